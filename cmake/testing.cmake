@@ -1,0 +1,30 @@
+# GoogleTest from Debian's source package, built with the cross compiler.
+set(GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
+set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# px_add_tests(<module> <libs...>): one test program per tests/test_*.cpp,
+# each run as one CTest test under Wine.
+function(px_add_tests module)
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
+  foreach(src ${test_sources})
+    get_filename_component(name ${src} NAME_WE)
+    set(target ${module}_${name})
+    add_executable(${target} ${src})
+    # A test that brings its own main (to run itself as a child process)
+    # says so with the line "// px-test: own-main".
+    file(STRINGS ${src} own_main REGEX "^// px-test: own-main$")
+    if(own_main)
+      target_link_libraries(${target} PRIVATE ${ARGN} gtest)
+    else()
+      target_link_libraries(${target} PRIVATE ${ARGN} gtest gtest_main)
+    endif()
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES TIMEOUT 300
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  endforeach()
+endfunction()

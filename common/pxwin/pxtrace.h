@@ -1,0 +1,57 @@
+// The process's trace log: time-stamped, thread-tagged lines to
+// "qvtrace.log" and, when one can be made, a debugging console.
+#pragma once
+
+#include "pxdefs.h"
+
+#include <stdio.h>
+
+class TTextFile;
+
+// Message flags: bits 0-7 the level, higher bits the module's tag.
+enum {
+  PXTRACE_ERRORS = 1,
+  PXTRACE_WARNINGS = 3,
+  PXTRACE_DETAILED = 7,
+  PXTRACE_LEVELMASK = 0xFF,
+
+  PXTRACE_NC = 0x100,  // naming and configuration
+  PXTRACE_ME = 0x200,  // MML and events
+  PXTRACE_LE = 0x400,  // login engine
+  PXTRACE_CA = 0x800,  // communication interface
+  PXTRACE_BL = 0x1000, // browser library
+  PXTRACE_QV = 0x8000  // main program
+};
+
+class PXAPI TPxTrace {
+ public:
+  // Made on the first call, destroyed at process exit.
+  static TPxTrace& instance();
+
+  void Log(unsigned flags, const char* format, ...);
+  void LogHex(unsigned flags, void* data, int size);
+  void LogHex2(unsigned flags, const char* text, void* data, int size);
+  void Flush();
+
+  unsigned Level() const { return level; }
+
+ private:
+  TPxTrace();
+  ~TPxTrace();
+  TPxTrace(const TPxTrace&) = delete;
+  TPxTrace& operator=(const TPxTrace&) = delete;
+
+  void SetTraceMode();
+  void SetTraceFile();
+  void OpenConsole();
+  void WriteLine(unsigned flags, const char* message);
+
+  unsigned level;
+  char traceFile[MAX_PATH];
+  TTextFile* file;
+
+  static int m_hConHandle;
+  static FILE* m_stdcon;
+};
+
+static_assert(sizeof(TPxTrace) == 268, "TPxTrace: level, path, file");

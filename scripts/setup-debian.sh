@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need on a Debian 12 machine.
+# Idempotent: packages already present are skipped.
+set -euo pipefail
+
+export DEBIAN_FRONTEND=noninteractive
+
+PKGS=(
+  cmake make
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-tools
+  wine wine32:i386
+  googletest
+  xvfb xauth
+)
+# Where the kernel runs no 32-bit programs, the tests run in a VM.
+if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+  PKGS+=(qemu-system-x86 busybox-static cpio)
+fi
+
+missing=()
+for p in "${PKGS[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" != 0 ]; then
+    echo "setup: missing ${missing[*]}; run as root to install them" >&2
+    exit 1
+  fi
+  echo "setup: installing ${missing[*]}"
+  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
