@@ -6,6 +6,7 @@ build=$1; shift
 shot=
 [ "${1:-}" = --screenshot ] && shot=$(realpath -m "$2")
 
+"$root/scripts/vm/membin" "$build"
 prefix=$build/runprefix
 "$root/scripts/wine-prefix" "$prefix"
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

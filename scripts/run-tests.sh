@@ -4,14 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1; shift
-# In the test VM the build folder comes over 9p, whose reads stop at its
-# message size; Wine reads a large section with one read and would get a
-# hole. The programs run from a copy in memory instead.
-if grep -q pxjob= /proc/cmdline 2>/dev/null; then
-  mkdir -p /tmp/px-bin
-  cp -a "$build/bin/." /tmp/px-bin/
-  mount --bind /tmp/px-bin "$build/bin"
-fi
+"$root/scripts/vm/membin" "$build"
 prefix=$build/wineprefix
 "$root/scripts/wine-prefix" "$prefix"
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -34,7 +34,7 @@ LRESULT CALLBACK TheWndProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam
   return win->MsgProc(msg);
 }
 
-class TDemoWin : public TWin {
+class TDemoWin final : public TWin {
 public:
   explicit TDemoWin(const TWindowSettings& s) : TWin("PxDemoWin", 0, 0) {
     InitAsMain(WS_OVERLAPPEDWINDOW);
@@ -53,7 +53,7 @@ public:
   }
 };
 
-class TDemoApp : public TApp {
+class TDemoApp final : public TApp {
 public:
   TDemoApp(HINSTANCE inst, const TWindowSettings& s) : TApp(inst, TheWndProc), settings(s) {}
   void Start() override {

@@ -1,4 +1,4 @@
-// Shared pieces of the application and window tests: the client window
+// Shared parts of the application and window tests: the client window
 // procedure every program supplies, a test application, a guard that ends a
 // message loop that hangs, and a watcher that answers message boxes.
 #pragma once

@@ -191,8 +191,14 @@ long long FileSize(const std::string& path) {
 // The file's text with CR LF turned into LF.
 std::string ReadText(const std::string& path) {
   std::string bytes;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                         OPEN_EXISTING, 0, NULL);
+  HANDLE h = INVALID_HANDLE_VALUE;
+  // A child that has just ended may still be letting go of the file.
+  for (int i = 0; i < 40 && h == INVALID_HANDLE_VALUE; ++i) {
+    h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                    OPEN_EXISTING, 0, NULL);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_SHARING_VIOLATION) break;
+    if (h == INVALID_HANDLE_VALUE) Sleep(250);
+  }
   if (h == INVALID_HANDLE_VALUE) return bytes;
   char chunk[4096];
   DWORD done = 0;
@@ -633,6 +639,7 @@ TEST_F(TraceTest, ProgramWithoutConsoleGetsDebuggingWindow) {
   CloseHandle(child);
   ASSERT_TRUE(ended) << text;
   ASSERT_EQ(messages.size(), 2u) << text;
+  printf("note: %s\n", messages[0].c_str());
   if (messages[0] == "NC: console title=Tellarc debugging window input=yes") {
     EXPECT_TRUE(waited) << "the program did not wait for a key in its debugging window";
   } else {
