@@ -10,4 +10,14 @@ prefix=$build/wineprefix
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 setsid wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# Bring up the desktop once, before test programs race to start it.
+ready=$build/pxkeeper.ready
+for _ in 1 2 3 4 5; do
+  rm -f "$ready"
+  wine "$build/bin/pxkeeper.exe" "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 &
+  keeper=$!
+  while kill -0 $keeper 2>/dev/null && [ ! -f "$ready" ]; do sleep 1; done
+  [ -f "$ready" ] && break
+done
+[ -f "$ready" ] || echo "test: warning: the Wine desktop did not start; window tests will fail" >&2
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"

@@ -4,12 +4,8 @@
 #   --screenshot FILE  take a PNG of the screen once the window is up, then stop
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup-debian.sh"
-
 build=$(realpath -m "${BUILD_DIR:-$root/build}")
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-mingw-posix.cmake" \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target pxdemo
+bash "$root/scripts/build.sh" "$build" pxdemo
 
 if [ "${1:-}" = --screenshot ]; then
   command -v xwd >/dev/null && command -v xwininfo >/dev/null && command -v convert >/dev/null ||

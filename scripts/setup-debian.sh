@@ -10,7 +10,7 @@ PKGS=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-tools
   wine wine32:i386
   googletest
-  xvfb xauth
+  xvfb xauth procps
 )
 # Where the kernel runs no 32-bit programs, the tests run in a VM.
 if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then

@@ -3,12 +3,8 @@
 # BUILD_DIR overrides the build folder (default: build); extra arguments go to ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup-debian.sh"
-
 build=$(realpath -m "${BUILD_DIR:-$root/build}")
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-mingw-posix.cmake" \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)"
+bash "$root/scripts/build.sh" "$build"
 
 # 32-bit Wine needs a kernel that runs 32-bit programs; where this one does
 # not, the tests run in a small VM over this machine's own root.

@@ -46,13 +46,11 @@ std::string LongMessage(int length) {
   return text;
 }
 
+HANDLE g_go;  // lets the logging threads start together
+
 DWORD WINAPI ThreadLogger(void* param) {
   int index = (int)(INT_PTR)param;
-  HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, "PxTraceTestGo");
-  if (go) {
-    WaitForSingleObject(go, 10000);
-    CloseHandle(go);
-  }
+  WaitForSingleObject(g_go, 10000);
   std::string payload(60, (char)('a' + index));
   for (int i = 0; i < kLinesPerThread; ++i)
     TPxTrace::instance().Log(0x101, "thread %d line %03d %s", index, i, payload.c_str());
@@ -99,16 +97,16 @@ int RunChild(const std::string& mode, const char* arg) {
     return 0;
   }
   if (mode == "threads") {
-    HANDLE go = CreateEventA(NULL, TRUE, FALSE, "PxTraceTestGo");
+    g_go = CreateEventA(NULL, TRUE, FALSE, NULL);
     HANDLE threads[kThreads];
     for (int i = 0; i < kThreads; ++i) {
       threads[i] = CreateThread(NULL, 0, ThreadLogger, (void*)(INT_PTR)i, 0, NULL);
       if (!threads[i]) return 2;
     }
-    SetEvent(go);
+    SetEvent(g_go);
     if (WaitForMultipleObjects(kThreads, threads, TRUE, 60000) != WAIT_OBJECT_0) return 3;
     for (HANDLE h : threads) CloseHandle(h);
-    CloseHandle(go);
+    CloseHandle(g_go);
     trace.Log(0x101, "end");
     return 0;
   }
