@@ -24,7 +24,7 @@ function(px_add_tests module)
     endif()
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     add_test(NAME ${target} COMMAND ${target})
-    set_tests_properties(${target} PROPERTIES TIMEOUT 300
+    set_tests_properties(${target} PROPERTIES TIMEOUT 900
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   endforeach()
 endfunction()

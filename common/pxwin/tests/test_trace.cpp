@@ -262,25 +262,51 @@ std::vector<std::string> Messages(const std::vector<std::string>& lines,
   return messages;
 }
 
+// A registry value as it was before the tests, put back afterwards.
+struct SavedValue {
+  const char* key;
+  const char* name;  // NULL: the default value
+  bool existed;
+  DWORD type;
+  std::string data;
+
+  void Save() {
+    existed = false;
+    HKEY h;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_QUERY_VALUE, &h) != ERROR_SUCCESS) return;
+    char value[4096];
+    DWORD size = sizeof value;
+    if (RegQueryValueExA(h, name, NULL, &type, (BYTE*)value, &size) == ERROR_SUCCESS) {
+      existed = true;
+      data.assign(value, size);
+    }
+    RegCloseKey(h);
+  }
+
+  void Restore() {
+    HKEY h;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_SET_VALUE, &h) != ERROR_SUCCESS &&
+        (!existed || RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, NULL, 0, KEY_SET_VALUE, NULL, &h,
+                                     NULL) != ERROR_SUCCESS))
+      return;
+    if (existed)
+      RegSetValueExA(h, name, 0, type, (const BYTE*)data.data(), (DWORD)data.size());
+    else
+      RegDeleteValueA(h, name);
+    RegCloseKey(h);
+  }
+};
+
+const char kShellFolders[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
 class TraceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // What the registry held before, put back at the end.
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kTraceKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
-      keyExisted_ = true;
-      char value[4096];
-      DWORD size = sizeof value;
-      DWORD type = 0;
-      if (RegQueryValueExA(key, NULL, NULL, &type, (BYTE*)value, &size) == ERROR_SUCCESS) {
-        valueExisted_ = true;
-        savedType_ = type;
-        savedValue_.assign(value, size);
-      }
-      RegCloseKey(key);
-    }
+    traceValue_.Save();
     // Note the parts of the key path this test adds, to remove them again.
     std::string path;
+    HKEY key;
     for (const char* part : {"Software", "Norvalis", "Tellarc", "CurrentVersion", "Trace"}) {
       path += path.empty() ? part : std::string("\\") + part;
       if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS)
@@ -289,35 +315,49 @@ class TraceTest : public ::testing::Test {
         createdKeys_.insert(createdKeys_.begin(), path);
     }
 
-    // The log goes to <documents>\Tellarc\LogFiles when that folder exists.
-    char documents[MAX_PATH];
-    if (SUCCEEDED(SHGetFolderPathA(NULL, CSIDL_PERSONAL, NULL, 0, documents))) {
-      std::string folder = documents;
-      for (const char* part : {"", "Tellarc", "LogFiles"}) {
-        if (*part) folder += std::string("\\") + part;
-        if (!IsFolder(folder)) {
-          if (!CreateDirectoryA(folder.c_str(), NULL)) break;
-          createdFolders_.insert(createdFolders_.begin(), folder);
-        }
-      }
-      if (IsFolder(folder)) logFolder_ = folder;
+    // The children get documents of their own in a temporary folder, so
+    // that neither the user's log nor another test run is touched (under
+    // Wine the documents folder is the host user's home, shared by every
+    // prefix).
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    char name[64];
+    snprintf(name, sizeof name, "pxtrace_%lu", GetCurrentProcessId());
+    tempRoot_ = std::string(temp) + name;
+    std::string documents = tempRoot_ + "\\Documents";
+    CreateDirectoryA(tempRoot_.c_str(), NULL);
+    CreateDirectoryA(documents.c_str(), NULL);
+    personal_.Save();
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kShellFolders, 0, NULL, 0, KEY_SET_VALUE, NULL, &key,
+                        NULL) == ERROR_SUCCESS) {
+      RegSetValueExA(key, "Personal", 0, REG_EXPAND_SZ, (const BYTE*)documents.c_str(),
+                     (DWORD)documents.size() + 1);
+      RegCloseKey(key);
     }
-    if (logFolder_.empty()) logFolder_ = ExeFolder();
+    char found[MAX_PATH] = "";
+    SHGetFolderPathA(NULL, CSIDL_PERSONAL, NULL, 0, found);
+    ownDocuments_ = lstrcmpiA(found, documents.c_str()) == 0;
+    if (!ownDocuments_) {
+      printf("note: documents stay at %s\n", found);
+      personal_.Restore();
+    }
+
+    // The log goes to <documents>\Tellarc\LogFiles when that folder exists.
+    std::string folder = found;
+    for (const char* part : {"", "Tellarc", "LogFiles"}) {
+      if (*part) folder += std::string("\\") + part;
+      if (!IsFolder(folder)) {
+        if (!CreateDirectoryA(folder.c_str(), NULL)) break;
+        createdFolders_.insert(createdFolders_.begin(), folder);
+      }
+    }
+    logFolder_ = IsFolder(folder) ? folder : ExeFolder();
   }
 
   static void TearDownTestSuite() {
-    if (valueExisted_) {
-      HKEY key;
-      if (RegCreateKeyExA(HKEY_CURRENT_USER, kTraceKey, 0, NULL, 0, KEY_SET_VALUE, NULL, &key,
-                          NULL) == ERROR_SUCCESS) {
-        RegSetValueExA(key, NULL, 0, savedType_, (const BYTE*)savedValue_.data(),
-                       (DWORD)savedValue_.size());
-        RegCloseKey(key);
-      }
-    } else {
-      SetTraceValue(NULL);
-    }
+    traceValue_.Restore();
     for (const std::string& path : createdKeys_) RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str());
+    if (ownDocuments_) personal_.Restore();
 
     DeleteFileA(LogPath().c_str());
     DeleteFileA((ExeFolder() + "\\qvtrace.log").c_str());
@@ -325,6 +365,8 @@ class TraceTest : public ::testing::Test {
       DeleteFileA((folder + "\\qvtrace.log").c_str());
       RemoveDirectoryA(folder.c_str());
     }
+    RemoveDirectoryA((tempRoot_ + "\\Documents").c_str());
+    RemoveDirectoryA(tempRoot_.c_str());
   }
 
   void SetUp() override {
@@ -361,10 +403,10 @@ class TraceTest : public ::testing::Test {
     return formatLog_;
   }
 
-  static bool keyExisted_;
-  static bool valueExisted_;
-  static DWORD savedType_;
-  static std::string savedValue_;
+  static SavedValue traceValue_;
+  static SavedValue personal_;
+  static bool ownDocuments_;
+  static std::string tempRoot_;
   static std::vector<std::string> createdKeys_;
   static std::vector<std::string> createdFolders_;
   static std::string logFolder_;
@@ -372,10 +414,10 @@ class TraceTest : public ::testing::Test {
   static std::string formatLog_;
 };
 
-bool TraceTest::keyExisted_ = false;
-bool TraceTest::valueExisted_ = false;
-DWORD TraceTest::savedType_ = 0;
-std::string TraceTest::savedValue_;
+SavedValue TraceTest::traceValue_ = {kTraceKey, NULL, false, 0, std::string()};
+SavedValue TraceTest::personal_ = {kShellFolders, "Personal", false, 0, std::string()};
+bool TraceTest::ownDocuments_ = false;
+std::string TraceTest::tempRoot_;
 std::vector<std::string> TraceTest::createdKeys_;
 std::vector<std::string> TraceTest::createdFolders_;
 std::string TraceTest::logFolder_;
