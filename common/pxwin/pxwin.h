@@ -17,3 +17,5 @@
 #if __has_include("pxtrace.h")
 #include "pxtrace.h"
 #endif
+#include "pxutil.h"
+#include "pxdesk.h"

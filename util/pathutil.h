@@ -1,0 +1,40 @@
+// Path, file, directory and process helpers. Path buffers hold MAX_PATH
+// (260) bytes unless said.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Search places of FindSuiteFile.
+enum {
+  SF_CURDIR = 1,
+  SF_DOCUMENTS = 2,
+  SF_CHNFILES = 4,
+  SF_APPDIR = 8,
+  SF_KITDIR = 16,
+  SF_ALL = 31
+};
+
+char* FindFileExtension(const char* path);
+const char* GetFileExtension(const char* path);
+int GetPathDirectory(char* destination, const char* path);
+// extension with its dot.
+void SetFileExtension(char* path, const char* extension, int onlyIfMissing);
+int ExpandEnvInPlace(char* path);
+int CompareExpandedPaths(const char* a, const char* b);
+void UnexpandPathVariables(char* path);
+// text of at most 2047 characters.
+void MakeValidFileName(char* text);
+int MakeNewFolderName(char* path);
+int MakeUniqueFileName(char* path);
+// name is completed to a full path in place when found.
+int FindFileInTree(const char* directory, char* name, int recursive);
+int FindSuiteFile(const char* name, char* result, int flags);
+int CreateDirectoryPath(const char* path);
+int DeleteDirectoryTree(const std::string& directory);
+int CopyDirectoryTree(const std::string& source, const std::string& destination, int move, int replaceExisting);
+int BrowseForFolder(HWND owner, const char* title, char* path);
+// Handles of INVALID_HANDLE_VALUE keep the process's own. Returns the
+// process handle (the caller closes it) or INVALID_HANDLE_VALUE.
+HANDLE StartProcessRedirected(const char* commandLine, HANDLE input, HANDLE output);

@@ -1,0 +1,6 @@
+// The shared utility routines.
+#pragma once
+
+#include "pathutil.h"
+#include "regutil.h"
+#include "textutil.h"
