@@ -16,8 +16,13 @@ for _ in 1 2 3 4 5; do
   rm -f "$ready"
   wine "$build/bin/pxkeeper.exe" "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 &
   keeper=$!
-  while kill -0 $keeper 2>/dev/null && [ ! -f "$ready" ]; do sleep 1; done
+  # A start that hangs is given up after two minutes and tried again.
+  for _ in $(seq 120); do
+    kill -0 $keeper 2>/dev/null && [ ! -f "$ready" ] || break
+    sleep 1
+  done
   [ -f "$ready" ] && break
+  kill $keeper 2>/dev/null || true
 done
 [ -f "$ready" ] || echo "test: warning: the Wine desktop did not start; window tests will fail" >&2
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"

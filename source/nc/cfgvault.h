@@ -1,0 +1,147 @@
+// cfgvault.dll: channels, their properties and files, reservation across
+// processes, the channel directory and the information tree of installed
+// drivers. What a client of the module includes.
+#pragma once
+
+#include <windows.h>
+
+#ifdef CFGVAULT_BUILD
+#define NCAPI extern "C"  // exported by the .def file, with ordinals
+#else
+#define NCAPI extern "C" __declspec(dllimport)
+#endif
+
+// The address of a channel object.
+typedef void* NCHANNEL;
+// A node of the driver information tree.
+typedef void* NCINFO;
+
+enum { NC_VERSION = 512 };
+
+// Module error codes; their texts are string-table entries 512 + code.
+enum {
+  NCERR_SUCCESS = 0,
+  NCERR_INVALID_CHANNEL = 1,
+  NCERR_NOMEMORY = 2,
+  NCERR_INVALID_BUFFER = 3,
+  NCERR_INVALID_INDEX = 4,
+  NCERR_INVALID_VERSION = 5,
+  NCERR_INVALID_HANDLE = 6,
+  NCERR_NO_LDAP = 7,
+  NCERR_OWN_TEXT = 8,
+  NCERR_LDAP_PARSE = 9,
+  NCERR_IN_USE = 10,
+  NCERR_INVALID_ID = 11,
+  NCERR_NO_CHANNEL_DIR = 12,
+  NCERR_INVALID_PARAMETER = 13,
+  NCERR_STRCPY = 14,
+  NCERR_NO_RESOURCE_MANAGER = 15,
+  NCERR_SETTIMER = 16,
+  NCERR_REGOPENKEY = 17,
+  NCERR_REGQUERYVALUE = 18
+};
+
+// Notification events.
+enum {
+  NCEVENT_SELECTED = 1,
+  NCEVENT_RELEASED = 2,
+  NCEVENT_PROPERTIES = 3,
+  NCEVENT_RENAMED = 4  // channel argument: const char* pair[2], old and new path
+};
+
+// Selection flags.
+enum { NCSEL_NORESERVE = 1, NCSEL_READONLY = 8 };
+
+typedef void(WINAPI* NCNOTIFYPROC)(int event, DWORD user, NCHANNEL channel);
+typedef int(WINAPI* NCENUMPROC)(NCHANNEL channel, DWORD user);
+
+// Channel property GUIDs.
+#define NC_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
+  static const GUID name = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}
+NC_GUID(GUID_NC_PROTOCOL, 0x01CC85C0, 0x64A3, 0x11D1, 0xB9, 0xBC, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+NC_GUID(GUID_NC_TARGET_TYPE, 0x01CC85C1, 0x64A3, 0x11D1, 0xB9, 0xBC, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+NC_GUID(GUID_NC_BROWSER_TYPE, 0x01CC85C2, 0x64A3, 0x11D1, 0xB9, 0xBC, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+NC_GUID(GUID_NC_PLUGINS, 0x01CC85C3, 0x64A3, 0x11D1, 0xB9, 0xBC, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+NC_GUID(GUID_NC_NAME, 0x01CC85C4, 0x64A3, 0x11D1, 0xB9, 0xBC, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+NC_GUID(GUID_NC_MODIFIED_TIME, 0x01CC85C5, 0x64A3, 0x11D1, 0xB9, 0xBC, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+// Indexes: 0 CHANNEL_ID, 1 FILENAME, 2 DISTINGUISHEDNAME, 3 SHORT_DISTNAME,
+// 4 CONFIGURATION.
+NC_GUID(GUID_NC_CHANNEL_ID, 0x01CC85C9, 0x64A3, 0x11D1, 0xB9, 0xBC, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+NC_GUID(GUID_NC_PROTOCOL_DATA, 0x01CC85CA, 0x64A3, 0x11D1, 0xB9, 0xBC, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+NC_GUID(GUID_NC_BROWSER_DATA, 0x01CC85CB, 0x64A3, 0x11D1, 0xB9, 0xBC, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+// Indexes: 0 LOGIN_SEQ, 1 LOGOUT_SEQ.
+NC_GUID(GUID_NC_LOGIN_SEQ, 0x01CC85CC, 0x64A4, 0x3141, 0x59, 0x26, 0x53, 0x58, 0x97, 0x93, 0x62, 0x13);
+NC_GUID(GUID_NC_OWNER, 0x187E7D10, 0xA88A, 0x11D1, 0xB9, 0xD8, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+NC_GUID(GUID_NC_CREATED_TIME, 0x187E7D11, 0xA88A, 0x11D1, 0xB9, 0xD8, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+NC_GUID(GUID_NC_CHANNEL_USAGE, 0x93F9EC10, 0xD9C9, 0x11D1, 0xB9, 0xF2, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+NC_GUID(GUID_NC_LOGIN_SETTINGS, 0x2AE71591, 0x3BF9, 0x11D2, 0xB8, 0xE5, 0x00, 0xC0, 0x4F, 0xA9, 0xD8, 0x61);
+NC_GUID(GUID_NC_DANGEROUS_COMMANDS, 0xC8888EE1, 0xA9DD, 0x11D1, 0xB9, 0xD8, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+NC_GUID(GUID_NC_TERMINAL_SETTINGS, 0xA06A2053, 0x8693, 0x4EC1, 0xB9, 0xCD, 0xEE, 0x28, 0x2A, 0x1A, 0x4E, 0x04);
+NC_GUID(GUID_NC_TARGET_SETTINGS, 0x5A365320, 0xA937, 0x11D1, 0xB9, 0xD8, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+
+enum {
+  NCPROP_CHANNEL_ID = 0,
+  NCPROP_FILENAME = 1,
+  NCPROP_DISTINGUISHEDNAME = 2,
+  NCPROP_SHORT_DISTNAME = 3,
+  NCPROP_CONFIGURATION = 4,
+  NCPROP_LOGIN_SEQ = 0,
+  NCPROP_LOGOUT_SEQ = 1
+};
+
+// Protocol, target and browser selection record (516 bytes).
+#pragma pack(push, 1)
+struct NCDRIVERSEL {
+  char DriverFile[256];
+  LONG Number;
+  char DisplayName[256];
+};
+#pragma pack(pop)
+static_assert(sizeof(NCDRIVERSEL) == 516, "driver selection record is 516 bytes");
+
+// Module start-up, clients, local data and errors.
+NCAPI int WINAPI NCStartup(int version, unsigned flags);
+NCAPI int WINAPI NCShutDown();
+NCAPI DWORD WINAPI NCGetLastError(NCHANNEL channel);
+NCAPI int WINAPI NCFormatError(int code, char* buffer, int size, void* reserved);
+NCAPI int WINAPI NCRegisterAssertProc(void* proc);
+NCAPI int WINAPI NCAllocIndex();
+NCAPI int WINAPI NCFreeIndex(unsigned index);
+NCAPI DWORD WINAPI NCSetHandleToLocalData(NCHANNEL channel, int index, DWORD value);
+NCAPI DWORD WINAPI NCGetHandleToLocalData(NCHANNEL channel, int index);
+NCAPI int WINAPI NCIsRunningInServer();
+NCAPI int WINAPI NCRegisterNotificationProc(NCNOTIFYPROC callback, DWORD user, int add);
+NCAPI int WINAPI NCEnumChannels(NCENUMPROC callback, DWORD user);
+
+// Properties.
+NCAPI unsigned WINAPI NCGetProp(NCHANNEL channel, const GUID* guid, unsigned index, void* buffer, unsigned size);
+NCAPI int WINAPI NCSetProp(NCHANNEL channel, const GUID* guid, unsigned index, const void* data, unsigned size);
+
+// Selection and reservation.
+NCAPI NCHANNEL WINAPI NCSelectChannelDirectly(char* identifier, unsigned flags);
+NCAPI int WINAPI NCDeselectChannel(NCHANNEL channel);
+NCAPI int WINAPI NCIsChannelSelected(NCHANNEL channel);
+NCAPI int WINAPI NCIsChannelReserved(char* identifier);
+
+// Channel files.
+NCAPI int WINAPI NCWritePropertiesToFile(NCHANNEL channel, unsigned reserved, unsigned flags);
+NCAPI int WINAPI NCCloneChannelFile(const char* source, char* newPath, void* reserved);
+NCAPI int WINAPI NCRenameChannel(const char* file, char* newName, char* newPath);
+
+// Directories, registry settings and distinguished names.
+NCAPI int WINAPI NCIsDistinguishedName(const char* text);
+NCAPI int WINAPI NCGetFolderPath(int folder, HANDLE token, unsigned flags, char* path);
+NCAPI int WINAPI NCGetChannelDirectory(char* buffer, unsigned* size);
+NCAPI int WINAPI NCSetChannelDirectory(char* path, int machine);
+NCAPI int WINAPI NCGetLdapConfig(int* kind, char* server, char* port, char* searchBase, unsigned* size, int index);
+NCAPI int WINAPI NCClearLdapConfig(int root);
+NCAPI int WINAPI NCAddLdapConfig(int root, const char* server, const char* port, const char* searchBase);
+NCAPI int WINAPI NCGetOrvelDirectory(char* buffer, unsigned* size);
+NCAPI int WINAPI NCGetDefaultChannelDirectory(char* buffer, unsigned* size);
+NCAPI int WINAPI NCGetLdapConfigEx(HKEY root, char* server, char* port, char* searchBase, unsigned* size, int number);
+
+// Driver information tree.
+NCAPI NCINFO WINAPI NCGetInfoHandleFromQuery(const char* query, NCINFO start);
+NCAPI int WINAPI NCGetNameFromInfoHandle(NCINFO node, char* buffer, int size);
+NCAPI int WINAPI NCGetTextValueFromInfoHandle(NCINFO node, char* buffer, int size);
+NCAPI int WINAPI NCGetNumberValueFromInfoHandle(NCINFO node);

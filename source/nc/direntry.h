@@ -1,0 +1,77 @@
+// Directory entries: an entry's position in its hierarchy and its
+// attributes, both as lists of name/value nodes, and the reader of the
+// attribute texts name=value,name=value and of configuration lines.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class TRepository;
+
+// One node of an attribute list. While reversed is 0, link1 is the next
+// node and link2 the previous one; reversing a list only flips the flags.
+struct TAttribute {
+  char name[2048];
+  char value[2048];
+  int reversed;
+  TAttribute* link1;
+  TAttribute* link2;
+
+  TAttribute* Next() const { return reversed ? link2 : link1; }
+  TAttribute* Prev() const { return reversed ? link1 : link2; }
+  void SetNext(TAttribute* node) { (reversed ? link2 : link1) = node; }
+  void SetPrev(TAttribute* node) { (reversed ? link1 : link2) = node; }
+
+  // Value of the n-th node named name (any case; n <= 0 counts as 1), or none.
+  static const char* Lookup(const TAttribute* list, const char* name, int n);
+  // 0 when a text is longer than 2047 characters or memory runs out.
+  static int Append(TAttribute*& list, const char* name, const char* value);
+  static int SetOrAppend(TAttribute*& list, const char* name, const char* value, int n);
+  static int AppendList(TAttribute*& list, TAttribute* other);
+  static TAttribute* Reverse(TAttribute* list);
+  // name=value,name=value in next order, cut to fit size bytes.
+  static void ListToText(const TAttribute* list, char* out, unsigned size);
+  // The same form from the last node back to the first.
+  static std::string PathToText(const TAttribute* list);
+  static void FreeList(TAttribute*& list);
+  static int Count(const TAttribute* list);
+  static TAttribute* Last(TAttribute* list);
+};
+
+enum { TOKEN_COMMA_MODE = 0, TOKEN_LINE_MODE = 1 };
+enum { TOKEN_EQUAL = 1, TOKEN_SEPARATOR = 3, TOKEN_END = 4, TOKEN_TEXT = 5, TOKEN_OPEN_QUOTE = 6 };
+
+class TAttrTokenizer {
+ public:
+  explicit TAttrTokenizer(const char* text) : text(text ? text : ""), cursor(0) {}
+  int Next(std::string& token, int mode);
+
+ private:
+  std::string text;
+  size_t cursor;
+};
+
+// Appends the pairs of text to list; the length they would take written
+// back plus their number, or 0 with nothing appended when the text is
+// malformed in comma mode.
+int ReadPairs(const char* text, TAttribute*& list, int mode);
+
+struct TDirEntry {
+  TAttribute* path;
+  TAttribute* attributes;
+  TRepository* source;
+  DWORD reserved;
+
+  TDirEntry(TAttribute* path = 0, TAttribute* attributes = 0, TRepository* source = 0, DWORD reserved = 0)
+      : path(path), attributes(attributes), source(source), reserved(reserved) {}
+
+  static TDirEntry FromText(const char* text);
+  void Free();
+  int HasObjectClass(const char* name) const;
+  int IsPathNoDeeper(int n) const;
+  // 1 is the root-most component.
+  const char* ComponentFromRoot(int n) const;
+  int CountFolders() const;
+  int GetChannelFileName(char* out, unsigned size) const;
+};

@@ -1,0 +1,120 @@
+// Inside cfgvault: the module's state, the channel object and the entry
+// points by which its parts reach each other.
+#pragma once
+
+#include <windows.h>
+
+#include "cfgvault.h"
+#include "pxprop.h"
+
+// ---------------------------------------------------------------- module
+
+extern HMODULE g_ncModule;
+
+void NCSetModuleError(DWORD code);
+DWORD NCModuleError();
+// Error report: sets the module error, and unless the module runs in a
+// server shows the system message of systemError (0: the last error).
+void NCErrorReport(DWORD code, DWORD systemError, const char* caption);
+// Detailed trace with the module's tag.
+void NCTrace(const char* format, ...);
+void NCNotify(int event, void* argument);
+int NCServerFlag();
+// The module's help file: its own folder plus "nameconf.hlp".
+const char* NCHelpFilePath();
+
+// The channel-list lock; the live list is newest first.
+void NCLockChannels();
+void NCUnlockChannels();
+class TChannel;
+TChannel* NCFirstChannel();
+unsigned NCSlotCount();
+// Checked form: the handle is in the live list.
+bool NCIsLiveChannel(const void* handle);
+
+// ---------------------------------------------------------------- channel
+
+class TChannel {
+ public:
+  TChannel(int readOnly = 0);
+  ~TChannel();
+
+  bool Usable() const { return properties != 0; }
+
+  void SetError(DWORD code, const char* text = 0);
+  DWORD Error() const { return lastError; }
+  const char* ErrorText() const { return errorText; }
+
+  const char* GetFileName();
+  const char* FileName() const { return fileName; }
+  void SetFileName(const char* path);
+
+  unsigned GetProp(const GUID* guid, unsigned index, void* buffer, unsigned size) const;
+  int SetProp(const GUID* guid, unsigned index, const void* data, unsigned size);
+  // A text property, "" when absent; false when absent.
+  bool GetText(const GUID* guid, unsigned index, char* buffer, unsigned size) const;
+  int SetText(const GUID* guid, unsigned index, const char* text);
+
+  // Channel files.
+  int ReadFile(const char* path);
+  int WriteFile();
+  int WriteFileAs(const char* path);
+  int WriteDefaultFile();
+  void SetOwner();
+  void ClearProperties();
+
+  // Reservation table. RegisterID is false when the table is full and the
+  // channel could not be protected.
+  bool RegisterID();
+  void UnregisterID();
+
+  TChannel* next;
+  DWORD* slots;
+  unsigned slotCount;
+  TPropList* properties;
+  int sheetOpen;
+  const char* sheetMessage;
+  DWORD lastError;
+  char errorText[2048];
+  int selected;
+  int reserved;
+  char* fileName;
+  WORD fileWord;
+  int writable;
+
+ private:
+  TChannel(const TChannel&) = delete;
+  TChannel& operator=(const TChannel&) = delete;
+};
+
+// Grows every live channel's slot array by one (channel-list lock held).
+bool NCGrowSlots(unsigned newCount);
+
+// Fills a new channel for an identifier "VORPA:manager;channel"; false
+// when the identifier has no ";" after the prefix.
+bool NCFillVorpaChannel(TChannel* channel, const char* identifier);
+
+// ------------------------------------------------------------ reservation
+
+bool NCReservationAttach();
+void NCReservationDetach();
+// In-use test: an entry with an equal identifier whose owner still runs.
+bool NCChannelInUse(const char* identifier, DWORD* owner);
+// Registered test: an entry names the same channel, owner not checked.
+bool NCChannelRegistered(const char* identifier);
+// Opens a channel from its file (flags NCSEL_*); null on failure.
+TChannel* NCSelectChannelByFileName(const char* path, unsigned flags);
+
+// ------------------------------------------------------ directories
+
+// Channel directory (created when missing); false when there is none.
+bool NCChannelDirectory(char* buffer, unsigned size);
+// "MultipleChannelInstances" of the kit key.
+bool NCMultipleInstancesAllowed();
+bool NCStartDirectoryWatch(const char* directory);
+void NCStopDirectoryWatch();
+
+// ------------------------------------------------- driver information tree
+
+void NCBuildInfoTree();
+void NCDestroyInfoTree();

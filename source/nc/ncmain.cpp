@@ -1,0 +1,346 @@
+// The module frame: library attach and detach, client registration,
+// local-data slots, module errors, notification callbacks and enumeration.
+#include "ncint.h"
+#include "ncframe.h"
+
+#include <commctrl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <new>
+#include <vector>
+
+#include "pxapp.h"
+#include "pxtrace.h"
+
+HMODULE g_ncModule;
+
+namespace {
+
+DWORD moduleError;
+LONG clientCount;
+int serverFlag;
+void* assertProc;
+unsigned slotCount;
+TChannel* firstChannel;
+char helpPath[MAX_PATH];
+HANDLE stopEvent;
+
+CRITICAL_SECTION listLock;
+CRITICAL_SECTION statusLock;
+CRITICAL_SECTION connectLock;
+bool locksMade;
+
+struct TNotifyEntry {
+  NCNOTIFYPROC callback;
+  DWORD user;
+};
+// Guarded by its own lock: callbacks come and go from any client thread.
+std::vector<TNotifyEntry>* notifyList;
+CRITICAL_SECTION notifyLock;
+
+void BuildHelpPath() {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(g_ncModule, path, sizeof path);
+  if (!length || length >= sizeof path) {
+    if (!lstrcpynA(helpPath, "nameconf.hlp", sizeof helpPath)) NCErrorReport(NCERR_STRCPY, 0, 0);
+    return;
+  }
+  char* name = strrchr(path, '\\');
+  name = name ? name + 1 : path;
+  *name = 0;
+  if (strlen(path) + sizeof "nameconf.hlp" > sizeof helpPath) {
+    NCErrorReport(NCERR_STRCPY, ERROR_INSUFFICIENT_BUFFER, 0);
+    return;
+  }
+  strcpy(helpPath, path);
+  strcat(helpPath, "nameconf.hlp");
+}
+
+bool Attach(HINSTANCE instance) {
+  if (!g_ncModule) {
+    g_ncModule = instance;
+    if (!CheckPxWinDebugVersion(instance, 0, 1)) return false;
+  }
+  InitializeCriticalSection(&listLock);
+  InitializeCriticalSection(&statusLock);
+  InitializeCriticalSection(&connectLock);
+  InitializeCriticalSection(&notifyLock);
+  locksMade = true;
+  InitCommonControls();
+
+  stopEvent = CreateEventA(0, FALSE, FALSE, 0);
+  NCReservationAttach();
+  BuildHelpPath();
+
+  char directory[MAX_PATH];
+  if (NCChannelDirectory(directory, sizeof directory)) NCStartDirectoryWatch(directory);
+  NCBuildInfoTree();
+  return true;
+}
+
+void Detach() {
+  NCStopDirectoryWatch();
+  if (locksMade) {
+    DeleteCriticalSection(&listLock);
+    DeleteCriticalSection(&statusLock);
+    DeleteCriticalSection(&connectLock);
+    DeleteCriticalSection(&notifyLock);
+    locksMade = false;
+  }
+  NCReservationDetach();
+  NCDestroyInfoTree();
+  delete notifyList;
+  notifyList = 0;
+  if (stopEvent) CloseHandle(stopEvent);
+  stopEvent = 0;
+}
+
+}  // namespace
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
+  if (reason == DLL_PROCESS_ATTACH) return Attach(instance) ? TRUE : FALSE;
+  if (reason == DLL_PROCESS_DETACH) Detach();
+  return TRUE;
+}
+
+// ---------------------------------------------------------------- internal
+
+void NCSetModuleError(DWORD code) { moduleError = code; }
+DWORD NCModuleError() { return moduleError; }
+int NCServerFlag() { return serverFlag; }
+const char* NCHelpFilePath() { return helpPath; }
+
+void NCErrorReport(DWORD code, DWORD systemError, const char* caption) {
+  moduleError = code;
+  if (!systemError) systemError = GetLastError();
+  char text[1024] = "";
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, 0, systemError, LANG_USER_DEFAULT,
+                 text, sizeof text, 0);
+  if (!serverFlag) MessageBoxA(0, text, caption ? caption : "N&C GetLastError", MB_OK | MB_ICONINFORMATION);
+}
+
+void NCTrace(const char* format, ...) {
+  TPxTrace& trace = TPxTrace::instance();
+  if ((trace.Level() & PXTRACE_LEVELMASK) < PXTRACE_DETAILED) return;
+  char text[2048];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  text[sizeof text - 1] = 0;
+  trace.Log(PXTRACE_NC | PXTRACE_DETAILED, "%s", text);
+}
+
+void NCNotify(int event, void* argument) {
+  // A callback may register or remove callbacks: call a copy of the list.
+  std::vector<TNotifyEntry> calls;
+  EnterCriticalSection(&notifyLock);
+  if (notifyList) calls = *notifyList;
+  LeaveCriticalSection(&notifyLock);
+  for (const TNotifyEntry& entry : calls) entry.callback(event, entry.user, argument);
+}
+
+void NCLockChannels() { EnterCriticalSection(&listLock); }
+void NCUnlockChannels() { LeaveCriticalSection(&listLock); }
+TChannel* NCFirstChannel() { return firstChannel; }
+unsigned NCSlotCount() { return slotCount; }
+
+bool NCIsLiveChannel(const void* handle) {
+  if (!handle) return false;
+  bool found = false;
+  NCLockChannels();
+  for (TChannel* channel = firstChannel; channel && !found; channel = channel->next) found = channel == handle;
+  NCUnlockChannels();
+  return found;
+}
+
+void NCLinkChannel(TChannel* channel) {
+  channel->next = firstChannel;
+  firstChannel = channel;
+}
+
+void NCUnlinkChannel(TChannel* channel) {
+  for (TChannel** link = &firstChannel; *link; link = &(*link)->next) {
+    if (*link == channel) {
+      *link = channel->next;
+      channel->next = 0;
+      return;
+    }
+  }
+}
+
+bool NCGrowSlots(unsigned newCount) {
+  for (TChannel* channel = firstChannel; channel; channel = channel->next) {
+    if (channel->slotCount >= newCount) continue;
+    DWORD* slots = new (std::nothrow) DWORD[newCount];
+    if (!slots) return false;
+    for (unsigned i = 0; i < newCount; ++i) slots[i] = i < channel->slotCount ? channel->slots[i] : 0;
+    delete[] channel->slots;
+    channel->slots = slots;
+    channel->slotCount = newCount;
+  }
+  return true;
+}
+
+// ------------------------------------------------------------------ exports
+
+NCAPI int WINAPI NCStartup(int version, unsigned flags) {
+  if (version != NC_VERSION) {
+    moduleError = NCERR_INVALID_VERSION;
+    return 0;
+  }
+  if (flags & 1) serverFlag = 1;
+  if (InterlockedIncrement(&clientCount) == 1) {
+    SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS);
+    // The directory repositories and their connect thread are not part of
+    // this build: a first client only counts.
+  }
+  moduleError = NCERR_SUCCESS;
+  return 1;
+}
+
+NCAPI int WINAPI NCShutDown() {
+  InterlockedDecrement(&clientCount);
+  moduleError = NCERR_SUCCESS;
+  return 1;
+}
+
+NCAPI DWORD WINAPI NCGetLastError(NCHANNEL channel) {
+  if (!channel) return moduleError;
+  DWORD code = 1;
+  NCLockChannels();
+  for (TChannel* live = firstChannel; live; live = live->next) {
+    if (live == channel) {
+      code = live->Error();
+      break;
+    }
+  }
+  NCUnlockChannels();
+  return code;
+}
+
+NCAPI int WINAPI NCFormatError(int code, char* buffer, int size, void*) {
+  if (!buffer || size <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  buffer[0] = 0;
+  if (code < 0 || code > 0xFFFF - 512) return 0;
+  if (size == 1) {
+    // Nothing but the terminator fits; still tell whether the entry exists.
+    char probe[2];
+    return LoadStringA(g_ncModule, 512 + code, probe, sizeof probe) > 0 ? 1 : 0;
+  }
+  int length = LoadStringA(g_ncModule, 512 + code, buffer, size);
+  if (length <= 0) {
+    buffer[0] = 0;
+    return 0;
+  }
+  return 1;
+}
+
+NCAPI int WINAPI NCRegisterAssertProc(void* proc) {
+  assertProc = proc;
+  moduleError = NCERR_SUCCESS;
+  return 1;
+}
+
+NCAPI int WINAPI NCAllocIndex() {
+  moduleError = NCERR_SUCCESS;
+  NCLockChannels();
+  unsigned index = slotCount;
+  if (NCGrowSlots(index + 1)) {
+    ++slotCount;
+  } else {
+    NCTrace("Allocation of DWORD array failed");
+    moduleError = NCERR_NOMEMORY;
+  }
+  NCUnlockChannels();
+  return (int)index;
+}
+
+NCAPI int WINAPI NCFreeIndex(unsigned index) {
+  if (index >= slotCount) {
+    moduleError = NCERR_INVALID_INDEX;
+    return 0;
+  }
+  moduleError = NCERR_SUCCESS;
+  return 1;
+}
+
+NCAPI DWORD WINAPI NCSetHandleToLocalData(NCHANNEL handle, int index, DWORD value) {
+  moduleError = NCERR_SUCCESS;
+  if (!handle) return 0;
+  TChannel* channel = static_cast<TChannel*>(handle);
+  // An index the channel has no slot for would write past its array.
+  if (index < 0 || (unsigned)index >= channel->slotCount) {
+    moduleError = NCERR_INVALID_INDEX;
+    return 0;
+  }
+  DWORD previous = channel->slots[index];
+  channel->slots[index] = value;
+  return previous;
+}
+
+NCAPI DWORD WINAPI NCGetHandleToLocalData(NCHANNEL handle, int index) {
+  if (!handle) {
+    moduleError = NCERR_INVALID_CHANNEL;
+    return 0;
+  }
+  TChannel* channel = static_cast<TChannel*>(handle);
+  if (index < 0 || (unsigned)index >= channel->slotCount) {
+    moduleError = NCERR_INVALID_INDEX;
+    return 0;
+  }
+  moduleError = NCERR_SUCCESS;
+  return channel->slots[index];
+}
+
+NCAPI int WINAPI NCIsRunningInServer() { return serverFlag; }
+
+NCAPI int WINAPI NCRegisterNotificationProc(NCNOTIFYPROC callback, DWORD user, int add) {
+  if (add && !callback) {
+    moduleError = NCERR_INVALID_PARAMETER;
+    return 0;
+  }
+  moduleError = NCERR_SUCCESS;
+  EnterCriticalSection(&notifyLock);
+  if (!notifyList) notifyList = new (std::nothrow) std::vector<TNotifyEntry>;
+  bool done = false;
+  if (notifyList) {
+    for (auto entry = notifyList->begin(); entry != notifyList->end(); ++entry) {
+      if (entry->callback != callback || entry->user != user) continue;
+      if (!add) notifyList->erase(entry);
+      done = true;
+      break;
+    }
+    if (add && !done) {
+      try {
+        notifyList->push_back(TNotifyEntry{callback, user});
+      } catch (...) {
+        moduleError = NCERR_NOMEMORY;
+      }
+    }
+  } else {
+    moduleError = NCERR_NOMEMORY;
+  }
+  LeaveCriticalSection(&notifyLock);
+  return moduleError == NCERR_SUCCESS ? 1 : 0;
+}
+
+NCAPI int WINAPI NCEnumChannels(NCENUMPROC callback, DWORD user) {
+  if (!callback) {
+    moduleError = NCERR_INVALID_PARAMETER;
+    return 0;
+  }
+  moduleError = NCERR_SUCCESS;
+  // Taken before the call, so a callback may release the channel it gets.
+  for (TChannel* channel = firstChannel; channel;) {
+    TChannel* next = channel->next;
+    if (!callback(channel, user)) break;
+    channel = next;
+  }
+  return 1;
+}

@@ -1,0 +1,485 @@
+// Reservation of channels across processes, and opening a channel from its
+// channel file.
+#include "reserve.h"
+
+#include <ctype.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "ncdirs.h"
+#include "ncint.h"
+#include "textutil.h"
+
+namespace {
+
+HANDLE tableMutex;
+HANDLE tableSection;
+ChannelReservationTable* table;
+
+const DWORD kMutexWait = 30000;
+const DWORD kTelnetDriverType = 3;
+
+// Every table operation waits at most 30 s and then goes on regardless.
+class TTableLock {
+ public:
+  TTableLock() {
+    if (tableMutex) WaitForSingleObject(tableMutex, kMutexWait);
+  }
+  ~TTableLock() {
+    if (tableMutex) ReleaseMutex(tableMutex);
+  }
+
+ private:
+  TTableLock(const TTableLock&) = delete;
+  TTableLock& operator=(const TTableLock&) = delete;
+};
+
+// The count lives in memory every process can write: never trust it.
+int EntriesInUse() {
+  if (!table) return 0;
+  LONG count = table->Count;
+  if (count < 0) return 0;
+  return count > NC_RESERVATION_ENTRIES ? NC_RESERVATION_ENTRIES : (int)count;
+}
+
+// The identifier of a channel, cut to 2047 characters; false when absent.
+bool ReadIdentifier(const TChannel* channel, char (&identifier)[NC_IDENTIFIER_SIZE]) {
+  unsigned got = channel->GetProp(&GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, identifier, NC_IDENTIFIER_SIZE - 1);
+  if (got > NC_IDENTIFIER_SIZE - 1) got = NC_IDENTIFIER_SIZE - 1;
+  identifier[got] = 0;
+  return identifier[0] != 0;
+}
+
+bool IsExistingFile(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsPort(const std::string& field) {
+  if (field.empty()) return false;
+  for (char c : field)
+    if (!isdigit((unsigned char)c)) return false;
+  return true;
+}
+
+bool IsHost(const std::string& field) {
+  if (field.empty() || IsPort(field)) return false;
+  bool seenAlnum = false;
+  for (char c : field) {
+    if (isalnum((unsigned char)c)) {
+      seenAlnum = true;
+    } else if (c == '_' || c == '-') {
+      if (!seenAlnum) return false;
+    } else if (c != '.') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The first field of each kind of an identifier.
+struct TIdentifierFields {
+  std::string file, distinguishedName, host, port;
+  bool hasFile = false, hasDistinguishedName = false, hasHost = false, hasPort = false;
+
+  explicit TIdentifierFields(const char* identifier) {
+    const char* p = identifier;
+    while (p && *p) {
+      const char* end = strchr(p, ';');
+      std::string field = end ? std::string(p, end - p) : std::string(p);
+      p = end ? end + 1 : 0;
+      if (field.empty()) continue;
+      if (!hasFile && IsExistingFile(field.c_str())) {
+        file = field;
+        hasFile = true;
+      }
+      if (!hasDistinguishedName && NCIsDistinguishedName(field.c_str())) {
+        distinguishedName = field;
+        hasDistinguishedName = true;
+      }
+      if (!hasHost && IsHost(field)) {
+        host = field;
+        hasHost = true;
+      }
+      if (!hasPort && IsPort(field)) {
+        port = field;
+        hasPort = true;
+      }
+    }
+  }
+
+  bool HasDirectoryFields() const { return hasDistinguishedName && hasHost && hasPort; }
+};
+
+bool SameFields(const TIdentifierFields& a, const TIdentifierFields& b) {
+  if (a.HasDirectoryFields() && b.HasDirectoryFields()) {
+    if (_stricmp(a.distinguishedName.c_str(), b.distinguishedName.c_str()) ||
+        _stricmp(a.host.c_str(), b.host.c_str()) || _stricmp(a.port.c_str(), b.port.c_str()))
+      return false;
+  }
+  return a.hasFile && b.hasFile && !_stricmp(a.file.c_str(), b.file.c_str());
+}
+
+bool HasField(const char* identifier, const std::string& wanted) {
+  for (const char* p = identifier; p && *p;) {
+    const char* end = strchr(p, ';');
+    size_t length = end ? (size_t)(end - p) : strlen(p);
+    if (length == wanted.size() && !_strnicmp(p, wanted.c_str(), length)) return true;
+    p = end ? end + 1 : 0;
+  }
+  return false;
+}
+
+// Index of the first entry naming the same channel (of this process only
+// when ownOnly), or -1. Table lock held.
+int FindSameChannel(const char* identifier, bool ownOnly) {
+  TIdentifierFields fields(identifier);
+  if (!fields.hasFile) return -1;  // nothing without a file can match
+  DWORD self = GetCurrentProcessId();
+  int count = EntriesInUse();
+  for (int i = 0; i < count; ++i) {
+    const ChannelReservationEntry& entry = table->Entries[i];
+    if (ownOnly && entry.ProcessId != self) continue;
+    char other[NC_IDENTIFIER_SIZE];
+    memcpy(other, entry.Identifier, sizeof other);
+    other[NC_IDENTIFIER_SIZE - 1] = 0;
+    // Only an entry with our file among its fields can match; skipping the
+    // others spares a file system look-up per field and entry.
+    if (!HasField(other, fields.file)) continue;
+    if (SameFields(fields, TIdentifierFields(other))) return i;
+  }
+  return -1;
+}
+
+int FindOwnExact(const char* identifier) {
+  if (!identifier[0]) return -1;
+  DWORD self = GetCurrentProcessId();
+  int count = EntriesInUse();
+  for (int i = 0; i < count; ++i) {
+    const ChannelReservationEntry& entry = table->Entries[i];
+    if (entry.ProcessId == self && !_strnicmp(entry.Identifier, identifier, NC_IDENTIFIER_SIZE - 1)) return i;
+  }
+  return -1;
+}
+
+std::string WithoutBlanks(const char* text) {
+  std::string result;
+  for (; *text; ++text)
+    if (*text != ' ') result += *text;
+  return result;
+}
+
+bool ProcessRuns(DWORD processId) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
+  if (!process) return false;
+  CloseHandle(process);
+  return true;
+}
+
+bool IsVorpaIdentifier(const char* identifier) {
+  static const char prefix[] = "VORPA:";
+  const size_t length = sizeof prefix - 1;
+  return !strncmp(identifier, prefix, length) && identifier[length] && strchr(identifier + length, ';');
+}
+
+// The channel file that an identifier's first field names.
+std::string FileNameFromIdentifier(const char* identifier) {
+  std::string name = identifier;
+  size_t cut = name.find(';');
+  if (cut != std::string::npos) name.erase(cut);
+  size_t equals = name.find('=');
+  if (equals != std::string::npos) name.erase(0, equals + 1);
+  cut = name.find(',');
+  if (cut != std::string::npos) name.erase(cut);
+  if (name.find(".chn") == std::string::npos) name += ".chn";
+  if (name.find('\\') == std::string::npos) {
+    char directory[MAX_PATH];
+    if (NCChannelDirectory(directory, sizeof directory)) {
+      std::string prefix = directory;
+      if (!prefix.empty() && prefix[prefix.size() - 1] != '\\') prefix += '\\';
+      name = prefix + name;
+    }
+  }
+  return name;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ the table
+
+bool NCReservationAttach() {
+  if (!tableMutex) tableMutex = CreateMutexA(0, FALSE, NC_RESERVATION_MUTEX);
+  if (table) return true;
+  tableSection = CreateFileMappingA(INVALID_HANDLE_VALUE, 0, PAGE_READWRITE, 0, sizeof(ChannelReservationTable),
+                                    NC_RESERVATION_SECTION);
+  if (!tableSection) return false;
+  bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+  table = (ChannelReservationTable*)MapViewOfFile(tableSection, FILE_MAP_ALL_ACCESS, 0, 0,
+                                                  sizeof(ChannelReservationTable));
+  if (!table) {
+    CloseHandle(tableSection);
+    tableSection = 0;
+    return false;
+  }
+  if (created) {
+    TTableLock lock;
+    memset(table, 0, sizeof *table);
+  }
+  return true;
+}
+
+void NCReservationDetach() {
+  if (table) UnmapViewOfFile(table);
+  table = 0;
+  if (tableSection) CloseHandle(tableSection);
+  tableSection = 0;
+  if (tableMutex) CloseHandle(tableMutex);
+  tableMutex = 0;
+}
+
+bool NCSameChannel(const char* a, const char* b) {
+  return SameFields(TIdentifierFields(a), TIdentifierFields(b));
+}
+
+bool NCChannelInUse(const char* identifier, DWORD* owner) {
+  TTableLock lock;
+  if (!identifier || !table) return false;
+  char wanted[NC_IDENTIFIER_SIZE];
+  lstrcpynA(wanted, identifier, sizeof wanted);
+  const bool blankFree = NCIsDistinguishedName(wanted) != 0;
+  std::string key = blankFree ? WithoutBlanks(wanted) : std::string(wanted);
+  int count = EntriesInUse();
+  for (int i = 0; i < count; ++i) {
+    const ChannelReservationEntry& entry = table->Entries[i];
+    char other[NC_IDENTIFIER_SIZE];
+    memcpy(other, entry.Identifier, sizeof other);
+    other[NC_IDENTIFIER_SIZE - 1] = 0;
+    std::string otherKey = blankFree ? WithoutBlanks(other) : std::string(other);
+    if (_stricmp(key.c_str(), otherKey.c_str())) continue;
+    // Entries of processes that ended stay, but no longer hold the channel.
+    if (!ProcessRuns(entry.ProcessId)) continue;
+    if (owner) *owner = entry.ProcessId;
+    return true;
+  }
+  return false;
+}
+
+bool NCChannelRegistered(const char* identifier) {
+  TTableLock lock;
+  if (!identifier || !table) return false;
+  char wanted[NC_IDENTIFIER_SIZE];
+  lstrcpynA(wanted, identifier, sizeof wanted);
+  return FindSameChannel(wanted, false) >= 0;
+}
+
+bool TChannel::RegisterID() {
+  TTableLock lock;
+  if (NCMultipleInstancesAllowed()) {
+    LONG usage[7];
+    if (GetProp(&GUID_NC_CHANNEL_USAGE, 0, 0, 0) == sizeof usage &&
+        GetProp(&GUID_NC_CHANNEL_USAGE, 0, usage, sizeof usage) == sizeof usage &&
+        usage[1] == kTelnetDriverType) {
+      NCTrace("RegisterID: Skipping reservation due to PROTOCOLDRT_TELNET");
+      return true;
+    }
+  }
+  char identifier[NC_IDENTIFIER_SIZE];
+  if (!ReadIdentifier(this, identifier)) return true;
+  if (!table || FindSameChannel(identifier, false) >= 0) return true;
+  int count = EntriesInUse();
+  if (count >= NC_RESERVATION_ENTRIES) {
+    // Handing the channel out unprotected would let a second process open
+    // the same connection.
+    NCTrace("RegisterID: Reservation table full, channel not reserved");
+    return false;
+  }
+  ChannelReservationEntry& entry = table->Entries[count];
+  memset(&entry, 0, sizeof entry);
+  entry.ProcessId = GetCurrentProcessId();
+  memcpy(entry.Identifier, identifier, sizeof entry.Identifier);
+  // The object may be smaller than the image: never read past it.
+  const size_t image = sizeof(TChannel) < sizeof entry.ChannelImage ? sizeof(TChannel) : sizeof entry.ChannelImage;
+  memcpy(entry.ChannelImage, this, image);
+  table->Count = count + 1;
+  reserved = 1;
+  return true;
+}
+
+void TChannel::UnregisterID() {
+  TTableLock lock;
+  char identifier[NC_IDENTIFIER_SIZE];
+  ReadIdentifier(this, identifier);
+  if (table) {
+    int found = FindSameChannel(identifier, true);
+    // The rule never matches without an existing file (a directory channel,
+    // a deleted file): then free our entry with exactly this identifier, or
+    // it would block the channel for as long as this process runs.
+    if (found < 0) found = FindOwnExact(identifier);
+    if (found >= 0) {
+      int count = EntriesInUse();
+      memset(&table->Entries[found], 0, sizeof table->Entries[found]);
+      for (int i = found + 1; i < count; ++i) table->Entries[i - 1] = table->Entries[i];
+      memset(&table->Entries[count - 1], 0, sizeof table->Entries[count - 1]);
+      table->Count = count - 1;
+    }
+  }
+  reserved = 0;
+}
+
+// ------------------------------------------------------------ selection
+
+void NCStripCredentials(char* identifier, char* user, char* password) {
+  if (user) user[0] = 0;
+  if (password) password[0] = 0;
+  bool userFound = false, passwordFound = false;
+  for (const char* p = identifier; p && *p;) {
+    const char* end = strchr(p, ';');
+    std::string field = end ? std::string(p, end - p) : std::string(p);
+    p = end ? end + 1 : 0;
+    if (!userFound && !_strnicmp(field.c_str(), "user=", 5)) {
+      userFound = true;
+      if (user) lstrcpynA(user, field.c_str() + 5, NC_IDENTIFIER_SIZE);
+    } else if (!passwordFound && !_strnicmp(field.c_str(), "psw=\"", 5)) {
+      passwordFound = true;
+      std::string value = field.substr(5);
+      if (!value.empty() && value[value.size() - 1] == '"') value.erase(value.size() - 1);
+      if (password) lstrcpynA(password, value.c_str(), NC_IDENTIFIER_SIZE);
+    }
+  }
+  if (!userFound) return;
+  char* cut = FindTextNoCase(identifier, ";user=");
+  if (!cut && identifier[0]) {
+    // The user field leads: cut at the third ";" after the first character.
+    char* p = identifier + 1;
+    for (int n = 0; n < 3 && p; ++n) {
+      p = strchr(p, ';');
+      if (p && n < 2) ++p;
+    }
+    cut = p;
+  }
+  if (cut) *cut = 0;
+}
+
+TChannel* NCSelectChannelByFileName(const char* path, unsigned flags) {
+  TChannel* channel = new (std::nothrow) TChannel((flags & NCSEL_READONLY) ? 1 : 0);
+  if (!channel) {
+    NCTrace("Allocation of TChannel failed.");
+    NCSetModuleError(NCERR_NOMEMORY);
+    return 0;
+  }
+  if (!channel->ReadFile(path)) {
+    NCTrace("NCSelectChannelByFileName: Err. Channel file %s not found.", path);
+    delete channel;
+    return 0;
+  }
+  if (!(flags & NCSEL_NORESERVE)) {
+    char identifier[NC_IDENTIFIER_SIZE];
+    if (ReadIdentifier(channel, identifier)) {
+      // One lock over test and entry, or two processes could both pass the
+      // test before either has written its entry.
+      TTableLock lock;
+      DWORD owner = 0;
+      if (NCChannelInUse(identifier, &owner)) {
+        NCTrace("NCSelectChannelByFileName: Err. Channel is already selected.");
+        NCSetModuleError(NCERR_IN_USE);
+        delete channel;
+        return 0;
+      }
+      if (!channel->RegisterID()) {
+        NCSetModuleError(NCERR_IN_USE);
+        delete channel;
+        return 0;
+      }
+    }
+  }
+  channel->SetFileName(path);
+  channel->selected = 1;
+  channel->SetError(0);
+  return channel;
+}
+
+NCAPI NCHANNEL WINAPI NCSelectChannelDirectly(char* identifier, unsigned flags) {
+  if (!identifier) {
+    NCSetModuleError(NCERR_INVALID_ID);
+    return 0;
+  }
+  char user[NC_IDENTIFIER_SIZE], password[NC_IDENTIFIER_SIZE];
+  NCStripCredentials(identifier, user, password);
+  if (NCChannelRegistered(identifier)) {
+    NCSetModuleError(NCERR_IN_USE);
+    return 0;
+  }
+  NCSetModuleError(NCERR_SUCCESS);
+  // A Vorpa channel is made from its identifier and is never reserved.
+  if (IsVorpaIdentifier(identifier)) {
+    TChannel* channel = new (std::nothrow) TChannel((flags & NCSEL_READONLY) ? 1 : 0);
+    if (!channel) {
+      NCTrace("Allocation of TChannel failed.");
+      NCSetModuleError(NCERR_NOMEMORY);
+      return 0;
+    }
+    if (!channel->Usable() || !NCFillVorpaChannel(channel, identifier)) {
+      delete channel;
+      return 0;
+    }
+    channel->selected = 1;
+    channel->SetError(0);
+    NCNotify(NCEVENT_SELECTED, channel);
+    return channel;
+  }
+
+  TIdentifierFields fields(identifier);
+  const bool directoryFirst = NCIsDistinguishedName(identifier) || NCLdapIsPrimarySource();
+  if (!directoryFirst || IsExistingFile(identifier) || !fields.hasDistinguishedName) {
+    std::string fileName = FileNameFromIdentifier(identifier);
+    NCTrace("NCSelectChannelDirectly: pszFileName=%s", fileName.c_str());
+    TChannel* channel = NCSelectChannelByFileName(fileName.c_str(), flags);
+    if (channel) {
+      NCNotify(NCEVENT_SELECTED, channel);
+      return channel;
+    }
+  }
+  // The directory route is not built yet: it finds nothing.
+  if (fields.hasFile) return NCSelectChannelByFileName(fields.file.c_str(), flags);
+  // Nor is the resource-manager route: it behaves as with no repositories.
+  NCSetModuleError(NCERR_NO_RESOURCE_MANAGER);
+  return 0;
+}
+
+NCAPI int WINAPI NCDeselectChannel(NCHANNEL handle) {
+  if (!handle) {
+    NCSetModuleError(NCERR_INVALID_HANDLE);
+    return 0;
+  }
+  TChannel* channel = (TChannel*)handle;
+  NCNotify(NCEVENT_RELEASED, channel);
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  channel->SetProp(&GUID_NC_MODIFIED_TIME, 0, &now, sizeof now);
+  if (channel->FileName() && channel->FileName()[0]) channel->WriteFile();
+  delete channel;
+  NCSetModuleError(NCERR_SUCCESS);
+  return 1;
+}
+
+NCAPI int WINAPI NCIsChannelSelected(NCHANNEL handle) {
+  if (!handle) {
+    NCSetModuleError(NCERR_INVALID_CHANNEL);
+    return 0;
+  }
+  NCSetModuleError(NCERR_SUCCESS);
+  return ((TChannel*)handle)->selected;
+}
+
+NCAPI int WINAPI NCIsChannelReserved(char* identifier) {
+  if (!identifier) {
+    NCSetModuleError(NCERR_INVALID_ID);
+    return 0;
+  }
+  NCStripCredentials(identifier, 0, 0);
+  return NCChannelRegistered(identifier) ? 1 : 0;
+}

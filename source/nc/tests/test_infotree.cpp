@@ -1,0 +1,439 @@
+// px-test: own-main
+// The information tree of installed drivers, read through the exports of
+// cfgvault.dll loaded by name. The test drivers beside it must be listed;
+// further driver sets are scanned by a child copy of this program that
+// loads a copy of the module from a folder of its own.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pathutil.h"
+
+namespace {
+
+typedef void*(WINAPI* QueryProc)(const char*, void*);
+typedef int(WINAPI* TextProc)(void*, char*, int);
+typedef int(WINAPI* NumberProc)(void*);
+typedef DWORD(WINAPI* LastErrorProc)(void*);
+typedef int(WINAPI* StartupProc)(int, unsigned);
+
+struct TInfoApi {
+  HMODULE module = 0;
+  QueryProc query = 0;
+  TextProc name = 0;
+  TextProc text = 0;
+  NumberProc number = 0;
+
+  bool Load(const char* path) {
+    module = LoadLibraryA(path);
+    if (!module)
+      return false;
+    query = reinterpret_cast<QueryProc>(GetProcAddress(module, "NCGetInfoHandleFromQuery"));
+    name = reinterpret_cast<TextProc>(GetProcAddress(module, "NCGetNameFromInfoHandle"));
+    text = reinterpret_cast<TextProc>(GetProcAddress(module, "NCGetTextValueFromInfoHandle"));
+    number = reinterpret_cast<NumberProc>(GetProcAddress(module, "NCGetNumberValueFromInfoHandle"));
+    return query && name && text && number;
+  }
+  std::string Name(void* node) const {
+    char buffer[512];
+    name(node, buffer, sizeof buffer);
+    return buffer;
+  }
+  std::string Text(void* node) const {
+    char buffer[512];
+    text(node, buffer, sizeof buffer);
+    return buffer;
+  }
+  void* Query(const char* q, void* start = 0) const { return query(q, start); }
+};
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string ProgramFolder() {
+  char path[MAX_PATH];
+  GetModuleFileNameA(0, path, sizeof path);
+  std::string folder(path);
+  return folder.substr(0, folder.find_last_of('\\') + 1);
+}
+
+// Every node below start, one line each: indent by depth, then
+// "name=text#number". Walked with <firstsub> and <next> only.
+void DumpTree(const TInfoApi& api, void* node, int depth, std::string& out) {
+  for (; node; node = api.Query("<next>", node)) {
+    out += std::string(depth * 2, ' ') + api.Name(node) + "=" + api.Text(node) + "#" +
+           std::to_string(api.number(node)) + "\n";
+    DumpTree(api, api.Query("<firstsub>", node), depth + 1, out);
+  }
+}
+
+class InfoTree : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(api.Load("cfgvault.dll")); }
+  static TInfoApi api;
+};
+TInfoApi InfoTree::api;
+
+// The names found under a branch, walking <firstsub> and <next>.
+std::vector<std::string> ChildNames(const TInfoApi& api, const char* branch) {
+  std::vector<std::string> names;
+  for (void* node = api.Query((std::string(branch) + "<firstsub>").c_str()); node; node = api.Query("<next>", node))
+    names.push_back(api.Name(node));
+  return names;
+}
+
+TEST_F(InfoTree, RootHoldsTargetsThenProtocols) {
+  void* root = api.Query("");
+  ASSERT_TRUE(root != 0);
+  EXPECT_EQ("nc_root", api.Name(root));
+  EXPECT_EQ("", api.Text(root));
+  EXPECT_EQ(0, api.number(root));
+  EXPECT_EQ(root, api.Query("", root));
+  EXPECT_EQ(api.Query("targets"), api.Query("<firstsub>"));
+  EXPECT_EQ(api.Query("protocols"), api.Query("<firstsub><next>"));
+  EXPECT_TRUE(api.Query("<firstsub><next><next>") == 0);
+  EXPECT_TRUE(api.Query("<next>") == 0);
+  EXPECT_EQ("", api.Text(api.Query("protocols")));
+  EXPECT_EQ(0, api.number(api.Query("targets")));
+}
+
+TEST_F(InfoTree, TestTargetsListedSortedAndHiddenOnesLeftOut) {
+  std::vector<std::string> ours;
+  for (const std::string& name : ChildNames(api, "targets")) {
+    void* node = api.Query(("targets:" + name).c_str());
+    if (api.Text(api.Query("filename", node)) == "nctesttarget.trg")
+      ours.push_back(name);
+  }
+  std::vector<std::string> expected = {"NC Test Target 1", "NC Test Target 2"};
+  EXPECT_EQ(expected, ours);
+  EXPECT_TRUE(api.Query("targets:NC Test Hidden Target") == 0);
+  EXPECT_TRUE(api.Query("targets:NC Test Target After Hidden") == 0);
+  // Described, then unloaded.
+  EXPECT_TRUE(GetModuleHandleA("nctesttarget.trg") == 0);
+}
+
+TEST_F(InfoTree, TargetNodeCarriesPathFileNameAndNumber) {
+  struct Row {
+    const char* target;
+    int number;
+  } rows[] = {{"NC Test Target 1", 1}, {"NC Test Target 2", 0}};
+  for (const Row& row : rows) {
+    std::string base = std::string("targets:") + row.target;
+    void* node = api.Query(base.c_str());
+    ASSERT_TRUE(node != 0) << row.target;
+    EXPECT_EQ("", api.Text(node)) << row.target;
+    // Children in walk order: path, filename, number.
+    void* first = api.Query("<firstsub>", node);
+    EXPECT_EQ("path", api.Name(first)) << row.target;
+    EXPECT_EQ("filename", api.Name(api.Query("<next>", first))) << row.target;
+    EXPECT_EQ("number", api.Name(api.Query("<next><next>", first))) << row.target;
+    EXPECT_TRUE(api.Query("<next><next><next>", first) == 0) << row.target;
+
+    EXPECT_EQ(Lower(ProgramFolder() + "nctesttarget.trg"), Lower(api.Text(api.Query((base + ":path").c_str()))))
+        << row.target;
+    EXPECT_EQ("nctesttarget.trg", api.Text(api.Query((base + ":filename").c_str()))) << row.target;
+    void* number = api.Query((base + ":number").c_str());
+    EXPECT_EQ(row.number, api.number(number)) << row.target;
+    EXPECT_EQ(std::to_string(row.number), api.Text(number)) << row.target;
+  }
+}
+
+TEST_F(InfoTree, TestProtocolListedAndKeptLoaded) {
+  void* node = api.Query("protocols:NC Test Protocol");
+  ASSERT_TRUE(node != 0);
+  HMODULE loaded = GetModuleHandleA("nctestproto.prt");
+  ASSERT_TRUE(loaded != 0) << "the protocol driver stays loaded";
+  EXPECT_EQ(static_cast<int>(reinterpret_cast<INT_PTR>(loaded)), api.number(node));
+  EXPECT_EQ(std::to_string(static_cast<int>(reinterpret_cast<INT_PTR>(loaded))), api.Text(node));
+
+  void* first = api.Query("<firstsub>", node);
+  EXPECT_EQ("filename", api.Name(first));
+  EXPECT_EQ("path", api.Name(api.Query("<next>", first)));
+  EXPECT_EQ("nctestproto.prt", api.Text(api.Query("filename", node)));
+  EXPECT_EQ(Lower(ProgramFolder() + "nctestproto.prt"), Lower(api.Text(api.Query("path", node))));
+  // A text value read as a number: a path has no leading digits.
+  EXPECT_EQ(0, api.number(api.Query("path", node)));
+  // Names are looked up among the children of the start node only.
+  EXPECT_TRUE(api.Query("protocols", node) == 0);
+}
+
+TEST_F(InfoTree, QueriesResolveOrYieldNull) {
+  void* target1 = api.Query("targets:NC Test Target 1");
+  void* target2 = api.Query("targets:NC Test Target 2");
+  ASSERT_TRUE(target1 && target2);
+  void* targets = api.Query("targets");
+  void* protocols = api.Query("protocols");
+  std::string longPath;
+  for (int i = 0; i < 200000; ++i)
+    longPath += "targets:";
+  std::string longWalk = "<firstsub>";
+  for (int i = 0; i < 100000; ++i)
+    longWalk += "<next>";
+  std::string longWord = "<" + std::string(100000, 'x') + ">";
+  struct Row {
+    const char* query;
+    void* start;
+    void* expected;
+  } rows[] = {
+      {"targets", 0, targets},
+      {"targets:", 0, targets},
+      {"targets<firstsub>", 0, target1},
+      {"targets:<firstsub>", 0, target1},
+      {"targets<firstsub><next>", 0, target2},
+      {"<firstsub>", targets, target1},
+      {"<next>", target1, target2},
+      {"targets:NC Test Target 1<next>", 0, target2},
+      {"targets:NC Test Target 1:number", 0, api.Query("number", target1)},
+      {"<firstsub", 0, targets},  // the word may run to the end
+      {"<next", target1, target2},
+      {"", target1, target1},
+      {"Targets", 0, 0},  // case matters
+      {"targets:nc test target 1", 0, 0},
+      {"targets::NC Test Target 1", 0, 0},
+      {":targets", 0, 0},
+      {":", 0, 0},
+      {"<", 0, 0},
+      {"<>", 0, 0},
+      {"<FIRSTSUB>", 0, 0},
+      {"<first>", 0, 0},
+      {"<firstsub >", 0, 0},
+      {"targets<", 0, 0},
+      {"targets<firstsub><next><next><next><next>", 0, 0},
+      {"<next>", target2, 0},
+      {"<firstsub>", api.Query("number", target1), 0},
+      {"nosuch", 0, 0},
+      {"protocols:NC Test Protocol:filename:more", 0, 0},
+      {">", 0, 0},
+      {"targets>", 0, 0},
+      {"<firstsub>x", protocols, 0},
+      {longPath.c_str(), 0, 0},
+      {longWalk.c_str(), 0, 0},
+      {longWord.c_str(), 0, 0},
+  };
+  for (const Row& row : rows) {
+    std::string shown = std::string(row.query).substr(0, 60);
+    EXPECT_EQ(row.expected, api.Query(row.query, row.start)) << "query \"" << shown << "\"";
+  }
+  EXPECT_TRUE(api.Query(0) == 0);
+  EXPECT_TRUE(api.Query(0, targets) == 0);
+}
+
+TEST_F(InfoTree, CopiesAreCutToTheBuffer) {
+  void* node = api.Query("targets:NC Test Target 1");
+  void* number = api.Query("targets:NC Test Target 1:number");
+  ASSERT_TRUE(node && number);
+  struct Row {
+    const char* label;
+    TextProc proc;
+    void* node;
+    int size;
+    const char* expected;
+  } rows[] = {
+      {"name fits", api.name, node, 17, "NC Test Target 1"},
+      {"name cut", api.name, node, 8, "NC Test"},
+      {"name one byte", api.name, node, 1, ""},
+      {"text cut", api.text, api.Query("filename", node), 5, "ncte"},
+      {"number text", api.text, number, 2, "1"},
+      {"null node name", api.name, 0, 32, "*ERROR*"},
+      {"null node text", api.text, 0, 32, "*ERROR*"},
+      {"null node name cut", api.name, 0, 4, "*ER"},
+  };
+  for (const Row& row : rows) {
+    char buffer[64];
+    memset(buffer, '~', sizeof buffer);
+    row.proc(row.node, buffer, row.size);
+    EXPECT_STREQ(row.expected, buffer) << row.label;
+    EXPECT_EQ('~', buffer[row.size]) << row.label << ": wrote past the buffer";
+  }
+  // No room at all: nothing is written, and nothing breaks.
+  char untouched[4] = {'~', '~', '~', 0};
+  api.name(node, untouched, 0);
+  api.text(node, untouched, -5);
+  api.name(0, untouched, 0);
+  EXPECT_STREQ("~~~", untouched);
+  api.name(node, 0, 100);
+  api.text(0, 0, 100);
+  EXPECT_EQ(0, api.number(0));
+}
+
+TEST_F(InfoTree, ReadingLeavesTheModuleErrorAlone) {
+  LastErrorProc lastError = reinterpret_cast<LastErrorProc>(GetProcAddress(api.module, "NCGetLastError"));
+  StartupProc startup = reinterpret_cast<StartupProc>(GetProcAddress(api.module, "NCStartup"));
+  ASSERT_TRUE(lastError && startup);
+  startup(511, 0);  // a refused start-up leaves an error behind
+  DWORD before = lastError(0);
+  char buffer[32];
+  api.Query("nosuch");
+  api.name(0, buffer, sizeof buffer);
+  api.text(0, buffer, sizeof buffer);
+  api.number(0);
+  api.name(api.Query("targets"), buffer, sizeof buffer);
+  EXPECT_EQ(before, lastError(0));
+}
+
+// ------------------------------------------------------------------ other driver sets
+
+class TScratchFolder {
+ public:
+  explicit TScratchFolder(const char* tag) {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    path = std::string(temp) + "nc_infotree_" + tag + "_" + std::to_string(GetCurrentProcessId()) + "\\";
+    DeleteDirectoryTree(path);
+    CreateDirectoryPath(path.c_str());
+  }
+  ~TScratchFolder() { DeleteDirectoryTree(path); }
+  bool Copy(const std::string& from, const char* name) const {
+    return CopyFileA(from.c_str(), (path + name).c_str(), FALSE) != 0;
+  }
+  bool Write(const char* name, const char* content) const {
+    std::ofstream out((path + name).c_str(), std::ios::binary);
+    out << content;
+    return bool(out);
+  }
+  std::string path;
+};
+
+// Runs this program as "--scan <folder>": it loads the module copied there
+// and writes its tree to "tree.txt" in that folder.
+std::string ScanInChild(const TScratchFolder& folder) {
+  char program[MAX_PATH];
+  GetModuleFileNameA(0, program, sizeof program);
+  // No backslash before the closing quote, where it would escape it.
+  std::string bare = folder.path.substr(0, folder.path.size() - 1);
+  std::string command = "\"" + std::string(program) + "\" --scan \"" + bare + "\"";
+  STARTUPINFOA startup;
+  memset(&startup, 0, sizeof startup);
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  std::vector<char> line(command.begin(), command.end());
+  line.push_back(0);
+  if (!CreateProcessA(0, line.data(), 0, 0, FALSE, 0, 0, 0, &startup, &process))
+    return "cannot start the child";
+  DWORD waited = WaitForSingleObject(process.hProcess, 120000);
+  if (waited != WAIT_OBJECT_0)
+    TerminateProcess(process.hProcess, 99);
+  DWORD code = 1;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  if (waited != WAIT_OBJECT_0)
+    return "child timed out";
+  if (code != 0)
+    return "child failed with " + std::to_string(code);
+  std::ifstream in((folder.path + "tree.txt").c_str());
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int RunScan(const char* bare) {
+  std::string folder = std::string(bare) + "\\";
+  TInfoApi api;
+  if (!api.Load((folder + "cfgvault.dll").c_str()))
+    return 2;
+  std::string out;
+  DumpTree(api, api.Query(""), 0, out);
+  // The empty branch answers "no first protocol" as a name of its own.
+  out += "protocols<firstsub>: " + api.Name(api.Query("protocols<firstsub>")) + "\n";
+  FILE* file = fopen((folder + "tree.txt").c_str(), "wb");
+  if (!file)
+    return 3;
+  fputs(out.c_str(), file);
+  fclose(file);
+  return 0;
+}
+
+TEST(InfoTreeScan, NoDriversLeaveEmptyBranches) {
+  TScratchFolder folder("empty");
+  ASSERT_TRUE(folder.Copy(ProgramFolder() + "cfgvault.dll", "cfgvault.dll"));
+  std::string expected =
+      "nc_root=#0\n"
+      "  targets=#0\n"
+      "  protocols=#0\n"
+      "protocols<firstsub>: *ERROR*\n";
+  EXPECT_EQ(expected, ScanInChild(folder));
+}
+
+TEST(InfoTreeScan, BrokenDriversAreSkippedAndTheRestSorted) {
+  TScratchFolder folder("mixed");
+  std::string bin = ProgramFolder();
+  ASSERT_TRUE(folder.Copy(bin + "cfgvault.dll", "cfgvault.dll"));
+  struct Copy {
+    const char* from;
+    const char* to;
+  } copies[] = {
+      {"nctestproto.prt", "B.prt"},         {"nctestproto.prt", "A.prt"},
+      {"nctestproto.prt", "fail.prt"},      {"nctestproto.prt", "nullname.prt"},
+      {"nctesttarget.trg", "noinfo.prt"},   {"nctesttarget.trg", "nctesttarget.trg"},
+      {"nctesttarget.trg", "v271.trg"},     {"nctesttarget.trg", "v273.trg"},
+      {"nctesttarget.trg", "many.trg"},     {"nctesttarget.trg", "fail.trg"},
+      {"nctesttarget.trg", "nullname.trg"}, {"nctestproto.prt", "noinfo.trg"},
+  };
+  for (const Copy& copy : copies)
+    ASSERT_TRUE(folder.Copy(bin + copy.from, copy.to)) << copy.to;
+  ASSERT_TRUE(folder.Write("garbage.prt", "not a library"));
+  ASSERT_TRUE(folder.Write("garbage.trg", "not a library"));
+
+  std::string tree = ScanInChild(folder);
+  std::string lowerFolder = Lower(folder.path);
+  std::string expected = "nc_root=#0\n  targets=#0\n";
+  struct Target {
+    std::string name;
+    const char* file;
+    int number;
+  };
+  std::vector<Target> targets = {{"NC Test Target 1", "nctesttarget.trg", 1},
+                                 {"NC Test Target 2", "nctesttarget.trg", 0}};
+  for (int i = 0; i < 12; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "many %02d", i);
+    targets.push_back({name, "many.trg", i});
+  }
+  for (const Target& t : targets) {
+    std::string n = std::to_string(t.number);
+    expected += "    " + t.name + "=#0\n";
+    expected += "      path=" + lowerFolder + t.file + "#0\n";
+    expected += "      filename=" + std::string(t.file) + "#0\n";
+    expected += "      number=" + n + "#" + n + "\n";
+  }
+  expected += "  protocols=#0\n";
+  // Protocol values are module handles: compare the shape around them.
+  std::istringstream lines(tree);
+  std::string line, rebuilt;
+  while (std::getline(lines, line)) {
+    if (line.rfind("    ", 0) == 0 && line.rfind("      ", 0) != 0 && rebuilt.find("  protocols=") != std::string::npos) {
+      size_t equals = line.find('=');
+      size_t hash = line.find('#');
+      ASSERT_NE(std::string::npos, hash) << line;
+      std::string text = line.substr(equals + 1, hash - equals - 1);
+      EXPECT_EQ(text, line.substr(hash + 1)) << "a protocol's text and number are one handle: " << line;
+      EXPECT_NE("0", text) << line;
+      line = line.substr(0, equals) + "=<module>";
+    }
+    rebuilt += line + "\n";
+  }
+  expected += "    A=<module>\n      filename=A.prt#0\n      path=" + folder.path + "A.prt#0\n";
+  expected += "    B=<module>\n      filename=B.prt#0\n      path=" + folder.path + "B.prt#0\n";
+  expected += "protocols<firstsub>: A\n";
+  EXPECT_EQ(expected, rebuilt);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[1], "--scan") == 0)
+    return RunScan(argv[2]);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
