@@ -1,4 +1,5 @@
-// A fresh folder under the prefix's temporary folder for one test.
+// Test helpers: a fresh folder for one test, and a lock shared by the test
+// programs of a prefix.
 #pragma once
 
 #include <windows.h>
@@ -20,3 +21,24 @@ inline std::string NewTestFolder(const char* stem) {
     if (GetLastError() != ERROR_ALREADY_EXISTS) return std::string();
   }
 }
+
+// Holds a named mutex for as long as it lives: test programs of one prefix
+// run at the same time and take turns at the settings they change.
+class TTestLock {
+ public:
+  explicit TTestLock(const char* name) : mutex(CreateMutexA(nullptr, FALSE, name)) {
+    DWORD wait = mutex ? WaitForSingleObject(mutex, 120000) : WAIT_FAILED;
+    held = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+  }
+  ~TTestLock() {
+    if (held) ReleaseMutex(mutex);
+    if (mutex) CloseHandle(mutex);
+  }
+  bool Held() const { return held; }
+
+ private:
+  TTestLock(const TTestLock&) = delete;
+  TTestLock& operator=(const TTestLock&) = delete;
+  HANDLE mutex;
+  bool held;
+};

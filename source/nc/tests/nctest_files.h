@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "pxtest_dir.h"
 #include "cfgvault.h"
 #include "pxprop.h"
 #include "regutil.h"
@@ -55,18 +56,7 @@ NC_TEST_BIND(int, NCRenameChannel, (const char* file, char* newName, char* newPa
 
 }  // namespace nc
 
-inline std::string NewFolder(const char* stem) {
-  char temp[MAX_PATH];
-  if (!GetTempPathA(sizeof temp, temp)) return std::string();
-  static int serial = 0;
-  for (;;) {
-    char name[96];
-    snprintf(name, sizeof name, "%s_%lu_%lu_%d", stem, GetCurrentProcessId(), GetTickCount(), ++serial);
-    std::string dir = std::string(temp) + name;
-    if (CreateDirectoryA(dir.c_str(), nullptr)) return dir;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return std::string();
-  }
-}
+inline std::string NewFolder(const char* stem) { return NewTestFolder(stem); }
 
 inline bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -131,9 +121,7 @@ inline TPropList* ReadChannelFile(const std::string& path) {
 // of its own for its lifetime, then puts the old value back.
 class TChannelDirectory {
  public:
-  explicit TChannelDirectory(const char* stem) {
-    mutex = CreateMutexA(0, FALSE, "pxtest-nc-registry");
-    if (mutex) WaitForSingleObject(mutex, 120000);
+  explicit TChannelDirectory(const char* stem) : lock("pxtest-nc-registry") {
     had = RegReadValue(HKEY_CURRENT_USER, kKey, 0, old, sizeof old) != 0;
     folder = NewFolder(stem);
     RegWriteValue(HKEY_CURRENT_USER, kKey, 0, folder.c_str(), REG_SZ);
@@ -143,10 +131,6 @@ class TChannelDirectory {
       RegWriteValue(HKEY_CURRENT_USER, kKey, 0, old, REG_SZ);
     else
       RegDeleteValueAt(HKEY_CURRENT_USER, kKey, 0);
-    if (mutex) {
-      ReleaseMutex(mutex);
-      CloseHandle(mutex);
-    }
   }
   const std::string& Folder() const { return folder; }
   std::string Path(const std::string& name) const { return folder + "\\" + name; }
@@ -156,7 +140,7 @@ class TChannelDirectory {
   TChannelDirectory& operator=(const TChannelDirectory&) = delete;
 
   static constexpr const char* kKey = "Software\\Norvalis\\Orvel Kit\\ChnFiles";
-  HANDLE mutex;
+  TTestLock lock;
   bool had;
   char old[1024];
   std::string folder;

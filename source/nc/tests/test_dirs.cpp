@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pxtest_dir.h"
 #include "pathutil.h"
 #include "cfgvault.h"
 
@@ -91,10 +92,7 @@ std::vector<TLdapEntry> ReadLdapList(HKEY root) {
 class RegistryState : public ::testing::Test {
  protected:
   void SetUp() override {
-    mutex = CreateMutexA(0, FALSE, "pxtest-nc-registry");
-    ASSERT_TRUE(mutex != 0);
-    DWORD wait = WaitForSingleObject(mutex, 120000);
-    ASSERT_TRUE(wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED);
+    ASSERT_TRUE(lock.Held());
     saved.emplace_back(HKEY_CURRENT_USER, kChnFiles, nullptr);
     saved.emplace_back(HKEY_LOCAL_MACHINE, kChnFiles, nullptr);
     userServers = ReadLdapList(HKEY_CURRENT_USER);
@@ -108,10 +106,6 @@ class RegistryState : public ::testing::Test {
     RestoreLdap(2, machineServers);
     RestoreLdap(1, userServers);
     RemoveTree(scratch);
-    if (mutex) {
-      ReleaseMutex(mutex);
-      CloseHandle(mutex);
-    }
   }
   static void RestoreLdap(int root, const std::vector<TLdapEntry>& list) {
     NCClearLdapConfig(root);
@@ -146,7 +140,7 @@ class RegistryState : public ::testing::Test {
     return out;
   }
 
-  HANDLE mutex = 0;
+  TTestLock lock{"pxtest-nc-registry"};
   std::vector<TSavedValue> saved;
   std::vector<TLdapEntry> userServers, machineServers;
   std::string scratch;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pxtest_dir.h"
 #include "cfgvault.h"
 #include "pxprop.h"
 
@@ -188,9 +189,8 @@ class TTableView {
 class TRegistryValue {
  public:
   // name null: the key's default value.
-  TRegistryValue(const char* keyPath, const char* name) : keyPath(keyPath), name(name) {
-    lock = CreateMutexA(0, FALSE, "pxtest-nc-registry");
-    WaitForSingleObject(lock, 120000);
+  TRegistryValue(const char* keyPath, const char* name)
+      : lock("pxtest-nc-registry"), keyPath(keyPath), name(name) {
     HKEY key;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
       DWORD size = sizeof saved;
@@ -208,8 +208,6 @@ class TRegistryValue {
         RegDeleteValueA(key, name);
       RegCloseKey(key);
     }
-    ReleaseMutex(lock);
-    CloseHandle(lock);
   }
   void SetDword(DWORD value) {
     HKEY key;
@@ -231,9 +229,9 @@ class TRegistryValue {
   }
 
  private:
+  TTestLock lock;
   const char* keyPath;
   const char* name;
-  HANDLE lock;
   bool had = false;
   DWORD type = 0;
   BYTE saved[4096];

@@ -7,6 +7,7 @@
 #include <string>
 
 #define CFGVAULT_BUILD 1
+#include "pxtest_dir.h"
 #include "ncdirs.cpp"
 
 HMODULE g_ncModule;
@@ -17,10 +18,7 @@ namespace {
 class UserSettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    mutex = CreateMutexA(0, FALSE, "pxtest-nc-registry");
-    ASSERT_TRUE(mutex != 0);
-    DWORD wait = WaitForSingleObject(mutex, 120000);
-    ASSERT_TRUE(wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED);
+    ASSERT_TRUE(lock.Held());
     Save(chnFiles, NC_KIT_KEY "\\ChnFiles", 0);
     Save(userTag, NC_KIT_KEY "\\UserTag", 0);
     Save(multiple, NC_KIT_KEY, "MultipleChannelInstances");
@@ -35,8 +33,6 @@ class UserSettings : public ::testing::Test {
     Restore(multiple, NC_KIT_KEY, "MultipleChannelInstances");
     for (int n = 0; n < 4; ++n) DeleteFileA((folder + "\\ListD" + std::to_string(n) + ".cnf").c_str());
     RemoveDirectoryA(folder.c_str());
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
   }
   struct Saved {
     bool existed = false;
@@ -66,7 +62,7 @@ class UserSettings : public ::testing::Test {
     CloseHandle(h);
   }
 
-  HANDLE mutex = 0;
+  TTestLock lock{"pxtest-nc-registry"};
   Saved chnFiles, userTag, multiple;
   std::string folder;
 };

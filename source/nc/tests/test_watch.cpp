@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pxtest_dir.h"
 #include "pathutil.h"
 #include "dirwatch.cpp"
 
@@ -287,10 +288,8 @@ static DWORD WINAPI LoadAndFree(void*) {
 }
 
 TEST_F(Watch, ModuleLoadsAndUnloadsWithTheWatch) {
-  HANDLE mutex = CreateMutexA(0, FALSE, "pxtest-nc-registry");
-  ASSERT_TRUE(mutex != 0);
-  DWORD wait = WaitForSingleObject(mutex, 120000);
-  ASSERT_TRUE(wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED);
+  TTestLock lock("pxtest-nc-registry");
+  ASSERT_TRUE(lock.Held());
   const char* key = "Software\\Norvalis\\Orvel Kit\\ChnFiles";
   char saved[2048] = "";
   DWORD bytes = sizeof saved - 1, type = 0;
@@ -311,8 +310,6 @@ TEST_F(Watch, ModuleLoadsAndUnloadsWithTheWatch) {
   else
     RegDeleteValueA(h, 0);
   RegCloseKey(h);
-  ReleaseMutex(mutex);
-  CloseHandle(mutex);
 
   ASSERT_EQ(WAIT_OBJECT_0, ended) << "loading and unloading the module hangs";
   EXPECT_EQ(0u, code) << "the module loads";
