@@ -142,29 +142,23 @@ void TChannel::ClearProperties() {
 
 // ------------------------------------------------------------------ exports
 
+namespace {
+
+// The property exports refuse a null handle (6) and a null GUID (13).
+bool PropArgumentsValid(NCHANNEL handle, const GUID* guid) {
+  NCSetModuleError(!handle ? NCERR_INVALID_HANDLE : !guid ? NCERR_INVALID_PARAMETER : NCERR_SUCCESS);
+  return handle && guid;
+}
+
+}  // namespace
+
 NCAPI unsigned WINAPI NCGetProp(NCHANNEL handle, const GUID* guid, unsigned index, void* buffer, unsigned size) {
-  if (!handle) {
-    NCSetModuleError(NCERR_INVALID_HANDLE);
-    return 0;
-  }
-  if (!guid) {
-    NCSetModuleError(NCERR_INVALID_PARAMETER);
-    return 0;
-  }
-  NCSetModuleError(NCERR_SUCCESS);
+  if (!PropArgumentsValid(handle, guid)) return 0;
   return static_cast<TChannel*>(handle)->GetProp(guid, index, buffer, size);
 }
 
 NCAPI int WINAPI NCSetProp(NCHANNEL handle, const GUID* guid, unsigned index, const void* data, unsigned size) {
-  if (!handle) {
-    NCSetModuleError(NCERR_INVALID_HANDLE);
-    return 0;
-  }
-  if (!guid) {
-    NCSetModuleError(NCERR_INVALID_PARAMETER);
-    return 0;
-  }
-  NCSetModuleError(NCERR_SUCCESS);
+  if (!PropArgumentsValid(handle, guid)) return 0;
   int result = static_cast<TChannel*>(handle)->SetProp(guid, index, data, size);
   if (!result) NCSetModuleError(NCERR_NOMEMORY);
   return result;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "pxtest_dir.h"
 #include "regutil.h"
 
 namespace {
@@ -171,9 +172,7 @@ class RegionalTest : public ::testing::Test {
   static constexpr const char* kNames[] = {"iTime", "iTLZero", "sTime", "s1159", "s2359", "sShortDate"};
 
   void SetUp() override {
-    lock = CreateMutexA(0, FALSE, "pxtest-international");
-    ASSERT_TRUE(lock != 0);
-    ASSERT_NE(WAIT_FAILED, WaitForSingleObject(lock, 600000));
+    ASSERT_TRUE(lock.Held());
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, 0, 0, KEY_ALL_ACCESS, 0, &h, 0));
     for (int i = 0; i < 6; ++i) {
       saved[i].size = sizeof saved[i].data;
@@ -189,8 +188,6 @@ class RegionalTest : public ::testing::Test {
         RegDeleteValueA(h, kNames[i]);
     }
     RegCloseKey(h);
-    ReleaseMutex(lock);
-    CloseHandle(lock);
   }
   // Values not named are removed, so their defaults apply.
   void Settings(std::initializer_list<std::pair<const char*, const char*>> values) {
@@ -203,7 +200,7 @@ class RegionalTest : public ::testing::Test {
     DWORD type, size;
     BYTE data[256];
   } saved[6];
-  HANDLE lock = 0;
+  TTestLock lock{"pxtest-international"};
   HKEY h = 0;
 };
 

@@ -27,7 +27,7 @@ inline std::string NewTestFolder(const char* stem) {
 class TTestLock {
  public:
   explicit TTestLock(const char* name) : mutex(CreateMutexA(nullptr, FALSE, name)) {
-    DWORD wait = mutex ? WaitForSingleObject(mutex, 120000) : WAIT_FAILED;
+    DWORD wait = mutex ? WaitForSingleObject(mutex, 600000) : WAIT_FAILED;
     held = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
   }
   ~TTestLock() {

@@ -529,11 +529,7 @@ class IntlTest : public ::testing::Test {
   };
 
   void SetUp() override {
-    lock = CreateMutexA(nullptr, FALSE, "pxtest-international");
-    ASSERT_NE(lock, nullptr);
-    DWORD wait = WaitForSingleObject(lock, 600000);
-    ASSERT_TRUE(wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) << wait;
-    locked = true;
+    ASSERT_TRUE(lock.Held());
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE,
                               nullptr, &key, nullptr),
               ERROR_SUCCESS);
@@ -563,8 +559,6 @@ class IntlTest : public ::testing::Test {
       }
     }
     if (key) RegCloseKey(key);
-    if (locked) ReleaseMutex(lock);
-    if (lock) CloseHandle(lock);
   }
 
   // Sets the values; a null value is deleted.
@@ -584,8 +578,7 @@ class IntlTest : public ::testing::Test {
     Set("sShortDate", s.sShortDate);
   }
 
-  HANDLE lock = nullptr;
-  bool locked = false;
+  TTestLock lock{"pxtest-international"};
   bool savedOk = false;
   HKEY key = nullptr;
   TSaved saved[6];
