@@ -9,7 +9,15 @@ prefix=$build/wineprefix
 "$root/scripts/wine-prefix" "$prefix"
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 setsid wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
+# A real telnet server on a free loopback port, for the telnet driver's tests.
+telnetd=
+if busybox --list 2>/dev/null | grep -x telnetd >/dev/null; then
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  busybox telnetd -F -b 127.0.0.1 -p "$port" -l /bin/login </dev/null >/dev/null 2>&1 &
+  telnetd=$!
+  export TELLARC_TEST_TELNETD_PORT=$port
+fi
+trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; wineserver -k 2>/dev/null || true' EXIT
 # Bring up the desktop once, before test programs race to start it.
 ready=$build/pxkeeper.ready
 for _ in 1 2 3 4 5; do

@@ -11,10 +11,11 @@ PKGS=(
   wine wine32:i386
   googletest
   xvfb xauth procps
+  busybox-static python3
 )
 # Where the kernel runs no 32-bit programs, the tests run in a VM.
 if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
-  PKGS+=(qemu-system-x86 busybox-static cpio)
+  PKGS+=(qemu-system-x86 cpio)
 fi
 
 missing=()

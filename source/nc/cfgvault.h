@@ -53,6 +53,8 @@ enum {
 enum { NCSEL_NORESERVE = 1, NCSEL_READONLY = 8 };
 
 typedef void(WINAPI* NCNOTIFYPROC)(int event, DWORD user, NCHANNEL channel);
+// A client layer's property-page provider: adds its pages to a channel's sheet.
+typedef int(WINAPI* NCPAGEPROVIDER)(NCHANNEL channel, HWND sheet);
 typedef int(WINAPI* NCENUMPROC)(NCHANNEL channel, DWORD user);
 
 // Channel property GUIDs.
@@ -112,6 +114,7 @@ NCAPI DWORD WINAPI NCGetHandleToLocalData(NCHANNEL channel, int index);
 NCAPI int WINAPI NCIsRunningInServer();
 NCAPI int WINAPI NCRegisterNotificationProc(NCNOTIFYPROC callback, DWORD user, int add);
 NCAPI int WINAPI NCEnumChannels(NCENUMPROC callback, DWORD user);
+NCAPI int WINAPI NCRegisterCallBack(unsigned order, NCPAGEPROVIDER provider);
 
 // Properties.
 NCAPI unsigned WINAPI NCGetProp(NCHANNEL channel, const GUID* guid, unsigned index, void* buffer, unsigned size);

@@ -250,12 +250,13 @@ int TNCDirectoryWatch::Start(const char* directory, int subtree) {
   return TThreadBase::Start(0);
 }
 
-void TNCDirectoryWatch::Stop() {
-  Terminate();
+void TNCDirectoryWatch::Stop() { Terminate(); }
+
+// The thread leaves only through the stop event, so the flag alone is not enough.
+void TNCDirectoryWatch::Terminate() {
+  TThreadBase::Terminate();
   stopEvent.Set();
 }
-
-void TNCDirectoryWatch::Terminate() { TThreadBase::Terminate(); }
 
 void TNCDirectoryWatch::LoadDirectoryStructure() {
   tree.Lock();
@@ -288,12 +289,22 @@ void TNCDirectoryWatch::Execute() {
   HANDLE change = FindFirstChangeNotificationA(path, watchSubtree,
                                                FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME);
   if (change == INVALID_HANDLE_VALUE) return;
-  while (!terminated) {
+  // A file made in a folder that was itself just made can come before the
+  // system watches that folder, and a file can still be half written when
+  // the scan reads it; so a change is followed by one more scan once the
+  // folder has been quiet for a while.
+  const DWORD settleMs = 1500;
+  bool settlePending = false;
+  for (;;) {
     HANDLE handles[2] = {stopEvent.Handle(), change};
-    DWORD woken = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-    if (woken == WAIT_OBJECT_0 + 1) {
+    DWORD woken = WaitForMultipleObjects(2, handles, FALSE, settlePending ? settleMs : INFINITE);
+    if (woken == WAIT_TIMEOUT) {
+      settlePending = false;
+      LoadDirectoryStructure();
+    } else if (woken == WAIT_OBJECT_0 + 1) {
       Sleep(100);
       LoadDirectoryStructure();
+      settlePending = true;
       if (!FindNextChangeNotification(change)) {
         NCTrace("TNCDirectoryWatch::Execute(); ERROR: FindNextChangeNotification() failed");
         break;

@@ -16,7 +16,7 @@ struct ProtocolInfoRecord {
   DWORD driverVersion;
   const char* name;
   DWORD flags;
-  DWORD driverValue;
+  HICON icon;
   const char* vendor;
   const char* helpFile;
 };

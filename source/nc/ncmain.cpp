@@ -330,6 +330,24 @@ NCAPI int WINAPI NCRegisterNotificationProc(NCNOTIFYPROC callback, DWORD user, i
   return moduleError == NCERR_SUCCESS ? 1 : 0;
 }
 
+// Property-page providers of the client layers, in registration order;
+// the sheet calls them by increasing order number (0 counts as 32).
+struct TPageProvider {
+  unsigned order;
+  NCPAGEPROVIDER provider;
+};
+static TPageProvider pageProviders[32];
+static int pageProviderCount;
+
+NCAPI int WINAPI NCRegisterCallBack(unsigned order, NCPAGEPROVIDER provider) {
+  moduleError = NCERR_SUCCESS;
+  EnterCriticalSection(&notifyLock);
+  bool added = provider && pageProviderCount < 32;
+  if (added) pageProviders[pageProviderCount++] = TPageProvider{order ? order : 32, provider};
+  LeaveCriticalSection(&notifyLock);
+  return added ? 1 : 0;
+}
+
 NCAPI int WINAPI NCEnumChannels(NCENUMPROC callback, DWORD user) {
   if (!callback) {
     moduleError = NCERR_INVALID_PARAMETER;
