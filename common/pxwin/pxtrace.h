@@ -4,6 +4,7 @@
 
 #include "pxdefs.h"
 
+#include <stdarg.h>
 #include <stdio.h>
 
 class TTextFile;
@@ -29,6 +30,8 @@ class PXAPI TPxTrace {
   static TPxTrace& instance();
 
   void Log(unsigned flags, const char* format, ...);
+  // For the modules' own trace functions that pass their arguments on.
+  void LogV(unsigned flags, const char* format, va_list args);
   void LogHex(unsigned flags, void* data, int size);
   void LogHex2(unsigned flags, const char* text, void* data, int size);
   void Flush();

@@ -219,12 +219,16 @@ void TPxTrace::WriteLine(unsigned flags, const char* message) {
 }
 
 void TPxTrace::Log(unsigned flags, const char* format, ...) {
-  if ((flags & PXTRACE_LEVELMASK) > level || !file || !format) return;
-  TTraceGuard guard;
   va_list args;
   va_start(args, format);
-  vsnprintf(s_message, sizeof s_message, format, args);
+  LogV(flags, format, args);
   va_end(args);
+}
+
+void TPxTrace::LogV(unsigned flags, const char* format, va_list args) {
+  if ((flags & PXTRACE_LEVELMASK) > level || !file || !format) return;
+  TTraceGuard guard;
+  vsnprintf(s_message, sizeof s_message, format, args);
   s_message[kMaxMessage] = 0;
   WriteLine(flags, s_message);
 }

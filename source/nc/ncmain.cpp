@@ -122,15 +122,10 @@ void NCErrorReport(DWORD code, DWORD systemError, const char* caption) {
 }
 
 void NCTrace(const char* format, ...) {
-  TPxTrace& trace = TPxTrace::instance();
-  if ((trace.Level() & PXTRACE_LEVELMASK) < PXTRACE_DETAILED) return;
-  char text[2048];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  TPxTrace::instance().LogV(PXTRACE_NC | PXTRACE_DETAILED, format, args);
   va_end(args);
-  text[sizeof text - 1] = 0;
-  trace.Log(PXTRACE_NC | PXTRACE_DETAILED, "%s", text);
 }
 
 void NCNotify(int event, void* argument) {

@@ -9,6 +9,18 @@
 
 // Process ids repeat from run to run in a fresh wineserver: a folder left
 // behind by an earlier run is skipped. Empty when no folder can be made.
+// The whole content of a file; empty when it cannot be read.
+inline std::string ReadFileBytes(const std::string& path) {
+  std::string bytes;
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return bytes;
+  char block[4096];
+  size_t got;
+  while ((got = fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
+  fclose(file);
+  return bytes;
+}
+
 inline std::string NewTestFolder(const char* stem) {
   char temp[MAX_PATH];
   if (!GetTempPathA(sizeof temp, temp)) return std::string();

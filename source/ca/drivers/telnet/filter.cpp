@@ -1,0 +1,99 @@
+// Receive machine and send filter.
+#include "filter.h"
+
+#include <string.h>
+
+#include "mspbase.h"
+
+namespace telnet {
+
+namespace {
+
+const BYTE CR = 13, LF = 10, NUL = 0, XON = 17, XOFF = 19;
+const BYTE CARET = 94, LETTER_D = 68, RELEASE = 4;
+
+// The negotiation trace goes into the data as far as it fits.
+int AppendTrace(TMSP_Protocol_Base& layer, const TReceiveOptions& options, BYTE* out, int count, int capacity) {
+  std::string& trace = layer.TraceText();
+  if (!options.showNegotiation || trace.empty()) return count;
+  int room = capacity - count;
+  int n = (int)trace.size() < room ? (int)trace.size() : room;
+  if (n > 0) memcpy(out + count, trace.data(), n);
+  trace.clear();
+  return count + (n > 0 ? n : 0);
+}
+
+}  // namespace
+
+int RunReceiveMachine(TMSP_Protocol_Base& layer, const TReceiveOptions& options, const BYTE* in, int length,
+                      BYTE* out, int count, int capacity) {
+  const int start = count;
+  auto put = [&](BYTE b) {
+    if (count < capacity) out[count++] = b;
+  };
+  // Only a CR that this receive put out is taken back: after a CR used as an
+  // option byte the last output byte is data that must stay.
+  auto dropLastCR = [&]() {
+    if (count > start && out[count - 1] == CR) --count;
+  };
+
+  for (int i = 0; i < length; ++i) {
+    BYTE b = in[i];
+    if (layer.InSubNegotiation()) {
+      layer.ParseServerMessage(b);
+      count = AppendTrace(layer, options, out, count, capacity);
+    } else if (b == TN_IAC) {
+      if (layer.pendingCommand == TN_IAC) {
+        put(TN_IAC);
+        layer.pendingCommand = 0;
+      } else {
+        layer.pendingCommand = TN_IAC;
+      }
+    } else if (layer.pendingCommand == TN_IAC) {
+      // SE to GA stand alone; the others take an option byte.
+      if (b >= TN_SE && b <= TN_GA)
+        layer.pendingCommand = 0;
+      else
+        layer.pendingCommand = b;
+    } else if (layer.pendingCommand) {
+      BYTE command = layer.pendingCommand;
+      layer.pendingCommand = 0;
+      layer.HandleOption(command, b);
+      count = AppendTrace(layer, options, out, count, capacity);
+    } else if (options.binary) {
+      put(b);
+    } else if (b == NUL) {
+      if (layer.previousByte == CR) {
+        if (options.filterCR) dropLastCR();
+      } else if (options.replaceNul) {
+        put((BYTE)options.nulChar);
+      }
+    } else if (options.translateRelease && b == CARET && i + 1 < length && in[i + 1] == LETTER_D) {
+      put(RELEASE);
+      b = in[++i];
+    } else if (options.filterXonXoff && (b == XON || b == XOFF)) {
+      // dropped
+    } else {
+      if (options.filterCR && layer.previousByte == CR && b != LF) dropLastCR();
+      put(b);
+    }
+    layer.previousByte = b;
+  }
+  return count;
+}
+
+int CountMissingLineFeeds(const BYTE* data, int length) {
+  int missing = 0;
+  for (int i = 0; i < length; ++i)
+    if (data[i] == CR && (i + 1 == length || data[i + 1] != LF)) ++missing;
+  return missing;
+}
+
+void AddMissingLineFeeds(const BYTE* data, int length, BYTE* out) {
+  for (int i = 0; i < length; ++i) {
+    *out++ = data[i];
+    if (data[i] == CR && (i + 1 == length || data[i + 1] != LF)) *out++ = LF;
+  }
+}
+
+}  // namespace telnet

@@ -1,0 +1,318 @@
+// Opening and closing telnet.prt channels against a peer on 127.0.0.1:
+// open texts, asynchronous opening with abort, refused connections and
+// connections the peer drops.
+#include <gtest/gtest.h>
+
+#include "telnetset.h"
+#include "tntest.h"
+
+using namespace tntest;
+
+namespace {
+
+std::string HostPortConfig(unsigned port) {
+  return "telnet.host=\"127.0.0.1\",telnet.port=\"" + std::to_string(port) + "\"";
+}
+
+// A port on 127.0.0.1 where nobody listens.
+unsigned ClosedPort() {
+  TPeer peer;
+  unsigned port = peer.Port();
+  peer.StopListening();
+  return port;
+}
+
+void ExpectError(TChannelUnderTest& channel, int code, int severity, const char* text) {
+  int gotSeverity = -1;
+  std::string gotText;
+  EXPECT_EQ(code, channel.Error(&gotSeverity, &gotText));
+  EXPECT_EQ(severity, gotSeverity) << "code " << code;
+  EXPECT_EQ(text, gotText) << "code " << code;
+}
+
+}  // namespace
+
+TEST(Connect, SynchronousOpenWithHostAndPortText) {
+  ASSERT_TRUE(Driver().Complete());
+  TPeer peer;
+  TChannelUnderTest channel;
+  ASSERT_TRUE(channel.Start());
+  ASSERT_EQ(1, channel.Open(peer.OpenText()));
+  EXPECT_EQ(1, channel.State());
+  EXPECT_EQ(0, channel.Error());
+  SOCKET s = peer.Accept();
+  ASSERT_NE(INVALID_SOCKET, s);
+
+  ASSERT_TRUE(SendAll(s, "hello"));
+  EXPECT_EQ("hello", channel.ReadUpTo(5));
+  EXPECT_EQ(1, channel.Write("typed"));
+  EXPECT_EQ("typed", RecvUpTo(s, 5));
+
+  char info[128];
+  ASSERT_EQ(1, Driver().ConfigInfo(&channel.record, info, sizeof info));
+  std::string text = info;
+  std::string suffix = "," + std::to_string(peer.Port());
+  ASSERT_GT(text.size(), suffix.size());
+  EXPECT_EQ(suffix, text.substr(text.size() - suffix.size())) << text;
+
+  EXPECT_EQ(0, Driver().Open(&channel.record, peer.OpenText().c_str())) << "already open";
+  ExpectError(channel, 11, 4, "Channel is not closed");
+
+  EXPECT_EQ(1, Driver().Close(&channel.record, 0));
+  EXPECT_EQ(0, channel.State());
+  EXPECT_EQ("", RecvUpTo(s, 1)) << "the peer sees the connection end";
+  EXPECT_EQ(1, Driver().Close(&channel.record, 0)) << "closing a closed channel";
+  PumpFor(200);
+  EXPECT_EQ(0, CountEventsButReceive()) << "a synchronous open and a close post nothing";
+}
+
+TEST(Connect, SynchronousOpenWithConfigurationItems) {
+  ASSERT_TRUE(Driver().Complete());
+  TPeer peer;
+  const char* texts[] = {0, ""};
+  for (const char* text : texts) {
+    TChannelUnderTest channel;
+    PutText(channel.Handle(), kProtocolData, 0, HostPortConfig(peer.Port()));
+    ASSERT_TRUE(channel.Start());
+    EXPECT_EQ(1, Driver().Open(&channel.record, text)) << (text ? "empty text" : "null text");
+    EXPECT_NE(INVALID_SOCKET, peer.Accept());
+  }
+}
+
+TEST(Connect, OpenTextForms) {
+  ASSERT_TRUE(Driver().Complete());
+  TPeer peer;
+  unsigned closed = ClosedPort();
+  std::string port = std::to_string(peer.Port());
+  struct Row {
+    const char* name;
+    unsigned configPort;
+    std::string text;
+    const char* termType;
+  } rows[] = {
+      {"port part 0 keeps the stored port", peer.Port(), "127.0.0.1,0", "dtterm"},
+      {"port and terminal type", closed, "127.0.0.1," + port + ",vt100", "vt100"},
+      {"empty host part keeps the stored host", closed, "," + port, "dtterm"},
+      {"host part of 80 voids the text", peer.Port(), std::string(80, 'q') + "," + std::to_string(closed) + ",vt52",
+       "dtterm"},
+      {"port beyond 65535 is ignored", peer.Port(), "127.0.0.1,99999999", "dtterm"},
+      {"port with letters is ignored", peer.Port(), "127.0.0.1,12a", "dtterm"},
+      {"terminal type of 16 is ignored", peer.Port(), "127.0.0.1,0,0123456789abcdef", "dtterm"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TChannelUnderTest channel;
+    PutText(channel.Handle(), kProtocolData, 0, HostPortConfig(row.configPort));
+    ASSERT_TRUE(channel.Start());
+    EXPECT_EQ(1, channel.Open(row.text));
+    EXPECT_NE(INVALID_SOCKET, peer.Accept());
+    BYTE request[44];
+    memset(request, 0, sizeof request);
+    request[0] = 44;
+    ASSERT_EQ(1, Driver().Request(&channel.record, 0, request));
+    EXPECT_STREQ(row.termType, (char*)request + 4);
+  }
+}
+
+TEST(Connect, OpenTextHostSelectsTheHostAddress) {
+  ASSERT_TRUE(Driver().Complete());
+  TPeer peer;
+  TChannelUnderTest channel;
+  telnet::NodeSelectionRecord node;
+  memset(&node, 0, sizeof node);
+  node.size = sizeof node;
+  node.choice = telnet::NODE_B;
+  strcpy(node.NodeB, "");
+  PutProp(channel.Handle(), kNodeSelection, 0, &node, sizeof node);
+  ASSERT_TRUE(channel.Start());
+  PutProp(channel.Handle(), kNodeSelection, 0, &node, sizeof node);
+  ASSERT_EQ(1, channel.Open(peer.OpenText()));
+  std::string stored = PropOf(channel.Handle(), kNodeSelection, 0);
+  ASSERT_EQ(sizeof node, stored.size());
+  memcpy(&node, stored.data(), sizeof node);
+  EXPECT_EQ((DWORD)telnet::NODE_HOST, node.choice);
+}
+
+TEST(Connect, MissingDestinationFails) {
+  ASSERT_TRUE(Driver().Complete());
+  TChannelUnderTest channel;
+  ASSERT_TRUE(channel.Start());
+  EXPECT_EQ(0, Driver().Open(&channel.record, 0));
+  EXPECT_EQ(0, channel.State());
+  ExpectError(channel, 10039, 4, "Destination address required");
+  EXPECT_EQ(0, Driver().OpenAsynchronous(&channel.record, ",23"));
+  EXPECT_EQ(10039, channel.Error());
+  PumpFor(200);
+  EXPECT_EQ(0, CountEventsButReceive());
+}
+
+TEST(Connect, RefusedSynchronousOpen) {
+  ASSERT_TRUE(Driver().Complete());
+  TChannelUnderTest channel;
+  ASSERT_TRUE(channel.Start());
+  EXPECT_EQ(0, channel.Open("127.0.0.1," + std::to_string(ClosedPort())));
+  EXPECT_EQ(0, channel.State());
+  ExpectError(channel, 10061, 4, "Connection refused");
+  PumpFor(200);
+  EXPECT_EQ(0, CountEventsButReceive());
+}
+
+TEST(Connect, AsynchronousOpenSucceeds) {
+  ASSERT_TRUE(Driver().Complete());
+  TPeer peer;
+  TChannelUnderTest channel;
+  ASSERT_TRUE(channel.Start());
+  ASSERT_EQ(1, Driver().OpenAsynchronous(&channel.record, peer.OpenText().c_str()));
+  EXPECT_EQ((WPARAM)PE_OPEN_SUCCEEDED, WaitForEvent({PE_OPEN_SUCCEEDED, PE_OPEN_FAILED, PE_OPEN_ABORTED}));
+  ASSERT_FALSE(Events().empty());
+  EXPECT_EQ((LPARAM)channel.Handle(), Events()[0].second) << "the channel handle in lParam";
+  EXPECT_EQ(1, channel.State());
+  EXPECT_EQ(0, channel.Error());
+  SOCKET s = peer.Accept();
+  ASSERT_NE(INVALID_SOCKET, s);
+  ASSERT_TRUE(SendAll(s, "async"));
+  EXPECT_EQ("async", channel.ReadUpTo(5));
+  PumpFor(300);
+  EXPECT_EQ(1, CountEvents(PE_OPEN_SUCCEEDED) + CountEvents(PE_OPEN_FAILED) + CountEvents(PE_OPEN_ABORTED));
+}
+
+TEST(Connect, AsynchronousOpenToAClosedPortFails) {
+  ASSERT_TRUE(Driver().Complete());
+  TChannelUnderTest channel;
+  ASSERT_TRUE(channel.Start());
+  ASSERT_EQ(1, Driver().OpenAsynchronous(&channel.record, ("127.0.0.1," + std::to_string(ClosedPort())).c_str()));
+  EXPECT_EQ((WPARAM)PE_OPEN_FAILED, WaitForEvent({PE_OPEN_SUCCEEDED, PE_OPEN_FAILED, PE_OPEN_ABORTED}));
+  EXPECT_EQ(0, channel.State());
+  ExpectError(channel, 10061, 4, "Connection refused");
+  PumpFor(300);
+  EXPECT_EQ(1, CountEventsButReceive());
+}
+
+TEST(Connect, AbortRightAfterTheStartReportsOnlyTheAbort) {
+  ASSERT_TRUE(Driver().Complete());
+  TPeer peer;
+  int aborted = 0;
+  for (int attempt = 0; attempt < 5 && !aborted; ++attempt) {
+    TChannelUnderTest channel;
+    ASSERT_TRUE(channel.Start());
+    ASSERT_EQ(1, Driver().OpenAsynchronous(&channel.record, peer.OpenText().c_str()));
+    int result = Driver().AbortOpen(&channel.record, 0);
+    WPARAM first = WaitForEvent({PE_OPEN_SUCCEEDED, PE_OPEN_FAILED, PE_OPEN_ABORTED});
+    PumpFor(500);
+    EXPECT_EQ(1, CountEventsButReceive()) << "exactly one completion event";
+    if (result) {
+      // The abort came in time: it is the only report.
+      EXPECT_EQ((WPARAM)PE_OPEN_ABORTED, first);
+      EXPECT_EQ(0, channel.State());
+      aborted = 1;
+    } else {
+      // The worker finished first; the abort was refused.
+      EXPECT_EQ(5, channel.Error());
+      EXPECT_EQ((WPARAM)PE_OPEN_SUCCEEDED, first);
+    }
+  }
+  EXPECT_EQ(1, aborted) << "no attempt was early enough to abort";
+}
+
+TEST(Connect, AbortOpenOutsideAnOpen) {
+  ASSERT_TRUE(Driver().Complete());
+  TChannelUnderTest channel;
+  ASSERT_TRUE(channel.Start());
+  EXPECT_EQ(0, Driver().AbortOpen(&channel.record, 0));
+  ExpectError(channel, 5, 4, "Channel is not being opened");
+  EXPECT_EQ(0, Driver().AbortOpen(&channel.record, 1));
+  EXPECT_EQ(5, channel.Error());
+}
+
+TEST(Connect, AbortWithValueClosesAndAnOpenWhilePendingIsRefused) {
+  ASSERT_TRUE(Driver().Complete());
+  TPeer peer;
+  TChannelUnderTest channel;
+  ASSERT_TRUE(channel.Start());
+  ASSERT_EQ(1, Driver().OpenAsynchronous(&channel.record, peer.OpenText().c_str()));
+  int again = Driver().Open(&channel.record, peer.OpenText().c_str());
+  EXPECT_EQ(0, again);
+  int code = channel.Error();
+  EXPECT_TRUE(code == 4 || code == 11) << code;
+  if (channel.State() == 2) {
+    EXPECT_EQ(1, Driver().AbortOpen(&channel.record, 1));
+    EXPECT_EQ(0, channel.State());
+  }
+  WaitForEvent({PE_OPEN_SUCCEEDED, PE_OPEN_FAILED, PE_OPEN_ABORTED});
+  PumpFor(300);
+  EXPECT_EQ(1, CountEvents(PE_OPEN_SUCCEEDED) + CountEvents(PE_OPEN_FAILED) + CountEvents(PE_OPEN_ABORTED));
+  Driver().Close(&channel.record, 1);
+  EXPECT_EQ(0, channel.State());
+  // The channel opens again afterwards.
+  EXPECT_EQ(1, channel.Open(peer.OpenText()));
+}
+
+TEST(Connect, ShutdownDuringAnAsynchronousOpen) {
+  ASSERT_TRUE(Driver().Complete());
+  TPeer peer;
+  for (int i = 0; i < 3; ++i) {
+    TChannelUnderTest channel;
+    ASSERT_TRUE(channel.Start());
+    ASSERT_EQ(1, Driver().OpenAsynchronous(&channel.record, peer.OpenText().c_str()));
+    channel.Stop();
+    PumpFor(100);
+  }
+}
+
+TEST(Connect, PeerClosingReportsPortClosedOnce) {
+  ASSERT_TRUE(Driver().Complete());
+  TPeer peer;
+  bool resets[] = {false, true};
+  for (bool reset : resets) {
+    SCOPED_TRACE(reset ? "reset" : "orderly close");
+    TChannelUnderTest channel;
+    ASSERT_TRUE(channel.Start());
+    ASSERT_EQ(1, channel.Open(peer.OpenText()));
+    SOCKET s = peer.Accept();
+    ASSERT_NE(INVALID_SOCKET, s);
+    PumpFor(100);
+    if (reset)
+      Abort(s);
+    else
+      closesocket(s);
+    ASSERT_EQ((WPARAM)PE_PORT_CLOSED, WaitForEvent({PE_PORT_CLOSED}));
+    EXPECT_EQ((LPARAM)channel.Handle(), Events().back().second);
+    EXPECT_EQ(0, channel.State());
+    ExpectError(channel, 2, 4, "");
+    EXPECT_EQ(0, channel.Write("late"));
+    char buffer[16];
+    EXPECT_EQ(0, Driver().Read(&channel.record, buffer, sizeof buffer));
+    PumpFor(1000);
+    EXPECT_EQ(1, CountEvents(PE_PORT_CLOSED));
+    EXPECT_EQ(1, Driver().Close(&channel.record, 0));
+  }
+}
+
+TEST(Connect, ReopenAfterLossIsNotDisturbedByOldNotifications) {
+  ASSERT_TRUE(Driver().Complete());
+  TPeer peer;
+  TChannelUnderTest channel;
+  ASSERT_TRUE(channel.Start());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    Events().clear();
+    ASSERT_EQ(1, channel.Open(peer.OpenText()));
+    SOCKET s = peer.Accept();
+    ASSERT_NE(INVALID_SOCKET, s);
+    // Close and open again at once, before the old socket's notifications
+    // have been handled.
+    closesocket(s);
+    Sleep(200);
+    EXPECT_EQ(1, Driver().Close(&channel.record, 0));
+    ASSERT_EQ(1, channel.Open(peer.OpenText()));
+    SOCKET second = peer.Accept();
+    ASSERT_NE(INVALID_SOCKET, second);
+    PumpFor(500);
+    EXPECT_EQ(0, CountEvents(PE_PORT_CLOSED));
+    EXPECT_EQ(1, channel.State());
+    ASSERT_TRUE(SendAll(second, "ok"));
+    EXPECT_EQ("ok", channel.ReadUpTo(2));
+    closesocket(second);
+    ASSERT_EQ((WPARAM)PE_PORT_CLOSED, WaitForEvent({PE_PORT_CLOSED}));
+  }
+}

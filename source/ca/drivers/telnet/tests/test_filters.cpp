@@ -1,0 +1,222 @@
+// The receive machine, the send filter and the refusing option handler,
+// driven byte by byte.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "filter.h"
+#include "mspbase.h"
+
+using namespace telnet;
+
+namespace {
+
+class TRecordingLayer : public TMSP_Protocol_Base {
+ public:
+  int SendRaw(const void* data, int length) override {
+    sent.append(static_cast<const char*>(data), length);
+    return 1;
+  }
+  std::string sent;
+};
+
+TReceiveOptions Defaults() {
+  TReceiveOptions options;
+  options.binary = false;
+  options.filterCR = true;
+  options.replaceNul = false;
+  options.nulChar = ' ';
+  options.translateRelease = true;
+  options.filterXonXoff = false;
+  options.showNegotiation = false;
+  return options;
+}
+
+// Each chunk is one receive; returns all output.
+std::string Receive(TRecordingLayer& layer, const TReceiveOptions& options, const std::vector<std::string>& chunks) {
+  std::string all;
+  for (const std::string& chunk : chunks) {
+    BYTE out[4096];
+    int n = RunReceiveMachine(layer, options, reinterpret_cast<const BYTE*>(chunk.data()), (int)chunk.size(), out, 0,
+                              sizeof out);
+    all.append(reinterpret_cast<char*>(out), n);
+  }
+  return all;
+}
+
+std::string B(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back((char)b);
+  return s;
+}
+
+enum Option { kFilterCROff = 1, kReplaceNul = 2, kXonXoff = 4, kBinary = 8, kNoRelease = 16 };
+
+struct TReceiveRow {
+  const char* name;
+  int options;
+  std::vector<std::string> chunks;
+  std::string expected;
+};
+
+}  // namespace
+
+TEST(ReceiveMachine, Table) {
+  const TReceiveRow rows[] = {
+      {"plain data", 0, {"hello"}, "hello"},
+      {"IAC IAC is one 255", 0, {B({'a', 255, 255, 'b'})}, B({'a', 255, 'b'})},
+      {"IAC IAC split over receives", 0, {B({'a', 255}), B({255, 'b'})}, B({'a', 255, 'b'})},
+      {"IAC AYT vanishes", 0, {B({'a', 255, 246, 'b'})}, "ab"},
+      {"IAC NOP vanishes and keeps the next byte", 0, {B({'a', 255, 241, 'b'})}, "ab"},
+      {"IAC GA vanishes and keeps the next byte", 0, {B({'a', 255, 249, 'b'})}, "ab"},
+      {"IAC DO option is no data", 0, {B({'a', 255, 253, 24, 'b'})}, "ab"},
+      {"command split over receives", 0, {B({'a', 255}), B({251}), B({1, 'b'})}, "ab"},
+      {"sub-negotiation dropped", 0, {B({'a', 255, 250, 24, 1, 255, 240, 'b'})}, "ab"},
+      {"sub-negotiation over receives", 0, {B({'a', 255, 250, 31}), "xyz", B({255, 240, 'b'})}, "ab"},
+      {"FilterCR: A CR B", 0, {"A\rB"}, "AB"},
+      {"FilterCR: A CR LF B", 0, {"A\r\nB"}, "A\r\nB"},
+      {"FilterCR: A CR NUL B", 0, {std::string("A\r\0B", 4)}, "AB"},
+      {"FilterCR off: A CR NUL B", kFilterCROff, {std::string("A\r\0B", 4)}, "A\rB"},
+      {"FilterCR off: A CR B", kFilterCROff, {"A\rB"}, "A\rB"},
+      {"CR at the end of a receive stays", 0, {"A\r", "B"}, "A\rB"},
+      {"CR NUL over receives keeps the CR", 0, {"A\r", std::string("\0B", 2)}, "A\rB"},
+      {"CR as an option byte is not taken back", 0, {B({'x', 255, 253, 13, 'B'})}, "xB"},
+      {"NUL dropped", 0, {std::string("a\0b", 3)}, "ab"},
+      {"NUL replaced", kReplaceNul, {std::string("a\0b", 3)}, "a b"},
+      {"^D is release", 0, {"x^Dy"}, "x\x04y"},
+      {"^D split is not translated", 0, {"x^", "Dy"}, "x^Dy"},
+      {"^D without translation", kNoRelease, {"x^Dy"}, "x^Dy"},
+      {"^ alone", 0, {"^x"}, "^x"},
+      {"XON XOFF kept", 0, {"a\x11" "b\x13" "c"}, "a\x11" "b\x13" "c"},
+      {"XON XOFF filtered", kXonXoff, {"a\x11" "b\x13" "c"}, "abc"},
+      {"binary passes everything", kBinary,
+       {std::string("A\r\0B^D\x11", 7)}, std::string("A\r\0B^D\x11", 7)},
+      {"binary still separates commands", kBinary, {B({'a', 255, 255, 255, 251, 3, 'b'})}, B({'a', 255, 'b'})},
+  };
+  for (const TReceiveRow& row : rows) {
+    TRecordingLayer layer;
+    layer.Reset();
+    TReceiveOptions options = Defaults();
+    if (row.options & kFilterCROff) options.filterCR = false;
+    if (row.options & kReplaceNul) options.replaceNul = true;
+    if (row.options & kXonXoff) options.filterXonXoff = true;
+    if (row.options & kBinary) options.binary = true;
+    if (row.options & kNoRelease) options.translateRelease = false;
+    EXPECT_EQ(row.expected, Receive(layer, options, row.chunks)) << row.name;
+  }
+}
+
+TEST(ReceiveMachine, LongSubNegotiationIsCutAt4000Bytes) {
+  TRecordingLayer layer;
+  std::string stream = B({255, 250, 24});
+  stream += std::string(4100, 'x');
+  stream += B({255, 240});
+  std::string out = Receive(layer, Defaults(), {stream.substr(0, 2048), stream.substr(2048)});
+  // 3 bytes of head and 3,997 x fill the collector; the next byte is dropped
+  // and the remaining 102 x come through as data.
+  EXPECT_EQ(std::string(102, 'x'), out);
+  EXPECT_EQ("", layer.sent);
+}
+
+TEST(ReceiveMachine, NeverWritesPastTheBuffer) {
+  TRecordingLayer layer;
+  std::string input(3000, 'a');
+  BYTE out[1010];
+  memset(out, 0xEE, sizeof out);
+  int n = RunReceiveMachine(layer, Defaults(), reinterpret_cast<const BYTE*>(input.data()), (int)input.size(), out, 0,
+                            1000);
+  EXPECT_EQ(1000, n);
+  for (int i = 1000; i < 1010; ++i) EXPECT_EQ(0xEE, out[i]) << "byte " << i;
+
+  // The negotiation trace is cut to the room left.
+  layer.TraceText() = std::string(500, 't');
+  TReceiveOptions options = Defaults();
+  options.showNegotiation = true;
+  const BYTE command[] = {255, 251, 1};
+  n = RunReceiveMachine(layer, options, command, 3, out, 800, 1000);
+  EXPECT_EQ(1000, n);
+  EXPECT_EQ(0xEE, out[1000]);
+  EXPECT_TRUE(layer.TraceText().empty());
+}
+
+TEST(ReceiveMachine, GarbageNeverCrashes) {
+  TRecordingLayer layer;
+  unsigned seed = 12345;
+  for (int round = 0; round < 200; ++round) {
+    BYTE input[2048];
+    int length = 1 + (int)(seed % 2048);
+    for (int i = 0; i < length; ++i) {
+      seed = seed * 1103515245 + 12345;
+      int r = (seed >> 16) & 0xFF;
+      // Plenty of IAC, CR and NUL among the noise.
+      input[i] = (BYTE)(r < 40 ? 255 : r < 60 ? 13 : r < 70 ? 0 : r);
+    }
+    BYTE out[4096];
+    TReceiveOptions options = Defaults();
+    options.replaceNul = (round & 1) != 0;
+    options.filterXonXoff = (round & 2) != 0;
+    options.binary = (round % 7) == 0;
+    int n = RunReceiveMachine(layer, options, input, length, out, 0, sizeof out);
+    ASSERT_GE(n, 0);
+    ASSERT_LE(n, length);
+  }
+}
+
+TEST(SendFilter, AddsMissingLineFeeds) {
+  struct Row {
+    std::string in, out;
+  } rows[] = {
+      {"x\r", "x\r\n"},         {"x\r\n", "x\r\n"},     {"\r\r", "\r\n\r\n"},
+      {"a\rb", "a\r\nb"},       {"abc", "abc"},         {"\n\r", "\n\r\n"},
+      {"", ""},                 {"\r\n\r", "\r\n\r\n"},
+  };
+  for (const Row& row : rows) {
+    const BYTE* in = reinterpret_cast<const BYTE*>(row.in.data());
+    int missing = CountMissingLineFeeds(in, (int)row.in.size());
+    std::string out(row.in.size() + missing, '\0');
+    AddMissingLineFeeds(in, (int)row.in.size(), reinterpret_cast<BYTE*>(&out[0]));
+    EXPECT_EQ(row.out, out) << "input size " << row.in.size();
+  }
+}
+
+TEST(OptionRefusal, RepliesTable) {
+  struct Row {
+    const char* name;
+    std::string stream;
+    std::string replies;
+  } rows[] = {
+      {"DO is refused with WONT", B({255, 253, 24}), B({255, 252, 24})},
+      {"WILL is refused with DONT", B({255, 251, 1}), B({255, 254, 1})},
+      {"DONT is acknowledged with WONT", B({255, 254, 3}), B({255, 252, 3})},
+      {"WONT is acknowledged with DONT", B({255, 252, 3}), B({255, 254, 3})},
+      {"DONT after our WONT is not answered", B({255, 253, 5, 255, 254, 5}), B({255, 252, 5})},
+      {"WONT after our DONT is not answered", B({255, 251, 5, 255, 252, 5}), B({255, 254, 5})},
+      {"repeated DONT answered once", B({255, 254, 7, 255, 254, 7, 255, 254, 7}), B({255, 252, 7})},
+      {"a repeated request is refused again", B({255, 253, 1, 255, 253, 1}), B({255, 252, 1, 255, 252, 1})},
+      {"session options are refused too", B({255, 253, 100, 255, 251, 102}), B({255, 252, 100, 255, 254, 102})},
+      {"high option numbers", B({255, 253, 200}), B({255, 252, 200})},
+      {"sub-negotiation is not answered", B({255, 250, 24, 1, 255, 240}), ""},
+      {"AYT is not answered", B({255, 246}), ""},
+  };
+  for (const Row& row : rows) {
+    TRecordingLayer layer;
+    layer.Reset();
+    std::string out = Receive(layer, Defaults(), {row.stream});
+    EXPECT_EQ("", out) << row.name;
+    EXPECT_EQ(row.replies, layer.sent) << row.name;
+  }
+}
+
+TEST(OptionRefusal, ResetForgetsWhatWasAcknowledged) {
+  TRecordingLayer layer;
+  Receive(layer, Defaults(), {B({255, 254, 9})});
+  EXPECT_EQ(B({255, 252, 9}), layer.sent);
+  layer.sent.clear();
+  Receive(layer, Defaults(), {B({255, 254, 9})});
+  EXPECT_EQ("", layer.sent);
+  layer.Reset();
+  Receive(layer, Defaults(), {B({255, 254, 9})});
+  EXPECT_EQ(B({255, 252, 9}), layer.sent);
+}

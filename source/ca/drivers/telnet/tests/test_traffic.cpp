@@ -1,0 +1,309 @@
+// Traffic through telnet.prt against a peer on 127.0.0.1: read and write
+// sizes, the filters on a real stream, option refusal, the raw log, and
+// streams that are broken, huge or cut anywhere.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "pxtest_dir.h"
+#include "tntest.h"
+
+using namespace tntest;
+
+namespace {
+
+std::string B(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back((char)b);
+  return s;
+}
+
+// An open channel and the peer's end of its connection.
+class TrafficTest : public ::testing::Test {
+ protected:
+  void Connect(const std::string& config = "", DWORD callerValue = 0) {
+    channel.reset(new TChannelUnderTest(callerValue));
+    if (!config.empty()) PutText(channel->Handle(), kProtocolData, 0, config);
+    ASSERT_TRUE(channel->Start());
+    ASSERT_EQ(1, channel->Open(peer.OpenText()));
+    s = peer.Accept();
+    ASSERT_NE(INVALID_SOCKET, s);
+  }
+  CommChannelRecord* Record() { return &channel->record; }
+
+  TPeer peer;
+  std::unique_ptr<TChannelUnderTest> channel;
+  SOCKET s = INVALID_SOCKET;
+};
+
+std::string Pattern(size_t n, unsigned seed) {
+  std::string data(n, '\0');
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245 + 12345;
+    data[i] = (char)('a' + (seed >> 16) % 26);
+  }
+  return data;
+}
+
+}  // namespace
+
+TEST_F(TrafficTest, ReadTakesAtMost2048BytesPerCall) {
+  ASSERT_TRUE(Driver().Complete());
+  Connect();
+  std::string sent = Pattern(5000, 1);
+  ASSERT_TRUE(SendAll(s, sent));
+  std::string got;
+  std::vector<char> buffer(4096);
+  DWORD start = GetTickCount();
+  while (got.size() < sent.size() && GetTickCount() - start < 60000) {
+    int n = Driver().Read(Record(), buffer.data(), 4096);
+    ASSERT_LE(n, 2048);
+    if (n > 0)
+      got.append(buffer.data(), n);
+    else
+      Sleep(10);
+  }
+  EXPECT_EQ(sent, got);
+}
+
+TEST_F(TrafficTest, SmallReadsNeverOverrunTheCallerBuffer) {
+  ASSERT_TRUE(Driver().Complete());
+  Connect();
+  std::string sent = Pattern(3000, 2);
+  ASSERT_TRUE(SendAll(s, sent));
+  std::string got;
+  DWORD start = GetTickCount();
+  while (got.size() < sent.size() && GetTickCount() - start < 60000) {
+    char buffer[16];
+    memset(buffer, 0x5A, sizeof buffer);
+    int n = Driver().Read(Record(), buffer, 10);
+    ASSERT_LE(n, 10);
+    for (int i = 10; i < 16; ++i) ASSERT_EQ(0x5A, (BYTE)buffer[i]) << "byte " << i << " after the buffer";
+    if (n > 0)
+      got.append(buffer, n);
+    else
+      Sleep(10);
+  }
+  EXPECT_EQ(sent, got);
+  char one[4] = {'x', 'x', 'x', 'x'};
+  EXPECT_EQ(0, Driver().Read(Record(), one, 4)) << "nothing left";
+  EXPECT_EQ(0, Driver().Read(Record(), 0, 4));
+  EXPECT_EQ(0, Driver().Read(Record(), one, 0));
+  EXPECT_EQ(0, Driver().Read(Record(), one, -1));
+}
+
+TEST_F(TrafficTest, WritesArriveWholeAroundThePieceSize) {
+  ASSERT_TRUE(Driver().Complete());
+  Connect();
+  size_t sizes[] = {1, 899, 900, 901, 1799, 1800, 1801, 5000};
+  for (size_t size : sizes) {
+    std::string data = Pattern(size, (unsigned)size);
+    ASSERT_EQ(1, channel->Write(data)) << size;
+    EXPECT_EQ(data, RecvUpTo(s, size)) << size;
+  }
+  EXPECT_EQ(1, Driver().Write(Record(), "", 0));
+  EXPECT_EQ(0, Driver().Write(Record(), 0, 5));
+  EXPECT_EQ(0, Driver().Write(Record(), "x", -1));
+}
+
+TEST_F(TrafficTest, SendFilterAddsLineFeedsUnlessBinary) {
+  ASSERT_TRUE(Driver().Complete());
+  Connect();
+  struct Row {
+    int binary;
+    std::string in, out;
+  } rows[] = {
+      {0, "x\r", "x\r\n"},
+      {0, "x\r\n", "x\r\n"},
+      {0, "a\rb\r", "a\r\nb\r\n"},
+      {1, "x\r", "x\r"},
+      {0, std::string(1500, '\r'), [] {
+         std::string s;
+         for (int i = 0; i < 1500; ++i) s += "\r\n";
+         return s;
+       }()},
+  };
+  for (const Row& row : rows) {
+    Driver().Mode(Record(), 1, row.binary);
+    ASSERT_EQ(1, channel->Write(row.in));
+    EXPECT_EQ(row.out, RecvUpTo(s, row.out.size())) << "input of " << row.in.size() << ", binary " << row.binary;
+  }
+}
+
+TEST_F(TrafficTest, AddLFOffSendsAsIs) {
+  ASSERT_TRUE(Driver().Complete());
+  Connect("traffic.addlf=\"0\"");
+  ASSERT_EQ(1, channel->Write("x\r"));
+  EXPECT_EQ("x\r", RecvUpTo(s, 2));
+}
+
+TEST_F(TrafficTest, ReceiveFilterOnTheStream) {
+  ASSERT_TRUE(Driver().Complete());
+  Connect();
+  ASSERT_TRUE(SendAll(s, std::string("A\rB|C\r\nD|E\r\0F|", 14) + B({'G', 255, 255, 'H', 255, 246, 'I'}) + "^D"));
+  std::string expected = "AB|C\r\nD|EF|G" + B({255}) + "HI\x04";
+  EXPECT_EQ(expected, channel->ReadUpTo(expected.size()));
+}
+
+TEST_F(TrafficTest, OptionsAreRefused) {
+  ASSERT_TRUE(Driver().Complete());
+  Connect();
+  std::string negotiation = B({255, 253, 24, 255, 251, 1, 255, 250, 24, 1, 255, 240, 255, 253, 3});
+  ASSERT_TRUE(SendAll(s, negotiation + "login: "));
+  EXPECT_EQ("login: ", channel->ReadUpTo(7));
+  EXPECT_EQ(B({255, 252, 24, 255, 254, 1, 255, 252, 3}), RecvUpTo(s, 9));
+  // The server's acknowledgements get no answer.
+  ASSERT_TRUE(SendAll(s, B({255, 252, 1, 255, 254, 24}) + "$"));
+  EXPECT_EQ("$", channel->ReadUpTo(1));
+  EXPECT_EQ("", RecvUpTo(s, 1, 500));
+}
+
+TEST_F(TrafficTest, BreakAndHold) {
+  ASSERT_TRUE(Driver().Complete());
+  Connect();
+  EXPECT_EQ(1, Driver().Mode(Record(), 2, 1));
+  EXPECT_EQ(B({255, 243}), RecvUpTo(s, 2));
+
+  EXPECT_EQ(0, Driver().Mode(Record(), 3, 1));
+  EXPECT_EQ(0, channel->Write("held"));
+  ASSERT_TRUE(SendAll(s, "waiting"));
+  Sleep(300);
+  char buffer[16];
+  EXPECT_EQ(0, Driver().Read(Record(), buffer, sizeof buffer));
+  EXPECT_EQ(0, Driver().Mode(Record(), 3, 0));
+  EXPECT_EQ("waiting", channel->ReadUpTo(7));
+  EXPECT_EQ(1, channel->Write("free"));
+  EXPECT_EQ("free", RecvUpTo(s, 4));
+}
+
+TEST_F(TrafficTest, RawLogMarksBothDirections) {
+  ASSERT_TRUE(Driver().Complete());
+  TTestLock lock("pxtest-telnet-registry");
+  ASSERT_TRUE(lock.Held());
+  DWORD callerValue = UniqueCallerValue(3);
+  Connect("", callerValue);
+  ASSERT_EQ(1, Driver().Mode(Record(), 4, 1));
+  ASSERT_EQ(1, channel->Write("ab\r"));
+  EXPECT_EQ("ab\r\n", RecvUpTo(s, 4));
+  ASSERT_TRUE(SendAll(s, std::string("x\r\0y", 4)));
+  EXPECT_EQ("xy", channel->ReadUpTo(2));
+  ASSERT_EQ(1, Driver().Mode(Record(), 4, 0));
+  // Sent bytes after the send filter, received ones before the receive filter.
+  EXPECT_EQ(std::string("\x18" "ab\r\n" "\x19" "x\r\0y", 10), ReadFileBytes(RawLogPath(callerValue)));
+  DeleteFileA(RawLogPath(callerValue).c_str());
+}
+
+TEST_F(TrafficTest, RavixTwentyTargetGetsItsBytesInPacedPieces) {
+  ASSERT_TRUE(Driver().Complete());
+  channel.reset(new TChannelUnderTest());
+  BYTE usage[28] = {0};
+  usage[12] = 5;
+  PutProp(channel->Handle(), kChannelUsage, 0, usage, sizeof usage);
+  ASSERT_TRUE(channel->Start());
+  ASSERT_EQ(1, channel->Open(peer.OpenText()));
+  s = peer.Accept();
+  ASSERT_NE(INVALID_SOCKET, s);
+  std::string data = Pattern(250, 5);
+  ASSERT_EQ(1, channel->Write(data));
+  EXPECT_EQ(data, RecvUpTo(s, data.size()));
+}
+
+TEST_F(TrafficTest, WhatThePeerSentBeforeClosingIsStillRead) {
+  ASSERT_TRUE(Driver().Complete());
+  Connect();
+  ASSERT_TRUE(SendAll(s, std::string("bye\r\n") + B({255, 253, 1})));
+  shutdown(s, SD_SEND);
+  EXPECT_EQ("bye\r\n", channel->ReadUntilClosed());
+  EXPECT_EQ(1, CountEvents(PE_PORT_CLOSED));
+  EXPECT_EQ(0, channel->State());
+  EXPECT_EQ(2, channel->Error());
+  char buffer[8];
+  EXPECT_EQ(0, Driver().Read(Record(), buffer, sizeof buffer));
+}
+
+TEST_F(TrafficTest, ABufferedBlockOutlivesTheClose) {
+  ASSERT_TRUE(Driver().Complete());
+  Connect();
+  // Read in the main program's 79-byte chunks: the close is seen while most
+  // of a 2,048-byte block still waits in the driver.
+  std::string sent = Pattern(6000, 7);
+  ASSERT_TRUE(SendAll(s, sent));
+  closesocket(s);
+  std::string got = channel->ReadUntilClosed(79);
+  EXPECT_EQ(sent.size(), got.size());
+  EXPECT_TRUE(sent == got);
+  PumpFor(300);
+  EXPECT_EQ(1, CountEvents(PE_PORT_CLOSED));
+}
+
+TEST_F(TrafficTest, GarbageAndNulsNeverCrash) {
+  ASSERT_TRUE(Driver().Complete());
+  Connect("traffic.filterxonxoff=\"1\"");
+  std::string garbage;
+  unsigned seed = 99;
+  for (int i = 0; i < 200000; ++i) {
+    seed = seed * 1103515245 + 12345;
+    int r = (seed >> 16) & 0xFF;
+    garbage.push_back((char)(r < 20 ? 255 : r < 40 ? 0 : r < 50 ? 13 : r));
+  }
+  // Whatever the options ask, the stream must go on.
+  garbage += B({255, 240}) + "END-OF-GARBAGE";
+  std::thread reader([this] { RecvUpTo(s, 1u << 30, 5000); });
+  ASSERT_TRUE(SendAll(s, garbage));
+  std::string got;
+  DWORD start = GetTickCount();
+  while (got.find("END-OF-GARBAGE") == std::string::npos && GetTickCount() - start < 120000) {
+    char buffer[79];
+    int n = Driver().Read(Record(), buffer, sizeof buffer);
+    if (n > 0)
+      got.append(buffer, n);
+    else
+      Sleep(5);
+  }
+  reader.join();
+  EXPECT_NE(std::string::npos, got.find("END-OF-GARBAGE"));
+  EXPECT_EQ(1, channel->State());
+}
+
+TEST_F(TrafficTest, MegabyteLinesBothWays) {
+  ASSERT_TRUE(Driver().Complete());
+  Connect();
+  std::string line(1 << 20, 'm');
+  std::string received;
+  std::thread reader([this, &received] { received = RecvUpTo(s, 1 << 20, 30000); });
+  EXPECT_EQ(1, channel->Write(line));
+  reader.join();
+  EXPECT_EQ(line.size(), received.size());
+  EXPECT_TRUE(received == line);
+
+  std::thread sender([this, &line] { SendAll(s, line); });
+  std::string got = channel->ReadUpTo(line.size(), 4096, 120000);
+  sender.join();
+  EXPECT_EQ(line.size(), got.size());
+  EXPECT_TRUE(got == line);
+}
+
+TEST_F(TrafficTest, ClosingAtAnyByte) {
+  ASSERT_TRUE(Driver().Complete());
+  std::string stream = "ab\r" + B({255, 253, 24, 255, 250, 24, 1, 't', 255, 240, 255, 255}) +
+                       std::string("c\r\0d^D", 6) + B({255, 251});
+  channel.reset(new TChannelUnderTest());
+  ASSERT_TRUE(channel->Start());
+  for (size_t cut = 0; cut <= stream.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    Events().clear();
+    ASSERT_EQ(1, channel->Open(peer.OpenText()));
+    SOCKET peerEnd = peer.Accept();
+    ASSERT_NE(INVALID_SOCKET, peerEnd);
+    SendAll(peerEnd, stream.substr(0, cut));
+    if (cut % 2)
+      Abort(peerEnd);
+    else
+      closesocket(peerEnd);
+    channel->ReadUntilClosed();
+    EXPECT_EQ(1, CountEvents(PE_PORT_CLOSED));
+    EXPECT_EQ(0, channel->State());
+    EXPECT_EQ(1, Driver().Close(Record(), 0));
+  }
+}

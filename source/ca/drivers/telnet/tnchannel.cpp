@@ -1,0 +1,275 @@
+// TChannel: start-up and shutdown, the hidden window, the connection
+// description, requests, mode switches and error texts.
+#include "tnchannel.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "pxtrace.h"
+#include "textutil.h"
+
+namespace telnet {
+
+namespace {
+
+const char kHiddenWindowClass[] = "TelnetHiddenWindow";
+bool gClassRegistered = false;
+
+bool RegisterHiddenWindowClass() {
+  if (gClassRegistered) return true;
+  WNDCLASSA windowClass;
+  memset(&windowClass, 0, sizeof windowClass);
+  windowClass.lpfnWndProc = HiddenWindowProc;
+  windowClass.hInstance = PrtInstance();
+  windowClass.lpszClassName = kHiddenWindowClass;
+  if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  gClassRegistered = true;
+  return true;
+}
+
+void CopyText(char* buffer, int length, const char* text) {
+  if (buffer && length > 0) CopyStringN(buffer, text, length);
+}
+
+}  // namespace
+
+void UnregisterHiddenWindowClass() {
+  if (gClassRegistered) UnregisterClassA(kHiddenWindowClass, PrtInstance());
+  gClassRegistered = false;
+}
+
+LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TELNET_SOCKET) {
+    TChannel* channel = reinterpret_cast<TChannel*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (channel) channel->OnSocketMessage(wParam, lParam);
+    return 0;
+  }
+  if (message == WM_DESTROY) return 1;
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TChannel::TChannel()
+    : abortEvent(0),
+      systemError(0),
+      hiddenWindow(0),
+      socketHandle(INVALID_SOCKET),
+      dataAvailable(0),
+      canWrite(1),
+      binary(0),
+      hold(0),
+      spareFlag(0),
+      fixedDestination(0),
+      targetType(0),
+      loginOnly(0),
+      openedOnce(0),
+      sendFlags(0),
+      noDelay(0),
+      rawLogAtStart(0),
+      showNegotiation(0),
+      receiveCount(0),
+      targetKnown(0),
+      ravix20(0),
+      sarnex40(0),
+      workerThread(0),
+      winsockStarted(false) {
+  memset(&settings, 0, sizeof settings);
+  memset(&node, 0, sizeof node);
+  memset(receiveBuffer, 0, sizeof receiveBuffer);
+  hostName[0] = 0;
+  hostLabel[0] = 0;
+  InitializeCriticalSection(&openLock);
+}
+
+TChannel::~TChannel() {
+  // What Shutdown did not release (a failed start-up, or no shutdown call).
+  if (socketHandle != INVALID_SOCKET) closesocket(socketHandle);
+  socketHandle = INVALID_SOCKET;
+  if (workerThread) {
+    if (WaitForSingleObject(workerThread, 5000) == WAIT_TIMEOUT) TerminateThread(workerThread, 0);
+    CloseHandle(workerThread);
+  }
+  if (abortEvent) CloseHandle(abortEvent);
+  if (hiddenWindow) {
+    SetWindowLongPtrA(hiddenWindow, GWLP_USERDATA, 0);
+    DestroyWindow(hiddenWindow);
+  }
+  if (winsockStarted) WSACleanup();
+  DeleteCriticalSection(&openLock);
+}
+
+int TChannel::Init(CommChannelRecord* record) {
+  TBaseChannel::Init(record);
+  Start(this);
+  socketHandle = INVALID_SOCKET;
+  canWrite = 1;
+  DetermineTargetType();
+
+  WSADATA data;
+  int rc = WSAStartup(MAKEWORD(1, 1), &data);
+  if (rc) {
+    LastError = rc;
+    return 0;
+  }
+  winsockStarted = true;
+
+  LoadSettings();
+
+  if (RegisterHiddenWindowClass())
+    hiddenWindow = CreateWindowA(kHiddenWindowClass, kHiddenWindowClass, WS_OVERLAPPED, 0, 0, 100, 100, 0, 0,
+                                 PrtInstance(), 0);
+  if (hiddenWindow) SetWindowLongPtrA(hiddenWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  else TPxTrace::instance().Log(PXTRACE_CA | PXTRACE_ERRORS, "telnet: hidden window not created (%lu)",
+                                GetLastError());
+
+  if (rawLogAtStart) rawLog.Open(CallerValue);
+  return 1;
+}
+
+int TChannel::Shutdown(CommChannelRecord*) {
+  // Stop a running asynchronous open: tell it, and take its socket away so
+  // that a blocking connect returns.
+  SOCKET opening = INVALID_SOCKET;
+  EnterCriticalSection(&openLock);
+  if (abortEvent) SetEvent(abortEvent);
+  if (State == PRT_OPENING) {
+    opening = socketHandle;
+    socketHandle = INVALID_SOCKET;
+  }
+  LeaveCriticalSection(&openLock);
+  if (opening != INVALID_SOCKET) CloseSocket(opening);
+  if (workerThread) {
+    if (WaitForSingleObject(workerThread, 5000) == WAIT_TIMEOUT) TerminateThread(workerThread, 0);
+    CloseHandle(workerThread);
+    workerThread = 0;
+  }
+  EnterCriticalSection(&openLock);
+  if (abortEvent) CloseHandle(abortEvent);
+  abortEvent = 0;
+  LeaveCriticalSection(&openLock);
+
+  if (hiddenWindow) {
+    SetWindowLongPtrA(hiddenWindow, GWLP_USERDATA, 0);
+    DestroyWindow(hiddenWindow);
+    hiddenWindow = 0;
+  }
+  rawLog.Close();
+  SaveSettings();
+  return 1;
+}
+
+int TChannel::ConfigInfo(char* text, int length) {
+  if (fixedDestination || !text || length <= 0) return 0;
+  const char* name = hostName[0] ? hostName : settings.Host;
+  if (!name[0]) return 0;
+  if ((int)strlen(name) + 6 >= length) return 0;
+  snprintf(text, length, "%s,%d", name, (int)settings.Port);
+  return 1;
+}
+
+int TChannel::Request(int request, void* record) {
+  enum { TERMINAL_RECORD_SIZE = 44 };
+  if (request != 0 || !record || *static_cast<DWORD*>(record) != TERMINAL_RECORD_SIZE) return 0;
+  CopyStringN(static_cast<char*>(record) + 4, settings.TermType, 16);
+  return 1;
+}
+
+int TChannel::Mode(int mode, int value) {
+  auto flag = [value](int& field) {
+    if (value == 0 || value == 1) {
+      field = value;
+      return 0;
+    }
+    return value == 2 ? field : 0;
+  };
+  switch (mode) {
+    case 1:
+      return flag(binary);
+    case 2:
+      if (value == 1 && State == PRT_OPEN) {
+        const BYTE brk[2] = {TN_IAC, TN_BRK};
+        SendRaw(brk, sizeof brk);
+        return 1;
+      }
+      return 0;
+    case 3:
+      return flag(hold);
+    case 4:
+      if (value == 0) return rawLog.Close();
+      if (value == 1) return rawLog.Open(CallerValue);
+      if (value == 2) return rawLog.IsOpen() ? 1 : 0;
+      return 0;
+    case 5:
+      return flag(spareFlag);
+    case 7:
+      if (value == 0 || value == 1) {
+        showNegotiation = value;
+        return 1;
+      }
+      return showNegotiation;
+    default:
+      // 8 to 14, 16 and 17 belong to the session-parameter protocol.
+      return 0;
+  }
+}
+
+int TChannel::Error(int* severity, char* text, int length) {
+  int dummy;
+  if (!severity) severity = &dummy;
+  const int code = LastError;
+  *severity = 4;
+  switch (code) {
+    case TE_CANCELLED:
+      *severity = 0;
+      CopyText(text, length, "User cancelled operation.");
+      return code;
+    case TE_PENDING:
+      CopyText(text, length, "Asynchronous operation is pending");
+      return code;
+    case TE_NOT_OPENING:
+      CopyText(text, length, "Channel is not being opened");
+      return code;
+    case TE_NO_MEMORY:
+      CopyText(text, length, "Dynamic memory could not be allocated");
+      return code;
+    case TE_NOT_CLOSED:
+      CopyText(text, length, "Channel is not closed");
+      return code;
+    case TE_BEING_OPENED:
+      CopyText(text, length, "Channel is being opened");
+      return code;
+    case TE_THREAD:
+      CopyText(text, length, "Internal error: Thread creation failed.");
+      return code;
+    case TE_SYSTEM: {
+      char message[512];
+      DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, 0, systemError,
+                               LANG_USER_DEFAULT, message, sizeof message, 0);
+      while (n && (message[n - 1] == '\n' || message[n - 1] == '\r')) message[--n] = 0;
+      CopyText(text, length, n ? message : "Unknown system error");
+      return code;
+    }
+    default:
+      break;
+  }
+  if (code >= 10001) {
+    if (code == 10063 || code == 10065 || code == 11001 || code == 11002) *severity = 1;
+    char resource[256];
+    if (LoadStringA(PrtInstance(), code - 10000, resource, sizeof resource) > 0) {
+      CopyText(text, length, resource);
+    } else if (code == 11001) {
+      CopyText(text, length, "Host not found.");
+    } else if (code == 11002) {
+      CopyText(text, length, "Non-authoritative host not found.");
+    } else if (code == 11003) {
+      CopyText(text, length, "Unrecoverable error.");
+    } else if (code == 11004) {
+      CopyText(text, length, "Host name is valid, but cannot reach host.");
+    }
+    return code;
+  }
+  // 0, 2 (connection lost), 120 and the rest: no text.
+  CopyText(text, length, "");
+  return code;
+}
+
+}  // namespace telnet

@@ -1,0 +1,147 @@
+// The telnet driver's channel object: one per started channel, connecting
+// it to a network element over TCP (port 23 by default).
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <string>
+
+#include "filter.h"
+#include "mspbase.h"
+#include "prtbase.h"
+#include "rawlog.h"
+#include "telnetset.h"
+
+namespace telnet {
+
+// Socket notifications to the hidden window.
+enum { WM_TELNET_SOCKET = WM_USER + 256 };
+
+enum {
+  RECEIVE_BUFFER_SIZE = 4096,
+  RECEIVE_BLOCK = 2048,
+  SEND_PIECE = 900,
+  RAVIX20_SEND_PIECE = 80,
+  RAVIX20_PAUSE_MS = 100,
+};
+
+// LastError codes of the driver's own (socket codes are 10000 and above).
+enum {
+  TE_CONNECTION_LOST = 2,
+  TE_CANCELLED = 3,
+  TE_PENDING = 4,
+  TE_NOT_OPENING = 5,
+  TE_NO_MEMORY = 8,
+  TE_SYSTEM = 9,
+  TE_NOT_CLOSED = 11,
+  TE_BEING_OPENED = 12,
+  TE_THREAD = 21,
+  TE_NO_DESTINATION = 10039,
+};
+
+LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+DWORD WINAPI OpenWorker(void* parameter);
+
+class TChannel : public TBaseChannel, public TMSP_Protocol_Base {
+ public:
+  TChannel();
+  ~TChannel() override;
+
+  int Error(int* severity, char* text, int length) override;
+  int Init(CommChannelRecord* record) override;
+  int Shutdown(CommChannelRecord* record) override;
+  int Open(const char* text) override;
+  int OpenAsynchronous(const char* text) override;
+  int AbortOpen(int value) override;
+  int Close(int force) override;
+  int ConfigInfo(char* text, int length) override;
+  int Read(void* buffer, int length) override;
+  int Write(const void* data, int length) override;
+  int Mode(int mode, int value) override;
+  int Request(int request, void* record) override;
+
+  int SendRaw(const void* data, int length) override;
+
+  // Settings (tnsettings.cpp).
+  void LoadSettings();
+  void SaveSettings();
+  void DetermineTargetType();
+  void AdjustToTargetType(bool force);
+
+  TelnetSettings settings;
+  NodeSelectionRecord node;
+
+ private:
+  friend LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend DWORD WINAPI OpenWorker(void* parameter);
+
+  // Connection (tnconnect.cpp).
+  int PrepareOpen(const char* text);
+  void ApplyOpenText(const char* text);
+  const char* SelectedAddress(bool* isHost);
+  int Connect();
+  void FinishOpen(int result);
+  bool CheckAbort();
+  void OnSocketMessage(WPARAM wParam, LPARAM lParam);
+  void ConnectionLost(bool drain);
+  void DrainBeforeLoss();
+  void SocketError(int code);
+  void WaitForWorker(DWORD milliseconds);
+  void ReleaseSocket(SOCKET expected);
+  void CloseSocket(SOCKET s);
+
+  // Traffic (tntraffic.cpp).
+  int SendBytes(const BYTE* data, int length, bool filter);
+  int SendPieces(const BYTE* data, int length);
+  int Receive();
+  TReceiveOptions ReceiveOptions() const;
+
+  // Settings helpers (tnsettings.cpp).
+  void ReadRegistrySwitches();
+  void ApplyConfigText(const std::string& text);
+  void ConvertOldSettings(const TelnetSettingsOld& old);
+  void SetDefaults();
+
+  HANDLE abortEvent;
+  DWORD systemError;
+  HWND hiddenWindow;
+  SOCKET socketHandle;
+  int dataAvailable;
+  int canWrite;
+  int binary;
+  int hold;
+  int spareFlag;
+  int fixedDestination;
+  TRawLog rawLog;
+  int targetType;
+  int loginOnly;
+  int openedOnce;
+  int sendFlags;
+  int noDelay;
+  int rawLogAtStart;
+  int showNegotiation;
+  BYTE receiveBuffer[RECEIVE_BUFFER_SIZE];
+  int receiveCount;
+  char hostName[80];
+  char hostLabel[80];
+  int targetKnown;
+  int ravix20;
+  int sarnex40;
+  HANDLE workerThread;
+
+  // Guards the abort event, the socket handle and the end of an open, which
+  // the owner's thread and the worker of an asynchronous open share.
+  CRITICAL_SECTION openLock;
+  // Filtered bytes that arrived before the peer closed, still to be read.
+  std::string closedTail;
+  bool winsockStarted;
+};
+
+// Once one channel finds ForceReceiveEvent on, every read notification of
+// the process posts RECEIVE.
+extern int gForceReceiveEvent;
+
+void UnregisterHiddenWindowClass();
+
+}  // namespace telnet

@@ -1,0 +1,459 @@
+// TChannel: opening (synchronous, and asynchronous on a worker thread with
+// abort), closing, and the socket notifications of the hidden window.
+#include "tnchannel.h"
+
+#include <ws2tcpip.h>
+
+#include <string.h>
+
+#include "cfgvault.h"
+#include "pxtrace.h"
+#include "textutil.h"
+
+namespace telnet {
+
+namespace {
+
+// A blocking lookup can outlast an abort; a new open waits this long for
+// the worker of the previous one.
+const DWORD kWorkerWait = 15000;
+
+bool IsDottedNumber(const char* address) {
+  for (const char* p = address; *p; ++p)
+    if (!(*p >= '0' && *p <= '9') && *p != '.') return false;
+  return true;
+}
+
+}  // namespace
+
+// No more notifications for the socket once it is closed: its handle value
+// may come back for the next connection.
+void TChannel::CloseSocket(SOCKET s) {
+  if (hiddenWindow) WSAAsyncSelect(s, hiddenWindow, 0, 0);
+  closesocket(s);
+}
+
+DWORD WINAPI OpenWorker(void* parameter) {
+  TChannel* channel = static_cast<TChannel*>(parameter);
+  channel->FinishOpen(channel->Connect());
+  return 0;
+}
+
+const char* TChannel::SelectedAddress(bool* isHost) {
+  *isHost = false;
+  if (node.choice == NODE_A && node.NodeA[0]) return node.NodeA;
+  if (node.choice == NODE_B && node.NodeB[0]) return node.NodeB;
+  *isHost = true;
+  return settings.Host;
+}
+
+// "host", "host,port" or "host,port,terminal type"; parts out of bounds
+// are ignored, a host part of 80 characters or more voids the whole text.
+void TChannel::ApplyOpenText(const char* text) {
+  if (!text || !*text) return;
+  std::string parts[3];
+  const char* p = text;
+  for (int i = 0; i < 3; ++i) {
+    const char* comma = strchr(p, ',');
+    parts[i] = comma ? std::string(p, comma - p) : std::string(p);
+    if (!comma) break;
+    p = comma + 1;
+  }
+  const std::string& host = parts[0];
+  const std::string& port = parts[1];
+  const std::string& termType = parts[2];
+  if (host.size() >= sizeof settings.Host) return;
+  if (!host.empty()) {
+    CopyStringN(settings.Host, host.c_str(), sizeof settings.Host);
+    node.choice = NODE_HOST;
+    node.size = sizeof node;
+    SetData(GUID_NC_TERMINAL_SETTINGS, 0, &node, sizeof node);
+  }
+  if (!port.empty() && port.size() <= 9 && port.find_first_not_of("0123456789") == std::string::npos) {
+    long value = atol(port.c_str());
+    // A port above 65535 would be cut to 16 bits and reach another service.
+    if (value > 0 && value <= 65535) settings.Port = (DWORD)value;
+  }
+  if (!termType.empty() && termType.size() < sizeof settings.TermType)
+    CopyStringN(settings.TermType, termType.c_str(), sizeof settings.TermType);
+}
+
+int TChannel::PrepareOpen(const char* text) {
+  if (State == PRT_OPENING) {
+    LastError = TE_PENDING;
+    return 0;
+  }
+  if (State == PRT_OPEN) {
+    LastError = TE_NOT_CLOSED;
+    return 0;
+  }
+  // The worker of an earlier, aborted open must be gone before its abort
+  // event and the channel's fields serve a new one.
+  if (workerThread) {
+    if (WaitForSingleObject(workerThread, kWorkerWait) == WAIT_TIMEOUT) {
+      LastError = TE_PENDING;
+      return 0;
+    }
+    CloseHandle(workerThread);
+    workerThread = 0;
+  }
+
+  NodeSelectionRecord stored;
+  memset(&stored, 0, sizeof stored);
+  if (GetData(GUID_NC_TERMINAL_SETTINGS, 0, &stored, sizeof stored)) {
+    node = stored;
+    node.NodeA[sizeof node.NodeA - 1] = 0;
+    node.NodeB[sizeof node.NodeB - 1] = 0;
+  } else {
+    node.choice = NODE_HOST;
+  }
+  ApplyOpenText(text);
+
+  // Notifications of an earlier socket still queued.
+  MSG stale;
+  while (hiddenWindow && PeekMessageA(&stale, hiddenWindow, WM_TELNET_SOCKET, WM_TELNET_SOCKET, PM_REMOVE)) {
+  }
+
+  // The connect dialogs come with the settings pages; until then a missing
+  // destination fails the open instead of asking for one.
+  bool isHost;
+  if (!SelectedAddress(&isHost)[0]) {
+    State = PRT_CLOSED;
+    LastError = TE_NO_DESTINATION;
+    return 0;
+  }
+
+  LastError = 0;
+  State = PRT_OPENING;
+  Reset();
+  receiveCount = 0;
+  closedTail.clear();
+  canWrite = 0;
+  dataAvailable = 0;
+  binary = 0;
+  // A name from an earlier connection must not describe this one.
+  hostName[0] = 0;
+  hostLabel[0] = 0;
+  return 1;
+}
+
+int TChannel::Open(const char* text) {
+  if (!PrepareOpen(text)) return 0;
+  HCURSOR before = SetCursor(LoadCursor(0, IDC_WAIT));
+  FinishOpen(Connect());
+  SetCursor(before);
+  return State == PRT_OPEN ? 1 : 0;
+}
+
+int TChannel::OpenAsynchronous(const char* text) {
+  if (!PrepareOpen(text)) return 0;
+  EnterCriticalSection(&openLock);
+  if (abortEvent)
+    ResetEvent(abortEvent);
+  else
+    abortEvent = CreateEventA(0, FALSE, FALSE, 0);
+  if (!abortEvent) {
+    systemError = GetLastError();
+    LastError = TE_SYSTEM;
+    // Left in the opening state the channel could be neither opened nor closed.
+    State = PRT_CLOSED;
+    LeaveCriticalSection(&openLock);
+    return 0;
+  }
+  DWORD id;
+  workerThread = CreateThread(0, 0, OpenWorker, this, 0, &id);
+  if (!workerThread) {
+    systemError = GetLastError();
+    LastError = TE_THREAD;
+    CloseHandle(abortEvent);
+    abortEvent = 0;
+    State = PRT_CLOSED;
+    LeaveCriticalSection(&openLock);
+    return 0;
+  }
+  LeaveCriticalSection(&openLock);
+  return 1;
+}
+
+int TChannel::AbortOpen(int value) {
+  EnterCriticalSection(&openLock);
+  if (State != PRT_OPENING) {
+    LastError = TE_NOT_OPENING;
+    LeaveCriticalSection(&openLock);
+    return 0;
+  }
+  if (value) {
+    if (abortEvent) SetEvent(abortEvent);
+    LeaveCriticalSection(&openLock);
+    return Close(value);
+  }
+  int result = 0;
+  if (!abortEvent) {
+    LastError = TE_NOT_OPENING;
+  } else if (!SetEvent(abortEvent)) {
+    systemError = GetLastError();
+    LastError = TE_SYSTEM;
+  } else {
+    LastError = 0;
+    result = 1;
+  }
+  LeaveCriticalSection(&openLock);
+  return result;
+}
+
+int TChannel::Close(int force) {
+  EnterCriticalSection(&openLock);
+  if (State == PRT_CLOSED) {
+    LeaveCriticalSection(&openLock);
+    return 1;
+  }
+  if (State == PRT_OPENING && (!force || socketHandle == INVALID_SOCKET)) {
+    if (!abortEvent) {
+      LastError = TE_BEING_OPENED;
+      LeaveCriticalSection(&openLock);
+      return 0;
+    }
+    if (!SetEvent(abortEvent)) force = 1;
+  }
+  State = PRT_CLOSING;
+  SOCKET s = socketHandle;
+  socketHandle = INVALID_SOCKET;
+  LeaveCriticalSection(&openLock);
+
+  if (s != INVALID_SOCKET) {
+    linger immediate = {1, 0};
+    setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&immediate), sizeof immediate);
+    shutdown(s, SD_BOTH);
+    if (hiddenWindow) WSAAsyncSelect(s, hiddenWindow, 0, 0);
+    if (closesocket(s) == SOCKET_ERROR && !force) {
+      SocketError(WSAGetLastError());
+      return 0;
+    }
+  }
+  LastError = 0;
+  canWrite = 0;
+  dataAvailable = 0;
+  State = PRT_CLOSED;
+  return 1;
+}
+
+// The worker's view of an abort: the event is closed here, so an abort is
+// reported once.
+bool TChannel::CheckAbort() {
+  EnterCriticalSection(&openLock);
+  if (abortEvent && WaitForSingleObject(abortEvent, 0) == WAIT_OBJECT_0) {
+    CloseHandle(abortEvent);
+    abortEvent = 0;
+    State = PRT_CLOSED;
+    LeaveCriticalSection(&openLock);
+    PostEvent(PE_OPEN_ABORTED);
+    return true;
+  }
+  LeaveCriticalSection(&openLock);
+  return false;
+}
+
+void TChannel::ReleaseSocket(SOCKET expected) {
+  bool mine = false;
+  EnterCriticalSection(&openLock);
+  if (socketHandle == expected) {
+    socketHandle = INVALID_SOCKET;
+    mine = true;
+  }
+  LeaveCriticalSection(&openLock);
+  if (mine) CloseSocket(expected);
+}
+
+// 1 connected, 0 failed, -1 aborted (already reported).
+int TChannel::Connect() {
+  if (CheckAbort()) return -1;
+  // Dial-up networking would run here.
+  if (CheckAbort()) return -1;
+
+  bool isHost;
+  char address[sizeof settings.Host];
+  CopyStringN(address, SelectedAddress(&isHost), sizeof address);
+  unsigned port = isHost ? settings.Port : 23;
+  if (!address[0]) {
+    LastError = TE_NO_DESTINATION;
+    return 0;
+  }
+
+  sockaddr_in peer;
+  memset(&peer, 0, sizeof peer);
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons((u_short)port);
+  hostent* entry = 0;
+  unsigned long ip = INADDR_NONE;
+  if (IsDottedNumber(address)) {
+    ip = inet_addr(address);
+    if (ip == INADDR_NONE) entry = gethostbyname(address);
+  } else {
+    entry = gethostbyname(address);
+    if (!entry) ip = inet_addr(address);
+  }
+  if (entry && entry->h_addrtype == AF_INET && entry->h_length == 4 && entry->h_addr_list && entry->h_addr_list[0])
+    memcpy(&ip, entry->h_addr_list[0], 4);
+  else
+    entry = 0;
+  if (ip == INADDR_NONE) {
+    int error = WSAGetLastError();
+    LastError = error ? error : WSAHOST_NOT_FOUND;
+    return 0;
+  }
+  peer.sin_addr.s_addr = ip;
+  if (CheckAbort()) return -1;
+
+  if (!entry) entry = gethostbyaddr(reinterpret_cast<const char*>(&ip), 4, AF_INET);
+  if (entry && entry->h_name) {
+    CopyStringN(hostName, entry->h_name, sizeof hostName);
+    CopyStringN(hostLabel, hostName, sizeof hostLabel);
+    char* dot = strchr(hostLabel, '.');
+    if (dot) *dot = 0;
+  }
+  if (CheckAbort()) return -1;
+
+  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s == INVALID_SOCKET) {
+    SocketError(WSAGetLastError());
+    if (!LastError) LastError = WSAENOTSOCK;
+    return 0;
+  }
+  EnterCriticalSection(&openLock);
+  socketHandle = s;
+  LeaveCriticalSection(&openLock);
+
+  if (CheckAbort()) {
+    ReleaseSocket(s);
+    return -1;
+  }
+  int rc = connect(s, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
+  int error = rc == SOCKET_ERROR ? WSAGetLastError() : 0;
+  if (CheckAbort()) {
+    ReleaseSocket(s);
+    return -1;
+  }
+  if (rc == SOCKET_ERROR) {
+    LastError = error ? error : WSAECONNREFUSED;
+    TPxTrace::instance().Log(PXTRACE_CA | PXTRACE_WARNINGS, "telnet: connect to %s:%u failed (%d)", address, port,
+                             LastError);
+    ReleaseSocket(s);
+    return 0;
+  }
+  if (noDelay) {
+    BOOL on = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+  }
+  if (WSAAsyncSelect(s, hiddenWindow, WM_TELNET_SOCKET, FD_READ | FD_WRITE | FD_OOB | FD_CLOSE) == SOCKET_ERROR) {
+    int selectError = WSAGetLastError();
+    LastError = selectError ? selectError : WSAEINVAL;
+    ReleaseSocket(s);
+    return 0;
+  }
+  LastError = 0;
+  canWrite = 1;
+  return 1;
+}
+
+void TChannel::FinishOpen(int result) {
+  if (result < 0) return;  // the abort has been reported
+  EnterCriticalSection(&openLock);
+  // An abort that came after the worker's last look still wins, so that an
+  // AbortOpen that returned 1 is always followed by OPEN_ABORTED.
+  if (abortEvent && WaitForSingleObject(abortEvent, 0) == WAIT_OBJECT_0) {
+    SOCKET s = socketHandle;
+    socketHandle = INVALID_SOCKET;
+    CloseHandle(abortEvent);
+    abortEvent = 0;
+    State = PRT_CLOSED;
+    canWrite = 0;
+    LeaveCriticalSection(&openLock);
+    if (s != INVALID_SOCKET) CloseSocket(s);
+    PostEvent(PE_OPEN_ABORTED);
+    return;
+  }
+  // A Close with force took the socket while we were connecting.
+  if (result > 0 && socketHandle == INVALID_SOCKET) {
+    result = 0;
+    if (!LastError) LastError = WSAENOTSOCK;
+  }
+  State = result > 0 ? PRT_OPEN : PRT_CLOSED;
+  if (result > 0) openedOnce = 1;
+  bool asynchronous = abortEvent != 0;
+  if (abortEvent) CloseHandle(abortEvent);
+  abortEvent = 0;
+  LeaveCriticalSection(&openLock);
+  if (asynchronous) PostEvent(State == PRT_OPEN ? PE_OPEN_SUCCEEDED : PE_OPEN_FAILED);
+}
+
+void TChannel::OnSocketMessage(WPARAM wParam, LPARAM lParam) {
+  // Notifications still queued for an earlier socket of this channel.
+  if (socketHandle == INVALID_SOCKET || (SOCKET)wParam != socketHandle) return;
+  int error = WSAGETSELECTERROR(lParam);
+  if (error) {
+    if (error == WSAENETDOWN || error == WSAECONNABORTED || error == WSAECONNRESET) ConnectionLost(false);
+    return;
+  }
+  switch (WSAGETSELECTEVENT(lParam)) {
+    case FD_READ:
+      dataAvailable = 1;
+      if (gForceReceiveEvent) PostEvent(PE_RECEIVE);
+      break;
+    case FD_WRITE:
+      canWrite = 1;
+      break;
+    case FD_OOB:
+      dataAvailable = 1;
+      break;
+    case FD_CLOSE:
+      ConnectionLost(true);
+      break;
+    default:
+      break;
+  }
+}
+
+// What the peer sent before it closed is still in the socket: take it in
+// now, so that the caller can read it after the close.
+void TChannel::DrainBeforeLoss() {
+  canWrite = 0;  // no replies into a closing connection
+  BYTE raw[RECEIVE_BLOCK];
+  BYTE filtered[RECEIVE_BUFFER_SIZE];
+  TReceiveOptions options = ReceiveOptions();
+  for (;;) {
+    u_long pending = 0;
+    if (ioctlsocket(socketHandle, FIONREAD, &pending) == SOCKET_ERROR || pending == 0) break;
+    int got = recv(socketHandle, reinterpret_cast<char*>(raw), sizeof raw, 0);
+    if (got <= 0) break;
+    rawLog.Write(0x19, raw, got);
+    int count = RunReceiveMachine(*this, options, raw, got, filtered, 0, sizeof filtered);
+    closedTail.append(reinterpret_cast<char*>(filtered), count);
+  }
+}
+
+void TChannel::ConnectionLost(bool drain) {
+  if (socketHandle == INVALID_SOCKET) return;
+  if (drain) DrainBeforeLoss();
+  EnterCriticalSection(&openLock);
+  SOCKET s = socketHandle;
+  socketHandle = INVALID_SOCKET;
+  LeaveCriticalSection(&openLock);
+  if (s != INVALID_SOCKET) CloseSocket(s);
+  canWrite = 0;
+  dataAvailable = 0;
+  LastError = TE_CONNECTION_LOST;
+  State = PRT_CLOSED;
+  TPxTrace::instance().Log(PXTRACE_CA | PXTRACE_WARNINGS, "telnet: connection lost");
+  PostEvent(PE_PORT_CLOSED);
+}
+
+void TChannel::SocketError(int code) {
+  if (code == WSAEWOULDBLOCK) {
+    LastError = 0;
+    return;
+  }
+  if (code == WSAECONNABORTED) ConnectionLost(false);
+  LastError = code;
+}
+
+}  // namespace telnet

@@ -1,0 +1,46 @@
+// Inside linkhub: module state, errors, trace and the driver loader shared
+// by the exports.
+#pragma once
+
+#include "linkhub.h"
+
+// Module state (lhmain.cpp).
+HMODULE LhInstance();
+int LhSlot();
+// linkhub's own folder, ending in a backslash.
+const char* LhDirectory();
+// "commapi.hlp" beside linkhub.
+const char* LhHelpPath();
+HWND LhAppWindow();
+const char* LhAppText();
+
+// Records the error on the record (when there is one) and as the module's
+// last error, so that it stays readable after the record is gone.
+void LhSetError(CommChannelRecord* record, DWORD errorClass, DWORD code);
+inline void LhClearError(CommChannelRecord* record) { LhSetError(record, COMM_ERRCLASS_NONE, 0); }
+
+// One line with the communication interface's tag, at the detailed level.
+void LhTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The record attached to the channel; null with module error 11 when the
+// channel is null or not attached.
+CommChannelRecord* LhFindRecord(HCHANNEL channel);
+// As LhFindRecord, and null with error 18 when no driver is loaded.
+CommChannelRecord* LhDriverRecord(HCHANNEL channel);
+
+// Driver loader (lhdriver.cpp). Loads the driver that the channel's
+// protocol property names, with the wait cursor shown; false with the
+// error recorded and nothing left loaded.
+bool LhLoadDriver(CommChannelRecord* record);
+// Releases the driver file and forgets its entry points.
+void LhUnloadDriver(CommChannelRecord* record);
+// Replaces the channel's driver after its protocol property changed; a
+// channel that was open is closed and its owner asked to open it again.
+int LhReloadDriver(CommChannelRecord* record);
+
+// Channel steps shared by several exports (lhchannel.cpp).
+int LhAbortOpen(CommChannelRecord* record, int value);
+int LhClose(CommChannelRecord* record, int value);
+// Stores the driver's configuration text as the channel's connection
+// description; a driver that gives none leaves class 3 recorded.
+void LhStoreConfigText(CommChannelRecord* record);

@@ -1,0 +1,526 @@
+// One client's session: the telnet layer, the login dialogue, commands and
+// printouts, all on the connection's own thread. The socket is non-blocking
+// and every wait also waits for the emulator's stop event, so Stop ends a
+// connection whatever it is doing.
+#include "emucore.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "textutil.h"
+
+namespace {
+
+const unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
+const unsigned char TERMINAL_TYPE = 24, SEND = 1, IS = 0;
+
+const size_t kReceiveSize = 65536;
+// Longer lines keep their first characters; the rest is dropped.
+const size_t kMaxLine = 1024;
+const size_t kMaxSubnegotiation = 4096;
+const size_t kMaxTelnetLog = 65536;
+// Filler lines of a streamed printout: 78 characters and CR LF, about
+// 256 KB of them per send, since small sends are what makes a stream slow.
+const size_t kLineSize = 80;
+const unsigned kBulkLines = 3277;
+
+std::string FillerLine(unsigned number, size_t characters) {
+  static const char kPattern[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  char head[32];
+  snprintf(head, sizeof head, "%07u  BULK DATA  ", number % 10000000u);
+  std::string text = head;
+  while (text.size() < characters) text += kPattern;
+  text.resize(characters);
+  return text;
+}
+
+std::string Telnet3(unsigned char verb, unsigned char option) {
+  const char bytes[] = {(char)IAC, (char)verb, (char)option};
+  return std::string(bytes, 3);
+}
+
+}  // namespace
+
+TMmlConnection::TMmlConnection(TMmlEmulatorCore& core, SOCKET socket, HANDLE socketEvent, int logIndex,
+                               const TMmlEmulatorOptions& options)
+    : core(core),
+      options(options),
+      socket(socket),
+      socketEvent(socketEvent),
+      wakeEvent(CreateEventA(0, FALSE, FALSE, 0)),
+      thread(0),
+      logIndex(logIndex),
+      inSession(false),
+      stage(kSession),
+      telnetState(kData),
+      skipLineEnd(false),
+      budget(-1),
+      receive(kReceiveSize) {
+  memset(asked, 0, sizeof asked);
+  memset(refused, 0, sizeof refused);
+}
+
+TMmlConnection::~TMmlConnection() {
+  if (thread) CloseHandle(thread);
+  CloseSocket();
+  if (socketEvent) WSACloseEvent(socketEvent);
+  if (wakeEvent) CloseHandle(wakeEvent);
+}
+
+bool TMmlConnection::StartThread() {
+  if (wakeEvent) thread = CreateThread(0, 0, ThreadProc, this, 0, 0);
+  if (!thread) CloseSocket();
+  return thread != 0;
+}
+
+bool TMmlConnection::Finished() const { return !thread || WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }
+
+void TMmlConnection::QueueAlarm(const std::string& text) {
+  alarms.push_back(text);
+  SetEvent(wakeEvent);
+}
+
+DWORD WINAPI TMmlConnection::ThreadProc(void* parameter) {
+  ((TMmlConnection*)parameter)->Run();
+  return 0;
+}
+
+void TMmlConnection::Run() {
+  bool alive = Greet();
+  while (alive) {
+    // Read before waiting: a wait inside a send may have taken the read
+    // notification already.
+    alive = ReadAvailable() && SendAlarms() && Flush();
+    if (!alive) break;
+    HANDLE waits[3] = {core.stopEvent, socketEvent, wakeEvent};
+    DWORD which = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
+    if (which == WAIT_OBJECT_0 + 1) {
+      WSANETWORKEVENTS events;
+      WSAEnumNetworkEvents(socket, socketEvent, &events);
+    } else if (which != WAIT_OBJECT_0 + 2) {
+      break;
+    }
+  }
+  CloseSocket();
+  TLock hold(core.lock);
+  core.logs[logIndex].connected = false;
+  inSession = false;
+}
+
+bool TMmlConnection::Greet() {
+  if (!options.negotiation.empty()) {
+    NoteAsked(options.negotiation);
+    pending += options.negotiation;
+  }
+  if (options.connectStream) {
+    unsigned long long bytes = std::max(options.connectStream, TMmlEmulator::MinimumStreamBytes(options));
+    if (!SendStream(bytes)) return false;
+  }
+  if (options.login) {
+    stage = kUser;
+    pending += options.userPrompt;
+  } else {
+    stage = kSession;
+    if (!options.connectStream) pending += options.prompt;
+    TLock hold(core.lock);
+    inSession = true;
+  }
+  return Flush();
+}
+
+// Remembers the requests of the negotiation, so that their answers are
+// taken as answers and not refused as requests of the client's own.
+void TMmlConnection::NoteAsked(const std::string& negotiation) {
+  for (size_t i = 0; i + 2 < negotiation.size(); ++i) {
+    if ((unsigned char)negotiation[i] != IAC) continue;
+    unsigned char verb = negotiation[i + 1], option = negotiation[i + 2];
+    if (verb == DO) asked[0][option] = true;
+    if (verb == WILL) asked[1][option] = true;
+    i += 2;
+  }
+}
+
+bool TMmlConnection::ReadAvailable() {
+  for (;;) {
+    if (core.Stopping()) return false;
+    int got = recv(socket, &receive[0], (int)receive.size(), 0);
+    if (got > 0) {
+      {
+        TLock hold(core.lock);
+        core.logs[logIndex].bytesReceived += (unsigned)got;
+      }
+      if (!Process((const unsigned char*)&receive[0], got)) return false;
+      continue;
+    }
+    if (got == 0) return false;
+    return WSAGetLastError() == WSAEWOULDBLOCK;
+  }
+}
+
+bool TMmlConnection::SendAlarms() {
+  std::vector<std::string> queued;
+  {
+    TLock hold(core.lock);
+    queued.swap(alarms);
+  }
+  for (const std::string& alarm : queued)
+    if (!SendPrintout(alarm)) return false;
+  return true;
+}
+
+bool TMmlConnection::Process(const unsigned char* data, int size) {
+  for (int i = 0; i < size; ++i) {
+    unsigned char b = data[i];
+    switch (telnetState) {
+      case kData:
+        if (b == IAC) {
+          telnetState = kIac;
+          sequence.assign(1, (char)b);
+        } else if (!Data(b)) {
+          return false;
+        }
+        break;
+      case kIac:
+        sequence += (char)b;
+        if (b == IAC) {
+          telnetState = kData;  // a data byte 255: nothing anyone types
+        } else if (b >= WILL && b <= DONT) {
+          telnetState = kOption;
+        } else if (b == SB) {
+          telnetState = kSub;
+        } else {
+          Telnet(sequence);
+          telnetState = kData;
+        }
+        break;
+      case kOption:
+        sequence += (char)b;
+        Telnet(sequence);
+        telnetState = kData;
+        break;
+      case kSub:
+      case kSubIac:
+        if (sequence.size() < kMaxSubnegotiation) sequence += (char)b;
+        if (telnetState == kSubIac && b == SE) {
+          Telnet(sequence);
+          telnetState = kData;
+        } else {
+          telnetState = telnetState == kSub && b == IAC ? kSubIac : kSub;
+        }
+        break;
+    }
+  }
+  return true;
+}
+
+void TMmlConnection::Telnet(const std::string& command) {
+  {
+    TLock hold(core.lock);
+    std::string& log = core.logs[logIndex].telnet;
+    if (log.size() < kMaxTelnetLog) log += command;
+  }
+  unsigned char verb = (unsigned char)command[1];
+  if (verb == SB) {
+    // IAC SB 24 IS type IAC SE
+    if (command.size() >= 6 && (unsigned char)command[2] == TERMINAL_TYPE && (unsigned char)command[3] == IS) {
+      std::string type;
+      for (size_t i = 4; i + 2 < command.size(); ++i) {
+        type += command[i];
+        if ((unsigned char)command[i] == IAC) ++i;
+      }
+      TLock hold(core.lock);
+      core.logs[logIndex].terminalType = type;
+    }
+    return;
+  }
+  if (command.size() != 3) return;
+  unsigned char option = (unsigned char)command[2];
+  // Each unsolicited request is refused once only, so that a client that
+  // answers every refusal with a request cannot start an endless exchange.
+  if (verb == WILL || verb == WONT) {
+    if (asked[0][option]) {
+      asked[0][option] = false;
+      if (verb == WILL && option == TERMINAL_TYPE) {
+        const char query[] = {(char)IAC, (char)SB, (char)TERMINAL_TYPE, (char)SEND, (char)IAC, (char)SE};
+        pending.append(query, sizeof query);
+      }
+    } else if (verb == WILL && !refused[0][option]) {
+      refused[0][option] = true;
+      pending += Telnet3(DONT, option);
+    }
+  } else if (verb == DO || verb == DONT) {
+    if (asked[1][option]) {
+      asked[1][option] = false;
+    } else if (verb == DO && !refused[1][option]) {
+      refused[1][option] = true;
+      pending += Telnet3(WONT, option);
+    }
+  }
+}
+
+bool TMmlConnection::Data(unsigned char b) {
+  if (b == '\r') {
+    skipLineEnd = true;
+    return EndLine();
+  }
+  if (b == '\n' || b == 0) {
+    bool sameLineEnd = skipLineEnd;
+    skipLineEnd = false;
+    if (sameLineEnd || b == 0) return true;
+    return EndLine();
+  }
+  skipLineEnd = false;
+  bool echo = options.echo && stage != kPassword;
+  if (b == 8 || b == 127) {
+    if (!line.empty()) {
+      line.pop_back();
+      if (echo) pending += "\b \b";
+    }
+    return true;
+  }
+  if (b < 32) return true;
+  if (line.size() < kMaxLine) {
+    line += (char)b;
+    if (echo) pending += (char)b;
+  }
+  return true;
+}
+
+bool TMmlConnection::EndLine() {
+  std::string text;
+  text.swap(line);
+  if (stage == kUser) {
+    {
+      TLock hold(core.lock);
+      core.logs[logIndex].userNames.push_back(text);
+    }
+    userName = text;
+    stage = kPassword;
+    pending += "\r\n" + options.passwordPrompt;
+    return true;
+  }
+  if (stage == kPassword) {
+    std::string user = userName;
+    TrimStdString(user);
+    bool accepted = user == options.user && text == options.password;
+    {
+      TLock hold(core.lock);
+      TMmlClientLog& log = core.logs[logIndex];
+      log.passwords.push_back(text);
+      if (accepted) {
+        log.loggedIn = true;
+        inSession = true;
+      } else {
+        ++log.loginFailures;
+      }
+    }
+    if (accepted) {
+      stage = kSession;
+      pending += "\r\n" + options.prompt;
+      return true;
+    }
+    pending += "\r\n" + options.loginFailure + "\r\n";
+    if (options.dropOnLoginFailure) {
+      Flush();
+      return false;
+    }
+    stage = kUser;
+    pending += options.userPrompt;
+    return true;
+  }
+  {
+    TLock hold(core.lock);
+    core.logs[logIndex].commands.push_back(text);
+  }
+  return Command(text);
+}
+
+bool TMmlConnection::Command(const std::string& text) {
+  char buffer[kMaxLine + 1];
+  CopyStringN(buffer, text.c_str(), sizeof buffer);
+  if (char* end = strchr(buffer, ';')) *end = 0;
+  const char* parameters = "";
+  if (char* colon = strchr(buffer, ':')) {
+    *colon = 0;
+    parameters = colon + 1;
+  }
+  TrimBoth(buffer);
+  if (!*buffer && !*parameters) {
+    pending += "\r\n" + options.prompt;
+    return true;
+  }
+  std::string verb = MmlUpper(buffer);
+
+  if (verb == MmlUpper(options.streamCommand)) {
+    char value[2048];
+    unsigned long long bytes = 0;
+    if (GetKeyValue(value, parameters, "BYTES", ",") && *value && strlen(value) <= 15 && IsDecimalNumber(value, 0))
+      bytes = strtoull(value, 0, 10);
+    if (bytes >= TMmlEmulator::MinimumStreamBytes(options)) return SendStream(bytes);
+    NotAccepted(3, "UNREASONABLE VALUE");
+    return true;
+  }
+
+  TMmlCommand entry;
+  bool found = false;
+  {
+    TLock hold(core.lock);
+    for (const TMmlCommand& known : core.commands) {
+      if (known.verb == verb) {
+        entry = known;
+        found = true;
+        break;
+      }
+    }
+  }
+  if (!found) {
+    NotAccepted(1, "COMMAND UNKNOWN");
+    return true;
+  }
+  std::string answer = "\r\n";
+  if (entry.printout) answer += MmlHeaderLine(options, false) + "\r\n";
+  for (const std::string& body : entry.lines) answer += body + "\r\n";
+  if (!entry.printout) {
+    pending += answer + options.prompt;
+    return true;
+  }
+  return SendPrintout(answer + "END\r\n" + options.prompt);
+}
+
+void TMmlConnection::NotAccepted(int code, const char* reason) {
+  char text[160];
+  snprintf(text, sizeof text, "\r\nNOT ACCEPTED\r\nFAULT CODE %d\r\n%s\r\n", code, reason);
+  pending += text + options.prompt;
+}
+
+bool TMmlConnection::Flush() {
+  if (pending.empty()) return true;
+  std::string out;
+  out.swap(pending);
+  return SendAll(out.data(), out.size());
+}
+
+bool TMmlConnection::SendAll(const char* data, size_t size) {
+  while (size > 0) {
+    int chunk = (int)std::min<size_t>(size, 1u << 20);
+    int sent = send(socket, data, chunk, 0);
+    if (sent > 0) {
+      data += sent;
+      size -= (size_t)sent;
+      TLock hold(core.lock);
+      core.logs[logIndex].bytesSent += (unsigned)sent;
+      continue;
+    }
+    if (sent == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
+      if (!WaitWritable()) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+// A client that does not read keeps the send waiting; the stop event ends
+// the wait, and the time-out only makes sure a missed notification cannot.
+bool TMmlConnection::WaitWritable() {
+  HANDLE waits[2] = {core.stopEvent, socketEvent};
+  DWORD which = WaitForMultipleObjects(2, waits, FALSE, 1000);
+  if (which == WAIT_OBJECT_0 + 1) {
+    WSANETWORKEVENTS events;
+    WSAEnumNetworkEvents(socket, socketEvent, &events);
+    return true;
+  }
+  return which == WAIT_TIMEOUT;
+}
+
+void TMmlConnection::BeginPrintout() {
+  TLock hold(core.lock);
+  budget = core.dropAfter;
+  core.dropAfter = -1;
+}
+
+bool TMmlConnection::PrintoutBytes(const char* data, size_t size) {
+  if (budget < 0) return SendAll(data, size);
+  if ((unsigned long long)budget > size) {
+    budget -= (long long)size;
+    return SendAll(data, size);
+  }
+  SendAll(data, (size_t)budget);
+  budget = -1;
+  TLock hold(core.lock);
+  core.logs[logIndex].dropped = true;
+  return false;
+}
+
+bool TMmlConnection::EndPrintout() {
+  if (budget >= 0) {
+    budget = -1;
+    TLock hold(core.lock);
+    core.logs[logIndex].dropped = true;
+    return false;
+  }
+  TLock hold(core.lock);
+  ++core.logs[logIndex].printouts;
+  return true;
+}
+
+bool TMmlConnection::SendPrintout(const std::string& answer) {
+  if (!Flush()) return false;
+  BeginPrintout();
+  return PrintoutBytes(answer.data(), answer.size()) && EndPrintout();
+}
+
+// "\r\n" header "\r\n", filler lines, "END\r\n" and the prompt: exactly
+// bytes long (at least MinimumStreamBytes).
+bool TMmlConnection::SendStream(unsigned long long bytes) {
+  if (!Flush()) return false;
+  unsigned long long filler = bytes - TMmlEmulator::MinimumStreamBytes(options);
+  unsigned long long lines = filler / kLineSize;
+  size_t rest = (size_t)(filler % kLineSize);
+  bool padHeader = false;
+  std::string tail;
+  if (rest == 1) {
+    // No line is one byte long: the last line is one longer, or the header
+    // gets a trailing blank.
+    if (lines) {
+      --lines;
+      tail = FillerLine(0, kLineSize - 1) + "\r\n";
+    } else {
+      padHeader = true;
+    }
+  } else if (rest >= 2) {
+    tail = FillerLine(0, rest - 2) + "\r\n";
+  }
+  if (bulk.empty()) {
+    bulk.reserve(kBulkLines * kLineSize);
+    for (unsigned i = 1; i <= kBulkLines; ++i) bulk += FillerLine(i, kLineSize - 2) + "\r\n";
+  }
+
+  BeginPrintout();
+  std::string head = "\r\n" + MmlHeaderLine(options, padHeader) + "\r\n";
+  if (!PrintoutBytes(head.data(), head.size())) return false;
+  for (unsigned long long left = lines * kLineSize; left > 0;) {
+    if (core.Stopping()) return false;
+    size_t chunk = (size_t)std::min<unsigned long long>(left, bulk.size());
+    if (!PrintoutBytes(bulk.data(), chunk)) return false;
+    left -= chunk;
+  }
+  std::string end = tail + "END\r\n" + options.prompt;
+  return PrintoutBytes(end.data(), end.size()) && EndPrintout();
+}
+
+// Our side first (FIN after what was sent), then what the client still
+// sent is read away, so that closing does not turn into a reset that could
+// discard the last bytes on their way.
+void TMmlConnection::CloseSocket() {
+  if (socket == INVALID_SOCKET) return;
+  shutdown(socket, SD_SEND);
+  char scrap[4096];
+  for (int i = 0; i < 64 && recv(socket, scrap, sizeof scrap, 0) > 0; ++i) {
+  }
+  closesocket(socket);
+  socket = INVALID_SOCKET;
+}

@@ -1,0 +1,129 @@
+// Inside the emulator: state shared by the listener and the connections,
+// one connection's session, and the texts both of them render.
+#pragma once
+
+#include "mmlemu.h"
+
+#include <string>
+#include <vector>
+
+class TMmlConnection;
+
+struct TMmlCommand {
+  std::string verb;  // upper case
+  std::vector<std::string> lines;
+  bool printout;
+};
+
+// Everything below is guarded by lock, except the handles and the socket,
+// which only Start and Stop change.
+struct TMmlEmulatorCore {
+  TMmlEmulatorCore();
+  ~TMmlEmulatorCore();
+
+  CRITICAL_SECTION lock;
+  TMmlEmulatorOptions options;
+  std::vector<TMmlCommand> commands;
+  std::vector<TMmlClientLog> logs;
+  std::vector<TMmlConnection*> connections;
+  long long dropAfter;  // -1: nothing armed
+  int alarmSerial;
+
+  bool running;
+  int port;
+  SOCKET listener;
+  HANDLE listenEvent;
+  HANDLE listenThread;
+  HANDLE stopEvent;  // manual reset; every wait of every thread includes it
+
+  bool Stopping() const { return WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0; }
+};
+
+class TLock {
+ public:
+  explicit TLock(CRITICAL_SECTION& section) : section(section) { EnterCriticalSection(&section); }
+  ~TLock() { LeaveCriticalSection(&section); }
+
+ private:
+  TLock(const TLock&) = delete;
+  TLock& operator=(const TLock&) = delete;
+  CRITICAL_SECTION& section;
+};
+
+// Texts of the exchange.
+std::string MmlHeaderLine(const TMmlEmulatorOptions& options, bool padded);
+std::string MmlAlarmText(const TMmlEmulatorOptions& options, int serial, const std::string& text);
+std::string MmlUpper(std::string text);
+
+// One accepted client on a thread of its own. The thread alone touches the
+// socket; other threads reach it through the alarm queue and the events.
+class TMmlConnection {
+ public:
+  TMmlConnection(TMmlEmulatorCore& core, SOCKET socket, HANDLE socketEvent, int logIndex,
+                 const TMmlEmulatorOptions& options);
+  ~TMmlConnection();
+
+  bool StartThread();
+  HANDLE Thread() const { return thread; }
+  bool Finished() const;
+
+  // Both with core.lock held.
+  bool InSession() const { return inSession; }
+  void QueueAlarm(const std::string& text);
+
+ private:
+  TMmlConnection(const TMmlConnection&) = delete;
+  TMmlConnection& operator=(const TMmlConnection&) = delete;
+
+  enum TStage { kUser, kPassword, kSession };
+  enum TTelnet { kData, kIac, kOption, kSub, kSubIac };
+
+  static DWORD WINAPI ThreadProc(void* parameter);
+  void Run();
+  bool Greet();
+  bool ReadAvailable();
+  bool SendAlarms();
+  bool Process(const unsigned char* data, int size);
+  bool Data(unsigned char b);
+  bool EndLine();
+  bool Command(const std::string& line);
+  void Telnet(const std::string& sequence);
+  void NotAccepted(int code, const char* reason);
+  void NoteAsked(const std::string& negotiation);
+
+  bool Flush();
+  bool SendAll(const char* data, size_t size);
+  bool WaitWritable();
+  void BeginPrintout();
+  bool PrintoutBytes(const char* data, size_t size);
+  bool EndPrintout();
+  bool SendPrintout(const std::string& answer);
+  bool SendStream(unsigned long long bytes);
+  void CloseSocket();
+
+  TMmlEmulatorCore& core;
+  const TMmlEmulatorOptions options;
+  SOCKET socket;
+  HANDLE socketEvent;
+  HANDLE wakeEvent;  // auto reset: an alarm is queued
+  HANDLE thread;
+  const int logIndex;
+
+  // Guarded by core.lock.
+  bool inSession;
+  std::vector<std::string> alarms;
+
+  // The thread's own.
+  TStage stage;
+  TTelnet telnetState;
+  std::string sequence;  // telnet command being collected
+  std::string line;
+  std::string userName;
+  bool skipLineEnd;  // after CR: LF or NUL completes the same line end
+  std::string pending;  // echo and short answers not yet sent
+  long long budget;  // bytes the current printout may still send; -1 none
+  bool asked[2][256];  // [0] we sent DO, [1] we sent WILL, awaiting the answer
+  bool refused[2][256];  // [0] a WILL, [1] a DO of the client's own, refused once
+  std::vector<char> receive;
+  std::string bulk;  // whole filler lines of a streamed printout
+};

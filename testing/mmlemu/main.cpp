@@ -1,0 +1,120 @@
+// mmlemu.exe: runs the exchange emulator until Ctrl+C or "stop" on the
+// standard input, so that the suite's programs have a peer to talk to.
+#include "mmlemu.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "textutil.h"
+
+namespace {
+
+HANDLE stopEvent;
+
+BOOL WINAPI OnConsoleControl(DWORD) {
+  SetEvent(stopEvent);
+  return TRUE;
+}
+
+// A closed or absent input only ends this reader: the emulator runs on
+// until Ctrl+C when it was started without an input.
+DWORD WINAPI ReadInput(void*) {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  std::string line;
+  char block[256];
+  DWORD got;
+  while (ReadFile(input, block, sizeof block, &got, 0) && got > 0) {
+    for (DWORD i = 0; i < got; ++i) {
+      if (block[i] != '\n' && block[i] != '\r') {
+        if (line.size() < 200) line += block[i];
+        continue;
+      }
+      TrimStdString(line);
+      if (_stricmp(line.c_str(), "stop") == 0) SetEvent(stopEvent);
+      line.clear();
+    }
+  }
+  return 0;
+}
+
+void Usage() {
+  printf(
+      "usage: mmlemu [--port N] [--user NAME] [--password TEXT] [--prompt TEXT]\n"
+      "              [--echo | --no-echo] [--exchange NAME] [--negotiate]\n"
+      "              [--drop-on-login-failure]\n"
+      "Listens on 127.0.0.1 (port 0: any free port). A user or a password turns\n"
+      "the login on. Ends with Ctrl+C or the line \"stop\".\n");
+}
+
+// "--name value" or "--name=value"; advances over the value.
+bool Value(int argc, char** argv, int& i, const char* name, std::string& value) {
+  size_t length = strlen(name);
+  if (strncmp(argv[i], name, length) != 0) return false;
+  if (argv[i][length] == '=') {
+    value = argv[i] + length + 1;
+    return true;
+  }
+  if (argv[i][length] != 0 || i + 1 >= argc) return false;
+  value = argv[++i];
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TMmlEmulatorOptions options;
+  int port = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string value;
+    if (Value(argc, argv, i, "--port", value)) {
+      if (value.empty() || value.size() > 5 || !IsDecimalNumber(value.c_str(), 0) || atoi(value.c_str()) > 65535) {
+        fprintf(stderr, "mmlemu: bad port \"%s\"\n", value.c_str());
+        return 2;
+      }
+      port = atoi(value.c_str());
+    } else if (Value(argc, argv, i, "--user", value)) {
+      options.user = value;
+      options.login = true;
+    } else if (Value(argc, argv, i, "--password", value)) {
+      options.password = value;
+      options.login = true;
+    } else if (Value(argc, argv, i, "--prompt", value)) {
+      options.prompt = value;
+    } else if (Value(argc, argv, i, "--exchange", value)) {
+      options.exchange = value;
+    } else if (strcmp(argv[i], "--echo") == 0) {
+      options.echo = true;
+    } else if (strcmp(argv[i], "--no-echo") == 0) {
+      options.echo = false;
+    } else if (strcmp(argv[i], "--negotiate") == 0) {
+      options.negotiation = TMmlEmulatorOptions::DefaultNegotiation();
+    } else if (strcmp(argv[i], "--drop-on-login-failure") == 0) {
+      options.dropOnLoginFailure = true;
+    } else {
+      Usage();
+      return strcmp(argv[i], "--help") == 0 ? 0 : 2;
+    }
+  }
+
+  stopEvent = CreateEventA(0, TRUE, FALSE, 0);
+  TMmlEmulator emulator(options);
+  int listening = emulator.Start(port);
+  if (!listening) {
+    fprintf(stderr, "mmlemu: cannot listen on 127.0.0.1:%d\n", port);
+    return 1;
+  }
+  printf("mmlemu: listening on 127.0.0.1:%d\n", listening);
+  fflush(stdout);
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+  HANDLE reader = CreateThread(0, 0, ReadInput, 0, 0, 0);
+  WaitForSingleObject(stopEvent, INFINITE);
+  emulator.Stop();
+  printf("mmlemu: stopped after %d clients\n", emulator.ClientCount());
+  fflush(stdout);
+  // The reader may sit in a read that never ends; the process ends it.
+  if (reader) CloseHandle(reader);
+  ExitProcess(0);
+}

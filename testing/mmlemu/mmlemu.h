@@ -1,0 +1,125 @@
+// mmlemu: a loopback MML exchange emulator, the project's own test peer.
+// It listens on 127.0.0.1 only, logs clients in, answers commands from a
+// small table with printouts, pushes alarms, can drop a connection in the
+// middle of a printout and stream large printouts for benchmarks. Linked
+// statically into test programs and into mmlemu.exe.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Every text the emulator sends ends its lines with CR LF. Each answer
+// starts on a new line ("\r\n") and ends with the prompt:
+//   printout:  "\r\n" header "\r\n" body lines "END\r\n" prompt
+//   answer:    "\r\n" lines prompt
+//   unknown:   "\r\nNOT ACCEPTED\r\nFAULT CODE 1\r\nCOMMAND UNKNOWN\r\n" prompt
+// The header is the exchange name, a "TIME yymmdd hhmm" stamp and a page
+// number. An alarm is "\r\n*** ALARM n A2/EMU \"exchange\" yymmdd hhmm\r\n",
+// its text lines and "END\r\n", with no prompt after it.
+struct TMmlEmulatorOptions {
+  std::string exchange = "EXCH01";
+  std::string prompt = "<";
+  // Remote echo of what the client types (never of a password).
+  bool echo = true;
+
+  // Login dialogue before the session: user prompt, user code, password
+  // prompt, password. A failure prints loginFailure, then asks again or
+  // drops the connection.
+  bool login = false;
+  std::string userPrompt = "USERCODE:";
+  std::string passwordPrompt = "PASSWORD:";
+  std::string user = "SYSTEM";
+  std::string password = "SECRET";
+  std::string loginFailure = "AUTHORIZATION FAILURE";
+  bool dropOnLoginFailure = false;
+
+  // Raw telnet commands sent at connect (DefaultNegotiation(), or empty for
+  // none). The client's answers are recorded; a WILL 24 answer is followed
+  // by a terminal-type query.
+  std::string negotiation;
+
+  // "STREAMCOMMAND:BYTES=n;" answers with a printout whose whole answer,
+  // from its first line end to the prompt, is exactly n bytes.
+  std::string streamCommand = "BULKP";
+  // Not 0: such an answer of this many bytes is sent at connect, after the
+  // negotiation and in place of the first prompt.
+  unsigned long long connectStream = 0;
+
+  // IAC WILL ECHO, WILL SUPPRESS-GO-AHEAD, WILL STATUS, DO TERMINAL-TYPE,
+  // DO WINDOW-SIZE: a telnet client accepts some and refuses others.
+  static std::string DefaultNegotiation();
+};
+
+// What one client sent and how its connection went.
+struct TMmlClientLog {
+  int number = 0;  // 1 for the first client since Start; 0: no such client
+  bool connected = false;
+  bool loggedIn = false;
+  int loginFailures = 0;
+  std::vector<std::string> userNames;
+  std::vector<std::string> passwords;
+  // Lines typed in the session, line end removed, backspaces applied.
+  std::vector<std::string> commands;
+  // Every telnet command the client sent, raw, in order (IAC ...).
+  std::string telnet;
+  // From the client's answer to the terminal-type query.
+  std::string terminalType;
+  unsigned long long bytesReceived = 0;
+  unsigned long long bytesSent = 0;
+  int printouts = 0;  // printouts and alarms sent whole
+  bool dropped = false;  // cut off in a printout by DropNextPrintout
+};
+
+struct TMmlEmulatorCore;
+
+class TMmlEmulator {
+ public:
+  explicit TMmlEmulator(const TMmlEmulatorOptions& options = TMmlEmulatorOptions());
+  ~TMmlEmulator();
+
+  // Changes apply to connections accepted afterwards.
+  TMmlEmulatorOptions Options() const;
+  void SetOptions(const TMmlEmulatorOptions& options);
+  // Adds or replaces a command of the table (the verb before ':' or ';',
+  // compared without regard to case). A printout gets header and "END";
+  // otherwise the lines are sent as they are.
+  void AddCommand(const std::string& verb, const std::vector<std::string>& lines, bool printout = true);
+
+  // Listens on 127.0.0.1:port (0: an ephemeral port). Returns the port, or
+  // 0 when it cannot listen or is already running. Clears the client logs.
+  int Start(int port = 0);
+  // Closes every connection and joins every thread; the logs stay.
+  void Stop();
+  int Port() const;
+
+  // Queues an alarm printout for every client past its login; returns how
+  // many clients it was queued for. Lines of text are split at "\n".
+  int SendAlarm(const std::string& text);
+  // The next printout or alarm sent to any client is cut off after this many
+  // bytes of its answer (at its end when shorter) and the connection closed.
+  void DropNextPrintout(unsigned long long afterBytes);
+
+  int ClientCount() const;
+  TMmlClientLog Client(int number) const;
+  std::vector<TMmlClientLog> Clients() const;
+  // Polls the condition until it holds or the time is up.
+  bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs) const;
+
+  // The smallest n the stream command takes with these options.
+  static unsigned long long MinimumStreamBytes(const TMmlEmulatorOptions& options);
+
+ private:
+  TMmlEmulator(const TMmlEmulator&) = delete;
+  TMmlEmulator& operator=(const TMmlEmulator&) = delete;
+
+  static DWORD WINAPI ListenThread(void* parameter);
+  void Listen();
+  void Adopt(SOCKET socket);
+  void Reap(bool all);
+
+  TMmlEmulatorCore* core;
+};
