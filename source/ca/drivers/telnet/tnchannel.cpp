@@ -212,59 +212,60 @@ int TChannel::Mode(int mode, int value) {
   }
 }
 
+// The driver's own codes and their texts; all but a cancel are severe.
+struct TErrorText {
+  int code;
+  int severity;
+  const char* text;
+};
+static const TErrorText kOwnErrors[] = {
+    {TE_CANCELLED, 0, "User cancelled operation."},
+    {TE_PENDING, 4, "Asynchronous operation is pending"},
+    {TE_NOT_OPENING, 4, "Channel is not being opened"},
+    {TE_NO_MEMORY, 4, "Dynamic memory could not be allocated"},
+    {TE_NOT_CLOSED, 4, "Channel is not closed"},
+    {TE_BEING_OPENED, 4, "Channel is being opened"},
+    {TE_THREAD, 4, "Internal error: Thread creation failed."},
+};
+// Name-service codes, when the string table has no text for them.
+static const struct {
+  int code;
+  const char* text;
+} kResolverErrors[] = {
+    {11001, "Host not found."},
+    {11002, "Non-authoritative host not found."},
+    {11003, "Unrecoverable error."},
+    {11004, "Host name is valid, but cannot reach host."},
+};
+
 int TChannel::Error(int* severity, char* text, int length) {
   int dummy;
   if (!severity) severity = &dummy;
   const int code = LastError;
   *severity = 4;
-  switch (code) {
-    case TE_CANCELLED:
-      *severity = 0;
-      CopyText(text, length, "User cancelled operation.");
-      return code;
-    case TE_PENDING:
-      CopyText(text, length, "Asynchronous operation is pending");
-      return code;
-    case TE_NOT_OPENING:
-      CopyText(text, length, "Channel is not being opened");
-      return code;
-    case TE_NO_MEMORY:
-      CopyText(text, length, "Dynamic memory could not be allocated");
-      return code;
-    case TE_NOT_CLOSED:
-      CopyText(text, length, "Channel is not closed");
-      return code;
-    case TE_BEING_OPENED:
-      CopyText(text, length, "Channel is being opened");
-      return code;
-    case TE_THREAD:
-      CopyText(text, length, "Internal error: Thread creation failed.");
-      return code;
-    case TE_SYSTEM: {
-      char message[512];
-      DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, 0, systemError,
-                               LANG_USER_DEFAULT, message, sizeof message, 0);
-      while (n && (message[n - 1] == '\n' || message[n - 1] == '\r')) message[--n] = 0;
-      CopyText(text, length, n ? message : "Unknown system error");
-      return code;
-    }
-    default:
-      break;
+  for (const TErrorText& entry : kOwnErrors) {
+    if (entry.code != code) continue;
+    *severity = entry.severity;
+    CopyText(text, length, entry.text);
+    return code;
+  }
+  if (code == TE_SYSTEM) {
+    char message[512];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, 0, systemError,
+                             LANG_USER_DEFAULT, message, sizeof message, 0);
+    while (n && (message[n - 1] == '\n' || message[n - 1] == '\r')) message[--n] = 0;
+    CopyText(text, length, n ? message : "Unknown system error");
+    return code;
   }
   if (code >= 10001) {
     if (code == 10063 || code == 10065 || code == 11001 || code == 11002) *severity = 1;
     char resource[256];
     if (LoadStringA(PrtInstance(), code - 10000, resource, sizeof resource) > 0) {
       CopyText(text, length, resource);
-    } else if (code == 11001) {
-      CopyText(text, length, "Host not found.");
-    } else if (code == 11002) {
-      CopyText(text, length, "Non-authoritative host not found.");
-    } else if (code == 11003) {
-      CopyText(text, length, "Unrecoverable error.");
-    } else if (code == 11004) {
-      CopyText(text, length, "Host name is valid, but cannot reach host.");
+      return code;
     }
+    for (const auto& entry : kResolverErrors)
+      if (entry.code == code) CopyText(text, length, entry.text);
     return code;
   }
   // 0, 2 (connection lost), 120 and the rest: no text.
