@@ -56,6 +56,7 @@ TMmlConnection::TMmlConnection(TMmlEmulatorCore& core, SOCKET socket, HANDLE soc
       inSession(false),
       stage(kSession),
       telnetState(kData),
+      step(0),
       skipLineEnd(false),
       budget(-1),
       receive(kReceiveSize) {
@@ -119,7 +120,11 @@ bool TMmlConnection::Greet() {
     unsigned long long bytes = std::max(options.connectStream, TMmlEmulator::MinimumStreamBytes(options));
     if (!SendStream(bytes)) return false;
   }
-  if (options.login) {
+  if (!options.dialogue.empty()) {
+    stage = kDialogue;
+    step = 0;
+    pending += options.dialogue[0].send;
+  } else if (options.login) {
     stage = kUser;
     pending += options.userPrompt;
   } else {
@@ -262,6 +267,25 @@ void TMmlConnection::Telnet(const std::string& command) {
 }
 
 bool TMmlConnection::Data(unsigned char b) {
+  if (stage == kDialogue) {
+    const TMmlDialogueStep& current = options.dialogue[step];
+    // The LF or NUL of a CR line end is no answer of its own.
+    if ((b == '\n' || b == 0) && skipLineEnd) {
+      skipLineEnd = false;
+      return true;
+    }
+    if (b && current.ignore.find((char)b) != std::string::npos) return true;
+    if (current.character) return DialogueAnswer(std::string(1, (char)b));
+  }
+  if (stage == kSession && b && options.controlKeys.find((char)b) != std::string::npos) {
+    size_t index = options.controlKeys.find((char)b);
+    {
+      TLock hold(core.lock);
+      core.logs[logIndex].controlKeys += (char)b;
+    }
+    if (index < options.controlAnswers.size()) pending += options.controlAnswers[index];
+    return true;
+  }
   if (b == '\r') {
     skipLineEnd = true;
     return EndLine();
@@ -273,7 +297,7 @@ bool TMmlConnection::Data(unsigned char b) {
     return EndLine();
   }
   skipLineEnd = false;
-  bool echo = options.echo && stage != kPassword;
+  bool echo = options.echo && stage != kPassword && !(stage == kDialogue && options.dialogue[step].hidden);
   if (b == 8 || b == 127) {
     if (!line.empty()) {
       line.pop_back();
@@ -292,6 +316,7 @@ bool TMmlConnection::Data(unsigned char b) {
 bool TMmlConnection::EndLine() {
   std::string text;
   text.swap(line);
+  if (stage == kDialogue) return DialogueAnswer(text);
   if (stage == kUser) {
     {
       TLock hold(core.lock);
@@ -336,6 +361,39 @@ bool TMmlConnection::EndLine() {
     core.logs[logIndex].commands.push_back(text);
   }
   return Command(text);
+}
+
+bool TMmlConnection::DialogueAnswer(const std::string& answer) {
+  const TMmlDialogueStep& current = options.dialogue[step];
+  bool accepted = current.expect.empty() || answer == current.expect;
+  {
+    TLock hold(core.lock);
+    TMmlClientLog& log = core.logs[logIndex];
+    log.dialogueAnswers.push_back(answer);
+    if (!accepted) ++log.loginFailures;
+  }
+  if (!accepted) {
+    pending += "\r\n" + (current.failure.empty() ? options.loginFailure : current.failure) + "\r\n";
+    if (options.dropOnLoginFailure) {
+      Flush();
+      return false;
+    }
+    step = 0;
+    pending += options.dialogue[0].send;
+    return true;
+  }
+  if (++step < options.dialogue.size()) {
+    pending += options.dialogue[step].send;
+    return true;
+  }
+  {
+    TLock hold(core.lock);
+    core.logs[logIndex].loggedIn = true;
+    inSession = true;
+  }
+  stage = kSession;
+  pending += options.welcome + options.prompt;
+  return true;
 }
 
 bool TMmlConnection::Command(const std::string& text) {

@@ -75,7 +75,7 @@ class TMmlConnection {
   TMmlConnection(const TMmlConnection&) = delete;
   TMmlConnection& operator=(const TMmlConnection&) = delete;
 
-  enum TStage { kUser, kPassword, kSession };
+  enum TStage { kUser, kPassword, kDialogue, kSession };
   enum TTelnet { kData, kIac, kOption, kSub, kSubIac };
 
   static DWORD WINAPI ThreadProc(void* parameter);
@@ -86,6 +86,7 @@ class TMmlConnection {
   bool Process(const unsigned char* data, int size);
   bool Data(unsigned char b);
   bool EndLine();
+  bool DialogueAnswer(const std::string& answer);
   bool Command(const std::string& line);
   void Telnet(const std::string& sequence);
   void NotAccepted(int code, const char* reason);
@@ -119,6 +120,7 @@ class TMmlConnection {
   std::string sequence;  // telnet command being collected
   std::string line;
   std::string userName;
+  size_t step;  // of the login dialogue
   bool skipLineEnd;  // after CR: LF or NUL completes the same line end
   std::string pending;  // echo and short answers not yet sent
   long long budget;  // bytes the current printout may still send; -1 none

@@ -20,6 +20,17 @@
 // The header is the exchange name, a "TIME yymmdd hhmm" stamp and a page
 // number. An alarm is "\r\n*** ALARM n A2/EMU \"exchange\" yymmdd hhmm\r\n",
 // its text lines and "END\r\n", with no prompt after it.
+// One step of a login dialogue of the emulator's own (see
+// TMmlEmulatorOptions::dialogue).
+struct TMmlDialogueStep {
+  std::string send;     // sent when the step begins
+  std::string expect;   // the answer it wants; empty: any answer
+  bool character = false;  // the answer is one byte, not a line
+  bool hidden = false;  // the answer is not echoed
+  std::string ignore;   // bytes dropped while the step waits
+  std::string failure;  // sent on a wrong answer; empty: loginFailure
+};
+
 struct TMmlEmulatorOptions {
   std::string exchange = "EXCH01";
   std::string prompt = "<";
@@ -36,6 +47,19 @@ struct TMmlEmulatorOptions {
   std::string password = "SECRET";
   std::string loginFailure = "AUTHORIZATION FAILURE";
   bool dropOnLoginFailure = false;
+
+  // A login dialogue in place of the user code and password (used when not
+  // empty): the steps run in order, each sending its text and taking the
+  // client's answer. A wrong answer sends the step's failure text and starts
+  // again at the first step (or drops the line, as dropOnLoginFailure says).
+  // After the last step come the welcome text and the prompt.
+  std::vector<TMmlDialogueStep> dialogue;
+  std::string welcome;
+
+  // Control bytes typed in the session that are answered with a text, as
+  // an exchange answers its release or break key.
+  std::string controlKeys;
+  std::vector<std::string> controlAnswers;  // one per byte of controlKeys
 
   // Raw telnet commands sent at connect (DefaultNegotiation(), or empty for
   // none). The client's answers are recorded; a WILL 24 answer is followed
@@ -62,6 +86,10 @@ struct TMmlClientLog {
   int loginFailures = 0;
   std::vector<std::string> userNames;
   std::vector<std::string> passwords;
+  // Answers given in the emulator's own login dialogue, in order.
+  std::vector<std::string> dialogueAnswers;
+  // Control bytes typed in the session.
+  std::string controlKeys;
   // Lines typed in the session, line end removed, backspaces applied.
   std::vector<std::string> commands;
   // Every telnet command the client sent, raw, in order (IAC ...).

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pxtest_dir.h"
 #include "pxtrace.h"
 
 namespace {
@@ -694,6 +695,8 @@ TEST_F(TraceTest, ProgramWithoutConsoleGetsDebuggingWindow) {
 int main(int argc, char** argv) {
   if (argc >= 3 && strcmp(argv[1], "--trace-child") == 0)
     return RunChild(argv[2], argc > 3 ? argv[3] : NULL);
+  // Other programs that turn the trace on wait until this one is done.
+  TTestLock lock("pxtest-trace");
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -176,6 +176,19 @@ TEST_F(InfoTree, QueriesResolveOrYieldNull) {
   std::string longPath;
   for (int i = 0; i < 200000; ++i)
     longPath += "targets:";
+  // Other target drivers may lie beside the module too: the walk is taken
+  // from the tree, and the two test targets must be on it, side by side.
+  void* first = api.Query("targets<firstsub>");
+  ASSERT_TRUE(first);
+  void* last = first;
+  std::string pastEnd = "targets<firstsub><next>";
+  bool seen1 = last == target1;
+  for (int i = 0; i < 200 && api.Query("<next>", last); ++i) {
+    last = api.Query("<next>", last);
+    pastEnd += "<next>";
+    seen1 = seen1 || last == target1;
+  }
+  EXPECT_TRUE(seen1) << "the test target is on the walk";
   std::string longWalk = "<firstsub>";
   for (int i = 0; i < 100000; ++i)
     longWalk += "<next>";
@@ -187,10 +200,9 @@ TEST_F(InfoTree, QueriesResolveOrYieldNull) {
   } rows[] = {
       {"targets", 0, targets},
       {"targets:", 0, targets},
-      {"targets<firstsub>", 0, target1},
-      {"targets:<firstsub>", 0, target1},
-      {"targets<firstsub><next>", 0, target2},
-      {"<firstsub>", targets, target1},
+      {"targets:<firstsub>", 0, first},
+      {"targets<firstsub><next>", 0, api.Query("<next>", first)},
+      {"<firstsub>", targets, first},
       {"<next>", target1, target2},
       {"targets:NC Test Target 1<next>", 0, target2},
       {"targets:NC Test Target 1:number", 0, api.Query("number", target1)},
@@ -208,8 +220,8 @@ TEST_F(InfoTree, QueriesResolveOrYieldNull) {
       {"<first>", 0, 0},
       {"<firstsub >", 0, 0},
       {"targets<", 0, 0},
-      {"targets<firstsub><next><next><next><next>", 0, 0},
-      {"<next>", target2, 0},
+      {pastEnd.c_str(), 0, 0},
+      {"<next>", last, 0},
       {"<firstsub>", api.Query("number", target1), 0},
       {"nosuch", 0, 0},
       {"protocols:NC Test Protocol:filename:more", 0, 0},

@@ -1,0 +1,27 @@
+// Resource identifiers of gatekeep.dll.
+#pragma once
+
+#define IDD_CONNECT 100
+
+#define IDC_LOGGING_IN 1061
+#define IDC_VERIFYING 1062
+#define IDC_LINE 1063
+#define IDC_PERCENT 1007
+#define IDC_ERROR_ICON 105
+#define IDC_PROGRESS 1060
+#define IDC_HIDDEN_ENTRY 1030
+#define IDC_PLAIN_ENTRY 1032
+#define IDC_CONTINUE 1001
+#define IDC_STOP 137
+#define IDC_HELP_BUTTON 1003
+#define IDC_RECEIVED 1111
+
+#define IDS_WRITE_FAILED 112
+#define IDS_LINE 116
+#define IDS_LOGGING_IN 117
+#define IDS_CANNOT_OPEN 123
+#define IDS_LOGIN_TITLE 125
+#define IDS_TIMEOUT 130
+#define IDS_LOGOUT_TITLE 136
+#define IDS_LOGGING_OUT 138
+#define IDS_NOT_A_SCRIPT 139

@@ -1,0 +1,235 @@
+// Hosts for the target driver tests: a driver loaded by name with its 17
+// entry points, a fake host whose channel is in memory, and the real host
+// callbacks of the login engine and the naming module.
+#pragma once
+
+#include <windows.h>
+#include <string.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "trgbase.h"
+
+// A target driver loaded from the bin folder by its file name.
+struct TDriver {
+  typedef int(WINAPI* GetInfo)(TargetInfoRecord*, int);
+  typedef void*(WINAPI* Init)(HCHANNEL, TargetInitRecord*);
+  typedef int(WINAPI* Done)(void*, int);
+  typedef const char*(WINAPI* GetStrings)(void*, int, int);
+  typedef int(WINAPI* SetStrings)(void*, int, const char*);
+  typedef int(WINAPI* IsPrintout)(void*, int, const char*);
+  typedef int(WINAPI* FaultCode)(void*, const char*, int*);
+  typedef int(WINAPI* Default)(void*, TargetInitRecord*);
+  typedef int(WINAPI* Read)(void*, void*, int);
+  typedef int(WINAPI* Write)(void*, const void*, int);
+  typedef int(WINAPI* XModem)(void*, int);
+  typedef int(WINAPI* Connect)(void*, const char*, const char*, int);
+  typedef int(WINAPI* Release)(void*, int);
+  typedef int(WINAPI* Target)(void*);
+
+  explicit TDriver(const char* file) : module(LoadLibraryA(file)) {
+    if (!module) return;
+    bool all = true;
+    auto bind = [&](auto& slot, const char* name) {
+      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(
+          reinterpret_cast<void*>(GetProcAddress(module, name)));
+      all = all && slot;
+    };
+    bind(getInfo, "TRG_GetInfo");
+    bind(init, "TRG_Init");
+    bind(done, "TRG_Done");
+    bind(getStrings, "TRG_GetStrings");
+    bind(setStrings, "TRG_SetStrings");
+    bind(isPrintout, "TRG_IsPrintout");
+    bind(faultCode, "TRG_FaultCode");
+    bind(setDefault, "TRG_Default");
+    bind(read, "TRG_Read");
+    bind(write, "TRG_Write");
+    bind(xmodem, "TRG_XModem");
+    bind(connect, "TRG_Connect");
+    bind(release, "TRG_Release");
+    bind(breakLine, "TRG_Break");
+    bind(canConnect, "TRG_CanConnect");
+    bind(canRelease, "TRG_CanRelease");
+    bind(canBreak, "TRG_CanBreak");
+    bound = all;
+  }
+  ~TDriver() {
+    if (module) FreeLibrary(module);
+  }
+  bool Loaded() const { return module && bound; }
+
+  HMODULE module;
+  bool bound = false;
+  GetInfo getInfo = 0;
+  Init init = 0;
+  Done done = 0;
+  GetStrings getStrings = 0;
+  SetStrings setStrings = 0;
+  IsPrintout isPrintout = 0;
+  FaultCode faultCode = 0;
+  Default setDefault = 0;
+  Read read = 0;
+  Write write = 0;
+  XModem xmodem = 0;
+  Connect connect = 0;
+  Release release = 0;
+  Target breakLine = 0, canConnect = 0, canRelease = 0, canBreak = 0;
+
+ private:
+  TDriver(const TDriver&) = delete;
+  TDriver& operator=(const TDriver&) = delete;
+};
+
+// A channel in memory: what the target reads comes from `incoming` (one
+// queued chunk per read), what it writes collects in `written`, mode calls
+// and properties are kept. The channel handle is the object itself.
+class TFakeHost {
+ public:
+  TFakeHost(int typeIndex = 0, DWORD size = TARGET_INIT_SIZE_MAIN, DWORD portState = PORT_RELEASED) {
+    memset(&record, 0, sizeof record);
+    record.size = size;
+    record.typeIndex = (DWORD)typeIndex;
+    record.read = ReadProc;
+    record.write = WriteProc;
+    record.mode = ModeProc;
+    record.getProp = GetPropProc;
+    record.setProp = SetPropProc;
+    record.portState = portState;
+  }
+  HCHANNEL Channel() { return this; }
+
+  TargetInitRecord record;
+  std::vector<std::string> incoming;  // chunks, one per read
+  int readFailure = 0;                // when not 0, reads return this
+  std::string written;
+  int writeLimit = -1;                // bytes a write accepts; -1 all
+  bool modeFails = false;
+  std::vector<std::pair<int, int>> modes;
+  std::map<std::pair<std::string, unsigned>, std::string> props;
+
+  static std::string Key(const GUID& guid) { return std::string((const char*)&guid, sizeof guid); }
+  void SetPropValue(const GUID& guid, unsigned index, const std::string& value) { props[{Key(guid), index}] = value; }
+  bool HasProp(const GUID& guid, unsigned index) const { return props.count({Key(guid), index}) != 0; }
+  std::string Prop(const GUID& guid, unsigned index) const {
+    auto found = props.find({Key(guid), index});
+    return found == props.end() ? std::string() : found->second;
+  }
+
+ private:
+  static TFakeHost* Of(HCHANNEL channel) { return static_cast<TFakeHost*>(channel); }
+  static int WINAPI ReadProc(HCHANNEL channel, void* buffer, int size) {
+    TFakeHost* host = Of(channel);
+    if (host->readFailure) return host->readFailure;
+    if (host->incoming.empty() || size <= 0) return 0;
+    std::string& chunk = host->incoming.front();
+    int count = (int)chunk.size() < size ? (int)chunk.size() : size;
+    memcpy(buffer, chunk.data(), count);
+    chunk.erase(0, count);
+    if (chunk.empty()) host->incoming.erase(host->incoming.begin());
+    return count;
+  }
+  static int WINAPI WriteProc(HCHANNEL channel, const void* data, int length) {
+    TFakeHost* host = Of(channel);
+    int count = host->writeLimit >= 0 && host->writeLimit < length ? host->writeLimit : length;
+    host->written.append((const char*)data, count);
+    return count;
+  }
+  static int WINAPI ModeProc(HCHANNEL channel, int request, int value) {
+    TFakeHost* host = Of(channel);
+    host->modes.push_back({request, value});
+    return host->modeFails ? 0 : 1;
+  }
+  static unsigned WINAPI GetPropProc(HCHANNEL channel, const GUID* guid, unsigned index, void* buffer, unsigned size) {
+    TFakeHost* host = Of(channel);
+    auto found = host->props.find({Key(*guid), index});
+    if (found == host->props.end()) return 0;
+    const std::string& value = found->second;
+    if (!buffer) return (unsigned)value.size();
+    unsigned count = size == 0 || size > value.size() ? (unsigned)value.size() : size;
+    memcpy(buffer, value.data(), count);
+    return count;
+  }
+  static int WINAPI SetPropProc(HCHANNEL channel, const GUID* guid, unsigned index, const void* data, unsigned size) {
+    TFakeHost* host = Of(channel);
+    if (!data || !size)
+      host->props[{Key(*guid), index}] = std::string();
+    else
+      host->props[{Key(*guid), index}] = std::string((const char*)data, size);
+    return 1;
+  }
+};
+
+// A MultiString from its texts.
+inline std::string Multi(const std::vector<std::string>& texts) {
+  std::string list;
+  for (const std::string& text : texts) list += text + '\0';
+  return list + '\0';
+}
+
+// The texts of a MultiString (null: none).
+inline std::vector<std::string> Texts(const char* list) {
+  std::vector<std::string> texts;
+  for (const char* p = list; p && *p; p += strlen(p) + 1) texts.push_back(p);
+  return texts;
+}
+
+// Dispatches the thread's messages (the targets' timers) for a while.
+inline void PumpFor(DWORD milliseconds) {
+  DWORD start = GetTickCount();
+  do {
+    MSG msg;
+    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    MsgWaitForMultipleObjects(0, 0, FALSE, 10, QS_ALLINPUT);
+  } while (GetTickCount() - start < milliseconds);
+}
+
+// Port state names, for failure messages.
+const char* const kStateNames[] = {"Closed", "X-modem", "Setup", "Released", "Connected", "Connecting", "Breaking"};
+
+inline BOOL CALLBACK FindTargetWindow(HWND window, LPARAM data) {
+  std::pair<void*, HWND>* find = (std::pair<void*, HWND>*)data;
+  char name[64] = "";
+  GetClassNameA(window, name, sizeof name);
+  if (strcmp(name, "Target_HiddenWindow") == 0 && (void*)GetWindowLongPtrA(window, GWLP_USERDATA) == find->first) {
+    find->second = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The hidden window that receives a target's timers on this thread; tests
+// send it WM_TIMER to tick a timer at once.
+inline HWND TargetWindow(void* target) {
+  std::pair<void*, HWND> find(target, (HWND)0);
+  EnumThreadWindows(GetCurrentThreadId(), FindTargetWindow, (LPARAM)&find);
+  return find.second;
+}
+
+// A stored key-code block.
+inline std::string KeyBlock(DWORD connect, DWORD release, DWORD send, DWORD breakKey) {
+  TargetKeyCodes keys = {connect, release, send, breakKey};
+  return std::string((const char*)&keys, sizeof keys);
+}
+
+// Init records that every driver must refuse, and what spoils each.
+struct TSpoiledRecord {
+  const char* what;
+  void (*spoil)(TargetInitRecord&);
+};
+inline std::vector<TSpoiledRecord> SpoiledRecords(DWORD firstUnknownType) {
+  static DWORD unknown;
+  unknown = firstUnknownType;
+  return {
+      {"size 59", [](TargetInitRecord& r) { r.size = 59; }},
+      {"no read function", [](TargetInitRecord& r) { r.read = 0; }},
+      {"no write function", [](TargetInitRecord& r) { r.write = 0; }},
+      {"no mode function", [](TargetInitRecord& r) { r.mode = 0; }},
+      {"no get-property function", [](TargetInitRecord& r) { r.getProp = 0; }},
+      {"no set-property function", [](TargetInitRecord& r) { r.setProp = 0; }},
+      {"unknown type index", [](TargetInitRecord& r) { r.typeIndex = unknown; }},
+  };
+}
