@@ -14,12 +14,7 @@
 
 namespace {
 
-class LoginEngine : public ::testing::Environment {
- public:
-  void SetUp() override { ASSERT_EQ(1, CAInitialisation(0, "Kestrax target test", 0)); }
-  void TearDown() override { CAFinale(0); }
-};
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new LoginEngine);
+::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new TLoginEngineEnvironment);
 
 const char kPrompt[] = "<\x1c";
 
@@ -27,22 +22,6 @@ std::string HeaderLine() {
   std::string line = "PBX1 14DEC26 12:34:56 SUBSCRIBER REPORT";
   line.resize(60, ' ');
   return line;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  lines.push_back(text.substr(start));
-  return lines;
-}
-
-bool EndsWithAnyOf(const std::string& text, const char* list) {
-  for (const std::string& ending : Texts(list))
-    if (text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0)
-      return true;
-  return false;
 }
 
 bool IsTargetWindow(HWND window) {
@@ -156,7 +135,7 @@ TEST_F(KestraxLive, LogonSessionAndLogoff) {
   ASSERT_GT(driver.write(target, line.data(), (int)line.size()), 0);
   std::string reply = ReadUntil(std::string("END\r\n") + kPrompt);
   bool header = false, plain = false, fault = false;
-  for (const std::string& each : Lines(reply)) {
+  for (const std::string& each : SplitCrLf(reply)) {
     int code = -1;
     if (each == HeaderLine()) {
       EXPECT_EQ(1, driver.isPrintout(target, 0, each.c_str())) << each;

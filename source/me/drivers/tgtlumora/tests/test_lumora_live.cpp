@@ -12,28 +12,7 @@
 
 namespace {
 
-class LoginEngine : public ::testing::Environment {
- public:
-  void SetUp() override { ASSERT_EQ(1, CAInitialisation(0, "Lumora target test", 0)); }
-  void TearDown() override { CAFinale(0); }
-};
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new LoginEngine);
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  lines.push_back(text.substr(start));
-  return lines;
-}
-
-bool EndsWithAnyOf(const std::string& text, const char* list) {
-  for (const std::string& ending : Texts(list))
-    if (text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0)
-      return true;
-  return false;
-}
+::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new TLoginEngineEnvironment);
 
 class LumoraLive : public ::testing::Test {
  protected:
@@ -86,7 +65,7 @@ TEST_F(LumoraLive, SessionWithPromptsPrintoutsAndFaultCodes) {
 
   std::string printout = Command("ALLIP;", "END\r\n< ");
   int headers = 0;
-  for (const std::string& line : Lines(printout)) {
+  for (const std::string& line : SplitCrLf(printout)) {
     int kind = driver.isPrintout(target, 0, line.c_str());
     if (line.find("TIME ") != std::string::npos && line.find("PAGE ") != std::string::npos) {
       EXPECT_EQ(1, kind) << line;
@@ -101,7 +80,7 @@ TEST_F(LumoraLive, SessionWithPromptsPrintoutsAndFaultCodes) {
 
   std::string refused = Command("XYZZY;", "COMMAND UNKNOWN\r\n< ");
   bool faultLine = false;
-  for (const std::string& line : Lines(refused)) {
+  for (const std::string& line : SplitCrLf(refused)) {
     int code = -1;
     int found = driver.faultCode(target, line.c_str(), &code);
     if (line.compare(0, 11, "FAULT CODE ") == 0) {

@@ -14,12 +14,7 @@
 
 namespace {
 
-class LoginEngine : public ::testing::Environment {
- public:
-  void SetUp() override { ASSERT_EQ(1, CAInitialisation(0, "Gateway target test", 0)); }
-  void TearDown() override { CAFinale(0); }
-};
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new LoginEngine);
+::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new TLoginEngineEnvironment);
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -34,13 +29,6 @@ std::vector<std::string> Lines(const std::string& text) {
   }
   lines.push_back(line);
   return lines;
-}
-
-bool EndsWithAnyOf(const std::string& text, const char* list) {
-  for (const std::string& ending : Texts(list))
-    if (text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0)
-      return true;
-  return false;
 }
 
 class Gateway : public MarlixTest {

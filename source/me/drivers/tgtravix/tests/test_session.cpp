@@ -13,12 +13,7 @@
 
 namespace {
 
-class TLoginEngine : public ::testing::Environment {
- public:
-  void SetUp() override { ASSERT_EQ(1, CAInitialisation(0, "x", 0)); }
-  void TearDown() override { CAFinale(0); }
-};
-::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new TLoginEngine);
+::testing::Environment* const engine = ::testing::AddGlobalTestEnvironment(new TLoginEngineEnvironment);
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -4,7 +4,10 @@
 // Call CAInitialisation once per process before making one.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <vector>
 
 #include "cfgvault.h"
 #include "gatekeep.h"
@@ -57,4 +60,31 @@ std::string ReadThroughTarget(TReadFn read, const std::string& until, DWORD time
     else PumpFor(20);
   }
   return text;
+}
+
+// The login engine set up once per test program.
+class TLoginEngineEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { ASSERT_EQ(1, CAInitialisation(0, "Target test", 0)); }
+  void TearDown() override { CAFinale(0); }
+};
+
+// The lines of a text split at CR LF; the last one is what follows the
+// last line end.
+inline std::vector<std::string> SplitCrLf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+// True when the text ends with one of the MultiString's texts, as a host
+// finds a prompt.
+inline bool EndsWithAnyOf(const std::string& text, const char* list) {
+  for (const std::string& ending : Texts(list))
+    if (text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0)
+      return true;
+  return false;
 }
