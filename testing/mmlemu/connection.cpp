@@ -59,12 +59,14 @@ TMmlConnection::TMmlConnection(TMmlEmulatorCore& core, SOCKET socket, HANDLE soc
       step(0),
       skipLineEnd(false),
       budget(-1),
-      receive(kReceiveSize) {
+      receive(kReceiveSize),
+      xmodem(0) {
   memset(asked, 0, sizeof asked);
   memset(refused, 0, sizeof refused);
 }
 
 TMmlConnection::~TMmlConnection() {
+  delete xmodem;
   if (thread) CloseHandle(thread);
   CloseSocket();
   if (socketEvent) WSACloseEvent(socketEvent);
@@ -84,6 +86,11 @@ void TMmlConnection::QueueAlarm(const std::string& text) {
   SetEvent(wakeEvent);
 }
 
+void TMmlConnection::QueueXModem(const TMmlXModemPlan& plan) {
+  xmodemPlans.push_back(plan);
+  SetEvent(wakeEvent);
+}
+
 DWORD WINAPI TMmlConnection::ThreadProc(void* parameter) {
   ((TMmlConnection*)parameter)->Run();
   return 0;
@@ -93,15 +100,17 @@ void TMmlConnection::Run() {
   bool alive = Greet();
   while (alive) {
     // Read before waiting: a wait inside a send may have taken the read
-    // notification already.
+    // notification already. A transfer queued before the client's first
+    // byte of it was sent starts before that byte is read.
+    RunXModem();
     alive = ReadAvailable() && SendAlarms() && Flush();
     if (!alive) break;
     HANDLE waits[3] = {core.stopEvent, socketEvent, wakeEvent};
-    DWORD which = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
+    DWORD which = WaitForMultipleObjects(3, waits, FALSE, XModemWaitMs());
     if (which == WAIT_OBJECT_0 + 1) {
       WSANETWORKEVENTS events;
       WSAEnumNetworkEvents(socket, socketEvent, &events);
-    } else if (which != WAIT_OBJECT_0 + 2) {
+    } else if (which != WAIT_OBJECT_0 + 2 && which != WAIT_TIMEOUT) {
       break;
     }
   }
@@ -176,8 +185,65 @@ bool TMmlConnection::SendAlarms() {
   return true;
 }
 
+// The time-outs of a running transfer, or the start of a queued one.
+void TMmlConnection::RunXModem() {
+  std::string out;
+  if (xmodem) {
+    xmodem->Idle(GetTickCount(), out);
+    XModemOutput(out);
+  }
+  // One that ends as it begins (a refusal) makes way for the next.
+  while (!xmodem) {
+    {
+      TLock hold(core.lock);
+      if (xmodemPlans.empty()) return;
+      int number = core.logs[logIndex].xmodem.number + 1;
+      xmodem = new TMmlXModemPeer(xmodemPlans.front(), number);
+      xmodemPlans.erase(xmodemPlans.begin());
+    }
+    out.clear();
+    xmodem->Begin(GetTickCount(), out);
+    XModemOutput(out);
+  }
+}
+
+// The running transfer's next time-out; no wait when one ended inside a
+// read and another is queued.
+DWORD TMmlConnection::XModemWaitMs() {
+  if (xmodem) return xmodem->WaitMs(GetTickCount());
+  TLock hold(core.lock);
+  return xmodemPlans.empty() ? INFINITE : 0;
+}
+
+// The transfer's bytes go out with 255 doubled, since the client's telnet
+// layer reads it as IAC even in binary mode.
+void TMmlConnection::XModemOutput(const std::string& out) {
+  for (char c : out) {
+    pending += c;
+    if ((unsigned char)c == IAC) pending += c;
+  }
+  {
+    TLock hold(core.lock);
+    core.logs[logIndex].xmodem = xmodem->Log();
+  }
+  if (!xmodem->Finished()) return;
+  bool prompt = xmodem->PromptAfter();
+  delete xmodem;
+  xmodem = 0;
+  if (prompt) pending += "\r\n" + options.prompt;
+}
+
 bool TMmlConnection::Process(const unsigned char* data, int size) {
   for (int i = 0; i < size; ++i) {
+    // A transfer takes the client's bytes raw.
+    if (xmodem) {
+      std::string out;
+      size_t used = xmodem->Take(data + i, (size_t)(size - i), GetTickCount(), out);
+      if (!used) used = 1;
+      XModemOutput(out);
+      i += (int)used - 1;
+      continue;
+    }
     unsigned char b = data[i];
     switch (telnetState) {
       case kData:

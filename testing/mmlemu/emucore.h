@@ -55,6 +55,52 @@ std::string MmlHeaderLine(const TMmlEmulatorOptions& options, bool padded);
 std::string MmlAlarmText(const TMmlEmulatorOptions& options, int serial, const std::string& text);
 std::string MmlUpper(std::string text);
 
+// One X-modem transfer with a client, on the connection's thread
+// (xmodem_peer.cpp). What it sends is appended raw to `out`.
+class TMmlXModemPeer {
+ public:
+  TMmlXModemPeer(const TMmlXModemPlan& plan, int number);
+
+  void Begin(DWORD now, std::string& out);
+  // Takes the client's bytes up to the end of the transfer; returns how
+  // many it used (at least one while it runs).
+  size_t Take(const unsigned char* data, size_t size, DWORD now, std::string& out);
+  // Acts on a silence that lasted the plan's time-out.
+  void Idle(DWORD now, std::string& out);
+  // Milliseconds until Idle has something to do.
+  DWORD WaitMs(DWORD now) const;
+  bool Finished() const { return log.finished; }
+  bool PromptAfter() const { return plan.promptAfter; }
+  const TMmlXModemLog& Log() const { return log; }
+
+ private:
+  enum TPhase { kWaitStart, kWaitAnswer, kWaitEotAnswer };
+
+  void Finish(const char* failure);
+  void Cancel(const char* failure, std::string& out);
+  void Nak(std::string& out);
+  void CheckPacket(std::string& out);
+  void SendBlock(std::string& out);
+  int BlockSize() const { return plan.bigBlocks ? 1024 : 128; }
+
+  const TMmlXModemPlan plan;
+  TMmlXModemLog log;
+  DWORD deadline;
+  int retries;
+  int badLeft;
+  int cansInRow;
+  // Receiver.
+  bool nakSent;  // the first NAK, after a "C"
+  std::string packet;
+  size_t packetSize;  // 0: no packet begun
+  int expected;
+  // Sender.
+  TPhase phase;
+  int current;
+  int blockCount;
+  bool complementSpoiled, sequenceSpoiled, truncated, repeated;
+};
+
 // One accepted client on a thread of its own. The thread alone touches the
 // socket; other threads reach it through the alarm queue and the events.
 class TMmlConnection {
@@ -70,6 +116,7 @@ class TMmlConnection {
   // Both with core.lock held.
   bool InSession() const { return inSession; }
   void QueueAlarm(const std::string& text);
+  void QueueXModem(const TMmlXModemPlan& plan);
 
  private:
   TMmlConnection(const TMmlConnection&) = delete;
@@ -83,6 +130,9 @@ class TMmlConnection {
   bool Greet();
   bool ReadAvailable();
   bool SendAlarms();
+  void RunXModem();
+  DWORD XModemWaitMs();
+  void XModemOutput(const std::string& out);
   bool Process(const unsigned char* data, int size);
   bool Data(unsigned char b);
   bool EndLine();
@@ -113,6 +163,7 @@ class TMmlConnection {
   // Guarded by core.lock.
   bool inSession;
   std::vector<std::string> alarms;
+  std::vector<TMmlXModemPlan> xmodemPlans;
 
   // The thread's own.
   TStage stage;
@@ -128,4 +179,5 @@ class TMmlConnection {
   bool refused[2][256];  // [0] a WILL, [1] a DO of the client's own, refused once
   std::vector<char> receive;
   std::string bulk;  // whole filler lines of a streamed printout
+  TMmlXModemPeer* xmodem;  // the transfer that runs, or null
 };

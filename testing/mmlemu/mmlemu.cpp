@@ -263,6 +263,18 @@ int TMmlEmulator::SendAlarm(const std::string& text) {
   return queued;
 }
 
+int TMmlEmulator::StartXModem(const TMmlXModemPlan& plan) {
+  TLock hold(core->lock);
+  if (!core->running) return 0;
+  int queued = 0;
+  for (TMmlConnection* connection : core->connections) {
+    if (connection->Finished() || !connection->InSession()) continue;
+    connection->QueueXModem(plan);
+    ++queued;
+  }
+  return queued;
+}
+
 void TMmlEmulator::DropNextPrintout(unsigned long long afterBytes) {
   TLock hold(core->lock);
   core->dropAfter = (long long)std::min<unsigned long long>(afterBytes, 0x7FFFFFFFFFFFFFFFull);

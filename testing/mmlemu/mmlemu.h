@@ -78,6 +78,57 @@ struct TMmlEmulatorOptions {
   static std::string DefaultNegotiation();
 };
 
+// An X-modem transfer the emulator runs with a client (StartXModem):
+// 128-byte blocks (1024 when asked) with an 8-bit checksum. While it runs
+// the client's bytes are taken raw; the emulator doubles the byte 255 of
+// what it sends, as telnet wants. The faults name a block by its number, 1
+// for the first.
+struct TMmlXModemPlan {
+  // The emulator sends `data`; otherwise it receives a file.
+  bool send = false;
+  std::string data;
+  bool bigBlocks = false;  // send 1024-byte blocks (STX)
+  // Receiver: asks for CRC mode with "C" before its first NAK.
+  bool askCrc = false;
+  // Receiver: answers with this text in place of a NAK and ends.
+  std::string refusal;
+  // Bytes sent before the transfer proper (a stray ACK and the like).
+  std::string leadIn;
+  // "\r\n" and the prompt when the transfer ends.
+  bool promptAfter = true;
+  // Silence after which a receiver sends NAK again and a sender sends its
+  // block again; after maxRetries of them (or of NAKs) it gives up with
+  // CAN CAN.
+  DWORD timeoutMs = 3000;
+  int maxRetries = 10;
+  // Sender: the block goes with a spoiled checksum (badTimes times, -1
+  // always). Receiver: the block is answered with NAK as often.
+  int badBlock = 0;
+  int badTimes = 1;
+  // Sender, once each: the block with a wrong complement, under the next
+  // block's number, cut after half of its bytes (then silence), or twice.
+  int badComplementBlock = 0;
+  int outOfSequenceBlock = 0;
+  int truncatedBlock = 0;
+  int repeatedBlock = 0;
+  // Sender: CAN CAN in place of this block. Receiver: CAN CAN as its answer.
+  int cancelBlock = 0;
+};
+
+// How a client's X-modem transfer went.
+struct TMmlXModemLog {
+  int number = 0;  // 1 for the client's first transfer, 2 for the next...
+  bool started = false;
+  bool finished = false;
+  bool completed = false;  // ended with EOT and its ACK
+  std::string data;  // receiver: the blocks it accepted, padding included
+  int blocks = 0;  // accepted (receiver) or acknowledged (sender)
+  int naks = 0;  // receiver: NAKs sent after the first; sender: NAKs after the first
+  int cans = 0;  // CAN bytes from the client
+  int stray = 0;  // other bytes that were neither answer nor packet
+  std::string failure;  // why it ended without completing
+};
+
 // What one client sent and how its connection went.
 struct TMmlClientLog {
   int number = 0;  // 1 for the first client since Start; 0: no such client
@@ -100,6 +151,7 @@ struct TMmlClientLog {
   unsigned long long bytesSent = 0;
   int printouts = 0;  // printouts and alarms sent whole
   bool dropped = false;  // cut off in a printout by DropNextPrintout
+  TMmlXModemLog xmodem;  // the last X-modem transfer
 };
 
 struct TMmlEmulatorCore;
@@ -127,6 +179,9 @@ class TMmlEmulator {
   // Queues an alarm printout for every client past its login; returns how
   // many clients it was queued for. Lines of text are split at "\n".
   int SendAlarm(const std::string& text);
+  // Starts an X-modem transfer with every client past its login (after one
+  // that still runs); returns how many clients it was queued for.
+  int StartXModem(const TMmlXModemPlan& plan);
   // The next printout or alarm sent to any client is cut off after this many
   // bytes of its answer (at its end when shorter) and the connection closed.
   void DropNextPrintout(unsigned long long afterBytes);

@@ -60,8 +60,11 @@ int TChannel::Read(void* buffer, int length) {
     if (receiveCount == 0) {
       if (!Receive()) return 0;
     }
+    // The socket is asked only when this read empties the buffer: a reader
+    // of small chunks would otherwise ask once per chunk.
     pending = 0;
-    if (socketHandle == INVALID_SOCKET || ioctlsocket(socketHandle, FIONREAD, &pending) != 0 || pending == 0)
+    if (receiveCount <= length &&
+        (socketHandle == INVALID_SOCKET || ioctlsocket(socketHandle, FIONREAD, &pending) != 0 || pending == 0))
       dataAvailable = 0;
   }
 

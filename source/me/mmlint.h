@@ -1,0 +1,508 @@
+// Inside cmdcore: the channel object and what its parts share. One TChannel
+// per opened channel; its methods live in the file of their concern:
+//   mmlmain.cpp   module start-up, errors, the interface query
+//   channel.cpp   open, close, worker thread, requests, waits, master
+//                 notifications, the own window and its timers
+//   portstate.cpp protocol and login events, connect, release, break,
+//                 verification, source status
+//   receive.cpp   poll, line assembly, prompts, printout delimiting
+//   trglib.cpp    target driver loading and the installed driver list
+//   source.cpp    sources, sending commands, transmissions
+//   sink.cpp      sinks and their printout buffers
+//   simple.cpp    the simple and transparent interfaces
+//   xmodem.cpp    X-modem transfer
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "cfgvault.h"
+#include "cmdcore.h"
+#include "gatekeep.h"
+#include "trgbase.h"
+
+class TChannel;
+class TSink;
+class TSinkLog;
+class TSource;
+class TTrgLib;
+class TXModem;
+struct TTransmission;
+
+// ------------------------------------------------------------------ module
+
+HINSTANCE MmlInstance();
+// Trace line of the module; channel lines begin with "[%d] " themselves.
+void MmlTrace(const char* format, ...);
+int MmlChannelSlot();
+bool MmlInServer();
+void MmlSetInServer(bool on);
+const char* MmlHelpPath();
+// The directory of the module's own file, with its trailing backslash;
+// empty when the path has no backslash.
+std::string MmlModuleDirectory();
+// Error of a handle that has no TChannel; returns 1 for code 0, else 0.
+int MmlRecordHandleError(HCHANNEL channel, DWORD code);
+// Asks the login engine for the channel's last error and keeps its text as
+// the calling thread's lower-layer text.
+void MmlStoreLowerLayerText(HCHANNEL channel);
+// "Closed(0)" ... "Breaking(6)", "?(n)" for others.
+const char* PortStateName(DWORD state);
+// Installed target drivers (trglib.cpp), built once at start-up.
+void MmlBuildInstalledDrivers();
+void MmlFreeInstalledDrivers();
+// The property-page provider registered with the naming module (trgpage.cpp).
+int WINAPI MmlAddPropertyPages(NCHANNEL channel, HWND sheet);
+// The newest channel of the process; `next` links the rest.
+TChannel* MmlFirstChannel();
+// The calling thread's poll timer (0: none yet).
+UINT_PTR MmlThreadPollTimer();
+void MmlSetThreadPollTimer(UINT_PTR id);
+// The process-wide lock of the channel list.
+void MmlLockList();
+void MmlUnlockList();
+
+// ---------------------------------------------------------- shared codes
+
+// Transaction flags.
+enum {
+  TF_SEQUENCING = 0x1,
+  TF_RESUME_AT_PROMPT = 0x2,
+  TF_PAUSED = 0x4,
+  TF_SENDING = 0x8,
+  TF_AUTO_CONFIRM = 0x10,
+  TF_ECHO_SEEN = 0x20,
+  TF_REPEAT_LINE = 0x40,
+  TF_WATCH_ORDERED = 0x100,
+  TF_RELEASE_AT_PROMPT = 0x200,
+  TF_RELEASE_AFTER_ORDERED = 0x400,
+  TF_AWAIT_RESULT = 0x800,
+  TF_HOLD_AFTER_RELEASE = 0x1000,
+  TF_SPONTANEOUS_OPEN = 0x2000,
+  TF_BUSY_HOLD = 0x4000,
+  TF_END_DIALOGUE_AT_PROMPT = 0x8000,
+  TF_CONNECT_PENDING = 0x10000,
+  TF_LINE_KEPT = 0x800000,
+  TF_REPEAT_COMMAND_AT_PROMPT = 0x8000000,
+  TF_ORDERED_SEEN = 0x10000000
+};
+
+// Request kinds.
+enum {
+  REQ_VERIFY = 1,
+  REQ_SENDCMD = 2,
+  REQ_TRANSMIT = 3,
+  REQ_CONNECT = 4,
+  REQ_RELEASE = 5,
+  REQ_BREAK = 6,
+  REQ_START = 7,
+  REQ_STOP = 8,
+  REQ_PAUSE = 9,
+  REQ_RESUME = 10,
+  REQ_XMODEM_START = 11,
+  REQ_XMODEM_ABORT = 12
+};
+
+// Senders of a command.
+enum { SENDER_SOURCE = 3, SENDER_SIMPLE = 4 };
+
+// Wait kinds.
+enum { WAIT_VERIFY = 1, WAIT_RESULT = 2, WAIT_XMODEM = 3 };
+
+// Lower-layer states.
+enum { LL_NOT_STARTED = 0, LL_STARTED = 1, LL_OPEN = 2, LL_OPENING = 3 };
+
+// Prompt states.
+enum { PROMPT_NONE = 0, PROMPT_CANDIDATE = 1, PROMPT_CONFIRMED = 2 };
+
+// Verification bits.
+enum { VERIFY_LOGIN_STOPPED = 1, VERIFY_FIRST_PROMPT = 2, VERIFY_PENDING = 4 };
+
+// Error state bits.
+enum { ERRSTATE_SEEN = 1, ERRSTATE_HANDLED = 2 };
+
+enum { MML_LINE_SIZE = 256, MML_MAX_SINKS = 4 };
+
+// Timers of the own window.
+enum { TIMER_POLL = 10, TIMER_WAIT = 11, TIMER_SECOND = 12 };
+
+// ------------------------------------------------------------ requests
+
+// One client call handed to the channel's thread. Counted: the poster and
+// the worker each hold a reference, so a request the poster gave up on
+// (after its time-out) stays alive until the worker is done with it. The
+// arguments are copies; results go into the record, and the poster copies
+// them out only when the request completed in time.
+struct TThreadParm {
+  explicit TThreadParm(int kind) : kind(kind) {}
+  virtual ~TThreadParm() {
+    if (event) CloseHandle(event);
+  }
+  void AddRef() { InterlockedIncrement(&refs); }
+  void Release() {
+    if (InterlockedDecrement(&refs) == 0) delete this;
+  }
+  int kind;
+  LONG refs = 1;
+  HANDLE event = 0;  // set by the worker when the request has run
+  int result = 0;
+};
+
+struct TThreadParm_Verify : TThreadParm {
+  TThreadParm_Verify(const char* user, const char* password)
+      : TThreadParm(REQ_VERIFY), user(user ? user : ""), password(password ? password : ""),
+        hasUser(user != 0), hasPassword(password != 0) {}
+  std::string user, password;
+  bool hasUser, hasPassword;
+};
+
+struct TThreadParm_SendCmd : TThreadParm {
+  TThreadParm_SendCmd(const char* command, int sender, const TrafficSettings* settings)
+      : TThreadParm(REQ_SENDCMD), command(command ? command : ""), sender(sender), hasSettings(settings != 0) {
+    if (settings) this->settings = *settings;
+  }
+  std::string command;
+  int sender;
+  DWORD commandNumber = 0;  // out
+  bool hasSettings;
+  TrafficSettings settings;
+};
+
+struct TThreadParm_Transmit : TThreadParm {
+  TThreadParm_Transmit(const char* file, int firstLine)
+      : TThreadParm(REQ_TRANSMIT), file(file ? file : ""), hasFile(file != 0), firstLine(firstLine) {}
+  std::string file;
+  bool hasFile;
+  int firstLine;
+};
+
+struct TThreadParm_Bool : TThreadParm {
+  TThreadParm_Bool(int kind, int flag) : TThreadParm(kind), flag(flag) {}
+  int flag;
+};
+
+struct TThreadParm_Pause : TThreadParm {
+  explicit TThreadParm_Pause(const char* text) : TThreadParm(REQ_PAUSE), text(text ? text : "") {}
+  std::string text;
+};
+
+struct TThreadParm_Resume : TThreadParm {
+  explicit TThreadParm_Resume(int count) : TThreadParm(REQ_RESUME), count(count) {}
+  int count;
+};
+
+struct TThreadParm_XModem : TThreadParm {
+  explicit TThreadParm_XModem(int kind) : TThreadParm(kind) {}
+};
+
+// ------------------------------------------------------------- channel
+
+// At most one per channel.
+struct TQueuedCommand {
+  std::string text;
+  DWORD flags;  // transaction flags to use
+  int sender;
+  DWORD number;
+};
+
+class TChannel {
+ public:
+  TChannel(HCHANNEL handle, const MmlOpenRecord& record);
+  ~TChannel();
+
+  // The channel of a handle, or null.
+  static TChannel* FromHandle(HCHANNEL handle);
+
+  // --- channel.cpp: life, thread, requests, waits, notifications
+  // On the thread that will serve the channel.
+  bool Open(bool asynchronous);
+  void Close();
+  // Starts the worker; true when it reported the open as the flags want.
+  bool StartWorker(bool asynchronous);
+  void DeleteChannel();
+  // Runs the request on the channel's thread and returns its result; error
+  // 31 and 0 when the worker does not take it or does not finish in time.
+  int PostRequest(TThreadParm* request);
+  void ExecuteRequest(TThreadParm* request);
+  // Waits for an answer of the given kind (or the time-out). `answered`,
+  // when given, is asked under the channel mutex once the wait is set up,
+  // so an answer that came before the wait began is not waited for.
+  void WaitForAnswer(DWORD timeout, int kind, bool (*answered)(TChannel*, void*) = 0, void* context = 0);
+  // Wakes a waiter of that kind, when one waits.
+  void WakeWaiter(int kind);
+  bool Waiting(int kind) const { return waitFlag != 0 && waitKind == kind; }
+  bool AnyWaitActive() const { return waitFlag != 0; }
+  DWORD Wait(HANDLE handle, DWORD milliseconds, int own);
+  // The channel mutex for the short operations of client threads; false
+  // (error 31) when it cannot be had in time. Without a worker, always.
+  bool Lock();
+  void Unlock();
+  DWORD NotifyMaster(DWORD code, DWORD value);
+  // A notification to a client window (SendMessageTimeout, abort if hung,
+  // block, 1000 ms). On the worker the channel mutex is let go for the
+  // send: the window's thread may call the module, and the worker does
+  // nothing else meanwhile.
+  bool SendToWindow(HWND window, UINT message, WPARAM code, LPARAM record, DWORD_PTR* reply);
+  bool HasWorker() const { return workerThread != 0; }
+  bool OnOwnThread() const;
+  bool WindowBound() const { return ownWindow != 0 && boundWindow; }
+  void EnterScope() { InterlockedIncrement(&scope); }
+  void LeaveScope();
+  void OnTimer(UINT_PTR id);
+
+  // --- portstate.cpp
+  void HandleProtocolEvent(int code);
+  void HandleLoginEvent(int code, LPARAM value);
+  void ResetForEvent(bool closesPort);
+  void DrainBeforeClose();
+  void ReportPortState();
+  int Connect(const char* user, const char* password, int keepPassword, bool useSource);
+  int Release(int value);
+  int Break();
+  int VerifyStep(const char* user, const char* password);
+  DWORD StatusWord();
+  DWORD PortState() const;
+  void SetPortState(DWORD state);
+
+  // --- receive.cpp
+  void Poll();
+  void ProcessChunk();
+  // One piece of the line being assembled: classified, checked against the
+  // target's lists, and given to the sinks.
+  void HandlePiece(bool complete);
+  void PromptFound();
+  void StartSinkLog();
+  void CloseSinkLog();
+  bool InReleasedState() const;
+  // Text matching against the target's lists.
+  static bool IsListText(const char* line, const char* list);
+  static bool IsConfirmReply(const char* line, const char* list);
+  bool EndsWithPrompt(const char* line, int* kind) const;
+  bool EchoesLastCommand(const char* line) const;
+  bool IgnoreLine(const char* piece, int type) const;
+
+  // --- sink.cpp: the fan-out to the four sinks and the result sink.
+  // Every sink's SWP_CANRECEIVE answer is non-zero.
+  bool AllSinksCanReceive();
+  // The result sink when pending (then no longer pending), then every sink,
+  // start a printout.
+  void SinksStart(const char* header, int spontaneous);
+  // The result sink (no longer pending) ends its printout, its error becomes
+  // the channel's and a waiter of kind 2 is woken; then every sink ends.
+  void SinksEnd();
+  // A received line (or, type 7, a raw chunk of `length` bytes).
+  void SinksLine(const char* text, int type, int complete, int length);
+  // Printout flags and fault codes go to every sink with an open printout.
+  void SinksAddFlags(DWORD flags);
+  void SinksFaultCode(int code);
+  // A notification to every sink (code with a null record).
+  void SinksEvent(int code);
+  // At destruction: the four sinks and the result sink.
+  void DeleteSinks();
+
+  // --- trglib.cpp
+  bool LoadTarget(const char* path, int typeIndex);
+  void UnloadTarget();
+  void FetchStringLists();
+  void TakeOverKeyCodes(const TargetKeyCodes& keys);
+  bool TargetReady() const;
+  // The init record shared with the target, or null without a driver.
+  TargetInitRecord* InitRecord() const;
+  const TargetInfoRecord* TargetInfo() const;
+  const char* List(int n) const { return n >= 1 && n <= 16 ? lists[n] : 0; }
+  // The send key's character, 13 without a driver; the release key's, or
+  // -1 without one.
+  char SendCharacter() const;
+  int ReleaseCharacter() const;
+  // The target calls; each fails (returns 0, or -1 for a read) without a
+  // target.
+  int TrgRead(char* buffer, int size);
+  int TrgWrite(const char* data, int length);
+  int TrgIsPrintout(const char* line);
+  int TrgFaultCode(const char* line, int* code);
+  int TrgConnect(const char* user, const char* password, int keepPassword);
+  int TrgRelease(int value);
+  int TrgBreak();
+  int TrgCanConnect();
+  int TrgXModem(int on);
+
+  // --- source.cpp
+  void SendCommandLine(const char* line);
+  int SendSingleCommand(TThreadParm_SendCmd* request);
+  void SendQueuedCommand();
+  void FreeQueuedCommand();
+  int StartTransmission();
+  void NextLineStep(bool connectMark);
+  int PauseTransmission(const char* text);
+  int ResumeTransmission(int count);
+  int StopTransmission();
+  void EndTransmission(const char* text);
+  void ReportError(const char* text);
+  bool PauseCheck();
+  void BusyHandling();
+  bool TransmissionActive() const;
+  bool TransmissionPaused() const;
+  bool TransmissionHeld() const { return hold != 0; }
+  void HoldTransmission() { hold = 1; }
+  // A notification to the source (nothing without one); its result.
+  DWORD SourceEvent(DWORD code, const char* text = 0);
+  const char* SourceUserName();
+  const char* SourcePassword();
+  // At destruction: the transmission, the queued command and the source.
+  void DeleteSource();
+  static void DefaultTrafficSettings(TrafficSettings* settings, bool simple);
+
+  // --- simple.cpp
+  int TransmitFile(TThreadParm_Transmit* request);
+  void NewResultSink(DWORD commandNumber);
+
+  // --- xmodem.cpp
+  int XModemStart();
+  int XModemAbort();
+  // True when the transfer consumed the poll.
+  bool XModemPoll();
+  void XModemTick();
+  void DeleteXModem();
+
+  HCHANNEL Handle() const { return handle; }
+  int Number() const { return sequence; }
+  const char* HeaderLine() const { return headerLine; }
+
+  // ---------------------------------------------------------- fields
+  int sequence;
+  TChannel* next;
+  DWORD openerValue;
+  volatile LONG scope;
+  bool deletePending;
+  std::string appName;
+  HWND hostWindow;
+  HWND ownWindow;
+  bool boundWindow;
+  HCHANNEL handle;
+  DWORD lastError;
+  UINT_PTR pollTimer;  // the poll-timer identifier of the serving thread
+  bool ownsPollTimer;  // the shared poll timer runs on this window
+  HANDLE workerThread;
+  DWORD workerId;
+  DWORD serveThread;  // the worker, or the thread that opened the channel
+  HANDLE mutex;
+  HANDLE doneEvent;
+  HANDLE waitDoneEvent;
+  int requestResult;
+  volatile LONG waitDepth;
+  bool deferred;
+  DWORD deferredCode, deferredValue;
+  MMLWAITPROC waitProc;
+  DWORD userValue;
+  HWND notifyWindow;
+  UINT notifyMessage;
+  MMLMASTERPROC masterCallback;
+  int lowerState;
+  bool mode14;
+  // Set when a stop the worker did not confirm in time left the channel to
+  // the worker to destroy; and when the worker has ended.
+  bool abandoned;
+  bool workerEnded;
+  bool closed;
+  CRITICAL_SECTION deferLock;
+  int workerHolds;  // how often the worker holds the channel mutex
+
+  TTrgLib* trg;
+  const char* lists[17];
+
+  char lastOrdinaryLine[MML_LINE_SIZE];
+  char receiveBuffer[MML_LINE_SIZE];
+  int receiveLength;  // characters in the receive buffer; 0: empty
+  char assembling[MML_LINE_SIZE];
+  int assemblingLength;
+  char lastCommand[MML_LINE_SIZE];
+  char transmitLine[MML_LINE_SIZE];
+  char headerLine[MML_LINE_SIZE];
+
+  DWORD errorState;
+  int promptState;
+  bool promptJustFound;
+  int promptKind;
+  bool subPromptSeen;
+  char rememberedCommand[MML_LINE_SIZE];
+
+  DWORD verifyState;
+  int busyCounter;
+  int hold;
+  DWORD transaction;
+  int pauseReason;
+  std::string errorText;
+  DWORD lastReportedState;
+
+  unsigned char* sendTable;
+  unsigned char* receiveTable;
+  bool spontaneous;
+  std::string verifyUser, verifyPassword;
+  bool verifyHasUser, verifyHasPassword;
+
+  DWORD commandCounter;
+  TSinkLog* resultSink;
+  bool resultPending;
+  volatile LONG waitFlag;  // without a worker: the wait's timer id, or 1
+  int waitKind;
+  TQueuedCommand* queued;
+
+  TSink* sinks[MML_MAX_SINKS];
+  TrafficSettings* settings;  // the block in force
+  TrafficSettings sourceSettings;
+  TrafficSettings simpleSettings;
+  TTransmission* transmission;
+  TSource* source;
+  TXModem* xmodem;
+
+  UINT_PTR secondTimer;
+
+ private:
+  TChannel(const TChannel&) = delete;
+  TChannel& operator=(const TChannel&) = delete;
+  void CreateWindowAndTimer();
+  static DWORD WINAPI WorkerMain(void* parameter);
+  void WorkerBody(bool asynchronous);
+  bool WorkerAsynchronous;
+};
+
+// A scope held on a channel for the length of a callback or window message:
+// a close from inside it deletes the channel only when the last scope ends.
+class TChannelScope {
+ public:
+  explicit TChannelScope(TChannel* channel) : channel(channel) {
+    if (channel) channel->EnterScope();
+  }
+  ~TChannelScope() {
+    if (channel) channel->LeaveScope();
+  }
+
+ private:
+  TChannelScope(const TChannelScope&) = delete;
+  TChannelScope& operator=(const TChannelScope&) = delete;
+  TChannel* channel;
+};
+
+// The channel mutex for a client's short operation.
+class TChannelLock {
+ public:
+  explicit TChannelLock(TChannel* channel) : channel(channel), held(channel->Lock()) {}
+  ~TChannelLock() {
+    if (held) channel->Unlock();
+  }
+  bool Held() const { return held; }
+
+ private:
+  TChannelLock(const TChannelLock&) = delete;
+  TChannelLock& operator=(const TChannelLock&) = delete;
+  TChannel* channel;
+  bool held;
+};
+
+// Text helpers shared with the main program's traffic code.
+// 1 when the text ends with one of the list's texts, byte for byte.
+int EndsWithAny(const char* text, const char* list);
+// Copies a NUL-terminated text; returns the position behind the source's
+// terminator.
+const char* CopyStrAdvance(char* destination, const char* source);

@@ -1,0 +1,375 @@
+// Port states: protocol and login events turned into state changes and
+// notifications, the connect, release and break requests handed to the
+// target, verification of a connection and the source's status word.
+#include <string.h>
+
+#include "mmlint.h"
+#include "protocol.h"
+
+namespace {
+
+const char* const kProtocolEvents[] = {"OPENPORT",
+                                       "RE_OPENPORT",
+                                       "PORT_CLOSED",
+                                       "DIALED",
+                                       "OPEN_SUCCEEDED",
+                                       "OPEN_FAILED",
+                                       "OPEN_ABORTED",
+                                       "RECEIVE",
+                                       "ALARMCHANNEL_SUPPORTED",
+                                       "ALARMCHANNEL_NOTSUPPORTED",
+                                       "ALARMCHANNEL_OPENSUCCEEDED",
+                                       "ALARMCHANNEL_OPENFAILED",
+                                       "ALARMCHANNEL_LOSTSOURCE",
+                                       "ALARMCHANNEL_REGAINEDSOURCE",
+                                       "ALARMCHANNEL_OUTOFSYNC",
+                                       "ALARMCHANNEL_HEARTBEAT",
+                                       "MMLSETUP_SUPPORTED",
+                                       "MMLSETUP_DIALOG_SHOW",
+                                       "MMLSETUP_DIALOG_DONE"};
+
+const char* const kLoginEvents[] = {"LOGIN_START",  "LOGIN_PROGRESS", "LOGIN_STOP",    "LOGIN_FAILED",  "LOGOUT_START",
+                                    "LOGOUT_PROGRESS", "LOGOUT_STOP", "LOGOUT_FAILED", "LOGOUT_ABORTED"};
+
+template <size_t N>
+const char* NameOf(const char* const (&names)[N], int code) {
+  return code >= 1 && code <= (int)N ? names[code - 1] : "?";
+}
+
+}  // namespace
+
+DWORD TChannel::PortState() const {
+  TargetInitRecord* record = InitRecord();
+  return record ? record->portState : PORT_CLOSED;
+}
+
+void TChannel::SetPortState(DWORD state) {
+  if (TargetInitRecord* record = InitRecord()) record->portState = state;
+}
+
+void TChannel::ReportPortState() {
+  if (!source) return;
+  static const DWORD codes[] = {SWP_PORTCLOSED, SWP_XMODEM,   SWP_SETUPMODE, SWP_RELEASED,
+                                SWP_CONNECTED,  SWP_TRYING,   SWP_BREAKSTATE};
+  DWORD state = PortState();
+  if (state > PORT_BREAKING || state == lastReportedState) return;
+  lastReportedState = state;
+  SourceEvent(codes[state], 0);
+}
+
+// ------------------------------------------------------------ events
+
+void TChannel::HandleProtocolEvent(int code) {
+  MmlTrace("[%d] HandleProtocolEvent(); Got protocol event: %s(%i)", sequence, NameOf(kProtocolEvents, code), code);
+  DWORD notification = 0;
+  bool closes = false;
+  int severity = 0;
+  char text[256] = "";
+  switch (code) {
+    case PE_OPENPORT:
+    case PE_RE_OPENPORT:
+      notification = SWP_REOPENPORT;
+      closes = true;
+      break;
+    case PE_PORT_CLOSED:
+      notification = SWP_REMOTECLOSED;
+      closes = true;
+      DrainBeforeClose();
+      break;
+    case PE_OPEN_SUCCEEDED:
+      lowerState = LL_OPEN;
+      lastError = 0;
+      CAOpenFinished(handle, PE_OPEN_SUCCEEDED);
+      notification = SWP_OPENSUCCEEDED;
+      break;
+    case PE_OPEN_FAILED:
+      lowerState = LL_STARTED;
+      CAOpenFinished(handle, PE_OPEN_FAILED);
+      MmlStoreLowerLayerText(handle);
+      lastError = MMLERR_COMMAPI;
+      notification = SWP_OPENFAILED;
+      closes = true;
+      break;
+    case PE_OPEN_ABORTED:
+      lowerState = LL_STARTED;
+      lastError = MMLERR_OPEN_ABORTED;
+      CAOpenFinished(handle, PE_OPEN_ABORTED);
+      notification = SWP_OPENABORTED;
+      closes = true;
+      break;
+    default:
+      if (code >= 9 && code <= 12) {
+        if (WindowBound()) NotifyMaster(SWP_ALARMCHANNEL_SUPPORTED + (code - 9), 0);
+      } else if (code >= 13 && code <= 16) {
+        if (WindowBound()) SourceEvent(SWP_ALARMCHANNEL_LOSTSOURCE + (code - 13), 0);
+      } else if (code >= 17 && code <= 19) {
+        if (WindowBound()) NotifyMaster(SWP_MMLSETUP_SUPPORTED + (code - 17), 0);
+      }
+      return;
+  }
+  (void)severity;
+  (void)text;
+  ResetForEvent(closes);
+  if (!WindowBound()) return;
+  NotifyMaster(notification, 0);
+  SinksEvent((int)notification);
+  SourceEvent(notification, 0);
+}
+
+// What the exchange sent before the line dropped is still readable from the
+// driver: it reaches the sinks before the reset ends the printout, so a
+// printout cut off by the drop is delivered as far as it came.
+void TChannel::DrainBeforeClose() {
+  if (lowerState != LL_OPEN || !TargetReady()) return;
+  for (int rounds = 0; rounds < 4096 && WindowBound(); ++rounds) {
+    if (receiveLength == 0) {
+      char chunk[MML_LINE_SIZE];
+      int count = TrgRead(chunk, MML_LINE_SIZE - 1);
+      if (count <= 0) break;
+      for (int i = 0; i < count; ++i)
+        receiveBuffer[i] = receiveTable ? (char)receiveTable[(unsigned char)chunk[i]] : chunk[i];
+      receiveBuffer[count] = 0;
+      receiveLength = count;
+    }
+    ProcessChunk();
+  }
+  if (assemblingLength > 0 && WindowBound()) {
+    HandlePiece(true);
+    assemblingLength = 0;
+    assembling[0] = 0;
+  }
+}
+
+void TChannel::ResetForEvent(bool closesPort) {
+  FreeQueuedCommand();
+  assembling[0] = 0;
+  assemblingLength = 0;
+  lastCommand[0] = 0;
+  transmitLine[0] = 0;
+  headerLine[0] = 0;
+  receiveBuffer[0] = 0;
+  receiveLength = 0;
+  lastOrdinaryLine[0] = 0;
+  promptState = PROMPT_NONE;
+  promptJustFound = false;
+  promptKind = 0;
+  subPromptSeen = false;
+  verifyUser.clear();
+  verifyPassword.clear();
+  verifyHasUser = verifyHasPassword = false;
+  transaction = 0;
+  pauseReason = 0;
+  busyCounter = 0;
+  hold = 0;
+  if (!HasWorker()) waitFlag = 0;
+  CloseSinkLog();
+  if (closesPort) {
+    if (lowerState == LL_OPEN || lowerState == LL_OPENING) {
+      if (CAClose(handle, 1)) {
+        MmlTrace("[%d] CommAPI channel closed", sequence);
+        lowerState = LL_STARTED;
+      } else {
+        MmlTrace("[%d] Error: could not close port in CommAPI", sequence);
+        lastError = MMLERR_COMMAPI;
+      }
+    }
+    SetPortState(PORT_CLOSED);
+    ReportPortState();
+  }
+}
+
+void TChannel::HandleLoginEvent(int code, LPARAM value) {
+  MmlTrace("[%d] HandleLoginEvent(); Got login event: %s(%i)", sequence, NameOf(kLoginEvents, code), code);
+  static const DWORD notifications[] = {SWP_LOGINSTARTED,  SWP_LOGINPROGRESS,  SWP_LOGINSTOPPED,  SWP_LOGINFAILED,
+                                        SWP_LOGOUTSTARTED, SWP_LOGOUTPROGRESS, SWP_LOGOUTSTOPPED, SWP_LOGOUTFAILED};
+  if (code < 1 || code > 8) return;
+  NotifyMaster(notifications[code - 1], (DWORD)value);
+  if (code != LOGIN_STOP) return;
+  verifyState |= VERIFY_LOGIN_STOPPED;
+  if ((verifyState & VERIFY_PENDING) && Waiting(WAIT_VERIFY) && (verifyState & VERIFY_FIRST_PROMPT)) {
+    std::string user = verifyUser, password = verifyPassword;
+    bool hasUser = verifyHasUser, hasPassword = verifyHasPassword;
+    VerifyStep(hasUser ? user.c_str() : 0, hasPassword ? password.c_str() : 0);
+  }
+  verifyUser.clear();
+  verifyPassword.clear();
+  verifyHasUser = verifyHasPassword = false;
+}
+
+// ------------------------------------------------------------ requests
+
+int TChannel::Connect(const char* user, const char* password, int keepPassword, bool useSource) {
+  if (!TargetReady()) {
+    lastError = MMLERR_TARGET_LOAD;
+    return 0;
+  }
+  if (!TrgCanConnect()) return 1;
+  if (transaction & TF_HOLD_AFTER_RELEASE) hold = 0;
+  transaction &= ~(DWORD)(TF_AWAIT_RESULT | TF_HOLD_AFTER_RELEASE | TF_SPONTANEOUS_OPEN);
+  if (useSource) {
+    user = SourceUserName();
+    password = SourcePassword();
+  }
+  if (TrgConnect(user, password, keepPassword)) ReportPortState();
+  return 1;
+}
+
+int TChannel::Release(int value) {
+  if (!TargetReady()) {
+    lastError = MMLERR_TARGET_LOAD;
+    return 0;
+  }
+  if (PortState() == PORT_CONNECTED && promptState != PROMPT_CONFIRMED) {
+    // A command still runs: the release waits for its prompt.
+    transaction |= TF_RELEASE_AT_PROMPT;
+    return 1;
+  }
+  if (TrgRelease(value)) ReportPortState();
+  return 1;
+}
+
+int TChannel::Break() {
+  if (!TargetReady()) {
+    lastError = MMLERR_TARGET_LOAD;
+    return 0;
+  }
+  if (TrgBreak()) ReportPortState();
+  return 1;
+}
+
+int TChannel::VerifyStep(const char* user, const char* password) {
+  MmlTrace("[%d] ---> VerifyConnection();", sequence);
+  if (TransmissionActive()) {
+    MmlTrace("[%d] <--- VerifyConnection(): Cannot test during transmit!", sequence);
+    lastError = MMLERR_BUSY;
+    return 0;
+  }
+  if (verifyState & VERIFY_LOGIN_STOPPED) {
+    int result = 0;
+    if (!TargetReady()) {
+      lastError = MMLERR_TARGET_LOAD;
+    } else {
+      result = 1;
+      if (TrgCanConnect()) {
+        if (transaction & TF_HOLD_AFTER_RELEASE) hold = 0;
+        transaction &= ~(DWORD)(TF_AWAIT_RESULT | TF_HOLD_AFTER_RELEASE | TF_SPONTANEOUS_OPEN);
+        if (TrgConnect(user, password, 0)) ReportPortState();
+      }
+    }
+    MmlTrace("[%d] <--- VerifyConnection() returns %i", sequence, result);
+    return result;
+  }
+  verifyState |= VERIFY_PENDING;
+  verifyUser = user ? user : "";
+  verifyPassword = password ? password : "";
+  verifyHasUser = user != 0;
+  verifyHasPassword = password != 0;
+  MmlTrace("[%d] <--- VerifyConnection() is pending. Awaits login stopped", sequence);
+  return 1;
+}
+
+DWORD TChannel::StatusWord() {
+  DWORD status = 0;
+  if (PortState() == PORT_CONNECTED) {
+    status |= MML_STATUS_CONNECTED;
+    if (promptKind == 1) status |= MML_STATUS_SUBPROMPT;
+  }
+  if (TransmissionActive()) status |= MML_STATUS_TRANSMITTING;
+  if (TransmissionPaused()) status |= MML_STATUS_PAUSED;
+  return status;
+}
+
+// ------------------------------------------------------------ exports
+
+namespace {
+
+bool ConnectedNow(TChannel* channel, void*) { return channel->PortState() == PORT_CONNECTED; }
+
+// The channel of a source request, with its target and source checked.
+TChannel* SourceChannel(HCHANNEL handle) {
+  TChannel* channel = TChannel::FromHandle(handle);
+  if (!channel) return 0;
+  if (!channel->TargetReady()) {
+    channel->lastError = MMLERR_TARGET_LOAD;
+    return 0;
+  }
+  if (!channel->source) {
+    channel->lastError = MMLERR_NO_SOURCE;
+    return 0;
+  }
+  return channel;
+}
+
+int Post(TChannel* channel, TThreadParm* request) {
+  int result = channel->PostRequest(request);
+  request->Release();
+  return result;
+}
+
+}  // namespace
+
+MMLAPI int WINAPI MML_IMaster3_VerifyConnection(HCHANNEL handle, const char* userName, const char* password,
+                                               DWORD timeout) {
+  TChannel* channel = TChannel::FromHandle(handle);
+  if (!channel) return 0;
+  MmlTrace("[%d] ===> MML_IMaster3_VerifyConnection(); chnl=0x%x, Port state=%s", channel->Number(),
+           (unsigned)(UINT_PTR)handle, PortStateName(channel->PortState()));
+  if (!channel->TargetReady()) {
+    channel->lastError = MMLERR_TARGET_LOAD;
+    return 0;
+  }
+  if (channel->AnyWaitActive()) {
+    channel->lastError = MMLERR_BUSY;
+    return 0;
+  }
+  if (channel->PortState() == PORT_CONNECTED) {
+    channel->lastError = 0;
+    return 1;
+  }
+  channel->lastError = 0;
+  TThreadParm_Verify* request = new TThreadParm_Verify(userName, password);
+  int posted = channel->PostRequest(request);
+  request->Release();
+  if (!posted) return 0;
+  channel->WaitForAnswer(timeout, WAIT_VERIFY, ConnectedNow, 0);
+  if (channel->PortState() == PORT_CONNECTED) return 1;
+  if (channel->lastError == 0) channel->lastError = MMLERR_TIMEOUT;
+  return 0;
+}
+
+MMLAPI int WINAPI MML_ISource_Status(HCHANNEL handle, DWORD* status) {
+  TChannel* channel = SourceChannel(handle);
+  if (!channel) return 0;
+  if (!status) {
+    channel->lastError = MMLERR_INVALID_PARAMETER;
+    return 0;
+  }
+  TChannelLock lock(channel);
+  if (!lock.Held()) {
+    channel->lastError = MMLERR_THREAD_SYNC;
+    return 0;
+  }
+  *status = channel->StatusWord();
+  return 1;
+}
+
+MMLAPI int WINAPI MML_ISource_Connect(HCHANNEL handle, int keepPassword) {
+  TChannel* channel = SourceChannel(handle);
+  if (!channel) return 0;
+  MmlTrace("[%d] ===> MML_ISource_Connect(); Port state=%s", channel->Number(), PortStateName(channel->PortState()));
+  return Post(channel, new TThreadParm_Bool(REQ_CONNECT, keepPassword));
+}
+
+MMLAPI int WINAPI MML_ISource_Release(HCHANNEL handle, int value) {
+  TChannel* channel = SourceChannel(handle);
+  if (!channel) return 0;
+  MmlTrace("[%d] ===> MML_ISource_Release(); Port state=%s", channel->Number(), PortStateName(channel->PortState()));
+  return Post(channel, new TThreadParm_Bool(REQ_RELEASE, value));
+}
+
+MMLAPI int WINAPI MML_ISource_Break(HCHANNEL handle) {
+  TChannel* channel = SourceChannel(handle);
+  if (!channel) return 0;
+  MmlTrace("[%d] ===> MML_ISource_Break(); Port state=%s", channel->Number(), PortStateName(channel->PortState()));
+  return Post(channel, new TThreadParm(REQ_BREAK));
+}

@@ -1,0 +1,443 @@
+// Received data: the poll of the target, line assembly, prompt detection,
+// the classification of lines and where printouts begin and end, and the
+// next step of the command dialogue at each confirmed prompt.
+#include <ctype.h>
+#include <string.h>
+
+#include "mmlint.h"
+#include "textutil.h"
+
+namespace {
+
+const char kHeaderPattern[] = "*TIME ?????? ???? *";
+
+bool HasLetterOrDigit(const char* text) {
+  for (; *text; ++text)
+    if (isalnum((unsigned char)*text)) return true;
+  return false;
+}
+
+const char* SkipSpacesAndTabs(const char* text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  return text;
+}
+
+// The list text the line is (after its leading blanks), or null.
+const char* MatchListText(const char* line, const char* list, bool upper) {
+  if (!line || !list) return 0;
+  const char* rest = SkipSpacesAndTabs(line);
+  char converted[MML_LINE_SIZE];
+  if (upper) {
+    lstrcpynA(converted, rest, sizeof converted);
+    StrToUpper(converted);
+    rest = converted;
+  }
+  for (const char* text = list; *text; text += strlen(text) + 1)
+    if (strcmp(rest, text) == 0) return text;
+  return 0;
+}
+
+// How far a piece has come: every character counts one, a backspace that
+// removes a character of the piece minus one.
+struct TPieceCount {
+  int counted = 0;
+  int built = 0;  // characters the piece keeps
+  void Add(unsigned char c) {
+    if (c == 8) {
+      if (built > 0) {
+        --built;
+        --counted;
+      }
+    } else {
+      ++counted;
+      if (c >= 32) ++built;
+    }
+  }
+};
+
+// Line types from the target's printout rules.
+int Classify(int rule) {
+  switch (rule) {
+    case 1: return MML_LINE_HEADER;
+    case 2: return MML_LINE_ALARM;
+    case 3: return MML_LINE_CEASING;
+    case 4: return MML_LINE_CPT;
+    case 5: return MML_LINE_PLUS;
+    case 6: return MML_LINE_OTHER;
+  }
+  return MML_LINE_ORDINARY;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ helpers
+
+int EndsWithAny(const char* text, const char* list) {
+  if (!text || !list || !*list) return 0;
+  size_t length = strlen(text);
+  for (const char* ending = list; *ending; ending += strlen(ending) + 1) {
+    size_t size = strlen(ending);
+    if (size <= length && memcmp(text + length - size, ending, size) == 0) return 1;
+  }
+  return 0;
+}
+
+const char* CopyStrAdvance(char* destination, const char* source) {
+  while ((*destination++ = *source++) != 0) {
+  }
+  return source;
+}
+
+bool TChannel::IsListText(const char* line, const char* list) { return MatchListText(line, list, false) != 0; }
+
+bool TChannel::IsConfirmReply(const char* line, const char* list) { return MatchListText(line, list, true) != 0; }
+
+bool TChannel::EndsWithPrompt(const char* line, int* kind) const {
+  if (EndsWithAny(line, List(TRG_LIST_PROMPTS))) {
+    if (kind) *kind = 0;
+    return true;
+  }
+  if (EndsWithAny(line, List(TRG_LIST_SUBPROMPTS))) {
+    if (kind) *kind = 1;
+    return true;
+  }
+  return false;
+}
+
+bool TChannel::EchoesLastCommand(const char* line) const {
+  const char* text = line;
+  while (*text == ' ') ++text;
+  const char* command = lastCommand;
+  while (*command == ' ') ++command;
+  size_t commandLength = strlen(command);
+  while (commandLength && command[commandLength - 1] == ' ') --commandLength;
+  size_t textLength = strlen(text);
+  if (textLength == commandLength) return memcmp(text, command, commandLength) == 0;
+  if (textLength + 1 != commandLength) return false;
+  // The exchange may have swallowed one character of the command.
+  size_t i = 0;
+  while (i < textLength && text[i] == command[i]) ++i;
+  return memcmp(text + i, command + i + 1, textLength - i) == 0;
+}
+
+bool TChannel::IgnoreLine(const char* piece, int type) const {
+  return promptJustFound || type == MML_LINE_HEADER || type == MML_LINE_PLUS || IsEmptyOrBlank(piece) ||
+         strchr(piece, ';') != 0;
+}
+
+bool TChannel::InReleasedState() const {
+  DWORD state = PortState();
+  return state == PORT_CONNECTING || state == PORT_RELEASED;
+}
+
+// ------------------------------------------------------------ poll
+
+void TChannel::Poll() {
+  if (XModemPoll()) return;
+  if (receiveLength > 0) {
+    if (AllSinksCanReceive()) ProcessChunk();
+    return;
+  }
+  bool firstRead = true;
+  while (lowerState == LL_OPEN && WindowBound()) {
+    if (!AllSinksCanReceive()) return;
+    if (!TargetReady()) return;
+    char chunk[MML_LINE_SIZE];
+    int count = TrgRead(chunk, MML_LINE_SIZE - 1);
+    if (count < 0) return;
+    TargetInitRecord* record = InitRecord();
+    if (!record) return;
+    if (record->result == TRG_LOGIN_REFUSED) {
+      record->result = TRG_DONE;
+      lastError = MMLERR_LOGIN_REJECTED;
+      WakeWaiter(WAIT_VERIFY);
+    } else if (record->result != TRG_DONE) {
+      record->result = TRG_DONE;
+      return;
+    }
+    if (count > MML_LINE_SIZE - 1) count = MML_LINE_SIZE - 1;
+    chunk[count] = 0;
+    ReportPortState();
+    if (count == 0) {
+      // A prompt stands when nothing follows it for one poll period.
+      if (firstRead && promptState == PROMPT_CANDIDATE) {
+        promptState = PROMPT_CONFIRMED;
+        promptJustFound = true;
+        MmlTrace("[%d] --------- Found prompt. Port state=%s", sequence, PortStateName(PortState()));
+        PromptFound();
+      }
+      return;
+    }
+    firstRead = false;
+    if (promptState == PROMPT_CANDIDATE) promptState = PROMPT_NONE;
+    for (int i = 0; i < count; ++i)
+      receiveBuffer[i] = receiveTable ? (char)receiveTable[(unsigned char)chunk[i]] : chunk[i];
+    receiveBuffer[count] = 0;
+    receiveLength = count;
+    if (!AllSinksCanReceive()) return;
+    ProcessChunk();
+  }
+}
+
+void TChannel::ProcessChunk() {
+  MmlTrace("[%d] ------- Received: '%s'", sequence, receiveBuffer);
+  // The alarm channel's text goes to the sinks as it came.
+  if (mode14 && CAMode(handle, 14, 2)) {
+    SinksLine(receiveBuffer, MML_LINE_OTHER, 0, receiveLength);
+    receiveBuffer[0] = 0;
+    receiveLength = 0;
+    return;
+  }
+  const char* text = receiveBuffer;
+  const char* end = receiveBuffer + receiveLength;
+  while (text < end && WindowBound()) {
+    if (promptKind == 1) subPromptSeen = true;
+    const char* cr = (const char*)memchr(text, '\r', (size_t)(end - text));
+    const char* stop = cr ? cr : end;
+    bool crEnded = cr != 0;
+
+    // Append to the line being assembled. A line is cut into pieces of 255
+    // counted characters: every character counts one, a backspace that
+    // removes one counts minus one.
+    while (true) {
+      TPieceCount count;
+      for (int i = 0; i < assemblingLength; ++i) count.Add((unsigned char)assembling[i]);
+      while (text < stop && count.counted < MML_LINE_SIZE - 1 && assemblingLength < MML_LINE_SIZE - 1) {
+        unsigned char c = (unsigned char)*text++;
+        assembling[assemblingLength++] = (char)c;
+        count.Add(c);
+      }
+      assembling[assemblingLength] = 0;
+      bool cut = text < stop;
+      bool complete = cut || crEnded;
+
+      // Step 3: the prompt at the end of the line.
+      if (promptState != PROMPT_CONFIRMED) {
+        int kind = 0;
+        char visible[MML_LINE_SIZE];
+        int n = 0;
+        for (int i = 0; i < assemblingLength; ++i) {
+          unsigned char c = (unsigned char)assembling[i];
+          if (c == 8) {
+            if (n > 0) --n;
+          } else if (c >= 32) {
+            visible[n++] = (char)c;
+          }
+        }
+        visible[n] = 0;
+        // The raw text is what the exchange sent; its prompt may hold
+        // control characters the piece drops.
+        if (EndsWithPrompt(assembling, &kind) || EndsWithPrompt(visible, &kind)) {
+          promptState = PROMPT_CANDIDATE;
+          promptKind = kind;
+          MmlTrace("[%d] ------- Just found prompt='%s'", sequence, assembling);
+          if (kind == 0) transaction &= ~(DWORD)TF_END_DIALOGUE_AT_PROMPT;
+        } else if (!subPromptSeen) {
+          memcpy(rememberedCommand, lastCommand, sizeof rememberedCommand);
+        }
+      }
+
+      HandlePiece(complete);
+      if (!WindowBound()) return;
+      if (complete) {
+        assemblingLength = 0;
+        assembling[0] = 0;
+      }
+      if (!cut) break;
+    }
+    text = crEnded ? cr + 1 : end;
+  }
+  receiveBuffer[0] = 0;
+  receiveLength = 0;
+}
+
+// Steps 5 to 12 for the line being assembled.
+void TChannel::HandlePiece(bool complete) {
+  char piece[MML_LINE_SIZE];
+  int length = 0;
+  bool marksRelease = false;
+  int releaseKey = ReleaseCharacter();
+  for (int i = 0; i < assemblingLength; ++i) {
+    unsigned char c = (unsigned char)assembling[i];
+    if (releaseKey >= 0 && c == (unsigned char)releaseKey) marksRelease = true;
+    if (c == 8) {
+      if (length > 0) --length;
+    } else if (c >= 32) {
+      piece[length++] = (char)c;
+    }
+  }
+  piece[length] = 0;
+
+  int type = Classify(TrgIsPrintout(piece));
+  bool released = InReleasedState();
+  if (type == MML_LINE_ALARM || type == MML_LINE_CEASING || type == MML_LINE_CPT || type == MML_LINE_PLUS ||
+      (type == MML_LINE_HEADER && released && WildcardMatch(piece, kHeaderPattern)))
+    spontaneous = true;
+  if (type == MML_LINE_ORDINARY && HasLetterOrDigit(piece)) lstrcpynA(lastOrdinaryLine, piece, MML_LINE_SIZE);
+
+  bool closeAfter = false;
+  if (complete) {
+    if (promptState == PROMPT_NONE && (transaction & TF_AUTO_CONFIRM) && EchoesLastCommand(piece)) {
+      transaction &= ~(DWORD)TF_AUTO_CONFIRM;
+      transaction |= TF_ECHO_SEEN;
+    }
+    promptState = PROMPT_NONE;
+    if (IsListText(piece, List(TRG_LIST_SESSION_END))) marksRelease = true;
+    if (spontaneous && released && IsListText(piece, List(TRG_LIST_PRINTOUT_END))) {
+      closeAfter = true;
+      spontaneous = false;
+    }
+    if (errorState & ERRSTATE_SEEN) {
+      bool busy = IsListText(piece, List(TRG_LIST_BUSY));
+      bool fault = false;
+      if (busy) SinksAddFlags(MML_PF_BUSY);
+      if (busy && settings->busyRetry) {
+        BusyHandling();
+      } else {
+        int code = 0;
+        if (TrgFaultCode(piece, &code)) {
+          SinksFaultCode(code);
+          fault = true;
+        }
+      }
+      if (!busy && !fault) StartSinkLog();
+    } else {
+      const char* rejected = MatchListText(piece, List(TRG_LIST_REJECTED), false);
+      bool orderedText = false;
+      if (rejected) {
+        StartSinkLog();
+        ReportError(rejected);
+      } else if ((transaction & TF_WATCH_ORDERED) && IsListText(piece, List(TRG_LIST_ORDERED))) {
+        orderedText = true;
+        MmlTrace("[%d] ORDERED detected. InReleasedState=%i, PortState=%s", sequence, (int)released,
+                 PortStateName(PortState()));
+        transaction |= TF_ORDERED_SEEN;
+        SinksAddFlags(MML_PF_ORDERED);
+        if (promptKind == 1 && (settings->orderedHandling & 2)) transaction |= TF_END_DIALOGUE_AT_PROMPT;
+        else transaction |= TF_RELEASE_AFTER_ORDERED;
+      } else if (IsListText(piece, List(TRG_LIST_EXECUTED)) && !(transaction & TF_RELEASE_AFTER_ORDERED)) {
+        StartSinkLog();
+        SinksAddFlags(MML_PF_EXECUTED);
+      } else if (transaction & TF_AWAIT_RESULT) {
+        bool endText = IsListText(piece, List(TRG_LIST_PRINTOUT_END));
+        if (type == MML_LINE_ALARM || type == MML_LINE_CEASING || type == MML_LINE_CPT) {
+          transaction |= TF_SPONTANEOUS_OPEN;
+        } else if (type == MML_LINE_ORDINARY && endText) {
+          if (transaction & TF_SPONTANEOUS_OPEN) {
+            transaction &= ~(DWORD)TF_SPONTANEOUS_OPEN;
+          } else if (settings->holdValue) {
+            HoldTransmission();
+          } else {
+            Connect(0, 0, 0, true);
+            transaction |= TF_CONNECT_PENDING;
+          }
+        }
+        if (endText) closeAfter = true;
+      }
+      const DWORD pendingRelease = TF_RELEASE_AFTER_ORDERED | TF_END_DIALOGUE_AT_PROMPT;
+      if ((transaction & TF_ORDERED_SEEN) && !orderedText && (transaction & pendingRelease) &&
+          !IgnoreLine(piece, type)) {
+        transaction &= ~pendingRelease;
+        MmlTrace("[%d] Auto release is cancelled due to local mode. PortState=%s", sequence,
+                 PortStateName(PortState()));
+      }
+      bool ignore = IgnoreLine(piece, type);
+      MmlTrace("[%d] StartSink? closesinklog=%i,IgnoreLine(%s)=%i, PortState=%s", sequence, (int)closeAfter, piece,
+               (int)ignore, PortStateName(PortState()));
+      if (!closeAfter && !(transaction & pendingRelease) && !ignore) StartSinkLog();
+    }
+    promptJustFound = false;
+  }
+
+  if (marksRelease) {
+    MmlTrace("[%d] Released; Port state=%s", sequence, PortStateName(PortState()));
+    promptState = PROMPT_NONE;
+    if (!(transaction & TF_AWAIT_RESULT)) CloseSinkLog();
+    SetPortState(PORT_RELEASED);
+    SourceEvent(SWP_RELEASEMARK, 0);
+    ReportPortState();
+  } else if (InReleasedState() && !closeAfter && type == MML_LINE_HEADER && WildcardMatch(piece, kHeaderPattern) &&
+             !IsListText(lastOrdinaryLine, List(TRG_LIST_PRINTOUT_END)) && !EndsWithPrompt(lastOrdinaryLine, 0)) {
+    MmlTrace("[%d] Calling CloseSinkLog due to end of printout without END", sequence);
+    CloseSinkLog();
+    if (PortState() == PORT_RELEASED) StartSinkLog();
+  }
+
+  if (complete && type == MML_LINE_HEADER) lstrcpynA(headerLine, piece, MML_LINE_SIZE);
+  SinksLine(piece, type, complete ? 1 : 0, length);
+  if (closeAfter) CloseSinkLog();
+}
+
+// ------------------------------------------------------------ printouts
+
+void TChannel::StartSinkLog() {
+  MmlTrace("[%d] --- StartSinkLog()", sequence);
+  SinksStart(spontaneous ? "" : lastCommand, spontaneous ? 1 : 0);
+}
+
+void TChannel::CloseSinkLog() {
+  MmlTrace("[%d] --- CloseSinkLog()", sequence);
+  SinksEnd();
+}
+
+void TChannel::PromptFound() {
+  const DWORD skipPrintout = TF_CONNECT_PENDING | TF_END_DIALOGUE_AT_PROMPT | TF_RELEASE_AFTER_ORDERED | TF_ECHO_SEEN;
+  if (!(transaction & skipPrintout)) {
+    // The reply to the last command becomes a printout.
+    StartSinkLog();
+    CloseSinkLog();
+  }
+  if (!(verifyState & VERIFY_FIRST_PROMPT)) {
+    NotifyMaster(SWP_VERIFIED, 0);
+    verifyState |= VERIFY_FIRST_PROMPT;
+    verifyState &= ~(DWORD)VERIFY_PENDING;
+  }
+  if (!WindowBound()) return;
+  SetPortState(PORT_CONNECTED);
+  MmlTrace("[%d] Port state changed to %s. Telling SWP_PROMPT", sequence, PortStateName(PortState()));
+  SourceEvent(SWP_PROMPT, 0);
+  ReportPortState();
+  WakeWaiter(WAIT_VERIFY);
+  transaction &= ~(DWORD)(TF_CONNECT_PENDING | TF_ORDERED_SEEN);
+  if (transaction & TF_RELEASE_AT_PROMPT) {
+    transaction &= ~(DWORD)TF_RELEASE_AT_PROMPT;
+    Release(1);
+  }
+  if (transaction & TF_RELEASE_AFTER_ORDERED) {
+    transaction &= ~(DWORD)TF_RELEASE_AFTER_ORDERED;
+    Release(1);
+    if (settings->afterRelease & 1) transaction |= TF_AWAIT_RESULT;
+    if (settings->holdValue) {
+      transaction |= TF_HOLD_AFTER_RELEASE;
+      if (!(settings->afterRelease & 1)) HoldTransmission();
+    }
+  } else if (transaction & TF_END_DIALOGUE_AT_PROMPT) {
+    transaction &= ~(DWORD)TF_END_DIALOGUE_AT_PROMPT;
+    const char* endCommand = List(TRG_LIST_DIALOGUE_END);
+    SendCommandLine(endCommand && *endCommand ? endCommand : "END;");
+    transaction |= TF_RELEASE_AFTER_ORDERED;
+    if (settings->afterRelease & 2) transaction |= TF_REPEAT_COMMAND_AT_PROMPT;
+  } else if (transaction & TF_ECHO_SEEN) {
+    // The exchange repeated the command and prompts again: it asks for a
+    // confirmation.
+    transaction &= ~(DWORD)TF_ECHO_SEEN;
+    const char* replies = List(TRG_LIST_CONFIRM_REPLIES);
+    if (replies && *replies) SendCommandLine(replies);
+    SinksAddFlags(MML_PF_CONFIRMED);
+  } else if (transaction & TF_REPEAT_COMMAND_AT_PROMPT) {
+    char command[MML_LINE_SIZE];
+    memcpy(command, rememberedCommand, sizeof command);
+    SendCommandLine(command);
+    transaction &= ~(DWORD)TF_REPEAT_COMMAND_AT_PROMPT;
+  } else if (!(transaction & TF_RESUME_AT_PROMPT) || (transaction & (TF_AWAIT_RESULT | TF_HOLD_AFTER_RELEASE))) {
+    if (queued) SendQueuedCommand();
+    else SourceEvent(SWP_IDLE, 0);
+  } else {
+    transaction &= ~(DWORD)TF_RESUME_AT_PROMPT;
+    if (!PauseCheck()) {
+      if (!TransmissionHeld() && (transaction & TF_SEQUENCING)) NextLineStep(false);
+    } else if (queued) {
+      SendQueuedCommand();
+    }
+  }
+}

@@ -1,0 +1,574 @@
+// The printout sinks: the buffer each sink fills, the client's sinks with
+// their notifications, the channel's fan-out to its sinks, and the sink
+// exports.
+#include "sink.h"
+
+#include <string.h>
+
+#include <map>
+#include <new>
+
+namespace {
+
+const char kEndLine[] = MML_END_OF_PRINTOUT;
+const DWORD kEndLineSize = sizeof kEndLine;  // with its NUL
+
+DWORD PageSize() {
+  static DWORD size = 0;
+  if (!size) {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    size = info.dwPageSize ? info.dwPageSize : 4096;
+  }
+  return size;
+}
+
+// A line with "TIME" and "PAGE" that starts with "<" or ":" is given to the
+// client without that mark.
+const char* SkipMark(const char* line) {
+  if (line && (line[0] == '<' || line[0] == ':') && strstr(line, "TIME") && strstr(line, "PAGE")) return line + 1;
+  return line;
+}
+
+// The buffers clients hold, each with the channel it came from.
+class THandedBuffers {
+ public:
+  THandedBuffers() { InitializeCriticalSection(&lock); }
+  ~THandedBuffers() { DeleteCriticalSection(&lock); }
+  void Add(HCHANNEL channel, char* buffer) {
+    EnterCriticalSection(&lock);
+    buffers[buffer] = channel;
+    LeaveCriticalSection(&lock);
+  }
+  bool Has(HCHANNEL channel, char* buffer) {
+    EnterCriticalSection(&lock);
+    auto it = buffers.find(buffer);
+    bool has = it != buffers.end() && it->second == channel;
+    LeaveCriticalSection(&lock);
+    return has;
+  }
+  bool Remove(HCHANNEL channel, char* buffer) {
+    EnterCriticalSection(&lock);
+    auto it = buffers.find(buffer);
+    bool has = it != buffers.end() && it->second == channel;
+    if (has) buffers.erase(it);
+    LeaveCriticalSection(&lock);
+    return has;
+  }
+
+ private:
+  CRITICAL_SECTION lock;
+  std::map<char*, HCHANNEL> buffers;
+};
+
+THandedBuffers& Handed() {
+  static THandedBuffers handed;
+  return handed;
+}
+
+HMMLSINK HandleOf(TSink* sink) { return static_cast<HMMLSINK>(static_cast<TSinkExt*>(sink)); }
+
+int SlotOf(TChannel* channel, HMMLSINK handle) {
+  if (!handle) return -1;
+  for (int i = 0; i < MML_MAX_SINKS; ++i)
+    if (channel->sinks[i] && HandleOf(channel->sinks[i]) == handle) return i;
+  return -1;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ TSink
+
+TSink::TSink(TChannel* channel)
+    : channel(channel), error(0), buffer(0), committed(0), used(0), lines(0), open(false), ownsBuffer(false),
+      flags(0), savedFlags(0), faultCode(0), fillsHandedBuffer(false), depth(0), doomed(false), full(false) {
+  header[0] = 0;
+  Reserve();
+}
+
+TSink::~TSink() { Release(); }
+
+DWORD TSink::UserValue() { return 0; }
+
+bool TSink::Reserve() {
+  buffer = static_cast<char*>(VirtualAlloc(0, MML_PRINTOUT_RESERVE, MEM_RESERVE, PAGE_READWRITE));
+  committed = 0;
+  ownsBuffer = buffer != 0;
+  if (!buffer) error = MMLERR_NOMEMORY;
+  return buffer != 0;
+}
+
+void TSink::Release() {
+  if (ownsBuffer && buffer) VirtualFree(buffer, 0, MEM_RELEASE);
+  buffer = 0;
+  ownsBuffer = false;
+  committed = 0;
+}
+
+void TSink::StartPrintout(const char* headerText, int spontaneous) {
+  if (open) return;
+  DWORD next = 0;
+  if (!spontaneous) {
+    if (savedFlags) {
+      next = savedFlags;
+      savedFlags = 0;
+    } else {
+      next = flags & (MML_PF_ORDERED | MML_PF_CONFIRMED);
+    }
+  } else if (!savedFlags) {
+    savedFlags = flags & (MML_PF_ORDERED | MML_PF_CONFIRMED | MML_PF_BUSY);
+  }
+  flags = next;
+
+  if (ownsBuffer && buffer) {
+    VirtualFree(buffer, MML_PRINTOUT_RESERVE, MEM_DECOMMIT);
+    committed = 0;
+  } else if (!(fillsHandedBuffer && buffer)) {
+    // The client took the last buffer.
+    Reserve();
+  }
+  used = 0;
+  lines = 0;
+  faultCode = 0;
+  full = false;
+  open = true;
+  lstrcpynA(header, spontaneous || !headerText ? "" : headerText, SINK_HEADER_SIZE);
+}
+
+bool TSink::Store(const char* text, bool endLine) {
+  if (!buffer || (full && !endLine)) return false;
+  DWORD length = (DWORD)strlen(text) + 1;
+  // Every line leaves room for the end line, so a full printout still ends.
+  DWORD needed = used + length + (endLine ? 0 : kEndLineSize);
+  if (needed > MML_PRINTOUT_RESERVE) {
+    if (error != MMLERR_PRINTOUT_TOO_BIG)
+      MmlTrace("[%d] Printout is bigger than 1 MB; lines dropped", channel ? channel->Number() : 0);
+    error = MMLERR_PRINTOUT_TOO_BIG;
+    full = true;
+    return false;
+  }
+  while (committed < needed) {
+    if (!VirtualAlloc(buffer + committed, PageSize(), MEM_COMMIT, PAGE_READWRITE)) {
+      error = MMLERR_NOMEMORY;
+      return false;
+    }
+    committed += PageSize();
+  }
+  memcpy(buffer + used, text, length);
+  used += length;
+  return true;
+}
+
+void TSink::StoreHeaderLineFirst() {
+  if (lines == 0 && Store(channel ? channel->HeaderLine() : "")) lines = 1;
+}
+
+void TSink::Line(const char* text, int type, int complete, int) {
+  if (!open || !complete || type == MML_LINE_HEADER) return;
+  if (type == MML_LINE_ALARM) flags |= MML_PF_ALARM;
+  if (type == MML_LINE_CEASING) flags |= MML_PF_CEASING;
+  if (type == MML_LINE_CPT) flags |= MML_PF_CPT;
+  StoreHeaderLineFirst();
+  if (lines == 0) return;
+  if (Store(text ? text : "")) ++lines;
+}
+
+void TSink::TrimTrailingBlankLines() {
+  while (lines > 1) {
+    DWORD end = used - 1;  // the last line's NUL
+    DWORD start = end;
+    while (start > 0 && buffer[start - 1] != 0) --start;
+    for (DWORD i = start; i < end; ++i)
+      if (buffer[i] != ' ') return;
+    memset(buffer + start, 0, used - start);
+    used = start;
+    --lines;
+  }
+}
+
+int TSink::EndPrintout() {
+  if (!open) return 0;
+  open = false;
+  if (!buffer) return 0;
+  StoreHeaderLineFirst();
+  TrimTrailingBlankLines();
+  // Room for the end line was kept; only a failed commit can refuse it.
+  if (!Store(kEndLine, true)) return 0;
+  flags |= MML_PF_COMPLETE;
+  return 1;
+}
+
+DWORD TSink::CanReceive() { return 1; }
+
+void TSink::Event(int) {}
+
+void TSink::SetFaultCode(int code) {
+  faultCode = code;
+  flags |= MML_PF_FAULTCODE;
+}
+
+void TSink::HandOver() {
+  ownsBuffer = false;
+  lines = 0;
+  used = 0;
+  flags = 0;
+  faultCode = 0;
+}
+
+void TSink::Detach() {
+  if (ownsBuffer) return;  // never the client's
+  buffer = 0;
+  committed = 0;
+  used = 0;
+  lines = 0;
+}
+
+bool TSink::CommitFirstPage() {
+  if (!buffer) return false;
+  if (committed) return true;
+  if (!VirtualAlloc(buffer, PageSize(), MEM_COMMIT, PAGE_READWRITE)) return false;
+  committed = PageSize();
+  return true;
+}
+
+bool TSink::Leave() {
+  if (--depth == 0 && doomed) {
+    delete this;
+    return false;
+  }
+  return true;
+}
+
+// --------------------------------------------------------------- TSinkLog
+
+TSinkLog::TSinkLog(TChannel* channel, DWORD commandNumber) : TSink(channel), commandNumber(commandNumber) {
+  fillsHandedBuffer = true;
+}
+
+// --------------------------------------------------------------- TSinkExt
+
+TSinkExt::TSinkExt(TChannel* channel, const MmlSinkRecord& record)
+    : TSink(channel), userValue(record.userValue), callback(record.callback), window(record.notifyWindow),
+      message(record.notifyMessage) {}
+
+DWORD TSinkExt::UserValue() { return userValue; }
+
+DWORD TSinkExt::Notify(DWORD code, SinkCallbackRecord* record) {
+  if (callback) return callback(code, record);
+  if (!window || !message) return 0;
+  DWORD_PTR reply = 0;
+  if (!channel->SendToWindow(window, message, code, (LPARAM)record, &reply)) {
+    error = MMLERR_DEADLOCK;
+    return 0;
+  }
+  return (DWORD)reply;
+}
+
+void TSinkExt::FillRecord(SinkCallbackRecord* record) {
+  memset(record, 0, sizeof *record);
+  record->size = sizeof *record;
+  record->channel = channel ? channel->Handle() : 0;
+  record->sink = static_cast<HMMLSINK>(this);
+  record->userValue = userValue;
+  record->printout = buffer;
+  record->length = used;
+  record->lines = lines;
+  record->flags = flags;
+  record->faultCode = (DWORD)faultCode;
+  record->header = header;
+}
+
+int TSinkExt::EndPrintout() {
+  int done = TSink::EndPrintout();
+  if (!done) return 0;
+  const char* second = buffer + strlen(buffer) + 1;
+  bool lonePrompt = lines == 2 && second[0] == '<';
+  if (second[0] && strcmp(second, kEndLine) != 0 && !lonePrompt) {
+    SinkCallbackRecord record;
+    FillRecord(&record);
+    record.printout = SkipMark(buffer);
+    Notify(SWP_PRINTOUT, &record);
+  }
+  // A client that wants the buffer has taken it inside the notification.
+  lines = 0;
+  used = 0;
+  flags = 0;
+  faultCode = 0;
+  return done;
+}
+
+void TSinkExt::Line(const char* text, int type, int complete, int length) {
+  TSink::Line(text, type, complete, length);
+  SinkCallbackRecord record;
+  FillRecord(&record);
+  record.line = type == MML_LINE_HEADER ? SkipMark(text) : text;
+  record.type = (DWORD)type;
+  if (type == MML_LINE_OTHER && length >= 0) record.length = (DWORD)length;
+  Notify(complete ? SWP_RECEIVED : SWP_INCOMPLETE, &record);
+}
+
+DWORD TSinkExt::CanReceive() {
+  SinkCallbackRecord record;
+  memset(&record, 0, sizeof record);
+  record.size = sizeof record;
+  record.channel = channel ? channel->Handle() : 0;
+  record.userValue = userValue;
+  return Notify(SWP_CANRECEIVE, &record);
+}
+
+void TSinkExt::Event(int code) { Notify((DWORD)code, 0); }
+
+// ---------------------------------------------------------- handed buffers
+
+void MmlRecordHandedBuffer(HCHANNEL channel, char* buffer) {
+  if (buffer) Handed().Add(channel, buffer);
+}
+
+bool MmlIsHandedBuffer(HCHANNEL channel, char* buffer) { return buffer && Handed().Has(channel, buffer); }
+
+bool MmlFreeHandedBuffer(HCHANNEL channel, char* buffer) {
+  if (!buffer || !Handed().Remove(channel, buffer)) return false;
+  VirtualFree(buffer, 0, MEM_RELEASE);
+  return true;
+}
+
+bool MmlFreeClientBuffer(TChannel* channel, char* buffer) {
+  if (!MmlIsHandedBuffer(channel->Handle(), buffer)) return false;
+  // A reply handed out unfinished is still being filled by the result sink.
+  if (channel->resultSink && channel->resultSink->buffer == buffer) channel->resultSink->Detach();
+  for (int i = 0; i < MML_MAX_SINKS; ++i)
+    if (channel->sinks[i] && channel->sinks[i]->buffer == buffer) channel->sinks[i]->Detach();
+  return MmlFreeHandedBuffer(channel->Handle(), buffer);
+}
+
+// ------------------------------------------------------- channel fan-out
+
+bool TChannel::AllSinksCanReceive() {
+  for (int i = 0; i < MML_MAX_SINKS; ++i) {
+    TSink* sink = sinks[i];
+    if (!sink) continue;
+    sink->Enter();
+    DWORD can = sink->CanReceive();
+    sink->Leave();
+    if (!can) return false;
+  }
+  return true;
+}
+
+void TChannel::SinksStart(const char* header, int spontaneous) {
+  if (resultPending) {
+    resultPending = false;
+    if (resultSink) resultSink->StartPrintout(header, spontaneous);
+  }
+  for (int i = 0; i < MML_MAX_SINKS; ++i)
+    if (sinks[i]) sinks[i]->StartPrintout(header, spontaneous);
+}
+
+void TChannel::SinksEnd() {
+  resultPending = false;
+  if (resultSink) {
+    resultSink->EndPrintout();
+    lastError = resultSink->error;
+    WakeWaiter(WAIT_RESULT);
+  }
+  for (int i = 0; i < MML_MAX_SINKS; ++i) {
+    TSink* sink = sinks[i];
+    if (!sink) continue;
+    sink->Enter();
+    sink->EndPrintout();
+    sink->Leave();
+  }
+}
+
+void TChannel::SinksLine(const char* text, int type, int complete, int length) {
+  if (resultSink) resultSink->Line(text, type, complete, length);
+  for (int i = 0; i < MML_MAX_SINKS; ++i) {
+    TSink* sink = sinks[i];
+    if (!sink) continue;
+    sink->Enter();
+    sink->Line(text, type, complete, length);
+    sink->Leave();
+  }
+}
+
+// Flags go to closed sinks too: the ordered and confirmed bits of a reply
+// are set before its printout starts, which carries them over.
+void TChannel::SinksAddFlags(DWORD more) {
+  if (resultSink) resultSink->AddFlags(more);
+  for (int i = 0; i < MML_MAX_SINKS; ++i)
+    if (sinks[i]) sinks[i]->AddFlags(more);
+}
+
+void TChannel::SinksFaultCode(int code) {
+  if (resultSink) resultSink->SetFaultCode(code);
+  for (int i = 0; i < MML_MAX_SINKS; ++i)
+    if (sinks[i]) sinks[i]->SetFaultCode(code);
+}
+
+void TChannel::SinksEvent(int code) {
+  for (int i = 0; i < MML_MAX_SINKS; ++i) {
+    TSink* sink = sinks[i];
+    if (!sink) continue;
+    sink->Enter();
+    sink->Event(code);
+    sink->Leave();
+  }
+}
+
+void TChannel::DeleteSinks() {
+  for (int i = 0; i < MML_MAX_SINKS; ++i) {
+    TSink* sink = sinks[i];
+    sinks[i] = 0;
+    if (!sink) continue;
+    if (sink->Busy())
+      sink->Doom();
+    else
+      delete sink;
+  }
+  delete resultSink;
+  resultSink = 0;
+  resultPending = false;
+}
+
+// ----------------------------------------------------------------- exports
+
+MMLAPI HMMLSINK WINAPI MML_ISink_Init(HCHANNEL channel, MmlSinkRecord* record) {
+  TChannel* ch = TChannel::FromHandle(channel);
+  if (!ch) return 0;
+  if (!ch->TargetReady()) {
+    ch->lastError = MMLERR_TARGET_LOAD;
+    return 0;
+  }
+  if (!record || record->size != sizeof(MmlSinkRecord)) {
+    ch->lastError = MMLERR_INVALID_SIZE;
+    return 0;
+  }
+  if (!record->callback) {
+    if (!IsWindow(record->notifyWindow)) {
+      ch->lastError = MMLERR_INVALID_WINDOW;
+      return 0;
+    }
+    if (record->notifyMessage < WM_USER) {
+      ch->lastError = MMLERR_INVALID_MESSAGE;
+      return 0;
+    }
+  }
+  TChannelLock lock(ch);
+  if (!lock.Held()) {
+    ch->lastError = MMLERR_THREAD_SYNC;
+    return 0;
+  }
+  int slot = 0;
+  while (slot < MML_MAX_SINKS && ch->sinks[slot]) ++slot;
+  if (slot == MML_MAX_SINKS) {
+    ch->lastError = MMLERR_TOO_MANY_SINKS;
+    return 0;
+  }
+  TSinkExt* sink = new (std::nothrow) TSinkExt(ch, *record);
+  if (!sink) {
+    ch->lastError = MMLERR_NOMEMORY;
+    return 0;
+  }
+  ch->sinks[slot] = sink;
+  ch->lastError = 0;
+  MmlTrace("[%d] MML_ISink_Init(); sink %d = 0x%x", ch->Number(), slot, (unsigned)(UINT_PTR)sink);
+  return static_cast<HMMLSINK>(sink);
+}
+
+MMLAPI int WINAPI MML_ISink_Done(HCHANNEL channel, HMMLSINK handle) {
+  TChannel* ch = TChannel::FromHandle(channel);
+  if (!ch) return 0;
+  TChannelLock lock(ch);
+  if (!lock.Held()) {
+    ch->lastError = MMLERR_THREAD_SYNC;
+    return 0;
+  }
+  int slot = SlotOf(ch, handle);
+  if (slot < 0) {
+    ch->lastError = MMLERR_INVALID_SINK;
+    return 0;
+  }
+  TSink* sink = ch->sinks[slot];
+  ch->sinks[slot] = 0;
+  // Removed from inside its own notification: deleted when that returns.
+  if (sink->Busy())
+    sink->Doom();
+  else
+    delete sink;
+  ch->lastError = 0;
+  MmlTrace("[%d] MML_ISink_Done(); sink %d", ch->Number(), slot);
+  return 1;
+}
+
+MMLAPI int WINAPI MML_ISink_TakePrintout(HCHANNEL channel, HMMLSINK handle, char* buffer) {
+  TChannel* ch = TChannel::FromHandle(channel);
+  if (!ch) return 0;
+  TChannelLock lock(ch);
+  if (!lock.Held()) {
+    ch->lastError = MMLERR_THREAD_SYNC;
+    return 0;
+  }
+  int slot = SlotOf(ch, handle);
+  if (slot < 0) {
+    ch->lastError = MMLERR_INVALID_SINK;
+    return 0;
+  }
+  TSink* sink = ch->sinks[slot];
+  if (!buffer || buffer != sink->buffer) {
+    sink->error = MMLERR_INVALID_BUFFER;
+  } else if (!sink->ownsBuffer) {
+    sink->error = MMLERR_DATA_TAKEN;
+  } else if (!sink->Complete()) {
+    sink->error = MMLERR_PRINTOUT_UNFINISHED;
+  } else {
+    sink->error = 0;
+    MmlRecordHandedBuffer(channel, buffer);
+    sink->HandOver();
+  }
+  ch->lastError = sink->error;
+  return sink->error == 0;
+}
+
+MMLAPI int WINAPI MML_ISink_FreePrintout(HCHANNEL channel, HMMLSINK handle, char* buffer) {
+  TChannel* ch = TChannel::FromHandle(channel);
+  if (!ch) return 0;
+  TChannelLock lock(ch);
+  if (!lock.Held()) {
+    ch->lastError = MMLERR_THREAD_SYNC;
+    return 0;
+  }
+  if (SlotOf(ch, handle) < 0) {
+    ch->lastError = MMLERR_INVALID_SINK;
+    return 0;
+  }
+  // Only a buffer the client took and has not freed yet.
+  if (!MmlFreeClientBuffer(ch, buffer)) {
+    ch->lastError = MMLERR_INVALID_BUFFER;
+    return 0;
+  }
+  ch->lastError = 0;
+  return 1;
+}
+
+MMLAPI DWORD WINAPI MML_ISink_GetUserData(HCHANNEL channel, HMMLSINK handle) {
+  TChannel* ch = TChannel::FromHandle(channel);
+  if (!ch) return 0;
+  TChannelLock lock(ch);
+  if (!lock.Held()) {
+    ch->lastError = MMLERR_THREAD_SYNC;
+    return 0;
+  }
+  int slot = SlotOf(ch, handle);
+  if (slot < 0) {
+    ch->lastError = MMLERR_INVALID_SINK;
+    return 0;
+  }
+  ch->lastError = 0;
+  return ch->sinks[slot]->UserValue();
+}
+
+// Also MML_ISink_GetNextLine.
+MMLAPI const char* WINAPI MML_ISimple_GetNextLine(const char* line) {
+  if (!line || strcmp(line, kEndLine) == 0) return 0;
+  return line + strlen(line) + 1;
+}

@@ -1,0 +1,113 @@
+// Inside cmdcore: the printout sinks. Each sink collects the current
+// printout in a buffer of its own: 1 MB of address space, committed page by
+// page, holding NUL-terminated lines, the header line first and the end line
+// "## end of printout" last. `TSinkExt` is a client's sink; `TSinkLog` the
+// simple interface's result sink.
+#pragma once
+
+#include "mmlint.h"
+
+enum { SINK_HEADER_SIZE = 256 };
+
+class TSink {
+ public:
+  explicit TSink(TChannel* channel);
+  virtual ~TSink();
+
+  virtual DWORD UserValue();
+  virtual void StartPrintout(const char* header, int spontaneous);
+  // 1 when a printout was open and is now complete.
+  virtual int EndPrintout();
+  // `length` is the raw chunk's length for type 7.
+  virtual void Line(const char* text, int type, int complete, int length);
+  virtual DWORD CanReceive();
+  virtual void Event(int code);
+
+  bool Complete() const { return (flags & MML_PF_COMPLETE) != 0; }
+  void AddFlags(DWORD more) { flags |= more; }
+  void SetFaultCode(int code);
+  // The client takes the buffer: the sink keeps writing nowhere into it.
+  void HandOver();
+  // The client freed the buffer this sink may still be filling: forget it.
+  void Detach();
+  // Commits the first page, so a buffer handed out before anything was
+  // stored reads as an empty text.
+  bool CommitFirstPage();
+
+  // Held while a sink's notification runs: a sink that the client removes
+  // from inside its own notification is deleted when the notification ends.
+  void Enter() { ++depth; }
+  // False when the sink was deleted.
+  bool Leave();
+  bool Busy() const { return depth != 0; }
+  void Doom() { doomed = true; }
+
+  TChannel* channel;
+  DWORD error;
+  char* buffer;
+  DWORD committed;
+  DWORD used;
+  DWORD lines;
+  bool open;
+  bool ownsBuffer;
+  char header[SINK_HEADER_SIZE];
+  DWORD flags;
+  DWORD savedFlags;
+  int faultCode;
+
+ protected:
+  // The result sink keeps filling the buffer a client fetched before the
+  // reply began, so that the client's later fetches return that buffer.
+  bool fillsHandedBuffer;
+
+ private:
+  TSink(const TSink&) = delete;
+  TSink& operator=(const TSink&) = delete;
+  bool Reserve();
+  void Release();
+  // Stores one line, keeping room for the end line behind it.
+  bool Store(const char* text, bool endLine = false);
+  void StoreHeaderLineFirst();
+  void TrimTrailingBlankLines();
+
+  int depth;
+  bool doomed;
+  // The printout reached 1 MB: it stops there, later lines are dropped.
+  bool full;
+};
+
+class TSinkLog : public TSink {
+ public:
+  TSinkLog(TChannel* channel, DWORD commandNumber);
+  DWORD commandNumber;
+};
+
+class TSinkExt : public TSink {
+ public:
+  TSinkExt(TChannel* channel, const MmlSinkRecord& record);
+  DWORD UserValue() override;
+  int EndPrintout() override;
+  void Line(const char* text, int type, int complete, int length) override;
+  DWORD CanReceive() override;
+  void Event(int code) override;
+
+  DWORD userValue;
+  MMLSINKPROC callback;
+  HWND window;
+  UINT message;
+
+ private:
+  DWORD Notify(DWORD code, SinkCallbackRecord* record);
+  void FillRecord(SinkCallbackRecord* record);
+};
+
+// The printout buffers handed to clients (taken from a sink or fetched as a
+// reply), by channel: only these may be freed through the module.
+void MmlRecordHandedBuffer(HCHANNEL channel, char* buffer);
+bool MmlIsHandedBuffer(HCHANNEL channel, char* buffer);
+// Releases a handed buffer and forgets it; false when it is not one.
+bool MmlFreeHandedBuffer(HCHANNEL channel, char* buffer);
+// Under the channel mutex: the client frees `buffer`; no sink of the channel
+// may write into it or hand it out again. Error 3 when it is not a buffer
+// the client holds.
+bool MmlFreeClientBuffer(TChannel* channel, char* buffer);

@@ -1,0 +1,310 @@
+// bench_mmlprintout: how fast the lines of one large printout reach a
+// client of cmdcore (through tgtravix.trg, gatekeep, linkhub and telnet.prt,
+// the channel on its own worker thread, the lines counted in the sink's
+// notifications), against a plain socket read of the same answer. The
+// answer comes from the emulator in this process.
+//   bench_mmlprintout [--bytes N[K|M]]
+// Run on demand; it is not a test and asserts nothing.
+#include "mmlemu.h"
+
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cfgvault.h"
+#include "cmdcore.h"
+#include "gatekeep.h"
+#include "pxprop.h"
+#include "textutil.h"
+
+namespace {
+
+const DWORD kQuietLimitMs = 120000;
+
+double Now() {
+  static LARGE_INTEGER frequency;
+  if (!frequency.QuadPart) QueryPerformanceFrequency(&frequency);
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return (double)now.QuadPart / (double)frequency.QuadPart;
+}
+
+struct TResult {
+  unsigned long long bytes = 0;
+  double seconds = 0;
+  bool ok = false;
+  std::string note;
+};
+
+std::string Command(unsigned long long bytes) { return "BULKP:BYTES=" + std::to_string(bytes) + ";"; }
+
+// The answer read from a socket: everything after the command's echo up to
+// the prompt that ends it.
+TResult RawRead(int port, unsigned long long bytes, const std::string& prompt) {
+  TResult result;
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons((u_short)port);
+  if (s == INVALID_SOCKET || connect(s, (sockaddr*)&address, sizeof address) != 0) {
+    result.note = "cannot connect";
+    if (s != INVALID_SOCKET) closesocket(s);
+    return result;
+  }
+  DWORD timeout = kQuietLimitMs;
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char*)&timeout, sizeof timeout);
+  std::vector<char> buffer(65536);
+  std::string seen;
+  // The first prompt.
+  while (seen.size() < prompt.size() || seen.compare(seen.size() - prompt.size(), prompt.size(), prompt) != 0) {
+    int got = recv(s, &buffer[0], (int)buffer.size(), 0);
+    if (got <= 0) {
+      result.note = "no prompt";
+      closesocket(s);
+      return result;
+    }
+    seen.append(&buffer[0], (size_t)got);
+  }
+  std::string command = Command(bytes) + "\r";
+  double start = Now();
+  send(s, command.data(), (int)command.size(), 0);
+  std::string tail;
+  while (result.bytes < bytes) {
+    int got = recv(s, &buffer[0], (int)buffer.size(), 0);
+    if (got <= 0) {
+      result.note = "closed early";
+      break;
+    }
+    result.bytes += (unsigned)got;
+  }
+  result.seconds = Now() - start;
+  result.ok = result.bytes == bytes;
+  closesocket(s);
+  return result;
+}
+
+struct TCounter {
+  volatile LONG printouts = 0;
+  unsigned long long bytes = 0;  // of the lines notified, with their line ends
+  DWORD lastLine = 0;
+};
+
+DWORD CALLBACK SinkProc(DWORD code, SinkCallbackRecord* record) {
+  if (!record) return 0;
+  TCounter* counter = (TCounter*)(UINT_PTR)record->userValue;
+  if (code == SWP_CANRECEIVE) return 1;
+  if (code == SWP_RECEIVED && record->line) {
+    counter->bytes += strlen(record->line) + 2;
+    counter->lastLine = GetTickCount();
+  } else if (code == SWP_PRINTOUT) {
+    InterlockedIncrement(&counter->printouts);
+  }
+  return 1;
+}
+
+DWORD CALLBACK SourceProc(DWORD, SourceCallbackRecord*) { return 0; }
+
+DWORD CALLBACK MasterProc(DWORD code, MasterCallbackRecord* record) {
+  if (code == SWP_VERIFIED) InterlockedExchange((LONG*)(UINT_PTR)record->userValue, 1);
+  return 1;
+}
+
+NCHANNEL MakeChannel(const std::string& path, int port) {
+  TPropList list("CHN", 256);
+  const char name[] = "bench_mmlprintout";
+  NCDRIVERSEL protocol = {};
+  CopyStringN(protocol.DriverFile, "telnet.prt", sizeof protocol.DriverFile);
+  NCDRIVERSEL target = {};
+  CopyStringN(target.DriverFile, "tgtravix.trg", sizeof target.DriverFile);
+  std::string config = "telnet.host=\"127.0.0.1\",telnet.port=\"" + std::to_string(port) + "\"";
+  if (!list.Set(&GUID_NC_NAME, 0, name, sizeof name) ||
+      !list.Set(&GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path.c_str(), (unsigned)path.size() + 1) ||
+      !list.Set(&GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol) ||
+      !list.Set(&GUID_NC_TARGET_TYPE, 0, &target, sizeof target) ||
+      !list.Set(&GUID_NC_PROTOCOL_DATA, 0, config.c_str(), (unsigned)config.size() + 1) || !list.Write(path.c_str(), 0))
+    return 0;
+  std::string identifier = path;
+  return NCSelectChannelDirectly(&identifier[0], NCSEL_NORESERVE);
+}
+
+TResult MmlRead(int port, unsigned long long bytes) {
+  TResult result;
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::string path = std::string(temp) + "bench_mmlprintout_" + std::to_string(GetCurrentProcessId()) + ".chn";
+  NCHANNEL channel = MakeChannel(path, port);
+  if (!channel) {
+    result.note = "cannot make the channel";
+    return result;
+  }
+  volatile LONG verified = 0;
+  MmlOpenRecord open = {};
+  open.size = sizeof open;
+  open.appName = "bench_mmlprintout";
+  open.flags = MML_OPEN_THREAD;
+  open.userValue = (DWORD)(UINT_PTR)&verified;
+  open.callback = MasterProc;
+  if (MML_IMaster3_OpenChannel(channel, &open) != 1) {
+    result.note = "open failed, error " + std::to_string(MML_IMaster3_GetLastError(channel));
+  } else {
+    DWORD start = GetTickCount();
+    while (!verified && GetTickCount() - start < kQuietLimitMs) Sleep(10);
+    TCounter counter;
+    MmlSinkRecord sink = {};
+    sink.size = sizeof sink;
+    sink.userValue = (DWORD)(UINT_PTR)&counter;
+    sink.callback = SinkProc;
+    MMLSOURCE source = {};
+    source.size = sizeof source;
+    source.name = "bench";
+    source.callback = SourceProc;
+    if (!verified) {
+      result.note = "no prompt";
+    } else if (!MML_ISink_Init(channel, &sink) || !MML_ISource_Init(channel, &source)) {
+      result.note = "sink or source refused, error " + std::to_string(MML_IMaster3_GetLastError(channel));
+    } else {
+      std::string command = Command(bytes);
+      double begin = Now();
+      counter.lastLine = GetTickCount();
+      if (!MML_ISource_SendCommand(channel, command.c_str(), 0, 0)) {
+        result.note = "send failed, error " + std::to_string(MML_IMaster3_GetLastError(channel));
+      } else {
+        while (!counter.printouts && GetTickCount() - counter.lastLine < kQuietLimitMs) Sleep(1);
+        result.seconds = Now() - begin;
+        result.bytes = counter.bytes;
+        result.ok = counter.printouts != 0;
+        if (!result.ok) result.note = "no printout";
+      }
+    }
+    MML_IMaster3_CloseChannel(channel);
+  }
+  NCDeselectChannel(channel);
+  DeleteFileA(path.c_str());
+  return result;
+}
+
+// The same answer read through the login engine in the module's 255-byte
+// chunks, without cmdcore: what the layers below it cost.
+TResult CaRead(int port, unsigned long long bytes, const std::string& prompt) {
+  TResult result;
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::string path = std::string(temp) + "bench_caread_" + std::to_string(GetCurrentProcessId()) + ".chn";
+  NCHANNEL channel = MakeChannel(path, port);
+  HWND window = CreateWindowA("STATIC", "bench", WS_POPUP, 0, 0, 0, 0, 0, 0, GetModuleHandleA(0), 0);
+  if (!channel || !CAInitialisation(window, "bench_mmlprintout", 0) || !CAStartUp(channel, 0, window) ||
+      !CAOpen(channel, 0)) {
+    result.note = "cannot open the channel";
+  } else {
+    char buffer[256];
+    std::string seen;
+    DWORD start = GetTickCount();
+    auto pump = [] {
+      MSG message;
+      while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    };
+    while (GetTickCount() - start < kQuietLimitMs &&
+           (seen.size() < prompt.size() || seen.compare(seen.size() - prompt.size(), prompt.size(), prompt) != 0)) {
+      int got = CARead(channel, buffer, 255);
+      if (got > 0) seen.append(buffer, (size_t)got);
+      else {
+        pump();
+        Sleep(1);
+      }
+    }
+    std::string command = Command(bytes) + "\r";
+    double begin = Now();
+    CAWrite(channel, command.data(), (int)command.size());
+    DWORD last = GetTickCount();
+    while (result.bytes < bytes && GetTickCount() - last < kQuietLimitMs) {
+      int got = CARead(channel, buffer, 255);
+      if (got > 0) {
+        result.bytes += (unsigned)got;
+        last = GetTickCount();
+      } else {
+        pump();
+        MsgWaitForMultipleObjects(0, 0, FALSE, 1, QS_ALLINPUT);
+      }
+    }
+    result.seconds = Now() - begin;
+    result.ok = result.bytes == bytes;
+    if (!result.ok) result.note = "the answer did not come whole";
+    CAClose(channel, 1);
+  }
+  if (channel) {
+    CAShutdown(channel);
+    NCDeselectChannel(channel);
+  }
+  CAFinale(0);
+  if (window) DestroyWindow(window);
+  DeleteFileA(path.c_str());
+  return result;
+}
+
+void Print(const char* path, const TResult& r) {
+  double mb = (double)r.bytes / 1048576.0;
+  double rate = r.seconds > 0 ? mb / r.seconds : 0;
+  printf("%-40s %12llu %9.3f %10.2f  %s\n", path, r.bytes, r.seconds, rate, r.ok ? "ok" : r.note.c_str());
+}
+
+unsigned long long ParseSize(const char* text) {
+  char* end = 0;
+  unsigned long long value = strtoull(text, &end, 10);
+  if (end == text) return 0;
+  int shift = 0;
+  if (*end == 'K' || *end == 'k') shift = 10;
+  else if (*end == 'M' || *end == 'm') shift = 20;
+  if (shift) ++end;
+  return *end || value > (1ull << 32) ? 0 : value << shift;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  unsigned long long bytes = 8ull << 20;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--bytes") == 0 && i + 1 < argc) {
+      bytes = ParseSize(argv[++i]);
+    } else {
+      printf("usage: bench_mmlprintout [--bytes N[K|M]]\n");
+      return strcmp(argv[i], "--help") == 0 ? 0 : 2;
+    }
+  }
+  TMmlEmulatorOptions options;
+  options.echo = false;
+  options.prompt = "\x03<";
+  if (bytes == 0) {
+    fprintf(stderr, "bench_mmlprintout: bad size\n");
+    return 2;
+  }
+  bytes = std::max(bytes, TMmlEmulator::MinimumStreamBytes(options));
+  TMmlEmulator emulator(options);
+  int port = emulator.Start(0);
+  if (!port) {
+    fprintf(stderr, "bench_mmlprintout: the emulator cannot listen\n");
+    return 1;
+  }
+  printf("bench_mmlprintout: one printout of %llu bytes from 127.0.0.1:%d (MB = 1,048,576 bytes)\n", bytes, port);
+  printf("%-40s %12s %9s %10s\n", "path", "bytes", "seconds", "MB/s");
+  fflush(stdout);
+  TResult raw = RawRead(port, bytes, options.prompt);
+  Print("raw recv (64 KB)", raw);
+  fflush(stdout);
+  TResult ca = CaRead(port, bytes, options.prompt);
+  Print("CARead 255 (gatekeep, linkhub, telnet)", ca);
+  fflush(stdout);
+  TResult mml = MmlRead(port, bytes);
+  Print("cmdcore sink lines (worker thread)", mml);
+  if (ca.ok && raw.ok && ca.seconds > 0 && raw.seconds > 0)
+    printf("ratio CARead / raw recv: %.2f\n", ((double)ca.bytes / ca.seconds) / ((double)raw.bytes / raw.seconds));
+  if (raw.ok && mml.ok && raw.seconds > 0 && mml.seconds > 0)
+    printf("ratio cmdcore / raw recv: %.2f\n", ((double)mml.bytes / mml.seconds) / ((double)raw.bytes / raw.seconds));
+  emulator.Stop();
+  return raw.ok && mml.ok ? 0 : 1;
+}
