@@ -23,11 +23,14 @@ TThreadBase::~TThreadBase() {
 
 DWORD WINAPI TThreadBase::Routine(void* object) {
   TThreadBase* self = static_cast<TThreadBase*>(object);
+  HMODULE module = self->module;
   self->Execute();
   self->AfterRun();
   LONG selfDelete = self->deleteWhenDone;
   InterlockedExchange(&self->finished, 1);
   if (selfDelete) delete self;
+  // The module stays loaded until its code is no longer running here.
+  if (module) FreeLibraryAndExitThread(module, 0);
   return 0;
 }
 
@@ -37,8 +40,14 @@ int TThreadBase::Start(int suspended) {
   finished = 0;
   terminated = 0;
   suspendCount = suspended ? 1 : 0;
+  // A thread made while the module loads may first run after a quick
+  // unload: it holds the module until it ends.
+  module = 0;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, (LPCSTR)&TThreadBase::Routine, &module);
   thread = CreateThread(0, 0, Routine, this, suspended ? CREATE_SUSPENDED : 0, &threadId);
   if (!thread) {
+    if (module) FreeLibrary(module);
+    module = 0;
     finished = 1;
     suspendCount = 0;
     return 0;

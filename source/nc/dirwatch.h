@@ -31,6 +31,8 @@ class TThreadBase {
 
  private:
   static DWORD WINAPI Routine(void* object);
+  // The module the thread runs in, held until the thread has left it.
+  HMODULE module = 0;
   TThreadBase(const TThreadBase&) = delete;
   TThreadBase& operator=(const TThreadBase&) = delete;
 };
