@@ -334,6 +334,7 @@ class TChannel {
   void FreeQueuedCommand();
   int StartTransmission();
   void NextLineStep(bool connectMark);
+  bool CheckTransmission();
   int PauseTransmission(const char* text);
   int ResumeTransmission(int count);
   int StopTransmission();

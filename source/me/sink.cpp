@@ -475,19 +475,24 @@ MMLAPI HMMLSINK WINAPI MML_ISink_Init(HCHANNEL channel, MmlSinkRecord* record) {
   return static_cast<HMMLSINK>(sink);
 }
 
+// The slot of a sink of the channel, with the channel mutex held; -1 with
+// error 31 or 6.
+static int LockedSlot(TChannel* channel, const TChannelLock& lock, HMMLSINK handle) {
+  if (!lock.Held()) {
+    channel->lastError = MMLERR_THREAD_SYNC;
+    return -1;
+  }
+  int slot = SlotOf(channel, handle);
+  if (slot < 0) channel->lastError = MMLERR_INVALID_SINK;
+  return slot;
+}
+
 MMLAPI int WINAPI MML_ISink_Done(HCHANNEL channel, HMMLSINK handle) {
   TChannel* ch = TChannel::FromHandle(channel);
   if (!ch) return 0;
   TChannelLock lock(ch);
-  if (!lock.Held()) {
-    ch->lastError = MMLERR_THREAD_SYNC;
-    return 0;
-  }
-  int slot = SlotOf(ch, handle);
-  if (slot < 0) {
-    ch->lastError = MMLERR_INVALID_SINK;
-    return 0;
-  }
+  int slot = LockedSlot(ch, lock, handle);
+  if (slot < 0) return 0;
   TSink* sink = ch->sinks[slot];
   ch->sinks[slot] = 0;
   // Removed from inside its own notification: deleted when that returns.
@@ -504,15 +509,8 @@ MMLAPI int WINAPI MML_ISink_TakePrintout(HCHANNEL channel, HMMLSINK handle, char
   TChannel* ch = TChannel::FromHandle(channel);
   if (!ch) return 0;
   TChannelLock lock(ch);
-  if (!lock.Held()) {
-    ch->lastError = MMLERR_THREAD_SYNC;
-    return 0;
-  }
-  int slot = SlotOf(ch, handle);
-  if (slot < 0) {
-    ch->lastError = MMLERR_INVALID_SINK;
-    return 0;
-  }
+  int slot = LockedSlot(ch, lock, handle);
+  if (slot < 0) return 0;
   TSink* sink = ch->sinks[slot];
   if (!buffer || buffer != sink->buffer) {
     sink->error = MMLERR_INVALID_BUFFER;
@@ -533,14 +531,8 @@ MMLAPI int WINAPI MML_ISink_FreePrintout(HCHANNEL channel, HMMLSINK handle, char
   TChannel* ch = TChannel::FromHandle(channel);
   if (!ch) return 0;
   TChannelLock lock(ch);
-  if (!lock.Held()) {
-    ch->lastError = MMLERR_THREAD_SYNC;
-    return 0;
-  }
-  if (SlotOf(ch, handle) < 0) {
-    ch->lastError = MMLERR_INVALID_SINK;
-    return 0;
-  }
+  int slot = LockedSlot(ch, lock, handle);
+  if (slot < 0) return 0;
   // Only a buffer the client took and has not freed yet.
   if (!MmlFreeClientBuffer(ch, buffer)) {
     ch->lastError = MMLERR_INVALID_BUFFER;
@@ -554,15 +546,8 @@ MMLAPI DWORD WINAPI MML_ISink_GetUserData(HCHANNEL channel, HMMLSINK handle) {
   TChannel* ch = TChannel::FromHandle(channel);
   if (!ch) return 0;
   TChannelLock lock(ch);
-  if (!lock.Held()) {
-    ch->lastError = MMLERR_THREAD_SYNC;
-    return 0;
-  }
-  int slot = SlotOf(ch, handle);
-  if (slot < 0) {
-    ch->lastError = MMLERR_INVALID_SINK;
-    return 0;
-  }
+  int slot = LockedSlot(ch, lock, handle);
+  if (slot < 0) return 0;
   ch->lastError = 0;
   return ch->sinks[slot]->UserValue();
 }

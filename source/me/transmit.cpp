@@ -279,15 +279,21 @@ void TChannel::NextLineStep(bool connectMark) {
   if (--run->busy == 0 && run->ended) delete run;
 }
 
-int TChannel::PauseTransmission(const char* text) {
+// Error 10 without a source, 28 without an active transmission.
+bool TChannel::CheckTransmission() {
   if (!source) {
     lastError = MMLERR_NO_SOURCE;
-    return 0;
+    return false;
   }
   if (!TransmissionActive()) {
     lastError = MMLERR_TRANSMISSION_INACTIVE;
-    return 0;
+    return false;
   }
+  return true;
+}
+
+int TChannel::PauseTransmission(const char* text) {
+  if (!CheckTransmission()) return 0;
   lastError = 0;
   transmission->state = TS_PAUSED;
   pauseReason = 0;
@@ -302,14 +308,7 @@ int TChannel::PauseTransmission(const char* text) {
 
 int TChannel::ResumeTransmission(int count) {
   TChannelScope scope(this);
-  if (!source) {
-    lastError = MMLERR_NO_SOURCE;
-    return 0;
-  }
-  if (!TransmissionActive()) {
-    lastError = MMLERR_TRANSMISSION_INACTIVE;
-    return 0;
-  }
+  if (!CheckTransmission()) return 0;
   lastError = 0;
   TTransmission* run = transmission;
   if (count == 0) transaction |= TF_REPEAT_LINE;
@@ -349,14 +348,7 @@ int TChannel::ResumeTransmission(int count) {
 
 int TChannel::StopTransmission() {
   TChannelScope scope(this);
-  if (!source) {
-    lastError = MMLERR_NO_SOURCE;
-    return 0;
-  }
-  if (!TransmissionActive()) {
-    lastError = MMLERR_TRANSMISSION_INACTIVE;
-    return 0;
-  }
+  if (!CheckTransmission()) return 0;
   lastError = 0;
   TTransmission* run = transmission;
   TSource* to = run->source;
