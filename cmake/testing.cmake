@@ -13,7 +13,12 @@ function(px_add_tests module)
   foreach(src ${test_sources})
     get_filename_component(name ${src} NAME_WE)
     set(target ${module}_${name})
-    add_executable(${target} ${src})
+    # A test's dialog templates and strings: tests/<name>.rc beside it.
+    set(test_rc)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}.rc)
+      set(test_rc ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}.rc)
+    endif()
+    add_executable(${target} ${src} ${test_rc})
     # A test that brings its own main (to run itself as a child process)
     # says so with the line "// px-test: own-main".
     file(STRINGS ${src} own_main REGEX "^// px-test: own-main$")

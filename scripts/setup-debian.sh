@@ -12,6 +12,7 @@ PKGS=(
   googletest
   xvfb xauth procps
   busybox-static python3
+  bison
 )
 # Where the kernel runs no 32-bit programs, the tests run in a VM.
 if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
