@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "pxdc.h"
 #include "pxwnd.h"
 
 namespace {
@@ -164,6 +165,10 @@ char* ShortenPath(char* out, const char* path, HDC dc, int width) {
     PathCompactPathA(dc, out, (UINT)width);
   if (screen) ReleaseDC(0, screen);
   return out;
+}
+
+char* ShortenPath(char* out, const char* path, TDC& dc, int width) {
+  return ShortenPath(out, path, dc.GetHandle(), width);
 }
 
 char* ShortenPath(char* out, const char* path, TWin* win, int width) {

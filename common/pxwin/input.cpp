@@ -1,6 +1,7 @@
 // Mouse, keyboard, cursor, caret and clipboard.
 #include "pxinput.h"
 #include "pxapp.h"
+#include "pxgdi.h"
 #include "pxwnd.h"
 
 namespace {
@@ -121,6 +122,10 @@ TStartCursor::TStartCursor() : TTempCursor(IDC_APPSTARTING, 0) {}
 
 BOOL TCaret::Create(TWin* win, int width, int height, int gray) {
   return CreateCaret(WinHandle(win), (HBITMAP)(gray == 1 ? 1 : 0), width, height);
+}
+
+BOOL TCaret::Create(TWin* win, TBitMap& bitmap) {
+  return CreateCaret(WinHandle(win), bitmap.GetHandle(), 0, 0);
 }
 
 BOOL TCaret::Destroy() { return DestroyCaret(); }

@@ -89,8 +89,12 @@ public:
 
 static_assert(sizeof(TTempCursor) == 4, "TTempCursor holds the previous cursor only");
 
+class TBitMap;
+
 class PXAPI TCaret {
 public:
+  // A caret of the bitmap's shape.
+  static BOOL Create(TWin* win, TBitMap& bitmap);
   // A gray caret when gray is 1, else a solid one.
   static BOOL Create(TWin* win, int width, int height, int gray = 0);
   static BOOL Destroy();

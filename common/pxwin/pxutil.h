@@ -39,8 +39,8 @@ PXAPI char* ShortenPath(char* out, const char* path, HDC dc, int width);
 // (WM_GETFONT; the context's default font when it has none). A null window
 // measures with a screen context.
 PXAPI char* ShortenPath(char* out, const char* path, TWin* win, int width);
-// ShortenPath (char* out, const char* path, TDC& dc, int width) comes with
-// the device contexts; it calls the HDC form.
+// The same measured with the context's selected font.
+PXAPI char* ShortenPath(char* out, const char* path, TDC& dc, int width);
 
 // The part after the last backslash, or null when the path has none.
 PXAPI char* GetFilePart(char* path);

@@ -231,6 +231,24 @@ private:
   void InitNew(int id);
 };
 
+// The window procedure a client program gives its application object. It is
+// compiled into the client, so that objects deleted with their window go
+// back to the heap they came from.
+inline LRESULT CALLBACK PxClientWndProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  TWin* win = TWin::GetWin(wnd);
+  if (!win)
+    return 0;
+  if (message == WM_DESTROY) {
+    int autoDelete = win->IsAutoDelete();
+    win->UnlinkWindow();
+    if (autoDelete)
+      delete win;
+    return 0;
+  }
+  TMsg msg = {message, wParam, lParam, 0};
+  return win->MsgProc(msg);
+}
+
 static_assert(sizeof(TWin) == 24, "TWin field layout");
 
 // Base of the status bar and of the dialog prompt line.

@@ -355,7 +355,9 @@ TEST(FrontEnd, MarkedPrintouts) {
     APDI_ParseResult result;
     APDI_ParsedPrintout printout;
     EXPECT_EQ(r.rc, apdi.parsePrintoutMarked(in, result, printout)) << r.printout;
-    if (r.rc == 0) EXPECT_EQ(r.dump, Dump(printout)) << r.printout;
+    if (r.rc == 0) {
+      EXPECT_EQ(r.dump, Dump(printout)) << r.printout;
+    }
   }
   // Without the marker the same report never ends.
   std::istringstream plain("REPORT\nA = B\n");

@@ -19,21 +19,6 @@ struct TWindowSettings {
   int size[2];
 };
 
-LRESULT CALLBACK TheWndProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  TWin* win = TWin::GetWin(wnd);
-  if (!win)
-    return 0;
-  if (message == WM_DESTROY) {
-    int autoDelete = win->IsAutoDelete();
-    win->UnlinkWindow();
-    if (autoDelete)
-      delete win;
-    return 0;
-  }
-  TMsg msg = {message, wParam, lParam, 0};
-  return win->MsgProc(msg);
-}
-
 class TDemoWin final : public TWin {
 public:
   explicit TDemoWin(const TWindowSettings& s) : TWin("PxDemoWin", 0, 0) {
@@ -55,7 +40,7 @@ public:
 
 class TDemoApp final : public TApp {
 public:
-  TDemoApp(HINSTANCE inst, const TWindowSettings& s) : TApp(inst, TheWndProc), settings(s) {}
+  TDemoApp(HINSTANCE inst, const TWindowSettings& s) : TApp(inst, PxClientWndProc), settings(s) {}
   void Start() override {
     TDemoWin* win = new TDemoWin(settings);
     if (!win->Create(settings.caption)) {

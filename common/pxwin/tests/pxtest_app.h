@@ -11,21 +11,8 @@
 #include "pxapp.h"
 #include "pxwnd.h"
 
-// The client window procedure, as every client program writes it.
-inline LRESULT CALLBACK TheWndProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  TWin* win = TWin::GetWin(wnd);
-  if (!win)
-    return 0;
-  if (message == WM_DESTROY) {
-    int autoDelete = win->IsAutoDelete();
-    win->UnlinkWindow();
-    if (autoDelete)
-      delete win;
-    return 0;
-  }
-  TMsg msg = {message, wParam, lParam, 0};
-  return win->MsgProc(msg);
-}
+// The client window procedure, as every client program has it.
+const WNDPROC TheWndProc = PxClientWndProc;
 
 class TTestApp final : public TApp {
 public:

@@ -355,7 +355,7 @@ namespace {
 // Consumes the messages that it is told to take and records what it saw.
 class TRecDlg : public TModelessDlg {
 public:
-  TRecDlg(UINT takes) : TModelessDlg(nullptr), take(takes) {}
+  TRecDlg(UINT takes) : TModelessDlg((const char*)0, nullptr), take(takes) {}
   int DialogMessage(MSG& msg) override {
     if (msg.message < WM_USER)
       return 0;

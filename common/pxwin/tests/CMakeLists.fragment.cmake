@@ -1,0 +1,5 @@
+# pxshot: shows a dialog and a sheet dialog for tests/screenshot/shot.sh.
+add_executable(pxshot WIN32 ${CMAKE_CURRENT_SOURCE_DIR}/tests/screenshot/pxshot.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/screenshot/pxshot.rc)
+target_include_directories(pxshot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/screenshot)
+target_link_libraries(pxshot PRIVATE panelux32)

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# shot.sh [BUILD] [OUTDIR]: shows a dialog and a sheet dialog of panelux32
+# (the program pxshot) under Wine with its normal graphics driver on Xvfb,
+# and saves screenshots as PNG files in OUTDIR (default BUILD/screenshots):
+# dialog.png and sheet.png (the screen), dialog-window.png and
+# sheet-window.png (the dialog window alone).
+#
+# It uses the test prefix of BUILD and switches it to the normal graphics
+# driver for the run only; the headless driver is put back at the end. Where
+# this kernel runs no 32-bit programs it runs in the test VM (which runs one
+# job at a time, so no test run shares the prefix meanwhile).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../../../.." && pwd)
+
+if [ "${1:-}" = --inner ]; then
+  build=$2
+  out=$3
+  "$root/scripts/vm/membin" "$build"
+  prefix=$build/wineprefix
+  "$root/scripts/wine-prefix" "$prefix"
+  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  xvfb=
+  cleanup() {
+    wineserver -k 2>/dev/null || true
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 || true
+    wineserver -w 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  }
+  trap cleanup EXIT
+  wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
+  wineserver -w 2>/dev/null || true
+
+  # A display of our own, also when the caller has one.
+  Xvfb :79 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  export DISPLAY=:79
+  sleep 2
+  for what in dialog sheet; do
+    title="PxShot $what"
+    wine "$build/bin/pxshot.exe" "$what" </dev/null >/dev/null 2>&1 &
+    pid=$!
+    # Slow under emulation: wait for the window, then for its painting.
+    id=
+    for _ in $(seq 300); do
+      id=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$title\"" | awk '{print $1}' | head -1 || true)
+      [ -n "$id" ] && break
+      sleep 1
+    done
+    if [ -z "$id" ]; then
+      echo "shot: the window \"$title\" did not show" >&2
+      kill "$pid" 2>/dev/null || true
+      exit 1
+    fi
+    sleep 8
+    xwd -root -silent | convert xwd:- "png:$out/$what.png"
+    xwd -id "$id" -silent | convert xwd:- "png:$out/$what-window.png" || true
+    echo "shot: $out/$what.png"
+    kill "$pid" 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  exit 0
+fi
+
+build=$(realpath -m "${1:-${BUILD_DIR:-$root/build}}")
+out=$(realpath -m "${2:-$build/screenshots}")
+bash "$root/scripts/build.sh" "$build" pxshot
+command -v Xvfb >/dev/null && command -v xwd >/dev/null && command -v xwininfo >/dev/null &&
+  command -v convert >/dev/null ||
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    xvfb x11-apps x11-utils imagemagick >/dev/null
+mkdir -p "$out"
+if /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+  exec bash "$here/shot.sh" --inner "$build" "$out"
+fi
+echo "shot: this kernel runs no 32-bit programs; running in a VM (software emulation, slow)"
+exec "$root/scripts/vm/vm-run" "$build/vm" bash "$here/shot.sh" --inner "$build" "$out"

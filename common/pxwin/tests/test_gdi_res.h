@@ -1,0 +1,4 @@
+// Resource ids of the graphics object tests.
+#pragma once
+
+#define IDB_TEST_PICTURE 301
