@@ -5,10 +5,13 @@
 #include <string.h>
 
 #include "pxapp.h"
+#include "pxcombo.h"
 #include "pxctrl.h"
 #include "pxdc.h"
 #include "pxedit.h"
 #include "pxgdi.h"
+#include "pxlist.h"
+#include "pxstatic.h"
 #include "pxstatus.h"
 #include "pxutil.h"
 
@@ -403,9 +406,16 @@ void TDialog::AutoCreateControl(HWND child) {
       new TBGroup(this, id, 0);
   } else if (!strcmp(cls, "EDIT")) {
     new TEdit(this, id, 0x800080);
+  } else if (!strcmp(cls, "LISTBOX")) {
+    new TListBox(this, id, 0xA00081);
+  } else if (!strcmp(cls, "COMBOBOX")) {
+    new TComboBox(this, id, 0x800042);
+  } else if (!strcmp(cls, "STATIC")) {
+    if ((style & SS_TYPEMASK) == SS_GRAYFRAME)
+      new TGrayFrame(this, id, 0);
+    else if ((style & SS_TYPEMASK) == SS_ETCHEDFRAME)
+      new TEtchedFrame(this, id, 0);
   }
-  // Gray and etched frames, list boxes and combo boxes get their objects
-  // here once the library has those classes.
 }
 
 void TDialog::UpdateFocus() {

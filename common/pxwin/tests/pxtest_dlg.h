@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pxtest_app.h"
@@ -51,19 +52,28 @@ private:
   size_t next = 0;
 };
 
-// A hidden modeless dialog from a test's template, destroyed at the end of
-// the scope.
-struct HiddenDlg {
-  HiddenDlg(int templ, TControlMap* map) : dlg(MAKEINTRESOURCEA(templ), nullptr, map) {
+// A modeless dialog made and run for a test, destroyed at the end of the
+// scope; hidden until the test shows it.
+template <class D>
+struct ScopedDlg {
+  template <class... Args>
+  explicit ScopedDlg(Args&&... args) : dlg(std::forward<Args>(args)...) {
     dlg.Run();
   }
-  ~HiddenDlg() {
+  ~ScopedDlg() { Close(); }
+  void Close() {
     if (dlg.Handle())
       DestroyWindow(dlg.Handle());
   }
   HWND H() const { return dlg.Handle(); }
   HWND Item(int id) const { return GetDlgItem(dlg.Handle(), id); }
-  TModelessDlg dlg;
+  D dlg;
+};
+
+// The same from a template of the test's resources.
+struct HiddenDlg : ScopedDlg<TModelessDlg> {
+  HiddenDlg(int templ, TControlMap* map)
+      : ScopedDlg<TModelessDlg>(MAKEINTRESOURCEA(templ), nullptr, map) {}
 };
 
 // A modal dialog from a test's template that runs a script once it is up,

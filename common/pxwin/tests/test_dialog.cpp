@@ -3,12 +3,16 @@
 #include "pxtest_dlg.h"
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "pxcombo.h"
 #include "pxctrl.h"
 #include "pxedit.h"
+#include "pxlist.h"
+#include "pxstatic.h"
 #include "pxstatus.h"
 #include "test_dialog_res.h"
 
@@ -894,27 +898,49 @@ TEST_F(DialogTest, ClosingTellsEveryControlOfTheDialog) {
   EXPECT_EQ(1, recs[IDC_LINKED].closes);
 }
 
-TEST_F(DialogTest, PaintGivesObjectsToGroupBoxesAndEdits) {
+TEST_F(DialogTest, PaintGivesObjectsToGroupBoxesEditsListsCombosAndFrames) {
   TModeless dlg(Res(IDD_AUTO), nullptr, nullptr);
   dlg.Run();
   ASSERT_NE(nullptr, dlg.Handle());
   Own(dlg.Handle());
   HWND wnd = dlg.Handle();
-  EXPECT_EQ(nullptr, TWin::GetWin(GetDlgItem(wnd, IDC_AUTOGROUP)));
-  EXPECT_EQ(nullptr, TWin::GetWin(GetDlgItem(wnd, IDC_AUTOEDIT)));
+  auto object = [&](int id) { return TWin::GetWin(GetDlgItem(wnd, id)); };
+  const struct {
+    int id;
+    const char* kind;  // null: the item gets no object
+    std::function<bool(TWin*)> is;
+  } rows[] = {
+      {IDC_AUTOGROUP, "group box", [](TWin* w) { return dynamic_cast<TBGroup*>(w) != nullptr; }},
+      {IDC_AUTOEDIT, "edit", [](TWin* w) { return dynamic_cast<TEdit*>(w) != nullptr; }},
+      {IDC_AUTOLIST, "list box", [](TWin* w) { return dynamic_cast<TListBox*>(w) != nullptr; }},
+      {IDC_AUTOCOMBO, "combo box", [](TWin* w) { return dynamic_cast<TComboBox*>(w) != nullptr; }},
+      {IDC_AUTOGRAY, "gray frame", [](TWin* w) { return dynamic_cast<TGrayFrame*>(w) != nullptr; }},
+      {IDC_AUTOETCHED, "etched frame",
+       [](TWin* w) { return dynamic_cast<TEtchedFrame*>(w) != nullptr; }},
+      {IDC_AUTOBUTTON, nullptr, nullptr},
+      {IDC_AUTOLABEL, nullptr, nullptr},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(nullptr, object(row.id)) << "item " << row.id << " before the first paint";
   ShowWindow(wnd, SW_SHOW);
   RedrawWindow(wnd, 0, 0, RDW_INVALIDATE | RDW_UPDATENOW);
-  TWin* group = TWin::GetWin(GetDlgItem(wnd, IDC_AUTOGROUP));
-  TWin* edit = TWin::GetWin(GetDlgItem(wnd, IDC_AUTOEDIT));
-  ASSERT_NE(nullptr, group);
-  ASSERT_NE(nullptr, edit);
-  EXPECT_TRUE(group->IsControl());
-  EXPECT_TRUE(edit->IsControl());
-  EXPECT_TRUE(group->IsAutoDelete());
-  EXPECT_EQ(nullptr, TWin::GetWin(GetDlgItem(wnd, IDC_AUTOBUTTON)));
+  std::map<int, TWin*> made;
+  for (const auto& row : rows) {
+    TWin* w = object(row.id);
+    made[row.id] = w;
+    if (!row.kind) {
+      EXPECT_EQ(nullptr, w) << "item " << row.id;
+      continue;
+    }
+    ASSERT_NE(nullptr, w) << row.kind;
+    EXPECT_TRUE(row.is(w)) << row.kind;
+    EXPECT_TRUE(w->IsControl()) << row.kind;
+    EXPECT_TRUE(w->IsAutoDelete()) << row.kind;
+  }
   // A second paint keeps the objects it made.
   RedrawWindow(wnd, 0, 0, RDW_INVALIDATE | RDW_UPDATENOW);
-  EXPECT_EQ(group, TWin::GetWin(GetDlgItem(wnd, IDC_AUTOGROUP)));
+  for (const auto& row : rows)
+    EXPECT_EQ(made[row.id], object(row.id)) << "item " << row.id << " after a second paint";
 }
 
 TEST_F(DialogTest, SetDlgItemFileShortensToTheControlsWidth) {

@@ -562,8 +562,8 @@ TEST(PackedDIB, NothingWithoutABitmap) {
 // ------------------------------------------------------------ .bmp files
 
 TEST_F(BmpFileTest, LoadsA24BitFileWithoutColourTable) {
-  BmpFile spec;  // 5 x 3, 24 bits
-  std::string bytes = spec.Build();
+  BmpFile layout;  // 5 x 3, 24 bits
+  std::string bytes = layout.Build();
   std::string path = File("true.bmp", bytes);
   TFileBitMap bitmap(path.c_str(), screen);
   ASSERT_TRUE(Alive(bitmap.GetHandle()));
@@ -594,13 +594,13 @@ TEST_F(BmpFileTest, AnEightBitFileReads256EntriesWhateverItsColoursUsed) {
       {"2-entry table, 2 colours used", 2, 2},
   };
   for (const Row& row : rows) {
-    BmpFile spec;
-    spec.bitCount = 8;
-    spec.width = 40;
-    spec.height = 30;
-    spec.tableEntries = row.tableEntries;
-    spec.colorsUsed = row.colorsUsed;
-    std::string bytes = spec.Build();
+    BmpFile layout;
+    layout.bitCount = 8;
+    layout.width = 40;
+    layout.height = 30;
+    layout.tableEntries = row.tableEntries;
+    layout.colorsUsed = row.colorsUsed;
+    std::string bytes = layout.Build();
     std::string path = File("eight.bmp", bytes);
     TFileBitMap bitmap;
     ASSERT_EQ(1, bitmap.Load(path.c_str(), screen)) << row.name;
@@ -610,7 +610,7 @@ TEST_F(BmpFileTest, AnEightBitFileReads256EntriesWhateverItsColoursUsed) {
       const RGBQUAD& got = bitmap.pInfo->bmiColors[i];
       ASSERT_EQ(0, memcmp(&expected, &got, 4)) << row.name << ": entry " << i;
     }
-    const DWORD offset = spec.BitsOffset();
+    const DWORD offset = layout.BitsOffset();
     EXPECT_EQ(0, memcmp(bitmap.pBits, bytes.data() + offset, bytes.size() - offset)) << row.name;
     // Pixels of index 0 and 1 come out in the file's first two colours.
     EXPECT_EQ(TableColour(0), PixelOf(bitmap.GetHandle(), 0, 0)) << row.name;
@@ -619,12 +619,12 @@ TEST_F(BmpFileTest, AnEightBitFileReads256EntriesWhateverItsColoursUsed) {
 }
 
 TEST_F(BmpFileTest, LoadsAOneBitFile) {
-  BmpFile spec;
-  spec.bitCount = 1;
-  spec.width = 12;
-  spec.height = 2;
-  spec.tableEntries = 2;
-  std::string path = File("mono.bmp", spec.Build());
+  BmpFile layout;
+  layout.bitCount = 1;
+  layout.width = 12;
+  layout.height = 2;
+  layout.tableEntries = 2;
+  std::string path = File("mono.bmp", layout.Build());
   TFileBitMap bitmap;
   ASSERT_EQ(1, bitmap.Load(path.c_str(), screen));
   EXPECT_EQ(TableColour(0), PixelOf(bitmap.GetHandle(), 0, 0));
@@ -822,9 +822,9 @@ void OneCycle(HWND wnd, const std::string& bmpPath, const std::string& badPath, 
 TEST_F(BmpFileTest, AThousandCyclesKeepNoGdiObject) {
   HWND wnd = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 50, 50, 0, 0, 0, 0);
   ASSERT_TRUE(wnd != 0);
-  BmpFile spec;
-  std::string bmpPath = File("cycle.bmp", spec.Build());
-  std::string badPath = File("cycle_bad.bmp", spec.Build().substr(0, 60));
+  BmpFile layout;
+  std::string bmpPath = File("cycle.bmp", layout.Build());
+  std::string badPath = File("cycle_bad.bmp", layout.Build().substr(0, 60));
   int kept = 0;
   OneCycle(wnd, bmpPath, badPath, kept);  // first-use allocations of the system
 

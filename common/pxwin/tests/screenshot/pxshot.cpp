@@ -1,6 +1,7 @@
 // pxshot: shows a dialog or a sheet dialog of the library for a screenshot.
-// Usage: pxshot dialog | sheet. Each stays up until it is closed or two
-// minutes have passed.
+// Usage: pxshot dialog | sheet | controls. Each stays up until it is closed
+// or two minutes have passed.
+#include <stdlib.h>
 #include <string.h>
 
 #include "pxwin.h"
@@ -109,6 +110,150 @@ int ShowSheet() {
   return dlg.Run();
 }
 
+// The stations of the list box, the one at index 1 selected.
+class TStationList : public TListData {
+public:
+  explicit TStationList(int* selection) : TListData(selection) {}
+  int FirstItem() override {
+    current = 0;
+    return 1;
+  }
+  int NextItem() override { return ++current < Count; }
+  void GetItemText(char* text, int size) override { lstrcpynA(text, Names[current], size); }
+  unsigned long GetItemData() override { return current; }
+
+private:
+  enum { Count = 5 };
+  static const char* const Names[Count];
+  int current = 0;
+};
+
+const char* const TStationList::Names[] = {"North 1", "Harbour", "South gate", "Archive",
+                                           "Relay 7"};
+
+struct Connection {
+  const char* name;
+  int port;
+  const char* state;
+};
+
+const Connection kConnections[] = {
+    {"North 1", 23, "open"},
+    {"Harbour", 2323, "closed"},
+    {"South gate", 80, "open"},
+    {"Archive", 443, "waiting"},
+};
+
+// Connections by name, port (as a number) or state.
+class TConnView : public TPxListView {
+public:
+  TConnView(TWin* parent, int id) : TPxListView(parent, id, 0) {}
+  int Compare(long a, long b, int column) override {
+    const Connection& x = kConnections[a];
+    const Connection& y = kConnections[b];
+    if (column == 1)
+      return x.port - y.port;
+    return lstrcmpiA(column ? x.state : x.name, column ? y.state : y.name);
+  }
+};
+
+class TControlsDlg : public TTimed<TModalDlg> {
+public:
+  using TTimed<TModalDlg>::TTimed;
+  int InitDlg(int focusId) override {
+    SetScrollRange(GetDlgItem(hWnd, IDC_CSCROLL), SB_CTL, 0, 100, FALSE);
+    int wanted = TTimed<TModalDlg>::InitDlg(focusId);
+
+    if (TCheckListBox* checks = (TCheckListBox*)GetChild(IDC_CCHECK)) {
+      checks->AppendCheck("Telnet", 1);
+      checks->AppendCheck("Serial line", 0);
+      checks->AppendCheck("Modem", 1);
+      checks->AppendCheck("Secure shell", 0);
+      checks->SetSel(2);
+    }
+
+    TConnView* view = new TConnView(this, IDC_CLVIEW);
+    ListView_SetExtendedListViewStyle(view->Handle(), LVS_EX_FULLROWSELECT);
+    const char* titles[] = {"Name", "Port", "State"};
+    int widths[] = {120, 70, 90};
+    for (int i = 0; i < 3; i++) {
+      LVCOLUMNA col = {};
+      col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+      col.fmt = i == 1 ? LVCFMT_RIGHT : LVCFMT_LEFT;
+      col.cx = widths[i];
+      col.pszText = (char*)titles[i];
+      view->InsertColumn(i, &col);
+    }
+    for (int i = 0; i < (int)(sizeof kConnections / sizeof kConnections[0]); i++) {
+      LVITEMA item = {};
+      item.mask = LVIF_TEXT | LVIF_PARAM;
+      item.iItem = i;
+      item.pszText = (char*)kConnections[i].name;
+      item.lParam = i;
+      int at = view->Insert(&item);
+      char port[16];
+      wsprintfA(port, "%d", kConnections[i].port);
+      view->SetItemText(at, 1, port);
+      view->SetItemText(at, 2, kConnections[i].state);
+    }
+    view->Sort(1);
+    view->FocusItem(1);
+
+    TTreeView* tree = new TTreeView(this, IDC_CTREE, 0);
+    const char* sites[][3] = {{"Northern district", "North 1", "Harbour"},
+                              {"Southern district", "South gate", 0}};
+    HTREEITEM pick = 0;
+    for (auto& site : sites) {
+      TVINSERTSTRUCTA ins = {};
+      ins.hParent = TVI_ROOT;
+      ins.hInsertAfter = TVI_LAST;
+      ins.item.mask = TVIF_TEXT;
+      ins.item.pszText = (char*)site[0];
+      HTREEITEM parent = tree->Insert(&ins);
+      for (int i = 1; i < 3 && site[i]; i++) {
+        ins.hParent = parent;
+        ins.item.pszText = (char*)site[i];
+        HTREEITEM child = tree->Insert(&ins);
+        if (!pick && i == 2)
+          pick = child;
+      }
+      tree->Expand(parent, TVE_EXPAND);
+    }
+    tree->SelectItem(pick);
+    return wanted;
+  }
+};
+
+int ShowControls() {
+  static char title[] = "Stations of the northern district";
+  static char path[] = "C:\\Program Files\\Tellarc\\Stations\\Northern district\\main.cfg";
+  static int station = 1;
+  static int volume = 60;
+  static char host[64] = "north-gw.local";
+  TStationList stations(&station);
+  // The history block belongs to its source from here on.
+  static const char entries[] = "north-gw.local\0harbour\0" "10.0.0.7\0relay-7\0";
+  char* block = (char*)malloc(sizeof entries);
+  memcpy(block, entries, sizeof entries);
+  THistData history(host, 8, block);
+  HICON icon = LoadIconA(0, (LPCSTR)IDI_INFORMATION);
+  TControlMap map[] = {
+      {IDC_CFRAME, 0, 0, TGrayFrame::New, 0},
+      {IDC_CICON, (void*)icon, 1, TStaticIcon::New, 0},
+      {IDC_CTITLE, title, sizeof title, TStatic::New, 0},
+      {IDC_CPATH, path, sizeof path, TFileStatic::New, 0},
+      {IDC_CLIST, &stations, 1, TListBox::New, 0},
+      {IDC_CCHECK, 0, 0, TCheckListBox::New, 0},
+      {IDC_CHIST, &history, sizeof host - 1, THistCombo::New, 0},
+      {IDC_CVOLFRAME, 0, 0, TEtchedFrame::New, 0},
+      {IDC_CSCROLL, &volume, sizeof volume, TScrlBar::New, 0},
+      {0, 0, 0, 0, 0},
+  };
+  TControlsDlg dlg(MAKEINTRESOURCEA(IDD_SHOTCONTROLS), 0, map, TDialog::CentreOnScreen,
+                   TDialog::CentreOnScreen);
+  return dlg.Run();
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE inst, HINSTANCE prev, LPSTR cmdLine, int show) {
@@ -121,5 +266,11 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE prev, LPSTR cmdLine, int show) {
   const char* args = app.GetCmdLine();
   if (args && !strcmp(args, "sheet"))
     return ShowSheet();
+  if (args && !strcmp(args, "controls")) {
+    // The dialog template names common control classes.
+    INITCOMMONCONTROLSEX init = {sizeof init, ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES};
+    InitCommonControlsEx(&init);
+    return ShowControls();
+  }
   return ShowDialog();
 }

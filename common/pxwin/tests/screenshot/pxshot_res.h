@@ -21,5 +21,18 @@
 #define IDC_PAGETEXT 221
 #define IDC_PAGEFLAG 222
 
+#define IDD_SHOTCONTROLS 300
+#define IDC_CFRAME 301
+#define IDC_CICON 302
+#define IDC_CTITLE 303
+#define IDC_CPATH 304
+#define IDC_CLIST 310
+#define IDC_CCHECK 311
+#define IDC_CHIST 312
+#define IDC_CVOLFRAME 313
+#define IDC_CSCROLL 314
+#define IDC_CLVIEW 320
+#define IDC_CTREE 321
+
 #define IDS_NAME 101
 #define IDS_COUNT 102
