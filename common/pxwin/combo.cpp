@@ -273,14 +273,7 @@ int TComboBox::GetData() {
   }
   if (!textLink)
     return 0;
-  int len = textLimit > 0 ? textLimit : 0;
-  char* current = new char[len + 1];
-  current[0] = 0;
-  GetWindowTextA(hWnd, current, len + 1);
-  int changed = strcmp(current, textLink) != 0;
-  memcpy(textLink, current, strlen(current) + 1);
-  delete[] current;
-  return changed;
+  return ReadTextLink(textLink, textLimit, 0);
 }
 
 void TComboBox::DropDown() {

@@ -3,6 +3,8 @@
 #include "pxctrl.h"
 #include "pxapp.h"
 
+#include <string.h>
+
 TControl::TControl(const char* className, TWin* parent, int ctrlId, long style)
     : TWin(className, parent, ctrlId), id(ctrlId) {
   wca.style |= (DWORD)style;
@@ -64,3 +66,14 @@ void TControl::NotifyClose() { SendMessageA(hWnd, WM_COMMAND, 0, 0); }
 int TControl::DrawItem(DRAWITEMSTRUCT*) { return 0; }
 int TControl::DeleteItem(DELETEITEMSTRUCT*) { return 0; }
 int TControl::MeasureItem(MEASUREITEMSTRUCT*) { return 0; }
+
+int TControl::ReadTextLink(char* link, int limit, int localeAware) {
+  int len = limit > 0 ? limit : 0;
+  char* current = new char[len + 1];
+  current[0] = 0;
+  GetWindowTextA(hWnd, current, len + 1);
+  int changed = (localeAware ? lstrcmpA(current, link) : strcmp(current, link)) != 0;
+  memcpy(link, current, strlen(current) + 1);
+  delete[] current;
+  return changed;
+}

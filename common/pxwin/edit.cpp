@@ -61,14 +61,7 @@ void TEdit::SetDataLink(void* data, int size) { SetDataLink((char*)data, size); 
 int TEdit::GetData() {
   if (!text)
     return 0;
-  int len = maxLen > 0 ? maxLen : 0;
-  char* current = new char[len + 1];
-  current[0] = 0;
-  GetWindowTextA(hWnd, current, len + 1);
-  int changed = lstrcmpA(current, text) != 0;
-  memcpy(text, current, strlen(current) + 1);
-  delete[] current;
-  return changed;
+  return ReadTextLink(text, maxLen, 1);
 }
 
 void TEdit::SetData() {

@@ -58,6 +58,11 @@ public:
 protected:
   TControl(const char* className, TWin* parent, int id, long style);
 
+  // Copies at most limit characters of the window text into the linked
+  // buffer and answers whether they differed from what it held, compared
+  // with the user's locale or byte by byte.
+  int ReadTextLink(char* link, int limit, int localeAware);
+
   int id;
 
 private:
