@@ -17,7 +17,18 @@ if busybox --list 2>/dev/null | grep -x telnetd >/dev/null; then
   telnetd=$!
   export TELLARC_TEST_TELNETD_PORT=$port
 fi
-trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; wineserver -k 2>/dev/null || true' EXIT
+# A small disk that tests fill to see failed writes keep the old files:
+# a tmpfs (mounting needs root) seen as drive T: of the prefix.
+fulldisk=$build/fulldisk
+mkdir -p "$fulldisk"
+if mountpoint -q "$fulldisk"; then umount "$fulldisk" 2>/dev/null || true; fi
+if mount -t tmpfs -o size=1m tellarc-fulldisk "$fulldisk"; then
+  ln -sfn "$fulldisk" "$prefix/dosdevices/t:"
+  export TELLARC_TEST_FULLDISK='T:\'
+else
+  echo "test: warning: no small disk mounted (needs root); the full-disk tests will fail" >&2
+fi
+trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
 # Bring up the desktop once, before test programs race to start it.
 ready=$build/pxkeeper.ready
 for _ in 1 2 3 4 5; do

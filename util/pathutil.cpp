@@ -171,8 +171,11 @@ int MakeNewFolderName(char* path) {
   return 0;
 }
 
-int MakeUniqueFileName(char* path) {
-  if (!Exists(path)) return 1;
+int MakeUniqueFileName(char* path, const char* vacating) {
+  auto taken = [vacating](const char* candidate) {
+    return Exists(candidate) && !(vacating && !lstrcmpiA(candidate, vacating));
+  };
+  if (!taken(path)) return 1;
   std::string dir, file;
   SplitLast(path, dir, file);
   const char* dot = strrchr(file.c_str(), '.');
@@ -211,7 +214,7 @@ int MakeUniqueFileName(char* path) {
     snprintf(candidate, sizeof candidate, "%s%s%s (%d)%s", dir.c_str(), dir.empty() ? "" : "\\",
              stem.c_str(), number, extension.c_str());
     if (strlen(candidate) >= MAX_PATH) return 0;
-    if (!Exists(candidate)) return PutPath(path, candidate);
+    if (!taken(candidate)) return PutPath(path, candidate);
   }
   return 0;
 }

@@ -27,7 +27,8 @@ void UnexpandPathVariables(char* path);
 // text of at most 2047 characters.
 void MakeValidFileName(char* text);
 int MakeNewFolderName(char* path);
-int MakeUniqueFileName(char* path);
+// vacating, when given, names a file about to be removed: it counts as free.
+int MakeUniqueFileName(char* path, const char* vacating = nullptr);
 // name is completed to a full path in place when found.
 int FindFileInTree(const char* directory, char* name, int recursive);
 int FindSuiteFile(const char* name, char* result, int flags);

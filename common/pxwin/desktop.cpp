@@ -140,13 +140,12 @@ int TDeskTop::Get(int id, void* buffer, unsigned size) const {
 
 int TDeskTop::Write(const char* fileName) const {
   if (!data) return PXF_ALREADYOPEN;
-  TFile file;
-  if (file.Create(fileName, 0) != PXF_OK) return PXF_CANTCREATE;
+  // Written beside the old file, which it replaces only when whole.
+  TSaveFile file;
+  if (!file.Begin(fileName, FILE_ATTRIBUTE_ARCHIVE)) return PXF_CANTCREATE;
   TDeskHeader out = header;
-  bool ok = file.Write(&out, sizeof out) == sizeof out;
-  if (ok) ok = file.Write(data, header.dataSize) == header.dataSize;
-  if (!file.Close()) ok = false;
-  return ok ? PXF_OK : PXF_WRITEERROR;
+  bool ok = file.Write(&out, sizeof out) && file.Write(data, header.dataSize);
+  return ok && file.Commit() ? PXF_OK : PXF_WRITEERROR;
 }
 
 int TDeskTop::Matches(const TDeskHeader& fileHeader, unsigned minVersion) const {

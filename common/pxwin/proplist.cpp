@@ -1,6 +1,8 @@
 // Property lists and property files.
 #include "pxprop.h"
 
+#include "pxfile.h"
+
 #include <stdlib.h>
 #include <string.h>
 #include <new>
@@ -193,24 +195,20 @@ int TPropList::Write(const char* fileName, unsigned short callerWord) const {
 
   if (!fileName)
     return 0;
-  TFileHandle file(CreateFileA(fileName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                               nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.IsValid())
+  // A failed write must not cost the file that is there: the list goes to a
+  // new file that replaces the old one only when it is whole.
+  TSaveFile file;
+  if (!file.Begin(fileName))
     return 0;
-
-  bool ok = WriteAll(file.Get(), &hdr, sizeof(hdr));
+  bool ok = file.Write(&hdr, sizeof(hdr)) != 0;
   for (TProperty* p = First; ok && p; p = p->Next())
     if (p->GetSize())
-      ok = p->Write(file.Get()) != 0;
-  if (ok)
-    ok = SetEndOfFile(file.Get()) != 0;
-  file.Close();
+      ok = p->Write(file.Handle()) != 0;
   if (!ok) {
-    // A half-written file would only fail its CRC later; leave none.
-    DeleteFileA(fileName);
+    file.Discard();
     return 0;
   }
-  return 1;
+  return file.Commit();
 }
 
 int TPropList::ReadIDAndSizeFromFile(HANDLE file, TPropHdr& head) {
@@ -227,8 +225,7 @@ int TPropList::Read(const char* fileName, unsigned minVersion) {
   Clear();
   if (!fileName)
     return 0;
-  TFileHandle file(CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  TFileHandle file(PxOpenForRead(fileName));
   if (!file.IsValid())
     return 0;
 

@@ -92,6 +92,45 @@ class PXAPI TTextFile {
   int overFlow;
 };
 
+// Saves a file without putting the old one at risk: the data goes to a new
+// file beside the target, which replaces the target only once it is whole
+// and flushed. A failed or abandoned save removes the new file and leaves
+// the target byte for byte as it was. Every writer of a stored file uses it.
+class PXAPI TSaveFile {
+ public:
+  TSaveFile();
+  ~TSaveFile();  // an uncommitted save is discarded
+
+  // Creates the new file in the target's folder; attributes as for
+  // CreateFile. 1 on success.
+  int Begin(const char* target, DWORD attributes = FILE_ATTRIBUTE_NORMAL);
+  // 1 when all n bytes were written; after a failure every later call fails.
+  int Write(const void* data, unsigned n);
+  // Flushes, closes and puts the new file in the target's place; 1 on
+  // success. On failure the target is untouched and the new file is gone.
+  int Commit();
+  void Discard();
+
+  HANDLE Handle() const { return hFile; }
+  // System error code of the step that failed.
+  DWORD LastError() const { return error; }
+
+ private:
+  TSaveFile(const TSaveFile&) = delete;
+  TSaveFile& operator=(const TSaveFile&) = delete;
+  int Fail(DWORD code);
+  bool StepAside();
+
+  HANDLE hFile;
+  DWORD error;
+  char target[MAX_PATH];
+  char temporary[MAX_PATH];
+};
+
+// Opens an existing file for reading, shared so that a concurrent save can
+// replace it; a short sharing conflict with another process is waited out.
+PXAPI HANDLE PxOpenForRead(const char* name);
+
 // Read-only file that serves fixed-size records from its own buffer.
 class PXAPI TBufFile : public TFile {
  public:

@@ -42,6 +42,9 @@ enum { PROTOCOL_INTERFACE_VERSION = 0x503 };
 enum { PROTOCOL_CAP_ADDRESS = 4 };
 // The system's code for a function that is not supported.
 enum { PROTOCOL_ERR_NOT_SUPPORTED = 120 };
+// PROTOCOLMode code 6: value 1 while the writes carry a hidden response (a
+// password), 0 after; the driver's raw log shows them masked.
+enum { PROTOCOL_MODE_HIDDEN_WRITE = 6 };
 
 // Property accessors handed to the drivers (NCGetProp / NCSetProp).
 typedef unsigned(WINAPI* PROPGETPROC)(void* channel, const GUID* guid, unsigned index, void* buffer,

@@ -231,9 +231,13 @@ int CConnect::HandOver(char* data, int size) {
 
 void CConnect::MaskEcho() { MaskText(received, echoMask); }
 
-bool CConnect::WriteResponse(const std::string& response) {
+bool CConnect::WriteResponse(const std::string& response, bool hidden) {
   std::string bytes = ResponseBytes(response);
+  // The peer gets a hidden response as it is; the driver's raw traffic log
+  // is told to show it masked.
+  if (hidden) COMMMode(channel, PROTOCOL_MODE_HIDDEN_WRITE, 1);
   bool written = COMMWrite(channel, bytes.data(), (int)bytes.size()) != 0;
+  if (hidden) COMMMode(channel, PROTOCOL_MODE_HIDDEN_WRITE, 0);
   Wipe(bytes);
   return written;
 }
@@ -321,7 +325,7 @@ void CConnect::Continue() {
   answer.resize(strlen(answer.c_str()));
   SetWindowTextA(entry, "");
   if (askHidden) echoMask = answer.substr(0, 512);
-  bool written = WriteResponse(answer);
+  bool written = WriteResponse(answer, askHidden);
   Wipe(answer);
   if (written) {
     state = LE_STATE_RUNNING;
@@ -463,7 +467,7 @@ int CConnect::Match(char* data, int count, int size) {
         memset(data, 0, count);
       } else {
         if (IsSendCommand(prompt)) memset(data, 0, count);
-        written = WriteResponse(response);
+        written = WriteResponse(response, script.hidden[line]);
       }
       if (!written) {
         Error(IDS_WRITE_FAILED);

@@ -72,7 +72,8 @@ class CConnect {
   void Restart(size_t lookedAt, size_t failureEnd);
   void MaskEcho();
   int HandOver(char* data, int size);
-  bool WriteResponse(const std::string& response);
+  // hidden: a password, which the raw traffic log must not show.
+  bool WriteResponse(const std::string& response, bool hidden);
   void ShowProgressLines(const std::string& prompt);
   bool ShowDialogOrAbort();
   void Trace(const char* format, ...);

@@ -38,7 +38,9 @@ enum {
   NCERR_NO_RESOURCE_MANAGER = 15,
   NCERR_SETTIMER = 16,
   NCERR_REGOPENKEY = 17,
-  NCERR_REGQUERYVALUE = 18
+  NCERR_REGQUERYVALUE = 18,
+  // A channel file could not be saved; the file on disk stays as it was.
+  NCERR_WRITE_FILE = 19
 };
 
 // Notification events.

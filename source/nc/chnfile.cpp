@@ -99,7 +99,9 @@ int TChannel::ReadFile(const char* path) {
     WriteText(*properties, &GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, WithFirstField(identifier, path));
   SetText(&GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path);
   SetFileName(path);
-  WriteFile();
+  // The channel is read either way; a file that cannot be repaired now stays
+  // as it was and is repaired at its next read.
+  if (!WriteFile()) NCTrace("TChannel::ReadFile: moved channel file %s not repaired (write failed)", path);
   return 1;
 }
 
@@ -203,7 +205,10 @@ NCAPI int WINAPI NCWritePropertiesToFile(NCHANNEL handle, unsigned reserved, uns
     CopyStringN(target, channel->FileName(), sizeof target);
   }
   if (!(flags & 1) && Exists(target)) return 0;
-  return (flags & 2) ? channel->WriteDefaultFile() : channel->WriteFile();
+  if ((flags & 2) ? channel->WriteDefaultFile() : channel->WriteFile()) return 1;
+  channel->SetError(NCERR_WRITE_FILE);
+  NCSetModuleError(NCERR_WRITE_FILE);
+  return 0;
 }
 
 NCAPI int WINAPI NCCloneChannelFile(const char* source, char* newPath, void*) {
@@ -262,7 +267,10 @@ NCAPI int WINAPI NCCloneChannelFile(const char* source, char* newPath, void*) {
   WriteText(list, &GUID_NC_OWNER, 0, owner);
 
   int written = list.Write(path, 0);
-  if (!written) NCTrace("ERROR: CloneChannelFile(); Writing prop failed, File: '%s'", path);
+  if (!written) {
+    NCTrace("ERROR: CloneChannelFile(); Writing prop failed, File: '%s'", path);
+    NCSetModuleError(NCERR_WRITE_FILE);
+  }
   CopyStringN(newPath, path, MAX_PATH);
   return written;
 }
@@ -296,9 +304,10 @@ NCAPI int WINAPI NCRenameChannel(const char* file, char* newName, char* newPath)
   if (lstrcmpiA(valid, base.c_str())) {
     std::string candidate = folder + valid + ".chn";
     if (candidate.size() >= MAX_PATH) return 0;
-    DeleteFileA(oldPath);
     CopyStringN(path, candidate.c_str(), sizeof path);
-    MakeUniqueFileName(path);
+    // The old file goes only once the new one is whole, so it must not
+    // count as taken while the new name is chosen.
+    MakeUniqueFileName(path, oldPath);
 
     char display[2048];
     CopyStringN(display, newName, sizeof display);
@@ -319,9 +328,20 @@ NCAPI int WINAPI NCRenameChannel(const char* file, char* newName, char* newPath)
 
   channel.SetFileName(path);
   channel.SetText(&GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path);
+  if (!channel.WriteFile()) {
+    NCTrace("NCRenameChannel: Err. Channel file %s not written.", path);
+    NCSetModuleError(NCERR_WRITE_FILE);
+    return 0;
+  }
+  if (lstrcmpiA(path, oldPath) && !DeleteFileA(oldPath) && Exists(oldPath)) {
+    // Two files of one channel would be worse than a rename that failed.
+    NCTrace("NCRenameChannel: Err. Channel file %s not removed.", oldPath);
+    DeleteFileA(path);
+    NCSetModuleError(NCERR_WRITE_FILE);
+    return 0;
+  }
   const char* pair[2] = {oldPath, path};
   NCNotify(NCEVENT_RENAMED, pair);
-  channel.WriteFile();
   CopyStringN(newPath, path, MAX_PATH);
   return 1;
 }

@@ -23,19 +23,26 @@ ChannelReservationTable* table;
 const DWORD kMutexWait = 30000;
 const DWORD kTelnetDriverType = 3;
 
-// Every table operation waits at most 30 s and then goes on regardless.
+// Every table operation waits once, at most 30 s, for the table. A holder
+// that hangs makes the operation fail; one that died hands the lock on
+// (abandoned), and the operation goes ahead.
 class TTableLock {
  public:
-  TTableLock() {
-    if (tableMutex) WaitForSingleObject(tableMutex, kMutexWait);
+  TTableLock() : held(!tableMutex) {
+    if (!tableMutex) return;
+    DWORD wait = WaitForSingleObject(tableMutex, kMutexWait);
+    held = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+    if (!held) NCTrace("Channel table: lock not obtained in %lu ms", kMutexWait);
   }
   ~TTableLock() {
-    if (tableMutex) ReleaseMutex(tableMutex);
+    if (held && tableMutex) ReleaseMutex(tableMutex);
   }
+  bool Held() const { return held; }
 
  private:
   TTableLock(const TTableLock&) = delete;
   TTableLock& operator=(const TTableLock&) = delete;
+  bool held;
 };
 
 // The count lives in memory every process can write: never trust it.
@@ -134,23 +141,49 @@ bool HasField(const char* identifier, const std::string& wanted) {
   return false;
 }
 
-// Index of the first entry naming the same channel (of this process only
-// when ownOnly), or -1. Table lock held.
-int FindSameChannel(const char* identifier, bool ownOnly) {
+bool StartOf(HANDLE process, FILETIME& started) {
+  FILETIME exited, kernel, user;
+  return GetProcessTimes(process, &started, &exited, &kernel, &user) != 0;
+}
+
+// Whether the owner of an entry still runs. A killed process stays openable
+// for a while after its end, so its exit code decides; a process id that a
+// newer process has taken is told apart by its start time.
+bool OwnerRuns(const ChannelReservationEntry& entry) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, entry.ProcessId);
+  if (!process) return GetLastError() == ERROR_ACCESS_DENIED;  // runs, as another user
+  DWORD code = 0;
+  bool runs = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  FILETIME started;
+  if (runs && (entry.OwnerStarted.dwLowDateTime || entry.OwnerStarted.dwHighDateTime) &&
+      StartOf(process, started))
+    runs = CompareFileTime(&started, &entry.OwnerStarted) == 0;
+  CloseHandle(process);
+  return runs;
+}
+
+enum TOwners { kAnyOwner, kOwnOnly, kLiveOwners, kDeadOwners };
+
+// Index of the first entry naming the same channel whose owner is of the
+// kind asked for, or -1. Table lock held.
+int FindSameChannel(const char* identifier, TOwners owners) {
   TIdentifierFields fields(identifier);
   if (!fields.hasFile) return -1;  // nothing without a file can match
   DWORD self = GetCurrentProcessId();
   int count = EntriesInUse();
   for (int i = 0; i < count; ++i) {
     const ChannelReservationEntry& entry = table->Entries[i];
-    if (ownOnly && entry.ProcessId != self) continue;
+    if (owners == kOwnOnly && entry.ProcessId != self) continue;
     char other[NC_IDENTIFIER_SIZE];
     memcpy(other, entry.Identifier, sizeof other);
     other[NC_IDENTIFIER_SIZE - 1] = 0;
     // Only an entry with our file among its fields can match; skipping the
     // others spares a file system look-up per field and entry.
     if (!HasField(other, fields.file)) continue;
-    if (SameFields(fields, TIdentifierFields(other))) return i;
+    if (!SameFields(fields, TIdentifierFields(other))) continue;
+    if (owners == kLiveOwners && !OwnerRuns(entry)) continue;
+    if (owners == kDeadOwners && OwnerRuns(entry)) continue;
+    return i;
   }
   return -1;
 }
@@ -166,18 +199,24 @@ int FindOwnExact(const char* identifier) {
   return -1;
 }
 
+// A full table gives up the entries of owners that ended: they protect
+// nothing, and would keep every other channel out. Table lock held.
+void DropDeadEntries() {
+  int count = EntriesInUse(), kept = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!OwnerRuns(table->Entries[i])) continue;
+    if (kept != i) table->Entries[kept] = table->Entries[i];
+    ++kept;
+  }
+  for (int i = kept; i < count; ++i) memset(&table->Entries[i], 0, sizeof table->Entries[i]);
+  table->Count = kept;
+}
+
 std::string WithoutBlanks(const char* text) {
   std::string result;
   for (; *text; ++text)
     if (*text != ' ') result += *text;
   return result;
-}
-
-bool ProcessRuns(DWORD processId) {
-  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
-  if (!process) return false;
-  CloseHandle(process);
-  return true;
 }
 
 bool IsVorpaIdentifier(const char* identifier) {
@@ -247,6 +286,7 @@ bool NCSameChannel(const char* a, const char* b) {
 
 bool NCChannelInUse(const char* identifier, DWORD* owner) {
   TTableLock lock;
+  if (!lock.Held()) return true;  // unknown: the channel is not handed out
   if (!identifier || !table) return false;
   char wanted[NC_IDENTIFIER_SIZE];
   lstrcpynA(wanted, identifier, sizeof wanted);
@@ -261,7 +301,7 @@ bool NCChannelInUse(const char* identifier, DWORD* owner) {
     std::string otherKey = blankFree ? WithoutBlanks(other) : std::string(other);
     if (_stricmp(key.c_str(), otherKey.c_str())) continue;
     // Entries of processes that ended stay, but no longer hold the channel.
-    if (!ProcessRuns(entry.ProcessId)) continue;
+    if (!OwnerRuns(entry)) continue;
     if (owner) *owner = entry.ProcessId;
     return true;
   }
@@ -270,14 +310,17 @@ bool NCChannelInUse(const char* identifier, DWORD* owner) {
 
 bool NCChannelRegistered(const char* identifier) {
   TTableLock lock;
+  if (!lock.Held()) return true;
   if (!identifier || !table) return false;
   char wanted[NC_IDENTIFIER_SIZE];
   lstrcpynA(wanted, identifier, sizeof wanted);
-  return FindSameChannel(wanted, false) >= 0;
+  // A dead owner's entry holds nothing: it is taken over by the next owner.
+  return FindSameChannel(wanted, kLiveOwners) >= 0;
 }
 
 bool TChannel::RegisterID() {
   TTableLock lock;
+  if (!lock.Held()) return false;
   if (NCMultipleInstancesAllowed()) {
     LONG usage[7];
     if (GetProp(&GUID_NC_CHANNEL_USAGE, 0, 0, 0) == sizeof usage &&
@@ -289,22 +332,34 @@ bool TChannel::RegisterID() {
   }
   char identifier[NC_IDENTIFIER_SIZE];
   if (!ReadIdentifier(this, identifier)) return true;
-  if (!table || FindSameChannel(identifier, false) >= 0) return true;
-  int count = EntriesInUse();
-  if (count >= NC_RESERVATION_ENTRIES) {
-    // Handing the channel out unprotected would let a second process open
-    // the same connection.
-    NCTrace("RegisterID: Reservation table full, channel not reserved");
+  if (!table) return true;
+  // Exactly one running process holds a channel: a live entry for it
+  // refuses, a dead owner's entry passes to us.
+  if (FindSameChannel(identifier, kLiveOwners) >= 0) {
+    NCTrace("RegisterID: Channel is held by a running process");
     return false;
   }
-  ChannelReservationEntry& entry = table->Entries[count];
+  int slot = FindSameChannel(identifier, kDeadOwners);
+  if (slot < 0 && EntriesInUse() >= NC_RESERVATION_ENTRIES) DropDeadEntries();
+  if (slot < 0) {
+    slot = EntriesInUse();
+    if (slot >= NC_RESERVATION_ENTRIES) {
+      // Handing the channel out unprotected would let a second process open
+      // the same connection.
+      NCTrace("RegisterID: Reservation table full, channel not reserved");
+      return false;
+    }
+  }
+  ChannelReservationEntry& entry = table->Entries[slot];
   memset(&entry, 0, sizeof entry);
   entry.ProcessId = GetCurrentProcessId();
   memcpy(entry.Identifier, identifier, sizeof entry.Identifier);
-  // The object may be smaller than the image: never read past it.
+  // The object may be larger than the image: never write past it.
   const size_t image = sizeof(TChannel) < sizeof entry.ChannelImage ? sizeof(TChannel) : sizeof entry.ChannelImage;
   memcpy(entry.ChannelImage, this, image);
-  table->Count = count + 1;
+  FILETIME started;
+  if (StartOf(GetCurrentProcess(), started)) entry.OwnerStarted = started;
+  if (slot == EntriesInUse()) table->Count = slot + 1;
   reserved = 1;
   return true;
 }
@@ -313,8 +368,9 @@ void TChannel::UnregisterID() {
   TTableLock lock;
   char identifier[NC_IDENTIFIER_SIZE];
   ReadIdentifier(this, identifier);
-  if (table) {
-    int found = FindSameChannel(identifier, true);
+  // Without the lock the entry stays; it passes on once this process ends.
+  if (table && lock.Held()) {
+    int found = FindSameChannel(identifier, kOwnOnly);
     // The rule never matches without an existing file (a directory channel,
     // a deleted file): then free our entry with exactly this identifier, or
     // it would block the channel for as long as this process runs.
@@ -383,7 +439,7 @@ TChannel* NCSelectChannelByFileName(const char* path, unsigned flags) {
       // test before either has written its entry.
       TTableLock lock;
       DWORD owner = 0;
-      if (NCChannelInUse(identifier, &owner)) {
+      if (!lock.Held() || NCChannelInUse(identifier, &owner)) {
         NCTrace("NCSelectChannelByFileName: Err. Channel is already selected.");
         NCSetModuleError(NCERR_IN_USE);
         delete channel;
@@ -442,6 +498,8 @@ NCAPI NCHANNEL WINAPI NCSelectChannelDirectly(char* identifier, unsigned flags) 
       NCNotify(NCEVENT_SELECTED, channel);
       return channel;
     }
+    // Held elsewhere: no other route may hand it out or hide why.
+    if (NCModuleError() == NCERR_IN_USE) return 0;
   }
   // The directory route is not built yet: it finds nothing.
   if (fields.hasFile) return NCSelectChannelByFileName(fields.file.c_str(), flags);
@@ -460,10 +518,13 @@ NCAPI int WINAPI NCDeselectChannel(NCHANNEL handle) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   channel->SetProp(&GUID_NC_MODIFIED_TIME, 0, &now, sizeof now);
-  if (channel->FileName() && channel->FileName()[0]) channel->WriteFile();
+  // The channel is released also when its file cannot be saved; the file
+  // then stays as it was, and the caller learns of it.
+  bool saved = !channel->FileName() || !channel->FileName()[0] || channel->WriteFile();
+  if (!saved) NCTrace("NCDeselectChannel: Err. Channel file %s not written.", channel->FileName());
   delete channel;
-  NCSetModuleError(NCERR_SUCCESS);
-  return 1;
+  NCSetModuleError(saved ? NCERR_SUCCESS : NCERR_WRITE_FILE);
+  return saved ? 1 : 0;
 }
 
 NCAPI int WINAPI NCIsChannelSelected(NCHANNEL handle) {

@@ -9,7 +9,7 @@
 enum {
   NC_RESERVATION_ENTRIES = 100,
   NC_IDENTIFIER_SIZE = 2048,   // text and terminator
-  NC_CHANNEL_IMAGE_SIZE = 2092
+  NC_CHANNEL_IMAGE_SIZE = 2084
 };
 
 #define NC_RESERVATION_SECTION "sharedchanneldataV_1"
@@ -22,6 +22,9 @@ struct ChannelReservationEntry {
   char Identifier[NC_IDENTIFIER_SIZE];
   // The owner's channel object at reservation time; nobody reads it.
   BYTE ChannelImage[NC_CHANNEL_IMAGE_SIZE];
+  // When the owner started: a process id that a newer process has taken
+  // over names another owner. Zero when unknown.
+  FILETIME OwnerStarted;
 };
 
 struct ChannelReservationTable {
@@ -35,6 +38,7 @@ static_assert(sizeof(ChannelReservationEntry) == 4144, "reservation entry is 414
 static_assert(offsetof(ChannelReservationEntry, ProcessId) == 0, "process id offset");
 static_assert(offsetof(ChannelReservationEntry, Identifier) == 4, "identifier offset");
 static_assert(offsetof(ChannelReservationEntry, ChannelImage) == 2052, "channel image offset");
+static_assert(offsetof(ChannelReservationEntry, OwnerStarted) == 4136, "owner start offset");
 static_assert(sizeof(ChannelReservationTable) == 414404, "reservation table is 414404 bytes");
 static_assert(offsetof(ChannelReservationTable, Entries) == 4, "first entry offset");
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -21,17 +22,22 @@ inline std::string ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
-inline std::string NewTestFolder(const char* stem) {
-  char temp[MAX_PATH];
-  if (!GetTempPathA(sizeof temp, temp)) return std::string();
+// A new folder in base (which ends with a backslash).
+inline std::string NewTestFolderIn(const std::string& base, const char* stem) {
   static int serial = 0;
   for (;;) {
     char name[64];
     snprintf(name, sizeof name, "%s_%lu_%lu_%d", stem, GetCurrentProcessId(), GetTickCount(), ++serial);
-    std::string dir = std::string(temp) + name;
+    std::string dir = base + name;
     if (CreateDirectoryA(dir.c_str(), nullptr)) return dir;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return std::string();
   }
+}
+
+inline std::string NewTestFolder(const char* stem) {
+  char temp[MAX_PATH];
+  if (!GetTempPathA(sizeof temp, temp)) return std::string();
+  return NewTestFolderIn(temp, stem);
 }
 
 // Holds a named mutex for as long as it lives: test programs of one prefix
@@ -53,4 +59,98 @@ class TTestLock {
   TTestLock& operator=(const TTestLock&) = delete;
   HANDLE mutex;
   bool held;
+};
+
+// The small disk that the test command mounts for failed writes, as the
+// drive that TELLARC_TEST_FULLDISK names. Test programs take turns at it.
+// Fill writes a filler file until the disk is full and then gives back
+// about `room` bytes; the filler and the test's folder go with the object.
+class TFullDisk {
+ public:
+  explicit TFullDisk(const char* stem) : lock("pxtest-fulldisk") {
+    const char* root = getenv("TELLARC_TEST_FULLDISK");
+    if (!root || !*root || !lock.Held()) return;
+    std::string base = root;
+    if (base[base.size() - 1] != '\\') base += '\\';
+    folder = NewTestFolderIn(base, stem);
+    filler = base + "filler.bin";
+    DeleteFileA(filler.c_str());  // one that a crashed run left behind
+  }
+  ~TFullDisk() {
+    Free();
+    if (!folder.empty()) RemoveTree(folder);
+  }
+  // Empty when the disk is not there: the test command mounts it as root.
+  const std::string& Folder() const { return folder; }
+  std::string Path(const std::string& name) const { return folder + "\\" + name; }
+
+  bool Fill(unsigned room = 0) {
+    Free();
+    HANDLE file = CreateFileA(filler.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    static char block[65536];
+    DWORD total = 0, error = 0;
+    for (DWORD chunk = sizeof block; chunk; chunk /= 4) {
+      DWORD done = 0;
+      while (WriteFile(file, block, chunk, &done, nullptr) && done == chunk) total += done;
+      error = GetLastError();
+      total += done;
+      SetFilePointer(file, total, nullptr, FILE_BEGIN);
+    }
+    bool full = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+    if (room) {
+      SetFilePointer(file, total > room ? total - room : 0, nullptr, FILE_BEGIN);
+      SetEndOfFile(file);
+    }
+    CloseHandle(file);
+    return full;
+  }
+  void Free() {
+    if (!filler.empty()) DeleteFileA(filler.c_str());
+  }
+  // Files whose names match the pattern, in the test's folder and below.
+  int Count(const char* pattern) const { return CountIn(folder, pattern); }
+
+  static int CountIn(const std::string& dir, const char* pattern) {
+    int n = 0;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((dir + "\\" + pattern).c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      do ++n;
+      while (FindNextFileA(find, &found));
+      FindClose(find);
+    }
+    find = FindFirstFileA((dir + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return n;
+    do {
+      std::string name = found.cFileName;
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
+        n += CountIn(dir + "\\" + name, pattern);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return n;
+  }
+  static void RemoveTree(const std::string& dir) {
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        std::string name = found.cFileName, path = dir + "\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          if (name != "." && name != "..") RemoveTree(path);
+        } else {
+          SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+          DeleteFileA(path.c_str());
+        }
+      } while (FindNextFileA(find, &found));
+      FindClose(find);
+    }
+    RemoveDirectoryA(dir.c_str());
+  }
+
+ private:
+  TFullDisk(const TFullDisk&) = delete;
+  TFullDisk& operator=(const TFullDisk&) = delete;
+  TTestLock lock;
+  std::string folder, filler;
 };

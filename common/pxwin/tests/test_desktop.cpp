@@ -502,4 +502,24 @@ TEST_F(DeskTest, WriteFailures) {
   EXPECT_EQ(ReadBytes(Path("old.dsk")).size(), 20u);
 }
 
+TEST_F(DeskTest, FullDiskKeepsTheOldFile) {
+  TFullDisk disk("pxdesk");
+  ASSERT_FALSE(disk.Folder().empty()) << "the test command mounts the small disk (TELLARC_TEST_FULLDISK)";
+  const std::string path = disk.Path("state.dsk");
+  TDeskTop old("PXD", "desk", 3);
+  for (int id = 1; id <= 40; ++id) PutText(old, id, Bytes(1000, 'o'));
+  ASSERT_EQ(old.Write(path.c_str()), 0);
+  const Bytes before = ReadBytes(path);
+  TDeskTop next("PXD", "desk", 3);
+  for (int id = 1; id <= 60; ++id) PutText(next, id, Bytes(1000, 'n'));
+  for (unsigned room : {0u, 8192u}) {
+    ASSERT_TRUE(disk.Fill(room)) << room;
+    EXPECT_EQ(next.Write(path.c_str()), 51) << room;
+    EXPECT_TRUE(ReadBytes(path) == before) << room << ": the old file is byte-identical";
+    EXPECT_EQ(disk.Count("~px*"), 0) << room;
+  }
+  disk.Free();
+  EXPECT_EQ(next.Write(path.c_str()), 0);
+}
+
 }  // namespace

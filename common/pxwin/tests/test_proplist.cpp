@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "pxprop.h"
+#include "pxfile.h"
+#include "pxtest_dir.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -564,6 +567,154 @@ TEST_F(PropFileTest, ReadWhileAnotherReaderHoldsFile) {
   EXPECT_EQ(list.Read(path.c_str(), 0), 1);
   EXPECT_EQ(GetText(list, kGuidA, 1), "shared");
   CloseHandle(other);
+}
+
+// ---------------------------------------------------------------------------
+// Saving through a new file
+
+// A list of about `size` bytes of values, each value filled with `fill`.
+TPropList* BigList(unsigned size, char fill) {
+  TPropList* list = new TPropList("BIG", 1);
+  std::string value(1000, fill);
+  for (unsigned i = 0; i * 1024 < size; ++i)
+    list->Set(&kGuidA, i, value.data(), (unsigned)value.size());
+  return list;
+}
+
+TEST(FullDisk, FailedWriteLeavesTheOldFileAsItWas) {
+  TFullDisk disk("pxprop");
+  ASSERT_FALSE(disk.Folder().empty()) << "the test command mounts the small disk (TELLARC_TEST_FULLDISK)";
+  struct Case {
+    unsigned room;       // bytes left free on the disk
+    unsigned newSize;    // size of the list written over the old file
+  } cases[] = {{0, 100 * 1024}, {0, 10}, {16 * 1024, 100 * 1024}, {64 * 1024, 200 * 1024}};
+  const std::string path = disk.Path("settings.prp");
+  std::unique_ptr<TPropList> old(BigList(100 * 1024, 'o'));
+  ASSERT_EQ(old->Write(path.c_str(), 7), 1);
+  const Bytes before = ReadBytes(path);
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    ASSERT_TRUE(disk.Fill(c.room)) << "case " << i;
+    std::unique_ptr<TPropList> next(BigList(c.newSize, 'n'));
+    EXPECT_EQ(next->Write(path.c_str(), 7), 0) << "case " << i << ": a write that cannot finish fails";
+    EXPECT_TRUE(ReadBytes(path) == before) << "case " << i << ": the old file is byte-identical";
+    EXPECT_EQ(disk.Count("~px*"), 0) << "case " << i << ": no new file is left behind";
+    TPropList back("BIG", 1);
+    EXPECT_EQ(back.Read(path.c_str(), 0), 1) << "case " << i;
+  }
+  disk.Free();
+  std::unique_ptr<TPropList> next(BigList(200 * 1024, 'n'));
+  EXPECT_EQ(next->Write(path.c_str(), 7), 1) << "with room again the same write succeeds";
+  EXPECT_EQ(disk.Count("~px*"), 0);
+}
+
+TEST_F(PropFileTest, SaveFileReplacesOnlyOnCommit) {
+  const std::string path = Temp.Path("target.bin");
+  WriteBytes(path, Bytes{'o', 'l', 'd'});
+  {
+    TSaveFile save;
+    ASSERT_EQ(save.Begin(path.c_str()), 1);
+    ASSERT_EQ(save.Write("new", 3), 1);
+    EXPECT_EQ(ReadBytes(path), (Bytes{'o', 'l', 'd'})) << "nothing changes before the commit";
+    save.Discard();
+  }
+  {
+    TSaveFile save;
+    ASSERT_EQ(save.Begin(path.c_str()), 1);
+    ASSERT_EQ(save.Write("abandoned", 9), 1);
+  }  // the destructor discards
+  EXPECT_EQ(ReadBytes(path), (Bytes{'o', 'l', 'd'}));
+  {
+    TSaveFile save;
+    ASSERT_EQ(save.Begin(path.c_str()), 1);
+    ASSERT_EQ(save.Write("new", 3), 1);
+    ASSERT_EQ(save.Commit(), 1);
+  }
+  EXPECT_EQ(ReadBytes(path), (Bytes{'n', 'e', 'w'}));
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA(Temp.Path("~px*").c_str(), &found);
+  EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "new files are gone after commit, discard and destruction";
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
+}
+
+TEST_F(PropFileTest, SaveFileRefusesWhatCannotBeReplaced) {
+  const std::string readOnly = Temp.Path("readonly.bin");
+  WriteBytes(readOnly, Bytes{'r'});
+  ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::string folder = Temp.Path("folder");
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  const std::string cases[] = {readOnly, folder, Temp.Path("no folder\\x.bin")};
+  for (const std::string& path : cases) {
+    TSaveFile save;
+    EXPECT_EQ(save.Begin(path.c_str()), 0) << path;
+    EXPECT_EQ(save.Commit(), 0) << path;
+    EXPECT_NE(save.LastError(), 0u) << path;
+  }
+  EXPECT_EQ(ReadBytes(readOnly), (Bytes{'r'}));
+  SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A reader that opened the file before the save keeps reading the old
+// contents, and does not keep the save from replacing it.
+TEST_F(PropFileTest, SaveReplacesAFileThatAReaderHoldsOpen) {
+  const std::string path = Temp.Path("held.prp");
+  TPropList first("HLD", 1);
+  ASSERT_EQ(first.Set(&kGuidA, 1, "first", 5), 1);
+  ASSERT_EQ(first.Write(path.c_str(), 0), 1);
+  const Bytes before = ReadBytes(path);
+  HANDLE reader = PxOpenForRead(path.c_str());
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  TPropList second("HLD", 1);
+  ASSERT_EQ(second.Set(&kGuidA, 1, "second", 6), 1);
+  EXPECT_EQ(second.Write(path.c_str(), 0), 1);
+  Bytes held(before.size() + 16);
+  DWORD got = 0;
+  ASSERT_TRUE(ReadFile(reader, held.data(), (DWORD)held.size(), &got, nullptr));
+  held.resize(got);
+  CloseHandle(reader);
+  EXPECT_TRUE(held == before) << "the open handle still reads the old file";
+  TPropList back("HLD", 1);
+  ASSERT_EQ(back.Read(path.c_str(), 0), 1);
+  EXPECT_EQ(GetText(back, kGuidA, 1), "second");
+}
+
+struct TSaveLoop {
+  std::string path;
+  volatile LONG done;
+  int failedWrites;
+};
+
+DWORD WINAPI SaveLoop(void* data) {
+  TSaveLoop* loop = static_cast<TSaveLoop*>(data);
+  std::unique_ptr<TPropList> a(BigList(16 * 1024, 'a')), b(BigList(8 * 1024, 'b'));
+  for (int i = 0; i < 60; ++i)
+    if (!(i % 2 ? b : a)->Write(loop->path.c_str(), 0)) ++loop->failedWrites;
+  InterlockedExchange(&loop->done, 1);
+  return 0;
+}
+
+TEST_F(PropFileTest, ReadsNeverFailWhileAnotherThreadSaves) {
+  TSaveLoop loop{Temp.Path("busy.prp"), 0, 0};
+  std::unique_ptr<TPropList> start(BigList(16 * 1024, 'a'));
+  ASSERT_EQ(start->Write(loop.path.c_str(), 0), 1);
+  HANDLE writer = CreateThread(nullptr, 0, SaveLoop, &loop, 0, nullptr);
+  ASSERT_NE(writer, (HANDLE)0);
+  int reads = 0, failures = 0;
+  while (!loop.done || reads == 0) {
+    TPropList list("BIG", 1);
+    ++reads;
+    if (!list.Read(loop.path.c_str(), 0)) {
+      ++failures;
+      continue;
+    }
+    char first = 0;
+    list.Get(&kGuidA, 0, &first, 1);
+    if (first != 'a' && first != 'b') ++failures;
+  }
+  WaitForSingleObject(writer, INFINITE);
+  CloseHandle(writer);
+  EXPECT_EQ(failures, 0) << "of " << reads << " reads";
+  EXPECT_EQ(loop.failedWrites, 0);
 }
 
 }  // namespace

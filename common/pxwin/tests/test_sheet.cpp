@@ -100,14 +100,21 @@ protected:
     TModelessDlg* child = dlg.GetChildDlg(page);
     return child ? child->Handle() : (HWND)0;
   }
-  // Posts a left click on the tab of that page (in the sheet dialog).
+  // A left click on the tab of that page (in the sheet dialog), handled
+  // before this returns.
   static void ClickTab(TSheetDlg& dlg, int page, int dy = 0) {
     TSheet* sheet = dlg.GetSheetCtrl();
     POINT p = {(sheet->TabPos(page) + sheet->TabPos(page + 1)) / 2,
                sheet->TabHeight() / 2 + dy};
     MapWindowPoints(sheet->Handle(), dlg.Handle(), &p, 1);
-    PostMessageA(dlg.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
-    PostMessageA(dlg.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    SendMessageA(dlg.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    SendMessageA(dlg.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+  }
+  // Makes the dialog active again when a window of another program took the
+  // activation; the dialog then puts back the focus it had.
+  static void Reactivate(TSheetDlg& dlg) {
+    if (GetActiveWindow() != dlg.Handle())
+      SetActiveWindow(dlg.Handle());
   }
   static void SetKeys(std::initializer_list<int> down) {
     BYTE keys[256] = {};
@@ -312,6 +319,9 @@ TEST_F(SheetTest, OkWhileAPageRefusesKeepsTheSheetOpen) {
   EXPECT_STREQ("uno", s.text[0]);
 }
 
+// A window of another program that starts meanwhile may take the
+// activation between steps: the dialog is made active again (which gives
+// back the focus it had) before each click and each look at the focus.
 TEST_F(SheetTest, MouseOnTheTabs) {
   Sheet3 s;
   TTestSheet dlg(nullptr, 3, IDC_SHEET, s.map);
@@ -323,31 +333,31 @@ TEST_F(SheetTest, MouseOnTheTabs) {
        for (int i = 0; i < 3; ++i)
          EXPECT_GT(sheet->TabPos(i + 1), sheet->TabPos(i) + 16) << "tab " << i;
        sheet->EnablePage(2, 0);
+       Reactivate(dlg);
        SetFocus(GetDlgItem(PageWnd(dlg, 0), IDC_PAGETEXT));
        EXPECT_EQ(0, sheet->HasFocus());
        ClickTab(dlg, 1);
      })
       .Settle()
       .Then([&] {
+        // The page takes the focus through a posted message.
+        Reactivate(dlg);
         EXPECT_EQ(1, dlg.GetPage());
         // The focus was in the page: it goes into the new page.
         EXPECT_EQ(GetDlgItem(PageWnd(dlg, 1), IDC_PAGETEXT), GetFocus());
-        ClickTab(dlg, 1);
       })
-      .Settle()
       .Then([&] {
+        Reactivate(dlg);
+        ClickTab(dlg, 1);
         EXPECT_EQ(1, dlg.GetPage());
         EXPECT_EQ(sheet->Handle(), GetFocus()) << "a click on the active tab";
         EXPECT_EQ(1, sheet->HasFocus());
-        ClickTab(dlg, 2);
       })
-      .Settle()
       .Then([&] {
+        Reactivate(dlg);
+        ClickTab(dlg, 2);
         EXPECT_EQ(1, dlg.GetPage()) << "a disabled tab";
         ClickTab(dlg, 0);
-      })
-      .Settle()
-      .Then([&] {
         EXPECT_EQ(0, dlg.GetPage());
         // The focus was on the tabs: it stays there.
         EXPECT_EQ(sheet->Handle(), GetFocus());
@@ -361,7 +371,7 @@ TEST_F(SheetTest, MouseOnTheTabs) {
       });
   LoopGuard guard(60000);
   EXPECT_EQ(IDCANCEL, dlg.Run());
-  EXPECT_EQ(9u, dlg.StepsRun());
+  EXPECT_EQ(5u, dlg.StepsRun());
 }
 
 TEST_F(SheetTest, PageWithoutTemplateCanBeSelected) {

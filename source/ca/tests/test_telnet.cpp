@@ -282,7 +282,8 @@ TEST_F(Telnet, RefusedOptionsLetTheEmulatorGoOn) {
 // A real telnet server from the distribution, started by the test run.
 TEST_F(Telnet, RealTelnetServerShowsItsLoginPrompt) {
   const char* portText = getenv("TELLARC_TEST_TELNETD_PORT");
-  if (!portText || !*portText) GTEST_SKIP() << "no telnet server was started for this run";
+  // The test command always starts one: its absence is a fault of the run.
+  ASSERT_TRUE(portText && *portText) << "no telnet server was started for this run (BusyBox telnetd)";
   TTestChannel channel(Protocol("telnet.prt"));
   ASSERT_EQ(1, COMMStartUp(channel, 8, events));
   ASSERT_EQ(1, COMMOpen(channel, (std::string("127.0.0.1,") + portText).c_str())) << Describe(ErrorOf(channel));

@@ -1,5 +1,6 @@
 // px-test: own-main
-// Passwords of a login never reach the trace: a child process runs a login
+// Passwords of a login never reach the trace or the raw traffic log: a
+// child process runs a login
 // with a wrong hidden password, a restart and the operator's answer, with
 // the trace at its most detailed; the parent then reads the trace file.
 #include <gtest/gtest.h>
@@ -24,6 +25,16 @@ std::string ExeFolder() {
   if (length == 0 || length >= sizeof path) return std::string();
   PathRemoveFileSpecA(path);
   return path;
+}
+
+// The raw traffic log of the channel with caller value 1.
+std::string RawLogFile() {
+  char path[MAX_PATH];
+  if (FAILED(SHGetFolderPathA(0, CSIDL_PERSONAL, 0, 0, path))) return std::string();
+  std::string documents = path;
+  if (PathAppendA(path, "Tellarc") && PathAppendA(path, "LogFiles") && PathIsDirectoryA(path))
+    return std::string(path) + "\\RawLog1.log";
+  return documents + "\\RawLog1.log";
 }
 
 // Where the trace object of a program in `folder` puts its file.
@@ -91,7 +102,8 @@ int RunLoginChild(int port) {
     TLeChannel channel("telnet.prt",
                        {SettingsProperty(Settings(true, false, true, true)), TextProperty(GUID_LE_LOGIN_SCRIPT, 0, script)});
     std::string open = "127.0.0.1," + std::to_string(port);
-    if (CAStartUp(channel, 1, events) == 1 && CAOpen(channel, open.c_str()) == 1) {
+    // The raw traffic log records the login too (RawLog1.log).
+    if (CAStartUp(channel, 1, events) == 1 && CAMode(channel, 4, 1) == 1 && CAOpen(channel, open.c_str()) == 1) {
       std::string seen = RunLogin(channel, events, 90000, [] { AnswerDialog("SYSTEM", kRight); });
       bool clean = seen.find(kRight) == std::string::npos && seen.find(kWrong) == std::string::npos;
       result = events.Has(LOGIN_STOP) && !events.Has(LOGIN_FAILED) && clean ? 0 : 4;
@@ -136,6 +148,14 @@ TEST(Secrets, PasswordsNeverReachTheTrace) {
   ASSERT_NE(std::string::npos, text.find("Clearing Response")) << text;
   for (const std::string& secret : {std::string(kWrong), std::string(kRight), ComplementOf(kWrong)})
     EXPECT_EQ(std::string::npos, text.find(secret)) << "a password in the trace";
+
+  // The raw log holds the traffic as sent, but the hidden responses masked.
+  std::string raw = ReadFileBytes(RawLogFile());
+  DeleteFileA(RawLogFile().c_str());
+  ASSERT_NE(std::string::npos, raw.find("SYSTEM")) << "the raw log ran: " << RawLogFile();
+  EXPECT_NE(std::string::npos, raw.find("\x18********")) << "the passwords appear as masks";
+  for (const std::string& secret : {std::string(kWrong), std::string(kRight), ComplementOf(kWrong)})
+    EXPECT_EQ(std::string::npos, raw.find(secret)) << "a password in the raw log";
 }
 
 }  // namespace

@@ -112,9 +112,12 @@ inline TPropList* ReadChannelFile(const std::string& path) {
 // of its own for its lifetime, then puts the old value back.
 class TChannelDirectory {
  public:
-  explicit TChannelDirectory(const char* stem) : lock("pxtest-nc-registry") {
+  // base: the folder to make it in (ending with a backslash); the temp
+  // folder when empty.
+  explicit TChannelDirectory(const char* stem, const std::string& base = std::string())
+      : lock("pxtest-nc-registry") {
     had = RegReadValue(HKEY_CURRENT_USER, kKey, 0, old, sizeof old) != 0;
-    folder = NewFolder(stem);
+    folder = base.empty() ? NewFolder(stem) : NewTestFolderIn(base, stem);
     RegWriteValue(HKEY_CURRENT_USER, kKey, 0, folder.c_str(), REG_SZ);
   }
   ~TChannelDirectory() {

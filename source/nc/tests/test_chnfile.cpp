@@ -378,6 +378,87 @@ TEST(Rename, MovedFileGetsItsIdentityBeforeRenaming) {
   EXPECT_EQ(path + ";host7;70", TextOf(*list, GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID));
 }
 
+TEST(Rename, FileWithANumberCanKeepItsOwnName) {
+  // "x (1).chn" renamed to "x" while "x.chn" exists: the first free name is
+  // its own, since the old file is given up by the rename.
+  std::string folder = NewFolder("ncfile_renameown");
+  std::string path = folder + "\\x (1).chn";
+  ASSERT_TRUE(WriteChannelFile(path, "x (1)"));
+  ASSERT_TRUE(WriteChannelFile(folder + "\\x.chn", "other"));
+  char name[100] = "x";
+  char newPath[MAX_PATH] = "";
+  ASSERT_EQ(1, nc::NCRenameChannel(path.c_str(), name, newPath));
+  EXPECT_EQ(0, lstrcmpiA(path.c_str(), newPath)) << newPath;
+  EXPECT_STREQ("x (1)", name);
+  EXPECT_TRUE(FileExists(path));
+  EXPECT_FALSE(FileExists(folder + "\\x (2).chn"));
+}
+
+// ------------------------------------------------------------ failed writes
+
+// On a full disk every writer of channel files fails, says so, and leaves
+// the files as they were.
+TEST(FullDisk, EveryWriterKeepsTheChannelFiles) {
+  TFullDisk disk("ncfull");
+  ASSERT_FALSE(disk.Folder().empty()) << "the test command mounts the small disk (TELLARC_TEST_FULLDISK)";
+  TChannelDirectory directory("chn", disk.Folder() + "\\");
+  const std::string a = directory.Path("a.chn"), b = directory.Path("b.chn"), moved = directory.Path("moved.chn");
+  ASSERT_TRUE(WriteChannelFile(a, "a"));
+  ASSERT_TRUE(WriteChannelFile(b, "b"));
+  ASSERT_TRUE(WriteChannelFile(moved, "moved", "C:\\elsewhere\\moved.chn"));
+  const std::string aBytes = ReadBytes(a), bBytes = ReadBytes(b), movedBytes = ReadBytes(moved);
+  ASSERT_TRUE(disk.Fill(0));
+
+  // Release: the channel goes, the file stays, the caller is told.
+  NCHANNEL channel = OpenChannel(a);
+  ASSERT_TRUE(channel != 0);
+  EXPECT_EQ(0, nc::NCDeselectChannel(channel));
+  EXPECT_EQ((DWORD)NCERR_WRITE_FILE, nc::NCGetLastError(0));
+  EXPECT_EQ(aBytes, ReadBytes(a));
+
+  // Writing the properties.
+  channel = OpenChannel(b);
+  ASSERT_TRUE(channel != 0);
+  EXPECT_EQ(0, nc::NCWritePropertiesToFile(channel, 0, 1));
+  EXPECT_EQ((DWORD)NCERR_WRITE_FILE, nc::NCGetLastError(channel));
+  EXPECT_EQ(bBytes, ReadBytes(b));
+  EXPECT_EQ(0, nc::NCDeselectChannel(channel));
+  EXPECT_EQ(bBytes, ReadBytes(b));
+
+  // Rename: neither the old file goes nor a new one stays.
+  char name[100] = "renamed";
+  char newPath[MAX_PATH] = "";
+  EXPECT_EQ(0, nc::NCRenameChannel(a.c_str(), name, newPath));
+  EXPECT_EQ((DWORD)NCERR_WRITE_FILE, nc::NCGetLastError(0));
+  EXPECT_EQ(aBytes, ReadBytes(a));
+  EXPECT_FALSE(FileExists(directory.Path("renamed.chn")));
+
+  // Clone.
+  EXPECT_EQ(0, nc::NCCloneChannelFile(a.c_str(), newPath, 0));
+  EXPECT_EQ((DWORD)NCERR_WRITE_FILE, nc::NCGetLastError(0));
+  EXPECT_FALSE(FileExists(directory.Path("a (1).chn")));
+
+  // A moved file is read (and would be repaired): the channel is there, the
+  // file is left as it was until it can be written.
+  channel = OpenChannel(moved);
+  ASSERT_TRUE(channel != 0) << "reading does not depend on the repair";
+  char stored[MAX_PATH] = "";
+  nc::NCGetProp(channel, &GUID_NC_CHANNEL_ID, NCPROP_FILENAME, stored, sizeof stored - 1);
+  EXPECT_EQ(0, lstrcmpiA(moved.c_str(), stored));
+  EXPECT_EQ(movedBytes, ReadBytes(moved));
+  EXPECT_EQ(0, nc::NCDeselectChannel(channel));
+  EXPECT_EQ(movedBytes, ReadBytes(moved));
+  EXPECT_EQ(0, disk.Count("~px*")) << "no new file is left behind";
+
+  // With room again the rename goes through, the new file before the old
+  // one is removed.
+  disk.Free();
+  strcpy(name, "renamed");
+  ASSERT_EQ(1, nc::NCRenameChannel(a.c_str(), name, newPath));
+  EXPECT_FALSE(FileExists(a));
+  EXPECT_TRUE(FileExists(directory.Path("renamed.chn")));
+}
+
 // -------------------------------------------------------------------- Vorpa
 
 TEST(Vorpa, IdentifierWithoutChannelYieldsNothing) {

@@ -64,7 +64,8 @@ TEST(ErrorTexts, EveryCodeHasItsText) {
                          "There is no connection Resource Manager server",
                          "SetTimer failed",
                          "RegOpenKey failed",
-                         "RegQueryValue failed"};
+                         "RegQueryValue failed",
+                         "The channel file could not be written"};
   for (int code = 0; code < (int)(sizeof texts / sizeof texts[0]); ++code) {
     char text[256] = "";
     EXPECT_EQ(1, nc::NCFormatError(code, text, sizeof text, 0)) << "code " << code;
@@ -79,7 +80,7 @@ TEST(ErrorTexts, UnknownCodesAndSmallBuffers) {
     int result;
     const char* text;
   } cases[] = {
-      {19, 100, 0, ""},  {-1, 100, 0, ""},      {-512, 100, 0, ""}, {100000, 100, 0, ""},
+      {20, 100, 0, ""},  {-1, 100, 0, ""},      {-512, 100, 0, ""}, {100000, 100, 0, ""},
       {0, 8, 1, "Success"}, {0, 5, 1, "Succ"}, {10, 2, 1, "T"},
   };
   for (const Case& c : cases) {

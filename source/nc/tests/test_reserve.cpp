@@ -142,8 +142,8 @@ class TTableView {
  public:
   TTableView() {
     api::Proc("NCGetLastError");  // the library maps the table when loaded
-    section = OpenFileMappingA(FILE_MAP_READ, FALSE, "sharedchanneldataV_1");
-    if (section) table = (const Table*)MapViewOfFile(section, FILE_MAP_READ, 0, 0, sizeof(Table));
+    section = OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, "sharedchanneldataV_1");
+    if (section) table = (Table*)MapViewOfFile(section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(Table));
     mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, "NCMainMutex");
   }
   ~TTableView() {
@@ -167,6 +167,21 @@ class TTableView {
     Unlock();
     return owners;
   }
+  // Adds an entry as a process of the suite would, with the owner's start.
+  bool Add(DWORD processId, const std::string& identifier, FILETIME started) {
+    Lock();
+    bool added = table && table->Count >= 0 && table->Count < 100;
+    if (added) {
+      TableEntry& entry = table->Entries[table->Count];
+      memset(&entry, 0, sizeof entry);
+      entry.ProcessId = processId;
+      lstrcpynA(entry.Identifier, identifier.c_str(), sizeof entry.Identifier);
+      memcpy(entry.Image + 2084, &started, sizeof started);
+      ++table->Count;
+    }
+    Unlock();
+    return added;
+  }
   const TableEntry* Find(const std::string& identifier) {
     for (LONG i = 0; table && i < table->Count && i < 100; ++i)
       if (!_stricmp(table->Entries[i].Identifier, identifier.c_str())) return &table->Entries[i];
@@ -182,7 +197,7 @@ class TTableView {
   }
   HANDLE section = 0;
   HANDLE mutex = 0;
-  const Table* table = 0;
+  Table* table = 0;
 };
 
 // Holds the test mutex for shared registry values and puts a value back.
@@ -312,6 +327,17 @@ int ChildHold(char** argv) {
   return 2;
 }
 
+// Takes the table's mutex and keeps it until killed.
+int ChildHoldLock(char** argv) {
+  std::string tag = argv[2];
+  HANDLE ready = OpenNamedEvent(EventName(tag, "ready"));
+  HANDLE mutex = CreateMutexA(0, FALSE, "NCMainMutex");
+  if (!ready || !mutex || WaitForSingleObject(mutex, 60000) != WAIT_OBJECT_0) return 0x20000000;
+  SetEvent(ready);
+  Sleep(300000);
+  return 2;
+}
+
 std::string NewTag() {
   static int n;
   char tag[64];
@@ -324,6 +350,20 @@ bool StartHolder(TChild& child, const std::string& identifier) {
   std::string tag = NewTag();
   HANDLE ready = CreateEventA(0, TRUE, FALSE, EventName(tag, "ready").c_str());
   bool ok = StartChild(child, "--child-hold " + tag + " \"" + identifier + "\"");
+  if (ok) {
+    HANDLE waits[2] = {ready, child.info.hProcess};
+    ok = WaitForMultipleObjects(2, waits, FALSE, 60000) == WAIT_OBJECT_0;
+  }
+  CloseHandle(ready);
+  return ok;
+}
+
+// Starts a child that runs `mode` with a tag and waits for its "ready"
+// event; false when it ended first.
+bool StartReadyChild(TChild& child, const char* mode, const std::string& rest = std::string()) {
+  std::string tag = NewTag();
+  HANDLE ready = CreateEventA(0, TRUE, FALSE, EventName(tag, "ready").c_str());
+  bool ok = StartChild(child, std::string(mode) + " " + tag + rest);
   if (ok) {
     HANDLE waits[2] = {ready, child.info.hProcess};
     ok = WaitForMultipleObjects(2, waits, FALSE, 60000) == WAIT_OBJECT_0;
@@ -395,7 +435,7 @@ TEST(Reservation, TwoProcessesContendAndExactlyOneWins) {
   CloseHandle(quit);
 }
 
-TEST(Reservation, KilledOwnerLeavesChannelSelectableByFileButRegistered) {
+TEST(Reservation, KilledOwnerPassesTheChannelOnByPathAndByStem) {
   TTableView view;
   const char* directoryFields = ";cn=ne1,o=x;host1;389";
   TChannelFile file = NewChannel(directoryFields);
@@ -405,36 +445,125 @@ TEST(Reservation, KilledOwnerLeavesChannelSelectableByFileButRegistered) {
   std::string byFile = file.path + ";cn=ne2,o=x;host1;389";
   TChild child;
   ASSERT_TRUE(StartHolder(child, file.path));
-  DWORD childId = child.info.dwProcessId;
 
-  // Alive: both the registered test and the in-use test refuse.
-  EXPECT_TRUE(Select(file.path, 0) == 0);
-  EXPECT_EQ((DWORD)NCERR_IN_USE, api::NCGetLastError(0));
-  EXPECT_EQ(0, Reserved(byFile));
-  EXPECT_TRUE(Select(byFile, 0) == 0) << "opening by file name while the owner runs";
-  EXPECT_EQ((DWORD)NCERR_IN_USE, api::NCGetLastError(0));
-  EXPECT_TRUE(Select(file.stem, 0) == 0);
+  // Alive: every route refuses, and each says the channel is in use.
+  for (const std::string& way : {file.path, byFile, file.stem}) {
+    EXPECT_TRUE(Select(way, 0) == 0) << way;
+    EXPECT_EQ((DWORD)NCERR_IN_USE, api::NCGetLastError(0)) << way;
+  }
+  EXPECT_EQ(1, Reserved(file.path));
 
   ASSERT_TRUE(TerminateProcess(child.info.hProcess, 9));
   child.Wait();
   child.Close();  // no handle may keep the dead process open
 
-  EXPECT_EQ(1, Reserved(file.path));
-  EXPECT_TRUE(Select(file.path, 0) == 0) << "the registered test ignores the owner";
-  EXPECT_EQ((DWORD)NCERR_IN_USE, api::NCGetLastError(0));
-
-  NCHANNEL channel = Select(byFile, 0);
-  ASSERT_TRUE(channel != 0) << "a dead owner no longer blocks opening by file name; error "
-                            << api::NCGetLastError(0);
-  NCHANNEL again = Select(file.stem, NCSEL_NORESERVE);
-  EXPECT_TRUE(again != 0);
-  if (again) api::NCDeselectChannel(again);
+  EXPECT_EQ(0, Reserved(file.path)) << "a dead owner holds nothing";
+  NCHANNEL channel = Select(file.path, 0);
+  ASSERT_TRUE(channel != 0) << "error " << api::NCGetLastError(0);
   EXPECT_EQ(1, api::NCIsChannelSelected(channel));
   std::vector<DWORD> owners = view.OwnersOf(identifier);
-  ASSERT_EQ(1u, owners.size()) << "the stale entry stays and no second one is added";
-  EXPECT_EQ(childId, owners[0]);
+  ASSERT_EQ(1u, owners.size()) << "the dead owner's entry is taken over, not doubled";
+  EXPECT_EQ(GetCurrentProcessId(), owners[0]);
+  EXPECT_TRUE(Select(file.stem, 0) == 0) << "now this process holds it";
+  EXPECT_EQ((DWORD)NCERR_IN_USE, api::NCGetLastError(0));
   EXPECT_EQ(1, api::NCDeselectChannel(channel));
-  EXPECT_EQ(1u, view.OwnersOf(identifier).size()) << "release removes only this process's entries";
+  EXPECT_TRUE(view.OwnersOf(identifier).empty());
+}
+
+// A holder killed at once, or some time after it took the channel, leaves
+// it to exactly one of several processes that want it, by path or by stem.
+TEST(Reservation, KilledHolderLeavesTheChannelToExactlyOneContender) {
+  struct Case {
+    DWORD killAfter;  // ms between the holder's selection and its death
+    bool byStem;
+  } cases[] = {{0, false}, {1500, true}};
+  TTableView view;
+  int row = 0;
+  for (const Case& c : cases) {
+    TChannelFile file = NewChannel();
+    TChild holder;
+    ASSERT_TRUE(StartHolder(holder, file.path)) << "row " << row;
+    if (c.killAfter) Sleep(c.killAfter);
+    ASSERT_TRUE(TerminateProcess(holder.info.hProcess, 9));
+    holder.Close();  // not waited for: the dead process may still be openable
+
+    const int kContenders = 3;
+    TChild children[kContenders];
+    std::vector<HANDLE> go, ready, quit;
+    for (int i = 0; i < kContenders; ++i) {
+      std::string tag = NewTag();
+      go.push_back(CreateEventA(0, TRUE, FALSE, EventName(tag, "go").c_str()));
+      ready.push_back(CreateEventA(0, TRUE, FALSE, EventName(tag, "ready").c_str()));
+      quit.push_back(CreateEventA(0, TRUE, FALSE, EventName(tag, "quit").c_str()));
+      // Half of them name the channel the other way.
+      const std::string& way = (c.byStem == (i % 2 == 0)) ? file.stem : file.path;
+      ASSERT_TRUE(StartChild(children[i], "--child-race " + tag + " \"" + way + "\"")) << "row " << row;
+    }
+    for (HANDLE event : go) SetEvent(event);
+    for (int i = 0; i < kContenders; ++i) {
+      HANDLE waits[2] = {ready[i], children[i].info.hProcess};
+      ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, waits, FALSE, 60000)) << "row " << row << " child " << i;
+    }
+    std::vector<DWORD> owners = view.OwnersOf(file.path);
+    for (HANDLE event : quit) SetEvent(event);
+    int winners = 0;
+    DWORD winner = 0;
+    for (int i = 0; i < kContenders; ++i) {
+      DWORD code = children[i].Wait();
+      ASSERT_NE(0xFFFFFFFFu, code) << "row " << row << " child " << i;
+      EXPECT_EQ(0u, code & 0x60000000u) << "row " << row << " child " << i << ": a loss answers 10";
+      if (code & 1) {
+        ++winners;
+        winner = children[i].info.dwProcessId;
+      }
+    }
+    EXPECT_EQ(1, winners) << "row " << row << ": exactly one running process holds the channel";
+    ASSERT_EQ(1u, owners.size()) << "row " << row;
+    EXPECT_EQ(winner, owners[0]) << "row " << row;
+    for (HANDLE event : go) CloseHandle(event);
+    for (HANDLE event : ready) CloseHandle(event);
+    for (HANDLE event : quit) CloseHandle(event);
+    ++row;
+  }
+}
+
+// A process id that a newer process has taken does not make the old entry
+// live: the start time tells them apart.
+TEST(Reservation, EntryOfAReusedProcessIdIsTakenOver) {
+  TTableView view;
+  TChannelFile file = NewChannel();
+  FILETIME longAgo = {1, 0};
+  ASSERT_TRUE(view.Add(GetCurrentProcessId(), file.path, longAgo));
+  EXPECT_EQ(0, Reserved(file.path));
+  NCHANNEL channel = Select(file.path, 0);
+  ASSERT_TRUE(channel != 0) << "error " << api::NCGetLastError(0);
+  std::vector<DWORD> owners = view.OwnersOf(file.path);
+  ASSERT_EQ(1u, owners.size());
+  EXPECT_EQ(GetCurrentProcessId(), owners[0]);
+  EXPECT_EQ(1, api::NCDeselectChannel(channel));
+  EXPECT_TRUE(view.OwnersOf(file.path).empty());
+}
+
+// A process that hangs while it holds the table's lock makes a selection
+// fail after one bounded wait, never go ahead unprotected; one that dies
+// holding it does not stop anybody.
+TEST(Reservation, HungLockHolderFailsTheSelectionAndADeadOneDoesNot) {
+  TTableView view;
+  TChannelFile file = NewChannel();
+  TChild holder;
+  ASSERT_TRUE(StartReadyChild(holder, "--child-hold-lock"));
+  NCHANNEL channel = Select(file.path, 0);
+  EXPECT_TRUE(channel == 0) << "no channel without the table";
+  EXPECT_EQ((DWORD)NCERR_IN_USE, api::NCGetLastError(0));
+  if (channel) api::NCDeselectChannel(channel);
+
+  ASSERT_TRUE(TerminateProcess(holder.info.hProcess, 9));
+  holder.Wait();
+  holder.Close();
+  channel = Select(file.path, 0);
+  ASSERT_TRUE(channel != 0) << "an abandoned lock passes on; error " << api::NCGetLastError(0);
+  EXPECT_EQ(1u, view.OwnersOf(file.path).size());
+  EXPECT_EQ(1, api::NCDeselectChannel(channel));
 }
 
 TEST(Reservation, SameChannelTwiceInOneProcessWithFlag1) {
@@ -744,6 +873,7 @@ TEST(Reservation, DeletedFileIsNoLongerReserved) {
 int main(int argc, char** argv) {
   if (argc > 3 && !strcmp(argv[1], "--child-race")) return ChildRace(argc, argv);
   if (argc > 3 && !strcmp(argv[1], "--child-hold")) return ChildHold(argv);
+  if (argc > 2 && !strcmp(argv[1], "--child-hold-lock")) return ChildHoldLock(argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

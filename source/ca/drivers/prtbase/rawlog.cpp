@@ -39,3 +39,14 @@ void TRawLog::Write(BYTE marker, const void* data, int length) {
   WriteFile(file, &marker, 1, &written, 0);
   if (data && length > 0) WriteFile(file, data, (DWORD)length, &written, 0);
 }
+
+void TRawLog::WriteMasked(BYTE marker, const void* data, int length) {
+  if (!file || !data || length <= 0) {
+    Write(marker, 0, 0);
+    return;
+  }
+  std::string masked(static_cast<const char*>(data), (size_t)length);
+  for (char& c : masked)
+    if (c != '\r' && c != '\n') c = '*';
+  Write(marker, masked.data(), length);
+}

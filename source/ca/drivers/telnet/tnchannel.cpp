@@ -66,6 +66,7 @@ TChannel::TChannel()
       noDelay(0),
       rawLogAtStart(0),
       showNegotiation(0),
+      hiddenWrite(0),
       receiveCount(0),
       targetKnown(0),
       ravix20(0),
@@ -200,6 +201,12 @@ int TChannel::Mode(int mode, int value) {
       return 0;
     case 5:
       return flag(spareFlag);
+    case PROTOCOL_MODE_HIDDEN_WRITE:
+      if (value == 0 || value == 1) {
+        hiddenWrite = value;
+        return 1;
+      }
+      return value == 2 ? hiddenWrite : 0;
     case 7:
       if (value == 0 || value == 1) {
         showNegotiation = value;

@@ -121,6 +121,7 @@ class TChannel : public TBaseChannel, public TMSP_Protocol_Base {
   int noDelay;
   int rawLogAtStart;
   int showNegotiation;
+  int hiddenWrite;  // the writes carry a hidden response: logged masked
   BYTE receiveBuffer[RECEIVE_BUFFER_SIZE];
   int receiveCount;
   char hostName[80];

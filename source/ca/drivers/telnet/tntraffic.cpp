@@ -132,7 +132,10 @@ int TChannel::SendBytes(const BYTE* data, int length, bool filter) {
       out = expanded;
     }
   }
-  rawLog.Write(0x18, out, (int)outLength);
+  if (hiddenWrite)
+    rawLog.WriteMasked(0x18, out, (int)outLength);
+  else
+    rawLog.Write(0x18, out, (int)outLength);
   int result = SendPieces(out, (int)outLength);
   delete[] heap;
   return result;
