@@ -7,9 +7,14 @@
 #include "precondition.h"
 #include "scanner.h"
 
-// A damaged model can make reductions go round in a cycle without ever
-// shifting; past this many in a row the parse is given up as a syntax error.
-static const int kMaxReductionsPerShift = 1000000;
+// Reductions take no token, and column and fixed-field tokens may take no
+// text, so a damaged table could go round for ever without reading on.
+// Between two shifts that read on, a real parse pops at most its stack, and
+// between pops it goes through each production only a few times; past that
+// bound the parse ends as a syntax error.
+static long long IdleBound(int depth, int productions) {
+  return ((long long)depth + 2) * ((long long)productions + 1) * 4 + 1000;
+}
 
 PDI_Hide::PDI_Hide(PPMGrammar& grammar, std::istream& in) : grammarM(grammar) {
   scannerM = new PDI_Scanner(grammar.terminals(), grammar.noOfTerminals(), grammar.option(),
@@ -158,16 +163,31 @@ bool PDI_Hide::reduce(const PPMProduction& p, PDI_User* user) {
   return true;
 }
 
-void PDI_Hide::defaultReductions(const PDI_Token& token, PDI_User* user) {
+bool PDI_Hide::shifted() {
+  int line = scannerM->lineNumber(), position = scannerM->position();
+  if (line == idleLineM && position == idlePositionM) return mayReduce();
+  idleLineM = line;
+  idlePositionM = position;
+  idleM = 0;
+  idleBoundM = IdleBound(depthM, grammarM.noOfProductions());
+  return true;
+}
+
+bool PDI_Hide::mayReduce() { return ++idleM <= idleBoundM; }
+
+// False when the reductions went on past the bound: the parse is over.
+bool PDI_Hide::defaultReductions(const PDI_Token& token, PDI_User* user) {
   while (grammarM.noLookahead(statesM[depthM - 1])) {
     PPMProduction info{};
     int target = 0;
     char action = grammarM.lookup(statesM[depthM - 1], token.symbol, target, &info);
+    if (action == 'R' && !mayReduce()) return false;
     bool reduced = action == 'R' && reduce(info, user);
     if (!reduced) setOutcome(PDI_SYNTAX_ERROR, __LINE__);
     countReduction(user, 200);
-    if (!reduced) return;
+    if (!reduced) return true;
   }
+  return true;
 }
 
 reduced_rule* PDI_Hide::run(PDI_User* user) {
@@ -183,13 +203,13 @@ reduced_rule* PDI_Hide::run(PDI_User* user) {
   push(0, bottom);
 
   PDI_Token token;
-  int sinceShift = 0;
+  idleBoundM = IdleBound(depthM, grammarM.noOfProductions());
   if (scannerM->next(token)) {
     for (;;) {
       PPMProduction info{};
       int target = 0;
       char action = grammarM.lookup(statesM[depthM - 1], token.symbol, target, &info);
-      if (action == 'R' && ++sinceShift > kMaxReductionsPerShift) action = 'E';
+      if (action == 'R' && !mayReduce()) action = 'E';
       if (action == 'A') {
         reduce(info, user);
         PDI_FreeTokenValue(static_cast<PDI_TokenValue*>(token.value), token.code);
@@ -210,8 +230,11 @@ reduced_rule* PDI_Hide::run(PDI_User* user) {
         return rootM;
       }
       push(state, token);
-      sinceShift = 0;
-      defaultReductions(token, user);
+      if (!shifted() || !defaultReductions(token, user)) {
+        setOutcome(PDI_SYNTAX_ERROR, __LINE__);
+        freeStack();
+        return rootM;
+      }
       if (!scannerM->next(token)) break;
     }
   }

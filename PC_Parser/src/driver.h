@@ -59,9 +59,13 @@ private:
   void push(int state, const PDI_Token& entry);
   bool reduce(const PPMProduction& production, PDI_User* user);
   reduced_rule* build(int lhs, int length);
-  void defaultReductions(const PDI_Token& token, PDI_User* user);
+  bool defaultReductions(const PDI_Token& token, PDI_User* user);
   void freeStack();
   void countReduction(PDI_User* user, int every);
+  // Steps since the scanner last read on are counted against a bound;
+  // false past it.
+  bool shifted();
+  bool mayReduce();
 
   PDI_Scanner* scannerM;
   PPMGrammar& grammarM;
@@ -74,4 +78,8 @@ private:
   PDI_Token* valuesM = nullptr;
   int depthM = 0;
   int reductionsM = 0;
+  long long idleM = 0;
+  long long idleBoundM = 0;
+  int idleLineM = -1;
+  int idlePositionM = -1;
 };

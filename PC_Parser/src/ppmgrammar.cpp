@@ -319,10 +319,7 @@ bool PPMGrammar::Reader::readEntry(int& previous_state) {
     const Cell* row = g.cellsM + (long long)state * noOfSymbolsM;
     for (int n = 0; n < noOfSymbolsM && allErrors; ++n)
       if (row[n].action != Entry::error) allErrors = false;
-    DefaultCell& cell = g.defaultsM[state];
-    cell.symbol = allErrors ? PPM_DEFAULT_ALWAYS : PPM_DEFAULT_ON_ERROR;
-    cell.action = Entry::reduce;
-    cell.target = production;
+    g.setDefaultReduction(state, production, allErrors);
     nothingAfter();
     return true;
   }
@@ -363,7 +360,7 @@ bool PPMGrammar::Reader::readEntry(int& previous_state) {
     default:
       check(false, "false", __LINE__);
   }
-  g.store(*entry);
+  g.setEntry(entry->state, entry->symbol, entry->action, entry->target);
   delete entry;
   nothingAfter();
   return true;
@@ -409,6 +406,7 @@ void PPMGrammar::Reader::read() {
   int previous_state = -1;
   while (readEntry(previous_state)) {
   }
+  PPM_CHECK_TEXT(g.reductionsEnd(), "reductionsEnd()");
 
   g.buildTerminalList();
   PPM_CHECK_TEXT(g.linefeedsPlaceM != 0, "linefeedsPlace != 0");
@@ -517,11 +515,18 @@ void PPMGrammar::buildTerminalList() {
   noOfTerminalsM = n;
 }
 
-void PPMGrammar::store(const Entry& entry) {
-  Cell& cell = cellsM[(long long)entry.state * noOfSymbolsM + entry.symbol];
-  cell.action = entry.action;
-  cell.target = entry.target;
+void PPMGrammar::setEntry(int state, int symbol, char action, int target) {
+  if (state < 0 || state >= noOfStatesM || symbol < 0 || symbol >= noOfSymbolsM) return;
+  Cell& cell = cellsM[(long long)state * noOfSymbolsM + symbol];
+  cell.action = action;
+  cell.target = target;
 }
+
+void PPMGrammar::setDefaultReduction(int state, int production, bool always) {
+  if (state < 0 || state >= noOfStatesM) return;
+  defaultsM[state] = {always ? PPM_DEFAULT_ALWAYS : PPM_DEFAULT_ON_ERROR, Entry::reduce, production};
+}
+
 
 char PPMGrammar::lookup(int state, int symbol, int& target, PPMProduction* info) const {
   target = PPM_NO_DEFAULT;

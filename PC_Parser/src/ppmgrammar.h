@@ -246,6 +246,12 @@ public:
 
   void write(std::ostream& out) const;
 
+  // Table editing for grammars built in memory (the reader fills its tables
+  // the same way); no checks beyond the table's bounds.
+  void setEntry(int state, int symbol, char action, int target);
+  // A default reduction: on every token (always), else where the cell is "E".
+  void setDefaultReduction(int state, int production, bool always);
+
   int version() const { return Version; }
   int noOfStates() const { return noOfStatesM; }
   int noOfSymbols() const { return noOfSymbolsM; }
@@ -283,11 +289,15 @@ private:
 
   class Reader;
   friend class Reader;
+  class ReductionGraph;
+
+  // False when some token can make the driver reduce without end: a chain
+  // of reductions that comes back to a state without the stack shrinking.
+  bool reductionsEnd() const;
 
   void makeTables(int states, int symbols, int productions, int maxTokenCode);
   void makeLineFeedSymbol(int number);
   void buildTerminalList();
-  void store(const Entry& entry);
   void fail(const char* expression, int line);
 
   int Version = -1;
