@@ -529,20 +529,7 @@ void PPMGrammar::setDefaultReduction(int state, int production, bool always) {
 
 
 char PPMGrammar::lookup(int state, int symbol, int& target, PPMProduction* info) const {
-  target = PPM_NO_DEFAULT;
-  if (state < 0 || state >= noOfStatesM) return Entry::error;
-  char action = Entry::error;
-  if (symbol >= 0 && symbol < noOfSymbolsM) {
-    const Cell& cell = cellsM[(long long)state * noOfSymbolsM + symbol];
-    action = cell.action;
-    target = cell.target;
-  }
-  const DefaultCell& fallback = defaultsM[state];
-  if (fallback.symbol == PPM_DEFAULT_ALWAYS ||
-      (fallback.symbol == PPM_DEFAULT_ON_ERROR && action == Entry::error)) {
-    action = fallback.action;
-    target = fallback.target;
-  }
+  char action = this->action(state, symbol, target);
   if (info && (action == Entry::reduce || action == Entry::accept)) {
     const PPMProduction* p = production(target);
     if (p) *info = *p;
@@ -550,20 +537,9 @@ char PPMGrammar::lookup(int state, int symbol, int& target, PPMProduction* info)
   return action;
 }
 
-int PPMGrammar::target(int state, int symbol) const {
-  if (state < 0 || state >= noOfStatesM || symbol < 0 || symbol >= noOfSymbolsM)
-    return PPM_NO_DEFAULT;
-  return cellsM[(long long)state * noOfSymbolsM + symbol].target;
-}
-
 grammarSymbol* PPMGrammar::symbol(int n) const {
   if (!symbolsM || n < 0 || n >= noOfSymbolsM) return nullptr;
   return symbolsM[n];
-}
-
-PPMProduction* PPMGrammar::production(int n) const {
-  if (!productionsM || n < 0 || n > noOfProductionsM) return nullptr;
-  return &productionsM[n];
 }
 
 terminalSymbol* PPMGrammar::dataTypeSymbol(int index) const {
@@ -609,11 +585,6 @@ grammarSymbol* PPMGrammar::symbolOfCode(int code) const {
 bool PPMGrammar::isNonTerminal(int n) const {
   const grammarSymbol* s = symbol(n);
   return s && s->type() == 'R';
-}
-
-bool PPMGrammar::noLookahead(int state) const {
-  if (state < 0 || state >= noOfStatesM) return false;
-  return noLookaheadM[state] != 0;
 }
 
 plainTextSymbol* PPMGrammar::firstPlainText() const {
