@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "arena.h"
 #include "driver.h"
 #include "ppmgrammar.h"
 #include "precondition.h"
@@ -84,9 +85,12 @@ int Vexa_APDI::loadGrammar(const char* thePPM_File, int option, APDI_ParseResult
   return readGrammar(in, option, result);
 }
 
-reduced_rule* Vexa_APDI::runDriver(std::istream& in, APDI_ParseResult& result) {
-  APDI_REQUIRE(hasParser ( ));
-  PDI_Hide driver(*grammarM, in);
+// Runs the driver with the tree in a new arena; the tree goes to the given
+// printout, or to the front end's own when none is given.
+int Vexa_APDI::runDriver(PDI_Hide& driver, APDI_ParseResult& result,
+                         APDI_ParsedPrintout* printout) {
+  APDI_Arena* arena = new APDI_Arena;
+  driver.buildInto(arena);
   reduced_rule* root = driver.run(userM);
   switch (driver.outcome()) {
     case PDI_NOTHING: result.kind = APDI_NOTHING_PARSED; break;
@@ -101,25 +105,34 @@ reduced_rule* Vexa_APDI::runDriver(std::istream& in, APDI_ParseResult& result) {
   result.character = driver.position();
   result.where.assign(driver.where() ? driver.where() : "");
   result.whereLine = driver.whereLine();
-  return root;
+  if (!root) {
+    delete arena;
+    return 1;
+  }
+  delete parsedM;
+  parsedM = nullptr;
+  if (!printout) printout = parsedM = new APDI_ParsedPrintout;
+  printout->setParseTree(root, optionM, arena);
+  return 0;
 }
 
 int Vexa_APDI::parse(std::istream& in, APDI_ParseResult& result) {
-  reduced_rule* root = runDriver(in, result);
-  if (!root) return 1;
-  delete parsedM;
-  parsedM = new APDI_ParsedPrintout;
-  parsedM->setParseTree(root, optionM);
-  return 0;
+  APDI_REQUIRE(hasParser ( ));
+  PDI_Hide driver(*grammarM, in);
+  return runDriver(driver, result, nullptr);
 }
 
 int Vexa_APDI::parse(std::istream& in, APDI_ParseResult& result, APDI_ParsedPrintout& printout) {
-  reduced_rule* root = runDriver(in, result);
-  if (!root) return 1;
-  delete parsedM;
-  parsedM = nullptr;
-  printout.setParseTree(root, optionM);
-  return 0;
+  APDI_REQUIRE(hasParser ( ));
+  PDI_Hide driver(*grammarM, in);
+  return runDriver(driver, result, &printout);
+}
+
+int Vexa_APDI::parseText(const std::string& text, APDI_ParseResult& result,
+                         APDI_ParsedPrintout& printout) {
+  APDI_REQUIRE(hasParser ( ));
+  PDI_Hide driver(*grammarM, text.data(), text.size());
+  return runDriver(driver, result, &printout);
 }
 
 // Reads up to kMaxLine characters up to the next line feed, which is taken
@@ -192,6 +205,17 @@ static void PrepareFirstLine(std::string& line) {
 }
 
 static void CopyPieces(std::istream& in, std::string& buffer, bool backslashes) {
+  // Room for the rest of the stream at once where its size can be told: a
+  // buffer that doubles takes up to three times the text while it grows.
+  std::streampos at = in.good() ? in.tellg() : std::streampos(-1);
+  if (at != std::streampos(-1)) {
+    if (in.seekg(0, std::ios::end)) {
+      std::streamoff rest = in.tellg() - at;
+      if (rest > 0) buffer.reserve(buffer.size() + (size_t)rest + std::strlen(APDI_END_MARKER));
+    }
+    in.clear();
+    in.seekg(at);
+  }
   char piece[kPieceSize];
   for (;;) {
     in.read(piece, kPieceSize);
@@ -208,8 +232,7 @@ int Vexa_APDI::parsePrintout(std::istream& printout, APDI_ParseResult& result,
                              APDI_ParsedPrintout& parsed) {
   std::string buffer;
   CopyPieces(printout, buffer, false);
-  std::istringstream in(buffer);
-  return parse(in, result, parsed);
+  return parseText(buffer, result, parsed);
 }
 
 int Vexa_APDI::parsePrintoutMarked(std::istream& printout, APDI_ParseResult& result,
@@ -218,8 +241,7 @@ int Vexa_APDI::parsePrintoutMarked(std::istream& printout, APDI_ParseResult& res
   PrepareFirstLine(buffer);
   CopyPieces(printout, buffer, true);
   buffer += APDI_END_MARKER;
-  std::istringstream in(buffer);
-  return parse(in, result, parsed);
+  return parseText(buffer, result, parsed);
 }
 
 APDI_String& Vexa_APDI::getResultText(const APDI_ParseResult& result, APDI_String& text) {

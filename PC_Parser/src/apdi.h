@@ -4,12 +4,14 @@
 #pragma once
 
 #include <istream>
+#include <string>
 
 #include "apdi_string.h"
 #include "iterators.h"
 #include "parsetree.h"
 
 class PPMGrammar;
+class PDI_Hide;
 class PDI_UserForAPDI;
 
 // Public outcome kinds.
@@ -71,7 +73,9 @@ public:
   int option() const { return optionM; }
 
 private:
-  reduced_rule* runDriver(std::istream& in, APDI_ParseResult& result);
+  int runDriver(PDI_Hide& driver, APDI_ParseResult& result, APDI_ParsedPrintout* printout);
+  // The second parse form over a prepared printout in memory.
+  int parseText(const std::string& text, APDI_ParseResult& result, APDI_ParsedPrintout& printout);
 
   PPMGrammar* grammarM = nullptr;
   APDI_ParsedPrintout* parsedM = nullptr;

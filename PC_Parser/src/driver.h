@@ -5,6 +5,7 @@
 #include <istream>
 
 #include "pditoken.h"
+#include "scanner.h"
 
 class PPMGrammar;
 class PDI_Scanner;
@@ -37,12 +38,20 @@ enum {
   PDI_NO_GRAMMAR = 11
 };
 
+class APDI_Arena;
+
 class PDI_Hide {
 public:
   PDI_Hide(PPMGrammar& grammar, std::istream& in);
+  // Over a printout already in memory, which must outlive the driver.
+  PDI_Hide(PPMGrammar& grammar, const char* text, size_t length);
   ~PDI_Hide();
   PDI_Hide(const PDI_Hide&) = delete;
   PDI_Hide& operator=(const PDI_Hide&) = delete;
+
+  // The tree goes into this arena instead of the heap; the caller keeps the
+  // arena (and frees it when no tree came, or with the tree).
+  void buildInto(APDI_Arena* arena) { arenaM = arena; }
 
   // The tree's root on acceptance, else null (outcome says why).
   reduced_rule* run(PDI_User* user);
@@ -55,13 +64,35 @@ public:
   PDI_Scanner& scanner() { return *scannerM; }
 
 private:
+  // A stack entry: the symbol and its node (a rule node from a reduction,
+  // or a token's leaf; none for a token that makes no node).
+  struct StackEntry {
+    int symbol;
+    node_numeration* node;
+  };
+  // What the tree needs of a symbol, looked up once per parse.
+  struct SymbolInfo {
+    bool known;
+    const char* name;      // a nonterminal's rule name (in the arena there)
+    const char* typeName;  // a token's type name
+    int type;
+  };
+
+  void init(PPMGrammar& grammar);
   void setOutcome(int outcome, int line);
-  void push(int state, const PDI_Token& entry);
+  void push(int state, node_numeration* node, int symbol);
   bool reduce(const PPMProduction& production, PDI_User* user);
   reduced_rule* build(int lhs, int length);
-  void defaultReductions(const PDI_Token& token, PDI_User* user);
+  node_numeration* leaf(const PDI_Lexeme& token);
+  const SymbolInfo& info(int symbol);
+  void learn(int symbol);
+  bool defaultReductions(const PDI_Lexeme& token, PDI_User* user);
   void freeStack();
   void countReduction(PDI_User* user, int every);
+  // Steps since the scanner last read on are counted against a bound;
+  // false past it.
+  bool shifted();
+  bool mayReduce();
 
   PDI_Scanner* scannerM;
   PPMGrammar& grammarM;
@@ -71,7 +102,13 @@ private:
   reduced_rule* rootM = nullptr;
   int capacityM = 50;
   int* statesM = nullptr;
-  PDI_Token* valuesM = nullptr;
+  StackEntry* valuesM = nullptr;
   int depthM = 0;
   int reductionsM = 0;
+  long long idleM = 0;
+  long long idleBoundM = 0;
+  int idleLineM = -1;
+  int idlePositionM = -1;
+  APDI_Arena* arenaM = nullptr;
+  SymbolInfo* symbolsM = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "arena.h"
 #include "iterators.h"
 #include "precondition.h"
 #include "visitors.h"
@@ -44,12 +45,18 @@ static bool hasCapital(const char* s) {
 
 // ---------------------------------------------------------------- node
 
-node_numeration::node_numeration(int kind) : kindM(kind), parentM(nullptr) {}
-
 node_numeration::~node_numeration() {
   node_numeration* rest = next();
   linkNextM = nullptr;
   if (rest) freeChain(rest);
+}
+
+void node_numeration::destroy(node_numeration* node) {
+  if (!node) return;
+  if (node->inArena())
+    node->~node_numeration();
+  else
+    delete node;
 }
 
 // The chain itself serves as the work list: a rule node's children are
@@ -60,7 +67,7 @@ void node_numeration::freeChain(node_numeration* work) {
     node_numeration* n = work;
     work = n->next();
     n->linkNextM = nullptr;
-    if (n->kindM == KIND_RULE) {
+    if (n->kind() == KIND_RULE) {
       reduced_rule* r = static_cast<reduced_rule*>(n);
       node_numeration* children = r->first();
       if (children) {
@@ -74,7 +81,7 @@ void node_numeration::freeChain(node_numeration* work) {
       }
       r->firstM = r->lastM = nullptr;
     }
-    delete n;
+    destroy(n);
   }
 }
 
@@ -115,6 +122,7 @@ reduced_rule::reduced_rule(const char* rule_name_)
   nameM = copyText(rule_name_);
 }
 
+
 reduced_rule::~reduced_rule() {
   node_numeration* children = first();
   if (children) {
@@ -129,7 +137,7 @@ reduced_rule::~reduced_rule() {
     }
     firstM = lastM = nullptr;
   }
-  delete[] nameM;
+  if (!inArena()) delete[] nameM;
   delete[] valueM;
 }
 
@@ -193,7 +201,18 @@ typed_string::typed_string(const char* type_, char* value_, int line_, int col_)
   typeM = APDI_TypeOfName(type_);
 }
 
-typed_string::~typed_string() { delete[] valueM; }
+typed_string::typed_string(APDI_InArena, const char* type_, APDI_TypeEnum type, char* value_,
+                           int line_, int col_)
+    : node_numeration(KIND_TOKEN | IN_ARENA), lineM(line_), columnM(col_), typeNameM(type_),
+      valueM(value_), typeM(type) {
+  APDI_REQUIRE(line_ > 0);
+  APDI_REQUIRE(col_ >= 0);
+  APDI_REQUIRE(value_[0] || !strcmp(type_, "DCFTOKEN"));
+}
+
+typed_string::~typed_string() {
+  if (!inArena()) delete[] valueM;
+}
 
 void typed_string::accept(API_treeVisitor& visitor) { visitor.visit(*this); }
 
@@ -202,15 +221,18 @@ void typed_string::accept(API_treeVisitor& visitor) { visitor.visit(*this); }
 character::character(char c, int line, int column)
     : node_numeration(KIND_CHARACTER), lineM(line), columnM(column), charM(c), textM(nullptr) {}
 
-character::~character() { delete[] textM; }
+character::~character() {}
 
 void character::accept(API_treeVisitor& visitor) { visitor.visit(*this); }
 
+// Every one-character text, shared by all character nodes.
+static char g_singles[256][2];
+
 const char* character::text() {
   if (!textM) {
-    textM = new char[2];
-    textM[0] = charM;
-    textM[1] = 0;
+    char* single = g_singles[(unsigned char)charM];
+    single[0] = charM;
+    textM = single;
   }
   return textM;
 }
@@ -221,12 +243,13 @@ static const int kTableStep = 65;
 
 APDI_ParsedPrintout::APDI_ParsedPrintout()
     : rootM(nullptr), optionM(0), tableM(new APDI_BasicIterator*[kTableStep]()), connectedM(0),
-      tableSizeM(kTableStep) {}
+      tableSizeM(kTableStep), arenaM(nullptr) {}
 
 APDI_ParsedPrintout::~APDI_ParsedPrintout() {
   disconnectAll();
   delete[] tableM;
-  delete rootM;
+  node_numeration::destroy(rootM);
+  delete arenaM;
 }
 
 void APDI_ParsedPrintout::disconnectAll() {
@@ -275,8 +298,18 @@ void APDI_ParsedPrintout::disconnectIterator(APDI_BasicIterator* iterator) {
 }
 
 void APDI_ParsedPrintout::setParseTree(reduced_rule* root, int option) {
+  setParseTree(root, option, nullptr);
+}
+
+void APDI_ParsedPrintout::setParseTree(reduced_rule* root, int option, APDI_Arena* arena) {
   disconnectAll();
-  if (root != rootM) delete rootM;
+  if (root != rootM) {
+    node_numeration::destroy(rootM);
+    if (arena != arenaM) delete arenaM;
+    arenaM = arena;
+  } else if (arena) {
+    arenaM = arena;
+  }
   rootM = root;
   optionM = option;
 }

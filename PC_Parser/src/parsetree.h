@@ -7,6 +7,7 @@
 #include "pditoken.h"
 
 class API_treeVisitor;
+class APDI_Arena;
 class APDI_BasicIterator;
 class character;
 class typed_string;
@@ -41,6 +42,11 @@ APDI_TypeEnum APDI_TypeOfName(const char* typeName);
 
 // True for the names of column-marker rules: "Clm" and four digits.
 bool APDI_IsColumnMarker(const char* ruleName);
+
+// Picks the constructors of nodes that the parse driver makes in a tree's
+// arena: their names and texts are in the same arena, and the arena frees
+// them all with the tree.
+struct APDI_InArena {};
 
 // Intrusive singly linked list link.
 class enhLink00 {
@@ -103,7 +109,8 @@ public:
   // Name of the parameter the node belongs to (see findNamedAncestor).
   virtual const char* paramName() const;
 
-  int kind() const { return kindM; }
+  int kind() const { return kindM & KIND_MASK; }
+  bool inArena() const { return (kindM & IN_ARENA) != 0; }
   reduced_rule* parent() const { return parentM; }
   node_numeration* nextSibling() const { return next(); }
 
@@ -113,8 +120,13 @@ public:
   // is none or the node has no parent.
   reduced_rule* findNamedAncestor(node_numeration*& below) const;
 
+  // Frees a node with its children and following siblings, whether on the
+  // heap or in an arena (whose memory stays with the arena).
+  static void destroy(node_numeration* node);
+
 protected:
-  explicit node_numeration(int kind);
+  enum { KIND_MASK = 0xff, IN_ARENA = 0x100 };
+  explicit node_numeration(int kind) : kindM(kind), parentM(nullptr) {}
 
 private:
   friend class reduced_rule;
@@ -129,6 +141,10 @@ class reduced_rule : public node_numeration, public enhListDD<reduced_rule, node
 public:
   // The name is copied; it must be neither null nor empty.
   explicit reduced_rule(const char* rule_name_);
+  // The name is kept, not copied.
+  reduced_rule(APDI_InArena, const char* rule_name_)
+      : node_numeration(KIND_RULE | IN_ARENA), nameM(const_cast<char*>(rule_name_)),
+        valueM(nullptr), typeNameM(nullptr), typeM(APDI_COMPLEX) {}
   ~reduced_rule() override;
 
   void accept(API_treeVisitor& visitor) override;
@@ -141,6 +157,15 @@ public:
 
   // The node (and any siblings linked after it) becomes the last child.
   void appendChild(node_numeration* node);
+  // The same for a node with no siblings.
+  void appendSingle(node_numeration* node) {
+    node->parentM = this;
+    if (lastM)
+      static_cast<node_numeration*>(lastM)->linkNextM = node;
+    else
+      firstM = node;
+    lastM = node;
+  }
   // A token node from the value's text, line and column; the node takes the
   // text and the value record is freed.
   void appendTypedString(PDI_TokenValue* value, const char* type_name);
@@ -170,6 +195,9 @@ public:
   // Takes the text (new[]); the type name is not copied and must outlive
   // the node. The text may be empty only for "DCFTOKEN".
   typed_string(const char* type_, char* value_, int line_, int col_);
+  // The text is kept, not copied; the type is the one of the type name.
+  typed_string(APDI_InArena, const char* type_, APDI_TypeEnum type, char* value_, int line_,
+               int col_);
   ~typed_string() override;
 
   void accept(API_treeVisitor& visitor) override;
@@ -193,6 +221,9 @@ private:
 class character : public node_numeration {
 public:
   character(char c, int line, int column);
+  character(APDI_InArena, char c, int line, int column)
+      : node_numeration(KIND_CHARACTER | IN_ARENA), lineM(line), columnM(column), charM(c),
+        textM(nullptr) {}
   ~character() override;
 
   void accept(API_treeVisitor& visitor) override;
@@ -202,14 +233,14 @@ public:
   char value() const { return charM; }
   int line() const { return lineM; }
   int column() const { return columnM; }
-  // The character as a one-character text, made on first use.
+  // The character as a one-character text.
   const char* text();
 
 private:
   int lineM;
   int columnM;
   char charM;
-  char* textM;
+  const char* textM;
 };
 
 class APDI_ParsedPrintout {
@@ -225,6 +256,8 @@ public:
   void disconnectIterator(APDI_BasicIterator* iterator);
   // Disconnects every iterator, frees the old tree and takes the new one.
   void setParseTree(reduced_rule* root, int option);
+  // The same for a tree in an arena, which the printout then owns.
+  void setParseTree(reduced_rule* root, int option, APDI_Arena* arena);
 
   reduced_rule* root() const { return rootM; }
   int option() const { return optionM; }
@@ -241,4 +274,5 @@ private:
   APDI_BasicIterator** tableM;
   int connectedM;
   int tableSizeM;
+  APDI_Arena* arenaM;
 };

@@ -319,10 +319,7 @@ bool PPMGrammar::Reader::readEntry(int& previous_state) {
     const Cell* row = g.cellsM + (long long)state * noOfSymbolsM;
     for (int n = 0; n < noOfSymbolsM && allErrors; ++n)
       if (row[n].action != Entry::error) allErrors = false;
-    DefaultCell& cell = g.defaultsM[state];
-    cell.symbol = allErrors ? PPM_DEFAULT_ALWAYS : PPM_DEFAULT_ON_ERROR;
-    cell.action = Entry::reduce;
-    cell.target = production;
+    g.setDefaultReduction(state, production, allErrors);
     nothingAfter();
     return true;
   }
@@ -363,7 +360,7 @@ bool PPMGrammar::Reader::readEntry(int& previous_state) {
     default:
       check(false, "false", __LINE__);
   }
-  g.store(*entry);
+  g.setEntry(entry->state, entry->symbol, entry->action, entry->target);
   delete entry;
   nothingAfter();
   return true;
@@ -409,6 +406,7 @@ void PPMGrammar::Reader::read() {
   int previous_state = -1;
   while (readEntry(previous_state)) {
   }
+  PPM_CHECK_TEXT(g.reductionsEnd(), "reductionsEnd()");
 
   g.buildTerminalList();
   PPM_CHECK_TEXT(g.linefeedsPlaceM != 0, "linefeedsPlace != 0");
@@ -517,27 +515,21 @@ void PPMGrammar::buildTerminalList() {
   noOfTerminalsM = n;
 }
 
-void PPMGrammar::store(const Entry& entry) {
-  Cell& cell = cellsM[(long long)entry.state * noOfSymbolsM + entry.symbol];
-  cell.action = entry.action;
-  cell.target = entry.target;
+void PPMGrammar::setEntry(int state, int symbol, char action, int target) {
+  if (state < 0 || state >= noOfStatesM || symbol < 0 || symbol >= noOfSymbolsM) return;
+  Cell& cell = cellsM[(long long)state * noOfSymbolsM + symbol];
+  cell.action = action;
+  cell.target = target;
 }
 
+void PPMGrammar::setDefaultReduction(int state, int production, bool always) {
+  if (state < 0 || state >= noOfStatesM) return;
+  defaultsM[state] = {always ? PPM_DEFAULT_ALWAYS : PPM_DEFAULT_ON_ERROR, Entry::reduce, production};
+}
+
+
 char PPMGrammar::lookup(int state, int symbol, int& target, PPMProduction* info) const {
-  target = PPM_NO_DEFAULT;
-  if (state < 0 || state >= noOfStatesM) return Entry::error;
-  char action = Entry::error;
-  if (symbol >= 0 && symbol < noOfSymbolsM) {
-    const Cell& cell = cellsM[(long long)state * noOfSymbolsM + symbol];
-    action = cell.action;
-    target = cell.target;
-  }
-  const DefaultCell& fallback = defaultsM[state];
-  if (fallback.symbol == PPM_DEFAULT_ALWAYS ||
-      (fallback.symbol == PPM_DEFAULT_ON_ERROR && action == Entry::error)) {
-    action = fallback.action;
-    target = fallback.target;
-  }
+  char action = this->action(state, symbol, target);
   if (info && (action == Entry::reduce || action == Entry::accept)) {
     const PPMProduction* p = production(target);
     if (p) *info = *p;
@@ -545,20 +537,9 @@ char PPMGrammar::lookup(int state, int symbol, int& target, PPMProduction* info)
   return action;
 }
 
-int PPMGrammar::target(int state, int symbol) const {
-  if (state < 0 || state >= noOfStatesM || symbol < 0 || symbol >= noOfSymbolsM)
-    return PPM_NO_DEFAULT;
-  return cellsM[(long long)state * noOfSymbolsM + symbol].target;
-}
-
 grammarSymbol* PPMGrammar::symbol(int n) const {
   if (!symbolsM || n < 0 || n >= noOfSymbolsM) return nullptr;
   return symbolsM[n];
-}
-
-PPMProduction* PPMGrammar::production(int n) const {
-  if (!productionsM || n < 0 || n > noOfProductionsM) return nullptr;
-  return &productionsM[n];
 }
 
 terminalSymbol* PPMGrammar::dataTypeSymbol(int index) const {
@@ -604,11 +585,6 @@ grammarSymbol* PPMGrammar::symbolOfCode(int code) const {
 bool PPMGrammar::isNonTerminal(int n) const {
   const grammarSymbol* s = symbol(n);
   return s && s->type() == 'R';
-}
-
-bool PPMGrammar::noLookahead(int state) const {
-  if (state < 0 || state >= noOfStatesM) return false;
-  return noLookaheadM[state] != 0;
 }
 
 plainTextSymbol* PPMGrammar::firstPlainText() const {

@@ -228,23 +228,56 @@ public:
   // default; target gets the new state or production. For "R" and "A" the
   // production's record is copied into info (when not null).
   char lookup(int state, int symbol, int& target, PPMProduction* info) const;
+  // The same without the production's record, for the driver's loop.
+  char action(int state, int symbol, int& target) const {
+    target = PPM_NO_DEFAULT;
+    if (state < 0 || state >= noOfStatesM) return Entry::error;
+    char a = Entry::error;
+    if (symbol >= 0 && symbol < noOfSymbolsM) {
+      const Cell& cell = cellsM[(long long)state * noOfSymbolsM + symbol];
+      a = cell.action;
+      target = cell.target;
+    }
+    const DefaultCell& fallback = defaultsM[state];
+    if (fallback.symbol == PPM_DEFAULT_ALWAYS ||
+        (fallback.symbol == PPM_DEFAULT_ON_ERROR && a == Entry::error)) {
+      a = fallback.action;
+      target = fallback.target;
+    }
+    return a;
+  }
   // The target of the state's own cell (-123 outside the table).
-  int target(int state, int symbol) const;
+  int target(int state, int symbol) const {
+    if (state < 0 || state >= noOfStatesM || symbol < 0 || symbol >= noOfSymbolsM)
+      return PPM_NO_DEFAULT;
+    return cellsM[(long long)state * noOfSymbolsM + symbol].target;
+  }
 
   const char* tokenTypeName(int symbol) const;
   const char* ruleName(int symbol) const;
   int tokenCode(int symbol) const;
   grammarSymbol* symbolOfCode(int code) const;
   bool isNonTerminal(int symbol) const;
-  bool noLookahead(int state) const;
+  bool noLookahead(int state) const {
+    return state >= 0 && state < noOfStatesM && noLookaheadM[state] != 0;
+  }
 
   grammarSymbol** get_symbols() const { return symbolsM; }
   grammarSymbol* symbol(int n) const;
-  PPMProduction* production(int n) const;
+  PPMProduction* production(int n) const {
+    if (!productionsM || n < 0 || n > noOfProductionsM) return nullptr;
+    return &productionsM[n];
+  }
 
   plainTextSymbol* firstPlainText() const;
 
   void write(std::ostream& out) const;
+
+  // Table editing for grammars built in memory (the reader fills its tables
+  // the same way); no checks beyond the table's bounds.
+  void setEntry(int state, int symbol, char action, int target);
+  // A default reduction: on every token (always), else where the cell is "E".
+  void setDefaultReduction(int state, int production, bool always);
 
   int version() const { return Version; }
   int noOfStates() const { return noOfStatesM; }
@@ -283,11 +316,15 @@ private:
 
   class Reader;
   friend class Reader;
+  class ReductionGraph;
+
+  // False when some token can make the driver reduce without end: a chain
+  // of reductions that comes back to a state without the stack shrinking.
+  bool reductionsEnd() const;
 
   void makeTables(int states, int symbols, int productions, int maxTokenCode);
   void makeLineFeedSymbol(int number);
   void buildTerminalList();
-  void store(const Entry& entry);
   void fail(const char* expression, int line);
 
   int Version = -1;

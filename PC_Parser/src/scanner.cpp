@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <cstring>
+
 #include "ppmgrammar.h"
 #include "textutil.h"
 
@@ -19,16 +21,88 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+// The stream is read in pieces of this size; a line is cut at 118
+// characters, so the window always holds the next one whole.
+static const size_t kWindow = 1 << 16;
+
 PDI_Scanner::PDI_Scanner(terminalSymbol** terminals, int count, int columnOrigin,
                          const int* columnSymbols, int offset, int linefeedsPlace,
                          std::istream& in)
-    : noOfTerminalsM(terminals && count > 0 ? count : 0), terminalsM(terminals), inM(in),
-      columnOriginM(columnOrigin), columnSymbolsM(columnSymbols), offsetM(offset),
-      linefeedsPlaceM(linefeedsPlace) {
+    : noOfTerminalsM(terminals && count > 0 ? count : 0), terminalsM(terminals), inM(&in),
+      readM(nullptr), endM(nullptr), columnOriginM(columnOrigin), columnSymbolsM(columnSymbols),
+      offsetM(offset), linefeedsPlaceM(linefeedsPlace) {
   lineM[0] = 0;
+  prepareTrials();
+}
+
+PDI_Scanner::PDI_Scanner(terminalSymbol** terminals, int count, int columnOrigin,
+                         const int* columnSymbols, int offset, int linefeedsPlace,
+                         const char* text, size_t length)
+    : noOfTerminalsM(terminals && count > 0 ? count : 0), terminalsM(terminals), inM(nullptr),
+      readM(text), endM(text + length), streamEndM(true), columnOriginM(columnOrigin),
+      columnSymbolsM(columnSymbols), offsetM(offset), linefeedsPlaceM(linefeedsPlace) {
+  lineM[0] = 0;
+  prepareTrials();
 }
 
 PDI_Scanner::~PDI_Scanner() {}
+
+// Which first characters each data type's texts can have.
+static bool CanStart(int dataType, unsigned char c) {
+  bool digit = c >= '0' && c <= '9';
+  bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  switch (dataType) {
+    case APDI_DT_UNSIGNED: return digit;
+    case APDI_DT_VARIABLE: return letter;
+    case APDI_DT_CHARACTER: return c > ' ' && c != 127;
+    case APDI_DT_LINEFEED: return c == '\n';
+    case APDI_DT_DECADIC: return c == '#';
+    case APDI_DT_DECINUM: return digit || c == '.';
+    case APDI_DT_SYMBOLIC: return letter || digit || c == '#' || c == '%' || c == '+';
+    case APDI_DT_SENTENCERX: return letter;
+    default:
+      if (dataType >= APDI_DT_HEX_8 && dataType <= APDI_DT_HEX_1) return c == 'H';
+      return true;
+  }
+}
+
+// Every terminal is tried only at the characters its texts can begin with,
+// in trial order, and without a virtual call where its kind is known.
+void PDI_Scanner::prepareTrials() {
+  trialsM.assign(noOfTerminalsM, Trial());
+  std::vector<std::vector<int>> byCharacter(256);
+  for (int i = 0; i < noOfTerminalsM; ++i) {
+    terminalSymbol* t = terminalsM[i];
+    Trial& trial = trialsM[i];
+    trial = {t, 'V', nullptr, 0, nullptr};
+    int dataType = -2;
+    if (t->type() == 'F') {
+      const plainTextSymbol* plain = static_cast<const plainTextSymbol*>(t);
+      trial.how = 'F';
+      trial.text = plain->text();
+      trial.length = plain->textLength();
+      if (trial.length == 0) continue;
+      byCharacter[(unsigned char)trial.text[0]].push_back(i);
+      continue;
+    }
+    if (t->type() == 'P') continue;  // never matches
+    if (t->type() == 'D') {
+      const APDI_DataType* type = static_cast<const handCodedRegexp*>(t)->dataType();
+      if (!type) continue;
+      trial.how = 'D';
+      trial.recognise = type->recognise;
+      dataType = type->index;
+    }
+    for (int c = 0; c < 256; ++c)
+      if (trial.how == 'V' || CanStart(dataType, (unsigned char)c)) byCharacter[c].push_back(i);
+  }
+  byFirstM.clear();
+  for (int c = 0; c < 256; ++c) {
+    firstM[c] = (int)byFirstM.size();
+    byFirstM.insert(byFirstM.end(), byCharacter[c].begin(), byCharacter[c].end());
+  }
+  firstM[256] = (int)byFirstM.size();
+}
 
 // Every header pattern holds " TIME ": most lines are ruled out by that
 // alone, before the costlier wildcard matches.
@@ -67,56 +141,66 @@ bool PDI_Scanner::isAlarmLine(const char* text) {
   return true;
 }
 
+// Keeps at least a whole line in the window, as far as the stream has one.
+void PDI_Scanner::refill() {
+  if (streamEndM || endM - readM > MaxLineLength) return;
+  if (inM->eof()) {
+    streamEndM = true;
+    return;
+  }
+  size_t kept = endM - readM;
+  if (windowM.size() < kWindow) windowM.resize(kWindow);
+  if (kept) std::memmove(windowM.data(), readM, kept);
+  std::streambuf* buffer = inM->rdbuf();
+  size_t filled = kept;
+  while (filled < windowM.size()) {
+    std::streamsize got = buffer ? buffer->sgetn(windowM.data() + filled,
+                                                 (std::streamsize)(windowM.size() - filled))
+                                 : 0;
+    if (got <= 0) {
+      streamEndM = true;
+      inM->setstate(std::ios::eofbit);
+      break;
+    }
+    filled += (size_t)got;
+  }
+  readM = windowM.data();
+  endM = readM + filled;
+}
+
 // Reads the next line that carries tokens; false with status 1 at the end of
-// the stream or status 4 when the stream failed.
+// the text or status 4 when the stream failed.
 bool PDI_Scanner::readLine() {
   for (;;) {
     positionM = 0;
     lineLengthM = 0;
     lineM[0] = 0;
-    if (inM.bad() || (inM.fail() && !inM.eof())) {
+    if (inM && (inM->bad() || (inM->fail() && !inM->eof()))) {
       statusM = StreamFailed;
       return false;
     }
-    if (inM.eof()) {
+    if (inM) refill();
+    if (readM == endM) {
       statusM = EndOfInput;
       return false;
     }
-    int n = 0;
-    bool any = false;
-    bool ended = false;  // by a line feed or the end of the stream, not cut
-    // Straight from the stream's buffer: a checked get per character costs
-    // more than the rest of the scan.
-    std::streambuf* buffer = inM.rdbuf();
-    for (;;) {
-      int c = buffer ? buffer->sbumpc() : std::char_traits<char>::eof();
-      if (c == std::char_traits<char>::eof()) {
-        inM.setstate(std::ios::eofbit);
-        ended = true;
-        break;
-      }
-      any = true;
-      if (c == '\n') {
-        ended = true;
-        break;
-      }
-      lineM[n++] = (char)c;
-      if (n == MaxLineLength) {
-        int after = buffer->sgetc();
-        if (after == '\n') {
-          buffer->sbumpc();
-          ended = true;
-        } else if (after == std::char_traits<char>::eof()) {
-          inM.setstate(std::ios::eofbit);
-          ended = true;
-        }
-        break;
-      }
+    // Up to the line feed, at most MaxLineLength characters; a longer line
+    // goes on as the next one.
+    size_t available = endM - readM;
+    size_t look = available < (size_t)MaxLineLength ? available : (size_t)MaxLineLength;
+    const char* feed = static_cast<const char*>(std::memchr(readM, '\n', look));
+    int n;
+    bool ended;  // by a line feed or the end of the text, not cut
+    if (feed) {
+      n = (int)(feed - readM);
+      ended = true;
+    } else {
+      n = (int)look;
+      ended = available <= (size_t)MaxLineLength || readM[MaxLineLength] == '\n';
+      if (available > (size_t)MaxLineLength && ended) feed = readM + MaxLineLength;
     }
-    if (!any) {
-      statusM = inM.bad() || !inM.eof() ? StreamFailed : EndOfInput;
-      return false;
-    }
+    std::memcpy(lineM, readM, n);
+    readM = feed ? feed + 1 : readM + n;
     ++lineNumberM;
     bool blank = true;
     for (int i = 0; i < n && blank; ++i)
@@ -140,28 +224,33 @@ void PDI_Scanner::setLineFeedSignificant(bool on) {
     terminalsM[linefeedsPlaceM]->setSignificant(on);
 }
 
-void PDI_Scanner::makeToken(PDI_Token& token, int symbol, int code, const char* text, int n,
+void PDI_Scanner::makeToken(PDI_Lexeme& lexeme, int symbol, int code, const char* text, int n,
                             int line, int column) {
-  token.symbol = symbol;
-  token.code = code;
-  token.value = nullptr;
+  lexeme.symbol = symbol;
+  lexeme.code = code;
+  lexeme.text = text;
+  lexeme.length = n;
+  lexeme.line = line;
+  lexeme.column = column;
   if (code > 256) {
-    token.value = PDI_MakeTextValue(text, n, line, column);
+    lexeme.valued = true;
   } else if (n == 1) {
     bool quietLineFeed = code == 10 && linefeedsPlaceM >= 0 && linefeedsPlaceM < noOfTerminalsM &&
                          !terminalsM[linefeedsPlaceM]->significant();
-    if (!quietLineFeed) token.value = PDI_MakeCharValue(text[0], line, column);
+    lexeme.valued = !quietLineFeed;
+  } else {
+    lexeme.valued = false;
   }
 }
 
-void PDI_Scanner::endToken(PDI_Token& token) {
+void PDI_Scanner::endToken(PDI_Lexeme& lexeme) {
   int code = noOfTerminalsM > 0 ? terminalsM[0]->tokenCode() : 0;
-  makeToken(token, 0, code, "$", 1, lineNumberM, positionM);
+  makeToken(lexeme, 0, code, "$", 1, lineNumberM, positionM);
 }
 
 // The next token of the current line; false with status 0 when the line
 // holds no more, else with the status that says why.
-bool PDI_Scanner::scanToken(PDI_Token& token) {
+bool PDI_Scanner::scanToken(PDI_Lexeme& token) {
   for (;;) {
     while (positionM < lineLengthM && isSkipped(lineM[positionM])) ++positionM;
     if (positionM >= lineLengthM) {
@@ -172,11 +261,25 @@ bool PDI_Scanner::scanToken(PDI_Token& token) {
     const int available = lineLengthM - positionM;
     terminalSymbol* best = nullptr;
     int bestLength = 0;
-    for (int i = 0; i < noOfTerminalsM; ++i) {
+    const unsigned char first = (unsigned char)text[0];
+    for (int k = firstM[first], last = firstM[first + 1]; k < last; ++k) {
+      const Trial& trial = trialsM[byFirstM[k]];
       int length = 0;
-      if (terminalsM[i]->match(text, available, length, best) && length > bestLength &&
-          length <= available) {
-        best = terminalsM[i];
+      bool matched;
+      switch (trial.how) {
+        case 'F':
+          matched = trial.length <= available && std::memcmp(text, trial.text, trial.length) == 0;
+          length = trial.length;
+          break;
+        case 'D':
+          matched = trial.recognise(text, available, length, best) && length >= 1;
+          break;
+        default:
+          matched = trial.symbol->match(text, available, length, best);
+          break;
+      }
+      if (matched && length > bestLength && length <= available) {
+        best = trial.symbol;
         bestLength = length;
       }
     }
@@ -235,6 +338,18 @@ bool PDI_Scanner::scanToken(PDI_Token& token) {
 
 bool PDI_Scanner::next(PDI_Token& token) {
   token.value = nullptr;
+  PDI_Lexeme lexeme;
+  if (!next(lexeme)) return false;
+  token.symbol = lexeme.symbol;
+  token.code = lexeme.code;
+  if (lexeme.valued)
+    token.value = lexeme.code > 256
+                      ? PDI_MakeTextValue(lexeme.text, lexeme.length, lexeme.line, lexeme.column)
+                      : PDI_MakeCharValue(lexeme.text[0], lexeme.line, lexeme.column);
+  return true;
+}
+
+bool PDI_Scanner::next(PDI_Lexeme& token) {
   if (positionM >= lineLengthM) readLine();
 
   if (fieldEndM != 0) {

@@ -4,10 +4,25 @@
 
 #include <istream>
 #include <string>
+#include <vector>
 
+#include "ppmgrammar.h"
 #include "pditoken.h"
 
 class terminalSymbol;
+
+// A token as the scanner finds it; the text is valid until the next scan.
+struct PDI_Lexeme {
+  int symbol;
+  int code;
+  const char* text;
+  int length;
+  int line;
+  int column;
+  // A token value would hold it: always for codes above 256, else a
+  // one-character match (not a line feed while line feeds are quiet).
+  bool valued;
+};
 
 class PDI_Scanner {
 public:
@@ -20,10 +35,15 @@ public:
 
   PDI_Scanner(terminalSymbol** terminals, int count, int columnOrigin, const int* columnSymbols,
               int offset, int linefeedsPlace, std::istream& in);
+  // Over text already in memory, which must outlive the scanner.
+  PDI_Scanner(terminalSymbol** terminals, int count, int columnOrigin, const int* columnSymbols,
+              int offset, int linefeedsPlace, const char* text, size_t length);
   ~PDI_Scanner();
 
   // True with a token; false when none (status says why).
   bool next(PDI_Token& token);
+  // The same without a token value.
+  bool next(PDI_Lexeme& lexeme);
 
   void lineFeedsSignificant();
   void columnMode();
@@ -41,17 +61,38 @@ private:
   PDI_Scanner(const PDI_Scanner&) = delete;
   PDI_Scanner& operator=(const PDI_Scanner&) = delete;
 
+  // How a terminal is tried.
+  struct Trial {
+    terminalSymbol* symbol;
+    char how;  // 'F' plain text, 'D' recogniser, 'V' its own match
+    const char* text;
+    int length;
+    APDI_Recogniser recognise;
+  };
+
+  void prepareTrials();
+  void refill();
   bool readLine();
-  bool scanToken(PDI_Token& token);
+  bool scanToken(PDI_Lexeme& lexeme);
   int columnSymbol(int entry) const;
-  void makeToken(PDI_Token& token, int symbol, int code, const char* text, int n, int line,
+  void makeToken(PDI_Lexeme& lexeme, int symbol, int code, const char* text, int n, int line,
                  int column);
-  void endToken(PDI_Token& token);
+  void endToken(PDI_Lexeme& lexeme);
   void setLineFeedSignificant(bool on);
 
   int noOfTerminalsM;
   terminalSymbol** terminalsM;
-  std::istream& inM;
+  // The text: all of it, or a window that refill() moves along the stream.
+  std::istream* inM;
+  std::vector<char> windowM;
+  const char* readM;
+  const char* endM;
+  bool streamEndM = false;
+  // Terminals by the first character of a text they can match, in trial
+  // order: those for character c are byFirstM[firstM[c]] up to firstM[c + 1].
+  std::vector<Trial> trialsM;
+  std::vector<int> byFirstM;
+  int firstM[257];
   char lineM[LineSize];
   int lineLengthM = 0;
   int positionM = 0;

@@ -1,9 +1,26 @@
 // bench_ppparse: parse time of a large table printout through the printout
-// parser against splitting the same text into lines.
+// parser against splitting the same text into lines, and the memory the
+// parse takes at its peak.
 //   bench_ppparse [--bytes N[K|M]] [--model ppm/table.ppm]
 // Run on demand from the build's bin folder; it is not a test.
+//
+// The parser builds for Linux too, for profiling (perf, callgrind); from the
+// repository's root:
+//   mkdir -p /tmp/ppn/ppm
+//   python3 PC_Parser/src/tests/ppmgen/ppmgen.py --bison bison
+//       PC_Parser/src/tests/models/table.y /tmp/ppn/ppm/table.ppm
+//   g++ -O2 -g -std=c++17 -IPC_Parser/src -Iutil PC_Parser/src/*.cpp util/textutil.cpp
+//       testing/bench/ppparse_bench.cpp -o /tmp/ppn/bench_ppparse
+//   cd /tmp/ppn && ./bench_ppparse
+// (each command on one line), then for example
+//   perf record -g ./bench_ppparse && perf report
+//   valgrind --tool=callgrind ./bench_ppparse --bytes 1M
+#ifdef _WIN32
 #include <windows.h>
+#include <psapi.h>
+#endif
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,11 +32,31 @@
 namespace {
 
 double Now() {
-  static LARGE_INTEGER frequency;
-  if (!frequency.QuadPart) QueryPerformanceFrequency(&frequency);
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return (double)now.QuadPart / (double)frequency.QuadPart;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The process's memory in use and its peak so far, in bytes.
+void Memory(double& now, double& peak) {
+  now = peak = 0;
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof counters;
+  if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) {
+    now = (double)counters.WorkingSetSize;
+    peak = (double)counters.PeakWorkingSetSize;
+  }
+#else
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return;
+  char line[256];
+  while (std::fgets(line, sizeof line, status)) {
+    double kb = 0;
+    if (std::sscanf(line, "VmRSS: %lf", &kb) == 1) now = kb * 1024;
+    if (std::sscanf(line, "VmHWM: %lf", &kb) == 1) peak = kb * 1024;
+  }
+  std::fclose(status);
+#endif
 }
 
 unsigned long long ParseSize(const char* text) {
@@ -33,7 +70,11 @@ unsigned long long ParseSize(const char* text) {
 // A link table of the size asked for: every row differs a little, some
 // lack their optional columns.
 std::string MakeTable(unsigned long long bytes) {
-  std::string text = "LINK TABLE\n\nLINK     DEV   STATE  PEER      SPEED\n";
+  std::string text;
+  // Room for it all at once: a string that grows would leave a peak above
+  // what the parse starts from.
+  text.reserve(bytes + 128);
+  text = "LINK TABLE\n\nLINK     DEV   STATE  PEER      SPEED\n";
   char row[96];
   for (unsigned i = 1; text.size() < bytes; ++i) {
     switch (i % 4) {
@@ -76,15 +117,28 @@ int main(int argc, char** argv) {
     return 1;
   }
   APDI_ParsedPrintout parsed;
-  start = Now();
   std::istringstream printout(text);
+  double before = 0, peakBefore = 0, after = 0, peak = 0;
+  Memory(before, peakBefore);
+  start = Now();
   int rc = apdi.parsePrintout(printout, result, parsed);
   double parse = Now() - start;
+  Memory(after, peak);
   APDI_String outcome;
   std::printf("printout: %llu bytes, %llu lines (%llu characters)\n", (unsigned long long)text.size(),
               count, characters);
   std::printf("split into lines: %.3f s\n", split);
   std::printf("parse: %.3f s (%s)\n", parse, Vexa_APDI::getResultText(result, outcome).text());
   std::printf("ratio parse/split: %.1f\n", split > 0 ? parse / split : 0.0);
+  // Everything the bench holds (the text, its copies) is in use before the
+  // parse starts; the peak above that is the parse's own.
+  const double MiB = 1024.0 * 1024.0;
+  double own = peak - before;
+  if (peak > 0)
+    std::printf("parse peak memory: %.1f MiB above the %.1f MiB in use before (%.1f x the "
+                "printout; peak before %.1f MiB)\n",
+                own / MiB, before / MiB, own / (double)text.size(), peakBefore / MiB);
+  else
+    std::printf("parse peak memory: not known here\n");
   return rc;
 }

@@ -51,6 +51,21 @@ foreach(data ${PCPARSER_MODEL_DATA})
   list(APPEND PCPARSER_MODEL_OUTPUTS ${copy})
 endforeach()
 
+# Whole parse trees of large printouts, as the parser made them before its
+# speed work (test_largetree compares with them).
+set(trees ${PCPARSER_MODELS_SRC}/large_trees.tar.xz)
+set(tree_outputs)
+foreach(model table columns nested paramlist)
+  list(APPEND tree_outputs ${PCPARSER_MODELS_OUT}/large_${model}.tree)
+endforeach()
+add_custom_command(OUTPUT ${tree_outputs}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PCPARSER_MODELS_OUT}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${PCPARSER_MODELS_OUT} ${CMAKE_COMMAND} -E tar xf ${trees}
+  COMMAND ${CMAKE_COMMAND} -E touch ${tree_outputs}
+  DEPENDS ${trees}
+  VERBATIM)
+list(APPEND PCPARSER_MODEL_OUTPUTS ${tree_outputs})
+
 add_custom_target(pcparser_models ALL DEPENDS ${PCPARSER_MODEL_OUTPUTS})
 
 # Every test program of this module (named as px_add_tests names them)

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -466,6 +469,143 @@ TEST(Driver, UnexpectedTokenGivesItsPosition) {
     }
     delete root;
   }
+}
+
+// table.ppm with one goto changed: state 27 only reduces PEERNO to the
+// PEER alternative, and the goto on that alternative now leads back to 27.
+const char kLoopingGoto[] = "22\t24\t\tG\t26\n";
+const char kLoopingGotoDamaged[] = "22\t24\t\tG\t27\n";
+
+TEST(DamagedTables, ReductionCycleIsRefusedByTheReader) {
+  std::string model = ReadFile("ppm/table.ppm");
+  size_t at = model.find(kLoopingGoto);
+  ASSERT_NE(std::string::npos, at);
+  model.replace(at, std::strlen(kLoopingGoto), kLoopingGotoDamaged);
+  std::istringstream in(model);
+  Vexa_APDI apdi;
+  APDI_ParseResult result;
+  ASSERT_EQ(0, apdi.readGrammar(in, 0, result));
+  const PPMGrammar& grammar = *apdi.grammar();
+  EXPECT_EQ(0, grammar.noOfStates());
+  ASSERT_NE(nullptr, grammar.failedExpression());
+  EXPECT_STREQ("reductionsEnd()", grammar.failedExpression());
+  EXPECT_STREQ("ppmgrammar.cpp", grammar.failedModule());
+  EXPECT_GT(grammar.failedLine(), 0);
+  std::ifstream printout("ppm/table_4.txt", std::ios::binary);
+  APDI_ParsedPrintout parsed;
+  EXPECT_EQ(1, apdi.parsePrintout(printout, result, parsed));
+  EXPECT_EQ(APDI_PPM_DAMAGED, result.kind);
+}
+
+// Damage made to tables in memory, past the reader: the driver gives up a
+// loop that reads nothing and ends with a syntax error. In table.ppm as
+// above; in columns.ppm a goto that brings the parse back to the fixed
+// field of the same row, whose empty tokens take no text.
+TEST(DamagedTables, DriverEndsLoopsThatReadNothing) {
+  std::string longTable = ReadFile("ppm/table_1.txt");
+  longTable = longTable.substr(0, longTable.rfind("END"));
+  for (int i = 0; i < 300; ++i) longTable += "LNK-1  2  WO  PEER-X  64\n";
+  longTable += "END\n";
+  struct Row {
+    const char* model;
+    int state, symbol, target, damaged;
+    std::string printout;
+  } rows[] = {
+      {"table", 22, 24, 26, 27, ReadFile("ppm/table_4.txt")},
+      {"table", 22, 24, 26, 27, longTable},
+      {"columns", 36, 37, 41, 16, ReadFile("ppm/columns_1.txt")},
+  };
+  for (const Row& r : rows) {
+    std::string model = ReadFile(std::string("ppm/") + r.model + ".ppm");
+    std::istringstream modelIn(model);
+    PPMGrammar grammar(modelIn, 0);
+    ASSERT_GT(grammar.noOfStates(), r.damaged) << r.model;
+    ASSERT_EQ(r.target, grammar.target(r.state, r.symbol)) << r.model;
+    grammar.setEntry(r.state, r.symbol, 'G', r.damaged);
+    std::istringstream in(r.printout);
+    PDI_Hide driver(grammar, in);
+    reduced_rule* root = driver.run(nullptr);
+    EXPECT_EQ(nullptr, root) << r.model;
+    EXPECT_EQ(PDI_SYNTAX_ERROR, driver.outcome()) << r.model;
+    delete root;
+  }
+}
+
+// Damaged copies of every test model, each read and, when the reader takes
+// it, used on the model's samples: every one is refused or parses to an
+// end. Small random edits of the numbers in the model (table entries most
+// of all) and of its lines; the seed is fixed.
+TEST(DamagedTables, MutatedModelsAreRefusedOrParse) {
+  std::vector<std::string> models = FilesOf("ppm\\*.ppm");
+  ASSERT_FALSE(models.empty());
+  unsigned seed = 52;
+  auto random = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  int refused = 0, parsed = 0, failed = 0;
+  const int kMutantsPerModel = 4000 / (int)models.size();
+  for (const std::string& model : models) {
+    const std::string good = ReadFile("ppm/" + model);
+    const size_t tableAt = good.find("Table entries:");
+    ASSERT_NE(std::string::npos, tableAt) << model;
+    std::vector<std::string> samples;
+    for (const std::string& sample : FilesOf("ppm\\*.txt"))
+      if (ModelOf(sample) + ".ppm" == model) samples.push_back(ReadFile("ppm/" + sample));
+    // Where the numbers are: table entries, and anywhere.
+    std::vector<size_t> numbers, tableNumbers;
+    for (size_t i = 0; i < good.size(); ++i)
+      if (isdigit((unsigned char)good[i]) && (i == 0 || !isdigit((unsigned char)good[i - 1]))) {
+        numbers.push_back(i);
+        if (i > tableAt) tableNumbers.push_back(i);
+      }
+    for (int m = 0; m < kMutantsPerModel; ++m) {
+      std::string text = good;
+      int edits = 1 + (int)random(3);
+      for (int e = 0; e < edits; ++e) {
+        unsigned kind = random(10);
+        if (kind < 8) {
+          const std::vector<size_t>& from = kind < 6 ? tableNumbers : numbers;
+          size_t at = from[random((unsigned)from.size())];
+          if (at >= text.size() || !isdigit((unsigned char)text[at])) continue;
+          size_t end = at;
+          while (end < text.size() && isdigit((unsigned char)text[end])) ++end;
+          int value = std::atoi(text.substr(at, end - at).c_str());
+          int changed = random(2) ? value + (int)random(5) - 2 : (int)random(40);
+          text.replace(at, end - at, std::to_string(changed < 0 ? 0 : changed));
+        } else {
+          // A table line dropped or doubled.
+          size_t at = text.find('\n', tableAt + random((unsigned)(text.size() - tableAt)));
+          if (at == std::string::npos || at + 1 >= text.size()) continue;
+          size_t end = text.find('\n', at + 1);
+          if (end == std::string::npos) continue;
+          std::string line = text.substr(at + 1, end - at);
+          if (kind == 8)
+            text.erase(at + 1, line.size());
+          else
+            text.insert(at + 1, line);
+        }
+      }
+      std::istringstream in(text);
+      Vexa_APDI apdi;
+      APDI_ParseResult result;
+      ASSERT_EQ(0, apdi.readGrammar(in, 0, result));
+      if (apdi.grammar()->noOfStates() == 0) {
+        ++refused;
+        continue;
+      }
+      for (const std::string& sample : samples) {
+        std::istringstream printout(sample);
+        APDI_ParsedPrintout tree;
+        int rc = apdi.parsePrintout(printout, result, tree);
+        EXPECT_EQ(rc == 0, tree.hasParseTree());
+        ++(rc == 0 ? parsed : failed);
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(parsed + failed, 0);
+  std::printf("mutants refused %d; samples parsed %d, failed %d\n", refused, parsed, failed);
 }
 
 // Contract violations, each run in a child process.
