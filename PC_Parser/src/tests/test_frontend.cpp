@@ -16,18 +16,14 @@
 #include <vector>
 
 #include "apdi.h"
+#include "pxtest_dir.h"
 #include "driver.h"
 #include "ppmgrammar.h"
 #include "test_tree_child.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string ReadFile(const std::string& path) { return ReadFileBytes(path); }
 
 bool FileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -9,16 +9,12 @@
 #include <string>
 
 #include "apdi.h"
+#include "pxtest_dir.h"
 #include "tree_dump.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string ReadFile(const std::string& path) { return ReadFileBytes(path); }
 
 // The first line where two dumps differ, with its number.
 std::string FirstDifference(const std::string& expected, const std::string& actual) {

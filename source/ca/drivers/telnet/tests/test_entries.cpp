@@ -216,7 +216,8 @@ TEST(Entries, ModeTable) {
       {5, 1, 0}, {5, 2, 1}, {5, 0, 0}, {5, 2, 0},                        // spare flag
       {7, 2, 0}, {7, 1, 1}, {7, 2, 1}, {7, 5, 1}, {7, 0, 1}, {7, 2, 0},  // show negotiation
       {2, 1, 0}, {2, 0, 0},                                              // break needs an open channel
-      {6, 1, 0}, {8, 2, 0}, {14, 2, 0}, {99, 1, 0},                      // others
+      {6, 2, 0}, {6, 1, 1}, {6, 2, 1}, {6, 0, 1}, {6, 2, 0}, {6, 5, 0},  // hidden writes
+      {8, 2, 0}, {14, 2, 0}, {99, 1, 0},                                 // others
   };
   int row = 0;
   for (const Row& c : rows) {

@@ -122,9 +122,10 @@ TEST_F(KestraxLive, LogonSessionAndLogoff) {
   EXPECT_EQ("", RunLogon(host)) << "the logon dialogue is not passed on";
   EXPECT_EQ(3u, host.record.portState);
   EXPECT_EQ(0u, host.record.result);
+  // The emulator takes the last answer on its own thread: wait for the login.
+  EXPECT_TRUE(emulator.WaitFor([this] { return emulator.Client(1).loggedIn; }, 30000));
   TMmlClientLog log = emulator.Client(1);
   EXPECT_EQ((std::vector<std::string>{"S", ";", "OPER;", "PW;"}), log.dialogueAnswers);
-  EXPECT_TRUE(emulator.WaitFor([this] { return emulator.Client(1).loggedIn; }, 30000));
 
   // The exchange's prompt after the logon reaches the host.
   std::string welcome = ReadUntil(kPrompt);
