@@ -66,6 +66,7 @@ TChannel::TChannel()
       noDelay(0),
       rawLogAtStart(0),
       showNegotiation(0),
+      receiveStart(0),
       receiveCount(0),
       targetKnown(0),
       ravix20(0),
