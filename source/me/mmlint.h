@@ -14,6 +14,7 @@
 #pragma once
 
 #include <windows.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -226,7 +227,7 @@ struct TLineBuilder {
 // match it.
 class TListKeys {
  public:
-  TListKeys() { Build(0); }
+  TListKeys() { memset(lastChars, 0, sizeof lastChars); }
   void Build(const char* list);
   // The first text the line ends with, or null.
   const char* EndOf(const char* line, int length) const;

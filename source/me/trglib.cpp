@@ -270,6 +270,10 @@ void TChannel::FetchStringLists() {
   KeyStringLists();
 }
 
+void TChannel::KeyStringLists() {
+  for (int n = 0; n <= TRG_LIST_COUNT; ++n) listKeys[n].Build(lists[n]);
+}
+
 void TChannel::TakeOverKeyCodes(const TargetKeyCodes& keys) {
   if (!TargetReady()) return;
   trg->record.keys = keys;
