@@ -256,6 +256,9 @@ int WildcardMatchAt(const char* text, int textPos, const char* pattern, int patt
     if (!star) return 0;
     p = star;
     t = ++starText;
+    // The run goes on to where the letter behind the star can stand.
+    if (*p != '?')
+      while (*t && !SameLetter(*p, *t)) t = ++starText;
   }
 }
 
