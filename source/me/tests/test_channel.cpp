@@ -466,6 +466,7 @@ TEST_F(Channel, LinesCutByReadsAnywhereArriveWhole) {
   ASSERT_TRUE(channel.Open(MML_OPEN_THREAD, &recorder));
   ASSERT_TRUE(WaitVerified(recorder));
   ASSERT_NE((HMMLSINK)0, AttachSink(channel, recorder));
+  ASSERT_EQ(1, AttachSource(channel, recorder));
   ASSERT_EQ(1, MML_ISource_SendCommand(channel, "CUTS;", 0, 0));
   auto received = [&] {
     std::vector<std::string> lines;
