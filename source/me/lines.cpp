@@ -6,6 +6,20 @@
 
 const char* TLineBuilder::Append(const char* text, const char* stop) {
   while (text < stop && counted < MML_LINE_SIZE - 1 && rawLength < MML_LINE_SIZE - 1) {
+    // A run of printable characters goes into both texts at once.
+    int room = MML_LINE_SIZE - 1 - (counted > rawLength ? counted : rawLength);
+    int run = 0;
+    while (run < room && text + run < stop && (unsigned char)text[run] >= 32) ++run;
+    if (run > 0) {
+      memcpy(raw + rawLength, text, (size_t)run);
+      memcpy(piece + pieceLength, text, (size_t)run);
+      if (rawTextLength == rawLength) rawTextLength += run;
+      rawLength += run;
+      pieceLength += run;
+      counted += run;
+      text += run;
+      continue;
+    }
     unsigned char c = (unsigned char)*text++;
     if (rawTextLength == rawLength && c != 0) ++rawTextLength;
     raw[rawLength++] = (char)c;
