@@ -210,27 +210,55 @@ int WildcardMatch(const char* text, const char* pattern) {
   return WildcardMatchAt(text, 0, pattern, 0);
 }
 
+namespace {
+
+// Letters compared without regard to case; ASCII without the library call,
+// since a header check runs this for every character of every line.
+inline bool SameLetter(char a, char b) {
+  if (a == b) return true;
+  unsigned char x = (unsigned char)a, y = (unsigned char)b;
+  if (x < 128 && y < 128) return (x ^ y) == 32 && ((x | 32) >= 'a' && (x | 32) <= 'z');
+  return Upper(a) == Upper(b);
+}
+
+// A start position past the text's end stands at the end.
+const char* Advance(const char* text, int pos) {
+  for (; pos > 0 && *text; --pos) ++text;
+  return text;
+}
+
+}  // namespace
+
+// One pass with a single way back: a mismatch returns to the last star and
+// lets its run take one more character. Earlier stars never need to take
+// more, so the lengths are never counted and nothing recurses.
 int WildcardMatchAt(const char* text, int textPos, const char* pattern, int patternPos) {
   if (pattern == nullptr || *pattern == 0) return 1;  // an empty pattern matches
   if (text == nullptr) text = kEmpty;
-  size_t lt = strlen(text), lp = strlen(pattern);
-  size_t i = textPos < 0 ? 0 : (size_t)textPos;
-  size_t j = patternPos < 0 ? 0 : (size_t)patternPos;
-  if (i > lt) i = lt;
-  if (j > lp) j = lp;
+  const char* t = Advance(text, textPos);
+  const char* p = Advance(pattern, patternPos);
+  const char* star = nullptr;      // pattern behind the last star
+  const char* starText = nullptr;  // where that star's run ends so far
   for (;;) {
-    char p = pattern[j];
-    if (p == 0) return text[i] == 0;  // pattern used up: text must be too
-    if (p == '*') {
-      if (pattern[j + 1] == 0) return 1;
-      for (size_t k = i; k <= lt; ++k)
-        if (WildcardMatchAt(text, (int)k, pattern, (int)(j + 1))) return 1;
-      return 0;
+    if (*p == '*') {
+      while (*p == '*') ++p;
+      if (*p == 0) return 1;
+      star = p;
+      starText = t;
+      continue;
     }
-    if (text[i] == 0) return 0;  // text used up before the pattern
-    if (p != '?' && Upper(p) != Upper(text[i])) return 0;
-    ++i;
-    ++j;
+    if (*t == 0) return *p == 0;  // text used up: the pattern must be too
+    if (*p != 0 && (*p == '?' || SameLetter(*p, *t))) {
+      ++p;
+      ++t;
+      continue;
+    }
+    if (!star) return 0;
+    p = star;
+    t = ++starText;
+    // The run goes on to where the letter behind the star can stand.
+    if (*p != '?')
+      while (*t && !SameLetter(*p, *t)) t = ++starText;
   }
 }
 

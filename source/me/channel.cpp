@@ -104,7 +104,8 @@ TChannel::TChannel(HCHANNEL handle, const MmlOpenRecord& record)
       workerThread(0),
       workerId(0),
       serveThread(GetCurrentThreadId()),
-      mutex(0),
+      lockFree(0),
+      lockWaiters(0),
       doneEvent(0),
       waitDoneEvent(0),
       requestResult(0),
@@ -125,7 +126,6 @@ TChannel::TChannel(HCHANNEL handle, const MmlOpenRecord& record)
       workerHolds(0),
       trg(0),
       receiveLength(0),
-      assemblingLength(0),
       errorState(0),
       promptState(PROMPT_NONE),
       promptJustFound(false),
@@ -155,11 +155,13 @@ TChannel::TChannel(HCHANNEL handle, const MmlOpenRecord& record)
       secondTimer(0),
       WorkerAsynchronous(false) {
   InitializeCriticalSection(&deferLock);
+  InitializeCriticalSection(&channelLock);
   DefaultTrafficSettings(&sourceSettings, false);
   DefaultTrafficSettings(&simpleSettings, true);
   settings = &sourceSettings;
   memset(lists, 0, sizeof lists);
-  lastOrdinaryLine[0] = receiveBuffer[0] = assembling[0] = lastCommand[0] = transmitLine[0] = headerLine[0] = 0;
+  lastOrdinaryLine[0] = receiveBuffer[0] = lastCommand[0] = transmitLine[0] = headerLine[0] = 0;
+  line.Clear();
   rememberedCommand[0] = 0;
   memset(sinks, 0, sizeof sinks);
   MmlTrace("[%d] TChannel::TChannel(); Initialising new channel, dwID=0x%x", sequence, (unsigned)(UINT_PTR)handle);
@@ -218,10 +220,11 @@ TChannel::~TChannel() {
 
   NCSetHandleToLocalData(handle, MmlChannelSlot(), 0);
   if (workerThread) CloseHandle(workerThread);
-  if (mutex) CloseHandle(mutex);
+  if (lockFree) CloseHandle(lockFree);
   if (doneEvent) CloseHandle(doneEvent);
   if (waitDoneEvent) CloseHandle(waitDoneEvent);
   DeleteCriticalSection(&deferLock);
+  DeleteCriticalSection(&channelLock);
   MmlTrace("[%d] Channel closed, dwID = %08X", sequence, (unsigned)(UINT_PTR)handle);
   MmlTrace("[%d] TChannel::~TChannel(); <== chnl=0x%x, hOwnWnd=%d", sequence, (unsigned)(UINT_PTR)handle,
            (int)(UINT_PTR)ownWindow);
@@ -366,11 +369,11 @@ void TChannel::Close() {
 // ------------------------------------------------------------ worker
 
 bool TChannel::StartWorker(bool asynchronous) {
-  mutex = CreateMutexA(0, FALSE, 0);
+  lockFree = CreateEventA(0, FALSE, FALSE, 0);
   doneEvent = CreateEventA(0, FALSE, FALSE, 0);
   waitDoneEvent = CreateEventA(0, FALSE, FALSE, 0);
   WorkerAsynchronous = asynchronous;
-  if (mutex && doneEvent && waitDoneEvent) {
+  if (lockFree && doneEvent && waitDoneEvent) {
     DWORD id = 0;
     workerThread = CreateThread(0, 0, WorkerMain, this, 0, &id);
     if (workerThread) {
@@ -416,23 +419,27 @@ void TChannel::WorkerBody(bool asynchronous) {
     if (!message.hwnd && message.message == WM_USER) {
       if (message.wParam == 0) break;
       TThreadParm* request = (TThreadParm*)message.lParam;
-      // Requests run under the mutex too, apart from the client's short
+      // Requests run under the lock too, apart from the client's short
       // operations of other threads.
-      WaitForSingleObject(mutex, INFINITE);
+      AcquireLock(INFINITE, false);
       ++workerHolds;
       ExecuteRequest(request);
       --workerHolds;
-      ReleaseMutex(mutex);
+      ReleaseLock();
       if (request->event) SetEvent(request->event);
       request->Release();
       continue;
     }
-    if (WaitForSingleObject(mutex, 2000) != WAIT_OBJECT_0) continue;
+    if (!AcquireLock(2000, false)) continue;
     ++workerHolds;
     TranslateMessage(&message);
     DispatchMessageA(&message);
+    // A message for a window of the layers below (the driver's socket
+    // notifications) may announce data: it is read now, not at the next
+    // tick of the poll timer.
+    if (message.hwnd && message.hwnd != ownWindow && WindowBound()) Poll();
     --workerHolds;
-    ReleaseMutex(mutex);
+    ReleaseLock();
   }
   // Requests nobody will run: their posters have given up or will time out.
   while (PeekMessageA(&message, 0, WM_USER, WM_USER, PM_REMOVE))
@@ -667,25 +674,56 @@ bool TChannel::Lock() {
   if (!HasWorker()) return true;
   if (OnOwnThread()) {
     // The worker's own thread holds it already, or takes it at once.
-    if (WaitForSingleObject(mutex, 2000) != WAIT_OBJECT_0) return false;
+    if (!AcquireLock(2000, false)) return false;
     ++workerHolds;
     return true;
   }
-  return Wait(mutex, 2000, 1) == WAIT_OBJECT_0;
+  return AcquireLock(2000, true);
 }
 
 void TChannel::Unlock() {
   if (!HasWorker()) return;
   if (OnOwnThread()) --workerHolds;
-  ReleaseMutex(mutex);
+  ReleaseLock();
+}
+
+bool TChannel::AcquireLock(DWORD milliseconds, bool channelWait) {
+  if (TryEnterCriticalSection(&channelLock)) return true;
+  if (milliseconds == INFINITE && !channelWait) {
+    EnterCriticalSection(&channelLock);
+    return true;
+  }
+  // Counted before the next try: a release after a failed try sees the
+  // waiter and sets the event.
+  InterlockedIncrement(&lockWaiters);
+  DWORD start = GetTickCount();
+  bool held = false;
+  for (;;) {
+    if (TryEnterCriticalSection(&channelLock)) {
+      held = true;
+      break;
+    }
+    DWORD spent = GetTickCount() - start;
+    if (milliseconds != INFINITE && spent >= milliseconds) break;
+    DWORD left = milliseconds == INFINITE ? INFINITE : milliseconds - spent;
+    DWORD result = channelWait ? Wait(lockFree, left, 1) : WaitForSingleObject(lockFree, left);
+    if (result == WAIT_FAILED) break;
+  }
+  InterlockedDecrement(&lockWaiters);
+  return held;
+}
+
+void TChannel::ReleaseLock() {
+  LeaveCriticalSection(&channelLock);
+  if (InterlockedCompareExchange(&lockWaiters, 0, 0) > 0) SetEvent(lockFree);
 }
 
 bool TChannel::SendToWindow(HWND window, UINT message, WPARAM code, LPARAM record, DWORD_PTR* reply) {
   int held = HasWorker() && OnOwnThread() ? workerHolds : 0;
-  for (int i = 0; i < held; ++i) ReleaseMutex(mutex);
+  for (int i = 0; i < held; ++i) ReleaseLock();
   DWORD_PTR answer = 0;
   bool sent = SendMessageTimeoutA(window, message, code, record, SMTO_ABORTIFHUNG | SMTO_BLOCK, 1000, &answer) != 0;
-  for (int i = 0; i < held; ++i) WaitForSingleObject(mutex, INFINITE);
+  for (int i = 0; i < held; ++i) AcquireLock(INFINITE, false);
   if (reply) *reply = sent ? answer : 0;
   return sent;
 }

@@ -14,8 +14,10 @@
 #pragma once
 
 #include <windows.h>
+#include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "cfgvault.h"
 #include "cmdcore.h"
@@ -196,6 +198,52 @@ struct TThreadParm_XModem : TThreadParm {
   explicit TThreadParm_XModem(int kind) : TThreadParm(kind) {}
 };
 
+// ------------------------------------------------------------- lines
+
+// The line being assembled, kept two ways as each character comes: as
+// received, and as the piece it makes (control characters dropped, a
+// backspace taking back the character before it). A piece ends at 255
+// counted characters: every character counts one, a backspace that takes
+// one back minus one.
+struct TLineBuilder {
+  char raw[MML_LINE_SIZE];
+  int rawLength;
+  int rawTextLength;  // up to a NUL in the raw text, as a text ends there
+  char piece[MML_LINE_SIZE];
+  int pieceLength;
+  int counted;
+
+  void Clear() {
+    raw[0] = piece[0] = 0;
+    rawLength = rawTextLength = pieceLength = counted = 0;
+  }
+  // Takes characters from text up to stop until the piece is full; returns
+  // where it stopped.
+  const char* Append(const char* text, const char* stop);
+};
+
+// One of the target's string lists, keyed by the last character and the
+// length of its texts, so that a line is compared only with texts that can
+// match it.
+class TListKeys {
+ public:
+  TListKeys() { memset(lastChars, 0, sizeof lastChars); }
+  void Build(const char* list);
+  // The first text the line ends with, or null.
+  const char* EndOf(const char* line, int length) const;
+  // The first text equal to the line, or null.
+  const char* EqualTo(const char* line, int length) const;
+
+ private:
+  struct TEntry {
+    const char* text;
+    int length;
+  };
+  bool MayEndWith(unsigned char c) const { return (lastChars[c >> 5] >> (c & 31)) & 1; }
+  DWORD lastChars[8];
+  std::vector<TEntry> entries;
+};
+
 // ------------------------------------------------------------- channel
 
 // At most one per channel.
@@ -226,7 +274,7 @@ class TChannel {
   int PostRequest(TThreadParm* request);
   void ExecuteRequest(TThreadParm* request);
   // Waits for an answer of the given kind (or the time-out). `answered`,
-  // when given, is asked under the channel mutex once the wait is set up,
+  // when given, is asked under the channel lock once the wait is set up,
   // so an answer that came before the wait began is not waited for.
   void WaitForAnswer(DWORD timeout, int kind, bool (*answered)(TChannel*, void*) = 0, void* context = 0);
   // Wakes a waiter of that kind, when one waits.
@@ -234,13 +282,19 @@ class TChannel {
   bool Waiting(int kind) const { return waitFlag != 0 && waitKind == kind; }
   bool AnyWaitActive() const { return waitFlag != 0; }
   DWORD Wait(HANDLE handle, DWORD milliseconds, int own);
-  // The channel mutex for the short operations of client threads; false
+  // The channel lock for the short operations of client threads; false
   // (error 31) when it cannot be had in time. Without a worker, always.
   bool Lock();
   void Unlock();
+  // The channel lock itself: a critical section, so that the worker takes
+  // it for every message without a call into the system. Whoever finds it
+  // taken waits for `lockFree` (on a client thread through the channel's
+  // wait), which a release sets while anyone waits.
+  bool AcquireLock(DWORD milliseconds, bool channelWait);
+  void ReleaseLock();
   DWORD NotifyMaster(DWORD code, DWORD value);
   // A notification to a client window (SendMessageTimeout, abort if hung,
-  // block, 1000 ms). On the worker the channel mutex is let go for the
+  // block, 1000 ms). On the worker the channel lock is let go for the
   // send: the window's thread may call the module, and the worker does
   // nothing else meanwhile.
   bool SendToWindow(HWND window, UINT message, WPARAM code, LPARAM record, DWORD_PTR* reply);
@@ -276,9 +330,12 @@ class TChannel {
   void CloseSinkLog();
   bool InReleasedState() const;
   // Text matching against the target's lists.
-  static bool IsListText(const char* line, const char* list);
   static bool IsConfirmReply(const char* line, const char* list);
-  bool EndsWithPrompt(const char* line, int* kind) const;
+  // The line (of the given length) after its leading blanks is a text of
+  // list n.
+  const char* ListTextOf(int n, const char* line, int length) const;
+  bool IsListText(int n, const char* line, int length) const { return ListTextOf(n, line, length) != 0; }
+  bool EndsWithPrompt(const char* line, int length, int* kind) const;
   bool EchoesLastCommand(const char* line) const;
   bool IgnoreLine(const char* piece, int type) const;
 
@@ -311,6 +368,8 @@ class TChannel {
   TargetInitRecord* InitRecord() const;
   const TargetInfoRecord* TargetInfo() const;
   const char* List(int n) const { return n >= 1 && n <= 16 ? lists[n] : 0; }
+  // Keys the lists for the line checks; after every change of `lists`.
+  void KeyStringLists();
   // The send key's character, 13 without a driver; the release key's, or
   // -1 without one.
   char SendCharacter() const;
@@ -387,7 +446,9 @@ class TChannel {
   HANDLE workerThread;
   DWORD workerId;
   DWORD serveThread;  // the worker, or the thread that opened the channel
-  HANDLE mutex;
+  CRITICAL_SECTION channelLock;
+  HANDLE lockFree;
+  volatile LONG lockWaiters;
   HANDLE doneEvent;
   HANDLE waitDoneEvent;
   int requestResult;
@@ -407,16 +468,16 @@ class TChannel {
   bool workerEnded;
   bool closed;
   CRITICAL_SECTION deferLock;
-  int workerHolds;  // how often the worker holds the channel mutex
+  int workerHolds;  // how often the worker holds the channel lock
 
   TTrgLib* trg;
   const char* lists[17];
+  TListKeys listKeys[17];
 
   char lastOrdinaryLine[MML_LINE_SIZE];
   char receiveBuffer[MML_LINE_SIZE];
   int receiveLength;  // characters in the receive buffer; 0: empty
-  char assembling[MML_LINE_SIZE];
-  int assemblingLength;
+  TLineBuilder line;  // the line being assembled
   char lastCommand[MML_LINE_SIZE];
   char transmitLine[MML_LINE_SIZE];
   char headerLine[MML_LINE_SIZE];
@@ -485,7 +546,7 @@ class TChannelScope {
   TChannel* channel;
 };
 
-// The channel mutex for a client's short operation.
+// The channel lock for a client's short operation.
 class TChannelLock {
  public:
   explicit TChannelLock(TChannel* channel) : channel(channel), held(channel->Lock()) {}

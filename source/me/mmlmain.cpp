@@ -135,7 +135,9 @@ std::string MmlModuleDirectory() {
 }
 
 void MmlTrace(const char* format, ...) {
-  TPxTrace& trace = TPxTrace::instance();
+  // Asked for once: the receive path writes a few lines per received line,
+  // and the trace object is found under the trace's lock.
+  static TPxTrace& trace = TPxTrace::instance();
   if ((trace.Level() & PXTRACE_LEVELMASK) < PXTRACE_DETAILED) return;
   va_list args;
   va_start(args, format);

@@ -133,17 +133,15 @@ void TChannel::DrainBeforeClose() {
     }
     ProcessChunk();
   }
-  if (assemblingLength > 0 && WindowBound()) {
+  if (line.rawLength > 0 && WindowBound()) {
     HandlePiece(true);
-    assemblingLength = 0;
-    assembling[0] = 0;
+    line.Clear();
   }
 }
 
 void TChannel::ResetForEvent(bool closesPort) {
   FreeQueuedCommand();
-  assembling[0] = 0;
-  assemblingLength = 0;
+  line.Clear();
   lastCommand[0] = 0;
   transmitLine[0] = 0;
   headerLine[0] = 0;

@@ -11,9 +11,9 @@ namespace {
 
 const char kHeaderPattern[] = "*TIME ?????? ???? *";
 
-bool HasLetterOrDigit(const char* text) {
-  for (; *text; ++text)
-    if (isalnum((unsigned char)*text)) return true;
+bool HasLetterOrDigit(const char* text, int length) {
+  for (int i = 0; i < length; ++i)
+    if (isalnum((unsigned char)text[i])) return true;
   return false;
 }
 
@@ -36,24 +36,6 @@ const char* MatchListText(const char* line, const char* list, bool upper) {
     if (strcmp(rest, text) == 0) return text;
   return 0;
 }
-
-// How far a piece has come: every character counts one, a backspace that
-// removes a character of the piece minus one.
-struct TPieceCount {
-  int counted = 0;
-  int built = 0;  // characters the piece keeps
-  void Add(unsigned char c) {
-    if (c == 8) {
-      if (built > 0) {
-        --built;
-        --counted;
-      }
-    } else {
-      ++counted;
-      if (c >= 32) ++built;
-    }
-  }
-};
 
 // Line types from the target's printout rules.
 int Classify(int rule) {
@@ -88,16 +70,20 @@ const char* CopyStrAdvance(char* destination, const char* source) {
   return source;
 }
 
-bool TChannel::IsListText(const char* line, const char* list) { return MatchListText(line, list, false) != 0; }
-
 bool TChannel::IsConfirmReply(const char* line, const char* list) { return MatchListText(line, list, true) != 0; }
 
-bool TChannel::EndsWithPrompt(const char* line, int* kind) const {
-  if (EndsWithAny(line, List(TRG_LIST_PROMPTS))) {
+const char* TChannel::ListTextOf(int n, const char* line, int length) const {
+  if (n < 1 || n > TRG_LIST_COUNT) return 0;
+  const char* rest = SkipSpacesAndTabs(line);
+  return listKeys[n].EqualTo(rest, length - (int)(rest - line));
+}
+
+bool TChannel::EndsWithPrompt(const char* line, int length, int* kind) const {
+  if (listKeys[TRG_LIST_PROMPTS].EndOf(line, length)) {
     if (kind) *kind = 0;
     return true;
   }
-  if (EndsWithAny(line, List(TRG_LIST_SUBPROMPTS))) {
+  if (listKeys[TRG_LIST_SUBPROMPTS].EndOf(line, length)) {
     if (kind) *kind = 1;
     return true;
   }
@@ -138,7 +124,6 @@ void TChannel::Poll() {
     if (AllSinksCanReceive()) ProcessChunk();
     return;
   }
-  bool firstRead = true;
   while (lowerState == LL_OPEN && WindowBound()) {
     if (!AllSinksCanReceive()) return;
     if (!TargetReady()) return;
@@ -159,8 +144,10 @@ void TChannel::Poll() {
     chunk[count] = 0;
     ReportPortState();
     if (count == 0) {
-      // A prompt stands when nothing follows it for one poll period.
-      if (firstRead && promptState == PROMPT_CANDIDATE) {
+      // A prompt stands when nothing follows it: the reads that drain the
+      // socket run as its data comes, so an empty read means nothing more
+      // has come, and the printout ends at once rather than a tick later.
+      if (promptState == PROMPT_CANDIDATE) {
         promptState = PROMPT_CONFIRMED;
         promptJustFound = true;
         MmlTrace("[%d] --------- Found prompt. Port state=%s", sequence, PortStateName(PortState()));
@@ -168,7 +155,6 @@ void TChannel::Poll() {
       }
       return;
     }
-    firstRead = false;
     if (promptState == PROMPT_CANDIDATE) promptState = PROMPT_NONE;
     for (int i = 0; i < count; ++i)
       receiveBuffer[i] = receiveTable ? (char)receiveTable[(unsigned char)chunk[i]] : chunk[i];
@@ -196,41 +182,23 @@ void TChannel::ProcessChunk() {
     const char* stop = cr ? cr : end;
     bool crEnded = cr != 0;
 
-    // Append to the line being assembled. A line is cut into pieces of 255
-    // counted characters: every character counts one, a backspace that
-    // removes one counts minus one.
+    // Append to the line being assembled, which is cut into pieces of 255
+    // counted characters.
     while (true) {
-      TPieceCount count;
-      for (int i = 0; i < assemblingLength; ++i) count.Add((unsigned char)assembling[i]);
-      while (text < stop && count.counted < MML_LINE_SIZE - 1 && assemblingLength < MML_LINE_SIZE - 1) {
-        unsigned char c = (unsigned char)*text++;
-        assembling[assemblingLength++] = (char)c;
-        count.Add(c);
-      }
-      assembling[assemblingLength] = 0;
+      text = line.Append(text, stop);
       bool cut = text < stop;
       bool complete = cut || crEnded;
 
       // Step 3: the prompt at the end of the line.
       if (promptState != PROMPT_CONFIRMED) {
         int kind = 0;
-        char visible[MML_LINE_SIZE];
-        int n = 0;
-        for (int i = 0; i < assemblingLength; ++i) {
-          unsigned char c = (unsigned char)assembling[i];
-          if (c == 8) {
-            if (n > 0) --n;
-          } else if (c >= 32) {
-            visible[n++] = (char)c;
-          }
-        }
-        visible[n] = 0;
         // The raw text is what the exchange sent; its prompt may hold
         // control characters the piece drops.
-        if (EndsWithPrompt(assembling, &kind) || EndsWithPrompt(visible, &kind)) {
+        if (EndsWithPrompt(line.raw, line.rawTextLength, &kind) ||
+            EndsWithPrompt(line.piece, line.pieceLength, &kind)) {
           promptState = PROMPT_CANDIDATE;
           promptKind = kind;
-          MmlTrace("[%d] ------- Just found prompt='%s'", sequence, assembling);
+          MmlTrace("[%d] ------- Just found prompt='%s'", sequence, line.raw);
           if (kind == 0) transaction &= ~(DWORD)TF_END_DIALOGUE_AT_PROMPT;
         } else if (!subPromptSeen) {
           memcpy(rememberedCommand, lastCommand, sizeof rememberedCommand);
@@ -239,10 +207,7 @@ void TChannel::ProcessChunk() {
 
       HandlePiece(complete);
       if (!WindowBound()) return;
-      if (complete) {
-        assemblingLength = 0;
-        assembling[0] = 0;
-      }
+      if (complete) line.Clear();
       if (!cut) break;
     }
     text = crEnded ? cr + 1 : end;
@@ -253,27 +218,19 @@ void TChannel::ProcessChunk() {
 
 // Steps 5 to 12 for the line being assembled.
 void TChannel::HandlePiece(bool complete) {
+  // A copy: the notifications below may reach code that resets the line.
   char piece[MML_LINE_SIZE];
-  int length = 0;
-  bool marksRelease = false;
+  int length = line.pieceLength;
+  memcpy(piece, line.piece, (size_t)length + 1);
   int releaseKey = ReleaseCharacter();
-  for (int i = 0; i < assemblingLength; ++i) {
-    unsigned char c = (unsigned char)assembling[i];
-    if (releaseKey >= 0 && c == (unsigned char)releaseKey) marksRelease = true;
-    if (c == 8) {
-      if (length > 0) --length;
-    } else if (c >= 32) {
-      piece[length++] = (char)c;
-    }
-  }
-  piece[length] = 0;
+  bool marksRelease = releaseKey >= 0 && memchr(line.raw, releaseKey, (size_t)line.rawLength) != 0;
 
   int type = Classify(TrgIsPrintout(piece));
   bool released = InReleasedState();
   if (type == MML_LINE_ALARM || type == MML_LINE_CEASING || type == MML_LINE_CPT || type == MML_LINE_PLUS ||
       (type == MML_LINE_HEADER && released && WildcardMatch(piece, kHeaderPattern)))
     spontaneous = true;
-  if (type == MML_LINE_ORDINARY && HasLetterOrDigit(piece)) lstrcpynA(lastOrdinaryLine, piece, MML_LINE_SIZE);
+  if (type == MML_LINE_ORDINARY && HasLetterOrDigit(piece, length)) memcpy(lastOrdinaryLine, piece, (size_t)length + 1);
 
   bool closeAfter = false;
   if (complete) {
@@ -282,13 +239,13 @@ void TChannel::HandlePiece(bool complete) {
       transaction |= TF_ECHO_SEEN;
     }
     promptState = PROMPT_NONE;
-    if (IsListText(piece, List(TRG_LIST_SESSION_END))) marksRelease = true;
-    if (spontaneous && released && IsListText(piece, List(TRG_LIST_PRINTOUT_END))) {
+    if (IsListText(TRG_LIST_SESSION_END, piece, length)) marksRelease = true;
+    if (spontaneous && released && IsListText(TRG_LIST_PRINTOUT_END, piece, length)) {
       closeAfter = true;
       spontaneous = false;
     }
     if (errorState & ERRSTATE_SEEN) {
-      bool busy = IsListText(piece, List(TRG_LIST_BUSY));
+      bool busy = IsListText(TRG_LIST_BUSY, piece, length);
       bool fault = false;
       if (busy) SinksAddFlags(MML_PF_BUSY);
       if (busy && settings->busyRetry) {
@@ -302,12 +259,12 @@ void TChannel::HandlePiece(bool complete) {
       }
       if (!busy && !fault) StartSinkLog();
     } else {
-      const char* rejected = MatchListText(piece, List(TRG_LIST_REJECTED), false);
+      const char* rejected = ListTextOf(TRG_LIST_REJECTED, piece, length);
       bool orderedText = false;
       if (rejected) {
         StartSinkLog();
         ReportError(rejected);
-      } else if ((transaction & TF_WATCH_ORDERED) && IsListText(piece, List(TRG_LIST_ORDERED))) {
+      } else if ((transaction & TF_WATCH_ORDERED) && IsListText(TRG_LIST_ORDERED, piece, length)) {
         orderedText = true;
         MmlTrace("[%d] ORDERED detected. InReleasedState=%i, PortState=%s", sequence, (int)released,
                  PortStateName(PortState()));
@@ -315,11 +272,11 @@ void TChannel::HandlePiece(bool complete) {
         SinksAddFlags(MML_PF_ORDERED);
         if (promptKind == 1 && (settings->orderedHandling & 2)) transaction |= TF_END_DIALOGUE_AT_PROMPT;
         else transaction |= TF_RELEASE_AFTER_ORDERED;
-      } else if (IsListText(piece, List(TRG_LIST_EXECUTED)) && !(transaction & TF_RELEASE_AFTER_ORDERED)) {
+      } else if (IsListText(TRG_LIST_EXECUTED, piece, length) && !(transaction & TF_RELEASE_AFTER_ORDERED)) {
         StartSinkLog();
         SinksAddFlags(MML_PF_EXECUTED);
       } else if (transaction & TF_AWAIT_RESULT) {
-        bool endText = IsListText(piece, List(TRG_LIST_PRINTOUT_END));
+        bool endText = IsListText(TRG_LIST_PRINTOUT_END, piece, length);
         if (type == MML_LINE_ALARM || type == MML_LINE_CEASING || type == MML_LINE_CPT) {
           transaction |= TF_SPONTANEOUS_OPEN;
         } else if (type == MML_LINE_ORDINARY && endText) {
@@ -356,14 +313,17 @@ void TChannel::HandlePiece(bool complete) {
     SetPortState(PORT_RELEASED);
     SourceEvent(SWP_RELEASEMARK, 0);
     ReportPortState();
-  } else if (InReleasedState() && !closeAfter && type == MML_LINE_HEADER && WildcardMatch(piece, kHeaderPattern) &&
-             !IsListText(lastOrdinaryLine, List(TRG_LIST_PRINTOUT_END)) && !EndsWithPrompt(lastOrdinaryLine, 0)) {
-    MmlTrace("[%d] Calling CloseSinkLog due to end of printout without END", sequence);
-    CloseSinkLog();
-    if (PortState() == PORT_RELEASED) StartSinkLog();
+  } else if (InReleasedState() && !closeAfter && type == MML_LINE_HEADER && WildcardMatch(piece, kHeaderPattern)) {
+    int lastLength = (int)strlen(lastOrdinaryLine);
+    if (!IsListText(TRG_LIST_PRINTOUT_END, lastOrdinaryLine, lastLength) &&
+        !EndsWithPrompt(lastOrdinaryLine, lastLength, 0)) {
+      MmlTrace("[%d] Calling CloseSinkLog due to end of printout without END", sequence);
+      CloseSinkLog();
+      if (PortState() == PORT_RELEASED) StartSinkLog();
+    }
   }
 
-  if (complete && type == MML_LINE_HEADER) lstrcpynA(headerLine, piece, MML_LINE_SIZE);
+  if (complete && type == MML_LINE_HEADER) memcpy(headerLine, piece, (size_t)length + 1);
   SinksLine(piece, type, complete ? 1 : 0, length);
   if (closeAfter) CloseSinkLog();
 }

@@ -15,7 +15,7 @@ namespace {
 
 // True when the result sink already holds the whole reply of that command,
 // so the wait is skipped: its wake came before the wait began. Asked by the
-// wait under the channel mutex.
+// wait under the channel lock.
 bool ResultComplete(TChannel* channel, void* context) {
   DWORD commandNumber = *static_cast<DWORD*>(context);
   TSinkLog* sink = channel->resultSink;

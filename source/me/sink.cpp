@@ -475,7 +475,7 @@ MMLAPI HMMLSINK WINAPI MML_ISink_Init(HCHANNEL channel, MmlSinkRecord* record) {
   return static_cast<HMMLSINK>(sink);
 }
 
-// The slot of a sink of the channel, with the channel mutex held; -1 with
+// The slot of a sink of the channel, with the channel lock held; -1 with
 // error 31 or 6.
 static int LockedSlot(TChannel* channel, const TChannelLock& lock, HMMLSINK handle) {
   if (!lock.Held()) {

@@ -107,7 +107,7 @@ void MmlRecordHandedBuffer(HCHANNEL channel, char* buffer);
 bool MmlIsHandedBuffer(HCHANNEL channel, char* buffer);
 // Releases a handed buffer and forgets it; false when it is not one.
 bool MmlFreeHandedBuffer(HCHANNEL channel, char* buffer);
-// Under the channel mutex: the client frees `buffer`; no sink of the channel
+// Under the channel lock: the client frees `buffer`; no sink of the channel
 // may write into it or hand it out again. Error 3 when it is not a buffer
 // the client holds.
 bool MmlFreeClientBuffer(TChannel* channel, char* buffer);

@@ -552,7 +552,7 @@ MMLAPI DWORD WINAPI MML_ISource_GetUserData(HCHANNEL handle) {
 
 namespace {
 
-// Checks and locks for the two settings exports; the channel with its mutex
+// Checks and locks for the two settings exports; the channel with its lock
 // held, or null.
 TChannel* SettingsChannel(HCHANNEL handle, TrafficSettings* record, const char* name) {
   TChannel* channel = TChannel::FromHandle(handle);

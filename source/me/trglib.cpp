@@ -254,6 +254,7 @@ void TChannel::UnloadTarget() {
   TTrgLib* lib = trg;
   trg = 0;
   for (int n = 0; n <= TRG_LIST_COUNT; ++n) lists[n] = 0;
+  KeyStringLists();
   lib->Done(0);
   delete lib;
   MmlTrace("[%d] Target driver unloaded", Number());
@@ -261,10 +262,16 @@ void TChannel::UnloadTarget() {
 
 void TChannel::FetchStringLists() {
   for (int n = 0; n <= TRG_LIST_COUNT; ++n) lists[n] = 0;
-  if (!TargetReady()) return;
-  for (int n = TRG_LIST_PROMPTS; n <= TRG_LIST_PRINTOUT_END; ++n) lists[n] = trg->getStrings(trg->target, n, 0);
-  lists[TRG_LIST_PASSWORD] = trg->getStrings(trg->target, TRG_LIST_PASSWORD, 0);
-  lists[TRG_LIST_LOGIN_FAILURE] = trg->getStrings(trg->target, TRG_LIST_LOGIN_FAILURE, 0);
+  if (TargetReady()) {
+    for (int n = TRG_LIST_PROMPTS; n <= TRG_LIST_PRINTOUT_END; ++n) lists[n] = trg->getStrings(trg->target, n, 0);
+    lists[TRG_LIST_PASSWORD] = trg->getStrings(trg->target, TRG_LIST_PASSWORD, 0);
+    lists[TRG_LIST_LOGIN_FAILURE] = trg->getStrings(trg->target, TRG_LIST_LOGIN_FAILURE, 0);
+  }
+  KeyStringLists();
+}
+
+void TChannel::KeyStringLists() {
+  for (int n = 0; n <= TRG_LIST_COUNT; ++n) listKeys[n].Build(lists[n]);
 }
 
 void TChannel::TakeOverKeyCodes(const TargetKeyCodes& keys) {

@@ -572,7 +572,7 @@ void TPageState::ApplyKeys(HWND page) {
 
 // The channel open in this module takes the changes over, when its target
 // is the type the page edited. Its target belongs to the channel's thread:
-// the channel mutex keeps that thread out meanwhile.
+// the channel lock keeps that thread out meanwhile.
 void TPageState::ApplyToChannel(const TListChanges& changes) {
   TChannel* open = 0;
   MmlLockList();

@@ -485,7 +485,7 @@ int XModemRequest(TChannel* channel, int kind) {
   return result;
 }
 
-// Asked under the channel mutex as the wait begins: a transfer that ended
+// Asked under the channel lock as the wait begins: a transfer that ended
 // before is not waited for.
 bool TransferEnded(TChannel*, void* transfer) { return !((TXModem*)transfer)->Active(); }
 

@@ -294,7 +294,8 @@ unsigned long long ParseSize(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned long long bytes = 50ull << 20;
+  // Large enough that the raw read in large blocks takes about a second.
+  unsigned long long bytes = 64ull << 20;
   int chunk = 79;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--bytes") == 0 && i + 1 < argc) {
@@ -340,6 +341,7 @@ int main(int argc, char** argv) {
     if (Rate(comm) > 0) {
       printf("ratio raw recv (%d) / COMMRead (%d): %.2f\n", chunk, chunk, Rate(small) / Rate(comm));
       printf("ratio raw recv (65536) / COMMRead (%d): %.2f\n", chunk, Rate(large) / Rate(comm));
+      printf("ratio COMMRead (%d) / raw recv (65536): %.3f\n", chunk, Rate(comm) / Rate(large));
     }
   }
   emulator.Stop();

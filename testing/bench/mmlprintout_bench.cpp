@@ -1,9 +1,10 @@
 // bench_mmlprintout: how fast the lines of one large printout reach a
 // client of cmdcore (through tgtravix.trg, gatekeep, linkhub and telnet.prt,
 // the channel on its own worker thread, the lines counted in the sink's
-// notifications), against a plain socket read of the same answer. The
-// answer comes from the emulator in this process.
-//   bench_mmlprintout [--bytes N[K|M]]
+// notifications), against a plain socket read of the same answer, and how
+// long after its prompt left the emulator a printout's end reaches the
+// client. The answer comes from the emulator in this process.
+//   bench_mmlprintout [--bytes N[K|M]] [--small N]
 // Run on demand; it is not a test and asserts nothing.
 #include "mmlemu.h"
 
@@ -25,6 +26,8 @@
 namespace {
 
 const DWORD kQuietLimitMs = 120000;
+// The small printouts whose ends are timed after the large one.
+const unsigned long long kSmallBytes = 4096;
 
 double Now() {
   static LARGE_INTEGER frequency;
@@ -34,11 +37,22 @@ double Now() {
   return (double)now.QuadPart / (double)frequency.QuadPart;
 }
 
+double Seconds(long long counter) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return (double)counter / (double)frequency.QuadPart;
+}
+
 struct TResult {
   unsigned long long bytes = 0;
   double seconds = 0;
   bool ok = false;
   std::string note;
+  // From the prompt leaving the emulator to the printout reaching the
+  // client, in milliseconds: the large printout's and the median of the
+  // small ones'.
+  double endLatency = -1;
+  double smallLatency = -1;
 };
 
 std::string Command(unsigned long long bytes) { return "BULKP:BYTES=" + std::to_string(bytes) + ";"; }
@@ -93,6 +107,7 @@ struct TCounter {
   volatile LONG printouts = 0;
   unsigned long long bytes = 0;  // of the lines notified, with their line ends
   DWORD lastLine = 0;
+  long long printoutCounter = 0;  // QueryPerformanceCounter at the last printout
 };
 
 DWORD CALLBACK SinkProc(DWORD code, SinkCallbackRecord* record) {
@@ -103,6 +118,9 @@ DWORD CALLBACK SinkProc(DWORD code, SinkCallbackRecord* record) {
     counter->bytes += strlen(record->line) + 2;
     counter->lastLine = GetTickCount();
   } else if (code == SWP_PRINTOUT) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    counter->printoutCounter = now.QuadPart;
     InterlockedIncrement(&counter->printouts);
   }
   return 1;
@@ -133,7 +151,26 @@ NCHANNEL MakeChannel(const std::string& path, int port) {
   return NCSelectChannelDirectly(&identifier[0], NCSEL_NORESERVE);
 }
 
-TResult MmlRead(int port, unsigned long long bytes) {
+// The emulator's time of the last prompt its latest client was sent, once
+// that client's printout count reached `printouts`.
+long long StreamEnd(const TMmlEmulator& emulator, int printouts) {
+  long long counter = 0;
+  emulator.WaitFor(
+      [&] {
+        std::vector<TMmlClientLog> clients = emulator.Clients();
+        if (clients.empty() || clients.back().printouts < printouts) return false;
+        counter = clients.back().streamEndCounter;
+        return true;
+      },
+      5000);
+  return counter;
+}
+
+double LatencyMs(long long sent, long long reached) {
+  return sent && reached > sent ? Seconds(reached - sent) * 1000 : 0;
+}
+
+TResult MmlRead(const TMmlEmulator& emulator, int port, unsigned long long bytes, int smallCount) {
   TResult result;
   char temp[MAX_PATH];
   GetTempPathA(sizeof temp, temp);
@@ -180,6 +217,23 @@ TResult MmlRead(int port, unsigned long long bytes) {
         result.bytes = counter.bytes;
         result.ok = counter.printouts != 0;
         if (!result.ok) result.note = "no printout";
+        // The emulator's client of this channel counts its printouts from 1.
+        if (result.ok) result.endLatency = LatencyMs(StreamEnd(emulator, 1), counter.printoutCounter);
+        std::vector<double> latencies;
+        for (int i = 0; result.ok && i < smallCount; ++i) {
+          LONG before = counter.printouts;
+          // The next command goes once the channel is idle at its prompt again.
+          Sleep(20);
+          if (!MML_ISource_SendCommand(channel, Command(kSmallBytes).c_str(), 0, 0)) break;
+          DWORD start = GetTickCount();
+          while (counter.printouts == before && GetTickCount() - start < kQuietLimitMs) Sleep(1);
+          if (counter.printouts == before) break;
+          latencies.push_back(LatencyMs(StreamEnd(emulator, 2 + i), counter.printoutCounter));
+        }
+        if (!latencies.empty()) {
+          std::sort(latencies.begin(), latencies.end());
+          result.smallLatency = latencies[latencies.size() / 2];
+        }
       }
     }
     MML_IMaster3_CloseChannel(channel);
@@ -267,12 +321,16 @@ unsigned long long ParseSize(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned long long bytes = 8ull << 20;
+  // Large enough that the raw read takes about a second.
+  unsigned long long bytes = 64ull << 20;
+  int smallCount = 21;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--bytes") == 0 && i + 1 < argc) {
       bytes = ParseSize(argv[++i]);
+    } else if (strcmp(argv[i], "--small") == 0 && i + 1 < argc) {
+      smallCount = atoi(argv[++i]);
     } else {
-      printf("usage: bench_mmlprintout [--bytes N[K|M]]\n");
+      printf("usage: bench_mmlprintout [--bytes N[K|M]] [--small N]\n");
       return strcmp(argv[i], "--help") == 0 ? 0 : 2;
     }
   }
@@ -299,12 +357,19 @@ int main(int argc, char** argv) {
   TResult ca = CaRead(port, bytes, options.prompt);
   Print("CARead 255 (gatekeep, linkhub, telnet)", ca);
   fflush(stdout);
-  TResult mml = MmlRead(port, bytes);
+  TResult mml = MmlRead(emulator, port, bytes, smallCount);
   Print("cmdcore sink lines (worker thread)", mml);
   if (ca.ok && raw.ok && ca.seconds > 0 && raw.seconds > 0)
-    printf("ratio CARead / raw recv: %.2f\n", ((double)ca.bytes / ca.seconds) / ((double)raw.bytes / raw.seconds));
+    printf("ratio CARead / raw recv: %.3f (goal 0.8)\n",
+           ((double)ca.bytes / ca.seconds) / ((double)raw.bytes / raw.seconds));
   if (raw.ok && mml.ok && raw.seconds > 0 && mml.seconds > 0)
-    printf("ratio cmdcore / raw recv: %.2f\n", ((double)mml.bytes / mml.seconds) / ((double)raw.bytes / raw.seconds));
+    printf("ratio cmdcore / raw recv: %.3f (goal 0.5)\n",
+           ((double)mml.bytes / mml.seconds) / ((double)raw.bytes / raw.seconds));
+  if (mml.endLatency >= 0)
+    printf("prompt to printout end: %.3f ms for the large printout (goal 2 ms)\n", mml.endLatency);
+  if (mml.smallLatency >= 0)
+    printf("prompt to printout end: %.3f ms, median of %d printouts of %llu bytes\n", mml.smallLatency, smallCount,
+           kSmallBytes);
   emulator.Stop();
   return raw.ok && mml.ok ? 0 : 1;
 }

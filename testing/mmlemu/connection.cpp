@@ -633,6 +633,12 @@ bool TMmlConnection::SendStream(unsigned long long bytes) {
     left -= chunk;
   }
   std::string end = tail + "END\r\n" + options.prompt;
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  {
+    TLock hold(core.lock);
+    core.logs[logIndex].streamEndCounter = now.QuadPart;
+  }
   return PrintoutBytes(end.data(), end.size()) && EndPrintout();
 }
 

@@ -150,6 +150,9 @@ struct TMmlClientLog {
   unsigned long long bytesReceived = 0;
   unsigned long long bytesSent = 0;
   int printouts = 0;  // printouts and alarms sent whole
+  // QueryPerformanceCounter just before the last send of the last streamed
+  // printout (its END and prompt) began: when its prompt can first arrive.
+  long long streamEndCounter = 0;
   bool dropped = false;  // cut off in a printout by DropNextPrintout
   TMmlXModemLog xmodem;  // the last X-modem transfer
 };

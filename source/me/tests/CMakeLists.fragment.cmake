@@ -23,6 +23,7 @@ endforeach()
 # with the module's other parts replaced by tests/trgstubs.cpp.
 if(TARGET me_test_trgpage)
   target_sources(me_test_trgpage PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/trglib.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/lines.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/trgpage.cpp ${CMAKE_CURRENT_SOURCE_DIR}/trgpage.rc
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/trgstubs.cpp)
   target_compile_definitions(me_test_trgpage PRIVATE ME_TRGPAGE_SOURCES=1)

@@ -6,6 +6,9 @@
 
 #include <tlhelp32.h>
 
+#include <ctype.h>
+#include <stdio.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -440,4 +443,40 @@ TEST_F(Channel, ReceivedLinesAndAnswers) {
   auto state = std::find(codes.begin(), codes.end(), (DWORD)SWP_RELEASED);
   ASSERT_NE(codes.end(), mark);
   EXPECT_LT(mark - codes.begin(), state - codes.begin());
+}
+
+// Reads of 255 characters cut the answer wherever it falls. Lines of 98
+// bytes with their line end (98 and 255 share no factor) put those cuts at
+// every place of a line over the answer, also between a character and the
+// backspace that takes it back, and next to a control character the piece
+// drops: every line still arrives whole and in order.
+TEST_F(Channel, LinesCutByReadsAnywhereArriveWhole) {
+  std::vector<std::string> sent, expected;
+  for (int i = 0; i < 300; ++i) {
+    char head[16];
+    snprintf(head, sizeof head, "R%03d ", i);
+    std::string fill(96 - 5 - 3, (char)('a' + i % 26));
+    size_t at = (size_t)(i * 7) % fill.size();
+    sent.push_back(head + fill.substr(0, at) + "X\b\x07" + fill.substr(at));
+    expected.push_back(head + fill);
+  }
+  emulator.AddCommand("CUTS", sent, false);
+  TMmlRecorder recorder;
+  TMmlChannel channel(port);
+  ASSERT_TRUE(channel.Open(MML_OPEN_THREAD, &recorder));
+  ASSERT_TRUE(WaitVerified(recorder));
+  ASSERT_NE((HMMLSINK)0, AttachSink(channel, recorder));
+  ASSERT_EQ(1, AttachSource(channel, recorder));
+  ASSERT_EQ(1, MML_ISource_SendCommand(channel, "CUTS;", 0, 0));
+  auto received = [&] {
+    std::vector<std::string> lines;
+    for (auto& line : recorder.Lines())
+      if (line.second.size() > 1 && line.second[0] == 'R' && isdigit((unsigned char)line.second[1]))
+        lines.push_back(line.second);
+    return lines;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return received().size() >= expected.size(); }));
+  std::vector<std::string> lines = received();
+  ASSERT_EQ(expected.size(), lines.size());
+  for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(expected[i], lines[i]) << "line " << i;
 }

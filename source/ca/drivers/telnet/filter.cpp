@@ -37,8 +37,31 @@ int RunReceiveMachine(TMSP_Protocol_Base& layer, const TReceiveOptions& options,
     if (count > start && out[count - 1] == CR) --count;
   };
 
+  // The bytes that need the machine; runs of the others are data as they
+  // stand and are copied whole, which keeps a large receive cheap.
+  bool special[256] = {};
+  special[TN_IAC] = true;
+  if (!options.binary) {
+    special[NUL] = special[CR] = true;
+    if (options.translateRelease) special[CARET] = true;
+    if (options.filterXonXoff) special[XON] = special[XOFF] = true;
+  }
+
   for (int i = 0; i < length; ++i) {
     BYTE b = in[i];
+    if (!special[b] && !layer.pendingCommand && !layer.InSubNegotiation() &&
+        (options.binary || layer.previousByte != CR)) {
+      int end = i + 1;
+      while (end < length && !special[in[end]]) ++end;
+      int n = end - i < capacity - count ? end - i : capacity - count;
+      if (n > 0) {
+        memcpy(out + count, in + i, n);
+        count += n;
+      }
+      layer.previousByte = in[end - 1];
+      i = end - 1;
+      continue;
+    }
     if (layer.InSubNegotiation()) {
       layer.ParseServerMessage(b);
       count = AppendTrace(layer, options, out, count, capacity);

@@ -67,6 +67,7 @@ TChannel::TChannel()
       rawLogAtStart(0),
       showNegotiation(0),
       hiddenWrite(0),
+      receiveStart(0),
       receiveCount(0),
       targetKnown(0),
       ravix20(0),

@@ -19,8 +19,11 @@ namespace telnet {
 enum { WM_TELNET_SOCKET = WM_USER + 256 };
 
 enum {
-  RECEIVE_BUFFER_SIZE = 4096,
-  RECEIVE_BLOCK = 2048,
+  // One receive takes what the socket has up to a block: a call into the
+  // socket costs tens of microseconds under Wine, whatever its size. The
+  // buffer keeps room beyond a block for the negotiation trace.
+  RECEIVE_BLOCK = 65536,
+  RECEIVE_BUFFER_SIZE = RECEIVE_BLOCK + 4096,
   SEND_PIECE = 900,
   RAVIX20_SEND_PIECE = 80,
   RAVIX20_PAUSE_MS = 100,
@@ -95,6 +98,9 @@ class TChannel : public TBaseChannel, public TMSP_Protocol_Base {
   int SendBytes(const BYTE* data, int length, bool filter);
   int SendPieces(const BYTE* data, int length);
   int Receive();
+  // One recv into rawBlock, logged and filtered into out: the filtered
+  // count, or -1 when the socket gave nothing (*error: its error, or 0).
+  int ReceiveBlock(BYTE* out, int capacity, int* error);
   TReceiveOptions ReceiveOptions() const;
 
   // Settings helpers (tnsettings.cpp).
@@ -123,7 +129,9 @@ class TChannel : public TBaseChannel, public TMSP_Protocol_Base {
   int showNegotiation;
   int hiddenWrite;  // the writes carry a hidden response: logged masked
   BYTE receiveBuffer[RECEIVE_BUFFER_SIZE];
-  int receiveCount;
+  int receiveStart;  // read cursor: the next byte to deliver
+  int receiveCount;  // bytes from the cursor on
+  BYTE rawBlock[RECEIVE_BLOCK];
   char hostName[80];
   char hostLabel[80];
   int targetKnown;

@@ -126,6 +126,7 @@ int TChannel::PrepareOpen(const char* text) {
   LastError = 0;
   State = PRT_OPENING;
   Reset();
+  receiveStart = 0;
   receiveCount = 0;
   closedTail.clear();
   canWrite = 0;
@@ -417,17 +418,12 @@ void TChannel::OnSocketMessage(WPARAM wParam, LPARAM lParam) {
 // now, so that the caller can read it after the close.
 void TChannel::DrainBeforeLoss() {
   canWrite = 0;  // no replies into a closing connection
-  BYTE raw[RECEIVE_BLOCK];
-  BYTE filtered[RECEIVE_BUFFER_SIZE];
-  TReceiveOptions options = ReceiveOptions();
+  std::string filtered(RECEIVE_BUFFER_SIZE, '\0');
   for (;;) {
-    u_long pending = 0;
-    if (ioctlsocket(socketHandle, FIONREAD, &pending) == SOCKET_ERROR || pending == 0) break;
-    int got = recv(socketHandle, reinterpret_cast<char*>(raw), sizeof raw, 0);
-    if (got <= 0) break;
-    rawLog.Write(0x19, raw, got);
-    int count = RunReceiveMachine(*this, options, raw, got, filtered, 0, sizeof filtered);
-    closedTail.append(reinterpret_cast<char*>(filtered), count);
+    int error = 0;
+    int count = ReceiveBlock(reinterpret_cast<BYTE*>(&filtered[0]), RECEIVE_BUFFER_SIZE, &error);
+    if (count < 0) break;
+    closedTail.append(filtered.data(), count);
   }
 }
 

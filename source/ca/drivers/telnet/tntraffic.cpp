@@ -13,6 +13,9 @@ namespace {
 // How long a write waits for room in a full send buffer before it gives up.
 const long kWritableWaitSeconds = 10;
 
+// Receives one read may make while they bring negotiation alone.
+const int kReceiveTries = 8;
+
 bool WaitWritable(SOCKET s) {
   fd_set writable;
   FD_ZERO(&writable);
@@ -45,53 +48,58 @@ int TChannel::Read(void* buffer, int length) {
       int n = (int)closedTail.size() < RECEIVE_BUFFER_SIZE ? (int)closedTail.size() : RECEIVE_BUFFER_SIZE;
       memcpy(receiveBuffer, closedTail.data(), n);
       closedTail.erase(0, n);
+      receiveStart = 0;
       receiveCount = n;
     }
     if (receiveCount == 0) return 0;
   } else {
     if (LastError != 0 && LastError != WSAEINTR) return 0;
-    u_long pending = 0;
-    if (receiveCount > 0)
-      dataAvailable = 1;
-    else if (socketHandle != INVALID_SOCKET && ioctlsocket(socketHandle, FIONREAD, &pending) == 0 && pending > 0)
-      dataAvailable = 1;
-    if (Busy() || !dataAvailable || hold || socketHandle == INVALID_SOCKET) return 0;
-
-    if (receiveCount == 0) {
-      if (!Receive()) return 0;
+    if (Busy() || hold || socketHandle == INVALID_SOCKET) return 0;
+    // The socket is asked only when the buffer is empty; a receive that
+    // would block is the empty socket, so there is no probe before it. A
+    // block of negotiation alone gives no data: the socket is asked again,
+    // a few times, so that nothing means an empty socket.
+    for (int tries = 0; receiveCount == 0; ++tries) {
+      if (tries == kReceiveTries || !Receive()) {
+        dataAvailable = 0;
+        return 0;
+      }
     }
-    // The socket is asked only when this read empties the buffer: a reader
-    // of small chunks would otherwise ask once per chunk.
-    pending = 0;
-    if (receiveCount <= length &&
-        (socketHandle == INVALID_SOCKET || ioctlsocket(socketHandle, FIONREAD, &pending) != 0 || pending == 0))
-      dataAvailable = 0;
   }
 
   int n = receiveCount < length ? receiveCount : length;
-  memcpy(out, receiveBuffer, n);
-  memmove(receiveBuffer, receiveBuffer + n, receiveCount - n);
+  memcpy(out, receiveBuffer + receiveStart, n);
+  receiveStart += n;
   receiveCount -= n;
-  if (receiveCount > 0) dataAvailable = 1;
+  if (receiveCount == 0) receiveStart = 0;
+  dataAvailable = receiveCount > 0;
   if (n == 0) out[0] = 0;
   return n;
 }
 
-// One receive from the socket into the empty receive buffer. Always a full
-// block: small receives are slow, and the caller's small reads are served
-// from the buffer.
+// One receive from the socket into the empty receive buffer; 0 when the
+// socket had nothing.
 int TChannel::Receive() {
-  u_long pending = 0;
-  if (ioctlsocket(socketHandle, FIONREAD, &pending) != 0 || pending == 0) return 0;
-  BYTE raw[RECEIVE_BLOCK];
-  int got = recv(socketHandle, reinterpret_cast<char*>(raw), sizeof raw, 0);
-  if (got <= 0) {
-    if (got == SOCKET_ERROR) SocketError(WSAGetLastError());
+  int error = 0;
+  int count = ReceiveBlock(receiveBuffer, RECEIVE_BUFFER_SIZE, &error);
+  if (count < 0) {
+    if (error) SocketError(error);
     return 0;
   }
-  rawLog.Write(0x19, raw, got);
-  receiveCount = RunReceiveMachine(*this, ReceiveOptions(), raw, got, receiveBuffer, 0, RECEIVE_BUFFER_SIZE);
+  receiveStart = 0;
+  receiveCount = count;
   return 1;
+}
+
+int TChannel::ReceiveBlock(BYTE* out, int capacity, int* error) {
+  *error = 0;
+  int got = recv(socketHandle, reinterpret_cast<char*>(rawBlock), sizeof rawBlock, 0);
+  if (got <= 0) {
+    if (got == SOCKET_ERROR) *error = WSAGetLastError();
+    return -1;
+  }
+  rawLog.Write(0x19, rawBlock, got);
+  return RunReceiveMachine(*this, ReceiveOptions(), rawBlock, got, out, 0, capacity);
 }
 
 int TChannel::Write(const void* data, int length) { return SendBytes(static_cast<const BYTE*>(data), length, true); }

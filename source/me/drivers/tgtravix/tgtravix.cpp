@@ -47,9 +47,9 @@ const GUID kTypeKeys[RAVIX_TYPE_COUNT] = {
     {0xC6A443CD, 0x6F01, 0x4266, {0x9A, 0x07, 0xA8, 0x2A, 0xB7, 0x80, 0x3C, 0x4F}},
 };
 
-bool TextEndsWith(const std::string& text, const char* ending) {
+bool TextEndsWith(const char* text, size_t size, const char* ending) {
   size_t length = strlen(ending);
-  return text.size() >= length && text.compare(text.size() - length, length, ending) == 0;
+  return size >= length && memcmp(text + size - length, ending, length) == 0;
 }
 
 // The types whose release key character ends the session at once.
@@ -169,13 +169,14 @@ int TTargetRavix::Write(const void* data, int length) {
 int TTargetRavix::Read(void* buffer, int size) {
   int count = HostRead(buffer, size);
   if (TypeIndex() != OSS_CORVID || PortState() != PORT_CONNECTED || count <= 0 || count >= size) return count;
-  std::string text((const char*)buffer, (size_t)count);
-  if (TextEndsWith(text, "Password:")) {
+  // Looked at where it lies: a read may bring a large block.
+  const char* text = (const char*)buffer;
+  if (TextEndsWith(text, (size_t)count, "Password:")) {
     passwordSeen = true;
-  } else if (passwordSeen && TextEndsWith(text, "NE:")) {
+  } else if (passwordSeen && TextEndsWith(text, (size_t)count, "NE:")) {
     passwordSeen = false;
     if (AnswerElementQuestion()) return 0;
-  } else if (passwordSeen && TextEndsWith(text, "<")) {
+  } else if (passwordSeen && TextEndsWith(text, (size_t)count, "<")) {
     passwordSeen = false;
   }
   return count;

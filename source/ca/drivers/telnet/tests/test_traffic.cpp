@@ -3,6 +3,7 @@
 // streams that are broken, huge or cut anywhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -48,23 +49,36 @@ std::string Pattern(size_t n, unsigned seed) {
 
 }  // namespace
 
-TEST_F(TrafficTest, ReadTakesAtMost2048BytesPerCall) {
+// More than the driver takes from the socket at once, read with callers'
+// buffers of every kind of size: no read writes past its buffer or returns
+// more than asked, and nothing is lost or reordered where one block ends.
+TEST_F(TrafficTest, ReadsAcrossBlocksNeverOverrunNorLose) {
   ASSERT_TRUE(Driver().Complete());
   Connect();
-  std::string sent = Pattern(5000, 1);
-  ASSERT_TRUE(SendAll(s, sent));
+  std::string sent = Pattern(300000, 1);
+  std::thread sender([this, &sent] { SendAll(s, sent); });
+  const int lengths[] = {1, 79, 255, 2048, 4096, 65535, 65536, 65537, 200000};
+  std::vector<char> buffer(200000 + 16);
   std::string got;
-  std::vector<char> buffer(4096);
+  size_t row = 0;
   DWORD start = GetTickCount();
   while (got.size() < sent.size() && GetTickCount() - start < 60000) {
-    int n = Driver().Read(Record(), buffer.data(), 4096);
-    ASSERT_LE(n, 2048);
-    if (n > 0)
+    int length = lengths[row % (sizeof lengths / sizeof lengths[0])];
+    memset(buffer.data(), 0x5A, (size_t)length + 16);
+    int n = Driver().Read(Record(), buffer.data(), length);
+    ASSERT_LE(n, length) << "length " << length;
+    for (int i = length; i < length + 16; ++i)
+      ASSERT_EQ(0x5A, (BYTE)buffer[i]) << "byte " << i << " after a buffer of " << length;
+    if (n > 0) {
       got.append(buffer.data(), n);
-    else
-      Sleep(10);
+      ++row;
+    } else {
+      Sleep(5);
+    }
   }
-  EXPECT_EQ(sent, got);
+  sender.join();
+  ASSERT_EQ(sent.size(), got.size());
+  EXPECT_TRUE(sent == got) << "first difference at " << std::mismatch(sent.begin(), sent.end(), got.begin()).first - sent.begin();
 }
 
 TEST_F(TrafficTest, SmallReadsNeverOverrunTheCallerBuffer) {
@@ -225,12 +239,16 @@ TEST_F(TrafficTest, WhatThePeerSentBeforeClosingIsStillRead) {
 TEST_F(TrafficTest, ABufferedBlockOutlivesTheClose) {
   ASSERT_TRUE(Driver().Complete());
   Connect();
-  // Read in the main program's 79-byte chunks: the close is seen while most
-  // of a 2,048-byte block still waits in the driver.
-  std::string sent = Pattern(6000, 7);
-  ASSERT_TRUE(SendAll(s, sent));
-  closesocket(s);
+  // Read in the main program's 79-byte chunks: more than one block comes,
+  // and the close may be seen while most of a block still waits in the
+  // driver.
+  std::string sent = Pattern(150000, 7);
+  std::thread sender([this, &sent] {
+    SendAll(s, sent);
+    closesocket(s);
+  });
   std::string got = channel->ReadUntilClosed(79);
+  sender.join();
   EXPECT_EQ(sent.size(), got.size());
   EXPECT_TRUE(sent == got);
   PumpFor(300);
