@@ -4,3 +4,4 @@
 #include "pathutil.h"
 #include "regutil.h"
 #include "textutil.h"
+#include "lockguard.h"
