@@ -22,7 +22,7 @@
 #include "cfgvault.h"
 #include "cmdcore.h"
 #include "gatekeep.h"
-#include "trgbase.h"
+#include "target.h"
 
 class TChannel;
 class TSink;

@@ -34,12 +34,6 @@ enum { MAX_TYPES_PER_DRIVER = 256 };
 
 std::vector<TInstalledDriver>* installed;
 
-template <class T>
-bool Bind(HMODULE module, const char* name, T* slot) {
-  *slot = reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-  return *slot != 0;
-}
-
 void FillHostFunctions(TargetInitRecord& record) {
   record.read = CARead;
   record.write = CAWrite;
@@ -61,10 +55,11 @@ bool LastWriteTime(const char* path, FILETIME* written) {
 bool ScanDriver(const std::string& path, TInstalledDriver* entry) {
   HMODULE module = LoadLibraryExA(path.c_str(), 0, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!module) return false;
-  TRGGETINFOPROC getInfo;
+  TRGGETINFOPROC getInfo =
+      reinterpret_cast<TRGGETINFOPROC>(reinterpret_cast<void*>(GetProcAddress(module, "TRG_GetInfo")));
   bool listed = false;
   TargetInfoRecord info;
-  if (Bind(module, "TRG_GetInfo", &getInfo) && TrgTypePasses(getInfo, 0, &info)) {
+  if (getInfo && TrgTypePasses(getInfo, 0, &info)) {
     for (int index = 0; index < MAX_TYPES_PER_DRIVER && TrgTypePasses(getInfo, index, &info); ++index)
       entry->types.push_back(TInstalledType{info.name ? info.name : "", index});
     entry->path = path;
@@ -86,9 +81,7 @@ TLib::~TLib() {
 }
 
 TTrgLib::TTrgLib(const char* path, int typeIndex, DWORD hostFlags)
-    : TLib(path), valid(false), target(0), getInfo(0), init(0), done(0), getStrings(0), setStrings(0),
-      isPrintout(0), faultCode(0), setDefault(0), read(0), write(0), xmodem(0), connect(0), release(0),
-      breakLine(0), canConnect(0), canRelease(0), canBreak(0) {
+    : TLib(path), TargetEntryPoints(), valid(false), target(0) {
   memset(&info, 0, sizeof info);
   info.size = TARGET_INFO_SIZE;
   memset(&record, 0, sizeof record);
@@ -97,27 +90,11 @@ TTrgLib::TTrgLib(const char* path, int typeIndex, DWORD hostFlags)
   FillHostFunctions(record);
   record.hostFlags = hostFlags;
   if (!module) return;
-  TRGGETINFOPROC proc;
-  bool passes = Bind(module, "TRG_GetInfo", &proc) && TrgTypePasses(proc, typeIndex, &info);
-  if (passes) getInfo = proc;
-  bool all = passes;
-  all = Bind(module, "TRG_Init", &init) && all;
-  all = Bind(module, "TRG_Done", &done) && all;
-  all = Bind(module, "TRG_GetStrings", &getStrings) && all;
-  all = Bind(module, "TRG_SetStrings", &setStrings) && all;
-  all = Bind(module, "TRG_IsPrintout", &isPrintout) && all;
-  all = Bind(module, "TRG_FaultCode", &faultCode) && all;
-  all = Bind(module, "TRG_Default", &setDefault) && all;
-  all = Bind(module, "TRG_Read", &read) && all;
-  all = Bind(module, "TRG_Write", &write) && all;
-  all = Bind(module, "TRG_XModem", &xmodem) && all;
-  all = Bind(module, "TRG_Connect", &connect) && all;
-  all = Bind(module, "TRG_Release", &release) && all;
-  all = Bind(module, "TRG_Break", &breakLine) && all;
-  all = Bind(module, "TRG_CanConnect", &canConnect) && all;
-  all = Bind(module, "TRG_CanRelease", &canRelease) && all;
-  all = Bind(module, "TRG_CanBreak", &canBreak) && all;
-  valid = all;
+  bool all = TrgBindEntryPoints(module, this);
+  // A type that fails the check leaves no way to ask the driver about it.
+  bool passes = getInfo && TrgTypePasses(getInfo, typeIndex, &info);
+  if (!passes) getInfo = 0;
+  valid = all && passes;
 }
 
 // The target's hidden window lives in the driver: it must go before the
@@ -146,7 +123,7 @@ bool TrgTypePasses(TRGGETINFOPROC getInfo, int index, TargetInfoRecord* info) {
   memset(info, 0, sizeof *info);
   info->size = TARGET_INFO_SIZE;
   if (!getInfo || !getInfo(info, index)) return false;
-  return info->version == TARGET_VERSION && (info->flags & TARGET_FLAG_HIDDEN) == 0;
+  return info->version == TARGET_INTERFACE_VERSION && (info->flags & TARGET_FLAG_HIDDEN) == 0;
 }
 
 void TrgWriteSummary(HCHANNEL channel, const TargetInfoRecord& info, const TargetKeyCodes& keys) {

@@ -44,24 +44,9 @@
 #include <vector>
 
 #include "cfgvault.h"
-#include "trgbase.h"
+#include "target.h"
 
 class TChannel;
-
-// Entry points of a target driver, bound by name.
-typedef void*(WINAPI* TRGINITFN)(HCHANNEL channel, TargetInitRecord* record);
-typedef int(WINAPI* TRGDONEFN)(void* target, int save);
-typedef const char*(WINAPI* TRGGETSTRINGSFN)(void* target, int list, int useDefault);
-typedef int(WINAPI* TRGSETSTRINGSFN)(void* target, int list, const char* text);
-typedef int(WINAPI* TRGISPRINTOUTFN)(void* target, int kind, const char* line);
-typedef int(WINAPI* TRGFAULTCODEFN)(void* target, const char* line, int* code);
-typedef int(WINAPI* TRGDEFAULTFN)(void* target, TargetInitRecord* record);
-typedef int(WINAPI* TRGREADFN)(void* target, void* buffer, int size);
-typedef int(WINAPI* TRGWRITEFN)(void* target, const void* data, int length);
-typedef int(WINAPI* TRGXMODEMFN)(void* target, int on);
-typedef int(WINAPI* TRGCONNECTFN)(void* target, const char* userName, const char* password, int keepPassword);
-typedef int(WINAPI* TRGRELEASEFN)(void* target, int value);
-typedef int(WINAPI* TRGTARGETFN)(void* target);
 
 // A loaded library, freed with its owner.
 class TLib {
@@ -80,7 +65,7 @@ class TLib {
 
 // A target driver loaded for one type, and the target made of it. The init
 // record is shared with the target and stays at this address until Done.
-class TTrgLib : public TLib {
+class TTrgLib : public TLib, public TargetEntryPoints {
  public:
   // Loads the library, checks the type and binds the entry points; the
   // init record gets the size, type, host functions and `hostFlags`.
@@ -98,23 +83,6 @@ class TTrgLib : public TLib {
 
   bool valid;
   void* target;
-  TRGGETINFOPROC getInfo;
-  TRGINITFN init;
-  TRGDONEFN done;
-  TRGGETSTRINGSFN getStrings;
-  TRGSETSTRINGSFN setStrings;
-  TRGISPRINTOUTFN isPrintout;
-  TRGFAULTCODEFN faultCode;
-  TRGDEFAULTFN setDefault;
-  TRGREADFN read;
-  TRGWRITEFN write;
-  TRGXMODEMFN xmodem;
-  TRGCONNECTFN connect;
-  TRGRELEASEFN release;
-  TRGTARGETFN breakLine;
-  TRGTARGETFN canConnect;
-  TRGTARGETFN canRelease;
-  TRGTARGETFN canBreak;
   TargetInfoRecord info;
   TargetInitRecord record;
 };

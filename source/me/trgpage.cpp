@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mmlint.h"
+#include "target.h"
 #include "trglib.h"
 
 namespace {

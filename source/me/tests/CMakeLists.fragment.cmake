@@ -7,8 +7,7 @@ foreach(driver metrgfake metrgnobreak)
   add_library(${driver} MODULE ${CMAKE_CURRENT_SOURCE_DIR}/tests/trgfake.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/${driver}.def)
   # Headers only: the records of the TRG_ boundary.
-  target_include_directories(${driver} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/drivers/trgbase
-    ${PROJECT_SOURCE_DIR}/source/nc)
+  target_include_directories(${driver} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/source/nc)
   target_link_options(${driver} PRIVATE -Wl,--enable-stdcall-fixup)
   set_target_properties(${driver} PROPERTIES PREFIX "" SUFFIX ".trg"
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

@@ -7,7 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "trgbase.h"
+#include "target.h"
 
 // TRG_Init keeps the first 60 bytes of the init record it was given under
 // this channel property, for the tests to read.
@@ -42,8 +42,8 @@ extern "C" {
 int WINAPI TRG_GetInfo(TargetInfoRecord* record, int index) {
   if (!record || record->size < TARGET_INFO_SIZE || index < 0 || index > 3) return 0;
   record->size = TARGET_INFO_SIZE;
-  record->version = TARGET_VERSION;
-  record->version2 = TARGET_VERSION;
+  record->version = TARGET_INTERFACE_VERSION;
+  record->version2 = TARGET_INTERFACE_VERSION;
   record->driverValue = 0x215;
   record->type = 900 + (DWORD)index;
   record->name = names[index];

@@ -15,6 +15,8 @@ const GUID kPropertyKey = {0x17527DB0, 0xA770, 0x11D1, {0xB9, 0xD1, 0x00, 0xA0, 
 
 const char FS = 28;
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // The handshake ticks every 100 ms, slowing down by doubling after every
 // 20 characters, and gives up after 80.
 const UINT kTickInterval = 100;
@@ -77,7 +79,33 @@ const char* TTargetKx::GetStrings(int list, int useDefault) {
   return list >= 1 && list <= TRG_LIST_COUNT ? kDefaultLists[list] : 0;
 }
 
-int TTargetKx::IsPrintout(int kind, const char* line) { return KestraxIsPrintout(kind, line); }
+// A header line is 58 to 62 characters with a date and a time after its
+// first word: two digits, any three characters and two digits, a blank or
+// two more digits of a four-digit year, then a time such as "12:34:56".
+int TTargetKx::IsPrintout(int kind, const char* line) {
+  if (!line || !*line || (kind != PRINTOUT_NONE && kind != PRINTOUT_HEADER)) return PRINTOUT_NONE;
+  size_t length = strlen(line);
+  if (length < 58 || length > 62) return PRINTOUT_NONE;
+  const char* p = strchr(line, ' ');
+  if (!p) return PRINTOUT_NONE;
+  while (*p == ' ') ++p;
+  for (int i = 0; i < 7; ++i)
+    if (!p[i]) return PRINTOUT_NONE;
+  if (!IsDigit(p[0]) || !IsDigit(p[1]) || !IsDigit(p[5]) || !IsDigit(p[6])) return PRINTOUT_NONE;
+  p += 7;
+  if (*p == ' ') {
+  } else if (IsDigit(p[0]) && IsDigit(p[1])) {
+    p += 2;
+  } else {
+    return PRINTOUT_NONE;
+  }
+  while (*p == ' ') ++p;
+  if (strlen(p) < 6 || p[2] != ':' || p[5] != ':') return PRINTOUT_NONE;
+  return PRINTOUT_HEADER;
+}
+
+// The exchange's printouts carry no fault codes.
+int TTargetKx::FaultCode(const char*, int*) { return 0; }
 
 int TTargetKx::Default(TargetInitRecord* record) {
   record->keys.connect = 0x3000D;
@@ -86,12 +114,6 @@ int TTargetKx::Default(TargetInitRecord* record) {
   record->keys.breakKey = 0x30018;
   return 1;
 }
-
-int TTargetKx::CanConnect() { return StateAllowsConnect(); }
-
-int TTargetKx::CanRelease() { return StateAllowsConnect(); }
-
-int TTargetKx::CanBreak() { return StateAllowsBreak(); }
 
 void TTargetKx::ClearReceive() {
   KxWipe(receive, sizeof receive);
@@ -287,16 +309,9 @@ void TTargetKx::UserDialogue() {
   if (!StartTimer(TRG_TIMER_CONNECT, kDialogueTimeout)) StopLogon(TRG_NO_TIMER, PORT_RELEASED);
 }
 
-int TTargetKx::Release(int) {
-  if (!CanRelease()) {
-    SetResult(TRG_NOT_POSSIBLE);
-    return 0;
-  }
-  char key = (char)(Record()->keys.release & TRG_KEY_CHAR);
-  if (HostWrite(&key, 1) < 1) {
-    SetResult(TRG_WRITE_FAILED);
-    return 0;
-  }
+// The release key, then the exchange's logoff question gets its answer.
+int TTargetKx::Release(int value) {
+  if (!TTarget::Release(value)) return 0;
   if (!StartTimer(TRG_TIMER_BREAK, kLogoffTimeout)) {
     SetResult(TRG_NO_TIMER);
     return 0;

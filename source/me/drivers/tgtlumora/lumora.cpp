@@ -1,6 +1,8 @@
 // The Lumora target's requests and built-in lists.
 #include "lumora.h"
 
+#include <string.h>
+
 namespace {
 
 // {D0E16770-E3D7-11D1-B9F4-00A0C930D913}
@@ -33,9 +35,11 @@ const char* TTargetLumora::GetStrings(int list, int useDefault) {
   return list == TRG_LIST_DIALOGUE_END ? 0 : ExchangeCommonList(list);
 }
 
-int TTargetLumora::IsPrintout(int kind, const char* line) { return LumoraIsPrintout(kind, line); }
-
-int TTargetLumora::FaultCode(const char* line, int* code) { return FaultCodeFromLine(line, code); }
+// A header carries its time and page number; the nodes send no alarms.
+int TTargetLumora::IsPrintout(int kind, const char* line) {
+  if (!line || !*line || (kind != PRINTOUT_NONE && kind != PRINTOUT_HEADER)) return PRINTOUT_NONE;
+  return strstr(line, "TIME ") && strstr(line, "PAGE ") ? PRINTOUT_HEADER : PRINTOUT_NONE;
+}
 
 // The nodes have one set of keys, whatever index is asked for.
 int TTargetLumora::Default(TargetInitRecord* record) {
@@ -45,12 +49,6 @@ int TTargetLumora::Default(TargetInitRecord* record) {
   record->keys.breakKey = 0x30019;
   return 1;
 }
-
-int TTargetLumora::CanConnect() { return StateAllowsConnect(); }
-
-int TTargetLumora::CanRelease() { return StateAllowsConnect(); }
-
-int TTargetLumora::CanBreak() { return StateAllowsBreak(); }
 
 int TTargetLumora::Connect(const char*, const char*, int) {
   return StandardConnect(kConnectTimeout);

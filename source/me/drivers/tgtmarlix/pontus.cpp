@@ -293,8 +293,6 @@ void TTargetOSSPontus::LoadPasswordPrompts() {
 
 int TTargetOSSPontus::IsPrintout(int kind, const char* line) { return ExchangeIsPrintout(kind, line, false); }
 
-int TTargetOSSPontus::FaultCode(const char* line, int* code) { return FaultCodeFromLine(line, code); }
-
 int TTargetOSSPontus::Default(TargetInitRecord* target) {
   if (target->typeIndex != 0) return 0;
   target->keys.connect = 0x3000D;
@@ -305,18 +303,16 @@ int TTargetOSSPontus::Default(TargetInitRecord* target) {
 }
 
 int TTargetOSSPontus::CanConnect() {
-  int can = StateAllowsConnect();
+  int can = TTarget::CanConnect();
   PontusTrace("OSSPontus [%u]: CanConnect() %s; state=%s", instance, can ? "Yes" : "No", PortName(PortState()));
   return can;
 }
 
 int TTargetOSSPontus::CanRelease() {
-  int can = StateAllowsConnect();
+  int can = TTarget::CanRelease();
   PontusTrace("OSSPontus [%u]: CanRelease() %s; state=%s", instance, can ? "Yes" : "No", PortName(PortState()));
   return can;
 }
-
-int TTargetOSSPontus::CanBreak() { return StateAllowsBreak(); }
 
 int TTargetOSSPontus::Connect(const char*, const char*, int) {
   PontusTrace("OSSPontus [%u]: Connect() called; bNewLoginAttempt=%i", instance, bNewLoginAttempt);
@@ -341,18 +337,9 @@ int TTargetOSSPontus::Connect(const char*, const char*, int) {
   return 1;
 }
 
-int TTargetOSSPontus::Release(int) {
+int TTargetOSSPontus::Release(int value) {
   PontusTrace("OSSPontus [%u]: Release() called", instance);
-  if (!CanRelease()) {
-    SetResult(TRG_NOT_POSSIBLE);
-    return 0;
-  }
-  if (!WriteKey(Record()->keys.release)) {
-    SetResult(TRG_WRITE_FAILED);
-    return 0;
-  }
-  SetResult(TRG_DONE);
-  return 1;
+  return TTarget::Release(value);
 }
 
 int TTargetOSSPontus::Break() {

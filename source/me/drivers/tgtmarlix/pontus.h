@@ -54,14 +54,12 @@ class TTargetOSSPontus : public TTarget {
   int OnTimer(UINT id) override;
   const char* GetStrings(int list, int useDefault) override;
   int IsPrintout(int kind, const char* line) override;
-  int FaultCode(const char* line, int* code) override;
   int Default(TargetInitRecord* record) override;
   int Connect(const char* userName, const char* password, int keepPassword) override;
   int Release(int value) override;
   int Break() override;
   int CanConnect() override;
   int CanRelease() override;
-  int CanBreak() override;
   int Read(void* buffer, int size) override;
 
   // The login state machine on one received chunk; returns the length of

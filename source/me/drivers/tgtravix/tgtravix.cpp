@@ -127,32 +127,13 @@ int TTargetRavix::IsPrintout(int kind, const char* line) {
   return ExchangeIsPrintout(kind, line, TypeIndex() == SARNEX_40);
 }
 
-int TTargetRavix::FaultCode(const char* line, int* code) { return FaultCodeFromLine(line, code); }
-
 int TTargetRavix::Default(TargetInitRecord* record) {
   if (!record || !RavixDefaultKeys((int)record->typeIndex, &record->keys)) return 0;
   return 1;
 }
 
-int TTargetRavix::CanConnect() { return StateAllowsConnect(); }
-int TTargetRavix::CanRelease() { return StateAllowsConnect(); }
-int TTargetRavix::CanBreak() { return StateAllowsBreak(); }
-
 int TTargetRavix::Connect(const char*, const char*, int) {
   return StandardConnect(ReadTimeoutSetting(kSettingsKey, "ConnectTimeout", kDefaultConnectTimeout));
-}
-
-int TTargetRavix::Release(int) {
-  if (!CanRelease()) {
-    SetResult(TRG_NOT_POSSIBLE);
-    return 0;
-  }
-  if (!WriteKey(Record()->keys.release)) {
-    SetResult(TRG_WRITE_FAILED);
-    return 0;
-  }
-  SetResult(TRG_DONE);
-  return 1;
 }
 
 int TTargetRavix::Break() {

@@ -36,14 +36,9 @@ class TTargetRavix : public TTarget {
   int OnTimer(UINT id) override;
   const char* GetStrings(int list, int useDefault) override;
   int IsPrintout(int kind, const char* line) override;
-  int FaultCode(const char* line, int* code) override;
   int Default(TargetInitRecord* record) override;
   int Connect(const char* userName, const char* password, int keepPassword) override;
-  int Release(int value) override;
   int Break() override;
-  int CanConnect() override;
-  int CanRelease() override;
-  int CanBreak() override;
   int Read(void* buffer, int size) override;
   int Write(const void* data, int length) override;
 

@@ -132,19 +132,35 @@ int TTarget::SetStrings(int list, const char* text) {
 }
 
 int TTarget::IsPrintout(int, const char*) { return 0; }
-int TTarget::FaultCode(const char*, int*) { return 0; }
+int TTarget::FaultCode(const char* line, int* code) { return FaultCodeFromLine(line, code); }
 int TTarget::Read(void* buffer, int size) { return HostRead(buffer, size); }
 int TTarget::Write(const void* data, int length) { return HostWrite(data, length); }
 int TTarget::XModem(int) { return 0; }
 
-bool TTarget::StateAllowsConnect() const {
+int TTarget::CanConnect() {
   DWORD state = record->portState;
   return state == PORT_SETUP || state == PORT_RELEASED || state == PORT_CONNECTED;
 }
 
-bool TTarget::StateAllowsBreak() const {
+int TTarget::CanRelease() { return TTarget::CanConnect(); }
+
+int TTarget::CanBreak() {
   DWORD state = record->portState;
   return state == PORT_RELEASED || state == PORT_CONNECTED;
+}
+
+// Through Write, so that a target that watches its writes sees the key.
+int TTarget::Release(int) {
+  if (!CanRelease()) {
+    SetResult(TRG_NOT_POSSIBLE);
+    return 0;
+  }
+  if (!WriteKey(record->keys.release)) {
+    SetResult(TRG_WRITE_FAILED);
+    return 0;
+  }
+  SetResult(TRG_DONE);
+  return 1;
 }
 
 bool TTarget::StartTimer(UINT id, UINT milliseconds) {

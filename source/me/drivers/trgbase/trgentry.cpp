@@ -24,8 +24,8 @@ int WINAPI TRG_GetInfo(TargetInfoRecord* record, int index) {
   record->module = instance;
   const TTargetTypeInfo* type = index >= 0 ? TrgTypeInfo(index) : 0;
   if (!type) return 0;
-  record->version = TARGET_VERSION;
-  record->version2 = TARGET_VERSION;
+  record->version = TARGET_INTERFACE_VERSION;
+  record->version2 = TARGET_INTERFACE_VERSION;
   record->driverValue = type->version;
   record->type = type->typeId;
   record->name = type->name;

@@ -1,4 +1,5 @@
-// Which received lines start a printout, and where a fault code stands.
+// Which received lines start a printout of an exchange target, and where a
+// fault code stands.
 #include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
@@ -32,36 +33,6 @@ int ExchangeIsPrintout(int kind, const char* line, bool sarnex40) {
   if ((kind == 0 || kind == PRINTOUT_CPT) && strcmp(line, "CPT MESSAGE") == 0) return PRINTOUT_CPT;
   if ((kind == 0 || kind == PRINTOUT_PLUS) && StartsWith(line, "+++")) return PRINTOUT_PLUS;
   return PRINTOUT_NONE;
-}
-
-int LumoraIsPrintout(int kind, const char* line) {
-  if (!line || !*line || (kind != 0 && kind != PRINTOUT_HEADER)) return PRINTOUT_NONE;
-  return strstr(line, "TIME ") && strstr(line, "PAGE ") ? PRINTOUT_HEADER : PRINTOUT_NONE;
-}
-
-int KestraxIsPrintout(int kind, const char* line) {
-  if (!line || !*line || (kind != 0 && kind != PRINTOUT_HEADER)) return PRINTOUT_NONE;
-  size_t length = strlen(line);
-  if (length < 58 || length > 62) return PRINTOUT_NONE;
-  const char* p = strchr(line, ' ');
-  if (!p) return PRINTOUT_NONE;
-  while (*p == ' ') ++p;
-  // A date: two digits, any three characters, two digits, and either a
-  // blank or two more digits of a four-digit year.
-  for (int i = 0; i < 7; ++i)
-    if (!p[i]) return PRINTOUT_NONE;
-  if (!IsDigit(p[0]) || !IsDigit(p[1]) || !IsDigit(p[5]) || !IsDigit(p[6])) return PRINTOUT_NONE;
-  p += 7;
-  if (*p == ' ') {
-  } else if (IsDigit(p[0]) && IsDigit(p[1])) {
-    p += 2;
-  } else {
-    return PRINTOUT_NONE;
-  }
-  while (*p == ' ') ++p;
-  // A time such as "12:34:56".
-  if (strlen(p) < 6 || p[2] != ':' || p[5] != ':') return PRINTOUT_NONE;
-  return PRINTOUT_HEADER;
 }
 
 int FaultCodeFromLine(const char* line, int* code) {

@@ -209,6 +209,7 @@ TEST_F(Lumora, PrintoutHeaders) {
       {"   TIME 10:00 PAGE 1", 0, 1},
       {"EXCH01                  TIME 261214 0215  PAGE    1", 0, 1},
       {"PAGE 3 OF REPORT TIME 1", 1, 1},
+      {"PAGE 2 TIME 1", 0, 1},
       {"TIME 10:00", 0, 0},
       {"PAGE 2", 0, 0},
       {"time 10:00 page 1", 0, 0},

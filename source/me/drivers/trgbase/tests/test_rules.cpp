@@ -1,8 +1,7 @@
-// Which lines start a printout and where a fault code stands, for the
-// exchange, Lumora and Kestrax rules.
+// Which lines start a printout of an exchange target and where a fault code
+// stands.
 #include <gtest/gtest.h>
 
-#include <string>
 
 #include "trgbase.h"
 
@@ -47,49 +46,6 @@ TEST(Rules, ExchangeLines) {
   for (const Row& row : rows)
     EXPECT_EQ(row.expected, ExchangeIsPrintout(row.kind, row.line, row.sarnex40))
         << "\"" << row.line << "\" kind " << row.kind << (row.sarnex40 ? " Sarnex 40" : "");
-}
-
-TEST(Rules, LumoraLines) {
-  struct Row {
-    const char* line;
-    int kind;
-    int expected;
-  } rows[] = {
-      {"TIME 10:00 PAGE 1", 0, 1}, {"TIME 10:00 PAGE 1", 1, 1}, {"TIME 10:00 PAGE 1", 2, 0},
-      {"PAGE 2 TIME 1", 0, 1},     {"TIME 10:00", 0, 0},        {"time 10:00 page 1", 0, 0},
-      {"*** ALARM 1", 0, 0},
-  };
-  for (const Row& row : rows)
-    EXPECT_EQ(row.expected, LumoraIsPrintout(row.kind, row.line)) << "\"" << row.line << "\" kind " << row.kind;
-}
-
-TEST(Rules, KestraxLines) {
-  auto pad = [](std::string line, size_t length) {
-    line.resize(length, ' ');
-    return line;
-  };
-  struct Row {
-    std::string line;
-    int kind;
-    int expected;
-  } rows[] = {
-      {pad("PBX1 14DEC26 12:34:56 REPORT", 60), 0, 1},
-      {pad("PBX1 14DEC26 12:34:56 REPORT", 58), 1, 1},
-      {pad("PBX1 14DEC26 12:34:56 REPORT", 62), 0, 1},
-      {pad("PBX1   14DEC2026  12:34:56", 60), 0, 1},
-      {pad("PBX1 14/12/26 12:34:56 REPORT", 60), 0, 0},
-      {pad("PBX1 14DEC26 12:34:56 REPORT", 57), 0, 0},
-      {pad("PBX1 14DEC26 12:34:56 REPORT", 63), 0, 0},
-      {pad("PBX1 14DEC26 12:34:56 REPORT", 60), 2, 0},
-      {pad("PBX1 1ADEC26 12:34:56 REPORT", 60), 0, 0},
-      {pad("PBX1 14DEC26X12:34:56 REPORT", 60), 0, 0},
-      {pad("PBX1 14DEC26 12.34.56 REPORT", 60), 0, 0},
-      {pad("PBX1", 60), 0, 0},
-      {std::string(60, 'X'), 0, 0},
-  };
-  for (const Row& row : rows)
-    EXPECT_EQ(row.expected, KestraxIsPrintout(row.kind, row.line.c_str()))
-        << "\"" << row.line << "\" (" << row.line.size() << ") kind " << row.kind;
 }
 
 TEST(Rules, FaultCodes) {

@@ -19,7 +19,11 @@ int WINAPI TRG_IsPrintout(TTarget* target, int kind, const char* line);
 int WINAPI TRG_FaultCode(TTarget* target, const char* line, int* code);
 int WINAPI TRG_Default(TTarget* target, TargetInitRecord* record);
 int WINAPI TRG_Connect(TTarget* target, const char* userName, const char* password, int keepPassword);
+int WINAPI TRG_Release(TTarget* target, int value);
 int WINAPI TRG_Break(TTarget* target);
+int WINAPI TRG_CanConnect(TTarget* target);
+int WINAPI TRG_CanRelease(TTarget* target);
+int WINAPI TRG_CanBreak(TTarget* target);
 }
 
 namespace {
@@ -28,7 +32,8 @@ const GUID kKey = {0x7E570001, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
 const char kPrompts[] = "\x03<\0< \0";
 
 // Connects with the connect key, breaks in the common way, and counts its
-// timer ticks.
+// timer ticks; the rest (fault codes, release, the state tests) is the
+// base class's.
 class TTestTarget : public TTarget {
  public:
   TTestTarget(HCHANNEL channel, TargetInitRecord* record) : TTarget(channel, record, &kKey) {}
@@ -45,17 +50,12 @@ class TTestTarget : public TTarget {
     return list == TRG_LIST_PROMPTS ? kPrompts : 0;
   }
   int IsPrintout(int kind, const char* line) override { return ExchangeIsPrintout(kind, line, false); }
-  int FaultCode(const char* line, int* code) override { return FaultCodeFromLine(line, code); }
   int Default(TargetInitRecord* record) override {
     record->keys = {0x3000D, 0x30004, 0x3000D, 0x10000};
     return 1;
   }
   int Connect(const char*, const char*, int) override { return StandardConnect(200); }
-  int Release(int) override { return 0; }
   int Break() override { return StandardBreak(100); }
-  int CanConnect() override { return StateAllowsConnect(); }
-  int CanRelease() override { return StateAllowsConnect(); }
-  int CanBreak() override { return StateAllowsBreak(); }
   void Tick(UINT id, UINT ms) { StartTimer(id, ms); }
 
   int ticks = 0;
@@ -245,6 +245,37 @@ TEST(Target, LineBreakAndBreakCharacter) {
   EXPECT_EQ(0, TRG_Break(target));
   EXPECT_EQ((DWORD)TRG_NOT_POSSIBLE, host.record.result);
   TRG_Done(target, 0);
+}
+
+// What a target gets when it keeps the base class's state tests and release.
+TEST(Target, RequestDefaultsByPortState) {
+  struct Row {
+    DWORD state;
+    int writeLimit;  // bytes a write accepts; -1 all
+    int connect, release, breaks;
+    DWORD releaseResult;
+  } rows[] = {
+      {PORT_CLOSED, -1, 0, 0, 0, TRG_NOT_POSSIBLE},    {PORT_XMODEM, -1, 0, 0, 0, TRG_NOT_POSSIBLE},
+      {PORT_SETUP, -1, 1, 1, 0, TRG_DONE},             {PORT_RELEASED, -1, 1, 1, 1, TRG_DONE},
+      {PORT_CONNECTED, -1, 1, 1, 1, TRG_DONE},         {PORT_CONNECTING, -1, 0, 0, 0, TRG_NOT_POSSIBLE},
+      {PORT_BREAKING, -1, 0, 0, 0, TRG_NOT_POSSIBLE},  {PORT_CONNECTED, 0, 1, 0, 1, TRG_WRITE_FAILED},
+  };
+  for (const Row& row : rows) {
+    TFakeHost host(0, TARGET_INIT_SIZE_MAIN, row.state);
+    host.writeLimit = row.writeLimit;
+    TTarget* target = TRG_Init(host.Channel(), &host.record);
+    ASSERT_TRUE(target);
+    const char* name = kStateNames[row.state];
+    EXPECT_EQ(row.connect, TRG_CanConnect(target)) << name;
+    EXPECT_EQ(row.connect, TRG_CanRelease(target)) << name;
+    EXPECT_EQ(row.breaks, TRG_CanBreak(target)) << name;
+    host.record.result = 99;
+    EXPECT_EQ(row.release, TRG_Release(target, 0)) << name << " limit " << row.writeLimit;
+    EXPECT_EQ(row.releaseResult, host.record.result) << name << " limit " << row.writeLimit;
+    EXPECT_EQ(row.release ? "\x04" : "", host.written) << "the release key's character, " << name;
+    EXPECT_EQ(row.state, host.record.portState) << name;
+    TRG_Done(target, 0);
+  }
 }
 
 TEST(Target, TwoTargetsKeepTheirOwnTimers) {

@@ -11,51 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "trgbase.h"
+#include "target.h"
+#include "trgbase.h"  // the timer ids of the targets, which tests tick
 
 // A target driver loaded from the bin folder by its file name.
-struct TDriver {
-  typedef int(WINAPI* GetInfo)(TargetInfoRecord*, int);
-  typedef void*(WINAPI* Init)(HCHANNEL, TargetInitRecord*);
-  typedef int(WINAPI* Done)(void*, int);
-  typedef const char*(WINAPI* GetStrings)(void*, int, int);
-  typedef int(WINAPI* SetStrings)(void*, int, const char*);
-  typedef int(WINAPI* IsPrintout)(void*, int, const char*);
-  typedef int(WINAPI* FaultCode)(void*, const char*, int*);
-  typedef int(WINAPI* Default)(void*, TargetInitRecord*);
-  typedef int(WINAPI* Read)(void*, void*, int);
-  typedef int(WINAPI* Write)(void*, const void*, int);
-  typedef int(WINAPI* XModem)(void*, int);
-  typedef int(WINAPI* Connect)(void*, const char*, const char*, int);
-  typedef int(WINAPI* Release)(void*, int);
-  typedef int(WINAPI* Target)(void*);
-
-  explicit TDriver(const char* file) : module(LoadLibraryA(file)) {
-    if (!module) return;
-    bool all = true;
-    auto bind = [&](auto& slot, const char* name) {
-      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(
-          reinterpret_cast<void*>(GetProcAddress(module, name)));
-      all = all && slot;
-    };
-    bind(getInfo, "TRG_GetInfo");
-    bind(init, "TRG_Init");
-    bind(done, "TRG_Done");
-    bind(getStrings, "TRG_GetStrings");
-    bind(setStrings, "TRG_SetStrings");
-    bind(isPrintout, "TRG_IsPrintout");
-    bind(faultCode, "TRG_FaultCode");
-    bind(setDefault, "TRG_Default");
-    bind(read, "TRG_Read");
-    bind(write, "TRG_Write");
-    bind(xmodem, "TRG_XModem");
-    bind(connect, "TRG_Connect");
-    bind(release, "TRG_Release");
-    bind(breakLine, "TRG_Break");
-    bind(canConnect, "TRG_CanConnect");
-    bind(canRelease, "TRG_CanRelease");
-    bind(canBreak, "TRG_CanBreak");
-    bound = all;
+struct TDriver : TargetEntryPoints {
+  explicit TDriver(const char* file) : TargetEntryPoints(), module(LoadLibraryA(file)) {
+    bound = module && TrgBindEntryPoints(module, this);
   }
   ~TDriver() {
     if (module) FreeLibrary(module);
@@ -64,20 +26,6 @@ struct TDriver {
 
   HMODULE module;
   bool bound = false;
-  GetInfo getInfo = 0;
-  Init init = 0;
-  Done done = 0;
-  GetStrings getStrings = 0;
-  SetStrings setStrings = 0;
-  IsPrintout isPrintout = 0;
-  FaultCode faultCode = 0;
-  Default setDefault = 0;
-  Read read = 0;
-  Write write = 0;
-  XModem xmodem = 0;
-  Connect connect = 0;
-  Release release = 0;
-  Target breakLine = 0, canConnect = 0, canRelease = 0, canBreak = 0;
 
  private:
   TDriver(const TDriver&) = delete;
