@@ -3,9 +3,10 @@
 // print-setup dialogs.
 #pragma once
 
+#include "pxdefs.h"
+
 #include <commdlg.h>
 
-#include "pxdefs.h"
 #include "pxdc.h"
 #include "pxdlg.h"
 
