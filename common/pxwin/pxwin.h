@@ -25,3 +25,4 @@
 #include "pxtree.h"
 #include "pxmenu.h"
 #include "pxprint.h"
+#include "pxdtedit.h"
