@@ -26,3 +26,4 @@
 #include "pxmenu.h"
 #include "pxprint.h"
 #include "pxdtedit.h"
+#include "pxcal.h"
