@@ -27,3 +27,4 @@
 #include "pxprint.h"
 #include "pxdtedit.h"
 #include "pxcal.h"
+#include "pxxlist.h"
