@@ -109,6 +109,7 @@ protected:
   void CheckItemSwap(int index);
   void SwapItem(int from, int to);
   void DrawLine(DRAWITEMSTRUCT* item);
+  void ForgetDialog();
 
   TDialog* dialog;
   int lineHeight;

@@ -64,13 +64,16 @@ TXListBox::TXListBox(TDialog* dlg, int id)
     nextNotify = dialog->AlwaysNotify(this);
 }
 
-TXListBox::~TXListBox() {
-  // The dialog must not notify a list that is gone.
-  if (dialog && dialog->Handle()) {
+TXListBox::~TXListBox() { ForgetDialog(); }
+
+void TXListBox::ForgetDialog() {
+  // The dialog must not notify a list that is gone, nor the list a dialog.
+  if (dialog) {
     TControl* current = dialog->AlwaysNotify(nextNotify);
     if (current != this)
       dialog->AlwaysNotify(current);
   }
+  dialog = 0;
 }
 
 TControl* TXListBox::New(TWin* parent, int id) {
@@ -283,6 +286,8 @@ int TXListBox::NotifyCtrl(int cmdId, unsigned code) {
 
 void TXListBox::NotifyClose() {
   DeleteAll();
+  // The dialog's object may go before the list's window.
+  ForgetDialog();
   TListBox::NotifyClose();
 }
 
