@@ -11,6 +11,7 @@
 
 #include "pxtest_app.h"
 #include "pxtest_dlg.h"
+#include "pxtest_hook.h"
 #include "pxprint.h"
 
 namespace {
@@ -61,6 +62,36 @@ std::string WaitForJob(const std::string& path, const char* title, DWORD ms = 60
   }
   return text;
 }
+
+// Counts how the library ends print jobs, passing the calls on.
+struct JobEnds {
+  static int& Aborts() {
+    static int n;
+    return n;
+  }
+  static int& Ends() {
+    static int n;
+    return n;
+  }
+  static int WINAPI AbortDoc_(HDC dc) {
+    ++Aborts();
+    return self->abortHook.Original()(dc);
+  }
+  static int WINAPI EndDoc_(HDC dc) {
+    ++Ends();
+    return self->endHook.Original()(dc);
+  }
+  JobEnds()
+      : abortHook("gdi32.dll", "AbortDoc", &AbortDoc_), endHook("gdi32.dll", "EndDoc", &EndDoc_) {
+    Aborts() = Ends() = 0;
+    self = this;
+  }
+  ~JobEnds() { self = nullptr; }
+  static JobEnds* self;
+  ImportHook<int(WINAPI*)(HDC)> abortHook;
+  ImportHook<int(WINAPI*)(HDC)> endHook;
+};
+JobEnds* JobEnds::self = nullptr;
 
 class CountingLinePrinter : public TLinePrinterDC {
 public:
@@ -179,9 +210,14 @@ TEST_F(PrintTest, AbortButtonStopsTheJob) {
   EXPECT_TRUE(TPrinterDC::Aborted());
   EXPECT_EQ(nullptr, TPrinterDC::GetAbortDlg());
   EXPECT_TRUE(IsWindowEnabled(owner.Handle())) << "the owner is enabled again";
-  // Aborted: EndAll cancels the job instead of ending it.
-  EXPECT_GT(dc.EndAll(), 0);
-  EXPECT_LE(dc.EndDoc(), 0) << "the job was already over";
+  // Aborted: EndAll cancels the job instead of ending it. (Wine's PostScript
+  // driver answers the cancel with 0 and keeps the job, which the test then
+  // ends itself.)
+  JobEnds ends;
+  dc.EndAll();
+  EXPECT_EQ(1, JobEnds::Aborts());
+  EXPECT_EQ(0, JobEnds::Ends());
+  dc.EndDoc();
 }
 
 TEST_F(PrintTest, PrinterContextDestroysItsAbortDialog) {
