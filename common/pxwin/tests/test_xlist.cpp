@@ -292,6 +292,21 @@ TEST_F(ItemListTest, ShiftWithTheArrowsMovesARecordInMoveMode) {
   EXPECT_EQ(-1, list->MoveSource());
 }
 
+TEST_F(ItemListTest, PressingAMouseButtonPicksTheLineToMove) {
+  Editor e(1, {"R0", "R1", "R2"});
+  HWND list = e.dlg->Item(IDC_ITEMS);
+  int h = (int)SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
+  ASSERT_GT(h, 0);
+  HCURSOR swap = LoadCursorA(TSystem::LibInstance(), "SWAPCURSOR");
+  ASSERT_TRUE(swap) << "the library's cursor for moving";
+  SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, h + h / 2));
+  EXPECT_EQ(1, e.List()->MoveSource());
+  EXPECT_EQ(swap, GetCursor());
+  SendMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(5, h + h / 2));
+  EXPECT_EQ(-1, e.List()->MoveSource());
+  EXPECT_NE(swap, GetCursor());
+}
+
 TEST_F(ItemListTest, ClosingTheDialogDeletesTheRecords) {
   struct Counted : TListItem {
     explicit Counted(int* alive) : TListItem("x"), alive(alive) { ++*alive; }
