@@ -132,6 +132,15 @@ long TMultiFieldSpinEdit::MinValue() {
 
 void TMultiFieldSpinEdit::SetLimits() {}
 
+void TMultiFieldSpinEdit::LinkFields(TSpinData* data, unsigned* first, long max, int maxLen) {
+  field = 0;
+  if (data) {
+    data->value = (long*)first;
+    data->max = max;
+  }
+  TSpinEdit::SetDataLink(data, maxLen);
+}
+
 // --- TTimeEdit ---
 
 TTimeEdit::TTimeEdit(TWin* parent, int id)
@@ -169,12 +178,7 @@ void TTimeEdit::SetDataLink(TTimeData* data, int maxLen) {
   hours = data ? data->hours : 0;
   minutes = data ? data->minutes : 0;
   seconds = data ? data->seconds : 0;
-  field = 0;
-  if (data) {
-    data->value = (long*)hours;
-    data->max = 23;
-  }
-  TSpinEdit::SetDataLink(data, maxLen);
+  LinkFields(data, hours, 23, maxLen);
 }
 
 void TTimeEdit::SetDataLink(void* data, int size) { SetDataLink((TTimeData*)data, size); }
@@ -354,12 +358,7 @@ void TDateEdit::SetDataLink(TDateData* data, int maxLen) {
   year = data ? data->year : 0;
   month = data ? data->month : 0;
   day = data ? data->day : 0;
-  field = 0;
-  if (data) {
-    data->value = (long*)year;
-    data->max = 9999;
-  }
-  TSpinEdit::SetDataLink(data, maxLen);
+  LinkFields(data, year, 9999, maxLen);
 }
 
 void TDateEdit::SetDataLink(void* data, int size) { SetDataLink((TDateData*)data, size); }

@@ -53,6 +53,8 @@ public:
 protected:
   void FollowCaret();
   int SelStart() const;
+  // Field 0 first, the spin value on its variable up to max.
+  void LinkFields(TSpinData* data, unsigned* first, long max, int maxLen);
 
   int field;
 };

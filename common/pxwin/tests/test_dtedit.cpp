@@ -85,14 +85,12 @@ void Use24Hours(IntlSettings& intl) {
   intl.Set("sTime", ":");
 }
 
-// A time edit in its dialog, linked to hours, minutes and maybe seconds.
-struct TimeFixture {
-  TimeFixture(bool withSeconds, unsigned h = 8, unsigned m = 15, unsigned s = 45)
-      : hours(h), minutes(m), seconds(s),
-        data(&hours, &minutes, withSeconds ? &seconds : nullptr),
-        d(IDD_DATETIME, nullptr) {
-    edit = new TTimeEdit(&d.dlg, IDC_TIME);
-    edit->SetDataLink(&data, 30);
+// An edit of the dialog linked to its data and showing it.
+template <class Edit>
+struct EditIn {
+  EditIn(TSpinData* data, int id) : d(IDD_DATETIME, nullptr) {
+    edit = new Edit(&d.dlg, id);
+    edit->SetDataLink(data, 30);
     edit->SetData();
   }
   HWND H() const { return edit->Handle(); }
@@ -102,10 +100,20 @@ struct TimeFixture {
     edit->OutofFocus(nullptr);
     PumpPending();
   }
+  HiddenDlg d;
+  Edit* edit;
+};
+
+struct TimeVars {
   unsigned hours, minutes, seconds;
   TTimeData data;
-  HiddenDlg d;
-  TTimeEdit* edit;
+};
+
+// A time edit linked to hours, minutes and maybe seconds.
+struct TimeFixture : TimeVars, EditIn<TTimeEdit> {
+  TimeFixture(bool withSeconds, unsigned h = 8, unsigned m = 15, unsigned s = 45)
+      : TimeVars{h, m, s, TTimeData(&hours, &minutes, withSeconds ? &seconds : nullptr)},
+        EditIn<TTimeEdit>(&data, IDC_TIME) {}
 };
 
 TEST_F(DateTimeTest, TimeTextReadsIntoTheVariablesAndShowsInNormalForm) {
@@ -244,23 +252,14 @@ TEST_F(DateTimeTest, ArrowKeysStepTheFieldUnderTheCaretWithinItsBounds) {
 
 // --- dates ---
 
-struct DateFixture {
-  DateFixture(unsigned y = 2011, unsigned m = 5, unsigned dd = 14)
-      : year(y), month(m), day(dd), data(&year, &month, &day), d(IDD_DATETIME, nullptr) {
-    edit = new TDateEdit(&d.dlg, IDC_DATE);
-    edit->SetDataLink(&data, 30);
-    edit->SetData();
-  }
-  HWND H() const { return edit->Handle(); }
-  void TypeAndLeave(const char* text) {
-    SetWindowTextA(H(), text);
-    edit->OutofFocus(nullptr);
-    PumpPending();
-  }
+struct DateVars {
   unsigned year, month, day;
   TDateData data;
-  HiddenDlg d;
-  TDateEdit* edit;
+};
+
+struct DateFixture : DateVars, EditIn<TDateEdit> {
+  DateFixture(unsigned y = 2011, unsigned m = 5, unsigned dd = 14)
+      : DateVars{y, m, dd, TDateData(&year, &month, &day)}, EditIn<TDateEdit>(&data, IDC_DATE) {}
 };
 
 TEST_F(DateTimeTest, DateFormatSetsTheFieldPlaces) {
