@@ -37,6 +37,8 @@ TCalender::TCalender(TWin* parent, int id, unsigned* day)
       selectedDay(day), focused(0) {
   HWND parentWnd = parent ? parent->Handle() : (HWND)0;
   font = new TFont(parentWnd ? (HFONT)SendMessageA(parentWnd, WM_GETFONT, 0, 0) : (HFONT)0, 0);
+  // A dialog item may have had the focus before the object bound to it.
+  focused = hWnd && GetFocus() == hWnd;
 }
 
 TCalender::~TCalender() { delete font; }

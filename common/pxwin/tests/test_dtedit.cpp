@@ -27,6 +27,16 @@ std::pair<int, int> Sel(HWND wnd) {
   return {(int)s, (int)e};
 }
 
+// Moves the caret with the arrow keys, as the user does, so that the edit
+// follows it to the field there.
+void MoveCaret(HWND wnd, int pos) {
+  int from = pos > 0 ? pos - 1 : 1;
+  SendMessageA(wnd, EM_SETSEL, from, from);
+  SendMessageA(wnd, WM_KEYDOWN, pos > 0 ? VK_RIGHT : VK_LEFT, 0);
+  SendMessageA(wnd, WM_KEYUP, pos > 0 ? VK_RIGHT : VK_LEFT, 0);
+  PumpPending();
+}
+
 // Sets values of the user's "Control Panel\International" for the test and
 // puts the old ones back afterwards (a value that was missing is deleted).
 class IntlSettings {
@@ -222,8 +232,7 @@ TEST_F(DateTimeTest, ArrowKeysStepTheFieldUnderTheCaretWithinItsBounds) {
   TimeFixture t(true, 22, 58, 0);
   ASSERT_TRUE(t.edit->GetSpinBut()) << "the template's next item is the spin button";
   // Minutes: up twice runs into 59 and stays there.
-  SendMessageA(t.H(), EM_SETSEL, 4, 4);
-  PumpPending();
+  MoveCaret(t.H(), 4);
   for (int i = 0; i < 3; ++i) {
     SendMessageA(t.H(), WM_KEYDOWN, VK_UP, 0);
     PumpPending();
@@ -233,8 +242,7 @@ TEST_F(DateTimeTest, ArrowKeysStepTheFieldUnderTheCaretWithinItsBounds) {
   EXPECT_EQ("22:59:00", Text(t.H()));
   EXPECT_EQ(std::make_pair(3, 5), Sel(t.H())) << "the stepped field stays selected";
   // Hours stop at 23.
-  SendMessageA(t.H(), EM_SETSEL, 0, 0);
-  PumpPending();
+  MoveCaret(t.H(), 0);
   for (int i = 0; i < 3; ++i) {
     SendMessageA(t.H(), WM_KEYDOWN, VK_UP, 0);
     PumpPending();
@@ -242,8 +250,7 @@ TEST_F(DateTimeTest, ArrowKeysStepTheFieldUnderTheCaretWithinItsBounds) {
   EXPECT_EQ(23u, t.hours);
   EXPECT_EQ(59u, t.minutes);
   // Seconds go down to 0 and no further.
-  SendMessageA(t.H(), EM_SETSEL, 7, 7);
-  PumpPending();
+  MoveCaret(t.H(), 7);
   SendMessageA(t.H(), WM_KEYDOWN, VK_DOWN, 0);
   PumpPending();
   EXPECT_EQ(0u, t.seconds);
@@ -361,15 +368,13 @@ TEST_F(DateTimeTest, DateSteppingFollowsTheBoundsOfTheField) {
   DateFixture f(2011, 0, 30);  // 31 January 2011
   ASSERT_EQ("31.01.2011", Text(f.H()));
   // The day stays on the month's last.
-  SendMessageA(f.H(), EM_SETSEL, 1, 1);
-  PumpPending();
+  MoveCaret(f.H(), 1);
   SendMessageA(f.H(), WM_KEYDOWN, VK_UP, 0);
   PumpPending();
   EXPECT_EQ(30u, f.day);
   EXPECT_EQ(30, f.data.max);
   // January 31 stepped to February shows and stores February's last day.
-  SendMessageA(f.H(), EM_SETSEL, 4, 4);
-  PumpPending();
+  MoveCaret(f.H(), 4);
   SendMessageA(f.H(), WM_KEYDOWN, VK_UP, 0);
   PumpPending();
   EXPECT_EQ(1u, f.month);
