@@ -28,7 +28,10 @@ if mount -t tmpfs -o size=1m tellarc-fulldisk "$fulldisk"; then
 else
   echo "test: warning: no small disk mounted (needs root); the full-disk tests will fail" >&2
 fi
-trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
+# A private CUPS queue that prints to a file, for the printing tests.
+cupsd_pid=
+eval "$("$root/scripts/print-queue" "$build/printq")"
+trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; [ -n "$cupsd_pid" ] && kill $cupsd_pid 2>/dev/null; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
 # Bring up the desktop once, before test programs race to start it.
 ready=$build/pxkeeper.ready
 for _ in 1 2 3 4 5; do

@@ -342,8 +342,9 @@ int TDialog::Other(TMsg& msg) {
 int TDialog::Command(int id, unsigned code) {
   if (alwaysNotify && alwaysNotify->NotifyCtrl(id, code))
     return 1;
+  // The always-notify control has heard it already.
   if (TControl* control = ControlOf(GetDlgItem(hWnd, id)))
-    if (control->NotifyCtrl(id, code))
+    if (control != alwaysNotify && control->NotifyCtrl(id, code))
       return 1;
   if (code)
     return 0;

@@ -24,3 +24,7 @@
 #include "pxlview.h"
 #include "pxtree.h"
 #include "pxmenu.h"
+#include "pxprint.h"
+#include "pxdtedit.h"
+#include "pxcal.h"
+#include "pxxlist.h"

@@ -1,5 +1,5 @@
 // pxshot: shows a dialog or a sheet dialog of the library for a screenshot.
-// Usage: pxshot dialog | sheet | controls. Each stays up until it is closed
+// Usage: pxshot dialog | sheet | controls | date. Each stays up until it is closed
 // or two minutes have passed.
 #include <stdlib.h>
 #include <string.h>
@@ -266,6 +266,12 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE prev, LPSTR cmdLine, int show) {
   const char* args = app.GetCmdLine();
   if (args && !strcmp(args, "sheet"))
     return ShowSheet();
+  if (args && !strcmp(args, "date")) {
+    unsigned year = 2012, month = 1, day = 14;
+    TTimed<TDateDlg> dlg(nullptr, &year, &month, &day);
+    dlg.SetTitle("PxShot date");
+    return dlg.Run();
+  }
   if (args && !strcmp(args, "controls")) {
     // The dialog template names common control classes.
     INITCOMMONCONTROLSEX init = {sizeof init, ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES};
