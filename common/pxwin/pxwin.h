@@ -24,3 +24,5 @@
 #include "pxlview.h"
 #include "pxtree.h"
 #include "pxmenu.h"
+#include "pxhelp.h"
+#include "pxfiledlg.h"
