@@ -26,3 +26,4 @@
 #include "pxmenu.h"
 #include "pxhelp.h"
 #include "pxfiledlg.h"
+#include "pxprint.h"
