@@ -27,3 +27,4 @@
 #include "pxhelp.h"
 #include "pxfiledlg.h"
 #include "pxprint.h"
+#include "pxfilewin.h"
