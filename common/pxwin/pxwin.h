@@ -28,3 +28,4 @@
 #include "pxfiledlg.h"
 #include "pxprint.h"
 #include "pxfilewin.h"
+#include "pxdirdlg.h"
