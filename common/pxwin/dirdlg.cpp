@@ -267,6 +267,14 @@ void TDirTree::AddSubFolders(HTREEITEM item) {
     AddFolders(child);
 }
 
+// On fixed disks the folders one level further down too, so that expand
+// buttons show only where there are subfolders.
+void TDirTree::ReadAhead(HTREEITEM item) {
+  AddFolders(item);
+  if (ItemData(item) & FolderFixed)
+    AddSubFolders(item);
+}
+
 HTREEITEM TDirTree::Select(const char* path) {
   HTREEITEM root = GetRoot();
   if (!path || !*path || !root)
@@ -282,9 +290,7 @@ HTREEITEM TDirTree::Select(const char* path) {
   }
   if (!current)
     return 0;
-  AddFolders(current);
-  if (ItemData(current) & FolderFixed)
-    AddSubFolders(current);
+  ReadAhead(current);
   char full[PX_PATHSIZE];
   lstrcpynA(full, path, sizeof full);
   if (!strchr(full, '\\') && !FileExpand(full, sizeof full, path, 0))
@@ -307,9 +313,7 @@ HTREEITEM TDirTree::Select(const char* path) {
     }
     if (!found)
       return 0;
-    AddFolders(found);
-    if (ItemData(found) & FolderFixed)
-      AddSubFolders(found);
+    ReadAhead(found);
     current = found;
     at = end;
   }
