@@ -36,7 +36,10 @@ struct TScriptedFileDlg : TScripted<D> {
   void ChooseFilter(int index) {
     HWND combo = GetDlgItem(Common(), kFilterCombo);
     SendMessageA(combo, CB_SETCURSEL, index, 0);
+    // Dialogs differ in which of the two they act on; acting twice changes
+    // nothing more.
     SendMessageA(Common(), WM_COMMAND, MAKEWPARAM(kFilterCombo, CBN_SELCHANGE), (LPARAM)combo);
+    SendMessageA(Common(), WM_COMMAND, MAKEWPARAM(kFilterCombo, CBN_SELENDOK), (LPARAM)combo);
   }
   int FilterShown() const {
     return (int)SendDlgItemMessageA(Common(), kFilterCombo, CB_GETCURSEL, 0, 0);

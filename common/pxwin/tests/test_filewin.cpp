@@ -6,6 +6,7 @@
 #include "pxtest_dir.h"
 
 #include <stdio.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,15 @@ public:
     destroyed = true;
     return TFileWin::Destroy();
   }
-  void Log(const char* what, const char* name) { calls.push_back(std::string(what) + ":" + name); }
+  void Log(const char* what, const char* name) {
+    calls.push_back(std::string(what) + ":" + name);
+    Trail().push_back(calls.back());
+  }
+  // What every document asked, also after its window took it away.
+  static std::vector<std::string>& Trail() {
+    static std::vector<std::string> trail;
+    return trail;
+  }
   std::string Title() const {
     char text[512] = "";
     GetWindowTextA(hWnd, text, sizeof text);
@@ -54,16 +63,19 @@ protected:
     FILE* file = fopen(In("old.txt").c_str(), "wb");
     ASSERT_TRUE(file);
     fclose(file);
-    ASSERT_TRUE(doc.Create());
-    Own(doc.Handle());
+    docWin.reset(new TDocWin);
+    ASSERT_TRUE(doc().Create());
+    Own(doc().Handle());
+    TDocWin::Trail().clear();
   }
   void TearDown() override {
     AppTest::TearDown();
     TFullDisk::RemoveTree(dir);
   }
   std::string In(const char* name) const { return dir + "\\" + name; }
+  TDocWin& doc() { return *docWin; }
   std::string dir;
-  TDocWin doc;
+  std::unique_ptr<TDocWin> docWin;
   LoopGuard guard{120000};
 };
 
@@ -82,13 +94,13 @@ TEST_F(FileWinTest, TitleShowsCaptionAndFileName) {
       {"Editor", "none yet", nullptr, "Editor - [none yet]"},
   };
   for (const Case& c : cases) {
-    doc.Untitled(c.untitled);
-    doc.Modified(1);
-    doc.FileInit(nullptr, c.caption);
-    doc.FileName(c.file);
-    EXPECT_EQ(c.title, doc.Title()) << c.title;
-    EXPECT_EQ(0, doc.Modified()) << "a new name is an unchanged document";
-    EXPECT_EQ(c.file && *c.file ? 1 : 0, doc.ValidFileName()) << c.title;
+    doc().Untitled(c.untitled);
+    doc().Modified(1);
+    doc().FileInit(nullptr, c.caption);
+    doc().FileName(c.file);
+    EXPECT_EQ(c.title, doc().Title()) << c.title;
+    EXPECT_EQ(0, doc().Modified()) << "a new name is an unchanged document";
+    EXPECT_EQ(c.file && *c.file ? 1 : 0, doc().ValidFileName()) << c.title;
   }
 }
 
@@ -109,7 +121,7 @@ TEST_F(FileWinTest, CloseAsksBeforeDroppingAChangedDocument) {
       {true, "old.txt", {{IDYES, ""}}, 1, "old.txt?", true, {"save:old.txt"}},
       // Untitled: Yes asks for a name; cancelling that keeps the window.
       {true, "", {{IDYES, ""}, {IDCANCEL, ""}}, 2, "Save changes?", false, {}},
-      {true, "", {{IDYES, ""}, {IDOK, "fresh.txt"}}, 2, "Save changes?", true, {"save:fresh.txt"}},
+      {true, "", {{IDYES, ""}, {IDOK, In("fresh.txt")}}, 2, "Save changes?", true, {"save:fresh.txt"}},
   };
   for (const Case& c : cases) {
     TDocWin* win = new TDocWin;
@@ -132,81 +144,83 @@ TEST_F(FileWinTest, CloseAsksBeforeDroppingAChangedDocument) {
       EXPECT_EQ("Editor", seen[0].caption);
     }
     EXPECT_EQ(!c.closed, IsWindow(wnd) != 0) << row;
-    if (IsWindow(wnd)) {
-      std::vector<std::string> want;
-      for (const std::string& call : c.calls)
-        want.push_back(call.substr(0, 5) + In(call.substr(5).c_str()));
-      EXPECT_EQ(want, win->calls) << row;
-      DestroyWindow(wnd);
+    std::vector<std::string>& trail = TDocWin::Trail();
+    ASSERT_EQ(c.calls.size(), trail.size()) << row;
+    for (size_t i = 0; i < trail.size(); i++) {
+      std::string want = c.calls[i].substr(0, 5) + In(c.calls[i].substr(5).c_str());
+      EXPECT_EQ(0, lstrcmpiA(want.c_str(), trail[i].c_str())) << row << ": " << trail[i];
     }
+    trail.clear();
+    if (IsWindow(wnd))
+      DestroyWindow(wnd);
   }
 }
 
 TEST_F(FileWinTest, SaveWithoutANameRunsSaveAs) {
-  doc.Modified(1);
+  doc().Modified(1);
   {
-    DialogAnswerer answerer({{IDOK, "named.txt"}});
+    DialogAnswerer answerer({{IDOK, In("named.txt")}});
     // The save dialog starts in the folder of its initial name.
-    lstrcpyA(doc.FileName(), "");
+    lstrcpyA(doc().FileName(), "");
     SetCurrentDirectoryA(dir.c_str());
-    doc.SendCmd(TFileWin::CmSave);
+    doc().SendCmd(TFileWin::CmSave);
     ASSERT_EQ(1u, answerer.Used());
   }
-  ASSERT_EQ(1u, doc.calls.size());
-  EXPECT_TRUE(FileEqual(("save:" + In("named.txt")).c_str(), doc.calls[0].c_str())) << doc.calls[0];
-  EXPECT_TRUE(FileEqual(In("named.txt").c_str(), doc.FileName())) << doc.FileName();
-  EXPECT_EQ(0, doc.Modified());
+  ASSERT_EQ(1u, doc().calls.size());
+  EXPECT_TRUE(FileEqual(("save:" + In("named.txt")).c_str(), doc().calls[0].c_str())) << doc().calls[0];
+  EXPECT_TRUE(FileEqual(In("named.txt").c_str(), doc().FileName())) << doc().FileName();
+  EXPECT_EQ(0, doc().Modified());
   // With a name, save asks nothing.
-  doc.calls.clear();
-  doc.Modified(1);
+  doc().calls.clear();
+  doc().Modified(1);
   {
     DialogAnswerer answerer({});
-    doc.SendCmd(TFileWin::CmSave);
+    doc().SendCmd(TFileWin::CmSave);
     EXPECT_EQ(0u, answerer.Used());
   }
-  ASSERT_EQ(1u, doc.calls.size());
-  EXPECT_EQ(0, doc.Modified());
+  ASSERT_EQ(1u, doc().calls.size());
+  EXPECT_EQ(0, doc().Modified());
 }
 
 TEST_F(FileWinTest, SaveAsKeepsTheOldNameWhenTheHookFails) {
-  doc.FileName(In("old.txt").c_str());
-  doc.answer = 0;
+  doc().FileName(In("old.txt").c_str());
+  doc().answer = 0;
   {
-    DialogAnswerer answerer({{IDOK, "other.txt"}});
-    doc.SendCmd(TFileWin::CmSaveAs);
+    DialogAnswerer answerer({{IDOK, In("other.txt")}});
+    doc().SendCmd(TFileWin::CmSaveAs);
   }
-  ASSERT_EQ(1u, doc.calls.size());
-  EXPECT_EQ(In("old.txt"), std::string(doc.FileName()));
+  ASSERT_EQ(1u, doc().calls.size());
+  EXPECT_EQ(In("old.txt"), std::string(doc().FileName()));
 }
 
 TEST_F(FileWinTest, OpenAndNewAskFirstAndTakeTheName) {
   SetCurrentDirectoryA(dir.c_str());
-  doc.FileName(In("old.txt").c_str());
+  doc().FileName(In("old.txt").c_str());
   {
     DialogAnswerer answerer({{IDOK, In("old.txt")}});
-    doc.SendCmd(TFileWin::CmOpen);
+    doc().SendCmd(TFileWin::CmOpen);
     EXPECT_EQ(1u, answerer.Used()) << "unchanged: no question, only the open dialog";
   }
-  ASSERT_EQ(1u, doc.calls.size());
-  EXPECT_TRUE(FileEqual(("open:" + In("old.txt")).c_str(), doc.calls[0].c_str())) << doc.calls[0];
+  ASSERT_EQ(1u, doc().calls.size());
+  EXPECT_TRUE(FileEqual(("open:" + In("old.txt")).c_str(), doc().calls[0].c_str())) << doc().calls[0];
   // A changed document asks first; Cancel leaves everything.
-  doc.calls.clear();
-  doc.Modified(1);
+  doc().calls.clear();
+  doc().Modified(1);
   {
     DialogAnswerer answerer({{IDCANCEL, ""}});
-    doc.SendCmd(TFileWin::CmNew);
+    doc().SendCmd(TFileWin::CmNew);
     EXPECT_EQ(1u, answerer.Used());
   }
-  EXPECT_TRUE(doc.calls.empty());
-  EXPECT_EQ(1, doc.Modified());
+  EXPECT_TRUE(doc().calls.empty());
+  EXPECT_EQ(1, doc().Modified());
   // No: a new, untitled document.
   {
     DialogAnswerer answerer({{IDNO, ""}});
-    doc.SendCmd(TFileWin::CmNew);
+    doc().SendCmd(TFileWin::CmNew);
   }
-  EXPECT_EQ(std::vector<std::string>{"new:"}, doc.calls);
-  EXPECT_STREQ("", doc.FileName());
-  EXPECT_EQ(0, doc.Modified());
+  EXPECT_EQ(std::vector<std::string>{"new:"}, doc().calls);
+  EXPECT_STREQ("", doc().FileName());
+  EXPECT_EQ(0, doc().Modified());
 }
 
 TEST_F(FileWinTest, EditCommandsReachTheirHooks) {
@@ -218,11 +232,11 @@ TEST_F(FileWinTest, EditCommandsReachTheirHooks) {
                {TFileWin::CmCopy, "copy:", 12}, {TFileWin::CmPaste, "paste:", 13},
                {TFileWin::CmDelete, "delete:", 14}, {65, nullptr, 0}};
   for (const Case& c : cases) {
-    doc.calls.clear();
-    EXPECT_EQ(c.result, doc.Command(c.id, 0)) << c.id;
-    EXPECT_EQ(c.call ? 1u : 0u, doc.calls.size()) << c.id;
-    if (c.call && !doc.calls.empty()) {
-      EXPECT_EQ(c.call, doc.calls[0]);
+    doc().calls.clear();
+    EXPECT_EQ(c.result, doc().Command(c.id, 0)) << c.id;
+    EXPECT_EQ(c.call ? 1u : 0u, doc().calls.size()) << c.id;
+    if (c.call && !doc().calls.empty()) {
+      EXPECT_EQ(c.call, doc().calls[0]);
     }
   }
 }
@@ -233,7 +247,7 @@ TEST_F(FileWinTest, MenuInitGraysWhatCannotBeDone) {
   for (int id : {64, 66, 67, 68, 69})
     AppendMenuA(edit, MF_STRING, id, "x");
   AppendMenuA(bar, MF_POPUP, (UINT_PTR)edit, "Edit");
-  SetMenu(doc.Handle(), bar);
+  SetMenu(doc().Handle(), bar);
   struct Case {
     int selected, paste, undo;
     bool undoOn, cutOn, copyOn, pasteOn, deleteOn;
@@ -245,17 +259,17 @@ TEST_F(FileWinTest, MenuInitGraysWhatCannotBeDone) {
   };
   auto on = [&](int id) { return !(GetMenuState(bar, id, MF_BYCOMMAND) & MF_GRAYED); };
   for (const Case& c : cases) {
-    doc.selected = c.selected;
-    doc.paste = c.paste;
-    doc.undo = c.undo;
-    EXPECT_EQ(1, doc.MenuInit(bar));
+    doc().selected = c.selected;
+    doc().paste = c.paste;
+    doc().undo = c.undo;
+    EXPECT_EQ(1, doc().MenuInit(bar));
     EXPECT_EQ(c.undoOn, on(64)) << c.selected;
     EXPECT_EQ(c.cutOn, on(66)) << c.selected;
     EXPECT_EQ(c.copyOn, on(67)) << c.selected;
     EXPECT_EQ(c.pasteOn, on(68)) << c.selected;
     EXPECT_EQ(c.deleteOn, on(69)) << c.selected;
   }
-  EXPECT_EQ(0, doc.MenuInit(edit)) << "not the window's own menu bar";
+  EXPECT_EQ(0, doc().MenuInit(edit)) << "not the window's own menu bar";
 }
 
 TEST_F(FileWinTest, MenuSelectionSetsThePromptId) {
@@ -265,9 +279,9 @@ TEST_F(FileWinTest, MenuSelectionSetsThePromptId) {
   AppendMenuA(bar, MF_POPUP, (UINT_PTR)file, "File");
   HMENU editMenu = CreatePopupMenu();
   AppendMenuA(bar, MF_POPUP, (UINT_PTR)editMenu, "Edit");
-  SetMenu(doc.Handle(), bar);
+  SetMenu(doc().Handle(), bar);
   app->SetHelpId(400);
-  doc.MenuInit(bar);  // keeps 400 for when the menu closes
+  doc().MenuInit(bar);  // keeps 400 for when the menu closes
   struct Case {
     int item;
     unsigned flags;
@@ -282,19 +296,19 @@ TEST_F(FileWinTest, MenuSelectionSetsThePromptId) {
   };
   for (const Case& c : cases) {
     app->SetHelpId(-7);
-    EXPECT_EQ(1, doc.MenuSelected(c.item, c.flags, c.menu)) << c.item;
+    EXPECT_EQ(1, doc().MenuSelected(c.item, c.flags, c.menu)) << c.item;
     EXPECT_EQ(c.id, TWin::HelpID()) << "item " << c.item << " flags " << c.flags;
   }
 }
 
 TEST_F(FileWinTest, WindowStateFollowsSizing) {
-  ShowWindow(doc.Handle(), SW_SHOWNORMAL);
-  MoveWindow(doc.Handle(), 10, 20, 300, 200, TRUE);
-  EXPECT_EQ(0, doc.WinState());
-  EXPECT_EQ(300, doc.NormalRect().Width());
-  ShowWindow(doc.Handle(), SW_MAXIMIZE);
-  EXPECT_EQ(2, doc.WinState());
-  EXPECT_EQ(300, doc.NormalRect().Width()) << "the normal rectangle stays";
-  ShowWindow(doc.Handle(), SW_RESTORE);
-  EXPECT_EQ(0, doc.WinState());
+  ShowWindow(doc().Handle(), SW_SHOWNORMAL);
+  MoveWindow(doc().Handle(), 10, 20, 300, 200, TRUE);
+  EXPECT_EQ(0, doc().WinState());
+  EXPECT_EQ(300, doc().NormalRect().Width());
+  ShowWindow(doc().Handle(), SW_MAXIMIZE);
+  EXPECT_EQ(2, doc().WinState());
+  EXPECT_EQ(300, doc().NormalRect().Width()) << "the normal rectangle stays";
+  ShowWindow(doc().Handle(), SW_RESTORE);
+  EXPECT_EQ(0, doc().WinState());
 }
