@@ -323,6 +323,10 @@ HTREEITEM TDirTree::Select(const char* path) {
   return current;
 }
 
+int TDirTree::IsExpanded(HTREEITEM item) {
+  return (SendMessageA(hWnd, TVM_GETITEMSTATE, (WPARAM)item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+}
+
 int TDirTree::Notified(NMHDR* hdr, long* result) {
   if (!hdr)
     return 0;
@@ -330,8 +334,7 @@ int TDirTree::Notified(NMHDR* hdr, long* result) {
   switch (hdr->code) {
     case TVN_SELCHANGEDA: {
       hCurItem = tv->itemNew.hItem;
-      UINT state = (UINT)SendMessageA(hWnd, TVM_GETITEMSTATE, (WPARAM)hCurItem, TVIS_EXPANDED);
-      if (!(state & TVIS_EXPANDED) && (ItemData(hCurItem) & 1))
+      if (!IsExpanded(hCurItem) && (ItemData(hCurItem) & 1))
         AddFolders(hCurItem);
       char path[PX_PATHSIZE];
       if (GetPath(hCurItem, path))
@@ -342,8 +345,7 @@ int TDirTree::Notified(NMHDR* hdr, long* result) {
       if (bSelecting)
         return 1;
       HTREEITEM item = tv->itemNew.hItem;
-      UINT state = (UINT)SendMessageA(hWnd, TVM_GETITEMSTATE, (WPARAM)item, TVIS_EXPANDED);
-      if (!(state & TVIS_EXPANDED) && !(ItemData(item) & (NoPath | Read)) && !AddFolders(item))
+      if (!IsExpanded(item) && !(ItemData(item) & (NoPath | Read)) && !AddFolders(item))
         *result = 1;
       return 1;
     }
@@ -351,8 +353,7 @@ int TDirTree::Notified(NMHDR* hdr, long* result) {
       if (bSelecting)
         return 1;
       HTREEITEM item = tv->itemNew.hItem;
-      UINT state = (UINT)SendMessageA(hWnd, TVM_GETITEMSTATE, (WPARAM)item, TVIS_EXPANDED);
-      if ((state & TVIS_EXPANDED) && (ItemData(item) & FolderFixed)) {
+      if (IsExpanded(item) && (ItemData(item) & FolderFixed)) {
         hCurItem = item;
         PostMsg(WM_COMMAND, MAKEWPARAM(0, 2), 0);
       }

@@ -60,6 +60,7 @@ private:
   HTREEITEM AddItem(HTREEITEM parent, const char* text, int image, LPARAM data);
   void AddPlaceholder(HTREEITEM parent);
   void ReadAhead(HTREEITEM item);
+  int IsExpanded(HTREEITEM item);
   void SetItemData(HTREEITEM item, LPARAM data);
   int ItemText(HTREEITEM item, char* text, int size);
 };
