@@ -1,6 +1,7 @@
 // Window objects: construction, binding, dispatch and help.
 #include "pxwnd.h"
 #include "pxapp.h"
+#include "pxhelp.h"
 
 #include <stdlib.h>
 
@@ -82,7 +83,7 @@ TWin::~TWin() {
   TApp* app = TApp::GetApp();
   if (app && app->GetMainWin() == this) {
     if (app->HelpUsed())
-      WinHelpA(wnd, app->GetHelpFile(), HELP_QUIT, 0);
+      PxHelp(wnd, app->GetHelpFile(), HELP_QUIT, 0);
     app->SetMainWin(0);
     app->Quit(0);
   }
@@ -256,16 +257,16 @@ int TWin::Help(int helpId, unsigned command) {
     return 0;
   int result;
   if (helpId == 3) {
-    result = WinHelpA(hWnd, app->GetHelpFile(), HELP_FINDER, 0);
+    result = PxHelp(hWnd, app->GetHelpFile(), HELP_FINDER, 0);
   } else {
     if (!helpId)
       helpId = app->GetHelpId();
     if (helpId == 50)
-      result = WinHelpA(hWnd, app->GetHelpFile(), HELP_HELPONHELP, 0);
+      result = PxHelp(hWnd, app->GetHelpFile(), HELP_HELPONHELP, 0);
     else if (!helpId)
       return 0;
     else
-      result = WinHelpA(hWnd, app->GetHelpFile(), command, (ULONG_PTR)helpId);
+      result = PxHelp(hWnd, app->GetHelpFile(), command, (ULONG_PTR)helpId);
   }
   if (result)
     app->HelpUsed(1);

@@ -11,6 +11,7 @@
 
 #include "connect.h"
 #include "leres.h"
+#include "pxhelp.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ INT_PTR CALLBACK ConnectDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
           if (connect) connect->Continue();
           return TRUE;
         case IDC_HELP_BUTTON:
-          WinHelpA(dialog, LeHelpPath(), HELP_CONTEXT, 100);
+          PxHelp(dialog, LeHelpPath(), HELP_CONTEXT, 100);
           return TRUE;
       }
       break;
@@ -130,9 +131,9 @@ INT_PTR CALLBACK ConnectDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     case WM_HELP: {
       HELPINFO* info = (HELPINFO*)lParam;
       if (GetKeyState(VK_F1) < 0 && GetKeyState(VK_SHIFT) >= 0)
-        WinHelpA(dialog, LeHelpPath(), HELP_CONTEXT, 100);
+        PxHelp(dialog, LeHelpPath(), HELP_CONTEXT, 100);
       else if (info && info->iContextType == HELPINFO_WINDOW && info->iCtrlId != -1)
-        WinHelpA((HWND)info->hItemHandle, LeHelpPath(), HELP_CONTEXTPOPUP, (ULONG_PTR)info->iCtrlId);
+        PxHelp((HWND)info->hItemHandle, LeHelpPath(), HELP_CONTEXTPOPUP, (ULONG_PTR)info->iCtrlId);
       return TRUE;
     }
     case WM_TIMER: {

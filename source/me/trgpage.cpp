@@ -16,6 +16,7 @@
 #include "mmlint.h"
 #include "target.h"
 #include "trglib.h"
+#include "pxhelp.h"
 
 namespace {
 
@@ -659,7 +660,7 @@ bool CommonMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam, int pa
       } else if (header->code == (UINT)PSN_RESET) {
         state->Cancel();
       } else if (header->code == (UINT)PSN_HELP) {
-        WinHelpA(state->topWindow, MmlHelpPath(), HELP_CONTEXT, (ULONG_PTR)(IDD_TARGET_PAGE + pageIndex));
+        PxHelp(state->topWindow, MmlHelpPath(), HELP_CONTEXT, (ULONG_PTR)(IDD_TARGET_PAGE + pageIndex));
       } else {
         return false;
       }
@@ -670,7 +671,7 @@ bool CommonMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam, int pa
       HELPINFO* help = (HELPINFO*)lParam;
       bool plainF1 = GetKeyState(VK_F1) < 0 && GetKeyState(VK_SHIFT) >= 0;
       if (help->iContextType == HELPINFO_WINDOW && help->iCtrlId != -1 && !plainF1)
-        WinHelpA((HWND)help->hItemHandle, MmlHelpPath(), HELP_CONTEXTPOPUP, (ULONG_PTR)(DWORD)help->iCtrlId);
+        PxHelp((HWND)help->hItemHandle, MmlHelpPath(), HELP_CONTEXTPOPUP, (ULONG_PTR)(DWORD)help->iCtrlId);
       *result = TRUE;
       return true;
     }

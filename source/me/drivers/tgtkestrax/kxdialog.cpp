@@ -6,6 +6,7 @@
 
 #include "kestrax.h"
 #include "kxres.h"
+#include "helpcall.h"
 
 namespace {
 
@@ -32,9 +33,9 @@ void ShowHelp(HWND dialog, const HELPINFO* info, DWORD dialogContext) {
   char path[MAX_PATH];
   HelpFile(path, sizeof path);
   if (GetKeyState(VK_F1) < 0 && GetKeyState(VK_SHIFT) >= 0)
-    WinHelpA(dialog, path, HELP_CONTEXT, dialogContext);
+    CallPxHelp(dialog, path, HELP_CONTEXT, dialogContext);
   else if (info->iContextType == HELPINFO_WINDOW)
-    WinHelpA((HWND)info->hItemHandle, path, HELP_CONTEXTPOPUP, (ULONG_PTR)info->iCtrlId);
+    CallPxHelp((HWND)info->hItemHandle, path, HELP_CONTEXTPOPUP, (ULONG_PTR)info->iCtrlId);
 }
 
 INT_PTR CALLBACK KxDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

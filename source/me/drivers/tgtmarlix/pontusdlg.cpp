@@ -5,6 +5,7 @@
 #include "marlixres.h"
 #include "pontus.h"
 #include "textutil.h"
+#include "helpcall.h"
 
 namespace {
 
@@ -55,9 +56,9 @@ INT_PTR CALLBACK UserNameDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
       HelpFile(path);
       const HELPINFO* info = (const HELPINFO*)lParam;
       if (GetKeyState(VK_F1) < 0 && GetKeyState(VK_SHIFT) >= 0)
-        WinHelpA(dialog, path, HELP_CONTEXT, IDH_PONTUS_USERNAMEDLG);
+        CallPxHelp(dialog, path, HELP_CONTEXT, IDH_PONTUS_USERNAMEDLG);
       else if (info && info->iContextType == HELPINFO_WINDOW)
-        WinHelpA((HWND)info->hItemHandle, path, HELP_CONTEXTPOPUP, (ULONG_PTR)info->iCtrlId);
+        CallPxHelp((HWND)info->hItemHandle, path, HELP_CONTEXTPOPUP, (ULONG_PTR)info->iCtrlId);
       return TRUE;
     }
     default: return FALSE;
