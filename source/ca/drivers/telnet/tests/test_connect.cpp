@@ -118,10 +118,10 @@ TEST(Connect, OpenTextHostSelectsTheHostAddress) {
   ASSERT_TRUE(Driver().Complete());
   TPeer peer;
   TChannelUnderTest channel;
-  telnet::NodeSelectionRecord node;
+  NodeSelectionRecord node;
   memset(&node, 0, sizeof node);
   node.size = sizeof node;
-  node.choice = telnet::NODE_B;
+  node.choice = NODE_B;
   strcpy(node.NodeB, "");
   PutProp(channel.Handle(), kNodeSelection, 0, &node, sizeof node);
   ASSERT_TRUE(channel.Start());
@@ -130,7 +130,7 @@ TEST(Connect, OpenTextHostSelectsTheHostAddress) {
   std::string stored = PropOf(channel.Handle(), kNodeSelection, 0);
   ASSERT_EQ(sizeof node, stored.size());
   memcpy(&node, stored.data(), sizeof node);
-  EXPECT_EQ((DWORD)telnet::NODE_HOST, node.choice);
+  EXPECT_EQ((DWORD)NODE_HOST, node.choice);
 }
 
 TEST(Connect, MissingDestinationFails) {
