@@ -133,6 +133,47 @@ TEST(Connect, OpenTextHostSelectsTheHostAddress) {
   EXPECT_EQ((DWORD)NODE_HOST, node.choice);
 }
 
+// The node selection record as the other layers store it: size at 0, choice
+// at 4, node A at 8 and node B at 88. In each row only the address the
+// driver should take leads to the peer; the others are refused.
+TEST(Connect, NodeSelectionChoosesTheAddress) {
+  ASSERT_TRUE(Driver().Complete());
+  const char* peerAddress = "127.0.0.1";
+  const char* elsewhere = "127.0.0.2";
+  struct Row {
+    const char* what;
+    DWORD choice;
+    bool hostIsPeer;
+    const char* nodeA;
+    const char* nodeB;
+  } rows[] = {
+      {"node A", 2, false, peerAddress, elsewhere},
+      {"node A empty: the host", 2, true, "", elsewhere},
+      {"node B", 3, false, elsewhere, peerAddress},
+      {"node B empty: the host", 3, true, elsewhere, ""},
+      {"the host", 1, true, elsewhere, elsewhere},
+      {"unknown choice: the host", 9, true, elsewhere, elsewhere},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TPeer peer;
+    TChannelUnderTest channel;
+    std::string host = row.hostIsPeer ? peerAddress : elsewhere;
+    PutText(channel.Handle(), kProtocolData, 0,
+            "telnet.host=\"" + host + "\",telnet.port=\"" + std::to_string(peer.Port()) + "\"");
+    ASSERT_TRUE(channel.Start());
+    std::string record(168, '\0');
+    DWORD size = 168;
+    memcpy(&record[0], &size, 4);
+    memcpy(&record[4], &row.choice, 4);
+    memcpy(&record[8], row.nodeA, strlen(row.nodeA));
+    memcpy(&record[88], row.nodeB, strlen(row.nodeB));
+    PutProp(channel.Handle(), kNodeSelection, 0, record.data(), (unsigned)record.size());
+    EXPECT_EQ(1, Driver().Open(&channel.record, 0));
+    EXPECT_NE(INVALID_SOCKET, peer.Accept());
+  }
+}
+
 TEST(Connect, MissingDestinationFails) {
   ASSERT_TRUE(Driver().Complete());
   TChannelUnderTest channel;
