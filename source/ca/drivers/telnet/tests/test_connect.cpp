@@ -134,16 +134,19 @@ TEST(Connect, OpenTextHostSelectsTheHostAddress) {
 }
 
 // The node selection record as the other layers store it: size at 0, choice
-// at 4, node A at 8 and node B at 88. In each row only the address the
-// driver should take leads to the peer; the others are refused.
+// at 4, node A at 8 and node B at 88. A node address is reached on port 23,
+// the host on the settings' port. In each row only the address the driver
+// should take leads to a listener; the others are refused.
 TEST(Connect, NodeSelectionChoosesTheAddress) {
   ASSERT_TRUE(Driver().Complete());
+  TPeer telnetPort(23);
+  if (telnetPort.Port() != 23) GTEST_SKIP() << "port 23 of 127.0.0.1 cannot be listened on here";
   const char* peerAddress = "127.0.0.1";
   const char* elsewhere = "127.0.0.2";
   struct Row {
     const char* what;
     DWORD choice;
-    bool hostIsPeer;
+    bool toHost;
     const char* nodeA;
     const char* nodeB;
   } rows[] = {
@@ -156,11 +159,11 @@ TEST(Connect, NodeSelectionChoosesTheAddress) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    TPeer peer;
+    TPeer hostPort;
     TChannelUnderTest channel;
-    std::string host = row.hostIsPeer ? peerAddress : elsewhere;
+    std::string host = row.toHost ? peerAddress : elsewhere;
     PutText(channel.Handle(), kProtocolData, 0,
-            "telnet.host=\"" + host + "\",telnet.port=\"" + std::to_string(peer.Port()) + "\"");
+            "telnet.host=\"" + host + "\",telnet.port=\"" + std::to_string(hostPort.Port()) + "\"");
     ASSERT_TRUE(channel.Start());
     std::string record(168, '\0');
     DWORD size = 168;
@@ -169,8 +172,8 @@ TEST(Connect, NodeSelectionChoosesTheAddress) {
     memcpy(&record[8], row.nodeA, strlen(row.nodeA));
     memcpy(&record[88], row.nodeB, strlen(row.nodeB));
     PutProp(channel.Handle(), kNodeSelection, 0, record.data(), (unsigned)record.size());
-    EXPECT_EQ(1, Driver().Open(&channel.record, 0));
-    EXPECT_NE(INVALID_SOCKET, peer.Accept());
+    ASSERT_EQ(1, Driver().Open(&channel.record, 0));
+    EXPECT_NE(INVALID_SOCKET, (row.toHost ? hostPort : telnetPort).Accept());
   }
 }
 
