@@ -70,7 +70,7 @@ bool Attach(HINSTANCE self) {
   slot = NCAllocIndex();
   if (NCGetLastError(0) != NCERR_SUCCESS) return false;
   slotTaken = true;
-  if (!NCRegisterCallBack(4, COMMAPICanAddPropertyPage)) return false;
+  if (!NCRegisterCallBack(NC_ORDER_PROTOCOL_PAGES, COMMAPICanAddPropertyPage)) return false;
   char path[MAX_PATH];
   DWORD length = GetModuleFileNameA(self, path, sizeof path);
   if (length == 0 || length >= sizeof path) path[0] = 0;

@@ -35,16 +35,35 @@ enum ProtocolEvent {
   PE_MMLSETUP_DIALOG_DONE = 19,
 };
 
-// Driver types of the information record.
-enum { PROTOCOLDRT_SHARED = 0, PROTOCOLDRT_SERIAL = 1, PROTOCOLDRT_TELNET = 3 };
 enum { PROTOCOL_INTERFACE_VERSION = 0x503 };
 // Capability bit: the driver takes a network address as its open text.
 enum { PROTOCOL_CAP_ADDRESS = 4 };
 // The system's code for a function that is not supported.
 enum { PROTOCOL_ERR_NOT_SUPPORTED = 120 };
-// PROTOCOLMode code 6: value 1 while the writes carry a hidden response (a
-// password), 0 after; the driver's raw log shows them masked.
-enum { PROTOCOL_MODE_HIDDEN_WRITE = 6 };
+// PROTOCOLMode codes. Most take the value 0 (off), 1 (on) or
+// PROTOCOL_MODE_QUERY (report the current state).
+enum {
+  PROTOCOL_MODE_BINARY = 1,         // no receive or send filters
+  PROTOCOL_MODE_BREAK = 2,          // value 1: send a line break
+  PROTOCOL_MODE_HOLD = 3,           // writes refused while on
+  PROTOCOL_MODE_RAW_LOG = 4,        // the raw traffic log
+  PROTOCOL_MODE_HIGH_SECURITY = 5,  // stored and reported by the driver
+  // Value 1 while the writes carry a hidden response (a password), 0 after;
+  // the driver's raw log shows them masked.
+  PROTOCOL_MODE_HIDDEN_WRITE = 6,
+  PROTOCOL_MODE_SHOW_NEGOTIATION = 7,  // received negotiations traced into the data
+  // Session options (telnet option 101) and session parameters.
+  PROTOCOL_MODE_REQUEST_SESSION_OPTION = 8,
+  PROTOCOL_MODE_OFFER_SESSION_OPTION = 9,
+  PROTOCOL_MODE_SEND_COMMAND_ID = 10,
+  PROTOCOL_MODE_END_SESSION_OPTION = 11,
+  PROTOCOL_MODE_SEND_BYTES = 12,
+  PROTOCOL_MODE_OUTPUT_DEVICE = 13,
+  PROTOCOL_MODE_ALARM_CHANNEL = 14,
+  PROTOCOL_MODE_SESSION_OPTIONS_CHANGED = 16,
+  PROTOCOL_MODE_SESSION_ID = 17
+};
+enum { PROTOCOL_MODE_QUERY = 2 };
 
 // Property accessors handed to the drivers (NCGetProp / NCSetProp).
 typedef unsigned(WINAPI* PROPGETPROC)(void* channel, const GUID* guid, unsigned index, void* buffer,

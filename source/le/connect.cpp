@@ -100,10 +100,9 @@ void CConnect::Init(HCHANNEL forChannel) {
 
 void CConnect::ReadFailureList() {
   // The usage record names the channel's target type.
-  BYTE usage[28];
+  ChannelUsageRecord usage;
   DWORD type = 0xFFFFFFFF;
-  if (NCGetProp(channel, &GUID_NC_CHANNEL_USAGE, 0, usage, sizeof usage) == sizeof usage)
-    memcpy(&type, usage + 12, sizeof type);
+  if (NCGetProp(channel, &GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage) == sizeof usage) type = usage.targetType;
   failures = LoginFailureTexts(TargetTypeKey(type));
 }
 

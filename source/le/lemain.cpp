@@ -28,7 +28,7 @@ CConnect* Object(HCHANNEL channel) {
 void Attach(HINSTANCE self) {
   instance = self;
   // The naming module was started by linkhub, which this module links.
-  NCRegisterCallBack(7, CACanAddPropertyPage);
+  NCRegisterCallBack(NC_ORDER_LOGIN_PAGES, CACanAddPropertyPage);
   char path[MAX_PATH];
   DWORD length = GetModuleFileNameA(self, path, sizeof path);
   if (length == 0 || length >= sizeof path) path[0] = 0;
@@ -70,12 +70,9 @@ std::string LeString(UINT id) {
 }
 
 int LeSettingsIndex(HCHANNEL channel) {
-  BYTE session[168];
-  if (NCGetProp(channel, &GUID_NC_TERMINAL_SETTINGS, 0, session, sizeof session) != sizeof session)
-    return LE_INDEX_HOST;
-  DWORD kind;
-  memcpy(&kind, session + 4, sizeof kind);
-  return kind == 2 || kind == 3 ? LE_INDEX_NODE : LE_INDEX_HOST;
+  NodeSelectionRecord node;
+  if (NCGetProp(channel, &GUID_NC_TERMINAL_SETTINGS, 0, &node, sizeof node) != sizeof node) return LE_INDEX_HOST;
+  return node.choice == NODE_A || node.choice == NODE_B ? LE_INDEX_NODE : LE_INDEX_HOST;
 }
 
 // ------------------------------------------------------------------ exports

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mmlint.h"
+#include "protocol.h"
 
 namespace {
 
@@ -312,7 +313,7 @@ bool TChannel::Open(bool asynchronous) {
                sequence);
       lowerState = asynchronous ? LL_OPENING : LL_OPEN;
     }
-    if (mode14) CAMode(handle, 14, 1);
+    if (mode14) CAMode(handle, PROTOCOL_MODE_ALARM_CHANNEL, 1);
     MmlTrace(asynchronous ? "[%d] Channel initialisation being completed" : "[%d] Channel initialisation complete",
              sequence);
     ok = true;
@@ -409,7 +410,7 @@ void TChannel::WorkerBody(bool asynchronous) {
   if (!opened && asynchronous) {
     int severity = 0;
     char text[256] = "";
-    if (CAError(handle, &severity, text, 255) == 19) Open(false);
+    if (CAError(handle, &severity, text, 255) == COMMERR_NOT_IMPLEMENTED) Open(false);
   }
   if (!SetEvent(doneEvent)) {
     lastError = MMLERR_SETEVENT;
@@ -806,7 +807,7 @@ MMLAPI int WINAPI MML_IMaster3_OpenChannel(HCHANNEL channel, MmlOpenRecord* reco
     if (!ok) {
       int severity = 0;
       char text[256] = "";
-      if (CAError(channel, &severity, text, 255) == 19) ok = object->Open(false);
+      if (CAError(channel, &severity, text, 255) == COMMERR_NOT_IMPLEMENTED) ok = object->Open(false);
     }
   } else {
     ok = object->Open(false);
@@ -869,9 +870,9 @@ MMLAPI int WINAPI MML_IMaster3_AbortOpen(HCHANNEL channel, int value) {
   int severity = 0;
   char text[256] = "";
   int code = CAError(channel, &severity, text, 255);
-  if (code == 20) object->lastError = MMLERR_PENDING;
-  else if (code == 21) object->lastError = MMLERR_NOT_OPENING;
-  else if (code == 19) object->lastError = MMLERR_NOT_IMPLEMENTED;
+  if (code == COMMERR_ASYNC_PENDING) object->lastError = MMLERR_PENDING;
+  else if (code == COMMERR_NOT_OPENING) object->lastError = MMLERR_NOT_OPENING;
+  else if (code == COMMERR_NOT_IMPLEMENTED) object->lastError = MMLERR_NOT_IMPLEMENTED;
   else {
     MmlStoreLowerLayerText(channel);
     object->lastError = MMLERR_COMMAPI;

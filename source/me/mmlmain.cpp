@@ -61,7 +61,7 @@ bool Attach(HINSTANCE self) {
   if (!NCStartup(NC_VERSION, 0)) MmlTrace("Cannot start up N&C module");
   channelSlot = NCAllocIndex();
   errorSlot = NCAllocIndex();
-  if (!NCRegisterCallBack(5, MmlAddPropertyPages)) MmlTrace("Cannot register property page callback function");
+  if (!NCRegisterCallBack(NC_ORDER_TARGET_PAGES, MmlAddPropertyPages)) MmlTrace("Cannot register property page callback function");
   inServer = false;
   if (NCIsRunningInServer()) inServer = true;
   MmlBuildInstalledDrivers();

@@ -98,12 +98,12 @@ void TChannel::HandleProtocolEvent(int code) {
       closes = true;
       break;
     default:
-      if (code >= 9 && code <= 12) {
-        if (WindowBound()) NotifyMaster(SWP_ALARMCHANNEL_SUPPORTED + (code - 9), 0);
-      } else if (code >= 13 && code <= 16) {
-        if (WindowBound()) SourceEvent(SWP_ALARMCHANNEL_LOSTSOURCE + (code - 13), 0);
-      } else if (code >= 17 && code <= 19) {
-        if (WindowBound()) NotifyMaster(SWP_MMLSETUP_SUPPORTED + (code - 17), 0);
+      if (code >= PE_ALARMCHANNEL_SUPPORTED && code <= PE_ALARMCHANNEL_OPENFAILED) {
+        if (WindowBound()) NotifyMaster(SWP_ALARMCHANNEL_SUPPORTED + (code - PE_ALARMCHANNEL_SUPPORTED), 0);
+      } else if (code >= PE_ALARMCHANNEL_LOSTSOURCE && code <= PE_ALARMCHANNEL_HEARTBEAT) {
+        if (WindowBound()) SourceEvent(SWP_ALARMCHANNEL_LOSTSOURCE + (code - PE_ALARMCHANNEL_LOSTSOURCE), 0);
+      } else if (code >= PE_MMLSETUP_SUPPORTED && code <= PE_MMLSETUP_DIALOG_DONE) {
+        if (WindowBound()) NotifyMaster(SWP_MMLSETUP_SUPPORTED + (code - PE_MMLSETUP_SUPPORTED), 0);
       }
       return;
   }

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "mmlint.h"
+#include "protocol.h"
 #include "textutil.h"
 
 namespace {
@@ -168,7 +169,7 @@ void TChannel::Poll() {
 void TChannel::ProcessChunk() {
   MmlTrace("[%d] ------- Received: '%s'", sequence, receiveBuffer);
   // The alarm channel's text goes to the sinks as it came.
-  if (mode14 && CAMode(handle, 14, 2)) {
+  if (mode14 && CAMode(handle, PROTOCOL_MODE_ALARM_CHANNEL, PROTOCOL_MODE_QUERY)) {
     SinksLine(receiveBuffer, MML_LINE_OTHER, 0, receiveLength);
     receiveBuffer[0] = 0;
     receiveLength = 0;

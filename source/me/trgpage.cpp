@@ -29,19 +29,6 @@ enum { MARK_PROMPT = 0, MARK_SUBCOMMAND = 1 };
 
 const char kNone[] = "None";
 
-#pragma pack(push, 4)
-struct TChannelUsage {
-  DWORD size;
-  DWORD protocolKind;
-  DWORD protocolCapabilities;
-  DWORD targetType;
-  DWORD targetCapabilities;
-  DWORD reserved[2];
-};
-#pragma pack(pop)
-static_assert(sizeof(TChannelUsage) == 28, "channel usage record is 28 bytes");
-static_assert(offsetof(TChannelUsage, targetType) == 12, "target type id at 12");
-
 // The controls of the Password and Failure pages.
 struct TListPage {
   int page;
@@ -226,9 +213,10 @@ void TPageState::Prepare(HWND page) {
   if (prepared) return;
   prepared = true;
   topWindow = GetAncestor(page, GA_ROOT);
-  TChannelUsage usage;
+  ChannelUsageRecord usage;
   memset(&usage, 0, sizeof usage);
-  if (NCGetProp(channel, &GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage) >= offsetof(TChannelUsage, reserved)) {
+  if (NCGetProp(channel, &GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage) >=
+      offsetof(ChannelUsageRecord, browserKind)) {
     initialTypeId = usage.targetType;
     initialCapabilities = usage.targetCapabilities;
   }
@@ -293,7 +281,7 @@ void TPageState::FetchLists() {
 }
 
 void TPageState::WriteUsage(DWORD type, DWORD capabilities) {
-  TChannelUsage usage;
+  ChannelUsageRecord usage;
   memset(&usage, 0, sizeof usage);
   if (!NCGetProp(channel, &GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage)) usage.size = sizeof usage;
   usage.targetType = type;

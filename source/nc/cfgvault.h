@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <stddef.h>
+
 #ifdef CFGVAULT_BUILD
 #define NCAPI extern "C"  // exported by the .def file, with ordinals
 #else
@@ -102,6 +104,57 @@ struct NCDRIVERSEL {
 };
 #pragma pack(pop)
 static_assert(sizeof(NCDRIVERSEL) == 516, "driver selection record is 516 bytes");
+static_assert(offsetof(NCDRIVERSEL, Number) == 256, "driver number at 256");
+static_assert(offsetof(NCDRIVERSEL, DisplayName) == 260, "display name at 260");
+
+// CHANNEL_USAGE, index 0: what the protocol, target and browser layers
+// chose for the channel. Each layer rewrites its own words and keeps the rest.
+#pragma pack(push, 4)
+struct ChannelUsageRecord {
+  DWORD size;  // 28
+  DWORD protocolKind;  // the protocol driver's type (PROTOCOLDRT_)
+  DWORD protocolCapabilities;
+  DWORD targetType;  // the target type id
+  DWORD targetCapabilities;
+  DWORD browserKind;  // written 0
+  DWORD browserFeatures;
+};
+#pragma pack(pop)
+static_assert(sizeof(ChannelUsageRecord) == 28, "channel usage record is 28 bytes");
+static_assert(offsetof(ChannelUsageRecord, protocolKind) == 4, "protocol kind at 4");
+static_assert(offsetof(ChannelUsageRecord, protocolCapabilities) == 8, "protocol capabilities at 8");
+static_assert(offsetof(ChannelUsageRecord, targetType) == 12, "target type at 12");
+static_assert(offsetof(ChannelUsageRecord, targetCapabilities) == 16, "target capabilities at 16");
+static_assert(offsetof(ChannelUsageRecord, browserKind) == 20, "browser kind at 20");
+static_assert(offsetof(ChannelUsageRecord, browserFeatures) == 24, "browser features at 24");
+
+// Address choices of NodeSelectionRecord; anything else means the host.
+enum { NODE_HOST = 1, NODE_A = 2, NODE_B = 3 };
+
+// TERMINAL_SETTINGS, index 0: which address of the element the terminal
+// drivers connect to. Written by the drivers, read by the login engine.
+#pragma pack(push, 4)
+struct NodeSelectionRecord {
+  DWORD size;  // 168
+  DWORD choice;
+  char NodeA[80];
+  char NodeB[80];
+};
+#pragma pack(pop)
+static_assert(sizeof(NodeSelectionRecord) == 168, "node selection record is 168 bytes");
+static_assert(offsetof(NodeSelectionRecord, choice) == 4, "choice at 4");
+static_assert(offsetof(NodeSelectionRecord, NodeA) == 8, "node A at 8");
+static_assert(offsetof(NodeSelectionRecord, NodeB) == 88, "node B at 88");
+
+// Orders of the property-page providers (NCRegisterCallBack): the sheet
+// asks them in increasing order, so each layer's pages follow the one below.
+enum {
+  NC_ORDER_PROTOCOL_PAGES = 4,  // linkhub
+  NC_ORDER_TARGET_PAGES = 5,    // cmdcore and the main program
+  NC_ORDER_LOGIN_PAGES = 7,     // gatekeep
+  NC_ORDER_BROWSER_PAGES = 8,
+  NC_ORDER_CHANNEL_PAGES = 16   // the main program's own channel pages
+};
 
 // Module start-up, clients, local data and errors.
 NCAPI int WINAPI NCStartup(int version, unsigned flags);

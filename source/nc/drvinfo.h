@@ -52,6 +52,10 @@ static_assert(offsetof(TargetInfoRecord, vendor) == 28, "target vendor at 28");
 static_assert(offsetof(TargetInfoRecord, module) == 32, "target module at 32");
 static_assert(offsetof(TargetInfoRecord, icon) == 36, "target icon at 36");
 
+// Protocol driver types (ProtocolInfoRecord::type); the channel usage
+// record keeps the selected one.
+enum { PROTOCOLDRT_SHARED = 0, PROTOCOLDRT_SERIAL = 1, PROTOCOLDRT_TELNET = 3 };
+
 // The interface version a target driver must report to be listed.
 enum { TARGET_INTERFACE_VERSION = 272 };
 // Flags byte of a target: an entry that is not to be listed.

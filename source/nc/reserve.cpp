@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "drvinfo.h"
 #include "ncdirs.h"
 #include "ncint.h"
 #include "textutil.h"
@@ -21,7 +22,6 @@ HANDLE tableSection;
 ChannelReservationTable* table;
 
 const DWORD kMutexWait = 30000;
-const DWORD kTelnetDriverType = 3;
 
 // Every table operation waits once, at most 30 s, for the table. A holder
 // that hangs makes the operation fail; one that died hands the lock on
@@ -322,10 +322,10 @@ bool TChannel::RegisterID() {
   TTableLock lock;
   if (!lock.Held()) return false;
   if (NCMultipleInstancesAllowed()) {
-    LONG usage[7];
+    ChannelUsageRecord usage;
     if (GetProp(&GUID_NC_CHANNEL_USAGE, 0, 0, 0) == sizeof usage &&
-        GetProp(&GUID_NC_CHANNEL_USAGE, 0, usage, sizeof usage) == sizeof usage &&
-        usage[1] == kTelnetDriverType) {
+        GetProp(&GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage) == sizeof usage &&
+        usage.protocolKind == PROTOCOLDRT_TELNET) {
       NCTrace("RegisterID: Skipping reservation due to PROTOCOLDRT_TELNET");
       return true;
     }

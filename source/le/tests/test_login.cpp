@@ -134,6 +134,43 @@ TEST_F(Login, WrongPasswordRestartsAndEndsWhenNobodyCanAnswer) {
   CAClose(channel, 0);
 }
 
+// The failure texts come from the prompts file under the target named by the
+// channel usage record. Only the right word of the record leads to the list
+// with the exchange's text; every other target's list misses it.
+TEST_F(Login, UsageRecordChoosesTheFailureTexts) {
+  ChannelUsageRecord usage = {sizeof(ChannelUsageRecord), 3, 5, 1, 7, 0, 6};
+  TLeChannel channel("telnet.prt", {SettingsProperty(Settings(true, false)),
+                                    TextProperty(GUID_LE_LOGIN_SCRIPT, 0, UsualScript("WRONG")),
+                                    TProp{GUID_NC_CHANNEL_USAGE, 0, std::string((const char*)&usage, sizeof usage)}});
+  ASSERT_TRUE(channel.Handle());
+  // The prompts file is looked for in the current folder first: a folder of
+  // the test's own keeps other programs' prompts files out of it.
+  std::string xml = "<?xml version=\"1.0\"?>\r\n<Orvel><Prompts>\r\n";
+  for (const char* key : {"none", "ravix11", "ravix3", "kestrax", "lumora", "ravix20", "sarnex30", "sarnex40",
+                          "fendra", "osspontus", "generic", "osscorvid", "hexoncli"}) {
+    const char* text = strcmp(key, "ravix11") == 0 ? kFailure : "NEVER SENT";
+    xml += std::string("<Target name=\"") + key + "\"><LoginFailure><item>" + text + "</item></LoginFailure></Target>\r\n";
+  }
+  xml += "</Prompts></Orvel>\r\n";
+  std::string file = channel.Folder() + "\\prompts.xml";
+  FILE* out = fopen(file.c_str(), "wb");
+  ASSERT_TRUE(out);
+  ASSERT_EQ(xml.size(), fwrite(xml.data(), 1, xml.size(), out));
+  fclose(out);
+  char previous[MAX_PATH];
+  ASSERT_NE(0u, GetCurrentDirectoryA(sizeof previous, previous));
+  ASSERT_TRUE(SetCurrentDirectoryA(channel.Folder().c_str()));
+  bool opened = Open(channel);
+  if (opened) RunLogin(channel);
+  SetCurrentDirectoryA(previous);
+  ASSERT_TRUE(opened);
+  // The failure text was seen: the user code is asked again, and with
+  // nobody to answer the login ends.
+  EXPECT_EQ("1,2,2,3", events.Text());
+  EXPECT_EQ(1, emulator.Client(1).loginFailures);
+  CAClose(channel, 0);
+}
+
 TEST_F(Login, OperatorAnswersInTheDialogAfterAFailure) {
   ShowApplication();
   TLeChannel channel("telnet.prt", {SettingsProperty(Settings(true, false, false, true)),

@@ -1,11 +1,13 @@
-// The telnet driver's channel properties: its settings record, the older
-// record it converts, and the node selection shared with the SSH driver
-// and the main program. Stored in channel files, so every offset is fixed.
+// The telnet driver's channel properties: its settings record and the older
+// record it converts (the node selection record is cfgvault's). Stored in
+// channel files, so every offset is fixed.
 #pragma once
 
 #include <windows.h>
 
 #include <stddef.h>
+
+#include "cfgvault.h"
 
 namespace telnet {
 
@@ -61,15 +63,6 @@ struct TelnetSettingsOld {
   DWORD AddLF;
 };
 
-// Address choices of NodeSelectionRecord.
-enum { NODE_HOST = 1, NODE_A = 2, NODE_B = 3 };
-
-struct NodeSelectionRecord {
-  DWORD size;  // 168
-  DWORD choice;
-  char NodeA[80];
-  char NodeB[80];
-};
 #pragma pack(pop)
 
 static_assert(sizeof(TelnetSettings) == 284, "telnet settings are 284 bytes");
@@ -109,25 +102,12 @@ static_assert(offsetof(TelnetSettingsOld, UserPrompt) == 164, "old UserPrompt at
 static_assert(offsetof(TelnetSettingsOld, PasswordPrompt) == 184, "old PasswordPrompt at 184");
 static_assert(offsetof(TelnetSettingsOld, AddLF) == 284, "old AddLF at 284");
 
-static_assert(sizeof(NodeSelectionRecord) == 168, "node selection record is 168 bytes");
-static_assert(offsetof(NodeSelectionRecord, choice) == 4, "choice at 4");
-static_assert(offsetof(NodeSelectionRecord, NodeA) == 8, "node A at 8");
-static_assert(offsetof(NodeSelectionRecord, NodeB) == 88, "node B at 88");
-
 // Target type ids the driver adapts to.
 enum {
   TARGET_RAVIX11 = 1,
   TARGET_RAVIX20 = 5,
   TARGET_SARNEX40 = 7,
   TARGET_PONTUS = 9,
-};
-
-// Offsets into the channel's target records.
-enum {
-  USAGE_RECORD_SIZE = 28,
-  USAGE_TARGET_TYPE_OFFSET = 12,
-  TARGET_TYPE_RECORD_SIZE = 516,
-  TARGET_TYPE_TEXT_OFFSET = 260,
 };
 
 }  // namespace telnet

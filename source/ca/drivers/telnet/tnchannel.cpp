@@ -181,34 +181,34 @@ int TChannel::Mode(int mode, int value) {
       field = value;
       return 0;
     }
-    return value == 2 ? field : 0;
+    return value == PROTOCOL_MODE_QUERY ? field : 0;
   };
   switch (mode) {
-    case 1:
+    case PROTOCOL_MODE_BINARY:
       return flag(binary);
-    case 2:
+    case PROTOCOL_MODE_BREAK:
       if (value == 1 && State == PRT_OPEN) {
         const BYTE brk[2] = {TN_IAC, TN_BRK};
         SendRaw(brk, sizeof brk);
         return 1;
       }
       return 0;
-    case 3:
+    case PROTOCOL_MODE_HOLD:
       return flag(hold);
-    case 4:
+    case PROTOCOL_MODE_RAW_LOG:
       if (value == 0) return rawLog.Close();
       if (value == 1) return rawLog.Open(CallerValue);
-      if (value == 2) return rawLog.IsOpen() ? 1 : 0;
+      if (value == PROTOCOL_MODE_QUERY) return rawLog.IsOpen() ? 1 : 0;
       return 0;
-    case 5:
+    case PROTOCOL_MODE_HIGH_SECURITY:
       return flag(spareFlag);
     case PROTOCOL_MODE_HIDDEN_WRITE:
       if (value == 0 || value == 1) {
         hiddenWrite = value;
         return 1;
       }
-      return value == 2 ? hiddenWrite : 0;
-    case 7:
+      return value == PROTOCOL_MODE_QUERY ? hiddenWrite : 0;
+    case PROTOCOL_MODE_SHOW_NEGOTIATION:
       if (value == 0 || value == 1) {
         showNegotiation = value;
         return 1;

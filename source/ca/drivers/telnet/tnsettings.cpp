@@ -37,14 +37,14 @@ int TargetTypeFromText(const char* text) {
   return 0;
 }
 
-// The id at byte 12 of the channel usage record; false when absent.
+// The target type id of the channel usage record; false when absent.
 bool ReadUsageTargetType(TBaseChannel& channel, int* id) {
-  BYTE usage[USAGE_RECORD_SIZE];
-  memset(usage, 0, sizeof usage);
-  if (channel.GetData(GUID_NC_CHANNEL_USAGE, 0, usage, sizeof usage) < USAGE_TARGET_TYPE_OFFSET + 4) return false;
-  DWORD value;
-  memcpy(&value, usage + USAGE_TARGET_TYPE_OFFSET, sizeof value);
-  *id = (int)value;
+  ChannelUsageRecord usage;
+  memset(&usage, 0, sizeof usage);
+  if (channel.GetData(GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage) <
+      offsetof(ChannelUsageRecord, targetType) + sizeof usage.targetType)
+    return false;
+  *id = (int)usage.targetType;
   return true;
 }
 
@@ -66,11 +66,11 @@ void TChannel::DetermineTargetType() {
   int id = 0;
   if (!ReadUsageTargetType(*this, &id) || id == 0) {
     id = 0;
-    char record[TARGET_TYPE_RECORD_SIZE];
-    memset(record, 0, sizeof record);
-    if (GetData(GUID_NC_TARGET_TYPE, 0, record, sizeof record) > TARGET_TYPE_TEXT_OFFSET) {
-      record[sizeof record - 1] = 0;
-      id = TargetTypeFromText(record + TARGET_TYPE_TEXT_OFFSET);
+    NCDRIVERSEL record;
+    memset(&record, 0, sizeof record);
+    if (GetData(GUID_NC_TARGET_TYPE, 0, &record, sizeof record) > offsetof(NCDRIVERSEL, DisplayName)) {
+      Terminate(record.DisplayName);
+      id = TargetTypeFromText(record.DisplayName);
     }
   }
   targetType = id;

@@ -118,10 +118,10 @@ TEST(Connect, OpenTextHostSelectsTheHostAddress) {
   ASSERT_TRUE(Driver().Complete());
   TPeer peer;
   TChannelUnderTest channel;
-  telnet::NodeSelectionRecord node;
+  NodeSelectionRecord node;
   memset(&node, 0, sizeof node);
   node.size = sizeof node;
-  node.choice = telnet::NODE_B;
+  node.choice = NODE_B;
   strcpy(node.NodeB, "");
   PutProp(channel.Handle(), kNodeSelection, 0, &node, sizeof node);
   ASSERT_TRUE(channel.Start());
@@ -130,7 +130,51 @@ TEST(Connect, OpenTextHostSelectsTheHostAddress) {
   std::string stored = PropOf(channel.Handle(), kNodeSelection, 0);
   ASSERT_EQ(sizeof node, stored.size());
   memcpy(&node, stored.data(), sizeof node);
-  EXPECT_EQ((DWORD)telnet::NODE_HOST, node.choice);
+  EXPECT_EQ((DWORD)NODE_HOST, node.choice);
+}
+
+// The node selection record as the other layers store it: size at 0, choice
+// at 4, node A at 8 and node B at 88. A node address is reached on port 23,
+// the host on the settings' port. In each row only the address the driver
+// should take leads to a listener; the others are refused.
+TEST(Connect, NodeSelectionChoosesTheAddress) {
+  ASSERT_TRUE(Driver().Complete());
+  TPeer telnetPort(23);
+  if (telnetPort.Port() != 23) GTEST_SKIP() << "port 23 of 127.0.0.1 cannot be listened on here";
+  const char* peerAddress = "127.0.0.1";
+  const char* elsewhere = "127.0.0.2";
+  struct Row {
+    const char* what;
+    DWORD choice;
+    bool toHost;
+    const char* nodeA;
+    const char* nodeB;
+  } rows[] = {
+      {"node A", 2, false, peerAddress, elsewhere},
+      {"node A empty: the host", 2, true, "", elsewhere},
+      {"node B", 3, false, elsewhere, peerAddress},
+      {"node B empty: the host", 3, true, elsewhere, ""},
+      {"the host", 1, true, elsewhere, elsewhere},
+      {"unknown choice: the host", 9, true, elsewhere, elsewhere},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TPeer hostPort;
+    TChannelUnderTest channel;
+    std::string host = row.toHost ? peerAddress : elsewhere;
+    PutText(channel.Handle(), kProtocolData, 0,
+            "telnet.host=\"" + host + "\",telnet.port=\"" + std::to_string(hostPort.Port()) + "\"");
+    ASSERT_TRUE(channel.Start());
+    std::string record(168, '\0');
+    DWORD size = 168;
+    memcpy(&record[0], &size, 4);
+    memcpy(&record[4], &row.choice, 4);
+    memcpy(&record[8], row.nodeA, strlen(row.nodeA));
+    memcpy(&record[88], row.nodeB, strlen(row.nodeB));
+    PutProp(channel.Handle(), kNodeSelection, 0, record.data(), (unsigned)record.size());
+    ASSERT_EQ(1, Driver().Open(&channel.record, 0));
+    EXPECT_NE(INVALID_SOCKET, (row.toHost ? hostPort : telnetPort).Accept());
+  }
 }
 
 TEST(Connect, MissingDestinationFails) {

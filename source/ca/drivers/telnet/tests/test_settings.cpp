@@ -10,7 +10,6 @@
 #include "tntest.h"
 
 using namespace tntest;
-using telnet::NodeSelectionRecord;
 using telnet::TelnetSettings;
 using telnet::TelnetSettingsOld;
 

@@ -227,15 +227,16 @@ inline bool StartWinsock() {
 
 class TPeer {
  public:
-  TPeer() {
+  // On a free port, or on the one wanted; Port() is 0 when that was taken.
+  explicit TPeer(unsigned short wanted = 0) {
     StartWinsock();
     listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address;
     memset(&address, 0, sizeof address);
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = inet_addr("127.0.0.1");
-    address.sin_port = 0;
-    bind(listener, (sockaddr*)&address, sizeof address);
+    address.sin_port = htons(wanted);
+    if (bind(listener, (sockaddr*)&address, sizeof address) != 0) return;
     listen(listener, 8);
     int length = sizeof address;
     getsockname(listener, (sockaddr*)&address, &length);
