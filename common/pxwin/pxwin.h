@@ -24,3 +24,4 @@
 #include "pxlview.h"
 #include "pxtree.h"
 #include "pxmenu.h"
+#include "pxtool.h"
