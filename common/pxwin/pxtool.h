@@ -186,6 +186,8 @@ public:
   void SetName(const char* text);
   const char* GetName() const { return szName; }
   TPoint TextSize() const { return sizeText; }
+  // 50 ms ticks left before the tip shows.
+  int Delay() const { return iDelay; }
   void Show();
   void Hide();
   // Hides the tip that shows; 1 when there was one.
