@@ -236,9 +236,10 @@ int TToolBar::Paint() {
 }
 
 void TToolBar::Paint(TDC& dc) {
-  TPen shadow(GetSysColor(COLOR_BTNSHADOW), PS_SOLID, 1);
-  TPen highlight(GetSysColor(COLOR_BTNHIGHLIGHT), PS_SOLID, 1);
-  TPen black(GetSysColor(COLOR_WINDOWFRAME), PS_SOLID, 1);
+  TButtonPens pens;
+  TPen& shadow = pens.shadow;
+  TPen& highlight = pens.highlight;
+  TPen& black = pens.frame;
   TPen* oldPen = dc.GetPen();
   TRect r = ClientRect();
   if (SystemNewShell()) {

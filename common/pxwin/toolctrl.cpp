@@ -329,15 +329,7 @@ int TToolBut::Paint() {
   return 1;
 }
 
-void TToolBut::PaintFrame(TDC& dc, TRect& r, TPen& pen1, TPen& pen2) {
-  dc.Select(pen1);
-  dc.MoveTo(r.right - 1, r.top);
-  dc.LineTo(r.left, r.top);
-  dc.LineTo(r.left, r.bottom);
-  dc.Select(pen2);
-  dc.LineTo(r.right, r.bottom);
-  dc.LineTo(r.right, r.top - 1);
-}
+void TToolBut::PaintFrame(TDC& dc, TRect& r, TPen& pen1, TPen& pen2) { dc.FramePass(r, pen1, pen2); }
 
 void TToolBut::DrawPattern(TDC& dc, const TRect& r) {
   HBRUSH pattern = PxCreateDitherBrush();
@@ -354,10 +346,7 @@ void TToolBut::DrawPattern(TDC& dc, const TRect& r) {
 }
 
 void TToolBut::Paint(TDC& dc) {
-  TPen frame(GetSysColor(COLOR_WINDOWFRAME), PS_SOLID, 1);
-  TPen highlight(GetSysColor(COLOR_BTNHIGHLIGHT), PS_SOLID, 1);
-  TPen face(GetSysColor(COLOR_BTNFACE), PS_SOLID, 1);
-  TPen shadow(GetSysColor(COLOR_BTNSHADOW), PS_SOLID, 1);
+  TButtonPens pen;
   TRect client = ClientRect();
   TRect r = client;
   r.right -= 1;
@@ -366,14 +355,14 @@ void TToolBut::Paint(TDC& dc) {
   int offset = 2;
   TPen* oldPen = dc.GetPen();
   auto raised = [&]() {
-    PaintFrame(dc, r, highlight, frame);
+    PaintFrame(dc, r, pen.highlight, pen.frame);
     r.Inflate(-1, -1);
-    PaintFrame(dc, r, face, shadow);
+    PaintFrame(dc, r, pen.face, pen.shadow);
   };
   auto sunken = [&]() {
-    PaintFrame(dc, r, frame, highlight);
+    PaintFrame(dc, r, pen.frame, pen.highlight);
     r.Inflate(-1, -1);
-    PaintFrame(dc, r, shadow, face);
+    PaintFrame(dc, r, pen.shadow, pen.face);
   };
   if (!bEnabled && !s_bCustomize) {
     if (!flat)
@@ -389,15 +378,15 @@ void TToolBut::Paint(TDC& dc) {
       sunken();
     }
   } else if (iState == HeldInside) {
-    PaintFrame(dc, r, shadow, highlight);
+    PaintFrame(dc, r, pen.shadow, pen.highlight);
     offset = 3;
   } else if (!s_bCustomize) {
     if (bChecked) {
       DrawPattern(dc, client);
-      PaintFrame(dc, r, shadow, highlight);
+      PaintFrame(dc, r, pen.shadow, pen.highlight);
     }
     if (iState == Over)
-      PaintFrame(dc, r, highlight, shadow);
+      PaintFrame(dc, r, pen.highlight, pen.shadow);
   }
   dc.Select(oldPen);
   PaintBitmap(dc, offset, offset, bEnabled);

@@ -255,8 +255,9 @@ TEST_F(ToolBarTest, FillingAgainReplacesTheTools) {
   EXPECT_FALSE(IsWindow(first));
   EXPECT_EQ(5, ChildCount(bar->Handle()));
   for (const TToolMap& tool : map) {
-    if (tool.pCtrl)
+    if (tool.pCtrl) {
       EXPECT_EQ(tool.pCtrl, TWin::GetWin(tool.pCtrl->Handle()));
+    }
   }
   // No map or a negative count changes nothing.
   bar->SetTools(nullptr, 3);
