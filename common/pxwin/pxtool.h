@@ -44,6 +44,9 @@ public:
 
   // Prepares the window; Create makes it.
   TToolCtrl(const char* className, TToolBar* bar, unsigned kind, int id, int x, int y);
+  // The tip is owned by the top-level window, not by the control: it goes
+  // with the control here.
+  ~TToolCtrl() override;
 
   int Create() override;
   int MenuSelected(int item, unsigned flags, HMENU menu) override;
@@ -94,6 +97,7 @@ protected:
   int bEnabled;
 
 private:
+  friend class TToolTip;
   int InActiveWindow() const;
 };
 
@@ -205,6 +209,7 @@ protected:
   TToolCtrl* pCtrl;
 
 private:
+  friend class TToolCtrl;
   void Measure();
 };
 

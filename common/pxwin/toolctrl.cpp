@@ -68,6 +68,15 @@ TToolCtrl::TToolCtrl(const char* className, TToolBar* bar, unsigned kind, int id
   wca.cy = 0;
 }
 
+TToolCtrl::~TToolCtrl() {
+  if (TToolTip* tip = pToolTip) {
+    pToolTip = 0;
+    tip->pCtrl = 0;
+    if (tip->Handle())
+      DestroyWindow(tip->Handle());
+  }
+}
+
 int TToolCtrl::Create() {
   TWin::Create();
   if (hWnd && uKind != KindText && !pToolTip)
@@ -523,6 +532,9 @@ TToolTip::TToolTip(TToolCtrl* control, int id, TFont* font)
 }
 
 TToolTip::~TToolTip() {
+  // An owner window that goes first takes its owned tips with it.
+  if (pCtrl && pCtrl->pToolTip == this)
+    pCtrl->pToolTip = 0;
   if (VisibleToolTip == this) {
     VisibleToolTip = 0;
     iToolTipVisible = 0;

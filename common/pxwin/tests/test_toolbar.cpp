@@ -251,8 +251,10 @@ TEST_F(ToolBarTest, LargeModeTakesTheNextBitmapFirst) {
 TEST_F(ToolBarTest, FillingAgainReplacesTheTools) {
   bar->SetTools(map, Tools);
   HWND first = But(0)->Handle();
+  HWND firstTip = But(0)->GetToolTip()->Handle();
   bar->SetTools(map, Tools);
   EXPECT_FALSE(IsWindow(first));
+  EXPECT_FALSE(IsWindow(firstTip)) << "a tip goes with its tool";
   EXPECT_EQ(5, ChildCount(bar->Handle()));
   for (const TToolMap& tool : map) {
     if (tool.pCtrl) {
