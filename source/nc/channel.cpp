@@ -24,7 +24,7 @@ TChannel::TChannel(int readOnly)
     lastError = NCERR_NOMEMORY;
     return;
   }
-  NCLockChannels();
+  TLockGuard hold(NCChannelLock());
   // Sized under the lock so that a concurrent NCAllocIndex cannot be missed.
   unsigned count = NCSlotCount();
   if (count) {
@@ -38,7 +38,6 @@ TChannel::TChannel(int readOnly)
     }
   }
   NCLinkChannel(this);
-  NCUnlockChannels();
 }
 
 TChannel::~TChannel() {
@@ -49,10 +48,11 @@ TChannel::~TChannel() {
   fileName = 0;
   fileWord = 0;
   if (properties) {
-    NCLockChannels();
-    if (reserved) UnregisterID();
-    NCUnlinkChannel(this);
-    NCUnlockChannels();
+    {
+      TLockGuard hold(NCChannelLock());
+      if (reserved) UnregisterID();
+      NCUnlinkChannel(this);
+    }
     properties->Clear();
     delete properties;
     properties = 0;

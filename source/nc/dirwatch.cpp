@@ -89,11 +89,10 @@ void TFileTree::DeleteNodes(TFileNode* node) {
 }
 
 void TFileTree::Clear() {
-  Lock();
+  TLockGuard hold(lock);
   DeleteNodes(root);
   root = current = 0;
   nodeCount = 0;
-  Unlock();
 }
 
 void TFileTree::WaitLoaded() { WaitForSingleObject(loaded.Handle(), INFINITE); }
@@ -144,7 +143,7 @@ void TFileTree::ScanFolder(const char* folder, TFileNode** list) {
 }
 
 void TFileTree::Load(const char* path) {
-  Lock();
+  TLockGuard hold(lock);
   loaded.Reset();
   DeleteNodes(root);
   root = current = 0;
@@ -176,11 +175,10 @@ void TFileTree::Load(const char* path) {
   }
   if (parent) ScanFolder(parent->path, &parent->child);
   loaded.Set();
-  Unlock();
 }
 
 TFileNode* TFileTree::FindFolderEntries(const char* folder) {
-  Lock();
+  TLockGuard hold(lock);
   TFileNode* level = root;
   TFileNode* found = 0;
   bool any = false;
@@ -194,16 +192,12 @@ TFileNode* TFileTree::FindFolderEntries(const char* folder) {
     std::string component(folder + position, end - position);
     TFileNode* node = level;
     while (node && strcmp(node->find.cFileName, component.c_str())) node = node->sibling;
-    if (!node) {
-      Unlock();
-      return 0;
-    }
+    if (!node) return 0;
     found = node;
     any = true;
     level = node->child;
     position = end;
   }
-  Unlock();
   return any ? found->child : 0;
 }
 
@@ -220,19 +214,17 @@ int TFindFile::FindFirst(const char* file, TFileNode& copy) {
   std::string folder(file);
   size_t last = folder.find_last_of("\\/");
   folder = last == std::string::npos ? std::string() : folder.substr(0, last);
-  tree.Lock();
+  TLockGuard hold(tree.Lock());
   if (tree.IsEmpty()) tree.Load(folder.c_str());
   current = tree.FindFolderEntries(folder.c_str());
   if (current) CopyNode(current, copy);
-  tree.Unlock();
   return current ? 1 : 0;
 }
 
 int TFindFile::FindNext(TFileNode& copy) {
-  tree.Lock();
+  TLockGuard hold(tree.Lock());
   if (current) current = current->sibling;
   if (current) CopyNode(current, copy);
-  tree.Unlock();
   return current ? 1 : 0;
 }
 
@@ -268,7 +260,7 @@ void TNCDirectoryWatch::Terminate() {
 }
 
 void TNCDirectoryWatch::LoadDirectoryStructure() {
-  tree.Lock();
+  TLockGuard hold(tree.Lock());
   NCTrace("TNCDirectoryWatch::LoadDirectoryStructure(); --> Scanning for channel files started");
   NCTrace("TNCDirectoryWatch::LoadDirectoryStructure(); --- ChanDir: %s", path);
   SYSTEMTIME before, after;
@@ -289,7 +281,6 @@ void TNCDirectoryWatch::LoadDirectoryStructure() {
            (int)(ms / 1000 % 60), (int)(ms % 1000));
   NCTrace("TNCDirectoryWatch::LoadDirectoryStructure(); <-- Scanning done in %s, Found %d files", elapsed,
           tree.NodeCount());
-  tree.Unlock();
 }
 
 void TNCDirectoryWatch::Execute() {

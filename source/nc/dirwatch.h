@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "lockguard.h"
+
 class TThreadBase {
  public:
   explicit TThreadBase(int deleteWhenDone);
@@ -53,20 +55,6 @@ class TEvent {
   TEvent& operator=(const TEvent&) = delete;
 };
 
-// Recursive: the same thread may take it again.
-class TThreadMutex {
- public:
-  TThreadMutex() { InitializeCriticalSection(&section); }
-  virtual ~TThreadMutex() { DeleteCriticalSection(&section); }
-  void Lock() { EnterCriticalSection(&section); }
-  void Unlock() { LeaveCriticalSection(&section); }
-
- private:
-  CRITICAL_SECTION section;
-  TThreadMutex(const TThreadMutex&) = delete;
-  TThreadMutex& operator=(const TThreadMutex&) = delete;
-};
-
 // A folder or channel file of the tree. Copies handed to readers have no links.
 struct TFileNode {
   WIN32_FIND_DATAA find;
@@ -89,9 +77,9 @@ class TFileTree {
   bool IsEmpty() const { return root == 0; }
   int NodeCount() const { return nodeCount; }
 
-  // Readers hold the lock while they walk the tree.
-  void Lock() { lock.Lock(); }
-  void Unlock() { lock.Unlock(); }
+  // Readers hold it while they walk the tree; the same thread may take it
+  // again.
+  TCritSec& Lock() { return lock; }
 
   // First entry inside the folder, none when the folder is not in the tree.
   TFileNode* FindFolderEntries(const char* folder);
@@ -103,7 +91,7 @@ class TFileTree {
   int nodeCount;
   TFileNode* root;
   TFileNode* current;
-  TThreadMutex lock;
+  TCritSec lock;
   TEvent loaded;
 
   TFileTree(const TFileTree&) = delete;

@@ -268,7 +268,7 @@ NCAPI int WINAPI NCGetLdapConfig(int* kind, char* server, char* port, char* sear
                                  int index) {
   if (kind) *kind = 0;
   if (!size) return 0;
-  EnterCriticalSection(LdapListLock());
+  TLockGuard hold(LdapListLock());
   if (index == 0) {
     ldapList.clear();
     AppendEntries(HKEY_CURRENT_USER, "LOCAL");
@@ -303,7 +303,6 @@ NCAPI int WINAPI NCGetLdapConfig(int* kind, char* server, char* port, char* sear
       result = server[0] ? 1 : 0;
     }
   }
-  LeaveCriticalSection(LdapListLock());
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "cfgvault.h"
+#include "lockguard.h"
 #include "pxprop.h"
 
 // ---------------------------------------------------------------- module
@@ -23,9 +24,9 @@ int NCServerFlag();
 // The module's help file: its own folder plus "nameconf.hlp".
 const char* NCHelpFilePath();
 
-// The channel-list lock; the live list is newest first.
-void NCLockChannels();
-void NCUnlockChannels();
+// The channel-list lock, taken with a TLockGuard; the live list is newest
+// first.
+CRITICAL_SECTION& NCChannelLock();
 class TChannel;
 TChannel* NCFirstChannel();
 unsigned NCSlotCount();

@@ -131,24 +131,23 @@ void NCTrace(const char* format, ...) {
 void NCNotify(int event, void* argument) {
   // A callback may register or remove callbacks: call a copy of the list.
   std::vector<TNotifyEntry> calls;
-  EnterCriticalSection(&notifyLock);
-  if (notifyList) calls = *notifyList;
-  LeaveCriticalSection(&notifyLock);
+  {
+    TLockGuard hold(notifyLock);
+    if (notifyList) calls = *notifyList;
+  }
   for (const TNotifyEntry& entry : calls) entry.callback(event, entry.user, argument);
 }
 
-void NCLockChannels() { EnterCriticalSection(&listLock); }
-void NCUnlockChannels() { LeaveCriticalSection(&listLock); }
+CRITICAL_SECTION& NCChannelLock() { return listLock; }
 TChannel* NCFirstChannel() { return firstChannel; }
 unsigned NCSlotCount() { return slotCount; }
 
 bool NCIsLiveChannel(const void* handle) {
   if (!handle) return false;
-  bool found = false;
-  NCLockChannels();
-  for (TChannel* channel = firstChannel; channel && !found; channel = channel->next) found = channel == handle;
-  NCUnlockChannels();
-  return found;
+  TLockGuard hold(listLock);
+  for (TChannel* channel = firstChannel; channel; channel = channel->next)
+    if (channel == handle) return true;
+  return false;
 }
 
 void NCLinkChannel(TChannel* channel) {
@@ -204,16 +203,10 @@ NCAPI int WINAPI NCShutDown() {
 
 NCAPI DWORD WINAPI NCGetLastError(NCHANNEL channel) {
   if (!channel) return moduleError;
-  DWORD code = 1;
-  NCLockChannels();
-  for (TChannel* live = firstChannel; live; live = live->next) {
-    if (live == channel) {
-      code = live->Error();
-      break;
-    }
-  }
-  NCUnlockChannels();
-  return code;
+  TLockGuard hold(listLock);
+  for (TChannel* live = firstChannel; live; live = live->next)
+    if (live == channel) return live->Error();
+  return 1;
 }
 
 NCAPI int WINAPI NCFormatError(int code, char* buffer, int size, void*) {
@@ -244,7 +237,7 @@ NCAPI int WINAPI NCRegisterAssertProc(void* proc) {
 
 NCAPI int WINAPI NCAllocIndex() {
   moduleError = NCERR_SUCCESS;
-  NCLockChannels();
+  TLockGuard hold(listLock);
   unsigned index = slotCount;
   if (NCGrowSlots(index + 1)) {
     ++slotCount;
@@ -252,7 +245,6 @@ NCAPI int WINAPI NCAllocIndex() {
     NCTrace("Allocation of DWORD array failed");
     moduleError = NCERR_NOMEMORY;
   }
-  NCUnlockChannels();
   return (int)index;
 }
 
@@ -301,7 +293,7 @@ NCAPI int WINAPI NCRegisterNotificationProc(NCNOTIFYPROC callback, DWORD user, i
     return 0;
   }
   moduleError = NCERR_SUCCESS;
-  EnterCriticalSection(&notifyLock);
+  TLockGuard hold(notifyLock);
   if (!notifyList) notifyList = new (std::nothrow) std::vector<TNotifyEntry>;
   bool done = false;
   if (notifyList) {
@@ -321,7 +313,6 @@ NCAPI int WINAPI NCRegisterNotificationProc(NCNOTIFYPROC callback, DWORD user, i
   } else {
     moduleError = NCERR_NOMEMORY;
   }
-  LeaveCriticalSection(&notifyLock);
   return moduleError == NCERR_SUCCESS ? 1 : 0;
 }
 
@@ -336,10 +327,9 @@ static int pageProviderCount;
 
 NCAPI int WINAPI NCRegisterCallBack(unsigned order, NCPAGEPROVIDER provider) {
   moduleError = NCERR_SUCCESS;
-  EnterCriticalSection(&notifyLock);
+  TLockGuard hold(notifyLock);
   bool added = provider && pageProviderCount < 32;
   if (added) pageProviders[pageProviderCount++] = TPageProvider{order ? order : 32, provider};
-  LeaveCriticalSection(&notifyLock);
   return added ? 1 : 0;
 }
 

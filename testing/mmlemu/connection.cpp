@@ -115,7 +115,7 @@ void TMmlConnection::Run() {
     }
   }
   CloseSocket();
-  TLock hold(core.lock);
+  TLockGuard hold(core.lock);
   core.logs[logIndex].connected = false;
   inSession = false;
 }
@@ -139,7 +139,7 @@ bool TMmlConnection::Greet() {
   } else {
     stage = kSession;
     if (!options.connectStream) pending += options.prompt;
-    TLock hold(core.lock);
+    TLockGuard hold(core.lock);
     inSession = true;
   }
   return Flush();
@@ -163,7 +163,7 @@ bool TMmlConnection::ReadAvailable() {
     int got = recv(socket, &receive[0], (int)receive.size(), 0);
     if (got > 0) {
       {
-        TLock hold(core.lock);
+        TLockGuard hold(core.lock);
         core.logs[logIndex].bytesReceived += (unsigned)got;
       }
       if (!Process((const unsigned char*)&receive[0], got)) return false;
@@ -177,7 +177,7 @@ bool TMmlConnection::ReadAvailable() {
 bool TMmlConnection::SendAlarms() {
   std::vector<std::string> queued;
   {
-    TLock hold(core.lock);
+    TLockGuard hold(core.lock);
     queued.swap(alarms);
   }
   for (const std::string& alarm : queued)
@@ -195,7 +195,7 @@ void TMmlConnection::RunXModem() {
   // One that ends as it begins (a refusal) makes way for the next.
   while (!xmodem) {
     {
-      TLock hold(core.lock);
+      TLockGuard hold(core.lock);
       if (xmodemPlans.empty()) return;
       int number = core.logs[logIndex].xmodem.number + 1;
       xmodem = new TMmlXModemPeer(xmodemPlans.front(), number);
@@ -211,7 +211,7 @@ void TMmlConnection::RunXModem() {
 // read and another is queued.
 DWORD TMmlConnection::XModemWaitMs() {
   if (xmodem) return xmodem->WaitMs(GetTickCount());
-  TLock hold(core.lock);
+  TLockGuard hold(core.lock);
   return xmodemPlans.empty() ? INFINITE : 0;
 }
 
@@ -223,7 +223,7 @@ void TMmlConnection::XModemOutput(const std::string& out) {
     if ((unsigned char)c == IAC) pending += c;
   }
   {
-    TLock hold(core.lock);
+    TLockGuard hold(core.lock);
     core.logs[logIndex].xmodem = xmodem->Log();
   }
   if (!xmodem->Finished()) return;
@@ -289,7 +289,7 @@ bool TMmlConnection::Process(const unsigned char* data, int size) {
 
 void TMmlConnection::Telnet(const std::string& command) {
   {
-    TLock hold(core.lock);
+    TLockGuard hold(core.lock);
     std::string& log = core.logs[logIndex].telnet;
     if (log.size() < kMaxTelnetLog) log += command;
   }
@@ -302,7 +302,7 @@ void TMmlConnection::Telnet(const std::string& command) {
         type += command[i];
         if ((unsigned char)command[i] == IAC) ++i;
       }
-      TLock hold(core.lock);
+      TLockGuard hold(core.lock);
       core.logs[logIndex].terminalType = type;
     }
     return;
@@ -346,7 +346,7 @@ bool TMmlConnection::Data(unsigned char b) {
   if (stage == kSession && b && options.controlKeys.find((char)b) != std::string::npos) {
     size_t index = options.controlKeys.find((char)b);
     {
-      TLock hold(core.lock);
+      TLockGuard hold(core.lock);
       core.logs[logIndex].controlKeys += (char)b;
     }
     if (index < options.controlAnswers.size()) pending += options.controlAnswers[index];
@@ -385,7 +385,7 @@ bool TMmlConnection::EndLine() {
   if (stage == kDialogue) return DialogueAnswer(text);
   if (stage == kUser) {
     {
-      TLock hold(core.lock);
+      TLockGuard hold(core.lock);
       core.logs[logIndex].userNames.push_back(text);
     }
     userName = text;
@@ -398,7 +398,7 @@ bool TMmlConnection::EndLine() {
     TrimStdString(user);
     bool accepted = user == options.user && text == options.password;
     {
-      TLock hold(core.lock);
+      TLockGuard hold(core.lock);
       TMmlClientLog& log = core.logs[logIndex];
       log.passwords.push_back(text);
       if (accepted) {
@@ -423,7 +423,7 @@ bool TMmlConnection::EndLine() {
     return true;
   }
   {
-    TLock hold(core.lock);
+    TLockGuard hold(core.lock);
     core.logs[logIndex].commands.push_back(text);
   }
   return Command(text);
@@ -433,7 +433,7 @@ bool TMmlConnection::DialogueAnswer(const std::string& answer) {
   const TMmlDialogueStep& current = options.dialogue[step];
   bool accepted = current.expect.empty() || answer == current.expect;
   {
-    TLock hold(core.lock);
+    TLockGuard hold(core.lock);
     TMmlClientLog& log = core.logs[logIndex];
     log.dialogueAnswers.push_back(answer);
     if (!accepted) ++log.loginFailures;
@@ -453,7 +453,7 @@ bool TMmlConnection::DialogueAnswer(const std::string& answer) {
     return true;
   }
   {
-    TLock hold(core.lock);
+    TLockGuard hold(core.lock);
     core.logs[logIndex].loggedIn = true;
     inSession = true;
   }
@@ -491,7 +491,7 @@ bool TMmlConnection::Command(const std::string& text) {
   TMmlCommand entry;
   bool found = false;
   {
-    TLock hold(core.lock);
+    TLockGuard hold(core.lock);
     for (const TMmlCommand& known : core.commands) {
       if (known.verb == verb) {
         entry = known;
@@ -534,7 +534,7 @@ bool TMmlConnection::SendAll(const char* data, size_t size) {
     if (sent > 0) {
       data += sent;
       size -= (size_t)sent;
-      TLock hold(core.lock);
+      TLockGuard hold(core.lock);
       core.logs[logIndex].bytesSent += (unsigned)sent;
       continue;
     }
@@ -561,7 +561,7 @@ bool TMmlConnection::WaitWritable() {
 }
 
 void TMmlConnection::BeginPrintout() {
-  TLock hold(core.lock);
+  TLockGuard hold(core.lock);
   budget = core.dropAfter;
   core.dropAfter = -1;
 }
@@ -574,7 +574,7 @@ bool TMmlConnection::PrintoutBytes(const char* data, size_t size) {
   }
   SendAll(data, (size_t)budget);
   budget = -1;
-  TLock hold(core.lock);
+  TLockGuard hold(core.lock);
   core.logs[logIndex].dropped = true;
   return false;
 }
@@ -582,11 +582,11 @@ bool TMmlConnection::PrintoutBytes(const char* data, size_t size) {
 bool TMmlConnection::EndPrintout() {
   if (budget >= 0) {
     budget = -1;
-    TLock hold(core.lock);
+    TLockGuard hold(core.lock);
     core.logs[logIndex].dropped = true;
     return false;
   }
-  TLock hold(core.lock);
+  TLockGuard hold(core.lock);
   ++core.logs[logIndex].printouts;
   return true;
 }
@@ -636,7 +636,7 @@ bool TMmlConnection::SendStream(unsigned long long bytes) {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   {
-    TLock hold(core.lock);
+    TLockGuard hold(core.lock);
     core.logs[logIndex].streamEndCounter = now.QuadPart;
   }
   return PrintoutBytes(end.data(), end.size()) && EndPrintout();

@@ -4,6 +4,8 @@
 
 #include "mmlemu.h"
 
+#include "lockguard.h"
+
 #include <string>
 #include <vector>
 
@@ -21,7 +23,7 @@ struct TMmlEmulatorCore {
   TMmlEmulatorCore();
   ~TMmlEmulatorCore();
 
-  CRITICAL_SECTION lock;
+  TCritSec lock;
   TMmlEmulatorOptions options;
   std::vector<TMmlCommand> commands;
   std::vector<TMmlClientLog> logs;
@@ -37,17 +39,6 @@ struct TMmlEmulatorCore {
   HANDLE stopEvent;  // manual reset; every wait of every thread includes it
 
   bool Stopping() const { return WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0; }
-};
-
-class TLock {
- public:
-  explicit TLock(CRITICAL_SECTION& section) : section(section) { EnterCriticalSection(&section); }
-  ~TLock() { LeaveCriticalSection(&section); }
-
- private:
-  TLock(const TLock&) = delete;
-  TLock& operator=(const TLock&) = delete;
-  CRITICAL_SECTION& section;
 };
 
 // Texts of the exchange.

@@ -70,11 +70,9 @@ TMmlEmulatorCore::TMmlEmulatorCore()
       listener(INVALID_SOCKET),
       listenEvent(0),
       listenThread(0),
-      stopEvent(0) {
-  InitializeCriticalSection(&lock);
-}
+      stopEvent(0) {}
 
-TMmlEmulatorCore::~TMmlEmulatorCore() { DeleteCriticalSection(&lock); }
+TMmlEmulatorCore::~TMmlEmulatorCore() {}
 
 TMmlEmulator::TMmlEmulator(const TMmlEmulatorOptions& options) : core(new TMmlEmulatorCore) {
   core->options = options;
@@ -88,18 +86,18 @@ TMmlEmulator::~TMmlEmulator() {
 }
 
 TMmlEmulatorOptions TMmlEmulator::Options() const {
-  TLock hold(core->lock);
+  TLockGuard hold(core->lock);
   return core->options;
 }
 
 void TMmlEmulator::SetOptions(const TMmlEmulatorOptions& options) {
-  TLock hold(core->lock);
+  TLockGuard hold(core->lock);
   core->options = options;
 }
 
 void TMmlEmulator::AddCommand(const std::string& verb, const std::vector<std::string>& lines, bool printout) {
   TMmlCommand entry{MmlUpper(verb), lines, printout};
-  TLock hold(core->lock);
+  TLockGuard hold(core->lock);
   for (TMmlCommand& known : core->commands) {
     if (known.verb == entry.verb) {
       known = entry;
@@ -132,7 +130,7 @@ int TMmlEmulator::Start(int port) {
             getsockname(listener, (sockaddr*)&address, &length) == 0 &&
             WSAEventSelect(listener, listenEvent, FD_ACCEPT) == 0;
   if (ok) {
-    TLock hold(core->lock);
+    TLockGuard hold(core->lock);
     core->listener = listener;
     core->listenEvent = listenEvent;
     core->stopEvent = stopEvent;
@@ -149,7 +147,7 @@ int TMmlEmulator::Start(int port) {
     if (listener != INVALID_SOCKET) closesocket(listener);
     if (listenEvent != WSA_INVALID_EVENT) WSACloseEvent(listenEvent);
     if (stopEvent) CloseHandle(stopEvent);
-    TLock hold(core->lock);
+    TLockGuard hold(core->lock);
     core->listener = INVALID_SOCKET;
     core->listenEvent = 0;
     core->stopEvent = 0;
@@ -170,7 +168,7 @@ void TMmlEmulator::Stop() {
   closesocket(core->listener);
   WSACloseEvent(core->listenEvent);
   Reap(true);
-  TLock hold(core->lock);
+  TLockGuard hold(core->lock);
   CloseHandle(core->stopEvent);
   core->stopEvent = 0;
   core->listener = INVALID_SOCKET;
@@ -181,7 +179,7 @@ void TMmlEmulator::Stop() {
 }
 
 int TMmlEmulator::Port() const {
-  TLock hold(core->lock);
+  TLockGuard hold(core->lock);
   return core->port;
 }
 
@@ -217,7 +215,7 @@ void TMmlEmulator::Adopt(SOCKET accepted) {
   }
   TMmlConnection* connection;
   {
-    TLock hold(core->lock);
+    TLockGuard hold(core->lock);
     TMmlClientLog log;
     log.number = (int)core->logs.size() + 1;
     log.connected = true;
@@ -227,7 +225,7 @@ void TMmlEmulator::Adopt(SOCKET accepted) {
   }
   if (!connection->StartThread()) {
     // The connection object owns the socket and the event now.
-    TLock hold(core->lock);
+    TLockGuard hold(core->lock);
     core->logs[core->logs.size() - 1].connected = false;
   }
 }
@@ -237,7 +235,7 @@ void TMmlEmulator::Adopt(SOCKET accepted) {
 void TMmlEmulator::Reap(bool all) {
   std::vector<TMmlConnection*> ended;
   {
-    TLock hold(core->lock);
+    TLockGuard hold(core->lock);
     std::vector<TMmlConnection*> live;
     for (TMmlConnection* connection : core->connections)
       (all || connection->Finished() ? ended : live).push_back(connection);
@@ -250,7 +248,7 @@ void TMmlEmulator::Reap(bool all) {
 }
 
 int TMmlEmulator::SendAlarm(const std::string& text) {
-  TLock hold(core->lock);
+  TLockGuard hold(core->lock);
   if (!core->running) return 0;
   int serial = ++core->alarmSerial;
   std::string answer = MmlAlarmText(core->options, serial, text);
@@ -264,7 +262,7 @@ int TMmlEmulator::SendAlarm(const std::string& text) {
 }
 
 int TMmlEmulator::StartXModem(const TMmlXModemPlan& plan) {
-  TLock hold(core->lock);
+  TLockGuard hold(core->lock);
   if (!core->running) return 0;
   int queued = 0;
   for (TMmlConnection* connection : core->connections) {
@@ -276,23 +274,23 @@ int TMmlEmulator::StartXModem(const TMmlXModemPlan& plan) {
 }
 
 void TMmlEmulator::DropNextPrintout(unsigned long long afterBytes) {
-  TLock hold(core->lock);
+  TLockGuard hold(core->lock);
   core->dropAfter = (long long)std::min<unsigned long long>(afterBytes, 0x7FFFFFFFFFFFFFFFull);
 }
 
 int TMmlEmulator::ClientCount() const {
-  TLock hold(core->lock);
+  TLockGuard hold(core->lock);
   return (int)core->logs.size();
 }
 
 TMmlClientLog TMmlEmulator::Client(int number) const {
-  TLock hold(core->lock);
+  TLockGuard hold(core->lock);
   if (number < 1 || number > (int)core->logs.size()) return TMmlClientLog();
   return core->logs[number - 1];
 }
 
 std::vector<TMmlClientLog> TMmlEmulator::Clients() const {
-  TLock hold(core->lock);
+  TLockGuard hold(core->lock);
   return core->logs;
 }
 

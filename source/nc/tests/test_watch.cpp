@@ -21,30 +21,24 @@ unsigned TChannel::GetProp(const GUID* guid, unsigned index, void* buffer, unsig
   return properties->Get(guid, index, buffer, size);
 }
 static std::vector<std::string> traced;
-static CRITICAL_SECTION traceLock;
+static TCritSec traceLock;
 void NCTrace(const char* format, ...) {
   char line[1024];
   va_list args;
   va_start(args, format);
   vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  EnterCriticalSection(&traceLock);
+  TLockGuard hold(traceLock);
   traced.push_back(line);
-  LeaveCriticalSection(&traceLock);
 }
 
 namespace {
 
-struct TraceInit {
-  TraceInit() { InitializeCriticalSection(&traceLock); }
-} traceInit;
-
 bool TracedContains(const std::string& part) {
-  EnterCriticalSection(&traceLock);
-  bool found = false;
-  for (const std::string& line : traced) found = found || line.find(part) != std::string::npos;
-  LeaveCriticalSection(&traceLock);
-  return found;
+  TLockGuard hold(traceLock);
+  for (const std::string& line : traced)
+    if (line.find(part) != std::string::npos) return true;
+  return false;
 }
 
 bool PollUntil(const std::function<bool()>& condition, DWORD limit = 10000) {
@@ -83,12 +77,11 @@ void WriteText(const std::string& path, const char* text) {
 std::vector<TFileNode> List(TFileTree& tree, const std::string& folder) {
   std::vector<TFileNode> entries;
   tree.WaitLoaded();
-  tree.Lock();
+  TLockGuard hold(tree.Lock());
   TFindFile finder(tree);
   TFileNode node;
   for (int more = finder.FindFirst((folder + "\\*.chn").c_str(), node); more; more = finder.FindNext(node))
     entries.push_back(node);
-  tree.Unlock();
   return entries;
 }
 

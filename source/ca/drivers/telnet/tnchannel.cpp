@@ -49,9 +49,7 @@ LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 TChannel::TChannel()
-    : abortEvent(0),
-      systemError(0),
-      hiddenWindow(0),
+    : hiddenWindow(0),
       socketHandle(INVALID_SOCKET),
       dataAvailable(0),
       canWrite(1),
@@ -72,31 +70,24 @@ TChannel::TChannel()
       targetKnown(0),
       ravix20(0),
       sarnex40(0),
-      workerThread(0),
       winsockStarted(false) {
   memset(&settings, 0, sizeof settings);
   memset(&node, 0, sizeof node);
   memset(receiveBuffer, 0, sizeof receiveBuffer);
   hostName[0] = 0;
   hostLabel[0] = 0;
-  InitializeCriticalSection(&openLock);
 }
 
 TChannel::~TChannel() {
   // What Shutdown did not release (a failed start-up, or no shutdown call).
   if (socketHandle != INVALID_SOCKET) closesocket(socketHandle);
   socketHandle = INVALID_SOCKET;
-  if (workerThread) {
-    if (WaitForSingleObject(workerThread, 5000) == WAIT_TIMEOUT) TerminateThread(workerThread, 0);
-    CloseHandle(workerThread);
-  }
-  if (abortEvent) CloseHandle(abortEvent);
+  StopOpen();
   if (hiddenWindow) {
     SetWindowLongPtrA(hiddenWindow, GWLP_USERDATA, 0);
     DestroyWindow(hiddenWindow);
   }
   if (winsockStarted) WSACleanup();
-  DeleteCriticalSection(&openLock);
 }
 
 int TChannel::Init(CommChannelRecord* record) {
@@ -128,26 +119,7 @@ int TChannel::Init(CommChannelRecord* record) {
 }
 
 int TChannel::Shutdown(CommChannelRecord*) {
-  // Stop a running asynchronous open: tell it, and take its socket away so
-  // that a blocking connect returns.
-  SOCKET opening = INVALID_SOCKET;
-  EnterCriticalSection(&openLock);
-  if (abortEvent) SetEvent(abortEvent);
-  if (State == PRT_OPENING) {
-    opening = socketHandle;
-    socketHandle = INVALID_SOCKET;
-  }
-  LeaveCriticalSection(&openLock);
-  if (opening != INVALID_SOCKET) CloseSocket(opening);
-  if (workerThread) {
-    if (WaitForSingleObject(workerThread, 5000) == WAIT_TIMEOUT) TerminateThread(workerThread, 0);
-    CloseHandle(workerThread);
-    workerThread = 0;
-  }
-  EnterCriticalSection(&openLock);
-  if (abortEvent) CloseHandle(abortEvent);
-  abortEvent = 0;
-  LeaveCriticalSection(&openLock);
+  StopOpen();
 
   if (hiddenWindow) {
     SetWindowLongPtrA(hiddenWindow, GWLP_USERDATA, 0);
@@ -259,7 +231,7 @@ int TChannel::Error(int* severity, char* text, int length) {
   }
   if (code == TE_SYSTEM) {
     char message[512];
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, 0, systemError,
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, 0, SystemError,
                              LANG_USER_DEFAULT, message, sizeof message, 0);
     while (n && (message[n - 1] == '\n' || message[n - 1] == '\r')) message[--n] = 0;
     CopyText(text, length, n ? message : "Unknown system error");

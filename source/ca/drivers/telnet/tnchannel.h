@@ -10,6 +10,7 @@
 #include "filter.h"
 #include "mspbase.h"
 #include "prtbase.h"
+#include "prtopen.h"
 #include "rawlog.h"
 #include "telnetset.h"
 
@@ -33,20 +34,19 @@ enum {
 enum {
   TE_CONNECTION_LOST = 2,
   TE_CANCELLED = 3,
-  TE_PENDING = 4,
-  TE_NOT_OPENING = 5,
+  TE_PENDING = PRT_ERR_PENDING,
+  TE_NOT_OPENING = PRT_ERR_NOT_OPENING,
   TE_NO_MEMORY = 8,
-  TE_SYSTEM = 9,
-  TE_NOT_CLOSED = 11,
-  TE_BEING_OPENED = 12,
-  TE_THREAD = 21,
+  TE_SYSTEM = PRT_ERR_SYSTEM,
+  TE_NOT_CLOSED = PRT_ERR_NOT_CLOSED,
+  TE_BEING_OPENED = PRT_ERR_BEING_OPENED,
+  TE_THREAD = PRT_ERR_THREAD,
   TE_NO_DESTINATION = 10039,
 };
 
 LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-DWORD WINAPI OpenWorker(void* parameter);
 
-class TChannel : public TBaseChannel, public TMSP_Protocol_Base {
+class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base {
  public:
   TChannel();
   ~TChannel() override;
@@ -54,9 +54,6 @@ class TChannel : public TBaseChannel, public TMSP_Protocol_Base {
   int Error(int* severity, char* text, int length) override;
   int Init(CommChannelRecord* record) override;
   int Shutdown(CommChannelRecord* record) override;
-  int Open(const char* text) override;
-  int OpenAsynchronous(const char* text) override;
-  int AbortOpen(int value) override;
   int Close(int force) override;
   int ConfigInfo(char* text, int length) override;
   int Read(void* buffer, int length) override;
@@ -77,20 +74,21 @@ class TChannel : public TBaseChannel, public TMSP_Protocol_Base {
 
  private:
   friend LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  friend DWORD WINAPI OpenWorker(void* parameter);
 
   // Connection (tnconnect.cpp).
-  int PrepareOpen(const char* text);
+  int PrepareOpen(const char* text) override;
+  int Connect() override;
+  int ConfirmOpen() override;
+  void DropOpen() override;
+  void InterruptOpen() override;
   void ApplyOpenText(const char* text);
   const char* SelectedAddress(bool* isHost);
-  int Connect();
-  void FinishOpen(int result);
-  bool CheckAbort();
   void OnSocketMessage(WPARAM wParam, LPARAM lParam);
   void ConnectionLost(bool drain);
   void DrainBeforeLoss();
   void SocketError(int code);
-  void WaitForWorker(DWORD milliseconds);
+  // Takes the socket out of the channel under the open lock.
+  SOCKET TakeSocket();
   void ReleaseSocket(SOCKET expected);
   void CloseSocket(SOCKET s);
 
@@ -109,8 +107,6 @@ class TChannel : public TBaseChannel, public TMSP_Protocol_Base {
   void ConvertOldSettings(const TelnetSettingsOld& old);
   void SetDefaults();
 
-  HANDLE abortEvent;
-  DWORD systemError;
   HWND hiddenWindow;
   SOCKET socketHandle;
   int dataAvailable;
@@ -137,11 +133,9 @@ class TChannel : public TBaseChannel, public TMSP_Protocol_Base {
   int targetKnown;
   int ravix20;
   int sarnex40;
-  HANDLE workerThread;
 
-  // Guards the abort event, the socket handle and the end of an open, which
-  // the owner's thread and the worker of an asynchronous open share.
-  CRITICAL_SECTION openLock;
+  // The open lock guards the socket handle too: the owner's thread and the
+  // worker of an asynchronous open share it.
   // Filtered bytes that arrived before the peer closed, still to be read.
   std::string closedTail;
   bool winsockStarted;

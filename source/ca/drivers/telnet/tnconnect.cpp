@@ -1,5 +1,6 @@
-// TChannel: opening (synchronous, and asynchronous on a worker thread with
-// abort), closing, and the socket notifications of the hidden window.
+// TChannel: the connect step of both opens (the framework runs it, on a
+// worker for an asynchronous open), closing, and the socket notifications
+// of the hidden window.
 #include "tnchannel.h"
 
 #include <ws2tcpip.h>
@@ -14,10 +15,6 @@ namespace telnet {
 
 namespace {
 
-// A blocking lookup can outlast an abort; a new open waits this long for
-// the worker of the previous one.
-const DWORD kWorkerWait = 15000;
-
 bool IsDottedNumber(const char* address) {
   for (const char* p = address; *p; ++p)
     if (!(*p >= '0' && *p <= '9') && *p != '.') return false;
@@ -31,12 +28,6 @@ bool IsDottedNumber(const char* address) {
 void TChannel::CloseSocket(SOCKET s) {
   if (hiddenWindow) WSAAsyncSelect(s, hiddenWindow, 0, 0);
   closesocket(s);
-}
-
-DWORD WINAPI OpenWorker(void* parameter) {
-  TChannel* channel = static_cast<TChannel*>(parameter);
-  channel->FinishOpen(channel->Connect());
-  return 0;
 }
 
 const char* TChannel::SelectedAddress(bool* isHost) {
@@ -79,25 +70,6 @@ void TChannel::ApplyOpenText(const char* text) {
 }
 
 int TChannel::PrepareOpen(const char* text) {
-  if (State == PRT_OPENING) {
-    LastError = TE_PENDING;
-    return 0;
-  }
-  if (State == PRT_OPEN) {
-    LastError = TE_NOT_CLOSED;
-    return 0;
-  }
-  // The worker of an earlier, aborted open must be gone before its abort
-  // event and the channel's fields serve a new one.
-  if (workerThread) {
-    if (WaitForSingleObject(workerThread, kWorkerWait) == WAIT_TIMEOUT) {
-      LastError = TE_PENDING;
-      return 0;
-    }
-    CloseHandle(workerThread);
-    workerThread = 0;
-  }
-
   NodeSelectionRecord stored;
   memset(&stored, 0, sizeof stored);
   if (GetData(GUID_NC_TERMINAL_SETTINGS, 0, &stored, sizeof stored)) {
@@ -123,8 +95,6 @@ int TChannel::PrepareOpen(const char* text) {
     return 0;
   }
 
-  LastError = 0;
-  State = PRT_OPENING;
   Reset();
   receiveStart = 0;
   receiveCount = 0;
@@ -138,88 +108,13 @@ int TChannel::PrepareOpen(const char* text) {
   return 1;
 }
 
-int TChannel::Open(const char* text) {
-  if (!PrepareOpen(text)) return 0;
-  HCURSOR before = SetCursor(LoadCursor(0, IDC_WAIT));
-  FinishOpen(Connect());
-  SetCursor(before);
-  return State == PRT_OPEN ? 1 : 0;
-}
-
-int TChannel::OpenAsynchronous(const char* text) {
-  if (!PrepareOpen(text)) return 0;
-  EnterCriticalSection(&openLock);
-  if (abortEvent)
-    ResetEvent(abortEvent);
-  else
-    abortEvent = CreateEventA(0, FALSE, FALSE, 0);
-  if (!abortEvent) {
-    systemError = GetLastError();
-    LastError = TE_SYSTEM;
-    // Left in the opening state the channel could be neither opened nor closed.
-    State = PRT_CLOSED;
-    LeaveCriticalSection(&openLock);
-    return 0;
-  }
-  DWORD id;
-  workerThread = CreateThread(0, 0, OpenWorker, this, 0, &id);
-  if (!workerThread) {
-    systemError = GetLastError();
-    LastError = TE_THREAD;
-    CloseHandle(abortEvent);
-    abortEvent = 0;
-    State = PRT_CLOSED;
-    LeaveCriticalSection(&openLock);
-    return 0;
-  }
-  LeaveCriticalSection(&openLock);
-  return 1;
-}
-
-int TChannel::AbortOpen(int value) {
-  EnterCriticalSection(&openLock);
-  if (State != PRT_OPENING) {
-    LastError = TE_NOT_OPENING;
-    LeaveCriticalSection(&openLock);
-    return 0;
-  }
-  if (value) {
-    if (abortEvent) SetEvent(abortEvent);
-    LeaveCriticalSection(&openLock);
-    return Close(value);
-  }
-  int result = 0;
-  if (!abortEvent) {
-    LastError = TE_NOT_OPENING;
-  } else if (!SetEvent(abortEvent)) {
-    systemError = GetLastError();
-    LastError = TE_SYSTEM;
-  } else {
-    LastError = 0;
-    result = 1;
-  }
-  LeaveCriticalSection(&openLock);
-  return result;
-}
-
 int TChannel::Close(int force) {
-  EnterCriticalSection(&openLock);
-  if (State == PRT_CLOSED) {
-    LeaveCriticalSection(&openLock);
-    return 1;
-  }
-  if (State == PRT_OPENING && (!force || socketHandle == INVALID_SOCKET)) {
-    if (!abortEvent) {
-      LastError = TE_BEING_OPENED;
-      LeaveCriticalSection(&openLock);
-      return 0;
-    }
-    if (!SetEvent(abortEvent)) force = 1;
-  }
+  TLockGuard lock(openLock);
+  if (State == PRT_CLOSED) return 1;
+  if (!AbortForClose(&force, socketHandle != INVALID_SOCKET)) return 0;
   State = PRT_CLOSING;
-  SOCKET s = socketHandle;
-  socketHandle = INVALID_SOCKET;
-  LeaveCriticalSection(&openLock);
+  SOCKET s = TakeSocket();
+  lock.Unlock();
 
   if (s != INVALID_SOCKET) {
     linger immediate = {1, 0};
@@ -238,34 +133,21 @@ int TChannel::Close(int force) {
   return 1;
 }
 
-// The worker's view of an abort: the event is closed here, so an abort is
-// reported once.
-bool TChannel::CheckAbort() {
-  EnterCriticalSection(&openLock);
-  if (abortEvent && WaitForSingleObject(abortEvent, 0) == WAIT_OBJECT_0) {
-    CloseHandle(abortEvent);
-    abortEvent = 0;
-    State = PRT_CLOSED;
-    LeaveCriticalSection(&openLock);
-    PostEvent(PE_OPEN_ABORTED);
-    return true;
-  }
-  LeaveCriticalSection(&openLock);
-  return false;
+SOCKET TChannel::TakeSocket() {
+  TLockGuard lock(openLock);
+  SOCKET s = socketHandle;
+  socketHandle = INVALID_SOCKET;
+  return s;
 }
 
 void TChannel::ReleaseSocket(SOCKET expected) {
-  bool mine = false;
-  EnterCriticalSection(&openLock);
-  if (socketHandle == expected) {
-    socketHandle = INVALID_SOCKET;
-    mine = true;
-  }
-  LeaveCriticalSection(&openLock);
-  if (mine) CloseSocket(expected);
+  TLockGuard lock(openLock);
+  if (socketHandle != expected) return;
+  socketHandle = INVALID_SOCKET;
+  lock.Unlock();
+  CloseSocket(expected);
 }
 
-// 1 connected, 0 failed, -1 aborted (already reported).
 int TChannel::Connect() {
   if (CheckAbort()) return -1;
   // Dial-up networking would run here.
@@ -320,9 +202,10 @@ int TChannel::Connect() {
     if (!LastError) LastError = WSAENOTSOCK;
     return 0;
   }
-  EnterCriticalSection(&openLock);
-  socketHandle = s;
-  LeaveCriticalSection(&openLock);
+  {
+    TLockGuard lock(openLock);
+    socketHandle = s;
+  }
 
   if (CheckAbort()) {
     ReleaseSocket(s);
@@ -356,35 +239,26 @@ int TChannel::Connect() {
   return 1;
 }
 
-void TChannel::FinishOpen(int result) {
-  if (result < 0) return;  // the abort has been reported
-  EnterCriticalSection(&openLock);
-  // An abort that came after the worker's last look still wins, so that an
-  // AbortOpen that returned 1 is always followed by OPEN_ABORTED.
-  if (abortEvent && WaitForSingleObject(abortEvent, 0) == WAIT_OBJECT_0) {
-    SOCKET s = socketHandle;
-    socketHandle = INVALID_SOCKET;
-    CloseHandle(abortEvent);
-    abortEvent = 0;
-    State = PRT_CLOSED;
-    canWrite = 0;
-    LeaveCriticalSection(&openLock);
-    if (s != INVALID_SOCKET) CloseSocket(s);
-    PostEvent(PE_OPEN_ABORTED);
-    return;
-  }
-  // A Close with force took the socket while we were connecting.
-  if (result > 0 && socketHandle == INVALID_SOCKET) {
-    result = 0;
+// A Close with force took the socket while we were connecting.
+int TChannel::ConfirmOpen() {
+  if (socketHandle == INVALID_SOCKET) {
     if (!LastError) LastError = WSAENOTSOCK;
+    return 0;
   }
-  State = result > 0 ? PRT_OPEN : PRT_CLOSED;
-  if (result > 0) openedOnce = 1;
-  bool asynchronous = abortEvent != 0;
-  if (abortEvent) CloseHandle(abortEvent);
-  abortEvent = 0;
-  LeaveCriticalSection(&openLock);
-  if (asynchronous) PostEvent(State == PRT_OPEN ? PE_OPEN_SUCCEEDED : PE_OPEN_FAILED);
+  openedOnce = 1;
+  return 1;
+}
+
+void TChannel::DropOpen() {
+  SOCKET s = TakeSocket();
+  canWrite = 0;
+  if (s != INVALID_SOCKET) CloseSocket(s);
+}
+
+// A blocking connect returns once its socket is closed.
+void TChannel::InterruptOpen() {
+  SOCKET s = TakeSocket();
+  if (s != INVALID_SOCKET) CloseSocket(s);
 }
 
 void TChannel::OnSocketMessage(WPARAM wParam, LPARAM lParam) {
@@ -430,10 +304,7 @@ void TChannel::DrainBeforeLoss() {
 void TChannel::ConnectionLost(bool drain) {
   if (socketHandle == INVALID_SOCKET) return;
   if (drain) DrainBeforeLoss();
-  EnterCriticalSection(&openLock);
-  SOCKET s = socketHandle;
-  socketHandle = INVALID_SOCKET;
-  LeaveCriticalSection(&openLock);
+  SOCKET s = TakeSocket();
   if (s != INVALID_SOCKET) CloseSocket(s);
   canWrite = 0;
   dataAvailable = 0;
