@@ -12,18 +12,13 @@
 #include "cfgvault.h"
 #include "lhfake.h"
 #include "linkhub.h"
+#include "modpath.h"
 #include "pxprop.h"
 #include "pxtest_dir.h"
 
 // The folder of the test program, where linkhub.dll and the drivers lie;
 // ends in a backslash.
-inline std::string BinFolder() {
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(0, path, sizeof path);
-  if (length == 0 || length >= sizeof path) return std::string();
-  std::string text(path);
-  return text.substr(0, text.find_last_of('\\') + 1);
-}
+inline std::string BinFolder() { return ThisModuleFolder(); }
 
 // A copy of a test driver beside linkhub under a name of its own. The
 // naming module loads every driver beside it when it starts and keeps it

@@ -5,15 +5,11 @@
 #include <stdio.h>
 
 #include "emuclient.h"
+#include "modpath.h"
 
 namespace {
 
-std::string ProgramPath() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(0, path, sizeof path);
-  std::string own(path, n);
-  return own.substr(0, own.find_last_of("\\/") + 1) + "mmlemu.exe";
-}
+std::string ProgramPath() { return ThisModuleFolder() + "mmlemu.exe"; }
 
 // The program with its input and output on pipes.
 class TProgram {

@@ -16,6 +16,7 @@
 
 #include "protocol.h"
 #include "pxtest_dir.h"
+#include "pxtest_wait.h"
 
 namespace tntest {
 
@@ -173,16 +174,6 @@ inline void Pump() {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
-}
-
-// Pumps the thread's messages for the given time.
-inline void PumpFor(DWORD milliseconds) {
-  DWORD start = GetTickCount();
-  do {
-    Pump();
-    MsgWaitForMultipleObjects(0, 0, FALSE, 20, QS_ALLINPUT);
-  } while (GetTickCount() - start < milliseconds);
-  Pump();
 }
 
 inline int CountEvents(WPARAM code) {

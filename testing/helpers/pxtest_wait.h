@@ -1,0 +1,34 @@
+// Test helpers: running this thread's messages until a condition holds,
+// with a deadline, instead of sleeping for a guessed time.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+// Dispatches this thread's messages until the condition holds or the time
+// is up; returns the condition.
+inline bool PumpUntil(const std::function<bool()>& condition, DWORD timeout = 30000) {
+  DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start >= timeout) return condition();
+    MSG message;
+    while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    MsgWaitForMultipleObjects(0, 0, FALSE, 10, QS_ALLINPUT);
+  }
+  return true;
+}
+
+// Dispatches this thread's messages (timers, hidden windows) for a while,
+// and what came in at the end.
+inline void PumpFor(DWORD milliseconds) {
+  PumpUntil([] { return false; }, milliseconds);
+  MSG message;
+  while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
