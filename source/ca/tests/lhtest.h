@@ -14,6 +14,7 @@
 #include "linkhub.h"
 #include "modpath.h"
 #include "pxprop.h"
+#include "pxtest_chanprop.h"
 #include "pxtest_dir.h"
 
 // The folder of the test program, where linkhub.dll and the drivers lie;
@@ -56,18 +57,6 @@ class TDriverCopy {
   std::string name;
   bool copied = false;
 };
-
-inline std::string TextProp(HCHANNEL channel, const GUID& guid, unsigned index) {
-  unsigned size = NCGetProp(channel, &guid, index, 0, 0);
-  if (!size) return std::string();
-  std::string text(size, '\0');
-  NCGetProp(channel, &guid, index, &text[0], size);
-  return std::string(text.c_str());
-}
-
-inline bool HasProp(HCHANNEL channel, const GUID& guid, unsigned index) {
-  return NCGetProp(channel, &guid, index, 0, 0) != 0;
-}
 
 // How the channel file names its driver.
 struct TProtocolChoice {
