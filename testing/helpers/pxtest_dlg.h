@@ -96,15 +96,6 @@ inline std::string ItemText(HWND dlg, int id) {
   return text;
 }
 
-// Handles whatever is queued now.
-inline void PumpPending() {
-  MSG msg;
-  while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
 // The GDI objects of this process. The system's count comes first; Wine
 // answers 0 there, so the entries in use of the process's GDI handle table
 // (reached from the process environment block) are counted instead. how

@@ -6,17 +6,22 @@
 
 #include <functional>
 
+// Handles whatever is queued now.
+inline void PumpPending() {
+  MSG message;
+  while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
 // Dispatches this thread's messages until the condition holds or the time
 // is up; returns the condition.
 inline bool PumpUntil(const std::function<bool()>& condition, DWORD timeout = 30000) {
   DWORD start = GetTickCount();
   while (!condition()) {
     if (GetTickCount() - start >= timeout) return condition();
-    MSG message;
-    while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
+    PumpPending();
     MsgWaitForMultipleObjects(0, 0, FALSE, 10, QS_ALLINPUT);
   }
   return true;
@@ -26,9 +31,5 @@ inline bool PumpUntil(const std::function<bool()>& condition, DWORD timeout = 30
 // and what came in at the end.
 inline void PumpFor(DWORD milliseconds) {
   PumpUntil([] { return false; }, milliseconds);
-  MSG message;
-  while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
+  PumpPending();
 }
