@@ -126,7 +126,7 @@ TEST(Program, LoginWithDefaults) {
     EXPECT_EQ(0, help.Wait());
   }
   TProgram program;
-  ASSERT_TRUE(program.Start("--login"));
+  ASSERT_TRUE(program.Start("--login --no-echo"));
   int port = 0;
   std::string banner = program.ReadUntil("\n");
   ASSERT_EQ(1, sscanf(banner.c_str(), "mmlemu: listening on 127.0.0.1:%d", &port)) << banner;
