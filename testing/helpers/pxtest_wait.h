@@ -16,13 +16,21 @@ inline void PumpPending() {
 }
 
 // Dispatches this thread's messages until the condition holds or the time
-// is up; returns the condition.
+// is up; returns the condition. The condition is asked after every message:
+// the one that makes it hold may be followed by one the caller must handle
+// first (a modal dialog the test goes on to close), and a steady stream of
+// messages must not keep the deadline from being seen.
 inline bool PumpUntil(const std::function<bool()>& condition, DWORD timeout = 30000) {
   DWORD start = GetTickCount();
   while (!condition()) {
     if (GetTickCount() - start >= timeout) return condition();
-    PumpPending();
-    MsgWaitForMultipleObjects(0, 0, FALSE, 10, QS_ALLINPUT);
+    MSG message;
+    if (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    } else {
+      MsgWaitForMultipleObjects(0, 0, FALSE, 10, QS_ALLINPUT);
+    }
   }
   return true;
 }
