@@ -28,7 +28,7 @@ function(px_add_tests module)
       target_link_libraries(${target} PRIVATE ${ARGN} gtest gtest_main)
     endif()
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
-      ${PROJECT_SOURCE_DIR}/common/pxwin/tests)
+      ${PROJECT_SOURCE_DIR}/testing/helpers)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES TIMEOUT 900
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

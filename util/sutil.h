@@ -5,3 +5,5 @@
 #include "regutil.h"
 #include "textutil.h"
 #include "lockguard.h"
+#include "company.h"
+#include "modpath.h"

@@ -124,9 +124,15 @@ TPxTrace::~TPxTrace() {
   file = 0;
   if (!m_stdcon) return;
 
-  fputs("Press any key ...", m_stdcon);
-  HANDLE in = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+  // The wait lets the developer read the window before it goes; a console
+  // whose window nobody sees would keep the process from ending.
+  HWND window = GetConsoleWindow();
+  HANDLE in = INVALID_HANDLE_VALUE;
+  if (window && IsWindowVisible(window)) {
+    fputs("Press any key ...", m_stdcon);
+    in = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+  }
   if (in != INVALID_HANDLE_VALUE) {
     INPUT_RECORD record;
     DWORD read = 0;

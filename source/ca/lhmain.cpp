@@ -7,6 +7,8 @@
 
 #include "cfgvault.h"
 #include "lhint.h"
+#include "company.h"
+#include "modpath.h"
 #include "pathutil.h"
 #include "pxtrace.h"
 #include "textutil.h"
@@ -26,7 +28,6 @@ char* appText;
 DWORD moduleClass;
 DWORD moduleCode;
 
-const char kVendor[] = "Norvalis AB";
 const char kHelpFile[] = "commapi.hlp";
 
 struct TErrorText {
@@ -71,15 +72,7 @@ bool Attach(HINSTANCE self) {
   if (NCGetLastError(0) != NCERR_SUCCESS) return false;
   slotTaken = true;
   if (!NCRegisterCallBack(NC_ORDER_PROTOCOL_PAGES, COMMAPICanAddPropertyPage)) return false;
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(self, path, sizeof path);
-  if (length == 0 || length >= sizeof path) path[0] = 0;
-  if (!GetPathDirectory(directory, path)) directory[0] = 0;
-  size_t used = strlen(directory);
-  if (used + 1 < sizeof directory) {
-    directory[used] = '\\';
-    directory[used + 1] = 0;
-  }
+  lstrcpynA(directory, ThisModuleFolder().c_str(), sizeof directory);
   if (strlen(directory) + sizeof kHelpFile <= sizeof helpPath)
     snprintf(helpPath, sizeof helpPath, "%s%s", directory, kHelpFile);
   return true;
@@ -181,7 +174,7 @@ COMMAPI int WINAPI COMMInfo(HCHANNEL channel, CommInfoRecord* info) {
     info->size = sizeof *info;
     info->version = COMM_INTERFACE_VERSION;
     info->version2 = COMM_INTERFACE_VERSION2;
-    info->vendor = kVendor;
+    info->vendor = kCompanyName;
     info->helpFile = kHelpFile;
   }
   CommChannelRecord* record = LhDriverRecord(channel);

@@ -8,6 +8,7 @@
 
 #include "cfgvault.h"
 #include "connect.h"
+#include "modpath.h"
 #include "pxtrace.h"
 
 namespace {
@@ -29,13 +30,9 @@ void Attach(HINSTANCE self) {
   instance = self;
   // The naming module was started by linkhub, which this module links.
   NCRegisterCallBack(NC_ORDER_LOGIN_PAGES, CACanAddPropertyPage);
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(self, path, sizeof path);
-  if (length == 0 || length >= sizeof path) path[0] = 0;
-  char* name = strrchr(path, '\\');
-  if (name) name[1] = 0;
-  else path[0] = 0;
-  if (strlen(path) + sizeof kHelpFile <= sizeof helpPath) snprintf(helpPath, sizeof helpPath, "%s%s", path, kHelpFile);
+  std::string path = ThisModuleFolder();
+  if (path.size() + sizeof kHelpFile <= sizeof helpPath)
+    snprintf(helpPath, sizeof helpPath, "%s%s", path.c_str(), kHelpFile);
   LeDialogsAttach();
 }
 

@@ -8,6 +8,7 @@
 
 #include "meres.h"
 #include "mmlint.h"
+#include "modpath.h"
 #include "pxtrace.h"
 
 namespace {
@@ -124,15 +125,7 @@ void MmlUnlockList() { LeaveCriticalSection(&listLock); }
 UINT_PTR MmlThreadPollTimer() { return (UINT_PTR)TlsGetValue(pollSlot); }
 void MmlSetThreadPollTimer(UINT_PTR id) { TlsSetValue(pollSlot, (void*)id); }
 
-std::string MmlModuleDirectory() {
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(instance, path, sizeof path);
-  if (length == 0 || length >= sizeof path) return std::string();
-  char* name = strrchr(path, '\\');
-  if (!name) return std::string();
-  name[1] = 0;
-  return path;
-}
+std::string MmlModuleDirectory() { return ThisModuleFolder(); }
 
 void MmlTrace(const char* format, ...) {
   // Asked for once: the receive path writes a few lines per received line,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drvinfo.h"
+#include "modpath.h"
 #include "ncint.h"
 #include "pxapp.h"
 
@@ -35,18 +36,6 @@ struct TDriverEntry {
 bool ByName(const TDriverEntry& a, const TDriverEntry& b) {
   // strcmp compares as unsigned bytes.
   return strcmp(a.name.c_str(), b.name.c_str()) < 0;
-}
-
-std::string ModuleFileName() {
-  HMODULE self = g_ncModule;
-  if (!self)
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&NCBuildInfoTree), &self);
-  char buffer[MAX_PATH];
-  DWORD length = GetModuleFileNameA(self, buffer, sizeof buffer);
-  if (length == 0 || length >= sizeof buffer)
-    return std::string();
-  return std::string(buffer, length);
 }
 
 // The folder part of a path, with its trailing separator.
@@ -335,7 +324,7 @@ void NCBuildInfoTree() {
   try {
     if (!root)
       root = NewNode("nc_root", TValue());
-    std::string self = ModuleFileName();
+    std::string self = ThisModulePath();
     BuildProtocols(self);
     BuildTargets(self);
   } catch (const std::bad_alloc&) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "modpath.h"
 #include "ncint.h"
 #include "pathutil.h"
 #include "regutil.h"
@@ -229,12 +230,10 @@ NCAPI int WINAPI NCSetChannelDirectory(char* path, int machine) {
 
 NCAPI int WINAPI NCGetOrvelDirectory(char* buffer, unsigned* size) {
   if (!buffer || !size || !*size) return 0;
-  char module[MAX_PATH];
-  DWORD length = GetModuleFileNameA(g_ncModule, module, sizeof module);
-  if (!length || length >= sizeof module) return 0;
-  char* last = strrchr(module, '\\');
-  if (last) *last = 0;
-  return CopyFitting(buffer, *size, module) ? 1 : 0;
+  std::string folder = ThisModuleFolder();
+  if (folder.empty()) return 0;
+  folder.pop_back();  // without the closing backslash
+  return CopyFitting(buffer, *size, folder.c_str()) ? 1 : 0;
 }
 
 NCAPI int WINAPI NCGetLdapConfigEx(HKEY root, char* server, char* port, char* searchBase, unsigned* size,

@@ -1,5 +1,6 @@
 // The module frame: library attach and detach, client registration,
 // local-data slots, module errors, notification callbacks and enumeration.
+#include "modpath.h"
 #include "ncint.h"
 #include "ncframe.h"
 
@@ -41,15 +42,12 @@ std::vector<TNotifyEntry>* notifyList;
 CRITICAL_SECTION notifyLock;
 
 void BuildHelpPath() {
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(g_ncModule, path, sizeof path);
-  if (!length || length >= sizeof path) {
+  std::string folder = ThisModuleFolder();
+  const char* path = folder.c_str();
+  if (folder.empty()) {
     if (!lstrcpynA(helpPath, "nameconf.hlp", sizeof helpPath)) NCErrorReport(NCERR_STRCPY, 0, 0);
     return;
   }
-  char* name = strrchr(path, '\\');
-  name = name ? name + 1 : path;
-  *name = 0;
   if (strlen(path) + sizeof "nameconf.hlp" > sizeof helpPath) {
     NCErrorReport(NCERR_STRCPY, ERROR_INSUFFICIENT_BUFFER, 0);
     return;

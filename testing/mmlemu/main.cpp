@@ -40,13 +40,25 @@ DWORD WINAPI ReadInput(void*) {
   return 0;
 }
 
+// The defaults shown are the emulator's own, so the text cannot drift.
 void Usage() {
+  TMmlEmulatorOptions defaults;
   printf(
-      "usage: mmlemu [--port N] [--user NAME] [--password TEXT] [--prompt TEXT]\n"
-      "              [--echo | --no-echo] [--exchange NAME] [--negotiate]\n"
-      "              [--drop-on-login-failure]\n"
-      "Listens on 127.0.0.1 (port 0: any free port). A user or a password turns\n"
-      "the login on. Ends with Ctrl+C or the line \"stop\".\n");
+      "usage: mmlemu [--port N] [--login] [--user NAME] [--password TEXT]\n"
+      "              [--prompt TEXT] [--echo | --no-echo] [--exchange NAME]\n"
+      "              [--negotiate] [--drop-on-login-failure]\n"
+      "Listens on 127.0.0.1 (port 0: any free port) and prints the port.\n"
+      "--login, --user or --password turns the login on: the emulator asks\n"
+      "\"%s\" and \"%s\"; the user is %s and the password %s\n"
+      "unless given. The prompt is \"%s\", the exchange %s.\n"
+      "Commands (each ends with \";\"):\n"
+      "  EXIDP               exchange identity data (a printout)\n"
+      "  ALRLP               alarm list (a printout)\n"
+      "  %s:BYTES=n         a printout of exactly n bytes\n"
+      "  anything else       NOT ACCEPTED, FAULT CODE 1\n"
+      "Ends with Ctrl+C or the line \"stop\" on its input.\n",
+      defaults.userPrompt.c_str(), defaults.passwordPrompt.c_str(), defaults.user.c_str(),
+      defaults.password.c_str(), defaults.prompt.c_str(), defaults.exchange.c_str(), defaults.streamCommand.c_str());
 }
 
 // "--name value" or "--name=value"; advances over the value.
@@ -75,6 +87,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       port = atoi(value.c_str());
+    } else if (strcmp(argv[i], "--login") == 0) {
+      options.login = true;
     } else if (Value(argc, argv, i, "--user", value)) {
       options.user = value;
       options.login = true;

@@ -84,8 +84,10 @@ int RunChild(const std::string& mode, const char* arg) {
     trace.Log(0x101, "end");
     return 0;
   }
-  if (mode == "console") {
+  if (mode == "console" || mode == "console-hidden") {
     // Started without a console: the trace makes its debugging window.
+    // "console-hidden" hides it, as a window nobody sees.
+    if (mode == "console-hidden" && GetConsoleWindow()) ShowWindow(GetConsoleWindow(), SW_HIDE);
     char title[256] = "none";
     if (!GetConsoleWindow() || !GetConsoleTitleA(title, sizeof title)) strcpy(title, "none");
     HANDLE in = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
@@ -94,6 +96,7 @@ int RunChild(const std::string& mode, const char* arg) {
     bool input = in != INVALID_HANDLE_VALUE && GetNumberOfConsoleInputEvents(in, &pending);
     if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
     trace.Log(0x101, "console title=%s input=%s", title, input ? "yes" : "no");
+    trace.Log(0x101, "visible=%s", GetConsoleWindow() && IsWindowVisible(GetConsoleWindow()) ? "yes" : "no");
     trace.Log(0x101, "end");
     return 0;
   }
@@ -654,39 +657,49 @@ TEST_F(TraceTest, FallsBackToProgramFolder) {
 }
 
 // A program without a console gets the debugging window, and at its end
-// waits for a key there (after the file is closed); console programs, like
-// this test, never do.
+// waits for a key there (after the file is closed) while the window can be
+// seen; with the window hidden it ends at once, or it would never end.
+// Console programs, like this test, never wait.
 TEST_F(TraceTest, ProgramWithoutConsoleGetsDebuggingWindow) {
-  SetTraceValue("Errors");
-  HANDLE child = StartSelf("console", DETACHED_PROCESS);
-  ASSERT_NE(child, (HANDLE)NULL);
-  // The file is complete once the trace object is gone, which is before
-  // the wait for a key.
-  std::string text;
-  bool ended = false;
-  for (int i = 0; i < 240 && !ended; ++i) {
-    HANDLE h = CreateFileA(LogPath().c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
-    if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
-      text = ReadText(LogPath());
-      ended = text.find("NC: end\n") != std::string::npos;
+  for (const char* mode : {"console", "console-hidden"}) {
+    SCOPED_TRACE(mode);
+    DeleteFileA(LogPath().c_str());
+    SetTraceValue("Errors");
+    HANDLE child = StartSelf(mode, DETACHED_PROCESS);
+    ASSERT_NE(child, (HANDLE)NULL);
+    // The file is complete once the trace object is gone, which is before
+    // the wait for a key.
+    std::string text;
+    bool ended = false;
+    for (int i = 0; i < 240 && !ended; ++i) {
+      HANDLE h = CreateFileA(LogPath().c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+      if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        text = ReadText(LogPath());
+        ended = text.find("NC: end\n") != std::string::npos;
+      }
+      if (!ended) Sleep(500);
     }
-    if (!ended) Sleep(500);
-  }
-  std::vector<std::string> messages = Messages(SplitLines(text));
-  bool waited = WaitForSingleObject(child, 5000) == WAIT_TIMEOUT;
-  TerminateProcess(child, 99);
-  WaitForSingleObject(child, 10000);
-  CloseHandle(child);
-  ASSERT_TRUE(ended) << text;
-  ASSERT_EQ(messages.size(), 2u) << text;
-  printf("note: %s\n", messages[0].c_str());
-  if (messages[0] == "NC: console title=Tellarc debugging window input=yes") {
-    EXPECT_TRUE(waited) << "the program did not wait for a key in its debugging window";
-  } else {
-    // Only a system that cannot make a console may go without one.
-    EXPECT_EQ(messages[0], "NC: console title=none input=no");
-    EXPECT_FALSE(waited) << "a program without a debugging window must not wait";
+    std::vector<std::string> messages = Messages(SplitLines(text));
+    bool waited = WaitForSingleObject(child, 5000) == WAIT_TIMEOUT;
+    TerminateProcess(child, 99);
+    WaitForSingleObject(child, 10000);
+    CloseHandle(child);
+    ASSERT_TRUE(ended) << text;
+    ASSERT_EQ(messages.size(), 3u) << text;
+    printf("note: %s, %s\n", messages[0].c_str(), messages[1].c_str());
+    if (messages[0] == "NC: console title=Tellarc debugging window input=yes") {
+      bool visible = messages[1] == "NC: visible=yes";
+      if (std::string(mode) == "console-hidden") {
+        EXPECT_FALSE(visible) << "the child could not hide its window";
+      }
+      EXPECT_EQ(visible, waited) << (visible ? "the program did not wait for a key in its debugging window"
+                                             : "the program waited for a key in a window nobody sees");
+    } else {
+      // Only a system that cannot make a console may go without one.
+      EXPECT_EQ(messages[0], "NC: console title=none input=no");
+      EXPECT_FALSE(waited) << "a program without a debugging window must not wait";
+    }
   }
 }
 

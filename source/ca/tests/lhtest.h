@@ -12,18 +12,14 @@
 #include "cfgvault.h"
 #include "lhfake.h"
 #include "linkhub.h"
+#include "modpath.h"
 #include "pxprop.h"
+#include "pxtest_chanprop.h"
 #include "pxtest_dir.h"
 
 // The folder of the test program, where linkhub.dll and the drivers lie;
 // ends in a backslash.
-inline std::string BinFolder() {
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(0, path, sizeof path);
-  if (length == 0 || length >= sizeof path) return std::string();
-  std::string text(path);
-  return text.substr(0, text.find_last_of('\\') + 1);
-}
+inline std::string BinFolder() { return ThisModuleFolder(); }
 
 // A copy of a test driver beside linkhub under a name of its own. The
 // naming module loads every driver beside it when it starts and keeps it
@@ -61,18 +57,6 @@ class TDriverCopy {
   std::string name;
   bool copied = false;
 };
-
-inline std::string TextProp(HCHANNEL channel, const GUID& guid, unsigned index) {
-  unsigned size = NCGetProp(channel, &guid, index, 0, 0);
-  if (!size) return std::string();
-  std::string text(size, '\0');
-  NCGetProp(channel, &guid, index, &text[0], size);
-  return std::string(text.c_str());
-}
-
-inline bool HasProp(HCHANNEL channel, const GUID& guid, unsigned index) {
-  return NCGetProp(channel, &guid, index, 0, 0) != 0;
-}
 
 // How the channel file names its driver.
 struct TProtocolChoice {

@@ -51,13 +51,13 @@ TEST_F(Generated, SequencesBecomeScripts) {
     TLeChannel channel("lhfake.prt", props);
     ASSERT_TRUE(channel.Handle());
     ASSERT_EQ(1, CAStartUp(channel, 1, events));
-    EXPECT_FALSE(HasPropOf(channel, GUID_NC_LOGIN_SEQ, 0));
-    EXPECT_FALSE(HasPropOf(channel, GUID_NC_LOGIN_SEQ, 1));
-    EXPECT_EQ(row.loginScript, TextPropOf(channel, GUID_LE_LOGIN_SCRIPT, 0));
-    EXPECT_EQ(row.logoutScript, TextPropOf(channel, GUID_LE_LOGOUT_SCRIPT, 0));
+    EXPECT_FALSE(HasProp(channel, GUID_NC_LOGIN_SEQ, 0));
+    EXPECT_FALSE(HasProp(channel, GUID_NC_LOGIN_SEQ, 1));
+    EXPECT_EQ(row.loginScript, TextProp(channel, GUID_LE_LOGIN_SCRIPT, 0));
+    EXPECT_EQ(row.logoutScript, TextProp(channel, GUID_LE_LOGOUT_SCRIPT, 0));
     // A converted script is used in place of a file.
-    EXPECT_EQ(row.login.empty(), HasPropOf(channel, GUID_LE_LOGIN_SCRIPT_FILE, 0));
-    EXPECT_EQ(row.logout.empty(), HasPropOf(channel, GUID_LE_LOGOUT_SCRIPT_FILE, 0));
+    EXPECT_EQ(row.login.empty(), HasProp(channel, GUID_LE_LOGIN_SCRIPT_FILE, 0));
+    EXPECT_EQ(row.logout.empty(), HasProp(channel, GUID_LE_LOGOUT_SCRIPT_FILE, 0));
     LoginSettings settings = ReadSettings(channel, 0);
     EXPECT_EQ(32u, settings.size);
     EXPECT_EQ(row.access, settings.access);
@@ -86,14 +86,14 @@ TEST_F(Generated, NodeSequencesLeaveTheHostAlone) {
   TLeChannel channel("lhfake.prt", {SettingsProperty(host, 0), TextProperty(GUID_LE_LOGIN_SCRIPT, 0, "host"),
                                     TextProperty(GUID_NC_LOGIN_SEQ, 2, "n:=\"node\"")});
   ASSERT_EQ(1, CAStartUp(channel, 1, events));
-  EXPECT_EQ("Prompt:\r\nn:\r\nResponse:\r\nnode", TextPropOf(channel, GUID_LE_LOGIN_SCRIPT, 1));
-  EXPECT_EQ("host", TextPropOf(channel, GUID_LE_LOGIN_SCRIPT, 0));
+  EXPECT_EQ("Prompt:\r\nn:\r\nResponse:\r\nnode", TextProp(channel, GUID_LE_LOGIN_SCRIPT, 1));
+  EXPECT_EQ("host", TextProp(channel, GUID_LE_LOGIN_SCRIPT, 0));
   LoginSettings stillHost = ReadSettings(channel, 0);
   EXPECT_EQ(0, memcmp(&host, &stillHost, sizeof host)) << "host settings untouched";
   LoginSettings node = ReadSettings(channel, 1);
   EXPECT_EQ(1u, node.loginEnabled);
   EXPECT_EQ(0u, node.logoutEnabled);
-  EXPECT_FALSE(HasPropOf(channel, GUID_NC_LOGIN_SEQ, 2));
+  EXPECT_FALSE(HasProp(channel, GUID_NC_LOGIN_SEQ, 2));
 }
 
 TEST_F(Generated, ExistingSettingsKeepTheirOtherWords) {

@@ -12,20 +12,13 @@
 
 #include "letest.h"
 #include "mmlemu.h"
+#include "modpath.h"
 
 namespace {
 
 const char kTraceKey[] = "Software\\Norvalis\\Tellarc\\CurrentVersion\\Trace";
 const char kWrong[] = "WRONGPW1";
 const char kRight[] = "SECRET92";
-
-std::string ExeFolder() {
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(0, path, sizeof path);
-  if (length == 0 || length >= sizeof path) return std::string();
-  PathRemoveFileSpecA(path);
-  return path;
-}
 
 // The raw traffic log of the channel with caller value 1.
 std::string RawLogFile() {
@@ -43,7 +36,7 @@ std::string TraceFile(const std::string& folder) {
   if (SUCCEEDED(SHGetFolderPathA(0, CSIDL_PERSONAL, 0, 0, path)) && PathAppendA(path, "Tellarc") &&
       PathAppendA(path, "LogFiles") && PathIsDirectoryA(path))
     return std::string(path) + "\\qvtrace.log";
-  return folder + "\\qvtrace.log";
+  return folder + "qvtrace.log";
 }
 
 // The trace switch of the current user, put back afterwards.
@@ -127,7 +120,7 @@ TEST(Secrets, PasswordsNeverReachTheTrace) {
   // Every program of the run that starts while the switch is on traces
   // too, into the same file, and the first to open it keeps it: the child
   // may find it taken, and then it runs again.
-  std::string log = TraceFile(ExeFolder());
+  std::string log = TraceFile(ThisModuleFolder());
   std::string text;
   int runs = 0;
   {

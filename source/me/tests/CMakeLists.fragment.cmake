@@ -4,11 +4,10 @@
 # A small target driver built twice: with all 17 entry points and without
 # TRG_CanBreak. Both lie beside cmdcore.dll and load through the real path.
 foreach(driver metrgfake metrgnobreak)
-  add_library(${driver} MODULE ${CMAKE_CURRENT_SOURCE_DIR}/tests/trgfake.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/${driver}.def)
+  add_library(${driver} MODULE ${CMAKE_CURRENT_SOURCE_DIR}/tests/trgfake.cpp)
   # Headers only: the records of the TRG_ boundary.
-  target_include_directories(${driver} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/source/nc)
-  target_link_options(${driver} PRIVATE -Wl,--enable-stdcall-fixup)
+  target_link_libraries(${driver} PRIVATE cmdcore_api)
+  px_stdcall_exports(${driver} ${CMAKE_CURRENT_SOURCE_DIR}/tests/${driver}.def)
   set_target_properties(${driver} PROPERTIES PREFIX "" SUFFIX ".trg"
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 endforeach()

@@ -14,6 +14,7 @@
 #include "cmdcore.h"
 #include "letest.h"
 #include "mmlemu.h"
+#include "pxtest_wait.h"
 
 // tgtravix's type indexes used here.
 enum { MML_TEST_RAVIX11 = 0, MML_TEST_GENERIC = 6 };
@@ -30,26 +31,6 @@ inline std::vector<TProp> MmlChannelProps(int port, int typeIndex = MML_TEST_RAV
   std::string config = "telnet.host=\"127.0.0.1\",telnet.port=\"" + std::to_string(port) + "\"";
   return {TextProperty(GUID_NC_PROTOCOL_DATA, 0, config),
           TProp{GUID_NC_TARGET_TYPE, 0, std::string((const char*)&target, sizeof target)}};
-}
-
-// Dispatches this thread's messages until the condition holds or the time
-// is up; returns the condition.
-inline bool PumpUntil(const std::function<bool()>& condition, DWORD timeout = 30000) {
-  DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start >= timeout) return condition();
-    MSG message;
-    while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-    MsgWaitForMultipleObjects(0, 0, FALSE, 10, QS_ALLINPUT);
-  }
-  return true;
-}
-
-inline void PumpFor(DWORD milliseconds) {
-  PumpUntil([] { return false; }, milliseconds);
 }
 
 // One printout as a sink saw it at notification 53.

@@ -22,6 +22,7 @@
 #include "cmdcore.h"
 #include "letest.h"
 #include "mmlint.h"
+#include "modpath.h"
 #include "trghost.h"
 #include "trglib.h"
 #include "trgstubs.h"
@@ -523,10 +524,7 @@ TEST_F(TargetPages, RightDoubleClickOnTheIconShowsTheDriverInformation) {
     SendMessageA(page, WM_RBUTTONDBLCLK, MK_RBUTTON,
                  MAKELPARAM((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2));
   }
-  char path[MAX_PATH] = "";
-  GetModuleFileNameA(0, path, sizeof path);
-  std::string folder = path;
-  folder = folder.substr(0, folder.rfind('\\') + 1);
+  std::string folder = ThisModuleFolder();
   CharLowerBuffA(&folder[0], (DWORD)folder.size());
   EXPECT_EQ("Target driver = Ravix 11 (Corvid)\nDriver version = 2.0\nCopyright = Norvalis AB\nDriver file = " +
                 folder + "tgtravix.trg",

@@ -6,19 +6,13 @@
 #include <string>
 
 #include "mmlint.h"
+#include "modpath.h"
 #include "trglib.h"
 #include "trgstubs.h"
 
 namespace {
 
-std::string ExeDirectory() {
-  char path[MAX_PATH] = "";
-  DWORD length = GetModuleFileNameA(0, path, sizeof path);
-  if (length == 0 || length >= sizeof path) return std::string();
-  std::string directory = path;
-  size_t slash = directory.rfind('\\');
-  return slash == std::string::npos ? std::string() : directory.substr(0, slash + 1);
-}
+std::string ExeDirectory() { return ThisModuleFolder(); }
 
 }  // namespace
 

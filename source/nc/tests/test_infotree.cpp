@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "modpath.h"
 #include "pathutil.h"
 
 namespace {
@@ -60,12 +61,7 @@ std::string Lower(std::string text) {
   return text;
 }
 
-std::string ProgramFolder() {
-  char path[MAX_PATH];
-  GetModuleFileNameA(0, path, sizeof path);
-  std::string folder(path);
-  return folder.substr(0, folder.find_last_of('\\') + 1);
-}
+std::string ProgramFolder() { return ThisModuleFolder(); }
 
 // Every node below start, one line each: indent by depth, then
 // "name=text#number". Walked with <firstsub> and <next> only.

@@ -5,15 +5,11 @@
 #include <stdio.h>
 
 #include "emuclient.h"
+#include "modpath.h"
 
 namespace {
 
-std::string ProgramPath() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(0, path, sizeof path);
-  std::string own(path, n);
-  return own.substr(0, own.find_last_of("\\/") + 1) + "mmlemu.exe";
-}
+std::string ProgramPath() { return ThisModuleFolder() + "mmlemu.exe"; }
 
 // The program with its input and output on pipes.
 class TProgram {
@@ -115,6 +111,34 @@ TEST(Program, SessionUntilStop) {
   std::string rest;
   EXPECT_TRUE(client.ReadToClose(rest));
   EXPECT_FALSE(program.ReadUntil("stopped after 1 clients").empty());
+}
+
+// --login asks for the default user and password, and --help names the
+// same ones.
+TEST(Program, LoginWithDefaults) {
+  TMmlEmulatorOptions defaults;
+  {
+    TProgram help;
+    ASSERT_TRUE(help.Start("--help"));
+    std::string text = help.ReadUntil("on its input.");
+    EXPECT_NE(std::string::npos, text.find("user is " + defaults.user + " and the password " + defaults.password))
+        << text;
+    EXPECT_EQ(0, help.Wait());
+  }
+  TProgram program;
+  ASSERT_TRUE(program.Start("--login --no-echo"));
+  int port = 0;
+  std::string banner = program.ReadUntil("\n");
+  ASSERT_EQ(1, sscanf(banner.c_str(), "mmlemu: listening on 127.0.0.1:%d", &port)) << banner;
+  TRawClient client;
+  ASSERT_TRUE(client.Connect(port));
+  ASSERT_EQ(defaults.userPrompt, client.ReadUntil(defaults.userPrompt));
+  ASSERT_TRUE(client.Send(defaults.user + "\r"));
+  ASSERT_EQ("\r\n" + defaults.passwordPrompt, client.ReadUntil(defaults.passwordPrompt));
+  ASSERT_TRUE(client.Send(defaults.password + "\r"));
+  ASSERT_EQ("\r\n" + defaults.prompt, client.ReadUntil(defaults.prompt));
+  ASSERT_TRUE(program.Write("stop\n"));
+  EXPECT_EQ(0, program.Wait());
 }
 
 TEST(Program, Switches) {

@@ -75,7 +75,6 @@ struct TDriverDescription {
 };
 extern const TDriverDescription DriverDescription;
 
-extern const char kPrtVendor[];  // "Norvalis AB"
 
 // Library entry: the driver's DllMain calls these on attach and detach.
 void PrtLibraryAttach(HINSTANCE instance);

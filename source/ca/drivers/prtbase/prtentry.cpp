@@ -3,9 +3,9 @@
 // one file so that the driver's call of PrtLibraryAttach links the exports in.
 #include <string.h>
 
+#include "company.h"
+#include "modpath.h"
 #include "prtbase.h"
-
-const char kPrtVendor[] = "Norvalis AB";
 
 namespace {
 
@@ -22,9 +22,8 @@ TBaseChannel* ObjectOf(CommChannelRecord* record) {
 void PrtLibraryAttach(HINSTANCE instance) {
   gInstance = instance;
   char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(instance, path, sizeof path);
   gHelpFile[0] = 0;
-  if (length && length < sizeof path) {
+  if (lstrcpynA(path, ThisModulePath().c_str(), sizeof path) && *path) {
     char* dot = strrchr(path, '.');
     char* slash = strrchr(path, '\\');
     if (dot && (!slash || dot > slash)) *dot = 0;
@@ -57,7 +56,7 @@ int WINAPI PROTOCOLInfo(ProtocolInfoRecord* info, int index) {
   info->name = DriverDescription.name;
   info->flags = DriverDescription.capabilities;
   info->icon = gIcon;
-  info->vendor = kPrtVendor;
+  info->vendor = kCompanyName;
   info->helpFile = DriverDescription.hasHelpFile && gHelpFile[0] ? gHelpFile : 0;
   return (int)sizeof(ProtocolInfoRecord);
 }

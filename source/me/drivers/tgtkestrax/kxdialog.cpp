@@ -2,11 +2,13 @@
 // name with the password. While one is open, the module's targets pass the
 // channel's data through instead of taking it as logon dialogue.
 #include <windows.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "kestrax.h"
 #include "kxres.h"
 #include "helpcall.h"
+#include "modpath.h"
 
 namespace {
 
@@ -20,13 +22,9 @@ struct TKxDialogData {
 
 // "commapi.hlp" beside the driver.
 void HelpFile(char* path, DWORD size) {
-  DWORD length = GetModuleFileNameA(TrgInstance(), path, size);
-  if (length == 0 || length >= size) length = 0;
-  path[length] = 0;
-  char* name = strrchr(path, '\\');
-  name = name ? name + 1 : path;
-  const char kName[] = "commapi.hlp";
-  if ((size_t)(name - path) + sizeof kName <= size) memcpy(name, kName, sizeof kName);
+  std::string folder = ThisModuleFolder();
+  if (folder.size() + sizeof "commapi.hlp" > size) folder.clear();
+  snprintf(path, size, "%scommapi.hlp", folder.c_str());
 }
 
 void ShowHelp(HWND dialog, const HELPINFO* info, DWORD dialogContext) {

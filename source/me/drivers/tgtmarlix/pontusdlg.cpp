@@ -1,8 +1,10 @@
 // The gateway login dialog: user name and password, both at most 63
 // characters.
+#include <stdio.h>
 #include <string.h>
 
 #include "marlixres.h"
+#include "modpath.h"
 #include "pontus.h"
 #include "textutil.h"
 #include "helpcall.h"
@@ -16,10 +18,9 @@ struct TLoginTexts {
 
 // "commapi.hlp" beside the driver.
 void HelpFile(char* path) {
-  if (!GetModuleFileNameA(TrgInstance(), path, MAX_PATH)) path[0] = 0;
-  char* name = strrchr(path, '\\');
-  name = name ? name + 1 : path;
-  if ((size_t)(name - path) + sizeof "commapi.hlp" <= MAX_PATH) strcpy(name, "commapi.hlp");
+  std::string folder = ThisModuleFolder();
+  if (folder.size() + sizeof "commapi.hlp" > MAX_PATH) folder.clear();
+  snprintf(path, MAX_PATH, "%scommapi.hlp", folder.c_str());
 }
 
 INT_PTR CALLBACK UserNameDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -3,12 +3,12 @@
 // TrgLibraryAttach links the exports in.
 #include <string.h>
 
+#include "company.h"
 #include "trgbase.h"
 
 namespace {
 
 HINSTANCE instance;
-const char kVendor[] = "Norvalis AB";
 
 }  // namespace
 
@@ -30,7 +30,7 @@ int WINAPI TRG_GetInfo(TargetInfoRecord* record, int index) {
   record->type = type->typeId;
   record->name = type->name;
   record->flags = type->capabilities;
-  record->vendor = kVendor;
+  record->vendor = kCompanyName;
   record->icon = LoadIconA(instance, type->icon);
   return 1;
 }

@@ -16,6 +16,7 @@
 
 #include "protocol.h"
 #include "pxtest_dir.h"
+#include "pxtest_wait.h"
 
 namespace tntest {
 
@@ -167,24 +168,6 @@ inline HWND EventWindow() {
   return window;
 }
 
-inline void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
-// Pumps the thread's messages for the given time.
-inline void PumpFor(DWORD milliseconds) {
-  DWORD start = GetTickCount();
-  do {
-    Pump();
-    MsgWaitForMultipleObjects(0, 0, FALSE, 20, QS_ALLINPUT);
-  } while (GetTickCount() - start < milliseconds);
-  Pump();
-}
-
 inline int CountEvents(WPARAM code) {
   int n = 0;
   for (auto& e : Events())
@@ -205,7 +188,7 @@ inline int CountEventsButReceive() {
 inline WPARAM WaitForEvent(std::vector<WPARAM> codes, DWORD timeout = 120000) {
   DWORD start = GetTickCount();
   for (;;) {
-    Pump();
+    PumpPending();
     for (auto& e : Events())
       for (WPARAM code : codes)
         if (e.first == code) return code;
@@ -333,7 +316,7 @@ class TChannelUnderTest {
     prefix = prefix.substr(0, prefix.find('/') + 1);
     for (auto it = Props().begin(); it != Props().end();)
       it = it->first.compare(0, prefix.size(), prefix) == 0 ? Props().erase(it) : std::next(it);
-    Pump();
+    PumpPending();
   }
   bool Start() { return started = Driver().StartUp(&record) != 0; }
   void Stop() {
@@ -364,7 +347,7 @@ class TChannelUnderTest {
         data.append(buffer.data(), got);
         continue;
       }
-      Pump();
+      PumpPending();
       Sleep(5);
     }
     return data;
@@ -382,7 +365,7 @@ class TChannelUnderTest {
         data.append(buffer.data(), got);
         continue;
       }
-      Pump();
+      PumpPending();
       if (CountEvents(PE_PORT_CLOSED) || GetTickCount() - start > timeout) break;
       Sleep(5);
     }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "pxtest_wait.h"
 #include "target.h"
 #include "trgbase.h"  // the timer ids of the targets, which tests tick
 
@@ -123,16 +124,6 @@ inline std::vector<std::string> Texts(const char* list) {
   std::vector<std::string> texts;
   for (const char* p = list; p && *p; p += strlen(p) + 1) texts.push_back(p);
   return texts;
-}
-
-// Dispatches the thread's messages (the targets' timers) for a while.
-inline void PumpFor(DWORD milliseconds) {
-  DWORD start = GetTickCount();
-  do {
-    MSG msg;
-    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    MsgWaitForMultipleObjects(0, 0, FALSE, 10, QS_ALLINPUT);
-  } while (GetTickCount() - start < milliseconds);
 }
 
 // Port state names, for failure messages.

@@ -18,6 +18,7 @@
 #include "cfgvault.h"
 #include "gatekeep.h"
 #include "pxprop.h"
+#include "pxtest_chanprop.h"
 #include "pxtest_dir.h"
 
 // One stored property of a test channel.
@@ -72,18 +73,6 @@ inline std::string ScriptText(const std::vector<std::pair<std::string, std::stri
     text += response + "\r\n";
   }
   return text;
-}
-
-inline std::string TextPropOf(HCHANNEL channel, const GUID& guid, unsigned index) {
-  unsigned size = NCGetProp(channel, &guid, index, 0, 0);
-  if (!size) return std::string();
-  std::string text(size, '\0');
-  NCGetProp(channel, &guid, index, &text[0], size);
-  return std::string(text.c_str());
-}
-
-inline bool HasPropOf(HCHANNEL channel, const GUID& guid, unsigned index) {
-  return NCGetProp(channel, &guid, index, 0, 0) != 0;
 }
 
 // A channel selected from a channel file of its own, naming a protocol driver.

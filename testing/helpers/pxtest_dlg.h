@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pxtest_app.h"
+#include "pxtest_wait.h"
 #include "pxdlg.h"
 
 // Each step runs from a posted WM_APP, so everything a step posts is
@@ -93,33 +94,6 @@ inline std::string ItemText(HWND dlg, int id) {
   char text[512] = "";
   GetDlgItemTextA(dlg, id, text, sizeof text);
   return text;
-}
-
-// Runs the thread's messages until done() holds or the time is up; false
-// when the time ran out.
-inline bool PumpUntil(const std::function<bool()>& done, DWORD ms = 20000) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > ms)
-      return false;
-    MSG msg;
-    if (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    } else {
-      MsgWaitForMultipleObjects(0, 0, FALSE, 10, QS_ALLINPUT);
-    }
-  }
-  return true;
-}
-
-// Handles whatever is queued now.
-inline void PumpPending() {
-  MSG msg;
-  while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
 }
 
 // The GDI objects of this process. The system's count comes first; Wine
