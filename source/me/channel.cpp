@@ -50,13 +50,13 @@ bool RegisterWindowClass() {
 std::vector<TChannel*> ThreadChannels() {
   std::vector<TChannel*> channels;
   DWORD self = GetCurrentThreadId();
-  MmlLockList();
+  TLockGuard guard(MmlListLock());
   for (TChannel* channel = firstChannel; channel; channel = channel->next)
     if (channel->serveThread == self && !channel->deletePending) {
       channel->EnterScope();
       channels.push_back(channel);
     }
-  MmlUnlockList();
+  guard.Unlock();
   return channels;
 }
 
@@ -75,9 +75,9 @@ void PollThreadChannels(UINT_PTR id) {
 // Deletes the channel; the login engine is done with when the last goes.
 void Destroy(TChannel* channel) {
   delete channel;
-  MmlLockList();
+  TLockGuard guard(MmlListLock());
   bool empty = firstChannel == 0;
-  MmlUnlockList();
+  guard.Unlock();
   if (empty) CAFinale(0);
 }
 
@@ -167,10 +167,11 @@ TChannel::TChannel(HCHANNEL handle, const MmlOpenRecord& record)
   MmlTrace("[%d] TChannel::TChannel(); Initialising new channel, dwID=0x%x", sequence, (unsigned)(UINT_PTR)handle);
 
   NCSetHandleToLocalData(handle, MmlChannelSlot(), (DWORD)(UINT_PTR)this);
-  MmlLockList();
-  next = firstChannel;
-  firstChannel = this;
-  MmlUnlockList();
+  {
+    TLockGuard guard(MmlListLock());
+    next = firstChannel;
+    firstChannel = this;
+  }
 
   sendTable = new (std::nothrow) unsigned char[256];
   receiveTable = new (std::nothrow) unsigned char[256];
@@ -203,20 +204,21 @@ TChannel::~TChannel() {
   if (secondTimer && ownWindow && IsWindow(ownWindow)) KillTimer(ownWindow, secondTimer);
   DeleteSinks();
 
-  MmlLockList();
-  if (serveThread == GetCurrentThreadId() && !HasWorker()) {
-    bool shared = false;
-    for (TChannel* other = firstChannel; other; other = other->next)
-      if (other != this && other->serveThread == serveThread && other->pollTimer == pollTimer) shared = true;
-    if (!shared) MmlSetThreadPollTimer(0);
-  }
-  // Unlinks this channel alone.
-  for (TChannel** link = &firstChannel; *link; link = &(*link)->next)
-    if (*link == this) {
-      *link = next;
-      break;
+  {
+    TLockGuard guard(MmlListLock());
+    if (serveThread == GetCurrentThreadId() && !HasWorker()) {
+      bool shared = false;
+      for (TChannel* other = firstChannel; other; other = other->next)
+        if (other != this && other->serveThread == serveThread && other->pollTimer == pollTimer) shared = true;
+      if (!shared) MmlSetThreadPollTimer(0);
     }
-  MmlUnlockList();
+    // Unlinks this channel alone.
+    for (TChannel** link = &firstChannel; *link; link = &(*link)->next)
+      if (*link == this) {
+        *link = next;
+        break;
+      }
+  }
 
   NCSetHandleToLocalData(handle, MmlChannelSlot(), 0);
   if (workerThread) CloseHandle(workerThread);
@@ -351,14 +353,13 @@ void TChannel::Close() {
     if (ownsPollTimer) {
       KillTimer(ownWindow, pollTimer);
       ownsPollTimer = false;
-      MmlLockList();
+      TLockGuard guard(MmlListLock());
       for (TChannel* other = firstChannel; other; other = other->next)
         if (other != this && other->serveThread == serveThread && other->ownWindow && !other->closed &&
             other->pollTimer == pollTimer) {
           other->ownsPollTimer = SetTimer(other->ownWindow, pollTimer, 20, 0) != 0;
           break;
         }
-      MmlUnlockList();
     }
     boundWindow = false;
     SetWindowLongPtrA(ownWindow, GWLP_USERDATA, 0);
@@ -446,10 +447,10 @@ void TChannel::WorkerBody(bool asynchronous) {
     if (!message.hwnd && message.wParam) ((TThreadParm*)message.lParam)->Release();
   Close();
 
-  MmlLockList();
+  TLockGuard guard(MmlListLock());
   workerEnded = true;
   bool selfDelete = abandoned;
-  MmlUnlockList();
+  guard.Unlock();
   if (!selfDelete) {
     if (!SetEvent(doneEvent)) lastError = MMLERR_SETEVENT;
     return;
@@ -464,9 +465,10 @@ void TChannel::DeleteChannel() {
     if (OnOwnThread()) {
       // Closed from one of its own notifications: the worker ends its loop
       // once that returns, and deletes the channel itself.
-      MmlLockList();
-      abandoned = true;
-      MmlUnlockList();
+      {
+        TLockGuard guard(MmlListLock());
+        abandoned = true;
+      }
       PostThreadMessageA(workerId, WM_USER, 0, 0);
       return;
     }
@@ -481,10 +483,10 @@ void TChannel::DeleteChannel() {
     }
     if (!confirmed) {
       // The worker may still use the channel: it deletes it when it ends.
-      MmlLockList();
+      TLockGuard guard(MmlListLock());
       bool ended = workerEnded;
       if (!ended) abandoned = true;
-      MmlUnlockList();
+      guard.Unlock();
       if (!ended) return;
     }
   } else if (scope == 0) {
@@ -586,11 +588,15 @@ DWORD TChannel::Wait(HANDLE handle, DWORD milliseconds, int own) {
   DWORD result = waitProc ? waitProc(handle, milliseconds, own) : WaitForSingleObject(handle, milliseconds);
   InterlockedDecrement(&waitDepth);
   // A notification held back during the wait is delivered now.
-  EnterCriticalSection(&deferLock);
-  bool send = deferred && waitDepth == 0;
-  DWORD code = deferredCode, value = deferredValue;
-  if (send) deferred = false;
-  LeaveCriticalSection(&deferLock);
+  bool send;
+  DWORD code, value;
+  {
+    TLockGuard guard(deferLock);
+    send = deferred && waitDepth == 0;
+    code = deferredCode;
+    value = deferredValue;
+    if (send) deferred = false;
+  }
   if (send) {
     MasterCallbackRecord record = {sizeof record, this->handle, userValue, code, value, 0};
     if (!SendToWindow(notifyWindow, notifyMessage, code, (LPARAM)&record, 0)) lastError = MMLERR_DEADLOCK;
@@ -735,17 +741,17 @@ DWORD TChannel::NotifyMaster(DWORD code, DWORD value) {
   MasterCallbackRecord record = {sizeof record, handle, userValue, code, value, 0};
   if (masterCallback) return masterCallback(code, &record);
   if (!notifyWindow || !notifyMessage) return 0;
-  EnterCriticalSection(&deferLock);
-  if (waitDepth != 0) {
-    // The client's thread waits inside the module: sending now could block
-    // both. Only the last such notification survives.
-    deferred = true;
-    deferredCode = code;
-    deferredValue = value;
-    LeaveCriticalSection(&deferLock);
-    return 0;
+  {
+    TLockGuard guard(deferLock);
+    if (waitDepth != 0) {
+      // The client's thread waits inside the module: sending now could
+      // block both. Only the last such notification survives.
+      deferred = true;
+      deferredCode = code;
+      deferredValue = value;
+      return 0;
+    }
   }
-  LeaveCriticalSection(&deferLock);
   DWORD_PTR reply = 0;
   if (!SendToWindow(notifyWindow, notifyMessage, code, (LPARAM)&record, &reply)) {
     lastError = MMLERR_DEADLOCK;
@@ -790,9 +796,9 @@ MMLAPI int WINAPI MML_IMaster3_OpenChannel(HCHANNEL channel, MmlOpenRecord* reco
     existing->lastError = MMLERR_BUSY;
     return 0;
   }
-  MmlLockList();
+  TLockGuard guard(MmlListLock());
   bool first = MmlFirstChannel() == 0;
-  MmlUnlockList();
+  guard.Unlock();
   if (first) CAInitialisation(record->hostWindow, record->appName, 0);
 
   TChannel* object = new (std::nothrow) TChannel(channel, *record);

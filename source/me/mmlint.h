@@ -22,6 +22,7 @@
 #include "cfgvault.h"
 #include "cmdcore.h"
 #include "gatekeep.h"
+#include "lockguard.h"
 #include "trgbase.h"
 
 class TChannel;
@@ -61,7 +62,8 @@ TChannel* MmlFirstChannel();
 // The calling thread's poll timer (0: none yet).
 UINT_PTR MmlThreadPollTimer();
 void MmlSetThreadPollTimer(UINT_PTR id);
-// The process-wide lock of the channel list.
+// The process-wide lock of the channel list, for a TLockGuard.
+CRITICAL_SECTION& MmlListLock();
 void MmlLockList();
 void MmlUnlockList();
 
@@ -545,6 +547,18 @@ class TChannelScope {
   TChannelScope& operator=(const TChannelScope&) = delete;
   TChannel* channel;
 };
+
+// What the exports share.
+// The error of a client's notification target, 0 when it is good: a
+// callback, or else a window and a message of WM_USER or above. With
+// `windowOptional`, neither callback nor window means no notifications.
+DWORD MmlNotifyTargetError(bool hasCallback, HWND window, UINT message, bool windowOptional = false);
+// The channel of a handle when its target driver is loaded; null otherwise
+// (error 19 on an existing channel). With a name, the call is traced.
+TChannel* MmlReadyChannel(HCHANNEL handle, const char* traceName = 0);
+// Runs the request on the channel's thread and drops the caller's
+// reference; a request that could not be made is error 2.
+int MmlPostRequest(TChannel* channel, TThreadParm* request);
 
 // The channel lock for a client's short operation.
 class TChannelLock {

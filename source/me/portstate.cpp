@@ -285,12 +285,8 @@ bool ConnectedNow(TChannel* channel, void*) { return channel->PortState() == POR
 
 // The channel of a source request, with its target and source checked.
 TChannel* SourceChannel(HCHANNEL handle) {
-  TChannel* channel = TChannel::FromHandle(handle);
+  TChannel* channel = MmlReadyChannel(handle);
   if (!channel) return 0;
-  if (!channel->TargetReady()) {
-    channel->lastError = MMLERR_TARGET_LOAD;
-    return 0;
-  }
   if (!channel->source) {
     channel->lastError = MMLERR_NO_SOURCE;
     return 0;
@@ -298,24 +294,12 @@ TChannel* SourceChannel(HCHANNEL handle) {
   return channel;
 }
 
-int Post(TChannel* channel, TThreadParm* request) {
-  int result = channel->PostRequest(request);
-  request->Release();
-  return result;
-}
-
 }  // namespace
 
 MMLAPI int WINAPI MML_IMaster3_VerifyConnection(HCHANNEL handle, const char* userName, const char* password,
                                                DWORD timeout) {
-  TChannel* channel = TChannel::FromHandle(handle);
+  TChannel* channel = MmlReadyChannel(handle, "MML_IMaster3_VerifyConnection");
   if (!channel) return 0;
-  MmlTrace("[%d] ===> MML_IMaster3_VerifyConnection(); chnl=0x%x, Port state=%s", channel->Number(),
-           (unsigned)(UINT_PTR)handle, PortStateName(channel->PortState()));
-  if (!channel->TargetReady()) {
-    channel->lastError = MMLERR_TARGET_LOAD;
-    return 0;
-  }
   if (channel->AnyWaitActive()) {
     channel->lastError = MMLERR_BUSY;
     return 0;
@@ -325,10 +309,7 @@ MMLAPI int WINAPI MML_IMaster3_VerifyConnection(HCHANNEL handle, const char* use
     return 1;
   }
   channel->lastError = 0;
-  TThreadParm_Verify* request = new TThreadParm_Verify(userName, password);
-  int posted = channel->PostRequest(request);
-  request->Release();
-  if (!posted) return 0;
+  if (!MmlPostRequest(channel, new (std::nothrow) TThreadParm_Verify(userName, password))) return 0;
   channel->WaitForAnswer(timeout, WAIT_VERIFY, ConnectedNow, 0);
   if (channel->PortState() == PORT_CONNECTED) return 1;
   if (channel->lastError == 0) channel->lastError = MMLERR_TIMEOUT;
@@ -355,19 +336,19 @@ MMLAPI int WINAPI MML_ISource_Connect(HCHANNEL handle, int keepPassword) {
   TChannel* channel = SourceChannel(handle);
   if (!channel) return 0;
   MmlTrace("[%d] ===> MML_ISource_Connect(); Port state=%s", channel->Number(), PortStateName(channel->PortState()));
-  return Post(channel, new TThreadParm_Bool(REQ_CONNECT, keepPassword));
+  return MmlPostRequest(channel, new (std::nothrow) TThreadParm_Bool(REQ_CONNECT, keepPassword));
 }
 
 MMLAPI int WINAPI MML_ISource_Release(HCHANNEL handle, int value) {
   TChannel* channel = SourceChannel(handle);
   if (!channel) return 0;
   MmlTrace("[%d] ===> MML_ISource_Release(); Port state=%s", channel->Number(), PortStateName(channel->PortState()));
-  return Post(channel, new TThreadParm_Bool(REQ_RELEASE, value));
+  return MmlPostRequest(channel, new (std::nothrow) TThreadParm_Bool(REQ_RELEASE, value));
 }
 
 MMLAPI int WINAPI MML_ISource_Break(HCHANNEL handle) {
   TChannel* channel = SourceChannel(handle);
   if (!channel) return 0;
   MmlTrace("[%d] ===> MML_ISource_Break(); Port state=%s", channel->Number(), PortStateName(channel->PortState()));
-  return Post(channel, new TThreadParm(REQ_BREAK));
+  return MmlPostRequest(channel, new (std::nothrow) TThreadParm(REQ_BREAK));
 }

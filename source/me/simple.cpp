@@ -95,12 +95,8 @@ void TChannel::NewResultSink(DWORD commandNumber) {
 
 MMLAPI int WINAPI MML_ISimple_SendCommand(HCHANNEL channel, const char* command, DWORD timeout,
                                           MMLSENDRESULT* result) {
-  TChannel* ch = TChannel::FromHandle(channel);
+  TChannel* ch = MmlReadyChannel(channel);
   if (!ch) return 0;
-  if (!ch->TargetReady()) {
-    ch->lastError = MMLERR_TARGET_LOAD;
-    return 0;
-  }
   if (!result || result->size != sizeof(MMLSENDRESULT)) {
     ch->lastError = MMLERR_INVALID_SENDRESULT;
     return 0;
@@ -122,12 +118,8 @@ MMLAPI int WINAPI MML_ISimple_SendCommand(HCHANNEL channel, const char* command,
 }
 
 MMLAPI int WINAPI MML_ISimple_GetResult(HCHANNEL channel, DWORD timeout, MMLSENDRESULT* result) {
-  TChannel* ch = TChannel::FromHandle(channel);
+  TChannel* ch = MmlReadyChannel(channel);
   if (!ch) return 0;
-  if (!ch->TargetReady()) {
-    ch->lastError = MMLERR_TARGET_LOAD;
-    return 0;
-  }
   if (!result || result->size != sizeof(MMLSENDRESULT) || !result->commandNumber) {
     ch->lastError = MMLERR_INVALID_SENDRESULT;
     return 0;
@@ -167,22 +159,11 @@ MMLAPI int WINAPI MML_ISimple_FreeResult(HCHANNEL channel, MMLSENDRESULT* result
 }
 
 MMLAPI int WINAPI MML_ISimple_TransmitFile(HCHANNEL channel, const char* fileName, int firstLine) {
-  TChannel* ch = TChannel::FromHandle(channel);
+  TChannel* ch = MmlReadyChannel(channel);
   if (!ch) return 0;
-  if (!ch->TargetReady()) {
-    ch->lastError = MMLERR_TARGET_LOAD;
-    return 0;
-  }
   MmlTrace("%x ===> MML_ISimple_TransmitFile(); Port state=%s", (unsigned)(UINT_PTR)channel,
            PortStateName(ch->PortState()));
-  TThreadParm_Transmit* request = new (std::nothrow) TThreadParm_Transmit(fileName, firstLine);
-  if (!request) {
-    ch->lastError = MMLERR_NOMEMORY;
-    return 0;
-  }
-  int result = ch->PostRequest(request);
-  request->Release();
-  return result;
+  return MmlPostRequest(ch, new (std::nothrow) TThreadParm_Transmit(fileName, firstLine));
 }
 
 // -------------------------------------------------- transparent exports

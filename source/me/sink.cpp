@@ -8,6 +8,8 @@
 #include <map>
 #include <new>
 
+#include "lockguard.h"
+
 namespace {
 
 const char kEndLine[] = MML_END_OF_PRINTOUT;
@@ -33,31 +35,25 @@ const char* SkipMark(const char* line) {
 // The buffers clients hold, each with the channel it came from.
 class THandedBuffers {
  public:
-  THandedBuffers() { InitializeCriticalSection(&lock); }
-  ~THandedBuffers() { DeleteCriticalSection(&lock); }
   void Add(HCHANNEL channel, char* buffer) {
-    EnterCriticalSection(&lock);
+    TLockGuard guard(lock);
     buffers[buffer] = channel;
-    LeaveCriticalSection(&lock);
   }
   bool Has(HCHANNEL channel, char* buffer) {
-    EnterCriticalSection(&lock);
+    TLockGuard guard(lock);
     auto it = buffers.find(buffer);
-    bool has = it != buffers.end() && it->second == channel;
-    LeaveCriticalSection(&lock);
-    return has;
+    return it != buffers.end() && it->second == channel;
   }
   bool Remove(HCHANNEL channel, char* buffer) {
-    EnterCriticalSection(&lock);
+    TLockGuard guard(lock);
     auto it = buffers.find(buffer);
     bool has = it != buffers.end() && it->second == channel;
     if (has) buffers.erase(it);
-    LeaveCriticalSection(&lock);
     return has;
   }
 
  private:
-  CRITICAL_SECTION lock;
+  TCritSec lock;
   std::map<char*, HCHANNEL> buffers;
 };
 
@@ -433,25 +429,15 @@ void TChannel::DeleteSinks() {
 // ----------------------------------------------------------------- exports
 
 MMLAPI HMMLSINK WINAPI MML_ISink_Init(HCHANNEL channel, MmlSinkRecord* record) {
-  TChannel* ch = TChannel::FromHandle(channel);
+  TChannel* ch = MmlReadyChannel(channel);
   if (!ch) return 0;
-  if (!ch->TargetReady()) {
-    ch->lastError = MMLERR_TARGET_LOAD;
-    return 0;
-  }
   if (!record || record->size != sizeof(MmlSinkRecord)) {
     ch->lastError = MMLERR_INVALID_SIZE;
     return 0;
   }
-  if (!record->callback) {
-    if (!IsWindow(record->notifyWindow)) {
-      ch->lastError = MMLERR_INVALID_WINDOW;
-      return 0;
-    }
-    if (record->notifyMessage < WM_USER) {
-      ch->lastError = MMLERR_INVALID_MESSAGE;
-      return 0;
-    }
+  if (DWORD error = MmlNotifyTargetError(record->callback != 0, record->notifyWindow, record->notifyMessage)) {
+    ch->lastError = error;
+    return 0;
   }
   TChannelLock lock(ch);
   if (!lock.Held()) {

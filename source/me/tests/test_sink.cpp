@@ -6,6 +6,7 @@
 #define CMDCORE_BUILD 1
 #include "../sink.cpp"
 #include "../simple.cpp"
+#include "../exports.cpp"
 
 #include <gtest/gtest.h>
 
