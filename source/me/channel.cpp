@@ -143,11 +143,10 @@ TChannel::TChannel(HCHANNEL handle, const MmlOpenRecord& record)
       verifyHasUser(false),
       verifyHasPassword(false),
       commandCounter(0),
-      resultSink(0),
-      resultPending(false),
       waitFlag(0),
       waitKind(0),
       queued(0),
+      sinks(this),
       settings(0),
       transmission(0),
       source(0),
@@ -163,7 +162,6 @@ TChannel::TChannel(HCHANNEL handle, const MmlOpenRecord& record)
   lastOrdinaryLine[0] = receiveBuffer[0] = lastCommand[0] = transmitLine[0] = headerLine[0] = 0;
   line.Clear();
   rememberedCommand[0] = 0;
-  memset(sinks, 0, sizeof sinks);
   MmlTrace("[%d] TChannel::TChannel(); Initialising new channel, dwID=0x%x", sequence, (unsigned)(UINT_PTR)handle);
 
   NCSetHandleToLocalData(handle, MmlChannelSlot(), (DWORD)(UINT_PTR)this);
@@ -202,7 +200,7 @@ TChannel::~TChannel() {
   delete[] receiveTable;
   sendTable = receiveTable = 0;
   if (secondTimer && ownWindow && IsWindow(ownWindow)) KillTimer(ownWindow, secondTimer);
-  DeleteSinks();
+  sinks.DeleteAll();
 
   {
     TLockGuard guard(MmlListLock());

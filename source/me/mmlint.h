@@ -8,7 +8,7 @@
 //   receive.cpp   poll, line assembly, prompts, printout delimiting
 //   trglib.cpp    target driver loading and the installed driver list
 //   source.cpp    sources, sending commands, transmissions
-//   sink.cpp      sinks and their printout buffers
+//   sink.cpp      sinks, their printout buffers and the channel's set of them
 //   simple.cpp    the simple and transparent interfaces
 //   xmodem.cpp    X-modem transfer
 #pragma once
@@ -23,6 +23,7 @@
 #include "cmdcore.h"
 #include "gatekeep.h"
 #include "lockguard.h"
+#include "sink.h"
 #include "trgbase.h"
 
 class TChannel;
@@ -126,7 +127,7 @@ enum { VERIFY_LOGIN_STOPPED = 1, VERIFY_FIRST_PROMPT = 2, VERIFY_PENDING = 4 };
 // Error state bits.
 enum { ERRSTATE_SEEN = 1, ERRSTATE_HANDLED = 2 };
 
-enum { MML_LINE_SIZE = 256, MML_MAX_SINKS = 4 };
+enum { MML_LINE_SIZE = 256 };
 
 // Timers of the own window.
 enum { TIMER_POLL = 10, TIMER_WAIT = 11, TIMER_SECOND = 12 };
@@ -341,25 +342,6 @@ class TChannel {
   bool EchoesLastCommand(const char* line) const;
   bool IgnoreLine(const char* piece, int type) const;
 
-  // --- sink.cpp: the fan-out to the four sinks and the result sink.
-  // Every sink's SWP_CANRECEIVE answer is non-zero.
-  bool AllSinksCanReceive();
-  // The result sink when pending (then no longer pending), then every sink,
-  // start a printout.
-  void SinksStart(const char* header, int spontaneous);
-  // The result sink (no longer pending) ends its printout, its error becomes
-  // the channel's and a waiter of kind 2 is woken; then every sink ends.
-  void SinksEnd();
-  // A received line (or, type 7, a raw chunk of `length` bytes).
-  void SinksLine(const char* text, int type, int complete, int length);
-  // Printout flags and fault codes go to every sink with an open printout.
-  void SinksAddFlags(DWORD flags);
-  void SinksFaultCode(int code);
-  // A notification to every sink (code with a null record).
-  void SinksEvent(int code);
-  // At destruction: the four sinks and the result sink.
-  void DeleteSinks();
-
   // --- trglib.cpp
   bool LoadTarget(const char* path, int typeIndex);
   void UnloadTarget();
@@ -417,7 +399,6 @@ class TChannel {
 
   // --- simple.cpp
   int TransmitFile(TThreadParm_Transmit* request);
-  void NewResultSink(DWORD commandNumber);
 
   // --- xmodem.cpp
   int XModemStart();
@@ -506,13 +487,11 @@ class TChannel {
   bool verifyHasUser, verifyHasPassword;
 
   DWORD commandCounter;
-  TSinkLog* resultSink;
-  bool resultPending;
   volatile LONG waitFlag;  // without a worker: the wait's timer id, or 1
   int waitKind;
   TQueuedCommand* queued;
 
-  TSink* sinks[MML_MAX_SINKS];
+  TSinkSet sinks;
   TrafficSettings* settings;  // the block in force
   TrafficSettings sourceSettings;
   TrafficSettings simpleSettings;

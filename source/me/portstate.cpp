@@ -112,7 +112,7 @@ void TChannel::HandleProtocolEvent(int code) {
   ResetForEvent(closes);
   if (!WindowBound()) return;
   NotifyMaster(notification, 0);
-  SinksEvent((int)notification);
+  sinks.Event((int)notification);
   SourceEvent(notification, 0);
 }
 

@@ -121,11 +121,11 @@ bool TChannel::InReleasedState() const {
 void TChannel::Poll() {
   if (XModemPoll()) return;
   if (receiveLength > 0) {
-    if (AllSinksCanReceive()) ProcessChunk();
+    if (sinks.AllCanReceive()) ProcessChunk();
     return;
   }
   while (lowerState == LL_OPEN && WindowBound()) {
-    if (!AllSinksCanReceive()) return;
+    if (!sinks.AllCanReceive()) return;
     if (!TargetReady()) return;
     char chunk[MML_LINE_SIZE];
     int count = TrgRead(chunk, MML_LINE_SIZE - 1);
@@ -160,7 +160,7 @@ void TChannel::Poll() {
       receiveBuffer[i] = receiveTable ? (char)receiveTable[(unsigned char)chunk[i]] : chunk[i];
     receiveBuffer[count] = 0;
     receiveLength = count;
-    if (!AllSinksCanReceive()) return;
+    if (!sinks.AllCanReceive()) return;
     ProcessChunk();
   }
 }
@@ -169,7 +169,7 @@ void TChannel::ProcessChunk() {
   MmlTrace("[%d] ------- Received: '%s'", sequence, receiveBuffer);
   // The alarm channel's text goes to the sinks as it came.
   if (mode14 && CAMode(handle, 14, 2)) {
-    SinksLine(receiveBuffer, MML_LINE_OTHER, 0, receiveLength);
+    sinks.Line(receiveBuffer, MML_LINE_OTHER, 0, receiveLength);
     receiveBuffer[0] = 0;
     receiveLength = 0;
     return;
@@ -247,13 +247,13 @@ void TChannel::HandlePiece(bool complete) {
     if (errorState & ERRSTATE_SEEN) {
       bool busy = IsListText(TRG_LIST_BUSY, piece, length);
       bool fault = false;
-      if (busy) SinksAddFlags(MML_PF_BUSY);
+      if (busy) sinks.AddFlags(MML_PF_BUSY);
       if (busy && settings->busyRetry) {
         BusyHandling();
       } else {
         int code = 0;
         if (TrgFaultCode(piece, &code)) {
-          SinksFaultCode(code);
+          sinks.FaultCode(code);
           fault = true;
         }
       }
@@ -269,12 +269,12 @@ void TChannel::HandlePiece(bool complete) {
         MmlTrace("[%d] ORDERED detected. InReleasedState=%i, PortState=%s", sequence, (int)released,
                  PortStateName(PortState()));
         transaction |= TF_ORDERED_SEEN;
-        SinksAddFlags(MML_PF_ORDERED);
+        sinks.AddFlags(MML_PF_ORDERED);
         if (promptKind == 1 && (settings->orderedHandling & 2)) transaction |= TF_END_DIALOGUE_AT_PROMPT;
         else transaction |= TF_RELEASE_AFTER_ORDERED;
       } else if (IsListText(TRG_LIST_EXECUTED, piece, length) && !(transaction & TF_RELEASE_AFTER_ORDERED)) {
         StartSinkLog();
-        SinksAddFlags(MML_PF_EXECUTED);
+        sinks.AddFlags(MML_PF_EXECUTED);
       } else if (transaction & TF_AWAIT_RESULT) {
         bool endText = IsListText(TRG_LIST_PRINTOUT_END, piece, length);
         if (type == MML_LINE_ALARM || type == MML_LINE_CEASING || type == MML_LINE_CPT) {
@@ -324,7 +324,7 @@ void TChannel::HandlePiece(bool complete) {
   }
 
   if (complete && type == MML_LINE_HEADER) memcpy(headerLine, piece, (size_t)length + 1);
-  SinksLine(piece, type, complete ? 1 : 0, length);
+  sinks.Line(piece, type, complete ? 1 : 0, length);
   if (closeAfter) CloseSinkLog();
 }
 
@@ -332,12 +332,12 @@ void TChannel::HandlePiece(bool complete) {
 
 void TChannel::StartSinkLog() {
   MmlTrace("[%d] --- StartSinkLog()", sequence);
-  SinksStart(spontaneous ? "" : lastCommand, spontaneous ? 1 : 0);
+  sinks.Start(spontaneous ? "" : lastCommand, spontaneous ? 1 : 0);
 }
 
 void TChannel::CloseSinkLog() {
   MmlTrace("[%d] --- CloseSinkLog()", sequence);
-  SinksEnd();
+  sinks.End();
 }
 
 void TChannel::PromptFound() {
@@ -383,7 +383,7 @@ void TChannel::PromptFound() {
     transaction &= ~(DWORD)TF_ECHO_SEEN;
     const char* replies = List(TRG_LIST_CONFIRM_REPLIES);
     if (replies && *replies) SendCommandLine(replies);
-    SinksAddFlags(MML_PF_CONFIRMED);
+    sinks.AddFlags(MML_PF_CONFIRMED);
   } else if (transaction & TF_REPEAT_COMMAND_AT_PROMPT) {
     char command[MML_LINE_SIZE];
     memcpy(command, rememberedCommand, sizeof command);

@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "sink.h"
+#include "mmlint.h"
 
 // The file source of a transmission; null with the error set when it cannot
 // be made.
@@ -18,7 +18,7 @@ namespace {
 // wait under the channel lock.
 bool ResultComplete(TChannel* channel, void* context) {
   DWORD commandNumber = *static_cast<DWORD*>(context);
-  TSinkLog* sink = channel->resultSink;
+  TSinkLog* sink = channel->sinks.Result();
   return sink && sink->commandNumber == commandNumber && sink->Complete();
 }
 
@@ -28,7 +28,7 @@ int FetchResult(TChannel* channel, MMLSENDRESULT* result) {
     channel->lastError = MMLERR_THREAD_SYNC;
     return 0;
   }
-  TSinkLog* sink = channel->resultSink;
+  TSinkLog* sink = channel->sinks.Result();
   if (!sink || sink->commandNumber != result->commandNumber) {
     channel->lastError = MMLERR_PRINTOUT_GONE;
     return 0;
@@ -77,18 +77,6 @@ int TChannel::TransmitFile(TThreadParm_Transmit* request) {
   }
   source = file;
   return StartTransmission();
-}
-
-void TChannel::NewResultSink(DWORD commandNumber) {
-  delete resultSink;
-  resultSink = new (std::nothrow) TSinkLog(this, commandNumber);
-  if (!resultSink) {
-    lastError = MMLERR_NOMEMORY;
-    resultPending = false;
-    return;
-  }
-  lastError = resultSink->error;
-  resultPending = true;
 }
 
 // ------------------------------------------------------- simple exports

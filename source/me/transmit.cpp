@@ -144,7 +144,7 @@ int TChannel::SendSingleCommand(TThreadParm_SendCmd* request) {
     errorState = 0;
     transaction = flags;
     SendCommandLine(command);
-    if (simple) NewResultSink(number);
+    if (simple) lastError = sinks.NewResult(number);
   } else {
     MmlTrace("[%d] Port not connected. PortState=%s", Number(), PortStateName(state));
     if (!block->autoConnect) {
@@ -165,7 +165,7 @@ int TChannel::SendSingleCommand(TThreadParm_SendCmd* request) {
     MmlTrace("[%d] MML command queued", Number());
     transaction |= TF_CONNECT_PENDING;
     Connect(0, 0, 0, true);
-    if (simple) NewResultSink(number);
+    if (simple) lastError = sinks.NewResult(number);
   }
   request->commandNumber = number;
   return 1;
@@ -389,7 +389,7 @@ void TChannel::ReportError(const char* text) {
   std::string reason = text ? text : "";
   errorText = reason;
   errorState = ERRSTATE_SEEN;
-  SinksAddFlags(MML_PF_ERROR);
+  sinks.AddFlags(MML_PF_ERROR);
   if (TransmissionActive()) SourceEvent(SWP_ERROR, reason.c_str());
 }
 
