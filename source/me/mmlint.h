@@ -1,8 +1,9 @@
 // Inside cmdcore: the channel object and what its parts share. One TChannel
 // per opened channel; its methods live in the file of their concern:
 //   mmlmain.cpp   module start-up, errors, the interface query
-//   channel.cpp   open, close, worker thread, requests, waits, master
-//                 notifications, the own window and its timers
+//   channel.cpp   open, close, requests, waits, master notifications, the
+//                 own window and its timers
+//   worker.cpp    the worker thread and the channel lock
 //   portstate.cpp protocol and login events, connect, release, break,
 //                 verification, source status
 //   receive.cpp   poll, line assembly, prompts, printout delimiting
@@ -23,7 +24,9 @@
 #include "cmdcore.h"
 #include "gatekeep.h"
 #include "lockguard.h"
+#include "portstate.h"
 #include "sink.h"
+#include "worker.h"
 #include "trgbase.h"
 
 class TChannel;
@@ -120,9 +123,6 @@ enum { LL_NOT_STARTED = 0, LL_STARTED = 1, LL_OPEN = 2, LL_OPENING = 3 };
 
 // Prompt states.
 enum { PROMPT_NONE = 0, PROMPT_CANDIDATE = 1, PROMPT_CONFIRMED = 2 };
-
-// Verification bits.
-enum { VERIFY_LOGIN_STOPPED = 1, VERIFY_FIRST_PROMPT = 2, VERIFY_PENDING = 4 };
 
 // Error state bits.
 enum { ERRSTATE_SEEN = 1, ERRSTATE_HANDLED = 2 };
@@ -272,6 +272,8 @@ class TChannel {
   // Starts the worker; true when it reported the open as the flags want.
   bool StartWorker(bool asynchronous);
   void DeleteChannel();
+  // Deletes the channel; the login engine is done with when the last goes.
+  static void Destroy(TChannel* channel);
   // Runs the request on the channel's thread and returns its result; error
   // 31 and 0 when the worker does not take it or does not finish in time.
   int PostRequest(TThreadParm* request);
@@ -285,23 +287,18 @@ class TChannel {
   bool Waiting(int kind) const { return waitFlag != 0 && waitKind == kind; }
   bool AnyWaitActive() const { return waitFlag != 0; }
   DWORD Wait(HANDLE handle, DWORD milliseconds, int own);
-  // The channel lock for the short operations of client threads; false
-  // (error 31) when it cannot be had in time. Without a worker, always.
+  // The channel lock (the worker's) for the short operations of client
+  // threads; false (error 31) when it cannot be had in time. Without a
+  // worker, always.
   bool Lock();
   void Unlock();
-  // The channel lock itself: a critical section, so that the worker takes
-  // it for every message without a call into the system. Whoever finds it
-  // taken waits for `lockFree` (on a client thread through the channel's
-  // wait), which a release sets while anyone waits.
-  bool AcquireLock(DWORD milliseconds, bool channelWait);
-  void ReleaseLock();
   DWORD NotifyMaster(DWORD code, DWORD value);
   // A notification to a client window (SendMessageTimeout, abort if hung,
   // block, 1000 ms). On the worker the channel lock is let go for the
   // send: the window's thread may call the module, and the worker does
   // nothing else meanwhile.
   bool SendToWindow(HWND window, UINT message, WPARAM code, LPARAM record, DWORD_PTR* reply);
-  bool HasWorker() const { return workerThread != 0; }
+  bool HasWorker() const { return worker.Running(); }
   bool OnOwnThread() const;
   bool WindowBound() const { return ownWindow != 0 && boundWindow; }
   void EnterScope() { InterlockedIncrement(&scope); }
@@ -426,13 +423,7 @@ class TChannel {
   DWORD lastError;
   UINT_PTR pollTimer;  // the poll-timer identifier of the serving thread
   bool ownsPollTimer;  // the shared poll timer runs on this window
-  HANDLE workerThread;
-  DWORD workerId;
   DWORD serveThread;  // the worker, or the thread that opened the channel
-  CRITICAL_SECTION channelLock;
-  HANDLE lockFree;
-  volatile LONG lockWaiters;
-  HANDLE doneEvent;
   HANDLE waitDoneEvent;
   int requestResult;
   volatile LONG waitDepth;
@@ -445,13 +436,8 @@ class TChannel {
   MMLMASTERPROC masterCallback;
   int lowerState;
   bool mode14;
-  // Set when a stop the worker did not confirm in time left the channel to
-  // the worker to destroy; and when the worker has ended.
-  bool abandoned;
-  bool workerEnded;
   bool closed;
   CRITICAL_SECTION deferLock;
-  int workerHolds;  // how often the worker holds the channel lock
 
   TTrgLib* trg;
   const char* lists[17];
@@ -472,19 +458,15 @@ class TChannel {
   bool subPromptSeen;
   char rememberedCommand[MML_LINE_SIZE];
 
-  DWORD verifyState;
   int busyCounter;
   int hold;
   DWORD transaction;
   int pauseReason;
   std::string errorText;
-  DWORD lastReportedState;
 
   unsigned char* sendTable;
   unsigned char* receiveTable;
   bool spontaneous;
-  std::string verifyUser, verifyPassword;
-  bool verifyHasUser, verifyHasPassword;
 
   DWORD commandCounter;
   volatile LONG waitFlag;  // without a worker: the wait's timer id, or 1
@@ -500,14 +482,13 @@ class TChannel {
   TXModem* xmodem;
 
   UINT_PTR secondTimer;
+  TWorker worker;
+  TPortState portState;
 
  private:
   TChannel(const TChannel&) = delete;
   TChannel& operator=(const TChannel&) = delete;
   void CreateWindowAndTimer();
-  static DWORD WINAPI WorkerMain(void* parameter);
-  void WorkerBody(bool asynchronous);
-  bool WorkerAsynchronous;
 };
 
 // A scope held on a channel for the length of a callback or window message:

@@ -38,6 +38,42 @@ const char* NameOf(const char* const (&names)[N], int code) {
 
 }  // namespace
 
+// ------------------------------------------------------------ TPortState
+
+void TPortState::FirstPrompt() {
+  verifyState |= kFirstPrompt;
+  verifyState &= ~(DWORD)kPending;
+}
+
+void TPortState::Pend(const char* user, const char* password) {
+  verifyState |= kPending;
+  this->user = user ? user : "";
+  this->password = password ? password : "";
+  hasUser = user != 0;
+  hasPassword = password != 0;
+}
+
+void TPortState::Credentials(std::string* user, std::string* password, bool* hasUser, bool* hasPassword) const {
+  *user = this->user;
+  *password = this->password;
+  *hasUser = this->hasUser;
+  *hasPassword = this->hasPassword;
+}
+
+void TPortState::ClearCredentials() {
+  user.clear();
+  password.clear();
+  hasUser = hasPassword = false;
+}
+
+bool TPortState::Report(DWORD state) {
+  if (state == lastReported) return false;
+  lastReported = state;
+  return true;
+}
+
+// ------------------------------------------------------------ TChannel
+
 DWORD TChannel::PortState() const {
   TargetInitRecord* record = InitRecord();
   return record ? record->portState : PORT_CLOSED;
@@ -52,8 +88,7 @@ void TChannel::ReportPortState() {
   static const DWORD codes[] = {SWP_PORTCLOSED, SWP_XMODEM,   SWP_SETUPMODE, SWP_RELEASED,
                                 SWP_CONNECTED,  SWP_TRYING,   SWP_BREAKSTATE};
   DWORD state = PortState();
-  if (state > PORT_BREAKING || state == lastReportedState) return;
-  lastReportedState = state;
+  if (state > PORT_BREAKING || !portState.Report(state)) return;
   SourceEvent(codes[state], 0);
 }
 
@@ -152,9 +187,7 @@ void TChannel::ResetForEvent(bool closesPort) {
   promptJustFound = false;
   promptKind = 0;
   subPromptSeen = false;
-  verifyUser.clear();
-  verifyPassword.clear();
-  verifyHasUser = verifyHasPassword = false;
+  portState.ClearCredentials();
   transaction = 0;
   pauseReason = 0;
   busyCounter = 0;
@@ -183,15 +216,14 @@ void TChannel::HandleLoginEvent(int code, LPARAM value) {
   if (code < 1 || code > 8) return;
   NotifyMaster(notifications[code - 1], (DWORD)value);
   if (code != LOGIN_STOP) return;
-  verifyState |= VERIFY_LOGIN_STOPPED;
-  if ((verifyState & VERIFY_PENDING) && Waiting(WAIT_VERIFY) && (verifyState & VERIFY_FIRST_PROMPT)) {
-    std::string user = verifyUser, password = verifyPassword;
-    bool hasUser = verifyHasUser, hasPassword = verifyHasPassword;
+  portState.LoginStopped();
+  if (portState.Pending() && Waiting(WAIT_VERIFY) && portState.FirstPromptSeen()) {
+    std::string user, password;
+    bool hasUser, hasPassword;
+    portState.Credentials(&user, &password, &hasUser, &hasPassword);
     VerifyStep(hasUser ? user.c_str() : 0, hasPassword ? password.c_str() : 0);
   }
-  verifyUser.clear();
-  verifyPassword.clear();
-  verifyHasUser = verifyHasPassword = false;
+  portState.ClearCredentials();
 }
 
 // ------------------------------------------------------------ requests
@@ -242,7 +274,7 @@ int TChannel::VerifyStep(const char* user, const char* password) {
     lastError = MMLERR_BUSY;
     return 0;
   }
-  if (verifyState & VERIFY_LOGIN_STOPPED) {
+  if (portState.LoginHasStopped()) {
     int result = 0;
     if (!TargetReady()) {
       lastError = MMLERR_TARGET_LOAD;
@@ -257,11 +289,7 @@ int TChannel::VerifyStep(const char* user, const char* password) {
     MmlTrace("[%d] <--- VerifyConnection() returns %i", sequence, result);
     return result;
   }
-  verifyState |= VERIFY_PENDING;
-  verifyUser = user ? user : "";
-  verifyPassword = password ? password : "";
-  verifyHasUser = user != 0;
-  verifyHasPassword = password != 0;
+  portState.Pend(user, password);
   MmlTrace("[%d] <--- VerifyConnection() is pending. Awaits login stopped", sequence);
   return 1;
 }

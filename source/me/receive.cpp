@@ -347,10 +347,9 @@ void TChannel::PromptFound() {
     StartSinkLog();
     CloseSinkLog();
   }
-  if (!(verifyState & VERIFY_FIRST_PROMPT)) {
+  if (!portState.FirstPromptSeen()) {
     NotifyMaster(SWP_VERIFIED, 0);
-    verifyState |= VERIFY_FIRST_PROMPT;
-    verifyState &= ~(DWORD)VERIFY_PENDING;
+    portState.FirstPrompt();
   }
   if (!WindowBound()) return;
   SetPortState(PORT_CONNECTED);

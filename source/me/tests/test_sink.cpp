@@ -36,7 +36,7 @@ TStandIn standIn;
 
 }  // namespace
 
-TChannel::TChannel(HCHANNEL handle, const MmlOpenRecord&) : sinks(this) {
+TChannel::TChannel(HCHANNEL handle, const MmlOpenRecord&) : sinks(this), worker(this) {
   sequence = 1;
   this->handle = handle;
   lastError = 0;
