@@ -1,6 +1,9 @@
 // Inside cmdcore: the channel object and what its parts share. One TChannel
-// per opened channel; its methods live in the file of their concern:
+// per opened channel owns its parts (TWorker in worker.h, TSinkSet in
+// sink.h, TPortState in portstate.h), each with its state to itself; its
+// methods live in the file of their concern:
 //   mmlmain.cpp   module start-up, errors, the interface query
+//   exports.cpp   the checks and steps the exports share
 //   channel.cpp   open, close, requests, waits, master notifications, the
 //                 own window and its timers
 //   worker.cpp    the worker thread and the channel lock
@@ -265,7 +268,7 @@ class TChannel {
   // The channel of a handle, or null.
   static TChannel* FromHandle(HCHANNEL handle);
 
-  // --- channel.cpp: life, thread, requests, waits, notifications
+  // --- channel.cpp: life, requests, waits, notifications
   // On the thread that will serve the channel.
   bool Open(bool asynchronous);
   void Close();

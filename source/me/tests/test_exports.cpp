@@ -2,19 +2,29 @@
 // notification targets a client may give (sinks, sources and transfers use
 // the one rule) and the look-up of a handle without a channel.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include "mmlint.h"
 
 namespace {
 
-// A live window and one that is gone.
+// A live window and one that is gone (message-only, of the test's class).
 struct TWindows {
   TWindows() {
-    live = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, 0);
-    gone = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, 0);
+    WNDCLASSA cls;
+    memset(&cls, 0, sizeof cls);
+    cls.lpfnWndProc = DefWindowProcA;
+    cls.hInstance = GetModuleHandleA(0);
+    cls.lpszClassName = "MeExportsTestWindow";
+    RegisterClassA(&cls);
+    live = Create();
+    gone = Create();
     DestroyWindow(gone);
   }
   ~TWindows() { DestroyWindow(live); }
+  static HWND Create() {
+    return CreateWindowExA(0, "MeExportsTestWindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, GetModuleHandleA(0), 0);
+  }
   HWND live, gone;
 };
 
@@ -22,7 +32,7 @@ struct TWindows {
 
 TEST(Exports, NotifyTarget) {
   TWindows windows;
-  ASSERT_TRUE(IsWindow(windows.live));
+  ASSERT_TRUE(IsWindow(windows.live)) << GetLastError();
   ASSERT_FALSE(IsWindow(windows.gone));
   const DWORD ok = 0, badWindow = MMLERR_INVALID_WINDOW, badMessage = MMLERR_INVALID_MESSAGE;
   struct {
