@@ -118,10 +118,6 @@ TChannel::TChannel(HCHANNEL handle, const MmlOpenRecord& record)
       trg(0),
       receiveLength(0),
       errorState(0),
-      promptState(PROMPT_NONE),
-      promptJustFound(false),
-      promptKind(0),
-      subPromptSeen(false),
       busyCounter(0),
       hold(0),
       transaction(0),
@@ -147,7 +143,6 @@ TChannel::TChannel(HCHANNEL handle, const MmlOpenRecord& record)
   memset(lists, 0, sizeof lists);
   lastOrdinaryLine[0] = receiveBuffer[0] = lastCommand[0] = transmitLine[0] = headerLine[0] = 0;
   line.Clear();
-  rememberedCommand[0] = 0;
   MmlTrace("[%d] TChannel::TChannel(); Initialising new channel, dwID=0x%x", sequence, (unsigned)(UINT_PTR)handle);
 
   NCSetHandleToLocalData(handle, MmlChannelSlot(), (DWORD)(UINT_PTR)this);

@@ -1,7 +1,7 @@
 // Inside cmdcore: the channel object and what its parts share. One TChannel
 // per opened channel owns its parts (TWorker in worker.h, TSinkSet in
-// sink.h, TPortState in portstate.h), each with its state to itself; its
-// methods live in the file of their concern:
+// sink.h, TPortState in portstate.h, TPrompt in receiver.h), each with its
+// state to itself; its methods live in the file of their concern:
 //   mmlmain.cpp   module start-up, errors, the interface query
 //   exports.cpp   the checks and steps the exports share
 //   channel.cpp   open, close, requests, waits, master notifications, the
@@ -28,6 +28,7 @@
 #include "gatekeep.h"
 #include "lockguard.h"
 #include "portstate.h"
+#include "receiver.h"
 #include "sink.h"
 #include "worker.h"
 #include "trgbase.h"
@@ -124,13 +125,11 @@ enum { WAIT_VERIFY = 1, WAIT_RESULT = 2, WAIT_XMODEM = 3 };
 // Lower-layer states.
 enum { LL_NOT_STARTED = 0, LL_STARTED = 1, LL_OPEN = 2, LL_OPENING = 3 };
 
-// Prompt states.
-enum { PROMPT_NONE = 0, PROMPT_CANDIDATE = 1, PROMPT_CONFIRMED = 2 };
-
 // Error state bits.
 enum { ERRSTATE_SEEN = 1, ERRSTATE_HANDLED = 2 };
 
 enum { MML_LINE_SIZE = 256 };
+static_assert((int)TPrompt::COMMAND_SIZE == (int)MML_LINE_SIZE, "the remembered command is a whole line");
 
 // Timers of the own window.
 enum { TIMER_POLL = 10, TIMER_WAIT = 11, TIMER_SECOND = 12 };
@@ -455,11 +454,7 @@ class TChannel {
   char headerLine[MML_LINE_SIZE];
 
   DWORD errorState;
-  int promptState;
-  bool promptJustFound;
-  int promptKind;
-  bool subPromptSeen;
-  char rememberedCommand[MML_LINE_SIZE];
+  TPrompt prompt;
 
   int busyCounter;
   int hold;

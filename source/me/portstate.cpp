@@ -183,10 +183,7 @@ void TChannel::ResetForEvent(bool closesPort) {
   receiveBuffer[0] = 0;
   receiveLength = 0;
   lastOrdinaryLine[0] = 0;
-  promptState = PROMPT_NONE;
-  promptJustFound = false;
-  promptKind = 0;
-  subPromptSeen = false;
+  prompt.Reset();
   portState.ClearCredentials();
   transaction = 0;
   pauseReason = 0;
@@ -249,7 +246,7 @@ int TChannel::Release(int value) {
     lastError = MMLERR_TARGET_LOAD;
     return 0;
   }
-  if (PortState() == PORT_CONNECTED && promptState != PROMPT_CONFIRMED) {
+  if (PortState() == PORT_CONNECTED && !prompt.Confirmed()) {
     // A command still runs: the release waits for its prompt.
     transaction |= TF_RELEASE_AT_PROMPT;
     return 1;
@@ -298,7 +295,7 @@ DWORD TChannel::StatusWord() {
   DWORD status = 0;
   if (PortState() == PORT_CONNECTED) {
     status |= MML_STATUS_CONNECTED;
-    if (promptKind == 1) status |= MML_STATUS_SUBPROMPT;
+    if (prompt.Kind() == 1) status |= MML_STATUS_SUBPROMPT;
   }
   if (TransmissionActive()) status |= MML_STATUS_TRANSMITTING;
   if (TransmissionPaused()) status |= MML_STATUS_PAUSED;

@@ -107,7 +107,7 @@ bool TChannel::EchoesLastCommand(const char* line) const {
 }
 
 bool TChannel::IgnoreLine(const char* piece, int type) const {
-  return promptJustFound || type == MML_LINE_HEADER || type == MML_LINE_PLUS || IsEmptyOrBlank(piece) ||
+  return prompt.JustFound() || type == MML_LINE_HEADER || type == MML_LINE_PLUS || IsEmptyOrBlank(piece) ||
          strchr(piece, ';') != 0;
 }
 
@@ -147,15 +147,13 @@ void TChannel::Poll() {
       // A prompt stands when nothing follows it: the reads that drain the
       // socket run as its data comes, so an empty read means nothing more
       // has come, and the printout ends at once rather than a tick later.
-      if (promptState == PROMPT_CANDIDATE) {
-        promptState = PROMPT_CONFIRMED;
-        promptJustFound = true;
+      if (prompt.Confirm()) {
         MmlTrace("[%d] --------- Found prompt. Port state=%s", sequence, PortStateName(PortState()));
         PromptFound();
       }
       return;
     }
-    if (promptState == PROMPT_CANDIDATE) promptState = PROMPT_NONE;
+    prompt.TextFollows();
     for (int i = 0; i < count; ++i)
       receiveBuffer[i] = receiveTable ? (char)receiveTable[(unsigned char)chunk[i]] : chunk[i];
     receiveBuffer[count] = 0;
@@ -177,7 +175,7 @@ void TChannel::ProcessChunk() {
   const char* text = receiveBuffer;
   const char* end = receiveBuffer + receiveLength;
   while (text < end && WindowBound()) {
-    if (promptKind == 1) subPromptSeen = true;
+    prompt.TextArrives();
     const char* cr = (const char*)memchr(text, '\r', (size_t)(end - text));
     const char* stop = cr ? cr : end;
     bool crEnded = cr != 0;
@@ -190,18 +188,17 @@ void TChannel::ProcessChunk() {
       bool complete = cut || crEnded;
 
       // Step 3: the prompt at the end of the line.
-      if (promptState != PROMPT_CONFIRMED) {
+      if (!prompt.Confirmed()) {
         int kind = 0;
         // The raw text is what the exchange sent; its prompt may hold
         // control characters the piece drops.
         if (EndsWithPrompt(line.raw, line.rawTextLength, &kind) ||
             EndsWithPrompt(line.piece, line.pieceLength, &kind)) {
-          promptState = PROMPT_CANDIDATE;
-          promptKind = kind;
+          prompt.Candidate(kind);
           MmlTrace("[%d] ------- Just found prompt='%s'", sequence, line.raw);
           if (kind == 0) transaction &= ~(DWORD)TF_END_DIALOGUE_AT_PROMPT;
-        } else if (!subPromptSeen) {
-          memcpy(rememberedCommand, lastCommand, sizeof rememberedCommand);
+        } else if (!prompt.SubPromptSeen()) {
+          prompt.Remember(lastCommand);
         }
       }
 
@@ -234,11 +231,11 @@ void TChannel::HandlePiece(bool complete) {
 
   bool closeAfter = false;
   if (complete) {
-    if (promptState == PROMPT_NONE && (transaction & TF_AUTO_CONFIRM) && EchoesLastCommand(piece)) {
+    if (prompt.None() && (transaction & TF_AUTO_CONFIRM) && EchoesLastCommand(piece)) {
       transaction &= ~(DWORD)TF_AUTO_CONFIRM;
       transaction |= TF_ECHO_SEEN;
     }
-    promptState = PROMPT_NONE;
+    prompt.Clear();
     if (IsListText(TRG_LIST_SESSION_END, piece, length)) marksRelease = true;
     if (spontaneous && released && IsListText(TRG_LIST_PRINTOUT_END, piece, length)) {
       closeAfter = true;
@@ -270,7 +267,7 @@ void TChannel::HandlePiece(bool complete) {
                  PortStateName(PortState()));
         transaction |= TF_ORDERED_SEEN;
         sinks.AddFlags(MML_PF_ORDERED);
-        if (promptKind == 1 && (settings->orderedHandling & 2)) transaction |= TF_END_DIALOGUE_AT_PROMPT;
+        if (prompt.Kind() == 1 && (settings->orderedHandling & 2)) transaction |= TF_END_DIALOGUE_AT_PROMPT;
         else transaction |= TF_RELEASE_AFTER_ORDERED;
       } else if (IsListText(TRG_LIST_EXECUTED, piece, length) && !(transaction & TF_RELEASE_AFTER_ORDERED)) {
         StartSinkLog();
@@ -303,12 +300,12 @@ void TChannel::HandlePiece(bool complete) {
                (int)ignore, PortStateName(PortState()));
       if (!closeAfter && !(transaction & pendingRelease) && !ignore) StartSinkLog();
     }
-    promptJustFound = false;
+    prompt.LineDone();
   }
 
   if (marksRelease) {
     MmlTrace("[%d] Released; Port state=%s", sequence, PortStateName(PortState()));
-    promptState = PROMPT_NONE;
+    prompt.Clear();
     if (!(transaction & TF_AWAIT_RESULT)) CloseSinkLog();
     SetPortState(PORT_RELEASED);
     SourceEvent(SWP_RELEASEMARK, 0);
@@ -385,7 +382,7 @@ void TChannel::PromptFound() {
     sinks.AddFlags(MML_PF_CONFIRMED);
   } else if (transaction & TF_REPEAT_COMMAND_AT_PROMPT) {
     char command[MML_LINE_SIZE];
-    memcpy(command, rememberedCommand, sizeof command);
+    memcpy(command, prompt.Remembered(), sizeof command);
     SendCommandLine(command);
     transaction &= ~(DWORD)TF_REPEAT_COMMAND_AT_PROMPT;
   } else if (!(transaction & TF_RESUME_AT_PROMPT) || (transaction & (TF_AWAIT_RESULT | TF_HOLD_AFTER_RELEASE))) {

@@ -302,7 +302,7 @@ int TChannel::PauseTransmission(const char* text) {
   transaction |= TF_PAUSED;
   std::string reason = text ? text : "";
   SourceEvent(SWP_PAUSED, reason.c_str());
-  if (PortState() == PORT_CONNECTED && promptState == PROMPT_CONFIRMED) SendQueuedCommand();
+  if (PortState() == PORT_CONNECTED && prompt.Confirmed()) SendQueuedCommand();
   return 1;
 }
 
@@ -382,7 +382,7 @@ void TChannel::EndTransmission(const char* text) {
     run->ended = true;
   else
     delete run;
-  if (PortState() == PORT_CONNECTED && promptState == PROMPT_CONFIRMED) SendQueuedCommand();
+  if (PortState() == PORT_CONNECTED && prompt.Confirmed()) SendQueuedCommand();
 }
 
 void TChannel::ReportError(const char* text) {
