@@ -51,13 +51,13 @@ bool RegisterWindowClass() {
 std::vector<TChannel*> ThreadChannels() {
   std::vector<TChannel*> channels;
   DWORD self = GetCurrentThreadId();
-  MmlLockList();
+  TLockGuard guard(MmlListLock());
   for (TChannel* channel = firstChannel; channel; channel = channel->next)
     if (channel->serveThread == self && !channel->deletePending) {
       channel->EnterScope();
       channels.push_back(channel);
     }
-  MmlUnlockList();
+  guard.Unlock();
   return channels;
 }
 
@@ -73,18 +73,17 @@ void PollThreadChannels(UINT_PTR id) {
   ReleaseChannels(channels);
 }
 
-// Deletes the channel; the login engine is done with when the last goes.
-void Destroy(TChannel* channel) {
-  delete channel;
-  MmlLockList();
-  bool empty = firstChannel == 0;
-  MmlUnlockList();
-  if (empty) CAFinale(0);
-}
-
 }  // namespace
 
 TChannel* MmlFirstChannel() { return firstChannel; }
+
+void TChannel::Destroy(TChannel* channel) {
+  delete channel;
+  TLockGuard guard(MmlListLock());
+  bool empty = firstChannel == 0;
+  guard.Unlock();
+  if (empty) CAFinale(0);
+}
 
 // ------------------------------------------------------------ life
 
@@ -102,12 +101,7 @@ TChannel::TChannel(HCHANNEL handle, const MmlOpenRecord& record)
       lastError(0),
       pollTimer(0),
       ownsPollTimer(false),
-      workerThread(0),
-      workerId(0),
       serveThread(GetCurrentThreadId()),
-      lockFree(0),
-      lockWaiters(0),
-      doneEvent(0),
       waitDoneEvent(0),
       requestResult(0),
       waitDepth(0),
@@ -121,57 +115,43 @@ TChannel::TChannel(HCHANNEL handle, const MmlOpenRecord& record)
       masterCallback(record.callback),
       lowerState(LL_NOT_STARTED),
       mode14((record.flags & MML_OPEN_ALARMCHANNEL) != 0),
-      abandoned(false),
-      workerEnded(false),
       closed(false),
-      workerHolds(0),
       trg(0),
       receiveLength(0),
       errorState(0),
-      promptState(PROMPT_NONE),
-      promptJustFound(false),
-      promptKind(0),
-      subPromptSeen(false),
-      verifyState(0),
       busyCounter(0),
       hold(0),
       transaction(0),
       pauseReason(0),
-      lastReportedState(0),
       sendTable(0),
       receiveTable(0),
       spontaneous(false),
-      verifyHasUser(false),
-      verifyHasPassword(false),
       commandCounter(0),
-      resultSink(0),
-      resultPending(false),
       waitFlag(0),
       waitKind(0),
       queued(0),
+      sinks(this),
       settings(0),
       transmission(0),
       source(0),
       xmodem(0),
       secondTimer(0),
-      WorkerAsynchronous(false) {
+      worker(this) {
   InitializeCriticalSection(&deferLock);
-  InitializeCriticalSection(&channelLock);
   DefaultTrafficSettings(&sourceSettings, false);
   DefaultTrafficSettings(&simpleSettings, true);
   settings = &sourceSettings;
   memset(lists, 0, sizeof lists);
   lastOrdinaryLine[0] = receiveBuffer[0] = lastCommand[0] = transmitLine[0] = headerLine[0] = 0;
   line.Clear();
-  rememberedCommand[0] = 0;
-  memset(sinks, 0, sizeof sinks);
   MmlTrace("[%d] TChannel::TChannel(); Initialising new channel, dwID=0x%x", sequence, (unsigned)(UINT_PTR)handle);
 
   NCSetHandleToLocalData(handle, MmlChannelSlot(), (DWORD)(UINT_PTR)this);
-  MmlLockList();
-  next = firstChannel;
-  firstChannel = this;
-  MmlUnlockList();
+  {
+    TLockGuard guard(MmlListLock());
+    next = firstChannel;
+    firstChannel = this;
+  }
 
   sendTable = new (std::nothrow) unsigned char[256];
   receiveTable = new (std::nothrow) unsigned char[256];
@@ -202,30 +182,27 @@ TChannel::~TChannel() {
   delete[] receiveTable;
   sendTable = receiveTable = 0;
   if (secondTimer && ownWindow && IsWindow(ownWindow)) KillTimer(ownWindow, secondTimer);
-  DeleteSinks();
+  sinks.DeleteAll();
 
-  MmlLockList();
-  if (serveThread == GetCurrentThreadId() && !HasWorker()) {
-    bool shared = false;
-    for (TChannel* other = firstChannel; other; other = other->next)
-      if (other != this && other->serveThread == serveThread && other->pollTimer == pollTimer) shared = true;
-    if (!shared) MmlSetThreadPollTimer(0);
-  }
-  // Unlinks this channel alone.
-  for (TChannel** link = &firstChannel; *link; link = &(*link)->next)
-    if (*link == this) {
-      *link = next;
-      break;
+  {
+    TLockGuard guard(MmlListLock());
+    if (serveThread == GetCurrentThreadId() && !HasWorker()) {
+      bool shared = false;
+      for (TChannel* other = firstChannel; other; other = other->next)
+        if (other != this && other->serveThread == serveThread && other->pollTimer == pollTimer) shared = true;
+      if (!shared) MmlSetThreadPollTimer(0);
     }
-  MmlUnlockList();
+    // Unlinks this channel alone.
+    for (TChannel** link = &firstChannel; *link; link = &(*link)->next)
+      if (*link == this) {
+        *link = next;
+        break;
+      }
+  }
 
   NCSetHandleToLocalData(handle, MmlChannelSlot(), 0);
-  if (workerThread) CloseHandle(workerThread);
-  if (lockFree) CloseHandle(lockFree);
-  if (doneEvent) CloseHandle(doneEvent);
   if (waitDoneEvent) CloseHandle(waitDoneEvent);
   DeleteCriticalSection(&deferLock);
-  DeleteCriticalSection(&channelLock);
   MmlTrace("[%d] Channel closed, dwID = %08X", sequence, (unsigned)(UINT_PTR)handle);
   MmlTrace("[%d] TChannel::~TChannel(); <== chnl=0x%x, hOwnWnd=%d", sequence, (unsigned)(UINT_PTR)handle,
            (int)(UINT_PTR)ownWindow);
@@ -352,14 +329,13 @@ void TChannel::Close() {
     if (ownsPollTimer) {
       KillTimer(ownWindow, pollTimer);
       ownsPollTimer = false;
-      MmlLockList();
+      TLockGuard guard(MmlListLock());
       for (TChannel* other = firstChannel; other; other = other->next)
         if (other != this && other->serveThread == serveThread && other->ownWindow && !other->closed &&
             other->pollTimer == pollTimer) {
           other->ownsPollTimer = SetTimer(other->ownWindow, pollTimer, 20, 0) != 0;
           break;
         }
-      MmlUnlockList();
     }
     boundWindow = false;
     SetWindowLongPtrA(ownWindow, GWLP_USERDATA, 0);
@@ -370,124 +346,16 @@ void TChannel::Close() {
 // ------------------------------------------------------------ worker
 
 bool TChannel::StartWorker(bool asynchronous) {
-  lockFree = CreateEventA(0, FALSE, FALSE, 0);
-  doneEvent = CreateEventA(0, FALSE, FALSE, 0);
   waitDoneEvent = CreateEventA(0, FALSE, FALSE, 0);
-  WorkerAsynchronous = asynchronous;
-  if (lockFree && doneEvent && waitDoneEvent) {
-    DWORD id = 0;
-    workerThread = CreateThread(0, 0, WorkerMain, this, 0, &id);
-    if (workerThread) {
-      workerId = id;
-      serveThread = id;
-    }
-  }
-  if (!workerThread) {
-    lastError = MMLERR_THREAD_CREATE;
-    return false;
-  }
-  if (Wait(doneEvent, 60000, 1) != WAIT_OBJECT_0) {
-    lastError = MMLERR_THREAD_SYNC;
-    return false;
-  }
+  if (!worker.Start(asynchronous)) return false;
   if (asynchronous) return TargetReady();
   return TargetReady() && lowerState == LL_OPEN;
-}
-
-DWORD WINAPI TChannel::WorkerMain(void* parameter) {
-  TChannel* channel = (TChannel*)parameter;
-  channel->WorkerBody(channel->WorkerAsynchronous);
-  return 0;
-}
-
-void TChannel::WorkerBody(bool asynchronous) {
-  workerId = GetCurrentThreadId();
-  serveThread = workerId;
-  MSG message;
-  // The thread's queue exists before anyone posts to it.
-  PeekMessageA(&message, 0, WM_USER, WM_USER, PM_NOREMOVE);
-  bool opened = Open(asynchronous);
-  if (!opened && asynchronous) {
-    int severity = 0;
-    char text[256] = "";
-    if (CAError(handle, &severity, text, 255) == COMMERR_NOT_IMPLEMENTED) Open(false);
-  }
-  if (!SetEvent(doneEvent)) {
-    lastError = MMLERR_SETEVENT;
-    return;
-  }
-  while (GetMessageA(&message, 0, 0, 0) > 0) {
-    if (!message.hwnd && message.message == WM_USER) {
-      if (message.wParam == 0) break;
-      TThreadParm* request = (TThreadParm*)message.lParam;
-      // Requests run under the lock too, apart from the client's short
-      // operations of other threads.
-      AcquireLock(INFINITE, false);
-      ++workerHolds;
-      ExecuteRequest(request);
-      --workerHolds;
-      ReleaseLock();
-      if (request->event) SetEvent(request->event);
-      request->Release();
-      continue;
-    }
-    if (!AcquireLock(2000, false)) continue;
-    ++workerHolds;
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-    // A message for a window of the layers below (the driver's socket
-    // notifications) may announce data: it is read now, not at the next
-    // tick of the poll timer.
-    if (message.hwnd && message.hwnd != ownWindow && WindowBound()) Poll();
-    --workerHolds;
-    ReleaseLock();
-  }
-  // Requests nobody will run: their posters have given up or will time out.
-  while (PeekMessageA(&message, 0, WM_USER, WM_USER, PM_REMOVE))
-    if (!message.hwnd && message.wParam) ((TThreadParm*)message.lParam)->Release();
-  Close();
-
-  MmlLockList();
-  workerEnded = true;
-  bool selfDelete = abandoned;
-  MmlUnlockList();
-  if (!selfDelete) {
-    if (!SetEvent(doneEvent)) lastError = MMLERR_SETEVENT;
-    return;
-  }
-  // Nobody waits for this channel any more: it goes with its worker.
-  Destroy(this);
 }
 
 void TChannel::DeleteChannel() {
   MmlTrace("[%d] TChannel::DeleteChannel(); chnl=0x%x, iScope=%d", sequence, (unsigned)(UINT_PTR)handle, (int)scope);
   if (HasWorker()) {
-    if (OnOwnThread()) {
-      // Closed from one of its own notifications: the worker ends its loop
-      // once that returns, and deletes the channel itself.
-      MmlLockList();
-      abandoned = true;
-      MmlUnlockList();
-      PostThreadMessageA(workerId, WM_USER, 0, 0);
-      return;
-    }
-    bool confirmed = false;
-    if (!PostThreadMessageA(workerId, WM_USER, 0, 0)) {
-      lastError = MMLERR_THREAD_SYNC;
-      confirmed = WaitForSingleObject(workerThread, 0) == WAIT_OBJECT_0;
-    } else {
-      DWORD result = Wait(doneEvent, 60000, 1);
-      if (result == WAIT_FAILED) lastError = MMLERR_THREAD_SYNC;
-      confirmed = result == WAIT_OBJECT_0;
-    }
-    if (!confirmed) {
-      // The worker may still use the channel: it deletes it when it ends.
-      MmlLockList();
-      bool ended = workerEnded;
-      if (!ended) abandoned = true;
-      MmlUnlockList();
-      if (!ended) return;
-    }
+    if (!worker.Stop(OnOwnThread())) return;
   } else if (scope == 0) {
     Close();
   }
@@ -568,7 +436,7 @@ int TChannel::PostRequest(TThreadParm* request) {
     return 0;
   }
   request->AddRef();  // the worker's
-  if (!PostThreadMessageA(workerId, WM_USER, (WPARAM)request->kind, (LPARAM)request)) {
+  if (!worker.Post(request)) {
     request->Release();
     lastError = MMLERR_THREAD_SYNC;
     return 0;
@@ -587,11 +455,15 @@ DWORD TChannel::Wait(HANDLE handle, DWORD milliseconds, int own) {
   DWORD result = waitProc ? waitProc(handle, milliseconds, own) : WaitForSingleObject(handle, milliseconds);
   InterlockedDecrement(&waitDepth);
   // A notification held back during the wait is delivered now.
-  EnterCriticalSection(&deferLock);
-  bool send = deferred && waitDepth == 0;
-  DWORD code = deferredCode, value = deferredValue;
-  if (send) deferred = false;
-  LeaveCriticalSection(&deferLock);
+  bool send;
+  DWORD code, value;
+  {
+    TLockGuard guard(deferLock);
+    send = deferred && waitDepth == 0;
+    code = deferredCode;
+    value = deferredValue;
+    if (send) deferred = false;
+  }
   if (send) {
     MasterCallbackRecord record = {sizeof record, this->handle, userValue, code, value, 0};
     if (!SendToWindow(notifyWindow, notifyMessage, code, (LPARAM)&record, 0)) lastError = MMLERR_DEADLOCK;
@@ -671,60 +543,17 @@ void TChannel::WakeWaiter(int kind) {
   waitKind = 0;
 }
 
-bool TChannel::Lock() {
-  if (!HasWorker()) return true;
-  if (OnOwnThread()) {
-    // The worker's own thread holds it already, or takes it at once.
-    if (!AcquireLock(2000, false)) return false;
-    ++workerHolds;
-    return true;
-  }
-  return AcquireLock(2000, true);
-}
+bool TChannel::Lock() { return !HasWorker() || worker.Lock(OnOwnThread()); }
 
 void TChannel::Unlock() {
-  if (!HasWorker()) return;
-  if (OnOwnThread()) --workerHolds;
-  ReleaseLock();
-}
-
-bool TChannel::AcquireLock(DWORD milliseconds, bool channelWait) {
-  if (TryEnterCriticalSection(&channelLock)) return true;
-  if (milliseconds == INFINITE && !channelWait) {
-    EnterCriticalSection(&channelLock);
-    return true;
-  }
-  // Counted before the next try: a release after a failed try sees the
-  // waiter and sets the event.
-  InterlockedIncrement(&lockWaiters);
-  DWORD start = GetTickCount();
-  bool held = false;
-  for (;;) {
-    if (TryEnterCriticalSection(&channelLock)) {
-      held = true;
-      break;
-    }
-    DWORD spent = GetTickCount() - start;
-    if (milliseconds != INFINITE && spent >= milliseconds) break;
-    DWORD left = milliseconds == INFINITE ? INFINITE : milliseconds - spent;
-    DWORD result = channelWait ? Wait(lockFree, left, 1) : WaitForSingleObject(lockFree, left);
-    if (result == WAIT_FAILED) break;
-  }
-  InterlockedDecrement(&lockWaiters);
-  return held;
-}
-
-void TChannel::ReleaseLock() {
-  LeaveCriticalSection(&channelLock);
-  if (InterlockedCompareExchange(&lockWaiters, 0, 0) > 0) SetEvent(lockFree);
+  if (HasWorker()) worker.Unlock(OnOwnThread());
 }
 
 bool TChannel::SendToWindow(HWND window, UINT message, WPARAM code, LPARAM record, DWORD_PTR* reply) {
-  int held = HasWorker() && OnOwnThread() ? workerHolds : 0;
-  for (int i = 0; i < held; ++i) ReleaseLock();
+  int held = HasWorker() && OnOwnThread() ? worker.LetGo() : 0;
   DWORD_PTR answer = 0;
   bool sent = SendMessageTimeoutA(window, message, code, record, SMTO_ABORTIFHUNG | SMTO_BLOCK, 1000, &answer) != 0;
-  for (int i = 0; i < held; ++i) AcquireLock(INFINITE, false);
+  worker.TakeBack(held);
   if (reply) *reply = sent ? answer : 0;
   return sent;
 }
@@ -736,17 +565,17 @@ DWORD TChannel::NotifyMaster(DWORD code, DWORD value) {
   MasterCallbackRecord record = {sizeof record, handle, userValue, code, value, 0};
   if (masterCallback) return masterCallback(code, &record);
   if (!notifyWindow || !notifyMessage) return 0;
-  EnterCriticalSection(&deferLock);
-  if (waitDepth != 0) {
-    // The client's thread waits inside the module: sending now could block
-    // both. Only the last such notification survives.
-    deferred = true;
-    deferredCode = code;
-    deferredValue = value;
-    LeaveCriticalSection(&deferLock);
-    return 0;
+  {
+    TLockGuard guard(deferLock);
+    if (waitDepth != 0) {
+      // The client's thread waits inside the module: sending now could
+      // block both. Only the last such notification survives.
+      deferred = true;
+      deferredCode = code;
+      deferredValue = value;
+      return 0;
+    }
   }
-  LeaveCriticalSection(&deferLock);
   DWORD_PTR reply = 0;
   if (!SendToWindow(notifyWindow, notifyMessage, code, (LPARAM)&record, &reply)) {
     lastError = MMLERR_DEADLOCK;
@@ -791,9 +620,9 @@ MMLAPI int WINAPI MML_IMaster3_OpenChannel(HCHANNEL channel, MmlOpenRecord* reco
     existing->lastError = MMLERR_BUSY;
     return 0;
   }
-  MmlLockList();
+  TLockGuard guard(MmlListLock());
   bool first = MmlFirstChannel() == 0;
-  MmlUnlockList();
+  guard.Unlock();
   if (first) CAInitialisation(record->hostWindow, record->appName, 0);
 
   TChannel* object = new (std::nothrow) TChannel(channel, *record);

@@ -1,14 +1,18 @@
 // Inside cmdcore: the channel object and what its parts share. One TChannel
-// per opened channel; its methods live in the file of their concern:
+// per opened channel owns its parts (TWorker in worker.h, TSinkSet in
+// sink.h, TPortState in portstate.h, TPrompt in receiver.h), each with its
+// state to itself; its methods live in the file of their concern:
 //   mmlmain.cpp   module start-up, errors, the interface query
-//   channel.cpp   open, close, worker thread, requests, waits, master
-//                 notifications, the own window and its timers
+//   exports.cpp   the checks and steps the exports share
+//   channel.cpp   open, close, requests, waits, master notifications, the
+//                 own window and its timers
+//   worker.cpp    the worker thread and the channel lock
 //   portstate.cpp protocol and login events, connect, release, break,
 //                 verification, source status
 //   receive.cpp   poll, line assembly, prompts, printout delimiting
 //   trglib.cpp    target driver loading and the installed driver list
 //   source.cpp    sources, sending commands, transmissions
-//   sink.cpp      sinks and their printout buffers
+//   sink.cpp      sinks, their printout buffers and the channel's set of them
 //   simple.cpp    the simple and transparent interfaces
 //   xmodem.cpp    X-modem transfer
 #pragma once
@@ -22,6 +26,11 @@
 #include "cfgvault.h"
 #include "cmdcore.h"
 #include "gatekeep.h"
+#include "lockguard.h"
+#include "portstate.h"
+#include "receiver.h"
+#include "sink.h"
+#include "worker.h"
 #include "target.h"
 
 class TChannel;
@@ -61,7 +70,8 @@ TChannel* MmlFirstChannel();
 // The calling thread's poll timer (0: none yet).
 UINT_PTR MmlThreadPollTimer();
 void MmlSetThreadPollTimer(UINT_PTR id);
-// The process-wide lock of the channel list.
+// The process-wide lock of the channel list, for a TLockGuard.
+CRITICAL_SECTION& MmlListLock();
 void MmlLockList();
 void MmlUnlockList();
 
@@ -115,16 +125,11 @@ enum { WAIT_VERIFY = 1, WAIT_RESULT = 2, WAIT_XMODEM = 3 };
 // Lower-layer states.
 enum { LL_NOT_STARTED = 0, LL_STARTED = 1, LL_OPEN = 2, LL_OPENING = 3 };
 
-// Prompt states.
-enum { PROMPT_NONE = 0, PROMPT_CANDIDATE = 1, PROMPT_CONFIRMED = 2 };
-
-// Verification bits.
-enum { VERIFY_LOGIN_STOPPED = 1, VERIFY_FIRST_PROMPT = 2, VERIFY_PENDING = 4 };
-
 // Error state bits.
 enum { ERRSTATE_SEEN = 1, ERRSTATE_HANDLED = 2 };
 
-enum { MML_LINE_SIZE = 256, MML_MAX_SINKS = 4 };
+enum { MML_LINE_SIZE = 256 };
+static_assert((int)TPrompt::COMMAND_SIZE == (int)MML_LINE_SIZE, "the remembered command is a whole line");
 
 // Timers of the own window.
 enum { TIMER_POLL = 10, TIMER_WAIT = 11, TIMER_SECOND = 12 };
@@ -262,13 +267,15 @@ class TChannel {
   // The channel of a handle, or null.
   static TChannel* FromHandle(HCHANNEL handle);
 
-  // --- channel.cpp: life, thread, requests, waits, notifications
+  // --- channel.cpp: life, requests, waits, notifications
   // On the thread that will serve the channel.
   bool Open(bool asynchronous);
   void Close();
   // Starts the worker; true when it reported the open as the flags want.
   bool StartWorker(bool asynchronous);
   void DeleteChannel();
+  // Deletes the channel; the login engine is done with when the last goes.
+  static void Destroy(TChannel* channel);
   // Runs the request on the channel's thread and returns its result; error
   // 31 and 0 when the worker does not take it or does not finish in time.
   int PostRequest(TThreadParm* request);
@@ -282,23 +289,18 @@ class TChannel {
   bool Waiting(int kind) const { return waitFlag != 0 && waitKind == kind; }
   bool AnyWaitActive() const { return waitFlag != 0; }
   DWORD Wait(HANDLE handle, DWORD milliseconds, int own);
-  // The channel lock for the short operations of client threads; false
-  // (error 31) when it cannot be had in time. Without a worker, always.
+  // The channel lock (the worker's) for the short operations of client
+  // threads; false (error 31) when it cannot be had in time. Without a
+  // worker, always.
   bool Lock();
   void Unlock();
-  // The channel lock itself: a critical section, so that the worker takes
-  // it for every message without a call into the system. Whoever finds it
-  // taken waits for `lockFree` (on a client thread through the channel's
-  // wait), which a release sets while anyone waits.
-  bool AcquireLock(DWORD milliseconds, bool channelWait);
-  void ReleaseLock();
   DWORD NotifyMaster(DWORD code, DWORD value);
   // A notification to a client window (SendMessageTimeout, abort if hung,
   // block, 1000 ms). On the worker the channel lock is let go for the
   // send: the window's thread may call the module, and the worker does
   // nothing else meanwhile.
   bool SendToWindow(HWND window, UINT message, WPARAM code, LPARAM record, DWORD_PTR* reply);
-  bool HasWorker() const { return workerThread != 0; }
+  bool HasWorker() const { return worker.Running(); }
   bool OnOwnThread() const;
   bool WindowBound() const { return ownWindow != 0 && boundWindow; }
   void EnterScope() { InterlockedIncrement(&scope); }
@@ -338,25 +340,6 @@ class TChannel {
   bool EndsWithPrompt(const char* line, int length, int* kind) const;
   bool EchoesLastCommand(const char* line) const;
   bool IgnoreLine(const char* piece, int type) const;
-
-  // --- sink.cpp: the fan-out to the four sinks and the result sink.
-  // Every sink's SWP_CANRECEIVE answer is non-zero.
-  bool AllSinksCanReceive();
-  // The result sink when pending (then no longer pending), then every sink,
-  // start a printout.
-  void SinksStart(const char* header, int spontaneous);
-  // The result sink (no longer pending) ends its printout, its error becomes
-  // the channel's and a waiter of kind 2 is woken; then every sink ends.
-  void SinksEnd();
-  // A received line (or, type 7, a raw chunk of `length` bytes).
-  void SinksLine(const char* text, int type, int complete, int length);
-  // Printout flags and fault codes go to every sink with an open printout.
-  void SinksAddFlags(DWORD flags);
-  void SinksFaultCode(int code);
-  // A notification to every sink (code with a null record).
-  void SinksEvent(int code);
-  // At destruction: the four sinks and the result sink.
-  void DeleteSinks();
 
   // --- trglib.cpp
   bool LoadTarget(const char* path, int typeIndex);
@@ -415,7 +398,6 @@ class TChannel {
 
   // --- simple.cpp
   int TransmitFile(TThreadParm_Transmit* request);
-  void NewResultSink(DWORD commandNumber);
 
   // --- xmodem.cpp
   int XModemStart();
@@ -443,13 +425,7 @@ class TChannel {
   DWORD lastError;
   UINT_PTR pollTimer;  // the poll-timer identifier of the serving thread
   bool ownsPollTimer;  // the shared poll timer runs on this window
-  HANDLE workerThread;
-  DWORD workerId;
   DWORD serveThread;  // the worker, or the thread that opened the channel
-  CRITICAL_SECTION channelLock;
-  HANDLE lockFree;
-  volatile LONG lockWaiters;
-  HANDLE doneEvent;
   HANDLE waitDoneEvent;
   int requestResult;
   volatile LONG waitDepth;
@@ -462,13 +438,8 @@ class TChannel {
   MMLMASTERPROC masterCallback;
   int lowerState;
   bool mode14;
-  // Set when a stop the worker did not confirm in time left the channel to
-  // the worker to destroy; and when the worker has ended.
-  bool abandoned;
-  bool workerEnded;
   bool closed;
   CRITICAL_SECTION deferLock;
-  int workerHolds;  // how often the worker holds the channel lock
 
   TTrgLib* trg;
   const char* lists[17];
@@ -483,34 +454,24 @@ class TChannel {
   char headerLine[MML_LINE_SIZE];
 
   DWORD errorState;
-  int promptState;
-  bool promptJustFound;
-  int promptKind;
-  bool subPromptSeen;
-  char rememberedCommand[MML_LINE_SIZE];
+  TPrompt prompt;
 
-  DWORD verifyState;
   int busyCounter;
   int hold;
   DWORD transaction;
   int pauseReason;
   std::string errorText;
-  DWORD lastReportedState;
 
   unsigned char* sendTable;
   unsigned char* receiveTable;
   bool spontaneous;
-  std::string verifyUser, verifyPassword;
-  bool verifyHasUser, verifyHasPassword;
 
   DWORD commandCounter;
-  TSinkLog* resultSink;
-  bool resultPending;
   volatile LONG waitFlag;  // without a worker: the wait's timer id, or 1
   int waitKind;
   TQueuedCommand* queued;
 
-  TSink* sinks[MML_MAX_SINKS];
+  TSinkSet sinks;
   TrafficSettings* settings;  // the block in force
   TrafficSettings sourceSettings;
   TrafficSettings simpleSettings;
@@ -519,14 +480,13 @@ class TChannel {
   TXModem* xmodem;
 
   UINT_PTR secondTimer;
+  TWorker worker;
+  TPortState portState;
 
  private:
   TChannel(const TChannel&) = delete;
   TChannel& operator=(const TChannel&) = delete;
   void CreateWindowAndTimer();
-  static DWORD WINAPI WorkerMain(void* parameter);
-  void WorkerBody(bool asynchronous);
-  bool WorkerAsynchronous;
 };
 
 // A scope held on a channel for the length of a callback or window message:
@@ -545,6 +505,18 @@ class TChannelScope {
   TChannelScope& operator=(const TChannelScope&) = delete;
   TChannel* channel;
 };
+
+// What the exports share.
+// The error of a client's notification target, 0 when it is good: a
+// callback, or else a window and a message of WM_USER or above. With
+// `windowOptional`, neither callback nor window means no notifications.
+DWORD MmlNotifyTargetError(bool hasCallback, HWND window, UINT message, bool windowOptional = false);
+// The channel of a handle when its target driver is loaded; null otherwise
+// (error 19 on an existing channel). With a name, the call is traced.
+TChannel* MmlReadyChannel(HCHANNEL handle, const char* traceName = 0);
+// Runs the request on the channel's thread and drops the caller's
+// reference; a request that could not be made is error 2.
+int MmlPostRequest(TChannel* channel, TThreadParm* request);
 
 // The channel lock for a client's short operation.
 class TChannelLock {

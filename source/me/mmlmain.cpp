@@ -119,6 +119,7 @@ int MmlChannelSlot() { return channelSlot; }
 bool MmlInServer() { return inServer; }
 void MmlSetInServer(bool on) { inServer = on; }
 const char* MmlHelpPath() { return helpPath; }
+CRITICAL_SECTION& MmlListLock() { return listLock; }
 void MmlLockList() { EnterCriticalSection(&listLock); }
 void MmlUnlockList() { LeaveCriticalSection(&listLock); }
 

@@ -38,6 +38,42 @@ const char* NameOf(const char* const (&names)[N], int code) {
 
 }  // namespace
 
+// ------------------------------------------------------------ TPortState
+
+void TPortState::FirstPrompt() {
+  verifyState |= kFirstPrompt;
+  verifyState &= ~(DWORD)kPending;
+}
+
+void TPortState::Pend(const char* user, const char* password) {
+  verifyState |= kPending;
+  this->user = user ? user : "";
+  this->password = password ? password : "";
+  hasUser = user != 0;
+  hasPassword = password != 0;
+}
+
+void TPortState::Credentials(std::string* user, std::string* password, bool* hasUser, bool* hasPassword) const {
+  *user = this->user;
+  *password = this->password;
+  *hasUser = this->hasUser;
+  *hasPassword = this->hasPassword;
+}
+
+void TPortState::ClearCredentials() {
+  user.clear();
+  password.clear();
+  hasUser = hasPassword = false;
+}
+
+bool TPortState::Report(DWORD state) {
+  if (state == lastReported) return false;
+  lastReported = state;
+  return true;
+}
+
+// ------------------------------------------------------------ TChannel
+
 DWORD TChannel::PortState() const {
   TargetInitRecord* record = InitRecord();
   return record ? record->portState : PORT_CLOSED;
@@ -52,8 +88,7 @@ void TChannel::ReportPortState() {
   static const DWORD codes[] = {SWP_PORTCLOSED, SWP_XMODEM,   SWP_SETUPMODE, SWP_RELEASED,
                                 SWP_CONNECTED,  SWP_TRYING,   SWP_BREAKSTATE};
   DWORD state = PortState();
-  if (state > PORT_BREAKING || state == lastReportedState) return;
-  lastReportedState = state;
+  if (state > PORT_BREAKING || !portState.Report(state)) return;
   SourceEvent(codes[state], 0);
 }
 
@@ -112,7 +147,7 @@ void TChannel::HandleProtocolEvent(int code) {
   ResetForEvent(closes);
   if (!WindowBound()) return;
   NotifyMaster(notification, 0);
-  SinksEvent((int)notification);
+  sinks.Event((int)notification);
   SourceEvent(notification, 0);
 }
 
@@ -148,13 +183,8 @@ void TChannel::ResetForEvent(bool closesPort) {
   receiveBuffer[0] = 0;
   receiveLength = 0;
   lastOrdinaryLine[0] = 0;
-  promptState = PROMPT_NONE;
-  promptJustFound = false;
-  promptKind = 0;
-  subPromptSeen = false;
-  verifyUser.clear();
-  verifyPassword.clear();
-  verifyHasUser = verifyHasPassword = false;
+  prompt.Reset();
+  portState.ClearCredentials();
   transaction = 0;
   pauseReason = 0;
   busyCounter = 0;
@@ -183,15 +213,14 @@ void TChannel::HandleLoginEvent(int code, LPARAM value) {
   if (code < 1 || code > 8) return;
   NotifyMaster(notifications[code - 1], (DWORD)value);
   if (code != LOGIN_STOP) return;
-  verifyState |= VERIFY_LOGIN_STOPPED;
-  if ((verifyState & VERIFY_PENDING) && Waiting(WAIT_VERIFY) && (verifyState & VERIFY_FIRST_PROMPT)) {
-    std::string user = verifyUser, password = verifyPassword;
-    bool hasUser = verifyHasUser, hasPassword = verifyHasPassword;
+  portState.LoginStopped();
+  if (portState.Pending() && Waiting(WAIT_VERIFY) && portState.FirstPromptSeen()) {
+    std::string user, password;
+    bool hasUser, hasPassword;
+    portState.Credentials(&user, &password, &hasUser, &hasPassword);
     VerifyStep(hasUser ? user.c_str() : 0, hasPassword ? password.c_str() : 0);
   }
-  verifyUser.clear();
-  verifyPassword.clear();
-  verifyHasUser = verifyHasPassword = false;
+  portState.ClearCredentials();
 }
 
 // ------------------------------------------------------------ requests
@@ -217,7 +246,7 @@ int TChannel::Release(int value) {
     lastError = MMLERR_TARGET_LOAD;
     return 0;
   }
-  if (PortState() == PORT_CONNECTED && promptState != PROMPT_CONFIRMED) {
+  if (PortState() == PORT_CONNECTED && !prompt.Confirmed()) {
     // A command still runs: the release waits for its prompt.
     transaction |= TF_RELEASE_AT_PROMPT;
     return 1;
@@ -242,7 +271,7 @@ int TChannel::VerifyStep(const char* user, const char* password) {
     lastError = MMLERR_BUSY;
     return 0;
   }
-  if (verifyState & VERIFY_LOGIN_STOPPED) {
+  if (portState.LoginHasStopped()) {
     int result = 0;
     if (!TargetReady()) {
       lastError = MMLERR_TARGET_LOAD;
@@ -257,11 +286,7 @@ int TChannel::VerifyStep(const char* user, const char* password) {
     MmlTrace("[%d] <--- VerifyConnection() returns %i", sequence, result);
     return result;
   }
-  verifyState |= VERIFY_PENDING;
-  verifyUser = user ? user : "";
-  verifyPassword = password ? password : "";
-  verifyHasUser = user != 0;
-  verifyHasPassword = password != 0;
+  portState.Pend(user, password);
   MmlTrace("[%d] <--- VerifyConnection() is pending. Awaits login stopped", sequence);
   return 1;
 }
@@ -270,7 +295,7 @@ DWORD TChannel::StatusWord() {
   DWORD status = 0;
   if (PortState() == PORT_CONNECTED) {
     status |= MML_STATUS_CONNECTED;
-    if (promptKind == 1) status |= MML_STATUS_SUBPROMPT;
+    if (prompt.Kind() == 1) status |= MML_STATUS_SUBPROMPT;
   }
   if (TransmissionActive()) status |= MML_STATUS_TRANSMITTING;
   if (TransmissionPaused()) status |= MML_STATUS_PAUSED;
@@ -285,12 +310,8 @@ bool ConnectedNow(TChannel* channel, void*) { return channel->PortState() == POR
 
 // The channel of a source request, with its target and source checked.
 TChannel* SourceChannel(HCHANNEL handle) {
-  TChannel* channel = TChannel::FromHandle(handle);
+  TChannel* channel = MmlReadyChannel(handle);
   if (!channel) return 0;
-  if (!channel->TargetReady()) {
-    channel->lastError = MMLERR_TARGET_LOAD;
-    return 0;
-  }
   if (!channel->source) {
     channel->lastError = MMLERR_NO_SOURCE;
     return 0;
@@ -298,24 +319,12 @@ TChannel* SourceChannel(HCHANNEL handle) {
   return channel;
 }
 
-int Post(TChannel* channel, TThreadParm* request) {
-  int result = channel->PostRequest(request);
-  request->Release();
-  return result;
-}
-
 }  // namespace
 
 MMLAPI int WINAPI MML_IMaster3_VerifyConnection(HCHANNEL handle, const char* userName, const char* password,
                                                DWORD timeout) {
-  TChannel* channel = TChannel::FromHandle(handle);
+  TChannel* channel = MmlReadyChannel(handle, "MML_IMaster3_VerifyConnection");
   if (!channel) return 0;
-  MmlTrace("[%d] ===> MML_IMaster3_VerifyConnection(); chnl=0x%x, Port state=%s", channel->Number(),
-           (unsigned)(UINT_PTR)handle, PortStateName(channel->PortState()));
-  if (!channel->TargetReady()) {
-    channel->lastError = MMLERR_TARGET_LOAD;
-    return 0;
-  }
   if (channel->AnyWaitActive()) {
     channel->lastError = MMLERR_BUSY;
     return 0;
@@ -325,10 +334,7 @@ MMLAPI int WINAPI MML_IMaster3_VerifyConnection(HCHANNEL handle, const char* use
     return 1;
   }
   channel->lastError = 0;
-  TThreadParm_Verify* request = new TThreadParm_Verify(userName, password);
-  int posted = channel->PostRequest(request);
-  request->Release();
-  if (!posted) return 0;
+  if (!MmlPostRequest(channel, new (std::nothrow) TThreadParm_Verify(userName, password))) return 0;
   channel->WaitForAnswer(timeout, WAIT_VERIFY, ConnectedNow, 0);
   if (channel->PortState() == PORT_CONNECTED) return 1;
   if (channel->lastError == 0) channel->lastError = MMLERR_TIMEOUT;
@@ -355,19 +361,19 @@ MMLAPI int WINAPI MML_ISource_Connect(HCHANNEL handle, int keepPassword) {
   TChannel* channel = SourceChannel(handle);
   if (!channel) return 0;
   MmlTrace("[%d] ===> MML_ISource_Connect(); Port state=%s", channel->Number(), PortStateName(channel->PortState()));
-  return Post(channel, new TThreadParm_Bool(REQ_CONNECT, keepPassword));
+  return MmlPostRequest(channel, new (std::nothrow) TThreadParm_Bool(REQ_CONNECT, keepPassword));
 }
 
 MMLAPI int WINAPI MML_ISource_Release(HCHANNEL handle, int value) {
   TChannel* channel = SourceChannel(handle);
   if (!channel) return 0;
   MmlTrace("[%d] ===> MML_ISource_Release(); Port state=%s", channel->Number(), PortStateName(channel->PortState()));
-  return Post(channel, new TThreadParm_Bool(REQ_RELEASE, value));
+  return MmlPostRequest(channel, new (std::nothrow) TThreadParm_Bool(REQ_RELEASE, value));
 }
 
 MMLAPI int WINAPI MML_ISource_Break(HCHANNEL handle) {
   TChannel* channel = SourceChannel(handle);
   if (!channel) return 0;
   MmlTrace("[%d] ===> MML_ISource_Break(); Port state=%s", channel->Number(), PortStateName(channel->PortState()));
-  return Post(channel, new TThreadParm(REQ_BREAK));
+  return MmlPostRequest(channel, new (std::nothrow) TThreadParm(REQ_BREAK));
 }

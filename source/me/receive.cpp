@@ -108,7 +108,7 @@ bool TChannel::EchoesLastCommand(const char* line) const {
 }
 
 bool TChannel::IgnoreLine(const char* piece, int type) const {
-  return promptJustFound || type == MML_LINE_HEADER || type == MML_LINE_PLUS || IsEmptyOrBlank(piece) ||
+  return prompt.JustFound() || type == MML_LINE_HEADER || type == MML_LINE_PLUS || IsEmptyOrBlank(piece) ||
          strchr(piece, ';') != 0;
 }
 
@@ -122,11 +122,11 @@ bool TChannel::InReleasedState() const {
 void TChannel::Poll() {
   if (XModemPoll()) return;
   if (receiveLength > 0) {
-    if (AllSinksCanReceive()) ProcessChunk();
+    if (sinks.AllCanReceive()) ProcessChunk();
     return;
   }
   while (lowerState == LL_OPEN && WindowBound()) {
-    if (!AllSinksCanReceive()) return;
+    if (!sinks.AllCanReceive()) return;
     if (!TargetReady()) return;
     char chunk[MML_LINE_SIZE];
     int count = TrgRead(chunk, MML_LINE_SIZE - 1);
@@ -148,20 +148,18 @@ void TChannel::Poll() {
       // A prompt stands when nothing follows it: the reads that drain the
       // socket run as its data comes, so an empty read means nothing more
       // has come, and the printout ends at once rather than a tick later.
-      if (promptState == PROMPT_CANDIDATE) {
-        promptState = PROMPT_CONFIRMED;
-        promptJustFound = true;
+      if (prompt.Confirm()) {
         MmlTrace("[%d] --------- Found prompt. Port state=%s", sequence, PortStateName(PortState()));
         PromptFound();
       }
       return;
     }
-    if (promptState == PROMPT_CANDIDATE) promptState = PROMPT_NONE;
+    prompt.TextFollows();
     for (int i = 0; i < count; ++i)
       receiveBuffer[i] = receiveTable ? (char)receiveTable[(unsigned char)chunk[i]] : chunk[i];
     receiveBuffer[count] = 0;
     receiveLength = count;
-    if (!AllSinksCanReceive()) return;
+    if (!sinks.AllCanReceive()) return;
     ProcessChunk();
   }
 }
@@ -170,7 +168,7 @@ void TChannel::ProcessChunk() {
   MmlTrace("[%d] ------- Received: '%s'", sequence, receiveBuffer);
   // The alarm channel's text goes to the sinks as it came.
   if (mode14 && CAMode(handle, PROTOCOL_MODE_ALARM_CHANNEL, PROTOCOL_MODE_QUERY)) {
-    SinksLine(receiveBuffer, MML_LINE_OTHER, 0, receiveLength);
+    sinks.Line(receiveBuffer, MML_LINE_OTHER, 0, receiveLength);
     receiveBuffer[0] = 0;
     receiveLength = 0;
     return;
@@ -178,7 +176,7 @@ void TChannel::ProcessChunk() {
   const char* text = receiveBuffer;
   const char* end = receiveBuffer + receiveLength;
   while (text < end && WindowBound()) {
-    if (promptKind == 1) subPromptSeen = true;
+    prompt.TextArrives();
     const char* cr = (const char*)memchr(text, '\r', (size_t)(end - text));
     const char* stop = cr ? cr : end;
     bool crEnded = cr != 0;
@@ -191,18 +189,17 @@ void TChannel::ProcessChunk() {
       bool complete = cut || crEnded;
 
       // Step 3: the prompt at the end of the line.
-      if (promptState != PROMPT_CONFIRMED) {
+      if (!prompt.Confirmed()) {
         int kind = 0;
         // The raw text is what the exchange sent; its prompt may hold
         // control characters the piece drops.
         if (EndsWithPrompt(line.raw, line.rawTextLength, &kind) ||
             EndsWithPrompt(line.piece, line.pieceLength, &kind)) {
-          promptState = PROMPT_CANDIDATE;
-          promptKind = kind;
+          prompt.Candidate(kind);
           MmlTrace("[%d] ------- Just found prompt='%s'", sequence, line.raw);
           if (kind == 0) transaction &= ~(DWORD)TF_END_DIALOGUE_AT_PROMPT;
-        } else if (!subPromptSeen) {
-          memcpy(rememberedCommand, lastCommand, sizeof rememberedCommand);
+        } else if (!prompt.SubPromptSeen()) {
+          prompt.Remember(lastCommand);
         }
       }
 
@@ -235,11 +232,11 @@ void TChannel::HandlePiece(bool complete) {
 
   bool closeAfter = false;
   if (complete) {
-    if (promptState == PROMPT_NONE && (transaction & TF_AUTO_CONFIRM) && EchoesLastCommand(piece)) {
+    if (prompt.None() && (transaction & TF_AUTO_CONFIRM) && EchoesLastCommand(piece)) {
       transaction &= ~(DWORD)TF_AUTO_CONFIRM;
       transaction |= TF_ECHO_SEEN;
     }
-    promptState = PROMPT_NONE;
+    prompt.Clear();
     if (IsListText(TRG_LIST_SESSION_END, piece, length)) marksRelease = true;
     if (spontaneous && released && IsListText(TRG_LIST_PRINTOUT_END, piece, length)) {
       closeAfter = true;
@@ -248,13 +245,13 @@ void TChannel::HandlePiece(bool complete) {
     if (errorState & ERRSTATE_SEEN) {
       bool busy = IsListText(TRG_LIST_BUSY, piece, length);
       bool fault = false;
-      if (busy) SinksAddFlags(MML_PF_BUSY);
+      if (busy) sinks.AddFlags(MML_PF_BUSY);
       if (busy && settings->busyRetry) {
         BusyHandling();
       } else {
         int code = 0;
         if (TrgFaultCode(piece, &code)) {
-          SinksFaultCode(code);
+          sinks.FaultCode(code);
           fault = true;
         }
       }
@@ -270,12 +267,12 @@ void TChannel::HandlePiece(bool complete) {
         MmlTrace("[%d] ORDERED detected. InReleasedState=%i, PortState=%s", sequence, (int)released,
                  PortStateName(PortState()));
         transaction |= TF_ORDERED_SEEN;
-        SinksAddFlags(MML_PF_ORDERED);
-        if (promptKind == 1 && (settings->orderedHandling & 2)) transaction |= TF_END_DIALOGUE_AT_PROMPT;
+        sinks.AddFlags(MML_PF_ORDERED);
+        if (prompt.Kind() == 1 && (settings->orderedHandling & 2)) transaction |= TF_END_DIALOGUE_AT_PROMPT;
         else transaction |= TF_RELEASE_AFTER_ORDERED;
       } else if (IsListText(TRG_LIST_EXECUTED, piece, length) && !(transaction & TF_RELEASE_AFTER_ORDERED)) {
         StartSinkLog();
-        SinksAddFlags(MML_PF_EXECUTED);
+        sinks.AddFlags(MML_PF_EXECUTED);
       } else if (transaction & TF_AWAIT_RESULT) {
         bool endText = IsListText(TRG_LIST_PRINTOUT_END, piece, length);
         if (type == MML_LINE_ALARM || type == MML_LINE_CEASING || type == MML_LINE_CPT) {
@@ -304,12 +301,12 @@ void TChannel::HandlePiece(bool complete) {
                (int)ignore, PortStateName(PortState()));
       if (!closeAfter && !(transaction & pendingRelease) && !ignore) StartSinkLog();
     }
-    promptJustFound = false;
+    prompt.LineDone();
   }
 
   if (marksRelease) {
     MmlTrace("[%d] Released; Port state=%s", sequence, PortStateName(PortState()));
-    promptState = PROMPT_NONE;
+    prompt.Clear();
     if (!(transaction & TF_AWAIT_RESULT)) CloseSinkLog();
     SetPortState(PORT_RELEASED);
     SourceEvent(SWP_RELEASEMARK, 0);
@@ -325,7 +322,7 @@ void TChannel::HandlePiece(bool complete) {
   }
 
   if (complete && type == MML_LINE_HEADER) memcpy(headerLine, piece, (size_t)length + 1);
-  SinksLine(piece, type, complete ? 1 : 0, length);
+  sinks.Line(piece, type, complete ? 1 : 0, length);
   if (closeAfter) CloseSinkLog();
 }
 
@@ -333,12 +330,12 @@ void TChannel::HandlePiece(bool complete) {
 
 void TChannel::StartSinkLog() {
   MmlTrace("[%d] --- StartSinkLog()", sequence);
-  SinksStart(spontaneous ? "" : lastCommand, spontaneous ? 1 : 0);
+  sinks.Start(spontaneous ? "" : lastCommand, spontaneous ? 1 : 0);
 }
 
 void TChannel::CloseSinkLog() {
   MmlTrace("[%d] --- CloseSinkLog()", sequence);
-  SinksEnd();
+  sinks.End();
 }
 
 void TChannel::PromptFound() {
@@ -348,10 +345,9 @@ void TChannel::PromptFound() {
     StartSinkLog();
     CloseSinkLog();
   }
-  if (!(verifyState & VERIFY_FIRST_PROMPT)) {
+  if (!portState.FirstPromptSeen()) {
     NotifyMaster(SWP_VERIFIED, 0);
-    verifyState |= VERIFY_FIRST_PROMPT;
-    verifyState &= ~(DWORD)VERIFY_PENDING;
+    portState.FirstPrompt();
   }
   if (!WindowBound()) return;
   SetPortState(PORT_CONNECTED);
@@ -384,10 +380,10 @@ void TChannel::PromptFound() {
     transaction &= ~(DWORD)TF_ECHO_SEEN;
     const char* replies = List(TRG_LIST_CONFIRM_REPLIES);
     if (replies && *replies) SendCommandLine(replies);
-    SinksAddFlags(MML_PF_CONFIRMED);
+    sinks.AddFlags(MML_PF_CONFIRMED);
   } else if (transaction & TF_REPEAT_COMMAND_AT_PROMPT) {
     char command[MML_LINE_SIZE];
-    memcpy(command, rememberedCommand, sizeof command);
+    memcpy(command, prompt.Remembered(), sizeof command);
     SendCommandLine(command);
     transaction &= ~(DWORD)TF_REPEAT_COMMAND_AT_PROMPT;
   } else if (!(transaction & TF_RESUME_AT_PROMPT) || (transaction & (TF_AWAIT_RESULT | TF_HOLD_AFTER_RELEASE))) {

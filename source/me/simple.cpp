@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "sink.h"
+#include "mmlint.h"
 
 // The file source of a transmission; null with the error set when it cannot
 // be made.
@@ -18,7 +18,7 @@ namespace {
 // wait under the channel lock.
 bool ResultComplete(TChannel* channel, void* context) {
   DWORD commandNumber = *static_cast<DWORD*>(context);
-  TSinkLog* sink = channel->resultSink;
+  TSinkLog* sink = channel->sinks.Result();
   return sink && sink->commandNumber == commandNumber && sink->Complete();
 }
 
@@ -28,7 +28,7 @@ int FetchResult(TChannel* channel, MMLSENDRESULT* result) {
     channel->lastError = MMLERR_THREAD_SYNC;
     return 0;
   }
-  TSinkLog* sink = channel->resultSink;
+  TSinkLog* sink = channel->sinks.Result();
   if (!sink || sink->commandNumber != result->commandNumber) {
     channel->lastError = MMLERR_PRINTOUT_GONE;
     return 0;
@@ -79,28 +79,12 @@ int TChannel::TransmitFile(TThreadParm_Transmit* request) {
   return StartTransmission();
 }
 
-void TChannel::NewResultSink(DWORD commandNumber) {
-  delete resultSink;
-  resultSink = new (std::nothrow) TSinkLog(this, commandNumber);
-  if (!resultSink) {
-    lastError = MMLERR_NOMEMORY;
-    resultPending = false;
-    return;
-  }
-  lastError = resultSink->error;
-  resultPending = true;
-}
-
 // ------------------------------------------------------- simple exports
 
 MMLAPI int WINAPI MML_ISimple_SendCommand(HCHANNEL channel, const char* command, DWORD timeout,
                                           MMLSENDRESULT* result) {
-  TChannel* ch = TChannel::FromHandle(channel);
+  TChannel* ch = MmlReadyChannel(channel);
   if (!ch) return 0;
-  if (!ch->TargetReady()) {
-    ch->lastError = MMLERR_TARGET_LOAD;
-    return 0;
-  }
   if (!result || result->size != sizeof(MMLSENDRESULT)) {
     ch->lastError = MMLERR_INVALID_SENDRESULT;
     return 0;
@@ -122,12 +106,8 @@ MMLAPI int WINAPI MML_ISimple_SendCommand(HCHANNEL channel, const char* command,
 }
 
 MMLAPI int WINAPI MML_ISimple_GetResult(HCHANNEL channel, DWORD timeout, MMLSENDRESULT* result) {
-  TChannel* ch = TChannel::FromHandle(channel);
+  TChannel* ch = MmlReadyChannel(channel);
   if (!ch) return 0;
-  if (!ch->TargetReady()) {
-    ch->lastError = MMLERR_TARGET_LOAD;
-    return 0;
-  }
   if (!result || result->size != sizeof(MMLSENDRESULT) || !result->commandNumber) {
     ch->lastError = MMLERR_INVALID_SENDRESULT;
     return 0;
@@ -167,22 +147,11 @@ MMLAPI int WINAPI MML_ISimple_FreeResult(HCHANNEL channel, MMLSENDRESULT* result
 }
 
 MMLAPI int WINAPI MML_ISimple_TransmitFile(HCHANNEL channel, const char* fileName, int firstLine) {
-  TChannel* ch = TChannel::FromHandle(channel);
+  TChannel* ch = MmlReadyChannel(channel);
   if (!ch) return 0;
-  if (!ch->TargetReady()) {
-    ch->lastError = MMLERR_TARGET_LOAD;
-    return 0;
-  }
   MmlTrace("%x ===> MML_ISimple_TransmitFile(); Port state=%s", (unsigned)(UINT_PTR)channel,
            PortStateName(ch->PortState()));
-  TThreadParm_Transmit* request = new (std::nothrow) TThreadParm_Transmit(fileName, firstLine);
-  if (!request) {
-    ch->lastError = MMLERR_NOMEMORY;
-    return 0;
-  }
-  int result = ch->PostRequest(request);
-  request->Release();
-  return result;
+  return MmlPostRequest(ch, new (std::nothrow) TThreadParm_Transmit(fileName, firstLine));
 }
 
 // -------------------------------------------------- transparent exports

@@ -1,12 +1,14 @@
 // The printout sinks: the buffer each sink fills, the client's sinks with
 // their notifications, the channel's fan-out to its sinks, and the sink
 // exports.
-#include "sink.h"
+#include "mmlint.h"
 
 #include <string.h>
 
 #include <map>
 #include <new>
+
+#include "lockguard.h"
 
 namespace {
 
@@ -33,31 +35,25 @@ const char* SkipMark(const char* line) {
 // The buffers clients hold, each with the channel it came from.
 class THandedBuffers {
  public:
-  THandedBuffers() { InitializeCriticalSection(&lock); }
-  ~THandedBuffers() { DeleteCriticalSection(&lock); }
   void Add(HCHANNEL channel, char* buffer) {
-    EnterCriticalSection(&lock);
+    TLockGuard guard(lock);
     buffers[buffer] = channel;
-    LeaveCriticalSection(&lock);
   }
   bool Has(HCHANNEL channel, char* buffer) {
-    EnterCriticalSection(&lock);
+    TLockGuard guard(lock);
     auto it = buffers.find(buffer);
-    bool has = it != buffers.end() && it->second == channel;
-    LeaveCriticalSection(&lock);
-    return has;
+    return it != buffers.end() && it->second == channel;
   }
   bool Remove(HCHANNEL channel, char* buffer) {
-    EnterCriticalSection(&lock);
+    TLockGuard guard(lock);
     auto it = buffers.find(buffer);
     bool has = it != buffers.end() && it->second == channel;
     if (has) buffers.erase(it);
-    LeaveCriticalSection(&lock);
     return has;
   }
 
  private:
-  CRITICAL_SECTION lock;
+  TCritSec lock;
   std::map<char*, HCHANNEL> buffers;
 };
 
@@ -67,13 +63,6 @@ THandedBuffers& Handed() {
 }
 
 HMMLSINK HandleOf(TSink* sink) { return static_cast<HMMLSINK>(static_cast<TSinkExt*>(sink)); }
-
-int SlotOf(TChannel* channel, HMMLSINK handle) {
-  if (!handle) return -1;
-  for (int i = 0; i < MML_MAX_SINKS; ++i)
-    if (channel->sinks[i] && HandleOf(channel->sinks[i]) == handle) return i;
-  return -1;
-}
 
 }  // namespace
 
@@ -334,18 +323,18 @@ bool MmlFreeHandedBuffer(HCHANNEL channel, char* buffer) {
 
 bool MmlFreeClientBuffer(TChannel* channel, char* buffer) {
   if (!MmlIsHandedBuffer(channel->Handle(), buffer)) return false;
-  // A reply handed out unfinished is still being filled by the result sink.
-  if (channel->resultSink && channel->resultSink->buffer == buffer) channel->resultSink->Detach();
-  for (int i = 0; i < MML_MAX_SINKS; ++i)
-    if (channel->sinks[i] && channel->sinks[i]->buffer == buffer) channel->sinks[i]->Detach();
+  channel->sinks.DetachBuffer(buffer);
   return MmlFreeHandedBuffer(channel->Handle(), buffer);
 }
 
 // ------------------------------------------------------- channel fan-out
 
-bool TChannel::AllSinksCanReceive() {
-  for (int i = 0; i < MML_MAX_SINKS; ++i) {
-    TSink* sink = sinks[i];
+TSinkSet::TSinkSet(TChannel* channel) : channel(channel), result(0), resultPending(false) {
+  memset(slots, 0, sizeof slots);
+}
+
+bool TSinkSet::AllCanReceive() {
+  for (TSink* sink : slots) {
     if (!sink) continue;
     sink->Enter();
     DWORD can = sink->CanReceive();
@@ -355,24 +344,23 @@ bool TChannel::AllSinksCanReceive() {
   return true;
 }
 
-void TChannel::SinksStart(const char* header, int spontaneous) {
+void TSinkSet::Start(const char* header, int spontaneous) {
   if (resultPending) {
     resultPending = false;
-    if (resultSink) resultSink->StartPrintout(header, spontaneous);
+    if (result) result->StartPrintout(header, spontaneous);
   }
-  for (int i = 0; i < MML_MAX_SINKS; ++i)
-    if (sinks[i]) sinks[i]->StartPrintout(header, spontaneous);
+  for (TSink* sink : slots)
+    if (sink) sink->StartPrintout(header, spontaneous);
 }
 
-void TChannel::SinksEnd() {
+void TSinkSet::End() {
   resultPending = false;
-  if (resultSink) {
-    resultSink->EndPrintout();
-    lastError = resultSink->error;
-    WakeWaiter(WAIT_RESULT);
+  if (result) {
+    result->EndPrintout();
+    channel->lastError = result->error;
+    channel->WakeWaiter(WAIT_RESULT);
   }
-  for (int i = 0; i < MML_MAX_SINKS; ++i) {
-    TSink* sink = sinks[i];
+  for (TSink* sink : slots) {
     if (!sink) continue;
     sink->Enter();
     sink->EndPrintout();
@@ -380,10 +368,9 @@ void TChannel::SinksEnd() {
   }
 }
 
-void TChannel::SinksLine(const char* text, int type, int complete, int length) {
-  if (resultSink) resultSink->Line(text, type, complete, length);
-  for (int i = 0; i < MML_MAX_SINKS; ++i) {
-    TSink* sink = sinks[i];
+void TSinkSet::Line(const char* text, int type, int complete, int length) {
+  if (result) result->Line(text, type, complete, length);
+  for (TSink* sink : slots) {
     if (!sink) continue;
     sink->Enter();
     sink->Line(text, type, complete, length);
@@ -393,21 +380,20 @@ void TChannel::SinksLine(const char* text, int type, int complete, int length) {
 
 // Flags go to closed sinks too: the ordered and confirmed bits of a reply
 // are set before its printout starts, which carries them over.
-void TChannel::SinksAddFlags(DWORD more) {
-  if (resultSink) resultSink->AddFlags(more);
-  for (int i = 0; i < MML_MAX_SINKS; ++i)
-    if (sinks[i]) sinks[i]->AddFlags(more);
+void TSinkSet::AddFlags(DWORD more) {
+  if (result) result->AddFlags(more);
+  for (TSink* sink : slots)
+    if (sink) sink->AddFlags(more);
 }
 
-void TChannel::SinksFaultCode(int code) {
-  if (resultSink) resultSink->SetFaultCode(code);
-  for (int i = 0; i < MML_MAX_SINKS; ++i)
-    if (sinks[i]) sinks[i]->SetFaultCode(code);
+void TSinkSet::FaultCode(int code) {
+  if (result) result->SetFaultCode(code);
+  for (TSink* sink : slots)
+    if (sink) sink->SetFaultCode(code);
 }
 
-void TChannel::SinksEvent(int code) {
-  for (int i = 0; i < MML_MAX_SINKS; ++i) {
-    TSink* sink = sinks[i];
+void TSinkSet::Event(int code) {
+  for (TSink* sink : slots) {
     if (!sink) continue;
     sink->Enter();
     sink->Event(code);
@@ -415,52 +401,85 @@ void TChannel::SinksEvent(int code) {
   }
 }
 
-void TChannel::DeleteSinks() {
-  for (int i = 0; i < MML_MAX_SINKS; ++i) {
-    TSink* sink = sinks[i];
-    sinks[i] = 0;
-    if (!sink) continue;
-    if (sink->Busy())
-      sink->Doom();
-    else
-      delete sink;
+void TSinkSet::DeleteOrDoom(TSink* sink) {
+  if (sink->Busy())
+    sink->Doom();
+  else
+    delete sink;
+}
+
+void TSinkSet::DeleteAll() {
+  for (TSink*& slot : slots) {
+    TSink* sink = slot;
+    slot = 0;
+    if (sink) DeleteOrDoom(sink);
   }
-  delete resultSink;
-  resultSink = 0;
+  delete result;
+  result = 0;
   resultPending = false;
+}
+
+bool TSinkSet::Full() const {
+  for (TSink* sink : slots)
+    if (!sink) return false;
+  return true;
+}
+
+int TSinkSet::Add(TSink* sink) {
+  for (int slot = 0; slot < MML_MAX_SINKS; ++slot)
+    if (!slots[slot]) {
+      slots[slot] = sink;
+      return slot;
+    }
+  return -1;
+}
+
+int TSinkSet::SlotOf(HMMLSINK handle) const {
+  if (!handle) return -1;
+  for (int slot = 0; slot < MML_MAX_SINKS; ++slot)
+    if (slots[slot] && HandleOf(slots[slot]) == handle) return slot;
+  return -1;
+}
+
+void TSinkSet::Remove(int slot) {
+  TSink* sink = slots[slot];
+  slots[slot] = 0;
+  if (sink) DeleteOrDoom(sink);
+}
+
+DWORD TSinkSet::NewResult(DWORD commandNumber) {
+  delete result;
+  result = new (std::nothrow) TSinkLog(channel, commandNumber);
+  resultPending = result != 0;
+  return result ? result->error : (DWORD)MMLERR_NOMEMORY;
+}
+
+void TSinkSet::DetachBuffer(char* buffer) {
+  // A reply handed out unfinished is still being filled by the result sink.
+  if (result && result->buffer == buffer) result->Detach();
+  for (TSink* sink : slots)
+    if (sink && sink->buffer == buffer) sink->Detach();
 }
 
 // ----------------------------------------------------------------- exports
 
 MMLAPI HMMLSINK WINAPI MML_ISink_Init(HCHANNEL channel, MmlSinkRecord* record) {
-  TChannel* ch = TChannel::FromHandle(channel);
+  TChannel* ch = MmlReadyChannel(channel);
   if (!ch) return 0;
-  if (!ch->TargetReady()) {
-    ch->lastError = MMLERR_TARGET_LOAD;
-    return 0;
-  }
   if (!record || record->size != sizeof(MmlSinkRecord)) {
     ch->lastError = MMLERR_INVALID_SIZE;
     return 0;
   }
-  if (!record->callback) {
-    if (!IsWindow(record->notifyWindow)) {
-      ch->lastError = MMLERR_INVALID_WINDOW;
-      return 0;
-    }
-    if (record->notifyMessage < WM_USER) {
-      ch->lastError = MMLERR_INVALID_MESSAGE;
-      return 0;
-    }
+  if (DWORD error = MmlNotifyTargetError(record->callback != 0, record->notifyWindow, record->notifyMessage)) {
+    ch->lastError = error;
+    return 0;
   }
   TChannelLock lock(ch);
   if (!lock.Held()) {
     ch->lastError = MMLERR_THREAD_SYNC;
     return 0;
   }
-  int slot = 0;
-  while (slot < MML_MAX_SINKS && ch->sinks[slot]) ++slot;
-  if (slot == MML_MAX_SINKS) {
+  if (ch->sinks.Full()) {
     ch->lastError = MMLERR_TOO_MANY_SINKS;
     return 0;
   }
@@ -469,7 +488,7 @@ MMLAPI HMMLSINK WINAPI MML_ISink_Init(HCHANNEL channel, MmlSinkRecord* record) {
     ch->lastError = MMLERR_NOMEMORY;
     return 0;
   }
-  ch->sinks[slot] = sink;
+  int slot = ch->sinks.Add(sink);
   ch->lastError = 0;
   MmlTrace("[%d] MML_ISink_Init(); sink %d = 0x%x", ch->Number(), slot, (unsigned)(UINT_PTR)sink);
   return static_cast<HMMLSINK>(sink);
@@ -482,7 +501,7 @@ static int LockedSlot(TChannel* channel, const TChannelLock& lock, HMMLSINK hand
     channel->lastError = MMLERR_THREAD_SYNC;
     return -1;
   }
-  int slot = SlotOf(channel, handle);
+  int slot = channel->sinks.SlotOf(handle);
   if (slot < 0) channel->lastError = MMLERR_INVALID_SINK;
   return slot;
 }
@@ -493,13 +512,7 @@ MMLAPI int WINAPI MML_ISink_Done(HCHANNEL channel, HMMLSINK handle) {
   TChannelLock lock(ch);
   int slot = LockedSlot(ch, lock, handle);
   if (slot < 0) return 0;
-  TSink* sink = ch->sinks[slot];
-  ch->sinks[slot] = 0;
-  // Removed from inside its own notification: deleted when that returns.
-  if (sink->Busy())
-    sink->Doom();
-  else
-    delete sink;
+  ch->sinks.Remove(slot);
   ch->lastError = 0;
   MmlTrace("[%d] MML_ISink_Done(); sink %d", ch->Number(), slot);
   return 1;
@@ -511,7 +524,7 @@ MMLAPI int WINAPI MML_ISink_TakePrintout(HCHANNEL channel, HMMLSINK handle, char
   TChannelLock lock(ch);
   int slot = LockedSlot(ch, lock, handle);
   if (slot < 0) return 0;
-  TSink* sink = ch->sinks[slot];
+  TSink* sink = ch->sinks.At(slot);
   if (!buffer || buffer != sink->buffer) {
     sink->error = MMLERR_INVALID_BUFFER;
   } else if (!sink->ownsBuffer) {
@@ -549,7 +562,7 @@ MMLAPI DWORD WINAPI MML_ISink_GetUserData(HCHANNEL channel, HMMLSINK handle) {
   int slot = LockedSlot(ch, lock, handle);
   if (slot < 0) return 0;
   ch->lastError = 0;
-  return ch->sinks[slot]->UserValue();
+  return ch->sinks.At(slot)->UserValue();
 }
 
 // Also MML_ISink_GetNextLine.

@@ -5,9 +5,13 @@
 // simple interface's result sink.
 #pragma once
 
-#include "mmlint.h"
+#include <windows.h>
 
-enum { SINK_HEADER_SIZE = 256 };
+#include "cmdcore.h"
+
+class TChannel;
+
+enum { SINK_HEADER_SIZE = 256, MML_MAX_SINKS = 4 };
 
 class TSink {
  public:
@@ -99,6 +103,62 @@ class TSinkExt : public TSink {
  private:
   DWORD Notify(DWORD code, SinkCallbackRecord* record);
   void FillRecord(SinkCallbackRecord* record);
+};
+
+// A channel's sinks: up to four of the clients' and the simple interface's
+// result sink, and the fan-out of the received printouts to them. A sink a
+// client removes from inside its own notification is deleted when the
+// notification returns.
+class TSinkSet {
+ public:
+  explicit TSinkSet(TChannel* channel);
+  ~TSinkSet() { DeleteAll(); }
+
+  // Every sink's SWP_CANRECEIVE answer is non-zero.
+  bool AllCanReceive();
+  // The result sink when pending (then no longer pending), then every sink,
+  // start a printout.
+  void Start(const char* header, int spontaneous);
+  // The result sink (no longer pending) ends its printout, its error becomes
+  // the channel's and a waiter of kind 2 is woken; then every sink ends.
+  void End();
+  // A received line (or, type 7, a raw chunk of `length` bytes).
+  void Line(const char* text, int type, int complete, int length);
+  // Printout flags and fault codes go to every sink with an open printout.
+  void AddFlags(DWORD flags);
+  void FaultCode(int code);
+  // A notification to every client sink (code with a null record).
+  void Event(int code);
+  // The four sinks and the result sink.
+  void DeleteAll();
+
+  // The clients' sinks, by slot.
+  bool Full() const;
+  // The slot the sink took.
+  int Add(TSink* sink);
+  // -1 for a handle that is no sink of this channel.
+  int SlotOf(HMMLSINK handle) const;
+  TSink* At(int slot) const { return slots[slot]; }
+  void Remove(int slot);
+
+  // A fresh result sink for the simple interface's command, pending until
+  // the reply starts; returns its error (2 when it could not be made).
+  DWORD NewResult(DWORD commandNumber);
+  TSinkLog* Result() const { return result; }
+  bool ResultPending() const { return resultPending; }
+
+  // The client freed `buffer`: no sink writes into it any more.
+  void DetachBuffer(char* buffer);
+
+ private:
+  TSinkSet(const TSinkSet&) = delete;
+  TSinkSet& operator=(const TSinkSet&) = delete;
+  static void DeleteOrDoom(TSink* sink);
+
+  TChannel* channel;
+  TSink* slots[MML_MAX_SINKS];
+  TSinkLog* result;
+  bool resultPending;
 };
 
 // The printout buffers handed to clients (taken from a sink or fetched as a

@@ -144,7 +144,7 @@ int TChannel::SendSingleCommand(TThreadParm_SendCmd* request) {
     errorState = 0;
     transaction = flags;
     SendCommandLine(command);
-    if (simple) NewResultSink(number);
+    if (simple) lastError = sinks.NewResult(number);
   } else {
     MmlTrace("[%d] Port not connected. PortState=%s", Number(), PortStateName(state));
     if (!block->autoConnect) {
@@ -165,7 +165,7 @@ int TChannel::SendSingleCommand(TThreadParm_SendCmd* request) {
     MmlTrace("[%d] MML command queued", Number());
     transaction |= TF_CONNECT_PENDING;
     Connect(0, 0, 0, true);
-    if (simple) NewResultSink(number);
+    if (simple) lastError = sinks.NewResult(number);
   }
   request->commandNumber = number;
   return 1;
@@ -302,7 +302,7 @@ int TChannel::PauseTransmission(const char* text) {
   transaction |= TF_PAUSED;
   std::string reason = text ? text : "";
   SourceEvent(SWP_PAUSED, reason.c_str());
-  if (PortState() == PORT_CONNECTED && promptState == PROMPT_CONFIRMED) SendQueuedCommand();
+  if (PortState() == PORT_CONNECTED && prompt.Confirmed()) SendQueuedCommand();
   return 1;
 }
 
@@ -382,14 +382,14 @@ void TChannel::EndTransmission(const char* text) {
     run->ended = true;
   else
     delete run;
-  if (PortState() == PORT_CONNECTED && promptState == PROMPT_CONFIRMED) SendQueuedCommand();
+  if (PortState() == PORT_CONNECTED && prompt.Confirmed()) SendQueuedCommand();
 }
 
 void TChannel::ReportError(const char* text) {
   std::string reason = text ? text : "";
   errorText = reason;
   errorState = ERRSTATE_SEEN;
-  SinksAddFlags(MML_PF_ERROR);
+  sinks.AddFlags(MML_PF_ERROR);
   if (TransmissionActive()) SourceEvent(SWP_ERROR, reason.c_str());
 }
 
@@ -446,54 +446,24 @@ void TChannel::DeleteSource() {
 
 namespace {
 
-// The channel of an export that needs the target driver; null (error 19
-// when there is a channel) otherwise.
-TChannel* ReadyChannel(HCHANNEL handle, const char* name) {
-  TChannel* channel = TChannel::FromHandle(handle);
-  if (!channel) return 0;
-  MmlTrace("[%d] ===> %s(); Port state=%s", channel->Number(), name, PortStateName(channel->PortState()));
-  if (!channel->TargetReady()) {
-    channel->lastError = MMLERR_TARGET_LOAD;
-    return 0;
-  }
-  return channel;
-}
-
-int Post(TChannel* channel, TThreadParm* request) {
-  int result = channel->PostRequest(request);
-  request->Release();
-  return result;
-}
-
 int PostPlain(HCHANNEL handle, int kind, const char* name) {
-  TChannel* channel = ReadyChannel(handle, name);
+  TChannel* channel = MmlReadyChannel(handle, name);
   if (!channel) return 0;
-  TThreadParm* request = new (std::nothrow) TThreadParm(kind);
-  if (!request) {
-    channel->lastError = MMLERR_NOMEMORY;
-    return 0;
-  }
-  return Post(channel, request);
+  return MmlPostRequest(channel, new (std::nothrow) TThreadParm(kind));
 }
 
 }  // namespace
 
 MMLAPI int WINAPI MML_ISource_Init(HCHANNEL handle, MMLSOURCE* record) {
-  TChannel* channel = ReadyChannel(handle, "MML_ISource_Init");
+  TChannel* channel = MmlReadyChannel(handle, "MML_ISource_Init");
   if (!channel) return 0;
   if (!record || record->size != sizeof(MMLSOURCE)) {
     channel->lastError = MMLERR_INVALID_SIZE;
     return 0;
   }
-  if (!record->callback) {
-    if (!IsWindow(record->notifyWindow)) {
-      channel->lastError = MMLERR_INVALID_WINDOW;
-      return 0;
-    }
-    if (record->notifyMessage < WM_USER) {
-      channel->lastError = MMLERR_INVALID_MESSAGE;
-      return 0;
-    }
+  if (DWORD error = MmlNotifyTargetError(record->callback != 0, record->notifyWindow, record->notifyMessage)) {
+    channel->lastError = error;
+    return 0;
   }
   TChannelLock lock(channel);
   if (!lock.Held()) {
@@ -599,7 +569,7 @@ MMLAPI int WINAPI MML_ISource_SetTrafficSettings(HCHANNEL handle, TrafficSetting
 
 MMLAPI int WINAPI MML_ISource_SendCommand(HCHANNEL handle, const char* command, DWORD* commandNumber,
                                           TrafficSettings* settings) {
-  TChannel* channel = ReadyChannel(handle, "MML_ISource_SendCommand");
+  TChannel* channel = MmlReadyChannel(handle, "MML_ISource_SendCommand");
   if (!channel) return 0;
   if (!channel->source) {
     channel->lastError = MMLERR_NO_SOURCE;
@@ -621,23 +591,13 @@ MMLAPI int WINAPI MML_ISource_Start(HCHANNEL handle) { return PostPlain(handle, 
 MMLAPI int WINAPI MML_ISource_Stop(HCHANNEL handle) { return PostPlain(handle, REQ_STOP, "MML_ISource_Stop"); }
 
 MMLAPI int WINAPI MML_ISource_Pause(HCHANNEL handle, const char* text) {
-  TChannel* channel = ReadyChannel(handle, "MML_ISource_Pause");
+  TChannel* channel = MmlReadyChannel(handle, "MML_ISource_Pause");
   if (!channel) return 0;
-  TThreadParm_Pause* request = new (std::nothrow) TThreadParm_Pause(text);
-  if (!request) {
-    channel->lastError = MMLERR_NOMEMORY;
-    return 0;
-  }
-  return Post(channel, request);
+  return MmlPostRequest(channel, new (std::nothrow) TThreadParm_Pause(text));
 }
 
 MMLAPI int WINAPI MML_ISource_Resume(HCHANNEL handle, int count) {
-  TChannel* channel = ReadyChannel(handle, "MML_ISource_Resume");
+  TChannel* channel = MmlReadyChannel(handle, "MML_ISource_Resume");
   if (!channel) return 0;
-  TThreadParm_Resume* request = new (std::nothrow) TThreadParm_Resume(count);
-  if (!request) {
-    channel->lastError = MMLERR_NOMEMORY;
-    return 0;
-  }
-  return Post(channel, request);
+  return MmlPostRequest(channel, new (std::nothrow) TThreadParm_Resume(count));
 }

@@ -207,7 +207,7 @@ bool TChannel::LoadTarget(const char* path, int typeIndex) {
   } else {
     // The worker records its own id before it opens the channel; the
     // thread handle may reach the field only later.
-    bool worker = HasWorker() || (workerId != 0 && workerId == GetCurrentThreadId());
+    bool worker = HasWorker() || (this->worker.Id() != 0 && this->worker.Id() == GetCurrentThreadId());
     if (!lib->Init(handle, inServer | (worker ? 2 : 0), hostWindow)) {
       MmlTrace("Error: Target driver %s loaded but not valid", path);
       error = MMLERR_TARGET_INIT;

@@ -475,14 +475,7 @@ void TChannel::DeleteXModem() {
 namespace {
 
 int XModemRequest(TChannel* channel, int kind) {
-  TThreadParm_XModem* request = new (std::nothrow) TThreadParm_XModem(kind);
-  if (!request) {
-    channel->lastError = MMLERR_NOMEMORY;
-    return 0;
-  }
-  int result = channel->PostRequest(request);
-  request->Release();
-  return result;
+  return MmlPostRequest(channel, new (std::nothrow) TThreadParm_XModem(kind));
 }
 
 // Asked under the channel lock as the wait begins: a transfer that ended
@@ -552,15 +545,10 @@ MMLAPI int WINAPI MML_IXModem_Init(HCHANNEL handle, MmlXModemRecord* record) {
     channel->lastError = MMLERR_INVALID_SIZE;
     return 0;
   }
-  if (!record->callback && record->notifyWindow) {
-    if (!IsWindow(record->notifyWindow)) {
-      channel->lastError = MMLERR_INVALID_WINDOW;
-      return 0;
-    }
-    if (record->notifyMessage < WM_USER) {
-      channel->lastError = MMLERR_INVALID_MESSAGE;
-      return 0;
-    }
+  if (DWORD error =
+          MmlNotifyTargetError(record->callback != 0, record->notifyWindow, record->notifyMessage, true)) {
+    channel->lastError = error;
+    return 0;
   }
   TChannelLock lock(channel);
   if (!lock.Held()) return 0;

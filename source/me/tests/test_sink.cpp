@@ -6,6 +6,7 @@
 #define CMDCORE_BUILD 1
 #include "../sink.cpp"
 #include "../simple.cpp"
+#include "../exports.cpp"
 
 #include <gtest/gtest.h>
 
@@ -35,21 +36,18 @@ TStandIn standIn;
 
 }  // namespace
 
-TChannel::TChannel(HCHANNEL handle, const MmlOpenRecord&) {
+TChannel::TChannel(HCHANNEL handle, const MmlOpenRecord&) : sinks(this), worker(this) {
   sequence = 1;
   this->handle = handle;
   lastError = 0;
   headerLine[0] = 0;
   commandCounter = 0;
-  resultSink = 0;
-  resultPending = false;
-  for (TSink*& sink : sinks) sink = 0;
   transaction = 0;
   source = 0;
   settings = &sourceSettings;
 }
 
-TChannel::~TChannel() { DeleteSinks(); }
+TChannel::~TChannel() {}
 
 TChannel* TChannel::FromHandle(HCHANNEL handle) {
   return standIn.channel && standIn.channel->handle == handle ? standIn.channel : 0;
@@ -78,7 +76,7 @@ int TChannel::PostRequest(TThreadParm* request) {
     return 0;
   }
   send->commandNumber = ++commandCounter;
-  if (send->sender == SENDER_SIMPLE) NewResultSink(send->commandNumber);
+  if (send->sender == SENDER_SIMPLE) lastError = sinks.NewResult(send->commandNumber);
   return request->result = 1;
 }
 
@@ -153,12 +151,12 @@ void FeedChannel(TChannel* channel, const std::vector<TStep>& steps) {
   for (const TStep& step : steps) {
     switch (step.op) {
       case 'H': lstrcpynA(channel->headerLine, step.text, MML_LINE_SIZE); break;
-      case 'S': channel->SinksStart(step.text ? step.text : "CMD;", 0); break;
-      case 's': channel->SinksStart("", 1); break;
-      case 'L': channel->SinksLine(step.text, step.type, step.complete, (int)strlen(step.text)); break;
-      case 'E': channel->SinksEnd(); break;
-      case 'F': channel->SinksAddFlags((DWORD)step.type); break;
-      case 'C': channel->SinksFaultCode(step.type); break;
+      case 'S': channel->sinks.Start(step.text ? step.text : "CMD;", 0); break;
+      case 's': channel->sinks.Start("", 1); break;
+      case 'L': channel->sinks.Line(step.text, step.type, step.complete, (int)strlen(step.text)); break;
+      case 'E': channel->sinks.End(); break;
+      case 'F': channel->sinks.AddFlags((DWORD)step.type); break;
+      case 'C': channel->sinks.FaultCode(step.type); break;
     }
   }
 }
@@ -454,7 +452,7 @@ TEST_F(SinkTest, LineNotifications) {
   TSeen seen;
   HMMLSINK sink = Attach(seen);
   FeedChannel(channel, {{'S'}, {'L', "PART", 0, 0}, {'L', "WHOLE", 0, 1}});
-  channel->SinksLine("A\0B\x01", MML_LINE_OTHER, 0, 4);
+  channel->sinks.Line("A\0B\x01", MML_LINE_OTHER, 0, 4);
   std::vector<TSeen::TNote> notes = seen.Of(SWP_INCOMPLETE);
   ASSERT_EQ(2u, notes.size());
   EXPECT_EQ("PART", notes[0].line);
@@ -487,7 +485,7 @@ TEST_F(SinkTest, HeaderMarkIsSkipped) {
   for (const auto& row : cases) {
     TSeen seen;
     HMMLSINK sink = Attach(seen);
-    channel->SinksLine(row.text, row.type, 1, (int)strlen(row.text));
+    channel->sinks.Line(row.text, row.type, 1, (int)strlen(row.text));
     std::vector<TSeen::TNote> notes = seen.Of(SWP_RECEIVED);
     ASSERT_EQ(1u, notes.size()) << row.name;
     EXPECT_EQ(row.text + row.skipped, notes[0].record.line) << row.name;
@@ -507,7 +505,7 @@ TEST_F(SinkTest, CanReceiveAndEvents) {
   TSeen willing, unwilling;
   unwilling.canReceive = 0;
   HMMLSINK first = Attach(willing);
-  EXPECT_TRUE(channel->AllSinksCanReceive());
+  EXPECT_TRUE(channel->sinks.AllCanReceive());
   std::vector<TSeen::TNote> asked = willing.Of(SWP_CANRECEIVE);
   ASSERT_EQ(1u, asked.size());
   EXPECT_EQ(48u, asked[0].record.size);
@@ -517,13 +515,13 @@ TEST_F(SinkTest, CanReceiveAndEvents) {
   EXPECT_EQ(nullptr, asked[0].record.printout);
   EXPECT_EQ(nullptr, asked[0].record.header);
   HMMLSINK second = Attach(unwilling);
-  EXPECT_FALSE(channel->AllSinksCanReceive());
+  EXPECT_FALSE(channel->sinks.AllCanReceive());
   ASSERT_EQ(1, MML_ISink_Done(handle, second));
-  EXPECT_TRUE(channel->AllSinksCanReceive());
+  EXPECT_TRUE(channel->sinks.AllCanReceive());
 
   // Events carry no record.
   eventSeen = &willing;
-  channel->SinksEvent(SWP_REMOTECLOSED);
+  channel->sinks.Event(SWP_REMOTECLOSED);
   eventSeen = 0;
   std::vector<TSeen::TNote> events = willing.Of(SWP_REMOTECLOSED);
   ASSERT_EQ(1u, events.size());
@@ -646,7 +644,7 @@ TEST_F(SinkTest, AtMostFourSinks) {
   ASSERT_EQ(1, MML_ISink_Done(handle, sinks[1]));
   HMMLSINK again = Attach(seen[4]);
   ASSERT_NE(nullptr, again);
-  EXPECT_EQ(channel->sinks[1], SinkOf(again));
+  EXPECT_EQ(channel->sinks.At(1), SinkOf(again));
 }
 
 TEST_F(SinkTest, UnknownSinkHandles) {
@@ -775,7 +773,7 @@ TEST_F(SinkTest, ASinkRemovedInsideItsOwnNotification) {
     }
   };
   FeedChannel(channel, {{'S'}, {'L', "A", 0, 1}, {'E'}});
-  EXPECT_EQ(nullptr, channel->sinks[0]);
+  EXPECT_EQ(nullptr, channel->sinks.At(0));
   EXPECT_EQ(1u, other.Of(SWP_PRINTOUT).size()) << "the other sink is still served";
   FeedChannel(channel, {{'S'}, {'L', "B", 0, 1}, {'E'}});
   EXPECT_EQ(1u, seen.Of(SWP_PRINTOUT).size());
@@ -796,22 +794,22 @@ TEST_F(SinkTest, GetNextLine) {
 // ---------------------------------------------------------- result sink
 
 TEST_F(SinkTest, ResultSinkFollowsTheChannelsPrintouts) {
-  channel->NewResultSink(7);
-  ASSERT_NE(nullptr, channel->resultSink);
-  EXPECT_TRUE(channel->resultPending);
+  channel->lastError = channel->sinks.NewResult(7);
+  ASSERT_NE(nullptr, channel->sinks.Result());
+  EXPECT_TRUE(channel->sinks.ResultPending());
   FeedChannel(channel, {{'L', "BEFORE", 0, 1}, {'S'}, {'L', "REPLY", 0, 1}});
-  EXPECT_FALSE(channel->resultPending);
+  EXPECT_FALSE(channel->sinks.ResultPending());
   FeedChannel(channel, {{'E'}, {'S'}, {'L', "ANOTHER", 0, 1}, {'E'}});
-  EXPECT_EQ(std::vector<std::string>({"HDR", "REPLY", kEnd}), LinesOf(channel->resultSink->buffer))
+  EXPECT_EQ(std::vector<std::string>({"HDR", "REPLY", kEnd}), LinesOf(channel->sinks.Result()->buffer))
       << "only the printout after the command";
   EXPECT_EQ(2, standIn.wakes);
 
   // A new command replaces it.
-  TSinkLog* old = channel->resultSink;
-  channel->NewResultSink(8);
-  EXPECT_NE(nullptr, channel->resultSink);
-  EXPECT_EQ(8u, channel->resultSink->commandNumber);
-  EXPECT_TRUE(channel->resultPending);
+  TSinkLog* old = channel->sinks.Result();
+  channel->lastError = channel->sinks.NewResult(8);
+  EXPECT_NE(nullptr, channel->sinks.Result());
+  EXPECT_EQ(8u, channel->sinks.Result()->commandNumber);
+  EXPECT_TRUE(channel->sinks.ResultPending());
   (void)old;
 }
 
@@ -826,7 +824,7 @@ TEST_F(SinkTest, SendCommandFetchesTheReply) {
   EXPECT_EQ(BytesOf({"HDR", "REPLY", kEnd}), result.used);
   EXPECT_EQ((DWORD)(MML_PF_COMPLETE | MML_PF_EXECUTED | MML_PF_FAULTCODE), result.flags);
   EXPECT_EQ(3u, result.faultCode);
-  EXPECT_FALSE(channel->resultSink->ownsBuffer);
+  EXPECT_FALSE(channel->sinks.Result()->ownsBuffer);
 
   // Fetched again while the sink still belongs to the command: the same.
   MMLSENDRESULT again = NewResult();
@@ -925,8 +923,8 @@ TEST_F(SinkTest, AReplyFreedBeforeItsEndIsNotWrittenAfterwards) {
 
   // The rest of the reply arrives: nothing is written, nothing is handed out.
   std::string lots(200, 'R');
-  for (int i = 0; i < 100; ++i) channel->SinksLine(lots.c_str(), 0, 1, (int)lots.size());
-  channel->SinksEnd();
+  for (int i = 0; i < 100; ++i) channel->sinks.Line(lots.c_str(), 0, 1, (int)lots.size());
+  channel->sinks.End();
   standIn.duringWait = nullptr;
   result.commandNumber = number;
   EXPECT_EQ(0, MML_ISimple_GetResult(handle, 1000, &result));
@@ -1027,9 +1025,9 @@ TEST_F(SinkTest, FreeResultErrors) {
 TEST_F(SinkTest, AReplyOverOneMegabyteFailsWithError18) {
   std::string line(250, 'Z');
   standIn.duringWait = [&] {
-    channel->SinksStart("BIG;", 0);
-    for (int i = 0; i < 5000; ++i) channel->SinksLine(line.c_str(), 0, 1, (int)line.size());
-    channel->SinksEnd();
+    channel->sinks.Start("BIG;", 0);
+    for (int i = 0; i < 5000; ++i) channel->sinks.Line(line.c_str(), 0, 1, (int)line.size());
+    channel->sinks.End();
   };
   MMLSENDRESULT result = NewResult();
   EXPECT_EQ(0, MML_ISimple_SendCommand(handle, "BIG;", 1000, &result));
