@@ -14,6 +14,9 @@ namespace {
 
 // Runs checks once the tree has its drives, then ends as the check says:
 // IDOK after selecting, IDCANCEL, or leaves the dialog to the check.
+// The wait polls on a timer: timer messages, like paint messages, come only
+// when no posted message waits, so the tree gets the first paint that adds
+// its drives (a message posted again and again would keep paint out).
 class TDirProbe : public TDirOpenDlg {
 public:
   TDirProbe(char* path, int* subdirs, std::function<void(TDirProbe&)> run)
@@ -21,17 +24,16 @@ public:
   int InitDlg(int focusId) override {
     int wanted = TDirOpenDlg::InitDlg(focusId);
     start = GetTickCount();
-    PostMessageA(hWnd, WM_APP, 0, 0);
+    ::SetTimer(hWnd, kPoll, 20, nullptr);
     return wanted;
   }
-  int Other(TMsg& msg) override {
-    if (msg.message != WM_APP)
-      return TDirOpenDlg::Other(msg);
+  int Timer(int id) override {
+    if (id != kPoll)
+      return TDirOpenDlg::Timer(id);
     // The drives come with the tree's first paint.
-    if (!Tree()->GetRoot() && GetTickCount() - start < 30000) {
-      PostMessageA(hWnd, WM_APP, 0, 0);
+    if (ran || (!Tree()->GetRoot() && GetTickCount() - start < 30000))
       return 1;
-    }
+    ::KillTimer(hWnd, kPoll);
     ran = true;
     check(*this);
     return 1;
@@ -65,6 +67,7 @@ public:
   bool ran = false;
 
 private:
+  enum { kPoll = 0x7d1 };
   std::function<void(TDirProbe&)> check;
   DWORD start = 0;
 };
