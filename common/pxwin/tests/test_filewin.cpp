@@ -6,7 +6,6 @@
 #include "pxtest_dir.h"
 
 #include <stdio.h>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,19 +62,26 @@ protected:
     FILE* file = fopen(In("old.txt").c_str(), "wb");
     ASSERT_TRUE(file);
     fclose(file);
-    docWin.reset(new TDocWin);
-    ASSERT_TRUE(doc().Create());
+    // Made with the window's own new, the object goes with its window: the
+    // client window procedure deletes it when TearDown destroys the window.
+    docWin = new TDocWin;
+    if (!docWin->IsAutoDelete() || !docWin->Create()) {
+      delete docWin;
+      docWin = nullptr;
+      FAIL() << "the document window was not made";
+    }
     Own(doc().Handle());
     TDocWin::Trail().clear();
   }
   void TearDown() override {
     AppTest::TearDown();
+    docWin = nullptr;
     TFullDisk::RemoveTree(dir);
   }
   std::string In(const char* name) const { return dir + "\\" + name; }
   TDocWin& doc() { return *docWin; }
   std::string dir;
-  std::unique_ptr<TDocWin> docWin;
+  TDocWin* docWin = nullptr;  // deleted with its window
   LoopGuard guard{120000};
 };
 
