@@ -72,6 +72,10 @@ class TTestOpenChannel : public TAsyncOpenChannel {
       if (WaitForSingleObject(gRelease, gStep.looksForAbort ? 5 : kDeadline) == WAIT_OBJECT_0) break;
       if ((LONG)(GetTickCount() - until) > 0) break;
     }
+    // A step that watches for aborts looks once more after its last wait:
+    // the test aborts before it releases the step, and that abort must be
+    // the step's to see, whichever event the wait noticed first.
+    if (gStep.looksForAbort && CheckAbort()) return -1;
     InterlockedExchange(&gStepEnded, 1);
     if (gStep.result == 0) LastError = kStepError;
     return gStep.result;
