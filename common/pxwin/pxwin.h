@@ -32,4 +32,3 @@
 #include "pxxlist.h"
 #include "pxfilewin.h"
 #include "pxdirdlg.h"
-#include "pxtool.h"

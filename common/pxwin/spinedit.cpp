@@ -520,14 +520,29 @@ int TSpinBut::Sized(TRect& rect, unsigned) {
   return 0;
 }
 
+namespace {
+
+// One pass of a half's frame: the first pen draws the top and left edges,
+// the second the bottom and right ones.
+void FramePass(TDC& dc, const TRect& r, TPen& first, TPen& second) {
+  dc.Select(first);
+  dc.MoveTo(r.right - 1, r.top);
+  dc.LineTo(r.left, r.top);
+  dc.LineTo(r.left, r.bottom);
+  dc.Select(second);
+  dc.LineTo(r.right, r.bottom);
+  dc.LineTo(r.right, r.top - 1);
+}
+
+}  // namespace
+
 int TSpinBut::Paint() {
   TPaintDC dc(this);
   dc.BkColor(GetSysColor(COLOR_BTNFACE));
-  TButtonPens pens;
-  TPen& frame = pens.frame;
-  TPen& highlight = pens.highlight;
-  TPen& face = pens.face;
-  TPen& shadow = pens.shadow;
+  TPen frame(GetSysColor(COLOR_WINDOWFRAME), PS_SOLID, 1);
+  TPen highlight(GetSysColor(COLOR_BTNHIGHLIGHT), PS_SOLID, 1);
+  TPen face(GetSysColor(COLOR_BTNFACE), PS_SOLID, 1);
+  TPen shadow(GetSysColor(COLOR_BTNSHADOW), PS_SOLID, 1);
 
   TRect client = ClientRect();
   int h = halfHeight;
@@ -551,14 +566,14 @@ int TSpinBut::Paint() {
     int down = active && pressed == half.part;
     TRect r = half.rect;
     if (down)
-      dc.FramePass(r, frame, highlight);
+      FramePass(dc, r, frame, highlight);
     else
-      dc.FramePass(r, highlight, frame);
+      FramePass(dc, r, highlight, frame);
     --r;
     if (down)
-      dc.FramePass(r, shadow, face);
+      FramePass(dc, r, shadow, face);
     else
-      dc.FramePass(r, face, shadow);
+      FramePass(dc, r, face, shadow);
     // The inside, so that a moved arrow leaves nothing behind.
     TRect inner(r.left + 1, r.top + 1, r.right, r.bottom);
     if (!inner.IsEmpty()) {
