@@ -678,7 +678,9 @@ TEST_F(TraceTest, ProgramWithoutConsoleGetsDebuggingWindow) {
         text = ReadText(LogPath());
         ended = text.find("NC: end\n") != std::string::npos;
       }
-      if (!ended) Sleep(500);
+      // A child that ended has written all it will; one that waits gets a
+      // short look again.
+      if (!ended) WaitForSingleObject(child, 500);
     }
     std::vector<std::string> messages = Messages(SplitLines(text));
     bool waited = WaitForSingleObject(child, 5000) == WAIT_TIMEOUT;
