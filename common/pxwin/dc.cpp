@@ -155,6 +155,16 @@ int TDC::Select(TRegion* region) {
 
 HBITMAP TDC::Select(TBitMap*) { return 0; }
 
+void TDC::FramePass(const RECT& r, TPen& first, TPen& second) {
+  Select(first);
+  MoveTo(r.right - 1, r.top);
+  LineTo(r.left, r.top);
+  LineTo(r.left, r.bottom);
+  Select(second);
+  LineTo(r.right, r.bottom);
+  LineTo(r.right, r.top - 1);
+}
+
 void TDC::Done() {
   if (pPen || hOldPen) Select((TPen*)0);
   if (pBrush || hOldBrush) Select((TBrush*)0);

@@ -429,3 +429,9 @@ UINT TPalette::SetEntries(int first, int count, const PALETTEENTRY* entries) {
 BOOL TPalette::Animate(int first, int count, const PALETTEENTRY* entries) {
   return AnimatePalette((HPALETTE)hObject, first, count, entries);
 }
+
+TButtonPens::TButtonPens()
+    : frame(GetSysColor(COLOR_WINDOWFRAME), PS_SOLID, 1),
+      highlight(GetSysColor(COLOR_BTNHIGHLIGHT), PS_SOLID, 1),
+      face(GetSysColor(COLOR_BTNFACE), PS_SOLID, 1),
+      shadow(GetSysColor(COLOR_BTNSHADOW), PS_SOLID, 1) {}

@@ -156,6 +156,9 @@ public:
     return ::LineTo(hDC, to.x, to.y);
   }
   BOOL Line(int x1, int y1, int x2, int y2) { return Line(TPoint(x1, y1), TPoint(x2, y2)); }
+  // One pass of a button's frame: the first pen draws the top and left
+  // edges, the second the bottom and right ones.
+  void FramePass(const RECT& r, TPen& first, TPen& second);
 
   BOOL BitBlt(const RECT& dst, HDC src, const POINT& srcOrg, DWORD rop) {
     return ::BitBlt(hDC, dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top, src,

@@ -77,6 +77,16 @@ public:
   int GetObjectA(LOGPEN& logPen) const;
 };
 
+// The one-pixel pens of a button's raised or sunken frame, in the system's
+// colours.
+struct PXAPI TButtonPens {
+  TButtonPens();
+  TPen frame;
+  TPen highlight;
+  TPen face;
+  TPen shadow;
+};
+
 class PXAPI TBrush : public TGdiObj {
 public:
   TBrush() {}

@@ -32,3 +32,4 @@
 #include "pxxlist.h"
 #include "pxfilewin.h"
 #include "pxdirdlg.h"
+#include "pxtool.h"

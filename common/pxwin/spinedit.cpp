@@ -520,29 +520,14 @@ int TSpinBut::Sized(TRect& rect, unsigned) {
   return 0;
 }
 
-namespace {
-
-// One pass of a half's frame: the first pen draws the top and left edges,
-// the second the bottom and right ones.
-void FramePass(TDC& dc, const TRect& r, TPen& first, TPen& second) {
-  dc.Select(first);
-  dc.MoveTo(r.right - 1, r.top);
-  dc.LineTo(r.left, r.top);
-  dc.LineTo(r.left, r.bottom);
-  dc.Select(second);
-  dc.LineTo(r.right, r.bottom);
-  dc.LineTo(r.right, r.top - 1);
-}
-
-}  // namespace
-
 int TSpinBut::Paint() {
   TPaintDC dc(this);
   dc.BkColor(GetSysColor(COLOR_BTNFACE));
-  TPen frame(GetSysColor(COLOR_WINDOWFRAME), PS_SOLID, 1);
-  TPen highlight(GetSysColor(COLOR_BTNHIGHLIGHT), PS_SOLID, 1);
-  TPen face(GetSysColor(COLOR_BTNFACE), PS_SOLID, 1);
-  TPen shadow(GetSysColor(COLOR_BTNSHADOW), PS_SOLID, 1);
+  TButtonPens pens;
+  TPen& frame = pens.frame;
+  TPen& highlight = pens.highlight;
+  TPen& face = pens.face;
+  TPen& shadow = pens.shadow;
 
   TRect client = ClientRect();
   int h = halfHeight;
@@ -566,14 +551,14 @@ int TSpinBut::Paint() {
     int down = active && pressed == half.part;
     TRect r = half.rect;
     if (down)
-      FramePass(dc, r, frame, highlight);
+      dc.FramePass(r, frame, highlight);
     else
-      FramePass(dc, r, highlight, frame);
+      dc.FramePass(r, highlight, frame);
     --r;
     if (down)
-      FramePass(dc, r, shadow, face);
+      dc.FramePass(r, shadow, face);
     else
-      FramePass(dc, r, face, shadow);
+      dc.FramePass(r, face, shadow);
     // The inside, so that a moved arrow leaves nothing behind.
     TRect inner(r.left + 1, r.top + 1, r.right, r.bottom);
     if (!inner.IsEmpty()) {

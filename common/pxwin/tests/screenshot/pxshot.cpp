@@ -254,6 +254,120 @@ int ShowControls() {
   return dlg.Run();
 }
 
+// A frame with a flat tool bar on top, an old-style one on the left and a
+// status bar; the first tool's tip shows.
+class TToolFrame : public TWin {
+public:
+  enum { RowHeight = 27, ColumnWidth = 29, StatusHeight = 22, ShowTip = WM_APP + 1 };
+
+  TToolFrame() : TWin("PxShotToolFrame", nullptr, 0), textFont(DEFAULT_GUI_FONT) {
+    wca.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    wca.x = 60;
+    wca.y = 60;
+    wca.cx = 560;
+    wca.cy = 340;
+    wca.wc.hbrBackground = (HBRUSH)(COLOR_APPWORKSPACE + 1);
+    Create("PxShot toolbar");
+    status = new TStatusWin(this, &textFont, StatusHeight, 0);
+    TApp::GetApp()->SetPromptWin(status);
+    top = new TToolBar(this, TPoint(24, 22), TToolBar::Top);
+    top->uDockSides = TToolBar::DockTopBottom | TToolBar::DockLeftRight;
+    top->bFlat = 1;
+    top->SetFonts(&textFont, &textFont);
+    top->SetTools(topTools, sizeof topTools / sizeof topTools[0]);
+    top->Set(IDT_SHLOG, 1);
+    top->Set(IDT_SHCONNECT, 1);
+    top->Enable(IDT_SHPRINT, 0);
+    side = new TToolBar(this, TPoint(24, 22), TToolBar::Left);
+    side->SetFonts(&textFont, &textFont);
+    side->SetTools(sideTools, sizeof sideTools / sizeof sideTools[0]);
+    Layout();
+    SetTimer(77, 120000);
+    PostMsg(ShowTip);
+  }
+  ~TToolFrame() override { PostQuitMessage(0); }
+
+  int Sized(TRect&, unsigned) override {
+    Layout();
+    return 0;
+  }
+  int Command(int id, unsigned) override {
+    if (id >= TToolBar::Orient2ID[0] && id <= TToolBar::Orient2ID[3]) {
+      top->Orientation(id - TToolBar::Orient2ID[0]);
+      Layout();
+    }
+    return 1;
+  }
+  int Timer(int id) override {
+    if (id == 77)
+      Destroy();
+    return 1;
+  }
+  int Other(TMsg& msg) override {
+    if (msg.message != ShowTip)
+      return 0;
+    // The pointer rests on the first tool.
+    SetForeground();
+    TToolCtrl* first = topTools[0].pCtrl;
+    TRect r = first->WindowRect();
+    SetCursorPos(r.left + 10, r.top + 10);
+    first->SendMsg(WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+    return 1;
+  }
+
+private:
+  void Layout() {
+    if (!top || !side || !status)
+      return;
+    TRect c = ClientRect();
+    int w = c.Width();
+    int h = c.Height() - StatusHeight;
+    status->MoveWin(0, h, w, StatusHeight);
+    top->SetSizeRect(TToolBar::Top, 0, 0, w, RowHeight);
+    top->SetSizeRect(TToolBar::Left, 0, 0, ColumnWidth, h);
+    top->SetSizeRect(TToolBar::Bottom, 0, h - RowHeight, w, RowHeight);
+    top->SetSizeRect(TToolBar::Right, w - ColumnWidth, 0, ColumnWidth, h);
+    top->MoveWin(top->pSizeRects[top->Orientation()]);
+    TRect rest(0, 0, w, h);
+    switch (top->Orientation()) {
+      case TToolBar::Top: rest.top = RowHeight; break;
+      case TToolBar::Bottom: rest.bottom -= RowHeight; break;
+      case TToolBar::Left: rest.left = ColumnWidth; break;
+      default: rest.right -= ColumnWidth; break;
+    }
+    side->MoveWin(rest.left, rest.top, ColumnWidth, rest.Height());
+  }
+
+  TFont textFont;
+  TStatusWin* status = nullptr;
+  TToolBar* top = nullptr;
+  TToolBar* side = nullptr;
+  TToolMap topTools[12] = {
+      {TToolCtrl::KindPush, IDT_SHOPEN, 0, 0, 0},   {TToolCtrl::KindPush, IDT_SHSAVE, 0, 0, 0},
+      {TToolCtrl::KindPush, IDT_SHPRINT, 0, 0, 0},  {TToolCtrl::KindSeparator, 0, 8, 8, 0},
+      {TToolCtrl::KindToggle, IDT_SHLOG, 0, 0, 0},  {TToolCtrl::KindSeparator, 0, 8, 8, 0},
+      {TToolCtrl::KindText, IDT_SHLABEL, 50, 0, 0}, {TToolCtrl::KindLatch, IDT_SHCONNECT, 0, 0, 0},
+      {TToolCtrl::KindLatch, IDT_SHHOLD, 0, 0, 0},  {TToolCtrl::KindSeparator, 0, 8, 8, 0},
+      {TToolCtrl::KindPush, IDT_SHHELP, 0, 0, 0},   {TToolCtrl::KindSeparator, 0, 8, 8, 0},
+  };
+  TToolMap sideTools[3] = {
+      {TToolCtrl::KindPush, IDT_SHBACK, 0, 0, 0},
+      {TToolCtrl::KindSeparator, 0, 6, 6, 0},
+      {TToolCtrl::KindPush, IDT_SHNEXT, 0, 0, 0},
+  };
+};
+
+int ShowToolBars() {
+  TToolFrame* frame = new TToolFrame;
+  MSG msg;
+  while (GetMessageA(&msg, 0, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  (void)frame;  // deleted with its window
+  return 0;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE inst, HINSTANCE prev, LPSTR cmdLine, int show) {
@@ -272,6 +386,8 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE prev, LPSTR cmdLine, int show) {
     dlg.SetTitle("PxShot date");
     return dlg.Run();
   }
+  if (args && !strcmp(args, "toolbar"))
+    return ShowToolBars();
   if (args && !strcmp(args, "controls")) {
     // The dialog template names common control classes.
     INITCOMMONCONTROLSEX init = {sizeof init, ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES};

@@ -36,3 +36,15 @@
 
 #define IDS_NAME 101
 #define IDS_COUNT 102
+
+// The tool bar frame: tool n has bitmap n, prompt string n and tip n + 1.
+#define IDT_SHOPEN 1400
+#define IDT_SHSAVE 1402
+#define IDT_SHPRINT 1404
+#define IDT_SHLOG 1406
+#define IDT_SHHOLD 1408
+#define IDT_SHCONNECT 1410
+#define IDT_SHHELP 1412
+#define IDT_SHLABEL 1414
+#define IDT_SHBACK 1416
+#define IDT_SHNEXT 1418

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# shot.sh [BUILD] [OUTDIR]: shows a dialog, a sheet dialog and a dialog of
-# list, combo, static, scroll bar, list view and tree view controls and the
-# date dialog of panelux32 (the program pxshot) under Wine with its normal
-# graphics driver on Xvfb, and saves screenshots as PNG files in OUTDIR
-# (default BUILD/screenshots): dialog.png, sheet.png, controls.png and
-# date.png (the screen), and the same names with -window (the dialog window
-# alone).
+# shot.sh [BUILD] [OUTDIR]: shows a dialog, a sheet dialog, a dialog of
+# list, combo, static, scroll bar, list view and tree view controls, a
+# frame with tool bars (a tool tip showing) and the date dialog of panelux32
+# (the program pxshot) under Wine with its normal graphics driver on Xvfb,
+# and saves screenshots as PNG files in OUTDIR (default BUILD/screenshots):
+# dialog.png, sheet.png, controls.png, toolbar.png and date.png (the
+# screen), and the same names with -window (the window alone).
 #
 # It uses the test prefix of BUILD and switches it to the normal graphics
 # driver for the run only; the headless driver is put back at the end. Where
@@ -38,7 +38,7 @@ if [ "${1:-}" = --inner ]; then
   xvfb=$!
   export DISPLAY=:79
   sleep 2
-  for what in dialog sheet controls date; do
+  for what in dialog sheet controls toolbar date; do
     title="PxShot $what"
     wine "$build/bin/pxshot.exe" "$what" </dev/null >/dev/null 2>&1 &
     pid=$!

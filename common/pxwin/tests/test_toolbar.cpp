@@ -1,0 +1,705 @@
+// Tool bars: tools built from a tool map by the resource conventions,
+// docking to the owner's sides, button states and clicks, tool tips and the
+// mouse-left notice, menu buttons and the rebar wrapper.
+#include "pxtest_app.h"
+#include "pxtest_dlg.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pxstatus.h"
+#include "pxtool.h"
+#include "test_toolbar_res.h"
+
+namespace {
+
+typedef std::vector<std::pair<int, unsigned>> Commands;
+
+const TPoint kButton(24, 22);
+enum { RowHeight = 23, ColumnWidth = 27 };
+
+class TTestPrompt : public TPromptWin {
+public:
+  explicit TTestPrompt(TWin* parent) : TPromptWin("PxToolTestPrompt", parent) {
+    wca.x = 0;
+    wca.y = 0;
+    wca.cx = 10;
+    wca.cy = 10;
+    Create();
+  }
+};
+
+// The bar's owner: records its commands and docks the bar on the side that
+// a side command names.
+class TFrame : public TWin {
+public:
+  TFrame() : TWin("PxToolTestFrame", nullptr, 0) {
+    wca.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    wca.x = 40;
+    wca.y = 40;
+    wca.cx = 420;
+    wca.cy = 320;
+    Create();
+    prompt = new TTestPrompt(this);
+  }
+  TPromptWin* GetPromptWin() override { return prompt; }
+  int Command(int id, unsigned code) override {
+    commands.push_back({id, code});
+    if (bar && id >= TToolBar::Orient2ID[0] && id <= TToolBar::Orient2ID[3]) {
+      bar->Orientation(id - TToolBar::Orient2ID[0]);
+      Layout();
+    }
+    return 1;
+  }
+  void Layout() {
+    TRect c = ClientRect();
+    int w = c.Width();
+    int h = c.Height();
+    bar->SetSizeRect(TToolBar::Top, 0, 0, w, RowHeight);
+    bar->SetSizeRect(TToolBar::Left, 0, 0, ColumnWidth, h);
+    bar->SetSizeRect(TToolBar::Bottom, 0, h - RowHeight, w, RowHeight);
+    bar->SetSizeRect(TToolBar::Right, w - ColumnWidth, 0, ColumnWidth, h);
+    bar->MoveWin(bar->pSizeRects[bar->Orientation()]);
+  }
+  TToolBar* bar = nullptr;
+  TTestPrompt* prompt = nullptr;
+  Commands commands;
+};
+
+// Records the calls round its drop-down menu; with endSoon the menu is
+// closed from a timer of the menu's own loop.
+class TRecMenuBut : public TMenuBut {
+public:
+  using TMenuBut::TMenuBut;
+  void AboutToShowMenu() override {
+    events.push_back("about");
+    if (endSoon && GetMenuItemCount(GetMenu()) > 0) {
+      running = this;
+      ::SetTimer(0, 0, 10, EndMenuSoon);
+    }
+  }
+  void HasShownMenu(int shown) override { events.push_back(shown ? "shown" : "not shown"); }
+
+  static VOID CALLBACK EndMenuSoon(HWND, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(0, id);
+    running->stateDuring = running->GetState();
+    running->againDuring = running->RunPullDownMenu();
+    EndMenu();
+  }
+
+  static TRecMenuBut* running;
+  int endSoon = 0;
+  int stateDuring = -1;
+  int againDuring = -1;
+  std::vector<std::string> events;
+};
+
+TRecMenuBut* TRecMenuBut::running = nullptr;
+
+class ToolBarTest : public AppTest {
+protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    if (!TSystem::GetSystem())
+      system = new TSystem;
+    TToolTip::iToolTipVisible = 0;
+    TToolTip::VisibleToolTip = nullptr;
+    TToolCtrl::s_bLarge = 0;
+    TToolCtrl::s_bCustomize = 0;
+    TStatusWin::uHowPrompt = 0;
+    frame = new TFrame;
+    Own(frame->Handle());
+    app->SetPromptWin(frame->prompt);
+    bar = new TToolBar(frame, kButton, TToolBar::Top);
+    frame->bar = bar;
+    frame->Layout();
+    SetForegroundWindow(frame->Handle());
+    SetActiveWindow(frame->Handle());
+  }
+  void TearDown() override {
+    AppTest::TearDown();
+    delete system;
+    TToolCtrl::s_bLarge = 0;
+  }
+
+  TToolBut* But(int index) { return static_cast<TToolBut*>(map[index].pCtrl); }
+  LRESULT Send(TWin* win, UINT message, int x, int y, WPARAM keys = 0) {
+    return SendMessageA(win->Handle(), message, keys, MAKELPARAM(x, y));
+  }
+  void Click(TWin* win, WPARAM keys = 0) {
+    Send(win, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON | keys);
+    Send(win, WM_LBUTTONUP, 5, 5, keys);
+  }
+  // Top-left of a child window in its parent's client area.
+  TPoint PosIn(TWin* parent, TWin* child) {
+    TRect r = child->WindowRect();
+    TPoint p(r.left, r.top);
+    parent->Screen2Client(p);
+    return p;
+  }
+  // A point of the owner's client area in the bar's.
+  TPoint OwnerToBar(TPoint p) {
+    frame->Client2Screen(p);
+    bar->Screen2Client(p);
+    return p;
+  }
+  // Near the middle of the owner's edge on that side.
+  TPoint EdgePoint(unsigned side) {
+    TRect c = frame->ClientRect();
+    switch (side) {
+      case TToolBar::Left: return TPoint(5, c.Height() / 2);
+      case TToolBar::Bottom: return TPoint(c.Width() / 2, c.Height() - 5);
+      case TToolBar::Right: return TPoint(c.Width() - 5, c.Height() / 2);
+      default: return TPoint(c.Width() / 2, 5);
+    }
+  }
+  void Drag(TPoint ownerPoint) {
+    TPoint p = OwnerToBar(ownerPoint);
+    Send(bar, WM_LBUTTONDOWN, 2, 2, MK_LBUTTON);
+    Send(bar, WM_MOUSEMOVE, p.x, p.y, MK_LBUTTON);
+    EXPECT_TRUE(bar->IsDragging());
+    Send(bar, WM_LBUTTONUP, p.x, p.y, 0);
+    EXPECT_FALSE(bar->IsDragging());
+  }
+  void CursorOn(TWin* win) {
+    TRect r = win->WindowRect();
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  int ChildCount(HWND parent) {
+    int n = 0;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      ++n;
+    return n;
+  }
+
+  TSystem* system = nullptr;
+  TFrame* frame = nullptr;
+  TToolBar* bar = nullptr;
+  enum { Tools = 6 };
+  TToolMap map[Tools] = {
+      {TToolCtrl::KindPush, IDT_OPEN, 0, 0, nullptr},
+      {TToolCtrl::KindSeparator, 0, 8, 8, nullptr},
+      {TToolCtrl::KindToggle, IDT_LOG, 0, 0, nullptr},
+      {TToolCtrl::KindLatch, IDT_HOLD, 0, 0, nullptr},
+      {TToolCtrl::KindText, IDT_LABEL, 60, 0, nullptr},
+      {TToolCtrl::KindPush, IDT_BARE, 0, 0, nullptr},
+  };
+};
+
+TEST_F(ToolBarTest, ToolMapGivesButtonsWithPromptsTipsAndBitmaps) {
+  bar->SetTools(map, Tools);
+  EXPECT_EQ(nullptr, map[1].pCtrl) << "a separator has no window";
+  EXPECT_EQ(5, ChildCount(bar->Handle()));
+  struct Row {
+    int index;
+    int id;
+    const char* prompt;  // none: the prompt line keeps its text
+    const char* tip;
+    int bitmap;
+  };
+  const Row rows[] = {
+      {0, IDT_OPEN, "Opens the station", "Open", IDT_OPEN},
+      {2, IDT_LOG, "Shows the session log", "Log", IDT_LOG},
+      {3, IDT_HOLD, "Holds the line", "Hold", IDT_HOLD},
+      {5, IDT_BARE, nullptr, "", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    TToolBut* but = But(row.index);
+    ASSERT_NE(nullptr, but);
+    EXPECT_EQ(but, TWin::GetWin(GetDlgItem(bar->Handle(), row.id)));
+    char cls[32] = "";
+    GetClassNameA(but->Handle(), cls, sizeof cls);
+    EXPECT_STREQ("PxToolButton", cls);
+    EXPECT_EQ(kButton.x, map[row.index].cx);
+    EXPECT_EQ(kButton.y, map[row.index].cy);
+    EXPECT_EQ(kButton, but->ClientRect().Extent());
+    EXPECT_EQ(row.bitmap, but->BitmapID());
+    EXPECT_EQ(row.bitmap != 0, but->GetBitmap() != nullptr);
+    ASSERT_NE(nullptr, but->GetToolTip());
+    EXPECT_STREQ(row.tip, but->GetToolTip()->GetName());
+    EXPECT_EQ(row.tip[0] == 0, but->GetToolTip()->TextSize() == TPoint(0, 0));
+
+    frame->prompt->Prompt("before", 0);
+    Send(but, WM_MOUSEMOVE, 3, 3);
+    EXPECT_EQ(TToolCtrl::Over, but->GetState());
+    EXPECT_STREQ(row.prompt ? row.prompt : "before", frame->prompt->PromptText());
+    SendMessageA(but->Handle(), WM_PXMOUSELEFT, 0, 0);
+    EXPECT_EQ(TToolCtrl::Idle, but->GetState());
+  }
+
+  TToolCtrl* text = map[4].pCtrl;
+  ASSERT_NE(nullptr, text);
+  EXPECT_EQ(nullptr, text->GetToolTip());
+  EXPECT_EQ(TPoint(60, kButton.y + 1), text->ClientRect().Extent());
+  EXPECT_EQ(60, map[4].cx) << "a text item keeps its width";
+}
+
+TEST_F(ToolBarTest, LargeModeTakesTheNextBitmapFirst) {
+  TToolCtrl::s_bLarge = 1;
+  bar->SetTools(map, Tools);
+  EXPECT_EQ(IDT_OPEN + 1, But(0)->BitmapID());
+  EXPECT_EQ(20, But(0)->GetBitmap()->Width());
+  EXPECT_EQ(IDT_LOG, But(2)->BitmapID()) << "no large picture: the normal one";
+  TToolCtrl::s_bLarge = 0;
+  But(0)->Refresh();
+  EXPECT_EQ(IDT_OPEN, But(0)->BitmapID());
+  EXPECT_EQ(48, But(0)->GetBitmap()->Width());
+}
+
+TEST_F(ToolBarTest, FillingAgainReplacesTheTools) {
+  bar->SetTools(map, Tools);
+  HWND first = But(0)->Handle();
+  HWND firstTip = But(0)->GetToolTip()->Handle();
+  bar->SetTools(map, Tools);
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_FALSE(IsWindow(firstTip)) << "a tip goes with its tool";
+  EXPECT_EQ(5, ChildCount(bar->Handle()));
+  for (const TToolMap& tool : map) {
+    if (tool.pCtrl) {
+      EXPECT_EQ(tool.pCtrl, TWin::GetWin(tool.pCtrl->Handle()));
+    }
+  }
+  // No map or a negative count changes nothing.
+  bar->SetTools(nullptr, 3);
+  bar->SetTools(map, -1);
+  EXPECT_EQ(map, bar->GetTools());
+  EXPECT_EQ(5, ChildCount(bar->Handle()));
+}
+
+TEST_F(ToolBarTest, FirstToolOffsetsBySideAndLook) {
+  TSystem* sys = TSystem::GetSystem();
+  int large = sys->LargeFonts();
+  int saved = sys->NewShell();
+  struct Row {
+    int newShell;
+    unsigned side;
+    TPoint normal;
+    TPoint zoomed;
+  };
+  const Row rows[] = {
+      {1, TToolBar::Top, TPoint(2, large + 4), TPoint(4, large + 4)},
+      {1, TToolBar::Left, TPoint(1, 4), TPoint(2, 4)},
+      {1, TToolBar::Bottom, TPoint(2, large + 2), TPoint(4, large + 2)},
+      {1, TToolBar::Right, TPoint(3, 4), TPoint(2, 4)},
+      {0, TToolBar::Top, TPoint(5, large + 4), TPoint(5, large + 4)},
+      {0, TToolBar::Left, TPoint(4, 4), TPoint(4, 4)},
+      {0, TToolBar::Bottom, TPoint(4, large + 5), TPoint(4, large + 5)},
+      {0, TToolBar::Right, TPoint(5, 4), TPoint(5, 4)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.newShell * 10 + row.side);
+    // The look is the system object's second field.
+    ((int*)sys)[1] = row.newShell;
+    bar->InitOffsets();
+    EXPECT_EQ(row.side, bar->Orientation(row.side));
+    EXPECT_EQ(row.normal, bar->GetOffset(0));
+    EXPECT_EQ(row.zoomed, bar->GetOffset(1));
+  }
+  ((int*)sys)[1] = saved;
+}
+
+TEST_F(ToolBarTest, DraggedToEachSideTheOwnerDocksItAndTheToolsFollow) {
+  bar->uDockSides = TToolBar::DockTopBottom | TToolBar::DockLeftRight;
+  bar->SetTools(map, Tools);
+  for (unsigned side : {TToolBar::Left, TToolBar::Bottom, TToolBar::Right, TToolBar::Top}) {
+    SCOPED_TRACE(side);
+    frame->commands.clear();
+    Drag(EdgePoint(side));
+    EXPECT_EQ(Commands({{TToolBar::Orient2ID[side], 0}}), frame->commands);
+    EXPECT_EQ(side, bar->Orientation());
+    TRect placed = bar->WindowRect();
+    frame->Screen2Client(placed);
+    EXPECT_EQ(TRect(bar->pSizeRects[side]), placed);
+    // A row on top and bottom, a column left and right; the separator
+    // advances by its own size.
+    TPoint first = PosIn(bar, But(0));
+    TPoint second = PosIn(bar, But(2));
+    EXPECT_EQ(bar->ptOffset, first);
+    bool row = side == TToolBar::Top || side == TToolBar::Bottom;
+    TPoint step = row ? TPoint(kButton.x + 8, 0) : TPoint(0, kButton.y + 8);
+    EXPECT_EQ(first + step, second);
+    EXPECT_EQ(nullptr, GetCapture());
+  }
+}
+
+TEST_F(ToolBarTest, OwnSideLostCaptureOrNoSidesSendNothing) {
+  bar->uDockSides = TToolBar::DockTopBottom | TToolBar::DockLeftRight;
+  Drag(EdgePoint(TToolBar::Top));
+  EXPECT_TRUE(frame->commands.empty()) << "dropped on its own side";
+
+  TPoint left = OwnerToBar(EdgePoint(TToolBar::Left));
+  Send(bar, WM_LBUTTONDOWN, 2, 2, MK_LBUTTON);
+  Send(bar, WM_MOUSEMOVE, left.x, left.y, MK_LBUTTON);
+  ASSERT_TRUE(bar->IsDragging());
+  EXPECT_EQ(bar->Handle(), GetCapture());
+  ReleaseCapture();
+  EXPECT_FALSE(bar->IsDragging());
+  Send(bar, WM_LBUTTONUP, left.x, left.y, 0);
+  EXPECT_TRUE(frame->commands.empty()) << "capture lost";
+
+  bar->uDockSides = 0;
+  Send(bar, WM_LBUTTONDOWN, 2, 2, MK_LBUTTON);
+  Send(bar, WM_MOUSEMOVE, left.x, left.y, MK_LBUTTON);
+  EXPECT_FALSE(bar->IsDragging());
+  Send(bar, WM_LBUTTONUP, left.x, left.y, 0);
+  EXPECT_TRUE(frame->commands.empty());
+  EXPECT_EQ(TToolBar::Top, bar->Orientation());
+}
+
+TEST_F(ToolBarTest, SideUnderThePointerFollowsTheAdmittedSides) {
+  TRect c = frame->ClientRect();
+  int w = c.Width();
+  int h = c.Height();
+  struct Row {
+    unsigned dock;
+    TPoint at;  // in the owner's client area
+    unsigned side;
+  };
+  const Row rows[] = {
+      {1, TPoint(w / 2, h / 2 - 10), TToolBar::Top},
+      {1, TPoint(w / 2, h / 2 + 10), TToolBar::Bottom},
+      {1, TPoint(2, h - 2), TToolBar::Bottom},
+      {2, TPoint(w / 2 - 10, 2), TToolBar::Left},
+      {2, TPoint(w / 2 + 10, h - 2), TToolBar::Right},
+      {3, TPoint(w - 1, h / 2), TToolBar::Right},
+      {3, TPoint(0, h / 2), TToolBar::Left},
+      {3, TPoint(w / 2, 1), TToolBar::Top},
+      {3, TPoint(w / 2, h - 2), TToolBar::Bottom},
+      {0, TPoint(w / 2, h - 2), TToolBar::Top},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.dock << " at " << row.at.x << "," << row.at.y);
+    bar->uDockSides = row.dock;
+    EXPECT_EQ(row.side, bar->NewBarOrient(OwnerToBar(row.at)));
+  }
+}
+
+TEST_F(ToolBarTest, ContextMenuOffersTheAdmittedSidesAndChecksTheCurrent) {
+  struct Row {
+    unsigned dock;
+    unsigned side;
+    std::vector<int> ids;
+  };
+  const Row rows[] = {
+      {0, TToolBar::Top, {}},
+      {1, TToolBar::Bottom, {60, 62}},
+      {2, TToolBar::Left, {61, 63}},
+      {3, TToolBar::Right, {60, 61, 62, 63}},
+  };
+  const char* const names[] = {"&Top", "&Left", "&Bottom", "&Right"};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.dock);
+    bar->uDockSides = row.dock;
+    bar->Orientation(row.side);
+    HMENU menu = bar->BuildPopupMenu();
+    if (row.ids.empty()) {
+      EXPECT_EQ(nullptr, menu);
+      continue;
+    }
+    ASSERT_NE(nullptr, menu);
+    ASSERT_EQ((int)row.ids.size(), GetMenuItemCount(menu));
+    for (int i = 0; i < (int)row.ids.size(); ++i) {
+      int id = row.ids[i];
+      EXPECT_EQ((UINT)id, GetMenuItemID(menu, i));
+      char text[32] = "";
+      GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+      EXPECT_STREQ(names[id - 60], text);
+      bool checked = (GetMenuState(menu, i, MF_BYPOSITION) & MF_CHECKED) != 0;
+      EXPECT_EQ(id == TToolBar::Orient2ID[row.side], checked) << id;
+    }
+    DestroyMenu(menu);
+  }
+}
+
+TEST_F(ToolBarTest, ClicksSendCommandsByKind) {
+  bar->SetTools(map, Tools);
+  struct Row {
+    const char* what;
+    int index;
+    WPARAM keys;
+    int clicks;
+    Commands sent;
+    int checked;
+  };
+  const Row rows[] = {
+      {"push", 0, 0, 1, {{IDT_OPEN, 0}}, 0},
+      {"shift-click sends the next id", 0, MK_SHIFT, 1, {{IDT_OPEN + 1, 0}}, 0},
+      {"toggle: the new state, then 0", 2, 0, 2, {{IDT_LOG, 1}, {IDT_LOG, 0}}, 0},
+      {"latch: once only", 3, 0, 2, {{IDT_HOLD, 1}}, 1},
+      {"push without picture", 5, 0, 1, {{IDT_BARE, 0}}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    frame->commands.clear();
+    TToolBut* but = But(row.index);
+    for (int i = 0; i < row.clicks; ++i)
+      Click(but, row.keys);
+    EXPECT_EQ(row.sent, frame->commands);
+    EXPECT_EQ(row.checked, but->Get());
+    EXPECT_EQ(row.checked, bar->Get(map[row.index].iID));
+    EXPECT_EQ(TToolCtrl::Over, but->GetState());
+    EXPECT_EQ(nullptr, GetCapture());
+  }
+}
+
+TEST_F(ToolBarTest, PressMoveOutAndReleaseSendsNothing) {
+  bar->SetTools(map, Tools);
+  TToolBut* but = But(0);
+  Send(but, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+  EXPECT_EQ(TToolCtrl::HeldInside, but->GetState());
+  EXPECT_EQ(but->Handle(), GetCapture());
+  Send(but, WM_MOUSEMOVE, 200, 200, MK_LBUTTON);
+  EXPECT_EQ(TToolCtrl::HeldOutside, but->GetState());
+  Send(but, WM_MOUSEMOVE, 5, 5, MK_LBUTTON);
+  EXPECT_EQ(TToolCtrl::HeldInside, but->GetState()) << "back inside: pressed again";
+  Send(but, WM_MOUSEMOVE, -5, 5, MK_LBUTTON);
+  Send(but, WM_LBUTTONUP, -5, 5, 0);
+  EXPECT_EQ(TToolCtrl::Idle, but->GetState());
+  EXPECT_EQ(nullptr, GetCapture());
+  EXPECT_TRUE(frame->commands.empty());
+}
+
+TEST_F(ToolBarTest, DisabledToolsIgnoreClicksAndUnknownIdsAnswerZero) {
+  bar->SetTools(map, Tools);
+  EXPECT_EQ(0, bar->Enable(IDT_OPEN, 0));
+  EXPECT_EQ(0, But(0)->IsEnabled());
+  Click(But(0));
+  EXPECT_TRUE(frame->commands.empty());
+  EXPECT_EQ(TToolCtrl::Idle, But(0)->GetState());
+  EXPECT_EQ(1, bar->Enable(IDT_OPEN, 1));
+  Click(But(0));
+  EXPECT_EQ(Commands({{IDT_OPEN, 0}}), frame->commands);
+
+  bar->Set(IDT_LOG, 1);
+  EXPECT_EQ(1, bar->Get(IDT_LOG));
+  EXPECT_EQ(0, bar->Get(999));
+  EXPECT_EQ(0, bar->Enable(999, 1));
+  bar->Set(999, 1);  // nothing to set
+}
+
+TEST_F(ToolBarTest, TipShowsAfterTheRestAndTheMouseLeftNoticeEndsTracking) {
+  bar->SetTools(map, Tools);
+  TToolBut* but = But(0);
+  TToolTip* tip = but->GetToolTip();
+  ASSERT_NE(nullptr, tip);
+  CursorOn(but);
+  Send(but, WM_MOUSEMOVE, 5, 5);
+  EXPECT_EQ(TToolTip::RestTicks, tip->Delay()) << "first tip: after 500 ms";
+  EXPECT_FALSE(IsWindowVisible(tip->Handle()));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(tip->Handle()) != 0; }, 20000));
+  EXPECT_EQ(tip, TToolTip::VisibleToolTip);
+  EXPECT_EQ(2, TToolTip::iToolTipVisible);
+  EXPECT_EQ(tip->TextSize(), tip->WindowRect().Extent());
+  EXPECT_STREQ("Opens the station", frame->prompt->PromptText());
+
+  EXPECT_EQ(0, SendMessageA(but->Handle(), WM_PXMOUSELEFT, 0, 0));
+  EXPECT_EQ(TToolCtrl::Idle, but->GetState());
+  EXPECT_FALSE(IsWindowVisible(tip->Handle()));
+  EXPECT_EQ(nullptr, TToolTip::VisibleToolTip);
+  EXPECT_STREQ("", frame->prompt->PromptText());
+  EXPECT_EQ(1, TToolTip::iToolTipVisible);
+  EXPECT_TRUE(PumpUntil([&] { return TToolTip::iToolTipVisible == 0; }, 20000))
+      << "the recent-tip state ends after its linger time";
+}
+
+TEST_F(ToolBarTest, MouseLeftKeepsTheFocusedControlsPrompt) {
+  bar->SetTools(map, Tools);
+  struct Row {
+    unsigned howPrompt;
+    const char* prompt;
+  };
+  const Row rows[] = {{7, ""}, {6, "Opens the station"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.howPrompt);
+    Send(But(0), WM_MOUSEMOVE, 5, 5);
+    TStatusWin::uHowPrompt = row.howPrompt;
+    SendMessageA(But(0)->Handle(), WM_PXMOUSELEFT, 0, 0);
+    EXPECT_EQ(TToolCtrl::Idle, But(0)->GetState());
+    EXPECT_EQ(0, But(0)->GetToolTip()->Delay()) << "the tip is called off";
+    EXPECT_STREQ(row.prompt, frame->prompt->PromptText());
+  }
+}
+
+TEST_F(ToolBarTest, SecondTipSoonAfterShowsAtOnceAndHidesWhenTheCursorLeaves) {
+  bar->SetTools(map, Tools);
+  TToolTip* first = But(0)->GetToolTip();
+  TToolTip* second = But(2)->GetToolTip();
+  CursorOn(But(0));
+  Send(But(0), WM_MOUSEMOVE, 5, 5);
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(first->Handle()) != 0; }, 20000));
+  SendMessageA(But(0)->Handle(), WM_PXMOUSELEFT, 0, 0);
+
+  CursorOn(But(2));
+  Send(But(2), WM_MOUSEMOVE, 5, 5);
+  EXPECT_EQ(TToolTip::AgainTicks, second->Delay()) << "a tip shown lately: after 50 ms";
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(second->Handle()) != 0; }, 20000));
+  // The first tip's linger time ending now leaves the showing tip alone.
+  first->Timer(TToolTip::TimerLinger);
+  EXPECT_EQ(2, TToolTip::iToolTipVisible);
+  EXPECT_EQ(second, TToolTip::VisibleToolTip);
+
+  SetCursorPos(0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(second->Handle()); }, 20000))
+      << "the tip hides once the cursor is off its tool";
+  EXPECT_EQ(nullptr, TToolTip::VisibleToolTip);
+}
+
+TEST_F(ToolBarTest, TipNearTheRightScreenEdgeEndsAtTheEdge) {
+  HDC ic = CreateICA("DISPLAY", 0, 0, 0);
+  int screen = GetDeviceCaps(ic, HORZRES);
+  DeleteDC(ic);
+  bar->SetTools(map, Tools);
+  TToolBut* but = But(0);
+  // The first button ends up a few pixels from the right edge.
+  TRect b = but->WindowRect();
+  TRect f = frame->WindowRect();
+  frame->MoveWin(f.left + (screen - 6 - b.right), f.top, f.Width(), f.Height());
+  CursorOn(but);
+  Send(but, WM_MOUSEMOVE, 5, 5);
+  TToolTip* tip = but->GetToolTip();
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(tip->Handle()) != 0; }, 20000));
+  TRect r = tip->WindowRect();
+  POINT cursor;
+  GetCursorPos(&cursor);
+  EXPECT_EQ(screen, r.right);
+  EXPECT_EQ(cursor.y + 19, r.top);
+}
+
+TEST_F(ToolBarTest, PictureFromTheStripByStateAndWidth) {
+  bar->SetTools(map, Tools);
+  const COLORREF red = RGB(255, 0, 0);
+  const COLORREF green = RGB(0, 255, 0);
+  const COLORREF blue = RGB(0, 0, 255);
+  struct Row {
+    const char* what;
+    int index;
+    int pressed;
+    int enabled;
+    COLORREF centre;
+  };
+  const Row rows[] = {
+      {"three images", 0, 0, 1, red},
+      {"three images, pressed: the same picture", 0, 1, 1, red},
+      {"five images", 2, 0, 1, red},
+      {"five images, pressed: the pressed picture", 2, 1, 1, blue},
+      {"a third narrower than the button: three images", 3, 1, 1, green},
+      {"disabled: embossed", 0, 0, 0, GetSysColor(COLOR_BTNSHADOW)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TToolBut* but = But(row.index);
+    if (row.pressed)
+      Send(but, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+    HDC screen = GetDC(0);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP image = CreateCompatibleBitmap(screen, kButton.x, kButton.y);
+    ReleaseDC(0, screen);
+    HGDIOBJ old = SelectObject(mem, image);
+    PatBlt(mem, 0, 0, kButton.x, kButton.y, WHITENESS);
+    {
+      TDC dc(mem);
+      EXPECT_EQ(1, but->PaintBitmap(dc, 2, 2, row.enabled));
+    }
+    EXPECT_EQ(row.centre, GetPixel(mem, kButton.x / 2, kButton.y / 2));
+    SelectObject(mem, old);
+    DeleteObject(image);
+    DeleteDC(mem);
+    if (row.pressed)
+      Send(but, WM_LBUTTONUP, -1, -1, 0);
+  }
+  HDC mem = CreateCompatibleDC(0);
+  {
+    TDC dc(mem);
+    EXPECT_EQ(0, But(5)->PaintBitmap(dc, 2, 2, 1)) << "no picture";
+  }
+  DeleteDC(mem);
+  EXPECT_TRUE(frame->commands.empty());
+}
+
+TEST_F(ToolBarTest, MenuButtonDropsItsMenuWithoutACommand) {
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 300, "&Connect");
+  HMENU empty = CreatePopupMenu();
+  struct Row {
+    HMENU menu;
+    std::vector<std::string> events;
+    int stateDuring;
+  };
+  const Row rows[] = {
+      {menu, {"about", "shown"}, TToolCtrl::HeldInside},
+      {empty, {"about", "not shown"}, -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.events.back());
+    TRecMenuBut* but = new TRecMenuBut(bar, 110, row.menu, frame->Handle());
+    TToolMap tools[] = {{TToolCtrl::KindPush, 110, 0, 0, but}};
+    bar->SetTools(tools, 1);
+    EXPECT_EQ(but, tools[0].pCtrl) << "a given control is kept";
+    but->endSoon = 1;
+    frame->commands.clear();
+    {
+      LoopGuard guard(60000);
+      Send(but, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+    }
+    EXPECT_EQ(row.events, but->events);
+    EXPECT_EQ(row.stateDuring, but->stateDuring);
+    if (row.stateDuring != -1) {
+      EXPECT_EQ(0, but->againDuring) << "a running menu is not run again";
+    }
+    EXPECT_EQ(TToolCtrl::Idle, but->GetState());
+    EXPECT_EQ(nullptr, GetCapture());
+    EXPECT_TRUE(frame->commands.empty());
+    DrainMessages();
+    bar->SetTools(map, 0);
+  }
+  DestroyMenu(menu);
+  DestroyMenu(empty);
+}
+
+TEST_F(ToolBarTest, ReBarWrappersAnswerZeroWhenAccepted) {
+  TReBar* rebar = new TReBar(frame, 120, WS_CHILD | WS_VISIBLE | RBS_VARHEIGHT | CCS_NODIVIDER);
+  ASSERT_TRUE(rebar->Create());
+  char cls[32] = "";
+  GetClassNameA(rebar->Handle(), cls, sizeof cls);
+  EXPECT_STREQ("ReBarWindow32", cls);
+  EXPECT_EQ(120, GetDlgCtrlID(rebar->Handle()));
+  EXPECT_TRUE(GetWindowLongA(rebar->Handle(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+
+  REBARINFO info = {sizeof info, 0, 0};
+  EXPECT_EQ(0, rebar->GetBarInfo(&info));
+  EXPECT_EQ(0, rebar->SetBarInfo(&info));
+
+  HWND child = CreateWindowA("STATIC", "child", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20,
+                             frame->Handle(), 0, 0, 0);
+  char text[] = "Tools";
+  REBARBANDINFOA band = {};
+  band.cbSize = sizeof band;
+  band.fMask = RBBIM_TEXT | RBBIM_CHILD | RBBIM_CHILDSIZE;
+  band.lpText = text;
+  band.hwndChild = child;
+  band.cxMinChild = 80;
+  band.cyMinChild = 20;
+  EXPECT_EQ(0, rebar->AppendBand(&band));
+  EXPECT_EQ(1, rebar->GetBandCount());
+  EXPECT_GE(rebar->GetRowCount(), 1);
+  EXPECT_GT(rebar->GetRowHeight(0), 0);
+
+  char read[32] = "";
+  REBARBANDINFOA got = {};
+  got.cbSize = sizeof got;
+  got.fMask = RBBIM_TEXT;
+  got.lpText = read;
+  got.cch = sizeof read;
+  EXPECT_EQ(0, rebar->GetBandInfo(0, &got));
+  EXPECT_STREQ("Tools", read);
+  EXPECT_EQ(0, rebar->SetBandInfo(0, &band));
+
+  EXPECT_EQ(1, rebar->DeleteBand(5)) << "no such band";
+  EXPECT_EQ(0, rebar->DeleteBand(0));
+  EXPECT_EQ(0, rebar->GetBandCount());
+  EXPECT_EQ(frame->Handle(), rebar->SetNotificationParent(frame->Handle()));
+}
+
+}  // namespace

@@ -1,0 +1,465 @@
+// The tool bar along a side of its owner, and the rebar wrapper.
+#include "pxtool.h"
+#include "pxapp.h"
+#include "pxinput.h"
+
+#include <stdlib.h>
+
+namespace {
+
+int SystemNewShell() {
+  TSystem* system = TSystem::GetSystem();
+  return system ? system->NewShell() : 0;
+}
+
+int SystemLargeFonts() {
+  TSystem* system = TSystem::GetSystem();
+  return system ? system->LargeFonts() : 0;
+}
+
+void PromptText(const char* text) {
+  TApp* app = TApp::GetApp();
+  if (TPromptWin* prompt = app ? app->GetPromptWin() : (TPromptWin*)0)
+    prompt->Prompt(text, 0);
+}
+
+const char* const kSideNames[4] = {"&Top", "&Left", "&Bottom", "&Right"};
+
+}  // namespace
+
+const int TToolBar::Orient2ID[4] = {60, 61, 62, 63};
+
+TToolBar::TToolBar(TWin* owner, TPoint buttonSize, unsigned side)
+    : TWin("PxButBarWin", owner, 0),
+      cxDrag(GetSystemMetrics(SM_CXDOUBLECLK)),
+      cyDrag(GetSystemMetrics(SM_CXDOUBLECLK)),
+      pOwner(owner),
+      pTools(0),
+      uOrient(Top),
+      nTools(0),
+      pToolTipFont(0),
+      pTextFont(0),
+      pOffsets(new TPoint[4]),
+      pZoomOffsets(new TPoint[4]),
+      pSizeRects(new TRect[4]),
+      ptButSize(buttonSize),
+      bDragging(0),
+      bButtonDown(0),
+      uNewOrient(Top),
+      uDockSides(0),
+      bFlat(0) {
+  wca.wc.style = 0;
+  wca.wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
+  wca.style = WS_CHILD | WS_VISIBLE;
+  wca.x = 0;
+  wca.y = 0;
+  wca.cx = 0;
+  wca.cy = buttonSize.y + 1;
+  InitOffsets();
+  Orientation(side);
+  Create();
+}
+
+TToolBar::~TToolBar() {
+  delete[] pOffsets;
+  delete[] pZoomOffsets;
+  delete[] pSizeRects;
+}
+
+void TToolBar::InitOffsets() {
+  int large = SystemLargeFonts();
+  if (SystemNewShell()) {
+    static const int normal[4][2] = {{2, 4}, {1, 4}, {2, 2}, {3, 4}};
+    static const int zoomed[4][2] = {{4, 4}, {2, 4}, {4, 2}, {2, 4}};
+    for (int side = 0; side < 4; ++side) {
+      // Large fonts push the row of a horizontal bar down by one.
+      int dy = side == Top || side == Bottom ? large : 0;
+      pOffsets[side] = TPoint(normal[side][0], normal[side][1] + dy);
+      pZoomOffsets[side] = TPoint(zoomed[side][0], zoomed[side][1] + dy);
+    }
+    return;
+  }
+  static const int old[4][2] = {{5, 4}, {4, 4}, {4, 5}, {5, 4}};
+  for (int side = 0; side < 4; ++side) {
+    int dy = side == Top || side == Bottom ? large : 0;
+    pOffsets[side] = pZoomOffsets[side] = TPoint(old[side][0], old[side][1] + dy);
+  }
+}
+
+TPoint TToolBar::GetOffset(int zoomed) const {
+  return (zoomed ? pZoomOffsets : pOffsets)[uOrient & 3];
+}
+
+void TToolBar::SetOffset(int zoomed) { ptOffset = GetOffset(zoomed); }
+
+TRect TToolBar::SetSizeRect(int index, const TRect& r) {
+  if (index < 0 || index > 3)
+    return TRect();
+  return pSizeRects[index] = r;
+}
+
+TRect TToolBar::SetSizeRect(int index, int x, int y, int cx, int cy) {
+  return SetSizeRect(index, TRect(x, y, x + cx, y + cy));
+}
+
+unsigned TToolBar::Orientation(unsigned side) {
+  uOrient = side;
+  SetOffset(pOwner && pOwner->IsZoomed());
+  TPoint pos = ptOffset;
+  for (int i = 0; pTools && i < nTools; ++i) {
+    TToolMap& tool = pTools[i];
+    if (tool.pCtrl)
+      tool.pCtrl->SetPos(pos);
+    if (Horizontal())
+      pos.x += tool.cx;
+    else
+      pos.y += tool.cy;
+  }
+  return side;
+}
+
+void TToolBar::SetTools(TToolMap* map, int count) {
+  if (!map || count < 0)
+    return;
+  for (int i = 0; pTools && i < nTools; ++i) {
+    if (TToolCtrl* ctrl = pTools[i].pCtrl) {
+      // The window goes and its object with it: the record must not keep
+      // it, or filling the same map again would use the deleted object.
+      pTools[i].pCtrl = 0;
+      ctrl->Close();
+    }
+  }
+  pTools = map;
+  nTools = count;
+  ptOffset = GetOffset(pOwner && pOwner->IsZoomed());
+  TPoint pos = ptOffset;
+  for (int i = 0; i < count; ++i) {
+    TToolMap& tool = map[i];
+    switch (tool.uKind) {
+      case TToolCtrl::KindPush:
+      case TToolCtrl::KindToggle:
+      case TToolCtrl::KindLatch:
+        if (!tool.pCtrl)
+          tool.pCtrl = new TToolBut(this, tool.uKind, tool.iID, pos.x, pos.y);
+        // fall through
+      case TToolCtrl::KindCaller:
+      case TToolCtrl::KindFocus:
+        if (tool.pCtrl) {
+          TPoint size = tool.pCtrl->Extent(pos.x, pos.y);
+          tool.cx = size.x;
+          tool.cy = size.y;
+        }
+        break;
+      case TToolCtrl::KindText:
+        tool.pCtrl = new TToolText(this, tool.iID, pTextFont, pos.x, pos.y, tool.cx);
+        break;
+      default: break;
+    }
+    if (Horizontal())
+      pos.x += tool.cx;
+    else
+      pos.y += tool.cy;
+  }
+}
+
+LRESULT TToolBar::PassCmd(int id, unsigned code) {
+  HWND owner = pOwner ? pOwner->Handle() : ::GetParent(hWnd);
+  return SendMessageA(owner, WM_COMMAND, MAKEWPARAM(id, code), 0);
+}
+
+TToolCtrl* TToolBar::ToolOf(int id) const {
+  HWND child = GetDlgItem(hWnd, id);
+  if (!child)
+    return 0;
+  // Only the controls of the map are tool controls.
+  TWin* win = TWin::GetWin(child);
+  for (int i = 0; win && pTools && i < nTools; ++i)
+    if (pTools[i].pCtrl == win)
+      return pTools[i].pCtrl;
+  return 0;
+}
+
+int TToolBar::Enable(int id, int flag) {
+  TToolCtrl* tool = ToolOf(id);
+  return tool ? tool->Enable(flag) : 0;
+}
+
+void TToolBar::Set(int id, int value) {
+  if (TToolCtrl* tool = ToolOf(id))
+    tool->Set(value);
+}
+
+int TToolBar::Get(int id) {
+  TToolCtrl* tool = ToolOf(id);
+  return tool ? tool->Get() : 0;
+}
+
+void TToolBar::MouseCaptured(int) {}
+
+int TToolBar::ShowPrompt(int, int) { return 0; }
+
+HMENU TToolBar::BuildPopupMenu() {
+  if (!uDockSides)
+    return 0;
+  HMENU menu = CreatePopupMenu();
+  if (!menu)
+    return 0;
+  for (int side = 0; side < 4; ++side) {
+    unsigned bit = side == Top || side == Bottom ? DockTopBottom : DockLeftRight;
+    if (!(uDockSides & bit))
+      continue;
+    UINT flags = MF_STRING | ((unsigned)side == uOrient ? MF_CHECKED : MF_UNCHECKED);
+    AppendMenuA(menu, flags, Orient2ID[side], kSideNames[side]);
+  }
+  if (SystemNewShell())
+    CheckMenuRadioItem(menu, Orient2ID[0], Orient2ID[3], Orient2ID[uOrient & 3], MF_BYCOMMAND);
+  return menu;
+}
+
+int TToolBar::RunPopupMenu(TPoint p) {
+  HMENU menu = BuildPopupMenu();
+  if (!menu)
+    return 1;
+  PromptText(" ");
+  Client2Screen(p);
+  HWND owner = pOwner ? pOwner->Handle() : ::GetParent(hWnd);
+  TrackPopupMenu(menu, TPM_RIGHTBUTTON, p.x, p.y, 0, owner, 0);
+  DestroyMenu(menu);
+  PromptText(0);
+  return 1;
+}
+
+int TToolBar::Paint() {
+  TPaintDC dc(this);
+  Paint(dc);
+  return 1;
+}
+
+void TToolBar::Paint(TDC& dc) {
+  TButtonPens pens;
+  TPen& shadow = pens.shadow;
+  TPen& highlight = pens.highlight;
+  TPen& black = pens.frame;
+  TPen* oldPen = dc.GetPen();
+  TRect r = ClientRect();
+  if (SystemNewShell()) {
+    int y = uOrient == Bottom ? r.bottom - 2 : r.top;
+    dc.Select(shadow);
+    dc.Line(r.left, y, r.right, y);
+    dc.Select(highlight);
+    dc.Line(r.left, y + 1, r.right, y + 1);
+    if (bFlat) {
+      r.top += 1;
+      r.bottom -= 1;
+      TPoint pos = ptOffset;
+      for (int i = 0; pTools && i < nTools; ++i) {
+        const TToolMap& tool = pTools[i];
+        if (tool.uKind == TToolCtrl::KindSeparator) {
+          if (Horizontal()) {
+            int x = pos.x + tool.cx / 2 - 1;
+            dc.Select(shadow);
+            dc.Line(x, r.top, x, r.bottom);
+            dc.Select(highlight);
+            dc.Line(x + 1, r.top, x + 1, r.bottom);
+          } else {
+            int sy = pos.y + tool.cy / 2;
+            dc.Select(shadow);
+            dc.Line(r.left, sy, r.right, sy);
+            dc.Select(highlight);
+            dc.Line(r.left, sy + 1, r.right, sy + 1);
+          }
+        }
+        if (Horizontal())
+          pos.x += tool.cx;
+        else
+          pos.y += tool.cy;
+      }
+    }
+  } else if (Horizontal()) {
+    int bottom = uOrient == Bottom;
+    int yLight = bottom ? r.top + 1 : r.top;
+    int yBlack = bottom ? r.top : r.bottom - 1;
+    int yShadow = bottom ? r.bottom - 1 : r.bottom - 2;
+    dc.Select(highlight);
+    dc.Line(r.left, yLight, r.right, yLight);
+    dc.Select(black);
+    dc.Line(r.left, yBlack, r.right, yBlack);
+    dc.Select(shadow);
+    dc.Line(r.left, yShadow, r.right, yShadow);
+  } else {
+    int right = uOrient == Right;
+    int xLight = right ? r.left + 1 : r.left;
+    int xBlack = right ? r.left : r.right - 1;
+    int xShadow = right ? r.right - 1 : r.right - 2;
+    dc.Select(highlight);
+    dc.Line(xLight, r.top, xLight, r.bottom);
+    dc.Select(black);
+    dc.Line(xBlack, r.top, xBlack, r.bottom);
+    dc.Select(shadow);
+    dc.Line(xShadow, r.top, xShadow, r.bottom);
+  }
+  dc.Select(oldPen);
+}
+
+TRect TToolBar::DockArea() const {
+  TRect area(pSizeRects[Top].left, pSizeRects[Top].top, pSizeRects[Bottom].right,
+             pSizeRects[Bottom].bottom);
+  if (pOwner)
+    pOwner->Client2Screen(area);
+  return area;
+}
+
+unsigned TToolBar::NewBarOrient(TPoint p) const {
+  Client2Screen(p);
+  TRect area = DockArea();
+  int t = area.top;
+  int l = area.left;
+  int w = area.Width();
+  int h = area.Height();
+  switch (uDockSides) {
+    case DockTopBottom: return p.y < t + h / 2 ? Top : Bottom;
+    case DockLeftRight: return p.x < l + w / 2 ? Left : Right;
+    case DockTopBottom | DockLeftRight: {
+      // An owner without size rectangles has no diagonals to divide.
+      if (w <= 0 || h <= 0)
+        return uOrient;
+      int a = p.y < t + (p.x - l) * h / w;
+      int b = p.y < t - (p.x - (l + w)) * h / w;
+      if (a && b)
+        return Top;
+      if (a)
+        return Right;
+      if (b)
+        return Left;
+      return Bottom;
+    }
+    default: return Top;
+  }
+}
+
+void TToolBar::DrawFrame(unsigned side) {
+  TRect r = pSizeRects[side & 3];
+  if (pOwner)
+    pOwner->Client2Screen(r);
+  HDC dc = CreateDCA("DISPLAY", 0, 0, 0);
+  if (!dc)
+    return;
+  HBRUSH brush = PxCreateDitherBrush();
+  HGDIOBJ old = SelectObject(dc, brush);
+  int w = r.Width();
+  int h = r.Height();
+  PatBlt(dc, r.left, r.top, w - 4, 4, PATINVERT);
+  PatBlt(dc, r.right - 4, r.top, 4, h - 4, PATINVERT);
+  PatBlt(dc, r.left + 4, r.bottom - 4, w - 4, 4, PATINVERT);
+  PatBlt(dc, r.left, r.top + 4, 4, h - 4, PATINVERT);
+  SelectObject(dc, old);
+  DeleteObject(brush);
+  DeleteDC(dc);
+}
+
+int TToolBar::Mouse(unsigned message, TPoint p, unsigned keys) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      ptDragStart = p;
+      bButtonDown = 1;
+      return 0;
+    case WM_MOUSEMOVE:
+      if (!bDragging) {
+        if (!bButtonDown || !(keys & MK_LBUTTON) || !uDockSides)
+          return 0;
+        if (abs(p.x - ptDragStart.x) <= cxDrag && abs(p.y - ptDragStart.y) <= cyDrag)
+          return 0;
+        TRect area = DockArea();
+        ClipCursor(&area);
+        TMouse::Capture(this);
+        uNewOrient = NewBarOrient(p);
+        DrawFrame(uNewOrient);
+        bDragging = 1;
+        MouseCaptured(1);
+        return 1;
+      } else {
+        unsigned side = NewBarOrient(p);
+        if (side != uNewOrient) {
+          DrawFrame(uNewOrient);
+          uNewOrient = side;
+          DrawFrame(side);
+        }
+        return 1;
+      }
+    case WM_LBUTTONUP:
+      if (bDragging)
+        ReleaseMouseCapture(1);
+      bButtonDown = 0;
+      return 1;
+    case WM_RBUTTONDOWN: return RunPopupMenu(p);
+  }
+  return 0;
+}
+
+int TToolBar::Other(TMsg& msg) {
+  if (msg.message == WM_CAPTURECHANGED && bDragging)
+    ReleaseMouseCapture(0);
+  return 0;
+}
+
+void TToolBar::ReleaseMouseCapture(int commit) {
+  // Cleared first: releasing the capture reports the change back here.
+  bDragging = 0;
+  ClipCursor(0);
+  TMouse::Release();
+  MouseCaptured(0);
+  DrawFrame(uNewOrient);
+  if (commit && uNewOrient != uOrient)
+    PassCmd(Orient2ID[uNewOrient & 3], 0);
+}
+
+// --- rebar
+
+TReBar::TReBar(TWin* parent, int id, DWORD style) : TWin(REBARCLASSNAMEA, parent, id) {
+  static int registered = 0;
+  if (!registered) {
+    INITCOMMONCONTROLSEX init = {sizeof init, ICC_COOL_CLASSES};
+    registered = InitCommonControlsEx(&init) != 0;
+  }
+  wca.style = style;
+  wca.exStyle = WS_EX_TOOLWINDOW;
+  wca.x = 0;
+  wca.y = 0;
+  wca.cx = 0;
+  wca.cy = 300;
+}
+
+namespace {
+
+// The rebar answers 0 for a refused request.
+int Refused(LRESULT answer) { return answer == 0; }
+
+}  // namespace
+
+int TReBar::InsertBand(int index, REBARBANDINFOA* band) {
+  return Refused(SendMsg(RB_INSERTBANDA, (WPARAM)index, (LPARAM)band));
+}
+
+int TReBar::DeleteBand(int index) { return Refused(SendMsg(RB_DELETEBAND, (WPARAM)index, 0)); }
+
+int TReBar::GetBandInfo(int index, REBARBANDINFOA* band) {
+  return Refused(SendMsg(RB_GETBANDINFOA, (WPARAM)index, (LPARAM)band));
+}
+
+int TReBar::SetBandInfo(int index, REBARBANDINFOA* band) {
+  return Refused(SendMsg(RB_SETBANDINFOA, (WPARAM)index, (LPARAM)band));
+}
+
+int TReBar::GetBarInfo(REBARINFO* info) { return Refused(SendMsg(RB_GETBARINFO, 0, (LPARAM)info)); }
+
+int TReBar::SetBarInfo(REBARINFO* info) { return Refused(SendMsg(RB_SETBARINFO, 0, (LPARAM)info)); }
+
+int TReBar::GetBandCount() { return (int)SendMsg(RB_GETBANDCOUNT, 0, 0); }
+
+int TReBar::GetRowCount() { return (int)SendMsg(RB_GETROWCOUNT, 0, 0); }
+
+int TReBar::GetRowHeight(int row) { return (int)SendMsg(RB_GETROWHEIGHT, (WPARAM)row, 0); }
+
+HWND TReBar::SetNotificationParent(HWND parent) {
+  return (HWND)SendMsg(RB_SETPARENT, (WPARAM)parent, 0);
+}
