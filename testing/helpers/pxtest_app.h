@@ -24,6 +24,12 @@ public:
 inline void DrainMessages() {
   MSG msg;
   while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
+    // A paint request is not taken off the queue by removing it: it comes
+    // back until the window is valid.
+    if (msg.message == WM_PAINT) {
+      DispatchMessageA(&msg);
+      ValidateRect(msg.hwnd, 0);
+    }
   }
 }
 

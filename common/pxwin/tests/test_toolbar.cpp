@@ -240,7 +240,7 @@ TEST_F(ToolBarTest, LargeModeTakesTheNextBitmapFirst) {
   TToolCtrl::s_bLarge = 1;
   bar->SetTools(map, Tools);
   EXPECT_EQ(IDT_OPEN + 1, But(0)->BitmapID());
-  EXPECT_EQ(20, But(0)->GetBitmap()->Width());
+  EXPECT_EQ(60, But(0)->GetBitmap()->Width());
   EXPECT_EQ(IDT_LOG, But(2)->BitmapID()) << "no large picture: the normal one";
   TToolCtrl::s_bLarge = 0;
   But(0)->Refresh();
@@ -593,28 +593,25 @@ TEST_F(ToolBarTest, PictureFromTheStripByStateAndWidth) {
     if (row.pressed)
       Send(but, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
     HDC screen = GetDC(0);
-    HDC mem = CreateCompatibleDC(screen);
     HBITMAP image = CreateCompatibleBitmap(screen, kButton.x, kButton.y);
-    ReleaseDC(0, screen);
-    HGDIOBJ old = SelectObject(mem, image);
-    PatBlt(mem, 0, 0, kButton.x, kButton.y, WHITENESS);
     {
-      TDC dc(mem);
+      // The library context owns the memory context and deletes it.
+      TDC dc(CreateCompatibleDC(screen));
+      HGDIOBJ old = SelectObject(dc.GetHandle(), image);
+      PatBlt(dc.GetHandle(), 0, 0, kButton.x, kButton.y, WHITENESS);
       EXPECT_EQ(1, but->PaintBitmap(dc, 2, 2, row.enabled));
+      EXPECT_EQ(row.centre, GetPixel(dc.GetHandle(), kButton.x / 2, kButton.y / 2));
+      SelectObject(dc.GetHandle(), old);
     }
-    EXPECT_EQ(row.centre, GetPixel(mem, kButton.x / 2, kButton.y / 2));
-    SelectObject(mem, old);
+    ReleaseDC(0, screen);
     DeleteObject(image);
-    DeleteDC(mem);
     if (row.pressed)
       Send(but, WM_LBUTTONUP, -1, -1, 0);
   }
-  HDC mem = CreateCompatibleDC(0);
   {
-    TDC dc(mem);
+    TDC dc(CreateCompatibleDC(0));
     EXPECT_EQ(0, But(5)->PaintBitmap(dc, 2, 2, 1)) << "no picture";
   }
-  DeleteDC(mem);
   EXPECT_TRUE(frame->commands.empty());
 }
 
@@ -699,7 +696,10 @@ TEST_F(ToolBarTest, ReBarWrappersAnswerZeroWhenAccepted) {
   EXPECT_EQ(1, rebar->DeleteBand(5)) << "no such band";
   EXPECT_EQ(0, rebar->DeleteBand(0));
   EXPECT_EQ(0, rebar->GetBandCount());
-  EXPECT_EQ(frame->Handle(), rebar->SetNotificationParent(frame->Handle()));
+  // The first answer is the control's own idea of its parent; after a set,
+  // the one set.
+  rebar->SetNotificationParent(child);
+  EXPECT_EQ(child, rebar->SetNotificationParent(frame->Handle()));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #pragma once
 
 // 16 x 16 images: black mask, red picture, black disabled picture; in large
-// mode bitmap IDT_OPEN + 1 (20 x 20, green picture) comes first.
+// mode bitmap IDT_OPEN + 1 (three 20 x 20 images, green picture) comes first.
 #define IDT_OPEN 100
 // Five 30 x 16 images: black, red, black, black mask, blue pressed picture.
 #define IDT_LOG 102
