@@ -7,17 +7,15 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <atomic>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "cfgvault.h"
 #include "gatekeep.h"
 #include "pxprop.h"
+#include "pxtest_answer.h"
 #include "pxtest_chanprop.h"
 #include "pxtest_dir.h"
 
@@ -199,42 +197,11 @@ inline void Pump(TEventLog& events, DWORD milliseconds) {
   } while (GetTickCount() - start < milliseconds);
 }
 
-// Answers the engine's message boxes (caption "Automated Login") from a
-// thread of its own and keeps their texts: a modal box never closes by
-// itself here.
-class TBoxWatcher {
+// Answers the engine's message boxes (caption "Automated Login") and keeps
+// their texts: a modal box never closes by itself here.
+class TBoxWatcher : public DialogAnswerer {
  public:
-  TBoxWatcher() : worker([this] { Run(); }) {}
-  ~TBoxWatcher() {
-    stop = true;
-    worker.join();
-  }
-  std::vector<std::string> Texts() {
-    std::lock_guard<std::mutex> hold(lock);
-    return texts;
-  }
-
- private:
-  void Run() {
-    while (!stop) {
-      HWND box = FindWindowA("#32770", "Automated Login");
-      if (box) {
-        char text[1024] = "";
-        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-        {
-          std::lock_guard<std::mutex> hold(lock);
-          texts.push_back(text);
-        }
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        for (int i = 0; i < 100 && IsWindow(box); ++i) Sleep(20);
-      }
-      Sleep(50);
-    }
-  }
-  std::atomic<bool> stop{false};
-  std::mutex lock;
-  std::vector<std::string> texts;
-  std::thread worker;
+  TBoxWatcher() : DialogAnswerer({}, IDOK, "Automated Login") {}
 };
 
 inline BOOL CALLBACK FindConnectDialogIn(HWND window, LPARAM data) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pxapp.h"
+#include "pxtest_answer.h"
 #include "pxwnd.h"
 
 // The client window procedure, as every client program has it.
@@ -87,79 +88,3 @@ private:
   HANDLE thread;
 };
 
-// Answers the message boxes of this process with OK and records their
-// captions and texts.
-class BoxWatcher {
-public:
-  BoxWatcher() {
-    stop = CreateEventA(0, TRUE, FALSE, 0);
-    InitializeCriticalSection(&lock);
-    DWORD id;
-    thread = CreateThread(0, 0, Main, this, 0, &id);
-  }
-  ~BoxWatcher() {
-    SetEvent(stop);
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    CloseHandle(stop);
-    DeleteCriticalSection(&lock);
-  }
-  struct Box {
-    std::string caption;
-    std::string text;
-  };
-  std::vector<Box> Boxes() {
-    EnterCriticalSection(&lock);
-    std::vector<Box> copy = boxes;
-    LeaveCriticalSection(&lock);
-    return copy;
-  }
-
-private:
-  static BOOL CALLBACK FindText(HWND child, LPARAM arg) {
-    char cls[32] = "";
-    GetClassNameA(child, cls, sizeof cls);
-    if (lstrcmpiA(cls, "Static") != 0)
-      return TRUE;
-    char text[2100] = "";
-    GetWindowTextA(child, text, sizeof text);
-    if (!text[0])
-      return TRUE;  // the icon
-    *(std::string*)arg = text;
-    return FALSE;
-  }
-  static BOOL CALLBACK FindBox(HWND wnd, LPARAM arg) {
-    BoxWatcher* self = (BoxWatcher*)arg;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(wnd, &pid);
-    char cls[32] = "";
-    GetClassNameA(wnd, cls, sizeof cls);
-    if (pid != GetCurrentProcessId() || lstrcmpA(cls, "#32770") != 0 || !IsWindowVisible(wnd))
-      return TRUE;
-    for (HWND seen : self->answered)
-      if (seen == wnd)
-        return TRUE;
-    Box box;
-    char caption[256] = "";
-    GetWindowTextA(wnd, caption, sizeof caption);
-    box.caption = caption;
-    EnumChildWindows(wnd, FindText, (LPARAM)&box.text);
-    EnterCriticalSection(&self->lock);
-    self->boxes.push_back(box);
-    LeaveCriticalSection(&self->lock);
-    self->answered.push_back(wnd);
-    PostMessageA(wnd, WM_COMMAND, IDOK, 0);
-    return TRUE;
-  }
-  static DWORD WINAPI Main(void* arg) {
-    BoxWatcher* self = (BoxWatcher*)arg;
-    while (WaitForSingleObject(self->stop, 20) == WAIT_TIMEOUT)
-      EnumWindows(FindBox, (LPARAM)self);
-    return 0;
-  }
-  HANDLE stop;
-  HANDLE thread;
-  CRITICAL_SECTION lock;
-  std::vector<Box> boxes;
-  std::vector<HWND> answered;
-};

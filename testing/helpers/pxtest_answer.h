@@ -1,7 +1,9 @@
 // A watchdog thread that answers the dialog boxes of this process in turn:
-// each new visible top-level dialog gets the next answer (a text for the
-// file-name box, then a command). Message boxes and common dialogs block
-// the thread that shows them, so the answers come from another thread.
+// each new visible top-level dialog (of the given caption, when one is
+// given) gets the next answer (a text for the file-name box, then a
+// command), and the default command once the script is used up. Message
+// boxes and common dialogs block the thread that shows them, so the answers
+// come from another thread.
 #pragma once
 
 #include <windows.h>
@@ -17,7 +19,7 @@ inline HWND NameBox(HWND dlg) {
 }
 
 inline std::string WindowText(HWND wnd) {
-  char text[1024] = "";
+  char text[4096] = "";
   if (wnd)
     GetWindowTextA(wnd, text, sizeof text);
   return text;
@@ -34,7 +36,9 @@ public:
     std::string text;  // the static texts of a message box
   };
 
-  explicit DialogAnswerer(std::vector<Answer> script) : answers(std::move(script)) {
+  explicit DialogAnswerer(std::vector<Answer> script, int otherwise = IDCANCEL,
+                          const char* onlyCaption = "")
+      : answers(std::move(script)), fallback(otherwise), caption(onlyCaption) {
     InitializeCriticalSection(&lock);
     stop = CreateEventA(0, TRUE, FALSE, 0);
     thread = CreateThread(0, 0, Main, this, 0, 0);
@@ -53,6 +57,12 @@ public:
     return copy;
   }
   size_t Used() { return SeenBoxes().size(); }
+  std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    for (const Seen& box : SeenBoxes())
+      texts.push_back(box.text);
+    return texts;
+  }
 
 private:
   static BOOL CALLBACK Statics(HWND child, LPARAM out) {
@@ -76,15 +86,17 @@ private:
     for (HWND done : self->handled)
       if (done == wnd)
         return TRUE;
-    self->handled.push_back(wnd);
     Seen box;
     box.caption = WindowText(wnd);
+    if (!self->caption.empty() && box.caption != self->caption)
+      return TRUE;
+    self->handled.push_back(wnd);
     EnumChildWindows(wnd, Statics, (LPARAM)&box.text);
     EnterCriticalSection(&self->lock);
     size_t index = self->seen.size();
     self->seen.push_back(box);
     LeaveCriticalSection(&self->lock);
-    Answer answer = index < self->answers.size() ? self->answers[index] : Answer{IDCANCEL, ""};
+    Answer answer = index < self->answers.size() ? self->answers[index] : Answer{self->fallback, ""};
     if (!answer.name.empty())
       SetWindowTextA(NameBox(wnd), answer.name.c_str());
     PostMessageA(wnd, WM_COMMAND, answer.command, 0);
@@ -98,9 +110,19 @@ private:
   }
 
   std::vector<Answer> answers;
+  int fallback;
+  std::string caption;
   std::vector<Seen> seen;
   std::vector<HWND> handled;
   CRITICAL_SECTION lock;
   HANDLE stop;
   HANDLE thread;
+};
+
+// Answers every box with OK and keeps their captions and texts.
+class BoxWatcher : public DialogAnswerer {
+public:
+  BoxWatcher() : DialogAnswerer({}, IDOK) {}
+  using Box = Seen;
+  std::vector<Box> Boxes() { return SeenBoxes(); }
 };
