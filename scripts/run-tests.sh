@@ -33,18 +33,5 @@ cupsd_pid=
 eval "$("$root/scripts/print-queue" "$build/printq")"
 trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; [ -n "$cupsd_pid" ] && kill $cupsd_pid 2>/dev/null; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
 # Bring up the desktop once, before test programs race to start it.
-ready=$build/pxkeeper.ready
-for _ in 1 2 3 4 5; do
-  rm -f "$ready"
-  wine "$build/bin/pxkeeper.exe" "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 &
-  keeper=$!
-  # A start that hangs is given up after two minutes and tried again.
-  for _ in $(seq 120); do
-    kill -0 $keeper 2>/dev/null && [ ! -f "$ready" ] || break
-    sleep 1
-  done
-  [ -f "$ready" ] && break
-  kill $keeper 2>/dev/null || true
-done
-[ -f "$ready" ] || echo "test: warning: the Wine desktop did not start; window tests will fail" >&2
+"$root/scripts/wine-desktop" "$build" >/dev/null || echo "test: warning: window tests will fail" >&2
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"

@@ -25,6 +25,7 @@ if [ "${1:-}" = --inner ]; then
   xvfb=
   cleanup() {
     wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
     wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 || true
     wineserver -w 2>/dev/null || true
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
@@ -37,7 +38,9 @@ if [ "${1:-}" = --inner ]; then
   Xvfb :79 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
   export DISPLAY=:79
-  sleep 2
+  for _ in $(seq 60); do xwininfo -root >/dev/null 2>&1 && break; sleep 1; done
+  # The desktop is started once and kept for all the shots.
+  "$root/scripts/wine-desktop" "$build" >/dev/null
   for what in dialog sheet controls toolbar date; do
     title="PxShot $what"
     wine "$build/bin/pxshot.exe" "$what" </dev/null >/dev/null 2>&1 &
@@ -59,7 +62,6 @@ if [ "${1:-}" = --inner ]; then
     xwd -id "$id" -silent | convert xwd:- "png:$out/$what-window.png" || true
     echo "shot: $out/$what.png"
     kill "$pid" 2>/dev/null || true
-    wineserver -k 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
   exit 0
