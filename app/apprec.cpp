@@ -60,12 +60,12 @@ void UndressOptions::SetDefaults() {
   values[8] = 1;  // +32
 }
 
-unsigned UndressOptions::Load() {
+unsigned UndressOptions::Load(unsigned index) {
   SetDefaults();
   // A value of another length than the whole record is an older one: only
   // its first bytes count.
-  unsigned size = Has() >= sizeof *this ? sizeof *this : OlderSize;
-  return Desk().Read(GUID_QV_UNDRESS_OPTIONS, 0, this, size);
+  unsigned size = Has(index) >= sizeof *this ? sizeof *this : OlderSize;
+  return Desk().Read(GUID_QV_UNDRESS_OPTIONS, index, this, size);
 }
 
 void CaseOptions::SetDefaults() {
@@ -77,8 +77,8 @@ void FrameBarOptions::SetDefaults() {
   for (LONG& option : options) option = 1;
 }
 
-unsigned FrameBarOptions::Load() {
-  unsigned got = Read();
+unsigned FrameBarOptions::Load(unsigned index) {
+  unsigned got = Read(index);
   if (!got) SetDefaults();
   return got;
 }

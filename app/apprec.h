@@ -67,7 +67,7 @@ struct UndressOptions : TDesktopRecord<UndressOptions, GUID_QV_UNDRESS_OPTIONS> 
   char text316[256];
   void SetDefaults();
   // Older releases stored only the first 44 bytes.
-  unsigned Load();
+  unsigned Load(unsigned index = 0);
 };
 
 struct CaseOptions : TDesktopRecord<CaseOptions, GUID_QV_CASE_OPTIONS> {
@@ -101,7 +101,7 @@ struct FrameBarOptions : TDesktopRecord<FrameBarOptions, GUID_QV_FRAME_BARS> {
   LONG options[8];
   void SetDefaults();
   // The defaults are set only when nothing was read.
-  unsigned Load();
+  unsigned Load(unsigned index = 0);
 };
 
 // A button of the user's tool bar, index n; its image is kept apart.
