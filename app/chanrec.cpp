@@ -12,6 +12,17 @@ int ReadCutText(HCHANNEL channel, const GUID& guid, unsigned index, char* text, 
   return Store(channel).GetText(guid, index, text, size) ? 1 : 0;
 }
 
+// Numbered entries of a traffic setup; indexes past the last are refused.
+unsigned LoadTrafficEntry(const GUID& key, unsigned limit, HCHANNEL channel, unsigned index, void* buffer,
+                          unsigned size) {
+  return index < limit ? TPropPlace::Any(channel).Read(key, index, buffer, size) : 0;
+}
+
+int SaveTrafficEntry(const GUID& key, unsigned limit, HCHANNEL channel, unsigned index, const void* data,
+                     unsigned size) {
+  return index < limit ? TPropPlace::Any(channel).Save(key, index, data, size) : 0;
+}
+
 }  // namespace
 
 void ChannelAppearanceSettings::SetDefaults() {
@@ -147,23 +158,19 @@ int SaveTrafficHeader(const TrafficHeader* header, HCHANNEL channel) {
 int HasTrafficHeader(HCHANNEL channel) { return TPropPlace::Any(channel).Has(GUID_QV_TRAFFIC_HEADER, 0) ? 1 : 0; }
 
 unsigned LoadBreakpointEntry(HCHANNEL channel, unsigned index, void* buffer, unsigned size) {
-  if (index >= QV_MAX_BREAKPOINTS) return 0;
-  return TPropPlace::Any(channel).Read(GUID_QV_TRAFFIC_BREAKPOINT, index, buffer, size);
+  return LoadTrafficEntry(GUID_QV_TRAFFIC_BREAKPOINT, QV_MAX_BREAKPOINTS, channel, index, buffer, size);
 }
 
 int SaveBreakpointEntry(HCHANNEL channel, unsigned index, const void* data, unsigned size) {
-  if (index >= QV_MAX_BREAKPOINTS) return 0;
-  return TPropPlace::Any(channel).Save(GUID_QV_TRAFFIC_BREAKPOINT, index, data, size);
+  return SaveTrafficEntry(GUID_QV_TRAFFIC_BREAKPOINT, QV_MAX_BREAKPOINTS, channel, index, data, size);
 }
 
 unsigned LoadExceptionEntry(HCHANNEL channel, unsigned index, void* buffer, unsigned size) {
-  if (index >= QV_MAX_EXCEPTIONS) return 0;
-  return TPropPlace::Any(channel).Read(GUID_QV_TRAFFIC_EXCEPTION, index, buffer, size);
+  return LoadTrafficEntry(GUID_QV_TRAFFIC_EXCEPTION, QV_MAX_EXCEPTIONS, channel, index, buffer, size);
 }
 
 int SaveExceptionEntry(HCHANNEL channel, unsigned index, const void* data, unsigned size) {
-  if (index >= QV_MAX_EXCEPTIONS) return 0;
-  return TPropPlace::Any(channel).Save(GUID_QV_TRAFFIC_EXCEPTION, index, data, size);
+  return SaveTrafficEntry(GUID_QV_TRAFFIC_EXCEPTION, QV_MAX_EXCEPTIONS, channel, index, data, size);
 }
 
 unsigned LoadWindowFont(HCHANNEL channel, WindowFontRecord* font) {

@@ -155,8 +155,9 @@ int GetDefaultDskDir(char* out, int size) { return GetDefaultDir(out, size); }
 int GetDefaultSysDir(char* out, int size) { return GetDefaultDir(out, size); }
 
 int GetAppPath(int kind, char* out, int size) {
-  if (!out || size <= 0 || kind < 0 || kind > QV_DIR_CHANNELS) return 0;
+  if (!out || size <= 0) return 0;
   out[0] = 0;
+  if (kind < 0 || kind > QV_DIR_CHANNELS) return 0;
   int result = 0;
   if (kind < kAppPathKinds && ReadUserOrMachine(Key("AppPaths"), kAppPathNames[kind], out, size) && out[0]) {
     result = 1;

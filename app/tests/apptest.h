@@ -73,6 +73,7 @@ class TTestChannel {
     channel = nullptr;
   }
   HCHANNEL Handle() const { return channel; }
+  const std::string& Path() const { return path; }
 
  private:
   static void Text(TPropList& list, const GUID& guid, unsigned index, const std::string& text) {

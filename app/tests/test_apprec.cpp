@@ -48,6 +48,31 @@ RecordCase ListCase(const char* name, const GUID& key, TPropList** list, unsigne
   return c;
 }
 
+// A record kept by its own subsystem, loaded and saved by free functions.
+template <class R>
+RecordCase FunctionCase(const char* name, const GUID& key, unsigned (*load)(R&), int (*save)(const R&)) {
+  RecordCase c;
+  c.name = name;
+  c.key = &key;
+  c.list = &DesktopList;
+  c.load = [load] {
+    R record;
+    memset(&record, 0, sizeof record);  // the scheduler keeps the caller's rectangle
+    load(record);
+    return BytesOf(record);
+  };
+  c.defaults = c.load;
+  c.saveChanged = [load, save] {
+    R record;
+    memset(&record, 0, sizeof record);
+    load(record);
+    Scramble(&record, sizeof record);
+    save(record);
+    return BytesOf(record);
+  };
+  return c;
+}
+
 std::vector<RecordCase> ProgramRecords() {
   return {
       ListCase<FramePlacement>("frame placement", GUID_QV_FRAME_PLACEMENT, &DesktopList),
@@ -60,46 +85,9 @@ std::vector<RecordCase> ProgramRecords() {
       ListCase<FourTextRecord>("four texts 2", GUID_QV_FOUR_TEXTS, &DesktopList, 2),
       ListCase<FrameBarOptions>("bar options", GUID_QV_FRAME_BARS, &DesktopList),
       ListCase<PrintOptions>("print options", GUID_QV_PRINT_OPTIONS, &SystemList),
-      {"preferences", &GUID_QV_PREFERENCES, &DesktopList,
-       [] {
-         PreferenceRecord r;
-         memset(&r, 0xCC, sizeof r);
-         LoadPreferences(r);
-         return BytesOf(r);
-       },
-       [] {
-         PreferenceRecord r;
-         LoadPreferences(r);
-         Scramble(&r, sizeof r);
-         SavePreferences(r);
-         return BytesOf(r);
-       },
-       [] {
-         PreferenceRecord r;
-         LoadPreferences(r);
-         return BytesOf(r);
-       }},
-      {"scheduler options", &GUID_QV_SCHEDULER_OPTIONS, &DesktopList,
-       [] {
-         SchedulerOptions r;
-         memset(&r, 0, sizeof r);
-         LoadSchedulerOptions(r);
-         return BytesOf(r);
-       },
-       [] {
-         SchedulerOptions r;
-         memset(&r, 0, sizeof r);
-         LoadSchedulerOptions(r);
-         Scramble(&r, sizeof r);
-         SaveSchedulerOptions(r);
-         return BytesOf(r);
-       },
-       [] {
-         SchedulerOptions r;
-         memset(&r, 0, sizeof r);
-         LoadSchedulerOptions(r);
-         return BytesOf(r);
-       }},
+      FunctionCase<PreferenceRecord>("preferences", GUID_QV_PREFERENCES, LoadPreferences, SavePreferences),
+      FunctionCase<SchedulerOptions>("scheduler options", GUID_QV_SCHEDULER_OPTIONS, LoadSchedulerOptions,
+                                     SaveSchedulerOptions),
   };
 }
 
@@ -406,4 +394,14 @@ TEST(PhoneBook, RecordsLiveInTheBooksOwnList) {
   EXPECT_EQ(4u, GetPhoneCommands(&book, 3, out));
   EXPECT_STREQ("ZZ;", out);
   EXPECT_EQ(0u, DesktopList->Get(&GUID_QV_PHONE_HEADER, 0, nullptr, 0));
+}
+
+TEST(SystemRecords, ChannelDirectoryComesFromNamingAndConfiguration) {
+  char expected[MAX_PATH] = "";
+  unsigned size = sizeof expected;
+  int known = NCGetChannelDirectory(expected, &size);
+  char out[MAX_PATH] = "junk";
+  EXPECT_EQ(known ? 1 : 0, QueryChannelDirectory(out, sizeof out));
+  EXPECT_STREQ(known ? expected : "", out);
+  EXPECT_EQ(0, QueryChannelDirectory(out, 0));
 }

@@ -222,15 +222,14 @@ TEST(ChannelTexts, SecondHeaderNameComesFromTheIdentityOnce) {
 
 TEST(ChannelTexts, FileAndElementNames) {
   TTestChannel test("app_filename");
-  test.FileText(GUID_QV_CHANNEL_IDENTITY, QV_IDENTITY_FILE, "C:\\chn\\sub\\exchange.chn");
   test.FileText(GUID_QV_CHANNEL_IDENTITY, QV_IDENTITY_ELEMENT, "ELEMENT-9");
   HCHANNEL channel = test.Open();
   ASSERT_TRUE(channel != nullptr);
   char text[QV_CHANNEL_PATH_SIZE];
   EXPECT_EQ(1, GetChannelFileName(channel, text, 0));
-  EXPECT_STREQ("exchange.chn", text);
+  EXPECT_STREQ("channel.chn", text);
   EXPECT_EQ(1, GetChannelFileName(channel, text, 1));
-  EXPECT_STREQ("C:\\chn\\sub\\exchange.chn", text);
+  EXPECT_EQ(test.Path(), std::string(text)) << "naming and configuration keeps the file's own path";
   EXPECT_EQ(1, GetElementName(channel, nullptr));
   EXPECT_EQ(1, GetElementName(channel, text));
   EXPECT_STREQ("ELEMENT-9", text);

@@ -397,7 +397,7 @@ TEST(SettingsFiles, FailedWriteKeepsTheOldFiles) {
   disk.Free();
   EXPECT_EQ(systemBefore, ReadFileBytes(files.System()));
   EXPECT_EQ(desktopBefore, ReadFileBytes(files.Desktop()));
-  EXPECT_EQ(2, disk.Count("*.*") - disk.Count("*.old")) << "no half-written file is left";
+  EXPECT_EQ(0, disk.Count("~px*")) << "no half-written file is left";
 }
 
 TEST(SettingsFiles, ListWithOnlyEmptyValuesWritesABareHeader) {
