@@ -456,3 +456,36 @@ TEST(SettingsFiles, LocatingAFileByKeyOrDefaultPath) {
   EXPECT_STREQ(path, directory);
   EXPECT_EQ(0, missing);
 }
+
+TEST(SettingsFiles, LocatedReadsFindTheFilesThroughTheKey) {
+  TTestLock lock("tellarc-app-registry");
+  TSettingsFiles files("app_located");
+  const char* key = "Software\\Norvalis\\Tellarc\\7.2\\LocateTest";
+  RegWriteValue(HKEY_CURRENT_USER, key, nullptr, files.Folder().c_str(), REG_SZ);
+  {
+    TPropList list("SYS", QV_LIST_VERSION);
+    PrintOptions print = SomePrintOptions();
+    list.Set(&GUID_QV_PRINT_OPTIONS, 0, &print, sizeof print);
+    ASSERT_TRUE(list.Write(files.System().c_str(), 0));
+  }
+  WriteLegacyDesktop(files.Desktop());
+  SystemFileName[0] = DesktopFileName[0] = 0;
+
+  EXPECT_EQ(2, ReadSystemFileLocated(QV_LEGACY_NAME, QV_LIST_VERSION, QV_OLDEST_VERSION, "C:\\nowhere\\tellarc.sys",
+                                     0, key));
+  EXPECT_EQ(files.Folder() + "\\tellarc.sys", std::string(SystemFileName));
+  PrintOptions print;
+  print.Load();
+  EXPECT_EQ(77, print.LeftMargin);
+
+  converterCalls = 0;
+  EXPECT_EQ(2, ReadDesktopFileLocated(QV_LEGACY_NAME, QV_LIST_VERSION, QV_OLDEST_VERSION,
+                                      "C:\\nowhere\\tellarc.dsk", 0, key, CountingConverter, QV_LEGACY_VERSION,
+                                      QV_OLDEST_LEGACY_VERSION));
+  EXPECT_EQ(files.Folder() + "\\tellarc.dsk", std::string(DesktopFileName));
+  EXPECT_EQ(1, converterCalls);
+  EXPECT_TRUE(TPropFile::Load(files.Desktop()).valid);
+  EXPECT_EQ(0, ReadDesktopFileLocated(QV_LEGACY_NAME, QV_LIST_VERSION, QV_OLDEST_VERSION, "C:\\nowhere\\none.dsk", 0,
+                                      nullptr, nullptr, QV_LEGACY_VERSION, QV_OLDEST_LEGACY_VERSION));
+  RegDeleteKeyPath(HKEY_CURRENT_USER, key);
+}
