@@ -1,0 +1,73 @@
+// Services of the channel windows, the shell, the editor and the automation
+// that the settings foundation calls or hands on. They are declared here as
+// their owners will define them; the owners' classes grow around these
+// members when they are built.
+#pragma once
+
+#include <windows.h>
+
+#include "apprec.h"
+
+class TTrafficSetup;
+class TXmlWriter;
+struct XmlElement;
+
+// Message window options: defaults first, then the stored record.
+void LoadMsgWinOptions(MsgWinOptions& options);
+// Preferences and scheduler options in the settings XML file.
+void ExportPreferencesXml(TXmlWriter* writer);
+int ImportPreferencesXml(XmlElement* first);
+void ExportSchedulerOptionsXml(TXmlWriter* writer);
+void ImportSchedulerOptionsXml(SchedulerOptions& record, XmlElement* first);
+// A new block with the file-filter list of a kind; the caller frees it.
+char* GetFilterList(int kind, int* length, const char* defaultText);
+// Rebuilds the index of the user buttons that the tool bars show.
+void BuildUserButtonIndex();
+
+// The main frame.
+class TQuiskWin {
+ public:
+  // Command 245 closes every channel window of the active window's target type.
+  enum { CloseTargetWindows = 245 };
+  void Command(int id, int notification);
+  void ApplyPreferences(const PreferenceRecord& preferences);
+  TTrafficSetup* GetCurrentTrafficSetup();
+  void ReapplyTrafficToAll();
+  // Fills the frame's channel directory through QueryChannelDirectory.
+  void InitChannelDirectory();
+};
+
+class TBarWin {
+ public:
+  void SetBandButton(int band, int commandId);
+  void SetBandFlags(int commandId, unsigned flags);
+};
+
+class TViewWin {
+ public:
+  int GetWordAt(POINT* position);
+  void SelectRange(int line, int firstColumn, int length);
+  void SetCaretPos(int line, int column);
+  void SetBlock(int line, int column);
+  void InvalidateLines(int firstLine, int count);
+  void SetModified();
+  void NotifyLinesChanged(int firstLine, int count);
+};
+
+class TMsgWin {
+ public:
+  long FindFirstFileItem(const char* path);
+  long FindNextFileItem(const char* path);
+  void SetCurrentItemLine(int line);
+};
+
+class TMdiWin {
+ public:
+  void HoldView(int hold);
+};
+
+class TTrafficSetup {
+ public:
+  void WriteXml(TXmlWriter* writer);
+  int ReadXml(XmlElement* first);
+};

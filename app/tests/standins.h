@@ -1,0 +1,4 @@
+// What the stand-ins of later windows saw.
+#pragma once
+
+extern int StandInMsgWinLoads;
