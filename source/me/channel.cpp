@@ -119,30 +119,18 @@ TChannel::TChannel(HCHANNEL handle, const MmlOpenRecord& record)
       trg(0),
       receiveLength(0),
       errorState(0),
-      busyCounter(0),
-      hold(0),
-      transaction(0),
-      pauseReason(0),
       sendTable(0),
       receiveTable(0),
       spontaneous(false),
-      commandCounter(0),
       waitFlag(0),
       waitKind(0),
-      queued(0),
       sinks(this),
-      settings(0),
-      transmission(0),
-      source(0),
       xmodem(0),
       secondTimer(0),
       worker(this) {
   InitializeCriticalSection(&deferLock);
-  DefaultTrafficSettings(&sourceSettings, false);
-  DefaultTrafficSettings(&simpleSettings, true);
-  settings = &sourceSettings;
   memset(lists, 0, sizeof lists);
-  lastOrdinaryLine[0] = receiveBuffer[0] = lastCommand[0] = transmitLine[0] = headerLine[0] = 0;
+  lastOrdinaryLine[0] = receiveBuffer[0] = headerLine[0] = 0;
   line.Clear();
   MmlTrace("[%d] TChannel::TChannel(); Initialising new channel, dwID=0x%x", sequence, (unsigned)(UINT_PTR)handle);
 
@@ -176,7 +164,6 @@ TChannel::~TChannel() {
   boundWindow = false;
   if (ownWindow && IsWindow(ownWindow)) SetWindowLongPtrA(ownWindow, GWLP_USERDATA, 0);
   DeleteSource();
-  FreeQueuedCommand();
   DeleteXModem();
   delete[] sendTable;
   delete[] receiveTable;

@@ -29,6 +29,7 @@
 #include "lockguard.h"
 #include "portstate.h"
 #include "receiver.h"
+#include "sender.h"
 #include "sink.h"
 #include "worker.h"
 #include "target.h"
@@ -77,29 +78,6 @@ void MmlUnlockList();
 
 // ---------------------------------------------------------- shared codes
 
-// Transaction flags.
-enum {
-  TF_SEQUENCING = 0x1,
-  TF_RESUME_AT_PROMPT = 0x2,
-  TF_PAUSED = 0x4,
-  TF_SENDING = 0x8,
-  TF_AUTO_CONFIRM = 0x10,
-  TF_ECHO_SEEN = 0x20,
-  TF_REPEAT_LINE = 0x40,
-  TF_WATCH_ORDERED = 0x100,
-  TF_RELEASE_AT_PROMPT = 0x200,
-  TF_RELEASE_AFTER_ORDERED = 0x400,
-  TF_AWAIT_RESULT = 0x800,
-  TF_HOLD_AFTER_RELEASE = 0x1000,
-  TF_SPONTANEOUS_OPEN = 0x2000,
-  TF_BUSY_HOLD = 0x4000,
-  TF_END_DIALOGUE_AT_PROMPT = 0x8000,
-  TF_CONNECT_PENDING = 0x10000,
-  TF_LINE_KEPT = 0x800000,
-  TF_REPEAT_COMMAND_AT_PROMPT = 0x8000000,
-  TF_ORDERED_SEEN = 0x10000000
-};
-
 // Request kinds.
 enum {
   REQ_VERIFY = 1,
@@ -128,7 +106,6 @@ enum { LL_NOT_STARTED = 0, LL_STARTED = 1, LL_OPEN = 2, LL_OPENING = 3 };
 // Error state bits.
 enum { ERRSTATE_SEEN = 1, ERRSTATE_HANDLED = 2 };
 
-enum { MML_LINE_SIZE = 256 };
 static_assert((int)TPrompt::COMMAND_SIZE == (int)MML_LINE_SIZE, "the remembered command is a whole line");
 
 // Timers of the own window.
@@ -251,14 +228,6 @@ class TListKeys {
 
 // ------------------------------------------------------------- channel
 
-// At most one per channel.
-struct TQueuedCommand {
-  std::string text;
-  DWORD flags;  // transaction flags to use
-  int sender;
-  DWORD number;
-};
-
 class TChannel {
  public:
   TChannel(HCHANNEL handle, const MmlOpenRecord& record);
@@ -373,7 +342,6 @@ class TChannel {
   void SendCommandLine(const char* line);
   int SendSingleCommand(TThreadParm_SendCmd* request);
   void SendQueuedCommand();
-  void FreeQueuedCommand();
   int StartTransmission();
   void NextLineStep(bool connectMark);
   bool CheckTransmission();
@@ -384,17 +352,12 @@ class TChannel {
   void ReportError(const char* text);
   bool PauseCheck();
   void BusyHandling();
-  bool TransmissionActive() const;
-  bool TransmissionPaused() const;
-  bool TransmissionHeld() const { return hold != 0; }
-  void HoldTransmission() { hold = 1; }
   // A notification to the source (nothing without one); its result.
   DWORD SourceEvent(DWORD code, const char* text = 0);
   const char* SourceUserName();
   const char* SourcePassword();
   // At destruction: the transmission, the queued command and the source.
   void DeleteSource();
-  static void DefaultTrafficSettings(TrafficSettings* settings, bool simple);
 
   // --- simple.cpp
   int TransmitFile(TThreadParm_Transmit* request);
@@ -449,34 +412,21 @@ class TChannel {
   char receiveBuffer[MML_LINE_SIZE];
   int receiveLength;  // characters in the receive buffer; 0: empty
   TLineBuilder line;  // the line being assembled
-  char lastCommand[MML_LINE_SIZE];
-  char transmitLine[MML_LINE_SIZE];
   char headerLine[MML_LINE_SIZE];
 
   DWORD errorState;
   TPrompt prompt;
 
-  int busyCounter;
-  int hold;
-  DWORD transaction;
-  int pauseReason;
-  std::string errorText;
 
   unsigned char* sendTable;
   unsigned char* receiveTable;
   bool spontaneous;
 
-  DWORD commandCounter;
   volatile LONG waitFlag;  // without a worker: the wait's timer id, or 1
   int waitKind;
-  TQueuedCommand* queued;
 
   TSinkSet sinks;
-  TrafficSettings* settings;  // the block in force
-  TrafficSettings sourceSettings;
-  TrafficSettings simpleSettings;
-  TTransmission* transmission;
-  TSource* source;
+  TSender sender;
   TXModem* xmodem;
 
   UINT_PTR secondTimer;

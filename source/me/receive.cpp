@@ -94,7 +94,7 @@ bool TChannel::EndsWithPrompt(const char* line, int length, int* kind) const {
 bool TChannel::EchoesLastCommand(const char* line) const {
   const char* text = line;
   while (*text == ' ') ++text;
-  const char* command = lastCommand;
+  const char* command = sender.LastCommand();
   while (*command == ' ') ++command;
   size_t commandLength = strlen(command);
   while (commandLength && command[commandLength - 1] == ' ') --commandLength;
@@ -197,9 +197,9 @@ void TChannel::ProcessChunk() {
             EndsWithPrompt(line.piece, line.pieceLength, &kind)) {
           prompt.Candidate(kind);
           MmlTrace("[%d] ------- Just found prompt='%s'", sequence, line.raw);
-          if (kind == 0) transaction &= ~(DWORD)TF_END_DIALOGUE_AT_PROMPT;
+          if (kind == 0) sender.Clear(TF_END_DIALOGUE_AT_PROMPT);
         } else if (!prompt.SubPromptSeen()) {
-          prompt.Remember(lastCommand);
+          prompt.Remember(sender.LastCommand());
         }
       }
 
@@ -232,9 +232,9 @@ void TChannel::HandlePiece(bool complete) {
 
   bool closeAfter = false;
   if (complete) {
-    if (prompt.None() && (transaction & TF_AUTO_CONFIRM) && EchoesLastCommand(piece)) {
-      transaction &= ~(DWORD)TF_AUTO_CONFIRM;
-      transaction |= TF_ECHO_SEEN;
+    if (prompt.None() && sender.Has(TF_AUTO_CONFIRM) && EchoesLastCommand(piece)) {
+      sender.Clear(TF_AUTO_CONFIRM);
+      sender.Set(TF_ECHO_SEEN);
     }
     prompt.Clear();
     if (IsListText(TRG_LIST_SESSION_END, piece, length)) marksRelease = true;
@@ -246,7 +246,7 @@ void TChannel::HandlePiece(bool complete) {
       bool busy = IsListText(TRG_LIST_BUSY, piece, length);
       bool fault = false;
       if (busy) sinks.AddFlags(MML_PF_BUSY);
-      if (busy && settings->busyRetry) {
+      if (busy && sender.Settings()->busyRetry) {
         BusyHandling();
       } else {
         int code = 0;
@@ -262,44 +262,43 @@ void TChannel::HandlePiece(bool complete) {
       if (rejected) {
         StartSinkLog();
         ReportError(rejected);
-      } else if ((transaction & TF_WATCH_ORDERED) && IsListText(TRG_LIST_ORDERED, piece, length)) {
+      } else if (sender.Has(TF_WATCH_ORDERED) && IsListText(TRG_LIST_ORDERED, piece, length)) {
         orderedText = true;
         MmlTrace("[%d] ORDERED detected. InReleasedState=%i, PortState=%s", sequence, (int)released,
                  PortStateName(PortState()));
-        transaction |= TF_ORDERED_SEEN;
+        sender.Set(TF_ORDERED_SEEN);
         sinks.AddFlags(MML_PF_ORDERED);
-        if (prompt.Kind() == 1 && (settings->orderedHandling & 2)) transaction |= TF_END_DIALOGUE_AT_PROMPT;
-        else transaction |= TF_RELEASE_AFTER_ORDERED;
-      } else if (IsListText(TRG_LIST_EXECUTED, piece, length) && !(transaction & TF_RELEASE_AFTER_ORDERED)) {
+        if (prompt.Kind() == 1 && (sender.Settings()->orderedHandling & 2)) sender.Set(TF_END_DIALOGUE_AT_PROMPT);
+        else sender.Set(TF_RELEASE_AFTER_ORDERED);
+      } else if (IsListText(TRG_LIST_EXECUTED, piece, length) && !sender.Has(TF_RELEASE_AFTER_ORDERED)) {
         StartSinkLog();
         sinks.AddFlags(MML_PF_EXECUTED);
-      } else if (transaction & TF_AWAIT_RESULT) {
+      } else if (sender.Has(TF_AWAIT_RESULT)) {
         bool endText = IsListText(TRG_LIST_PRINTOUT_END, piece, length);
         if (type == MML_LINE_ALARM || type == MML_LINE_CEASING || type == MML_LINE_CPT) {
-          transaction |= TF_SPONTANEOUS_OPEN;
+          sender.Set(TF_SPONTANEOUS_OPEN);
         } else if (type == MML_LINE_ORDINARY && endText) {
-          if (transaction & TF_SPONTANEOUS_OPEN) {
-            transaction &= ~(DWORD)TF_SPONTANEOUS_OPEN;
-          } else if (settings->holdValue) {
-            HoldTransmission();
+          if (sender.Take(TF_SPONTANEOUS_OPEN)) {
+            // The end closed a spontaneous printout, not the result.
+          } else if (sender.Settings()->holdValue) {
+            sender.SetHold(true);
           } else {
             Connect(0, 0, 0, true);
-            transaction |= TF_CONNECT_PENDING;
+            sender.Set(TF_CONNECT_PENDING);
           }
         }
         if (endText) closeAfter = true;
       }
       const DWORD pendingRelease = TF_RELEASE_AFTER_ORDERED | TF_END_DIALOGUE_AT_PROMPT;
-      if ((transaction & TF_ORDERED_SEEN) && !orderedText && (transaction & pendingRelease) &&
-          !IgnoreLine(piece, type)) {
-        transaction &= ~pendingRelease;
+      if (sender.Has(TF_ORDERED_SEEN) && !orderedText && sender.Has(pendingRelease) && !IgnoreLine(piece, type)) {
+        sender.Clear(pendingRelease);
         MmlTrace("[%d] Auto release is cancelled due to local mode. PortState=%s", sequence,
                  PortStateName(PortState()));
       }
       bool ignore = IgnoreLine(piece, type);
       MmlTrace("[%d] StartSink? closesinklog=%i,IgnoreLine(%s)=%i, PortState=%s", sequence, (int)closeAfter, piece,
                (int)ignore, PortStateName(PortState()));
-      if (!closeAfter && !(transaction & pendingRelease) && !ignore) StartSinkLog();
+      if (!closeAfter && !sender.Has(pendingRelease) && !ignore) StartSinkLog();
     }
     prompt.LineDone();
   }
@@ -307,7 +306,7 @@ void TChannel::HandlePiece(bool complete) {
   if (marksRelease) {
     MmlTrace("[%d] Released; Port state=%s", sequence, PortStateName(PortState()));
     prompt.Clear();
-    if (!(transaction & TF_AWAIT_RESULT)) CloseSinkLog();
+    if (!sender.Has(TF_AWAIT_RESULT)) CloseSinkLog();
     SetPortState(PORT_RELEASED);
     SourceEvent(SWP_RELEASEMARK, 0);
     ReportPortState();
@@ -330,7 +329,7 @@ void TChannel::HandlePiece(bool complete) {
 
 void TChannel::StartSinkLog() {
   MmlTrace("[%d] --- StartSinkLog()", sequence);
-  sinks.Start(spontaneous ? "" : lastCommand, spontaneous ? 1 : 0);
+  sinks.Start(spontaneous ? "" : sender.LastCommand(), spontaneous ? 1 : 0);
 }
 
 void TChannel::CloseSinkLog() {
@@ -340,7 +339,7 @@ void TChannel::CloseSinkLog() {
 
 void TChannel::PromptFound() {
   const DWORD skipPrintout = TF_CONNECT_PENDING | TF_END_DIALOGUE_AT_PROMPT | TF_RELEASE_AFTER_ORDERED | TF_ECHO_SEEN;
-  if (!(transaction & skipPrintout)) {
+  if (!sender.Has(skipPrintout)) {
     // The reply to the last command becomes a printout.
     StartSinkLog();
     CloseSinkLog();
@@ -355,45 +354,39 @@ void TChannel::PromptFound() {
   SourceEvent(SWP_PROMPT, 0);
   ReportPortState();
   WakeWaiter(WAIT_VERIFY);
-  transaction &= ~(DWORD)(TF_CONNECT_PENDING | TF_ORDERED_SEEN);
-  if (transaction & TF_RELEASE_AT_PROMPT) {
-    transaction &= ~(DWORD)TF_RELEASE_AT_PROMPT;
+  sender.Clear(TF_CONNECT_PENDING | TF_ORDERED_SEEN);
+  if (sender.Take(TF_RELEASE_AT_PROMPT)) Release(1);
+  if (sender.Take(TF_RELEASE_AFTER_ORDERED)) {
     Release(1);
-  }
-  if (transaction & TF_RELEASE_AFTER_ORDERED) {
-    transaction &= ~(DWORD)TF_RELEASE_AFTER_ORDERED;
-    Release(1);
-    if (settings->afterRelease & 1) transaction |= TF_AWAIT_RESULT;
-    if (settings->holdValue) {
-      transaction |= TF_HOLD_AFTER_RELEASE;
-      if (!(settings->afterRelease & 1)) HoldTransmission();
+    if (sender.Settings()->afterRelease & 1) sender.Set(TF_AWAIT_RESULT);
+    if (sender.Settings()->holdValue) {
+      sender.Set(TF_HOLD_AFTER_RELEASE);
+      if (!(sender.Settings()->afterRelease & 1)) sender.SetHold(true);
     }
-  } else if (transaction & TF_END_DIALOGUE_AT_PROMPT) {
-    transaction &= ~(DWORD)TF_END_DIALOGUE_AT_PROMPT;
+  } else if (sender.Take(TF_END_DIALOGUE_AT_PROMPT)) {
     const char* endCommand = List(TRG_LIST_DIALOGUE_END);
     SendCommandLine(endCommand && *endCommand ? endCommand : "END;");
-    transaction |= TF_RELEASE_AFTER_ORDERED;
-    if (settings->afterRelease & 2) transaction |= TF_REPEAT_COMMAND_AT_PROMPT;
-  } else if (transaction & TF_ECHO_SEEN) {
+    sender.Set(TF_RELEASE_AFTER_ORDERED);
+    if (sender.Settings()->afterRelease & 2) sender.Set(TF_REPEAT_COMMAND_AT_PROMPT);
+  } else if (sender.Take(TF_ECHO_SEEN)) {
     // The exchange repeated the command and prompts again: it asks for a
     // confirmation.
-    transaction &= ~(DWORD)TF_ECHO_SEEN;
     const char* replies = List(TRG_LIST_CONFIRM_REPLIES);
     if (replies && *replies) SendCommandLine(replies);
     sinks.AddFlags(MML_PF_CONFIRMED);
-  } else if (transaction & TF_REPEAT_COMMAND_AT_PROMPT) {
+  } else if (sender.Has(TF_REPEAT_COMMAND_AT_PROMPT)) {
     char command[MML_LINE_SIZE];
     memcpy(command, prompt.Remembered(), sizeof command);
     SendCommandLine(command);
-    transaction &= ~(DWORD)TF_REPEAT_COMMAND_AT_PROMPT;
-  } else if (!(transaction & TF_RESUME_AT_PROMPT) || (transaction & (TF_AWAIT_RESULT | TF_HOLD_AFTER_RELEASE))) {
-    if (queued) SendQueuedCommand();
+    sender.Clear(TF_REPEAT_COMMAND_AT_PROMPT);
+  } else if (!sender.Has(TF_RESUME_AT_PROMPT) || sender.Has(TF_AWAIT_RESULT | TF_HOLD_AFTER_RELEASE)) {
+    if (sender.HasQueued()) SendQueuedCommand();
     else SourceEvent(SWP_IDLE, 0);
   } else {
-    transaction &= ~(DWORD)TF_RESUME_AT_PROMPT;
+    sender.Clear(TF_RESUME_AT_PROMPT);
     if (!PauseCheck()) {
-      if (!TransmissionHeld() && (transaction & TF_SEQUENCING)) NextLineStep(false);
-    } else if (queued) {
+      if (!sender.Held() && sender.Has(TF_SEQUENCING)) NextLineStep(false);
+    } else if (sender.HasQueued()) {
       SendQueuedCommand();
     }
   }
