@@ -103,9 +103,6 @@ enum { WAIT_VERIFY = 1, WAIT_RESULT = 2, WAIT_XMODEM = 3 };
 // Lower-layer states.
 enum { LL_NOT_STARTED = 0, LL_STARTED = 1, LL_OPEN = 2, LL_OPENING = 3 };
 
-// Error state bits.
-enum { ERRSTATE_SEEN = 1, ERRSTATE_HANDLED = 2 };
-
 static_assert((int)TPrompt::COMMAND_SIZE == (int)MML_LINE_SIZE, "the remembered command is a whole line");
 
 // Timers of the own window.
@@ -178,52 +175,6 @@ struct TThreadParm_Resume : TThreadParm {
 
 struct TThreadParm_XModem : TThreadParm {
   explicit TThreadParm_XModem(int kind) : TThreadParm(kind) {}
-};
-
-// ------------------------------------------------------------- lines
-
-// The line being assembled, kept two ways as each character comes: as
-// received, and as the piece it makes (control characters dropped, a
-// backspace taking back the character before it). A piece ends at 255
-// counted characters: every character counts one, a backspace that takes
-// one back minus one.
-struct TLineBuilder {
-  char raw[MML_LINE_SIZE];
-  int rawLength;
-  int rawTextLength;  // up to a NUL in the raw text, as a text ends there
-  char piece[MML_LINE_SIZE];
-  int pieceLength;
-  int counted;
-
-  void Clear() {
-    raw[0] = piece[0] = 0;
-    rawLength = rawTextLength = pieceLength = counted = 0;
-  }
-  // Takes characters from text up to stop until the piece is full; returns
-  // where it stopped.
-  const char* Append(const char* text, const char* stop);
-};
-
-// One of the target's string lists, keyed by the last character and the
-// length of its texts, so that a line is compared only with texts that can
-// match it.
-class TListKeys {
- public:
-  TListKeys() { memset(lastChars, 0, sizeof lastChars); }
-  void Build(const char* list);
-  // The first text the line ends with, or null.
-  const char* EndOf(const char* line, int length) const;
-  // The first text equal to the line, or null.
-  const char* EqualTo(const char* line, int length) const;
-
- private:
-  struct TEntry {
-    const char* text;
-    int length;
-  };
-  bool MayEndWith(unsigned char c) const { return (lastChars[c >> 5] >> (c & 31)) & 1; }
-  DWORD lastChars[8];
-  std::vector<TEntry> entries;
 };
 
 // ------------------------------------------------------------- channel
@@ -302,11 +253,6 @@ class TChannel {
   bool InReleasedState() const;
   // Text matching against the target's lists.
   static bool IsConfirmReply(const char* line, const char* list);
-  // The line (of the given length) after its leading blanks is a text of
-  // list n.
-  const char* ListTextOf(int n, const char* line, int length) const;
-  bool IsListText(int n, const char* line, int length) const { return ListTextOf(n, line, length) != 0; }
-  bool EndsWithPrompt(const char* line, int length, int* kind) const;
   bool EchoesLastCommand(const char* line) const;
   bool IgnoreLine(const char* piece, int type) const;
 
@@ -319,9 +265,6 @@ class TChannel {
   // The init record shared with the target, or null without a driver.
   TargetInitRecord* InitRecord() const;
   const TargetInfoRecord* TargetInfo() const;
-  const char* List(int n) const { return n >= 1 && n <= 16 ? lists[n] : 0; }
-  // Keys the lists for the line checks; after every change of `lists`.
-  void KeyStringLists();
   // The send key's character, 13 without a driver; the release key's, or
   // -1 without one.
   char SendCharacter() const;
@@ -405,22 +348,13 @@ class TChannel {
   CRITICAL_SECTION deferLock;
 
   TTrgLib* trg;
-  const char* lists[17];
-  TListKeys listKeys[17];
 
-  char lastOrdinaryLine[MML_LINE_SIZE];
-  char receiveBuffer[MML_LINE_SIZE];
-  int receiveLength;  // characters in the receive buffer; 0: empty
-  TLineBuilder line;  // the line being assembled
   char headerLine[MML_LINE_SIZE];
 
-  DWORD errorState;
   TPrompt prompt;
+  TReceiver receiver;
 
 
-  unsigned char* sendTable;
-  unsigned char* receiveTable;
-  bool spontaneous;
 
   volatile LONG waitFlag;  // without a worker: the wait's timer id, or 1
   int waitKind;

@@ -157,30 +157,24 @@ void TChannel::HandleProtocolEvent(int code) {
 void TChannel::DrainBeforeClose() {
   if (lowerState != LL_OPEN || !TargetReady()) return;
   for (int rounds = 0; rounds < 4096 && WindowBound(); ++rounds) {
-    if (receiveLength == 0) {
+    if (receiver.Empty()) {
       char chunk[MML_LINE_SIZE];
       int count = TrgRead(chunk, MML_LINE_SIZE - 1);
       if (count <= 0) break;
-      for (int i = 0; i < count; ++i)
-        receiveBuffer[i] = receiveTable ? (char)receiveTable[(unsigned char)chunk[i]] : chunk[i];
-      receiveBuffer[count] = 0;
-      receiveLength = count;
+      receiver.Take(chunk, count);
     }
     ProcessChunk();
   }
-  if (line.rawLength > 0 && WindowBound()) {
+  if (receiver.Line().rawLength > 0 && WindowBound()) {
     HandlePiece(true);
-    line.Clear();
+    receiver.Line().Clear();
   }
 }
 
 void TChannel::ResetForEvent(bool closesPort) {
   sender.Reset();
-  line.Clear();
+  receiver.Reset();
   headerLine[0] = 0;
-  receiveBuffer[0] = 0;
-  receiveLength = 0;
-  lastOrdinaryLine[0] = 0;
   prompt.Reset();
   portState.ClearCredentials();
   if (!HasWorker()) waitFlag = 0;

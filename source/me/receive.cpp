@@ -73,24 +73,6 @@ const char* CopyStrAdvance(char* destination, const char* source) {
 
 bool TChannel::IsConfirmReply(const char* line, const char* list) { return MatchListText(line, list, true) != 0; }
 
-const char* TChannel::ListTextOf(int n, const char* line, int length) const {
-  if (n < 1 || n > TRG_LIST_COUNT) return 0;
-  const char* rest = SkipSpacesAndTabs(line);
-  return listKeys[n].EqualTo(rest, length - (int)(rest - line));
-}
-
-bool TChannel::EndsWithPrompt(const char* line, int length, int* kind) const {
-  if (listKeys[TRG_LIST_PROMPTS].EndOf(line, length)) {
-    if (kind) *kind = 0;
-    return true;
-  }
-  if (listKeys[TRG_LIST_SUBPROMPTS].EndOf(line, length)) {
-    if (kind) *kind = 1;
-    return true;
-  }
-  return false;
-}
-
 bool TChannel::EchoesLastCommand(const char* line) const {
   const char* text = line;
   while (*text == ' ') ++text;
@@ -121,7 +103,7 @@ bool TChannel::InReleasedState() const {
 
 void TChannel::Poll() {
   if (XModemPoll()) return;
-  if (receiveLength > 0) {
+  if (!receiver.Empty()) {
     if (sinks.AllCanReceive()) ProcessChunk();
     return;
   }
@@ -155,26 +137,23 @@ void TChannel::Poll() {
       return;
     }
     prompt.TextFollows();
-    for (int i = 0; i < count; ++i)
-      receiveBuffer[i] = receiveTable ? (char)receiveTable[(unsigned char)chunk[i]] : chunk[i];
-    receiveBuffer[count] = 0;
-    receiveLength = count;
+    receiver.Take(chunk, count);
     if (!sinks.AllCanReceive()) return;
     ProcessChunk();
   }
 }
 
 void TChannel::ProcessChunk() {
-  MmlTrace("[%d] ------- Received: '%s'", sequence, receiveBuffer);
+  MmlTrace("[%d] ------- Received: '%s'", sequence, receiver.Chunk());
   // The alarm channel's text goes to the sinks as it came.
   if (mode14 && CAMode(handle, PROTOCOL_MODE_ALARM_CHANNEL, PROTOCOL_MODE_QUERY)) {
-    sinks.Line(receiveBuffer, MML_LINE_OTHER, 0, receiveLength);
-    receiveBuffer[0] = 0;
-    receiveLength = 0;
+    sinks.Line(receiver.Chunk(), MML_LINE_OTHER, 0, receiver.ChunkLength());
+    receiver.ChunkDone();
     return;
   }
-  const char* text = receiveBuffer;
-  const char* end = receiveBuffer + receiveLength;
+  TLineBuilder& line = receiver.Line();
+  const char* text = receiver.Chunk();
+  const char* end = text + receiver.ChunkLength();
   while (text < end && WindowBound()) {
     prompt.TextArrives();
     const char* cr = (const char*)memchr(text, '\r', (size_t)(end - text));
@@ -193,8 +172,8 @@ void TChannel::ProcessChunk() {
         int kind = 0;
         // The raw text is what the exchange sent; its prompt may hold
         // control characters the piece drops.
-        if (EndsWithPrompt(line.raw, line.rawTextLength, &kind) ||
-            EndsWithPrompt(line.piece, line.pieceLength, &kind)) {
+        if (receiver.EndsWithPrompt(line.raw, line.rawTextLength, &kind) ||
+            receiver.EndsWithPrompt(line.piece, line.pieceLength, &kind)) {
           prompt.Candidate(kind);
           MmlTrace("[%d] ------- Just found prompt='%s'", sequence, line.raw);
           if (kind == 0) sender.Clear(TF_END_DIALOGUE_AT_PROMPT);
@@ -210,14 +189,14 @@ void TChannel::ProcessChunk() {
     }
     text = crEnded ? cr + 1 : end;
   }
-  receiveBuffer[0] = 0;
-  receiveLength = 0;
+  receiver.ChunkDone();
 }
 
 // Steps 5 to 12 for the line being assembled.
 void TChannel::HandlePiece(bool complete) {
   // A copy: the notifications below may reach code that resets the line.
   char piece[MML_LINE_SIZE];
+  const TLineBuilder& line = receiver.Line();
   int length = line.pieceLength;
   memcpy(piece, line.piece, (size_t)length + 1);
   int releaseKey = ReleaseCharacter();
@@ -227,8 +206,8 @@ void TChannel::HandlePiece(bool complete) {
   bool released = InReleasedState();
   if (type == MML_LINE_ALARM || type == MML_LINE_CEASING || type == MML_LINE_CPT || type == MML_LINE_PLUS ||
       (type == MML_LINE_HEADER && released && WildcardMatch(piece, kHeaderPattern)))
-    spontaneous = true;
-  if (type == MML_LINE_ORDINARY && HasLetterOrDigit(piece, length)) memcpy(lastOrdinaryLine, piece, (size_t)length + 1);
+    receiver.SetSpontaneous(true);
+  if (type == MML_LINE_ORDINARY && HasLetterOrDigit(piece, length)) receiver.NoteOrdinary(piece, length);
 
   bool closeAfter = false;
   if (complete) {
@@ -237,13 +216,13 @@ void TChannel::HandlePiece(bool complete) {
       sender.Set(TF_ECHO_SEEN);
     }
     prompt.Clear();
-    if (IsListText(TRG_LIST_SESSION_END, piece, length)) marksRelease = true;
-    if (spontaneous && released && IsListText(TRG_LIST_PRINTOUT_END, piece, length)) {
+    if (receiver.IsListText(TRG_LIST_SESSION_END, piece, length)) marksRelease = true;
+    if (receiver.Spontaneous() && released && receiver.IsListText(TRG_LIST_PRINTOUT_END, piece, length)) {
       closeAfter = true;
-      spontaneous = false;
+      receiver.SetSpontaneous(false);
     }
-    if (errorState & ERRSTATE_SEEN) {
-      bool busy = IsListText(TRG_LIST_BUSY, piece, length);
+    if (receiver.ErrorPending()) {
+      bool busy = receiver.IsListText(TRG_LIST_BUSY, piece, length);
       bool fault = false;
       if (busy) sinks.AddFlags(MML_PF_BUSY);
       if (busy && sender.Settings()->busyRetry) {
@@ -257,12 +236,12 @@ void TChannel::HandlePiece(bool complete) {
       }
       if (!busy && !fault) StartSinkLog();
     } else {
-      const char* rejected = ListTextOf(TRG_LIST_REJECTED, piece, length);
+      const char* rejected = receiver.ListTextOf(TRG_LIST_REJECTED, piece, length);
       bool orderedText = false;
       if (rejected) {
         StartSinkLog();
         ReportError(rejected);
-      } else if (sender.Has(TF_WATCH_ORDERED) && IsListText(TRG_LIST_ORDERED, piece, length)) {
+      } else if (sender.Has(TF_WATCH_ORDERED) && receiver.IsListText(TRG_LIST_ORDERED, piece, length)) {
         orderedText = true;
         MmlTrace("[%d] ORDERED detected. InReleasedState=%i, PortState=%s", sequence, (int)released,
                  PortStateName(PortState()));
@@ -270,11 +249,11 @@ void TChannel::HandlePiece(bool complete) {
         sinks.AddFlags(MML_PF_ORDERED);
         if (prompt.Kind() == 1 && (sender.Settings()->orderedHandling & 2)) sender.Set(TF_END_DIALOGUE_AT_PROMPT);
         else sender.Set(TF_RELEASE_AFTER_ORDERED);
-      } else if (IsListText(TRG_LIST_EXECUTED, piece, length) && !sender.Has(TF_RELEASE_AFTER_ORDERED)) {
+      } else if (receiver.IsListText(TRG_LIST_EXECUTED, piece, length) && !sender.Has(TF_RELEASE_AFTER_ORDERED)) {
         StartSinkLog();
         sinks.AddFlags(MML_PF_EXECUTED);
       } else if (sender.Has(TF_AWAIT_RESULT)) {
-        bool endText = IsListText(TRG_LIST_PRINTOUT_END, piece, length);
+        bool endText = receiver.IsListText(TRG_LIST_PRINTOUT_END, piece, length);
         if (type == MML_LINE_ALARM || type == MML_LINE_CEASING || type == MML_LINE_CPT) {
           sender.Set(TF_SPONTANEOUS_OPEN);
         } else if (type == MML_LINE_ORDINARY && endText) {
@@ -311,9 +290,9 @@ void TChannel::HandlePiece(bool complete) {
     SourceEvent(SWP_RELEASEMARK, 0);
     ReportPortState();
   } else if (InReleasedState() && !closeAfter && type == MML_LINE_HEADER && WildcardMatch(piece, kHeaderPattern)) {
-    int lastLength = (int)strlen(lastOrdinaryLine);
-    if (!IsListText(TRG_LIST_PRINTOUT_END, lastOrdinaryLine, lastLength) &&
-        !EndsWithPrompt(lastOrdinaryLine, lastLength, 0)) {
+    const char* last = receiver.LastOrdinary();
+    int lastLength = (int)strlen(last);
+    if (!receiver.IsListText(TRG_LIST_PRINTOUT_END, last, lastLength) && !receiver.EndsWithPrompt(last, lastLength, 0)) {
       MmlTrace("[%d] Calling CloseSinkLog due to end of printout without END", sequence);
       CloseSinkLog();
       if (PortState() == PORT_RELEASED) StartSinkLog();
@@ -329,6 +308,7 @@ void TChannel::HandlePiece(bool complete) {
 
 void TChannel::StartSinkLog() {
   MmlTrace("[%d] --- StartSinkLog()", sequence);
+  bool spontaneous = receiver.Spontaneous();
   sinks.Start(spontaneous ? "" : sender.LastCommand(), spontaneous ? 1 : 0);
 }
 
@@ -364,14 +344,14 @@ void TChannel::PromptFound() {
       if (!(sender.Settings()->afterRelease & 1)) sender.SetHold(true);
     }
   } else if (sender.Take(TF_END_DIALOGUE_AT_PROMPT)) {
-    const char* endCommand = List(TRG_LIST_DIALOGUE_END);
+    const char* endCommand = receiver.List(TRG_LIST_DIALOGUE_END);
     SendCommandLine(endCommand && *endCommand ? endCommand : "END;");
     sender.Set(TF_RELEASE_AFTER_ORDERED);
     if (sender.Settings()->afterRelease & 2) sender.Set(TF_REPEAT_COMMAND_AT_PROMPT);
   } else if (sender.Take(TF_ECHO_SEEN)) {
     // The exchange repeated the command and prompts again: it asks for a
     // confirmation.
-    const char* replies = List(TRG_LIST_CONFIRM_REPLIES);
+    const char* replies = receiver.List(TRG_LIST_CONFIRM_REPLIES);
     if (replies && *replies) SendCommandLine(replies);
     sinks.AddFlags(MML_PF_CONFIRMED);
   } else if (sender.Has(TF_REPEAT_COMMAND_AT_PROMPT)) {

@@ -10,11 +10,10 @@
 #include <string>
 
 #include "cmdcore.h"
+#include "lines.h"
 
 class TSource;
 struct TTransmission;
-
-enum { MML_LINE_SIZE = 256 };
 
 // Transaction flags.
 enum {

@@ -67,7 +67,7 @@ int TSourceExt::PrevLine(char* buffer) {
 void TChannel::SendCommandLine(const char* line) {
   char expanded[MML_LINE_SIZE];
   ExpandTabs(line, expanded, sizeof expanded);
-  const char* replies = List(TRG_LIST_CONFIRM_REPLIES);
+  const char* replies = receiver.List(TRG_LIST_CONFIRM_REPLIES);
   if (!replies || !IsConfirmReply(expanded, replies)) {
     sender.RememberCommand(expanded);
   }
@@ -75,7 +75,7 @@ void TChannel::SendCommandLine(const char* line) {
   char data[MML_LINE_SIZE + 1];
   int length = 0;
   for (const char* p = expanded; *p; p++)
-    data[length++] = sendTable ? (char)sendTable[(unsigned char)*p] : *p;
+    data[length++] = receiver.ToExchange(*p);
   data[length++] = SendCharacter();
   if (TrgWrite(data, length) <= 0) MmlTrace("[%d] Error: command could not be written", Number());
   if (sender.Has(TF_SEQUENCING) && sender.Active() && sender.RunSettings()->semicolonCheck &&
@@ -109,7 +109,7 @@ int TChannel::SendSingleCommand(TThreadParm_SendCmd* request) {
   DWORD flags = TSender::FlagsFor(block);
 
   if (state == PORT_CONNECTED) {
-    errorState = 0;
+    receiver.ClearError();
     sender.Begin(flags);
     SendCommandLine(command);
     if (simple) lastError = sinks.NewResult(number);
@@ -141,7 +141,7 @@ int TChannel::SendSingleCommand(TThreadParm_SendCmd* request) {
 void TChannel::SendQueuedCommand() {
   TQueuedCommand* command = sender.TakeQueued();
   if (!command) return;
-  errorState = 0;
+  receiver.ClearError();
   sender.Begin(command->flags);
   SendCommandLine(command->text.c_str());
   delete command;
@@ -189,7 +189,7 @@ void TChannel::NextLineStep(bool connectMark) {
   sender.Set(TF_SENDING);
   run->busy++;
   for (;;) {
-    errorState = 0;
+    receiver.ClearError();
     if (sender.Has(TF_LINE_KEPT | TF_REPEAT_LINE)) {
       // Both name the line in the buffer; one send serves both.
       sender.Clear(TF_LINE_KEPT | TF_REPEAT_LINE);
@@ -337,14 +337,13 @@ void TChannel::EndTransmission(const char* text) {
 void TChannel::ReportError(const char* text) {
   std::string reason = text ? text : "";
   sender.NoteError(reason);
-  errorState = ERRSTATE_SEEN;
+  receiver.ErrorSeen();
   sinks.AddFlags(MML_PF_ERROR);
   if (sender.Active()) SourceEvent(SWP_ERROR, reason.c_str());
 }
 
 bool TChannel::PauseCheck() {
-  if (!(errorState & ERRSTATE_SEEN) || (errorState & ERRSTATE_HANDLED)) return false;
-  errorState |= ERRSTATE_HANDLED;
+  if (!receiver.HandleError()) return false;
   if (!sender.RunSettings()->pauseOnError || !sender.Active()) return false;
   return PauseTransmission("Paused (error detected)") != 0;
 }
@@ -352,7 +351,7 @@ bool TChannel::PauseCheck() {
 void TChannel::BusyHandling() {
   if (!sender.Active()) return;
   if (sender.BusyRetry())
-    errorState = 0;
+    receiver.ClearError();
   else
     ReportError("FUNCTION BUSY");
 }

@@ -4,6 +4,7 @@
 // and freeing replies (also unfinished ones). The sink and simple-interface
 // code is compiled in; the channel core is replaced by the few calls below.
 #define CMDCORE_BUILD 1
+#include "../lines.cpp"
 #include "../sender.cpp"
 #include "../sink.cpp"
 #include "../simple.cpp"
