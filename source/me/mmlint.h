@@ -1,7 +1,8 @@
 // Inside cmdcore: the channel object and what its parts share. One TChannel
 // per opened channel owns its parts (TWorker in worker.h, TSinkSet in
-// sink.h, TPortState in portstate.h, TPrompt in receiver.h), each with its
-// state to itself; its methods live in the file of their concern:
+// sink.h, TPortState in portstate.h, TPrompt and TReceiver in receiver.h,
+// TSender in sender.h), each with its state to itself; its methods live in
+// the file of their concern:
 //   mmlmain.cpp   module start-up, errors, the interface query
 //   exports.cpp   the checks and steps the exports share
 //   channel.cpp   open, close, requests, waits, master notifications, the
@@ -11,6 +12,8 @@
 //                 verification, source status
 //   receive.cpp   poll, line assembly, prompts, printout delimiting
 //   trglib.cpp    target driver loading and the installed driver list
+//   lines.cpp     line assembly, keyed lists and the receiver's state
+//   sender.cpp    the sender's state
 //   source.cpp    sources, sending commands, transmissions
 //   sink.cpp      sinks, their printout buffers and the channel's set of them
 //   simple.cpp    the simple and transparent interfaces
