@@ -117,33 +117,14 @@ TChannel::TChannel(HCHANNEL handle, const MmlOpenRecord& record)
       mode14((record.flags & MML_OPEN_ALARMCHANNEL) != 0),
       closed(false),
       trg(0),
-      receiveLength(0),
-      errorState(0),
-      busyCounter(0),
-      hold(0),
-      transaction(0),
-      pauseReason(0),
-      sendTable(0),
-      receiveTable(0),
-      spontaneous(false),
-      commandCounter(0),
       waitFlag(0),
       waitKind(0),
-      queued(0),
       sinks(this),
-      settings(0),
-      transmission(0),
-      source(0),
       xmodem(0),
       secondTimer(0),
       worker(this) {
   InitializeCriticalSection(&deferLock);
-  DefaultTrafficSettings(&sourceSettings, false);
-  DefaultTrafficSettings(&simpleSettings, true);
-  settings = &sourceSettings;
-  memset(lists, 0, sizeof lists);
-  lastOrdinaryLine[0] = receiveBuffer[0] = lastCommand[0] = transmitLine[0] = headerLine[0] = 0;
-  line.Clear();
+  headerLine[0] = 0;
   MmlTrace("[%d] TChannel::TChannel(); Initialising new channel, dwID=0x%x", sequence, (unsigned)(UINT_PTR)handle);
 
   NCSetHandleToLocalData(handle, MmlChannelSlot(), (DWORD)(UINT_PTR)this);
@@ -153,20 +134,6 @@ TChannel::TChannel(HCHANNEL handle, const MmlOpenRecord& record)
     firstChannel = this;
   }
 
-  sendTable = new (std::nothrow) unsigned char[256];
-  receiveTable = new (std::nothrow) unsigned char[256];
-  if (sendTable && receiveTable) {
-    for (int i = 0; i < 256; ++i) sendTable[i] = receiveTable[i] = (unsigned char)i;
-    // Commands go out in the OEM set the exchanges speak; what comes back is
-    // shown in the ANSI set. 255 stays itself both ways.
-    CharToOemBuffA((const char*)sendTable + 32, (char*)sendTable + 32, 223);
-    OemToCharBuffA((const char*)receiveTable + 32, (char*)receiveTable + 32, 223);
-  } else {
-    delete[] sendTable;
-    delete[] receiveTable;
-    sendTable = receiveTable = 0;
-    lastError = MMLERR_NOMEMORY;
-  }
   if (record.appName) MmlTrace("[%d] TChannel::TChannel(), szAppName = %s", sequence, record.appName);
 }
 
@@ -176,11 +143,7 @@ TChannel::~TChannel() {
   boundWindow = false;
   if (ownWindow && IsWindow(ownWindow)) SetWindowLongPtrA(ownWindow, GWLP_USERDATA, 0);
   DeleteSource();
-  FreeQueuedCommand();
   DeleteXModem();
-  delete[] sendTable;
-  delete[] receiveTable;
-  sendTable = receiveTable = 0;
   if (secondTimer && ownWindow && IsWindow(ownWindow)) KillTimer(ownWindow, secondTimer);
   sinks.DeleteAll();
 

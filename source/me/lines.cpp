@@ -64,3 +64,78 @@ const char* TListKeys::EqualTo(const char* line, int length) const {
     if (entry.length == length && memcmp(line, entry.text, length) == 0) return entry.text;
   return 0;
 }
+
+// ------------------------------------------------------------ TReceiver
+
+static_assert((int)TReceiver::LIST_COUNT == (int)TRG_LIST_COUNT, "one slot per list of the target");
+
+TReceiver::TReceiver() : length(0), errorState(0), spontaneous(false) {
+  buffer[0] = lastOrdinary[0] = 0;
+  line.Clear();
+  memset(lists, 0, sizeof lists);
+  for (int i = 0; i < 256; ++i) sendTable[i] = receiveTable[i] = (unsigned char)i;
+  // 255 stays itself both ways.
+  CharToOemBuffA((const char*)sendTable + 32, (char*)sendTable + 32, 223);
+  OemToCharBuffA((const char*)receiveTable + 32, (char*)receiveTable + 32, 223);
+}
+
+void TReceiver::Reset() {
+  line.Clear();
+  ChunkDone();
+  lastOrdinary[0] = 0;
+}
+
+void TReceiver::Take(const char* chunk, int count) {
+  if (count > MML_LINE_SIZE - 1) count = MML_LINE_SIZE - 1;
+  for (int i = 0; i < count; ++i) buffer[i] = (char)receiveTable[(unsigned char)chunk[i]];
+  buffer[count] = 0;
+  length = count;
+}
+
+void TReceiver::Append(const unsigned char* text, int count) {
+  int at = length > 0 ? length : 0;
+  if (at > MML_LINE_SIZE - 1) at = MML_LINE_SIZE - 1;
+  int n = count < MML_LINE_SIZE - 1 - at ? count : MML_LINE_SIZE - 1 - at;
+  for (int i = 0; i < n; ++i) buffer[at + i] = (char)receiveTable[text[i]];
+  length = at + n;
+  buffer[at + n] = 0;
+}
+
+void TReceiver::NoteOrdinary(const char* piece, int pieceLength) {
+  memcpy(lastOrdinary, piece, (size_t)pieceLength + 1);
+}
+
+bool TReceiver::HandleError() {
+  if (!(errorState & kSeen) || (errorState & kHandled)) return false;
+  errorState |= kHandled;
+  return true;
+}
+
+void TReceiver::ClearLists() { memset(lists, 0, sizeof lists); }
+
+void TReceiver::SetList(int n, const char* texts) {
+  if (n >= 0 && n <= LIST_COUNT) lists[n] = texts;
+}
+
+void TReceiver::KeyLists() {
+  for (int n = 0; n <= LIST_COUNT; ++n) listKeys[n].Build(lists[n]);
+}
+
+const char* TReceiver::ListTextOf(int n, const char* text, int textLength) const {
+  if (n < 1 || n > LIST_COUNT) return 0;
+  const char* rest = text;
+  while (*rest == ' ' || *rest == '\t') ++rest;
+  return listKeys[n].EqualTo(rest, textLength - (int)(rest - text));
+}
+
+bool TReceiver::EndsWithPrompt(const char* text, int textLength, int* kind) const {
+  if (listKeys[TRG_LIST_PROMPTS].EndOf(text, textLength)) {
+    if (kind) *kind = 0;
+    return true;
+  }
+  if (listKeys[TRG_LIST_SUBPROMPTS].EndOf(text, textLength)) {
+    if (kind) *kind = 1;
+    return true;
+  }
+  return false;
+}

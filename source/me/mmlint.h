@@ -1,7 +1,8 @@
 // Inside cmdcore: the channel object and what its parts share. One TChannel
 // per opened channel owns its parts (TWorker in worker.h, TSinkSet in
-// sink.h, TPortState in portstate.h, TPrompt in receiver.h), each with its
-// state to itself; its methods live in the file of their concern:
+// sink.h, TPortState in portstate.h, TPrompt and TReceiver in receiver.h,
+// TSender in sender.h), each with its state to itself; its methods live in
+// the file of their concern:
 //   mmlmain.cpp   module start-up, errors, the interface query
 //   exports.cpp   the checks and steps the exports share
 //   channel.cpp   open, close, requests, waits, master notifications, the
@@ -11,6 +12,8 @@
 //                 verification, source status
 //   receive.cpp   poll, line assembly, prompts, printout delimiting
 //   trglib.cpp    target driver loading and the installed driver list
+//   lines.cpp     line assembly, keyed lists and the receiver's state
+//   sender.cpp    the sender's state
 //   source.cpp    sources, sending commands, transmissions
 //   sink.cpp      sinks, their printout buffers and the channel's set of them
 //   simple.cpp    the simple and transparent interfaces
@@ -29,6 +32,7 @@
 #include "lockguard.h"
 #include "portstate.h"
 #include "receiver.h"
+#include "sender.h"
 #include "sink.h"
 #include "worker.h"
 #include "target.h"
@@ -77,29 +81,6 @@ void MmlUnlockList();
 
 // ---------------------------------------------------------- shared codes
 
-// Transaction flags.
-enum {
-  TF_SEQUENCING = 0x1,
-  TF_RESUME_AT_PROMPT = 0x2,
-  TF_PAUSED = 0x4,
-  TF_SENDING = 0x8,
-  TF_AUTO_CONFIRM = 0x10,
-  TF_ECHO_SEEN = 0x20,
-  TF_REPEAT_LINE = 0x40,
-  TF_WATCH_ORDERED = 0x100,
-  TF_RELEASE_AT_PROMPT = 0x200,
-  TF_RELEASE_AFTER_ORDERED = 0x400,
-  TF_AWAIT_RESULT = 0x800,
-  TF_HOLD_AFTER_RELEASE = 0x1000,
-  TF_SPONTANEOUS_OPEN = 0x2000,
-  TF_BUSY_HOLD = 0x4000,
-  TF_END_DIALOGUE_AT_PROMPT = 0x8000,
-  TF_CONNECT_PENDING = 0x10000,
-  TF_LINE_KEPT = 0x800000,
-  TF_REPEAT_COMMAND_AT_PROMPT = 0x8000000,
-  TF_ORDERED_SEEN = 0x10000000
-};
-
 // Request kinds.
 enum {
   REQ_VERIFY = 1,
@@ -125,10 +106,6 @@ enum { WAIT_VERIFY = 1, WAIT_RESULT = 2, WAIT_XMODEM = 3 };
 // Lower-layer states.
 enum { LL_NOT_STARTED = 0, LL_STARTED = 1, LL_OPEN = 2, LL_OPENING = 3 };
 
-// Error state bits.
-enum { ERRSTATE_SEEN = 1, ERRSTATE_HANDLED = 2 };
-
-enum { MML_LINE_SIZE = 256 };
 static_assert((int)TPrompt::COMMAND_SIZE == (int)MML_LINE_SIZE, "the remembered command is a whole line");
 
 // Timers of the own window.
@@ -203,61 +180,7 @@ struct TThreadParm_XModem : TThreadParm {
   explicit TThreadParm_XModem(int kind) : TThreadParm(kind) {}
 };
 
-// ------------------------------------------------------------- lines
-
-// The line being assembled, kept two ways as each character comes: as
-// received, and as the piece it makes (control characters dropped, a
-// backspace taking back the character before it). A piece ends at 255
-// counted characters: every character counts one, a backspace that takes
-// one back minus one.
-struct TLineBuilder {
-  char raw[MML_LINE_SIZE];
-  int rawLength;
-  int rawTextLength;  // up to a NUL in the raw text, as a text ends there
-  char piece[MML_LINE_SIZE];
-  int pieceLength;
-  int counted;
-
-  void Clear() {
-    raw[0] = piece[0] = 0;
-    rawLength = rawTextLength = pieceLength = counted = 0;
-  }
-  // Takes characters from text up to stop until the piece is full; returns
-  // where it stopped.
-  const char* Append(const char* text, const char* stop);
-};
-
-// One of the target's string lists, keyed by the last character and the
-// length of its texts, so that a line is compared only with texts that can
-// match it.
-class TListKeys {
- public:
-  TListKeys() { memset(lastChars, 0, sizeof lastChars); }
-  void Build(const char* list);
-  // The first text the line ends with, or null.
-  const char* EndOf(const char* line, int length) const;
-  // The first text equal to the line, or null.
-  const char* EqualTo(const char* line, int length) const;
-
- private:
-  struct TEntry {
-    const char* text;
-    int length;
-  };
-  bool MayEndWith(unsigned char c) const { return (lastChars[c >> 5] >> (c & 31)) & 1; }
-  DWORD lastChars[8];
-  std::vector<TEntry> entries;
-};
-
 // ------------------------------------------------------------- channel
-
-// At most one per channel.
-struct TQueuedCommand {
-  std::string text;
-  DWORD flags;  // transaction flags to use
-  int sender;
-  DWORD number;
-};
 
 class TChannel {
  public:
@@ -333,11 +256,6 @@ class TChannel {
   bool InReleasedState() const;
   // Text matching against the target's lists.
   static bool IsConfirmReply(const char* line, const char* list);
-  // The line (of the given length) after its leading blanks is a text of
-  // list n.
-  const char* ListTextOf(int n, const char* line, int length) const;
-  bool IsListText(int n, const char* line, int length) const { return ListTextOf(n, line, length) != 0; }
-  bool EndsWithPrompt(const char* line, int length, int* kind) const;
   bool EchoesLastCommand(const char* line) const;
   bool IgnoreLine(const char* piece, int type) const;
 
@@ -350,9 +268,6 @@ class TChannel {
   // The init record shared with the target, or null without a driver.
   TargetInitRecord* InitRecord() const;
   const TargetInfoRecord* TargetInfo() const;
-  const char* List(int n) const { return n >= 1 && n <= 16 ? lists[n] : 0; }
-  // Keys the lists for the line checks; after every change of `lists`.
-  void KeyStringLists();
   // The send key's character, 13 without a driver; the release key's, or
   // -1 without one.
   char SendCharacter() const;
@@ -373,7 +288,6 @@ class TChannel {
   void SendCommandLine(const char* line);
   int SendSingleCommand(TThreadParm_SendCmd* request);
   void SendQueuedCommand();
-  void FreeQueuedCommand();
   int StartTransmission();
   void NextLineStep(bool connectMark);
   bool CheckTransmission();
@@ -384,17 +298,12 @@ class TChannel {
   void ReportError(const char* text);
   bool PauseCheck();
   void BusyHandling();
-  bool TransmissionActive() const;
-  bool TransmissionPaused() const;
-  bool TransmissionHeld() const { return hold != 0; }
-  void HoldTransmission() { hold = 1; }
   // A notification to the source (nothing without one); its result.
   DWORD SourceEvent(DWORD code, const char* text = 0);
   const char* SourceUserName();
   const char* SourcePassword();
   // At destruction: the transmission, the queued command and the source.
   void DeleteSource();
-  static void DefaultTrafficSettings(TrafficSettings* settings, bool simple);
 
   // --- simple.cpp
   int TransmitFile(TThreadParm_Transmit* request);
@@ -442,41 +351,19 @@ class TChannel {
   CRITICAL_SECTION deferLock;
 
   TTrgLib* trg;
-  const char* lists[17];
-  TListKeys listKeys[17];
 
-  char lastOrdinaryLine[MML_LINE_SIZE];
-  char receiveBuffer[MML_LINE_SIZE];
-  int receiveLength;  // characters in the receive buffer; 0: empty
-  TLineBuilder line;  // the line being assembled
-  char lastCommand[MML_LINE_SIZE];
-  char transmitLine[MML_LINE_SIZE];
   char headerLine[MML_LINE_SIZE];
 
-  DWORD errorState;
   TPrompt prompt;
+  TReceiver receiver;
 
-  int busyCounter;
-  int hold;
-  DWORD transaction;
-  int pauseReason;
-  std::string errorText;
 
-  unsigned char* sendTable;
-  unsigned char* receiveTable;
-  bool spontaneous;
 
-  DWORD commandCounter;
   volatile LONG waitFlag;  // without a worker: the wait's timer id, or 1
   int waitKind;
-  TQueuedCommand* queued;
 
   TSinkSet sinks;
-  TrafficSettings* settings;  // the block in force
-  TrafficSettings sourceSettings;
-  TrafficSettings simpleSettings;
-  TTransmission* transmission;
-  TSource* source;
+  TSender sender;
   TXModem* xmodem;
 
   UINT_PTR secondTimer;

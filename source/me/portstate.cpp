@@ -84,7 +84,7 @@ void TChannel::SetPortState(DWORD state) {
 }
 
 void TChannel::ReportPortState() {
-  if (!source) return;
+  if (!sender.Source()) return;
   static const DWORD codes[] = {SWP_PORTCLOSED, SWP_XMODEM,   SWP_SETUPMODE, SWP_RELEASED,
                                 SWP_CONNECTED,  SWP_TRYING,   SWP_BREAKSTATE};
   DWORD state = PortState();
@@ -157,38 +157,26 @@ void TChannel::HandleProtocolEvent(int code) {
 void TChannel::DrainBeforeClose() {
   if (lowerState != LL_OPEN || !TargetReady()) return;
   for (int rounds = 0; rounds < 4096 && WindowBound(); ++rounds) {
-    if (receiveLength == 0) {
+    if (receiver.Empty()) {
       char chunk[MML_LINE_SIZE];
       int count = TrgRead(chunk, MML_LINE_SIZE - 1);
       if (count <= 0) break;
-      for (int i = 0; i < count; ++i)
-        receiveBuffer[i] = receiveTable ? (char)receiveTable[(unsigned char)chunk[i]] : chunk[i];
-      receiveBuffer[count] = 0;
-      receiveLength = count;
+      receiver.Take(chunk, count);
     }
     ProcessChunk();
   }
-  if (line.rawLength > 0 && WindowBound()) {
+  if (receiver.Line().rawLength > 0 && WindowBound()) {
     HandlePiece(true);
-    line.Clear();
+    receiver.Line().Clear();
   }
 }
 
 void TChannel::ResetForEvent(bool closesPort) {
-  FreeQueuedCommand();
-  line.Clear();
-  lastCommand[0] = 0;
-  transmitLine[0] = 0;
+  sender.Reset();
+  receiver.Reset();
   headerLine[0] = 0;
-  receiveBuffer[0] = 0;
-  receiveLength = 0;
-  lastOrdinaryLine[0] = 0;
   prompt.Reset();
   portState.ClearCredentials();
-  transaction = 0;
-  pauseReason = 0;
-  busyCounter = 0;
-  hold = 0;
   if (!HasWorker()) waitFlag = 0;
   CloseSinkLog();
   if (closesPort) {
@@ -231,8 +219,7 @@ int TChannel::Connect(const char* user, const char* password, int keepPassword, 
     return 0;
   }
   if (!TrgCanConnect()) return 1;
-  if (transaction & TF_HOLD_AFTER_RELEASE) hold = 0;
-  transaction &= ~(DWORD)(TF_AWAIT_RESULT | TF_HOLD_AFTER_RELEASE | TF_SPONTANEOUS_OPEN);
+  sender.ConnectBegins();
   if (useSource) {
     user = SourceUserName();
     password = SourcePassword();
@@ -248,7 +235,7 @@ int TChannel::Release(int value) {
   }
   if (PortState() == PORT_CONNECTED && !prompt.Confirmed()) {
     // A command still runs: the release waits for its prompt.
-    transaction |= TF_RELEASE_AT_PROMPT;
+    sender.Set(TF_RELEASE_AT_PROMPT);
     return 1;
   }
   if (TrgRelease(value)) ReportPortState();
@@ -266,7 +253,7 @@ int TChannel::Break() {
 
 int TChannel::VerifyStep(const char* user, const char* password) {
   MmlTrace("[%d] ---> VerifyConnection();", sequence);
-  if (TransmissionActive()) {
+  if (sender.Active()) {
     MmlTrace("[%d] <--- VerifyConnection(): Cannot test during transmit!", sequence);
     lastError = MMLERR_BUSY;
     return 0;
@@ -278,8 +265,7 @@ int TChannel::VerifyStep(const char* user, const char* password) {
     } else {
       result = 1;
       if (TrgCanConnect()) {
-        if (transaction & TF_HOLD_AFTER_RELEASE) hold = 0;
-        transaction &= ~(DWORD)(TF_AWAIT_RESULT | TF_HOLD_AFTER_RELEASE | TF_SPONTANEOUS_OPEN);
+        sender.ConnectBegins();
         if (TrgConnect(user, password, 0)) ReportPortState();
       }
     }
@@ -297,8 +283,8 @@ DWORD TChannel::StatusWord() {
     status |= MML_STATUS_CONNECTED;
     if (prompt.Kind() == 1) status |= MML_STATUS_SUBPROMPT;
   }
-  if (TransmissionActive()) status |= MML_STATUS_TRANSMITTING;
-  if (TransmissionPaused()) status |= MML_STATUS_PAUSED;
+  if (sender.Active()) status |= MML_STATUS_TRANSMITTING;
+  if (sender.Paused()) status |= MML_STATUS_PAUSED;
   return status;
 }
 
@@ -312,7 +298,7 @@ bool ConnectedNow(TChannel* channel, void*) { return channel->PortState() == POR
 TChannel* SourceChannel(HCHANNEL handle) {
   TChannel* channel = MmlReadyChannel(handle);
   if (!channel) return 0;
-  if (!channel->source) {
+  if (!channel->sender.Source()) {
     channel->lastError = MMLERR_NO_SOURCE;
     return 0;
   }

@@ -73,28 +73,10 @@ const char* CopyStrAdvance(char* destination, const char* source) {
 
 bool TChannel::IsConfirmReply(const char* line, const char* list) { return MatchListText(line, list, true) != 0; }
 
-const char* TChannel::ListTextOf(int n, const char* line, int length) const {
-  if (n < 1 || n > TRG_LIST_COUNT) return 0;
-  const char* rest = SkipSpacesAndTabs(line);
-  return listKeys[n].EqualTo(rest, length - (int)(rest - line));
-}
-
-bool TChannel::EndsWithPrompt(const char* line, int length, int* kind) const {
-  if (listKeys[TRG_LIST_PROMPTS].EndOf(line, length)) {
-    if (kind) *kind = 0;
-    return true;
-  }
-  if (listKeys[TRG_LIST_SUBPROMPTS].EndOf(line, length)) {
-    if (kind) *kind = 1;
-    return true;
-  }
-  return false;
-}
-
 bool TChannel::EchoesLastCommand(const char* line) const {
   const char* text = line;
   while (*text == ' ') ++text;
-  const char* command = lastCommand;
+  const char* command = sender.LastCommand();
   while (*command == ' ') ++command;
   size_t commandLength = strlen(command);
   while (commandLength && command[commandLength - 1] == ' ') --commandLength;
@@ -121,7 +103,7 @@ bool TChannel::InReleasedState() const {
 
 void TChannel::Poll() {
   if (XModemPoll()) return;
-  if (receiveLength > 0) {
+  if (!receiver.Empty()) {
     if (sinks.AllCanReceive()) ProcessChunk();
     return;
   }
@@ -155,26 +137,23 @@ void TChannel::Poll() {
       return;
     }
     prompt.TextFollows();
-    for (int i = 0; i < count; ++i)
-      receiveBuffer[i] = receiveTable ? (char)receiveTable[(unsigned char)chunk[i]] : chunk[i];
-    receiveBuffer[count] = 0;
-    receiveLength = count;
+    receiver.Take(chunk, count);
     if (!sinks.AllCanReceive()) return;
     ProcessChunk();
   }
 }
 
 void TChannel::ProcessChunk() {
-  MmlTrace("[%d] ------- Received: '%s'", sequence, receiveBuffer);
+  MmlTrace("[%d] ------- Received: '%s'", sequence, receiver.Chunk());
   // The alarm channel's text goes to the sinks as it came.
   if (mode14 && CAMode(handle, PROTOCOL_MODE_ALARM_CHANNEL, PROTOCOL_MODE_QUERY)) {
-    sinks.Line(receiveBuffer, MML_LINE_OTHER, 0, receiveLength);
-    receiveBuffer[0] = 0;
-    receiveLength = 0;
+    sinks.Line(receiver.Chunk(), MML_LINE_OTHER, 0, receiver.ChunkLength());
+    receiver.ChunkDone();
     return;
   }
-  const char* text = receiveBuffer;
-  const char* end = receiveBuffer + receiveLength;
+  TLineBuilder& line = receiver.Line();
+  const char* text = receiver.Chunk();
+  const char* end = text + receiver.ChunkLength();
   while (text < end && WindowBound()) {
     prompt.TextArrives();
     const char* cr = (const char*)memchr(text, '\r', (size_t)(end - text));
@@ -193,13 +172,13 @@ void TChannel::ProcessChunk() {
         int kind = 0;
         // The raw text is what the exchange sent; its prompt may hold
         // control characters the piece drops.
-        if (EndsWithPrompt(line.raw, line.rawTextLength, &kind) ||
-            EndsWithPrompt(line.piece, line.pieceLength, &kind)) {
+        if (receiver.EndsWithPrompt(line.raw, line.rawTextLength, &kind) ||
+            receiver.EndsWithPrompt(line.piece, line.pieceLength, &kind)) {
           prompt.Candidate(kind);
           MmlTrace("[%d] ------- Just found prompt='%s'", sequence, line.raw);
-          if (kind == 0) transaction &= ~(DWORD)TF_END_DIALOGUE_AT_PROMPT;
+          if (kind == 0) sender.Clear(TF_END_DIALOGUE_AT_PROMPT);
         } else if (!prompt.SubPromptSeen()) {
-          prompt.Remember(lastCommand);
+          prompt.Remember(sender.LastCommand());
         }
       }
 
@@ -210,14 +189,14 @@ void TChannel::ProcessChunk() {
     }
     text = crEnded ? cr + 1 : end;
   }
-  receiveBuffer[0] = 0;
-  receiveLength = 0;
+  receiver.ChunkDone();
 }
 
 // Steps 5 to 12 for the line being assembled.
 void TChannel::HandlePiece(bool complete) {
   // A copy: the notifications below may reach code that resets the line.
   char piece[MML_LINE_SIZE];
+  const TLineBuilder& line = receiver.Line();
   int length = line.pieceLength;
   memcpy(piece, line.piece, (size_t)length + 1);
   int releaseKey = ReleaseCharacter();
@@ -227,26 +206,26 @@ void TChannel::HandlePiece(bool complete) {
   bool released = InReleasedState();
   if (type == MML_LINE_ALARM || type == MML_LINE_CEASING || type == MML_LINE_CPT || type == MML_LINE_PLUS ||
       (type == MML_LINE_HEADER && released && WildcardMatch(piece, kHeaderPattern)))
-    spontaneous = true;
-  if (type == MML_LINE_ORDINARY && HasLetterOrDigit(piece, length)) memcpy(lastOrdinaryLine, piece, (size_t)length + 1);
+    receiver.SetSpontaneous(true);
+  if (type == MML_LINE_ORDINARY && HasLetterOrDigit(piece, length)) receiver.NoteOrdinary(piece, length);
 
   bool closeAfter = false;
   if (complete) {
-    if (prompt.None() && (transaction & TF_AUTO_CONFIRM) && EchoesLastCommand(piece)) {
-      transaction &= ~(DWORD)TF_AUTO_CONFIRM;
-      transaction |= TF_ECHO_SEEN;
+    if (prompt.None() && sender.Has(TF_AUTO_CONFIRM) && EchoesLastCommand(piece)) {
+      sender.Clear(TF_AUTO_CONFIRM);
+      sender.Set(TF_ECHO_SEEN);
     }
     prompt.Clear();
-    if (IsListText(TRG_LIST_SESSION_END, piece, length)) marksRelease = true;
-    if (spontaneous && released && IsListText(TRG_LIST_PRINTOUT_END, piece, length)) {
+    if (receiver.IsListText(TRG_LIST_SESSION_END, piece, length)) marksRelease = true;
+    if (receiver.Spontaneous() && released && receiver.IsListText(TRG_LIST_PRINTOUT_END, piece, length)) {
       closeAfter = true;
-      spontaneous = false;
+      receiver.SetSpontaneous(false);
     }
-    if (errorState & ERRSTATE_SEEN) {
-      bool busy = IsListText(TRG_LIST_BUSY, piece, length);
+    if (receiver.ErrorPending()) {
+      bool busy = receiver.IsListText(TRG_LIST_BUSY, piece, length);
       bool fault = false;
       if (busy) sinks.AddFlags(MML_PF_BUSY);
-      if (busy && settings->busyRetry) {
+      if (busy && sender.Settings()->busyRetry) {
         BusyHandling();
       } else {
         int code = 0;
@@ -257,49 +236,48 @@ void TChannel::HandlePiece(bool complete) {
       }
       if (!busy && !fault) StartSinkLog();
     } else {
-      const char* rejected = ListTextOf(TRG_LIST_REJECTED, piece, length);
+      const char* rejected = receiver.ListTextOf(TRG_LIST_REJECTED, piece, length);
       bool orderedText = false;
       if (rejected) {
         StartSinkLog();
         ReportError(rejected);
-      } else if ((transaction & TF_WATCH_ORDERED) && IsListText(TRG_LIST_ORDERED, piece, length)) {
+      } else if (sender.Has(TF_WATCH_ORDERED) && receiver.IsListText(TRG_LIST_ORDERED, piece, length)) {
         orderedText = true;
         MmlTrace("[%d] ORDERED detected. InReleasedState=%i, PortState=%s", sequence, (int)released,
                  PortStateName(PortState()));
-        transaction |= TF_ORDERED_SEEN;
+        sender.Set(TF_ORDERED_SEEN);
         sinks.AddFlags(MML_PF_ORDERED);
-        if (prompt.Kind() == 1 && (settings->orderedHandling & 2)) transaction |= TF_END_DIALOGUE_AT_PROMPT;
-        else transaction |= TF_RELEASE_AFTER_ORDERED;
-      } else if (IsListText(TRG_LIST_EXECUTED, piece, length) && !(transaction & TF_RELEASE_AFTER_ORDERED)) {
+        if (prompt.Kind() == 1 && (sender.Settings()->orderedHandling & 2)) sender.Set(TF_END_DIALOGUE_AT_PROMPT);
+        else sender.Set(TF_RELEASE_AFTER_ORDERED);
+      } else if (receiver.IsListText(TRG_LIST_EXECUTED, piece, length) && !sender.Has(TF_RELEASE_AFTER_ORDERED)) {
         StartSinkLog();
         sinks.AddFlags(MML_PF_EXECUTED);
-      } else if (transaction & TF_AWAIT_RESULT) {
-        bool endText = IsListText(TRG_LIST_PRINTOUT_END, piece, length);
+      } else if (sender.Has(TF_AWAIT_RESULT)) {
+        bool endText = receiver.IsListText(TRG_LIST_PRINTOUT_END, piece, length);
         if (type == MML_LINE_ALARM || type == MML_LINE_CEASING || type == MML_LINE_CPT) {
-          transaction |= TF_SPONTANEOUS_OPEN;
+          sender.Set(TF_SPONTANEOUS_OPEN);
         } else if (type == MML_LINE_ORDINARY && endText) {
-          if (transaction & TF_SPONTANEOUS_OPEN) {
-            transaction &= ~(DWORD)TF_SPONTANEOUS_OPEN;
-          } else if (settings->holdValue) {
-            HoldTransmission();
+          if (sender.Take(TF_SPONTANEOUS_OPEN)) {
+            // The end closed a spontaneous printout, not the result.
+          } else if (sender.Settings()->holdValue) {
+            sender.SetHold(true);
           } else {
             Connect(0, 0, 0, true);
-            transaction |= TF_CONNECT_PENDING;
+            sender.Set(TF_CONNECT_PENDING);
           }
         }
         if (endText) closeAfter = true;
       }
       const DWORD pendingRelease = TF_RELEASE_AFTER_ORDERED | TF_END_DIALOGUE_AT_PROMPT;
-      if ((transaction & TF_ORDERED_SEEN) && !orderedText && (transaction & pendingRelease) &&
-          !IgnoreLine(piece, type)) {
-        transaction &= ~pendingRelease;
+      if (sender.Has(TF_ORDERED_SEEN) && !orderedText && sender.Has(pendingRelease) && !IgnoreLine(piece, type)) {
+        sender.Clear(pendingRelease);
         MmlTrace("[%d] Auto release is cancelled due to local mode. PortState=%s", sequence,
                  PortStateName(PortState()));
       }
       bool ignore = IgnoreLine(piece, type);
       MmlTrace("[%d] StartSink? closesinklog=%i,IgnoreLine(%s)=%i, PortState=%s", sequence, (int)closeAfter, piece,
                (int)ignore, PortStateName(PortState()));
-      if (!closeAfter && !(transaction & pendingRelease) && !ignore) StartSinkLog();
+      if (!closeAfter && !sender.Has(pendingRelease) && !ignore) StartSinkLog();
     }
     prompt.LineDone();
   }
@@ -307,14 +285,14 @@ void TChannel::HandlePiece(bool complete) {
   if (marksRelease) {
     MmlTrace("[%d] Released; Port state=%s", sequence, PortStateName(PortState()));
     prompt.Clear();
-    if (!(transaction & TF_AWAIT_RESULT)) CloseSinkLog();
+    if (!sender.Has(TF_AWAIT_RESULT)) CloseSinkLog();
     SetPortState(PORT_RELEASED);
     SourceEvent(SWP_RELEASEMARK, 0);
     ReportPortState();
   } else if (InReleasedState() && !closeAfter && type == MML_LINE_HEADER && WildcardMatch(piece, kHeaderPattern)) {
-    int lastLength = (int)strlen(lastOrdinaryLine);
-    if (!IsListText(TRG_LIST_PRINTOUT_END, lastOrdinaryLine, lastLength) &&
-        !EndsWithPrompt(lastOrdinaryLine, lastLength, 0)) {
+    const char* last = receiver.LastOrdinary();
+    int lastLength = (int)strlen(last);
+    if (!receiver.IsListText(TRG_LIST_PRINTOUT_END, last, lastLength) && !receiver.EndsWithPrompt(last, lastLength, 0)) {
       MmlTrace("[%d] Calling CloseSinkLog due to end of printout without END", sequence);
       CloseSinkLog();
       if (PortState() == PORT_RELEASED) StartSinkLog();
@@ -330,7 +308,8 @@ void TChannel::HandlePiece(bool complete) {
 
 void TChannel::StartSinkLog() {
   MmlTrace("[%d] --- StartSinkLog()", sequence);
-  sinks.Start(spontaneous ? "" : lastCommand, spontaneous ? 1 : 0);
+  bool spontaneous = receiver.Spontaneous();
+  sinks.Start(spontaneous ? "" : sender.LastCommand(), spontaneous ? 1 : 0);
 }
 
 void TChannel::CloseSinkLog() {
@@ -340,7 +319,7 @@ void TChannel::CloseSinkLog() {
 
 void TChannel::PromptFound() {
   const DWORD skipPrintout = TF_CONNECT_PENDING | TF_END_DIALOGUE_AT_PROMPT | TF_RELEASE_AFTER_ORDERED | TF_ECHO_SEEN;
-  if (!(transaction & skipPrintout)) {
+  if (!sender.Has(skipPrintout)) {
     // The reply to the last command becomes a printout.
     StartSinkLog();
     CloseSinkLog();
@@ -355,45 +334,39 @@ void TChannel::PromptFound() {
   SourceEvent(SWP_PROMPT, 0);
   ReportPortState();
   WakeWaiter(WAIT_VERIFY);
-  transaction &= ~(DWORD)(TF_CONNECT_PENDING | TF_ORDERED_SEEN);
-  if (transaction & TF_RELEASE_AT_PROMPT) {
-    transaction &= ~(DWORD)TF_RELEASE_AT_PROMPT;
+  sender.Clear(TF_CONNECT_PENDING | TF_ORDERED_SEEN);
+  if (sender.Take(TF_RELEASE_AT_PROMPT)) Release(1);
+  if (sender.Take(TF_RELEASE_AFTER_ORDERED)) {
     Release(1);
-  }
-  if (transaction & TF_RELEASE_AFTER_ORDERED) {
-    transaction &= ~(DWORD)TF_RELEASE_AFTER_ORDERED;
-    Release(1);
-    if (settings->afterRelease & 1) transaction |= TF_AWAIT_RESULT;
-    if (settings->holdValue) {
-      transaction |= TF_HOLD_AFTER_RELEASE;
-      if (!(settings->afterRelease & 1)) HoldTransmission();
+    if (sender.Settings()->afterRelease & 1) sender.Set(TF_AWAIT_RESULT);
+    if (sender.Settings()->holdValue) {
+      sender.Set(TF_HOLD_AFTER_RELEASE);
+      if (!(sender.Settings()->afterRelease & 1)) sender.SetHold(true);
     }
-  } else if (transaction & TF_END_DIALOGUE_AT_PROMPT) {
-    transaction &= ~(DWORD)TF_END_DIALOGUE_AT_PROMPT;
-    const char* endCommand = List(TRG_LIST_DIALOGUE_END);
+  } else if (sender.Take(TF_END_DIALOGUE_AT_PROMPT)) {
+    const char* endCommand = receiver.List(TRG_LIST_DIALOGUE_END);
     SendCommandLine(endCommand && *endCommand ? endCommand : "END;");
-    transaction |= TF_RELEASE_AFTER_ORDERED;
-    if (settings->afterRelease & 2) transaction |= TF_REPEAT_COMMAND_AT_PROMPT;
-  } else if (transaction & TF_ECHO_SEEN) {
+    sender.Set(TF_RELEASE_AFTER_ORDERED);
+    if (sender.Settings()->afterRelease & 2) sender.Set(TF_REPEAT_COMMAND_AT_PROMPT);
+  } else if (sender.Take(TF_ECHO_SEEN)) {
     // The exchange repeated the command and prompts again: it asks for a
     // confirmation.
-    transaction &= ~(DWORD)TF_ECHO_SEEN;
-    const char* replies = List(TRG_LIST_CONFIRM_REPLIES);
+    const char* replies = receiver.List(TRG_LIST_CONFIRM_REPLIES);
     if (replies && *replies) SendCommandLine(replies);
     sinks.AddFlags(MML_PF_CONFIRMED);
-  } else if (transaction & TF_REPEAT_COMMAND_AT_PROMPT) {
+  } else if (sender.Has(TF_REPEAT_COMMAND_AT_PROMPT)) {
     char command[MML_LINE_SIZE];
     memcpy(command, prompt.Remembered(), sizeof command);
     SendCommandLine(command);
-    transaction &= ~(DWORD)TF_REPEAT_COMMAND_AT_PROMPT;
-  } else if (!(transaction & TF_RESUME_AT_PROMPT) || (transaction & (TF_AWAIT_RESULT | TF_HOLD_AFTER_RELEASE))) {
-    if (queued) SendQueuedCommand();
+    sender.Clear(TF_REPEAT_COMMAND_AT_PROMPT);
+  } else if (!sender.Has(TF_RESUME_AT_PROMPT) || sender.Has(TF_AWAIT_RESULT | TF_HOLD_AFTER_RELEASE)) {
+    if (sender.HasQueued()) SendQueuedCommand();
     else SourceEvent(SWP_IDLE, 0);
   } else {
-    transaction &= ~(DWORD)TF_RESUME_AT_PROMPT;
+    sender.Clear(TF_RESUME_AT_PROMPT);
     if (!PauseCheck()) {
-      if (!TransmissionHeld() && (transaction & TF_SEQUENCING)) NextLineStep(false);
-    } else if (queued) {
+      if (!sender.Held() && sender.Has(TF_SEQUENCING)) NextLineStep(false);
+    } else if (sender.HasQueued()) {
       SendQueuedCommand();
     }
   }

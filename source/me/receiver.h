@@ -1,9 +1,15 @@
-// Inside cmdcore: the prompt detection of a channel's receiver. A prompt at
-// the end of a line is a candidate; it stands when a read finds nothing
-// behind it, and any text that follows takes it back.
+// Inside cmdcore: a channel's receiving side. `TPrompt` is the prompt
+// detection: a prompt at the end of a line is a candidate; it stands when a
+// read finds nothing behind it, and any text that follows takes it back.
+// `TReceiver` holds the rest: the chunk read last, the line being
+// assembled, the character sets, the target's string lists, and what the
+// lines seen so far leave behind.
 #pragma once
 
+#include <windows.h>
 #include <string.h>
+
+#include "lines.h"
 
 class TPrompt {
  public:
@@ -59,4 +65,84 @@ class TPrompt {
   int kind;
   bool subPromptSeen;
   char remembered[COMMAND_SIZE];
+};
+
+class TReceiver {
+ public:
+  // The number of the last of the target's string lists.
+  enum { LIST_COUNT = 16 };
+
+  TReceiver();
+
+  // A reset of the channel: the chunk, the line and the last ordinary line
+  // are gone.
+  void Reset();
+
+  // --- the chunk read last, waiting to be processed
+  bool Empty() const { return length == 0; }
+  // A chunk read from the target (at most MML_LINE_SIZE - 1 bytes), in the
+  // screen's character set.
+  void Take(const char* chunk, int count);
+  // Text handed back by a transfer, behind what waits already, cut to the
+  // buffer.
+  void Append(const unsigned char* text, int count);
+  const char* Chunk() const { return buffer; }
+  int ChunkLength() const { return length; }
+  void ChunkDone() {
+    buffer[0] = 0;
+    length = 0;
+  }
+
+  // A character of a command, in the exchange's set.
+  char ToExchange(char c) const { return (char)sendTable[(unsigned char)c]; }
+
+  TLineBuilder& Line() { return line; }
+  const TLineBuilder& Line() const { return line; }
+
+  // The last ordinary line with a letter or a digit.
+  void NoteOrdinary(const char* piece, int pieceLength);
+  const char* LastOrdinary() const { return lastOrdinary; }
+
+  // An error text came; it stays seen until a new command.
+  void ErrorSeen() { errorState = kSeen; }
+  void ClearError() { errorState = 0; }
+  bool ErrorPending() const { return (errorState & kSeen) != 0; }
+  // The seen error is handled now; false when there is none, or it was
+  // handled before.
+  bool HandleError();
+
+  // A spontaneous printout runs.
+  bool Spontaneous() const { return spontaneous; }
+  void SetSpontaneous(bool on) { spontaneous = on; }
+
+  // --- the target's string lists (1 to LIST_COUNT)
+  void ClearLists();
+  void SetList(int n, const char* texts);
+  // Keys the lists for the line checks; after every change of them.
+  void KeyLists();
+  const char* List(int n) const { return n >= 1 && n <= LIST_COUNT ? lists[n] : 0; }
+  // The line (of the given length) after its leading blanks is a text of
+  // list n.
+  const char* ListTextOf(int n, const char* text, int textLength) const;
+  bool IsListText(int n, const char* text, int textLength) const { return ListTextOf(n, text, textLength) != 0; }
+  // The line ends with a prompt (kind 0) or a sub-prompt (kind 1).
+  bool EndsWithPrompt(const char* text, int textLength, int* kind) const;
+
+ private:
+  TReceiver(const TReceiver&) = delete;
+  TReceiver& operator=(const TReceiver&) = delete;
+  enum { kSeen = 1, kHandled = 2 };
+
+  char buffer[MML_LINE_SIZE];
+  int length;  // characters in the buffer; 0: empty
+  TLineBuilder line;
+  char lastOrdinary[MML_LINE_SIZE];
+  DWORD errorState;
+  bool spontaneous;
+  const char* lists[LIST_COUNT + 1];
+  TListKeys listKeys[LIST_COUNT + 1];
+  // Commands go out in the OEM set the exchanges speak; what comes back is
+  // shown in the ANSI set.
+  unsigned char sendTable[256];
+  unsigned char receiveTable[256];
 };

@@ -59,15 +59,15 @@ int FetchResult(TChannel* channel, MMLSENDRESULT* result) {
 // ------------------------------------------------------- channel's side
 
 int TChannel::TransmitFile(TThreadParm_Transmit* request) {
-  if (source) {
+  if (sender.Source()) {
     lastError = MMLERR_SOURCE_EXISTS;
     return 0;
   }
   lastError = 0;
-  settings = &simpleSettings;
+  sender.Use(true);
   if (PortState() != PORT_CONNECTED) {
     Connect(0, 0, 0, true);
-    transaction |= TF_CONNECT_PENDING;
+    sender.Set(TF_CONNECT_PENDING);
   }
   DWORD error = 0;
   TSource* file = MmlNewFileSource(this, request->hasFile ? request->file.c_str() : 0, request->firstLine, &error);
@@ -75,7 +75,7 @@ int TChannel::TransmitFile(TThreadParm_Transmit* request) {
     lastError = error ? error : MMLERR_NOMEMORY;
     return 0;
   }
-  source = file;
+  sender.Attach(file);
   return StartTransmission();
 }
 

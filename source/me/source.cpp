@@ -70,7 +70,7 @@ TSource::TSource(TChannel* channel)
     : refs(1), channel(channel), lastError(0), name(0), userName(0), password(0) {}
 
 TSource::~TSource() {
-  if (channel && channel->source == this) channel->source = 0;
+  if (channel) channel->sender.Forget(this);
   free(name);
   free(userName);
   free(password);
@@ -144,7 +144,7 @@ bool TSourceFile::EndReached() {
 TSource* MmlNewFileSource(TChannel* channel, const char* file, int firstLine, DWORD* error) {
   DWORD ignored;
   if (!error) error = &ignored;
-  if (channel->source) {
+  if (channel->sender.Source()) {
     *error = MMLERR_SOURCE_EXISTS;
     return 0;
   }
@@ -153,7 +153,7 @@ TSource* MmlNewFileSource(TChannel* channel, const char* file, int firstLine, DW
     *error = MMLERR_NOMEMORY;
     return 0;
   }
-  channel->source = source;
+  channel->sender.Attach(source);
   *error = 0;
   return source;
 }

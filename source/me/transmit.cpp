@@ -16,21 +16,9 @@ const char* SkipBlanks(const char* text) {
 
 char* CopyText(const char* text) { return text ? _strdup(text) : 0; }
 
-// The block a transmission runs with, else the one in force.
-TrafficSettings* InForce(TChannel* channel) {
-  return channel->transmission ? channel->transmission->settings : channel->settings;
-}
-
 // Words 4 to 71; the size word stays.
 void CopySettingsWords(TrafficSettings* to, const TrafficSettings* from) {
   memcpy(reinterpret_cast<char*>(to) + 4, reinterpret_cast<const char*>(from) + 4, sizeof(TrafficSettings) - 4);
-}
-
-DWORD TransactionFlagsFor(const TrafficSettings* settings) {
-  DWORD flags = 0;
-  if (settings->autoConfirm) flags |= TF_AUTO_CONFIRM;
-  if (settings->orderedHandling & 1) flags |= TF_WATCH_ORDERED;
-  return flags;
 }
 
 const char kStoppedText[] = "reason";
@@ -76,39 +64,21 @@ int TSourceExt::PrevLine(char* buffer) {
 
 // ------------------------------------------------------------- sending
 
-void TChannel::DefaultTrafficSettings(TrafficSettings* settings, bool simple) {
-  memset(settings, 0, sizeof *settings);
-  settings->size = sizeof *settings;
-  settings->autoConnect = 1;
-  settings->pauseOnError = 1;
-  settings->pauseOnScriptError = 1;
-  settings->semicolonCheck = 1;
-  settings->singleStep = 0;
-  settings->autoConfirm = 1;
-  settings->busyRetry = 1;
-  settings->sendComments = 0;
-  settings->orderedHandling = simple ? 3 : 1;
-  settings->afterRelease = simple ? 3 : 1;
-  settings->holdValue = 0;
-  settings->kept[0] = settings->kept[1] = settings->kept[2] = 1;
-}
-
 void TChannel::SendCommandLine(const char* line) {
   char expanded[MML_LINE_SIZE];
   ExpandTabs(line, expanded, sizeof expanded);
-  const char* replies = List(TRG_LIST_CONFIRM_REPLIES);
+  const char* replies = receiver.List(TRG_LIST_CONFIRM_REPLIES);
   if (!replies || !IsConfirmReply(expanded, replies)) {
-    memcpy(lastCommand, expanded, sizeof lastCommand);
-    CharUpperBuffA(lastCommand, (DWORD)strlen(lastCommand));
+    sender.RememberCommand(expanded);
   }
   MmlTrace("[%d] Sending: \"%s\"", Number(), expanded);
   char data[MML_LINE_SIZE + 1];
   int length = 0;
   for (const char* p = expanded; *p; p++)
-    data[length++] = sendTable ? (char)sendTable[(unsigned char)*p] : *p;
+    data[length++] = receiver.ToExchange(*p);
   data[length++] = SendCharacter();
   if (TrgWrite(data, length) <= 0) MmlTrace("[%d] Error: command could not be written", Number());
-  if ((transaction & TF_SEQUENCING) && TransmissionActive() && InForce(this)->semicolonCheck &&
+  if (sender.Has(TF_SEQUENCING) && sender.Active() && sender.RunSettings()->semicolonCheck &&
       MissingSemicolon(line))
     PauseTransmission("Missing semicolon");
 }
@@ -121,7 +91,7 @@ int TChannel::SendSingleCommand(TThreadParm_SendCmd* request) {
     lastError = MMLERR_INVALID_COMMAND;
     return 0;
   }
-  if (simple && source) {
+  if (simple && sender.Source()) {
     MmlTrace("[%d] Error: Cannot use ISimple, ISource exists", Number());
     lastError = MMLERR_SOURCE_EXISTS;
     return 0;
@@ -133,16 +103,14 @@ int TChannel::SendSingleCommand(TThreadParm_SendCmd* request) {
     return 0;
   }
   lastError = 0;
-  if (++commandCounter == 0) commandCounter = 1;
-  DWORD number = commandCounter;
-  TrafficSettings* block = simple ? &simpleSettings : &sourceSettings;
-  if (!simple && request->hasSettings) CopySettingsWords(&sourceSettings, &request->settings);
-  settings = block;
-  DWORD flags = TransactionFlagsFor(block);
+  DWORD number = sender.NextCommandNumber();
+  if (!simple && request->hasSettings) CopySettingsWords(&sender.SourceSettings(), &request->settings);
+  TrafficSettings* block = sender.Use(simple);
+  DWORD flags = TSender::FlagsFor(block);
 
   if (state == PORT_CONNECTED) {
-    errorState = 0;
-    transaction = flags;
+    receiver.ClearError();
+    sender.Begin(flags);
     SendCommandLine(command);
     if (simple) lastError = sinks.NewResult(number);
   } else {
@@ -160,10 +128,9 @@ int TChannel::SendSingleCommand(TThreadParm_SendCmd* request) {
     waiting->flags = flags;
     waiting->sender = request->sender;
     waiting->number = number;
-    FreeQueuedCommand();
-    queued = waiting;
+    sender.Queue(waiting);
     MmlTrace("[%d] MML command queued", Number());
-    transaction |= TF_CONNECT_PENDING;
+    sender.Set(TF_CONNECT_PENDING);
     Connect(0, 0, 0, true);
     if (simple) lastError = sinks.NewResult(number);
   }
@@ -172,56 +139,43 @@ int TChannel::SendSingleCommand(TThreadParm_SendCmd* request) {
 }
 
 void TChannel::SendQueuedCommand() {
-  TQueuedCommand* command = queued;
+  TQueuedCommand* command = sender.TakeQueued();
   if (!command) return;
-  queued = 0;
-  errorState = 0;
-  transaction = command->flags;
+  receiver.ClearError();
+  sender.Begin(command->flags);
   SendCommandLine(command->text.c_str());
   delete command;
 }
 
-void TChannel::FreeQueuedCommand() {
-  delete queued;
-  queued = 0;
-}
-
 // --------------------------------------------------------- transmission
-
-bool TChannel::TransmissionActive() const { return transmission && transmission->state != TS_NONE; }
-
-bool TChannel::TransmissionPaused() const { return transmission && transmission->state == TS_PAUSED; }
 
 int TChannel::StartTransmission() {
   TChannelScope scope(this);
+  TSource* source = sender.Source();
   if (!source) {
     lastError = MMLERR_NO_SOURCE;
     return 0;
   }
-  if (TransmissionActive()) {
+  if (sender.Active()) {
     lastError = MMLERR_TRANSMISSION_ACTIVE;
     return 0;
   }
   lastError = 0;
-  TTransmission* run = new (std::nothrow) TTransmission(settings, source);
+  TTransmission* run = new (std::nothrow) TTransmission(sender.Settings(), source);
   if (!run) {
     lastError = MMLERR_TRANSMISSION_INACTIVE;
     // A file source lives only for its transmission.
-    if (source->Kind() == SOURCE_KIND_FILE) {
-      TSource* file = source;
-      source = 0;
-      file->Release();
-    }
+    if (source->Kind() == SOURCE_KIND_FILE) sender.Detach()->Release();
     return 0;
   }
-  transmission = run;
-  pauseReason = 0;
+  sender.Run(run);
+  sender.PauseBeforeNext(false);
   SourceEvent(SWP_STARTED, "Transmission started");
-  if (transmission != run) return 1;  // stopped from inside the notification
-  transaction = TF_SEQUENCING;
-  hold = 0;
+  if (sender.Transmission() != run) return 1;  // stopped from inside the notification
+  sender.Begin(TF_SEQUENCING);
+  sender.SetHold(false);
   if (PortState() != PORT_CONNECTED && run->settings->autoConnect) {
-    transaction |= TF_CONNECT_PENDING;
+    sender.Set(TF_CONNECT_PENDING);
     Connect(0, 0, 0, true);
   }
   NextLineStep(true);
@@ -229,16 +183,16 @@ int TChannel::StartTransmission() {
 }
 
 void TChannel::NextLineStep(bool connectMark) {
-  TTransmission* run = transmission;
-  if (!run || run->state != TS_RUNNING || (transaction & (TF_PAUSED | TF_SENDING)) || hold) return;
+  TTransmission* run = sender.Transmission();
+  if (!run || run->state != TS_RUNNING || sender.Has(TF_PAUSED | TF_SENDING) || sender.Held()) return;
   TChannelScope scope(this);
-  transaction |= TF_SENDING;
+  sender.Set(TF_SENDING);
   run->busy++;
   for (;;) {
-    errorState = 0;
-    if (transaction & (TF_LINE_KEPT | TF_REPEAT_LINE)) {
+    receiver.ClearError();
+    if (sender.Has(TF_LINE_KEPT | TF_REPEAT_LINE)) {
       // Both name the line in the buffer; one send serves both.
-      transaction &= ~(TF_LINE_KEPT | TF_REPEAT_LINE);
+      sender.Clear(TF_LINE_KEPT | TF_REPEAT_LINE);
     } else {
       char command[MML_LINE_SIZE];
       int read = run->ReadCommand(command);
@@ -247,33 +201,35 @@ void TChannel::NextLineStep(bool connectMark) {
         if (read == READ_TOO_LONG)
           MmlTrace("[%d] Error: joined command longer than %d characters; transmission ends", Number(),
                    (int)MML_COMMAND_MAX);
-        transaction &= ~TF_SENDING;
+        sender.Clear(TF_SENDING);
         EndTransmission(kStoppedText);
         break;
       }
-      memcpy(transmitLine, command, sizeof transmitLine);
-      if (read == READ_COMMAND_PAUSE) pauseReason = 1;
+      sender.SetTransmitLine(command);
+      if (read == READ_COMMAND_PAUSE) sender.PauseBeforeNext(true);
     }
-    if (pauseReason) {
-      transaction |= TF_LINE_KEPT;
-      transaction &= ~TF_SENDING;
+    if (sender.PausesBeforeNext()) {
+      sender.Set(TF_LINE_KEPT);
+      sender.Clear(TF_SENDING);
       PauseTransmission("Paused (single step)");
       break;
     }
-    if (BlankLine(transmitLine) || (CommentLine(transmitLine) && !run->settings->sendComments)) continue;
-    if (connectMark && PortState() != PORT_CONNECTED && *SkipBlanks(transmitLine) != '@') {
+    const char* line = sender.TransmitLine();
+    if (BlankLine(line) || (CommentLine(line) && !run->settings->sendComments)) continue;
+    if (connectMark && PortState() != PORT_CONNECTED && *SkipBlanks(line) != '@') {
       // The line goes out when the exchange shows its prompt.
-      transaction |= TF_REPEAT_LINE | TF_RESUME_AT_PROMPT;
-      transaction &= ~TF_SENDING;
+      sender.Set(TF_REPEAT_LINE | TF_RESUME_AT_PROMPT);
+      sender.Clear(TF_SENDING);
       break;
     }
-    transaction = (transaction & ~(TF_AUTO_CONFIRM | TF_WATCH_ORDERED)) | TransactionFlagsFor(run->settings);
+    sender.Clear(TF_AUTO_CONFIRM | TF_WATCH_ORDERED);
+    sender.Set(TSender::FlagsFor(run->settings));
     run->source->Synchronise(true);
     if (run->ended) break;
-    SendCommandLine(transmitLine);
+    SendCommandLine(sender.TransmitLine());
     if (run->ended) break;
-    transaction |= TF_RESUME_AT_PROMPT;
-    transaction &= ~TF_SENDING;
+    sender.Set(TF_RESUME_AT_PROMPT);
+    sender.Clear(TF_SENDING);
     break;
   }
   if (--run->busy == 0 && run->ended) delete run;
@@ -281,11 +237,11 @@ void TChannel::NextLineStep(bool connectMark) {
 
 // Error 10 without a source, 28 without an active transmission.
 bool TChannel::CheckTransmission() {
-  if (!source) {
+  if (!sender.Source()) {
     lastError = MMLERR_NO_SOURCE;
     return false;
   }
-  if (!TransmissionActive()) {
+  if (!sender.Active()) {
     lastError = MMLERR_TRANSMISSION_INACTIVE;
     return false;
   }
@@ -295,11 +251,11 @@ bool TChannel::CheckTransmission() {
 int TChannel::PauseTransmission(const char* text) {
   if (!CheckTransmission()) return 0;
   lastError = 0;
-  transmission->state = TS_PAUSED;
-  pauseReason = 0;
+  sender.Transmission()->state = TS_PAUSED;
+  sender.PauseBeforeNext(false);
   // Set before the client hears of it, so a resume from inside the
   // notification is not undone.
-  transaction |= TF_PAUSED;
+  sender.Set(TF_PAUSED);
   std::string reason = text ? text : "";
   SourceEvent(SWP_PAUSED, reason.c_str());
   if (PortState() == PORT_CONNECTED && prompt.Confirmed()) SendQueuedCommand();
@@ -310,36 +266,36 @@ int TChannel::ResumeTransmission(int count) {
   TChannelScope scope(this);
   if (!CheckTransmission()) return 0;
   lastError = 0;
-  TTransmission* run = transmission;
-  if (count == 0) transaction |= TF_REPEAT_LINE;
+  TTransmission* run = sender.Transmission();
+  if (count == 0) sender.Set(TF_REPEAT_LINE);
   run->state = TS_RUNNING;
   if (count == -1)
     run->linesToSkip = -1;
   else if (count > 1)
     run->linesToSkip = count - 1;
-  transaction &= ~TF_PAUSED;
+  sender.Clear(TF_PAUSED);
   if (count != -1) SourceEvent(SWP_RESUMED, "Resumed");
-  if (transmission != run) return 1;
+  if (sender.Transmission() != run) return 1;
   {
+    // A source that has no line to give back leaves the buffer as it is.
+    char line[MML_LINE_SIZE];
+    lstrcpynA(line, sender.TransmitLine(), sizeof line);
     TSource* from = run->source;
     from->AddRef();
-    from->PrevLine(transmitLine);
+    from->PrevLine(line);
     from->Release();
+    line[MML_LINE_SIZE - 1] = 0;
+    sender.SetTransmitLine(line);
   }
-  transmitLine[MML_LINE_SIZE - 1] = 0;
-  if (transmission != run) return 1;
-  if (transaction & TF_BUSY_HOLD) {
-    transaction &= ~TF_BUSY_HOLD;
-    busyCounter = 0;
-    hold = 0;
-  }
-  if ((transaction & TF_HOLD_AFTER_RELEASE) && hold) {
+  if (sender.Transmission() != run) return 1;
+  sender.EndBusyHold();
+  if (sender.Has(TF_HOLD_AFTER_RELEASE) && sender.Held()) {
     // The next prompt after the connect continues.
-    transaction |= TF_CONNECT_PENDING;
+    sender.Set(TF_CONNECT_PENDING);
     Connect(0, 0, 0, true);
-  } else if (!(transaction & TF_RESUME_AT_PROMPT) && !hold) {
+  } else if (!sender.Has(TF_RESUME_AT_PROMPT) && !sender.Held()) {
     if (PortState() != PORT_CONNECTED)
-      transaction |= TF_RESUME_AT_PROMPT;
+      sender.Set(TF_RESUME_AT_PROMPT);
     else
       NextLineStep(true);
   }
@@ -350,33 +306,26 @@ int TChannel::StopTransmission() {
   TChannelScope scope(this);
   if (!CheckTransmission()) return 0;
   lastError = 0;
-  TTransmission* run = transmission;
+  TTransmission* run = sender.Transmission();
   TSource* to = run->source;
   to->AddRef();
   to->Synchronise(false);
   to->Release();
-  if (transmission == run) EndTransmission(kStoppedText);
+  if (sender.Transmission() == run) EndTransmission(kStoppedText);
   return 1;
 }
 
 void TChannel::EndTransmission(const char* text) {
-  TTransmission* run = transmission;
+  TTransmission* run = sender.TakeTransmission();
   if (!run) return;
-  transmission = 0;
   run->state = TS_NONE;
-  transaction = 0;
-  busyCounter = 0;
-  hold = 0;
-  pauseReason = 0;
+  sender.Settle();
   TSource* from = run->source;
   from->AddRef();
   std::string reason = text ? text : "";
   from->Event(SWP_STOPPED, reason.c_str());
   // A file source lives only for its transmission.
-  if (from->Kind() == SOURCE_KIND_FILE && source == from) {
-    source = 0;
-    from->Release();
-  }
+  if (from->Kind() == SOURCE_KIND_FILE && sender.Source() == from) sender.Detach()->Release();
   from->Release();
   if (run->busy)
     run->ended = true;
@@ -387,35 +336,30 @@ void TChannel::EndTransmission(const char* text) {
 
 void TChannel::ReportError(const char* text) {
   std::string reason = text ? text : "";
-  errorText = reason;
-  errorState = ERRSTATE_SEEN;
+  sender.NoteError(reason);
+  receiver.ErrorSeen();
   sinks.AddFlags(MML_PF_ERROR);
-  if (TransmissionActive()) SourceEvent(SWP_ERROR, reason.c_str());
+  if (sender.Active()) SourceEvent(SWP_ERROR, reason.c_str());
 }
 
 bool TChannel::PauseCheck() {
-  if (!(errorState & ERRSTATE_SEEN) || (errorState & ERRSTATE_HANDLED)) return false;
-  errorState |= ERRSTATE_HANDLED;
-  if (!InForce(this)->pauseOnError || !TransmissionActive()) return false;
+  if (!receiver.HandleError()) return false;
+  if (!sender.RunSettings()->pauseOnError || !sender.Active()) return false;
   return PauseTransmission("Paused (error detected)") != 0;
 }
 
 void TChannel::BusyHandling() {
-  if (!TransmissionActive()) return;
-  if (busyCounter < 8) {
-    busyCounter++;
-    errorState = 0;
-    transaction |= TF_BUSY_HOLD;
-    hold = 1;
-  } else {
+  if (!sender.Active()) return;
+  if (sender.BusyRetry())
+    receiver.ClearError();
+  else
     ReportError("FUNCTION BUSY");
-  }
 }
 
 // --------------------------------------------------------------- source
 
 DWORD TChannel::SourceEvent(DWORD code, const char* text) {
-  TSource* to = source;
+  TSource* to = sender.Source();
   if (!to) return 0;
   to->AddRef();
   DWORD result = to->Event(code, text);
@@ -423,23 +367,19 @@ DWORD TChannel::SourceEvent(DWORD code, const char* text) {
   return result;
 }
 
-const char* TChannel::SourceUserName() { return source ? source->UserName() : 0; }
+const char* TChannel::SourceUserName() { return sender.Source() ? sender.Source()->UserName() : 0; }
 
-const char* TChannel::SourcePassword() { return source ? source->Password() : 0; }
+const char* TChannel::SourcePassword() { return sender.Source() ? sender.Source()->Password() : 0; }
 
 void TChannel::DeleteSource() {
-  if (TTransmission* run = transmission) {
-    transmission = 0;
+  if (TTransmission* run = sender.TakeTransmission()) {
     if (run->busy)
       run->ended = true;
     else
       delete run;
   }
-  FreeQueuedCommand();
-  if (TSource* attached = source) {
-    source = 0;
-    attached->Release();
-  }
+  sender.FreeQueued();
+  if (TSource* attached = sender.Detach()) attached->Release();
 }
 
 // -------------------------------------------------------------- exports
@@ -470,7 +410,7 @@ MMLAPI int WINAPI MML_ISource_Init(HCHANNEL handle, MMLSOURCE* record) {
     channel->lastError = MMLERR_THREAD_SYNC;
     return 0;
   }
-  if (channel->source) {
+  if (channel->sender.Source()) {
     channel->lastError = MMLERR_SOURCE_EXISTS;
     return 0;
   }
@@ -479,8 +419,8 @@ MMLAPI int WINAPI MML_ISource_Init(HCHANNEL handle, MMLSOURCE* record) {
     channel->lastError = MMLERR_NOMEMORY;
     return 0;
   }
-  channel->source = source;
-  channel->settings = &channel->sourceSettings;
+  channel->sender.Attach(source);
+  channel->sender.Use(false);
   channel->lastError = 0;
   return 1;
 }
@@ -495,11 +435,8 @@ MMLAPI int WINAPI MML_ISource_Done(HCHANNEL handle) {
     channel->lastError = MMLERR_THREAD_SYNC;
     return 0;
   }
-  if (channel->source && channel->TransmissionActive()) channel->StopTransmission();
-  if (TSource* source = channel->source) {
-    channel->source = 0;
-    source->Release();
-  }
+  if (channel->sender.Source() && channel->sender.Active()) channel->StopTransmission();
+  if (TSource* source = channel->sender.Detach()) source->Release();
   channel->lastError = 0;
   return 1;
 }
@@ -512,12 +449,13 @@ MMLAPI DWORD WINAPI MML_ISource_GetUserData(HCHANNEL handle) {
     channel->lastError = MMLERR_THREAD_SYNC;
     return 0;
   }
-  if (!channel->source) {
+  TSource* source = channel->sender.Source();
+  if (!source) {
     channel->lastError = MMLERR_NO_SOURCE;
     return 0;
   }
   channel->lastError = 0;
-  return channel->source->UserValue();
+  return source->UserValue();
 }
 
 namespace {
@@ -533,7 +471,7 @@ TChannel* SettingsChannel(HCHANNEL handle, TrafficSettings* record, const char* 
     return 0;
   }
   DWORD error = 0;
-  if (!channel->source)
+  if (!channel->sender.Source())
     error = MMLERR_NO_SOURCE;
   else if (!record)
     error = MMLERR_INVALID_PARAMETER;
@@ -544,7 +482,7 @@ TChannel* SettingsChannel(HCHANNEL handle, TrafficSettings* record, const char* 
     channel->Unlock();
     return 0;
   }
-  channel->settings = &channel->sourceSettings;
+  channel->sender.Use(false);
   channel->lastError = 0;
   return channel;
 }
@@ -554,7 +492,7 @@ TChannel* SettingsChannel(HCHANNEL handle, TrafficSettings* record, const char* 
 MMLAPI int WINAPI MML_ISource_GetTrafficSettings(HCHANNEL handle, TrafficSettings* record) {
   TChannel* channel = SettingsChannel(handle, record, "MML_ISource_GetTrafficSettings");
   if (!channel) return 0;
-  CopySettingsWords(record, &channel->sourceSettings);
+  CopySettingsWords(record, &channel->sender.SourceSettings());
   channel->Unlock();
   return 1;
 }
@@ -562,7 +500,7 @@ MMLAPI int WINAPI MML_ISource_GetTrafficSettings(HCHANNEL handle, TrafficSetting
 MMLAPI int WINAPI MML_ISource_SetTrafficSettings(HCHANNEL handle, TrafficSettings* record) {
   TChannel* channel = SettingsChannel(handle, record, "MML_ISource_SetTrafficSettings");
   if (!channel) return 0;
-  CopySettingsWords(&channel->sourceSettings, record);
+  CopySettingsWords(&channel->sender.SourceSettings(), record);
   channel->Unlock();
   return 1;
 }
@@ -571,7 +509,7 @@ MMLAPI int WINAPI MML_ISource_SendCommand(HCHANNEL handle, const char* command, 
                                           TrafficSettings* settings) {
   TChannel* channel = MmlReadyChannel(handle, "MML_ISource_SendCommand");
   if (!channel) return 0;
-  if (!channel->source) {
+  if (!channel->sender.Source()) {
     channel->lastError = MMLERR_NO_SOURCE;
     return 0;
   }

@@ -230,25 +230,21 @@ void TChannel::UnloadTarget() {
   if (!trg) return;
   TTrgLib* lib = trg;
   trg = 0;
-  for (int n = 0; n <= TRG_LIST_COUNT; ++n) lists[n] = 0;
-  KeyStringLists();
+  receiver.ClearLists();
+  receiver.KeyLists();
   lib->Done(0);
   delete lib;
   MmlTrace("[%d] Target driver unloaded", Number());
 }
 
 void TChannel::FetchStringLists() {
-  for (int n = 0; n <= TRG_LIST_COUNT; ++n) lists[n] = 0;
+  receiver.ClearLists();
   if (TargetReady()) {
-    for (int n = TRG_LIST_PROMPTS; n <= TRG_LIST_PRINTOUT_END; ++n) lists[n] = trg->getStrings(trg->target, n, 0);
-    lists[TRG_LIST_PASSWORD] = trg->getStrings(trg->target, TRG_LIST_PASSWORD, 0);
-    lists[TRG_LIST_LOGIN_FAILURE] = trg->getStrings(trg->target, TRG_LIST_LOGIN_FAILURE, 0);
+    for (int n = TRG_LIST_PROMPTS; n <= TRG_LIST_PRINTOUT_END; ++n) receiver.SetList(n, trg->getStrings(trg->target, n, 0));
+    receiver.SetList(TRG_LIST_PASSWORD, trg->getStrings(trg->target, TRG_LIST_PASSWORD, 0));
+    receiver.SetList(TRG_LIST_LOGIN_FAILURE, trg->getStrings(trg->target, TRG_LIST_LOGIN_FAILURE, 0));
   }
-  KeyStringLists();
-}
-
-void TChannel::KeyStringLists() {
-  for (int n = 0; n <= TRG_LIST_COUNT; ++n) listKeys[n].Build(lists[n]);
+  receiver.KeyLists();
 }
 
 void TChannel::TakeOverKeyCodes(const TargetKeyCodes& keys) {

@@ -399,16 +399,7 @@ void TXModem::CheckPacket() {
 // The rest of the read goes to the poll as ordinary received text, after
 // any chunk still waiting there, cut to the receive buffer.
 void TXModem::HandBack(const unsigned char* text, int length) {
-  int at = channel->receiveLength > 0 ? channel->receiveLength : 0;
-  if (at > MML_LINE_SIZE - 1) at = MML_LINE_SIZE - 1;
-  int n = length < MML_LINE_SIZE - 1 - at ? length : MML_LINE_SIZE - 1 - at;
-  for (int i = 0; i < n; ++i) {
-    unsigned char c = text[i];
-    if (channel->receiveTable) c = channel->receiveTable[c];
-    channel->receiveBuffer[at + i] = (char)c;
-  }
-  channel->receiveLength = at + n;
-  channel->receiveBuffer[at + n] = 0;
+  channel->receiver.Append(text, length);
 }
 
 // ----------------------------------------------------- channel's methods

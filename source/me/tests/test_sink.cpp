@@ -4,6 +4,8 @@
 // and freeing replies (also unfinished ones). The sink and simple-interface
 // code is compiled in; the channel core is replaced by the few calls below.
 #define CMDCORE_BUILD 1
+#include "../lines.cpp"
+#include "../sender.cpp"
 #include "../sink.cpp"
 #include "../simple.cpp"
 #include "../exports.cpp"
@@ -41,10 +43,6 @@ TChannel::TChannel(HCHANNEL handle, const MmlOpenRecord&) : sinks(this), worker(
   this->handle = handle;
   lastError = 0;
   headerLine[0] = 0;
-  commandCounter = 0;
-  transaction = 0;
-  source = 0;
-  settings = &sourceSettings;
 }
 
 TChannel::~TChannel() {}
@@ -75,7 +73,7 @@ int TChannel::PostRequest(TThreadParm* request) {
     lastError = MMLERR_INVALID_COMMAND;
     return 0;
   }
-  send->commandNumber = ++commandCounter;
+  send->commandNumber = sender.NextCommandNumber();
   if (send->sender == SENDER_SIMPLE) lastError = sinks.NewResult(send->commandNumber);
   return request->result = 1;
 }
@@ -1041,13 +1039,13 @@ TEST_F(SinkTest, TransmitFile) {
   EXPECT_EQ(0, MML_ISimple_TransmitFile(handle, "commands.mml", 1));
   EXPECT_EQ((DWORD)MMLERR_NOMEMORY, channel->lastError) << "no file source could be made";
   EXPECT_EQ(1, standIn.connects) << "a channel not at its prompt connects first";
-  EXPECT_EQ((DWORD)TF_CONNECT_PENDING, channel->transaction & TF_CONNECT_PENDING);
-  EXPECT_EQ(&channel->simpleSettings, channel->settings);
+  EXPECT_TRUE(channel->sender.Has(TF_CONNECT_PENDING));
+  EXPECT_EQ(&channel->sender.SimpleSettings(), channel->sender.Settings());
 
-  channel->source = (TSource*)&standIn;  // any source
+  channel->sender.Attach((TSource*)&standIn);  // any source
   EXPECT_EQ(0, MML_ISimple_TransmitFile(handle, "commands.mml", 1));
   EXPECT_EQ((DWORD)MMLERR_SOURCE_EXISTS, channel->lastError);
-  channel->source = 0;
+  channel->sender.Detach();
 
   standIn.targetReady = false;
   EXPECT_EQ(0, MML_ISimple_TransmitFile(handle, "commands.mml", 1));

@@ -1,0 +1,307 @@
+// The state a channel keeps for sending and receiving, on the module's own
+// objects: the rules that hold it together (the busy retries, the hold a
+// connect ends, the error handled once, the character sets each way, the
+// receive buffer's bound) rather than the channel's traffic, which the
+// channel and transmission tests drive end to end.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+
+#include "mmlint.h"
+#include "source.h"
+
+// ------------------------------------------------------------- TSender
+
+TEST(Sender, TransactionFlags) {
+  TSender sender;
+  EXPECT_EQ(0u, sender.Flags());
+  sender.Set(TF_SEQUENCING | TF_RESUME_AT_PROMPT);
+  EXPECT_TRUE(sender.Has(TF_RESUME_AT_PROMPT | TF_PAUSED)) << "any of them";
+  EXPECT_FALSE(sender.Has(TF_PAUSED | TF_SENDING));
+  EXPECT_TRUE(sender.Take(TF_RESUME_AT_PROMPT));
+  EXPECT_FALSE(sender.Take(TF_RESUME_AT_PROMPT)) << "taken once";
+  EXPECT_EQ((DWORD)TF_SEQUENCING, sender.Flags());
+  sender.Begin(TF_AUTO_CONFIRM);
+  EXPECT_EQ((DWORD)TF_AUTO_CONFIRM, sender.Flags()) << "a new command starts with exactly its flags";
+}
+
+TEST(Sender, FlagsOfASettingsBlock) {
+  struct {
+    DWORD autoConfirm, orderedHandling, flags;
+  } cases[] = {
+      {0, 0, 0},
+      {1, 0, TF_AUTO_CONFIRM},
+      {0, 1, TF_WATCH_ORDERED},
+      {0, 2, 0},
+      {1, 3, TF_AUTO_CONFIRM | TF_WATCH_ORDERED},
+  };
+  for (const auto& row : cases) {
+    TrafficSettings block;
+    memset(&block, 0, sizeof block);
+    block.autoConfirm = row.autoConfirm;
+    block.orderedHandling = row.orderedHandling;
+    EXPECT_EQ(row.flags, TSender::FlagsFor(&block)) << row.autoConfirm << "/" << row.orderedHandling;
+  }
+}
+
+TEST(Sender, TheSimpleInterfaceHasItsOwnBlock) {
+  TSender sender;
+  EXPECT_EQ(&sender.SourceSettings(), sender.Settings()) << "the source's block is in force at first";
+  EXPECT_EQ(&sender.SimpleSettings(), sender.Use(true));
+  EXPECT_EQ(&sender.SimpleSettings(), sender.Settings());
+  EXPECT_EQ(3u, sender.SimpleSettings().orderedHandling);
+  EXPECT_EQ(3u, sender.SimpleSettings().afterRelease);
+  EXPECT_EQ(1u, sender.SourceSettings().orderedHandling);
+  EXPECT_EQ(1u, sender.SourceSettings().afterRelease);
+  EXPECT_EQ((DWORD)sizeof(TrafficSettings), sender.SourceSettings().size);
+  EXPECT_EQ(&sender.SourceSettings(), sender.Use(false));
+}
+
+TEST(Sender, BusyAnswersHoldUntilTheRetriesAreUsedUp) {
+  TSender sender;
+  for (int i = 0; i < TSender::BUSY_RETRIES; ++i) {
+    ASSERT_TRUE(sender.BusyRetry()) << i;
+    EXPECT_TRUE(sender.Held());
+    EXPECT_TRUE(sender.Has(TF_BUSY_HOLD));
+  }
+  EXPECT_FALSE(sender.BusyRetry()) << "the ninth busy answer is an error";
+
+  // A resume ends the hold and starts the count afresh.
+  sender.EndBusyHold();
+  EXPECT_FALSE(sender.Held());
+  EXPECT_FALSE(sender.Has(TF_BUSY_HOLD));
+  EXPECT_TRUE(sender.BusyRetry());
+
+  // A hold of another cause outlasts a resume.
+  TSender other;
+  other.SetHold(true);
+  other.EndBusyHold();
+  EXPECT_TRUE(other.Held());
+}
+
+TEST(Sender, AConnectEndsOnlyTheHoldAfterARelease) {
+  const DWORD afterRelease = TF_AWAIT_RESULT | TF_HOLD_AFTER_RELEASE | TF_SPONTANEOUS_OPEN;
+  struct {
+    const char* name;
+    DWORD flags;
+    bool held, heldAfter;
+  } cases[] = {
+      {"held after the release", TF_HOLD_AFTER_RELEASE | TF_SEQUENCING, true, false},
+      {"held for another cause", TF_AWAIT_RESULT | TF_SEQUENCING, true, true},
+      {"not held", afterRelease | TF_SEQUENCING, false, false},
+  };
+  for (const auto& row : cases) {
+    TSender sender;
+    sender.Begin(row.flags);
+    sender.SetHold(row.held);
+    sender.ConnectBegins();
+    EXPECT_EQ(row.heldAfter, sender.Held()) << row.name;
+    EXPECT_FALSE(sender.Has(afterRelease)) << row.name;
+    EXPECT_TRUE(sender.Has(TF_SEQUENCING)) << row.name << ": the rest stays";
+  }
+}
+
+TEST(Sender, SettleAndReset) {
+  TSender sender;
+  auto fill = [&] {
+    sender.Begin(TF_SEQUENCING | TF_PAUSED);
+    sender.BusyRetry();
+    sender.PauseBeforeNext(true);
+    sender.RememberCommand("alcap;");
+    sender.SetTransmitLine("NEXT;");
+    sender.Queue(new TQueuedCommand{"Q;", 0, SENDER_SOURCE, 1});
+  };
+  fill();
+  sender.Settle();
+  EXPECT_EQ(0u, sender.Flags());
+  EXPECT_FALSE(sender.Held());
+  EXPECT_FALSE(sender.PausesBeforeNext());
+  EXPECT_TRUE(sender.BusyRetry()) << "the busy count starts afresh";
+  EXPECT_STREQ("ALCAP;", sender.LastCommand()) << "what was sent stays";
+  EXPECT_STREQ("NEXT;", sender.TransmitLine());
+  EXPECT_TRUE(sender.HasQueued());
+
+  fill();
+  sender.Reset();
+  EXPECT_EQ(0u, sender.Flags());
+  EXPECT_FALSE(sender.Held());
+  EXPECT_STREQ("", sender.LastCommand());
+  EXPECT_STREQ("", sender.TransmitLine());
+  EXPECT_FALSE(sender.HasQueued());
+  EXPECT_EQ(nullptr, sender.TakeQueued());
+}
+
+TEST(Sender, OneQueuedCommand) {
+  TSender sender;
+  sender.Queue(new TQueuedCommand{"FIRST;", 0, SENDER_SOURCE, 1});
+  sender.Queue(new TQueuedCommand{"SECOND;", TF_AUTO_CONFIRM, SENDER_SIMPLE, 2});
+  TQueuedCommand* command = sender.TakeQueued();
+  ASSERT_NE(nullptr, command);
+  EXPECT_EQ("SECOND;", command->text) << "a later command takes the place";
+  EXPECT_EQ(2u, command->number);
+  EXPECT_FALSE(sender.HasQueued());
+  delete command;
+}
+
+TEST(Sender, LinesAndNumbers) {
+  TSender sender;
+  EXPECT_EQ(1u, sender.NextCommandNumber());
+  EXPECT_EQ(2u, sender.NextCommandNumber());
+
+  sender.RememberCommand("disp alarm: no=1;");
+  EXPECT_STREQ("DISP ALARM: NO=1;", sender.LastCommand());
+  std::string longer(300, 'c');
+  sender.RememberCommand(longer.c_str());
+  EXPECT_EQ(std::string(MML_LINE_SIZE - 1, 'C'), sender.LastCommand());
+  sender.SetTransmitLine(longer.c_str());
+  EXPECT_EQ(std::string(MML_LINE_SIZE - 1, 'c'), sender.TransmitLine()) << "kept as sent";
+}
+
+TEST(Sender, SourceAndTransmission) {
+  TSender sender;
+  EXPECT_FALSE(sender.Active());
+  EXPECT_FALSE(sender.Paused());
+  TSourceFile* source = new TSourceFile(0, "no such file.mml", 1);
+  sender.Attach(source);
+  EXPECT_EQ(source, sender.Source());
+
+  TrafficSettings block = sender.SourceSettings();
+  TTransmission* run = new TTransmission(&block, source);
+  sender.Run(run);
+  EXPECT_TRUE(sender.Active());
+  EXPECT_FALSE(sender.Paused());
+  EXPECT_EQ(&block, sender.RunSettings()) << "a transmission runs with the block it started with";
+  EXPECT_EQ(&sender.SourceSettings(), sender.Settings());
+  run->state = TS_PAUSED;
+  EXPECT_TRUE(sender.Active());
+  EXPECT_TRUE(sender.Paused());
+  run->state = TS_NONE;
+  EXPECT_FALSE(sender.Active()) << "an ended transmission not yet taken";
+
+  EXPECT_EQ(run, sender.TakeTransmission());
+  EXPECT_EQ(nullptr, sender.Transmission());
+  EXPECT_EQ(sender.Settings(), sender.RunSettings());
+  delete run;
+
+  TSourceFile* other = new TSourceFile(0, "other.mml", 1);
+  sender.Forget(other);
+  EXPECT_EQ(source, sender.Source()) << "only the attached source is forgotten";
+  other->Release();
+  EXPECT_EQ(source, sender.Detach());
+  EXPECT_EQ(nullptr, sender.Source());
+  source->Release();
+}
+
+// ----------------------------------------------------------- TReceiver
+
+TEST(Receiver, CharacterSetsEachWay) {
+  TReceiver receiver;
+  // 0x81 is u-umlaut in the exchanges' OEM set, 0xFC in the screen's.
+  const char read[] = {'A', '\x81', '\r', '\x01', '\xff'};
+  receiver.Take(read, sizeof read);
+  ASSERT_EQ((int)sizeof read, receiver.ChunkLength());
+  EXPECT_EQ(std::string("A\xfc\r\x01\xff"), std::string(receiver.Chunk(), sizeof read));
+  EXPECT_EQ(0, receiver.Chunk()[sizeof read]);
+  EXPECT_EQ('\x81', receiver.ToExchange('\xfc'));
+  EXPECT_EQ('A', receiver.ToExchange('A'));
+  EXPECT_EQ('\t', receiver.ToExchange('\t'));
+}
+
+TEST(Receiver, TheBufferHoldsOneLineOfText) {
+  std::string text(400, 'x');
+  TReceiver receiver;
+  EXPECT_TRUE(receiver.Empty());
+  receiver.Take(text.data(), (int)text.size());
+  EXPECT_EQ(MML_LINE_SIZE - 1, receiver.ChunkLength());
+  receiver.ChunkDone();
+  EXPECT_TRUE(receiver.Empty());
+  EXPECT_STREQ("", receiver.Chunk());
+
+  // Text handed back goes behind what waits, as far as there is room.
+  struct {
+    const char* name;
+    int waiting, handed, length;
+  } cases[] = {
+      {"into an empty buffer", 0, 10, 10},
+      {"behind waiting text", 100, 50, 150},
+      {"cut at the end", 200, 100, MML_LINE_SIZE - 1},
+      {"a full buffer takes nothing", MML_LINE_SIZE - 1, 5, MML_LINE_SIZE - 1},
+  };
+  for (const auto& row : cases) {
+    TReceiver receiver;
+    if (row.waiting) receiver.Take(std::string(row.waiting, 'w').data(), row.waiting);
+    receiver.Append((const unsigned char*)text.data(), row.handed);
+    EXPECT_EQ(row.length, receiver.ChunkLength()) << row.name;
+    std::string expected = std::string(row.waiting, 'w') + std::string(row.handed, 'x');
+    EXPECT_EQ(expected.substr(0, row.length), receiver.Chunk()) << row.name;
+  }
+}
+
+TEST(Receiver, AnErrorIsHandledOnce) {
+  TReceiver receiver;
+  EXPECT_FALSE(receiver.HandleError()) << "none seen";
+  receiver.ErrorSeen();
+  EXPECT_TRUE(receiver.ErrorPending());
+  EXPECT_TRUE(receiver.HandleError());
+  EXPECT_FALSE(receiver.HandleError());
+  EXPECT_TRUE(receiver.ErrorPending()) << "handled, it still counts as seen";
+  receiver.ErrorSeen();
+  EXPECT_TRUE(receiver.HandleError()) << "a new error is handled again";
+  receiver.ClearError();
+  EXPECT_FALSE(receiver.ErrorPending());
+}
+
+TEST(Receiver, StringLists) {
+  static const char prompts[] = "<\0";
+  static const char subPrompts[] = ":\0";
+  static const char executed[] = "EXECUTED\0DONE\0";
+  TReceiver receiver;
+  receiver.SetList(TRG_LIST_PROMPTS, prompts);
+  receiver.SetList(TRG_LIST_SUBPROMPTS, subPrompts);
+  receiver.SetList(TRG_LIST_EXECUTED, executed);
+  receiver.KeyLists();
+  EXPECT_EQ(executed, receiver.List(TRG_LIST_EXECUTED));
+  EXPECT_EQ(nullptr, receiver.List(0));
+  EXPECT_EQ(nullptr, receiver.List(TReceiver::LIST_COUNT + 1));
+
+  struct {
+    const char* line;
+    const char* text;
+  } texts[] = {
+      {"EXECUTED", "EXECUTED"}, {"  \tDONE", "DONE"}, {"DONE ", 0}, {"NOT DONE", 0}, {"", 0},
+  };
+  for (const auto& row : texts) {
+    const char* found = receiver.ListTextOf(TRG_LIST_EXECUTED, row.line, (int)strlen(row.line));
+    EXPECT_STREQ(row.text, found) << row.line;
+  }
+  EXPECT_EQ(nullptr, receiver.ListTextOf(0, "DONE", 4));
+
+  struct {
+    const char* line;
+    bool prompt;
+    int kind;
+  } endings[] = {{"<", true, 0}, {"EXCHANGE<", true, 0}, {"NAME:", true, 1}, {"< ", false, -1}, {"", false, -1}};
+  for (const auto& row : endings) {
+    int kind = -1;
+    EXPECT_EQ(row.prompt, receiver.EndsWithPrompt(row.line, (int)strlen(row.line), &kind)) << row.line;
+    EXPECT_EQ(row.kind, kind) << row.line;
+  }
+
+  receiver.ClearLists();
+  receiver.KeyLists();
+  EXPECT_FALSE(receiver.EndsWithPrompt("<", 1, 0)) << "no target, no prompts";
+}
+
+TEST(Receiver, AResetDropsTheChunkAndTheLines) {
+  TReceiver receiver;
+  receiver.Take("ABC", 3);
+  const char part[] = "PART";
+  receiver.Line().Append(part, part + 4);
+  receiver.NoteOrdinary("LAST LINE", 9);
+  receiver.Reset();
+  EXPECT_TRUE(receiver.Empty());
+  EXPECT_EQ(0, receiver.Line().rawLength);
+  EXPECT_EQ(0, receiver.Line().pieceLength);
+  EXPECT_STREQ("", receiver.LastOrdinary());
+}
