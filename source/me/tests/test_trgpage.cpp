@@ -12,10 +12,8 @@
 #include <commctrl.h>
 #include <string.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -486,44 +484,21 @@ TEST_F(TargetPages, TypeWhoseTargetCannotBeMadeLeavesTheFieldsEmpty) {
   EXPECT_TRUE(summary.empty()) << "only the target property is written";
 }
 
-// Answers the driver information box from another thread and keeps its text.
-class TInfoBoxWatcher {
- public:
-  explicit TInfoBoxWatcher(std::string* text) : text(*text), worker([this] { Run(); }) {}
-  ~TInfoBoxWatcher() {
-    stop = true;
-    worker.join();
-  }
-
- private:
-  std::string& text;
-  void Run() {
-    for (DWORD start = GetTickCount(); !stop && GetTickCount() - start < 60000; Sleep(20)) {
-      HWND box = FindWindowA("#32770", "Target driver information");
-      if (!box) continue;
-      char buffer[2048] = "";
-      GetDlgItemTextA(box, 0xFFFF, buffer, sizeof buffer);
-      text = buffer;
-      PostMessageA(box, WM_COMMAND, IDOK, 0);
-      return;
-    }
-  }
-  std::atomic<bool> stop{false};
-  std::thread worker;
-};
-
 TEST_F(TargetPages, RightDoubleClickOnTheIconShowsTheDriverInformation) {
   Open();
   HWND page = sheet->Page(1);
   RECT icon;
   ASSERT_TRUE(GetWindowRect(GetDlgItem(page, IDC_TARGET_ICON), &icon));
   MapWindowPoints(0, page, (POINT*)&icon, 2);
-  std::string text;
+  std::vector<std::string> texts;
   {
-    TInfoBoxWatcher watcher(&text);
+    DialogAnswerer watcher({}, IDOK, "Target driver information");
     SendMessageA(page, WM_RBUTTONDBLCLK, MK_RBUTTON,
                  MAKELPARAM((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2));
+    texts = watcher.Texts();
   }
+  ASSERT_EQ(1u, texts.size());
+  const std::string& text = texts[0];
   std::string folder = ThisModuleFolder();
   CharLowerBuffA(&folder[0], (DWORD)folder.size());
   EXPECT_EQ("Target driver = Ravix 11 (Corvid)\nDriver version = 2.0\nCopyright = Norvalis AB\nDriver file = " +
