@@ -61,6 +61,9 @@ class TChannel {
   int WriteFile();
   int WriteFileAs(const char* path);
   int WriteDefaultFile();
+  // The default properties of new channels ("default.chn" of the channel
+  // directory), without taking over that file's identity; 0 when none.
+  int ReadDefaults();
   void SetOwner();
   void ClearProperties();
 
