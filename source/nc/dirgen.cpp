@@ -102,6 +102,28 @@ void AppendItem(std::string& text, const std::string& key, const char* value, bo
   }
 }
 
+// A settings text for the trace: values of login responses and passwords,
+// which a login script carries in the clear, are left out.
+std::string ForTrace(const std::string& text) {
+  std::string out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(start, end - start);
+    size_t equal = item.find('=');
+    std::string key = Lower(item.substr(0, equal).c_str());
+    if (equal != std::string::npos &&
+        (key.find("response") != std::string::npos || key.find("password") != std::string::npos ||
+         key.find("psw") != std::string::npos))
+      item = item.substr(0, equal + 1) + "***";
+    if (!out.empty()) out += ",";
+    out += item;
+    start = end + 1;
+  }
+  return out;
+}
+
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string ChannelDirectory() {
@@ -441,13 +463,17 @@ int TDirEntry::SetLoginLogoutData(TChannel* channel) const {
   DWORD loginFlag = 0;
   if (BuildLoginSequence(login)) {
     channel->SetText(&GUID_NC_LOGIN_SEQ, NCPROP_LOGIN_SEQ, login.c_str());
-    GenTrace("nc_gen SetLoginLogoutData: LOGIN_SEQ=%s", login.c_str());
+    // The responses are the script's secrets: the trace names the prompts only.
+    std::string prompts;
+    for (const TAttribute* node = attributes; node; node = node->Next())
+      if (StartsWithNoCase(node->name, "login.prompt.")) prompts += std::string(prompts.empty() ? "" : ",") + node->value;
+    GenTrace("nc_gen SetLoginLogoutData: LOGIN_SEQ prompts=%s", prompts.c_str());
     loginFlag = 1;
     SetLoginSettings(channel, loginFlag, 0);
   }
   if (BuildLogoutSequence(logout)) {
     channel->SetText(&GUID_NC_LOGIN_SEQ, NCPROP_LOGOUT_SEQ, logout.c_str());
-    GenTrace("nc_gen SetLoginLogoutData: LOGOUT_SEQ=%s", logout.c_str());
+    GenTrace("nc_gen SetLoginLogoutData: LOGOUT_SEQ=%s", ForTrace(logout).c_str());
     SetLoginSettings(channel, loginFlag, 1);
   }
   return 1;
@@ -471,7 +497,7 @@ int TDirEntry::SetPluginsData(TChannel* channel) const {
   std::string text;
   BuildPlugins(text);
   channel->SetText(&GUID_NC_PLUGINS, 0, text.c_str());
-  GenTrace("nc_gen SetPluginsData: PLUGINS=%s", text.c_str());
+  GenTrace("nc_gen SetPluginsData: PLUGINS=%s", ForTrace(text).c_str());
   return 1;
 }
 
