@@ -1,0 +1,46 @@
+// A channel generated from a network element that the resource manager
+// names: the one use of the repository that fills a channel.
+#include "rmconn.h"
+
+#include <oleauto.h>
+
+#include "direntry.h"
+#include "ncint.h"
+
+int RMConnection::GetChannelByNeName(TChannel* channel, const char* name, unsigned flags) {
+  if (!channel) {
+    NCSetModuleError(NCERR_INVALID_PARAMETER);
+    SetErrorText("Channel could not be gotten by NE name: channel parameter was NULL");
+    return 0;
+  }
+  bool invalid = false;
+  TBstr element;
+  element.text = ToBstr(name ? name : "", invalid);
+  if (!element.text) {
+    SetErrorText(invalid ? "Channel could not be gotten by NE name: An invalid multibyte character was encountered"
+                         : "Channel could not be gotten by NE name: insufficient memory");
+    return 0;
+  }
+  INCResourceManager* object = GetObject();
+  // A test just started may settle within two seconds.
+  for (int attempt = 1; !object && !(flags & RM_SINGLE_ATTEMPT) && attempt < 3; ++attempt) {
+    Sleep(1000);
+    object = GetObject();
+  }
+  if (!object) return 0;
+  LONG node = 0;
+  if (CallFailed("Getting channel by NE name failed", object->ChannelByName(element.text, &node))) return 0;
+  TDirEntry entry;
+  if (!GetEntry(&entry, node)) {
+    entry.Free();
+    return 0;
+  }
+  channel->ClearProperties();
+  channel->ReadDefaults();
+  char file[2048] = "";
+  const char* own = entry.path ? entry.path->value : 0;
+  int result = entry.CreateProperties(channel, own, file, 1);
+  if (!result) SetErrorText("Getting properties from Resource Manager failed");
+  entry.Free();
+  return result;
+}
