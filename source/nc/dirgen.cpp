@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ncdirs.h"
+#include "nwldap.h"
 #include "pathutil.h"
 #include "pxtrace.h"
 #include "regutil.h"
@@ -507,8 +508,9 @@ namespace {
 
 // ";host;port" of the LDAP server the entry came from, when it has both.
 std::string SourceSuffix(const TDirEntry& entry) {
-  (void)entry;
-  return std::string();
+  TNWLdap* ldap = entry.source ? entry.source->AsLdap() : 0;
+  if (!ldap || !ldap->address || !ldap->address->host[0] || !ldap->address->port[0]) return std::string();
+  return std::string(";") + ldap->address->host + ";" + ldap->address->port;
 }
 
 // Reads a local copy into the channel and brings the directory's settings

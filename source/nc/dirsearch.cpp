@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cfgvault.h"
 #include "pxprop.h"
 
 namespace {

@@ -98,6 +98,11 @@ bool NCGrowSlots(unsigned newCount);
 // when the identifier has no ";" after the prefix.
 bool NCFillVorpaChannel(TChannel* channel, const char* identifier);
 
+// The resource-manager route of selection by identifier: a channel for the
+// network element name from the first resource manager that knows it;
+// null with module error 15 when none answered, 10 when it is in use.
+TChannel* NCSelectFromResourceManager(const char* name, unsigned flags);
+
 // ------------------------------------------------------------ reservation
 
 bool NCReservationAttach();

@@ -5,7 +5,10 @@
 #include <oleauto.h>
 
 #include "direntry.h"
+#include "lockguard.h"
 #include "ncint.h"
+
+#include <new>
 
 int RMConnection::GetChannelByNeName(TChannel* channel, const char* name, unsigned flags) {
   if (!channel) {
@@ -43,4 +46,43 @@ int RMConnection::GetChannelByNeName(TChannel* channel, const char* name, unsign
   if (!result) SetErrorText("Getting properties from Resource Manager failed");
   entry.Free();
   return result;
+}
+
+TChannel* NCSelectFromResourceManager(const char* name, unsigned flags) {
+  TRepositories* set = NCRepositories();
+  if (!set || !set->count) {
+    NCSetModuleError(NCERR_NO_RESOURCE_MANAGER);
+    return 0;
+  }
+  TChannel* channel = new (std::nothrow) TChannel((flags & NCSEL_READONLY) ? 1 : 0);
+  if (!channel || !channel->Usable()) {
+    NCTrace("Allocation of TChannel failed.");
+    delete channel;
+    NCSetModuleError(NCERR_NOMEMORY);
+    return 0;
+  }
+  bool reached = false;
+  for (int i = 0; i < set->count; ++i) {
+    RMConnection* manager = set->GetResourceManager(i);
+    if (!manager) continue;
+    if (!manager->GetChannelByNeName(channel, name, flags)) {
+      if (manager->IsConnected()) reached = true;
+      continue;
+    }
+    char identifier[2048] = "";
+    bool hasId = channel->GetText(&GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, identifier, sizeof identifier);
+    DWORD owner = 0;
+    if ((flags & NCSEL_NORESERVE) || !hasId || !identifier[0] || !NCChannelInUse(identifier, &owner)) {
+      if (!(flags & NCSEL_NORESERVE) && hasId && identifier[0]) channel->RegisterID();
+      channel->selected = 1;
+      channel->SetError(NCERR_SUCCESS);
+      NCSetModuleError(NCERR_SUCCESS);
+      return channel;
+    }
+    NCSetModuleError(NCERR_IN_USE);
+    reached = true;
+  }
+  if (!reached) NCSetModuleError(NCERR_NO_RESOURCE_MANAGER);
+  delete channel;
+  return 0;
 }

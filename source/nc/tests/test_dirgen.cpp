@@ -130,12 +130,13 @@ TEST(Generation, PropertiesFromAttributeTexts) {
        0,
        {{&GUID_NC_NAME, 0, TEXT, "New Channel"},
         {&GUID_NC_CHANNEL_ID, NCPROP_FILENAME, TEXT, "%D\\New Channel.chn"}}},
-      // The element identifier names the file; the name stays the default one.
+      // The element identifier names the file; the name is the default one,
+      // numbered since the row above left "New Channel.chn" behind.
       {"managedElementID=ME7",
        0,
        {{&GUID_NC_CHANNEL_ID, NCPROP_FILENAME, TEXT, "%D\\ME7.chn"},
         {&GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, TEXT, "%D\\ME7.chn"},
-        {&GUID_NC_NAME, 0, TEXT, "New Channel"}}},
+        {&GUID_NC_NAME, 0, TEXT, "New Channel 1"}}},
       {"name=file,channel.file=other.chn", 0, {{&GUID_NC_CHANNEL_ID, NCPROP_FILENAME, TEXT, "%D\\other.chn"}}},
       // Read-only: no identifier and no file.
       {"name=ro,protocol=telnet,host=h,port=1",
