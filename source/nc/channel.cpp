@@ -59,6 +59,15 @@ TChannel::~TChannel() {
   }
 }
 
+TChannel* NCNewChannel(unsigned flags) {
+  TChannel* channel = new (std::nothrow) TChannel((flags & NCSEL_READONLY) ? 1 : 0);
+  if (channel && channel->Usable()) return channel;
+  NCTrace("Allocation of TChannel failed.");
+  delete channel;
+  NCSetModuleError(NCERR_NOMEMORY);
+  return 0;
+}
+
 void TChannel::SetError(DWORD code, const char* text) {
   lastError = code;
   if (!text) return;

@@ -219,6 +219,9 @@ int ChooseLocalOrDirectory(const char* directory, std::string& fileName, int num
   const std::string folder = std::string(directory ? directory : "") + "\\";
   if (!reserved && FileExists(folder + candidate)) {
     char source[40] = "";
+    // An empty variable counts as neither source; only a missing one
+    // leaves the choice to the registry.
+    SetLastError(ERROR_SUCCESS);
     DWORD got = GetEnvironmentVariableA("QVLDAPPRIMARYSOURCE", source, sizeof source);
     if (!got) {
       source[0] = 0;
@@ -686,13 +689,8 @@ int TDirEntry::CreateProperties(TChannel* channel, const char* item, char* chann
 
 TChannel* CreateChannelFromTemplate(const char* templateText, const char* name, unsigned flags) {
   NCSetModuleError(NCERR_SUCCESS);
-  TChannel* channel = new (std::nothrow) TChannel((flags & NCSEL_READONLY) ? 1 : 0);
-  if (!channel || !channel->Usable()) {
-    GenTrace("Allocation of TChannel failed.");
-    delete channel;
-    NCSetModuleError(NCERR_NOMEMORY);
-    return 0;
-  }
+  TChannel* channel = NCNewChannel(flags);
+  if (!channel) return 0;
   try {
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -768,13 +766,8 @@ TChannel* CreateChannelFromTemplate(const char* templateText, const char* name, 
 
 NCAPI NCHANNEL WINAPI NCSelectChannelParam(const char* parameters, unsigned flags) {
   NCSetModuleError(NCERR_SUCCESS);
-  TChannel* channel = new (std::nothrow) TChannel((flags & NCSEL_READONLY) ? 1 : 0);
-  if (!channel || !channel->Usable()) {
-    NCTrace("Allocation of TChannel failed.");
-    delete channel;
-    NCSetModuleError(NCERR_NOMEMORY);
-    return 0;
-  }
+  TChannel* channel = NCNewChannel(flags);
+  if (!channel) return 0;
   TDirEntry entry = TDirEntry::FromText(parameters);
   int made = entry.CreateProperties(channel, 0, 0, 0);
   entry.Free();

@@ -91,6 +91,10 @@ class TChannel {
   TChannel& operator=(const TChannel&) = delete;
 };
 
+// A new channel (flag NCSEL_READONLY honoured); none with module error 2
+// when it cannot be made.
+TChannel* NCNewChannel(unsigned flags);
+
 // Grows every live channel's slot array by one (channel-list lock held).
 bool NCGrowSlots(unsigned newCount);
 

@@ -16,14 +16,10 @@ int RMConnection::GetChannelByNeName(TChannel* channel, const char* name, unsign
     SetErrorText("Channel could not be gotten by NE name: channel parameter was NULL");
     return 0;
   }
-  bool invalid = false;
   TBstr element;
-  element.text = ToBstr(name ? name : "", invalid);
-  if (!element.text) {
-    SetErrorText(invalid ? "Channel could not be gotten by NE name: An invalid multibyte character was encountered"
-                         : "Channel could not be gotten by NE name: insufficient memory");
+  if (!MakeBstr(element, name, "Channel could not be gotten by NE name: An invalid multibyte character was encountered",
+                "Channel could not be gotten by NE name: insufficient memory"))
     return 0;
-  }
   INCResourceManager* object = GetObject();
   // A test just started may settle within two seconds.
   for (int attempt = 1; !object && !(flags & RM_SINGLE_ATTEMPT) && attempt < 3; ++attempt) {
@@ -54,13 +50,8 @@ TChannel* NCSelectFromResourceManager(const char* name, unsigned flags) {
     NCSetModuleError(NCERR_NO_RESOURCE_MANAGER);
     return 0;
   }
-  TChannel* channel = new (std::nothrow) TChannel((flags & NCSEL_READONLY) ? 1 : 0);
-  if (!channel || !channel->Usable()) {
-    NCTrace("Allocation of TChannel failed.");
-    delete channel;
-    NCSetModuleError(NCERR_NOMEMORY);
-    return 0;
-  }
+  TChannel* channel = NCNewChannel(flags);
+  if (!channel) return 0;
   bool reached = false;
   for (int i = 0; i < set->count; ++i) {
     RMConnection* manager = set->GetResourceManager(i);

@@ -198,6 +198,13 @@ void RMConnection::SetComErrorText(const char* text, HRESULT result) {
   if (!IsBusy()) Connect();
 }
 
+bool RMConnection::MakeBstr(TBstr& out, const char* text, const char* invalidText, const char* memoryText) {
+  bool invalid = false;
+  out.text = ToBstr(text ? text : "", invalid);
+  if (!out.text) SetErrorText(invalid ? invalidText : memoryText);
+  return out.text != 0;
+}
+
 bool RMConnection::CallFailed(const char* text, HRESULT result) {
   if (!FAILED(result)) return false;
   SetComErrorText(text, result);
@@ -390,14 +397,18 @@ bool RMConnection::GetChildNodes(LONG node, std::vector<LONG>& children) {
   return true;
 }
 
-bool RMConnection::GetNodeInfo(LONG node, std::wstring& info) {
-  info.clear();
+bool RMConnection::CallForText(TTextCall call, LONG node, const char* failure, std::wstring& text) {
+  text.clear();
   INCResourceManager* object = GetObject();
   if (!object) return false;
-  TBstr text;
-  if (CallFailed("Getting node info failed", object->NodeInfo(node, &text.text))) return false;
-  if (text.text) info = text.text;
+  TBstr answer;
+  if (CallFailed(failure, (object->*call)(node, &answer.text))) return false;
+  if (answer.text) text = answer.text;
   return true;
+}
+
+bool RMConnection::GetNodeInfo(LONG node, std::wstring& info) {
+  return CallForText(&INCResourceManager::NodeInfo, node, "Getting node info failed", info);
 }
 
 bool RMConnection::GetNodeName(LONG node, std::string& name) {
@@ -411,13 +422,7 @@ bool RMConnection::GetNodeName(LONG node, std::string& name) {
 }
 
 bool RMConnection::GetProperties(LONG node, std::wstring& pairs) {
-  pairs.clear();
-  INCResourceManager* object = GetObject();
-  if (!object) return false;
-  TBstr text;
-  if (CallFailed("Getting properties failed", object->Properties(node, &text.text))) return false;
-  if (text.text) pairs = text.text;
-  return true;
+  return CallForText(&INCResourceManager::Properties, node, "Getting properties failed", pairs);
 }
 
 LONG RMConnection::GetStatus(LONG node) {
@@ -495,14 +500,10 @@ int RMConnection::GetEntry(TDirEntry* entry, LONG node) {
 int RMConnection::SearchNext(const char* name, int& cursor, TDirEntry*& entry) {
   INCResourceManager* object = GetObject();
   if (!object) return 0;
-  bool invalid = false;
   TBstr wanted;
-  wanted.text = ToBstr(name ? name : "", invalid);
-  if (!wanted.text) {
-    SetErrorText(invalid ? "Search next failed: an invalid multibyte character was encountered"
-                         : "Search next failed: insufficient memory");
+  if (!MakeBstr(wanted, name, "Search next failed: an invalid multibyte character was encountered",
+                "Search next failed: insufficient memory"))
     return 0;
-  }
   LONG found = 0;
   if (CallFailed("Search next failed", object->SearchNext(wanted.text, cursor, &found))) return 0;
   cursor = found;

@@ -84,6 +84,9 @@ class RMConnection : public TRepository {
   void SetSystemErrorText(const char* text, DWORD code);
   void SetComErrorText(const char* text, HRESULT result);
   bool CallFailed(const char* text, HRESULT result);
+  bool MakeBstr(TBstr& out, const char* text, const char* invalidText, const char* memoryText);
+  typedef HRESULT(STDMETHODCALLTYPE INCResourceManager::*TTextCall)(LONG node, BSTR* text);
+  bool CallForText(TTextCall call, LONG node, const char* failure, std::wstring& text);
 
   volatile LONG connected;
   volatile LONG busy;

@@ -18,6 +18,7 @@
 #include "direntry.cpp"
 #include "lockguard.h"
 #include "pxtest_wait.h"
+#include "ncrmpeer.h"
 #include "rmconn.cpp"
 
 // ---------------------------------------------------- module stand-ins
@@ -76,7 +77,6 @@ TRepositories* NCRepositories() { return &testSet; }
 namespace {
 
 const char kProgId[] = "NcTest.ResourceManager";
-const char kPeerClass[] = "{5B0F3A51-7C1E-4D2A-9E64-2F1D0C8A7B31}";
 const char kNoServerClass[] = "{5B0F3A51-7C1E-4D2A-9E64-2F1D0C8A7B32}";
 
 std::vector<int> StatesOf(TRepository* repository) {
@@ -92,59 +92,17 @@ void ClearStates() {
   testStates.clear();
 }
 
-bool SetKey(const std::string& path, const char* name, const std::string& value) {
-  HKEY key;
-  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, 0, 0, KEY_WRITE, 0, &key, 0) != ERROR_SUCCESS) return false;
-  LONG result = RegSetValueExA(key, name, 0, REG_SZ, (const BYTE*)value.c_str(), (DWORD)value.size() + 1);
-  RegCloseKey(key);
-  return result == ERROR_SUCCESS;
-}
-
-void DeleteKey(const std::string& path) {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
-    char sub[256];
-    std::vector<std::string> subs;
-    for (DWORD i = 0; RegEnumKeyA(key, i, sub, sizeof sub) == ERROR_SUCCESS; ++i) subs.push_back(sub);
-    RegCloseKey(key);
-    for (const std::string& s : subs) DeleteKey(path + "\\" + s);
-  }
-  RegDeleteKeyA(HKEY_CLASSES_ROOT, path.c_str());
-}
-
-std::string BinFolder() {
-  char path[MAX_PATH];
-  GetModuleFileNameA(0, path, sizeof path);
-  *strrchr(path, '\\') = 0;
-  return path;
-}
-
-// The classes of the tests: the peer, and names that fail each step.
-class TRegisteredPeer {
+// The peer and classes that fail each step of the connection test.
+class TTestClasses : public TRegisteredPeer {
  public:
-  TRegisteredPeer() {
-    ok = SetKey(kProgId + std::string("\\CLSID"), 0, kPeerClass) &&
-         SetKey(std::string("CLSID\\") + kPeerClass + "\\InprocServer32", 0, BinFolder() + "\\ncrmpeer.dll") &&
-         SetKey(std::string("CLSID\\") + kPeerClass + "\\InprocServer32", "ThreadingModel", "Both") &&
-         SetKey("NcTest.NoClsid", 0, "no class below") && SetKey("NcTest.BadClsid\\CLSID", 0, "not a class id") &&
-         SetKey("NcTest.NoServer\\CLSID", 0, kNoServerClass);
-    peer = LoadLibraryA("ncrmpeer.dll");
+  TTestClasses() : TRegisteredPeer(kProgId) {
+    ok = ok && SetClassKey("NcTest.NoClsid", 0, "no class below") &&
+         SetClassKey("NcTest.BadClsid\\CLSID", 0, "not a class id") &&
+         SetClassKey("NcTest.NoServer\\CLSID", 0, kNoServerClass);
   }
-  ~TRegisteredPeer() {
-    for (const char* key : {kProgId, "NcTest.NoClsid", "NcTest.BadClsid", "NcTest.NoServer"}) DeleteKey(key);
-    DeleteKey(std::string("CLSID\\") + kPeerClass);
+  ~TTestClasses() {
+    for (const char* key : {"NcTest.NoClsid", "NcTest.BadClsid", "NcTest.NoServer"}) DeleteClassKey(key);
   }
-  LONG Created() const { return Call("RmPeerCreatedObjects"); }
-  LONG Live() const { return Call("RmPeerLiveObjects"); }
-  bool ok;
-
- private:
-  LONG Call(const char* name) const {
-    typedef LONG(WINAPI * TCount)();
-    TCount count = peer ? (TCount)GetProcAddress(peer, name) : 0;
-    return count ? count() : -1;
-  }
-  HMODULE peer;
 };
 
 LDAPADDR Address(const char* progId) { return LDAPADDR(progId, "COM", "", 0); }
@@ -178,10 +136,24 @@ DWORD WINAPI SearchOnOwnThread(void* p) {
   return 0;
 }
 
+// A repository whose connection test has passed.
+class Connected : public ::testing::Test {
+ protected:
+  Connected() : registered(kProgId), rm(Address(kProgId)) {}
+  void SetUp() override {
+    ASSERT_TRUE(registered.ok);
+    rm.Connect();
+    ASSERT_TRUE(Settled(rm));
+    ASSERT_EQ(1, rm.IsVerified()) << rm.GetErrorText();
+  }
+  TRegisteredPeer registered;
+  RMConnection rm;
+};
+
 }  // namespace
 
 TEST(ResourceManager, ConnectionTestOutcomes) {
-  TRegisteredPeer registered;
+  TTestClasses registered;
   ASSERT_TRUE(registered.ok);
   struct Case {
     const char* progId;
@@ -224,13 +196,7 @@ TEST(ResourceManager, ConnectionTestOutcomes) {
   EXPECT_EQ(0, registered.Live());
 }
 
-TEST(ResourceManager, SearchReadsEntriesInTreeOrder) {
-  TRegisteredPeer registered;
-  ASSERT_TRUE(registered.ok);
-  RMConnection rm(Address(kProgId));
-  rm.Connect();
-  ASSERT_TRUE(Settled(rm));
-  ASSERT_EQ(1, rm.IsVerified()) << rm.GetErrorText();
+TEST_F(Connected, SearchReadsEntriesInTreeOrder) {
   struct Case {
     const char* name;
     int cursor;
@@ -276,13 +242,7 @@ TEST(ResourceManager, SearchReadsEntriesInTreeOrder) {
   EXPECT_EQ(1, rm.IsConnected());
 }
 
-TEST(ResourceManager, NodesChildrenAndParents) {
-  TRegisteredPeer registered;
-  ASSERT_TRUE(registered.ok);
-  RMConnection rm(Address(kProgId));
-  rm.Connect();
-  ASSERT_TRUE(Settled(rm));
-  ASSERT_EQ(1, rm.IsVerified()) << rm.GetErrorText();
+TEST_F(Connected, NodesChildrenAndParents) {
   struct Case {
     LONG node;
     std::vector<LONG> children;
@@ -328,13 +288,7 @@ TEST(ResourceManager, NodesChildrenAndParents) {
   }
 }
 
-TEST(ResourceManager, EachThreadMakesItsOwnObject) {
-  TRegisteredPeer registered;
-  ASSERT_TRUE(registered.ok);
-  RMConnection rm(Address(kProgId));
-  rm.Connect();
-  ASSERT_TRUE(Settled(rm));
-  ASSERT_EQ(1, rm.IsVerified());
+TEST_F(Connected, EachThreadMakesItsOwnObject) {
   LONG before = registered.Created();
 
   TWork work = {&rm, 0, 0};
@@ -356,13 +310,7 @@ TEST(ResourceManager, EachThreadMakesItsOwnObject) {
   EXPECT_EQ(0, registered.Live());
 }
 
-TEST(ResourceManager, UnreachableServerStartsANewTest) {
-  TRegisteredPeer registered;
-  ASSERT_TRUE(registered.ok);
-  RMConnection rm(Address(kProgId));
-  rm.Connect();
-  ASSERT_TRUE(Settled(rm));
-  ASSERT_EQ(1, rm.IsVerified());
+TEST_F(Connected, UnreachableServerStartsANewTest) {
   ClearStates();
   int cursor = 0;
   TDirEntry* entry = nullptr;
@@ -381,7 +329,7 @@ TEST(ResourceManager, UnreachableServerStartsANewTest) {
 }
 
 TEST(ResourceManager, NoObjectBeforeTheFirstTest) {
-  TRegisteredPeer registered;
+  TRegisteredPeer registered(kProgId);
   ASSERT_TRUE(registered.ok);
   RMConnection rm(Address(kProgId));
   EXPECT_EQ("No error specified", rm.GetErrorText());

@@ -10,27 +10,12 @@
 #include <vector>
 
 #include "nctest_files.h"
+#include "ncrmpeer.h"
 #include "pxtest_wait.h"
 
 namespace {
 
 const char kProgId[] = "NcTest.SelectManager";
-const char kPeerClass[] = "{5B0F3A51-7C1E-4D2A-9E64-2F1D0C8A7B31}";
-
-std::string BinFolder() {
-  char path[MAX_PATH];
-  GetModuleFileNameA(0, path, sizeof path);
-  *strrchr(path, '\\') = 0;
-  return path;
-}
-
-bool SetClassKey(const std::string& path, const char* name, const std::string& value) {
-  HKEY key;
-  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, 0, 0, KEY_WRITE, 0, &key, 0) != ERROR_SUCCESS) return false;
-  LONG result = RegSetValueExA(key, name, 0, REG_SZ, (const BYTE*)value.c_str(), (DWORD)value.size() + 1);
-  RegCloseKey(key);
-  return result == ERROR_SUCCESS;
-}
 
 // The module copy: cfgvault.dll alone in a folder of its own, beside the
 // nc.cnf given, loaded by its full path.
@@ -38,7 +23,7 @@ class TModuleCopy {
  public:
   explicit TModuleCopy(const std::string& conf) : module(0) {
     folder = NewFolder("ncrmselect");
-    if (!CopyFileA((BinFolder() + "\\cfgvault.dll").c_str(), (folder + "\\cfgvault.dll").c_str(), FALSE)) return;
+    if (!CopyFileA((TestBinFolder() + "\\cfgvault.dll").c_str(), (folder + "\\cfgvault.dll").c_str(), FALSE)) return;
     if (!WriteBytes(folder + "\\nc.cnf", conf)) return;
     module = LoadLibraryA((folder + "\\cfgvault.dll").c_str());
   }
@@ -91,20 +76,6 @@ struct TApi {
   TLastError lastError;
 };
 
-class TRegistration {
- public:
-  TRegistration() {
-    ok = SetClassKey(kProgId + std::string("\\CLSID"), 0, kPeerClass) &&
-         SetClassKey(std::string("CLSID\\") + kPeerClass + "\\InprocServer32", 0, BinFolder() + "\\ncrmpeer.dll") &&
-         SetClassKey(std::string("CLSID\\") + kPeerClass + "\\InprocServer32", "ThreadingModel", "Both");
-  }
-  ~TRegistration() {
-    RegDeleteKeyA(HKEY_CLASSES_ROOT, (kProgId + std::string("\\CLSID")).c_str());
-    RegDeleteKeyA(HKEY_CLASSES_ROOT, kProgId);
-  }
-  bool ok;
-};
-
 struct TEnvironment {
   explicit TEnvironment(const char* value) { SetEnvironmentVariableA("QVLDAPPRIMARYSOURCE", value); }
   ~TEnvironment() { SetEnvironmentVariableA("QVLDAPPRIMARYSOURCE", 0); }
@@ -113,7 +84,7 @@ struct TEnvironment {
 }  // namespace
 
 TEST(ResourceManagerRoute, ChannelFromAnElementAndItsLocalCopy) {
-  TRegistration registration;
+  TRegisteredPeer registration(kProgId);
   ASSERT_TRUE(registration.ok);
   TChannelDirectory directory("ncrmselect_chn");
   TModuleCopy copy(std::string("DIRSERVER = ") + kProgId + "\r\nDIRPORT = COM\r\nSEARCHBASE = root\r\n");
