@@ -222,8 +222,10 @@ int RMConnection::Connect() {
   SetBusy(1);
   displayed = 0;
   if (testThread) {
-    // A finished test leaves its handle; a running one is left alone.
-    if (WaitForSingleObject(testThread, 0) != WAIT_OBJECT_0) return 0;
+    // The previous test clears busy just before it reports and ends: let it
+    // end, so that its report cannot follow the new test's. One that does not
+    // end is still testing, and its result will serve.
+    if (WaitForSingleObject(testThread, kTestThreadGrace) != WAIT_OBJECT_0) return 0;
     CloseHandle(testThread);
     testThread = 0;
   }
