@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#define NC_PEER_CLASS "{5B0F3A51-7C1E-4D2A-9E64-2F1D0C8A7B31}"
-
 inline std::string TestBinFolder() {
   char path[MAX_PATH];
   GetModuleFileNameA(0, path, sizeof path);
@@ -40,15 +38,16 @@ inline void DeleteClassKey(const std::string& path) {
 
 class TRegisteredPeer {
  public:
-  explicit TRegisteredPeer(const char* progId) : progId(progId) {
-    const std::string server = std::string("CLSID\\") + NC_PEER_CLASS + "\\InprocServer32";
-    ok = SetClassKey(this->progId + "\\CLSID", 0, NC_PEER_CLASS) &&
+  // classId: one of the test program's own (test programs run at once).
+  TRegisteredPeer(const char* progId, const char* classId) : progId(progId), classId(classId) {
+    const std::string server = std::string("CLSID\\") + classId + "\\InprocServer32";
+    ok = SetClassKey(this->progId + "\\CLSID", 0, classId) &&
          SetClassKey(server, 0, TestBinFolder() + "\\ncrmpeer.dll") && SetClassKey(server, "ThreadingModel", "Both");
     peer = LoadLibraryA("ncrmpeer.dll");
   }
   ~TRegisteredPeer() {
     DeleteClassKey(progId);
-    DeleteClassKey(std::string("CLSID\\") + NC_PEER_CLASS);
+    DeleteClassKey(std::string("CLSID\\") + classId);
     if (peer) FreeLibrary(peer);
   }
   LONG Created() const { return Call("RmPeerCreatedObjects"); }
@@ -64,5 +63,6 @@ class TRegisteredPeer {
     return count ? count() : -1;
   }
   std::string progId;
+  std::string classId;
   HMODULE peer;
 };

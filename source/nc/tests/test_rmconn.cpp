@@ -77,6 +77,7 @@ TRepositories* NCRepositories() { return &testSet; }
 namespace {
 
 const char kProgId[] = "NcTest.ResourceManager";
+const char kClass[] = "{5B0F3A51-7C1E-4D2A-9E64-2F1D0C8A7B31}";
 const char kNoServerClass[] = "{5B0F3A51-7C1E-4D2A-9E64-2F1D0C8A7B32}";
 
 std::vector<int> StatesOf(TRepository* repository) {
@@ -95,7 +96,7 @@ void ClearStates() {
 // The peer and classes that fail each step of the connection test.
 class TTestClasses : public TRegisteredPeer {
  public:
-  TTestClasses() : TRegisteredPeer(kProgId) {
+  TTestClasses() : TRegisteredPeer(kProgId, kClass) {
     ok = ok && SetClassKey("NcTest.NoClsid", 0, "no class below") &&
          SetClassKey("NcTest.BadClsid\\CLSID", 0, "not a class id") &&
          SetClassKey("NcTest.NoServer\\CLSID", 0, kNoServerClass);
@@ -139,7 +140,7 @@ DWORD WINAPI SearchOnOwnThread(void* p) {
 // A repository whose connection test has passed.
 class Connected : public ::testing::Test {
  protected:
-  Connected() : registered(kProgId), rm(Address(kProgId)) {}
+  Connected() : registered(kProgId, kClass), rm(Address(kProgId)) {}
   void SetUp() override {
     ASSERT_TRUE(registered.ok);
     rm.Connect();
@@ -329,7 +330,7 @@ TEST_F(Connected, UnreachableServerStartsANewTest) {
 }
 
 TEST(ResourceManager, NoObjectBeforeTheFirstTest) {
-  TRegisteredPeer registered(kProgId);
+  TRegisteredPeer registered(kProgId, kClass);
   ASSERT_TRUE(registered.ok);
   RMConnection rm(Address(kProgId));
   EXPECT_EQ("No error specified", rm.GetErrorText());

@@ -16,6 +16,7 @@
 namespace {
 
 const char kProgId[] = "NcTest.SelectManager";
+const char kClass[] = "{5B0F3A51-7C1E-4D2A-9E64-2F1D0C8A7B33}";
 
 // The module copy: cfgvault.dll alone in a folder of its own, beside the
 // nc.cnf given, loaded by its full path.
@@ -84,7 +85,7 @@ struct TEnvironment {
 }  // namespace
 
 TEST(ResourceManagerRoute, ChannelFromAnElementAndItsLocalCopy) {
-  TRegisteredPeer registration(kProgId);
+  TRegisteredPeer registration(kProgId, kClass);
   ASSERT_TRUE(registration.ok);
   TChannelDirectory directory("ncrmselect_chn");
   TModuleCopy copy(std::string("DIRSERVER = ") + kProgId + "\r\nDIRPORT = COM\r\nSEARCHBASE = root\r\n");

@@ -10,9 +10,6 @@
 
 namespace {
 
-// {5B0F3A51-7C1E-4D2A-9E64-2F1D0C8A7B31}
-const CLSID kPeerClass = {0x5B0F3A51, 0x7C1E, 0x4D2A, {0x9E, 0x64, 0x2F, 0x1D, 0x0C, 0x8A, 0x7B, 0x31}};
-
 const HRESULT kNoMore = 0x80040205;                  // an interface-defined code
 const HRESULT kUnreachable = (HRESULT)0x800706BA;   // RPC server unavailable (1722)
 
@@ -197,10 +194,12 @@ TFactory factory;
 
 }  // namespace
 
-extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+// Each test program registers the server under a class id of its own, so
+// that programs running at once do not remove each other's registration:
+// every class asked for is served.
+extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID, REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = 0;
-  if (!IsEqualCLSID(clsid, kPeerClass)) return CLASS_E_CLASSNOTAVAILABLE;
   return factory.QueryInterface(iid, out);
 }
 
