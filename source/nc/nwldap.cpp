@@ -11,12 +11,12 @@
 #include "ncint.h"
 
 const char* const NC_MAKER_UNITS = "ou=norvalis,ou=com,";
+const char* const NC_HALVIK_UNITS = "ou=neCorvidSpecific,ou=common,ou=bss,ou=nms,";
+const char* const NC_FILTER_EVERYTHING = "(objectclass=*)";
 
 namespace {
 
 const char kNameFilter[] = "(|(|(ne=%s*)(eq=%s*))(&(cn=%s*)(|(objectclass=networkElement)(objectclass=ioInfo))))";
-const char kEverything[] = "(objectclass=*)";
-const char kHalvikUnits[] = "ou=neCorvidSpecific,ou=common,ou=bss,ou=nms,";
 
 // Extra seconds the client waits beyond the server's time limit before it
 // gives a silent server up.
@@ -105,6 +105,13 @@ TNWLdap::~TNWLdap() {
 
 void TNWLdap::NoteError(int code) { lastError = (DWORD)code; }
 
+// The library keeps the code of a failed call with the connection.
+int TNWLdap::LibraryError() {
+  ULONG code = 0;
+  if (handle && ldap_get_option(handle, LDAP_OPT_ERROR_NUMBER, &code) == LDAP_SUCCESS && code) return (int)code;
+  return (int)LdapGetLastError();
+}
+
 const char* TNWLdap::ErrorText() const { return ldap_err2stringA(lastError); }
 
 int TNWLdap::Open(const char* host, int port) {
@@ -141,7 +148,7 @@ int TNWLdap::Connect() {
   if (handle) {
     ULONG sent = ldap_simple_bindA(handle, 0, 0);
     id = sent == (ULONG)-1 ? -1 : (int)sent;
-    if (id == -1) NoteError(LdapGetLastError());
+    if (id == -1) NoteError(LibraryError());
   } else {
     NoteError(LDAP_SERVER_DOWN);
   }
@@ -162,7 +169,7 @@ int TNWLdap::PollBind(int messageId, int& bindError) {
   LDAPMessage* answer = 0;
   ULONG outcome = ldap_result(handle, (ULONG)messageId, 0, &none, &answer);
   if (outcome == (ULONG)-1) {
-    NoteError(LdapGetLastError());
+    NoteError(LibraryError());
     if (answer) ldap_msgfree(answer);
     return -1;
   }
@@ -179,7 +186,7 @@ int TNWLdap::SearchIn(const char* base, int scope, const char* filter, TLdapResu
     NoteError(LDAP_SERVER_DOWN);
     return LDAP_SERVER_DOWN;
   }
-  std::string baseCopy(base ? base : ""), filterCopy(filter ? filter : kEverything);
+  std::string baseCopy(base ? base : ""), filterCopy(filter ? filter : NC_FILTER_EVERYTHING);
   ULONG code;
   // The library waits for ever on a server that accepted the request and
   // then fell silent; with a time limit set the wait ends a little after it.
@@ -216,7 +223,7 @@ int TNWLdap::Search(const char* name, int scope, int& index, TDirEntry*& entry, 
 }
 
 int TNWLdap::Search(const char* name, int scope, int& index, TDirEntry*& entry, const char* base) {
-  std::string filter = kEverything;
+  std::string filter = NC_FILTER_EVERYTHING;
   if (name) {
     std::string v = NCEscapeFilterValue(name);
     std::vector<char> text(sizeof kNameFilter + 3 * v.size());
@@ -331,7 +338,7 @@ int TNWLdap::DetectServerType() {
     NCTrace("nwldap DetectServerType: Found ST_MARLIX_PONTUS at %s", foundBase);
     return 1;
   }
-  std::string halvik = std::string(kHalvikUnits) + NC_MAKER_UNITS + base;
+  std::string halvik = std::string(NC_HALVIK_UNITS) + NC_MAKER_UNITS + base;
   if (SearchIn(halvik.c_str(), LDAP_SCOPE_ONELEVEL, "(objectclass=networkElement)", found) == LDAP_SUCCESS &&
       ldap_count_entries(handle, found.message) > 0) {
     serverType = ST_HALVIK;

@@ -19,6 +19,9 @@ enum { ST_UNKNOWN = 0, ST_MARLIX_PONTUS = 2, ST_HALVIK = 3, ST_BREMO = 4 };
 // The organisational units of the maker's internet domain in the fixed
 // search bases, with their trailing comma.
 extern const char* const NC_MAKER_UNITS;
+// The units in front of them that hold the information-framework elements.
+extern const char* const NC_HALVIK_UNITS;
+extern const char* const NC_FILTER_EVERYTHING;
 
 // One search's result message, freed with its holder.
 class TLdapResult {
@@ -126,6 +129,7 @@ class TNWLdap : public TLdap, public TRepository {
   void ReadValues(TAttribute*& list, LDAPMessage* ldapEntry, bool skipClasses, const char* only, bool firstOnly,
                   int* added);
   void NoteError(int code);
+  int LibraryError();
 };
 
 // Directories of the information-framework kind.

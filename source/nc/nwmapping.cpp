@@ -12,8 +12,6 @@
 
 namespace {
 
-const char kEverything[] = "(objectclass=*)";
-const char kHalvikUnits[] = "ou=neCorvidSpecific,ou=common,ou=bss,ou=nms,";
 const char kVeskUnits[] = "ou=vesk,ou=nms,";
 const char kLinked[] = "pontusLinkedManagedElement";
 
@@ -193,7 +191,7 @@ void TNWLdapWexl::SetWexlAttributes(TDirEntry* element, TDirEntry* entry, TDirEn
 
 int TNWLdapWexl::GetAttributesForNetworkElement(const char* base, const char* cn, TDirEntry*& entry) {
   NCFreeEntry(entry);
-  std::string b = std::string(kHalvikUnits) + NC_MAKER_UNITS + (base ? base : "");
+  std::string b = std::string(NC_HALVIK_UNITS) + NC_MAKER_UNITS + (base ? base : "");
   TLdapResult found;
   if (SearchIn(b.c_str(), LDAP_SCOPE_SUBTREE, "(objectclass=pontusRoot)", found) != LDAP_SUCCESS) return 0;
   found.Free();
@@ -238,7 +236,7 @@ int TNWLdapMarlix::Search(const char* name, int scope, int& index, TDirEntry*& e
     if (networkElementFound) detectPontusRoot = detectNetworkElements = 0;
   }
   TLdapResult found;
-  if (SearchIn(base ? base : GetSearchBase(), scope, name ? name : kEverything, found) != LDAP_SUCCESS) {
+  if (SearchIn(base ? base : GetSearchBase(), scope, name ? name : NC_FILTER_EVERYTHING, found) != LDAP_SUCCESS) {
     NCTrace("nwldap Search: %s", ErrorText());
     return 0;
   }
