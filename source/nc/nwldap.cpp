@@ -222,6 +222,28 @@ int TNWLdap::Search(const char* name, int scope, int& index, TDirEntry*& entry, 
   return Search(name, scope, index, entry, base);
 }
 
+bool TNWLdap::PickEntries(TLdapResult& found, int& index, std::vector<LDAPMessage*>& entries) {
+  entries = Entries(found.message, "cn");
+  if (entries.empty()) return false;
+  if (index < 0) index = 0;
+  if ((size_t)index >= entries.size()) {
+    index = (int)(index % entries.size());
+    return false;
+  }
+  return true;
+}
+
+int TNWLdap::ReadEntries(LDAPMessage* message, TDirEntry*& entry, bool replace, std::string* firstDn) {
+  int count = 0;
+  for (LDAPMessage* e : Entries(message)) {
+    if (count == 0 && firstDn) *firstDn = DnOf(e);
+    if (!entry || (replace && count == 0)) GetAttributes(entry, e, 0);
+    else AddAttributes(entry, e);
+    ++count;
+  }
+  return count;
+}
+
 int TNWLdap::Search(const char* name, int scope, int& index, TDirEntry*& entry, const char* base) {
   std::string filter = NC_FILTER_EVERYTHING;
   if (name) {
@@ -235,13 +257,8 @@ int TNWLdap::Search(const char* name, int scope, int& index, TDirEntry*& entry, 
     NCTrace("nwldap Search: %s", ErrorText());
     return 0;
   }
-  std::vector<LDAPMessage*> entries = Entries(found.message, "cn");
-  if (entries.empty()) return 0;
-  if (index < 0) index = 0;
-  if ((size_t)index >= entries.size()) {
-    index = (int)(index % entries.size());
-    return 0;
-  }
+  std::vector<LDAPMessage*> entries;
+  if (!PickEntries(found, index, entries)) return 0;
   SortEntries(handle, entries, "eq");
   GetAttributes(entry, entries[index], 0);
   return 1;

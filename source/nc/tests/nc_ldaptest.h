@@ -149,17 +149,22 @@ inline std::string DeadPort() {
   return std::to_string(ntohs(a.sin_port));
 }
 
-// Waits for the repository's state to settle (connected or failed).
+// Waits for the repository to settle: connected, or its state failed. A
+// first bind's message id is 1 as well, so the state alone does not tell.
 inline int WaitSettled(TRepositories& set, int i, DWORD timeout = 60000) {
+  auto settled = [&] {
+    TLockGuard hold(NCStatusLock());
+    return set.items[i]->IsConnected() == 1 || set.states[i] == REPO_FAILED;
+  };
   PumpUntil(
       [&] {
+        if (settled()) return true;
         set.Poll();
-        TLockGuard hold(NCStatusLock());
-        return set.states[i] == REPO_CONNECTED || set.states[i] == REPO_FAILED;
+        return settled();
       },
       timeout);
   TLockGuard hold(NCStatusLock());
-  return set.states[i];
+  return set.items[i]->IsConnected() == 1 ? REPO_CONNECTED : set.states[i];
 }
 
 // One LDAP repository of the open test server, bound, on the given base.
