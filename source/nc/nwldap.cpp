@@ -106,9 +106,15 @@ TNWLdap::~TNWLdap() {
 void TNWLdap::NoteError(int code) { lastError = (DWORD)code; }
 
 // The library keeps the code of a failed call with the connection.
+// Wine's library hands out the client-side codes of the library beneath it
+// (negative) for a connection's error number; these count down from -1 where
+// the API's count up from LDAP_SERVER_DOWN.
 int TNWLdap::LibraryError() {
   ULONG code = 0;
-  if (handle && ldap_get_option(handle, LDAP_OPT_ERROR_NUMBER, &code) == LDAP_SUCCESS && code) return (int)code;
+  if (handle && ldap_get_option(handle, LDAP_OPT_ERROR_NUMBER, &code) == LDAP_SUCCESS && code) {
+    int value = (int)code;
+    return value < 0 ? LDAP_OTHER - value : value;
+  }
   return (int)LdapGetLastError();
 }
 

@@ -109,6 +109,8 @@ struct TRegisterFakes {
     NCRegisterDirectoryFileReader(ReadTestConfig);
     NCRegisterDirRepository(NewFakeDir);
     NCRegisterResourceManager(NewFakeManager);
+    // As after the first client's start-up: LDAP repositories are polled.
+    NCMakeDirectoryClientMarker();
   }
 } registerFakes;
 

@@ -132,6 +132,23 @@ TEST(LdapConnect, BindsAndIsPolledToConnected) {
   EXPECT_EQ(1, NCAllSettled());
 }
 
+TEST(LdapConnect, WithoutTheClientLibraryMarkerNothingIsPolled) {
+  REQUIRE_SERVER("TELLARC_TEST_LDAP_PORT");
+  std::string port = ServerPort();
+  std::unique_ptr<TRepositories> set(MakeRepositories({LDAPADDR("127.0.0.1", port.c_str(), kWexl)}));
+  set->InitAll();
+  NCDropDirectoryClientMarker();
+  set->StartConnect();
+  int pending = set->states[0];
+  EXPECT_GE(pending, 1);
+  // A pass leaves the bind alone: it counts as settled and takes nothing.
+  EXPECT_EQ(1, set->Poll());
+  EXPECT_EQ(pending, set->states[0]);
+  EXPECT_EQ(0, set->items[0]->IsConnected());
+  ASSERT_TRUE(NCMakeDirectoryClientMarker());
+  EXPECT_EQ(REPO_CONNECTED, WaitSettled(*set, 0));
+}
+
 TEST(LdapConnect, FailuresSettleAsFailedWithTheLibrarysCode) {
   REQUIRE_SERVER("TELLARC_TEST_LDAP_STRICT_PORT");
   struct Case {
