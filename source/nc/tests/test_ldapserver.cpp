@@ -67,10 +67,11 @@ struct TSearchRun {
 
 TEST(LdapServerGone, ASilentServerEndsTheSearchAfterTheTimeLimit) {
   REQUIRE_SERVER(kVolatile);
-  TServerBack back;
   NCSetLdapTimeLimit(1);
   TBoundLdap<TNWLdap> server(kWexl, ServerPort(kVolatile).c_str());
   NCSetLdapTimeLimit(0);
+  // Before the connection goes: a search still waiting must end first.
+  TServerBack back;
   ASSERT_EQ(REPO_CONNECTED, server.state);
   EXPECT_EQ(1u, server.ldap->timeLimit);
   TSearchRun first{server.ldap};
