@@ -11,12 +11,12 @@
 #include "ncint.h"
 
 const char* const NC_MAKER_UNITS = "ou=norvalis,ou=com,";
+const char* const NC_HALVIK_UNITS = "ou=neCorvidSpecific,ou=common,ou=bss,ou=nms,";
+const char* const NC_FILTER_EVERYTHING = "(objectclass=*)";
 
 namespace {
 
 const char kNameFilter[] = "(|(|(ne=%s*)(eq=%s*))(&(cn=%s*)(|(objectclass=networkElement)(objectclass=ioInfo))))";
-const char kEverything[] = "(objectclass=*)";
-const char kHalvikUnits[] = "ou=neCorvidSpecific,ou=common,ou=bss,ou=nms,";
 
 // Extra seconds the client waits beyond the server's time limit before it
 // gives a silent server up.
@@ -105,6 +105,19 @@ TNWLdap::~TNWLdap() {
 
 void TNWLdap::NoteError(int code) { lastError = (DWORD)code; }
 
+// The library keeps the code of a failed call with the connection.
+// Wine's library hands out the client-side codes of the library beneath it
+// (negative) for a connection's error number; these count down from -1 where
+// the API's count up from LDAP_SERVER_DOWN.
+int TNWLdap::LibraryError() {
+  ULONG code = 0;
+  if (handle && ldap_get_option(handle, LDAP_OPT_ERROR_NUMBER, &code) == LDAP_SUCCESS && code) {
+    int value = (int)code;
+    return value < 0 ? LDAP_OTHER - value : value;
+  }
+  return (int)LdapGetLastError();
+}
+
 const char* TNWLdap::ErrorText() const { return ldap_err2stringA(lastError); }
 
 int TNWLdap::Open(const char* host, int port) {
@@ -141,7 +154,7 @@ int TNWLdap::Connect() {
   if (handle) {
     ULONG sent = ldap_simple_bindA(handle, 0, 0);
     id = sent == (ULONG)-1 ? -1 : (int)sent;
-    if (id == -1) NoteError(LdapGetLastError());
+    if (id == -1) NoteError(LibraryError());
   } else {
     NoteError(LDAP_SERVER_DOWN);
   }
@@ -162,7 +175,7 @@ int TNWLdap::PollBind(int messageId, int& bindError) {
   LDAPMessage* answer = 0;
   ULONG outcome = ldap_result(handle, (ULONG)messageId, 0, &none, &answer);
   if (outcome == (ULONG)-1) {
-    NoteError(LdapGetLastError());
+    NoteError(LibraryError());
     if (answer) ldap_msgfree(answer);
     return -1;
   }
@@ -179,7 +192,7 @@ int TNWLdap::SearchIn(const char* base, int scope, const char* filter, TLdapResu
     NoteError(LDAP_SERVER_DOWN);
     return LDAP_SERVER_DOWN;
   }
-  std::string baseCopy(base ? base : ""), filterCopy(filter ? filter : kEverything);
+  std::string baseCopy(base ? base : ""), filterCopy(filter ? filter : NC_FILTER_EVERYTHING);
   ULONG code;
   // The library waits for ever on a server that accepted the request and
   // then fell silent; with a time limit set the wait ends a little after it.
@@ -215,8 +228,30 @@ int TNWLdap::Search(const char* name, int scope, int& index, TDirEntry*& entry, 
   return Search(name, scope, index, entry, base);
 }
 
+bool TNWLdap::PickEntries(TLdapResult& found, int& index, std::vector<LDAPMessage*>& entries) {
+  entries = Entries(found.message, "cn");
+  if (entries.empty()) return false;
+  if (index < 0) index = 0;
+  if ((size_t)index >= entries.size()) {
+    index = (int)(index % entries.size());
+    return false;
+  }
+  return true;
+}
+
+int TNWLdap::ReadEntries(LDAPMessage* message, TDirEntry*& entry, bool replace, std::string* firstDn) {
+  int count = 0;
+  for (LDAPMessage* e : Entries(message)) {
+    if (count == 0 && firstDn) *firstDn = DnOf(e);
+    if (!entry || (replace && count == 0)) GetAttributes(entry, e, 0);
+    else AddAttributes(entry, e);
+    ++count;
+  }
+  return count;
+}
+
 int TNWLdap::Search(const char* name, int scope, int& index, TDirEntry*& entry, const char* base) {
-  std::string filter = kEverything;
+  std::string filter = NC_FILTER_EVERYTHING;
   if (name) {
     std::string v = NCEscapeFilterValue(name);
     std::vector<char> text(sizeof kNameFilter + 3 * v.size());
@@ -228,13 +263,8 @@ int TNWLdap::Search(const char* name, int scope, int& index, TDirEntry*& entry, 
     NCTrace("nwldap Search: %s", ErrorText());
     return 0;
   }
-  std::vector<LDAPMessage*> entries = Entries(found.message, "cn");
-  if (entries.empty()) return 0;
-  if (index < 0) index = 0;
-  if ((size_t)index >= entries.size()) {
-    index = (int)(index % entries.size());
-    return 0;
-  }
+  std::vector<LDAPMessage*> entries;
+  if (!PickEntries(found, index, entries)) return 0;
   SortEntries(handle, entries, "eq");
   GetAttributes(entry, entries[index], 0);
   return 1;
@@ -331,7 +361,7 @@ int TNWLdap::DetectServerType() {
     NCTrace("nwldap DetectServerType: Found ST_MARLIX_PONTUS at %s", foundBase);
     return 1;
   }
-  std::string halvik = std::string(kHalvikUnits) + NC_MAKER_UNITS + base;
+  std::string halvik = std::string(NC_HALVIK_UNITS) + NC_MAKER_UNITS + base;
   if (SearchIn(halvik.c_str(), LDAP_SCOPE_ONELEVEL, "(objectclass=networkElement)", found) == LDAP_SUCCESS &&
       ldap_count_entries(handle, found.message) > 0) {
     serverType = ST_HALVIK;

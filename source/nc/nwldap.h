@@ -19,6 +19,9 @@ enum { ST_UNKNOWN = 0, ST_MARLIX_PONTUS = 2, ST_HALVIK = 3, ST_BREMO = 4 };
 // The organisational units of the maker's internet domain in the fixed
 // search bases, with their trailing comma.
 extern const char* const NC_MAKER_UNITS;
+// The units in front of them that hold the information-framework elements.
+extern const char* const NC_HALVIK_UNITS;
+extern const char* const NC_FILTER_EVERYTHING;
 
 // One search's result message, freed with its holder.
 class TLdapResult {
@@ -110,6 +113,13 @@ class TNWLdap : public TLdap, public TRepository {
   // The entries of a result, sorted by attribute (none: as the server sent
   // them); entries lacking the attribute go last.
   std::vector<LDAPMessage*> Entries(LDAPMessage* message, const char* sortBy = 0);
+  // Steps shared by the searches: the entries sorted by cn; false when
+  // there is none or the index is past them (then taken modulo their number).
+  bool PickEntries(TLdapResult& found, int& index, std::vector<LDAPMessage*>& entries);
+  // Reads every entry of a result into entry: the first with GetAttributes
+  // when there is no entry yet or replace is set, the others added. The
+  // number of entries; firstDn gets the DN of the first.
+  int ReadEntries(LDAPMessage* message, TDirEntry*& entry, bool replace, std::string* firstDn = 0);
   // The DN of an entry as a text ("" when it has none).
   std::string DnOf(LDAPMessage* ldapEntry);
   // Text of the last failed call's code.
@@ -126,6 +136,7 @@ class TNWLdap : public TLdap, public TRepository {
   void ReadValues(TAttribute*& list, LDAPMessage* ldapEntry, bool skipClasses, const char* only, bool firstOnly,
                   int* added);
   void NoteError(int code);
+  int LibraryError();
 };
 
 // Directories of the information-framework kind.

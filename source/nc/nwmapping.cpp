@@ -12,8 +12,6 @@
 
 namespace {
 
-const char kEverything[] = "(objectclass=*)";
-const char kHalvikUnits[] = "ou=neCorvidSpecific,ou=common,ou=bss,ou=nms,";
 const char kVeskUnits[] = "ou=vesk,ou=nms,";
 const char kLinked[] = "pontusLinkedManagedElement";
 
@@ -193,24 +191,14 @@ void TNWLdapWexl::SetWexlAttributes(TDirEntry* element, TDirEntry* entry, TDirEn
 
 int TNWLdapWexl::GetAttributesForNetworkElement(const char* base, const char* cn, TDirEntry*& entry) {
   NCFreeEntry(entry);
-  std::string b = std::string(kHalvikUnits) + NC_MAKER_UNITS + (base ? base : "");
+  std::string b = std::string(NC_HALVIK_UNITS) + NC_MAKER_UNITS + (base ? base : "");
   TLdapResult found;
   if (SearchIn(b.c_str(), LDAP_SCOPE_SUBTREE, "(objectclass=pontusRoot)", found) != LDAP_SUCCESS) return 0;
   found.Free();
   std::string filter = Format("(&(objectClass=networkElement)(cn=%s))", NCEscapeFilterValue(cn).c_str());
   std::string first;
-  bool any = false;
-  if (SearchIn(b.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(), found) == LDAP_SUCCESS) {
-    for (LDAPMessage* e : Entries(found.message)) {
-      if (!any) {
-        first = DnOf(e);
-        GetAttributes(entry, e, 0);
-      } else {
-        AddAttributes(entry, e);
-      }
-      any = true;
-    }
-  }
+  bool any = SearchIn(b.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(), found) == LDAP_SUCCESS &&
+             ReadEntries(found.message, entry, true, &first) > 0;
   return any && CreateWexlAttributes(entry, first.c_str()) == 1 && entry ? 1 : 0;
 }
 
@@ -238,17 +226,12 @@ int TNWLdapMarlix::Search(const char* name, int scope, int& index, TDirEntry*& e
     if (networkElementFound) detectPontusRoot = detectNetworkElements = 0;
   }
   TLdapResult found;
-  if (SearchIn(base ? base : GetSearchBase(), scope, name ? name : kEverything, found) != LDAP_SUCCESS) {
+  if (SearchIn(base ? base : GetSearchBase(), scope, name ? name : NC_FILTER_EVERYTHING, found) != LDAP_SUCCESS) {
     NCTrace("nwldap Search: %s", ErrorText());
     return 0;
   }
-  std::vector<LDAPMessage*> entries = Entries(found.message, "cn");
-  if (entries.empty()) return 0;
-  if (index < 0) index = 0;
-  if ((size_t)index >= entries.size()) {
-    index = (int)(index % entries.size());
-    return 0;
-  }
+  std::vector<LDAPMessage*> entries;
+  if (!PickEntries(found, index, entries)) return 0;
   GetAttributes(entry, entries[0], 0);
   if (pontusRootFound) CreateMarlixAttributes(entry, base);
   else if (networkElementFound) CreateWexlAttributes(entry, base);
@@ -271,17 +254,8 @@ int TNWLdapMarlix::GetAttributesForNetworkElement(const char* base, const char* 
     std::string filter = Format("(&(objectClass=pontusManagedElement)(%s=*=%s,*))", kLinked,
                                 NCEscapeFilterValue(cn).c_str());
     TLdapResult managed;
-    if (SearchIn(b.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(), managed) == LDAP_SUCCESS) {
-      for (LDAPMessage* e : Entries(managed.message)) {
-        if (!found) {
-          d = DnOf(e);
-          GetAttributes(entry, e, 0);
-        } else {
-          AddAttributes(entry, e);
-        }
-        found = true;
-      }
-    }
+    found = SearchIn(b.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(), managed) == LDAP_SUCCESS &&
+            ReadEntries(managed.message, entry, true, &d) > 0;
     linked = Find(entry, kLinked) ? Find(entry, kLinked) : "";
   }
   if (!linked.empty()) {
@@ -290,14 +264,8 @@ int TNWLdapMarlix::GetAttributesForNetworkElement(const char* base, const char* 
       found = true;
     } else {
       TLdapResult below;
-      found = false;
-      if (SearchIn(linked.c_str(), LDAP_SCOPE_SUBTREE, "objectClass=*", below) == LDAP_SUCCESS) {
-        for (LDAPMessage* e : Entries(below.message)) {
-          if (!entry) GetAttributes(entry, e, 0);
-          else AddAttributes(entry, e);
-          found = true;
-        }
-      }
+      found = SearchIn(linked.c_str(), LDAP_SCOPE_SUBTREE, "objectClass=*", below) == LDAP_SUCCESS &&
+              ReadEntries(below.message, entry, false) > 0;
     }
   }
   NCTrace("Stored attributes: %s", "GetAttributesForNetworkElement");
@@ -350,11 +318,8 @@ int TNWLdapMarlix::CreateMarlixAttributes(TDirEntry*& entry, const char* base) {
     TDirEntry* settings = 0;
     auto collect = [&](const char* filter) {
       TLdapResult found;
-      if (SearchIn(linked.c_str(), LDAP_SCOPE_SUBTREE, filter, found) != LDAP_SUCCESS) return;
-      for (LDAPMessage* e : Entries(found.message)) {
-        if (!settings) GetAttributes(settings, e, 0);
-        else AddAttributes(settings, e);
-      }
+      if (SearchIn(linked.c_str(), LDAP_SCOPE_SUBTREE, filter, found) == LDAP_SUCCESS)
+        ReadEntries(found.message, settings, false);
     };
     if (entry && !linked.empty()) {
       if (!Find(entry, "browser") && !Find(entry, "qvBrowser")) collect("(|(objectClass=ossAppBrowserInfo))");
@@ -460,10 +425,7 @@ int TNWLdapMarlix::GetBrowserAttributesForMarlix(TDirEntry*& settings, TDirEntry
                "(|(objectClass=ossAppBrowserInfo)(objectClass=ossAppQvInfo)(objectClass=tellarcInfo))",
                found) == LDAP_SUCCESS) {
     NCTrace("nwldap GetBrowserAttributesForMarlix: browser info found");
-    for (LDAPMessage* e : Entries(found.message)) {
-      if (!made) GetAttributes(made, e, 0);
-      else AddAttributes(made, e);
-    }
+    ReadEntries(found.message, made, false);
   }
   const char* more[][2] = {{"(objectClass=addressingInfo)", "addressingInfo"},
                            {"(objectClass=networkElement)", "networkElement"}};

@@ -476,18 +476,24 @@ void NCRegisterDirectoryFileReader(TReadDirectoryFile reader) { readDirectoryFil
 void NCRegisterDirRepository(TNewDirRepository maker) { newDirRepository = maker; }
 void NCRegisterResourceManager(TNewResourceManager maker) { newResourceManager = maker; }
 
+bool NCMakeDirectoryClientMarker() {
+  if (!marker) marker = new (std::nothrow) TDirClientMarker("wldap32.dll");
+  if (marker && !marker->valid) NCDropDirectoryClientMarker();
+  return marker != 0;
+}
+
+void NCDropDirectoryClientMarker() {
+  delete marker;
+  marker = 0;
+}
+
 bool NCStartRepositories() {
-  marker = new (std::nothrow) TDirClientMarker("wldap32.dll");
-  if (marker && !marker->valid) {
-    delete marker;
-    marker = 0;
-  }
+  NCMakeDirectoryClientMarker();
   if (!repositories) repositories = new (std::nothrow) TRepositories();
   if (!repositories) {
     NCTrace("Allocation of TRepositories failed");
     NCSetModuleError(NCERR_NOMEMORY);
-    delete marker;
-    marker = 0;
+    NCDropDirectoryClientMarker();
     return false;
   }
   repositories->InitAll();
@@ -514,6 +520,5 @@ void NCStopRepositories() {
     delete repositories;
     repositories = 0;
   }
-  delete marker;
-  marker = 0;
+  NCDropDirectoryClientMarker();
 }

@@ -153,6 +153,10 @@ int NCAllSettled();
 // The directory client library marker: while it exists LDAP repositories
 // are polled.
 bool NCDirectoryClientPresent();
+// Made by the first client, dropped by the last; false when it could not be
+// made.
+bool NCMakeDirectoryClientMarker();
+void NCDropDirectoryClientMarker();
 
 // First NCStartup: marker, repositories, InitAll and the connect thread;
 // false (module error set) when the repositories cannot be made.
