@@ -8,16 +8,9 @@
 
 #include "confile.cpp"
 #include "direntry.cpp"
-#include "pxtest_dir.h"
+#include "nctest_files.h"
 
 namespace {
-
-bool WriteText(const std::string& path, const std::string& text) {
-  FILE* file = fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool ok = fwrite(text.data(), 1, text.size(), file) == text.size();
-  return fclose(file) == 0 && ok;
-}
 
 // "server|port|base|directory" per group, joined by ";".
 std::string Groups(const std::vector<TConfGroup>& groups) {
@@ -67,7 +60,7 @@ TEST(ConfFile, GroupsAndTimeLimitFromLines) {
   int row = 0;
   for (const Case& c : cases) {
     std::string path = folder + "\\nc" + std::to_string(row++) + ".cnf";
-    ASSERT_TRUE(WriteText(path, c.text));
+    ASSERT_TRUE(WriteBytes(path, c.text));
     std::vector<TConfGroup> groups;
     DWORD timeLimit = 12345;
     ASSERT_TRUE(NCReadConfFile(path.c_str(), groups, timeLimit)) << c.name;
@@ -87,7 +80,7 @@ TEST(ConfFile, MissingFileAndLongLines) {
   // A line over 2047 characters is cut there; the next line stands alone.
   std::string path = folder + "\\nc.cnf";
   std::string longValue(3000, 'x');
-  ASSERT_TRUE(WriteText(path, "DIRECTORY=" + longValue + " TIMEOUT=99\nDIRECTORY=short\n"));
+  ASSERT_TRUE(WriteBytes(path, "DIRECTORY=" + longValue + " TIMEOUT=99\nDIRECTORY=short\n"));
   ASSERT_TRUE(NCReadConfFile(path.c_str(), groups, timeLimit));
   ASSERT_EQ(2u, groups.size());
   EXPECT_EQ(std::string(NC_CONF_LINE_LENGTH - 10, 'x'), groups[0].directory);
@@ -100,7 +93,7 @@ TEST(ConfFile, AtMost256Groups) {
   std::string path = folder + "\\nc.cnf";
   std::string text;
   for (int i = 0; i < 300; ++i) text += "DIRECTORY=d" + std::to_string(i) + "\n";
-  ASSERT_TRUE(WriteText(path, text));
+  ASSERT_TRUE(WriteBytes(path, text));
   std::vector<TConfGroup> groups;
   DWORD timeLimit = 0;
   ASSERT_TRUE(NCReadConfFile(path.c_str(), groups, timeLimit));
