@@ -169,3 +169,31 @@ TEST(ResourceManagerRoute, UnregisteredClassAnswersWithoutHanging) {
   EXPECT_EQ((DWORD)NCERR_NO_RESOURCE_MANAGER, api.lastError(0));
   api.shutDown();
 }
+
+// The gateway target's default dangerous-commands file lies beside the
+// module; an entry's own file 0 takes its place.
+TEST(ModuleCopy, GatewayTargetGetsTheDefaultRiskGuards) {
+  TChannelDirectory directory("ncrmselect_guards");
+  TModuleCopy copy("");
+  typedef NCHANNEL(WINAPI * TSelectParam)(const char*, unsigned);
+  TSelectParam selectParam = copy.Bind<TSelectParam>("NCSelectChannelParam");
+  TApi api(copy);
+  ASSERT_TRUE(api.Complete() && selectParam);
+  const std::string guards = copy.folder + "\\marlix_default_riskguards.txt";
+  ASSERT_TRUE(WriteBytes(guards, "rm -rf\n"));
+  struct Case {
+    const char* params;
+    std::string first;  // DANGEROUS_COMMANDS index 0
+  } cases[] = {
+      {"name=g1,target=pontus", guards},
+      {"name=g2,target=oss,login.type=pontus3single", guards},
+      {"name=g3,target=pontus,dangerous.0=own.txt", "own.txt"},
+      {"name=g4,target=oss", "<absent>"},
+  };
+  for (const Case& c : cases) {
+    NCHANNEL channel = selectParam(c.params, NCSEL_READONLY);
+    ASSERT_TRUE(channel != 0) << c.params;
+    EXPECT_EQ(c.first, api.Text(channel, GUID_NC_DANGEROUS_COMMANDS, 0)) << c.params;
+    api.deselect(channel);
+  }
+}
