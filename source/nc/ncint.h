@@ -37,7 +37,9 @@ bool NCIsLiveChannel(const void* handle);
 
 class TChannel {
  public:
-  TChannel(int readOnly = 0);
+  // listed 0: a channel for the module's own reading, kept out of the live
+  // list, so that no client enumerates or is told of it.
+  TChannel(int readOnly = 0, int listed = 1);
   ~TChannel();
 
   bool Usable() const { return properties != 0; }
