@@ -141,11 +141,14 @@ int TNWLdap::Init() {
   return opened;
 }
 
+// The limit also bounds the client's own wait, whether or not the library
+// takes it for the server (Wine's refuses the option).
 int TNWLdap::SetTimeLimit(DWORD limit) {
   if (!handle) return 0;
+  timeLimit = limit;
   ULONG value = limit;
   ULONG code = ldap_set_option(handle, LDAP_OPT_TIMELIMIT, &value);
-  if (code == LDAP_SUCCESS) timeLimit = limit;
+  if (code != LDAP_SUCCESS) NoteError(code);
   return code == LDAP_SUCCESS ? 1 : 0;
 }
 
