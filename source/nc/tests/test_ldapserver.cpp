@@ -67,8 +67,7 @@ struct TSearchRun {
 
 TEST(LdapServerGone, ASilentServerEndsTheSearchAfterTheTimeLimit) {
   REQUIRE_SERVER(kVolatile);
-  NCSetLdapTimeLimit(1);
-  TBoundLdap<TNWLdap> server(kWexl, ServerPort(kVolatile).c_str());
+  TBoundLdap<TNWLdap> server(kWexl, ServerPort(kVolatile).c_str(), 1);
   NCSetLdapTimeLimit(0);
   // Before the connection goes: a search still waiting must end first.
   TServerBack back;
