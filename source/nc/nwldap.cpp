@@ -141,11 +141,14 @@ int TNWLdap::Init() {
   return opened;
 }
 
+// The limit also bounds the client's own wait (SearchIn), whether or not
+// the library takes it for the server.
 int TNWLdap::SetTimeLimit(DWORD limit) {
   if (!handle) return 0;
+  timeLimit = limit;
   ULONG value = limit;
   ULONG code = ldap_set_option(handle, LDAP_OPT_TIMELIMIT, &value);
-  if (code == LDAP_SUCCESS) timeLimit = limit;
+  if (code != LDAP_SUCCESS) NoteError(code);
   return code == LDAP_SUCCESS ? 1 : 0;
 }
 
@@ -194,16 +197,40 @@ int TNWLdap::SearchIn(const char* base, int scope, const char* filter, TLdapResu
   }
   std::string baseCopy(base ? base : ""), filterCopy(filter ? filter : NC_FILTER_EVERYTHING);
   ULONG code;
-  // The library waits for ever on a server that accepted the request and
-  // then fell silent; with a time limit set the wait ends a little after it.
+  // A synchronous search waits for ever on a server that accepted the
+  // request and then fell silent, and Wine's form with a time-out refuses
+  // good filters: with a time limit set the search is sent and its answer
+  // polled for until a little after the limit.
   if (timeLimit) {
-    l_timeval wait = {(LONG)(timeLimit + kClientGrace), 0};
-    code = ldap_search_stA(handle, &baseCopy[0], scope, &filterCopy[0], 0, 0, &wait, &out.message);
+    code = SearchWithin(baseCopy, scope, filterCopy, (timeLimit + kClientGrace) * 1000, out);
   } else {
     code = ldap_search_sA(handle, &baseCopy[0], scope, &filterCopy[0], 0, 0, &out.message);
   }
   if (code != LDAP_SUCCESS) NoteError(code);
   return (int)code;
+}
+
+ULONG TNWLdap::SearchWithin(std::string& base, int scope, std::string& filter, DWORD ms, TLdapResult& out) {
+  ULONG id = ldap_searchA(handle, &base[0], scope, &filter[0], 0, 0);
+  if (id == (ULONG)-1) return (ULONG)LibraryError();
+  DWORD start = GetTickCount();
+  for (;;) {
+    l_timeval none = {0, 0};
+    LDAPMessage* answer = 0;
+    ULONG outcome = ldap_result(handle, id, LDAP_MSG_ALL, &none, &answer);
+    if (outcome == (ULONG)-1) {
+      if (answer) ldap_msgfree(answer);
+      return (ULONG)LibraryError();
+    }
+    if (outcome != 0 && answer) {
+      out.message = answer;
+      return ldap_result2error(handle, answer, 0);
+    }
+    if (GetTickCount() - start >= ms) break;
+    Sleep(20);
+  }
+  ldap_abandon(handle, id);
+  return LDAP_TIMEOUT;
 }
 
 std::vector<LDAPMessage*> TNWLdap::Entries(LDAPMessage* message, const char* sortBy) {

@@ -137,6 +137,7 @@ class TNWLdap : public TLdap, public TRepository {
                   int* added);
   void NoteError(int code);
   int LibraryError();
+  ULONG SearchWithin(std::string& base, int scope, std::string& filter, DWORD ms, TLdapResult& out);
 };
 
 // Directories of the information-framework kind.

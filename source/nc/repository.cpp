@@ -67,11 +67,11 @@ DWORD WINAPI ConnectThread(void*) {
   return 0;
 }
 
-DWORD WINAPI AddServerPollThread(void*) {
+DWORD WINAPI AddServerPollThread(void* set) {
   if (InterlockedCompareExchange(&threadRunning, 1, 0) != 0) return 0;
   for (;;) {
     if (WaitForSingleObject(StopEvent(), 0) == WAIT_OBJECT_0) break;
-    if (!repositories || repositories->Poll() == 1) break;
+    if (static_cast<TRepositories*>(set)->Poll() == 1) break;
     if (WaitForSingleObject(StopEvent(), 500) == WAIT_OBJECT_0) break;
   }
   InterlockedExchange(&threadRunning, 0);
@@ -392,7 +392,7 @@ int TRepositories::AddServer(const char* host, const char* port, const char* bas
   }
   InterlockedExchange(&allSettled, 0);
   if (!threadRunning) {
-    HANDLE thread = CreateThread(0, 0, AddServerPollThread, 0, 0, 0);
+    HANDLE thread = CreateThread(0, 0, AddServerPollThread, this, 0, 0);
     if (thread) CloseHandle(thread);
   }
   return 1;

@@ -199,9 +199,9 @@ inline int WaitSettled(TRepositories& set, int i, DWORD timeout = 60000) {
 // One LDAP repository of the open test server, bound, on the given base.
 template <class Kind = TNWLdapMarlix>
 struct TBoundLdap {
-  explicit TBoundLdap(const char* base, const char* port = 0) {
+  explicit TBoundLdap(const char* base, const char* port = 0, DWORD timeLimit = 0) {
     std::string p = port ? port : ServerPort();
-    set.reset(MakeRepositories({}));
+    set.reset(MakeRepositories({}, timeLimit));
     ldap = new Kind(new LDAPADDR("127.0.0.1", p.c_str(), base));
     set->Append(ldap);
     set->InitAll();
