@@ -198,9 +198,9 @@ int TNWLdap::SearchIn(const char* base, int scope, const char* filter, TLdapResu
   std::string baseCopy(base ? base : ""), filterCopy(filter ? filter : NC_FILTER_EVERYTHING);
   ULONG code;
   // A synchronous search waits for ever on a server that accepted the
-  // request and then fell silent, and Wine's form with a time-out refuses
-  // good filters: with a time limit set the search is sent and its answer
-  // polled for until a little after the limit.
+  // request and then fell silent: with a time limit set the search is sent
+  // and its answer polled for, as a bind's is, until a little after the
+  // limit, so the wait ends by our own clock.
   if (timeLimit) {
     code = SearchWithin(baseCopy, scope, filterCopy, (timeLimit + kClientGrace) * 1000, out);
   } else {

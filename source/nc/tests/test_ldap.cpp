@@ -38,8 +38,12 @@ TEST(RepositorySet, KindsFollowTheRecords) {
     EXPECT_EQ(c.kind, kind);
     EXPECT_EQ(kind == "manager" ? 1 : 0, set->hasResourceManager);
     EXPECT_EQ(kind == "dir" ? 0 : 1, set->NeedsPolling());
-    if (kind == "dir") EXPECT_EQ(c.dirName, static_cast<TFakeRepository*>(set->items[0])->what);
-    if (kind == "ldap") EXPECT_NE(nullptr, dynamic_cast<TNWLdapMarlix*>(set->items[0]));
+    if (kind == "dir") {
+      EXPECT_EQ(c.dirName, static_cast<TFakeRepository*>(set->items[0])->what);
+    }
+    if (kind == "ldap") {
+      EXPECT_NE(nullptr, dynamic_cast<TNWLdapMarlix*>(set->items[0]));
+    }
   }
 }
 
@@ -82,7 +86,9 @@ TEST(RepositorySet, SearchAllGoesOnWhereTheLastHitWas) {
     EXPECT_EQ(steps[i].found, set->SearchAll("x", 2, index, entry, 0)) << "step " << i;
     EXPECT_EQ(steps[i].current, set->current) << "step " << i;
     EXPECT_EQ(steps[i].indexAfter, index) << "step " << i;
-    if (steps[i].found) EXPECT_EQ(set->items[steps[i].current], entry->source) << "step " << i;
+    if (steps[i].found) {
+      EXPECT_EQ(set->items[steps[i].current], entry->source) << "step " << i;
+    }
     NCFreeEntry(entry);
   }
 }

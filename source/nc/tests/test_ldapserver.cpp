@@ -45,14 +45,17 @@ struct TServerBack {
 
 // Runs a search on its own thread so that a search that never returns
 // fails the test instead of hanging it.
+// A configured server (the gateway variant) takes a whole filter; a plain
+// one a name.
 struct TSearchRun {
   TNWLdap* ldap;
+  const char* what = "NE";
   int result = -99;
   static DWORD WINAPI Run(void* self) {
     TSearchRun* run = static_cast<TSearchRun*>(self);
     TDirEntry* entry = 0;
     int index = 0;
-    run->result = run->ldap->Search("NE", REPO_SCOPE_SUBTREE, index, entry, 0, 0);
+    run->result = run->ldap->Search(run->what, REPO_SCOPE_SUBTREE, index, entry, 0, 0);
     NCFreeEntry(entry);
     return 0;
   }
@@ -105,7 +108,7 @@ TEST(LdapServerGone, RepositoriesConnectAgainAfterTheServerIsBack) {
   EXPECT_EQ(REPO_CONNECTED, set.states[0]);
 
   ASSERT_TRUE(Control("stop"));
-  TSearchRun down{set.GetLdap(0)};
+  TSearchRun down{set.GetLdap(0), "(cn=NE1)"};
   ASSERT_TRUE(down.Within(60000));
   EXPECT_EQ(0, down.result);
   EXPECT_NE((DWORD)LDAP_SUCCESS, set.GetLdap(0)->lastError);
@@ -124,7 +127,7 @@ TEST(LdapServerGone, RepositoriesConnectAgainAfterTheServerIsBack) {
   TRepositories& again = *NCRepositories();
   EXPECT_TRUE(PumpUntil([&] { return again.GetLdap(0)->IsConnected() == 1 && !NCConnectThreadRunning(); }, 60000))
       << "state " << again.states[0] << " code " << again.GetLdap(0)->lastError;
-  TSearchRun up{again.GetLdap(0)};
+  TSearchRun up{again.GetLdap(0), "(cn=NE1)"};
   ASSERT_TRUE(up.Within(60000));
   EXPECT_EQ(1, up.result) << "code " << again.GetLdap(0)->lastError;
   NCStopRepositories();
