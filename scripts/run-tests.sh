@@ -31,7 +31,15 @@ fi
 # A private CUPS queue that prints to a file, for the printing tests.
 cupsd_pid=
 eval "$("$root/scripts/print-queue" "$build/printq")"
-trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; [ -n "$cupsd_pid" ] && kill $cupsd_pid 2>/dev/null; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
+# Private directory servers for the directory repository tests.
+ldap_pids= ldap_dir=
+eval "$("$root/scripts/ldap-server" "$build/ldap")"
+stop_ldap() {
+  local pids=$ldap_pids
+  [ -n "$ldap_dir" ] && [ -f "$ldap_dir/volatile/pid" ] && pids="$pids $(cat "$ldap_dir/volatile/pid")"
+  for p in $pids; do kill -CONT "$p" 2>/dev/null; kill "$p" 2>/dev/null; done
+}
+trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; [ -n "$cupsd_pid" ] && kill $cupsd_pid 2>/dev/null; stop_ldap; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
 # Bring up the desktop once, before test programs race to start it.
 "$root/scripts/wine-desktop" "$build" >/dev/null || echo "test: warning: window tests will fail" >&2
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"

@@ -180,6 +180,11 @@ NCAPI NCHANNEL WINAPI NCSelectChannelDirectly(char* identifier, unsigned flags);
 NCAPI int WINAPI NCDeselectChannel(NCHANNEL channel);
 NCAPI int WINAPI NCIsChannelSelected(NCHANNEL channel);
 NCAPI int WINAPI NCIsChannelReserved(char* identifier);
+// A channel generated from attributes name=value,name=value.
+NCAPI NCHANNEL WINAPI NCSelectChannelParam(const char* parameters, unsigned flags);
+// A channel and its file made from a template text of protocol, host, port,
+// termtype, mode and target items.
+NCAPI NCHANNEL WINAPI NCCreateChannelFromTemplate(const char* templateText, const char* name, unsigned flags);
 
 // Channel files.
 NCAPI int WINAPI NCWritePropertiesToFile(NCHANNEL channel, unsigned reserved, unsigned flags);

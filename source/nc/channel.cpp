@@ -14,7 +14,7 @@ const unsigned kOwnerLength = 100;
 
 }  // namespace
 
-TChannel::TChannel(int readOnly)
+TChannel::TChannel(int readOnly, int listed)
     : next(0), slots(0), slotCount(0), properties(0), sheetOpen(0), sheetMessage(0), lastError(0), selected(0),
       reserved(0), fileName(0), fileWord(0), writable(readOnly ? 0 : 1) {
   errorText[0] = 0;
@@ -24,6 +24,7 @@ TChannel::TChannel(int readOnly)
     lastError = NCERR_NOMEMORY;
     return;
   }
+  if (!listed) return;
   TLockGuard hold(NCChannelLock());
   // Sized under the lock so that a concurrent NCAllocIndex cannot be missed.
   unsigned count = NCSlotCount();
@@ -57,6 +58,15 @@ TChannel::~TChannel() {
     delete properties;
     properties = 0;
   }
+}
+
+TChannel* NCNewChannel(unsigned flags) {
+  TChannel* channel = new (std::nothrow) TChannel((flags & NCSEL_READONLY) ? 1 : 0);
+  if (channel && channel->Usable()) return channel;
+  NCTrace("Allocation of TChannel failed.");
+  delete channel;
+  NCSetModuleError(NCERR_NOMEMORY);
+  return 0;
 }
 
 void TChannel::SetError(DWORD code, const char* text) {

@@ -124,6 +124,16 @@ int TChannel::WriteDefaultFile() {
   return properties->Write(path, 0);
 }
 
+int TChannel::ReadDefaults() {
+  char path[MAX_PATH];
+  if (!properties || !InChannelDirectory(kDefaultFile, path) || !Exists(path)) return 0;
+  if (!properties->Read(path, kChannelVersion)) return 0;
+  // The defaults name default.chn itself: a new channel must not write there.
+  WriteText(*properties, &GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, "");
+  WriteText(*properties, &GUID_NC_CHANNEL_ID, NCPROP_FILENAME, "");
+  return 1;
+}
+
 // ------------------------------------------------------------- Vorpa channel
 
 bool NCFillVorpaChannel(TChannel* channel, const char* identifier) {

@@ -8,6 +8,7 @@
 #include <string>
 
 class TRepository;
+class TChannel;
 
 // One node of an attribute list. While reversed is 0, link1 is the next
 // node and link2 the previous one; reversing a list only flips the flags.
@@ -74,4 +75,39 @@ struct TDirEntry {
   const char* ComponentFromRoot(int n) const;
   int CountFolders() const;
   int GetChannelFileName(char* out, unsigned size) const;
+
+  // nc_gen: a channel's properties generated from the entry's attributes
+  // (dirgen.cpp). item is the caller's name for the element or none;
+  // channelFile (2048 bytes or none) names the file on entry and receives
+  // the one chosen; useLocal lets an existing local copy win. 1, or 0 with
+  // channel error 2 when memory runs out.
+  int CreateProperties(TChannel* channel, const char* item, char* channelFile, int useLocal);
+  // Appends name=value items of every attribute whose name begins with
+  // prefix + sub + "." (prefix alone without sub), the name without prefix;
+  // false when none matched.
+  bool CollectPrefixed(std::string& text, const char* prefix, const char* sub) const;
+  bool BuildLoginSequence(std::string& text) const;
+  bool BuildLogoutSequence(std::string& text) const;
+  bool BuildPlugins(std::string& text) const;
+  bool GetDangCom(std::string& path, int n) const;
+  int GetShortName(char* out, unsigned size) const;
+  int SetProtocolData(TChannel* channel) const;
+  int SetTargetData(TChannel* channel) const;
+  int SetBrowserData(TChannel* channel, int keepStored, const char* defaultText) const;
+  int SetLoginLogoutData(TChannel* channel) const;
+  int SetDangerousData(TChannel* channel) const;
+  int SetPluginsData(TChannel* channel) const;
 };
+
+// Generation helpers shared with the channel dialogs.
+// "New Channel" for an empty name; numbered with " 1", " 2", ... while
+// directory\name.chn exists.
+void UniqueChannelFile(const char* directory, const char* name, std::string& chosenName, std::string& path);
+// file with " (n)" before its ".chn"; false when it has no ".chn".
+bool NumberedFileName(const std::string& file, std::string& out, int n);
+// The choice between a local copy directory\fileName and the directory's
+// data: -1 the local file wins (fileName is it), else the free number taken
+// (0 for fileName itself, which then names a file that does not exist).
+int ChooseLocalOrDirectory(const char* directory, std::string& fileName, int number, int reserved, int ask);
+// A new channel from a template text, or none (module error 2 or 13).
+TChannel* CreateChannelFromTemplate(const char* templateText, const char* name, unsigned flags);

@@ -125,7 +125,9 @@ void TFileTree::ScanFolder(const char* folder, TFileNode** list) {
     }
     const char* dot = strrchr(find.cFileName, '.');
     if (!dot || _stricmp(dot, ".chn")) continue;
-    TChannel channel;
+    // The watch's own reader: a client enumerating channels meanwhile must
+    // not be handed this short-lived object.
+    TChannel channel(0, 0);
     // Reading also repairs the identity of a moved or copied file on disk.
     if (!channel.Usable() || !channel.ReadFile(path.c_str())) {
       NCTrace("TFileTree::LoadFiles(); ERROR: Invalid or corrupt file: %s", path.c_str());

@@ -37,7 +37,9 @@ bool NCIsLiveChannel(const void* handle);
 
 class TChannel {
  public:
-  TChannel(int readOnly = 0);
+  // listed 0: a channel for the module's own reading, kept out of the live
+  // list, so that no client enumerates or is told of it.
+  TChannel(int readOnly = 0, int listed = 1);
   ~TChannel();
 
   bool Usable() const { return properties != 0; }
@@ -61,6 +63,9 @@ class TChannel {
   int WriteFile();
   int WriteFileAs(const char* path);
   int WriteDefaultFile();
+  // The default properties of new channels ("default.chn" of the channel
+  // directory), without taking over that file's identity; 0 when none.
+  int ReadDefaults();
   void SetOwner();
   void ClearProperties();
 
@@ -88,12 +93,21 @@ class TChannel {
   TChannel& operator=(const TChannel&) = delete;
 };
 
+// A new channel (flag NCSEL_READONLY honoured); none with module error 2
+// when it cannot be made.
+TChannel* NCNewChannel(unsigned flags);
+
 // Grows every live channel's slot array by one (channel-list lock held).
 bool NCGrowSlots(unsigned newCount);
 
 // Fills a new channel for an identifier "VORPA:manager;channel"; false
 // when the identifier has no ";" after the prefix.
 bool NCFillVorpaChannel(TChannel* channel, const char* identifier);
+
+// The resource-manager route of selection by identifier: a channel for the
+// network element name from the first resource manager that knows it;
+// null with module error 15 when none answered, 10 when it is in use.
+TChannel* NCSelectFromResourceManager(const char* name, unsigned flags);
 
 // ------------------------------------------------------------ reservation
 

@@ -3,6 +3,7 @@
 #include "modpath.h"
 #include "ncint.h"
 #include "ncframe.h"
+#include "repository.h"
 
 #include <commctrl.h>
 #include <stdarg.h>
@@ -137,6 +138,8 @@ void NCNotify(int event, void* argument) {
 }
 
 CRITICAL_SECTION& NCChannelLock() { return listLock; }
+CRITICAL_SECTION& NCStatusLock() { return statusLock; }
+CRITICAL_SECTION& NCConnectLock() { return connectLock; }
 TChannel* NCFirstChannel() { return firstChannel; }
 unsigned NCSlotCount() { return slotCount; }
 
@@ -184,17 +187,17 @@ NCAPI int WINAPI NCStartup(int version, unsigned flags) {
     return 0;
   }
   if (flags & 1) serverFlag = 1;
-  if (InterlockedIncrement(&clientCount) == 1) {
+  if (clientCount == 0) {
     SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS);
-    // The directory repositories and their connect thread are not part of
-    // this build: a first client only counts.
+    if (!NCStartRepositories()) return 0;
   }
+  InterlockedIncrement(&clientCount);
   moduleError = NCERR_SUCCESS;
   return 1;
 }
 
 NCAPI int WINAPI NCShutDown() {
-  InterlockedDecrement(&clientCount);
+  if (InterlockedDecrement(&clientCount) == 0) NCStopRepositories();
   moduleError = NCERR_SUCCESS;
   return 1;
 }

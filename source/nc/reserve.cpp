@@ -503,9 +503,16 @@ NCAPI NCHANNEL WINAPI NCSelectChannelDirectly(char* identifier, unsigned flags) 
   }
   // The directory route is not built yet: it finds nothing.
   if (fields.hasFile) return NCSelectChannelByFileName(fields.file.c_str(), flags);
-  // Nor is the resource-manager route: it behaves as with no repositories.
-  NCSetModuleError(NCERR_NO_RESOURCE_MANAGER);
-  return 0;
+  std::string firstField;
+  for (const char* p = identifier; p && *p && firstField.empty();) {
+    const char* end = strchr(p, ';');
+    firstField = end ? std::string(p, end - p) : std::string(p);
+    p = end ? end + 1 : 0;
+  }
+  if (firstField.empty()) return 0;
+  TChannel* channel = NCSelectFromResourceManager(firstField.c_str(), flags);
+  if (channel) NCNotify(NCEVENT_SELECTED, channel);
+  return channel;
 }
 
 NCAPI int WINAPI NCDeselectChannel(NCHANNEL handle) {

@@ -47,6 +47,11 @@ NC_TEST_BIND(int, NCSetProp, (NCHANNEL channel, const GUID* guid, unsigned index
              (channel, guid, index, data, size))
 NC_TEST_BIND(NCHANNEL, NCSelectChannelDirectly, (char* identifier, unsigned flags), (identifier, flags))
 NC_TEST_BIND(int, NCDeselectChannel, (NCHANNEL channel), (channel))
+NC_TEST_BIND(int, NCIsChannelSelected, (NCHANNEL channel), (channel))
+NC_TEST_BIND(int, NCIsChannelReserved, (char* identifier), (identifier))
+NC_TEST_BIND(NCHANNEL, NCSelectChannelParam, (const char* parameters, unsigned flags), (parameters, flags))
+NC_TEST_BIND(NCHANNEL, NCCreateChannelFromTemplate, (const char* templateText, const char* name, unsigned flags),
+             (templateText, name, flags))
 NC_TEST_BIND(int, NCWritePropertiesToFile, (NCHANNEL channel, unsigned reserved, unsigned flags),
              (channel, reserved, flags))
 NC_TEST_BIND(int, NCCloneChannelFile, (const char* source, char* newPath, void* reserved), (source, newPath, reserved))

@@ -14,7 +14,7 @@
 #include "dirwatch.cpp"
 
 // What the watch needs of the module: reading a channel file's properties.
-TChannel::TChannel(int) : properties(new TPropList("CHN", 256)) {}
+TChannel::TChannel(int, int) : properties(new TPropList("CHN", 256)) {}
 TChannel::~TChannel() { delete properties; }
 int TChannel::ReadFile(const char* path) { return properties->Read(path, 256); }
 unsigned TChannel::GetProp(const GUID* guid, unsigned index, void* buffer, unsigned size) const {
