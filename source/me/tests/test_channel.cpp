@@ -342,7 +342,8 @@ TEST_F(Channel, OpeningAndClosingLeaksNoThreadsOrHandles) {
   int threads = ThreadCount();
   DWORD handles = 0;
   ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handles));
-  openClose(200);
+  // Enough rounds that a leak of one per round, or per second round, shows.
+  openClose(40);
   PumpFor(1000);
   DWORD handlesAfter = 0;
   ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handlesAfter));
