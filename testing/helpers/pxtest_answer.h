@@ -25,6 +25,17 @@ inline std::string WindowText(HWND wnd) {
   return text;
 }
 
+// The text of a window of any thread, read without a message to that
+// thread: the watchdog must not wait on a thread that may be waiting on it.
+inline std::string StoredWindowText(HWND wnd) {
+  WCHAR wide[4096] = L"";
+  int n = InternalGetWindowText(wnd, wide, 4096);
+  char text[8192] = "";
+  if (n > 0)
+    WideCharToMultiByte(CP_ACP, 0, wide, n, text, sizeof text - 1, 0, 0);
+  return text;
+}
+
 class DialogAnswerer {
 public:
   struct Answer {
@@ -69,7 +80,7 @@ private:
     char cls[32] = "";
     GetClassNameA(child, cls, sizeof cls);
     if (!lstrcmpiA(cls, "Static")) {
-      std::string text = WindowText(child);
+      std::string text = StoredWindowText(child);
       if (!text.empty())
         *(std::string*)out += text;
     }
@@ -87,7 +98,7 @@ private:
       if (done == wnd)
         return TRUE;
     Seen box;
-    box.caption = WindowText(wnd);
+    box.caption = StoredWindowText(wnd);
     if (!self->caption.empty() && box.caption != self->caption)
       return TRUE;
     self->handled.push_back(wnd);
