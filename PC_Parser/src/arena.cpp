@@ -3,8 +3,10 @@
 #include <new>
 
 // Blocks double from 4 KB up to this size; a small printout takes little,
-// a large one few blocks.
-static const size_t kLargestBlock = 1 << 20;
+// a large one few blocks. Large blocks let the system back a large tree with
+// large pages where it does that for large mappings; the unused end of the
+// last block is never touched and so takes no memory.
+static const size_t kLargestBlock = 16 << 20;
 
 APDI_Arena::~APDI_Arena() {
   while (lastM) {
@@ -14,16 +16,15 @@ APDI_Arena::~APDI_Arena() {
   }
 }
 
-void* APDI_Arena::grow(size_t n, size_t align) {
-  size_t header = (sizeof(Block) + alignof(void*) - 1) & ~(alignof(void*) - 1);
+void APDI_Arena::grow(size_t n) {
+  size_t header = (sizeof(Block) + kAlign - 1) & ~(kAlign - 1);
   size_t size = blockSizeM;
   if (blockSizeM < kLargestBlock) blockSizeM *= 2;
-  if (size < header + n + align) size = header + n + align;
+  if (size < header + n) size = header + n;
   Block* block = static_cast<Block*>(::operator new(size));
   block->previous = lastM;
   lastM = block;
   sizeM += size;
   nextM = reinterpret_cast<char*>(block) + header;
   endM = reinterpret_cast<char*>(block) + size;
-  return take(n, align);
 }

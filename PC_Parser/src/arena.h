@@ -12,12 +12,23 @@ public:
   APDI_Arena(const APDI_Arena&) = delete;
   APDI_Arena& operator=(const APDI_Arena&) = delete;
 
-  // Room for n bytes, aligned for a node.
-  void* allocate(size_t n) { return take(n, alignof(void*)); }
+  // Room for n bytes, aligned for a node. Nodes fill a block from its start.
+  void* allocate(size_t n) {
+    size_t at = aligned(nextM);
+    if (!nextM || at + n > (size_t)endM) {
+      grow(n + kAlign);
+      at = aligned(nextM);
+    }
+    nextM = reinterpret_cast<char*>(at + n);
+    return reinterpret_cast<void*>(at);
+  }
 
-  // A copy of n characters with a terminating zero.
+  // A copy of n characters with a terminating zero. Texts fill a block from
+  // its end, so that they leave no alignment gaps between the nodes.
   char* copy(const char* text, size_t n) {
-    char* c = static_cast<char*>(take(n + 1, 1));
+    if ((size_t)(endM - nextM) < n + 1) grow(n + 1);
+    endM -= n + 1;
+    char* c = endM;
     if (n) std::memcpy(c, text, n);
     c[n] = 0;
     return c;
@@ -27,13 +38,10 @@ public:
   size_t size() const { return sizeM; }
 
 private:
-  void* take(size_t n, size_t align) {
-    size_t at = ((size_t)nextM + align - 1) & ~(align - 1);
-    if (!nextM || at + n > (size_t)endM) return grow(n, align);
-    nextM = reinterpret_cast<char*>(at + n);
-    return reinterpret_cast<void*>(at);
-  }
-  void* grow(size_t n, size_t align);
+  static const size_t kAlign = alignof(void*);
+  static size_t aligned(const char* at) { return ((size_t)at + kAlign - 1) & ~(kAlign - 1); }
+  // A new block with room for at least n bytes.
+  void grow(size_t n);
 
   struct Block {
     Block* previous;
