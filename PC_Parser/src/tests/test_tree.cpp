@@ -3,11 +3,15 @@
 // the counted string.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "apdi_string.h"
+#include "arena.h"
 #include "iterators.h"
 #include "parsetree.h"
 #include "test_tree_build.h"
@@ -15,6 +19,73 @@
 #include "visitors.h"
 
 namespace {
+
+// ------------------------------------------------------------------ arena
+
+// Nodes fill a block from its start and texts from its end; a request that
+// does not fit, even one larger than any block, takes a new block. Every
+// piece must be aligned as asked and apart from every other.
+TEST(Arena, NodesAndTextsOfEverySizeKeepApartAcrossBlocks) {
+  struct Piece {
+    bool text;
+    size_t size;
+  };
+  const Piece order[] = {{false, 40}, {true, 0},      {true, 5},     {false, 36}, {true, 117},
+                         {false, 1},  {true, 3000},   {false, 4000}, {true, 1},   {false, 32},
+                         {true, 20000}, {false, 70000}, {true, 9},   {false, 40}};
+  struct Region {
+    char* at;
+    size_t size;
+    char fill;
+    bool text;
+  };
+  APDI_Arena arena;
+  std::vector<Region> regions;
+  std::string source(70000, 'x');
+  for (int round = 0; round < 300; ++round) {
+    for (const Piece& piece : order) {
+      char fill = (char)('a' + regions.size() % 26);
+      Region r{nullptr, piece.size, fill, piece.text};
+      if (piece.text) {
+        std::fill(source.begin(), source.begin() + piece.size, fill);
+        r.at = arena.copy(source.data(), piece.size);
+        ASSERT_EQ(0, r.at[piece.size]);
+        ++r.size;  // the terminating zero is the text's too
+      } else {
+        r.at = static_cast<char*>(arena.allocate(piece.size));
+        ASSERT_EQ(0u, (uintptr_t)r.at % alignof(void*));
+        std::memset(r.at, fill, piece.size);
+      }
+      regions.push_back(r);
+    }
+  }
+  std::vector<Region> sorted = regions;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Region& a, const Region& b) { return a.at < b.at; });
+  for (size_t i = 1; i < sorted.size(); ++i)
+    ASSERT_LE(sorted[i - 1].at + sorted[i - 1].size, sorted[i].at) << i;
+  for (const Region& r : regions) {
+    size_t kept = r.text ? r.size - 1 : r.size;
+    for (size_t i = 0; i < kept; ++i) ASSERT_EQ(r.fill, r.at[i]);
+  }
+  EXPECT_GE(arena.size(), 300u * (4000 + 70000 + 3000 + 20000));
+}
+
+// A text that just fills what a node left of a block, or just does not.
+TEST(Arena, TextsOfEveryLengthUpToABlockFitExactlyOrMove) {
+  std::string text(9000, 't');
+  for (size_t n = 0; n < text.size(); ++n) {
+    APDI_Arena arena;
+    char* node = static_cast<char*>(arena.allocate(24));
+    std::memset(node, 'n', 24);
+    const char* copy = arena.copy(text.data(), n);
+    char* after = static_cast<char*>(arena.allocate(24));
+    std::memset(after, 'a', 24);
+    ASSERT_EQ(std::string(24, 'n'), std::string(node, 24)) << n;
+    ASSERT_EQ(std::string(n, 't'), std::string(copy)) << n;
+    ASSERT_EQ(std::string(24, 'a'), std::string(after, 24)) << n;
+  }
+}
 
 // ------------------------------------------------------------------ nodes
 
