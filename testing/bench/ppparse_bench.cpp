@@ -26,8 +26,10 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "apdi.h"
+#include "parsetree.h"
 
 namespace {
 
@@ -89,6 +91,37 @@ std::string MakeTable(unsigned long long bytes) {
   return text;
 }
 
+// Nodes of a tree by kind, and the bytes their records and token texts take:
+// the least memory the tree can live in (rule names are shared, not counted).
+struct TreeSize {
+  unsigned long long rules = 0, tokens = 0, characters = 0, textBytes = 0;
+  double bytes() const {
+    return (double)rules * sizeof(reduced_rule) + (double)tokens * sizeof(typed_string) +
+           (double)characters * sizeof(character) + (double)textBytes;
+  }
+};
+
+TreeSize MeasureTree(const reduced_rule* root) {
+  TreeSize size;
+  std::vector<const node_numeration*> pending;
+  if (root) pending.push_back(root);
+  while (!pending.empty()) {
+    const node_numeration* node = pending.back();
+    pending.pop_back();
+    if (const reduced_rule* rule = node->asReducedRule()) {
+      ++size.rules;
+      for (const node_numeration* child = rule->firstChild(); child; child = child->nextSibling())
+        pending.push_back(child);
+    } else if (const typed_string* token = node->asTypedString()) {
+      ++size.tokens;
+      size.textBytes += std::strlen(token->text()) + 1;
+    } else {
+      ++size.characters;
+    }
+  }
+  return size;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,5 +173,11 @@ int main(int argc, char** argv) {
                 own / MiB, before / MiB, own / (double)text.size(), peakBefore / MiB);
   else
     std::printf("parse peak memory: not known here\n");
+  TreeSize tree = MeasureTree(parsed.root());
+  std::printf("tree: %llu rule nodes (%u bytes), %llu token nodes (%u), %llu character nodes "
+              "(%u), texts %.1f MiB: %.1f MiB (%.1f x the printout)\n",
+              tree.rules, (unsigned)sizeof(reduced_rule), tree.tokens,
+              (unsigned)sizeof(typed_string), tree.characters, (unsigned)sizeof(character),
+              tree.textBytes / MiB, tree.bytes() / MiB, tree.bytes() / (double)text.size());
   return rc;
 }
