@@ -8,6 +8,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "arena.h"
 #include "driver.h"
@@ -17,7 +18,7 @@
 
 const char* const APDI_END_MARKER = "#@$_LAST_$%&\n";
 
-// Printouts are copied into one buffer in pieces of this size.
+// Printouts are read and prepared in pieces of this size.
 static const int kPieceSize = 2999;
 // The longest line that the first-line reader takes at once.
 static const int kMaxLine = 118;
@@ -128,13 +129,6 @@ int Vexa_APDI::parse(std::istream& in, APDI_ParseResult& result, APDI_ParsedPrin
   return runDriver(driver, result, &printout);
 }
 
-int Vexa_APDI::parseText(const std::string& text, APDI_ParseResult& result,
-                         APDI_ParsedPrintout& printout) {
-  APDI_REQUIRE(hasParser ( ));
-  PDI_Hide driver(*grammarM, text.data(), text.size());
-  return runDriver(driver, result, &printout);
-}
-
 // Reads up to kMaxLine characters up to the next line feed, which is taken
 // and kept. False at the end of the stream with nothing read.
 static bool ReadRawLine(std::istream& in, std::string& line) {
@@ -204,44 +198,88 @@ static void PrepareFirstLine(std::string& line) {
   ReplaceMarks(line, 0, true);
 }
 
-static void CopyPieces(std::istream& in, std::string& buffer, bool backslashes) {
-  // Room for the rest of the stream at once where its size can be told: a
-  // buffer that doubles takes up to three times the text while it grows.
-  std::streampos at = in.good() ? in.tellg() : std::streampos(-1);
-  if (at != std::streampos(-1)) {
-    if (in.seekg(0, std::ios::end)) {
-      std::streamoff rest = in.tellg() - at;
-      if (rest > 0) buffer.reserve(buffer.size() + (size_t)rest + std::strlen(APDI_END_MARKER));
+namespace {
+
+// A printout as the scanner reads it: the prepared first line, if any, then
+// the stream in pieces with their marks replaced, then the end text, if any.
+// Pieces are prepared as the scanner asks for them, so the parse keeps no
+// copy of the whole printout.
+class PreparedPrintout : public std::streambuf {
+public:
+  PreparedPrintout(std::istream& in, std::string first, bool backslashes, const char* end)
+      : inM(in), pieceM(std::move(first)), backslashesM(backslashes), endM(end) {
+    if (!pieceM.empty()) serve();
+  }
+
+  // Reads what the parse left of the stream, as a whole copy would have.
+  void drain() {
+    while (next()) {
     }
-    in.clear();
-    in.seekg(at);
   }
-  char piece[kPieceSize];
-  for (;;) {
-    in.read(piece, kPieceSize);
-    std::streamsize n = in.gcount();
-    if (n <= 0) break;
-    size_t at = buffer.size();
-    buffer.append(piece, (size_t)n);
-    ReplaceMarks(buffer, at, backslashes);
-    if (!in) break;
+
+protected:
+  int_type underflow() override {
+    if (gptr() == egptr() && !next()) return traits_type::eof();
+    return traits_type::to_int_type(*gptr());
   }
+
+private:
+  bool next() {
+    if (readingM) {
+      pieceM.resize(kPieceSize);
+      inM.read(&pieceM[0], kPieceSize);
+      std::streamsize n = inM.gcount();
+      // Reading stops at a read that gives nothing or leaves the stream
+      // failed (its end included); a last partial piece still counts.
+      if (n <= 0 || !inM) readingM = false;
+      if (n > 0) {
+        pieceM.resize((size_t)n);
+        ReplaceMarks(pieceM, 0, backslashesM);
+        serve();
+        return true;
+      }
+    }
+    if (endM) {
+      pieceM = endM;
+      endM = nullptr;
+      serve();
+      return true;
+    }
+    setg(nullptr, nullptr, nullptr);
+    return false;
+  }
+
+  void serve() { setg(&pieceM[0], &pieceM[0], &pieceM[0] + pieceM.size()); }
+
+  std::istream& inM;
+  std::string pieceM;
+  bool backslashesM;
+  const char* endM;
+  bool readingM = true;
+};
+
+int ParsePrepared(Vexa_APDI& apdi, PreparedPrintout& prepared, APDI_ParseResult& result,
+                  APDI_ParsedPrintout& parsed) {
+  std::istream in(&prepared);
+  int rc = apdi.parse(in, result, parsed);
+  prepared.drain();
+  return rc;
 }
+
+}  // namespace
 
 int Vexa_APDI::parsePrintout(std::istream& printout, APDI_ParseResult& result,
                              APDI_ParsedPrintout& parsed) {
-  std::string buffer;
-  CopyPieces(printout, buffer, false);
-  return parseText(buffer, result, parsed);
+  PreparedPrintout prepared(printout, std::string(), false, nullptr);
+  return ParsePrepared(*this, prepared, result, parsed);
 }
 
 int Vexa_APDI::parsePrintoutMarked(std::istream& printout, APDI_ParseResult& result,
                                    APDI_ParsedPrintout& parsed) {
-  std::string buffer = ReadFirstLine(printout, false);
-  PrepareFirstLine(buffer);
-  CopyPieces(printout, buffer, true);
-  buffer += APDI_END_MARKER;
-  return parseText(buffer, result, parsed);
+  std::string first = ReadFirstLine(printout, false);
+  PrepareFirstLine(first);
+  PreparedPrintout prepared(printout, std::move(first), true, APDI_END_MARKER);
+  return ParsePrepared(*this, prepared, result, parsed);
 }
 
 APDI_String& Vexa_APDI::getResultText(const APDI_ParseResult& result, APDI_String& text) {

@@ -74,8 +74,6 @@ public:
 
 private:
   int runDriver(PDI_Hide& driver, APDI_ParseResult& result, APDI_ParsedPrintout* printout);
-  // The second parse form over a prepared printout in memory.
-  int parseText(const std::string& text, APDI_ParseResult& result, APDI_ParsedPrintout& printout);
 
   PPMGrammar* grammarM = nullptr;
   APDI_ParsedPrintout* parsedM = nullptr;
