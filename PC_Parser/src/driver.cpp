@@ -25,13 +25,6 @@ PDI_Hide::PDI_Hide(PPMGrammar& grammar, std::istream& in) : grammarM(grammar) {
   init(grammar);
 }
 
-PDI_Hide::PDI_Hide(PPMGrammar& grammar, const char* text, size_t length) : grammarM(grammar) {
-  scannerM = new PDI_Scanner(grammar.terminals(), grammar.noOfTerminals(), grammar.option(),
-                             grammar.columnSymbols(), grammar.offset(), grammar.linefeedsPlace(),
-                             text, length);
-  init(grammar);
-}
-
 void PDI_Hide::init(PPMGrammar& grammar) {
   whereM = APDI_ModuleName(__FILE__);
   whereLineM = __LINE__;

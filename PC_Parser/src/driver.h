@@ -43,8 +43,6 @@ class APDI_Arena;
 class PDI_Hide {
 public:
   PDI_Hide(PPMGrammar& grammar, std::istream& in);
-  // Over a printout already in memory, which must outlive the driver.
-  PDI_Hide(PPMGrammar& grammar, const char* text, size_t length);
   ~PDI_Hide();
   PDI_Hide(const PDI_Hide&) = delete;
   PDI_Hide& operator=(const PDI_Hide&) = delete;

@@ -35,16 +35,6 @@ PDI_Scanner::PDI_Scanner(terminalSymbol** terminals, int count, int columnOrigin
   prepareTrials();
 }
 
-PDI_Scanner::PDI_Scanner(terminalSymbol** terminals, int count, int columnOrigin,
-                         const int* columnSymbols, int offset, int linefeedsPlace,
-                         const char* text, size_t length)
-    : noOfTerminalsM(terminals && count > 0 ? count : 0), terminalsM(terminals), inM(nullptr),
-      readM(text), endM(text + length), streamEndM(true), columnOriginM(columnOrigin),
-      columnSymbolsM(columnSymbols), offsetM(offset), linefeedsPlaceM(linefeedsPlace) {
-  lineM[0] = 0;
-  prepareTrials();
-}
-
 PDI_Scanner::~PDI_Scanner() {}
 
 // Which first characters each data type's texts can have.

@@ -35,9 +35,6 @@ public:
 
   PDI_Scanner(terminalSymbol** terminals, int count, int columnOrigin, const int* columnSymbols,
               int offset, int linefeedsPlace, std::istream& in);
-  // Over text already in memory, which must outlive the scanner.
-  PDI_Scanner(terminalSymbol** terminals, int count, int columnOrigin, const int* columnSymbols,
-              int offset, int linefeedsPlace, const char* text, size_t length);
   ~PDI_Scanner();
 
   // True with a token; false when none (status says why).
