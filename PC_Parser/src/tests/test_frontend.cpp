@@ -367,6 +367,38 @@ TEST(FrontEnd, MarkedPrintouts) {
   EXPECT_EQ(2, result.line);
 }
 
+// The printout is prepared piece by piece as it is read: a mark on either
+// side of a piece's end is replaced all the same, and the caller's stream is
+// read to its end whether the parse succeeds or fails early.
+TEST(FrontEnd, MarksAtPieceEndsAndTheStreamReadToItsEnd) {
+  Vexa_APDI apdi;
+  ASSERT_EQ(0, apdi.loadGrammar("ppm/marked.ppm", 0));
+  std::string pad;
+  for (int i = 0; i < 498; ++i) pad += "A = 1\n";  // 2988 characters after the first line
+  for (int name = 1; name <= 14; ++name) {
+    std::istringstream in("*** REPORT\n" + pad + std::string(name, 'N') + " = \"X\\Y\"\n");
+    APDI_ParseResult result;
+    APDI_ParsedPrintout printout;
+    ASSERT_EQ(0, apdi.parsePrintoutMarked(in, result, printout)) << name;
+    std::string dump = Dump(printout);
+    std::string last = "VALUE\tCOMPLEX\t$X@Y$\n";
+    ASSERT_GE(dump.size(), last.size());
+    EXPECT_EQ(last, dump.substr(dump.size() - last.size())) << name;
+    EXPECT_EQ(EOF, in.peek()) << name;
+  }
+  // A parse error on the second line of a printout far longer than what the
+  // scanner reads ahead.
+  std::string tail;
+  for (int i = 0; i < 100; ++i) tail += pad;
+  std::istringstream in("REPORT\n= = =\n" + tail);
+  APDI_ParseResult result;
+  APDI_ParsedPrintout printout;
+  EXPECT_EQ(1, apdi.parsePrintout(in, result, printout));
+  EXPECT_EQ(APDI_PARSE_ERROR, result.kind);
+  EXPECT_EQ(2, result.line);
+  EXPECT_EQ(EOF, in.peek());
+}
+
 // A list production extends one node: the rows of a table are the
 // children of one list node, not a chain of nested lists.
 TEST(Driver, ListProductionsExtendOneNode) {
