@@ -3,10 +3,8 @@
 #include <new>
 
 // Blocks double from 4 KB up to this size; a small printout takes little,
-// a large one few blocks. Large blocks let the system back a large tree with
-// large pages where it does that for large mappings; the unused end of the
-// last block is never touched and so takes no memory.
-static const size_t kLargestBlock = 16 << 20;
+// a large one few blocks.
+static const size_t kLargestBlock = 1 << 20;
 
 APDI_Arena::~APDI_Arena() {
   while (lastM) {
