@@ -62,8 +62,13 @@ int RunReceiveMachine(TMSP_Protocol_Base& layer, const TReceiveOptions& options,
       i = end - 1;
       continue;
     }
-    if (layer.InSubNegotiation()) {
-      layer.ParseServerMessage(b);
+    bool inSub = layer.InSubNegotiation();
+    // A command inside an unclosed sub-negotiation ends it and counts.
+    if (inSub && !layer.ParseServerMessage(b)) {
+      inSub = false;
+      layer.pendingCommand = TN_IAC;
+    }
+    if (inSub) {
       count = AppendTrace(layer, options, out, count, capacity);
     } else if (b == TN_IAC) {
       if (layer.pendingCommand == TN_IAC) {

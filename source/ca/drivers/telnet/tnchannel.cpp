@@ -188,9 +188,16 @@ int TChannel::Mode(int mode, int value) {
       return showNegotiation;
     default:
       // 8 to 14, 16 and 17 belong to the session-parameter protocol.
-      return 0;
+      return SessionMode(mode, value);
   }
 }
+
+void TChannel::RequestReopen() {
+  openedOnce = 0;
+  PostEvent(PE_RE_OPENPORT);
+}
+
+void TChannel::CopyTerminalType(char* buffer, int size) { CopyStringN(buffer, settings.TermType, size); }
 
 // The driver's own codes and their texts; all but a cancel are severe.
 struct TErrorText {

@@ -62,6 +62,8 @@ class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base {
   int Request(int request, void* record) override;
 
   int SendRaw(const void* data, int length) override;
+  void RequestReopen() override;
+  void CopyTerminalType(char* buffer, int size) override;
 
   // Settings (tnsettings.cpp).
   void LoadSettings();
