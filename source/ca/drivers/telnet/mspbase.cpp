@@ -391,9 +391,6 @@ void TMSP_Protocol_Base::OnSetResult() {
 }
 
 void TMSP_Protocol_Base::OnAlarmMessage(BYTE sub) {
-  // Alarm reports do not replace the parameter table that a SET is built from.
-  TSessionParamList table;
-  table.swap(params);
   ParseSessionParams(params, subBuffer, subCount, 4);
   bool present;
   if (sub == 1) {
@@ -426,7 +423,6 @@ void TMSP_Protocol_Base::OnAlarmMessage(BYTE sub) {
   } else if (sub == 5) {
     SendLayerEvent(PE_ALARMCHANNEL_HEARTBEAT);
   }
-  params.swap(table);
 }
 
 int TMSP_Protocol_Base::SessionMode(int mode, int value) {

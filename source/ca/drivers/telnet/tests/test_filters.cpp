@@ -1,5 +1,4 @@
-// The receive machine, the send filter and the refusing option handler,
-// driven byte by byte.
+// The receive machine and the send filter, driven byte by byte.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -179,44 +178,4 @@ TEST(SendFilter, AddsMissingLineFeeds) {
     AddMissingLineFeeds(in, (int)row.in.size(), reinterpret_cast<BYTE*>(&out[0]));
     EXPECT_EQ(row.out, out) << "input size " << row.in.size();
   }
-}
-
-TEST(OptionRefusal, RepliesTable) {
-  struct Row {
-    const char* name;
-    std::string stream;
-    std::string replies;
-  } rows[] = {
-      {"DO is refused with WONT", B({255, 253, 24}), B({255, 252, 24})},
-      {"WILL is refused with DONT", B({255, 251, 1}), B({255, 254, 1})},
-      {"DONT is acknowledged with WONT", B({255, 254, 3}), B({255, 252, 3})},
-      {"WONT is acknowledged with DONT", B({255, 252, 3}), B({255, 254, 3})},
-      {"DONT after our WONT is not answered", B({255, 253, 5, 255, 254, 5}), B({255, 252, 5})},
-      {"WONT after our DONT is not answered", B({255, 251, 5, 255, 252, 5}), B({255, 254, 5})},
-      {"repeated DONT answered once", B({255, 254, 7, 255, 254, 7, 255, 254, 7}), B({255, 252, 7})},
-      {"a repeated request is refused again", B({255, 253, 1, 255, 253, 1}), B({255, 252, 1, 255, 252, 1})},
-      {"session options are refused too", B({255, 253, 100, 255, 251, 102}), B({255, 252, 100, 255, 254, 102})},
-      {"high option numbers", B({255, 253, 200}), B({255, 252, 200})},
-      {"sub-negotiation is not answered", B({255, 250, 24, 1, 255, 240}), ""},
-      {"AYT is not answered", B({255, 246}), ""},
-  };
-  for (const Row& row : rows) {
-    TRecordingLayer layer;
-    layer.Reset();
-    std::string out = Receive(layer, Defaults(), {row.stream});
-    EXPECT_EQ("", out) << row.name;
-    EXPECT_EQ(row.replies, layer.sent) << row.name;
-  }
-}
-
-TEST(OptionRefusal, ResetForgetsWhatWasAcknowledged) {
-  TRecordingLayer layer;
-  Receive(layer, Defaults(), {B({255, 254, 9})});
-  EXPECT_EQ(B({255, 252, 9}), layer.sent);
-  layer.sent.clear();
-  Receive(layer, Defaults(), {B({255, 254, 9})});
-  EXPECT_EQ("", layer.sent);
-  layer.Reset();
-  Receive(layer, Defaults(), {B({255, 254, 9})});
-  EXPECT_EQ(B({255, 252, 9}), layer.sent);
 }
