@@ -261,6 +261,20 @@ int TMmlEmulator::SendAlarm(const std::string& text) {
   return queued;
 }
 
+int TMmlEmulator::SendAlarmChannelReport(int subCommand, const std::string& source) {
+  std::string list = source.empty() ? std::string() : SessionParam("SOURCE", source);
+  std::string raw = SessionMessage(102, (unsigned char)subCommand, list);
+  TLockGuard hold(core->lock);
+  if (!core->running) return 0;
+  int queued = 0;
+  for (TMmlConnection* connection : core->connections) {
+    if (connection->Finished() || !connection->AlarmChannelOpen()) continue;
+    connection->QueueTelnet(raw);
+    ++queued;
+  }
+  return queued;
+}
+
 int TMmlEmulator::StartXModem(const TMmlXModemPlan& plan) {
   TLockGuard hold(core->lock);
   if (!core->running) return 0;
