@@ -76,6 +76,7 @@ TChannel::TChannel()
   memset(receiveBuffer, 0, sizeof receiveBuffer);
   hostName[0] = 0;
   hostLabel[0] = 0;
+  memset(password, 0, sizeof password);
 }
 
 TChannel::~TChannel() {

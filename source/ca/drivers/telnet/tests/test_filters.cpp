@@ -179,3 +179,69 @@ TEST(SendFilter, AddsMissingLineFeeds) {
     EXPECT_EQ(row.out, out) << "input size " << row.in.size();
   }
 }
+
+namespace {
+
+// Runs the receives through armed login answers; returns what was typed,
+// one entry per receive ("" when nothing).
+std::vector<std::string> Answers(TLoginAnswers& login, const std::vector<std::string>& receives,
+                                 bool detectPassword, bool sarnex40, char* password) {
+  TLoginPrompts prompts = {"login", "password", "Domain", "oper", "EMEA", detectPassword, sarnex40};
+  std::vector<std::string> typed;
+  for (const std::string& r : receives) {
+    bool isPassword = false;
+    std::string answer =
+        login.Run(reinterpret_cast<const BYTE*>(r.data()), (int)r.size(), prompts, password, &isPassword);
+    typed.push_back(answer.empty() ? "" : (isPassword ? "P:" : "") + answer);
+  }
+  return typed;
+}
+
+}  // namespace
+
+TEST(LoginAnswers, Table) {
+  struct Row {
+    const char* name;
+    bool user, password, domain, detectPassword, sarnex40;
+    std::vector<std::string> receives;
+    std::vector<std::string> typed;
+    bool stillArmed = false;
+  } rows[] = {
+      {"user then password", true, true, false, true, false,
+       {"Welcome\r\nlogin: ", "password: "}, {"oper\r", "P:s3cret\r"}},
+      {"prompt split across receives", true, false, false, false, false, {"lo", "gin:"}, {"", "oper\r"}},
+      {"a prompt line already ended is not answered", true, false, false, false, false,
+       {"login\r", "x"}, {"", ""}, true},
+      {"no password step unless asked", true, false, false, false, false,
+       {"login: ", "password: "}, {"oper\r", ""}},
+      {"password alone", false, true, false, true, false, {"password: "}, {"P:s3cret\r"}},
+      {"domain after password on Sarnex 40", true, true, true, true, true,
+       {"login: ", "password: ", "Domain: "}, {"oper\r", "P:s3cret\r", "EMEA\r"}},
+      {"a long line does not hide the next prompt", true, false, false, false, false,
+       {std::string(100, 'x') + "\r\n", "login: "}, {"", "oper\r"}},
+  };
+  for (const Row& row : rows) {
+    TLoginAnswers login;
+    char password[40] = "s3cret";
+    login.Arm(row.user, row.password, row.domain);
+    EXPECT_EQ(row.typed, Answers(login, row.receives, row.detectPassword, row.sarnex40, password)) << row.name;
+    EXPECT_EQ(row.stillArmed, login.Armed()) << row.name;
+  }
+}
+
+TEST(LoginAnswers, StepsGiveUp) {
+  TLoginAnswers login;
+  char password[40] = "pw";
+  login.Arm(true, true, false);
+  // Nine receives without the prompt keep the user step; the tenth ends it.
+  std::vector<std::string> quiet(9, "motd\r\n");
+  Answers(login, quiet, true, false, password);
+  EXPECT_NE(0, login.userStep);
+  Answers(login, {"motd\r\n"}, true, false, password);
+  EXPECT_EQ(0, login.userStep);
+  EXPECT_EQ(1, login.passwordStep);
+  // The password step gives up after five and clears the typed password.
+  Answers(login, std::vector<std::string>(5, "no\r\n"), true, false, password);
+  EXPECT_FALSE(login.Armed());
+  EXPECT_EQ(std::string(40, '\0'), std::string(password, 40));
+}
