@@ -247,18 +247,26 @@ void TMmlEmulator::Reap(bool all) {
   }
 }
 
+// Queues on every live connection that passes the test; with core->lock
+// held. Returns how many.
+template <class Queue>
+int QueueToClients(TMmlEmulatorCore* core, bool (TMmlConnection::*test)() const, Queue queue) {
+  int queued = 0;
+  for (TMmlConnection* connection : core->connections) {
+    if (connection->Finished() || !(connection->*test)()) continue;
+    queue(connection);
+    ++queued;
+  }
+  return queued;
+}
+
 int TMmlEmulator::SendAlarm(const std::string& text) {
   TLockGuard hold(core->lock);
   if (!core->running) return 0;
   int serial = ++core->alarmSerial;
   std::string answer = MmlAlarmText(core->options, serial, text);
-  int queued = 0;
-  for (TMmlConnection* connection : core->connections) {
-    if (connection->Finished() || !connection->InSession()) continue;
-    connection->QueueAlarm(answer);
-    ++queued;
-  }
-  return queued;
+  return QueueToClients(core, &TMmlConnection::InSession,
+                        [&](TMmlConnection* connection) { connection->QueueAlarm(answer); });
 }
 
 int TMmlEmulator::SendAlarmChannelReport(int subCommand, const std::string& source) {
@@ -266,25 +274,15 @@ int TMmlEmulator::SendAlarmChannelReport(int subCommand, const std::string& sour
   std::string raw = SessionMessage(102, (unsigned char)subCommand, list);
   TLockGuard hold(core->lock);
   if (!core->running) return 0;
-  int queued = 0;
-  for (TMmlConnection* connection : core->connections) {
-    if (connection->Finished() || !connection->AlarmChannelOpen()) continue;
-    connection->QueueTelnet(raw);
-    ++queued;
-  }
-  return queued;
+  return QueueToClients(core, &TMmlConnection::AlarmChannelOpen,
+                        [&](TMmlConnection* connection) { connection->QueueTelnet(raw); });
 }
 
 int TMmlEmulator::StartXModem(const TMmlXModemPlan& plan) {
   TLockGuard hold(core->lock);
   if (!core->running) return 0;
-  int queued = 0;
-  for (TMmlConnection* connection : core->connections) {
-    if (connection->Finished() || !connection->InSession()) continue;
-    connection->QueueXModem(plan);
-    ++queued;
-  }
-  return queued;
+  return QueueToClients(core, &TMmlConnection::InSession,
+                        [&](TMmlConnection* connection) { connection->QueueXModem(plan); });
 }
 
 void TMmlEmulator::DropNextPrintout(unsigned long long afterBytes) {
