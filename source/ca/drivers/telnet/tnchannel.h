@@ -72,6 +72,9 @@ class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base {
   void DetermineTargetType();
   void AdjustToTargetType(bool force);
 
+  bool FixedDestination() const { return fixedDestination != 0; }
+  int TargetType() const { return targetType; }
+
   TelnetSettings settings;
   NodeSelectionRecord node;
 
@@ -155,5 +158,8 @@ class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base {
 extern int gForceReceiveEvent;
 
 void UnregisterHiddenWindowClass();
+
+// The Setup, Login and Advanced pages (tnpages.cpp).
+void AddTelnetPages(CommChannelRecord* record, PROTOCOLADDPAGEPROC addPage);
 
 }  // namespace telnet
