@@ -8,7 +8,7 @@
 namespace {
 
 const BYTE IAC = 255, SB = 250, SE = 240;
-const int OPT_MMLSETUP = 100, OPT_ALARMCHANNEL = 102;
+const int OPT_MMLSETUP = 100, OPT_COMMANDID = 101, OPT_ALARMCHANNEL = 102;
 
 bool IsPrintable(BYTE b) { return b >= 32 && b <= 126; }
 bool IsAlnum(BYTE b) { return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
@@ -219,7 +219,10 @@ std::string FormatNegotiationTrace(const BYTE* data, int length) {
     BYTE option = data[i++];
     tokens.push_back(OptionName(option, number));
     if (command != SB) continue;
-    if (i < length && data[i] != IAC) tokens.push_back(SubCommandName(option, data[i++], number));
+    // A command identifier follows its option directly; the others start
+    // with a sub-command.
+    if (option != OPT_COMMANDID && i < length && data[i] != IAC)
+      tokens.push_back(SubCommandName(option, data[i++], number));
     bool markers = option == OPT_MMLSETUP || option == OPT_ALARMCHANNEL;
     while (i < length && data[i] != IAC) {
       if (IsPrintable(data[i])) {
