@@ -16,6 +16,7 @@ namespace {
 
 const unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
 const unsigned char TERMINAL_TYPE = 24, SEND = 1, IS = 0;
+const unsigned char MMLSETUP = 100, COMMANDID = 101, ALARMCHANNEL = 102;
 
 const size_t kReceiveSize = 65536;
 // Longer lines keep their first characters; the rest is dropped.
@@ -41,6 +42,18 @@ std::string Telnet3(unsigned char verb, unsigned char option) {
   const char bytes[] = {(char)IAC, (char)verb, (char)option};
   return std::string(bytes, 3);
 }
+
+}  // namespace
+
+std::string SessionParam(const std::string& name, const std::string& value) {
+  return std::string(1, '\0') + name + std::string(1, '\1') + value;
+}
+
+std::string SessionMessage(unsigned char option, unsigned char sub, const std::string& list) {
+  return std::string(1, (char)IAC) + (char)SB + (char)option + (char)sub + list + (char)IAC + (char)SE;
+}
+
+namespace {
 
 }  // namespace
 
@@ -86,6 +99,13 @@ void TMmlConnection::QueueAlarm(const std::string& text) {
   SetEvent(wakeEvent);
 }
 
+void TMmlConnection::QueueTelnet(const std::string& raw) {
+  telnetOut += raw;
+  SetEvent(wakeEvent);
+}
+
+bool TMmlConnection::AlarmChannelOpen() const { return core.logs[logIndex].alarmChannelOpen; }
+
 void TMmlConnection::QueueXModem(const TMmlXModemPlan& plan) {
   xmodemPlans.push_back(plan);
   SetEvent(wakeEvent);
@@ -121,6 +141,11 @@ void TMmlConnection::Run() {
 }
 
 bool TMmlConnection::Greet() {
+  if (options.sessionParams) {
+    std::string offer = Telnet3(DO, MMLSETUP);
+    NoteAsked(offer);
+    pending += offer;
+  }
   if (!options.negotiation.empty()) {
     NoteAsked(options.negotiation);
     pending += options.negotiation;
@@ -179,6 +204,8 @@ bool TMmlConnection::SendAlarms() {
   {
     TLockGuard hold(core.lock);
     queued.swap(alarms);
+    pending += telnetOut;
+    telnetOut.clear();
   }
   for (const std::string& alarm : queued)
     if (!SendPrintout(alarm)) return false;
@@ -293,6 +320,7 @@ void TMmlConnection::Telnet(const std::string& command) {
     std::string& log = core.logs[logIndex].telnet;
     if (log.size() < kMaxTelnetLog) log += command;
   }
+  if (options.sessionParams && SessionTelnet(command)) return;
   unsigned char verb = (unsigned char)command[1];
   if (verb == SB) {
     // IAC SB 24 IS type IAC SE
@@ -330,6 +358,47 @@ void TMmlConnection::Telnet(const std::string& command) {
       pending += Telnet3(WONT, option);
     }
   }
+}
+
+// The session-parameter options; false for anything else.
+bool TMmlConnection::SessionTelnet(const std::string& command) {
+  if (command.size() < 3) return false;
+  unsigned char verb = (unsigned char)command[1], option = (unsigned char)command[2];
+  if (option < MMLSETUP || option > ALARMCHANNEL) return false;
+  if (verb != SB) {
+    asked[0][option] = false;
+    if (option == ALARMCHANNEL && verb == WILL) pending += Telnet3(options.alarmChannel ? DO : DONT, option);
+    return true;
+  }
+  // IAC SB option [sub-command] ... IAC SE
+  std::string body = command.size() >= 5 ? command.substr(3, command.size() - 5) : std::string();
+  unsigned char sub = body.empty() ? 255 : (unsigned char)body[0];
+  std::string reply;
+  if (option == MMLSETUP && sub == 2) {
+    reply = SessionMessage(MMLSETUP, 3, options.sessionTable);
+  } else if (option == MMLSETUP && sub == 0) {
+    {
+      TLockGuard hold(core.lock);
+      core.logs[logIndex].sessionSets.push_back(body.substr(1));
+    }
+    std::string list = SessionParam("RESULTCODE", std::to_string(options.setResultCode));
+    if (!options.setBadParam.empty()) list += SessionParam("BADPARAM", options.setBadParam);
+    reply = SessionMessage(MMLSETUP, 1, list);
+  } else if (option == COMMANDID) {
+    TLockGuard hold(core.lock);
+    core.logs[logIndex].commandIds.push_back(body);
+  } else if (option == ALARMCHANNEL && sub == 0) {
+    {
+      TLockGuard hold(core.lock);
+      core.logs[logIndex].alarmChannelOpen = options.alarmOpenResult == 0;
+    }
+    reply = SessionMessage(ALARMCHANNEL, 1,
+                           SessionParam("RESULTCODE", std::to_string(options.alarmOpenResult)) +
+                               SessionParam("SOURCE", options.alarmSource) +
+                               SessionParam("MISSEDSOURCE", options.alarmMissedSource));
+  }
+  pending += reply;
+  return true;
 }
 
 bool TMmlConnection::Data(unsigned char b) {

@@ -44,6 +44,10 @@ struct TMmlEmulatorCore {
 // Texts of the exchange.
 std::string MmlHeaderLine(const TMmlEmulatorOptions& options, bool padded);
 std::string MmlAlarmText(const TMmlEmulatorOptions& options, int serial, const std::string& text);
+// 0 name 1 value of a session-parameter list, and the whole message
+// IAC SB option sub-command list IAC SE.
+std::string SessionParam(const std::string& name, const std::string& value);
+std::string SessionMessage(unsigned char option, unsigned char sub, const std::string& list);
 std::string MmlUpper(std::string text);
 
 // One X-modem transfer with a client, on the connection's thread
@@ -108,6 +112,8 @@ class TMmlConnection {
   bool InSession() const { return inSession; }
   void QueueAlarm(const std::string& text);
   void QueueXModem(const TMmlXModemPlan& plan);
+  void QueueTelnet(const std::string& raw);
+  bool AlarmChannelOpen() const;
 
  private:
   TMmlConnection(const TMmlConnection&) = delete;
@@ -130,6 +136,7 @@ class TMmlConnection {
   bool DialogueAnswer(const std::string& answer);
   bool Command(const std::string& line);
   void Telnet(const std::string& sequence);
+  bool SessionTelnet(const std::string& sequence);
   void NotAccepted(int code, const char* reason);
   void NoteAsked(const std::string& negotiation);
 
@@ -155,6 +162,7 @@ class TMmlConnection {
   bool inSession;
   std::vector<std::string> alarms;
   std::vector<TMmlXModemPlan> xmodemPlans;
+  std::string telnetOut;  // raw telnet messages queued by the emulator
 
   // The thread's own.
   TStage stage;

@@ -247,30 +247,42 @@ void TMmlEmulator::Reap(bool all) {
   }
 }
 
-int TMmlEmulator::SendAlarm(const std::string& text) {
-  TLockGuard hold(core->lock);
-  if (!core->running) return 0;
-  int serial = ++core->alarmSerial;
-  std::string answer = MmlAlarmText(core->options, serial, text);
+// Queues on every live connection that passes the test; with core->lock
+// held. Returns how many.
+template <class Queue>
+int QueueToClients(TMmlEmulatorCore* core, bool (TMmlConnection::*test)() const, Queue queue) {
   int queued = 0;
   for (TMmlConnection* connection : core->connections) {
-    if (connection->Finished() || !connection->InSession()) continue;
-    connection->QueueAlarm(answer);
+    if (connection->Finished() || !(connection->*test)()) continue;
+    queue(connection);
     ++queued;
   }
   return queued;
 }
 
+int TMmlEmulator::SendAlarm(const std::string& text) {
+  TLockGuard hold(core->lock);
+  if (!core->running) return 0;
+  int serial = ++core->alarmSerial;
+  std::string answer = MmlAlarmText(core->options, serial, text);
+  return QueueToClients(core, &TMmlConnection::InSession,
+                        [&](TMmlConnection* connection) { connection->QueueAlarm(answer); });
+}
+
+int TMmlEmulator::SendAlarmChannelReport(int subCommand, const std::string& source) {
+  std::string list = source.empty() ? std::string() : SessionParam("SOURCE", source);
+  std::string raw = SessionMessage(102, (unsigned char)subCommand, list);
+  TLockGuard hold(core->lock);
+  if (!core->running) return 0;
+  return QueueToClients(core, &TMmlConnection::AlarmChannelOpen,
+                        [&](TMmlConnection* connection) { connection->QueueTelnet(raw); });
+}
+
 int TMmlEmulator::StartXModem(const TMmlXModemPlan& plan) {
   TLockGuard hold(core->lock);
   if (!core->running) return 0;
-  int queued = 0;
-  for (TMmlConnection* connection : core->connections) {
-    if (connection->Finished() || !connection->InSession()) continue;
-    connection->QueueXModem(plan);
-    ++queued;
-  }
-  return queued;
+  return QueueToClients(core, &TMmlConnection::InSession,
+                        [&](TMmlConnection* connection) { connection->QueueXModem(plan); });
 }
 
 void TMmlEmulator::DropNextPrintout(unsigned long long afterBytes) {

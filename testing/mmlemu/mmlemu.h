@@ -73,6 +73,21 @@ struct TMmlEmulatorOptions {
   // negotiation and in place of the first prompt.
   unsigned long long connectStream = 0;
 
+  // The session-parameter options of exchange front ends. On: DO 100 goes
+  // out at connect; SENDSUPPORTED is answered with sessionTable (marker
+  // format: 0 name, 1 value, 2 type...); a SET with SETRESULT carrying
+  // setResultCode (and BADPARAM setBadParam when not empty); WILL 102 with
+  // DO 102 when alarmChannel is on, else DONT 102; OPEN of the alarm
+  // channel with OPENRESULT carrying alarmOpenResult, SOURCE alarmSource
+  // and MISSEDSOURCE alarmMissedSource. Off: refused like other options.
+  bool sessionParams = false;
+  std::string sessionTable;
+  int setResultCode = 0;
+  std::string setBadParam;
+  bool alarmChannel = true;
+  int alarmOpenResult = 0;
+  std::string alarmSource = "EMU-SRC";
+  std::string alarmMissedSource;
   // IAC WILL ECHO, WILL SUPPRESS-GO-AHEAD, WILL STATUS, DO TERMINAL-TYPE,
   // DO WINDOW-SIZE: a telnet client accepts some and refuses others.
   static std::string DefaultNegotiation();
@@ -147,6 +162,11 @@ struct TMmlClientLog {
   std::string telnet;
   // From the client's answer to the terminal-type query.
   std::string terminalType;
+  // Session parameters: the parameter list of each SET, the command
+  // identifiers, and whether the alarm channel was opened.
+  std::vector<std::string> sessionSets;
+  std::vector<std::string> commandIds;
+  bool alarmChannelOpen = false;
   unsigned long long bytesReceived = 0;
   unsigned long long bytesSent = 0;
   int printouts = 0;  // printouts and alarms sent whole
@@ -182,6 +202,10 @@ class TMmlEmulator {
   // Queues an alarm printout for every client past its login; returns how
   // many clients it was queued for. Lines of text are split at "\n".
   int SendAlarm(const std::string& text);
+  // Sends an alarm-channel message (2 LOSTSOURCE, 3 REGAINEDSOURCE, 4 out of
+  // sync, 5 HEARTBEAT) with SOURCE when source is not empty, to every
+  // client whose alarm channel is open; returns how many.
+  int SendAlarmChannelReport(int subCommand, const std::string& source);
   // Starts an X-modem transfer with every client past its login (after one
   // that still runs); returns how many clients it was queued for.
   int StartXModem(const TMmlXModemPlan& plan);

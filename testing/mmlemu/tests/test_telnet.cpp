@@ -138,3 +138,73 @@ TEST(Telnet, LongSubnegotiation) {
   EXPECT_EQ(std::string::npos, log.terminalType.find_first_not_of('x'));
   EXPECT_EQ(100007u, log.bytesReceived);
 }
+
+namespace {
+
+std::string Param(const std::string& name, const std::string& value) {
+  return std::string(1, '\0') + name + std::string(1, '\1') + value;
+}
+
+std::string Sub(int option, int sub, const std::string& list) {
+  return std::string{IAC, SB, (char)option, (char)sub} + list + std::string{IAC, SE};
+}
+
+}  // namespace
+
+// The session-parameter options served as an exchange front end does: the
+// table on request, a result for each SET, and the alarm channel.
+TEST(Telnet, SessionParameterServer) {
+  struct Row {
+    const char* name;
+    int setResult;
+    const char* badParam;
+    bool alarmChannel;
+    int openResult;
+  } rows[] = {
+      {"accepting", 0, "", true, 0},
+      {"rejecting", 7, "OUTPUTDEV=X", false, 3},
+  };
+  for (const Row& row : rows) {
+    TMmlEmulator emulator;
+    TMmlEmulatorOptions options;
+    options.sessionParams = true;
+    options.sessionTable = Param("OUTPUTDEV", "P1");
+    options.setResultCode = row.setResult;
+    options.setBadParam = row.badParam;
+    options.alarmChannel = row.alarmChannel;
+    options.alarmOpenResult = row.openResult;
+    options.alarmSource = "SRC";
+    emulator.SetOptions(options);
+    int port = emulator.Start();
+    ASSERT_NE(0, port);
+    TRawClient client;
+    ASSERT_TRUE(client.Connect(port));
+    EXPECT_EQ(Cmd(DO, 100) + "<", client.ReadBytes(4)) << row.name;
+
+    ASSERT_TRUE(client.Send(Cmd(WILL, 100) + Cmd(WILL, 102) + Sub(100, 2, "")));
+    std::string offered = Cmd(row.alarmChannel ? DO : DONT, 102) + Sub(100, 3, Param("OUTPUTDEV", "P1"));
+    EXPECT_EQ(offered, client.ReadBytes(offered.size())) << row.name;
+
+    ASSERT_TRUE(client.Send(Sub(100, 0, Param("OUTPUTDEV", "P9"))));
+    std::string result = Param("RESULTCODE", std::to_string(row.setResult));
+    if (*row.badParam) result += Param("BADPARAM", row.badParam);
+    EXPECT_EQ(Sub(100, 1, result), client.ReadBytes(result.size() + 6)) << row.name;
+    EXPECT_EQ(std::vector<std::string>{Param("OUTPUTDEV", "P9")}, emulator.Client(1).sessionSets) << row.name;
+
+    ASSERT_TRUE(client.Send(Sub(102, 0, "")));
+    std::string open = Param("RESULTCODE", std::to_string(row.openResult)) + Param("SOURCE", "SRC") +
+                       Param("MISSEDSOURCE", "");
+    EXPECT_EQ(Sub(102, 1, open), client.ReadBytes(open.size() + 6)) << row.name;
+    EXPECT_EQ(row.openResult == 0, emulator.Client(1).alarmChannelOpen) << row.name;
+    // Reports go only over an open alarm channel.
+    EXPECT_EQ(row.openResult == 0 ? 1 : 0, emulator.SendAlarmChannelReport(2, "BSC5")) << row.name;
+    if (row.openResult == 0) {
+      std::string report = Sub(102, 2, Param("SOURCE", "BSC5"));
+      EXPECT_EQ(report, client.ReadBytes(report.size()));
+    }
+
+    ASSERT_TRUE(client.Send(std::string{IAC, SB, 101} + "CMD1" + std::string{IAC, SE} + Cmd(DO, 101) + "\r"));
+    EXPECT_EQ("\r\n<", client.ReadUntil("<"));
+    EXPECT_EQ(std::vector<std::string>{"CMD1"}, emulator.Client(1).commandIds) << row.name;
+  }
+}

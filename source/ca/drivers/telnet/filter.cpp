@@ -62,8 +62,13 @@ int RunReceiveMachine(TMSP_Protocol_Base& layer, const TReceiveOptions& options,
       i = end - 1;
       continue;
     }
-    if (layer.InSubNegotiation()) {
-      layer.ParseServerMessage(b);
+    bool inSub = layer.InSubNegotiation();
+    // A command inside an unclosed sub-negotiation ends it and counts.
+    if (inSub && !layer.ParseServerMessage(b)) {
+      inSub = false;
+      layer.pendingCommand = TN_IAC;
+    }
+    if (inSub) {
       count = AppendTrace(layer, options, out, count, capacity);
     } else if (b == TN_IAC) {
       if (layer.pendingCommand == TN_IAC) {
@@ -117,6 +122,82 @@ void AddMissingLineFeeds(const BYTE* data, int length, BYTE* out) {
     *out++ = data[i];
     if (data[i] == CR && (i + 1 == length || data[i + 1] != LF)) *out++ = LF;
   }
+}
+
+TLoginAnswers::TLoginAnswers()
+    : userStep(0), passwordStep(0), domainStep(0), lineLength(0), lineEnded(false), lastAppended(0) {
+  memset(line, 0, sizeof line);
+}
+
+void TLoginAnswers::Arm(bool user, bool password, bool domain) {
+  userStep = user ? 1 : 0;
+  passwordStep = password ? 1 : 0;
+  domainStep = domain ? 1 : 0;
+}
+
+bool TLoginAnswers::Found(const char* prompt) const {
+  return lastAppended != CR && lineLength > 0 && prompt && *prompt && strstr(line, prompt) != 0;
+}
+
+std::string TLoginAnswers::Run(const BYTE* data, int length, const TLoginPrompts& prompts, char* password,
+                               bool* isPassword) {
+  *isPassword = false;
+  if (!Armed() || length <= 0) return std::string();
+  for (int i = 0; i < length; ++i) {
+    if (lineEnded) {
+      lineLength = 0;
+      lineEnded = false;
+    }
+    // A full line takes no more, but its CR still ends it.
+    if (lineLength >= 79) {
+      if (data[i] == CR) lineEnded = true, lastAppended = CR;
+      continue;
+    }
+    line[lineLength++] = data[i] ? (char)data[i] : ' ';
+    lastAppended = data[i];
+    if (data[i] == CR) lineEnded = true;
+  }
+  line[lineLength] = 0;
+
+  std::string answer;
+  auto replaceLine = [&](const char* text) {
+    answer = std::string(text ? text : "") + "\r";
+    lstrcpynA(line, answer.c_str(), sizeof line);
+    lineLength = lstrlenA(line);
+    lineEnded = true;
+  };
+  if (userStep) {
+    bool found = Found(prompts.user);
+    if (found) replaceLine(prompts.userName);
+    if (found || userStep >= 10) {
+      userStep = 0;
+      // A password nobody was asked for is never typed.
+      if (prompts.detectPassword) passwordStep = 1;
+    } else {
+      ++userStep;
+    }
+  } else if (passwordStep) {
+    bool found = Found(prompts.password);
+    if (found) {
+      replaceLine(password);
+      *isPassword = true;
+    }
+    if (found || passwordStep >= 5) {
+      memset(password, 0, 40);
+      passwordStep = 0;
+      if (prompts.sarnex40) domainStep = 1;
+    } else {
+      ++passwordStep;
+    }
+  } else if (domainStep) {
+    bool found = Found(prompts.domain);
+    if (found) replaceLine(prompts.domainName);
+    if (found || domainStep >= 5)
+      domainStep = 0;
+    else
+      ++domainStep;
+  }
+  return answer;
 }
 
 }  // namespace telnet

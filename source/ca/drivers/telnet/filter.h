@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace telnet {
 
 class TMSP_Protocol_Base;
@@ -29,5 +31,40 @@ int RunReceiveMachine(TMSP_Protocol_Base& layer, const TReceiveOptions& options,
 int CountMissingLineFeeds(const BYTE* data, int length);
 // Copies data to out (length + missing bytes) with an LF after each such CR.
 void AddMissingLineFeeds(const BYTE* data, int length, BYTE* out);
+
+// The automatic login answers: after each receive the first armed step
+// looks for its prompt in the line being received and, when found, types
+// its answer. An armed step has its counter at 1.
+struct TLoginPrompts {
+  const char* user;
+  const char* password;
+  const char* domain;
+  const char* userName;
+  const char* domainName;
+  bool detectPassword;
+  bool sarnex40;
+};
+
+class TLoginAnswers {
+ public:
+  TLoginAnswers();
+  void Arm(bool user, bool password, bool domain);
+  bool Armed() const { return userStep || passwordStep || domainStep; }
+  // Takes the bytes of one receive. Returns the text to send (answer and
+  // CR), or an empty text; *isPassword tells a password answer apart.
+  // password (40 bytes) is cleared once its step is over.
+  std::string Run(const BYTE* data, int length, const TLoginPrompts& prompts, char* password, bool* isPassword);
+
+  int userStep;
+  int passwordStep;
+  int domainStep;
+
+ private:
+  bool Found(const char* prompt) const;
+  char line[80];
+  int lineLength;
+  bool lineEnded;  // a CR ended the line: the next byte starts a new one
+  BYTE lastAppended;
+};
 
 }  // namespace telnet

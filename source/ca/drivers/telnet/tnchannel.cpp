@@ -76,6 +76,7 @@ TChannel::TChannel()
   memset(receiveBuffer, 0, sizeof receiveBuffer);
   hostName[0] = 0;
   hostLabel[0] = 0;
+  memset(password, 0, sizeof password);
 }
 
 TChannel::~TChannel() {
@@ -188,9 +189,16 @@ int TChannel::Mode(int mode, int value) {
       return showNegotiation;
     default:
       // 8 to 14, 16 and 17 belong to the session-parameter protocol.
-      return 0;
+      return SessionMode(mode, value);
   }
 }
+
+void TChannel::RequestReopen() {
+  openedOnce = 0;
+  PostEvent(PE_RE_OPENPORT);
+}
+
+void TChannel::CopyTerminalType(char* buffer, int size) { CopyStringN(buffer, settings.TermType, size); }
 
 // The driver's own codes and their texts; all but a cancel are severe.
 struct TErrorText {

@@ -45,6 +45,7 @@ enum {
 };
 
 LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK ConnectDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base {
  public:
@@ -62,12 +63,17 @@ class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base {
   int Request(int request, void* record) override;
 
   int SendRaw(const void* data, int length) override;
+  void RequestReopen() override;
+  void CopyTerminalType(char* buffer, int size) override;
 
   // Settings (tnsettings.cpp).
   void LoadSettings();
   void SaveSettings();
   void DetermineTargetType();
   void AdjustToTargetType(bool force);
+
+  bool FixedDestination() const { return fixedDestination != 0; }
+  int TargetType() const { return targetType; }
 
   TelnetSettings settings;
   NodeSelectionRecord node;
@@ -100,6 +106,10 @@ class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base {
   // count, or -1 when the socket gave nothing (*error: its error, or 0).
   int ReceiveBlock(BYTE* out, int capacity, int* error);
   TReceiveOptions ReceiveOptions() const;
+  void AnswerLogin(const BYTE* data, int length);
+  // The connect dialogs (tnconnect.cpp); 1 on OK.
+  int RunConnectDialog(bool full);
+  friend INT_PTR CALLBACK ConnectDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
   // Settings helpers (tnsettings.cpp).
   void ReadRegistrySwitches();
@@ -130,6 +140,8 @@ class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base {
   BYTE rawBlock[RECEIVE_BLOCK];
   char hostName[80];
   char hostLabel[80];
+  TLoginAnswers login;
+  char password[40];  // typed in the connect dialog, cleared once sent
   int targetKnown;
   int ravix20;
   int sarnex40;
@@ -146,5 +158,8 @@ class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base {
 extern int gForceReceiveEvent;
 
 void UnregisterHiddenWindowClass();
+
+// The Setup, Login and Advanced pages (tnpages.cpp).
+void AddTelnetPages(CommChannelRecord* record, PROTOCOLADDPAGEPROC addPage);
 
 }  // namespace telnet

@@ -5,6 +5,7 @@
 
 #include <ws2tcpip.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include "cfgvault.h"
@@ -86,12 +87,25 @@ int TChannel::PrepareOpen(const char* text) {
   while (hiddenWindow && PeekMessageA(&stale, hiddenWindow, WM_TELNET_SOCKET, WM_TELNET_SOCKET, PM_REMOVE)) {
   }
 
-  // The connect dialogs come with the settings pages; until then a missing
-  // destination fails the open instead of asking for one.
+  // A missing destination is asked for when dialogs may be shown; the login
+  // dialog comes before the first connect and, login fields only, after it.
   bool isHost;
-  if (!SelectedAddress(&isHost)[0]) {
+  bool noAddress = !SelectedAddress(&isHost)[0];
+  bool missing = noAddress || settings.Port == 0;
+  bool appHidden = AppWindow && !IsWindowVisible(AppWindow);
+  int dialog = -1;
+  if ((!(Flags & PRT_FLAG_NO_DIALOGS) && !appHidden && missing) || (!openedOnce && settings.ShowLoginDialog))
+    dialog = RunConnectDialog(true);
+  else if (settings.ShowLoginDialog && !noAddress)
+    dialog = RunConnectDialog(false);
+  if (dialog == -1 && noAddress) {
     State = PRT_CLOSED;
     LastError = TE_NO_DESTINATION;
+    return 0;
+  }
+  if (dialog == 0) {
+    State = PRT_CLOSED;
+    LastError = TE_CANCELLED;
     return 0;
   }
 
@@ -146,6 +160,114 @@ void TChannel::ReleaseSocket(SOCKET expected) {
   socketHandle = INVALID_SOCKET;
   lock.Unlock();
   CloseSocket(expected);
+}
+
+namespace {
+
+enum {
+  IDD_CONNECT_LOGIN = 107,
+  IDD_CONNECT = 108,
+  IDC_USER = 1014,
+  IDC_PASSWORD = 1015,
+  IDC_CONNECT_HELP = 1016,
+  IDC_HOST = 1018,
+  IDC_PORT = 1019,
+  IDC_DOMAIN = 1021,
+  FOCUS_TIMER = 12345,
+};
+
+void SetField(HWND dialog, int id, const char* text, int limit, bool enable) {
+  SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, limit, 0);
+  if (text) SetDlgItemTextA(dialog, id, text);
+  EnableWindow(GetDlgItem(dialog, id), enable);
+}
+
+template <size_t N>
+void ReadField(HWND dialog, int id, char (&field)[N]) {
+  memset(field, 0, N);
+  GetDlgItemTextA(dialog, id, field, (int)N);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK ConnectDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  TChannel* channel = reinterpret_cast<TChannel*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  bool full = GetDlgItem(dialog, IDC_HOST) != NULL;
+  switch (message) {
+    case WM_INITDIALOG: {
+      channel = reinterpret_cast<TChannel*>(lParam);
+      SetWindowLongPtrA(dialog, DWLP_USER, (LONG_PTR)channel);
+      TelnetSettings& s = channel->settings;
+      char caption[300];
+      if (channel->AppText && *channel->AppText)
+        snprintf(caption, sizeof caption, "%.250s - Connecting", channel->AppText);
+      else
+        lstrcpyA(caption, "Connecting");
+      if (channel->CallerValue) {
+        size_t n = strlen(caption);
+        snprintf(caption + n, sizeof caption - n, " #%d", (int)channel->CallerValue);
+      }
+      SetWindowTextA(dialog, caption);
+      if (full) {
+        SetDlgItemInt(dialog, IDC_PORT, s.Port, FALSE);
+        SetField(dialog, IDC_PORT, 0, 6, true);
+        SetField(dialog, IDC_HOST, s.Host, sizeof s.Host - 1, true);
+      }
+      bool login = s.ShowLoginDialog != 0;
+      SetField(dialog, IDC_DOMAIN, s.Domain, 39, login && s.DetectDomain);
+      SetField(dialog, IDC_USER, login && s.DetectUser ? s.UserName : 0, 39, login && s.DetectUser);
+      SetField(dialog, IDC_PASSWORD, 0, 39, login && s.DetectPassword);
+      if (!full && s.UserName[0]) SetTimer(dialog, FOCUS_TIMER, 1, 0);
+      return TRUE;
+    }
+    case WM_TIMER:
+      if (wParam == FOCUS_TIMER) {
+        KillTimer(dialog, FOCUS_TIMER);
+        SetFocus(GetDlgItem(dialog, IDC_PASSWORD));
+      }
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) {
+        TelnetSettings& s = channel->settings;
+        if (full) {
+          BOOL ok = FALSE;
+          UINT port = GetDlgItemInt(dialog, IDC_PORT, &ok, FALSE);
+          // A port beyond 16 bits would reach another service.
+          if (ok && port <= 65535) s.Port = port;
+          ReadField(dialog, IDC_HOST, s.Host);
+        }
+        bool user = false, password = false, domain = false;
+        if (s.ShowLoginDialog) {
+          if (s.DetectUser) {
+            ReadField(dialog, IDC_USER, s.UserName);
+            user = true;
+            if (channel->sarnex40) {
+              ReadField(dialog, IDC_DOMAIN, s.Domain);
+              domain = true;
+            }
+          }
+          if (s.DetectPassword) {
+            ReadField(dialog, IDC_PASSWORD, channel->password);
+            password = true;
+          }
+        }
+        channel->login.Arm(user, password, domain);
+        EndDialog(dialog, 1);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, 0);
+        return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+int TChannel::RunConnectDialog(bool full) {
+  INT_PTR result = DialogBoxParamA(PrtInstance(), MAKEINTRESOURCEA(full ? IDD_CONNECT : IDD_CONNECT_LOGIN),
+                                   AppWindow, ConnectDialogProc, (LPARAM)this);
+  return result == 1 ? 1 : 0;
 }
 
 int TChannel::Connect() {

@@ -18,7 +18,7 @@ TBaseChannel* CreateTelnetChannel() {
 
 const TDriverDescription DriverDescription = {
     PROTOCOLDRT_TELNET, 0x220, "TCP/IP (telnet)", 0x1040F, 1, CreateTelnetChannel,
-    0,  // the Setup, Login and Advanced pages come with the settings pages
+    telnet::AddTelnetPages,
 };
 
 extern "C" {

@@ -65,6 +65,7 @@ int TChannel::Read(void* buffer, int length) {
         return 0;
       }
     }
+    AnswerLogin(receiveBuffer + receiveStart, receiveCount);
   }
 
   int n = receiveCount < length ? receiveCount : length;
@@ -100,6 +101,21 @@ int TChannel::ReceiveBlock(BYTE* out, int capacity, int* error) {
   }
   rawLog.Write(0x19, rawBlock, got);
   return RunReceiveMachine(*this, ReceiveOptions(), rawBlock, got, out, 0, capacity);
+}
+
+void TChannel::AnswerLogin(const BYTE* data, int length) {
+  if (!login.Armed()) return;
+  TLoginPrompts prompts = {settings.UserPrompt, settings.PasswordPrompt, settings.DomainPrompt, settings.UserName,
+                           settings.Domain,     settings.DetectPassword != 0, sarnex40 != 0};
+  bool isPassword = false;
+  std::string answer = login.Run(data, length, prompts, password, &isPassword);
+  if (answer.empty()) return;
+  // A typed password goes to the raw log masked.
+  int hidden = hiddenWrite;
+  if (isPassword) hiddenWrite = 1;
+  Write(answer.data(), (int)answer.size());
+  hiddenWrite = hidden;
+  SecureZeroMemory(&answer[0], answer.size());
 }
 
 int TChannel::Write(const void* data, int length) { return SendBytes(static_cast<const BYTE*>(data), length, true); }

@@ -3,6 +3,7 @@
 // connections the peer drops.
 #include <gtest/gtest.h>
 
+#include "pxtest_answer.h"
 #include "telnetset.h"
 #include "tntest.h"
 
@@ -177,9 +178,10 @@ TEST(Connect, NodeSelectionChoosesTheAddress) {
   }
 }
 
-TEST(Connect, MissingDestinationFails) {
+TEST(Connect, MissingDestinationFailsWithoutDialogs) {
   ASSERT_TRUE(Driver().Complete());
   TChannelUnderTest channel;
+  channel.record.inServer = 1;  // no dialogs of the driver's own
   ASSERT_TRUE(channel.Start());
   EXPECT_EQ(0, Driver().Open(&channel.record, 0));
   EXPECT_EQ(0, channel.State());
@@ -188,6 +190,74 @@ TEST(Connect, MissingDestinationFails) {
   EXPECT_EQ(10039, channel.Error());
   PumpFor(200);
   EXPECT_EQ(0, CountEventsButReceive());
+}
+
+TEST(Connect, MissingDestinationIsAskedFor) {
+  ASSERT_TRUE(Driver().Complete());
+  struct Row {
+    int answer;
+    int error;
+  } rows[] = {{IDCANCEL, 3}, {IDOK, 10039}};  // OK with nothing typed: still no address
+  for (const Row& row : rows) {
+    TChannelUnderTest channel(7);
+    ASSERT_TRUE(channel.Start());
+    DialogAnswerer answerer({{row.answer, ""}}, IDCANCEL, "Connecting #7");
+    EXPECT_EQ(0, Driver().Open(&channel.record, 0));
+    EXPECT_EQ(1u, answerer.Used());
+    EXPECT_EQ(0, channel.State());
+    EXPECT_EQ(row.error, channel.Error());
+  }
+  TChannelUnderTest channel;
+  ASSERT_TRUE(channel.Start());
+  DialogAnswerer answerer({{IDCANCEL, ""}});
+  EXPECT_EQ(0, Driver().Open(&channel.record, 0));
+  ExpectError(channel, 3, 0, "User cancelled operation.");
+}
+
+TEST(Connect, LoginDialogArmsTheAnswers) {
+  ASSERT_TRUE(Driver().Complete());
+  TPeer peer;
+  TChannelUnderTest channel;
+  telnet::TelnetSettings s;
+  memset(&s, 0, sizeof s);
+  s.size = sizeof s;
+  s.Port = 23;
+  lstrcpyA(s.TermType, "dtterm");
+  s.ShowLoginDialog = 1;
+  lstrcpyA(s.UserName, "oper");
+  s.DetectUser = 1;
+  s.DetectPassword = 1;
+  lstrcpyA(s.UserPrompt, "login");
+  lstrcpyA(s.PasswordPrompt, "password");
+  s.AddLF = 1;
+  PutProp(channel.Handle(), kTelnetSettings, 0, &s, sizeof s);
+  ASSERT_TRUE(channel.Start());
+  {
+    // Before the first connect the whole dialog comes, though the
+    // destination is known.
+    DialogAnswerer answerer({{IDOK, ""}}, IDCANCEL, "Connecting");
+    ASSERT_EQ(1, channel.Open(peer.OpenText()));
+    EXPECT_EQ(1u, answerer.Used());
+  }
+  SOCKET c = peer.Accept();
+  ASSERT_NE(INVALID_SOCKET, c);
+  ASSERT_TRUE(SendAll(c, "Welcome\r\nlogin: "));
+  EXPECT_EQ("Welcome\r\nlogin: ", channel.ReadUpTo(16));
+  EXPECT_EQ("oper\r\n", RecvUpTo(c, 6));
+  ASSERT_TRUE(SendAll(c, "password: "));
+  EXPECT_EQ("password: ", channel.ReadUpTo(10));
+  EXPECT_EQ("\r\n", RecvUpTo(c, 2));  // nothing was typed in the field
+  // Answered once only.
+  ASSERT_TRUE(SendAll(c, "login: "));
+  EXPECT_EQ("login: ", channel.ReadUpTo(7));
+  EXPECT_EQ("", RecvUpTo(c, 1, 500));
+
+  // After a connect only the login fields are asked for.
+  Driver().Close(&channel.record, 1);
+  DialogAnswerer answerer({{IDCANCEL, ""}}, IDCANCEL, "Connecting");
+  EXPECT_EQ(0, channel.Open(peer.OpenText()));
+  EXPECT_EQ(1u, answerer.Used());
+  EXPECT_EQ(3, channel.Error());
 }
 
 TEST(Connect, RefusedSynchronousOpen) {

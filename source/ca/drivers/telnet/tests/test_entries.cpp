@@ -126,10 +126,10 @@ TEST(Entries, ConnectionSetupAndHangupAreNotSupported) {
   EXPECT_EQ("", text);
   EXPECT_EQ(0, Driver().HangupConnection(&channel.record));
   EXPECT_EQ(120, channel.Error());
-  // No pages yet.
+  // Setup, Login and Advanced.
   gPageCalls = 0;
   Driver().CanAddPropertyPages(&channel.record, CountPage);
-  EXPECT_EQ(0, gPageCalls);
+  EXPECT_EQ(3, gPageCalls);
 }
 
 TEST(Entries, RequestCopiesTheTerminalTypeForA44ByteRecord) {

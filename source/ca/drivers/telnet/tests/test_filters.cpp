@@ -1,5 +1,4 @@
-// The receive machine, the send filter and the refusing option handler,
-// driven byte by byte.
+// The receive machine and the send filter, driven byte by byte.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -181,42 +180,68 @@ TEST(SendFilter, AddsMissingLineFeeds) {
   }
 }
 
-TEST(OptionRefusal, RepliesTable) {
+namespace {
+
+// Runs the receives through armed login answers; returns what was typed,
+// one entry per receive ("" when nothing).
+std::vector<std::string> Answers(TLoginAnswers& login, const std::vector<std::string>& receives,
+                                 bool detectPassword, bool sarnex40, char* password) {
+  TLoginPrompts prompts = {"login", "password", "Domain", "oper", "EMEA", detectPassword, sarnex40};
+  std::vector<std::string> typed;
+  for (const std::string& r : receives) {
+    bool isPassword = false;
+    std::string answer =
+        login.Run(reinterpret_cast<const BYTE*>(r.data()), (int)r.size(), prompts, password, &isPassword);
+    typed.push_back(answer.empty() ? "" : (isPassword ? "P:" : "") + answer);
+  }
+  return typed;
+}
+
+}  // namespace
+
+TEST(LoginAnswers, Table) {
   struct Row {
     const char* name;
-    std::string stream;
-    std::string replies;
+    bool user, password, domain, detectPassword, sarnex40;
+    std::vector<std::string> receives;
+    std::vector<std::string> typed;
+    bool stillArmed = false;
   } rows[] = {
-      {"DO is refused with WONT", B({255, 253, 24}), B({255, 252, 24})},
-      {"WILL is refused with DONT", B({255, 251, 1}), B({255, 254, 1})},
-      {"DONT is acknowledged with WONT", B({255, 254, 3}), B({255, 252, 3})},
-      {"WONT is acknowledged with DONT", B({255, 252, 3}), B({255, 254, 3})},
-      {"DONT after our WONT is not answered", B({255, 253, 5, 255, 254, 5}), B({255, 252, 5})},
-      {"WONT after our DONT is not answered", B({255, 251, 5, 255, 252, 5}), B({255, 254, 5})},
-      {"repeated DONT answered once", B({255, 254, 7, 255, 254, 7, 255, 254, 7}), B({255, 252, 7})},
-      {"a repeated request is refused again", B({255, 253, 1, 255, 253, 1}), B({255, 252, 1, 255, 252, 1})},
-      {"session options are refused too", B({255, 253, 100, 255, 251, 102}), B({255, 252, 100, 255, 254, 102})},
-      {"high option numbers", B({255, 253, 200}), B({255, 252, 200})},
-      {"sub-negotiation is not answered", B({255, 250, 24, 1, 255, 240}), ""},
-      {"AYT is not answered", B({255, 246}), ""},
+      {"user then password", true, true, false, true, false,
+       {"Welcome\r\nlogin: ", "password: "}, {"oper\r", "P:s3cret\r"}},
+      {"prompt split across receives", true, false, false, false, false, {"lo", "gin:"}, {"", "oper\r"}},
+      {"a prompt line already ended is not answered", true, false, false, false, false,
+       {"login\r", "x"}, {"", ""}, true},
+      {"no password step unless asked", true, false, false, false, false,
+       {"login: ", "password: "}, {"oper\r", ""}},
+      {"password alone", false, true, false, true, false, {"password: "}, {"P:s3cret\r"}},
+      {"domain after password on Sarnex 40", true, true, true, true, true,
+       {"login: ", "password: ", "Domain: "}, {"oper\r", "P:s3cret\r", "EMEA\r"}},
+      {"a long line does not hide the next prompt", true, false, false, false, false,
+       {std::string(100, 'x') + "\r\n", "login: "}, {"", "oper\r"}},
   };
   for (const Row& row : rows) {
-    TRecordingLayer layer;
-    layer.Reset();
-    std::string out = Receive(layer, Defaults(), {row.stream});
-    EXPECT_EQ("", out) << row.name;
-    EXPECT_EQ(row.replies, layer.sent) << row.name;
+    TLoginAnswers login;
+    char password[40] = "s3cret";
+    login.Arm(row.user, row.password, row.domain);
+    EXPECT_EQ(row.typed, Answers(login, row.receives, row.detectPassword, row.sarnex40, password)) << row.name;
+    EXPECT_EQ(row.stillArmed, login.Armed()) << row.name;
   }
 }
 
-TEST(OptionRefusal, ResetForgetsWhatWasAcknowledged) {
-  TRecordingLayer layer;
-  Receive(layer, Defaults(), {B({255, 254, 9})});
-  EXPECT_EQ(B({255, 252, 9}), layer.sent);
-  layer.sent.clear();
-  Receive(layer, Defaults(), {B({255, 254, 9})});
-  EXPECT_EQ("", layer.sent);
-  layer.Reset();
-  Receive(layer, Defaults(), {B({255, 254, 9})});
-  EXPECT_EQ(B({255, 252, 9}), layer.sent);
+TEST(LoginAnswers, StepsGiveUp) {
+  TLoginAnswers login;
+  char password[40] = "pw";
+  login.Arm(true, true, false);
+  // Nine receives without the prompt keep the user step; the tenth ends it.
+  std::vector<std::string> quiet(9, "motd\r\n");
+  Answers(login, quiet, true, false, password);
+  EXPECT_NE(0, login.userStep);
+  Answers(login, {"motd\r\n"}, true, false, password);
+  EXPECT_EQ(0, login.userStep);
+  EXPECT_EQ(1, login.passwordStep);
+  // The password step gives up after five and clears the typed password.
+  Answers(login, std::vector<std::string>(5, "no\r\n"), true, false, password);
+  EXPECT_FALSE(login.Armed());
+  EXPECT_EQ(std::string(40, '\0'), std::string(password, 40));
 }

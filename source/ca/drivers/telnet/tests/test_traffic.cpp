@@ -160,16 +160,20 @@ TEST_F(TrafficTest, ReceiveFilterOnTheStream) {
   EXPECT_EQ(expected, channel->ReadUpTo(expected.size()));
 }
 
-TEST_F(TrafficTest, OptionsAreRefused) {
+TEST_F(TrafficTest, OptionsAreNegotiated) {
   ASSERT_TRUE(Driver().Complete());
   Connect();
   std::string negotiation = B({255, 253, 24, 255, 251, 1, 255, 250, 24, 1, 255, 240, 255, 253, 3});
   ASSERT_TRUE(SendAll(s, negotiation + "login: "));
   EXPECT_EQ("login: ", channel->ReadUpTo(7));
-  EXPECT_EQ(B({255, 252, 24, 255, 254, 1, 255, 252, 3}), RecvUpTo(s, 9));
-  // The server's acknowledgements get no answer.
+  std::string answers = B({255, 251, 24, 255, 253, 1, 255, 250, 24, 0}) + "dtterm" + B({255, 240, 255, 251, 3});
+  EXPECT_EQ(answers, RecvUpTo(s, answers.size()));
+  // A refusal is asked again once; a repeated one gets no answer.
   ASSERT_TRUE(SendAll(s, B({255, 252, 1, 255, 254, 24}) + "$"));
   EXPECT_EQ("$", channel->ReadUpTo(1));
+  EXPECT_EQ(B({255, 253, 1, 255, 251, 24}), RecvUpTo(s, 6));
+  ASSERT_TRUE(SendAll(s, B({255, 252, 1, 255, 254, 24}) + "%"));
+  EXPECT_EQ("%", channel->ReadUpTo(1));
   EXPECT_EQ("", RecvUpTo(s, 1, 500));
 }
 

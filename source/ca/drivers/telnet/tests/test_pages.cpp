@@ -1,0 +1,180 @@
+// The Setup, Login and Advanced pages, made from the records the driver
+// hands to the add-page callback and applied as a property sheet does.
+#include <gtest/gtest.h>
+
+#include "telnetset.h"
+#include "tntest.h"
+
+#include <commctrl.h>
+#include <prsht.h>
+
+using namespace tntest;
+
+namespace {
+
+std::vector<ProtocolPageRecord>& Added() {
+  static std::vector<ProtocolPageRecord> pages;
+  return pages;
+}
+
+int WINAPI AddPage(CommChannelRecord*, ProtocolPageRecord* page) {
+  Added().push_back(*page);
+  return 1;
+}
+
+// One page of the channel, in a hidden parent.
+class TPage {
+ public:
+  TPage(TChannelUnderTest& channel, int dialog) {
+    Added().clear();
+    Driver().CanAddPropertyPages(&channel.record, AddPage);
+    parent = CreateWindowA("STATIC", "sheet", WS_POPUP, 0, 0, 400, 300, 0, 0, 0, 0);
+    for (const ProtocolPageRecord& record : Added())
+      if (record.dialog == MAKEINTRESOURCEA(dialog))
+        page = CreateDialogParamA(record.instance, record.dialog, parent, record.dialogProc, record.context);
+  }
+  ~TPage() { DestroyWindow(parent); }
+  void Apply() {
+    NMHDR header = {parent, 0, (UINT)PSN_APPLY};
+    SendMessageA(page, WM_NOTIFY, 0, (LPARAM)&header);
+  }
+  void Click(int id) {
+    SendDlgItemMessageA(page, id, BM_CLICK, 0, 0);
+  }
+  std::string Text(int id) {
+    char text[100] = "";
+    GetDlgItemTextA(page, id, text, sizeof text);
+    return text;
+  }
+  bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(page, id)) != 0; }
+  bool Checked(int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+
+  HWND parent = 0;
+  HWND page = 0;
+};
+
+telnet::TelnetSettings Stored(TChannelUnderTest& channel) {
+  telnet::TelnetSettings s;
+  memset(&s, 0, sizeof s);
+  std::string bytes = PropOf(channel.Handle(), kTelnetSettings, 0);
+  if (bytes.size() == sizeof s) memcpy(&s, bytes.data(), sizeof s);
+  return s;
+}
+
+void PutUsage(const void* channel, DWORD targetType) {
+  BYTE usage[28] = {};
+  memcpy(usage + 12, &targetType, 4);
+  PutProp(channel, kChannelUsage, 0, usage, sizeof usage);
+}
+
+}  // namespace
+
+TEST(Pages, ThreePagesInOrder) {
+  ASSERT_TRUE(Driver().Complete());
+  TChannelUnderTest channel;
+  ASSERT_TRUE(channel.Start());
+  Added().clear();
+  Driver().CanAddPropertyPages(&channel.record, AddPage);
+  ASSERT_EQ(3u, Added().size());
+  const char* titles[] = {"Setup", "Login", "Advanced"};
+  const char* descriptions[] = {"Define destination and node options", "Define login options",
+                                "Define advanced telnet options"};
+  const int dialogs[] = {109, 110, 104};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(36u, Added()[i].size);
+    EXPECT_STREQ(titles[i], Added()[i].title);
+    EXPECT_STREQ(descriptions[i], Added()[i].description);
+    EXPECT_EQ(MAKEINTRESOURCEA(dialogs[i]), Added()[i].dialog);
+    EXPECT_EQ((LPARAM)&channel.record, Added()[i].context);
+  }
+}
+
+TEST(Pages, AdvancedAppliesTheTrafficBoxes) {
+  ASSERT_TRUE(Driver().Complete());
+  TChannelUnderTest channel;
+  ASSERT_TRUE(channel.Start());
+  TPage page(channel, 104);
+  ASSERT_TRUE(page.page);
+  EXPECT_TRUE(page.Checked(1010));
+  EXPECT_FALSE(page.Checked(1013));
+  page.Click(1010);
+  page.Click(1013);
+  page.Apply();
+  telnet::TelnetSettings s = Stored(channel);
+  EXPECT_EQ(0u, s.FilterCR);
+  EXPECT_EQ(1u, s.FilterXonXoff);
+  EXPECT_EQ(1u, s.AddLF);
+  EXPECT_EQ(1u, s.TranslateRelease);
+}
+
+TEST(Pages, FixedDestinationLeavesEverythingAlone) {
+  ASSERT_TRUE(Driver().Complete());
+  TChannelUnderTest channel;
+  PutText(channel.Handle(), kProtocolData, 0, "telnet.host=\"h1\",telnet.access=\"none\"");
+  ASSERT_TRUE(channel.Start());
+  TPage setup(channel, 109);
+  EXPECT_EQ("h1", setup.Text(1012));
+  EXPECT_FALSE(setup.Enabled(1012));
+  SetDlgItemTextA(setup.page, 1012, "h2");
+  setup.Apply();
+  EXPECT_STREQ("h1", Stored(channel).Host);
+  TPage advanced(channel, 104);
+  EXPECT_FALSE(advanced.Enabled(1010));
+}
+
+TEST(Pages, SetupAskForAReopenOnlyForANewDestination) {
+  ASSERT_TRUE(Driver().Complete());
+  TPeer peer;
+  TChannelUnderTest channel;
+  ASSERT_TRUE(channel.Start());
+  ASSERT_EQ(1, channel.Open(peer.OpenText()));
+  TPage page(channel, 109);
+  SetDlgItemTextA(page.page, 1003, "vt220");
+  page.Apply();
+  EXPECT_STREQ("vt220", Stored(channel).TermType);
+  PumpPending();
+  EXPECT_EQ(0, CountEvents(PE_RE_OPENPORT));
+  SetDlgItemTextA(page.page, 1012, "localhost");
+  page.Apply();
+  EXPECT_STREQ("localhost", Stored(channel).Host);
+  EXPECT_EQ(PE_RE_OPENPORT, WaitForEvent({PE_RE_OPENPORT}, 10000));
+}
+
+TEST(Pages, LoginBoxAndPrompts) {
+  ASSERT_TRUE(Driver().Complete());
+  {
+    TChannelUnderTest channel;
+    ASSERT_TRUE(channel.Start());
+    TPage page(channel, 110);
+    EXPECT_FALSE(page.Checked(1017));
+    EXPECT_FALSE(page.Enabled(1005));
+    page.Click(1017);
+    EXPECT_EQ("login", page.Text(1005));
+    EXPECT_EQ("password", page.Text(1006));
+    EXPECT_FALSE(page.Enabled(1007));  // the domain prompt is for Sarnex 40 only
+    SetDlgItemTextA(page.page, 1005, "");
+    page.Apply();
+    telnet::TelnetSettings s = Stored(channel);
+    EXPECT_EQ(1u, s.ShowLoginDialog);
+    EXPECT_EQ(0u, s.DetectUser);
+    EXPECT_EQ(1u, s.DetectPassword);
+    EXPECT_EQ(0u, s.DetectDomain);
+  }
+  {
+    // The login dialog is forbidden for Pontus targets.
+    TChannelUnderTest channel;
+    PutUsage(channel.Handle(), 9);
+    telnet::TelnetSettings s;
+    memset(&s, 0, sizeof s);
+    s.size = sizeof s;
+    s.Port = 23;
+    s.ShowLoginDialog = 1;
+    PutProp(channel.Handle(), kTelnetSettings, 0, &s, sizeof s);
+    ASSERT_TRUE(channel.Start());
+    TPage page(channel, 110);
+    EXPECT_FALSE(page.Checked(1017));
+    EXPECT_FALSE(page.Enabled(1017));
+    page.Apply();
+    EXPECT_EQ(0u, Stored(channel).ShowLoginDialog);
+  }
+}
