@@ -1,21 +1,13 @@
 // The editor's preferences and the scheduler's options in the settings XML
 // file.
-#include <shlwapi.h>
-
 #include "apprec.h"
 #include "laterwin.h"
-#include "xml4.h"
-#include "xmlwriter.h"
+#include "xmlfields.h"
 
 namespace {
 
-struct TPreferenceName {
-  const char* name;
-  LONG PreferenceRecord::*field;
-};
-
 // The order in which they are written.
-const TPreferenceName kPreferences[] = {
+const TIntField<PreferenceRecord> kPreferences[] = {
     {"BlockType", &PreferenceRecord::uBlockType},       {"CaretInTabs", &PreferenceRecord::bCaretInTabs},
     {"HorCaret", &PreferenceRecord::bHorCaret},         {"Indent", &PreferenceRecord::bIndent},
     {"OldKeys", &PreferenceRecord::bOldKeys},           {"UndoLevels", &PreferenceRecord::iUndoLevels},
@@ -29,46 +21,27 @@ const TPreferenceName kPreferences[] = {
     {"ShareLockChnl", &PreferenceRecord::bShareLockChnl}, {"ShareMinimize", &PreferenceRecord::bShareMinimize},
     {"AutoLogMethod", &PreferenceRecord::uAutoLogMethod}};
 
-struct TSchedulerName {
-  const char* name;
-  LONG SchedulerOptions::*field;
-};
-
-const TSchedulerName kScheduler[] = {{"AskTime", &SchedulerOptions::AskTime}, {"AskMissed", &SchedulerOptions::AskMissed},
+const TIntField<SchedulerOptions> kScheduler[] = {{"AskTime", &SchedulerOptions::AskTime}, {"AskMissed", &SchedulerOptions::AskMissed},
                                      {"Show", &SchedulerOptions::Show},       {"History", &SchedulerOptions::History},
                                      {"Missed", &SchedulerOptions::Missed},   {"Time", &SchedulerOptions::Time}};
-
-// A non-empty value becomes the field; conversion stops at the first
-// character that is not a digit.
-bool ReadField(XmlElement* first, const char* name, LONG& field) {
-  std::string text = first->ReadSettingValue(name);
-  if (text.empty()) return false;
-  field = StrToIntA(text.c_str());
-  return true;
-}
 
 }  // namespace
 
 void ExportPreferencesXml(const PreferenceRecord& record, TXmlWriter* writer) {
   XmlElementScope section(writer, "Preferences");
-  for (const TPreferenceName& item : kPreferences) writer->WriteInt(item.name, record.*item.field, "int");
+  WriteIntFields(writer, record, kPreferences);
 }
 
 int ImportPreferencesXml(PreferenceRecord& record, XmlElement* first) {
-  if (!first) return 0;
-  int read = 0;
-  for (const TPreferenceName& item : kPreferences)
-    if (ReadField(first, item.name, record.*item.field)) ++read;
-  return read;
+  return first ? ReadIntFields(first, record, kPreferences) : 0;
 }
 
 void ExportSchedulerOptionsXml(TXmlWriter* writer) {
   SchedulerOptions options;
   LoadSchedulerOptions(options);
-  for (const TSchedulerName& item : kScheduler) writer->WriteInt(item.name, options.*item.field, "int");
+  WriteIntFields(writer, options, kScheduler);
 }
 
 void ImportSchedulerOptionsXml(SchedulerOptions& record, XmlElement* first) {
-  if (!first) return;
-  for (const TSchedulerName& item : kScheduler) ReadField(first, item.name, record.*item.field);
+  ReadIntFields(first, record, kScheduler);
 }

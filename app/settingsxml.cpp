@@ -15,6 +15,7 @@
 #include "regset.h"
 #include "regutil.h"
 #include "xml4.h"
+#include "xmlfields.h"
 #include "xmlwriter.h"
 
 TQuiskWin* QuiskFrame = nullptr;
@@ -52,13 +53,6 @@ std::string AttributeOf(Element* element, const char* name) {
     if (XML4::EqualNoCase(attribute->GetName(), name)) return attribute->GetValue();
   }
   return std::string();
-}
-
-// Stores a number read from a section into a field; a missing or empty
-// value leaves it as loaded.
-void ReadInt(Element* first, const char* name, LONG& field) {
-  std::string text = ValueOf(first, name);
-  if (!text.empty()) field = StrToIntA(text.c_str());
 }
 
 // The first child of a section found by its path, or null.
@@ -116,75 +110,49 @@ std::string ReadItemArray(Element* element) {
 
 // ----------------------------------------------------------- the records
 
+namespace {
+
+const TIntField<FramePlacement> kFrameFields[] = {
+    {"WinMax", &FramePlacement::WinMax},   {"ButBarPos", &FramePlacement::ButBarPos},
+    {"F1Help", &FramePlacement::F1Help},   {"BakFile", &FramePlacement::BakFile},
+    {"AutoBackup", &FramePlacement::AutoBackup}, {"Insert", &FramePlacement::Insert},
+    {"LargeButtons", &FramePlacement::LargeButtons}, {"Dir", &FramePlacement::Dir},
+    {"Ext", &FramePlacement::Ext}};
+const TIntField<DesktopOptions> kDesktopFields[] = {
+    {"AskQuit", &DesktopOptions::AskQuit},     {"Maximized", &DesktopOptions::Maximized},
+    {"MsgWin", &DesktopOptions::MsgWin},       {"FileTree", &DesktopOptions::FileTree},
+    {"ReopenChnl", &DesktopOptions::ReopenChnl}, {"ReopenWin", &DesktopOptions::ReopenWin},
+    {"SaveHist", &DesktopOptions::SaveHist},   {"ScdWin", &DesktopOptions::ScdWin},
+    {"NumCFWin", &DesktopOptions::NumCFWin}};
+const TIntField<PrintOptions> kPrintFields[] = {
+    {"LeftMargin", &PrintOptions::LeftMargin}, {"TopMargin", &PrintOptions::TopMargin},
+    {"FontSize", &PrintOptions::FontSize},     {"LineDist", &PrintOptions::LineDist},
+    {"Default", &PrintOptions::Default},       {"FormFeed", &PrintOptions::FormFeed},
+    {"Direct", &PrintOptions::Direct}};
+
+}  // namespace
+
 void FramePlacement::WriteXml(TXmlWriter* writer) const {
   XmlElementScope section(writer, "Main");
-  writer->WriteInt("WinMax", WinMax, "int");
-  writer->WriteInt("ButBarPos", ButBarPos, "int");
-  writer->WriteInt("F1Help", F1Help, "int");
-  writer->WriteInt("BakFile", BakFile, "int");
-  writer->WriteInt("AutoBackup", AutoBackup, "int");
-  writer->WriteInt("Insert", Insert, "int");
-  writer->WriteInt("LargeButtons", LargeButtons, "int");
-  writer->WriteInt("Dir", Dir, "int");
-  writer->WriteInt("Ext", Ext, "int");
+  WriteIntFields(writer, *this, kFrameFields);
 }
 
-void FramePlacement::ReadXml(Element* first) {
-  ReadInt(first, "WinMax", WinMax);
-  ReadInt(first, "ButBarPos", ButBarPos);
-  ReadInt(first, "F1Help", F1Help);
-  ReadInt(first, "BakFile", BakFile);
-  ReadInt(first, "AutoBackup", AutoBackup);
-  ReadInt(first, "Insert", Insert);
-  ReadInt(first, "LargeButtons", LargeButtons);
-  ReadInt(first, "Dir", Dir);
-  ReadInt(first, "Ext", Ext);
-}
+void FramePlacement::ReadXml(Element* first) { ReadIntFields(first, *this, kFrameFields); }
 
 void DesktopOptions::WriteXml(TXmlWriter* writer) const {
   XmlElementScope section(writer, "Mdi");
-  writer->WriteInt("AskQuit", AskQuit, "int");
-  writer->WriteInt("Maximized", Maximized, "int");
-  writer->WriteInt("MsgWin", MsgWin, "int");
-  writer->WriteInt("FileTree", FileTree, "int");
-  writer->WriteInt("ReopenChnl", ReopenChnl, "int");
-  writer->WriteInt("ReopenWin", ReopenWin, "int");
-  writer->WriteInt("SaveHist", SaveHist, "int");
-  writer->WriteInt("ScdWin", ScdWin, "int");
-  writer->WriteInt("NumCFWin", NumCFWin, "int");
+  WriteIntFields(writer, *this, kDesktopFields);
 }
 
-void DesktopOptions::ReadXml(Element* first) {
-  ReadInt(first, "AskQuit", AskQuit);
-  ReadInt(first, "Maximized", Maximized);
-  ReadInt(first, "MsgWin", MsgWin);
-  ReadInt(first, "FileTree", FileTree);
-  ReadInt(first, "ReopenChnl", ReopenChnl);
-  ReadInt(first, "ReopenWin", ReopenWin);
-  ReadInt(first, "SaveHist", SaveHist);
-  ReadInt(first, "ScdWin", ScdWin);
-  ReadInt(first, "NumCFWin", NumCFWin);
-}
+void DesktopOptions::ReadXml(Element* first) { ReadIntFields(first, *this, kDesktopFields); }
 
 void PrintOptions::WriteXml(TXmlWriter* writer) const {
-  writer->WriteInt("LeftMargin", LeftMargin, "int");
-  writer->WriteInt("TopMargin", TopMargin, "int");
-  writer->WriteInt("FontSize", FontSize, "int");
-  writer->WriteInt("LineDist", LineDist, "int");
-  writer->WriteInt("Default", Default, "int");
-  writer->WriteInt("FormFeed", FormFeed, "int");
-  writer->WriteInt("Direct", Direct, "int");
+  WriteIntFields(writer, *this, kPrintFields);
   writer->WriteValue("Spooler", Spooler, "string");
 }
 
 void PrintOptions::ReadXml(Element* first) {
-  ReadInt(first, "LeftMargin", LeftMargin);
-  ReadInt(first, "TopMargin", TopMargin);
-  ReadInt(first, "FontSize", FontSize);
-  ReadInt(first, "LineDist", LineDist);
-  ReadInt(first, "Default", Default);
-  ReadInt(first, "FormFeed", FormFeed);
-  ReadInt(first, "Direct", Direct);
+  ReadIntFields(first, *this, kPrintFields);
   std::string spooler = ValueOf(first, "Spooler");
   if (!spooler.empty()) lstrcpynA(Spooler, spooler.c_str(), sizeof Spooler);
 }
@@ -213,7 +181,7 @@ void ReadTrafficHeaderXml(Element* first, TrafficHeader& header) {
   BYTE* bytes = reinterpret_cast<BYTE*>(&header);
   for (const TTrafficSwitch& item : kTrafficSwitches) {
     LONG value = bytes[item.offset];
-    ReadInt(first, item.name, value);
+    ReadIntValue(first, item.name, value);
     bytes[item.offset] = (BYTE)value;
   }
 }
@@ -255,11 +223,12 @@ void ImportUserButtonsXml(Element* first) {
     if (!element || !element->GetFirstChild()) break;
     Element* values = element->GetFirstChild();
     UserButton button;
+    button.number = command;
     std::string title = AttributeOf(element, "name");
     if (!title.empty()) lstrcpynA(button.name, title.c_str(), sizeof button.name);
     std::string text = ValueOf(values, "Command");
     if (!text.empty()) UserButtonSetCommand(button, text.substr(0, 255).c_str());
-    ReadInt(values, "HotKey", button.HotKey);
+    ReadIntValue(values, "HotKey", button.HotKey);
     Element* bitmap = values->FindSibling(values, "BitMap");
     std::string digits = ValueOf(values, "BitMap");
     int length = 0;

@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "xml4.h"
+
 namespace {
 
 std::string Trimmed(const char* text) {
@@ -18,20 +20,7 @@ std::string Text(const char* text) { return text ? text : ""; }
 
 }  // namespace
 
-std::string XmlEscape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "&quot;"; break;
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string XmlEscape(const std::string& text) { return XML4::EscapeText(text); }
 
 TXmlWriter::TXmlWriter() : indentation(0), good(false), opened(false) {}
 

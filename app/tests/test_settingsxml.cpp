@@ -251,10 +251,10 @@ void ExpectSameBytes(const R& expected, const R& actual, const char* what) {
 TEST_F(SettingsXml, EverySettingRoundTrips) {
   TQuiskWin frame;
   TBarWin bars;
-  TTrafficSetup* traffic = reinterpret_cast<TTrafficSetup*>(&frame);  // any address: the stand-in keeps the state
+  TTrafficSetup traffic;
   QuiskFrame = &frame;
   ButtonBars = &bars;
-  StandInShell.traffic = traffic;
+  StandInShell.traffic = &traffic;
   std::string path = Path("Settings.xml");
   TStoredSettings s;
   {
@@ -521,7 +521,7 @@ std::string PropListFile(const std::string& properties) {
 TEST_F(SettingsXml, PropertyListValues) {
   std::string path = Path("props.xml");
   std::string file = PropListFile(
-      "<PropDir><LogDir type=\"string\">\n\t\t\t\tC:\\logs7\n</LogDir></PropDir>\n"
+      "<PropDir><LogDir type=\"string\">\n\t\t\t\tC:\\logs\n</LogDir></PropDir>\n"
       "<PropDeskTop><AskQuit type=\"int\" value=\"1\"/><MsgWin type=\"int\">\n1\n</MsgWin>"
       "<bIndent type=\"int\" value=\"-5\"/></PropDeskTop>\n"
       "<PropPrinter><Printer type=\"string\">&lt;x&gt;&amp;</Printer>"
@@ -551,9 +551,9 @@ TEST_F(SettingsXml, PropertyListValues) {
     EXPECT_EQ(c.value, value) << c.key;
   }
   char printer[8] = {0};
-  EXPECT_EQ(3, list.Get("PropPrinter.Printer", nullptr, 0));
+  EXPECT_EQ(4, list.Get("PropPrinter.Printer", nullptr, 0)) << "entities other than &lt; and &gt; read as '?'";
   EXPECT_EQ(1, list.Get("PropPrinter.Printer", printer, sizeof printer));
-  EXPECT_EQ(std::string("<x?", 3), std::string(printer, 3));
+  EXPECT_EQ(std::string("<x>?", 4), std::string(printer, 4));
   char device[8] = {0};
   EXPECT_EQ(4, list.Get("PropPrinter.PrnDev", nullptr, 0));
   list.Get("PropPrinter.PrnDev", device, sizeof device);
@@ -603,7 +603,7 @@ TEST_F(SettingsXml, PropertyListReadingStopsAtBadInput) {
 
 TEST_F(SettingsXml, PropertyListWrittenReadsBack) {
   TPropertyList& list = TPropertyList::Instance();
-  const std::string filter("All & <every> file\0*.*\0\t\xFF\0\0", 28);
+  const std::string filter("All & <every> file\0*.*\0\t\xFF\0\0", 27);
   list.Set("PropFilter.LogFilter", filter.data(), (int)filter.size());
   list.Set("PropDir.MacDir", "C:\\R&D <macros>", 16);
   unsigned char colours[64];
