@@ -1,0 +1,24 @@
+// Numbers as exchange texts show them: decimal, hexadecimal as H'1A2B,
+// binary in groups of four, and up to four characters.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// A prefix "h'", "H'", "0x" or "0X" counts only when more follows; strict
+// refuses a text without one. Up to 8 digits are read; false (value 0) for
+// any other character.
+bool HexTextToValue(const char* text, bool strict, DWORD& value);
+// Blanks are skipped; false (value 0) for anything but 0, 1 and blanks.
+bool BinaryTextToValue(const char* text, DWORD& value);
+// From the group of four that holds the highest set bit, groups apart by a
+// blank: 5 is "0101", 0 is "0000".
+std::string ValueToBinaryText(DWORD value);
+// "h'%04lX" up to 0xFFFF, else "h'%08lX".
+std::string ValueToHexText(DWORD value);
+// The four bytes from the most significant, zero bytes as blanks, OEM to
+// ANSI; leading blanks that stand for zero bytes are left out.
+std::string ValueToChars(DWORD value);
+// At most 4 characters, ANSI to OEM, packed most significant first.
+DWORD CharsToValue(const char* text);
