@@ -74,6 +74,8 @@ class TMsgWin {
 class TMdiWin {
  public:
   void HoldView(int hold);
+  // The number converter on a value; 1 and the value when applied.
+  int RunCalcDlg(DWORD& value, int format, int applyAllowed);
 };
 
 class TTrafficSetup {

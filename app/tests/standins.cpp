@@ -62,3 +62,6 @@ int TTrafficSetup::ReadXml(XmlElement* first) {
   StandInShell.trafficText = first->ReadSettingValue("Exception");
   return 1;
 }
+
+int StandInHoldViews[2] = {0, 0};
+void TMdiWin::HoldView(int hold) { ++StandInHoldViews[hold ? 1 : 0]; }

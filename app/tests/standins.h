@@ -26,3 +26,6 @@ struct TStandInShell {
   std::string trafficText;
 };
 extern TStandInShell StandInShell;
+
+// Calls of the document window's view-hold hook with 0 and with 1.
+extern int StandInHoldViews[2];
