@@ -1,6 +1,7 @@
 // Number texts of the converter.
 #include "numconv.h"
 
+#include <stdio.h>
 #include <string.h>
 
 namespace {
@@ -89,4 +90,26 @@ DWORD CharsToValue(const char* text) {
   DWORD value = 0;
   for (int i = 0; i < length; ++i) value = value << 8 | (BYTE)oem[i];
   return value;
+}
+
+int NumberFormatOfWord(const char* word, DWORD& value) {
+  value = 0;
+  size_t length = word ? strlen(word) : 0;
+  if (length < 1 || length > 13) return 0;
+  if (HexTextToValue(word, true, value)) return 2;
+  long number = 0;
+  if (sscanf(word, "%ld", &number) == 1) {
+    value = (DWORD)number;
+    return 1;
+  }
+  return 0;
+}
+
+std::string ConvertedNumberText(DWORD value, int format) {
+  char text[16] = "";
+  if (format == 1)
+    wsprintfA(text, value <= 0xFFFF ? "H'%04lX" : "H'%08lX", value);
+  else if (format == 2)
+    wsprintfA(text, "%ld", (long)value);
+  return text;
 }

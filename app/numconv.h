@@ -22,3 +22,13 @@ std::string ValueToHexText(DWORD value);
 std::string ValueToChars(DWORD value);
 // At most 4 characters, ANSI to OEM, packed most significant first.
 DWORD CharsToValue(const char* text);
+
+// What the word at a view's caret opens the converter on: a strict
+// hexadecimal text gives QV_CALC_HEX (2), a signed decimal number
+// QV_CALC_DECIMAL (1); 0 when the word is no number (the view then takes
+// characters). Words of 1 to 13 characters only.
+int NumberFormatOfWord(const char* word, DWORD& value);
+// The text that replaces a number converted from format: hexadecimal
+// "H'%04lX"/"H'%08lX" for a decimal one, decimal for a hexadecimal one,
+// empty for anything else.
+std::string ConvertedNumberText(DWORD value, int format);

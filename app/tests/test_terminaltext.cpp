@@ -78,3 +78,23 @@ TEST(NumberTexts, Characters) {
   EXPECT_EQ(0x5Au, CharsToValue("Z"));
   EXPECT_EQ(0u, CharsToValue(""));
 }
+
+TEST(NumberTexts, WordsAtTheCaretAndTheirReplacement) {
+  struct {
+    const char* word;
+    int format;
+    DWORD value;
+    const char* replaced;
+  } cases[] = {
+      {"H'00FF", 2, 255, "255"},          {"300", 1, 300, "H'012C"},       {"70000", 1, 70000, "H'00011170"},
+      {"-1", 1, 0xFFFFFFFF, "H'FFFFFFFF"}, {"0x10", 2, 16, "16"},           {"A", 0, 0, ""},
+      {"12345678901234", 0, 0, ""},  // 14 characters are taken as characters
+      {"", 0, 0, ""},
+  };
+  for (auto& c : cases) {
+    DWORD value = 7;
+    EXPECT_EQ(c.format, NumberFormatOfWord(c.word, value)) << c.word;
+    EXPECT_EQ(c.value, value) << c.word;
+    EXPECT_EQ(c.replaced, ConvertedNumberText(value, c.format)) << c.word;
+  }
+}
