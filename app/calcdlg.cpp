@@ -87,6 +87,8 @@ TCalcDlg::TCalcDlg(TWin* parent, DWORD* value, int format, int applyAllowed)
       format(format),
       data((long*)value, 0, (long)0xFFFFFFFF, -1) {
   memset(edits, 0, sizeof edits);
+  // The template's spin buttons need their class.
+  TSpinBut::Register();
   const TControlMap entries[5] = {{IDC_CALC_DECIMAL, &data, 10, &TSpinEdit::New, nullptr},
                                   {IDC_CALC_HEX, &data, 10, &THexEdit::New, nullptr},
                                   {IDC_CALC_BINARY, &data, 39, &TBinEdit::New, nullptr},

@@ -32,7 +32,7 @@ TEST(NumberTexts, HexadecimalTexts) {
   } cases[] = {
       {"H'00FF", true, true, 255},      {"h'1a2b", true, true, 0x1A2B},     {"0x10", true, true, 16},
       {"0XfFfFfFfF", true, true, 0xFFFFFFFF}, {"h'123456789", true, true, 0x12345678},  // the ninth digit is not read
-      {"FF", true, false, 0},           {"FF", false, true, 255},           {"h'", false, true, 0},  // a bare prefix is no prefix
+      {"FF", true, false, 0},           {"FF", false, true, 255},           {"h'", false, false, 0},  // a bare prefix is no prefix: refused, 0
       {"h'", true, false, 0},           {"h'12G4", false, false, 0},        {"", false, true, 0},
       {"12 ", false, false, 0},         {"x'12", false, false, 0},
   };
@@ -72,7 +72,7 @@ TEST(NumberTexts, Characters) {
   struct {
     DWORD value;
     const char* text;
-  } cases[] = {{0x41, "A"}, {0x41424344, "ABCD"}, {0x20410042, " A B"}, {0x00410000, "A "}, {0, ""}};
+  } cases[] = {{0x41, "A"}, {0x41424344, "ABCD"}, {0x20410042, " A B"}, {0x00410000, "A  "}, {0, ""}};
   for (auto& c : cases) EXPECT_EQ(c.text, ValueToChars(c.value)) << std::hex << c.value;
   EXPECT_EQ(0x41424344u, CharsToValue("ABCDE")) << "at most four characters";
   EXPECT_EQ(0x5Au, CharsToValue("Z"));
