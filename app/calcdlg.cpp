@@ -108,7 +108,10 @@ int TCalcDlg::InitDlg(int focusId) {
     SetDlgItemTextA(IDCANCEL, "Close");
     EnableDlgItem(IDOK, FALSE);
   }
-  return format == QV_CALC_CHARS ? IDC_CALC_ASCII : format == QV_CALC_HEX ? IDC_CALC_HEX : IDC_CALC_DECIMAL;
+  int first = format == QV_CALC_CHARS ? IDC_CALC_ASCII : format == QV_CALC_HEX ? IDC_CALC_HEX : IDC_CALC_DECIMAL;
+  // The class library moves the focus only to buttons.
+  ::SetFocus(GetDlgItem(hWnd, first));
+  return first;
 }
 
 // Without a format the edits stay empty.
