@@ -8,6 +8,7 @@
 
 #include "calcdlg.h"
 #include "laterwin.h"
+#include "pxtest_answer.h"
 #include "pxtest_app.h"
 #include "pxtest_dlg.h"
 #include "pxtest_wait.h"
@@ -172,9 +173,13 @@ TEST_F(CalcDlg, DocumentWindowRunsTheConverter) {
     SCOPED_TRACE(c.command);
     StandInHoldViews[0] = StandInHoldViews[1] = 0;
     std::thread user([&] {
+      // The user acts once the dialog shows its value.
       HWND dlg = nullptr;
-      for (DWORD start = GetTickCount(); !dlg && GetTickCount() - start < 60000; Sleep(10))
+      for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(10)) {
         dlg = FindWindowA("#32770", "Tellarc - Hex convert");
+        if (dlg && IsWindowVisible(dlg) && StoredWindowText(GetDlgItem(dlg, IDC_CALC_DECIMAL)) == "300") break;
+        dlg = nullptr;
+      }
       if (!dlg) return;
       SendMessageA(GetDlgItem(dlg, IDC_CALC_DECIMAL), WM_SETTEXT, 0, (LPARAM) "301");
       PostMessageA(dlg, WM_COMMAND, c.command, 0);
