@@ -8,7 +8,6 @@
 
 #include "calcdlg.h"
 #include "laterwin.h"
-#include "pxtest_answer.h"
 #include "pxtest_app.h"
 #include "pxtest_dlg.h"
 #include "pxtest_wait.h"
@@ -177,7 +176,10 @@ TEST_F(CalcDlg, DocumentWindowRunsTheConverter) {
       HWND dlg = nullptr;
       for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(10)) {
         dlg = FindWindowA("#32770", "Tellarc - Hex convert");
-        if (dlg && IsWindowVisible(dlg) && StoredWindowText(GetDlgItem(dlg, IDC_CALC_DECIMAL)) == "300") break;
+        char shown[16] = "";
+        if (dlg && IsWindowVisible(dlg))
+          SendMessageA(GetDlgItem(dlg, IDC_CALC_DECIMAL), WM_GETTEXT, sizeof shown, (LPARAM)shown);
+        if (strcmp(shown, "300") == 0) break;
         dlg = nullptr;
       }
       if (!dlg) return;
