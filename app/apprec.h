@@ -8,6 +8,11 @@
 #include "appguids.h"
 #include "propaccess.h"
 
+class TXmlWriter;
+namespace XML4 {
+class Element;
+}
+
 // The Windows default-position value: a coordinate that was never set.
 const LONG QV_UNSET = (LONG)0x80000000;
 
@@ -37,6 +42,10 @@ struct FramePlacement : TDesktopRecord<FramePlacement, GUID_QV_FRAME_PLACEMENT> 
 
   void SetDefaults();
   void Init(LONG winMax, LONG butBarPos, LONG f1Help, LONG bakFile, LONG autoBackup, LONG insert, LONG largeButtons);
+  // The "Main" element of the settings XML file; reading keeps the fields
+  // whose value is missing or empty.
+  void WriteXml(TXmlWriter* writer) const;
+  void ReadXml(XML4::Element* first);
 };
 
 // One channel window's placement, indexed by channel number.
@@ -53,6 +62,8 @@ struct ChannelPlacement : TDesktopRecord<ChannelPlacement, GUID_QV_CHANNEL_PLACE
 struct DesktopOptions : TDesktopRecord<DesktopOptions, GUID_QV_DESKTOP_OPTIONS> {
   LONG NumCFWin, Maximized, MsgWin, ScdWin, ReopenWin, SaveHist, AskQuit, ReopenChnl, FileTree;
   void SetDefaults();
+  void WriteXml(TXmlWriter* writer) const;  // the "Mdi" element
+  void ReadXml(XML4::Element* first);
 };
 
 struct FindOptions : TDesktopRecord<FindOptions, GUID_QV_FIND_OPTIONS> {
@@ -122,6 +133,9 @@ struct PrintOptions : TSystemRecord<PrintOptions, GUID_QV_PRINT_OPTIONS> {
   LONG Default, Direct, FormFeed, value12, LeftMargin, TopMargin, FontSize, LineDist;
   char Spooler[32];
   void SetDefaults();
+  // The option children of the "Printer" element.
+  void WriteXml(TXmlWriter* writer) const;
+  void ReadXml(XML4::Element* first);
 };
 
 // The editor's preferences.

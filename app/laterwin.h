@@ -10,16 +10,21 @@
 
 class TTrafficSetup;
 class TXmlWriter;
-struct XmlElement;
+namespace XML4 {
+class Element;
+}
+typedef XML4::Element XmlElement;
 
 // Message window options: defaults first, then the stored record.
 void LoadMsgWinOptions(MsgWinOptions& options);
-// Preferences and scheduler options in the settings XML file.
-void ExportPreferencesXml(TXmlWriter* writer);
-int ImportPreferencesXml(XmlElement* first);
+// Preferences and scheduler options in the settings XML file: the
+// "Preferences" element, and the scheduler's values inside the element that
+// the caller opened. Missing or empty values keep the record's fields.
+void ExportPreferencesXml(const PreferenceRecord& record, TXmlWriter* writer);
+int ImportPreferencesXml(PreferenceRecord& record, XmlElement* first);
 void ExportSchedulerOptionsXml(TXmlWriter* writer);
 void ImportSchedulerOptionsXml(SchedulerOptions& record, XmlElement* first);
-// A new block with the file-filter list of a kind; the caller frees it.
+// A new[] block with the file-filter list of a kind; the caller frees it.
 char* GetFilterList(int kind, int* length, const char* defaultText);
 // Rebuilds the index of the user buttons that the tool bars show.
 void BuildUserButtonIndex();
@@ -36,6 +41,11 @@ class TQuiskWin {
   // Fills the frame's channel directory through QueryChannelDirectory.
   void InitChannelDirectory();
 };
+
+// The main frame and the button bars once they exist; null before.
+extern TQuiskWin* QuiskFrame;
+class TBarWin;
+extern TBarWin* ButtonBars;
 
 class TBarWin {
  public:
@@ -64,6 +74,8 @@ class TMsgWin {
 class TMdiWin {
  public:
   void HoldView(int hold);
+  // The number converter on a value; 1 and the value when applied.
+  int RunCalcDlg(DWORD& value, int format, int applyAllowed);
 };
 
 class TTrafficSetup {

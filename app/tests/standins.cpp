@@ -5,6 +5,9 @@
 #include <string.h>
 
 #include "laterwin.h"
+#include "settingsxml.h"
+#include "xml4.h"
+#include "xmlwriter.h"
 
 int StandInMsgWinLoads = 0;
 
@@ -21,3 +24,44 @@ void LoadMsgWinOptions(MsgWinOptions& options) {
   // A stored record, when there is one, goes over the defaults.
   TPropPlace::Desktop().Read(GUID_QV_MSGWIN_OPTIONS, 0, &options, sizeof options);
 }
+
+// ------------------------------------------------ shell and traffic setup
+
+TStandInShell StandInShell;
+
+char* GetFilterList(int kind, int* length, const char* defaultText) {
+  std::string block = StandInShell.filters.count(kind) ? StandInShell.filters[kind]
+                                                       : std::string(defaultText) + '\0' + "*.*" + '\0' + '\0';
+  *length = (int)block.size();
+  char* copy = new char[block.size()];
+  memcpy(copy, block.data(), block.size());
+  return copy;
+}
+
+void BuildUserButtonIndex() { ++StandInShell.indexBuilds; }
+
+void TQuiskWin::ApplyPreferences(const PreferenceRecord& preferences) {
+  StandInShell.applied.push_back(preferences);
+}
+TTrafficSetup* TQuiskWin::GetCurrentTrafficSetup() { return StandInShell.traffic; }
+void TQuiskWin::ReapplyTrafficToAll() { ++StandInShell.reapplied; }
+
+void TBarWin::SetBandButton(int band, int commandId) { StandInShell.bandButtons.push_back({band, commandId}); }
+void TBarWin::SetBandFlags(int commandId, unsigned flags) {
+  StandInShell.bandFlags.push_back({commandId, (int)flags});
+}
+
+// The traffic setup's own section: its header and one text.
+void TTrafficSetup::WriteXml(TXmlWriter* writer) {
+  WriteTrafficHeaderXml(writer, StandInShell.trafficHeader);
+  writer->WriteValue("Exception", StandInShell.trafficText.c_str(), "string");
+}
+int TTrafficSetup::ReadXml(XmlElement* first) {
+  if (!first) return 0;
+  ReadTrafficHeaderXml(first, StandInShell.trafficHeader);
+  StandInShell.trafficText = first->ReadSettingValue("Exception");
+  return 1;
+}
+
+int StandInHoldViews[2] = {0, 0};
+void TMdiWin::HoldView(int hold) { ++StandInHoldViews[hold ? 1 : 0]; }
