@@ -28,21 +28,65 @@ TDocument::TDocument()
     : tableCapacity(0), blockCount(0), blocks(nullptr), lineCount(0), lockCount(0), level(2), loadedBytes(0) {}
 
 TDocument::~TDocument() {
-  lockCount = 0;
+  ResetLocks();
   DestroyBlocks();
 }
 
+namespace {
+
+// Each thread's own nesting per document: the hooks keep the syntax-check
+// worker out only when the locking thread's first lock reaches them, even
+// while the worker itself holds the same document locked.
+struct TThreadHold {
+  const TDocument* document;
+  int nesting;
+};
+const int kHolds = 16;
+thread_local TThreadHold threadHolds[kHolds];
+
+// Adds to this thread's nesting of the document; gives the new nesting, or
+// -1 when the thread holds too many documents to count (every lock then
+// reaches the hooks, which nest on their own).
+int ThreadNesting(const TDocument* document, int change) {
+  TThreadHold* freeSlot = nullptr;
+  for (TThreadHold& hold : threadHolds) {
+    if (hold.document == document) {
+      hold.nesting += change;
+      if (hold.nesting <= 0) {
+        hold.document = nullptr;
+        return 0;
+      }
+      return hold.nesting;
+    }
+    if (!hold.document && !freeSlot) freeSlot = &hold;
+  }
+  if (change <= 0) return change < 0 ? 0 : -1;
+  if (!freeSlot) return -1;
+  freeSlot->document = document;
+  freeSlot->nesting = change;
+  return change;
+}
+
+}  // namespace
+
 int TDocument::Lock() {
-  if (++lockCount == 1) OnLock();
-  return lockCount;
+  int count = (int)InterlockedIncrement(&lockCount);
+  if (ThreadNesting(this, 1) <= 1) OnLock();
+  return count;
 }
 
 int TDocument::Unlock(unsigned compactTo) {
-  if (--lockCount == 0) {
-    if (compactTo) Compact(compactTo);
+  int count = (int)InterlockedDecrement(&lockCount);
+  if (ThreadNesting(this, -1) == 0) {
+    if (count == 0 && compactTo) Compact(compactTo);
     OnUnlock();
   }
-  return lockCount;
+  return count;
+}
+
+void TDocument::ResetLocks() {
+  lockCount = 0;
+  ThreadNesting(this, -0x7FFFFFFF);
 }
 
 void TDocument::Compact(unsigned target) {
@@ -133,7 +177,7 @@ int TDocument::FindBlock(int line, int* linesBefore) const {
 // ------------------------------------------------------------ whole document
 
 void TDocument::Clear() {
-  lockCount = 0;
+  ResetLocks();
   Lock();
   DestroyBlocks();
   Unlock(0);
@@ -154,7 +198,7 @@ int TDocument::InitEmpty() {
 }
 
 void TDocument::Truncate() {
-  lockCount = 0;
+  ResetLocks();
   Lock();
   if (!blocks || !blockCount) {
     InitEmpty();

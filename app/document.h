@@ -73,13 +73,14 @@ class TDocument {
   TDocument(const TDocument&) = delete;
   TDocument& operator=(const TDocument&) = delete;
   void RemoveBlock(int index);
+  void ResetLocks();
   void DestroyBlocks();
 
   int tableCapacity;
   int blockCount;
   TDocData** blocks;
   int lineCount;
-  int lockCount;
+  volatile LONG lockCount;
   unsigned level;
   long loadedBytes;
 };
