@@ -27,9 +27,16 @@ TDocData::TDocData(TDocument* owner, int commit)
 
 TDocData::~TDocData() {
   FreeRegion();
+  ReplaceArrays(nullptr, nullptr, nullptr);
+}
+
+void TDocData::ReplaceArrays(char** texts, TDocObject** objects, DWORD* flags) {
   free(lineTexts);
   free(lineObjects);
   free(lineFlags);
+  lineTexts = texts;
+  lineObjects = objects;
+  lineFlags = flags;
 }
 
 // ------------------------------------------------------------ memory
@@ -99,12 +106,7 @@ int TDocData::ResizeArrays(int newCapacity) {
     memcpy(objects, lineObjects, keep * sizeof(TDocObject*));
     memcpy(flags, lineFlags, keep * sizeof(DWORD));
   }
-  free(lineTexts);
-  free(lineObjects);
-  free(lineFlags);
-  lineTexts = texts;
-  lineObjects = objects;
-  lineFlags = flags;
+  ReplaceArrays(texts, objects, flags);
   capacity = newCapacity;
   return 1;
 }
@@ -131,12 +133,7 @@ void TDocData::DeleteObjects(int first, int count) {
 void TDocData::FreeAll() {
   DeleteObjects(0, lineCount);
   FreeRegion();
-  free(lineTexts);
-  free(lineObjects);
-  free(lineFlags);
-  lineTexts = nullptr;
-  lineObjects = nullptr;
-  lineFlags = nullptr;
+  ReplaceArrays(nullptr, nullptr, nullptr);
   lineCount = capacity = 0;
   level = 2;
 }
@@ -384,7 +381,7 @@ int TDocData::SetLine(int line, const char* text) {
   char* next = line + 1 < lineCount ? lineTexts[line + 1] : EndOfText();
   DWORD room = (DWORD)(next - at) - 1;
   if (n <= room) {
-    memcpy(at, text, n + 1);
+    memmove(at, text, n + 1);
     return 1;
   }
   if (line > 0) {

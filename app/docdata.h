@@ -73,6 +73,7 @@ class TDocData {
 
   int NewRegion(DWORD size);
   void FreeRegion();
+  void ReplaceArrays(char** texts, TDocObject** objects, DWORD* flags);
   void DeleteObjects(int first, int count);
   int GrowArraysForOne();
   // Makes room for `need` bytes in use, by one 4,096-byte step at most.

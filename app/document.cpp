@@ -162,6 +162,8 @@ int TDocument::SplitBlock(int index) {
 
 int TDocument::FindBlock(int line, int* linesBefore) const {
   int sum = 0;
+  if (linesBefore) *linesBefore = 0;
+  if (line < 0) return -1;
   for (int i = 0; i < blockCount; ++i) {
     int count = blocks[i] ? blocks[i]->GetLineCount() : 0;
     if (line < sum + count) {
@@ -476,7 +478,8 @@ const char* TDocument::AppendText(const char* text, int line, int* truncated, in
     index = next;
     block = blocks[index];
   }
-  if (!block->GetLineCount() && blockCount > 1 && !tail) {
+  // A block inserted for text that it could not take goes again.
+  if (!block->GetLineCount() && index > 0 && !tail) {
     RemoveBlock(index);
     block = blocks[--index];
   }
