@@ -18,6 +18,15 @@ inline bool WriteDocBytes(const std::string& path, const std::string& bytes) {
   return fclose(file) == 0 && ok;
 }
 
+// Writes the bytes to a file in a new folder and loads the document from it.
+inline int LoadBytes(TDocument& doc, const char* stem, const std::string& bytes, int* flags,
+                     std::string* path = nullptr) {
+  std::string file = NewTestFolder(stem) + "\\doc.txt";
+  if (path) *path = file;
+  if (!WriteDocBytes(file, bytes)) return -1;
+  return doc.LoadFromFile(file.c_str(), flags);
+}
+
 // Every line, read through the block table by number.
 inline std::vector<std::string> DocLines(TDocument& doc) {
   std::vector<std::string> lines;

@@ -61,11 +61,9 @@ TEST(DocIterator, MillionLinesLoadAndIterate) {
   std::string text;
   text.reserve(count * 16);
   for (int i = 0; i < count; ++i) text += "line " + std::to_string(i) + "\r\n";
-  std::string path = NewTestFolder("doc_million") + "\\million.txt";
-  ASSERT_TRUE(WriteDocBytes(path, text));
   TDocument doc;
   int flags = -1;
-  ASSERT_EQ(0, doc.LoadFromFile(path.c_str(), &flags));
+  ASSERT_EQ(0, LoadBytes(doc, "doc_million", text, &flags));
   EXPECT_EQ(0, flags);
   ASSERT_EQ(count + 1, doc.GetLineCount());
   StandInViewDocument = &doc;

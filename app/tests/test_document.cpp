@@ -68,12 +68,10 @@ TEST(TextDocument, LargeFileLoadsInPiecesWithProgress) {
   std::vector<std::string> lines;
   std::string text = NumberedText(6000, &lines);
   ASSERT_GT(text.size(), 200000u);
-  std::string path = NewTestFolder("doc_large") + "\\large.txt";
-  ASSERT_TRUE(WriteDocBytes(path, text));
-
   TRecordingDoc doc;
   int flags = -1;
-  ASSERT_EQ(0, doc.LoadFromFile(path.c_str(), &flags));
+  std::string path;
+  ASSERT_EQ(0, LoadBytes(doc, "doc_large", text, &flags, &path));
   EXPECT_EQ(0, flags);
   EXPECT_EQ(lines, DocLines(doc));
   EXPECT_GT(doc.GetBlockCount(), 6);
@@ -97,11 +95,9 @@ TEST(TextDocument, LargeFileLoadsInPiecesWithProgress) {
 }
 
 TEST(TextDocument, SmallFileShowsNoProgress) {
-  std::string path = NewTestFolder("doc_small") + "\\small.txt";
-  ASSERT_TRUE(WriteDocBytes(path, NumberedText(100, nullptr)));
   TRecordingDoc doc;
   int flags;
-  ASSERT_EQ(0, doc.LoadFromFile(path.c_str(), &flags));
+  ASSERT_EQ(0, LoadBytes(doc, "doc_small", NumberedText(100, nullptr), &flags));
   EXPECT_TRUE(doc.texts.empty());
   EXPECT_EQ(0, doc.barsClosed);
 }
