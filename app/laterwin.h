@@ -8,6 +8,7 @@
 
 #include "apprec.h"
 
+class TDocument;
 class TTrafficSetup;
 class TXmlWriter;
 namespace XML4 {
@@ -28,6 +29,12 @@ void ImportSchedulerOptionsXml(SchedulerOptions& record, XmlElement* first);
 char* GetFilterList(int kind, int* length, const char* defaultText);
 // Rebuilds the index of the user buttons that the tool bars show.
 void BuildUserButtonIndex();
+// The "Memory full" warning.
+int ShowMemoryFull();
+// Keep the syntax-check worker out of the documents while the caller works
+// on them; nested calls count, and the worker's own thread passes.
+void LockSyntaxChecker(int flag);
+void UnlockSyntaxChecker(int flag);
 
 // The main frame.
 class TQuiskWin {
@@ -62,6 +69,12 @@ class TViewWin {
   void InvalidateLines(int firstLine, int count);
   void SetModified();
   void NotifyLinesChanged(int firstLine, int count);
+  TDocument* GetDocument();
+  // Column questions about a line of the view's document, with tabs expanded.
+  int GetLineColumns(int line);
+  int IsInsideTab(int column, int line);
+  int SnapColumnRight(int column, int line);
+  int SnapColumnLeft(int column, int line);
 };
 
 class TMsgWin {

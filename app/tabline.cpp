@@ -1,0 +1,103 @@
+// Tab expansion of one line, and the views' column questions built on it.
+#include "tabline.h"
+
+#include <string.h>
+
+#include "document.h"
+#include "laterwin.h"
+
+int TTabLine::TabSize = 4;
+
+TTabLine& TTabLine::Load(TDocument* document, int line) {
+  text[0] = 0;
+  TDocLock lock(document);
+  // A line longer than the tab line keeps its first characters.
+  if (const char* stored = document->GetLinePtr(line)) {
+    strncpy(text, stored, Size);
+    text[Size] = 0;
+  }
+  Expand();
+  return *this;
+}
+
+void TTabLine::Assign(const char* line) {
+  if (!line) return;
+  strncpy(text, line, Size);
+  text[Size] = 0;
+  Expand();
+}
+
+void TTabLine::Expand() {
+  const int stop = TabSize > 0 ? TabSize : 1;
+  int countdown = stop, column = 0, index = 0;
+  for (; text[index] && column < MaxColumns; ++index) {
+    columnToChar[column] = index;
+    charToColumn[index] = column;
+    --countdown;
+    if (text[index] == '\t') {
+      expanded[column++] = ' ';
+      for (; countdown > 0 && column < MaxColumns; --countdown) {
+        columnToChar[column] = index;
+        expanded[column++] = ' ';
+      }
+    } else {
+      expanded[column++] = text[index];
+    }
+    if (countdown <= 0) countdown = stop;
+  }
+  columns = column;
+  for (int c = column; c <= Size; ++c) {
+    columnToChar[c] = index;
+    expanded[c] = ' ';
+  }
+  for (int i = index; i <= Size; ++i) charToColumn[i] = column;
+  expanded[Size] = 0;
+}
+
+int TTabLine::ColumnToChar(int column) const {
+  if (column > MaxColumns) column = MaxColumns;
+  if (column < 0) column = 0;
+  return columnToChar[column];
+}
+
+int TTabLine::CharToColumn(int index) const {
+  if (index > Size) index = Size;
+  if (index < 0) index = 0;
+  return charToColumn[index];
+}
+
+int TTabLine::SnapColumnRight(int column) const {
+  if (column <= 0 || column >= columns) return column;
+  while (column < columns && columnToChar[column] == columnToChar[column - 1]) ++column;
+  return column;
+}
+
+int TTabLine::SnapColumnLeft(int column) const {
+  if (column <= 0 || column >= columns) return column;
+  while (column > 0 && columnToChar[column] == columnToChar[column - 1]) --column;
+  return column;
+}
+
+// ------------------------------------------------------------ views
+
+int TViewWin::GetLineColumns(int line) {
+  TTabLine tabs;
+  return tabs.Load(GetDocument(), line).Columns();
+}
+
+int TViewWin::IsInsideTab(int column, int line) {
+  if (column <= 0) return 0;
+  TTabLine tabs;
+  tabs.Load(GetDocument(), line);
+  return tabs.ColumnToChar(column - 1) == tabs.ColumnToChar(column);
+}
+
+int TViewWin::SnapColumnRight(int column, int line) {
+  TTabLine tabs;
+  return tabs.Load(GetDocument(), line).SnapColumnRight(column);
+}
+
+int TViewWin::SnapColumnLeft(int column, int line) {
+  TTabLine tabs;
+  return tabs.Load(GetDocument(), line).SnapColumnLeft(column);
+}

@@ -1,0 +1,213 @@
+// Walking documents, the program document's lock against the syntax-check
+// worker, and message items getting their line numbers during a load.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "dociter.h"
+#include "docstandins.h"
+#include "doctest.h"
+#include "laterwin.h"
+
+namespace {
+
+// A document of numbered lines spread over several blocks.
+void FillNumbered(TDocument& doc, int count) {
+  ASSERT_EQ(1, doc.InitEmpty());
+  ASSERT_EQ(1, doc.DeleteLines(0, 1));
+  for (int i = 0; i < count; ++i)
+    ASSERT_EQ(1, doc.InsertLine(-1, (std::to_string(i) + " " + std::string(200, 'i')).c_str(), nullptr, i));
+}
+
+TEST(DocIterator, WalksBothWaysAcrossBlocks) {
+  TDocument doc;
+  FillNumbered(doc, 1000);
+  ASSERT_GT(doc.GetBlockCount(), 2);
+  {
+    TDocIterator it(&doc);
+    EXPECT_EQ(1, doc.GetLockCount()) << "the iterator holds the document";
+    int line = 0;
+    for (char* text = it.Seek(0); text; text = it.Next(), ++line) {
+      ASSERT_EQ(line, atoi(text)) << "forward";
+      ASSERT_EQ((DWORD)line, it.GetFlags());
+      ASSERT_EQ(line, it.GetLine());
+    }
+    EXPECT_EQ(1000, line);
+    EXPECT_EQ(1000, it.GetLine()) << "moved on past the last line";
+    line = 999;
+    for (char* text = it.Seek(999); text; text = it.Prev(), --line) ASSERT_EQ(line, atoi(text)) << "backward";
+    EXPECT_EQ(-1, line);
+    EXPECT_EQ(nullptr, it.Seek(1000));
+    EXPECT_EQ(nullptr, it.Seek(-1));
+
+    ASSERT_NE(nullptr, it.Seek(500));
+    EXPECT_EQ(1, it.SetText("changed"));
+    EXPECT_STREQ("changed", it.GetText());
+    EXPECT_EQ(1, it.SetFlags(0xF00));
+    std::string huge(0xF000, 'h');
+    EXPECT_EQ(0, it.SetText(huge.c_str())) << "no split from the iterator";
+    EXPECT_STREQ("changed", it.GetText());
+  }
+  EXPECT_EQ(0, doc.GetLockCount());
+  EXPECT_STREQ("changed", doc.GetLinePtr(500));
+  EXPECT_EQ(0xF00u, doc.GetLineFlags(500));
+}
+
+TEST(DocIterator, MillionLinesLoadAndIterate) {
+  const int count = 1000000;
+  std::string text;
+  text.reserve(count * 16);
+  for (int i = 0; i < count; ++i) text += "line " + std::to_string(i) + "\r\n";
+  TDocument doc;
+  int flags = -1;
+  ASSERT_EQ(0, LoadBytes(doc, "doc_million", text, &flags));
+  EXPECT_EQ(0, flags);
+  ASSERT_EQ(count + 1, doc.GetLineCount());
+  StandInViewDocument = &doc;
+  TViewWin view;
+  TDocIterator* it = TDocIterator::InitFromView(&view);
+  int line = 0, bad = 0;
+  for (char* t = it->Seek(0); t && line < count; t = it->Next(), ++line)
+    if (strncmp(t, "line ", 5) || atoi(t + 5) != line) ++bad;
+  EXPECT_EQ(0, bad);
+  EXPECT_EQ(count, line);
+  EXPECT_STREQ("", it->GetText()) << "the empty line after the final CR LF";
+  EXPECT_EQ(nullptr, it->Next());
+  delete it;
+  StandInViewDocument = nullptr;
+  EXPECT_EQ(0, doc.GetLockCount());
+}
+
+// ------------------------------------------------------------ the worker
+
+// A syntax-check worker: it holds the document mutex while it reads every
+// line, and steps aside when the user-interface thread asks it to pause.
+struct TWorker {
+  TQvDocument* doc;
+  volatile LONG stop;
+  volatile LONG passes;
+  volatile LONG mixed;  // passes that saw lines of two generations
+  HANDLE ready;
+};
+
+DWORD WINAPI WorkerMain(void* arg) {
+  TWorker* w = (TWorker*)arg;
+  SyntaxWorker.workerThread = GetCurrentThreadId();
+  WaitForSingleObject(SyntaxWorker.documentMutex, INFINITE);
+  SetEvent(w->ready);
+  while (!w->stop) {
+    if (WaitForSingleObject(SyntaxWorker.pauseRequest, 0) == WAIT_OBJECT_0) {
+      ReleaseMutex(SyntaxWorker.documentMutex);
+      WaitForSingleObject(SyntaxWorker.resume, INFINITE);
+      WaitForSingleObject(SyntaxWorker.documentMutex, INFINITE);
+      continue;
+    }
+    TDocIterator it(w->doc);
+    char first = 0;
+    bool mixed = false;
+    for (char* text = it.Seek(0); text; text = it.Next()) {
+      if (!first) first = text[0];
+      if (text[0] != first) mixed = true;
+    }
+    if (mixed) InterlockedIncrement(&w->mixed);
+    InterlockedIncrement(&w->passes);
+  }
+  ReleaseMutex(SyntaxWorker.documentMutex);
+  return 0;
+}
+
+bool WaitFor(volatile LONG* value, LONG atLeast, DWORD ms) {
+  DWORD start = GetTickCount();
+  while (*value < atLeast) {
+    if (GetTickCount() - start > ms) return false;
+    Sleep(1);
+  }
+  return true;
+}
+
+TEST(ProgramDocument, LockKeepsTheWorkerOutWhileTheDocumentChanges) {
+  TQvDocument doc;
+  ASSERT_EQ(1, doc.InitEmpty());
+  ASSERT_EQ(1, doc.SetLine(0, "a0"));
+  for (int i = 1; i < 2000; ++i) ASSERT_EQ(1, doc.InsertLine(-1, ("a" + std::to_string(i)).c_str()));
+
+  SyntaxWorker.documentMutex = CreateMutexA(nullptr, FALSE, nullptr);
+  SyntaxWorker.pauseRequest = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  SyntaxWorker.resume = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  SyntaxWorker.nesting = 0;
+  SyntaxWorker.locks = 0;
+  TWorker worker = {&doc, 0, 0, 0, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  HANDLE thread = CreateThread(nullptr, 0, WorkerMain, &worker, 0, nullptr);
+  ASSERT_NE(nullptr, thread);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker.ready, 10000));
+  SyntaxWorker.running = true;
+
+  for (int round = 0; round < 20; ++round) {
+    // Wait until the worker is busy reading before changing the lines.
+    ASSERT_TRUE(WaitFor(&worker.passes, worker.passes + 1, 30000)) << "round " << round;
+    char generation = (char)('b' + round % 20);
+    {
+      TDocLock outer(&doc);
+      TDocLock inner(&doc);  // nests: one pause of the worker
+      EXPECT_EQ(1, SyntaxWorker.nesting) << "round " << round;
+      for (int i = 0; i < doc.GetLineCount(); ++i) {
+        std::string text = generation + std::to_string(i) + (i % 7 ? "" : " grown a little longer");
+        ASSERT_EQ(1, doc.SetLine(i, text.c_str()));
+      }
+      ASSERT_EQ(1, doc.InsertLine(0, std::string(1, generation).c_str()));
+      ASSERT_EQ(1, doc.DeleteLines(doc.GetLineCount() - 1, 1));
+    }
+    EXPECT_EQ(0, SyntaxWorker.nesting);
+  }
+  EXPECT_EQ(20, SyntaxWorker.locks) << "one pause per outermost lock";
+  ASSERT_TRUE(WaitFor(&worker.passes, worker.passes + 1, 30000));
+  worker.stop = 1;
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 30000));
+  EXPECT_EQ(0, worker.mixed) << "the worker saw a document half changed";
+  EXPECT_EQ(0, doc.GetLockCount());
+
+  SyntaxWorker.running = false;
+  SyntaxWorker.workerThread = 0;
+  CloseHandle(thread);
+  CloseHandle(worker.ready);
+  CloseHandle(SyntaxWorker.documentMutex);
+  CloseHandle(SyntaxWorker.pauseRequest);
+  CloseHandle(SyntaxWorker.resume);
+}
+
+// ------------------------------------------------------------ message items
+
+TEST(ProgramDocument, LoadGivesMessageItemsTheirLines) {
+  std::string folder = NewTestFolder("doc_items");
+  std::string path = folder + "\\commands.txt";
+  // Lines start at 0, 8, 20 and 30.
+  ASSERT_TRUE(WriteDocBytes(path, "line 0\r\nline one..\r\nline two\r\nlast"));
+  std::string other = folder + "\\other.txt";
+  TMsgWin messages;
+
+  struct {
+    const char* name;
+    std::vector<StandInFileItem> items;
+    bool withWindow;
+    std::vector<int> lines;
+  } cases[] = {
+      {"two items", {{path, 10, -1}, {path, 25, -1}}, true, {2, 3}},
+      {"other file and no position", {{other, 5, -1}, {path, -1, -1}, {path, 0, -1}}, true, {-1, -1, 0}},
+      {"past the end", {{path, 25, -1}, {path, 500, -1}, {path, 900, -1}}, true, {3, 3, 3}},
+      {"no message window", {{path, 10, -1}}, false, {-1}},
+  };
+  for (auto& c : cases) {
+    StandInFileItems = c.items;
+    TQvDocument doc;
+    int flags;
+    ASSERT_EQ(0, doc.LoadWithMessages(path.c_str(), &flags, c.withWindow ? &messages : nullptr)) << c.name;
+    ASSERT_EQ(4, doc.GetLineCount()) << c.name;
+    for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(c.lines[i], StandInFileItems[i].line) << c.name << " item " << i;
+  }
+  StandInFileItems.clear();
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// Tab expansion: display columns, the maps both ways and caret snapping.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "docstandins.h"
+#include "doctest.h"
+#include "laterwin.h"
+#include "tabline.h"
+
+namespace {
+
+class TabSizeScope {
+ public:
+  explicit TabSizeScope(int size) : old(TTabLine::TabSize) { TTabLine::TabSize = size; }
+  ~TabSizeScope() { TTabLine::TabSize = old; }
+
+ private:
+  int old;
+};
+
+TEST(TabLine, ExpandsToTheNextStop) {
+  struct {
+    int tab;
+    const char* text;
+    const char* expanded;  // up to the width
+    int columns;
+  } cases[] = {
+      {8, "a\tb", "a       b", 9},
+      {8, "\tx", "        x", 9},
+      {8, "1234567\tx", "1234567 x", 9},
+      {4, "ab\tc\td", "ab  c   d", 9},
+      {4, "\t\t", "        ", 8},
+      {4, "", "", 0},
+      {3, "x\t", "x  ", 3},
+  };
+  for (auto& c : cases) {
+    TabSizeScope size(c.tab);
+    TTabLine line;
+    line.Assign(c.text);
+    EXPECT_EQ(c.columns, line.Columns()) << c.text;
+    EXPECT_EQ(std::string(c.expanded), std::string(line.Expanded(), c.columns)) << c.text;
+    EXPECT_EQ(std::string(TTabLine::Size - c.columns, ' '), std::string(line.Expanded() + c.columns)) << c.text;
+  }
+}
+
+TEST(TabLine, MapsColumnsAndCharacters) {
+  TabSizeScope size(8);
+  TTabLine line;
+  line.Assign("a\tb");
+  const int columnToChar[] = {0, 1, 1, 1, 1, 1, 1, 1, 2, 3, 3};
+  for (int c = 0; c < 11; ++c) EXPECT_EQ(columnToChar[c], line.ColumnToChar(c)) << "column " << c;
+  const int charToColumn[] = {0, 1, 8, 9, 9};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(charToColumn[i], line.CharToColumn(i)) << "character " << i;
+  EXPECT_EQ(3, line.ColumnToChar(5000)) << "clamped to the last column";
+
+  struct {
+    int column, right, left;
+  } snaps[] = {{0, 0, 0}, {1, 1, 1}, {2, 8, 1}, {3, 8, 1}, {7, 8, 1}, {8, 8, 8}, {9, 9, 9}, {20, 20, 20}};
+  for (auto& s : snaps) {
+    EXPECT_EQ(s.right, line.SnapColumnRight(s.column)) << "right from " << s.column;
+    EXPECT_EQ(s.left, line.SnapColumnLeft(s.column)) << "left from " << s.column;
+  }
+}
+
+TEST(TabLine, LongLinesStopAtTheLastColumn) {
+  TTabLine line;
+  std::string text(2000, 'w');
+  line.Assign(text.c_str());
+  EXPECT_EQ(1999, line.Columns());
+  EXPECT_EQ(1999, line.CharToColumn(1999));
+  EXPECT_EQ(1998, line.ColumnToChar(1998));
+  EXPECT_EQ(1999, line.ColumnToChar(1999));
+  // Longer than the tab line holds: its first characters are kept.
+  std::string longer(2500, 'v');
+  line.Assign(longer.c_str());
+  EXPECT_EQ(std::string(2000, 'v'), line.Text());
+  // None changes nothing.
+  line.Assign("kept");
+  line.Assign(nullptr);
+  EXPECT_STREQ("kept", line.SetText(nullptr));
+}
+
+TEST(TabLine, ViewQuestionsAboutDocumentLines) {
+  TabSizeScope size(8);
+  TDocument doc;
+  ASSERT_EQ(1, doc.InitEmpty());
+  ASSERT_EQ(1, doc.SetLine(0, "a\tb"));
+  StandInViewDocument = &doc;
+  TViewWin view;
+  EXPECT_EQ(9, view.GetLineColumns(0));
+  struct {
+    int column, inside;
+  } cases[] = {{0, 0}, {1, 0}, {2, 1}, {7, 1}, {8, 0}};
+  for (auto& c : cases) EXPECT_EQ(c.inside, view.IsInsideTab(c.column, 0)) << "column " << c.column;
+  EXPECT_EQ(8, view.SnapColumnRight(3, 0));
+  EXPECT_EQ(1, view.SnapColumnLeft(3, 0));
+
+  TTabLine past;
+  past.Load(&doc, 5);
+  EXPECT_EQ(0, past.Columns());
+  EXPECT_STREQ("", past.Text());
+  EXPECT_EQ(std::string(2000, ' '), past.Expanded());
+  EXPECT_EQ(0, view.GetLineColumns(5));
+  StandInViewDocument = nullptr;
+  EXPECT_EQ(0, doc.GetLockCount());
+}
+
+}  // namespace
