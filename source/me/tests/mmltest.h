@@ -16,6 +16,20 @@
 #include "mmlemu.h"
 #include "pxtest_wait.h"
 
+// A message-only window of the calling thread with the class of that name
+// (registered at its first use) and `user` as its user data.
+inline HWND MmlTestWindow(const char* className, WNDPROC procedure, void* user = 0) {
+  WNDCLASSA cls;
+  memset(&cls, 0, sizeof cls);
+  cls.lpfnWndProc = procedure;
+  cls.hInstance = GetModuleHandleA(0);
+  cls.lpszClassName = className;
+  RegisterClassA(&cls);
+  HWND window = CreateWindowExA(0, className, "", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, GetModuleHandleA(0), 0);
+  if (window && user) SetWindowLongPtrA(window, GWLP_USERDATA, (LONG_PTR)user);
+  return window;
+}
+
 // tgtravix's type indexes used here.
 enum { MML_TEST_RAVIX11 = 0, MML_TEST_GENERIC = 6 };
 

@@ -35,16 +35,7 @@ class TModule : public ::testing::Environment {
 // a channel without a worker does while a client waits for an answer.
 class TDuringWait {
  public:
-  TDuringWait() {
-    WNDCLASSA cls;
-    memset(&cls, 0, sizeof cls);
-    cls.lpfnWndProc = Proc;
-    cls.hInstance = GetModuleHandleA(0);
-    cls.lpszClassName = "SinkTestDuringWait";
-    RegisterClassA(&cls);
-    window = CreateWindowExA(0, cls.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, GetModuleHandleA(0), 0);
-    SetWindowLongPtrA(window, GWLP_USERDATA, (LONG_PTR)this);
-  }
+  TDuringWait() : window(MmlTestWindow("SinkTestDuringWait", Proc, this)) {}
   ~TDuringWait() {
     Disarm();
     DestroyWindow(window);
@@ -74,7 +65,7 @@ class TDuringWait {
     if (what) what();
     return 0;
   }
-  HWND window = 0;
+  HWND window;
   std::function<void()> action;
 };
 
@@ -542,15 +533,7 @@ struct TSinkWindow {
     if (message == WM_USER + 7) return wParam == SWP_CANRECEIVE ? 5 : 1;
     return DefWindowProcA(window, message, wParam, lParam);
   }
-  static HWND Create() {
-    WNDCLASSA cls;
-    memset(&cls, 0, sizeof cls);
-    cls.lpfnWndProc = Proc;
-    cls.hInstance = GetModuleHandleA(0);
-    cls.lpszClassName = "SinkTestWindow";
-    RegisterClassA(&cls);
-    return CreateWindowExA(0, "SinkTestWindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, GetModuleHandleA(0), 0);
-  }
+  static HWND Create() { return MmlTestWindow("SinkTestWindow", Proc); }
 };
 
 }  // namespace
@@ -631,7 +614,8 @@ TEST_F(SinkTest, InitErrors) {
     if (sink) MML_ISink_Done(handle, sink);
     if (!row.target) SetTarget(true);
   }
-  EXPECT_EQ(nullptr, MML_ISink_Init((HCHANNEL)0x999, 0)) << "a handle without a channel";
+  TLeChannel unopened("telnet.prt", {}, "unopened");
+  EXPECT_EQ(nullptr, MML_ISink_Init(unopened, 0)) << "a handle without a channel";
   DestroyWindow(window);
 }
 
