@@ -8,15 +8,12 @@
 // wait. The lock a worker holds is shown on a channel open on the emulator.
 #include "mmltest.h"
 
-#include <stdio.h>
-
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "mmlint.h"
-#include "pxtest_dir.h"
 
 // ------------------------------------------------------------- module
 
@@ -1092,13 +1089,7 @@ TEST_F(SinkTest, AReplyOverOneMegabyteFailsWithError18) {
 }
 
 TEST_F(SinkTest, TransmitFile) {
-  std::string folder = NewTestFolder("sink");
-  ASSERT_FALSE(folder.empty());
-  std::string file = folder + "\\commands.mml";
-  FILE* out = fopen(file.c_str(), "wb");
-  ASSERT_NE(nullptr, out);
-  fputs("ALLIP;\r\nCACLP;\r\n", out);
-  fclose(out);
+  std::string file = MmlCommandFile("ALLIP;\r\nCACLP;\r\n");
 
   // Not at the prompt: the channel connects first, and the first command
   // waits for the prompt.
