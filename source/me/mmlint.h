@@ -47,6 +47,10 @@ struct TTransmission;
 
 // ------------------------------------------------------------------ module
 
+// Start-up and shutdown of the module, as DllMain runs them; a program
+// that links the module's objects in place of the DLL runs them itself.
+bool MmlModuleStart(HINSTANCE self);
+void MmlModuleStop();
 HINSTANCE MmlInstance();
 // Trace line of the module; channel lines begin with "[%d] " themselves.
 void MmlTrace(const char* format, ...);

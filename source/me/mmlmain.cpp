@@ -52,7 +52,9 @@ void TraceSystemError(const char* what) {
   else MmlTrace("%s", what);
 }
 
-bool Attach(HINSTANCE self) {
+}  // namespace
+
+bool MmlModuleStart(HINSTANCE self) {
   instance = self;
   pollSlot = TlsAlloc();
   textSlot = TlsAlloc();
@@ -79,7 +81,7 @@ bool Attach(HINSTANCE self) {
   return true;
 }
 
-void Detach() {
+void MmlModuleStop() {
   MmlTrace("DllMain - calling TChannel::GlobalDone()");
   MmlFreeInstalledDrivers();
   NCFreeIndex((unsigned)channelSlot);
@@ -92,12 +94,10 @@ void Detach() {
   TlsFree(textSlot);
 }
 
-}  // namespace
-
 BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, void*) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
-      return Attach(self) ? TRUE : FALSE;
+      return MmlModuleStart(self) ? TRUE : FALSE;
     case DLL_THREAD_ATTACH:
       TlsSetValue(pollSlot, 0);
       TlsSetValue(textSlot, 0);
@@ -106,7 +106,7 @@ BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, void*) {
       FreeThreadText();
       break;
     case DLL_PROCESS_DETACH:
-      Detach();
+      MmlModuleStop();
       break;
   }
   return TRUE;

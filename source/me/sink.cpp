@@ -565,8 +565,11 @@ MMLAPI DWORD WINAPI MML_ISink_GetUserData(HCHANNEL channel, HMMLSINK handle) {
   return ch->sinks.At(slot)->UserValue();
 }
 
-// Also MML_ISink_GetNextLine.
 MMLAPI const char* WINAPI MML_ISimple_GetNextLine(const char* line) {
   if (!line || strcmp(line, kEndLine) == 0) return 0;
   return line + strlen(line) + 1;
 }
+
+// A function of its own rather than an export alias, so that programs that
+// link the module's objects find it too.
+MMLAPI const char* WINAPI MML_ISink_GetNextLine(const char* line) { return MML_ISimple_GetNextLine(line); }

@@ -1,4 +1,4 @@
-// The repository base, server records, the per-process repository set with
+// Server records of the user's default, the per-process repository set with
 // its connection states, and the connect thread that settles the binds.
 #include "repository.h"
 
@@ -14,14 +14,6 @@
 
 namespace {
 
-void CopyText(char* to, const char* from) {
-  lstrcpynA(to, from ? from : "", REPO_TEXT);
-}
-
-void Wipe(char* text, size_t size) {
-  SecureZeroMemory(text, size);
-}
-
 TReadDirectoryFile readDirectoryFile;
 TNewDirRepository newDirRepository;
 TNewResourceManager newResourceManager;
@@ -35,7 +27,7 @@ volatile LONG threadRunning;
 // The directory client library marker: made with the library's file name;
 // its flag says the library could be named.
 struct TDirClientMarker {
-  explicit TDirClientMarker(const char* library) : valid(1) { CopyText(name, library); }
+  explicit TDirClientMarker(const char* library) : valid(1) { RepoCopyText(name, library); }
   char name[REPO_TEXT];
   DWORD valid;
 };
@@ -97,57 +89,11 @@ void ModuleFolderFile(const char* name, char* out, unsigned size) {
 
 // ---------------------------------------------------------------- LDAPADDR
 
-LDAPADDR::LDAPADDR(const char* host, const char* port, const char* searchBase, const char* directory) {
-  CopyText(this->host, host);
-  CopyText(this->port, port);
-  CopyText(this->searchBase, searchBase);
-  CopyText(this->directory, directory);
-}
-
 LDAPADDR::LDAPADDR(TUserDefault) {
   host[0] = port[0] = searchBase[0] = directory[0] = 0;
   RegReadValue(HKEY_CURRENT_USER, NC_KIT_KEY "\\Network\\Server", 0, host, REPO_TEXT);
   RegReadValue(HKEY_CURRENT_USER, NC_KIT_KEY "\\Network\\Port", 0, port, REPO_TEXT);
   RegReadValue(HKEY_CURRENT_USER, NC_KIT_KEY "\\Network\\SearchBase", 0, searchBase, REPO_TEXT);
-}
-
-// ------------------------------------------------------------- TRepository
-
-TRepository::TRepository() : displayed(0) {
-  userName[0] = password[0] = 0;
-}
-
-TRepository::~TRepository() { ClearLogin(); }
-
-TNWLdap* TRepository::AsLdap() { return 0; }
-TDir* TRepository::AsDir() { return 0; }
-RMConnection* TRepository::AsResourceManager() { return 0; }
-int TRepository::IsServer(const char*, const char*) { return 0; }
-int TRepository::Open(const char*, int) { return 0; }
-int TRepository::Init() { return 1; }
-int TRepository::SetTimeLimit(DWORD) { return 0; }
-int TRepository::Reserved() { return 0; }
-int TRepository::IsDisplayed() { return 0; }
-int TRepository::IsBusy() { return 0; }
-int TRepository::IsConnected() { return 0; }
-int TRepository::HasError() { return 0; }
-void TRepository::SetConnected(int) {}
-void TRepository::SetBusy(int) {}
-void TRepository::SetError(int) {}
-struct ldap* TRepository::GetHandle() { return 0; }
-int TRepository::Connect() { return REPO_IDLE; }
-int TRepository::Search(const char*, int, int&, TDirEntry*&, DWORD, const char*) { return 0; }
-void TRepository::Disconnect() {}
-
-void TRepository::SetLogin(const char* user, const char* secret) {
-  ClearLogin();
-  CopyText(userName, user);
-  CopyText(password, secret);
-}
-
-void TRepository::ClearLogin() {
-  Wipe(userName, sizeof userName);
-  Wipe(password, sizeof password);
 }
 
 // ----------------------------------------------------------- TRepositories
@@ -203,7 +149,7 @@ void TRepositories::Build() {
 // record, as every other kind copies what it needs.
 void TRepositories::CreateFor(LDAPADDR& record, bool& stop) {
   if (record.host[0] && !record.port[0]) {
-    CopyText(record.directory, record.host);
+    RepoCopyText(record.directory, record.host);
     record.host[0] = 0;
   }
   TRepository* made = 0;

@@ -26,6 +26,9 @@ enum {
 // LDAP search scopes as Search takes them.
 enum { REPO_SCOPE_BASE = 0, REPO_SCOPE_ONELEVEL = 1, REPO_SCOPE_SUBTREE = 2 };
 
+// Copies a text (null: empty) into a REPO_TEXT field, cut to fit.
+void RepoCopyText(char* to, const char* from);
+
 // One directory server definition. For a resource manager host is the
 // ProgID of its COM class and port "COM"; for a local folder only
 // directory is set. Texts are cut to 2047 characters.

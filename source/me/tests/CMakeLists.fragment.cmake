@@ -11,7 +11,7 @@ foreach(driver metrgfake metrgnobreak)
   set_target_properties(${driver} PROPERTIES PREFIX "" SUFFIX ".trg"
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 endforeach()
-foreach(test me_test_trglib me_test_trgpage)
+foreach(test me_test_trglib me_test_trgpage me_test_sink)
   if(TARGET ${test})
     add_dependencies(${test} metrgfake metrgnobreak)
   endif()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <functional>
 #include <mutex>
@@ -14,7 +15,35 @@
 #include "cmdcore.h"
 #include "letest.h"
 #include "mmlemu.h"
+#include "pxtest_dir.h"
 #include "pxtest_wait.h"
+
+// A message-only window of the calling thread with the class of that name
+// (registered at its first use) and `user` as its user data.
+inline HWND MmlTestWindow(const char* className, WNDPROC procedure, void* user = 0) {
+  WNDCLASSA cls;
+  memset(&cls, 0, sizeof cls);
+  cls.lpfnWndProc = procedure;
+  cls.hInstance = GetModuleHandleA(0);
+  cls.lpszClassName = className;
+  RegisterClassA(&cls);
+  HWND window = CreateWindowExA(0, className, "", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, GetModuleHandleA(0), 0);
+  if (window && user) SetWindowLongPtrA(window, GWLP_USERDATA, (LONG_PTR)user);
+  return window;
+}
+
+// A new command file with that content, in the program's folder of them.
+inline std::string MmlCommandFile(const std::string& content) {
+  static std::string folder = NewTestFolder("mecmd");
+  static int serial = 0;
+  std::string path = folder + "\\commands" + std::to_string(++serial) + ".mml";
+  FILE* file = fopen(path.c_str(), "wb");
+  if (file) {
+    fwrite(content.data(), 1, content.size(), file);
+    fclose(file);
+  }
+  return path;
+}
 
 // tgtravix's type indexes used here.
 enum { MML_TEST_RAVIX11 = 0, MML_TEST_GENERIC = 6 };

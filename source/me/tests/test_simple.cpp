@@ -191,13 +191,7 @@ TEST_F(Simple, Errors) {
 }
 
 TEST_F(Simple, TransmitFileSendsACommandFile) {
-  std::string folder = NewTestFolder("mesimple");
-  ASSERT_FALSE(folder.empty());
-  std::string path = folder + "\\commands.mml";
-  FILE* file = fopen(path.c_str(), "wb");
-  ASSERT_NE(nullptr, file);
-  fputs("ALLIP;\r\nCACLP;\r\n", file);
-  fclose(file);
+  std::string path = MmlCommandFile("ALLIP;\r\nCACLP;\r\n");
 
   TMmlRecorder recorder;
   TMmlChannel channel(port);
@@ -211,7 +205,7 @@ TEST_F(Simple, TransmitFileSendsACommandFile) {
   } cases[] = {
       {"from the first line", path, 1, {"ALLIP;", "CACLP;"}},
       {"from the second line", path, 2, {"CACLP;"}},
-      {"a missing file", folder + "\\missing.mml", 1, {}},
+      {"a missing file", path + ".gone", 1, {}},
   };
   for (const auto& row : cases) {
     size_t before = Commands().size();

@@ -1,95 +1,72 @@
-// The printout sinks and the simple interface's result sink on a stand-in
-// channel: the buffer's lines, counts and flags, the 1 MB bound, the
-// notifications of a client's sink, taking and freeing buffers, and fetching
-// and freeing replies (also unfinished ones). The sink and simple-interface
-// code is compiled in; the channel core is replaced by the few calls below.
-#define CMDCORE_BUILD 1
-#include "../lines.cpp"
-#include "../sender.cpp"
-#include "../sink.cpp"
-#include "../simple.cpp"
-#include "../exports.cpp"
-
-#include <gtest/gtest.h>
+// The printout sinks and the simple interface's result sink on a channel
+// object of the module's own code: the buffer's lines, counts and flags,
+// the 1 MB bound, the notifications of a client's sink, taking and freeing
+// buffers, and fetching and freeing replies (also unfinished ones). The
+// channel is a real TChannel with a test target driver loaded and no port
+// open: the test feeds its fan-out to the sinks as the receive path does,
+// and what arrives while a client waits comes through the channel's own
+// wait. The lock a worker holds is shown on a channel open on the emulator.
+#include "mmltest.h"
 
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-// ------------------------------------------------------ stand-in channel
+#include "mmlint.h"
+
+// ------------------------------------------------------------- module
 
 namespace {
 
-struct TStandIn {
-  TChannel* channel = 0;
-  bool targetReady = true;
-  bool lockHeld = true;
-  DWORD portState = PORT_CONNECTED;
-  int posts = 0;
-  int wakes = 0;
-  int connects = 0;
-  int transmissions = 0;
-  DWORD fileSourceError = MMLERR_NOMEMORY;
-  // What arrives while a client waits for an answer.
-  std::function<void()> duringWait;
+// The module's objects are linked in place of the DLL: they start up as
+// the DLL would.
+class TModule : public ::testing::Environment {
+ public:
+  void SetUp() override { ASSERT_TRUE(MmlModuleStart(GetModuleHandleA(0))); }
+  void TearDown() override { MmlModuleStop(); }
 };
-TStandIn standIn;
+::testing::Environment* const module = ::testing::AddGlobalTestEnvironment(new TModule);
 
-}  // namespace
+// Runs an action when the calling thread's messages are next pumped, which
+// a channel without a worker does while a client waits for an answer.
+class TDuringWait {
+ public:
+  TDuringWait() : window(MmlTestWindow("SinkTestDuringWait", Proc, this)) {}
+  ~TDuringWait() {
+    Disarm();
+    DestroyWindow(window);
+  }
+  void Arm(std::function<void()> what) {
+    Disarm();
+    action = what;
+    PostMessageA(window, kMessage, 0, 0);
+  }
+  // Drops an action no wait ran; true when there was one.
+  bool Disarm() {
+    MSG message;
+    bool left = PeekMessageA(&message, window, kMessage, kMessage, PM_REMOVE) != 0;
+    action = nullptr;
+    return left;
+  }
+  int runs = 0;
 
-TChannel::TChannel(HCHANNEL handle, const MmlOpenRecord&) : sinks(this), worker(this) {
-  sequence = 1;
-  this->handle = handle;
-  lastError = 0;
-  headerLine[0] = 0;
-}
-
-TChannel::~TChannel() {}
-
-TChannel* TChannel::FromHandle(HCHANNEL handle) {
-  return standIn.channel && standIn.channel->handle == handle ? standIn.channel : 0;
-}
-bool TChannel::Lock() { return standIn.lockHeld; }
-void TChannel::Unlock() {}
-bool TChannel::SendToWindow(HWND window, UINT message, WPARAM code, LPARAM record, DWORD_PTR* reply) {
-  return SendMessageTimeoutA(window, message, code, record, SMTO_ABORTIFHUNG | SMTO_BLOCK, 1000, reply) != 0;
-}
-void TChannel::WakeWaiter(int kind) {
-  if (kind == WAIT_RESULT) ++standIn.wakes;
-}
-bool TChannel::TargetReady() const { return standIn.targetReady; }
-DWORD TChannel::PortState() const { return standIn.portState; }
-int TChannel::Connect(const char*, const char*, int, bool) { return ++standIn.connects, 1; }
-int TChannel::StartTransmission() { return ++standIn.transmissions, 1; }
-
-// A simple-interface command goes out at once and gets its result sink.
-int TChannel::PostRequest(TThreadParm* request) {
-  ++standIn.posts;
-  if (request->kind == REQ_TRANSMIT) return request->result = TransmitFile(static_cast<TThreadParm_Transmit*>(request));
-  if (request->kind != REQ_SENDCMD) return 0;
-  TThreadParm_SendCmd* send = static_cast<TThreadParm_SendCmd*>(request);
-  if (send->command.empty()) {
-    lastError = MMLERR_INVALID_COMMAND;
+ private:
+  enum { kMessage = WM_USER + 21 };
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    TDuringWait* self = (TDuringWait*)GetWindowLongPtrA(window, GWLP_USERDATA);
+    if (message != kMessage || !self) return DefWindowProcA(window, message, wParam, lParam);
+    ++self->runs;
+    std::function<void()> what = self->action;
+    self->action = nullptr;
+    if (what) what();
     return 0;
   }
-  send->commandNumber = sender.NextCommandNumber();
-  if (send->sender == SENDER_SIMPLE) lastError = sinks.NewResult(send->commandNumber);
-  return request->result = 1;
-}
+  HWND window;
+  std::function<void()> action;
+};
 
-void TChannel::WaitForAnswer(DWORD timeout, int, bool (*answered)(TChannel*, void*), void* context) {
-  if (timeout == 0) return;
-  if (answered && answered(this, context)) return;
-  if (standIn.duringWait) standIn.duringWait();
-}
-
-TSource* MmlNewFileSource(TChannel*, const char*, int, DWORD* error) {
-  *error = standIn.fileSourceError;
-  return 0;
-}
-void MmlTrace(const char*, ...) {}
-const char* PortStateName(DWORD) { return "?"; }
+}  // namespace
 
 // ------------------------------------------------------------- helpers
 
@@ -200,16 +177,32 @@ DWORD CALLBACK SeenProc(DWORD code, SinkCallbackRecord* record) {
 class SinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    standIn = TStandIn();
+    ASSERT_TRUE(file.Handle());
     MmlOpenRecord record;
     memset(&record, 0, sizeof record);
+    record.size = sizeof record;
     channel = new TChannel(handle, record);
-    standIn.channel = channel;
+    ASSERT_EQ(channel, TChannel::FromHandle(handle));
+    SetTarget(true);
     lstrcpynA(channel->headerLine, "HDR", MML_LINE_SIZE);
   }
   void TearDown() override {
+    if (!channel) return;
+    channel->Close();
     delete channel;
-    standIn.channel = 0;
+    EXPECT_EQ(nullptr, TChannel::FromHandle(handle));
+  }
+
+  // The test driver beside the program, or none; with it the port is
+  // connected unless the test says otherwise.
+  void SetTarget(bool loaded) {
+    if (!loaded) {
+      channel->UnloadTarget();
+      return;
+    }
+    std::string path = MmlModuleDirectory() + "metrgfake.trg";
+    ASSERT_TRUE(channel->LoadTarget(path.c_str(), 0)) << path << ": " << channel->lastError;
+    channel->SetPortState(PORT_CONNECTED);
   }
 
   HMMLSINK Attach(TSeen& seen) {
@@ -222,8 +215,10 @@ class SinkTest : public ::testing::Test {
   }
   TSink* SinkOf(HMMLSINK handle) { return static_cast<TSinkExt*>(handle); }
 
-  HCHANNEL handle = (HCHANNEL)0x5170;
+  TLeChannel file{"telnet.prt", {}, "sinktest"};
+  HCHANNEL handle = file.Handle();
   TChannel* channel = 0;
+  TDuringWait duringWait;
 };
 
 MMLSENDRESULT NewResult() {
@@ -535,15 +530,7 @@ struct TSinkWindow {
     if (message == WM_USER + 7) return wParam == SWP_CANRECEIVE ? 5 : 1;
     return DefWindowProcA(window, message, wParam, lParam);
   }
-  static HWND Create() {
-    WNDCLASSA cls;
-    memset(&cls, 0, sizeof cls);
-    cls.lpfnWndProc = Proc;
-    cls.hInstance = GetModuleHandleA(0);
-    cls.lpszClassName = "SinkTestWindow";
-    RegisterClassA(&cls);
-    return CreateWindowExA(0, "SinkTestWindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, GetModuleHandleA(0), 0);
-  }
+  static HWND Create() { return MmlTestWindow("SinkTestWindow", Proc); }
 };
 
 }  // namespace
@@ -610,7 +597,7 @@ TEST_F(SinkTest, InitErrors) {
       {"callback alone", true, true, 32, true, 0, 0, 0},
   };
   for (const auto& row : cases) {
-    standIn.targetReady = row.target;
+    if (!row.target) SetTarget(false);
     MmlSinkRecord record;
     memset(&record, 0, sizeof record);
     record.size = row.size;
@@ -622,9 +609,10 @@ TEST_F(SinkTest, InitErrors) {
     EXPECT_EQ(row.error, channel->lastError) << row.name;
     EXPECT_EQ(row.error == 0, sink != 0) << row.name;
     if (sink) MML_ISink_Done(handle, sink);
+    if (!row.target) SetTarget(true);
   }
-  standIn.targetReady = true;
-  EXPECT_EQ(nullptr, MML_ISink_Init((HCHANNEL)0x999, 0)) << "a handle without a channel";
+  TLeChannel unopened("telnet.prt", {}, "unopened");
+  EXPECT_EQ(nullptr, MML_ISink_Init(unopened, 0)) << "a handle without a channel";
   DestroyWindow(window);
 }
 
@@ -668,11 +656,41 @@ TEST_F(SinkTest, UnknownSinkHandles) {
   ASSERT_EQ(1, MML_ISink_Done(handle, sink));
   EXPECT_EQ(0, MML_ISink_Done(handle, sink)) << "done twice";
   EXPECT_EQ((DWORD)MMLERR_INVALID_SINK, channel->lastError);
+}
 
-  standIn.lockHeld = false;
-  sink = (HMMLSINK)1;
-  EXPECT_EQ(0, MML_ISink_TakePrintout(handle, sink, buffer));
-  EXPECT_EQ((DWORD)MMLERR_THREAD_SYNC, channel->lastError) << "the channel mutex was not had";
+// A client's call while the channel's worker holds the channel lock (here
+// inside a sink notification that waits for the test) fails with error 31
+// after its time-out rather than blocking.
+TEST(SinkOnWorker, ACallWhileTheWorkerHoldsTheLock) {
+  TMmlEmulator emulator(MmlEmulatorOptions());
+  int port = emulator.Start();
+  ASSERT_NE(0, port);
+  TMmlRecorder recorder;
+  TMmlChannel channel(port);
+  ASSERT_TRUE(channel.Open(MML_OPEN_THREAD, &recorder)) << channel.LastError();
+  ASSERT_TRUE(PumpUntil([&] { return recorder.HasMaster(SWP_VERIFIED); }));
+
+  HANDLE inside = CreateEventA(0, TRUE, FALSE, 0);
+  HANDLE release = CreateEventA(0, TRUE, FALSE, 0);
+  volatile LONG entered = 0;
+  recorder.onSink = [&](DWORD, SinkCallbackRecord*) {
+    if (InterlockedExchange(&entered, 1) != 0) return;
+    SetEvent(inside);
+    WaitForSingleObject(release, 60000);
+  };
+  HMMLSINK sink = AttachSink(channel, recorder);
+  ASSERT_NE(nullptr, sink) << channel.LastError();
+  ASSERT_EQ(1, emulator.SendAlarm("HELD"));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(inside, 30000)) << "no notification came";
+  char buffer[16];
+  int taken = MML_ISink_TakePrintout(channel, sink, buffer);
+  DWORD error = channel.LastError();
+  SetEvent(release);
+  EXPECT_EQ(0, taken);
+  EXPECT_EQ((DWORD)MMLERR_THREAD_SYNC, error) << "the channel lock was not had";
+  EXPECT_EQ(1, MML_ISink_Done(channel, sink));
+  CloseHandle(inside);
+  CloseHandle(release);
 }
 
 TEST_F(SinkTest, TakingAndFreeingPrintouts) {
@@ -797,10 +815,17 @@ TEST_F(SinkTest, ResultSinkFollowsTheChannelsPrintouts) {
   EXPECT_TRUE(channel->sinks.ResultPending());
   FeedChannel(channel, {{'L', "BEFORE", 0, 1}, {'S'}, {'L', "REPLY", 0, 1}});
   EXPECT_FALSE(channel->sinks.ResultPending());
-  FeedChannel(channel, {{'E'}, {'S'}, {'L', "ANOTHER", 0, 1}, {'E'}});
+  // Every end of a printout wakes a client waiting for a result.
+  for (const char* text : {"", "ANOTHER"}) {
+    channel->waitKind = WAIT_RESULT;
+    channel->waitFlag = 1;
+    if (*text) FeedChannel(channel, {{'S'}, {'L', text, 0, 1}});
+    ASSERT_TRUE(channel->Waiting(WAIT_RESULT)) << text;
+    FeedChannel(channel, {{'E'}});
+    EXPECT_FALSE(channel->Waiting(WAIT_RESULT)) << text;
+  }
   EXPECT_EQ(std::vector<std::string>({"HDR", "REPLY", kEnd}), LinesOf(channel->sinks.Result()->buffer))
       << "only the printout after the command";
-  EXPECT_EQ(2, standIn.wakes);
 
   // A new command replaces it.
   TSinkLog* old = channel->sinks.Result();
@@ -812,9 +837,12 @@ TEST_F(SinkTest, ResultSinkFollowsTheChannelsPrintouts) {
 }
 
 TEST_F(SinkTest, SendCommandFetchesTheReply) {
-  standIn.duringWait = [&] { FeedChannel(channel, {{'S', "ONE;"}, {'L', "REPLY", 0, 1}, {'F', 0, 1}, {'C', 0, 3}, {'E'}}); };
+  duringWait.Arm([&] { FeedChannel(channel, {{'S', "ONE;"}, {'L', "REPLY", 0, 1}, {'F', 0, 1}, {'C', 0, 3}, {'E'}}); });
   MMLSENDRESULT result = NewResult();
-  ASSERT_EQ(1, MML_ISimple_SendCommand(handle, "ONE;", 5000, &result)) << channel->lastError;
+  DWORD start = GetTickCount();
+  ASSERT_EQ(1, MML_ISimple_SendCommand(handle, "ONE;", 30000, &result)) << channel->lastError;
+  EXPECT_LT(GetTickCount() - start, 15000u) << "the end of the reply ends the wait";
+  EXPECT_EQ(1, duringWait.runs);
   EXPECT_EQ(1u, result.commandNumber);
   ASSERT_NE(nullptr, result.buffer);
   EXPECT_EQ(std::vector<std::string>({"HDR", "REPLY", kEnd}), LinesOf(result.buffer));
@@ -835,8 +863,8 @@ TEST_F(SinkTest, SendCommandFetchesTheReply) {
   EXPECT_EQ(0, memcmp(&cleared, &result, sizeof result)) << "offsets 4 to 27 cleared";
 
   // The record serves the next command.
-  standIn.duringWait = [&] { FeedChannel(channel, {{'S', "TWO;"}, {'L', "SECOND", 0, 1}, {'E'}}); };
-  ASSERT_EQ(1, MML_ISimple_SendCommand(handle, "TWO;", 5000, &result));
+  duringWait.Arm([&] { FeedChannel(channel, {{'S', "TWO;"}, {'L', "SECOND", 0, 1}, {'E'}}); });
+  ASSERT_EQ(1, MML_ISimple_SendCommand(handle, "TWO;", 30000, &result));
   EXPECT_EQ(2u, result.commandNumber);
   EXPECT_EQ(std::vector<std::string>({"HDR", "SECOND", kEnd}), LinesOf(result.buffer));
   ASSERT_EQ(1, MML_ISimple_FreeResult(handle, &result));
@@ -858,24 +886,48 @@ TEST_F(SinkTest, SendCommandRecordErrors) {
       {"size 32", true, true, 32, MMLERR_INVALID_SENDRESULT},
   };
   for (const auto& row : cases) {
-    standIn.targetReady = row.target;
+    if (!row.target) SetTarget(false);
     MMLSENDRESULT result = NewResult();
     result.size = row.size;
     EXPECT_EQ(0, MML_ISimple_SendCommand(handle, "X;", 1000, row.record ? &result : 0)) << row.name;
     EXPECT_EQ(row.error, channel->lastError) << row.name;
-    EXPECT_EQ(0, standIn.posts) << row.name << ": nothing sent";
     EXPECT_EQ(0u, result.commandNumber) << row.name;
+    EXPECT_EQ(nullptr, channel->sinks.Result()) << row.name << ": nothing sent";
+    if (!row.target) SetTarget(true);
   }
-  standIn.targetReady = true;
   MMLSENDRESULT result = NewResult();
   EXPECT_EQ(0, MML_ISimple_SendCommand(handle, "", 1000, &result)) << "a failed request";
   EXPECT_EQ((DWORD)MMLERR_INVALID_COMMAND, channel->lastError);
   EXPECT_EQ(0u, result.commandNumber);
+
+  // None of them took a command number.
+  duringWait.Arm([&] { FeedChannel(channel, {{'S'}, {'L', "A", 0, 1}, {'E'}}); });
+  ASSERT_EQ(1, MML_ISimple_SendCommand(handle, "X;", 30000, &result));
+  EXPECT_EQ(1u, result.commandNumber);
+  EXPECT_EQ(1, MML_ISimple_FreeResult(handle, &result));
+}
+
+TEST_F(SinkTest, SendCommandNeedsAnOpenPort) {
+  struct {
+    const char* name;
+    DWORD state;
+    DWORD error;
+  } cases[] = {
+      {"closed", PORT_CLOSED, MMLERR_PORT_CLOSED},
+      {"in X-modem", PORT_XMODEM, MMLERR_PORT_CLOSED},
+  };
+  for (const auto& row : cases) {
+    channel->SetPortState(row.state);
+    MMLSENDRESULT result = NewResult();
+    EXPECT_EQ(0, MML_ISimple_SendCommand(handle, "X;", 1000, &result)) << row.name;
+    EXPECT_EQ(row.error, channel->lastError) << row.name;
+    EXPECT_EQ(nullptr, channel->sinks.Result()) << row.name;
+  }
 }
 
 TEST_F(SinkTest, AReplyThatHasNotBegunIsAnEmptyBufferThatFillsLater) {
   MMLSENDRESULT result = NewResult();
-  ASSERT_EQ(1, MML_ISimple_SendCommand(handle, "SLOW;", 1000, &result));
+  ASSERT_EQ(1, MML_ISimple_SendCommand(handle, "SLOW;", 100, &result));
   ASSERT_NE(nullptr, result.buffer);
   EXPECT_EQ(0u, result.used);
   EXPECT_EQ(0u, result.lines);
@@ -892,16 +944,17 @@ TEST_F(SinkTest, AReplyThatHasNotBegunIsAnEmptyBufferThatFillsLater) {
 }
 
 TEST_F(SinkTest, AnUnfinishedReplyGrowsInTheClientsBuffer) {
-  standIn.duringWait = [&] { FeedChannel(channel, {{'S', "LONG;"}, {'L', "L1", 0, 1}}); };
+  duringWait.Arm([&] { FeedChannel(channel, {{'S', "LONG;"}, {'L', "L1", 0, 1}}); });
   MMLSENDRESULT result = NewResult();
-  ASSERT_EQ(1, MML_ISimple_SendCommand(handle, "LONG;", 1000, &result));
+  ASSERT_EQ(1, MML_ISimple_SendCommand(handle, "LONG;", 200, &result));
+  EXPECT_EQ(1, duringWait.runs);
   EXPECT_EQ(2u, result.lines);
   EXPECT_EQ(0u, result.flags & MML_PF_COMPLETE);
   EXPECT_EQ(std::vector<std::string>({"HDR", "L1"}), FirstLines(result.buffer, result.lines));
   char* first = result.buffer;
 
-  standIn.duringWait = [&] { FeedChannel(channel, {{'L', "L2", 0, 1}, {'E'}}); };
-  ASSERT_EQ(1, MML_ISimple_GetResult(handle, 1000, &result));
+  duringWait.Arm([&] { FeedChannel(channel, {{'L', "L2", 0, 1}, {'E'}}); });
+  ASSERT_EQ(1, MML_ISimple_GetResult(handle, 30000, &result));
   EXPECT_EQ(first, result.buffer);
   EXPECT_EQ(std::vector<std::string>({"HDR", "L1", "L2", kEnd}), LinesOf(result.buffer));
   EXPECT_EQ((DWORD)MML_PF_COMPLETE, result.flags & MML_PF_COMPLETE);
@@ -909,9 +962,9 @@ TEST_F(SinkTest, AnUnfinishedReplyGrowsInTheClientsBuffer) {
 }
 
 TEST_F(SinkTest, AReplyFreedBeforeItsEndIsNotWrittenAfterwards) {
-  standIn.duringWait = [&] { FeedChannel(channel, {{'S', "LONG;"}, {'L', "L1", 0, 1}}); };
+  duringWait.Arm([&] { FeedChannel(channel, {{'S', "LONG;"}, {'L', "L1", 0, 1}}); });
   MMLSENDRESULT result = NewResult();
-  ASSERT_EQ(1, MML_ISimple_SendCommand(handle, "LONG;", 1000, &result));
+  ASSERT_EQ(1, MML_ISimple_SendCommand(handle, "LONG;", 200, &result));
   char* freed = result.buffer;
   DWORD number = result.commandNumber;
   ASSERT_EQ(1, MML_ISimple_FreeResult(handle, &result));
@@ -923,7 +976,6 @@ TEST_F(SinkTest, AReplyFreedBeforeItsEndIsNotWrittenAfterwards) {
   std::string lots(200, 'R');
   for (int i = 0; i < 100; ++i) channel->sinks.Line(lots.c_str(), 0, 1, (int)lots.size());
   channel->sinks.End();
-  standIn.duringWait = nullptr;
   result.commandNumber = number;
   EXPECT_EQ(0, MML_ISimple_GetResult(handle, 1000, &result));
   EXPECT_EQ(0u, channel->lastError);
@@ -932,15 +984,14 @@ TEST_F(SinkTest, AReplyFreedBeforeItsEndIsNotWrittenAfterwards) {
 }
 
 TEST_F(SinkTest, GetResultErrors) {
-  standIn.duringWait = [&] { FeedChannel(channel, {{'S'}, {'L', "A", 0, 1}, {'E'}}); };
   MMLSENDRESULT first = NewResult(), second = NewResult();
-  ASSERT_EQ(1, MML_ISimple_SendCommand(handle, "A;", 1000, &first));
-  ASSERT_EQ(1, MML_ISimple_SendCommand(handle, "B;", 1000, &second));
+  duringWait.Arm([&] { FeedChannel(channel, {{'S'}, {'L', "A", 0, 1}, {'E'}}); });
+  ASSERT_EQ(1, MML_ISimple_SendCommand(handle, "A;", 30000, &first));
+  duringWait.Arm([&] { FeedChannel(channel, {{'S'}, {'L', "B", 0, 1}, {'E'}}); });
+  ASSERT_EQ(1, MML_ISimple_SendCommand(handle, "B;", 30000, &second));
 
   MMLSENDRESULT older = NewResult();
   older.commandNumber = first.commandNumber;
-  int waits = 0;
-  standIn.duringWait = [&] { ++waits; };
   EXPECT_EQ(0, MML_ISimple_GetResult(handle, 100, &older));
   EXPECT_EQ((DWORD)MMLERR_PRINTOUT_GONE, channel->lastError);
   EXPECT_EQ(nullptr, older.buffer);
@@ -959,29 +1010,31 @@ TEST_F(SinkTest, GetResultErrors) {
       {"no command number", true, true, 28, 0, MMLERR_INVALID_SENDRESULT},
   };
   for (const auto& row : cases) {
-    standIn.targetReady = row.target;
+    if (!row.target) SetTarget(false);
     MMLSENDRESULT result = NewResult();
     result.size = row.size;
     result.commandNumber = row.number;
     EXPECT_EQ(0, MML_ISimple_GetResult(handle, 100, row.record ? &result : 0)) << row.name;
     EXPECT_EQ(row.error, channel->lastError) << row.name;
+    if (!row.target) SetTarget(true);
   }
-  standIn.targetReady = true;
 
   // A complete reply is fetched without waiting.
-  waits = 0;
+  int runs = duringWait.runs;
+  duringWait.Arm([] {});
   MMLSENDRESULT again = NewResult();
   again.commandNumber = second.commandNumber;
-  EXPECT_EQ(1, MML_ISimple_GetResult(handle, 100, &again));
-  EXPECT_EQ(0, waits);
+  EXPECT_EQ(1, MML_ISimple_GetResult(handle, 30000, &again));
+  EXPECT_EQ(runs, duringWait.runs) << "no messages were pumped";
+  EXPECT_TRUE(duringWait.Disarm());
   EXPECT_EQ(1, MML_ISimple_FreeResult(handle, &first));
   EXPECT_EQ(1, MML_ISimple_FreeResult(handle, &second));
 }
 
 TEST_F(SinkTest, FreeResultErrors) {
-  standIn.duringWait = [&] { FeedChannel(channel, {{'S'}, {'L', "A", 0, 1}, {'E'}}); };
+  duringWait.Arm([&] { FeedChannel(channel, {{'S'}, {'L', "A", 0, 1}, {'E'}}); });
   MMLSENDRESULT result = NewResult();
-  ASSERT_EQ(1, MML_ISimple_SendCommand(handle, "A;", 1000, &result));
+  ASSERT_EQ(1, MML_ISimple_SendCommand(handle, "A;", 30000, &result));
   MMLSENDRESULT copy = result;
 
   char* heap = (char*)malloc(32);
@@ -1022,33 +1075,41 @@ TEST_F(SinkTest, FreeResultErrors) {
 
 TEST_F(SinkTest, AReplyOverOneMegabyteFailsWithError18) {
   std::string line(250, 'Z');
-  standIn.duringWait = [&] {
+  duringWait.Arm([&] {
     channel->sinks.Start("BIG;", 0);
     for (int i = 0; i < 5000; ++i) channel->sinks.Line(line.c_str(), 0, 1, (int)line.size());
     channel->sinks.End();
-  };
+  });
   MMLSENDRESULT result = NewResult();
-  EXPECT_EQ(0, MML_ISimple_SendCommand(handle, "BIG;", 1000, &result));
+  EXPECT_EQ(0, MML_ISimple_SendCommand(handle, "BIG;", 30000, &result));
+  EXPECT_EQ(1, duringWait.runs);
   EXPECT_EQ((DWORD)MMLERR_PRINTOUT_TOO_BIG, channel->lastError);
   EXPECT_EQ(nullptr, result.buffer);
   EXPECT_EQ(1u, result.commandNumber);
 }
 
 TEST_F(SinkTest, TransmitFile) {
-  standIn.portState = PORT_RELEASED;
-  EXPECT_EQ(0, MML_ISimple_TransmitFile(handle, "commands.mml", 1));
-  EXPECT_EQ((DWORD)MMLERR_NOMEMORY, channel->lastError) << "no file source could be made";
-  EXPECT_EQ(1, standIn.connects) << "a channel not at its prompt connects first";
-  EXPECT_TRUE(channel->sender.Has(TF_CONNECT_PENDING));
+  std::string file = MmlCommandFile("ALLIP;\r\nCACLP;\r\n");
+
+  // Not at the prompt: the channel connects first, and the first command
+  // waits for the prompt.
+  channel->SetPortState(PORT_RELEASED);
+  EXPECT_EQ(1, MML_ISimple_TransmitFile(handle, file.c_str(), 1)) << channel->lastError;
+  EXPECT_EQ(0u, channel->lastError);
+  EXPECT_TRUE(channel->sender.Has(TF_CONNECT_PENDING)) << "a channel not at its prompt connects first";
+  EXPECT_TRUE(channel->sender.Has(TF_RESUME_AT_PROMPT)) << "the first line waits for the prompt";
   EXPECT_EQ(&channel->sender.SimpleSettings(), channel->sender.Settings());
+  ASSERT_NE(nullptr, channel->sender.Transmission());
+  EXPECT_STREQ("ALLIP;", channel->sender.TransmitLine());
 
-  channel->sender.Attach((TSource*)&standIn);  // any source
-  EXPECT_EQ(0, MML_ISimple_TransmitFile(handle, "commands.mml", 1));
+  // The file's source is the channel's source while it runs.
+  EXPECT_EQ(0, MML_ISimple_TransmitFile(handle, file.c_str(), 1));
   EXPECT_EQ((DWORD)MMLERR_SOURCE_EXISTS, channel->lastError);
-  channel->sender.Detach();
+  TSource* running = channel->sender.Source();
+  ASSERT_NE(nullptr, running);
 
-  standIn.targetReady = false;
-  EXPECT_EQ(0, MML_ISimple_TransmitFile(handle, "commands.mml", 1));
+  SetTarget(false);
+  EXPECT_EQ(0, MML_ISimple_TransmitFile(handle, file.c_str(), 1));
   EXPECT_EQ((DWORD)MMLERR_TARGET_LOAD, channel->lastError);
-  EXPECT_EQ(0, standIn.transmissions);
+  EXPECT_EQ(running, channel->sender.Source()) << "nothing new was started";
 }

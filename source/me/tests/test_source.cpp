@@ -8,21 +8,11 @@
 #include <vector>
 
 #include "../source.cpp"
-#include "pxtest_dir.h"
+#include "mmltest.h"
 
 namespace {
 
-std::string WriteCommandFile(const std::string& content) {
-  static std::string folder = NewTestFolder("mesrc");
-  static int serial = 0;
-  std::string path = folder + "\\commands" + std::to_string(++serial) + ".mml";
-  FILE* file = fopen(path.c_str(), "wb");
-  if (file) {
-    fwrite(content.data(), 1, content.size(), file);
-    fclose(file);
-  }
-  return path;
-}
+std::string WriteCommandFile(const std::string& content) { return MmlCommandFile(content); }
 
 TrafficSettings Defaults() {
   TrafficSettings settings;

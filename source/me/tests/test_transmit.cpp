@@ -579,17 +579,7 @@ TEST_F(Transmit, DoneStopsARunningTransmission) {
 
 class FileTransmit : public Transmit {
  protected:
-  std::string WriteFile(const std::string& content) {
-    static std::string folder = NewTestFolder("metx");
-    static int serial = 0;
-    std::string path = folder + "\\commands" + std::to_string(++serial) + ".mml";
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file) {
-      fwrite(content.data(), 1, content.size(), file);
-      fclose(file);
-    }
-    return path;
-  }
+  std::string WriteFile(const std::string& content) { return MmlCommandFile(content); }
 };
 
 TEST_F(FileTransmit, JoinsContinuedLinesAndLeavesNoSourceBehind) {

@@ -596,16 +596,9 @@ LRESULT CALLBACK RecordingWindow(HWND window, UINT message, WPARAM wParam, LPARA
 
 TEST_F(XModem, InitChecksItsRecord) {
   Open();
-  WNDCLASSA cls;
-  memset(&cls, 0, sizeof cls);
-  cls.lpfnWndProc = RecordingWindow;
-  cls.hInstance = GetModuleHandleA(0);
-  cls.lpszClassName = "XModemTestWindow";
-  RegisterClassA(&cls);
-  HWND window = CreateWindowExA(0, "XModemTestWindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, GetModuleHandleA(0), 0);
+  HWND window = MmlTestWindow("XModemTestWindow", RecordingWindow, &events);
   ASSERT_TRUE(window);
-  SetWindowLongPtrA(window, GWLP_USERDATA, (LONG_PTR)&events);
-  HWND gone = CreateWindowExA(0, "XModemTestWindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, GetModuleHandleA(0), 0);
+  HWND gone = MmlTestWindow("XModemTestWindow", RecordingWindow);
   DestroyWindow(gone);
 
   struct Case {

@@ -2,7 +2,8 @@
 // (ncrmpeer.dll), registered in the prefix's registry by the test: the
 // connection test, searches, attributes, children, per-thread objects and
 // the failures of a class that cannot be reached. The repository code is
-// compiled in, with stand-ins for the module around it.
+// compiled in, the repository base linked (repobase.cpp), with stand-ins
+// for the module around it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -34,34 +35,6 @@ static struct TTestInit {
 void NCSetModuleError(DWORD code) { testModuleError = code; }
 void NCErrorReport(DWORD code, DWORD, const char*) { testModuleError = code; }
 void NCTrace(const char*, ...) {}
-
-LDAPADDR::LDAPADDR(const char* h, const char* p, const char* s, const char* d) {
-  lstrcpynA(host, h ? h : "", REPO_TEXT);
-  lstrcpynA(port, p ? p : "", REPO_TEXT);
-  lstrcpynA(searchBase, s ? s : "", REPO_TEXT);
-  lstrcpynA(directory, d ? d : "", REPO_TEXT);
-}
-TRepository::TRepository() : displayed(0) { userName[0] = password[0] = 0; }
-TRepository::~TRepository() {}
-TNWLdap* TRepository::AsLdap() { return 0; }
-TDir* TRepository::AsDir() { return 0; }
-RMConnection* TRepository::AsResourceManager() { return 0; }
-int TRepository::IsServer(const char*, const char*) { return 0; }
-int TRepository::Open(const char*, int) { return 0; }
-int TRepository::Init() { return 1; }
-int TRepository::SetTimeLimit(DWORD) { return 0; }
-int TRepository::Reserved() { return 0; }
-int TRepository::IsDisplayed() { return 0; }
-int TRepository::IsBusy() { return 0; }
-int TRepository::IsConnected() { return 0; }
-int TRepository::HasError() { return 0; }
-void TRepository::SetConnected(int) {}
-void TRepository::SetBusy(int) {}
-void TRepository::SetError(int) {}
-struct ldap* TRepository::GetHandle() { return 0; }
-int TRepository::Connect() { return REPO_IDLE; }
-int TRepository::Search(const char*, int, int&, TDirEntry*&, DWORD, const char*) { return 0; }
-void TRepository::Disconnect() {}
 
 // The set only records the states the repository reports.
 TRepositories::TRepositories() : count(0), current(0), hasResourceManager(0) {}
