@@ -166,6 +166,19 @@ protected:
     TRect r = win->WindowRect();
     SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   }
+  // Tools react to the mouse only in the active window, and other test
+  // programs on the same desktop may take the activation while messages
+  // are pumped: take it back right before the move.
+  void Activate() {
+    SetForegroundWindow(frame->Handle());
+    SetActiveWindow(frame->Handle());
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == frame->Handle(); }, 20000));
+  }
+  void Hover(TWin* win) {
+    CursorOn(win);
+    Activate();
+    Send(win, WM_MOUSEMOVE, 5, 5);
+  }
   int ChildCount(HWND parent) {
     int n = 0;
     for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
@@ -484,8 +497,7 @@ TEST_F(ToolBarTest, TipShowsAfterTheRestAndTheMouseLeftNoticeEndsTracking) {
   TToolBut* but = But(0);
   TToolTip* tip = but->GetToolTip();
   ASSERT_NE(nullptr, tip);
-  CursorOn(but);
-  Send(but, WM_MOUSEMOVE, 5, 5);
+  Hover(but);
   EXPECT_EQ(TToolTip::RestTicks, tip->Delay()) << "first tip: after 500 ms";
   EXPECT_FALSE(IsWindowVisible(tip->Handle()));
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(tip->Handle()) != 0; }, 20000));
@@ -513,6 +525,7 @@ TEST_F(ToolBarTest, MouseLeftKeepsTheFocusedControlsPrompt) {
   const Row rows[] = {{7, ""}, {6, "Opens the station"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.howPrompt);
+    Activate();
     Send(But(0), WM_MOUSEMOVE, 5, 5);
     TStatusWin::uHowPrompt = row.howPrompt;
     SendMessageA(But(0)->Handle(), WM_PXMOUSELEFT, 0, 0);
@@ -526,12 +539,13 @@ TEST_F(ToolBarTest, SecondTipSoonAfterShowsAtOnceAndHidesWhenTheCursorLeaves) {
   bar->SetTools(map, Tools);
   TToolTip* first = But(0)->GetToolTip();
   TToolTip* second = But(2)->GetToolTip();
-  CursorOn(But(0));
-  Send(But(0), WM_MOUSEMOVE, 5, 5);
+  Hover(But(0));
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(first->Handle()) != 0; }, 20000));
-  SendMessageA(But(0)->Handle(), WM_PXMOUSELEFT, 0, 0);
-
+  // Nothing is pumped between the first tip's hiding and the second move,
+  // so its linger time cannot run out in between, however slow the machine.
+  Activate();
   CursorOn(But(2));
+  SendMessageA(But(0)->Handle(), WM_PXMOUSELEFT, 0, 0);
   Send(But(2), WM_MOUSEMOVE, 5, 5);
   EXPECT_EQ(TToolTip::AgainTicks, second->Delay()) << "a tip shown lately: after 50 ms";
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(second->Handle()) != 0; }, 20000));
@@ -556,8 +570,7 @@ TEST_F(ToolBarTest, TipNearTheRightScreenEdgeEndsAtTheEdge) {
   TRect b = but->WindowRect();
   TRect f = frame->WindowRect();
   frame->MoveWin(f.left + (screen - 6 - b.right), f.top, f.Width(), f.Height());
-  CursorOn(but);
-  Send(but, WM_MOUSEMOVE, 5, 5);
+  Hover(but);
   TToolTip* tip = but->GetToolTip();
   ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(tip->Handle()) != 0; }, 20000));
   TRect r = tip->WindowRect();
