@@ -121,6 +121,7 @@ int TChannel::Init(CommChannelRecord* record) {
 
 int TChannel::Shutdown(CommChannelRecord*) {
   StopOpen();
+  HangUpDialUp();
 
   if (hiddenWindow) {
     SetWindowLongPtrA(hiddenWindow, GWLP_USERDATA, 0);
@@ -231,6 +232,11 @@ int TChannel::Error(int* severity, char* text, int length) {
   if (!severity) severity = &dummy;
   const int code = LastError;
   *severity = 4;
+  if (dialUp.Failed()) {
+    char message[256];
+    CopyText(text, length, DialUpErrorText((DWORD)code, message, sizeof message) ? message : "Dial-up networking failed.");
+    return code;
+  }
   for (const TErrorText& entry : kOwnErrors) {
     if (entry.code != code) continue;
     *severity = entry.severity;
@@ -254,6 +260,8 @@ int TChannel::Error(int* severity, char* text, int length) {
     }
     for (const auto& entry : kResolverErrors)
       if (entry.code == code) CopyText(text, length, entry.text);
+    if (code == 11004 && DialUpSupport() && !dialUp.EntryConnected())
+      CopyText(text, length, "Host name is valid, but cannot reach host. Use dial-up networking.");
     return code;
   }
   // 0, 2 (connection lost), 120 and the rest: no text.

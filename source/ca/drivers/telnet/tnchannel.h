@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "dialup.h"
 #include "filter.h"
 #include "mspbase.h"
 #include "prtbase.h"
@@ -70,13 +71,21 @@ class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base {
   void LoadSettings();
   void SaveSettings();
   void DetermineTargetType();
-  void AdjustToTargetType(bool force);
+  // With a page, its fields take the port and show the controls that the
+  // target type admits.
+  void AdjustToTargetType(bool force, HWND page = 0);
 
   bool FixedDestination() const { return fixedDestination != 0; }
   int TargetType() const { return targetType; }
 
+  // Dial-up (dialup.cpp): the record as stored, and the channel's use of
+  // its connection.
+  void LoadDialUp();
+  void SaveDialUp();
+
   TelnetSettings settings;
   NodeSelectionRecord node;
+  TDialUp dialUp;
 
  private:
   friend LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -93,6 +102,9 @@ class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base {
   void ConnectionLost(bool drain);
   void DrainBeforeLoss();
   void SocketError(int code);
+  // Gives back the channel's dial-up use; a failure lands in LastError
+  // unless one is there.
+  void HangUpDialUp();
   // Takes the socket out of the channel under the open lock.
   SOCKET TakeSocket();
   void ReleaseSocket(SOCKET expected);

@@ -140,11 +140,20 @@ int TChannel::Close(int force) {
       return 0;
     }
   }
+  HangUpDialUp();
   LastError = 0;
+  dialUp.ClearFailed();
   canWrite = 0;
   dataAvailable = 0;
   State = PRT_CLOSED;
   return 1;
+}
+
+void TChannel::HangUpDialUp() {
+  DWORD error = 0;
+  if (dialUp.HangUp(&error)) return;
+  if (!LastError) LastError = (int)error;
+  dialUp.SetFailed();
 }
 
 SOCKET TChannel::TakeSocket() {
@@ -272,7 +281,12 @@ int TChannel::RunConnectDialog(bool full) {
 
 int TChannel::Connect() {
   if (CheckAbort()) return -1;
-  // Dial-up networking would run here.
+  DWORD dialError = 0;
+  dialUp.Dial(AppWindow, (Flags & PRT_FLAG_NO_DIALOGS) != 0, &dialError);
+  if (dialUp.Failed()) {
+    LastError = (int)dialError;
+    return 0;
+  }
   if (CheckAbort()) return -1;
 
   bool isHost;
@@ -430,6 +444,8 @@ void TChannel::ConnectionLost(bool drain) {
   if (s != INVALID_SOCKET) CloseSocket(s);
   canWrite = 0;
   dataAvailable = 0;
+  HangUpDialUp();
+  dialUp.ClearFailed();
   LastError = TE_CONNECTION_LOST;
   State = PRT_CLOSED;
   TPxTrace::instance().Log(PXTRACE_CA | PXTRACE_WARNINGS, "telnet: connection lost");

@@ -26,11 +26,12 @@ extern "C" {
 int WINAPI PROTOCOLFileUpload(int, int, int, int, int) { return 0; }
 int WINAPI PROTOCOLFileDownload(int, int, int, int, int) { return 0; }
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     PrtLibraryAttach(instance);
   } else if (reason == DLL_PROCESS_DETACH) {
     telnet::UnregisterHiddenWindowClass();
+    telnet::ReleaseDialUpSupport(reserved != 0);
     PrtLibraryDetach();
   }
   return TRUE;

@@ -8,39 +8,12 @@
 #include <string.h>
 
 #include "sessdlg.h"
+#include "tnres.h"
 
 namespace telnet {
 
 namespace {
 
-enum {
-  IDD_ADVANCED = 104,
-  IDD_SETUP = 109,
-  IDD_LOGIN = 110,
-  // Setup
-  IDC_PORT = 1002,
-  IDC_TERMTYPE = 1003,
-  IDC_HOST = 1012,
-  IDC_NODE_B_LABEL = 1023,
-  IDC_NODE_A = 1024,
-  IDC_NODE_B = 1025,
-  IDC_NODE_A_LABEL = 1026,
-  IDC_NODE_GROUP = 1027,
-  // Login
-  IDC_LOGIN_GROUP = 1004,
-  IDC_USER_PROMPT = 1005,
-  IDC_PASSWORD_PROMPT = 1006,
-  IDC_DOMAIN_PROMPT = 1007,
-  IDC_SHOW_LOGIN = 1017,
-  IDC_USER_LABEL = 1028,
-  IDC_PASSWORD_LABEL = 1029,
-  IDC_DOMAIN_LABEL = 1030,
-  // Advanced
-  IDC_FILTER_CR = 1010,
-  IDC_TRANSLATE_RELEASE = 1011,
-  IDC_FILTER_XONXOFF = 1013,
-  IDC_ADD_LF = 1020,
-};
 
 template <size_t N>
 void ReadText(HWND page, int id, char (&field)[N]) {
@@ -95,12 +68,13 @@ INT_PTR CALLBACK SetupPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
     bool nodes = editable && channel->TargetType() == TARGET_SARNEX40;
     for (int id : {IDC_NODE_GROUP, IDC_NODE_A_LABEL, IDC_NODE_B_LABEL, IDC_NODE_A, IDC_NODE_B})
       EnableDlgControl(page, id, nodes);
+    channel->AdjustToTargetType(false, page);
     return message == WM_INITDIALOG ? TRUE : Handled(page);
   }
   if (code == PSN_APPLY) {
     if (!channel->FixedDestination()) {
       TelnetSettings& s = channel->settings;
-      channel->AdjustToTargetType(false);
+      channel->AdjustToTargetType(false, page);
       BOOL ok = FALSE;
       UINT port = GetDlgItemInt(page, IDC_PORT, &ok, FALSE);
       if (!ok || port > 65535) port = s.Port;
@@ -206,6 +180,72 @@ INT_PTR CALLBACK AdvancedPageProc(HWND page, UINT message, WPARAM, LPARAM lParam
   return FALSE;
 }
 
+namespace {
+
+void ShowPhoneNumber(HWND page, const DialUpRecord& record) {
+  char entry[257] = "";
+  GetDlgItemTextA(page, IDC_ENTRY, entry, sizeof entry);
+  char number[260];
+  DialUpPhoneNumber(record.PhoneBook, entry, number, sizeof number);
+  SetDlgItemTextA(page, IDC_PHONE_NUMBER, number);
+}
+
+// Credentials count only when the channel dials by itself.
+void EnableDialUpControls(HWND page) {
+  bool use = GetDlgCheck(page, IDC_USE_DIALUP);
+  bool own = use && !GetDlgCheck(page, IDC_SYSTEM_DIALOG);
+  EnableDlgControl(page, IDC_SYSTEM_DIALOG, use);
+  EnableDlgControl(page, IDC_ENTRY, use);
+  for (int id : {IDC_DIAL_USER, IDC_DIAL_PASSWORD, IDC_DIAL_DOMAIN}) EnableDlgControl(page, id, own);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK DialUpPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  TChannel* channel = PageChannel(page, message, lParam);
+  if (!channel) return FALSE;
+  DialUpRecord& record = channel->dialUp.record;
+  if (message == WM_INITDIALOG) {
+    SetDlgCheck(page, IDC_USE_DIALUP, record.UseDialUp != 0);
+    SetDlgCheck(page, IDC_SYSTEM_DIALOG, record.UseSystemDialog != 0);
+    char names[8192];
+    DialUpEntries(record.PhoneBook, names, sizeof names);
+    HWND list = GetDlgItem(page, IDC_ENTRY);
+    for (const char* name = names; *name; name += strlen(name) + 1)
+      SendMessageA(list, CB_ADDSTRING, 0, (LPARAM)name);
+    if (record.Entry[0]) {
+      // An entry the phone book no longer has still shows as chosen.
+      if (SendMessageA(list, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)record.Entry) == CB_ERR)
+        SendMessageA(list, CB_ADDSTRING, 0, (LPARAM)record.Entry);
+      SendMessageA(list, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)record.Entry);
+    }
+    ShowPhoneNumber(page, record);
+    SetText(page, IDC_DIAL_USER, record.UserName, 256);
+    SetText(page, IDC_DIAL_PASSWORD, record.Password, 256);
+    SetText(page, IDC_DIAL_DOMAIN, record.Domain, 15);
+    EnableDialUpControls(page);
+    return TRUE;
+  }
+  if (message == WM_COMMAND) {
+    int id = LOWORD(wParam);
+    if (id == IDC_ENTRY && HIWORD(wParam) == CBN_SELCHANGE) ShowPhoneNumber(page, record);
+    if (id == IDC_USE_DIALUP || id == IDC_SYSTEM_DIALOG) EnableDialUpControls(page);
+    return FALSE;
+  }
+  if (SheetCode(message, lParam) == PSN_APPLY) {
+    record.UseDialUp = GetDlgCheck(page, IDC_USE_DIALUP) ? 1 : 0;
+    record.UseSystemDialog = GetDlgCheck(page, IDC_SYSTEM_DIALOG) ? 1 : 0;
+    ReadText(page, IDC_ENTRY, record.Entry);
+    ReadText(page, IDC_DIAL_USER, record.UserName);
+    ReadText(page, IDC_DIAL_PASSWORD, record.Password);
+    record.PasswordLength = (DWORD)strlen(record.Password);
+    ReadText(page, IDC_DIAL_DOMAIN, record.Domain);
+    channel->SaveDialUp();
+    return Handled(page);
+  }
+  return FALSE;
+}
+
 void AddTelnetPages(CommChannelRecord* record, PROTOCOLADDPAGEPROC addPage) {
   struct TPage {
     int dialog;
@@ -216,8 +256,10 @@ void AddTelnetPages(CommChannelRecord* record, PROTOCOLADDPAGEPROC addPage) {
       {IDD_SETUP, SetupPageProc, "Setup", "Define destination and node options"},
       {IDD_LOGIN, LoginPageProc, "Login", "Define login options"},
       {IDD_ADVANCED, AdvancedPageProc, "Advanced", "Define advanced telnet options"},
+      {IDD_DIALUP, DialUpPageProc, "Dial-up", "Define dial-up networking options"},
   };
   for (const TPage& p : pages) {
+    if (p.dialog == IDD_DIALUP && !DialUpSupport()) continue;
     ProtocolPageRecord page;
     memset(&page, 0, sizeof page);
     page.size = sizeof page;

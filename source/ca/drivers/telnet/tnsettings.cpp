@@ -8,6 +8,7 @@
 #include "prtconfig.h"
 #include "regutil.h"
 #include "textutil.h"
+#include "tnres.h"
 
 namespace telnet {
 
@@ -122,30 +123,67 @@ void TChannel::ConvertOldSettings(const TelnetSettingsOld& old) {
   settings.AddLF = old.AddLF;
 }
 
-void TChannel::AdjustToTargetType(bool force) {
+void TChannel::AdjustToTargetType(bool force, HWND page) {
   if (!targetKnown || fixedDestination) return;
+  bool changed = force;
   if (!force) {
     int id;
-    if (!ReadUsageTargetType(*this, &id)) return;
-    int newRavix20 = id == TARGET_RAVIX20;
-    int newSarnex40 = id == TARGET_SARNEX40;
-    if (id == targetType && newRavix20 == ravix20 && newSarnex40 == sarnex40) return;
-    targetType = id;
-    ravix20 = newRavix20;
-    sarnex40 = newSarnex40;
+    if (ReadUsageTargetType(*this, &id)) {
+      int newRavix20 = id == TARGET_RAVIX20;
+      int newSarnex40 = id == TARGET_SARNEX40;
+      changed = id != targetType || newRavix20 != ravix20 || newSarnex40 != sarnex40;
+      targetType = id;
+      ravix20 = newRavix20;
+      sarnex40 = newSarnex40;
+    }
   }
-  if (ravix20 && settings.Port == 23)
-    settings.Port = 5000;
-  else if (!ravix20 && settings.Port == 5000)
-    settings.Port = 23;
+  if (changed) {
+    BOOL read = FALSE;
+    UINT port = page ? GetDlgItemInt(page, IDC_PORT, &read, FALSE) : 0;
+    if (!read) port = settings.Port;
+    if (ravix20 && port == 23)
+      port = 5000;
+    else if (!ravix20 && port == 5000)
+      port = 23;
+    if (page && GetDlgItem(page, IDC_PORT))
+      SetDlgItemInt(page, IDC_PORT, port, FALSE);
+    else
+      settings.Port = port;
+    if (page && GetDlgItem(page, IDC_DOMAIN_PROMPT)) {
+      bool shown = sarnex40 && IsDlgButtonChecked(page, IDC_SHOW_LOGIN) == BST_CHECKED;
+      SetDlgItemTextA(page, IDC_DOMAIN_PROMPT, shown ? settings.DomainPrompt : "");
+    }
+  }
+  if (!page) return;
+  for (int id : {IDC_LOGIN_GROUP, IDC_SHOW_LOGIN, IDC_USER_LABEL, IDC_PASSWORD_LABEL,
+                 IDC_DOMAIN_LABEL, IDC_USER_PROMPT, IDC_PASSWORD_PROMPT})
+    if (HWND control = GetDlgItem(page, id)) EnableWindow(control, targetType != TARGET_PONTUS);
+  for (int id : {IDC_DOMAIN_PROMPT, IDC_NODE_GROUP, IDC_NODE_A_LABEL, IDC_NODE_B_LABEL,
+                 IDC_NODE_A, IDC_NODE_B})
+    if (HWND control = GetDlgItem(page, id)) EnableWindow(control, targetType == TARGET_SARNEX40);
 }
 
 void TChannel::ApplyConfigText(const std::string& text) {
   char value[32];
+  // The dial-up items go onto the stored record.
+  LoadDialUp();
+  DialUpRecord& dial = dialUp.record;
+  bool dialChanged = false, credentials = false;
   for (const std::string& item : SplitChannelConfigText(text.c_str())) {
     long number;
     if (ConfigNumberItem(item, "telnet.port=", 0, 65535, &number)) {
       settings.Port = (DWORD)number;
+    } else if (ConfigNumberItem(item, "telnet.ras=", 0, 1, &number)) {
+      dial.UseDialUp = dial.UseSystemDialog = (DWORD)number;
+      dialChanged = true;
+    } else if (ConfigTextItem(item, "telnet.ras.entry=", dial.Entry, sizeof dial.Entry)) {
+      dialChanged = true;
+    } else if (ConfigTextItem(item, "telnet.ras.username=", dial.UserName, sizeof dial.UserName) ||
+               ConfigTextItem(item, "telnet.ras.domain=", dial.Domain, sizeof dial.Domain)) {
+      credentials = dialChanged = true;
+    } else if (ConfigTextItem(item, "telnet.ras.password=", dial.Password, sizeof dial.Password)) {
+      dial.PasswordLength = (DWORD)strlen(dial.Password);
+      credentials = dialChanged = true;
     } else if (ConfigTextItem(item, "telnet.host=", settings.Host, sizeof settings.Host) ||
                ConfigTextItem(item, "telnet.address=", settings.Host, sizeof settings.Host) ||
                ConfigTextItem(item, "telnet.node.a=", node.NodeA, sizeof node.NodeA) ||
@@ -164,8 +202,10 @@ void TChannel::ApplyConfigText(const std::string& text) {
     } else if (ConfigTextItem(item, "traffic.translaterelease=", value, 20)) {
       settings.TranslateRelease = TrafficSwitch(value);
     }
-    // The telnet.ras items belong to dial-up networking.
   }
+  // Stored credentials take the place of the system's dialog.
+  if (credentials) dial.UseSystemDialog = 0;
+  if (dialChanged) SaveDialUp();
 }
 
 void TChannel::LoadSettings() {
@@ -214,6 +254,21 @@ void TChannel::LoadSettings() {
   }
 
   if (settings.Port == 0) settings.Port = ravix20 ? 5000 : 23;
+  LoadDialUp();
+}
+
+void TChannel::LoadDialUp() {
+  DialUpRecord stored;
+  memset(&stored, 0, sizeof stored);
+  unsigned n = GetData(GUID_TELNET_DIALUP, 0, &stored, sizeof stored);
+  dialUp.Load(n ? &stored : 0, n);
+  SecureZeroMemory(&stored, sizeof stored);
+}
+
+void TChannel::SaveDialUp() {
+  DialUpRecord stored = dialUp.Stored();
+  SetData(GUID_TELNET_DIALUP, 0, &stored, sizeof stored);
+  SecureZeroMemory(&stored, sizeof stored);
 }
 
 void TChannel::SaveSettings() {

@@ -118,7 +118,10 @@ void TChannel::AnswerLogin(const BYTE* data, int length) {
   SecureZeroMemory(&answer[0], answer.size());
 }
 
-int TChannel::Write(const void* data, int length) { return SendBytes(static_cast<const BYTE*>(data), length, true); }
+int TChannel::Write(const void* data, int length) {
+  dialUp.ClearFailed();
+  return SendBytes(static_cast<const BYTE*>(data), length, true);
+}
 
 int TChannel::SendRaw(const void* data, int length) {
   return SendBytes(static_cast<const BYTE*>(data), length, false);

@@ -126,10 +126,11 @@ TEST(Entries, ConnectionSetupAndHangupAreNotSupported) {
   EXPECT_EQ("", text);
   EXPECT_EQ(0, Driver().HangupConnection(&channel.record));
   EXPECT_EQ(120, channel.Error());
-  // Setup, Login and Advanced.
+  // Setup, Login and Advanced, and Dial-up where remote access is present.
   gPageCalls = 0;
   Driver().CanAddPropertyPages(&channel.record, CountPage);
-  EXPECT_EQ(3, gPageCalls);
+  EXPECT_GE(gPageCalls, 3);
+  EXPECT_LE(gPageCalls, 4);
 }
 
 TEST(Entries, RequestCopiesTheTerminalTypeForA44ByteRecord) {

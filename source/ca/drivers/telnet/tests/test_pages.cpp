@@ -69,18 +69,30 @@ void PutUsage(const void* channel, DWORD targetType) {
 
 }  // namespace
 
-TEST(Pages, ThreePagesInOrder) {
+// Both remote access libraries with every function the driver takes.
+static bool RemoteAccessPresent() {
+  HMODULE dialogs = LoadLibraryA("RASDLG.DLL");
+  HMODULE api = LoadLibraryA("RASAPI32.DLL");
+  bool present = dialogs && api && GetProcAddress(dialogs, "RasDialDlgA");
+  for (const char* name : {"RasDialA", "RasHangUpA", "RasEnumEntriesA", "RasEnumConnectionsA", "RasGetConnectStatusA",
+                           "RasGetEntryPropertiesA", "RasGetErrorStringA"})
+    present = present && GetProcAddress(api, name);
+  return present;
+}
+
+TEST(Pages, PagesInOrderWithDialUpOnlyWhereSupported) {
   ASSERT_TRUE(Driver().Complete());
   TChannelUnderTest channel;
   ASSERT_TRUE(channel.Start());
   Added().clear();
   Driver().CanAddPropertyPages(&channel.record, AddPage);
-  ASSERT_EQ(3u, Added().size());
-  const char* titles[] = {"Setup", "Login", "Advanced"};
+  const size_t expected = RemoteAccessPresent() ? 4 : 3;
+  ASSERT_EQ(expected, Added().size());
+  const char* titles[] = {"Setup", "Login", "Advanced", "Dial-up"};
   const char* descriptions[] = {"Define destination and node options", "Define login options",
-                                "Define advanced telnet options"};
-  const int dialogs[] = {109, 110, 104};
-  for (size_t i = 0; i < 3; ++i) {
+                                "Define advanced telnet options", "Define dial-up networking options"};
+  const int dialogs[] = {109, 110, 104, 106};
+  for (size_t i = 0; i < expected; ++i) {
     EXPECT_EQ(36u, Added()[i].size);
     EXPECT_STREQ(titles[i], Added()[i].title);
     EXPECT_STREQ(descriptions[i], Added()[i].description);
@@ -138,6 +150,29 @@ TEST(Pages, SetupAskForAReopenOnlyForANewDestination) {
   page.Apply();
   EXPECT_STREQ("localhost", Stored(channel).Host);
   EXPECT_EQ(PE_RE_OPENPORT, WaitForEvent({PE_RE_OPENPORT}, 10000));
+}
+
+TEST(Pages, SetupFollowsAChangedTargetType) {
+  ASSERT_TRUE(Driver().Complete());
+  TChannelUnderTest channel;
+  PutUsage(channel.Handle(), 1);
+  ASSERT_TRUE(channel.Start());
+  struct Row {
+    DWORD targetType;
+    const char* port;  // shown on activation and stored on apply
+    bool nodes;
+  } rows[] = {{5, "5000", false}, {7, "23", true}, {9, "23", false}, {9, "23", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.targetType);
+    PutUsage(channel.Handle(), row.targetType);
+    TPage page(channel, 109);
+    ASSERT_TRUE(page.page);
+    EXPECT_EQ(row.port, page.Text(1002));
+    EXPECT_EQ(row.nodes, page.Enabled(1024));
+    EXPECT_EQ(row.nodes, page.Enabled(1027));
+    page.Apply();
+    EXPECT_EQ(std::to_string(Stored(channel).Port), row.port);
+  }
 }
 
 TEST(Pages, LoginBoxAndPrompts) {
