@@ -83,6 +83,12 @@ HINSTANCE PrtInstance();
 // The module's path with the extension ".hlp"; empty when unknown.
 const char* PrtHelpFile();
 HICON PrtIcon();
+// Help of the driver's pages and dialogs, in its help file, owned by the
+// application window: a topic, and the answer to WM_HELP, which shows the
+// control's pop-up unless F1 alone was pressed (then the topic f1Context,
+// when there is one).
+void PrtHelpContext(HWND owner, DWORD context);
+void PrtHelpRequest(HWND owner, const HELPINFO* info, DWORD f1Context);
 
 // The exported entry points (plain names in each driver's .def).
 extern "C" {

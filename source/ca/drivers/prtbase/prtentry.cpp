@@ -7,6 +7,8 @@
 #include "modpath.h"
 #include "prtbase.h"
 
+#include "helpcall.h"
+
 namespace {
 
 HINSTANCE gInstance = 0;
@@ -43,6 +45,18 @@ void PrtLibraryDetach() {
 
 HINSTANCE PrtInstance() { return gInstance; }
 const char* PrtHelpFile() { return gHelpFile; }
+
+void PrtHelpContext(HWND owner, DWORD context) { CallPxHelp(owner, gHelpFile, HELP_CONTEXT, context); }
+
+void PrtHelpRequest(HWND owner, const HELPINFO* info, DWORD f1Context) {
+  if (!info) return;
+  if (GetKeyState(VK_F1) < 0 && GetKeyState(VK_SHIFT) >= 0) {
+    if (f1Context) PrtHelpContext(owner, f1Context);
+    return;
+  }
+  if (info->iContextType != HELPINFO_WINDOW || info->iCtrlId == -1) return;
+  CallPxHelp(owner, gHelpFile, HELP_CONTEXTPOPUP, (ULONG_PTR)(DWORD)info->iCtrlId);
+}
 HICON PrtIcon() { return gIcon; }
 
 extern "C" {

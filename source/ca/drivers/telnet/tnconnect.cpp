@@ -179,6 +179,7 @@ enum {
   IDC_USER = 1014,
   IDC_PASSWORD = 1015,
   IDC_CONNECT_HELP = 1016,
+  CONNECT_HELP_CONTEXT = 105,
   IDC_HOST = 1018,
   IDC_PORT = 1019,
   IDC_DOMAIN = 1021,
@@ -268,7 +269,14 @@ INT_PTR CALLBACK ConnectDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         EndDialog(dialog, 0);
         return TRUE;
       }
+      if (LOWORD(wParam) == IDC_CONNECT_HELP && channel) {
+        PrtHelpContext(channel->AppWindow, CONNECT_HELP_CONTEXT);
+        return TRUE;
+      }
       break;
+    case WM_HELP:
+      if (channel) PrtHelpRequest(channel->AppWindow, reinterpret_cast<const HELPINFO*>(lParam), CONNECT_HELP_CONTEXT);
+      return TRUE;
   }
   return FALSE;
 }

@@ -43,6 +43,21 @@ UINT SheetCode(UINT message, LPARAM lParam) {
   return message == WM_NOTIFY && lParam ? reinterpret_cast<NMHDR*>(lParam)->code : 0;
 }
 
+// The sheet's help button opens the page's topic; help on a control shows
+// its pop-up. True when the message was help.
+bool PageHelp(HWND page, TChannel* channel, UINT message, LPARAM lParam, DWORD context) {
+  if (message == WM_HELP) {
+    PrtHelpRequest(channel->AppWindow, reinterpret_cast<const HELPINFO*>(lParam), 0);
+    SetWindowLongPtrA(page, DWLP_MSGRESULT, TRUE);
+    return true;
+  }
+  if (SheetCode(message, lParam) == (UINT)PSN_HELP) {
+    PrtHelpContext(channel->AppWindow, context);
+    return true;
+  }
+  return false;
+}
+
 INT_PTR Handled(HWND page) {
   SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
   return TRUE;
@@ -53,6 +68,7 @@ INT_PTR Handled(HWND page) {
 INT_PTR CALLBACK SetupPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
   TChannel* channel = PageChannel(page, message, lParam);
   if (!channel) return FALSE;
+  if (PageHelp(page, channel, message, lParam, IDD_SETUP)) return TRUE;
   UINT code = SheetCode(message, lParam);
   if (message == WM_INITDIALOG || code == PSN_SETACTIVE) {
     if (message == WM_INITDIALOG) {
@@ -113,6 +129,7 @@ void ShowPrompts(HWND page, TChannel* channel, bool on) {
 INT_PTR CALLBACK LoginPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   TChannel* channel = PageChannel(page, message, lParam);
   if (!channel) return FALSE;
+  if (PageHelp(page, channel, message, lParam, IDD_SETUP)) return TRUE;
   bool forbidden = channel->TargetType() == TARGET_PONTUS;
   bool fixed = channel->FixedDestination();
   if (message == WM_INITDIALOG) {
@@ -163,6 +180,7 @@ const TTrafficBox kTrafficBoxes[] = {
 INT_PTR CALLBACK AdvancedPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
   TChannel* channel = PageChannel(page, message, lParam);
   if (!channel) return FALSE;
+  if (PageHelp(page, channel, message, lParam, IDD_ADVANCED)) return TRUE;
   if (message == WM_INITDIALOG) {
     for (const TTrafficBox& box : kTrafficBoxes) {
       SetDlgCheck(page, box.id, channel->settings.*box.field != 0);
@@ -204,6 +222,7 @@ void EnableDialUpControls(HWND page) {
 INT_PTR CALLBACK DialUpPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   TChannel* channel = PageChannel(page, message, lParam);
   if (!channel) return FALSE;
+  if (PageHelp(page, channel, message, lParam, IDD_DIALUP)) return TRUE;
   DialUpRecord& record = channel->dialUp.record;
   if (message == WM_INITDIALOG) {
     SetDlgCheck(page, IDC_USE_DIALUP, record.UseDialUp != 0);

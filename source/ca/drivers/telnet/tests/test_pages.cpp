@@ -2,6 +2,7 @@
 // hands to the add-page callback and applied as a property sheet does.
 #include <gtest/gtest.h>
 
+#include "pxhelp.h"
 #include "telnetset.h"
 #include "tntest.h"
 
@@ -211,5 +212,41 @@ TEST(Pages, LoginBoxAndPrompts) {
     EXPECT_FALSE(page.Enabled(1017));
     page.Apply();
     EXPECT_EQ(0u, Stored(channel).ShowLoginDialog);
+  }
+}
+
+TEST(Pages, HelpOpensThePageTopicOrTheControlsPopUp) {
+  ASSERT_TRUE(Driver().Complete());
+  TChannelUnderTest channel;
+  ASSERT_TRUE(channel.Start());
+  struct Row {
+    int dialog;
+    ULONG_PTR topic;
+    int control;
+  } rows[] = {{109, 109, 1012}, {110, 109, 1017}, {104, 104, 1010}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.dialog);
+    TPage page(channel, row.dialog);
+    ASSERT_TRUE(page.page);
+    NMHDR header = {page.parent, 0, (UINT)PSN_HELP};
+    SendMessageA(page.page, WM_NOTIFY, 0, (LPARAM)&header);
+    TPxHelpRequest last;
+    ASSERT_TRUE(PxLastHelp(&last));
+    EXPECT_EQ((UINT)HELP_CONTEXT, last.command);
+    EXPECT_EQ(row.topic, last.data);
+    std::string file = last.file;
+    ASSERT_GE(file.size(), 10u);
+    EXPECT_STRCASEEQ("telnet.hlp", file.substr(file.size() - 10).c_str());
+
+    HELPINFO info = {sizeof info, HELPINFO_WINDOW, row.control, GetDlgItem(page.page, row.control), 0, {0, 0}};
+    SendMessageA(page.page, WM_HELP, 0, (LPARAM)&info);
+    ASSERT_TRUE(PxLastHelp(&last));
+    EXPECT_EQ((UINT)HELP_CONTEXTPOPUP, last.command);
+    EXPECT_EQ((ULONG_PTR)row.control, last.data);
+    DWORD count = last.count;
+    info.iCtrlId = -1;
+    SendMessageA(page.page, WM_HELP, 0, (LPARAM)&info);
+    ASSERT_TRUE(PxLastHelp(&last));
+    EXPECT_EQ(count, last.count) << "no help for a control without a number";
   }
 }
