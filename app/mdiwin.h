@@ -24,6 +24,7 @@ struct RecentFileEntry {
   void* data;
   char name[260];
 };
+static_assert(sizeof(RecentFileEntry) == 264, "RecentFileEntry layout");
 
 // The standard MDI client window of a frame.
 class TMdiClient : public TWin {

@@ -202,25 +202,21 @@ TEST_F(MdiTest, CreatesActivatesTilesAndClosesChildren) {
 
   RECT client;
   GetClientRect(frame->ClientHandle(), &client);
-  frame->SendCmd(TMdiFrame::CmTileHorizontal);
-  {
-    RECT ra = InClient(frame, aw), rb = InClient(frame, bw), rc = InClient(frame, cw);
-    EXPECT_EQ(client.right - client.left, ra.right - ra.left) << "stacked: each as wide as the client";
-    EXPECT_EQ(ra.left, rb.left);
-    EXPECT_EQ(ra.left, rc.left);
-    EXPECT_NE(ra.top, rb.top);
-    EXPECT_NE(rb.top, rc.top);
-    EXPECT_NE(ra.top, rc.top);
-  }
-  frame->SendCmd(TMdiFrame::CmTileVertical);
-  {
-    RECT ra = InClient(frame, aw), rb = InClient(frame, bw), rc = InClient(frame, cw);
-    EXPECT_EQ(client.bottom - client.top, ra.bottom - ra.top) << "side by side: each as high as the client";
-    EXPECT_EQ(ra.top, rb.top);
-    EXPECT_EQ(ra.top, rc.top);
-    EXPECT_NE(ra.left, rb.left);
-    EXPECT_NE(rb.left, rc.left);
-    EXPECT_NE(ra.left, rc.left);
+  struct {
+    int command;
+    bool stacked;  // one above the other, else side by side
+  } tiles[] = {{TMdiFrame::CmTileHorizontal, true}, {TMdiFrame::CmTileVertical, false}};
+  for (auto& t : tiles) {
+    SCOPED_TRACE(t.stacked ? "stacked" : "side by side");
+    frame->SendCmd(t.command);
+    RECT r[3] = {InClient(frame, aw), InClient(frame, bw), InClient(frame, cw)};
+    for (int i = 0; i < 3; ++i) {
+      int across = t.stacked ? r[i].right - r[i].left : r[i].bottom - r[i].top;
+      EXPECT_EQ(t.stacked ? client.right - client.left : client.bottom - client.top, across) << i;
+      EXPECT_EQ(t.stacked ? r[0].left : r[0].top, t.stacked ? r[i].left : r[i].top) << i;
+      for (int j = i + 1; j < 3; ++j)
+        EXPECT_NE(t.stacked ? r[i].top : r[i].left, t.stacked ? r[j].top : r[j].left) << i << " " << j;
+    }
   }
   frame->SendCmd(TMdiFrame::CmCascade);
   {
