@@ -209,6 +209,8 @@ TEST_F(MdiTest, CreatesActivatesTilesAndClosesChildren) {
   for (auto& t : tiles) {
     SCOPED_TRACE(t.stacked ? "stacked" : "side by side");
     frame->SendCmd(t.command);
+    // Measured after tiling: the scroll bars go once all children fit.
+    GetClientRect(frame->ClientHandle(), &client);
     RECT r[3] = {InClient(frame, aw), InClient(frame, bw), InClient(frame, cw)};
     for (int i = 0; i < 3; ++i) {
       int across = t.stacked ? r[i].right - r[i].left : r[i].bottom - r[i].top;
