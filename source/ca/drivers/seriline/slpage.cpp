@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "prtpage.h"
 #include "sessdlg.h"
 
 namespace seriline {
@@ -39,23 +40,7 @@ const DWORD kRates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 384
                         256000};
 
 TChannel* PageChannel(HWND page, UINT message, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    CommChannelRecord* record = reinterpret_cast<CommChannelRecord*>(lParam);
-    TChannel* channel =
-        record ? static_cast<TChannel*>(static_cast<TBaseChannel*>(record->driverObject)) : static_cast<TChannel*>(0);
-    SetWindowLongPtrA(page, DWLP_USER, (LONG_PTR)channel);
-    return channel;
-  }
-  return reinterpret_cast<TChannel*>(GetWindowLongPtrA(page, DWLP_USER));
-}
-
-UINT SheetCode(UINT message, LPARAM lParam) {
-  return message == WM_NOTIFY && lParam ? reinterpret_cast<NMHDR*>(lParam)->code : 0;
-}
-
-INT_PTR Handled(HWND page) {
-  SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-  return TRUE;
+  return PageChannelAs<TChannel>(page, message, lParam);
 }
 
 void ShowFraming(HWND page, TChannel* c) {
@@ -136,7 +121,7 @@ void Apply(HWND page, TChannel* c) {
 INT_PTR CALLBACK SetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   TChannel* c = PageChannel(page, message, lParam);
   if (!c) return FALSE;
-  UINT code = SheetCode(message, lParam);
+  UINT code = PageSheetCode(message, lParam);
   if (message == WM_INITDIALOG) {
     c->CheckTargetType();
     FillPorts(page, c->portIndex);
@@ -154,10 +139,6 @@ INT_PTR CALLBACK SetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lP
     EnableDlgControl(page, IDC_NUL_CHAR, c->replaceNul);
     return TRUE;
   }
-  if (message == WM_DESTROY) {
-    SetWindowLongPtrA(page, DWLP_USER, 0);
-    return FALSE;
-  }
   if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
     int id = LOWORD(wParam);
     if (id >= IDC_FLOW_NONE && id <= IDC_FLOW_XON_RTS) c->pageFlow = id - IDC_FLOW_NONE;
@@ -173,15 +154,15 @@ INT_PTR CALLBACK SetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lP
       c->pageParity = c->parity;
       ShowFraming(page, c);
     }
-    return Handled(page);
+    return PageHandled(page);
   }
   if (code == PSN_APPLY) {
     Apply(page, c);
-    return Handled(page);
+    return PageHandled(page);
   }
   if (code == PSN_HELP) {
     if (PrtHelpFile()[0]) WinHelpA(c->AppWindow, PrtHelpFile(), HELP_CONTEXT, IDD_SETUP);
-    return Handled(page);
+    return PageHandled(page);
   }
   if (message == WM_HELP && lParam) {
     HELPINFO* help = reinterpret_cast<HELPINFO*>(lParam);
@@ -196,16 +177,7 @@ INT_PTR CALLBACK SetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lP
 }  // namespace
 
 void AddSerialPages(CommChannelRecord* record, PROTOCOLADDPAGEPROC addPage) {
-  ProtocolPageRecord page;
-  memset(&page, 0, sizeof page);
-  page.size = sizeof page;
-  page.instance = PrtInstance();
-  page.dialog = MAKEINTRESOURCEA(IDD_SETUP);
-  page.dialogProc = SetupPageProc;
-  page.context = (LPARAM)record;
-  page.title = "Setup";
-  page.description = "Define serial settings";
-  addPage(record, &page);
+  AddDriverPage(record, addPage, IDD_SETUP, SetupPageProc, "Setup", "Define serial settings");
 }
 
 }  // namespace seriline

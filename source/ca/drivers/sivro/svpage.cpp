@@ -6,6 +6,8 @@
 #include <prsht.h>
 #include <string.h>
 
+#include "prtpage.h"
+
 namespace sivro {
 
 namespace {
@@ -17,22 +19,6 @@ enum {
   IDC_DEVICE = 1003,
   kHelpContext = 0x4300,
 };
-
-Sivro_Channel* PageChannel(HWND page, UINT message, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    CommChannelRecord* record = reinterpret_cast<CommChannelRecord*>(lParam);
-    Sivro_Channel* channel = record ? static_cast<Sivro_Channel*>(static_cast<TBaseChannel*>(record->driverObject))
-                                    : static_cast<Sivro_Channel*>(0);
-    SetWindowLongPtrA(page, DWLP_USER, (LONG_PTR)channel);
-    return channel;
-  }
-  return reinterpret_cast<Sivro_Channel*>(GetWindowLongPtrA(page, DWLP_USER));
-}
-
-INT_PTR Handled(HWND page) {
-  SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-  return TRUE;
-}
 
 void Apply(HWND page, Sivro_Channel* c) {
   char host[sizeof c->Host];
@@ -55,7 +41,7 @@ void Apply(HWND page, Sivro_Channel* c) {
 }
 
 INT_PTR CALLBACK SetupPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
-  Sivro_Channel* c = PageChannel(page, message, lParam);
+  Sivro_Channel* c = PageChannelAs<Sivro_Channel>(page, message, lParam);
   if (!c) return FALSE;
   if (message == WM_INITDIALOG) {
     SendDlgItemMessageA(page, IDC_HOST, EM_LIMITTEXT, 255, 0);
@@ -65,19 +51,15 @@ INT_PTR CALLBACK SetupPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
     SetDlgItemTextA(page, IDC_DEVICE, c->IoDevice);
     return TRUE;
   }
-  if (message == WM_DESTROY) {
-    SetWindowLongPtrA(page, DWLP_USER, 0);
-    return FALSE;
-  }
-  UINT code = message == WM_NOTIFY && lParam ? reinterpret_cast<NMHDR*>(lParam)->code : 0;
-  if (code == PSN_SETACTIVE) return Handled(page);
+  UINT code = PageSheetCode(message, lParam);
+  if (code == PSN_SETACTIVE) return PageHandled(page);
   if (code == PSN_APPLY) {
     Apply(page, c);
-    return Handled(page);
+    return PageHandled(page);
   }
   if (code == PSN_HELP) {
     if (PrtHelpFile()[0]) WinHelpA(c->AppWindow, PrtHelpFile(), HELP_CONTEXT, kHelpContext);
-    return Handled(page);
+    return PageHandled(page);
   }
   return FALSE;
 }
@@ -85,16 +67,7 @@ INT_PTR CALLBACK SetupPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
 }  // namespace
 
 void AddSivroPages(CommChannelRecord* record, PROTOCOLADDPAGEPROC addPage) {
-  ProtocolPageRecord page;
-  memset(&page, 0, sizeof page);
-  page.size = sizeof page;
-  page.instance = PrtInstance();
-  page.dialog = MAKEINTRESOURCEA(IDD_SETUP);
-  page.dialogProc = SetupPageProc;
-  page.context = (LPARAM)record;
-  page.title = "Setup";
-  page.description = "Define Sivro connection parameters";
-  addPage(record, &page);
+  AddDriverPage(record, addPage, IDD_SETUP, SetupPageProc, "Setup", "Define Sivro connection parameters");
 }
 
 }  // namespace sivro

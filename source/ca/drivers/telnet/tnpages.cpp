@@ -7,6 +7,7 @@
 #include <prsht.h>
 #include <string.h>
 
+#include "prtpage.h"
 #include "sessdlg.h"
 
 namespace telnet {
@@ -53,27 +54,13 @@ void SetText(HWND page, int id, const char* text, int limit) {
   SetDlgItemTextA(page, id, text);
 }
 
-// The page's channel, kept in its user data from WM_INITDIALOG on.
 TChannel* PageChannel(HWND page, UINT message, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    CommChannelRecord* record = reinterpret_cast<CommChannelRecord*>(lParam);
-    TChannel* channel =
-        record ? static_cast<TChannel*>(static_cast<TBaseChannel*>(record->driverObject)) : static_cast<TChannel*>(0);
-    SetWindowLongPtrA(page, DWLP_USER, (LONG_PTR)channel);
-    return channel;
-  }
-  return reinterpret_cast<TChannel*>(GetWindowLongPtrA(page, DWLP_USER));
+  return PageChannelAs<TChannel>(page, message, lParam);
 }
 
-// The notification code of a sheet message to the page; 0 for others.
-UINT SheetCode(UINT message, LPARAM lParam) {
-  return message == WM_NOTIFY && lParam ? reinterpret_cast<NMHDR*>(lParam)->code : 0;
-}
+UINT SheetCode(UINT message, LPARAM lParam) { return PageSheetCode(message, lParam); }
 
-INT_PTR Handled(HWND page) {
-  SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-  return TRUE;
-}
+INT_PTR Handled(HWND page) { return PageHandled(page); }
 
 }  // namespace
 
@@ -217,18 +204,7 @@ void AddTelnetPages(CommChannelRecord* record, PROTOCOLADDPAGEPROC addPage) {
       {IDD_LOGIN, LoginPageProc, "Login", "Define login options"},
       {IDD_ADVANCED, AdvancedPageProc, "Advanced", "Define advanced telnet options"},
   };
-  for (const TPage& p : pages) {
-    ProtocolPageRecord page;
-    memset(&page, 0, sizeof page);
-    page.size = sizeof page;
-    page.instance = PrtInstance();
-    page.dialog = MAKEINTRESOURCEA(p.dialog);
-    page.dialogProc = p.proc;
-    page.context = (LPARAM)record;
-    page.title = p.title;
-    page.description = p.description;
-    addPage(record, &page);
-  }
+  for (const TPage& p : pages) AddDriverPage(record, addPage, p.dialog, p.proc, p.title, p.description);
 }
 
 }  // namespace telnet

@@ -81,7 +81,8 @@ struct TOpenClient {
     c = SivroConnect("127.0.0.1", peer.HandlerPort());
     if (!c || !peer.WaitConnected()) return false;
     if (SivroOpenChannel(c, "AT-0", kSivroComponent, Opened, Data, Closed, Refused, &seen) != 1) return false;
-    return ReceiveUntil(c, [&] { return !seen.opened.empty(); });
+    ReceiveUntil(c, [&] { return !seen.opened.empty() || !seen.refused.empty(); });
+    return !seen.opened.empty();
   }
   ~TOpenClient() {
     if (c) SivroDisconnect(c);
@@ -200,15 +201,16 @@ TEST(SivroClient, FramesAcrossReads) {
   EXPECT_EQ(std::string("\0hello", 6), client.seen.data[0].second);
 
   // A length past the data: the frame waits, and takes the bytes that come
-  // next as the rest of its payload.
+  // next as the rest of its payload (here exactly the next frame's four).
   client.seen.data.clear();
   ASSERT_TRUE(peer.Send(TSivroPeer::Frame(7, "ab").replace(2, 1, 1, (char)6)));
   ASSERT_TRUE(Readable(client.c));
   ASSERT_EQ(1, SivroReceive(client.c));
   EXPECT_TRUE(client.seen.data.empty());
-  ASSERT_TRUE(peer.Send(TSivroPeer::Frame(7, "cd")));
+  ASSERT_TRUE(peer.Send(TSivroPeer::Frame(7, "c")));
   ASSERT_TRUE(ReceiveUntil(client.c, [&] { return !client.seen.data.empty(); }));
-  EXPECT_EQ(std::string("ab\x07\x00\x02", 5) + "c", client.seen.data[0].second);
+  ASSERT_EQ(1u, client.seen.data.size());
+  EXPECT_EQ(std::string("ab\x07\x00\x01", 5) + "c", client.seen.data[0].second);
 
   // Several frames in one read, an empty one among them, and a frame for a
   // channel that is not open (dropped).
