@@ -5,6 +5,9 @@
 #define PX_TEST_DRIVER "seriline.prt"
 #include "pxtest_driver.h"
 
+#include <commctrl.h>
+#include <prsht.h>
+
 using namespace prtest;
 
 namespace {
@@ -244,6 +247,11 @@ TEST(Serial, RoundTripAtSeveralSettings) {
     ASSERT_EQ(1, c.Open(k.openText)) << c.Error();
     EXPECT_EQ(1, c.State());
     EXPECT_EQ(0, c.Open(k.openText)) << "already open";
+    char name[32];
+    snprintf(name, sizeof name, "\\\\.\\COM%d", nearPort);
+    HANDLE second = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, 0, OPEN_EXISTING, 0, 0);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, second) << "the driver holds the port exclusively";
+    if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
     EXPECT_EQ("COM" + std::to_string(nearPort) + ":" + k.info, ConfigInfo(c));
 
     std::string out = "ZZ1=VERSION;\r\n";
@@ -363,8 +371,141 @@ TEST(Serial, CtsCheckOnALineWithoutModemLines) {
   int code = c.Error(0, &text);
   EXPECT_NE(0, code);
   EXPECT_EQ(0, c.State());
-  TChannelUnderTest again;
-  ASSERT_TRUE(StartOn(again, nearPort));
-  EXPECT_EQ(1, again.Open("")) << "the failed open (" << code << " " << text << ") closed the port; now "
-                               << again.Error();
+  // The port is free again: it opens exclusively.
+  char name[32];
+  snprintf(name, sizeof name, "\\\\.\\COM%d", nearPort);
+  HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, 0, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, 0);
+  EXPECT_NE(INVALID_HANDLE_VALUE, h) << "the failed open (" << code << " " << text << ") closed the port";
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+}
+
+// ---- the Setup page -------------------------------------------------------
+
+namespace {
+
+std::vector<ProtocolPageRecord>& Added() {
+  static std::vector<ProtocolPageRecord> pages;
+  return pages;
+}
+
+int WINAPI AddPage(CommChannelRecord*, ProtocolPageRecord* page) {
+  Added().push_back(*page);
+  return 1;
+}
+
+enum {
+  IDC_PORTS = 12288,
+  IDC_BAUD = 12289,
+  IDC_BITS8 = 12292,
+  IDC_PARITY_NONE = 12297,
+  IDC_PARITY_EVEN = 12299,
+  IDC_FLOW_NONE = 12301,
+  IDC_FLOW_XON = 12302,
+  IDC_REPLACE = 12308,
+  IDC_NUL_CHAR = 12309,
+  IDC_CTS = 12312,
+};
+
+// The channel's one page in a hidden parent, notified as a sheet would.
+class TSetupPage {
+ public:
+  explicit TSetupPage(TChannelUnderTest& channel) {
+    Added().clear();
+    Driver().CanAddPropertyPages(&channel.record, AddPage);
+    parent = CreateWindowA("STATIC", "sheet", WS_POPUP, 0, 0, 400, 300, 0, 0, 0, 0);
+    if (Added().size() == 1)
+      page = CreateDialogParamA(Added()[0].instance, Added()[0].dialog, parent, Added()[0].dialogProc,
+                                Added()[0].context);
+  }
+  ~TSetupPage() { DestroyWindow(parent); }
+  void Notify(int code) {
+    NMHDR header = {parent, 0, (UINT)code};
+    SendMessageA(page, WM_NOTIFY, 0, (LPARAM)&header);
+  }
+  void Click(int id) { SendDlgItemMessageA(page, id, BM_CLICK, 0, 0); }
+  bool Checked(int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+  std::string Selected(int id, bool combo) {
+    LRESULT at = SendDlgItemMessageA(page, id, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
+    if (at < 0) return "(none)";
+    char text[64] = "";
+    SendDlgItemMessageA(page, id, combo ? CB_GETLBTEXT : LB_GETTEXT, at, (LPARAM)text);
+    return text;
+  }
+  bool Select(int id, const char* text) {
+    return SendDlgItemMessageA(page, id, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)text) != CB_ERR;
+  }
+  HWND parent = 0;
+  HWND page = 0;
+};
+
+}  // namespace
+
+TEST(SerialPage, ShowsAndAppliesTheSettings) {
+  int nearPort = 0, farPort = 0;
+  ASSERT_TRUE(SerialPair(&nearPort, &farPort));
+  TChannelUnderTest c;
+  Settings s = Defaults();
+  s.baud = 9600;
+  s.flow = 0;
+  ASSERT_TRUE(StartOn(c, nearPort, "", s));
+  TSetupPage page(c);
+  ASSERT_EQ(1u, Added().size());
+  EXPECT_EQ(MAKEINTRESOURCEA(256), Added()[0].dialog);
+  EXPECT_STREQ("Setup", Added()[0].title);
+  EXPECT_STREQ("Define serial settings", Added()[0].description);
+  ASSERT_TRUE(page.page != 0);
+
+  // Both ends of the pair are ports that open; the configured one is chosen.
+  std::string nearName = "COM" + std::to_string(nearPort) + ":";
+  std::string farName = "COM" + std::to_string(farPort) + ":";
+  EXPECT_NE(CB_ERR, SendDlgItemMessageA(page.page, IDC_PORTS, CB_FINDSTRINGEXACT, (WPARAM)-1,
+                                        (LPARAM)farName.c_str()));
+  EXPECT_EQ(nearName, page.Selected(IDC_PORTS, true));
+  EXPECT_EQ("9600", page.Selected(IDC_BAUD, false));
+  EXPECT_EQ(15, SendDlgItemMessageA(page.page, IDC_BAUD, LB_GETCOUNT, 0, 0));
+  EXPECT_TRUE(page.Checked(IDC_FLOW_NONE));
+  EXPECT_TRUE(page.Checked(IDC_PARITY_EVEN));
+  EXPECT_FALSE(page.Checked(IDC_CTS));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page.page, IDC_NUL_CHAR)));
+
+  page.Click(IDC_FLOW_XON);
+  page.Click(IDC_PARITY_NONE);
+  page.Click(IDC_BITS8);
+  page.Click(IDC_REPLACE);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page.page, IDC_NUL_CHAR)));
+  SetDlgItemInt(page.page, IDC_NUL_CHAR, 46, FALSE);
+  page.Notify(PSN_APPLY);
+  Settings stored = StoredSettings(c);
+  EXPECT_EQ(nearPort - 1, stored.port);
+  EXPECT_EQ(9600u, stored.baud);
+  EXPECT_EQ(1, stored.flow);
+  EXPECT_EQ(0, stored.parity);
+  EXPECT_EQ(8, stored.dataBits);
+  EXPECT_EQ(1, stored.replaceNul);
+  EXPECT_EQ(46, stored.nulChar);
+  EXPECT_EQ(1, stored.noCtsCheck);
+
+  // Open: the same port keeps the line; another port asks for a reopen.
+  ASSERT_EQ(1, c.Open(""));
+  Events().clear();
+  page.Notify(PSN_APPLY);
+  PumpPending();
+  EXPECT_EQ(0, CountEventsButReceive()) << "same port, line set again";
+  ASSERT_TRUE(page.Select(IDC_PORTS, farName.c_str()));
+  page.Notify(PSN_APPLY);
+  ASSERT_TRUE(PumpUntil([] { return CountEvents(PE_RE_OPENPORT) > 0; }, 30000));
+  EXPECT_EQ(farPort - 1, StoredSettings(c).port);
+}
+
+TEST(SerialPage, KestraxTargetTypeOnActivation) {
+  TChannelUnderTest c;
+  ASSERT_TRUE(c.Start());
+  TSetupPage page(c);
+  ASSERT_TRUE(page.page != 0);
+  EXPECT_TRUE(page.Checked(IDC_PARITY_EVEN));
+  DWORD usage[7] = {28, 1, 0, 3, 0, 0, 0};
+  PutProp(c.Handle(), kChannelUsage, 0, usage, sizeof usage);
+  page.Notify(PSN_SETACTIVE);
+  EXPECT_TRUE(page.Checked(IDC_PARITY_NONE));
+  EXPECT_TRUE(page.Checked(IDC_BITS8));
 }
