@@ -17,6 +17,23 @@ if busybox --list 2>/dev/null | grep -x telnetd >/dev/null; then
   telnetd=$!
   export TELLARC_TEST_TELNETD_PORT=$port
 fi
+# A serial line for the serial driver's tests: a pseudo-terminal pair seen
+# as COM7 (the driver's port) and COM8 (the far end the test drives).
+socat_pid=
+if command -v socat >/dev/null; then
+  serial=$build/serial
+  mkdir -p "$serial"
+  rm -f "$serial/near" "$serial/far"
+  socat pty,raw,echo=0,link="$serial/near" pty,raw,echo=0,link="$serial/far" </dev/null >/dev/null 2>&1 &
+  socat_pid=$!
+  for _ in $(seq 300); do [ -e "$serial/near" ] && [ -e "$serial/far" ] && break; sleep 0.1; done
+  # The device manager rebuilds the COM links from this key when it starts.
+  wine reg add 'HKLM\Software\Wine\Ports' /v COM7 /d "$serial/near" /f >/dev/null 2>&1 || true
+  wine reg add 'HKLM\Software\Wine\Ports' /v COM8 /d "$serial/far" /f >/dev/null 2>&1 || true
+  ln -sfn "$serial/near" "$prefix/dosdevices/com7"
+  ln -sfn "$serial/far" "$prefix/dosdevices/com8"
+  export TELLARC_TEST_SERIAL_PORTS=7,8
+fi
 # A small disk that tests fill to see failed writes keep the old files:
 # a tmpfs (mounting needs root) seen as drive T: of the prefix.
 fulldisk=$build/fulldisk
@@ -39,7 +56,11 @@ stop_ldap() {
   [ -n "$ldap_dir" ] && [ -f "$ldap_dir/volatile/pid" ] && pids="$pids $(cat "$ldap_dir/volatile/pid")"
   for p in $pids; do kill -CONT "$p" 2>/dev/null; kill "$p" 2>/dev/null; done
 }
-trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; [ -n "$cupsd_pid" ] && kill $cupsd_pid 2>/dev/null; stop_ldap; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
+trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; [ -n "$socat_pid" ] && kill $socat_pid 2>/dev/null; [ -n "$cupsd_pid" ] && kill $cupsd_pid 2>/dev/null; stop_ldap; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
 # Bring up the desktop once, before test programs race to start it.
 "$root/scripts/wine-desktop" "$build" >/dev/null || echo "test: warning: window tests will fail" >&2
+if [ -n "$socat_pid" ]; then
+  ln -sfn "$build/serial/near" "$prefix/dosdevices/com7"
+  ln -sfn "$build/serial/far" "$prefix/dosdevices/com8"
+fi
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"

@@ -15,6 +15,7 @@ PKGS=(
   bison
   cups-daemon cups-client libcups2:i386
   slapd ldap-utils
+  socat
 )
 # Where the kernel runs no 32-bit programs, the tests run in a VM.
 if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then

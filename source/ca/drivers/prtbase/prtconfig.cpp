@@ -56,9 +56,10 @@ bool ConfigTextItem(const std::string& item, const char* key, char* field, int f
   return true;
 }
 
-bool ConfigNumberItem(const std::string& item, const char* key, long minimum, long maximum, long* value) {
+bool ConfigNumberItem(const std::string& item, const char* key, long minimum, long maximum, long* value,
+                      size_t maxDigits) {
   std::string digits;
-  if (!QuotedValue(item, key, digits) || digits.empty() || digits.size() > 5) return false;
+  if (!QuotedValue(item, key, digits) || digits.empty() || digits.size() > maxDigits) return false;
   long number = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') return false;

@@ -21,5 +21,7 @@ std::vector<std::string> SplitChannelConfigText(const char* text);
 // Text: the characters between the quotes into a field of fieldSize bytes;
 // refused when they do not fit with the terminator.
 bool ConfigTextItem(const std::string& item, const char* key, char* field, int fieldSize);
-// Number: one to five decimal digits between the quotes, within the range.
-bool ConfigNumberItem(const std::string& item, const char* key, long minimum, long maximum, long* value);
+// Number: one to five decimal digits between the quotes (more where a key's
+// range needs them), within the range.
+bool ConfigNumberItem(const std::string& item, const char* key, long minimum, long maximum, long* value,
+                      size_t maxDigits = 5);

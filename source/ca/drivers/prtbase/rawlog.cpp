@@ -40,6 +40,12 @@ void TRawLog::Write(BYTE marker, const void* data, int length) {
   if (data && length > 0) WriteFile(file, data, (DWORD)length, &written, 0);
 }
 
+void TRawLog::Append(const void* data, int length) {
+  if (!file || !data || length <= 0) return;
+  DWORD written = 0;
+  WriteFile(file, data, (DWORD)length, &written, 0);
+}
+
 void TRawLog::WriteMasked(BYTE marker, const void* data, int length) {
   if (!file || !data || length <= 0) {
     Write(marker, 0, 0);

@@ -19,6 +19,8 @@ class TRawLog {
   bool IsOpen() const { return file != 0; }
   // One marker byte, then the bytes; nothing when not logging.
   void Write(BYTE marker, const void* data, int length);
+  // The bytes as they are, with no marker.
+  void Append(const void* data, int length);
   // As Write, but every byte other than CR and LF shows as '*': a hidden
   // response must not reach the log as typed.
   void WriteMasked(BYTE marker, const void* data, int length);

@@ -7,6 +7,7 @@
 #include <prsht.h>
 #include <string.h>
 
+#include "prtpage.h"
 #include "sessdlg.h"
 #include "tnres.h"
 
@@ -26,41 +27,16 @@ void SetText(HWND page, int id, const char* text, int limit) {
   SetDlgItemTextA(page, id, text);
 }
 
-// The page's channel, kept in its user data from WM_INITDIALOG on.
 TChannel* PageChannel(HWND page, UINT message, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    CommChannelRecord* record = reinterpret_cast<CommChannelRecord*>(lParam);
-    TChannel* channel =
-        record ? static_cast<TChannel*>(static_cast<TBaseChannel*>(record->driverObject)) : static_cast<TChannel*>(0);
-    SetWindowLongPtrA(page, DWLP_USER, (LONG_PTR)channel);
-    return channel;
-  }
-  return reinterpret_cast<TChannel*>(GetWindowLongPtrA(page, DWLP_USER));
+  return PageChannelAs<TChannel>(page, message, lParam);
 }
 
-// The notification code of a sheet message to the page; 0 for others.
-UINT SheetCode(UINT message, LPARAM lParam) {
-  return message == WM_NOTIFY && lParam ? reinterpret_cast<NMHDR*>(lParam)->code : 0;
-}
+UINT SheetCode(UINT message, LPARAM lParam) { return PageSheetCode(message, lParam); }
 
-// The sheet's help button opens the page's topic; help on a control shows
-// its pop-up. True when the message was help.
+INT_PTR Handled(HWND page) { return PageHandled(page); }
+
 bool PageHelp(HWND page, TChannel* channel, UINT message, LPARAM lParam, DWORD context) {
-  if (message == WM_HELP) {
-    PrtHelpRequest(channel->AppWindow, reinterpret_cast<const HELPINFO*>(lParam), 0);
-    SetWindowLongPtrA(page, DWLP_MSGRESULT, TRUE);
-    return true;
-  }
-  if (SheetCode(message, lParam) == (UINT)PSN_HELP) {
-    PrtHelpContext(channel->AppWindow, context);
-    return true;
-  }
-  return false;
-}
-
-INT_PTR Handled(HWND page) {
-  SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-  return TRUE;
+  return PageHelpMessage(page, channel->AppWindow, message, lParam, context);
 }
 
 }  // namespace
@@ -279,16 +255,7 @@ void AddTelnetPages(CommChannelRecord* record, PROTOCOLADDPAGEPROC addPage) {
   };
   for (const TPage& p : pages) {
     if (p.dialog == IDD_DIALUP && !DialUpSupport()) continue;
-    ProtocolPageRecord page;
-    memset(&page, 0, sizeof page);
-    page.size = sizeof page;
-    page.instance = PrtInstance();
-    page.dialog = MAKEINTRESOURCEA(p.dialog);
-    page.dialogProc = p.proc;
-    page.context = (LPARAM)record;
-    page.title = p.title;
-    page.description = p.description;
-    addPage(record, &page);
+    AddDriverPage(record, addPage, p.dialog, p.proc, p.title, p.description);
   }
 }
 
