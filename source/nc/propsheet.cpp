@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "helpcall.h"
+#include "pxapp.h"
 #include "pxprop.h"
 #include "pxutil.h"
 #include "textutil.h"
@@ -433,7 +434,9 @@ void Save(TSheet* sheet, int command) {
   if (sheet->currentPage && Notify(sheet->currentPage, NCPN_KILLACTIVE)) return;
   NotifyAll(sheet, NCPN_APPLY);
   TChannel* channel = sheet->channel;
-  if (!channel->WriteFile()) {
+  // A channel made from attributes has no file to write.
+  bool hasFile = channel->FileName() && *channel->FileName();
+  if (hasFile && !channel->WriteFile()) {
     NCTrace("Property sheet: Err. Channel file %s not written.", channel->FileName() ? channel->FileName() : "");
     NCSetModuleError(NCERR_WRITE_FILE);
     MessageBoxA(sheet->window, "The channel file could not be written.", "Channel properties",
@@ -627,12 +630,16 @@ int NCShowChannelSheet(TChannel* channel, HWND parent, unsigned page, const char
   if (channel->sheetOpen) return 0;
   for (const auto& known : kPageTitles)
     if (known.page == (page & 0x1F)) rememberedPage = TitleCrc(known.title);
+  // Pages may point the program's help elsewhere while the sheet is open.
+  TApp* app = TApp::GetApp();
+  char* helpFile = app ? app->GetHelpFile() : 0;
   channel->sheetOpen = 1;
   channel->sheetMessage = caption;
   TOpenRequest request = {channel, caption};
   INT_PTR result = DialogBoxParamA(g_ncModule, MAKEINTRESOURCEA(IDD_NC_SHEET), parent, SheetProc, (LPARAM)&request);
   channel->sheetMessage = 0;
   channel->sheetOpen = 0;
+  if (app) app->SetHelpFile(helpFile);
   return result == IDC_NC_OK ? 1 : 0;
 }
 
