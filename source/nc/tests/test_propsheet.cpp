@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,12 +40,16 @@ struct TTestPage {
   LRESULT refuseLeave = 0;
 };
 
-INT_PTR CALLBACK TestPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+INT_PTR CALLBACK TestPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     SetWindowLongPtrA(page, DWLP_USER, lParam);
     return TRUE;
   }
   TTestPage* own = (TTestPage*)GetWindowLongPtrA(page, DWLP_USER);
+  if (own && message == WM_COMMAND && LOWORD(wParam) != 1000) {
+    Log().push_back(own->title + ":command " + std::to_string(LOWORD(wParam)));
+    return TRUE;
+  }
   if (!own || message != WM_NOTIFY) return FALSE;
   NMHDR* header = (NMHDR*)lParam;
   if (header->idFrom != NCSHEET_PLACEHOLDER) return FALSE;
@@ -124,19 +129,24 @@ std::string Text(HWND window, int id) {
   return text;
 }
 
-// Ctrl+Tab (Ctrl+Shift+Tab with shift) on the tree, as the dialog loop
-// hands it to the message filters; true when a filter took it.
-bool CtrlTab(HWND sheet, bool shift) {
+// A key press on the tree as the dialog loop hands it to the message
+// filters, with the given keys held; true when a filter took it.
+bool FilteredKey(HWND sheet, WPARAM key, std::initializer_list<int> heldKeys) {
   BYTE keys[256], held[256];
   GetKeyboardState(keys);
   memcpy(held, keys, sizeof held);
-  held[VK_CONTROL] = 0x80;
-  held[VK_SHIFT] = shift ? 0x80 : 0;
+  for (int each : {VK_CONTROL, VK_SHIFT, VK_MENU}) held[each] = 0;
+  for (int each : heldKeys) held[each] = 0x80;
   SetKeyboardState(held);
-  MSG message = {ncsheet::Tree(sheet), WM_KEYDOWN, VK_TAB, 0, 0, {0, 0}};
+  MSG message = {ncsheet::Tree(sheet), WM_KEYDOWN, key, 0, 0, {0, 0}};
   BOOL taken = CallMsgFilterA(&message, MSGF_DIALOGBOX);
   SetKeyboardState(keys);
   return taken != 0;
+}
+
+// Ctrl+Tab (Ctrl+Shift+Tab with shift) on the tree.
+bool CtrlTab(HWND sheet, bool shift) {
+  return shift ? FilteredKey(sheet, VK_TAB, {VK_CONTROL, VK_SHIFT}) : FilteredKey(sheet, VK_TAB, {VK_CONTROL});
 }
 
 class Sheet : public ::testing::Test {
@@ -499,4 +509,21 @@ TEST_F(Sheet, OneSheetPerChannelAndNoneForNoChannel) {
   EXPECT_EQ(0, nc::NCShowProperties(0, 0, 1, 0));
   EXPECT_EQ((DWORD)NCERR_INVALID_CHANNEL, nc::NCGetLastError(0));
   nc::NCRegisterNotificationProc(CountEvents, 0, 0);
+}
+
+TEST_F(Sheet, HelpAndPageCommandsGoToTheCurrentPage) {
+  Run(5, [&](HWND sheet) {
+    ASSERT_EQ("Target", ncsheet::SelectedText(sheet));
+    EXPECT_TRUE(FilteredKey(sheet, VK_F1, {})) << "plain F1";
+    EXPECT_FALSE(FilteredKey(sheet, VK_F1, {VK_SHIFT})) << "Shift+F1 stays context help";
+    EXPECT_FALSE(FilteredKey(sheet, VK_TAB, {})) << "plain Tab moves the focus";
+    ncsheet::Press(sheet, 9);
+    for (int command : {3, 1047, 1064, 1060}) SendMessageA(sheet, WM_COMMAND, command, 0);
+    ncsheet::Press(sheet, ncsheet::CANCEL);
+  });
+  EXPECT_EQ((std::vector<std::string>{"Target", "Target"}), LogOf(NCPN_HELP));
+  std::vector<std::string> commands;
+  for (const std::string& each : Log())
+    if (each.find(":command ") != std::string::npos) commands.push_back(each);
+  EXPECT_EQ((std::vector<std::string>{"Target:command 3", "Target:command 1047", "Target:command 1064"}), commands);
 }
