@@ -28,6 +28,8 @@ enum { PAGE_TARGET = 0, PAGE_PASSWORD = 1, PAGE_FAILURE = 2, PAGE_COUNT = 3 };
 enum { MARK_PROMPT = 0, MARK_SUBCOMMAND = 1 };
 
 const char kNone[] = "None";
+// The sheet's window holds the state its three pages share.
+const char kStateProp[] = "MmlPageState";
 
 // The controls of the Password and Failure pages.
 struct TListPage {
@@ -148,8 +150,11 @@ struct TListChanges {
 // the last release deletes it.
 class TPageState {
  public:
-  TPageState(NCHANNEL channel, LONG references) : refs(references), channel(channel) {}
+  TPageState(NCHANNEL channel, HWND sheet) : refs(0), channel(channel), sheet(sheet) {
+    SetPropA(sheet, kStateProp, this);
+  }
   ~TPageState() {
+    if (GetPropA(sheet, kStateProp) == this) RemovePropA(sheet, kStateProp);
     ReleaseDriver();
     if (icon) DestroyIcon(icon);
   }
@@ -183,6 +188,7 @@ class TPageState {
 
   volatile LONG refs;
   NCHANNEL channel;
+  HWND sheet;
   HWND topWindow = 0;
   HWND pages[PAGE_COUNT] = {};
   bool prepared = false;
@@ -292,7 +298,7 @@ void TPageState::WriteUsage(DWORD type, DWORD capabilities) {
 
 void TPageState::Changed(HWND page, int state) {
   change = state;
-  PropSheet_Changed(GetParent(page), page);
+  (void)page;
 }
 
 // ----------------------------------------------------------- Target page
@@ -642,12 +648,13 @@ bool CommonMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam, int pa
   switch (message) {
     case WM_NOTIFY: {
       NMHDR* header = (NMHDR*)lParam;
-      if (header->code == (UINT)PSN_APPLY) {
+      if (header->idFrom != NCSHEET_PLACEHOLDER) return false;
+      if ((int)header->code == NCPN_APPLY) {
         state->Apply();
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-      } else if (header->code == (UINT)PSN_RESET) {
+        SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
+      } else if ((int)header->code == NCPN_RESET) {
         state->Cancel();
-      } else if (header->code == (UINT)PSN_HELP) {
+      } else if ((int)header->code == NCPN_HELP) {
         PxHelp(state->topWindow, MmlHelpPath(), HELP_CONTEXT, (ULONG_PTR)(IDD_TARGET_PAGE + pageIndex));
       } else {
         return false;
@@ -673,10 +680,13 @@ bool CommonMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam, int pa
   return false;
 }
 
+// The state of the sheet's pages, made by the first of them; each page
+// window holds it until the window goes.
 TPageState* Attach(HWND page, LPARAM lParam, int pageIndex) {
-  TPageState* state = (TPageState*)((PROPSHEETPAGEA*)lParam)->lParam;
-  // The window holds the state too: the sheet may release a page before
-  // or after it destroys the page's window.
+  HWND sheet = GetParent(page);
+  TPageState* state = (TPageState*)GetPropA(sheet, kStateProp);
+  if (!state) state = new (std::nothrow) TPageState((NCHANNEL)lParam, sheet);
+  if (!state) return 0;
   InterlockedIncrement(&state->refs);
   SetWindowLongPtrA(page, DWLP_USER, (LONG_PTR)state);
   state->pages[pageIndex] = page;
@@ -687,6 +697,7 @@ TPageState* Attach(HWND page, LPARAM lParam, int pageIndex) {
 INT_PTR CALLBACK TargetPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     TPageState* state = Attach(page, lParam, PAGE_TARGET);
+    if (!state) return TRUE;
     SendDlgItemMessageA(page, IDC_PROMPT_TEXT, EM_LIMITTEXT, PROMPT_TEXT_MAX, 0);
     state->FillTypeList(page);
     state->ShowType(page);
@@ -712,6 +723,7 @@ INT_PTR CALLBACK TargetPageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
 INT_PTR ListPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam, const TListPage& list) {
   if (message == WM_INITDIALOG) {
     TPageState* state = Attach(page, lParam, list.page);
+    if (!state) return TRUE;
     SendDlgItemMessageA(page, list.text, EM_LIMITTEXT, PROMPT_TEXT_MAX, 0);
     state->FillListPage(list);
     return TRUE;
@@ -730,12 +742,6 @@ INT_PTR CALLBACK PasswordPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
 
 INT_PTR CALLBACK FailurePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   return ListPageProc(page, message, wParam, lParam, kListPages[1]);
-}
-
-// The sheet releases each page it was given, also one never shown.
-UINT CALLBACK PageCallback(HWND, UINT message, PROPSHEETPAGEA* page) {
-  if (message == PSPCB_RELEASE && page && page->lParam) ((TPageState*)page->lParam)->Release();
-  return 1;
 }
 
 }  // namespace
@@ -792,32 +798,31 @@ int WINAPI MmlAddPropertyPages(NCHANNEL channel, HWND sheet) {
     int templateId;
     DLGPROC procedure;
     const char* title;
-  } const kinds[PAGE_COUNT] = {{IDD_TARGET_PAGE, TargetPageProc, "Target"},
-                               {IDD_PASSWORD_PAGE, PasswordPageProc, "Password"},
-                               {IDD_FAILURE_PAGE, FailurePageProc, "Failure"}};
-  TPageState* state = new (std::nothrow) TPageState(channel, PAGE_COUNT);
-  if (!state) return 0;
+    const char* description;
+  } const kinds[PAGE_COUNT] = {{IDD_TARGET_PAGE, TargetPageProc, "Target", "Select the target exchange type"},
+                               {IDD_PASSWORD_PAGE, PasswordPageProc, "Password", "Define password prompts"},
+                               {IDD_FAILURE_PAGE, FailurePageProc, "Failure", "Define login failure prompts"}};
+  // Password and Failure stand under Target.
+  HANDLE target = TVI_ROOT;
   bool all = true;
   for (const auto& kind : kinds) {
-    PROPSHEETPAGEA page;
+    PropertyPageRecord page;
     memset(&page, 0, sizeof page);
-    page.dwSize = sizeof page;
-    page.dwFlags = PSP_USETITLE | PSP_USECALLBACK | PSP_HASHELP;
-    page.hInstance = MmlInstance();
-    page.pszTemplate = MAKEINTRESOURCEA(kind.templateId);
-    page.pfnDlgProc = kind.procedure;
-    page.pszTitle = kind.title;
-    page.lParam = (LPARAM)state;
-    page.pfnCallback = PageCallback;
-    HPROPSHEETPAGE handle = CreatePropertySheetPageA(&page);
-    if (!handle) {
-      state->Release();
-      all = false;
-      continue;
-    }
-    if (!SendMessageA(sheet, PSM_ADDPAGE, 0, (LPARAM)handle)) {
-      DestroyPropertySheetPage(handle);
-      all = false;
+    page.size = sizeof page;
+    page.instance = MmlInstance();
+    page.pageTemplate = MAKEINTRESOURCEA(kind.templateId);
+    page.procedure = kind.procedure;
+    page.parameter = (LPARAM)channel;
+    page.title = kind.title;
+    page.description = kind.description;
+    page.parent = target;
+    page.after = TVI_LAST;
+    page.number = NCPAGE_TARGET;
+    HANDLE entry = NCAddPropertyPage(sheet, &page);
+    if (!entry) all = false;
+    if (kind.templateId == IDD_TARGET_PAGE) {
+      if (!entry) return 0;
+      target = entry;
     }
   }
   return all ? 1 : 0;

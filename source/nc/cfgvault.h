@@ -156,6 +156,55 @@ enum {
   NC_ORDER_CHANNEL_PAGES = 16   // the main program's own channel pages
 };
 
+// A page given to the channel property sheet (NCAddPropertyPage): either a
+// page window of the caller's, a child of the sheet, or a template that the
+// sheet makes a page from.
+#pragma pack(push, 4)
+struct PropertyPageRecord {
+  DWORD size;  // 52
+  DWORD reserved1;
+  HINSTANCE instance;  // module holding the template
+  LPCSTR pageTemplate;
+  DWORD reserved2;
+  HWND page;  // an existing page window, or null
+  DLGPROC procedure;
+  LPARAM parameter;  // the page's creation parameter
+  LPCSTR title;  // its entry in the tree of pages
+  LPCSTR description;  // shown on the title bar beside the title
+  HANDLE parent;  // tree entry above the page (TVI_ROOT for the top)
+  HANDLE after;  // tree entry it follows (TVI_FIRST, TVI_LAST or an entry)
+  DWORD number;  // 1 to 32: found again by NCGetPropertyPage; else 0
+};
+#pragma pack(pop)
+static_assert(sizeof(PropertyPageRecord) == 52, "page record is 52 bytes");
+static_assert(offsetof(PropertyPageRecord, pageTemplate) == 12, "template at 12");
+static_assert(offsetof(PropertyPageRecord, page) == 20, "page window at 20");
+static_assert(offsetof(PropertyPageRecord, parameter) == 28, "parameter at 28");
+static_assert(offsetof(PropertyPageRecord, parent) == 40, "parent entry at 40");
+static_assert(offsetof(PropertyPageRecord, number) == 48, "page number at 48");
+
+// Notifications the sheet sends its pages (WM_NOTIFY from the placeholder,
+// control 293); a non-zero answer to NCPN_KILLACTIVE keeps the page current.
+enum {
+  NCPN_SETACTIVE = -200,
+  NCPN_KILLACTIVE = -201,
+  NCPN_APPLY = -202,
+  NCPN_RESET = -203,
+  NCPN_HELP = -205
+};
+enum { NCSHEET_PLACEHOLDER = 293 };
+
+// Pages NCShowProperties can open on (low five bits of its page argument).
+enum {
+  NCPAGE_REMEMBERED = 0,
+  NCPAGE_GENERAL = 1,
+  NCPAGE_PROTOCOL = 4,
+  NCPAGE_TARGET = 5,
+  NCPAGE_BROWSER = 8,
+  NCPAGE_FORM = 10,
+  NCPAGE_SCRIPT = 12
+};
+
 // Module start-up, clients, local data and errors.
 NCAPI int WINAPI NCStartup(int version, unsigned flags);
 NCAPI int WINAPI NCShutDown();
@@ -170,6 +219,13 @@ NCAPI int WINAPI NCIsRunningInServer();
 NCAPI int WINAPI NCRegisterNotificationProc(NCNOTIFYPROC callback, DWORD user, int add);
 NCAPI int WINAPI NCEnumChannels(NCENUMPROC callback, DWORD user);
 NCAPI int WINAPI NCRegisterCallBack(unsigned order, NCPAGEPROVIDER provider);
+
+// The channel property sheet.
+NCAPI int WINAPI NCShowProperties(NCHANNEL channel, HWND parent, unsigned page, const char* caption);
+NCAPI HANDLE WINAPI NCAddPropertyPage(HWND sheet, const PropertyPageRecord* record);
+NCAPI HANDLE WINAPI NCGetPropertyPage(HWND sheet, int number);
+NCAPI int WINAPI NCDeletePropertyPage(HWND sheet, HANDLE entry);
+NCAPI int WINAPI NCFocusPropertyPage(HWND sheet, HANDLE entry);
 
 // Properties.
 NCAPI unsigned WINAPI NCGetProp(NCHANNEL channel, const GUID* guid, unsigned index, void* buffer, unsigned size);

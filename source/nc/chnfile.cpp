@@ -285,27 +285,18 @@ NCAPI int WINAPI NCCloneChannelFile(const char* source, char* newPath, void*) {
   return written;
 }
 
-NCAPI int WINAPI NCRenameChannel(const char* file, char* newName, char* newPath) {
-  NCSetModuleError(NCERR_SUCCESS);
-  if (!file || !newName || !newPath) {
-    NCSetModuleError(NCERR_INVALID_PARAMETER);
-    return 0;
-  }
-  TChannel channel;
-  if (!channel.Usable() || !channel.ReadFile(file)) return 0;
+bool NCRenameInMemory(TChannel* channel, char* newName, char* oldPath, char* path) {
   // newName is written back in place: never longer than a display name.
   if (strlen(newName) > kNameLength) newName[kNameLength] = 0;
-  channel.SetText(&GUID_NC_NAME, 0, newName);
-  char oldPath[MAX_PATH];
-  if (!channel.GetText(&GUID_NC_CHANNEL_ID, NCPROP_FILENAME, oldPath, sizeof oldPath)) return 0;
+  channel->SetText(&GUID_NC_NAME, 0, newName);
+  if (!channel->GetText(&GUID_NC_CHANNEL_ID, NCPROP_FILENAME, oldPath, MAX_PATH)) return false;
 
-  char path[MAX_PATH];
-  CopyStringN(path, oldPath, sizeof path);
+  CopyStringN(path, oldPath, MAX_PATH);
   char valid[2048];
   CopyStringN(valid, newName, sizeof valid);
   MakeValidFileName(valid);
 
-  char* slash = strrchr(oldPath, '\\');
+  const char* slash = strrchr(oldPath, '\\');
   std::string folder = slash ? std::string(oldPath, slash + 1 - oldPath) : std::string();
   std::string base = slash ? slash + 1 : oldPath;
   size_t dot = base.rfind('.');
@@ -313,8 +304,8 @@ NCAPI int WINAPI NCRenameChannel(const char* file, char* newName, char* newPath)
 
   if (lstrcmpiA(valid, base.c_str())) {
     std::string candidate = folder + valid + ".chn";
-    if (candidate.size() >= MAX_PATH) return 0;
-    CopyStringN(path, candidate.c_str(), sizeof path);
+    if (candidate.size() >= MAX_PATH) return false;
+    CopyStringN(path, candidate.c_str(), MAX_PATH);
     // The old file goes only once the new one is whole, so it must not
     // count as taken while the new name is chosen.
     MakeUniqueFileName(path, oldPath);
@@ -329,29 +320,46 @@ NCAPI int WINAPI NCRenameChannel(const char* file, char* newName, char* newPath)
       std::string number(suffix + 2, strlen(suffix) - 3);
       std::string named = std::string(display) + " (" + number + ")";
       CopyStringN(newName, named.substr(0, kNameLength).c_str(), (int)kNameLength + 1);
-      channel.SetText(&GUID_NC_NAME, 0, newName);
+      channel->SetText(&GUID_NC_NAME, 0, newName);
     }
     std::string identifier;
-    if (channel.properties && ReadText(*channel.properties, &GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, identifier))
-      channel.SetText(&GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, WithFirstField(identifier, path).c_str());
+    if (channel->properties && ReadText(*channel->properties, &GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, identifier))
+      channel->SetText(&GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, WithFirstField(identifier, path).c_str());
   }
+  channel->SetFileName(path);
+  channel->SetText(&GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path);
+  return true;
+}
 
-  channel.SetFileName(path);
-  channel.SetText(&GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path);
+bool NCFinishRename(const char* oldPath, const char* path) {
+  if (lstrcmpiA(path, oldPath) && !DeleteFileA(oldPath) && Exists(oldPath)) {
+    // Two files of one channel would be worse than a rename that failed.
+    NCTrace("Rename: Err. Channel file %s not removed.", oldPath);
+    DeleteFileA(path);
+    NCSetModuleError(NCERR_WRITE_FILE);
+    return false;
+  }
+  const char* pair[2] = {oldPath, path};
+  NCNotify(NCEVENT_RENAMED, pair);
+  return true;
+}
+
+NCAPI int WINAPI NCRenameChannel(const char* file, char* newName, char* newPath) {
+  NCSetModuleError(NCERR_SUCCESS);
+  if (!file || !newName || !newPath) {
+    NCSetModuleError(NCERR_INVALID_PARAMETER);
+    return 0;
+  }
+  TChannel channel;
+  if (!channel.Usable() || !channel.ReadFile(file)) return 0;
+  char oldPath[MAX_PATH], path[MAX_PATH];
+  if (!NCRenameInMemory(&channel, newName, oldPath, path)) return 0;
   if (!channel.WriteFile()) {
     NCTrace("NCRenameChannel: Err. Channel file %s not written.", path);
     NCSetModuleError(NCERR_WRITE_FILE);
     return 0;
   }
-  if (lstrcmpiA(path, oldPath) && !DeleteFileA(oldPath) && Exists(oldPath)) {
-    // Two files of one channel would be worse than a rename that failed.
-    NCTrace("NCRenameChannel: Err. Channel file %s not removed.", oldPath);
-    DeleteFileA(path);
-    NCSetModuleError(NCERR_WRITE_FILE);
-    return 0;
-  }
-  const char* pair[2] = {oldPath, path};
-  NCNotify(NCEVENT_RENAMED, pair);
+  if (!NCFinishRename(oldPath, path)) return 0;
   CopyStringN(newPath, path, MAX_PATH);
   return 1;
 }

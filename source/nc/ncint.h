@@ -109,6 +109,20 @@ bool NCFillVorpaChannel(TChannel* channel, const char* identifier);
 // null with module error 15 when none answered, 10 when it is in use.
 TChannel* NCSelectFromResourceManager(const char* name, unsigned flags);
 
+// Rename of a channel in memory: newName (cut to a display name, given a
+// " (n)" suffix when its file name is taken) becomes NAME and names the file;
+// oldPath and path (MAX_PATH each) receive the file's path before and after.
+// False when the channel has no file name or the new one would not fit.
+bool NCRenameInMemory(TChannel* channel, char* newName, char* oldPath, char* path);
+// After the renamed channel's file was written: removes the old file (the
+// new one again when that fails, module error 19) and tells the clients.
+bool NCFinishRename(const char* oldPath, const char* path);
+
+// Calls the registered page providers by increasing order number.
+void NCCallPageProviders(NCHANNEL channel, HWND sheet);
+// The channel's property sheet; 1 when it was closed with OK.
+int NCShowChannelSheet(TChannel* channel, HWND parent, unsigned page, const char* caption);
+
 // ------------------------------------------------------------ reservation
 
 bool NCReservationAttach();

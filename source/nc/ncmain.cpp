@@ -334,6 +334,31 @@ NCAPI int WINAPI NCRegisterCallBack(unsigned order, NCPAGEPROVIDER provider) {
   return added ? 1 : 0;
 }
 
+void NCCallPageProviders(NCHANNEL channel, HWND sheet) {
+  unsigned lowest = 0, highest = 0;
+  {
+    TLockGuard hold(notifyLock);
+    for (int i = 0; i < pageProviderCount; ++i) {
+      unsigned order = pageProviders[i].order;
+      if (!i || order < lowest) lowest = order;
+      if (!i || order > highest) highest = order;
+    }
+    if (!pageProviderCount) return;
+  }
+  // Not under the lock: a provider may register further providers.
+  for (unsigned order = lowest; order <= highest; ++order) {
+    for (int i = 0;; ++i) {
+      NCPAGEPROVIDER provider = 0;
+      {
+        TLockGuard hold(notifyLock);
+        if (i >= pageProviderCount) break;
+        if (pageProviders[i].order == order) provider = pageProviders[i].provider;
+      }
+      if (provider) provider(channel, sheet);
+    }
+  }
+}
+
 NCAPI int WINAPI NCEnumChannels(NCENUMPROC callback, DWORD user) {
   if (!callback) {
     moduleError = NCERR_INVALID_PARAMETER;

@@ -56,6 +56,13 @@ NC_TEST_BIND(int, NCWritePropertiesToFile, (NCHANNEL channel, unsigned reserved,
              (channel, reserved, flags))
 NC_TEST_BIND(int, NCCloneChannelFile, (const char* source, char* newPath, void* reserved), (source, newPath, reserved))
 NC_TEST_BIND(int, NCRenameChannel, (const char* file, char* newName, char* newPath), (file, newName, newPath))
+NC_TEST_BIND(int, NCRegisterCallBack, (unsigned order, NCPAGEPROVIDER provider), (order, provider))
+NC_TEST_BIND(int, NCShowProperties, (NCHANNEL channel, HWND parent, unsigned page, const char* caption),
+             (channel, parent, page, caption))
+NC_TEST_BIND(HANDLE, NCAddPropertyPage, (HWND sheet, const PropertyPageRecord* record), (sheet, record))
+NC_TEST_BIND(HANDLE, NCGetPropertyPage, (HWND sheet, int number), (sheet, number))
+NC_TEST_BIND(int, NCDeletePropertyPage, (HWND sheet, HANDLE entry), (sheet, entry))
+NC_TEST_BIND(int, NCFocusPropertyPage, (HWND sheet, HANDLE entry), (sheet, entry))
 
 #undef NC_TEST_BIND
 

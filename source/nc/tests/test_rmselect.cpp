@@ -19,17 +19,25 @@ const char kProgId[] = "NcTest.SelectManager";
 const char kClass[] = "{5B0F3A51-7C1E-4D2A-9E64-2F1D0C8A7B33}";
 
 // The module copy: cfgvault.dll alone in a folder of its own, beside the
-// nc.cnf given, loaded by its full path.
+// nc.cnf given, loaded by its full path. The folder lies in the bin folder,
+// on the disk the test programs themselves are loaded from: the test VM
+// serves other folders over a share whose reads stop at 512000 bytes, and
+// the loader would get a hole in a larger code section.
 class TModuleCopy {
  public:
   explicit TModuleCopy(const std::string& conf) : module(0) {
-    folder = NewFolder("ncrmselect");
+    folder = NewTestFolderIn(TestBinFolder() + "\\", "ncrmselect");
+    if (folder.empty()) return;
     if (!CopyFileA((TestBinFolder() + "\\cfgvault.dll").c_str(), (folder + "\\cfgvault.dll").c_str(), FALSE)) return;
     if (!WriteBytes(folder + "\\nc.cnf", conf)) return;
     module = LoadLibraryA((folder + "\\cfgvault.dll").c_str());
   }
   ~TModuleCopy() {
     if (module) FreeLibrary(module);
+    if (folder.empty()) return;
+    DeleteFileA((folder + "\\cfgvault.dll").c_str());
+    DeleteFileA((folder + "\\nc.cnf").c_str());
+    RemoveDirectoryA(folder.c_str());
   }
   template <class F>
   F Bind(const char* name) const {

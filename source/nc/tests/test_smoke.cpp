@@ -9,7 +9,8 @@ TEST(Module, LoadsAndExportsByOrdinal) {
     int ordinal;
     const char* name;
   } cases[] = {{2, "NCStartup"}, {11, "NCGetProp"}, {16, "NCSelectChannelDirectly"}, {43, "NCEnumChannels"},
-               {52, "NCGetNumberValueFromInfoHandle"}};
+               {52, "NCGetNumberValueFromInfoHandle"}, {21, "NCShowProperties"}, {22, "NCAddPropertyPage"},
+               {23, "NCGetPropertyPage"}, {24, "NCDeletePropertyPage"}, {25, "NCFocusPropertyPage"}};
   for (const Case& c : cases) {
     FARPROC byOrdinal = GetProcAddress(nc, MAKEINTRESOURCEA(c.ordinal));
     EXPECT_TRUE(byOrdinal != 0) << c.name;
