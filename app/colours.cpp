@@ -71,8 +71,8 @@ void TColorTable::EnsureRgb() {
 COLORREF TColorTable::Resolve(int item, const COLORREF* override) const {
   if (item < 0 || item >= count || !words) return 0;
   DWORD word = words[item];
-  if (word & CW_DEFAULT) return GetSysColor(systemColors ? systemColors[item] : COLOR_WINDOW);
-  if (!(word & CW_OWNCOLOR)) return PALETTEINDEX(word & CW_PALETTE);
+  if (word & CWORD_DEFAULT) return GetSysColor(systemColors ? systemColors[item] : COLOR_WINDOW);
+  if (!(word & CWORD_OWNCOLOR)) return PALETTEINDEX(word & CWORD_PALETTE);
   if (override) return override[item];
   return rgb ? rgb[item] : 0;
 }
@@ -85,7 +85,7 @@ void TColorTable::SetRgb(int item, COLORREF value) {
 
 void TColorTable::SetEntry(int item, COLORREF value) {
   if (item < 0 || item >= count) return;
-  if (words) words[item] |= CW_OWNCOLOR;
+  if (words) words[item] |= CWORD_OWNCOLOR;
   SetRgb(item, value);
 }
 
@@ -101,7 +101,7 @@ void TColorTable::CreateBrushes(DWORD* newWords, const COLORREF* override) {
   brush = nullptr;
   brushHandle = 0;
   if (!words || brushItem < 0 || brushItem >= count) return;
-  if (words[brushItem] & CW_DEFAULT) {
+  if (words[brushItem] & CWORD_DEFAULT) {
     // A system colour index plus 1 serves as a class brush does.
     brushHandle = (HBRUSH)(INT_PTR)((systemColors ? systemColors[brushItem] : COLOR_WINDOW) + 1);
   } else {
@@ -279,12 +279,12 @@ int TColor::PaletteOfCell(int cell) { return cell >= 0 && cell < 16 ? kCellPalet
 
 void TColor::Set(DWORD newWord) {
   word = newWord;
-  if (word & (CW_DEFAULT | CW_OWNCOLOR)) {
+  if (word & (CWORD_DEFAULT | CWORD_OWNCOLOR)) {
     SelectNone();
     return;
   }
   for (int cell = 0; cell < 16; ++cell)
-    if (kCellPalette[cell] == (int)(word & CW_PALETTE)) {
+    if (kCellPalette[cell] == (int)(word & CWORD_PALETTE)) {
       Select(cell);
       return;
     }
@@ -293,7 +293,7 @@ void TColor::Set(DWORD newWord) {
 
 DWORD TColor::Get() const {
   if (nothingSelected) return word;
-  return (word & CW_BOLD) | (DWORD)kCellPalette[selected];
+  return (word & CWORD_BOLD) | (DWORD)kCellPalette[selected];
 }
 
 void TColor::DrawCell(HDC dc, int cell, const RECT& rect) {
@@ -385,7 +385,7 @@ int TExample::Paint() {
     int textItem = special ? setup->specialItem : line->textItem;
     int backItem = special ? background : line->backItem;
     DWORD word = page->Words()[textItem];
-    SelectObject(dc, page->BoldInUse() && (word & CW_BOLD) ? boldFont : font);
+    SelectObject(dc, page->BoldInUse() && (word & CWORD_BOLD) ? boldFont : font);
     COLORREF colour = table->Color(textItem);
     SetTextColor(dc, colour);
     SetBkColor(dc, table->Color(backItem));
@@ -493,11 +493,11 @@ int TColorDlg::InitDlg(int focusId) {
 
 void TColorDlg::UpdateBoxes() {
   if (setup->defaultAllowed) {
-    CheckDlgButton(IDC_COLOR_DEFAULT, (words[current] & CW_DEFAULT) ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(IDC_COLOR_DEFAULT, (words[current] & CWORD_DEFAULT) ? BST_CHECKED : BST_UNCHECKED);
     EnableDlgItem(IDC_COLOR_DEFAULT, setup->defaultAllowed[current]);
   }
   if (boldAllowed) {
-    CheckDlgButton(IDC_COLOR_BOLD, (words[current] & CW_BOLD) ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(IDC_COLOR_BOLD, (words[current] & CWORD_BOLD) ? BST_CHECKED : BST_UNCHECKED);
     EnableDlgItem(IDC_COLOR_BOLD, boldAllowed[current]);
   }
 }
@@ -532,7 +532,7 @@ void TColorDlg::MoreColors() {
   if ((colour & 0xFF000000) == 0x01000000) colour = DefaultPaletteColor((int)(colour & 0xFFFF));
   if (!AskColor(colour, custom)) return;
   table->SetRgb(current, colour);
-  words[current] = (words[current] | CW_OWNCOLOR) & ~(DWORD)CW_DEFAULT;
+  words[current] = (words[current] | CWORD_OWNCOLOR) & ~(DWORD)CWORD_DEFAULT;
   picker->Set(words[current]);
   RepaintExample();
   UpdateBoxes();
@@ -559,7 +559,7 @@ int TColorDlg::Command(int id, unsigned notifyCode) {
       break;
     case IDC_COLOR_PICKER:
       if (modified) *modified = 1;
-      words[current] &= ~(DWORD)CW_OWNCOLOR;
+      words[current] &= ~(DWORD)CWORD_OWNCOLOR;
       words[current] = picker->Get();
       UpdateBoxes();
       if (notifyCode == TSelect::Chosen) RepaintExample();
@@ -568,7 +568,7 @@ int TColorDlg::Command(int id, unsigned notifyCode) {
     case IDC_COLOR_BOLD:
       if (notifyCode == BN_CLICKED) {
         if (modified) *modified = 1;
-        words[current] ^= id == IDC_COLOR_DEFAULT ? CW_DEFAULT : CW_BOLD;
+        words[current] ^= id == IDC_COLOR_DEFAULT ? CWORD_DEFAULT : CWORD_BOLD;
         picker->Set(words[current]);
         RepaintExample();
         return 1;

@@ -12,10 +12,10 @@
 
 // Bits of a colour word.
 enum {
-  CW_PALETTE = 0x1F,   // index 0 to 19 into the system's default palette
-  CW_DEFAULT = 0x20,   // the item's system colour
-  CW_BOLD = 0x40,      // text of the item is drawn bold
-  CW_OWNCOLOR = 0x100  // an RGB value of the table's own
+  CWORD_PALETTE = 0x1F,   // index 0 to 19 into the system's default palette
+  CWORD_DEFAULT = 0x20,   // the item's system colour
+  CWORD_BOLD = 0x40,      // text of the item is drawn bold
+  CWORD_OWNCOLOR = 0x100  // an RGB value of the table's own
 };
 
 class TColorTable {
