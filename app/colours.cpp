@@ -326,6 +326,8 @@ TExample::TExample(TColorDlg* owner, int id)
   ReleaseDC(0, screen);
   charWidth = tm.tmAveCharWidth;
   lineHeight = tm.tmHeight + tm.tmExternalLeading;
+  // A click may come before the first paint.
+  for (TExampleLine* line = page->Setup()->lines; line && line->text; ++line) line->length = (int)strlen(line->text);
 }
 
 TExample::~TExample() {

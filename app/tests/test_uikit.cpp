@@ -290,7 +290,7 @@ TEST_F(UiKit, ColourPageShowsTheItemsAndTheRememberedOne) {
   EXPECT_EQ(-1, page.Picker()->Selected()) << "an own colour shows no cell";
   page.Choose(4);
   EXPECT_EQ(4, TColorDlg::LastItem) << "the choice is remembered for the next page";
-  EXPECT_EQ(2, page.Picker()->Selected()) << "palette colour 12 is the third cell";
+  EXPECT_EQ(4, page.Picker()->Selected()) << "palette colour 12 opens the second row";
   EXPECT_EQ(BST_UNCHECKED, (int)IsDlgButtonChecked(page.H(), IDC_COLOR_DEFAULT));
   EXPECT_FALSE(IsWindowEnabled(page.Item(IDC_COLOR_DEFAULT))) << "item 4 may not use its system colour";
   page.Choose(3);
@@ -311,7 +311,7 @@ TEST_F(UiKit, ColourPickerKeysChooseTheCell) {
       {"Home, Space", {VK_END, VK_HOME, VK_SPACE}, 0, 0},
       {"arrows stop at the edges", {VK_HOME, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_SPACE}, 5, 13},
       {"right edge", {VK_HOME, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_DOWN, VK_DOWN, VK_SPACE}, 11, 7},
-      {"no Space, no choice", {VK_END, VK_LEFT}, 1, 4},
+      {"no Space, no choice", {VK_END, VK_LEFT}, 8, 4},
   };
   TColorDlg::LastItem = 0;
   for (auto& c : cases) {
@@ -326,6 +326,31 @@ TEST_F(UiKit, ColourPickerKeysChooseTheCell) {
     EXPECT_EQ(c.keys.back() == VK_SPACE ? 1 : 0, page.modified);
   }
   EXPECT_EQ(DLGC_WANTARROWS, (int)SendMessageA(TColorPage().Item(IDC_COLOR_PICKER), WM_GETDLGCODE, 0, 0));
+}
+
+TEST_F(UiKit, ColourPickerMouseChoosesOnRelease) {
+  TColorDlg::LastItem = 0;
+  TColorPage page;
+  page.Choose(5);  // Default: no cell selected
+  ASSERT_EQ(-1, page.Picker()->Selected());
+  HWND picker = page.Item(IDC_COLOR_PICKER);
+  RECT client;
+  GetClientRect(picker, &client);
+  int w = (client.right - 1) / 4, h = client.bottom / 4;
+  auto at = [&](int column, int row) { return MAKELPARAM(column * w + w / 2, row * h + h / 2); };
+  SendMessageA(picker, WM_LBUTTONDOWN, MK_LBUTTON, at(0, 0));
+  EXPECT_EQ(1, page.modified) << "the press when nothing was selected tells the page";
+  EXPECT_EQ(-1, page.Picker()->Selected()) << "nothing chosen before the release";
+  SendMessageA(picker, WM_MOUSEMOVE, MK_LBUTTON, at(1, 2));
+  EXPECT_EQ(9, page.Picker()->Cursor()) << "the cursor follows the pointer";
+  SendMessageA(picker, WM_LBUTTONUP, 0, at(1, 2));
+  EXPECT_EQ(9, page.Picker()->Selected());
+  EXPECT_EQ(5u, page.colours.words[5]) << "palette colour 5, the Default dropped";
+  // A release outside the grid chooses nothing.
+  SendMessageA(picker, WM_LBUTTONDOWN, MK_LBUTTON, at(3, 3));
+  SendMessageA(picker, WM_LBUTTONUP, 0, MAKELPARAM(client.right + 50, client.bottom + 50));
+  EXPECT_EQ(9, page.Picker()->Selected());
+  EXPECT_EQ(5u, page.colours.words[5]);
 }
 
 TEST_F(UiKit, ColourPageBoxesAndMoreChangeTheWordsInPlace) {
@@ -382,9 +407,7 @@ TEST_F(UiKit, ColourExampleFindsTheItemUnderThePointer) {
   TExample* example = page.Example();
   ASSERT_NE(nullptr, example);
   EXPECT_EQ(-13, example->FontHeight()) << "the example font is kept small";
-  InvalidateRect(page.Item(IDC_COLOR_EXAMPLE), nullptr, TRUE);
-  UpdateWindow(page.Item(IDC_COLOR_EXAMPLE));  // paints and fills in the lengths
-  EXPECT_EQ(6, page.lines[1].length);
+  EXPECT_EQ(6, page.lines[1].length) << "the example fills in the lengths";
   int w = example->CharWidth(), h = example->LineHeight();
   struct {
     const char* what;
@@ -746,7 +769,8 @@ TEST_F(UiKit, MessageDialogFocusesTheDefaultButtonAndCutsLongTexts) {
   on.Then([&](HWND dlg) {
     expected = GetDlgItem(dlg, 7);
     focus = GetFocus();
-    shown = ItemText(dlg, IDC_MSG_TEXT);
+    shown.resize(4096);
+    shown.resize(GetDlgItemTextA(dlg, IDC_MSG_TEXT, &shown[0], (int)shown.size()));
     PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
     return true;
   });
@@ -875,20 +899,18 @@ TEST_F(UiKit, HelpButtonAndHelpKeyGoThroughTheHelpLayer) {
   EXPECT_NE(nullptr, strstr(request.file, "uikit.hlp"));
   CloseHelpNotices();
 
-  // The help key in a dialog: to the main window when the dialog carries
-  // the help-hook mark, untouched otherwise.
+  // The help key in a dialog of the class library: to the main window.
   struct {
     const char* what;
     int helpKey;
     int key;
-    bool marked;
     int commands;
+    int eaten;
   } cases[] = {
-      {"F1 is the help key", VK_F1, VK_F1, true, 1},
-      {"another help key", VK_F2, VK_F2, true, 1},
-      {"F1 beside another help key only swallows", VK_F2, VK_F1, true, 0},
-      {"a dialog without the mark", VK_F1, VK_F1, false, 0},
-      {"any other key", VK_F1, 'A', true, 0},
+      {"F1 is the help key", VK_F1, VK_F1, 1, 1},
+      {"another help key", VK_F2, VK_F2, 1, 1},
+      {"F1 beside another help key only swallows", VK_F2, VK_F1, 0, 1},
+      {"any other key", VK_F1, 'A', 0, 0},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -898,19 +920,19 @@ TEST_F(UiKit, HelpButtonAndHelpKeyGoThroughTheHelpLayer) {
     int eaten = -1;
     TOnDialog keys("Keys");
     keys.Then([&](HWND dlg) {
-          if (!c.marked) RemovePropA(dlg, "PXHelpHook");
           SetActiveWindow(dlg);
+          if (GetActiveWindow() != dlg) return false;
           HWND target = GetFocus() ? GetFocus() : dlg;
-          PostMessageA(target, WM_KEYDOWN, c.key, 1);
-          // Read the flag from inside the dialog's loop, after the key.
-          return true;
-        })
-        .Then([&](HWND) {
+          TWin::bEatHelpMessage = 0;
+          MSG msg = {target, WM_KEYDOWN, (WPARAM)c.key, 1, 0, {0, 0}};
+          // What the dialog's loop asks the filters for each message.
+          CallMsgFilterA(&msg, MSGF_DIALOGBOX);
           eaten = TWin::bEatHelpMessage;
+          TWin::bEatHelpMessage = 0;
           return true;
         })
         .Then([&](HWND dlg) {
-          // Let the posted help command arrive before ending.
+          // The help command is posted to the main window.
           MSG msg;
           while (PeekMessageA(&msg, main.Handle(), 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
           return Click(dlg, 8);
@@ -918,9 +940,42 @@ TEST_F(UiKit, HelpButtonAndHelpKeyGoThroughTheHelpLayer) {
     LoopGuard guard(60000);
     EXPECT_EQ(8, ShowMsgDlg("COMMERRDLG", 0, 0, "Keys", 0, "Press"));
     EXPECT_EQ(c.commands, main.helpCommands);
-    (void)eaten;
-    CloseHelpNotices();
+    EXPECT_EQ(c.eaten, eaten);
   }
+
+  // A dialog that is none of the class library's is left alone.
+  struct TPlain {
+    static INT_PTR CALLBACK Proc(HWND dlg, UINT message, WPARAM, LPARAM param) {
+      static int* seen;
+      if (message == WM_INITDIALOG) {
+        seen = (int*)param;
+        SetTimer(dlg, 1, 20, nullptr);
+        return TRUE;
+      }
+      if (message == WM_TIMER) {
+        KillTimer(dlg, 1);
+        SetActiveWindow(dlg);
+        MSG msg = {dlg, WM_KEYDOWN, VK_F1, 1, 0, {0, 0}};
+        TWin::bEatHelpMessage = 0;
+        CallMsgFilterA(&msg, MSGF_DIALOGBOX);
+        *seen = TWin::bEatHelpMessage;
+        EndDialog(dlg, 77);
+        return TRUE;
+      }
+      return FALSE;
+    }
+  };
+  HelpKey = VK_F1;
+  main.helpCommands = 0;
+  int plainEaten = -1;
+  {
+    LoopGuard guard(60000);
+    EXPECT_EQ(77, DialogBoxParamA(GetModuleHandleA(0), "COMMERRDLG", 0, TPlain::Proc, (LPARAM)&plainEaten));
+  }
+  MSG msg;
+  while (PeekMessageA(&msg, main.Handle(), 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  EXPECT_EQ(0, plainEaten);
+  EXPECT_EQ(0, main.helpCommands);
   HelpKey = VK_F1;
   TApp::GetApp()->SetMainWin(nullptr);
   TApp::GetApp()->SetHelpFile(nullptr);
