@@ -381,6 +381,18 @@ int TExample::Paint() {
     SelectObject(dc, oldPen);
     DeleteObject(face);
   }
+  if (app && app->Use3D()) {
+    // The sunken edge around the example lies on the page.
+    HWND parent = ::GetParent(hWnd);
+    RECT edge;
+    GetWindowRect(hWnd, &edge);
+    MapWindowPoints(0, parent, (POINT*)&edge, 2);
+    InflateRect(&edge, 1, 1);
+    edge.right -= 1;
+    edge.bottom -= 1;
+    TWinDC parentDc(parent);
+    parentDc.PaintShadow(edge, 1);
+  }
   HGDIOBJ oldFont = SelectObject(dc, font);
   bool special = setup->specialMode && page->Current() == setup->specialItem;
   for (TExampleLine* line = setup->lines; line && line->text; ++line) {
