@@ -402,4 +402,15 @@ inline std::string RawLogPath(DWORD callerValue) {
 // A caller value no other test program of the run uses.
 inline DWORD UniqueCallerValue(int salt) { return 100000 + (GetCurrentProcessId() % 50000) * 10 + salt; }
 
+// The pages a driver hands to the add-page callback, collected in order.
+inline std::vector<ProtocolPageRecord>& Added() {
+  static std::vector<ProtocolPageRecord> pages;
+  return pages;
+}
+
+inline int WINAPI AddPage(CommChannelRecord*, ProtocolPageRecord* page) {
+  Added().push_back(*page);
+  return 1;
+}
+
 }  // namespace prtest

@@ -376,16 +376,6 @@ TEST(Serial, CtsCheckOnALineWithoutModemLines) {
 
 namespace {
 
-std::vector<ProtocolPageRecord>& Added() {
-  static std::vector<ProtocolPageRecord> pages;
-  return pages;
-}
-
-int WINAPI AddPage(CommChannelRecord*, ProtocolPageRecord* page) {
-  Added().push_back(*page);
-  return 1;
-}
-
 enum {
   IDC_PORTS = 12288,
   IDC_BAUD = 12289,

@@ -131,16 +131,6 @@ DialUpRecord StoredRecord(TChannelUnderTest& channel) {
 
 const char kTelnetKey[] = "Software\\Norvalis\\Orvel Kit\\Telnet";
 
-std::vector<ProtocolPageRecord>& Added() {
-  static std::vector<ProtocolPageRecord> pages;
-  return pages;
-}
-
-int WINAPI AddPage(CommChannelRecord*, ProtocolPageRecord* page) {
-  Added().push_back(*page);
-  return 1;
-}
-
 }  // namespace
 
 TEST_F(DialUp, ConfigurationItemsStoreTheRecordWithTheScrambledPassword) {

@@ -13,16 +13,6 @@ using namespace tntest;
 
 namespace {
 
-std::vector<ProtocolPageRecord>& Added() {
-  static std::vector<ProtocolPageRecord> pages;
-  return pages;
-}
-
-int WINAPI AddPage(CommChannelRecord*, ProtocolPageRecord* page) {
-  Added().push_back(*page);
-  return 1;
-}
-
 // One page of the channel, in a hidden parent.
 class TPage {
  public:
