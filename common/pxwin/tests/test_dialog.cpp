@@ -1011,10 +1011,13 @@ TEST_F(DialogTest, GdiObjectsAreReleased) {
   ASSERT_TRUE(cycle());  // what is made once and kept
   int before = CountGdiObjects(&how);
   ASSERT_GE(before, 0) << "no way to count the GDI objects";
-  for (int i = 0; i < 1000; ++i)
+  // A leak of one object a cycle shows a hundredfold; each cycle costs a
+  // dialog's life, slow on an emulated machine.
+  const int cycles = 100;
+  for (int i = 0; i < cycles; ++i)
     ASSERT_TRUE(cycle()) << "cycle " << i;
   int after = CountGdiObjects();
   EXPECT_EQ(before, after) << "counted with " << how;
-  std::printf("GDI objects counted with %s: %d before, %d after 1000 cycles\n", how.c_str(),
-              before, after);
+  std::printf("GDI objects counted with %s: %d before, %d after %d cycles\n", how.c_str(),
+              before, after, cycles);
 }
