@@ -16,6 +16,8 @@ PKGS=(
   cups-daemon cups-client libcups2:i386
   slapd ldap-utils
   socat
+  libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev dpkg-dev
+  openssh-server openssh-client
 )
 # Where the kernel runs no 32-bit programs, the tests run in a VM.
 if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
