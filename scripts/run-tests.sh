@@ -56,7 +56,36 @@ stop_ldap() {
   [ -n "$ldap_dir" ] && [ -f "$ldap_dir/volatile/pid" ] && pids="$pids $(cat "$ldap_dir/volatile/pid")"
   for p in $pids; do kill -CONT "$p" 2>/dev/null; kill "$p" 2>/dev/null; done
 }
-trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; [ -n "$socat_pid" ] && kill $socat_pid 2>/dev/null; [ -n "$cupsd_pid" ] && kill $cupsd_pid 2>/dev/null; stop_ldap; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
+# The exchange emulator behind a private OpenSSH server, for the SSH
+# driver's tests: sshd runs a bridge to the emulator for every login.
+mmlemu_pid= ssh_control_pid= ssh_dir=
+if [ -f "$build/bin/mmlemu.exe" ]; then
+  mkdir -p "$build/sshemu"
+  : > "$build/sshemu/out"
+  wine "$build/bin/mmlemu.exe" --port 0 </dev/null >"$build/sshemu/out" 2>/dev/null &
+  mmlemu_pid=$!
+  emuport=
+  for _ in $(seq 1200); do
+    emuport=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$build/sshemu/out" | head -1)
+    [ -n "$emuport" ] && break
+    sleep 0.1
+  done
+  if [ -n "$emuport" ]; then
+    eval "$("$root/scripts/ssh-server" "$build/sshd" "$emuport")" || echo "test: warning: no SSH server; the SSH tests skip" >&2
+  else
+    echo "test: warning: the emulator did not start; the SSH tests skip" >&2
+  fi
+fi
+stop_ssh() {
+  if [ -n "$ssh_control_pid" ]; then
+    python3 -c 'import socket,sys; s=socket.create_connection(("127.0.0.1", int(sys.argv[1])), 30); s.sendall(b"stop\n"); s.recv(8)' \
+      "$TELLARC_TEST_SSH_CONTROL_PORT" 2>/dev/null || true
+    kill "$ssh_control_pid" 2>/dev/null
+  fi
+  [ -n "$mmlemu_pid" ] && kill "$mmlemu_pid" 2>/dev/null
+  true
+}
+trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; [ -n "$socat_pid" ] && kill $socat_pid 2>/dev/null; [ -n "$cupsd_pid" ] && kill $cupsd_pid 2>/dev/null; stop_ldap; stop_ssh; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
 # Bring up the desktop once, before test programs race to start it.
 "$root/scripts/wine-desktop" "$build" >/dev/null || echo "test: warning: window tests will fail" >&2
 if [ -n "$socat_pid" ]; then

@@ -27,6 +27,9 @@ DWORD WINAPI RelayInputThread(void*) {
   HANDLE console = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
                                OPEN_EXISTING, 0, 0);
   bool first = true;
+  // Without a console the toolkit reads its prompts' answers from the pipe
+  // itself: nothing to inject then.
+  while (console == INVALID_HANDLE_VALUE && !consoleWrapped) Sleep(50);
   while (!consoleWrapped) {
     DWORD available = 0;
     if (!PeekNamedPipe(relay.stdinHandle, 0, 0, 0, &available, 0)) {

@@ -1,0 +1,566 @@
+// sshrelay.exe and the client toolkit: the relay started as the driver
+// starts it (hidden, pipes, inherited events), against a plain listener and
+// against the run's OpenSSH server, whose only command reaches the exchange
+// emulator (TELLARC_TEST_SSH_PORT and friends; those tests skip without it).
+#include <gtest/gtest.h>
+#include <winsock2.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "sshkit.h"
+
+namespace {
+
+const DWORD kLong = 180000;  // the VM runs a handshake in about 15 s
+
+std::string WinPath(const char* unixPath) {
+  std::string path = std::string("Z:") + unixPath;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+bool ReadFileText(const std::string& path, std::string& text) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char block[4096];
+  size_t got;
+  text.clear();
+  while ((got = fread(block, 1, sizeof block, f)) > 0) text.append(block, got);
+  fclose(f);
+  return true;
+}
+
+bool WriteFileText(const std::string& path, const std::string& text, const char* mode = "wb") {
+  FILE* f = fopen(path.c_str(), mode);
+  if (!f) return false;
+  bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+  return fclose(f) == 0 && ok;
+}
+
+std::string UserDir() {
+  SshUser user = ssh_user_initialize();
+  char* dir = ssh_userdir(user);
+  ssh_user_free(user);
+  std::string path = dir ? dir : "";
+  ssh_xfree(dir);
+  return path;
+}
+
+// Empties the UserKeys folder and puts the given pair in it.
+void InstallKey(const std::string& privatePath, const std::string& name) {
+  std::string keys = UserDir() + "\\UserKeys";
+  CreateDirectoryA(keys.c_str(), 0);
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((keys + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((keys + "\\" + found.cFileName).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  if (privatePath.empty()) return;
+  ASSERT_TRUE(CopyFileA(privatePath.c_str(), (keys + "\\" + name).c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA((privatePath + ".pub").c_str(), (keys + "\\" + name + ".pub").c_str(), FALSE));
+}
+
+// The relay as the driver starts it; its output is collected by a thread.
+class TRelay {
+ public:
+  TRelay() { InitializeCriticalSection(&lock); }
+  ~TRelay() {
+    if (process) {
+      SetEvent(endEvent);
+      if (WaitForSingleObject(process, 30000) != WAIT_OBJECT_0) TerminateProcess(process, 9);
+      CloseHandle(process);
+    }
+    CloseInput();
+    if (reader) {
+      WaitForSingleObject(reader, 30000);
+      CloseHandle(reader);
+    }
+    if (output) CloseHandle(output);
+    for (HANDLE h : {endEvent, openSucceeded, openFailed})
+      if (h) CloseHandle(h);
+    DeleteCriticalSection(&lock);
+  }
+
+  // Starts "sshrelay ARGS" with the three events and the -w switch unless
+  // `bare`.
+  bool Start(const std::string& args, bool bare = false) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, 0, TRUE};
+    endEvent = CreateEventA(&inherit, TRUE, FALSE, 0);
+    openSucceeded = CreateEventA(&inherit, TRUE, FALSE, 0);
+    openFailed = CreateEventA(&inherit, FALSE, FALSE, 0);
+    HANDLE childIn, childOut;
+    if (!CreatePipe(&childIn, &input, &inherit, 1024) || !CreatePipe(&output, &childOut, &inherit, 1024)) return false;
+    SetHandleInformation(input, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(output, HANDLE_FLAG_INHERIT, 0);
+    char line[2048];
+    if (bare)
+      snprintf(line, sizeof line, "sshrelay %s", args.c_str());
+    else
+      snprintf(line, sizeof line, "sshrelay %s -e%lu -o%lu -f%lu -w%lu", args.c_str(), (unsigned long)(ULONG_PTR)endEvent,
+               (unsigned long)(ULONG_PTR)openSucceeded, (unsigned long)(ULONG_PTR)openFailed,
+               GetCurrentProcessId());
+    STARTUPINFOA start = {sizeof start};
+    start.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    start.wShowWindow = SW_HIDE;
+    start.hStdInput = childIn;
+    start.hStdOutput = childOut;
+    start.hStdError = childOut;
+    PROCESS_INFORMATION info;
+    BOOL ok = CreateProcessA(0, line, 0, 0, TRUE, CREATE_NO_WINDOW, 0, 0, &start, &info);
+    CloseHandle(childIn);
+    CloseHandle(childOut);
+    if (!ok) return false;
+    CloseHandle(info.hThread);
+    process = info.hProcess;
+    reader = CreateThread(0, 0, Reader, this, 0, 0);
+    return true;
+  }
+
+  bool WaitFor(const std::string& text, DWORD timeout = kLong) {
+    DWORD start = GetTickCount();
+    for (;;) {
+      if (Text().find(text) != std::string::npos) return true;
+      if (GetTickCount() - start >= timeout) return false;
+      Sleep(20);
+    }
+  }
+
+  std::string Text() {
+    EnterCriticalSection(&lock);
+    std::string copy = received;
+    LeaveCriticalSection(&lock);
+    return copy;
+  }
+
+  void Send(const std::string& bytes) {
+    DWORD put;
+    WriteFile(input, bytes.data(), (DWORD)bytes.size(), &put, 0);
+  }
+
+  void CloseInput() {
+    if (input) CloseHandle(input);
+    input = 0;
+  }
+
+  // The exit code, or STILL_ACTIVE when the relay did not end in time.
+  DWORD WaitExit(DWORD timeout = kLong) {
+    if (WaitForSingleObject(process, timeout) != WAIT_OBJECT_0) return STILL_ACTIVE;
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process, &code);
+    return code;
+  }
+
+  bool Signalled(HANDLE event) { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+
+  HANDLE endEvent = 0, openSucceeded = 0, openFailed = 0;
+
+ private:
+  static DWORD WINAPI Reader(void* self) {
+    TRelay* relay = (TRelay*)self;
+    char block[4096];
+    DWORD got;
+    while (ReadFile(relay->output, block, sizeof block, &got, 0) && got) {
+      EnterCriticalSection(&relay->lock);
+      relay->received.append(block, got);
+      LeaveCriticalSection(&relay->lock);
+    }
+    return 0;
+  }
+
+  CRITICAL_SECTION lock;
+  std::string received;
+  HANDLE input = 0, output = 0, process = 0, reader = 0;
+};
+
+// A port on which nothing listens.
+int FreePort() {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, (sockaddr*)&a, sizeof a);
+  int size = sizeof a;
+  getsockname(s, (sockaddr*)&a, &size);
+  closesocket(s);
+  return ntohs(a.sin_port);
+}
+
+class SshEnv : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+  }
+};
+::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new SshEnv);
+
+// ------------------------------------------------------------- the lists
+TEST(SshKit, NameLists) {
+  char* ciphers = ssh_cipher_get_supported_native();
+  char* macs = ssh_mac_get_supported();
+  ASSERT_NE(strstr(ciphers, "aes128-ctr"), nullptr) << ciphers;
+  ASSERT_NE(strstr(macs, "hmac-sha1"), nullptr) << macs;
+  ssh_xfree(ciphers);
+  ssh_xfree(macs);
+
+  struct {
+    const char* in;
+    const char* cipher;  // null: nothing valid
+  } canonical[] = {
+      {"AES128-CTR, bogus,aes128-ctr", "aes128-ctr"},
+      {"aes256-ctr,aes128-ctr", "aes256-ctr,aes128-ctr"},
+      {"bogus", nullptr},
+      {"", nullptr},
+      {" , ", nullptr},
+  };
+  for (auto& row : canonical) {
+    char* got = ssh_cipher_list_canonicalize(row.in);
+    if (row.cipher)
+      EXPECT_STREQ(got, row.cipher) << "input " << row.in;
+    else
+      EXPECT_EQ(got, nullptr) << "input " << row.in;
+    ssh_xfree(got);
+  }
+  char* mac = ssh_hash_list_canonicalize("HMAC-SHA1,nope");
+  EXPECT_STREQ(mac, "hmac-sha1");
+  ssh_xfree(mac);
+
+  char* both = ssh_name_list_intersection("c,a,b,x", "a,b,c");
+  EXPECT_STREQ(both, "c,a,b");
+  ssh_xfree(both);
+  char* rest = ssh_cipher_list_exclude("a,none,b", "none");
+  EXPECT_STREQ(rest, "a,b");
+  ssh_xfree(rest);
+  char* replaced = ssh_replace_in_string("%U@%H and %U", "%U", "op");
+  EXPECT_STREQ(replaced, "op@%H and op");
+  ssh_xfree(replaced);
+  size_t length = 0;
+  char* formatted = ssh_dsprintf(&length, "%s:%d", "h", 22);
+  EXPECT_STREQ(formatted, "h:22");
+  EXPECT_EQ(length, 4u);
+  ssh_xfree(formatted);
+}
+
+TEST(SshKit, PrivateKeyListHoldsOnlyKeysWithFullPaths) {
+  std::string dir = UserDir();
+  ASSERT_FALSE(dir.empty());
+  InstallKey("", "");
+  std::string keys = dir + "\\UserKeys";
+  ASSERT_EQ(ssh_keygen_generate((keys + "\\plain").c_str(), 1024, "plain key", ""), 0u);
+  ASSERT_EQ(ssh_keygen_generate((keys + "\\locked").c_str(), 1024, "locked key", "pass"), 0u);
+  ASSERT_TRUE(WriteFileText(keys + "\\notes.txt", "not a key\n"));
+  SshPrivKeyEntry** list = ssh_privkey_list(0);
+  int count = 0, encrypted = 0;
+  for (SshPrivKeyEntry** e = list; *e; ++e, ++count) {
+    EXPECT_EQ(std::string((*e)->path).rfind(keys, 0), 0u) << (*e)->path;
+    EXPECT_NE((*e)->publicPath, nullptr) << (*e)->path;
+    encrypted += (*e)->encrypted;
+  }
+  ssh_privkey_list_free(list);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(encrypted, 1);
+  std::string pub;
+  ASSERT_TRUE(ReadFileText(keys + "\\plain.pub", pub));
+  EXPECT_EQ(pub.rfind("ssh-rsa AAAAB3NzaC1yc2E", 0), 0u) << pub;
+  EXPECT_NE(pub.find(" plain key\n"), std::string::npos) << pub;
+  std::string secret;
+  ASSERT_TRUE(ReadFileText(keys + "\\locked", secret));
+  EXPECT_NE(secret.find("DEK-Info: AES-128-CBC,"), std::string::npos);
+  EXPECT_EQ(secret.find("pass"), std::string::npos);
+  InstallKey("", "");
+}
+
+// ------------------------------------------------------ relay on its own
+TEST(SshRelay, WithoutArgumentsTellsWhoStartsIt) {
+  TRelay relay;
+  ASSERT_TRUE(relay.Start("", true));
+  EXPECT_EQ(relay.WaitExit(), (DWORD)-1);
+  EXPECT_TRUE(relay.WaitFor("Executable should be called from Orvel ssh driver.", 30000)) << relay.Text();
+}
+
+TEST(SshRelay, HelpSwitchEndsAtOnce) {
+  TRelay relay;
+  ASSERT_TRUE(relay.Start("127.0.0.1#1 -h"));
+  EXPECT_EQ(relay.WaitExit(), 0u);
+}
+
+TEST(SshRelay, MissingEventsAreWarnedAbout) {
+  TRelay relay;
+  char args[64];
+  snprintf(args, sizeof args, "127.0.0.1#%d -h", FreePort());
+  ASSERT_TRUE(relay.Start(args, true));
+  relay.WaitExit();
+  // -h ends before the warning; without it the warning comes first.
+  TRelay second;
+  snprintf(args, sizeof args, "127.0.0.1#%d", FreePort());
+  ASSERT_TRUE(second.Start(args, true));
+  EXPECT_TRUE(second.WaitFor("Warning! sshrelay might not automatically stop after session.\r\n")) << second.Text();
+  EXPECT_EQ(second.WaitExit(), 255u);
+}
+
+TEST(SshRelay, RefusedConnectionSignalsOpenFailed) {
+  TRelay relay;
+  char args[64];
+  int port = FreePort();
+  snprintf(args, sizeof args, "127.0.0.1#%d", port);
+  ASSERT_TRUE(relay.Start(args));
+  EXPECT_EQ(relay.WaitExit(), 255u);
+  EXPECT_TRUE(relay.Signalled(relay.openFailed));
+  EXPECT_FALSE(relay.Signalled(relay.openSucceeded));
+  EXPECT_NE(relay.Text().find("FATAL: Connecting to 127.0.0.1 failed: Connection refused\r\n"), std::string::npos)
+      << relay.Text();
+}
+
+// A listener that accepts and says nothing: enough for the login name.
+class TListener {
+ public:
+  TListener() {
+    s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, (sockaddr*)&a, sizeof a);
+    listen(s, 2);
+    int size = sizeof a;
+    getsockname(s, (sockaddr*)&a, &size);
+    port = ntohs(a.sin_port);
+  }
+  ~TListener() { closesocket(s); }
+  SOCKET s;
+  int port;
+};
+
+TEST(SshRelay, LoginNameIsEditedAndEchoed) {
+  TListener listener;
+  TRelay relay;
+  char args[64];
+  snprintf(args, sizeof args, "127.0.0.1#%d", listener.port);
+  ASSERT_TRUE(relay.Start(args));
+  ASSERT_TRUE(relay.WaitFor("*** SSH2 Protocol login ***\r\n***************************\r\n\r\nlogin name: "))
+      << relay.Text();
+  EXPECT_TRUE(relay.Signalled(relay.openSucceeded));
+  // An empty name asks again; x, backspace, y gives y; 255 is ignored.
+  relay.Send("\r");
+  ASSERT_TRUE(relay.WaitFor("login name: \r\nlogin name: ")) << relay.Text();
+  relay.Send("x\by\xff\r");
+  EXPECT_TRUE(relay.WaitFor("\r\nlogin name: x\by\r\n")) << relay.Text();
+  SOCKET peer = accept(listener.s, 0, 0);
+  closesocket(peer);  // the key exchange meets a closed connection
+  EXPECT_EQ(relay.WaitExit(), 1u);
+  EXPECT_NE(relay.Text().find("Disconnected; connection lost.\r\n"), std::string::npos) << relay.Text();
+}
+
+TEST(SshRelay, EndEventEndsTheRelay) {
+  TListener listener;
+  TRelay relay;
+  char args[64];
+  snprintf(args, sizeof args, "127.0.0.1#%d", listener.port);
+  ASSERT_TRUE(relay.Start(args));
+  ASSERT_TRUE(relay.WaitFor("login name: ")) << relay.Text();
+  SetEvent(relay.endEvent);
+  EXPECT_EQ(relay.WaitExit(), 0u);
+}
+
+TEST(SshRelay, InputEndingAtTheLoginNameEndsWithOne) {
+  TListener listener;
+  TRelay relay;
+  char args[64];
+  snprintf(args, sizeof args, "127.0.0.1#%d", listener.port);
+  ASSERT_TRUE(relay.Start(args));
+  ASSERT_TRUE(relay.WaitFor("login name: ")) << relay.Text();
+  relay.CloseInput();
+  EXPECT_EQ(relay.WaitExit(), 1u);
+}
+
+// --------------------------------------------------- against OpenSSH
+class SshPeer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* port = getenv("TELLARC_TEST_SSH_PORT");
+    const char* dir = getenv("TELLARC_TEST_SSH_DIR");
+    const char* user = getenv("TELLARC_TEST_SSH_USER");
+    if (!port || !dir || !user) GTEST_SKIP() << "no SSH server in this run";
+    sshPort = atoi(port);
+    sshDir = dir;
+    sshUser = user;
+    knownHosts = UserDir() + "\\KnownHosts";
+  }
+
+  std::string Args(const char* more) {
+    char args[256];
+    snprintf(args, sizeof args, "127.0.0.1#%d %s", sshPort, more);
+    return args;
+  }
+
+  static bool Control(const char* command) {
+    const char* port = getenv("TELLARC_TEST_SSH_CONTROL_PORT");
+    if (!port) return false;
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons((u_short)atoi(port));
+    bool ok = connect(s, (sockaddr*)&a, sizeof a) == 0;
+    std::string line = std::string(command) + "\n";
+    ok = ok && send(s, line.data(), (int)line.size(), 0) == (int)line.size();
+    char answer[8] = {};
+    ok = ok && recv(s, answer, sizeof answer - 1, 0) > 0 && strncmp(answer, "ok", 2) == 0;
+    closesocket(s);
+    return ok;
+  }
+
+  // Waits for `text`; a host-key question that comes first is answered
+  // yes (whether the host is known depends on the tests run before).
+  static bool Reach(TRelay& relay, const std::string& text) {
+    DWORD start = GetTickCount();
+    bool answered = false;
+    for (;;) {
+      std::string got = relay.Text();
+      if (!answered && got.find("(yes/no)? ") != std::string::npos) {
+        relay.Send("yes\r");
+        answered = true;
+      }
+      size_t at = got.rfind(text);
+      if (at != std::string::npos && (answered || got.find("(yes/no)? ") == std::string::npos)) return true;
+      if (GetTickCount() - start >= kLong) return false;
+      Sleep(20);
+    }
+  }
+
+  // Logs in with the server's test key and waits for the emulator's prompt.
+  void LogIn(TRelay& relay, bool expectQuestion) {
+    ASSERT_TRUE(relay.Start(Args("-p2 -tvt100")));
+    ASSERT_TRUE(relay.WaitFor("login name: ")) << relay.Text();
+    relay.Send(sshUser + "\r");
+    if (expectQuestion) {
+      ASSERT_TRUE(relay.WaitFor("Are you sure you want to continue connecting (yes/no)? ")) << relay.Text();
+      relay.Send("yes\r");
+      ASSERT_TRUE(relay.WaitFor("<")) << relay.Text();
+    } else {
+      ASSERT_TRUE(Reach(relay, "<")) << relay.Text();
+    }
+  }
+
+  int sshPort = 0;
+  std::string sshDir, sshUser, knownHosts;
+};
+
+TEST_F(SshPeer, FirstUseAsksThenTheEmulatorAnswers) {
+  DeleteFileA(knownHosts.c_str());
+  InstallKey(WinPath((sshDir + "/client_key").c_str()), "client_key");
+  {
+    TRelay relay;
+    LogIn(relay, true);
+    EXPECT_NE(relay.Text().find("The authenticity of host '[127.0.0.1]:"), std::string::npos) << relay.Text();
+    relay.Send("EXIDP;\r");
+    EXPECT_TRUE(relay.WaitFor("END\r\n")) << relay.Text();
+    // The driver's end: the pipe closes and the relay goes.
+    relay.CloseInput();
+    EXPECT_NE(relay.WaitExit(), STILL_ACTIVE);
+  }
+  std::string known;
+  ASSERT_TRUE(ReadFileText(knownHosts, known));
+  EXPECT_NE(known.find("[127.0.0.1]:"), std::string::npos) << known;
+  // Known now: no question the second time.
+  TRelay again;
+  ASSERT_TRUE(again.Start(Args("-p2")));
+  ASSERT_TRUE(again.WaitFor("login name: ")) << again.Text();
+  again.Send(sshUser + "\r");
+  ASSERT_TRUE(again.WaitFor("<")) << again.Text();
+  EXPECT_EQ(again.Text().find("authenticity"), std::string::npos) << again.Text();
+  SetEvent(again.endEvent);
+  EXPECT_EQ(again.WaitExit(), 0u);
+}
+
+TEST_F(SshPeer, ChangedHostKeyEndsTheSession) {
+  InstallKey(WinPath((sshDir + "/client_key").c_str()), "client_key");
+  std::string other = UserDir() + "\\otherhost";
+  ASSERT_EQ(ssh_keygen_generate(other.c_str(), 1024, "", ""), 0u);
+  std::string pub;
+  ASSERT_TRUE(ReadFileText(other + ".pub", pub));
+  char name[64];
+  snprintf(name, sizeof name, "[127.0.0.1]:%d ", sshPort);
+  ASSERT_TRUE(WriteFileText(knownHosts, name + pub));
+  TRelay relay;
+  ASSERT_TRUE(relay.Start(Args("-p2")));
+  ASSERT_TRUE(relay.WaitFor("login name: ")) << relay.Text();
+  relay.Send(sshUser + "\r");
+  EXPECT_EQ(relay.WaitExit(), 1u);
+  EXPECT_NE(relay.Text().find("Disconnected; host key not verifiable (host key changed).\r\n"), std::string::npos)
+      << relay.Text();
+  EXPECT_EQ(relay.Text().find("<"), std::string::npos) << relay.Text();
+  DeleteFileA(knownHosts.c_str());
+}
+
+TEST_F(SshPeer, WrongPasswordFails) {
+  InstallKey("", "");
+  TRelay relay;
+  ASSERT_TRUE(relay.Start(Args("-p1")));
+  ASSERT_TRUE(relay.WaitFor("login name: ")) << relay.Text();
+  relay.Send(sshUser + "\r");
+  ASSERT_TRUE(Reach(relay, "'s password: ")) << relay.Text();
+  for (int i = 1; i <= 3; ++i) {
+    size_t seen = 0, at = 0;
+    std::string text;
+    ASSERT_TRUE(relay.WaitFor("'s password: ")) << relay.Text();
+    // Wait for the i-th prompt before answering.
+    DWORD start = GetTickCount();
+    for (;;) {
+      text = relay.Text();
+      seen = 0;
+      at = 0;
+      while ((at = text.find("'s password: ", at)) != std::string::npos) {
+        ++seen;
+        at += 5;
+      }
+      if ((int)seen >= i || GetTickCount() - start > kLong) break;
+      Sleep(20);
+    }
+    ASSERT_GE((int)seen, i) << text;
+    relay.Send("Wr0ngSecret\r");
+  }
+  EXPECT_EQ(relay.WaitExit(), 1u);
+  std::string text = relay.Text();
+  EXPECT_NE(text.find("Authentication failed.\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Disconnected; no more authentication methods available.\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Wr0ngSecret"), std::string::npos) << "the password was echoed";
+}
+
+TEST_F(SshPeer, GeneratedKeyWithPassPhraseLogsIn) {
+  std::string keys = UserDir() + "\\UserKeys";
+  InstallKey("", "");
+  ASSERT_EQ(ssh_keygen_generate((keys + "\\mine").c_str(), 2048, "generated", "s3cretPhrase"), 0u);
+  std::string pub;
+  ASSERT_TRUE(ReadFileText(keys + "\\mine.pub", pub));
+  ASSERT_TRUE(WriteFileText(WinPath((sshDir + "/authorized_keys").c_str()), pub, "ab"));
+  TRelay relay;
+  ASSERT_TRUE(relay.Start(Args("-p2")));
+  ASSERT_TRUE(relay.WaitFor("login name: ")) << relay.Text();
+  relay.Send(sshUser + "\r");
+  ASSERT_TRUE(Reach(relay, "Passphrase for key 'mine': ")) << relay.Text();
+  relay.Send("s3cretPhrase\r");
+  ASSERT_TRUE(relay.WaitFor("<")) << relay.Text();
+  EXPECT_EQ(relay.Text().find("s3cretPhrase"), std::string::npos) << "the pass phrase was echoed";
+  SetEvent(relay.endEvent);
+  EXPECT_EQ(relay.WaitExit(), 0u);
+}
+
+TEST_F(SshPeer, ServerStoppedMidSessionEndsTheRelay) {
+  InstallKey(WinPath((sshDir + "/client_key").c_str()), "client_key");
+  TRelay relay;
+  LogIn(relay, false);
+  ASSERT_TRUE(Control("stop"));
+  EXPECT_EQ(relay.WaitExit(), 1u);
+  EXPECT_NE(relay.Text().find("Disconnected; "), std::string::npos) << relay.Text();
+  EXPECT_TRUE(Control("start"));
+}
+
+}  // namespace
