@@ -1,0 +1,111 @@
+// The SSH driver's channel object: one per started channel. It speaks no
+// SSH itself: each open starts sshrelay.exe hidden and trades the channel's
+// bytes with it over two anonymous pipes.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "cfgvault.h"
+#include "filter.h"
+#include "mspbase.h"
+#include "prtbase.h"
+#include "rawlog.h"
+#include "sshset.h"
+
+namespace ssh {
+
+enum {
+  RECEIVE_BUFFER_SIZE = 4096,
+  READ_LIMIT = 4000,
+  SEND_PIECE = 900,
+  RAVIX20_SEND_PIECE = 80,
+  PIPE_SIZE = 1024,
+};
+
+// LastError codes of the driver's own (socket codes are 10000 and above).
+enum {
+  SE_PENDING = 4,
+  SE_TIMED_OUT = 5,
+  SE_NO_MEMORY = 8,
+  SE_SYSTEM = 9,
+  SE_NOT_CLOSED = 11,
+  SE_BEING_OPENED = 12,
+  SE_THREAD = 21,
+  SE_NO_DESTINATION = 10039,
+};
+
+class TChannel : public TBaseChannel, public telnet::TMSP_Protocol_Base {
+ public:
+  TChannel();
+  ~TChannel() override;
+
+  int Error(int* severity, char* text, int length) override;
+  int Init(CommChannelRecord* record) override;
+  int Shutdown(CommChannelRecord* record) override;
+  int Open(const char* text) override;
+  int OpenAsynchronous(const char* text) override;
+  int AbortOpen(int value) override;
+  int Close(int force) override;
+  int ConfigInfo(char* text, int length) override;
+  int Read(void* buffer, int length) override;
+  int Write(const void* data, int length) override;
+  int Mode(int mode, int value) override;
+  int Request(int request, void* record) override;
+
+  int SendRaw(const void* data, int length) override;
+  void RequestReopen() override;
+  void CopyTerminalType(char* buffer, int size) override;
+
+  // Settings (sshsettings.cpp).
+  void LoadProperties();
+  void SaveProperties();
+  const char* GetAddress() const;
+  const char* SetHostAddress(const char* host);
+  void ApplyConfigText(const std::string& text);
+  // The command line of one relay start.
+  std::string RelayCommandLine() const;
+
+  SshSettingsRecord settings;
+  NodeSelectionRecord node;
+  char* cipherList;  // the toolkit's allocator; never null
+  char* macList;
+  int targetType;
+  bool usageKnown;
+
+ private:
+  // Connection (sshconnect.cpp).
+  int PrepareOpen(const char* text);
+  bool StartRelay();
+  bool AbortRequested();
+  void StartWatcher();
+  void CloseChannel(int flag, bool notify);
+  void ClosePipes();
+  void EndRelay();
+  static DWORD WINAPI OpenThread(void* self);
+  static DWORD WINAPI WatcherThread(void* self);
+  void Watch();
+
+  // Traffic (sshtraffic.cpp).
+  int SendBytes(const BYTE* data, int length, bool raw);
+  telnet::TReceiveOptions ReceiveOptions() const;
+
+  HANDLE endEvent, openSucceeded, openFailed;
+  HANDLE abortEvent, openThread;
+  HANDLE watcherThread, watcherReady;
+  DWORD watcherId;
+  HANDLE pipeRead, pipeWrite;            // the driver's ends
+  HANDLE relayInput, relayOutput;        // the relay's ends, kept until close
+  HANDLE relayProcess;
+  volatile LONG writeEnabled, dataPending;
+  DWORD systemError;
+  bool winsockStarted;
+
+  int binary, hold, callerFlag, showNegotiation;
+  TRawLog rawLog;
+  BYTE receiveBuffer[RECEIVE_BUFFER_SIZE + 1];
+  int receiveCount;
+};
+
+}  // namespace ssh

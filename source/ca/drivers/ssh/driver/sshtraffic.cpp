@@ -1,0 +1,165 @@
+// TChannel: reading and writing the relay's pipes through the stream
+// filters, the modes, the terminal request and the connection text.
+#include "sshchannel.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <new>
+
+#include "textutil.h"
+
+namespace ssh {
+
+LONGLONG RelayStarts();
+
+telnet::TReceiveOptions TChannel::ReceiveOptions() const {
+  telnet::TReceiveOptions options;
+  options.binary = binary != 0;
+  options.filterCR = settings.FilterCR != 0;
+  options.replaceNul = settings.ReplaceNul != 0;
+  options.nulChar = (char)settings.NulChar;
+  options.translateRelease = settings.TranslateRelease != 0;
+  options.filterXonXoff = settings.FilterXonXoff != 0;
+  options.showNegotiation = showNegotiation != 0;
+  return options;
+}
+
+int TChannel::Read(void* buffer, int length) {
+  if (State != PRT_OPEN || (LastError != 0 && LastError != 10004)) return 0;
+  if (!buffer || length <= 0) return 0;
+  BYTE* out = static_cast<BYTE*>(buffer);
+  DWORD available = 0;
+  dataPending = receiveCount > 0;
+  if (!dataPending && pipeRead && PeekNamedPipe(pipeRead, 0, 0, 0, &available, 0) && available) dataPending = 1;
+  if (Busy() || !dataPending || hold || !pipeRead) return 0;
+  if (receiveCount == 0) {
+    if (!PeekNamedPipe(pipeRead, 0, 0, 0, &available, 0) || !available) return 0;
+    BYTE raw[READ_LIMIT];
+    DWORD want = available;
+    if (want > (DWORD)length) want = length;
+    if (want > READ_LIMIT) want = READ_LIMIT;
+    DWORD got = 0;
+    if (!ReadFile(pipeRead, raw, want, &got, 0) || got == 0) return 0;
+    rawLog.Write(0x19, raw, (int)got);
+    receiveCount = telnet::RunReceiveMachine(*this, ReceiveOptions(), raw, (int)got, receiveBuffer, 0,
+                                             RECEIVE_BUFFER_SIZE);
+  }
+  if (!PeekNamedPipe(pipeRead, 0, 0, 0, &available, 0) || !available) dataPending = 0;
+  int n = receiveCount < length ? receiveCount : length;
+  memcpy(out, receiveBuffer, n);
+  memmove(receiveBuffer, receiveBuffer + n, receiveCount - n);
+  receiveCount -= n;
+  receiveBuffer[receiveCount] = 0;
+  if (receiveCount > 0) dataPending = 1;
+  if (n == 0) out[0] = 0;
+  return n;
+}
+
+int TChannel::Write(const void* data, int length) { return SendBytes(static_cast<const BYTE*>(data), length, false); }
+
+int TChannel::SendRaw(const void* data, int length) { return SendBytes(static_cast<const BYTE*>(data), length, true); }
+
+int TChannel::SendBytes(const BYTE* data, int length, bool raw) {
+  if (State != PRT_OPEN || !writeEnabled || hold || !pipeWrite) return 0;
+  if (length < 0 || (!data && length > 0)) return 0;
+  if (length == 0) return 1;
+  const BYTE* out = data;
+  int outLength = length;
+  BYTE local[1024];
+  BYTE* heap = 0;
+  if (!raw && !binary && settings.AddLF) {
+    int missing = telnet::CountMissingLineFeeds(data, length);
+    if (missing) {
+      outLength = length + missing;
+      BYTE* expanded = local;
+      if (outLength > (int)sizeof local) {
+        heap = new (std::nothrow) BYTE[outLength];
+        if (!heap) {
+          printf("SSH protocol driver: Allocation of char array failed.\n");
+          LastError = SE_NO_MEMORY;
+          return 0;
+        }
+        expanded = heap;
+      }
+      telnet::AddMissingLineFeeds(data, length, expanded);
+      out = expanded;
+    }
+  }
+  rawLog.Write(0x18, out, outLength);
+  const int piece = targetType == 5 ? RAVIX20_SEND_PIECE : SEND_PIECE;
+  int sent = 0;
+  while (sent < outLength) {
+    DWORD n = outLength - sent < piece ? outLength - sent : piece, put = 0;
+    if (!WriteFile(pipeWrite, out + sent, n, &put, 0) || put == 0) {
+      char trace[64];
+      snprintf(trace, sizeof trace, "WriteFile failed with %lu", GetLastError());
+      OutputDebugStringA(trace);
+      break;
+    }
+    sent += put;
+  }
+  DWORD error = GetLastError();
+  delete[] heap;
+  if (sent == outLength) return 1;
+  LastError = (int)error;
+  return 0;
+}
+
+int TChannel::Mode(int mode, int value) {
+  auto flag = [value](int& field) {
+    if (value == 0 || value == 1) {
+      field = value;
+      return 0;
+    }
+    return value == PROTOCOL_MODE_QUERY ? field : 0;
+  };
+  switch (mode) {
+    case PROTOCOL_MODE_BINARY: return flag(binary);
+    case PROTOCOL_MODE_BREAK: return value == 1 && State == PRT_OPEN ? 1 : 0;
+    case PROTOCOL_MODE_HOLD: return flag(hold);
+    case PROTOCOL_MODE_RAW_LOG:
+      if (value == 0) return rawLog.Close();
+      if (value == 1) return rawLog.Open(CallerValue);
+      if (value == PROTOCOL_MODE_QUERY) return rawLog.IsOpen() ? 1 : 0;
+      return 0;
+    case PROTOCOL_MODE_HIGH_SECURITY: return flag(callerFlag);
+    case PROTOCOL_MODE_SHOW_NEGOTIATION:
+      if (value == 0 || value == 1) {
+        showNegotiation = value;
+        return 0;
+      }
+      return showNegotiation;
+    case PROTOCOL_MODE_SESSION_OPTIONS_CHANGED:
+      PostEvent(PE_RE_OPENPORT);
+      return 1;
+    case PROTOCOL_MODE_REQUEST_SESSION_OPTION:
+    case PROTOCOL_MODE_OFFER_SESSION_OPTION:
+    case PROTOCOL_MODE_SEND_COMMAND_ID:
+    case PROTOCOL_MODE_END_SESSION_OPTION:
+    case PROTOCOL_MODE_SEND_BYTES:
+    case PROTOCOL_MODE_OUTPUT_DEVICE:
+    case PROTOCOL_MODE_ALARM_CHANNEL:
+      return SessionMode(mode, value);
+    default: return 0;
+  }
+}
+
+int TChannel::Request(int request, void* record) {
+  enum { TERMINAL_RECORD_SIZE = 44 };
+  if (request != 0 || !record || *static_cast<DWORD*>(record) != TERMINAL_RECORD_SIZE) return 0;
+  CopyStringN(static_cast<char*>(record) + 4, settings.TermType, 16);
+  return 1;
+}
+
+int TChannel::ConfigInfo(char* text, int length) {
+  if (!text || !settings.Host[0] || (int)strlen(settings.Host) + 6 >= length) return 0;
+  snprintf(text, length, "%s,%lu", settings.Host, (unsigned long)settings.Port);
+  return 1;
+}
+
+void TChannel::RequestReopen() { PostEvent(PE_RE_OPENPORT); }
+
+void TChannel::CopyTerminalType(char* buffer, int size) { CopyStringN(buffer, settings.TermType, size); }
+
+}  // namespace ssh
