@@ -1,0 +1,235 @@
+// The SSH stack: linkhub loads ssh.prt by the channel's protocol property,
+// the driver starts sshrelay.exe, and the relay logs in to the run's
+// OpenSSH server, whose only command reaches the exchange emulator
+// (TELLARC_TEST_SSH_PORT and friends; the tests skip without them).
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <tlhelp32.h>
+
+#include <stdlib.h>
+
+#include <string>
+
+#include "lhtest.h"
+#include "sshkit.h"
+
+namespace {
+
+const DWORD kLong = 180000;  // a handshake in the VM takes about 15 s
+
+std::string WinPath(const std::string& unixPath) {
+  std::string path = "Z:" + unixPath;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+// sshrelay processes alive now.
+int RelayCount() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  PROCESSENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    if (lstrcmpiA(entry.szExeFile, "sshrelay.exe") != 0) continue;
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, entry.th32ProcessID);
+    DWORD code = 0;
+    if (process && GetExitCodeProcess(process, &code) && code == STILL_ACTIVE) ++count;
+    if (process) CloseHandle(process);
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
+bool Eventually(const std::function<bool()>& condition, DWORD timeout = kLong) {
+  DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start > timeout) return condition();
+    MSG msg;
+    while (PeekMessageA(&msg, 0, 0, 0, PM_NOREMOVE) && msg.message != WM_PROTOCOL_EVENT) {
+      PeekMessageA(&msg, 0, 0, 0, PM_REMOVE);
+      DispatchMessageA(&msg);
+    }
+    Sleep(20);
+  }
+  return true;
+}
+
+class Ssh : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* port = getenv("TELLARC_TEST_SSH_PORT");
+    const char* dir = getenv("TELLARC_TEST_SSH_DIR");
+    const char* user = getenv("TELLARC_TEST_SSH_USER");
+    if (!port || !dir || !user) GTEST_SKIP() << "no SSH server in this run";
+    sshPort = atoi(port);
+    sshDir = dir;
+    sshUser = user;
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    ASSERT_EQ(1, COMMInitialisation(0, "SSH test", 0));
+    InstallTestKey();
+  }
+  void TearDown() override {
+    if (sshPort) COMMFinale(0);
+  }
+
+  // The server's test key is the user's only key.
+  void InstallTestKey() {
+    SshUser user = ssh_user_initialize();
+    char* home = ssh_userdir(user);
+    ssh_user_free(user);
+    ASSERT_NE(home, nullptr);
+    std::string keys = std::string(home) + "\\UserKeys";
+    ssh_xfree(home);
+    CreateDirectoryA(keys.c_str(), 0);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((keys + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((keys + "\\" + found.cFileName).c_str());
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    std::string key = WinPath(sshDir + "/client_key");
+    ASSERT_TRUE(CopyFileA(key.c_str(), (keys + "\\client_key").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((key + ".pub").c_str(), (keys + "\\client_key.pub").c_str(), FALSE));
+  }
+
+  std::string OpenText() { return "127.0.0.1," + std::to_string(sshPort); }
+
+  // Reads until `until` is in the text; a host-key question on the way is
+  // answered yes.
+  std::string ReadUntil(HCHANNEL channel, const std::string& until, DWORD timeout = kLong) {
+    std::string text;
+    bool answered = false;
+    DWORD start = GetTickCount();
+    while (text.find(until) == std::string::npos && GetTickCount() - start < timeout) {
+      char chunk[79];
+      int got = COMMRead(channel, chunk, sizeof chunk);
+      if (got > 0) {
+        text.append(chunk, got);
+        if (!answered && text.find("(yes/no)? ") != std::string::npos) {
+          answered = true;
+          COMMWrite(channel, "yes\r", 4);
+        }
+      } else {
+        Eventually([] { return false; }, 20);
+      }
+    }
+    return text;
+  }
+
+  static bool Control(const char* command) {
+    const char* port = getenv("TELLARC_TEST_SSH_CONTROL_PORT");
+    if (!port) return false;
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons((u_short)atoi(port));
+    bool ok = connect(s, (sockaddr*)&a, sizeof a) == 0;
+    std::string line = std::string(command) + "\n";
+    ok = ok && send(s, line.data(), (int)line.size(), 0) == (int)line.size();
+    char answer[8] = {};
+    ok = ok && recv(s, answer, sizeof answer - 1, 0) > 0 && strncmp(answer, "ok", 2) == 0;
+    closesocket(s);
+    return ok;
+  }
+
+  int sshPort = 0;
+  std::string sshDir, sshUser;
+  TEventWindow events;
+};
+
+TEST_F(Ssh, SynchronousOpenReachesTheEmulatorAndClosesTheRelay) {
+  TTestChannel channel(Protocol("ssh.prt"), "ssh.termtype=\"vt220\"");
+  ASSERT_TRUE(channel.Handle());
+  ASSERT_EQ(1, COMMStartUp(channel, 1, events)) << Describe(ErrorOf(channel));
+  ASSERT_EQ(1, COMMOpen(channel, OpenText().c_str())) << Describe(ErrorOf(channel));
+  EXPECT_EQ(1, COMMState(channel));
+  EXPECT_TRUE(events.Quiet()) << "a synchronous open posts nothing";
+  EXPECT_EQ("127.0.0.1," + std::to_string(sshPort), channel.ConfigText());
+
+  std::string text = ReadUntil(channel, "login name: ");
+  ASSERT_TRUE(Contains(text, "*** SSH2 Protocol login ***")) << text;
+  ASSERT_TRUE(COMMWrite(channel, (sshUser + "\r").c_str(), (int)sshUser.size() + 1));
+  text = ReadUntil(channel, "<");
+  ASSERT_TRUE(Contains(text, "<")) << text;
+  ASSERT_TRUE(COMMWrite(channel, "EXIDP;\r", 7));
+  text = ReadUntil(channel, "END\r\n");
+  EXPECT_TRUE(Contains(text, "END\r\n")) << text;
+
+  EXPECT_EQ(1, COMMClose(channel, 1));
+  EXPECT_EQ(0, COMMState(channel));
+  EXPECT_TRUE(Eventually([] { return RelayCount() == 0; })) << "an sshrelay outlived the channel";
+}
+
+TEST_F(Ssh, AsynchronousOpenAndAServerThatStopsMidSession) {
+  TTestChannel channel(Protocol("ssh.prt"));
+  ASSERT_EQ(1, COMMStartUp(channel, 1, events)) << Describe(ErrorOf(channel));
+  ASSERT_EQ(1, COMMOpenAsynchronous(channel, OpenText().c_str())) << Describe(ErrorOf(channel));
+  WPARAM code = 0;
+  LPARAM from = 0;
+  ASSERT_TRUE(events.Next(code, from, kLong));
+  EXPECT_EQ((WPARAM)PE_OPEN_SUCCEEDED, code);
+  EXPECT_EQ(1, COMMState(channel));
+  ReadUntil(channel, "login name: ");
+  ASSERT_TRUE(COMMWrite(channel, (sshUser + "\r").c_str(), (int)sshUser.size() + 1));
+  std::string text = ReadUntil(channel, "<");
+  ASSERT_TRUE(Contains(text, "<")) << text;
+
+  ASSERT_TRUE(Control("stop"));
+  ASSERT_TRUE(events.Next(code, from, kLong));
+  EXPECT_EQ((WPARAM)PE_PORT_CLOSED, code);
+  EXPECT_EQ(0, COMMState(channel));
+  EXPECT_TRUE(Eventually([] { return RelayCount() == 0; }));
+  EXPECT_TRUE(Control("start"));
+  EXPECT_EQ(1, COMMClose(channel, 1));
+}
+
+TEST_F(Ssh, WrongPasswordIsRefusedAndNeverShown) {
+  TTestChannel channel(Protocol("ssh.prt"), "ssh.authentication=\"password\"");
+  ASSERT_EQ(1, COMMStartUp(channel, 1, events)) << Describe(ErrorOf(channel));
+  ASSERT_EQ(1, COMMOpen(channel, OpenText().c_str())) << Describe(ErrorOf(channel));
+  ReadUntil(channel, "login name: ");
+  ASSERT_TRUE(COMMWrite(channel, (sshUser + "\r").c_str(), (int)sshUser.size() + 1));
+  std::string all;
+  for (int i = 0; i < 3; ++i) {
+    std::string text = ReadUntil(channel, "'s password: ");
+    all += text;
+    ASSERT_TRUE(Contains(text, "'s password: ")) << all;
+    ASSERT_TRUE(COMMWrite(channel, "Wr0ngSecret\r", 12));
+  }
+  all += ReadUntil(channel, "Disconnected; no more authentication methods available.");
+  EXPECT_TRUE(Contains(all, "Authentication failed.")) << all;
+  EXPECT_FALSE(Contains(all, "Wr0ngSecret")) << all;
+  // The relay ends: the channel reports its port closed.
+  WPARAM code = 0;
+  LPARAM from = 0;
+  ASSERT_TRUE(events.Next(code, from, kLong));
+  EXPECT_EQ((WPARAM)PE_PORT_CLOSED, code);
+  EXPECT_EQ(0, COMMState(channel));
+}
+
+TEST_F(Ssh, RefusedConnectionFailsTheOpen) {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, (sockaddr*)&a, sizeof a);
+  int size = sizeof a;
+  getsockname(s, (sockaddr*)&a, &size);
+  closesocket(s);
+  TTestChannel channel(Protocol("ssh.prt"));
+  ASSERT_EQ(1, COMMStartUp(channel, 1, events));
+  EXPECT_EQ(0, COMMOpen(channel, ("127.0.0.1," + std::to_string(ntohs(a.sin_port))).c_str()));
+  TCommError error = ErrorOf(channel);
+  EXPECT_EQ(5, error.code) << Describe(error);
+  EXPECT_EQ("Connection timed out", error.text);
+  EXPECT_EQ(1, COMMClose(channel, 1));
+  EXPECT_EQ(0, COMMState(channel));
+}
+
+}  // namespace
