@@ -11,18 +11,14 @@
 #include <string>
 
 #include "lhtest.h"
-#include "sshkit.h"
+#include "pxtest_ssh.h"
 
 namespace {
 
-const DWORD kLong = 180000;  // a handshake in the VM takes about 15 s
+using sshtest::Control;
+using sshtest::WinPath;
 
-std::string WinPath(const std::string& unixPath) {
-  std::string path = "Z:" + unixPath;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
+const DWORD kLong = 180000;  // a handshake in the VM takes about 15 s
 
 // sshrelay processes alive now.
 int RelayCount() {
@@ -75,27 +71,7 @@ class Ssh : public ::testing::Test {
     if (sshPort) COMMFinale(0);
   }
 
-  // The server's test key is the user's only key.
-  void InstallTestKey() {
-    SshUser user = ssh_user_initialize();
-    char* home = ssh_userdir(user);
-    ssh_user_free(user);
-    ASSERT_NE(home, nullptr);
-    std::string keys = std::string(home) + "\\UserKeys";
-    ssh_xfree(home);
-    CreateDirectoryA(keys.c_str(), 0);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((keys + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((keys + "\\" + found.cFileName).c_str());
-      } while (FindNextFileA(search, &found));
-      FindClose(search);
-    }
-    std::string key = WinPath(sshDir + "/client_key");
-    ASSERT_TRUE(CopyFileA(key.c_str(), (keys + "\\client_key").c_str(), FALSE));
-    ASSERT_TRUE(CopyFileA((key + ".pub").c_str(), (keys + "\\client_key.pub").c_str(), FALSE));
-  }
+  void InstallTestKey() { ASSERT_TRUE(sshtest::InstallKey(WinPath(sshDir + "/client_key"), "client_key")); }
 
   std::string OpenText() { return "127.0.0.1," + std::to_string(sshPort); }
 
@@ -119,23 +95,6 @@ class Ssh : public ::testing::Test {
       }
     }
     return text;
-  }
-
-  static bool Control(const char* command) {
-    const char* port = getenv("TELLARC_TEST_SSH_CONTROL_PORT");
-    if (!port) return false;
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons((u_short)atoi(port));
-    bool ok = connect(s, (sockaddr*)&a, sizeof a) == 0;
-    std::string line = std::string(command) + "\n";
-    ok = ok && send(s, line.data(), (int)line.size(), 0) == (int)line.size();
-    char answer[8] = {};
-    ok = ok && recv(s, answer, sizeof answer - 1, 0) > 0 && strncmp(answer, "ok", 2) == 0;
-    closesocket(s);
-    return ok;
   }
 
   int sshPort = 0;

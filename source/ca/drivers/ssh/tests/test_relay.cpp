@@ -11,18 +11,16 @@
 
 #include <string>
 
+#include "pxtest_ssh.h"
 #include "sshkit.h"
 
 namespace {
 
-const DWORD kLong = 180000;  // the VM runs a handshake in about 15 s
+using sshtest::Control;
+using sshtest::UserDir;
+using sshtest::WinPath;
 
-std::string WinPath(const char* unixPath) {
-  std::string path = std::string("Z:") + unixPath;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
+const DWORD kLong = 180000;  // the VM runs a handshake in about 15 s
 
 bool ReadFileText(const std::string& path, std::string& text) {
   FILE* f = fopen(path.c_str(), "rb");
@@ -40,32 +38,6 @@ bool WriteFileText(const std::string& path, const std::string& text, const char*
   if (!f) return false;
   bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
   return fclose(f) == 0 && ok;
-}
-
-std::string UserDir() {
-  SshUser user = ssh_user_initialize();
-  char* dir = ssh_userdir(user);
-  ssh_user_free(user);
-  std::string path = dir ? dir : "";
-  ssh_xfree(dir);
-  return path;
-}
-
-// Empties the UserKeys folder and puts the given pair in it.
-void InstallKey(const std::string& privatePath, const std::string& name) {
-  std::string keys = UserDir() + "\\UserKeys";
-  CreateDirectoryA(keys.c_str(), 0);
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((keys + "\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((keys + "\\" + found.cFileName).c_str());
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-  }
-  if (privatePath.empty()) return;
-  ASSERT_TRUE(CopyFileA(privatePath.c_str(), (keys + "\\" + name).c_str(), FALSE));
-  ASSERT_TRUE(CopyFileA((privatePath + ".pub").c_str(), (keys + "\\" + name + ".pub").c_str(), FALSE));
 }
 
 // The relay as the driver starts it; its output is collected by a thread.
@@ -252,7 +224,7 @@ TEST(SshKit, NameLists) {
 TEST(SshKit, PrivateKeyListHoldsOnlyKeysWithFullPaths) {
   std::string dir = UserDir();
   ASSERT_FALSE(dir.empty());
-  InstallKey("", "");
+  ASSERT_TRUE(sshtest::InstallKey("", ""));
   std::string keys = dir + "\\UserKeys";
   ASSERT_EQ(ssh_keygen_generate((keys + "\\plain").c_str(), 1024, "plain key", ""), 0u);
   ASSERT_EQ(ssh_keygen_generate((keys + "\\locked").c_str(), 1024, "locked key", "pass"), 0u);
@@ -275,7 +247,7 @@ TEST(SshKit, PrivateKeyListHoldsOnlyKeysWithFullPaths) {
   ASSERT_TRUE(ReadFileText(keys + "\\locked", secret));
   EXPECT_NE(secret.find("DEK-Info: AES-128-CBC,"), std::string::npos);
   EXPECT_EQ(secret.find("pass"), std::string::npos);
-  InstallKey("", "");
+  ASSERT_TRUE(sshtest::InstallKey("", ""));
 }
 
 // ------------------------------------------------------ relay on its own
@@ -400,23 +372,6 @@ class SshPeer : public ::testing::Test {
     return args;
   }
 
-  static bool Control(const char* command) {
-    const char* port = getenv("TELLARC_TEST_SSH_CONTROL_PORT");
-    if (!port) return false;
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons((u_short)atoi(port));
-    bool ok = connect(s, (sockaddr*)&a, sizeof a) == 0;
-    std::string line = std::string(command) + "\n";
-    ok = ok && send(s, line.data(), (int)line.size(), 0) == (int)line.size();
-    char answer[8] = {};
-    ok = ok && recv(s, answer, sizeof answer - 1, 0) > 0 && strncmp(answer, "ok", 2) == 0;
-    closesocket(s);
-    return ok;
-  }
-
   // Waits for `text`; a host-key question that comes first is answered
   // yes (whether the host is known depends on the tests run before).
   static bool Reach(TRelay& relay, const std::string& text) {
@@ -455,7 +410,7 @@ class SshPeer : public ::testing::Test {
 
 TEST_F(SshPeer, FirstUseAsksThenTheEmulatorAnswers) {
   DeleteFileA(knownHosts.c_str());
-  InstallKey(WinPath((sshDir + "/client_key").c_str()), "client_key");
+  ASSERT_TRUE(sshtest::InstallKey(WinPath(sshDir + "/client_key"), "client_key"));
   {
     TRelay relay;
     LogIn(relay, true);
@@ -481,7 +436,7 @@ TEST_F(SshPeer, FirstUseAsksThenTheEmulatorAnswers) {
 }
 
 TEST_F(SshPeer, ChangedHostKeyEndsTheSession) {
-  InstallKey(WinPath((sshDir + "/client_key").c_str()), "client_key");
+  ASSERT_TRUE(sshtest::InstallKey(WinPath(sshDir + "/client_key"), "client_key"));
   std::string other = UserDir() + "\\otherhost";
   ASSERT_EQ(ssh_keygen_generate(other.c_str(), 1024, "", ""), 0u);
   std::string pub;
@@ -501,7 +456,7 @@ TEST_F(SshPeer, ChangedHostKeyEndsTheSession) {
 }
 
 TEST_F(SshPeer, WrongPasswordFails) {
-  InstallKey("", "");
+  ASSERT_TRUE(sshtest::InstallKey("", ""));
   TRelay relay;
   ASSERT_TRUE(relay.Start(Args("-p1")));
   ASSERT_TRUE(relay.WaitFor("login name: ")) << relay.Text();
@@ -536,11 +491,11 @@ TEST_F(SshPeer, WrongPasswordFails) {
 
 TEST_F(SshPeer, GeneratedKeyWithPassPhraseLogsIn) {
   std::string keys = UserDir() + "\\UserKeys";
-  InstallKey("", "");
+  ASSERT_TRUE(sshtest::InstallKey("", ""));
   ASSERT_EQ(ssh_keygen_generate((keys + "\\mine").c_str(), 2048, "generated", "s3cretPhrase"), 0u);
   std::string pub;
   ASSERT_TRUE(ReadFileText(keys + "\\mine.pub", pub));
-  ASSERT_TRUE(WriteFileText(WinPath((sshDir + "/authorized_keys").c_str()), pub, "ab"));
+  ASSERT_TRUE(WriteFileText(WinPath(sshDir + "/authorized_keys"), pub, "ab"));
   TRelay relay;
   ASSERT_TRUE(relay.Start(Args("-p2")));
   ASSERT_TRUE(relay.WaitFor("login name: ")) << relay.Text();
@@ -554,7 +509,7 @@ TEST_F(SshPeer, GeneratedKeyWithPassPhraseLogsIn) {
 }
 
 TEST_F(SshPeer, ServerStoppedMidSessionEndsTheRelay) {
-  InstallKey(WinPath((sshDir + "/client_key").c_str()), "client_key");
+  ASSERT_TRUE(sshtest::InstallKey(WinPath(sshDir + "/client_key"), "client_key"));
   TRelay relay;
   LogIn(relay, false);
   ASSERT_TRUE(Control("stop"));
