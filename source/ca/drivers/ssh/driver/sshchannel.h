@@ -64,6 +64,9 @@ class TChannel : public TBaseChannel, public telnet::TMSP_Protocol_Base {
   const char* GetAddress() const;
   const char* SetHostAddress(const char* host);
   void ApplyConfigText(const std::string& text);
+  // Enables a page's controls for the target type (Parts of the pages
+  // that the type admits); re-reads the type when a page is given.
+  void ApplyTargetType(HWND page);
   // The command line of one relay start.
   std::string RelayCommandLine() const;
 
@@ -73,6 +76,7 @@ class TChannel : public TBaseChannel, public telnet::TMSP_Protocol_Base {
   char* macList;
   int targetType;
   bool usageKnown;
+  DWORD authChoice;  // the Authentication page's current choice
 
  private:
   // Connection (sshconnect.cpp).
@@ -107,5 +111,8 @@ class TChannel : public TBaseChannel, public telnet::TMSP_Protocol_Base {
   BYTE receiveBuffer[RECEIVE_BUFFER_SIZE + 1];
   int receiveCount;
 };
+
+// The six property pages (sshpages.cpp).
+void AddSshPages(CommChannelRecord* record, PROTOCOLADDPAGEPROC addPage);
 
 }  // namespace ssh

@@ -38,6 +38,7 @@ TChannel::TChannel()
       macList(0),
       targetType(0),
       usageKnown(false),
+      authChoice(0),
       endEvent(0),
       openSucceeded(0),
       openFailed(0),

@@ -16,7 +16,7 @@ TBaseChannel* CreateSshChannel() {
 
 }  // namespace
 
-const TDriverDescription DriverDescription = {7, 0x100, "TCP/IP (SSH)", 0x1040F, 1, CreateSshChannel, 0};
+const TDriverDescription DriverDescription = {7, 0x100, "TCP/IP (SSH)", 0x1040F, 1, CreateSshChannel, ssh::AddSshPages};
 
 extern "C" {
 
