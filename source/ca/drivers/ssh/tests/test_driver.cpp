@@ -183,4 +183,29 @@ TEST(SshDriver, ReadAndWriteNeedAnOpenChannel) {
   EXPECT_EQ(0, Driver().Mode((CommChannelRecord*)channel.Handle(), 2, 1)) << "no break while closed";
 }
 
+TEST(SshDriver, SixPagesInTheirOrder) {
+  TChannelUnderTest channel;
+  ASSERT_TRUE(channel.Start());
+  Added().clear();
+  Driver().CanAddPropertyPages((CommChannelRecord*)channel.Handle(), AddPage);
+  struct {
+    int dialog;
+    const char* title;
+    const char* description;
+  } expected[] = {{113, "Setup", "Define destination and node options"},
+                  {112, "Login", "Define login options"},
+                  {104, "Advanced", "Define advanced telnet options"},
+                  {109, "Encryption", "Ciphers and Macs"},
+                  {111, "User Keys", "User Keys"},
+                  {110, "Authentication", "Authentication Methods"}};
+  ASSERT_EQ(6u, Added().size());
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ((UINT_PTR)expected[i].dialog, (UINT_PTR)Added()[i].dialog) << "page " << i;
+    EXPECT_STREQ(expected[i].title, Added()[i].title) << "page " << i;
+    EXPECT_STREQ(expected[i].description, Added()[i].description) << "page " << i;
+    // Each dialog exists in the driver.
+    EXPECT_NE(nullptr, FindResourceA(Added()[i].instance, Added()[i].dialog, (LPCSTR)RT_DIALOG)) << "page " << i;
+  }
+}
+
 }  // namespace
