@@ -126,6 +126,11 @@ int TChannel::Shutdown(CommChannelRecord*) {
 
 // ----------------------------------------------------------------- open
 int TChannel::PrepareOpen(const char* text) {
+  // A failed asynchronous open whose watcher has ended leaves nothing
+  // running: it is put away here when the caller did not close it.
+  if (State == PRT_CLOSING && (!watcherThread || WaitForSingleObject(watcherThread, 0) == WAIT_OBJECT_0) &&
+      (!openThread || WaitForSingleObject(openThread, 0) == WAIT_OBJECT_0))
+    CloseChannel(1, false);
   if (State == PRT_OPENING || State == PRT_CLOSING) {
     LastError = SE_PENDING;
     Trace("PrepareOpen() failed");
@@ -286,6 +291,9 @@ int TChannel::Open(const char* text) {
       } else {
         Trace("(synchron)Open failed event occurred");
         State = PRT_CLOSING;
+        // The caller gets no open channel to close: nothing of this open
+        // may stay behind, or every later open would find it pending.
+        CloseChannel(0, false);
         LastError = SE_TIMED_OUT;
       }
       if (relayProcess) StartWatcher();
