@@ -23,6 +23,23 @@ inline std::string WinPath(const std::string& unixPath) {
   return path;
 }
 
+// The run's server as the test command exported it; false when the run
+// started none.
+struct TServer {
+  int port = 0;
+  std::string dir, user;
+  bool Read() {
+    const char* p = getenv("TELLARC_TEST_SSH_PORT");
+    const char* d = getenv("TELLARC_TEST_SSH_DIR");
+    const char* u = getenv("TELLARC_TEST_SSH_USER");
+    if (!p || !d || !u) return false;
+    port = atoi(p);
+    dir = d;
+    user = u;
+    return true;
+  }
+};
+
 // One command to the server's control service ("stop", "start"); true when
 // it answered ok.
 inline bool Control(const char* command) {

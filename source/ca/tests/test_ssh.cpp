@@ -55,13 +55,11 @@ bool Eventually(const std::function<bool()>& condition, DWORD timeout = kLong) {
 class Ssh : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* port = getenv("TELLARC_TEST_SSH_PORT");
-    const char* dir = getenv("TELLARC_TEST_SSH_DIR");
-    const char* user = getenv("TELLARC_TEST_SSH_USER");
-    if (!port || !dir || !user) GTEST_SKIP() << "no SSH server in this run";
-    sshPort = atoi(port);
-    sshDir = dir;
-    sshUser = user;
+    sshtest::TServer server;
+    if (!server.Read()) GTEST_SKIP() << "no SSH server in this run";
+    sshPort = server.port;
+    sshDir = server.dir;
+    sshUser = server.user;
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
     ASSERT_EQ(1, COMMInitialisation(0, "SSH test", 0));

@@ -356,13 +356,11 @@ TEST(SshRelay, InputEndingAtTheLoginNameEndsWithOne) {
 class SshPeer : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* port = getenv("TELLARC_TEST_SSH_PORT");
-    const char* dir = getenv("TELLARC_TEST_SSH_DIR");
-    const char* user = getenv("TELLARC_TEST_SSH_USER");
-    if (!port || !dir || !user) GTEST_SKIP() << "no SSH server in this run";
-    sshPort = atoi(port);
-    sshDir = dir;
-    sshUser = user;
+    sshtest::TServer server;
+    if (!server.Read()) GTEST_SKIP() << "no SSH server in this run";
+    sshPort = server.port;
+    sshDir = server.dir;
+    sshUser = server.user;
     knownHosts = UserDir() + "\\KnownHosts";
   }
 
