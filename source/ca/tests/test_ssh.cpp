@@ -11,6 +11,7 @@
 #include <string>
 
 #include "lhtest.h"
+#include "rawlog.h"
 #include "pxtest_ssh.h"
 
 namespace {
@@ -148,7 +149,9 @@ TEST_F(Ssh, AsynchronousOpenAndAServerThatStopsMidSession) {
 
 TEST_F(Ssh, WrongPasswordIsRefusedAndNeverShown) {
   TTestChannel channel(Protocol("ssh.prt"), "ssh.authentication=\"password\"");
-  ASSERT_EQ(1, COMMStartUp(channel, 1, events)) << Describe(ErrorOf(channel));
+  const DWORD caller = 70000 + GetCurrentProcessId() % 10000;
+  ASSERT_EQ(1, COMMStartUp(channel, caller, events)) << Describe(ErrorOf(channel));
+  ASSERT_EQ(1, COMMMode(channel, 4, 1)) << "the raw log opens";
   ASSERT_EQ(1, COMMOpen(channel, OpenText().c_str())) << Describe(ErrorOf(channel));
   ReadUntil(channel, "login name: ");
   ASSERT_TRUE(COMMWrite(channel, (sshUser + "\r").c_str(), (int)sshUser.size() + 1));
@@ -162,6 +165,19 @@ TEST_F(Ssh, WrongPasswordIsRefusedAndNeverShown) {
   all += ReadUntil(channel, "Disconnected; no more authentication methods available.");
   EXPECT_TRUE(Contains(all, "Authentication failed.")) << all;
   EXPECT_FALSE(Contains(all, "Wr0ngSecret")) << all;
+  // The raw log has the login name as typed and the passwords masked.
+  COMMMode(channel, 4, 0);
+  std::string log;
+  FILE* f = fopen(TRawLog::PathFor(caller).c_str(), "rb");
+  ASSERT_TRUE(f != nullptr);
+  char block[4096];
+  size_t got;
+  while ((got = fread(block, 1, sizeof block, f)) > 0) log.append(block, got);
+  fclose(f);
+  DeleteFileA(TRawLog::PathFor(caller).c_str());
+  EXPECT_TRUE(Contains(log, sshUser + "\r")) << log;
+  EXPECT_FALSE(Contains(log, "Wr0ngSecret")) << log;
+  EXPECT_TRUE(Contains(log, "***********\r")) << log;
   // The relay ends: the channel reports its port closed.
   WPARAM code = 0;
   LPARAM from = 0;

@@ -94,6 +94,7 @@ class TChannel : public TBaseChannel, public telnet::TMSP_Protocol_Base {
   // Traffic (sshtraffic.cpp).
   int SendBytes(const BYTE* data, int length, bool raw);
   telnet::TReceiveOptions ReceiveOptions() const;
+  void NoteSecretPrompt();
 
   HANDLE endEvent, openSucceeded, openFailed;
   HANDLE abortEvent, openThread;
@@ -107,6 +108,8 @@ class TChannel : public TBaseChannel, public telnet::TMSP_Protocol_Base {
   bool winsockStarted;
 
   int binary, hold, callerFlag, showNegotiation;
+  int hiddenWrite;  // mode 6: the writes carry a secret, logged masked
+  int secretLine;   // the relay asked for a secret: masked up to CR
   TRawLog rawLog;
   BYTE receiveBuffer[RECEIVE_BUFFER_SIZE + 1];
   int receiveCount;

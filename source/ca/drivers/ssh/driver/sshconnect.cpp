@@ -60,6 +60,8 @@ TChannel::TChannel()
       hold(0),
       callerFlag(0),
       showNegotiation(0),
+      hiddenWrite(0),
+      secretLine(0),
       receiveCount(0) {
   memset(&settings, 0, sizeof settings);
   memset(&node, 0, sizeof node);
@@ -171,6 +173,7 @@ int TChannel::PrepareOpen(const char* text) {
   binary = 0;
   writeEnabled = dataPending = 0;
   receiveCount = 0;
+  secretLine = 0;
   return 1;
 }
 

@@ -44,6 +44,7 @@ int TChannel::Read(void* buffer, int length) {
     rawLog.Write(0x19, raw, (int)got);
     receiveCount = telnet::RunReceiveMachine(*this, ReceiveOptions(), raw, (int)got, receiveBuffer, 0,
                                              RECEIVE_BUFFER_SIZE);
+    NoteSecretPrompt();
   }
   if (!PeekNamedPipe(pipeRead, 0, 0, 0, &available, 0) || !available) dataPending = 0;
   int n = receiveCount < length ? receiveCount : length;
@@ -86,7 +87,12 @@ int TChannel::SendBytes(const BYTE* data, int length, bool raw) {
       out = expanded;
     }
   }
-  rawLog.Write(0x18, out, outLength);
+  // A typed password or pass phrase reaches the raw log masked.
+  if (hiddenWrite || secretLine)
+    rawLog.WriteMasked(0x18, out, outLength);
+  else
+    rawLog.Write(0x18, out, outLength);
+  if (secretLine && memchr(out, '\r', outLength)) secretLine = 0;
   const int piece = targetType == 5 ? RAVIX20_SEND_PIECE : SEND_PIECE;
   int sent = 0;
   while (sent < outLength) {
@@ -104,6 +110,19 @@ int TChannel::SendBytes(const BYTE* data, int length, bool raw) {
   if (sent == outLength) return 1;
   LastError = (int)error;
   return 0;
+}
+
+// The relay's own prompts for a secret: what is typed next, up to CR, is
+// not to be logged as typed.
+void TChannel::NoteSecretPrompt() {
+  std::string tail((const char*)receiveBuffer, receiveCount);
+  while (!tail.empty() && tail.back() == ' ') tail.pop_back();
+  const std::string password = "'s password:";
+  if (tail.size() >= password.size() && tail.compare(tail.size() - password.size(), password.size(), password) == 0)
+    secretLine = 1;
+  if (tail.size() >= 2 && tail.compare(tail.size() - 2, 2, "':") == 0 &&
+      tail.find("Passphrase for key '") != std::string::npos)
+    secretLine = 1;
 }
 
 int TChannel::Mode(int mode, int value) {
@@ -124,6 +143,12 @@ int TChannel::Mode(int mode, int value) {
       if (value == PROTOCOL_MODE_QUERY) return rawLog.IsOpen() ? 1 : 0;
       return 0;
     case PROTOCOL_MODE_HIGH_SECURITY: return flag(callerFlag);
+    case PROTOCOL_MODE_HIDDEN_WRITE:
+      if (value == 0 || value == 1) {
+        hiddenWrite = value;
+        return 1;
+      }
+      return value == PROTOCOL_MODE_QUERY ? hiddenWrite : 0;
     case PROTOCOL_MODE_SHOW_NEGOTIATION:
       if (value == 0 || value == 1) {
         showNegotiation = value;
