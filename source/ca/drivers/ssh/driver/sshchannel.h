@@ -64,8 +64,8 @@ class TChannel : public TBaseChannel, public telnet::TMSP_Protocol_Base {
   const char* GetAddress() const;
   const char* SetHostAddress(const char* host);
   void ApplyConfigText(const std::string& text);
-  // Enables a page's controls for the target type (Parts of the pages
-  // that the type admits); re-reads the type when a page is given.
+  // Enables the controls of a page that the target type admits; with a
+  // page, reads the type again first.
   void ApplyTargetType(HWND page);
   // The command line of one relay start.
   std::string RelayCommandLine() const;

@@ -79,7 +79,7 @@ void WireMpint(std::string& out, gcry_mpi_t value) {
   WireString(out, bytes);
 }
 
-gcry_mpi_t Part(gcry_sexp_t key, const char* name) {
+gcry_mpi_t Field(gcry_sexp_t key, const char* name) {
   gcry_sexp_t token = gcry_sexp_find_token(key, name, 0);
   if (!token) return 0;
   gcry_mpi_t value = gcry_sexp_nth_mpi(token, 1, GCRYMPI_FMT_USG);
@@ -234,16 +234,16 @@ void ssh_randseed_save(SshUser) { gcry_control(GCRYCTL_UPDATE_RANDOM_SEED_FILE);
 
 DWORD ssh_keygen_generate(const char* path, int bits, const char* comment, const char* passphrase) {
   if (!gcry_check_version(GCRYPT_VERSION)) return ERROR_DLL_INIT_FAILED;
-  char spec[64];
-  ssh_snprintf(spec, sizeof spec, "(genkey (rsa (nbits %d:%d)))", bits < 1000 ? 3 : 4, bits);
+  char request[64];
+  ssh_snprintf(request, sizeof request, "(genkey (rsa (nbits %d:%d)))", bits < 1000 ? 3 : 4, bits);
   gcry_sexp_t parameters = 0, pair = 0;
-  if (gcry_sexp_new(&parameters, spec, 0, 1)) return ERROR_INVALID_PARAMETER;
+  if (gcry_sexp_new(&parameters, request, 0, 1)) return ERROR_INVALID_PARAMETER;
   gcry_error_t failed = gcry_pk_genkey(&pair, parameters);
   gcry_sexp_release(parameters);
   if (failed) return ERROR_GEN_FAILURE;
   gcry_sexp_t secret = gcry_sexp_find_token(pair, "private-key", 0);
-  gcry_mpi_t n = Part(secret, "n"), e = Part(secret, "e"), d = Part(secret, "d"), p = Part(secret, "p"),
-             q = Part(secret, "q"), u = Part(secret, "u");
+  gcry_mpi_t n = Field(secret, "n"), e = Field(secret, "e"), d = Field(secret, "d"), p = Field(secret, "p"),
+             q = Field(secret, "q"), u = Field(secret, "u");
   DWORD error = (n && e && d && p && q && u) ? 0 : ERROR_GEN_FAILURE;
   std::string privateText, publicText;
   if (!error) {
