@@ -34,6 +34,22 @@ if command -v socat >/dev/null; then
   ln -sfn "$serial/far" "$prefix/dosdevices/com8"
   export TELLARC_TEST_SERIAL_PORTS=7,8
 fi
+# A modem line for the modem driver's tests: a second pseudo-terminal pair,
+# COM9 for the driver, the far end held by the modem emulator.
+modem_socat= modem_emu=
+if command -v socat >/dev/null && command -v python3 >/dev/null; then
+  modem=$build/modem
+  mkdir -p "$modem"
+  rm -f "$modem/near" "$modem/far"
+  socat pty,raw,echo=0,link="$modem/near" pty,raw,echo=0,link="$modem/far" </dev/null >/dev/null 2>&1 &
+  modem_socat=$!
+  for _ in $(seq 300); do [ -e "$modem/near" ] && [ -e "$modem/far" ] && break; sleep 0.1; done
+  python3 "$root/testing/modememu/modememu.py" "$modem/far" "$modem/modememu.log" </dev/null >/dev/null 2>&1 &
+  modem_emu=$!
+  wine reg add 'HKLM\Software\Wine\Ports' /v COM9 /d "$modem/near" /f >/dev/null 2>&1 || true
+  ln -sfn "$modem/near" "$prefix/dosdevices/com9"
+  export TELLARC_TEST_MODEM_PORT=9
+fi
 # A small disk that tests fill to see failed writes keep the old files:
 # a tmpfs (mounting needs root) seen as drive T: of the prefix.
 fulldisk=$build/fulldisk
@@ -56,11 +72,12 @@ stop_ldap() {
   [ -n "$ldap_dir" ] && [ -f "$ldap_dir/volatile/pid" ] && pids="$pids $(cat "$ldap_dir/volatile/pid")"
   for p in $pids; do kill -CONT "$p" 2>/dev/null; kill "$p" 2>/dev/null; done
 }
-trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; [ -n "$socat_pid" ] && kill $socat_pid 2>/dev/null; [ -n "$cupsd_pid" ] && kill $cupsd_pid 2>/dev/null; stop_ldap; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
+trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; [ -n "$socat_pid" ] && kill $socat_pid 2>/dev/null; [ -n "$modem_emu" ] && kill $modem_emu 2>/dev/null; [ -n "$modem_socat" ] && kill $modem_socat 2>/dev/null; [ -n "$cupsd_pid" ] && kill $cupsd_pid 2>/dev/null; stop_ldap; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
 # Bring up the desktop once, before test programs race to start it.
 "$root/scripts/wine-desktop" "$build" >/dev/null || echo "test: warning: window tests will fail" >&2
 if [ -n "$socat_pid" ]; then
   ln -sfn "$build/serial/near" "$prefix/dosdevices/com7"
   ln -sfn "$build/serial/far" "$prefix/dosdevices/com8"
 fi
+[ -n "$modem_socat" ] && ln -sfn "$build/modem/near" "$prefix/dosdevices/com9"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
