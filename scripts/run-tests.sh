@@ -19,14 +19,20 @@ if busybox --list 2>/dev/null | grep -x telnetd >/dev/null; then
 fi
 # A serial line for the serial driver's tests: a pseudo-terminal pair seen
 # as COM7 (the driver's port) and COM8 (the far end the test drives).
+# pty_pair DIR: a pseudo-terminal pair DIR/near and DIR/far; socat's pid in
+# pair_pid.
+pty_pair() {
+  mkdir -p "$1"
+  rm -f "$1/near" "$1/far"
+  socat pty,raw,echo=0,link="$1/near" pty,raw,echo=0,link="$1/far" </dev/null >/dev/null 2>&1 &
+  pair_pid=$!
+  for _ in $(seq 300); do [ -e "$1/near" ] && [ -e "$1/far" ] && break; sleep 0.1; done
+}
 socat_pid=
 if command -v socat >/dev/null; then
   serial=$build/serial
-  mkdir -p "$serial"
-  rm -f "$serial/near" "$serial/far"
-  socat pty,raw,echo=0,link="$serial/near" pty,raw,echo=0,link="$serial/far" </dev/null >/dev/null 2>&1 &
-  socat_pid=$!
-  for _ in $(seq 300); do [ -e "$serial/near" ] && [ -e "$serial/far" ] && break; sleep 0.1; done
+  pty_pair "$serial"
+  socat_pid=$pair_pid
   # The device manager rebuilds the COM links from this key when it starts.
   wine reg add 'HKLM\Software\Wine\Ports' /v COM7 /d "$serial/near" /f >/dev/null 2>&1 || true
   wine reg add 'HKLM\Software\Wine\Ports' /v COM8 /d "$serial/far" /f >/dev/null 2>&1 || true
@@ -39,11 +45,8 @@ fi
 modem_socat= modem_emu=
 if command -v socat >/dev/null && command -v python3 >/dev/null; then
   modem=$build/modem
-  mkdir -p "$modem"
-  rm -f "$modem/near" "$modem/far"
-  socat pty,raw,echo=0,link="$modem/near" pty,raw,echo=0,link="$modem/far" </dev/null >/dev/null 2>&1 &
-  modem_socat=$!
-  for _ in $(seq 300); do [ -e "$modem/near" ] && [ -e "$modem/far" ] && break; sleep 0.1; done
+  pty_pair "$modem"
+  modem_socat=$pair_pid
   python3 "$root/testing/modememu/modememu.py" "$modem/far" "$modem/modememu.log" </dev/null >/dev/null 2>&1 &
   modem_emu=$!
   wine reg add 'HKLM\Software\Wine\Ports' /v COM9 /d "$modem/near" /f >/dev/null 2>&1 || true

@@ -500,6 +500,9 @@ int TChannel::Dial(const char* text, bool explicitNumber) {
   params->dwCallParamFlags = LINECALLPARAMFLAGS_SECURE;
   params->dwAddressMode = LINEADDRESSMODE_ADDRESSID;
   params->dwAddressID = address;
+  // The call of a failed attempt is not needed any more.
+  if (hCall) lineDeallocateCall(hCall);
+  hCall = 0;
   result = lineMakeCall(hLine, &hCall, dialable, 0, params);
   Trace("lineMakeCall() on %08X returned: %08X\n", (unsigned)hLine, (unsigned)result);
   if (result >= 0) {

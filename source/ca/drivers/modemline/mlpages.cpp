@@ -89,6 +89,14 @@ void OpenSetupPage(HWND page, TChannel* c) {
     if ((int)SendMessageA(modems, CB_GETITEMDATA, (WPARAM)i, 0) == c->dwCurrDevID) selected = i;
   if (count) SendMessageA(modems, CB_SETCURSEL, (WPARAM)selected, 0);
   ShowModemDetails(page);
+  // The stored address stays chosen rather than falling back to the first.
+  if (count && (int)SendMessageA(modems, CB_GETITEMDATA, (WPARAM)selected, 0) == c->dwCurrDevID) {
+    HWND addresses = GetDlgItem(page, IDC_SETUP_ADDRESS);
+    int addressCount = (int)SendMessageA(addresses, CB_GETCOUNT, 0, 0);
+    for (int i = 0; i < addressCount; ++i)
+      if ((DWORD)SendMessageA(addresses, CB_GETITEMDATA, (WPARAM)i, 0) == c->address)
+        SendMessageA(addresses, CB_SETCURSEL, (WPARAM)i, 0);
+  }
   bool usable = UsableDeviceCount() > 0;
   EnableWindow(modems, usable);
   EnableWindow(GetDlgItem(page, IDC_SETUP_PROPERTIES), usable);
