@@ -175,8 +175,9 @@ TEST_F(Modem, DialConnectAndReadAPrintout) {
   emulator.AddCommand("DISPLAY", {"LINE ONE", "LINE TWO"});
   int port = emulator.Start();
   ASSERT_GT(port, 0);
-  TChannelUnderTest c;
+  TChannelUnderTest c(UniqueCallerValue(1));
   ASSERT_TRUE(StartWith(c, MakeSettings(0, Dialled(port))));
+  DeleteFileA(RawLogPath(c.record.callerValue).c_str());
 
   char none[8];
   EXPECT_EQ(0, Driver().Read(&c.record, none, sizeof none)) << "nothing to read before the call";
@@ -198,10 +199,23 @@ TEST_F(Modem, DialConnectAndReadAPrintout) {
 
   std::string greeting = ReadUntil(c, "<");
   EXPECT_NE(std::string::npos, greeting.find("<")) << greeting;
+  EXPECT_EQ(1, Driver().Mode(&c.record, 4, 1));
+  EXPECT_EQ(1, Driver().Mode(&c.record, 4, 2));
+  EXPECT_EQ(0, Driver().Mode(&c.record, 3, 1)) << "no such mode";
   ASSERT_EQ(1, c.Write("DISPLAY;\r"));
   std::string printout = ReadUntil(c, "END\r\n<");
   EXPECT_NE(std::string::npos, printout.find("LINE ONE\r\nLINE TWO\r\n")) << printout;
   EXPECT_NE(std::string::npos, printout.find("EXCH01")) << printout;
+  EXPECT_EQ(1, Driver().Mode(&c.record, 4, 0));
+  EXPECT_EQ(0, Driver().Mode(&c.record, 4, 2));
+  std::string logged;
+  HANDLE log = CreateFileA(RawLogPath(c.record.callerValue).c_str(), GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
+  ASSERT_NE(INVALID_HANDLE_VALUE, log);
+  char block[4096];
+  DWORD got = 0;
+  while (ReadFile(log, block, sizeof block, &got, 0) && got) logged.append(block, got);
+  CloseHandle(log);
+  EXPECT_NE(std::string::npos, logged.find("LINE ONE\r\nLINE TWO\r\n")) << "the raw log holds what was read";
 
   EXPECT_EQ(1, Driver().Close(&c.record, 0));
   EXPECT_EQ(0, c.State());
