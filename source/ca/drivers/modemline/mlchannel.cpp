@@ -584,11 +584,7 @@ void TChannel::CloseDown() {
   StopTimers();
   DiscardTable();
   CloseComm();
-  if (hCall) {
-    lineDrop(hCall, 0, 0);
-    lineDeallocateCall(hCall);
-    hCall = 0;
-  }
+  if (hCall) DropCall();
   if (lineApp && hLine) {
     lineClose(hLine);
     hLine = 0;
@@ -598,6 +594,12 @@ void TChannel::CloseDown() {
   readPending = 0;
   uConnectPhase = CPH_IDLE;
   WakeUp();
+}
+
+void TChannel::DropCall() {
+  lineDrop(hCall, 0, 0);
+  lineDeallocateCall(hCall);
+  hCall = 0;
 }
 
 int TChannel::HangUp() {
@@ -617,10 +619,8 @@ int TChannel::HangUp() {
 int TChannel::ThreadAbort() {
   Trace("ThreadAbort() called, uConnectPhase = %d\n", uConnectPhase);
   if ((uConnectPhase >= CPH_DIALING && uConnectPhase <= CPH_WAITWRITTEN) || uConnectPhase == CPH_ANSWERING) {
-    lineDrop(hCall, 0, 0);
-    lineDeallocateCall(hCall);
+    DropCall();
     wakeUpSent = 0;
-    hCall = 0;
   }
   LastError = ML_ERR_ABORTED;
   asynchronous = 0;

@@ -211,6 +211,8 @@ class TChannel : public TBaseChannel {
   int Dial(const char* text, bool explicitNumber);
   int HangUp();
   int ThreadAbort();
+  // Puts the call down and frees its handle.
+  void DropCall();
   void ConnectedCall(HCALL call);
   void CallGone();
   void CallbackHandOff();

@@ -369,10 +369,8 @@ void TChannel::PromptResponseFailed() {
     StepToWaitWritten();
     return;
   }
-  lineDrop(hCall, 0, 0);
-  lineDeallocateCall(hCall);
+  DropCall();
   wakeUpSent = 0;
-  hCall = 0;
   LastError = ML_ERR_PROMPT_TIMEOUT;
   EndAttempt(PRT_CLOSED, CPH_IDLE);
 }
