@@ -19,20 +19,39 @@ if busybox --list 2>/dev/null | grep -x telnetd >/dev/null; then
 fi
 # A serial line for the serial driver's tests: a pseudo-terminal pair seen
 # as COM7 (the driver's port) and COM8 (the far end the test drives).
+# pty_pair DIR: a pseudo-terminal pair DIR/near and DIR/far; socat's pid in
+# pair_pid.
+pty_pair() {
+  mkdir -p "$1"
+  rm -f "$1/near" "$1/far"
+  socat pty,raw,echo=0,link="$1/near" pty,raw,echo=0,link="$1/far" </dev/null >/dev/null 2>&1 &
+  pair_pid=$!
+  for _ in $(seq 300); do [ -e "$1/near" ] && [ -e "$1/far" ] && break; sleep 0.1; done
+}
 socat_pid=
 if command -v socat >/dev/null; then
   serial=$build/serial
-  mkdir -p "$serial"
-  rm -f "$serial/near" "$serial/far"
-  socat pty,raw,echo=0,link="$serial/near" pty,raw,echo=0,link="$serial/far" </dev/null >/dev/null 2>&1 &
-  socat_pid=$!
-  for _ in $(seq 300); do [ -e "$serial/near" ] && [ -e "$serial/far" ] && break; sleep 0.1; done
+  pty_pair "$serial"
+  socat_pid=$pair_pid
   # The device manager rebuilds the COM links from this key when it starts.
   wine reg add 'HKLM\Software\Wine\Ports' /v COM7 /d "$serial/near" /f >/dev/null 2>&1 || true
   wine reg add 'HKLM\Software\Wine\Ports' /v COM8 /d "$serial/far" /f >/dev/null 2>&1 || true
   ln -sfn "$serial/near" "$prefix/dosdevices/com7"
   ln -sfn "$serial/far" "$prefix/dosdevices/com8"
   export TELLARC_TEST_SERIAL_PORTS=7,8
+fi
+# A modem line for the modem driver's tests: a second pseudo-terminal pair,
+# COM9 for the driver, the far end held by the modem emulator.
+modem_socat= modem_emu=
+if command -v socat >/dev/null && command -v python3 >/dev/null; then
+  modem=$build/modem
+  pty_pair "$modem"
+  modem_socat=$pair_pid
+  python3 "$root/testing/modememu/modememu.py" "$modem/far" "$modem/modememu.log" </dev/null >/dev/null 2>&1 &
+  modem_emu=$!
+  wine reg add 'HKLM\Software\Wine\Ports' /v COM9 /d "$modem/near" /f >/dev/null 2>&1 || true
+  ln -sfn "$modem/near" "$prefix/dosdevices/com9"
+  export TELLARC_TEST_MODEM_PORT=9
 fi
 # A small disk that tests fill to see failed writes keep the old files:
 # a tmpfs (mounting needs root) seen as drive T: of the prefix.
@@ -85,11 +104,12 @@ stop_ssh() {
   [ -n "$mmlemu_pid" ] && kill "$mmlemu_pid" 2>/dev/null
   true
 }
-trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; [ -n "$socat_pid" ] && kill $socat_pid 2>/dev/null; [ -n "$cupsd_pid" ] && kill $cupsd_pid 2>/dev/null; stop_ldap; stop_ssh; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
+trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; [ -n "$socat_pid" ] && kill $socat_pid 2>/dev/null; [ -n "$modem_emu" ] && kill $modem_emu 2>/dev/null; [ -n "$modem_socat" ] && kill $modem_socat 2>/dev/null; [ -n "$cupsd_pid" ] && kill $cupsd_pid 2>/dev/null; stop_ldap; stop_ssh; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
 # Bring up the desktop once, before test programs race to start it.
 "$root/scripts/wine-desktop" "$build" >/dev/null || echo "test: warning: window tests will fail" >&2
 if [ -n "$socat_pid" ]; then
   ln -sfn "$build/serial/near" "$prefix/dosdevices/com7"
   ln -sfn "$build/serial/far" "$prefix/dosdevices/com8"
 fi
+[ -n "$modem_socat" ] && ln -sfn "$build/modem/near" "$prefix/dosdevices/com9"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"

@@ -72,6 +72,8 @@ struct TDriverDescription {
   TBaseChannel* (*create)();
   // Adds the driver's property pages; null when it has none.
   void (*addPages)(CommChannelRecord* record, PROTOCOLADDPAGEPROC addPage);
+  // The group-icon resource of the driver's icon; null: "DRVICON".
+  const char* iconName;
 };
 extern const TDriverDescription DriverDescription;
 

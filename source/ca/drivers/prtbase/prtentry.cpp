@@ -34,7 +34,7 @@ void PrtLibraryAttach(HINSTANCE instance) {
       strcat(gHelpFile, ".hlp");
     }
   }
-  gIcon = LoadIconA(instance, "DRVICON");
+  gIcon = LoadIconA(instance, DriverDescription.iconName ? DriverDescription.iconName : "DRVICON");
 }
 
 void PrtLibraryDetach() {
