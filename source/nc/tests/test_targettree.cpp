@@ -16,6 +16,7 @@
 #include "nctest_files.h"
 #include "pxtest_app.h"
 #include "rmconn.cpp"
+#include "../../../testing/shots/shotsave.h"
 #include "targetnames.cpp"
 #include "targettree.cpp"
 
@@ -113,8 +114,16 @@ std::string ItemText(TTargetTree* tree, TTargetTreeNode* node, int* image = 0) {
   return text;
 }
 
-// Expands or collapses through the control, as a click on the button does.
+// Expands or collapses through the control, as a click on the button does:
+// the control tells its parent every time, where TVM_EXPAND alone tells only
+// the first time an item opens.
 void Expand(TTargetTree* tree, TTargetTreeNode* node, bool open = true) {
+  TVITEMA item = {};
+  item.mask = TVIF_STATE;
+  item.hItem = node->item;
+  item.stateMask = TVIS_EXPANDEDONCE;
+  item.state = 0;
+  tree->SetItem(&item);
   tree->Expand(node->item, open ? TVE_EXPAND : TVE_COLLAPSE);
   PumpPending();
 }
@@ -406,7 +415,7 @@ TEST(NetworkPage, SearchAsYouTypeSelectsTheMatch) {
 
 TEST(NetworkPage, SearchFindsADirectoryElement) {
   REQUIRE_SERVER("TELLARC_TEST_LDAP_PORT");
-  TBoundLdap<> bound("ou=bremo,o=tellarc");
+  TBoundLdap<TNWLdap> bound("ou=bremo,o=tellarc");
   ASSERT_EQ(REPO_CONNECTED, bound.state);
   TPage p(bound.set.get());
   TypeSearch(p, "term");
@@ -476,4 +485,42 @@ TEST(NetworkPage, AddToFavoritesAsksAndWrites) {
   EXPECT_EQ("Confirm Add To Favorites", seen[1].caption);
   EXPECT_TRUE(FileExists(testChannelDirectory + "\\a.chn")) << "the local copy";
   testChannelDirectory.clear();
+}
+
+// Not a check: the picture of the page for scripts/sheet-shots.sh, which
+// runs it under Xvfb with NC_SHOT_FOLDER set (a Windows path).
+TEST(NetworkPage, DISABLED_Picture) {
+  std::string out = EnvText("NC_SHOT_FOLDER");
+  ASSERT_FALSE(out.empty());
+  std::string folder = MakeFolder();
+  ASSERT_FALSE(folder.empty());
+  std::unique_ptr<TRepositories> set;
+  TNWLdap* ldap = 0;
+  if (!ServerPort().empty()) {
+    set.reset(MakeRepositories({}));
+    ldap = new TNWLdapMarlix(new LDAPADDR("127.0.0.1", ServerPort().c_str(), "ou=wexl,o=tellarc"));
+    set->Append(ldap);
+    set->InitAll();
+    set->StartConnect();
+    WaitSettled(*set, 0);
+    set->Append(new TDir(folder.c_str()));
+  } else {
+    set = FolderSet(folder);
+  }
+  TPage p(set.get());
+  RECT r;
+  GetWindowRect(p.parent.Handle(), &r);
+  MoveWindow(p.parent.Handle(), 40, 40, 520, 440, TRUE);
+  RECT client;
+  GetClientRect(p.parent.Handle(), &client);
+  MoveWindow(p.H(), 0, 0, client.right, client.bottom, TRUE);
+  ShowWindow(p.H(), SW_SHOW);
+  ShowWindow(p.parent.Handle(), SW_SHOW);
+  for (TTargetTreeNode* root = Root(); root; root = root->nextSibling) Expand(p.Tree(), root);
+  TypeSearch(p, "Gam");
+  PumpUntil([&] { return SelectedName(p) == "Gamma"; }, 30000);
+  SetForegroundWindow(p.parent.Handle());
+  RedrawWindow(p.parent.Handle(), 0, 0, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  PumpFor(1500);
+  EXPECT_TRUE(SaveWindow(p.parent.Handle(), out + "\\net-0.bmp"));
 }
