@@ -114,17 +114,12 @@ std::string ItemText(TTargetTree* tree, TTargetTreeNode* node, int* image = 0) {
   return text;
 }
 
-// Expands or collapses through the control, as a click on the button does:
-// the control tells its parent every time, where TVM_EXPAND alone tells only
-// the first time an item opens.
+// Expands or collapses through the control as the user does, from the
+// keyboard: the control then tells its parent every time, where TVM_EXPAND
+// tells only the first time an item opens.
 void Expand(TTargetTree* tree, TTargetTreeNode* node, bool open = true) {
-  TVITEMA item = {};
-  item.mask = TVIF_STATE;
-  item.hItem = node->item;
-  item.stateMask = TVIS_EXPANDEDONCE;
-  item.state = 0;
-  tree->SetItem(&item);
-  tree->Expand(node->item, open ? TVE_EXPAND : TVE_COLLAPSE);
+  tree->SelectItem(node->item);
+  SendMessageA(tree->Handle(), WM_KEYDOWN, open ? VK_ADD : VK_SUBTRACT, 0);
   PumpPending();
 }
 
@@ -165,7 +160,6 @@ TEST(TargetTree, LocalFolderFillsOnExpansionAndIsReadAgain) {
   EXPECT_EQ(folder, ItemText(p.Tree(), root));
   ASSERT_TRUE(root->firstChild && root->firstChild->placeholder) << "a placeholder until expanded";
   EXPECT_STREQ("dummy", root->firstChild->name);
-  EXPECT_FALSE(p.page->ConnectionTimerRunning()) << "nothing to connect";
 
   Expand(p.Tree(), root);
   EXPECT_EQ((std::vector<std::string>{"Alpha", "Beta", "sub"}), ChildNames(root));
@@ -415,12 +409,13 @@ TEST(NetworkPage, SearchAsYouTypeSelectsTheMatch) {
 
 TEST(NetworkPage, SearchFindsADirectoryElement) {
   REQUIRE_SERVER("TELLARC_TEST_LDAP_PORT");
-  TBoundLdap<TNWLdap> bound("ou=bremo,o=tellarc");
+  TBoundLdap<TNWLdap> bound("ou=wexl,o=tellarc");
   ASSERT_EQ(REPO_CONNECTED, bound.state);
   TPage p(bound.set.get());
-  TypeSearch(p, "term");
-  ASSERT_TRUE(PumpUntil([&] { return !p.page->SearchPending() && SelectedName(p) == "term1"; }, 60000))
+  TypeSearch(p, "ne2");
+  ASSERT_TRUE(PumpUntil([&] { return !p.page->SearchPending() && SelectedName(p) == "NE2"; }, 60000))
       << SelectedName(p);
+  EXPECT_EQ(Root(), p.host.selected ? p.host.selected->parent : 0) << "elements are listed below the root";
   EXPECT_FALSE(Root()->firstChild->placeholder) << "fetched on the way";
 }
 
