@@ -47,6 +47,27 @@ namespace {
 const char kProgId[] = "NcTest.TreeManager";
 const char kClass[] = "{5B0F3A51-7C1E-4D2A-9E64-2F1D0C8A7B41}";
 
+// The local browser's side of Add to favorites: the paths it lists.
+struct TTestList : TFavouriteList {
+  bool MarkFavourite(const char* path) override {
+    for (const std::string& p : listed)
+      if (!_stricmp(p.c_str(), path)) {
+        ++marked;
+        return true;
+      }
+    return false;
+  }
+  bool AddFavourite(const char* path, const char* name, FILETIME, int freeFlag) override {
+    listed.push_back(path);
+    names.push_back(name);
+    frees.push_back(freeFlag);
+    return true;
+  }
+  std::vector<std::string> listed, names;
+  std::vector<int> frees;
+  int marked = 0;
+};
+
 // The sheet's side of the page.
 struct TTestHost : TNetPageHost {
   void RegisterNetworkPage(TTarTreeDlg* p) override { page = p; }
@@ -55,7 +76,8 @@ struct TTestHost : TNetPageHost {
   void EnableProperties(bool enable) override { properties = enable; }
   void ShowProperties() override { ++propertiesShown; }
   void OpenSelected() override { ++opened; }
-  TFavouriteList* Favourites() override { return 0; }
+  TFavouriteList* Favourites() override { return &list; }
+  TTestList list;
   TTarTreeDlg* page = 0;
   TTargetTreeNode* selected = 0;
   bool open = false, properties = false;
@@ -466,7 +488,7 @@ TEST(NetworkPage, AddToFavoritesAsksAndWrites) {
   ASSERT_FALSE(folder.empty());
   testChannelDirectory = NewFolder("nctargettree_chn");
   auto set = FolderSet(folder);
-  DialogAnswerer answers({{IDOK, ""}, {IDYES, ""}}, IDOK);
+  DialogAnswerer answers({{IDOK, ""}, {IDYES, ""}, {IDYES, ""}}, IDOK);
   TPage p(set.get());
   SendMessageA(p.H(), WM_COMMAND, IDC_NC_FAVOURITE, 0);  // nothing selected
   TTargetTreeNode* root = Root();
@@ -479,7 +501,62 @@ TEST(NetworkPage, AddToFavoritesAsksAndWrites) {
   EXPECT_EQ("Please, select an item!", seen[0].text);
   EXPECT_EQ("Confirm Add To Favorites", seen[1].caption);
   EXPECT_TRUE(FileExists(testChannelDirectory + "\\a.chn")) << "the local copy";
+  ASSERT_EQ(1u, p.host.list.listed.size());
+  EXPECT_EQ(testChannelDirectory + "\\a.chn", p.host.list.listed[0]);
+  EXPECT_EQ("Alpha", p.host.list.names[0]);
+  EXPECT_EQ(1, p.host.list.frees[0]);
+  // Once listed, adding it again only marks it; a folder cannot be added.
+  SendMessageA(p.H(), WM_COMMAND, IDC_NC_FAVOURITE, 0);
+  EXPECT_EQ(1, p.host.list.marked);
+  EXPECT_EQ(1u, p.host.list.listed.size());
+  p.Tree()->SelectItem(Child(root, "sub")->item);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(p.H(), IDC_NC_FAVOURITE)));
+  SendMessageA(p.H(), WM_COMMAND, IDC_NC_FAVOURITE, 0);
+  seen = answers.SeenBoxes();
+  ASSERT_EQ(4u, seen.size());
+  EXPECT_EQ("This item can not be added to favorites.", seen[3].text);
   testChannelDirectory.clear();
+}
+
+TEST(TargetTree, NamesAndLevelsOfDirectoryNodes) {
+  std::string folder = MakeFolder();
+  auto set = FolderSet(folder);
+  TPage p(set.get());
+  TNWLdapMarlix ldap(new LDAPADDR("127.0.0.1", "1", "ou=vesk,ou=nms,o=tellarc"));
+  TTargetTreeNode* root = new TTargetTreeNode(p.Tree(), &ldap, 0, "server", "ou=vesk,ou=nms,o=tellarc", 0);
+  TTargetTreeNode* me = new TTargetTreeNode(p.Tree(), &ldap, root, "me7", "cn=me7,ou=vesk,ou=nms,o=tellarc", 0);
+  TTargetTreeNode* shelf = new TTargetTreeNode(p.Tree(), &ldap, me, "shelf", "ou=shelf,cn=me7,ou=vesk,ou=nms,o=tellarc", 0);
+  TTargetTreeNode* port = new TTargetTreeNode(p.Tree(), &ldap, shelf, "port1", "cn=port1,ou=shelf,cn=me7", 0);
+  me->SetAttributes(TDirEntry::FromText("objectclass=pontusManagedElement").attributes);
+  shelf->SetAttributes(TDirEntry::FromText("objectclass=organizationalUnit").attributes);
+  port->SetAttributes(TDirEntry::FromText("objectclass=pontusTerminal").attributes);
+  struct Case {
+    TTargetTreeNode* node;
+    const char* skip;
+    const char* name;
+  } cases[] = {
+      {port, 0, "me7.shelf.port1"},
+      {port, "organizationalUnit", "me7.port1"},
+      {me, 0, "me7"},
+      {root, 0, "server"},
+  };
+  for (const Case& c : cases) {
+    char name[TT_TEXT] = "?";
+    EXPECT_EQ(1, AssembleNameUntil(name, sizeof name, c.node, "pontusManagedElement", c.skip)) << c.name;
+    EXPECT_STREQ(c.name, name);
+  }
+  EXPECT_EQ(me, FindAncestorWithClass(port, "pontusManagedElement"));
+  EXPECT_EQ(me, FindAncestorWithClass(me, "pontusManagedElement"));
+  EXPECT_TRUE(FindAncestorWithClass(port, "networkElement") == 0);
+  EXPECT_EQ(3, NodeLevel(port)) << "components of the configured base";
+  EXPECT_EQ(0, NodeLevel(Root())) << "local";
+  EXPECT_EQ(me, NextNode(root));
+  EXPECT_EQ(shelf, NextNode(me));
+  EXPECT_EQ(port, NextNode(shelf));
+  EXPECT_TRUE(NextNode(port) == 0) << "last root's last node";
+  EXPECT_EQ(1, IsChannel(port));
+  EXPECT_EQ(root, FindRootForRepository(&ldap));
+  EXPECT_TRUE(FindRootForRepository(0) == 0);
 }
 
 // Not a check: the picture of the page for scripts/sheet-shots.sh, which
