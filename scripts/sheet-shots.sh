@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # sheet-shots.sh BUILD [FOLDER]: pictures of the channel property sheet on
 # each of its pages (General, and the target pages of cmdcore) under Xvfb,
-# as FOLDER/sheet-N.png (default BUILD/shots). Builds what it needs; runs in
+# as FOLDER/sheet-N.png (default BUILD/shots), and of the network page over a
+# channel folder and the test directory server as FOLDER/net-0.png. Builds what it needs; runs in
 # the VM when this kernel runs no 32-bit programs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "$1")
 out=$(realpath -m "${2:-$build/shots}")
 if [ -z "${SHEET_SHOTS_INSIDE:-}" ]; then
-  bash "$root/scripts/build.sh" "$build" sheetshot cmdcore tgtravix tgtkestrax telnet
+  bash "$root/scripts/build.sh" "$build" sheetshot cmdcore tgtravix tgtkestrax telnet nc_test_targettree ncrmpeer
   command -v Xvfb >/dev/null ||
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xvfb >/dev/null
   export SHEET_SHOTS_INSIDE=1
@@ -34,10 +35,17 @@ if [ -z "${DISPLAY:-}" ]; then
   fi
 fi
 mkdir -p "$out"
-rm -f "$out"/sheet-*.bmp "$out"/sheet-*.png
+rm -f "$out"/sheet-*.bmp "$out"/sheet-*.png "$out"/net-*.bmp "$out"/net-*.png
 wine "$build/bin/sheetshot.exe" "$(winepath -w "$out")"
+# The network page, over the test directory server when slapd is there.
+ldap_pids= ldap_dir=
+eval "$("$root/scripts/ldap-server" "$build/shots-ldap")"
+NC_SHOT_FOLDER=$(winepath -w "$out") wine "$build/bin/nc_test_targettree.exe" \
+  --gtest_also_run_disabled_tests --gtest_filter=NetworkPage.DISABLED_Picture || true
+[ -n "$ldap_dir" ] && [ -f "$ldap_dir/volatile/pid" ] && ldap_pids="$ldap_pids $(cat "$ldap_dir/volatile/pid")"
+for p in $ldap_pids; do kill -CONT "$p" 2>/dev/null; kill "$p" 2>/dev/null || true; done
 # 24-bit BMP to PNG, with nothing but Python's own library.
-python3 - "$out"/sheet-*.bmp <<'PY'
+python3 - "$out"/sheet-*.bmp "$out"/net-*.bmp <<'PY'
 import struct, sys, zlib
 for path in sys.argv[1:]:
     data = open(path, 'rb').read()
@@ -54,6 +62,6 @@ for path in sys.argv[1:]:
     png += chunk(b'IDAT', zlib.compress(b''.join(rows))) + chunk(b'IEND', b'')
     open(path[:-4] + '.png', 'wb').write(png)
 PY
-rm -f "$out"/sheet-*.bmp
-ls "$out"/sheet-*.png
+rm -f "$out"/sheet-*.bmp "$out"/net-*.bmp
+ls "$out"/sheet-*.png "$out"/net-*.png
 wineserver -k 2>/dev/null || true

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "direntry.h"
 #include "repository.h"
 
@@ -12,6 +14,9 @@
 // "subdir" per folder up to the top); else 0 and index less the matches
 // seen, so that the next repository can go on counting.
 int SearchChannelFiles(const char* directory, const char* name, int scope, int& index, TDirEntry*& entry);
+
+// The channel name of a file; false when it is no channel file.
+bool NCReadChannelName(const char* path, std::string& name);
 
 class TDir : public TRepository {
  public:

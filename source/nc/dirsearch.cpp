@@ -103,6 +103,8 @@ int SearchFolder(const std::string& folder, const char* prefix, int scope, TDirE
 
 }  // namespace
 
+bool NCReadChannelName(const char* path, std::string& name) { return path && ChannelName(path, name); }
+
 int SearchChannelFiles(const char* directory, const char* name, int scope, int& index, TDirEntry*& entry) {
   if (!directory || !*directory || index < 0) return 0;
   std::string folder(directory);
