@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # sheet-shots.sh BUILD [FOLDER]: pictures of the channel property sheet on
 # each of its pages (General, and the target pages of cmdcore) under Xvfb,
-# as FOLDER/sheet-N.png (default BUILD/shots). Builds what it needs; runs in
+# as FOLDER/sheet-N.png (default BUILD/shots), and of the "My Channels" page
+# as its folder tree and its list, FOLDER/browser-N.png. Builds what it
+# needs; runs in
 # the VM when this kernel runs no 32-bit programs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "$1")
 out=$(realpath -m "${2:-$build/shots}")
 if [ -z "${SHEET_SHOTS_INSIDE:-}" ]; then
-  bash "$root/scripts/build.sh" "$build" sheetshot cmdcore tgtravix tgtkestrax telnet
+  bash "$root/scripts/build.sh" "$build" sheetshot browsershot cmdcore tgtravix tgtkestrax telnet
   command -v Xvfb >/dev/null ||
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xvfb >/dev/null
   export SHEET_SHOTS_INSIDE=1
@@ -34,10 +36,11 @@ if [ -z "${DISPLAY:-}" ]; then
   fi
 fi
 mkdir -p "$out"
-rm -f "$out"/sheet-*.bmp "$out"/sheet-*.png
+rm -rf "$out"/sheet-*.bmp "$out"/sheet-*.png "$out"/browser-*.bmp "$out"/browser-*.png "$out"/channels
 wine "$build/bin/sheetshot.exe" "$(winepath -w "$out")"
+wine "$build/bin/browsershot.exe" "$(winepath -w "$out")"
 # 24-bit BMP to PNG, with nothing but Python's own library.
-python3 - "$out"/sheet-*.bmp <<'PY'
+python3 - "$out"/sheet-*.bmp "$out"/browser-*.bmp <<'PY'
 import struct, sys, zlib
 for path in sys.argv[1:]:
     data = open(path, 'rb').read()
@@ -54,6 +57,6 @@ for path in sys.argv[1:]:
     png += chunk(b'IDAT', zlib.compress(b''.join(rows))) + chunk(b'IEND', b'')
     open(path[:-4] + '.png', 'wb').write(png)
 PY
-rm -f "$out"/sheet-*.bmp
-ls "$out"/sheet-*.png
+rm -rf "$out"/sheet-*.bmp "$out"/browser-*.bmp "$out"/channels
+ls "$out"/sheet-*.png "$out"/browser-*.png
 wineserver -k 2>/dev/null || true

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cfgvault.h"
+#include "shotsave.h"
 
 namespace {
 
@@ -34,42 +35,6 @@ void Walk(HWND tree, HTREEITEM entry) {
   }
 }
 
-bool SaveWindow(HWND window, const std::string& path) {
-  RECT box;
-  GetWindowRect(window, &box);
-  int width = box.right - box.left, height = box.bottom - box.top;
-  HDC screen = GetDC(0);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info;
-  memset(&info, 0, sizeof info);
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  void* bits = 0;
-  HBITMAP picture = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, 0, 0);
-  HGDIOBJ old = SelectObject(memory, picture);
-  BitBlt(memory, 0, 0, width, height, screen, box.left, box.top, SRCCOPY);
-  SelectObject(memory, old);
-  DWORD rowBytes = ((DWORD)width * 3 + 3) & ~3u, size = rowBytes * (DWORD)height;
-  BITMAPFILEHEADER head;
-  memset(&head, 0, sizeof head);
-  head.bfType = 0x4D42;
-  head.bfOffBits = sizeof head + sizeof info.bmiHeader;
-  head.bfSize = head.bfOffBits + size;
-  bool saved = false;
-  if (FILE* file = fopen(path.c_str(), "wb")) {
-    saved = fwrite(&head, sizeof head, 1, file) == 1 && fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, file) == 1 &&
-            fwrite(bits, size, 1, file) == 1;
-    fclose(file);
-  }
-  DeleteObject(picture);
-  DeleteDC(memory);
-  ReleaseDC(0, screen);
-  return saved;
-}
-
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   if (!sheet) {
     EnumThreadWindows(GetCurrentThreadId(), FindSheet, (LPARAM)&sheet);
@@ -82,7 +47,7 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     // The page chosen on the last tick has been painted since.
     char name[32];
     snprintf(name, sizeof name, "\\sheet-%u.bmp", (unsigned)shot);
-    if (SaveWindow(sheet, folder + name)) printf("sheetshot: %s%s\n", folder.c_str(), name);
+    if (SaveWindowPicture(sheet, folder + name)) printf("sheetshot: %s%s\n", folder.c_str(), name);
     ++shot;
   }
   if (shot >= entries.size()) {
