@@ -3,8 +3,7 @@
 # each of its pages (General, and the target pages of cmdcore) under Xvfb,
 # as FOLDER/sheet-N.png (default BUILD/shots), and of the "My Channels" page
 # as its folder tree and its list, FOLDER/browser-N.png. Builds what it
-# needs; runs in
-# the VM when this kernel runs no 32-bit programs.
+# needs; runs in the VM when this kernel runs no 32-bit programs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "$1")
