@@ -124,18 +124,6 @@ void ChannelListEntry::SetTime(const SYSTEMTIME& time) {
   snprintf(dateText, 30, "%s  %s", date, clock);
 }
 
-SYSTEMTIME ChannelListEntry::Time() const {
-  SYSTEMTIME time = {};
-  time.wYear = year;
-  time.wMonth = month;
-  time.wDay = day;
-  time.wDayOfWeek = dayOfWeek;
-  time.wHour = hour;
-  time.wMinute = minute;
-  time.wSecond = second;
-  return time;
-}
-
 void ChannelListEntry::Folder(char* buffer, unsigned size) const {
   CopyStringN(buffer, path, (int)size);
   PathRemoveFileSpecA(buffer);
@@ -285,18 +273,8 @@ void TTarHistoryDlg::Fill() {
   int count = 0;
   Scan(files, TVI_ROOT, directory, &count);
   GetSystemTime(&after);
-  FILETIME a, b;
-  SystemTimeToFileTime(&before, &a);
-  SystemTimeToFileTime(&after, &b);
-  ULARGE_INTEGER start, end;
-  start.LowPart = a.dwLowDateTime;
-  start.HighPart = a.dwHighDateTime;
-  end.LowPart = b.dwLowDateTime;
-  end.HighPart = b.dwHighDateTime;
-  unsigned long long ms = end.QuadPart > start.QuadPart ? (end.QuadPart - start.QuadPart) / 10000 : 0;
   char elapsed[40];
-  snprintf(elapsed, sizeof elapsed, "%02u:%02u:%02u.%03u", (unsigned)(ms / 3600000), (unsigned)(ms / 60000 % 60),
-           (unsigned)(ms / 1000 % 60), (unsigned)(ms % 1000));
+  NCElapsedText(before, after, elapsed, sizeof elapsed);
   NCTrace("TTarHistoryDlg::FillTree(); Scanning completed in %s", elapsed);
 
   HTREEITEM item = tree->DirectoryItem();

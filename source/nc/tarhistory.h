@@ -40,7 +40,6 @@ struct ChannelListEntry {
   bool SetPath(const char* text);
   void SetFavourite(bool on);
   void SetTime(const SYSTEMTIME& time);
-  SYSTEMTIME Time() const;
   // The folder part of the path.
   void Folder(char* buffer, unsigned size) const;
 };

@@ -31,6 +31,34 @@ void CALLBACK RunScript(HWND sheet, HWND page, void* context) {
   run->script(sheet, page);
 }
 
+// A page that hangs the test is cancelled after a while, with every box
+// of the process: the test then fails instead of waiting for ever.
+struct TWatchdog {
+  HANDLE stop = CreateEventA(0, TRUE, FALSE, 0);
+  HANDLE thread = CreateThread(0, 0, Main, this, 0, 0);
+  ~TWatchdog() {
+    SetEvent(stop);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(stop);
+  }
+  static BOOL CALLBACK Cancel(HWND window, LPARAM) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char cls[16] = "";
+    GetClassNameA(window, cls, sizeof cls);
+    if (pid == GetCurrentProcessId() && !strcmp(cls, "#32770")) PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    return TRUE;
+  }
+  static DWORD WINAPI Main(void* self) {
+    if (WaitForSingleObject(((TWatchdog*)self)->stop, 300000) != WAIT_TIMEOUT) return 0;
+    ADD_FAILURE() << "the page hung";
+    for (int i = 0; i < 50 && WaitForSingleObject(((TWatchdog*)self)->stop, 200) == WAIT_TIMEOUT; ++i)
+      EnumWindows(Cancel, 0);
+    return 0;
+  }
+};
+
 // Runs the page; the script drives it. 1 when a channel was opened.
 int RunPage(std::function<void(HWND, HWND)> script, std::string* chosen = 0) {
   static TRunBrowser run = (TRunBrowser)nc::Proc("NCRunLocalBrowser");
@@ -38,6 +66,7 @@ int RunPage(std::function<void(HWND, HWND)> script, std::string* chosen = 0) {
   TPageRun context;
   context.script = script;
   char path[MAX_PATH] = "";
+  TWatchdog watchdog;
   int result = run(RunScript, &context, path);
   if (chosen) *chosen = path;
   EXPECT_TRUE(context.ran) << "the sheet never came up";
@@ -182,7 +211,7 @@ bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 
 POINT Centre(HWND tree, HTREEITEM item) {
   RECT r = {};
-  *(HTREEITEM*)&r = item;
+  memcpy(&r, &item, sizeof item);
   SendMessageA(tree, TVM_GETITEMRECT, TRUE, (LPARAM)&r);
   return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
@@ -375,7 +404,7 @@ TEST(Browser, AChannelInUseCannotBeOpenedDeletedOrRenamed) {
         SelectRow(list, RowOf(list, "Alpha"));
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 316)));
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(sheet, IDOK)));
-        BoxWatcher boxes;
+        DialogAnswerer boxes({}, IDYES, "Confirm Channel Delete");
         Command(page, 316);
         HWND tree = Tree(page);
         HTREEITEM item = FindItem(tree, TVI_ROOT, "Alpha");
@@ -480,7 +509,7 @@ TEST(Browser, RenamingAFolderOntoATakenNameIsReported) {
     HWND edit = (HWND)SendMessageA(tree, TVM_EDITLABELA, 0, (LPARAM)other);
     ASSERT_TRUE(edit);
     SetWindowTextA(edit, "sub");
-    BoxWatcher boxes;
+    DialogAnswerer boxes({}, IDOK, "Tellarc - Error");
     SendMessageA(tree, TVM_ENDEDITLABELNOW, FALSE, 0);
     ASSERT_EQ(1u, boxes.Used());
     EXPECT_NE(std::string::npos, boxes.Texts()[0].find("Rename of folder failed"));
@@ -506,7 +535,7 @@ TEST(Browser, DragsChannelsAndFoldersIntoFolders) {
     EXPECT_EQ("sub", ItemText(tree, (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_PARENT, (LPARAM)alpha)));
     // Onto its own folder: the folder has it already.
     {
-      BoxWatcher boxes;
+      DialogAnswerer boxes({}, IDOK, "Tellarc - Error");
       Drag(page, alpha, FindItem(tree, TVI_ROOT, "sub"));
       ASSERT_EQ(1u, boxes.Used());
       EXPECT_NE(std::string::npos, boxes.Texts()[0].find("Folder 'sub' already contains a channel named 'Alpha'"))
