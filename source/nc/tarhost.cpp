@@ -172,6 +172,9 @@ class TTarHistoryHost : public TSheetDlg, public TTarPageHost {
 NCAPI int WINAPI NCRunLocalBrowser(NCBROWSERHOOK hook, void* context, char* chosen) {
   NCSetModuleError(NCERR_SUCCESS);
   if (chosen) chosen[0] = 0;
+  // The page's template names the list and tree view classes.
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES};
+  InitCommonControlsEx(&controls);
   TSheetMap map[] = {
       {"Roredi Dizoder", MAKEINTRESOURCEA(IDD_NC_TARGETMAN), 0, IDD_NC_TARGETMAN, 0},
       {"My Channels", MAKEINTRESOURCEA(IDD_NC_HISTORY), pageMap, IDD_NC_HISTORY, TTarHistoryDlg::Factory},
