@@ -47,13 +47,15 @@ struct TWatchdog {
     GetWindowThreadProcessId(window, &pid);
     char cls[16] = "";
     GetClassNameA(window, cls, sizeof cls);
-    if (pid == GetCurrentProcessId() && !strcmp(cls, "#32770")) PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    if (pid != GetCurrentProcessId() || strcmp(cls, "#32770")) return TRUE;
+    ADD_FAILURE() << "left open: " << StoredWindowText(window);
+    PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
     return TRUE;
   }
   static DWORD WINAPI Main(void* self) {
-    if (WaitForSingleObject(((TWatchdog*)self)->stop, 300000) != WAIT_TIMEOUT) return 0;
+    if (WaitForSingleObject(((TWatchdog*)self)->stop, 240000) != WAIT_TIMEOUT) return 0;
     ADD_FAILURE() << "the page hung";
-    for (int i = 0; i < 50 && WaitForSingleObject(((TWatchdog*)self)->stop, 200) == WAIT_TIMEOUT; ++i)
+    for (int i = 0; i < 5 && WaitForSingleObject(((TWatchdog*)self)->stop, 2000) == WAIT_TIMEOUT; ++i)
       EnumWindows(Cancel, 0);
     return 0;
   }
