@@ -472,7 +472,10 @@ void TTarHistoryDlg::Delete() {
   if (current == entry) current = 0;
   list->Delete(index);
   int count = list->GetItemCount();
-  if (count > 0) list->SelectIndex(index < count ? index : count - 1);
+  if (count > 0)
+    list->SelectIndex(index < count ? index : count - 1);
+  else
+    SelectionButtons(false);
 }
 
 void TTarHistoryDlg::NewChannel() {
