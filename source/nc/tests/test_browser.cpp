@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "histstate.cpp"
+#include "ncsheet_run.h"
 #include "nctest_files.h"
 #include "pxdesk.h"
 #include "pxtest_answer.h"
@@ -644,17 +645,7 @@ TEST(Browser, CancelUpdatesOnlyTheViewRecordsOfAnExistingStateFile) {
 
 // A new channel's property sheet, confirmed by a timer once it is up.
 void CALLBACK ConfirmSheet(HWND, UINT, UINT_PTR timer, DWORD) {
-  struct Finder {
-    static BOOL CALLBACK Find(HWND window, LPARAM found) {
-      if (GetPropA(window, "NCPropPtr") && IsWindowVisible(window)) {
-        *(HWND*)found = window;
-        return FALSE;
-      }
-      return TRUE;
-    }
-  };
-  HWND sheet = 0;
-  EnumThreadWindows(GetCurrentThreadId(), Finder::Find, (LPARAM)&sheet);
+  HWND sheet = ncsheet::OpenSheet();
   if (!sheet) return;
   KillTimer(0, timer);
   PostMessageA(sheet, WM_COMMAND, 294, 0);
