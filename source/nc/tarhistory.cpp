@@ -304,7 +304,7 @@ void TTarHistoryDlg::Scan(TFileTree& files, HTREEITEM parent, const char* direct
     ChannelListEntry* entry = ChannelListEntry::New(path.c_str(), node.displayName, node.modifiedTime);
     if (!entry) return;
     entry->SetFavourite(IsFavourite(path.c_str()));
-    entry->free = NCChannelInUse(path.c_str(), 0) ? 0 : 1;
+    entry->free = NCChannelRegistered(path.c_str()) ? 0 : 1;
     list->InsertEntry((*count)++, entry);
     tree->InsertChannel(folder, entry);
   }
@@ -526,7 +526,7 @@ HTREEITEM TTarHistoryDlg::AddEntry(const char* path, const char* name) {
   if (!list || !tree) return 0;
   ChannelListEntry* entry = ChannelListEntry::New(path, name, now);
   if (!entry) return 0;
-  entry->free = NCChannelInUse(path, 0) ? 0 : 1;
+  entry->free = NCChannelRegistered(path) ? 0 : 1;
   list->InsertEntry(0, entry);
   list->SelectIndex(0);
   return tree->InsertChannel(tree->DirectoryItem(), entry);

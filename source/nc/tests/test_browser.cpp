@@ -129,6 +129,9 @@ struct TChannels {
 };
 
 HWND Tree(HWND page) { return GetDlgItem(page, 321); }
+// Shown as far as the page goes: the sheet itself appears only once its
+// queue is empty.
+bool Shown(HWND view) { return (GetWindowLongA(view, GWL_STYLE) & WS_VISIBLE) != 0; }
 HWND List(HWND page) { return GetDlgItem(page, 317); }
 
 std::string ItemText(HWND tree, HTREEITEM item) {
@@ -261,7 +264,7 @@ TEST(Browser, ListsTheDirectoryAsTreeAndListWithoutTheDefaults) {
   std::string leaf = channels.dir.Folder().substr(channels.dir.Folder().find_last_of('\\') + 1);
   RunPage([&](HWND sheet, HWND page) {
     EXPECT_EQ(leaf + "(sub(deep(Charlie),Bravo),Alpha)", TreeShape(Tree(page), DirectoryItem(Tree(page))));
-    EXPECT_TRUE(IsWindowVisible(Tree(page)));
+    EXPECT_TRUE(Shown(Tree(page)));
     // Newest first; the date column shows a date and a time.
     EXPECT_EQ((std::vector<std::string>{"Bravo", "Charlie", "Alpha"}), Names(List(page)));
     EXPECT_NE(std::string::npos, Cell(List(page), 0, 1).find("2022")) << Cell(List(page), 0, 1);
@@ -275,8 +278,8 @@ TEST(Browser, ListsTheDirectoryAsTreeAndListWithoutTheDefaults) {
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet, 308)));
     // The list shown: its selection stays, the tree hides.
     Command(page, 323);
-    EXPECT_TRUE(IsWindowVisible(List(page)));
-    EXPECT_FALSE(IsWindowVisible(Tree(page)));
+    EXPECT_TRUE(Shown(List(page)));
+    EXPECT_FALSE(Shown(Tree(page)));
     EXPECT_EQ(RowOf(List(page), "Alpha"), SelectedRow(List(page)));
   });
 }
@@ -291,8 +294,8 @@ TEST(Browser, StoredFavouritesMatchByFileNameInTheChannelDirectoryOnly) {
                                    {5, StoredEntry("D:\\ch\\b.chn", 1)},
                                    {32769, Int(0)}});
   RunPage([&](HWND, HWND page) {
-    PumpUntil([&] { return IsWindowVisible(List(page)) != 0; }, 10000);
-    EXPECT_TRUE(IsWindowVisible(List(page))) << "check state 0 starts in the list";
+    PumpUntil([&] { return Shown(List(page)) != 0; }, 10000);
+    EXPECT_TRUE(Shown(List(page))) << "check state 0 starts in the list";
     int a = RowOf(List(page), "Alpha"), b = RowOf(List(page), "Bravo");
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
@@ -317,8 +320,8 @@ TEST(Browser, CheckStatesOtherThanZeroOrOneStartInTheTree) {
     WriteDesk(channels.StateFile(), {{1, Int(51)}, {3, Int(1)}, {32769, Int(row.stored)}});
     RunPage([&](HWND, HWND page) {
       PumpPending();
-      EXPECT_EQ(row.tree, IsWindowVisible(Tree(page)) != 0) << "stored " << row.stored;
-      EXPECT_EQ(!row.tree, IsWindowVisible(List(page)) != 0) << "stored " << row.stored;
+      EXPECT_EQ(row.tree, Shown(Tree(page)) != 0) << "stored " << row.stored;
+      EXPECT_EQ(!row.tree, Shown(List(page)) != 0) << "stored " << row.stored;
     });
   }
 }
@@ -619,8 +622,8 @@ TEST(Browser, OpenWritesTheTimeAndTheStateFile) {
   EXPECT_EQ(1, favourites);
   // The next start finds Charlie a favourite and the list shown.
   RunPage([&](HWND, HWND page) {
-    PumpUntil([&] { return IsWindowVisible(List(page)) != 0; }, 10000);
-    EXPECT_TRUE(IsWindowVisible(List(page)));
+    PumpUntil([&] { return Shown(List(page)) != 0; }, 10000);
+    EXPECT_TRUE(Shown(List(page)));
     EXPECT_EQ("F", Cell(List(page), RowOf(List(page), "Charlie"), 2));
   });
 }
@@ -633,7 +636,7 @@ TEST(Browser, CancelUpdatesOnlyTheViewRecordsOfAnExistingStateFile) {
   EXPECT_FALSE(Exists(file)) << "Cancel makes no state file";
   WriteDesk(file, {{1, Int(51)}, {3, Int(1)}, {4, StoredEntry("X:\\kept.chn", 1)}, {32769, Int(0)}});
   RunPage([&](HWND, HWND page) {
-    PumpUntil([&] { return IsWindowVisible(List(page)) != 0; }, 10000);
+    PumpUntil([&] { return Shown(List(page)) != 0; }, 10000);
     Command(page, 322);
   });
   TListState state;
