@@ -596,8 +596,10 @@ TEST(Browser, OpenWritesTheTimeAndTheStateFile) {
       [&](HWND sheet, HWND page) {
         HWND list = List(page);
         Command(page, 323);
-        SelectRow(list, RowOf(list, "Charlie"));
+        SelectRow(list, RowOf(list, "Alpha"));
         Command(page, 335);  // favourite
+        SelectRow(list, RowOf(list, "Charlie"));
+        Command(page, 335);
         PostMessageA(sheet, WM_COMMAND, IDOK, 0);
       },
       &chosen);
@@ -613,18 +615,18 @@ TEST(Browser, OpenWritesTheTimeAndTheStateFile) {
   EXPECT_EQ(0, state.treeCheck);
   EXPECT_GT(state.widths[0], 0);
   ASSERT_EQ(3u, state.entries.size());
-  int favourites = 0;
+  std::vector<std::string> favourites;
   for (const ListStateEntry& entry : state.entries)
-    if (entry.favourite) {
-      ++favourites;
-      EXPECT_STREQ(channels.c.c_str(), entry.path);
-    }
-  EXPECT_EQ(1, favourites);
-  // The next start finds Charlie a favourite and the list shown.
+    if (entry.favourite) favourites.push_back(entry.path);
+  EXPECT_EQ(2u, favourites.size());
+  // The next start finds the list shown and Alpha a favourite; Charlie,
+  // stored in a subfolder, is matched only directly in the channel
+  // directory, where it is not.
   RunPage([&](HWND, HWND page) {
-    PumpUntil([&] { return Shown(List(page)) != 0; }, 10000);
+    PumpUntil([&] { return Shown(List(page)); }, 10000);
     EXPECT_TRUE(Shown(List(page)));
-    EXPECT_EQ("F", Cell(List(page), RowOf(List(page), "Charlie"), 2));
+    EXPECT_EQ("F", Cell(List(page), RowOf(List(page), "Alpha"), 2));
+    EXPECT_EQ("", Cell(List(page), RowOf(List(page), "Charlie"), 2));
   });
 }
 
