@@ -42,6 +42,9 @@ void Shoot(HWND sheet) {
 }
 
 void CALLBACK Show(HWND sheet, HWND page, void*) {
+  // A modal sheet shows itself only once its queue is empty; the hook runs
+  // before that.
+  ShowWindow(sheet, SW_SHOW);
   SetForegroundWindow(sheet);
   HWND tree = GetDlgItem(page, 321);
   SendMessageA(page, WM_COMMAND, 322, 0);
