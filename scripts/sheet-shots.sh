@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # sheet-shots.sh BUILD [FOLDER]: pictures of the channel property sheet on
 # each of its pages (General, and the target pages of cmdcore) under Xvfb,
-# as FOLDER/sheet-N.png (default BUILD/shots), and of the network page over a
-# channel folder and the test directory server as FOLDER/net-0.png. Builds what it needs; runs in
-# the VM when this kernel runs no 32-bit programs.
+# as FOLDER/sheet-N.png (default BUILD/shots), of the "My Channels" page as
+# its folder tree and its list, FOLDER/browser-N.png, and of the network page
+# over a channel folder and the test directory server as FOLDER/net-0.png.
+# Builds what it needs; runs in the VM when this kernel runs no 32-bit
+# programs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "$1")
 out=$(realpath -m "${2:-$build/shots}")
 if [ -z "${SHEET_SHOTS_INSIDE:-}" ]; then
-  bash "$root/scripts/build.sh" "$build" sheetshot cmdcore tgtravix tgtkestrax telnet nc_test_targettree ncrmpeer
+  bash "$root/scripts/build.sh" "$build" sheetshot browsershot cmdcore tgtravix tgtkestrax telnet nc_test_targettree ncrmpeer
   command -v Xvfb >/dev/null ||
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xvfb >/dev/null
   export SHEET_SHOTS_INSIDE=1
@@ -35,8 +37,9 @@ if [ -z "${DISPLAY:-}" ]; then
   fi
 fi
 mkdir -p "$out"
-rm -f "$out"/sheet-*.bmp "$out"/sheet-*.png "$out"/net-*.bmp "$out"/net-*.png
+rm -rf "$out"/sheet-*.bmp "$out"/sheet-*.png "$out"/browser-*.bmp "$out"/browser-*.png "$out"/net-*.bmp "$out"/net-*.png "$out"/channels
 wine "$build/bin/sheetshot.exe" "$(winepath -w "$out")"
+wine "$build/bin/browsershot.exe" "$(winepath -w "$out")"
 # The network page, over the test directory server when slapd is there.
 ldap_pids= ldap_dir=
 eval "$("$root/scripts/ldap-server" "$build/shots-ldap")"
@@ -45,7 +48,7 @@ NC_SHOT_FOLDER=$(winepath -w "$out") wine "$build/bin/nc_test_targettree.exe" \
 [ -n "$ldap_dir" ] && [ -f "$ldap_dir/volatile/pid" ] && ldap_pids="$ldap_pids $(cat "$ldap_dir/volatile/pid")"
 for p in $ldap_pids; do kill -CONT "$p" 2>/dev/null; kill "$p" 2>/dev/null || true; done
 # 24-bit BMP to PNG, with nothing but Python's own library.
-python3 - "$out"/sheet-*.bmp "$out"/net-*.bmp <<'PY'
+python3 - "$out"/sheet-*.bmp "$out"/browser-*.bmp "$out"/net-*.bmp <<'PY'
 import struct, sys, zlib
 for path in sys.argv[1:]:
     data = open(path, 'rb').read()
@@ -62,6 +65,6 @@ for path in sys.argv[1:]:
     png += chunk(b'IDAT', zlib.compress(b''.join(rows))) + chunk(b'IEND', b'')
     open(path[:-4] + '.png', 'wb').write(png)
 PY
-rm -f "$out"/sheet-*.bmp "$out"/net-*.bmp
-ls "$out"/sheet-*.png "$out"/net-*.png
+rm -rf "$out"/sheet-*.bmp "$out"/browser-*.bmp "$out"/net-*.bmp "$out"/channels
+ls "$out"/sheet-*.png "$out"/browser-*.png "$out"/net-*.png
 wineserver -k 2>/dev/null || true

@@ -220,6 +220,12 @@ NCAPI int WINAPI NCRegisterNotificationProc(NCNOTIFYPROC callback, DWORD user, i
 NCAPI int WINAPI NCEnumChannels(NCENUMPROC callback, DWORD user);
 NCAPI int WINAPI NCRegisterCallBack(unsigned order, NCPAGEPROVIDER provider);
 
+// The "My Channels" page in a sheet of its own. hook runs once the sheet is
+// up (sheet and page windows); a sheet it leaves open is cancelled. 1 when
+// a channel was opened, its path in chosen (MAX_PATH bytes, may be null).
+typedef void(CALLBACK* NCBROWSERHOOK)(HWND sheet, HWND page, void* context);
+NCAPI int WINAPI NCRunLocalBrowser(NCBROWSERHOOK hook, void* context, char* chosen);
+
 // The channel property sheet.
 NCAPI int WINAPI NCShowProperties(NCHANNEL channel, HWND parent, unsigned page, const char* caption);
 NCAPI HANDLE WINAPI NCAddPropertyPage(HWND sheet, const PropertyPageRecord* record);

@@ -261,14 +261,7 @@ void TNCDirectoryWatch::Terminate() {
   stopEvent.Set();
 }
 
-void TNCDirectoryWatch::LoadDirectoryStructure() {
-  TLockGuard hold(tree.Lock());
-  NCTrace("TNCDirectoryWatch::LoadDirectoryStructure(); --> Scanning for channel files started");
-  NCTrace("TNCDirectoryWatch::LoadDirectoryStructure(); --- ChanDir: %s", path);
-  SYSTEMTIME before, after;
-  GetSystemTime(&before);
-  tree.Load(path);
-  GetSystemTime(&after);
+void NCElapsedText(const SYSTEMTIME& before, const SYSTEMTIME& after, char* text, unsigned size) {
   FILETIME start, end;
   SystemTimeToFileTime(&before, &start);
   SystemTimeToFileTime(&after, &end);
@@ -278,9 +271,20 @@ void TNCDirectoryWatch::LoadDirectoryStructure() {
   b.LowPart = end.dwLowDateTime;
   b.HighPart = end.dwHighDateTime;
   unsigned long long ms = b.QuadPart > a.QuadPart ? (b.QuadPart - a.QuadPart) / 10000 : 0;
+  snprintf(text, size, "%02d:%02d:%02d.%03d", (int)(ms / 3600000), (int)(ms / 60000 % 60), (int)(ms / 1000 % 60),
+           (int)(ms % 1000));
+}
+
+void TNCDirectoryWatch::LoadDirectoryStructure() {
+  TLockGuard hold(tree.Lock());
+  NCTrace("TNCDirectoryWatch::LoadDirectoryStructure(); --> Scanning for channel files started");
+  NCTrace("TNCDirectoryWatch::LoadDirectoryStructure(); --- ChanDir: %s", path);
+  SYSTEMTIME before, after;
+  GetSystemTime(&before);
+  tree.Load(path);
+  GetSystemTime(&after);
   char elapsed[40];
-  snprintf(elapsed, sizeof elapsed, "%02d:%02d:%02d.%03d", (int)(ms / 3600000), (int)(ms / 60000 % 60),
-           (int)(ms / 1000 % 60), (int)(ms % 1000));
+  NCElapsedText(before, after, elapsed, sizeof elapsed);
   NCTrace("TNCDirectoryWatch::LoadDirectoryStructure(); <-- Scanning done in %s, Found %d files", elapsed,
           tree.NodeCount());
 }

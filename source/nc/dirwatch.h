@@ -132,5 +132,8 @@ class TFindFile {
   TFileTree& tree;
 };
 
+// The time between two system-time readings as "hh:mm:ss.mmm".
+void NCElapsedText(const SYSTEMTIME& before, const SYSTEMTIME& after, char* text, unsigned size);
+
 // The process's watch of the channel directory.
 TNCDirectoryWatch& NCDirectoryWatch();
