@@ -72,6 +72,9 @@ struct TDriverDescription {
   TBaseChannel* (*create)();
   // Adds the driver's property pages; null when it has none.
   void (*addPages)(CommChannelRecord* record, PROTOCOLADDPAGEPROC addPage);
+  // True when the driver must not serve this process: PROTOCOLInfo then
+  // fills nothing and returns 0. Null: it serves every process.
+  bool (*refusesProcess)();
 };
 extern const TDriverDescription DriverDescription;
 
