@@ -207,9 +207,8 @@ bool TChannel::ServerGone(HRESULT result) {
 
 void TChannel::ReleaseChannel() {
   if (!channel) return;
-  if (lockApplied) channel->LockChannel(VARIANT_FALSE);
-  if (hideApplied) channel->HideReceivedData(VARIANT_FALSE);
-  lockApplied = hideApplied = false;
+  ApplyLock(false);
+  ApplyHide(false);
   if (sink) {
     sink->Detach();
     sink->Release();
@@ -220,16 +219,7 @@ void TChannel::ReleaseChannel() {
 }
 
 void TChannel::ReleaseAll() {
-  if (channel) {
-    if (sink) {
-      sink->Detach();
-      sink->Release();
-      sink = 0;
-    }
-    channel->Release();
-    channel = 0;
-  }
-  hideApplied = lockApplied = false;
+  ReleaseChannel();
   if (main) main->Release();
   main = 0;
 }
@@ -327,23 +317,16 @@ int TChannel::Open(const char*) {
 
 int TChannel::OpenAsynchronous(const char*) { return 0; }
 
-void TChannel::ApplyHide(bool on) {
-  if (!channel) return;
-  if (!on) {
-    if (hideApplied) channel->HideReceivedData(VARIANT_FALSE);
-    hideApplied = false;
-  } else if (!hideApplied) {
-    hideApplied = SUCCEEDED(channel->HideReceivedData(VARIANT_TRUE));
-  }
-}
+void TChannel::ApplyHide(bool on) { ApplyRequest(&IQvChannel::HideReceivedData, hideApplied, on); }
+void TChannel::ApplyLock(bool on) { ApplyRequest(&IQvChannel::LockChannel, lockApplied, on); }
 
-void TChannel::ApplyLock(bool on) {
+void TChannel::ApplyRequest(HRESULT (STDMETHODCALLTYPE IQvChannel::*call)(VARIANT_BOOL), bool& applied, bool on) {
   if (!channel) return;
   if (!on) {
-    if (lockApplied) channel->LockChannel(VARIANT_FALSE);
-    lockApplied = false;
-  } else if (!lockApplied) {
-    lockApplied = SUCCEEDED(channel->LockChannel(VARIANT_TRUE));
+    if (applied) (channel->*call)(VARIANT_FALSE);
+    applied = false;
+  } else if (!applied) {
+    applied = SUCCEEDED((channel->*call)(VARIANT_TRUE));
   }
 }
 

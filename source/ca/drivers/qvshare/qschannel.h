@@ -93,6 +93,9 @@ class TChannel : public TBaseChannel {
   // A failed call whose result says the server has gone: the interfaces
   // are dropped, so that the next open reaches a new server.
   bool ServerGone(HRESULT result);
+  // Takes back (on false) or makes (on true) our request of the hide or
+  // lock kind; applied says whether the terminal has it.
+  void ApplyRequest(HRESULT (STDMETHODCALLTYPE IQvChannel::*call)(VARIANT_BOOL), bool& applied, bool on);
   void ReleaseChannel();
   void ReleaseAll();
   bool comStarted;

@@ -329,6 +329,26 @@ std::string Pattern(size_t n) {
   return text.substr(0, n);
 }
 
+// Channel window 2 of a terminal, connected to a peer, and our channel
+// attached to it.
+struct TAttached {
+  TPeer peer;
+  TServer server{"--channel 2=" + std::to_string(peer.Port()) + " --active 2"};
+  TTestChannel channel{Protocol("qvshare.prt")};
+  SOCKET exchange = INVALID_SOCKET;
+
+  bool Attach(HWND events) {
+    if (!server.Ready() || !channel.Handle()) return false;
+    if (COMMStartUp(channel, 1, events) != 1 || COMMOpen(channel, 0) != 1) return false;
+    exchange = peer.Accept(kSlow);
+    return exchange != INVALID_SOCKET;
+  }
+  void Detach() {
+    EXPECT_EQ(1, COMMClose(channel, 0));
+    EXPECT_EQ(1, COMMShutdown(channel));
+  }
+};
+
 HCHANNEL gTimerChannel = 0;
 std::string gTimerText;
 
@@ -344,14 +364,11 @@ void CALLBACK ReadOnTimer(HWND, UINT, UINT_PTR, DWORD) {
 // holds its data back and tells us; an owner that reads from its timer
 // gets everything, in order.
 TEST_F(Shared, OverflowWithAReadingOwnerLosesNothing) {
-  TPeer peer;
-  TServer server("--channel 2=" + std::to_string(peer.Port()) + " --active 2");
-  ASSERT_TRUE(server.Ready()) << server.Journal();
-  TTestChannel channel(Protocol("qvshare.prt"));
-  ASSERT_EQ(1, COMMStartUp(channel, 1, events));
-  ASSERT_EQ(1, COMMOpen(channel, 0)) << Describe(ErrorOf(channel));
-  SOCKET exchange = peer.Accept(kSlow);
-  ASSERT_NE(INVALID_SOCKET, exchange);
+  TAttached shared;
+  ASSERT_TRUE(shared.Attach(events)) << Describe(ErrorOf(shared.channel)) << shared.server.Journal();
+  TTestChannel& channel = shared.channel;
+  TServer& server = shared.server;
+  SOCKET exchange = shared.exchange;
 
   gTimerChannel = channel;
   gTimerText.clear();
@@ -362,21 +379,17 @@ TEST_F(Shared, OverflowWithAReadingOwnerLosesNothing) {
   KillTimer(0, timer);
   EXPECT_TRUE(gTimerText == data) << gTimerText.size() << " bytes of " << data.size();
   EXPECT_TRUE(server.Has("Notify 2 112")) << "the buffer overflowed: " << server.Journal();
-  EXPECT_EQ(1, COMMClose(channel, 0));
-  EXPECT_EQ(1, COMMShutdown(channel));
+  shared.Detach();
 }
 
 // An owner that does not read while the buffer overflows: what the
 // terminal held for us is thrown away and its channel goes on.
 TEST_F(Shared, OverflowWithoutAReaderDropsTheHeldData) {
-  TPeer peer;
-  TServer server("--channel 2=" + std::to_string(peer.Port()) + " --active 2");
-  ASSERT_TRUE(server.Ready()) << server.Journal();
-  TTestChannel channel(Protocol("qvshare.prt"));
-  ASSERT_EQ(1, COMMStartUp(channel, 1, events));
-  ASSERT_EQ(1, COMMOpen(channel, 0)) << Describe(ErrorOf(channel));
-  SOCKET exchange = peer.Accept(kSlow);
-  ASSERT_NE(INVALID_SOCKET, exchange);
+  TAttached shared;
+  ASSERT_TRUE(shared.Attach(events)) << Describe(ErrorOf(shared.channel)) << shared.server.Journal();
+  TTestChannel& channel = shared.channel;
+  TServer& server = shared.server;
+  SOCKET exchange = shared.exchange;
 
   ASSERT_TRUE(prtest::SendAll(exchange, Pattern(20000)));
   ASSERT_TRUE(server.WaitFor("Notify 2 112")) << server.Journal();
@@ -384,8 +397,7 @@ TEST_F(Shared, OverflowWithoutAReaderDropsTheHeldData) {
   std::string text = ReadUntil(channel, "<end>");
   EXPECT_TRUE(Contains(text, "<end>")) << "the channel went on";
   EXPECT_LT(text.size(), (size_t)20005) << "what overflowed was thrown away";
-  EXPECT_EQ(1, COMMClose(channel, 0));
-  EXPECT_EQ(1, COMMShutdown(channel));
+  shared.Detach();
 }
 
 int main(int argc, char** argv) {
