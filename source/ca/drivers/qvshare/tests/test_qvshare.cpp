@@ -224,7 +224,8 @@ TEST_F(Shared, OpenTrafficAndClose) {
     ASSERT_EQ(1, COMMOpen(channel, 0)) << Describe(ErrorOf(channel)) << server.Journal();
     std::string number = std::to_string(k.attached);
     EXPECT_TRUE(server.Has("PortOpen " + number)) << server.Journal();
-    EXPECT_EQ(std::string("SetReadBuffer ") + number + " 4096 64\n" + k.onOpen,
+    // linkhub asks for the connection description after the open.
+    EXPECT_EQ(std::string("SetReadBuffer ") + number + " 4096 64\n" + k.onOpen + "GetInfo " + number + "\n",
               server.Since("SetReadBuffer "))
         << server.Journal();
     EXPECT_EQ("#" + number + " Exchange " + number, channel.ConfigText());
@@ -278,7 +279,7 @@ TEST_F(Shared, ChannelNotOpenInTheTerminal) {
     EXPECT_FALSE(server.Has("SetReadBuffer 4 4096 64")) << server.Journal();
     EXPECT_EQ(1, COMMShutdown(channel));
     EXPECT_TRUE(server.WaitFor("Released main")) << server.Journal();
-    EXPECT_FALSE(server.Has("Released channel 4") && !server.Has("PortOpen 4")) << server.Journal();
+    EXPECT_EQ(server.Has("PortOpen 4"), server.Has("Released channel 4")) << "a channel object taken is given back";
   }
 }
 
@@ -398,6 +399,72 @@ TEST_F(Shared, OverflowWithoutAReaderDropsTheHeldData) {
   EXPECT_TRUE(Contains(text, "<end>")) << "the channel went on";
   EXPECT_LT(text.size(), (size_t)20005) << "what overflowed was thrown away";
   shared.Detach();
+}
+
+// The Setup page, on the driver bound by name: the terminal's channels to
+// choose from and the options, applied to the attached channel.
+TEST(SharedPage, ListsChannelsAndAppliesOptions) {
+  enum { IDC_CHANNELS = 257, IDC_HIDE = 258, IDC_MINIMIZE = 259, IDC_LOCK = 260, IDC_MESSAGE = 261 };
+  {
+    prtest::TChannelUnderTest c;
+    ASSERT_TRUE(c.Start());
+    prtest::TDriverPage page(c);
+    ASSERT_EQ(1u, prtest::Added().size());
+    EXPECT_STREQ("SETUPDLG", prtest::Added()[0].dialog);
+    EXPECT_STREQ("Setup", prtest::Added()[0].title);
+    EXPECT_STREQ("Define shared channel options", prtest::Added()[0].description);
+    ASSERT_TRUE(page.page != 0);
+    char text[128] = "";
+    GetDlgItemTextA(page.page, IDC_MESSAGE, text, sizeof text);
+    EXPECT_STREQ("Error: Tellarc is currently not running", text);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page.page, IDC_CHANNELS)));
+    EXPECT_TRUE(page.Checked(IDC_MINIMIZE)) << "the options show all the same";
+  }
+
+  TPeer peer3, peer5;
+  TServer server("--channel 3=" + std::to_string(peer3.Port()) + " --channel 5=" + std::to_string(peer5.Port()) +
+                 " --active 3");
+  ASSERT_TRUE(server.Ready()) << server.Journal();
+  prtest::TChannelUnderTest c;
+  ASSERT_TRUE(c.Start());
+  ASSERT_EQ(1, c.Open(""));
+  prtest::TDriverPage page(c);
+  ASSERT_TRUE(page.page != 0);
+  EXPECT_EQ(2, SendDlgItemMessageA(page.page, IDC_CHANNELS, CB_GETCOUNT, 0, 0));
+  EXPECT_EQ("3 Exchange 3", page.Selected(IDC_CHANNELS, true));
+  EXPECT_TRUE(page.Checked(IDC_MINIMIZE));
+  EXPECT_FALSE(page.Checked(IDC_HIDE));
+  EXPECT_FALSE(page.Checked(IDC_LOCK));
+
+  // The same channel: hiding and locking follow the boxes at once.
+  std::string before = server.Journal();
+  page.Click(IDC_HIDE);
+  page.Click(IDC_LOCK);
+  page.Notify(PSN_APPLY);
+  EXPECT_EQ("HideReceivedData 3 -1\nLockChannel 3 -1\nMinimize\n", server.Journal().substr(before.size()));
+  before = server.Journal();
+  page.Click(IDC_LOCK);
+  page.Click(IDC_MINIMIZE);
+  page.Notify(PSN_APPLY);
+  EXPECT_EQ("LockChannel 3 0\n", server.Journal().substr(before.size()));
+
+  // Another channel: stored, and the owner is asked to open again.
+  prtest::Events().clear();
+  ASSERT_TRUE(page.Select(IDC_CHANNELS, "5 Exchange 5"));
+  page.Notify(PSN_APPLY);
+  EXPECT_TRUE(PumpUntil([] { return prtest::CountEvents(PE_RE_OPENPORT) > 0; }, kSlow));
+  before = server.Journal();
+  c.Stop();
+  EXPECT_EQ("HideReceivedData 3 0\nReleased channel 3\nReleased main\n", server.Journal().substr(before.size()))
+      << "shutting down gives back what the channel held";
+  SharedRecord saved = {0, 0, 0, 0};
+  std::string stored = prtest::PropOf(c.Handle(), kShared, 0);
+  ASSERT_EQ(sizeof saved, stored.size());
+  memcpy(&saved, stored.data(), sizeof saved);
+  EXPECT_EQ(5u, saved.number);
+  EXPECT_EQ(0u, saved.minimize);
+  EXPECT_EQ(1u, saved.hide);
+  EXPECT_EQ(0u, saved.lock);
 }
 
 int main(int argc, char** argv) {
