@@ -41,7 +41,7 @@ class TServer {
     if (!CreateProcessA(0, &command[0], 0, 0, FALSE, 0, 0, 0, &startup, &info)) return;
     process = info.hProcess;
     CloseHandle(info.hThread);
-    ready = PumpUntil([&] { return Has("ready") || Ended(); }, kSlow) && Has("ready");
+    ready = PumpUntil([&] { return Started() || Ended(); }, kSlow) && Started();
   }
   ~TServer() { Stop(); }
   bool Ready() const { return ready; }
@@ -63,6 +63,8 @@ class TServer {
     process = 0;
   }
   bool Ended() const { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }
+  // Its class object is offered ("ready" and the process id).
+  bool Started() const { return Journal().compare(0, 6, "ready ") == 0 || Contains(Journal(), "\nready "); }
 
   std::string Journal() const {
     HANDLE file = CreateFileA(journal.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING,
@@ -475,7 +477,8 @@ int main(int argc, char** argv) {
     ProtocolInfoRecord record;
     memset(&record, 0, sizeof record);
     record.size = sizeof record;
-    return info(&record, 0);
+    // Ends at once: the libraries this program links are not shut down.
+    TerminateProcess(GetCurrentProcess(), (UINT)info(&record, 0));
   }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
