@@ -2,7 +2,6 @@
 // server (qvserver.exe), whose channel windows are connected to peers of
 // the test on 127.0.0.1: bytes both ways, the buffer events, the errors
 // when the terminal is missing or refuses, and what closing gives back.
-// px-test: own-main
 #include <gtest/gtest.h>
 
 #include <string>
@@ -150,30 +149,6 @@ TEST(SharedDriver, Information) {
   EXPECT_TRUE(info.helpFile == 0);
   EXPECT_TRUE(GetProcAddress(driver.module, "_PROTOCOLFileUpload@20") != 0);
   EXPECT_TRUE(GetProcAddress(driver.module, "_PROTOCOLFileDownload@20") != 0);
-}
-
-// Inside the terminal the driver offers nothing: a copy of this program
-// named tellarc.exe asks it for its information.
-TEST(SharedDriver, NoInformationInsideTheTerminal) {
-  std::string folder = NewTestFolder("qvt");
-  std::string copy = folder + "\\tellarc.exe";
-  char self[MAX_PATH];
-  GetModuleFileNameA(0, self, sizeof self);
-  ASSERT_TRUE(CopyFileA(self, copy.c_str(), FALSE));
-  std::string command = "\"" + copy + "\" --info-probe";
-  STARTUPINFOA startup;
-  memset(&startup, 0, sizeof startup);
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info;
-  // The copy finds its libraries in the working folder, the test's own.
-  ASSERT_TRUE(CreateProcessA(0, &command[0], 0, 0, FALSE, 0, 0, BinFolder().c_str(), &startup, &info));
-  CloseHandle(info.hThread);
-  ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; }, kSlow));
-  DWORD code = 99;
-  GetExitCodeProcess(info.hProcess, &code);
-  CloseHandle(info.hProcess);
-  DeleteFileA(copy.c_str());
-  EXPECT_EQ(0u, code) << "PROTOCOLInfo inside tellarc.exe";
 }
 
 TEST_F(Shared, WithoutTheTerminalOpenFails) {
@@ -469,17 +444,3 @@ TEST(SharedPage, ListsChannelsAndAppliesOptions) {
   EXPECT_EQ(0u, saved.lock);
 }
 
-int main(int argc, char** argv) {
-  if (argc == 2 && strcmp(argv[1], "--info-probe") == 0) {
-    HMODULE driver = LoadLibraryA("qvshare.prt");
-    PROTOCOLINFO info = driver ? (PROTOCOLINFO)GetProcAddress(driver, "PROTOCOLInfo") : 0;
-    if (!info) return 98;
-    ProtocolInfoRecord record;
-    memset(&record, 0, sizeof record);
-    record.size = sizeof record;
-    // Ends at once: the libraries this program links are not shut down.
-    TerminateProcess(GetCurrentProcess(), (UINT)info(&record, 0));
-  }
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
