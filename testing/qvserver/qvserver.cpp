@@ -614,6 +614,10 @@ int main(int argc, char** argv) {
     return 4;
   }
   library->Release();
+  // The library's locale is 1033, and it is registered under it; Wine's
+  // marshaler looks only under the neutral locale for the file.
+  RegSetValueW(HKEY_CLASSES_ROOT, L"TypeLib\\{417DAD91-DCFA-11D2-836D-0008C7826433}\\1.0\\0\\win32", REG_SZ,
+               self, (DWORD)(wcslen(self) * sizeof(wchar_t)));
 
   WNDCLASSA windowClass;
   memset(&windowClass, 0, sizeof windowClass);
