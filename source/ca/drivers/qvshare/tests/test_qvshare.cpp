@@ -329,8 +329,12 @@ struct TAttached {
 
 HCHANNEL gTimerChannel = 0;
 std::string gTimerText;
+const TServer* gTimerServer = 0;
 
+// Reads only once the terminal has told us of the overflow, so that there
+// is one.
 void CALLBACK ReadOnTimer(HWND, UINT, UINT_PTR, DWORD) {
+  if (!gTimerServer->Has("Notify 2 112")) return;
   char chunk[79];
   int got;
   while ((got = COMMRead(gTimerChannel, chunk, sizeof chunk)) > 0) gTimerText.append(chunk, got);
@@ -349,6 +353,7 @@ TEST_F(Shared, OverflowWithAReadingOwnerLosesNothing) {
   SOCKET exchange = shared.exchange;
 
   gTimerChannel = channel;
+  gTimerServer = &server;
   gTimerText.clear();
   UINT_PTR timer = SetTimer(0, 0, 10, ReadOnTimer);
   std::string data = Pattern(20000) + "<end>";
