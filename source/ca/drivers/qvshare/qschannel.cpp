@@ -70,7 +70,7 @@ ULONG STDMETHODCALLTYPE TQvEvent::Release() {
 }
 
 HRESULT STDMETHODCALLTYPE TQvEvent::Notify(int event, BSTR) {
-  if (event != QV_EVENT_OVERFLOW || !channel) return S_OK;
+  if (event != QV_EVENT_OVERFLOW || !channel || (inCall && *inCall)) return S_OK;
   // The terminal holds its received data back until our buffer there has
   // room. Our owner's ordinary reading runs from its message queue, so
   // that is pumped while the buffer is asked how much it holds; what the
@@ -120,6 +120,7 @@ TChannel::TChannel()
       hideApplied(false),
       lockApplied(false),
       comStarted(false),
+      inCall(false),
       sink(0) {}
 
 TChannel::~TChannel() {
@@ -277,7 +278,7 @@ int TChannel::Open(const char*) {
     result = c->SetReadBuffer(kReadBufferSize, kReadBufferFilter);
     TQvEvent* events = 0;
     if (SUCCEEDED(result)) {
-      events = new (std::nothrow) TQvEvent(c);
+      events = new (std::nothrow) TQvEvent(c, &inCall);
       if (!events) result = E_OUTOFMEMORY;
     }
     if (events) {
@@ -341,7 +342,9 @@ int TChannel::Read(void* buffer, int length) {
   if (!channel || !buffer || length <= 0) return 0;  // a length of 0 would ask for everything
   SAFEARRAY* data = 0;
   int avail = 0;
+  inCall = true;
   HRESULT result = channel->Read(length, &data, &avail);
+  inCall = false;
   if (FAILED(result)) {
     if (data) SafeArrayDestroy(data);
     PostEvent(PE_PORT_CLOSED);
@@ -380,7 +383,9 @@ int TChannel::Write(const void* data, int length) {
     memcpy(bytes, data, (size_t)length);
     SafeArrayUnaccessData(array);
   }
+  inCall = true;
   HRESULT result = channel->Write(array);
+  inCall = false;
   SafeArrayDestroy(array);
   if (FAILED(result)) {
     PostEvent(PE_PORT_CLOSED);

@@ -39,9 +39,12 @@ extern const char kDriverName[];
 // would keep the terminal's channel object alive through the sink.
 class TQvEvent : public IQvEvent {
  public:
-  explicit TQvEvent(IQvChannel* channel) : count(0), channel(channel) {}
+  TQvEvent(IQvChannel* channel, const bool* inCall) : count(0), channel(channel), inCall(inCall) {}
   // The channel is about to be released: later events find none.
-  void Detach() { channel = 0; }
+  void Detach() {
+    channel = 0;
+    inCall = 0;
+  }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
@@ -52,6 +55,9 @@ class TQvEvent : public IQvEvent {
   virtual ~TQvEvent() {}
   LONG count;
   IQvChannel* channel;
+  // Set while our own read or write call is out: the owner's reading must
+  // not run again inside it.
+  const bool* inCall;
 };
 
 class TChannel : public TBaseChannel {
@@ -99,6 +105,7 @@ class TChannel : public TBaseChannel {
   void ReleaseChannel();
   void ReleaseAll();
   bool comStarted;
+  bool inCall;
   TQvEvent* sink;
 };
 
