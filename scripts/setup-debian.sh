@@ -8,6 +8,7 @@ export DEBIAN_FRONTEND=noninteractive
 PKGS=(
   cmake make
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-tools
+  libwine-dev:i386
   wine wine32:i386
   googletest
   xvfb xauth procps

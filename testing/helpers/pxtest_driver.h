@@ -413,4 +413,36 @@ inline int WINAPI AddPage(CommChannelRecord*, ProtocolPageRecord* page) {
   return 1;
 }
 
+// The channel's one page in a hidden parent, notified as a sheet would.
+class TDriverPage {
+ public:
+  explicit TDriverPage(TChannelUnderTest& channel) {
+    Added().clear();
+    Driver().CanAddPropertyPages(&channel.record, AddPage);
+    parent = CreateWindowA("STATIC", "sheet", WS_POPUP, 0, 0, 400, 300, 0, 0, 0, 0);
+    if (Added().size() == 1)
+      page = CreateDialogParamA(Added()[0].instance, Added()[0].dialog, parent, Added()[0].dialogProc,
+                                Added()[0].context);
+  }
+  ~TDriverPage() { DestroyWindow(parent); }
+  void Notify(int code) {
+    NMHDR header = {parent, 0, (UINT)code};
+    SendMessageA(page, WM_NOTIFY, 0, (LPARAM)&header);
+  }
+  void Click(int id) { SendDlgItemMessageA(page, id, BM_CLICK, 0, 0); }
+  bool Checked(int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+  std::string Selected(int id, bool combo) {
+    LRESULT at = SendDlgItemMessageA(page, id, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
+    if (at < 0) return "(none)";
+    char text[64] = "";
+    SendDlgItemMessageA(page, id, combo ? CB_GETLBTEXT : LB_GETTEXT, at, (LPARAM)text);
+    return text;
+  }
+  bool Select(int id, const char* text) {
+    return SendDlgItemMessageA(page, id, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)text) != CB_ERR;
+  }
+  HWND parent = 0;
+  HWND page = 0;
+};
+
 }  // namespace prtest

@@ -74,6 +74,9 @@ struct TDriverDescription {
   void (*addPages)(CommChannelRecord* record, PROTOCOLADDPAGEPROC addPage);
   // The group-icon resource of the driver's icon; null: "DRVICON".
   const char* iconName;
+  // True when the driver must not serve this process: PROTOCOLInfo then
+  // fills nothing and returns 0. Null: it serves every process.
+  bool (*refusesProcess)();
 };
 extern const TDriverDescription DriverDescription;
 

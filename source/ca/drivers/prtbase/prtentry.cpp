@@ -63,6 +63,7 @@ extern "C" {
 
 int WINAPI PROTOCOLInfo(ProtocolInfoRecord* info, int index) {
   if (!info || info->size < sizeof(ProtocolInfoRecord) || index != 0) return 0;
+  if (DriverDescription.refusesProcess && DriverDescription.refusesProcess()) return 0;
   info->version = PROTOCOL_INTERFACE_VERSION;
   info->version2 = PROTOCOL_INTERFACE_VERSION;
   info->type = DriverDescription.type;

@@ -7,11 +7,16 @@
 
 int AddDriverPage(CommChannelRecord* record, PROTOCOLADDPAGEPROC addPage, int dialog, DLGPROC proc,
                   const char* title, const char* description) {
+  return AddDriverPage(record, addPage, MAKEINTRESOURCEA(dialog), proc, title, description);
+}
+
+int AddDriverPage(CommChannelRecord* record, PROTOCOLADDPAGEPROC addPage, const char* dialog, DLGPROC proc,
+                  const char* title, const char* description) {
   ProtocolPageRecord page;
   memset(&page, 0, sizeof page);
   page.size = sizeof page;
   page.instance = PrtInstance();
-  page.dialog = MAKEINTRESOURCEA(dialog);
+  page.dialog = dialog;
   page.dialogProc = proc;
   page.context = (LPARAM)record;
   page.title = title;

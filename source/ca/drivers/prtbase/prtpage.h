@@ -10,6 +10,9 @@
 // with the start-up record as the page's context.
 int AddDriverPage(CommChannelRecord* record, PROTOCOLADDPAGEPROC addPage, int dialog, DLGPROC proc,
                   const char* title, const char* description);
+// The same with a named dialog template.
+int AddDriverPage(CommChannelRecord* record, PROTOCOLADDPAGEPROC addPage, const char* dialog, DLGPROC proc,
+                  const char* title, const char* description);
 
 // The page's channel object: taken from the start-up record at
 // WM_INITDIALOG and kept in the dialog's user data; cleared at WM_DESTROY.

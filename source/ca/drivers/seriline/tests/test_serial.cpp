@@ -389,37 +389,6 @@ enum {
   IDC_CTS = 12312,
 };
 
-// The channel's one page in a hidden parent, notified as a sheet would.
-class TSetupPage {
- public:
-  explicit TSetupPage(TChannelUnderTest& channel) {
-    Added().clear();
-    Driver().CanAddPropertyPages(&channel.record, AddPage);
-    parent = CreateWindowA("STATIC", "sheet", WS_POPUP, 0, 0, 400, 300, 0, 0, 0, 0);
-    if (Added().size() == 1)
-      page = CreateDialogParamA(Added()[0].instance, Added()[0].dialog, parent, Added()[0].dialogProc,
-                                Added()[0].context);
-  }
-  ~TSetupPage() { DestroyWindow(parent); }
-  void Notify(int code) {
-    NMHDR header = {parent, 0, (UINT)code};
-    SendMessageA(page, WM_NOTIFY, 0, (LPARAM)&header);
-  }
-  void Click(int id) { SendDlgItemMessageA(page, id, BM_CLICK, 0, 0); }
-  bool Checked(int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-  std::string Selected(int id, bool combo) {
-    LRESULT at = SendDlgItemMessageA(page, id, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
-    if (at < 0) return "(none)";
-    char text[64] = "";
-    SendDlgItemMessageA(page, id, combo ? CB_GETLBTEXT : LB_GETTEXT, at, (LPARAM)text);
-    return text;
-  }
-  bool Select(int id, const char* text) {
-    return SendDlgItemMessageA(page, id, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)text) != CB_ERR;
-  }
-  HWND parent = 0;
-  HWND page = 0;
-};
 
 }  // namespace
 
@@ -431,7 +400,7 @@ TEST(SerialPage, ShowsAndAppliesTheSettings) {
   s.baud = 9600;
   s.flow = 0;
   ASSERT_TRUE(StartOn(c, nearPort, "", s));
-  TSetupPage page(c);
+  TDriverPage page(c);
   ASSERT_EQ(1u, Added().size());
   EXPECT_EQ(MAKEINTRESOURCEA(256), Added()[0].dialog);
   EXPECT_STREQ("Setup", Added()[0].title);
@@ -483,7 +452,7 @@ TEST(SerialPage, ShowsAndAppliesTheSettings) {
 TEST(SerialPage, KestraxTargetTypeOnActivation) {
   TChannelUnderTest c;
   ASSERT_TRUE(c.Start());
-  TSetupPage page(c);
+  TDriverPage page(c);
   ASSERT_TRUE(page.page != 0);
   EXPECT_TRUE(page.Checked(IDC_PARITY_EVEN));
   DWORD usage[7] = {28, 1, 0, 3, 0, 0, 0};
