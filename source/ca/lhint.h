@@ -39,6 +39,9 @@ void LhUnloadDriver(CommChannelRecord* record);
 int LhReloadDriver(CommChannelRecord* record);
 
 // Channel steps shared by several exports (lhchannel.cpp).
+// The start-up block of a record for the channel, as COMMStartUp makes it,
+// without caller's value and event window.
+void LhFillStartUpBlock(CommChannelRecord* record, HCHANNEL channel);
 int LhAbortOpen(CommChannelRecord* record, int value);
 int LhClose(CommChannelRecord* record, int value);
 // Stores the driver's configuration text as the channel's connection
