@@ -4,6 +4,18 @@
 
 #include "linkhub.h"
 
+// Loading a driver can take a while (its own libraries, its settings).
+class TWaitCursor {
+ public:
+  TWaitCursor() : previous(SetCursor(LoadCursorA(0, IDC_WAIT))) {}
+  ~TWaitCursor() { SetCursor(previous); }
+
+ private:
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+  HCURSOR previous;
+};
+
 // Module state (lhmain.cpp).
 HMODULE LhInstance();
 int LhSlot();

@@ -164,17 +164,6 @@ int WINAPI AddPage(CommChannelRecord* block, ProtocolPageRecord* driverPage) {
   return 1;
 }
 
-class TWaitCursor {
- public:
-  TWaitCursor() : previous(SetCursor(LoadCursorA(0, IDC_WAIT))) {}
-  ~TWaitCursor() { SetCursor(previous); }
-
- private:
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-  HCURSOR previous;
-};
-
 int StartDriver(TPropDlg* d) {
   if (!d->module) return 0;
   TWaitCursor wait;

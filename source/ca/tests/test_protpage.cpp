@@ -132,6 +132,7 @@ TEST_F(ProtocolPage, ListsEveryNamedProtocolAndSelectsTheChannelsOwn) {
     EXPECT_EQ("Paged protocol D", ComboSelection(combo));
     // The driver was started for the page and added its pages below it.
     EXPECT_TRUE(PumpUntil([&] { return PagesBelowProtocol(sheet).size() == 2; }));
+    EXPECT_EQ((HANDLE)ncsheet::Find(sheet, "Protocol"), NCGetPropertyPage(sheet, 4));
   });
   ChannelUsageRecord usage = Usage(channel);
   EXPECT_EQ((DWORD)LHPAGES_KIND + 3, usage.protocolKind);
@@ -175,7 +176,7 @@ TEST_F(ProtocolPage, AnotherProtocolOnAnOpenChannelReloadsItsDriverAndPostsOpenP
 }
 
 TEST_F(ProtocolPage, TheSameProtocolAppliedAgainDoesNotReload) {
-  TTestChannel channel(Protocol("lhfake.prt"), 0, "unchanged");
+  TTestChannel channel(Protocol("lhpages.prt"), 0, "unchanged");
   ASSERT_TRUE(channel.Handle() != 0);
   TEventLog events;
   ASSERT_TRUE(COMMStartUp(channel, 7, events));
@@ -183,8 +184,8 @@ TEST_F(ProtocolPage, TheSameProtocolAppliedAgainDoesNotReload) {
   channel.ClearJournal();
   Run(channel, [&](HWND sheet, HWND page, HWND combo) {
     // Away and back again: the choice is the stored one.
+    Pick(page, combo, "Paged protocol B");
     Pick(page, combo, "Paged protocol A");
-    Pick(page, combo, "Fake protocol A");
     ncsheet::Press(sheet, ncsheet::OK);
   });
   PumpFor(200);

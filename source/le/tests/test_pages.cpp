@@ -5,6 +5,8 @@
 
 #include <commctrl.h>
 
+#include <stdio.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +17,9 @@
 #include "pxtest_wait.h"
 
 namespace {
+
+// Progress shows at once when a test hangs.
+const int unbuffered = (setvbuf(stdout, 0, _IONBF, 0), 0);
 
 const char kStars[] = "*****************";
 
@@ -96,6 +101,11 @@ std::string TextOf(HCHANNEL channel, const GUID& guid, unsigned index) {
 
 class LoginPages : public ::testing::Test {
  protected:
+  void SetUp() override { ASSERT_EQ(1, CAInitialisation(0, "Pages test", 0)); }
+  void TearDown() override {
+    channel.reset();
+    CAFinale(0);
+  }
   void Open(const std::vector<TProp>& props, const char* name = "lepages") {
     channel.reset(new TLeChannel("telnet.prt", props, name));
     ASSERT_TRUE(channel->Handle() != 0);
@@ -152,7 +162,9 @@ TEST_F(LoginPages, TreeOfPagesAndNoAccessShowsOnlyTheSettings) {
   Open({SettingsProperty(none)}, "noaccess");
   Run(kHostSettings, [&](HWND sheet, HWND page) {
     EXPECT_FALSE(ncsheet::Find(sheet, "Node login/logout"));
-    EXPECT_FALSE(ncsheet::Find(sheet, "Login"));
+    HTREEITEM main = ncsheet::Find(sheet, "Login/logout");
+    ASSERT_TRUE(main != 0);
+    EXPECT_FALSE(TreeView_GetChild(ncsheet::Tree(sheet), main)) << "no script pages below it";
     EXPECT_EQ("No access", Text(page, 1053));
     EXPECT_TRUE(Enabled(page, 1053));
     for (int id : {1014, 1016, 1018, 1020, 1022, 1024}) EXPECT_FALSE(Enabled(page, id)) << id;
@@ -226,7 +238,7 @@ TEST_F(LoginPages, TheNodePageUsesIndexOneOnly) {
   EXPECT_EQ(1u, node.logoutEnabled);
   EXPECT_EQ(0u, node.loginEnabled);
   EXPECT_EQ(1u, host.loginEnabled);
-  EXPECT_EQ(1u, host.logoutEcho);
+  EXPECT_EQ(1u, host.loginEcho);
 }
 
 TEST_F(LoginPages, AScriptEditedSavedToAFileAndLoadedAgainIsTheSame) {
@@ -352,9 +364,12 @@ TEST_F(LoginPages, WriteOnlyAccessOpensEmptyAndReplacesTheScript) {
     EXPECT_TRUE(Rows(page).empty());
     EXPECT_TRUE(Enabled(page, 1058));
     AddRow(page, "new:", "new", false);
-    // Checked without a file name: the list's text is stored.
+    // Checked without a file name: the list's text is stored, after the
+    // question whether to save the changed list to a file.
     Click(page, 1047);
+    DialogAnswerer ask({{IDNO, ""}}, IDNO, "Login script");
     ncsheet::Press(sheet, ncsheet::OK);
+    EXPECT_EQ(1u, ask.Used());
   });
   EXPECT_EQ(ScriptText({{"new:", "new"}}), TextOf(Channel(), GUID_LE_LOGIN_SCRIPT, 0));
 }

@@ -90,7 +90,9 @@ extern "C" int WINAPI PROTOCOLInfo(ProtocolInfoRecord* info, int index) {
   info->driverVersion = versions[index];
   info->name = names[index];
   info->flags = LHPAGES_CAPABILITIES + (DWORD)index;
-  info->icon = LoadIconA(0, MAKEINTRESOURCEA(32512));
+  // The naming module asks while it scans the drivers, which can be inside
+  // another module's start-up: no window calls here.
+  info->icon = 0;
   info->vendor = "Norvalis AB";
   info->helpFile = 0;
   return 40;
