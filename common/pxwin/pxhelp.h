@@ -30,3 +30,16 @@ PXAPI BOOL WINAPI PxLastHelp(TPxHelpRequest* out);
 
 // Window class of the notice shown when no help file is installed.
 #define PX_HELPNOTICE_CLASS "PxHelpNotice"
+
+// Help asked for on a control of a page (WM_HELP): the pop-up topic whose
+// number is the control's identifier. F1 pressed without Shift opens
+// f1Topic instead, or nothing when it is 0.
+inline void PxControlHelp(HWND owner, const char* helpFile, const HELPINFO* info, DWORD f1Topic) {
+  if (!info) return;
+  if (GetKeyState(VK_F1) < 0 && GetKeyState(VK_SHIFT) >= 0) {
+    if (f1Topic) PxHelp(owner, helpFile, HELP_CONTEXT, f1Topic);
+    return;
+  }
+  if (info->iContextType != HELPINFO_WINDOW || info->iCtrlId == -1) return;
+  PxHelp(owner, helpFile, HELP_CONTEXTPOPUP, (ULONG_PTR)(DWORD)info->iCtrlId);
+}

@@ -34,6 +34,18 @@ void Detach(HCHANNEL channel, CommChannelRecord* record) {
 
 // ---------------------------------------------------------------- internal
 
+void LhFillStartUpBlock(CommChannelRecord* record, HCHANNEL channel) {
+  record->size = 84;
+  record->appWindow = LhAppWindow();
+  record->appText = LhAppText();
+  record->channel = channel;
+  record->getProp = NCGetProp;
+  record->setProp = NCSetProp;
+  record->infoRecord = &record->protocolInfo;
+  record->inServer = NCIsRunningInServer() ? 1 : 0;
+  record->protocolInfo.size = sizeof record->protocolInfo;
+}
+
 void LhStoreConfigText(CommChannelRecord* record) {
   char text[kConfigTextSize];
   memset(text, 0, sizeof text);
@@ -92,17 +104,9 @@ COMMAPI int WINAPI COMMStartUp(HCHANNEL channel, DWORD callerValue, HWND eventWi
     LhSetError(0, COMM_ERRCLASS_OWN, COMMERR_INTERNAL);
     return 0;
   }
-  record->size = 84;
-  record->appWindow = LhAppWindow();
-  record->appText = LhAppText();
+  LhFillStartUpBlock(record, channel);
   record->callerValue = callerValue;
-  record->channel = channel;
-  record->getProp = NCGetProp;
-  record->setProp = NCSetProp;
-  record->infoRecord = &record->protocolInfo;
-  record->inServer = NCIsRunningInServer() ? 1 : 0;
   record->eventWindow = eventWindow;
-  record->protocolInfo.size = sizeof record->protocolInfo;
   LhClearError(record);
   NCSetHandleToLocalData(channel, LhSlot(), (DWORD)(UINT_PTR)record);
   LhTrace("COMMStartUp: channel %p, caller value %lu, event window %p", channel, callerValue, (void*)eventWindow);

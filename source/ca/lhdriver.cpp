@@ -8,18 +8,6 @@
 
 namespace {
 
-// Loading a driver can take a while (its own libraries, its settings).
-class TWaitCursor {
- public:
-  TWaitCursor() : previous(SetCursor(LoadCursorA(0, IDC_WAIT))) {}
-  ~TWaitCursor() { SetCursor(previous); }
-
- private:
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-  HCURSOR previous;
-};
-
 template <typename TProc>
 void Bind(HMODULE module, const char* name, TProc& entry) {
   entry = reinterpret_cast<TProc>(reinterpret_cast<void*>(GetProcAddress(module, name)));

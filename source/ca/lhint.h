@@ -4,6 +4,18 @@
 
 #include "linkhub.h"
 
+// Loading a driver can take a while (its own libraries, its settings).
+class TWaitCursor {
+ public:
+  TWaitCursor() : previous(SetCursor(LoadCursorA(0, IDC_WAIT))) {}
+  ~TWaitCursor() { SetCursor(previous); }
+
+ private:
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+  HCURSOR previous;
+};
+
 // Module state (lhmain.cpp).
 HMODULE LhInstance();
 int LhSlot();
@@ -39,6 +51,9 @@ void LhUnloadDriver(CommChannelRecord* record);
 int LhReloadDriver(CommChannelRecord* record);
 
 // Channel steps shared by several exports (lhchannel.cpp).
+// The start-up block of a record for the channel, as COMMStartUp makes it,
+// without caller's value and event window.
+void LhFillStartUpBlock(CommChannelRecord* record, HCHANNEL channel);
 int LhAbortOpen(CommChannelRecord* record, int value);
 int LhClose(CommChannelRecord* record, int value);
 // Stores the driver's configuration text as the channel's connection

@@ -98,6 +98,18 @@ void CConnect::Init(HCHANNEL forChannel) {
   }
 }
 
+void CConnect::TakeSettings(int index, const LoginSettings& record) {
+  if (index == settingsIndex) settings = record;
+}
+
+void CConnect::TakeSource(const ScriptSource& source) {
+  if (source.index != settingsIndex) return;
+  ScriptSource& own = source.kind ? loginSource : logoutSource;
+  own.kind = source.kind;
+  own.fileNameSize = source.fileNameSize;
+  lstrcpynA(own.fileName, source.fileName, sizeof own.fileName);
+}
+
 void CConnect::ReadFailureList() {
   // The usage record names the channel's target type.
   ChannelUsageRecord usage;

@@ -20,6 +20,7 @@ struct ScriptSource {
   int changed = 0;
   unsigned fileNameSize = 0;  // not 0: the script is read from the file
   char fileName[MAX_PATH] = "";
+  std::string text;  // the script text property as the pages read it
 };
 
 enum { LE_STATE_IDLE = 0, LE_STATE_RUNNING = 1, LE_STATE_ASKING = 2, LE_STATE_STOPPED = -1 };
@@ -46,6 +47,10 @@ class CConnect {
   bool ScriptRunning() const { return loginRunning || logoutRunning; }
   bool HasPending() const { return pending != 0; }
   const LoginSettings& Settings() const { return settings; }
+  // What the property pages applied, taken at once when they are for the
+  // settings index this channel uses.
+  void TakeSettings(int index, const LoginSettings& record);
+  void TakeSource(const ScriptSource& source);
   // After a failed open: the login never started.
   void MarkNoLogin() { loginRunning = false; }
   void Send(int code, LPARAM value = 0);
@@ -111,6 +116,8 @@ void LeDialogsAttach();
 void LeDialogsThreadDetach();
 void LeDialogsDetach();
 // Module state (lemain.cpp).
+// The channel's login object, or null.
+CConnect* LeLoginObject(HCHANNEL channel);
 HINSTANCE LeInstance();
 HWND LeAppWindow();
 bool LeAppHidden();

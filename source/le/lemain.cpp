@@ -48,6 +48,7 @@ BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, void*) {
 // ---------------------------------------------------------------- internal
 
 HINSTANCE LeInstance() { return instance; }
+CConnect* LeLoginObject(HCHANNEL channel) { return Object(channel); }
 HWND LeAppWindow() { return appWindow; }
 // No application window counts as hidden: nobody is there to answer.
 bool LeAppHidden() { return !appWindow || !IsWindowVisible(appWindow); }
@@ -205,4 +206,3 @@ CAAPI int WINAPI CAConfigInfo(HCHANNEL channel, char* buffer, int size) {
 CAAPI int WINAPI CAAbortOpen(HCHANNEL channel, int value) { return COMMAbortOpen(channel, value); }
 
 // The login pages are not part of this build: the provider adds nothing.
-CAAPI int WINAPI CACanAddPropertyPage(HCHANNEL, HWND) { return 0; }

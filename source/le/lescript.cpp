@@ -56,6 +56,24 @@ std::string ComplementText(const std::string& text) {
   return result;
 }
 
+std::string BuildLoginScript(const TLoginScript& script) {
+  std::string text, header;
+  for (size_t n = 0; n < script.hidden.size() && n < script.responses.size(); ++n) {
+    if (!script.hidden[n]) continue;
+    if (!header.empty()) header += ",";
+    header += std::to_string(n);
+  }
+  if (!header.empty()) text += header + "\r\n";
+  text += "Prompt:\r\n";
+  for (const std::string& prompt : script.prompts) text += prompt + "\r\n";
+  text += "Response:\r\n";
+  for (size_t n = 0; n < script.responses.size(); ++n) {
+    bool hidden = n < script.hidden.size() && script.hidden[n];
+    text += (hidden ? ComplementText(script.responses[n]) : script.responses[n]) + "\r\n";
+  }
+  return text;
+}
+
 bool ParseLoginScript(const char* text, size_t length, TLoginScript& script) {
   script = TLoginScript();
   // The text may carry its NUL; it ends there.

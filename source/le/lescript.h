@@ -25,6 +25,11 @@ struct TLoginScript {
 // after it. A response line that is missing at the end of the text is empty.
 bool ParseLoginScript(const char* text, size_t length, TLoginScript& script);
 
+// The text of a script as the script pages write it: the hidden-line
+// header only when a row is hidden, CR LF line ends, hidden responses
+// complemented, no NUL.
+std::string BuildLoginScript(const TLoginScript& script);
+
 // The numbers of the header: digits form numbers, anything else separates.
 std::vector<int> ParseHiddenHeader(const std::string& header);
 

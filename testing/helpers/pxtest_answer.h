@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // The file-name box of a common file dialog: edt1, or cmb13 in newer
@@ -41,6 +42,8 @@ public:
   struct Answer {
     int command;       // posted as WM_COMMAND
     std::string name;  // written into the file-name box first, when given
+    std::vector<std::pair<int, std::string>> fields;  // control texts set first
+    std::vector<std::pair<int, bool>> checks;         // check boxes set first
   };
   struct Seen {
     std::string caption;
@@ -107,9 +110,13 @@ private:
     size_t index = self->seen.size();
     self->seen.push_back(box);
     LeaveCriticalSection(&self->lock);
-    Answer answer = index < self->answers.size() ? self->answers[index] : Answer{self->fallback, ""};
+    Answer answer = index < self->answers.size() ? self->answers[index] : Answer{self->fallback, "", {}, {}};
     if (!answer.name.empty())
       SetWindowTextA(NameBox(wnd), answer.name.c_str());
+    for (const auto& field : answer.fields)
+      SetDlgItemTextA(wnd, field.first, field.second.c_str());
+    for (const auto& check : answer.checks)
+      CheckDlgButton(wnd, check.first, check.second ? BST_CHECKED : BST_UNCHECKED);
     PostMessageA(wnd, WM_COMMAND, answer.command, 0);
     return TRUE;
   }

@@ -42,10 +42,11 @@ TEST(Exports, EveryEntryUnderItsOrdinalAndUndecoratedName) {
   EXPECT_EQ((FARPROC)COMMError, GetProcAddress(module, "COMMError"));
 }
 
-TEST(Exports, PageProviderAddsNothing) {
+TEST(Exports, PageProviderNeedsAChannelAndASheet) {
   TTestChannel channel(Protocol("lhfake.prt"));
   ASSERT_TRUE(channel.Handle() != 0);
   EXPECT_EQ(0, COMMAPICanAddPropertyPage(channel, 0));
+  EXPECT_EQ(0, COMMAPICanAddPropertyPage(0, GetDesktopWindow()));
 }
 
 // A file beside linkhub that is no library, and a folder with a driver's name.

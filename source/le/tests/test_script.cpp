@@ -136,3 +136,28 @@ TEST(Script, TargetTypeKeys) {
 }
 
 }  // namespace
+
+TEST(Script, BuiltTextReadsBackTheSame) {
+  TLoginScript script;
+  script.prompts = {"login:", "Password:", "$", "PIN:"};
+  script.responses = {"admin", "secret", "", "1234"};
+  script.hidden = {true, false, false, true};
+  std::string text = BuildLoginScript(script);
+  EXPECT_EQ("0,3\r\nPrompt:\r\nlogin:\r\nPassword:\r\n$\r\nPIN:\r\nResponse:\r\n" + std::string("\x9e\x9b\x92\x96\x91") +
+                "\r\nsecret\r\n\r\n" + std::string("\xce\xcd\xcc\xcb") + "\r\n",
+            text);
+  TLoginScript back;
+  ASSERT_TRUE(ParseLoginScript(text.data(), text.size(), back));
+  EXPECT_EQ(script.prompts, back.prompts);
+  EXPECT_EQ(script.responses, back.responses);
+  EXPECT_EQ(script.hidden, back.hidden);
+}
+
+TEST(Script, BuiltTextHasNoHeaderWithoutHiddenRows) {
+  TLoginScript script;
+  script.prompts = {"login:"};
+  script.responses = {"admin"};
+  script.hidden = {false};
+  EXPECT_EQ("Prompt:\r\nlogin:\r\nResponse:\r\nadmin\r\n", BuildLoginScript(script));
+  EXPECT_EQ("Prompt:\r\nResponse:\r\n", BuildLoginScript(TLoginScript()));
+}

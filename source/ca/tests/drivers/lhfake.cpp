@@ -3,8 +3,10 @@
 // calls into a channel property, and is steered by its open texts, its
 // configuration text and a failure mask (see lhfake.h). Built as lhfake.prt
 // with every entry point and, from the same code, as lhbasic.prt (without
-// the optional ones) and lhnosetup.prt (without PROTOCOLSetupConnection).
+// the optional ones) and lhnosetup.prt (without PROTOCOLSetupConnection);
+// lhpages.prt has four protocol numbers (one without a name) and pages.
 #include <stdarg.h>
+#include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -16,6 +18,12 @@
 #include "protocol.h"
 
 namespace {
+
+#ifdef LHFAKE_PAGED
+const DWORD kLastProtocol = LHPAGES_PROTOCOLS - 1;
+#else
+const DWORD kLastProtocol = 1;
+#endif
 
 // Set through one channel's mode call; PROTOCOLInfo has no channel to ask.
 CommChannelRecord* infoRefusedBy;
@@ -71,6 +79,25 @@ void Post(TFakeChannel* object, int event) {
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD, void*) { return TRUE; }
 
+#ifdef LHFAKE_PAGED
+extern "C" int WINAPI PROTOCOLInfo(ProtocolInfoRecord* info, int index) {
+  static const char* const names[LHPAGES_PROTOCOLS] = {"Paged protocol A", "Paged protocol B", 0, "Paged protocol D"};
+  static const DWORD versions[LHPAGES_PROTOCOLS] = {0x0220, 0x0012, 0, 0x0100};
+  if (!info || info->size < sizeof *info || index < 0 || index >= LHPAGES_PROTOCOLS) return 0;
+  info->version = PROTOCOL_INTERFACE_VERSION;
+  info->version2 = PROTOCOL_INTERFACE_VERSION;
+  info->type = LHPAGES_KIND + (DWORD)index;
+  info->driverVersion = versions[index];
+  info->name = names[index];
+  info->flags = LHPAGES_CAPABILITIES + (DWORD)index;
+  // The naming module asks while it scans the drivers, which can be inside
+  // another module's start-up: no window calls here.
+  info->icon = 0;
+  info->vendor = "Norvalis AB";
+  info->helpFile = 0;
+  return 40;
+}
+#else
 extern "C" int WINAPI PROTOCOLInfo(ProtocolInfoRecord* info, int index) {
   if (!info || info->size < sizeof *info || index < 0 || index > 1 || infoRefusedBy) return 0;
   info->version = PROTOCOL_INTERFACE_VERSION;
@@ -84,9 +111,10 @@ extern "C" int WINAPI PROTOCOLInfo(ProtocolInfoRecord* info, int index) {
   info->helpFile = 0;
   return 40;
 }
+#endif
 
 extern "C" int WINAPI PROTOCOLStartUp(CommChannelRecord* record) {
-  if (!record || record->protocolNumber > 1) return 0;
+  if (!record || record->protocolNumber > kLastProtocol) return 0;
   char config[256] = "";
   record->getProp(record->channel, &GUID_NC_PROTOCOL_DATA, 0, config, sizeof config - 1);
   if (strstr(config, LHFAKE_STARTUP_FAIL)) {
@@ -287,3 +315,57 @@ extern "C" int WINAPI PROTOCOLRequest(CommChannelRecord* record, int request, vo
   if (data) *static_cast<DWORD*>(data) = LHFAKE_REQUEST_MARK | (DWORD)request;
   return 1;
 }
+
+#ifdef LHFAKE_PAGED
+namespace {
+
+INT_PTR CALLBACK FakePageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrA(page, DWLP_USER, lParam);
+    return TRUE;
+  }
+  if (message == WM_NOTIFY && lParam && ((NMHDR*)lParam)->code == (UINT)-202) {
+    CommChannelRecord* record = (CommChannelRecord*)GetWindowLongPtrA(page, DWLP_USER);
+    char title[64] = "";
+    GetWindowTextA(page, title, sizeof title);
+    if (record) Journal(record, "apply(%s)", title);
+    SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+HINSTANCE Self() {
+  HMODULE module = 0;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     (const char*)&FakePageProc, &module);
+  return module;
+}
+
+}  // namespace
+
+// Adds the number of pages that "fake.pages=<n>" of the configuration text
+// asks for (two without it), and journals each callback's answer.
+extern "C" void WINAPI PROTOCOLCanAddPropertyPages(CommChannelRecord* record, PROTOCOLADDPAGEPROC addPage) {
+  if (!record || !addPage) return;
+  char config[256] = "";
+  record->getProp(record->channel, &GUID_NC_PROTOCOL_DATA, 0, config, sizeof config - 1);
+  const char* asked = strstr(config, LHPAGES_COUNT);
+  int count = asked ? atoi(asked + strlen(LHPAGES_COUNT)) : 2;
+  static char titles[32][24], descriptions[32][24];
+  for (int i = 0; i < count && i < 32; ++i) {
+    snprintf(titles[i], sizeof titles[i], "Paged page %d", i + 1);
+    snprintf(descriptions[i], sizeof descriptions[i], "Paged settings %d", i + 1);
+    ProtocolPageRecord page;
+    memset(&page, 0, sizeof page);
+    page.size = sizeof page;
+    page.instance = Self();
+    page.dialog = MAKEINTRESOURCEA(LHPAGES_DIALOG);
+    page.dialogProc = FakePageProc;
+    page.context = (LPARAM)record;
+    page.title = titles[i];
+    page.description = descriptions[i];
+    Journal(record, "addpage(%d)", addPage(record, &page));
+  }
+}
+#endif

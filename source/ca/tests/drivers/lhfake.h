@@ -64,3 +64,9 @@ enum {
 enum { LHFAKE_SEVERITY = 1 };
 // What PROTOCOLRequest writes to a non-null data word.
 enum { LHFAKE_REQUEST_MARK = 0xFEED0000 };
+
+// lhpages.prt: protocol numbers 0 to 3, number 2 without a name; kind and
+// capabilities are these plus the number.
+enum { LHPAGES_PROTOCOLS = 4, LHPAGES_KIND = 90, LHPAGES_CAPABILITIES = 0x10, LHPAGES_DIALOG = 300 };
+// Configuration text item: how many pages PROTOCOLCanAddPropertyPages adds.
+#define LHPAGES_COUNT "fake.pages="
