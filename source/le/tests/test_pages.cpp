@@ -5,8 +5,6 @@
 
 #include <commctrl.h>
 
-#include <stdio.h>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,9 +15,6 @@
 #include "pxtest_wait.h"
 
 namespace {
-
-// Progress shows at once when a test hangs.
-const int unbuffered = (setvbuf(stdout, 0, _IONBF, 0), 0);
 
 const char kStars[] = "*****************";
 
