@@ -293,10 +293,11 @@ TEST_F(InfoTree, ReadingLeavesTheModuleErrorAlone) {
 
 class TScratchFolder {
  public:
+  // In the program's own folder: the test VM serves other folders over a
+  // share whose reads stop at 512000 bytes, and the loader would get a hole
+  // in the module's code section.
   explicit TScratchFolder(const char* tag) {
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    path = std::string(temp) + "nc_infotree_" + tag + "_" + std::to_string(GetCurrentProcessId()) + "\\";
+    path = ProgramFolder() + "nc_infotree_" + tag + "_" + std::to_string(GetCurrentProcessId()) + "\\";
     DeleteDirectoryTree(path);
     CreateDirectoryPath(path.c_str());
   }
