@@ -378,7 +378,7 @@ TEST_F(Shared, OverflowWithoutAReaderDropsTheHeldData) {
   ASSERT_TRUE(server.WaitFor("Notify 2 112")) << server.Journal();
   // The notice reaches the driver while this thread pumps; a read of ours
   // under way then would keep the driver from emptying the buffer.
-  ASSERT_TRUE(server.WaitFor("Read 2 ")) << server.Journal();
+  ASSERT_TRUE(PumpUntil([&] { return Contains(server.Journal(), "\nRead 2 "); }, kSlow)) << server.Journal();
   ASSERT_TRUE(prtest::SendAll(exchange, "<end>"));
   std::string text = ReadUntil(channel, "<end>");
   EXPECT_TRUE(Contains(text, "<end>")) << "the channel went on";
