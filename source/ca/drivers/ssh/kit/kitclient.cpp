@@ -396,7 +396,7 @@ void ssh_event_loop_initialize(void) {
   work.clear();
   aborted = false;
   StartWinsock();
-  libssh2_init(0);
+  KitLibraryReady();
 }
 
 void ssh_event_loop_run(void) {
@@ -504,6 +504,7 @@ SshClient ssh_client_wrap(SshStream stream, const char* host, int port, SshClien
   client->context = context;
   client->host = host ? host : "";
   client->port = port;
+  KitLibraryReady();
   client->session = libssh2_session_init_ex(0, 0, 0, client);
   if (!client->session) ssh_fatal("Cannot create an SSH session");
   libssh2_session_callback_set(client->session, LIBSSH2_CALLBACK_DISCONNECT, (void*)OnPeerDisconnect);

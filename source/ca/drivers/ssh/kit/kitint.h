@@ -10,5 +10,10 @@ std::string KitBase64(const unsigned char* data, size_t size);
 unsigned long KitReplaceFile(const std::string& path, const std::string& text);
 // 1 when the process has a console whose screen can be read.
 int KitConsoleUsable();
+// Starts libssh2 and the crypto library once per module; false when they
+// cannot start.
+bool KitLibraryReady();
+// How often the crypto library was refused the system handle list.
+long KitRefusedHandleLists();
 
 #endif

@@ -1,5 +1,6 @@
 // sshkit: memory and text helpers, algorithm name lists and the debug
 // handlers.
+#include "kitint.h"
 #include "sshkit.h"
 
 #include <libssh2.h>
@@ -62,8 +63,7 @@ char* Join(const std::vector<std::string>& names) {
 // The names libssh2 offers for one method, asked of a session that never
 // connects.
 char* Supported(int method) {
-  static bool ready = libssh2_init(0) == 0;
-  if (!ready) return ssh_xstrdup("");
+  if (!KitLibraryReady()) return ssh_xstrdup("");
   LIBSSH2_SESSION* session = libssh2_session_init();
   if (!session) return ssh_xstrdup("");
   const char** algs = 0;

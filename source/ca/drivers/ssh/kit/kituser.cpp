@@ -233,7 +233,7 @@ void ssh_randseed_load(SshUser user) {
 void ssh_randseed_save(SshUser) { gcry_control(GCRYCTL_UPDATE_RANDOM_SEED_FILE); }
 
 DWORD ssh_keygen_generate(const char* path, int bits, const char* comment, const char* passphrase) {
-  if (!gcry_check_version(GCRYPT_VERSION)) return ERROR_DLL_INIT_FAILED;
+  if (!KitLibraryReady() || !gcry_check_version(GCRYPT_VERSION)) return ERROR_DLL_INIT_FAILED;
   char request[64];
   ssh_snprintf(request, sizeof request, "(genkey (rsa (nbits %d:%d)))", bits < 1000 ? 3 : 4, bits);
   gcry_sexp_t parameters = 0, pair = 0;

@@ -11,6 +11,9 @@
 
 #include <string>
 
+#include <gcrypt.h>
+
+#include "kitint.h"
 #include "pxtest_ssh.h"
 #include "sshkit.h"
 
@@ -219,6 +222,15 @@ TEST(SshKit, NameLists) {
   EXPECT_STREQ(formatted, "h:22");
   EXPECT_EQ(length, 4u);
   ssh_xfree(formatted);
+}
+
+// The crypto library's entropy poll must not ask for the system handle
+// list, which crashes Wine's server when a process is just starting.
+TEST(SshKit, CryptoLibraryAsksNoHandleList) {
+  ASSERT_TRUE(KitLibraryReady());
+  unsigned char bytes[32];
+  gcry_randomize(bytes, sizeof bytes, GCRY_STRONG_RANDOM);
+  EXPECT_GT(KitRefusedHandleLists(), 0);
 }
 
 TEST(SshKit, PrivateKeyListHoldsOnlyKeysWithFullPaths) {
