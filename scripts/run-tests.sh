@@ -8,7 +8,9 @@ build=$1; shift
 prefix=$build/wineprefix
 "$root/scripts/wine-prefix" "$prefix"
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-setsid wineserver -p
+# The server lists the objects it still holds when it ends; that list would
+# hide ctest's summary, so it goes to a file of its own.
+setsid wineserver -p 2>>"$build/wineserver.log"
 # A real telnet server on a free loopback port, for the telnet driver's tests.
 telnetd=
 if busybox --list 2>/dev/null | grep -x telnetd >/dev/null; then
