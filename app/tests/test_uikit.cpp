@@ -768,6 +768,9 @@ TEST_F(UiKit, MessageDialogFocusesTheDefaultButtonAndCutsLongTexts) {
   TOnDialog on("Tellarc");
   on.Then([&](HWND dlg) {
     expected = GetDlgItem(dlg, 7);
+    // Another test program may have taken the activation meanwhile; coming
+    // back, the dialog restores the focus it saved.
+    SetActiveWindow(dlg);
     focus = GetFocus();
     shown.resize(4096);
     shown.resize(GetDlgItemTextA(dlg, IDC_MSG_TEXT, &shown[0], (int)shown.size()));
