@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "helpcall.h"
+#include "nclink.h"
 #include "pxapp.h"
 #include "pxprop.h"
 #include "pxutil.h"
@@ -630,6 +631,9 @@ int NCShowChannelSheet(TChannel* channel, HWND parent, unsigned page, const char
   if (channel->sheetOpen) return 0;
   for (const auto& known : kPageTitles)
     if (known.page == (page & 0x1F)) rememberedPage = TitleCrc(known.title);
+  // A caller that is not built on the class library gets its objects for
+  // the run, so that pages of the class library work inside the sheet.
+  TNCParent owner(parent);
   // Pages may point the program's help elsewhere while the sheet is open.
   TApp* app = TApp::GetApp();
   char* helpFile = app ? app->GetHelpFile() : 0;

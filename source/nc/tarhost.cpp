@@ -6,22 +6,12 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <memory>
-#include <new>
-
 #include "histstate.h"
+#include "nclink.h"
 #include "pxapp.h"
 #include "textutil.h"
 
 namespace {
-
-// The dialogs of the class library need an application object; a client
-// without one gets this one for the run.
-class TBrowserApp final : public TApp {
- public:
-  TBrowserApp() : TApp(g_ncModule, PxClientWndProc) {}
-  void Start() override {}
-};
 
 TControlMap pageMap[] = {{IDC_NC_DELETE, 0, 1, TButton::New, 0}, {0}};
 
@@ -191,8 +181,9 @@ NCAPI int WINAPI NCRunLocalBrowser(NCBROWSERHOOK hook, void* context, char* chos
       {"Roredi Dizoder", MAKEINTRESOURCEA(IDD_NC_TARGETMAN), 0, IDD_NC_TARGETMAN, 0},
       {"My Channels", MAKEINTRESOURCEA(IDD_NC_HISTORY), pageMap, IDD_NC_HISTORY, TTarHistoryDlg::Factory},
   };
-  std::unique_ptr<TBrowserApp> app;
-  if (!TApp::GetApp()) app.reset(new (std::nothrow) TBrowserApp);
+  // The dialogs of the class library need an application object; a client
+  // without one gets one for the run.
+  TNCParent owner(0);
   TTarHistoryHost sheet(map, hook, context, chosen);
   if (!sheet.PageChannel()) {
     NCSetModuleError(NCERR_NOMEMORY);
