@@ -385,6 +385,8 @@ class TChannelUnderTest {
 
 }  // namespace prtest
 
+#include <commctrl.h>
+#include <prsht.h>
 #include <shlobj.h>
 
 namespace prtest {
@@ -413,24 +415,35 @@ inline int WINAPI AddPage(CommChannelRecord*, ProtocolPageRecord* page) {
   return 1;
 }
 
-// The channel's one page in a hidden parent, notified as a sheet would.
+// One page of the channel in a hidden parent, notified as a sheet would:
+// its only page, or the one made from the given dialog.
 class TDriverPage {
  public:
-  explicit TDriverPage(TChannelUnderTest& channel) {
+  explicit TDriverPage(TChannelUnderTest& channel, int dialog = 0) {
     Added().clear();
     Driver().CanAddPropertyPages(&channel.record, AddPage);
     parent = CreateWindowA("STATIC", "sheet", WS_POPUP, 0, 0, 400, 300, 0, 0, 0, 0);
-    if (Added().size() == 1)
-      page = CreateDialogParamA(Added()[0].instance, Added()[0].dialog, parent, Added()[0].dialogProc,
-                                Added()[0].context);
+    for (const ProtocolPageRecord& record : Added()) {
+      if (dialog ? record.dialog != MAKEINTRESOURCEA(dialog) : Added().size() != 1) continue;
+      page = CreateDialogParamA(record.instance, record.dialog, parent, record.dialogProc, record.context);
+      break;
+    }
   }
   ~TDriverPage() { DestroyWindow(parent); }
   void Notify(int code) {
     NMHDR header = {parent, 0, (UINT)code};
     SendMessageA(page, WM_NOTIFY, 0, (LPARAM)&header);
   }
+  void Apply() { Notify(PSN_APPLY); }
   void Click(int id) { SendDlgItemMessageA(page, id, BM_CLICK, 0, 0); }
   bool Checked(int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+  bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(page, id)) != 0; }
+  std::string Text(int id) {
+    char text[100] = "";
+    GetDlgItemTextA(page, id, text, sizeof text);
+    return text;
+  }
+  void SetText(int id, const char* text) { SetDlgItemTextA(page, id, text); }
   std::string Selected(int id, bool combo) {
     LRESULT at = SendDlgItemMessageA(page, id, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
     if (at < 0) return "(none)";

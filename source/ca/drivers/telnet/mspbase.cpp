@@ -56,6 +56,7 @@ TMSP_Protocol_Base::TMSP_Protocol_Base()
   memset(subBuffer, 0, sizeof subBuffer);
   memset(message, 0, sizeof message);
   memset(askedAgain, 0, sizeof askedAgain);
+  memset(sessionText, 0, sizeof sessionText);
 }
 
 TMSP_Protocol_Base::~TMSP_Protocol_Base() {}
@@ -70,6 +71,28 @@ void TMSP_Protocol_Base::SendLayerEvent(int code) {
 
 void TMSP_Protocol_Base::CopyTerminalType(char* buffer, int size) {
   if (size > 0) buffer[0] = 0;
+}
+
+const char* TMSP_Protocol_Base::SessionText() {
+  sessionText[0] = 0;
+  return sessionText;
+}
+
+std::string TMSP_Protocol_Base::CommandIdBlock() const {
+  if (!sendCommandIds || commandId.empty()) return std::string();
+  std::string block = {(char)TN_IAC, (char)TN_SB, (char)OPT_COMMANDID};
+  block += commandId;
+  block += (char)TN_IAC;
+  block += (char)TN_SE;
+  return block;
+}
+
+void FormatSessionText(char* out, int size, const char* host, unsigned port, const char* user, long long starts,
+                       long long calls) {
+  if (!out || size <= 0) return;
+  std::string text = std::string(host ? host : "") + ":" + std::to_string(port) + ":" + (user ? user : "") + ":" +
+                     std::to_string(starts) + ":" + std::to_string(calls);
+  lstrcpynA(out, text.c_str(), size);
 }
 
 unsigned TMSP_Protocol_Base::GetProperty(const GUID& guid, void* buffer, unsigned length) {
@@ -106,6 +129,7 @@ void TMSP_Protocol_Base::Start(TBaseChannel* channel) {
 void TMSP_Protocol_Base::Reset() {
   sendCommandIds = 0;
   commandIdsRequested = 0;
+  commandId.clear();
   pendingCommand = 0;
   previousByte = 0;
   subCount = 0;
@@ -121,6 +145,8 @@ void TMSP_Protocol_Base::TraceData(const char* tag, const BYTE* data, int length
   trace += "\r\n";
   if (trace.size() > kTraceLimit) trace.erase(0, trace.size() - kTraceLimit / 2);
 }
+
+void TMSP_Protocol_Base::TraceSent(const BYTE* data, int length) { TraceData(kSent, data, length); }
 
 void TMSP_Protocol_Base::SendTraced(const BYTE* data, int length) {
   TraceData(kSent, data, length);
@@ -429,6 +455,7 @@ int TMSP_Protocol_Base::SessionMode(int mode, int value) {
   switch (mode) {
     case PROTOCOL_MODE_REQUEST_SESSION_OPTION:
       if (value == 1) {
+        commandId.clear();
         sendCommandIds = 0;
         commandIdsRequested = 1;
         Reply(TN_DO, OPT_COMMANDID);
@@ -449,18 +476,22 @@ int TMSP_Protocol_Base::SessionMode(int mode, int value) {
       int ok = AskText(mode, id, sizeof id);
       --busy;
       if (ok && id[0]) {
+        // Held while it goes out, then forgotten.
+        commandId = id;
         BYTE send[3 + sizeof id + 2] = {TN_IAC, TN_SB, OPT_COMMANDID};
         int n = 3;
         for (const char* p = id; *p; ++p) send[n++] = (BYTE)*p;
         send[n++] = TN_IAC;
         send[n++] = TN_SE;
         SendTraced(send, n);
+        commandId.clear();
       }
       return 0;
     }
     case PROTOCOL_MODE_END_SESSION_OPTION:
       sendCommandIds = 0;
       commandIdsRequested = 0;
+      commandId.clear();
       Reply(TN_DONT, OPT_COMMANDID);
       return 0;
     case PROTOCOL_MODE_SEND_BYTES: {

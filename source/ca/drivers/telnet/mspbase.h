@@ -74,6 +74,9 @@ class TMSP_Protocol_Base {
   // Sends a protocol event; the receiver handles it before we go on.
   virtual void SendLayerEvent(int code);
   virtual void CopyTerminalType(char* buffer, int size);
+  // The session text of drivers that count their starts; empty by default
+  // (the telnet driver sends none).
+  virtual const char* SessionText();
 
   void Start(TBaseChannel* channel);
   // At every open: the stream state and what was negotiated are forgotten.
@@ -87,12 +90,19 @@ class TMSP_Protocol_Base {
   // Modes 8 to 14, 16 and 17 of the channel.
   int SessionMode(int mode, int value);
   void TraceData(const char* tag, const BYTE* data, int length);
+  // Traces a block that the driver sends itself, as the layer's own sends.
+  void TraceSent(const BYTE* data, int length);
 
   bool InSubNegotiation() const { return subCount != 0; }
   // Set while a dialog of the layer is up; reads return nothing meanwhile.
   bool Busy() const { return busy != 0; }
   // The negotiation trace shown in the received data on request.
   std::string& TraceText() { return trace; }
+  // IAC SB 101 identifier IAC SE while identifiers are negotiated and one
+  // is held, for a driver that puts it ahead of written data; else empty.
+  std::string CommandIdBlock() const;
+  // The identifier typed for mode 10, held while it is being sent.
+  const std::string& CommandId() const { return commandId; }
 
   BYTE pendingCommand;
   BYTE previousByte;
@@ -116,6 +126,8 @@ class TMSP_Protocol_Base {
   BYTE message[MESSAGE_SIZE];
   int sendCommandIds;
   int commandIdsRequested;
+  std::string commandId;
+  char sessionText[40];
   int alarmRequested;
   int alarmOpen;
   int alarmSupported;
@@ -144,5 +156,9 @@ class TMSP_Protocol_Base {
   // open, so a repeated refusal is not answered again.
   BYTE askedAgain[2][256];
 };
+
+// "host:port:user:starts:calls", cut to size - 1 characters.
+void FormatSessionText(char* out, int size, const char* host, unsigned port, const char* user, long long starts,
+                       long long calls);
 
 }  // namespace telnet

@@ -57,6 +57,7 @@ class TChannel : public TBaseChannel, public telnet::TMSP_Protocol_Base {
   int SendRaw(const void* data, int length) override;
   void RequestReopen() override;
   void CopyTerminalType(char* buffer, int size) override;
+  const char* SessionText() override;
 
   // Settings (sshsettings.cpp).
   void LoadProperties();
@@ -93,6 +94,8 @@ class TChannel : public TBaseChannel, public telnet::TMSP_Protocol_Base {
 
   // Traffic (sshtraffic.cpp).
   int SendBytes(const BYTE* data, int length, bool raw);
+  bool WritePieces(const BYTE* data, int length);
+  int NegotiationMode(int mode, int value);
   telnet::TReceiveOptions ReceiveOptions() const;
   void NoteSecretPrompt();
 
@@ -113,6 +116,7 @@ class TChannel : public TBaseChannel, public telnet::TMSP_Protocol_Base {
   TRawLog rawLog;
   BYTE receiveBuffer[RECEIVE_BUFFER_SIZE + 1];
   int receiveCount;
+  LONGLONG sessionTextCalls;
 };
 
 // The six property pages (sshpages.cpp).

@@ -62,7 +62,8 @@ TChannel::TChannel()
       showNegotiation(0),
       hiddenWrite(0),
       secretLine(0),
-      receiveCount(0) {
+      receiveCount(0),
+      sessionTextCalls(0) {
   memset(&settings, 0, sizeof settings);
   memset(&node, 0, sizeof node);
   memset(receiveBuffer, 0, sizeof receiveBuffer);

@@ -87,29 +87,51 @@ int TChannel::SendBytes(const BYTE* data, int length, bool raw) {
       out = expanded;
     }
   }
+  // The command identifier, while one is negotiated and held, goes ahead
+  // of the data.
+  const std::string block = CommandIdBlock();
   // A typed password or pass phrase reaches the raw log masked.
-  if (hiddenWrite || secretLine)
-    rawLog.WriteMasked(0x18, out, outLength);
-  else
-    rawLog.Write(0x18, out, outLength);
+  const bool masked = hiddenWrite || secretLine;
+  if (block.empty()) {
+    if (masked)
+      rawLog.WriteMasked(0x18, out, outLength);
+    else
+      rawLog.Write(0x18, out, outLength);
+  } else if (rawLog.IsOpen()) {
+    std::string logged = block;
+    logged.append(reinterpret_cast<const char*>(out), outLength);
+    if (masked)
+      for (size_t i = block.size(); i < logged.size(); ++i)
+        if (logged[i] != '\r' && logged[i] != '\n') logged[i] = '*';
+    rawLog.Write(0x18, logged.data(), (int)logged.size());
+  }
   if (secretLine && memchr(out, '\r', outLength)) secretLine = 0;
+  if (!block.empty()) TraceSent(reinterpret_cast<const BYTE*>(block.data()), (int)block.size());
+  bool written = block.empty() || WritePieces(reinterpret_cast<const BYTE*>(block.data()), (int)block.size());
+  written = written && WritePieces(out, outLength);
+  DWORD error = GetLastError();
+  delete[] heap;
+  if (written) return 1;
+  LastError = (int)error;
+  return 0;
+}
+
+bool TChannel::WritePieces(const BYTE* data, int length) {
   const int piece = targetType == 5 ? RAVIX20_SEND_PIECE : SEND_PIECE;
   int sent = 0;
-  while (sent < outLength) {
-    DWORD n = outLength - sent < piece ? outLength - sent : piece, put = 0;
-    if (!WriteFile(pipeWrite, out + sent, n, &put, 0) || put == 0) {
+  while (sent < length) {
+    DWORD n = length - sent < piece ? length - sent : piece, put = 0;
+    if (!WriteFile(pipeWrite, data + sent, n, &put, 0) || put == 0) {
+      DWORD error = GetLastError();
       char trace[64];
-      snprintf(trace, sizeof trace, "WriteFile failed with %lu", GetLastError());
+      snprintf(trace, sizeof trace, "WriteFile failed with %lu", error);
       OutputDebugStringA(trace);
-      break;
+      SetLastError(error);
+      return false;
     }
     sent += put;
   }
-  DWORD error = GetLastError();
-  delete[] heap;
-  if (sent == outLength) return 1;
-  LastError = (int)error;
-  return 0;
+  return true;
 }
 
 // The relay's own prompts for a secret: what is typed next, up to CR, is
@@ -159,15 +181,35 @@ int TChannel::Mode(int mode, int value) {
       PostEvent(PE_RE_OPENPORT);
       return 1;
     case PROTOCOL_MODE_REQUEST_SESSION_OPTION:
-    case PROTOCOL_MODE_OFFER_SESSION_OPTION:
+    case PROTOCOL_MODE_OFFER_SESSION_OPTION: {
+      // Asking or offering answers 0 here; the queries give the flag.
+      int result = NegotiationMode(mode, value);
+      return value == PROTOCOL_MODE_QUERY ? result : 0;
+    }
     case PROTOCOL_MODE_SEND_COMMAND_ID:
     case PROTOCOL_MODE_END_SESSION_OPTION:
     case PROTOCOL_MODE_SEND_BYTES:
     case PROTOCOL_MODE_OUTPUT_DEVICE:
+      return NegotiationMode(mode, value);
     case PROTOCOL_MODE_ALARM_CHANNEL:
       return SessionMode(mode, value);
     default: return 0;
   }
+}
+
+// The layer's own blocks go out without an identifier ahead of them. The
+// flag gets back the value it had, which may be one that the mode itself
+// just gave it (modes 8, 9 and 11 set it).
+int TChannel::NegotiationMode(int mode, int value) {
+  const bool changesFlag = mode == PROTOCOL_MODE_REQUEST_SESSION_OPTION || mode == PROTOCOL_MODE_OFFER_SESSION_OPTION ||
+                           mode == PROTOCOL_MODE_END_SESSION_OPTION;
+  // Queries and values that do nothing send nothing.
+  if (changesFlag && mode != PROTOCOL_MODE_END_SESSION_OPTION && value != 1) return SessionMode(mode, value);
+  int saved = sendCommandIds;
+  sendCommandIds = 0;
+  int result = SessionMode(mode, value);
+  if (!changesFlag) sendCommandIds = saved;
+  return result;
 }
 
 int TChannel::Request(int request, void* record) {
@@ -186,5 +228,14 @@ int TChannel::ConfigInfo(char* text, int length) {
 void TChannel::RequestReopen() { PostEvent(PE_RE_OPENPORT); }
 
 void TChannel::CopyTerminalType(char* buffer, int size) { CopyStringN(buffer, settings.TermType, size); }
+
+const char* TChannel::SessionText() {
+  char user[257] = "";
+  DWORD size = sizeof user;
+  if (!GetUserNameA(user, &size)) user[0] = 0;
+  telnet::FormatSessionText(sessionText, sizeof sessionText, settings.Host, settings.Port, user, RelayStarts(),
+                            ++sessionTextCalls);
+  return sessionText;
+}
 
 }  // namespace ssh

@@ -34,6 +34,8 @@ struct SshClientRec {
 
 namespace {
 
+const DWORD kWindowLookMs = 250;
+
 std::deque<std::function<void()>> work;
 volatile bool aborted;
 
@@ -312,8 +314,19 @@ void Pump(SshClient client, int columns, int rows) {
   static char block[16384];
   bool inputEnded = false;
   std::string pending;  // read from the input, not yet taken by the channel
+  int shownColumns = columns, shownRows = rows;
+  DWORD lastLook = GetTickCount();
   while (!aborted) {
     bool moved = false;
+    if (client->handlers.windowChange && GetTickCount() - lastLook >= kWindowLookMs) {
+      lastLook = GetTickCount();
+      int c, r;
+      if (ssh_console_get_screen_size(&c, &r) && (c != shownColumns || r != shownRows)) {
+        shownColumns = c;
+        shownRows = r;
+        client->handlers.windowChange(client->context);
+      }
+    }
     for (int stream = 0; stream < 2; ++stream) {
       ssize_t got = libssh2_channel_read_ex(client->channel, stream ? SSH_EXTENDED_DATA_STDERR : 0, block, sizeof block);
       if (got > 0) {

@@ -161,6 +161,9 @@ typedef struct {
   void (*authentication)(int success, void* context);
   void (*sessionClose)(int exitStatus, void* context);
   void (*banner)(const char* text, void* context);
+  // The console's size changed while the shell runs (looked at about four
+  // times a second); null: the size is not watched.
+  void (*windowChange)(void* context);
 } SshClientHandlers;
 // Runs key exchange, the host key check and authentication on the stream
 // (from the event loop); the handlers report the outcome. The client owns

@@ -109,6 +109,13 @@ void OnAuthentication(int success, void*) {
   ssh_client_start_session(client, columns, rows);
 }
 
+// Only a relay in a console of its own has a size that can change; the
+// driver's hidden relay registers no handler.
+void OnWindowChange(void*) {
+  int columns, rows;
+  if (client && ssh_console_get_screen_size(&columns, &rows)) ssh_client_change_window(client, columns, rows);
+}
+
 void OnSessionClose(int status, void*) {
   exitStatus = status;
   RelayTrace("Got session close with exit_status=%d", status);
@@ -220,7 +227,9 @@ void OnConnected(int error, SshStream stream, void*) {
   ssh_tcp_set_nodelay(stream, config->noDelay);
   ssh_tcp_set_keepalive(stream, config->keepAlive);
   ssh_tcp_set_linger(stream, 1);
-  SshClientHandlers handlers = {OnStdioWrapped, OnDisconnect, OnMessage, OnAuthentication, OnSessionClose, OnBanner};
+  SshClientHandlers handlers = {OnStdioWrapped, OnDisconnect,   OnMessage,
+                                OnAuthentication, OnSessionClose, OnBanner,
+                                StdinIsConsole() ? OnWindowChange : 0};
   client = ssh_client_wrap(stream, host.c_str(), portNumber, config, &handlers, 0);
 }
 

@@ -7,6 +7,8 @@
 #include "pxtest_driver.h"
 #include "sshkit.h"
 
+#include <commctrl.h>
+
 using namespace prtest;
 
 namespace {
@@ -139,7 +141,9 @@ TEST(SshDriver, ConfigurationText) {
   PutText(channel.Handle(), kProtocolData, 0, "ssh.ciphers=\"ALL\"");
   std::string ciphers = Saved(channel).Ciphers();
   EXPECT_EQ(std::string::npos, (',' + ciphers + ',').find(",none,")) << ciphers;
-  if (all.find("aes128-cbc") != std::string::npos) EXPECT_EQ(0u, ciphers.find("aes128-cbc,")) << ciphers;
+  if (all.find("aes128-cbc") != std::string::npos) {
+    EXPECT_EQ(0u, ciphers.find("aes128-cbc,")) << ciphers;
+  }
   EXPECT_NE(std::string::npos, ciphers.find("aes256-ctr")) << ciphers;
 }
 
@@ -206,6 +210,233 @@ TEST(SshDriver, SixPagesInTheirOrder) {
     // Each dialog exists in the driver.
     EXPECT_NE(nullptr, FindResourceA(Added()[i].instance, Added()[i].dialog, (LPCSTR)RT_DIALOG)) << "page " << i;
   }
+}
+
+// ---- the pages, made from the records the driver hands over and applied
+// as a property sheet does ----------------------------------------------------
+
+const GUID kAlarmOpen = {0x0942AB47, 0xC828, 0x4FEA, {0x86, 0x56, 0x7A, 0xAD, 0xBB, 0x35, 0xDD, 0x66}};
+
+enum {
+  SETUP = 113, LOGIN = 112, ENCRYPTION = 109, AUTHENTICATION = 110,
+  HOST = 1001, PORT = 1002, TERMTYPE = 1003, NODE_A = 1004, NODE_B = 1005,
+  LOGIN_GROUP = 1010, SHOW_LOGIN = 1011, USER_PROMPT = 1013, PASSWORD_PROMPT = 1015, DOMAIN_PROMPT = 1017,
+  CIPHERS = 1030, CIPHER_UP = 1031, CIPHER_DOWN = 1032, MACS = 1010,
+  AUTH_FIRST = 1050,
+};
+
+TStored Current(TChannelUnderTest& channel) { return TStored{PropOf(channel.Handle(), kSshSettings, 0)}; }
+
+void PutUsage(const void* channel, DWORD targetType) {
+  BYTE usage[28] = {};
+  memcpy(usage + 12, &targetType, 4);
+  PutProp(channel, kChannelUsage, 0, usage, sizeof usage);
+}
+
+// A stored property with the login options on and their three prompts.
+std::string LoginProperty() {
+  std::string bytes = Property("h", 22, "", "");
+  DWORD on = 1;
+  memcpy(&bytes[108], &on, 4);
+  strcpy(&bytes[160], "login:");
+  strcpy(&bytes[180], "password:");
+  strcpy(&bytes[228], "domain:");
+  return bytes;
+}
+
+struct TListEntry {
+  std::string name;
+  bool checked;
+  bool operator==(const TListEntry& other) const { return name == other.name && checked == other.checked; }
+};
+
+std::vector<TListEntry> Entries(HWND list) {
+  std::vector<TListEntry> entries;
+  for (int i = 0, count = ListView_GetItemCount(list); i < count; ++i) {
+    char name[70] = "";
+    ListView_GetItemText(list, i, 0, name, sizeof name);
+    entries.push_back({name, ListView_GetCheckState(list, i) != 0});
+  }
+  return entries;
+}
+
+void SelectEntry(HWND list, int at) {
+  ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  ListView_SetItemState(list, at, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+TEST(SshPages, SetupStoresHostPortAndTerminalType) {
+  TChannelUnderTest channel;
+  PutText(channel.Handle(), kProtocolData, 0, "ssh.host=\"old\",ssh.port=\"2022\"");
+  ASSERT_TRUE(channel.Start());
+  DWORD alarm = 1;
+  PutProp(channel.Handle(), kAlarmOpen, 0, &alarm, sizeof alarm);
+  TDriverPage page(channel, SETUP);
+  ASSERT_TRUE(page.page);
+  EXPECT_EQ("old", page.Text(HOST));
+  EXPECT_EQ("2022", page.Text(PORT));
+  page.SetText(HOST, "myhost");
+  page.SetText(PORT, "2222");
+  page.SetText(TERMTYPE, "vt220");
+  page.Apply();
+  TStored stored = Current(channel);
+  EXPECT_EQ("myhost", stored.Text(8));
+  EXPECT_EQ(2222u, stored.Word(88));
+  EXPECT_EQ("vt220", stored.Text(92));
+  EXPECT_EQ(std::string(4, '\0'), PropOf(channel.Handle(), kAlarmOpen, 0)) << "the alarm channel flag is cleared";
+  PumpPending();
+  EXPECT_EQ(0, CountEvents(PE_RE_OPENPORT)) << "a closed channel is not re-opened";
+  // A port out of range keeps the one stored.
+  page.SetText(PORT, "70000");
+  page.Apply();
+  EXPECT_EQ(2222u, Current(channel).Word(88));
+}
+
+TEST(SshPages, TargetTypeSetsTheLoginSetupAndEncryptionControls) {
+  struct Row {
+    DWORD targetType;
+    bool login;   // the login options and the MAC list
+    bool domain;  // the domain prompt and the nodes
+  } rows[] = {{9, false, false}, {7, true, true}, {1, true, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.targetType);
+    TChannelUnderTest channel;
+    PutUsage(channel.Handle(), row.targetType);
+    std::string stored = LoginProperty();
+    PutProp(channel.Handle(), kSshSettings, 0, stored.data(), stored.size());
+    ASSERT_TRUE(channel.Start());
+    {
+      TDriverPage login(channel, LOGIN);
+      ASSERT_TRUE(login.page);
+      EXPECT_EQ(row.login, login.Enabled(SHOW_LOGIN));
+      EXPECT_EQ(row.login, login.Checked(SHOW_LOGIN));
+      EXPECT_EQ(row.login, login.Enabled(USER_PROMPT));
+      EXPECT_EQ(row.login, login.Enabled(PASSWORD_PROMPT));
+      EXPECT_EQ(row.domain, login.Enabled(DOMAIN_PROMPT));
+      EXPECT_EQ(row.domain ? "domain:" : "", login.Text(DOMAIN_PROMPT));
+      EXPECT_EQ(row.login ? "login:" : "", login.Text(USER_PROMPT));
+      login.Apply();
+      TStored saved = Current(channel);
+      EXPECT_EQ(row.login ? 1u : 0u, saved.Word(108)) << "the show-login option";
+      EXPECT_EQ(row.domain ? 1u : 0u, saved.Word(224)) << "the domain flag";
+    }
+    {
+      TDriverPage setup(channel, SETUP);
+      ASSERT_TRUE(setup.page);
+      EXPECT_TRUE(setup.Enabled(HOST));
+      EXPECT_EQ(row.domain, setup.Enabled(NODE_A));
+      EXPECT_EQ(row.domain, setup.Enabled(NODE_B));
+    }
+    {
+      TDriverPage encryption(channel, ENCRYPTION);
+      ASSERT_TRUE(encryption.page);
+      EXPECT_TRUE(encryption.Enabled(CIPHERS));
+      EXPECT_EQ(row.login, encryption.Enabled(MACS));
+    }
+  }
+}
+
+TEST(SshPages, LoginBoxEmptiesAndRefillsThePrompts) {
+  TChannelUnderTest channel;
+  PutUsage(channel.Handle(), 1);
+  std::string stored = LoginProperty();
+  PutProp(channel.Handle(), kSshSettings, 0, stored.data(), stored.size());
+  ASSERT_TRUE(channel.Start());
+  TDriverPage page(channel, LOGIN);
+  ASSERT_TRUE(page.page);
+  page.Click(SHOW_LOGIN);
+  EXPECT_FALSE(page.Checked(SHOW_LOGIN));
+  EXPECT_EQ("", page.Text(USER_PROMPT));
+  EXPECT_FALSE(page.Enabled(USER_PROMPT));
+  page.Apply();
+  EXPECT_EQ(0u, Current(channel).Word(108));
+  page.Click(SHOW_LOGIN);
+  EXPECT_EQ("login:", page.Text(USER_PROMPT));
+  page.SetText(PASSWORD_PROMPT, "");
+  page.Apply();
+  TStored saved = Current(channel);
+  EXPECT_EQ(1u, saved.Word(108));
+  EXPECT_EQ(1u, saved.Word(152)) << "a user prompt is detected";
+  EXPECT_EQ(0u, saved.Word(156)) << "no password prompt, nothing detected";
+}
+
+TEST(SshPages, EncryptionOrderAndCheckMarksReachTheLists) {
+  TChannelUnderTest channel;
+  std::string stored = Property("h", 22, "aes256-ctr,aes128-ctr", "hmac-sha1");
+  PutProp(channel.Handle(), kSshSettings, 0, stored.data(), stored.size());
+  ASSERT_TRUE(channel.Start());
+  TDriverPage page(channel, ENCRYPTION);
+  ASSERT_TRUE(page.page);
+  HWND ciphers = GetDlgItem(page.page, CIPHERS), macs = GetDlgItem(page.page, MACS);
+  std::vector<TListEntry> shown = Entries(ciphers);
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ((TListEntry{"aes256-ctr", true}), shown[0]);
+  EXPECT_EQ((TListEntry{"aes128-ctr", true}), shown[1]);
+  for (size_t i = 2; i < shown.size(); ++i) {
+    EXPECT_FALSE(shown[i].checked) << shown[i].name;
+    EXPECT_NE("none", shown[i].name);
+    EXPECT_NE("aes256-ctr", shown[i].name) << "a configured name is shown once";
+  }
+  EXPECT_EQ("aes256-ctr,aes128-ctr", Current(channel).Ciphers()) << "showing the page changes nothing";
+
+  // Up at the top and down at the bottom stay; the second entry goes up
+  // with its check mark; a third is checked.
+  SelectEntry(ciphers, 0);
+  page.Click(CIPHER_UP);
+  SelectEntry(ciphers, (int)shown.size() - 1);
+  page.Click(CIPHER_DOWN);
+  EXPECT_EQ(shown, Entries(ciphers));
+  SelectEntry(ciphers, 1);
+  page.Click(CIPHER_UP);
+  ListView_SetCheckState(ciphers, 2, TRUE);
+  std::vector<TListEntry> moved = Entries(ciphers);
+  EXPECT_EQ((TListEntry{"aes128-ctr", true}), moved[0]);
+  EXPECT_EQ((TListEntry{"aes256-ctr", true}), moved[1]);
+  // Nothing checked: the MAC list is stored empty.
+  for (int i = 0, count = ListView_GetItemCount(macs); i < count; ++i) ListView_SetCheckState(macs, i, FALSE);
+  page.Apply();
+  TStored saved = Current(channel);
+  EXPECT_EQ("aes128-ctr,aes256-ctr," + shown[2].name + ",", saved.Ciphers());
+  EXPECT_EQ("", saved.Macs());
+}
+
+TEST(SshPages, EachAuthenticationButtonStoresItsMethod) {
+  for (int method = 1; method <= 4; ++method) {
+    SCOPED_TRACE(method);
+    TChannelUnderTest channel;
+    ASSERT_TRUE(channel.Start());
+    TDriverPage page(channel, AUTHENTICATION);
+    ASSERT_TRUE(page.page);
+    page.Click(AUTH_FIRST + method - 1);
+    page.Apply();
+    EXPECT_EQ((DWORD)method, Current(channel).Word(296));
+  }
+  // A stored method is the page's choice when it opens.
+  TChannelUnderTest channel;
+  PutText(channel.Handle(), kProtocolData, 0, "ssh.authentication=\"password,pubkey\"");
+  ASSERT_TRUE(channel.Start());
+  TDriverPage page(channel, AUTHENTICATION);
+  EXPECT_TRUE(page.Checked(AUTH_FIRST + 2));
+  page.Apply();
+  EXPECT_EQ(3u, Current(channel).Word(296));
+}
+
+// Asking for or offering command identifiers answers 0; the query gives
+// the flag. The negotiation bytes find no open channel to go to.
+TEST(SshDriver, CommandIdentifierModes) {
+  TChannelUnderTest channel;
+  ASSERT_TRUE(channel.Start());
+  CommChannelRecord* record = (CommChannelRecord*)channel.Handle();
+  EXPECT_EQ(0, Driver().Mode(record, 8, 1));
+  EXPECT_EQ(1, Driver().Mode(record, 8, 2));
+  EXPECT_EQ(0, Driver().Mode(record, 9, 2));
+  EXPECT_EQ(0, Driver().Mode(record, 9, 1));
+  EXPECT_EQ(1, Driver().Mode(record, 9, 2));
+  EXPECT_EQ(0, Driver().Mode(record, 9, 0)) << "a value that does nothing";
+  EXPECT_EQ(1, Driver().Mode(record, 9, 2));
+  EXPECT_EQ(0, Driver().Mode(record, 8, 2));
+  EXPECT_EQ(0, Driver().Mode(record, 11, 0));
+  EXPECT_EQ(0, Driver().Mode(record, 9, 2));
 }
 
 }  // namespace

@@ -13,36 +13,7 @@ using namespace tntest;
 
 namespace {
 
-// One page of the channel, in a hidden parent.
-class TPage {
- public:
-  TPage(TChannelUnderTest& channel, int dialog) {
-    Added().clear();
-    Driver().CanAddPropertyPages(&channel.record, AddPage);
-    parent = CreateWindowA("STATIC", "sheet", WS_POPUP, 0, 0, 400, 300, 0, 0, 0, 0);
-    for (const ProtocolPageRecord& record : Added())
-      if (record.dialog == MAKEINTRESOURCEA(dialog))
-        page = CreateDialogParamA(record.instance, record.dialog, parent, record.dialogProc, record.context);
-  }
-  ~TPage() { DestroyWindow(parent); }
-  void Apply() {
-    NMHDR header = {parent, 0, (UINT)PSN_APPLY};
-    SendMessageA(page, WM_NOTIFY, 0, (LPARAM)&header);
-  }
-  void Click(int id) {
-    SendDlgItemMessageA(page, id, BM_CLICK, 0, 0);
-  }
-  std::string Text(int id) {
-    char text[100] = "";
-    GetDlgItemTextA(page, id, text, sizeof text);
-    return text;
-  }
-  bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(page, id)) != 0; }
-  bool Checked(int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-
-  HWND parent = 0;
-  HWND page = 0;
-};
+using TPage = TDriverPage;
 
 telnet::TelnetSettings Stored(TChannelUnderTest& channel) {
   telnet::TelnetSettings s;

@@ -30,6 +30,7 @@ class TLayer : public TMSP_Protocol_Base {
  public:
   int SendRaw(const void* data, int length) override {
     sent.append(static_cast<const char*>(data), length);
+    blocksWhileSending.push_back(CommandIdBlock());
     return 1;
   }
   void RequestReopen() override { ++reopens; }
@@ -39,6 +40,8 @@ class TLayer : public TMSP_Protocol_Base {
   // What the layer leaves in the channel properties.
   std::map<std::string, std::string> props;
   std::string sent;
+  // The identifier block a driver would put ahead of each send.
+  std::vector<std::string> blocksWhileSending;
   std::vector<int> events;
   std::vector<std::string> boxes;  // "caption|text"
   int reopens = 0;
@@ -467,6 +470,51 @@ TEST(SessionModes, AskedTextsAreSent) {
       EXPECT_EQ(ok ? row.sent : "", asked.sent) << row.mode;
     }
   }
+}
+
+// The identifier typed for mode 10 is held while it goes out, and it makes
+// a block only while identifiers are offered; afterwards nothing is held.
+TEST(SessionModes, CommandIdentifierIsHeldWhileItIsSent) {
+  struct Row {
+    int negotiation;  // the mode before, 0 for none
+    std::string block;
+  } rows[] = {
+      {0, ""},
+      {PROTOCOL_MODE_OFFER_SESSION_OPTION, SB + B({101}) + "ID42" + SE},
+      {PROTOCOL_MODE_REQUEST_SESSION_OPTION, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.negotiation);
+    TLayer layer;
+    layer.askAnswer = "ID42";
+    if (row.negotiation) layer.SessionMode(row.negotiation, 1);
+    layer.blocksWhileSending.clear();
+    layer.SessionMode(PROTOCOL_MODE_SEND_COMMAND_ID, 0);
+    ASSERT_EQ(1u, layer.blocksWhileSending.size());
+    EXPECT_EQ(row.block, layer.blocksWhileSending[0]);
+    EXPECT_EQ("", layer.CommandId());
+    EXPECT_EQ("", layer.CommandIdBlock());
+  }
+  // The server's DO 101 turns the offer on as mode 9 does; nothing typed,
+  // nothing held.
+  TLayer layer;
+  layer.Receive(B({255, 253, 101}));
+  EXPECT_EQ("", layer.CommandIdBlock());
+  layer.askAnswer = "";
+  layer.SessionMode(PROTOCOL_MODE_SEND_COMMAND_ID, 0);
+  EXPECT_EQ("", layer.sent) << "an empty identifier is not sent";
+}
+
+TEST(SessionText, DefaultIsEmptyAndTheFormatIsCut) {
+  TLayer layer;
+  EXPECT_STREQ("", layer.SessionText());
+  char text[40];
+  FormatSessionText(text, sizeof text, "h", 22, "op", 3, 1);
+  EXPECT_STREQ("h:22:op:3:1", text);
+  FormatSessionText(text, sizeof text, std::string(60, 'x').c_str(), 22, "op", 3, 1);
+  EXPECT_EQ(std::string(39, 'x'), text);
+  FormatSessionText(text, sizeof text, "host", 65535, "user", 4294967296LL, 12);
+  EXPECT_STREQ("host:65535:user:4294967296:12", text);
 }
 
 TEST(Trace, RepliesAndReceivedCommandsAreTracedAndShown) {
