@@ -231,7 +231,7 @@ std::string ProtocolData(const char* host, const char* port, const char* device,
 
 TEST(Wizard, ThreeStepsWriteAChannelFileThatReadsBack) {
   TChannelDirectory dir("nc_wizard");
-  std::string caption, proposed, target, protocol, port, telnetPort;
+  std::string caption, proposed, target, protocol, port, telnetPort, serial;
   std::vector<std::string> targets;
   NCHANNEL channel = Create(
       {OnWizard([&](HWND w) {
@@ -248,6 +248,7 @@ TEST(Wizard, ThreeStepsWriteAChannelFileThatReadsBack) {
          telnetPort = Text(w, kPort);
          Type(w, kHost, "  ne1.example ");
          Type(w, kPort, " 2300\t");
+         serial = Shown(w, kSerial);
          Click(w, IDOK);
        })},
       "Site A");
@@ -266,9 +267,10 @@ TEST(Wizard, ThreeStepsWriteAChannelFileThatReadsBack) {
   char name[64] = "";
   wiz::NCGetProp(channel, &GUID_NC_NAME, 0, name, sizeof name);
   EXPECT_STREQ("Lab", name);
-  EXPECT_EQ(1, wiz::NCDeselectChannel(channel));
 
+  // Read before the channel is released, which stamps the file anew.
   std::unique_ptr<TPropList> file(ReadChannelFile(path));
+  EXPECT_EQ(1, wiz::NCDeselectChannel(channel));
   ASSERT_TRUE(file) << path;
   EXPECT_EQ("Lab", TextOf(*file, GUID_NC_NAME, 0));
   EXPECT_EQ(path, TextOf(*file, GUID_NC_CHANNEL_ID, NCPROP_FILENAME));
@@ -287,7 +289,8 @@ TEST(Wizard, ThreeStepsWriteAChannelFileThatReadsBack) {
   NCDRIVERSEL protocolType = Selection(*file, GUID_NC_PROTOCOL);
   EXPECT_STREQ("TCP_IP (telnet).prt", protocolType.DriverFile);
   EXPECT_EQ(0, protocolType.Number);
-  EXPECT_EQ(ProtocolData("ne1.example", "2300", "AT-0", ""), TextOf(*file, GUID_NC_PROTOCOL_DATA, 0));
+  // The serial list keeps its first port chosen whatever the protocol.
+  EXPECT_EQ(ProtocolData("ne1.example", "2300", "AT-0", serial.c_str()), TextOf(*file, GUID_NC_PROTOCOL_DATA, 0));
 }
 
 TEST(Wizard, TargetNumberAndFileComeFromTheDriverTree) {
@@ -307,17 +310,65 @@ TEST(Wizard, TargetNumberAndFileComeFromTheDriverTree) {
 }
 
 TEST(Wizard, CancelWritesNothing) {
+  struct Row {
+    const char* row;
+    UINT message;
+    WPARAM command;
+  } rows[] = {{"Cancel", WM_COMMAND, IDCANCEL}, {"window closed", WM_CLOSE, 0}};
+  for (const Row& row : rows) {
+    TChannelDirectory dir("nc_wizard");
+    size_t ran = 0;
+    NCHANNEL channel = Create({OnWizard([&](HWND w) {
+                                Type(w, kName, "Nope");
+                                Choose(w, kProtocol, "TCP/IP (telnet)");
+                                PostMessageA(w, row.message, row.command, 0);
+                              })},
+                              0, 0, &ran);
+    EXPECT_EQ(1u, ran) << row.row;
+    EXPECT_FALSE(channel) << row.row;
+    EXPECT_TRUE(ChannelFiles(dir).empty()) << row.row;
+  }
+}
+
+TEST(Wizard, ReadOnlyChannelWritesNoFile) {
   TChannelDirectory dir("nc_wizard");
-  size_t ran = 0;
   NCHANNEL channel = Create({OnWizard([&](HWND w) {
-                              Type(w, kName, "Nope");
-                              Choose(w, kProtocol, "TCP/IP (telnet)");
-                              Click(w, IDCANCEL);
+                              Type(w, kName, "Viewed");
+                              Click(w, IDOK);
                             })},
-                            0, 0, &ran);
-  EXPECT_EQ(1u, ran);
-  EXPECT_FALSE(channel);
+                            0, NCSEL_READONLY);
+  ASSERT_TRUE(channel);
+  char name[64] = "";
+  wiz::NCGetProp(channel, &GUID_NC_NAME, 0, name, sizeof name);
+  EXPECT_STREQ("Viewed", name);
+  wiz::NCDeselectChannel(channel);
   EXPECT_TRUE(ChannelFiles(dir).empty());
+}
+
+TEST(Wizard, CaptionTakesThePrefix) {
+  std::string longPrefix(2025, 'p'), fitting(2024, 'p');
+  struct Row {
+    const char* prefix;
+    std::string caption;
+  } rows[] = {
+      {0, "Create New Channel"},
+      {"Site A", "Site A - Create New Channel"},
+      {fitting.c_str(), fitting + " - Create New Channel"},
+      {longPrefix.c_str(), "Create New Channel "},
+  };
+  TChannelDirectory dir("nc_wizard");
+  for (const Row& row : rows) {
+    std::string caption;
+    NCHANNEL channel = Create({OnWizard([&](HWND w) {
+                                std::vector<char> text(4096);
+                                GetWindowTextA(w, text.data(), (int)text.size());
+                                caption = text.data();
+                                Click(w, IDCANCEL);
+                              })},
+                              row.prefix);
+    EXPECT_FALSE(channel);
+    EXPECT_EQ(row.caption, caption) << (row.prefix ? strlen(row.prefix) : 0);
+  }
 }
 
 TEST(Wizard, NameNumbering) {
@@ -406,7 +457,7 @@ TEST(Wizard, EachProtocolShowsItsSettings) {
 
 TEST(Wizard, EachProtocolKeepsWhatWasTyped) {
   TChannelDirectory dir("nc_wizard");
-  std::string sshBack, telnetBack, hostBack, ravixOverSsh, ravixOverTelnet, modemPort;
+  std::string sshBack, telnetBack, hostBack, ravixOverTelnet, modemPort, serial;
   NCHANNEL channel = Create({OnWizard([&](HWND w) {
     // An empty port is remembered as the protocol's usual one.
     Type(w, kPort, "");
@@ -430,6 +481,7 @@ TEST(Wizard, EachProtocolKeepsWhatWasTyped) {
     modemPort = Text(w, kPort);
     Type(w, kHost, "0123");
     Type(w, kName, "Dialled");
+    serial = Shown(w, kSerial);
     Click(w, IDOK);
   })});
   ASSERT_TRUE(channel);
@@ -443,7 +495,7 @@ TEST(Wizard, EachProtocolKeepsWhatWasTyped) {
   ASSERT_TRUE(file);
   EXPECT_STREQ("Modem (telephony).prt", Selection(*file, GUID_NC_PROTOCOL).DriverFile);
   EXPECT_STREQ("Ravix 20 (Corvid).trg", Selection(*file, GUID_NC_TARGET_TYPE).DriverFile);
-  EXPECT_EQ(ProtocolData("0123", "", "AT-0", ""), TextOf(*file, GUID_NC_PROTOCOL_DATA, 0));
+  EXPECT_EQ(ProtocolData("0123", "", "AT-0", serial.c_str()), TextOf(*file, GUID_NC_PROTOCOL_DATA, 0));
 }
 
 TEST(Wizard, RavixOverSshMakesTelnetShowPort23) {
@@ -515,12 +567,13 @@ TEST(Wizard, AdvancedOpensThePropertySheet) {
   } rows[] = {{"OK", kSheetOk, true}, {"Cancel", kSheetCancel, false}};
   for (const Row& row : rows) {
     TChannelDirectory dir("nc_wizard");
-    std::string sheetCaption;
+    std::string sheetCaption, serial;
     size_t ran = 0;
     NCHANNEL channel = Create({OnWizard([&](HWND w) {
                                  Type(w, kName, "Advanced");
                                  Choose(w, kProtocol, "TCP/IP (telnet)");
                                  Type(w, kHost, "adv");
+                                 serial = Shown(w, kSerial);
                                  Click(w, kAdvanced);
                                }),
                                OnSheet([&](HWND sheet) {
@@ -537,7 +590,7 @@ TEST(Wizard, AdvancedOpensThePropertySheet) {
     // The file is written before the sheet opens.
     std::unique_ptr<TPropList> file(ReadChannelFile(dir.Path("Advanced.chn")));
     ASSERT_TRUE(file) << row.row;
-    EXPECT_EQ(ProtocolData("adv", "5000", "AT-0", ""), TextOf(*file, GUID_NC_PROTOCOL_DATA, 0)) << row.row;
+    EXPECT_EQ(ProtocolData("adv", "5000", "AT-0", serial.c_str()), TextOf(*file, GUID_NC_PROTOCOL_DATA, 0)) << row.row;
   }
 }
 
