@@ -247,6 +247,9 @@ NCAPI NCHANNEL WINAPI NCSelectChannelParam(const char* parameters, unsigned flag
 // A channel and its file made from a template text of protocol, host, port,
 // termtype, mode and target items.
 NCAPI NCHANNEL WINAPI NCCreateChannelFromTemplate(const char* templateText, const char* name, unsigned flags);
+// A new channel made with the Create New Channel wizard over parent; text
+// prefixes its caption. Null when the user cancelled or nothing was made.
+NCAPI NCHANNEL WINAPI NCCreateChannel(HWND parent, unsigned flags, const char* text);
 
 // Channel files.
 NCAPI int WINAPI NCWritePropertiesToFile(NCHANNEL channel, unsigned reserved, unsigned flags);

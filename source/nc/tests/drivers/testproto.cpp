@@ -1,7 +1,8 @@
 // A protocol driver for tests. As "nctestproto.prt" it offers one
 // protocol, "NC Test Protocol". A copy named "fail*" refuses to describe
 // itself, "nullname*" answers without a name, and any other copy offers
-// one protocol named as its file.
+// one protocol named as its file, where "_" stands for the "/" that no
+// file name holds ("TCP_IP (SSH).prt" offers "TCP/IP (SSH)").
 #include "drvinfo.h"
 #include "drvname.h"
 
@@ -13,6 +14,9 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
     DriverBaseName(instance, baseName, sizeof baseName);
     lstrcpynA(displayName, _stricmp(baseName, "nctestproto") == 0 ? "NC Test Protocol" : baseName,
               sizeof displayName);
+    for (char* p = displayName; *p; ++p)
+      if (*p == '_')
+        *p = '/';
   }
   return TRUE;
 }
