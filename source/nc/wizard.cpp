@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ncint.h"
+#include "nclink.h"
 #include "pxapp.h"
 #include "pxedit.h"
 #include "textutil.h"
@@ -82,14 +83,6 @@ void SetSelection(TChannel* channel, const GUID* guid, const std::string& file, 
   record.Number = number;
   channel->SetProp(guid, 0, &record, sizeof record);
 }
-
-// The dialogs of the class library need an application object; a client
-// without one gets this one for the run.
-class TWizardApp final : public TApp {
- public:
-  TWizardApp() : TApp(g_ncModule, PxClientWndProc) {}
-  void Start() override {}
-};
 
 }  // namespace
 
@@ -463,14 +456,13 @@ NCAPI NCHANNEL WINAPI NCCreateChannel(HWND parent, unsigned flags, const char* t
   NCSetModuleError(NCERR_SUCCESS);
   TChannel* channel = NCNewChannel(flags);
   if (!channel) return 0;
-  std::unique_ptr<TWizardApp> ownApp;
-  if (!TApp::GetApp()) ownApp.reset(new (std::nothrow) TWizardApp);
-  TApp* app = TApp::GetApp();
-  char* previousHelp = app ? app->GetHelpFile() : 0;
-  if (app) app->SetHelpFile(const_cast<char*>(NCHelpFilePath()));
-  TWin* parentWin = parent ? TWin::GetWin(parent) : 0;
-  int created = RunCreationWizard(parentWin, text, channel, parent);
-  if (app && TApp::GetApp() == app) app->SetHelpFile(previousHelp);
+  int created;
+  {
+    // A caller not built on the class library gets its window linked for
+    // the run, with the module's help file.
+    TNCParent host(parent, true);
+    created = RunCreationWizard(host.Win(), text, channel, parent);
+  }
   if (!created) {
     DWORD error = NCModuleError();
     delete channel;
