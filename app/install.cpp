@@ -229,7 +229,11 @@ int FindExistingFile(char* path, int size) {
     lstrcpynA(name, path, sizeof name);
     if (FindFileInTree(directory, name, 0)) found = name;
   }
-  if (found.empty() || (int)found.size() + 1 > size) return 0;
+  if (found.empty()) return 0;
+  char full[MAX_PATH];
+  DWORD length = GetFullPathNameA(found.c_str(), sizeof full, full, nullptr);
+  if (length && length < sizeof full) found = full;
+  if ((int)found.size() + 1 > size) return 0;
   memcpy(path, found.c_str(), found.size() + 1);
   return 1;
 }

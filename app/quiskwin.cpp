@@ -17,6 +17,12 @@
 
 std::vector<TPluginNotify> LoadedPlugins;
 std::vector<std::string> SeamLog;
+std::string LastSecondInstanceLine;
+
+void CmdLineFromSecondInstance(const char* text) {
+  QvSeam("second instance command line");
+  LastSecondInstanceLine = text;
+}
 
 void QvSeam(const char* name) {
   SeamLog.push_back(name);
@@ -203,7 +209,9 @@ int TQuiskWin::Command(int id, unsigned notifyCode) {
       startupFlag = 0;
       return 1;
     case CmSecondInstance:
-      QvSeam("second instance command line");
+      // The copy is used once.
+      CmdLineFromSecondInstance(secondInstanceLine.c_str());
+      secondInstanceLine.clear();
       return 1;
   }
   return TMdiFrame::Command(id, notifyCode);

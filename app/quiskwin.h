@@ -23,6 +23,11 @@ extern std::vector<TPluginNotify> LoadedPlugins;
 void QvSeam(const char* name);
 extern std::vector<std::string> SeamLog;
 
+// The command line a second start handed over, as the command-line handling
+// gets it; until that exists the last one is kept here.
+void CmdLineFromSecondInstance(const char* text);
+extern std::string LastSecondInstanceLine;
+
 class TQuiskWin : public TMdiFrame {
  public:
   // Frame commands of the start-up.

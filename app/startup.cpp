@@ -3,6 +3,7 @@
 #include "startup.h"
 
 #include <objbase.h>
+#include <shlwapi.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -98,8 +99,8 @@ int RegisterComServer(int doRegister) {
   if (IsAutomationOff()) return 0;
   if (!doRegister) {
     ++ComUnregistrations;
-    RegDeleteKeyPath(HKEY_CURRENT_USER, kServerKey);
-    RegDeleteKeyPath(HKEY_CURRENT_USER, kServerProgId);
+    SHDeleteKeyA(HKEY_CURRENT_USER, kServerKey);
+    SHDeleteKeyA(HKEY_CURRENT_USER, kServerProgId);
     return 1;
   }
   ++ComRegistrations;
