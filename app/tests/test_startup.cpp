@@ -579,3 +579,56 @@ TEST_F(FrameTest, ASecondTellarcStartHandsOverItsWholeCommandLineAndEndsZero) {
   EXPECT_EQ("", frame->SecondInstanceLine()) << "the copy is used once";
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((folder + "\\none.sys").c_str()));
 }
+
+namespace {
+
+// A class-library window that records the mouse-leave notices it gets.
+class TLeaveWin : public TWin {
+ public:
+  TLeaveWin() : TWin("QvLeaveTest", nullptr, 0) { wca.style = WS_POPUP; }
+  int Other(TMsg& msg) override {
+    if (msg.message != QV_WM_MOUSELEFT) return 0;
+    notices.push_back({(HWND)msg.wParam, msg.lParam});
+    return 1;
+  }
+  std::vector<std::pair<HWND, LPARAM>> notices;
+};
+
+}  // namespace
+
+TEST(MouseHook, DISABLED_TheWindowTheMouseLeftIsToldOnceAndADestroyedOneNobody) {
+  TStartApp app;
+  ResetMouseLeftState();
+  TLeaveWin* a = new TLeaveWin;
+  ASSERT_TRUE(a->Create());
+  TLeaveWin* c = new TLeaveWin;
+  ASSERT_TRUE(c->Create());
+  HWND plain = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  const LPARAM point = (20 << 16) | 10;
+
+  NotifyMouseLeft(a->Handle(), point);
+  NotifyMouseLeft(a->Handle(), point);
+  EXPECT_TRUE(a->notices.empty()) << "still over the same window";
+  NotifyMouseLeft(plain, point);
+  ASSERT_EQ(1u, a->notices.size());
+  EXPECT_EQ(plain, a->notices[0].first);
+  EXPECT_EQ(point, a->notices[0].second);
+  // A window without a class-library object is told nothing.
+  NotifyMouseLeft(c->Handle(), point);
+  EXPECT_EQ(1u, a->notices.size());
+
+  // The mouse leaves a window that has gone: nobody is told, and the new
+  // window is not remembered on that call.
+  HWND gone = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  NotifyMouseLeft(gone, point);
+  EXPECT_EQ(1u, c->notices.size());
+  DestroyWindow(gone);
+  size_t before = a->notices.size();
+  NotifyMouseLeft(a->Handle(), point);
+  NotifyMouseLeft(plain, point);
+  EXPECT_EQ(before, a->notices.size());
+  DestroyWindow(plain);
+  DestroyWindow(a->Handle());
+  DestroyWindow(c->Handle());
+  ResetMouseLeftState();
+}
