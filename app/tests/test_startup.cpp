@@ -596,7 +596,7 @@ class TLeaveWin : public TWin {
 
 }  // namespace
 
-TEST(MouseHook, DISABLED_TheWindowTheMouseLeftIsToldOnceAndADestroyedOneNobody) {
+TEST(MouseHook, TheWindowTheMouseLeftIsToldOnceAndADestroyedOneNobody) {
   TStartApp app;
   ResetMouseLeftState();
   TLeaveWin* a = new TLeaveWin;
