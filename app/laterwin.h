@@ -37,17 +37,7 @@ void LockSyntaxChecker(int flag);
 void UnlockSyntaxChecker(int flag);
 
 // The main frame.
-class TQuiskWin {
- public:
-  // Command 245 closes every channel window of the active window's target type.
-  enum { CloseTargetWindows = 245 };
-  void Command(int id, int notification);
-  void ApplyPreferences(const PreferenceRecord& preferences);
-  TTrafficSetup* GetCurrentTrafficSetup();
-  void ReapplyTrafficToAll();
-  // Fills the frame's channel directory through QueryChannelDirectory.
-  void InitChannelDirectory();
-};
+#include "quiskwin.h"
 
 // The main frame and the button bars once they exist; null before.
 extern TQuiskWin* QuiskFrame;

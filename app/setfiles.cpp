@@ -282,3 +282,7 @@ void NameSettingsFiles(const char* commandLine) {
   NameFile(SystemFileName, commandLine, "/S", QV_SYSTEM_FILE, QV_DIR_SYSTEM);
   NameFile(DesktopFileName, commandLine, "/D", QV_DESKTOP_FILE, QV_DIR_DESKTOP);
 }
+
+int SystemFileFromSwitch(const char* commandLine) {
+  return !FileFromSwitch(commandLine, "/S", QV_SYSTEM_FILE).empty();
+}

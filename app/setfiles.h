@@ -50,3 +50,5 @@ int ReadDesktopFileLocated(const char* name, unsigned version, unsigned oldest, 
 // Start-up's naming of both files from the command line (/S and /D) and
 // the SysPath and DskPath directories.
 void NameSettingsFiles(const char* commandLine);
+// 1 when /S names an existing system file (or a directory that holds one).
+int SystemFileFromSwitch(const char* commandLine);

@@ -1,0 +1,36 @@
+// The shell services that the settings code calls and whose windows come
+// later: until then they do nothing, so the program runs without them.
+#include "laterwin.h"
+
+#include <string.h>
+
+#include <string>
+
+#include "propaccess.h"
+
+void TQuiskWin::ApplyPreferences(const PreferenceRecord&) { QvSeam("apply preferences"); }
+TTrafficSetup* TQuiskWin::GetCurrentTrafficSetup() { return nullptr; }
+void TQuiskWin::ReapplyTrafficToAll() { QvSeam("reapply traffic"); }
+
+void LoadMsgWinOptions(MsgWinOptions& options) {
+  memset(&options, 0, sizeof options);
+  options.shownKinds = 63;
+  options.attributes = 14;
+  options.windowState = -1;
+  TPropPlace::Desktop().Read(GUID_QV_MSGWIN_OPTIONS, 0, &options, sizeof options);
+}
+
+void TBarWin::SetBandButton(int, int) {}
+void TBarWin::SetBandFlags(int, unsigned) {}
+void BuildUserButtonIndex() {}
+void TTrafficSetup::WriteXml(TXmlWriter*) {}
+int TTrafficSetup::ReadXml(XmlElement*) { return 0; }
+
+// The default filter of a kind and all files.
+char* GetFilterList(int, int* length, const char* defaultText) {
+  std::string block = std::string(defaultText ? defaultText : "") + '\0' + "*.*" + '\0' + '\0';
+  *length = (int)block.size();
+  char* copy = new char[block.size()];
+  memcpy(copy, block.data(), block.size());
+  return copy;
+}

@@ -1,0 +1,305 @@
+// The main frame's construction, timers, close query and end.
+#include "quiskwin.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <string.h>
+
+#include "install.h"
+#include "laterwin.h"
+#include "propaccess.h"
+#include "pxapp.h"
+#include "pxtrace.h"
+#include "regset.h"
+#include "setfiles.h"
+#include "startup.h"
+
+std::vector<TPluginNotify> LoadedPlugins;
+std::vector<std::string> SeamLog;
+std::string LastSecondInstanceLine;
+
+void CmdLineFromSecondInstance(const char* text) {
+  QvSeam("second instance command line");
+  LastSecondInstanceLine = text;
+}
+
+void QvSeam(const char* name) {
+  SeamLog.push_back(name);
+  TPxTrace::instance().Log(QV_TRACE_INFO, "Startup: %s", name);
+}
+
+namespace {
+
+int RealShiftDown() { return GetKeyState(VK_SHIFT) < 0; }
+
+void Trace(const char* format, const char* text = "") { TPxTrace::instance().Log(QV_TRACE_INFO, format, text); }
+
+int TimerIndex(int id) {
+  switch (id) {
+    case TQuiskWin::TimerRead: return 0;
+    case TQuiskWin::TimerSecond: return 1;
+    case TQuiskWin::TimerQuarter: return 2;
+    case TQuiskWin::TimerLong: return 3;
+  }
+  return -1;
+}
+
+// The lists stay: the start routine frees them after the loop.
+int WriteList(TPropList* list, const char* path, const char* failure) {
+  if (!list || !path[0]) return 0;
+  if (list->Write(path, 0)) return 1;
+  TPxTrace::instance().Log(QV_TRACE_ERROR, failure, path);
+  return 0;
+}
+
+}  // namespace
+
+int (*TQuiskWin::ShiftDown)() = RealShiftDown;
+
+TQuiskWin::TQuiskWin()
+    : TMdiFrame(1, 0, 474, 5, 485, QV_FRAME_CLASS, "Tellarc"),
+      channels(nullptr),
+      channelLimit(0),
+      phoneBookMode(0),
+      startupFlag(1),
+      closingFlag(0),
+      quietClose(0),
+      uiDisabled(0),
+      checkPeriod(0),
+      menu(nullptr) {
+  static const int kSystemColours[18] = {5, 8, 13, 14, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0};
+  for (int i = 0; i < 18; ++i) colours[i] = GetSysColor(kSystemColours[i]);
+  channelDir[0] = lastCmdDir[0] = lastTransmitDir[0] = lastLogDir[0] = 0;
+  memset(ticks, 0, sizeof ticks);
+  QvSeam("MRU channel list");
+  QuiskFrame = this;
+}
+
+TQuiskWin::~TQuiskWin() {
+  Trace("TQuiskWin::~TQuiskWin() enter%s");
+  QvSeam("stop syntax-check worker");
+  if (hWnd) {
+    KillTimer(TimerSecond);
+    KillTimer(TimerRead);
+  }
+  QvSeam("free frame buffers");
+  QvSeam("shutdown communication");
+  delete[] channels;
+  channels = nullptr;
+  if (QuiskFrame == this) QuiskFrame = nullptr;
+  Trace("TQuiskWin::~TQuiskWin() exit%s");
+}
+
+TQuiskWin* CreateMainFrame() { return new TQuiskWin(); }
+
+int TQuiskWin::DeferredConstructor(int showState, int mode) {
+  channelDir[0] = lastCmdDir[0] = lastTransmitDir[0] = lastLogDir[0] = 0;
+  QvSeam("check desktop version");
+  InitAsMain(WS_OVERLAPPEDWINDOW);
+
+  FramePlacement placement;
+  placement.Load();
+  RECT work;
+  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) SetRect(&work, 0, 0, 1024, 768);
+  int x = placement.frame.left, y = placement.frame.top;
+  int w = placement.frame.right, h = placement.frame.bottom;
+  if (x == (int)CW_USEDEFAULT || y == (int)CW_USEDEFAULT) {
+    x = y = CW_USEDEFAULT;
+  } else {
+    if (x < work.left) x = work.left;
+    if (y < work.top) y = work.top;
+    if (w != (int)CW_USEDEFAULT && x + w > work.right) w = work.right - x;
+    if (h != (int)CW_USEDEFAULT && y + h > work.bottom) h = work.bottom - y;
+  }
+  wca.x = x;
+  wca.y = y;
+  wca.cx = w;
+  wca.cy = h;
+  if (showState == SW_SHOWMINIMIZED || showState == SW_SHOWMINNOACTIVE)
+    wca.style |= WS_MINIMIZE;
+  else if (showState == SW_SHOWMAXIMIZED || placement.WinMax)
+    wca.style |= WS_MAXIMIZE;
+
+  QvSeam("send cursor and channel cursors");
+  checkPeriod = placement.AutoBackup * 60;
+  phoneBookMode = mode;
+  channelLimit = BoundChannelLimit(GetMaxChannelCount());
+  channels = new TIOWin*[channelLimit + 1]();
+  QvSeam("scheduler list");
+
+  wca.wc.style = 0;
+  wca.wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
+  wca.exStyle |= WS_EX_ACCEPTFILES;
+  if (!Create()) return 0;
+  QvSeam("default tools");
+  menu = GetMenu(hWnd);
+  QvSeam("tools and launch menus");
+  QvSeam("command-form library and syntax-check worker");
+  QvSeam("status bar");
+  QvSeam("load plug-ins");
+  QvSeam("button bar");
+  QvSeam("window styles");
+  QvSeam("start communication");
+  QvSeam("common traffic setup");
+  QvSeam("calculator position");
+  GetCmdFilesDir(lastCmdDir, sizeof lastCmdDir);
+  GetTransmitDir(lastTransmitDir, sizeof lastTransmitDir);
+  GetLogFilesDir(lastLogDir, sizeof lastLogDir);
+  InitChannelDirectory();
+  QvSeam("default extensions");
+  QvSeam("grey bar buttons");
+  QvSeam("printer");
+  QvSeam("preferences and find buffers");
+  QvSeam("closed files");
+  QvSeam("phone book");
+
+  int timers = SetTimer(TimerRead, (unsigned)GetReadTimerPeriod()) != 0;
+  timers &= SetTimer(TimerSecond, 1000) != 0;
+  timers &= SetTimer(TimerLong, 10000) != 0;
+  if (!timers) Trace("TQuiskWin::DeferredConstructor() No timers available%s");
+  SetTimer(TimerQuarter, 250);
+
+  QvSeam("DDE");
+  Trace("InitDDE done.%s");
+  QvSeam("automation objects");
+  Trace("InitATL done.%s");
+  QvSeam("mode popup");
+  Trace("Startup continues...%s");
+  QvSeam("splash");
+  // The splash ends by posting the start-up command.
+  PostMessageA(hWnd, WM_COMMAND, CmStartupDone, 0);
+  return 1;
+}
+
+int TQuiskWin::TimerTicks(int id) const {
+  int index = TimerIndex(id);
+  return index < 0 ? 0 : ticks[index];
+}
+
+int TQuiskWin::Timer(int id) {
+  int index = TimerIndex(id);
+  if (index < 0) return 0;
+  ++ticks[index];
+  return 1;
+}
+
+int TQuiskWin::Other(TMsg& msg) {
+  if (msg.message == WM_COPYDATA) {
+    const COPYDATASTRUCT* data = (const COPYDATASTRUCT*)msg.lParam;
+    if (!data || data->dwData != QvCopyDataCommandLine) return 0;
+    // The sender's count need not include a NUL; stop at the first one.
+    const char* text = (const char*)data->lpData;
+    size_t length = 0;
+    while (text && length < data->cbData && text[length]) ++length;
+    secondInstanceLine.assign(text ? text : "", length);
+    PostMessageA(hWnd, WM_COMMAND, CmSecondInstance, 0);
+    msg.result = 1;
+    return 1;
+  }
+  return TMdiFrame::Other(msg);
+}
+
+int TQuiskWin::Command(int id, unsigned notifyCode) {
+  switch (id) {
+    case CmStartupDone:
+      // Until the command-line channels exist: show, tell the plug-ins, done.
+      if (!StartedByAutomation) ShowWindow(hWnd, SW_SHOW);
+      NotifyPlugins(1);
+      startupFlag = 0;
+      return 1;
+    case CmSecondInstance:
+      // The copy is used once.
+      CmdLineFromSecondInstance(secondInstanceLine.c_str());
+      secondInstanceLine.clear();
+      return 1;
+  }
+  return TMdiFrame::Command(id, notifyCode);
+}
+
+void TQuiskWin::NotifyPlugins(int code, WPARAM wParam, LPARAM lParam) {
+  for (TPluginNotify notify : LoadedPlugins) notify(code, wParam, lParam);
+}
+
+int TQuiskWin::SaveOptions(int) {
+  // The desktop list goes to the current desktop file.
+  return WriteList(DesktopList, DesktopFileName, "Could not write desktop file %s");
+}
+
+int TQuiskWin::QueryEnd(int ending) {
+  if (uiDisabled) return 0;
+  if (!closingFlag) {
+    if (ShiftDown()) {
+      SaveOptions(0);
+      WriteList(SystemList, SystemFileName, "Could not write system file %s");
+      return 0;
+    }
+    QvSeam("scheduled jobs question");
+    QvSeam("running transmissions");
+    if (!TMdiFrame::QueryEnd(ending)) return 0;
+    QvSeam("locked channels");
+    QvSeam("exit question");
+    Trace("Closing all communication ports%s");
+    QvSeam("close ports");
+  }
+  QvSeam("open channel identities");
+  Trace("Quitting Tellarc%s");
+  NotifyPlugins(2);
+  return 1;
+}
+
+void TQuiskWin::SaveDesktopState() {
+  QvSeam("frame placement and band layout");
+  QvSeam("command-file records");
+}
+
+void TQuiskWin::CloseChildren(int mode) {
+  if (mode == 3) SaveDesktopState();
+  // A child that survives its close must not stop the walk forever.
+  std::vector<HWND> refused;
+  for (;;) {
+    HWND child = GetWindow(ClientHandle(), GW_CHILD);
+    while (child && (!TWin::GetWin(child) || GetWindow(child, GW_OWNER) ||
+                     std::find(refused.begin(), refused.end(), child) != refused.end()))
+      child = GetWindow(child, GW_HWNDNEXT);
+    if (!child) break;
+    TWin* win = TWin::GetWin(child);
+    if (mode == 3 || win->QueryEnd(0)) win->Destroy();
+    if (IsWindow(child)) refused.push_back(child);
+  }
+  if (mode != 3) return;
+  QvSeam("plug-in data");
+  QvSeam("end DDE");
+  Trace("Writing settings to desktop file %s", DesktopFileName);
+  WriteList(DesktopList, DesktopFileName, "Could not write desktop file %s");
+  WriteList(SystemList, SystemFileName, "Could not write system file %s");
+  QvSeam("phone book file");
+}
+
+int TQuiskWin::EmergencySave() {
+  TPxTrace::instance().Log(QV_TRACE_ERROR, "Attempt to save unsaved data.");
+  QvSeam("save command files");
+  QvSeam("open channel identities");
+  QvSeam("channel states");
+  int ok = 1;
+  // TPropList::Write writes a new file and replaces the old one only when
+  // the new one is complete, so a crashed process cannot leave half a file.
+  if (DesktopList && DesktopFileName[0]) {
+    SaveDesktopState();
+    if (DesktopList->Write(DesktopFileName, 0))
+      Trace("Successfully written desktop file %s", DesktopFileName);
+    else
+      ok = 0;
+  }
+  if (SystemList && SystemFileName[0]) {
+    if (SystemList->Write(SystemFileName, 0))
+      Trace("Successfully written system file %s", SystemFileName);
+    else
+      ok = 0;
+  }
+  return ok;
+}
+
+void TQuiskWin::InitChannelDirectory() {
+  if (!QueryChannelDirectory(channelDir, sizeof channelDir)) channelDir[0] = 0;
+}

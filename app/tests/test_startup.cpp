@@ -1,0 +1,634 @@
+// Start-up of the terminal program in-process: the installation check, the
+// single-instance rule, the automation switches, the settings files named
+// by the command line, and the main frame's construction and end.
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <shlwapi.h>
+
+#include <string>
+#include <vector>
+
+#include "apptest.h"
+#include "install.h"
+#include "myapp.h"
+#include "pxapp.h"
+#include "pxtest_dir.h"
+#include "pxtest_wait.h"
+#include "pxutil.h"
+#include "quiskwin.h"
+#include "regset.h"
+#include "regutil.h"
+#include "setfiles.h"
+#include "startup.h"
+
+namespace {
+
+std::string Sub(const char* sub) { return std::string(QV_PRODUCT_KEY) + "\\" + sub; }
+
+std::string Value(HKEY root, const std::string& key, const char* name = nullptr) {
+  char text[2048];
+  if (!RegReadValue(root, key.c_str(), name, text, sizeof text)) return "(absent)";
+  return text;
+}
+
+std::string ProgramPath() {
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  return path;
+}
+
+// Takes turns with the other registry tests and starts and ends without the
+// program's keys; the installation check moves the current directory, so
+// that comes back too.
+class TCleanInstall {
+ public:
+  TCleanInstall() : lock("tellarc-app-registry") {
+    GetCurrentDirectoryA(sizeof directory, directory);
+    Clean();
+  }
+  ~TCleanInstall() {
+    Clean();
+    SetCurrentDirectoryA(directory);
+    ResetInstallSettings();
+  }
+  static void Clean() {
+    SHDeleteKeyA(HKEY_CURRENT_USER, "SOFTWARE\\Norvalis\\Tellarc");
+    SHDeleteKeyA(HKEY_LOCAL_MACHINE, QV_PRODUCT_KEY);
+    SHDeleteKeyA(HKEY_CURRENT_USER, "SOFTWARE\\Norvalis\\formdeck");
+    SHDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Norvalis\\formdeck");
+  }
+
+ private:
+  TTestLock lock;
+  char directory[MAX_PATH];
+};
+
+// Points the channel directory at a folder of its own, as the naming
+// module's tests do, and puts the old one back.
+class TChannelFolder {
+ public:
+  TChannelFolder() : lock("pxtest-nc-registry") {
+    had = RegReadValue(HKEY_CURRENT_USER, kKey, nullptr, old, sizeof old) != 0;
+    folder = NewTestFolder("chn");
+    RegWriteValue(HKEY_CURRENT_USER, kKey, nullptr, folder.c_str(), REG_SZ);
+  }
+  ~TChannelFolder() {
+    if (had)
+      RegWriteValue(HKEY_CURRENT_USER, kKey, nullptr, old, REG_SZ);
+    else
+      RegDeleteValueAt(HKEY_CURRENT_USER, kKey, nullptr);
+  }
+  std::string folder;
+
+ private:
+  static constexpr const char* kKey = "Software\\Norvalis\\Orvel Kit\\ChnFiles";
+  TTestLock lock;
+  bool had;
+  char old[MAX_PATH];
+};
+
+bool Touch(const std::string& path) { return WriteBytes(path, "x"); }
+
+}  // namespace
+
+TEST(MultipleInstances, OnlyTheSubkeysDefaultValueOneAllowsSeveral) {
+  TCleanInstall clean;
+  struct Case {
+    const char* name;
+    const char* defaultValue;  // null: no default value in the subkey
+    const char* namedValue;    // null: no value named MultipleInstances in the version key
+    bool subkey;
+    int expected;
+  } cases[] = {
+      {"no key", nullptr, nullptr, false, 0},
+      {"default 1", "1", nullptr, true, 1},
+      {"default 0", "0", nullptr, true, 0},
+      {"default yes", "yes", nullptr, true, 0},
+      {"default 1 and blank", "1 ", nullptr, true, 0},
+      {"empty subkey", nullptr, nullptr, true, 0},
+      {"named value 1", nullptr, "1", false, 0},
+  };
+  for (const Case& c : cases) {
+    TCleanInstall::Clean();
+    if (c.subkey) RegEnsureKey(HKEY_CURRENT_USER, Sub("MultipleInstances").c_str());
+    if (c.defaultValue)
+      RegWriteValue(HKEY_CURRENT_USER, Sub("MultipleInstances").c_str(), nullptr, c.defaultValue, REG_SZ);
+    if (c.namedValue) RegWriteValue(HKEY_CURRENT_USER, QV_PRODUCT_KEY, "MultipleInstances", c.namedValue, REG_SZ);
+    EXPECT_EQ(c.expected, MultipleInstancesAllowed()) << c.name;
+  }
+}
+
+TEST(Installation, FirstStartRegistersFileTypesAndProductKeysAndReadsNoSettings) {
+  TCleanInstall clean;
+  for (const char* key : {".chn", "chnfile", ".msg", "msgfile", ".qvm", "qvmfile"})
+    SHDeleteKeyA(HKEY_CLASSES_ROOT, key);
+  // Settings a first start must not read: the machine's channel limit.
+  RegWriteValue(HKEY_LOCAL_MACHINE, Sub("MaxChannels").c_str(), nullptr, "20", REG_SZ);
+  RegWriteValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Norvalis\\formdeck", "PcmPath", "C:\\pcm", REG_SZ);
+  RegWriteValue(HKEY_CURRENT_USER, "SOFTWARE\\Norvalis\\formdeck", "JreHome", "C:\\mine", REG_SZ);
+  RegWriteValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Norvalis\\formdeck", "JreHome", "C:\\machine", REG_SZ);
+
+  ASSERT_EQ(1, CheckIfInstalled());
+  EXPECT_EQ(50u, GetMaxChannelCount());
+  EXPECT_EQ(10, GetReadTimerPeriod());
+  struct Row {
+    const char* ext;
+    const char* description;
+    int icon;
+  } rows[] = {{"chn", "Channel file", 48}, {"msg", "Message file", 49}, {"qvm", "qvm", 50}};
+  for (const Row& row : rows) {
+    char description[64] = "";
+    EXPECT_TRUE(FileTypeRegistered(row.ext, description, sizeof description)) << row.ext;
+    EXPECT_STREQ(row.description, description) << row.ext;
+    std::string type = std::string(row.ext) + "file";
+    EXPECT_EQ(ProgramPath() + ",-" + std::to_string(row.icon), Value(HKEY_CLASSES_ROOT, type + "\\DefaultIcon"))
+        << row.ext;
+    EXPECT_EQ(ProgramPath() + " \"%1\"", Value(HKEY_CLASSES_ROOT, type + "\\Shell\\Open\\command")) << row.ext;
+  }
+  EXPECT_EQ(QV_PRODUCT_ID, Value(HKEY_CURRENT_USER, QV_PRODUCT_KEY));
+  EXPECT_EQ(ProgramPath(), Value(HKEY_CURRENT_USER, Sub("AppPaths")));
+  char current[MAX_PATH];
+  GetCurrentDirectoryA(sizeof current, current);
+  EXPECT_STREQ(GetUserDataDir(), current);
+
+  ASSERT_EQ(1, InitProductKeys());
+  EXPECT_EQ("7.2", Value(HKEY_CURRENT_USER, "SOFTWARE\\Norvalis\\Tellarc"));
+  EXPECT_EQ("7.2", Value(HKEY_CURRENT_USER, "SOFTWARE\\Norvalis\\Tellarc\\CurrentVersion"));
+  EXPECT_EQ(ProgramPath(), Value(HKEY_CURRENT_USER, "SOFTWARE\\Norvalis\\Tellarc\\CurrentVersion\\AppPaths"));
+  EXPECT_EQ("C:\\pcm", Value(HKEY_CURRENT_USER, "SOFTWARE\\Norvalis\\formdeck", "PcmPath"));
+  EXPECT_EQ("C:\\mine", Value(HKEY_CURRENT_USER, "SOFTWARE\\Norvalis\\formdeck", "JreHome"));
+}
+
+TEST(Installation, LaterStartsReadTheSettingsWithinBounds) {
+  TCleanInstall clean;
+  struct Case {
+    const char* readTimer;    // null: no ReadTimer key
+    const char* maxChannels;  // null: none
+    int expectedTimer;
+    unsigned expectedChannels;
+  } cases[] = {
+      {"25", "250", 25, 100}, {nullptr, nullptr, 10, 50}, {"abc", "0", 10, 50},   {"-5", "30", 10, 30},
+      {"0", "100", 10, 100},  {"25 30", "8", 10, 50},     {" 40 ", "99", 40, 99},
+  };
+  for (const Case& c : cases) {
+    TCleanInstall::Clean();
+    RegEnsureKey(HKEY_CURRENT_USER, QV_PRODUCT_KEY);
+    if (c.readTimer) RegWriteValue(HKEY_CURRENT_USER, Sub("ReadTimer").c_str(), nullptr, c.readTimer, REG_SZ);
+    if (c.maxChannels) WriteMaxChannels((unsigned)atoi(c.maxChannels), 0);
+    CheckIfInstalled();
+    EXPECT_EQ(c.expectedTimer, GetReadTimerPeriod()) << (c.readTimer ? c.readTimer : "(none)");
+    EXPECT_EQ(c.expectedChannels, GetMaxChannelCount()) << (c.maxChannels ? c.maxChannels : "(none)");
+  }
+  // The bounds themselves, for values the registry path does not produce.
+  EXPECT_EQ(50u, BoundChannelLimit(0));
+  EXPECT_EQ(100u, BoundChannelLimit(0xFFFFFFFFu));
+  EXPECT_EQ(10, ParseReadTimer("-1", 10));
+  EXPECT_EQ(10, ParseReadTimer("", 10));
+}
+
+TEST(Installation, EnableSwitchesAreOffOnlyForAStoredZero) {
+  TCleanInstall clean;
+  struct Case {
+    const char* name;
+    int stored;  // -1: no value
+    int off;
+  } cases[] = {{"SplashScreen", 0, 1}, {"SplashScreen", 1, 0}, {"SplashScreen", -1, 0},
+               {"PhoneBook", 0, 1},    {"FormDeck", 0, 1},     {"OLE Automation", 0, 1}};
+  for (const Case& c : cases) {
+    TCleanInstall::Clean();
+    RegEnsureKey(HKEY_CURRENT_USER, Sub("Enable").c_str());
+    if (c.stored >= 0)
+      RegWriteValue(HKEY_CURRENT_USER, Sub("Enable").c_str(), c.name, std::to_string(c.stored).c_str(), REG_DWORD);
+    CheckIfInstalled();
+    const TInstallSettings& s = GetInstallSettings();
+    int off = !strcmp(c.name, "SplashScreen") ? s.splashOff
+              : !strcmp(c.name, "PhoneBook")  ? s.phoneBookOff
+              : !strcmp(c.name, "FormDeck")   ? s.formDeckOff
+                                              : s.automationOff;
+    EXPECT_EQ(c.off, off) << c.name << " " << c.stored;
+  }
+}
+
+TEST(Installation, AnOldAppPathKeepsItsArgumentsInLowerCase) {
+  TCleanInstall clean;
+  struct Case {
+    const char* old;
+    std::string expected;
+  } cases[] = {
+      {"\"C:\\Old Place\\TELLARC.EXE\" /S=X.SYS /D", "\"" + ProgramPath() + "\" /s=x.sys /d"},
+      {"C:\\Old\\Tellarc.exe /B", ProgramPath() + " /b"},
+      {"C:\\Other\\program.exe /B", ProgramPath()},
+  };
+  for (const Case& c : cases) {
+    RegWriteValue(HKEY_CURRENT_USER, Sub("AppPaths").c_str(), nullptr, c.old, REG_SZ);
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, Sub("AppPaths").c_str(), 0, KEY_ALL_ACCESS, &key));
+    SetAppPathValue(ProgramPath().c_str(), key);
+    RegCloseKey(key);
+    EXPECT_EQ(c.expected, Value(HKEY_CURRENT_USER, Sub("AppPaths"))) << c.old;
+  }
+}
+
+TEST(ComSwitches, RegistrationSwitchesEndTheStartAndEmbeddingIsRemoved) {
+  TCleanInstall clean;
+  struct Case {
+    const char* line;
+    int result;
+    int registrations;    // RegisterComServer(1) calls
+    int unregistrations;  // RegisterComServer(0) calls
+    int automation;
+    const char* after;
+  } cases[] = {
+      {"tellarc.exe /RegServer", 0, 1, 0, 0, "tellarc.exe /RegServer"},
+      {"tellarc.exe -unregserver", 0, 0, 1, 0, "tellarc.exe -unregserver"},
+      {"tellarc.exe /Embedding", 1, 1, 0, 1, "tellarc.exe "},
+      {"tellarc.exe /Embedding /S=c:\\x.sys", 1, 1, 0, 1, "tellarc.exe  /S=c:\\x.sys"},
+      {"tellarc.exe /S=c:\\x.sys", 1, 1, 0, 0, "tellarc.exe /S=c:\\x.sys"},
+      {"tellarc.exe /S=c:\\a-b/regserver", 0, 1, 0, 0, "tellarc.exe /S=c:\\a-b/regserver"},
+  };
+  for (const Case& c : cases) {
+    CoInitialize(nullptr);
+    StartedByAutomation = 0;
+    ComRegistrations = ComUnregistrations = 0;
+    char line[256];
+    strcpy(line, c.line);
+    EXPECT_EQ(c.result, ParseComSwitches(line)) << c.line;
+    EXPECT_EQ(c.registrations, ComRegistrations) << c.line;
+    EXPECT_EQ(c.unregistrations, ComUnregistrations) << c.line;
+    EXPECT_EQ(c.automation, StartedByAutomation) << c.line;
+    EXPECT_STREQ(c.after, line) << c.line;
+    if (c.result) CoUninitialize();
+  }
+  // Registration writes the local server; the switch removes it again.
+  char line[64] = "tellarc.exe /RegServer";
+  CoInitialize(nullptr);
+  ParseComSwitches(line);
+  const std::string server = "Software\\Classes\\CLSID\\{6E0A4F10-7C2B-11D2-B9D2-00A0C930D913}\\LocalServer32";
+  EXPECT_EQ(ProgramPath(), Value(HKEY_CURRENT_USER, server));
+  strcpy(line, "tellarc.exe -unregserver");
+  CoInitialize(nullptr);
+  ParseComSwitches(line);
+  EXPECT_EQ("(absent)", Value(HKEY_CURRENT_USER, server));
+  StartedByAutomation = 0;
+}
+
+TEST(SettingsFiles, SystemSwitchNamingADirectoryOrMissing) {
+  TCleanInstall clean;
+  std::string folder = NewTestFolder("sysdir");
+  std::string sysPath = NewTestFolder("syspath");
+  ASSERT_TRUE(WriteSysPath(sysPath.c_str(), 0));
+  ASSERT_TRUE(Touch(folder + "\\tellarc.sys"));
+  struct Case {
+    std::string line;
+    std::string expected;
+    int fromSwitch;
+  } cases[] = {
+      {"tellarc.exe /S=" + folder, folder + "\\tellarc.sys", 1},
+      {"tellarc.exe /S=" + folder + "\\tellarc.sys", folder + "\\tellarc.sys", 1},
+      {"tellarc.exe /S=" + folder + "\\missing", sysPath + "\\tellarc.sys", 0},
+      {"tellarc.exe", sysPath + "\\tellarc.sys", 0},
+  };
+  for (const Case& c : cases) {
+    NameSettingsFiles(c.line.c_str());
+    EXPECT_STREQ(c.expected.c_str(), SystemFileName) << c.line;
+    EXPECT_EQ(c.fromSwitch, SystemFileFromSwitch(c.line.c_str())) << c.line;
+  }
+}
+
+TEST(FindExistingFile, RelativeToTheChannelDirectory) {
+  TChannelFolder channels;
+  std::string sub = channels.folder + "\\sub";
+  CreateDirectoryA(sub.c_str(), nullptr);
+  ASSERT_TRUE(Touch(channels.folder + "\\top.chn"));
+  ASSERT_TRUE(Touch(sub + "\\deep.chn"));
+  std::string outside = NewTestFolder("outside") + "\\here.chn";
+  ASSERT_TRUE(Touch(outside));
+  struct Case {
+    std::string path;
+    int size;
+    int result;
+    std::string expected;  // the buffer afterwards
+  } cases[] = {
+      {"", 260, 0, ""},
+      {outside, 260, 1, outside},
+      {"Q:\\missing\\top.chn", 260, 0, "Q:\\missing\\top.chn"},
+      {"\\top.chn", 260, 1, channels.folder + "\\top.chn"},
+      {"\\sub\\deep.chn", 260, 1, sub + "\\deep.chn"},
+      {"\\\\top.chn", 260, 1, channels.folder + "\\top.chn"},
+      {"sub\\deep.chn", 260, 1, channels.folder + "\\sub\\deep.chn"},
+      {"top.chn", 260, 1, channels.folder + "\\top.chn"},
+      {"deep.chn", 260, 0, "deep.chn"},
+      {"nothing.chn", 260, 0, "nothing.chn"},
+      {"top.chn", 10, 0, "top.chn"},
+  };
+  for (const Case& c : cases) {
+    char buffer[MAX_PATH];
+    strcpy(buffer, c.path.c_str());
+    EXPECT_EQ(c.result, FindExistingFile(buffer, c.size)) << c.path;
+    EXPECT_STREQ(c.expected.c_str(), buffer) << c.path;
+  }
+}
+
+// ------------------------------------------------------------- main frame
+
+namespace {
+
+class TStartApp final : public TApp {
+ public:
+  TStartApp() : TApp(GetModuleHandleA(nullptr), TheWndProc) {}
+  void Start() override {}
+};
+
+std::vector<int> PluginCodes;
+void TestPlugin(int code, WPARAM, LPARAM) { PluginCodes.push_back(code); }
+int ShiftHeld = 0;
+int TestShift() { return ShiftHeld; }
+
+std::string ReadFile(const std::string& path) {
+  std::string text;
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return "(none)";
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  fclose(file);
+  return text;
+}
+
+// A frame test owns its files, the program's keys and the frame window.
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clean = new TCleanInstall;
+    folder = NewTestFolder("frame");
+    strcpy(DesktopFileName, (folder + "\\tellarc.dsk").c_str());
+    strcpy(SystemFileName, (folder + "\\tellarc.sys").c_str());
+    TFreshLists::Drop();
+    DesktopList = new TPropList("DSK", QV_LIST_VERSION);
+    SystemList = new TPropList("SYS", QV_LIST_VERSION);
+    app = new TStartApp;
+    PluginCodes.clear();
+    LoadedPlugins = {TestPlugin};
+    TQuiskWin::ShiftDown = TestShift;
+    ShiftHeld = 0;
+    StartedByAutomation = 0;
+  }
+  void TearDown() override {
+    if (frame && frame->Handle()) DestroyWindow(frame->Handle());
+    else delete frame;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
+    LoadedPlugins.clear();
+    StartedByAutomation = 0;
+    TFreshLists::Drop();
+    delete app;
+    delete clean;
+  }
+  TQuiskWin* Make() {
+    frame = CreateMainFrame();
+    app->SetMainWin(frame);
+    return frame;
+  }
+  TCleanInstall* clean = nullptr;
+  TStartApp* app = nullptr;
+  TQuiskWin* frame = nullptr;
+  std::string folder;
+};
+
+}  // namespace
+
+TEST_F(FrameTest, DeferredConstructionStartsTimersAndTheStartupCommandShowsTheFrame) {
+  RegEnsureKey(HKEY_CURRENT_USER, QV_PRODUCT_KEY);
+  RegWriteValue(HKEY_CURRENT_USER, Sub("ReadTimer").c_str(), nullptr, "25", REG_SZ);
+  WriteMaxChannels(250, 0);
+  CheckIfInstalled();
+  SeamLog.clear();
+  ASSERT_EQ(1, Make()->DeferredConstructor(SW_SHOWNORMAL, 2));
+  EXPECT_EQ(100u, frame->ChannelLimit());
+  EXPECT_EQ(2, frame->PhoneBookMode());
+  EXPECT_EQ(1, frame->StartupFlag());
+  EXPECT_FALSE(IsWindowVisible(frame->Handle()));
+  char name[64];
+  GetClassNameA(frame->Handle(), name, sizeof name);
+  EXPECT_STREQ(QV_FRAME_CLASS, name);
+  // The seams come in the order of the construction.
+  auto at = [](const char* seam) {
+    for (size_t i = 0; i < SeamLog.size(); ++i)
+      if (SeamLog[i] == seam) return (int)i;
+    return -1;
+  };
+  EXPECT_LT(at("check desktop version"), at("status bar"));
+  EXPECT_LT(at("status bar"), at("load plug-ins"));
+  EXPECT_LT(at("load plug-ins"), at("start communication"));
+  EXPECT_LT(at("start communication"), at("DDE"));
+  EXPECT_LT(at("DDE"), at("splash"));
+  EXPECT_GE(at("check desktop version"), 0);
+
+  EXPECT_TRUE(PumpUntil([&] { return frame->StartupFlag() == 0; }, 60000));
+  EXPECT_TRUE(IsWindowVisible(frame->Handle()));
+  EXPECT_EQ(std::vector<int>{1}, PluginCodes);
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        return frame->TimerTicks(TQuiskWin::TimerRead) > 0 && frame->TimerTicks(TQuiskWin::TimerSecond) > 0 &&
+               frame->TimerTicks(TQuiskWin::TimerQuarter) > 0;
+      },
+      60000));
+}
+
+TEST_F(FrameTest, AnAutomationStartKeepsTheFrameHiddenAndAZeroChannelLimitIsBounded) {
+  RegEnsureKey(HKEY_CURRENT_USER, QV_PRODUCT_KEY);
+  CheckIfInstalled();
+  StartedByAutomation = 1;
+  ASSERT_EQ(1, Make()->DeferredConstructor(SW_SHOWNORMAL, 0));
+  EXPECT_EQ(50u, frame->ChannelLimit());
+  EXPECT_TRUE(PumpUntil([&] { return frame->StartupFlag() == 0; }, 60000));
+  EXPECT_FALSE(IsWindowVisible(frame->Handle()));
+  EXPECT_EQ(std::vector<int>{1}, PluginCodes);
+}
+
+TEST_F(FrameTest, TheSecondInstanceCommandLineIsStoredWhole) {
+  CheckIfInstalled();
+  ASSERT_EQ(1, Make()->DeferredConstructor(SW_SHOWNORMAL, 0));
+  std::string line = "\"C:\\prog\\tellarc.exe\" /S=c:\\x.sys host=\"a b\"";
+  // Sent the way a second start sends it, from another thread of ours.
+  ASSERT_EQ(1, HandOverCommandLine(line.c_str()));
+  EXPECT_EQ(line, frame->SecondInstanceLine());
+  // A count without the NUL still gives the text, and no more.
+  COPYDATASTRUCT data = {QvCopyDataCommandLine, 3, (void*)"abcdef"};
+  SendMessageA(frame->Handle(), WM_COPYDATA, 0, (LPARAM)&data);
+  EXPECT_EQ("abc", frame->SecondInstanceLine());
+}
+
+TEST_F(FrameTest, ShiftWithCloseSavesTheSettingsAndStays) {
+  CheckIfInstalled();
+  ASSERT_EQ(1, Make()->DeferredConstructor(SW_SHOWNORMAL, 0));
+  DesktopList->Set(&GUID_QV_FRAME_PLACEMENT, 7, "desk", 5);
+  SystemList->Set(&GUID_QV_FRAME_PLACEMENT, 7, "sys", 4);
+  ShiftHeld = 1;
+  SendMessageA(frame->Handle(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(IsWindow(frame->Handle()));
+  TPropList desk("DSK", QV_LIST_VERSION), sys("SYS", QV_LIST_VERSION);
+  ASSERT_TRUE(desk.Read(DesktopFileName, QV_OLDEST_VERSION));
+  ASSERT_TRUE(sys.Read(SystemFileName, QV_OLDEST_VERSION));
+  char text[8] = "";
+  EXPECT_EQ(5u, desk.Get(&GUID_QV_FRAME_PLACEMENT, 7, text, sizeof text));
+  EXPECT_STREQ("desk", text);
+  EXPECT_EQ(4u, sys.Get(&GUID_QV_FRAME_PLACEMENT, 7, text, sizeof text));
+  EXPECT_EQ(std::vector<int>{}, PluginCodes);
+
+  // Without Shift the frame ends, tells the plug-ins and writes both files.
+  ShiftHeld = 0;
+  DeleteFileA(DesktopFileName);
+  PluginCodes.clear();
+  HWND wnd = frame->Handle();
+  SendMessageA(wnd, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(wnd));
+  frame = nullptr;
+  EXPECT_EQ(std::vector<int>{2}, PluginCodes);
+  TPropList again("DSK", QV_LIST_VERSION);
+  EXPECT_TRUE(again.Read(DesktopFileName, QV_OLDEST_VERSION));
+}
+
+TEST_F(FrameTest, EmergencySaveReplacesAFileOnlyWhenTheNewOneIsComplete) {
+  Make();
+  DesktopList->Set(&GUID_QV_FRAME_PLACEMENT, 3, "new", 4);
+  // An old desktop file that cannot be replaced: the save fails and the old
+  // file stays as it was.
+  ASSERT_TRUE(WriteBytes(DesktopFileName, "old desktop"));
+  SetFileAttributesA(DesktopFileName, FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(0, frame->EmergencySave());
+  EXPECT_EQ("old desktop", ReadFile(DesktopFileName));
+  std::vector<std::string> left;
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do
+      if (strcmp(found.cFileName, ".") && strcmp(found.cFileName, "..")) left.push_back(found.cFileName);
+    while (FindNextFileA(find, &found));
+    FindClose(find);
+  }
+  EXPECT_EQ((std::vector<std::string>{"tellarc.dsk", "tellarc.sys"}), left) << "no half-written file is left";
+
+  SetFileAttributesA(DesktopFileName, FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(1, frame->EmergencySave());
+  TPropList desk("DSK", QV_LIST_VERSION);
+  ASSERT_TRUE(desk.Read(DesktopFileName, QV_OLDEST_VERSION));
+  char text[8] = "";
+  EXPECT_EQ(4u, desk.Get(&GUID_QV_FRAME_PLACEMENT, 3, text, sizeof text));
+  EXPECT_STREQ("new", text);
+}
+
+TEST(CrashQuestion, IsAskedOnlyWhenSomebodyCanAnswer) {
+  TStartApp app;
+  HWND visible = CreateWindowA("STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND hidden = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  struct Case {
+    const char* name;
+    HWND frame;
+    int automation;
+    int ask;
+  } cases[] = {{"no frame", nullptr, 0, 0},
+               {"hidden frame", hidden, 0, 0},
+               {"automation start", visible, 1, 0},
+               {"visible frame", visible, 0, 1}};
+  for (const Case& c : cases) EXPECT_EQ(c.ask, CanAskAfterException(c.frame, c.automation)) << c.name;
+  DestroyWindow(visible);
+  DestroyWindow(hidden);
+  EXPECT_EQ(0, CanAskAfterException(visible, 0)) << "destroyed frame";
+}
+
+TEST(PhoneBook, ModeFromTheSwitches) {
+  struct Case {
+    const char* line;
+    int mode;
+  } cases[] = {{"tellarc.exe", 0}, {"tellarc.exe /P=book.pbk", 1}, {"tellarc.exe /P=book.pbk /E", 2},
+               {"tellarc.exe /E", 0}};
+  for (const Case& c : cases) EXPECT_EQ(c.mode, SelectPhonebookFile(c.line)) << c.line;
+}
+
+TEST_F(FrameTest, ASecondTellarcStartHandsOverItsWholeCommandLineAndEndsZero) {
+  CheckIfInstalled();
+  ASSERT_EQ(1, Make()->DeferredConstructor(SW_SHOWNORMAL, 0));
+  LastSecondInstanceLine.clear();
+  char program[MAX_PATH];
+  GetModuleFileNameA(nullptr, program, sizeof program);
+  strcpy(strrchr(program, '\\') + 1, "tellarc.exe");
+  // Files the second start must not read are named, so a read would be a
+  // failure to open them.
+  std::string line = std::string("\"") + program + "\" /S=" + folder + "\\none.sys host=\"a b\" -selection";
+  std::vector<char> writable(line.begin(), line.end());
+  writable.push_back(0);
+  STARTUPINFOA startup = {sizeof startup};
+  PROCESS_INFORMATION process;
+  ASSERT_TRUE(CreateProcessA(program, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                             &process));
+  CloseHandle(process.hThread);
+  DWORD code = STILL_ACTIVE;
+  // The second start waits inside its send for this thread to take the text.
+  bool ended = PumpUntil(
+      [&] {
+        GetExitCodeProcess(process.hProcess, &code);
+        return code != STILL_ACTIVE && !LastSecondInstanceLine.empty();
+      },
+      120000);
+  if (!ended) TerminateProcess(process.hProcess, 99);
+  CloseHandle(process.hProcess);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(0u, code);
+  EXPECT_EQ(line, LastSecondInstanceLine);
+  EXPECT_EQ("", frame->SecondInstanceLine()) << "the copy is used once";
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((folder + "\\none.sys").c_str()));
+}
+
+namespace {
+
+// A class-library window that records the mouse-leave notices it gets.
+class TLeaveWin : public TWin {
+ public:
+  TLeaveWin() : TWin("QvLeaveTest", nullptr, 0) { wca.style = WS_POPUP; }
+  int Other(TMsg& msg) override {
+    if (msg.message != QV_WM_MOUSELEFT) return 0;
+    notices.push_back({(HWND)msg.wParam, msg.lParam});
+    return 1;
+  }
+  std::vector<std::pair<HWND, LPARAM>> notices;
+};
+
+}  // namespace
+
+TEST(MouseHook, TheWindowTheMouseLeftIsToldOnceAndADestroyedOneNobody) {
+  TStartApp app;
+  ResetMouseLeftState();
+  TLeaveWin* a = new TLeaveWin;
+  ASSERT_TRUE(a->Create());
+  TLeaveWin* c = new TLeaveWin;
+  ASSERT_TRUE(c->Create());
+  HWND plain = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  const LPARAM point = (20 << 16) | 10;
+
+  NotifyMouseLeft(a->Handle(), point);
+  NotifyMouseLeft(a->Handle(), point);
+  EXPECT_TRUE(a->notices.empty()) << "still over the same window";
+  NotifyMouseLeft(plain, point);
+  ASSERT_EQ(1u, a->notices.size());
+  EXPECT_EQ(plain, a->notices[0].first);
+  EXPECT_EQ(point, a->notices[0].second);
+  // A window without a class-library object is told nothing.
+  NotifyMouseLeft(c->Handle(), point);
+  EXPECT_EQ(1u, a->notices.size());
+
+  // The mouse leaves a window that has gone: nobody is told, and the new
+  // window is not remembered on that call.
+  HWND gone = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  NotifyMouseLeft(gone, point);
+  EXPECT_EQ(1u, c->notices.size());
+  DestroyWindow(gone);
+  size_t before = a->notices.size();
+  NotifyMouseLeft(a->Handle(), point);
+  NotifyMouseLeft(plain, point);
+  EXPECT_EQ(before, a->notices.size());
+  DestroyWindow(plain);
+  DestroyWindow(a->Handle());
+  DestroyWindow(c->Handle());
+  ResetMouseLeftState();
+}
