@@ -180,7 +180,8 @@ HTREEITEM TTargetView::AddFolder(HTREEITEM parent, const char* name, const char*
   node->SetKind(isRoot ? KIND_ROOT : KIND_FOLDER);
   node->SetDisplayName(name);
   node->SetPath(path ? path : name);
-  HTREEITEM item = InsertNode(parent, node);
+  // Roots keep the order in which they are made.
+  HTREEITEM item = InsertNode(parent, node, isRoot ? TVI_LAST : TVI_SORT);
   if (item) AddPlaceholder(item);
   return item;
 }

@@ -78,7 +78,8 @@ HTREEITEM TNetworkView::AddFolder(HTREEITEM parent, const char* name, const char
   node->level = LevelBelow(parent);
   NCTrace("TNetworkView::AddFolder(): hParent=0x%x, iLevel=%i, item: %s, base: %s", (unsigned)(UINT_PTR)parent,
           node->level, node->DisplayName(), node->Path());
-  HTREEITEM item = InsertNode(parent, node);
+  // Roots keep the order in which they are made.
+  HTREEITEM item = InsertNode(parent, node, isRoot ? TVI_LAST : TVI_SORT);
   if (item) AddPlaceholder(item);
   return item;
 }

@@ -388,7 +388,6 @@ NCAPI int WINAPI NCCreateTreeNode(HWND tree, HTREEITEM parent, int kinds, HIMAGE
     if (kind == NC_VIEW_SHARED) view = new TSharedView(tree, parent);
     if (kind == NC_VIEW_NETWORK) view = new TNetworkView(tree, parent);
     if (view->CreateRoot(kinds)) {
-      if (TTreeViewBase* earlier = NCViewOfKind(kind)) DeleteView(earlier);
       viewMap[kind] = view;
       ++made;
     } else {
