@@ -195,7 +195,7 @@ HTREEITEM TTargetView::AddItem(HTREEITEM parent, const char* filePath, int image
   return InsertNode(parent, node);
 }
 
-int TTargetView::ChannelImage(const char* path) { return NCChannelInUse(path, 0) ? imageInUse : imageChannel; }
+int TTargetView::ChannelImage(const char* path) { return NCChannelRegistered(path) ? imageInUse : imageChannel; }
 
 void TTargetView::AddPlaceholder(HTREEITEM item) {
   TVINSERTSTRUCTA insert = {};

@@ -111,7 +111,8 @@ void TNodeData::SetDisplayName(const char* text) {
 
 int TNodeData::InUse() {
   if (IsFolder() || path.empty()) return 0;
-  return NCChannelInUse(path.c_str(), 0) ? 1 : 0;
+  // Held by a live process under any identifier that names this file.
+  return NCChannelRegistered(path.c_str()) ? 1 : 0;
 }
 
 TNetworkNodeData::TNetworkNodeData() : serverIndex(-1), level(0), isChannel(0), attributes(0) {}

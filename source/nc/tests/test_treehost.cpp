@@ -81,8 +81,9 @@ int WINAPI HostCallback(int code, void* data) {
       char text[128] = "";
       GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
       UINT state = GetMenuState(menu, i, MF_BYPOSITION);
-      std::string entry = (state & MF_SEPARATOR) && !(state & MF_POPUP) ? "-" : text;
-      if (state & MF_GRAYED) entry = "~" + entry;
+      bool separator = (state & MF_SEPARATOR) && !(state & MF_POPUP);
+      std::string entry = separator ? "-" : text;
+      if ((state & MF_GRAYED) && !separator) entry = "~" + entry;
       e.entries.push_back(entry);
     }
     // The menu loop reads this thread's keys, whichever window they are for.
@@ -340,6 +341,63 @@ void SetWriteTime(const std::string& path, int daysAgo) {
   CloseHandle(file);
 }
 
+// Answers the channel sheet from another thread: OK first, Cancel when it
+// is still open five seconds later; message boxes get OK and are kept.
+class TSheetAnswer {
+ public:
+  explicit TSheetAnswer(int first) : first(first) {
+    stop = CreateEventA(0, TRUE, FALSE, 0);
+    thread = CreateThread(0, 0, Main, this, 0, 0);
+  }
+  ~TSheetAnswer() {
+    SetEvent(stop);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(stop);
+  }
+  int sheets = 0;
+  std::vector<std::string> boxes;
+
+ private:
+  static BOOL CALLBACK Find(HWND window, LPARAM arg) {
+    TSheetAnswer* self = (TSheetAnswer*)arg;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+    if (GetPropA(window, "NCPropPtr")) {
+      if (window != self->sheet) {
+        self->sheet = window;
+        self->since = GetTickCount();
+        ++self->sheets;
+        PostMessageA(window, WM_COMMAND, self->first, 0);
+      } else if (GetTickCount() - self->since > 5000) {
+        self->since = GetTickCount();
+        PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+      }
+      return TRUE;
+    }
+    char cls[32] = "";
+    GetClassNameA(window, cls, sizeof cls);
+    if (lstrcmpA(cls, "#32770")) return TRUE;
+    for (HWND done : self->handled)
+      if (done == window) return TRUE;
+    self->handled.push_back(window);
+    self->boxes.push_back(StoredWindowText(window));
+    PostMessageA(window, WM_COMMAND, IDOK, 0);
+    return TRUE;
+  }
+  static DWORD WINAPI Main(void* arg) {
+    TSheetAnswer* self = (TSheetAnswer*)arg;
+    while (WaitForSingleObject(self->stop, 50) == WAIT_TIMEOUT) EnumWindows(Find, (LPARAM)self);
+    return 0;
+  }
+  int first;
+  HWND sheet = 0;
+  DWORD since = 0;
+  std::vector<HWND> handled;
+  HANDLE stop, thread;
+};
+
 std::vector<std::string> Names(std::initializer_list<const char*> list) { return {list.begin(), list.end()}; }
 
 }  // namespace
@@ -582,16 +640,17 @@ TEST(TreeHost, NewChannelThroughThePropertySheet) {
   host.Select(mine);
   events.clear();
   {
-    DialogAnswerer answer({{IDOK, "", {}, {}}}, IDCANCEL, "Channel Properties");
+    TSheetAnswer answer(IDOK);
     host.Command(326);
-    EXPECT_EQ(1u, answer.Used());
+    EXPECT_EQ(1, answer.sheets);
+    EXPECT_TRUE(answer.boxes.empty()) << answer.boxes[0];
   }
   EXPECT_TRUE(FileExists(dir + "\\New Channel.chn"));
   EXPECT_NE(nullptr, host.Child(mine, "New Channel"));
   ASSERT_NE(nullptr, LastEvent(2));
   EXPECT_EQ(0u, LastEvent(2)->command);
   {
-    DialogAnswerer answer({{IDCANCEL, "", {}, {}}}, IDCANCEL, "Channel Properties");
+    TSheetAnswer answer(IDCANCEL);
     host.Select(mine);
     host.Command(326);
   }
