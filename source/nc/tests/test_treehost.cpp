@@ -341,6 +341,9 @@ void SetWriteTime(const std::string& path, int daysAgo) {
   CloseHandle(file);
 }
 
+// The channel sheet's own OK button.
+const int kSheetOk = 294;
+
 // Answers the channel sheet from another thread: OK first, Cancel when it
 // is still open five seconds later; message boxes get OK and are kept.
 class TSheetAnswer {
@@ -640,7 +643,7 @@ TEST(TreeHost, NewChannelThroughThePropertySheet) {
   host.Select(mine);
   events.clear();
   {
-    TSheetAnswer answer(IDOK);
+    TSheetAnswer answer(kSheetOk);
     host.Command(326);
     EXPECT_EQ(1, answer.sheets);
     EXPECT_TRUE(answer.boxes.empty()) << answer.boxes[0];
