@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <stddef.h>
 
@@ -267,6 +268,15 @@ NCAPI int WINAPI NCAddLdapConfig(int root, const char* server, const char* port,
 NCAPI int WINAPI NCGetOrvelDirectory(char* buffer, unsigned* size);
 NCAPI int WINAPI NCGetDefaultChannelDirectory(char* buffer, unsigned* size);
 NCAPI int WINAPI NCGetLdapConfigEx(HKEY root, char* server, char* port, char* searchBase, unsigned* size, int number);
+
+// Channel trees hosted in a client's tree control. kinds: bit 0 My
+// Channels, bit 1 Shared Channels, bit 2 Network; the callback gets
+// (code, record) and returns nonzero when it handled the event.
+NCAPI int WINAPI NCCreateTreeNode(HWND tree, HTREEITEM parent, int kinds, HIMAGELIST images,
+                                  int(WINAPI* callback)(int code, void* record));
+NCAPI int WINAPI NCDestroyTreeNode(HTREEITEM item);
+NCAPI int WINAPI NCSortTree(int key, int order);
+NCAPI int WINAPI NCGetFreeValue();
 
 // Driver information tree.
 NCAPI NCINFO WINAPI NCGetInfoHandleFromQuery(const char* query, NCINFO start);

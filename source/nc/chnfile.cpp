@@ -1,6 +1,7 @@
 // Channel files: reading with the moved-file repair, writing, clone,
 // rename and the channel made for a Vorpa identifier.
 #include "ncint.h"
+#include "treehost.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -282,6 +283,7 @@ NCAPI int WINAPI NCCloneChannelFile(const char* source, char* newPath, void*) {
     NCSetModuleError(NCERR_WRITE_FILE);
   }
   CopyStringN(newPath, path, MAX_PATH);
+  if (written) CloneChannelFileAdded(path);
   return written;
 }
 
