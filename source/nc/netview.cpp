@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "direntry.h"
+#include "ncdirdlg.h"
 #include "ncint.h"
+#include "nclink.h"
 #include "nwldap.h"
 #include "regutil.h"
 #include "repository.h"
@@ -434,105 +436,18 @@ int TNetworkView::RetrieveLdapProperties(HTREEITEM item, TAttribute*& out, std::
 
 // ------------------------------------------------ server definition box
 
-namespace {
-
-enum { ID_HOST = 1001, ID_PORT = 1002, ID_BASE = 1003 };
-
-struct TBoxState {
-  TServerDefinition* definition;
-  int readOnly;
-};
-
-INT_PTR CALLBACK ServerBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
-  TBoxState* state = reinterpret_cast<TBoxState*>(GetWindowLongPtrA(box, DWLP_USER));
-  switch (message) {
-    case WM_INITDIALOG:
-      SetWindowLongPtrA(box, DWLP_USER, lParam);
-      state = reinterpret_cast<TBoxState*>(lParam);
-      SetDlgItemTextA(box, ID_HOST, state->definition->host);
-      SetDlgItemTextA(box, ID_PORT, state->definition->port);
-      SetDlgItemTextA(box, ID_BASE, state->definition->searchBase);
-      for (int id : {ID_HOST, ID_PORT, ID_BASE}) SendDlgItemMessageA(box, id, EM_SETREADONLY, state->readOnly, 0);
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK) {
-        TServerDefinition d = {};
-        GetDlgItemTextA(box, ID_HOST, d.host, sizeof d.host);
-        GetDlgItemTextA(box, ID_PORT, d.port, sizeof d.port);
-        GetDlgItemTextA(box, ID_BASE, d.searchBase, sizeof d.searchBase);
-        if (!state->readOnly && (!d.host[0] || !d.port[0])) {
-          MessageBoxA(box, "Please enter the server and its port.", "Directory Server", MB_OK | MB_ICONWARNING);
-          return TRUE;
-        }
-        if (!state->readOnly) *state->definition = d;
-        EndDialog(box, IDOK);
-        return TRUE;
-      }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(box, IDCANCEL);
-        return TRUE;
-      }
-      break;
-  }
-  return FALSE;
-}
-
-// An in-memory dialog template, built word by word.
-struct TTemplate {
-  std::vector<WORD> words;
-  void Align() {
-    if (words.size() % 2) words.push_back(0);
-  }
-  void Text(const char* text) {
-    for (const char* c = text; *c; ++c) words.push_back((WORD)(unsigned char)*c);
-    words.push_back(0);
-  }
-  void Dword(DWORD v) {
-    words.push_back(LOWORD(v));
-    words.push_back(HIWORD(v));
-  }
-  void Item(DWORD style, short x, short y, short cx, short cy, WORD id, WORD classAtom, const char* text) {
-    Align();
-    Dword(style | WS_CHILD | WS_VISIBLE);
-    Dword(0);
-    words.push_back(x);
-    words.push_back(y);
-    words.push_back(cx);
-    words.push_back(cy);
-    words.push_back(id);
-    words.push_back(0xFFFF);
-    words.push_back(classAtom);
-    Text(text);
-    words.push_back(0);
-  }
-};
-
-}  // namespace
-
 int NCAskServerDefinition(HWND owner, TServerDefinition& definition, int readOnly) {
-  TTemplate t;
-  t.Dword(DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_CENTER);
-  t.Dword(0);
-  t.words.push_back(8);  // items
-  t.words.push_back(0);
-  t.words.push_back(0);
-  t.words.push_back(220);
-  t.words.push_back(96);
-  t.words.push_back(0);  // menu
-  t.words.push_back(0);  // class
-  t.Text("Directory Server");
-  t.words.push_back(8);
-  t.Text("MS Shell Dlg");
-  t.Item(0, 7, 9, 50, 8, 0xFFFF, 0x0082, "&Server:");
-  t.Item(WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 60, 7, 153, 12, ID_HOST, 0x0081, "");
-  t.Item(0, 7, 27, 50, 8, 0xFFFF, 0x0082, "P&ort:");
-  t.Item(WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 60, 25, 60, 12, ID_PORT, 0x0081, "");
-  t.Item(0, 7, 45, 50, 8, 0xFFFF, 0x0082, "Search &base:");
-  t.Item(WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 60, 43, 153, 12, ID_BASE, 0x0081, "");
-  t.Item(BS_DEFPUSHBUTTON | WS_TABSTOP, 106, 74, 50, 14, IDOK, 0x0080, "OK");
-  t.Item(BS_PUSHBUTTON | WS_TABSTOP, 163, 74, 50, 14, IDCANCEL, 0x0080, "Cancel");
-  TBoxState state = {&definition, readOnly};
-  INT_PTR result = DialogBoxIndirectParamA(g_ncModule, reinterpret_cast<LPCDLGTEMPLATEA>(t.words.data()), owner,
-                                           ServerBoxProc, reinterpret_cast<LPARAM>(&state));
-  return result == IDOK ? 1 : 0;
+  TNCParent parent(owner, true);
+  if (readOnly) {
+    std::string hostAndPort = definition.host;
+    if (definition.port[0]) hostAndPort += std::string(":") + definition.port;
+    TAddServerDlg dlg(parent.Win(), hostAndPort.c_str(), definition.searchBase);
+    return dlg.Execute();
+  }
+  TAddServerDlg dlg(parent.Win());
+  if (!dlg.Execute()) return 0;
+  lstrcpynA(definition.host, dlg.server, sizeof definition.host);
+  lstrcpynA(definition.port, dlg.port, sizeof definition.port);
+  lstrcpynA(definition.searchBase, dlg.searchBase, sizeof definition.searchBase);
+  return 1;
 }

@@ -707,8 +707,8 @@ TEST(TreeHost, NetworkViewListsBrowsesAddsAndRemovesServers) {
 
   // Add a server through the dialog: entry and stored setting.
   {
-    DialogAnswerer answer({{IDOK, "", {{1001, "localhost"}, {1002, port}, {1003, "ou=empty,o=tellarc"}}, {}}}, IDCANCEL,
-                          "Directory Server");
+    DialogAnswerer answer({{344, "", {{341, "localhost"}, {342, port}, {343, "ou=empty,o=tellarc"}}, {}}}, IDCANCEL,
+                          "Directory server definition");
     host.Select(network);
     host.Command(338);
     EXPECT_EQ(1u, answer.Used());
