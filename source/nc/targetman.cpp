@@ -77,7 +77,6 @@ int TTargetManDlg::CurrentKind() const { return GetPage() - pages + 2; }
 
 int TTargetManDlg::InitDlg(int focusId) {
   NCTrace("before TTargetManDlg::InitDlg");
-  if (title[0]) SetWindowTextA(hWnd, title);
   // Fitted into the work area less a caption's height on every side.
   RECT work, r;
   if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0) && GetWindowRect(hWnd, &r)) {
@@ -99,6 +98,8 @@ int TTargetManDlg::InitDlg(int focusId) {
   }
   if (callerFlags & NC_TMAN_OK_BUTTON) ::SetDlgItemTextA(hWnd, IDOK, "OK");
   int result = TSheetDlg::InitDlg(focusId);
+  // The sheet's start names the window after the map's header.
+  if (title[0]) SetWindowTextA(hWnd, title);
   Layout();
   SetForegroundWindow(hWnd);
   ShowWindow(hWnd, SW_SHOW);
@@ -171,11 +172,13 @@ void TTargetManDlg::EnableProperties(bool enable) { EnableDlgItem(IDC_NC_PROPERT
 
 void TTargetManDlg::ShowPage(int index) {
   if (index < 0 || index >= pages || index == GetPage()) return;
-  if (TModelessDlg* shown = GetChildDlg(GetPage())) shown->Hide();
+  // While the sheet starts the pages are made hidden and the chosen one is
+  // shown once they all exist.
+  TModelessDlg* leaving = GetChildDlg(GetPage());
+  if (leaving && leaving->Handle() && IsWindowVisible(leaving->Handle())) leaving->Hide();
   SetPage(index);
-  if (!GetChildDlg(index)) CreateChildDlg(index, 1);
-  if (TModelessDlg* dlg = GetChildDlg(index)) dlg->Show(SW_SHOW);
-  PlacePages();
+  TModelessDlg* shown = GetChildDlg(index);
+  if (shown && shown->Handle() && IsWindowVisible(hWnd)) shown->Show(SW_SHOW);
 }
 
 int TTargetManDlg::Command(int id, unsigned notifyCode) {
