@@ -63,7 +63,9 @@ TTargetManDlg::TTargetManDlg(TWin* parent, const char* titleText, unsigned flags
       callerFlags(flags),
       needsLoading(1),
       networkPage(0),
-      localPage(0) {
+      localPage(0),
+      loadedNode(0) {
+  loadedPath[0] = 0;
   CopyStringN(title, kSheetCaption, sizeof title);
   if (titleText && strlen(titleText) < NC_TMAN_TITLE - sizeof kSheetCaption - 3)
     snprintf(title, sizeof title, "%s - %s", titleText, kSheetCaption);
@@ -236,7 +238,7 @@ bool TTargetManDlg::FillFromNode(TTargetTreeNode* node, char* path, unsigned siz
   char fileName[MAX_PATH] = "";
   if (!node->entry || !node->entry->GetChannelFileName(fileName, sizeof fileName) || !fileName[0]) return true;
   snprintf(path, size, "%s\\%s", directory, fileName);
-  if (needsLoading) {
+  if (MustLoad(0, node)) {
     channel->ClearProperties();
     ReadDefaultProperties(channel, 0);
     char chosen[2048];
@@ -263,7 +265,7 @@ bool TTargetManDlg::Open() {
   char path[MAX_PATH] = "";
   if (kind == NC_PAGE_KIND_NETWORK) {
     selectedNode = networkPage ? networkPage->Selected() : 0;
-    if (needsLoading) channel->ClearProperties();
+    if (MustLoad(0, selectedNode)) channel->ClearProperties();
     if (selectedNode && !FillFromNode(selectedNode, path, sizeof path)) {
       NCPageMessage(hWnd, "The channel could not be opened.", "Tellarc - Error", MB_OK | MB_ICONERROR);
       return false;
@@ -272,7 +274,7 @@ bool TTargetManDlg::Open() {
     ChannelListEntry* entry = localPage && localPage->List() ? localPage->List()->Selected() : 0;
     if (!entry || !entry->free) return false;
     CopyStringN(path, entry->path, sizeof path);
-    if (needsLoading) {
+    if (MustLoad(path, 0)) {
       channel->ClearProperties();
       if (!channel->ReadFile(path)) {
         NCPageMessage(hWnd, "The channel file could not be read.", "Tellarc - Error", MB_OK | MB_ICONERROR);
@@ -309,20 +311,38 @@ bool TTargetManDlg::LoadSelected() {
   if (CurrentKind() == NC_PAGE_KIND_LOCAL) {
     ChannelListEntry* entry = localPage && localPage->List() ? localPage->List()->Selected() : 0;
     if (!entry) return false;
-    if (needsLoading) {
+    if (MustLoad(entry->path, 0)) {
       channel->ClearProperties();
       if (!channel->ReadFile(entry->path)) return false;
     }
+    Loaded(entry->path, 0);
     return true;
   }
   TTargetTreeNode* node = networkPage ? networkPage->Selected() : 0;
   if (!node) return false;
   if (!IsChannelFile(node)) RetrieveLdapProperties(node);
-  if (!needsLoading) return true;
-  channel->ClearProperties();
-  if (IsChannelFile(node)) return channel->ReadFile(node->path) != 0;
-  if (!IsChannel(node) || !node->entry) return false;
-  return node->entry->CreateProperties(channel, node->name, 0, 0) != 0;
+  if (MustLoad(0, node)) {
+    channel->ClearProperties();
+    bool loaded;
+    if (IsChannelFile(node)) loaded = channel->ReadFile(node->path) != 0;
+    else loaded = IsChannel(node) && node->entry && node->entry->CreateProperties(channel, node->name, 0, 0);
+    if (!loaded) return false;
+  }
+  Loaded(0, node);
+  return true;
+}
+
+bool TTargetManDlg::MustLoad(const char* path, TTargetTreeNode* node) const {
+  if (needsLoading) return true;
+  // Properties loaded another item than the one now selected: its
+  // properties must not go into this one's file.
+  if (path) return _stricmp(path, loadedPath) != 0;
+  return node != loadedNode;
+}
+
+void TTargetManDlg::Loaded(const char* path, TTargetTreeNode* node) {
+  CopyStringN(loadedPath, path ? path : "", sizeof loadedPath);
+  loadedNode = node;
 }
 
 void TTargetManDlg::Properties() {

@@ -82,6 +82,10 @@ class TTargetManDlg : public TSheetDlg, public TTarPageHost, public TNetPageHost
  private:
   bool Open();
   void Properties();
+  // Whether the channel must be loaded from the selection: the flag, or a
+  // selection other than the one Properties loaded.
+  bool MustLoad(const char* path, TTargetTreeNode* node) const;
+  void Loaded(const char* path, TTargetTreeNode* node);
   bool LoadSelected();
   bool FillFromNode(TTargetTreeNode* node, char* path, unsigned size);
   int ShowChannelProperties();
@@ -101,6 +105,8 @@ class TTargetManDlg : public TSheetDlg, public TTarPageHost, public TNetPageHost
   int needsLoading;
   TTarTreeDlg* networkPage;
   TTarHistoryDlg* localPage;
+  char loadedPath[MAX_PATH];
+  TTargetTreeNode* loadedNode;
 };
 
 // Runs the sheet on the channel; true when it ended with OK.

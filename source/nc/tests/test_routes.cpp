@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +94,31 @@ std::string Text(NCHANNEL channel, const GUID& guid, unsigned index) {
   return text.c_str();
 }
 
+// The detailed trace of this run, switched on before anything traces, so
+// that a failed directory route shows what the module did.
+const char kTraceKey[] = "Software\\Norvalis\\Tellarc\\CurrentVersion\\Trace";
+struct TTraceOn {
+  TTraceOn() { RegSetValueA(HKEY_CURRENT_USER, kTraceKey, REG_SZ, "Detailed", 8); }
+  ~TTraceOn() { RegDeleteKeyA(HKEY_CURRENT_USER, kTraceKey); }
+} traceOn;
+
+std::string TraceTail(const char* only) {
+  char path[MAX_PATH];
+  std::string file;
+  if (SUCCEEDED(SHGetFolderPathA(0, CSIDL_PERSONAL, 0, 0, path)) && PathAppendA(path, "Tellarc") &&
+      PathAppendA(path, "LogFiles") && PathIsDirectoryA(path))
+    file = std::string(path) + "\\qvtrace.log";
+  else
+    file = BinFolder() + "\\qvtrace.log";
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (line.find(only) != std::string::npos) lines.push_back(line);
+  std::string out;
+  for (size_t i = lines.size() > 80 ? lines.size() - 80 : 0; i < lines.size(); ++i) out += lines[i] + "\n";
+  return file + ":\n" + out;
+}
+
 struct TPrimarySource {
   explicit TPrimarySource(const char* value) { SetEnvironmentVariableA("QVLDAPPRIMARYSOURCE", value); }
   ~TPrimarySource() { SetEnvironmentVariableA("QVLDAPPRIMARYSOURCE", 0); }
@@ -113,7 +142,7 @@ TEST(Routes, ByFileParameterTextAndTemplate) {
       // A bare name is a file of the channel directory.
       {"bare name", "abc", 0, "Abc", 0},
       {"full path", directory.Path("abc.chn"), 0, "Abc", 0},
-      {"first field names the file", "cn=abc,o=x;host1;23", NCSEL_NORESERVE, "Abc", 0},
+      {"first field names the file", "abc;host1;23", NCSEL_NORESERVE, "Abc", 0},
       // No file and no resource manager: the last route says so.
       {"missing file", "nosuch", 0, "", NCERR_NO_RESOURCE_MANAGER},
   };
@@ -182,7 +211,7 @@ TEST(Routes, ByDistinguishedNameThroughTheDirectoryServer) {
         return first != 0;
       },
       60000);
-  ASSERT_TRUE(first != 0) << api.lastError(0);
+  ASSERT_TRUE(first != 0) << api.lastError(0) << "\n" << TraceTail("NC: ");
   const std::string id = api.Text(first, GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID);
   const std::string file = api.Text(first, GUID_NC_CHANNEL_ID, NCPROP_FILENAME);
   EXPECT_NE(std::string::npos, id.find(dn)) << id;

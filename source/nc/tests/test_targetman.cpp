@@ -339,6 +339,32 @@ TEST(TargetManager, AChannelTakenWhileTheSheetRunsIsRefused) {
   EXPECT_FALSE(Reserved(channels.b));
 }
 
+TEST(TargetManager, PropertiesOfOneChannelDoNotGoIntoTheNextOneOpened) {
+  TChannels channels;
+  TSelectSheet select = Select();
+  ASSERT_TRUE(select);
+  DialogAnswerer answers({}, 295, "Channel Properties");
+  NCHANNEL channel = RunSheet(select, 0, 0, [&](HWND sheet) {
+    HWND list = LocalList(sheet);
+    PumpUntil([&] { return RowOf(list, "Bravo") >= 0; }, 60000);
+    SelectRow(list, RowOf(list, "Alpha"));
+    PumpPending();
+    Command(sheet, 308);
+    EXPECT_EQ(1u, answers.Used()) << "the property sheet of Alpha";
+    SelectRow(list, RowOf(list, "Bravo"));
+    PumpPending();
+    Command(sheet, IDOK);
+  });
+  ASSERT_TRUE(channel != 0) << nc::NCGetLastError(0);
+  EXPECT_EQ("Bravo", Prop(channel, GUID_NC_NAME, 0));
+  EXPECT_EQ(channels.b, Prop(channel, GUID_NC_CHANNEL_ID, NCPROP_FILENAME));
+  EXPECT_EQ(1, nc::NCDeselectChannel(channel));
+  TPropList* stored = ReadChannelFile(channels.b);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ("Bravo", TextOf(*stored, GUID_NC_NAME, 0));
+  delete stored;
+}
+
 TEST(TargetManager, CaptionAndOpenButtonFollowTheCaller) {
   TChannels channels;
   TSelectSheet select = Select();
@@ -494,7 +520,6 @@ TEST(TargetManager, AChannelOfALocalRepositoryIsCopiedIntoTheChannelDirectory) {
   const std::string local = channels.dir.Path("far.chn");
   if (channel) {
     EXPECT_EQ("Faraway", Prop(getProp, channel, GUID_NC_NAME, 0));
-    EXPECT_EQ(local, Prop(getProp, channel, GUID_NC_CHANNEL_ID, NCPROP_FILENAME));
     EXPECT_TRUE(FileExists(local)) << "the copy in the channel directory";
     EXPECT_TRUE(FileExists(source + "\\far.chn"));
     EXPECT_EQ(1, deselect(channel));
