@@ -5,10 +5,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <shlobj.h>
-#include <shlwapi.h>
-
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -92,31 +88,6 @@ std::string Text(NCHANNEL channel, const GUID& guid, unsigned index) {
   std::string text(size, '\0');
   nc::NCGetProp(channel, &guid, index, &text[0], size);
   return text.c_str();
-}
-
-// The detailed trace of this run, switched on before anything traces, so
-// that a failed directory route shows what the module did.
-const char kTraceKey[] = "Software\\Norvalis\\Tellarc\\CurrentVersion\\Trace";
-struct TTraceOn {
-  TTraceOn() { RegSetValueA(HKEY_CURRENT_USER, kTraceKey, REG_SZ, "Detailed", 8); }
-  ~TTraceOn() { RegDeleteKeyA(HKEY_CURRENT_USER, kTraceKey); }
-} traceOn;
-
-std::string TraceTail(const char* only) {
-  char path[MAX_PATH];
-  std::string file;
-  if (SUCCEEDED(SHGetFolderPathA(0, CSIDL_PERSONAL, 0, 0, path)) && PathAppendA(path, "Tellarc") &&
-      PathAppendA(path, "LogFiles") && PathIsDirectoryA(path))
-    file = std::string(path) + "\\qvtrace.log";
-  else
-    file = BinFolder() + "\\qvtrace.log";
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);)
-    if (line.find(only) != std::string::npos) lines.push_back(line);
-  std::string out;
-  for (size_t i = lines.size() > 80 ? lines.size() - 80 : 0; i < lines.size(); ++i) out += lines[i] + "\n";
-  return file + ":\n" + out;
 }
 
 struct TPrimarySource {
@@ -211,7 +182,17 @@ TEST(Routes, ByDistinguishedNameThroughTheDirectoryServer) {
         return first != 0;
       },
       60000);
-  ASSERT_TRUE(first != 0) << api.lastError(0) << "\n" << TraceTail("NC: ");
+  if (!first) {
+    // What the route does with the server named: how long it waits tells
+    // whether the server ever connected.
+    std::string addressed = dn + ";127.0.0.1;" + port;
+    DWORD started = GetTickCount();
+    NCHANNEL named = api.select(&addressed[0], 0);
+    ADD_FAILURE() << "named server: " << (named != 0) << " error " << api.lastError(0) << " after "
+                  << GetTickCount() - started << " ms";
+    if (named) api.deselect(named);
+  }
+  ASSERT_TRUE(first != 0) << api.lastError(0);
   const std::string id = api.Text(first, GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID);
   const std::string file = api.Text(first, GUID_NC_CHANNEL_ID, NCPROP_FILENAME);
   EXPECT_NE(std::string::npos, id.find(dn)) << id;
