@@ -167,7 +167,7 @@ TEST(Routes, ByDistinguishedNameThroughTheDirectoryServer) {
   const std::string port = ServerPort();
   TChannelDirectory directory("ncroutes_dir");
   TPrimarySource files("files");
-  TModuleCopy copy("DIRSERVER = 127.0.0.1\r\nDIRPORT = " + port + "\r\nSEARCHBASE = ou=bremo,o=tellarc\r\n");
+  TModuleCopy copy("DIRSERVER = 127.0.0.1\r\nDIRPORT = " + port + "\r\nSEARCHBASE = \"ou=bremo,o=tellarc\"\r\n");
   TApi api(copy);
   ASSERT_TRUE(api.Complete());
   ASSERT_EQ(1, api.startup(NC_VERSION, 0));
