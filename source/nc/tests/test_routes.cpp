@@ -195,7 +195,8 @@ TEST(Routes, ByDistinguishedNameThroughTheDirectoryServer) {
   ASSERT_TRUE(first != 0) << api.lastError(0);
   const std::string id = api.Text(first, GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID);
   const std::string file = api.Text(first, GUID_NC_CHANNEL_ID, NCPROP_FILENAME);
-  EXPECT_NE(std::string::npos, id.find(dn)) << id;
+  // The file, the name from the root down, and the server.
+  EXPECT_EQ(directory.Path("term1.chn") + ";o=tellarc,ou=bremo,cn=term1;127.0.0.1;" + port, id);
   EXPECT_EQ(0u, file.find(directory.Folder() + "\\")) << file;
   EXPECT_TRUE(FileExists(file)) << "the route writes the channel file";
   // Held: the same element is refused while the channel lives.
