@@ -239,6 +239,9 @@ NCAPI unsigned WINAPI NCGetProp(NCHANNEL channel, const GUID* guid, unsigned ind
 NCAPI int WINAPI NCSetProp(NCHANNEL channel, const GUID* guid, unsigned index, const void* data, unsigned size);
 
 // Selection and reservation.
+// The user picks a channel in the selection sheet; text (or null) goes in
+// front of its caption, flag 2 names its Open button "OK".
+NCAPI NCHANNEL WINAPI NCSelectChannel(HWND parent, unsigned flags, const char* text);
 NCAPI NCHANNEL WINAPI NCSelectChannelDirectly(char* identifier, unsigned flags);
 NCAPI int WINAPI NCDeselectChannel(NCHANNEL channel);
 NCAPI int WINAPI NCIsChannelSelected(NCHANNEL channel);

@@ -109,6 +109,12 @@ bool NCFillVorpaChannel(TChannel* channel, const char* identifier);
 // null with module error 15 when none answered, 10 when it is in use.
 TChannel* NCSelectFromResourceManager(const char* name, unsigned flags);
 
+// The directory route of selection by identifier: a reserved channel for
+// the entry at dn (host and port pick one server, both or neither), its
+// file written; null with the module error set.
+TChannel* NCSelectChannelBySearchBase(const char* host, const char* port, const char* dn, unsigned flags,
+                                      const char* user, const char* password);
+
 // Rename of a channel in memory: newName (cut to a display name, given a
 // " (n)" suffix when its file name is taken) becomes NAME and names the file;
 // oldPath and path (MAX_PATH each) receive the file's path before and after.

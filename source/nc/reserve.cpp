@@ -501,7 +501,18 @@ NCAPI NCHANNEL WINAPI NCSelectChannelDirectly(char* identifier, unsigned flags) 
     // Held elsewhere: no other route may hand it out or hide why.
     if (NCModuleError() == NCERR_IN_USE) return 0;
   }
-  // The directory route is not built yet: it finds nothing.
+  if (fields.hasDistinguishedName) {
+    TChannel* channel =
+        NCSelectChannelBySearchBase(fields.hasHost ? fields.host.c_str() : 0, fields.hasPort ? fields.port.c_str() : 0,
+                                    fields.distinguishedName.c_str(), flags, user, password);
+    SecureZeroMemory(password, sizeof password);
+    if (channel) {
+      NCNotify(NCEVENT_SELECTED, channel);
+      return channel;
+    }
+    if (NCModuleError() == NCERR_IN_USE) return 0;
+  }
+  SecureZeroMemory(password, sizeof password);
   if (fields.hasFile) return NCSelectChannelByFileName(fields.file.c_str(), flags);
   std::string firstField;
   for (const char* p = identifier; p && *p && firstField.empty();) {
