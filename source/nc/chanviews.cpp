@@ -567,6 +567,12 @@ int TTargetView::ContextMenu(POINT p) {
   record.posDelete = 3;
   record.posRename = 4;
   record.posProperties = 6;
+  return TrackHostedMenu(record, p);
+}
+
+// The host may change the menu before it is shown.
+int TTargetView::TrackHostedMenu(NCTreeHostRecord& record, POINT p) {
+  HMENU menu = record.menu;
   NCCallHost(HOST_MENU, &record);
   ClientToScreen(tree, &p);
   TrackPopupMenu(menu, TPM_RIGHTBUTTON, p.x, p.y, 0, tree, 0);
@@ -941,11 +947,7 @@ int TSharedView::ContextMenu(POINT p) {
   record.menuKind = 2;
   record.posClone = 0;
   record.posProperties = 2;
-  NCCallHost(HOST_MENU, &record);
-  ClientToScreen(tree, &p);
-  TrackPopupMenu(menu, TPM_RIGHTBUTTON, p.x, p.y, 0, tree, 0);
-  DestroyMenu(menu);
-  return 1;
+  return TrackHostedMenu(record, p);
 }
 
 int TSharedView::Key(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -238,6 +238,8 @@ class TTargetView : public TTreeViewBase {
   HTREEITEM Selected();
   // The record of the host callback for item (code 1 and 2: size 3).
   void FillRecord(NCTreeHostRecord& record, HTREEITEM item, int size, std::string& pathText);
+  // Hands a context menu to the host, then shows it and frees it.
+  int TrackHostedMenu(NCTreeHostRecord& record, POINT p);
   // The channel's item gets the in-use (4) or released (3) image.
   void ShowInUse(const char* path, int inUse);
   int ChannelImage(const char* path);

@@ -18,6 +18,7 @@
 #include "nwldap.cpp"
 #include "nwmapping.cpp"
 #include "pxtest_wait.h"
+#include "pxtest_watch.h"
 #include "repository.cpp"
 
 // ---------------------------------------------------- module stand-ins
@@ -60,32 +61,7 @@ bool Traced(const std::string& text) {
   return false;
 }
 
-// A test that hangs in the directory library would be killed by the test
-// runner without its output: after five minutes in one test this names it
-// and ends the program.
-struct TWatchdog {
-  TWatchdog() {
-    HANDLE thread = CreateThread(0, 0, Run, 0, 0, 0);
-    if (thread) CloseHandle(thread);
-  }
-  static DWORD WINAPI Run(void*) {
-    std::string last;
-    DWORD since = GetTickCount();
-    for (;;) {
-      Sleep(1000);
-      const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-      std::string now = test ? std::string(test->test_suite_name()) + "." + test->name() : "";
-      if (now != last) {
-        last = now;
-        since = GetTickCount();
-      } else if (!now.empty() && GetTickCount() - since > 300000) {
-        printf("watchdog: %s still runs after 300 s\n", now.c_str());
-        fflush(stdout);
-        ExitProcess(3);
-      }
-    }
-  }
-} watchdog;
+TTestHangWatch watchdog;
 
 // ------------------------------------------------ other repository kinds
 

@@ -9,12 +9,7 @@
 #include <string>
 #include <vector>
 
-inline std::string TestBinFolder() {
-  char path[MAX_PATH];
-  GetModuleFileNameA(0, path, sizeof path);
-  *strrchr(path, '\\') = 0;
-  return path;
-}
+#include "nctest_files.h"
 
 inline bool SetClassKey(const std::string& path, const char* name, const std::string& value) {
   HKEY key;

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <string>
 
@@ -158,3 +159,44 @@ inline NCHANNEL OpenChannel(const std::string& path, unsigned flags = 0) {
   std::string identifier = path;
   return nc::NCSelectChannelDirectly(&identifier[0], flags | NCSEL_NORESERVE);
 }
+
+// The folder of the running test program.
+inline std::string TestBinFolder() {
+  char path[MAX_PATH];
+  GetModuleFileNameA(0, path, sizeof path);
+  *strrchr(path, '\\') = 0;
+  return path;
+}
+
+// cfgvault.dll alone in a folder of its own, beside the nc.cnf given,
+// loaded by its full path. The folder lies in the bin folder, on the disk
+// the test programs themselves are loaded from: the test VM serves other
+// folders over a share whose reads stop at 512000 bytes, and the loader
+// would get a hole in a larger code section.
+class TModuleCopy {
+ public:
+  TModuleCopy(const std::string& conf, const char* stem) {
+    folder = NewTestFolderIn(TestBinFolder() + "\\", stem);
+    if (folder.empty()) return;
+    if (!CopyFileA((TestBinFolder() + "\\cfgvault.dll").c_str(), (folder + "\\cfgvault.dll").c_str(), FALSE)) return;
+    if (!WriteBytes(folder + "\\nc.cnf", conf)) return;
+    module = LoadLibraryA((folder + "\\cfgvault.dll").c_str());
+  }
+  ~TModuleCopy() {
+    if (module) FreeLibrary(module);
+    if (folder.empty()) return;
+    DeleteFileA((folder + "\\cfgvault.dll").c_str());
+    DeleteFileA((folder + "\\nc.cnf").c_str());
+    RemoveDirectoryA(folder.c_str());
+  }
+  template <class F>
+  F Bind(const char* name) const {
+    return module ? (F)GetProcAddress(module, name) : 0;
+  }
+  HMODULE module = 0;
+  std::string folder;
+
+ private:
+  TModuleCopy(const TModuleCopy&) = delete;
+  TModuleCopy& operator=(const TModuleCopy&) = delete;
+};

@@ -16,6 +16,7 @@
 #include "pxdesk.h"
 #include "pxtest_answer.h"
 #include "pxtest_wait.h"
+#include "pxtest_watch.h"
 
 namespace {
 
@@ -32,35 +33,6 @@ void CALLBACK RunScript(HWND sheet, HWND page, void* context) {
   run->script(sheet, page);
 }
 
-// A page that hangs the test is cancelled after a while, with every box
-// of the process: the test then fails instead of waiting for ever.
-struct TWatchdog {
-  HANDLE stop = CreateEventA(0, TRUE, FALSE, 0);
-  HANDLE thread = CreateThread(0, 0, Main, this, 0, 0);
-  ~TWatchdog() {
-    SetEvent(stop);
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    CloseHandle(stop);
-  }
-  static BOOL CALLBACK Cancel(HWND window, LPARAM) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char cls[16] = "";
-    GetClassNameA(window, cls, sizeof cls);
-    if (pid != GetCurrentProcessId() || strcmp(cls, "#32770")) return TRUE;
-    ADD_FAILURE() << "left open: " << StoredWindowText(window);
-    PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
-    return TRUE;
-  }
-  static DWORD WINAPI Main(void* self) {
-    if (WaitForSingleObject(((TWatchdog*)self)->stop, 240000) != WAIT_TIMEOUT) return 0;
-    ADD_FAILURE() << "the page hung";
-    for (int i = 0; i < 5 && WaitForSingleObject(((TWatchdog*)self)->stop, 2000) == WAIT_TIMEOUT; ++i)
-      EnumWindows(Cancel, 0);
-    return 0;
-  }
-};
 
 // Runs the page; the script drives it. 1 when a channel was opened.
 int RunPage(std::function<void(HWND, HWND)> script, std::string* chosen = 0) {
@@ -69,7 +41,7 @@ int RunPage(std::function<void(HWND, HWND)> script, std::string* chosen = 0) {
   TPageRun context;
   context.script = script;
   char path[MAX_PATH] = "";
-  TWatchdog watchdog;
+  TBoxWatchdog watchdog("the page");
   int result = run(RunScript, &context, path);
   if (chosen) *chosen = path;
   EXPECT_TRUE(context.ran) << "the sheet never came up";

@@ -18,34 +18,6 @@ namespace {
 const char kProgId[] = "NcTest.SelectManager";
 const char kClass[] = "{5B0F3A51-7C1E-4D2A-9E64-2F1D0C8A7B33}";
 
-// The module copy: cfgvault.dll alone in a folder of its own, beside the
-// nc.cnf given, loaded by its full path. The folder lies in the bin folder,
-// on the disk the test programs themselves are loaded from: the test VM
-// serves other folders over a share whose reads stop at 512000 bytes, and
-// the loader would get a hole in a larger code section.
-class TModuleCopy {
- public:
-  explicit TModuleCopy(const std::string& conf) : module(0) {
-    folder = NewTestFolderIn(TestBinFolder() + "\\", "ncrmselect");
-    if (folder.empty()) return;
-    if (!CopyFileA((TestBinFolder() + "\\cfgvault.dll").c_str(), (folder + "\\cfgvault.dll").c_str(), FALSE)) return;
-    if (!WriteBytes(folder + "\\nc.cnf", conf)) return;
-    module = LoadLibraryA((folder + "\\cfgvault.dll").c_str());
-  }
-  ~TModuleCopy() {
-    if (module) FreeLibrary(module);
-    if (folder.empty()) return;
-    DeleteFileA((folder + "\\cfgvault.dll").c_str());
-    DeleteFileA((folder + "\\nc.cnf").c_str());
-    RemoveDirectoryA(folder.c_str());
-  }
-  template <class F>
-  F Bind(const char* name) const {
-    return module ? (F)GetProcAddress(module, name) : 0;
-  }
-  HMODULE module;
-  std::string folder;
-};
 
 typedef int(WINAPI* TStartup)(int, unsigned);
 typedef int(WINAPI* TShutDown)();
@@ -96,7 +68,7 @@ TEST(ResourceManagerRoute, ChannelFromAnElementAndItsLocalCopy) {
   TRegisteredPeer registration(kProgId, kClass);
   ASSERT_TRUE(registration.ok);
   TChannelDirectory directory("ncrmselect_chn");
-  TModuleCopy copy(std::string("DIRSERVER = ") + kProgId + "\r\nDIRPORT = COM\r\nSEARCHBASE = root\r\n");
+  TModuleCopy copy(std::string("DIRSERVER = ") + kProgId + "\r\nDIRPORT = COM\r\nSEARCHBASE = root\r\n", "ncrmselect");
   TApi api(copy);
   ASSERT_TRUE(api.Complete());
   ASSERT_EQ(1, api.startup(NC_VERSION, 0));
@@ -165,7 +137,7 @@ TEST(ResourceManagerRoute, ChannelFromAnElementAndItsLocalCopy) {
 
 TEST(ResourceManagerRoute, UnregisteredClassAnswersWithoutHanging) {
   TChannelDirectory directory("ncrmselect_none");
-  TModuleCopy copy("DIRSERVER = NcTest.NotRegistered\nDIRPORT = COM\nSEARCHBASE = root\n");
+  TModuleCopy copy("DIRSERVER = NcTest.NotRegistered\nDIRPORT = COM\nSEARCHBASE = root\n", "ncrmselect");
   TApi api(copy);
   ASSERT_TRUE(api.Complete());
   ASSERT_EQ(1, api.startup(NC_VERSION, 0));
@@ -182,7 +154,7 @@ TEST(ResourceManagerRoute, UnregisteredClassAnswersWithoutHanging) {
 // module; an entry's own file 0 takes its place.
 TEST(ModuleCopy, GatewayTargetGetsTheDefaultRiskGuards) {
   TChannelDirectory directory("ncrmselect_guards");
-  TModuleCopy copy("");
+  TModuleCopy copy("", "ncrmselect");
   typedef NCHANNEL(WINAPI * TSelectParam)(const char*, unsigned);
   TSelectParam selectParam = copy.Bind<TSelectParam>("NCSelectChannelParam");
   TApi api(copy);

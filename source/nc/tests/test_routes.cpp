@@ -28,36 +28,6 @@ std::string ServerPort() {
   return value;
 }
 
-std::string BinFolder() {
-  char path[MAX_PATH];
-  GetModuleFileNameA(0, path, sizeof path);
-  *strrchr(path, '\\') = 0;
-  return path;
-}
-
-// cfgvault.dll alone in a folder of the bin folder beside the nc.cnf given,
-// loaded by its full path: the test VM reads the bin folder's disk whole.
-struct TModuleCopy {
-  explicit TModuleCopy(const std::string& conf) {
-    folder = NewTestFolderIn(BinFolder() + "\\", "ncroutes");
-    if (folder.empty()) return;
-    if (!CopyFileA((BinFolder() + "\\cfgvault.dll").c_str(), (folder + "\\cfgvault.dll").c_str(), FALSE)) return;
-    if (!WriteBytes(folder + "\\nc.cnf", conf)) return;
-    module = LoadLibraryA((folder + "\\cfgvault.dll").c_str());
-  }
-  ~TModuleCopy() {
-    if (module) FreeLibrary(module);
-    DeleteFileA((folder + "\\cfgvault.dll").c_str());
-    DeleteFileA((folder + "\\nc.cnf").c_str());
-    RemoveDirectoryA(folder.c_str());
-  }
-  template <class F>
-  F Bind(const char* name) const {
-    return module ? (F)GetProcAddress(module, name) : 0;
-  }
-  HMODULE module = 0;
-  std::string folder;
-};
 
 struct TApi {
   explicit TApi(const TModuleCopy& copy)
@@ -167,7 +137,7 @@ TEST(Routes, ByDistinguishedNameThroughTheDirectoryServer) {
   const std::string port = ServerPort();
   TChannelDirectory directory("ncroutes_dir");
   TPrimarySource files("files");
-  TModuleCopy copy("DIRSERVER = 127.0.0.1\r\nDIRPORT = " + port + "\r\nSEARCHBASE = \"ou=bremo,o=tellarc\"\r\n");
+  TModuleCopy copy("DIRSERVER = 127.0.0.1\r\nDIRPORT = " + port + "\r\nSEARCHBASE = \"ou=bremo,o=tellarc\"\r\n", "ncroutes");
   TApi api(copy);
   ASSERT_TRUE(api.Complete());
   ASSERT_EQ(1, api.startup(NC_VERSION, 0));

@@ -16,6 +16,7 @@
 #include "nctest_files.h"
 #include "pxtest_answer.h"
 #include "pxtest_wait.h"
+#include "pxtest_watch.h"
 
 namespace {
 
@@ -71,33 +72,6 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD) {
   if (IsWindow(sheet) && IsWindowVisible(sheet)) PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
 }
 
-// Closes every box of the process after a while, so that a sheet that hangs
-// fails the test instead of the run.
-struct TWatchdog {
-  HANDLE stop = CreateEventA(0, TRUE, FALSE, 0);
-  HANDLE thread = CreateThread(0, 0, Main, this, 0, 0);
-  ~TWatchdog() {
-    SetEvent(stop);
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    CloseHandle(stop);
-  }
-  static BOOL CALLBACK Cancel(HWND window, LPARAM) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char cls[16] = "";
-    GetClassNameA(window, cls, sizeof cls);
-    if (pid == GetCurrentProcessId() && !strcmp(cls, "#32770")) PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
-    return TRUE;
-  }
-  static DWORD WINAPI Main(void* self) {
-    if (WaitForSingleObject(((TWatchdog*)self)->stop, 240000) != WAIT_TIMEOUT) return 0;
-    ADD_FAILURE() << "the sheet hung";
-    for (int i = 0; i < 5 && WaitForSingleObject(((TWatchdog*)self)->stop, 2000) == WAIT_TIMEOUT; ++i)
-      EnumWindows(Cancel, 0);
-    return 0;
-  }
-};
 
 // Runs NCSelectChannel through select; script gets the sheet once it is up.
 NCHANNEL RunSheet(TSelectSheet select, unsigned flags, const char* text, std::function<void(HWND)> script,
@@ -106,7 +80,7 @@ NCHANNEL RunSheet(TSelectSheet select, unsigned flags, const char* text, std::fu
   run.script = script;
   run.started = GetTickCount();
   CurrentRun() = &run;
-  TWatchdog watchdog;
+  TBoxWatchdog watchdog("the sheet");
   UINT_PTR timer = SetTimer(0, 0, 20, Tick);
   NCHANNEL channel = select(0, flags, text);
   if (!run.ran) KillTimer(0, timer);
@@ -429,36 +403,6 @@ TEST(TargetManager, ANewChannelOfTheLocalPageIsOpened) {
 
 namespace {
 
-std::string BinFolder() {
-  char path[MAX_PATH];
-  GetModuleFileNameA(0, path, sizeof path);
-  *strrchr(path, '\\') = 0;
-  return path;
-}
-
-// cfgvault.dll alone in a folder of the bin folder beside the nc.cnf given,
-// loaded by its full path (see the resource-manager selection tests).
-struct TModuleCopy {
-  explicit TModuleCopy(const std::string& conf) {
-    folder = NewTestFolderIn(BinFolder() + "\\", "nctargetman");
-    if (folder.empty()) return;
-    if (!CopyFileA((BinFolder() + "\\cfgvault.dll").c_str(), (folder + "\\cfgvault.dll").c_str(), FALSE)) return;
-    if (!WriteBytes(folder + "\\nc.cnf", conf)) return;
-    module = LoadLibraryA((folder + "\\cfgvault.dll").c_str());
-  }
-  ~TModuleCopy() {
-    if (module) FreeLibrary(module);
-    DeleteFileA((folder + "\\cfgvault.dll").c_str());
-    DeleteFileA((folder + "\\nc.cnf").c_str());
-    RemoveDirectoryA(folder.c_str());
-  }
-  template <class F>
-  F Bind(const char* name) const {
-    return module ? (F)GetProcAddress(module, name) : 0;
-  }
-  HMODULE module = 0;
-  std::string folder;
-};
 
 HWND NetTree(HWND sheet) { return GetDlgItem(PageWith(sheet, 312), 312); }
 
@@ -489,7 +433,7 @@ TEST(TargetManager, AChannelOfALocalRepositoryIsCopiedIntoTheChannelDirectory) {
   DeleteFileA(channels.ListState().c_str());
   std::string source = NewFolder("nctargetman_repo");
   ASSERT_TRUE(WriteChannelFile(source + "\\far.chn", "Faraway"));
-  TModuleCopy copy("DIRECTORY = " + source + "\r\n");
+  TModuleCopy copy("DIRECTORY = " + source + "\r\n", "nctargetman");
   TStartup startup = copy.Bind<TStartup>("NCStartup");
   TShutDown shutDown = copy.Bind<TShutDown>("NCShutDown");
   TSelectSheet select = copy.Bind<TSelectSheet>("NCSelectChannel");

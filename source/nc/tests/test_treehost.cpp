@@ -13,6 +13,7 @@
 #include "nctest_files.h"
 #include "pxtest_answer.h"
 #include "pxtest_wait.h"
+#include "pxtest_watch.h"
 
 namespace {
 
@@ -102,33 +103,7 @@ const THostEvent* LastEvent(int code) {
   return 0;
 }
 
-// A test that hangs in a modal loop would be ended by the test runner
-// without a word: after five minutes in one test this names it and ends
-// the program.
-struct TWatchdog {
-  TWatchdog() {
-    setvbuf(stdout, 0, _IONBF, 0);
-    HANDLE thread = CreateThread(0, 0, Run, 0, 0, 0);
-    if (thread) CloseHandle(thread);
-  }
-  static DWORD WINAPI Run(void*) {
-    std::string last;
-    DWORD since = GetTickCount();
-    for (;;) {
-      Sleep(1000);
-      const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-      std::string now = test ? std::string(test->name()) : "";
-      if (now != last) {
-        last = now;
-        since = GetTickCount();
-      } else if (!now.empty() && GetTickCount() - since > 300000) {
-        printf("watchdog: %s still runs after 300 s\n", now.c_str());
-        fflush(stdout);
-        ExitProcess(3);
-      }
-    }
-  }
-} watchdog;
+TTestHangWatch watchdog;
 
 // ------------------------------------------------------ the host window
 
