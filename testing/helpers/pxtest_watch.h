@@ -13,25 +13,53 @@
 
 // A test that hangs, in a modal loop or in a library, would be killed by
 // the test runner without its output: after five minutes in one test this
-// names it and ends the program. One per program, as a global.
-struct TTestHangWatch {
+// names it and ends the program. One per program, as a global. The watch
+// thread reads only its own record, which the test events fill, so it
+// never touches the test framework while the program exits.
+struct TTestHangWatch : ::testing::EmptyTestEventListener {
+  struct TState {
+    CRITICAL_SECTION lock;
+    char name[256];
+    DWORD since;
+  };
+  static TState& State() {
+    static TState* state = [] {
+      TState* made = new TState();
+      InitializeCriticalSection(&made->lock);
+      return made;
+    }();
+    return *state;
+  }
   TTestHangWatch() {
     setvbuf(stdout, 0, _IONBF, 0);
+    State();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TTestHangWatch(0));
     HANDLE thread = CreateThread(0, 0, Run, 0, 0, 0);
     if (thread) CloseHandle(thread);
   }
+  explicit TTestHangWatch(int) {}
+  void OnTestStart(const ::testing::TestInfo& test) override {
+    TState& state = State();
+    EnterCriticalSection(&state.lock);
+    snprintf(state.name, sizeof state.name, "%s.%s", test.test_suite_name(), test.name());
+    state.since = GetTickCount();
+    LeaveCriticalSection(&state.lock);
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    TState& state = State();
+    EnterCriticalSection(&state.lock);
+    state.name[0] = 0;
+    LeaveCriticalSection(&state.lock);
+  }
   static DWORD WINAPI Run(void*) {
-    std::string last;
-    DWORD since = GetTickCount();
+    TState& state = State();
     for (;;) {
       Sleep(1000);  // poll interval of the watch, not a wait for a condition
-      const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-      std::string now = test ? std::string(test->test_suite_name()) + "." + test->name() : "";
-      if (now != last) {
-        last = now;
-        since = GetTickCount();
-      } else if (!now.empty() && GetTickCount() - since > 300000) {
-        printf("watchdog: %s still runs after 300 s\n", now.c_str());
+      EnterCriticalSection(&state.lock);
+      bool hung = state.name[0] && GetTickCount() - state.since > 300000;
+      if (hung) printf("watchdog: %s still runs after 300 s\n", state.name);
+      LeaveCriticalSection(&state.lock);
+      if (hung) {
         fflush(stdout);
         ExitProcess(3);
       }
