@@ -43,6 +43,7 @@ TEditHooks::Hook TEditHooks::hooks[TEditHooks::Count] = {};
 int (*TEditHooks::sendCommand)(int, const char*, int) = nullptr;
 int (*TEditHooks::transmitView)(int, TViewWin*, int) = nullptr;
 TIOWin* (*TEditHooks::channelWindow)(int) = nullptr;
+TMdiWin* (*TEditHooks::channelMdiWindow)(int) = nullptr;
 int (*TEditHooks::classifyLine)(int, const char*) = nullptr;
 int (*TEditHooks::printView)(TPrintJob*, TViewWin*) = nullptr;
 int TEditHooks::keepBackups = 0;
@@ -52,6 +53,7 @@ void TEditHooks::Reset() {
   sendCommand = nullptr;
   transmitView = nullptr;
   channelWindow = nullptr;
+  channelMdiWindow = nullptr;
   classifyLine = nullptr;
   printView = nullptr;
 }
@@ -426,7 +428,12 @@ int TMdiWin::Modified(int flag) {
   modifiedGuard = 1;
   if ((flag != 0) != (modified != 0)) {
     modified = flag;
-    if (hWnd) TFileWin::FileName(fileName);
+    // The title shows or drops the modified mark; the name stays as it is.
+    if (hWnd) {
+      int named = hasFileName;
+      FileName(std::string(fileName).c_str());
+      hasFileName = named;
+    }
   }
   modified = flag;
   TEditHooks::Call(TEditHooks::ModifiedItem, nullptr, flag, 0);

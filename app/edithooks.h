@@ -5,6 +5,7 @@
 #pragma once
 
 class TIOWin;
+class TMdiWin;
 class TPrintJob;
 class TViewWin;
 
@@ -39,6 +40,7 @@ struct TEditHooks {
     ModifiedItem,      // (modified): the status bar's item
     DocumentSaved,     // the undo history learns that the text is saved
     FileSavedNotice,   // every channel window learns of the saved file
+    FillChannelMenu,   // (menu handle): the open channels, ids 8191 + n
     Count
   };
   enum { CmCompleteWord = 296 };
@@ -64,6 +66,11 @@ struct TEditHooks {
   static int (*classifyLine)(int channel, const char* text);
   // Prints the view's text on the job; 1 when done.
   static int (*printView)(TPrintJob* job, TViewWin* view);
+  // The same window as a document window.
+  static TMdiWin* (*channelMdiWindow)(int channel);
+  static TMdiWin* ChannelMdiWindow(int channel) {
+    return channel && channelMdiWindow ? channelMdiWindow(channel) : nullptr;
+  }
   static TIOWin* ChannelWindow(int channel) { return channelWindow ? channelWindow(channel) : nullptr; }
   static int ClassifyLine(int channel, const char* text) { return classifyLine ? classifyLine(channel, text) : 1; }
   static int PrintView(TPrintJob* job, TViewWin* view);

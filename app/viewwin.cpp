@@ -1244,7 +1244,7 @@ std::string TViewWin::BackupName(const char* path) {
   size_t slash = name.find_last_of("\\/:");
   size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
-  return name + ".BAK";
+  return name + ".bak";
 }
 
 int TViewWin::WriteBlockToFile(const char* path) {

@@ -126,7 +126,7 @@ class TViewWin : public TWin {
   // Function key 1..12 in bits 0-3, 0x10 Shift, 0x20 Ctrl, 0x30 Alt; 0
   // for other keys.
   static int MakeFKeyCode(int virtualKey, int shift, int ctrl, int alt);
-  // "name.ext" -> "name.BAK".
+  // "name.ext" -> "name.bak"; ".bak" appended to a name without '.'.
   static std::string BackupName(const char* path);
 
   // Caret and block.
@@ -189,7 +189,7 @@ class TViewWin : public TWin {
   // cut, 47 too many lines, 46 not found, 53 ...).
   int LoadFile(const char* path);
   // Writes the document; the old file stays until the new one is complete.
-  // With keepBackup the old file is kept as ".BAK"; with renameWindow the
+  // With keepBackup the old file is kept as ".bak"; with renameWindow the
   // owner takes the new name. 0 or the file error code.
   int SaveFile(const char* path, int keepBackup, int renameWindow);
   // Writes the block to a file; 0 or the file error code.
