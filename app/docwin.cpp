@@ -13,6 +13,7 @@
 #include "filedlg.h"
 #include "laterwin.h"
 #include "msgdlg.h"
+#include "printjob.h"
 #include "pxtrace.h"
 #include "tabline.h"
 
@@ -45,7 +46,6 @@ int (*TEditHooks::transmitView)(int, TViewWin*, int) = nullptr;
 TIOWin* (*TEditHooks::channelWindow)(int) = nullptr;
 TMdiWin* (*TEditHooks::channelMdiWindow)(int) = nullptr;
 int (*TEditHooks::classifyLine)(int, const char*) = nullptr;
-int (*TEditHooks::printView)(TPrintJob*, TViewWin*) = nullptr;
 int TEditHooks::keepBackups = 0;
 
 void TEditHooks::Reset() {
@@ -55,7 +55,6 @@ void TEditHooks::Reset() {
   channelWindow = nullptr;
   channelMdiWindow = nullptr;
   classifyLine = nullptr;
-  printView = nullptr;
 }
 
 TMdiWin::TMdiWin(TQuiskWin* frame, const char* className, const char* title)
@@ -209,7 +208,12 @@ char* TMdiWin::GetCaretLineText(char* buffer) {
   return buffer;
 }
 
-int TMdiWin::Print(TPrintJob* job) { return TEditHooks::PrintView(job, view); }
+int TMdiWin::Print(TPrintJob* job) {
+  if (!job) return 0;
+  char title[MAX_PATH + 32] = "";
+  if (hWnd) GetWindowTextA(hWnd, title, sizeof title);
+  return job->PrintView(GetActiveView(), title, 0);
+}
 
 int TMdiWin::IsDocumentLookUpReady() {
   if (!channelNumber) return 0;
@@ -575,5 +579,3 @@ void WriteAutoBackups(HWND client) {
   }
   running = 0;
 }
-
-int TEditHooks::PrintView(TPrintJob* job, TViewWin* view) { return printView ? printView(job, view) : 0; }

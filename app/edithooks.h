@@ -6,7 +6,6 @@
 
 class TIOWin;
 class TMdiWin;
-class TPrintJob;
 class TViewWin;
 
 struct TEditHooks {
@@ -64,8 +63,6 @@ struct TEditHooks {
   // The kind of a line by the channel's target: 5 header, 6 alarm, 7
   // alarm ceasing, else 1.
   static int (*classifyLine)(int channel, const char* text);
-  // Prints the view's text on the job; 1 when done.
-  static int (*printView)(TPrintJob* job, TViewWin* view);
   // The same window as a document window.
   static TMdiWin* (*channelMdiWindow)(int channel);
   static TMdiWin* ChannelMdiWindow(int channel) {
@@ -73,7 +70,6 @@ struct TEditHooks {
   }
   static TIOWin* ChannelWindow(int channel) { return channelWindow ? channelWindow(channel) : nullptr; }
   static int ClassifyLine(int channel, const char* text) { return classifyLine ? classifyLine(channel, text) : 1; }
-  static int PrintView(TPrintJob* job, TViewWin* view);
   // The preference "keep the old file as .BAK when saving a command file".
   static int keepBackups;
 

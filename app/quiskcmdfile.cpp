@@ -8,6 +8,9 @@
 #include "filedlg.h"
 #include "laterwin.h"
 #include "msgdlg.h"
+#include "msgwin.h"
+#include "printjob.h"
+#include "pxtrace.h"
 
 namespace {
 
@@ -114,4 +117,32 @@ void TQuiskWin::RepaintTransmitLine(int channel, void*, int line) {
   for (TMdiWin* win = NextMdiWin(client, nullptr); win; win = NextMdiWin(client, win))
     if (TCFWin* cmd = dynamic_cast<TCFWin*>(win))
       if (!channel || cmd->ChannelNumber() == channel) cmd->RepaintLine(line);
+}
+
+int TQuiskWin::OpenMessageWindow(int maximized, const char* messageFile) {
+  if (MessageWindow && MessageWindow->Handle()) {
+    MessageWindow->ActivateChild();
+  } else {
+    TMsgWin* win = new TMsgWin(this);
+    if (maximized) TWin::wca.style |= WS_MAXIMIZE;
+    if (!win->Create()) {
+      if (win->Handle())
+        win->Destroy();
+      else
+        delete win;
+      return 0;
+    }
+  }
+  if (messageFile && *messageFile) {
+    TPxTrace::instance().Log(0x8003, "Message file '%s' not loaded: no reader", messageFile);
+    return 0;
+  }
+  return 1;
+}
+
+int TQuiskWin::ReportPrintError(int id) {
+  if (id == 0) return 1;
+  TPxTrace::instance().Log(0x8001, "%s", PrintErrorText(id));
+  if (hWnd && IsWindowVisible(hWnd)) ShowMsgDlg("COMMERRDLG", hWnd, 3845, "Error", IDOK, "%s", PrintErrorText(id));
+  return 0;
 }

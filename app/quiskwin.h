@@ -86,6 +86,11 @@ class TQuiskWin : public TMdiFrame {
   void CheckChangedFiles();
   // Repaints a line (-1 all) of the channel's command-file windows.
   void RepaintTransmitLine(int channel, void* setup, int line);
+  // Activates or creates the message window (maximised when the children
+  // are); a message file is not read yet: 0 then.
+  int OpenMessageWindow(int maximized, const char* messageFile);
+  // The print error's text in the error box; 1 only for id 0.
+  int ReportPrintError(int id);
 
  private:
   COLORREF colours[18];
