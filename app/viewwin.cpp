@@ -1210,33 +1210,30 @@ int TViewWin::LoadFile(const char* path) {
 
 int TViewWin::SaveFile(const char* path, int keepBackup, int renameWindow) {
   if (!path || !*path) return TDocument::DocCannotCreate;
-  int last = GetLineCount() - 1;
-  int code;
-  DWORD attributes = GetFileAttributesA(path);
-  bool exists = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-  if (!keepBackup || !exists) {
-    code = document->SaveToFile(path, 0, 0, TTabLine::MaxColumns + 1, last);
-  } else {
-    // The new text goes to a file of its own first; the old file becomes
-    // the backup and is replaced only once the new one is whole.
-    std::string fresh = std::string(path) + ".~new";
-    code = document->SaveToFile(fresh.c_str(), 0, 0, TTabLine::MaxColumns + 1, last);
-    if (code == TDocument::DocOk) {
-      std::string backup = BackupName(path);
-      std::string backupNew = backup + ".~new";
-      if (CopyFileA(path, backupNew.c_str(), FALSE))
-        if (!MoveFileExA(backupNew.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-          DeleteFileA(backupNew.c_str());
-      if (!MoveFileExA(fresh.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileA(fresh.c_str());
-        code = TDocument::DocWriteFailed;
-      }
-    } else {
-      DeleteFileA(fresh.c_str());
-    }
-  }
+  // The new text is written whole before the old file is touched; only then
+  // is the old file copied to the backup and replaced.
+  TSaveFile out;
+  if (!out.Begin(path)) return TDocument::DocCannotCreate;
+  int code = document->WriteRange(out, path, 0, 0, TTabLine::MaxColumns + 1, GetLineCount() - 1);
+  if (code == TDocument::DocOk && keepBackup) CopyToBackup(path, BackupName(path).c_str());
+  if (code == TDocument::DocOk && !out.Commit()) code = TDocument::DocWriteFailed;
+  if (code != TDocument::DocOk) out.Discard();
   if (code == TDocument::DocOk && renameWindow && owner) owner->FileName(path);
   return code;
+}
+
+int TViewWin::CopyToBackup(const char* path, const char* backup) {
+  HANDLE in = PxOpenForRead(path);
+  if (in == INVALID_HANDLE_VALUE) return 0;
+  TSaveFile out;
+  int ok = out.Begin(backup);
+  char buffer[32768];
+  DWORD got = 0;
+  while (ok && ReadFile(in, buffer, sizeof buffer, &got, nullptr) && got > 0) ok = out.Write(buffer, got);
+  CloseHandle(in);
+  if (ok) ok = out.Commit();
+  if (!ok) out.Discard();
+  return ok;
 }
 
 std::string TViewWin::BackupName(const char* path) {

@@ -128,6 +128,9 @@ class TViewWin : public TWin {
   static int MakeFKeyCode(int virtualKey, int shift, int ctrl, int alt);
   // "name.ext" -> "name.bak"; ".bak" appended to a name without '.'.
   static std::string BackupName(const char* path);
+  // Copies the file to its backup (replaced only when the copy is whole);
+  // 1 when done.
+  static int CopyToBackup(const char* path, const char* backup);
 
   // Caret and block.
   void SetCaretPos(int column, int line);
