@@ -33,7 +33,7 @@ TCFWin* FirstOtherCmdWin(HWND client, TCFWin* except) {
   return nullptr;
 }
 
-HWND ClientOf(TMdiWin* win) { return win->GetClient() ? win->GetClient()->Handle() : nullptr; }
+HWND ClientOf(TMdiWin* win) { return win->ClientWnd(); }
 
 }  // namespace
 
@@ -47,7 +47,7 @@ std::string CmdFileDirectory() {
 }
 
 TCFWin::TCFWin(TQuiskWin* frame, const char* title, const CmdWinRecord* record, int channel)
-    : TMdiWin(frame, "QvCmdWin", title) {
+    : TMdiWin(frame, "QvCmdWin", title), clientWnd(nullptr) {
   kind = KindCmdFile;
   channelNumber = channel;
   if (channel) {
@@ -73,7 +73,8 @@ TCFWin::TCFWin(TQuiskWin* frame, const char* title, const CmdWinRecord* record, 
 
 TCFWin::~TCFWin() {
   if (CurrentCmdWin == this) {
-    HWND client = ClientOf(this);
+    // The window is unlinked by now: its client is the one it was made in.
+    HWND client = IsWindow(clientWnd) ? clientWnd : nullptr;
     CurrentCmdWin = FirstOtherCmdWin(client, this);
     if (!CurrentCmdWin && (!client || !SendMessageA(client, WM_MDIGETACTIVE, 0, 0)))
       TEditHooks::Call(TEditHooks::WindowType, nullptr, 0, 0);
@@ -98,6 +99,7 @@ int TCFWin::CreateView() {
 
 int TCFWin::Create() {
   if (!TMdiWin::Create()) return 0;
+  clientWnd = ClientWnd();
   CanPaste();
   CurrentCmdWin = this;
   HMENU system = GetSystemMenu(hWnd, FALSE);

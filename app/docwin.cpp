@@ -87,7 +87,9 @@ TMdiWin::TMdiWin(TQuiskWin* frame, const char* className, const char* title)
   }
 }
 
-TMdiWin::~TMdiWin() {}
+TMdiWin::~TMdiWin() {
+  if (view) view->DetachOwner();
+}
 
 int TMdiWin::Create() {
   if (hWnd) return 1;
@@ -223,9 +225,10 @@ int TMdiWin::IsDocumentLookUpReady() {
 int TMdiWin::HasDocumentation() { return 0; }
 
 void TMdiWin::ActivateChild() {
-  if (!hWnd || !GetClient() || !GetClient()->Handle()) return;
-  if (IsIconic()) GetClient()->SendMsg(WM_MDIRESTORE, (WPARAM)hWnd);
-  GetClient()->SendMsg(WM_MDIACTIVATE, (WPARAM)hWnd);
+  HWND client = ClientWnd();
+  if (!client) return;
+  if (IsIconic()) SendMessageA(client, WM_MDIRESTORE, (WPARAM)hWnd, 0);
+  SendMessageA(client, WM_MDIACTIVATE, (WPARAM)hWnd, 0);
 }
 
 void TMdiWin::ClosingNotice() {}
@@ -257,7 +260,7 @@ int TMdiWin::IsPrintoutHeader(const char* text) {
 }
 
 void TMdiWin::EnableFrameCommand(int id, int on) {
-  HWND frameWnd = GetClient() && GetClient()->Handle() ? ::GetParent(GetClient()->Handle()) : nullptr;
+  HWND frameWnd = FrameWnd();
   HMENU menu = frameWnd ? GetMenu(frameWnd) : nullptr;
   if (menu) EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
   TEditHooks::Call(TEditHooks::EnableCommand, nullptr, id, on);
@@ -354,7 +357,7 @@ int TMdiWin::SysCommand(int command, TPoint p) {
     return TMdiChild::SysCommand(command, p);
   if (command != SysMoveToCorner) return TMdiChild::SysCommand(command, p);
   ActivateChild();
-  HWND client = GetClient() ? GetClient()->Handle() : nullptr;
+  HWND client = ClientWnd();
   if (!client) return 1;
   RECT area, own;
   GetClientRect(client, &area);
@@ -404,7 +407,7 @@ int TMdiWin::Command(int id, unsigned notifyCode) {
     case 408: return 1;
     case CmToggleBreakpoint: ToggleLineBreakpoint(); return 1;
     case 4131: {
-      HWND frameWnd = GetClient() && GetClient()->Handle() ? ::GetParent(GetClient()->Handle()) : nullptr;
+      HWND frameWnd = FrameWnd();
       if (frameWnd) SendMessageA(frameWnd, WM_COMMAND, 4131, 0);
       return 1;
     }

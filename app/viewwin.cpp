@@ -1045,8 +1045,7 @@ int TViewWin::Command(int id, unsigned) {
 
 HWND TViewWin::FrameWindow() const {
   if (QuiskFrame && QuiskFrame->Handle()) return QuiskFrame->Handle();
-  if (owner && owner->GetClient() && owner->GetClient()->Handle()) return ::GetParent(owner->GetClient()->Handle());
-  return nullptr;
+  return owner ? owner->FrameWnd() : nullptr;
 }
 
 void TViewWin::EnableFrameCommand(int id, int on) {

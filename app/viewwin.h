@@ -224,6 +224,8 @@ class TViewWin : public TWin {
 
   TQvDocument* GetDocument() const { return document; }
   TMdiWin* GetOwner() const { return owner; }
+  // The owner is going: the view no longer reports to it.
+  void DetachOwner() { owner = nullptr; }
   int CaretColumn() const { return caretColumn; }
   int CaretLine() const { return caretLine; }
   int AnchorColumn() const { return anchorColumn; }
