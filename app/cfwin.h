@@ -82,6 +82,8 @@ class TCFWin : public TMdiWin {
   // The file named by an include line, or "" when the line names none.
   static std::string ParseIncludeLine(const char* line);
 
+ private:
+  HWND clientWnd;
 };
 
 // The frame's current command-file window, or null.
