@@ -8,25 +8,12 @@
 #include <vector>
 
 #include "apprec.h"
-#include "appguids.h"
-#include "propaccess.h"
 #include "tabline.h"
 #include "viewwin.h"
 
 TPrintJob* EchoJob = nullptr;
 int EchoChannel = 0;
 std::string EchoPendingLine;
-
-void LoadPrintSettings(PrintSettings& settings) {
-  memset(&settings, 0, sizeof settings);
-  settings.useDefaultPrinter = 1;
-  settings.formFeed = 1;
-  settings.unused12 = 1;
-  settings.leftMargin = 50;
-  settings.topMargin = 40;
-  settings.fontSize = 11;
-  TPropPlace::System().Read(GUID_QV_PRINT_OPTIONS, 0, &settings, sizeof settings);
-}
 
 const char* PrintErrorText(int id) {
   switch (id) {
@@ -38,24 +25,24 @@ const char* PrintErrorText(int id) {
   }
 }
 
-TPrintJob::TPrintJob(const char* printer, const PrintSettings& settings, const char* documentName, HWND)
+TPrintJob::TPrintJob(const char* printer, const PrintOptions& settings, const char* documentName, HWND)
     : totalLines(0),
       dc(nullptr),
       port(INVALID_HANDLE_VALUE),
       errorId(0),
       linesPrinted(0),
-      leftChars(settings.leftMargin / 10),
+      leftChars(settings.LeftMargin / 10),
       linesPerPage(1),
       linesOnPage(0),
       yPosition(0),
       lineHeight(1),
-      leftMargin(settings.leftMargin),
-      topMargin(settings.topMargin),
-      lineDistance(settings.lineDistance),
-      formFeed(settings.formFeed),
+      leftMargin(settings.LeftMargin),
+      topMargin(settings.TopMargin),
+      lineDistance(settings.LineDist),
+      formFeed(settings.FormFeed),
       font(nullptr),
       printedAny(0),
-      direct(settings.method == 1),
+      direct(settings.Direct == 1),
       docStarted(0),
       pageStarted(0),
       ended(0),
@@ -79,7 +66,7 @@ TPrintJob::TPrintJob(const char* printer, const PrintSettings& settings, const c
     return;
   }
   LOGFONTA logFont = {};
-  logFont.lfHeight = -(settings.fontSize * 4) / 3;
+  logFont.lfHeight = -(settings.FontSize * 4) / 3;
   logFont.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
   strcpy(logFont.lfFaceName, "Courier New");
   font = CreateFontIndirectA(&logFont);
@@ -243,7 +230,7 @@ int TPrintJob::PrintView(TViewWin* view, const char* title, int selectionOnly) {
   return ok;
 }
 
-int StartEchoPrint(int mode, int channel, const char* printer, const PrintSettings& settings) {
+int StartEchoPrint(int mode, int channel, const char* printer, const PrintOptions& settings) {
   if (EchoJob) {
     EchoJob->End();
     delete EchoJob;
@@ -254,8 +241,8 @@ int StartEchoPrint(int mode, int channel, const char* printer, const PrintSettin
     EchoPendingLine.clear();
     return 0;
   }
-  PrintSettings own = settings;
-  own.method = mode == 2 ? 1 : 0;
+  PrintOptions own = settings;
+  own.Direct = mode == 2 ? 1 : 0;
   EchoJob = new TPrintJob(printer, own, mode == 2 ? "" : "Tellarc - output", nullptr);
   EchoChannel = channel;
   if (mode == 2) {

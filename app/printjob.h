@@ -7,24 +7,9 @@
 
 #include <string>
 
-class TViewWin;
+#include "apprec.h"
 
-// The print settings (system property, 64 bytes).
-struct PrintSettings {
-  int useDefaultPrinter;
-  int method;  // 0 print manager, 1 directly to the port
-  int formFeed;
-  int unused12;
-  int leftMargin;  // hundredths of an inch
-  int topMargin;
-  int fontSize;      // points
-  int lineDistance;  // points
-  int unused32;
-  int reserved[7];
-};
-static_assert(sizeof(PrintSettings) == 64, "PrintSettings layout");
-// Defaults first, then the stored record.
-void LoadPrintSettings(PrintSettings& settings);
+class TViewWin;
 
 class TPrintJob {
  public:
@@ -33,7 +18,7 @@ class TPrintJob {
 
   // printer: "device on port" (port "LPT1:" without " on "); the document
   // name is used by the print manager; parent null shows no abort dialog.
-  TPrintJob(const char* printer, const PrintSettings& settings, const char* documentName, HWND parent);
+  TPrintJob(const char* printer, const PrintOptions& settings, const char* documentName, HWND parent);
   ~TPrintJob();
 
   int StartPage();
@@ -92,4 +77,4 @@ extern int EchoChannel;
 extern std::string EchoPendingLine;
 // Ends the echo job (mode 0), or starts one: mode 2 directly to the port,
 // mode 1 through the print manager. 1 when an echo job exists afterwards.
-int StartEchoPrint(int mode, int channel, const char* printer, const PrintSettings& settings);
+int StartEchoPrint(int mode, int channel, const char* printer, const PrintOptions& settings);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "docwin.h"
+#include "apprec.h"
 #include "dociter.h"
 #include "edithooks.h"
 #include "fonts.h"
@@ -19,6 +20,20 @@
 #include "tabline.h"
 
 TViewOptions ViewOptions = {170, 0, 1, 2, 1, 0, 0, 0, 1, 0};
+
+void ApplyEditorOptions(const PreferenceRecord& record) {
+  int lineSize = record.iLineSize;
+  ViewOptions.lineSize = lineSize < 80 ? 80 : lineSize > TTabLine::MaxColumns ? TTabLine::MaxColumns : lineSize;
+  ViewOptions.rightMargin = record.iRightMargin < 0 || record.iRightMargin > TTabLine::MaxColumns ? 0 : record.iRightMargin;
+  TTabLine::TabSize = record.iTabSize < 2 ? 2 : record.iTabSize > 10 ? 10 : record.iTabSize;
+  ViewOptions.track = record.bTrack != 0;
+  ViewOptions.blockType = record.uBlockType >= 0 && record.uBlockType <= 2 ? (int)record.uBlockType : 2;
+  ViewOptions.horCaret = record.bHorCaret != 0;
+  ViewOptions.dynCaret = record.bDynCaret != 0;
+  ViewOptions.caretInTabs = record.bCaretInTabs != 0;
+  ViewOptions.indent = record.bIndent != 0;
+  ViewOptions.oldKeys = record.bOldKeys != 0;
+}
 int SquareBlockMode = 0;
 int InsertMode = 1;
 int TViewWin::scrollCommand = 0;
@@ -41,6 +56,27 @@ void DropOldClasses() {
     else
       ++i;
   }
+}
+
+// The metrics of the fixed font that views without a font record use.
+void DefaultMetrics(int* width, int* height) {
+  static int w = 0, h = 0;
+  if (!w) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
+    TEXTMETRICA metrics;
+    if (GetTextMetricsA(dc, &metrics) && metrics.tmAveCharWidth > 0 && metrics.tmHeight > 0) {
+      w = metrics.tmAveCharWidth;
+      h = metrics.tmHeight + metrics.tmExternalLeading;
+    } else {
+      w = 8;
+      h = 16;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+  }
+  *width = w;
+  *height = h;
 }
 
 int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
@@ -127,6 +163,7 @@ TViewWin::TViewWin(TMdiWin* owner, const char* name)
   if (owner) mdiClient = owner->GetClient() ? owner->GetClient()->Handle() : nullptr;
   document = new TQvDocument;
   document->InitEmpty();
+  DefaultMetrics(&charWidth, &lineHeight);
   if (owner) SetMetrics(owner->EditOptions(), 0);
 }
 

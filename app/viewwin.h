@@ -28,6 +28,9 @@ struct TViewOptions {
   int autoList;      // show the completion list by itself
 };
 extern TViewOptions ViewOptions;
+struct PreferenceRecord;
+// Takes the editor options from the preferences, each bounded to its range.
+void ApplyEditorOptions(const PreferenceRecord& record);
 // One switch for all views: blocks are column blocks.
 extern int SquareBlockMode;
 // Insert (1) or overwrite (0) typing, for all edit views.

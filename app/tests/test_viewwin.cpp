@@ -144,6 +144,29 @@ TEST(ViewKeys, FunctionKeyCodes) {
   for (auto& c : cases) EXPECT_EQ(c.code, TViewWin::MakeFKeyCode(c.key, c.shift, c.ctrl, c.alt)) << c.key;
 }
 
+TEST(ViewKeys, EditorOptionsAreBounded) {
+  OptionsScope options;
+  struct {
+    LONG lineSize, tabSize, blockType, margin;
+    int wantLine, wantTab, wantBlock, wantMargin;
+  } cases[] = {{170, 4, 2, 0, 170, 4, 2, 0},       {50, 1, 7, -3, 80, 2, 2, 0},
+               {5000, 20, 0, 3000, 1999, 10, 0, 0}, {1999, 10, 1, 80, 1999, 10, 1, 80}};
+  for (auto& c : cases) {
+    PreferenceRecord record = {};
+    record.iLineSize = c.lineSize;
+    record.iTabSize = c.tabSize;
+    record.uBlockType = c.blockType;
+    record.iRightMargin = c.margin;
+    record.bOldKeys = 1;
+    ApplyEditorOptions(record);
+    EXPECT_EQ(c.wantLine, ViewOptions.lineSize) << c.lineSize;
+    EXPECT_EQ(c.wantTab, TTabLine::TabSize) << c.tabSize;
+    EXPECT_EQ(c.wantBlock, ViewOptions.blockType) << c.blockType;
+    EXPECT_EQ(c.wantMargin, ViewOptions.rightMargin) << c.margin;
+    EXPECT_EQ(1, ViewOptions.oldKeys);
+  }
+}
+
 // ------------------------------------------------------------ frame
 
 // The program's frame with its MDI client, as the tests need it: no
@@ -352,7 +375,7 @@ TEST_F(FrameTest, SquareBlocksAndPersistentExtension) {
   EXPECT_FALSE(edit->BlockActive()) << "a volatile block goes with an unshifted move";
 }
 
-// A plain view in a host window of a known size: 20 rows of 16 pixels.
+// A plain view of a known size in a host window.
 class ViewTest : public AppTest {
  protected:
   void SetUp() override {
@@ -362,8 +385,8 @@ class ViewTest : public AppTest {
     view = new TViewWin(nullptr);
     TWin::wca.parent = host;
     ASSERT_TRUE(view->Create());
-    MoveWindow(view->Handle(), 0, 0, 400, 320, TRUE);
-    ASSERT_EQ(16, view->LineHeight());
+    // 50 columns (49 visible) and 20 lines.
+    MoveWindow(view->Handle(), 0, 0, 50 * view->CharWidth(), 20 * view->LineHeight(), TRUE);
   }
   void Fill(int count, DWORD flags) {
     view->ModifyFlags(0xFFFF, 0);
@@ -592,11 +615,11 @@ TEST(PrintJob, DirectOutputToThePort) {
   std::string folder = NewTestFolder("viewprint");
   std::string port = folder + "\\port.prn";
   ASSERT_TRUE(WriteAll(port, ""));
-  PrintSettings settings;
-  LoadPrintSettings(settings);
-  settings.method = 1;
-  settings.leftMargin = 100;
-  settings.formFeed = 1;
+  PrintOptions settings;
+  settings.SetDefaults();
+  settings.Direct = 1;
+  settings.LeftMargin = 100;
+  settings.FormFeed = 1;
   {
     TPrintJob job(("Printer on " + port).c_str(), settings, "", nullptr);
     ASSERT_TRUE(job.PortOpen());
@@ -631,11 +654,11 @@ TEST_F(FrameTest, PrintAViewDirectly) {
   SetWindowTextA(win->Handle(), "title");
   std::string port = folder + "\\view.prn";
   ASSERT_TRUE(WriteAll(port, ""));
-  PrintSettings settings;
-  LoadPrintSettings(settings);
-  settings.method = 1;
-  settings.leftMargin = 0;
-  settings.formFeed = 0;
+  PrintOptions settings;
+  settings.SetDefaults();
+  settings.Direct = 1;
+  settings.LeftMargin = 0;
+  settings.FormFeed = 0;
   TPrintJob job(("P on " + port).c_str(), settings, "", nullptr);
   EXPECT_EQ(1, win->Print(&job));
   job.End();
