@@ -233,6 +233,10 @@ void TMdiWin::ActivateChild() {
 
 void TMdiWin::ClosingNotice() {}
 
+void TMdiWin::HoldView(int hold) {
+  if (TViewWin* active = GetActiveView()) active->Hold(hold);
+}
+
 // ------------------------------------------------------------ services
 
 TIOWin* TMdiWin::GetChannel() {

@@ -123,7 +123,7 @@ class TMdiWin : public TMdiChild {
   // Enables or greys a command of the frame's menu and bars.
   void EnableFrameCommand(int id, int on);
 
-  // Hooks of the number converter and its view hold.
+  // The number converter holds the active view while it runs.
   void HoldView(int hold);
   int RunCalcDlg(DWORD& value, int format, int applyAllowed);
 

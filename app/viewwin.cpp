@@ -230,6 +230,7 @@ void TViewWin::ResetScroll() {
   RelayoutWindow();
 }
 void TViewWin::FileLoaded(const char*) {}
+void TViewWin::Hold(int) {}
 
 char* TViewWin::GetBlockText(int* length) {
   if (length) *length = 0;

@@ -122,6 +122,9 @@ class TViewWin : public TWin {
   virtual char* GetBlockText(int* length);
   virtual void ResetScroll();
   virtual void FileLoaded(const char* path);
+  // Holds the view still while a dialog about its text runs (1) and lets
+  // it go (0); only the output view keeps it.
+  virtual void Hold(int hold);
 
   // The command of a key of the plain view, 0 for none (Esc: 4131 for
   // the owner).
