@@ -64,4 +64,3 @@ int TTrafficSetup::ReadXml(XmlElement* first) {
 }
 
 int StandInHoldViews[2] = {0, 0};
-void TMdiWin::HoldView(int hold) { ++StandInHoldViews[hold ? 1 : 0]; }

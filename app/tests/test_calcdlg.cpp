@@ -15,6 +15,20 @@
 
 namespace {
 
+// A document window whose active view counts how it is held.
+class THoldView : public TViewWin {
+ public:
+  THoldView() : TViewWin(nullptr) {}
+  void Hold(int hold) override { ++StandInHoldViews[hold ? 1 : 0]; }
+};
+
+class THoldWin : public TMdiWin {
+ public:
+  THoldWin() : TMdiWin(nullptr, "QvCalcTestWin", "calc") {}
+  TViewWin* GetActiveView() override { return &holdView; }
+  THoldView holdView;
+};
+
 typedef TScripted<TCalcDlg> TCalc;
 
 struct TShown {
@@ -186,7 +200,7 @@ TEST_F(CalcDlg, DocumentWindowRunsTheConverter) {
       SendMessageA(GetDlgItem(dlg, IDC_CALC_DECIMAL), WM_SETTEXT, 0, (LPARAM) "301");
       PostMessageA(dlg, WM_COMMAND, c.command, 0);
     });
-    TMdiWin window;
+    THoldWin window;
     DWORD value = 300;
     LoopGuard guard(90000);
     EXPECT_EQ(c.result, window.RunCalcDlg(value, QV_CALC_DECIMAL, 1));
