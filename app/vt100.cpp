@@ -26,6 +26,13 @@ int Clamp(int value, int low, int high) { return value < low ? low : value > hig
 
 }  // namespace
 
+// Keypad keys must arrive as keypad keys, not as cursor keys.
+void TVt100Channel::Vt100NumLock() {
+  if (GetKeyState(VK_NUMLOCK) & 1) return;
+  keybd_event(VK_NUMLOCK, 0x45, KEYEVENTF_EXTENDEDKEY, 0);
+  keybd_event(VK_NUMLOCK, 0x45, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP, 0);
+}
+
 TVt100Screen::TVt100Screen(TVt100Channel* owner)
     : channel(owner), baseLine(0), columns(80), rows(Rows), regionTop(0), regionBottom(Rows - 1), marginTop(0),
       marginBottom(Rows - 1), cursorColumn(0), cursorRow(0), blinkOn(0), blinkPhase(0), shiftOut(0), g0(&kUs),
@@ -80,12 +87,7 @@ void TVt100Screen::Reset() {
 }
 
 void TVt100Screen::Start() {
-  // Keypad keys must arrive as keypad keys, so NumLock goes on for the
-  // desktop when it is off.
-  if (!(GetKeyState(VK_NUMLOCK) & 1)) {
-    keybd_event(VK_NUMLOCK, 0x45, KEYEVENTF_EXTENDEDKEY, 0);
-    keybd_event(VK_NUMLOCK, 0x45, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP, 0);
-  }
+  channel->Vt100NumLock();
   baseLine = channel->Vt100LineCount();
   for (int r = 0; r < MaxRows; ++r) {
     memset(text[r], ' ', MaxColumns);

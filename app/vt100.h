@@ -27,6 +27,8 @@ class TVt100Channel {
   // Timer 50 of the channel window: on (700 ms) or off.
   virtual void Vt100BlinkTimer(int on) = 0;
   virtual void Vt100Beep() = 0;
+  // Switches NumLock on for the desktop when it is off, by a key press.
+  virtual void Vt100NumLock();
 };
 
 class TVt100Screen {

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <winsock2.h>
+
 #include "docstandins.h"
+#include "mmlemu.h"
 #include "document.h"
 #include "regset.h"
 #include "vt100.h"
@@ -37,6 +40,7 @@ class TRecordingChannel : public TVt100Channel {
   void Vt100Leave() override { ++leaves; }
   void Vt100BlinkTimer(int on) override { timer.push_back(on); }
   void Vt100Beep() override { ++beeps; }
+  void Vt100NumLock() override { ++numLocks; }
 
   std::string Line(int line) {
     char buffer[2001] = "";
@@ -45,7 +49,7 @@ class TRecordingChannel : public TVt100Channel {
   }
 
   TDocument doc;
-  int scrolls = 0, repaints = 0, leaves = 0, beeps = 0;
+  int scrolls = 0, repaints = 0, leaves = 0, beeps = 0, numLocks = 0;
   int caretColumn = -1, caretLine = -1;
   std::string typed, prompt;
   std::vector<std::string> replies;
@@ -83,6 +87,7 @@ TEST_F(Vt100, StartAppendsTheScreenLines) {
   EXPECT_EQ(std::string(80, ' '), channel.Line(1));
   EXPECT_EQ("before the screen", channel.Line(0));
   EXPECT_EQ(1, channel.scrolls);
+  EXPECT_EQ(1, channel.numLocks);
   EXPECT_EQ(0, channel.caretColumn);
   EXPECT_EQ(1, channel.caretLine);
 }
@@ -430,6 +435,124 @@ TEST(Vt100Setting, KeypadSettingFromTheRegistry) {
   }
   RegDeleteValueA(key, "VT100Keypad");
   RegCloseKey(key);
+}
+
+// The channel of a real connection: typed characters and replies go out on
+// the socket.
+class TSocketChannel : public TRecordingChannel {
+ public:
+  explicit TSocketChannel(SOCKET s) : s(s) {}
+  void Vt100TypeChar(char c) override {
+    TRecordingChannel::Vt100TypeChar(c);
+    send(s, &c, 1, 0);
+  }
+  void Vt100TargetWrite(const char* text, int length) override {
+    TRecordingChannel::Vt100TargetWrite(text, length);
+    send(s, text, length, 0);
+  }
+  SOCKET s;
+};
+
+// Waits up to the deadline for bytes; "" when none came.
+std::string Receive(SOCKET s, DWORD waitMs) {
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(s, &readable);
+  timeval wait = {(long)(waitMs / 1000), (long)(waitMs % 1000) * 1000};
+  if (select(0, &readable, nullptr, nullptr, &wait) != 1) return std::string();
+  char buffer[512];
+  int got = recv(s, buffer, sizeof buffer, 0);
+  return got > 0 ? std::string(buffer, got) : std::string();
+}
+
+TEST(Vt100Session, FullScreenSessionAgainstTheEmulator) {
+  TMmlEmulatorOptions options;
+  options.echo = false;
+  options.vt100Command = "VTMENU";
+  TMmlEmulator emulator(options);
+  int port = emulator.Start();
+  ASSERT_NE(0, port);
+  WSADATA data;
+  ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons((u_short)port);
+  ASSERT_EQ(0, connect(s, (sockaddr*)&address, sizeof address));
+
+  const DWORD deadline = GetTickCount() + 90000;
+  std::string greeting;
+  while (greeting.find('<') == std::string::npos && GetTickCount() < deadline) greeting += Receive(s, 500);
+  ASSERT_NE(std::string::npos, greeting.find('<'));
+
+  TSocketChannel channel(s);
+  TVt100Screen screen(&channel);
+  screen.SetKeypadAsPf(1);
+  screen.Start();
+  auto row = [&](int r) { return channel.Line(screen.BaseLine() + r); };
+  std::string command = "VTMENU;\r\n";
+  ASSERT_EQ((int)command.size(), send(s, command.data(), (int)command.size(), 0));
+
+  // As the receive engine does: what Feed leaves waits for the next read.
+  std::string received;
+  bool pressed = false;
+  int reads = 0;
+  while (!channel.leaves && GetTickCount() < deadline) {
+    std::string more = Receive(s, 500);
+    if (more.empty()) continue;
+    ++reads;
+    received += more;
+    int used = screen.Feed(received.data(), (int)received.size());
+    received.erase(0, used);
+    if (!pressed && row(22).find("PRESS PF1") == 0) {
+      // NumLock as the keypad's PF1.
+      screen.TranslateKey(WM_KEYDOWN, VK_NUMLOCK, KeyData(69, true));
+      pressed = true;
+    }
+  }
+  ASSERT_EQ(1, channel.leaves) << "SAC> ends the session";
+  EXPECT_TRUE(pressed);
+  EXPECT_GE(reads, 2);
+  EXPECT_TRUE(emulator.WaitFor([&] { return emulator.Client(1).vt100Ended; }, 60000));
+  TMmlClientLog log = emulator.Client(1);
+  std::vector<std::string> answers = {E + "[5;10R", E + "[?1;0c", E + "[11;1R", E + "OP"};
+  ASSERT_EQ(answers.size(), log.vt100Answers.size());
+  for (size_t i = 0; i < answers.size(); ++i)
+    EXPECT_NE(std::string::npos, log.vt100Answers[i].find(answers[i])) << "wait " << i;
+
+  auto padded = [](const std::string& text) { return text + std::string(80 - text.size(), ' '); };
+  EXPECT_EQ(padded("MAIN MENU"), row(0));
+  EXPECT_EQ(padded("1 ALARMS"), row(2));
+  EXPECT_EQ(padded("2 TRAFFIC"), row(3));
+  EXPECT_EQ(padded("line five"), row(4));
+  EXPECT_EQ(padded(std::string(19, ' ') + "split"), row(9)) << "the address cut in two";
+  EXPECT_EQ(padded("PRESS PF1"), row(22));
+  EXPECT_EQ("SAC>" + std::string(70, ' ') + "012345", row(23)) << "no wrap, no scroll";
+  closesocket(s);
+  emulator.Stop();
+  WSACleanup();
+}
+
+// What the NumLock press of the session start does here: the state before
+// and after, printed for the record.
+TEST(Vt100Session, NumLockPressForTheDesktop) {
+  TRecordingChannel recorder;
+  MSG msg;
+  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  const int before = GetKeyState(VK_NUMLOCK) & 1;
+  recorder.TVt100Channel::Vt100NumLock();
+  int after = before;
+  const DWORD deadline = GetTickCount() + 3000;
+  while (GetTickCount() < deadline && after == before) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    after = GetKeyState(VK_NUMLOCK) & 1;
+  }
+  printf("NumLock before %d, after the session start's press %d\n", before, after);
+  if (before) {
+    EXPECT_EQ(1, after) << "no press when it is on";
+  }
 }
 
 }  // namespace
