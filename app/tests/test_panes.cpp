@@ -1,0 +1,148 @@
+// The input pane's history filing, short commands and queue indicator.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "cmdhist.h"
+#include "docstandins.h"
+#include "document.h"
+#include "pxtest_dir.h"
+
+namespace {
+
+void Fill(TDocument& doc, const std::vector<std::string>& lines) {
+  ASSERT_EQ(1, doc.InitEmpty());
+  ASSERT_EQ(1, doc.SetLine(0, lines[0].c_str()));
+  for (size_t i = 1; i < lines.size(); ++i) ASSERT_EQ(1, doc.InsertLine((int)i, lines[i].c_str()));
+}
+
+std::vector<std::string> Lines(TDocument& doc) {
+  std::vector<std::string> out;
+  for (int i = 0; i < doc.GetLineCount(); ++i) out.push_back(doc.GetLinePtr(i));
+  return out;
+}
+
+int IsYes(const char* text, void*) { return !strcmp(text, "Y"); }
+
+TEST(InputHistory, FilingASentLine) {
+  typedef std::vector<std::string> L;
+  struct {
+    const char* name;
+    L before;
+    int caret;
+    const char* saved;
+    int circular, maxLines;
+    L after;
+    int newCaret;
+  } cases[] = {
+      {"empty input line: nothing filed", {"A", "B", ""}, 2, "", 0, 100, {"A", "B", ""}, 2},
+      {"typed line", {"A", "B", "C"}, 2, "", 0, 100, {"A", "B", "C", ""}, 3},
+      {"older copy removed", {"A", "B", "A"}, 2, "", 0, 100, {"B", "A", ""}, 2},
+      {"older copy kept when circular", {"A", "B", "A"}, 2, "", 1, 100, {"A", "B", "A", ""}, 3},
+      {"only one older copy removed", {"A", "A", "B", "A"}, 3, "", 0, 100, {"A", "B", "A", ""}, 3},
+      {"history line moves to the end", {"A", "B", ""}, 0, "A", 0, 100, {"B", "A", ""}, 2},
+      {"history line copied when circular", {"A", "B", ""}, 0, "A", 1, 100, {"A", "B", "A", ""}, 3},
+      {"edited history line stays as it was", {"AX", "B", ""}, 0, "A", 0, 100, {"A", "B", "AX", ""}, 3},
+      {"confirmation: nothing filed", {"A", "Y"}, 1, "", 0, 100, {"A", ""}, 1},
+      {"at the limit the oldest goes", {"A", "B", "C"}, 2, "", 0, 3, {"B", "C", ""}, 2},
+  };
+  for (auto& c : cases) {
+    TDocument doc;
+    Fill(doc, c.before);
+    TCmdHistory::Options options;
+    options.circular = c.circular;
+    options.maxLines = c.maxLines;
+    options.isConfirmation = IsYes;
+    EXPECT_EQ(c.newCaret, TCmdHistory::EnterLine(&doc, c.caret, c.saved, options)) << c.name;
+    EXPECT_EQ(c.after, Lines(doc)) << c.name;
+    EXPECT_EQ(0, doc.GetLockCount()) << c.name;
+  }
+}
+
+TEST(ShortCommands, LoadAndExpand) {
+  std::string folder = NewTestFolder("shortcmd");
+  std::string path = folder + "\\short.txt";
+  FILE* file = fopen(path.c_str(), "w");
+  ASSERT_NE(nullptr, file);
+  fputs("%DSP%DSPCELL:CELL=,STATE=;\n", file);
+  fputs("no short command\n", file);
+  fputs("%NOEND\n", file);
+  fputs("%dsp%DSPCELL:CELL=;\n", file);
+  fputs("%E%EXEC:X=1;\n", file);
+  fputs(("%LONG%" + std::string(3000, 'x') + "\n").c_str(), file);
+  fclose(file);
+
+  TShortCommands list;
+  ASSERT_EQ(1, list.Load(path.c_str()));
+  EXPECT_EQ(4, list.Count());
+  char line[64] = "%dsp";
+  const char* expansion = list.Expand(line);
+  ASSERT_NE(nullptr, expansion);
+  EXPECT_STREQ("DSPCELL:CELL=;", expansion) << "a later line of an equal name wins";
+  EXPECT_STREQ("%DSP", line) << "upper-cased in place";
+  char unknown[] = "%NONE";
+  EXPECT_EQ(nullptr, list.Expand(unknown));
+  char plain[] = "DSP";
+  EXPECT_EQ(nullptr, list.Expand(plain));
+
+  struct {
+    const char* expansion;
+    int column;
+  } carets[] = {{"DSPCELL:CELL=,STATE=;", 13}, {"DSPCELL:CELL=;", 13}, {"EXEC:X=1;", 0}, {"", 0}, {"A=1,B=;", 6}};
+  for (auto& c : carets) EXPECT_EQ(c.column, TShortCommands::CaretColumn(c.expansion)) << c.expansion;
+
+  // A file that cannot be opened leaves the list as it was.
+  EXPECT_EQ(0, list.Load((folder + "\\missing.txt").c_str()));
+  EXPECT_EQ(4, list.Count());
+}
+
+// A popup that stands for the input pane.
+class TPaneStandIn : public TWin {
+ public:
+  TPaneStandIn() : TWin("QvPaneStandIn", nullptr, 0) {
+    wca.style = WS_POPUP | WS_VISIBLE;
+    wca.x = 100;
+    wca.y = 200;
+    wca.cx = 300;
+    wca.cy = 100;
+  }
+};
+
+TEST(QueueIndicator, CountTextAndPlace) {
+  char text[64];
+  TQueuedWin::FormatCount(1, text, sizeof text);
+  EXPECT_STREQ("1 command queued", text);
+  TQueuedWin::FormatCount(3, text, sizeof text);
+  EXPECT_STREQ("3 commands queued", text);
+
+  TPaneStandIn pane;
+  ASSERT_EQ(1, pane.Create());
+  TQueuedWin queued(&pane);
+  ASSERT_EQ(1, queued.Create());
+  EXPECT_FALSE(IsWindowVisible(queued.Handle()));
+  EXPECT_EQ(pane.Handle(), GetWindow(queued.Handle(), GW_OWNER));
+  queued.SetCount(1);
+  EXPECT_STREQ("1 command queued", queued.Text());
+  EXPECT_TRUE(IsWindowVisible(queued.Handle()));
+  RECT rect;
+  GetWindowRect(queued.Handle(), &rect);
+  POINT top = {0, 0};
+  ClientToScreen(pane.Handle(), &top);
+  EXPECT_EQ(top.y + 1, rect.bottom) << "its bottom edge on the pane's top edge";
+  EXPECT_EQ(top.x - 1, rect.left);
+  EXPECT_EQ(queued.TextSize().cx, rect.right - rect.left);
+  EXPECT_GT(queued.TextSize().cx, 7);
+  queued.SetCount(2);
+  EXPECT_STREQ("2 commands queued", queued.Text());
+  queued.SetCount(0);
+  EXPECT_FALSE(IsWindowVisible(queued.Handle()));
+  EXPECT_EQ(0, queued.Count());
+  DestroyWindow(queued.Handle());
+  DestroyWindow(pane.Handle());
+}
+
+}  // namespace
