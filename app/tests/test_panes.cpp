@@ -11,6 +11,7 @@
 #include "docstandins.h"
 #include "document.h"
 #include "pxtest_dir.h"
+#include "showlines.h"
 
 namespace {
 
@@ -143,6 +144,106 @@ TEST(QueueIndicator, CountTextAndPlace) {
   EXPECT_EQ(0, queued.Count());
   DestroyWindow(queued.Handle());
   DestroyWindow(pane.Handle());
+}
+
+// The channel window as the output pane sees it.
+class TRecordingPaneChannel : public TPaneChannel {
+ public:
+  void OutputLinesDropped(int count) override { drops.push_back(count); }
+  int PrintoutKind(const char* line) override { return strncmp(line, "EXCH01", 6) == 0 ? 1 : 0; }
+  const char* LastCommandName() override { return "LASTCMD"; }
+  int DivertedFileName(const char* header, const char* command, char* path, int size) override {
+    (void)header;
+    snprintf(path, size, "%s\\EXCH01 00 %s.txt", folder.c_str(), command);
+    return 1;
+  }
+  std::vector<int> drops;
+  std::string folder;
+};
+
+TEST(OutputLines, TheLimitDropsTheOldestLine) {
+  TDocument shown;
+  ASSERT_EQ(1, shown.InitEmpty());
+  TRecordingPaneChannel channel;
+  TShowLines lines(&shown, &channel, 3);
+  lines.SetReadingLine(2);
+  EXPECT_EQ(0, lines.PutLine("a", 0, 1, 0, 0));
+  EXPECT_EQ(0, lines.PutLine("b", 0, 1, 0, 0));
+  EXPECT_TRUE(channel.drops.empty());
+  EXPECT_EQ(1, lines.PutLine("c", 0, 1, 0, 0x08));
+  EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), Lines(shown));
+  EXPECT_EQ(std::vector<int>{1}, channel.drops) << "the message window's references move";
+  EXPECT_EQ(1, lines.ReadingLine());
+  EXPECT_EQ(0x08u, shown.GetLineFlags(2));
+  EXPECT_EQ(1, lines.PutLine("d", 0, 1, 0, 0));
+  EXPECT_EQ((std::vector<std::string>{"b", "c", "d"}), Lines(shown));
+  EXPECT_EQ(2, lines.CaretLine());
+  EXPECT_EQ(1, lines.CaretColumn());
+  EXPECT_EQ(0, shown.GetLockCount());
+
+  // A larger limit changes nothing but the limit; a smaller one drops.
+  EXPECT_EQ(0, lines.SetMaxLines(100));
+  EXPECT_EQ(3, shown.GetLineCount());
+  EXPECT_EQ(2, lines.SetMaxLines(1));
+  EXPECT_EQ((std::vector<std::string>{"d"}), Lines(shown));
+  EXPECT_EQ((std::vector<int>{1, 1, 2}), channel.drops);
+}
+
+TEST(OutputLines, PartialLinesAndTheReplyDocument) {
+  TDocument shown;
+  ASSERT_EQ(1, shown.InitEmpty());
+  TRecordingPaneChannel channel;
+  TShowLines lines(&shown, &channel, 5000);
+  lines.PutLine("HEADER", TShowLines::KindHeader, 1, 0, 0);
+  lines.PutLine("par", 0, 0, 0, 0);
+  lines.PutLine("partial", 0, 0, 0, 0);
+  EXPECT_EQ((std::vector<std::string>{"", "HEADER", "partial"}), Lines(shown)) << "replaced, not added";
+  EXPECT_EQ(0, lines.LastLineComplete());
+  // The program's own message goes in before the partial line.
+  lines.SetTerminalCaret(7, 2);
+  lines.PutLine("## Disconnected", TShowLines::KindMessage, 1, 1, 0);
+  EXPECT_EQ((std::vector<std::string>{"", "HEADER", "## Disconnected", "partial"}), Lines(shown));
+  EXPECT_EQ(0, lines.LastLineComplete());
+  EXPECT_EQ(7, lines.CaretColumn()) << "the caret keeps its column";
+  lines.PutLine("partial line", 0, 1, 0, 0);
+  lines.PutLine("next", 0, 1, 0, 0);
+  EXPECT_EQ((std::vector<std::string>{"", "HEADER", "## Disconnected", "partial line", "next"}), Lines(shown));
+  EXPECT_EQ(2, lines.ReplyLineCount()) << "no header, no message, no partial line";
+  EXPECT_EQ((std::vector<std::string>{"partial line", "next"}), Lines(*lines.ReplyDocument()));
+  lines.ClearReplyDocument();
+  EXPECT_EQ(0, lines.ReplyLineCount());
+  lines.PutLine("after", 0, 1, 0, 0);
+  EXPECT_EQ((std::vector<std::string>{"after"}), Lines(*lines.ReplyDocument()));
+}
+
+TEST(OutputLines, FindsTheFileOfADivertedPrintout) {
+  TDocument shown;
+  ASSERT_EQ(1, shown.InitEmpty());
+  TRecordingPaneChannel channel;
+  channel.folder = NewTestFolder("diverted");
+  TShowLines lines(&shown, &channel, 5000);
+  lines.PutLine("<DSPCELL:CELL=1;", 0, 1, 0, 0);
+  lines.PutLine("EXCH01 TIME 261216 0412 PAGE 1", 1, 1, 0, 0x08);
+  lines.PutLine("CELL STATE", 0, 1, 0, 0x08);
+  lines.PutLine("1    WO", 0, 1, 0, 0x10);
+  lines.PutLine("outside", 0, 1, 0, 0);
+  char path[MAX_PATH];
+  // No file yet: the "00" name.
+  ASSERT_EQ(1, lines.FindDivertedPrintoutFile(4, path));
+  EXPECT_EQ(channel.folder + "\\EXCH01 00 DSPCELL.txt", path);
+  // The first counter whose file exists.
+  std::string third = channel.folder + "\\EXCH01 03 DSPCELL.txt";
+  std::string fifth = channel.folder + "\\EXCH01 05 DSPCELL.txt";
+  fclose(fopen(third.c_str(), "w"));
+  fclose(fopen(fifth.c_str(), "w"));
+  ASSERT_EQ(1, lines.FindDivertedPrintoutFile(3, path));
+  EXPECT_EQ(third, path);
+  // Outside a printout there is no header line.
+  strcpy(path, "junk");
+  EXPECT_EQ(0, lines.FindDivertedPrintoutFile(5, path));
+  EXPECT_STREQ("", path);
+  EXPECT_EQ(0, lines.FindDivertedPrintoutFile(1, path)) << "the command line is no printout";
+  EXPECT_EQ(0, shown.GetLockCount());
 }
 
 }  // namespace
