@@ -21,6 +21,12 @@ class TPaneChannel {
   // The diverted-printout file of a header line and command name, with
   // the counter field "00".
   virtual int DivertedFileName(const char* header, const char* command, char* path, int size) = 0;
+  // The target type of the channel (12: a command line with cursor keys).
+  virtual int TargetType() = 0;
+  // One character to the host, as typed.
+  virtual void TypeChar(char c) = 0;
+  // Command 368: the focus goes to the input pane.
+  virtual void FocusInput() = 0;
 };
 
 class TShowLines {

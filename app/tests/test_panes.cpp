@@ -12,6 +12,7 @@
 #include "document.h"
 #include "pxtest_dir.h"
 #include "showlines.h"
+#include "showwin.h"
 
 namespace {
 
@@ -157,8 +158,13 @@ class TRecordingPaneChannel : public TPaneChannel {
     snprintf(path, size, "%s\\EXCH01 00 %s.txt", folder.c_str(), command);
     return 1;
   }
+  int TargetType() override { return type; }
+  void TypeChar(char c) override { typed += c; }
+  void FocusInput() override { ++focusInput; }
   std::vector<int> drops;
   std::string folder;
+  int type = 7, focusInput = 0;
+  std::string typed;
 };
 
 TEST(OutputLines, TheLimitDropsTheOldestLine) {
@@ -244,6 +250,52 @@ TEST(OutputLines, FindsTheFileOfADivertedPrintout) {
   EXPECT_STREQ("", path);
   EXPECT_EQ(0, lines.FindDivertedPrintoutFile(1, path)) << "the command line is no printout";
   EXPECT_EQ(0, shown.GetLockCount());
+}
+
+TEST(OutputWindow, CursorKeysOfCommandLineTargets) {
+  TRecordingPaneChannel channel;
+  TShowWin show(nullptr, &channel, 3, 5000);
+  struct {
+    int type;
+    WPARAM key;
+    std::string sent;
+  } cases[] = {
+      {12, VK_LEFT, "\x1b[D"}, {12, VK_RIGHT, "\x1b[C"}, {12, VK_UP, "\x1b[A"},
+      {12, VK_DOWN, "\x1b[B"}, {12, VK_DELETE, "\x7f"}, {7, VK_LEFT, ""},
+      {7, VK_RIGHT, ""},  // swallowed for other targets
+  };
+  for (auto& c : cases) {
+    channel.type = c.type;
+    channel.typed.clear();
+    TMsg msg = {WM_KEYDOWN, c.key, 1, 0};
+    EXPECT_EQ(1, show.Key(msg)) << c.key;
+    EXPECT_EQ(c.sent, channel.typed) << "type " << c.type << " key " << c.key;
+  }
+  TMsg enter = {WM_KEYDOWN, VK_RETURN, 1, 0};
+  EXPECT_EQ(1, show.Key(enter));
+  EXPECT_EQ(1, channel.focusInput) << "Enter: focus to the input pane";
+
+  char title[32];
+  EXPECT_EQ(1, show.GetTitle(title, sizeof title));
+  EXPECT_STREQ("Output window #3", title);
+  EXPECT_EQ(0, show.GetTitle(title, 19));
+  EXPECT_EQ(100, show.ScrollPercent());
+}
+
+TEST(OutputWindow, LinesAtTheLimitAndTheCaret) {
+  TRecordingPaneChannel channel;
+  TShowWin show(nullptr, &channel, 1, 2);
+  show.PutLine("one", 0, 1, 0, 0);
+  show.PutLine("two", 0, 1, 0, 0);
+  show.PutLine("three", 0, 0, 0, 0);
+  EXPECT_EQ((std::vector<std::string>{"two", "three"}), Lines(*show.GetDocument()));
+  EXPECT_EQ((std::vector<int>{1, 1}), channel.drops);
+  EXPECT_EQ(5, show.TerminalCaretColumn());
+  EXPECT_EQ(1, show.TerminalCaretLine());
+  show.MoveTerminalCaret(-2, 0);
+  EXPECT_EQ(3, show.TerminalCaretColumn());
+  EXPECT_EQ((std::vector<std::string>{"one", "two"}), Lines(*show.GetReplyDocument()));
+  EXPECT_EQ(0, show.TerminalCaretShown()) << "no window, no caret";
 }
 
 }  // namespace
