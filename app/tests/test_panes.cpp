@@ -13,6 +13,7 @@
 #include "pxtest_dir.h"
 #include "showlines.h"
 #include "showwin.h"
+#include "cmdwin.h"
 
 namespace {
 
@@ -296,6 +297,133 @@ TEST(OutputWindow, LinesAtTheLimitAndTheCaret) {
   EXPECT_EQ(3, show.TerminalCaretColumn());
   EXPECT_EQ((std::vector<std::string>{"one", "two"}), Lines(*show.GetReplyDocument()));
   EXPECT_EQ(0, show.TerminalCaretShown()) << "no window, no caret";
+}
+
+// The channel window as the input pane sees it.
+class TRecordingCmdChannel : public TCmdChannel {
+ public:
+  struct Sent {
+    std::string text;
+    int kind, lineEnd, hidden;
+    bool operator==(const Sent& o) const {
+      return text == o.text && kind == o.kind && lineEnd == o.lineEnd && hidden == o.hidden;
+    }
+  };
+  void SendCommand(const char* text, int kind, int lineEnd, int hiddenLine) override {
+    sent.push_back({text, kind, lineEnd, hiddenLine});
+  }
+  void TypeChar(char c) override { typed += c; }
+  int IsConnected() override { return connected; }
+  void OpenPort() override { ++opens; }
+  int IsLocked() override { return locked; }
+  int IsConfirmation(const char* text) override { return !strcmp(text, "Y"); }
+  int TargetType() override { return 7; }
+  void SetSendMode(int mode) override { modes.push_back(mode); }
+  void SetAccelerators(const char* name) override { accelerators = name; }
+  void Beep() override { ++beeps; }
+  int Circular() override { return circular; }
+  int HideTtyCharacters() override { return 0; }
+
+  std::vector<Sent> sent;
+  std::string typed, accelerators;
+  std::vector<int> modes;
+  int connected = 1, locked = 0, opens = 0, beeps = 0, circular = 0;
+};
+
+TMsg KeyDown(int key) { return TMsg{WM_KEYDOWN, (WPARAM)key, 1, 0}; }
+
+TEST(InputWindow, EnterSendsAndFiles) {
+  TRecordingCmdChannel channel;
+  TCmdWin input(nullptr, &channel, 2, 100);
+  TQvDocument& doc = *input.GetDocument();
+  TMsg enter = KeyDown(VK_RETURN);
+  // An empty line is sent and not filed.
+  EXPECT_EQ(1, input.Key(enter));
+  ASSERT_EQ(1u, channel.sent.size());
+  EXPECT_EQ((TRecordingCmdChannel::Sent{"", 4, 1, 0}), channel.sent[0]);
+  EXPECT_EQ((std::vector<std::string>{""}), Lines(doc));
+  EXPECT_EQ(0, input.CaretColumn());
+  // A typed line, trailing blanks cut.
+  doc.SetLine(0, "DSP;  ");
+  input.Key(enter);
+  EXPECT_EQ((TRecordingCmdChannel::Sent{"DSP;", 4, 1, 0}), channel.sent[1]);
+  EXPECT_EQ((std::vector<std::string>{"DSP;  ", ""}), Lines(doc));
+  EXPECT_EQ(1, input.CaretLine());
+  doc.SetLine(1, "DSP;  ");
+  input.Key(enter);
+  EXPECT_EQ((std::vector<std::string>{"DSP;  ", ""}), Lines(doc)) << "the older copy goes";
+  channel.circular = 1;
+  doc.SetLine(1, "DSP;  ");
+  input.Key(enter);
+  EXPECT_EQ((std::vector<std::string>{"DSP;  ", "DSP;  ", ""}), Lines(doc)) << "Circular keeps it";
+
+  // Locked: nothing; not connected: the port opens instead.
+  channel.locked = 1;
+  input.Key(enter);
+  EXPECT_EQ(4u, channel.sent.size());
+  channel.locked = 0;
+  channel.connected = 0;
+  input.Key(enter);
+  EXPECT_EQ(1, channel.opens);
+  EXPECT_EQ(4u, channel.sent.size());
+  channel.connected = 1;
+
+  // A hidden line goes with the hidden mark and is not filed.
+  input.SetHiddenInput(1);
+  doc.SetLine(doc.GetLineCount() - 1, "****");
+  input.Key(enter);
+  ASSERT_EQ(5u, channel.sent.size());
+  EXPECT_EQ(1, channel.sent[4].hidden);
+  EXPECT_EQ("", doc.GetLinePtr(doc.GetLineCount() - 1) ? std::string(doc.GetLinePtr(doc.GetLineCount() - 1)) : "x");
+  EXPECT_EQ(3, doc.GetLineCount()) << "nothing filed";
+  EXPECT_EQ(0, input.HiddenInput());
+}
+
+TEST(InputWindow, ShortCommandsAndTtyCommands) {
+  std::string folder = NewTestFolder("cmdwin");
+  std::string path = folder + "\\short.txt";
+  FILE* file = fopen(path.c_str(), "w");
+  ASSERT_NE(nullptr, file);
+  fputs("%DSP%DSPCELL:CELL=,STATE=;\n", file);
+  fclose(file);
+  TRecordingCmdChannel channel;
+  TCmdWin input(nullptr, &channel, 2, 100);
+  ASSERT_EQ(1, input.LoadShortCommands(path.c_str()));
+  TQvDocument& doc = *input.GetDocument();
+  doc.SetLine(0, "%dsp");
+  TMsg enter = KeyDown(VK_RETURN);
+  input.Key(enter);
+  EXPECT_TRUE(channel.sent.empty()) << "expanded, not sent";
+  EXPECT_EQ((std::vector<std::string>{"DSPCELL:CELL=,STATE=;"}), Lines(doc));
+  EXPECT_EQ(13, input.CaretColumn()) << "after the first \"=,\"";
+  doc.SetLine(0, "%NONE");
+  input.Key(enter);
+  ASSERT_EQ(1u, channel.sent.size()) << "an unknown short command is sent";
+  EXPECT_EQ("%NONE", channel.sent[0].text);
+
+  EXPECT_EQ(1, input.Command(TEditWin::CmOpenLineBelow, 0));
+  EXPECT_EQ(1, channel.beeps) << "Ctrl+K beeps";
+  input.Command(TCmdWin::CmModeChange, 1);
+  EXPECT_EQ(1, input.TtyMode());
+  EXPECT_STREQ("TTYACCEL", input.Accelerators());
+  for (int id : {TEditWin::CmDelete, TEditWin::CmDeleteLine, TEditWin::CmDeleteWord}) input.Command(id, 0);
+  EXPECT_EQ(4, channel.beeps) << "no editing in TTY mode";
+  input.Command(TEditWin::CmTypeChar, 'x');
+  input.Command(TCmdWin::CmTtyBackspace, 0);
+  input.Command(TCmdWin::CmSendCtrlE, 0);
+  EXPECT_EQ(std::string("x\x7f\x05"), channel.typed);
+  input.Command(TCmdWin::CmModeChange, 0);
+  EXPECT_STREQ("BUFACCEL", input.Accelerators());
+  channel.locked = 1;
+  input.Command(TCmdWin::CmSendCtrlZ, 0);
+  EXPECT_EQ(std::string("x\x7f\x05"), channel.typed) << "nothing while locked";
+
+  char title[32];
+  EXPECT_EQ(1, input.GetTitle(title, sizeof title));
+  EXPECT_STREQ("Input window #2", title);
+  EXPECT_STREQ("Send", input.GetActionWord());
+  input.ShowQueueCount(1);
+  EXPECT_STREQ("1 command queued", input.QueueIndicator()->Text());
 }
 
 }  // namespace

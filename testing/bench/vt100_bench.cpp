@@ -1,7 +1,8 @@
 // bench_vt100: a full-screen stream through the VT100 screen against line
 // assembly of the same bytes into the output document, as outside VT100
 // mode: each line cut at its line end and appended, the oldest dropped at
-// the output window's default limit of 5000 lines.
+// the output window's default limit of 5000 lines. Then lines into the
+// output window at its limit against appending to a document alone.
 //   bench_vt100 [--screens N]
 // Run on demand from the build's bin folder; it is not a test.
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "document.h"
+#include "showwin.h"
 #include "vt100.h"
 
 namespace {
@@ -47,6 +49,17 @@ class TDocChannel : public TVt100Channel {
   void Vt100Beep() override {}
   void Vt100NumLock() override {}
   TDocument doc;
+};
+
+class TQuietPane : public TPaneChannel {
+ public:
+  void OutputLinesDropped(int) override {}
+  int PrintoutKind(const char*) override { return 0; }
+  const char* LastCommandName() override { return ""; }
+  int DivertedFileName(const char*, const char*, char*, int) override { return 0; }
+  int TargetType() override { return 0; }
+  void TypeChar(char) override {}
+  void FocusInput() override {}
 };
 
 // Screens as a menu-driven element draws them: clear, a title in bold,
@@ -120,5 +133,31 @@ int main(int argc, char** argv) {
   printf("TVt100Screen::Feed: %.2f MB/s\n", mb / vt100);
   printf("line assembly:      %.2f MB/s\n", mb / lines);
   printf("ratio (VT100 / line assembly): %.2f (goal 0.5)\n", lines / vt100);
+
+  // Lines into the output window at its limit (no window: the document
+  // side of PutLine), against appending to a document alone.
+  const int count = 200000;
+  TQuietPane pane;
+  TShowWin show(nullptr, &pane, 1, 5000);
+  char text[96];
+  for (int i = 0; i < 5000; ++i) show.PutLine("filler", 0, 1, 0, 0);
+  start = Now();
+  for (int i = 0; i < count; ++i) {
+    snprintf(text, sizeof text, "CELL %06d  STATE WO  TRAFFIC %6d", i, i * 7 % 1000000);
+    show.PutLine(text, 0, 1, 0, 0);
+    if (i % 1000 == 999) show.ClearReplyDocument();
+  }
+  double putLine = Seconds(start, Now());
+  TDocument plain;
+  plain.InitEmpty();
+  start = Now();
+  for (int i = 0; i < count; ++i) {
+    snprintf(text, sizeof text, "CELL %06d  STATE WO  TRAFFIC %6d", i, i * 7 % 1000000);
+    plain.InsertLine(plain.GetLineCount(), text);
+  }
+  double append = Seconds(start, Now());
+  printf("TShowWin::PutLine at 5000 lines: %.0f lines/s\n", count / putLine);
+  printf("document append:                 %.0f lines/s\n", count / append);
+  printf("ratio (PutLine / append): %.2f (goal 0.5)\n", append / putLine);
   return 0;
 }
