@@ -1,4 +1,6 @@
 // The input pane's history filing, short commands and queue indicator.
+#include <winsock2.h>
+
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -10,6 +12,7 @@
 #include "cmdhist.h"
 #include "docstandins.h"
 #include "document.h"
+#include "mmlemu.h"
 #include "pxtest_dir.h"
 #include "showlines.h"
 #include "showwin.h"
@@ -424,6 +427,74 @@ TEST(InputWindow, ShortCommandsAndTtyCommands) {
   EXPECT_STREQ("Send", input.GetActionWord());
   input.ShowQueueCount(1);
   EXPECT_STREQ("1 command queued", input.QueueIndicator()->Text());
+}
+
+// The output pane of a command-line channel on a real connection: its
+// cursor keys reach the element, which echoes its own cursor sequences.
+class TSocketPaneChannel : public TRecordingPaneChannel {
+ public:
+  explicit TSocketPaneChannel(SOCKET s) : s(s) { type = 12; }
+  void TypeChar(char c) override {
+    TRecordingPaneChannel::TypeChar(c);
+    send(s, &c, 1, 0);
+  }
+  SOCKET s;
+};
+
+// Everything received until the text is there or the deadline passes.
+std::string ReceiveUntil(SOCKET s, std::string& received, const std::string& want, DWORD deadline) {
+  while (received.find(want) == std::string::npos && GetTickCount() < deadline) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    timeval wait = {0, 200000};
+    if (select(0, &readable, nullptr, nullptr, &wait) != 1) continue;
+    char buffer[512];
+    int got = recv(s, buffer, sizeof buffer, 0);
+    if (got <= 0) break;
+    received.append(buffer, got);
+  }
+  return received;
+}
+
+TEST(OutputWindow, CursorKeysOnACommandLineElement) {
+  TMmlEmulatorOptions options;
+  options.cursorEditing = true;
+  TMmlEmulator emulator(options);
+  int port = emulator.Start();
+  ASSERT_NE(0, port);
+  WSADATA data;
+  ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons((u_short)port);
+  ASSERT_EQ(0, connect(s, (sockaddr*)&address, sizeof address));
+  const DWORD deadline = GetTickCount() + 90000;
+  std::string received;
+  ReceiveUntil(s, received, "<", deadline);
+  ASSERT_NE(std::string::npos, received.find('<'));
+
+  TSocketPaneChannel channel(s);
+  TShowWin show(nullptr, &channel, 1, 5000);
+  ASSERT_EQ(7, send(s, "DSPCEL;", 7, 0));
+  ReceiveUntil(s, received, "DSPCEL;", deadline);
+  // Back over the ';', the missing letter, then the line end.
+  TMsg left = {WM_KEYDOWN, VK_LEFT, 1, 0};
+  EXPECT_EQ(1, show.Key(left));
+  ReceiveUntil(s, received, "\x1b[D", deadline);
+  EXPECT_NE(std::string::npos, received.find("\x1b[D")) << "the element echoes the cursor move";
+  ASSERT_EQ(1, send(s, "L", 1, 0));
+  ASSERT_EQ(2, send(s, "\r\n", 2, 0));
+  EXPECT_TRUE(emulator.WaitFor([&] { return !emulator.Client(1).commands.empty(); }, 60000));
+  std::vector<std::string> commands = emulator.Client(1).commands;
+  ASSERT_EQ(1u, commands.size());
+  EXPECT_EQ("DSPCELL;", commands[0]);
+  EXPECT_EQ("\x1b[D", channel.typed);
+  closesocket(s);
+  emulator.Stop();
+  WSACleanup();
 }
 
 }  // namespace

@@ -74,7 +74,9 @@ TMmlConnection::TMmlConnection(TMmlEmulatorCore& core, SOCKET socket, HANDLE soc
       budget(-1),
       receive(kReceiveSize),
       xmodem(0),
-      vt100Step(0) {
+      vt100Step(0),
+      cursor(0),
+      escape(0) {
   memset(asked, 0, sizeof asked);
   memset(refused, 0, sizeof refused);
 }
@@ -404,6 +406,8 @@ bool TMmlConnection::SessionTelnet(const std::string& command) {
 
 bool TMmlConnection::Data(unsigned char b) {
   if (stage == kVt100) return Vt100Data(b);
+  if (stage == kSession && options.cursorEditing && b != '\r' && b != '\n' && b != 0) return EditingData(b);
+  if (b == '\r' || b == '\n') cursor = 0, escape = 0;
   if (stage == kDialogue) {
     const TMmlDialogueStep& current = options.dialogue[step];
     // The LF or NUL of a CR line end is no answer of its own.
@@ -789,4 +793,47 @@ bool TMmlConnection::Vt100Data(unsigned char b) {
   vt100Input.clear();
   ++vt100Step;
   return Vt100Step();
+}
+
+// ------------------------------------------------------------ cursor editing
+
+bool TMmlConnection::EditingData(unsigned char b) {
+  if (cursor > line.size()) cursor = line.size();
+  if (escape == 1) {
+    escape = b == '[' ? 2 : 0;
+    return true;
+  }
+  if (escape == 2) {
+    escape = 0;
+    if (b == 'D' && cursor > 0) {
+      --cursor;
+      if (options.echo) pending += "\x1b[D";
+    } else if (b == 'C' && cursor < line.size()) {
+      ++cursor;
+      if (options.echo) pending += "\x1b[C";
+    }
+    return true;
+  }
+  if (b == 27) {
+    escape = 1;
+    return true;
+  }
+  if (b == 8 || b == 127) {
+    if (cursor > 0) {
+      line.erase(cursor - 1, 1);
+      --cursor;
+      // Back one, the rest of the line again, a blank, and back to the cursor.
+      if (options.echo) pending += "\b" + line.substr(cursor) + " " + "\x1b[" + std::to_string(line.size() - cursor + 1) + "D";
+    }
+    return true;
+  }
+  if (b < 32) return true;
+  if (line.size() >= kMaxLine) return true;
+  line.insert(cursor, 1, (char)b);
+  ++cursor;
+  if (options.echo) {
+    pending += line.substr(cursor - 1);
+    if (cursor < line.size()) pending += "\x1b[" + std::to_string(line.size() - cursor) + "D";
+  }
+  return true;
 }

@@ -137,6 +137,7 @@ class TMmlConnection {
   bool Command(const std::string& line);
   bool Vt100Step();
   bool Vt100Data(unsigned char b);
+  bool EditingData(unsigned char b);
   void Telnet(const std::string& sequence);
   bool SessionTelnet(const std::string& sequence);
   void NotAccepted(int code, const char* reason);
@@ -183,4 +184,6 @@ class TMmlConnection {
   TMmlXModemPeer* xmodem;  // the transfer that runs, or null
   size_t vt100Step;  // of the VT100 session
   std::string vt100Input;  // the client's bytes since the session's last wait
+  size_t cursor;  // in the typed line, with cursor editing
+  int escape;  // 0, 1 after ESC, 2 after ESC [ (cursor editing)
 };

@@ -93,6 +93,11 @@ struct TMmlEmulatorOptions {
   // across two sends, status queries whose replies it checks, and a wait
   // for the keypad's PF1), which ends in "SAC>" and the usual session.
   std::string vt100Command;
+  // A command line with cursor keys, as command-line elements have: in the
+  // session ESC [ D and ESC [ C move the cursor within the typed line (and
+  // are echoed), typed characters go in at the cursor and DEL removes the
+  // character before it. Off: the line is typed at its end only.
+  bool cursorEditing = false;
   // IAC WILL ECHO, WILL SUPPRESS-GO-AHEAD, WILL STATUS, DO TERMINAL-TYPE,
   // DO WINDOW-SIZE: a telnet client accepts some and refuses others.
   static std::string DefaultNegotiation();
