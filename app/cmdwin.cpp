@@ -22,21 +22,27 @@ TCmdWin::TCmdWin(TMdiWin* owner, TCmdChannel* cmdChannel, int channelNumber, int
       tty(0),
       hidden(0),
       lastEditColumn(0),
-      queued(this) {
+      queued(nullptr) {
   wca.nId = InputId;
+  // The indicator's constructor fills the create arguments that the
+  // view's Create still needs.
+  const WINCREATEARGS view = wca;
+  queued = new TQueuedWin(this);
+  wca = view;
   saved[0] = 0;
   memset(hiddenText, 0, sizeof hiddenText);
 }
 
 TCmdWin::~TCmdWin() {
-  if (queued.Handle()) DestroyWindow(queued.Handle());
+  if (queued->Handle()) DestroyWindow(queued->Handle());
+  delete queued;
   memset(hiddenText, 0, sizeof hiddenText);
 }
 
 int TCmdWin::Create() {
   wca.nId = InputId;
   if (!TEditWin::Create()) return 0;
-  queued.Create();
+  queued->Create();
   return 1;
 }
 
@@ -47,7 +53,7 @@ int TCmdWin::GetTitle(char* buffer, int size) {
 }
 
 int TCmdWin::Moved(int x, int y) {
-  queued.Follow();
+  queued->Follow();
   return TEditWin::Moved(x, y);
 }
 
@@ -97,7 +103,7 @@ void TCmdWin::SetMaxLines(int count) {
   }
 }
 
-void TCmdWin::ShowQueueCount(int count) { queued.SetCount(count); }
+void TCmdWin::ShowQueueCount(int count) { queued->SetCount(count); }
 
 void TCmdWin::EnterLine() {
   TCmdHistory::Options options;

@@ -60,7 +60,7 @@ class TCmdWin : public TEditWin {
   int HiddenInput() const { return hidden; }
   void SetMaxLines(int count);
   void ShowQueueCount(int count);
-  TQueuedWin* QueueIndicator() { return &queued; }
+  TQueuedWin* QueueIndicator() { return queued; }
   int LoadShortCommands(const char* path) { return shortCommands.Load(path); }
   int TtyMode() const { return tty; }
   const char* Accelerators() const { return tty ? "TTYACCEL" : "BUFACCEL"; }
@@ -82,5 +82,5 @@ class TCmdWin : public TEditWin {
   char hiddenText[2001];
   int lastEditColumn;
   TShortCommands shortCommands;
-  TQueuedWin queued;
+  TQueuedWin* queued;
 };
