@@ -5,6 +5,25 @@
 #include "showlines.h"
 #include "viewwin.h"
 
+// What the channel window tells the output pane's context menu.
+struct TPaneMenuState {
+  int hasSelection = 0;   // in the channel window
+  int sendMode = 0;       // 0 TTY, 1 Setup, 2 Buffered
+  int lockedByUser = 0;
+  int lockedByClient = 0;
+  int targetType = 0;
+  int sessionFlag = 0;    // "Show IAC"
+  int connectedNode = 0;  // 1 active, 2 node A, 3 node B
+  int nodeAddresses = 0;  // the node-address property could be read
+  char nodeA[80] = "", nodeB[80] = "";
+  int outputLogOpen = 0;
+  int canLookUpDocument = 0;
+  char sessionName[64] = "";
+  // The plug-ins' items for a context menu (menu number); may be null.
+  void (*insertPluginMenus)(HMENU menu, int number, void* context) = nullptr;
+  void* context = nullptr;
+};
+
 class TShowWin : public TViewWin {
  public:
   enum { OutputId = 4066, TargetHexoNcli = 12, FocusInputCommand = 368 };
@@ -32,6 +51,15 @@ class TShowWin : public TViewWin {
   int ScrollPercent() const;
   void SetFocusHold(int hold) { focusHold = hold; }
   int GetFocusHold() const { return focusHold; }
+
+  // Fills the context menu of the output pane.
+  void BuildContextMenu(HMENU menu, const TPaneMenuState& state);
+  // The "Test IAC" popup, shared with the input pane.
+  static HMENU TestIacMenu(int sessionFlag);
+  // The "&Connect to" popup of Sarnex 40 targets.
+  static HMENU ConnectMenu(const TPaneMenuState& state);
+  // "TestIac" under the product key begins with the character 1.
+  static int TestIacEnabled();
 
   // The key sequence a type-12 target gets for a key of the output pane,
   // or null.

@@ -14,6 +14,7 @@
 #include "document.h"
 #include "mmlemu.h"
 #include "pxtest_dir.h"
+#include "regset.h"
 #include "showlines.h"
 #include "showwin.h"
 #include "cmdwin.h"
@@ -495,6 +496,89 @@ TEST(OutputWindow, CursorKeysOnACommandLineElement) {
   closesocket(s);
   emulator.Stop();
   WSACleanup();
+}
+
+// Command ids of a menu in order, 0 for a separator and -1 for a popup.
+std::vector<int> MenuIds(HMENU menu) {
+  std::vector<int> ids;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    MENUITEMINFOA info = {sizeof info};
+    info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_SUBMENU;
+    GetMenuItemInfoA(menu, i, TRUE, &info);
+    ids.push_back(info.hSubMenu ? -1 : (info.fType & MFT_SEPARATOR) ? 0 : (int)info.wID);
+  }
+  return ids;
+}
+
+UINT State(HMENU menu, int id) { return GetMenuState(menu, id, MF_BYCOMMAND); }
+
+void RecordPluginMenu(HMENU menu, int number, void* context) {
+  *(int*)context = number;
+  AppendMenuA(menu, MF_STRING, 0x3001, "Plug-in item");
+}
+
+TEST(OutputWindow, ContextMenu) {
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, QV_PRODUCT_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                           &key, nullptr));
+  RegDeleteValueA(key, "TestIac");
+  TRecordingPaneChannel channel;
+  TShowWin show(nullptr, &channel, 1, 5000);
+  show.PutLine("EXCH01 HEADER", 1, 1, 0, 0x08);
+  show.SetCaretPos(0, 1);
+
+  TPaneMenuState state;
+  state.sendMode = 2;
+  HMENU menu = CreatePopupMenu();
+  show.BuildContextMenu(menu, state);
+  EXPECT_EQ((std::vector<int>{67, 0, -1, 0, 386, 268, 280, 278, 274, 0, 316, 318, 346, 310, 0, 380, 0, 260}),
+            MenuIds(menu));
+  EXPECT_TRUE(State(menu, 67) & MF_GRAYED) << "nothing selected";
+  EXPECT_TRUE(State(menu, 380) & MF_GRAYED);
+  EXPECT_TRUE(State(GetSubMenu(menu, 2), 396) & MF_CHECKED) << "the send mode";
+  DestroyMenu(menu);
+
+  // A Sarnex 40 channel, locked by the user, with plug-in items; Test IAC on.
+  RegSetValueExA(key, "TestIac", 0, REG_SZ, (const BYTE*)"1", 2);
+  state.targetType = 7;
+  state.lockedByUser = 1;
+  state.hasSelection = 1;
+  state.connectedNode = 2;
+  state.nodeAddresses = 1;
+  strcpy(state.nodeA, "10.1.1.1");
+  int pluginMenu = 0;
+  state.insertPluginMenus = RecordPluginMenu;
+  state.context = &pluginMenu;
+  menu = CreatePopupMenu();
+  show.BuildContextMenu(menu, state);
+  EXPECT_EQ((std::vector<int>{67, 0, -1, 0, -1, 0, -1, 386, 251, 268, 280, 278, 274, 0, 316, 318, 346, 310, 0, 380, 0,
+                              260, 0x3001}),
+            MenuIds(menu));
+  EXPECT_EQ(12, pluginMenu);
+  EXPECT_FALSE(State(menu, 67) & MF_GRAYED);
+  EXPECT_TRUE(GetMenuState(menu, 2, MF_BYPOSITION) & MF_GRAYED) << "no mode change while locked";
+  EXPECT_FALSE(State(menu, 251) & MF_GRAYED) << "the caret is on a printout line";
+  EXPECT_TRUE(State(menu, 268) & MF_CHECKED);
+  EXPECT_TRUE(State(menu, 260) & MF_GRAYED);
+  HMENU connect = GetSubMenu(menu, 6);
+  EXPECT_EQ((std::vector<int>{247, 248, 249}), MenuIds(connect));
+  EXPECT_TRUE(State(connect, 248) & MF_CHECKED);
+  EXPECT_TRUE(State(connect, 249) & MF_GRAYED) << "node B has no address";
+  EXPECT_EQ(14, GetMenuItemCount(GetSubMenu(menu, 4))) << "Test IAC";
+  DestroyMenu(menu);
+
+  // An OSS Pontus channel: its session's log-off.
+  state = TPaneMenuState();
+  state.targetType = 9;
+  strcpy(state.sessionName, "SESSION1");
+  menu = CreatePopupMenu();
+  show.BuildContextMenu(menu, state);
+  char text[64] = "";
+  GetMenuStringA(menu, 245, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ("Log Off SESSION1", text);
+  DestroyMenu(menu);
+  RegDeleteValueA(key, "TestIac");
+  RegCloseKey(key);
 }
 
 }  // namespace
