@@ -59,6 +59,22 @@ int TCmdHistory::EnterLine(TDocument* doc, int a, const char* savedText, const O
   return doc->GetLineCount() - 1;
 }
 
+std::string TCmdHistory::Completion(TDocument* doc, int editedLine, const char* typed, const Options& options) {
+  if (!typed) return std::string();
+  const char* start = typed + strspn(typed, " \t");
+  const size_t n = strlen(start);
+  if (!n || (options.isConfirmation && options.isConfirmation(typed, options.context))) return std::string();
+  TDocLock lock(doc);
+  for (int line = doc->GetLineCount() - 1; line >= 0; --line) {
+    if (line == editedLine) continue;
+    const char* text = doc->GetLinePtr(line);
+    if (!text) continue;
+    text += strspn(text, " \t");
+    if (strlen(text) >= n && _strnicmp(text, start, n) == 0) return std::string(text + n);
+  }
+  return std::string();
+}
+
 // ------------------------------------------------------------ short commands
 
 int TShortCommands::Load(const char* path) {

@@ -25,6 +25,10 @@ class TCmdHistory {
   // when nothing was filed. *caretLineMoved gets line a's new index.
   static int EnterLine(TDocument* doc, int caretLine, const char* savedText, const Options& options,
                        int* caretLineMoved = nullptr);
+  // Auto-fill: the rest of the latest history line (searched upwards from
+  // the last line, the edited one skipped) that starts with the typed text
+  // without its leading blanks, case ignored; empty when none.
+  static std::string Completion(TDocument* doc, int editedLine, const char* typed, const Options& options);
 };
 
 // "%NAME%expansion" lines of the channel's short command file.

@@ -22,6 +22,8 @@ TCmdWin::TCmdWin(TMdiWin* owner, TCmdChannel* cmdChannel, int channelNumber, int
       tty(0),
       hidden(0),
       lastEditColumn(0),
+      fillFrom(-1),
+      filling(0),
       queued(nullptr) {
   wca.nId = InputId;
   // The indicator's constructor fills the create arguments that the
@@ -72,6 +74,12 @@ int TCmdWin::OutofFocus(TWin* next) {
 std::string TCmdWin::CaretText(int trimRight) {
   const char* text = GetDocument()->GetLinePtr(caretLine);
   std::string line = text ? text : "";
+  // A pending completion is not part of what is sent or filed.
+  if (fillFrom >= 0 && caretLine == GetDocument()->GetLineCount() - 1 && (size_t)fillFrom < line.size()) {
+    line.erase(fillFrom);
+    GetDocument()->SetLine(caretLine, line.c_str());
+    fillFrom = -1;
+  }
   if (trimRight) {
     size_t end = line.find_last_not_of(" \t");
     line.erase(end == std::string::npos ? 0 : end + 1);
@@ -286,10 +294,43 @@ int TCmdWin::Command(int id, unsigned notifyCode) {
   return TEditWin::Command(id, notifyCode);
 }
 
+void TCmdWin::LineChanged(int column, int line, const char* text) {
+  TEditWin::LineChanged(column, line, text);
+  fillFrom = -1;
+  if (filling || !channel || !channel->AutoFill() || hidden || tty) return;
+  TCmdHistory::Options options;
+  options.isConfirmation = ConfirmationOf;
+  options.context = channel;
+  std::string rest = TCmdHistory::Completion(GetDocument(), line, text, options);
+  if (rest.empty()) return;
+  std::string filled = std::string(text ? text : "") + rest;
+  if (filled.size() > 1999) return;
+  filling = 1;
+  GetDocument()->SetLine(line, filled.c_str());
+  const int from = (int)strlen(text ? text : "");
+  const int to = (int)filled.size();
+  // The completion is selected with the caret at its end.
+  SetBlock(from, line, 1);
+  SetCaretPos(to, line);
+  SetBlock(to, line, 0);
+  if (hWnd) InvalidateLines(line, 1);
+  fillFrom = from;
+  filling = 0;
+}
+
 void TCmdWin::CaretLineChanged(int oldColumn, int oldLine, int column, int line) {
   TQvDocument* doc = GetDocument();
   {
     TDocLock lock(doc);
+    // A completion is dropped when its line is left.
+    if (fillFrom >= 0 && oldLine == doc->GetLineCount() - 1) {
+      const char* text = doc->GetLinePtr(oldLine);
+      if (text && (size_t)fillFrom < strlen(text)) {
+        std::string cut(text, fillFrom);
+        doc->SetLine(oldLine, cut.c_str());
+      }
+      fillFrom = -1;
+    }
     const char* old = doc->GetLinePtr(oldLine);
     // An edited history line that was not sent gets its text back.
     if (old && oldLine < doc->GetLineCount() - 1 && !justEntered && strcmp(old, saved) != 0) {

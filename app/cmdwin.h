@@ -26,6 +26,7 @@ class TCmdChannel {
   // The preferences "Circular" and "AutoFill".
   virtual int Circular() = 0;
   virtual int HideTtyCharacters() = 0;
+  virtual int AutoFill() = 0;
 };
 
 class TCmdWin : public TEditWin {
@@ -53,6 +54,9 @@ class TCmdWin : public TEditWin {
   int GetTitle(char* buffer, int size) override;
   const char* GetActionWord() override { return "Send"; }
   void CaretLineChanged(int oldColumn, int oldLine, int column, int line) override;
+  void LineChanged(int column, int line, const char* text) override;
+  // Column where a pending auto-fill completion starts, -1 for none.
+  int PendingFill() const { return fillFrom; }
 
   // Files the caret line in the history after it was sent.
   void EnterLine();
@@ -81,6 +85,8 @@ class TCmdWin : public TEditWin {
   int hidden;
   char hiddenText[2001];
   int lastEditColumn;
+  int fillFrom;
+  int filling;
   TShortCommands shortCommands;
   TQueuedWin* queued;
 };

@@ -70,6 +70,20 @@ TEST(InputHistory, FilingASentLine) {
   }
 }
 
+TEST(InputHistory, AutoFillCompletion) {
+  TDocument doc;
+  Fill(doc, {"DSPCELL:CELL=1;", "  dspalarm;", "EXIT;", "ds"});
+  TCmdHistory::Options options;
+  options.isConfirmation = IsYes;
+  struct {
+    const char* typed;
+    const char* rest;
+  } cases[] = {{"ds", "palarm;"}, {"  DSPC", "ELL:CELL=1;"}, {"EX", "IT;"}, {"", ""}, {"  ", ""}, {"Y", ""},
+               {"NOSUCH", ""}};
+  for (auto& c : cases)
+    EXPECT_EQ(c.rest, TCmdHistory::Completion(&doc, 3, c.typed, options)) << "'" << c.typed << "'";
+}
+
 TEST(ShortCommands, LoadAndExpand) {
   std::string folder = NewTestFolder("shortcmd");
   std::string path = folder + "\\short.txt";
@@ -327,11 +341,12 @@ class TRecordingCmdChannel : public TCmdChannel {
   void Beep() override { ++beeps; }
   int Circular() override { return circular; }
   int HideTtyCharacters() override { return 0; }
+  int AutoFill() override { return autoFill; }
 
   std::vector<Sent> sent;
   std::string typed, accelerators;
   std::vector<int> modes;
-  int connected = 1, locked = 0, opens = 0, beeps = 0, circular = 0;
+  int connected = 1, locked = 0, opens = 0, beeps = 0, circular = 0, autoFill = 0;
 };
 
 TMsg KeyDown(int key) { return TMsg{WM_KEYDOWN, (WPARAM)key, 1, 0}; }
