@@ -292,6 +292,14 @@ int TDocument::SaveToFile(const char* path, int fromColumn, int fromLine, int to
   // The old file stays until the new one is whole.
   TSaveFile out;
   if (!out.Begin(path)) return DocCannotCreate;
+  int result = WriteRange(out, path, fromColumn, fromLine, toColumn, toLine);
+  if (result == DocOk && !out.Commit()) result = DocWriteFailed;
+  if (result != DocOk) out.Discard();
+  return result;
+}
+
+int TDocument::WriteRange(TSaveFile& out, const char* path, int fromColumn, int fromLine, int toColumn, int toLine) {
+  TDocLock lock(this, 2);
   bool progress = blockCount > 1;
   if (progress) {
     char text[MAX_PATH + 32];
@@ -325,8 +333,6 @@ int TDocument::SaveToFile(const char* path, int fromColumn, int fromLine, int to
     before += block->GetLineCount();
     if (progress) DrawBar(before - firstLine);
   }
-  if (result == DocOk && !out.Commit()) result = DocWriteFailed;
-  if (result != DocOk) out.Discard();
   if (progress) {
     CloseBar();
     SetProgressText(nullptr);

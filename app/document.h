@@ -6,6 +6,8 @@
 
 #include "docdata.h"
 
+class TSaveFile;
+
 class TDocument {
  public:
   // Codes of loading and saving.
@@ -47,6 +49,9 @@ class TDocument {
   void Truncate();
   int LoadFromFile(const char* path, int* loadFlags);
   int SaveToFile(const char* path, int fromColumn, int fromLine, int toColumn, int toLine);
+  // Writes the range into a save that the caller began; the caller
+  // commits it.
+  int WriteRange(TSaveFile& out, const char* path, int fromColumn, int fromLine, int toColumn, int toLine);
 
   char* GetLinePtr(int line);
   int GetLineText(int line, char* buffer);

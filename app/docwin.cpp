@@ -13,6 +13,7 @@
 #include "filedlg.h"
 #include "laterwin.h"
 #include "msgdlg.h"
+#include "printjob.h"
 #include "pxtrace.h"
 #include "tabline.h"
 
@@ -43,8 +44,8 @@ TEditHooks::Hook TEditHooks::hooks[TEditHooks::Count] = {};
 int (*TEditHooks::sendCommand)(int, const char*, int) = nullptr;
 int (*TEditHooks::transmitView)(int, TViewWin*, int) = nullptr;
 TIOWin* (*TEditHooks::channelWindow)(int) = nullptr;
+TMdiWin* (*TEditHooks::channelMdiWindow)(int) = nullptr;
 int (*TEditHooks::classifyLine)(int, const char*) = nullptr;
-int (*TEditHooks::printView)(TPrintJob*, TViewWin*) = nullptr;
 int TEditHooks::keepBackups = 0;
 
 void TEditHooks::Reset() {
@@ -52,8 +53,8 @@ void TEditHooks::Reset() {
   sendCommand = nullptr;
   transmitView = nullptr;
   channelWindow = nullptr;
+  channelMdiWindow = nullptr;
   classifyLine = nullptr;
-  printView = nullptr;
 }
 
 TMdiWin::TMdiWin(TQuiskWin* frame, const char* className, const char* title)
@@ -86,7 +87,9 @@ TMdiWin::TMdiWin(TQuiskWin* frame, const char* className, const char* title)
   }
 }
 
-TMdiWin::~TMdiWin() {}
+TMdiWin::~TMdiWin() {
+  if (view) view->DetachOwner();
+}
 
 int TMdiWin::Create() {
   if (hWnd) return 1;
@@ -207,7 +210,12 @@ char* TMdiWin::GetCaretLineText(char* buffer) {
   return buffer;
 }
 
-int TMdiWin::Print(TPrintJob* job) { return TEditHooks::PrintView(job, view); }
+int TMdiWin::Print(TPrintJob* job) {
+  if (!job) return 0;
+  char title[MAX_PATH + 32] = "";
+  if (hWnd) GetWindowTextA(hWnd, title, sizeof title);
+  return job->PrintView(GetActiveView(), title, 0);
+}
 
 int TMdiWin::IsDocumentLookUpReady() {
   if (!channelNumber) return 0;
@@ -217,9 +225,10 @@ int TMdiWin::IsDocumentLookUpReady() {
 int TMdiWin::HasDocumentation() { return 0; }
 
 void TMdiWin::ActivateChild() {
-  if (!hWnd || !GetClient() || !GetClient()->Handle()) return;
-  if (IsIconic()) GetClient()->SendMsg(WM_MDIRESTORE, (WPARAM)hWnd);
-  GetClient()->SendMsg(WM_MDIACTIVATE, (WPARAM)hWnd);
+  HWND client = ClientWnd();
+  if (!client) return;
+  if (IsIconic()) SendMessageA(client, WM_MDIRESTORE, (WPARAM)hWnd, 0);
+  SendMessageA(client, WM_MDIACTIVATE, (WPARAM)hWnd, 0);
 }
 
 void TMdiWin::ClosingNotice() {}
@@ -251,7 +260,7 @@ int TMdiWin::IsPrintoutHeader(const char* text) {
 }
 
 void TMdiWin::EnableFrameCommand(int id, int on) {
-  HWND frameWnd = GetClient() && GetClient()->Handle() ? ::GetParent(GetClient()->Handle()) : nullptr;
+  HWND frameWnd = FrameWnd();
   HMENU menu = frameWnd ? GetMenu(frameWnd) : nullptr;
   if (menu) EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
   TEditHooks::Call(TEditHooks::EnableCommand, nullptr, id, on);
@@ -348,7 +357,7 @@ int TMdiWin::SysCommand(int command, TPoint p) {
     return TMdiChild::SysCommand(command, p);
   if (command != SysMoveToCorner) return TMdiChild::SysCommand(command, p);
   ActivateChild();
-  HWND client = GetClient() ? GetClient()->Handle() : nullptr;
+  HWND client = ClientWnd();
   if (!client) return 1;
   RECT area, own;
   GetClientRect(client, &area);
@@ -398,7 +407,7 @@ int TMdiWin::Command(int id, unsigned notifyCode) {
     case 408: return 1;
     case CmToggleBreakpoint: ToggleLineBreakpoint(); return 1;
     case 4131: {
-      HWND frameWnd = GetClient() && GetClient()->Handle() ? ::GetParent(GetClient()->Handle()) : nullptr;
+      HWND frameWnd = FrameWnd();
       if (frameWnd) SendMessageA(frameWnd, WM_COMMAND, 4131, 0);
       return 1;
     }
@@ -426,7 +435,12 @@ int TMdiWin::Modified(int flag) {
   modifiedGuard = 1;
   if ((flag != 0) != (modified != 0)) {
     modified = flag;
-    if (hWnd) TFileWin::FileName(fileName);
+    // The title shows or drops the modified mark; the name stays as it is.
+    if (hWnd) {
+      int named = hasFileName;
+      FileName(std::string(fileName).c_str());
+      hasFileName = named;
+    }
   }
   modified = flag;
   TEditHooks::Call(TEditHooks::ModifiedItem, nullptr, flag, 0);
@@ -568,5 +582,3 @@ void WriteAutoBackups(HWND client) {
   }
   running = 0;
 }
-
-int TEditHooks::PrintView(TPrintJob* job, TViewWin* view) { return printView ? printView(job, view) : 0; }

@@ -128,6 +128,10 @@ class TMdiWin : public TMdiChild {
   int RunCalcDlg(DWORD& value, int format, int applyAllowed);
 
   TQuiskWin* Frame() const { return frame; }
+  // The MDI client and the frame by their windows (the objects may be gone
+  // while the frame is being destroyed).
+  HWND ClientWnd() const { return hWnd ? ::GetParent(hWnd) : nullptr; }
+  HWND FrameWnd() const { return hWnd && ::GetParent(hWnd) ? ::GetParent(::GetParent(hWnd)) : nullptr; }
   TViewWin* View() const { return view; }
   int ChannelNumber() const { return channelNumber; }
   void* ChannelHandle() const { return channelHandle; }

@@ -5,7 +5,7 @@
 #pragma once
 
 class TIOWin;
-class TPrintJob;
+class TMdiWin;
 class TViewWin;
 
 struct TEditHooks {
@@ -39,6 +39,7 @@ struct TEditHooks {
     ModifiedItem,      // (modified): the status bar's item
     DocumentSaved,     // the undo history learns that the text is saved
     FileSavedNotice,   // every channel window learns of the saved file
+    FillChannelMenu,   // (menu handle): the open channels, ids 8191 + n
     Count
   };
   enum { CmCompleteWord = 296 };
@@ -62,11 +63,13 @@ struct TEditHooks {
   // The kind of a line by the channel's target: 5 header, 6 alarm, 7
   // alarm ceasing, else 1.
   static int (*classifyLine)(int channel, const char* text);
-  // Prints the view's text on the job; 1 when done.
-  static int (*printView)(TPrintJob* job, TViewWin* view);
+  // The same window as a document window.
+  static TMdiWin* (*channelMdiWindow)(int channel);
+  static TMdiWin* ChannelMdiWindow(int channel) {
+    return channel && channelMdiWindow ? channelMdiWindow(channel) : nullptr;
+  }
   static TIOWin* ChannelWindow(int channel) { return channelWindow ? channelWindow(channel) : nullptr; }
   static int ClassifyLine(int channel, const char* text) { return classifyLine ? classifyLine(channel, text) : 1; }
-  static int PrintView(TPrintJob* job, TViewWin* view);
   // The preference "keep the old file as .BAK when saving a command file".
   static int keepBackups;
 

@@ -195,6 +195,9 @@ int TEditWin::CaretCommand(int id, int shift) {
   if (hWnd) ::KillTimer(hWnd, TimerCompletion);
   HideSenseList();
   scrollCommand = 1;
+  // The caret moves where the command says, not where a scroll pulls it.
+  int savedCaretScrolling = caretScrolling;
+  caretScrolling = 1;
   int wasActive = blockActive;
   int oldColumn = caretColumn, oldLine = caretLine;
   int oldAnchorColumn = anchorColumn, oldAnchorLine = anchorLine, oldEndColumn = endColumn, oldEndLine = endLine;
@@ -273,6 +276,7 @@ int TEditWin::CaretCommand(int id, int shift) {
       break;
     case 4108:
     case 4109:
+      caretScrolling = savedCaretScrolling;
       VScroll(id == 4108 ? SkLineBack : SkLineForward, 0);
       scrollCommand = 0;
       return 1;
@@ -304,6 +308,7 @@ int TEditWin::CaretCommand(int id, int shift) {
   }
   SetCaretPos(column, line);
   ScrollCaretIntoView(0);
+  caretScrolling = savedCaretScrolling;
   if (shift) {
     ExtendBlock(oldColumn, oldLine, restart);
   } else if (ViewOptions.blockType != 0 || completionBlock) {

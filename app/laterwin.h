@@ -40,6 +40,7 @@ void UnlockSyntaxChecker(int flag);
 #include "quiskwin.h"
 // The document windows and their views.
 #include "docwin.h"
+#include "msgwin.h"
 #include "viewwin.h"
 
 // The main frame and the button bars once they exist; null before.
@@ -51,13 +52,6 @@ class TBarWin {
  public:
   void SetBandButton(int band, int commandId);
   void SetBandFlags(int commandId, unsigned flags);
-};
-
-class TMsgWin {
- public:
-  long FindFirstFileItem(const char* path);
-  long FindNextFileItem(const char* path);
-  void SetCurrentItemLine(int line);
 };
 
 class TTrafficSetup {

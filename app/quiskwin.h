@@ -12,6 +12,8 @@
 
 class TTrafficSetup;
 class TIOWin;
+class TCFWin;
+struct CmdWinRecord;
 
 // A plug-in's notification entry; until the plug-in loader exists the list
 // is filled by whoever hosts plug-ins (tests do).
@@ -67,6 +69,28 @@ class TQuiskWin : public TMdiFrame {
 
   // The test of a close query sees the Shift key through this.
   static int (*ShiftDown)();
+
+  // Command-file windows (editor layer): open a file, asking first when it
+  // is open already; 1 when shown, 0 after a load error.
+  int OpenCmdFile(const char* path, int ask, const CmdWinRecord* record, int quiet, int channel);
+  TCFWin* FindCmdFileWin(const char* path);
+  // A bare name is taken in the command-file directory; the full path, 0
+  // on failure.
+  int GetCmdFilePath(char* out, int size, const char* name);
+  // 1 when the newer automatic backup is to be loaded; time gets the time
+  // of what is loaded (all bits set when there is no file).
+  int AskLoadNewerBackup(const char* path, FILETIME* time);
+  // The comment switch ('!') of the channel's command-file windows.
+  void UpdateChannelCmdWins(int channel, int on);
+  // Offers to reload command files changed on disk.
+  void CheckChangedFiles();
+  // Repaints a line (-1 all) of the channel's command-file windows.
+  void RepaintTransmitLine(int channel, void* setup, int line);
+  // Activates or creates the message window (maximised when the children
+  // are); a message file is not read yet: 0 then.
+  int OpenMessageWindow(int maximized, const char* messageFile);
+  // The print error's text in the error box; 1 only for id 0.
+  int ReportPrintError(int id);
 
  private:
   COLORREF colours[18];

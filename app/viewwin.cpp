@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "docwin.h"
+#include "apprec.h"
 #include "dociter.h"
 #include "edithooks.h"
 #include "fonts.h"
@@ -19,6 +20,20 @@
 #include "tabline.h"
 
 TViewOptions ViewOptions = {170, 0, 1, 2, 1, 0, 0, 0, 1, 0};
+
+void ApplyEditorOptions(const PreferenceRecord& record) {
+  int lineSize = record.iLineSize;
+  ViewOptions.lineSize = lineSize < 80 ? 80 : lineSize > TTabLine::MaxColumns ? TTabLine::MaxColumns : lineSize;
+  ViewOptions.rightMargin = record.iRightMargin < 0 || record.iRightMargin > TTabLine::MaxColumns ? 0 : record.iRightMargin;
+  TTabLine::TabSize = record.iTabSize < 2 ? 2 : record.iTabSize > 10 ? 10 : record.iTabSize;
+  ViewOptions.track = record.bTrack != 0;
+  ViewOptions.blockType = record.uBlockType >= 0 && record.uBlockType <= 2 ? (int)record.uBlockType : 2;
+  ViewOptions.horCaret = record.bHorCaret != 0;
+  ViewOptions.dynCaret = record.bDynCaret != 0;
+  ViewOptions.caretInTabs = record.bCaretInTabs != 0;
+  ViewOptions.indent = record.bIndent != 0;
+  ViewOptions.oldKeys = record.bOldKeys != 0;
+}
 int SquareBlockMode = 0;
 int InsertMode = 1;
 int TViewWin::scrollCommand = 0;
@@ -41,6 +56,27 @@ void DropOldClasses() {
     else
       ++i;
   }
+}
+
+// The metrics of the fixed font that views without a font record use.
+void DefaultMetrics(int* width, int* height) {
+  static int w = 0, h = 0;
+  if (!w) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
+    TEXTMETRICA metrics;
+    if (GetTextMetricsA(dc, &metrics) && metrics.tmAveCharWidth > 0 && metrics.tmHeight > 0) {
+      w = metrics.tmAveCharWidth;
+      h = metrics.tmHeight + metrics.tmExternalLeading;
+    } else {
+      w = 8;
+      h = 16;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+  }
+  *width = w;
+  *height = h;
 }
 
 int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
@@ -127,6 +163,7 @@ TViewWin::TViewWin(TMdiWin* owner, const char* name)
   if (owner) mdiClient = owner->GetClient() ? owner->GetClient()->Handle() : nullptr;
   document = new TQvDocument;
   document->InitEmpty();
+  DefaultMetrics(&charWidth, &lineHeight);
   if (owner) SetMetrics(owner->EditOptions(), 0);
 }
 
@@ -1045,8 +1082,7 @@ int TViewWin::Command(int id, unsigned) {
 
 HWND TViewWin::FrameWindow() const {
   if (QuiskFrame && QuiskFrame->Handle()) return QuiskFrame->Handle();
-  if (owner && owner->GetClient() && owner->GetClient()->Handle()) return ::GetParent(owner->GetClient()->Handle());
-  return nullptr;
+  return owner ? owner->FrameWnd() : nullptr;
 }
 
 void TViewWin::EnableFrameCommand(int id, int on) {
@@ -1210,33 +1246,30 @@ int TViewWin::LoadFile(const char* path) {
 
 int TViewWin::SaveFile(const char* path, int keepBackup, int renameWindow) {
   if (!path || !*path) return TDocument::DocCannotCreate;
-  int last = GetLineCount() - 1;
-  int code;
-  DWORD attributes = GetFileAttributesA(path);
-  bool exists = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-  if (!keepBackup || !exists) {
-    code = document->SaveToFile(path, 0, 0, TTabLine::MaxColumns + 1, last);
-  } else {
-    // The new text goes to a file of its own first; the old file becomes
-    // the backup and is replaced only once the new one is whole.
-    std::string fresh = std::string(path) + ".~new";
-    code = document->SaveToFile(fresh.c_str(), 0, 0, TTabLine::MaxColumns + 1, last);
-    if (code == TDocument::DocOk) {
-      std::string backup = BackupName(path);
-      std::string backupNew = backup + ".~new";
-      if (CopyFileA(path, backupNew.c_str(), FALSE))
-        if (!MoveFileExA(backupNew.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-          DeleteFileA(backupNew.c_str());
-      if (!MoveFileExA(fresh.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileA(fresh.c_str());
-        code = TDocument::DocWriteFailed;
-      }
-    } else {
-      DeleteFileA(fresh.c_str());
-    }
-  }
+  // The new text is written whole before the old file is touched; only then
+  // is the old file copied to the backup and replaced.
+  TSaveFile out;
+  if (!out.Begin(path)) return TDocument::DocCannotCreate;
+  int code = document->WriteRange(out, path, 0, 0, TTabLine::MaxColumns + 1, GetLineCount() - 1);
+  if (code == TDocument::DocOk && keepBackup) CopyToBackup(path, BackupName(path).c_str());
+  if (code == TDocument::DocOk && !out.Commit()) code = TDocument::DocWriteFailed;
+  if (code != TDocument::DocOk) out.Discard();
   if (code == TDocument::DocOk && renameWindow && owner) owner->FileName(path);
   return code;
+}
+
+int TViewWin::CopyToBackup(const char* path, const char* backup) {
+  HANDLE in = PxOpenForRead(path);
+  if (in == INVALID_HANDLE_VALUE) return 0;
+  TSaveFile out;
+  int ok = out.Begin(backup);
+  char buffer[32768];
+  DWORD got = 0;
+  while (ok && ReadFile(in, buffer, sizeof buffer, &got, nullptr) && got > 0) ok = out.Write(buffer, got);
+  CloseHandle(in);
+  if (ok) ok = out.Commit();
+  if (!ok) out.Discard();
+  return ok;
 }
 
 std::string TViewWin::BackupName(const char* path) {
@@ -1244,7 +1277,7 @@ std::string TViewWin::BackupName(const char* path) {
   size_t slash = name.find_last_of("\\/:");
   size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
-  return name + ".BAK";
+  return name + ".bak";
 }
 
 int TViewWin::WriteBlockToFile(const char* path) {

@@ -28,6 +28,9 @@ struct TViewOptions {
   int autoList;      // show the completion list by itself
 };
 extern TViewOptions ViewOptions;
+struct PreferenceRecord;
+// Takes the editor options from the preferences, each bounded to its range.
+void ApplyEditorOptions(const PreferenceRecord& record);
 // One switch for all views: blocks are column blocks.
 extern int SquareBlockMode;
 // Insert (1) or overwrite (0) typing, for all edit views.
@@ -126,8 +129,11 @@ class TViewWin : public TWin {
   // Function key 1..12 in bits 0-3, 0x10 Shift, 0x20 Ctrl, 0x30 Alt; 0
   // for other keys.
   static int MakeFKeyCode(int virtualKey, int shift, int ctrl, int alt);
-  // "name.ext" -> "name.BAK".
+  // "name.ext" -> "name.bak"; ".bak" appended to a name without '.'.
   static std::string BackupName(const char* path);
+  // Copies the file to its backup (replaced only when the copy is whole);
+  // 1 when done.
+  static int CopyToBackup(const char* path, const char* backup);
 
   // Caret and block.
   void SetCaretPos(int column, int line);
@@ -189,7 +195,7 @@ class TViewWin : public TWin {
   // cut, 47 too many lines, 46 not found, 53 ...).
   int LoadFile(const char* path);
   // Writes the document; the old file stays until the new one is complete.
-  // With keepBackup the old file is kept as ".BAK"; with renameWindow the
+  // With keepBackup the old file is kept as ".bak"; with renameWindow the
   // owner takes the new name. 0 or the file error code.
   int SaveFile(const char* path, int keepBackup, int renameWindow);
   // Writes the block to a file; 0 or the file error code.
@@ -221,6 +227,8 @@ class TViewWin : public TWin {
 
   TQvDocument* GetDocument() const { return document; }
   TMdiWin* GetOwner() const { return owner; }
+  // The owner is going: the view no longer reports to it.
+  void DetachOwner() { owner = nullptr; }
   int CaretColumn() const { return caretColumn; }
   int CaretLine() const { return caretLine; }
   int AnchorColumn() const { return anchorColumn; }

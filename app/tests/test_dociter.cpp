@@ -184,7 +184,7 @@ TEST(ProgramDocument, LoadGivesMessageItemsTheirLines) {
   // Lines start at 0, 8, 20 and 30.
   ASSERT_TRUE(WriteDocBytes(path, "line 0\r\nline one..\r\nline two\r\nlast"));
   std::string other = folder + "\\other.txt";
-  TMsgWin messages;
+  TMsgWin messages(nullptr);
 
   struct {
     const char* name;

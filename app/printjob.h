@@ -1,0 +1,80 @@
+// Printing: a job that prints lines either through the print manager
+// (paginated, on a printer device context) or straight to the printer port
+// as OEM text; the echo printing of a channel's received lines.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "apprec.h"
+
+class TViewWin;
+
+class TPrintJob {
+ public:
+  enum { ErrPortUnavailable = 217, ErrOffline = 218, ErrCancelled = 219, ErrNoMemory = 220 };
+  enum { MaxLine = 2048, PageReserve = 40 };
+
+  // printer: "device on port" (port "LPT1:" without " on "); the document
+  // name is used by the print manager; parent null shows no abort dialog.
+  TPrintJob(const char* printer, const PrintOptions& settings, const char* documentName, HWND parent);
+  ~TPrintJob();
+
+  int StartPage();
+  // 1 printed; 0 with the error id set.
+  int WriteLine(const char* text, int length);
+  int End();
+  int GetErrorId() const;
+
+  // Prints the view's text (or its block) under the title; 1 when done.
+  int PrintView(TViewWin* view, const char* title, int selectionOnly);
+
+  void SetTotalLines(long lines) { totalLines = lines; }
+  long LinesPrinted() const { return linesPrinted; }
+  int IsDirect() const { return port != INVALID_HANDLE_VALUE || direct; }
+  int PortOpen() const { return port != INVALID_HANDLE_VALUE; }
+  // The last progress text ("%ld %%").
+  const char* ProgressText() const { return progress; }
+  // The abort dialog's Abort: the next line fails with 219.
+  void Cancel() { cancelled = 1; }
+  // Writes raw bytes to the port (the echo's opening CR); 1 when written.
+  int WriteRaw(const void* data, DWORD size);
+
+ private:
+  TPrintJob(const TPrintJob&) = delete;
+  TPrintJob& operator=(const TPrintJob&) = delete;
+  int NewPage();
+
+  long totalLines;
+  HDC dc;
+  HANDLE port;
+  int errorId;
+  long linesPrinted;
+  int leftChars;
+  int linesPerPage;
+  int linesOnPage;
+  int yPosition;
+  int lineHeight;
+  int leftMargin, topMargin, lineDistance, formFeed;
+  HFONT font;
+  int printedAny;
+  int direct;
+  int docStarted;
+  int pageStarted;
+  int ended;
+  int cancelled;
+  char progress[32];
+};
+
+// The text of a print error id; "" for others.
+const char* PrintErrorText(int id);
+
+// Echo printing: one job at most, the channel it prints, and the line that
+// could not be printed (dropped when a transmission ends).
+extern TPrintJob* EchoJob;
+extern int EchoChannel;
+extern std::string EchoPendingLine;
+// Ends the echo job (mode 0), or starts one: mode 2 directly to the port,
+// mode 1 through the print manager. 1 when an echo job exists afterwards.
+int StartEchoPrint(int mode, int channel, const char* printer, const PrintOptions& settings);

@@ -1,0 +1,821 @@
+// The editor layer: the key and command tables of the plain and the edit
+// view, typing and line editing, scrolling and blocks, loading and saving
+// files, file signatures and backup names, a print job to a file standing
+// in for the printer port, and command-file windows in a real frame.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "cfwin.h"
+#include "edithooks.h"
+#include "editwin.h"
+#include "filedlg.h"
+#include "laterwin.h"
+#include "msgwin.h"
+#include "printjob.h"
+#include "pxtest_app.h"
+#include "pxtest_dir.h"
+#include "tabline.h"
+#include "viewwin.h"
+
+namespace {
+
+typedef std::vector<std::string> Lines;
+
+std::string ReadAll(const std::string& path) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return "<missing>";
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  fclose(file);
+  return text;
+}
+
+bool WriteAll(const std::string& path, const std::string& bytes) {
+  FILE* file = fopen(path.c_str(), "wb");
+  if (!file) return false;
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return fclose(file) == 0 && ok;
+}
+
+Lines DocLines(TViewWin* view) {
+  Lines lines;
+  for (int i = 0; i < view->GetLineCount(); ++i) {
+    TTabLine tab;
+    tab.Load(view->GetDocument(), i);
+    lines.push_back(tab.Text());
+  }
+  return lines;
+}
+
+void SetLines(TViewWin* view, const Lines& lines) {
+  TQvDocument* doc = view->GetDocument();
+  doc->InitEmpty();
+  doc->SetLine(0, lines.empty() ? "" : lines[0].c_str());
+  for (size_t i = 1; i < lines.size(); ++i) doc->InsertLine((int)i, lines[i].c_str());
+  view->RelayoutWindow();
+}
+
+// Holds keys down in this thread's keyboard state for a scope.
+class KeysDown {
+ public:
+  explicit KeysDown(std::vector<int> keys) : keys(std::move(keys)) { Set(0x80); }
+  ~KeysDown() { Set(0); }
+
+ private:
+  void Set(BYTE state) {
+    BYTE all[256];
+    GetKeyboardState(all);
+    for (int key : keys) all[key] = state;
+    SetKeyboardState(all);
+  }
+  std::vector<int> keys;
+};
+
+// The editor options as each test expects them at its start.
+struct OptionsScope {
+  OptionsScope() : saved(ViewOptions), square(SquareBlockMode), insert(InsertMode), tab(TTabLine::TabSize) {
+    ViewOptions = {170, 0, 1, 2, 1, 0, 0, 0, 1, 0};
+    SquareBlockMode = 0;
+    InsertMode = 1;
+    TTabLine::TabSize = 4;
+    TEditHooks::Reset();
+  }
+  ~OptionsScope() {
+    ViewOptions = saved;
+    SquareBlockMode = square;
+    InsertMode = insert;
+    TTabLine::TabSize = tab;
+    TEditHooks::Reset();
+  }
+  TViewOptions saved;
+  int square, insert, tab;
+};
+
+// ------------------------------------------------------------ key tables
+
+TEST(ViewKeys, PlainViewTable) {
+  OptionsScope options;
+  struct {
+    int key, ctrl, command;
+  } cases[] = {
+      {VK_ESCAPE, 0, 4131}, {VK_ESCAPE, 1, 4131}, {VK_PRIOR, 0, 4110}, {VK_PRIOR, 1, 0},  {VK_NEXT, 0, 4111},
+      {VK_NEXT, 1, 0},      {VK_END, 0, 4101},    {VK_END, 1, 4099},   {VK_HOME, 0, 4100}, {VK_HOME, 1, 4098},
+      {VK_LEFT, 0, 4102},   {VK_LEFT, 1, 4096},   {VK_RIGHT, 0, 4103}, {VK_RIGHT, 1, 4097}, {VK_UP, 0, 4106},
+      {VK_UP, 1, 4108},     {VK_DOWN, 0, 4107},   {VK_DOWN, 1, 4109},  {VK_INSERT, 0, 4128}, {VK_INSERT, 1, 4128},
+      {'A', 0, 0},          {VK_F5, 0, 0},        {VK_DELETE, 0, 0},   {VK_BACK, 0, 0},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(c.command, TViewWin::KeyCommand(c.key, c.ctrl, 0)) << "key " << c.key << " ctrl " << c.ctrl;
+}
+
+TEST(ViewKeys, EditViewTable) {
+  OptionsScope options;
+  struct {
+    int key, ctrl, shift, oldKeys, command;
+  } cases[] = {
+      {VK_BACK, 0, 0, 0, 4145},  {VK_BACK, 1, 0, 0, 4151},  {VK_TAB, 0, 0, 0, 0},       {VK_TAB, 0, 0, 1, 4113},
+      {VK_TAB, 0, 1, 1, 4112},   {VK_RETURN, 0, 0, 0, 4146}, {VK_ESCAPE, 0, 0, 0, 4131}, {VK_PRIOR, 0, 0, 0, 4110},
+      {VK_PRIOR, 1, 0, 0, 0},    {VK_NEXT, 0, 0, 0, 4111},  {VK_NEXT, 1, 0, 0, 0},      {VK_NEXT, 1, 0, 1, 4149},
+      {VK_END, 0, 0, 0, 4097},   {VK_END, 1, 0, 0, 4099},   {VK_HOME, 0, 0, 0, 4096},   {VK_HOME, 1, 0, 0, 4098},
+      {VK_LEFT, 0, 0, 0, 4102},  {VK_LEFT, 1, 0, 0, 4104},  {VK_LEFT, 1, 0, 1, 4096},   {VK_RIGHT, 0, 0, 0, 4103},
+      {VK_RIGHT, 1, 0, 0, 4105}, {VK_RIGHT, 1, 0, 1, 4097}, {VK_UP, 0, 0, 0, 4106},     {VK_UP, 1, 0, 0, 4108},
+      {VK_DOWN, 0, 0, 0, 4107},  {VK_DOWN, 1, 0, 0, 4109},  {VK_DELETE, 0, 0, 0, 4144}, {VK_INSERT, 0, 0, 0, 4128},
+      {'A', 0, 0, 0, 0},
+  };
+  for (auto& c : cases) {
+    ViewOptions.oldKeys = c.oldKeys;
+    EXPECT_EQ(c.command, TEditWin::KeyCommand(c.key, c.ctrl, c.shift))
+        << "key " << c.key << " ctrl " << c.ctrl << " shift " << c.shift << " old keys " << c.oldKeys;
+  }
+}
+
+TEST(ViewKeys, FunctionKeyCodes) {
+  struct {
+    int key, shift, ctrl, alt, code;
+  } cases[] = {{VK_F1, 0, 0, 0, 1},     {VK_F12, 0, 0, 0, 12},   {VK_F5, 1, 0, 0, 0x15},
+               {VK_F5, 0, 1, 0, 0x25},  {VK_F5, 0, 0, 1, 0x35},  {'A', 0, 0, 0, 0}};
+  for (auto& c : cases) EXPECT_EQ(c.code, TViewWin::MakeFKeyCode(c.key, c.shift, c.ctrl, c.alt)) << c.key;
+}
+
+TEST(ViewKeys, EditorOptionsAreBounded) {
+  OptionsScope options;
+  struct {
+    LONG lineSize, tabSize, blockType, margin;
+    int wantLine, wantTab, wantBlock, wantMargin;
+  } cases[] = {{170, 4, 2, 0, 170, 4, 2, 0},       {50, 1, 7, -3, 80, 2, 2, 0},
+               {5000, 20, 0, 3000, 1999, 10, 0, 0}, {1999, 10, 1, 80, 1999, 10, 1, 80}};
+  for (auto& c : cases) {
+    PreferenceRecord record = {};
+    record.iLineSize = c.lineSize;
+    record.iTabSize = c.tabSize;
+    record.uBlockType = c.blockType;
+    record.iRightMargin = c.margin;
+    record.bOldKeys = 1;
+    ApplyEditorOptions(record);
+    EXPECT_EQ(c.wantLine, ViewOptions.lineSize) << c.lineSize;
+    EXPECT_EQ(c.wantTab, TTabLine::TabSize) << c.tabSize;
+    EXPECT_EQ(c.wantBlock, ViewOptions.blockType) << c.blockType;
+    EXPECT_EQ(c.wantMargin, ViewOptions.rightMargin) << c.margin;
+    EXPECT_EQ(1, ViewOptions.oldKeys);
+  }
+}
+
+// ------------------------------------------------------------ frame
+
+// The program's frame with its MDI client, as the tests need it: no
+// deferred construction, a menu of its own.
+class FrameTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    folder = NewTestFolder("viewwin");
+    frame = CreateMainFrame();
+    TWin::wca.nId = (UINT_PTR)LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(100));
+    TWin::wca.x = TWin::wca.y = 10;
+    TWin::wca.cx = 800;
+    TWin::wca.cy = 600;
+    TWin::wca.style = WS_OVERLAPPEDWINDOW;
+    ASSERT_TRUE(frame->Create());
+    Own(frame->Handle());
+  }
+  void TearDown() override {
+    OutputLogInUse[0] = 0;
+    AppTest::TearDown();
+  }
+  TCFWin* NewCmdWin(const char* path = nullptr, int channel = 0) {
+    TCFWin* win = CreateCmdFileWindow(frame, path, nullptr, channel);
+    EXPECT_NE(nullptr, win);
+    return win;
+  }
+  int CmdWinCount() {
+    int n = 0;
+    for (TMdiWin* w = NextMdiWin(frame->ClientHandle(), nullptr); w; w = NextMdiWin(frame->ClientHandle(), w))
+      n += dynamic_cast<TCFWin*>(w) != nullptr;
+    return n;
+  }
+  TEditWin* Edit(TCFWin* win) { return win->EditView(); }
+  std::string folder;
+  TQuiskWin* frame = nullptr;
+  OptionsScope options;
+};
+
+// One edit: the lines and caret before, what is done, the lines and caret
+// after.
+struct EditCase {
+  const char* name;
+  Lines before;
+  int column, line;
+  // A command with its code, or a key (WM_KEYDOWN) when key is set, or a
+  // character (WM_CHAR) when character is set.
+  int command, code, key, character;
+  std::vector<int> held;
+  Lines after;
+  int newColumn, newLine;
+  int insertMode = 1, oldKeys = 0, indent = 0, lineSize = 170, lock = 0;
+};
+
+TEST_F(FrameTest, EditCases) {
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  TEditWin* edit = Edit(win);
+  ASSERT_NE(nullptr, edit);
+  std::string long1999(1999, 'a');
+  std::vector<EditCase> cases = {
+      {"type past the end pads", {"AB"}, 6, 0, 0, 0, 0, 'X', {}, {"AB    X"}, 7, 0},
+      {"type a tab", {""}, 5, 0, 0, 0, 0, '\t', {}, {"     \t"}, 8, 0},
+      {"type inside a tab gap", {"\tX"}, 2, 0, 0, 0, 0, 'Y', {}, {"  Y\tX"}, 3, 0},
+      {"overwrite a tab", {"\tX"}, 2, 0, 0, 0, 0, 'Y', {}, {"  YX"}, 3, 0, 0},
+      {"overwrite a letter", {"abc"}, 1, 0, 0, 0, 0, 'Z', {}, {"aZc"}, 2, 0, 0},
+      {"backspace in a tab gap", {"\tX"}, 3, 0, 0, 0, VK_BACK, 0, {}, {"X"}, 0, 0},
+      {"backspace past the end only moves", {"ab"}, 5, 0, 0, 0, VK_BACK, 0, {}, {"ab"}, 4, 0},
+      {"backspace joins lines", {"ab", "cd"}, 0, 1, 0, 0, VK_BACK, 0, {}, {"abcd"}, 2, 0},
+      {"backspace at the very start", {"ab"}, 0, 0, 0, 0, VK_BACK, 0, {}, {"ab"}, 0, 0},
+      {"delete in a tab gap", {"\tX"}, 2, 0, 0, 0, VK_DELETE, 0, {}, {"  X"}, 2, 0},
+      {"delete a letter", {"abc"}, 1, 0, 0, 0, VK_DELETE, 0, {}, {"ac"}, 1, 0},
+      {"delete at the end joins", {"ab", "cd"}, 2, 0, 0, 0, VK_DELETE, 0, {}, {"abcd"}, 2, 0},
+      {"delete past the end pads and joins", {"ab", "cd"}, 4, 0, 4144, 0, 0, 0, {}, {"ab  cd"}, 4, 0},
+      {"delete at the end of the last line", {"ab"}, 2, 0, 0, 0, VK_DELETE, 0, {}, {"ab"}, 2, 0},
+      {"ctrl+backspace deletes a word", {"abc def"}, 0, 0, 0, 0, VK_BACK, 0, {VK_CONTROL}, {"def"}, 0, 0},
+      {"ctrl+backspace on a separator", {"a,  b"}, 1, 0, 4151, 0, 0, 0, {}, {"ab"}, 1, 0},
+      {"ctrl+backspace at the end joins trimmed", {"ab", "  cd"}, 2, 0, 4151, 0, 0, 0, {}, {"abcd"}, 2, 0},
+      {"enter at column 0", {"abc"}, 0, 0, 0, 0, VK_RETURN, 0, {}, {"", "abc"}, 0, 1},
+      {"enter splits", {"abcd"}, 2, 0, 0, 0, VK_RETURN, 0, {}, {"ab", "cd"}, 0, 1},
+      {"enter keeps the indent", {"  abc"}, 4, 0, 0, 0, VK_RETURN, 0, {}, {"  ab", "  c"}, 2, 1, 1, 0, 1},
+      {"enter in a tab gap keeps the tab", {"a\tb"}, 2, 0, 4146, 0, 0, 0, {}, {"a\t", "b"}, 0, 1},
+      {"tab without old keys types", {"ab"}, 0, 0, 4148, 0, 0, 0, {}, {"\tab"}, 4, 0},
+      {"tab with old keys jumps after =", {"A=1,B=2;"}, 0, 0, 0, 0, VK_TAB, 0, {}, {"A=1,B=2;"}, 2, 0, 1, 1},
+      {"shift+tab with old keys jumps back", {"A=1,B=2;"}, 7, 0, 0, 0, VK_TAB, 0, {VK_SHIFT}, {"A=1,B=2;"}, 6, 0, 1, 1},
+      {"back over an = right before the caret", {"A=1,B=2;"}, 6, 0, 4112, 0, 0, 0, {}, {"A=1,B=2;"}, 2, 0},
+      {"home on a tab line", {"\tab"}, 5, 0, 0, 0, VK_HOME, 0, {}, {"\tab"}, 0, 0},
+      {"end on a tab line", {"\tab"}, 0, 0, 0, 0, VK_END, 0, {}, {"\tab"}, 6, 0},
+      {"ctrl+end to the last line", {"a", "bcd"}, 0, 0, 0, 0, VK_END, 0, {VK_CONTROL}, {"a", "bcd"}, 3, 1},
+      {"ctrl+home to the start", {"a", "bcd"}, 2, 1, 0, 0, VK_HOME, 0, {VK_CONTROL}, {"a", "bcd"}, 0, 0},
+      {"word right", {"abc def"}, 0, 0, 0, 0, VK_RIGHT, 0, {VK_CONTROL}, {"abc def"}, 4, 0},
+      {"word left", {"abc def"}, 7, 0, 0, 0, VK_LEFT, 0, {VK_CONTROL}, {"abc def"}, 4, 0},
+      {"word left at column 0", {"ab", "cd"}, 0, 1, 4104, 0, 0, 0, {}, {"ab", "cd"}, 2, 0},
+      {"down keeps the column", {"abcdef", "x"}, 4, 0, 0, 0, VK_DOWN, 0, {}, {"abcdef", "x"}, 4, 1},
+      {"ctrl+y removes a line", {"a", "b", "c"}, 1, 1, 4149, 0, 0, 0, {}, {"a", "c"}, 0, 1},
+      {"ctrl+y empties the last line", {"a", "b"}, 1, 1, 4149, 0, 0, 0, {}, {"a", ""}, 0, 1},
+      {"ctrl+k opens a line below", {"a", "b"}, 1, 0, 4150, 0, 0, 0, {}, {"a", "", "b"}, 1, 0},
+      {"a full line takes no character", {long1999}, 1999, 0, 0, 0, 0, 'x', {}, {long1999}, 1999, 0, 1, 0, 0, 1999},
+      {"the line size limits typing", {std::string(170, 'b')}, 170, 0, 0, 0, 0, 'x', {}, {std::string(170, 'b')}, 170, 0},
+      {"a running transmission refuses typing", {"ab"}, 1, 0, 0, 0, 0, 'x', {}, {"ab"}, 1, 0, 1, 0, 0, 170, 2},
+      {"a paused transmission allows typing", {"ab"}, 1, 0, 0, 0, 0, 'x', {}, {"axb"}, 2, 0, 1, 0, 0, 170, 1},
+      {"a paused transmission refuses enter", {"ab"}, 1, 0, 0, 0, VK_RETURN, 0, {}, {"ab"}, 1, 0, 1, 0, 0, 170, 1},
+  };
+  for (const EditCase& c : cases) {
+    InsertMode = c.insertMode;
+    ViewOptions.oldKeys = c.oldKeys;
+    ViewOptions.indent = c.indent;
+    ViewOptions.lineSize = c.lineSize;
+    edit->SetMouseMode(0);
+    SetLines(edit, c.before);
+    edit->SetCaretPos(c.column, c.line);
+    edit->ClearBlock(c.column, c.line);
+    edit->SetMouseMode(c.lock);
+    {
+      KeysDown held(c.held);
+      if (c.command)
+        edit->SendMsg(WM_COMMAND, MAKEWPARAM(c.command, c.code), 0);
+      else if (c.key)
+        edit->SendMsg(WM_KEYDOWN, c.key, 0);
+      else
+        edit->SendMsg(WM_CHAR, c.character, 0);
+    }
+    EXPECT_EQ(c.after, DocLines(edit)) << c.name;
+    EXPECT_EQ(c.newColumn, edit->CaretColumn()) << c.name;
+    EXPECT_EQ(c.newLine, edit->CaretLine()) << c.name;
+  }
+  edit->SetMouseMode(0);
+  EXPECT_TRUE(win->Modified());
+}
+
+TEST_F(FrameTest, EditCommandsOfTheWindowReachTheView) {
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  TEditWin* edit = Edit(win);
+  SetLines(edit, {"one", "two", "three"});
+  // Select all, then a copy and a delete through the window.
+  win->SendCmd(4164);
+  EXPECT_TRUE(edit->BlockActive());
+  EXPECT_EQ(1, win->AnySelected() & 1);
+  int length = 0;
+  char* text = edit->GetBlockText(&length);
+  ASSERT_NE(nullptr, text);
+  EXPECT_STREQ("one\r\ntwo\r\nthree", text);
+  delete[] text;
+  EXPECT_EQ(1, win->EditDelete());
+  EXPECT_EQ(Lines({""}), DocLines(edit));
+  // Commands 4096 to 4351 go to the view; 4131 to the frame.
+  SetLines(edit, {"abc"});
+  edit->SetCaretPos(3, 0);
+  win->SendCmd(4096);
+  EXPECT_EQ(0, edit->CaretColumn());
+  win->SendCmd(4147, 'Q');
+  EXPECT_EQ(Lines({"Qabc"}), DocLines(edit));
+  // A block within the line is written to a file through the view.
+  edit->SetBlock(3, 0, 0, 1, 0);
+  std::string path = folder + "\\block.cmd";
+  EXPECT_EQ(0, edit->WriteBlockToFile(path.c_str()));
+  EXPECT_EQ("ab", ReadAll(path));
+}
+
+TEST_F(FrameTest, SquareBlocksAndPersistentExtension) {
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  TEditWin* edit = Edit(win);
+  SetLines(edit, {"abcdef", "ghijkl", "mnopqr"});
+  SquareBlockMode = 1;
+  edit->SetBlock(2, 2, 0, 2, 0);
+  EXPECT_FALSE(edit->BlockActive()) << "a square block of no width";
+  edit->SetBlock(4, 2, 0, 1, 0);
+  EXPECT_TRUE(edit->BlockActive());
+  int length = 0;
+  char* text = edit->GetBlockText(&length);
+  EXPECT_STREQ("bcd\r\nhij\r\nnop", text);
+  delete[] text;
+  EXPECT_EQ(1, edit->MoveBlock(0));
+  EXPECT_EQ(Lines({"aef", "gkl", "mqr"}), DocLines(edit));
+  SquareBlockMode = 0;
+
+  // Persistent blocks: Shift with a caret key away from the block starts a
+  // new block at the old caret; on the anchor, anchor and end swap.
+  ViewOptions.blockType = 0;
+  SetLines(edit, {"abcdef", "ghijkl"});
+  edit->SetCaretPos(1, 0);
+  edit->SetBlock(3, 0, 0, 1, 0);
+  edit->SetCaretPos(5, 1);
+  {
+    KeysDown shift({VK_SHIFT});
+    edit->SendMsg(WM_KEYDOWN, VK_LEFT, 0);
+  }
+  EXPECT_EQ(5, edit->AnchorColumn());
+  EXPECT_EQ(1, edit->AnchorLine());
+  EXPECT_EQ(4, edit->EndColumn());
+  edit->SetBlock(4, 0, 0, 1, 0);
+  edit->SetCaretPos(1, 0);
+  {
+    KeysDown shift({VK_SHIFT});
+    edit->SendMsg(WM_KEYDOWN, VK_LEFT, 0);
+  }
+  EXPECT_EQ(4, edit->AnchorColumn()) << "the former end is the anchor";
+  EXPECT_EQ(0, edit->EndColumn());
+  // Unshifted moves leave a persistent block where it is.
+  edit->SendMsg(WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_TRUE(edit->BlockActive());
+  ViewOptions.blockType = 2;
+  edit->SendMsg(WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_FALSE(edit->BlockActive()) << "a volatile block goes with an unshifted move";
+}
+
+// A plain view of a known size in a host window.
+class ViewTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    host = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW, 0, 0, 600, 500, nullptr, nullptr, nullptr, nullptr);
+    Own(host);
+    view = new TViewWin(nullptr);
+    TWin::wca.parent = host;
+    ASSERT_TRUE(view->Create());
+    // 50 columns (49 visible) and 20 lines.
+    MoveWindow(view->Handle(), 0, 0, 50 * view->CharWidth(), 20 * view->LineHeight(), TRUE);
+  }
+  void Fill(int count, DWORD flags) {
+    view->ModifyFlags(0xFFFF, 0);
+    view->ModifyFlags(flags, 1);
+    Lines lines;
+    for (int i = 0; i < count; ++i) lines.push_back("line " + std::to_string(i));
+    SetLines(view, lines);
+    view->VScroll(TViewWin::SkStart, 0);
+  }
+  HWND host = nullptr;
+  TViewWin* view = nullptr;
+  OptionsScope options;
+};
+
+TEST_F(ViewTest, ScrollLimitsAndCommands) {
+  Fill(100, TViewWin::VfHalfPagePast);
+  EXPECT_EQ(20, view->LinesPerPage());
+  EXPECT_EQ(90, view->MaxTopLine()) << "half a page past the end";
+  Fill(100, 0);
+  EXPECT_EQ(80, view->MaxTopLine());
+
+  struct {
+    int command, startTop, top;
+  } cases[] = {{4101, 0, 80}, {4100, 50, 0}, {4099, 10, 80}, {4098, 40, 0}, {4107, 5, 6},  {4106, 5, 4},
+               {4106, 0, 0},  {4109, 5, 6},  {4108, 5, 4},   {4111, 0, 19}, {4110, 30, 11}, {4111, 75, 80}};
+  for (auto& c : cases) {
+    view->VScroll(TViewWin::SkThumbPos, c.startTop);
+    ASSERT_EQ(c.startTop, view->TopLine());
+    view->SendMsg(WM_COMMAND, c.command, 0);
+    EXPECT_EQ(c.top, view->TopLine()) << "command " << c.command << " from " << c.startTop;
+  }
+  // Sideways: the line size 170 and 49 visible columns.
+  view->SendMsg(WM_COMMAND, 4097, 0);
+  EXPECT_EQ(view->MaxLeftColumn(), view->LeftColumn());
+  EXPECT_GT(view->LeftColumn(), 0);
+  view->SendMsg(WM_COMMAND, 4102, 0);
+  EXPECT_EQ(view->MaxLeftColumn() - 1, view->LeftColumn());
+  view->SendMsg(WM_COMMAND, 4096, 0);
+  EXPECT_EQ(0, view->LeftColumn());
+  // Frozen directions ignore requests.
+  view->ModifyFlags(TViewWin::VfFrozenV, 1);
+  view->SendMsg(WM_COMMAND, 4101, 0);
+  EXPECT_EQ(0, view->TopLine());
+  view->ModifyFlags(TViewWin::VfFrozenV, 0);
+}
+
+TEST_F(ViewTest, WheelAndKeys) {
+  Fill(100, 0);
+  struct {
+    int start, delta, top;
+  } cases[] = {{10, 29, 10}, {10, -29, 10}, {10, 120, 6}, {10, -120, 14}, {2, 120, 0}, {10, 60, 8}, {78, -240, 80}};
+  for (auto& c : cases) {
+    view->VScroll(TViewWin::SkThumbPos, c.start);
+    view->SendMsg(WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(short)c.delta), 0);
+    EXPECT_EQ(c.top, view->TopLine()) << "delta " << c.delta << " from " << c.start;
+  }
+  view->VScroll(TViewWin::SkThumbPos, 10);
+  view->SendMsg(WM_KEYDOWN, VK_NEXT, 0);
+  EXPECT_EQ(29, view->TopLine());
+  {
+    KeysDown ctrl({VK_CONTROL});
+    view->SendMsg(WM_KEYDOWN, VK_END, 0);
+  }
+  EXPECT_EQ(80, view->TopLine());
+  view->SendMsg(WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(79, view->TopLine());
+}
+
+TEST_F(ViewTest, ScrollShiftForLongDocuments) {
+  EXPECT_EQ(0, view->ComputeScrollShift(0x7FFF));
+  EXPECT_EQ(1, view->ComputeScrollShift(0x8000));
+  EXPECT_EQ(2, view->ComputeScrollShift(100000));
+  Fill(100000, 0);
+  EXPECT_EQ(2, view->ScrollShift());
+  // The thumb position comes back scaled by four.
+  view->SendMsg(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 10000), 0);
+  EXPECT_EQ(40000, view->TopLine());
+}
+
+TEST_F(ViewTest, CaretIntoViewAndAppend) {
+  Fill(100, 0);
+  struct {
+    int mode, top, caretLine, newTop;
+  } cases[] = {{0, 0, 50, 31}, {1, 0, 50, 38}, {0, 60, 50, 50}, {1, 60, 50, 44}, {0, 40, 50, 40},
+               {2, 40, 50, 40}, {2, 40, 56, 50}, {2, 40, 42, 36}, {1, 0, 99, 80}};
+  for (auto& c : cases) {
+    view->VScroll(TViewWin::SkThumbPos, c.top);
+    view->SetCaretPos(0, c.caretLine);
+    view->ScrollCaretIntoView(c.mode);
+    EXPECT_EQ(c.newTop, view->TopLine()) << "mode " << c.mode << " top " << c.top << " caret " << c.caretLine;
+  }
+  EXPECT_EQ(1, view->AppendLine("appended"));
+  EXPECT_EQ(101, view->GetLineCount());
+  EXPECT_EQ(81, view->MaxTopLine());
+  view->SetCaretPos(0, 100);
+  view->SetCurrentLineText("replaced");
+  EXPECT_EQ("replaced", DocLines(view).back());
+  EXPECT_EQ(8, view->CaretColumn());
+  view->SelectLine(0, 5);
+  EXPECT_TRUE(view->BlockActive());
+  EXPECT_EQ(6, view->AnchorLine());
+  EXPECT_EQ(5, view->EndLine());
+}
+
+// ------------------------------------------------------------ files
+
+TEST_F(ViewTest, LoadFileCodes) {
+  std::string folder = NewTestFolder("viewload");
+  struct {
+    const char* name;
+    std::string bytes;
+    int code;
+    size_t lines;
+  } cases[] = {
+      {"plain.cmd", "a\r\nb\r\nc", 0, 3},
+      {"empty.cmd", "", 0, 1},
+      {"long.cmd", std::string(2500, 'x') + "\r\nnext", 45, 2},
+      {"binary.cmd", std::string("ab\0cd\r\n", 7), 53, 0},
+  };
+  for (auto& c : cases) {
+    std::string path = folder + "\\" + c.name;
+    ASSERT_TRUE(WriteAll(path, c.bytes));
+    EXPECT_EQ(c.code, view->LoadFile(path.c_str())) << c.name;
+    if (c.lines) EXPECT_EQ(c.lines, DocLines(view).size()) << c.name;
+    EXPECT_EQ(0, view->CaretLine());
+  }
+  EXPECT_EQ(46, view->LoadFile((folder + "\\missing.cmd").c_str()));
+  EXPECT_EQ(1, view->GetLineCount()) << "an empty document after a failed load";
+}
+
+TEST_F(ViewTest, SaveFileKeepsTheOldFileOnFailure) {
+  std::string folder = NewTestFolder("viewsave");
+  std::string path = folder + "\\file.cmd";
+  std::string backup = folder + "\\file.bak";
+  ASSERT_TRUE(WriteAll(path, "old\r\n"));
+  ASSERT_TRUE(WriteAll(backup, "older\r\n"));
+  SetLines(view, {"new", "text"});
+  // A file that cannot be replaced: the old file and the old backup stay.
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(52, view->SaveFile(path.c_str(), 1, 0));
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ("old\r\n", ReadAll(path));
+  EXPECT_EQ("older\r\n", ReadAll(backup));
+  // Written: the old file becomes the backup.
+  EXPECT_EQ(0, view->SaveFile(path.c_str(), 1, 0));
+  EXPECT_EQ("new\r\ntext", ReadAll(path));
+  EXPECT_EQ("old\r\n", ReadAll(backup));
+  // Without the backup option the backup stays as it was.
+  SetLines(view, {"third"});
+  EXPECT_EQ(0, view->SaveFile(path.c_str(), 0, 0));
+  EXPECT_EQ("third", ReadAll(path));
+  EXPECT_EQ("old\r\n", ReadAll(backup));
+  // A name without an extension gets ".bak" for its backup.
+  std::string bare = folder + "\\bare";
+  ASSERT_TRUE(WriteAll(bare, "bare\r\n"));
+  EXPECT_EQ(0, view->SaveFile(bare.c_str(), 1, 0));
+  EXPECT_EQ("bare\r\n", ReadAll(bare + ".bak"));
+  // A folder that does not exist cannot take the file.
+  EXPECT_EQ(52, view->SaveFile((folder + "\\no\\such.cmd").c_str(), 1, 0));
+}
+
+TEST_F(ViewTest, SaveOnAFullDiskKeepsTheOldFileAndBackup) {
+  TFullDisk disk("view_full");
+  ASSERT_FALSE(disk.Folder().empty()) << "the test command mounts the small disk (TELLARC_TEST_FULLDISK)";
+  std::string path = disk.Path("full.cmd");
+  std::string backup = TViewWin::BackupName(path.c_str());
+  ASSERT_TRUE(WriteAll(path, "old\r\n"));
+  ASSERT_TRUE(WriteAll(backup, "older\r\n"));
+  Lines lines;
+  for (int i = 0; i < 20000; ++i) lines.push_back("a line that fills the small disk " + std::to_string(i));
+  SetLines(view, lines);
+  ASSERT_TRUE(disk.Fill(64 * 1024));
+  EXPECT_EQ(51, view->SaveFile(path.c_str(), 1, 0));
+  disk.Free();
+  EXPECT_EQ("old\r\n", ReadAll(path));
+  EXPECT_EQ("older\r\n", ReadAll(backup)) << "no backup before the new file is whole";
+  EXPECT_EQ(0, disk.Count("~px*")) << "no half-written file is left";
+}
+
+TEST(FileHelpers, SignaturesAndNames) {
+  std::string folder = NewTestFolder("viewsig");
+  ASSERT_TRUE(WriteAll(folder + "\\a.chn", "CHNrest"));
+  ASSERT_TRUE(WriteAll(folder + "\\b.CHN", "CHN"));
+  ASSERT_TRUE(WriteAll(folder + "\\c.chn", "CH"));
+  ASSERT_TRUE(WriteAll(folder + "\\d.msg", "CHN"));
+  ASSERT_TRUE(WriteAll(folder + "\\e.chn.txt", "CHN"));
+  const unsigned char chn[3] = {'C', 'H', 'N'};
+  struct {
+    const char* name;
+    bool match;
+  } cases[] = {{"a.chn", true}, {"b.CHN", true}, {"c.chn", false}, {"d.msg", false}, {"e.chn.txt", false},
+               {"missing.chn", false}};
+  for (auto& c : cases)
+    EXPECT_EQ(c.match, FileHasSignature((folder + "\\" + c.name).c_str(), "chn", chn)) << c.name;
+
+  struct {
+    const char* path;
+    const char* backup;
+    const char* automatic;
+  } names[] = {{"c:\\dir\\file.cmd", "c:\\dir\\file.bak", "c:\\dir\\file.~md"},
+               {"c:\\dir.x\\file", "c:\\dir.x\\file.bak", "c:\\dir.x\\file.~"},
+               {"c:\\dir\\file.", "c:\\dir\\file.bak", "c:\\dir\\file.~"},
+               {"file.a.txt", "file.a.bak", "file.a.~xt"}};
+  for (auto& n : names) {
+    EXPECT_EQ(n.backup, TViewWin::BackupName(n.path)) << n.path;
+    EXPECT_EQ(n.automatic, TCFWin::AutoBackupName(n.path)) << n.path;
+  }
+
+  struct {
+    const char* line;
+    const char* file;
+  } includes[] = {{"@INCLUDE x.cmd", "x.cmd"},         {"  @include\t\"my file.cmd\" rest", "my file.cmd"},
+                  {"@I y.cmd ! note", "y.cmd"},       {"@i !x.cmd", ""},
+                  {"@INCLUDE \"open", ""},            {"@INCLUDEx.cmd", ""},
+                  {"@IF x", ""},                      {"INCLUDE x", ""},
+                  {"@INCLUDE /x", ""},                {"@INCLUDE", ""}};
+  for (auto& i : includes) EXPECT_EQ(i.file, TCFWin::ParseIncludeLine(i.line)) << i.line;
+
+  EXPECT_EQ((UINT)DRIVE_NO_ROOT_DIR, GetDriveTypeByIndex(-1));
+  EXPECT_NE((UINT)DRIVE_NO_ROOT_DIR, GetDriveTypeByIndex(2)) << "C: exists in the prefix";
+}
+
+// ------------------------------------------------------------ printing
+
+TEST(PrintJob, DirectOutputToThePort) {
+  std::string folder = NewTestFolder("viewprint");
+  std::string port = folder + "\\port.prn";
+  ASSERT_TRUE(WriteAll(port, ""));
+  PrintOptions settings;
+  settings.SetDefaults();
+  settings.Direct = 1;
+  settings.LeftMargin = 100;
+  settings.FormFeed = 1;
+  {
+    TPrintJob job(("Printer on " + port).c_str(), settings, "", nullptr);
+    ASSERT_TRUE(job.PortOpen());
+    job.SetTotalLines(4);
+    EXPECT_EQ(1, job.WriteLine("first", -1));
+    EXPECT_STREQ("25 %", job.ProgressText());
+    EXPECT_EQ(1, job.WriteLine("", 0));
+    EXPECT_EQ(1, job.WriteLine("\xE4", 1));
+    EXPECT_EQ(1, job.WriteLine(std::string(3000, 'z').c_str(), 3000));
+    EXPECT_EQ(1, job.End());
+  }
+  std::string expected = std::string(10, ' ') + "first\r\n" + "\r\n" + std::string(10, ' ') + "\x84\r\n" +
+                         std::string(10, ' ') + std::string(2048, 'z') + "\r\n" + "\x0C\x0A";
+  EXPECT_EQ(expected, ReadAll(port));
+
+  // Cancelled and unavailable ports.
+  TPrintJob cancelled(("Printer on " + port).c_str(), settings, "", nullptr);
+  cancelled.Cancel();
+  EXPECT_EQ(0, cancelled.WriteLine("x", 1));
+  EXPECT_EQ(TPrintJob::ErrCancelled, cancelled.GetErrorId());
+  cancelled.End();
+  TPrintJob missing(("Printer on " + folder + "\\no\\port").c_str(), settings, "", nullptr);
+  EXPECT_EQ(TPrintJob::ErrPortUnavailable, missing.GetErrorId());
+  EXPECT_EQ(0, missing.WriteLine("x", 1));
+  EXPECT_STREQ("Printer port not available.", PrintErrorText(missing.GetErrorId()));
+}
+
+TEST_F(FrameTest, PrintAViewDirectly) {
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  SetLines(Edit(win), {"CMD A;", "CMD B;"});
+  SetWindowTextA(win->Handle(), "title");
+  std::string port = folder + "\\view.prn";
+  ASSERT_TRUE(WriteAll(port, ""));
+  PrintOptions settings;
+  settings.SetDefaults();
+  settings.Direct = 1;
+  settings.LeftMargin = 0;
+  settings.FormFeed = 0;
+  TPrintJob job(("P on " + port).c_str(), settings, "", nullptr);
+  EXPECT_EQ(1, win->Print(&job));
+  job.End();
+  EXPECT_EQ("title\r\n-----\r\n\r\nCMD A;\r\nCMD B;\r\n", ReadAll(port));
+}
+
+// ------------------------------------------------------------ command-file windows
+
+TEST_F(FrameTest, OpenFindSaveAndReopenCommandFiles) {
+  std::string path = folder + "\\one.cmd";
+  ASSERT_TRUE(WriteAll(path, "CMD 1;\r\nCMD 2;\r\n"));
+  ASSERT_EQ(1, frame->OpenCmdFile(path.c_str(), 1, nullptr, 0, 0));
+  TCFWin* win = frame->FindCmdFileWin(path.c_str());
+  ASSERT_NE(nullptr, win);
+  EXPECT_EQ(win, CurrentCmdWin);
+  EXPECT_EQ(TMdiWin::KindCmdFile, win->Kind());
+  EXPECT_EQ(Lines({"CMD 1;", "CMD 2;", ""}), DocLines(Edit(win)));
+  EXPECT_FALSE(win->Modified());
+  FILETIME stored;
+  EXPECT_TRUE(win->GetFileTime(&stored));
+  // Asked again while the frame is hidden: the window is only activated.
+  ASSERT_EQ(1, frame->OpenCmdFile(path.c_str(), 1, nullptr, 0, 0));
+  EXPECT_EQ(1, CmdWinCount());
+
+  // Typing marks the window; saving writes the file and clears the mark.
+  TEditWin* edit = Edit(win);
+  edit->SetCaretPos(0, 2);
+  for (char c : std::string("CMD 3;")) edit->SendMsg(WM_CHAR, c, 0);
+  EXPECT_TRUE(win->Modified());
+  char title[300];
+  GetWindowTextA(win->Handle(), title, sizeof title);
+  EXPECT_EQ(path + " *", title);
+  EXPECT_EQ(1, win->FileSave(path.c_str()));
+  EXPECT_FALSE(win->Modified());
+  EXPECT_EQ("CMD 1;\r\nCMD 2;\r\nCMD 3;", ReadAll(path));
+  GetWindowTextA(win->Handle(), title, sizeof title);
+  EXPECT_EQ(path, title);
+
+  // The output log in use is never overwritten by a save.
+  edit->SendMsg(WM_CHAR, 'x', 0);
+  strcpy(OutputLogInUse, path.c_str());
+  EXPECT_EQ(0, win->FileSave(path.c_str()));
+  EXPECT_TRUE(win->Modified());
+  EXPECT_EQ("CMD 1;\r\nCMD 2;\r\nCMD 3;", ReadAll(path));
+  OutputLogInUse[0] = 0;
+
+  // The placement record carries the view state and the channel.
+  edit->SetCaretPos(3, 1);
+  MdiPlacement* placement = win->GetPlacement(nullptr);
+  ASSERT_NE(nullptr, placement);
+  CmdWinRecord* record = (CmdWinRecord*)placement;
+  EXPECT_EQ(3, record->view.caretColumn);
+  EXPECT_EQ(1, record->view.caretLine);
+  EXPECT_EQ(0, record->channel);
+  free(placement);
+
+  // A missing file: quiet gives 0 and leaves an empty window under its name.
+  std::string missing = folder + "\\missing.cmd";
+  EXPECT_EQ(0, frame->OpenCmdFile(missing.c_str(), 0, nullptr, 1, 0));
+  TCFWin* empty = frame->FindCmdFileWin(missing.c_str());
+  ASSERT_NE(nullptr, empty);
+  EXPECT_EQ(Lines({""}), DocLines(Edit(empty)));
+  EXPECT_EQ(2, CmdWinCount());
+  char full[MAX_PATH];
+  EXPECT_GT(frame->GetCmdFilePath(full, sizeof full, path.c_str()), 0);
+  EXPECT_EQ(0, lstrcmpiA(full, path.c_str()));
+}
+
+TEST_F(FrameTest, NewerBackupsAndChangedFilesWithAHiddenFrame) {
+  std::string path = folder + "\\two.cmd";
+  std::string automatic = TCFWin::AutoBackupName(path.c_str());
+  ASSERT_TRUE(WriteAll(path, "file\r\n"));
+  ASSERT_TRUE(WriteAll(automatic, "backup\r\n"));
+  HANDLE file = CreateFileA(automatic.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  FILETIME later;
+  GetSystemTimeAsFileTime(&later);
+  ((ULARGE_INTEGER*)&later)->QuadPart += 36000000000ULL;  // an hour ahead
+  SetFileTime(file, nullptr, nullptr, &later);
+  CloseHandle(file);
+  FILETIME time;
+  // No question while the frame is hidden: the file itself is loaded.
+  EXPECT_EQ(0, frame->AskLoadNewerBackup(path.c_str(), &time));
+  ASSERT_EQ(1, frame->OpenCmdFile(path.c_str(), 0, nullptr, 0, 0));
+  TCFWin* win = frame->FindCmdFileWin(path.c_str());
+  ASSERT_NE(nullptr, win);
+  EXPECT_EQ("file", DocLines(Edit(win))[0]);
+  // Loading the backup shows the file's own name and marks the window.
+  EXPECT_EQ(0, win->LoadFile(path.c_str(), nullptr, 1));
+  EXPECT_EQ("backup", DocLines(Edit(win))[0]);
+  EXPECT_TRUE(win->Modified());
+  EXPECT_STREQ(path.c_str(), win->FileName());
+  char name[MAX_PATH];
+  EXPECT_EQ(1, win->GetAutoBackupName(name));
+  EXPECT_EQ(automatic, name);
+  // The file changed on disk: with nobody to ask the walk ends.
+  FILETIME old = {1, 0};
+  win->SetFileTime(&old);
+  int removable = 0;
+  EXPECT_EQ(0, win->CheckReload(&removable));
+  FILETIME now;
+  win->GetFileTime(&now);
+  EXPECT_EQ(0, CompareFileTime(&old, &now)) << "nothing stored without an answer";
+  // An unchanged file passes.
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
+  win->SetFileTime(&data.ftLastWriteTime);
+  EXPECT_EQ(1, win->CheckReload(&removable));
+}
+
+TEST_F(FrameTest, ChangedFileIsOfferedOnceWhenTheFrameIsShown) {
+  ShowWindow(frame->Handle(), SW_SHOWNOACTIVATE);
+  std::string path = folder + "\\three.cmd";
+  ASSERT_TRUE(WriteAll(path, "before\r\n"));
+  ASSERT_EQ(1, frame->OpenCmdFile(path.c_str(), 0, nullptr, 0, 0));
+  TCFWin* win = frame->FindCmdFileWin(path.c_str());
+  ASSERT_NE(nullptr, win);
+  ASSERT_TRUE(WriteAll(path, "after\r\n"));
+  FILETIME old = {1, 0};
+  win->SetFileTime(&old);
+  {
+    DialogAnswerer answers({{IDYES, "", {}, {}}}, IDCANCEL);
+    LoopGuard guard(90000);
+    frame->CheckChangedFiles();
+    ASSERT_EQ(1u, answers.Used());
+    EXPECT_NE(std::string::npos, answers.Texts()[0].find("on disk has been changed. Reload?")) << answers.Texts()[0];
+  }
+  EXPECT_EQ("after", DocLines(Edit(win))[0]);
+  EXPECT_FALSE(win->Modified());
+  {
+    // The new time is kept: no second question.
+    DialogAnswerer answers({}, IDCANCEL);
+    frame->CheckChangedFiles();
+    EXPECT_EQ(0u, answers.Used());
+  }
+  ShowWindow(frame->Handle(), SW_HIDE);
+}
+
+TEST_F(FrameTest, MessageWindowOperations) {
+  ASSERT_EQ(1, frame->OpenMessageWindow(0, nullptr));
+  ASSERT_NE(nullptr, MessageWindow);
+  TMsgWin* messages = MessageWindow;
+  EXPECT_EQ(TMdiWin::KindMessage, messages->Kind());
+  messages->AddItem({4, 3, 10, 0, 1, 0, "a.cmd", "first"});
+  messages->AddItem({4, 3, 2, 0, 2, 0, "a.cmd", "second"});
+  messages->AddItem({4, 5, 7, 0, 3, 0, "b.cmd", "other"});
+  EXPECT_EQ(5, messages->CurrentChannel());
+  messages->ShiftOutputLines(3, 4);
+  EXPECT_EQ(6, messages->Items()[0].outputLine);
+  EXPECT_EQ(-1, messages->Items()[1].outputLine) << "never below -1";
+  EXPECT_EQ(7, messages->Items()[2].outputLine) << "another channel's items stay";
+  messages->DetachChannel(5, 0);
+  EXPECT_EQ(-5, messages->Items()[2].channel);
+  EXPECT_EQ(0, messages->CurrentChannel());
+  EXPECT_EQ(3, messages->Items()[0].channel);
+  EXPECT_TRUE(messages->CanSave());
+  ASSERT_EQ(1, frame->OpenMessageWindow(0, nullptr));
+  EXPECT_EQ(messages, MessageWindow) << "one message window at most";
+}
+
+}  // namespace
