@@ -59,6 +59,32 @@ int TCmdWin::Moved(int x, int y) {
   return TEditWin::Moved(x, y);
 }
 
+// A locked channel shows the lock panel in place of its lines.
+int TCmdWin::Paint() {
+  if (!channel || !channel->IsLocked()) return TEditWin::Paint();
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hWnd, &ps);
+  RECT all;
+  GetClientRect(hWnd, &all);
+  FillRect(dc, &all, GetSysColorBrush(COLOR_BTNSHADOW));
+  LOGFONTA face = {};
+  face.lfHeight = 32;
+  face.lfWeight = FW_NORMAL;
+  lstrcpynA(face.lfFaceName, "Arial", LF_FACESIZE);
+  HFONT font = CreateFontIndirectA(&face);
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_BTNFACE));
+  const char* text =
+      channel->LockedByClient() ? "This channel is locked by a client application" : channel->LockText();
+  if (!text) text = "";
+  TextOutA(dc, LeftMargin - charWidth * leftColumn, 0, text, (int)strlen(text));
+  SelectObject(dc, old);
+  DeleteObject(font);
+  EndPaint(hWnd, &ps);
+  return 1;
+}
+
 int TCmdWin::IntoFocus(TWin* previous) {
   int result = TEditWin::IntoFocus(previous);
   if (channel) channel->SetAccelerators(Accelerators());

@@ -27,6 +27,9 @@ class TCmdChannel {
   virtual int Circular() = 0;
   virtual int HideTtyCharacters() = 0;
   virtual int AutoFill() = 0;
+  // The lock panel's text: a client application's lock, or the user's text.
+  virtual int LockedByClient() = 0;
+  virtual const char* LockText() = 0;
 };
 
 class TCmdWin : public TEditWin {
@@ -51,6 +54,7 @@ class TCmdWin : public TEditWin {
   int IntoFocus(TWin* previous) override;
   int OutofFocus(TWin* next) override;
   int Moved(int x, int y) override;
+  int Paint() override;
   int GetTitle(char* buffer, int size) override;
   const char* GetActionWord() override { return "Send"; }
   void CaretLineChanged(int oldColumn, int oldLine, int column, int line) override;

@@ -342,6 +342,8 @@ class TRecordingCmdChannel : public TCmdChannel {
   int Circular() override { return circular; }
   int HideTtyCharacters() override { return 0; }
   int AutoFill() override { return autoFill; }
+  int LockedByClient() override { return 0; }
+  const char* LockText() override { return "Locked by the operator"; }
 
   std::vector<Sent> sent;
   std::string typed, accelerators;
