@@ -150,7 +150,7 @@ int TDocData::InitEmpty() {
 void TDocData::Empty() {
   DeleteObjects(0, lineCount);
   level = 2;
-  if (lineTexts) lineTexts[0] = nullptr;
+  if (lineTexts && capacity) lineTexts[0] = textBase;
   if (textBase) textBase[0] = 0;
   lineCount = 0;
 }

@@ -101,3 +101,80 @@ int TViewWin::SnapColumnLeft(int column, int line) {
   TTabLine tabs;
   return tabs.Load(GetDocument(), line).SnapColumnLeft(column);
 }
+
+// ------------------------------------------------------------ words
+
+int TTabLine::IsSeparator(int c) {
+  return c == 0 || strchr("\t\n\r \"#$&'()*+,-./:;<=>!", c) != nullptr;
+}
+
+int TTabLine::NextWord(int column) const {
+  if (column < 0) column = 0;
+  if (column >= columns) return column;
+  while (column < columns && !IsSeparator((unsigned char)expanded[column])) ++column;
+  while (column < columns && IsSeparator((unsigned char)expanded[column])) ++column;
+  return column;
+}
+
+int TTabLine::PrevWord(int column) const {
+  if (column > columns) column = columns;
+  if (column <= 0) return 0;
+  if (!IsSeparator((unsigned char)expanded[column - 1])) --column;
+  while (column > 0 && IsSeparator((unsigned char)expanded[column - 1])) --column;
+  while (column > 0 && !IsSeparator((unsigned char)expanded[column - 1])) --column;
+  return column;
+}
+
+int TTabLine::NextParameter(int column) const {
+  if (column < 0) column = 0;
+  for (; column < columns; ++column) {
+    if (expanded[column] == '=') return column + 1;
+    if (expanded[column] == ';') return column;
+  }
+  return columns;
+}
+
+int TTabLine::PrevParameter(int column) const {
+  if (column > columns) column = columns;
+  if (column <= 0) return 0;
+  if (expanded[column - 1] == '=') --column;
+  while (column > 0 && expanded[column - 1] != '=') --column;
+  return column;
+}
+
+int TTabLine::GetWordBounds(POINT* position) const {
+  int c = position->x;
+  const int n = columns;
+  if (c < 0 || c > n || n == 0) return 0;
+  if (c == n || IsSeparator((unsigned char)expanded[c])) --c;
+  if (c < 0 || IsSeparator((unsigned char)expanded[c])) return 0;
+  while (c > 0 && !IsSeparator((unsigned char)expanded[c - 1])) --c;
+  int start = c;
+  // H'1F: the digits after the prefix, or the prefix itself.
+  if (c > 1 && expanded[c - 1] == '\'' && (expanded[c - 2] == 'H' || expanded[c - 2] == 'h')) start -= 2;
+  int end = c;
+  if (c + 2 < n && (expanded[c] == 'H' || expanded[c] == 'h') && expanded[c + 1] == '\'') end = c + 2;
+  while (end < n && !IsSeparator((unsigned char)expanded[end])) ++end;
+  position->x = start;
+  return end - start;
+}
+
+// ------------------------------------------------------------ whole texts
+
+int TabbedTextWidth(const char* text) {
+  const int stop = TTabLine::TabSize > 0 ? TTabLine::TabSize : 1;
+  int column = 0;
+  for (; text && *text; ++text) column = *text == '\t' ? (column / stop + 1) * stop : column + 1;
+  return column;
+}
+
+int TabbedTextClip(char* text, int cut) {
+  if (!text) return 0;
+  const int stop = TTabLine::TabSize > 0 ? TTabLine::TabSize : 1;
+  int column = 0;
+  char* p = text;
+  for (; *p && column < TTabLine::MaxColumns; ++p) column = *p == '\t' ? (column / stop + 1) * stop : column + 1;
+  if (!*p) return 0;
+  if (cut) *p = 0;
+  return 1;
+}

@@ -2,7 +2,16 @@
 // and character indexes, made on the stack for each question about a line.
 #pragma once
 
+#include <windows.h>
+
 class TDocument;
+
+// Display width of a text with tabs expanded, without the column limit.
+int TabbedTextWidth(const char* text);
+// 1 when the text reaches past the column limit; with cut set, the text is
+// ended where the limit stops it.
+int TabbedTextClip(char* text, int cut);
+inline int IsBlank(int c) { return c == ' ' || c == '\t'; }
 
 class TTabLine {
  public:
@@ -23,6 +32,16 @@ class TTabLine {
   int CharToColumn(int index) const;
   int SnapColumnRight(int column) const;
   int SnapColumnLeft(int column) const;
+  // Caret moves over words and MML parameters, on display columns.
+  int NextWord(int column) const;
+  int PrevWord(int column) const;
+  int NextParameter(int column) const;
+  int PrevParameter(int column) const;
+  // The word at a position (x a column, y a line): its length, with x moved
+  // to its start; a hexadecimal value keeps its H' prefix. 0 when no word.
+  int GetWordBounds(POINT* position) const;
+  static int IsSeparator(int c);
+
   int Columns() const { return columns; }
   const char* Text() const { return text; }
   const char* Expanded() const { return expanded; }

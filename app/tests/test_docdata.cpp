@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "docdata.h"
 #include "docstandins.h"
@@ -148,6 +149,70 @@ TEST(LineBlock, SplitterRules) {
     EXPECT_EQ(c.atEnd, atEnd) << c.name;
     EXPECT_EQ(c.truncated, truncated) << c.name;
   }
+}
+
+
+TEST(LineBlock, SplitsAFileTextIntoLines) {
+  struct {
+    const char* name;
+    std::string data;
+    std::vector<std::string> lines;
+    int truncated;
+  } cases[] = {
+      {"CR LF and LF CR", "A\r\nB\n\rC", {"A", "B", "C"}, 0},
+      {"text after 26 is not loaded", "one\r\ntwo\x1A" "three\r\n", {"one", "two"}, 0},
+      {"a long line", std::string(1200, 'z') + "\r\nnext", {std::string(999, 'z'), "next"}, 1},
+      {"empty lines", "\n\n", {"", ""}, 0},
+  };
+  for (auto& c : cases) {
+    std::string data = c.data + std::string(1, '\0');
+    int truncated = 0, atEnd = 0;
+    std::vector<std::string> got;
+    char* p = &data[0];
+    while (!atEnd && *p != 0 && *p != 26) {
+      char* line = p;
+      p = TDocData::SplitLines(p, &truncated, &atEnd);
+      // As the loader does: the end mark is no part of the last line.
+      if (atEnd) *p = 0;
+      got.push_back(line);
+    }
+    EXPECT_EQ(c.lines, got) << c.name;
+    EXPECT_EQ(c.truncated, truncated) << c.name;
+  }
+}
+
+int deletedObjects = 0;
+class CountedObject : public TDocObject {
+ public:
+  ~CountedObject() override { ++deletedObjects; }
+};
+
+TEST(LineBlock, EmptyDeletesTheLineObjects) {
+  TDocData block(nullptr, 1);
+  Fill(block, {"a", "b", "c"});
+  block.SetLineObject(0, new CountedObject);
+  block.SetLineObject(2, new CountedObject);
+  EXPECT_EQ(nullptr, block.CopyLineFlags(3)) << "from the line count";
+  EXPECT_EQ(nullptr, block.CopyLineObjects(3));
+  deletedObjects = 0;
+  block.Empty();
+  EXPECT_EQ(2, deletedObjects);
+  EXPECT_EQ(0, block.GetLineCount());
+  EXPECT_EQ(2u, block.GetLevel());
+  EXPECT_EQ(nullptr, block.CopyLineFlags(0));
+  // The block takes lines again from its start.
+  ASSERT_EQ(1, block.InsertLine(0, "again", nullptr, 0));
+  EXPECT_EQ(0u, block.LineOffset(0));
+  EXPECT_STREQ("again", block.GetLine(0));
+}
+
+TEST(LineBlock, ReservedMemoryIsCommittedInPieces) {
+  char* base = (char*)TDocData::ReserveBlock(0x4000);
+  ASSERT_NE(nullptr, base);
+  ASSERT_EQ(base + 0x1000, TDocData::CommitBlock(base + 0x1000, 0x1000));
+  base[0x1000] = 'x';
+  EXPECT_TRUE(TDocData::DecommitBlock(base + 0x1000, 0x1000));
+  EXPECT_TRUE(TDocData::ReleaseBlock(base));
 }
 
 }  // namespace

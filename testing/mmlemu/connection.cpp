@@ -73,7 +73,10 @@ TMmlConnection::TMmlConnection(TMmlEmulatorCore& core, SOCKET socket, HANDLE soc
       skipLineEnd(false),
       budget(-1),
       receive(kReceiveSize),
-      xmodem(0) {
+      xmodem(0),
+      vt100Step(0),
+      cursor(0),
+      escape(0) {
   memset(asked, 0, sizeof asked);
   memset(refused, 0, sizeof refused);
 }
@@ -402,6 +405,9 @@ bool TMmlConnection::SessionTelnet(const std::string& command) {
 }
 
 bool TMmlConnection::Data(unsigned char b) {
+  if (stage == kVt100) return Vt100Data(b);
+  if (stage == kSession && options.cursorEditing && b != '\r' && b != '\n' && b != 0) return EditingData(b);
+  if (b == '\r' || b == '\n') cursor = 0, escape = 0;
   if (stage == kDialogue) {
     const TMmlDialogueStep& current = options.dialogue[step];
     // The LF or NUL of a CR line end is no answer of its own.
@@ -546,6 +552,13 @@ bool TMmlConnection::Command(const std::string& text) {
     return true;
   }
   std::string verb = MmlUpper(buffer);
+
+  if (!options.vt100Command.empty() && verb == MmlUpper(options.vt100Command)) {
+    stage = kVt100;
+    vt100Step = 0;
+    vt100Input.clear();
+    return Vt100Step();
+  }
 
   if (verb == MmlUpper(options.streamCommand)) {
     char value[2048];
@@ -722,4 +735,105 @@ void TMmlConnection::CloseSocket() {
   }
   closesocket(socket);
   socket = INVALID_SOCKET;
+}
+
+// ------------------------------------------------------------ VT100 session
+
+namespace {
+
+struct TVt100SessionStep {
+  std::vector<std::string> sends;  // each flushed on its own
+  std::string expect;  // the client's answer it waits for; empty: the end
+};
+
+const std::vector<TVt100SessionStep>& Vt100Session() {
+  static const std::vector<TVt100SessionStep> steps = {
+      {{"\x1b[?7h\x1b[20l\x1b[H\x1b[2JMAIN MENU\x1b[3;1H1 ALARMS\x1b[4;1H2 TRAFFIC\x1b[5;1Hline five\x1b[6n"},
+       "\x1b[5;10R"},
+      {{"\x1b[c"}, "\x1b[?1;0c"},
+      // A cursor address cut in two; a line end at the right margin with
+      // auto-wrap off; a carriage return in new-line mode.
+      {{"\x1b[1", "0;20Hsplit\x1b[?7l\x1b[24;75H0123456789\x1b[20h\x1b[10;5H\r\x1b[20l\x1b[6n"}, "\x1b[11;1R"},
+      {{"\x1b[2;23r\x1b=\x1b[23;1HPRESS PF1"}, "\x1bOP"},
+      {{"\x1b>\x1b[r\x1b[24;1H\r\nSAC>"}, ""},
+  };
+  return steps;
+}
+
+}  // namespace
+
+bool TMmlConnection::Vt100Step() {
+  const TVt100SessionStep& current = Vt100Session()[vt100Step];
+  for (size_t i = 0; i < current.sends.size(); ++i) {
+    // A pause between the parts, so that they arrive as reads of their own.
+    if (i && WaitForSingleObject(core.stopEvent, 100) == WAIT_OBJECT_0) return false;
+    pending += current.sends[i];
+    if (!Flush()) return false;
+  }
+  if (current.expect.empty()) {
+    stage = kSession;
+    TLockGuard hold(core.lock);
+    core.logs[logIndex].vt100Ended = true;
+  }
+  return true;
+}
+
+bool TMmlConnection::Vt100Data(unsigned char b) {
+  vt100Input += (char)b;
+  const std::string& expect = Vt100Session()[vt100Step].expect;
+  if (vt100Input.find(expect) == std::string::npos) {
+    // Keys the session does not wait for: only the latest bytes matter.
+    if (vt100Input.size() > 256) vt100Input.erase(0, vt100Input.size() - 256);
+    return true;
+  }
+  {
+    TLockGuard hold(core.lock);
+    core.logs[logIndex].vt100Answers.push_back(vt100Input);
+  }
+  vt100Input.clear();
+  ++vt100Step;
+  return Vt100Step();
+}
+
+// ------------------------------------------------------------ cursor editing
+
+bool TMmlConnection::EditingData(unsigned char b) {
+  if (cursor > line.size()) cursor = line.size();
+  if (escape == 1) {
+    escape = b == '[' ? 2 : 0;
+    return true;
+  }
+  if (escape == 2) {
+    escape = 0;
+    if (b == 'D' && cursor > 0) {
+      --cursor;
+      if (options.echo) pending += "\x1b[D";
+    } else if (b == 'C' && cursor < line.size()) {
+      ++cursor;
+      if (options.echo) pending += "\x1b[C";
+    }
+    return true;
+  }
+  if (b == 27) {
+    escape = 1;
+    return true;
+  }
+  if (b == 8 || b == 127) {
+    if (cursor > 0) {
+      line.erase(cursor - 1, 1);
+      --cursor;
+      // Back one, the rest of the line again, a blank, and back to the cursor.
+      if (options.echo) pending += "\b" + line.substr(cursor) + " " + "\x1b[" + std::to_string(line.size() - cursor + 1) + "D";
+    }
+    return true;
+  }
+  if (b < 32) return true;
+  if (line.size() >= kMaxLine) return true;
+  line.insert(cursor, 1, (char)b);
+  ++cursor;
+  if (options.echo) {
+    pending += line.substr(cursor - 1);
+    if (cursor < line.size()) pending += "\x1b[" + std::to_string(line.size() - cursor) + "D";
+  }
+  return true;
 }

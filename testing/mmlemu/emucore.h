@@ -119,7 +119,7 @@ class TMmlConnection {
   TMmlConnection(const TMmlConnection&) = delete;
   TMmlConnection& operator=(const TMmlConnection&) = delete;
 
-  enum TStage { kUser, kPassword, kDialogue, kSession };
+  enum TStage { kUser, kPassword, kDialogue, kSession, kVt100 };
   enum TTelnet { kData, kIac, kOption, kSub, kSubIac };
 
   static DWORD WINAPI ThreadProc(void* parameter);
@@ -135,6 +135,9 @@ class TMmlConnection {
   bool EndLine();
   bool DialogueAnswer(const std::string& answer);
   bool Command(const std::string& line);
+  bool Vt100Step();
+  bool Vt100Data(unsigned char b);
+  bool EditingData(unsigned char b);
   void Telnet(const std::string& sequence);
   bool SessionTelnet(const std::string& sequence);
   void NotAccepted(int code, const char* reason);
@@ -179,4 +182,8 @@ class TMmlConnection {
   std::vector<char> receive;
   std::string bulk;  // whole filler lines of a streamed printout
   TMmlXModemPeer* xmodem;  // the transfer that runs, or null
+  size_t vt100Step;  // of the VT100 session
+  std::string vt100Input;  // the client's bytes since the session's last wait
+  size_t cursor;  // in the typed line, with cursor editing
+  int escape;  // 0, 1 after ESC, 2 after ESC [ (cursor editing)
 };

@@ -88,6 +88,16 @@ struct TMmlEmulatorOptions {
   int alarmOpenResult = 0;
   std::string alarmSource = "EMU-SRC";
   std::string alarmMissedSource;
+  // Not empty: this command starts a full-screen VT100 session (menu text
+  // with cursor addressing, erase and margins, one control sequence split
+  // across two sends, status queries whose replies it checks, and a wait
+  // for the keypad's PF1), which ends in "SAC>" and the usual session.
+  std::string vt100Command;
+  // A command line with cursor keys, as command-line elements have: in the
+  // session ESC [ D and ESC [ C move the cursor within the typed line (and
+  // are echoed), typed characters go in at the cursor and DEL removes the
+  // character before it. Off: the line is typed at its end only.
+  bool cursorEditing = false;
   // IAC WILL ECHO, WILL SUPPRESS-GO-AHEAD, WILL STATUS, DO TERMINAL-TYPE,
   // DO WINDOW-SIZE: a telnet client accepts some and refuses others.
   static std::string DefaultNegotiation();
@@ -175,6 +185,10 @@ struct TMmlClientLog {
   long long streamEndCounter = 0;
   bool dropped = false;  // cut off in a printout by DropNextPrintout
   TMmlXModemLog xmodem;  // the last X-modem transfer
+  // The VT100 session: the client's answer to each of its waits, and
+  // whether it came to its end.
+  std::vector<std::string> vt100Answers;
+  bool vt100Ended = false;
 };
 
 struct TMmlEmulatorCore;

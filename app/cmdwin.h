@@ -1,0 +1,96 @@
+// The input pane of a channel window: the line being typed under the
+// command history, sending with Enter, short commands, hidden input, the
+// TTY-mode keys and the queued-command indicator.
+#pragma once
+
+#include "cmdhist.h"
+#include "editwin.h"
+
+// What the input pane needs of its channel window.
+class TCmdChannel {
+ public:
+  virtual ~TCmdChannel() {}
+  // Kind 4 a command, 5 unfiled text; hidden: a password line that goes to
+  // no log, trace or automation client in the clear.
+  virtual void SendCommand(const char* text, int kind, int lineEnd, int hidden) = 0;
+  virtual void TypeChar(char c) = 0;
+  virtual int IsConnected() = 0;
+  virtual void OpenPort() = 0;
+  // Locked by the user or a client application.
+  virtual int IsLocked() = 0;
+  virtual int IsConfirmation(const char* text) = 0;
+  virtual int TargetType() = 0;
+  virtual void SetSendMode(int mode) = 0;
+  virtual void SetAccelerators(const char* name) = 0;
+  virtual void Beep() = 0;
+  // The preferences "Circular" and "AutoFill".
+  virtual int Circular() = 0;
+  virtual int HideTtyCharacters() = 0;
+  virtual int AutoFill() = 0;
+  // The lock panel's text: a client application's lock, or the user's text.
+  virtual int LockedByClient() = 0;
+  virtual const char* LockText() = 0;
+};
+
+class TCmdWin : public TEditWin {
+ public:
+  enum {
+    InputId = 4065,
+    CmModeChange = 4130,
+    CmClearWindow = 410,
+    CmClearLine = 411,
+    CmTtyBackspace = 4158,
+    CmSendCtrlE = 433,
+    CmSendCtrlZ = 434
+  };
+
+  TCmdWin(TMdiWin* owner, TCmdChannel* channel, int channelNumber, int maxLines);
+  ~TCmdWin() override;
+
+  int Create() override;
+  using TWin::Create;
+  int Key(TMsg& msg) override;
+  int Command(int id, unsigned notifyCode) override;
+  int IntoFocus(TWin* previous) override;
+  int OutofFocus(TWin* next) override;
+  int Moved(int x, int y) override;
+  int Paint() override;
+  int GetTitle(char* buffer, int size) override;
+  const char* GetActionWord() override { return "Send"; }
+  void CaretLineChanged(int oldColumn, int oldLine, int column, int line) override;
+  void LineChanged(int column, int line, const char* text) override;
+  // Column where a pending auto-fill completion starts, -1 for none.
+  int PendingFill() const { return fillFrom; }
+
+  // Files the caret line in the history after it was sent.
+  void EnterLine();
+  void SetHiddenInput(int on);
+  int HiddenInput() const { return hidden; }
+  void SetMaxLines(int count);
+  void ShowQueueCount(int count);
+  TQueuedWin* QueueIndicator() { return queued; }
+  int LoadShortCommands(const char* path) { return shortCommands.Load(path); }
+  int TtyMode() const { return tty; }
+  const char* Accelerators() const { return tty ? "TTYACCEL" : "BUFACCEL"; }
+  const char* SavedText() const { return saved; }
+
+ private:
+  // Enter outside the completion list; ctrl: Ctrl+Enter.
+  void Enter(int ctrl);
+  void SendCaretLine(int kind, int file);
+  std::string CaretText(int trimRight);
+
+  TCmdChannel* channel;
+  int number;
+  int maxLines;
+  char saved[2001];
+  int justEntered;
+  int tty;
+  int hidden;
+  char hiddenText[2001];
+  int lastEditColumn;
+  int fillFrom;
+  int filling;
+  TShortCommands shortCommands;
+  TQueuedWin* queued;
+};

@@ -1,0 +1,76 @@
+// The output pane of a channel window: a read-only view of what the
+// channel received and echoed, with the terminal caret.
+#pragma once
+
+#include "showlines.h"
+#include "viewwin.h"
+
+// What the channel window tells the output pane's context menu.
+struct TPaneMenuState {
+  int hasSelection = 0;   // in the channel window
+  int sendMode = 0;       // 0 TTY, 1 Setup, 2 Buffered
+  int lockedByUser = 0;
+  int lockedByClient = 0;
+  int targetType = 0;
+  int sessionFlag = 0;    // "Show IAC"
+  int connectedNode = 0;  // 1 active, 2 node A, 3 node B
+  int nodeAddresses = 0;  // the node-address property could be read
+  char nodeA[80] = "", nodeB[80] = "";
+  int outputLogOpen = 0;
+  int canLookUpDocument = 0;
+  char sessionName[64] = "";
+  // The plug-ins' items for a context menu (menu number); may be null.
+  void (*insertPluginMenus)(HMENU menu, int number, void* context) = nullptr;
+  void* context = nullptr;
+};
+
+class TShowWin : public TViewWin {
+ public:
+  enum { OutputId = 4066, TargetHexoNcli = 12, FocusInputCommand = 368 };
+
+  TShowWin(TMdiWin* owner, TPaneChannel* channel, int channelNumber, int maxLines);
+  ~TShowWin() override;
+
+  int Key(TMsg& msg) override;
+  int GetTitle(char* buffer, int size) override;
+
+  int PutLine(const char* text, int kind, int complete, int insertBeforeLast, DWORD flags);
+  void SetMaxLines(int count);
+  int MaxLines() const { return lines.MaxLines(); }
+  TDocument* GetReplyDocument() { return lines.ReplyDocument(); }
+  void ClearReplyDocument() { lines.ClearReplyDocument(); }
+  int FindDivertedPrintoutFile(char* buffer);
+
+  void ShowTerminalCaret();
+  void HideTerminalCaret();
+  void SetTerminalCaret(int column, int line);
+  void MoveTerminalCaret(int columns, int lineCount);
+  int TerminalCaretShown() const { return caretState != 0; }
+  int TerminalCaretColumn() const { return lines.CaretColumn(); }
+  int TerminalCaretLine() const { return lines.CaretLine(); }
+  int ScrollPercent() const;
+  void SetFocusHold(int hold) { focusHold = hold; }
+  int GetFocusHold() const { return focusHold; }
+
+  // Fills the context menu of the output pane.
+  void BuildContextMenu(HMENU menu, const TPaneMenuState& state);
+  // The "Test IAC" popup, shared with the input pane.
+  static HMENU TestIacMenu(int sessionFlag);
+  // The "&Connect to" popup of Sarnex 40 targets.
+  static HMENU ConnectMenu(const TPaneMenuState& state);
+  // "TestIac" under the product key begins with the character 1.
+  static int TestIacEnabled();
+
+  // The key sequence a type-12 target gets for a key of the output pane,
+  // or null.
+  static const char* CommandLineKey(int virtualKey);
+
+ private:
+  void PlaceSystemCaret();
+
+  TPaneChannel* channel;
+  int number;
+  TShowLines lines;
+  int focusHold;
+  int caretState;
+};
