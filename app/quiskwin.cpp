@@ -10,6 +10,7 @@
 #include "laterwin.h"
 #include "propaccess.h"
 #include "pxapp.h"
+#include "plugins.h"
 #include "pxtrace.h"
 #include "regset.h"
 #include "setfiles.h"
@@ -85,6 +86,7 @@ TQuiskWin::~TQuiskWin() {
   }
   QvSeam("free frame buffers");
   QvSeam("shutdown communication");
+  UnloadPluginsAtEnd();
   delete[] channels;
   channels = nullptr;
   if (QuiskFrame == this) QuiskFrame = nullptr;
@@ -138,6 +140,7 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   QvSeam("command-form library and syntax-check worker");
   QvSeam("status bar");
   QvSeam("load plug-ins");
+  LoadPlugins();
   QvSeam("button bar");
   QvSeam("window styles");
   QvSeam("start communication");
@@ -214,11 +217,9 @@ int TQuiskWin::Command(int id, unsigned notifyCode) {
       secondInstanceLine.clear();
       return 1;
   }
+  // Command ids the frame does not know go to the plug-ins.
+  if (id >= QV_FIRST_PLUGIN_COMMAND && PluginsHandleCommand(id, nullptr, 0)) return 1;
   return TMdiFrame::Command(id, notifyCode);
-}
-
-void TQuiskWin::NotifyPlugins(int code, WPARAM wParam, LPARAM lParam) {
-  for (TPluginNotify notify : LoadedPlugins) notify(code, wParam, lParam);
 }
 
 int TQuiskWin::SaveOptions(int) {
