@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string.h>
 
+#include "comserver.h"
 #include "install.h"
 #include "laterwin.h"
 #include "propaccess.h"
@@ -80,6 +81,7 @@ TQuiskWin::TQuiskWin()
 TQuiskWin::~TQuiskWin() {
   Trace("TQuiskWin::~TQuiskWin() enter%s");
   QvSeam("stop syntax-check worker");
+  DetachMainAutomationObjects();
   if (hWnd) {
     KillTimer(TimerSecond);
     KillTimer(TimerRead);
@@ -166,6 +168,7 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   QvSeam("DDE");
   Trace("InitDDE done.%s");
   QvSeam("automation objects");
+  RegisterAutomationObjects(hWnd);
   Trace("InitATL done.%s");
   QvSeam("mode popup");
   Trace("Startup continues...%s");
