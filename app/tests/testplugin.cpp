@@ -23,13 +23,16 @@ int Initialised = 0;
 void Append(const char* what) {
   HKEY key;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, kLogKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)) return;
+  // A test that runs several programs at once names each one's log.
+  char name[64] = "Log";
+  if (!GetEnvironmentVariableA("TELLARC_TEST_PLUGIN_LOG", name, sizeof name)) strcpy(name, "Log");
   char text[8192] = "";
   DWORD size = sizeof text - 1, type = 0;
-  if (RegQueryValueExA(key, "Log", nullptr, &type, (BYTE*)text, &size) != ERROR_SUCCESS) text[0] = 0;
+  if (RegQueryValueExA(key, name, nullptr, &type, (BYTE*)text, &size) != ERROR_SUCCESS) text[0] = 0;
   text[sizeof text - 1] = 0;
   size_t used = strlen(text);
   snprintf(text + used, sizeof text - used, "%s:%s;", PLUGIN_LETTER, what);
-  RegSetValueExA(key, "Log", 0, REG_SZ, (const BYTE*)text, (DWORD)strlen(text) + 1);
+  RegSetValueExA(key, name, 0, REG_SZ, (const BYTE*)text, (DWORD)strlen(text) + 1);
   RegCloseKey(key);
 }
 
