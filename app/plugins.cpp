@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "faultguard.h"
 #include "install.h"
 #include "propaccess.h"
 #include "pxtrace.h"
@@ -149,15 +150,26 @@ F Entry(TPlugin* plugin, PluginEntry entry) {
 
 // Calls of every walk: read the next plug-in after the call, so a plug-in
 // dropped during the call does not end the walk.
+// On a fault the call's trace line is written and the plug-in dropped.
 template <class Call>
-TPlugin* Guarded(TPlugin* plugin, const char* failure, Call call) {
-  try {
-    call(plugin);
-    return plugin->next;
-  } catch (...) {
+TPlugin* Guarded(TPlugin* plugin, const char* failure, Call call, bool withCode = false) {
+  struct Context {
+    Call* call;
+    TPlugin* plugin;
+  } context = {&call, plugin};
+  DWORD code = CallWithFaultGuard(
+      [](void* c) {
+        Context* x = (Context*)c;
+        (*x->call)(x->plugin);
+      },
+      &context);
+  if (!code) return plugin->next;
+  if (withCode)
+    Error("%s, plugin=0x%08lX, exceptioncode=0x%08lX", failure, (unsigned long)(DWORD_PTR)plugin,
+          (unsigned long)code);
+  else
     Error("%s, plugin=0x%08lX", failure, (unsigned long)(DWORD_PTR)plugin);
-    return DropPlugin(plugin);
-  }
+  return DropPlugin(plugin);
 }
 
 // Host callbacks: the plug-ins get their addresses in the init block.
@@ -279,11 +291,9 @@ TPlugin::~TPlugin() {
 
 void TPlugin::Unload() {
   if (loaded && entries[PL_DONE]) {
-    try {
-      Entry<PLEntry1>(this, PL_DONE)(0);
-    } catch (...) {
-      Error("Exception at PLDone: %s", Name());
-    }
+    // A fault here is only reported: the unload goes on.
+    DWORD code = CallWithFaultGuard([](void* p) { Entry<PLEntry1>((TPlugin*)p, PL_DONE)(0); }, this);
+    if (code) Error("Exception at PLDone: %s, exceptioncode=0x%08lX", Name(), (unsigned long)code);
   }
   loaded = 0;
   guard2 = 0xDEAD;
@@ -324,13 +334,19 @@ TPlugin* LoadPlugin(const char* path) {
     if (!plugin->entries[PL_GETINFO]) {
       plugin->reason = "PLGetInfo() does not exist";
     } else {
-      int answer = 0;
-      try {
-        answer = Entry<PLEntry2>(plugin, PL_GETINFO)((DWORD)(DWORD_PTR)&plugin->info, (DWORD)(DWORD_PTR) "Tellarc");
-      } catch (...) {
-        Error("Exception at PLGetInfo: %s", path);
-        answer = 0;
-      }
+      struct Ask {
+        TPlugin* plugin;
+        int answer;
+      } ask = {plugin, 0};
+      DWORD code = CallWithFaultGuard(
+          [](void* a) {
+            Ask* x = (Ask*)a;
+            x->answer = Entry<PLEntry2>(x->plugin, PL_GETINFO)((DWORD)(DWORD_PTR)&x->plugin->info,
+                                                               (DWORD)(DWORD_PTR) "Tellarc");
+          },
+          &ask);
+      int answer = code ? 0 : ask.answer;
+      if (code) Error("Exception at PLGetInfo: %s, exceptioncode=0x%08lX", path, (unsigned long)code);
       if (!answer) {
         plugin->reason = "PLGetInfo() function failed";
       } else if (plugin->info.apiVersion != QV_PLUGIN_API) {
@@ -348,7 +364,20 @@ TPlugin* LoadPlugin(const char* path) {
         } else {
           PLInitData data;
           BuildPluginInit(plugin, &data);
-          if (((PLEntry1)init)((DWORD)(DWORD_PTR)&data)) {
+          // A fault in the start counts as a failed start.
+          struct Start {
+            FARPROC init;
+            PLInitData* data;
+            int answer;
+          } start = {init, &data, 0};
+          DWORD code = CallWithFaultGuard(
+              [](void* a) {
+                Start* x = (Start*)a;
+                x->answer = ((PLEntry1)x->init)((DWORD)(DWORD_PTR)x->data);
+              },
+              &start);
+          if (code) Error("Exception at PLInit: %s, exceptioncode=0x%08lX", path, (unsigned long)code);
+          if (!code && start.answer) {
             plugin->loaded = 1;
             plugin->reason = nullptr;
           } else {
@@ -561,7 +590,7 @@ void TQuiskWin::NotifyPlugins(int code, void* window, int channel, WPARAM wParam
     snprintf(failure, sizeof failure, "Exception at NotifyPlugins: %s", PluginNotifyName(code));
     plugin = Guarded(plugin, failure, [&](TPlugin* p) {
       Entry<PLEntry4>(p, PL_NOTIFY)((DWORD)code, (DWORD)(DWORD_PTR)window, (DWORD)channel, (DWORD)wParam);
-    });
+    }, true);
   }
   // The frame's own listeners, then the automation event fan-out.
   for (TPluginNotify notify : LoadedPlugins) notify(code, (WPARAM)channel, (LPARAM)wParam);

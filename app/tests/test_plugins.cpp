@@ -110,6 +110,23 @@ TEST_F(PluginHost, ListRunsFromLastLoadedAndNotificationsFollowIt) {
   EXPECT_EQ(nullptr, PluginList);
 }
 
+TEST_F(PluginHost, AFaultingPluginIsDroppedAndTheWalkGoesOn) {
+  List(HKEY_CURRENT_USER, "1 first", Bin("app_testplugin_a.dll"));
+  List(HKEY_CURRENT_USER, "2 faulting", Bin("app_testplugin_fault.dll"));
+  List(HKEY_CURRENT_USER, "3 second", Bin("app_testplugin_b.dll"));
+  frame->LoadPlugins();
+  ClearLog();
+  frame->NotifyPlugins(1);
+  EXPECT_EQ("B:1/0/0;F:1/0/0;A:1/0/0;", Log());
+  EXPECT_STREQ("Test plug-in B", GetPluginName(0));
+  EXPECT_STREQ("Test plug-in A", GetPluginName(1));
+  EXPECT_EQ(nullptr, GetPluginName(2));
+  ClearLog();
+  // The dropped one gets no PLDone.
+  frame->UnloadPluginsAtEnd();
+  EXPECT_EQ("B:done;A:done;", Log());
+}
+
 TEST_F(PluginHost, MachineListOnlyWhenTheUserListLoadsNothing) {
   List(HKEY_CURRENT_USER, "bad", Bin("app_testplugin_api.dll"));
   List(HKEY_LOCAL_MACHINE, "good", Bin("app_testplugin_a.dll"));

@@ -1,5 +1,6 @@
 // A plug-in for the host's tests: every call it gets is appended to one
 // log value, "<letter>:<what>;", so that the order across plug-ins shows.
+// The fault variant writes through a null pointer on the start-up notice.
 // PLWillSend refuses lines that begin with "DENY<letter>"; commands are
 // taken by every test plug-in, so only the first one asked sees them.
 #include <windows.h>
@@ -69,6 +70,10 @@ EXPORT int WINAPI PLNotify(DWORD code, DWORD, DWORD channel, DWORD extra) {
   char text[64];
   snprintf(text, sizeof text, "%u/%u/%u", (unsigned)code, (unsigned)channel, (unsigned)extra);
   Append(text);
+#ifdef PLUGIN_FAULT_NOTIFY
+  // Faults on the start-up notice, as a broken plug-in would.
+  if (code == 1) *(volatile int*)nullptr = 1;
+#endif
   return code == 26 || code == 27;
 }
 
