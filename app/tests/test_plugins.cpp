@@ -187,7 +187,7 @@ TEST_F(PluginHost, InformationTextAndVersions) {
   char text[1024];
   ASSERT_TRUE(frame->GetPluginInfoText(1, text, sizeof text));
   std::string expected = "Name=Test plug-in A\r\nVersion=2.15\r\nCopyright=(c) test\r\nFile=" + Bin("app_testplugin_a.dll");
-  CharLowerA(&expected[expected.find("File=")]);
+  CharLowerA(&expected[expected.find("File=") + 5]);
   EXPECT_EQ(expected, text);
   ASSERT_TRUE(frame->GetPluginInfoText(0, text, 20));
   EXPECT_STREQ("internal error", text);
