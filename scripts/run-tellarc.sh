@@ -58,7 +58,7 @@ if [ -z "$frame" ]; then
 fi
 # Let it paint.
 sleep 3
-xwd -id "$frame" -silent | convert xwd:- "png:$shot"
+xwd -id "$frame" -silent | /usr/bin/convert xwd:- "png:$shot"
 echo "run: picture of the main frame in $shot"
 wineserver -k 2>/dev/null || true
 kill $program 2>/dev/null || true
