@@ -12,6 +12,7 @@
 #include "faultguard.h"
 #include "install.h"
 #include "propaccess.h"
+#include "pxprop.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
 #include "regset.h"
@@ -88,6 +89,10 @@ const char* const kNotifyNames[36] = {
     "QVN_34",
     "QVN_35",
 };
+
+// Command ids a plug-in got in earlier runs, and the program's next free one.
+const GUID kPluginCommandIds = {0x315BCFD0, 0x3390, 0x11D3, {0xB8, 0x79, 0x00, 0x08, 0xC7, 0x82, 0x64, 0x33}};
+const GUID kNextFreeCommandId = {0x315BCFD1, 0x3390, 0x11D3, {0xB8, 0x79, 0x00, 0x08, 0xC7, 0x82, 0x64, 0x33}};
 
 void* PagesSheet = nullptr;
 DWORD FreeCounter = 0x700;
@@ -258,6 +263,32 @@ void BuildPluginInit(TPlugin* plugin, PLInitData* data) {
   data->propCallbacks[2] = (void*)HostAddPropertyPage;
 }
 
+// A new or changed plug-in file gets a new index and so no old ids.
+unsigned PluginIdIndex(const TPlugin* plugin) {
+  unsigned char key[312];
+  memset(key, 0, sizeof key);
+  memcpy(key, plugin->path, strnlen(plugin->path, 259));
+  memcpy(key + 260, plugin->Name(), strnlen(plugin->Name(), 41));
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (GetFileAttributesExA(plugin->path, GetFileExInfoStandard, &data)) memcpy(key + 304, &data.ftLastWriteTime, 8);
+  return (unsigned)CalcCRC(key, sizeof key, 0xFFFFFFFF);
+}
+
+void RestoreCommandIds(TPlugin* plugin) {
+  unsigned got = TPropPlace::Desktop().Get(kPluginCommandIds, PluginIdIndex(plugin), plugin->commandIds,
+                                           sizeof plugin->commandIds);
+  plugin->rememberedCount = (int)(got / sizeof(DWORD));
+  plugin->nextIdIndex = 0;
+}
+
+void StoreCommandIds(TPlugin* plugin) {
+  unsigned index = PluginIdIndex(plugin);
+  if (plugin->nextIdIndex > 0)
+    TPropPlace::Desktop().Set(kPluginCommandIds, index, plugin->commandIds, plugin->nextIdIndex * sizeof(DWORD));
+  else
+    TPropPlace::Desktop().Delete(kPluginCommandIds, index);
+}
+
 void Unlink(TPlugin* plugin) {
   for (TPlugin** link = &PluginList; *link; link = &(*link)->next) {
     if (*link == plugin) {
@@ -290,6 +321,7 @@ TPlugin::~TPlugin() {
 }
 
 void TPlugin::Unload() {
+  if (loaded) StoreCommandIds(this);
   if (loaded && entries[PL_DONE]) {
     // A fault here is only reported: the unload goes on.
     DWORD code = CallWithFaultGuard([](void* p) { Entry<PLEntry1>((TPlugin*)p, PL_DONE)(0); }, this);
@@ -362,6 +394,7 @@ TPlugin* LoadPlugin(const char* path) {
         if (!all) {
           plugin->reason = "Not all exported functions present";
         } else {
+          RestoreCommandIds(plugin);
           PLInitData data;
           BuildPluginInit(plugin, &data);
           // A fault in the start counts as a failed start.
@@ -570,13 +603,15 @@ const char* PluginNotifyName(int code) { return code >= 0 && code < 36 ? kNotify
 void TQuiskWin::LoadPlugins() {
   Detail("Loading plug-ins");
   PluginFrame = this;
-  if (NextFreeCommandId < QV_FIRST_PLUGIN_COMMAND) NextFreeCommandId = QV_FIRST_PLUGIN_COMMAND;
+  DWORD stored = 0;
+  TPropPlace::Desktop().Get(kNextFreeCommandId, 0, &stored, sizeof stored);
+  NextFreeCommandId = stored < QV_FIRST_PLUGIN_COMMAND ? (DWORD)QV_FIRST_PLUGIN_COMMAND : stored;
   LoadScriptPlugin();
   if (!LoadRegisteredPlugins(HKEY_CURRENT_USER)) LoadRegisteredPlugins(HKEY_LOCAL_MACHINE);
 }
 
 void TQuiskWin::UnloadPluginsAtEnd() {
-  QvSeam("store next free command id");
+  TPropPlace::Desktop().Set(kNextFreeCommandId, 0, &NextFreeCommandId, sizeof NextFreeCommandId);
   UnloadPlugins();
   if (PluginFrame == this) PluginFrame = nullptr;
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "apptest.h"
 #include "install.h"
 #include "plugins.h"
 #include "pxapp.h"
@@ -18,6 +19,7 @@
 namespace {
 
 const char kLogKey[] = "Software\\Norvalis\\TellarcTest\\PluginLog";
+const GUID kNextIdGuid = {0x315BCFD1, 0x3390, 0x11D3, {0xB8, 0x79, 0x00, 0x08, 0xC7, 0x82, 0x64, 0x33}};
 
 std::string Bin(const char* file) {
   char path[MAX_PATH];
@@ -180,6 +182,32 @@ TEST_F(PluginHost, ReceivedLinesAndPropertyPages) {
   EXPECT_EQ(0, ReceivedLineKind("\t@x"));
   EXPECT_EQ(2, ReceivedLineKind("  @x"));
   EXPECT_EQ(0, ReceivedLineKind("#x"));
+}
+
+TEST_F(PluginHost, CommandIdsComeBackInTheNextRun) {
+  TFreshLists lists;
+  List(HKEY_CURRENT_USER, "a", Bin("app_testplugin_a.dll"));
+  frame->LoadPlugins();
+  ASSERT_NE(nullptr, PluginList);
+  EXPECT_EQ(0x3000u, NewPluginCommandId(PluginList));
+  EXPECT_EQ(0x3001u, NewPluginCommandId(PluginList));
+  DWORD command = 0;
+  EXPECT_EQ(1, FindPluginByName("Test plug-in A", &command));
+  EXPECT_EQ(0x3001u, command);
+  frame->UnloadPluginsAtEnd();
+  // The next run: the same ids first, in order, then new ones after them.
+  frame->LoadPlugins();
+  ASSERT_NE(nullptr, PluginList);
+  EXPECT_EQ(0x3000u, NewPluginCommandId(PluginList));
+  EXPECT_EQ(0x3001u, NewPluginCommandId(PluginList));
+  EXPECT_EQ(0x3002u, NewPluginCommandId(PluginList));
+  frame->UnloadPluginsAtEnd();
+  // A stored next id below the plug-in range counts as absent.
+  DWORD low = 5;
+  TPropPlace::Desktop().Set(kNextIdGuid, 0, &low, sizeof low);
+  frame->LoadPlugins();
+  EXPECT_EQ((DWORD)QV_FIRST_PLUGIN_COMMAND, NextFreeCommandId);
+  frame->UnloadPluginsAtEnd();
 }
 
 TEST_F(PluginHost, InformationTextAndVersions) {
