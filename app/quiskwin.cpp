@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <string.h>
 
+#include "comserver.h"
 #include "install.h"
 #include "laterwin.h"
 #include "propaccess.h"
 #include "pxapp.h"
+#include "plugins.h"
 #include "pxtrace.h"
 #include "regset.h"
 #include "setfiles.h"
@@ -79,12 +81,14 @@ TQuiskWin::TQuiskWin()
 TQuiskWin::~TQuiskWin() {
   Trace("TQuiskWin::~TQuiskWin() enter%s");
   QvSeam("stop syntax-check worker");
+  DetachMainAutomationObjects();
   if (hWnd) {
     KillTimer(TimerSecond);
     KillTimer(TimerRead);
   }
   QvSeam("free frame buffers");
   QvSeam("shutdown communication");
+  UnloadPluginsAtEnd();
   delete[] channels;
   channels = nullptr;
   if (QuiskFrame == this) QuiskFrame = nullptr;
@@ -138,6 +142,7 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   QvSeam("command-form library and syntax-check worker");
   QvSeam("status bar");
   QvSeam("load plug-ins");
+  LoadPlugins();
   QvSeam("button bar");
   QvSeam("window styles");
   QvSeam("start communication");
@@ -163,6 +168,7 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   QvSeam("DDE");
   Trace("InitDDE done.%s");
   QvSeam("automation objects");
+  RegisterAutomationObjects(hWnd);
   Trace("InitATL done.%s");
   QvSeam("mode popup");
   Trace("Startup continues...%s");
@@ -214,11 +220,9 @@ int TQuiskWin::Command(int id, unsigned notifyCode) {
       secondInstanceLine.clear();
       return 1;
   }
+  // Command ids the frame does not know go to the plug-ins.
+  if (id >= QV_FIRST_PLUGIN_COMMAND && PluginsHandleCommand(id, nullptr, 0)) return 1;
   return TMdiFrame::Command(id, notifyCode);
-}
-
-void TQuiskWin::NotifyPlugins(int code, WPARAM wParam, LPARAM lParam) {
-  for (TPluginNotify notify : LoadedPlugins) notify(code, wParam, lParam);
 }
 
 int TQuiskWin::SaveOptions(int) {

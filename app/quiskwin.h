@@ -52,7 +52,6 @@ class TQuiskWin : public TMdiFrame {
   int Command(int id, unsigned notifyCode) override;
   // Shift+close: the settings without a dialog, to the current files.
   int SaveOptions(int withDialog);
-  void NotifyPlugins(int code, WPARAM wParam = 0, LPARAM lParam = 0);
 
   void ApplyPreferences(const PreferenceRecord& preferences);
   TTrafficSetup* GetCurrentTrafficSetup();
@@ -91,6 +90,12 @@ class TQuiskWin : public TMdiFrame {
   int OpenMessageWindow(int maximized, const char* messageFile);
   // The print error's text in the error box; 1 only for id 0.
   int ReportPrintError(int id);
+  // Plug-in host (plugins.cpp).
+  // PLNotify of every loaded plug-in in load order, then the listeners.
+  void NotifyPlugins(int code, void* window = nullptr, int channel = 0, WPARAM wParam = 0);
+  void LoadPlugins();
+  void UnloadPluginsAtEnd();
+  int GetPluginInfoText(int index, char* buffer, int size);
 
  private:
   COLORREF colours[18];

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "comserver.h"
 #include "install.h"
 #include "propaccess.h"
 #include "pxtrace.h"
@@ -18,16 +19,10 @@
 #include "regutil.h"
 
 int StartedByAutomation = 0;
-int ComRegistrations = 0;
-int ComUnregistrations = 0;
 
 namespace {
 
 HWND LastMouseWindow = nullptr;
-int ComStarted = 0;
-// The program's automation class; its local server is this program.
-const char kServerKey[] = "Software\\Classes\\CLSID\\{6E0A4F10-7C2B-11D2-B9D2-00A0C930D913}";
-const char kServerProgId[] = "Software\\Classes\\Tellarc.Application";
 
 bool SwitchLeader(char c) { return c == '-' || c == '/'; }
 
@@ -67,18 +62,17 @@ int ParseComSwitches(char* commandLine) {
     std::string word(name, end);
     if (lstrcmpiA(word.c_str(), "UnregServer") == 0) {
       RegisterComServer(0);
-      CoUninitialize();
-      ComStarted = 0;
+      UninitComServer();
       return 0;
     }
     if (lstrcmpiA(word.c_str(), "RegServer") == 0) {
       RegisterComServer(1);
-      CoUninitialize();
-      ComStarted = 0;
+      UninitComServer();
       return 0;
     }
     if (lstrcmpiA(word.c_str(), "Embedding") == 0) {
       StartedByAutomation = 1;
+      ComCloseWhenUnlocked = 1;
       memmove(c, end, strlen(end) + 1);
       continue;
     }
@@ -86,38 +80,6 @@ int ParseComSwitches(char* commandLine) {
   }
   if (!IsAutomationOff()) RegisterComServer(1);
   return 1;
-}
-
-int InitComServer(HINSTANCE) {
-  HRESULT result = CoInitialize(nullptr);
-  if (FAILED(result)) return 0;
-  ComStarted = 1;
-  return 1;
-}
-
-int RegisterComServer(int doRegister) {
-  if (IsAutomationOff()) return 0;
-  if (!doRegister) {
-    ++ComUnregistrations;
-    SHDeleteKeyA(HKEY_CURRENT_USER, kServerKey);
-    SHDeleteKeyA(HKEY_CURRENT_USER, kServerProgId);
-    return 1;
-  }
-  ++ComRegistrations;
-  char program[MAX_PATH];
-  GetModuleFileNameA(nullptr, program, sizeof program);
-  std::string local = std::string(kServerKey) + "\\LocalServer32";
-  int ok = RegWriteValue(HKEY_CURRENT_USER, kServerKey, nullptr, "Tellarc Application", REG_SZ);
-  ok &= RegWriteValue(HKEY_CURRENT_USER, local.c_str(), nullptr, program, REG_SZ);
-  ok &= RegWriteValue(HKEY_CURRENT_USER, (std::string(kServerProgId) + "\\CLSID").c_str(), nullptr,
-                      strchr(kServerKey, '{'), REG_SZ);
-  return ok;
-}
-
-void ShutdownComServer(int) {
-  // No automation objects exist yet, so there is no client to wait for.
-  if (ComStarted) CoUninitialize();
-  ComStarted = 0;
 }
 
 void ResetMouseLeftState() { LastMouseWindow = nullptr; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "apptest.h"
+#include "comserver.h"
 #include "install.h"
 #include "myapp.h"
 #include "pxapp.h"
@@ -247,7 +248,7 @@ TEST(ComSwitches, RegistrationSwitchesEndTheStartAndEmbeddingIsRemoved) {
       {"tellarc.exe /S=c:\\a-b/regserver", 0, 1, 0, 0, "tellarc.exe /S=c:\\a-b/regserver"},
   };
   for (const Case& c : cases) {
-    CoInitialize(nullptr);
+    InitComServer(nullptr);
     StartedByAutomation = 0;
     ComRegistrations = ComUnregistrations = 0;
     char line[256];
@@ -257,16 +258,16 @@ TEST(ComSwitches, RegistrationSwitchesEndTheStartAndEmbeddingIsRemoved) {
     EXPECT_EQ(c.unregistrations, ComUnregistrations) << c.line;
     EXPECT_EQ(c.automation, StartedByAutomation) << c.line;
     EXPECT_STREQ(c.after, line) << c.line;
-    if (c.result) CoUninitialize();
+    if (c.result) UninitComServer();
   }
   // Registration writes the local server; the switch removes it again.
   char line[64] = "tellarc.exe /RegServer";
-  CoInitialize(nullptr);
+  InitComServer(nullptr);
   ParseComSwitches(line);
-  const std::string server = "Software\\Classes\\CLSID\\{6E0A4F10-7C2B-11D2-B9D2-00A0C930D913}\\LocalServer32";
-  EXPECT_EQ(ProgramPath(), Value(HKEY_CURRENT_USER, server));
+  const std::string server = "Software\\Classes\\CLSID\\{417DAD90-DCFA-11D2-836D-0008C7826433}\\LocalServer32";
+  EXPECT_EQ("\"" + ProgramPath() + "\"", Value(HKEY_CURRENT_USER, server));
   strcpy(line, "tellarc.exe -unregserver");
-  CoInitialize(nullptr);
+  InitComServer(nullptr);
   ParseComSwitches(line);
   EXPECT_EQ("(absent)", Value(HKEY_CURRENT_USER, server));
   StartedByAutomation = 0;

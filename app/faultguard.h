@@ -1,0 +1,9 @@
+// Calls code that may fault (a plug-in's entry point) inside a structured
+// exception frame of its own: the compiler has no __try for this target.
+#pragma once
+
+#include <windows.h>
+
+// Runs call(context); 0 when it returned, else the code of the exception
+// that ended it. The guard stays on the calling thread.
+DWORD CallWithFaultGuard(void (*call)(void*), void* context);

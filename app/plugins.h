@@ -1,0 +1,142 @@
+// The plug-in host: finding and binding the plug-in libraries, the list they
+// live in, and the calls into them (notifications, command offers, the
+// per-line questions and property pages).
+#pragma once
+
+#include <windows.h>
+
+class TQuiskWin;
+
+// The information record a plug-in fills; shared with separately built
+// modules, so its layout is fixed at 32 bytes.
+#pragma pack(push, 4)
+struct PLInfo {
+  DWORD size;
+  const char* name;
+  DWORD apiVersion;
+  DWORD version;
+  DWORD flags;
+  DWORD zero;
+  const char* copyright;
+  const char* help;
+};
+
+// The init block handed to PLInit: 30 words.
+struct PLInitData {
+  DWORD size;
+  void* plugin;
+  HINSTANCE instance;
+  HWND mainWindow;
+  DWORD hostVersion;
+  DWORD zero1[2];
+  HMODULE module;
+  void* callbacks[16];  // PLEnumPlugin .. PLExecute
+  DWORD zero2[2];
+  void* propCallbacks[3];  // PLGetProp, PLPutProp, PLAddPropertyPage
+  DWORD zero3;
+};
+#pragma pack(pop)
+static_assert(sizeof(PLInfo) == 32, "plug-in information record");
+static_assert(sizeof(PLInitData) == 120, "plug-in init block");
+
+enum {
+  QV_PLUGIN_API = 0x500,
+  QV_HOST_VERSION = 0x720,
+  QV_FIRST_PLUGIN_COMMAND = 0x3000,
+  QV_PLUGIN_COMMANDS = 256,
+};
+
+typedef int(WINAPI* PLEntry1)(DWORD);
+typedef int(WINAPI* PLEntry2)(DWORD, DWORD);
+typedef int(WINAPI* PLEntry3)(DWORD, DWORD, DWORD);
+typedef int(WINAPI* PLEntry4)(DWORD, DWORD, DWORD, DWORD);
+typedef int(WINAPI* PLEntry5)(DWORD, DWORD, DWORD, DWORD, DWORD);
+
+// The entry points bound by name, in table order.
+enum PluginEntry {
+  PL_DONE,
+  PL_NOTIFY,
+  PL_GETINFO,
+  PL_USERWINDOWPROC,
+  PL_LINEATTR2,
+  PL_HASRECEIVED,
+  PL_ERRORRECEIVED,
+  PL_WILLSEND,
+  PL_CANADDPROPERTYPAGE,
+  PL_DDEREQUEST,
+  PL_DDEEXECUTE,
+  PL_SCRIPTEVENT,
+  PL_SCRIPTSEND,
+  PL_SCRIPTCHECK,
+  PL_SCRIPTRECEIVED,
+  PL_SCRIPTLABEL,
+  PL_SCRIPTBREAKPOINT,
+  PL_SCRIPTHELP,
+  PL_ENTRY_COUNT
+};
+
+// One loaded plug-in library.
+class TPlugin {
+ public:
+  explicit TPlugin(const char* path);
+  ~TPlugin();
+
+  HMODULE module;
+  DWORD guard1;
+  TPlugin* next;
+  DWORD guard2;
+  DWORD guard3;
+  int loaded;
+  const char* reason;
+  DWORD commandIds[QV_PLUGIN_COMMANDS];
+  int nextIdIndex;
+  int rememberedCount;
+  char path[MAX_PATH];
+  PLInfo info;
+  FARPROC entries[PL_ENTRY_COUNT];
+
+  bool GuardsValid() const { return guard1 == 0xABBA && guard2 == 0xABCD && guard3 == 0xABBA; }
+  const char* Name() const { return info.name ? info.name : ""; }
+  // Normal unload: PLDone when loaded, guard marked, library freed.
+  void Unload();
+};
+
+// Head of the list: the most recently loaded plug-in first.
+extern TPlugin* PluginList;
+
+// Checks the version tag of a file: the US English block names it a plug-in.
+int HasPluginTag(const char* path);
+TPlugin* LoadPlugin(const char* path);
+// Loads the plug-ins listed under the key of one root; the number loaded.
+int LoadRegisteredPlugins(HKEY root);
+int LoadScriptPlugin();
+void UnloadPlugins();
+TPlugin* DropPlugin(TPlugin* plugin);
+
+const char* GetPluginName(int index);
+int GetPluginInfo(int index, char* name, DWORD* version, char* copyright, char* file);
+int FindPluginByName(const char* name, DWORD* command);
+// "Name=..\r\nVersion=..": non-zero when filled.
+int FormatPluginInfoText(TPlugin* plugin, char* buffer, int size);
+// The minor number of a version word as shown: 0x0210 gives "2.1".
+void FormatPluginVersion(DWORD version, char* out, int size);
+// Hands out the next free command id to a plug-in; 0 when none is left.
+DWORD NewPluginCommandId(TPlugin* plugin);
+
+// Offers a command (26) or a help request (27) until one plug-in takes it.
+int PluginsHandleCommand(int command, void* window, int help);
+// PLWillSend of every plug-in until the first refusal: 0 refused, 1 allowed.
+int AskPluginsCanSend(int channel, const char* line, int kind);
+// Kind of a received line for PLHasReceived (without a target driver).
+int ReceivedLineKind(const char* line);
+int PluginReceived(int channel, const char* line);
+// PLCanAddPropertyPage of every plug-in; the sheet is the context while it runs.
+int AddPluginPropertyPages(TQuiskWin* frame, void* channel, void* sheet, void* parentItem, int channelNumber);
+// The sheet that PLAddPropertyPage adds to: only set while the pages are asked.
+void* CurrentPluginSheet();
+
+// The host's name of a notification code for the trace.
+const char* PluginNotifyName(int code);
+// The frame that owns the plug-ins, for the host callbacks.
+extern TQuiskWin* PluginFrame;
+extern DWORD NextFreeCommandId;

@@ -1,0 +1,167 @@
+// The local automation server in-process: the class object serves the main
+// class, the end waits for a client's object at most 5000 ms and not at all
+// without one, and registration writes and removes the server's keys.
+#include <gtest/gtest.h>
+#include <shlwapi.h>
+
+#include <string>
+
+#include "comserver.h"
+#include "install.h"
+#include "pxtest_dir.h"
+#include "regutil.h"
+
+namespace {
+
+std::string Value(const std::string& key) {
+  char text[1024];
+  if (!RegReadValue(HKEY_CURRENT_USER, key.c_str(), nullptr, text, sizeof text)) return "(absent)";
+  return text;
+}
+
+std::string ProgramPath() {
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  return path;
+}
+
+// A stray quit or close from the last unlock must not reach the next test.
+void Drain() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
+}
+
+class ComServer : public ::testing::Test {
+ protected:
+  ComServer() : lock("tellarc-app-registry") {}
+  void SetUp() override {
+    ASSERT_TRUE(lock.Held());
+    ResetInstallSettings();
+    ASSERT_TRUE(InitComServer(GetModuleHandleA(nullptr)));
+  }
+  void TearDown() override {
+    if (object) object->Release();
+    object = nullptr;
+    ShutdownComServer(1);
+    Drain();
+    ComCloseWhenUnlocked = 0;
+  }
+  // A client's object of the main class, made through COM.
+  void Hold() {
+    ASSERT_TRUE(RegisterAutomationObjects(nullptr));
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_TellarcApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                     (void**)&object));
+    ASSERT_EQ(1, ComLockCount());
+  }
+  // Time of one ShutdownComServer in ms.
+  DWORD TimedShutdown(int abnormal) {
+    DWORD start = GetTickCount();
+    ShutdownComServer(abnormal);
+    return GetTickCount() - start;
+  }
+  TTestLock lock;
+  IUnknown* object = nullptr;
+};
+
+TEST_F(ComServer, NoWaitWithoutClients) {
+  ASSERT_TRUE(RegisterAutomationObjects(nullptr));
+  EXPECT_EQ(0, ComLockCount());
+  DWORD took = TimedShutdown(0);
+  EXPECT_EQ(0u, ComShutdownWaited);
+  EXPECT_LT(took, 4500u);
+}
+
+TEST_F(ComServer, HeldObjectDelaysTheEndByAtMost5000ms) {
+  Hold();
+  DWORD took = TimedShutdown(0);
+  // Timers may fire late under a slow machine, never early.
+  EXPECT_GE(ComShutdownWaited + 20, 5000u);
+  EXPECT_LT(took, 30000u);
+  EXPECT_EQ(1, ComLockCount());
+}
+
+VOID CALLBACK LetGo(HWND, UINT, UINT_PTR id, DWORD);
+IUnknown* Released = nullptr;
+VOID CALLBACK LetGo(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  if (Released) Released->Release();
+  Released = nullptr;
+}
+
+TEST_F(ComServer, ReleaseDuringTheWaitEndsIt) {
+  Hold();
+  // The client lets go while the end waits: the last unlock ends the wait.
+  Released = object;
+  object = nullptr;
+  SetTimer(nullptr, 0, 200, LetGo);
+  DWORD took = TimedShutdown(0);
+  EXPECT_EQ(nullptr, Released);
+  EXPECT_EQ(0, ComLockCount());
+  EXPECT_LT(took, 4900u);
+  EXPECT_LT(ComShutdownWaited, 4900u);
+}
+
+TEST_F(ComServer, NoWaitAfterAnException) {
+  Hold();
+  DWORD took = TimedShutdown(1);
+  EXPECT_EQ(0u, ComShutdownWaited);
+  EXPECT_LT(took, 4500u);
+}
+
+TEST_F(ComServer, LastUnlockClosesTheFrameOfAnAutomationStart) {
+  HWND frame = CreateWindowA("STATIC", "frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(frame);
+  ASSERT_TRUE(RegisterAutomationObjects(frame));
+  ComCloseWhenUnlocked = 1;
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_TellarcApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                   (void**)&object));
+  object->Release();
+  object = nullptr;
+  MSG msg;
+  EXPECT_TRUE(PeekMessageA(&msg, frame, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+  // Without the flag the program stays open.
+  ComCloseWhenUnlocked = 0;
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_TellarcApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                   (void**)&object));
+  object->Release();
+  object = nullptr;
+  EXPECT_FALSE(PeekMessageA(&msg, frame, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+  DestroyWindow(frame);
+}
+
+TEST_F(ComServer, AggregationIsRefused) {
+  ASSERT_TRUE(RegisterAutomationObjects(nullptr));
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(S_OK, CoGetClassObject(CLSID_TellarcApplication, CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory,
+                                   (void**)&factory));
+  IUnknown* inner = nullptr;
+  EXPECT_EQ(CLASS_E_NOAGGREGATION, factory->CreateInstance((IUnknown*)factory, IID_IUnknown, (void**)&inner));
+  factory->Release();
+}
+
+TEST_F(ComServer, RegistrationWritesAndRemovesTheServerKeys) {
+  const std::string classes = "Software\\Classes\\";
+  const std::string clsid = classes + "CLSID\\" + QV_COM_CLSID_TEXT;
+  ASSERT_TRUE(RegisterComServer(1));
+  EXPECT_EQ("\"" + ProgramPath() + "\"", Value(clsid + "\\LocalServer32"));
+  EXPECT_EQ("Tellarc Main class", Value(clsid));
+  EXPECT_EQ("Norvalis.Tellarc.1", Value(clsid + "\\ProgID"));
+  EXPECT_EQ("Norvalis.Tellarc", Value(clsid + "\\VersionIndependentProgID"));
+  EXPECT_EQ(QV_COM_CLSID_TEXT, Value(classes + "Norvalis.Tellarc\\CLSID"));
+  EXPECT_EQ("Norvalis.Tellarc.1", Value(classes + "Norvalis.Tellarc\\CurVer"));
+  EXPECT_EQ(QV_COM_CLSID_TEXT, Value(classes + "Norvalis.Tellarc.1\\CLSID"));
+  // A stale value below the class key goes with a new registration.
+  RegWriteValue(HKEY_CURRENT_USER, (clsid + "\\InprocServer32").c_str(), nullptr, "stale.dll", REG_SZ);
+  ASSERT_TRUE(RegisterComServer(1));
+  EXPECT_EQ("(absent)", Value(clsid + "\\InprocServer32"));
+
+  ASSERT_TRUE(RegisterComServer(0));
+  EXPECT_EQ("(absent)", Value(clsid + "\\LocalServer32"));
+  EXPECT_EQ("(absent)", Value(classes + "Norvalis.Tellarc\\CLSID"));
+  EXPECT_EQ("(absent)", Value(classes + "Norvalis.Tellarc.1\\CLSID"));
+  HKEY key;
+  EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, (classes + "CLSID").c_str(), 0, KEY_READ, &key));
+  RegCloseKey(key);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// A plug-in for the host's tests: every call it gets is appended to one
+// log value, "<letter>:<what>;", so that the order across plug-ins shows.
+// The fault variant writes through a null pointer on the start-up notice.
+// PLWillSend refuses lines that begin with "DENY<letter>"; commands are
+// taken by every test plug-in, so only the first one asked sees them.
+#include <windows.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <initializer_list>
+
+#ifndef PLUGIN_LETTER
+#define PLUGIN_LETTER "A"
+#endif
+#ifndef PLUGIN_API
+#define PLUGIN_API 0x500
+#endif
+
+namespace {
+
+const char kLogKey[] = "Software\\Norvalis\\TellarcTest\\PluginLog";
+int Initialised = 0;
+
+void Append(const char* what) {
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kLogKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)) return;
+  // A test that runs several programs at once names each one's log.
+  char name[64] = "Log";
+  if (!GetEnvironmentVariableA("TELLARC_TEST_PLUGIN_LOG", name, sizeof name)) strcpy(name, "Log");
+  char text[8192] = "";
+  DWORD size = sizeof text - 1, type = 0;
+  if (RegQueryValueExA(key, name, nullptr, &type, (BYTE*)text, &size) != ERROR_SUCCESS) text[0] = 0;
+  text[sizeof text - 1] = 0;
+  size_t used = strlen(text);
+  snprintf(text + used, sizeof text - used, "%s:%s;", PLUGIN_LETTER, what);
+  RegSetValueExA(key, name, 0, REG_SZ, (const BYTE*)text, (DWORD)strlen(text) + 1);
+  RegCloseKey(key);
+}
+
+}  // namespace
+
+#define EXPORT extern "C" __declspec(dllexport)
+
+EXPORT int WINAPI PLGetInfo(DWORD* info, const char* host) {
+  if (Initialised || !info || info[0] != 32 || !host || strcmp(host, "Tellarc") != 0) return 0;
+  info[1] = (DWORD)(DWORD_PTR) "Test plug-in " PLUGIN_LETTER;
+  info[2] = PLUGIN_API;
+  info[3] = 0x0215;
+  info[6] = (DWORD)(DWORD_PTR) "(c) test";
+  return 1;
+}
+
+EXPORT int WINAPI PLInit(DWORD* block) {
+  Initialised = 1;
+  if (!block || block[0] != 120) return 0;
+  for (int offset : {32, 36, 40, 44, 48, 52, 56, 60, 64, 68, 72, 76, 80, 84, 88, 92, 104, 108, 112})
+    if (!block[offset / 4]) return 0;
+  char text[64];
+  snprintf(text, sizeof text, "init %X", (unsigned)block[4]);
+  Append(text);
+  return 1;
+}
+
+EXPORT int WINAPI PLDone(DWORD) {
+  Append("done");
+  return 1;
+}
+
+EXPORT int WINAPI PLNotify(DWORD code, DWORD, DWORD channel, DWORD extra) {
+  char text[64];
+  snprintf(text, sizeof text, "%u/%u/%u", (unsigned)code, (unsigned)channel, (unsigned)extra);
+  Append(text);
+#ifdef PLUGIN_FAULT_NOTIFY
+  // Faults on the start-up notice, as a broken plug-in would.
+  if (code == 1) *(volatile int*)nullptr = 1;
+#endif
+  return code == 26 || code == 27;
+}
+
+EXPORT int WINAPI PLWillSend(DWORD channel, const char* line, DWORD kind) {
+  char text[128];
+  snprintf(text, sizeof text, "send %u %s %u", (unsigned)channel, line ? line : "", (unsigned)kind);
+  Append(text);
+  return !(line && strncmp(line, "DENY" PLUGIN_LETTER, 5) == 0);
+}
+
+EXPORT int WINAPI PLHasReceived(DWORD, const char* line, DWORD kind) {
+  char text[128];
+  snprintf(text, sizeof text, "recv %u %s", (unsigned)kind, line ? line : "");
+  Append(text);
+  return 0;
+}
+
+EXPORT int WINAPI PLCanAddPropertyPage(DWORD, DWORD channel) {
+  char text[64];
+  snprintf(text, sizeof text, "pages %d", (int)channel);
+  Append(text);
+  return 0;
+}
+
+EXPORT int WINAPI PLUserWindowProc(DWORD) { return 0; }
+EXPORT int WINAPI PLLineAttr2(DWORD, DWORD, DWORD, DWORD) { return 0; }
+EXPORT int WINAPI PLErrorReceived(DWORD, DWORD, DWORD, DWORD, DWORD) { return 0; }
+EXPORT int WINAPI PLDdeRequest(DWORD, DWORD, DWORD) { return 0; }
+EXPORT int WINAPI PLDdeExecute(DWORD, DWORD, DWORD) { return 0; }
+EXPORT int WINAPI PLScriptEvent(DWORD, DWORD) { return 0; }
+#ifndef PLUGIN_NO_SCRIPTSEND
+EXPORT int WINAPI PLScriptSend(DWORD, DWORD, DWORD) { return 0; }
+#endif
+EXPORT int WINAPI PLScriptCheck(DWORD) { return 0; }
+EXPORT int WINAPI PLScriptReceived(DWORD, DWORD, DWORD) { return 0; }
+EXPORT int WINAPI PLScriptLabel(DWORD, DWORD, DWORD, DWORD) { return 0; }
+EXPORT int WINAPI PLScriptBreakPoint(DWORD, DWORD) { return 0; }
+EXPORT int WINAPI PLScriptHelp(DWORD) { return 0; }
