@@ -646,6 +646,8 @@ int TIOWin::QueryEnd(int) {
 void TIOWin::ShutDown(int savePlacement) {
   if (shutDown) return;
   shutDown = 1;
+  // At the program's end the frame may already be gone.
+  TQuiskWin* live = frame && frame == QuiskFrame ? frame : nullptr;
   if (!browserShutDown) {
     browserShutDown = 1;
     if (Nc.BLShutDown) Nc.BLShutDown(channel);
@@ -668,9 +670,9 @@ void TIOWin::ShutDown(int savePlacement) {
   Trace(QV_TRACE_INFO, "#%d: CommInterface unloaded", number);
   QvSeam("guarded callback");
   QvSeam("documentation browser link");
-  if (frame) frame->NotifyPlugins(4, (WPARAM)this, (LPARAM)number);
+  if (live) live->NotifyPlugins(4, (WPARAM)this, (LPARAM)number);
   QvSeam("disconnect DDE clients");
-  if (frame) frame->RemoveChannel(this);
+  if (live) live->RemoveChannel(this);
   QvSeam("rebuild channel menus");
   UnlockSyntaxChecker(0);
 }
