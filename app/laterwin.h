@@ -38,6 +38,9 @@ void UnlockSyntaxChecker(int flag);
 
 // The main frame.
 #include "quiskwin.h"
+// The document windows and their views.
+#include "docwin.h"
+#include "viewwin.h"
 
 // The main frame and the button bars once they exist; null before.
 extern TQuiskWin* QuiskFrame;
@@ -50,35 +53,11 @@ class TBarWin {
   void SetBandFlags(int commandId, unsigned flags);
 };
 
-class TViewWin {
- public:
-  int GetWordAt(POINT* position);
-  void SelectRange(int line, int firstColumn, int length);
-  void SetCaretPos(int line, int column);
-  void SetBlock(int line, int column);
-  void InvalidateLines(int firstLine, int count);
-  void SetModified();
-  void NotifyLinesChanged(int firstLine, int count);
-  TDocument* GetDocument();
-  // Column questions about a line of the view's document, with tabs expanded.
-  int GetLineColumns(int line);
-  int IsInsideTab(int column, int line);
-  int SnapColumnRight(int column, int line);
-  int SnapColumnLeft(int column, int line);
-};
-
 class TMsgWin {
  public:
   long FindFirstFileItem(const char* path);
   long FindNextFileItem(const char* path);
   void SetCurrentItemLine(int line);
-};
-
-class TMdiWin {
- public:
-  void HoldView(int hold);
-  // The number converter on a value; 1 and the value when applied.
-  int RunCalcDlg(DWORD& value, int format, int applyAllowed);
 };
 
 class TTrafficSetup {

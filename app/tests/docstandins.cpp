@@ -5,7 +5,6 @@
 #include "laterwin.h"
 
 std::vector<StandInFileItem> StandInFileItems;
-TDocument* StandInViewDocument = nullptr;
 int StandInMemoryFullShown = 0;
 StandInChecker SyntaxWorker = {0, nullptr, nullptr, nullptr, false, 0, 0};
 
@@ -34,8 +33,6 @@ long TMsgWin::FindNextFileItem(const char* path) {
 void TMsgWin::SetCurrentItemLine(int line) {
   if (currentItem >= 0) StandInFileItems[currentItem].line = line;
 }
-
-TDocument* TViewWin::GetDocument() { return StandInViewDocument; }
 
 int ShowMemoryFull() { return ++StandInMemoryFullShown; }
 

@@ -1,4 +1,4 @@
-// Stand-ins for the message window's file items, a view's document, the
+// Stand-ins for the message window's file items, the
 // memory warning and the syntax-check worker's lock, as the document code
 // calls them.
 #pragma once
@@ -16,7 +16,6 @@ struct StandInFileItem {
   int line;       // -1 until a load gives it one
 };
 extern std::vector<StandInFileItem> StandInFileItems;
-extern TDocument* StandInViewDocument;
 extern int StandInMemoryFullShown;
 
 // The syntax-check worker's side of the lock: its thread, its document mutex

@@ -186,7 +186,7 @@ TEST_F(CalcDlg, DocumentWindowRunsTheConverter) {
       SendMessageA(GetDlgItem(dlg, IDC_CALC_DECIMAL), WM_SETTEXT, 0, (LPARAM) "301");
       PostMessageA(dlg, WM_COMMAND, c.command, 0);
     });
-    TMdiWin window;
+    TMdiWin window(nullptr, "QvCalcTestWin", "calc");
     DWORD value = 300;
     LoopGuard guard(90000);
     EXPECT_EQ(c.result, window.RunCalcDlg(value, QV_CALC_DECIMAL, 1));

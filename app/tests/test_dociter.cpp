@@ -61,13 +61,12 @@ TEST(DocIterator, MillionLinesLoadAndIterate) {
   std::string text;
   text.reserve(count * 16);
   for (int i = 0; i < count; ++i) text += "line " + std::to_string(i) + "\r\n";
-  TDocument doc;
+  TViewWin view(nullptr);
+  TDocument& doc = *view.GetDocument();
   int flags = -1;
   ASSERT_EQ(0, LoadBytes(doc, "doc_million", text, &flags));
   EXPECT_EQ(0, flags);
   ASSERT_EQ(count + 1, doc.GetLineCount());
-  StandInViewDocument = &doc;
-  TViewWin view;
   TDocIterator* it = TDocIterator::InitFromView(&view);
   int line = 0, bad = 0;
   for (char* t = it->Seek(0); t && line < count; t = it->Next(), ++line)
@@ -77,7 +76,6 @@ TEST(DocIterator, MillionLinesLoadAndIterate) {
   EXPECT_STREQ("", it->GetText()) << "the empty line after the final CR LF";
   EXPECT_EQ(nullptr, it->Next());
   delete it;
-  StandInViewDocument = nullptr;
   EXPECT_EQ(0, doc.GetLockCount());
 }
 

@@ -83,11 +83,10 @@ TEST(TabLine, LongLinesStopAtTheLastColumn) {
 
 TEST(TabLine, ViewQuestionsAboutDocumentLines) {
   TabSizeScope size(8);
-  TDocument doc;
+  TViewWin view(nullptr);
+  TDocument& doc = *view.GetDocument();
   ASSERT_EQ(1, doc.InitEmpty());
   ASSERT_EQ(1, doc.SetLine(0, "a\tb"));
-  StandInViewDocument = &doc;
-  TViewWin view;
   EXPECT_EQ(9, view.GetLineColumns(0));
   struct {
     int column, inside;
@@ -102,7 +101,6 @@ TEST(TabLine, ViewQuestionsAboutDocumentLines) {
   EXPECT_STREQ("", past.Text());
   EXPECT_EQ(std::string(2000, ' '), past.Expanded());
   EXPECT_EQ(0, view.GetLineColumns(5));
-  StandInViewDocument = nullptr;
   EXPECT_EQ(0, doc.GetLockCount());
 }
 

@@ -1,0 +1,572 @@
+// The document window base: view, channel, edit commands, clipboard and file
+// commands.
+#include "docwin.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "dociter.h"
+#include "editwin.h"
+#include "edithooks.h"
+#include "filedlg.h"
+#include "laterwin.h"
+#include "msgdlg.h"
+#include "pxtrace.h"
+#include "tabline.h"
+
+char OutputLogInUse[MAX_PATH] = "";
+
+namespace {
+
+int modifiedGuard = 0;
+UINT squareFormat = 0;
+
+UINT SquareTextFormat() {
+  if (!squareFormat) squareFormat = RegisterClipboardFormatA("SquareText");
+  return squareFormat;
+}
+
+// Same file, judged by the full names.
+bool SameFile(const char* a, const char* b) {
+  if (!a || !b || !*a || !*b) return false;
+  char fullA[MAX_PATH], fullB[MAX_PATH];
+  if (!GetFullPathNameA(a, MAX_PATH, fullA, nullptr)) return false;
+  if (!GetFullPathNameA(b, MAX_PATH, fullB, nullptr)) return false;
+  return lstrcmpiA(fullA, fullB) == 0;
+}
+
+}  // namespace
+
+TEditHooks::Hook TEditHooks::hooks[TEditHooks::Count] = {};
+int (*TEditHooks::sendCommand)(int, const char*, int) = nullptr;
+int (*TEditHooks::transmitView)(int, TViewWin*, int) = nullptr;
+TIOWin* (*TEditHooks::channelWindow)(int) = nullptr;
+int (*TEditHooks::classifyLine)(int, const char*) = nullptr;
+int (*TEditHooks::printView)(TPrintJob*, TViewWin*) = nullptr;
+int TEditHooks::keepBackups = 0;
+
+void TEditHooks::Reset() {
+  for (auto& hook : hooks) hook = nullptr;
+  sendCommand = nullptr;
+  transmitView = nullptr;
+  channelWindow = nullptr;
+  classifyLine = nullptr;
+  printView = nullptr;
+}
+
+TMdiWin::TMdiWin(TQuiskWin* frame, const char* className, const char* title)
+    : TMdiChild(frame, className, title),
+      channelHandle(nullptr),
+      channelNumber(0),
+      spare(0),
+      kind(KindNone),
+      selectionFlags(0),
+      activated(1),
+      focusOnCreate(1),
+      hasFileName(0),
+      backupCurrent(1),
+      editOptions(nullptr),
+      viewOptions(nullptr),
+      frame(frame),
+      view(nullptr) {
+  fileTime.dwLowDateTime = fileTime.dwHighDateTime = 0;
+  wca.style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  wca.wc.style &= ~(CS_HREDRAW | CS_VREDRAW);
+  wca.wc.hbrBackground = nullptr;
+  HWND client = GetClient() ? GetClient()->Handle() : nullptr;
+  if (client) {
+    BOOL maximized = FALSE;
+    HWND active = (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, (LPARAM)&maximized);
+    if (active && maximized) {
+      wca.style |= WS_MAXIMIZE;
+      winState = 2;
+    }
+  }
+}
+
+TMdiWin::~TMdiWin() {}
+
+int TMdiWin::Create() {
+  if (hWnd) return 1;
+  DWORD style = wca.style | WS_CLIPCHILDREN;
+  wca.style = style;
+  if (!TMdiChild::Create()) return 0;
+  if (!CreateView() || !view) return 0;
+  if (!(style & WS_MINIMIZE)) PostCmd(CmFocusView);
+  RECT r;
+  GetClientRect(hWnd, &r);
+  LayoutView(r);
+  if (view->Handle()) view->Show(SW_SHOW);
+  Update();
+  return 1;
+}
+
+// ------------------------------------------------------------ base answers
+
+int TMdiWin::CreateView() { return 0; }
+TViewWin* TMdiWin::GetActiveView() { return view; }
+
+void TMdiWin::LayoutView(const RECT& rect) {
+  if (!view || !view->Handle()) return;
+  RECT r = rect;
+  // Inside the edges in normal state, so that the frame shows; outside
+  // them otherwise.
+  int inset = (GetSystemMetrics(SM_CXEDGE) > 1 && !IsZoomed() && !IsIconic()) ? 1 : -1;
+  InflateRect(&r, -inset, -inset);
+  MoveWindow(view->Handle(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  InvalidateRect(hWnd, nullptr, FALSE);
+}
+
+void TMdiWin::ViewRestored() {}
+
+int TMdiWin::WriteBlock() {
+  TViewWin* active = GetActiveView();
+  if (!active || !active->BlockActive()) return 0;
+  char path[MAX_PATH] = "";
+  active->SetBusy(1);
+  int chosen = ShowFileDialog(0, "Tellarc - Write block", path, FT_CMDFILE, 0, nullptr);
+  active->SetBusy(0);
+  if (!chosen) return 0;
+  int code = active->WriteBlockToFile(path);
+  if (code) ReportFileError(code, path);
+  return code == 0;
+}
+
+void TMdiWin::ClosingAll(int) {}
+void TMdiWin::PluginUnloading(void*) {}
+
+void TMdiWin::FocusChanged(int type) {
+  if (type != 0) return;
+  TEditHooks::Call(TEditHooks::WindowType, nullptr, 0, 0);
+  UpdateEditCommands(0);
+  EnableFrameCommand(CmdPaste, 0);
+}
+
+void TMdiWin::RedrawBlock() {
+  if (view) view->DrawBlock();
+}
+
+void TMdiWin::EnterDialog(int on) {
+  if (TViewWin* active = GetActiveView()) active->SetBusy(on);
+}
+
+int TMdiWin::GetTransmitState() { return 0; }
+
+void TMdiWin::SendText(int mode, int lineOnly) {
+  TViewWin* active = GetActiveView();
+  if (!active) return;
+  if (lineOnly && active->BlockActive()) {
+    active->ClearBlock(active->CaretColumn(), active->CaretLine());
+  }
+  active->SendLines(mode, 0);
+}
+
+int TMdiWin::FillContextMenu(HMENU) { return 0; }
+
+int TMdiWin::WriteBackup(const char* path) {
+  if (!view) return 0;
+  int code = view->SaveFile(path, 0, 0);
+  if (code) ReportFileError(code, path);
+  backupCurrent = code == 0;
+  return backupCurrent;
+}
+
+int TMdiWin::SetFileTime(const FILETIME*) { return 0; }
+int TMdiWin::GetFileTime(FILETIME*) { return 0; }
+int TMdiWin::EditRedo() { return TEditHooks::Call(TEditHooks::Redo, GetActiveView(), 0, 0); }
+int TMdiWin::CanRedo() { return TEditHooks::Call(TEditHooks::CanRedo, GetActiveView(), 0, 0); }
+const char* TMdiWin::RedoName() { return nullptr; }
+int TMdiWin::CanSave() { return 1; }
+int TMdiWin::CanPrint() { return 1; }
+int TMdiWin::CanCut() { return (selectionFlags & 2) != 0; }
+int TMdiWin::CanCopy() { return (selectionFlags & 1) != 0; }
+int TMdiWin::CanDelete() { return (selectionFlags & 2) != 0; }
+int TMdiWin::CanFind() { return 1; }
+int TMdiWin::CanReplace() { return 0; }
+int TMdiWin::CanSend() { return 0; }
+int TMdiWin::CanConnect() { return 0; }
+int TMdiWin::CanRelease() { return 0; }
+int TMdiWin::CanBreak() { return 0; }
+int TMdiWin::CanChangeMode() { return 0; }
+int TMdiWin::CanLog() { return 0; }
+int TMdiWin::CanOpenForm() { return 0; }
+int TMdiWin::HasDocumentLink() { return 0; }
+void TMdiWin::RecheckSyntax() {}
+int TMdiWin::GetIncludeFile(char*) { return 0; }
+int TMdiWin::GetAutoBackupName(char*) { return 0; }
+void TMdiWin::Channel(int number) { channelNumber = number; }
+int TMdiWin::InsertText(const char*) { return 1; }
+
+char* TMdiWin::GetCaretLineText(char* buffer) {
+  if (!view || !buffer) return nullptr;
+  TTabLine tab;
+  tab.Load(view->GetDocument(), view->CaretLine());
+  strcpy(buffer, tab.Text());
+  return buffer;
+}
+
+int TMdiWin::Print(TPrintJob* job) { return TEditHooks::PrintView(job, view); }
+
+int TMdiWin::IsDocumentLookUpReady() {
+  if (!channelNumber) return 0;
+  return TEditHooks::Call(TEditHooks::LookUpReady, nullptr, channelNumber, 0);
+}
+
+int TMdiWin::HasDocumentation() { return 0; }
+
+void TMdiWin::ActivateChild() {
+  if (!hWnd || !GetClient() || !GetClient()->Handle()) return;
+  if (IsIconic()) GetClient()->SendMsg(WM_MDIRESTORE, (WPARAM)hWnd);
+  GetClient()->SendMsg(WM_MDIACTIVATE, (WPARAM)hWnd);
+}
+
+void TMdiWin::ClosingNotice() {}
+
+// ------------------------------------------------------------ services
+
+TIOWin* TMdiWin::GetChannel() {
+  if (!channelNumber) return nullptr;
+  return TEditHooks::ChannelWindow(channelNumber);
+}
+
+void TMdiWin::GoToLine(int line) {
+  if (view) view->GoToLine(line);
+}
+
+int TMdiWin::ClassifyLine(const char* text) {
+  if (!channelNumber || !text) return 1;
+  int kind = TEditHooks::ClassifyLine(channelNumber, text);
+  return kind == 5 || kind == 6 || kind == 7 ? kind : 1;
+}
+
+int TMdiWin::IsPrintoutHeader(const char* text) {
+  if (!text) return 0;
+  if (channelNumber && GetChannel()) return TEditHooks::ClassifyLine(channelNumber, text) == 5;
+  bool time = strstr(text, "TIME ") != nullptr;
+  return (time && strstr(text, " AD-")) || (time && strstr(text, "PAGE ")) ||
+         (strstr(text, "DATE: ") && strstr(text, "TIME: ")) || strstr(text, "CLUSTER SESSION - ") ||
+         strstr(text, "RESTRICTED CP SESSION");
+}
+
+void TMdiWin::EnableFrameCommand(int id, int on) {
+  HWND frameWnd = GetClient() && GetClient()->Handle() ? ::GetParent(GetClient()->Handle()) : nullptr;
+  HMENU menu = frameWnd ? GetMenu(frameWnd) : nullptr;
+  if (menu) EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+  TEditHooks::Call(TEditHooks::EnableCommand, nullptr, id, on);
+}
+
+void TMdiWin::UpdateEditCommands(int flags) {
+  EnableFrameCommand(CmdDelete, (flags & 2) != 0);
+  EnableFrameCommand(CmdCut, (flags & 2) != 0);
+  EnableFrameCommand(CmdCopy, (flags & 1) != 0);
+  EnableFrameCommand(CmWriteBlock, (flags & 1) != 0 && kind != KindMessage);
+  selectionFlags = flags;
+}
+
+void TMdiWin::SetUndoEnabled(int on) {
+  EnableFrameCommand(64, on);
+  EnableFrameCommand(CmdUndo, on);
+}
+
+void TMdiWin::SetRedoEnabled(int on) {
+  EnableFrameCommand(65, on);
+  EnableFrameCommand(CmdRedo, on);
+}
+
+void TMdiWin::ToggleLineBreakpoint() {
+  if (kind != KindCmdFile || !view || !channelNumber || !GetChannel()) return;
+  TEditHooks::Call(TEditHooks::Breakpoint, view, channelNumber, view->CaretLine());
+}
+
+// ------------------------------------------------------------ messages
+
+int TMdiWin::IntoFocus(TWin* previous) {
+  TFileWin::IntoFocus(previous);
+  if (focusOnCreate) PostCmd(CmFocusView);
+  return 1;
+}
+
+int TMdiWin::Moved(int x, int y) {
+  if (view) view->HideSenseList();
+  return TMdiChild::Moved(x, y);
+}
+
+int TMdiWin::Sized(TRect& rect, unsigned type) {
+  int before = winState;
+  TMdiChild::Sized(rect, type);
+  if (view) view->HideSenseList();
+  if (type == SIZE_MINIMIZED) {
+    if (!(before & 1)) FocusChanged(TEditHooks::Call(TEditHooks::HasCmdFileWindow, nullptr, 0, 0) ? 3 : 0);
+    return 0;
+  }
+  if (view) {
+    RECT r = {0, 0, rect.right - rect.left, rect.bottom - rect.top};
+    if (hWnd) GetClientRect(hWnd, &r);
+    LayoutView(r);
+    if (before & 1) {
+      if (TViewWin* active = GetActiveView())
+        if (active->Handle()) active->SetFocus();
+      ViewRestored();
+    }
+  }
+  HMENU system = hWnd ? GetSystemMenu(hWnd, FALSE) : nullptr;
+  if (system) {
+    UINT state = type == SIZE_MAXIMIZED ? MF_GRAYED : MF_ENABLED;
+    for (int id : {412, 413, 414}) EnableMenuItem(system, id, MF_BYCOMMAND | state);
+  }
+  return 0;
+}
+
+int TMdiWin::Other(TMsg& msg) {
+  switch (msg.message) {
+    case WM_GETMINMAXINFO: {
+      MINMAXINFO* info = (MINMAXINFO*)msg.lParam;
+      info->ptMinTrackSize.x = 200;
+      info->ptMinTrackSize.y = 150;
+      return TMdiChild::Other(msg);
+    }
+    case MsgLineSize:
+      if (view) view->SetDisplayOption((int)msg.wParam);
+      return 1;
+    case MsgFind:
+      msg.result = TEditHooks::Call(TEditHooks::Find, GetActiveView(), (int)msg.wParam, 0);
+      return 1;
+    case MsgUndoLevels:
+      if (view) {
+        view->UpdateUndoState((int)msg.wParam, 1);
+        view->UpdateRedoState((int)msg.wParam, 1);
+      }
+      return 1;
+    default: return TMdiChild::Other(msg);
+  }
+}
+
+int TMdiWin::SysCommand(int command, TPoint p) {
+  if ((command & 0xFFF0) != (SysMoveToCorner & 0xFFF0) && command != SysMoveToCorner)
+    return TMdiChild::SysCommand(command, p);
+  if (command != SysMoveToCorner) return TMdiChild::SysCommand(command, p);
+  ActivateChild();
+  HWND client = GetClient() ? GetClient()->Handle() : nullptr;
+  if (!client) return 1;
+  RECT area, own;
+  GetClientRect(client, &area);
+  GetWindowRect(hWnd, &own);
+  SetWindowPos(hWnd, nullptr, area.right - (own.right - own.left), area.bottom - (own.bottom - own.top), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER);
+  return 1;
+}
+
+int TMdiWin::Command(int id, unsigned notifyCode) {
+  TPxTrace::instance().Log(0x8007, "TMdiWin::Command(id =%d)", id);
+  if (id >= CmBookmarkFirst && id <= CmBookmarkLast) {
+    TEditHooks::Call(TEditHooks::GoToBookmark, GetActiveView(), id - CmBookmarkFirst, 0);
+    return 1;
+  }
+  if (!view) return TFileWin::Command(id, notifyCode);
+  if (id >= CmDropFirst && id <= CmDropLast) {
+    TEditHooks::Call(TEditHooks::DropBookmark, GetActiveView(), id - CmDropFirst, 0);
+    return 1;
+  }
+  TViewWin* active = GetActiveView();
+  switch (id) {
+    case 65: EditRedo(); return 1;
+    case CmFocusView:
+      if (active && active->Handle()) active->SetFocus();
+      return 1;
+    case 296:
+    case 4115:
+      if (TEditWin* edit = dynamic_cast<TEditWin*>(active)) edit->RequestCompletion();
+      return 1;
+    case 300:
+    case 4156:
+      if (active && active->Handle()) active->SendCmd(4156);
+      return 1;
+    case 302: case 304: case 316: case 318: case 378: case 380: case 432: case 460: case 710:
+    case 4164: case 4165: case 4378: case 4379:
+      if (active && active->Handle()) active->SendCmd(id, notifyCode);
+      return 1;
+    case CmWriteBlock:
+    case 4167: WriteBlock(); return 1;
+    case 320: TEditHooks::Call(TEditHooks::GoToLineDialog, active, 0, 0); return 1;
+    case CmSend:
+    case CmSendLine:
+    case 4367: SendText(3, id == CmSendLine); return 1;
+    case 346:
+    case 4387: TEditHooks::Call(TEditHooks::HexConvert, active, 0, 0); return 1;
+    case 408: return 1;
+    case CmToggleBreakpoint: ToggleLineBreakpoint(); return 1;
+    case 4131: {
+      HWND frameWnd = GetClient() && GetClient()->Handle() ? ::GetParent(GetClient()->Handle()) : nullptr;
+      if (frameWnd) SendMessageA(frameWnd, WM_COMMAND, 4131, 0);
+      return 1;
+    }
+    case 4154:
+    case 4155:
+      if (TEditWin* edit = dynamic_cast<TEditWin*>(active)) edit->CopyBlockToCaret(id == 4155);
+      return 1;
+    default: break;
+  }
+  if (id >= 4096 && id <= 4351) {
+    if (active && active->Handle()) active->SendMsg(WM_COMMAND, MAKEWPARAM(id, notifyCode), 0);
+    return 1;
+  }
+  return TFileWin::Command(id, notifyCode);
+}
+
+int TMdiWin::RunSaveDlg(TFileSaveDlg& dlg, int helpId) { return TMdiChild::RunSaveDlg(dlg, helpId); }
+
+int TMdiWin::ValidFileName() { return hasFileName; }
+
+int TMdiWin::Modified() { return modified; }
+
+int TMdiWin::Modified(int flag) {
+  if (modifiedGuard) return flag;
+  modifiedGuard = 1;
+  if ((flag != 0) != (modified != 0)) {
+    modified = flag;
+    if (hWnd) TFileWin::FileName(fileName);
+  }
+  modified = flag;
+  TEditHooks::Call(TEditHooks::ModifiedItem, nullptr, flag, 0);
+  modifiedGuard = 0;
+  return flag;
+}
+
+int TMdiWin::FileSave(const char* name) {
+  if (!view || !name) return 0;
+  if (OutputLogInUse[0] && SameFile(name, OutputLogInUse)) {
+    if (IsWindowVisible(hWnd))
+      ShowMsgDlg("COMMERRDLG", hWnd, 3987, "Tellarc - Save file", IDOK,
+                 "Error: cannot save '%s', it is in use as a log file", name);
+    LastReportedError = -1;
+    LastReportedText = std::string("Error: cannot save '") + name + "', it is in use as a log file";
+    return 0;
+  }
+  int code = view->SaveFile(name, TEditHooks::keepBackups, 0);
+  if (code) {
+    ReportFileError(code, name);
+    return 0;
+  }
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (GetFileAttributesExA(name, GetFileExInfoStandard, &data)) SetFileTime(&data.ftLastWriteTime);
+  TEditHooks::Call(TEditHooks::DocumentSaved, view, 0, 0);
+  if (lstrcmpiA(fileName, name) != 0) FileName(name);
+  hasFileName = 1;
+  Modified(0);
+  TEditHooks::Call(TEditHooks::FileSavedNotice, view, 0, 0);
+  return 1;
+}
+
+int TMdiWin::EditCopy() {
+  TViewWin* active = GetActiveView();
+  if (!active || !active->BlockActive()) return 0;
+  int length = 0;
+  char* text = active->GetBlockText(&length);
+  if (!text) return 0;
+  if (OpenClipboard(hWnd)) {
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (SIZE_T)length + 1);
+    if (memory) {
+      memcpy(GlobalLock(memory), text, (size_t)length + 1);
+      GlobalUnlock(memory);
+      SetClipboardData(CF_TEXT, memory);
+    }
+    if (SquareBlockMode) {
+      HGLOBAL square = GlobalAlloc(GMEM_MOVEABLE, (SIZE_T)length + 1);
+      if (square) {
+        memcpy(GlobalLock(square), text, (size_t)length + 1);
+        GlobalUnlock(square);
+        SetClipboardData(SquareTextFormat(), square);
+      }
+    }
+    CloseClipboard();
+  }
+  delete[] text;
+  return 1;
+}
+
+int TMdiWin::EditCut() {
+  TEditWin* edit = dynamic_cast<TEditWin*>(GetActiveView());
+  if (!edit || !edit->CanModifyBlock()) return 0;
+  if (!EditCopy()) return 0;
+  return edit->MoveBlock(0);
+}
+
+int TMdiWin::EditDelete() {
+  TEditWin* edit = dynamic_cast<TEditWin*>(GetActiveView());
+  if (!edit || !edit->CanModifyBlock()) return 0;
+  return edit->MoveBlock(0);
+}
+
+int TMdiWin::EditPaste() {
+  TEditWin* edit = dynamic_cast<TEditWin*>(GetActiveView());
+  if (!edit || !CanPaste()) return 0;
+  if (!OpenClipboard(hWnd)) return 0;
+  int square = IsClipboardFormatAvailable(SquareTextFormat());
+  HANDLE data = GetClipboardData(square ? SquareTextFormat() : CF_TEXT);
+  std::string text;
+  if (data) {
+    const char* p = (const char*)GlobalLock(data);
+    if (p) text = p;
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  if (!data) return 0;
+  TPasteRecord record = {text.c_str(), (int)text.size(), square, 0};
+  return edit->PasteText(&record);
+}
+
+int TMdiWin::EditUndo() { return TEditHooks::Call(TEditHooks::Undo, GetActiveView(), 0, 0); }
+
+int TMdiWin::AnySelected() { return selectionFlags; }
+
+int TMdiWin::CanPaste() {
+  TViewWin* active = GetActiveView();
+  int can = active && (active->Flags() & TViewWin::VfEditable) && !IsIconic() &&
+            (IsClipboardFormatAvailable(CF_TEXT) || IsClipboardFormatAvailable(SquareTextFormat()));
+  EnableFrameCommand(CmdPaste, can);
+  return can;
+}
+
+int TMdiWin::CanUndo() { return TEditHooks::Call(TEditHooks::CanUndo, GetActiveView(), 0, 0); }
+
+const char* TMdiWin::UndoName() { return nullptr; }
+
+int TMdiWin::MdiActivated(int isActivated, HWND, HWND) {
+  SetActivated(isActivated);
+  return 0;
+}
+
+void TMdiWin::SetActivated(int active) {
+  activated = active;
+  if (!active)
+    FocusChanged(1);
+  else if (IsIconic())
+    FocusChanged(0);
+}
+
+// ------------------------------------------------------------ walks
+
+TMdiWin* NextMdiWin(HWND client, TMdiWin* after) {
+  if (!client) return nullptr;
+  HWND wnd = after ? GetWindow(after->Handle(), GW_HWNDNEXT) : GetWindow(client, GW_CHILD);
+  for (; wnd; wnd = GetWindow(wnd, GW_HWNDNEXT)) {
+    if (TMdiWin* win = dynamic_cast<TMdiWin*>(TWin::GetWin(wnd))) return win;
+  }
+  return nullptr;
+}
+
+void WriteAutoBackups(HWND client) {
+  static int running = 0;
+  if (running) return;
+  running = 1;
+  for (TMdiWin* win = NextMdiWin(client, nullptr); win; win = NextMdiWin(client, win)) {
+    char path[MAX_PATH] = "";
+    if (!win->BackupCurrent() && win->GetAutoBackupName(path) && *path) win->WriteBackup(path);
+  }
+  running = 0;
+}
+
+int TEditHooks::PrintView(TPrintJob* job, TViewWin* view) { return printView ? printView(job, view) : 0; }

@@ -1,0 +1,74 @@
+// Where the editor meets parts of the program that are built elsewhere: the
+// channels (sending and transmitting), the background syntax check,
+// bookmarks, user buttons, command forms, documentation and the frame's
+// command states. Their owners set the hooks; an unset hook does nothing.
+#pragma once
+
+class TIOWin;
+class TPrintJob;
+class TViewWin;
+
+struct TEditHooks {
+  enum Kind {
+    SyntaxFront,       // the view gained the focus: its document first
+    SyntaxReset,       // the document is reset
+    LinesInserted,     // (first, count)
+    LinesDeleted,      // (first, count)
+    LinesChanged,      // (first, count)
+    LineEdited,        // (line): an edited line for the check
+    DropBookmarks,     // the view's bookmarks go
+    BookmarksAtLine,   // (line): bit n for bookmark n
+    UserButtonHotKey,  // (hot-key code): 1 when a button ran
+    NextError,         // (1 next, -1 previous)
+    CommandForm,       // (line)
+    Documentation,     // (block active)
+    EnableCommand,     // (command id, on)
+    WindowType,        // (type): the frame's active window type
+    Undo,              // the view's undo step; 1 when done
+    CanUndo,
+    Redo,
+    CanRedo,
+    LookUpReady,       // (channel): documentation ready
+    Breakpoint,        // (channel, line): toggle a line-breakpoint
+    HasCmdFileWindow,  // 1 when the frame has a command-file window
+    Find,              // (again): the find dialog's request
+    GoToBookmark,      // (number)
+    DropBookmark,      // (number)
+    GoToLineDialog,
+    HexConvert,
+    ModifiedItem,      // (modified): the status bar's item
+    DocumentSaved,     // the undo history learns that the text is saved
+    FileSavedNotice,   // every channel window learns of the saved file
+    Count
+  };
+  enum { CmCompleteWord = 296 };
+  typedef int (*Hook)(TViewWin* view, int a, int b);
+  static Hook hooks[Count];
+  static int Call(Kind kind, TViewWin* view, int a, int b) { return hooks[kind] ? hooks[kind](view, a, b) : 0; }
+
+  // Sends one command line through the channel; 1 when taken.
+  static int (*sendCommand)(int channel, const char* text, int code);
+  // Starts the transmission of the view's transmit range.
+  static int (*transmitView)(int channel, TViewWin* view, int code);
+  static int SendCommand(int channel, const char* text, int code) {
+    return sendCommand ? sendCommand(channel, text, code) : 0;
+  }
+  static int TransmitView(int channel, TViewWin* view, int code) {
+    return transmitView ? transmitView(channel, view, code) : 0;
+  }
+
+  // The channel window of a number, null when closed.
+  static TIOWin* (*channelWindow)(int channel);
+  // The kind of a line by the channel's target: 5 header, 6 alarm, 7
+  // alarm ceasing, else 1.
+  static int (*classifyLine)(int channel, const char* text);
+  // Prints the view's text on the job; 1 when done.
+  static int (*printView)(TPrintJob* job, TViewWin* view);
+  static TIOWin* ChannelWindow(int channel) { return channelWindow ? channelWindow(channel) : nullptr; }
+  static int ClassifyLine(int channel, const char* text) { return classifyLine ? classifyLine(channel, text) : 1; }
+  static int PrintView(TPrintJob* job, TViewWin* view);
+  // The preference "keep the old file as .BAK when saving a command file".
+  static int keepBackups;
+
+  static void Reset();
+};

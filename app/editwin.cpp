@@ -1,0 +1,1140 @@
+// The edit view: keys, typing, line editing, blocks and the caret.
+#include "editwin.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "docwin.h"
+#include "dociter.h"
+#include "edithooks.h"
+#include "filedlg.h"
+#include "tabline.h"
+
+TViewState InitialViewState = {0, 0, 0, 0, 0, 0, 0, 0};
+
+namespace {
+
+void Beep() { MessageBeep(MB_OK); }
+
+std::string Blanks(int n) { return n > 0 ? std::string((size_t)n, ' ') : std::string(); }
+
+int LineLimit() {
+  int size = ViewOptions.lineSize;
+  return size > 0 && size < TTabLine::MaxColumns ? size : TTabLine::MaxColumns;
+}
+
+// The display width of a text.
+int WidthOf(const std::string& text) {
+  TTabLine tab;
+  tab.Assign(text.c_str());
+  return tab.Columns();
+}
+
+// A line of the document as the editor sees it.
+struct TLineAt {
+  TTabLine tab;
+  std::string text;
+  TLineAt(TDocument* document, int line) {
+    tab.Load(document, line);
+    text = tab.Text();
+  }
+  int Columns() const { return tab.Columns(); }
+  // The index of the character at a column inside the text.
+  int Index(int column) const { return column < Columns() ? tab.ColumnToChar(column) : (int)text.size(); }
+  // Blanks for the part of a tab gap left of the column (0 elsewhere).
+  int GapBefore(int column) const {
+    if (column >= Columns()) return 0;
+    int index = tab.ColumnToChar(column);
+    return text[index] == '\t' ? column - tab.CharToColumn(index) : 0;
+  }
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+TEditWin::TEditWin(TMdiWin* owner, const char* name)
+    : TViewWin(owner, name), caretX(0), caretY(0), checkedLine(-1), waitingLine(-1), senseList(nullptr), caretCreated(0) {
+  lastSent[0] = 0;
+  flags = VfEditable | VfMultiLine | VfUndo | VfIndent | VfCaretShown;
+  syntaxCheck = 1;
+  wca.nId = ViewId;
+  anchorColumn = InitialViewState.anchorColumn;
+  anchorLine = InitialViewState.anchorLine;
+  endColumn = InitialViewState.endColumn;
+  endLine = InitialViewState.endLine;
+}
+
+TEditWin::~TEditWin() {}
+
+int TEditWin::Create() {
+  if (!TViewWin::Create()) return 0;
+  SetFocus();
+  return 1;
+}
+
+void TEditWin::SetLastTransmitted(const char* text) {
+  snprintf(lastSent, sizeof lastSent, "%s", text ? text : "");
+}
+
+// ------------------------------------------------------------ keys
+
+int TEditWin::KeyCommand(int virtualKey, int ctrl, int shift) {
+  switch (virtualKey) {
+    case VK_BACK: return ctrl ? CmDeleteWord : CmBackSpace;
+    case VK_TAB: return ViewOptions.oldKeys ? (shift ? CmPrevEqual : CmNextEqual) : 0;
+    case VK_RETURN: return CmNewLine;
+    case VK_ESCAPE: return CmEscape;
+    case VK_PRIOR: return ctrl ? 0 : 4110;
+    case VK_NEXT: return ctrl ? (ViewOptions.oldKeys ? CmDeleteLine : 0) : 4111;
+    case VK_END: return ctrl ? 4099 : 4097;
+    case VK_HOME: return ctrl ? 4098 : 4096;
+    case VK_LEFT: return ctrl ? (ViewOptions.oldKeys ? 4096 : 4104) : 4102;
+    case VK_RIGHT: return ctrl ? (ViewOptions.oldKeys ? 4097 : 4105) : 4103;
+    case VK_UP: return ctrl ? 4108 : 4106;
+    case VK_DOWN: return ctrl ? 4109 : 4107;
+    case VK_DELETE: return CmDelete;
+    default: return TViewWin::KeyCommand(virtualKey, ctrl, shift) == CmInsertToggle ? CmInsertToggle : 0;
+  }
+}
+
+int TEditWin::Key(TMsg& msg) {
+  if (msg.message == WM_CHAR) {
+    int c = (unsigned char)msg.wParam;
+    if (c == '\t' || (c >= 32 && c != 127)) {
+      Command(CmTypeChar, (unsigned)c);
+      return 1;
+    }
+    return 0;
+  }
+  if (msg.message != WM_KEYDOWN) return 0;
+  int ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+  int key = (int)msg.wParam;
+  if (senseList) {
+    if (key == VK_RETURN) {
+      TEditHooks::Call(TEditHooks::LineEdited, this, -2, 0);
+      HideSenseList();
+      return 1;
+    }
+    if (key == VK_ESCAPE) {
+      HideSenseList();
+      return 1;
+    }
+    if (key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME || key == VK_UP || key == VK_DOWN) {
+      SendMessageA(senseList, WM_KEYDOWN, msg.wParam, msg.lParam);
+      return 1;
+    }
+  }
+  int id = KeyCommand(key, ctrl, shift);
+  if (id == CmEscape) {
+    if (!shift && owner && owner->Handle()) owner->SendCmd(CmEscape);
+    return 1;
+  }
+  if (id >= 4096 && id <= 4127) return CaretCommand(id, shift), 1;
+  if (id) return Command(id, 0), 1;
+  if (key == VK_TAB) return 0;  // the character follows
+  return RunUserButtonHotKey(key, shift, ctrl, GetKeyState(VK_MENU) < 0);
+}
+
+int TEditWin::Command(int id, unsigned notifyCode) {
+  switch (id) {
+    case 66: case 67: case 68: case 274: case 278: case 280: case 282: case 296: case 308: case 310: case 320:
+    case 346: case 429: case 1370: {
+      HWND frameWnd = FrameWindow();
+      if (frameWnd) SendMessageA(frameWnd, WM_COMMAND, MAKEWPARAM(id, notifyCode), 0);
+      return 1;
+    }
+    case 330:
+      if (owner && owner->Handle()) owner->SendCmd(330, notifyCode);
+      return 1;
+    case 378:
+    case 463: TEditHooks::Call(TEditHooks::CommandForm, this, caretLine, 0); return 1;
+    case 380:
+    case 460: TEditHooks::Call(TEditHooks::Documentation, this, blockActive, 0); return 1;
+    case 710: {
+      POINT at = {144, LineToY(caretLine) + 4};
+      if (hWnd) ClientToScreen(hWnd, &at);
+      SetCursorPos(at.x, at.y);
+      return 1;
+    }
+    case CmInsertToggle: InsertMode = !InsertMode; return 1;
+    case CmDelete: DeleteChar(0, 1); return 1;
+    case CmBackSpace: DeleteChar(1, 1); return 1;
+    case CmNewLine: NewLine(1); return 1;
+    case CmTypeChar:
+      if ((int)notifyCode == '\t') return Command(CmTab, 0);
+      TypeChar((int)notifyCode);
+      return 1;
+    case CmTab:
+      if (!ViewOptions.oldKeys) TypeChar('\t');
+      return 1;
+    case CmDeleteLine: DeleteLine(); return 1;
+    case CmOpenLineBelow: OpenLineBelow(); return 1;
+    case CmDeleteWord: DeleteWord(); return 1;
+    case CmInsertTime: InsertTime(); return 1;
+    case CmInsertDate: InsertDate(); return 1;
+    default: break;
+  }
+  if (id >= 8192 && id <= 8447) {
+    if (owner && owner->Handle()) owner->SendCmd(id, notifyCode);
+    return 1;
+  }
+  if (id >= 4096 && id <= 4127) {
+    CaretCommand(id, notifyCode & 1);
+    return 1;
+  }
+  return TViewWin::Command(id, notifyCode);
+}
+
+// ------------------------------------------------------------ caret
+
+int TEditWin::CaretCommand(int id, int shift) {
+  if (hWnd) ::KillTimer(hWnd, TimerCompletion);
+  HideSenseList();
+  scrollCommand = 1;
+  int wasActive = blockActive;
+  int oldColumn = caretColumn, oldLine = caretLine;
+  int oldAnchorColumn = anchorColumn, oldAnchorLine = anchorLine, oldEndColumn = endColumn, oldEndLine = endLine;
+  TLineAt here(document, caretLine);
+  int clamped = caretColumn < here.Columns() ? caretColumn : here.Columns();
+  int restart = !(caretLine == endLine && (caretColumn == endColumn || clamped == endColumn));
+  int column = caretColumn, line = caretLine;
+  int last = GetLineCount() - 1;
+  switch (id) {
+    case 4096:
+      column = 0;
+      HScroll(SkStart, 0);
+      break;
+    case 4098:
+      line = 0;
+      column = 0;
+      VScroll(SkStart, 0);
+      HScroll(SkStart, 0);
+      break;
+    case 4097: column = here.Columns(); break;
+    case 4099: {
+      line = last;
+      VScroll(SkEnd, 0);
+      TLineAt end(document, line);
+      column = end.Columns();
+      break;
+    }
+    case 4102:
+      if (column > 0) {
+        --column;
+        if (!ViewOptions.caretInTabs && column < here.Columns()) column = here.tab.SnapColumnLeft(column);
+      }
+      break;
+    case 4103:
+      if (column < LineLimit()) {
+        ++column;
+        if (!ViewOptions.caretInTabs && column < here.Columns() && here.GapBefore(column))
+          column = here.tab.SnapColumnRight(column);
+      }
+      break;
+    case 4104: {
+      if (column == 0) {
+        if (line > 0) {
+          --line;
+          column = TLineAt(document, line).Columns();
+        }
+        break;
+      }
+      const char* e = here.tab.Expanded();
+      int c = column < here.Columns() ? column : here.Columns();
+      while (c > 0 && IsWordSeparator(e[c - 1])) --c;
+      while (c > 0 && !IsWordSeparator(e[c - 1])) --c;
+      column = c;
+      break;
+    }
+    case 4105: {
+      if (column >= here.Columns()) {
+        if (line < last) {
+          ++line;
+          column = 0;
+        }
+        break;
+      }
+      const char* e = here.tab.Expanded();
+      int c = column, n = here.Columns();
+      while (c < n && !IsWordSeparator(e[c])) ++c;
+      while (c < n && IsWordSeparator(e[c])) ++c;
+      column = c;
+      break;
+    }
+    case 4106:
+      if (line > 0) --line;
+      break;
+    case 4107:
+      if (line < last) ++line;
+      break;
+    case 4108:
+    case 4109:
+      VScroll(id == 4108 ? SkLineBack : SkLineForward, 0);
+      scrollCommand = 0;
+      return 1;
+    case 4110:
+    case 4111: {
+      int step = linesPerPage - 1 > 0 ? linesPerPage - 1 : 1;
+      line = id == 4110 ? line - step : line + step;
+      if (line < 0) line = 0;
+      if (line > last) line = last;
+      VScroll(id == 4110 ? SkPageBack : SkPageForward, 0);
+      break;
+    }
+    case CmPrevEqual: {
+      const char* e = here.tab.Expanded();
+      int c = column < here.Columns() ? column : here.Columns();
+      if (c > 0 && e[c - 1] == '=') --c;
+      while (c > 0 && e[c - 1] != '=') --c;
+      column = c;
+      break;
+    }
+    case CmNextEqual: {
+      const char* e = here.tab.Expanded();
+      int c = column, n = here.Columns();
+      while (c < n && e[c] != '=' && e[c] != ';') ++c;
+      column = c < n && e[c] == '=' ? c + 1 : c;
+      break;
+    }
+    default: break;
+  }
+  SetCaretPos(column, line);
+  ScrollCaretIntoView(0);
+  if (shift) {
+    ExtendBlock(oldColumn, oldLine, restart);
+  } else if (ViewOptions.blockType != 0 || completionBlock) {
+    if (blockActive) {
+      ClearBlock(caretColumn, caretLine);
+    } else {
+      anchorColumn = endColumn = caretColumn;
+      anchorLine = endLine = caretLine;
+    }
+  }
+  PushMoveUndo(oldColumn, oldLine, oldAnchorColumn, oldAnchorLine, oldEndColumn, oldEndLine,
+               wasActive && !blockActive);
+  scrollCommand = 0;
+  return 1;
+}
+
+void TEditWin::PlaceCaret(int create) {
+  if (!hWnd) return;
+  caretX = ColumnToX(caretColumn);
+  caretY = LineToY(caretLine);
+  if (!hasFocus || !(flags & VfCaretShown)) {
+    if (caretCreated) {
+      DestroyCaret();
+      caretCreated = 0;
+    }
+    return;
+  }
+  if (create || !caretCreated) {
+    if (caretCreated) DestroyCaret();
+    int width = 2, height = lineHeight, y = caretY;
+    if (ViewOptions.horCaret) {
+      TLineAt here(document, caretLine);
+      bool offStart = caretColumn >= here.Columns() || here.GapBefore(caretColumn);
+      width = charWidth;
+      height = ViewOptions.dynCaret && offStart ? 4 : 2;
+      y = caretY + lineHeight - height;
+    }
+    CreateCaret(hWnd, nullptr, width, height);
+    caretCreated = 1;
+    ::SetCaretPos(caretX, y);
+    ShowCaret(hWnd);
+    return;
+  }
+  int y = caretY;
+  if (ViewOptions.horCaret) y = caretY + lineHeight - 2;
+  ::SetCaretPos(caretX, y);
+}
+
+void TEditWin::CaretOff() {
+  if (caretCreated && hWnd) HideCaret(hWnd);
+}
+
+void TEditWin::CaretOn() {
+  if (caretCreated && hWnd) ShowCaret(hWnd);
+}
+
+int TEditWin::CaretMoved() {
+  // A laying caret changes its height off a character start.
+  PlaceCaret(ViewOptions.horCaret && ViewOptions.dynCaret);
+  return 1;
+}
+
+int TEditWin::IsCaretHidden() { return !(flags & VfCaretShown); }
+
+void TEditWin::KeepCaretInView() {
+  if (!(flags & VfCaretShown) || caretScrolling) return;
+  int column = caretColumn, line = caretLine;
+  int visible = VisibleColumns();
+  if (column < leftColumn) column = leftColumn;
+  if (visible > 0 && column > leftColumn + visible - 1) column = leftColumn + visible - 1;
+  if (line < topLine) line = topLine;
+  if (line > topLine + linesPerPage - 1) line = topLine + linesPerPage - 1;
+  if (line > GetLineCount() - 1) line = GetLineCount() - 1;
+  if (line < 0) line = 0;
+  if (column == caretColumn && line == caretLine) return;
+  int oldColumn = caretColumn, oldLine = caretLine;
+  int oldAnchorColumn = anchorColumn, oldAnchorLine = anchorLine, oldEndColumn = endColumn, oldEndLine = endLine;
+  SetCaretPos(column, line);
+  if (ViewOptions.blockType != 0 && GetKeyState(VK_SHIFT) >= 0) ClearBlock(column, line);
+  if (flags & VfUndo) PushMoveUndo(oldColumn, oldLine, oldAnchorColumn, oldAnchorLine, oldEndColumn, oldEndLine, 0);
+}
+
+void TEditWin::SetMouseCursor() {
+  if ((editLock & 3) == 2)
+    SetCursor(LoadSendCursor());
+  else if (editLock & 4)
+    SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_ARROW));
+  else
+    SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_IBEAM));
+}
+
+void TEditWin::CaretLineChanged(int, int, int, int) {}
+
+int TEditWin::GetEditLock() { return editLock; }
+
+const char* TEditWin::GetActionWord() { return "Insert"; }
+
+void TEditWin::InsertNumber(const char* text) {
+  if (!text) return;
+  if (blockActive && CanModifyBlock()) MoveBlock(0);
+  InsertString(text);
+}
+
+void TEditWin::HideSenseList() {
+  if (senseList) {
+    DestroyWindow(senseList);
+    senseList = nullptr;
+  }
+  waitingLine = -1;
+}
+
+void TEditWin::RecreateCaret() {
+  if (caretCreated && hWnd) {
+    DestroyCaret();
+    caretCreated = 0;
+  }
+  PlaceCaret(1);
+}
+
+int TEditWin::GetSearchPos(POINT* position) {
+  if (position) {
+    position->x = caretColumn;
+    position->y = caretLine;
+  }
+  return 1;
+}
+
+int TEditWin::IsCompletable() { return 0; }
+
+int TEditWin::CanModifyBlock() {
+  if (!blockActive || !(flags & VfEditable)) return 0;
+  int lock = editLock & 3;
+  if (editLock & 4) return 0;
+  if (lock == 0) return 1;
+  return lock == 1 && anchorLine == endLine;
+}
+
+char* TEditWin::GetBlockText(int* length) { return TViewWin::GetBlockText(length); }
+
+void TEditWin::ResetScroll() {
+  const TViewState& state = InitialViewState;
+  if (state.caretLine >= 0 && state.caretLine < GetLineCount()) {
+    caretColumn = state.caretColumn;
+    caretLine = state.caretLine;
+    anchorColumn = state.anchorColumn;
+    anchorLine = state.anchorLine < GetLineCount() ? state.anchorLine : caretLine;
+    endColumn = state.endColumn;
+    endLine = state.endLine < GetLineCount() ? state.endLine : caretLine;
+  } else {
+    caretColumn = caretLine = anchorColumn = anchorLine = endColumn = endLine = 0;
+  }
+  blockActive = IsBlockActive(anchorColumn, anchorLine, endColumn, endLine);
+  FireEditCommands();
+  RelayoutWindow();
+  leftColumn = state.leftColumn < maxLeftColumn ? state.leftColumn : maxLeftColumn;
+  topLine = state.topLine < maxTopLine ? state.topLine : maxTopLine;
+  if (leftColumn < 0) leftColumn = 0;
+  if (topLine < 0) topLine = 0;
+  if (hasFocus) UpdateScrollBars();
+  PlaceCaret(0);
+  ScrollCaretIntoView(0);
+  if (hWnd) Invalidate();
+}
+
+// ------------------------------------------------------------ focus, mouse, timers
+
+int TEditWin::IntoFocus(TWin* previous) {
+  TViewWin::IntoFocus(previous);
+  PlaceCaret(1);
+  return 0;
+}
+
+int TEditWin::OutofFocus(TWin* next) {
+  if (!next || next->Handle() != senseList) HideSenseList();
+  TViewWin::OutofFocus(next);
+  if (caretCreated) {
+    DestroyCaret();
+    caretCreated = 0;
+  }
+  return 0;
+}
+
+int TEditWin::Mouse(unsigned message, TPoint p, unsigned keys) {
+  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDOWN) HideSenseList();
+  return TViewWin::Mouse(message, p, keys);
+}
+
+int TEditWin::Timer(int id) {
+  if (id == TimerCompletion) {
+    ::KillTimer(hWnd, TimerCompletion);
+    if (waitingLine >= 0) TEditHooks::Call(TEditHooks::LineEdited, this, waitingLine, 1);
+    return 1;
+  }
+  return TViewWin::Timer(id);
+}
+
+int TEditWin::Other(TMsg& msg) {
+  if (msg.message == (UINT)MsgLineChecked) {
+    if ((int)msg.wParam == checkedLine) {
+      checkedLine = -1;
+      if (ViewOptions.autoList && IsCompletable()) {
+        waitingLine = (int)msg.wParam;
+        if (hWnd) ::SetTimer(hWnd, TimerCompletion, 700, nullptr);
+      }
+    }
+    return 1;
+  }
+  return TViewWin::Other(msg);
+}
+
+void TEditWin::RequestCompletion() {
+  checkedLine = caretLine;
+  waitingLine = caretLine;
+  TEditHooks::Call(TEditHooks::LineEdited, this, caretLine, 1);
+}
+
+void TEditWin::CompleteLine(const char* text, int caretAtStart) {
+  if (!text) return;
+  TLineAt here(document, caretLine);
+  std::string old = here.text;
+  // The completion up to and including its first ';'.
+  std::string line;
+  bool quoted = false, hasSemicolon = false;
+  for (const char* p = text; *p; ++p) {
+    line += *p;
+    if (*p == '"') quoted = !quoted;
+    if (*p == ';' && !quoted) {
+      hasSemicolon = true;
+      break;
+    }
+  }
+  std::string tail;
+  size_t semicolon = old.find(';');
+  if (semicolon != std::string::npos) {
+    tail = old.substr(semicolon + 1);
+  } else {
+    size_t bang = old.find('!');
+    if (bang != std::string::npos) {
+      size_t start = bang;
+      while (start > 0 && IsBlank(old[start - 1])) --start;
+      tail = old.substr(start);
+    }
+  }
+  if (hasSemicolon && line.size() + tail.size() < TTabLine::Size) line += tail;
+  if (line != old) {
+    ReplaceLine(caretLine, line.c_str());
+    SetModified(1);
+  }
+  int column = caretAtStart ? 0 : WidthOf(line);
+  SetCaretPos(column, caretLine);
+  ScrollCaretIntoView(0);
+}
+
+// ------------------------------------------------------------ editing
+
+int TEditWin::ReplaceLine(int line, const char* text) {
+  int ok;
+  {
+    TDocLock lock(document);
+    ok = document->SetLine(line, text);
+    if (ok) document->SetLineFlags(line, 0);
+  }
+  if (ok) {
+    NotifyLinesChanged(line, 1);
+    DrawLineNow(line);
+  }
+  return ok;
+}
+
+void TEditWin::LineChanged(int, int line, const char* text) {
+  if (hWnd) ::KillTimer(hWnd, TimerCompletion);
+  bool blank = true;
+  for (const char* p = text; p && *p; ++p)
+    if (!IsBlank(*p)) blank = false;
+  if (blank) return;
+  checkedLine = line;
+  waitingLine = -1;
+  TEditHooks::Call(TEditHooks::LineEdited, this, line, 0);
+}
+
+int TEditWin::TypeChar(int character) {
+  if (editLock != 0 && editLock != 1) {
+    Beep();
+    return 1;
+  }
+  if (character == '\t' && blockActive && anchorLine != endLine) {
+    ShiftBlock(GetKeyState(VK_SHIFT) < 0 ? -1 : 1);
+    return 1;
+  }
+  if ((character < 32 && character != '\t') || character == 127) return 0;
+  int insert = InsertMode;
+  if ((ViewOptions.blockType == 2 || completionBlock) && blockActive && CanModifyBlock()) {
+    int wasCompletion = completionBlock;
+    DeleteBlockText();
+    if (!wasCompletion) insert = 1;
+  }
+  TLineAt here(document, caretLine);
+  int column = caretColumn;
+  std::string before, after;
+  if (column < here.Columns()) {
+    int index = here.Index(column);
+    before = here.text.substr(0, (size_t)index) + Blanks(here.GapBefore(column));
+    after = insert ? here.text.substr((size_t)index) : here.text.substr((size_t)index + 1);
+  } else {
+    before = here.text + Blanks(column - here.Columns());
+  }
+  std::string line = before + (char)character + after;
+  int newColumn = character == '\t' ? (column / TTabLine::TabSize + 1) * TTabLine::TabSize : column + 1;
+  if (line.size() >= TTabLine::Size || WidthOf(line) > LineLimit()) {
+    Beep();
+    return 1;
+  }
+  int oldWidth = here.Columns();
+  if (!ReplaceLine(caretLine, line.c_str())) {
+    Beep();
+    return 1;
+  }
+  int advance = newColumn - column;
+  SetCaretPos(newColumn, caretLine);
+  if (ViewOptions.blockType != 0) {
+    ClearBlock(newColumn, caretLine);
+  } else if (WidthOf(line) != oldWidth) {
+    if (anchorLine == caretLine && anchorColumn > column) anchorColumn += advance;
+    if (endLine == caretLine && endColumn > column) endColumn += advance;
+  }
+  LineChanged(newColumn, caretLine, line.c_str());
+  SetModified(1);
+  DrawLineNow(caretLine);
+  ScrollCaretIntoView(0);
+  return 1;
+}
+
+int TEditWin::DeleteChar(int backspace, int recordUndo) {
+  if (!backspace) HideSenseList();
+  if (editLock != 0 && editLock != 1) {
+    Beep();
+    return 1;
+  }
+  if (recordUndo && blockActive && CanModifyBlock()) {
+    if (ViewOptions.blockType == 2) {
+      int wasCompletion = completionBlock;
+      DeleteBlockText();
+      if (!wasCompletion) return 1;
+    } else if (completionBlock) {
+      DeleteBlockText();
+    }
+  }
+  TLineAt here(document, caretLine);
+  int column = caretColumn, line = caretLine;
+  if (backspace) {
+    if (column > 0) {
+      int left = column - 1;
+      if (left < here.Columns()) left = here.tab.SnapColumnLeft(left);
+      if (left >= here.Columns()) {
+        SetCaretPos(left, line);
+        if (ViewOptions.blockType != 0) ClearBlock(left, line);
+        ScrollCaretIntoView(0);
+        return 1;
+      }
+      int index = here.Index(left);
+      std::string text = here.text;
+      text.erase((size_t)index, 1);
+      if (!ReplaceLine(line, text.c_str())) return 1;
+      SetCaretPos(left, line);
+      if (ViewOptions.blockType != 0) ClearBlock(left, line);
+      ScrollCaretIntoView(0);
+      LineChanged(left, line, text.c_str());
+      SetModified(1);
+      return 1;
+    }
+    if (line == 0 || !(flags & VfMultiLine) || editLock == 1) return 0;
+    TLineAt previous(document, line - 1);
+    SetCaretPos(previous.Columns(), line - 1);
+    return JoinNext(0);
+  }
+  if (column < here.Columns()) {
+    int index = here.Index(column);
+    std::string text = here.text.substr(0, (size_t)index) + Blanks(here.GapBefore(column)) +
+                       here.text.substr((size_t)index + 1);
+    if (text.size() > TTabLine::Size || WidthOf(text) >= TTabLine::Size) {
+      Beep();
+      return 1;
+    }
+    if (!ReplaceLine(line, text.c_str())) return 1;
+    SetCaretPos(column, line);
+    if (ViewOptions.blockType != 0) ClearBlock(column, line);
+    ScrollCaretIntoView(0);
+    LineChanged(column, line, text.c_str());
+    checkedLine = -1;
+    SetModified(1);
+    return 1;
+  }
+  if (line >= GetLineCount() - 1 || !(flags & VfMultiLine) || editLock == 1) return 0;
+  return JoinNext(0);
+}
+
+// Joins the next line to the caret line at the caret; trim removes the
+// next line's leading blanks and tabs.
+int TEditWin::JoinNext(int trim) {
+  int line = caretLine, column = caretColumn;
+  if (line >= GetLineCount() - 1) return 0;
+  TLineAt here(document, line);
+  TLineAt next(document, line + 1);
+  std::string rest = next.text;
+  if (trim) {
+    size_t start = 0;
+    while (start < rest.size() && IsBlank(rest[start])) ++start;
+    rest.erase(0, start);
+  }
+  std::string text = here.text + Blanks(column - here.Columns()) + rest;
+  if (text.size() >= TTabLine::Size || WidthOf(text) >= TTabLine::Size || WidthOf(text) > TTabLine::MaxColumns) {
+    Beep();
+    return 1;
+  }
+  {
+    TDocLock lock(document);
+    document->SetLine(line, text.c_str());
+    document->SetLineFlags(line, 0);
+    document->DeleteLines(line + 1, 1);
+  }
+  NotifyLinesDeleted(line + 1, 1);
+  NotifyLinesChanged(line, 1);
+  RelayoutWindow();
+  InvalidateLines(line, GetLineCount() - line + 1);
+  SetCaretPos(column, line);
+  if (ViewOptions.blockType != 0) ClearBlock(column, line);
+  ScrollCaretIntoView(0);
+  LineChanged(column, line, text.c_str());
+  SetModified(1);
+  return 1;
+}
+
+int TEditWin::NewLine(int) {
+  if (editLock != 0 || GetLineCount() >= TDocument::MaxLines) {
+    Beep();
+    return 1;
+  }
+  if ((ViewOptions.blockType == 2 || completionBlock) && blockActive && CanModifyBlock()) DeleteBlockText();
+  int line = caretLine, column = caretColumn;
+  TLineAt here(document, line);
+  int newColumn = 0;
+  if (column == 0) {
+    {
+      TDocLock lock(document);
+      if (!document->InsertLine(line, "")) {
+        Beep();
+        return 1;
+      }
+    }
+    NotifyLinesInserted(line, 1);
+  } else {
+    int index = here.Index(column);
+    if (here.GapBefore(column)) ++index;  // the tab stays with the first part
+    std::string first = here.text.substr(0, (size_t)index);
+    std::string second = here.text.substr((size_t)index);
+    if (ViewOptions.indent && (flags & VfIndent)) {
+      size_t n = 0;
+      while (n < here.text.size() && IsBlank(here.text[n])) ++n;
+      std::string prefix = here.text.substr(0, n);
+      if ((size_t)index < n) prefix = prefix.substr(0, (size_t)index);
+      second = prefix + second;
+      newColumn = WidthOf(prefix);
+    }
+    {
+      TDocLock lock(document);
+      if (!document->InsertLine(line + 1, second.c_str())) {
+        Beep();
+        return 1;
+      }
+      document->SetLine(line, first.c_str());
+      document->SetLineFlags(line, 0);
+    }
+    NotifyLinesInserted(line + 1, 1);
+    NotifyLinesChanged(line, 1);
+  }
+  RelayoutWindow();
+  InvalidateLines(line, GetLineCount() - line + 1);
+  SetCaretPos(newColumn, line + 1);
+  if (ViewOptions.blockType != 0) {
+    ClearBlock(newColumn, line + 1);
+  } else {
+    if (anchorLine > line || (anchorLine == line && anchorColumn >= column)) ++anchorLine;
+    if (endLine > line || (endLine == line && endColumn >= column)) ++endLine;
+  }
+  ScrollCaretIntoView(0);
+  SetModified(1);
+  return 1;
+}
+
+int TEditWin::OpenLineBelow() {
+  if (editLock != 0 || GetLineCount() >= TDocument::MaxLines) {
+    Beep();
+    return 1;
+  }
+  int line = caretLine;
+  {
+    TDocLock lock(document);
+    if (!document->InsertLine(line + 1, "")) {
+      Beep();
+      return 1;
+    }
+  }
+  NotifyLinesInserted(line + 1, 1);
+  RelayoutWindow();
+  InvalidateLines(line + 1, GetLineCount() - line);
+  if (ViewOptions.blockType != 0) {
+    ClearBlock(caretColumn, caretLine);
+  } else {
+    if (anchorLine > line) ++anchorLine;
+    if (endLine > line) ++endLine;
+  }
+  SetModified(1);
+  return 1;
+}
+
+int TEditWin::DeleteLine() {
+  if (editLock != 0) {
+    Beep();
+    return 1;
+  }
+  int line = caretLine, last = GetLineCount() - 1;
+  if (line < last) {
+    {
+      TDocLock lock(document);
+      document->DeleteLines(line, 1);
+    }
+    NotifyLinesDeleted(line, 1);
+    RelayoutWindow();
+    InvalidateLines(line, GetLineCount() - line + 1);
+    if (ViewOptions.blockType == 0) {
+      if (anchorLine == line) anchorColumn = 0;
+      else if (anchorLine > line) --anchorLine;
+      if (endLine == line) endColumn = 0;
+      else if (endLine > line) --endLine;
+    }
+  } else {
+    TLineAt here(document, line);
+    if (here.text.empty()) {
+      if (caretColumn == 0 && !blockActive) return 1;
+    } else {
+      ReplaceLine(line, "");
+    }
+  }
+  SetCaretPos(0, line);
+  if (ViewOptions.blockType != 0) ClearBlock(0, line);
+  ScrollCaretIntoView(0);
+  LineChanged(0, line, TLineAt(document, line).text.c_str());
+  SetModified(1);
+  return 1;
+}
+
+int TEditWin::DeleteWord() {
+  if (ViewOptions.blockType != 0 && blockActive) ClearBlock(caretColumn, caretLine);
+  TLineAt here(document, caretLine);
+  int column = caretColumn, line = caretLine;
+  if (column < here.Columns()) {
+    const char* e = here.tab.Expanded();
+    int n = here.Columns(), end = column;
+    if (IsWordSeparator(e[end])) {
+      ++end;
+      while (end < n && e[end] == ' ') ++end;
+    } else {
+      while (end < n && !IsWordSeparator(e[end])) ++end;
+      if (end < n && e[end] == ' ')
+        while (end < n && e[end] == ' ') ++end;
+    }
+    int from = here.Index(column);
+    int to = end < n ? here.Index(end) : (int)here.text.size();
+    // The end inside a tab's gap takes the whole tab.
+    if (end < n && here.GapBefore(end)) ++to;
+    std::string text = here.text.substr(0, (size_t)from) + Blanks(here.GapBefore(column)) + here.text.substr((size_t)to);
+    if (!ReplaceLine(line, text.c_str())) return 1;
+    SetCaretPos(column, line);
+    ScrollCaretIntoView(0);
+    LineChanged(column, line, text.c_str());
+    SetModified(1);
+    return 1;
+  }
+  if (!(flags & VfMultiLine) || line >= GetLineCount() - 1) return 0;
+  return JoinNext(1);
+}
+
+int TEditWin::InsertString(const char* text) {
+  if (!text) return 0;
+  if (ViewOptions.blockType != 0 && blockActive) ClearBlock(caretColumn, caretLine);
+  TLineAt here(document, caretLine);
+  int column = caretColumn;
+  int index = here.Index(column);
+  std::string before = column < here.Columns() ? here.text.substr(0, (size_t)index) + Blanks(here.GapBefore(column))
+                                               : here.text + Blanks(column - here.Columns());
+  std::string after = column < here.Columns() ? here.text.substr((size_t)index) : std::string();
+  std::string line = before + text + after;
+  if (line.size() >= TTabLine::Size) return 0;
+  if (!ReplaceLine(caretLine, line.c_str())) return 0;
+  int newColumn = WidthOf(before + text);
+  if (ViewOptions.blockType == 0) {
+    int advance = newColumn - column;
+    if (anchorLine == caretLine && anchorColumn > column) anchorColumn += advance;
+    if (endLine == caretLine && endColumn > column) endColumn += advance;
+  }
+  SetCaretPos(newColumn, caretLine);
+  ScrollCaretIntoView(0);
+  LineChanged(newColumn, caretLine, line.c_str());
+  SetModified(1);
+  return 1;
+}
+
+int TEditWin::InsertTime() {
+  char text[64] = "";
+  GetTimeFormatA(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, text, sizeof text);
+  return InsertString(text);
+}
+
+int TEditWin::InsertDate() {
+  char text[64] = "";
+  GetDateFormatA(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, text, sizeof text);
+  return InsertString(text);
+}
+
+// ------------------------------------------------------------ blocks
+
+int TEditWin::DeleteBlockText() {
+  if (!blockActive) return 0;
+  POINT first, last;
+  GetBlockRange(&first, &last);
+  if (SquareBlockMode) {
+    TDocLock lock(document);
+    for (int line = first.y; line <= last.y && line < GetLineCount(); ++line) {
+      TLineAt here(document, line);
+      if (first.x >= here.Columns()) continue;
+      int from = here.Index(first.x);
+      int to = last.x < here.Columns() ? here.Index(last.x) : (int)here.text.size();
+      std::string text = here.text.substr(0, (size_t)from) + Blanks(here.GapBefore(first.x)) + here.text.substr((size_t)to);
+      document->SetLine(line, text.c_str());
+      document->SetLineFlags(line, 0);
+    }
+  } else {
+    TLineAt head(document, first.y);
+    TLineAt tail(document, last.y);
+    std::string start = first.x < head.Columns() ? head.text.substr(0, (size_t)head.Index(first.x)) +
+                                                       Blanks(head.GapBefore(first.x))
+                                                 : head.text + Blanks(first.x - head.Columns());
+    std::string end = last.x < tail.Columns() ? tail.text.substr((size_t)tail.Index(last.x)) : std::string();
+    std::string text = start + end;
+    if (text.size() >= TTabLine::Size) {
+      Beep();
+      return 0;
+    }
+    TDocLock lock(document);
+    document->SetLine(first.y, text.c_str());
+    document->SetLineFlags(first.y, 0);
+    if (last.y > first.y) document->DeleteLines(first.y + 1, last.y - first.y);
+  }
+  if (!SquareBlockMode && last.y > first.y) NotifyLinesDeleted(first.y + 1, last.y - first.y);
+  NotifyLinesChanged(first.y, SquareBlockMode ? last.y - first.y + 1 : 1);
+  RelayoutWindow();
+  InvalidateLines(first.y, GetLineCount() - first.y + 1);
+  SetCaretPos(first.x, first.y);
+  ClearBlock(first.x, first.y);
+  ScrollCaretIntoView(0);
+  SetModified(1);
+  return 1;
+}
+
+int TEditWin::MoveBlock(int clearLine) {
+  if (!CanModifyBlock()) {
+    Beep();
+    return 0;
+  }
+  int line;
+  {
+    POINT first, last;
+    GetBlockRange(&first, &last);
+    line = first.y;
+  }
+  if (!DeleteBlockText()) return 0;
+  if (clearLine && GetLineCount() > 1 && line < GetLineCount() - 1 && TLineAt(document, line).text.empty()) {
+    {
+      TDocLock lock(document);
+      document->DeleteLines(line, 1);
+    }
+    NotifyLinesDeleted(line, 1);
+    RelayoutWindow();
+    InvalidateLines(line, GetLineCount() - line + 1);
+  }
+  return 1;
+}
+
+int TEditWin::CopyBlockToCaret(int move) {
+  if (!blockActive || (editLock != 0 && editLock != 1)) {
+    Beep();
+    return 0;
+  }
+  if (move && IsCaretInBlock()) return 0;
+  int length = 0;
+  char* text = GetBlockText(&length);
+  if (!text) return 0;
+  int square = SquareBlockMode;
+  int column = caretColumn, line = caretLine;
+  if (move) {
+    POINT first, last;
+    GetBlockRange(&first, &last);
+    if (!square) {
+      if (line > last.y) {
+        line -= last.y - first.y;
+      } else if (line == last.y && column >= last.x) {
+        column = first.x + (column - last.x);
+        line = first.y;
+      }
+    } else if (line >= first.y && line <= last.y && column >= last.x) {
+      column -= last.x - first.x;
+    }
+    if (!MoveBlock(0)) {
+      delete[] text;
+      return 0;
+    }
+  }
+  SetCaretPos(column, line);
+  ClearBlock(column, line);
+  TPasteRecord record = {text, length, square, 0};
+  int done = PasteText(&record);
+  delete[] text;
+  return done;
+}
+
+void TEditWin::ShiftBlock(int direction) {
+  POINT first, last;
+  GetBlockRange(&first, &last);
+  int bottom = last.y;
+  if (!SquareBlockMode && last.x == 0 && bottom > first.y) --bottom;
+  {
+    TDocLock lock(document);
+    for (int line = first.y; line <= bottom; ++line) {
+      TLineAt here(document, line);
+      std::string text = here.text;
+      if (direction > 0) {
+        if (text.empty()) continue;
+        text.insert(text.begin(), '\t');
+        if (text.size() >= TTabLine::Size) continue;
+      } else if (!text.empty() && text[0] == '\t') {
+        text.erase(0, 1);
+      } else {
+        size_t n = 0;
+        while (n < text.size() && n < (size_t)TTabLine::TabSize && text[n] == ' ') ++n;
+        text.erase(0, n);
+      }
+      document->SetLine(line, text.c_str());
+      document->SetLineFlags(line, 0);
+    }
+  }
+  NotifyLinesChanged(first.y, bottom - first.y + 1);
+  InvalidateLines(first.y, bottom - first.y + 1);
+  SetModified(1);
+}
+
+int TEditWin::PasteText(const TPasteRecord* record) {
+  if (!record || !record->text) return 0;
+  if (editLock != 0 && editLock != 1) {
+    Beep();
+    return 0;
+  }
+  std::string text(record->text, record->length >= 0 ? (size_t)record->length : strlen(record->text));
+  if (record->singleLine) {
+    size_t end = text.find_first_of("\r\n");
+    if (end != std::string::npos) text.erase(end);
+  }
+  if (!record->square) return InsertText(text.c_str());
+  // A column block: each line at the caret column of successive lines.
+  std::vector<std::string> lines;
+  std::string current;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      lines.push_back(current);
+      current.clear();
+    } else {
+      current += text[i];
+    }
+  }
+  if (!current.empty() || lines.empty()) lines.push_back(current);
+  if (editLock == 1 && lines.size() > 1) {
+    Beep();
+    return 0;
+  }
+  int column = caretColumn, top = caretLine;
+  {
+    TDocLock lock(document);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      int line = top + (int)i;
+      if (line >= GetLineCount()) document->InsertLine(GetLineCount(), "");
+      TLineAt here(document, line);
+      std::string head = column < here.Columns()
+                             ? here.text.substr(0, (size_t)here.Index(column)) + Blanks(here.GapBefore(column))
+                             : here.text + Blanks(column - here.Columns());
+      std::string tail = column < here.Columns() ? here.text.substr((size_t)here.Index(column)) : std::string();
+      std::string joined = head + lines[i] + tail;
+      if (joined.size() >= TTabLine::Size) continue;
+      document->SetLine(line, joined.c_str());
+      document->SetLineFlags(line, 0);
+    }
+  }
+  NotifyLinesChanged(top, (int)lines.size());
+  RelayoutWindow();
+  InvalidateLines(top, GetLineCount() - top);
+  SetModified(1);
+  return 1;
+}
+
+int TEditWin::InsertText(const char* text) {
+  if (!text) return 0;
+  if (editLock != 0 && editLock != 1) {
+    Beep();
+    return 0;
+  }
+  if (editLock == 1 && strpbrk(text, "\r\n")) {
+    Beep();
+    return 0;
+  }
+  if ((ViewOptions.blockType == 2 || completionBlock) && blockActive && CanModifyBlock()) DeleteBlockText();
+  int line = caretLine;
+  int done = InsertTextAtCaret(text);
+  if (done) LineChanged(caretColumn, line, TLineAt(document, line).text.c_str());
+  return done;
+}
+
+int TEditWin::GetLineText(int line, char* buffer) {
+  if (!buffer) return 0;
+  buffer[0] = 0;
+  if (line < 0 || line >= GetLineCount()) return 0;
+  TTabLine tab;
+  tab.Load(document, line);
+  strcpy(buffer, tab.Text());
+  return 1;
+}

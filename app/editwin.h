@@ -1,0 +1,109 @@
+// The editable text view: the keyboard with insert and overwrite typing,
+// line splitting and joining, deletion of characters, words and lines, and
+// the edit lock of a running transmission.
+#pragma once
+
+#include "viewwin.h"
+
+// The saved view a new command-file view starts from; all 0 for a new
+// window.
+extern TViewState InitialViewState;
+
+// Paste data of a column block, or of plain text with the single-line flag.
+struct TPasteRecord {
+  const char* text;
+  int length;
+  int square;      // the text is a column block
+  int singleLine;  // only the first line counts
+};
+
+class TEditWin : public TViewWin {
+ public:
+  // Editing commands.
+  enum {
+    CmDelete = 4144, CmBackSpace = 4145, CmNewLine = 4146, CmTypeChar = 4147, CmTab = 4148, CmDeleteLine = 4149,
+    CmOpenLineBelow = 4150, CmDeleteWord = 4151, CmInsertTime = 4172, CmInsertDate = 4173,
+    CmPrevEqual = 4112, CmNextEqual = 4113, CmCompleteWord = 296
+  };
+  enum { TimerCompletion = 20, MsgLineChecked = 1543 };
+
+  TEditWin(TMdiWin* owner, const char* name = nullptr);
+  // The command of a key of the edit view with the completion list closed,
+  // 0 for none (then the character path or the hot keys).
+  static int KeyCommand(int virtualKey, int ctrl, int shift);
+  ~TEditWin() override;
+
+  int Create() override;
+  using TWin::Create;
+  int Key(TMsg& msg) override;
+  int IntoFocus(TWin* previous) override;
+  int OutofFocus(TWin* next) override;
+  int Mouse(unsigned message, TPoint p, unsigned keys) override;
+  int Timer(int id) override;
+  int Other(TMsg& msg) override;
+  int Command(int id, unsigned notifyCode) override;
+
+  void CaretOff() override;
+  void CaretOn() override;
+  int CaretMoved() override;
+  int IsCaretHidden() override;
+  void KeepCaretInView() override;
+  void SetMouseCursor() override;
+  void CaretLineChanged(int oldColumn, int oldLine, int column, int line) override;
+  int GetEditLock() override;
+  void CompleteLine(const char* text, int caretAtStart) override;
+  const char* GetActionWord() override;
+  void InsertNumber(const char* text) override;
+  void HideSenseList() override;
+  void RecreateCaret() override;
+  int GetSearchPos(POINT* position) override;
+  int IsCompletable() override;
+  int CanModifyBlock() override;
+  char* GetBlockText(int* length) override;
+  void ResetScroll() override;
+
+  // Called after every edit of a line: hands it to the syntax check.
+  virtual void LineChanged(int column, int line, const char* text);
+  // Inserts a text (lines split at CR LF) at the caret; 1 when inserted.
+  virtual int InsertText(const char* text);
+  // Inserts paste data; 1 when inserted.
+  virtual int PasteText(const TPasteRecord* record);
+  virtual int DeleteLine();
+  // Copies a line into a buffer of 2001 bytes; 0 when it does not exist.
+  virtual int GetLineText(int line, char* buffer);
+
+  // The commands behind the keys; 1 when handled.
+  int CaretCommand(int id, int shift);
+  int TypeChar(int character);
+  int DeleteChar(int backspace, int recordUndo);
+  int NewLine(int recordUndo);
+  int OpenLineBelow();
+  int DeleteWord();
+  int InsertString(const char* text);
+  int InsertTime();
+  int InsertDate();
+  // Deletes the block; with clearLine also an emptied line. 1 when done.
+  int MoveBlock(int clearLine);
+  // Copies (move 0) or moves the block to the caret; 1 when done.
+  int CopyBlockToCaret(int move);
+  void PlaceCaret(int create);
+  void RequestCompletion();
+
+  const char* LastTransmitted() const { return lastSent; }
+  void SetLastTransmitted(const char* text);
+
+ protected:
+  int DeleteBlockText();
+  int ReplaceLine(int line, const char* text);
+  // Joins the next line at the caret; trim drops its leading blanks.
+  int JoinNext(int trim);
+  // Shifts the block's lines one tab right (1) or left (-1).
+  void ShiftBlock(int direction);
+
+  char lastSent[2000];
+  int caretX, caretY;
+  int checkedLine;
+  int waitingLine;
+  HWND senseList;
+  int caretCreated;
+};

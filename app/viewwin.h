@@ -1,0 +1,304 @@
+// The scrolling text view of every document window: caret, block, scrolling,
+// key table, painting of tab-expanded lines, and loading and saving of its
+// document.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "dociter.h"
+#include "pxwnd.h"
+
+class TAppFont;
+class TColorTable;
+class TMdiWin;
+
+// Settings that every view shares (the editor options).
+struct TViewOptions {
+  int lineSize;      // display limit in columns, 80..1999
+  int rightMargin;   // 0 = none
+  int track;         // scroll while the thumb is dragged
+  int blockType;     // 0 persistent, 1 normal, 2 volatile
+  int caretInTabs;   // the caret may stand inside a tab's gap
+  int oldKeys;       // Tab jumps between '=' and ';', Ctrl+Left/Right to the line ends
+  int indent;        // Enter keeps the line's indentation
+  int horCaret;      // laying caret
+  int dynCaret;      // taller laying caret off a character start
+  int autoList;      // show the completion list by itself
+};
+extern TViewOptions ViewOptions;
+// One switch for all views: blocks are column blocks.
+extern int SquareBlockMode;
+// Insert (1) or overwrite (0) typing, for all edit views.
+extern int InsertMode;
+
+// A saved view: scroll position, caret and block.
+struct TViewState {
+  int leftColumn, topLine;
+  int caretColumn, caretLine;
+  int anchorColumn, anchorLine;
+  int endColumn, endLine;
+};
+static_assert(sizeof(TViewState) == 32, "TViewState layout");
+
+// The block-active rule: the ends differ, and in square mode their columns.
+int IsBlockActive(int anchorColumn, int anchorLine, int endColumn, int endLine);
+// Moves and sizes a window and repaints it.
+void MoveWinRepaint(TWin* window, const RECT& rect);
+// The separators between words: blank, tab, line ends and "#$&'()*+,-./:;<=>!.
+bool IsWordSeparator(char c);
+
+class TViewWin : public TWin {
+ public:
+  // View flags.
+  enum {
+    VfEditable = 0x1, VfMultiLine = 0x2, VfUndo = 0x4, VfClickPending = 0x8, VfIndent = 0x10,
+    VfCaretShown = 0x20, VfTerminal = 0x40, VfHalfPagePast = 0x80, VfBangComments = 0x100,
+    VfFrozenH = 0x200, VfFrozenV = 0x400
+  };
+  // Scroll kinds of VScroll and HScroll.
+  enum { SkLineBack, SkLineForward, SkPageBack, SkPageForward, SkThumbPos, SkThumbTrack, SkStart, SkEnd };
+  // Commands of the views.
+  enum {
+    CmScrollFirst = 4096, CmScrollLast = 4127, CmRefreshBars = 225, CmInsertToggle = 4128, CmEscape = 4131,
+    CmClearBlock = 4156, CmSelectAll = 4164, CmSelectFromCaret = 4165, CmUnregisterClass = 232
+  };
+  enum { ViewId = 4067, LeftMargin = 6 };
+
+  // owner: the document window the view belongs to (may be null for a
+  // view without a window); name: the window-class name, or null for a new
+  // "QvView%08ld".
+  TViewWin(TMdiWin* owner, const char* name = nullptr);
+  ~TViewWin() override;
+
+  int Create() override;
+  using TWin::Create;
+  int Key(TMsg& msg) override;
+  int IntoFocus(TWin* previous) override;
+  int OutofFocus(TWin* next) override;
+  int MenuSelected(int item, unsigned flags, HMENU menu) override;
+  int Mouse(unsigned message, TPoint p, unsigned keys) override;
+  int Scrolled(unsigned code, int id, int pos) override;
+  int Sized(TRect& rect, unsigned type) override;
+  int Timer(int id) override;
+  int Other(TMsg& msg) override;
+  int Command(int id, unsigned notifyCode) override;
+  int Paint() override;
+
+  // Hooks, in the order the views add them.
+  virtual void PaintBegin(HDC dc);
+  virtual void PaintEnd(HDC dc);
+  virtual void CaretOff();
+  virtual void CaretOn();
+  virtual int CaretMoved();
+  virtual int IsCaretHidden();
+  virtual void KeepCaretInView();
+  virtual void ShowCommandTip(POINT screenPoint);
+  virtual void SetMouseCursor();
+  virtual void CaretLineChanged(int oldColumn, int oldLine, int column, int line);
+  virtual int ReplaceAtMatch(int* replaced);
+  virtual int GetEditLock();
+  virtual void CompleteLine(const char* text, int caretAtStart);
+  virtual const char* GetActionWord();
+  virtual void InsertNumber(const char* text);
+  virtual void HideSenseList();
+  virtual void RecreateCaret();
+  virtual int GetDocLinkAt(int line, int column);
+  virtual int GetSearchPos(POINT* position);
+  virtual int GetCaretLineNumber();
+  virtual void PushMoveUndo(int oldColumn, int oldLine, int oldAnchorColumn, int oldAnchorLine, int oldEndColumn,
+                            int oldEndLine, int newStep);
+  virtual void GrabFindText();
+  virtual int GetTitle(char* buffer, int size);
+  virtual void SetBusy(int busy);
+  virtual int IsCompletable();
+  virtual int CanModifyBlock();
+  // Copies the block's text (lines joined by CR LF) into a new[] block;
+  // null without a block. length gets the text's length.
+  virtual char* GetBlockText(int* length);
+  virtual void ResetScroll();
+  virtual void FileLoaded(const char* path);
+
+  // The command of a key of the plain view, 0 for none (Esc: 4131 for
+  // the owner).
+  static int KeyCommand(int virtualKey, int ctrl, int shift);
+  // Function key 1..12 in bits 0-3, 0x10 Shift, 0x20 Ctrl, 0x30 Alt; 0
+  // for other keys.
+  static int MakeFKeyCode(int virtualKey, int shift, int ctrl, int alt);
+  // "name.ext" -> "name.BAK".
+  static std::string BackupName(const char* path);
+
+  // Caret and block.
+  void SetCaretPos(int column, int line);
+  void MoveCaretTo(int column, int line) { SetCaretPos(column, line); }
+  void ClearBlock(int column, int line);
+  // anchor (-1, -1) keeps the anchor.
+  void SetBlock(int endColumn, int endLine, int restart, int anchorColumn = -1, int anchorLine = -1);
+  void ExtendBlock(int oldColumn, int oldLine, int restart);
+  // The normalised block: text order for a normal block, the corners of a
+  // square block (x = column, y = line).
+  void GetBlockRange(POINT* first, POINT* last) const;
+  int IsCaretInBlock() const;
+  void SelectLine(int column, int line);
+  // Selects length columns from the column on the line and shows them.
+  void SelectRange(int line, int firstColumn, int length);
+  void GetViewState(TViewState* record) const;
+  int EditCommandBits();
+
+  // Scrolling and geometry.
+  void ScrollCaretIntoView(int mode = 0, int resetLeft = 0);
+  void VScroll(int kind, int position);
+  void HScroll(int kind, int position);
+  void SendVScroll(int kind, int position);
+  void SendHScroll(int kind, int position);
+  void DoScrollCommand(int id);
+  int ColumnToX(int column) const;
+  int LineToY(int line) const;
+  POINT PointToPosition(int x, int y) const;
+  void InvalidateLines(int first, int count);
+  void DrawLines(int first, int last);
+  void DrawBlock();
+  void DrawLineNow(int line);
+  void RepaintLine(int line) { DrawLineNow(line); }
+  void SetMetrics(const TAppFont* font, int relayout);
+  // The program-wide line size (message 1538 to the owner); which 0 is the
+  // line size, the only option so far.
+  void SetDisplayOption(int lineSize);
+  void SetDisplayOption(int which, int value);
+  void RelayoutWindow(int lineCount = -1);
+  void RelayoutNow(int lineCount = -1);
+  void ComputeTabStops();
+  int ComputeScrollShift(int maxTop) const;
+  int GetLineCount() const;
+
+  // Content.
+  // 0 when the document refuses the line.
+  int AppendLine(const char* text);
+  void SetCurrentLineText(const char* text, int argument = 0);
+  void ClearDocument(int keep = 0);
+  void SetModified(int modified = 1);
+  // Sets (set != 0) or clears the bits; the flags as they were.
+  DWORD ModifyFlags(DWORD bits, int set);
+  // Inserts at the caret unless the view is busy; 1 when inserted.
+  int InsertTextAtCaret(const char* text);
+  void GoToLine(int line);
+  // Bit n set when bookmark n (1..9) is on the caret line.
+  int GetBookmarksAtLine();
+  // Loads a file into the document: 0, or the file error code (45 lines
+  // cut, 47 too many lines, 46 not found, 53 ...).
+  int LoadFile(const char* path);
+  // Writes the document; the old file stays until the new one is complete.
+  // With keepBackup the old file is kept as ".BAK"; with renameWindow the
+  // owner takes the new name. 0 or the file error code.
+  int SaveFile(const char* path, int keepBackup, int renameWindow);
+  // Writes the block to a file; 0 or the file error code.
+  int WriteBlockToFile(const char* path);
+
+  // Other.
+  void ShowContextMenu(POINT point);
+  void SetCaretVisible(int on);
+  void Channel(int channel);
+  // Sends the caret line or the block to the view's channel.
+  void SendLines(int code, int wholeDocument);
+  void BeginTransmitRange(int startLine, int paused);
+  void SetMouseMode(int value);
+  void UpdateUndoState(int count, int notify);
+  void UpdateRedoState(int count, int notify);
+  // A function key with modifiers runs the user button with that hot key.
+  int RunUserButtonHotKey(int virtualKey, int shift, int ctrl, int alt);
+  void NotifyLinesInserted(int first, int count);
+  void NotifyLinesDeleted(int first, int count);
+  void NotifyLinesChanged(int first, int count);
+  // The word under a client point: its length, the point moved to its
+  // start (x column, y line); 0 when none.
+  int GetWordAt(POINT* position);
+  // Column questions about a line, with tabs expanded.
+  int GetLineColumns(int line);
+  int IsInsideTab(int column, int line);
+  int SnapColumnRight(int column, int line);
+  int SnapColumnLeft(int column, int line);
+
+  TQvDocument* GetDocument() const { return document; }
+  TMdiWin* GetOwner() const { return owner; }
+  int CaretColumn() const { return caretColumn; }
+  int CaretLine() const { return caretLine; }
+  int AnchorColumn() const { return anchorColumn; }
+  int AnchorLine() const { return anchorLine; }
+  int EndColumn() const { return endColumn; }
+  int EndLine() const { return endLine; }
+  int BlockActive() const { return blockActive; }
+  int TopLine() const { return topLine; }
+  int LeftColumn() const { return leftColumn; }
+  int MaxTopLine() const { return maxTopLine; }
+  int MaxLeftColumn() const { return maxLeftColumn; }
+  int LinesPerPage() const { return linesPerPage; }
+  int VisibleColumns() const;
+  int ScrollShift() const { return scrollShift; }
+  int CharWidth() const { return charWidth; }
+  int LineHeight() const { return lineHeight; }
+  DWORD Flags() const { return flags; }
+  int ViewHasFocus() const { return hasFocus; }
+  const char* ClassName() const { return className; }
+  int EditLock() const { return editLock; }
+  // The transmit range: next line (-1 none) and its corners.
+  int NextTransmitLine() const { return transmitNext; }
+
+ protected:
+  // Redraws after a change of the block from the old one.
+  void RedrawBlockChange(int oldAnchorLine, int oldEndLine);
+  void AfterScroll();
+  void UpdateScrollBars();
+  void Layout(int width, int height);
+  void DrawLine(HDC dc, int line, const RECT& row);
+  int IsOwnerMinimized() const;
+  void FireEditCommands();
+  HWND FrameWindow() const;
+  void EnableFrameCommand(int id, int on);
+
+  int caretColumn;
+  int caretLine;
+  char className[32];
+  HWND mdiClient;
+  TMdiWin* owner;
+  int syntaxCheck;
+  TQvDocument* document;
+  int linesPerPage;
+  int scrollShift;
+  int maxLeftColumn;
+  int maxTopLine;
+  int leftColumn;
+  int topLine;
+  int tabStops[25];
+  int scrollBars;
+  int charWidth;
+  int lineHeight;
+  int extraHeight;
+  DWORD flags;
+  int hasFocus;
+  int blockActive;
+  int completionBlock;
+  int dragActive;
+  int anchorColumn, anchorLine;
+  int endColumn, endLine;
+  int searchColumn, searchLine;
+  int autoScrollH, autoScrollV;
+  RECT scrollRect;
+  RECT clientRect;
+  int linkKind;
+  HWND toolTip;
+  POINT hoverPoint;
+  // The transmission of the view: next line (-1 none), corners, square.
+  int transmitNext;
+  int transmitEndColumn, transmitEndLine, transmitStartColumn, transmitStartLine, transmitSquare;
+  int editLock;
+  int busy;
+  int undoSteps;
+  int redoSteps;
+
+  // Set while a keyboard scroll or caret command runs.
+  static int scrollCommand;
+  // Set while the view scrolls to its caret, so that the caret is not
+  // pulled into the window half-way.
+  static int caretScrolling;
+};
