@@ -24,28 +24,7 @@ void Trace(unsigned flags, const char* format, ...) {
   va_end(args);
 }
 
-const char kPaneClass[] = "QvPane";
-
 }  // namespace
-
-// ------------------------------------------------------------------ panes
-
-TIOPane::TIOPane(TWin* parent, const char* windowName, int id, long lines)
-    : TWin(kPaneClass, parent, id), maxLines(lines) {
-  lstrcpynA(name, windowName, sizeof name);
-  wca.title = name;
-  wca.style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_CLIPSIBLINGS;
-  wca.wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-  wca.x = wca.y = 0;
-  wca.cx = wca.cy = 10;
-}
-
-int TIOPane::Create() {
-  wca.title = name;
-  return TWin::Create();
-}
-
-int TIOPane::Paint() { return 0; }
 
 // ---------------------------------------------------------- layout helpers
 
@@ -59,8 +38,7 @@ int OutputPaneHeight(int height, int ratio) {
 // -------------------------------------------------------------- the window
 
 TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsigned openFlags)
-    : TMdiChild(frameWin, "QvChannel", ""),
-      frame(frameWin),
+    : TMdiWin(frameWin, "QvChannel", ""),
       channel(chan),
       number(num),
       previousChannel(-1),
@@ -98,7 +76,10 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
       lockScope(0),
       transmissionStarted(0) {
   if (barHeight < 2) barHeight = 2;
-  title[0] = 0;
+  channelHandle = channel;
+  channelNumber = number;
+  kind = KindChannel;
+  title[0] = outputName[0] = inputName[0] = 0;
   lockUser[0] = lockPassword[0] = lockMessage[0] = 0;
   if (minimised) *minimised = 0;
   QvSeam("VT100 screen");
@@ -172,15 +153,14 @@ int TIOWin::Create() {
   if (hWnd) return 1;
   HCURSOR waitCursor = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
   wca = createArgs;
-  int ok = TMdiChild::Create();
-  if (ok && appearance.titleSource == ChannelAppearanceSettings::TitleElement && !GetElementName(channel, nullptr))
-    appearance.titleSource = ChannelAppearanceSettings::TitleName;
-  if (ok) ok = CreatePanes();
-  if (!ok) {
-    if (hWnd) Destroy();
+  // The base makes the window and, through CreateView, the panes; a failure
+  // leaves the caller to end the window.
+  if (!TMdiWin::Create()) {
     SetCursor(waitCursor);
     return 0;
   }
+  if (appearance.titleSource == ChannelAppearanceSettings::TitleElement && !GetElementName(channel, nullptr))
+    appearance.titleSource = ChannelAppearanceSettings::TitleName;
   UpdateTitle();
   output->Show(SW_SHOW);
   QvSeam("short command file");
@@ -216,25 +196,32 @@ int TIOWin::Create() {
 }
 
 int TIOWin::CreatePanes() {
-  char name[32];
-  wsprintfA(name, "QvOutput%d", number);
-  output = new TIOPane(this, name, 1, appearance.maxOutputLines);
+  // The view classes take the creation arguments when they are made; the
+  // window names go in just before each creation.
+  wsprintfA(outputName, "QvOutput%d", number);
+  output = new TViewWin(this);
+  wca.title = outputName;
+  QvSeam("output pane line limit");
   if (!output->Create()) {
     delete output;
     output = nullptr;
     return 0;
   }
-  wsprintfA(name, "QvInput%d", number);
-  input = new TIOPane(this, name, 2, appearance.maxInputLines);
+  wsprintfA(inputName, "QvInput%d", number);
+  input = new TEditWin(this);
+  wca.title = inputName;
+  wca.style |= WS_VISIBLE;
+  QvSeam("input pane line limit");
   if (!input->Create()) {
     delete input;
     input = nullptr;
     return 0;
   }
+  view = input;
   return 1;
 }
 
-TIOPane* TIOWin::GetActivePane() { return activePane == PaneOutput ? output : input; }
+TViewWin* TIOWin::GetActivePane() { return activePane == PaneOutput ? output : input; }
 
 void TIOWin::LayoutPanes(const RECT& client) {
   int height = client.bottom - client.top;
@@ -252,16 +239,6 @@ void TIOWin::LayoutPanes(const RECT& client) {
     input->MoveWin(client.left - grow, client.top + inputTop, width + 2 * grow, h, 0);
   }
   Invalidate();
-}
-
-int TIOWin::Sized(TRect& rect, unsigned type) {
-  TMdiChild::Sized(rect, type);
-  if (type != SIZE_MINIMIZED && hWnd) {
-    RECT client;
-    GetClientRect(hWnd, &client);
-    LayoutPanes(client);
-  }
-  return 0;
 }
 
 int TIOWin::Paint() {
@@ -363,7 +340,7 @@ int TIOWin::Other(TMsg& msg) {
     QvSeam("colours to command-file windows");
     return 1;
   }
-  return TMdiChild::Other(msg);
+  return TMdiWin::Other(msg);
 }
 
 // ------------------------------------------------------------------ title
@@ -484,7 +461,7 @@ int TIOWin::CanTransmit() const {
 
 int TIOWin::CanUseChannel() const { return !IsLocked() && !xmodem && !(stateFlags & CHS_CLOSING); }
 
-int TIOWin::CanSend() const {
+int TIOWin::CanSend() {
   if (stateFlags & CHS_OPENING) return 1;
   return IsConnected() && CanUseChannel() && transmissionState != 1 && !(stateFlags & CHS_CLOSING);
 }

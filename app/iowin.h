@@ -7,25 +7,12 @@
 #include <string>
 
 #include "chanrec.h"
-#include "mdiwin.h"
+#include "docwin.h"
+#include "editwin.h"
 #include "ncbind.h"
+#include "viewwin.h"
 
 class TQuiskWin;
-
-// A pane of the channel window: the output pane above the splitter bar, the
-// input pane below it.
-class TIOPane : public TWin {
- public:
-  TIOPane(TWin* parent, const char* windowName, int id, long maxLines);
-  int Create() override;
-  using TWin::Create;
-  int Paint() override;
-  long MaxLines() const { return maxLines; }
-
- private:
-  long maxLines;
-  char name[32];
-};
 
 // Translation tables: received bytes and typed characters pass through them.
 struct TTranslationTables {
@@ -80,7 +67,7 @@ struct PluginChannelInfo {
 #pragma pack(pop)
 static_assert(sizeof(PluginChannelInfo) == 48, "plug-in channel record is 48 bytes");
 
-class TIOWin : public TMdiChild {
+class TIOWin : public TMdiWin {
  public:
   enum { PaneOutput = 2, PaneInput = 1 };
   enum { ModeTty = 0, ModeSetup = 1, ModeBuffered = 2 };
@@ -94,13 +81,17 @@ class TIOWin : public TMdiChild {
   int Create() override;
   using TWin::Create;
   int Mouse(unsigned message, TPoint p, unsigned keys) override;
-  int Sized(TRect& rect, unsigned type) override;
   int QueryEnd(int ending) override;
   int Other(TMsg& msg) override;
   int Paint() override;
 
+  // The document window's view operations reach the panes.
+  int CreateView() override { return CreatePanes(); }
+  TViewWin* GetActiveView() override { return GetActivePane(); }
+  void LayoutView(const RECT& rect) override { LayoutPanes(rect); }
+
   virtual int CreatePanes();
-  virtual TIOPane* GetActivePane();
+  virtual TViewWin* GetActivePane();
   virtual void LayoutPanes(const RECT& client);
   virtual void ShutDown(int savePlacement);
 
@@ -111,7 +102,7 @@ class TIOWin : public TMdiChild {
   int IsLocked() const { return ddeLocks > 0 || userLocks > 0; }
   int CanTransmit() const;
   int CanUseChannel() const;
-  int CanSend() const;
+  int CanSend() override;
   int CanSendTyped() const;
   int CanStartTransmission() const;
   int CanLogOutput() const;
@@ -150,11 +141,10 @@ class TIOWin : public TMdiChild {
   int BarHeight() const { return barHeight; }
   int Dragging() const { return dragging; }
 
-  HCHANNEL Channel() const { return channel; }
+  HCHANNEL NcChannel() const { return channel; }
   int Number() const { return number; }
-  TQuiskWin* Frame() const { return frame; }
-  TIOPane* OutputPane() const { return output; }
-  TIOPane* InputPane() const { return input; }
+  TViewWin* OutputPane() const { return output; }
+  TEditWin* InputPane() const { return input; }
   int SendMode() const { return sendMode; }
   void SetSendMode(int mode) { sendMode = mode; }
   int CommState() const { return commState; }
@@ -183,7 +173,6 @@ class TIOWin : public TMdiChild {
   void EndDrag();
 
   WINCREATEARGS createArgs;
-  TQuiskWin* frame;
   HCHANNEL channel;
   int number;
   int previousChannel;
@@ -218,8 +207,10 @@ class TIOWin : public TMdiChild {
   TTranslationTables tables;
   unsigned char* currentSend;
   unsigned char* currentReceive;
-  TIOPane* output;
-  TIOPane* input;
+  TViewWin* output;
+  TEditWin* input;
+  char outputName[32];
+  char inputName[32];
   HFONT font;
   HBRUSH background;
   WindowColourRecord outputStyle;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "apprec.h"
+#include "edithooks.h"
 #include "iowin.h"
 #include "laterwin.h"
 #include "pxtrace.h"
@@ -21,7 +22,10 @@ enum { DesktopRecordHead = 376 };
 
 // The naming module is loaded with the first channel; the slot that holds
 // each channel's window is taken once.
+TIOWin* ChannelWindowOf(int number) { return QuiskFrame ? QuiskFrame->GetChannel((unsigned)number) : nullptr; }
+
 int EnsureNaming() {
+  TEditHooks::channelWindow = ChannelWindowOf;
   if (!Nc.Load()) return 0;
   if (TIOWin::LocalDataSlot < 0 && Nc.AllocIndex) TIOWin::LocalDataSlot = Nc.AllocIndex();
   return 1;
@@ -125,7 +129,10 @@ int TQuiskWin::OpenChannelInWindow(void* channel, unsigned number, const char* a
     // The window's end releases the channel.
     TPxTrace::instance().Log(QV_TRACE_ERROR, "#%d: channel window not created", (int)number);
     RemoveChannel(win);
-    delete win;
+    if (win->Handle())
+      win->Destroy();
+    else
+      delete win;
     return 0;
   }
   QvSeam("channel number changed");
@@ -221,7 +228,7 @@ int TQuiskWin::OpenChannelFromParams(const char* text, unsigned number, unsigned
       else if (!_strnicmp(mode.c_str(), "buf", 3))
         initial = ChannelOpenModeSettings::ModeBuffered;
       win->LinkRecord().initialMode = initial;
-      win->LinkRecord().Save(win->Channel());
+      win->LinkRecord().Save(win->NcChannel());
       win->SetSendMode(TIOWin::ModeTty);
     }
   }
@@ -231,7 +238,7 @@ int TQuiskWin::OpenChannelFromParams(const char* text, unsigned number, unsigned
 int TQuiskWin::OpenChannelCopy(unsigned number) {
   TIOWin* win = GetChannel(number);
   if (!win || !EnsureNaming() || !Nc.CloneChannelFile) return 0;
-  std::string source = FilePathOf(win->Channel());
+  std::string source = FilePathOf(win->NcChannel());
   if (source.empty()) return 0;
   char copy[MAX_PATH] = "";
   DWORD size = MAX_PATH;
@@ -244,7 +251,7 @@ int TQuiskWin::OpenChannelCopy(unsigned number) {
 int TQuiskWin::CreateSharedChannelFile(TIOWin* win, char* path) {
   if (!win || !path || !EnsureNaming()) return 0;
   path[0] = 0;
-  std::string source = FilePathOf(win->Channel());
+  std::string source = FilePathOf(win->NcChannel());
   if (source.empty()) return 0;
   char temp[MAX_PATH] = "";
   GetTempPathA(sizeof temp, temp);

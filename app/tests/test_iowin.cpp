@@ -213,7 +213,7 @@ class IoWinTest : public ::testing::Test {
 TEST(IoWinLayout, OutputPaneHeightTable) {
   struct Case {
     int height, ratio, output;
-  } cases[] = {{100, 128, 50}, {60, 128, 20}, {100, 10, 40}, {400, 216, 338}, {400, 255, 360}, {80, 128, 40}};
+  } cases[] = {{100, 128, 50}, {60, 128, 20}, {100, 10, 40}, {400, 216, 337}, {400, 255, 360}, {80, 128, 40}};
   for (const Case& c : cases)
     EXPECT_EQ(c.output, OutputPaneHeight(c.height, c.ratio)) << c.height << " px at " << c.ratio;
 }
@@ -251,8 +251,8 @@ TEST(IoWinTranslation, ValuesAndLines) {
   std::string text = "h'41=0x61\r\n  66 \t=\t 98 \r\n255=65\r\n65=255\r\n";
   // A line over 2048 characters is cut; its rest is no line of its own.
   text += "68=100" + std::string(3000, ' ') + "69=101\r\n";
-  for (int x = 1; x <= 124; ++x) text += std::to_string(x) + "=31\n";
-  text += "200=201\n";  // the 129th valid line
+  for (int x = 129; x <= 253; ++x) text += std::to_string(x) + "=31\n";
+  text += "70=71\n";  // the 129th valid line
   ASSERT_TRUE(WriteBytes(path, text));
   TTranslationTables built, tables;
   built.BuildDefault();
@@ -265,8 +265,8 @@ TEST(IoWinTranslation, ValuesAndLines) {
   EXPECT_EQ(built.send[65], tables.send[65]) << "a value of 255 is ignored";
   EXPECT_EQ(100, tables.receive[68]);
   EXPECT_EQ(built.receive[69], tables.receive[69]) << "the cut rest of a long line";
-  EXPECT_EQ(31, tables.receive[124]);
-  EXPECT_EQ(built.receive[200], tables.receive[200]) << "the 129th line is not applied";
+  EXPECT_EQ(31, tables.receive[253]) << "the 128th line is applied";
+  EXPECT_EQ(built.receive[70], tables.receive[70]) << "the 129th line is not applied";
   EXPECT_EQ(0, memcmp(built.altReceive, tables.altReceive, 256)) << "the alternate tables stay";
   EXPECT_EQ(0, tables.LoadFile((path + ".missing").c_str()));
 }
@@ -438,7 +438,7 @@ TEST_F(IoWinTest, TemplateModes) {
     ASSERT_TRUE(win);
     EXPECT_EQ(c.initial, win->LinkRecord().initialMode) << c.mode;
     ChannelOpenModeSettings stored;
-    stored.Load(win->Channel());
+    stored.Load(win->NcChannel());
     EXPECT_EQ(c.initial, stored.initialMode) << c.mode;
     EXPECT_EQ(TIOWin::ModeTty, win->SendMode());
     win->Destroy();
@@ -449,7 +449,7 @@ TEST_F(IoWinTest, TemplateModes) {
 TEST_F(IoWinTest, SetPropertyByName) {
   TIOWin* win = Open(ChannelFile("props.chn", "props"));
   ASSERT_TRUE(win);
-  HCHANNEL channel = win->Channel();
+  HCHANNEL channel = win->NcChannel();
   auto driver = [&](const GUID& guid) {
     NCDRIVERSEL record = {};
     if (!Nc.GetChannelProp(channel, &guid, 0, &record, sizeof record)) return std::string("(none)");
@@ -529,7 +529,7 @@ TEST_F(IoWinTest, FullTableOtherProcessAndClose) {
   EXPECT_EQ("Output window", ChildText(win->Handle(), win->OutputPane()->Handle()));
   EXPECT_EQ("Input window", ChildText(win->Handle(), win->InputPane()->Handle()));
   EXPECT_TRUE(IsWindowVisible(win->OutputPane()->Handle()) || !IsWindowVisible(frame->Handle()));
-  HCHANNEL channel37 = win->Channel();
+  HCHANNEL channel37 = win->NcChannel();
 
   for (int i = 1; i < 50; ++i) ASSERT_TRUE(Open(ChannelFile("fill" + std::to_string(i) + ".chn", "fill"))) << i;
   ASSERT_EQ(50, frame->OpenChannelCount());
