@@ -124,7 +124,9 @@ int TQuiskWin::OpenChannelInWindow(void* channel, unsigned number, const char* a
   TIOWin* win = new TIOWin(this, channel, (int)number, &minimised, openFlags);
   channels[number] = win;
   channels[0] = win;
-  QvSeam("channel to unbound command-file windows");
+  // Command-file windows without a channel take the new one.
+  for (TMdiWin* other = NextMdiWin(ClientHandle(), nullptr); other; other = NextMdiWin(ClientHandle(), other))
+    if (other != win && other->Kind() == TMdiWin::KindCmdFile && !other->ChannelNumber()) other->Channel((int)number);
   if (!win->Create()) {
     // The window's end releases the channel.
     TPxTrace::instance().Log(QV_TRACE_ERROR, "#%d: channel window not created", (int)number);

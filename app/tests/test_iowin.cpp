@@ -481,6 +481,25 @@ TEST_F(IoWinTest, SetPropertyByName) {
   EXPECT_EQ("(none)", driver(GUID_NC_BROWSER_TYPE));
 }
 
+TEST_F(IoWinTest, CopyOpensAndUnknownFilesOpenNothing) {
+  {
+    BoxWatcher boxes;
+    EXPECT_EQ(0, frame->OpenChannelFile((folder + "\\nosuch.chn").c_str(), 0, 0, TIOWin::OpenNoConnect));
+    EXPECT_EQ(0, frame->OpenChannelCount());
+    EXPECT_EQ(0u, boxes.Boxes().size()) << "the naming module reports its own failures";
+  }
+  TIOWin* win = Open(ChannelFile("copyme.chn", "copy me"), 11);
+  ASSERT_TRUE(win);
+  ASSERT_EQ(1, frame->OpenChannelCopy(11));
+  TIOWin* copy = frame->GetChannel(0);
+  ASSERT_TRUE(copy && copy != win);
+  EXPECT_EQ(2, frame->OpenChannelCount());
+  std::string copyPath = PropText(copy->NcChannel(), GUID_NC_CHANNEL_ID, NCPROP_FILENAME);
+  EXPECT_EQ(0u, copyPath.find(channelFolder->folder)) << copyPath;
+  EXPECT_TRUE(PathFileExistsA(copyPath.c_str()));
+  EXPECT_EQ(0, frame->OpenChannelCopy(12)) << "no window there";
+}
+
 void PutLogin(TPropList& list, void*) {
   DWORD login[8] = {32, 7, 1, 9, 9, 1, 4, 4};
   list.Set(&GUID_NC_LOGIN_SETTINGS, 0, login, sizeof login);
