@@ -96,6 +96,23 @@ class TQuiskWin : public TMdiFrame {
   void LoadPlugins();
   void UnloadPluginsAtEnd();
   int GetPluginInfoText(int index, char* buffer, int size);
+  // Channel windows and channel opening.
+  TIOWin* GetChannel(unsigned number) const;
+  // A free number: one whose desktop record names the identity, else one
+  // without a record, else any; 0 when all are taken.
+  unsigned AllocateChannelNumber(const char* identity);
+  int OpenChannelInWindow(void* channel, unsigned number, const char* address, unsigned openFlags);
+  int CmdNewChannel();
+  int CmdSelectChannel(unsigned number, unsigned openFlags);
+  int OpenChannelFile(const char* reference, int expand, unsigned number, unsigned openFlags);
+  int OpenChannelFromParamString(const char* text, unsigned number, unsigned openFlags);
+  int OpenChannelFromParams(const char* text, unsigned number, unsigned openFlags);
+  int OpenChannelCopy(unsigned number);
+  int CreateSharedChannelFile(TIOWin* win, char* path);
+  void RememberChannel(unsigned number);
+  void UpdateRememberedChannel(unsigned number);
+  void RemoveChannel(TIOWin* win);
+  int OpenChannelCount() const;
 
  private:
   COLORREF colours[18];

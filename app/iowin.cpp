@@ -1,0 +1,676 @@
+// The channel window: construction, creation, panes and splitter, title,
+// fonts, colours, translation tables, the close of the channel and the end
+// of the object.
+#include "iowin.h"
+
+#include <ctype.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "apprec.h"
+#include "laterwin.h"
+#include "msgdlg.h"
+#include "pxtrace.h"
+#include "quiskwin.h"
+
+int TIOWin::LocalDataSlot = -1;
+
+namespace {
+
+void Trace(unsigned flags, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  TPxTrace::instance().LogV(flags, format, args);
+  va_end(args);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------- layout helpers
+
+int OutputPaneHeight(int height, int ratio) {
+  int share = (ratio * height + 127) / 256;
+  if (share < TIOWin::MinPaneHeight) share = TIOWin::MinPaneHeight;
+  int limit = height - TIOWin::MinPaneHeight;
+  return share < limit ? share : limit;
+}
+
+// -------------------------------------------------------------- the window
+
+TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsigned openFlags)
+    : TMdiWin(frameWin, "QvChannel", ""),
+      channel(chan),
+      number(num),
+      previousChannel(-1),
+      closeWithoutAsking(0),
+      closeQuietly(0),
+      lastPortState(-1),
+      portState(0),
+      queueCount(0),
+      splitRatio(216),
+      barHeight(GetSystemMetrics(SM_CYFRAME) - 2),
+      outputHeight(0),
+      dragY(0),
+      dragStartY(0),
+      dragging(0),
+      browserShutDown(0),
+      waitPrompt(1),
+      commState(0),
+      diagnostics(0),
+      stateFlags(0),
+      sendMode(ModeBuffered),
+      activePane(PaneInput),
+      transmissionState(0),
+      loggedIn(0),
+      xmodem(0),
+      shutDown(0),
+      currentSend(nullptr),
+      currentReceive(nullptr),
+      output(nullptr),
+      input(nullptr),
+      font(nullptr),
+      background(nullptr),
+      existEvent(nullptr),
+      ddeLocks(0),
+      userLocks(0),
+      lockScope(0),
+      transmissionStarted(0) {
+  if (barHeight < 2) barHeight = 2;
+  channelHandle = channel;
+  channelNumber = number;
+  kind = KindChannel;
+  title[0] = outputName[0] = inputName[0] = 0;
+  lockUser[0] = lockPassword[0] = lockMessage[0] = 0;
+  if (minimised) *minimised = 0;
+  QvSeam("VT100 screen");
+
+  if (LocalDataSlot >= 0 && Nc.SetHandleToLocalData) Nc.SetHandleToLocalData(channel, LocalDataSlot, (DWORD)this);
+  char eventName[40];
+  wsprintfA(eventName, "QvExistChannel%d", number);
+  existEvent = CreateEventA(nullptr, TRUE, FALSE, eventName);
+  // A second instance of the program (MultipleInstances) shares the name;
+  // the event then shows this window as existing again.
+  if (existEvent && GetLastError() == ERROR_ALREADY_EXISTS) {
+    Trace(QV_TRACE_INFO, "#%d: exist event %s already there", number, eventName);
+    ResetEvent(existEvent);
+  }
+
+  ChannelPlacement placement;
+  placement.Load(number);
+  DesktopOptions options;
+  options.Load();
+  if (options.Maximized && options.NumCFWin == 0 && !options.MsgWin) {
+    wca.style |= WS_MAXIMIZE;
+  } else if (placement.values0[1]) {
+    wca.style |= WS_MINIMIZE;
+    if (minimised) *minimised = 1;
+    QvSeam("disable frame command 292");
+  }
+  if (placement.window.left != QV_UNSET && placement.window.right != QV_UNSET) {
+    wca.x = placement.window.left;
+    wca.y = placement.window.top;
+    wca.cx = placement.window.right - placement.window.left;
+    wca.cy = placement.window.bottom - placement.window.top;
+  }
+  if (placement.values0[5] > 0 && placement.values0[5] < 256) splitRatio = placement.values0[5];
+  wca.wc.hIcon = ::LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(16));
+  wca.wc.hCursor = nullptr;
+  wca.style |= WS_CLIPCHILDREN;
+
+  appearance.Load(channel);
+  link.Load(channel);
+  logging.Load(channel);
+  dde.Load(channel);
+  extra.nodePrefix = 0;
+  extra.Load(channel);
+  ApplyOpenFlags(openFlags);
+
+  QvSeam("traffic settings");
+  QvSeam("diverging context");
+  BuildTranslationTables();
+  QvSeam("automation channel array");
+  BuildColours();
+  BuildFont();
+  QvSeam("DDE item");
+  createArgs = wca;
+}
+
+void TIOWin::ApplyOpenFlags(unsigned openFlags) {
+  unsigned security = (openFlags >> 4) & 3;
+  if (security) {
+    logging.highSecurity = (LONG)security - 1;
+    logging.Save(channel);
+  }
+  unsigned mode = (openFlags >> 6) & 15;
+  if (mode >= 1 && mode <= 3) {
+    static const LONG kModes[4] = {0, ModeBuffered, ModeSetup, ModeTty};
+    link.initialMode = kModes[mode];
+    link.Save(channel);
+  }
+}
+
+int TIOWin::Create() {
+  if (hWnd) return 1;
+  HCURSOR waitCursor = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
+  wca = createArgs;
+  // The base makes the window and, through CreateView, the panes; a failure
+  // leaves the caller to end the window.
+  if (!TMdiWin::Create()) {
+    SetCursor(waitCursor);
+    return 0;
+  }
+  if (appearance.titleSource == ChannelAppearanceSettings::TitleElement && !GetElementName(channel, nullptr))
+    appearance.titleSource = ChannelAppearanceSettings::TitleName;
+  UpdateTitle();
+  output->Show(SW_SHOW);
+  QvSeam("short command file");
+  if (extra.dailyLog) QvSeam("daily log");
+
+  QvSeam("reset traffic");
+  QvSeam("start communication interface");
+  QvSeam("load target driver");
+
+  HMENU system = GetSystemMenu(hWnd, FALSE);
+  if (system) {
+    AppendMenuA(system, MF_STRING, 260, "Properties");
+    InsertMenuA(system, 5, MF_BYPOSITION | MF_STRING, 412, "&Into corner");
+  }
+  output->SetText("Output window");
+  input->SetText("Input window");
+  QvSeam("reload last logs");
+
+  ChannelPlacement placement;
+  placement.Load(number);
+  GetWinRect();
+  placement.window = normalRect;
+  placement.values0[5] = splitRatio;
+  placement.Save(number);
+  QvSeam("documentation browser link");
+  QvSeam("scheduled sleep");
+  if (frame) frame->NotifyPlugins(3, (WPARAM)this, (LPARAM)number);
+  RECT client;
+  GetClientRect(hWnd, &client);
+  LayoutPanes(client);
+  SetCursor(waitCursor);
+  return 1;
+}
+
+int TIOWin::CreatePanes() {
+  // The view classes take the creation arguments when they are made; the
+  // window names go in just before each creation.
+  wsprintfA(outputName, "QvOutput%d", number);
+  output = new TViewWin(this);
+  wca.title = outputName;
+  QvSeam("output pane line limit");
+  if (!output->Create()) {
+    delete output;
+    output = nullptr;
+    return 0;
+  }
+  wsprintfA(inputName, "QvInput%d", number);
+  input = new TEditWin(this);
+  wca.title = inputName;
+  wca.style |= WS_VISIBLE;
+  QvSeam("input pane line limit");
+  if (!input->Create()) {
+    delete input;
+    input = nullptr;
+    return 0;
+  }
+  view = input;
+  return 1;
+}
+
+TViewWin* TIOWin::GetActivePane() { return activePane == PaneOutput ? output : input; }
+
+void TIOWin::LayoutPanes(const RECT& client) {
+  int height = client.bottom - client.top;
+  int width = client.right - client.left;
+  outputHeight = OutputPaneHeight(height, splitRatio);
+  if (outputHeight < 0) outputHeight = 0;
+  int inputTop = outputHeight + barHeight + 2;
+  // With the 3-D look in a normal window the pane borders hide beyond the
+  // window's edges.
+  int grow = IsZoomed() ? -1 : 1;
+  if (output) output->MoveWin(client.left - grow, client.top - grow, width + 2 * grow, outputHeight + grow, 0);
+  if (input) {
+    int h = height - inputTop + grow;
+    if (h < 0) h = 0;
+    input->MoveWin(client.left - grow, client.top + inputTop, width + 2 * grow, h, 0);
+  }
+  Invalidate();
+}
+
+int TIOWin::Paint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hWnd, &ps);
+  RECT client;
+  GetClientRect(hWnd, &client);
+  RECT bar = {client.left, outputHeight, client.right, outputHeight + barHeight + 2};
+  FillRect(dc, &bar, GetSysColorBrush(COLOR_BTNFACE));
+  DrawEdge(dc, &bar, EDGE_RAISED, BF_TOP | BF_BOTTOM);
+  EndPaint(hWnd, &ps);
+  return 1;
+}
+
+// ----------------------------------------------------------- the splitter
+
+void TIOWin::DrawDragBar(int y) {
+  static const WORD kPattern[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
+  HBITMAP bitmap = CreateBitmap(8, 8, 1, 1, kPattern);
+  HBRUSH brush = CreatePatternBrush(bitmap);
+  HDC dc = GetDC(hWnd);
+  RECT client;
+  GetClientRect(hWnd, &client);
+  HGDIOBJ old = SelectObject(dc, brush);
+  PatBlt(dc, 0, y, client.right, barHeight + 2, PATINVERT);
+  SelectObject(dc, old);
+  ReleaseDC(hWnd, dc);
+  DeleteObject(brush);
+  DeleteObject(bitmap);
+}
+
+void TIOWin::EndDrag() {
+  if (!dragging) return;
+  DrawDragBar(dragY);
+  dragging = 0;
+  ClipCursor(nullptr);
+  RECT client;
+  GetClientRect(hWnd, &client);
+  int height = client.bottom - client.top;
+  if (height > 0) splitRatio = dragY * 256 / height;
+  LayoutPanes(client);
+  if (frame) frame->SendCmd(227, 1);
+  QvSeam("queue indicator");
+  if (GetCapture() == hWnd) ReleaseCapture();
+}
+
+int TIOWin::Mouse(unsigned message, TPoint p, unsigned) {
+  RECT client;
+  GetClientRect(hWnd, &client);
+  int overBar = p.y >= outputHeight && p.y < outputHeight + barHeight + 2;
+  if (message == WM_MOUSEMOVE) {
+    SetCursor(LoadCursorA(nullptr, (LPCSTR)((overBar || dragging) ? IDC_SIZENS : IDC_ARROW)));
+    if (dragging) {
+      int y = p.y;
+      if (y < MinPaneHeight) y = MinPaneHeight;
+      if (y > client.bottom - MinPaneHeight) y = client.bottom - MinPaneHeight;
+      DrawDragBar(dragY);
+      dragY = y;
+      DrawDragBar(dragY);
+    }
+    return 1;
+  }
+  if (message == WM_LBUTTONDOWN && overBar && !dragging) {
+    SetCapture(hWnd);
+    RECT clip = client;
+    clip.top += MinPaneHeight;
+    clip.bottom -= MinPaneHeight;
+    MapWindowPoints(hWnd, nullptr, (POINT*)&clip, 2);
+    ClipCursor(&clip);
+    if (frame) frame->SendCmd(227, 0);
+    dragging = 1;
+    dragStartY = dragY = outputHeight;
+    DrawDragBar(dragY);
+    return 1;
+  }
+  if (message == WM_LBUTTONUP && dragging) {
+    EndDrag();
+    return 1;
+  }
+  return 0;
+}
+
+int TIOWin::Other(TMsg& msg) {
+  if (msg.message == WM_CAPTURECHANGED && dragging) {
+    EndDrag();
+    return 1;
+  }
+  if (msg.message == WM_FONTCHANGE && msg.wParam) {
+    BuildFont();
+    if (output) output->Invalidate();
+    if (input) input->Invalidate();
+    QvSeam("font to command-file windows");
+    return 1;
+  }
+  if (msg.message == 1541 && msg.wParam) {
+    BuildColours();
+    if (output) output->Invalidate();
+    if (input) input->Invalidate();
+    QvSeam("colours to command-file windows");
+    return 1;
+  }
+  return TMdiWin::Other(msg);
+}
+
+// ------------------------------------------------------------------ title
+
+int TIOWin::TargetType() const { return GetTargetTypeOf(channel); }
+
+int TIOWin::GetChannelName(char* name) const {
+  name[0] = 0;
+  switch (appearance.titleSource) {
+    case ChannelAppearanceSettings::TitleName:
+      TPropPlace::Channel(channel).GetText(GUID_NC_NAME, 0, name, QV_CHANNEL_TEXT_SIZE);
+      return 1;
+    case ChannelAppearanceSettings::TitleFile: {
+      char path[QV_CHANNEL_PATH_SIZE];
+      GetChannelFileName(channel, path, 0);
+      lstrcpynA(name, path, QV_CHANNEL_TEXT_SIZE);
+      return 1;
+    }
+    case ChannelAppearanceSettings::TitleConfiguration:
+      GetHeaderName2(channel, name);
+      return 1;
+    case ChannelAppearanceSettings::TitleHeader:
+      GetHeaderName(channel, name);
+      return 1;
+    case ChannelAppearanceSettings::TitleElement:
+      GetElementName(channel, name);
+      return 1;
+  }
+  return 0;
+}
+
+void TIOWin::UpdateTitle() {
+  char name[QV_CHANNEL_PATH_SIZE];
+  GetChannelName(name);
+  const char* shown = name[0] ? name : "no name";
+  int node = GetNode();
+  if (node)
+    wsprintfA(title, "#%d %s %s", number, shown, GetNodeLabel(node));
+  else
+    wsprintfA(title, "#%d %s", number, shown);
+  if (hWnd) SetText(title);
+}
+
+int MakeHeaderName(const char* line, int targetType, std::string& name) {
+  name.clear();
+  if (!line) return 0;
+  std::string text(line);
+  if (targetType == 3) {
+    if (text.size() < 58) return 0;
+    std::string first = text.substr(0, 20);
+    while (!first.empty() && first.back() == ' ') first.pop_back();
+    size_t from = 50;
+    while (from < text.size() && text[from] == ' ') ++from;
+    name = first + "  " + text.substr(from);
+    return 1;
+  }
+  size_t p = 0;
+  while (p < text.size() && text[p] == ' ') ++p;
+  size_t wordEnd = text.find(' ', p);
+  if (wordEnd == std::string::npos) return 0;
+  std::string word = text.substr(p, wordEnd - p);
+  size_t restStart = wordEnd;
+  while (restStart < text.size() && text[restStart] == ' ') ++restStart;
+  std::string rest = text.substr(restStart);
+  size_t gap = rest.find("  ");
+  if (gap == std::string::npos || gap == 0) return 0;
+  name = word + "  \"" + rest.substr(0, gap) + "\"";
+  std::string tail = rest.substr(gap);
+  size_t t = 0;
+  while (t < tail.size() && tail[t] == ' ') ++t;
+  tail = tail.substr(t);
+  if (tail.size() > 4 && tail[2] == '-') {
+    size_t end = tail.find(' ');
+    std::string first = tail.substr(0, end);
+    name += "  " + first;
+    tail = end == std::string::npos ? std::string() : tail.substr(end);
+    t = 0;
+    while (t < tail.size() && tail[t] == ' ') ++t;
+    tail = tail.substr(t);
+  }
+  if (tail.find("PAGE") == std::string::npos) name += "  " + (tail.size() > 18 ? tail.substr(18) : std::string());
+  return 1;
+}
+
+int TIOWin::UpdateNameFromHeader(const char* line) {
+  int kind = appearance.titleSource;
+  if (logging.highSecurity) {
+    if (kind != ChannelAppearanceSettings::TitleHeader) SetHeaderName(channel, nullptr);
+    if (kind != ChannelAppearanceSettings::TitleConfiguration) SetHeaderName2(channel, nullptr);
+  }
+  if (kind == ChannelAppearanceSettings::TitleConfiguration) {
+    char config[100] = "";
+    if (!Nc.CAConfigInfo || !Nc.CAConfigInfo(channel, config, sizeof config - 1) || !config[0]) return 0;
+    config[99] = 0;
+    SetHeaderName2(channel, config);
+    UpdateTitle();
+    return 1;
+  }
+  if (kind != ChannelAppearanceSettings::TitleHeader) return 1;
+  std::string name;
+  if (!MakeHeaderName(line, TargetType(), name)) return 0;
+  if (name.size() >= QV_CHANNEL_TEXT_SIZE) name.resize(QV_CHANNEL_TEXT_SIZE - 1);
+  char stored[QV_CHANNEL_TEXT_SIZE] = "";
+  GetHeaderName(channel, stored);
+  SetHeaderName(channel, name.c_str());
+  if (name != stored) QvSeam("rebuild channel menus");
+  UpdateTitle();
+  return 1;
+}
+
+// --------------------------------------------------------------- queries
+
+int TIOWin::IsConnected() const { return commState == 2 && portState != 0; }
+
+int TIOWin::CanTransmit() const {
+  return IsConnected() && loggedIn && sendMode != ModeSetup && !transmissionState && !IsLocked() && !xmodem;
+}
+
+int TIOWin::CanUseChannel() const { return !IsLocked() && !xmodem && !(stateFlags & CHS_CLOSING); }
+
+int TIOWin::CanSend() {
+  if (stateFlags & CHS_OPENING) return 1;
+  return IsConnected() && CanUseChannel() && transmissionState != 1 && !(stateFlags & CHS_CLOSING);
+}
+
+int TIOWin::CanSendTyped() const {
+  return IsConnected() && CanUseChannel() && sendMode != ModeSetup && !(stateFlags & CHS_CLOSING);
+}
+
+int TIOWin::CanStartTransmission() const { return IsConnected() && !transmissionState && !IsLocked() && !xmodem; }
+
+int TIOWin::CanLogOutput() const { return IsConnected() && !(stateFlags & CHS_CLOSING); }
+
+// ----------------------------------------------------------- fonts, colours
+
+void TIOWin::BuildFont() {
+  WindowFontRecord record;
+  int have = 0;
+  if (appearance.ownFont) have = LoadWindowFont(channel, &record) == sizeof record;
+  if (!have) have = LoadWindowFont(nullptr, &record) == sizeof record;
+  HFONT made = nullptr;
+  if (have) made = CreateFontIndirectA(&record.font);
+  if (!made) {
+    LOGFONTA fixed = {};
+    fixed.lfHeight = -13;
+    fixed.lfWeight = 700;
+    lstrcpyA(fixed.lfFaceName, "tellarc_fixed");
+    fixed.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    made = CreateFontIndirectA(&fixed);
+  }
+  if (font) DeleteObject(font);
+  font = made;
+  if (output && output->Handle()) output->SendMsg(WM_SETFONT, (WPARAM)font, 0);
+  if (input && input->Handle()) input->SendMsg(WM_SETFONT, (WPARAM)font, 0);
+}
+
+void TIOWin::BuildColours() {
+  memset(&outputStyle, 0, sizeof outputStyle);
+  memset(&inputStyle, 0, sizeof inputStyle);
+  int own = appearance.ownColours && LoadOutputStyle(channel, &outputStyle) && LoadInputStyle(channel, &inputStyle);
+  if (!own) {
+    LoadOutputStyle(nullptr, &outputStyle);
+    LoadInputStyle(nullptr, &inputStyle);
+  }
+  if (background) DeleteObject(background);
+  background = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+}
+
+// ------------------------------------------------------------ translation
+
+void TTranslationTables::BuildDefault() {
+  for (int i = 0; i < 256; ++i) send[i] = receive[i] = (unsigned char)i;
+  char ansi[223], oem[223];
+  for (int i = 32; i <= 254; ++i) ansi[i - 32] = oem[i - 32] = (char)i;
+  CharToOemBuffA(ansi, ansi, 223);
+  OemToCharBuffA(oem, oem, 223);
+  for (int i = 32; i <= 254; ++i) {
+    send[i] = (unsigned char)ansi[i - 32];
+    receive[i] = (unsigned char)oem[i - 32];
+  }
+  send[255] = receive[255] = 255;
+  memcpy(altSend, send, 256);
+  memcpy(altReceive, receive, 256);
+}
+
+int ParseTranslationValue(const char* text, const char** end) {
+  const char* p = text;
+  int base = 10;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    base = 16;
+    p += 2;
+  } else if ((p[0] == 'h' || p[0] == 'H') && p[1] == '\'') {
+    base = 16;
+    p += 2;
+  }
+  long value = 0;
+  int digits = 0;
+  for (;; ++p, ++digits) {
+    int c = (unsigned char)*p, d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else break;
+    value = value * base + d;
+    if (value > 0xFFFF) value = 0xFFFF;
+  }
+  if (end) *end = p;
+  return digits ? (int)value : -1;
+}
+
+int TTranslationTables::LoadFile(const char* path) {
+  FILE* file = fopen(path, "rb");
+  if (!file) return 0;
+  char line[2050];
+  int applied = 0;
+  while (applied < 128 && fgets(line, sizeof line, file)) {
+    size_t length = strlen(line);
+    // The rest of an over-long line is skipped.
+    if (length && line[length - 1] != '\n' && !feof(file)) {
+      int c;
+      while ((c = fgetc(file)) != EOF && c != '\n') {}
+    }
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') ++p;
+    int x = ParseTranslationValue(p, &p);
+    if (x < 0) continue;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p != '=') continue;
+    ++p;
+    while (*p == ' ' || *p == '\t') ++p;
+    int y = ParseTranslationValue(p, &p);
+    if (y < 0 || x > 254 || y > 254) continue;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p && *p != '\r' && *p != '\n') continue;
+    receive[x] = (unsigned char)y;
+    send[y] = (unsigned char)x;
+    ++applied;
+  }
+  fclose(file);
+  return 1;
+}
+
+void TIOWin::BuildTranslationTables() {
+  tables.BuildDefault();
+  currentSend = tables.send;
+  currentReceive = tables.receive;
+  char name[QV_CHANNEL_PATH_SIZE];
+  GetTranslationFileName(channel, name);
+  if (!name[0] || !lstrcmpiA(name, "None")) return;
+  // The file lives beside the naming module; a name may not leave it.
+  const char* base = name;
+  for (const char* p = name; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+  char path[MAX_PATH] = "";
+  if (Nc.nc && GetModuleFileNameA(Nc.nc, path, sizeof path)) {
+    char* slash = strrchr(path, '\\');
+    if (slash) slash[1] = 0;
+  }
+  if (strlen(path) + strlen(base) >= sizeof path) base = "";
+  strcat(path, base);
+  if (!*base || !tables.LoadFile(path)) {
+    Trace(QV_TRACE_ERROR, "Cannot load translation file '%s'", path);
+    if (frame && frame->Handle() && IsWindowVisible(frame->Handle())) {
+      char text[400];
+      _snprintf(text, sizeof text, "Cannot load translation file '%s'", path);
+      text[sizeof text - 1] = 0;
+      ShowMsgDlg("COMMERRDLG", frame->Handle(), 3966, "Tellarc - Error", 1, "%s", text);
+    }
+  }
+}
+
+// --------------------------------------------------------- close and end
+
+int TIOWin::QueryEnd(int) {
+  QvSeam("close dialogue");
+  ShutDown(1);
+  return 1;
+}
+
+void TIOWin::ShutDown(int savePlacement) {
+  if (shutDown) return;
+  shutDown = 1;
+  // At the program's end the frame may already be gone.
+  TQuiskWin* live = frame && frame == QuiskFrame ? frame : nullptr;
+  if (!browserShutDown) {
+    browserShutDown = 1;
+    if (Nc.BLShutDown) Nc.BLShutDown(channel);
+  }
+  LockSyntaxChecker(0);
+  if (existEvent) SetEvent(existEvent);
+  QvSeam("close output log");
+  if (savePlacement) {
+    ChannelPlacement placement;
+    placement.Load(number);
+    GetWinRect();
+    if (hWnd) placement.window = normalRect;
+    placement.values0[1] = hWnd && IsIconic() ? 1 : 0;
+    placement.values0[5] = splitRatio;
+    placement.Save(number);
+  }
+  QvSeam("release target driver");
+  if (commState >= 1 && Nc.CAShutdown) Nc.CAShutdown(channel);
+  commState = 0;
+  Trace(QV_TRACE_INFO, "#%d: CommInterface unloaded", number);
+  QvSeam("guarded callback");
+  QvSeam("documentation browser link");
+  if (live) live->NotifyPlugins(4, (WPARAM)this, (LPARAM)number);
+  QvSeam("disconnect DDE clients");
+  if (live) live->RemoveChannel(this);
+  QvSeam("rebuild channel menus");
+  UnlockSyntaxChecker(0);
+}
+
+TIOWin::~TIOWin() {
+  if (!shutDown) ShutDown(0);
+  LockSyntaxChecker(0);
+  QvSeam("close transmit dialog");
+  QvSeam("save state");
+  QvSeam("detach automation objects");
+  if (font) DeleteObject(font);
+  font = nullptr;
+  if (background) DeleteObject(background);
+  background = nullptr;
+  QvSeam("close daily and output logs");
+  QvSeam("destroy DDE item");
+  if (channel && Nc.DeselectChannel) Nc.DeselectChannel(channel);
+  channel = nullptr;
+  QvSeam("window type 0");
+  output = input = nullptr;
+  if (existEvent) CloseHandle(existEvent);
+  existEvent = nullptr;
+  UnlockSyntaxChecker(0);
+}

@@ -1,0 +1,340 @@
+// Channel references and small operations on a channel's properties: the
+// identity, names, nodes, the diverging folder, the driver choice by name,
+// and the channel window's locks and plug-in calls.
+#include <stdlib.h>
+#include <string.h>
+
+#include "iowin.h"
+#include "laterwin.h"
+#include "pxtrace.h"
+#include "quiskwin.h"
+
+namespace {
+
+const GUID kDivergingFolder = {0xED4774BC, 0x710C, 0x4FF5, {0x9E, 0xD9, 0x88, 0x8D, 0x54, 0xE7, 0x63, 0xBA}};
+
+struct TDriverName {
+  const char* keyword;
+  const char* file;
+  int number;
+};
+
+// "lumora" reaches the delivered packet-network driver.
+const TDriverName kProtocols[] = {{"telnet", "telnet.prt", 0},
+                                  {"serilinemodem", "telnet.prt", 0},
+                                  {"serilineserial", "seriline.prt", 0},
+                                  {"modem", "modemline.prt", 0},
+                                  {nullptr, nullptr, 0}};
+const TDriverName kTargets[] = {{"ravix3", "tgtravix.trg", 1},    {"ravix11", "tgtravix.trg", 0},
+                                {"ravix20", "tgtravix.trg", 2},   {"kestrax", "tgtkestrax.trg", 0},
+                                {"lumora", "tgtlumora.trg", 0},   {nullptr, nullptr, 0}};
+const TDriverName kBrowsers[] = {{"leafview", "leafview.brs", 0},       {"quillonremote", "quillonrmt.brs", 0},
+                                 {"quillonlocal", "quillonlcl.brs", 0}, {"hyperbook", "hyperbook.brs", 0},
+                                 {"nodeshelf", "nodeshelf.brs", 0},     {nullptr, nullptr, 0}};
+
+struct TDriverKind {
+  const char* name;
+  const TDriverName* names;
+  const GUID* guid;
+};
+const TDriverKind kKinds[] = {{"protocol", kProtocols, &GUID_NC_PROTOCOL},
+                              {"target", kTargets, &GUID_NC_TARGET_TYPE},
+                              {"browser", kBrowsers, &GUID_NC_BROWSER_TYPE}};
+
+const char* const kNodeLabels[4] = {"", "(Active node)", "(Node A)", "(Node B)"};
+
+unsigned ChanGetProp(HCHANNEL channel, const GUID& guid, unsigned index, void* buffer, unsigned size) {
+  return Nc.GetChannelProp ? Nc.GetChannelProp(channel, &guid, index, buffer, size) : 0;
+}
+
+int ChanSetProp(HCHANNEL channel, const GUID& guid, unsigned index, const void* data, unsigned size) {
+  return Nc.SetChannelProp ? Nc.SetChannelProp(channel, &guid, index, data, size) : 0;
+}
+
+HCHANNEL SelectByName(const char* reference, unsigned flags) {
+  if (!reference || !Nc.SelectChannelDirectly) return nullptr;
+  std::string copy(reference);
+  return Nc.SelectChannelDirectly(&copy[0], flags);
+}
+
+void Deselect(HCHANNEL channel) {
+  if (channel && Nc.DeselectChannel) Nc.DeselectChannel(channel);
+}
+
+char* CopyIdentity(HCHANNEL channel, unsigned* size, int terminate) {
+  if (size) *size = 0;
+  unsigned length = ChanGetProp(channel, GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, nullptr, 0);
+  if (!length) return nullptr;
+  char* copy = (char*)malloc(length + (terminate ? 1 : 0));
+  if (!copy) return nullptr;
+  unsigned got = ChanGetProp(channel, GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, copy, length);
+  if (terminate) copy[got < length ? got : length] = 0;
+  if (size) *size = got;
+  return copy;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- references
+
+int IsChannelReference(const char* text) {
+  if (!text || !*text) return 0;
+  const char* dot = strrchr(text, '.');
+  if (dot && !strcmp(dot + 1, "chn")) return 1;
+  return Nc.IsDistinguishedName ? Nc.IsDistinguishedName(text) : 0;
+}
+
+HCHANNEL SelectChannelDirectly(const char* reference, unsigned openFlags) {
+  return SelectByName(reference, (openFlags & TIOWin::OpenReadOnly) ? NCSEL_READONLY : 0);
+}
+
+HCHANNEL SelectChannelParam(const char* parameters) {
+  return Nc.SelectChannelParam ? Nc.SelectChannelParam(parameters, NCSEL_READONLY) : nullptr;
+}
+
+char* GetChannelConfigByName(const char* reference) {
+  HCHANNEL channel = SelectByName(reference, NCSEL_NORESERVE);
+  if (!channel) return nullptr;
+  char* copy = CopyIdentity(channel, nullptr, 0);
+  Deselect(channel);
+  return copy;
+}
+
+char* GetChannelIdText(const char* reference) {
+  HCHANNEL channel = SelectByName(reference, NCSEL_NORESERVE);
+  if (!channel) return nullptr;
+  char* copy = CopyIdentity(channel, nullptr, 1);
+  Deselect(channel);
+  return copy;
+}
+
+int GetChannelNameOf(const char* reference, char* buffer, int length) {
+  HCHANNEL channel = SelectByName(reference, NCSEL_NORESERVE);
+  if (!channel) return 0;
+  int size = (int)ChanGetProp(channel, GUID_NC_NAME, 0, nullptr, 0);
+  int copied = 0;
+  if (size && buffer && size < length) {
+    unsigned got = ChanGetProp(channel, GUID_NC_NAME, 0, buffer, (unsigned)length - 1);
+    buffer[got < (unsigned)length ? got : (unsigned)length - 1] = 0;
+    copied = buffer[0] != 0;
+  }
+  Deselect(channel);
+  return copied ? size : -size;
+}
+
+int GetTargetIndexOf(HCHANNEL channel) {
+  NCDRIVERSEL record;
+  if (ChanGetProp(channel, GUID_NC_TARGET_TYPE, 0, &record, sizeof record) < offsetof(NCDRIVERSEL, Number) + 4) return 0;
+  return record.Number;
+}
+
+int GetTargetIndexByName(const char* reference) {
+  HCHANNEL channel = SelectByName(reference, NCSEL_NORESERVE);
+  if (!channel) return 0;
+  int index = GetTargetIndexOf(channel);
+  Deselect(channel);
+  return index;
+}
+
+int GetTargetTypeOf(HCHANNEL channel) {
+  ChannelUsageRecord usage;
+  if (ChanGetProp(channel, GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage) < offsetof(ChannelUsageRecord, targetType) + 4)
+    return 0;
+  return (int)usage.targetType;
+}
+
+// ------------------------------------------------------------------ nodes
+
+const char* GetNodeLabel(int index) { return index >= 0 && index < 4 ? kNodeLabels[index] : ""; }
+
+int GetNodeSelection(HCHANNEL channel) {
+  NodeSelectionRecord record;
+  if (ChanGetProp(channel, GUID_NC_TERMINAL_SETTINGS, 0, &record, sizeof record) < 8) return 0;
+  return (int)record.choice;
+}
+
+int SetNodeSelection(HCHANNEL channel, int value) {
+  NodeSelectionRecord record;
+  memset(&record, 0, sizeof record);
+  unsigned got = ChanGetProp(channel, GUID_NC_TERMINAL_SETTINGS, 0, &record, sizeof record);
+  if (got < 8 || !record.choice) return 0;
+  record.choice = (DWORD)value;
+  return ChanSetProp(channel, GUID_NC_TERMINAL_SETTINGS, 0, &record, got);
+}
+
+// The two-node type is recognised by the type id of the channel's usage
+// record, which is there for a channel that is not open as well.
+int SetNodeByName(const char* reference, int value) {
+  if (!value) return 0;
+  HCHANNEL channel = SelectByName(reference, 0);
+  if (!channel) return 0;
+  int ok = GetTargetTypeOf(channel) == 7 ? SetNodeSelection(channel, value) : 0;
+  Deselect(channel);
+  return ok;
+}
+
+int TIOWin::GetNode() const { return GetTargetTypeOf(channel) == 7 ? GetNodeSelection(channel) : 0; }
+
+int TIOWin::SetNode(int value) { return SetNodeSelection(channel, value); }
+
+char* TIOWin::GetChannelIdentity(unsigned* size) const { return CopyIdentity(channel, size, 0); }
+
+int TIOWin::SetDivergingPath(const char* path) {
+  return ChanSetProp(channel, kDivergingFolder, 0, path, path ? (unsigned)strlen(path) + 1 : 0);
+}
+
+// ---------------------------------------------------- driver by name
+
+int BuildDriverConfig(const char* keyword, const char* parameters, std::string& config) {
+  config.clear();
+  std::string text(parameters ? parameters : "");
+  if (text.empty()) return 1;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    std::string pair = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    size_t equals = pair.find('=');
+    if (equals == std::string::npos || equals == 0) return 0;
+    std::string key = pair.substr(0, equals), value = pair.substr(equals + 1);
+    // A quote would end the value early and let the rest pose as pairs.
+    if (key.find('"') != std::string::npos || value.find('"') != std::string::npos) return 0;
+    if (!config.empty()) config += ",";
+    config += std::string(keyword) + "." + key + "=\"" + value + "\"";
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return 1;
+}
+
+int TIOWin::SetPropertyByName(const char* keyAndValue, const char* parameters) {
+  if (!keyAndValue) return 0;
+  const char* equals = strchr(keyAndValue, '=');
+  if (!equals) return 0;
+  std::string key(keyAndValue, equals - keyAndValue);
+  std::string value(equals + 1);
+  if (key.empty()) return 0;
+  const TDriverKind* kind = nullptr;
+  for (const TDriverKind& k : kKinds)
+    if (!strncmp(k.name, key.c_str(), key.size()) && key.size() <= strlen(k.name)) {
+      kind = &k;
+      break;
+    }
+  if (!kind) return 0;
+  const TDriverName* name = nullptr;
+  std::string config;
+  if (!value.empty()) {
+    for (const TDriverName* n = kind->names; n->keyword; ++n)
+      if (value == n->keyword) name = n;
+    if (!name) return 0;
+    if (!BuildDriverConfig(name->keyword, parameters, config)) {
+      TPxTrace::instance().Log(QV_TRACE_ERROR, "#%d: parameters refused for %s", number, name->keyword);
+      return 0;
+    }
+  } else if (kind->guid != &GUID_NC_BROWSER_TYPE) {
+    return 0;
+  }
+
+  NCDRIVERSEL record;
+  memset(&record, 0, sizeof record);
+  if (name) {
+    lstrcpynA(record.DriverFile, name->file, sizeof record.DriverFile);
+    record.Number = name->number;
+  }
+  NCDRIVERSEL stored;
+  memset(&stored, 0, sizeof stored);
+  unsigned got = ChanGetProp(channel, *kind->guid, 0, &stored, sizeof stored);
+
+  if (kind->guid == &GUID_NC_PROTOCOL) {
+    if (got >= 260 && !lstrcmpiA(stored.DriverFile, record.DriverFile) && stored.Number == record.Number &&
+        config.empty())
+      return 1;
+    if (commState >= 2 && Nc.CAClose && !Nc.CAClose(channel, 0)) Nc.CAClose(channel, 1);
+    QvSeam("unload target driver");
+    if (commState >= 1 && Nc.CAShutdown) Nc.CAShutdown(channel);
+    commState = 0;
+    stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING | CHS_CLOSING);
+    ChanSetProp(channel, GUID_NC_PROTOCOL, 0, &record, sizeof record);
+    if (!config.empty()) ChanSetProp(channel, GUID_NC_PROTOCOL_DATA, 0, config.c_str(), (unsigned)config.size() + 1);
+    QvSeam("reset receive state");
+    QvSeam("frame command states");
+    return 1;
+  }
+  if (kind->guid == &GUID_NC_TARGET_TYPE) {
+    if (got >= 260 && !strcmp(stored.DriverFile, record.DriverFile) && stored.Number == record.Number) return 1;
+    ChanSetProp(channel, GUID_NC_TARGET_TYPE, 0, &record, sizeof record);
+    QvSeam("reload target driver");
+    if (hWnd) SendMsg(1541, 1, 0);
+    return 1;
+  }
+  QvSeam("shut down documentation link");
+  if (name)
+    ChanSetProp(channel, GUID_NC_BROWSER_TYPE, 0, &record, sizeof record);
+  else
+    ChanSetProp(channel, GUID_NC_BROWSER_TYPE, 0, nullptr, 0);
+  QvSeam("start documentation link");
+  return 1;
+}
+
+// ------------------------------------------------------ locks and plug-ins
+
+int TIOWin::SetLocked(int on) {
+  LONG before = userLocks;
+  userLocks += on ? 1 : -1;
+  if (ddeLocks <= 0 && ((before <= 0 && userLocks > 0) || (before > 0 && userLocks <= 0)))
+    TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: channel %s", number, userLocks > 0 ? "locked" : "unlocked");
+  if (input) input->Invalidate();
+  return 1;
+}
+
+int TIOWin::LockByScheduler(int on) {
+  if (on) {
+    if (!transmissionStarted || userLocks > 0) return 0;
+    SetLocked(1);
+    lstrcpyA(lockUser, "Scheduler");
+    lstrcpyA(lockMessage, "Locked by Scheduler");
+    return 1;
+  }
+  if (lstrcmpA(lockUser, "Scheduler")) return 0;
+  SetLocked(0);
+  lstrcpyA(lockUser, "noname");
+  lockMessage[0] = 0;
+  return 1;
+}
+
+int TIOWin::PluginsWillSend(const char*, int) {
+  // The plug-in host's send question; no plug-in refuses until it exists.
+  QvSeam("plug-ins will send");
+  return 1;
+}
+
+int TIOWin::NotifyPluginsReceived(const char*, int) {
+  QvSeam("plug-ins received");
+  return 1;
+}
+
+int TIOWin::CallScriptSend(const char* line, int) {
+  TrafficHeader header = {};
+  if (LoadTrafficHeader(channel, &header) && header.NoScript) {
+    const char* p = line ? line : "";
+    while (*p == ' ' || *p == '\t') ++p;
+    return *p == '@' ? 2 : 0;
+  }
+  // Without a script plug-in.
+  return 0;
+}
+
+void TIOWin::GetPluginChannelInfo(PluginChannelInfo* info) const {
+  memset(info, 0, sizeof *info);
+  info->size = sizeof *info;
+  info->window = hWnd;
+  info->channel = channel;
+  info->number = number;
+  info->portState = portState;
+  info->commState = commState;
+  info->sendMode = sendMode;
+  info->transmission = transmissionState;
+  info->locked = IsLocked();
+  info->loggedIn = loggedIn;
+  info->promptState = 0;
+  info->targetType = TargetType();
+}

@@ -1,0 +1,631 @@
+// px-test: own-main
+// The channel window and the opening of channels: real channel files that
+// name the exchange emulator, the real naming module and login engine
+// loaded by name, the browser library's stand-in, and a second copy of this
+// program as the other process that watches a channel's exist event.
+#include <gtest/gtest.h>
+#include <shlwapi.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "apptest.h"
+#include "install.h"
+#include "iowin.h"
+#include "laterwin.h"
+#include "mmlemu.h"
+#include "pxapp.h"
+#include "pxtest_answer.h"
+#include "pxtest_dir.h"
+#include "pxtest_wait.h"
+#include "quiskwin.h"
+#include "regset.h"
+#include "regutil.h"
+#include "startup.h"
+
+namespace {
+
+// The stand-in browser library's counters.
+int BrowserShutDowns() {
+  typedef int(WINAPI * TCalls)();
+  TCalls calls = Nc.bl ? (TCalls)GetProcAddress(Nc.bl, "BLStubCalls") : nullptr;
+  return calls ? calls() : -1;
+}
+void* LastBrowserContext() {
+  typedef void*(WINAPI * TLast)();
+  TLast last = Nc.bl ? (TLast)GetProcAddress(Nc.bl, "BLStubLastContext") : nullptr;
+  return last ? last() : nullptr;
+}
+void ResetBrowserStub() {
+  typedef void(WINAPI * TReset)();
+  TReset reset = Nc.bl ? (TReset)GetProcAddress(Nc.bl, "BLStubReset") : nullptr;
+  if (reset) reset();
+}
+
+std::string ProgramPath() {
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  return path;
+}
+
+std::string ModuleDirectory(HMODULE module) {
+  char path[MAX_PATH] = "";
+  GetModuleFileNameA(module, path, sizeof path);
+  char* slash = strrchr(path, '\\');
+  if (slash) slash[1] = 0;
+  return path;
+}
+
+void PutText(TPropList& list, const GUID& guid, unsigned index, const std::string& text) {
+  list.Set(&guid, index, text.c_str(), (unsigned)text.size() + 1);
+}
+
+// Starts and ends without the program's keys; takes turns with the other
+// programs that change them.
+class TCleanKeys {
+ public:
+  TCleanKeys() : lock("tellarc-app-registry") { Clean(); }
+  ~TCleanKeys() {
+    Clean();
+    ResetInstallSettings();
+  }
+  static void Clean() {
+    SHDeleteKeyA(HKEY_CURRENT_USER, "SOFTWARE\\Norvalis\\Tellarc");
+    SHDeleteKeyA(HKEY_LOCAL_MACHINE, QV_PRODUCT_KEY);
+  }
+
+ private:
+  TTestLock lock;
+};
+
+// The channel directory pointed at a folder of the test's own.
+class TChannelFolder {
+ public:
+  TChannelFolder() : lock("pxtest-nc-registry") {
+    had = RegReadValue(HKEY_CURRENT_USER, kKey, nullptr, old, sizeof old) != 0;
+    folder = NewTestFolder("iochn");
+    RegWriteValue(HKEY_CURRENT_USER, kKey, nullptr, folder.c_str(), REG_SZ);
+  }
+  ~TChannelFolder() {
+    if (had)
+      RegWriteValue(HKEY_CURRENT_USER, kKey, nullptr, old, REG_SZ);
+    else
+      RegDeleteValueAt(HKEY_CURRENT_USER, kKey, nullptr);
+  }
+  std::string folder;
+
+ private:
+  static constexpr const char* kKey = "Software\\Norvalis\\Orvel Kit\\ChnFiles";
+  TTestLock lock;
+  bool had;
+  char old[MAX_PATH];
+};
+
+class TTestApp final : public TApp {
+ public:
+  TTestApp() : TApp(GetModuleHandleA(nullptr), TheWndProc) {}
+  void Start() override {}
+};
+
+TMmlEmulator* Emulator = nullptr;
+
+class IoWinTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(Nc.Load()) << "cfgvault.dll bound by ordinal";
+    Emulator = new TMmlEmulator();
+    ASSERT_NE(0, Emulator->Start());
+  }
+  static void TearDownTestSuite() {
+    delete Emulator;
+    Emulator = nullptr;
+  }
+  void SetUp() override {
+    keys = new TCleanKeys;
+    channelFolder = new TChannelFolder;
+    folder = NewTestFolder("iowin");
+    DesktopList = new TPropList("DSK", 0x720);
+    SystemList = new TPropList("SYS", 0x720);
+    app = new TTestApp;
+    StartedByAutomation = 1;  // the frame stays hidden
+    frame = CreateMainFrame();
+    app->SetMainWin(frame);
+    ASSERT_EQ(1, frame->DeferredConstructor(SW_HIDE, 0));
+    PumpPending();
+    ResetBrowserStub();
+  }
+  void TearDown() override {
+    if (frame && frame->Handle()) {
+      for (unsigned n = 1; n <= frame->ChannelLimit(); ++n)
+        if (TIOWin* win = frame->GetChannel(n)) win->Destroy();
+      DestroyWindow(frame->Handle());
+    }
+    PumpPending();
+    StartedByAutomation = 0;
+    TFreshLists::Drop();
+    delete app;
+    delete channelFolder;
+    delete keys;
+  }
+
+  // A channel file naming the emulator; more properties through extra.
+  std::string ChannelFile(const std::string& file, const std::string& name,
+                          void (*extra)(TPropList&, void*) = nullptr, void* context = nullptr) {
+    std::string path = folder + "\\" + file;
+    TPropList list("CHN", 256);
+    if (!name.empty()) PutText(list, GUID_NC_NAME, 0, name);
+    PutText(list, GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path);
+    char port[16];
+    wsprintfA(port, "%d", Emulator->Port());
+    PutText(list, GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, path + ";127.0.0.1;" + port);
+    NCDRIVERSEL protocol = {};
+    strcpy(protocol.DriverFile, "telnet.prt");
+    list.Set(&GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol);
+    PutText(list, GUID_NC_PROTOCOL_DATA, 0, std::string("telnet.host=\"127.0.0.1\",telnet.port=\"") + port + "\"");
+    NCDRIVERSEL target = {};
+    strcpy(target.DriverFile, "tgtravix.trg");
+    list.Set(&GUID_NC_TARGET_TYPE, 0, &target, sizeof target);
+    if (extra) extra(list, context);
+    EXPECT_TRUE(list.Write(path.c_str(), 0)) << path;
+    return path;
+  }
+
+  TIOWin* Open(const std::string& path, unsigned number = 0) {
+    if (!frame->OpenChannelFile(path.c_str(), 0, number, TIOWin::OpenNoConnect)) return nullptr;
+    for (unsigned n = 1; n <= frame->ChannelLimit(); ++n) {
+      TIOWin* win = frame->GetChannel(n);
+      if (win && (!number || n == number) && frame->GetChannel(0) == win) return win;
+    }
+    return nullptr;
+  }
+
+  static std::string Title(TIOWin* win) {
+    char text[300] = "";
+    GetWindowTextA(win->Handle(), text, sizeof text);
+    return text;
+  }
+
+  static std::string ChildText(HWND parent, HWND child) {
+    char text[100] = "";
+    if (GetParent(child) == parent) GetWindowTextA(child, text, sizeof text);
+    return text;
+  }
+
+  static std::string PropText(HCHANNEL channel, const GUID& guid, unsigned index) {
+    char text[2048] = "";
+    unsigned got = Nc.GetChannelProp(channel, &guid, index, text, sizeof text - 1);
+    text[got < sizeof text ? got : sizeof text - 1] = 0;
+    return text;
+  }
+
+  TCleanKeys* keys = nullptr;
+  TChannelFolder* channelFolder = nullptr;
+  TTestApp* app = nullptr;
+  TQuiskWin* frame = nullptr;
+  std::string folder;
+};
+
+// ---------------------------------------------------------------- tables
+
+TEST(IoWinLayout, OutputPaneHeightTable) {
+  struct Case {
+    int height, ratio, output;
+  } cases[] = {{100, 128, 50}, {60, 128, 20}, {100, 10, 40}, {400, 216, 337}, {400, 255, 360}, {80, 128, 40}};
+  for (const Case& c : cases)
+    EXPECT_EQ(c.output, OutputPaneHeight(c.height, c.ratio)) << c.height << " px at " << c.ratio;
+}
+
+TEST(IoWinHeader, HeaderNameTable) {
+  std::string pbx = std::string("EXCH-PBX-ONE") + std::string(38, ' ') + "   NODE 7 TIME";
+  struct Case {
+    const char* line;
+    int type;
+    int ok;
+    const char* name;
+  } cases[] = {
+      {pbx.c_str(), 3, 1, "EXCH-PBX-ONE  NODE 7 TIME"},
+      {"EXCH-PBX-ONE   too short", 3, 0, ""},
+      {"RAVIX  EXCH01  TIME 231016 1200  PAGE 1", 1, 1, "RAVIX  \"EXCH01\""},
+      {"MSC  CENTRAL ONE  AB-12 rest of header text here", 1, 1, "MSC  \"CENTRAL ONE\"  AB-12  t here"},
+      {"ONE TWO THREE", 1, 0, ""},
+      {"X  Y  abc", 1, 1, "X  \"Y\"  "},
+  };
+  for (const auto& c : cases) {
+    std::string name;
+    EXPECT_EQ(c.ok, MakeHeaderName(c.line, c.type, name)) << c.line;
+    EXPECT_EQ(c.name, name) << c.line;
+  }
+}
+
+TEST(IoWinTranslation, ValuesAndLines) {
+  struct Case {
+    const char* text;
+    int value;
+  } values[] = {{"65", 65}, {"0x41", 0x41}, {"h'41", 0x41}, {"H'ff", 255}, {"x", -1}, {"0x", -1}};
+  for (const auto& c : values) EXPECT_EQ(c.value, ParseTranslationValue(c.text, nullptr)) << c.text;
+
+  std::string path = NewTestFolder("trans") + "\\table.txt";
+  std::string text = "h'41=0x61\r\n  66 \t=\t 98 \r\n255=65\r\n65=255\r\n";
+  // A line over 2048 characters is cut; its rest is no line of its own.
+  text += "68=100" + std::string(3000, ' ') + "69=101\r\n";
+  for (int x = 129; x <= 253; ++x) text += std::to_string(x) + "=31\n";
+  text += "70=71\n";  // the 129th valid line
+  ASSERT_TRUE(WriteBytes(path, text));
+  TTranslationTables built, tables;
+  built.BuildDefault();
+  tables.BuildDefault();
+  ASSERT_EQ(1, tables.LoadFile(path.c_str()));
+  EXPECT_EQ('a', tables.receive[0x41]);
+  EXPECT_EQ(0x41, tables.send['a']);
+  EXPECT_EQ('b', tables.receive[66]);
+  EXPECT_EQ(255, tables.receive[255]) << "255 is ignored on either side";
+  EXPECT_EQ(built.send[65], tables.send[65]) << "a value of 255 is ignored";
+  EXPECT_EQ(100, tables.receive[68]);
+  EXPECT_EQ(built.receive[69], tables.receive[69]) << "the cut rest of a long line";
+  EXPECT_EQ(31, tables.receive[253]) << "the 128th line is applied";
+  EXPECT_EQ(built.receive[70], tables.receive[70]) << "the 129th line is not applied";
+  EXPECT_EQ(0, memcmp(built.altReceive, tables.altReceive, 256)) << "the alternate tables stay";
+  EXPECT_EQ(0, tables.LoadFile((path + ".missing").c_str()));
+}
+
+TEST(IoWinReference, ChannelReferenceTable) {
+  ASSERT_TRUE(Nc.Load());
+  struct Case {
+    const char* text;
+    int is;
+  } cases[] = {{"x.chn", 1}, {"C:\\a b\\x.chn", 1}, {"x.CHN", 0}, {"x.chn.bak", 0}, {"", 0}, {"plain", 0}};
+  for (const auto& c : cases) EXPECT_EQ(c.is, IsChannelReference(c.text)) << c.text;
+}
+
+TEST(IoWinReference, DriverConfigText) {
+  std::string config;
+  EXPECT_EQ(1, BuildDriverConfig("telnet", "host=h1,port=23", config));
+  EXPECT_EQ("telnet.host=\"h1\",telnet.port=\"23\"", config);
+  EXPECT_EQ(0, BuildDriverConfig("telnet", "host=h\"1", config));
+  EXPECT_EQ(0, BuildDriverConfig("telnet", "host", config));
+  EXPECT_EQ(0, BuildDriverConfig("telnet", "=v", config));
+}
+
+// ------------------------------------------------------------- the window
+
+struct TTitleSetup {
+  LONG kind;
+};
+
+void PutAppearance(TPropList& list, void* context) {
+  ChannelAppearanceSettings appearance;
+  appearance.SetDefaults();
+  appearance.titleSource = ((TTitleSetup*)context)->kind;
+  list.Set(&GUID_QV_CHANNEL_SETTINGS, 0, &appearance, sizeof appearance);
+}
+
+TEST_F(IoWinTest, TitleKinds) {
+  struct Case {
+    LONG kind;
+    const char* name;
+    unsigned number;
+    const char* title;
+  } cases[] = {
+      {ChannelAppearanceSettings::TitleName, "emu one", 4, "#4 emu one"},
+      {ChannelAppearanceSettings::TitleFile, "emu one", 5, "#5 kind1_5.chn"},
+      {ChannelAppearanceSettings::TitleElement, "element less", 6, "#6 element less"},
+      {ChannelAppearanceSettings::TitleName, "", 3, "#3 no name"},
+      {9, "odd kind", 7, "#7 no name"},
+  };
+  for (const auto& c : cases) {
+    TTitleSetup setup = {c.kind};
+    std::string path = ChannelFile("kind" + std::to_string(c.kind) + "_" + std::to_string(c.number) + ".chn", c.name,
+                                   PutAppearance, &setup);
+    TIOWin* win = Open(path, c.number);
+    ASSERT_TRUE(win) << c.title;
+    EXPECT_EQ(c.title, Title(win));
+    win->Destroy();
+  }
+}
+
+TEST_F(IoWinTest, HeaderNameTakesTheTitle) {
+  TTitleSetup setup = {ChannelAppearanceSettings::TitleHeader};
+  TIOWin* win = Open(ChannelFile("header.chn", "by header", PutAppearance, &setup), 9);
+  ASSERT_TRUE(win);
+  EXPECT_EQ("#9 no name", Title(win));
+  EXPECT_EQ(1, win->UpdateNameFromHeader("RAVIX  EXCH01  TIME 231016 1200  PAGE 1"));
+  EXPECT_EQ("#9 RAVIX  \"EXCH01\"", Title(win));
+  EXPECT_EQ(0, win->UpdateNameFromHeader("NOHEADER"));
+}
+
+void PutTranslationFile(TPropList& list, void* context) {
+  PutText(list, GUID_QV_TRANSLATION_FILE, 0, *(std::string*)context);
+}
+
+TEST_F(IoWinTest, TranslationFileBesideTheNamingModule) {
+  char name[64];
+  wsprintfA(name, "iowin_%lu.trn", GetCurrentProcessId());
+  std::string file = name;
+  std::string path = ModuleDirectory(Nc.nc) + file;
+  ASSERT_TRUE(WriteBytes(path, "h'41 = 0x61\r\n"));
+  TIOWin* win = Open(ChannelFile("trans.chn", "translated", PutTranslationFile, &file));
+  DeleteFileA(path.c_str());
+  ASSERT_TRUE(win);
+  EXPECT_EQ('a', win->Tables().receive[0x41]);
+  EXPECT_EQ(0x41, win->Tables().send['a']);
+
+  // An unreadable file: the window opens with the tables as built.
+  std::string missing = "missing_" + file;
+  TIOWin* other = Open(ChannelFile("missing.chn", "untranslated", PutTranslationFile, &missing));
+  ASSERT_TRUE(other);
+  TTranslationTables built;
+  built.BuildDefault();
+  EXPECT_EQ(0, memcmp(built.receive, other->Tables().receive, 256));
+  EXPECT_EQ(0, memcmp(built.send, other->Tables().send, 256));
+}
+
+TEST_F(IoWinTest, LayoutAndSplitterDrag) {
+  TIOWin* win = Open(ChannelFile("layout.chn", "layout"));
+  ASSERT_TRUE(win);
+  win->SetSplitRatio(128);
+  RECT r100 = {0, 0, 200, 100}, r60 = {0, 0, 200, 60};
+  win->LayoutPanes(r100);
+  EXPECT_EQ(50, win->OutputHeight());
+  win->LayoutPanes(r60);
+  EXPECT_EQ(20, win->OutputHeight());
+
+  // A real window: the panes follow its size, then a drag moves the bar.
+  MoveWindow(win->Handle(), 0, 0, 400, 400, TRUE);
+  RECT client;
+  GetClientRect(win->Handle(), &client);
+  int height = client.bottom;
+  ASSERT_GT(height, 200);
+  EXPECT_EQ(OutputPaneHeight(height, 128), win->OutputHeight());
+  RECT pane;
+  GetWindowRect(win->InputPane()->Handle(), &pane);
+  MapWindowPoints(nullptr, win->Handle(), (POINT*)&pane, 2);
+  EXPECT_EQ(win->OutputHeight() + win->BarHeight() + 2, pane.top) << "the input pane starts below the bar";
+
+  int bar = win->OutputHeight() + 1;
+  SendMessageA(win->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, bar));
+  EXPECT_EQ(1, win->Dragging());
+  SendMessageA(win->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(20, 100));
+  SendMessageA(win->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(20, 5));  // held 40 px from the top
+  SendMessageA(win->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(20, 5));
+  EXPECT_EQ(0, win->Dragging());
+  EXPECT_EQ(40 * 256 / height, win->SplitRatio());
+  EXPECT_EQ(OutputPaneHeight(height, win->SplitRatio()), win->OutputHeight());
+}
+
+TEST_F(IoWinTest, NumberAllocation) {
+  const GUID record = {0x24A8AFC2, 0xA138, 0x11D1, {0xB9, 0xD2, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13}};
+  auto put = [&](unsigned number, const char* identity) {
+    std::string data(376, '\0');
+    data += identity;
+    data += '\0';
+    DesktopList->Set(&record, number, data.data(), (unsigned)data.size());
+  };
+  put(1, "ID-B");
+  put(2, "ID-B");
+  put(5, "ID-A");
+  EXPECT_EQ(5u, frame->AllocateChannelNumber("ID-A")) << "the number this channel had";
+  EXPECT_EQ(3u, frame->AllocateChannelNumber("ID-C")) << "a number without a record";
+  EXPECT_EQ(3u, frame->AllocateChannelNumber(nullptr));
+  for (unsigned n = 1; n <= frame->ChannelLimit(); ++n)
+    if (n != 5) put(n, "ID-B");
+  EXPECT_EQ(1u, frame->AllocateChannelNumber("ID-C")) << "any free number";
+  // A channel whose identity has a record gets that number when it opens.
+  std::string path = ChannelFile("again.chn", "again");
+  char* identity = GetChannelIdText(path.c_str());
+  ASSERT_TRUE(identity);
+  put(7, identity);
+  free(identity);
+  TIOWin* win = Open(path);
+  ASSERT_TRUE(win);
+  EXPECT_EQ(7, win->Number());
+  EXPECT_EQ(1u, frame->AllocateChannelNumber("ID-C"));
+}
+
+TEST_F(IoWinTest, TemplateModes) {
+  struct Case {
+    const char* mode;
+    LONG initial;
+  } cases[] = {{"tty", 0}, {"\"Buffered\"", 2}, {"vt", 1}};
+  for (const auto& c : cases) {
+    char text[300];
+    wsprintfA(text, "protocol=telnet,telnet.host=127.0.0.1,telnet.port=%d,telnet.mode=%s,target=ravix20",
+              Emulator->Port(), c.mode);
+    ASSERT_EQ(1, frame->OpenChannelFromParams(text, 0, TIOWin::OpenNoConnect)) << c.mode;
+    TIOWin* win = frame->GetChannel(0);
+    ASSERT_TRUE(win);
+    EXPECT_EQ(c.initial, win->LinkRecord().initialMode) << c.mode;
+    ChannelOpenModeSettings stored;
+    stored.Load(win->NcChannel());
+    EXPECT_EQ(c.initial, stored.initialMode) << c.mode;
+    EXPECT_EQ(TIOWin::ModeTty, win->SendMode());
+    win->Destroy();
+  }
+  EXPECT_EQ(0, frame->OpenChannelFromParams("protocol=telnet", 0, 0)) << "an incomplete template";
+}
+
+TEST_F(IoWinTest, SetPropertyByName) {
+  TIOWin* win = Open(ChannelFile("props.chn", "props"));
+  ASSERT_TRUE(win);
+  HCHANNEL channel = win->NcChannel();
+  auto driver = [&](const GUID& guid) {
+    NCDRIVERSEL record = {};
+    if (!Nc.GetChannelProp(channel, &guid, 0, &record, sizeof record)) return std::string("(none)");
+    return std::string(record.DriverFile) + "#" + std::to_string(record.Number);
+  };
+  std::string before = PropText(channel, GUID_NC_PROTOCOL_DATA, 0);
+  struct Case {
+    const char* key;
+    const char* parameters;
+    int result;
+  } refused[] = {{"protocol", "", 0},         {"x=telnet", "", 0},     {"target=nosuch", "", 0},
+                 {"target=", "", 0},          {"=telnet", "", 0},      {"protocolx=telnet", "", 0},
+                 {"protocol=telnet", "host=h\"1,port=23", 0}, {"p=telnet", "host", 0}};
+  for (const auto& c : refused) EXPECT_EQ(c.result, win->SetPropertyByName(c.key, c.parameters)) << c.key;
+  EXPECT_EQ(before, PropText(channel, GUID_NC_PROTOCOL_DATA, 0)) << "a refusal changes nothing";
+  EXPECT_EQ("tgtravix.trg#0", driver(GUID_NC_TARGET_TYPE));
+
+  EXPECT_EQ(1, win->SetPropertyByName("t=ravix20", ""));
+  EXPECT_EQ("tgtravix.trg#2", driver(GUID_NC_TARGET_TYPE));
+  EXPECT_EQ(1, win->SetPropertyByName("target=lumora", ""));
+  EXPECT_EQ("tgtlumora.trg#0", driver(GUID_NC_TARGET_TYPE));
+  EXPECT_EQ(1, win->SetPropertyByName("protocol=telnet", "host=h1,port=23"));
+  EXPECT_EQ("telnet.host=\"h1\",telnet.port=\"23\"", PropText(channel, GUID_NC_PROTOCOL_DATA, 0));
+  EXPECT_EQ("telnet.prt#0", driver(GUID_NC_PROTOCOL));
+  EXPECT_EQ(0, win->CommState());
+  EXPECT_EQ(1, win->SetPropertyByName("b=leafview", ""));
+  EXPECT_EQ("leafview.brs#0", driver(GUID_NC_BROWSER_TYPE));
+  EXPECT_EQ(1, win->SetPropertyByName("browser=", ""));
+  EXPECT_EQ("(none)", driver(GUID_NC_BROWSER_TYPE));
+}
+
+TEST_F(IoWinTest, CopyOpensAndUnknownFilesOpenNothing) {
+  {
+    BoxWatcher boxes;
+    EXPECT_EQ(0, frame->OpenChannelFile((folder + "\\nosuch.chn").c_str(), 0, 0, TIOWin::OpenNoConnect));
+    EXPECT_EQ(0, frame->OpenChannelCount());
+    EXPECT_EQ(0u, boxes.Boxes().size()) << "the naming module reports its own failures";
+  }
+  TIOWin* win = Open(ChannelFile("copyme.chn", "copy me"), 11);
+  ASSERT_TRUE(win);
+  ASSERT_EQ(1, frame->OpenChannelCopy(11));
+  TIOWin* copy = frame->GetChannel(0);
+  ASSERT_TRUE(copy && copy != win);
+  EXPECT_EQ(2, frame->OpenChannelCount());
+  std::string copyPath = PropText(copy->NcChannel(), GUID_NC_CHANNEL_ID, NCPROP_FILENAME);
+  EXPECT_EQ(0u, copyPath.find(channelFolder->folder)) << copyPath;
+  EXPECT_TRUE(PathFileExistsA(copyPath.c_str()));
+  EXPECT_EQ(0, frame->OpenChannelCopy(12)) << "no window there";
+}
+
+void PutLogin(TPropList& list, void*) {
+  DWORD login[8] = {32, 7, 1, 9, 9, 1, 4, 4};
+  list.Set(&GUID_NC_LOGIN_SETTINGS, 0, login, sizeof login);
+}
+
+TEST_F(IoWinTest, SharedChannelFileReadBack) {
+  TIOWin* win = Open(ChannelFile("share.chn", "shared one", PutLogin), 7);
+  ASSERT_TRUE(win);
+  char path[MAX_PATH] = "";
+  ASSERT_EQ(1, frame->CreateSharedChannelFile(win, path));
+  EXPECT_TRUE(strstr(path, "\\shared#7.chn")) << path;
+  HCHANNEL shared = Nc.SelectChannelDirectly(path, NCSEL_NORESERVE);
+  ASSERT_TRUE(shared);
+  const GUID sharedRecord = {0xF520DD42, 0x97E4, 0x11D1, {0xB9, 0xCB, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13}};
+  LONG record[4] = {};
+  EXPECT_EQ(16u, Nc.GetChannelProp(shared, &sharedRecord, 0, record, sizeof record));
+  EXPECT_EQ(7, record[0]);
+  NCDRIVERSEL protocol = {};
+  Nc.GetChannelProp(shared, &GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol);
+  EXPECT_STREQ("qvshare.prt", protocol.DriverFile);
+  EXPECT_EQ(0, protocol.Number);
+  DWORD login[8] = {};
+  EXPECT_EQ(32u, Nc.GetChannelProp(shared, &GUID_NC_LOGIN_SETTINGS, 0, login, sizeof login));
+  DWORD expected[8] = {32, 7, 0, 9, 9, 0, 4, 4};
+  EXPECT_EQ(0, memcmp(expected, login, sizeof login)) << "only the login and logout switches are cleared";
+  EXPECT_EQ(std::string(path), PropText(shared, GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID));
+  EXPECT_EQ("shared one", PropText(shared, GUID_NC_NAME, 0));
+  Nc.DeselectChannel(shared);
+  DeleteFileA(path);
+}
+
+// The emulator's channel opens with both panes; a full table refuses the
+// 51st and lets it go; another process sees the exist event unsignalled,
+// then signalled at the close, which writes the file back and ends the
+// browser context once.
+TEST_F(IoWinTest, FullTableOtherProcessAndClose) {
+  ASSERT_EQ(50u, frame->ChannelLimit());
+  std::string first = ChannelFile("emu.chn", "emu one");
+  TIOWin* win = Open(first, 37);
+  ASSERT_TRUE(win);
+  EXPECT_EQ("#37 emu one", Title(win));
+  char className[32] = "";
+  GetClassNameA(win->Handle(), className, sizeof className);
+  EXPECT_STREQ("QvChannel", className);
+  ASSERT_TRUE(win->OutputPane() && win->InputPane());
+  EXPECT_EQ("Output window", ChildText(win->Handle(), win->OutputPane()->Handle()));
+  EXPECT_EQ("Input window", ChildText(win->Handle(), win->InputPane()->Handle()));
+  EXPECT_TRUE(IsWindowVisible(win->OutputPane()->Handle()) || !IsWindowVisible(frame->Handle()));
+  HCHANNEL channel37 = win->NcChannel();
+
+  for (int i = 1; i < 50; ++i) ASSERT_TRUE(Open(ChannelFile("fill" + std::to_string(i) + ".chn", "fill"))) << i;
+  ASSERT_EQ(50, frame->OpenChannelCount());
+  std::string extra = ChannelFile("extra.chn", "one too many");
+  {
+    BoxWatcher boxes;
+    EXPECT_EQ(0, frame->OpenChannelFile(extra.c_str(), 0, 0, TIOWin::OpenNoConnect));
+    ASSERT_EQ(1u, boxes.Boxes().size());
+    EXPECT_EQ("Tellarc - Error", boxes.Boxes()[0].caption);
+    EXPECT_NE(std::string::npos, boxes.Boxes()[0].text.find("The limit is currently set to 50 channels."))
+        << boxes.Boxes()[0].text;
+  }
+  EXPECT_EQ(50, frame->OpenChannelCount());
+
+  // The other process: takes the refused channel, finds the exist event
+  // unsignalled, says so, and waits for the close.
+  char readyName[64];
+  wsprintfA(readyName, "QvIoWinTestReady%lu", GetCurrentProcessId());
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, readyName);
+  std::string command = "\"" + ProgramPath() + "\" --other \"" + extra + "\" 37 " + readyName;
+  STARTUPINFOA start = {sizeof start};
+  PROCESS_INFORMATION process = {};
+  ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process));
+  HANDLE waits[2] = {ready, process.hProcess};
+  DWORD which = WaitForMultipleObjects(2, waits, FALSE, 180000);
+  ASSERT_EQ(WAIT_OBJECT_0, which) << "the other process did not get ready";
+
+  EXPECT_EQ(1, win->SetDivergingPath("C:\\diverted"));
+  SendMessageA(win->Handle(), WM_CLOSE, 0, 0);
+  PumpPending();
+  EXPECT_EQ(nullptr, frame->GetChannel(37));
+  EXPECT_EQ(1, BrowserShutDowns());
+  EXPECT_EQ(channel37, LastBrowserContext());
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 180000));
+  DWORD code = 99;
+  GetExitCodeProcess(process.hProcess, &code);
+  EXPECT_EQ(0u, code) << "3 no event, 4 signalled early, 5 never signalled, 6 channel still reserved";
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  CloseHandle(ready);
+
+  TPropList written("CHN", 256);
+  ASSERT_TRUE(written.Read(first.c_str(), 256));
+  char diverted[64] = "";
+  const GUID divergingFolder = {0xED4774BC, 0x710C, 0x4FF5, {0x9E, 0xD9, 0x88, 0x8D, 0x54, 0xE7, 0x63, 0xBA}};
+  written.Get(&divergingFolder, 0, diverted, sizeof diverted);
+  EXPECT_STREQ("C:\\diverted", diverted) << "the close writes the channel file back";
+
+  for (unsigned n = 1; n <= frame->ChannelLimit(); ++n)
+    if (TIOWin* other = frame->GetChannel(n)) other->Destroy();
+  EXPECT_EQ(0, frame->OpenChannelCount());
+  EXPECT_EQ(50, BrowserShutDowns()) << "once per channel";
+}
+
+// The other process of the close test.
+int OtherProcess(const char* file, int number, const char* readyName) {
+  if (!Nc.Load()) return 7;
+  char name[40];
+  wsprintfA(name, "QvExistChannel%d", number);
+  HANDLE exist = OpenEventA(SYNCHRONIZE, FALSE, name);
+  if (!exist) return 3;
+  if (WaitForSingleObject(exist, 0) == WAIT_OBJECT_0) return 4;
+  std::string copy(file);
+  HCHANNEL channel = Nc.SelectChannelDirectly(&copy[0], 0);
+  if (!channel) return 6;
+  Nc.DeselectChannel(channel);
+  HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, readyName);
+  if (!ready) return 8;
+  SetEvent(ready);
+  CloseHandle(ready);
+  return WaitForSingleObject(exist, 170000) == WAIT_OBJECT_0 ? 0 : 5;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 5 && !strcmp(argv[1], "--other")) return OtherProcess(argv[2], atoi(argv[3]), argv[4]);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
