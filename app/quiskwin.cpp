@@ -11,6 +11,7 @@
 #include "propaccess.h"
 #include "pxapp.h"
 #include "pxtrace.h"
+#include "recent.h"
 #include "regset.h"
 #include "setfiles.h"
 #include "startup.h"
@@ -72,7 +73,7 @@ TQuiskWin::TQuiskWin()
   for (int i = 0; i < 18; ++i) colours[i] = GetSysColor(kSystemColours[i]);
   channelDir[0] = lastCmdDir[0] = lastTransmitDir[0] = lastLogDir[0] = 0;
   memset(ticks, 0, sizeof ticks);
-  QvSeam("MRU channel list");
+  mruChannels = new TMRUChannelList(HKEY_CURRENT_USER, (std::string(QV_PRODUCT_KEY) + "\\MRU Channels").c_str(), 9);
   QuiskFrame = this;
 }
 
@@ -87,6 +88,8 @@ TQuiskWin::~TQuiskWin() {
   QvSeam("shutdown communication");
   delete[] channels;
   channels = nullptr;
+  delete mruChannels;
+  mruChannels = nullptr;
   if (QuiskFrame == this) QuiskFrame = nullptr;
   Trace("TQuiskWin::~TQuiskWin() exit%s");
 }
@@ -136,6 +139,7 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   menu = GetMenu(hWnd);
   QvSeam("tools and launch menus");
   QvSeam("command-form library and syntax-check worker");
+  CreateStatusBar();
   QvSeam("status bar");
   QvSeam("load plug-ins");
   QvSeam("button bar");
@@ -150,6 +154,7 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   QvSeam("default extensions");
   QvSeam("grey bar buttons");
   QvSeam("printer");
+  InitPreferences();
   QvSeam("preferences and find buffers");
   QvSeam("closed files");
   QvSeam("phone book");
@@ -181,6 +186,7 @@ int TQuiskWin::Timer(int id) {
   int index = TimerIndex(id);
   if (index < 0) return 0;
   ++ticks[index];
+  if (id == TimerQuarter && IsIconic()) AnimateIcon();
   return 1;
 }
 

@@ -12,6 +12,8 @@
 
 class TTrafficSetup;
 class TIOWin;
+class TStatWin;
+class TMRUChannelList;
 
 // A plug-in's notification entry; until the plug-in loader exists the list
 // is filled by whoever hosts plug-ins (tests do).
@@ -67,6 +69,31 @@ class TQuiskWin : public TMdiFrame {
 
   // The test of a close query sees the Shift key through this.
   static int (*ShiftDown)();
+
+  // Preferences, status bar, recent channels, frame layout and error reports.
+  enum { IconFrame = 1, IconFirstBusy = 33, IconPaused = 37, IconIdle = 38, GripWidth = 12 };
+  enum { CmCheckFiles = 231, CmRefreshChildren = 250 };
+  void InitPreferences();
+  void CreateStatusBar();
+  TPromptWin* GetPromptWin() override;
+  int Sized(TRect& rect, unsigned type) override;
+  void LayoutFrame(TRect& rect);
+  void InvalidateSizeGrip();
+  void AnimateIcon();
+  // 1 when the caller may go on (no error, or a warning).
+  int ReportError(int code, const char* argument);
+  void PumpMessages();
+  TStatWin* statusBar = nullptr;
+  int statusHeight = 0;
+  int helpWidth = 0;
+  HWND barWnd = nullptr;  // the button bar
+  int barPos = 0;         // 2: at the bottom
+  HWND fileViewWnd = nullptr;
+  HWND splitterWnd = nullptr;
+  int clientWidth = 0, clientHeight = 0;
+  int sizeState = 0;
+  int iconIndex = -1;
+  TMRUChannelList* mruChannels = nullptr;
 
  private:
   COLORREF colours[18];
