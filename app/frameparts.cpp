@@ -1,6 +1,12 @@
 // The main frame's layout, size changes, minimised-icon animation, error
 // report and message pump.
+#include <windows.h>
+#include <shellapi.h>
 #include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
 
 #include "fonts.h"
 #include "frameseams.h"
@@ -8,9 +14,16 @@
 #include "pxapp.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
+#include "regset.h"
+#include "regutil.h"
 #include "statwin.h"
 
 namespace {
+
+// The mailbox and product number the feedback goes to unless the
+// installation names its own mailbox.
+const char kDefaultSupportMailbox[] = "support@norvalis.example";
+const char kProductNumber[] = "TLA 702";
 
 int NewShell() {
   TSystem* system = TSystem::GetSystem();
@@ -96,7 +109,8 @@ void TQuiskWin::LayoutFrame(TRect& rect) {
     MoveWindow(statusBar->Handle(), rect.left, rect.bottom, rect.right - grip - rect.left, statusHeight, TRUE);
   RECT bar = {0, 0, 0, 0};
   bool placeBar = false;
-  if (barWnd && IsWindowVisible(barWnd)) {
+  // The bar's own flag: the frame is still hidden at its first layout.
+  if (barWnd && (GetWindowLongA(barWnd, GWL_STYLE) & WS_VISIBLE)) {
     RECT r;
     GetWindowRect(barWnd, &r);
     const int b = (r.bottom - r.top) + 6;
@@ -182,4 +196,26 @@ void TQuiskWin::PumpMessages() {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+}
+
+int TQuiskWin::SendFeedback() {
+  char recipient[2049] = "";
+  std::string key = QV_PRODUCT_KEY;
+  if (!RegReadValue(HKEY_LOCAL_MACHINE, key.c_str(), "SupportEmail", recipient, sizeof recipient) || !recipient[0])
+    strcpy(recipient, kDefaultSupportMailbox);
+  std::string body;
+  char line[2400];
+  snprintf(line, sizeof line, "Tellarc product: %s\nTellarc version: %i.%i (Build %i, %s)\n", kProductNumber, 7, 2, 57,
+           FrameSeams.buildDateText());
+  body += line;
+  char text[2048];
+  if (FrameSeams.windowsVersionText(text) && text[0]) body += std::string("OS version: ") + text + "\n";
+  if (FrameSeams.defaultBrowser(text) && text[0]) body += std::string("Default browser: ") + text + "\n";
+  body += "\nDescription of Feedback:\n";
+  std::string link = std::string("mailto:") + recipient + "?subject=Tellarc 7.2 Feedback&body=" + body;
+  std::vector<char> escaped(link.size() * 6 + 1);
+  FrameSeams.escapeMailText(link.c_str(), escaped.data());
+  TPxTrace::instance().Log(QV_TRACE_INFO, "Email Cmd '%s'", escaped.data());
+  HINSTANCE result = ShellExecuteA(hWnd, "open", escaped.data(), nullptr, nullptr, SW_SHOWNORMAL);
+  return (INT_PTR)result > 32;
 }

@@ -83,6 +83,8 @@ class TQuiskWin : public TMdiFrame {
   // 1 when the caller may go on (no error, or a warning).
   int ReportError(int code, const char* argument);
   void PumpMessages();
+  // Opens a feedback mail to the support mailbox; 1 when the shell took it.
+  int SendFeedback();
   TStatWin* statusBar = nullptr;
   int statusHeight = 0;
   int helpWidth = 0;

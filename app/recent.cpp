@@ -6,17 +6,15 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "laterwin.h"
+#include "install.h"
 #include "textutil.h"
 
 namespace {
 
 enum { ValueSize = 2048 };
 
-unsigned FrameChannelLimit() {
-  unsigned limit = QuiskFrame ? QuiskFrame->ChannelLimit() : 0;
-  return limit ? limit : 50;
-}
+// The installation's limit, known before the frame and its list are made.
+unsigned FrameChannelLimit() { return BoundChannelLimit(GetMaxChannelCount()); }
 
 const char* NoOpenChannel(int) { return nullptr; }
 

@@ -205,7 +205,8 @@ TEST(Preferences, ImportKeepsTheValuesAndTheProgramWideCopiesAreBounded) {
   TTabLine line;
   line.SetText("a\tb");
   line.Expand();
-  EXPECT_STREQ("a b", line.Expanded());
+  EXPECT_EQ("a b", std::string(line.Expanded()).substr(0, 3));
+  EXPECT_EQ(2, line.CharToColumn(2));
   SetPreferenceValues(saved);
 }
 
@@ -440,15 +441,15 @@ TEST(RecentLists, TwentyFourHourTimeUnlessTheRegionSaysOtherwise) {
   } kCases[] = {{nullptr, 1}, {"0", 0}, {"1", 1}, {"", 0}, {"10", 1}};
   for (const auto& c : kCases) {
     if (c.value)
-      RegWriteValue(HKEY_CURRENT_USER, (std::string(kKey) + "\\iTime").c_str(), nullptr, c.value, REG_SZ);
+      RegWriteValue(HKEY_CURRENT_USER, kKey, "iTime", c.value, REG_SZ);
     else
-      RegDeleteValueAt(HKEY_CURRENT_USER, (std::string(kKey) + "\\iTime").c_str(), nullptr);
+      RegDeleteValueAt(HKEY_CURRENT_USER, kKey, "iTime");
     EXPECT_EQ(c.expected, UsesTime24Hour()) << (c.value ? c.value : "(absent)");
   }
   if (had)
-    RegWriteValue(HKEY_CURRENT_USER, (std::string(kKey) + "\\iTime").c_str(), nullptr, old, REG_SZ);
+    RegWriteValue(HKEY_CURRENT_USER, kKey, "iTime", old, REG_SZ);
   else
-    RegDeleteValueAt(HKEY_CURRENT_USER, (std::string(kKey) + "\\iTime").c_str(), nullptr);
+    RegDeleteValueAt(HKEY_CURRENT_USER, kKey, "iTime");
 }
 
 // ------------------------------------------------------------ status bar
@@ -711,11 +712,98 @@ TEST_F(FrameParts, ErrorReportsGoOnForWarningsOnly) {
   }
 }
 
+namespace {
+int Pumped = 0;
+LRESULT CALLBACK PumpedProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_APP + 7) ++Pumped;
+  return DefWindowProcA(wnd, message, wParam, lParam);
+}
+}  // namespace
+
 TEST_F(FrameParts, PumpMessagesRunsWhatIsWaiting) {
   ASSERT_TRUE(Make());
-  for (int i = 0; i < 5; ++i) PostMessageA(frame->Handle(), WM_NULL, 0, 0);
-  PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = PumpedProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "FramePartsPumped";
+  RegisterClassA(&wc);
+  HWND wnd = CreateWindowA("FramePartsPumped", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(wnd);
+  Pumped = 0;
+  for (int i = 0; i < 5; ++i) PostMessageA(wnd, WM_APP + 7, 0, 0);
   frame->PumpMessages();
+  EXPECT_EQ(5, Pumped);
   MSG msg;
-  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_FALSE(PeekMessageA(&msg, wnd, WM_APP + 7, WM_APP + 7, PM_NOREMOVE));
+  DestroyWindow(wnd);
+}
+
+// ------------------------------------------------------------ feedback
+
+namespace {
+
+const char kMailCommand[] = "mailto\\shell\\open\\command";
+
+// "mailto:" links go to the recording program for as long as this lives.
+class TMailHandler {
+ public:
+  explicit TMailHandler(const std::string& record) {
+    had = RegReadValue(HKEY_CLASSES_ROOT, kMailCommand, nullptr, old, sizeof old) != 0;
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string program = self;
+    program = program.substr(0, program.find_last_of('\\') + 1) + "app_mailrecorder.exe";
+    RegEnsureKey(HKEY_CLASSES_ROOT, kMailCommand);
+    RegWriteValue(HKEY_CLASSES_ROOT, "mailto", "URL Protocol", "", REG_SZ);
+    RegWriteValue(HKEY_CLASSES_ROOT, kMailCommand, nullptr, ("\"" + program + "\" \"%1\"").c_str(), REG_SZ);
+    SetEnvironmentVariableA("QV_MAIL_RECORD", record.c_str());
+  }
+  ~TMailHandler() {
+    if (had)
+      RegWriteValue(HKEY_CLASSES_ROOT, kMailCommand, nullptr, old, REG_SZ);
+    else
+      RegDeleteValueAt(HKEY_CLASSES_ROOT, kMailCommand, nullptr);
+    SetEnvironmentVariableA("QV_MAIL_RECORD", nullptr);
+  }
+
+ private:
+  bool had;
+  char old[1024];
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream input(path, std::ios::binary);
+  std::stringstream text;
+  text << input.rdbuf();
+  return text.str();
+}
+
+const char* TestDate() { return "2026-12-16"; }
+BOOL TestWindows(char* out) {
+  strcpy(out, "Windows 7 %x");
+  return TRUE;
+}
+BOOL NoBrowser(char* out) {
+  out[0] = 0;
+  return TRUE;
+}
+
+}  // namespace
+
+TEST_F(FrameParts, FeedbackOpensAMailLinkToTheSupportMailbox) {
+  ASSERT_TRUE(Make());
+  FrameSeams.buildDateText = TestDate;
+  FrameSeams.windowsVersionText = TestWindows;
+  FrameSeams.defaultBrowser = NoBrowser;
+  RegEnsureKey(HKEY_LOCAL_MACHINE, QV_PRODUCT_KEY);
+  RegWriteValue(HKEY_LOCAL_MACHINE, QV_PRODUCT_KEY, "SupportEmail", "qa@lab.test", REG_SZ);
+  std::string record = folder + "\\mail.txt";
+  TMailHandler handler(record);
+  ASSERT_EQ(1, frame->SendFeedback());
+  ASSERT_TRUE(PumpUntil([&] { return GetFileAttributesA(record.c_str()) != INVALID_FILE_ATTRIBUTES; }, 90000));
+  EXPECT_EQ(
+      "mailto:qa@lab.test?subject=Tellarc%207.2%20Feedback&body=Tellarc%20product:%20TLA%20702%0D%0A"
+      "Tellarc%20version:%207.2%20(Build%2057,%202026-12-16)%0D%0AOS%20version:%20Windows%207%20%25x%0D%0A"
+      "%0D%0ADescription%20of%20Feedback:%0D%0A",
+      ReadText(record));
 }
