@@ -136,6 +136,20 @@ void TQuiskWin::LayoutFrame(TRect& rect) {
   if (placeBar) MoveWindow(barWnd, bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top, TRUE);
 }
 
+void TQuiskWin::AdjustClientRect(RECT& rect) {
+  rect.bottom -= statusHeight;
+  int b = 0;
+  if (barWnd && (GetWindowLongA(barWnd, GWL_STYLE) & WS_VISIBLE)) {
+    RECT r;
+    GetWindowRect(barWnd, &r);
+    b = (r.bottom - r.top) + 6;
+  }
+  if (barPos == 2)
+    rect.bottom -= b;
+  else
+    rect.top += b;
+}
+
 void TQuiskWin::InvalidateSizeGrip() {
   RECT client;
   GetClientRect(hWnd, &client);

@@ -78,6 +78,9 @@ class TQuiskWin : public TMdiFrame {
   TPromptWin* GetPromptWin() override;
   int Sized(TRect& rect, unsigned type) override;
   void LayoutFrame(TRect& rect);
+  // The room a maximised MDI child may take: less the status bar and the
+  // button bar.
+  void AdjustClientRect(RECT& rect);
   void InvalidateSizeGrip();
   void AnimateIcon();
   // 1 when the caller may go on (no error, or a warning).

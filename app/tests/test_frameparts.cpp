@@ -603,6 +603,10 @@ TEST_F(FrameParts, LayoutPlacesStatusBarButtonBarFileViewAndClient) {
     frame->LayoutFrame(rect);
     EXPECT_EQ(c.client, (std::vector<int>{rect.left, rect.top, rect.right, rect.bottom})) << c.barPos;
     EXPECT_EQ(c.client, at(frame->ClientHandle())) << c.barPos;
+    RECT room = {0, 0, 800, 600};
+    frame->AdjustClientRect(room);
+    EXPECT_EQ(c.client[1], room.top) << "a maximised child's room, bar at " << c.barPos;
+    EXPECT_EQ(c.client[3], room.bottom) << "a maximised child's room, bar at " << c.barPos;
     if (c.barShown) EXPECT_EQ(c.bar, at(barWnd)) << c.barPos;
     EXPECT_EQ((std::vector<int>{0, 600 - h, 800 - grip, 600}), at(frame->statusBar->Handle())) << "room for the grip";
     if (c.fileView) {
