@@ -103,15 +103,6 @@ void PrintOptions::SetDefaults() {
   FontSize = 11;
 }
 
-unsigned LoadPreferences(PreferenceRecord& record) {
-  static const PreferenceRecord defaults = {170, 0, 4, 1, 2, 100, 0, 1, 1};
-  return Desk().Load(GUID_QV_PREFERENCES, 0, &record, sizeof record, &defaults);
-}
-
-int SavePreferences(const PreferenceRecord& record) {
-  return Desk().Save(GUID_QV_PREFERENCES, 0, &record, sizeof record);
-}
-
 unsigned LoadSchedulerOptions(SchedulerOptions& record) {
   record.AskTime = 1;
   record.AskMissed = 2;

@@ -13,6 +13,7 @@
 #include "pxapp.h"
 #include "plugins.h"
 #include "pxtrace.h"
+#include "recent.h"
 #include "regset.h"
 #include "setfiles.h"
 #include "startup.h"
@@ -74,7 +75,7 @@ TQuiskWin::TQuiskWin()
   for (int i = 0; i < 18; ++i) colours[i] = GetSysColor(kSystemColours[i]);
   channelDir[0] = lastCmdDir[0] = lastTransmitDir[0] = lastLogDir[0] = 0;
   memset(ticks, 0, sizeof ticks);
-  QvSeam("MRU channel list");
+  mruChannels = new TMRUChannelList(HKEY_CURRENT_USER, (std::string(QV_PRODUCT_KEY) + "\\MRU Channels").c_str(), 9);
   QuiskFrame = this;
 }
 
@@ -91,6 +92,8 @@ TQuiskWin::~TQuiskWin() {
   UnloadPluginsAtEnd();
   delete[] channels;
   channels = nullptr;
+  delete mruChannels;
+  mruChannels = nullptr;
   if (QuiskFrame == this) QuiskFrame = nullptr;
   Trace("TQuiskWin::~TQuiskWin() exit%s");
 }
@@ -140,6 +143,7 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   menu = GetMenu(hWnd);
   QvSeam("tools and launch menus");
   QvSeam("command-form library and syntax-check worker");
+  CreateStatusBar();
   QvSeam("status bar");
   QvSeam("load plug-ins");
   LoadPlugins();
@@ -155,6 +159,7 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   QvSeam("default extensions");
   QvSeam("grey bar buttons");
   QvSeam("printer");
+  InitPreferences();
   QvSeam("preferences and find buffers");
   QvSeam("closed files");
   QvSeam("phone book");
@@ -187,6 +192,7 @@ int TQuiskWin::Timer(int id) {
   int index = TimerIndex(id);
   if (index < 0) return 0;
   ++ticks[index];
+  if (id == TimerQuarter && IsIconic()) AnimateIcon();
   return 1;
 }
 

@@ -14,6 +14,8 @@ class TTrafficSetup;
 class TIOWin;
 class TCFWin;
 struct CmdWinRecord;
+class TStatWin;
+class TMRUChannelList;
 
 // A plug-in's notification entry; until the plug-in loader exists the list
 // is filled by whoever hosts plug-ins (tests do).
@@ -113,6 +115,35 @@ class TQuiskWin : public TMdiFrame {
   void UpdateRememberedChannel(unsigned number);
   void RemoveChannel(TIOWin* win);
   int OpenChannelCount() const;
+  // Preferences, status bar, recent channels, frame layout and error reports.
+  enum { IconFrame = 1, IconFirstBusy = 33, IconPaused = 37, IconIdle = 38, GripWidth = 12 };
+  enum { CmCheckFiles = 231, CmRefreshChildren = 250 };
+  void InitPreferences();
+  void CreateStatusBar();
+  TPromptWin* GetPromptWin() override;
+  int Sized(TRect& rect, unsigned type) override;
+  void LayoutFrame(TRect& rect);
+  // The room a maximised MDI child may take: less the status bar and the
+  // button bar.
+  void AdjustClientRect(RECT& rect);
+  void InvalidateSizeGrip();
+  void AnimateIcon();
+  // 1 when the caller may go on (no error, or a warning).
+  int ReportError(int code, const char* argument);
+  void PumpMessages();
+  // Opens a feedback mail to the support mailbox; 1 when the shell took it.
+  int SendFeedback();
+  TStatWin* statusBar = nullptr;
+  int statusHeight = 0;
+  int helpWidth = 0;
+  HWND barWnd = nullptr;  // the button bar
+  int barPos = 0;         // 2: at the bottom
+  HWND fileViewWnd = nullptr;
+  HWND splitterWnd = nullptr;
+  int clientWidth = 0, clientHeight = 0;
+  int sizeState = 0;
+  int iconIndex = -1;
+  TMRUChannelList* mruChannels = nullptr;
 
  private:
   COLORREF colours[18];

@@ -6,8 +6,6 @@
 #include "document.h"
 #include "laterwin.h"
 
-int TTabLine::TabSize = 4;
-
 TTabLine& TTabLine::Load(TDocument* document, int line) {
   text[0] = 0;
   TDocLock lock(document);

@@ -27,7 +27,14 @@ void WriteIntFields(TXmlWriter* writer, const R& record, const TIntField<R> (&fi
 inline bool ReadIntValue(XML4::Element* first, const char* name, LONG& field) {
   std::string text = first ? first->ReadSettingValue(name) : std::string();
   if (text.empty()) return false;
-  field = StrToIntA(text.c_str());
+  // A leading sign of either kind, then digits up to the first other
+  // character.
+  const char* c = text.c_str();
+  bool negative = false;
+  if (*c == '-' || *c == '+') negative = *c++ == '-';
+  unsigned long value = 0;
+  for (; *c >= '0' && *c <= '9'; ++c) value = value * 10 + (unsigned long)(*c - '0');
+  field = (LONG)(negative ? 0UL - value : value);
   return true;
 }
 

@@ -8,7 +8,6 @@
 
 #include "propaccess.h"
 
-void TQuiskWin::ApplyPreferences(const PreferenceRecord&) { QvSeam("apply preferences"); }
 TTrafficSetup* TQuiskWin::GetCurrentTrafficSetup() { return nullptr; }
 void TQuiskWin::ReapplyTrafficToAll() { QvSeam("reapply traffic"); }
 

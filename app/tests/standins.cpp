@@ -40,9 +40,6 @@ char* GetFilterList(int kind, int* length, const char* defaultText) {
 
 void BuildUserButtonIndex() { ++StandInShell.indexBuilds; }
 
-void TQuiskWin::ApplyPreferences(const PreferenceRecord& preferences) {
-  StandInShell.applied.push_back(preferences);
-}
 TTrafficSetup* TQuiskWin::GetCurrentTrafficSetup() { return StandInShell.traffic; }
 void TQuiskWin::ReapplyTrafficToAll() { ++StandInShell.reapplied; }
 

@@ -18,7 +18,6 @@ struct TStandInShell {
   std::map<int, std::string> filters;  // a user's list per kind
   int indexBuilds = 0;
   int reapplied = 0;
-  std::vector<PreferenceRecord> applied;
   std::vector<std::pair<int, int>> bandButtons;  // band, command
   std::vector<std::pair<int, int>> bandFlags;    // command, flags
   TTrafficSetup* traffic = nullptr;

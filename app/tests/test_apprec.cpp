@@ -147,6 +147,9 @@ TEST(ProgramRecords, MissingRecordsGiveTheirDefaults) {
          r.uBlockType = 2;
          r.iUndoLevels = 100;
          r.bDynCaret = r.bCaretInTabs = 1;
+         r.bAutoSwitch = r.bBeepMsg = r.bAutoFill = 1;
+         r.bShareMinimize = r.bShareHideData = r.bShareLockChnl = 1;
+         r.bFlatToolBar = IsNewShell();  // nothing stored
        })},
       {"scheduler options", Expected<SchedulerOptions>([](SchedulerOptions& r) {
          r.windowState = -1;

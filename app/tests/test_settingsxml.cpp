@@ -18,6 +18,7 @@
 #include "pxtest_dir.h"
 #include "regset.h"
 #include "regutil.h"
+#include "prefs.h"
 #include "settingsxml.h"
 #include "standins.h"
 #include "xmlwriter.h"
@@ -288,8 +289,8 @@ TEST_F(SettingsXml, EverySettingRoundTrips) {
   PreferenceRecord preferencesRead;
   LoadPreferences(preferencesRead);
   ExpectSameBytes(s.preferences, preferencesRead, "Preferences");
-  ASSERT_EQ(1u, StandInShell.applied.size()) << "the frame applies imported preferences";
-  ExpectSameBytes(s.preferences, StandInShell.applied[0], "applied preferences");
+  EXPECT_EQ(8, ProgramPreferences.iTabSize) << "the frame applies imported preferences";
+  EXPECT_EQ(1999, ProgramPreferences.iLineSize);
   SchedulerOptions schedulerRead;
   LoadSchedulerOptions(schedulerRead);
   EXPECT_EQ(1, schedulerRead.AskTime);

@@ -427,7 +427,8 @@ TEST_F(FrameTest, DeferredConstructionStartsTimersAndTheStartupCommandShowsTheFr
 
   EXPECT_TRUE(PumpUntil([&] { return frame->StartupFlag() == 0; }, 60000));
   EXPECT_TRUE(IsWindowVisible(frame->Handle()));
-  EXPECT_EQ(std::vector<int>{1}, PluginCodes);
+  // Shown, the frame gets its size, which the plug-ins hear before start-up done.
+  EXPECT_EQ((std::vector<int>{18, 1}), PluginCodes);
   EXPECT_TRUE(PumpUntil(
       [&] {
         return frame->TimerTicks(TQuiskWin::TimerRead) > 0 && frame->TimerTicks(TQuiskWin::TimerSecond) > 0 &&

@@ -1,0 +1,67 @@
+// Most-recently-used lists kept in the registry as "MRU1", "MRU2", ...
+// (newest first), and the frame's list of recently used channels.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+class TMRUList {
+ public:
+  TMRUList(HKEY root, const char* keyPath, int maximum);
+  virtual ~TMRUList();
+  virtual int InsertIntoMenu(HMENU menu, int position, int firstId);
+  virtual int AppendToMenu(HMENU menu, int firstId);
+  virtual int Add(const char* text);
+  virtual int Remove(const char* text);
+  // n counts from 1 at the newest; null past the end.
+  virtual const char* Get(int n);
+  virtual int Contains(const char* text);
+  virtual int IsValid(const char* text);
+  virtual int Equal(const char* a, const char* b);
+  virtual const char* DisplayText(const char* text);
+
+  void Reload(HKEY root, const char* keyPath);
+  void SetMaximum(int count);
+  int Count() const { return (int)entries.size(); }
+  int Maximum() const { return maximum; }
+
+ protected:
+  void Load();
+  int Save();
+  void DropBeyondMaximum();
+
+  std::vector<std::string> entries;
+  int maximum;
+  HKEY root;
+  std::string keyPath;
+  int fullPath;
+};
+
+// Entries "number|name|channel file".
+class TMRUChannelList : public TMRUList {
+ public:
+  enum { DisplaySize = 30 };
+  TMRUChannelList(HKEY root, const char* keyPath, int maximum);
+  ~TMRUChannelList() override;
+  int IsValid(const char* text) override;
+  int Equal(const char* a, const char* b) override;
+  const char* DisplayText(const char* text) override;
+  int AddChannel(int number, const char* name, const char* file);
+  int UpdateChannel(int number, const char* name, const char* file);
+  int RemoveChannel(int number, const char* name, const char* file);
+  // Drops entries whose channel file is gone and entries not valid.
+  void Prune();
+
+ private:
+  char display[DisplaySize + 1];
+};
+
+// The channel limit the channel entries are checked against.
+extern unsigned (*MRUChannelLimit)();
+// The name of the open channel with that number, null when none is open.
+extern const char* (*OpenChannelName)(int number);
+
+// 0 only when the regional settings say 12-hour time.
+int UsesTime24Hour();

@@ -1,0 +1,813 @@
+// The frame's own parts: the preference record and its program-wide copies,
+// the recent lists in the registry, the status bar's field sets, the
+// frame's layout, size changes, icon animation and error report.
+#include <gtest/gtest.h>
+#include <shlwapi.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apptest.h"
+#include "frameseams.h"
+#include "install.h"
+#include "laterwin.h"
+#include "prefs.h"
+#include "pxapp.h"
+#include "pxtest_dir.h"
+#include "pxtest_wait.h"
+#include "quiskwin.h"
+#include "recent.h"
+#include "regset.h"
+#include "regutil.h"
+#include "setfiles.h"
+#include "startup.h"
+#include "statwin.h"
+#include "tabline.h"
+#include "xml4.h"
+#include "xmlwriter.h"
+
+namespace {
+
+// Takes turns with the other tests at the program's keys and leaves none.
+class TCleanKeys {
+ public:
+  TCleanKeys() : lock("tellarc-app-registry") {
+    GetCurrentDirectoryA(sizeof directory, directory);
+    Clean();
+  }
+  ~TCleanKeys() {
+    Clean();
+    SetCurrentDirectoryA(directory);
+    ResetInstallSettings();
+  }
+  static void Clean() {
+    SHDeleteKeyA(HKEY_CURRENT_USER, "SOFTWARE\\Norvalis\\Tellarc");
+    SHDeleteKeyA(HKEY_LOCAL_MACHINE, QV_PRODUCT_KEY);
+  }
+
+ private:
+  TTestLock lock;
+  char directory[MAX_PATH];
+};
+
+class TFrameApp final : public TApp {
+ public:
+  TFrameApp() : TApp(GetModuleHandleA(nullptr), TheWndProc) {}
+  void Start() override {}
+};
+
+std::vector<int> PluginCodes;
+void TestPlugin(int code, WPARAM, LPARAM) { PluginCodes.push_back(code); }
+
+// What the MDI children of the frame were told.
+struct TChildLog {
+  std::vector<std::pair<UINT, WPARAM>> seen;
+};
+std::map<HWND, int> ChildKinds;
+std::map<HWND, TChildLog> ChildLogs;
+int KindOf(HWND child) { return ChildKinds.count(child) ? ChildKinds[child] : QV_CHILD_OTHER; }
+
+LRESULT CALLBACK ChildProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_FONTCHANGE || message == QV_WM_LINESIZE || message == QV_WM_UNDOLEVELS)
+    ChildLogs[wnd].seen.push_back({message, wParam});
+  return DefMDIChildProcA(wnd, message, wParam, lParam);
+}
+
+// A frame made as the start routine makes it, hidden, with its own lists.
+class FrameParts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    keys = new TCleanKeys;
+    folder = NewTestFolder("frameparts");
+    strcpy(DesktopFileName, (folder + "\\tellarc.dsk").c_str());
+    strcpy(SystemFileName, (folder + "\\tellarc.sys").c_str());
+    TFreshLists::Drop();
+    DesktopList = new TPropList("DSK", QV_LIST_VERSION);
+    SystemList = new TPropList("SYS", QV_LIST_VERSION);
+    app = new TFrameApp;
+    PluginCodes.clear();
+    LoadedPlugins = {TestPlugin};
+    ChildKinds.clear();
+    ChildLogs.clear();
+    ChildKindOf = KindOf;
+  }
+  void TearDown() override {
+    if (frame && frame->Handle())
+      DestroyWindow(frame->Handle());
+    else
+      delete frame;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    LoadedPlugins.clear();
+    FrameSeams = saved;
+    ChildKindOf = [](HWND) { return (int)QV_CHILD_OTHER; };
+    TFreshLists::Drop();
+    delete app;
+    delete keys;
+  }
+  TQuiskWin* Make() {
+    CheckIfInstalled();
+    frame = CreateMainFrame();
+    app->SetMainWin(frame);
+    if (frame->DeferredConstructor(SW_SHOWNORMAL, 0) != 1) return nullptr;
+    return frame;
+  }
+  HWND Child(int kind) {
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASSA wc = {};
+      wc.lpfnWndProc = ChildProc;
+      wc.hInstance = GetModuleHandleA(nullptr);
+      wc.lpszClassName = "FramePartsChild";
+      RegisterClassA(&wc);
+      registered = true;
+    }
+    MDICREATESTRUCTA create = {"FramePartsChild", "child", GetModuleHandleA(nullptr), 0, 0, 200, 100, 0, 0};
+    HWND wnd = (HWND)SendMessageA(frame->ClientHandle(), WM_MDICREATE, 0, (LPARAM)&create);
+    ChildKinds[wnd] = kind;
+    return wnd;
+  }
+  TCleanKeys* keys = nullptr;
+  TFrameApp* app = nullptr;
+  TQuiskWin* frame = nullptr;
+  std::string folder;
+  TFrameSeams saved = FrameSeams;
+};
+
+std::unique_ptr<XML4::Parser> Parse(const std::string& text) {
+  std::unique_ptr<XML4::Parser> parser(new XML4::Parser);
+  std::istringstream input(text);
+  if (!parser->Parse(input)) return nullptr;
+  return parser;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ preferences
+
+TEST(Preferences, NothingStoredGivesTheDefaultsAndAFlatToolBar) {
+  TCleanKeys keys;
+  TFreshLists lists;
+  PreferenceRecord record;
+  memset(&record, 0x55, sizeof record);
+  EXPECT_EQ(0u, LoadPreferences(record));
+  const LONG expected[23] = {170, 0, 4, 1, 2, 100, 0, 1, 1, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0, 1, 1, 1};
+  const LONG* got = &record.iLineSize;
+  for (int i = 0; i < 23; ++i) EXPECT_EQ(expected[i], got[i]) << "field at offset " << i * 4;
+  EXPECT_EQ(1, IsNewShell()) << "Wine reports a current Windows";
+  // A stored record replaces the defaults, the flat bar included.
+  record.bFlatToolBar = 0;
+  record.uAutoLogMethod = 1;
+  ASSERT_TRUE(SavePreferences(record));
+  PreferenceRecord again;
+  EXPECT_EQ(sizeof again, LoadPreferences(again));
+  EXPECT_EQ(0, again.bFlatToolBar);
+  EXPECT_EQ(1, GetPreferenceLogMode());
+}
+
+// The imported record keeps what the file says; the windows never get a tab
+// size that would stall tab expansion or a line beyond their buffers.
+TEST(Preferences, ImportKeepsTheValuesAndTheProgramWideCopiesAreBounded) {
+  const struct {
+    const char* tab;
+    const char* line;
+    LONG recordTab, recordLine, programTab, programLine;
+  } kCases[] = {
+      {"0", "5000", 0, 5000, 2, 1999},   {"1", "79", 1, 79, 2, 80},         {"11", "1999", 11, 1999, 10, 1999},
+      {"-5", "-1", -5, -1, 2, 80},       {"4", "170", 4, 170, 4, 170},      {"10", "80", 10, 80, 10, 80},
+      {"+3", "2000x", 3, 2000, 3, 1999}, {"2", "2147483647", 2, 2147483647, 2, 1999},
+  };
+  const PreferenceRecord saved = ProgramPreferences;
+  for (const auto& c : kCases) {
+    std::string xml = std::string("<Preferences><LineSize type=\"int\">") + c.line +
+                      "</LineSize><TabSize type=\"int\">" + c.tab + "</TabSize></Preferences>";
+    auto parser = Parse(xml);
+    ASSERT_TRUE(parser) << xml;
+    PreferenceRecord record = {};
+    record.iUndoLevels = 77;
+    EXPECT_EQ(2, ImportPreferencesXml(record, parser->GetRoot()->GetFirstChild())) << c.tab;
+    EXPECT_EQ(c.recordTab, record.iTabSize) << "tab " << c.tab;
+    EXPECT_EQ(c.recordLine, record.iLineSize) << "line " << c.line;
+    EXPECT_EQ(77, record.iUndoLevels) << "a missing property keeps the field";
+    SetPreferenceValues(record);
+    EXPECT_EQ(c.programTab, ProgramPreferences.iTabSize) << "tab " << c.tab;
+    EXPECT_EQ(c.programTab, TTabLine::TabSize) << "tab " << c.tab;
+    EXPECT_EQ(c.programLine, ProgramPreferences.iLineSize) << "line " << c.line;
+  }
+  // Tab expansion with the bounded size ends.
+  PreferenceRecord zero = {};
+  SetPreferenceValues(zero);
+  TTabLine line;
+  line.SetText("a\tb");
+  line.Expand();
+  EXPECT_EQ("a b", std::string(line.Expanded()).substr(0, 3));
+  EXPECT_EQ(2, line.CharToColumn(2));
+  SetPreferenceValues(saved);
+}
+
+TEST(Preferences, ExportWritesEveryFieldAndImportReadsThemBack) {
+  std::string folder = NewTestFolder("prefxml");
+  std::string path = folder + "\\prefs.xml";
+  PreferenceRecord record;
+  LONG* fields = &record.iLineSize;
+  for (int i = 0; i < 23; ++i) fields[i] = 1000 + i;
+  {
+    TXmlWriter writer;
+    ASSERT_TRUE(writer.Open(path.c_str()));
+    ExportPreferencesXml(record, &writer);
+    ASSERT_TRUE(writer.Close());
+  }
+  std::ifstream input(path);
+  std::stringstream text;
+  text << input.rdbuf();
+  // The names in their written order.
+  const char* kOrder[] = {"BlockType", "CaretInTabs", "HorCaret",   "Indent",        "OldKeys",       "UndoLevels",
+                          "AutoConnect", "AutoFill",  "AutoSwitch", "BeepMsg",       "MoveCursor",    "SwitchChannel",
+                          "Track",     "LineSize",    "RightMargin", "TabSize",      "Circular",      "DynCaret",
+                          "FlatToolBar", "ShareHideData", "ShareLockChnl", "ShareMinimize", "AutoLogMethod"};
+  size_t at = 0;
+  for (const char* name : kOrder) {
+    size_t found = text.str().find(std::string("<") + name + " ", at);
+    ASSERT_NE(std::string::npos, found) << name << " in order";
+    at = found;
+  }
+  auto parser = Parse(text.str());
+  ASSERT_TRUE(parser);
+  PreferenceRecord read = {};
+  EXPECT_EQ(23, ImportPreferencesXml(read, parser->GetRoot()->GetFirstChild()));
+  EXPECT_EQ(0, memcmp(&record, &read, sizeof record));
+}
+
+TEST_F(FrameParts, ApplyingPreferencesTellsTheWindowsWhatChanged) {
+  ASSERT_TRUE(Make());
+  HWND channel = Child(QV_CHILD_CHANNEL), cmdFile = Child(QV_CHILD_CMDFILE), messages = Child(QV_CHILD_MESSAGES),
+       other = Child(QV_CHILD_OTHER);
+  ASSERT_TRUE(channel && cmdFile && messages && other);
+  PreferenceRecord base;
+  LoadPreferences(base);
+  frame->ApplyPreferences(base);
+  ChildLogs.clear();
+
+  typedef std::vector<std::pair<UINT, WPARAM>> Seen;
+  struct Case {
+    const char* what;
+    void (*change)(PreferenceRecord&);
+    Seen channel, cmdFile, messages, other;
+  };
+  const Seen none;
+  const Case kCases[] = {
+      {"beep only", [](PreferenceRecord& r) { r.bBeepMsg = !r.bBeepMsg; }, none, none, none, none},
+      {"tab size",
+       [](PreferenceRecord& r) { r.iTabSize = 8; },
+       {{WM_FONTCHANGE, 1}},
+       {{WM_FONTCHANGE, 1}},
+       none,
+       {{WM_FONTCHANGE, 1}}},
+      {"right margin",
+       [](PreferenceRecord& r) { r.iRightMargin = 72; },
+       {{WM_FONTCHANGE, 1}},
+       {{WM_FONTCHANGE, 1}},
+       none,
+       {{WM_FONTCHANGE, 1}}},
+      {"undo levels",
+       [](PreferenceRecord& r) { r.iUndoLevels = 250; },
+       {{QV_WM_UNDOLEVELS, 250}},
+       {{QV_WM_UNDOLEVELS, 250}},
+       none,
+       {{QV_WM_UNDOLEVELS, 250}}},
+      {"line size", [](PreferenceRecord& r) { r.iLineSize = 400; }, {{QV_WM_LINESIZE, 400}}, {{QV_WM_LINESIZE, 400}},
+       none, none},
+      // The windows work with 1999, and hear of it again each time.
+      {"oversized line", [](PreferenceRecord& r) { r.iLineSize = 5000; }, {{QV_WM_LINESIZE, 1999}},
+       {{QV_WM_LINESIZE, 1999}}, none, none},
+      {"oversized line again", [](PreferenceRecord& r) { r.iLineSize = 5000; }, {{QV_WM_LINESIZE, 1999}},
+       {{QV_WM_LINESIZE, 1999}}, none, none},
+  };
+  PreferenceRecord record = base;
+  for (const Case& c : kCases) {
+    ChildLogs.clear();
+    c.change(record);
+    frame->ApplyPreferences(record);
+    EXPECT_EQ(c.channel, ChildLogs[channel].seen) << c.what;
+    EXPECT_EQ(c.cmdFile, ChildLogs[cmdFile].seen) << c.what;
+    EXPECT_EQ(c.messages, ChildLogs[messages].seen) << c.what;
+    EXPECT_EQ(c.other, ChildLogs[other].seen) << c.what;
+  }
+  EXPECT_EQ(8, TTabLine::TabSize);
+  SetPreferenceValues(base);
+}
+
+// ------------------------------------------------------------ recent lists
+
+namespace {
+
+const char kTestList[] = "SOFTWARE\\Norvalis\\Tellarc\\7.2\\MRU Test";
+const char kChannelList[] = "SOFTWARE\\Norvalis\\Tellarc\\7.2\\MRU Channels";
+
+std::vector<std::string> StoredValues(const char* key) {
+  std::vector<std::string> values;
+  for (int n = 1; n < 40; ++n) {
+    char name[16], text[2048];
+    sprintf(name, "MRU%i", n);
+    values.push_back(RegReadValue(HKEY_CURRENT_USER, key, name, text, sizeof text) ? text : "-");
+  }
+  while (!values.empty() && values.back() == "-") values.pop_back();
+  return values;
+}
+
+void Store(const char* key, int n, const std::string& text) {
+  char name[16];
+  sprintf(name, "MRU%i", n);
+  RegEnsureKey(HKEY_CURRENT_USER, key);
+  HKEY handle;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_ALL_ACCESS, &handle));
+  RegSetValueExA(handle, name, 0, REG_SZ, (const BYTE*)text.c_str(), (DWORD)text.size() + 1);
+  RegCloseKey(handle);
+}
+
+std::vector<std::string> Entries(TMRUList& list) {
+  std::vector<std::string> out;
+  for (int n = 1; list.Get(n); ++n) out.push_back(list.Get(n));
+  return out;
+}
+
+unsigned Limit50() { return 50; }
+
+}  // namespace
+
+TEST(RecentLists, AddingMovesUpAndTheOldestDropsBeyondTheMaximum) {
+  TCleanKeys keys;
+  TMRUList list(HKEY_CURRENT_USER, kTestList, 3);
+  list.Add("C:\\a\\one.cmd");
+  list.Add("C:\\a\\two.cmd");
+  list.Add("C:\\a\\three.cmd");
+  list.Add("c:\\A\\ONE.cmd");  // the same file, written otherwise
+  typedef std::vector<std::string> Texts;
+  EXPECT_EQ((Texts{"c:\\A\\ONE.cmd", "C:\\a\\three.cmd", "C:\\a\\two.cmd"}), Entries(list));
+  EXPECT_EQ(Entries(list), StoredValues(kTestList)) << "the registry mirrors the list";
+  list.Add("C:\\a\\four.cmd");
+  EXPECT_EQ((Texts{"C:\\a\\four.cmd", "c:\\A\\ONE.cmd", "C:\\a\\three.cmd"}), StoredValues(kTestList));
+  EXPECT_TRUE(list.Contains("C:\\A\\FOUR.CMD"));
+  EXPECT_EQ(1, list.Remove("C:\\a\\none.cmd"));
+  list.Remove("C:\\a\\three.cmd");
+  EXPECT_EQ((Texts{"C:\\a\\four.cmd", "c:\\A\\ONE.cmd"}), StoredValues(kTestList));
+  EXPECT_EQ(nullptr, list.Get(3));
+  EXPECT_EQ(nullptr, list.Get(0));
+  // A menu shows the file names, numbered.
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 1, "first");
+  AppendMenuA(menu, MF_STRING, 2, "last");
+  EXPECT_EQ(2, list.InsertIntoMenu(menu, 1, 500));
+  char text[64];
+  GetMenuStringA(menu, 500, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ("&1 four.cmd", text);
+  GetMenuStringA(menu, 501, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ("&2 ONE.cmd", text);
+  EXPECT_EQ(5, GetMenuItemCount(menu)) << "two entries and their separator";
+  list.InsertIntoMenu(menu, 1, 500);
+  EXPECT_EQ(5, GetMenuItemCount(menu)) << "inserting again replaces them";
+  DestroyMenu(menu);
+}
+
+TEST(RecentLists, AGapEndsLoadingAndTheValuesAfterItStay) {
+  TCleanKeys keys;
+  Store(kTestList, 1, "C:\\one.cmd");
+  Store(kTestList, 2, "C:\\two.cmd");
+  Store(kTestList, 4, "C:\\four.cmd");
+  TMRUList list(HKEY_CURRENT_USER, kTestList, 9);
+  EXPECT_EQ((std::vector<std::string>{"C:\\one.cmd", "C:\\two.cmd"}), Entries(list));
+  list.Add("C:\\new.cmd");
+  // The deletion stops at the gap too.
+  EXPECT_EQ((std::vector<std::string>{"C:\\new.cmd", "C:\\one.cmd", "C:\\two.cmd", "C:\\four.cmd"}),
+            StoredValues(kTestList));
+}
+
+TEST(RecentLists, ChannelEntriesByNumberWithinTheLimit) {
+  TCleanKeys keys;
+  MRUChannelLimit = Limit50;
+  std::string folder = NewTestFolder("mru");
+  std::string kept = folder + "\\kept.chn", gone = folder + "\\gone.chn";
+  WriteBytes(kept, "x");
+  Store(kChannelList, 1, "3|Exchange three|" + kept);
+  Store(kChannelList, 2, "51|Above the limit|");
+  Store(kChannelList, 3, "50|At the limit|");
+  Store(kChannelList, 4, "7|Deleted file|" + gone);
+  Store(kChannelList, 5, "8||" + kept);
+  TMRUChannelList list(HKEY_CURRENT_USER, kChannelList, 9);
+  EXPECT_EQ((std::vector<std::string>{"3|Exchange three|" + kept, "50|At the limit|", "8||" + kept}), Entries(list));
+  EXPECT_STREQ("#3 Exchange three", list.DisplayText(list.Get(1)));
+  // Without a name the file comes second.
+  EXPECT_STREQ((std::string("#8 ") + kept).substr(0, 27).append("...").c_str(), list.DisplayText(list.Get(3)));
+  // The same number is the same channel, whatever its name.
+  list.AddChannel(50, "Renamed", "");
+  EXPECT_EQ(3, list.Count());
+  EXPECT_STREQ("50|Renamed|", list.Get(1));
+  list.UpdateChannel(3, "Exchange 3", "");
+  EXPECT_STREQ("3|Exchange 3|", list.Get(2)) << "updated in its place";
+  list.AddChannel(51, "Too high", "");
+  EXPECT_EQ((std::vector<std::string>{"51|Too high|", "50|Renamed|", "3|Exchange 3|", "8||" + kept}), Entries(list));
+  EXPECT_EQ((std::vector<std::string>{"50|Renamed|", "3|Exchange 3|", "8||" + kept}), StoredValues(kChannelList))
+      << "an entry above the limit is not saved";
+  HMENU menu = CreatePopupMenu();
+  EXPECT_EQ(3, list.AppendToMenu(menu, 700)) << "nor shown";
+  DestroyMenu(menu);
+  // A long name is cut with dots.
+  list.RemoveChannel(51, "", "");
+  list.AddChannel(12, "A name of forty characters for the menu", "");
+  EXPECT_STREQ("#12 A name of forty charact...", list.DisplayText(list.Get(1)));
+  EXPECT_EQ(30u, strlen(list.DisplayText(list.Get(1))));
+  // The tenth channel drops the oldest.
+  for (int n = 20; n < 30; ++n) list.AddChannel(n, "ch", "");
+  EXPECT_EQ(9, list.Count());
+  EXPECT_STREQ("29|ch|", list.Get(1));
+  EXPECT_STREQ("21|ch|", list.Get(9));
+  EXPECT_EQ(9u, StoredValues(kChannelList).size());
+  MRUChannelLimit = [] { return 50u; };
+}
+
+TEST(RecentLists, TwentyFourHourTimeUnlessTheRegionSaysOtherwise) {
+  const char kKey[] = "Control Panel\\International";
+  TTestLock lock("tellarc-international");
+  char old[16];
+  const bool had = RegReadValue(HKEY_CURRENT_USER, kKey, "iTime", old, sizeof old) != 0;
+  const struct {
+    const char* value;  // null: absent
+    int expected;
+  } kCases[] = {{nullptr, 1}, {"0", 0}, {"1", 1}, {"", 0}, {"10", 1}};
+  for (const auto& c : kCases) {
+    if (c.value)
+      RegWriteValue(HKEY_CURRENT_USER, kKey, "iTime", c.value, REG_SZ);
+    else
+      RegDeleteValueAt(HKEY_CURRENT_USER, kKey, "iTime");
+    EXPECT_EQ(c.expected, UsesTime24Hour()) << (c.value ? c.value : "(absent)");
+  }
+  if (had)
+    RegWriteValue(HKEY_CURRENT_USER, kKey, "iTime", old, REG_SZ);
+  else
+    RegDeleteValueAt(HKEY_CURRENT_USER, kKey, "iTime");
+}
+
+// ------------------------------------------------------------ status bar
+
+TEST(StatusBar, PortStateNamesStayInsideTheirTable) {
+  const struct {
+    int state;
+    const char* text;
+  } kCases[] = {{0, "Port closed"}, {1, "X-modem"}, {2, "Port opened"}, {3, "Released"}, {4, "Connected"},
+                {5, "Trying ..."},  {6, ""},        {7, ""},            {8, ""},         {-1, ""},
+                {1000, ""}};
+  for (const auto& c : kCases) EXPECT_STREQ(c.text, GetPortStateName(c.state)) << c.state;
+}
+
+TEST_F(FrameParts, TheStatusBarShowsTheFieldsOfTheActiveWindowKind) {
+  ASSERT_TRUE(Make());
+  TStatWin* bar = frame->statusBar;
+  ASSERT_TRUE(bar && bar->Handle());
+  EXPECT_EQ(bar, frame->GetPromptWin());
+  MoveWindow(bar->Handle(), 0, 0, 200 * bar->CharWidth(), frame->statusHeight, TRUE);
+  const struct {
+    int type, set, count, port, help;
+  } kCases[] = {
+      {0, TStatWin::SetOther, 2, 0, 1},     {1, TStatWin::SetEditing, 6, 3, 5},  {2, TStatWin::SetOutput, 5, 2, 4},
+      {3, TStatWin::SetEditing, 6, 3, 5},   {4, TStatWin::SetEditing, 6, 3, 5},  {5, TStatWin::SetEditing, 6, 3, 5},
+      {6, TStatWin::SetMessages, 6, 3, 5},  {7, TStatWin::SetScheduler, 3, 0, 2}, {8, TStatWin::SetOther, 2, 0, 1},
+      {9, TStatWin::SetOther, 2, 0, 1},
+  };
+  for (const auto& c : kCases) {
+    bar->SetWindowType(c.type);
+    EXPECT_EQ(c.set, bar->CurrentSet()) << "type " << c.type;
+    EXPECT_EQ(c.count, bar->nItems) << "type " << c.type;
+    EXPECT_EQ(c.port, bar->PortItem()) << "type " << c.type;
+    EXPECT_EQ(c.help, bar->HelpItem()) << "type " << c.type;
+    EXPECT_EQ(403, bar->ppItems[c.help]->HelpID()) << "the help field, type " << c.type;
+  }
+  // The shared fields are one object at one place in every set.
+  TStatItem* const* editing = bar->SetItems(TStatWin::SetEditing);
+  TStatItem* const* output = bar->SetItems(TStatWin::SetOutput);
+  TStatItem* const* messages = bar->SetItems(TStatWin::SetMessages);
+  EXPECT_EQ(editing[3], output[2]) << "port state";
+  EXPECT_EQ(editing[3], messages[3]);
+  EXPECT_EQ(editing[2], messages[2]) << "state";
+  EXPECT_EQ(editing[4], output[3]) << "log";
+  const int g = bar->CharWidth(), x0 = bar->xText;
+  EXPECT_EQ(x0 + 15 * g, editing[1]->rcItem.left);
+  EXPECT_EQ(x0 + 27 * g, editing[2]->rcItem.left);
+  EXPECT_EQ(x0 + 38 * g, editing[3]->rcItem.left);
+  EXPECT_EQ(x0 + 52 * g, editing[4]->rcItem.left);
+  EXPECT_EQ(x0 + 10 * g, output[1]->rcItem.left);
+  RECT client;
+  GetClientRect(bar->Handle(), &client);
+  EXPECT_LE(editing[5]->rcItem.right, client.right) << "a wide bar shows the help field";
+  EXPECT_GT(editing[5]->rcItem.left, editing[4]->rcItem.left);
+  // Narrower than 80 characters right of the prompt area: help out of sight.
+  MoveWindow(bar->Handle(), 0, 0, x0 + 79 * g, frame->statusHeight, TRUE);
+  GetClientRect(bar->Handle(), &client);
+  EXPECT_GE(editing[5]->rcItem.left, client.right) << "the help field is hidden";
+  EXPECT_EQ(client.right, editing[4]->rcItem.right) << "the log field runs to the end";
+}
+
+TEST_F(FrameParts, StatusBarSettersAndClicks) {
+  ASSERT_TRUE(Make());
+  TStatWin* bar = frame->statusBar;
+  ASSERT_TRUE(bar);
+  // A channel's input pane in TTY mode: the caret field shows nothing.
+  bar->SetWindowType(1);
+  EXPECT_EQ(4, bar->stateIndex) << "buffered at first";
+  bar->SetTransmitState(0);
+  EXPECT_EQ(2, bar->stateIndex) << "TTY";
+  bar->SetTransmitState(7);
+  EXPECT_EQ(4, bar->stateIndex) << "an unknown send mode shows as buffered";
+  // Insert and overtype toggle by a click; "Being sent" does not.
+  const int insert = bar->insert;
+  EXPECT_EQ(insert, bar->modeIndex);
+  bar->MouseItem(1, WM_LBUTTONDOWN, TPoint(0, 0), 0);
+  EXPECT_EQ(!insert, bar->insert);
+  EXPECT_EQ(!insert, bar->modeIndex);
+  bar->SetWindowType(3);
+  bar->SetEditMode(2);
+  EXPECT_EQ(2, bar->modeIndex);
+  bar->MouseItem(1, WM_LBUTTONDOWN, TPoint(0, 0), 0);
+  EXPECT_EQ(!insert, bar->insert) << "a click on \"Being sent\" does nothing";
+  bar->SetEditMode(0);
+  // A locked channel's input pane shows "Locked"; the transmission window
+  // shows no mode.
+  bar->SetChannelLocked(1);
+  bar->SetWindowType(1);
+  EXPECT_EQ(4, bar->modeIndex);
+  bar->SetChannelLocked(0);
+  bar->SetWindowType(5);
+  EXPECT_EQ(3, bar->modeIndex);
+  bar->SetWindowType(3);
+  bar->SetModified(5);
+  EXPECT_EQ(1, bar->stateIndex) << "modified";
+  bar->SetChannelState(8);
+  EXPECT_EQ(8, bar->portState);
+  bar->SetMacroText("Running macro 'm'  (x)", 0);
+  EXPECT_TRUE(bar->NeedPaintText());
+  bar->SetMacroText(nullptr, 1);
+  EXPECT_FALSE(bar->NeedPaintText());
+  // The whole bar paints with every set, an out-of-range port state included.
+  for (int type = 0; type <= 9; ++type) {
+    bar->SetWindowType(type);
+    bar->SetCaretPos(3, 4);
+    bar->SetMessageCount(0xF);
+    bar->SetFileText("C:\\logs\\a very long folder name\\and a long log file name.log");
+    InvalidateRect(bar->Handle(), nullptr, TRUE);
+    UpdateWindow(bar->Handle());
+  }
+  bar->SetWindowType(0);
+  EXPECT_EQ(49, bar->OwnHelpID(TPoint(bar->xText - 1, 2))) << "left of the fields";
+}
+
+// ------------------------------------------------------------ frame
+
+TEST_F(FrameParts, LayoutPlacesStatusBarButtonBarFileViewAndClient) {
+  ASSERT_TRUE(Make());
+  HWND barWnd = CreateWindowA("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 30, frame->Handle(), 0, 0, 0);
+  HWND view = CreateWindowA("STATIC", "", WS_CHILD, 0, 0, 150, 10, frame->Handle(), 0, 0, 0);
+  HWND splitter = CreateWindowA("STATIC", "", WS_CHILD, 0, 0, 4, 10, frame->Handle(), 0, 0, 0);
+  auto at = [&](HWND wnd) {
+    RECT r;
+    GetWindowRect(wnd, &r);
+    MapWindowPoints(nullptr, frame->Handle(), (POINT*)&r, 2);
+    return std::vector<int>{r.left, r.top, r.right, r.bottom};
+  };
+  const int h = frame->statusHeight;
+  ASSERT_GT(h, 0);
+  TSystem* system = TSystem::GetSystem();
+  const int grip = system && system->NewShell() ? 12 : 0;
+  const struct {
+    int barPos;
+    bool barShown, fileView;
+    std::vector<int> client, bar;
+  } kCases[] = {
+      {0, true, false, {0, 36, 800, 600 - h}, {0, 0, 800, 36}},
+      {2, true, false, {0, 0, 800, 600 - h - 36}, {0, 600 - h - 36 + 2, 800, 600 - h + 2}},
+      {0, false, false, {0, 0, 800, 600 - h}, {}},
+      {0, true, true, {158, 36, 800, 600 - h}, {0, 0, 800, 36}},
+  };
+  for (const auto& c : kCases) {
+    MoveWindow(barWnd, 0, 0, 100, 30, FALSE);
+    ShowWindow(barWnd, c.barShown ? SW_SHOW : SW_HIDE);
+    frame->barWnd = barWnd;
+    frame->barPos = c.barPos;
+    frame->fileViewWnd = c.fileView ? view : nullptr;
+    frame->splitterWnd = c.fileView ? splitter : nullptr;
+    MoveWindow(view, 0, 0, 150, 10, FALSE);
+    TRect rect(0, 0, 800, 600);
+    frame->LayoutFrame(rect);
+    EXPECT_EQ(c.client, (std::vector<int>{rect.left, rect.top, rect.right, rect.bottom})) << c.barPos;
+    EXPECT_EQ(c.client, at(frame->ClientHandle())) << c.barPos;
+    RECT room = {0, 0, 800, 600};
+    frame->AdjustClientRect(room);
+    EXPECT_EQ(c.client[1], room.top) << "a maximised child's room, bar at " << c.barPos;
+    EXPECT_EQ(c.client[3], room.bottom) << "a maximised child's room, bar at " << c.barPos;
+    if (c.barShown) EXPECT_EQ(c.bar, at(barWnd)) << c.barPos;
+    EXPECT_EQ((std::vector<int>{0, 600 - h, 800 - grip, 600}), at(frame->statusBar->Handle())) << "room for the grip";
+    if (c.fileView) {
+      EXPECT_EQ((std::vector<int>{0, 36, 150, 600 - h}), at(view));
+      EXPECT_EQ((std::vector<int>{152, 36, 156, 600 - h}), at(splitter));
+    }
+  }
+  frame->barWnd = frame->fileViewWnd = frame->splitterWnd = nullptr;
+}
+
+namespace {
+std::vector<int> TransmissionStates;
+int TestTransmission(int channel) {
+  return channel <= (int)TransmissionStates.size() ? TransmissionStates[channel - 1] : 0;
+}
+std::vector<int> MinimisedCalls;
+void TestMinimised(int minimised) { MinimisedCalls.push_back(minimised); }
+std::vector<std::string> Messages;
+void TestMessage(int type, const char* title, const char* text) {
+  char line[1200];
+  snprintf(line, sizeof line, "%x|%s|%s", type, title, text);
+  Messages.push_back(line);
+}
+
+// The frame's commands waiting in the queue, without running them.
+std::vector<std::pair<int, int>> QueuedCommands(HWND wnd) {
+  std::vector<std::pair<int, int>> commands;
+  MSG msg;
+  while (PeekMessageA(&msg, wnd, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+    commands.push_back({LOWORD(msg.wParam), HIWORD(msg.wParam)});
+  return commands;
+}
+}  // namespace
+
+TEST_F(FrameParts, SizeChangesTellThePlugInsAndRestoringChecksTheFiles) {
+  ASSERT_TRUE(Make());
+  MinimisedCalls.clear();
+  FrameSeams.frameMinimised = TestMinimised;
+  QueuedCommands(frame->Handle());
+  PluginCodes.clear();
+  TRect rect(0, 0, 640, 480);
+  frame->Sized(rect, SIZE_MINIMIZED);
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{250, 0}}), QueuedCommands(frame->Handle()));
+  frame->Sized(rect, SIZE_RESTORED);
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{231, 1}, {250, 0}}), QueuedCommands(frame->Handle()))
+      << "restored from minimised: check the command files";
+  EXPECT_EQ(640, frame->clientWidth);
+  EXPECT_EQ(480, frame->clientHeight);
+  frame->Sized(rect, SIZE_MAXIMIZED);
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{250, 0}}), QueuedCommands(frame->Handle()));
+  EXPECT_EQ((std::vector<int>{16, 18, 17}), PluginCodes);
+  EXPECT_EQ((std::vector<int>{1, 0, 0}), MinimisedCalls);
+}
+
+TEST_F(FrameParts, TheMinimisedIconFollowsTheTransmissions) {
+  ASSERT_TRUE(Make());
+  FrameSeams.transmissionState = TestTransmission;
+  const struct {
+    std::vector<int> states;
+    int index;
+  } kSteps[] = {
+      {{0, 0, 0}, -1},  // idle stays idle
+      {{0, 1, 0}, 0},   {{0, 1, 0}, 1}, {{1, 0, 3}, 2}, {{0, 1}, 3}, {{0, 1}, 0},
+      {{1, 2}, 0},      // a paused channel shows the paused icon, index kept
+      {{0, 0}, -1},     // all done: the idle icon
+      {{}, -1},
+  };
+  int step = 0;
+  for (const auto& s : kSteps) {
+    TransmissionStates = s.states;
+    frame->AnimateIcon();
+    EXPECT_EQ(s.index, frame->iconIndex) << "step " << step++;
+  }
+  // The last channel counts too.
+  TransmissionStates.assign(frame->ChannelLimit(), 0);
+  TransmissionStates.back() = 1;
+  frame->AnimateIcon();
+  EXPECT_EQ(0, frame->iconIndex);
+}
+
+TEST_F(FrameParts, ErrorReportsGoOnForWarningsOnly) {
+  ASSERT_TRUE(Make());
+  ASSERT_FALSE(IsWindowVisible(frame->Handle())) << "a hidden frame shows no box";
+  Messages.clear();
+  FrameSeams.addMessage = TestMessage;
+  const struct {
+    int code;
+    const char* argument;
+    int result;
+    const char* message;  // null: none
+  } kCases[] = {
+      {0, "x", 1, nullptr},
+      {45, "a.cmd", 1, "104|Error|Warning: lines are truncated in file 'a.cmd'"},
+      {46, "b.cmd", 0, "104|Error|File 'b.cmd' not found"},
+      {47, "c.cmd", 1, "104|Error|Warning: too many lines in file 'c.cmd'"},
+      {13, "%s%n%s", 0, "104|Error|Access denied to file '%s%n%s'"},
+      {12, "ignored", 0, "104|Error|Not enough memory\n(internal error)"},
+      {63, "", 0, "104|Error|Printer command not known"},
+  };
+  for (const auto& c : kCases) {
+    Messages.clear();
+    EXPECT_EQ(c.result, frame->ReportError(c.code, c.argument)) << c.code;
+    if (c.message)
+      EXPECT_EQ(std::vector<std::string>{c.message}, Messages) << c.code;
+    else
+      EXPECT_TRUE(Messages.empty()) << c.code;
+  }
+}
+
+namespace {
+int Pumped = 0;
+LRESULT CALLBACK PumpedProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_APP + 7) ++Pumped;
+  return DefWindowProcA(wnd, message, wParam, lParam);
+}
+}  // namespace
+
+TEST_F(FrameParts, PumpMessagesRunsWhatIsWaiting) {
+  ASSERT_TRUE(Make());
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = PumpedProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "FramePartsPumped";
+  RegisterClassA(&wc);
+  HWND wnd = CreateWindowA("FramePartsPumped", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(wnd);
+  Pumped = 0;
+  for (int i = 0; i < 5; ++i) PostMessageA(wnd, WM_APP + 7, 0, 0);
+  frame->PumpMessages();
+  EXPECT_EQ(5, Pumped);
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, wnd, WM_APP + 7, WM_APP + 7, PM_NOREMOVE));
+  DestroyWindow(wnd);
+}
+
+// ------------------------------------------------------------ feedback
+
+namespace {
+
+const char kMailCommand[] = "mailto\\shell\\open\\command";
+
+// "mailto:" links go to the recording program for as long as this lives.
+class TMailHandler {
+ public:
+  explicit TMailHandler(const std::string& record) {
+    had = RegReadValue(HKEY_CLASSES_ROOT, kMailCommand, nullptr, old, sizeof old) != 0;
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string program = self;
+    program = program.substr(0, program.find_last_of('\\') + 1) + "app_mailrecorder.exe";
+    RegEnsureKey(HKEY_CLASSES_ROOT, kMailCommand);
+    RegWriteValue(HKEY_CLASSES_ROOT, "mailto", "URL Protocol", "", REG_SZ);
+    RegWriteValue(HKEY_CLASSES_ROOT, kMailCommand, nullptr, ("\"" + program + "\" \"%1\"").c_str(), REG_SZ);
+    SetEnvironmentVariableA("QV_MAIL_RECORD", record.c_str());
+  }
+  ~TMailHandler() {
+    if (had)
+      RegWriteValue(HKEY_CLASSES_ROOT, kMailCommand, nullptr, old, REG_SZ);
+    else
+      RegDeleteValueAt(HKEY_CLASSES_ROOT, kMailCommand, nullptr);
+    SetEnvironmentVariableA("QV_MAIL_RECORD", nullptr);
+  }
+
+ private:
+  bool had;
+  char old[1024];
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream input(path, std::ios::binary);
+  std::stringstream text;
+  text << input.rdbuf();
+  return text.str();
+}
+
+const char* TestDate() { return "2026-12-16"; }
+BOOL TestWindows(char* out) {
+  strcpy(out, "Windows 7 %x");
+  return TRUE;
+}
+BOOL NoBrowser(char* out) {
+  out[0] = 0;
+  return TRUE;
+}
+
+}  // namespace
+
+TEST_F(FrameParts, FeedbackOpensAMailLinkToTheSupportMailbox) {
+  ASSERT_TRUE(Make());
+  FrameSeams.buildDateText = TestDate;
+  FrameSeams.windowsVersionText = TestWindows;
+  FrameSeams.defaultBrowser = NoBrowser;
+  RegEnsureKey(HKEY_LOCAL_MACHINE, QV_PRODUCT_KEY);
+  RegWriteValue(HKEY_LOCAL_MACHINE, QV_PRODUCT_KEY, "SupportEmail", "qa@lab.test", REG_SZ);
+  std::string record = folder + "\\mail.txt";
+  TMailHandler handler(record);
+  ASSERT_EQ(1, frame->SendFeedback());
+  ASSERT_TRUE(PumpUntil([&] { return GetFileAttributesA(record.c_str()) != INVALID_FILE_ATTRIBUTES; }, 90000));
+  EXPECT_EQ(
+      "mailto:qa@lab.test?subject=Tellarc%207.2%20Feedback&body=Tellarc%20product:%20TLA%20702%0D%0A"
+      "Tellarc%20version:%207.2%20(Build%2057,%202026-12-16)%0D%0AOS%20version:%20Windows%207%20%25x%0D%0A"
+      "%0D%0ADescription%20of%20Feedback:%0D%0A",
+      ReadText(record));
+}
