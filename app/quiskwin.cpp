@@ -203,11 +203,7 @@ int TQuiskWin::Other(TMsg& msg) {
 int TQuiskWin::Command(int id, unsigned notifyCode) {
   switch (id) {
     case CmStartupDone:
-      // Until the command-line channels exist: show, tell the plug-ins, done.
-      if (!StartedByAutomation) ShowWindow(hWnd, SW_SHOW);
-      NotifyPlugins(1);
-      startupFlag = 0;
-      return 1;
+      return OpenChannelsFromCmdLine();
     case CmSecondInstance:
       // The copy is used once.
       CmdLineFromSecondInstance(secondInstanceLine.c_str());
@@ -219,11 +215,6 @@ int TQuiskWin::Command(int id, unsigned notifyCode) {
 
 void TQuiskWin::NotifyPlugins(int code, WPARAM wParam, LPARAM lParam) {
   for (TPluginNotify notify : LoadedPlugins) notify(code, wParam, lParam);
-}
-
-int TQuiskWin::SaveOptions(int) {
-  // The desktop list goes to the current desktop file.
-  return WriteList(DesktopList, DesktopFileName, "Could not write desktop file %s");
 }
 
 int TQuiskWin::QueryEnd(int ending) {

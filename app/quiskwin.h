@@ -120,6 +120,8 @@ class TQuiskWin : public TMdiFrame {
   // Desktop records and session restore.
   int CheckDesktopVersion();
   int DesktopState() const { return desktopState; }
+  void SetChannelLimit(unsigned limit) { channelLimit = limit; }
+  unsigned ActiveChannel() const { return activeChannel; }
   int HasChannelDesktopRecord(unsigned number);
   int ChannelRecordMatches(unsigned number, const char* name, const char* file);
   void SaveOpenChannelIdentities();

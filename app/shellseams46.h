@@ -41,6 +41,10 @@ struct TShellSeams {
   // Open channels by number: their identity records.
   std::vector<std::pair<unsigned, std::string>> identities;
   int frameVisible = -1;  // -1: ask the window
+  // Texts that count as channel references besides "Vorpa:" ones.
+  std::set<std::string> references;
+  // Set by tests: no dialog is shown, the answers above are used.
+  bool scripted = false;
   void Reset() { *this = TShellSeams(); }
   bool Called(const std::string& text) const;
 };
@@ -55,6 +59,8 @@ int ShellAskOverwrite(const char* name);
 // The program's error box with a help context; its answer.
 int ShellTellError(int helpContext, const char* text);
 void ShellStatusPrompt(const char* text);
+// A text that names a channel (the element-naming form or a known name).
+int ShellIsChannelReference(const char* text);
 // Channel opening: 1 when a channel window got it.
 int ShellOpenChannelFile(const char* name, int isFile, unsigned flags);
 int ShellOpenChannelFromParams(const char* templ, unsigned flags);
