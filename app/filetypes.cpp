@@ -350,3 +350,44 @@ void TQuiskWin::GetLogDirPath(char* out) {
     out[255] = 0;
   }
 }
+
+// ------------------------------------------------------ filter dialog items
+
+std::vector<std::string> FilterItemsOfList(const char* list) {
+  std::vector<std::string> items;
+  for (const char* p = list; p && *p;) {
+    std::string description = p;
+    p += description.size() + 1;
+    std::string pattern = p;
+    items.push_back(pattern + "\t" + description);
+    if (pattern.empty()) break;
+    p += pattern.size() + 1;
+  }
+  return items;
+}
+
+std::string FilterItemText(const std::string& pattern, const std::string& description) {
+  return pattern.substr(0, 12) + "\t" + description.substr(0, 31);
+}
+
+int IsValidFilterItem(const std::string& item) {
+  size_t tab = item.find('\t');
+  return !item.empty() && item[0] != '\t' && tab != std::string::npos && tab + 1 < item.size();
+}
+
+std::string FilterListOfItems(const std::vector<std::string>& items) {
+  std::string list;
+  for (const std::string& item : items) {
+    if (!IsValidFilterItem(item)) continue;
+    size_t tab = item.find('\t');
+    list += item.substr(tab + 1) + '\0' + item.substr(0, tab) + '\0';
+  }
+  if (list.empty()) list = std::string("Any file (*.*)\0*.*\0", 19);
+  list += '\0';
+  return list;
+}
+
+int StoreFilterItems(int kind, const std::vector<std::string>& items) {
+  std::string list = FilterListOfItems(items);
+  return SetFilterList(kind, list.data(), (int)list.size());
+}

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 enum {
   QV_FT_COMMAND = 1,
@@ -59,3 +60,14 @@ int ValidateDirectory(const char* label, HWND window, const char* text);
 // How ValidateDirectory asks and tells; the tests answer through these.
 extern int (*ValidateDirAsk)(HWND window, const char* text);
 extern void (*ValidateDirTell)(HWND window, int helpContext, const char* text);
+
+// The filter dialog's items: "pattern<TAB>description", one per pair.
+std::vector<std::string> FilterItemsOfList(const char* list);
+// An item from the two fields (pattern up to 12, description up to 31).
+std::string FilterItemText(const std::string& pattern, const std::string& description);
+// 1 when the item does not begin with the tab and something follows it.
+int IsValidFilterItem(const std::string& item);
+// The list of the valid items; "Any file (*.*)" when none is left.
+std::string FilterListOfItems(const std::vector<std::string>& items);
+// What the dialog's OK stores for the kind.
+int StoreFilterItems(int kind, const std::vector<std::string>& items);

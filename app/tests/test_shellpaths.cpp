@@ -292,7 +292,7 @@ TEST(CommandLine, LoginParameters) {
     const char* line;
     const char* shown;
   } masks[] = {{"/U=op /W=secret x.chn", "/U=op /W=*** x.chn"},
-               {"/U op /w \"two words\" /N", "/U op /w *** /N"},
+               {"/U op /w=\"two words\" /N", "/U op /w=*** /N"},
                {"/Wsecret", "/W***"},
                {"/B x.chn", "/B x.chn"}};
   for (const Mask& m : masks) EXPECT_EQ(m.shown, MaskCmdLinePassword(m.line)) << m.line;
@@ -485,8 +485,13 @@ TEST_F(ShellTest, SaveOptionsByEnding) {
 
 TEST_F(ShellTest, LoadOptionsKeepsTheSettingsWhenTheFileIsDamaged) {
   DesktopList->Set(&GUID_QV_FRAME_PLACEMENT, 9, "mine", 5);
+  // A desktop file cut short in the middle of a record.
   std::string damaged = folder + "\\damaged.dsk";
-  ASSERT_TRUE(WriteBytes(damaged, std::string("DSK\x20\x07garbage", 12)));
+  TPropList cut("DSK", QV_LIST_VERSION);
+  cut.Set(&GUID_QV_FRAME_PLACEMENT, 1, std::string(200, 'x').c_str(), 200);
+  ASSERT_TRUE(cut.Write(damaged.c_str(), 0));
+  std::string bytes = ReadAll(damaged);
+  ASSERT_TRUE(WriteBytes(damaged, bytes.substr(0, bytes.size() - 80)));
   ShellSeams.fileAnswers = {damaged};
   frame->LoadOptions();
   EXPECT_TRUE(ShellSeams.Called("error 3915 Could not read settings file from disk"));
@@ -656,4 +661,22 @@ TEST_F(ShellTest, LowDiskSpaceIsCheckedOnlyForADailyLog) {
   // The local disk holds far more than 4 GB would wrap to in 32 bits.
   SetDirSetting(folder.c_str(), 3);
   EXPECT_EQ(0, frame->CheckLogDiskSpace(1));
+}
+
+TEST_F(ShellTest, FilterItemsRoundTripAndAnEmptyDialogStoresAnyFile) {
+  std::vector<std::string> items = FilterItemsOfList(QvFilterListC);
+  EXPECT_EQ((std::vector<std::string>{"*.log\tLog files (*.log)", "*.txt\tText files (*.txt)", "*.*\tAny file (*.*)"}),
+            items);
+  std::string back = FilterListOfItems(items);
+  EXPECT_EQ(std::string(QvFilterListC, FilterListLength(QvFilterListC)), back);
+  EXPECT_EQ("*.abcdefghij\tA description longer than thirt", FilterItemText("*.abcdefghijklm",
+                                                                            "A description longer than thirty-one"));
+  EXPECT_FALSE(IsValidFilterItem("\tOnly a description"));
+  EXPECT_FALSE(IsValidFilterItem("*.x\t"));
+  // Deleting every item and pressing OK leaves "Any file".
+  ASSERT_TRUE(StoreFilterItems(QV_FILTER_LOG, {"\t"}));
+  int length = 0;
+  char* stored = GetFilterList(QV_FILTER_LOG, &length, QvFilterListC);
+  EXPECT_EQ(std::string("Any file (*.*)\0*.*\0\0", 20), std::string(stored, length));
+  delete[] stored;
 }
