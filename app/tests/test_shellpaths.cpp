@@ -16,6 +16,7 @@
 #include "pxtest_dir.h"
 #include "pxutil.h"
 #include "quiskwin.h"
+#include "regset.h"
 #include "setfiles.h"
 #include "shellseams46.h"
 
