@@ -204,6 +204,19 @@ int TQuiskWin::Command(int id, unsigned notifyCode) {
   switch (id) {
     case CmStartupDone:
       return OpenChannelsFromCmdLine();
+    // The settings-file commands of the File menu.
+    case 401:
+      LoadOptions();
+      return 1;
+    case 402:
+      SaveOptions(1);
+      return 1;
+    case 1616:
+      ImportSettings();
+      return 1;
+    case 1617:
+      ExportSettings();
+      return 1;
     case CmSecondInstance:
       // The copy is used once.
       CmdLineFromSecondInstance(secondInstanceLine.c_str());
