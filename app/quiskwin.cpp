@@ -215,10 +215,19 @@ int TQuiskWin::Other(TMsg& msg) {
 int TQuiskWin::Command(int id, unsigned notifyCode) {
   switch (id) {
     case CmStartupDone:
-      // Until the command-line channels exist: show, tell the plug-ins, done.
-      if (!StartedByAutomation) ShowWindow(hWnd, SW_SHOW);
-      NotifyPlugins(1);
-      startupFlag = 0;
+      return OpenChannelsFromCmdLine();
+    // The settings-file commands of the File menu.
+    case 401:
+      LoadOptions();
+      return 1;
+    case 402:
+      SaveOptions(1);
+      return 1;
+    case 1616:
+      ImportSettings();
+      return 1;
+    case 1617:
+      ExportSettings();
       return 1;
     case CmSecondInstance:
       // The copy is used once.
@@ -229,11 +238,6 @@ int TQuiskWin::Command(int id, unsigned notifyCode) {
   // Command ids the frame does not know go to the plug-ins.
   if (id >= QV_FIRST_PLUGIN_COMMAND && PluginsHandleCommand(id, nullptr, 0)) return 1;
   return TMdiFrame::Command(id, notifyCode);
-}
-
-int TQuiskWin::SaveOptions(int) {
-  // The desktop list goes to the current desktop file.
-  return WriteList(DesktopList, DesktopFileName, "Could not write desktop file %s");
 }
 
 int TQuiskWin::QueryEnd(int ending) {

@@ -162,6 +162,67 @@ class TQuiskWin : public TMdiFrame {
   char lastLogDir[256];
   std::string secondInstanceLine;
   int ticks[4];
+
+  // ---- shell paths, command line, settings files, session, window operations
+ public:
+  // File types and directories.
+  int GetDefaultDirectory(int type, char* out);
+  const char* GetDefaultExtension(int type);
+  char* GetDefaultFileSpec(int type, char* out);
+  int ExpandFilePath(int type, char* name, int size);
+  char* MakeFilePath(char* out, const char* name, int type);
+  char GetCmdFileDir(const char* given, char* out);
+  void SetDirectoryFromPath(int type, const char* path);
+  void GetLogDirPath(char* out);
+  int KeepsCmdFileDir() const { return dirRemember & 1; }
+  int KeepsTransmitDir() const { return dirRemember & 0x10; }
+  int KeepsLogDir() const { return dirRemember & 0x20; }
+  int HasCmdFileExt() const { return typeRemember & 1; }
+  int HasTransmitFileExt() const { return typeRemember & 0x10; }
+  int HasLogFileExt() const { return typeRemember & 0x20; }
+  void SetRememberFlags(int directories, int types) { dirRemember = directories, typeRemember = types; }
+  const char* LastUsedDir(int type) const;
+  // Command line and settings files.
+  int OpenChannelsFromCmdLine();
+  void CmdLineFromSecondInstance(const char* text);
+  int LoadOptions();
+  int ExportSettings();
+  int ImportSettings();
+  int OpenCmdLineFile(const char* commandLine);
+  int OpenChannelOrReport(const char* name, unsigned flags);
+  int CreateChannelOrReport(const char* templ, unsigned flags);
+  const std::string& SettingsXmlPath() const { return settingsXmlPath; }
+  // The process command line without the program name; tests set it.
+  static std::string (*ProcessCmdLine)();
+  // Desktop records and session restore.
+  int CheckDesktopVersion();
+  int DesktopState() const { return desktopState; }
+  void SetChannelLimit(unsigned limit) { channelLimit = limit; }
+  unsigned ActiveChannel() const { return activeChannel; }
+  int HasChannelDesktopRecord(unsigned number);
+  int ChannelRecordMatches(unsigned number, const char* name, const char* file);
+  void SaveOpenChannelIdentities();
+  int LoadClosedFiles();
+  void TrimClosedFiles(int first);
+  void RestoreSession(int activate, int skipRestore, int openCmdLineFiles);
+  // Operations over the frame's windows.
+  void SendFontChangeToAllWins();
+  void ApplyColors(const COLORREF* input);
+  int CloseWindowsOfTargetType(int targetType);
+  int CheckLogDiskSpace(int skipLogTest);
+  unsigned GetFirstChannelNo();
+  void RemoveChannel(unsigned number);
+  void SaveFramePlacement();
+  void LoadWindowStyles();
+  COLORREF DefaultColour(int index) const { return colours[index]; }
+
+ private:
+  int dirRemember = 49;
+  int typeRemember = 49;
+  std::string currentExt[3];
+  std::string settingsXmlPath;
+  int desktopState = 0;
+  unsigned activeChannel = 0;
 };
 
 TQuiskWin* CreateMainFrame();

@@ -1,6 +1,8 @@
 // Writing and reading the settings XML file.
 #include "settingsxml.h"
 
+#include "filetypes.h"
+
 #include <shlwapi.h>
 #include <stdio.h>
 #include <string.h>
@@ -32,9 +34,6 @@ const char* const kOrvelInts[] = {"RestrictedShell", "MultipleChannelInstances",
                                   "PropagateUrlUpdates"};
 const char* const kQuillonValues[] = {"BrowserPath", "DefaultBook", "Server", "Port",
                                       "Protocol",    "Connection",  "Proxy",  "ProxyByPass"};
-// The first texts of the built-in filter lists of kinds 1 to 4.
-const char* const kDefaultFilters[] = {"Any file (*.*)", "Log files (*.log)", "Command files (*.cmd)",
-                                       "Setting files (*.xml)"};
 enum { kUserButtonCommands = 0x4000, kMaxImportedButtons = 100 };
 
 std::string ProductKey(const char* sub) { return std::string(QV_PRODUCT_KEY) + "\\" + sub; }
@@ -356,7 +355,7 @@ void WriteSections(TXmlWriter* writer) {
     XmlElementScope filter(writer, "Filter");
     for (int kind = 1; kind <= 4; ++kind) {
       int length = 0;
-      std::unique_ptr<char[]> list(GetFilterList(kind, &length, kDefaultFilters[kind - 1]));
+      std::unique_ptr<char[]> list(GetFilterList(kind, &length, DefaultFilterListOfKind(kind)));
       if (list && length > 0 && list[0]) writer->WriteMultiString(FilterKindName(kind), list.get());
     }
   }

@@ -153,12 +153,6 @@ int CanAskAfterException(HWND frame, int automationStart) {
   return !automationStart && frame && IsWindow(frame) && IsWindowVisible(frame);
 }
 
-int SelectPhonebookFile(const char* commandLine) {
-  char path[MAX_PATH];
-  if (!commandLine || !GetCmdLinePrm(commandLine, "P", path) || !path[0]) return 0;
-  return GetCmdLinePrm(commandLine, "E", nullptr) ? 2 : 1;
-}
-
 TMyApp::TMyApp(HINSTANCE instance) : TApp(instance, TheWndProc) {}
 
 void TMyApp::Start() {

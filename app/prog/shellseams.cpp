@@ -25,11 +25,3 @@ void BuildUserButtonIndex() {}
 void TTrafficSetup::WriteXml(TXmlWriter*) {}
 int TTrafficSetup::ReadXml(XmlElement*) { return 0; }
 
-// The default filter of a kind and all files.
-char* GetFilterList(int, int* length, const char* defaultText) {
-  std::string block = std::string(defaultText ? defaultText : "") + '\0' + "*.*" + '\0' + '\0';
-  *length = (int)block.size();
-  char* copy = new char[block.size()];
-  memcpy(copy, block.data(), block.size());
-  return copy;
-}

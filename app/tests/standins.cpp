@@ -29,15 +29,6 @@ void LoadMsgWinOptions(MsgWinOptions& options) {
 
 TStandInShell StandInShell;
 
-char* GetFilterList(int kind, int* length, const char* defaultText) {
-  std::string block = StandInShell.filters.count(kind) ? StandInShell.filters[kind]
-                                                       : std::string(defaultText) + '\0' + "*.*" + '\0' + '\0';
-  *length = (int)block.size();
-  char* copy = new char[block.size()];
-  memcpy(copy, block.data(), block.size());
-  return copy;
-}
-
 void BuildUserButtonIndex() { ++StandInShell.indexBuilds; }
 
 TTrafficSetup* TQuiskWin::GetCurrentTrafficSetup() { return StandInShell.traffic; }

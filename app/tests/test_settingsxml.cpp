@@ -236,7 +236,6 @@ TStoredSettings StoreEverything() {
   RegWriteValue(HKEY_CURRENT_USER, (std::string(kToolsKey) + "\\QuillonRemote\\Port").c_str(), nullptr, "80", REG_SZ);
   RegWriteValue(HKEY_CURRENT_USER, (std::string(kToolsKey) + "\\QuillonRemote\\Server").c_str(), nullptr, "books",
                 REG_SZ);
-  StandInShell.filters[2] = s.filter;
   StandInShell.trafficHeader.PauseError = 1;
   StandInShell.trafficHeader.unnamed[0] = 9;  // not part of the file
   StandInShell.trafficHeader.AutoEnterSubMode = 1;

@@ -1,0 +1,356 @@
+// What the frame does with a command line (its own after start-up, or one
+// handed over by a second start) and the four settings-file commands.
+#include <stdio.h>
+#include <string.h>
+
+#include <memory>
+
+#include "apprec.h"
+#include "cmdargs.h"
+#include "desktoprec.h"
+#include "filetypes.h"
+#include "laterwin.h"
+#include "propaccess.h"
+#include "pxtrace.h"
+#include "pxutil.h"
+#include "quiskwin.h"
+#include "regset.h"
+#include "setfiles.h"
+#include "settingsxml.h"
+#include "shellseams46.h"
+#include "startup.h"
+
+namespace {
+
+enum { kNewWindowFlag = 0x100, kOpenChannelCommand = 256 };
+
+std::string RealProcessCmdLine() { return SkipProgramName(GetCommandLineA()); }
+
+void Log(int level, const char* format, const std::string& text) {
+  TPxTrace::instance().Log(level, format, text.c_str());
+}
+
+bool EndsWith(const std::string& text, const char* ending) {
+  size_t n = strlen(ending);
+  return text.size() >= n && text.compare(text.size() - n, n, ending) == 0;
+}
+
+std::string FileNamePart(const std::string& path) {
+  size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The channel named by /T and /C, or by a first argument that is a channel
+// reference.
+std::string NamedChannel(const char* commandLine) {
+  std::string name;
+  if (BuildVorpaReference(commandLine, &name)) return name;
+  std::string first = FirstPlainArgument(commandLine);
+  if (!first.empty() && ShellIsChannelReference(first.c_str())) return first;
+  return std::string();
+}
+
+}  // namespace
+
+std::string (*TQuiskWin::ProcessCmdLine)() = RealProcessCmdLine;
+
+int TQuiskWin::OpenChannelOrReport(const char* name, unsigned flags) {
+  if (ShellOpenChannelFile(name, 0, flags)) return 1;
+  // The name may carry the login parameters.
+  std::string shown = MaskLoginPassword(name);
+  ShellStatusPrompt(("Cannot open channel to \"" + shown + "\"").c_str());
+  Log(QV_TRACE_ERROR, "Cannot open channel: %s", shown);
+  return 0;
+}
+
+int TQuiskWin::CreateChannelOrReport(const char* templ, unsigned flags) {
+  if (ShellOpenChannelFromParams(templ, flags)) return 1;
+  std::string text = "Cannot create channel from template: \"" + MaskLoginPassword(templ) + "\"";
+  ShellStatusPrompt(text.c_str());
+  Log(QV_TRACE_ERROR, "%s", text);
+  return 0;
+}
+
+int TQuiskWin::OpenCmdLineFile(const char* commandLine) {
+  std::string first = FirstPlainArgument(commandLine);
+  if (first.empty()) return 0;
+  if (!FileExists(first.c_str())) {
+    ShellCall("report 46 File '" + first + "' not found");
+    return 0;
+  }
+  char path[260];
+  if (!MakeFilePath(path, first.c_str(), QV_FT_COMMAND)) strcpy(path, first.c_str());
+  std::string name = FileNamePart(path);
+  size_t dotAt = name.rfind('.');
+  std::string extension = dotAt == std::string::npos ? std::string() : name.substr(dotAt);
+  const char* dot = extension.empty() ? nullptr : extension.c_str();
+  if (dot && _stricmp(dot, ".chn") == 0) {
+    ShellOpenChannelFile(path, 1, 0);
+    return 1;
+  }
+  if (dot && _stricmp(dot, ".msg") == 0) {
+    ShellCall(std::string("message window ") + path);
+    return 1;
+  }
+  if (dot && _stricmp(dot, ".qvm") == 0) {
+    ShellCall(std::string("run macro ") + path);
+    return 1;
+  }
+  ShellCall(std::string("command-file window ") + path);
+  return 1;
+}
+
+int TQuiskWin::OpenChannelsFromCmdLine() {
+  if (!startupFlag) return 1;
+  if (hWnd && !StartedByAutomation) {
+    ShowWindow(hWnd, SW_SHOW);
+    UpdateWindow(hWnd);
+  }
+  ShellCall("UpdateToolBarForChild");
+  std::string commandLine = ProcessCmdLine();
+  const char* line = commandLine.c_str();
+  Log(QV_TRACE_ERROR, "CmdLine: %s", MaskCmdLinePassword(commandLine));
+  std::string credentials;
+  BuildLoginParams(line, &credentials);
+
+  TKavoParser parser;
+  std::wstring wide = AnsiToWide(commandLine);
+  CmdLineOptions options;
+  if (parser.HasSelectionSwitch(wide)) {
+    std::vector<std::wstring> names;
+    parser.ParseCommandLine(wide, names);
+    TPxTrace::instance().Log(QV_TRACE_INFO, "Started from Kavo. Found search bases: %i", (int)names.size());
+    for (const std::wstring& name : names) {
+      std::string text = WideToAnsi(name);
+      Log(QV_TRACE_INFO, "OpenChannelFromName: %s", text);
+      if (!credentials.empty()) text += ";" + credentials;
+      if (OpenChannelOrReport(text.c_str(), 0)) break;
+    }
+  } else if (options.Parse(line) >= 1 && options.Has("target") && options.Has("protocol")) {
+    CreateChannelOrReport(BuildChannelTemplate(options).c_str(), 0);
+  } else {
+    std::string named = NamedChannel(line);
+    std::string telnet;
+    if (named.empty() && !IsDottedElementName(line, &telnet)) telnet.clear();
+    int keepDesktop = GetCmdLinePrm(line, "B", nullptr);
+    unsigned lowest = 0, lowestShown = 0;
+    int reopened = 0, allMinimised = 1;
+    if (!keepDesktop) {
+      TPxTrace::instance().Log(QV_TRACE_ERROR, "Opening channels...");
+      for (unsigned number = channelLimit; number >= 1; --number) {
+        char identity[1024];
+        if (!TPropPlace::Desktop().GetText(GUID_QV_OPEN_CHANNEL_ID, number, identity, sizeof identity)) continue;
+        int minimised = 0;
+        DWORD error = 0;
+        if (ShellReopenDesktopChannel(number, identity, &minimised, &error)) {
+          TPxTrace::instance().Log(QV_TRACE_ERROR, "Opened channel #%i : '%s'", (int)number, identity);
+          ++reopened;
+          lowest = number;
+          if (!minimised) {
+            allMinimised = 0;
+            lowestShown = number;
+          }
+        } else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+          // Only a channel that is gone loses its number's record.
+          DeleteChannelDesktopRecord(number);
+        }
+      }
+      TPxTrace::instance().Log(QV_TRACE_ERROR, "Opening channels done.");
+    }
+    if (reopened) activeChannel = lowestShown ? lowestShown : lowest;
+    int noActiveChild = !reopened || allMinimised;
+    if (noActiveChild) ShellCall("SetActiveWindowType channel");
+    RestoreSession(noActiveChild, keepDesktop, named.empty() && telnet.empty());
+    if (!named.empty())
+      OpenChannelOrReport(named.c_str(), GetCmdLinePrm(line, "N", nullptr) ? kNewWindowFlag : 0);
+    else if (!telnet.empty())
+      ShellOpenTelnetAddress(telnet.c_str());
+    ShellCall("ConnectToAddress every channel");
+  }
+
+  char macro[PX_PATHSIZE];
+  if (GetCmdLinePrm(line, "M", macro) && macro[0]) ShellCall(std::string("run macro ") + macro);
+  ShellCall("UpdateChannelMenus");
+  NotifyPlugins(1);
+  CheckLogDiskSpace(0);
+  if (activeChannel) ShellCall("ShowDiagnostics " + std::to_string(activeChannel));
+  if (!activeChannel && (desktopState == 2 || desktopState == 3)) {
+    ShellCall("post open channel");
+    if (hWnd) PostMessageA(hWnd, WM_COMMAND, kOpenChannelCommand, 0);
+  } else {
+    ShellCall("post timer 49");
+    if (hWnd) PostMessageA(hWnd, WM_TIMER, TimerLong, 0);
+  }
+  startupFlag = 0;
+  TPxTrace::instance().Log(QV_TRACE_ERROR, "Startup completed.");
+  return 1;
+}
+
+void TQuiskWin::CmdLineFromSecondInstance(const char* text) {
+  if (!text) return;
+  LastSecondInstanceLine = text;
+  Log(QV_TRACE_INFO, "Command line passed from second instance: '%s'", MaskCmdLinePassword(text));
+  std::string rest = SkipProgramName(text);
+  if (rest.empty()) return;
+  const char* line = rest.c_str();
+  TKavoParser parser;
+  std::wstring wide = AnsiToWide(rest);
+  if (parser.HasSelectionSwitch(wide)) {
+    std::vector<std::wstring> names;
+    parser.ParseCommandLine(wide, names);
+    for (const std::wstring& name : names)
+      if (OpenChannelOrReport(WideToAnsi(name).c_str(), 0)) break;
+    return;
+  }
+  unsigned flags = GetCmdLinePrm(line, "N", nullptr) ? kNewWindowFlag : 0;
+  std::string named = NamedChannel(line);
+  std::string telnet;
+  if (!named.empty())
+    OpenChannelOrReport(named.c_str(), flags);
+  else if (IsDottedElementName(line, &telnet))
+    ShellOpenTelnetAddress(telnet.c_str());
+  else
+    OpenCmdLineFile(line);
+  char macro[PX_PATHSIZE];
+  if (GetCmdLinePrm(line, "M", macro) && macro[0]) ShellCall(std::string("run macro ") + macro);
+}
+
+// ------------------------------------------------------- settings files
+
+namespace {
+
+// What every channel window and the message window re-read after new
+// settings came in.
+void RefreshWindowsAfterSettings(TQuiskWin* frame) {
+  for (const TShellChild& child : ShellSeams.children) {
+    if (child.kind != 1) continue;
+    ShellSendToChild(child, WM_FONTCHANGE, 1, 0);
+    ShellSendToChild(child, 1541, 1, 0);
+  }
+  MsgWinOptions messages;
+  LoadMsgWinOptions(messages);
+  frame->ReapplyTrafficToAll();
+}
+
+int Overwrite(const std::string& path) {
+  return !FileExists(path.c_str()) || ShellAskOverwrite(FileNamePart(path).c_str()) == IDYES;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t cut = path.find_last_of('\\');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+int OnNetworkDrive(const std::string& path) {
+  if (path.size() < 3 || path[1] != ':') return 0;
+  return GetDriveTypeA(path.substr(0, 3).c_str()) == DRIVE_REMOTE;
+}
+
+}  // namespace
+
+int TQuiskWin::SaveOptions(int ask) {
+  std::string path = DesktopFileName;
+  if (ask) {
+    ShellCall("help context 3851");
+    if (!ShellFileDialog(1, "Tellarc - Save options", QV_FT_DESKTOP, DesktopFileName, path)) return 0;
+  }
+  // The endings are compared exactly: "X.DSK" is neither.
+  if (EndsWith(path, ".dsk")) {
+    SaveFramePlacement();
+    ShellCall("fixed-font record");
+    if (!DesktopList || !DesktopList->Write(path.c_str(), 0)) {
+      Log(QV_TRACE_ERROR, "Could not write desktop file %s", path);
+      return 1;
+    }
+    if (FileEqual(FileNamePart(path).c_str(), QV_DESKTOP_FILE) && path.size() > 2 && path[1] == ':') {
+      UINT drive = GetDriveTypeA(path.substr(0, 3).c_str());
+      char program[MAX_PATH] = "";
+      GetModuleFileNameA(nullptr, program, sizeof program);
+      if ((drive == DRIVE_FIXED || drive == DRIVE_REMOTE) && OnNetworkDrive(program))
+        WriteDskPath(DirectoryOf(path).c_str(), 0);
+    }
+    return 1;
+  }
+  if (EndsWith(path, ".xml")) {
+    if (!Overwrite(path)) return 0;
+    settingsXmlPath = path;
+    SaveDesktopState();
+    return WriteSettingsXml(path.c_str());
+  }
+  return 0;
+}
+
+int TQuiskWin::LoadOptions() {
+  char start[MAX_PATH];
+  std::string directory = DirectoryOf(DesktopFileName);
+  if (!DirPlusFile(start, sizeof start, directory.c_str(), "*.dsk")) strcpy(start, "*.dsk");
+  std::string path;
+  ShellCall("help context 3850");
+  if (!ShellFileDialog(0, "Tellarc - Load options", QV_FT_SETTING_FILES, start, path)) return 0;
+  // Read into a list of its own: a file that cannot be read leaves the
+  // settings in force.
+  std::unique_ptr<TPropList> fresh(new TPropList("DSK", QV_LIST_VERSION));
+  if (fresh->Read(path.c_str(), QV_OLDEST_VERSION)) {
+    delete DesktopList;
+    DesktopList = fresh.release();
+    CheckDesktopVersion();
+    FramePlacement placement;
+    placement.Load();
+    checkPeriod = placement.AutoBackup * 60;
+    ShellCall("SetBarLocation " + std::to_string(placement.ButBarPos));
+    BuildUserButtonIndex();
+    ShellCall("BuildToolsMenu");
+    PreferenceRecord preferences;
+    LoadPreferences(preferences);
+    ApplyPreferences(preferences);
+    LoadWindowStyles();
+    ShellCall("reset fixed font");
+    RefreshWindowsAfterSettings(this);
+    ShellCall("calculator position");
+    ShellCall("LoadBands");
+    return 1;
+  }
+  settingsXmlPath = path;
+  if (!ReadSettingsXml(path.c_str())) return ShellTellError(3915, "Could not read settings file from disk");
+  LoadWindowStyles();
+  SendFontChangeToAllWins();
+  RefreshWindowsAfterSettings(this);
+  return 1;
+}
+
+int TQuiskWin::ExportSettings() {
+  char start[MAX_PATH];
+  if (!settingsXmlPath.empty()) {
+    strncpy(start, settingsXmlPath.c_str(), sizeof start - 1);
+    start[sizeof start - 1] = 0;
+  } else {
+    char directory[256];
+    GetDefaultDirectory(QV_FT_SETTINGS_XML, directory);
+    if (!DirPlusFile(start, sizeof start, directory, QV_SETTINGS_XML_FILE)) strcpy(start, QV_SETTINGS_XML_FILE);
+  }
+  std::string path;
+  if (!ShellFileDialog(1, "Tellarc - Export settings", QV_FT_SETTINGS_XML, start, path)) return 0;
+  if (FileNamePart(path).find('.') == std::string::npos && path.size() + 4 < 256) path += ".xml";
+  if (!Overwrite(path)) return 0;
+  settingsXmlPath = path;
+  SaveDesktopState();
+  return WriteSettingsXml(path.c_str());
+}
+
+int TQuiskWin::ImportSettings() {
+  char start[MAX_PATH];
+  if (!settingsXmlPath.empty()) {
+    strncpy(start, settingsXmlPath.c_str(), sizeof start - 1);
+    start[sizeof start - 1] = 0;
+  } else {
+    char directory[256];
+    GetDefaultDirectory(QV_FT_SETTINGS_XML, directory);
+    if (!DirPlusFile(start, sizeof start, directory, "*.xml")) strcpy(start, "*.xml");
+  }
+  std::string path;
+  if (!ShellFileDialog(0, "Tellarc - Import settings", QV_FT_SETTINGS_XML, start, path)) return 0;
+  settingsXmlPath = path;
+  if (!ReadSettingsXml(path.c_str())) return ShellTellError(3915, "Could not read settings file from disk");
+  RefreshWindowsAfterSettings(this);
+  return 1;
+}

@@ -1,0 +1,188 @@
+// Channel desktop records, file window records and session restore.
+#include "desktoprec.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <new>
+
+#include "apprec.h"
+#include "cmdargs.h"
+#include "laterwin.h"
+#include "propaccess.h"
+#include "pxutil.h"
+#include "quiskwin.h"
+#include "shellseams46.h"
+
+std::vector<BYTE> BuildChannelDesktopRecord(const char* name, LONG capabilities, LONG targetType, const char* file,
+                                            const void* identifier, unsigned identifierSize) {
+  std::vector<BYTE> record;
+  if (!identifier || !identifierSize) return record;
+  record.assign(sizeof(ChannelDesktopRecord) + identifierSize, 0);
+  ChannelDesktopRecord* head = (ChannelDesktopRecord*)record.data();
+  if (name) strncpy(head->name, name, sizeof head->name - 1);
+  head->capabilities = capabilities;
+  head->targetType = targetType;
+  if (file) strncpy(head->file, file, sizeof head->file - 1);
+  memcpy(record.data() + sizeof *head, identifier, identifierSize);
+  return record;
+}
+
+int StoreChannelDesktopRecord(unsigned number, const char* name, LONG capabilities, LONG targetType,
+                              const char* file, const void* identifier, unsigned identifierSize) {
+  std::vector<BYTE> record =
+      BuildChannelDesktopRecord(name, capabilities, targetType, file, identifier, identifierSize);
+  if (record.empty()) return DeleteChannelDesktopRecord(number);
+  return TPropPlace::Desktop().Save(GUID_QV_DESKTOP_CHANNEL, number, record.data(), (unsigned)record.size());
+}
+
+int DeleteChannelDesktopRecord(unsigned number) { return TPropPlace::Desktop().Delete(GUID_QV_DESKTOP_CHANNEL, number); }
+
+BYTE* GetChannelDesktopRecord(unsigned number, const char** identifier, const char** name, LONG* capabilities) {
+  unsigned size = TPropPlace::Desktop().Has(GUID_QV_DESKTOP_CHANNEL, number);
+  if (size < sizeof(ChannelDesktopRecord)) return nullptr;
+  BYTE* record = new (std::nothrow) BYTE[size + 1];
+  if (!record) return nullptr;
+  if (TPropPlace::Desktop().Read(GUID_QV_DESKTOP_CHANNEL, number, record, size) != size) {
+    delete[] record;
+    return nullptr;
+  }
+  record[size] = 0;
+  ChannelDesktopRecord* head = (ChannelDesktopRecord*)record;
+  head->name[sizeof head->name - 1] = 0;
+  head->file[sizeof head->file - 1] = 0;
+  if (identifier) *identifier = (const char*)record + sizeof *head;
+  if (name) *name = head->name;
+  if (capabilities) *capabilities = head->capabilities;
+  return record;
+}
+
+int StoreFileWindowRecord(const GUID& guid, unsigned index, const char* path, const void* windowRecord) {
+  if (!path || !windowRecord) return 0;
+  size_t length = std::min(strlen(path), (size_t)259);
+  std::vector<BYTE> record(QV_FILE_WINDOW_RECORD + length + 1, 0);
+  memcpy(record.data(), windowRecord, QV_FILE_WINDOW_RECORD);
+  memcpy(record.data() + QV_FILE_WINDOW_RECORD, path, length);
+  return TPropPlace::Desktop().Save(guid, index, record.data(), (unsigned)record.size());
+}
+
+int ReadFileWindowRecord(const GUID& guid, unsigned index, std::string& path, BYTE* windowRecord) {
+  BYTE record[QV_FILE_WINDOW_RECORD + 261];
+  unsigned size = TPropPlace::Desktop().Read(guid, index, record, sizeof record - 1);
+  if (size <= QV_FILE_WINDOW_RECORD) return 0;
+  record[size] = 0;
+  memcpy(windowRecord, record, QV_FILE_WINDOW_RECORD);
+  path = (const char*)record + QV_FILE_WINDOW_RECORD;
+  return !path.empty();
+}
+
+int DesktopVersionState(const LONG* version) {
+  if (!version) return 3;
+  if (*version < 1168) return 2;
+  if (*version <= 1823) return 1;
+  return 0;
+}
+
+// ------------------------------------------------------------ the frame
+
+int TQuiskWin::HasChannelDesktopRecord(unsigned number) {
+  return TPropPlace::Desktop().Has(GUID_QV_DESKTOP_CHANNEL, number) != 0;
+}
+
+int TQuiskWin::ChannelRecordMatches(unsigned number, const char* name, const char* file) {
+  const char* identifier = nullptr;
+  BYTE* record = GetChannelDesktopRecord(number, &identifier, nullptr, nullptr);
+  if (!record) return 0;
+  const ChannelDesktopRecord* head = (const ChannelDesktopRecord*)record;
+  int match = (name && StrEqual(identifier, name)) || (file && head->file[0] && FileEqual(head->file, file));
+  delete[] record;
+  return match;
+}
+
+void TQuiskWin::SaveOpenChannelIdentities() {
+  DesktopOptions options;
+  options.Load();
+  for (unsigned number = 1; number <= channelLimit; ++number) {
+    std::string identity = options.ReopenChnl ? ShellOpenChannelIdentity(number) : std::string();
+    if (identity.empty())
+      TPropPlace::Desktop().Delete(GUID_QV_OPEN_CHANNEL_ID, number);
+    else
+      TPropPlace::Desktop().Save(GUID_QV_OPEN_CHANNEL_ID, number, identity.c_str(), (unsigned)identity.size() + 1);
+  }
+}
+
+int TQuiskWin::LoadClosedFiles() {
+  int count = 0;
+  for (int index = QV_CLOSED_FILES - 1; index >= 0; --index) {
+    std::string path;
+    BYTE window[QV_FILE_WINDOW_RECORD];
+    if (!ReadFileWindowRecord(GUID_QV_CLOSED_FILE, index, path, window)) continue;
+    void* data = malloc(QV_FILE_WINDOW_RECORD);
+    if (!data) continue;
+    memcpy(data, window, QV_FILE_WINDOW_RECORD);
+    InsertRecentFile(path.c_str(), data);
+    ++count;
+  }
+  return count;
+}
+
+void TQuiskWin::TrimClosedFiles(int first) {
+  DesktopOptions options;
+  options.Load();
+  int limit = std::max(RecentFileLimit(), (int)QV_CLOSED_FILES);
+  int from = options.SaveHist ? std::max(first, 0) : 0;
+  for (int index = from; index < limit; ++index) TPropPlace::Desktop().Delete(GUID_QV_CLOSED_FILE, index);
+  if (options.SaveHist) ShellCall("trim recent files from " + std::to_string(from));
+}
+
+int TQuiskWin::CheckDesktopVersion() {
+  LONG version = 0;
+  int present = TPropPlace::Desktop().Read(GUID_QV_DESKTOP_VERSION, 0, &version, sizeof version) == sizeof version;
+  desktopState = DesktopVersionState(present ? &version : nullptr);
+  if (desktopState) {
+    LONG current = QV_DESKTOP_VERSION;
+    TPropPlace::Desktop().Save(GUID_QV_DESKTOP_VERSION, 0, &current, sizeof current);
+  }
+  return desktopState;
+}
+
+void TQuiskWin::RestoreSession(int activate, int skipRestore, int openCmdLineFiles) {
+  unsigned remembered = activeChannel;
+  DesktopOptions options;
+  options.Load();
+  int windowShown = 0, fileOpened = 0, cmdLineOpened = 0;
+  if (!skipRestore && options.ReopenWin) {
+    for (int index = options.NumCFWin - 1; index >= 0; --index) {
+      std::string path;
+      BYTE window[QV_FILE_WINDOW_RECORD];
+      if (!ReadFileWindowRecord(GUID_QV_OPEN_FILE_WINDOW, index, path, window)) continue;
+      if (!FileExists(path.c_str())) {
+        ShellCall("report 46 File '" + path + "' not found");
+        continue;
+      }
+      ShellCall("open command file " + path);
+      fileOpened = 1;
+      if (!(window[16] & 1)) windowShown = 1;
+    }
+  }
+  if (openCmdLineFiles) cmdLineOpened = OpenCmdLineFile(ProcessCmdLine().c_str());
+  if (!skipRestore) {
+    MsgWinOptions messages;
+    LoadMsgWinOptions(messages);
+    ShellCall("message window start-up " + std::to_string(options.MsgWin) + " maximised " +
+              std::to_string(options.Maximized));
+    ShellCall("scheduler start-up " + std::to_string(options.ScdWin) + " maximised " +
+              std::to_string(options.Maximized));
+    if (options.FileTree) ShellCall("show file view pane " + std::to_string(options.Maximized));
+  }
+  if (activate) {
+    if (activeChannel && !(fileOpened && cmdLineOpened))
+      ShellCall("activate channel " + std::to_string(activeChannel) + " state 3");
+  } else if (remembered) {
+    ShellCall("activate channel " + std::to_string(remembered) + " state 2");
+  }
+  (void)windowShown;
+  if (options.Maximized && GetWindow(ClientHandle(), GW_CHILD)) ShellCall("maximise first child");
+  ShellCall("end of restore");
+}
