@@ -10,6 +10,7 @@
 
 #include "crashrec.h"
 #include "install.h"
+#include "migrate.h"
 #include "msgdlg.h"
 #include "pathutil.h"
 #include "propaccess.h"
@@ -187,8 +188,8 @@ void TMyApp::Start() {
     QvSeam("start splash");
     InitProductKeys();
     QvSeam("temporary directory");
-    QvSeam("migrate channel directory");
-    QvSeam("migrate command-file directory");
+    MigrateChannelDirectory();
+    MigrateCmdFileDirectory();
     SystemFileName[0] = DesktopFileName[0] = 0;
     NameSettingsFiles(commandLine);
     int systemRead = ReadSystemFile(QV_LEGACY_NAME, QV_LIST_VERSION, QV_OLDEST_VERSION);
