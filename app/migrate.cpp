@@ -1,7 +1,9 @@
 // Directory migration and channel file lookup.
 #include "migrate.h"
 
+#include <ctype.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 #include <string.h>
 
 #include <string>
@@ -78,7 +80,7 @@ bool FormerChannelFolder(std::string& found) {
     found = path;
     return true;
   }
-  char own = (char)CharUpperA((LPSTR)(UINT_PTR)(unsigned char)path[0]);
+  char own = (char)toupper((unsigned char)path[0]);
   return own >= 'A' && own < 'Z' && FindOnDrives(path, (char)(own + 1), found);
 }
 

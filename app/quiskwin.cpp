@@ -13,6 +13,7 @@
 #include "pxtrace.h"
 #include "regset.h"
 #include "setfiles.h"
+#include "splash.h"
 #include "startup.h"
 
 std::vector<TPluginNotify> LoadedPlugins;
@@ -166,9 +167,8 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   Trace("InitATL done.%s");
   QvSeam("mode popup");
   Trace("Startup continues...%s");
-  QvSeam("splash");
   // The splash ends by posting the start-up command.
-  PostMessageA(hWnd, WM_COMMAND, CmStartupDone, 0);
+  FinishSplash(this);
   return 1;
 }
 

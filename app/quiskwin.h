@@ -68,6 +68,10 @@ class TQuiskWin : public TMdiFrame {
   // The test of a close query sees the Shift key through this.
   static int (*ShiftDown)();
 
+  // Splash, about and information dialogs.
+  int AboutDlg();
+  int ShowInfoDlg(int page);
+
  private:
   COLORREF colours[18];
   TIOWin** channels;

@@ -1,6 +1,7 @@
 // Feedback and system information texts.
 #include "sysinfo.h"
 
+#include <ctype.h>
 #include <shellapi.h>
 #include <stdio.h>
 #include <string.h>
@@ -24,7 +25,7 @@ std::string NextToken(const char*& text) {
 void FormatBuildDate(const char* compilerDate, int joined, char* out, int size) {
   const char* text = compilerDate ? compilerDate : "";
   std::string month = NextToken(text), day = NextToken(text), year = NextToken(text);
-  for (char& c : month) c = (char)(unsigned char)(UINT_PTR)CharLowerA((LPSTR)(UINT_PTR)(unsigned char)c);
+  for (char& c : month) c = (char)tolower((unsigned char)c);
   int number = 13;
   for (int i = 0; i < 12; ++i)
     if (month == kMonths[i]) {

@@ -5,16 +5,20 @@
 #include <shlobj.h>
 #include <stdio.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "crashdump/bugslayer.h"
 #include "cfgvault.h"
+#include "crashreport.h"
 #include "migrate.h"
 #include "pathutil.h"
 #include "pxprop.h"
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"
 #include "regset.h"
+#include "regutil.h"
 #include "sysinfo.h"
 
 namespace {
@@ -303,6 +307,168 @@ TEST(DefaultBrowser, WithoutVersionResourceIsOnlyItsFileName) {
   RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Classes\\qvtestbrowser\\shell\\open");
   RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Classes\\qvtestbrowser\\shell");
   RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Classes\\qvtestbrowser");
+}
+
+// Faults raised in the test: a vectored handler hands the live exception
+// pointers to the code under test and lets the program go on.
+const DWORD kTestFault = 0xE0000051;
+std::function<void(EXCEPTION_POINTERS*)> OnFault;
+
+LONG CALLBACK CatchTestFault(EXCEPTION_POINTERS* pointers) {
+  if (pointers->ExceptionRecord->ExceptionCode != kTestFault || !OnFault) return EXCEPTION_CONTINUE_SEARCH;
+  OnFault(pointers);
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+__attribute__((noinline)) void RaiseTestFault() { RaiseException(kTestFault, 0, 0, nullptr); }
+
+std::vector<std::string> FilesLike(const std::string& pattern) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA(pattern.c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do names.push_back(entry.cFileName);
+  while (FindNextFileA(find, &entry));
+  FindClose(find);
+  return names;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Crash files go to the current directory: each test has a folder of its own.
+class CrashReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = NewTestFolder("crash");
+    ASSERT_FALSE(folder.empty());
+    GetCurrentDirectoryA(sizeof before, before);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    handler = AddVectoredExceptionHandler(1, CatchTestFault);
+  }
+  void TearDown() override {
+    RemoveVectoredExceptionHandler(handler);
+    OnFault = nullptr;
+    SetCurrentDirectoryA(before);
+  }
+  std::string Log() { return ReadFileBytes(folder + "\\tellarc.log"); }
+  std::string folder;
+  char before[MAX_PATH];
+  PVOID handler = nullptr;
+};
+
+TEST_F(CrashReportTest, AProgramCrashLeavesDumpLogExceptionKeyAndQuestion) {
+  TTestLock lock("tellarc-app-registry");
+  RegEnsureKey(HKEY_CURRENT_USER, QV_PRODUCT_KEY);
+  int exitCode = 0, result = 0;
+  OnFault = [&](EXCEPTION_POINTERS* pointers) { result = HandleProgramCrash(pointers, &exitCode); };
+  RaiseTestFault();
+  EXPECT_EQ(1, result);
+  EXPECT_EQ(1, exitCode);
+  std::vector<std::string> dumps = FilesLike(folder + "\\tellarc_*.dmp");
+  ASSERT_EQ(1u, dumps.size());
+  EXPECT_EQ(27u, dumps[0].size()) << dumps[0];  // tellarc_yyyymmdd_hhmmss.dmp
+  EXPECT_EQ("MDMP", ReadFileBytes(folder + "\\" + dumps[0]).substr(0, 4));
+  std::string log = Log();
+  for (const char* section :
+       {"#====> Application exception occurred at ", "*----> Processor register dump for Thread id 0x",
+        "*----> Stack Back Trace <----*", "FrameAddr      Param#1", "*----> System Information <----*",
+        "*----> Task List <----*", "Process: ", "Command line: ", "Base        Version         Path", "EIP=",
+        "exception 0xE0000051"})
+    EXPECT_NE(std::string::npos, log.find(section)) << section << "\n" << log;
+  EXPECT_NE(std::string::npos, log.find("kernel32.dll")) << log;
+
+  std::string exception = std::string(QV_PRODUCT_KEY) + "\\Exception";
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, exception.c_str(), 0, KEY_QUERY_VALUE, &key));
+  DWORD code = 0, bytes = sizeof code;
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "Code", nullptr, nullptr, (BYTE*)&code, &bytes));
+  EXPECT_EQ(kTestFault, code);
+  char frame[400] = "";
+  bytes = sizeof frame;
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "Stack frame 0", nullptr, nullptr, (BYTE*)frame, &bytes));
+  EXPECT_NE(nullptr, strstr(frame, ".dll")) << frame;
+  bytes = sizeof frame;
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "Stack frame 1", nullptr, nullptr, (BYTE*)frame, &bytes));
+  RegCloseKey(key);
+  RegDeleteKeyA(HKEY_CURRENT_USER, exception.c_str());
+
+  ASSERT_NE(nullptr, CrashMessage);
+  EXPECT_EQ(0, strncmp(CrashMessage, "Exception E0000051 occurred at address ", 39)) << CrashMessage;
+  EXPECT_NE(nullptr, strstr(CrashMessage, "Tellarc will be terminated.\nDo you want to save any unsaved data and settings?"));
+}
+
+TEST_F(CrashReportTest, TwoPluginFaultsInOneSecondShareTheDumpNameAndTheLogGrows) {
+  std::vector<LONG> results;
+  OnFault = [&](EXCEPTION_POINTERS* pointers) { results.push_back(PluginExceptionFilter(pointers)); };
+  // Two reports within one second of the clock; tried again across a tick.
+  bool sameSecond = false;
+  for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+    for (const std::string& name : FilesLike(folder + "\\tellarc*")) DeleteFileA((folder + "\\" + name).c_str());
+    SYSTEMTIME first, second;
+    GetLocalTime(&first);
+    RaiseTestFault();
+    RaiseTestFault();
+    GetLocalTime(&second);
+    sameSecond = first.wSecond == second.wSecond && first.wMinute == second.wMinute;
+  }
+  if (!sameSecond) GTEST_SKIP() << "two reports never fit in one second";
+  for (LONG result : results) EXPECT_EQ(EXCEPTION_EXECUTE_HANDLER, result);
+  EXPECT_EQ(1u, FilesLike(folder + "\\tellarc_*.dmp").size());
+  std::string log = Log();
+  EXPECT_EQ(2u, Count(log, "#====> Application exception occurred at ")) << log;
+  EXPECT_EQ(2u, Count(log, "*----> Task List <----*")) << log;
+}
+
+TEST_F(CrashReportTest, ACrashLogThatCannotBeOpenedIsSkipped) {
+  std::string path = folder + "\\tellarc.log";
+  HANDLE held = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  LONG result = 0;
+  OnFault = [&](EXCEPTION_POINTERS* pointers) { result = PluginExceptionFilter(pointers); };
+  RaiseTestFault();
+  CloseHandle(held);
+  EXPECT_EQ(EXCEPTION_EXECUTE_HANDLER, result);
+  EXPECT_EQ("", Log());
+  // The dump does not depend on the log.
+  EXPECT_EQ(1u, FilesLike(folder + "\\tellarc_*.dmp").size());
+}
+
+TEST_F(CrashReportTest, WithTheOverwriteFlagTheDumpHasAFixedName) {
+  CrashOverwrite = 1;
+  SetCrashBaseName("other.name.log");
+  EXPECT_STREQ("other.name", CrashBaseName);
+  EXPECT_EQ(10, CrashBaseLength);
+  OnFault = [&](EXCEPTION_POINTERS* pointers) { WriteCrashFiles(pointers, 1, 0); };
+  RaiseTestFault();
+  CrashOverwrite = 0;
+  EXPECT_EQ("MDMP", ReadFileBytes(folder + "\\other.name.dmp").substr(0, 4));
+  // The log follows a dump that worked even without the log flag.
+  EXPECT_NE(std::string::npos, ReadFileBytes(folder + "\\other.name.log").find("Stack Back Trace"));
+}
+
+TEST(CrashLibrary, ModuleListAndVersions) {
+  HMODULE library = LoadLibraryA("BugslayerUtil.dll");
+  ASSERT_NE(nullptr, library);
+  TGetLoadedModules modules = (TGetLoadedModules)(void*)GetProcAddress(library, "GetLoadedModules");
+  ASSERT_NE(nullptr, modules);
+  HMODULE list[250], one[1];
+  DWORD count = 0;
+  ASSERT_TRUE(modules(GetCurrentProcessId(), 250, list, &count));
+  EXPECT_GT(count, 3u);
+  EXPECT_EQ(GetModuleHandleA(nullptr), list[0]);
+  EXPECT_FALSE(modules(GetCurrentProcessId(), 1, one, &count));
+  EXPECT_GT(count, 1u);
+  WORD parts[4] = {};
+  char system[MAX_PATH], self[MAX_PATH];
+  GetSystemDirectoryA(system, sizeof system);
+  EXPECT_TRUE(GetFileVersionParts((std::string(system) + "\\kernel32.dll").c_str(), parts));
+  EXPECT_GT(parts[0] + parts[1], 0);
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  EXPECT_FALSE(GetFileVersionParts(self, parts));
 }
 
 }  // namespace
