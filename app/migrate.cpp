@@ -184,6 +184,9 @@ int ResolveRelativePath(const char* reference, char* out, int size) {
     if (length > 256) return 0;
     if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
     folder.append(reference, length);
+    // The reference's slashes become the path's backslashes.
+    for (size_t i = strlen(directory); i < folder.size(); ++i)
+      if (folder[i] == '/') folder[i] = '\\';
     name = slash + 1;
   }
   return FindChannelFileByName(name, folder.c_str(), out, size, 0);

@@ -1,5 +1,6 @@
 // The start-up periphery: directory migration and channel lookup, the
-// system and feedback texts.
+// system and feedback texts, the crash report.
+// px-test: own-main
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <shlobj.h>
@@ -275,6 +276,43 @@ TEST(VersionText, TableOfSystems) {
   EXPECT_NE(nullptr, strstr(text, "(Build ")) << text;
 }
 
+
+// The version text of this program run again under a Windows version set
+// for it in the prefix.
+std::string VersionTextUnder(const char* version) {
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  const char* name = strrchr(self, '\\') + 1;
+  std::string key = std::string("Software\\Wine\\AppDefaults\\") + name;
+  RegEnsureKey(HKEY_CURRENT_USER, key.c_str());
+  HKEY handle;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, &handle) != ERROR_SUCCESS) return "<no key>";
+  RegSetValueExA(handle, "Version", 0, REG_SZ, (const BYTE*)version, (DWORD)strlen(version) + 1);
+  RegCloseKey(handle);
+  std::string folder = NewTestFolder("winver");
+  std::string out = folder + "\\version.txt";
+  std::string command = std::string("\"") + self + "\" --version-text \"" + out + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  std::string text = "<not started>";
+  if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    text = WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0 ? ReadFileBytes(out) : "<hung>";
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
+  return text;
+}
+
+TEST(VersionText, UnderTwoWindowsVersionsOfThePrefix) {
+  std::string nine = VersionTextUnder("win98");
+  EXPECT_EQ(0u, nine.find("Microsoft Windows 98 ")) << nine;
+  std::string xp = VersionTextUnder("winxp");
+  EXPECT_EQ(0u, xp.find("Microsoft Windows XP ")) << xp;
+  EXPECT_NE(std::string::npos, xp.find("(Build 2600)")) << xp;
+}
+
 // A browser of the test's own: an executable without a version resource
 // registered for ".htm" in the user's classes.
 TEST(DefaultBrowser, WithoutVersionResourceIsOnlyItsFileName) {
@@ -472,3 +510,17 @@ TEST(CrashLibrary, ModuleListAndVersions) {
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && !strcmp(argv[1], "--version-text")) {
+    char text[400] = "";
+    BOOL ok = GetWindowsVersionText(text);
+    FILE* file = fopen(argv[2], "wb");
+    if (!file) return 2;
+    fputs(ok ? text : "<refused>", file);
+    fclose(file);
+    return 0;
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
