@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "install.h"
@@ -9,6 +10,7 @@
 #include "pxtest_app.h"
 #include "regset.h"
 #include "regutil.h"
+#include "shotsave.h"
 #include "splash.h"
 extern int StartedByAutomation;
 
@@ -176,6 +178,65 @@ TEST_F(SplashTest, TheInformationSheetReopensOnItsLastPage) {
     EXPECT_EQ(1, ShowInfoDlg(frame, 9));
     EXPECT_EQ(2, TInfoDlg::OpenedOnPage);
   }
+  PluginInfoSource = {nullptr, nullptr, nullptr};
+}
+
+// Pictures for scripts/splash-shots.sh, run only on demand: the splash, the
+// about box and the sheet on each page, into the folder of QV_SHOT_FOLDER.
+struct TShotJob {
+  std::string path;
+  HANDLE done;
+};
+
+BOOL CALLBACK FindOwnDialog(HWND wnd, LPARAM out) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  char cls[32] = "";
+  GetClassNameA(wnd, cls, sizeof cls);
+  if (pid == GetCurrentProcessId() && !strcmp(cls, "#32770") && IsWindowVisible(wnd)) {
+    *(HWND*)out = wnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD WINAPI ShootDialog(void* arg) {
+  TShotJob* job = (TShotJob*)arg;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(50)) {
+    HWND found = nullptr;
+    EnumWindows(FindOwnDialog, (LPARAM)&found);
+    if (!found) continue;
+    Sleep(1000);  // painted by now
+    SaveWindow(found, job->path);
+    PostMessageA(found, WM_COMMAND, IDOK, 0);
+    break;
+  }
+  SetEvent(job->done);
+  return 0;
+}
+
+TEST_F(SplashTest, DISABLED_Pictures) {
+  char folder[MAX_PATH] = "";
+  if (!GetEnvironmentVariableA("QV_SHOT_FOLDER", folder, sizeof folder)) GTEST_SKIP() << "no QV_SHOT_FOLDER";
+  std::string base = folder;
+  StartSplash();
+  ASSERT_NE(nullptr, SplashWin);
+  PumpUntil([] { return false; }, 500);
+  SaveWindow(SplashWin->Handle(), base + "\\splash.bmp");
+  DestroyWindow(SplashWin->Handle());
+  auto shoot = [&](const std::string& name, const std::function<void()>& show) {
+    TShotJob job = {base + "\\" + name, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE thread = CreateThread(nullptr, 0, ShootDialog, &job, 0, nullptr);
+    show();
+    WaitForSingleObject(job.done, 60000);
+    WaitForSingleObject(thread, 60000);
+    CloseHandle(thread);
+    CloseHandle(job.done);
+  };
+  shoot("about.bmp", [&] { ShowAboutBox(frame); });
+  PluginInfoSource = {TwoPlugins, PluginName, PluginText};
+  for (int page = 1; page <= 4; ++page)
+    shoot("info-" + std::to_string(page) + ".bmp", [&] { ShowInfoDlg(frame, page); });
   PluginInfoSource = {nullptr, nullptr, nullptr};
 }
 
