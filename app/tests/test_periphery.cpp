@@ -47,6 +47,7 @@ class TKeptValue {
     RegCloseKey(handle);
   }
   ~TKeptValue() {
+    if (!restore) return;
     HKEY handle;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr) !=
         ERROR_SUCCESS)
