@@ -106,15 +106,24 @@ struct TWalk {
   STACKFRAME frame;
 } Walk;
 
+typedef BOOL(WINAPI* TSymCleanup)(HANDLE);
+
+bool SymbolsLoaded = false;
+
+// Each report starts the symbol handler anew: another user of dbghelp in
+// the process (the crash record's own walk) may have ended it meanwhile.
+void RestartSymbols() {
+  TSymInitialize symInitialize = Bind<TSymInitialize>("SymInitialize");
+  TSymCleanup symCleanup = Bind<TSymCleanup>("SymCleanup");
+  TSymSetOptions symSetOptions = Bind<TSymSetOptions>("SymSetOptions");
+  if (SymbolsLoaded && symCleanup) symCleanup(GetCurrentProcess());
+  if (symSetOptions) symSetOptions(SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS | SYMOPT_LOAD_LINES);
+  SymbolsLoaded = symInitialize && symInitialize(GetCurrentProcess(), nullptr, TRUE);
+}
+
 bool SymbolsReady() {
-  static int ready = -1;
-  if (ready < 0) {
-    TSymInitialize symInitialize = Bind<TSymInitialize>("SymInitialize");
-    TSymSetOptions symSetOptions = Bind<TSymSetOptions>("SymSetOptions");
-    if (symSetOptions) symSetOptions(SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS | SYMOPT_LOAD_LINES);
-    ready = symInitialize && symInitialize(GetCurrentProcess(), nullptr, TRUE) ? 1 : 0;
-  }
-  return ready == 1;
+  if (!SymbolsLoaded) RestartSymbols();
+  return SymbolsLoaded;
 }
 
 char StackText[1024];
@@ -123,7 +132,8 @@ const char* NextFrameText(DWORD options) {
   TStackWalk stackWalk = Bind<TStackWalk>("StackWalk");
   PFUNCTION_TABLE_ACCESS_ROUTINE tableAccess = Bind<PFUNCTION_TABLE_ACCESS_ROUTINE>("SymFunctionTableAccess");
   PGET_MODULE_BASE_ROUTINE moduleBase = Bind<PGET_MODULE_BASE_ROUTINE>("SymGetModuleBase");
-  if (!stackWalk || !tableAccess || !moduleBase || !SymbolsReady()) return nullptr;
+  if (!stackWalk || !tableAccess || !moduleBase) return nullptr;
+  SymbolsReady();
   if (!stackWalk(IMAGE_FILE_MACHINE_I386, GetCurrentProcess(), GetCurrentThread(), &Walk.frame, &Walk.context, nullptr,
                  tableAccess, moduleBase, nullptr))
     return nullptr;
@@ -195,7 +205,7 @@ const char* WINAPI GetFaultReason(EXCEPTION_POINTERS* pointers) {
   const char* program = strrchr(self, '\\');
   DWORD address = (DWORD)(UINT_PTR)record->ExceptionAddress;
   ModuleOf(address, module, sizeof module);
-  SymbolsReady();
+  RestartSymbols();
   SymbolText(address, symbol, sizeof symbol);
   int at = snprintf(text, sizeof text, "%s caused an %s in module %s at %04X:%08X",
                     program ? program + 1 : self, ExceptionName(record->ExceptionCode, other, sizeof other), module,
@@ -235,6 +245,7 @@ const char* WINAPI GetFirstStackTraceString(DWORD options, EXCEPTION_POINTERS* p
   Walk.frame.AddrFrame.Offset = Walk.context.Ebp;
   Walk.frame.AddrFrame.Mode = AddrModeFlat;
   Walk.started = true;
+  RestartSymbols();
   return NextFrameText(options);
 }
 
