@@ -116,6 +116,28 @@ TEST_F(MigrationTest, AnAnsweredQuestionIsNotAskedAgain) {
   EXPECT_FALSE(MigrationAnswered(kChnFilesKey));
 }
 
+// The former folder of the application data, found by the start-up's own
+// search; Cancel leaves it and asks again next time.
+TEST_F(MigrationTest, TheFormerApplicationDataFolderIsFoundAndCancelKeepsIt) {
+  char appData[MAX_PATH];
+  ASSERT_TRUE(NCGetFolderPath(CSIDL_APPDATA, nullptr, 0, appData));
+  std::string area = std::string(appData) + "\\Norvalis\\" + QV_FORMER_AREA;
+  std::string chnFiles = area + "\\ChnFiles";
+  ASSERT_TRUE(CreateDirectoryPath(chnFiles.c_str()));
+  WriteChannel(chnFiles + "\\kept.chn", "Kept");
+  for (int round = 0; round < 2; ++round) {
+    DialogAnswerer boxes({{IDCANCEL, "", {}, {}}});
+    EXPECT_EQ(1, MigrateChannelDirectory());
+    EXPECT_EQ(1u, boxes.Used()) << round;
+    EXPECT_TRUE(Exists(chnFiles + "\\kept.chn"));
+    EXPECT_EQ("<none>", TKeptValue::Read(kChnFilesKey, "AskIfMove"));
+  }
+  DeleteDirectoryTree(area);
+  BoxWatcher none;
+  EXPECT_EQ(1, MigrateChannelDirectory());
+  EXPECT_EQ(0u, none.Used());
+}
+
 TEST_F(MigrationTest, EqualFoldersAskNothingAndLeaveTheQuestionOpen) {
   BoxWatcher boxes;
   std::string same = root + "\\.\\old";
