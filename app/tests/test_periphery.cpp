@@ -320,7 +320,13 @@ std::string VersionTextUnder(const char* version) {
   PROCESS_INFORMATION process = {};
   std::string text = "<not started>";
   if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    text = WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0 ? ReadFileBytes(out) : "<hung>";
+    if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0) {
+      text = ReadFileBytes(out);
+    } else {
+      // A child left running would hold the test's output open.
+      TerminateProcess(process.hProcess, 1);
+      text = "<hung>";
+    }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
