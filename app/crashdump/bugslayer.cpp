@@ -110,8 +110,8 @@ typedef BOOL(WINAPI* TSymCleanup)(HANDLE);
 
 bool SymbolsLoaded = false;
 
-// Each report starts the symbol handler anew: another user of dbghelp in
-// the process (the crash record's own walk) may have ended it meanwhile.
+// The symbol handler is started again when another user of dbghelp in the
+// process (the crash record's own walk) has ended it meanwhile.
 void RestartSymbols() {
   TSymInitialize symInitialize = Bind<TSymInitialize>("SymInitialize");
   TSymCleanup symCleanup = Bind<TSymCleanup>("SymCleanup");
@@ -121,8 +121,16 @@ void RestartSymbols() {
   SymbolsLoaded = symInitialize && symInitialize(GetCurrentProcess(), nullptr, TRUE);
 }
 
+typedef DWORD(WINAPI* TSymGetModuleBase)(HANDLE, DWORD);
+
+// Whether the handler of this process still knows this library.
+bool SymbolsAlive() {
+  TSymGetModuleBase moduleBase = Bind<TSymGetModuleBase>("SymGetModuleBase");
+  return SymbolsLoaded && moduleBase && moduleBase(GetCurrentProcess(), (DWORD)(UINT_PTR)&SymbolsAlive);
+}
+
 bool SymbolsReady() {
-  if (!SymbolsLoaded) RestartSymbols();
+  if (!SymbolsAlive()) RestartSymbols();
   return SymbolsLoaded;
 }
 
@@ -205,7 +213,7 @@ const char* WINAPI GetFaultReason(EXCEPTION_POINTERS* pointers) {
   const char* program = strrchr(self, '\\');
   DWORD address = (DWORD)(UINT_PTR)record->ExceptionAddress;
   ModuleOf(address, module, sizeof module);
-  RestartSymbols();
+  SymbolsReady();
   SymbolText(address, symbol, sizeof symbol);
   int at = snprintf(text, sizeof text, "%s caused an %s in module %s at %04X:%08X",
                     program ? program + 1 : self, ExceptionName(record->ExceptionCode, other, sizeof other), module,
@@ -245,7 +253,7 @@ const char* WINAPI GetFirstStackTraceString(DWORD options, EXCEPTION_POINTERS* p
   Walk.frame.AddrFrame.Offset = Walk.context.Ebp;
   Walk.frame.AddrFrame.Mode = AddrModeFlat;
   Walk.started = true;
-  RestartSymbols();
+  SymbolsReady();
   return NextFrameText(options);
 }
 
