@@ -16,6 +16,7 @@
 #include "recent.h"
 #include "regset.h"
 #include "setfiles.h"
+#include "splash.h"
 #include "startup.h"
 
 std::vector<TPluginNotify> LoadedPlugins;
@@ -177,9 +178,8 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   Trace("InitATL done.%s");
   QvSeam("mode popup");
   Trace("Startup continues...%s");
-  QvSeam("splash");
   // The splash ends by posting the start-up command.
-  PostMessageA(hWnd, WM_COMMAND, CmStartupDone, 0);
+  FinishSplash(this);
   return 1;
 }
 

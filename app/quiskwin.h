@@ -144,6 +144,9 @@ class TQuiskWin : public TMdiFrame {
   int sizeState = 0;
   int iconIndex = -1;
   TMRUChannelList* mruChannels = nullptr;
+  // Splash, about and information dialogs.
+  int AboutDlg();
+  int ShowInfoDlg(int page);
 
  private:
   COLORREF colours[18];

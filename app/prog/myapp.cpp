@@ -8,8 +8,9 @@
 
 #include <string>
 
-#include "crashrec.h"
+#include "crashreport.h"
 #include "install.h"
+#include "migrate.h"
 #include "msgdlg.h"
 #include "pathutil.h"
 #include "propaccess.h"
@@ -18,6 +19,7 @@
 #include "quiskwin.h"
 #include "regset.h"
 #include "regutil.h"
+#include "splash.h"
 #include "setfiles.h"
 #include "startup.h"
 
@@ -86,42 +88,20 @@ void SetDefaultDirectories() {
 
 // Answer of the crash question, written by its own thread.
 unsigned __stdcall AskSaveAfterException(void* answer) {
-  int choice = MessageBoxA(nullptr, QV_CRASH_QUESTION, "Tellarc - Exception", MB_YESNO | MB_ICONERROR | MB_TASKMODAL);
+  const char* question = CrashMessage ? CrashMessage : QV_CRASH_QUESTION;
+  int choice = MessageBoxA(nullptr, question, "Tellarc - Exception", MB_YESNO | MB_ICONERROR | MB_TASKMODAL);
   *(int*)answer = choice == IDYES;
   return 0;
 }
 
-int LogStackFrame(void* key, int frame, DWORD pc, HMODULE, const char* path) {
-  TPxTrace::instance().Log(QV_TRACE_ERROR, "Stack frame %2d: %08X %08X %s", frame, (unsigned)pc, 0u, path);
-  if (key) {
-    char name[32], text[400];
-    snprintf(name, sizeof name, "Stack frame %d", frame);
-    snprintf(text, sizeof text, "%08X %08X %s", (unsigned)pc, 0u, path);
-    RegSetValueExA((HKEY)key, name, 0, REG_SZ, (const BYTE*)text, (DWORD)strlen(text) + 1);
-  }
-  return 1;
-}
-
-// After the crash record: the question, the save, the end with code 1.
-void EndAfterException(const EXCEPTION_RECORD* record, const CONTEXT* context) {
+// After the crash report: the question, the save, the end with code 1.
+void EndAfterException(EXCEPTION_POINTERS* pointers) {
   static LONG entered = 0;
   if (InterlockedExchange(&entered, 1)) ExitProcess(1);
   if (RunningApp) RunningApp->SetExitCode(1);
-  if (record) {
-    TPxTrace::instance().Log(QV_TRACE_ERROR, "Exception 0x%08X at 0x%08X", (unsigned)record->ExceptionCode,
-                             (unsigned)(DWORD_PTR)record->ExceptionAddress);
-    HKEY product = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, QV_PRODUCT_KEY, 0, nullptr, 0, KEY_WRITE, nullptr, &product, nullptr) ==
-        ERROR_SUCCESS) {
-      if (WriteExceptionKey(product, record)) {
-        HKEY exception = nullptr;
-        if (RegOpenKeyExA(product, "Exception", 0, KEY_WRITE, &exception) == ERROR_SUCCESS) {
-          if (context) WalkCrashStack(context, LogStackFrame, exception);
-          RegCloseKey(exception);
-        }
-      }
-      RegCloseKey(product);
-    }
+  if (pointers && pointers->ExceptionRecord) {
+    int exitCode = 1;
+    HandleProgramCrash(pointers, &exitCode);
   }
   TWin* main = RunningApp ? RunningApp->GetMainWin() : nullptr;
   TQuiskWin* frame = dynamic_cast<TQuiskWin*>(main);
@@ -143,7 +123,7 @@ void EndAfterException(const EXCEPTION_RECORD* record, const CONTEXT* context) {
 }
 
 LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers) {
-  EndAfterException(pointers ? pointers->ExceptionRecord : nullptr, pointers ? pointers->ContextRecord : nullptr);
+  EndAfterException(pointers);
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
@@ -178,11 +158,11 @@ void TMyApp::Start() {
       DeleteUiKit();
       return;
     }
-    QvSeam("start splash");
+    StartSplash();
     InitProductKeys();
     QvSeam("temporary directory");
-    QvSeam("migrate channel directory");
-    QvSeam("migrate command-file directory");
+    MigrateChannelDirectory();
+    MigrateCmdFileDirectory();
     SystemFileName[0] = DesktopFileName[0] = 0;
     NameSettingsFiles(commandLine);
     int systemRead = ReadSystemFile(QV_LEGACY_NAME, QV_LIST_VERSION, QV_OLDEST_VERSION);
@@ -205,7 +185,7 @@ void TMyApp::Start() {
     ShutdownComServer(0);
     DeleteUiKit();
   } catch (...) {
-    EndAfterException(nullptr, nullptr);
+    EndAfterException(nullptr);
   }
   SetUnhandledExceptionFilter(previous);
   RunningApp = nullptr;
