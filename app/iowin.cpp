@@ -187,7 +187,7 @@ int TIOWin::Create() {
   placement.Save(number);
   QvSeam("documentation browser link");
   QvSeam("scheduled sleep");
-  if (frame) frame->NotifyPlugins(3, (WPARAM)this, (LPARAM)number);
+  if (frame) frame->NotifyPlugins(3, this, number);
   RECT client;
   GetClientRect(hWnd, &client);
   LayoutPanes(client);
@@ -647,7 +647,7 @@ void TIOWin::ShutDown(int savePlacement) {
   Trace(QV_TRACE_INFO, "#%d: CommInterface unloaded", number);
   QvSeam("guarded callback");
   QvSeam("documentation browser link");
-  if (live) live->NotifyPlugins(4, (WPARAM)this, (LPARAM)number);
+  if (live) live->NotifyPlugins(4, this, number);
   QvSeam("disconnect DDE clients");
   if (live) live->RemoveChannel(this);
   QvSeam("rebuild channel menus");
