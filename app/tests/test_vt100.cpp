@@ -535,8 +535,10 @@ TEST(Vt100Session, FullScreenSessionAgainstTheEmulator) {
 }
 
 // What the NumLock press of the session start does here: the state before
-// and after, printed for the record.
-TEST(Vt100Session, NumLockPressForTheDesktop) {
+// and after, printed for the record. The press goes to whatever window has
+// the desktop's focus, which may be another test program's, so it runs
+// only on demand (--gtest_also_run_disabled_tests).
+TEST(Vt100Session, DISABLED_NumLockPressForTheDesktop) {
   TRecordingChannel recorder;
   MSG msg;
   PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
