@@ -599,14 +599,16 @@ TEST_F(FrameParts, LayoutPlacesStatusBarButtonBarFileViewAndClient) {
     frame->fileViewWnd = c.fileView ? view : nullptr;
     frame->splitterWnd = c.fileView ? splitter : nullptr;
     MoveWindow(view, 0, 0, 150, 10, FALSE);
-    TRect rect(0, 0, 800, 600);
-    frame->LayoutFrame(rect);
-    EXPECT_EQ(c.client, (std::vector<int>{rect.left, rect.top, rect.right, rect.bottom})) << c.barPos;
-    EXPECT_EQ(c.client, at(frame->ClientHandle())) << c.barPos;
+    // The bar is 30 pixels high until the layout stretches it.
     RECT room = {0, 0, 800, 600};
     frame->AdjustClientRect(room);
     EXPECT_EQ(c.client[1], room.top) << "a maximised child's room, bar at " << c.barPos;
     EXPECT_EQ(c.client[3], room.bottom) << "a maximised child's room, bar at " << c.barPos;
+    TRect rect(0, 0, 800, 600);
+    frame->LayoutFrame(rect);
+    EXPECT_EQ(c.client, (std::vector<int>{rect.left, rect.top, rect.right, rect.bottom})) << c.barPos;
+    EXPECT_EQ(c.client, at(frame->ClientHandle())) << c.barPos;
+
     if (c.barShown) EXPECT_EQ(c.bar, at(barWnd)) << c.barPos;
     EXPECT_EQ((std::vector<int>{0, 600 - h, 800 - grip, 600}), at(frame->statusBar->Handle())) << "room for the grip";
     if (c.fileView) {
