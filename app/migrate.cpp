@@ -134,7 +134,8 @@ int MigrateDirectory(const TMigration& migration, const char* former, const char
   if (!former || !former[0] || !current || !current[0] || !IsFolder(former)) return 1;
   if (CompareExpandedPaths(former, current)) return 1;
   int answer = MessageBoxA(nullptr, migration.question, kTitle, MB_ICONQUESTION | MB_YESNOCANCEL);
-  if (answer == IDCANCEL) return 1;
+  // A box that could not be shown is no answer: asked again next time.
+  if (answer != IDYES && answer != IDNO) return 1;
   if (answer == IDYES) {
     CreateDirectoryPath(current);
     if (!MoveFolder(former, current)) {

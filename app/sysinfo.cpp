@@ -107,7 +107,9 @@ BOOL GetDefaultBrowser(char* out) {
   if (!GetTempFileNameA(folder, "qvw", 0, name)) return FALSE;
   // GetTempFileName made the ".tmp" file: that one goes too.
   DeleteFileA(name);
-  char* dot = strchr(name, '.');
+  // The first dot of the file name: a folder may have dots of its own.
+  char* base = strrchr(name, '\\');
+  char* dot = strchr(base ? base : name, '.');
   if (dot) *dot = 0;
   strcat(name, ".htm");
   HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
