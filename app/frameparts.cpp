@@ -17,6 +17,7 @@
 #include "regset.h"
 #include "regutil.h"
 #include "statwin.h"
+#include "sysinfo.h"
 
 namespace {
 
@@ -227,8 +228,8 @@ int TQuiskWin::SendFeedback() {
   if (FrameSeams.defaultBrowser(text) && text[0]) body += std::string("Default browser: ") + text + "\n";
   body += "\nDescription of Feedback:\n";
   std::string link = std::string("mailto:") + recipient + "?subject=Tellarc 7.2 Feedback&body=" + body;
-  std::vector<char> escaped(link.size() * 6 + 1);
-  FrameSeams.escapeMailText(link.c_str(), escaped.data());
+  std::vector<char> escaped(EscapedMailTextSize(link.c_str()));
+  EscapeMailText(link.c_str(), escaped.data());
   TPxTrace::instance().Log(QV_TRACE_INFO, "Email Cmd '%s'", escaped.data());
   HINSTANCE result = ShellExecuteA(hWnd, "open", escaped.data(), nullptr, nullptr, SW_SHOWNORMAL);
   return (INT_PTR)result > 32;

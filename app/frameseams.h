@@ -17,11 +17,9 @@ struct TFrameSeams {
   // Fits the active MDI child to a resized frame.
   void (*fitActiveChild)();
   // Texts of the feedback mail: the build date, the Windows version and the
-  // default browser (false or empty: left out), and the escaping of the
-  // link (out holds six bytes per character of text, plus one).
+  // default browser (false or empty: left out).
   const char* (*buildDateText)();
   BOOL (*windowsVersionText)(char* out);
   BOOL (*defaultBrowser)(char* out);
-  void (*escapeMailText)(const char* text, char* out);
 };
 extern TFrameSeams FrameSeams;
