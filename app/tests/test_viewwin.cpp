@@ -427,10 +427,13 @@ TEST_F(ViewTest, ScrollLimitsAndCommands) {
   view->SendMsg(WM_COMMAND, 4096, 0);
   EXPECT_EQ(0, view->LeftColumn());
   // Frozen directions ignore requests.
+  view->VScroll(TViewWin::SkThumbPos, 5);
   view->ModifyFlags(TViewWin::VfFrozenV, 1);
   view->SendMsg(WM_COMMAND, 4101, 0);
-  EXPECT_EQ(0, view->TopLine());
+  EXPECT_EQ(5, view->TopLine());
   view->ModifyFlags(TViewWin::VfFrozenV, 0);
+  view->SendMsg(WM_COMMAND, 4101, 0);
+  EXPECT_EQ(80, view->TopLine());
 }
 
 TEST_F(ViewTest, WheelAndKeys) {
