@@ -11,9 +11,14 @@
 #include <string>
 #include <utility>
 
+#include <shlwapi.h>
+
 #include "cfgvault.h"
+#include "install.h"
 #include "propaccess.h"
 #include "pxtest_dir.h"
+#include "regset.h"
+#include "regutil.h"
 
 // Fresh desktop and system lists for one test; released after it.
 class TFreshLists {
@@ -165,3 +170,53 @@ template <class R>
 std::string BytesOf(const R& record) {
   return std::string(reinterpret_cast<const char*>(&record), sizeof record);
 }
+
+// Starts and ends without the program's keys, and puts the current
+// directory and the installation settings back; takes turns with the other
+// programs that change them.
+class TCleanInstall {
+ public:
+  TCleanInstall() : lock("tellarc-app-registry") {
+    GetCurrentDirectoryA(sizeof directory, directory);
+    Clean();
+  }
+  ~TCleanInstall() {
+    Clean();
+    SetCurrentDirectoryA(directory);
+    ResetInstallSettings();
+  }
+  static void Clean() {
+    SHDeleteKeyA(HKEY_CURRENT_USER, "SOFTWARE\\Norvalis\\Tellarc");
+    SHDeleteKeyA(HKEY_LOCAL_MACHINE, QV_PRODUCT_KEY);
+    SHDeleteKeyA(HKEY_CURRENT_USER, "SOFTWARE\\Norvalis\\formdeck");
+    SHDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Norvalis\\formdeck");
+  }
+
+ private:
+  TTestLock lock;
+  char directory[MAX_PATH];
+};
+
+// Points the channel directory at a folder of its own, as the naming
+// module's tests do, and puts the old one back.
+class TChannelFolder {
+ public:
+  explicit TChannelFolder(const char* stem = "chn") : lock("pxtest-nc-registry") {
+    had = RegReadValue(HKEY_CURRENT_USER, kKey, nullptr, old, sizeof old) != 0;
+    folder = NewTestFolder(stem);
+    RegWriteValue(HKEY_CURRENT_USER, kKey, nullptr, folder.c_str(), REG_SZ);
+  }
+  ~TChannelFolder() {
+    if (had)
+      RegWriteValue(HKEY_CURRENT_USER, kKey, nullptr, old, REG_SZ);
+    else
+      RegDeleteValueAt(HKEY_CURRENT_USER, kKey, nullptr);
+  }
+  std::string folder;
+
+ private:
+  static constexpr const char* kKey = "Software\\Norvalis\\Orvel Kit\\ChnFiles";
+  TTestLock lock;
+  bool had;
+  char old[MAX_PATH];
+};

@@ -32,28 +32,6 @@
 
 namespace {
 
-// Takes turns with the other tests at the program's keys and leaves none.
-class TCleanKeys {
- public:
-  TCleanKeys() : lock("tellarc-app-registry") {
-    GetCurrentDirectoryA(sizeof directory, directory);
-    Clean();
-  }
-  ~TCleanKeys() {
-    Clean();
-    SetCurrentDirectoryA(directory);
-    ResetInstallSettings();
-  }
-  static void Clean() {
-    SHDeleteKeyA(HKEY_CURRENT_USER, "SOFTWARE\\Norvalis\\Tellarc");
-    SHDeleteKeyA(HKEY_LOCAL_MACHINE, QV_PRODUCT_KEY);
-  }
-
- private:
-  TTestLock lock;
-  char directory[MAX_PATH];
-};
-
 class TFrameApp final : public TApp {
  public:
   TFrameApp() : TApp(GetModuleHandleA(nullptr), TheWndProc) {}
@@ -81,7 +59,7 @@ LRESULT CALLBACK ChildProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
 class FrameParts : public ::testing::Test {
  protected:
   void SetUp() override {
-    keys = new TCleanKeys;
+    keys = new TCleanInstall;
     folder = NewTestFolder("frameparts");
     strcpy(DesktopFileName, (folder + "\\tellarc.dsk").c_str());
     strcpy(SystemFileName, (folder + "\\tellarc.sys").c_str());
@@ -132,7 +110,7 @@ class FrameParts : public ::testing::Test {
     ChildKinds[wnd] = kind;
     return wnd;
   }
-  TCleanKeys* keys = nullptr;
+  TCleanInstall* keys = nullptr;
   TFrameApp* app = nullptr;
   TQuiskWin* frame = nullptr;
   std::string folder;
@@ -151,7 +129,7 @@ std::unique_ptr<XML4::Parser> Parse(const std::string& text) {
 // ------------------------------------------------------------ preferences
 
 TEST(Preferences, NothingStoredGivesTheDefaultsAndAFlatToolBar) {
-  TCleanKeys keys;
+  TCleanInstall keys;
   TFreshLists lists;
   PreferenceRecord record;
   memset(&record, 0x55, sizeof record);
@@ -341,7 +319,7 @@ unsigned Limit50() { return 50; }
 }  // namespace
 
 TEST(RecentLists, AddingMovesUpAndTheOldestDropsBeyondTheMaximum) {
-  TCleanKeys keys;
+  TCleanInstall keys;
   TMRUList list(HKEY_CURRENT_USER, kTestList, 3);
   list.Add("C:\\a\\one.cmd");
   list.Add("C:\\a\\two.cmd");
@@ -375,7 +353,7 @@ TEST(RecentLists, AddingMovesUpAndTheOldestDropsBeyondTheMaximum) {
 }
 
 TEST(RecentLists, AGapEndsLoadingAndTheValuesAfterItStay) {
-  TCleanKeys keys;
+  TCleanInstall keys;
   Store(kTestList, 1, "C:\\one.cmd");
   Store(kTestList, 2, "C:\\two.cmd");
   Store(kTestList, 4, "C:\\four.cmd");
@@ -388,7 +366,7 @@ TEST(RecentLists, AGapEndsLoadingAndTheValuesAfterItStay) {
 }
 
 TEST(RecentLists, ChannelEntriesByNumberWithinTheLimit) {
-  TCleanKeys keys;
+  TCleanInstall keys;
   MRUChannelLimit = Limit50;
   std::string folder = NewTestFolder("mru");
   std::string kept = folder + "\\kept.chn", gone = folder + "\\gone.chn";

@@ -63,47 +63,6 @@ void PutText(TPropList& list, const GUID& guid, unsigned index, const std::strin
   list.Set(&guid, index, text.c_str(), (unsigned)text.size() + 1);
 }
 
-// Starts and ends without the program's keys; takes turns with the other
-// programs that change them.
-class TCleanKeys {
- public:
-  TCleanKeys() : lock("tellarc-app-registry") { Clean(); }
-  ~TCleanKeys() {
-    Clean();
-    ResetInstallSettings();
-  }
-  static void Clean() {
-    SHDeleteKeyA(HKEY_CURRENT_USER, "SOFTWARE\\Norvalis\\Tellarc");
-    SHDeleteKeyA(HKEY_LOCAL_MACHINE, QV_PRODUCT_KEY);
-  }
-
- private:
-  TTestLock lock;
-};
-
-// The channel directory pointed at a folder of the test's own.
-class TChannelFolder {
- public:
-  TChannelFolder() : lock("pxtest-nc-registry") {
-    had = RegReadValue(HKEY_CURRENT_USER, kKey, nullptr, old, sizeof old) != 0;
-    folder = NewTestFolder("iochn");
-    RegWriteValue(HKEY_CURRENT_USER, kKey, nullptr, folder.c_str(), REG_SZ);
-  }
-  ~TChannelFolder() {
-    if (had)
-      RegWriteValue(HKEY_CURRENT_USER, kKey, nullptr, old, REG_SZ);
-    else
-      RegDeleteValueAt(HKEY_CURRENT_USER, kKey, nullptr);
-  }
-  std::string folder;
-
- private:
-  static constexpr const char* kKey = "Software\\Norvalis\\Orvel Kit\\ChnFiles";
-  TTestLock lock;
-  bool had;
-  char old[MAX_PATH];
-};
-
 class TTestApp final : public TApp {
  public:
   TTestApp() : TApp(GetModuleHandleA(nullptr), TheWndProc) {}
@@ -124,8 +83,8 @@ class IoWinTest : public ::testing::Test {
     Emulator = nullptr;
   }
   void SetUp() override {
-    keys = new TCleanKeys;
-    channelFolder = new TChannelFolder;
+    keys = new TCleanInstall;
+    channelFolder = new TChannelFolder("iochn");
     folder = NewTestFolder("iowin");
     DesktopList = new TPropList("DSK", 0x720);
     SystemList = new TPropList("SYS", 0x720);
@@ -201,7 +160,7 @@ class IoWinTest : public ::testing::Test {
     return text;
   }
 
-  TCleanKeys* keys = nullptr;
+  TCleanInstall* keys = nullptr;
   TChannelFolder* channelFolder = nullptr;
   TTestApp* app = nullptr;
   TQuiskWin* frame = nullptr;

@@ -41,53 +41,6 @@ std::string ProgramPath() {
 // Takes turns with the other registry tests and starts and ends without the
 // program's keys; the installation check moves the current directory, so
 // that comes back too.
-class TCleanInstall {
- public:
-  TCleanInstall() : lock("tellarc-app-registry") {
-    GetCurrentDirectoryA(sizeof directory, directory);
-    Clean();
-  }
-  ~TCleanInstall() {
-    Clean();
-    SetCurrentDirectoryA(directory);
-    ResetInstallSettings();
-  }
-  static void Clean() {
-    SHDeleteKeyA(HKEY_CURRENT_USER, "SOFTWARE\\Norvalis\\Tellarc");
-    SHDeleteKeyA(HKEY_LOCAL_MACHINE, QV_PRODUCT_KEY);
-    SHDeleteKeyA(HKEY_CURRENT_USER, "SOFTWARE\\Norvalis\\formdeck");
-    SHDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Norvalis\\formdeck");
-  }
-
- private:
-  TTestLock lock;
-  char directory[MAX_PATH];
-};
-
-// Points the channel directory at a folder of its own, as the naming
-// module's tests do, and puts the old one back.
-class TChannelFolder {
- public:
-  TChannelFolder() : lock("pxtest-nc-registry") {
-    had = RegReadValue(HKEY_CURRENT_USER, kKey, nullptr, old, sizeof old) != 0;
-    folder = NewTestFolder("chn");
-    RegWriteValue(HKEY_CURRENT_USER, kKey, nullptr, folder.c_str(), REG_SZ);
-  }
-  ~TChannelFolder() {
-    if (had)
-      RegWriteValue(HKEY_CURRENT_USER, kKey, nullptr, old, REG_SZ);
-    else
-      RegDeleteValueAt(HKEY_CURRENT_USER, kKey, nullptr);
-  }
-  std::string folder;
-
- private:
-  static constexpr const char* kKey = "Software\\Norvalis\\Orvel Kit\\ChnFiles";
-  TTestLock lock;
-  bool had;
-  char old[MAX_PATH];
-};
-
 bool Touch(const std::string& path) { return WriteBytes(path, "x"); }
 
 }  // namespace
