@@ -440,8 +440,14 @@ TEST_F(FrameTest, ShiftWithCloseSavesTheSettingsAndStays) {
   EXPECT_FALSE(IsWindow(wnd));
   frame = nullptr;
   EXPECT_EQ(std::vector<int>{2}, PluginCodes);
-  TPropList again("DSK", QV_LIST_VERSION);
-  EXPECT_TRUE(again.Read(DesktopFileName, QV_OLDEST_VERSION));
+  // Both files as a reader of the file format finds them.
+  TPropFile desktop = TPropFile::Load(DesktopFileName), system = TPropFile::Load(SystemFileName);
+  ASSERT_TRUE(desktop.valid) << desktop.why;
+  ASSERT_TRUE(system.valid) << system.why;
+  EXPECT_EQ("DSK", desktop.signature);
+  EXPECT_EQ("SYS", system.signature);
+  EXPECT_EQ(std::string("desk", 5), desktop.Value(GUID_QV_FRAME_PLACEMENT, 7));
+  EXPECT_EQ(std::string("sys", 4), system.Value(GUID_QV_FRAME_PLACEMENT, 7));
 }
 
 TEST_F(FrameTest, EmergencySaveReplacesAFileOnlyWhenTheNewOneIsComplete) {
