@@ -202,6 +202,7 @@ class TCleanInstall {
 class TChannelFolder {
  public:
   explicit TChannelFolder(const char* stem = "chn") : lock("pxtest-nc-registry") {
+    lock.Require();
     had = RegReadValue(HKEY_CURRENT_USER, kKey, nullptr, old, sizeof old) != 0;
     folder = NewTestFolder(stem);
     RegWriteValue(HKEY_CURRENT_USER, kKey, nullptr, folder.c_str(), REG_SZ);

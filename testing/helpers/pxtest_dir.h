@@ -44,9 +44,19 @@ inline std::string NewTestFolder(const char* stem) {
 // run at the same time and take turns at the settings they change.
 class TTestLock {
  public:
+  // The wait is long: in a slow prefix a queue of holders can keep a
+  // program waiting for many minutes, and giving up early lets two programs
+  // change the same settings at once.
   explicit TTestLock(const char* name) : mutex(CreateMutexA(nullptr, FALSE, name)) {
-    DWORD wait = mutex ? WaitForSingleObject(mutex, 600000) : WAIT_FAILED;
+    DWORD wait = mutex ? WaitForSingleObject(mutex, 45 * 60 * 1000) : WAIT_FAILED;
     held = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+    if (!held) fprintf(stderr, "test lock \"%s\" not taken (wait %lu)\n", name, wait);
+  }
+  // For holders that cannot go on without it.
+  void Require() const {
+    if (held) return;
+    fflush(stderr);
+    ExitProcess(5);
   }
   ~TTestLock() {
     if (held) ReleaseMutex(mutex);

@@ -129,6 +129,7 @@ class TChannelDirectory {
   // folder when empty.
   explicit TChannelDirectory(const char* stem, const std::string& base = std::string())
       : lock("pxtest-nc-registry") {
+    lock.Require();
     had = RegReadValue(HKEY_CURRENT_USER, kKey, 0, old, sizeof old) != 0;
     folder = base.empty() ? NewFolder(stem) : NewTestFolderIn(base, stem);
     RegWriteValue(HKEY_CURRENT_USER, kKey, 0, folder.c_str(), REG_SZ);
