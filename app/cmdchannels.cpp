@@ -318,16 +318,22 @@ int TQuiskWin::LoadOptions() {
   return 1;
 }
 
+// Where the settings file dialogs start: the file used last, else `name`
+// in the settings folder.
+static void SettingsDialogStart(TQuiskWin* frame, const std::string& last, const char* name, char (&start)[MAX_PATH]) {
+  if (!last.empty()) {
+    strncpy(start, last.c_str(), sizeof start - 1);
+    start[sizeof start - 1] = 0;
+    return;
+  }
+  char directory[256];
+  frame->GetDefaultDirectory(QV_FT_SETTINGS_XML, directory);
+  if (!DirPlusFile(start, sizeof start, directory, name)) strcpy(start, name);
+}
+
 int TQuiskWin::ExportSettings() {
   char start[MAX_PATH];
-  if (!settingsXmlPath.empty()) {
-    strncpy(start, settingsXmlPath.c_str(), sizeof start - 1);
-    start[sizeof start - 1] = 0;
-  } else {
-    char directory[256];
-    GetDefaultDirectory(QV_FT_SETTINGS_XML, directory);
-    if (!DirPlusFile(start, sizeof start, directory, QV_SETTINGS_XML_FILE)) strcpy(start, QV_SETTINGS_XML_FILE);
-  }
+  SettingsDialogStart(this, settingsXmlPath, QV_SETTINGS_XML_FILE, start);
   std::string path;
   if (!ShellFileDialog(1, "Tellarc - Export settings", QV_FT_SETTINGS_XML, start, path)) return 0;
   if (FileNamePart(path).find('.') == std::string::npos && path.size() + 4 < 256) path += ".xml";
@@ -339,14 +345,7 @@ int TQuiskWin::ExportSettings() {
 
 int TQuiskWin::ImportSettings() {
   char start[MAX_PATH];
-  if (!settingsXmlPath.empty()) {
-    strncpy(start, settingsXmlPath.c_str(), sizeof start - 1);
-    start[sizeof start - 1] = 0;
-  } else {
-    char directory[256];
-    GetDefaultDirectory(QV_FT_SETTINGS_XML, directory);
-    if (!DirPlusFile(start, sizeof start, directory, "*.xml")) strcpy(start, "*.xml");
-  }
+  SettingsDialogStart(this, settingsXmlPath, "*.xml", start);
   std::string path;
   if (!ShellFileDialog(0, "Tellarc - Import settings", QV_FT_SETTINGS_XML, start, path)) return 0;
   settingsXmlPath = path;
