@@ -8,12 +8,9 @@ build=$1; shift
 shot=
 [ "${1:-}" = --screenshot ] && shot=$(realpath -m "$2")
 
-"$root/scripts/vm/membin" "$build"
-prefix=$build/tellarcprefix
-"$root/scripts/wine-prefix" "$prefix"
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# A real display here (the test prefix uses a virtual desktop).
-wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
+. "$root/scripts/xshots.sh"
+xshots_prefix "$build" tellarcprefix
+prefix=$WINEPREFIX
 mkdir -p "$prefix/drive_c/users/$(id -un)/Documents/Tellarc/LogFiles"
 if [ -z "$shot" ]; then
   # A plain run has the detailed trace (and its window).
@@ -23,15 +20,7 @@ else
   wine reg delete 'HKCU\Software\Norvalis\Tellarc\CurrentVersion\Trace' /f >/dev/null 2>&1 || true
 fi
 
-if [ -z "${DISPLAY:-}" ]; then
-  Xvfb :77 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  trap 'kill $xvfb 2>/dev/null || true' EXIT
-  export DISPLAY=:77
-  # Under emulation the server takes a while to listen.
-  for _ in $(seq 600); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.5; done
-  xdpyinfo >/dev/null 2>&1 || { echo "run: the display :77 did not answer" >&2; exit 1; }
-fi
+xshots_display 77
 
 if [ -z "$shot" ]; then
   wine "$build/bin/tellarc.exe"

@@ -1,0 +1,71 @@
+# Sourced by the scripts that show programs on a display (the run and the
+# picture scripts); `root` is the repository.
+
+# xshots_enter SCRIPT BUILD OUT TARGET...: builds the targets, then runs
+# SCRIPT BUILD OUT again in the VM where this kernel runs no 32-bit programs;
+# returns where Wine can run.
+xshots_enter() {
+  local script=$1 build=$2 out=$3
+  shift 3
+  [ -n "${XSHOTS_INSIDE:-}" ] && return 0
+  bash "$root/scripts/build.sh" "$build" "$@"
+  command -v Xvfb >/dev/null ||
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xvfb >/dev/null
+  export XSHOTS_INSIDE=1
+  if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+    exec "$root/scripts/vm/vm-run" "$build/vm" bash "$script" "$build" "$out"
+  fi
+}
+
+# xshots_prefix BUILD NAME: the prefix BUILD/NAME with a real display driver
+# (the test prefix is headless), exported as WINEPREFIX.
+xshots_prefix() {
+  "$root/scripts/vm/membin" "$1"
+  local prefix=$1/$2
+  "$root/scripts/wine-prefix" "$prefix"
+  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
+}
+
+# xshots_display N: starts Xvfb as :N when there is no display and waits
+# until it answers (under emulation it takes a while to listen); it ends
+# with the script.
+xshots_display() {
+  [ -n "${DISPLAY:-}" ] && return 0
+  Xvfb ":$1" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xshots_xvfb=$!
+  trap 'kill $xshots_xvfb 2>/dev/null || true' EXIT
+  export DISPLAY=":$1"
+  if command -v xdpyinfo >/dev/null; then
+    for _ in $(seq 600); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.5; done
+    echo "the display :$1 did not answer" >&2
+    return 1
+  fi
+  sleep 2
+}
+
+# xshots_png FILE.bmp...: 24-bit BMP pictures to PNG beside them, with
+# nothing but Python's own library; the BMP files go, missing ones are
+# skipped.
+xshots_png() {
+  python3 - "$@" <<'PY'
+import os, struct, sys, zlib
+for path in sys.argv[1:]:
+    if not os.path.exists(path):
+        continue
+    data = open(path, 'rb').read()
+    offset = struct.unpack_from('<I', data, 10)[0]
+    width, height = struct.unpack_from('<ii', data, 18)
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(height - 1, -1, -1):
+        row = data[offset + y * stride: offset + y * stride + width * 3]
+        rows.append(b'\0' + b''.join(row[x + 2:x + 3] + row[x + 1:x + 2] + row[x:x + 1] for x in range(0, width * 3, 3)))
+    def chunk(kind, body):
+        return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body) & 0xffffffff)
+    png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0))
+    png += chunk(b'IDAT', zlib.compress(b''.join(rows))) + chunk(b'IEND', b'')
+    open(path[:-4] + '.png', 'wb').write(png)
+    os.remove(path)
+PY
+}
