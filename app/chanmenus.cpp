@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "chanmenus.h"
 #include "desktoprec.h"
 #include "dispatch.h"
 #include "dispatchseams.h"
@@ -181,10 +182,61 @@ void TQuiskWin::UpdateChannelMenus(int full) {
   EnableCommand(CmOpenChannel, CountChannels() < (int)channelLimit);
 }
 
+TMoreChnlDlg::TMoreChnlDlg(TQuiskWin* owner, int closedMode, const char* caption)
+    : TModalDlg("MORECHNLDLG", owner), frame(owner), closed(closedMode), chosen(0), title(caption) {}
+
+void TMoreChnlDlg::Add(int number, const char* menuText, int select) {
+  std::string text = menuText;
+  size_t amp = text.find('&');
+  if (amp != std::string::npos) text.erase(amp, 1);
+  HWND list = GetDlgItem(hWnd, ListId);
+  LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)text.c_str());
+  if (at < 0) return;
+  SendMessageA(list, LB_SETITEMDATA, (WPARAM)at, (LPARAM)number);
+  if (select) SendMessageA(list, LB_SETCURSEL, (WPARAM)at, 0);
+}
+
+int TMoreChnlDlg::InitDlg(int focusId) {
+  if (title) SetWindowTextA(hWnd, title);
+  const int active = frame->GetActiveChannelNo();
+  for (unsigned n = 1; n <= frame->ChannelLimit(); ++n) {
+    TIOWin* win = frame->GetChannel(n);
+    char text[80];
+    if (!closed) {
+      if (!win) continue;
+      win->GetMenuText(text, sizeof text);
+      Add((int)n, text, (int)n == active);
+      continue;
+    }
+    ChannelDesktopRecord head;
+    if (win || !DesktopHead(n, head) || !head.name[0]) continue;
+    FormatChannelMenuText((int)n, head.name, text, sizeof text);
+    Add((int)n, text, 0);
+  }
+  return TModalDlg::InitDlg(focusId);
+}
+
+int TMoreChnlDlg::Command(int id, unsigned notifyCode) {
+  if (id == ListId && notifyCode == LBN_DBLCLK) id = IDOK;
+  if (id == IDOK) {
+    HWND list = GetDlgItem(hWnd, ListId);
+    LRESULT at = SendMessageA(list, LB_GETCURSEL, 0, 0);
+    chosen = at < 0 ? 0 : (int)SendMessageA(list, LB_GETITEMDATA, (WPARAM)at, 0);
+    EndDlg(IDOK);
+    return 1;
+  }
+  return TModalDlg::Command(id, notifyCode);
+}
+
 int TQuiskWin::RunMoreChannelsDlg(int closed, int firstCommand, int help, const char* title) {
-  // The list dialog is not here yet: its answer is the chosen channel.
-  int chosen = DispatchCall(std::string("MoreChannelsDlg ") + std::to_string(closed) + " " +
-                            std::to_string(help) + " " + title);
+  int chosen = 0;
+  if (DispatchSeams.live || DispatchSeams.results.count("MoreChannelsDlgShown")) {
+    TMoreChnlDlg dialog(this, closed, title);
+    if (dialog.Run(help) == IDOK) chosen = dialog.Chosen();
+  } else {
+    chosen = DispatchCall(std::string("MoreChannelsDlg ") + std::to_string(closed) + " " + std::to_string(help) +
+                          " " + title);
+  }
   if (chosen <= 0) return 0;
   if (hWnd) PostMessageA(hWnd, WM_COMMAND, (WPARAM)(firstCommand + chosen - 1), 0);
   return 1;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dispatchseams.h"
+#include "install.h"
 #include "iowin.h"
 #include "laterwin.h"
 #include "plugins.h"
@@ -457,7 +458,7 @@ void TQuiskWin::UpdateCommandStates(int type) {
   auto kq = [&](int what) { return DispatchSeams.childQuery(what); };
   const int xmodem = cq(ChQXModemState);
   const int macroRuns = MacroRuns();
-  const int phoneBookOff = DispatchSeams.results.count("PhoneBookOff") ? DispatchAnswer("PhoneBookOff") : 0;
+  const int phoneBookOff = IsPhoneBookOff();
   const int mayLog = cq(ChQMayLog) && !(type == 6 && CountChannels() != 1);
   const int editType = type == 1 || type == 2;
   const struct {

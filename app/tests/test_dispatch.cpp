@@ -5,9 +5,11 @@
 // table.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apptest.h"
@@ -18,7 +20,9 @@
 #include "iowin.h"
 #include "laterwin.h"
 #include "pxapp.h"
+#include "pxtest_answer.h"
 #include "pxtest_dir.h"
+#include "pxtest_wait.h"
 #include "quiskwin.h"
 #include "setfiles.h"
 #include "startup.h"
@@ -403,6 +407,72 @@ TEST_F(Dispatch, TenChannelsShowNineItemsAndMore) {
   DestroyMenu(popup);
 }
 
+// Finds the channel list by its caption, reads its items, picks one by a
+// double click; from another thread, since the dialog's loop blocks.
+struct TListPicker {
+  std::vector<std::string> items;
+  int selected = -1;
+  std::atomic<bool> done{false};
+  std::thread thread;
+  TListPicker(const char* caption, int pick) {
+    thread = std::thread([this, caption, pick] {
+      DWORD start = GetTickCount();
+      HWND dlg = nullptr;
+      while (!dlg && GetTickCount() - start < 60000) {
+        dlg = FindWindowA(nullptr, caption);
+        if (!dlg) MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      }
+      if (dlg) {
+        HWND list = GetDlgItem(dlg, 597);
+        int count = (int)SendMessageA(list, LB_GETCOUNT, 0, 0);
+        for (int i = 0; i < count; ++i) {
+          char text[128] = "";
+          SendMessageA(list, LB_GETTEXT, (WPARAM)i, (LPARAM)text);
+          items.push_back(text);
+        }
+        selected = (int)SendMessageA(list, LB_GETCURSEL, 0, 0);
+        SendMessageA(list, LB_SETCURSEL, (WPARAM)pick, 0);
+        PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(597, LBN_DBLCLK), (LPARAM)list);
+      }
+      done = true;
+    });
+  }
+  ~TListPicker() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+TEST_F(Dispatch, TheChannelListPostsTheChosenChannel) {
+  for (int n : {2, 5, 7}) {
+    Open(n, n == 5);
+    ChannelTexts[n][0] = "chan " + std::to_string(n);
+  }
+  DispatchSeams.results["MoreChannelsDlgShown"] = 1;
+  {
+    TListPicker picker("Tellarc - Activate channel", 2);
+    EXPECT_EQ(1, Run(CmGotoMore));
+    picker.thread.join();
+    EXPECT_EQ((std::vector<std::string>{"#2 chan 2", "#5 chan 5", "#7 chan 7"}), picker.items);
+    EXPECT_EQ(1, picker.selected) << "the active channel is selected";
+  }
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, frame->Handle(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  EXPECT_EQ(8448 + 7 - 1, (int)LOWORD(msg.wParam));
+
+  // The closed channels with a named desktop record.
+  const char id[] = "identity";
+  ASSERT_TRUE(StoreChannelDesktopRecord(9, "Old exchange", 0, 0, "c:\\x\\old.chn", id, sizeof id));
+  ASSERT_TRUE(StoreChannelDesktopRecord(5, "Open one", 0, 0, "c:\\x\\open.chn", id, sizeof id));
+  {
+    TListPicker picker("Tellarc - Reopen channel", 0);
+    EXPECT_EQ(1, Run(CmReopenMore));
+    picker.thread.join();
+    EXPECT_EQ((std::vector<std::string>{"#9 Old exchange"}), picker.items);
+  }
+  ASSERT_TRUE(PeekMessageA(&msg, frame->Handle(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  EXPECT_EQ(8704 + 9 - 1, (int)LOWORD(msg.wParam));
+}
+
 TEST(ChannelMenuText, LongNamesAreCutAtABlank) {
   struct Case {
     const char* name;
@@ -579,6 +649,27 @@ TEST_F(Dispatch, NewCommandFilesAreNumberedAndBoundToTheActiveChannel) {
   DispatchSeams.calls.clear();
   frame->NewWindow(nullptr, nullptr, 0);
   EXPECT_EQ("NewWindow #2 noname00.cmd", Joined(DispatchSeams.calls)) << "the counter runs modulo 100";
+}
+
+TEST_F(Dispatch, SendingNeedsAnActiveChannel) {
+  EXPECT_EQ(0, frame->SendToActiveChannel("DSPLY;", 0, 1));
+  EXPECT_EQ("NoChannelBox", Joined(DispatchSeams.calls));
+  Open(2, true);
+  DispatchSeams.calls.clear();
+  EXPECT_EQ(1, frame->SendToActiveChannel("DSPLY;", 0, 1));
+  EXPECT_EQ("SendOrInsert #2 0 1 DSPLY;", Joined(DispatchSeams.calls));
+}
+
+TEST_F(Dispatch, TheFrameKeepsItsMinimumSizeAndItsGrip) {
+  MINMAXINFO info = {};
+  SendMessageA(frame->Handle(), WM_GETMINMAXINFO, 0, (LPARAM)&info);
+  EXPECT_EQ(420, info.ptMinTrackSize.x);
+  EXPECT_EQ(299, info.ptMinTrackSize.y);
+  RECT r;
+  GetWindowRect(frame->Handle(), &r);
+  EXPECT_EQ(HTBOTTOMRIGHT, (int)SendMessageA(frame->Handle(), WM_NCHITTEST, 0, MAKELPARAM(r.right - 2, r.bottom - 2)));
+  EXPECT_NE(HTBOTTOMRIGHT,
+            (int)SendMessageA(frame->Handle(), WM_NCHITTEST, 0, MAKELPARAM((r.left + r.right) / 2, r.bottom - 2)));
 }
 
 TEST_F(Dispatch, TheOnlyChannelDoesNotSwitchOnF10) {
