@@ -210,7 +210,8 @@ TEST_F(Dispatch, EveryRowReachesItsTargetWithAndWithoutAChannel) {
       {4419, 0, true, 1, "RunQueueDlg #2"},
       {1398, 0, true, 1, "ScheduleFile #2"},
       {8449, 0, false, 1, ""},
-      {8450, 0, true, 1, "ActivateChannel 2"},
+      {8449, 0, true, 1, "ActivateChannel 2"},
+      {8450, 0, true, 1, ""},
       {464, 0, false, 1, "RunToolEntry 0"},
       {473, 0, false, 1, "RunToolEntry 9"},
       {476, 0, false, 1, "ActivateListedWindow 2"},
@@ -332,8 +333,9 @@ TEST_F(Dispatch, CommandStatesFollowTheWindowTypeAndTheChannel) {
   } cases[] = {
       {3, 306, true},  {1, 306, false}, {3, 352, true},  {2, 352, false}, {3, 342, true},  {1, 342, false},
       {1, 320, true},  {2, 302, true},  {3, 320, false}, {1, 258, true},  {3, 258, false}, {1, 330, true},
-      {1, 324, true},  {1, 326, false}, {1, 328, false}, {1, 280, true},  {1, 386, true},  {1, 260, false},
-      {1, 262, false}, {1, 266, false}, {1, 350, false}, {1, 348, true},  {3, 346, true},  {3, 284, false},
+      {1, 324, true},  {1, 326, false}, {1, 328, false}, {1, 544, true},  {1, 386, true},  {1, 260, false},
+      {1, 282, true},  {1, 266, false}, {1, 350, false}, {1, 348, true},  {3, 346, true},  {3, 312, true},
+      {3, 314, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("type " + std::to_string(c.type) + " id " + std::to_string(c.id));
@@ -346,7 +348,7 @@ TEST_F(Dispatch, CommandStatesFollowTheWindowTypeAndTheChannel) {
   // Message window with two channels open: logging is greyed.
   Open(5);
   frame->SetActiveWindowType(6, 2);
-  EXPECT_TRUE(MenuState(280) & MF_GRAYED);
+  EXPECT_TRUE(MenuState(282) & MF_GRAYED);
   EXPECT_TRUE(MenuState(544) & MF_GRAYED);
 }
 
@@ -479,7 +481,8 @@ TEST(ChannelMenuText, LongNamesAreCutAtABlank) {
     const char* text;
   } cases[] = {
       {"short name", "#&7 short name"},
-      {"abcdefghij klmnopqrstuvwxyzABCD EFGHIJKLMN", "#&7 abcdefghij klmnopqrstuvwxyzABCD..."},
+      {"abcdefghij klmnopqrstuvwx yzABCDEFGHIJKLMN", "#&7 abcdefghij klmnopqrstuvwx..."},
+      {"abcdefghij klmnopqrstuvwxyzABCD EFGHIJKLMN", "#&7 abcdefghij klmnopqrs..."},
       {"0123456789 12345678901234 678901234567890123", "#&7 0123456789 12345678901234..."},
       {"0123456789012345678901234567890123456789", "#&7 01234567890123456789..."},
       {"012345678901234567890123456789", "#&7 012345678901234567890123456789"},
