@@ -446,7 +446,7 @@ int TIOWin::UpdateNameFromHeader(const char* line) {
   char stored[QV_CHANNEL_TEXT_SIZE] = "";
   GetHeaderName(channel, stored);
   SetHeaderName(channel, name.c_str());
-  if (name != stored) QvSeam("rebuild channel menus");
+  if (name != stored && frame && frame == QuiskFrame) frame->UpdateChannelMenus(0);
   UpdateTitle();
   return 1;
 }
@@ -650,7 +650,7 @@ void TIOWin::ShutDown(int savePlacement) {
   if (live) live->NotifyPlugins(4, this, number);
   QvSeam("disconnect DDE clients");
   if (live) live->RemoveChannel(this);
-  QvSeam("rebuild channel menus");
+  if (live) live->UpdateChannelMenus(0);
   UnlockSyntaxChecker(0);
 }
 

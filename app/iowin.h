@@ -163,6 +163,10 @@ class TIOWin : public TMdiWin {
   int TargetType() const;
   const char* WindowTitle() const { return title; }
 
+  // ---- channel menus
+  // "#&%d %s" with the number and the name cut to fit a menu.
+  void GetMenuText(char* out, int size);
+
   // The local-data slot of the naming module that holds each channel's
   // window; -1 until the frame allocates it.
   static int LocalDataSlot;

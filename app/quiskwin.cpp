@@ -140,6 +140,7 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   wca.wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
   wca.exStyle |= WS_EX_ACCEPTFILES;
   if (!Create()) return 0;
+  AttachAppMenu();
   QvSeam("default tools");
   menu = GetMenu(hWnd);
   QvSeam("tools and launch menus");
@@ -189,6 +190,7 @@ int TQuiskWin::TimerTicks(int id) const {
 }
 
 int TQuiskWin::Timer(int id) {
+  TimerChannels(id);
   int index = TimerIndex(id);
   if (index < 0) return 0;
   ++ticks[index];
@@ -197,6 +199,7 @@ int TQuiskWin::Timer(int id) {
 }
 
 int TQuiskWin::Other(TMsg& msg) {
+  if (OtherFrame(msg)) return 1;
   if (msg.message == WM_COPYDATA) {
     const COPYDATASTRUCT* data = (const COPYDATASTRUCT*)msg.lParam;
     if (!data || data->dwData != QvCopyDataCommandLine) return 0;
@@ -212,33 +215,7 @@ int TQuiskWin::Other(TMsg& msg) {
   return TMdiFrame::Other(msg);
 }
 
-int TQuiskWin::Command(int id, unsigned notifyCode) {
-  switch (id) {
-    case CmStartupDone:
-      return OpenChannelsFromCmdLine();
-    // The settings-file commands of the File menu.
-    case 401:
-      LoadOptions();
-      return 1;
-    case 402:
-      SaveOptions(1);
-      return 1;
-    case 1616:
-      ImportSettings();
-      return 1;
-    case 1617:
-      ExportSettings();
-      return 1;
-    case CmSecondInstance:
-      // The copy is used once.
-      CmdLineFromSecondInstance(secondInstanceLine.c_str());
-      secondInstanceLine.clear();
-      return 1;
-  }
-  // Command ids the frame does not know go to the plug-ins.
-  if (id >= QV_FIRST_PLUGIN_COMMAND && PluginsHandleCommand(id, nullptr, 0)) return 1;
-  return TMdiFrame::Command(id, notifyCode);
-}
+int TQuiskWin::Command(int id, unsigned notifyCode) { return DispatchCommand(id, notifyCode); }
 
 int TQuiskWin::QueryEnd(int ending) {
   if (uiDisabled) return 0;

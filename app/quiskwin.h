@@ -226,6 +226,71 @@ class TQuiskWin : public TMdiFrame {
   std::string settingsXmlPath;
   int desktopState = 0;
   unsigned activeChannel = 0;
+
+  // ---- command dispatcher, channel table, channel menus and menus
+ public:
+  int DispatchCommand(int id, unsigned param);
+  void ClearSecondInstanceLine() { secondInstanceLine.clear(); }
+  void TraceCommand(int id);
+  int ContextHelp();
+  int EnableCommand(int id, int enable);
+  void UpdateCommandStates(int type);
+  void RefreshCommandStates() { UpdateCommandStates(activeWindowType); }
+  int SetActiveWindowType(int type, int channel);
+  int ActiveWindowType() const { return activeWindowType; }
+  int CommandGate() const { return commandGate; }
+  void SetWhatsThisMode(int on);
+  int WhatsThisMode() const { return whatsThis; }
+  int FindAgain(int repeat);
+  void SetSearch(const char* text, int backward) { searchText = text ? text : "", searchBackward = backward; }
+  // The channel table: entry 0 the active channel, 1 to the limit by number.
+  TIOWin* GetChannelWin(unsigned n) const { return GetChannel(n); }
+  int CountChannels() const { return OpenChannelCount(); }
+  int GetActiveChannelNo() const;
+  void SetChannelWin(unsigned n, TIOWin* win);
+  int SendToActiveChannel(const char* text, int mode, int flags);
+  int ActivateNextChannel();
+  TCFWin* NewWindow(const char* file, const CmdWinRecord* record, int channel);
+  void TimerChannels(int id);
+  int OtherFrame(TMsg& msg);
+  // Channel lookup, channel menus and reopening.
+  int FindChannelByName(const char* name, int flag);
+  unsigned FindFreeChannel(const char* name, const char* file);
+  void CheckActiveChannelItem(HMENU popup, int first);
+  void FillChannelMenu(HMENU popup, int first, int more);
+  void UpdateChannelMenus(int full);
+  int RunMoreChannelsDlg(int closed, int firstCommand, int help, const char* title);
+  int ReopenChannel(int position, int quiet, const char* address, unsigned flags);
+  int ReopenChannelNumber(unsigned channel, int quiet, const char* address, unsigned flags);
+  int OpenTelnetAddress(const char* address);
+  // Menus.
+  void AttachAppMenu();
+  HMENU FrameMenu() const { return hWnd ? GetMenu(hWnd) : nullptr; }
+  int MenuOffset() const;
+  int MenuInit(HMENU bar) override;
+  int MenuSelected(int id, unsigned flags, HMENU bar) override;
+  int PopupMenuSelected(HMENU popup) override;
+  void UpdateTransmitCommands();
+  void CheckModeItem();
+  int IsMenuItemChecked(int id);
+
+ private:
+  int RunTableRow(int id, unsigned param, int& result);
+  int RunRanges(int id, unsigned param);
+  int FrameBase(int id, unsigned param);
+  int backupCount = 0;
+  int commandGate = 1;
+  int activeWindowType = 0;
+  int lastNotifiedChannel = 0;
+  int whatsThis = 0;
+  HHOOK whatsThisHook = nullptr;
+  int commandFormState = 0;
+  int newFileCounter = 0;
+  int recentInsertPos = -1;
+  int menuOpen = 0;
+  std::string searchText;
+  int searchBackward = 0;
+  HMENU modePopup = nullptr, assocPopup = nullptr, sharePopup = nullptr, toolsSub = nullptr, channelPopup = nullptr;
 };
 
 TQuiskWin* CreateMainFrame();

@@ -139,7 +139,8 @@ int TQuiskWin::OpenChannelInWindow(void* channel, unsigned number, const char* a
   }
   QvSeam("channel number changed");
   RememberChannel(number);
-  QvSeam("rebuild channel menus and command states");
+  UpdateChannelMenus(0);
+  RefreshCommandStates();
   if (!(openFlags & TIOWin::OpenNoConnect)) {
     (void)address;
     QvSeam("connect to address");
@@ -151,7 +152,7 @@ int TQuiskWin::CmdNewChannel() {
   if (!EnsureNaming() || !Nc.CreateChannel) return 0;
   HCHANNEL channel = Nc.CreateChannel(hWnd, 0, "Tellarc");
   if (!channel) {
-    QvSeam("rebuild channel menus");
+    UpdateChannelMenus(0);
     return 0;
   }
   unsigned number = TakeNumber(this, channel, 0, 0);
@@ -165,7 +166,7 @@ int TQuiskWin::CmdSelectChannel(unsigned number, unsigned openFlags) {
   if (!EnsureNaming()) return 0;
   HCHANNEL channel = Nc.SelectChannel(hWnd, 0, "Tellarc");
   if (!channel) {
-    QvSeam("rebuild channel menus");
+    UpdateChannelMenus(0);
     return 0;
   }
   number = TakeNumber(this, channel, number, 0);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "msgwin.h"
 #include "propaccess.h"
 
 TTrafficSetup* TQuiskWin::GetCurrentTrafficSetup() { return nullptr; }
@@ -25,3 +26,16 @@ void BuildUserButtonIndex() {}
 void TTrafficSetup::WriteXml(TXmlWriter*) {}
 int TTrafficSetup::ReadXml(XmlElement*) { return 0; }
 
+
+// What the channel window and the document code take from the syntax-check
+// worker and the message window, which are not in the program yet: no
+// worker to pause, no message items to find.
+void LockSyntaxChecker(int) {}
+void UnlockSyntaxChecker(int) {}
+int ShowMemoryFull() {
+  MessageBoxA(nullptr, "Not enough memory", "Tellarc - Error", MB_OK | MB_ICONERROR);
+  return 1;
+}
+long TMsgWin::FindFirstFileItem(const char*) { return -1; }
+long TMsgWin::FindNextFileItem(const char*) { return -1; }
+void TMsgWin::SetCurrentItemLine(int) {}

@@ -1,0 +1,224 @@
+// What the frame changes in its menu bar each time it opens, the prompts of
+// menu items and popups, and the transmission-related commands.
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "dispatch.h"
+#include "dispatchseams.h"
+#include "docwin.h"
+#include "iowin.h"
+#include "laterwin.h"
+#include "pxapp.h"
+#include "quiskwin.h"
+#include "statwin.h"
+
+namespace {
+
+enum { kWindowMenu = 8, kChannelMenu = 0, kEditMenu = 2, kHelpMenu = 9, kMaxListed = 8 };
+
+int FindPosition(HMENU menu, UINT id) {
+  for (int i = 0; menu && i < GetMenuItemCount(menu); ++i)
+    if (GetMenuItemID(menu, i) == id) return i;
+  return -1;
+}
+
+int FindPopup(HMENU menu, const char* text) {
+  for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+    char item[64] = "";
+    GetMenuStringA(menu, (UINT)i, item, sizeof item, MF_BYPOSITION);
+    if (strcmp(item, text) == 0 && GetSubMenu(menu, i)) return i;
+  }
+  return -1;
+}
+
+// Deletes an item and inserts it again with new text at its own place.
+void ReplaceText(HMENU bar, UINT id, const std::string& text, int enabled) {
+  for (int top = 0; top < GetMenuItemCount(bar); ++top) {
+    HMENU popup = GetSubMenu(bar, top);
+    int at = FindPosition(popup, id);
+    if (at < 0) continue;
+    DeleteMenu(popup, (UINT)at, MF_BYPOSITION);
+    InsertMenuA(popup, (UINT)at, MF_BYPOSITION | MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, text.c_str());
+    return;
+  }
+}
+
+}  // namespace
+
+int TQuiskWin::IsMenuItemChecked(int id) {
+  HMENU bar = FrameMenu();
+  return bar && (GetMenuState(bar, (UINT)id, MF_BYCOMMAND) & MF_CHECKED) ? 1 : 0;
+}
+
+void TQuiskWin::CheckModeItem() {
+  HMENU popup = modePopup;
+  if (!popup) return;
+  TIOWin* ch = GetChannel(0);
+  const int mode = ch ? DispatchSeams.channelQuery(ch, ChQSendMode) : 2;
+  CheckMenuRadioItem(popup, 394, 396, (UINT)(394 + (mode >= 0 && mode <= 2 ? mode : 2)), MF_BYCOMMAND);
+}
+
+void TQuiskWin::UpdateTransmitCommands() {
+  TIOWin* ch = GetChannel(0);
+  const int queued = ch ? DispatchSeams.channelQuery(ch, ChQQueueCount) : 0;
+  const int xmodem = ch ? DispatchSeams.channelQuery(ch, ChQXModemState) : 0;
+  const int macroRuns = DispatchSeams.results.count("MacroRunning") ? DispatchAnswer("MacroRunning") : 0;
+  EnableCommand(266, queued > 0);
+  EnableCommand(352, activeWindowType == 3);
+  EnableCommand(348, !macroRuns && !(xmodem & 2));
+}
+
+int TQuiskWin::MenuInit(HMENU bar) {
+  HMENU frameBar = FrameMenu();
+  if (IsIconic() || !bar || bar != frameBar) return 0;
+  menuOpen = 1;
+  const int offset = MenuOffset();
+  HWND activeWnd = ClientHandle() ? (HWND)SendMessageA(ClientHandle(), WM_MDIGETACTIVE, 0, 0) : nullptr;
+  TMdiWin* child = activeWnd ? dynamic_cast<TMdiWin*>(TWin::GetWin(activeWnd)) : nullptr;
+  TIOWin* ch = GetChannel(0);
+
+  // Window menu: the channels and up to eight command-file windows.
+  HMENU windowMenu = GetSubMenu(bar, offset + kWindowMenu);
+  int listed = 0, activeListed = 0;
+  if (windowMenu) {
+    int at = FindPopup(windowMenu, "Cha&nnel");
+    if (at >= 0) FillChannelMenu(channelPopup = GetSubMenu(windowMenu, at), CmChannelGotoFirst, CmGotoMore);
+    for (UINT id = CmListedWinFirst; id <= CmListedWinLast; ++id) DeleteMenu(windowMenu, id, MF_BYCOMMAND);
+    for (TMdiWin* w = NextMdiWin(ClientHandle(), nullptr); w && listed < kMaxListed;
+         w = NextMdiWin(ClientHandle(), w)) {
+      if (w->Kind() != TMdiWin::KindCmdFile) continue;
+      char text[300];
+      const char* file = w->FileName();
+      snprintf(text, sizeof text, "&%d %.40s", listed + 1, file ? file : "");
+      int before = FindPosition(windowMenu, 484);
+      InsertMenuA(windowMenu, before < 0 ? (UINT)-1 : (UINT)before, MF_BYPOSITION | MF_STRING,
+                  (UINT_PTR)(CmListedWinFirst + listed), text);
+      if (w == child && !listed) activeListed = 1;
+      ++listed;
+    }
+  }
+  EnableMenuItem(bar, 484, MF_BYCOMMAND | (listed ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(bar, 75, MF_BYCOMMAND | (listed ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(bar, 380, MF_BYCOMMAND | (DispatchAnswer("DocumentationAtCaret") ? MF_ENABLED : MF_GRAYED));
+
+  // Help > Send Feedback is always there.
+  HMENU helpMenu = GetSubMenu(bar, offset + kHelpMenu);
+  if (helpMenu && FindPosition(helpMenu, 1618) < 0)
+    InsertMenuA(helpMenu, 3, MF_BYPOSITION | MF_STRING, 1618, "Send Feedbac&k");
+  EnableMenuItem(bar, 1618, MF_BYCOMMAND | MF_ENABLED);
+
+  // The Window menu's radio mark.
+  if (windowMenu) {
+    UINT mark = 0;
+    switch (activeWindowType) {
+      case 2: mark = 370; break;
+      case 1: mark = 368; break;
+      case 6: mark = 374; break;
+      case 7: mark = 1446; break;
+      default: mark = activeListed ? CmListedWinFirst : 0;
+    }
+    for (UINT id : {370u, 368u, 374u, 1446u, (UINT)CmListedWinFirst}) CheckMenuItem(bar, id, MF_BYCOMMAND | MF_UNCHECKED);
+    if (mark) CheckMenuItem(bar, mark, MF_BYCOMMAND | MF_CHECKED);
+  }
+
+  EnableMenuItem(bar, 55, MF_BYCOMMAND | (child ? MF_ENABLED : MF_GRAYED));
+  const int outputLog = ch && activeWindowType != 6 && DispatchSeams.channelQuery(ch, ChQOutputLogOpen);
+  const int inputLog = ch && activeWindowType != 6 && DispatchSeams.channelQuery(ch, ChQInputLogOpen);
+  const int port = ch ? DispatchSeams.channelQuery(ch, ChQPortState) : -1;
+  CheckMenuItem(bar, 544, MF_BYCOMMAND | (outputLog ? MF_CHECKED : MF_UNCHECKED));
+  CheckMenuItem(bar, 282, MF_BYCOMMAND | (inputLog ? MF_CHECKED : MF_UNCHECKED));
+  CheckMenuItem(bar, 56, MF_BYCOMMAND | (ch && DispatchSeams.channelQuery(ch, ChQPrinted) ? MF_CHECKED : MF_UNCHECKED));
+  CheckMenuItem(bar, 324, MF_BYCOMMAND | (port == 4 ? MF_CHECKED : MF_UNCHECKED));
+  CheckMenuItem(bar, 326, MF_BYCOMMAND | (port == 3 ? MF_CHECKED : MF_UNCHECKED));
+
+  UpdateTransmitCommands();
+
+  // Channel menu: Mode, Associate with and Share with.
+  if (HMENU channelMenu = GetSubMenu(bar, offset + kChannelMenu)) {
+    int modeAt = FindPopup(channelMenu, "&Mode \t Alt+F5");
+    int assocAt = FindPopup(channelMenu, "&Associate with");
+    int shareAt = FindPopup(channelMenu, "&Share with");
+    modePopup = modeAt >= 0 ? GetSubMenu(channelMenu, modeAt) : nullptr;
+    assocPopup = assocAt >= 0 ? GetSubMenu(channelMenu, assocAt) : nullptr;
+    sharePopup = shareAt >= 0 ? GetSubMenu(channelMenu, shareAt) : nullptr;
+    CheckModeItem();
+    const int mayChange = ch && DispatchSeams.channelQuery(ch, ChQMayChangeMode);
+    if (modeAt >= 0) EnableMenuItem(channelMenu, (UINT)modeAt, MF_BYPOSITION | (mayChange ? MF_ENABLED : MF_GRAYED));
+    const int assoc = ch && activeWindowType == 3 && !DispatchSeams.childQuery(CdQTransmitting);
+    if (assocAt >= 0) EnableMenuItem(channelMenu, (UINT)assocAt, MF_BYPOSITION | (assoc ? MF_ENABLED : MF_GRAYED));
+    FillChannelMenu(assocPopup, CmChannelAssocFirst, CmAssocMore);
+    const int share = ch && DispatchAnswer("CanShareChannel");
+    if (shareAt >= 0) EnableMenuItem(channelMenu, (UINT)shareAt, MF_BYPOSITION | (share ? MF_ENABLED : MF_GRAYED));
+  }
+  if (HMENU tools = GetSubMenu(bar, offset + 6)) toolsSub = GetSubMenu(tools, 4);
+
+  int result = TMdiFrame::MenuInit(bar);
+
+  const int canSave = DispatchSeams.childQuery(CdQCanSave);
+  EnableMenuItem(bar, 53, MF_BYCOMMAND | (canSave ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(bar, 54, MF_BYCOMMAND | (canSave ? MF_ENABLED : MF_GRAYED));
+  const char* undo = child ? child->UndoName() : nullptr;
+  const char* redo = child ? child->RedoName() : nullptr;
+  ReplaceText(bar, 64, undo && *undo ? std::string("&Undo ") + undo + " \t Ctrl+Z" : "&Undo \t Ctrl+Z",
+              DispatchSeams.childQuery(CdQCanUndo));
+  ReplaceText(bar, 65, redo && *redo ? std::string("&Redo ") + redo + " \t Shift+Ctrl+Z" : "&Redo \t Shift+Ctrl+Z",
+              DispatchSeams.childQuery(CdQCanRedo));
+  return result;
+}
+
+int TQuiskWin::MenuSelected(int id, unsigned flags, HMENU bar) {
+  TApp* app = TApp::GetApp();
+  auto show = [&](const std::string& text, int help) {
+    if (statusBar) statusBar->Prompt(text.c_str(), 1);
+    if (app) app->SetHelpId(help);
+    return 1;
+  };
+  if (!(flags & MF_POPUP)) {
+    if (id >= CmToolFirst && id <= CmToolLast) {
+      // The tools menu shows its entry's own status text.
+      DispatchCall("ToolStatusText " + std::to_string(id - CmToolFirst));
+      if (app) app->SetHelpId(CmToolFirst);
+      return 1;
+    }
+    if (id >= CmLaunchFirst && id <= CmLaunchLast) return show("Share current channel with selected tool", 1352);
+    if (id >= 474 && id <= 483) {
+      int index = id - 475;
+      int n = 0;
+      for (TMdiWin* w = NextMdiWin(ClientHandle(), nullptr); w; w = NextMdiWin(ClientHandle(), w)) {
+        if (w->Kind() != TMdiWin::KindCmdFile) continue;
+        if (n++ == index) {
+          const char* file = w->FileName();
+          return show(std::string("Activate the command file window '") + (file ? file : "") + "'", 474);
+        }
+      }
+    }
+    int mapped = id;
+    if (id >= CmChannelAssocFirst && id <= CmChannelAssocLast)
+      mapped = 1368;
+    else if (id >= CmChannelGotoFirst && id <= CmChannelGotoLast)
+      mapped = 1369;
+    else if (id >= CmReopenFirst && id <= CmReopenLast)
+      mapped = 393;
+    else if (id >= CmUserButtonFirst && id <= CmUserButtonLast)
+      mapped = CmUserButtonFirst;
+    if (mapped >= CmPluginFirst && DispatchSeams.plugins(mapped, 28)) {
+      if (app) app->SetHelpId(mapped);
+      return 1;
+    }
+    return TMdiFrame::MenuSelected(mapped, flags, bar);
+  }
+  return TMdiFrame::MenuSelected(id, flags, bar);
+}
+
+int TQuiskWin::PopupMenuSelected(HMENU popup) {
+  if (!popup) return 0;
+  if (popup == modePopup) return 262;
+  if (popup == assocPopup) return 1368;
+  if (popup == sharePopup) return 1367;
+  if (popup == toolsSub) return 399;
+  if (popup == channelPopup) return 1369;
+  return TMdiFrame::PopupMenuSelected(popup);
+}
