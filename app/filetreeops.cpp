@@ -45,11 +45,6 @@ std::string LastComponent(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string ParentPath(const std::string& path) {
-  size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 // A channel file: ".chn" and its first bytes "CHN".
 bool IsChannelFile(const std::string& path) {
   const char* dot = strrchr(path.c_str(), '.');

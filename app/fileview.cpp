@@ -690,10 +690,9 @@ void TFileTree::EndDrag(POINT point) {
 // ---------------------------------------------------------- pane
 
 TFileTreeWin::TFileTreeWin(TWin* frameWin, int defaultPlace, int startingUp)
-    : TWin("FileTreeWin", frameWin, 0), frame(frameWin) {
+    : TWin("FileTreeWin", frameWin, 0), frame(frameWin), frameWnd(frameWin ? frameWin->Handle() : nullptr) {
   FileViewRecord record;
   int stored = ReadFileViewRecord(&record);
-  HWND frameWnd = frameWin ? frameWin->Handle() : nullptr;
   RECT mdi = {0, 0, 600, 400};
   TQuiskWin* quisk = dynamic_cast<TQuiskWin*>(frameWin);
   HWND clientWnd = quisk ? quisk->ClientHandle() : nullptr;
@@ -721,7 +720,9 @@ TFileTreeWin::~TFileTreeWin() {
     tree = nullptr;
   }
   if (Current == this) Current = nullptr;
-  if (TQuiskWin* quisk = dynamic_cast<TQuiskWin*>(frame)) {
+  // The frame may be going already: its object is then unlinked first.
+  TQuiskWin* quisk = frameWnd && TWin::GetWin(frameWnd) == frame ? dynamic_cast<TQuiskWin*>(frame) : nullptr;
+  if (quisk && !quisk->ClosingFlag()) {
     quisk->fileViewWnd = nullptr;
     if (quisk->splitterWnd) PostMessageA(quisk->splitterWnd, WM_CLOSE, 0, 0);
     quisk->splitterWnd = nullptr;
@@ -892,6 +893,7 @@ void TFileTreeWin::Activate() {
 }
 
 TFileTreeWin* ShowFileView(TWin* frame, int defaultPlace, int startingUp) {
+  if (!frame || !frame->Handle()) return nullptr;
   if (TFileTreeWin::Current) {
     TFileTreeWin::Current->Activate();
     return TFileTreeWin::Current;

@@ -250,7 +250,8 @@ class TFileTreeWin : public TWin {
   void Activate();
 
   TFileTree* Tree() const { return tree; }
-  TWin* Frame() const { return frame; }
+  // The frame while its object is there.
+  TWin* Frame() const { return frameWnd && TWin::GetWin(frameWnd) == frame ? frame : nullptr; }
   int State() const { return state; }
   const RECT& Client() const { return client; }
 
@@ -262,6 +263,7 @@ class TFileTreeWin : public TWin {
   RECT client = {0, 0, 0, 0};
   int state = 0;
   TWin* frame;
+  HWND frameWnd;
 };
 
 class TSplitterWin : public TWin {

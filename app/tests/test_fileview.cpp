@@ -5,11 +5,16 @@
 // views.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <shlobj.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "apptest.h"
+#include "dropfiles.h"
 #include "filetypes.h"
 #include "fileview.h"
 #include "pxtest_app.h"
@@ -77,7 +82,7 @@ class FileViewTest : public AppTest {
     boxAnswer = IDYES;
     SetCommandFilters("*.cmd;*.mac");
     frame = new TWin("FileViewTestFrame", nullptr, 0);
-    TWin::wca.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    TWin::wca.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE;
     TWin::wca.x = TWin::wca.y = 0;
     TWin::wca.cx = 900;
     TWin::wca.cy = 1200;
@@ -151,7 +156,8 @@ TEST_F(FileViewTest, RootsShowTheFoldersTheFilterListsAccept) {
   EXPECT_EQ(Names({"sub", ".cmd", "a.CMD", "m.mac"}), Children(tree->ScriptsRoot()));
   EXPECT_EQ(Names({"_DUMMY_"}), Children(Child(tree->ScriptsRoot(), "sub")));
   Expand(tree->LogsRoot());
-  EXPECT_EQ(Names({"day.log"}), Children(tree->LogsRoot()));
+  // The log files' default filter list ends with "Any file (*.*)".
+  EXPECT_EQ(Names({"a.cmd", "day.log"}), Children(tree->LogsRoot()));
 }
 
 TEST(FileViewNames, ExtensionsMatchWholeAndWithoutCase) {
@@ -587,7 +593,12 @@ TEST(ViewSearch, LineSearchTable) {
 }
 
 TEST_F(FileViewTest, SearchTextMovesCaretAndBlock) {
-  TViewWin view(nullptr);
+  HWND host = Own(CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW, 0, 0, 600, 500, nullptr, nullptr,
+                                  nullptr, nullptr));
+  TViewWin* viewWin = new TViewWin(nullptr);
+  TWin::wca.parent = host;
+  ASSERT_TRUE(viewWin->Create());
+  TViewWin& view = *viewWin;
   ReplaceMode = 0;
   SquareBlockMode = 0;
   EXPECT_EQ(0, view.SearchText("nothing here", "ABC", 3, 0, 3, 100, 9, 0, 0, 0, 0));
@@ -606,6 +617,156 @@ TEST_F(FileViewTest, SearchTextMovesCaretAndBlock) {
   EXPECT_EQ(3, view.CaretColumn());
   EXPECT_EQ(6, view.SearchColumn());
   ReplaceMode = 0;
+}
+
+
+// ------------------------------------------------------------- drops
+
+struct TDropFolder {
+  std::string folder = NewTestFolder("fvdrop");
+  std::string File(const char* name, const char* content) {
+    std::string path = folder + "\\" + name;
+    MakeFile(path, content);
+    return path;
+  }
+};
+
+TEST(DroppedFiles, WhatTheFrameTakes) {
+  TDropFolder d;
+  std::string chn = d.File("a.chn", "CHN channel"), fake = d.File("x.chn", "not one"),
+              m1 = d.File("m1.msg", "MSG one"), m2 = d.File("m2.msg", "MSG two"), txt = d.File("t.txt", "text"),
+              mac = d.File("q.qvm", "MAC macro");
+  EXPECT_EQ(DroppedChannel, DroppedFileKind(chn.c_str()));
+  EXPECT_EQ(DroppedPlain, DroppedFileKind(fake.c_str()));
+  struct {
+    const char* what;
+    std::vector<std::string> files;
+    int freeChannels, expected;
+  } cases[] = {
+      {"two message files", {m1, m2}, 5, 0},
+      {"a channel file with a text file", {chn, txt}, 5, 0},
+      {"a macro with a text file", {mac, txt}, 5, 0},
+      {"more channels than free", {chn}, 0, 0},
+      {"one channel file", {chn}, 1, 1},
+      {"one message file", {m1}, 5, 1},
+      {"one macro", {mac}, 5, 1},
+      {"x.chn without signature is plain", {fake, txt}, 0, 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.expected, CheckFrameDrop(c.files, c.freeChannels)) << c.what;
+}
+
+// A shell drop handle as the shell makes it: DROPFILES and the names.
+HGLOBAL MakeDrop(const std::vector<std::string>& files, POINT at) {
+  size_t size = sizeof(DROPFILES) + 1;
+  for (const std::string& f : files) size += f.size() + 1;
+  HGLOBAL memory = GlobalAlloc(GHND | GMEM_SHARE, size);
+  DROPFILES* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->pt = at;
+  drop->fNC = FALSE;
+  drop->fWide = FALSE;
+  char* names = reinterpret_cast<char*>(drop) + sizeof(DROPFILES);
+  for (const std::string& f : files) {
+    memcpy(names, f.c_str(), f.size() + 1);
+    names += f.size() + 1;
+  }
+  *names = 0;
+  GlobalUnlock(memory);
+  return memory;
+}
+
+TQuiskWin* dropFrame = nullptr;
+int beeps = 0;
+void CountBeep() { ++beeps; }
+LRESULT CALLBACK DropTargetProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_DROPFILES) {
+    dropFrame->DropFiles((HDROP)wp);
+    DragFinish((HDROP)wp);
+    return 0;
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(FileViewTest, DropsPostedToTheFrame) {
+  TDropFolder d;
+  std::string m1 = d.File("m1.msg", "MSG one"), m2 = d.File("m2.msg", "MSG two"), chn = d.File("a.chn", "CHN x"),
+              txt = d.File("t.txt", "text"), fake = d.File("x.chn", "plain");
+  TQuiskWin frameObject;
+  frameObject.SetChannelLimit(10);
+  dropFrame = &frameObject;
+  DropBeep = CountBeep;
+  beeps = 0;
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DropTargetProc;
+  wc.hInstance = GetModuleHandleA(0);
+  wc.lpszClassName = "DropTarget";
+  RegisterClassA(&wc);
+  HWND target = Own(CreateWindowA("DropTarget", "", WS_OVERLAPPED, 0, 0, 100, 100, 0, 0, GetModuleHandleA(0), 0));
+  struct {
+    std::vector<std::string> files;
+    int beeps;
+    std::string seam;
+  } cases[] = {
+      {{m1, m2}, 1, ""},
+      {{chn, txt}, 2, ""},
+      {{fake}, 2, "FileOpen " + fake},
+  };
+  for (const auto& c : cases) {
+    SeamLog.clear();
+    POINT at = {5, 5};
+    ASSERT_TRUE(PostMessageA(target, WM_DROPFILES, (WPARAM)MakeDrop(c.files, at), 0));
+    PumpPending();
+    EXPECT_EQ(c.beeps, beeps);
+    if (c.seam.empty())
+      EXPECT_TRUE(SeamLog.empty());
+    else
+      EXPECT_NE(SeamLog.end(), std::find(SeamLog.begin(), SeamLog.end(), c.seam)) << c.seam;
+  }
+  dropFrame = nullptr;
+}
+
+struct TDropDialogState {
+  int scheduleChecked = -1, transmitEnabled = -1, okToAllEnabled = -1, startEnabled = -1;
+  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  static DWORD WINAPI Watch(void* arg) {
+    TDropDialogState* self = static_cast<TDropDialogState*>(arg);
+    while (WaitForSingleObject(self->stop, 20) == WAIT_TIMEOUT) {
+      HWND box = FindWindowA("#32770", "Tellarc - Dropped file #3");
+      if (!box || !IsWindowVisible(box)) continue;
+      self->scheduleChecked = IsDlgButtonChecked(box, IDC_DROP_SCHEDULE);
+      self->transmitEnabled = IsWindowEnabled(GetDlgItem(box, IDC_DROP_TRANSMIT));
+      self->okToAllEnabled = IsWindowEnabled(GetDlgItem(box, DropOkToAll));
+      self->startEnabled = IsWindowEnabled(GetDlgItem(box, IDC_DROP_START));
+      PostMessageA(box, WM_COMMAND, DropOkToAll, 0);
+      return 0;
+    }
+    return 0;
+  }
+};
+
+std::vector<std::string> scheduled;
+int RecordSchedule(void*, const char* file, int channel) {
+  scheduled.push_back(std::string(file) + " #" + std::to_string(channel));
+  return 1;
+}
+
+TEST_F(FileViewTest, FilesDroppedOnATransmittingChannelAreScheduled) {
+  InitCommonControls();
+  RememberedDropAction = DropTransmit;
+  scheduled.clear();
+  TDropDialogState state;
+  HANDLE watcher = CreateThread(nullptr, 0, TDropDialogState::Watch, &state, 0, nullptr);
+  TChannelDropActions actions = {nullptr, RecordSchedule, nullptr, nullptr, nullptr};
+  EXPECT_EQ(3, RunChannelDrop(frame, 3, 1, {"C:\\a.cmd", "C:\\b.cmd", "C:\\c.cmd"}, actions));
+  SetEvent(state.stop);
+  WaitForSingleObject(watcher, 60000);
+  CloseHandle(watcher);
+  EXPECT_EQ(BST_CHECKED, state.scheduleChecked);
+  EXPECT_FALSE(state.transmitEnabled);
+  EXPECT_TRUE(state.okToAllEnabled);
+  EXPECT_FALSE(state.startEnabled);
+  EXPECT_EQ(std::vector<std::string>({"C:\\a.cmd #3", "C:\\b.cmd #3", "C:\\c.cmd #3"}), scheduled);
+  EXPECT_EQ(DropSchedule, RememberedDropAction);
 }
 
 }  // namespace
