@@ -11,6 +11,7 @@
 #include "iowin.h"
 #include "msgdlg.h"
 #include "quiskwin.h"
+#include "shellseams46.h"
 
 namespace {
 
@@ -25,6 +26,12 @@ bool HasSignature(const char* path, const char* signature) {
   ReadFile(file, head, 3, &got, nullptr);
   CloseHandle(file);
   return got == 3 && memcmp(head, signature, 3) == 0;
+}
+
+bool IsChannelWindow(HWND window) {
+  char name[32] = "";
+  ::GetClassNameA(window, name, sizeof name);
+  return strcmp(name, "QvChannel") == 0;
 }
 
 std::string Quoted(const std::string& text) {
@@ -179,37 +186,16 @@ int RunChannelDrop(TWin* parent, int channel, int transmitting, const std::vecto
 
 // ------------------------------------------------------ the windows
 
-namespace {
-
-int SeamTransmit(void*, const char* file, int startLine, int autoLog) {
-  QvSeam(("TransmitFileWithLog " + std::string(file) + " " + std::to_string(startLine) + " " +
-          std::to_string(autoLog))
-             .c_str());
-  return 1;
-}
-int SeamSchedule(void*, const char* file, int channel) {
-  QvSeam(("ScheduleFile " + std::string(file) + " " + std::to_string(channel)).c_str());
-  return 1;
-}
-int SeamOpen(void*, const char* file) {
-  QvSeam(("FileOpen " + std::string(file)).c_str());
-  return 1;
-}
-int NoActiveLog(void*, const char*) { return 0; }
-
-}  // namespace
-
-void TIOWin::DropFiles(HDROP drop) {
-  if (HWND frame = ::GetParent(::GetParent(hWnd))) SetForegroundWindow(frame);
-  if (HWND client = ::GetParent(hWnd)) SendMessageA(client, WM_MDIACTIVATE, (WPARAM)hWnd, 0);
-  TChannelDropActions actions = {SeamTransmit, SeamSchedule, SeamOpen, NoActiveLog, this};
-  RunChannelDrop(this, Number(), TransmissionState() != 0, DroppedFileNames(drop), actions);
-}
 
 int TQuiskWin::DropFiles(HDROP drop) {
   if (::IsIconic(hWnd)) ShowWindow(hWnd, SW_RESTORE);
   std::vector<std::string> files = DroppedFileNames(drop);
-  int verdict = CheckFrameDrop(files, (int)ChannelLimit() - OpenChannelCount());
+  // Open channels: the channel windows among the MDI children.
+  int open = 0;
+  if (HWND client = ClientHandle())
+    for (HWND child = ::GetWindow(client, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+      if (IsChannelWindow(child)) ++open;
+  int verdict = CheckFrameDrop(files, (int)ChannelLimit() - open);
   if (!verdict) {
     DropBeep();
     return 0;
@@ -221,8 +207,8 @@ int TQuiskWin::DropFiles(HDROP drop) {
       MapWindowPoints(hWnd, client, &p, 1);
       HWND child = ChildWindowFromPointEx(client, p, CWP_SKIPINVISIBLE);
       if (child && child != client) {
-        if (TIOWin* channel = dynamic_cast<TIOWin*>(TWin::GetWin(child))) {
-          channel->DropFiles(drop);
+        if (IsChannelWindow(child)) {
+          if (TWin* window = TWin::GetWin(child)) static_cast<TIOWin*>(window)->DropFiles(drop);
           return 1;
         }
         char name[64] = "";
@@ -238,13 +224,13 @@ int TQuiskWin::DropFiles(HDROP drop) {
   for (const std::string& file : files) {
     switch (DroppedFileKind(file.c_str())) {
       case DroppedChannel:
-        if (!OpenChannelFile(file.c_str(), 1, 0, 0)) {
+        if (!ShellOpenChannelFile(file.c_str(), 1, 0)) {
           ShowMsgDlg("COMMERRDLG", hWnd, 3879, nullptr, 1, "Invalid channel file '%s'", file.c_str());
           return 1;
         }
         break;
       case DroppedMessage:
-        OpenMessageWindow(0, file.c_str());
+        QvSeam(("OpenMessageWindow " + file).c_str());
         break;
       case DroppedMacro:
         QvSeam(("RunMacro " + Quoted(file)).c_str());

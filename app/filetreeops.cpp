@@ -10,11 +10,11 @@
 #include <shellapi.h>
 
 #include "fileview.h"
-#include "iowin.h"
 #include "msgdlg.h"
 #include "propaccess.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
+#include "shellseams46.h"
 #include "textutil.h"
 
 namespace {
@@ -28,9 +28,9 @@ HWND MainWindow() {
   return frame ? frame->Handle() : nullptr;
 }
 
-TIOWin* ActiveChannelWin() {
+unsigned ActiveChannelNumber() {
   TQuiskWin* frame = Frame();
-  return frame && frame->ActiveChannel() ? frame->GetChannel(frame->ActiveChannel()) : nullptr;
+  return frame ? frame->ActiveChannel() : 0;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -60,6 +60,8 @@ bool IsChannelFile(const std::string& path) {
 }
 
 }  // namespace
+
+int (*FileViewSetDivergingPath)(unsigned channel, const char* path) = nullptr;
 
 // ------------------------------------------------------ directory copy
 
@@ -120,10 +122,9 @@ HMENU TFileTree::BuildContextMenu(HTREEITEM item) {
     if (node->flags & NdScript) {
       AppendMenuA(menu, MF_STRING, FtOpen, "&Open");
       AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-      TIOWin* channel = ActiveChannelWin();
-      if (channel) {
+      if (unsigned channel = ActiveChannelNumber()) {
         char text[64];
-        snprintf(text, sizeof text, "&Transmit to #%u", (unsigned)channel->Number());
+        snprintf(text, sizeof text, "&Transmit to #%u", channel);
         AppendMenuA(menu, MF_STRING, FtTransmit, text);
       } else {
         AppendMenuA(menu, MF_STRING | MF_GRAYED, FtTransmit, "&Transmit...");
@@ -246,10 +247,13 @@ void TFileTree::ComparePrintouts(int setFolder) {
       size_t slash = path.find_last_of("\\/");
       if (slash != std::string::npos) path.erase(slash);
     }
-    TIOWin* channel = ActiveChannelWin();
+    unsigned channel = ActiveChannelNumber();
     if (!channel || !IsDirectory(path)) return;
-    channel->SetDivergingPath(path.c_str());
-    TPxTrace::instance().Log(QV_TRACE_INFO, "Channel #%i: PROPID_DIVERGINGPRTPATH = '%s'", channel->Number(),
+    if (FileViewSetDivergingPath)
+      FileViewSetDivergingPath(channel, path.c_str());
+    else
+      QvSeam(("SetDivergingPath " + path).c_str());
+    TPxTrace::instance().Log(QV_TRACE_INFO, "Channel #%i: PROPID_DIVERGINGPRTPATH = '%s'", (int)channel,
                              path.c_str());
   }
   QvSeam("FindPluginByName Diverging printouts plug-in");
@@ -269,8 +273,7 @@ void TFileTree::OpenFile(TNodeData* node) {
   if (!Exists(path)) return;
   if (IsChannelFile(path)) {
     TQuiskWin* frame = Frame();
-    int opened = frame ? frame->OpenChannelFile(path.c_str(), 0, 0, 512) : 0;
-    if (!frame) QvSeam(("OpenChannelFile " + path).c_str());
+    int opened = ShellOpenChannelFile(path.c_str(), 1, 512);
     if (frame && !opened && TFileTreeWin::Current && TFileTreeWin::Current->IsVisible())
       ShowMsgDlg("COMMERRDLG", frame->Handle(), 3879, nullptr, 1, "Invalid channel file '%s'", path.c_str());
     return;
@@ -553,12 +556,7 @@ struct TChannelNodeRecord {
 static_assert(sizeof(TChannelNodeRecord) == 68, "channel node record is 68 bytes");
 
 int OpenChannelNamed(const char* name, unsigned flags) {
-  TQuiskWin* frame = Frame();
-  if (!frame || !name) {
-    QvSeam((std::string("OpenChannelFile ") + (name ? name : "")).c_str());
-    return 0;
-  }
-  return frame->OpenChannelFile(name, 0, 0, flags);
+  return name ? ShellOpenChannelFile(name, 1, flags) : 0;
 }
 
 }  // namespace

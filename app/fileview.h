@@ -128,6 +128,9 @@ int IsUnsafeLabel(const char* text);
 extern std::string (*FileViewRootFolder)(int rootKind);
 // Message boxes of the tree; tests answer them.
 extern int (*FileViewMessageBox)(HWND owner, const char* text, const char* caption, UINT type);
+// Sets the diverging-printout folder of channel number; until the channel
+// windows are part of the program the call is recorded.
+extern int (*FileViewSetDivergingPath)(unsigned channel, const char* path);
 // The Shift key as the delete sees it.
 extern int (*FileViewShiftDown)();
 
