@@ -213,6 +213,9 @@ TFileTree::TFileTree(TFileTreeWin* pane)
   wca.y = 0;
   wca.cx = area.right;
   wca.cy = area.bottom;
+  // The control's class must be there before the window is made.
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_TREEVIEW_CLASSES};
+  InitCommonControlsEx(&controls);
   TControl::Create();
 
   images = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 10, 0);

@@ -448,6 +448,8 @@ TEST_F(FileViewTest, RenameMovesTheFileOrFolderOnDisk) {
 
 TEST_F(FileViewTest, DeleteRemovesTheFolderAndItsNode) {
   FileViewShiftDown = ShiftHeld;  // no confirmation
+  // Should the shell ask anyway (a recycle bin it cannot use), it is told yes.
+  DialogAnswerer answerer({}, IDYES);
   MakeDir(scriptRoot + "\\doomed");
   MakeFile(scriptRoot + "\\doomed\\in.cmd");
   TFileTree* tree = OpenPane();
