@@ -873,14 +873,16 @@ int TFileTreeWin::Notify(int id, NMHDR* hdr, long* result) {
     }
     case TVN_ENDLABELEDITA: {
       NMTVDISPINFOA* info = reinterpret_cast<NMTVDISPINFOA*>(hdr);
+      // The editor going away (its focus lost to a message box) ends the
+      // same edit again: only the first end counts.
+      HWND editor = tree->labelEdit;
+      tree->labelEdit = nullptr;
       int accepted = 0;
-      if (info->item.pszText) {
+      if (editor && info->item.pszText) {
         char text[2048] = "";
-        if (tree->labelEdit) GetWindowTextA(tree->labelEdit, text, sizeof text);
-        else lstrcpynA(text, info->item.pszText, sizeof text);
+        GetWindowTextA(editor, text, sizeof text);
         tree->EndLabelEdit(tree->GetSelection(), text, &accepted);
       }
-      tree->labelEdit = nullptr;
       *result = accepted;
       return 1;
     }

@@ -336,7 +336,7 @@ int ChildMain(const char* folder) {
   FILE* file = fopen((f + "\\new.cmd").c_str(), "wb");
   if (!file) return 4;
   fclose(file);
-  if (!MoveFileA((f + "\\a.cmd").c_str(), (f + "\\A.cmd").c_str())) return 5;
+  if (!MoveFileA((f + "\\a.cmd").c_str(), (f + "\\b.cmd").c_str())) return 5;
   if (!DeleteFileA((f + "\\c.cmd").c_str())) return 6;
   if (!CreateDirectoryA((f + "\\newdir").c_str(), nullptr)) return 7;
   if (WaitForSingleObject(go, 120000) != WAIT_OBJECT_0) return 8;
@@ -358,11 +358,11 @@ TEST_F(FileViewTest, TheTreeFollowsASecondProcess) {
   PROCESS_INFORMATION pi = {};
   ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
   HTREEITEM root = tree->ScriptsRoot();
-  Names first = {"newdir", "A.cmd", "keep.cmd", "new.cmd"};
+  Names first = {"newdir", "b.cmd", "keep.cmd", "new.cmd"};
   EXPECT_TRUE(PumpUntil([&] { return Children(root) == first; }, 120000));
   EXPECT_EQ(first, Children(root));
   SetEvent(go);
-  Names second = {"A.cmd", "keep.cmd", "z.cmd"};
+  Names second = {"b.cmd", "keep.cmd", "z.cmd"};
   EXPECT_TRUE(PumpUntil([&] { return Children(root) == second; }, 120000));
   EXPECT_EQ(second, Children(root));
   DWORD code = 99;
@@ -444,6 +444,58 @@ TEST_F(FileViewTest, RenameMovesTheFileOrFolderOnDisk) {
   EXPECT_FALSE(tree->EditLabel(tree->ScriptsRoot()));
 }
 
+// --------------------------------------------------------- context menu
+
+std::vector<std::string> MenuTexts(HMENU menu) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    char text[64] = "";
+    if (!GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION)) strcpy(text, "-");
+    UINT state = GetMenuState(menu, i, MF_BYPOSITION);
+    texts.push_back(std::string(text) + ((state & MF_GRAYED) ? " (grey)" : ""));
+  }
+  return texts;
+}
+
+TEST_F(FileViewTest, ContextMenusByNode) {
+  MakeFile(scriptRoot + "\\a.cmd");
+  MakeDir(logRoot + "\\Diverging Printouts");
+  MakeDir(logRoot + "\\Diverging Printouts\\#1");
+  MakeDir(logRoot + "\\Diverging Printouts\\#1\\20240101 101500 MSC");
+  MakeDir(logRoot + "\\Diverging Printouts\\#1\\other");
+  TFileTree* tree = OpenPane();
+  Expand(tree->ScriptsRoot());
+  Expand(tree->LogsRoot());
+  HTREEITEM diverging = Child(tree->LogsRoot(), "Diverging Printouts");
+  Expand(diverging);
+  HTREEITEM hash = Child(diverging, "#1");
+  Expand(hash);
+  struct {
+    const char* what;
+    HTREEITEM item;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"script root", tree->ScriptsRoot(), {"&New"}},
+      {"log root", tree->LogsRoot(), {"&New"}},
+      {"script file",
+       Child(tree->ScriptsRoot(), "a.cmd"),
+       {"&New", "&Open", "-", "&Transmit... (grey)", "&Schedule...", "-", "&Sort by", "-", "&Delete", "&Rename"}},
+      {"printout folder",
+       Child(hash, "20240101 101500 MSC"),
+       {"&New", "&Open (grey)", "&Compare printouts...", "-", "&Sort by", "-", "&Delete", "&Rename"}},
+      {"other folder there",
+       Child(hash, "other"),
+       {"&New", "&Open (grey)", "&Compare printouts... (grey)", "-", "&Sort by", "-", "&Delete", "&Rename"}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.item) << c.what;
+    HMENU menu = tree->BuildContextMenu(c.item);
+    ASSERT_TRUE(menu) << c.what;
+    EXPECT_EQ(c.texts, MenuTexts(menu)) << c.what;
+    DestroyMenu(menu);
+  }
+}
+
 // -------------------------------------------------------------- delete
 
 TEST_F(FileViewTest, DeleteRemovesTheFolderAndItsNode) {
@@ -460,6 +512,11 @@ TEST_F(FileViewTest, DeleteRemovesTheFolderAndItsNode) {
   tree->SendCmd(FtDelete);
   EXPECT_FALSE(Exists(scriptRoot + "\\doomed"));
   EXPECT_EQ(Names({}), Children(tree->ScriptsRoot()));
+  // Where the shell put it: the desktop's trash of the user, if it has one.
+  const char* home = getenv("HOME");
+  std::string trash = std::string("Z:") + (home ? home : "") + "\\.local\\share\\Trash\\files\\doomed";
+  std::replace(trash.begin(), trash.end(), '/', '\\');
+  printf("deleted folder %s the trash (%s)\n", Exists(trash) ? "is in" : "is not in", trash.c_str());
   // A root is never deleted.
   tree->SelectItem(tree->ScriptsRoot());
   tree->SendCmd(FtDelete);
