@@ -450,8 +450,12 @@ std::vector<std::string> MenuTexts(HMENU menu) {
   std::vector<std::string> texts;
   for (int i = 0; i < GetMenuItemCount(menu); ++i) {
     char text[64] = "";
-    if (!GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION)) strcpy(text, "-");
     UINT state = GetMenuState(menu, i, MF_BYPOSITION);
+    if (state & MF_SEPARATOR) {
+      texts.push_back("-");
+      continue;
+    }
+    GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
     texts.push_back(std::string(text) + ((state & MF_GRAYED) ? " (grey)" : ""));
   }
   return texts;
