@@ -1,6 +1,8 @@
 // Channel desktop records, file window records and session restore.
 #include "desktoprec.h"
 
+#include "fileview.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -174,7 +176,10 @@ void TQuiskWin::RestoreSession(int activate, int skipRestore, int openCmdLineFil
               std::to_string(options.Maximized));
     ShellCall("scheduler start-up " + std::to_string(options.ScdWin) + " maximised " +
               std::to_string(options.Maximized));
-    if (options.FileTree) ShellCall("show file view pane " + std::to_string(options.Maximized));
+    if (options.FileTree) {
+      ShellCall("show file view pane " + std::to_string(options.Maximized));
+      ShowFileView(this, 0, StartupFlag());
+    }
   }
   if (activate) {
     if (activeChannel && !(fileOpened && cmdLineOpened))

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <string>
 
 #include "chanrec.h"
@@ -228,6 +230,11 @@ class TIOWin : public TMdiWin {
   int lockScope;
   int transmissionStarted;
   char title[300];
+
+  // ---- dropped files
+ public:
+  // Transmits, schedules or opens each dropped file as the operator chooses.
+  void DropFiles(HDROP drop);
 };
 
 // Whether a text names a channel: a channel file ("...chn", case as written)

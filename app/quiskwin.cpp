@@ -212,6 +212,11 @@ int TQuiskWin::Other(TMsg& msg) {
     msg.result = 1;
     return 1;
   }
+  if (msg.message == WM_DROPFILES) {
+    DropFiles((HDROP)msg.wParam);
+    DragFinish((HDROP)msg.wParam);
+    return 1;
+  }
   return TMdiFrame::Other(msg);
 }
 

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <string>
 #include <vector>
 
@@ -291,6 +293,12 @@ class TQuiskWin : public TMdiFrame {
   std::string searchText;
   int searchBackward = 0;
   HMENU modePopup = nullptr, assocPopup = nullptr, sharePopup = nullptr, toolsSub = nullptr, channelPopup = nullptr;
+  // ---- dropped files
+ public:
+  // The shell's drop on the frame; 0 when it was refused.
+  int DropFiles(HDROP drop);
+  // A channel was opened under a new number (flag 1) or closed (flag 0).
+  void ChannelNumberChanged(int channel, int flag);
 };
 
 TQuiskWin* CreateMainFrame();

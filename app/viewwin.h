@@ -35,6 +35,13 @@ void ApplyEditorOptions(const PreferenceRecord& record);
 extern int SquareBlockMode;
 // Insert (1) or overwrite (0) typing, for all edit views.
 extern int InsertMode;
+// Text search: 0 find, 1 replace one, 2 replace all (set by the find and
+// replace dialogs).
+extern int ReplaceMode;
+// The column of the search text's hit in one line of a searched range (tab
+// expanded, upper-cased unless caseSensitive), -1 when none.
+int FindInLine(const char* lineText, const char* search, int line, int startColumn, int startLine, int endColumn,
+               int endLine, int backward, int caseSensitive, int wholeWords, int square);
 
 // A saved view: scroll position, caret and block.
 struct TViewState {
@@ -254,6 +261,15 @@ class TViewWin : public TWin {
   int EditLock() const { return editLock; }
   // The transmit range: next line (-1 none) and its corners.
   int NextTransmitLine() const { return transmitNext; }
+
+  // Text search: finds search in one line of the searched range and, on a
+  // hit, moves the caret and block onto it; 1 on a hit. search is already
+  // upper-cased when the search ignores case. method: 0 prompt, 1 show,
+  // 2 quiet.
+  int SearchText(const char* lineText, const char* search, int line, int startColumn, int startLine,
+                 int rangeEndColumn, int rangeEndLine, int backward, int caseSensitive, int wholeWords, int method);
+  int SearchColumn() const { return searchColumn; }
+  int SearchLine() const { return searchLine; }
 
  protected:
   // Redraws after a change of the block from the old one.

@@ -39,19 +39,30 @@ DWORD WINAPI MonitorMain(void* argument) {
 }  // namespace
 
 TDirectoryMonitorThread::TDirectoryMonitorThread()
-    : window(0), message(0), lParam(0), subtree(0), stopEvent(CreateEventA(0, TRUE, FALSE, 0)) {
+    : window(0), message(0), lParam(0), subtree(0), stopEvent(CreateEventA(0, TRUE, FALSE, 0)), thread(0) {
   path[0] = 0;
 }
 
 TDirectoryMonitorThread::~TDirectoryMonitorThread() {
-  if (stopEvent) {
-    SetEvent(stopEvent);
-    CloseHandle(stopEvent);
-  }
+  Stop();
+  // Bounded: a monitor deleted while the loader lock is held (a library
+  // being unloaded) cannot see its thread end.
+  WaitEnded(10000);
+  if (thread) CloseHandle(thread);
+  if (stopEvent) CloseHandle(stopEvent);
+}
+
+void TDirectoryMonitorThread::Stop() {
+  if (stopEvent) SetEvent(stopEvent);
+}
+
+int TDirectoryMonitorThread::WaitEnded(DWORD ms) {
+  if (!thread) return 1;
+  return WaitForSingleObject(thread, ms) == WAIT_OBJECT_0;
 }
 
 int TDirectoryMonitorThread::Start(HWND toWindow, const char* folder, UINT toMessage, LPARAM value, int whole) {
-  if (!stopEvent || !folder) return 0;
+  if (!stopEvent || !folder || thread) return 0;
   lstrcpynA(path, folder, sizeof path);
   window = toWindow;
   message = toMessage;
@@ -73,13 +84,12 @@ int TDirectoryMonitorThread::Start(HWND toWindow, const char* folder, UINT toMes
   // A library that holds this code could be unloaded while the thread
   // still runs: the thread keeps a reference of its own.
   GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&MonitorMain), &job->module);
-  HANDLE thread = CreateThread(0, 0, MonitorMain, job, 0, 0);
+  thread = CreateThread(0, 0, MonitorMain, job, 0, 0);
   if (!thread) {
     CloseHandle(job->stop);
     if (job->module) FreeLibrary(job->module);
     delete job;
     return 0;
   }
-  CloseHandle(thread);
   return 1;
 }

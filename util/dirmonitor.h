@@ -7,9 +7,15 @@
 class TDirectoryMonitorThread {
  public:
   TDirectoryMonitorThread();
-  // Stops the thread without waiting for it: it holds copies of everything
-  // it needs, so it may end after this object is gone.
+  // Stops the thread and waits for it to end, so that nothing is posted
+  // after the object is gone and the folder is no longer held open. The
+  // thread works on its own copy of the fields, so a wait cut short by the
+  // deadline is still safe.
   ~TDirectoryMonitorThread();
+  // Asks the thread to end; it may still post one last message.
+  void Stop();
+  // Waits up to ms for the thread to end; 1 when it has ended.
+  int WaitEnded(DWORD ms);
 
   // Posts message (wParam 0, lParam) to window on every change below path
   // (its whole subtree when subtree is non-zero). 1 when the thread runs.
@@ -21,6 +27,7 @@ class TDirectoryMonitorThread {
   LPARAM lParam;
   int subtree;
   HANDLE stopEvent;
+  HANDLE thread;
 
  private:
   TDirectoryMonitorThread(const TDirectoryMonitorThread&) = delete;
