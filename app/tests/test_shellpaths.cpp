@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,48 @@ int TestLdapConfig(int index, std::string& server, std::string& port, std::strin
   return 1;
 }
 
+// The frame with its channel opening recorded and answered: the names of
+// channels that open, the desktop channels that come back (identity ->
+// minimised; any other fails with reopenError), the identities of the open
+// channels by number.
+struct TOpenAnswers {
+  std::set<std::string> openable;
+  std::vector<std::pair<std::string, int>> reopenable;
+  DWORD reopenError = ERROR_FILE_NOT_FOUND;
+  std::vector<std::pair<unsigned, std::string>> identities;
+};
+TOpenAnswers Opens;
+
+class TRecordingFrame : public TQuiskWin {
+ public:
+  int OpenNamedChannel(const char* name, int isFile, unsigned flags) override {
+    ShellCall("open channel " + std::string(name) + (isFile ? " file" : "") + " flags " + std::to_string(flags));
+    return Opens.openable.count(name) ? 1 : 0;
+  }
+  int CreateTemplateChannel(const char* templ, unsigned flags) override {
+    ShellCall("create channel " + std::string(templ) + " flags " + std::to_string(flags));
+    return Opens.openable.count(templ) ? 1 : 0;
+  }
+  int ReopenDesktopChannel(unsigned number, const char* identity, int* minimised, DWORD* error) override {
+    ShellCall("reopen #" + std::to_string(number) + " " + identity);
+    for (const auto& entry : Opens.reopenable) {
+      if (entry.first == identity) {
+        *minimised = entry.second;
+        *error = 0;
+        return 1;
+      }
+    }
+    *minimised = 0;
+    *error = Opens.reopenError;
+    return 0;
+  }
+  std::string OpenChannelIdentity(unsigned number) override {
+    for (const auto& entry : Opens.identities)
+      if (entry.first == number) return entry.second;
+    return std::string();
+  }
+};
+
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,13 +103,14 @@ class ShellTest : public ::testing::Test {
     strcpy(DesktopFileName, (folder + "\\tellarc.dsk").c_str());
     strcpy(SystemFileName, (folder + "\\tellarc.sys").c_str());
     ShellSeams.Reset();
+    Opens = TOpenAnswers();
     ShellSeams.scripted = true;
     ShellSeams.frameVisible = 1;
     LdapBases.texts.clear();
     TKavoParser::ReadLdapConfig = TestLdapConfig;
     commandLine.clear();
     TQuiskWin::ProcessCmdLine = [] { return commandLine; };
-    frame = new TQuiskWin;
+    frame = new TRecordingFrame;
     frame->SetChannelLimit(10);
   }
   void TearDown() override {
@@ -370,7 +414,7 @@ TEST_F(ShellTest, TargetProtocolAndHostMakeATemplateChannelTargetAloneNone) {
 
   for (const char* line : {"-target=MSC1", "-target=MSC1 -protocol=telnet -host=a\"b"}) {
     delete frame;
-    frame = new TQuiskWin;
+    frame = new TRecordingFrame;
     ShellSeams.calls.clear();
     commandLine = line;
     frame->OpenChannelsFromCmdLine();
@@ -384,7 +428,7 @@ TEST_F(ShellTest, TargetProtocolAndHostMakeATemplateChannelTargetAloneNone) {
 TEST_F(ShellTest, ASelectionOpensTheFirstBaseThatWorksWithMaskedReports) {
   LdapBases.texts = {"s1;1;o=one", "s2;2;o=two", "s3;3;o=three"};
   commandLine = "-selection BSC=B7 /U=op /W=secret";
-  ShellSeams.openable = {"cn=B7,o=two;s2;2;user=op;psw=\"secret\""};
+  Opens.openable = {"cn=B7,o=two;s2;2;user=op;psw=\"secret\""};
   frame->OpenChannelsFromCmdLine();
   std::vector<std::string> opened;
   for (const std::string& call : ShellSeams.calls)
@@ -407,9 +451,9 @@ TEST_F(ShellTest, DesktopChannelsComeBackUnlessBAndANamedChannelStillOpens) {
   identity(4, "four");
   identity(6, "gone");
   identity(7, "busy");
-  ShellSeams.reopenable = {{"two", 1}, {"four", 0}};
+  Opens.reopenable = {{"two", 1}, {"four", 0}};
   commandLine = "/T=NE /C=chan /N";
-  ShellSeams.openable = {"Vorpa:NE;chan"};
+  Opens.openable = {"Vorpa:NE;chan"};
   frame->OpenChannelsFromCmdLine();
   EXPECT_TRUE(ShellSeams.Called("reopen #2 two"));
   EXPECT_TRUE(ShellSeams.Called("reopen #4 four"));
@@ -419,10 +463,10 @@ TEST_F(ShellTest, DesktopChannelsComeBackUnlessBAndANamedChannelStillOpens) {
 
   // /B: nothing from the desktop, the named channel all the same.
   delete frame;
-  frame = new TQuiskWin;
+  frame = new TRecordingFrame;
   frame->SetChannelLimit(10);
   ShellSeams.calls.clear();
-  ShellSeams.reopenError = ERROR_ACCESS_DENIED;
+  Opens.reopenError = ERROR_ACCESS_DENIED;
   commandLine = "/B /T=NE /C=chan";
   frame->OpenChannelsFromCmdLine();
   for (const std::string& call : ShellSeams.calls) EXPECT_NE(0u, call.rfind("reopen", 0)) << call;
@@ -431,7 +475,7 @@ TEST_F(ShellTest, DesktopChannelsComeBackUnlessBAndANamedChannelStillOpens) {
   // Another failure keeps the number's record.
   identity(7, "busy");
   delete frame;
-  frame = new TQuiskWin;
+  frame = new TRecordingFrame;
   frame->SetChannelLimit(10);
   commandLine = "";
   frame->OpenChannelsFromCmdLine();
@@ -565,7 +609,7 @@ TEST_F(ShellTest, ChannelRecordsAndClosedFiles) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(0u, TPropPlace::Desktop().Has(GUID_QV_CLOSED_FILE, i)) << i;
 
   // Open-channel identities only while channels are to be reopened.
-  ShellSeams.identities = {{2, "two"}};
+  Opens.identities = {{2, "two"}};
   frame->SaveOpenChannelIdentities();
   char text[16] = "";
   EXPECT_NE(0u, TPropPlace::Desktop().GetText(GUID_QV_OPEN_CHANNEL_ID, 2, text, sizeof text));
