@@ -138,7 +138,8 @@ int MigrationAnswered(const char* askKey) {
 
 int MigrateDirectory(const TMigration& migration, const char* former, const char* current) {
   if (!former || !former[0] || !current || !current[0] || !IsFolder(former)) return 1;
-  if (CompareExpandedPaths(former, current)) return 1;
+  // Equal folders (0) need no move.
+  if (CompareExpandedPaths(former, current) == 0) return 1;
   int answer = MigrationBox(migration.question, kTitle, MB_ICONQUESTION | MB_YESNOCANCEL);
   // A box that could not be shown is no answer: asked again next time.
   if (answer != IDYES && answer != IDNO) return 1;

@@ -25,3 +25,15 @@ void BuildUserButtonIndex() {}
 void TTrafficSetup::WriteXml(TXmlWriter*) {}
 int TTrafficSetup::ReadXml(XmlElement*) { return 0; }
 
+
+// The message window's file items and the syntax checker come later too:
+// a file has no items, and no worker needs keeping out.
+long TMsgWin::FindFirstFileItem(const char*) { return -1; }
+long TMsgWin::FindNextFileItem(const char*) { return -1; }
+void TMsgWin::SetCurrentItemLine(int) {}
+void LockSyntaxChecker(int) {}
+void UnlockSyntaxChecker(int) {}
+int ShowMemoryFull() {
+  MessageBoxA(GetActiveWindow(), "Memory full", "Tellarc - Error", MB_OK | MB_ICONERROR);
+  return 1;
+}

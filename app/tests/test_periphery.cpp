@@ -1,7 +1,6 @@
 // The start-up periphery: directory migration and channel lookup, the
-// system and feedback texts, the crash report. The tests marked DISABLED_
-// did not yet pass under the VM's Wine (message boxes not answered, crash
-// reports of a minute each); run them with --gtest_also_run_disabled_tests.
+// system and feedback texts, the crash report. A crash report takes up to a
+// minute in a slow VM; nothing here depends on how long it takes.
 // px-test: own-main
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -86,8 +85,7 @@ void SetAsk(const char* key, const char* value) {
 }
 
 // Answers the migration boxes in turn from a script (IDCANCEL once it is
-// used up) and keeps what each box said; a message box under the VM's Wine
-// may be gone before a watchdog finds it.
+// used up) and keeps what each box said, without a watchdog thread.
 class TMigrationAnswers {
  public:
   struct Seen {
@@ -183,12 +181,12 @@ TEST_F(MigrationTest, EqualFoldersAskNothingAndLeaveTheQuestionOpen) {
   EXPECT_TRUE(Exists(former + "\\one.chn"));
 }
 
+// The real message box, answered by a watchdog.
 TEST_F(MigrationTest, CancelChangesNothing) {
-  TMigrationAnswers boxes({IDCANCEL});
+  DialogAnswerer boxes({{IDCANCEL, "", {}, {}}}, IDCANCEL, "Use new channel file directory?");
   EXPECT_EQ(1, MigrateDirectory(QV_CHANNEL_MIGRATION, former.c_str(), current.c_str()));
   ASSERT_EQ(1u, boxes.Used());
   EXPECT_EQ("Use new channel file directory?", boxes.SeenBoxes()[0].caption);
-  EXPECT_EQ((UINT)(MB_ICONQUESTION | MB_YESNOCANCEL), boxes.SeenBoxes()[0].type);
   EXPECT_NE(std::string::npos, boxes.SeenBoxes()[0].text.find("move your existing channel files"));
   EXPECT_EQ("<none>", TKeptValue::Read(kChnFilesKey, "AskIfMove"));
   EXPECT_TRUE(Exists(former + "\\one.chn"));
