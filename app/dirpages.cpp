@@ -5,6 +5,7 @@
 
 #include "apprec.h"
 #include "filetypes.h"
+#include "pxapp.h"
 #include "pxctrl.h"
 #include "pxedit.h"
 #include "quiskwin.h"
@@ -340,14 +341,29 @@ int TDirPage::ValidateAll() {
 
 int TDirPage::Apply() { return ValidateAll(); }
 
+const char* TDirPage::HelpFile = nullptr;
+
 int TDirPage::Notify(int id, NMHDR* hdr, long* result) {
+  TApp* app = TApp::GetApp();
   if (hdr && (int)hdr->code == kPageKillActive) {
     // A refused directory keeps the page.
-    if (result) *result = ValidateAll() ? 0 : 1;
-    SetWindowLongPtrA(hWnd, DWLP_MSGRESULT, result ? *result : 0);
+    int refused = !ValidateAll();
+    if (result) *result = refused;
+    SetWindowLongPtrA(hWnd, DWLP_MSGRESULT, refused);
+    if (!refused && helpSwitched && app) {
+      app->SetHelpFile(savedHelpFile);
+      helpSwitched = false;
+    }
     return 1;
   }
-  if (hdr && (int)hdr->code == kPageSetActive) EnableRows();
+  if (hdr && (int)hdr->code == kPageSetActive) {
+    EnableRows();
+    if (HelpFile && app && !helpSwitched) {
+      savedHelpFile = app->GetHelpFile();
+      app->SetHelpFile((char*)HelpFile);
+      helpSwitched = true;
+    }
+  }
   return TPageDlg::Notify(id, hdr, result);
 }
 

@@ -124,10 +124,15 @@ class TDirPage : public TPageDlg {
   // 1 when every directory of the page may be used.
   int ValidateAll();
   const TLayout& Layout() const { return layout; }
+  // The program's own help file, used while a page is active (null: the
+  // application's stays).
+  static const char* HelpFile;
 
  private:
   void EnableRows();
   const TLayout& layout;
+  char* savedHelpFile = nullptr;
+  bool helpSwitched = false;
 };
 
 class TDfltDirDlg : public TDirPage {

@@ -906,6 +906,7 @@ TEST_F(DirPagesTest, PagesComeInOrderAndTheRememberBoxLocksTheDirectory) {
   LoadDirPageData(nullptr, data);
   data.keepCmdDir = 1;
   strcpy(data.transmitDir, folder.c_str());
+  data.logDir[0] = 0;
   TDirPageMap maps[4];
   MakeDirPageMaps(data, maps);
   THostSheet sheet;
@@ -940,6 +941,22 @@ TEST_F(DirPagesTest, PagesComeInOrderAndTheRememberBoxLocksTheDirectory) {
   Click(*sheet.pages[1], IDC_TRSDIR_FILTERS);
   Click(*sheet.pages[2], IDC_LOGDIR_FILTERS);
   EXPECT_EQ((std::vector<int>{QV_FILTER_COMMAND, QV_FILTER_TRANSMIT, QV_FILTER_LOG}), FilterKinds);
+
+  // The program's help file while a page is active; the old one after.
+  char before[] = "before.hlp";
+  app->SetHelpFile(before);
+  TDirPage::HelpFile = "tellarc.hlp";
+  TDirPage& log = *sheet.pages[2];
+  NMHDR hdr = {log.Handle(), 162, (UINT)-200};
+  long result = 0;
+  log.Notify(162, &hdr, &result);
+  EXPECT_STREQ("tellarc.hlp", app->GetHelpFile());
+  hdr.code = (UINT)-201;
+  log.Notify(162, &hdr, &result);
+  EXPECT_EQ(0, result);
+  EXPECT_STREQ("before.hlp", app->GetHelpFile());
+  TDirPage::HelpFile = nullptr;
+  app->SetHelpFile(nullptr);
 }
 
 TEST_F(DirPagesTest, ApplyValidatesEveryDirectoryAndReadsThePages) {
