@@ -174,8 +174,11 @@ TEST_F(MigrationTest, TheFormerApplicationDataFolderIsFoundAndCancelKeepsIt) {
 
 TEST_F(MigrationTest, EqualFoldersAskNothingAndLeaveTheQuestionOpen) {
   TMigrationAnswers boxes({});
-  std::string same = root + "\\.\\old";
+  // The same folder through a variable and in other case.
+  SetEnvironmentVariableA("QVMIGRATETEST", root.c_str());
+  std::string same = "%QVMIGRATETEST%\\OLD";
   EXPECT_EQ(1, MigrateDirectory(QV_CHANNEL_MIGRATION, former.c_str(), same.c_str()));
+  SetEnvironmentVariableA("QVMIGRATETEST", nullptr);
   EXPECT_EQ(0u, boxes.Used());
   EXPECT_EQ("<none>", TKeptValue::Read(kChnFilesKey, "AskIfMove"));
   EXPECT_TRUE(Exists(former + "\\one.chn"));

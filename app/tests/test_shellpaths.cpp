@@ -865,9 +865,11 @@ TEST_F(DirPagesTest, FilterDialogEditsAnItemAndAddsOne) {
 
 TEST_F(DirPagesTest, FilterDialogWithEveryItemDeletedStoresAnyFileAndEnterMovesOn) {
   TScriptedFilterDlg dlg(nullptr, QV_FILTER_COMMAND, QvFilterListA);
-  HWND focusAfterPattern = nullptr, focusAfterDescription = nullptr;
+  HWND focusAfterPattern = nullptr, focusAfterDescription = nullptr, description = nullptr, list = nullptr;
   int selectedAfterDescription = -1;
   dlg.Then([&] {
+       description = ItemOf(dlg, IDC_FILTER_DESCRIPTION);
+       list = ItemOf(dlg, IDC_FILTER_LIST);
        ::SetFocus(ItemOf(dlg, IDC_FILTER_PATTERN));
        SendMessageA(dlg.Handle(), WM_COMMAND, IDOK, 0);
        focusAfterPattern = GetFocus();
@@ -884,8 +886,8 @@ TEST_F(DirPagesTest, FilterDialogWithEveryItemDeletedStoresAnyFileAndEnterMovesO
         Click(dlg, IDOK);
       });
   EXPECT_EQ(IDOK, dlg.Run(3910));
-  EXPECT_EQ(ItemOf(dlg, IDC_FILTER_DESCRIPTION), focusAfterPattern);
-  EXPECT_EQ(ItemOf(dlg, IDC_FILTER_LIST), focusAfterDescription);
+  EXPECT_EQ(description, focusAfterPattern);
+  EXPECT_EQ(list, focusAfterDescription);
   EXPECT_EQ(1, selectedAfterDescription) << "the next item";
   EXPECT_EQ(std::string("Any file (*.*)\0*.*\0\0", 20), Stored(QV_FILTER_COMMAND, QvFilterListA));
 }
