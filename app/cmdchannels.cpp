@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "apprec.h"
+#include "iowin.h"
+#include "ncbind.h"
 #include "cmdargs.h"
 #include "desktoprec.h"
 #include "filetypes.h"
@@ -46,7 +48,7 @@ std::string NamedChannel(const char* commandLine) {
   std::string name;
   if (BuildVorpaReference(commandLine, &name)) return name;
   std::string first = FirstPlainArgument(commandLine);
-  if (!first.empty() && ShellIsChannelReference(first.c_str())) return first;
+  if (!first.empty() && IsChannelReference(first.c_str())) return first;
   return std::string();
 }
 
@@ -54,8 +56,46 @@ std::string NamedChannel(const char* commandLine) {
 
 std::string (*TQuiskWin::ProcessCmdLine)() = RealProcessCmdLine;
 
+int TQuiskWin::OpenNamedChannel(const char* name, int isFile, unsigned flags) {
+  return OpenChannelFile(name, isFile, 0, flags);
+}
+
+int TQuiskWin::CreateTemplateChannel(const char* templ, unsigned flags) { return OpenChannelFromParams(templ, 0, flags); }
+
+int TQuiskWin::ReopenDesktopChannel(unsigned number, const char* identity, int* minimised, DWORD* error) {
+  *minimised = 0;
+  *error = 0;
+  SetLastError(0);
+  if (OpenChannelFile(identity, 0, number, 0)) {
+    TIOWin* win = GetChannel(number);
+    *minimised = win && win->Handle() && ::IsIconic(win->Handle());
+    return 1;
+  }
+  DWORD last = GetLastError();
+  // A channel file that is gone; a directory entry or a busy channel keeps
+  // its record.
+  std::string text = identity ? identity : "";
+  bool isFile = text.find('\\') != std::string::npos || EndsWith(text, ".chn");
+  if (isFile && !FileExists(text.c_str()))
+    *error = ERROR_FILE_NOT_FOUND;
+  else
+    *error = last && last != ERROR_FILE_NOT_FOUND && last != ERROR_PATH_NOT_FOUND ? last : ERROR_OPEN_FAILED;
+  return 0;
+}
+
+std::string TQuiskWin::OpenChannelIdentity(unsigned number) {
+  TIOWin* win = GetChannel(number);
+  if (!win || !win->NcChannel() || !Nc.GetChannelProp) return std::string();
+  unsigned size = Nc.GetChannelProp(win->NcChannel(), &GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, nullptr, 0);
+  if (!size) return std::string();
+  std::string text(size, '\0');
+  unsigned got = Nc.GetChannelProp(win->NcChannel(), &GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, &text[0], size);
+  text.resize(got < size ? got : size);
+  return std::string(text.c_str());
+}
+
 int TQuiskWin::OpenChannelOrReport(const char* name, unsigned flags) {
-  if (ShellOpenChannelFile(name, 0, flags)) return 1;
+  if (OpenNamedChannel(name, 0, flags)) return 1;
   // The name may carry the login parameters.
   std::string shown = MaskLoginPassword(name);
   ShellStatusPrompt(("Cannot open channel to \"" + shown + "\"").c_str());
@@ -64,7 +104,7 @@ int TQuiskWin::OpenChannelOrReport(const char* name, unsigned flags) {
 }
 
 int TQuiskWin::CreateChannelOrReport(const char* templ, unsigned flags) {
-  if (ShellOpenChannelFromParams(templ, flags)) return 1;
+  if (CreateTemplateChannel(templ, flags)) return 1;
   std::string text = "Cannot create channel from template: \"" + MaskLoginPassword(templ) + "\"";
   ShellStatusPrompt(text.c_str());
   Log(QV_TRACE_ERROR, "%s", text);
@@ -85,7 +125,7 @@ int TQuiskWin::OpenCmdLineFile(const char* commandLine) {
   std::string extension = dotAt == std::string::npos ? std::string() : name.substr(dotAt);
   const char* dot = extension.empty() ? nullptr : extension.c_str();
   if (dot && _stricmp(dot, ".chn") == 0) {
-    ShellOpenChannelFile(path, 1, 0);
+    OpenNamedChannel(path, 1, 0);
     return 1;
   }
   if (dot && _stricmp(dot, ".msg") == 0) {
@@ -142,7 +182,7 @@ int TQuiskWin::OpenChannelsFromCmdLine() {
         if (!TPropPlace::Desktop().GetText(GUID_QV_OPEN_CHANNEL_ID, number, identity, sizeof identity)) continue;
         int minimised = 0;
         DWORD error = 0;
-        if (ShellReopenDesktopChannel(number, identity, &minimised, &error)) {
+        if (ReopenDesktopChannel(number, identity, &minimised, &error)) {
           TPxTrace::instance().Log(QV_TRACE_ERROR, "Opened channel #%i : '%s'", (int)number, identity);
           ++reopened;
           lowest = number;

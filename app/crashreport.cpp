@@ -195,6 +195,8 @@ void WriteCrashLog(EXCEPTION_POINTERS* pointers) {
   WriteSystemPart();
 }
 
+void (WINAPI *CrashClock)(SYSTEMTIME* now) = GetLocalTime;
+
 void WriteCrashFiles(EXCEPTION_POINTERS* pointers, int writeDump, int writeLog) {
   char dumpName[400];
   if (CrashOverwrite) {
@@ -202,7 +204,7 @@ void WriteCrashFiles(EXCEPTION_POINTERS* pointers, int writeDump, int writeLog) 
     DeleteFileA(dumpName);
   } else {
     SYSTEMTIME now;
-    GetLocalTime(&now);
+    CrashClock(&now);
     snprintf(dumpName, sizeof dumpName, "%s_%04u%02u%02u_%02u%02u%02u.%s", CrashBaseName, now.wYear, now.wMonth,
              now.wDay, now.wHour, now.wMinute, now.wSecond, "dmp");
   }

@@ -13,6 +13,9 @@ extern HANDLE CrashLogHandle;
 // The question of the last fatal fault, for the start routine; null before.
 extern char* CrashMessage;
 
+// The clock that names the dumps (to the second); tests stop it.
+extern void (WINAPI *CrashClock)(SYSTEMTIME* now);
+
 // Copies the name and cuts it at its last ".".
 void SetCrashBaseName(const char* name);
 void WriteCrashFiles(EXCEPTION_POINTERS* pointers, int writeDump, int writeLog);

@@ -106,7 +106,7 @@ void TQuiskWin::SaveOpenChannelIdentities() {
   DesktopOptions options;
   options.Load();
   for (unsigned number = 1; number <= channelLimit; ++number) {
-    std::string identity = options.ReopenChnl ? ShellOpenChannelIdentity(number) : std::string();
+    std::string identity = options.ReopenChnl ? OpenChannelIdentity(number) : std::string();
     if (identity.empty())
       TPropPlace::Desktop().Delete(GUID_QV_OPEN_CHANNEL_ID, number);
     else

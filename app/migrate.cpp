@@ -108,6 +108,12 @@ bool IsDotEntry(const char* name) { return !strcmp(name, ".") || !strcmp(name, "
 
 }  // namespace
 
+int ShowMigrationBox(const char* text, const char* caption, UINT type) {
+  return MessageBoxA(nullptr, text, caption, type);
+}
+
+TMigrationBox MigrationBox = ShowMigrationBox;
+
 const TMigration QV_CHANNEL_MIGRATION = {
     kChnFilesKey,
     "The default channel file directory has changed. Do you wish to use the new directory setting?\n\n"
@@ -132,8 +138,9 @@ int MigrationAnswered(const char* askKey) {
 
 int MigrateDirectory(const TMigration& migration, const char* former, const char* current) {
   if (!former || !former[0] || !current || !current[0] || !IsFolder(former)) return 1;
-  if (CompareExpandedPaths(former, current)) return 1;
-  int answer = MessageBoxA(nullptr, migration.question, kTitle, MB_ICONQUESTION | MB_YESNOCANCEL);
+  // Equal folders (0) need no move.
+  if (CompareExpandedPaths(former, current) == 0) return 1;
+  int answer = MigrationBox(migration.question, kTitle, MB_ICONQUESTION | MB_YESNOCANCEL);
   // A box that could not be shown is no answer: asked again next time.
   if (answer != IDYES && answer != IDNO) return 1;
   if (answer == IDYES) {
@@ -141,7 +148,7 @@ int MigrateDirectory(const TMigration& migration, const char* former, const char
     if (!MoveFolder(former, current)) {
       char text[600];
       wsprintfA(text, migration.failure, current);
-      MessageBoxA(nullptr, text, "Error", MB_ICONWARNING | MB_OK);
+      MigrationBox(text, "Error", MB_ICONWARNING | MB_OK);
       MarkAnswered(migration.askKey);
       return 0;
     }

@@ -29,6 +29,11 @@ struct TMigration {
 };
 extern const TMigration QV_CHANNEL_MIGRATION;
 extern const TMigration QV_CMDFILE_MIGRATION;
+// The question and error boxes of the migrations: a message box, or the
+// answers of a test.
+typedef int (*TMigrationBox)(const char* text, const char* caption, UINT type);
+extern TMigrationBox MigrationBox;
+int ShowMigrationBox(const char* text, const char* caption, UINT type);
 // The steps after the folders are known; former empty or missing asks
 // nothing.
 int MigrateDirectory(const TMigration& migration, const char* former, const char* current);

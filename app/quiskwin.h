@@ -220,6 +220,15 @@ class TQuiskWin : public TMdiFrame {
   void SaveFramePlacement();
   void LoadWindowStyles();
   COLORREF DefaultColour(int index) const { return colours[index]; }
+  // Channel opening for the command line and the desktop: the frame's own
+  // opening; a test frame records them instead.
+  virtual int OpenNamedChannel(const char* name, int isFile, unsigned flags);
+  virtual int CreateTemplateChannel(const char* templ, unsigned flags);
+  // The desktop channel under its number; minimised as the window came back,
+  // error the reason of a failed selection.
+  virtual int ReopenDesktopChannel(unsigned number, const char* identity, int* minimised, DWORD* error);
+  // The identity record of the open channel under a number; empty when none.
+  virtual std::string OpenChannelIdentity(unsigned number);
 
  private:
   int dirRemember = 49;

@@ -69,44 +69,9 @@ int ShellTellError(int helpContext, const char* text) {
 
 void ShellStatusPrompt(const char* text) { ShellCall(std::string("status ") + text); }
 
-int ShellIsChannelReference(const char* text) {
-  if (!text) return 0;
-  return strncmp(text, "Vorpa:", 6) == 0 || ShellSeams.references.count(text) ? 1 : 0;
-}
-
-int ShellOpenChannelFile(const char* name, int isFile, unsigned flags) {
-  ShellCall("open channel " + std::string(name) + (isFile ? " file" : "") + " flags " + std::to_string(flags));
-  return ShellSeams.openable.count(name) ? 1 : 0;
-}
-
-int ShellOpenChannelFromParams(const char* templ, unsigned flags) {
-  ShellCall("create channel " + std::string(templ) + " flags " + std::to_string(flags));
-  return ShellSeams.openable.count(templ) ? 1 : 0;
-}
-
 int ShellOpenTelnetAddress(const char* address) {
   ShellCall(std::string("telnet ") + address);
-  return ShellSeams.openable.count(address) ? 1 : 0;
-}
-
-int ShellReopenDesktopChannel(unsigned number, const char* identity, int* minimised, DWORD* error) {
-  ShellCall("reopen #" + std::to_string(number) + " " + identity);
-  for (const auto& entry : ShellSeams.reopenable) {
-    if (entry.first == identity) {
-      *minimised = entry.second;
-      *error = 0;
-      return 1;
-    }
-  }
-  *minimised = 0;
-  *error = ShellSeams.reopenError;
   return 0;
-}
-
-std::string ShellOpenChannelIdentity(unsigned number) {
-  for (const auto& entry : ShellSeams.identities)
-    if (entry.first == number) return entry.second;
-  return std::string();
 }
 
 void ShellSendToChild(const TShellChild& child, UINT message, WPARAM wParam, LPARAM lParam) {

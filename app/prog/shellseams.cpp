@@ -27,15 +27,11 @@ void TTrafficSetup::WriteXml(TXmlWriter*) {}
 int TTrafficSetup::ReadXml(XmlElement*) { return 0; }
 
 
-// What the channel window and the document code take from the syntax-check
-// worker and the message window, which are not in the program yet: no
-// worker to pause, no message items to find.
-void LockSyntaxChecker(int) {}
-void UnlockSyntaxChecker(int) {}
-int ShowMemoryFull() {
-  MessageBoxA(nullptr, "Not enough memory", "Tellarc - Error", MB_OK | MB_ICONERROR);
-  return 1;
-}
+// The message window's file items and the syntax checker come later: a
+// file has no items, and no worker needs keeping out.
 long TMsgWin::FindFirstFileItem(const char*) { return -1; }
 long TMsgWin::FindNextFileItem(const char*) { return -1; }
 void TMsgWin::SetCurrentItemLine(int) {}
+void LockSyntaxChecker(int) {}
+void UnlockSyntaxChecker(int) {}
+int ShowMemoryFull() { return MessageBoxA(nullptr, "Memory full", "Tellarc", MB_OK | MB_ICONWARNING); }

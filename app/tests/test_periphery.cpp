@@ -1,11 +1,11 @@
 // The start-up periphery: directory migration and channel lookup, the
-// system and feedback texts, the crash report. The tests marked DISABLED_
-// did not yet pass under the VM's Wine (message boxes not answered, crash
-// reports of a minute each); run them with --gtest_also_run_disabled_tests.
+// system and feedback texts, the crash report. A crash report takes up to a
+// minute in a slow VM; nothing here depends on how long it takes.
 // px-test: own-main
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 #include <stdio.h>
 
 #include <functional>
@@ -84,6 +84,38 @@ void SetAsk(const char* key, const char* value) {
   RegCloseKey(handle);
 }
 
+// Answers the migration boxes in turn from a script (IDCANCEL once it is
+// used up) and keeps what each box said, without a watchdog thread.
+class TMigrationAnswers {
+ public:
+  struct Seen {
+    std::string caption, text;
+    UINT type;
+  };
+  explicit TMigrationAnswers(std::vector<int> script) : answers(std::move(script)) {
+    current = this;
+    MigrationBox = Answer;
+  }
+  ~TMigrationAnswers() {
+    MigrationBox = ShowMigrationBox;
+    current = nullptr;
+  }
+  size_t Used() const { return seen.size(); }
+  const std::vector<Seen>& SeenBoxes() const { return seen; }
+
+ private:
+  static int Answer(const char* text, const char* caption, UINT type) {
+    TMigrationAnswers* self = current;
+    size_t index = self->seen.size();
+    self->seen.push_back({caption ? caption : "", text ? text : "", type});
+    return index < self->answers.size() ? self->answers[index] : IDCANCEL;
+  }
+  static TMigrationAnswers* current;
+  std::vector<int> answers;
+  std::vector<Seen> seen;
+};
+TMigrationAnswers* TMigrationAnswers::current = nullptr;
+
 class MigrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -109,7 +141,7 @@ class MigrationTest : public ::testing::Test {
 TEST_F(MigrationTest, AnAnsweredQuestionIsNotAskedAgain) {
   SetAsk(kChnFilesKey, "0");
   SetAsk(QV_PRODUCT_KEY, "0");
-  BoxWatcher boxes;
+  TMigrationAnswers boxes({});
   EXPECT_EQ(1, MigrateChannelDirectory());
   EXPECT_EQ(1, MigrateCmdFileDirectory());
   EXPECT_EQ(0u, boxes.Used());
@@ -120,7 +152,7 @@ TEST_F(MigrationTest, AnAnsweredQuestionIsNotAskedAgain) {
 
 // The former folder of the application data, found by the start-up's own
 // search; Cancel leaves it and asks again next time.
-TEST_F(MigrationTest, DISABLED_TheFormerApplicationDataFolderIsFoundAndCancelKeepsIt) {
+TEST_F(MigrationTest, TheFormerApplicationDataFolderIsFoundAndCancelKeepsIt) {
   char appData[MAX_PATH];
   ASSERT_TRUE(NCGetFolderPath(CSIDL_APPDATA, nullptr, 0, appData));
   std::string area = std::string(appData) + "\\Norvalis\\" + QV_FORMER_AREA;
@@ -128,29 +160,33 @@ TEST_F(MigrationTest, DISABLED_TheFormerApplicationDataFolderIsFoundAndCancelKee
   ASSERT_TRUE(CreateDirectoryPath(chnFiles.c_str()));
   WriteChannel(chnFiles + "\\kept.chn", "Kept");
   for (int round = 0; round < 2; ++round) {
-    DialogAnswerer boxes({{IDCANCEL, "", {}, {}}});
+    TMigrationAnswers boxes({IDCANCEL});
     EXPECT_EQ(1, MigrateChannelDirectory());
     EXPECT_EQ(1u, boxes.Used()) << round;
     EXPECT_TRUE(Exists(chnFiles + "\\kept.chn"));
     EXPECT_EQ("<none>", TKeptValue::Read(kChnFilesKey, "AskIfMove"));
   }
   DeleteDirectoryTree(area);
-  BoxWatcher none;
+  TMigrationAnswers none({});
   EXPECT_EQ(1, MigrateChannelDirectory());
   EXPECT_EQ(0u, none.Used());
 }
 
 TEST_F(MigrationTest, EqualFoldersAskNothingAndLeaveTheQuestionOpen) {
-  BoxWatcher boxes;
-  std::string same = root + "\\.\\old";
+  TMigrationAnswers boxes({});
+  // The same folder through a variable and in other case.
+  SetEnvironmentVariableA("QVMIGRATETEST", root.c_str());
+  std::string same = "%QVMIGRATETEST%\\OLD";
   EXPECT_EQ(1, MigrateDirectory(QV_CHANNEL_MIGRATION, former.c_str(), same.c_str()));
+  SetEnvironmentVariableA("QVMIGRATETEST", nullptr);
   EXPECT_EQ(0u, boxes.Used());
   EXPECT_EQ("<none>", TKeptValue::Read(kChnFilesKey, "AskIfMove"));
   EXPECT_TRUE(Exists(former + "\\one.chn"));
 }
 
-TEST_F(MigrationTest, DISABLED_CancelChangesNothing) {
-  DialogAnswerer boxes({{IDCANCEL, "", {}, {}}});
+// The real message box, answered by a watchdog.
+TEST_F(MigrationTest, CancelChangesNothing) {
+  DialogAnswerer boxes({{IDCANCEL, "", {}, {}}}, IDCANCEL, "Use new channel file directory?");
   EXPECT_EQ(1, MigrateDirectory(QV_CHANNEL_MIGRATION, former.c_str(), current.c_str()));
   ASSERT_EQ(1u, boxes.Used());
   EXPECT_EQ("Use new channel file directory?", boxes.SeenBoxes()[0].caption);
@@ -160,9 +196,9 @@ TEST_F(MigrationTest, DISABLED_CancelChangesNothing) {
   EXPECT_FALSE(Exists(current + "\\one.chn"));
 }
 
-TEST_F(MigrationTest, DISABLED_YesMovesTheFilesAndDropsTheOldSetting) {
+TEST_F(MigrationTest, YesMovesTheFilesAndDropsTheOldSetting) {
   ASSERT_TRUE(NCSetChannelDirectory((char*)former.c_str(), 0));
-  DialogAnswerer boxes({{IDYES, "", {}, {}}});
+  TMigrationAnswers boxes({IDYES});
   EXPECT_EQ(1, MigrateDirectory(QV_CHANNEL_MIGRATION, former.c_str(), current.c_str()));
   EXPECT_EQ(1u, boxes.Used());
   EXPECT_TRUE(Exists(current + "\\one.chn"));
@@ -172,19 +208,19 @@ TEST_F(MigrationTest, DISABLED_YesMovesTheFilesAndDropsTheOldSetting) {
   EXPECT_EQ("0", TKeptValue::Read(kChnFilesKey, "AskIfMove"));
 }
 
-TEST_F(MigrationTest, DISABLED_NoKeepsTheOldFolderAsTheUsersSetting) {
-  DialogAnswerer boxes({{IDNO, "", {}, {}}});
+TEST_F(MigrationTest, NoKeepsTheOldFolderAsTheUsersSetting) {
+  TMigrationAnswers boxes({IDNO});
   EXPECT_EQ(1, MigrateDirectory(QV_CHANNEL_MIGRATION, former.c_str(), current.c_str()));
   EXPECT_EQ(former, TKeptValue::Read(kChnFilesKey, nullptr));
   EXPECT_EQ("0", TKeptValue::Read(kChnFilesKey, "AskIfMove"));
   EXPECT_TRUE(Exists(former + "\\one.chn"));
 }
 
-TEST_F(MigrationTest, DISABLED_AMoveThatStopsHalfWayKeepsEveryFileAndSaysWhereToCopy) {
+TEST_F(MigrationTest, AMoveThatStopsHalfWayKeepsEveryFileAndSaysWhereToCopy) {
   // A file of the same name already in the new folder stops that one copy.
   CreateDirectoryA(current.c_str(), nullptr);
   WriteChannel(current + "\\one.chn", "Newer");
-  DialogAnswerer boxes({{IDYES, "", {}, {}}, {IDOK, "", {}, {}}});
+  TMigrationAnswers boxes({IDYES, IDOK});
   EXPECT_EQ(0, MigrateDirectory(QV_CMDFILE_MIGRATION, former.c_str(), current.c_str()));
   ASSERT_EQ(2u, boxes.Used());
   EXPECT_EQ("Error", boxes.SeenBoxes()[1].caption);
@@ -336,7 +372,7 @@ std::string VersionTextUnder(const char* version) {
   return text;
 }
 
-TEST(VersionText, DISABLED_UnderTwoWindowsVersionsOfThePrefix) {
+TEST(VersionText, UnderTwoWindowsVersionsOfThePrefix) {
   std::string nine = VersionTextUnder("win98");
   EXPECT_EQ(0u, nine.find("Microsoft Windows 98 ")) << nine;
   std::string xp = VersionTextUnder("winxp");
@@ -344,9 +380,28 @@ TEST(VersionText, DISABLED_UnderTwoWindowsVersionsOfThePrefix) {
   EXPECT_NE(std::string::npos, xp.find("(Build 2600)")) << xp;
 }
 
+// A value of the classes root (where the shell looks), kept and put back.
+class TKeptClass {
+ public:
+  TKeptClass(const char* key) : key(key) {
+    had = RegReadValue(HKEY_CLASSES_ROOT, key, nullptr, old, sizeof old) != 0;
+  }
+  ~TKeptClass() {
+    if (had)
+      RegWriteValue(HKEY_CLASSES_ROOT, key.c_str(), nullptr, old, REG_SZ);
+    else
+      RegDeleteValueAt(HKEY_CLASSES_ROOT, key.c_str(), nullptr);
+  }
+
+ private:
+  std::string key;
+  bool had;
+  char old[1024];
+};
+
 // A browser of the test's own: an executable without a version resource
-// registered for ".htm" in the user's classes.
-TEST(DefaultBrowser, DISABLED_WithoutVersionResourceIsOnlyItsFileName) {
+// registered for ".htm" in the prefix's classes.
+TEST(DefaultBrowser, WithoutVersionResourceIsOnlyItsFileName) {
   TTestLock lock("tellarc-app-registry");
   std::string folder = NewTestFolder("browser");
   ASSERT_FALSE(folder.empty());
@@ -354,15 +409,17 @@ TEST(DefaultBrowser, DISABLED_WithoutVersionResourceIsOnlyItsFileName) {
   GetModuleFileNameA(nullptr, self, sizeof self);
   std::string browser = folder + "\\plainbrowser.exe";
   ASSERT_TRUE(CopyFileA(self, browser.c_str(), FALSE));
-  TKeptValue htm("Software\\Classes\\.htm", nullptr);
-  TKeptValue open("Software\\Classes\\qvtestbrowser\\shell\\open\\command", nullptr);
-  ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(HKEY_CURRENT_USER, "Software\\Classes\\.htm", REG_SZ, "qvtestbrowser", 13));
-  std::string command = "\"" + browser + "\" \"%1\"";
-  ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(HKEY_CURRENT_USER, "Software\\Classes\\qvtestbrowser\\shell\\open\\command",
-                                        REG_SZ, command.c_str(), (DWORD)command.size()));
-  char out[MAX_PATH + 64];
-  ASSERT_TRUE(GetDefaultBrowser(out));
-  EXPECT_STREQ("plainbrowser.exe", out);
+  const char kOpen[] = "qvtestbrowser\\shell\\open\\command";
+  {
+    TKeptClass htm(".htm");
+    ASSERT_EQ(ERROR_SUCCESS, RegEnsureKey(HKEY_CLASSES_ROOT, kOpen));
+    ASSERT_TRUE(RegWriteValue(HKEY_CLASSES_ROOT, ".htm", nullptr, "qvtestbrowser", REG_SZ));
+    ASSERT_TRUE(RegWriteValue(HKEY_CLASSES_ROOT, kOpen, nullptr, ("\"" + browser + "\" \"%1\"").c_str(), REG_SZ));
+    char out[MAX_PATH + 64];
+    EXPECT_TRUE(GetDefaultBrowser(out));
+    EXPECT_STREQ("plainbrowser.exe", out);
+  }
+  SHDeleteKeyA(HKEY_CLASSES_ROOT, "qvtestbrowser");
   char version[64];
   EXPECT_FALSE(GetFileVersionText(browser.c_str(), version));
   EXPECT_STREQ("", version);
@@ -372,10 +429,6 @@ TEST(DefaultBrowser, DISABLED_WithoutVersionResourceIsOnlyItsFileName) {
   EXPECT_TRUE(GetFileVersionText((std::string(system) + "\\kernel32.dll").c_str(), version));
   int a, b, c, d;
   EXPECT_EQ(4, sscanf(version, "%d.%d.%d.%d", &a, &b, &c, &d)) << version;
-  RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Classes\\qvtestbrowser\\shell\\open\\command");
-  RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Classes\\qvtestbrowser\\shell\\open");
-  RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Classes\\qvtestbrowser\\shell");
-  RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Classes\\qvtestbrowser");
 }
 
 // Faults raised in the test: a vectored handler hands the live exception
@@ -470,29 +523,34 @@ TEST_F(CrashReportTest, AProgramCrashLeavesDumpLogExceptionKeyAndQuestion) {
   EXPECT_NE(nullptr, strstr(CrashMessage, "Tellarc will be terminated.\nDo you want to save any unsaved data and settings?"));
 }
 
-TEST_F(CrashReportTest, DISABLED_TwoPluginFaultsInOneSecondShareTheDumpNameAndTheLogGrows) {
+// The clock stopped inside one second: a report takes up to a minute in a
+// slow VM.
+void WINAPI StoppedClock(SYSTEMTIME* now) {
+  GetLocalTime(now);
+  now->wHour = 12;
+  now->wMinute = 34;
+  now->wSecond = 56;
+}
+
+TEST_F(CrashReportTest, TwoPluginFaultsInOneSecondShareTheDumpNameAndTheLogGrows) {
   std::vector<LONG> results;
   OnFault = [&](EXCEPTION_POINTERS* pointers) { results.push_back(PluginExceptionFilter(pointers)); };
-  // Two reports within one second of the clock; tried again across a tick.
-  bool sameSecond = false;
-  for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
-    for (const std::string& name : FilesLike(folder + "\\tellarc*")) DeleteFileA((folder + "\\" + name).c_str());
-    SYSTEMTIME first, second;
-    GetLocalTime(&first);
-    RaiseTestFault();
-    RaiseTestFault();
-    GetLocalTime(&second);
-    sameSecond = first.wSecond == second.wSecond && first.wMinute == second.wMinute;
-  }
-  if (!sameSecond) GTEST_SKIP() << "two reports never fit in one second";
+  CrashClock = StoppedClock;
+  RaiseTestFault();
+  RaiseTestFault();
+  CrashClock = GetLocalTime;
+  ASSERT_EQ(2u, results.size());
   for (LONG result : results) EXPECT_EQ(EXCEPTION_EXECUTE_HANDLER, result);
-  EXPECT_EQ(1u, FilesLike(folder + "\\tellarc_*.dmp").size());
+  std::vector<std::string> dumps = FilesLike(folder + "\\tellarc_*.dmp");
+  ASSERT_EQ(1u, dumps.size());
+  EXPECT_EQ("_123456.dmp", dumps[0].substr(dumps[0].size() - 11)) << dumps[0];
+  EXPECT_EQ("MDMP", ReadFileBytes(folder + "\\" + dumps[0]).substr(0, 4));
   std::string log = Log();
   EXPECT_EQ(2u, Count(log, "#====> Application exception occurred at ")) << log;
   EXPECT_EQ(2u, Count(log, "*----> Task List <----*")) << log;
 }
 
-TEST_F(CrashReportTest, DISABLED_ACrashLogThatCannotBeOpenedIsSkipped) {
+TEST_F(CrashReportTest, ACrashLogThatCannotBeOpenedIsSkipped) {
   std::string path = folder + "\\tellarc.log";
   HANDLE held = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, held);
@@ -506,7 +564,7 @@ TEST_F(CrashReportTest, DISABLED_ACrashLogThatCannotBeOpenedIsSkipped) {
   EXPECT_EQ(1u, FilesLike(folder + "\\tellarc_*.dmp").size());
 }
 
-TEST_F(CrashReportTest, DISABLED_WithTheOverwriteFlagTheDumpHasAFixedName) {
+TEST_F(CrashReportTest, WithTheOverwriteFlagTheDumpHasAFixedName) {
   CrashOverwrite = 1;
   SetCrashBaseName("other.name.log");
   EXPECT_STREQ("other.name", CrashBaseName);

@@ -5,15 +5,19 @@
 
 #include <string.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "apprec.h"
 #include "apptest.h"
+#include "dirpages.h"
 #include "cmdargs.h"
 #include "desktoprec.h"
 #include "filetypes.h"
+#include "pxtest_app.h"
 #include "pxtest_dir.h"
+#include "pxtest_dlg.h"
 #include "pxutil.h"
 #include "quiskwin.h"
 #include "regset.h"
@@ -53,6 +57,48 @@ int TestLdapConfig(int index, std::string& server, std::string& port, std::strin
   return 1;
 }
 
+// The frame with its channel opening recorded and answered: the names of
+// channels that open, the desktop channels that come back (identity ->
+// minimised; any other fails with reopenError), the identities of the open
+// channels by number.
+struct TOpenAnswers {
+  std::set<std::string> openable;
+  std::vector<std::pair<std::string, int>> reopenable;
+  DWORD reopenError = ERROR_FILE_NOT_FOUND;
+  std::vector<std::pair<unsigned, std::string>> identities;
+};
+TOpenAnswers Opens;
+
+class TRecordingFrame : public TQuiskWin {
+ public:
+  int OpenNamedChannel(const char* name, int isFile, unsigned flags) override {
+    ShellCall("open channel " + std::string(name) + (isFile ? " file" : "") + " flags " + std::to_string(flags));
+    return Opens.openable.count(name) ? 1 : 0;
+  }
+  int CreateTemplateChannel(const char* templ, unsigned flags) override {
+    ShellCall("create channel " + std::string(templ) + " flags " + std::to_string(flags));
+    return Opens.openable.count(templ) ? 1 : 0;
+  }
+  int ReopenDesktopChannel(unsigned number, const char* identity, int* minimised, DWORD* error) override {
+    ShellCall("reopen #" + std::to_string(number) + " " + identity);
+    for (const auto& entry : Opens.reopenable) {
+      if (entry.first == identity) {
+        *minimised = entry.second;
+        *error = 0;
+        return 1;
+      }
+    }
+    *minimised = 0;
+    *error = Opens.reopenError;
+    return 0;
+  }
+  std::string OpenChannelIdentity(unsigned number) override {
+    for (const auto& entry : Opens.identities)
+      if (entry.first == number) return entry.second;
+    return std::string();
+  }
+};
+
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,13 +106,14 @@ class ShellTest : public ::testing::Test {
     strcpy(DesktopFileName, (folder + "\\tellarc.dsk").c_str());
     strcpy(SystemFileName, (folder + "\\tellarc.sys").c_str());
     ShellSeams.Reset();
+    Opens = TOpenAnswers();
     ShellSeams.scripted = true;
     ShellSeams.frameVisible = 1;
     LdapBases.texts.clear();
     TKavoParser::ReadLdapConfig = TestLdapConfig;
     commandLine.clear();
     TQuiskWin::ProcessCmdLine = [] { return commandLine; };
-    frame = new TQuiskWin;
+    frame = new TRecordingFrame;
     frame->SetChannelLimit(10);
   }
   void TearDown() override {
@@ -370,7 +417,7 @@ TEST_F(ShellTest, TargetProtocolAndHostMakeATemplateChannelTargetAloneNone) {
 
   for (const char* line : {"-target=MSC1", "-target=MSC1 -protocol=telnet -host=a\"b"}) {
     delete frame;
-    frame = new TQuiskWin;
+    frame = new TRecordingFrame;
     ShellSeams.calls.clear();
     commandLine = line;
     frame->OpenChannelsFromCmdLine();
@@ -384,7 +431,7 @@ TEST_F(ShellTest, TargetProtocolAndHostMakeATemplateChannelTargetAloneNone) {
 TEST_F(ShellTest, ASelectionOpensTheFirstBaseThatWorksWithMaskedReports) {
   LdapBases.texts = {"s1;1;o=one", "s2;2;o=two", "s3;3;o=three"};
   commandLine = "-selection BSC=B7 /U=op /W=secret";
-  ShellSeams.openable = {"cn=B7,o=two;s2;2;user=op;psw=\"secret\""};
+  Opens.openable = {"cn=B7,o=two;s2;2;user=op;psw=\"secret\""};
   frame->OpenChannelsFromCmdLine();
   std::vector<std::string> opened;
   for (const std::string& call : ShellSeams.calls)
@@ -407,9 +454,9 @@ TEST_F(ShellTest, DesktopChannelsComeBackUnlessBAndANamedChannelStillOpens) {
   identity(4, "four");
   identity(6, "gone");
   identity(7, "busy");
-  ShellSeams.reopenable = {{"two", 1}, {"four", 0}};
+  Opens.reopenable = {{"two", 1}, {"four", 0}};
   commandLine = "/T=NE /C=chan /N";
-  ShellSeams.openable = {"Vorpa:NE;chan"};
+  Opens.openable = {"Vorpa:NE;chan"};
   frame->OpenChannelsFromCmdLine();
   EXPECT_TRUE(ShellSeams.Called("reopen #2 two"));
   EXPECT_TRUE(ShellSeams.Called("reopen #4 four"));
@@ -419,10 +466,10 @@ TEST_F(ShellTest, DesktopChannelsComeBackUnlessBAndANamedChannelStillOpens) {
 
   // /B: nothing from the desktop, the named channel all the same.
   delete frame;
-  frame = new TQuiskWin;
+  frame = new TRecordingFrame;
   frame->SetChannelLimit(10);
   ShellSeams.calls.clear();
-  ShellSeams.reopenError = ERROR_ACCESS_DENIED;
+  Opens.reopenError = ERROR_ACCESS_DENIED;
   commandLine = "/B /T=NE /C=chan";
   frame->OpenChannelsFromCmdLine();
   for (const std::string& call : ShellSeams.calls) EXPECT_NE(0u, call.rfind("reopen", 0)) << call;
@@ -431,7 +478,7 @@ TEST_F(ShellTest, DesktopChannelsComeBackUnlessBAndANamedChannelStillOpens) {
   // Another failure keeps the number's record.
   identity(7, "busy");
   delete frame;
-  frame = new TQuiskWin;
+  frame = new TRecordingFrame;
   frame->SetChannelLimit(10);
   commandLine = "";
   frame->OpenChannelsFromCmdLine();
@@ -565,7 +612,7 @@ TEST_F(ShellTest, ChannelRecordsAndClosedFiles) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(0u, TPropPlace::Desktop().Has(GUID_QV_CLOSED_FILE, i)) << i;
 
   // Open-channel identities only while channels are to be reopened.
-  ShellSeams.identities = {{2, "two"}};
+  Opens.identities = {{2, "two"}};
   frame->SaveOpenChannelIdentities();
   char text[16] = "";
   EXPECT_NE(0u, TPropPlace::Desktop().GetText(GUID_QV_OPEN_CHANNEL_ID, 2, text, sizeof text));
@@ -680,4 +727,268 @@ TEST_F(ShellTest, FilterItemsRoundTripAndAnEmptyDialogStoresAnyFile) {
   char* stored = GetFilterList(QV_FILTER_LOG, &length, QvFilterListC);
   EXPECT_EQ(std::string("Any file (*.*)\0*.*\0\0", 20), std::string(stored, length));
   delete[] stored;
+}
+
+// ------------------------------------------- filter dialog and directory pages
+
+namespace {
+
+typedef TScripted<TFilterDlg> TScriptedFilterDlg;
+
+// A literal with its final NUL.
+template <size_t N>
+std::string Bytes(const char (&text)[N]) {
+  return std::string(text, N);
+}
+
+HWND ItemOf(TDialog& dlg, int id) { return GetDlgItem(dlg.Handle(), id); }
+
+void Click(TDialog& dlg, int id) { SendMessageA(ItemOf(dlg, id), BM_CLICK, 0, 0); }
+
+void Choose(TDialog& dlg, int index) {
+  SendMessageA(ItemOf(dlg, IDC_FILTER_LIST), LB_SETCURSEL, index, 0);
+  SendMessageA(dlg.Handle(), WM_COMMAND, MAKEWPARAM(IDC_FILTER_LIST, LBN_SELCHANGE),
+               (LPARAM)ItemOf(dlg, IDC_FILTER_LIST));
+}
+
+std::string Stored(int kind, const char* defaultList) {
+  int length = 0;
+  char* list = GetFilterList(kind, &length, defaultList);
+  std::string text(list ? list : "", list ? length : 0);
+  delete[] list;
+  return text;
+}
+
+// The stand-in for the preferences sheet: a hidden dialog that holds the
+// pages it is given, all made at once.
+class THostSheet : public TPageSheet {
+ public:
+  THostSheet() {
+    host = new TModelessDlg(MAKEINTRESOURCEA(100), nullptr);
+    host->Run();
+  }
+  ~THostSheet() override {
+    if (IsWindow(host->Handle())) DestroyWindow(host->Handle());
+  }
+  void AddPage(TPageDlg* page, const char* title, const char* prompt) override {
+    page->Run();
+    pages.push_back(static_cast<TDirPage*>(page));
+    titles.push_back(std::string(title) + " / " + prompt);
+  }
+  // Applying the sheet: every page asked; the first refusal stops it.
+  bool Apply() {
+    for (TDirPage* page : pages) {
+      NMHDR hdr = {page->Handle(), 162, (UINT)-202};
+      long result = 0;
+      page->Notify(162, &hdr, &result);
+      if (result) return false;
+    }
+    return true;
+  }
+  TWin* Parent() { return host; }
+  TModelessDlg* host;
+  std::vector<TDirPage*> pages;
+  std::vector<std::string> titles;
+};
+
+std::vector<std::string> PageTold;
+void RecordTell(HWND, int helpContext, const char* text) { PageTold.push_back(std::to_string(helpContext) + " " + text); }
+int AnswerNo(HWND, const char*) { return IDNO; }
+std::string Browsed;
+int BrowseTo(HWND, char* path, int size) {
+  if (Browsed.empty()) return 0;
+  lstrcpynA(path, Browsed.c_str(), size);
+  return 1;
+}
+std::vector<int> FilterKinds;
+int RecordFilters(TWin*, int kind, const char*) {
+  FilterKinds.push_back(kind);
+  return IDOK;
+}
+
+class DirPagesTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    folder = NewTestFolder("dirpages");
+    PageTold.clear();
+    FilterKinds.clear();
+    Browsed.clear();
+    ValidateDirTell = RecordTell;
+    ValidateDirAsk = AnswerNo;
+    DirPageBrowse = BrowseTo;
+    DirPageEditFilters = RecordFilters;
+  }
+  void TearDown() override {
+    ValidateDirTell = savedTell;
+    ValidateDirAsk = savedAsk;
+    DirPageBrowse = savedBrowse;
+    DirPageEditFilters = savedFilters;
+    AppTest::TearDown();
+  }
+  TFreshLists lists;
+  std::string folder;
+  decltype(ValidateDirTell) savedTell = ValidateDirTell;
+  decltype(ValidateDirAsk) savedAsk = ValidateDirAsk;
+  decltype(DirPageBrowse) savedBrowse = DirPageBrowse;
+  decltype(DirPageEditFilters) savedFilters = DirPageEditFilters;
+};
+
+}  // namespace
+
+TEST_F(DirPagesTest, FilterDialogEditsAnItemAndAddsOne) {
+  TScriptedFilterDlg dlg(nullptr, QV_FILTER_LOG, QvFilterListC);
+  std::vector<std::string> shown, edits;
+  dlg.Then([&] {
+       shown = dlg.Items();
+       edits = {ItemText(dlg.Handle(), IDC_FILTER_PATTERN), ItemText(dlg.Handle(), IDC_FILTER_DESCRIPTION)};
+       Choose(dlg, 1);
+       SetDlgItemTextA(dlg.Handle(), IDC_FILTER_PATTERN, "*.trc");
+       SetDlgItemTextA(dlg.Handle(), IDC_FILTER_DESCRIPTION, "Trace files (*.trc)");
+       Click(dlg, IDC_FILTER_ADD);
+       edits.push_back(ItemText(dlg.Handle(), IDC_FILTER_PATTERN));
+       // The empty last item stays when asked to go.
+       Choose(dlg, (int)dlg.Items().size() - 1);
+       Click(dlg, IDC_FILTER_DELETE);
+       edits.push_back(ItemText(dlg.Handle(), IDC_FILTER_PATTERN));
+     })
+      .Then([&] { Click(dlg, IDOK); });
+  EXPECT_EQ(IDOK, dlg.Run(3910));
+  EXPECT_EQ((std::vector<std::string>{"*.log\tLog files (*.log)", "*.txt\tText files (*.txt)", "*.*\tAny file (*.*)",
+                                      "\t"}),
+            shown);
+  EXPECT_EQ((std::vector<std::string>{"*.log", "Log files (*.log)", "*.xxx", ""}), edits);
+  EXPECT_EQ(Bytes("Log files (*.log)\0*.log\0Trace files (*.trc)\0*.trc\0Any file (*.*)\0*.*\0"
+                  "yyy (*.xxx)\0*.xxx\0"),
+            Stored(QV_FILTER_LOG, QvFilterListC));
+}
+
+TEST_F(DirPagesTest, FilterDialogWithEveryItemDeletedStoresAnyFileAndEnterMovesOn) {
+  TScriptedFilterDlg dlg(nullptr, QV_FILTER_COMMAND, QvFilterListA);
+  HWND focusAfterPattern = nullptr, focusAfterDescription = nullptr, description = nullptr, list = nullptr;
+  int selectedAfterDescription = -1;
+  dlg.Then([&] {
+       description = ItemOf(dlg, IDC_FILTER_DESCRIPTION);
+       list = ItemOf(dlg, IDC_FILTER_LIST);
+       ::SetFocus(ItemOf(dlg, IDC_FILTER_PATTERN));
+       SendMessageA(dlg.Handle(), WM_COMMAND, IDOK, 0);
+       focusAfterPattern = GetFocus();
+       SendMessageA(dlg.Handle(), WM_COMMAND, IDOK, 0);
+       focusAfterDescription = GetFocus();
+       selectedAfterDescription = (int)SendMessageA(ItemOf(dlg, IDC_FILTER_LIST), LB_GETCURSEL, 0, 0);
+       while (dlg.Items().size() > 1) {
+         Choose(dlg, 0);
+         Click(dlg, IDC_FILTER_DELETE);
+       }
+     })
+      .Then([&] {
+        ::SetFocus(ItemOf(dlg, IDC_FILTER_LIST));
+        Click(dlg, IDOK);
+      });
+  EXPECT_EQ(IDOK, dlg.Run(3910));
+  EXPECT_EQ(description, focusAfterPattern);
+  EXPECT_EQ(list, focusAfterDescription);
+  EXPECT_EQ(1, selectedAfterDescription) << "the next item";
+  EXPECT_EQ(std::string("Any file (*.*)\0*.*\0\0", 20), Stored(QV_FILTER_COMMAND, QvFilterListA));
+}
+
+TEST_F(DirPagesTest, FilterDialogCancelStoresNothing) {
+  TScriptedFilterDlg dlg(nullptr, QV_FILTER_TRANSMIT, QvFilterListA);
+  dlg.Then([&] {
+    Choose(dlg, 0);
+    Click(dlg, IDC_FILTER_DELETE);
+    Click(dlg, IDCANCEL);
+  });
+  EXPECT_EQ(IDCANCEL, dlg.Run(3910));
+  EXPECT_EQ(std::string(QvFilterListA, FilterListLength(QvFilterListA)), Stored(QV_FILTER_TRANSMIT, QvFilterListA));
+}
+
+TEST_F(DirPagesTest, PagesComeInOrderAndTheRememberBoxLocksTheDirectory) {
+  TDirPageData data;
+  LoadDirPageData(nullptr, data);
+  data.keepCmdDir = 1;
+  strcpy(data.transmitDir, folder.c_str());
+  data.logDir[0] = 0;
+  TDirPageMap maps[4];
+  MakeDirPageMaps(data, maps);
+  THostSheet sheet;
+  AddDirectoryPages(&sheet, sheet.Parent(), maps, 0);
+  ASSERT_EQ(4u, sheet.pages.size());
+  EXPECT_EQ((std::vector<std::string>{"Command files / Change command file directory",
+                                      "Transmit files / Change transmit file directory",
+                                      "Log files / Change log file directory", "Other files / Change other directories"}),
+            sheet.titles);
+  TDirPage& command = *sheet.pages[0];
+  ASSERT_NE(nullptr, command.Handle());
+  for (int id : {IDC_CMDDIR_EDIT, IDC_CMDDIR_BROWSE, IDC_CMDDIR_DEFAULT})
+    EXPECT_FALSE(IsWindowEnabled(ItemOf(command, id))) << id;
+  Click(command, IDC_CMDDIR_KEEP);
+  for (int id : {IDC_CMDDIR_EDIT, IDC_CMDDIR_BROWSE, IDC_CMDDIR_DEFAULT})
+    EXPECT_TRUE(IsWindowEnabled(ItemOf(command, id))) << id;
+  EXPECT_TRUE(IsWindowEnabled(ItemOf(*sheet.pages[1], IDC_TRSDIR_EDIT)));
+  EXPECT_EQ(folder, ItemText(sheet.pages[1]->Handle(), IDC_TRSDIR_EDIT));
+
+  // Browse, use-default and the file-type buttons of each page.
+  Browsed = folder;
+  Click(command, IDC_CMDDIR_BROWSE);
+  EXPECT_EQ(folder, ItemText(command.Handle(), IDC_CMDDIR_EDIT));
+  char expected[MAX_PATH] = "";
+  ASSERT_TRUE(GetCmdFilesDir(expected, sizeof expected));
+  Click(command, IDC_CMDDIR_DEFAULT);
+  EXPECT_EQ(expected, ItemText(command.Handle(), IDC_CMDDIR_EDIT));
+  Browsed.clear();
+  Click(command, IDC_CMDDIR_BROWSE);
+  EXPECT_EQ(expected, ItemText(command.Handle(), IDC_CMDDIR_EDIT)) << "a cancelled picker changes nothing";
+  Click(command, IDC_CMDDIR_FILTERS);
+  Click(*sheet.pages[1], IDC_TRSDIR_FILTERS);
+  Click(*sheet.pages[2], IDC_LOGDIR_FILTERS);
+  EXPECT_EQ((std::vector<int>{QV_FILTER_COMMAND, QV_FILTER_TRANSMIT, QV_FILTER_LOG}), FilterKinds);
+
+  // The program's help file while a page is active; the old one after.
+  char before[] = "before.hlp";
+  app->SetHelpFile(before);
+  TDirPage::HelpFile = "tellarc.hlp";
+  TDirPage& log = *sheet.pages[2];
+  NMHDR hdr = {log.Handle(), 162, (UINT)-200};
+  long result = 0;
+  log.Notify(162, &hdr, &result);
+  EXPECT_STREQ("tellarc.hlp", app->GetHelpFile());
+  hdr.code = (UINT)-201;
+  log.Notify(162, &hdr, &result);
+  EXPECT_EQ(0, result);
+  EXPECT_STREQ("before.hlp", app->GetHelpFile());
+  TDirPage::HelpFile = nullptr;
+  app->SetHelpFile(nullptr);
+}
+
+TEST_F(DirPagesTest, ApplyValidatesEveryDirectoryAndReadsThePages) {
+  TDirPageData data = {};
+  TDirPageMap maps[4];
+  MakeDirPageMaps(data, maps);
+  THostSheet sheet;
+  AddDirectoryPages(&sheet, sheet.Parent(), maps, 0);
+  ASSERT_EQ(4u, sheet.pages.size());
+  TDirPage& other = *sheet.pages[3];
+  // A variable that is not set, and a folder that is missing (No: not made).
+  SetDlgItemTextA(other.Handle(), IDC_OTHERDIR_XMODEM, "%QV_NO_SUCH_VARIABLE%\\x");
+  EXPECT_FALSE(sheet.Apply());
+  ASSERT_EQ(1u, PageTold.size());
+  EXPECT_EQ("0 Failed to expand environment variable in X-modem directory name", PageTold[0]);
+  std::string missing = folder + "\\missing";
+  SetDlgItemTextA(other.Handle(), IDC_OTHERDIR_XMODEM, "");
+  SetDlgItemTextA(sheet.pages[2]->Handle(), IDC_LOGDIR_EDIT, missing.c_str());
+  EXPECT_FALSE(sheet.Apply());
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(missing.c_str()));
+
+  std::string logs = folder + "\\logs";
+  CreateDirectoryA(logs.c_str(), nullptr);
+  SetDlgItemTextA(sheet.pages[2]->Handle(), IDC_LOGDIR_EDIT, logs.c_str());
+  SetDlgItemTextA(other.Handle(), IDC_OTHERDIR_MACRO, folder.c_str());
+  Click(*sheet.pages[2], IDC_LOG_OVERWRITE);
+  Click(*sheet.pages[2], IDC_LOGDIR_FILETYPE);
+  ASSERT_TRUE(sheet.Apply());
+  EXPECT_EQ(logs, std::string(data.logDir));
+  EXPECT_EQ(folder, std::string(data.macroDir));
+  EXPECT_EQ(1, data.logMode);
+  EXPECT_EQ(1, data.logFileType);
 }

@@ -206,7 +206,9 @@ DWORD WINAPI ShootDialog(void* arg) {
     HWND found = nullptr;
     EnumWindows(FindOwnDialog, (LPARAM)&found);
     if (!found) continue;
-    Sleep(1000);  // painted by now
+    // Painted before the picture: the dialog's thread paints it while this
+    // thread waits.
+    RedrawWindow(found, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     SaveWindow(found, job->path);
     PostMessageA(found, WM_COMMAND, IDOK, 0);
     break;
