@@ -267,7 +267,7 @@ std::vector<BandRecord> DefaultBandRecords(BarEnvironment& env) {
   for (int n = 0;; ++n) {
     UserButtonRecord record;
     if (!LoadUserButtonRecord(n, record)) break;
-    if (!record.HasPicture()) continue;
+    if (!HasPicture(record)) continue;
     if (separate) {
       user.tools.push_back(QV_TOOL_SEPARATOR);
       separate = false;

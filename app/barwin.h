@@ -116,6 +116,9 @@ struct BarEnvironment {
   virtual bool ShareToolHasIcon(int) { return false; }
   // The launch tools changed since the last start (clears the mark).
   virtual bool TakeLaunchDirtyFlag() { return false; }
+  // The picture and display name of a share button; null without an icon.
+  virtual HBITMAP ShareToolPicture(int, int) { return nullptr; }
+  virtual std::string ShareToolName(int) { return std::string(); }
 };
 
 // The five default bands.
@@ -139,3 +142,130 @@ bool MoveToolTo(std::vector<int>& tools, int from, int to);
 bool DropUserTool(std::vector<int>& tools, int tool);
 // Flips band i's shown bit; false when the record is missing.
 bool ToggleBandRecord(unsigned band);
+
+// ------------------------------------------------------------------ windows
+
+#include "pxtool.h"
+
+class TBarWin;
+
+// One band's flat tool bar.
+class TToolBar2 : public TToolBar {
+ public:
+  TToolBar2(TBarWin* bar, int band, TPoint buttonSize, unsigned side);
+
+  int Mouse(unsigned message, TPoint p, unsigned keys) override;
+  int Command(int id, unsigned notifyCode) override;
+  int Paint() override;
+
+  // 0 no drop, 1 insert at *position, 2 no change, 3 a separator before
+  // the dragged button.
+  int DropPosition(int tool, int x, int phase, int* position);
+  void ShowInsertMark(int x);
+  void EraseInsertMark();
+  // The left edge of tool i in bar coordinates.
+  int ToolLeft(int index) const;
+  int ToolAt(int x) const;
+
+  TBarWin* pBarWin;
+  int iBand;
+  int xInsertMark = -1;
+  int iSelected = -1;
+  int iRightGap = -1;
+  int xSelected = 0;
+};
+
+// What the bar keeps per band.
+struct TBandEntry {
+  TToolBar2* bar = nullptr;
+  std::vector<TToolMap> map;
+  int shown = 0;
+  int position = -1;
+  int savedWidth = 0;
+  int width = 0;
+  LONG flags = 0;
+  std::string name;
+};
+
+// The rebar of the frame; one tool bar per band.
+class TBarWin : public TReBar {
+ public:
+  // Create makes the rebar and builds the bands from the records.
+  explicit TBarWin(TWin* frame = nullptr, unsigned orientation = 0, BarEnvironment* env = nullptr);
+  ~TBarWin() override;
+
+  int Create() override;
+  LRESULT MsgProc(TMsg& msg) override;
+  int Mouse(unsigned message, TPoint p, unsigned keys) override;
+
+  void LoadBands(int hideEmpty);
+  // True when building changed the record (a tool could not be made, or an
+  // empty band was hidden).
+  bool BuildBand(int band, BandRecord& record, int insert, int hideEmpty);
+  void SaveBandLayout();
+  // With records: writes the bars' tools into them. Without: reloads the
+  // bars from the stored records, dropping the edits.
+  void StoreBandContents(std::vector<BandRecord>* records);
+  void SaveBandContents();
+  void ShowBand(int band, int show);
+  // Flips the band's stored shown bit, shows or hides it to match and saves
+  // the layout (the frame's command 624 + band).
+  void ToggleBand(int band);
+  // A null record destroys the band; a band not built yet is built and
+  // shown; else the band is shown or hidden.
+  void ApplyBandRecord(const BandRecord* record, int band, int show);
+  void ReplaceBands(std::vector<BandRecord>& records);
+  bool InsertTool(int band, int position, int tool);
+  // Appends (the settings import and the button page use it). The two
+  // calls of the settings import forward to AppendTool and
+  // ShowBandsHolding.
+  void SetBandButton(int band, int tool);
+  void SetBandFlags(int tool, unsigned flags);
+  void AppendTool(int band, int tool);
+  void ShowBandsHolding(int tool, unsigned flags);
+  bool RemoveTool(int band);
+  bool MoveTool(int band, int position);
+  void EnableButtons(int tool, int enable);
+  void CheckButtons(int tool, int checked);
+  void RenameButtons(int tool, const char* text);
+  void EnableDocButtons(int enable);
+  void EnableUserButtons(int channelReady, int enable);
+  void EnableShareButtons(int enable);
+  void SetOrientation(unsigned value);
+  void SetCustomize(int on);
+  void UserButtonDeleted(int tool);
+  void RefreshUserButton(int tool, unsigned flags);
+  // The menu of the bars' background (the caller destroys it).
+  HMENU BuildBarMenu();
+
+  int HitTestButton(int x, int y);
+  int TrackDrop(int tool, int x, int y, int phase);
+
+  int BandCount() const { return (int)bands.size(); }
+  TBandEntry* Band(int band) { return band >= 0 && band < BandCount() ? &bands[band] : nullptr; }
+  std::vector<int> BandTools(int band) const;
+  // The rebar index of the band, -1 when it is not in the rebar.
+  int RebarIndex(int band);
+  TPoint ButtonSize() const { return buttonSize; }
+  int Changed() const { return changed; }
+  int DragSource() const { return dragSource; }
+
+ private:
+  TToolCtrl* MakeTool(TToolBar2* bar, int tool, unsigned* kind);
+  void SetMap(int band, std::vector<TToolMap>& map);
+  void InsertIntoRebar(int band, int newRow);
+  void UpdateBandSize(int band, int keepWiderRebar);
+  void DestroyBand(int band);
+  void DestroyAll();
+  void UpdateVisibility();
+  bool TidyBand(int band);
+
+  TWin* frame;
+  std::vector<TBandEntry> bands;
+  unsigned orientation;
+  int changed = 0;
+  int dragSource = -1;
+  TPoint buttonSize;
+  BarEnvironment defaultEnv;
+  BarEnvironment* env;
+};

@@ -20,18 +20,12 @@ unsigned PaletteBytes(unsigned bits) { return bits <= 8 ? 4u << bits : 0; }
 }  // namespace
 
 bool LoadUserButtonRecord(int n, UserButtonRecord& record) {
-  if (n < 0) return false;
-  memset(&record, 0, sizeof record);
-  if (TPropPlace::Desktop().Has(GUID_QV_USER_BUTTON, (unsigned)n) != sizeof record) return false;
-  if (TPropPlace::Desktop().Read(GUID_QV_USER_BUTTON, (unsigned)n, &record, sizeof record) != sizeof record)
-    return false;
-  EndText(record.oldCommand, sizeof record.oldCommand);
+  record = UserButton();
+  if (n < 0 || TPropPlace::Desktop().Has(GUID_QV_USER_BUTTON, (unsigned)n) != sizeof record) return false;
+  // The older field may fill its 64 bytes: LoadUserButton copies it bounded.
+  if (LoadUserButton(record, (unsigned)n) != sizeof record) return false;
   EndText(record.name, sizeof record.name);
-  EndText(record.command, sizeof record.command);
-  if (record.oldCommand[0]) {
-    strcpy(record.command, record.oldCommand);
-    memset(record.oldCommand, 0, sizeof record.oldCommand);
-  }
+  EndText(record.Command, sizeof record.Command);
   return true;
 }
 
@@ -39,13 +33,14 @@ int SaveUserButtonRecord(int n, const UserButtonRecord& record) {
   UserButtonRecord copy = record;
   memset(copy.oldCommand, 0, sizeof copy.oldCommand);
   EndText(copy.name, sizeof copy.name);
-  EndText(copy.command, sizeof copy.command);
-  return TPropPlace::Desktop().Save(GUID_QV_USER_BUTTON, (unsigned)n, &copy, sizeof copy);
+  EndText(copy.Command, sizeof copy.Command);
+  copy.BitMap.bmBits = nullptr;
+  return SaveUserButton(copy, (unsigned)n);
 }
 
 int DeleteUserButtonRecord(int n) {
   TPropPlace::Desktop().Delete(GUID_QV_BUTTON_IMAGE, (unsigned)n);
-  return TPropPlace::Desktop().Delete(GUID_QV_USER_BUTTON, (unsigned)n);
+  return DeleteUserButton((unsigned)n);
 }
 
 int UserButtonCount() {
@@ -54,47 +49,43 @@ int UserButtonCount() {
   return n;
 }
 
-unsigned UserPictureSize(const UserPictureHeader& h) {
-  if (h.width <= 0 || h.height <= 0 || h.planes != 1) return 0;
-  unsigned bits = h.bitsPixel;
+unsigned UserPictureDibSize(const BITMAP& h) {
+  if (h.bmWidth != QV_PICTURE_WIDTH || h.bmHeight != QV_PICTURE_HEIGHT || h.bmPlanes != 1) return 0;
+  unsigned bits = h.bmBitsPixel;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return 0;
-  unsigned row = ((unsigned)h.width * bits + 31) / 32 * 4;
-  return (unsigned)sizeof(BITMAPINFOHEADER) + PaletteBytes(bits) + row * (unsigned)h.height;
+  unsigned row = ((unsigned)h.bmWidth * bits + 31) / 32 * 4;
+  return (unsigned)sizeof(BITMAPINFOHEADER) + PaletteBytes(bits) + row * (unsigned)h.bmHeight;
 }
 
 HBITMAP LoadUserButtonPicture(int n, const UserButtonRecord& record) {
-  const UserPictureHeader& h = record.picture;
-  // The header decides how much is read: check it against the one picture
-  // size there is before anything is allocated or copied.
-  if (!record.HasPicture() || h.width != QV_PICTURE_WIDTH || h.height != QV_PICTURE_HEIGHT) return nullptr;
-  unsigned size = UserPictureSize(h);
-  if (!size) return nullptr;
-  unsigned stored = TPropPlace::Desktop().Has(GUID_QV_BUTTON_IMAGE, (unsigned)n);
-  if (stored < std::min<unsigned>(size, sizeof(BITMAPINFOHEADER))) return nullptr;
-  std::vector<BYTE> bytes(std::max(size, stored));
-  if (TPropPlace::Desktop().Read(GUID_QV_BUTTON_IMAGE, (unsigned)n, bytes.data(), stored) != stored) return nullptr;
+  const BITMAP& h = record.BitMap;
+  // The header says how much is read: check it against the one picture size
+  // there is before anything is allocated or copied.
+  unsigned dib = UserPictureDibSize(h);
+  unsigned least = ((unsigned)h.bmWidth * h.bmBitsPixel + 15) / 16 * 2;
+  if (!HasPicture(record) || !dib || (unsigned)h.bmWidthBytes < least || (unsigned)h.bmWidthBytes > least + 4)
+    return nullptr;
+  unsigned size = DibSize(h);
+  std::vector<BYTE> bytes(std::max(size, dib), 0);
+  unsigned got = LoadButtonBitmap((unsigned)n, bytes.data(), size);
+  if (got < sizeof(BITMAPINFOHEADER)) return nullptr;
   BITMAPINFOHEADER* info = (BITMAPINFOHEADER*)bytes.data();
-  HBITMAP picture = nullptr;
-  if (info->biSize == sizeof(BITMAPINFOHEADER) && info->biPlanes == 1 && info->biCompression == BI_RGB) {
-    if (stored < size || info->biWidth != h.width || (info->biHeight != h.height && info->biHeight != -h.height) ||
-        info->biBitCount != h.bitsPixel)
+  if (IsPlainDib(info)) {
+    if (got < dib || info->biWidth != h.bmWidth || (info->biHeight != h.bmHeight && info->biHeight != -h.bmHeight) ||
+        info->biBitCount != h.bmBitsPixel)
       return nullptr;
     info->biClrUsed = 0;
     HDC screen = GetDC(nullptr);
-    picture = CreateDIBitmap(screen, info, CBM_INIT, bytes.data() + sizeof *info + PaletteBytes(h.bitsPixel),
-                             (BITMAPINFO*)info, DIB_RGB_COLORS);
+    HBITMAP picture = CreateDIBitmap(screen, info, CBM_INIT, bytes.data() + sizeof *info + PaletteBytes(h.bmBitsPixel),
+                                     (BITMAPINFO*)info, DIB_RGB_COLORS);
     ReleaseDC(nullptr, screen);
-  } else {
-    // Older data: the device bits of the header's format.
-    unsigned least = ((unsigned)h.width * h.bitsPixel + 15) / 16 * 2;
-    if ((unsigned)h.widthBytes < least || (unsigned)h.widthBytes > 4 * least ||
-        (unsigned)h.widthBytes * (unsigned)h.height > stored)
-      return nullptr;
-    std::vector<BYTE> rows(least * (unsigned)h.height);
-    for (LONG y = 0; y < h.height; ++y) memcpy(&rows[y * least], &bytes[y * h.widthBytes], least);
-    picture = CreateBitmap(h.width, h.height, h.planes, h.bitsPixel, rows.data());
+    return picture;
   }
-  return picture;
+  // Older data: the device bits of the header's format.
+  if ((unsigned)h.bmWidthBytes * (unsigned)h.bmHeight > got) return nullptr;
+  std::vector<BYTE> rows(least * (unsigned)h.bmHeight);
+  for (LONG y = 0; y < h.bmHeight; ++y) memcpy(&rows[y * least], &bytes[y * h.bmWidthBytes], least);
+  return CreateBitmap(h.bmWidth, h.bmHeight, 1, h.bmBitsPixel, rows.data());
 }
 
 int SaveUserButtonPicture(int n, UserButtonRecord& record, HBITMAP picture) {
@@ -102,10 +93,10 @@ int SaveUserButtonPicture(int n, UserButtonRecord& record, HBITMAP picture) {
   std::vector<BYTE> bytes;
   if (picture && GetObjectA(picture, sizeof bm, &bm)) {
     WORD bits = bm.bmBitsPixel < 16 ? (bm.bmBitsPixel <= 1 ? 1 : bm.bmBitsPixel <= 4 ? 4 : 8) : bm.bmBitsPixel;
-    UserPictureHeader h = {0, bm.bmWidth, bm.bmHeight, bm.bmWidthBytes, 1, bits, 0};
-    unsigned size = UserPictureSize(h);
-    if (size) {
-      bytes.assign(size, 0);
+    BITMAP h = {0, bm.bmWidth, bm.bmHeight, bm.bmWidthBytes, 1, bits, nullptr};
+    unsigned dib = UserPictureDibSize(h);
+    if (dib) {
+      bytes.assign(std::max(dib, DibSize(h)), 0);
       BITMAPINFOHEADER* info = (BITMAPINFOHEADER*)bytes.data();
       info->biSize = sizeof *info;
       info->biWidth = bm.bmWidth;
@@ -118,21 +109,17 @@ int SaveUserButtonPicture(int n, UserButtonRecord& record, HBITMAP picture) {
                             (BITMAPINFO*)info, DIB_RGB_COLORS);
       ReleaseDC(nullptr, screen);
       info->biClrUsed = 0;
-      if (lines == bm.bmHeight) {
-        h.widthBytes = bm.bmWidthBytes;
-        record.picture = h;
-      } else {
-        bytes.clear();
-      }
+      if (lines == bm.bmHeight) record.BitMap = h;
+      else bytes.clear();
     }
   }
   if (bytes.empty()) {
-    memset(&record.picture, 0, sizeof record.picture);
-    record.picture.type = 1;
+    memset(&record.BitMap, 0, sizeof record.BitMap);
+    record.BitMap.bmType = 1;
     TPropPlace::Desktop().Delete(GUID_QV_BUTTON_IMAGE, (unsigned)n);
     return 0;
   }
-  return TPropPlace::Desktop().Save(GUID_QV_BUTTON_IMAGE, (unsigned)n, bytes.data(), (unsigned)bytes.size());
+  return SaveButtonBitmap((unsigned)n, bytes.data(), (unsigned)bytes.size());
 }
 
 UserButtonType UserButtonTypeOf(const char* command) {
@@ -148,13 +135,13 @@ UserButtonType UserButtonTypeOf(const char* command) {
 
 std::string UserButtonPrompt(const UserButtonRecord& record) {
   std::string prompt;
-  switch (UserButtonTypeOf(record.command)) {
-    case UserWeb: prompt = std::string("Connect to  \"") + record.command + "\""; break;
+  switch (UserButtonTypeOf(record.Command)) {
+    case UserWeb: prompt = std::string("Connect to  \"") + record.Command + "\""; break;
     case UserMacro: prompt = std::string("Run macro  \"") + record.name + "\""; break;
     case UserProgram: prompt = std::string("Run program  \"") + record.name + "\""; break;
-    default: prompt = std::string("Send command  \"") + record.command + "\""; break;
+    default: prompt = std::string("Send command  \"") + record.Command + "\""; break;
   }
-  if (record.hotKey) prompt += std::string("  (") + FKeyText((DWORD)record.hotKey, nullptr) + ")";
+  if (record.HotKey) prompt += std::string("  (") + FKeyText((DWORD)record.HotKey, nullptr) + ")";
   if (prompt.size() > 127) prompt.resize(127);
   return prompt;
 }

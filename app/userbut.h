@@ -6,39 +6,20 @@
 
 #include <string>
 
-#include "appguids.h"
+#include "apprec.h"
 
 enum { QV_USER_BUTTON_RECORD = 384, QV_MAX_USER_BUTTONS = 64, QV_PICTURE_WIDTH = 20, QV_PICTURE_HEIGHT = 18 };
 
-#pragma pack(push, 1)
-// The picture's description as Windows keeps a bitmap's; type 0 = the
-// button has a picture, 1 = none.
-struct UserPictureHeader {
-  LONG type;
-  LONG width;
-  LONG height;
-  LONG widthBytes;
-  WORD planes;
-  WORD bitsPixel;
-  LONG bits;  // meaningless when stored
-};
-struct UserButtonRecord {
-  LONG hotKey;
-  char oldCommand[64];
-  LONG reserved;
-  UserPictureHeader picture;
-  char name[32];
-  char command[256];
-
-  bool HasPicture() const { return picture.type == 0; }
-};
-#pragma pack(pop)
-static_assert(sizeof(UserPictureHeader) == 24, "picture header is 24 bytes");
-static_assert(sizeof(UserButtonRecord) == QV_USER_BUTTON_RECORD, "user button record is 384 bytes");
-static_assert(offsetof(UserButtonRecord, oldCommand) == 4, "older command at 4");
-static_assert(offsetof(UserButtonRecord, picture) == 72, "picture header at 72");
-static_assert(offsetof(UserButtonRecord, name) == 96, "name at 96");
-static_assert(offsetof(UserButtonRecord, command) == 128, "command at 128");
+// The record is the program's UserButton (apprec.h): hot key, the older
+// command field, the picture's BITMAP header (type 0 = a picture, 1 =
+// none), name and command.
+typedef UserButton UserButtonRecord;
+static_assert(sizeof(UserButton) == QV_USER_BUTTON_RECORD, "user button record is 384 bytes");
+static_assert(offsetof(UserButton, oldCommand) == 4, "older command at 4");
+static_assert(offsetof(UserButton, BitMap) == 72, "picture header at 72");
+static_assert(offsetof(UserButton, name) == 96, "name at 96");
+static_assert(offsetof(UserButton, Command) == 128, "command at 128");
+inline bool HasPicture(const UserButton& b) { return b.BitMap.bmType == 0; }
 
 // Reads record n: the older command field moves to the command, texts end
 // inside their fields. False when it is missing or not 384 bytes.
@@ -49,8 +30,9 @@ int UserButtonCount();
 // The picture of record n as a screen bitmap (null when there is none or
 // the stored picture does not fit the header or 20 x 18).
 HBITMAP LoadUserButtonPicture(int n, const UserButtonRecord& record);
-// The bytes a picture header asks for in the picture record.
-unsigned UserPictureSize(const UserPictureHeader& header);
+// The bytes a 20 x 18 DIB of the header's depth takes; 0 for a header of
+// another size or an unknown depth.
+unsigned UserPictureDibSize(const BITMAP& header);
 // Writes the picture as a device-independent bitmap and fills the header;
 // with no picture (or unreadable pixels) the header says none and the
 // picture record goes.

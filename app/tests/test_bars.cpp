@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "apptest.h"
+#include "pxtest_app.h"
 #include "barwin.h"
 #include "bmpicker.h"
 #include "pluginbar.h"
@@ -84,10 +85,10 @@ class Bars : public ::testing::Test {
     return TPropFile::Load(path);
   }
   void PutUserButton(int n, const char* name, const char* command, bool picture) {
-    UserButtonRecord r = {};
+    UserButtonRecord r;
     strcpy(r.name, name);
-    strcpy(r.command, command);
-    r.picture.type = picture ? 0 : 1;
+    strcpy(r.Command, command);
+    r.BitMap.bmType = picture ? 0 : 1;
     ASSERT_TRUE(SaveUserButtonRecord(n, r));
   }
   TFreshLists* lists = nullptr;
@@ -316,14 +317,14 @@ TEST_F(Bars, UserButtonRecordTakesTheOlderCommandField) {
   UserButtonRecord raw;
   memset(&raw, 'x', sizeof raw);  // no NUL anywhere
   memcpy(raw.oldCommand, "ZZ:XX;", 7);
-  raw.picture.type = 1;
+  raw.BitMap.bmType = 1;
   DesktopList->Set(&kUserGuid, 0, &raw, sizeof raw);
   UserButtonRecord r;
   ASSERT_TRUE(LoadUserButtonRecord(0, r));
-  EXPECT_STREQ("ZZ:XX;", r.command);
+  EXPECT_STREQ("ZZ:XX;", r.Command);
   EXPECT_EQ(0, r.oldCommand[0]);
   EXPECT_EQ(std::string(31, 'x'), r.name);
-  EXPECT_FALSE(r.HasPicture());
+  EXPECT_FALSE(HasPicture(r));
   // Written back, the older field is empty.
   ASSERT_TRUE(SaveUserButtonRecord(0, r));
   std::string stored = WrittenDesktop().Value(kUserGuid, 0);
@@ -336,14 +337,14 @@ TEST_F(Bars, UserButtonRecordTakesTheOlderCommandField) {
 }
 
 TEST_F(Bars, UserButtonTextsAndStates) {
-  UserButtonRecord r = {};
+  UserButtonRecord r;
   strcpy(r.name, "Nightly");
-  strcpy(r.command, "%nightly.qvm");
+  strcpy(r.Command, "%nightly.qvm");
   EXPECT_EQ("Run macro  \"Nightly\"", UserButtonPrompt(r));
-  strcpy(r.command, "ZZ:XX;");
-  r.hotKey = 0x35;
+  strcpy(r.Command, "ZZ:XX;");
+  r.HotKey = 0x35;
   EXPECT_EQ("Send command  \"ZZ:XX;\"  (Alt+F5)", UserButtonPrompt(r));
-  memset(r.command, 'c', 255);
+  memset(r.Command, 'c', 255);
   EXPECT_EQ(127u, UserButtonPrompt(r).size());
   struct Row {
     const char* command;
@@ -391,11 +392,11 @@ COLORREF PixelOf(HBITMAP bm, int x, int y) {
 }
 
 TEST_F(Bars, UserButtonPictureIsCheckedAgainstItsHeader) {
-  UserButtonRecord r = {};
-  strcpy(r.command, "ZZ;");
+  UserButtonRecord r;
+  strcpy(r.Command, "ZZ;");
   HBITMAP red = MakePicture(20, 18, RGB(255, 0, 0));
   ASSERT_TRUE(SaveUserButtonPicture(0, r, red));
-  EXPECT_TRUE(r.HasPicture());
+  EXPECT_TRUE(HasPicture(r));
   ASSERT_TRUE(SaveUserButtonRecord(0, r));
   UserButtonRecord back;
   ASSERT_TRUE(LoadUserButtonRecord(0, back));
@@ -411,18 +412,18 @@ TEST_F(Bars, UserButtonPictureIsCheckedAgainstItsHeader) {
     LONG width, height;
     unsigned keep;  // bytes of the stored picture kept
   } cases[] = {{"cut short", 20, 18, 100}, {"too wide", 2000, 18, 0}, {"too high", 20, 4000, 0}};
-  std::vector<BYTE> full(UserPictureSize(back.picture));
+  std::vector<BYTE> full(DibSize(back.BitMap));
   ASSERT_EQ(full.size(), DesktopList->Get(&imageGuid, 0, full.data(), (unsigned)full.size()));
   for (const Case& c : cases) {
     UserButtonRecord bad = back;
-    bad.picture.width = c.width;
-    bad.picture.height = c.height;
+    bad.BitMap.bmWidth = c.width;
+    bad.BitMap.bmHeight = c.height;
     DesktopList->Set(&imageGuid, 0, full.data(), c.keep ? c.keep : (unsigned)full.size());
     EXPECT_EQ(nullptr, LoadUserButtonPicture(0, bad)) << c.name;
   }
   // No picture: the header says none and the picture record goes.
   EXPECT_EQ(0, SaveUserButtonPicture(0, r, nullptr));
-  EXPECT_FALSE(r.HasPicture());
+  EXPECT_FALSE(HasPicture(r));
   EXPECT_EQ(0u, DesktopList->Get(&imageGuid, 0, nullptr, 0));
   HBITMAP black = MakePicture(20, 18, RGB(0, 0, 0));
   EXPECT_TRUE(PictureHasBlack(black));
@@ -518,6 +519,282 @@ TEST_F(Bars, PluginButtonTableAndMenus) {
   EXPECT_EQ(0u, GetMenuState(menu, 0x3000, MF_BYCOMMAND) & MF_GRAYED);
   EXPECT_NE(0u, GetMenuState(menu, 0x3001, MF_BYCOMMAND) & MF_GRAYED);
   DestroyMenu(menu);
+}
+
+// ------------------------------------------------------- the bar windows
+
+// The frame the bar sits in: keeps the commands and notifications it gets.
+class TBarFrame : public TWin {
+ public:
+  TBarFrame() : TWin("BarsTestFrame", nullptr, 0) {
+    wca.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    wca.x = 20;
+    wca.y = 20;
+    wca.cx = 700;
+    wca.cy = 300;
+    Create();
+  }
+  int Command(int id, unsigned) override {
+    commands.push_back(id);
+    return 1;
+  }
+  int Notify(int id, NMHDR* hdr, long*) override {
+    if (id == QV_BAR_CONTROL_ID) notices.push_back((int)hdr->code);
+    return 0;
+  }
+  std::vector<int> commands, notices;
+};
+
+class BarWindows : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    if (!TSystem::GetSystem()) system = new TSystem;
+    TToolCtrl::s_bLarge = 0;
+    TToolCtrl::s_bCustomize = 0;
+    lists = new TFreshLists;
+    folder = NewTestFolder("barwin");
+    frame = new TBarFrame;
+    Own(frame->Handle());
+  }
+  void TearDown() override {
+    AppTest::TearDown();
+    FreePluginButtons();
+    delete lists;
+    delete system;
+    system = nullptr;
+  }
+  void PutBands(const std::vector<std::vector<int>>& bands, unsigned hiddenMask = 0) {
+    LONG version = 5;
+    DesktopList->Set(&kBandGuid, 0xFFFFFFFF, &version, sizeof version);
+    for (unsigned i = 0; i < bands.size(); ++i) {
+      std::vector<int> ids;
+      for (int tool : bands[i]) ids.push_back(ToolToStoredId(tool));
+      bool hidden = (hiddenMask >> i) & 1;
+      PutBand(i, RawBand(("Band " + std::to_string(i)).c_str(), hidden ? 0 : 1, hidden ? -1 : (int)i, ids));
+    }
+  }
+  void PutUserButtons(int count) {
+    for (int n = 0; n < count; ++n) {
+      UserButtonRecord r;
+      snprintf(r.name, sizeof r.name, "User %d", n);
+      strcpy(r.Command, n % 2 ? "%macro.qvm" : "ZZ:XX;");
+      HBITMAP picture = MakePicture(20, 18, RGB(0, 0, 0));
+      SaveUserButtonPicture(n, r, picture);
+      DeleteObject(picture);
+      ASSERT_TRUE(SaveUserButtonRecord(n, r));
+    }
+  }
+  TBarWin* MakeBar(BarEnvironment* env = nullptr) {
+    bar = new TBarWin(frame, 0, env);
+    EXPECT_TRUE(bar->Create());
+    MoveWindow(bar->Handle(), 0, 0, 680, 80, TRUE);
+    DrainMessages();
+    return bar;
+  }
+  StoredBand StoredBandOf(unsigned band) {
+    std::string path = folder + "\\tellarc.dsk";
+    EXPECT_TRUE(DesktopList->Write(path.c_str(), 0));
+    TPropFile file = TPropFile::Load(path);
+    EXPECT_TRUE(file.valid) << file.why;
+    StoredBand stored;
+    EXPECT_TRUE(ParseBand(file.Value(kBandGuid, band), stored)) << "band " << band;
+    for (int& id : stored.ids) id = StoredIdToTool(id);
+    return stored;
+  }
+  // The screen point over x of a band's bar, halfway down.
+  POINT At(int band, int x) {
+    RECT r;
+    GetWindowRect(bar->Band(band)->bar->Handle(), &r);
+    return POINT{r.left + x, (r.top + r.bottom) / 2};
+  }
+  int Left(int band, int index) { return bar->Band(band)->bar->ToolLeft(index); }
+  TSystem* system = nullptr;
+  TFreshLists* lists = nullptr;
+  std::string folder;
+  TBarFrame* frame = nullptr;
+  TBarWin* bar = nullptr;
+};
+
+TEST_F(BarWindows, DefaultBandsBuildWithTheEmptyAndTheClassicBandsHidden) {
+  PutUserButtons(1);
+  TestEnv env;
+  InitBandRecords(env);
+  MakeBar(&env);
+  ASSERT_EQ(5, bar->BandCount());
+  EXPECT_EQ(3, bar->GetBandCount());
+  bool shown[] = {true, true, false, true, false};
+  for (int b = 0; b < 5; ++b) EXPECT_EQ(shown[b], bar->Band(b)->shown != 0) << b;
+  EXPECT_EQ(0, bar->RebarIndex(0));
+  EXPECT_EQ(2, bar->RebarIndex(3));
+  EXPECT_EQ(std::vector<int>{0x4000}, bar->BandTools(3));
+  EXPECT_EQ(DefaultBandRecords(env)[0].tools, bar->BandTools(0));
+  EXPECT_TRUE(IsWindowVisible(bar->Handle()));
+  // The menu of the bars' background lists the stored bands.
+  HMENU menu = bar->BuildBarMenu();
+  EXPECT_EQ(MF_CHECKED, GetMenuState(menu, QV_CMD_TOGGLE_BAND + 0, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_EQ(0u, GetMenuState(menu, QV_CMD_TOGGLE_BAND + 4, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_NE(0xFFFFFFFFu, GetMenuState(menu, QV_CMD_CUSTOMIZE, MF_BYCOMMAND));
+  DestroyMenu(menu);
+}
+
+TEST_F(BarWindows, ToolsThatCannotBeMadeAreDroppedAndTheRecordRewritten) {
+  PutUserButtons(1);
+  UserButtonRecord pictureless;
+  strcpy(pictureless.name, "No picture");
+  strcpy(pictureless.Command, "ZZ;");
+  pictureless.BitMap.bmType = 1;
+  SaveUserButtonRecord(1, pictureless);
+  PutBands({{256, -1, 1352, -1, 0x4005, 258}, {0x4001}, {0x3000, 260}, {0x4000}});
+  AddPluginButton(0x3000, -1, "Plug", "Its prompt", nullptr);
+  MakeBar();
+  EXPECT_EQ((std::vector<int>{256, -1, 258}), bar->BandTools(0));
+  EXPECT_EQ((std::vector<int>{256, -1, 258}), StoredBandOf(0).ids);
+  // A band left empty is hidden at start, in the rebar and in its record.
+  EXPECT_EQ(0, bar->Band(1)->shown);
+  StoredBand empty = StoredBandOf(1);
+  EXPECT_TRUE(empty.ids.empty());
+  EXPECT_EQ(0u, empty.flags);
+  EXPECT_EQ((std::vector<int>{0x3000, 260}), bar->BandTools(2));
+  EXPECT_EQ(3, bar->GetBandCount());
+}
+
+TEST_F(BarWindows, TogglingABandWritesFlagsPositionsAndWidths) {
+  PutBands({{256, 258}, {260, -1, 262, 264}, {270}});
+  MakeBar();
+  ASSERT_EQ(3, bar->GetBandCount());
+  bar->ToggleBand(1);
+  EXPECT_EQ(2, bar->GetBandCount());
+  EXPECT_EQ(-1, bar->RebarIndex(1));
+  StoredBand hidden = StoredBandOf(1), first = StoredBandOf(0), last = StoredBandOf(2);
+  EXPECT_EQ(0u, hidden.flags);
+  EXPECT_EQ(1, hidden.position);  // left as it was
+  EXPECT_EQ(0, first.position);
+  EXPECT_EQ(1, last.position);
+  EXPECT_GT(first.width, 0);
+  EXPECT_GT(last.width, 0);
+  EXPECT_EQ(1u, first.flags & 1);
+  bar->ToggleBand(1);
+  EXPECT_EQ(3, bar->GetBandCount());
+  EXPECT_EQ(2, bar->RebarIndex(1));
+  EXPECT_EQ(2, StoredBandOf(1).position);
+  EXPECT_EQ(1u, StoredBandOf(1).flags & 1);
+  // Hiding the last shown bands hides the bar and tells the frame.
+  frame->notices.clear();
+  bar->ShowBand(0, 0);
+  bar->ShowBand(1, 0);
+  bar->ShowBand(2, 0);
+  EXPECT_FALSE(IsWindowVisible(bar->Handle()));
+  EXPECT_EQ(std::vector<int>{QV_BAR_HEIGHT_CHANGED}, frame->notices);
+}
+
+TEST_F(BarWindows, RemoveMessageTakesTheButtonOutAndTidiesSeparators) {
+  PutBands({{256, -1, 258, -1, 260}, {270, -1, 272}});
+  MakeBar();
+  HWND barHandle = bar->Band(0)->bar->Handle();
+  SendMessageA(bar->Handle(), QV_WM_REMOVE_TOOL, 258, (LPARAM)bar->Band(1)->bar);  // not in that band
+  EXPECT_EQ((std::vector<int>{256, -1, 258, -1, 260}), bar->BandTools(0));
+  SendMessageA(bar->Handle(), QV_WM_REMOVE_TOOL, 258, (LPARAM)bar->Band(0)->bar);
+  EXPECT_EQ((std::vector<int>{256, -1, 260}), bar->BandTools(0));
+  EXPECT_EQ((std::vector<int>{256, -1, 260}), StoredBandOf(0).ids);
+  EXPECT_EQ(nullptr, GetDlgItem(barHandle, 258));
+  SendMessageA(bar->Handle(), QV_WM_REMOVE_TOOL, 270, (LPARAM)bar->Band(1)->bar);
+  EXPECT_EQ(std::vector<int>{272}, bar->BandTools(1));
+  EXPECT_EQ(std::vector<int>{272}, StoredBandOf(1).ids);
+  SendMessageA(bar->Handle(), QV_WM_REMOVE_TOOL, 999, (LPARAM)bar->Band(1)->bar);
+  EXPECT_EQ(std::vector<int>{272}, bar->BandTools(1));
+}
+
+TEST_F(BarWindows, DeletingAUserButtonRenumbersTheButtonsOnEveryBar) {
+  PutUserButtons(5);
+  PutBands({{256, 0x4003}, {0x4000, 0x4001, 0x4002, 0x4003, 0x4004}});
+  MakeBar();
+  bar->UserButtonDeleted(0x4002);
+  EXPECT_EQ((std::vector<int>{256, 0x4002}), bar->BandTools(0));
+  EXPECT_EQ((std::vector<int>{0x4000, 0x4001, 0x4002, 0x4003}), bar->BandTools(1));
+  for (int b = 0; b < 2; ++b)
+    for (const TToolMap& m : bar->Band(b)->map) {
+      EXPECT_EQ(m.iID, m.pCtrl->GetID()) << b;
+      EXPECT_EQ(m.iID, GetDlgCtrlID(m.pCtrl->Handle())) << b;
+    }
+  EXPECT_TRUE(bar->Changed());
+}
+
+TEST_F(BarWindows, MmlUserButtonsGreyWithoutAChannel) {
+  PutUserButtons(2);  // 0 sends MML, 1 runs a macro
+  PutBands({{0x4000, 0x4001}});
+  MakeBar();
+  TToolCtrl* mml = bar->Band(0)->map[0].pCtrl;
+  TToolCtrl* macro = bar->Band(0)->map[1].pCtrl;
+  struct Row {
+    int channelReady, enable;
+    int mml, macro;
+  } rows[] = {{0, 1, 0, 1}, {1, 1, 1, 1}, {1, 0, 0, 0}, {0, 0, 0, 0}};
+  for (const Row& r : rows) {
+    bar->EnableUserButtons(r.channelReady, r.enable);
+    EXPECT_EQ(r.mml, mml->IsEnabled()) << r.channelReady << r.enable;
+    EXPECT_EQ(r.macro, macro->IsEnabled()) << r.channelReady << r.enable;
+  }
+}
+
+// Drags: from the list (copy) or from a bar (move), dropped at x of a band,
+// or off the bars.
+TEST_F(BarWindows, DragsFromTheListWithinAndBetweenBandsAndOffTheBars) {
+  enum { List = -1, Off = -2 };
+  struct Case {
+    const char* name;
+    std::vector<int> band0, band1;
+    int sourceBand, sourceIndex, listTool;
+    int targetBand;
+    // x: the left edge of this tool index plus dx.
+    int targetIndex, dx;
+    int result;
+    std::vector<int> after0, after1;
+  } cases[] = {
+      {"list copy between two buttons", {256, 258, 260}, {270}, List, 0, 290, 0, 1, 2, 1,
+       {256, 290, 258, 260}, {270}},
+      {"list separator at the start", {256, 258}, {270}, List, 0, -1, 0, 0, 2, 0, {256, 258}, {270}},
+      {"list separator next to a separator", {256, -1, 258}, {270}, List, 0, -1, 0, 1, 2, 0, {256, -1, 258}, {270}},
+      {"list copy far past the end", {256, 258}, {270}, List, 0, 290, 0, 2, 12, 1, {256, 258, -1, 290}, {270}},
+      {"move within the band", {256, 258, 260}, {270}, 0, 0, 0, 0, 2, 20, 1, {258, 260, 256}, {270}},
+      {"move between bands", {256, 258, 260}, {270, 272}, 0, 1, 0, 1, 1, 2, 1, {256, 260}, {270, 258, 272}},
+      {"move onto its own place", {256, 258, 260}, {270}, 0, 1, 0, 0, 1, 2, 1, {256, 258, 260}, {270}},
+      // Grabbed at 4 pixels in: dropped 22 to the right, and 4 to the left.
+      {"small drag right adds a separator", {256, 258, 260}, {270}, 0, 1, 0, 0, 1, 26, 1, {256, -1, 258, 260}, {270}},
+      {"small drag left removes the separator", {256, -1, 258}, {270}, 0, 2, 0, 0, 2, 0, 0, {256, 258}, {270}},
+      {"off the bars", {256, 258, 260}, {270}, 0, 1, 0, Off, 0, 0, 1, {256, 260}, {270}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (bar) DestroyWindow(bar->Handle());
+    PutBands({c.band0, c.band1});
+    MakeBar();
+    ASSERT_EQ(2, bar->GetBandCount());
+    int tool, phase;
+    if (c.sourceBand == List) {
+      tool = c.listTool;
+      bar->TrackDrop(tool, 0, 0, 3);
+      phase = 1;
+    } else {
+      // Grabbed 4 pixels into the button.
+      POINT grab = At(c.sourceBand, Left(c.sourceBand, c.sourceIndex) + 4);
+      tool = bar->HitTestButton(grab.x, grab.y);
+      ASSERT_EQ((c.sourceBand == 0 ? c.band0 : c.band1)[c.sourceIndex], tool);
+      phase = 2;
+    }
+    POINT drop;
+    if (c.targetBand == Off) {
+      RECT r;
+      GetWindowRect(frame->Handle(), &r);
+      drop = POINT{r.left + 300, r.bottom - 20};
+    } else {
+      drop = At(c.targetBand, Left(c.targetBand, c.targetIndex) + c.dx);
+    }
+    bar->TrackDrop(tool, drop.x, drop.y, 0);
+    EXPECT_EQ(c.result, bar->TrackDrop(tool, drop.x, drop.y, phase));
+    EXPECT_EQ(c.after0, bar->BandTools(0));
+    EXPECT_EQ(c.after1, bar->BandTools(1));
+  }
 }
 
 }  // namespace
