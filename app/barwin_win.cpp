@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "barwin.h"
+#include "laterwin.h"
 #include "quiskwin.h"
 #include "toolbuts.h"
 #include "userbut.h"
@@ -207,6 +208,7 @@ TBarWin::TBarWin(TWin* owner, unsigned side, BarEnvironment* environment)
       env(environment ? environment : &defaultEnv) {}
 
 TBarWin::~TBarWin() {
+  if (ButtonBars == this) ButtonBars = nullptr;
   for (TBandEntry& e : bands)
     for (TToolMap& m : e.map) m.pCtrl = nullptr;  // the windows go with the rebar
 }

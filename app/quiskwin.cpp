@@ -149,6 +149,7 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   QvSeam("load plug-ins");
   LoadPlugins();
   QvSeam("button bar");
+  BuildButtonBars();
   QvSeam("window styles");
   QvSeam("start communication");
   QvSeam("common traffic setup");
@@ -264,6 +265,7 @@ int TQuiskWin::QueryEnd(int ending) {
 
 void TQuiskWin::SaveDesktopState() {
   QvSeam("frame placement and band layout");
+  SaveBandLayout();
   QvSeam("command-file records");
 }
 

@@ -219,6 +219,13 @@ class TQuiskWin : public TMdiFrame {
   void LoadWindowStyles();
   COLORREF DefaultColour(int index) const { return colours[index]; }
 
+  // Button bars: built after the plug-ins; each forwarder does nothing
+  // without the bar.
+  void BuildButtonBars();
+  void ToggleBand(int band);
+  void CheckToolButton(int tool, int checked);
+  void SaveBandLayout();
+
  private:
   int dirRemember = 49;
   int typeRemember = 49;

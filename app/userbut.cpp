@@ -206,3 +206,49 @@ bool PictureHasBlack(HBITMAP picture) {
     if ((p & 0xFFFFFF) == 0) return true;
   return false;
 }
+
+bool RemoveUserButtonRecord(int n) {
+  int count = UserButtonCount();
+  if (n < 0 || n >= count) return false;
+  for (int k = n + 1; k < count; ++k) {
+    UserButtonRecord record;
+    if (!LoadUserButtonRecord(k, record)) break;
+    SaveUserButtonRecord(k - 1, record);
+    unsigned size = TPropPlace::Desktop().Has(GUID_QV_BUTTON_IMAGE, (unsigned)k);
+    if (HasPicture(record) && size) {
+      std::vector<BYTE> bytes(size);
+      TPropPlace::Desktop().Read(GUID_QV_BUTTON_IMAGE, (unsigned)k, bytes.data(), size);
+      SaveButtonBitmap((unsigned)(k - 1), bytes.data(), size);
+    } else {
+      TPropPlace::Desktop().Delete(GUID_QV_BUTTON_IMAGE, (unsigned)(k - 1));
+    }
+  }
+  DeleteUserButtonRecord(count - 1);
+  return true;
+}
+
+void THotKeySet::Clear() { memset(used, 0, sizeof used); }
+
+void THotKeySet::Reserve() {
+  static const DWORD kReserved[] = {0x21, 0x24, 0x26, 0x11, 0x12, 0x16, 0x18, 0x28, 0x19, 0x1A, 0x31, 0x35};
+  for (DWORD code = 1; code <= 12; ++code) Take(code);
+  for (DWORD code : kReserved) Take(code);
+}
+
+HotKeyOutcome PressHotKey(THotKeySet& keys, DWORD& code, UINT virtualKey, int shift, int ctrl, int alt) {
+  if (virtualKey == VK_BACK || virtualKey == VK_DELETE) {
+    keys.Release(code);
+    code = 0;
+    return HotKeyCleared;
+  }
+  if (virtualKey < VK_F1 || virtualKey > VK_F12) return alt ? HotKeyPass : HotKeyToEdit;
+  DWORD pressed = MakeFKeyCode(virtualKey, shift, ctrl, alt);
+  if (!pressed) return HotKeyBeepSwallow;
+  if (pressed == code) return HotKeySame;
+  if (pressed == 0x34) return HotKeyPass;  // Alt+F4 closes the dialog as usual
+  if (keys.InUse(pressed)) return virtualKey == VK_F10 ? HotKeyBeepSwallow : HotKeyBeepPass;
+  keys.Release(code);
+  keys.Take(pressed);
+  code = pressed;
+  return HotKeyTaken;
+}

@@ -50,3 +50,39 @@ bool UserButtonEnabled(const char* command, unsigned flags);
 std::string DeriveUserButtonName(const std::string& action, const std::string& macroTitle);
 // A picture without any black pixel vanishes when the button is greyed.
 bool PictureHasBlack(HBITMAP picture);
+
+// Takes user button n out: the later records (and their pictures) move
+// down one index and the last record goes. False when n has no record.
+bool RemoveUserButtonRecord(int n);
+
+// The hot keys in use, one entry per code.
+class THotKeySet {
+ public:
+  THotKeySet() { Clear(); }
+  void Clear();
+  // The keys the program keeps for itself.
+  void Reserve();
+  bool InUse(DWORD code) const { return code < 0x50 && used[code]; }
+  void Take(DWORD code) {
+    if (code && code < 0x50) used[code] = true;
+  }
+  void Release(DWORD code) {
+    if (code < 0x50) used[code] = false;
+  }
+
+ private:
+  bool used[0x50];
+};
+
+// What a key press in the hot-key field does.
+enum HotKeyOutcome {
+  HotKeyToEdit,      // not a hot key: the edit field takes it as usual
+  HotKeyPass,        // handed on (to the dialog)
+  HotKeyBeepPass,    // refused with a beep, handed on
+  HotKeyBeepSwallow, // refused with a beep, swallowed
+  HotKeySame,        // the current key again
+  HotKeyTaken,       // the field shows the new key
+  HotKeyCleared,     // no key any more
+};
+// Applies a key-down to the field's code and the keys in use.
+HotKeyOutcome PressHotKey(THotKeySet& keys, DWORD& code, UINT virtualKey, int shift, int ctrl, int alt);

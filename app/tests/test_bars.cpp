@@ -521,6 +521,65 @@ TEST_F(Bars, PluginButtonTableAndMenus) {
   DestroyMenu(menu);
 }
 
+TEST_F(Bars, RemovingAUserButtonMovesTheLaterOnesDown) {
+  for (int n = 0; n < 4; ++n) {
+    UserButtonRecord r;
+    snprintf(r.name, sizeof r.name, "User %d", n);
+    strcpy(r.Command, "ZZ;");
+    HBITMAP picture = MakePicture(20, 18, RGB(n * 60, 0, 0));
+    if (n != 1) SaveUserButtonPicture(n, r, picture);
+    else r.BitMap.bmType = 1;
+    DeleteObject(picture);
+    ASSERT_TRUE(SaveUserButtonRecord(n, r));
+  }
+  const GUID imageGuid = GUID_QV_BUTTON_IMAGE;
+  std::string third = WrittenDesktop().Value(imageGuid, 3);
+  ASSERT_FALSE(third.empty());
+  EXPECT_FALSE(RemoveUserButtonRecord(4));
+  ASSERT_TRUE(RemoveUserButtonRecord(1));
+  EXPECT_EQ(3, UserButtonCount());
+  TPropFile file = WrittenDesktop();
+  const char* names[] = {"User 0", "User 2", "User 3"};
+  for (unsigned n = 0; n < 3; ++n) EXPECT_EQ(names[n], std::string(file.Value(kUserGuid, n).c_str() + 96)) << n;
+  EXPECT_FALSE(file.Has(kUserGuid, 3));
+  EXPECT_EQ(third, file.Value(imageGuid, 2));
+  EXPECT_FALSE(file.Has(imageGuid, 3));
+}
+
+TEST(HotKeys, TheKeyFieldTakesFreeFunctionKeysOnly) {
+  THotKeySet keys;
+  keys.Reserve();
+  keys.Take(0x23);  // another button's Ctrl+F3
+  DWORD code = 0;
+  struct Step {
+    const char* name;
+    UINT key;
+    int shift, ctrl, alt;
+    HotKeyOutcome outcome;
+    DWORD code;
+  } steps[] = {
+      {"plain F5 is the program's", VK_F5, 0, 0, 0, HotKeyBeepPass, 0},
+      {"plain F10 beeps and is swallowed", VK_F10, 0, 0, 0, HotKeyBeepSwallow, 0},
+      {"Shift+Ctrl cannot be encoded", VK_F5, 1, 1, 0, HotKeyBeepSwallow, 0},
+      {"in use by another button", VK_F3, 0, 1, 0, HotKeyBeepPass, 0},
+      {"free Ctrl+F5", VK_F5, 0, 1, 0, HotKeyTaken, 0x25},
+      {"the same key again", VK_F5, 0, 1, 0, HotKeySame, 0x25},
+      {"Alt+F4 closes the dialog", VK_F4, 0, 0, 1, HotKeyPass, 0x25},
+      {"letters reach the field", 'A', 0, 0, 0, HotKeyToEdit, 0x25},
+      {"with Alt they go on", 'A', 0, 0, 1, HotKeyPass, 0x25},
+      {"free Shift+F12", VK_F12, 1, 0, 0, HotKeyTaken, 0x1C},
+      {"Ctrl+F5 was let go", VK_F5, 0, 1, 0, HotKeyTaken, 0x25},
+      {"Backspace clears", VK_BACK, 0, 0, 0, HotKeyCleared, 0},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(s.outcome, PressHotKey(keys, code, s.key, s.shift, s.ctrl, s.alt)) << s.name;
+    EXPECT_EQ(s.code, code) << s.name;
+  }
+  EXPECT_FALSE(keys.InUse(0x25));
+  EXPECT_FALSE(keys.InUse(0x1C));
+  EXPECT_TRUE(keys.InUse(0x23));
+}
+
 // ------------------------------------------------------- the bar windows
 
 // The frame the bar sits in: keeps the commands and notifications it gets.
