@@ -161,6 +161,12 @@ std::string ListKeyText(int code) {
   return std::string(prefix) + "F" + std::to_string(key);
 }
 
+std::string ButtonActionText(const std::string& longPrompt) {
+  size_t open = longPrompt.rfind('(');
+  if (open == std::string::npos || longPrompt.empty() || longPrompt.back() != ')') return longPrompt;
+  return longPrompt.substr(0, open);
+}
+
 std::vector<BYTE> BandRecord::Encode() const {
   std::vector<BYTE> bytes(QV_BAND_HEAD + 4 * tools.size(), 0);
   BandRecordHead* head = (BandRecordHead*)bytes.data();

@@ -93,6 +93,10 @@ const char* BuiltinToolShortName(int tool);
 // The key text of the list: a letter, Esc or F-key behind its modifier.
 std::string ListKeyText(int code);
 
+// The "Action" text of the button list: a long prompt without its final
+// parenthesised part (the blank before it is kept).
+std::string ButtonActionText(const std::string& longPrompt);
+
 inline bool IsUserTool(int tool) { return tool >= QV_FIRST_USER_TOOL; }
 inline bool IsPluginTool(int tool) { return tool >= QV_FIRST_PLUGIN_TOOL && tool <= QV_LAST_PLUGIN_TOOL; }
 inline bool IsShareTool(int tool) { return tool >= QV_FIRST_SHARE_TOOL && tool <= QV_LAST_SHARE_TOOL; }

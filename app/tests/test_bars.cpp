@@ -232,6 +232,18 @@ TEST_F(Bars, StoredIdsConvertBothWays) {
   EXPECT_EQ("", ListKeyText(FindBuiltinTool(258)->key));
 }
 
+TEST(ButtonList, ActionTextLosesItsLastParenthesisedPart) {
+  struct Row {
+    const char* prompt;
+    const char* action;
+  } rows[] = {{"Search for the text again (Ctrl+L)", "Search for the text again "},
+              {"Send line(s) to the channel (F4)", "Send line(s) to the channel "},
+              {"Send line(s)", "Send line"},
+              {"No key (here) at all", "No key (here) at all"},
+              {"", ""}};
+  for (const Row& r : rows) EXPECT_EQ(r.action, ButtonActionText(r.prompt)) << r.prompt;
+}
+
 TEST_F(Bars, ToolListEditsKeepSeparatorsTidy) {
   struct Case {
     const char* name;
@@ -598,7 +610,8 @@ class TBarFrame : public TWin {
     return 1;
   }
   int Notify(int id, NMHDR* hdr, long*) override {
-    if (id == QV_BAR_CONTROL_ID) notices.push_back((int)hdr->code);
+    // The rebar's own notifications come with the same id.
+    if (id == QV_BAR_CONTROL_ID && (int)hdr->code == QV_BAR_HEIGHT_CHANGED) notices.push_back((int)hdr->code);
     return 0;
   }
   std::vector<int> commands, notices;
