@@ -252,3 +252,39 @@ HotKeyOutcome PressHotKey(THotKeySet& keys, DWORD& code, UINT virtualKey, int sh
   code = pressed;
   return HotKeyTaken;
 }
+
+TKeyEdit::TKeyEdit(TWin* parent, int id, THotKeySet* keysInUse)
+    : TEdit(parent, id, WS_BORDER | ES_AUTOHSCROLL), keys(keysInUse) {
+  keys->Reserve();
+}
+
+void TKeyEdit::SetCode(DWORD value) {
+  code = value;
+  char text[32];
+  if (hWnd) SetWindowTextA(hWnd, FKeyText(code, text));
+}
+
+int TKeyEdit::Key(TMsg& msg) {
+  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return TEdit::Key(msg);
+  int alt = (msg.lParam >> 29) & 1;
+  int shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+  switch (PressHotKey(*keys, code, (UINT)msg.wParam, shift, ctrl, alt)) {
+    case HotKeyToEdit: return TEdit::Key(msg);
+    case HotKeyPass: return 0;
+    case HotKeyBeepPass: MessageBeep(MB_OK); return 0;
+    case HotKeyBeepSwallow: MessageBeep(MB_OK); return 1;
+    case HotKeySame: return 1;
+    case HotKeyTaken: {
+      SetCode(code);
+      SendMessageA(hWnd, EM_SETSEL, 0, -1);
+      return 1;
+    }
+    case HotKeyCleared: SetWindowTextA(hWnd, ""); return 1;
+  }
+  return 0;
+}
+
+int TKeyEdit::Other(TMsg& msg) {
+  if (msg.message == WM_SYSKEYDOWN) return Key(msg);
+  return TEdit::Other(msg);
+}

@@ -86,3 +86,22 @@ enum HotKeyOutcome {
 };
 // Applies a key-down to the field's code and the keys in use.
 HotKeyOutcome PressHotKey(THotKeySet& keys, DWORD& code, UINT virtualKey, int shift, int ctrl, int alt);
+
+#include "pxedit.h"
+
+// The hot-key field: takes function keys with their modifier, shows their
+// text, and beeps at keys in use or not encodable.
+class TKeyEdit : public TEdit {
+ public:
+  TKeyEdit(TWin* parent, int id, THotKeySet* keysInUse);
+  int Key(TMsg& msg) override;
+  // System key-downs (Alt held) come here.
+  int Other(TMsg& msg) override;
+  DWORD Code() const { return code; }
+  // Shows a code without touching the keys in use.
+  void SetCode(DWORD value);
+
+ private:
+  DWORD code = 0;
+  THotKeySet* keys;
+};

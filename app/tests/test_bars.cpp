@@ -869,4 +869,31 @@ TEST_F(BarWindows, DragsFromTheListWithinAndBetweenBandsAndOffTheBars) {
   }
 }
 
+TEST_F(BarWindows, TheHotKeyFieldShowsTheKeyItTook) {
+  THotKeySet keys;
+  TKeyEdit* edit = new TKeyEdit(frame, 1576, &keys);
+  ASSERT_TRUE(edit->Create());
+  BYTE state[256] = {};
+  struct Step {
+    UINT key;
+    bool ctrl, alt;
+    const char* text;
+    DWORD code;
+  } steps[] = {{VK_F5, false, false, "", 0},          // the program's own F5
+               {VK_F5, true, false, "Ctrl+F5", 0x25},
+               {VK_F7, false, true, "Alt+F7", 0x37},  // Alt comes as a system key
+               {VK_F1, false, true, "Alt+F7", 0x37},  // Alt+F1 is the program's
+               {VK_BACK, false, false, "", 0}};
+  for (const Step& s : steps) {
+    state[VK_CONTROL] = s.ctrl ? 0x80 : 0;
+    SetKeyboardState(state);
+    LPARAM lParam = 1 | (s.alt ? (1 << 29) : 0);
+    SendMessageA(edit->Handle(), s.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, s.key, lParam);
+    EXPECT_EQ(s.text, WindowText(edit->Handle())) << s.key;
+    EXPECT_EQ(s.code, edit->Code()) << s.key;
+  }
+  memset(state, 0, sizeof state);
+  SetKeyboardState(state);
+}
+
 }  // namespace
