@@ -45,14 +45,9 @@ void UnlockSyntaxChecker(int flag);
 
 // The main frame and the button bars once they exist; null before.
 extern TQuiskWin* QuiskFrame;
-class TBarWin;
+// The button bars.
+#include "barwin.h"
 extern TBarWin* ButtonBars;
-
-class TBarWin {
- public:
-  void SetBandButton(int band, int commandId);
-  void SetBandFlags(int commandId, unsigned flags);
-};
 
 class TTrafficSetup {
  public:

@@ -150,6 +150,7 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   QvSeam("load plug-ins");
   LoadPlugins();
   QvSeam("button bar");
+  BuildButtonBars();
   QvSeam("window styles");
   QvSeam("start communication");
   QvSeam("common traffic setup");
@@ -246,6 +247,7 @@ int TQuiskWin::QueryEnd(int ending) {
 
 void TQuiskWin::SaveDesktopState() {
   QvSeam("frame placement and band layout");
+  SaveBandLayout();
   QvSeam("command-file records");
 }
 

@@ -230,6 +230,13 @@ class TQuiskWin : public TMdiFrame {
   // The identity record of the open channel under a number; empty when none.
   virtual std::string OpenChannelIdentity(unsigned number);
 
+  // Button bars: built after the plug-ins; each forwarder does nothing
+  // without the bar.
+  void BuildButtonBars();
+  void ToggleBand(int band);
+  void CheckToolButton(int tool, int checked);
+  void SaveBandLayout();
+
  private:
   int dirRemember = 49;
   int typeRemember = 49;

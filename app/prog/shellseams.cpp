@@ -20,8 +20,8 @@ void LoadMsgWinOptions(MsgWinOptions& options) {
   TPropPlace::Desktop().Read(GUID_QV_MSGWIN_OPTIONS, 0, &options, sizeof options);
 }
 
-void TBarWin::SetBandButton(int, int) {}
-void TBarWin::SetBandFlags(int, unsigned) {}
+void TBarWin::SetBandButton(int band, int tool) { AppendTool(band, tool); }
+void TBarWin::SetBandFlags(int tool, unsigned flags) { ShowBandsHolding(tool, flags); }
 void BuildUserButtonIndex() {}
 void TTrafficSetup::WriteXml(TXmlWriter*) {}
 int TTrafficSetup::ReadXml(XmlElement*) { return 0; }

@@ -1,0 +1,899 @@
+// Button bars: band records and their defaults read back from the written
+// desktop file, tool list edits, hot keys, user-button records and
+// pictures, the picker's cut, and the plug-in stores.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "apptest.h"
+#include "pxtest_app.h"
+#include "barwin.h"
+#include "bmpicker.h"
+#include "pluginbar.h"
+#include "toolbuts.h"
+#include "userbut.h"
+
+namespace {
+
+const GUID kBandGuid = {0x5B951E00, 0x02B5, 0x11D3, {0x83, 0x7E, 0x00, 0x08, 0xC7, 0x82, 0x64, 0x33}};
+const GUID kUserGuid = {0x113A8493, 0x9D3B, 0x11D1, {0xB9, 0xCE, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13}};
+
+// A band record as the file holds it, read by offsets.
+struct StoredBand {
+  std::string name;
+  unsigned flags = 0;
+  int width = 0, position = 0;
+  std::vector<int> ids;
+};
+
+bool ParseBand(const std::string& bytes, StoredBand& band) {
+  if (bytes.size() < 80) return false;
+  unsigned count = LittleLong(bytes, 76);
+  if (bytes.size() != 80 + 4ull * count) return false;
+  band.name = std::string(bytes.c_str(), strnlen(bytes.c_str(), 64));
+  band.flags = LittleLong(bytes, 64);
+  band.width = (int)LittleLong(bytes, 68);
+  band.position = (int)LittleLong(bytes, 72);
+  band.ids.clear();
+  for (unsigned i = 0; i < count; ++i) band.ids.push_back((int)LittleLong(bytes, 80 + 4 * i));
+  return true;
+}
+
+std::string RawBand(const char* name, unsigned flags, int position, const std::vector<int>& ids) {
+  std::string bytes(80 + 4 * ids.size(), '\0');
+  memcpy(&bytes[0], name, strnlen(name, 64));
+  LONG head[4] = {(LONG)flags, 0, position, (LONG)ids.size()};
+  memcpy(&bytes[64], head, sizeof head);
+  if (!ids.empty()) memcpy(&bytes[80], ids.data(), 4 * ids.size());
+  return bytes;
+}
+
+void PutBand(unsigned index, const std::string& bytes) {
+  DesktopList->Set(&kBandGuid, index, bytes.data(), (unsigned)bytes.size());
+}
+
+struct TestEnv : BarEnvironment {
+  bool form = false, dirty = false;
+  std::vector<int> icons;
+  bool CommandFormLoaded() override { return form; }
+  bool ShareToolHasIcon(int i) override { return std::find(icons.begin(), icons.end(), i) != icons.end(); }
+  bool TakeLaunchDirtyFlag() override {
+    bool was = dirty;
+    dirty = false;
+    return was;
+  }
+};
+
+class Bars : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lists = new TFreshLists;
+    folder = NewTestFolder("bars");
+  }
+  void TearDown() override {
+    FreePluginButtons();
+    FreePluginMenus();
+    delete lists;
+  }
+  // Writes the desktop list and reads it back with the file-format reader.
+  TPropFile WrittenDesktop() {
+    std::string path = folder + "\\tellarc.dsk";
+    EXPECT_TRUE(DesktopList->Write(path.c_str(), 0));
+    return TPropFile::Load(path);
+  }
+  void PutUserButton(int n, const char* name, const char* command, bool picture) {
+    UserButtonRecord r;
+    strcpy(r.name, name);
+    strcpy(r.Command, command);
+    r.BitMap.bmType = picture ? 0 : 1;
+    ASSERT_TRUE(SaveUserButtonRecord(n, r));
+  }
+  TFreshLists* lists = nullptr;
+  std::string folder;
+};
+
+TEST_F(Bars, WithoutRecordsOrOfAnotherLayoutTheFiveDefaultBandsAreWritten) {
+  struct Case {
+    const char* name;
+    bool stale;
+    LONG version;
+  } cases[] = {{"no records", false, 0}, {"layout 4", true, 4}, {"no version", true, -2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    delete lists;
+    lists = new TFreshLists;
+    if (c.stale) {
+      PutBand(0, RawBand("Old", 1, 0, {0x1116}));
+      PutBand(1, RawBand("Old 2", 1, 1, {0x1118}));
+      PutBand(7, RawBand("Far", 1, 2, {0x1118}));
+      if (c.version != -2) DesktopList->Set(&kBandGuid, 0xFFFFFFFF, &c.version, sizeof c.version);
+    }
+    PutUserButton(0, "Nightly", "%nightly.qvm", true);
+    TestEnv env;
+    InitBandRecords(env);
+    TPropFile file = WrittenDesktop();
+    ASSERT_TRUE(file.valid) << file.why;
+    EXPECT_EQ(std::string("\x05\0\0\0", 4), file.Value(kBandGuid, 0xFFFFFFFF));
+    const char* names[] = {"Editing", "Communication", "Plug-ins", "User", "Tellarc 5.X"};
+    unsigned flags[] = {1, 1, 0, 1, 0};
+    int positions[] = {0, 1, -1, 2, -1};
+    for (unsigned i = 0; i < 5; ++i) {
+      StoredBand band;
+      ASSERT_TRUE(ParseBand(file.Value(kBandGuid, i), band)) << "band " << i;
+      EXPECT_EQ(names[i], band.name) << "band " << i;
+      EXPECT_EQ(flags[i], band.flags) << "band " << i;
+      EXPECT_EQ(positions[i], band.position) << "band " << i;
+      EXPECT_EQ(0, band.width) << "band " << i;
+    }
+    EXPECT_FALSE(file.Has(kBandGuid, 5));
+    StoredBand editing, comm, user;
+    ParseBand(file.Value(kBandGuid, 0), editing);
+    ParseBand(file.Value(kBandGuid, 1), comm);
+    ParseBand(file.Value(kBandGuid, 3), user);
+    ASSERT_GE(editing.ids.size(), 3u);
+    EXPECT_EQ(0x1049, editing.ids[0]);  // New file, by its stored id
+    EXPECT_EQ(-1, editing.ids[1]);
+    EXPECT_EQ(0x111F, editing.ids.back());
+    // Without the command-form library the band ends "- 380".
+    EXPECT_EQ(0x115B, comm.ids.back());
+    EXPECT_EQ(-1, comm.ids[comm.ids.size() - 2]);
+    EXPECT_EQ(std::vector<int>{0x4000}, user.ids);
+  }
+}
+
+TEST_F(Bars, CommandFormAndShareButtonsJoinTheDefaults) {
+  PutUserButton(0, "Pictureless", "xxxxx;", false);
+  PutUserButton(1, "Nightly", "%nightly.qvm", true);
+  TestEnv env;
+  env.form = true;
+  env.icons = {0, 2};
+  std::vector<BandRecord> bands = DefaultBandRecords(env);
+  ASSERT_EQ(5u, bands.size());
+  EXPECT_EQ(380, bands[1].tools.back());
+  EXPECT_EQ(378, bands[1].tools[bands[1].tools.size() - 2]);
+  EXPECT_EQ((std::vector<int>{1352, 1354, -1, 0x4001}), bands[3].tools);
+}
+
+TEST_F(Bars, AnExistingLayoutIsKeptAndGetsNewShareButtons) {
+  LONG version = 5;
+  DesktopList->Set(&kBandGuid, 0xFFFFFFFF, &version, sizeof version);
+  PutBand(0, RawBand("Mine", 1, 0, {0x1116}));
+  PutBand(1, RawBand("B", 1, 1, {}));
+  PutBand(2, RawBand("Plug-ins", 0, -1, {0x3001}));
+  PutBand(3, RawBand("User", 1, 2, {1352}));
+  PutBand(4, RawBand("Tellarc 5.X", 0, -1, {}));
+  TestEnv env;
+  env.dirty = true;
+  env.icons = {0, 3};
+  InitBandRecords(env);
+  TPropFile file = WrittenDesktop();
+  StoredBand mine, plugins, user;
+  ASSERT_TRUE(ParseBand(file.Value(kBandGuid, 0), mine));
+  EXPECT_EQ("Mine", mine.name);
+  ASSERT_TRUE(ParseBand(file.Value(kBandGuid, 3), user));
+  EXPECT_EQ((std::vector<int>{1352, 1355}), user.ids);
+  ASSERT_TRUE(ParseBand(file.Value(kBandGuid, 2), plugins));
+  EXPECT_EQ(1u, plugins.flags);
+  EXPECT_EQ(-1, plugins.position);
+}
+
+TEST_F(Bars, AWrongSizedRecordEndsLoading) {
+  PutBand(0, RawBand("A", 1, 0, {0x1116}));
+  PutBand(1, RawBand("B", 1, 1, {0x1118, 0x1131}));
+  std::string cut = RawBand("C", 1, 2, {0x1118, 0x1131});
+  cut.resize(cut.size() - 2);
+  PutBand(2, cut);
+  PutBand(3, RawBand("D", 1, 3, {0x1118}));
+  std::string liar = RawBand("E", 1, 3, {});
+  LONG huge = 0x40000000;
+  memcpy(&liar[76], &huge, 4);
+  PutBand(4, liar);
+  std::vector<BandRecord> records = ReadBandRecords();
+  ASSERT_EQ(2u, records.size());
+  EXPECT_EQ((std::vector<int>{258, 260}), records[1].tools);
+  EXPECT_FALSE(BandRecordValid(2));
+  EXPECT_TRUE(BandRecordValid(3));
+  EXPECT_FALSE(BandRecordValid(4));
+}
+
+TEST_F(Bars, ABandNameWithoutItsNulStopsAtTheField) {
+  std::string bytes = RawBand("", 1, 0, {0x1116});
+  memset(&bytes[0], 'N', 64);
+  BandRecord record;
+  ASSERT_TRUE(record.Decode((const BYTE*)bytes.data(), (unsigned)bytes.size()));
+  EXPECT_EQ(std::string(64, 'N'), record.name);
+  // Written back it keeps its NUL inside the field.
+  std::vector<BYTE> again = record.Encode();
+  EXPECT_EQ(0, again[63]);
+}
+
+TEST_F(Bars, StoredIdsConvertBothWays) {
+  struct Row {
+    int stored, tool;
+  } rows[] = {{0x1049, 270}, {0x1116, 256}, {334, 334}, {0x1FFF, 0}, {0x1000, 0},
+              {-1, -1},      {0x4002, 0x4002}, {1352, 1352}, {0x3001, 0x3001}};
+  for (const Row& r : rows) EXPECT_EQ(r.tool, StoredIdToTool(r.stored)) << std::hex << r.stored;
+  EXPECT_EQ(0x1049, ToolToStoredId(270));
+  EXPECT_EQ(334, ToolToStoredId(334));
+  EXPECT_EQ(390, StoredIdToTool(ToolToStoredId(390)));  // kept, not lost as 0
+  EXPECT_EQ(0, ToolToStoredId(257));
+  EXPECT_STREQ("User", CategoryName(ToolCategory(0x4000)));
+  EXPECT_STREQ("Plug-in", CategoryName(ToolCategory(0x3000)));
+  EXPECT_STREQ("Shared", CategoryName(ToolCategory(1355)));
+  EXPECT_STREQ("Search", CategoryName(ToolCategory(310)));
+  EXPECT_STREQ("", CategoryName(ToolCategory(390)));
+  EXPECT_EQ("Ctrl+L", ListKeyText(FindBuiltinTool(314)->key));
+  EXPECT_EQ("Esc", ListKeyText(FindBuiltinTool(326)->key));
+  EXPECT_EQ("Shift+Ctrl+Z", ListKeyText(FindBuiltinTool(286)->key));
+  EXPECT_EQ("Alt+F5", ListKeyText(FindBuiltinTool(262)->key));
+  EXPECT_EQ("", ListKeyText(FindBuiltinTool(258)->key));
+}
+
+TEST(ButtonList, ActionTextLosesItsLastParenthesisedPart) {
+  struct Row {
+    const char* prompt;
+    const char* action;
+  } rows[] = {{"Search for the text again (Ctrl+L)", "Search for the text again "},
+              {"Send line(s) to the channel (F4)", "Send line(s) to the channel "},
+              {"Send line(s)", "Send line"},
+              {"No key (here) at all", "No key (here) at all"},
+              {"", ""}};
+  for (const Row& r : rows) EXPECT_EQ(r.action, ButtonActionText(r.prompt)) << r.prompt;
+}
+
+TEST_F(Bars, ToolListEditsKeepSeparatorsTidy) {
+  struct Case {
+    const char* name;
+    std::vector<int> before;
+    int remove;
+    std::vector<int> after;
+  } cases[] = {
+      {"only button between separators", {256, -1, 258, -1, 260}, 2, {256, -1, 260}},
+      {"first button before a separator", {256, -1, 258, 260}, 0, {258, 260}},
+      {"last button after a separator", {256, -1, 258}, 2, {256}},
+      {"a separator itself", {256, -1, 258}, 1, {256, 258}},
+      {"out of range", {256, 258}, 5, {256, 258}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> tools = c.before;
+    RemoveToolAt(tools, c.remove);
+    EXPECT_EQ(c.after, tools) << c.name;
+  }
+  std::vector<int> tools = {256, 258, -1, 260, 262};
+  ASSERT_TRUE(MoveToolTo(tools, 0, 4));  // before 262, counted before the removal
+  EXPECT_EQ((std::vector<int>{258, -1, 260, 256, 262}), tools);
+  ASSERT_TRUE(MoveToolTo(tools, 3, 0));
+  EXPECT_EQ((std::vector<int>{256, 258, -1, 260, 262}), tools);
+  ASSERT_TRUE(MoveToolTo(tools, 2, 5));  // a separator moved to the end goes
+  EXPECT_EQ((std::vector<int>{256, 258, 260, 262}), tools);
+}
+
+TEST_F(Bars, DeletingUserButtonTwoRenumbersEveryBar) {
+  std::vector<std::vector<int>> bands = {
+      {0x4000, 0x4001, 0x4002, 0x4003, 0x4004}, {256, 0x4002, 0x4003}, {0x4004, -1, 0x4001}};
+  std::vector<std::vector<int>> expected = {
+      {0x4000, 0x4001, 0x4002, 0x4003}, {256, 0x4002}, {0x4003, -1, 0x4001}};
+  bool dropped[] = {true, true, false};
+  for (size_t i = 0; i < bands.size(); ++i) {
+    EXPECT_EQ(dropped[i], DropUserTool(bands[i], 0x4002)) << i;
+    EXPECT_EQ(expected[i], bands[i]) << i;
+  }
+}
+
+TEST_F(Bars, InsertingIntoARecordCountsFromTheEndAndSkipsDoubles) {
+  BandRecord r;
+  r.tools = {256, 258, 260};
+  EXPECT_TRUE(InsertToolIntoRecord(r, -1, 0x3000));
+  EXPECT_TRUE(InsertToolIntoRecord(r, -2, 0x3001));
+  EXPECT_TRUE(InsertToolIntoRecord(r, -100, 0x3002));
+  EXPECT_TRUE(InsertToolIntoRecord(r, 100, 0x3003));
+  EXPECT_FALSE(InsertToolIntoRecord(r, 0, 258));
+  EXPECT_EQ((std::vector<int>{0x3002, 256, 258, 260, 0x3001, 0x3000, 0x3003}), r.tools);
+}
+
+TEST_F(Bars, TogglingABandWritesItsFlags) {
+  PutBand(0, RawBand("A", 3, 0, {0x1116}));
+  ASSERT_TRUE(ToggleBandRecord(0));
+  StoredBand band;
+  ASSERT_TRUE(ParseBand(WrittenDesktop().Value(kBandGuid, 0), band));
+  EXPECT_EQ(2u, band.flags);
+  EXPECT_EQ(std::vector<int>{0x1116}, band.ids);
+  EXPECT_FALSE(ToggleBandRecord(1));
+}
+
+TEST(HotKeys, CodesAndTexts) {
+  struct Row {
+    UINT key;
+    int shift, ctrl, alt;
+    DWORD code;
+  } rows[] = {{VK_F5, 1, 1, 0, 0},    {VK_F5, 1, 0, 1, 0},    {VK_F5, 0, 1, 1, 0},    {VK_F5, 0, 0, 1, 0x35},
+              {VK_F12, 0, 1, 0, 0x2C}, {VK_F1, 0, 0, 0, 0x01}, {VK_F9, 1, 0, 0, 0x19}, {'A', 0, 1, 0, 0},
+              {VK_F12 + 1, 0, 0, 0, 0}};
+  for (const Row& r : rows)
+    EXPECT_EQ(r.code, MakeFKeyCode(r.key, r.shift, r.ctrl, r.alt)) << r.key << r.shift << r.ctrl << r.alt;
+  struct Text {
+    DWORD code;
+    const char* text;
+  } texts[] = {{0x4C, "Shift+Ctrl+F12"}, {0x50, ""}, {0, ""}, {0x35, "Alt+F5"}, {0x1A, "Shift+F10"}, {0x07, "F7"}};
+  char buffer[32];
+  for (const Text& t : texts) EXPECT_STREQ(t.text, FKeyText(t.code, buffer)) << std::hex << t.code;
+  EXPECT_STREQ("Alt+F5", FKeyText(0x35));
+  EXPECT_STREQ("MAN", GetDocKindText(14));
+  EXPECT_STREQ("", GetDocKindText(15));
+}
+
+TEST_F(Bars, UserButtonRecordTakesTheOlderCommandField) {
+  UserButtonRecord raw;
+  memset(&raw, 'x', sizeof raw);  // no NUL anywhere
+  memcpy(raw.oldCommand, "ZZ:XX;", 7);
+  raw.BitMap.bmType = 1;
+  DesktopList->Set(&kUserGuid, 0, &raw, sizeof raw);
+  UserButtonRecord r;
+  ASSERT_TRUE(LoadUserButtonRecord(0, r));
+  EXPECT_STREQ("ZZ:XX;", r.Command);
+  EXPECT_EQ(0, r.oldCommand[0]);
+  EXPECT_EQ(std::string(31, 'x'), r.name);
+  EXPECT_FALSE(HasPicture(r));
+  // Written back, the older field is empty.
+  ASSERT_TRUE(SaveUserButtonRecord(0, r));
+  std::string stored = WrittenDesktop().Value(kUserGuid, 0);
+  ASSERT_EQ(384u, stored.size());
+  EXPECT_EQ(std::string(64, '\0'), stored.substr(4, 64));
+  EXPECT_EQ("ZZ:XX;", std::string(stored.c_str() + 128));
+  // A record of another size is no user button.
+  DesktopList->Set(&kUserGuid, 1, &raw, 100);
+  EXPECT_FALSE(LoadUserButtonRecord(1, r));
+}
+
+TEST_F(Bars, UserButtonTextsAndStates) {
+  UserButtonRecord r;
+  strcpy(r.name, "Nightly");
+  strcpy(r.Command, "%nightly.qvm");
+  EXPECT_EQ("Run macro  \"Nightly\"", UserButtonPrompt(r));
+  strcpy(r.Command, "ZZ:XX;");
+  r.HotKey = 0x35;
+  EXPECT_EQ("Send command  \"ZZ:XX;\"  (Alt+F5)", UserButtonPrompt(r));
+  memset(r.Command, 'c', 255);
+  EXPECT_EQ(127u, UserButtonPrompt(r).size());
+  struct Row {
+    const char* command;
+    unsigned flags;
+    bool enabled;
+  } rows[] = {{"ZZ:XX;", 1, false},      {"ZZ:XX;", 3, true},   {"@wait 1", 1, false}, {"%m.qvm", 1, true},
+              {"http://x", 1, true},    {"&calc.exe", 1, true}, {"&calc.exe", 2, false}, {"ZZ:XX;", 2, false}};
+  for (const Row& row : rows)
+    EXPECT_EQ(row.enabled, UserButtonEnabled(row.command, row.flags)) << row.command << " " << row.flags;
+  struct Name {
+    const char* action;
+    const char* name;
+  } names[] = {{"xxxxx;", "Send xxxxx;"},
+               {"ZZ:ABCDEFGHIJKLMNOPQRSTUVWXYZ", "Send ZZ"},
+               {"http://example.org/a", "example.org/a"},
+               {"&\"C:\\Program Files\\TOOLS\\hexView.exe\" -x", "Hexview"},
+               {"&calc.exe", "Calc"},
+               {"%yourfile.qvm", "Macro"}};
+  for (const Name& n : names) EXPECT_EQ(n.name, DeriveUserButtonName(n.action, "")) << n.action;
+  EXPECT_EQ("Night run", DeriveUserButtonName("%n.qvm", "Night run"));
+}
+
+HBITMAP MakePicture(int w, int h, COLORREF fill) {
+  HDC screen = GetDC(nullptr);
+  HBITMAP bm = CreateCompatibleBitmap(screen, w, h);
+  HDC dc = CreateCompatibleDC(screen);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bm);
+  HBRUSH brush = CreateSolidBrush(fill);
+  RECT all = {0, 0, w, h};
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return bm;
+}
+
+COLORREF PixelOf(HBITMAP bm, int x, int y) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bm);
+  COLORREF c = GetPixel(dc, x, y);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return c;
+}
+
+TEST_F(Bars, UserButtonPictureIsCheckedAgainstItsHeader) {
+  UserButtonRecord r;
+  strcpy(r.Command, "ZZ;");
+  HBITMAP red = MakePicture(20, 18, RGB(255, 0, 0));
+  ASSERT_TRUE(SaveUserButtonPicture(0, r, red));
+  EXPECT_TRUE(HasPicture(r));
+  ASSERT_TRUE(SaveUserButtonRecord(0, r));
+  UserButtonRecord back;
+  ASSERT_TRUE(LoadUserButtonRecord(0, back));
+  HBITMAP loaded = LoadUserButtonPicture(0, back);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(RGB(255, 0, 0), PixelOf(loaded, 10, 9));
+  EXPECT_FALSE(PictureHasBlack(loaded));
+  DeleteObject(loaded);
+
+  const GUID imageGuid = GUID_QV_BUTTON_IMAGE;
+  struct Case {
+    const char* name;
+    LONG width, height;
+    unsigned keep;  // bytes of the stored picture kept
+  } cases[] = {{"cut short", 20, 18, 100}, {"too wide", 2000, 18, 0}, {"too high", 20, 4000, 0}};
+  std::vector<BYTE> full(DibSize(back.BitMap));
+  ASSERT_EQ(full.size(), DesktopList->Get(&imageGuid, 0, full.data(), (unsigned)full.size()));
+  for (const Case& c : cases) {
+    UserButtonRecord bad = back;
+    bad.BitMap.bmWidth = c.width;
+    bad.BitMap.bmHeight = c.height;
+    DesktopList->Set(&imageGuid, 0, full.data(), c.keep ? c.keep : (unsigned)full.size());
+    EXPECT_EQ(nullptr, LoadUserButtonPicture(0, bad)) << c.name;
+  }
+  // No picture: the header says none and the picture record goes.
+  EXPECT_EQ(0, SaveUserButtonPicture(0, r, nullptr));
+  EXPECT_FALSE(HasPicture(r));
+  EXPECT_EQ(0u, DesktopList->Get(&imageGuid, 0, nullptr, 0));
+  HBITMAP black = MakePicture(20, 18, RGB(0, 0, 0));
+  EXPECT_TRUE(PictureHasBlack(black));
+  DeleteObject(black);
+  DeleteObject(red);
+}
+
+TEST(Picker, CutOfASmallBitmapIsPaddedWithGrey) {
+  HBITMAP small = MakePicture(16, 16, RGB(0, 0, 255));
+  struct Case {
+    int sx, sy;
+  } cases[] = {{1, 1}, {-1, -1}};  // the unmoved selection cuts from the corner
+  for (const Case& c : cases) {
+    HBITMAP cut = CutPicture(small, c.sx, c.sy, 20, 18);
+    ASSERT_TRUE(cut);
+    BITMAP bm;
+    GetObjectA(cut, sizeof bm, &bm);
+    EXPECT_EQ(20, bm.bmWidth);
+    EXPECT_EQ(18, bm.bmHeight);
+    EXPECT_EQ(RGB(0, 0, 255), PixelOf(cut, 0, 0)) << c.sx;
+    EXPECT_EQ(RGB(0, 0, 255), PixelOf(cut, 15, 15)) << c.sx;
+    EXPECT_EQ(RGB(192, 192, 192), PixelOf(cut, 16, 0)) << c.sx;
+    EXPECT_EQ(RGB(192, 192, 192), PixelOf(cut, 0, 16)) << c.sx;
+    DeleteObject(cut);
+  }
+  HBITMAP shifted = CutPicture(small, 9, 3, 20, 18);
+  EXPECT_EQ(RGB(0, 0, 255), PixelOf(shifted, 7, 0));
+  EXPECT_EQ(RGB(192, 192, 192), PixelOf(shifted, 8, 0));
+  DeleteObject(shifted);
+  DeleteObject(small);
+  struct Count {
+    int bits;
+    const char* text;
+  } counts[] = {{24, "16M"}, {16, "64k"}, {8, "256"}, {4, "16"}, {1, "2"}};
+  for (const Count& c : counts) EXPECT_EQ(c.text, ColourCountText(c.bits, 1)) << c.bits;
+}
+
+TEST_F(Bars, PrivateDataIsLostWhenThePluginFileChanges) {
+  std::string path = folder + "\\plugin.dll";
+  ASSERT_TRUE(WriteBytes(path, "MZ"));
+  DWORD data[3] = {1, 2, 3}, back[8] = {};
+  ASSERT_TRUE(SetPluginPrivateData(path.c_str(), "Counter", data, 3));
+  EXPECT_EQ(3u, GetPluginPrivateData(path.c_str(), "Counter", back, 8));
+  EXPECT_EQ(3u, back[2]);
+  EXPECT_EQ(2u, GetPluginPrivateData(path.c_str(), "Counter", back, 2));
+  EXPECT_EQ(0u, GetPluginPrivateData(path.c_str(), "Other", back, 8));
+  EXPECT_EQ(0u, GetPluginPrivateData(path.c_str(), "Counter", back, 0));
+
+  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  FILETIME time;
+  ASSERT_TRUE(GetFileTime(file, nullptr, nullptr, &time));
+  time.dwHighDateTime += 1;
+  ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
+  CloseHandle(file);
+  EXPECT_EQ(0u, GetPluginPrivateData(path.c_str(), "Counter", back, 8));
+
+  ASSERT_TRUE(SetPluginPrivateData(path.c_str(), "Counter", data, 1));
+  EXPECT_EQ(1u, GetPluginPrivateData(path.c_str(), "Counter", back, 8));
+  SetPluginPrivateData(path.c_str(), "Counter", nullptr, 0);
+  EXPECT_EQ(0u, GetPluginPrivateData(path.c_str(), "Counter", back, 8));
+  EXPECT_EQ(0, SetPluginPrivateData((folder + "\\none.dll").c_str(), "Counter", data, 1));
+
+  DWORD low = 0x2FFF;
+  DesktopList->Set(&GUID_QV_PLUGIN_NEXT_VALUE, 0, &low, sizeof low);
+  EXPECT_EQ(0x3000u, GetNextPluginDataIndex());
+  SetNextPluginDataIndex(0x3005);
+  EXPECT_EQ(0x3005u, GetNextPluginDataIndex());
+}
+
+TEST_F(Bars, PluginButtonTableAndMenus) {
+  EXPECT_EQ(nullptr, FirstPluginButton());
+  for (int i = 0; i < 32; ++i) ASSERT_EQ(1, AddPluginButton(0x3000 + i, -1, "B", "P", nullptr)) << i;
+  EXPECT_EQ(0, AddPluginButton(0x3100, -1, "B", "P", MakePicture(4, 4, 0)));
+  int visited = 0;
+  for (const PluginButton* b = FirstPluginButton(); b; b = NextPluginButton()) ++visited;
+  EXPECT_EQ(32, visited);
+  EXPECT_EQ(0x3000u, FirstPluginButton()->id);
+  EXPECT_EQ(0x3001u, NextPluginButton()->id);
+  EXPECT_EQ(0x301Fu, FindPluginButton(0x301F)->id);
+  EXPECT_EQ(nullptr, FindPluginButton(0x3100));
+
+  PluginMenuEntry* first = AddPluginMenu(0x3000, "&One", "First", 1, 2, 0, nullptr);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first, AddPluginMenu(0x3000, "&Two", "Second", 4, 2, 0, nullptr));
+  EXPECT_STREQ("First", GetPluginMenuPrompt(0x3000));
+  EXPECT_EQ(1u, first->stateMask);
+  AddPluginMenu(0x3001, "&Three", "Third", 2, 2, 1, nullptr);
+  AddPluginMenu(0x3002, "&Other", "Other", 0, 5, 0, nullptr);
+  HMENU menu = CreatePopupMenu();
+  InsertPluginMenuEntries(menu, 2, 2);
+  ASSERT_EQ(2, GetMenuItemCount(menu));
+  EXPECT_EQ(0u, GetMenuState(menu, 0x3000, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_NE(0u, GetMenuState(menu, 0x3001, MF_BYCOMMAND) & MF_GRAYED);
+  DestroyMenu(menu);
+}
+
+TEST_F(Bars, RemovingAUserButtonMovesTheLaterOnesDown) {
+  for (int n = 0; n < 4; ++n) {
+    UserButtonRecord r;
+    snprintf(r.name, sizeof r.name, "User %d", n);
+    strcpy(r.Command, "ZZ;");
+    HBITMAP picture = MakePicture(20, 18, RGB(n * 60, 0, 0));
+    if (n != 1) SaveUserButtonPicture(n, r, picture);
+    else r.BitMap.bmType = 1;
+    DeleteObject(picture);
+    ASSERT_TRUE(SaveUserButtonRecord(n, r));
+  }
+  const GUID imageGuid = GUID_QV_BUTTON_IMAGE;
+  std::string third = WrittenDesktop().Value(imageGuid, 3);
+  ASSERT_FALSE(third.empty());
+  EXPECT_FALSE(RemoveUserButtonRecord(4));
+  ASSERT_TRUE(RemoveUserButtonRecord(1));
+  EXPECT_EQ(3, UserButtonCount());
+  TPropFile file = WrittenDesktop();
+  const char* names[] = {"User 0", "User 2", "User 3"};
+  for (unsigned n = 0; n < 3; ++n) EXPECT_EQ(names[n], std::string(file.Value(kUserGuid, n).c_str() + 96)) << n;
+  EXPECT_FALSE(file.Has(kUserGuid, 3));
+  EXPECT_EQ(third, file.Value(imageGuid, 2));
+  EXPECT_FALSE(file.Has(imageGuid, 3));
+}
+
+TEST(HotKeys, TheKeyFieldTakesFreeFunctionKeysOnly) {
+  THotKeySet keys;
+  keys.Reserve();
+  keys.Take(0x23);  // another button's Ctrl+F3
+  DWORD code = 0;
+  struct Step {
+    const char* name;
+    UINT key;
+    int shift, ctrl, alt;
+    HotKeyOutcome outcome;
+    DWORD code;
+  } steps[] = {
+      {"plain F5 is the program's", VK_F5, 0, 0, 0, HotKeyBeepPass, 0},
+      {"plain F10 beeps and is swallowed", VK_F10, 0, 0, 0, HotKeyBeepSwallow, 0},
+      {"Shift+Ctrl cannot be encoded", VK_F5, 1, 1, 0, HotKeyBeepSwallow, 0},
+      {"in use by another button", VK_F3, 0, 1, 0, HotKeyBeepPass, 0},
+      {"free Ctrl+F5", VK_F5, 0, 1, 0, HotKeyTaken, 0x25},
+      {"the same key again", VK_F5, 0, 1, 0, HotKeySame, 0x25},
+      {"Alt+F4 closes the dialog", VK_F4, 0, 0, 1, HotKeyPass, 0x25},
+      {"letters reach the field", 'A', 0, 0, 0, HotKeyToEdit, 0x25},
+      {"with Alt they go on", 'A', 0, 0, 1, HotKeyPass, 0x25},
+      {"free Shift+F12", VK_F12, 1, 0, 0, HotKeyTaken, 0x1C},
+      {"Ctrl+F5 was let go", VK_F5, 0, 1, 0, HotKeyTaken, 0x25},
+      {"Backspace clears", VK_BACK, 0, 0, 0, HotKeyCleared, 0},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(s.outcome, PressHotKey(keys, code, s.key, s.shift, s.ctrl, s.alt)) << s.name;
+    EXPECT_EQ(s.code, code) << s.name;
+  }
+  EXPECT_FALSE(keys.InUse(0x25));
+  EXPECT_FALSE(keys.InUse(0x1C));
+  EXPECT_TRUE(keys.InUse(0x23));
+}
+
+// ------------------------------------------------------- the bar windows
+
+// The frame the bar sits in: keeps the commands and notifications it gets.
+class TBarFrame : public TWin {
+ public:
+  TBarFrame() : TWin("BarsTestFrame", nullptr, 0) {
+    wca.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    wca.x = 20;
+    wca.y = 20;
+    wca.cx = 700;
+    wca.cy = 300;
+    Create();
+  }
+  int Command(int id, unsigned) override {
+    commands.push_back(id);
+    return 1;
+  }
+  int Notify(int id, NMHDR* hdr, long*) override {
+    // The rebar's own notifications come with the same id.
+    if (id == QV_BAR_CONTROL_ID && (int)hdr->code == QV_BAR_HEIGHT_CHANGED) notices.push_back((int)hdr->code);
+    return 0;
+  }
+  std::vector<int> commands, notices;
+};
+
+class BarWindows : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    if (!TSystem::GetSystem()) system = new TSystem;
+    TToolCtrl::s_bLarge = 0;
+    TToolCtrl::s_bCustomize = 0;
+    lists = new TFreshLists;
+    folder = NewTestFolder("barwin");
+    frame = new TBarFrame;
+    Own(frame->Handle());
+  }
+  void TearDown() override {
+    AppTest::TearDown();
+    FreePluginButtons();
+    delete lists;
+    delete system;
+    system = nullptr;
+  }
+  void PutBands(const std::vector<std::vector<int>>& bands, unsigned hiddenMask = 0) {
+    LONG version = 5;
+    DesktopList->Set(&kBandGuid, 0xFFFFFFFF, &version, sizeof version);
+    for (unsigned i = 0; i < bands.size(); ++i) {
+      std::vector<int> ids;
+      for (int tool : bands[i]) ids.push_back(ToolToStoredId(tool));
+      bool hidden = (hiddenMask >> i) & 1;
+      PutBand(i, RawBand(("Band " + std::to_string(i)).c_str(), hidden ? 0 : 1, hidden ? -1 : (int)i, ids));
+    }
+  }
+  void PutUserButtons(int count) {
+    for (int n = 0; n < count; ++n) {
+      UserButtonRecord r;
+      snprintf(r.name, sizeof r.name, "User %d", n);
+      strcpy(r.Command, n % 2 ? "%macro.qvm" : "ZZ:XX;");
+      HBITMAP picture = MakePicture(20, 18, RGB(0, 0, 0));
+      SaveUserButtonPicture(n, r, picture);
+      DeleteObject(picture);
+      ASSERT_TRUE(SaveUserButtonRecord(n, r));
+    }
+  }
+  TBarWin* MakeBar(BarEnvironment* env = nullptr) {
+    bar = new TBarWin(frame, 0, env);
+    EXPECT_TRUE(bar->Create());
+    MoveWindow(bar->Handle(), 0, 0, 680, 80, TRUE);
+    DrainMessages();
+    return bar;
+  }
+  StoredBand StoredBandOf(unsigned band) {
+    std::string path = folder + "\\tellarc.dsk";
+    EXPECT_TRUE(DesktopList->Write(path.c_str(), 0));
+    TPropFile file = TPropFile::Load(path);
+    EXPECT_TRUE(file.valid) << file.why;
+    StoredBand stored;
+    EXPECT_TRUE(ParseBand(file.Value(kBandGuid, band), stored)) << "band " << band;
+    for (int& id : stored.ids) id = StoredIdToTool(id);
+    return stored;
+  }
+  // The screen point over x of a band's bar, halfway down.
+  POINT At(int band, int x) {
+    RECT r;
+    GetWindowRect(bar->Band(band)->bar->Handle(), &r);
+    return POINT{r.left + x, (r.top + r.bottom) / 2};
+  }
+  int Left(int band, int index) { return bar->Band(band)->bar->ToolLeft(index); }
+  TSystem* system = nullptr;
+  TFreshLists* lists = nullptr;
+  std::string folder;
+  TBarFrame* frame = nullptr;
+  TBarWin* bar = nullptr;
+};
+
+TEST_F(BarWindows, DefaultBandsBuildWithTheEmptyAndTheClassicBandsHidden) {
+  PutUserButtons(1);
+  TestEnv env;
+  InitBandRecords(env);
+  MakeBar(&env);
+  ASSERT_EQ(5, bar->BandCount());
+  EXPECT_EQ(3, bar->GetBandCount());
+  bool shown[] = {true, true, false, true, false};
+  for (int b = 0; b < 5; ++b) EXPECT_EQ(shown[b], bar->Band(b)->shown != 0) << b;
+  EXPECT_EQ(0, bar->RebarIndex(0));
+  EXPECT_EQ(2, bar->RebarIndex(3));
+  EXPECT_EQ(std::vector<int>{0x4000}, bar->BandTools(3));
+  EXPECT_EQ(DefaultBandRecords(env)[0].tools, bar->BandTools(0));
+  EXPECT_TRUE(IsWindowVisible(bar->Handle()));
+  // The menu of the bars' background lists the stored bands.
+  HMENU menu = bar->BuildBarMenu();
+  EXPECT_EQ(MF_CHECKED, GetMenuState(menu, QV_CMD_TOGGLE_BAND + 0, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_EQ(0u, GetMenuState(menu, QV_CMD_TOGGLE_BAND + 4, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_NE(0xFFFFFFFFu, GetMenuState(menu, QV_CMD_CUSTOMIZE, MF_BYCOMMAND));
+  DestroyMenu(menu);
+}
+
+TEST_F(BarWindows, ToolsThatCannotBeMadeAreDroppedAndTheRecordRewritten) {
+  PutUserButtons(1);
+  UserButtonRecord pictureless;
+  strcpy(pictureless.name, "No picture");
+  strcpy(pictureless.Command, "ZZ;");
+  pictureless.BitMap.bmType = 1;
+  SaveUserButtonRecord(1, pictureless);
+  PutBands({{256, -1, 1352, -1, 0x4005, 258}, {0x4001}, {0x3000, 260}, {0x4000}});
+  AddPluginButton(0x3000, -1, "Plug", "Its prompt", nullptr);
+  MakeBar();
+  EXPECT_EQ((std::vector<int>{256, -1, 258}), bar->BandTools(0));
+  EXPECT_EQ((std::vector<int>{256, -1, 258}), StoredBandOf(0).ids);
+  // A band left empty is hidden at start, in the rebar and in its record.
+  EXPECT_EQ(0, bar->Band(1)->shown);
+  StoredBand empty = StoredBandOf(1);
+  EXPECT_TRUE(empty.ids.empty());
+  EXPECT_EQ(0u, empty.flags);
+  EXPECT_EQ((std::vector<int>{0x3000, 260}), bar->BandTools(2));
+  EXPECT_EQ(3, bar->GetBandCount());
+}
+
+TEST_F(BarWindows, TogglingABandWritesFlagsPositionsAndWidths) {
+  PutBands({{256, 258}, {260, -1, 262, 264}, {270}});
+  MakeBar();
+  ASSERT_EQ(3, bar->GetBandCount());
+  bar->ToggleBand(1);
+  EXPECT_EQ(2, bar->GetBandCount());
+  EXPECT_EQ(-1, bar->RebarIndex(1));
+  StoredBand hidden = StoredBandOf(1), first = StoredBandOf(0), last = StoredBandOf(2);
+  EXPECT_EQ(0u, hidden.flags);
+  EXPECT_EQ(1, hidden.position);  // left as it was
+  EXPECT_EQ(0, first.position);
+  EXPECT_EQ(1, last.position);
+  EXPECT_GT(first.width, 0);
+  EXPECT_GT(last.width, 0);
+  EXPECT_EQ(1u, first.flags & 1);
+  bar->ToggleBand(1);
+  EXPECT_EQ(3, bar->GetBandCount());
+  EXPECT_EQ(2, bar->RebarIndex(1));
+  EXPECT_EQ(2, StoredBandOf(1).position);
+  EXPECT_EQ(1u, StoredBandOf(1).flags & 1);
+  // Hiding the last shown bands hides the bar and tells the frame.
+  frame->notices.clear();
+  bar->ShowBand(0, 0);
+  bar->ShowBand(1, 0);
+  bar->ShowBand(2, 0);
+  EXPECT_FALSE(IsWindowVisible(bar->Handle()));
+  EXPECT_EQ(std::vector<int>{QV_BAR_HEIGHT_CHANGED}, frame->notices);
+}
+
+TEST_F(BarWindows, RemoveMessageTakesTheButtonOutAndTidiesSeparators) {
+  PutBands({{256, -1, 258, -1, 260}, {270, -1, 272}});
+  MakeBar();
+  HWND barHandle = bar->Band(0)->bar->Handle();
+  SendMessageA(bar->Handle(), QV_WM_REMOVE_TOOL, 258, (LPARAM)bar->Band(1)->bar);  // not in that band
+  EXPECT_EQ((std::vector<int>{256, -1, 258, -1, 260}), bar->BandTools(0));
+  SendMessageA(bar->Handle(), QV_WM_REMOVE_TOOL, 258, (LPARAM)bar->Band(0)->bar);
+  EXPECT_EQ((std::vector<int>{256, -1, 260}), bar->BandTools(0));
+  EXPECT_EQ((std::vector<int>{256, -1, 260}), StoredBandOf(0).ids);
+  EXPECT_EQ(nullptr, GetDlgItem(barHandle, 258));
+  SendMessageA(bar->Handle(), QV_WM_REMOVE_TOOL, 270, (LPARAM)bar->Band(1)->bar);
+  EXPECT_EQ(std::vector<int>{272}, bar->BandTools(1));
+  EXPECT_EQ(std::vector<int>{272}, StoredBandOf(1).ids);
+  SendMessageA(bar->Handle(), QV_WM_REMOVE_TOOL, 999, (LPARAM)bar->Band(1)->bar);
+  EXPECT_EQ(std::vector<int>{272}, bar->BandTools(1));
+}
+
+TEST_F(BarWindows, DeletingAUserButtonRenumbersTheButtonsOnEveryBar) {
+  PutUserButtons(5);
+  PutBands({{256, 0x4003}, {0x4000, 0x4001, 0x4002, 0x4003, 0x4004}});
+  MakeBar();
+  bar->UserButtonDeleted(0x4002);
+  EXPECT_EQ((std::vector<int>{256, 0x4002}), bar->BandTools(0));
+  EXPECT_EQ((std::vector<int>{0x4000, 0x4001, 0x4002, 0x4003}), bar->BandTools(1));
+  for (int b = 0; b < 2; ++b)
+    for (const TToolMap& m : bar->Band(b)->map) {
+      EXPECT_EQ(m.iID, m.pCtrl->GetID()) << b;
+      EXPECT_EQ(m.iID, GetDlgCtrlID(m.pCtrl->Handle())) << b;
+    }
+  EXPECT_TRUE(bar->Changed());
+}
+
+TEST_F(BarWindows, MmlUserButtonsGreyWithoutAChannel) {
+  PutUserButtons(2);  // 0 sends MML, 1 runs a macro
+  PutBands({{0x4000, 0x4001}});
+  MakeBar();
+  TToolCtrl* mml = bar->Band(0)->map[0].pCtrl;
+  TToolCtrl* macro = bar->Band(0)->map[1].pCtrl;
+  struct Row {
+    int channelReady, enable;
+    int mml, macro;
+  } rows[] = {{0, 1, 0, 1}, {1, 1, 1, 1}, {1, 0, 0, 0}, {0, 0, 0, 0}};
+  for (const Row& r : rows) {
+    bar->EnableUserButtons(r.channelReady, r.enable);
+    EXPECT_EQ(r.mml, mml->IsEnabled()) << r.channelReady << r.enable;
+    EXPECT_EQ(r.macro, macro->IsEnabled()) << r.channelReady << r.enable;
+  }
+}
+
+// Drags: from the list (copy) or from a bar (move), dropped at x of a band,
+// or off the bars.
+TEST_F(BarWindows, DragsFromTheListWithinAndBetweenBandsAndOffTheBars) {
+  enum { List = -1, Off = -2 };
+  struct Case {
+    const char* name;
+    std::vector<int> band0, band1;
+    int sourceBand, sourceIndex, listTool;
+    int targetBand;
+    // x: the left edge of this tool index plus dx.
+    int targetIndex, dx;
+    int result;
+    std::vector<int> after0, after1;
+  } cases[] = {
+      {"list copy between two buttons", {256, 258, 260}, {270}, List, 0, 290, 0, 1, 2, 1,
+       {256, 290, 258, 260}, {270}},
+      {"list separator at the start", {256, 258}, {270}, List, 0, -1, 0, 0, 2, 0, {256, 258}, {270}},
+      {"list separator next to a separator", {256, -1, 258}, {270}, List, 0, -1, 0, 1, 2, 0, {256, -1, 258}, {270}},
+      {"list copy far past the end", {256, 258}, {270}, List, 0, 290, 0, 2, 12, 1, {256, 258, -1, 290}, {270}},
+      {"move within the band", {256, 258, 260}, {270}, 0, 0, 0, 0, 2, 20, 1, {258, 260, 256}, {270}},
+      {"move between bands", {256, 258, 260}, {270, 272}, 0, 1, 0, 1, 1, 2, 1, {256, 260}, {270, 258, 272}},
+      {"move onto its own place", {256, 258, 260}, {270}, 0, 1, 0, 0, 1, 2, 1, {256, 258, 260}, {270}},
+      // Grabbed at 4 pixels in: dropped 22 to the right, and 4 to the left.
+      {"small drag right adds a separator", {256, 258, 260}, {270}, 0, 1, 0, 0, 1, 26, 1, {256, -1, 258, 260}, {270}},
+      {"small drag left removes the separator", {256, -1, 258}, {270}, 0, 2, 0, 0, 2, 0, 0, {256, 258}, {270}},
+      {"off the bars", {256, 258, 260}, {270}, 0, 1, 0, Off, 0, 0, 1, {256, 260}, {270}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (bar) DestroyWindow(bar->Handle());
+    PutBands({c.band0, c.band1});
+    MakeBar();
+    ASSERT_EQ(2, bar->GetBandCount());
+    int tool, phase;
+    if (c.sourceBand == List) {
+      tool = c.listTool;
+      bar->TrackDrop(tool, 0, 0, 3);
+      phase = 1;
+    } else {
+      // Grabbed 4 pixels into the button.
+      POINT grab = At(c.sourceBand, Left(c.sourceBand, c.sourceIndex) + 4);
+      tool = bar->HitTestButton(grab.x, grab.y);
+      ASSERT_EQ((c.sourceBand == 0 ? c.band0 : c.band1)[c.sourceIndex], tool);
+      phase = 2;
+    }
+    POINT drop;
+    if (c.targetBand == Off) {
+      RECT r;
+      GetWindowRect(frame->Handle(), &r);
+      drop = POINT{r.left + 300, r.bottom - 20};
+    } else {
+      drop = At(c.targetBand, Left(c.targetBand, c.targetIndex) + c.dx);
+    }
+    bar->TrackDrop(tool, drop.x, drop.y, 0);
+    EXPECT_EQ(c.result, bar->TrackDrop(tool, drop.x, drop.y, phase));
+    EXPECT_EQ(c.after0, bar->BandTools(0));
+    EXPECT_EQ(c.after1, bar->BandTools(1));
+  }
+}
+
+TEST_F(BarWindows, TheHotKeyFieldShowsTheKeyItTook) {
+  THotKeySet keys;
+  TKeyEdit* edit = new TKeyEdit(frame, 1576, &keys);
+  ASSERT_TRUE(edit->Create());
+  BYTE state[256] = {};
+  struct Step {
+    UINT key;
+    bool ctrl, alt;
+    const char* text;
+    DWORD code;
+  } steps[] = {{VK_F5, false, false, "", 0},          // the program's own F5
+               {VK_F5, true, false, "Ctrl+F5", 0x25},
+               {VK_F7, false, true, "Alt+F7", 0x37},  // Alt comes as a system key
+               {VK_F1, false, true, "Alt+F7", 0x37},  // Alt+F1 is the program's
+               {VK_BACK, false, false, "", 0}};
+  for (const Step& s : steps) {
+    state[VK_CONTROL] = s.ctrl ? 0x80 : 0;
+    SetKeyboardState(state);
+    LPARAM lParam = 1 | (s.alt ? (1 << 29) : 0);
+    SendMessageA(edit->Handle(), s.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, s.key, lParam);
+    EXPECT_EQ(s.text, WindowText(edit->Handle())) << s.key;
+    EXPECT_EQ(s.code, edit->Code()) << s.key;
+  }
+  memset(state, 0, sizeof state);
+  SetKeyboardState(state);
+}
+
+}  // namespace
