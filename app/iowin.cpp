@@ -126,7 +126,8 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
   ApplyOpenFlags(openFlags);
 
   QvSeam("traffic settings");
-  QvSeam("diverging context");
+  divergingHost = NewDivergingHost(this);
+  diverging = new TDivergingPrintoutContext(divergingHost);
   BuildTranslationTables();
   QvSeam("automation channel array");
   BuildColours();
@@ -664,7 +665,12 @@ TIOWin::~TIOWin() {
   font = nullptr;
   if (background) DeleteObject(background);
   background = nullptr;
-  QvSeam("close daily and output logs");
+  ClearQueue(0);
+  CloseLogs();
+  delete diverging;
+  diverging = nullptr;
+  DeleteDivergingHost(divergingHost);
+  divergingHost = nullptr;
   QvSeam("destroy DDE item");
   if (channel && Nc.DeselectChannel) Nc.DeselectChannel(channel);
   channel = nullptr;

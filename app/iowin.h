@@ -3,10 +3,15 @@
 #pragma once
 
 #include <windows.h>
+#include <stdio.h>
 
 #include <string>
+#include <vector>
 
+#include "chanlogs.h"
 #include "chanrec.h"
+#include "cmdroad.h"
+#include "diverge.h"
 #include "docwin.h"
 #include "editwin.h"
 #include "ncbind.h"
@@ -146,7 +151,6 @@ class TIOWin : public TMdiWin {
   TViewWin* OutputPane() const { return output; }
   TEditWin* InputPane() const { return input; }
   int SendMode() const { return sendMode; }
-  void SetSendMode(int mode) { sendMode = mode; }
   int CommState() const { return commState; }
   unsigned StateFlags() const { return stateFlags; }
   HANDLE ExistEvent() const { return existEvent; }
@@ -224,6 +228,157 @@ class TIOWin : public TMdiWin {
   int lockScope;
   int transmissionStarted;
   char title[300];
+
+  // Command road: sending, the queue, receiving, logs, diverted printouts.
+ public:
+  enum { QueueSize = 10, ChunkSize = 79, ReadsPerCommand = 20, LineSize = 1999 };
+  // Send flags.
+  enum { SendTransmitted = 1, SendScript = 2, SendAutoRelease = 4, SendInteractive = 8, SendConfirm = 0x10 };
+  // The traffic options the road reads (the traffic setup's switches).
+  struct RoadTraffic {
+    int autoConfirm = 0, autoRelease = 0, pauseSemicolon = 0, beepError = 0, autoRetry = 0;
+    int autoEndSubMode = 0, autoEnterSubMode = 0, pauseError = 0, autoConnect = 0, waitConnect = 0;
+  };
+  int SendCommand(const char* text, int kind, int append, int connect);
+  int SendLine(const char* text, int kind, unsigned flags, int append);
+  int QueueCommand(const char* text, unsigned flags);
+  int SendNextQueued();
+  void ClearQueue(int refresh);
+  void RefreshQueueIndicator();
+  int QueuedCount() const { return queueCount; }
+  const char* QueuedText(int i) const { return i >= 0 && i < queueCount ? queue[i].text.c_str() : nullptr; }
+  unsigned QueuedFlags(int i) const { return i >= 0 && i < queueCount ? queue[i].flags : 0; }
+  void SendChar(unsigned char byte);
+  int TypeChar(unsigned char byte);
+  void TypeText(const char* text);
+  int SendTranslate(const char* text, int append);
+  int ExpandTabs(char* out, const char* text);
+  int SetSendMode(int mode);
+  void ConnectTerminal(int user, unsigned flags);
+  void ReleaseTerminal(int deferred);
+  void BreakTerminal();
+  int HideReceivedData(int hide);
+  int IsConfirmation(const char* text);
+  static void StripComments(char* text);
+  int IsCommandContinued(const char* text);
+  int Receive();
+  void AssembleLines(const char* chunk, int length);
+  void PromptFound(const char* prompt);
+  void CheckPendingPrompt();
+  int IsPromptLine(const char* line, int* subCommand);
+  int EndsWithAny(const char* line, int list);
+  const char* MatchWordList(const char* line, int list = 4);
+  int MarkReply(int lineType);
+  int ReplyDone();
+  int WriteLine(const char* line, unsigned flags, int complete, int local);
+  void ShowMessage(const char* text, unsigned flags = 4);
+  int AskLogWriteError();
+  int SaveState(int closing);
+  int CloseDailyLog();
+  // The output, input, daily and script logs closed.
+  void CloseLogs();
+  int IsOutputLogFile(const char* path) const;
+  long GetOutputLogPosition() const;
+  // Opens a log for appending; 0 when it cannot be opened. The daily log
+  // is opened here until its own opening exists.
+  int OpenOutputLog(const char* path);
+  int OpenDailyLog(const char* path);
+  int OpenScriptLog(const char* path);
+  int OpenInputLog(const char* path);
+  int HasOutputLog() const { return outputLog != nullptr; }
+  int HasDailyLog() const { return dailyLog != nullptr; }
+  int HasScriptLog() const { return scriptLog != nullptr; }
+  // The link to the target; null: the target-driver host.
+  void SetTargetLink(TTargetLink* link) { targetLink = link; }
+  RoadTraffic& Traffic() { return traffic; }
+  ChannelLoggingOptions& ExtraRecord() { return extra; }
+  ChannelAppearanceSettings& AppearanceRecord() { return appearance; }
+  void SetLogDirectory(const char* path) { logDirectory = path ? path : ""; }
+  std::string LogDirectory();
+  void SetPortState(int state) { portState = state; }
+  int PortState() const { return portState; }
+  void SetStateFlags(unsigned flags) { stateFlags = flags; }
+  int PromptState() const { return promptState; }
+  unsigned TrmFlags() const { return fTrm; }
+  unsigned ReplyMark() const { return replyMark; }
+  const char* LastCommand() const { return lastCommand.c_str(); }
+  const char* PartialLine() const { return partial; }
+  TDivergingPrintoutContext* Diverging() const { return diverging; }
+  int IsPrintoutHeaderLine(const char* line);
+  // The drive type of a path's drive; tests may set their own.
+  static UINT (*DriveTypeOf)(const char* root);
+  // The last timed prompt given to the status bar.
+  const char* LastStatusText() const { return statusText.c_str(); }
+
+ private:
+  struct QueuedLine {
+    std::string text;
+    unsigned flags;
+  };
+  int LinkRead(char* buffer, int size);
+  int LinkWrite(const char* data, int length);
+  const std::vector<std::string>& LinkStrings(int list);
+  int LineTypeOf(const char* line);
+  void ProcessPartial(bool lineEnd, bool full);
+  void DeliverLine(const char* line, int complete);
+  void ShowInPane(const char* line, unsigned flags, int complete);
+  void ConnectionLostCheck(int lineType);
+  void BusyRetry();
+  void RaiseError(const char* cause, unsigned flags);
+  void TerminalOutput(std::string& rest);
+  void MissingSemicolonCheck(const char* line);
+  void ResetAssembly();
+  void StatusBarPrompt(const char* text);
+  static TDivergingChannel* NewDivergingHost(TIOWin* win);
+  static void DeleteDivergingHost(TDivergingChannel* host);
+
+  TTargetLink* targetLink = nullptr;
+  TDivergingChannel* divergingHost = nullptr;
+  TDivergingPrintoutContext* diverging = nullptr;
+  RoadTraffic traffic;
+  QueuedLine queue[QueueSize];
+  std::vector<std::string> wordLists[16];
+  int wordListsLoaded = 0;
+  unsigned fTrm = 0;
+  unsigned replyMark = 0;
+  unsigned savedMark = 0;
+  int promptState = 0;
+  int setupPromptState = 0;
+  int promptFoundFlag = 0;
+  int mmlPrompt = 0;
+  int localModePrompt = 0;
+  int subCommand = 0;
+  int released = 0;
+  int readCounter = 0;
+  int hideCount = 0;
+  int lineSinceSend = 0;
+  int firstLineAfterCommand = 0;
+  int secondsCounter = 0;
+  int busyDelay = 0;
+  int lastKind = 0;
+  int faultCode = 0;
+  std::string errorCause;
+  std::string promptText;
+  std::string lastCommand;
+  std::string lastEntered;
+  std::string lastCommandCopy;
+  std::string typedLine;
+  std::string logDirectory;
+  std::string prefixLine;
+  std::string statusText;
+  char chunk[ChunkSize + 1] = {0};
+  int chunkLength = 0;
+  char partial[LineSize + 1] = {0};
+  int partialLength = 0;
+  int partialShown = 0;
+  FILE* outputLog = nullptr;
+  std::string outputLogName;
+  FILE* dailyLog = nullptr;
+  std::string dailyLogName;
+  FILE* scriptLog = nullptr;
+  std::string scriptLogName;
+  FILE* inputLog = nullptr;
+  static int logDialogOpen;
 };
 
 // Whether a text names a channel: a channel file ("...chn", case as written)
