@@ -13,7 +13,6 @@
 #include "pxtrace.h"
 #include "quiskwin.h"
 
-int TIOWin::LocalDataSlot = -1;
 
 namespace {
 
@@ -168,8 +167,8 @@ int TIOWin::Create() {
   if (extra.dailyLog) QvSeam("daily log");
 
   QvSeam("reset traffic");
-  QvSeam("start communication interface");
-  QvSeam("load target driver");
+  StartCommInterface();
+  if (commState) LoadChannelTarget();
 
   HMENU system = GetSystemMenu(hWnd, FALSE);
   if (system) {
@@ -322,28 +321,6 @@ int TIOWin::Mouse(unsigned message, TPoint p, unsigned) {
   return 0;
 }
 
-int TIOWin::Other(TMsg& msg) {
-  if (msg.message == WM_CAPTURECHANGED && dragging) {
-    EndDrag();
-    return 1;
-  }
-  if (msg.message == WM_FONTCHANGE && msg.wParam) {
-    BuildFont();
-    if (output) output->Invalidate();
-    if (input) input->Invalidate();
-    QvSeam("font to command-file windows");
-    return 1;
-  }
-  if (msg.message == 1541 && msg.wParam) {
-    BuildColours();
-    if (output) output->Invalidate();
-    if (input) input->Invalidate();
-    QvSeam("colours to command-file windows");
-    return 1;
-  }
-  return TMdiWin::Other(msg);
-}
-
 // ------------------------------------------------------------------ title
 
 int TIOWin::TargetType() const { return GetTargetTypeOf(channel); }
@@ -454,7 +431,7 @@ int TIOWin::UpdateNameFromHeader(const char* line) {
 
 // --------------------------------------------------------------- queries
 
-int TIOWin::IsConnected() const { return commState == 2 && portState != 0; }
+int TIOWin::IsConnected() const { return commState == 2 && GetPortState() != 0; }
 
 int TIOWin::CanTransmit() const {
   return IsConnected() && loggedIn && sendMode != ModeSetup && !transmissionState && !IsLocked() && !xmodem;
@@ -615,12 +592,6 @@ void TIOWin::BuildTranslationTables() {
 
 // --------------------------------------------------------- close and end
 
-int TIOWin::QueryEnd(int) {
-  QvSeam("close dialogue");
-  ShutDown(1);
-  return 1;
-}
-
 void TIOWin::ShutDown(int savePlacement) {
   if (shutDown) return;
   shutDown = 1;
@@ -642,7 +613,7 @@ void TIOWin::ShutDown(int savePlacement) {
     placement.values0[5] = splitRatio;
     placement.Save(number);
   }
-  QvSeam("release target driver");
+  if (target) UnloadTargetDriver();
   if (commState >= 1 && Nc.CAShutdown) Nc.CAShutdown(channel);
   commState = 0;
   Trace(QV_TRACE_INFO, "#%d: CommInterface unloaded", number);
@@ -678,5 +649,7 @@ TIOWin::~TIOWin() {
   output = input = nullptr;
   if (existEvent) CloseHandle(existEvent);
   existEvent = nullptr;
+  delete[] switchText;
+  switchText = nullptr;
   UnlockSyntaxChecker(0);
 }

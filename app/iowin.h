@@ -18,6 +18,7 @@
 #include "viewwin.h"
 
 class TQuiskWin;
+class TTargetLib;
 
 // Translation tables: received bytes and typed characters pass through them.
 struct TTranslationTables {
@@ -102,8 +103,8 @@ class TIOWin : public TMdiWin {
 
   // Queries of other windows.
   int IsConnected() const;
-  int IsPortConnected() const { return portState == 4; }
-  int IsPortReleased() const { return portState == 3; }
+  int IsPortConnected() const { return GetPortState() == 4; }
+  int IsPortReleased() const { return GetPortState() == 3; }
   int IsLocked() const { return ddeLocks > 0 || userLocks > 0; }
   int CanTransmit() const;
   int CanUseChannel() const;
@@ -167,6 +168,115 @@ class TIOWin : public TMdiWin {
   int TargetType() const;
   const char* WindowTitle() const { return title; }
 
+
+  // ---- channel communication, target driver, events and port operations
+  enum { DiagComm = 1, DiagTargetPending = 4, DiagTarget = 4, DiagBrowser = 8 };
+  enum { ReleasePending = 0x200 };
+  // Communication interface of the login engine (state 0 not started, 1
+  // started, 2 open, 3 being opened).
+  int StartCommInterface();
+  int StopCommInterface();
+  int OpenComm(const char* address, unsigned flags);
+  int AbortOpenComm(int value);
+  int CloseComm(int force, int notify);
+  void OnPortEvent(int code);
+  int GetCommError(char* text, int length);
+  int GetConfigInfo(char* buffer, int length);
+  int SetupConnection(int data);
+  int GetCommFlags();
+  int GetTerminalType(char* text);
+  int SetRawDataLog(int on);
+  int SetHighSecurity(int on);
+  int GetSessionFlag();
+  int IsSessionOptionRequested();
+  int IsSessionOptionOffered();
+  int SetSessionFlag(int on);
+  int RequestSessionOption();
+  int OfferSessionOption();
+  int SendCommandId();
+  int EndSessionOption();
+  int SendTelnetBytes(const void* lengthAndPointer);
+  int SetOutputDevice();
+  int NotifySessionOptions();
+  int SaveChannelFile(unsigned flags);
+  const char* ReloadSwitchText();
+  const char* SwitchText() const { return switchText; }
+  int IsChannelNew();
+  void BindChannelSlot();
+  void ReleaseChannel();
+  // The target driver.
+  int LoadTargetDriver(const char* path, int typeIndex);
+  void UnloadTargetDriver();
+  int ReinitTarget();
+  int GetTargetDriverPath(char* path, int* typeIndex);
+  int LoadChannelTarget();
+  int ReloadTargetDriver();
+  int DescribeTargetProblem(char* text);
+  int IsTargetLoaded() const;
+  int GetTargetType() const;
+  unsigned GetTargetCaps() const;
+  int IsTargetCapBit18() const { return (GetTargetCaps() & 0x40000) != 0; }
+  const char* GetLoggedOnUser() const;
+  int GetPortState() const;
+  void SetPortState(int state);
+  void SetPortReleased();
+  int GetSendKey() const;
+  int IsReleaseKey(int ch) const;
+  int IsTargetType3() const { return GetTargetType() == 3; }
+  int IsTargetType6() const { return GetTargetType() == 6; }
+  int IsTargetType7() const { return GetTargetType() == 7; }
+  int IsTargetType6or7() const { return IsTargetType6() || IsTargetType7(); }
+  int IsTargetType12() const { return GetTargetType() == 12; }
+  int TargetRead(void* buffer, int length);
+  int TargetWrite(const void* data, int length);
+  int TargetConnect(const char* user, const char* password, int flag);
+  int TargetConnectNoUser(int flag) { return TargetConnect(nullptr, nullptr, flag); }
+  int TargetRelease(int value);
+  int TargetBreak();
+  int SetTargetXModem(int value);
+  int ClassifyLine(const char* line);
+  int IsPrintoutHeader(const char* line);
+  int ClassifyPrintoutLine(const char* line);
+  int GetFaultCode(const char* line, int* code);
+  void OnUserLoggedOff();
+  int IsCommentStart(const char* text) const;
+  int IsCommentEnd(const char* text, int pos) const;
+  int IsCommentLine(const char* line) const;
+  TTargetLib* Target() const { return target; }
+  // The target's string list n (1 to 16; 14 is not fetched), or null.
+  const char* WordList(int n) const { return n >= 1 && n <= 16 ? wordLists[n - 1] : nullptr; }
+  // Events, commands and port operations.
+  int Timer(int id) override;
+  int Command(int id, unsigned notifyCode) override;
+  int OpenPort(const char* address, unsigned flags);
+  int ClosePort(int abort);
+  int ClosePortForNodeSwitch(int abort);
+  int ConnectToAddress(const char* address, unsigned flags);
+  int QueryEndPort();
+  int SwitchNodeConnection(int node);
+  int Diagnose(char* text);
+  int ShowDiagnostics(int always);
+  void UpdatePortStateDisplay();
+  void OnLoginEvent(int code, int step);
+  // Reading of command 226: the receive engine fills it.
+  virtual int Receive();
+  // Writes a local "## " line to the channel (comment line of the logs).
+  virtual void WriteLocalLine(const char* text);
+  int LoggedIn() const { return loggedIn; }
+  void SetLoggedIn(int on) { loggedIn = on; }
+  unsigned DiagnosticFlags() const { return diagnostics; }
+  unsigned LoginFlags() const { return loginFlags; }
+  void SetLoginFlags(unsigned flags) { loginFlags = flags; }
+  int PromptState() const { return promptState; }
+  void SetPromptState(int state) { promptState = state; }
+  int IdleSeconds() const { return idleSeconds; }
+  void ResetIdleSeconds() { idleSeconds = 0; }
+  int DiagnosticsPending() const { return diagnosticsPending; }
+  int TerminalEmulation() const { return terminalEmulation; }
+  void SetTerminalEmulation(int on) { terminalEmulation = on; }
+  unsigned TrmFlags() const { return fTrm; }
+  void SetTrmFlags(unsigned flags) { fTrm = flags; }
+
   // The local-data slot of the naming module that holds each channel's
   // window; -1 until the frame allocates it.
   static int LocalDataSlot;
@@ -228,6 +338,17 @@ class TIOWin : public TMdiWin {
   int lockScope;
   int transmissionStarted;
   char title[300];
+  // ---- channel communication, target driver, events and port operations
+  TTargetLib* target = nullptr;
+  char* switchText = nullptr;
+  const char* wordLists[16] = {};
+  unsigned loginFlags = 0;
+  int promptState = 0;
+  int idleSeconds = 0;
+  int diagnosticsPending = 0;
+  int terminalEmulation = 0;
+  unsigned fTrm = 0;
+  int lastCloseFailed = 0;
 
   // Command road: sending, the queue, receiving, logs, diverted printouts.
  public:
@@ -261,7 +382,6 @@ class TIOWin : public TMdiWin {
   int IsConfirmation(const char* text);
   static void StripComments(char* text);
   int IsCommandContinued(const char* text);
-  int Receive();
   void AssembleLines(const char* chunk, int length);
   void PromptFound(const char* prompt);
   void CheckPendingPrompt();
@@ -295,11 +415,7 @@ class TIOWin : public TMdiWin {
   ChannelAppearanceSettings& AppearanceRecord() { return appearance; }
   void SetLogDirectory(const char* path) { logDirectory = path ? path : ""; }
   std::string LogDirectory();
-  void SetPortState(int state) { portState = state; }
-  int PortState() const { return portState; }
   void SetStateFlags(unsigned flags) { stateFlags = flags; }
-  int PromptState() const { return promptState; }
-  unsigned TrmFlags() const { return fTrm; }
   unsigned ReplyMark() const { return replyMark; }
   const char* LastCommand() const { return lastCommand.c_str(); }
   const char* PartialLine() const { return partial; }
@@ -319,6 +435,9 @@ class TIOWin : public TMdiWin {
   int LinkWrite(const char* data, int length);
   const std::vector<std::string>& LinkStrings(int list);
   int LineTypeOf(const char* line);
+  void LinkRelease();
+  // The port state as the target driver keeps it.
+  int PortNow() const { return target ? GetPortState() : portState; }
   void ProcessPartial(bool lineEnd, bool full);
   void DeliverLine(const char* line, int complete);
   void ShowInPane(const char* line, unsigned flags, int complete);
@@ -337,12 +456,10 @@ class TIOWin : public TMdiWin {
   TDivergingPrintoutContext* diverging = nullptr;
   RoadTraffic traffic;
   QueuedLine queue[QueueSize];
-  std::vector<std::string> wordLists[16];
-  int wordListsLoaded = 0;
-  unsigned fTrm = 0;
+  std::vector<std::string> roadLists[17];
+  int roadListsLoaded = 0;
   unsigned replyMark = 0;
   unsigned savedMark = 0;
-  int promptState = 0;
   int setupPromptState = 0;
   int promptFoundFlag = 0;
   int mmlPrompt = 0;

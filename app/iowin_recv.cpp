@@ -64,17 +64,24 @@ int TIOWin::IsPromptLine(const char* line, int* sub) {
 }
 
 int TIOWin::LineTypeOf(const char* line) {
-  if (!targetLink) return 0;
+  if (!targetLink) return ClassifyLine(line);
   static const int map[] = {0, 1, 2, 3, 5, 6};
   int kind = targetLink->Classify(line);
   return kind >= 1 && kind <= 5 ? map[kind] : 0;
+}
+
+void TIOWin::LinkRelease() {
+  if (targetLink)
+    targetLink->Release();
+  else
+    TargetRelease(0);
 }
 
 // ---------------------------------------------------------------- reading
 
 int TIOWin::Receive() {
   if (!(stateFlags & CHS_PORT_OPEN)) return 0;
-  if (portState == 1) {
+  if (PortNow() == 1) {
     QvSeam("x-modem read");
     return 0;
   }
@@ -174,6 +181,7 @@ void TIOWin::AssembleLines(const char* data, int length) {
   }
   int type = TargetType();
   int releaseChar = targetLink ? targetLink->ReleaseCharacter() : -1;
+  bool hostRelease = !targetLink && IsTargetLoaded();
   int pos = 0;
   while (pos < length) {
     int end = pos;
@@ -184,7 +192,7 @@ void TIOWin::AssembleLines(const char* data, int length) {
     std::string segment;
     for (int i = pos; i < end; ++i) {
       unsigned char c = (unsigned char)data[i];
-      if (releaseChar >= 0 && c == (unsigned char)releaseChar) released = 1;
+      if ((releaseChar >= 0 && c == (unsigned char)releaseChar) || (hostRelease && IsReleaseKey(c))) released = 1;
       if (c == 5 || c == 6) {
         if ((type == 7 || type == 9) && diverging) {
           if (c == 5) {
@@ -303,7 +311,7 @@ void TIOWin::DeliverLine(const char* line, int complete) {
     }
     if (!promptFoundFlag && (fTrm & 0x10)) {
       bool request = MatchWordList(line, 10) != nullptr;
-      if (targetLink && (targetLink->Capabilities() & 0x40000)) {
+      if (targetLink ? (targetLink->Capabilities() & 0x40000) != 0 : IsTargetCapBit18() != 0) {
         std::string text = SkipBlanks(line);
         request = !lastCommand.empty() && text.compare(0, lastCommand.size(), lastCommand) == 0 &&
                   text.size() <= lastCommand.size() + 1;
@@ -364,8 +372,8 @@ void TIOWin::DeliverLine(const char* line, int complete) {
     if (released) {
       promptState = 0;
       subCommand = 0;
-      portState = 3;
-      QvSeam("port state display");
+      SetPortState(3);
+      UpdatePortStateDisplay();
     }
     if (markedByLine) QvSeam("output pane: reply began");
   }
@@ -463,8 +471,8 @@ void TIOWin::PromptFound(const char* prompt) {
   }
   if (prompt && *prompt && frame) frame->NotifyPlugins(28, this, number);
   QvSeam("DDE event: Prompt found");
-  portState = 4;
-  QvSeam("port state display");
+  SetPortState(4);
+  UpdatePortStateDisplay();
   if (!errorCause.empty() && !(stateFlags & 0x100)) {
     stateFlags |= 0x100;
     QvSeam("plug-ins: failed reply");
@@ -473,7 +481,7 @@ void TIOWin::PromptFound(const char* prompt) {
   fTrm &= ~(0x40000000u | 0x20000u | 0x10000u);
   if (fTrm & 0x200) {
     fTrm &= ~0x200u;
-    if (targetLink) targetLink->Release();
+    LinkRelease();
   }
   if (fTrm & 0x400) {
     const auto& end = LinkStrings(9);
@@ -491,7 +499,7 @@ void TIOWin::PromptFound(const char* prompt) {
       QvSeam("error pause");
     } else {
       fTrm &= ~0x10000400u;
-      if (targetLink) targetLink->Release();
+      LinkRelease();
       if (traffic.autoConnect) {
         fTrm |= 0x800;
         if (traffic.waitConnect) fTrm |= 0x1000;

@@ -31,28 +31,28 @@ bool IsAtCommandText(const char* text) {
 
 int TIOWin::LinkRead(char* buffer, int size) {
   if (targetLink) return targetLink->Read(buffer, size);
-  QvSeam("target read");
-  return 0;
+  return TargetRead(buffer, size);
 }
 
 int TIOWin::LinkWrite(const char* data, int length) {
   if (targetLink) return targetLink->Write(data, length);
-  QvSeam("target write");
-  return 0;
+  return TargetWrite(data, length);
 }
 
 const std::vector<std::string>& TIOWin::LinkStrings(int list) {
   static const std::vector<std::string> none;
   if (list < 1 || list > 15) return none;
-  if (!(wordListsLoaded & (1 << list))) {
-    wordLists[list].clear();
-    if (targetLink)
-      targetLink->Strings(list, wordLists[list]);
-    else
-      QvSeam("target strings");
-    wordListsLoaded |= 1 << list;
+  // The driver's lists are NUL-separated texts ending with an empty one.
+  if (!(roadListsLoaded & (1 << list))) {
+    roadLists[list].clear();
+    if (targetLink) {
+      targetLink->Strings(list, roadLists[list]);
+    } else if (const char* texts = WordList(list)) {
+      for (const char* p = texts; *p; p += strlen(p) + 1) roadLists[list].push_back(p);
+    }
+    roadListsLoaded |= 1 << list;
   }
-  return wordLists[list];
+  return roadLists[list];
 }
 
 void TIOWin::StatusBarPrompt(const char* text) {
@@ -65,7 +65,7 @@ void TIOWin::StatusBarPrompt(const char* text) {
 // ---------------------------------------------------------------- sending
 
 int TIOWin::SendCommand(const char* text, int kind, int append, int connect) {
-  if (portState < 2) return 0;
+  if (PortNow() < 2) return 0;
   unsigned flags;
   if (kind == 5 || kind == 11 || sendMode == ModeSetup)
     flags = SendInteractive;
@@ -81,7 +81,7 @@ int TIOWin::SendCommand(const char* text, int kind, int append, int connect) {
   bool bypass = (kind != 3 && kind != 4 && kind != 10 && kind != 13) || sendMode == ModeSetup;
   bool mayNow = transmissionState == 0 || ((kind == 4 || kind == 5) && transmissionState == 2) || kind == 11;
   int result;
-  if (mayNow && (bypass || (portState == 4 && queueCount == 0 && (promptState == 2 || IsConfirmation(text))) ||
+  if (mayNow && (bypass || (PortNow() == 4 && queueCount == 0 && (promptState == 2 || IsConfirmation(text))) ||
                  (queueCount == 0 && IsAtCommandText(text)))) {
     QvSeam("clear error pause");
     result = SendLine(text, kind, flags, append);
@@ -115,7 +115,7 @@ int TIOWin::SendLine(const char* text, int kind, unsigned flags, int append) {
   if (flags & SendScript) {
     if (int answer = CallScriptSend(line, kind)) return answer;
     QvSeam("at-command interpreter");
-    if (portState != 4) return 1;
+    if (PortNow() != 4) return 1;
   } else if (sendMode != ModeSetup) {
     if (CallScriptSend(line, kind)) return 1;
     if (IsAtCommandText(line)) {
@@ -159,7 +159,7 @@ int TIOWin::SendLine(const char* text, int kind, unsigned flags, int append) {
   if (!SendTranslate(line, append)) return 0;
   promptState = 0;
   firstLineAfterCommand = 1;
-  QvSeam("port state display");
+  UpdatePortStateDisplay();
   if (inputLog && (kind == 4 || kind == 5 || kind == 6)) {
     std::string oem(strlen(text) + 1, 0);
     CharToOemBuffA(text, &oem[0], (DWORD)strlen(text));
@@ -183,7 +183,7 @@ int TIOWin::SendTranslate(const char* text, int append) {
   const unsigned char* table = currentSend ? currentSend : tables.send;
   std::string bytes;
   for (const char* p = text ? text : ""; *p; ++p) bytes += (char)table[(unsigned char)*p];
-  if (append) bytes += (char)(targetLink ? targetLink->SendCharacter() : '\r');
+  if (append) bytes += (char)(targetLink ? targetLink->SendCharacter() : GetSendKey());
   if (bytes.empty()) return 1;
   return LinkWrite(bytes.data(), (int)bytes.size()) ? (int)bytes.size() : 0;
 }
@@ -206,7 +206,7 @@ int TIOWin::QueueCommand(const char* text, unsigned flags) {
 }
 
 int TIOWin::SendNextQueued() {
-  if (portState <= 2 || queueCount == 0) return 0;
+  if (PortNow() <= 2 || queueCount == 0) return 0;
   QueuedLine entry = queue[0];
   for (int i = 1; i < queueCount; ++i) queue[i - 1] = queue[i];
   --queueCount;
@@ -234,7 +234,7 @@ void TIOWin::SendChar(unsigned char byte) {
   const unsigned char* table = currentSend ? currentSend : tables.send;
   char out = (char)table[byte];
   LinkWrite(&out, 1);
-  QvSeam("port state display");
+  UpdatePortStateDisplay();
 }
 
 int TIOWin::TypeChar(unsigned char byte) {
@@ -291,39 +291,42 @@ int TIOWin::SetSendMode(int mode) {
 // ------------------------------------------------------- terminal requests
 
 void TIOWin::ConnectTerminal(int user, unsigned) {
-  if (portState < 2) QvSeam("open port");
-  if (portState >= 2 && portState <= 4) {
+  if (PortNow() < 2) {
+    OpenPort(nullptr, 0);
+    ShowDiagnostics(0);
+  }
+  if (PortNow() >= 2 && PortNow() <= 4) {
     if (fTrm & 0x1000) QvSeam("cancel reconnect delay");
     fTrm &= ~(0x800u | 0x1000u | 0x2000u);
     if (targetLink)
       targetLink->Connect();
     else
-      QvSeam("target connect");
+      TargetConnectNoUser(1);
     if (!user) QvSeam("output pane: new reply");
   }
 }
 
 void TIOWin::ReleaseTerminal(int deferred) {
-  if (portState >= 2 && portState <= 4) {
-    if (deferred && portState == 4 && promptState != 2) {
+  if (PortNow() >= 2 && PortNow() <= 4) {
+    if (deferred && PortNow() == 4 && promptState != 2) {
       fTrm |= 0x200;
       return;
     }
     if (targetLink)
       targetLink->Release();
     else
-      QvSeam("target release");
-  } else if (portState == 5) {
+      TargetRelease(0);
+  } else if (PortNow() == 5) {
     QvSeam("abort opening");
   }
 }
 
 void TIOWin::BreakTerminal() {
-  if (portState != 3 && portState != 4) return;
+  if (PortNow() != 3 && PortNow() != 4) return;
   if (targetLink)
     targetLink->Break();
   else
-    QvSeam("target break");
+    TargetBreak();
 }
 
 int TIOWin::HideReceivedData(int hide) {

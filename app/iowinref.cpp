@@ -326,7 +326,7 @@ void TIOWin::GetPluginChannelInfo(PluginChannelInfo* info) const {
   info->window = hWnd;
   info->channel = channel;
   info->number = number;
-  info->portState = portState;
+  info->portState = GetPortState();
   info->commState = commState;
   info->sendMode = sendMode;
   info->transmission = transmissionState;

@@ -218,6 +218,10 @@ class TQuiskWin : public TMdiFrame {
   void SaveFramePlacement();
   void LoadWindowStyles();
   COLORREF DefaultColour(int index) const { return colours[index]; }
+  // ---- communication start-up
+  int StartCommunication();
+  void ShutdownCommunication();
+  int commStarted = 0;
 
  private:
   int dirRemember = 49;
@@ -229,3 +233,5 @@ class TQuiskWin : public TMdiFrame {
 };
 
 TQuiskWin* CreateMainFrame();
+// The channel window held in the channel's local-data slot, or null.
+TIOWin* GetChannelWindowOf(void* channel);
