@@ -436,8 +436,11 @@ class TIOWin : public TMdiWin {
   const std::vector<std::string>& LinkStrings(int list);
   int LineTypeOf(const char* line);
   void LinkRelease();
+  void ClearErrorPause();
   // The port state as the target driver keeps it.
   int PortNow() const { return target ? GetPortState() : portState; }
+  // The type of the target the traffic goes through.
+  int RoadTargetType() const;
   void ProcessPartial(bool lineEnd, bool full);
   void DeliverLine(const char* line, int complete);
   void ShowInPane(const char* line, unsigned flags, int complete);

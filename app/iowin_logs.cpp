@@ -64,14 +64,25 @@ int TIOWin::WriteLine(const char* line, unsigned flags, int complete, int local)
     partial[0] = 0;
   }
   unsigned type = flags & 0x0f;
+  bool drop = false;
   if (complete && type == 1) {
     if (appearance.titleSource == 3) UpdateNameFromHeader(line);
-    if (appearance.filterHeaders) return 0;
+    drop = appearance.filterHeaders != 0;
   }
   if (!complete && appearance.filterHeaders) {
     const char* p = line;
     while (*p == ' ') ++p;
-    if (!strncmp(p, "WO ", 3) || !strncmp(p, "EX-", 3) || !strncmp(p, "SB-", 3)) return 0;
+    drop = !strncmp(p, "WO ", 3) || !strncmp(p, "EX-", 3) || !strncmp(p, "SB-", 3);
+  }
+  if (drop) {
+    // Its start may be on show already.
+    TQvDocument* doc = output ? output->GetDocument() : nullptr;
+    if (partialShown && doc && doc->GetLineCount() > 0) {
+      doc->DeleteLines(doc->GetLineCount() - 1, 1);
+      output->Invalidate();
+    }
+    partialShown = 0;
+    return 0;
   }
   if (hideCount <= 0) ShowInPane(line, flags, complete);
   (void)local;

@@ -70,6 +70,11 @@ int TIOWin::LineTypeOf(const char* line) {
   return kind >= 1 && kind <= 5 ? map[kind] : 0;
 }
 
+int TIOWin::RoadTargetType() const {
+  if (targetLink) return targetLink->TargetType();
+  return IsTargetLoaded() ? GetTargetType() : TargetType();
+}
+
 void TIOWin::LinkRelease() {
   if (targetLink)
     targetLink->Release();
@@ -132,7 +137,7 @@ int TIOWin::Receive() {
     std::string tail = promptText;
     mmlPrompt = tail == "\x03<" || tail == "\x03:" || tail == "\n<" || tail == "\n:";
     localModePrompt = EndsWith(tail, ">");
-    if (localModePrompt && TargetType() == 7) {
+    if (localModePrompt && RoadTargetType() == 7) {
       Trace("Receive(); Has found AP local mode prompt: '%s'", promptText.c_str());
       fTrm &= ~0x10000400u;
     }
@@ -173,13 +178,13 @@ void TIOWin::ResetAssembly() {
 
 void TIOWin::AssembleLines(const char* data, int length) {
   if (!data || length <= 0) return;
-  if (TargetType() == 12 && sendMode == ModeTty) {
+  if (RoadTargetType() == 12 && sendMode == ModeTty) {
     std::string rest(partial, partialLength);
     rest.append(data, length);
     TerminalOutput(rest);
     return;
   }
-  int type = TargetType();
+  int type = RoadTargetType();
   int releaseChar = targetLink ? targetLink->ReleaseCharacter() : -1;
   bool hostRelease = !targetLink && IsTargetLoaded();
   int pos = 0;
@@ -249,7 +254,7 @@ void TIOWin::ProcessPartial(bool lineEnd, bool full) {
   int n = 0;
   int i = 0;
   bool escapes = false;
-  int type = TargetType();
+  int type = RoadTargetType();
   for (; i < partialLength && n < maxLength; ++i) {
     unsigned char c = (unsigned char)partial[i];
     if (c == 8) {
@@ -287,7 +292,8 @@ void TIOWin::ProcessPartial(bool lineEnd, bool full) {
     promptText = n >= 2 ? std::string(out + n - 2) : std::string(out);
   }
   if (!complete) {
-    DeliverLine(out, 0);
+    // An empty start of a line is not shown yet.
+    if (n > 0 || partialShown) DeliverLine(out, 0);
     return;
   }
   // The rest becomes the next line.

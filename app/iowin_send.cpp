@@ -64,6 +64,13 @@ void TIOWin::StatusBarPrompt(const char* text) {
 
 // ---------------------------------------------------------------- sending
 
+void TIOWin::ClearErrorPause() {
+  // The pause itself belongs to the transmission; here the reply state.
+  stateFlags &= ~0x1f0u;
+  errorCause.clear();
+  QvSeam("clear error pause");
+}
+
 int TIOWin::SendCommand(const char* text, int kind, int append, int connect) {
   if (PortNow() < 2) return 0;
   unsigned flags;
@@ -83,7 +90,7 @@ int TIOWin::SendCommand(const char* text, int kind, int append, int connect) {
   int result;
   if (mayNow && (bypass || (PortNow() == 4 && queueCount == 0 && (promptState == 2 || IsConfirmation(text))) ||
                  (queueCount == 0 && IsAtCommandText(text)))) {
-    QvSeam("clear error pause");
+    ClearErrorPause();
     result = SendLine(text, kind, flags, append);
   } else {
     result = QueueCommand(text, flags);
@@ -172,7 +179,7 @@ int TIOWin::SendLine(const char* text, int kind, unsigned flags, int append) {
 
 void TIOWin::MissingSemicolonCheck(const char* line) {
   if (!traffic.pauseSemicolon || !(fTrm & 0x8000) || sendMode == ModeTty) return;
-  if (localModePrompt && TargetType() == 7) return;
+  if (localModePrompt && RoadTargetType() == 7) return;
   if (!SemicolonMissing(line)) return;
   Trace("#%d: pause: Missing semicolon", number);
   errorCause = "Missing semicolon";
@@ -211,7 +218,7 @@ int TIOWin::SendNextQueued() {
   for (int i = 1; i < queueCount; ++i) queue[i - 1] = queue[i];
   --queueCount;
   queue[queueCount].text.clear();
-  QvSeam("clear error pause");
+  ClearErrorPause();
   int result = SendLine(entry.text.c_str(), 6, entry.flags, 1);
   RefreshQueueIndicator();
   return result;
@@ -356,4 +363,4 @@ void TIOWin::StripComments(char* text) {
   memcpy(text, stripped.c_str(), stripped.size() + 1);  // never longer
 }
 
-int TIOWin::IsCommandContinued(const char* text) { return CommandContinues(text, TargetType()) ? 1 : 0; }
+int TIOWin::IsCommandContinued(const char* text) { return CommandContinues(text, RoadTargetType()) ? 1 : 0; }
