@@ -160,3 +160,13 @@ bool StartsVt100(const char* rest, int length, const char* terminalType) {
   return text.find("\x1b[") != std::string::npos && text.find("\x1b[?7") == std::string::npos &&
          text.find("\x1b[0;0H") == std::string::npos;
 }
+
+void QvSeam(const char* name);
+
+void RoadSeam(const char* name) {
+  static std::vector<std::string> seen;
+  for (const auto& known : seen)
+    if (known == name) return;
+  seen.push_back(name);
+  QvSeam(name);
+}

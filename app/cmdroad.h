@@ -49,4 +49,9 @@ class TTargetLink {
   virtual int SendCharacter() { return '\r'; }
   virtual int ReleaseCharacter() { return -1; }
   virtual unsigned Capabilities() { return 0; }
+  virtual int TargetType() { return 0; }
 };
+
+// A call into a part that is not there yet: recorded the first time only,
+// as the road passes such places for every line.
+void RoadSeam(const char* name);

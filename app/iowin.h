@@ -420,6 +420,8 @@ class TIOWin : public TMdiWin {
   const char* LastCommand() const { return lastCommand.c_str(); }
   const char* PartialLine() const { return partial; }
   TDivergingPrintoutContext* Diverging() const { return diverging; }
+  // Read commands run so far.
+  int ReadCommands() const { return readCommands; }
   int IsPrintoutHeaderLine(const char* line);
   // The drive type of a path's drive; tests may set their own.
   static UINT (*DriveTypeOf)(const char* root);
@@ -470,6 +472,7 @@ class TIOWin : public TMdiWin {
   int subCommand = 0;
   int released = 0;
   int readCounter = 0;
+  int readCommands = 0;
   int hideCount = 0;
   int lineSinceSend = 0;
   int firstLineAfterCommand = 0;

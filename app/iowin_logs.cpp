@@ -87,14 +87,14 @@ int TIOWin::WriteLine(const char* line, unsigned flags, int complete, int local)
   if (hideCount <= 0) ShowInPane(line, flags, complete);
   (void)local;
   if (!complete) return 1;
-  QvSeam("echo printing");
+  RoadSeam("echo printing");
   if (!outputLog && !dailyLog && !scriptLog) return 1;
   int node = extra.nodePrefix ? GetNode() - 1 : -1;
   bool stamp = (flags & 0x40) != 0;
   std::string text;
   if (!prefixLine.empty()) text = MakeLogLine(prefixLine.substr(0, prefixLine.size() - 1).c_str(), node, false);
   text += MakeLogLine(line, node, stamp);
-  QvSeam("scheduler job log");
+  RoadSeam("scheduler job log");
 
   const char* p = line;
   while (*p == ' ' || *p == '\t') ++p;
@@ -110,7 +110,7 @@ int TIOWin::WriteLine(const char* line, unsigned flags, int complete, int local)
       reopened = outputLog != nullptr;
       if (outputLog && WriteLogText(outputLog, text)) {
         written = true;
-        QvSeam("transmit dialog event 18");
+        RoadSeam("transmit dialog event 18");
         break;
       }
       if (!outputLog) break;
@@ -137,7 +137,7 @@ int TIOWin::WriteLine(const char* line, unsigned flags, int complete, int local)
     if (frame) frame->ReportError(51, name.c_str());
     Trace(PXTRACE_ERRORS, "Could not write to log file %s. Log file closed.", name.c_str());
   }
-  QvSeam("automation clients: line");
+  RoadSeam("automation clients: line");
   return 1;
 }
 
@@ -148,8 +148,8 @@ void TIOWin::ShowMessage(const char* text, unsigned flags) { WriteLine(text, fla
 int TIOWin::AskLogWriteError() {
   if (logDialogOpen || !frame || !frame->Handle() || !::IsWindowVisible(frame->Handle())) return 2;
   logDialogOpen = 1;
-  QvSeam("focus hold");
-  QvSeam("transmit dialog event 8");
+  RoadSeam("focus hold");
+  RoadSeam("transmit dialog event 8");
   bool removable = false;
   if (outputLogName.size() >= 2 && outputLogName[1] == ':') {
     char root[4] = {outputLogName[0], ':', '\\', 0};
@@ -158,7 +158,7 @@ int TIOWin::AskLogWriteError() {
   }
   int answer = ShowMsgDlg(removable ? "RETRYLOGDLG" : "COMMERRDLG", frame->Handle(), removable ? 3989 : 3990,
                           "Tellarc - Error", 1, "Cannot write log file to '%s'", outputLogName.c_str());
-  QvSeam("transmit dialog event 6");
+  RoadSeam("transmit dialog event 6");
   logDialogOpen = 0;
   return answer;
 }
@@ -232,14 +232,14 @@ int TIOWin::SaveState(int closing) {
       if (output->SaveFile(path.c_str(), 0, 0))
         Trace(PXTRACE_ERRORS, "Cannot write output log file '%s'", path.c_str());
       else
-        QvSeam("last output log");
+        RoadSeam("last output log");
     }
     if (logging.saveInput && input) {
       std::string path = directory + safe + "_input.log";
       if (input->SaveFile(path.c_str(), 0, 0))
         Trace(PXTRACE_ERRORS, "Cannot write input log file '%s'", path.c_str());
       else
-        QvSeam("last input log");
+        RoadSeam("last input log");
     }
   }
   if (closing) {
@@ -248,11 +248,11 @@ int TIOWin::SaveState(int closing) {
     if (inputLog) fclose(inputLog);
     inputLog = nullptr;
     CloseDailyLog();
-    QvSeam("save placement");
+    RoadSeam("save placement");
   }
   extra.rawData = 0;
-  QvSeam("write channel records");
-  if (closing) QvSeam("deselect channel");
+  RoadSeam("write channel records");
+  if (closing) RoadSeam("deselect channel");
   return 1;
 }
 

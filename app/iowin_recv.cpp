@@ -86,8 +86,9 @@ void TIOWin::LinkRelease() {
 
 int TIOWin::Receive() {
   if (!(stateFlags & CHS_PORT_OPEN)) return 0;
+  ++readCommands;
   if (PortNow() == 1) {
-    QvSeam("x-modem read");
+    RoadSeam("x-modem read");
     return 0;
   }
   HWND outputHandle = output ? output->Handle() : nullptr;
@@ -133,7 +134,7 @@ int TIOWin::Receive() {
     promptState = 2;
     promptFoundFlag = 1;
     Trace("Receive(); ### Has found valid prompt: '%s'", promptText.c_str());
-    if (EndsWithAny(partial, 15)) QvSeam("input pane: password entry");
+    if (EndsWithAny(partial, 15)) RoadSeam("input pane: password entry");
     std::string tail = promptText;
     mmlPrompt = tail == "\x03<" || tail == "\x03:" || tail == "\n<" || tail == "\n:";
     localModePrompt = EndsWith(tail, ">");
@@ -154,10 +155,10 @@ int TIOWin::Receive() {
   }
   if (fTrm & 0x8000000) {
     fTrm &= ~0x8000000u;
-    QvSeam("start attached transmission");
+    RoadSeam("start attached transmission");
   } else if (transmissionState && promptState == 0 && !waitPrompt) {
     promptState = 2;
-    QvSeam("continue transmission");
+    RoadSeam("continue transmission");
   }
   return handled;
 }
@@ -242,7 +243,7 @@ void TIOWin::ProcessPartial(bool lineEnd, bool full) {
     subCommand = sub;
     if (!subCommand) fTrm &= ~0x10000000u;
   }
-  if (setupPromptState == 0 && link.switchOnText) QvSeam("setup prompt text");
+  if (setupPromptState == 0 && link.switchOnText) RoadSeam("setup prompt text");
   if (firstLineAfterCommand) {
     lastCommandCopy = lastCommand;
     firstLineAfterCommand = 0;
@@ -263,7 +264,7 @@ void TIOWin::ProcessPartial(bool lineEnd, bool full) {
       int stop = (n / 8 + 1) * 8;
       while (n < stop && n < maxLength) out[n++] = ' ';
     } else if (c == 27) {
-      if (StartsVt100(partial + i, partialLength - i, nullptr)) QvSeam("VT100 screen");
+      if (StartsVt100(partial + i, partialLength - i, nullptr)) RoadSeam("VT100 screen");
       int effect = 0;
       int taken = SkipEscapeSequence(partial + i, partialLength - i, &effect);
       if (!taken) {
@@ -328,7 +329,7 @@ void TIOWin::DeliverLine(const char* line, int complete) {
       }
     }
     promptState = setupPromptState = 0;
-    QvSeam("plug-in script lines");
+    RoadSeam("plug-in script lines");
     if (MatchWordList(line, 3)) released = 1;
     bool noise = promptFoundFlag || type == 1 || type == 6 || IsBlankLine(line) || strchr(line, ';');
     bool ordered = false, executed = false;
@@ -381,7 +382,7 @@ void TIOWin::DeliverLine(const char* line, int complete) {
       SetPortState(3);
       UpdatePortStateDisplay();
     }
-    if (markedByLine) QvSeam("output pane: reply began");
+    if (markedByLine) RoadSeam("output pane: reply began");
   }
   if (diverging) {
     diverging->SetLastLine(line);
@@ -397,7 +398,7 @@ void TIOWin::DeliverLine(const char* line, int complete) {
     released = 0;
     ReplyDone();
   }
-  if (complete) QvSeam("script receive hook");
+  if (complete) RoadSeam("script receive hook");
 }
 
 void TIOWin::ConnectionLostCheck(int lineType) {
@@ -408,7 +409,7 @@ void TIOWin::ConnectionLostCheck(int lineType) {
   if (fTrm & 0x2000) {
     fTrm &= ~0x2000u;
   } else if (fTrm & 0x1000) {
-    QvSeam("reconnect delay");
+    RoadSeam("reconnect delay");
   } else {
     ConnectTerminal(1, 512);
     fTrm |= 0x10000;
@@ -421,7 +422,7 @@ void TIOWin::BusyRetry() {
     stateFlags &= ~0x1f0u;
     fTrm |= 0x4000;
     busyDelay = busyDelay ? busyDelay * 2 : 1;
-    QvSeam("busy retry delay");
+    RoadSeam("busy retry delay");
   } else {
     RaiseError("Function busy", 0);
   }
@@ -431,7 +432,7 @@ void TIOWin::RaiseError(const char* cause, unsigned) {
   errorCause = cause ? cause : "";
   stateFlags |= 0x20;
   Trace("#%d: error: %s", number, errorCause.c_str());
-  QvSeam("error pause");
+  RoadSeam("error pause");
 }
 
 // ---------------------------------------------------------------- replies
@@ -457,12 +458,12 @@ int TIOWin::ReplyDone() {
   int result = 0;
   if (replyMark & 0x10000000) {
     if (faultCode) replyMark |= 0x10;
-    QvSeam("automation clients: reply status");
+    RoadSeam("automation clients: reply status");
     faultCode = 0;
     replyMark = (replyMark & 7) ? 0x20000000 : 0;
     result = 1;
   }
-  QvSeam("output pane: reply ended");
+  RoadSeam("output pane: reply ended");
   return result;
 }
 
@@ -476,12 +477,12 @@ void TIOWin::PromptFound(const char* prompt) {
     ReplyDone();
   }
   if (prompt && *prompt && frame) frame->NotifyPlugins(28, this, number);
-  QvSeam("DDE event: Prompt found");
+  RoadSeam("DDE event: Prompt found");
   SetPortState(4);
   UpdatePortStateDisplay();
   if (!errorCause.empty() && !(stateFlags & 0x100)) {
     stateFlags |= 0x100;
-    QvSeam("plug-ins: failed reply");
+    RoadSeam("plug-ins: failed reply");
   }
   if (sendMode == ModeSetup && !subCommand) SetSendMode(ModeBuffered);
   fTrm &= ~(0x40000000u | 0x20000u | 0x10000u);
@@ -502,7 +503,7 @@ void TIOWin::PromptFound(const char* prompt) {
         if (traffic.pauseError) return;
       }
     } else if (traffic.pauseError && (stateFlags & 0x20)) {
-      QvSeam("error pause");
+      RoadSeam("error pause");
     } else {
       fTrm &= ~0x10000400u;
       LinkRelease();
@@ -510,7 +511,7 @@ void TIOWin::PromptFound(const char* prompt) {
         fTrm |= 0x800;
         if (traffic.waitConnect) fTrm |= 0x1000;
       } else if (traffic.waitConnect) {
-        QvSeam("wait-connect delay");
+        RoadSeam("wait-connect delay");
       }
     }
   } else if (fTrm & 0x20) {
@@ -530,11 +531,11 @@ void TIOWin::PromptFound(const char* prompt) {
       if (queueCount)
         SendNextQueued();
       else
-        QvSeam("automation clients: sending idle");
+        RoadSeam("automation clients: sending idle");
     }
   } else {
     fTrm &= ~1u;
-    QvSeam("continue transmission");
+    RoadSeam("continue transmission");
   }
 }
 

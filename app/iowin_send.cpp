@@ -68,7 +68,7 @@ void TIOWin::ClearErrorPause() {
   // The pause itself belongs to the transmission; here the reply state.
   stateFlags &= ~0x1f0u;
   errorCause.clear();
-  QvSeam("clear error pause");
+  RoadSeam("clear error pause");
 }
 
 int TIOWin::SendCommand(const char* text, int kind, int append, int connect) {
@@ -121,7 +121,7 @@ int TIOWin::SendLine(const char* text, int kind, unsigned flags, int append) {
 
   if (flags & SendScript) {
     if (int answer = CallScriptSend(line, kind)) return answer;
-    QvSeam("at-command interpreter");
+    RoadSeam("at-command interpreter");
     if (PortNow() != 4) return 1;
   } else if (sendMode != ModeSetup) {
     if (CallScriptSend(line, kind)) return 1;
@@ -140,7 +140,7 @@ int TIOWin::SendLine(const char* text, int kind, unsigned flags, int append) {
 
   bool confirmation = IsConfirmation(line) != 0;
   if (!confirmation) {
-    QvSeam("automation clients: command");
+    RoadSeam("automation clients: command");
     lastCommand = line;
     for (auto& c : lastCommand) c = (char)toupper((unsigned char)c);
     stateFlags &= ~0x200u;
@@ -183,7 +183,7 @@ void TIOWin::MissingSemicolonCheck(const char* line) {
   if (!SemicolonMissing(line)) return;
   Trace("#%d: pause: Missing semicolon", number);
   errorCause = "Missing semicolon";
-  QvSeam("error pause: Missing semicolon");
+  RoadSeam("error pause: Missing semicolon");
 }
 
 int TIOWin::SendTranslate(const char* text, int append) {
@@ -231,8 +231,8 @@ void TIOWin::ClearQueue(int refresh) {
 }
 
 void TIOWin::RefreshQueueIndicator() {
-  QvSeam("queued-commands display");
-  QvSeam("automation clients: queue empty");
+  RoadSeam("queued-commands display");
+  RoadSeam("automation clients: queue empty");
 }
 
 // -------------------------------------------------------------- TTY typing
@@ -303,13 +303,13 @@ void TIOWin::ConnectTerminal(int user, unsigned) {
     ShowDiagnostics(0);
   }
   if (PortNow() >= 2 && PortNow() <= 4) {
-    if (fTrm & 0x1000) QvSeam("cancel reconnect delay");
+    if (fTrm & 0x1000) RoadSeam("cancel reconnect delay");
     fTrm &= ~(0x800u | 0x1000u | 0x2000u);
     if (targetLink)
       targetLink->Connect();
     else
       TargetConnectNoUser(1);
-    if (!user) QvSeam("output pane: new reply");
+    if (!user) RoadSeam("output pane: new reply");
   }
 }
 
@@ -324,7 +324,7 @@ void TIOWin::ReleaseTerminal(int deferred) {
     else
       TargetRelease(0);
   } else if (PortNow() == 5) {
-    QvSeam("abort opening");
+    RoadSeam("abort opening");
   }
 }
 
