@@ -135,7 +135,9 @@ void TIOWin::WriteLocalLine(const char* text) {
 int TIOWin::Command(int id, unsigned notifyCode) {
   switch (id) {
     case 226:
-      if (!(fTrm & 0x100) && !dragging) Receive();
+      // Value 8: a modal question of the channel is open (0x100 is the
+      // armed automatic release, which must not stop reading).
+      if (!(fTrm & 8) && !dragging) Receive();
       return 1;
     case 228:
       QvSeam("documentation browser error");
