@@ -707,6 +707,23 @@ TEST_F(CmdRoadTest, FilteredHeaderShowsNowhere) {
   EXPECT_EQ("\nBODY\n@Z y\n", ReadFileBytes(log)) << "no header, no @L line";
 }
 
+TEST_F(CmdRoadTest, PaneTextIsSavedAtClosing) {
+  TScriptLink link;
+  Attach(&link);
+  EXPECT_EQ(1, win->CloseDailyLog()) << "no daily log: nothing to close";
+  link.chunks = {"\r\nSAVED LINE\r\n", ""};
+  win->Receive();
+  win->LogRecord().saveOutput = 1;
+  win->LogRecord().saveInput = 0;
+  win->SaveState(0);
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((folder + "\\*_output.log").c_str(), &found);
+  ASSERT_NE(INVALID_HANDLE_VALUE, find);
+  FindClose(find);
+  EXPECT_NE(std::string::npos, ReadFileBytes(folder + "\\" + found.cFileName).find("SAVED LINE"));
+  EXPECT_EQ(INVALID_HANDLE_VALUE, FindFirstFileA((folder + "\\*_input.log").c_str(), &found));
+}
+
 TEST_F(CmdRoadTest, FullDiskClosesOnlyTheDailyLog) {
   TFullDisk disk("roaddaily");
   if (disk.Folder().empty()) GTEST_SKIP() << "the small disk is not mounted";
