@@ -228,7 +228,7 @@ class CmdRoadTest : public ::testing::Test {
     TIOWin::DriveTypeOf = nullptr;
   }
 
-  TIOWin* Open(const std::string& file) {
+  TIOWin* Open(const std::string& file, int node = 0) {
     std::string path = folder + "\\" + file;
     TPropList list("CHN", 256);
     std::string name = "road";
@@ -246,6 +246,17 @@ class CmdRoadTest : public ::testing::Test {
     NCDRIVERSEL target = {};
     strcpy(target.DriverFile, "tgtravix.trg");
     list.Set(&GUID_NC_TARGET_TYPE, 0, &target, sizeof target);
+    if (node) {
+      // An exchange of type 7 with node B selected.
+      ChannelUsageRecord usage = {};
+      usage.size = sizeof usage;
+      usage.targetType = 7;
+      list.Set(&GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage);
+      NodeSelectionRecord selection = {};
+      selection.size = sizeof selection;
+      selection.choice = (DWORD)node;
+      list.Set(&GUID_NC_TERMINAL_SETTINGS, 0, &selection, sizeof selection);
+    }
     EXPECT_TRUE(list.Write(path.c_str(), 0)) << path;
     if (!frame->OpenChannelFile(path.c_str(), 0, 0, TIOWin::OpenNoConnect)) return nullptr;
     return frame->GetChannel(0);
@@ -705,6 +716,22 @@ TEST_F(CmdRoadTest, FilteredHeaderShowsNowhere) {
   EXPECT_LE(0, FindPaneLine(win, "BODY"));
   EXPECT_LE(0, FindPaneLine(win, "@L x")) << "shown";
   EXPECT_EQ("\nBODY\n@Z y\n", ReadFileBytes(log)) << "no header, no @L line";
+}
+
+TEST_F(CmdRoadTest, NodePrefixInTheLog) {
+  TIOWin* nodeWin = Open("node.chn", 3);
+  ASSERT_TRUE(nodeWin);
+  ASSERT_EQ(3, nodeWin->GetNode()) << "node B selected";
+  TScriptLink link;
+  win = nodeWin;
+  Attach(&link);
+  win->ExtraRecord().nodePrefix = 1;
+  std::string log = folder + "\\node.log";
+  ASSERT_TRUE(win->OpenOutputLog(log.c_str()));
+  link.chunks = {"\r\nALARM X\r\n", ""};
+  win->Receive();
+  win->CloseLogs();
+  EXPECT_EQ("NODE B: \nNODE B: ALARM X\n", ReadFileBytes(log));
 }
 
 TEST_F(CmdRoadTest, PaneTextIsSavedAtClosing) {
