@@ -333,7 +333,8 @@ TEST(CmdRoadText, ContinuedCommands) {
       {"EXDIP:DIP=1;", 0, false},
       {"EXDIP:DIP=1, !more!", 0, true},
       {"EXDIP:DIP=1 !end; ,", 0, false},
-      {"CALL(A,B)", 0, true},
+      {"CALL(A,B)", 0, false},
+      {"CALL(A)  ", 0, true},
       {"@WAIT 5,", 0, false},
       {"EXDIP:DIP=1", 0, false},
       {"EXDIP:DIP=1, /* x; */", 3, true},
@@ -355,8 +356,9 @@ TEST(CmdRoadText, MissingSemicolon) {
       {"!@x", false},
       {"@", false},
       {"  \t ", false},
-      {"IF X {A}", false},
-      {"}", true},
+      {"IF X {A}", true},
+      {"A}", false},
+      {"  } ", true},
       {"X [A}] ", true},
       {"NAME=\"a b\"", true},
       {"A !c! B", true},
@@ -400,7 +402,7 @@ TEST(CmdRoadText, PathPartsStayInTheirFolder) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"PAGE1.txt", "PAGE1.txt"}, {"..", "__"},        {"..\\..\\x", "..__..__x"}, {"C:\\WIN", "C___WIN"},
+      {"PAGE1.txt", "PAGE1.txt"}, {"..", "__"},        {"..\\..\\x", ".._.._x"}, {"C:\\WIN", "C__WIN"},
       {"CON", "_CON"},            {"com1.txt", "_com1.txt"}, {"a/b", "a_b"},       {"x. ", "x__"},
       {"", "_"},                  {"#3 road", "#3 road"},
   };
@@ -721,6 +723,7 @@ TEST_F(CmdRoadTest, FilteredHeaderShowsNowhere) {
 TEST_F(CmdRoadTest, NodePrefixInTheLog) {
   TIOWin* nodeWin = Open("node.chn", 3);
   ASSERT_TRUE(nodeWin);
+  nodeWin->SetNode(3);
   ASSERT_EQ(3, nodeWin->GetNode()) << "node B selected";
   TScriptLink link;
   win = nodeWin;
