@@ -13,7 +13,6 @@
 #include "pxtrace.h"
 #include "quiskwin.h"
 
-int TIOWin::LocalDataSlot = -1;
 
 namespace {
 
@@ -126,7 +125,8 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
   ApplyOpenFlags(openFlags);
 
   QvSeam("traffic settings");
-  QvSeam("diverging context");
+  divergingHost = NewDivergingHost(this);
+  diverging = new TDivergingPrintoutContext(divergingHost);
   BuildTranslationTables();
   QvSeam("automation channel array");
   BuildColours();
@@ -167,8 +167,8 @@ int TIOWin::Create() {
   if (extra.dailyLog) QvSeam("daily log");
 
   QvSeam("reset traffic");
-  QvSeam("start communication interface");
-  QvSeam("load target driver");
+  StartCommInterface();
+  if (commState) LoadChannelTarget();
 
   HMENU system = GetSystemMenu(hWnd, FALSE);
   if (system) {
@@ -321,28 +321,6 @@ int TIOWin::Mouse(unsigned message, TPoint p, unsigned) {
   return 0;
 }
 
-int TIOWin::Other(TMsg& msg) {
-  if (msg.message == WM_CAPTURECHANGED && dragging) {
-    EndDrag();
-    return 1;
-  }
-  if (msg.message == WM_FONTCHANGE && msg.wParam) {
-    BuildFont();
-    if (output) output->Invalidate();
-    if (input) input->Invalidate();
-    QvSeam("font to command-file windows");
-    return 1;
-  }
-  if (msg.message == 1541 && msg.wParam) {
-    BuildColours();
-    if (output) output->Invalidate();
-    if (input) input->Invalidate();
-    QvSeam("colours to command-file windows");
-    return 1;
-  }
-  return TMdiWin::Other(msg);
-}
-
 // ------------------------------------------------------------------ title
 
 int TIOWin::TargetType() const { return GetTargetTypeOf(channel); }
@@ -453,7 +431,7 @@ int TIOWin::UpdateNameFromHeader(const char* line) {
 
 // --------------------------------------------------------------- queries
 
-int TIOWin::IsConnected() const { return commState == 2 && portState != 0; }
+int TIOWin::IsConnected() const { return commState == 2 && GetPortState() != 0; }
 
 int TIOWin::CanTransmit() const {
   return IsConnected() && loggedIn && sendMode != ModeSetup && !transmissionState && !IsLocked() && !xmodem;
@@ -614,12 +592,6 @@ void TIOWin::BuildTranslationTables() {
 
 // --------------------------------------------------------- close and end
 
-int TIOWin::QueryEnd(int) {
-  QvSeam("close dialogue");
-  ShutDown(1);
-  return 1;
-}
-
 void TIOWin::ShutDown(int savePlacement) {
   if (shutDown) return;
   shutDown = 1;
@@ -641,7 +613,7 @@ void TIOWin::ShutDown(int savePlacement) {
     placement.values0[5] = splitRatio;
     placement.Save(number);
   }
-  QvSeam("release target driver");
+  if (target) UnloadTargetDriver();
   if (commState >= 1 && Nc.CAShutdown) Nc.CAShutdown(channel);
   commState = 0;
   Trace(QV_TRACE_INFO, "#%d: CommInterface unloaded", number);
@@ -664,7 +636,12 @@ TIOWin::~TIOWin() {
   font = nullptr;
   if (background) DeleteObject(background);
   background = nullptr;
-  QvSeam("close daily and output logs");
+  ClearQueue(0);
+  CloseLogs();
+  delete diverging;
+  diverging = nullptr;
+  DeleteDivergingHost(divergingHost);
+  divergingHost = nullptr;
   QvSeam("destroy DDE item");
   if (channel && Nc.DeselectChannel) Nc.DeselectChannel(channel);
   channel = nullptr;
@@ -672,5 +649,7 @@ TIOWin::~TIOWin() {
   output = input = nullptr;
   if (existEvent) CloseHandle(existEvent);
   existEvent = nullptr;
+  delete[] switchText;
+  switchText = nullptr;
   UnlockSyntaxChecker(0);
 }

@@ -3,18 +3,24 @@
 #pragma once
 
 #include <windows.h>
+#include <stdio.h>
 
 #include <shellapi.h>
 
 #include <string>
+#include <vector>
 
+#include "chanlogs.h"
 #include "chanrec.h"
+#include "cmdroad.h"
+#include "diverge.h"
 #include "docwin.h"
 #include "editwin.h"
 #include "ncbind.h"
 #include "viewwin.h"
 
 class TQuiskWin;
+class TTargetLib;
 
 // Translation tables: received bytes and typed characters pass through them.
 struct TTranslationTables {
@@ -99,8 +105,8 @@ class TIOWin : public TMdiWin {
 
   // Queries of other windows.
   int IsConnected() const;
-  int IsPortConnected() const { return portState == 4; }
-  int IsPortReleased() const { return portState == 3; }
+  int IsPortConnected() const { return GetPortState() == 4; }
+  int IsPortReleased() const { return GetPortState() == 3; }
   int IsLocked() const { return ddeLocks > 0 || userLocks > 0; }
   int CanTransmit() const;
   int CanUseChannel() const;
@@ -148,7 +154,6 @@ class TIOWin : public TMdiWin {
   TViewWin* OutputPane() const { return output; }
   TEditWin* InputPane() const { return input; }
   int SendMode() const { return sendMode; }
-  void SetSendMode(int mode) { sendMode = mode; }
   int CommState() const { return commState; }
   unsigned StateFlags() const { return stateFlags; }
   HANDLE ExistEvent() const { return existEvent; }
@@ -168,6 +173,114 @@ class TIOWin : public TMdiWin {
   // ---- channel menus
   // "#&%d %s" with the number and the name cut to fit a menu.
   void GetMenuText(char* out, int size);
+
+  // ---- channel communication, target driver, events and port operations
+  enum { DiagComm = 1, DiagTargetPending = 4, DiagTarget = 4, DiagBrowser = 8 };
+  enum { ReleasePending = 0x200 };
+  // Communication interface of the login engine (state 0 not started, 1
+  // started, 2 open, 3 being opened).
+  int StartCommInterface();
+  int StopCommInterface();
+  int OpenComm(const char* address, unsigned flags);
+  int AbortOpenComm(int value);
+  int CloseComm(int force, int notify);
+  void OnPortEvent(int code);
+  int GetCommError(char* text, int length);
+  int GetConfigInfo(char* buffer, int length);
+  int SetupConnection(int data);
+  int GetCommFlags();
+  int GetTerminalType(char* text);
+  int SetRawDataLog(int on);
+  int SetHighSecurity(int on);
+  int GetSessionFlag();
+  int IsSessionOptionRequested();
+  int IsSessionOptionOffered();
+  int SetSessionFlag(int on);
+  int RequestSessionOption();
+  int OfferSessionOption();
+  int SendCommandId();
+  int EndSessionOption();
+  int SendTelnetBytes(const void* lengthAndPointer);
+  int SetOutputDevice();
+  int NotifySessionOptions();
+  int SaveChannelFile(unsigned flags);
+  const char* ReloadSwitchText();
+  const char* SwitchText() const { return switchText; }
+  int IsChannelNew();
+  void BindChannelSlot();
+  void ReleaseChannel();
+  // The target driver.
+  int LoadTargetDriver(const char* path, int typeIndex);
+  void UnloadTargetDriver();
+  int ReinitTarget();
+  int GetTargetDriverPath(char* path, int* typeIndex);
+  int LoadChannelTarget();
+  int ReloadTargetDriver();
+  int DescribeTargetProblem(char* text);
+  int IsTargetLoaded() const;
+  int GetTargetType() const;
+  unsigned GetTargetCaps() const;
+  int IsTargetCapBit18() const { return (GetTargetCaps() & 0x40000) != 0; }
+  const char* GetLoggedOnUser() const;
+  int GetPortState() const;
+  void SetPortState(int state);
+  void SetPortReleased();
+  int GetSendKey() const;
+  int IsReleaseKey(int ch) const;
+  int IsTargetType3() const { return GetTargetType() == 3; }
+  int IsTargetType6() const { return GetTargetType() == 6; }
+  int IsTargetType7() const { return GetTargetType() == 7; }
+  int IsTargetType6or7() const { return IsTargetType6() || IsTargetType7(); }
+  int IsTargetType12() const { return GetTargetType() == 12; }
+  int TargetRead(void* buffer, int length);
+  int TargetWrite(const void* data, int length);
+  int TargetConnect(const char* user, const char* password, int flag);
+  int TargetConnectNoUser(int flag) { return TargetConnect(nullptr, nullptr, flag); }
+  int TargetRelease(int value);
+  int TargetBreak();
+  int SetTargetXModem(int value);
+  int ClassifyLine(const char* line);
+  int IsPrintoutHeader(const char* line);
+  int ClassifyPrintoutLine(const char* line);
+  int GetFaultCode(const char* line, int* code);
+  void OnUserLoggedOff();
+  int IsCommentStart(const char* text) const;
+  int IsCommentEnd(const char* text, int pos) const;
+  int IsCommentLine(const char* line) const;
+  TTargetLib* Target() const { return target; }
+  // The target's string list n (1 to 16; 14 is not fetched), or null.
+  const char* WordList(int n) const { return n >= 1 && n <= 16 ? wordLists[n - 1] : nullptr; }
+  // Events, commands and port operations.
+  int Timer(int id) override;
+  int Command(int id, unsigned notifyCode) override;
+  int OpenPort(const char* address, unsigned flags);
+  int ClosePort(int abort);
+  int ClosePortForNodeSwitch(int abort);
+  int ConnectToAddress(const char* address, unsigned flags);
+  int QueryEndPort();
+  int SwitchNodeConnection(int node);
+  int Diagnose(char* text);
+  int ShowDiagnostics(int always);
+  void UpdatePortStateDisplay();
+  void OnLoginEvent(int code, int step);
+  // Reading of command 226: the receive engine fills it.
+  virtual int Receive();
+  // Writes a local "## " line to the channel (comment line of the logs).
+  virtual void WriteLocalLine(const char* text);
+  int LoggedIn() const { return loggedIn; }
+  void SetLoggedIn(int on) { loggedIn = on; }
+  unsigned DiagnosticFlags() const { return diagnostics; }
+  unsigned LoginFlags() const { return loginFlags; }
+  void SetLoginFlags(unsigned flags) { loginFlags = flags; }
+  int PromptState() const { return promptState; }
+  void SetPromptState(int state) { promptState = state; }
+  int IdleSeconds() const { return idleSeconds; }
+  void ResetIdleSeconds() { idleSeconds = 0; }
+  int DiagnosticsPending() const { return diagnosticsPending; }
+  int TerminalEmulation() const { return terminalEmulation; }
+  void SetTerminalEmulation(int on) { terminalEmulation = on; }
+  unsigned TrmFlags() const { return fTrm; }
+  void SetTrmFlags(unsigned flags) { fTrm = flags; }
 
   // The local-data slot of the naming module that holds each channel's
   // window; -1 until the frame allocates it.
@@ -230,6 +343,170 @@ class TIOWin : public TMdiWin {
   int lockScope;
   int transmissionStarted;
   char title[300];
+  // ---- channel communication, target driver, events and port operations
+  TTargetLib* target = nullptr;
+  char* switchText = nullptr;
+  const char* wordLists[16] = {};
+  unsigned loginFlags = 0;
+  int promptState = 0;
+  int idleSeconds = 0;
+  int diagnosticsPending = 0;
+  int terminalEmulation = 0;
+  unsigned fTrm = 0;
+  int lastCloseFailed = 0;
+
+  // Command road: sending, the queue, receiving, logs, diverted printouts.
+ public:
+  enum { QueueSize = 10, ChunkSize = 79, ReadsPerCommand = 20, LineSize = 1999 };
+  // Send flags.
+  enum { SendTransmitted = 1, SendScript = 2, SendAutoRelease = 4, SendInteractive = 8, SendConfirm = 0x10 };
+  // The traffic options the road reads (the traffic setup's switches).
+  struct RoadTraffic {
+    int autoConfirm = 0, autoRelease = 0, pauseSemicolon = 0, beepError = 0, autoRetry = 0;
+    int autoEndSubMode = 0, autoEnterSubMode = 0, pauseError = 0, autoConnect = 0, waitConnect = 0;
+  };
+  int SendCommand(const char* text, int kind, int append, int connect);
+  int SendLine(const char* text, int kind, unsigned flags, int append);
+  int QueueCommand(const char* text, unsigned flags);
+  int SendNextQueued();
+  void ClearQueue(int refresh);
+  void RefreshQueueIndicator();
+  int QueuedCount() const { return queueCount; }
+  const char* QueuedText(int i) const { return i >= 0 && i < queueCount ? queue[i].text.c_str() : nullptr; }
+  unsigned QueuedFlags(int i) const { return i >= 0 && i < queueCount ? queue[i].flags : 0; }
+  void SendChar(unsigned char byte);
+  int TypeChar(unsigned char byte);
+  void TypeText(const char* text);
+  int SendTranslate(const char* text, int append);
+  int ExpandTabs(char* out, const char* text);
+  int SetSendMode(int mode);
+  void ConnectTerminal(int user, unsigned flags);
+  void ReleaseTerminal(int deferred);
+  void BreakTerminal();
+  int HideReceivedData(int hide);
+  int IsConfirmation(const char* text);
+  static void StripComments(char* text);
+  int IsCommandContinued(const char* text);
+  void AssembleLines(const char* chunk, int length);
+  void PromptFound(const char* prompt);
+  void CheckPendingPrompt();
+  int IsPromptLine(const char* line, int* subCommand);
+  int EndsWithAny(const char* line, int list);
+  const char* MatchWordList(const char* line, int list = 4);
+  int MarkReply(int lineType);
+  int ReplyDone();
+  int WriteLine(const char* line, unsigned flags, int complete, int local);
+  void ShowMessage(const char* text, unsigned flags = 4);
+  int AskLogWriteError();
+  int SaveState(int closing);
+  int CloseDailyLog();
+  // The output, input, daily and script logs closed.
+  void CloseLogs();
+  int IsOutputLogFile(const char* path) const;
+  long GetOutputLogPosition() const;
+  // Opens a log for appending; 0 when it cannot be opened. The daily log
+  // is opened here until its own opening exists.
+  int OpenOutputLog(const char* path);
+  int OpenDailyLog(const char* path);
+  int OpenScriptLog(const char* path);
+  int OpenInputLog(const char* path);
+  int HasOutputLog() const { return outputLog != nullptr; }
+  int HasDailyLog() const { return dailyLog != nullptr; }
+  int HasScriptLog() const { return scriptLog != nullptr; }
+  // The link to the target; null: the target-driver host.
+  void SetTargetLink(TTargetLink* link) { targetLink = link; }
+  RoadTraffic& Traffic() { return traffic; }
+  ChannelLoggingOptions& ExtraRecord() { return extra; }
+  ChannelAppearanceSettings& AppearanceRecord() { return appearance; }
+  void SetLogDirectory(const char* path) { logDirectory = path ? path : ""; }
+  std::string LogDirectory();
+  void SetStateFlags(unsigned flags) { stateFlags = flags; }
+  unsigned ReplyMark() const { return replyMark; }
+  const char* LastCommand() const { return lastCommand.c_str(); }
+  const char* PartialLine() const { return partial; }
+  TDivergingPrintoutContext* Diverging() const { return diverging; }
+  // Read commands run so far.
+  int ReadCommands() const { return readCommands; }
+  int IsPrintoutHeaderLine(const char* line);
+  // The drive type of a path's drive; tests may set their own.
+  static UINT (*DriveTypeOf)(const char* root);
+  // The last timed prompt given to the status bar.
+  const char* LastStatusText() const { return statusText.c_str(); }
+
+ private:
+  struct QueuedLine {
+    std::string text;
+    unsigned flags;
+  };
+  int LinkRead(char* buffer, int size);
+  int LinkWrite(const char* data, int length);
+  const std::vector<std::string>& LinkStrings(int list);
+  int LineTypeOf(const char* line);
+  void LinkRelease();
+  void ClearErrorPause();
+  // The port state as the target driver keeps it.
+  int PortNow() const { return target ? GetPortState() : portState; }
+  // The type of the target the traffic goes through.
+  int RoadTargetType() const;
+  void ProcessPartial(bool lineEnd, bool full);
+  void DeliverLine(const char* line, int complete);
+  void ShowInPane(const char* line, unsigned flags, int complete);
+  void ConnectionLostCheck(int lineType);
+  void BusyRetry();
+  void RaiseError(const char* cause, unsigned flags);
+  void TerminalOutput(std::string& rest);
+  void MissingSemicolonCheck(const char* line);
+  void ResetAssembly();
+  void StatusBarPrompt(const char* text);
+  static TDivergingChannel* NewDivergingHost(TIOWin* win);
+  static void DeleteDivergingHost(TDivergingChannel* host);
+
+  TTargetLink* targetLink = nullptr;
+  TDivergingChannel* divergingHost = nullptr;
+  TDivergingPrintoutContext* diverging = nullptr;
+  RoadTraffic traffic;
+  QueuedLine queue[QueueSize];
+  std::vector<std::string> roadLists[17];
+  int roadListsLoaded = 0;
+  unsigned replyMark = 0;
+  unsigned savedMark = 0;
+  int setupPromptState = 0;
+  int promptFoundFlag = 0;
+  int mmlPrompt = 0;
+  int localModePrompt = 0;
+  int subCommand = 0;
+  int released = 0;
+  int readCounter = 0;
+  int readCommands = 0;
+  int hideCount = 0;
+  int lineSinceSend = 0;
+  int firstLineAfterCommand = 0;
+  int secondsCounter = 0;
+  int busyDelay = 0;
+  int lastKind = 0;
+  int faultCode = 0;
+  std::string errorCause;
+  std::string promptText;
+  std::string lastCommand;
+  std::string lastEntered;
+  std::string lastCommandCopy;
+  std::string typedLine;
+  std::string logDirectory;
+  std::string prefixLine;
+  std::string statusText;
+  char chunk[ChunkSize + 1] = {0};
+  int chunkLength = 0;
+  char partial[LineSize + 1] = {0};
+  int partialLength = 0;
+  int partialShown = 0;
+  FILE* outputLog = nullptr;
+  std::string outputLogName;
+  FILE* dailyLog = nullptr;
+  std::string dailyLogName;
+  FILE* scriptLog = nullptr;
+  std::string scriptLogName;
+  FILE* inputLog = nullptr;
+  static int logDialogOpen;
 
   // ---- dropped files
  public:

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "iowin.h"
+#include "plugins.h"
 #include "laterwin.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
@@ -301,11 +302,7 @@ int TIOWin::LockByScheduler(int on) {
   return 1;
 }
 
-int TIOWin::PluginsWillSend(const char*, int) {
-  // The plug-in host's send question; no plug-in refuses until it exists.
-  QvSeam("plug-ins will send");
-  return 1;
-}
+int TIOWin::PluginsWillSend(const char* line, int kind) { return AskPluginsCanSend(number, line, kind); }
 
 int TIOWin::NotifyPluginsReceived(const char*, int) {
   QvSeam("plug-ins received");
@@ -329,7 +326,7 @@ void TIOWin::GetPluginChannelInfo(PluginChannelInfo* info) const {
   info->window = hWnd;
   info->channel = channel;
   info->number = number;
-  info->portState = portState;
+  info->portState = GetPortState();
   info->commState = commState;
   info->sendMode = sendMode;
   info->transmission = transmissionState;

@@ -90,6 +90,7 @@ TQuiskWin::~TQuiskWin() {
   }
   QvSeam("free frame buffers");
   QvSeam("shutdown communication");
+  ShutdownCommunication();
   UnloadPluginsAtEnd();
   delete[] channels;
   channels = nullptr;
@@ -153,6 +154,7 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   BuildButtonBars();
   QvSeam("window styles");
   QvSeam("start communication");
+  StartCommunication();
   QvSeam("common traffic setup");
   QvSeam("calculator position");
   GetCmdFilesDir(lastCmdDir, sizeof lastCmdDir);

@@ -236,6 +236,10 @@ class TQuiskWin : public TMdiFrame {
   void ToggleBand(int band);
   void CheckToolButton(int tool, int checked);
   void SaveBandLayout();
+  // ---- communication start-up
+  int StartCommunication();
+  void ShutdownCommunication();
+  int commStarted = 0;
 
  private:
   int dirRemember = 49;
@@ -318,3 +322,5 @@ class TQuiskWin : public TMdiFrame {
 };
 
 TQuiskWin* CreateMainFrame();
+// The channel window held in the channel's local-data slot, or null.
+TIOWin* GetChannelWindowOf(void* channel);

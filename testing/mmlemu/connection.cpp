@@ -553,6 +553,18 @@ bool TMmlConnection::Command(const std::string& text) {
   }
   std::string verb = MmlUpper(buffer);
 
+  if (awaitingConfirm) {
+    awaitingConfirm = false;
+    if (verb == waiting.confirmText && !*parameters) {
+      std::string answer = "\r\n";
+      for (const std::string& body : waiting.lines) answer += body + "\r\n";
+      pending += answer + options.prompt;
+    } else {
+      pending += "\r\nCOMMAND CANCELLED\r\n" + options.prompt;
+    }
+    return true;
+  }
+
   if (!options.vt100Command.empty() && verb == MmlUpper(options.vt100Command)) {
     stage = kVt100;
     vt100Step = 0;
@@ -586,6 +598,16 @@ bool TMmlConnection::Command(const std::string& text) {
     NotAccepted(1, "COMMAND UNKNOWN");
     return true;
   }
+  if (entry.raw) {
+    pending += entry.text + (entry.ownPrompt ? entry.prompt : options.prompt);
+    return true;
+  }
+  if (entry.confirm) {
+    waiting = entry;
+    awaitingConfirm = true;
+    pending += "\r\n" + entry.text + "\r\n" + options.prompt;
+    return true;
+  }
   std::string answer = "\r\n";
   if (entry.printout) answer += MmlHeaderLine(options, false) + "\r\n";
   for (const std::string& body : entry.lines) answer += body + "\r\n";
@@ -610,8 +632,11 @@ bool TMmlConnection::Flush() {
 }
 
 bool TMmlConnection::SendAll(const char* data, size_t size) {
+  size_t slice = options.sliceBytes ? options.sliceBytes : (1u << 20);
   while (size > 0) {
-    int chunk = (int)std::min<size_t>(size, 1u << 20);
+    int chunk = (int)std::min<size_t>(size, slice);
+    // Slices go out one by one, so that the reader's reads split them.
+    if (options.sliceBytes && chunk < (int)size) Sleep(30);
     int sent = send(socket, data, chunk, 0);
     if (sent > 0) {
       data += sent;

@@ -15,6 +15,15 @@ struct TMmlCommand {
   std::string verb;  // upper case
   std::vector<std::string> lines;
   bool printout;
+  // A raw answer: sent exactly, then the prompt (or its own prompt).
+  bool raw = false;
+  std::string text;
+  bool ownPrompt = false;
+  std::string prompt;
+  // A command that asks for confirmation: text is the request; the answer
+  // confirm runs the lines, any other answer cancels.
+  bool confirm = false;
+  std::string confirmText;
 };
 
 // Everything below is guarded by lock, except the handles and the socket,
@@ -175,6 +184,9 @@ class TMmlConnection {
   std::string userName;
   size_t step;  // of the login dialogue
   bool skipLineEnd;  // after CR: LF or NUL completes the same line end
+  // A command that asked for confirmation waits for the answer.
+  bool awaitingConfirm = false;
+  TMmlCommand waiting;
   std::string pending;  // echo and short answers not yet sent
   long long budget;  // bytes the current printout may still send; -1 none
   bool asked[2][256];  // [0] we sent DO, [1] we sent WILL, awaiting the answer

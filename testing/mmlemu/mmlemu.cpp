@@ -107,6 +107,42 @@ void TMmlEmulator::AddCommand(const std::string& verb, const std::vector<std::st
   core->commands.push_back(entry);
 }
 
+static void PutCommand(TMmlEmulatorCore* core, const TMmlCommand& entry) {
+  TLockGuard hold(core->lock);
+  for (TMmlCommand& known : core->commands) {
+    if (known.verb == entry.verb) {
+      known = entry;
+      return;
+    }
+  }
+  core->commands.push_back(entry);
+}
+
+void TMmlEmulator::AddRawCommand(const std::string& verb, const std::string& text) {
+  TMmlCommand entry{MmlUpper(verb), {}, false};
+  entry.raw = true;
+  entry.text = text;
+  PutCommand(core, entry);
+}
+
+void TMmlEmulator::AddRawCommand(const std::string& verb, const std::string& text, const std::string& ownPrompt) {
+  TMmlCommand entry{MmlUpper(verb), {}, false};
+  entry.raw = true;
+  entry.text = text;
+  entry.ownPrompt = true;
+  entry.prompt = ownPrompt;
+  PutCommand(core, entry);
+}
+
+void TMmlEmulator::AddConfirmCommand(const std::string& verb, const std::string& request, const std::string& confirm,
+                                     const std::vector<std::string>& lines) {
+  TMmlCommand entry{MmlUpper(verb), lines, false};
+  entry.confirm = true;
+  entry.text = request;
+  entry.confirmText = MmlUpper(confirm);
+  PutCommand(core, entry);
+}
+
 unsigned long long TMmlEmulator::MinimumStreamBytes(const TMmlEmulatorOptions& options) {
   // "\r\n" header "\r\n" "END\r\n" prompt
   return 2 + MmlHeaderLine(options, false).size() + 2 + 5 + options.prompt.size();

@@ -61,6 +61,9 @@ struct TMmlEmulatorOptions {
   std::string controlKeys;
   std::vector<std::string> controlAnswers;  // one per byte of controlKeys
 
+  // Not 0: what the emulator sends goes out in slices of this many bytes,
+  // each sent on its own, so that a reader gets answers cut into pieces.
+  unsigned sliceBytes = 0;
   // Raw telnet commands sent at connect (DefaultNegotiation(), or empty for
   // none). The client's answers are recorded; a WILL 24 answer is followed
   // by a terminal-type query.
@@ -205,6 +208,16 @@ class TMmlEmulator {
   // compared without regard to case). A printout gets header and "END";
   // otherwise the lines are sent as they are.
   void AddCommand(const std::string& verb, const std::vector<std::string>& lines, bool printout = true);
+  // A command answered with exactly this text (control bytes such as ENQ
+  // and ACK included), then the prompt; ownPrompt: then this prompt
+  // instead (a sub-command prompt; empty for none).
+  void AddRawCommand(const std::string& verb, const std::string& text);
+  void AddRawCommand(const std::string& verb, const std::string& text, const std::string& ownPrompt);
+  // A command that asks for confirmation: "\r\n" request "\r\n" and the
+  // prompt; the next line equal to confirm (before ";", any case) gets the
+  // lines and the prompt, any other line "COMMAND CANCELLED".
+  void AddConfirmCommand(const std::string& verb, const std::string& request, const std::string& confirm,
+                         const std::vector<std::string>& lines);
 
   // Listens on 127.0.0.1:port (0: an ephemeral port). Returns the port, or
   // 0 when it cannot listen or is already running. Clears the client logs.

@@ -1,0 +1,596 @@
+// The channel window's communication: the login engine's per-channel part
+// (start, open, abort, close, port events, queries and mode switches) and
+// the host of the channel's target driver.
+#include <stdio.h>
+#include <string.h>
+
+#include "iowin.h"
+#include "pxtrace.h"
+#include "quiskwin.h"
+#include "statwin.h"
+#include "targetlib.h"
+
+namespace {
+
+void Trace(unsigned flags, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  TPxTrace::instance().LogV(flags, format, args);
+  va_end(args);
+}
+
+NC_GUID(kSwitchTextGuid, 0x53225592, 0x9C61, 0x11D1, 0xB9, 0xCD, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+NC_GUID(kCreatedGuid, 0x187E7D11, 0xA88A, 0x11D1, 0xB9, 0xD8, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+NC_GUID(kReleasedGuid, 0x01CC85C5, 0x64A3, 0x11D1, 0xB9, 0xBC, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+
+typedef int(WINAPI* TCAInfo)(HCHANNEL channel, void* record);
+
+// The message field of the status bar; empty text clears it.
+void StatusText(TQuiskWin* frame, const char* text) {
+  if (!frame || !frame->statusBar || !frame->statusBar->Handle()) return;
+  frame->statusBar->Prompt(text, 1);
+}
+
+// The naming module's own directory, with a closing backslash.
+std::string NamingModuleDirectory() {
+  char path[MAX_PATH] = "";
+  if (Nc.nc && GetModuleFileNameA(Nc.nc, path, sizeof path)) {
+    char* slash = strrchr(path, '\\');
+    if (slash) slash[1] = 0;
+    else path[0] = 0;
+  }
+  return path;
+}
+
+// A driver name from a channel file may not leave the module's directory.
+bool IsPlainFileName(const char* name) {
+  if (!name[0]) return false;
+  if (strchr(name, '\\') || strchr(name, '/') || strchr(name, ':')) return false;
+  if (strstr(name, "..")) return false;
+  return true;
+}
+
+}  // namespace
+
+// --------------------------------------------------- communication interface
+
+void TIOWin::BindChannelSlot() {
+  if (LocalDataSlot >= 0 && Nc.SetHandleToLocalData) Nc.SetHandleToLocalData(channel, LocalDataSlot, (DWORD)this);
+}
+
+void TIOWin::ReleaseChannel() {
+  if (channel && Nc.DeselectChannel) Nc.DeselectChannel(channel);
+}
+
+int TIOWin::StartCommInterface() {
+  if (commState != 0) return 1;
+  if (!Nc.CAStartUp || !Nc.CAStartUp(channel, (DWORD)number, hWnd)) {
+    diagnostics |= DiagComm;
+    return 0;
+  }
+  Trace(QV_TRACE_INFO, "#%d: CommInterface loaded", number);
+  commState = 1;
+  return 1;
+}
+
+int TIOWin::StopCommInterface() {
+  if (commState == 0) return 0;
+  if (commState == 2) {
+    if (Nc.CAClose) Nc.CAClose(channel, 1);
+    commState = 1;
+    SetPortState(0);
+  }
+  if (!Nc.CAShutdown || !Nc.CAShutdown(channel)) return 0;
+  Trace(QV_TRACE_INFO, "#%d: CommInterface unloaded", number);
+  commState = 0;
+  return 1;
+}
+
+int TIOWin::OpenComm(const char* address, unsigned flags) {
+  if (commState == 0 && !StartCommInterface()) return 0;
+  if (commState == 2) return 1;
+  char text[100];
+  wsprintfA(text, "Opening communication port of channel #%d ...", number);
+  StatusText(frame, text);
+  if (frame && frame->Handle()) UpdateWindow(frame->Handle());
+  if (extra.rawData && Nc.CAMode) Nc.CAMode(channel, 4, 1);
+  if (logging.highSecurity && Nc.CAMode) Nc.CAMode(channel, 5, 1);
+  stateFlags |= CHS_OPENING;
+  int ok = 0;
+  int async = 0;
+  int fallBack = 1;
+  if (flags & OpenAsync) {
+    fallBack = 0;
+    ok = Nc.CAOpenAsynchronous ? Nc.CAOpenAsynchronous(channel, address) : 0;
+    if (ok) {
+      async = 1;
+    } else {
+      int code = 0;
+      char error[256] = "";
+      if (Nc.CAError) Nc.CAError(channel, &code, error, sizeof error);
+      fallBack = code == 19 || code == 120;
+    }
+  }
+  if (!ok && fallBack) ok = Nc.CAOpen ? Nc.CAOpen(channel, address) : 0;
+  stateFlags &= ~(unsigned)CHS_OPENING;
+  if (!ok) {
+    diagnostics |= DiagComm;
+    StatusText(frame, "");
+    return 0;
+  }
+  if (async) {
+    Trace(QV_TRACE_INFO, "#%d: CommInterface channel being opened", number);
+    commState = 3;
+  } else {
+    Trace(QV_TRACE_INFO, "#%d: CommInterface channel opened", number);
+    commState = 2;
+  }
+  StatusText(frame, "");
+  return 1;
+}
+
+int TIOWin::AbortOpenComm(int value) {
+  char text[100];
+  wsprintfA(text, "Aborting opening of communication port of channel #%d ...", number);
+  StatusText(frame, text);
+  int result = Nc.CAAbortOpen ? Nc.CAAbortOpen(channel, value) : 0;
+  if (result) return result;
+  diagnostics |= DiagComm;
+  ShowDiagnostics(0);
+  StatusText(frame, "");
+  return 0;
+}
+
+int TIOWin::CloseComm(int force, int notify) {
+  if (commState != 2 && commState != 3) return 0;
+  if (notify) QvSeam("transmission dialog told of close");
+  int ok = Nc.CAClose ? Nc.CAClose(channel, force) : 0;
+  if (!ok && !force) {
+    diagnostics |= DiagComm;
+    return 0;
+  }
+  Trace(QV_TRACE_INFO, "#%d: CommInterface closed", number);
+  commState = 1;
+  SetPortState(0);
+  QvSeam("empty received lines");
+  terminalEmulation = 0;
+  promptState = 0;
+  return 1;
+}
+
+void TIOWin::OnPortEvent(int code) {
+  char text[120];
+  switch (code) {
+    case 1:
+    case 2:
+      if (ClosePort(0)) {
+        OpenPort(nullptr, OpenAsync);
+        sendMode = link.initialMode;
+        ShowDiagnostics(0);
+      }
+      return;
+    case 3:
+      if (!loggedIn && Nc.LoginAbort) Nc.LoginAbort(channel);
+      wsprintfA(text, "Connection to host lost in channel #%d!", number);
+      StatusText(frame, text);
+      CloseComm(1, 1);
+      stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING);
+      SetPortState(0);
+      UpdatePortStateDisplay();
+      QvSeam("frame command states");
+      WriteLocalLine("## Connection to host lost");
+      return;
+    case 5:
+      if (Nc.CAOpenFinished) Nc.CAOpenFinished(channel, 5);
+      StatusText(frame, "");
+      stateFlags &= ~(unsigned)CHS_OPENING;
+      stateFlags |= CHS_PORT_OPEN;
+      commState = 2;
+      SetPortReleased();
+      UpdatePortStateDisplay();
+      QvSeam("frame command states");
+      sendMode = link.initialMode;
+      ShowDiagnostics(0);
+      return;
+    case 6:
+      if (Nc.CAOpenFinished) Nc.CAOpenFinished(channel, 6);
+      diagnostics |= DiagComm;
+      ShowDiagnostics(0);
+      break;
+    case 7:
+      wsprintfA(text, "The user aborted the opening of communication port of channel #%d.", number);
+      StatusText(frame, text);
+      if (Nc.CAOpenFinished) Nc.CAOpenFinished(channel, 7);
+      break;
+    default:
+      return;
+  }
+  stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING | CHS_CLOSING | CHS_CLOSE_FAILED);
+  commState = 1;
+  SetPortState(0);
+  UpdatePortStateDisplay();
+  QvSeam("frame command states");
+}
+
+int TIOWin::GetCommError(char* text, int length) {
+  int code = 0;
+  if (length > 0) text[0] = 0;
+  if (!Nc.CAError) return 0;
+  return Nc.CAError(channel, &code, text, length) && code;
+}
+
+int TIOWin::GetConfigInfo(char* buffer, int length) {
+  if (commState == 0 || !Nc.CAConfigInfo) {
+    if (length > 0) buffer[0] = 0;
+    return 0;
+  }
+  return Nc.CAConfigInfo(channel, buffer, length);
+}
+
+int TIOWin::SetupConnection(int data) {
+  if (!(stateFlags & CHS_PORT_OPEN) || !Nc.CASetupConnection) return 0;
+  return Nc.CASetupConnection(channel, data);
+}
+
+int TIOWin::GetCommFlags() {
+  if (commState == 0 || !Nc.ca) return 0;
+  TCAInfo info = (TCAInfo)(void*)GetProcAddress(Nc.ca, MAKEINTRESOURCEA(6));
+  if (!info) return 0;
+  DWORD record[17];
+  memset(record, 0, sizeof record);
+  record[0] = sizeof record;
+  if (!info(channel, record)) return 0;
+  return (int)record[13];
+}
+
+int TIOWin::GetTerminalType(char* text) {
+  text[0] = 0;
+  if (!Nc.CARequest) return 0;
+  struct {
+    DWORD size;
+    char type[40];
+  } request;
+  memset(&request, 0, sizeof request);
+  request.size = sizeof request;
+  if (!Nc.CARequest(channel, 0, &request) || request.size != 44) return 0;
+  request.type[39] = 0;
+  lstrcpyA(text, request.type);
+  return 1;
+}
+
+namespace {
+// Focus back: the channel window is activated and the input pane takes the
+// keyboard.
+void FocusBack(TIOWin* win) {
+  if (!win->Handle()) return;
+  HWND client = GetParent(win->Handle());
+  if (client) SendMessageA(client, WM_MDIACTIVATE, (WPARAM)win->Handle(), 0);
+  if (win->InputPane() && win->InputPane()->Handle()) SetFocus(win->InputPane()->Handle());
+}
+}  // namespace
+
+#define QV_MODE(code, value) (Nc.CAMode ? Nc.CAMode(channel, code, value) : 0)
+int TIOWin::SetRawDataLog(int on) { return QV_MODE(4, on ? 1 : 0); }
+int TIOWin::SetHighSecurity(int on) { return QV_MODE(5, on ? 1 : 0); }
+int TIOWin::GetSessionFlag() { return QV_MODE(7, 2); }
+int TIOWin::IsSessionOptionRequested() { return QV_MODE(8, 2); }
+int TIOWin::IsSessionOptionOffered() { return QV_MODE(9, 2); }
+int TIOWin::SetSessionFlag(int on) {
+  int result = QV_MODE(7, on ? 1 : 0);
+  FocusBack(this);
+  return result;
+}
+int TIOWin::RequestSessionOption() {
+  int result = QV_MODE(8, 1);
+  FocusBack(this);
+  return result;
+}
+int TIOWin::OfferSessionOption() {
+  int result = QV_MODE(9, 1);
+  FocusBack(this);
+  return result;
+}
+int TIOWin::SendCommandId() {
+  int result = QV_MODE(10, 1);
+  FocusBack(this);
+  return result;
+}
+int TIOWin::EndSessionOption() {
+  int result = QV_MODE(11, 1);
+  FocusBack(this);
+  return result;
+}
+int TIOWin::SendTelnetBytes(const void* record) {
+  int result = QV_MODE(12, (int)(INT_PTR)record);
+  FocusBack(this);
+  return result;
+}
+int TIOWin::SetOutputDevice() {
+  int result = QV_MODE(13, 1);
+  FocusBack(this);
+  return result;
+}
+int TIOWin::NotifySessionOptions() { return QV_MODE(16, 0); }
+#undef QV_MODE
+
+int TIOWin::SaveChannelFile(unsigned flags) {
+  return Nc.WritePropertiesToFile ? Nc.WritePropertiesToFile(channel, 0, flags) : 0;
+}
+
+const char* TIOWin::ReloadSwitchText() {
+  delete[] switchText;
+  switchText = nullptr;
+  if (!Nc.GetChannelProp) return nullptr;
+  unsigned size = Nc.GetChannelProp(channel, &kSwitchTextGuid, 0, nullptr, 0);
+  // An empty property has no last byte to end the text at.
+  if (!size) return nullptr;
+  switchText = new char[size];
+  unsigned got = Nc.GetChannelProp(channel, &kSwitchTextGuid, 0, switchText, size);
+  if (!got) {
+    delete[] switchText;
+    switchText = nullptr;
+    return nullptr;
+  }
+  switchText[(got < size ? got : size) - 1] = 0;
+  return switchText;
+}
+
+int TIOWin::IsChannelNew() {
+  if (!Nc.GetChannelProp) return 0;
+  unsigned char created[16], released[16];
+  if (Nc.GetChannelProp(channel, &kCreatedGuid, 0, created, 16) != 16) return 0;
+  if (Nc.GetChannelProp(channel, &kReleasedGuid, 0, released, 16) != 16) return 0;
+  return !memcmp(created, released, 16);
+}
+
+// ----------------------------------------------------------- target driver
+
+int TIOWin::LoadTargetDriver(const char* path, int typeIndex) {
+  if (commState == 0) return 0;
+  if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
+    Trace(QV_TRACE_ERROR, "#%d: Target driver %s does not exist!", number, path);
+    return 0;
+  }
+  delete target;
+  target = new TTargetLib(path, typeIndex, logging.highSecurity == 2 ? 1 : 0);
+  if (target->IsLoaded() && target->IsValid() &&
+      target->InitTarget(channel, frame ? frame->Handle() : nullptr)) {
+    for (int n = 1; n <= 16; ++n)
+      wordLists[n - 1] = n == 14 ? nullptr : target->entry.getStrings(target->target, n, 0);
+    Trace(QV_TRACE_INFO, "#%d: Target driver %s loaded and valid", number, path);
+    target->StoreTargetProperties(channel);
+    return 1;
+  }
+  if (target->IsLoaded())
+    Trace(QV_TRACE_ERROR, "#%d: Target driver %s loaded but not valid", number, path);
+  else
+    Trace(QV_TRACE_ERROR, "#%d: Target driver %s could not be loaded", number, path);
+  delete target;
+  target = nullptr;
+  return 0;
+}
+
+void TIOWin::UnloadTargetDriver() {
+  if (target) {
+    target->ReleaseTarget(0);
+    delete target;
+    target = nullptr;
+  }
+  for (int n = 0; n < 16; ++n) wordLists[n] = nullptr;
+  Trace(QV_TRACE_INFO, "#%d: Target driver unloaded", number);
+}
+
+int TIOWin::ReinitTarget() {
+  if (!target) return 0;
+  DWORD state = target->init.portState;
+  target->ReleaseTarget(0);
+  for (int n = 0; n < 16; ++n) wordLists[n] = nullptr;
+  if (!target->InitTarget(channel, frame ? frame->Handle() : nullptr)) return 0;
+  target->init.portState = state;
+  for (int n = 1; n <= 16; ++n)
+    wordLists[n - 1] = n == 14 ? nullptr : target->entry.getStrings(target->target, n, 0);
+  return 1;
+}
+
+int TIOWin::GetTargetDriverPath(char* path, int* typeIndex) {
+  path[0] = 0;
+  NCDRIVERSEL record;
+  memset(&record, 0, sizeof record);
+  if (!Nc.GetChannelProp || !Nc.GetChannelProp(channel, &GUID_NC_TARGET_TYPE, 0, &record, sizeof record))
+    return 0;
+  record.DriverFile[sizeof record.DriverFile - 1] = 0;
+  if (typeIndex) *typeIndex = record.Number;
+  // Any channel file can name the driver: only a plain name beside the
+  // naming module is loaded.
+  if (!IsPlainFileName(record.DriverFile)) {
+    Trace(QV_TRACE_ERROR, "#%d: Target driver name '%s' refused", number, record.DriverFile);
+    lstrcpynA(path, record.DriverFile, MAX_PATH);
+    return 0;
+  }
+  std::string full = NamingModuleDirectory() + record.DriverFile;
+  lstrcpynA(path, full.c_str(), MAX_PATH);
+  return 1;
+}
+
+int TIOWin::LoadChannelTarget() {
+  diagnostics |= DiagTargetPending;
+  char path[MAX_PATH];
+  int index = 0;
+  if (!GetTargetDriverPath(path, &index)) return 0;
+  if (!LoadTargetDriver(path, index)) return 0;
+  diagnostics &= ~(unsigned)DiagTargetPending;
+  if (commState == 2) SetPortReleased();
+  sendMode = link.initialMode;
+  QvSeam("target type 3 view option");
+  return 1;
+}
+
+int TIOWin::ReloadTargetDriver() {
+  if (!IsTargetLoaded()) return OpenPort(nullptr, 0);
+  int state = GetPortState();
+  UnloadTargetDriver();
+  if (!LoadChannelTarget()) return 0;
+  SetPortState(state);
+  return 1;
+}
+
+int TIOWin::DescribeTargetProblem(char* text) {
+  text[0] = 0;
+  if (IsTargetLoaded()) return 0;
+  NCDRIVERSEL record;
+  memset(&record, 0, sizeof record);
+  if (!Nc.GetChannelProp || !Nc.GetChannelProp(channel, &GUID_NC_TARGET_TYPE, 0, &record, sizeof record)) {
+    lstrcpyA(text, "No target type has been selected.");
+    return 1;
+  }
+  char path[MAX_PATH];
+  int index = 0;
+  GetTargetDriverPath(path, &index);
+  if (target)
+    _snprintf(text, 400, "Target driver '%s' could not be initialised.", path);
+  else
+    _snprintf(text, 400, "Target driver '%s' could not be loaded.", path);
+  text[399] = 0;
+  return 1;
+}
+
+int TIOWin::IsTargetLoaded() const { return target && target->IsValid() && target->Handle(); }
+
+int TIOWin::GetTargetType() const { return target ? (int)target->info.type : 0; }
+
+unsigned TIOWin::GetTargetCaps() const { return target ? target->info.flags : 0; }
+
+const char* TIOWin::GetLoggedOnUser() const {
+  return target && target->init.size >= 68 ? target->init.userName : nullptr;
+}
+
+int TIOWin::GetPortState() const { return target ? (int)target->init.portState : 0; }
+
+void TIOWin::SetPortState(int state) {
+  Trace(QV_TRACE_INFO, "qvtrg: SetPortState( %s )", PortStateName(state));
+  portState = state;
+  if (!target) return;
+  target->init.portState = (DWORD)state;
+  if (state == 0 && target->Handle()) {
+    char buffer[4];
+    target->entry.read(target->target, buffer, 0);
+  }
+}
+
+void TIOWin::SetPortReleased() {
+  portState = 3;
+  if (target) target->init.portState = 3;
+  QvSeam("initialisation-complete event");
+}
+
+int TIOWin::GetSendKey() const { return target ? (int)(target->init.keys.send & 0xFF) : 13; }
+
+int TIOWin::IsReleaseKey(int ch) const {
+  return target && (unsigned char)ch == (target->init.keys.release & 0xFF);
+}
+
+int TIOWin::TargetRead(void* buffer, int length) {
+  if (!IsTargetLoaded()) return 0;
+  int got = target->entry.read(target->target, buffer, length);
+  // A driver's negative count is no data.
+  if (got < 0) return 0;
+  return got > length ? length : got;
+}
+
+int TIOWin::TargetWrite(const void* data, int length) {
+  if (!IsTargetLoaded()) return 0;
+  return target->entry.write(target->target, data, length);
+}
+
+int TIOWin::TargetConnect(const char* user, const char* password, int flag) {
+  if (!IsTargetLoaded()) return 0;
+  if (!target->entry.canConnect(target->target)) return 1;
+  loginFlags = 0;
+  if (!flag) QvSeam("empty received lines");
+  if (target->entry.connect(target->target, user, password, flag)) UpdatePortStateDisplay();
+  return 1;
+}
+
+int TIOWin::TargetRelease(int value) {
+  if (!IsTargetLoaded()) return 0;
+  if (GetPortState() == 4 && promptState != 2) {
+    loginFlags |= ReleasePending;
+    return 1;
+  }
+  if (target->entry.release(target->target, value)) UpdatePortStateDisplay();
+  return 1;
+}
+
+int TIOWin::TargetBreak() {
+  if (!IsTargetLoaded()) return 0;
+  if (target->entry.breakLine(target->target)) UpdatePortStateDisplay();
+  return 1;
+}
+
+int TIOWin::SetTargetXModem(int value) {
+  if (IsTargetLoaded()) target->entry.xmodem(target->target, value);
+  return GetPortState();
+}
+
+int TIOWin::ClassifyLine(const char* line) {
+  if (!IsTargetLoaded()) return 0;
+  switch (target->entry.isPrintout(target->target, 0, line)) {
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return 3;
+    case 4: return 5;
+    case 5: return 6;
+  }
+  return 0;
+}
+
+int TIOWin::IsPrintoutHeader(const char* line) {
+  return IsTargetLoaded() && target->entry.isPrintout(target->target, 1, line) == 1;
+}
+
+int TIOWin::ClassifyPrintoutLine(const char* line) {
+  if (!IsTargetLoaded()) return 1;
+  switch (target->entry.isPrintout(target->target, 0, line)) {
+    case 1:
+    case 5: return 5;
+    case 2: return 6;
+    case 3: return 7;
+  }
+  return 1;
+}
+
+int TIOWin::GetFaultCode(const char* line, int* code) {
+  *code = 0;
+  if (!IsTargetLoaded()) return 0;
+  return target->entry.faultCode(target->target, line, code);
+}
+
+void TIOWin::OnUserLoggedOff() {
+  const char* user = nullptr;
+  if (target && target->init.size >= 68) {
+    target->init.loggedOff = 1;
+    user = target->init.userName;
+  }
+  char text[200];
+  if (user && *user)
+    _snprintf(text, sizeof text, "## User %s logged off", user);
+  else
+    lstrcpyA(text, "## User logged off");
+  text[sizeof text - 1] = 0;
+  WriteLocalLine(text);
+}
+
+int TIOWin::IsCommentStart(const char* text) const {
+  if (GetTargetType() == 3) return text[0] == '/' && text[1] == '*';
+  return text[0] == '!';
+}
+
+int TIOWin::IsCommentEnd(const char* text, int pos) const {
+  if (GetTargetType() == 3) return pos > 0 && text[pos - 1] == '*' && text[pos] == '/';
+  return text[pos] == '!' || text[pos] == ';';
+}
+
+int TIOWin::IsCommentLine(const char* line) const {
+  while (*line == ' ' || *line == '\t') ++line;
+  return IsCommentStart(line);
+}

@@ -1,0 +1,385 @@
+// The channel window's reactions: window messages (port and login events),
+// timers, commands, the close question, opening and closing the port,
+// switching between the nodes of a two-node element, the diagnostics and
+// the port state display.
+#include <stdio.h>
+#include <string.h>
+
+#include "iowin.h"
+#include "msgdlg.h"
+#include "pxtrace.h"
+#include "quiskwin.h"
+#include "statwin.h"
+#include "targetlib.h"
+
+namespace {
+
+void Trace(unsigned flags, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  TPxTrace::instance().LogV(flags, format, args);
+  va_end(args);
+}
+
+const char* const kPortTexts[7] = {"Port closed", "X-modem", "Port opened", "Released", "Connected", "Trying ...",
+                                   ""};
+
+const char* NodeName(int node) {
+  static const char* const kNames[4] = {"", "active node", "node A", "node B"};
+  return node >= 0 && node < 4 ? kNames[node] : "";
+}
+
+// The program-wide flag: a window's non-client area is active.
+int NonClientActive = 0;
+
+}  // namespace
+
+const char* PortStateText(int state) { return state >= 0 && state < 7 ? kPortTexts[state] : ""; }
+
+// ------------------------------------------------------------- messages
+
+int TIOWin::Other(TMsg& msg) {
+  switch (msg.message) {
+    case WM_CAPTURECHANGED:
+      if (dragging) {
+        EndDrag();
+        return 1;
+      }
+      break;
+    case WM_FONTCHANGE:
+      if (msg.wParam) {
+        BuildFont();
+        if (output) output->Invalidate();
+        if (input) input->Invalidate();
+        QvSeam("font to command-file windows");
+      }
+      return 1;
+    case WM_NCACTIVATE:
+      NonClientActive = (int)msg.wParam;
+      break;
+    case 1029:
+      OnPortEvent((int)msg.wParam);
+      return 1;
+    case 1030:
+      OnLoginEvent((int)msg.wParam, (int)msg.lParam);
+      return 1;
+    case 1538:
+      QvSeam("pane display option");
+      return 1;
+    case 1541:
+      if (msg.wParam) {
+        BuildColours();
+        if (output) output->Invalidate();
+        if (input) input->Invalidate();
+        QvSeam("colours to command-file windows");
+      }
+      return 1;
+  }
+  return TMdiWin::Other(msg);
+}
+
+void TIOWin::OnLoginEvent(int code, int step) {
+  static const char* const kTexts[10] = {"",
+                                         "Login started",
+                                         "Login progress, step %d",
+                                         "Login stopped",
+                                         "Login failed",
+                                         "Logout started",
+                                         "Logout progress, step %d",
+                                         "Logout stopped",
+                                         "Logout failed",
+                                         "Login aborted"};
+  if (code < 1 || code > 9) return;
+  char text[64];
+  wsprintfA(text, kTexts[code], step);
+  if (code == 1 || code == 5 || code == 7) loggedIn = 0;
+  if (code == 3) loggedIn = 1;
+  Trace(QV_TRACE_INFO, "#%d: %s", number, text);
+  QvSeam("login event to DDE items and automation clients");
+  if (code == 3 && GetPortState() == 4) QvSeam("initialisation complete to automation clients");
+}
+
+int TIOWin::Timer(int id) {
+  if (!(stateFlags & CHS_PORT_OPEN)) return 0;
+  switch (id) {
+    case 32:
+      PostCmd(226);
+      return 1;
+    case 33:
+      ++idleSeconds;
+      QvSeam("transmission tick");
+      QvSeam("X-modem tick");
+      QvSeam("DDE advise poll");
+      QvSeam("daily-log check");
+      if (idleSeconds == 300) QvSeam("flush output log");
+      return 1;
+    case 34:
+      ::KillTimer(hWnd, 34);
+      QvSeam("macro wait timeout");
+      return 1;
+    case 48:
+      QvSeam("documentation look-up");
+      return 1;
+    case 50:
+      QvSeam("VT100 blink");
+      return 1;
+  }
+  return 0;
+}
+
+void TIOWin::WriteLocalLine(const char* text) {
+  Trace(QV_TRACE_INFO, "#%d: %s", number, text);
+  ShowMessage(text);
+}
+
+int TIOWin::Command(int id, unsigned notifyCode) {
+  switch (id) {
+    case 226:
+      // Value 8: a modal question of the channel is open (0x100 is the
+      // armed automatic release, which must not stop reading).
+      if (!(fTrm & 8) && !dragging) Receive();
+      return 1;
+    case 228:
+      QvSeam("documentation browser error");
+      return 1;
+    case 260:
+      if (frame) {
+        if (hWnd && ::GetParent(hWnd)) SendMessageA(::GetParent(hWnd), WM_MDIACTIVATE, (WPARAM)hWnd, 0);
+        frame->PostCmd(260, notifyCode);
+      }
+      return 1;
+    case 324:
+      TargetConnectNoUser(512);
+      return 1;
+    case 4417:
+      TargetConnectNoUser(0);
+      return 1;
+    case 326:
+    case 4416:
+      if (IsTargetLoaded() && target->entry.release(target->target, 0)) UpdatePortStateDisplay();
+      return 1;
+    case 328:
+    case 4418:
+      TargetBreak();
+      return 1;
+    case 368:
+    case 4448:
+      if (input && input->Handle()) ::SetFocus(input->Handle());
+      return 1;
+    case 370:
+    case 4449:
+      if (output && output->Handle()) ::SetFocus(output->Handle());
+      return 1;
+  }
+  return TMdiWin::Command(id, notifyCode);
+}
+
+// ------------------------------------------------------------- closing
+
+int TIOWin::QueryEnd(int ending) {
+  int programEnding = ending || (frame && frame->ClosingFlag());
+  if (transmissionState) QvSeam("pause transmission for close");
+  if (!programEnding && !closeWithoutAsking && IsConnected() && hWnd && IsWindowVisible(hWnd)) {
+    char title[60];
+    wsprintfA(title, "Tellarc - Close channel #%d", number);
+    const char* question = IsLocked() ? "This channel is locked. Do you still want to close this channel?"
+                                      : "Do you want to close this channel?";
+    if (ShowMsgDlg("DELBUTDLG", hWnd, 3874, title, 6, "%s", question) != 6) return 0;
+  }
+  QvSeam("ask automation clients");
+  closeWithoutAsking = 1;
+  if (!ClosePort(lastCloseFailed)) {
+    lastCloseFailed = 1;
+    stateFlags |= CHS_CLOSE_WHEN_CLOSED;
+    return 0;
+  }
+  ShutDown(1);
+  return 1;
+}
+
+int TIOWin::QueryEndPort() {
+  if (ClosePort(0)) return 1;
+  stateFlags |= CHS_CLOSE_WHEN_CLOSED;
+  return 0;
+}
+
+// ---------------------------------------------------------- port operations
+
+int TIOWin::OpenPort(const char* address, unsigned flags) {
+  if (stateFlags & CHS_OPENING) return 0;
+  if (commState == 0 && !StartCommInterface()) diagnostics |= DiagComm;
+  if (commState != 0 && !IsTargetLoaded()) LoadChannelTarget();
+  stateFlags &= ~(unsigned)CHS_PORT_OPEN;
+  if (commState != 0 && OpenComm(address, flags)) {
+    if (commState == 2) {
+      stateFlags |= CHS_PORT_OPEN;
+      ReloadSwitchText();
+    }
+    if (commState == 2) {
+      SetPortReleased();
+      if (loggedIn) QvSeam("initialisation complete to automation clients");
+    } else if (commState == 3) {
+      stateFlags |= CHS_OPENING;
+      SetPortState(5);
+    }
+  }
+  UpdatePortStateDisplay();
+  QvSeam("frame command states");
+  UpdateTitle();
+  if (!diagnostics) SaveChannelFile(2);
+  if (flags & OpenAsync) return (stateFlags & (CHS_PORT_OPEN | CHS_OPENING)) != 0;
+  return (stateFlags & CHS_PORT_OPEN) != 0;
+}
+
+int TIOWin::ClosePort(int abort) {
+  if (stateFlags & CHS_CLOSING) {
+    if (Nc.LoginAbort) Nc.LoginAbort(channel);
+    return 0;
+  }
+  if (!(stateFlags & (CHS_PORT_OPEN | CHS_OPENING))) return 1;
+  HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
+  QvSeam("clear queue");
+  fTrm = 0;
+  loggedIn = 0;
+  stateFlags |= CHS_CLOSING;
+  int ok = CloseComm(abort, 1);
+  stateFlags &= ~(unsigned)CHS_CLOSING;
+  SetCursor(old);
+  if (!ok) {
+    stateFlags |= CHS_CLOSE_FAILED;
+    return 0;
+  }
+  stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING | CHS_CLOSING | CHS_CLOSE_FAILED);
+  sendMode = ModeBuffered;
+  UpdatePortStateDisplay();
+  QvSeam("frame command states");
+  if (stateFlags & CHS_CLOSE_WHEN_CLOSED) {
+    if (frame && frame->ClosingFlag())
+      frame->PostMsg(WM_CLOSE);
+    else if (hWnd)
+      PostMsg(WM_CLOSE);
+  }
+  return 1;
+}
+
+int TIOWin::ClosePortForNodeSwitch(int abort) {
+  if (!(stateFlags & (CHS_PORT_OPEN | CHS_OPENING))) return 1;
+  loggedIn = 0;
+  stateFlags |= CHS_CLOSING;
+  int ok = CloseComm(abort, 0);
+  stateFlags &= ~(unsigned)CHS_CLOSING;
+  if (!ok) {
+    stateFlags |= CHS_CLOSE_FAILED;
+    return 0;
+  }
+  stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING | CHS_CLOSE_FAILED);
+  UpdatePortStateDisplay();
+  return 1;
+}
+
+int TIOWin::ConnectToAddress(const char* address, unsigned flags) {
+  if (stateFlags & CHS_PORT_OPEN) return 1;
+  if (diagnosticsPending || (!address && !link.openPort)) return 0;
+  return OpenPort(address, flags);
+}
+
+int TIOWin::SwitchNodeConnection(int node) {
+  Trace(QV_TRACE_INFO, "==> SwitchNodeConnection(); Switching to node %s", NodeName(node));
+  NodeSelectionRecord record;
+  memset(&record, 0, sizeof record);
+  unsigned got = Nc.GetChannelProp ? Nc.GetChannelProp(channel, &GUID_NC_TERMINAL_SETTINGS, 0, &record, sizeof record) : 0;
+  record.NodeA[sizeof record.NodeA - 1] = record.NodeB[sizeof record.NodeB - 1] = 0;
+  int selected = got >= 8 ? (int)record.choice : 0;
+  int possible = selected != 0;
+  if (node == 2 && (got < sizeof record || !record.NodeA[0])) possible = 0;
+  if (node == 3 && (got < sizeof record || !record.NodeB[0])) possible = 0;
+  if (!possible) {
+    Trace(QV_TRACE_INFO, "<== SwitchNodeConnection(); Done");
+    return IsTargetType7() ? 0 : 1;
+  }
+  int result = 1;
+  if (selected != node) {
+    fTrm |= 0x1;  // wait for the prompt of the new node
+    int wasOpen = (stateFlags & CHS_PORT_OPEN) != 0;
+    ClosePortForNodeSwitch(0);
+    char text[100];
+    if (wasOpen) {
+      wsprintfA(text, "## Disconnected from %s", NodeName(selected));
+      WriteLocalLine(text);
+    }
+    Trace(QV_TRACE_INFO, "=== SwitchNodeConnection(); Old node closed; Opening new node...");
+    SetNode(node);
+    wsprintfA(text, "## Connecting to %s...", NodeName(node));
+    WriteLocalLine(text);
+    result = OpenPort(nullptr, 0);
+  }
+  UpdateTitle();
+  if (input && input->Handle()) ::SetFocus(input->Handle());
+  Trace(QV_TRACE_INFO, "<== SwitchNodeConnection(); Done");
+  return result;
+}
+
+// ------------------------------------------------------------ diagnostics
+
+int TIOWin::Diagnose(char* text) {
+  text[0] = 0;
+  if (!diagnostics) {
+    SaveChannelFile(2);
+    lstrcpyA(text, "No errors found");
+    QvSeam("reload changed common traffic setup");
+    return 0;
+  }
+  if (diagnostics & DiagComm) {
+    char error[1024] = "";
+    if (GetCommError(error, sizeof error) || error[0]) {
+      lstrcpynA(text, error[0] ? error : "Communication error", 2048);
+      return DiagComm;
+    }
+  }
+  if (diagnostics & DiagTarget) {
+    char problem[1024] = "";
+    if (DescribeTargetProblem(problem)) {
+      lstrcpynA(text, problem, 2048);
+      return DiagTarget;
+    }
+  }
+  if (diagnostics & DiagBrowser) {
+    QvSeam("documentation browser error text");
+  }
+  return 0;
+}
+
+int TIOWin::ShowDiagnostics(int always) {
+  char text[2100];
+  int failure = Diagnose(text);
+  int frameVisible = frame && frame->Handle() && IsWindowVisible(frame->Handle());
+  if (!frameVisible || !link.showDiagnostics || (!failure && !always)) {
+    diagnosticsPending = 0;
+    if (failure && frameVisible && frame->statusBar) frame->statusBar->TimePrompt(text, 5000);
+  } else {
+    char title[60];
+    wsprintfA(title, "Tellarc - Channel diagnostics #%d", number);
+    if (failure) strcat(text, "\n\nPress OK to activate channel properties");
+    int answer = ShowMsgDlg("DIAGNOSDLG", frame->Handle(), 3875, title, 8, "%s", text);
+    if (answer == 8 && failure) {
+      int page = failure == DiagComm ? 4 : failure == DiagTarget ? 5 : 8;
+      if (hWnd && ::GetParent(hWnd)) SendMessageA(::GetParent(hWnd), WM_MDIACTIVATE, (WPARAM)hWnd, 0);
+      PostMsg(WM_COMMAND, MAKEWPARAM(260, page), 0);
+      diagnosticsPending = 1;
+    }
+  }
+  if (failure) diagnostics &= ~(unsigned)failure;
+  return 1;
+}
+
+void TIOWin::UpdatePortStateDisplay() {
+  int state = GetPortState();
+  if (state == lastPortState) return;
+  lastPortState = state;
+  QvSeam("DDE status item");
+  QvSeam("automation connection event");
+  if (frame) {
+    if (frame->GetChannel(0) == this && frame->statusBar) frame->statusBar->SetChannelState(state);
+    frame->NotifyPlugins(6, this, number, (WPARAM)state);
+  }
+}

@@ -1,0 +1,366 @@
+// The channel window's send engine: lines to the target, the command
+// queue, TTY typing, send modes and the terminal requests.
+#include <ctype.h>
+#include <stdarg.h>
+#include <string.h>
+
+#include "iowin.h"
+#include "plugins.h"
+#include "prefs.h"
+#include "pxtrace.h"
+#include "quiskwin.h"
+
+namespace {
+
+void Trace(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  TPxTrace::instance().LogV(PXTRACE_QV | PXTRACE_DETAILED, format, args);
+  va_end(args);
+}
+
+bool IsAtCommandText(const char* text) {
+  const char* p = text ? text : "";
+  while (*p == ' ' || *p == '\t') ++p;
+  return p[0] == '@' && p[1] && p[1] != ';';
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ the target
+
+int TIOWin::LinkRead(char* buffer, int size) {
+  if (targetLink) return targetLink->Read(buffer, size);
+  return TargetRead(buffer, size);
+}
+
+int TIOWin::LinkWrite(const char* data, int length) {
+  if (targetLink) return targetLink->Write(data, length);
+  return TargetWrite(data, length);
+}
+
+const std::vector<std::string>& TIOWin::LinkStrings(int list) {
+  static const std::vector<std::string> none;
+  if (list < 1 || list > 15) return none;
+  // The driver's lists are NUL-separated texts ending with an empty one.
+  if (!(roadListsLoaded & (1 << list))) {
+    roadLists[list].clear();
+    if (targetLink) {
+      targetLink->Strings(list, roadLists[list]);
+    } else if (const char* texts = WordList(list)) {
+      for (const char* p = texts; *p; p += strlen(p) + 1) roadLists[list].push_back(p);
+    }
+    roadListsLoaded |= 1 << list;
+  }
+  return roadLists[list];
+}
+
+void TIOWin::StatusBarPrompt(const char* text) {
+  statusText = text ? text : "";
+  if (frame) {
+    if (TPromptWin* prompt = frame->GetPromptWin()) prompt->Prompt(statusText.c_str(), 0);
+  }
+}
+
+// ---------------------------------------------------------------- sending
+
+void TIOWin::ClearErrorPause() {
+  // The pause itself belongs to the transmission; here the reply state.
+  stateFlags &= ~0x1f0u;
+  errorCause.clear();
+  RoadSeam("clear error pause");
+}
+
+int TIOWin::SendCommand(const char* text, int kind, int append, int connect) {
+  if (PortNow() < 2) return 0;
+  unsigned flags;
+  if (kind == 5 || kind == 11 || sendMode == ModeSetup)
+    flags = SendInteractive;
+  else if (kind == 4)
+    flags = SendInteractive | SendScript;
+  else
+    flags = SendInteractive | SendScript | SendAutoRelease;
+  if (kind == 3) {
+    flags |= SendTransmitted;
+    if (traffic.autoConfirm) flags |= SendConfirm;
+  }
+  lineSinceSend = 0;
+  bool bypass = (kind != 3 && kind != 4 && kind != 10 && kind != 13) || sendMode == ModeSetup;
+  bool mayNow = transmissionState == 0 || ((kind == 4 || kind == 5) && transmissionState == 2) || kind == 11;
+  int result;
+  if (mayNow && (bypass || (PortNow() == 4 && queueCount == 0 && (promptState == 2 || IsConfirmation(text))) ||
+                 (queueCount == 0 && IsAtCommandText(text)))) {
+    ClearErrorPause();
+    result = SendLine(text, kind, flags, append);
+  } else {
+    result = QueueCommand(text, flags);
+    if (!result) {
+      MessageBeep(0);
+      StatusBarPrompt("Queue is full, command ignored");
+      return 0;
+    }
+    if (ProgramPreferences.bAutoConnect || connect) ConnectTerminal(1, 512);
+  }
+  if (result && kind != 4 && kind != 5 && ProgramPreferences.bAutoSwitch) {
+    if (frame && hWnd) SendMessageA(hWnd, WM_COMMAND, 368, 0);
+  }
+  return result;
+}
+
+int TIOWin::ExpandTabs(char* out, const char* text) {
+  int width = ProgramPreferences.iTabSize;
+  if (width < QV_TABSIZE_MIN || width > QV_TABSIZE_MAX) width = 8;
+  return ExpandTabsInto(out, LineSize + 1, text, width);
+}
+
+int TIOWin::SendLine(const char* text, int kind, unsigned flags, int append) {
+  fTrm &= ~0x100u;
+  typedLine.clear();
+  char line[LineSize + 1];
+  ExpandTabs(line, text);
+
+  if (flags & SendScript) {
+    if (int answer = CallScriptSend(line, kind)) return answer;
+    RoadSeam("at-command interpreter");
+    if (PortNow() != 4) return 1;
+  } else if (sendMode != ModeSetup) {
+    if (CallScriptSend(line, kind)) return 1;
+    if (IsAtCommandText(line)) {
+      ShowMessage("## Script command could not be processed");
+      if (traffic.beepError) MessageBeep(0);
+      return 0;
+    }
+  }
+  if (flags & SendConfirm)
+    fTrm |= 0x10;
+  else
+    fTrm &= ~0x10u;
+  if (flags & SendTransmitted) fTrm |= 0x8000;
+  if ((flags & (SendTransmitted | SendAutoRelease)) && traffic.autoRelease) fTrm |= 0x100;
+
+  bool confirmation = IsConfirmation(line) != 0;
+  if (!confirmation) {
+    RoadSeam("automation clients: command");
+    lastCommand = line;
+    for (auto& c : lastCommand) c = (char)toupper((unsigned char)c);
+    stateFlags &= ~0x200u;
+    replyMark |= 0x20000000;
+    lastKind = kind;
+    if (kind != 14) lastEntered = line;
+  }
+  if (!PluginsWillSend(line, kind)) return 2;
+  if (line[0] != ';') {
+    std::string word;
+    for (const char* p = line; isalnum((unsigned char)*p); ++p) word += (char)toupper((unsigned char)*p);
+    lastCommandWord = word;
+    if (diverging) diverging->SetLastCommand(word.c_str());
+  }
+  {
+    std::string verb(line, strcspn(line, ";:"));
+    for (const auto& alt : LinkStrings(12))
+      if (verb == alt) {
+        currentSend = tables.altSend;
+        currentReceive = tables.altReceive;
+      }
+  }
+  if (!SendTranslate(line, append)) return 0;
+  promptState = 0;
+  firstLineAfterCommand = 1;
+  UpdatePortStateDisplay();
+  if (inputLog && (kind == 4 || kind == 5 || kind == 6)) {
+    std::string oem(strlen(text) + 1, 0);
+    CharToOemBuffA(text, &oem[0], (DWORD)strlen(text));
+    oem.resize(strlen(text));
+    WriteLogText(inputLog, oem + "\n");
+  }
+  MissingSemicolonCheck(line);
+  return 1;
+}
+
+void TIOWin::MissingSemicolonCheck(const char* line) {
+  if (!traffic.pauseSemicolon || !(fTrm & 0x8000) || sendMode == ModeTty) return;
+  if (localModePrompt && RoadTargetType() == 7) return;
+  if (!SemicolonMissing(line)) return;
+  Trace("#%d: pause: Missing semicolon", number);
+  errorCause = "Missing semicolon";
+  RoadSeam("error pause: Missing semicolon");
+}
+
+int TIOWin::SendTranslate(const char* text, int append) {
+  const unsigned char* table = currentSend ? currentSend : tables.send;
+  std::string bytes;
+  for (const char* p = text ? text : ""; *p; ++p) bytes += (char)table[(unsigned char)*p];
+  if (append) bytes += (char)(targetLink ? targetLink->SendCharacter() : GetSendKey());
+  if (bytes.empty()) return 1;
+  return LinkWrite(bytes.data(), (int)bytes.size()) ? (int)bytes.size() : 0;
+}
+
+// ------------------------------------------------------------------ queue
+
+int TIOWin::QueueCommand(const char* text, unsigned flags) {
+  if (queueCount > 0 && IsConfirmation(text)) {
+    queue[queueCount - 1].flags |= SendConfirm;
+    return 1;
+  }
+  if (queueCount >= QueueSize) return 0;
+  char line[LineSize + 1];
+  if (!ExpandTabs(line, text)) return 1;
+  queue[queueCount].text = line;
+  queue[queueCount].flags = flags;
+  ++queueCount;
+  RefreshQueueIndicator();
+  return 1;
+}
+
+int TIOWin::SendNextQueued() {
+  if (PortNow() <= 2 || queueCount == 0) return 0;
+  QueuedLine entry = queue[0];
+  for (int i = 1; i < queueCount; ++i) queue[i - 1] = queue[i];
+  --queueCount;
+  queue[queueCount].text.clear();
+  ClearErrorPause();
+  int result = SendLine(entry.text.c_str(), 6, entry.flags, 1);
+  RefreshQueueIndicator();
+  return result;
+}
+
+void TIOWin::ClearQueue(int refresh) {
+  for (int i = 0; i < queueCount; ++i) queue[i].text.clear();
+  queueCount = 0;
+  if (refresh) RefreshQueueIndicator();
+}
+
+void TIOWin::RefreshQueueIndicator() {
+  RoadSeam("queued-commands display");
+  RoadSeam("automation clients: queue empty");
+}
+
+// -------------------------------------------------------------- TTY typing
+
+void TIOWin::SendChar(unsigned char byte) {
+  const unsigned char* table = currentSend ? currentSend : tables.send;
+  char out = (char)table[byte];
+  LinkWrite(&out, 1);
+  UpdatePortStateDisplay();
+}
+
+int TIOWin::TypeChar(unsigned char byte) {
+  if (byte == 8 || byte == 127) {
+    if (!typedLine.empty()) typedLine.resize(typedLine.size() - 1);
+  } else if (byte == 13) {
+    if (!typedLine.empty()) {
+      if (!PluginsWillSend(typedLine.c_str(), 5)) {
+        for (size_t i = 0; i < typedLine.size(); ++i) SendChar(127);
+        typedLine.clear();
+        return 0;
+      }
+      typedLine.clear();
+    }
+  } else {
+    if ((int)typedLine.size() >= LineSize) return 0;
+    typedLine += (char)byte;
+  }
+  SendChar(byte);
+  return 1;
+}
+
+void TIOWin::TypeText(const char* text) {
+  for (const char* p = text ? text : ""; *p; ++p)
+    if (!TypeChar((unsigned char)*p)) break;
+}
+
+// ------------------------------------------------------------- send modes
+
+int TIOWin::SetSendMode(int mode) {
+  if (mode == -1) {
+    if (link.initialMode == ModeSetup || link.switchOnText)
+      mode = sendMode == ModeTty ? ModeSetup : sendMode == ModeSetup ? ModeBuffered : ModeTty;
+    else
+      mode = sendMode == ModeBuffered ? ModeTty : ModeBuffered;
+  }
+  if (mode == sendMode) return mode;
+  sendMode = mode;
+  if (mode == ModeSetup) ClearQueue(1);
+  if (frame) frame->SendCmd(227, 1);
+  if (mode == ModeTty) {
+    if (output && output->Handle()) SendMessageA(output->Handle(), WM_COMMAND, 4099, 0);
+    if (input && input->Handle()) {
+      SendMessageA(input->Handle(), WM_COMMAND, 4099, 0);
+      SendMessageA(input->Handle(), WM_COMMAND, 4149, 0);
+    }
+  }
+  if (input && input->Handle()) SendMessageA(input->Handle(), WM_COMMAND, MAKEWPARAM(4130, mode == ModeTty ? 1 : 0), 0);
+  static const char* const labels[] = {"TTY", "Setup", "Buffered"};
+  if (mode >= 0 && mode <= 2) StatusBarPrompt(labels[mode]);
+  return mode;
+}
+
+// ------------------------------------------------------- terminal requests
+
+void TIOWin::ConnectTerminal(int user, unsigned) {
+  if (PortNow() < 2) {
+    OpenPort(nullptr, 0);
+    ShowDiagnostics(0);
+  }
+  if (PortNow() >= 2 && PortNow() <= 4) {
+    if (fTrm & 0x1000) RoadSeam("cancel reconnect delay");
+    fTrm &= ~(0x800u | 0x1000u | 0x2000u);
+    if (targetLink)
+      targetLink->Connect();
+    else
+      TargetConnectNoUser(1);
+    if (!user) RoadSeam("output pane: new reply");
+  }
+}
+
+void TIOWin::ReleaseTerminal(int deferred) {
+  if (PortNow() >= 2 && PortNow() <= 4) {
+    if (deferred && PortNow() == 4 && promptState != 2) {
+      fTrm |= 0x200;
+      return;
+    }
+    if (targetLink)
+      targetLink->Release();
+    else
+      TargetRelease(0);
+  } else if (PortNow() == 5) {
+    RoadSeam("abort opening");
+  }
+}
+
+void TIOWin::BreakTerminal() {
+  if (PortNow() != 3 && PortNow() != 4) return;
+  if (targetLink)
+    targetLink->Break();
+  else
+    TargetBreak();
+}
+
+int TIOWin::HideReceivedData(int hide) {
+  if (hide) {
+    ++hideCount;
+    return 0;
+  }
+  if (hideCount > 0) --hideCount;
+  return hideCount;
+}
+
+// ------------------------------------------------------------ text rules
+
+int TIOWin::IsConfirmation(const char* text) {
+  std::string line = text ? text : "";
+  size_t begin = line.find_first_not_of(' ');
+  line = begin == std::string::npos ? std::string() : line.substr(begin);
+  for (auto& c : line) c = (char)toupper((unsigned char)c);
+  for (const auto& confirm : LinkStrings(8))
+    if (!confirm.empty() && line == confirm) return 1;
+  return 0;
+}
+
+void TIOWin::StripComments(char* text) {
+  if (!text) return;
+  std::string stripped = StripMmlComments(text);
+  memcpy(text, stripped.c_str(), stripped.size() + 1);  // never longer
+}
+
+int TIOWin::IsCommandContinued(const char* text) { return CommandContinues(text, RoadTargetType()) ? 1 : 0; }

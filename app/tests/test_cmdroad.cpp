@@ -1,0 +1,814 @@
+// The command road of a channel window: sending and the command queue,
+// receiving with line assembly and prompts, the logs and the diverted
+// printouts. Traffic runs over a real socket to the exchange emulator; a
+// scripted link gives exact reads where the cut of the data matters.
+#include <gtest/gtest.h>
+#include <winsock2.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "apptest.h"
+#include "chanlogs.h"
+#include "cmdroad.h"
+#include "diverge.h"
+#include "install.h"
+#include "iowin.h"
+#include "mmlemu.h"
+#include "plugins.h"
+#include "prefs.h"
+#include "pxapp.h"
+#include "pxtest_answer.h"
+#include "pxtest_dir.h"
+#include "pxtest_wait.h"
+#include "quiskwin.h"
+#include "startup.h"
+
+namespace {
+
+std::string Bin(const char* file) {
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  *strrchr(path, '\\') = 0;
+  return std::string(path) + "\\" + file;
+}
+
+// The word lists of an exchange as the tests' links give them.
+std::map<int, std::vector<std::string>> ExchangeLists() {
+  return {{1, {"<"}},
+          {2, {"ADDR:"}},
+          {3, {"SESSION RELEASED"}},
+          {4, {"NOT ACCEPTED"}},
+          {5, {"EXECUTED"}},
+          {6, {"ORDERED"}},
+          {7, {"FUNCTION BUSY"}},
+          {8, {"Y;"}},
+          {9, {"END;"}},
+          {10, {"CONFIRM COMMAND"}},
+          {11, {"CONNECTION LOST"}}};
+}
+
+// Lines that start with "HDR " are printout headers, "*** ALARM" alarms.
+int ClassOf(const char* line) {
+  if (!strncmp(line, "HDR ", 4)) return 1;
+  if (!strncmp(line, "*** ALARM", 9)) return 2;
+  return 0;
+}
+
+class TTestLink : public TTargetLink {
+ public:
+  int Write(const char* data, int length) override {
+    written.append(data, length);
+    return Deliver(data, length);
+  }
+  void Strings(int list, std::vector<std::string>& texts) override { texts = lists[list]; }
+  int Classify(const char* line) override { return ClassOf(line); }
+  int Connect() override { return ++connects; }
+  int Release() override { return ++releases; }
+  int Break() override { return 1; }
+  int TargetType() override { return type; }
+  virtual int Deliver(const char*, int) { return 1; }
+
+  std::map<int, std::vector<std::string>> lists = ExchangeLists();
+  std::string written;
+  int connects = 0;
+  int releases = 0;
+  int type = 0;
+};
+
+// A link over a socket to the emulator.
+class TSocketLink : public TTestLink {
+ public:
+  ~TSocketLink() override {
+    if (socket != INVALID_SOCKET) closesocket(socket);
+  }
+  bool Open(int port) {
+    socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons((u_short)port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(socket, (sockaddr*)&to, sizeof to)) return false;
+    u_long on = 1;
+    ioctlsocket(socket, FIONBIO, &on);
+    return true;
+  }
+  int Read(char* buffer, int size) override {
+    ++reads;
+    int got = recv(socket, buffer, size, 0);
+    return got > 0 ? got : 0;
+  }
+  int Deliver(const char* data, int length) override {
+    while (length > 0) {
+      int sent = send(socket, data, length, 0);
+      if (sent > 0) {
+        data += sent;
+        length -= sent;
+      } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(socket, &set);
+        timeval wait = {5, 0};
+        select(0, nullptr, &set, nullptr, &wait);
+      } else {
+        return 0;
+      }
+    }
+    return 1;
+  }
+  SOCKET socket = INVALID_SOCKET;
+  int reads = 0;
+};
+
+// A link whose reads return the scripted chunks in turn; an empty chunk
+// is a read that finds nothing.
+class TScriptLink : public TTestLink {
+ public:
+  int Read(char* buffer, int size) override {
+    ++reads;
+    if (chunks.empty()) return 0;
+    std::string chunk = chunks.front();
+    chunks.pop_front();
+    int n = (int)chunk.size() < size ? (int)chunk.size() : size;
+    memcpy(buffer, chunk.data(), n);
+    if (n < (int)chunk.size()) chunks.push_front(chunk.substr(n));
+    return n;
+  }
+  std::deque<std::string> chunks;
+  int reads = 0;
+};
+
+class TTestApp final : public TApp {
+ public:
+  TTestApp() : TApp(GetModuleHandleA(nullptr), TheWndProc) {}
+  void Start() override {}
+};
+
+TMmlEmulator* Emulator = nullptr;
+
+std::string PaneLine(TIOWin* win, int line) {
+  TQvDocument* doc = win->OutputPane()->GetDocument();
+  char buffer[4096] = "";
+  if (line < 0) line += doc->GetLineCount();
+  if (line < 0 || !doc->GetLineText(line, buffer)) return "";
+  return buffer;
+}
+
+std::vector<std::string> PaneLines(TIOWin* win) {
+  std::vector<std::string> lines;
+  int count = win->OutputPane()->GetDocument()->GetLineCount();
+  for (int i = 0; i < count; ++i) lines.push_back(PaneLine(win, i));
+  return lines;
+}
+
+int FindPaneLine(TIOWin* win, const std::string& text) {
+  auto lines = PaneLines(win);
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i] == text) return (int)i;
+  return -1;
+}
+
+class CmdRoadTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    ASSERT_TRUE(Nc.Load()) << "cfgvault.dll bound by ordinal";
+    Emulator = new TMmlEmulator();
+    ASSERT_NE(0, Emulator->Start());
+    Emulator->AddCommand("EXEX", {"EXECUTED"}, false);
+    Emulator->AddCommand("ORDX", {"ORDERED"}, false);
+    Emulator->AddRawCommand("ALX", "\r\n*** ALARM 1 A2/EMU\r\nEND\r\nCONNECTION LOST\r\n");
+    Emulator->AddRawCommand("LOSTX", "\r\nCONNECTION LOST\r\n");
+    Emulator->AddConfirmCommand("DELX", "CONFIRM COMMAND", "Y", {"EXECUTED"});
+    Emulator->AddRawCommand("DUMP",
+                            "\r\n\x05HDR EXCH01 261216 0805 PAGE1\r\nLINE A\r\n\x06\r\n"
+                            "HDR EXCH01 261216 0805 PAGE2\r\nLINE B\r\n\x06\r\n");
+  }
+  static void TearDownTestSuite() {
+    delete Emulator;
+    Emulator = nullptr;
+  }
+  void SetUp() override {
+    keys = new TCleanInstall;
+    channelFolder = new TChannelFolder("roadchn");
+    folder = NewTestFolder("cmdroad");
+    DesktopList = new TPropList("DSK", 0x720);
+    SystemList = new TPropList("SYS", 0x720);
+    app = new TTestApp;
+    StartedByAutomation = 1;  // the frame stays hidden
+    frame = CreateMainFrame();
+    app->SetMainWin(frame);
+    ASSERT_EQ(1, frame->DeferredConstructor(SW_HIDE, 0));
+    PumpPending();
+    win = Open("road.chn");
+    ASSERT_TRUE(win);
+    win->SetLogDirectory(folder.c_str());
+  }
+  void TearDown() override {
+    if (win) win->SetTargetLink(nullptr);
+    UnloadPlugins();
+    if (frame && frame->Handle()) {
+      for (unsigned n = 1; n <= frame->ChannelLimit(); ++n)
+        if (TIOWin* w = frame->GetChannel(n)) w->Destroy();
+      DestroyWindow(frame->Handle());
+    }
+    PumpPending();
+    StartedByAutomation = 0;
+    TFreshLists::Drop();
+    delete app;
+    delete channelFolder;
+    delete keys;
+    TIOWin::DriveTypeOf = nullptr;
+  }
+
+  TIOWin* Open(const std::string& file, int node = 0) {
+    std::string path = folder + "\\" + file;
+    TPropList list("CHN", 256);
+    std::string name = "road";
+    list.Set(&GUID_NC_NAME, 0, name.c_str(), (unsigned)name.size() + 1);
+    list.Set(&GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path.c_str(), (unsigned)path.size() + 1);
+    char port[16];
+    wsprintfA(port, "%d", Emulator->Port());
+    std::string id = path + ";127.0.0.1;" + port;
+    list.Set(&GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, id.c_str(), (unsigned)id.size() + 1);
+    NCDRIVERSEL protocol = {};
+    strcpy(protocol.DriverFile, "telnet.prt");
+    list.Set(&GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol);
+    std::string data = std::string("telnet.host=\"127.0.0.1\",telnet.port=\"") + port + "\"";
+    list.Set(&GUID_NC_PROTOCOL_DATA, 0, data.c_str(), (unsigned)data.size() + 1);
+    NCDRIVERSEL target = {};
+    strcpy(target.DriverFile, "tgtravix.trg");
+    list.Set(&GUID_NC_TARGET_TYPE, 0, &target, sizeof target);
+    if (node) {
+      // An exchange of type 7 with node B selected.
+      ChannelUsageRecord usage = {};
+      usage.size = sizeof usage;
+      usage.targetType = 7;
+      list.Set(&GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage);
+      NodeSelectionRecord selection = {};
+      selection.size = sizeof selection;
+      selection.choice = (DWORD)node;
+      list.Set(&GUID_NC_TERMINAL_SETTINGS, 0, &selection, sizeof selection);
+    }
+    EXPECT_TRUE(list.Write(path.c_str(), 0)) << path;
+    if (!frame->OpenChannelFile(path.c_str(), 0, 0, TIOWin::OpenNoConnect)) return nullptr;
+    return frame->GetChannel(0);
+  }
+
+  // Puts the link in place with the port connected and open.
+  void Attach(TTestLink* link) {
+    win->SetTargetLink(link);
+    win->SetPortState(4);
+    win->SetStateFlags(win->StateFlags() | CHS_PORT_OPEN);
+  }
+
+  // Connects to the emulator and waits for its first prompt.
+  void Connect(TSocketLink& link) {
+    ASSERT_TRUE(link.Open(Emulator->Port()));
+    Attach(&link);
+    ASSERT_TRUE(ReadUntil([&] { return win->PromptState() == 2; })) << "first prompt";
+  }
+
+  // Runs the read command until the condition holds.
+  bool ReadUntil(const std::function<bool()>& condition, DWORD timeoutMs = 60000) {
+    DWORD start = GetTickCount();
+    for (;;) {
+      win->Receive();
+      if (condition()) return true;
+      if (GetTickCount() - start > timeoutMs) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+      PumpPending();
+    }
+  }
+
+  std::vector<std::string> Commands(int client) { return Emulator->Client(client).commands; }
+  int LastClient() { return Emulator->ClientCount(); }
+
+  TCleanInstall* keys = nullptr;
+  TChannelFolder* channelFolder = nullptr;
+  TTestApp* app = nullptr;
+  TQuiskWin* frame = nullptr;
+  TIOWin* win = nullptr;
+  std::string folder;
+};
+
+// ---------------------------------------------------------------- tables
+
+TEST(CmdRoadText, CommentsAreStrippedOutsideQuotes) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"!note! EXDIP:DIP=1;", " EXDIP:DIP=1;"},
+      {"EXDIP:NAME=\"A!B\";", "EXDIP:NAME=\"A!B\";"},
+      {"EXDIP:DIP=1 !rest of it", "EXDIP:DIP=1 "},
+      {"EXDIP !a comment; ", "EXDIP ; "},
+      {"A!x!B!y!C", "ABC"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    char text[200];
+    strcpy(text, c.in);
+    TIOWin::StripComments(text);
+    EXPECT_STREQ(c.out, text) << c.in;
+  }
+}
+
+TEST(CmdRoadText, ContinuedCommands) {
+  struct Case {
+    const char* line;
+    int type;
+    bool continues;
+  } cases[] = {
+      {"EXDIP:DIP=1,", 0, true},
+      {"EXDIP:DIP=1,  \t", 0, true},
+      {"EXDIP:DIP=1,X", 0, false},
+      {"EXDIP:DIP=1;", 0, false},
+      {"EXDIP:DIP=1, !more!", 0, true},
+      {"EXDIP:DIP=1 !end; ,", 0, false},
+      {"CALL(A,B)", 0, false},
+      {"CALL(A)  ", 0, true},
+      {"@WAIT 5,", 0, false},
+      {"EXDIP:DIP=1", 0, false},
+      {"EXDIP:DIP=1, /* x; */", 3, true},
+      {"EXDIP:DIP=\"a;b\",", 0, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.continues, CommandContinues(c.line, c.type)) << c.line;
+}
+
+TEST(CmdRoadText, MissingSemicolon) {
+  struct Case {
+    const char* line;
+    bool missing;
+  } cases[] = {
+      {"EXDIP:DIP=1", true},
+      {"EXDIP:DIP=1;", false},
+      {"  !comment only!", false},
+      {"@@WAIT", false},
+      {"@!x", false},
+      {"!@x", false},
+      {"@", false},
+      {"  \t ", false},
+      {"IF X {A}", true},
+      {"A}", false},
+      {"  } ", true},
+      {"X [A}] ", true},
+      {"NAME=\"a b\"", true},
+      {"A !c! B", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.missing, SemicolonMissing(c.line)) << c.line;
+}
+
+TEST(CmdRoadText, EscapeSequences) {
+  struct Case {
+    const char* text;
+    int taken;
+    int effect;
+  } cases[] = {
+      {"\x1b[31m", 5, 0}, {"\x1b[C", 3, 'C'}, {"\x1b[D", 3, 'D'}, {"\x1b[3", 0, 0},   {"\x1b", 0, 0},
+      {"\x1b" "7", 2, 0}, {"\x1b(B", 3, 0},   {"\x1b#8", 3, 0},   {"\x1b!", 1, 0},    {"\x1bP1p", 4, 0},
+      {"\x1b~f", 3, 0},   {"\x1b" "5n", 3, 0}, {"\x1b$@", 3, 0},  {"\x1b" "D", 2, 0},
+  };
+  for (const auto& c : cases) {
+    int effect = -1;
+    EXPECT_EQ(c.taken, SkipEscapeSequence(c.text, (int)strlen(c.text), &effect)) << c.text + 1;
+    if (c.taken) {
+      EXPECT_EQ(c.effect, effect) << c.text + 1;
+    }
+  }
+}
+
+TEST(CmdRoadText, TabExpansionStopsAtTheLineSize) {
+  std::string tabs(1500, '\t');
+  char out[2001];
+  out[2000] = 'G';
+  int n = ExpandTabsInto(out, 2000, tabs.c_str(), 8);
+  EXPECT_EQ(1999, n);
+  EXPECT_EQ(0, out[1999]);
+  EXPECT_EQ('G', out[2000]) << "nothing past the working copy";
+  EXPECT_EQ(8, ExpandTabsInto(out, 2000, "\tX", 8) - 1);
+  EXPECT_STREQ("AB      C", (ExpandTabsInto(out, 2000, "AB\tC", 8), out));
+}
+
+TEST(CmdRoadText, PathPartsStayInTheirFolder) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"PAGE1.txt", "PAGE1.txt"}, {"..", "__"},        {"..\\..\\x", ".._.._x"}, {"C:\\WIN", "C__WIN"},
+      {"CON", "_CON"},            {"com1.txt", "_com1.txt"}, {"a/b", "a_b"},       {"x. ", "x__"},
+      {"", "_"},                  {"#3 road", "#3 road"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.out, SafePathPart(c.in)) << c.in;
+}
+
+TEST(CmdRoadText, LogLinesWithNodePrefixes) {
+  EXPECT_EQ("NODE B: ALARM\n", MakeLogLine("ALARM", 2, false));
+  EXPECT_EQ("NODE A: X\n", MakeLogLine("X", 1, false));
+  EXPECT_EQ("ACTIVE: X\n", MakeLogLine("X", 0, false));
+  EXPECT_EQ("PLAIN\n", MakeLogLine("PLAIN", -1, false));
+  std::string stamped = MakeLogLine("DONE.\r\n", 2, true);
+  EXPECT_EQ(0u, stamped.find("NODE B: DONE at ")) << stamped;
+  EXPECT_EQ('\n', stamped[stamped.size() - 1]);
+}
+
+SYSTEMTIME TestNow;
+void TestClock(SYSTEMTIME* now) { *now = TestNow; }
+
+TEST(CmdRoadTime, MidnightIsCounted) {
+  TimeOfDay::Clock = TestClock;
+  TestNow = {};
+  TestNow.wHour = 23, TestNow.wMinute = 59, TestNow.wSecond = 50;
+  TimeOfDay before, after;
+  before.SetNow();
+  TestNow.wHour = 0, TestNow.wMinute = 0, TestNow.wSecond = 10;
+  after.SetNow();
+  EXPECT_EQ(20, after.SecondsSince(before));
+  EXPECT_EQ(-20, before.SecondsSince(after));
+  TimeOfDay::Clock = nullptr;
+}
+
+// ---------------------------------------------------- diverted printouts
+
+class TFolderChannel : public TDivergingChannel {
+ public:
+  std::string LogDirectory() override { return directory; }
+  int ChannelNumber() override { return 3; }
+  bool DisplayName(std::string& name) override {
+    name = "X";
+    return true;
+  }
+  bool IsPrintoutHeader(const char* line) override { return ClassOf(line) == 1; }
+  std::string directory;
+};
+
+TEST(CmdRoadDiverging, MachineStatesAndFolders) {
+  TFolderChannel channel;
+  channel.directory = NewTestFolder("diverge");
+  TDivergingPrintoutContext context(&channel);
+  auto line = [&](const char* text, int complete = 1) {
+    unsigned type = ClassOf(text);
+    context.SetLastLine(text);
+    context.Current()->OnReceivedLine(context, text, type, complete);
+    context.RunStateEngine();
+    return type;
+  };
+  auto event = [&](int which) {
+    if (which == 5) context.Current()->OnBeginPrintout(context);
+    if (which == 6) context.Current()->OnEndPrintout(context);
+    if (which == 0) context.Current()->OnPrompt(context);
+    context.RunStateEngine();
+  };
+  event(6);
+  EXPECT_EQ(&DivergingWaitBeginMarker, context.Current()) << "an end marker alone changes nothing";
+  context.SetLastCommand("  dump:x;");
+  EXPECT_EQ("DUMP", context.LastCommand());
+  event(5);
+  EXPECT_EQ(1u | 128u, line("HDR EXCH 491231 2359 P1"));
+  EXPECT_EQ(&DivergingReceivePrintout, context.Current());
+  EXPECT_EQ(128u, line("ONE"));
+  event(6);
+  EXPECT_EQ(0u, line("  "));
+  EXPECT_EQ(1u | 256u, line("HDR EXCH 491231 2359 P2"));
+  EXPECT_EQ(256u, line("TWO"));
+  event(6);
+  event(0);
+  EXPECT_EQ(&DivergingWaitBeginMarker, context.Current());
+  std::string series = channel.directory + "\\Diverging Printouts\\#3 X\\20491231 235900 DUMP";
+  EXPECT_EQ("HDR EXCH 491231 2359 P1\nONE\n", ReadFileBytes(series + "\\P1.txt"));
+  EXPECT_EQ("HDR EXCH 491231 2359 P2\nTWO\n", ReadFileBytes(series + "\\P2.txt"));
+  EXPECT_EQ(channel.directory + "\\Diverging Printouts\\#3 X\\19991231 235900 DUMP",
+            BuildDivergingFolder(&channel, "HDR EXCH 991231 2359 P1", "DUMP", false))
+      << "century";
+  EXPECT_EQ(channel.directory + "\\Diverging Printouts\\#3 X\\20491231 235901 DUMP",
+            BuildDivergingFolder(&channel, "HDR EXCH 491231 2359 P1", "DUMP", true))
+      << "the next series of the minute";
+  EXPECT_EQ(channel.directory + "\\Diverging Printouts\\#3 X\\20491231 235900 UNKNOWN",
+            BuildDivergingFolder(&channel, "HDR EXCH 491231 2359 P1", "", false));
+  EXPECT_EQ("", BuildDivergingFolder(&channel, "2359 P1", "DUMP", true));
+
+  // A prompt while a printout is received closes its file.
+  event(5);
+  line("HDR EXCH 491231 2358 P9");
+  EXPECT_TRUE(context.PrintoutFile());
+  event(0);
+  EXPECT_FALSE(context.PrintoutFile());
+  EXPECT_EQ(&DivergingWaitBeginMarker, context.Current());
+  // An invalid header diverts nothing.
+  event(5);
+  line("NOT A HEADER");
+  EXPECT_EQ(&DivergingWaitBeginMarker, context.Current());
+}
+
+TEST(CmdRoadDiverging, HeaderWordsStayInsideTheLogDirectory) {
+  TFolderChannel channel;
+  channel.directory = "C:\\logs";
+  std::string folder = BuildDivergingFolder(&channel, "HDR ..\\..\\x 010101\\.. P1", "..\\EVIL", false);
+  EXPECT_EQ(0u, folder.find("C:\\logs\\Diverging Printouts\\#3 X\\")) << folder;
+  std::string last = folder.substr(strlen("C:\\logs\\Diverging Printouts\\#3 X\\"));
+  EXPECT_EQ(std::string::npos, last.find('\\')) << folder;
+}
+
+// ------------------------------------------------------------ the queue
+
+TEST_F(CmdRoadTest, EleventhQueuedLineIsRefused) {
+  TSocketLink link;
+  Connect(link);
+  int client = LastClient();
+  ASSERT_NE(0, win->SendCommand("EXEX:N=0;", 4, 1, 0));
+  for (int i = 1; i <= 10; ++i) {
+    std::string line = "EXEX:N=" + std::to_string(i) + ";";
+    ASSERT_NE(0, win->SendCommand(line.c_str(), 4, 1, 0)) << line;
+  }
+  EXPECT_EQ(10, win->QueuedCount());
+  EXPECT_EQ(0, win->SendCommand("EXEX:N=11;", 4, 1, 0));
+  EXPECT_STREQ("Queue is full, command ignored", win->LastStatusText());
+  ASSERT_EQ(10, win->QueuedCount());
+  for (int i = 0; i < 10; ++i) EXPECT_EQ("EXEX:N=" + std::to_string(i + 1) + ";", win->QueuedText(i));
+  // Each prompt takes the next one.
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 11 && win->PromptState() == 2; }));
+  EXPECT_EQ(0, win->QueuedCount());
+  auto commands = Commands(client);
+  for (int i = 0; i <= 10; ++i) EXPECT_EQ("EXEX:N=" + std::to_string(i) + ";", commands[i]);
+}
+
+TEST_F(CmdRoadTest, ConfirmationBehindAWaitingCommandIsSentAtTheRequest) {
+  TSocketLink link;
+  Connect(link);
+  int client = LastClient();
+  ASSERT_NE(0, win->SendCommand("EXEX;", 4, 1, 0));
+  ASSERT_NE(0, win->SendCommand("DELX;", 4, 1, 0));
+  ASSERT_NE(0, win->SendCommand("y;", 4, 1, 0));
+  EXPECT_EQ(1, win->QueuedCount()) << "the confirmation is merged";
+  EXPECT_EQ((unsigned)TIOWin::SendConfirm, win->QueuedFlags(0) & TIOWin::SendConfirm);
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 3 && win->PromptState() == 2; }));
+  EXPECT_EQ(std::vector<std::string>({"EXEX;", "DELX;", "Y;"}), Commands(client));
+  EXPECT_LE(0, FindPaneLine(win, "EXECUTED"));
+  EXPECT_EQ(-1, FindPaneLine(win, "COMMAND CANCELLED"));
+}
+
+TEST_F(CmdRoadTest, SetupModeSendsBeforeThePrompt) {
+  TSocketLink link;
+  Connect(link);
+  int client = LastClient();
+  win->SetSendMode(TIOWin::ModeSetup);
+  ASSERT_NE(0, win->SendCommand("EXEX:A;", 4, 1, 0));
+  ASSERT_NE(0, win->SendCommand("EXEX:B;", 4, 1, 0));
+  EXPECT_EQ(0, win->QueuedCount());
+  ASSERT_TRUE(Emulator->WaitFor([&] { return Commands(client).size() == 2; }, 60000));
+  EXPECT_EQ(std::vector<std::string>({"EXEX:A;", "EXEX:B;"}), Commands(client));
+  // Buffered again: the next line waits in the queue for the prompt.
+  win->SetSendMode(TIOWin::ModeBuffered);
+  ASSERT_NE(0, win->SendCommand("EXEX:C;", 4, 1, 0));
+  EXPECT_EQ(1, win->QueuedCount());
+}
+
+TEST_F(CmdRoadTest, PluginVetoSendsNothing) {
+  ASSERT_NE(nullptr, LoadPlugin(Bin("app_testplugin_a.dll").c_str()));
+  TScriptLink link;
+  Attach(&link);
+  link.chunks = {"\r\n<", ""};
+  ASSERT_TRUE(ReadUntil([&] { return win->PromptState() == 2; }));
+  EXPECT_EQ(0, win->SendLine("DENYA;", 4, TIOWin::SendInteractive, 1) == 1);
+  EXPECT_EQ("", link.written);
+  EXPECT_EQ(1, win->SendLine("ALLOW;", 4, TIOWin::SendInteractive, 1));
+  EXPECT_EQ("ALLOW;\r", link.written);
+
+  // In TTY mode the typed characters are gone before the veto: DEL wipes them.
+  link.written.clear();
+  win->SetSendMode(TIOWin::ModeTty);
+  win->TypeText("DENYA");
+  EXPECT_EQ(0, win->TypeChar('\r'));
+  EXPECT_EQ(std::string("DENYA") + std::string(5, '\x7f'), link.written);
+  link.written.clear();
+  win->TypeText("OK\r");
+  EXPECT_EQ("OK\r", link.written);
+}
+
+// ------------------------------------------------------------- receiving
+
+TEST_F(CmdRoadTest, PromptNeedsAQuietRead) {
+  TScriptLink link;
+  Attach(&link);
+  // The prompt text followed by more data within the same read command.
+  link.chunks = {"\r\nABC<", "DEF\r\n", ""};
+  win->Receive();
+  EXPECT_EQ(0, win->PromptState());
+  EXPECT_EQ("ABC<DEF", PaneLine(win, -1));
+  link.chunks = {"\r\n<", ""};
+  win->Receive();
+  EXPECT_EQ(2, win->PromptState());
+}
+
+TEST_F(CmdRoadTest, AtMostTwentyReadsPerCommand) {
+  TScriptLink link;
+  Attach(&link);
+  for (int i = 0; i < 30; ++i) link.chunks.push_back(std::string(79, 'a' + i % 26));
+  win->Receive();
+  EXPECT_EQ(20, link.reads);
+  EXPECT_EQ(10u, link.chunks.size());
+}
+
+TEST_F(CmdRoadTest, SplitEscapeSequenceGoesWhole) {
+  TScriptLink link;
+  Attach(&link);
+  link.chunks = {"\r\nAB\x1b[3", "", "1mCD\x1b[", "Ce\r\n", ""};
+  win->Receive();
+  win->Receive();
+  EXPECT_EQ("ABCD e", PaneLine(win, -1));
+}
+
+TEST_F(CmdRoadTest, OverlongLineSplitsAndNothingOverruns) {
+  TScriptLink link;
+  Attach(&link);
+  int limit = ProgramPreferences.iLineSize;
+  if (limit < QV_LINESIZE_MIN || limit > QV_LINESIZE_MAX) limit = TIOWin::LineSize;
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += (char)('A' + i % 26);
+  link.chunks = {"\r\n" + text + "\x05\x06\x01\x1b[12;4", "\r\n", ""};
+  while (!link.chunks.empty()) win->Receive();
+  auto lines = PaneLines(win);
+  std::string joined;
+  size_t longest = 0;
+  for (const auto& l : lines) {
+    joined += l;
+    longest = std::max(longest, l.size());
+  }
+  EXPECT_EQ((size_t)limit, longest);
+  EXPECT_EQ(0u, joined.find(text.substr(0, 4000))) << "nothing lost";
+  EXPECT_LE((int)strlen(win->PartialLine()), TIOWin::LineSize);
+}
+
+TEST_F(CmdRoadTest, OrderedReleasesAtThePromptAndLostConnectionsReconnect) {
+  TSocketLink link;
+  Connect(link);
+  win->Traffic().autoRelease = 1;
+  win->Traffic().autoConnect = 1;
+  ASSERT_NE(0, win->SendCommand("ORDX;", 13, 1, 0));
+  EXPECT_NE(0u, win->TrmFlags() & 0x100);
+  ASSERT_TRUE(ReadUntil([&] { return link.releases == 1; }));
+  EXPECT_NE(0u, win->TrmFlags() & 0x800) << "reconnection armed";
+  EXPECT_EQ(0u, win->TrmFlags() & 0x400);
+
+  // Right after an alarm a lost connection is not taken up; the next is.
+  ASSERT_NE(0, win->SendCommand("ALX;", 13, 1, 0));
+  ASSERT_TRUE(ReadUntil([&] { return FindPaneLine(win, "CONNECTION LOST") >= 0 && win->PromptState() == 2; }));
+  EXPECT_EQ(0, link.connects);
+  ASSERT_NE(0, win->SendCommand("LOSTX;", 13, 1, 0));
+  ASSERT_TRUE(ReadUntil([&] { return link.connects == 1; }));
+}
+
+TEST_F(CmdRoadTest, ErrorReplyIsRaisedAndMarked) {
+  TSocketLink link;
+  Connect(link);
+  ASSERT_NE(0, win->SendCommand("NOSUCH;", 4, 1, 0));
+  EXPECT_EQ(0x20000000u, win->ReplyMark() & 0x30000000u);
+  ASSERT_TRUE(ReadUntil([&] { return FindPaneLine(win, "COMMAND UNKNOWN") >= 0 && win->PromptState() == 2; }));
+  EXPECT_NE(0u, win->StateFlags() & 0x100) << "the failed reply was reported";
+  EXPECT_EQ(0u, win->ReplyMark() & 0x30000000u) << "the reply ended at the prompt";
+}
+
+TEST_F(CmdRoadTest, TwoDivertedPrintoutsInOneFolderThenASecondSeries) {
+  TMmlEmulatorOptions options = Emulator->Options();
+  options.sliceBytes = 7;  // answers arrive cut into slices
+  Emulator->SetOptions(options);
+  TSocketLink link;
+  link.type = 9;
+  Connect(link);
+  options.sliceBytes = 0;
+  Emulator->SetOptions(options);
+  ASSERT_NE(0, win->SendCommand("DUMP;", 4, 1, 0));
+  ASSERT_TRUE(ReadUntil([&] { return FindPaneLine(win, "LINE B") >= 0 && win->PromptState() == 2; }));
+  TQvDocument* doc = win->OutputPane()->GetDocument();
+  EXPECT_EQ(8u, doc->GetLineFlags(FindPaneLine(win, "LINE A")) & 0x18);
+  EXPECT_EQ(16u, doc->GetLineFlags(FindPaneLine(win, "LINE B")) & 0x18);
+  std::string root = folder + "\\Diverging Printouts";
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((root + "\\#*").c_str(), &found);
+  ASSERT_NE(INVALID_HANDLE_VALUE, find) << root;
+  FindClose(find);
+  std::string series = root + "\\" + found.cFileName + "\\20261216 080500 DUMP";
+  EXPECT_EQ("HDR EXCH01 261216 0805 PAGE1\nLINE A\n", ReadFileBytes(series + "\\PAGE1.txt"));
+  EXPECT_EQ("HDR EXCH01 261216 0805 PAGE2\nLINE B\n", ReadFileBytes(series + "\\PAGE2.txt"));
+
+  ASSERT_NE(0, win->SendCommand("DUMP;", 4, 1, 0));
+  std::string second = root + "\\" + found.cFileName + "\\20261216 080501 DUMP\\PAGE2.txt";
+  ASSERT_TRUE(ReadUntil([&] { return win->PromptState() == 2 && !ReadFileBytes(second).empty(); }));
+}
+
+// ------------------------------------------------------------------ logs
+
+TEST_F(CmdRoadTest, FilteredHeaderShowsNowhere) {
+  TScriptLink link;
+  Attach(&link);
+  win->AppearanceRecord().filterHeaders = 1;
+  std::string log = folder + "\\out.log";
+  ASSERT_TRUE(win->OpenOutputLog(log.c_str()));
+  link.chunks = {"\r\nHDR EXCH01 261216 0805 P1\r\nBODY\r\n@L x\r\n@Z y\r\n", ""};
+  win->Receive();
+  win->CloseLogs();
+  EXPECT_EQ(-1, FindPaneLine(win, "HDR EXCH01 261216 0805 P1"));
+  EXPECT_LE(0, FindPaneLine(win, "BODY"));
+  EXPECT_LE(0, FindPaneLine(win, "@L x")) << "shown";
+  EXPECT_EQ("\nBODY\n@Z y\n", ReadFileBytes(log)) << "no header, no @L line";
+}
+
+TEST_F(CmdRoadTest, NodePrefixInTheLog) {
+  TIOWin* nodeWin = Open("node.chn", 3);
+  ASSERT_TRUE(nodeWin);
+  nodeWin->SetNode(3);
+  ASSERT_EQ(3, nodeWin->GetNode()) << "node B selected";
+  TScriptLink link;
+  win = nodeWin;
+  Attach(&link);
+  win->ExtraRecord().nodePrefix = 1;
+  std::string log = folder + "\\node.log";
+  ASSERT_TRUE(win->OpenOutputLog(log.c_str()));
+  link.chunks = {"\r\nALARM X\r\n", ""};
+  win->Receive();
+  win->CloseLogs();
+  EXPECT_EQ("NODE B: \nNODE B: ALARM X\n", ReadFileBytes(log));
+}
+
+TEST_F(CmdRoadTest, PaneTextIsSavedAtClosing) {
+  TScriptLink link;
+  Attach(&link);
+  EXPECT_EQ(1, win->CloseDailyLog()) << "no daily log: nothing to close";
+  link.chunks = {"\r\nSAVED LINE\r\n", ""};
+  win->Receive();
+  win->LogRecord().saveOutput = 1;
+  win->LogRecord().saveInput = 0;
+  win->SaveState(0);
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((folder + "\\*_output.log").c_str(), &found);
+  ASSERT_NE(INVALID_HANDLE_VALUE, find);
+  FindClose(find);
+  EXPECT_NE(std::string::npos, ReadFileBytes(folder + "\\" + found.cFileName).find("SAVED LINE"));
+  EXPECT_EQ(INVALID_HANDLE_VALUE, FindFirstFileA((folder + "\\*_input.log").c_str(), &found));
+}
+
+TEST_F(CmdRoadTest, FullDiskClosesOnlyTheDailyLog) {
+  TFullDisk disk("roaddaily");
+  if (disk.Folder().empty()) GTEST_SKIP() << "the small disk is not mounted";
+  TScriptLink link;
+  Attach(&link);
+  std::string out = folder + "\\out.log";
+  ASSERT_TRUE(win->OpenOutputLog(out.c_str()));
+  ASSERT_TRUE(win->OpenDailyLog(disk.Path("daily.log").c_str()));
+  ASSERT_TRUE(disk.Fill());
+  std::string line(8000, 'D');
+  link.chunks = {"\r\n", line.substr(0, 79), ""};
+  for (int i = 1; i < 100; ++i) link.chunks.push_back(line.substr(0, 79));
+  link.chunks.push_back("\r\nAFTER\r\n");
+  link.chunks.push_back("");
+  while (!link.chunks.empty()) win->Receive();
+  EXPECT_FALSE(win->HasDailyLog());
+  EXPECT_TRUE(win->HasOutputLog());
+  EXPECT_EQ(1, win->CloseDailyLog()) << "no daily log: nothing to close";
+  win->CloseLogs();
+  EXPECT_NE(std::string::npos, ReadFileBytes(out).find("AFTER\n")) << "traffic goes on";
+}
+
+TEST_F(CmdRoadTest, LogWriteErrorAsksByDriveType) {
+  TFullDisk disk("roadlog");
+  if (disk.Folder().empty()) GTEST_SKIP() << "the small disk is not mounted";
+  ShowWindow(frame->Handle(), SW_SHOWNOACTIVATE);
+  TScriptLink link;
+  Attach(&link);
+  struct Case {
+    UINT drive;
+    std::vector<int> answers;
+    size_t asked;
+  } cases[] = {
+      {DRIVE_REMOVABLE, {4, 2}, 2},  // retry fails again, then cancel
+      {DRIVE_FIXED, {8}, 1},
+  };
+  static UINT driveType;
+  TIOWin::DriveTypeOf = [](const char*) { return driveType; };
+  for (const auto& c : cases) {
+    driveType = c.drive;
+    disk.Free();
+    std::string log = disk.Path("out" + std::to_string(c.drive) + ".log");
+    ASSERT_TRUE(win->OpenOutputLog(log.c_str()));
+    ASSERT_TRUE(disk.Fill());
+    std::vector<DialogAnswerer::Answer> script;
+    for (int a : c.answers) script.push_back({a});
+    DialogAnswerer answerer(script, IDCANCEL, "Tellarc - Error");
+    std::string line(6000, 'L');
+    for (int i = 0; i < 80 && win->HasOutputLog(); ++i) win->WriteLine(line.c_str(), 0, 1, 0);
+    EXPECT_FALSE(win->HasOutputLog()) << c.drive;
+    ASSERT_EQ(c.asked, answerer.Used()) << c.drive;
+    for (const auto& seen : answerer.SeenBoxes())
+      EXPECT_NE(std::string::npos, seen.text.find("Cannot write log file to '" + log + "'")) << seen.text;
+  }
+  ShowWindow(frame->Handle(), SW_HIDE);
+}
+
+}  // namespace
