@@ -224,7 +224,7 @@ int TQuiskWin::DropFiles(HDROP drop) {
   for (const std::string& file : files) {
     switch (DroppedFileKind(file.c_str())) {
       case DroppedChannel:
-        if (!ShellOpenChannelFile(file.c_str(), 1, 0)) {
+        if (!OpenNamedChannel(file.c_str(), 1, 0)) {
           ShowMsgDlg("COMMERRDLG", hWnd, 3879, nullptr, 1, "Invalid channel file '%s'", file.c_str());
           return 1;
         }

@@ -13,6 +13,7 @@
 #include "msgdlg.h"
 #include "propaccess.h"
 #include "pxtrace.h"
+#include "laterwin.h"
 #include "quiskwin.h"
 #include "shellseams46.h"
 #include "textutil.h"
@@ -273,7 +274,7 @@ void TFileTree::OpenFile(TNodeData* node) {
   if (!Exists(path)) return;
   if (IsChannelFile(path)) {
     TQuiskWin* frame = Frame();
-    int opened = ShellOpenChannelFile(path.c_str(), 1, 512);
+    int opened = frame ? frame->OpenNamedChannel(path.c_str(), 1, 512) : 0;
     if (frame && !opened && TFileTreeWin::Current && TFileTreeWin::Current->IsVisible())
       ShowMsgDlg("COMMERRDLG", frame->Handle(), 3879, nullptr, 1, "Invalid channel file '%s'", path.c_str());
     return;
@@ -556,7 +557,7 @@ struct TChannelNodeRecord {
 static_assert(sizeof(TChannelNodeRecord) == 68, "channel node record is 68 bytes");
 
 int OpenChannelNamed(const char* name, unsigned flags) {
-  return name ? ShellOpenChannelFile(name, 1, flags) : 0;
+  return name && QuiskFrame ? QuiskFrame->OpenNamedChannel(name, 1, flags) : 0;
 }
 
 }  // namespace
