@@ -163,6 +163,17 @@ class TIOWin : public TMdiWin {
   int TargetType() const;
   const char* WindowTitle() const { return title; }
 
+  // ---- channel locking
+  // Idle for locking: neither the user (or scheduler) nor a client holds it.
+  int IsIdleForLock() const { return userLocks <= 0 && ddeLocks <= 0; }
+  int ClientLockCount() const { return ddeLocks; }
+  void ChangeClientLocks(int delta) { ddeLocks += delta; }
+  const char* LockPassword() const { return lockPassword; }
+  int LockScope() const { return lockScope; }
+  // Null texts leave the field as it is.
+  void SetLockTexts(const char* user, const char* password, const char* message, int scope);
+  void ClearLockPassword() { lockPassword[0] = 0; }
+
   // The local-data slot of the naming module that holds each channel's
   // window; -1 until the frame allocates it.
   static int LocalDataSlot;

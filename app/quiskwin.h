@@ -219,6 +219,13 @@ class TQuiskWin : public TMdiFrame {
   void LoadWindowStyles();
   COLORREF DefaultColour(int index) const { return colours[index]; }
 
+ public:
+  // ---- channel locking
+  int CmdLockChannel();
+  int LockChannels(int scope, const char* password, const char* user, const char* message);
+  int CmdUnlockChannel();
+  int UnlockChannels(int scope, const char* typed, const char* stored);
+
  private:
   int dirRemember = 49;
   int typeRemember = 49;

@@ -1,0 +1,387 @@
+// Channel settings: locking channel windows through the lock dialogs, and
+// the session options and gateway pages driven by messages over a real
+// channel of the naming module.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "apptest.h"
+#include "chanlock.h"
+#include "install.h"
+#include "iowin.h"
+#include "mmlemu.h"
+#include "pxapp.h"
+#include "pxtest_answer.h"
+#include "pxtest_dir.h"
+#include "pxtest_wait.h"
+#include "quiskwin.h"
+#include "sessopts.h"
+#include "sessparam.h"
+#include "startup.h"
+
+namespace {
+
+void PutText(TPropList& list, const GUID& guid, unsigned index, const std::string& text) {
+  list.Set(&guid, index, text.c_str(), (unsigned)text.size() + 1);
+}
+
+class TTestApp final : public TApp {
+ public:
+  TTestApp() : TApp(GetModuleHandleA(nullptr), TheWndProc) {}
+  void Start() override {}
+};
+
+TMmlEmulator* Emulator = nullptr;
+
+class ChanPagesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(Nc.Load()) << "cfgvault.dll bound by ordinal";
+    Emulator = new TMmlEmulator();
+    ASSERT_NE(0, Emulator->Start());
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+  }
+  static void TearDownTestSuite() {
+    delete Emulator;
+    Emulator = nullptr;
+  }
+  void SetUp() override {
+    keys = new TCleanInstall;
+    channelFolder = new TChannelFolder("lockchn");
+    folder = NewTestFolder("chanpages");
+    DesktopList = new TPropList("DSK", 0x720);
+    SystemList = new TPropList("SYS", 0x720);
+    app = new TTestApp;
+    StartedByAutomation = 1;  // the frame stays hidden
+    frame = CreateMainFrame();
+    app->SetMainWin(frame);
+    ASSERT_EQ(1, frame->DeferredConstructor(SW_HIDE, 0));
+    PumpPending();
+    LockChoices.passwordRequired = 0;
+  }
+  void TearDown() override {
+    if (frame && frame->Handle()) {
+      for (unsigned n = 1; n <= frame->ChannelLimit(); ++n)
+        if (TIOWin* win = frame->GetChannel(n)) win->Destroy();
+      DestroyWindow(frame->Handle());
+    }
+    PumpPending();
+    StartedByAutomation = 0;
+    TFreshLists::Drop();
+    delete app;
+    delete channelFolder;
+    delete keys;
+  }
+
+  std::string ChannelFile(const std::string& file) {
+    std::string path = folder + "\\" + file;
+    TPropList list("CHN", 256);
+    PutText(list, GUID_NC_NAME, 0, file);
+    PutText(list, GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path);
+    char port[16];
+    wsprintfA(port, "%d", Emulator->Port());
+    PutText(list, GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, path + ";127.0.0.1;" + port);
+    NCDRIVERSEL protocol = {};
+    strcpy(protocol.DriverFile, "telnet.prt");
+    list.Set(&GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol);
+    PutText(list, GUID_NC_PROTOCOL_DATA, 0, std::string("telnet.host=\"127.0.0.1\",telnet.port=\"") + port + "\"");
+    EXPECT_TRUE(list.Write(path.c_str(), 0)) << path;
+    return path;
+  }
+
+  // Opens a channel window, which becomes the current one.
+  TIOWin* Open(const char* name) {
+    std::string path = ChannelFile(name);
+    if (!frame->OpenChannelFile(path.c_str(), 0, 0, TIOWin::OpenNoConnect)) return nullptr;
+    return frame->GetChannel(0);
+  }
+
+  TCleanInstall* keys = nullptr;
+  TChannelFolder* channelFolder = nullptr;
+  TTestApp* app = nullptr;
+  TQuiskWin* frame = nullptr;
+  std::string folder;
+};
+
+// ------------------------------------------------------------- locking
+
+TEST_F(ChanPagesTest, LockAllSkipsSchedulerAndClientLocks) {
+  TIOWin* scheduled = Open("sched.chn");
+  ASSERT_TRUE(scheduled);
+  scheduled->SetTransmissionStarted();
+  ASSERT_EQ(1, scheduled->LockByScheduler(1));
+  TIOWin* client = Open("client.chn");
+  ASSERT_TRUE(client);
+  client->ChangeClientLocks(1);
+  TIOWin* current = Open("current.chn");
+  ASSERT_TRUE(current);
+
+  DialogAnswerer answers({{IDOK, "", {{IDC_LOCK_USER, "op"}, {IDC_LOCK_PASSWORD, "secret"}},
+                           {{IDC_LOCK_USE_PASSWORD, true}, {IDC_LOCK_ALL, true}, {IDC_LOCK_CURRENT, false}}}});
+  EXPECT_EQ(1, frame->CmdLockChannel());
+  ASSERT_EQ(1u, answers.Used());
+  EXPECT_EQ("Tellarc - Lock channel", answers.SeenBoxes()[0].caption);
+
+  EXPECT_EQ(1, current->LockCount());
+  EXPECT_STREQ("op", current->LockUser());
+  EXPECT_STREQ("secret", current->LockPassword());
+  EXPECT_STREQ("All channels locked", current->LockMessage());
+  EXPECT_EQ(1, current->LockScope());
+  EXPECT_EQ(1, scheduled->LockCount());
+  EXPECT_STREQ("Scheduler", scheduled->LockUser());
+  EXPECT_STREQ("Locked by Scheduler", scheduled->LockMessage());
+  EXPECT_EQ(0, client->LockCount());
+  EXPECT_STREQ("", client->LockUser());
+  EXPECT_EQ(1, client->ClientLockCount());
+
+  // The next lock dialog starts from the window's scope with its stored
+  // password gone.
+  DialogAnswerer cancel({}, IDCANCEL);
+  EXPECT_EQ(0, frame->CmdLockChannel());
+  EXPECT_STREQ("", current->LockPassword());
+  EXPECT_EQ(1, current->LockCount());
+}
+
+TEST_F(ChanPagesTest, UnlockAllKeepsOtherPasswordsAndWrongPasswordFails) {
+  TIOWin* a = Open("a.chn");
+  ASSERT_TRUE(a);
+  ASSERT_EQ(1, frame->LockChannels(0, "one", "u", nullptr));
+  TIOWin* b = Open("b.chn");
+  ASSERT_TRUE(b);
+  ASSERT_EQ(1, frame->LockChannels(0, "two", "u", nullptr));
+  TIOWin* c = Open("c.chn");
+  ASSERT_TRUE(c);
+  // a and b are held already: only c is locked, with the message given.
+  ASSERT_EQ(1, frame->LockChannels(1, "one", "boss", "gone home"));
+  EXPECT_STREQ("gone home", c->LockMessage());
+  EXPECT_STREQ("", a->LockMessage());
+  EXPECT_EQ(1, a->LockCount());
+
+  {
+    DialogAnswerer wrong({{IDOK, "", {{IDC_UNLOCK_PASSWORD, "ONE"}}, {}}});
+    EXPECT_EQ(0, frame->CmdUnlockChannel());
+    ASSERT_EQ(1u, wrong.Used());
+    EXPECT_EQ("Tellarc - Unlock all channels", wrong.SeenBoxes()[0].caption);
+  }
+  EXPECT_EQ(1, a->LockCount());
+  EXPECT_EQ(1, b->LockCount());
+  EXPECT_EQ(1, c->LockCount());
+
+  DialogAnswerer right({{IDOK, "", {{IDC_UNLOCK_PASSWORD, "one"}}, {}}});
+  EXPECT_EQ(1, frame->CmdUnlockChannel());
+  EXPECT_EQ(0, a->LockCount());
+  EXPECT_EQ(1, b->LockCount()) << "locked with another password";
+  EXPECT_EQ(0, c->LockCount());
+}
+
+TEST_F(ChanPagesTest, LockWithoutPasswordAndScopeTable) {
+  TIOWin* win = Open("plain.chn");
+  ASSERT_TRUE(win);
+  EXPECT_EQ(0, frame->LockChannels(2, "", "u", nullptr)) << "no such scope";
+  EXPECT_EQ(0, win->LockCount());
+  ASSERT_EQ(1, frame->LockChannels(0, "", "u", "m"));
+  EXPECT_EQ(0, win->LockScope());
+  // Locked alone: the dialog names this channel; the password field is off.
+  DialogAnswerer answers({{IDOK, "", {}, {}}});
+  EXPECT_EQ(1, frame->CmdUnlockChannel());
+  EXPECT_EQ("Tellarc - Unlock this channel", answers.SeenBoxes().at(0).caption);
+  EXPECT_EQ(0, win->LockCount());
+  EXPECT_EQ(0, frame->UnlockChannels(0, "a", "b"));
+}
+
+// ------------------------------------------------- session options page
+
+std::string Attr(int code, const char* text) { return std::string(1, (char)code) + text + std::string(1, '\0'); }
+
+class SessionPageTest : public ChanPagesTest {
+ protected:
+  void SetUp() override {
+    ChanPagesTest::SetUp();
+    win = Open("session.chn");
+    ASSERT_TRUE(win);
+    channel = win->NcChannel();
+  }
+  void TearDown() override {
+    if (page) DestroyWindow(page);
+    ChanPagesTest::TearDown();
+  }
+  void Store(const GUID& guid, const std::string& bytes) {
+    ASSERT_TRUE(WriteChannelProp(channel, guid, bytes.data(), (unsigned)bytes.size()));
+  }
+  std::string Read(const GUID& guid) {
+    std::vector<BYTE> data;
+    if (!ReadChannelProp(channel, guid, data)) return "";
+    return std::string(data.begin(), data.end());
+  }
+  void OpenPage(int id, DLGPROC proc) {
+    page = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id), frame->Handle(), proc, (LPARAM)channel);
+    ASSERT_TRUE(page);
+  }
+  HWND List() { return GetDlgItem(page, IDC_SO_LIST); }
+  int Rows() { return (int)SendMessageA(List(), LVM_GETITEMCOUNT, 0, 0); }
+  std::string Cell(int row, int column) {
+    char text[256] = "";
+    LVITEMA item = {};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(List(), LVM_GETITEMTEXTA, row, (LPARAM)&item);
+    return text;
+  }
+  void Select(int row) {
+    LVITEMA item = {};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = 0;
+    SendMessageA(List(), LVM_SETITEMSTATE, (WPARAM)-1, (LPARAM)&item);
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(List(), LVM_SETITEMSTATE, row, (LPARAM)&item);
+  }
+  std::vector<std::string> Choices() {
+    std::vector<std::string> items;
+    HWND combo = GetDlgItem(page, IDC_SO_CHOICES);
+    int n = (int)SendMessageA(combo, CB_GETCOUNT, 0, 0);
+    for (int i = 0; i < n; ++i) {
+      char text[256] = "";
+      SendMessageA(combo, CB_GETLBTEXT, i, (LPARAM)text);
+      items.push_back(text);
+    }
+    return items;
+  }
+  void Choose(const char* text) {
+    HWND combo = GetDlgItem(page, IDC_SO_CHOICES);
+    int at = (int)SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)text);
+    ASSERT_GE(at, 0) << text;
+    SendMessageA(combo, CB_SETCURSEL, at, 0);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_SO_CHOICES, CBN_SELCHANGE), (LPARAM)combo);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_SO_APPLY, BN_CLICKED), 0);
+  }
+  void ApplySheet() {
+    NMHDR note = {page, NCSHEET_PLACEHOLDER, (UINT)NCPN_APPLY};
+    SendMessageA(page, WM_NOTIFY, NCSHEET_PLACEHOLDER, (LPARAM)&note);
+  }
+
+  TIOWin* win = nullptr;
+  HCHANNEL channel = nullptr;
+  HWND page = nullptr;
+};
+
+const std::string kChosen = std::string("\xff\xfa\x64", 3) + std::string(1, '\0') + Attr(0, "CPNAME") +
+                            Attr(1, "CP1") + Attr(0, "CPGROUP") + Attr(1, "") + Attr(0, "COMPAREPRTS") +
+                            Attr(1, "TRUE") + Attr(0, "ECHO") + Attr(1, "yes") + "\xff\xf0";
+const std::string kSupported = Attr(0, "CPNAME") + Attr(2, "ENUM") + Attr(3, "CP1") + Attr(3, "CP2") +
+                               Attr(0, "CPGROUP") + Attr(2, "ENUM") + Attr(3, "G1") + Attr(0, "COMPAREPRTS") +
+                               Attr(2, "BOOL") + Attr(0, "ECHO") + Attr(2, "bool");
+
+TEST_F(SessionPageTest, RowsChoicesAndControlPointRules) {
+  Store(GUID_SESSION_OPTIONS, kChosen);
+  Store(GUID_SESSION_SUPPORTED, kSupported);
+  OpenPage(QV_DLG_SESSION_OPTIONS, SessionOptionsDlgProc);
+  ASSERT_EQ(4, Rows());
+  EXPECT_EQ("CPNAME", Cell(0, 0));
+  EXPECT_EQ("CP1", Cell(0, 1));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_SO_EDIT)));
+
+  struct Row {
+    int row;
+    std::vector<std::string> choices;
+    bool enabled;
+  } rows[] = {
+      {0, {"CP1", "CP2", " ", " "}, true},
+      {1, {"G1", " ", " "}, true},
+      {2, {"TRUE", "FALSE", " "}, false},  // CPGROUP is empty
+      {3, {"TRUE", "FALSE", " "}, true},   // a boolean offers a blank too
+  };
+  for (const Row& r : rows) {
+    Select(r.row);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, IDC_SO_CHOICES)) || !IsWindowVisible(page)) << r.row;
+    EXPECT_EQ(r.choices, Choices()) << "row " << r.row;
+    EXPECT_EQ(r.enabled, IsWindowEnabled(GetDlgItem(page, IDC_SO_CHOICES)) != 0) << "row " << r.row;
+  }
+
+  // Choosing a group empties the name; then the comparison can change.
+  Select(1);
+  Choose("G1");
+  EXPECT_EQ("G1", Cell(1, 1));
+  EXPECT_EQ("", Cell(0, 1));
+  EXPECT_EQ(1, SessionOptionsChanged);
+  Select(2);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_SO_CHOICES)));
+  // Choosing a name empties the group and the comparison.
+  Select(0);
+  Choose("CP2");
+  EXPECT_EQ("CP2", Cell(0, 1));
+  EXPECT_EQ("", Cell(1, 1));
+  EXPECT_EQ("", Cell(2, 1));
+
+  ApplySheet();
+  EXPECT_EQ(0, SessionOptionsChanged);
+  std::string expected = std::string("\xff\xfa\x64", 3) + std::string(1, '\0') + std::string(1, '\0') + "CPNAME" +
+                         std::string(1, '\0') + "\x01" "CP2" + std::string(1, '\0') + "CPGROUP" +
+                         std::string(1, '\0') + "\x01" + std::string(1, '\0') + "COMPAREPRTS" + std::string(1, '\0') +
+                         "\x01" + std::string(1, '\0') + "ECHO" + std::string(1, '\0') + "\x01yes\xff\xf0";
+  EXPECT_EQ(expected, Read(GUID_SESSION_OPTIONS));
+}
+
+TEST_F(SessionPageTest, DamagedStoreClearAllAndEmptyApply) {
+  // No closing 255: the reader stops at the property's end.
+  std::string cut = kChosen.substr(0, kChosen.size() - 2);
+  cut.resize(cut.size() - 1);
+  Store(GUID_SESSION_OPTIONS, cut);
+  OpenPage(QV_DLG_SESSION_OPTIONS, SessionOptionsDlgProc);
+  EXPECT_EQ(4, Rows());
+  // An unknown option takes the edit field.
+  Select(3);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_SO_EDIT)));
+  SetDlgItemTextA(page, IDC_SO_EDIT, "no");
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_SO_APPLY, BN_CLICKED), 0);
+  EXPECT_EQ("no", Cell(3, 1));
+
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_SO_CLEAR, BN_CLICKED), 0);
+  EXPECT_EQ(0, Rows());
+  EXPECT_EQ("", Read(GUID_SESSION_OPTIONS));
+  EXPECT_EQ(1, SessionOptionsChanged);
+  ApplySheet();  // an empty list writes nothing
+  EXPECT_EQ("", Read(GUID_SESSION_OPTIONS));
+  EXPECT_EQ(0, SessionOptionsChanged);
+  DestroyWindow(page);
+  page = nullptr;
+  // A store shorter than its header shows no rows.
+  Store(GUID_SESSION_OPTIONS, std::string("\xff\xfa", 2));
+  OpenPage(QV_DLG_SESSION_OPTIONS, SessionOptionsDlgProc);
+  EXPECT_EQ(0, Rows());
+}
+
+TEST_F(SessionPageTest, GatewaySwitches) {
+  DWORD one = 1, zero = 0;
+  ASSERT_TRUE(WriteChannelProp(channel, GUID_GW_COMPARE_APPLIES, &one, 4));
+  ASSERT_TRUE(WriteChannelProp(channel, GUID_GW_COMPARE_ON, &one, 4));
+  ASSERT_TRUE(WriteChannelProp(channel, GUID_GW_EXPERT_ON, &zero, 4));
+  OpenPage(QV_DLG_GATEWAY_PARAMS, GatewayParamsDlgProc);
+  struct Row {
+    int id;
+    bool enabled, checked;
+  } rows[] = {
+      {IDC_GW_HEADER, false, true},  // never written: on
+      {IDC_GW_COMPARE, true, true},
+      {IDC_GW_EXPERT, false, false},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(r.enabled, IsWindowEnabled(GetDlgItem(page, r.id)) != 0) << r.id;
+    EXPECT_EQ(r.checked, IsDlgButtonChecked(page, r.id) == BST_CHECKED) << r.id;
+  }
+  CheckDlgButton(page, IDC_GW_COMPARE, BST_UNCHECKED);
+  ApplySheet();
+  DWORD value = 7;
+  EXPECT_EQ(4u, Nc.GetChannelProp(channel, &GUID_GW_COMPARE_ON, 0, &value, 4));
+  EXPECT_EQ(0u, value);
+  EXPECT_EQ(4u, Nc.GetChannelProp(channel, &GUID_GW_HEADER_ON, 0, &value, 4));
+  EXPECT_EQ(1u, value);
+}
+
+}  // namespace
