@@ -174,6 +174,13 @@ class TIOWin : public TMdiWin {
   void SetLockTexts(const char* user, const char* password, const char* message, int scope);
   void ClearLockPassword() { lockPassword[0] = 0; }
 
+  // ---- channel property pages
+  // Runs the channel's property sheet on that page and applies what the
+  // pages changed; always 1.
+  int ShowChannelProperties(int page);
+  // What the pages changed while the sheet runs.
+  unsigned changeFlags = 0;
+
   // The local-data slot of the naming module that holds each channel's
   // window; -1 until the frame allocates it.
   static int LocalDataSlot;

@@ -7,11 +7,13 @@
 
 #include <string.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "apptest.h"
 #include "chanlock.h"
+#include "chanpages.h"
 #include "install.h"
 #include "iowin.h"
 #include "mmlemu.h"
@@ -382,6 +384,181 @@ TEST_F(SessionPageTest, GatewaySwitches) {
   EXPECT_EQ(0u, value);
   EXPECT_EQ(4u, Nc.GetChannelProp(channel, &GUID_GW_HEADER_ON, 0, &value, 4));
   EXPECT_EQ(1u, value);
+}
+
+// ------------------------------------------------------ channel sheet
+
+// The sheet runs its own modal loop: a thread waits for it, works its pages
+// by messages and ends it with OK or Cancel.
+class TSheetDriver {
+ public:
+  explicit TSheetDriver(std::function<void(HWND)> script) : script(std::move(script)) {
+    thread = CreateThread(nullptr, 0, Main, this, 0, nullptr);
+  }
+  ~TSheetDriver() {
+    WaitForSingleObject(thread, 120000);
+    CloseHandle(thread);
+  }
+  static HWND WaitForBox(const char* prefix, HWND other = nullptr) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 90000) {
+      FindBox find = {prefix, other, nullptr};
+      EnumWindows(FindBoxProc, (LPARAM)&find);
+      if (find.found) return find.found;
+      Sleep(20);  // polling another thread's windows
+    }
+    return nullptr;
+  }
+  // The page that holds all these controls.
+  static HWND Page(HWND sheet, std::initializer_list<int> ids) {
+    FindPage find = {ids, nullptr};
+    EnumChildWindows(sheet, FindPageProc, (LPARAM)&find);
+    return find.found;
+  }
+  bool ran = false;
+
+ private:
+  struct FindBox {
+    const char* prefix;
+    HWND other, found;
+  };
+  static BOOL CALLBACK FindBoxProc(HWND wnd, LPARAM arg) {
+    FindBox* f = (FindBox*)arg;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(wnd, &pid);
+    if (pid != GetCurrentProcessId() || wnd == f->other || !IsWindowVisible(wnd)) return TRUE;
+    if (StoredWindowText(wnd).rfind(f->prefix, 0) == 0) f->found = wnd;
+    return f->found ? FALSE : TRUE;
+  }
+  struct FindPage {
+    std::vector<int> ids;
+    HWND found;
+  };
+  static BOOL CALLBACK FindPageProc(HWND wnd, LPARAM arg) {
+    FindPage* f = (FindPage*)arg;
+    for (int id : f->ids)
+      if (!GetDlgItem(wnd, id)) return TRUE;
+    f->found = wnd;
+    return FALSE;
+  }
+  static DWORD WINAPI Main(void* arg) {
+    TSheetDriver* self = (TSheetDriver*)arg;
+    HWND sheet = WaitForBox("Tellarc - Channel Properties #");
+    if (!sheet) return 0;
+    self->script(sheet);
+    self->ran = true;
+    return 0;
+  }
+  std::function<void(HWND)> script;
+  HANDLE thread;
+};
+
+const int kSheetOk = 294;
+
+TEST_F(ChanPagesTest, SheetPagesReadMigrateAndStore) {
+  TIOWin* win = Open("sheet.chn");
+  ASSERT_TRUE(win);
+  HCHANNEL channel = win->NcChannel();
+  // No extra record: daily and raw logging come from the logging record.
+  ChannelPreferenceSettings logging;
+  logging.Load(channel);
+  logging.oldDailyLog = 1;
+  logging.oldRawLog = 1;
+  ASSERT_TRUE(logging.Save(channel));
+  Nc.SetChannelProp(channel, &GUID_QV_CHANNEL_SETTINGS, 4, nullptr, 0);
+  ChannelUsageRecord usage = {};
+  usage.size = sizeof usage;
+  usage.targetType = QV_TARGET_TTY_ONLY;
+  ASSERT_TRUE(Nc.SetChannelProp(channel, &GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage));
+  ChannelDdeSettings dde;
+  dde.Load(channel);
+  int comBefore = dde.maxComClients;
+  ComSwitchedOff = 1;
+
+  struct Seen {
+    int daily = -1, raw = -1, ttyChecked = -1, ttyEnabled = -1, rawAfterWarning = -1, comShown = -1, comEnabled = -1;
+    std::string warning;
+  } seen;
+  {
+    TSheetDriver driver([&](HWND sheet) {
+      HWND log = TSheetDriver::Page(sheet, {IDC_LOG_DAILY, IDC_LOG_RAW, IDC_LOG_NODE_PREFIX});
+      HWND mode = TSheetDriver::Page(sheet, {IDC_MODE_TTY, IDC_MODE_BUFFERED});
+      HWND dde = TSheetDriver::Page(sheet, {IDC_DDE_CLIENTS, IDC_COM_CLIENTS});
+      if (log) {
+        seen.daily = IsDlgButtonChecked(log, IDC_LOG_DAILY);
+        seen.raw = IsDlgButtonChecked(log, IDC_LOG_RAW);
+        // Checking the raw box again; the warning is closed without OK.
+        CheckDlgButton(log, IDC_LOG_RAW, BST_CHECKED);
+        PostMessageA(log, WM_COMMAND, MAKEWPARAM(IDC_LOG_RAW, BN_CLICKED), (LPARAM)GetDlgItem(log, IDC_LOG_RAW));
+        HWND box = TSheetDriver::WaitForBox("Tellarc - Warning", sheet);
+        if (box) {
+          seen.warning = "shown";
+          PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+          DWORD start = GetTickCount();
+          while (IsWindow(box) && GetTickCount() - start < 60000) Sleep(20);
+        }
+        seen.rawAfterWarning = IsDlgButtonChecked(log, IDC_LOG_RAW);
+      }
+      if (mode) {
+        seen.ttyChecked = IsDlgButtonChecked(mode, IDC_MODE_TTY);
+        seen.ttyEnabled = IsWindowEnabled(GetDlgItem(mode, IDC_MODE_TTY));
+      }
+      if (dde) {
+        char text[8] = "";
+        GetDlgItemTextA(dde, IDC_COM_CLIENTS, text, sizeof text);
+        seen.comShown = atoi(text);
+        seen.comEnabled = IsWindowEnabled(GetDlgItem(dde, IDC_COM_CLIENTS));
+        SetDlgItemTextA(dde, IDC_DDE_CLIENTS, "3");
+        SetDlgItemTextA(dde, IDC_COM_CLIENTS, "1");
+      }
+      PostMessageA(sheet, WM_COMMAND, kSheetOk, 0);
+    });
+    EXPECT_EQ(1, win->ShowChannelProperties(0));
+  }
+  ComSwitchedOff = 0;
+  EXPECT_EQ(1, seen.daily);
+  EXPECT_EQ(1, seen.raw);
+  EXPECT_EQ("shown", seen.warning);
+  EXPECT_EQ(0, seen.rawAfterWarning);
+  EXPECT_EQ(1, seen.ttyChecked);
+  EXPECT_EQ(0, seen.ttyEnabled);
+  EXPECT_EQ(0, seen.comShown);
+  EXPECT_EQ(0, seen.comEnabled);
+
+  ChannelLoggingOptions extra = {};
+  ASSERT_EQ(sizeof extra, Nc.GetChannelProp(channel, &GUID_QV_CHANNEL_SETTINGS, 4, &extra, sizeof extra));
+  EXPECT_EQ(1, extra.dailyLog);
+  EXPECT_EQ(0, extra.rawData);
+  ChannelOpenModeSettings link;
+  link.Load(channel);
+  EXPECT_EQ(0, link.initialMode) << "type 12 stores TTY";
+  dde.Load(channel);
+  EXPECT_EQ(3, dde.maxDdeClients);
+  EXPECT_EQ(comBefore, dde.maxComClients);
+  EXPECT_TRUE(win->changeFlags & CHG_DDE);
+  EXPECT_FALSE(win->changeFlags & CHG_COM) << "COM is off";
+  EXPECT_FALSE(win->changeFlags & CHG_DAILY_LOG);
+}
+
+TEST_F(ChanPagesTest, SheetCancelledWritesNothing) {
+  TIOWin* win = Open("cancel.chn");
+  ASSERT_TRUE(win);
+  HCHANNEL channel = win->NcChannel();
+  ChannelDdeSettings before;
+  before.Load(channel);
+  {
+    TSheetDriver driver([&](HWND sheet) {
+      HWND dde = TSheetDriver::Page(sheet, {IDC_DDE_CLIENTS, IDC_COM_CLIENTS});
+      if (dde) SetDlgItemTextA(dde, IDC_DDE_CLIENTS, "1");
+      PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(1, win->ShowChannelProperties(0));
+  }
+  ChannelDdeSettings after;
+  after.Load(channel);
+  EXPECT_EQ(before.maxDdeClients, after.maxDdeClients);
+  EXPECT_EQ((unsigned)CHG_SHEET, win->changeFlags);
+  EXPECT_EQ(0u, Nc.GetChannelProp(channel, &GUID_QV_CHANNEL_SETTINGS, 4, nullptr, 0)) << "no extra record";
 }
 
 }  // namespace
