@@ -41,7 +41,7 @@ class sstring {
   void Set(const char* value);
   void Assign(const sstring& other) { Set(other.text); }
   void Assign(const sstring& other, int count);
-  void Append(const sstring& other) { *this += other.text; }
+  void Append(const sstring& other) { Append(other, other.Length()); }
   void Append(const sstring& other, int count);
   void AppendChar(char c);
   void ClearInPlace() { text[0] = 0; }

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include <functional>
@@ -40,6 +41,37 @@ class TTestApp final : public TApp {
 
 TMmlEmulator* Emulator = nullptr;
 
+// A test whose modal loop never ends reports itself and stops the program,
+// rather than holding the suite until its time limit.
+class THangGuard {
+ public:
+  THangGuard() : done(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    name = info ? std::string(info->test_suite_name()) + "." + info->name() : "?";
+    thread = CreateThread(nullptr, 0, Main, this, 0, nullptr);
+  }
+  ~THangGuard() {
+    SetEvent(done);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(done);
+  }
+
+ private:
+  static DWORD WINAPI Main(void* arg) {
+    THangGuard* self = (THangGuard*)arg;
+    if (WaitForSingleObject(self->done, 240000) == WAIT_TIMEOUT) {
+      fprintf(stderr, "%s: no end after 240 s\n", self->name.c_str());
+      fflush(stderr);
+      ExitProcess(3);
+    }
+    return 0;
+  }
+  HANDLE done;
+  HANDLE thread;
+  std::string name;
+};
+
 class ChanPagesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -54,6 +86,7 @@ class ChanPagesTest : public ::testing::Test {
     Emulator = nullptr;
   }
   void SetUp() override {
+    guard = new THangGuard;
     keys = new TCleanInstall;
     channelFolder = new TChannelFolder("lockchn");
     folder = NewTestFolder("chanpages");
@@ -79,6 +112,7 @@ class ChanPagesTest : public ::testing::Test {
     delete app;
     delete channelFolder;
     delete keys;
+    delete guard;
   }
 
   std::string ChannelFile(const std::string& file) {
@@ -104,6 +138,7 @@ class ChanPagesTest : public ::testing::Test {
     return frame->GetChannel(0);
   }
 
+  THangGuard* guard = nullptr;
   TCleanInstall* keys = nullptr;
   TChannelFolder* channelFolder = nullptr;
   TTestApp* app = nullptr;
