@@ -149,7 +149,8 @@ void ApplyRow(HWND dialog) {
   if (row < 0) return;
   char text[2048] = "";
   HWND choices = GetDlgItem(dialog, IDC_SO_CHOICES);
-  if (IsWindowVisible(choices))
+  // The page itself may be hidden; the control's own style tells which editor is in use.
+  if (GetWindowLongA(choices, GWL_STYLE) & WS_VISIBLE)
     GetWindowTextA(choices, text, sizeof text);
   else
     GetDlgItemTextA(dialog, IDC_SO_EDIT, text, sizeof text);

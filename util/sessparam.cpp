@@ -386,10 +386,11 @@ void OptionToken(std::string& out, BYTE option) {
   out += ' ';
 }
 
-// A quoted attribute text: bytes of 9 and more other than 255.
-void QuotedText(std::string& out, const BYTE* data, int length, int* i) {
+// A quoted attribute text: bytes of 9 and more other than 255; with all
+// set, every byte up to IAC.
+void QuotedText(std::string& out, const BYTE* data, int length, int* i, bool all = false) {
   out += '"';
-  while (*i < length && data[*i] >= 9 && data[*i] != IAC) {
+  while (*i < length && (all || data[*i] >= 9) && data[*i] != IAC) {
     BYTE b = data[(*i)++];
     if (IsPrintable(b)) {
       out += (char)b;
@@ -453,7 +454,7 @@ std::string FormatTelnetTrace(const BYTE* data, int length) {
             }
             Attributes(out, data, length, &i);
           } else if (option == OPT_COMMANDID) {
-            QuotedText(out, data, length, &i);
+            QuotedText(out, data, length, &i, true);
           } else {
             while (i < length && data[i] != IAC) Hex(out, data[i++]);
           }

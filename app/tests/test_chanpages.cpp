@@ -234,7 +234,9 @@ TEST_F(ChanPagesTest, LockWithoutPasswordAndScopeTable) {
 
 // ------------------------------------------------- session options page
 
-std::string Attr(int code, const char* text) { return std::string(1, (char)code) + text + std::string(1, '\0'); }
+// One attribute as the element and the stored form have it: its code and
+// text, the next code right behind.
+std::string Attr(int code, const char* text) { return std::string(1, (char)code) + text; }
 
 class SessionPageTest : public ChanPagesTest {
  protected:
@@ -358,10 +360,9 @@ TEST_F(SessionPageTest, RowsChoicesAndControlPointRules) {
 
   ApplySheet();
   EXPECT_EQ(0, SessionOptionsChanged);
-  std::string expected = std::string("\xff\xfa\x64", 3) + std::string(1, '\0') + std::string(1, '\0') + "CPNAME" +
-                         std::string(1, '\0') + "\x01" "CP2" + std::string(1, '\0') + "CPGROUP" +
-                         std::string(1, '\0') + "\x01" + std::string(1, '\0') + "COMPAREPRTS" + std::string(1, '\0') +
-                         "\x01" + std::string(1, '\0') + "ECHO" + std::string(1, '\0') + "\x01yes\xff\xf0";
+  std::string expected = std::string("\xff\xfa\x64", 3) + std::string(1, '\0') + Attr(0, "CPNAME") + Attr(1, "CP2") +
+                         Attr(0, "CPGROUP") + Attr(1, "") + Attr(0, "COMPAREPRTS") + Attr(1, "") + Attr(0, "ECHO") +
+                         Attr(1, "yes") + "\xff\xf0";
   EXPECT_EQ(expected, Read(GUID_SESSION_OPTIONS));
 }
 

@@ -135,7 +135,7 @@ TEST(SessionParams, TelnetTraceTokens) {
       {"\xff\xfb\x27", "IAC WILL 39 "},
       {"\xff\xf1", "IAC F1 "},
       {"ab", "61 62 "},
-      {"\xff\xfa\x65" "ID\x01" "7\xff\xf0", "IAC SB COMMANDID \"ID7\" IAC SE "},
+      {"\xff\xfa\x65" "ID\x01" "7\xff\xf0", "IAC SB COMMANDID \"ID[01]7\" IAC SE "},
       {"\xff\xfa\x65" "A\x0b\xff\xf0", "IAC SB COMMANDID \"A[0B]\" IAC SE "},
       {"\xff\xfa\x66\x05\xff\xf0", "IAC SB ALARMCHANNEL HEARTBEAT IAC SE "},
       {"\xff\xfa\x64\x0c\xff\xf0", "IAC SB MMLSETUP 0C IAC SE "},
