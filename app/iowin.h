@@ -282,6 +282,24 @@ class TIOWin : public TMdiWin {
   unsigned TrmFlags() const { return fTrm; }
   void SetTrmFlags(unsigned flags) { fTrm = flags; }
 
+  // ---- channel locking
+  // Idle for locking: neither the user (or scheduler) nor a client holds it.
+  int IsIdleForLock() const { return userLocks <= 0 && ddeLocks <= 0; }
+  int ClientLockCount() const { return ddeLocks; }
+  void ChangeClientLocks(int delta) { ddeLocks += delta; }
+  const char* LockPassword() const { return lockPassword; }
+  int LockScope() const { return lockScope; }
+  // Null texts leave the field as it is.
+  void SetLockTexts(const char* user, const char* password, const char* message, int scope);
+  void ClearLockPassword() { lockPassword[0] = 0; }
+
+  // ---- channel property pages
+  // Runs the channel's property sheet on that page and applies what the
+  // pages changed; always 1.
+  int ShowChannelProperties(int page);
+  // What the pages changed while the sheet runs.
+  unsigned changeFlags = 0;
+
   // The local-data slot of the naming module that holds each channel's
   // window; -1 until the frame allocates it.
   static int LocalDataSlot;

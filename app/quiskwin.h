@@ -241,6 +241,13 @@ class TQuiskWin : public TMdiFrame {
   void ShutdownCommunication();
   int commStarted = 0;
 
+ public:
+  // ---- channel locking
+  int CmdLockChannel();
+  int LockChannels(int scope, const char* password, const char* user, const char* message);
+  int CmdUnlockChannel();
+  int UnlockChannels(int scope, const char* typed, const char* stored);
+
  private:
   int dirRemember = 49;
   int typeRemember = 49;

@@ -8,6 +8,7 @@
 
 #include "apprec.h"
 #include "edithooks.h"
+#include "chanpages.h"
 #include "iowin.h"
 #include "laterwin.h"
 #include "pxtrace.h"
@@ -28,6 +29,7 @@ int EnsureNaming() {
   TEditHooks::channelWindow = ChannelWindowOf;
   if (!Nc.Load()) return 0;
   if (TIOWin::LocalDataSlot < 0 && Nc.AllocIndex) TIOWin::LocalDataSlot = Nc.AllocIndex();
+  RegisterChannelPageProviders();
   return 1;
 }
 

@@ -22,11 +22,7 @@ std::string TakeRun(const BYTE* data, int end, int* i, bool (*test)(BYTE)) {
 
 const char* const kTypeNames[] = {"", "STR", "INT", "BOOL", "ENUM"};
 
-int TypeFromName(const std::string& name) {
-  for (int t = SPT_STR; t <= SPT_ENUM; ++t)
-    if (name == kTypeNames[t]) return t;
-  return SPT_UNKNOWN;
-}
+int TypeFromName(const std::string& name) { return SessionTypeFromName(name.c_str()); }
 
 // Appends bytes when they fit; false (and nothing written) otherwise.
 bool Put(BYTE* buffer, int capacity, int* position, const void* data, int length) {
@@ -77,10 +73,139 @@ const char* SubCommandName(BYTE option, BYTE sub, char* number) {
   return number;
 }
 
+char* Dup(const char* text, size_t length) {
+  char* block = static_cast<char*>(malloc(length + 1));
+  if (!block) abort();
+  memcpy(block, text, length);
+  block[length] = 0;
+  return block;
+}
+
 const char* const kMarkerNames[] = {"PARAM", "VALUE", "TYPE", "ENUM", "MIN", "MAX", "CURRENT", "MANDATORY",
                                     "CHANGEABLE"};
 
 }  // namespace
+
+// ------------------------------------------------------------- sstring
+
+namespace orvel {
+
+sstring::sstring() : text(Dup("", 0)) {}
+sstring::sstring(char c) : text(Dup(&c, 1)) {}
+sstring::sstring(const char* value) : text(Dup(value ? value : "", value ? strlen(value) : 0)) {}
+sstring::sstring(const sstring& other) : text(Dup(other.text, strlen(other.text))) {}
+sstring::~sstring() { free(text); }
+
+sstring& sstring::operator=(const sstring& other) {
+  if (this != &other) Set(other.text);
+  return *this;
+}
+
+sstring& sstring::operator+=(const char* value) {
+  if (value) Append(sstring(value));
+  return *this;
+}
+
+int sstring::Length() const { return (int)strlen(text); }
+
+void sstring::Set(const char* value) {
+  // The value may live inside the old block.
+  char* block = Dup(value ? value : "", value ? strlen(value) : 0);
+  free(text);
+  text = block;
+}
+
+void sstring::Assign(const sstring& other, int count) {
+  int length = other.Length();
+  if (count < 0) count = 0;
+  if (count > length) count = length;
+  char* block = Dup(other.text, count);
+  free(text);
+  text = block;
+}
+
+void sstring::Append(const sstring& other, int count) {
+  int length = Length(), more = other.Length();
+  if (count < 0) count = 0;
+  if (count > more) count = more;
+  char* block = static_cast<char*>(malloc(length + count + 1));
+  if (!block) abort();
+  memcpy(block, text, length);
+  memcpy(block + length, other.text, count);
+  block[length + count] = 0;
+  free(text);
+  text = block;
+}
+
+void sstring::AppendChar(char c) {
+  char pair[2] = {c, 0};
+  Append(sstring(pair), 1);
+}
+
+void sstring::Replace(char from, char to) {
+  for (char* p = text; *p; ++p)
+    if (*p == from) *p = to;
+}
+
+void sstring::Erase(int position, int count) {
+  int length = Length();
+  if (position < 0 || position >= length || count <= 0) return;
+  if (count > length - position) count = length - position;
+  memmove(text + position, text + position + count, length - position - count + 1);
+}
+
+int sstring::Substring(sstring& out, int count, int start) const {
+  int length = Length();
+  if (start < 0 || start >= length || count <= 0) {
+    out.Set("");
+    return 0;
+  }
+  if (count > length - start) count = length - start;
+  char* block = Dup(text + start, count);
+  free(out.text);
+  out.text = block;
+  return count;
+}
+
+bool sstring::EqualsNoCase(const sstring& other) const { return lstrcmpiA(text, other.text) == 0; }
+
+bool sstring::operator==(const char* other) const { return strcmp(text, other ? other : "") == 0; }
+
+bool operator==(const sstring& a, const sstring& b) { return strcmp(a.c_str(), b.c_str()) == 0; }
+bool operator<(const sstring& a, const sstring& b) { return strcmp(a.c_str(), b.c_str()) < 0; }
+bool operator>(const sstring& a, const sstring& b) { return strcmp(a.c_str(), b.c_str()) > 0; }
+
+}  // namespace orvel
+
+// ------------------------------------------------------- parameter lists
+
+int SessionTypeFromName(const char* name) {
+  for (int t = SPT_STR; t <= SPT_ENUM; ++t)
+    if (name && lstrcmpiA(name, kTypeNames[t]) == 0) return t;
+  return SPT_UNKNOWN;
+}
+
+int SessionParamList::Find(int first, int last, const char* key) const {
+  if (first < 0) first = 0;
+  if (last > (int)size()) last = (int)size();
+  for (int i = first; i < last; ++i)
+    if (lstrcmpiA((*this)[i].name.c_str(), key ? key : "") == 0) return i;
+  return -1;
+}
+
+int SetSessionParamType(SessionParamList& list, const char* name, int flag, const char* typeName) {
+  if (flag) return 0;
+  int i = list.Find(0, (int)list.size(), name);
+  if (i < 0) return 1;
+  list[i].value = "";
+  list[i].type = SessionTypeFromName(typeName);
+  return 1;
+}
+
+BYTE* EncodeSessionParams(int position, BYTE* buffer, int capacity, const SessionParamList& list) {
+  int end = FormatSessionParams(buffer, capacity, position, list);
+  return end < 0 ? nullptr : buffer + end;
+}
 
 int ParseSessionParams(TSessionParamList& list, const BYTE* data, int length, int start) {
   list.clear();
@@ -242,4 +367,125 @@ std::string FormatNegotiationTrace(const BYTE* data, int length) {
     text += token;
   }
   return text;
+}
+
+// ------------------------------------------------------ token trace
+
+namespace {
+
+void Hex(std::string& out, BYTE b) {
+  char text[8];
+  sprintf(text, "%02X ", b);
+  out += text;
+}
+
+void OptionToken(std::string& out, BYTE option) {
+  char number[8];
+  if (option > OPT_ALARMCHANNEL) return Hex(out, option);
+  out += OptionName(option, number);
+  out += ' ';
+}
+
+// A quoted attribute text: bytes of 9 and more other than 255; with all
+// set, every byte up to IAC.
+void QuotedText(std::string& out, const BYTE* data, int length, int* i, bool all = false) {
+  out += '"';
+  while (*i < length && (all || data[*i] >= 9) && data[*i] != IAC) {
+    BYTE b = data[(*i)++];
+    if (IsPrintable(b)) {
+      out += (char)b;
+    } else {
+      char text[8];
+      sprintf(text, "[%02X]", b);
+      out += text;
+    }
+  }
+  out += "\" ";
+}
+
+void Attributes(std::string& out, const BYTE* data, int length, int* i) {
+  while (*i < length && data[*i] != IAC) {
+    BYTE code = data[(*i)++];
+    if (code <= SP_CURRENT) {
+      out += ' ';
+      out += kMarkerNames[code];
+      out += ' ';
+      QuotedText(out, data, length, i);
+    } else if (code <= SP_CHANGEABLE) {
+      out += ' ';
+      out += kMarkerNames[code];
+      out += ' ';
+    } else {
+      while (*i < length && IsPrintable(data[*i])) Hex(out, data[(*i)++]);
+    }
+  }
+}
+
+}  // namespace
+
+std::string FormatTelnetTrace(const BYTE* data, int length) {
+  std::string out;
+  if (!data || length <= 0) return out;
+  BYTE prev1 = 0, prev2 = 0;
+  bool inSub = false;
+  int i = 0;
+  while (i < length) {
+    BYTE b = data[i++];
+    if (b == IAC) {
+      out += "IAC ";
+    } else if (!inSub) {
+      if (prev1 == IAC && b == SB) {
+        out += "SB ";
+        inSub = true;
+        if (i < length && data[i] != IAC) {
+          // The option, then what the option carries up to IAC.
+          BYTE option = data[i++];
+          OptionToken(out, option);
+          if (option == OPT_MMLSETUP || option == OPT_ALARMCHANNEL) {
+            if (i < length && data[i] != IAC) {
+              BYTE sub = data[i++];
+              char number[8];
+              if (sub > 8)
+                Hex(out, sub);
+              else {
+                out += SubCommandName(option, sub, number);
+                out += ' ';
+              }
+            }
+            Attributes(out, data, length, &i);
+          } else if (option == OPT_COMMANDID) {
+            QuotedText(out, data, length, &i, true);
+          } else {
+            while (i < length && data[i] != IAC) Hex(out, data[i++]);
+          }
+          prev2 = prev1 = 0;
+          continue;
+        }
+      } else if (prev1 == IAC && b >= 251 && b <= 254) {
+        static const char* const verbs[] = {"WILL ", "WONT ", "DO ", "DONT "};
+        out += verbs[b - 251];
+      } else if (prev2 == IAC && prev1 >= 251 && prev1 <= 254) {
+        OptionToken(out, b);
+      } else {
+        Hex(out, b);
+      }
+    } else if (prev1 == IAC && b == SE) {
+      out += "SE ";
+      inSub = false;
+    } else {
+      Hex(out, b);
+    }
+    prev2 = prev1;
+    prev1 = b;
+  }
+  return out;
+}
+
+int FormatTelnetTraceToBuffer(const BYTE* data, int length, char* buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  std::string text = FormatTelnetTrace(data, length);
+  int n = (int)text.size() < size - 1 ? (int)text.size() : size - 1;
+  memcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+  return n;
 }

@@ -5,38 +5,66 @@
 
 #include <windows.h>
 
+#include <stddef.h>
+
 #include <string>
 #include <vector>
 
 namespace orvel {
 
-// The kit's heap string.
+// The kit's heap string: always owns a NUL-terminated block (one byte when
+// empty), copies on every assignment and reallocates to the exact size.
 class sstring {
  public:
-  sstring() {}
-  sstring(const char* text) : s(text ? text : "") {}
+  sstring();
+  sstring(char c);
+  sstring(const char* text);
+  sstring(const sstring& other);
+  virtual ~sstring();
+
+  sstring& operator=(const sstring& other);
   sstring& operator=(const char* text) {
-    s = text ? text : "";
+    Set(text);
     return *this;
   }
-  sstring& operator+=(const char* text) {
-    if (text) s += text;
-    return *this;
-  }
+  sstring& operator+=(const char* text);
   sstring& operator+=(char c) {
-    s += c;
+    AppendChar(c);
     return *this;
   }
-  int length() const { return (int)s.size(); }
-  char operator[](int index) const { return index >= 0 && index < (int)s.size() ? s[index] : 0; }
-  const char* c_str() const { return s.c_str(); }
-  bool empty() const { return s.empty(); }
-  bool operator==(const sstring& other) const { return s == other.s; }
-  bool operator==(const char* text) const { return s == (text ? text : ""); }
+
+  int Length() const;
+  bool IsEmpty() const { return text[0] == 0; }
+  const char* Text() const { return text; }
+  const char* End() const { return text + Length(); }
+
+  void Set(const char* value);
+  void Assign(const sstring& other) { Set(other.text); }
+  void Assign(const sstring& other, int count);
+  void Append(const sstring& other) { Append(other, other.Length()); }
+  void Append(const sstring& other, int count);
+  void AppendChar(char c);
+  void ClearInPlace() { text[0] = 0; }
+  void Replace(char from, char to);
+  void Erase(int position, int count);
+  // At most count characters from start into out; the number copied.
+  int Substring(sstring& out, int count, int start) const;
+  bool EqualsNoCase(const sstring& other) const;
+
+  // The spellings the drivers use.
+  int length() const { return Length(); }
+  bool empty() const { return IsEmpty(); }
+  const char* c_str() const { return text; }
+  char operator[](int index) const { return index >= 0 && index < Length() ? text[index] : 0; }
+  bool operator==(const char* other) const;
 
  private:
-  std::string s;
+  char* text;
 };
+
+bool operator==(const sstring& a, const sstring& b);
+bool operator<(const sstring& a, const sstring& b);
+bool operator>(const sstring& a, const sstring& b);
 
 }  // namespace orvel
 
@@ -56,9 +84,9 @@ enum {
 
 enum { SPT_UNKNOWN = 0, SPT_STR = 1, SPT_INT = 2, SPT_BOOL = 3, SPT_ENUM = 4 };
 
-struct TSessionParam {
+struct SessionParam {
   orvel::sstring name;
-  orvel::sstring value;
+  orvel::sstring value;     // VALUE texts joined by ";", or the chosen value
   orvel::sstring enumList;  // items separated by ":"
   orvel::sstring current;
   int type;
@@ -66,17 +94,37 @@ struct TSessionParam {
   int maximum;
   BYTE mandatory;
   BYTE changeable;
-  TSessionParam() : type(SPT_UNKNOWN), minimum(0), maximum(0), mandatory(0), changeable(0) {}
+  SessionParam() : type(SPT_UNKNOWN), minimum(0), maximum(0), mandatory(0), changeable(0) {}
+  explicit SessionParam(const char* paramName) : SessionParam() { name = paramName; }
+  void Clear() { *this = SessionParam(); }
 };
 
-typedef std::vector<TSessionParam> TSessionParamList;
+// Owning list of parameters; names are found without regard to case.
+class SessionParamList : public std::vector<SessionParam> {
+ public:
+  SessionParamList() {}
+  explicit SessionParamList(size_t capacity) : std::vector<SessionParam>(capacity) {}
+  void PushBack(const SessionParam& param) { push_back(param); }
+  // The first parameter in [first, last) named key; -1 when none.
+  int Find(int first, int last, const char* key) const;
+};
 
-// Empties the list and reads data[start] up to the first 255 or length.
+typedef SessionParam TSessionParam;
+typedef SessionParamList TSessionParamList;
+
+// Empties the list and reads data[start] up to the first 255 or length:
+// the bytes come from the network or a channel file, so the closing 255
+// is never trusted alone.
 int ParseSessionParams(TSessionParamList& list, const BYTE* data, int length, int start);
+inline int ParseSupportedParams(SessionParamList& list, const BYTE* data, int length, int position) {
+  return ParseSessionParams(list, data, length, position);
+}
 
 // Writes the list at buffer[start]; the offset behind the last byte, or -1
 // (nothing promised about the buffer's tail) when it would pass capacity.
 int FormatSessionParams(BYTE* buffer, int capacity, int start, const TSessionParamList& list);
+// The same as a pointer behind the bytes written; null when it does not fit.
+BYTE* EncodeSessionParams(int position, BYTE* buffer, int capacity, const SessionParamList& list);
 
 // 0 name 1 value at position and a 0 behind; the new position, or -1 when
 // it does not fit in capacity.
@@ -86,7 +134,17 @@ int PutSessionParam(BYTE* buffer, int capacity, int position, const char* name, 
 // there is none (out is then empty).
 char* GetSessionParamValue(const TSessionParamList& list, const char* name, char* out, int size);
 bool FindSessionParam(const TSessionParamList& list, const orvel::sstring& name, orvel::sstring& out);
+// With flag set: 0. A missing parameter: 1. Else the value is emptied, the
+// type set from its name (unknown names give 0) and 1 returned.
+int SetSessionParamType(SessionParamList& list, const char* name, int flag, const char* typeName);
+int SessionTypeFromName(const char* name);
 
 // The negotiation bytes as readable text: commands, option and sub-command
 // names, parameter markers.
 std::string FormatNegotiationTrace(const BYTE* data, int length);
+
+// The token form of the trace: every token followed by one blank, options
+// and sub-commands by name, other bytes in two-digit hex.
+std::string FormatTelnetTrace(const BYTE* data, int length);
+// The same into a buffer of size bytes, cut at size - 1; the length written.
+int FormatTelnetTraceToBuffer(const BYTE* data, int length, char* buffer, int size);

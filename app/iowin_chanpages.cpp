@@ -1,0 +1,68 @@
+// The channel window runs its property sheet and applies what changed.
+#include <stdio.h>
+
+#include "chanpages.h"
+#include "iowin.h"
+#include "pxtrace.h"
+#include "quiskwin.h"
+
+int TIOWin::ShowChannelProperties(int page) {
+  int oldCommon = logging.commonTraffic;
+  int oldTarget = TargetType();
+  stateFlags |= CHS_SHEET_OPEN;
+  changeFlags = CHG_SHEET;
+  QvSeam("diagnostics sheet request cleared");
+  char caption[64];
+  sprintf(caption, "Tellarc - Channel Properties #%d", number);
+  HWND owner = ::GetParent(::GetParent(hWnd));
+  int applied = Nc.ShowProperties ? Nc.ShowProperties(channel, owner ? owner : hWnd, (unsigned)page, caption) : 0;
+  stateFlags &= ~CHS_SHEET_OPEN;
+  UpdateTitle();
+  if (applied <= 0) return 1;
+
+  HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  // Run-time words of the DDE / COM record survive the reload.
+  LONG kept0 = dde.reserved0, kept3 = dde.reserved12, kept4 = dde.fastMachine;
+  appearance.Load(channel);
+  link.Load(channel);
+  logging.Load(channel);
+  dde.Load(channel);
+  extra.Load(channel);
+  dde.reserved0 = kept0, dde.reserved12 = kept3, dde.fastMachine = kept4;
+
+  unsigned flags = changeFlags;
+  if (flags & CHG_TARGET) QvSeam("reload target driver");
+  int target = TargetType();
+  if (target != oldTarget && target == QV_TARGET_TTY_ONLY) {
+    QvSeam("private traffic setup");
+    logging.commonTraffic = 0;
+    logging.Save(channel);
+  } else if (flags & CHG_TARGET_STRINGS) {
+    QvSeam("re-initialise target");
+  }
+  if (flags & CHG_SHEET) QvSeam("browser information and grammar model");
+  if (dde.reserved12) QvSeam("activate documentation browser");
+  if (flags & CHG_TRANSLATION) BuildTranslationTables();
+  if (flags & CHG_SHORT_CMD_FILE) QvSeam("reload short command file");
+  if (flags & CHG_SWITCH_TEXT) QvSeam("reload switch text");
+  if (flags & CHG_COMMON_TRAFFIC) {
+    int now = logging.commonTraffic;
+    logging.commonTraffic = oldCommon;
+    QvSeam("switch traffic setup");
+    logging.commonTraffic = now;
+  }
+  if (flags & CHG_FONT) SendMessageA(hWnd, WM_FONTCHANGE, 1, 0);
+  if (flags & (CHG_TARGET | CHG_APPEARANCE)) SendMessageA(hWnd, 1541, 1, 0);
+  if (flags & CHG_DDE) QvSeam("DDE connect state");
+  if (flags & CHG_COM) QvSeam("automation connect state");
+  if (flags & CHG_DAILY_LOG) QvSeam(extra.dailyLog ? "open daily log and check log disk space" : "close daily log");
+  QvSeam("raw data log and high security");
+  UpdateTitle();
+  QvSeam("recent channel entry and channel menus");
+  SetCursor(cursor);
+  if (link.openPort && !(stateFlags & CHS_PORT_OPEN))
+    PostMessageA(hWnd, 1029, 1, (LPARAM)channel);
+  else
+    QvSeam("show diagnostics");
+  return 1;
+}

@@ -1,0 +1,600 @@
+// Channel settings: locking channel windows through the lock dialogs, and
+// the session options and gateway pages driven by messages over a real
+// channel of the naming module.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "apptest.h"
+#include "chanlock.h"
+#include "chanpages.h"
+#include "install.h"
+#include "iowin.h"
+#include "mmlemu.h"
+#include "pxapp.h"
+#include "pxtest_answer.h"
+#include "pxtest_dir.h"
+#include "pxtest_wait.h"
+#include "quiskwin.h"
+#include "sessopts.h"
+#include "sessparam.h"
+#include "startup.h"
+
+namespace {
+
+void PutText(TPropList& list, const GUID& guid, unsigned index, const std::string& text) {
+  list.Set(&guid, index, text.c_str(), (unsigned)text.size() + 1);
+}
+
+class TTestApp final : public TApp {
+ public:
+  TTestApp() : TApp(GetModuleHandleA(nullptr), TheWndProc) {}
+  void Start() override {}
+};
+
+TMmlEmulator* Emulator = nullptr;
+
+// A test whose modal loop never ends reports itself and stops the program,
+// rather than holding the suite until its time limit.
+class THangGuard {
+ public:
+  THangGuard() : done(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    name = info ? std::string(info->test_suite_name()) + "." + info->name() : "?";
+    thread = CreateThread(nullptr, 0, Main, this, 0, nullptr);
+  }
+  ~THangGuard() {
+    SetEvent(done);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(done);
+  }
+
+ private:
+  static DWORD WINAPI Main(void* arg) {
+    THangGuard* self = (THangGuard*)arg;
+    if (WaitForSingleObject(self->done, 240000) == WAIT_TIMEOUT) {
+      fprintf(stderr, "%s: no end after 240 s\n", self->name.c_str());
+      fflush(stderr);
+      ExitProcess(3);
+    }
+    return 0;
+  }
+  HANDLE done;
+  HANDLE thread;
+  std::string name;
+};
+
+class ChanPagesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(Nc.Load()) << "cfgvault.dll bound by ordinal";
+    Emulator = new TMmlEmulator();
+    ASSERT_NE(0, Emulator->Start());
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+  }
+  static void TearDownTestSuite() {
+    delete Emulator;
+    Emulator = nullptr;
+  }
+  void SetUp() override {
+    guard = new THangGuard;
+    keys = new TCleanInstall;
+    channelFolder = new TChannelFolder("lockchn");
+    folder = NewTestFolder("chanpages");
+    DesktopList = new TPropList("DSK", 0x720);
+    SystemList = new TPropList("SYS", 0x720);
+    app = new TTestApp;
+    StartedByAutomation = 1;  // the frame stays hidden
+    frame = CreateMainFrame();
+    app->SetMainWin(frame);
+    ASSERT_EQ(1, frame->DeferredConstructor(SW_HIDE, 0));
+    PumpPending();
+    LockChoices.passwordRequired = 0;
+  }
+  void TearDown() override {
+    if (frame && frame->Handle()) {
+      for (unsigned n = 1; n <= frame->ChannelLimit(); ++n)
+        if (TIOWin* win = frame->GetChannel(n)) win->Destroy();
+      DestroyWindow(frame->Handle());
+    }
+    PumpPending();
+    StartedByAutomation = 0;
+    TFreshLists::Drop();
+    delete app;
+    delete channelFolder;
+    delete keys;
+    delete guard;
+  }
+
+  std::string ChannelFile(const std::string& file) {
+    std::string path = folder + "\\" + file;
+    TPropList list("CHN", 256);
+    PutText(list, GUID_NC_NAME, 0, file);
+    PutText(list, GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path);
+    char port[16];
+    wsprintfA(port, "%d", Emulator->Port());
+    PutText(list, GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, path + ";127.0.0.1;" + port);
+    NCDRIVERSEL protocol = {};
+    strcpy(protocol.DriverFile, "telnet.prt");
+    list.Set(&GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol);
+    PutText(list, GUID_NC_PROTOCOL_DATA, 0, std::string("telnet.host=\"127.0.0.1\",telnet.port=\"") + port + "\"");
+    EXPECT_TRUE(list.Write(path.c_str(), 0)) << path;
+    return path;
+  }
+
+  // Opens a channel window, which becomes the current one.
+  TIOWin* Open(const char* name) {
+    std::string path = ChannelFile(name);
+    if (!frame->OpenChannelFile(path.c_str(), 0, 0, TIOWin::OpenNoConnect)) return nullptr;
+    return frame->GetChannel(0);
+  }
+
+  THangGuard* guard = nullptr;
+  TCleanInstall* keys = nullptr;
+  TChannelFolder* channelFolder = nullptr;
+  TTestApp* app = nullptr;
+  TQuiskWin* frame = nullptr;
+  std::string folder;
+};
+
+// ------------------------------------------------------------- locking
+
+TEST_F(ChanPagesTest, LockAllSkipsSchedulerAndClientLocks) {
+  TIOWin* scheduled = Open("sched.chn");
+  ASSERT_TRUE(scheduled);
+  scheduled->SetTransmissionStarted();
+  ASSERT_EQ(1, scheduled->LockByScheduler(1));
+  TIOWin* client = Open("client.chn");
+  ASSERT_TRUE(client);
+  client->ChangeClientLocks(1);
+  TIOWin* current = Open("current.chn");
+  ASSERT_TRUE(current);
+
+  DialogAnswerer answers({{IDOK, "", {{IDC_LOCK_USER, "op"}, {IDC_LOCK_PASSWORD, "secret"}},
+                           {{IDC_LOCK_USE_PASSWORD, true}, {IDC_LOCK_ALL, true}, {IDC_LOCK_CURRENT, false}}}});
+  EXPECT_EQ(1, frame->CmdLockChannel());
+  ASSERT_EQ(1u, answers.Used());
+  EXPECT_EQ("Tellarc - Lock channel", answers.SeenBoxes()[0].caption);
+
+  EXPECT_EQ(1, current->LockCount());
+  EXPECT_STREQ("op", current->LockUser());
+  EXPECT_STREQ("secret", current->LockPassword());
+  EXPECT_STREQ("All channels locked", current->LockMessage());
+  EXPECT_EQ(1, current->LockScope());
+  EXPECT_EQ(1, scheduled->LockCount());
+  EXPECT_STREQ("Scheduler", scheduled->LockUser());
+  EXPECT_STREQ("Locked by Scheduler", scheduled->LockMessage());
+  EXPECT_EQ(0, client->LockCount());
+  EXPECT_STREQ("", client->LockUser());
+  EXPECT_EQ(1, client->ClientLockCount());
+
+  // The next lock dialog starts from the window's scope with its stored
+  // password gone.
+  DialogAnswerer cancel({}, IDCANCEL);
+  EXPECT_EQ(0, frame->CmdLockChannel());
+  EXPECT_STREQ("", current->LockPassword());
+  EXPECT_EQ(1, current->LockCount());
+}
+
+TEST_F(ChanPagesTest, UnlockAllKeepsOtherPasswordsAndWrongPasswordFails) {
+  TIOWin* a = Open("a.chn");
+  ASSERT_TRUE(a);
+  ASSERT_EQ(1, frame->LockChannels(0, "one", "u", nullptr));
+  TIOWin* b = Open("b.chn");
+  ASSERT_TRUE(b);
+  ASSERT_EQ(1, frame->LockChannels(0, "two", "u", nullptr));
+  TIOWin* c = Open("c.chn");
+  ASSERT_TRUE(c);
+  // a and b are held already: only c is locked, with the message given.
+  ASSERT_EQ(1, frame->LockChannels(1, "one", "boss", "gone home"));
+  EXPECT_STREQ("gone home", c->LockMessage());
+  EXPECT_STREQ("", a->LockMessage());
+  EXPECT_EQ(1, a->LockCount());
+
+  {
+    DialogAnswerer wrong({{IDOK, "", {{IDC_UNLOCK_PASSWORD, "ONE"}}, {}}});
+    EXPECT_EQ(0, frame->CmdUnlockChannel());
+    ASSERT_EQ(1u, wrong.Used());
+    EXPECT_EQ("Tellarc - Unlock all channels", wrong.SeenBoxes()[0].caption);
+  }
+  EXPECT_EQ(1, a->LockCount());
+  EXPECT_EQ(1, b->LockCount());
+  EXPECT_EQ(1, c->LockCount());
+
+  DialogAnswerer right({{IDOK, "", {{IDC_UNLOCK_PASSWORD, "one"}}, {}}});
+  EXPECT_EQ(1, frame->CmdUnlockChannel());
+  EXPECT_EQ(0, a->LockCount());
+  EXPECT_EQ(1, b->LockCount()) << "locked with another password";
+  EXPECT_EQ(0, c->LockCount());
+}
+
+TEST_F(ChanPagesTest, LockWithoutPasswordAndScopeTable) {
+  TIOWin* win = Open("plain.chn");
+  ASSERT_TRUE(win);
+  EXPECT_EQ(0, frame->LockChannels(2, "", "u", nullptr)) << "no such scope";
+  EXPECT_EQ(0, win->LockCount());
+  ASSERT_EQ(1, frame->LockChannels(0, "", "u", "m"));
+  EXPECT_EQ(0, win->LockScope());
+  // Locked alone: the dialog names this channel; the password field is off.
+  DialogAnswerer answers({{IDOK, "", {}, {}}});
+  EXPECT_EQ(1, frame->CmdUnlockChannel());
+  EXPECT_EQ("Tellarc - Unlock this channel", answers.SeenBoxes().at(0).caption);
+  EXPECT_EQ(0, win->LockCount());
+  EXPECT_EQ(0, frame->UnlockChannels(0, "a", "b"));
+}
+
+// ------------------------------------------------- session options page
+
+// One attribute as the element and the stored form have it: its code and
+// text, the next code right behind.
+std::string Attr(int code, const char* text) { return std::string(1, (char)code) + text; }
+
+class SessionPageTest : public ChanPagesTest {
+ protected:
+  void SetUp() override {
+    ChanPagesTest::SetUp();
+    win = Open("session.chn");
+    ASSERT_TRUE(win);
+    channel = win->NcChannel();
+  }
+  void TearDown() override {
+    if (page) DestroyWindow(page);
+    ChanPagesTest::TearDown();
+  }
+  void Store(const GUID& guid, const std::string& bytes) {
+    ASSERT_TRUE(WriteChannelProp(channel, guid, bytes.data(), (unsigned)bytes.size()));
+  }
+  std::string Read(const GUID& guid) {
+    std::vector<BYTE> data;
+    if (!ReadChannelProp(channel, guid, data)) return "";
+    return std::string(data.begin(), data.end());
+  }
+  void OpenPage(int id, DLGPROC proc) {
+    page = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id), frame->Handle(), proc, (LPARAM)channel);
+    ASSERT_TRUE(page);
+  }
+  HWND List() { return GetDlgItem(page, IDC_SO_LIST); }
+  int Rows() { return (int)SendMessageA(List(), LVM_GETITEMCOUNT, 0, 0); }
+  std::string Cell(int row, int column) {
+    char text[256] = "";
+    LVITEMA item = {};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(List(), LVM_GETITEMTEXTA, row, (LPARAM)&item);
+    return text;
+  }
+  void Select(int row) {
+    LVITEMA item = {};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = 0;
+    SendMessageA(List(), LVM_SETITEMSTATE, (WPARAM)-1, (LPARAM)&item);
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(List(), LVM_SETITEMSTATE, row, (LPARAM)&item);
+  }
+  std::vector<std::string> Choices() {
+    std::vector<std::string> items;
+    HWND combo = GetDlgItem(page, IDC_SO_CHOICES);
+    int n = (int)SendMessageA(combo, CB_GETCOUNT, 0, 0);
+    for (int i = 0; i < n; ++i) {
+      char text[256] = "";
+      SendMessageA(combo, CB_GETLBTEXT, i, (LPARAM)text);
+      items.push_back(text);
+    }
+    return items;
+  }
+  void Choose(const char* text) {
+    HWND combo = GetDlgItem(page, IDC_SO_CHOICES);
+    int at = (int)SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)text);
+    ASSERT_GE(at, 0) << text;
+    SendMessageA(combo, CB_SETCURSEL, at, 0);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_SO_CHOICES, CBN_SELCHANGE), (LPARAM)combo);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_SO_APPLY, BN_CLICKED), 0);
+  }
+  void ApplySheet() {
+    NMHDR note = {page, NCSHEET_PLACEHOLDER, (UINT)NCPN_APPLY};
+    SendMessageA(page, WM_NOTIFY, NCSHEET_PLACEHOLDER, (LPARAM)&note);
+  }
+
+  TIOWin* win = nullptr;
+  HCHANNEL channel = nullptr;
+  HWND page = nullptr;
+};
+
+const std::string kChosen = std::string("\xff\xfa\x64", 3) + std::string(1, '\0') + Attr(0, "CPNAME") +
+                            Attr(1, "CP1") + Attr(0, "CPGROUP") + Attr(1, "") + Attr(0, "COMPAREPRTS") +
+                            Attr(1, "TRUE") + Attr(0, "ECHO") + Attr(1, "yes") + "\xff\xf0";
+const std::string kSupported = Attr(0, "CPNAME") + Attr(2, "ENUM") + Attr(3, "CP1") + Attr(3, "CP2") +
+                               Attr(0, "CPGROUP") + Attr(2, "ENUM") + Attr(3, "G1") + Attr(0, "COMPAREPRTS") +
+                               Attr(2, "BOOL") + Attr(0, "ECHO") + Attr(2, "bool");
+
+TEST_F(SessionPageTest, RowsChoicesAndControlPointRules) {
+  Store(GUID_SESSION_OPTIONS, kChosen);
+  Store(GUID_SESSION_SUPPORTED, kSupported);
+  OpenPage(QV_DLG_SESSION_OPTIONS, SessionOptionsDlgProc);
+  ASSERT_EQ(4, Rows());
+  EXPECT_EQ("CPNAME", Cell(0, 0));
+  EXPECT_EQ("CP1", Cell(0, 1));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_SO_EDIT)));
+
+  struct Row {
+    int row;
+    std::vector<std::string> choices;
+    bool enabled;
+  } rows[] = {
+      {0, {"CP1", "CP2", " ", " "}, true},
+      {1, {"G1", " ", " "}, true},
+      {2, {"TRUE", "FALSE", " "}, false},  // CPGROUP is empty
+      {3, {"TRUE", "FALSE", " "}, true},   // a boolean offers a blank too
+  };
+  for (const Row& r : rows) {
+    Select(r.row);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, IDC_SO_CHOICES)) || !IsWindowVisible(page)) << r.row;
+    EXPECT_EQ(r.choices, Choices()) << "row " << r.row;
+    EXPECT_EQ(r.enabled, IsWindowEnabled(GetDlgItem(page, IDC_SO_CHOICES)) != 0) << "row " << r.row;
+  }
+
+  // Choosing a group empties the name; then the comparison can change.
+  Select(1);
+  Choose("G1");
+  EXPECT_EQ("G1", Cell(1, 1));
+  EXPECT_EQ("", Cell(0, 1));
+  EXPECT_EQ(1, SessionOptionsChanged);
+  Select(2);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_SO_CHOICES)));
+  // Choosing a name empties the group and the comparison.
+  Select(0);
+  Choose("CP2");
+  EXPECT_EQ("CP2", Cell(0, 1));
+  EXPECT_EQ("", Cell(1, 1));
+  EXPECT_EQ("", Cell(2, 1));
+
+  ApplySheet();
+  EXPECT_EQ(0, SessionOptionsChanged);
+  std::string expected = std::string("\xff\xfa\x64", 3) + std::string(1, '\0') + Attr(0, "CPNAME") + Attr(1, "CP2") +
+                         Attr(0, "CPGROUP") + Attr(1, "") + Attr(0, "COMPAREPRTS") + Attr(1, "") + Attr(0, "ECHO") +
+                         Attr(1, "yes") + "\xff\xf0";
+  EXPECT_EQ(expected, Read(GUID_SESSION_OPTIONS));
+}
+
+TEST_F(SessionPageTest, DamagedStoreClearAllAndEmptyApply) {
+  // No closing 255: the reader stops at the property's end.
+  std::string cut = kChosen.substr(0, kChosen.size() - 2);
+  cut.resize(cut.size() - 1);
+  Store(GUID_SESSION_OPTIONS, cut);
+  OpenPage(QV_DLG_SESSION_OPTIONS, SessionOptionsDlgProc);
+  EXPECT_EQ(4, Rows());
+  // An unknown option takes the edit field.
+  Select(3);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_SO_EDIT)));
+  SetDlgItemTextA(page, IDC_SO_EDIT, "no");
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_SO_APPLY, BN_CLICKED), 0);
+  EXPECT_EQ("no", Cell(3, 1));
+
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_SO_CLEAR, BN_CLICKED), 0);
+  EXPECT_EQ(0, Rows());
+  EXPECT_EQ("", Read(GUID_SESSION_OPTIONS));
+  EXPECT_EQ(1, SessionOptionsChanged);
+  ApplySheet();  // an empty list writes nothing
+  EXPECT_EQ("", Read(GUID_SESSION_OPTIONS));
+  EXPECT_EQ(0, SessionOptionsChanged);
+  DestroyWindow(page);
+  page = nullptr;
+  // A store shorter than its header shows no rows.
+  Store(GUID_SESSION_OPTIONS, std::string("\xff\xfa", 2));
+  OpenPage(QV_DLG_SESSION_OPTIONS, SessionOptionsDlgProc);
+  EXPECT_EQ(0, Rows());
+}
+
+TEST_F(SessionPageTest, GatewaySwitches) {
+  DWORD one = 1, zero = 0;
+  ASSERT_TRUE(WriteChannelProp(channel, GUID_GW_COMPARE_APPLIES, &one, 4));
+  ASSERT_TRUE(WriteChannelProp(channel, GUID_GW_COMPARE_ON, &one, 4));
+  ASSERT_TRUE(WriteChannelProp(channel, GUID_GW_EXPERT_ON, &zero, 4));
+  OpenPage(QV_DLG_GATEWAY_PARAMS, GatewayParamsDlgProc);
+  struct Row {
+    int id;
+    bool enabled, checked;
+  } rows[] = {
+      {IDC_GW_HEADER, false, true},  // never written: on
+      {IDC_GW_COMPARE, true, true},
+      {IDC_GW_EXPERT, false, false},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(r.enabled, IsWindowEnabled(GetDlgItem(page, r.id)) != 0) << r.id;
+    EXPECT_EQ(r.checked, IsDlgButtonChecked(page, r.id) == BST_CHECKED) << r.id;
+  }
+  CheckDlgButton(page, IDC_GW_COMPARE, BST_UNCHECKED);
+  ApplySheet();
+  DWORD value = 7;
+  EXPECT_EQ(4u, Nc.GetChannelProp(channel, &GUID_GW_COMPARE_ON, 0, &value, 4));
+  EXPECT_EQ(0u, value);
+  EXPECT_EQ(4u, Nc.GetChannelProp(channel, &GUID_GW_HEADER_ON, 0, &value, 4));
+  EXPECT_EQ(1u, value);
+}
+
+// ------------------------------------------------------ channel sheet
+
+// The sheet runs its own modal loop: a thread waits for it, works its pages
+// by messages and ends it with OK or Cancel.
+class TSheetDriver {
+ public:
+  explicit TSheetDriver(std::function<void(HWND)> script) : script(std::move(script)) {
+    thread = CreateThread(nullptr, 0, Main, this, 0, nullptr);
+  }
+  ~TSheetDriver() {
+    WaitForSingleObject(thread, 120000);
+    CloseHandle(thread);
+  }
+  static HWND WaitForBox(const char* prefix, HWND other = nullptr) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 90000) {
+      FindBox find = {prefix, other, nullptr};
+      EnumWindows(FindBoxProc, (LPARAM)&find);
+      if (find.found) return find.found;
+      Sleep(20);  // polling another thread's windows
+    }
+    return nullptr;
+  }
+  // The page that holds all these controls.
+  static HWND Page(HWND sheet, std::initializer_list<int> ids) {
+    FindPage find = {ids, nullptr};
+    EnumChildWindows(sheet, FindPageProc, (LPARAM)&find);
+    return find.found;
+  }
+  bool ran = false;
+
+ private:
+  struct FindBox {
+    const char* prefix;
+    HWND other, found;
+  };
+  static BOOL CALLBACK FindBoxProc(HWND wnd, LPARAM arg) {
+    FindBox* f = (FindBox*)arg;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(wnd, &pid);
+    if (pid != GetCurrentProcessId() || wnd == f->other || !IsWindowVisible(wnd)) return TRUE;
+    if (StoredWindowText(wnd).rfind(f->prefix, 0) == 0) f->found = wnd;
+    return f->found ? FALSE : TRUE;
+  }
+  struct FindPage {
+    std::vector<int> ids;
+    HWND found;
+  };
+  static BOOL CALLBACK FindPageProc(HWND wnd, LPARAM arg) {
+    FindPage* f = (FindPage*)arg;
+    for (int id : f->ids)
+      if (!GetDlgItem(wnd, id)) return TRUE;
+    f->found = wnd;
+    return FALSE;
+  }
+  static DWORD WINAPI Main(void* arg) {
+    TSheetDriver* self = (TSheetDriver*)arg;
+    HWND sheet = WaitForBox("Tellarc - Channel Properties #");
+    if (!sheet) return 0;
+    self->script(sheet);
+    self->ran = true;
+    return 0;
+  }
+  std::function<void(HWND)> script;
+  HANDLE thread;
+};
+
+const int kSheetOk = 294;
+
+TEST_F(ChanPagesTest, SheetPagesReadMigrateAndStore) {
+  TIOWin* win = Open("sheet.chn");
+  ASSERT_TRUE(win);
+  HCHANNEL channel = win->NcChannel();
+  // No extra record: daily and raw logging come from the logging record.
+  ChannelPreferenceSettings logging;
+  logging.Load(channel);
+  logging.oldDailyLog = 1;
+  logging.oldRawLog = 1;
+  ASSERT_TRUE(logging.Save(channel));
+  Nc.SetChannelProp(channel, &GUID_QV_CHANNEL_SETTINGS, 4, nullptr, 0);
+  ChannelUsageRecord usage = {};
+  usage.size = sizeof usage;
+  usage.targetType = QV_TARGET_TTY_ONLY;
+  ASSERT_TRUE(Nc.SetChannelProp(channel, &GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage));
+  ChannelDdeSettings dde;
+  dde.Load(channel);
+  int comBefore = dde.maxComClients;
+  ComSwitchedOff = 1;
+
+  struct Seen {
+    int daily = -1, raw = -1, ttyChecked = -1, ttyEnabled = -1, rawAfterWarning = -1, comShown = -1, comEnabled = -1;
+    std::string warning;
+  } seen;
+  {
+    TSheetDriver driver([&](HWND sheet) {
+      HWND log = TSheetDriver::Page(sheet, {IDC_LOG_DAILY, IDC_LOG_RAW, IDC_LOG_NODE_PREFIX});
+      HWND mode = TSheetDriver::Page(sheet, {IDC_MODE_TTY, IDC_MODE_BUFFERED});
+      HWND dde = TSheetDriver::Page(sheet, {IDC_DDE_CLIENTS, IDC_COM_CLIENTS});
+      if (log) {
+        seen.daily = IsDlgButtonChecked(log, IDC_LOG_DAILY);
+        seen.raw = IsDlgButtonChecked(log, IDC_LOG_RAW);
+        // Checking the raw box again; the warning is closed without OK.
+        CheckDlgButton(log, IDC_LOG_RAW, BST_CHECKED);
+        PostMessageA(log, WM_COMMAND, MAKEWPARAM(IDC_LOG_RAW, BN_CLICKED), (LPARAM)GetDlgItem(log, IDC_LOG_RAW));
+        HWND box = TSheetDriver::WaitForBox("Tellarc - Warning", sheet);
+        if (box) {
+          seen.warning = "shown";
+          PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+          DWORD start = GetTickCount();
+          while (IsWindow(box) && GetTickCount() - start < 60000) Sleep(20);
+        }
+        seen.rawAfterWarning = IsDlgButtonChecked(log, IDC_LOG_RAW);
+      }
+      if (mode) {
+        seen.ttyChecked = IsDlgButtonChecked(mode, IDC_MODE_TTY);
+        seen.ttyEnabled = IsWindowEnabled(GetDlgItem(mode, IDC_MODE_TTY));
+      }
+      if (dde) {
+        char text[8] = "";
+        GetDlgItemTextA(dde, IDC_COM_CLIENTS, text, sizeof text);
+        seen.comShown = atoi(text);
+        seen.comEnabled = IsWindowEnabled(GetDlgItem(dde, IDC_COM_CLIENTS));
+        SetDlgItemTextA(dde, IDC_DDE_CLIENTS, "3");
+        SetDlgItemTextA(dde, IDC_COM_CLIENTS, "1");
+      }
+      PostMessageA(sheet, WM_COMMAND, kSheetOk, 0);
+    });
+    EXPECT_EQ(1, win->ShowChannelProperties(0));
+  }
+  ComSwitchedOff = 0;
+  EXPECT_EQ(1, seen.daily);
+  EXPECT_EQ(1, seen.raw);
+  EXPECT_EQ("shown", seen.warning);
+  EXPECT_EQ(0, seen.rawAfterWarning);
+  EXPECT_EQ(1, seen.ttyChecked);
+  EXPECT_EQ(0, seen.ttyEnabled);
+  EXPECT_EQ(0, seen.comShown);
+  EXPECT_EQ(0, seen.comEnabled);
+
+  ChannelLoggingOptions extra = {};
+  ASSERT_EQ(sizeof extra, Nc.GetChannelProp(channel, &GUID_QV_CHANNEL_SETTINGS, 4, &extra, sizeof extra));
+  EXPECT_EQ(1, extra.dailyLog);
+  EXPECT_EQ(0, extra.rawData);
+  ChannelOpenModeSettings link;
+  link.Load(channel);
+  EXPECT_EQ(0, link.initialMode) << "type 12 stores TTY";
+  dde.Load(channel);
+  EXPECT_EQ(3, dde.maxDdeClients);
+  EXPECT_EQ(comBefore, dde.maxComClients);
+  EXPECT_TRUE(win->changeFlags & CHG_DDE);
+  EXPECT_FALSE(win->changeFlags & CHG_COM) << "COM is off";
+  EXPECT_FALSE(win->changeFlags & CHG_DAILY_LOG);
+}
+
+TEST_F(ChanPagesTest, SheetCancelledWritesNothing) {
+  TIOWin* win = Open("cancel.chn");
+  ASSERT_TRUE(win);
+  HCHANNEL channel = win->NcChannel();
+  ChannelDdeSettings before;
+  before.Load(channel);
+  {
+    TSheetDriver driver([&](HWND sheet) {
+      HWND dde = TSheetDriver::Page(sheet, {IDC_DDE_CLIENTS, IDC_COM_CLIENTS});
+      if (dde) SetDlgItemTextA(dde, IDC_DDE_CLIENTS, "1");
+      PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(1, win->ShowChannelProperties(0));
+  }
+  ChannelDdeSettings after;
+  after.Load(channel);
+  EXPECT_EQ(before.maxDdeClients, after.maxDdeClients);
+  EXPECT_EQ((unsigned)CHG_SHEET, win->changeFlags);
+  EXPECT_EQ(0u, Nc.GetChannelProp(channel, &GUID_QV_CHANNEL_SETTINGS, 4, nullptr, 0)) << "no extra record";
+}
+
+}  // namespace
