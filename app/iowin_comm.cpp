@@ -301,7 +301,20 @@ int TIOWin::EndSessionOption() {
   return result;
 }
 int TIOWin::SendTelnetBytes(const void* record) {
-  int result = QV_MODE(12, (int)(INT_PTR)record);
+  // The program hands a length and a pointer; the telnet driver takes the
+  // bytes counted by their first byte.
+  struct TBytes {
+    DWORD length;
+    const BYTE* data;
+  };
+  const TBytes* bytes = static_cast<const TBytes*>(record);
+  int result = 0;
+  if (bytes && bytes->data && bytes->length && bytes->length <= 255) {
+    BYTE counted[256];
+    counted[0] = (BYTE)bytes->length;
+    memcpy(counted + 1, bytes->data, bytes->length);
+    result = QV_MODE(12, (int)(INT_PTR)counted);
+  }
   FocusBack(this);
   return result;
 }

@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "iowin.h"
 #include "msgdlg.h"
 #include "pxtrace.h"
@@ -131,7 +133,7 @@ void TIOWin::Receive() { QvSeam("receive"); }
 
 void TIOWin::WriteLocalLine(const char* text) {
   Trace(QV_TRACE_INFO, "#%d: %s", number, text);
-  QvSeam("local line to the channel");
+  QvSeam((std::string("local line: ") + text).c_str());
 }
 
 int TIOWin::Command(int id, unsigned notifyCode) {
@@ -360,8 +362,8 @@ int TIOWin::ShowDiagnostics(int always) {
     char title[60];
     wsprintfA(title, "Tellarc - Channel diagnostics #%d", number);
     if (failure) strcat(text, "\n\nPress OK to activate channel properties");
-    int answer = ShowMsgDlg("DIAGNOSDLG", frame->Handle(), 3875, title, 8, "%s", text);
-    if (answer == 8 && failure) {
+    int answer = ShowMsgDlg("DIAGNOSDLG", frame->Handle(), 3875, title, IDOK, "%s", text);
+    if (answer == IDOK && failure) {
       int page = failure == DiagComm ? 4 : failure == DiagTarget ? 5 : 8;
       if (hWnd && ::GetParent(hWnd)) SendMessageA(::GetParent(hWnd), WM_MDIACTIVATE, (WPARAM)hWnd, 0);
       PostMsg(WM_COMMAND, MAKEWPARAM(260, page), 0);
