@@ -105,9 +105,10 @@ int TIOWin::OpenComm(const char* address, unsigned flags) {
     if (ok) {
       async = 1;
     } else {
-      int code = 0;
+      // The login engine answers with the code and fills in a severity.
+      int severity = 0;
       char error[256] = "";
-      if (Nc.CAError) Nc.CAError(channel, &code, error, sizeof error);
+      int code = Nc.CAError ? Nc.CAError(channel, &severity, error, sizeof error) : 0;
       fallBack = code == 19 || code == 120;
     }
   }
@@ -213,10 +214,10 @@ void TIOWin::OnPortEvent(int code) {
 }
 
 int TIOWin::GetCommError(char* text, int length) {
-  int code = 0;
+  int severity = 0;
   if (length > 0) text[0] = 0;
   if (!Nc.CAError) return 0;
-  return Nc.CAError(channel, &code, text, length) && code;
+  return Nc.CAError(channel, &severity, text, length) != 0;
 }
 
 int TIOWin::GetConfigInfo(char* buffer, int length) {
@@ -518,7 +519,8 @@ int TIOWin::TargetWrite(const void* data, int length) {
 int TIOWin::TargetConnect(const char* user, const char* password, int flag) {
   if (!IsTargetLoaded()) return 0;
   if (!target->entry.canConnect(target->target)) return 1;
-  loginFlags = 0;
+  // A new login cancels a release waiting for the prompt.
+  fTrm &= ~(unsigned)(ReleaseDeferred | ReleaseAtPrompt);
   if (!flag) QvSeam("empty received lines");
   if (target->entry.connect(target->target, user, password, flag)) UpdatePortStateDisplay();
   return 1;
@@ -527,7 +529,7 @@ int TIOWin::TargetConnect(const char* user, const char* password, int flag) {
 int TIOWin::TargetRelease(int value) {
   if (!IsTargetLoaded()) return 0;
   if (GetPortState() == 4 && promptState != 2) {
-    loginFlags |= ReleasePending;
+    fTrm |= ReleaseDeferred;
     return 1;
   }
   if (target->entry.release(target->target, value)) UpdatePortStateDisplay();

@@ -22,6 +22,7 @@
 #include "lhfake.h"
 #include "mmlemu.h"
 #include "pxapp.h"
+#include "pxtest_answer.h"
 #include "pxtest_dir.h"
 #include "pxtest_wait.h"
 #include "quiskwin.h"
@@ -98,6 +99,7 @@ class CommTest : public ::testing::Test {
     TMmlEmulatorOptions options;
     options.login = true;
     Emulator = new TMmlEmulator(options);
+    Emulator->AddCommand("ALLIP", {"ALARM LIST", "", "NO ALARMS"});
     ASSERT_NE(0, Emulator->Start());
   }
   static void TearDownTestSuite() {
@@ -278,7 +280,7 @@ TEST_F(CommTest, TargetOnTheWindow) {
   LONG releases = TargetCalls("apptrg_good.trg", CallRelease);
   EXPECT_EQ(1, win->TargetRelease(0));
   EXPECT_EQ(releases, TargetCalls("apptrg_good.trg", CallRelease));
-  EXPECT_TRUE(win->LoginFlags() & TIOWin::ReleasePending);
+  EXPECT_TRUE(win->TrmFlags() & TIOWin::ReleaseDeferred);
   win->SetPromptState(2);
   EXPECT_EQ(1, win->TargetRelease(0));
   EXPECT_EQ(releases + 1, TargetCalls("apptrg_good.trg", CallRelease));
@@ -481,13 +483,20 @@ TEST_F(CommTest, TelnetToTheEmulatorWithLogin) {
   ASSERT_TRUE(Emulator->WaitFor([&] { return Emulator->ClientCount() > clients; }, 60000));
   EXPECT_TRUE(Emulator->WaitFor([&] { return Emulator->Client(Emulator->ClientCount()).loggedIn; }, 60000));
 
-  // The emulator goes away: the port closes, no login abort.
-  Emulator->Stop();
-  EXPECT_TRUE(PumpUntil([&] { return win->CommState() == 1; }, 90000));
+  // The line drops in the middle of a printout: the port closes, no login
+  // abort.
+  Emulator->DropNextPrintout(20);
+  ASSERT_NE(0, Nc.CAWrite(win->NcChannel(), "ALLIP;\r", 7));
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        if (win->CommState() == 2) win->TargetRead(buffer, sizeof buffer);
+        return win->CommState() == 1;
+      },
+      90000));
   EXPECT_EQ(0, LoginAborts);
   EXPECT_EQ(1, SeamCount("local line: ## Connection to host lost"));
   EXPECT_EQ(0, win->GetPortState());
-  ASSERT_NE(0, Emulator->Start());
+  EXPECT_EQ(0u, win->StateFlags() & (CHS_PORT_OPEN | CHS_OPENING));
 }
 
 TEST_F(CommTest, IdleSecondsFlushTheLogOnce) {
@@ -553,6 +562,38 @@ TEST_F(CommTest, FailedCloseKeepsTheWindowUntilThePortCloses) {
   Nc.CAMode(win->NcChannel(), LHFAKE_MODE_FAIL, 0);
   EXPECT_EQ(1, win->ClosePort(0));
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(handle); }, 60000)) << "closed once the port closed";
+}
+
+TEST_F(CommTest, CloseQuestionOnceAndNoneAtExit) {
+  ShowWindow(frame->Handle(), SW_SHOWNOACTIVATE);
+  TIOWin* win = Open(TChannelSpec(), "ask.chn");
+  ASSERT_TRUE(win);
+  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  HWND handle = win->Handle();
+  ASSERT_TRUE(IsWindowVisible(handle));
+  char caption[60];
+  wsprintfA(caption, "Tellarc - Close channel #%d", win->Number());
+  {
+    DialogAnswerer boxes({{7}, {6}}, IDCANCEL, caption);
+    SendMessageA(handle, WM_CLOSE, 0, 0);
+    PumpPending();
+    EXPECT_TRUE(IsWindow(handle)) << "answered no";
+    ASSERT_EQ(1u, boxes.Used());
+    EXPECT_NE(std::string::npos, boxes.Texts()[0].find("Do you want to close this channel?")) << boxes.Texts()[0];
+    SendMessageA(handle, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(handle); }, 60000));
+    EXPECT_EQ(2u, boxes.Used());
+  }
+  win = Open(TChannelSpec(), "exit.chn");
+  ASSERT_TRUE(win);
+  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  wsprintfA(caption, "Tellarc - Close channel #%d", win->Number());
+  DialogAnswerer boxes({}, IDCANCEL, caption);
+  EXPECT_EQ(1, win->QueryEnd(1)) << "the program's end asks nothing";
+  EXPECT_EQ(1, win->IsShutDown());
+  EXPECT_EQ(0u, boxes.Used());
+  win->Destroy();
+  PumpPending();
 }
 
 // Opening and closing over and over keeps no handles, threads or modules.
