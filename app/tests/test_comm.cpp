@@ -415,6 +415,37 @@ TEST_F(CommTest, AsynchronousOpenEvents) {
   }
 }
 
+TEST_F(CommTest, InterfaceStopSwitchTextAndQueries) {
+  TIOWin* win = Open(TChannelSpec());
+  ASSERT_TRUE(win);
+  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  char config[100] = "x";
+  EXPECT_NE(0, win->GetConfigInfo(config, sizeof config));
+  EXPECT_STREQ("fake,plain", config);
+
+  // Stopping an open channel closes it first.
+  EXPECT_EQ(1, win->StopCommInterface());
+  EXPECT_EQ(0, win->CommState());
+  EXPECT_EQ(0, win->GetPortState());
+  strcpy(config, "x");
+  EXPECT_EQ(0, win->GetConfigInfo(config, sizeof config));
+  EXPECT_STREQ("", config);
+  EXPECT_EQ(0, win->GetCommFlags());
+  EXPECT_EQ(0, win->StopCommInterface());
+  EXPECT_EQ(1, win->StartCommInterface());
+  EXPECT_EQ(0, win->SetupConnection(5)) << "the port is closed";
+
+  // The switch text: absent, with its NUL, and without one (cut at its
+  // last byte).
+  const GUID guid = {0x53225592, 0x9C61, 0x11D1, {0xB9, 0xCD, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13}};
+  EXPECT_EQ(nullptr, win->ReloadSwitchText());
+  ASSERT_NE(0, Nc.SetChannelProp(win->NcChannel(), &guid, 0, "SETUP>", 7));
+  EXPECT_STREQ("SETUP>", win->ReloadSwitchText());
+  ASSERT_NE(0, Nc.SetChannelProp(win->NcChannel(), &guid, 0, "ABC", 3));
+  EXPECT_STREQ("AB", win->ReloadSwitchText());
+  EXPECT_STREQ("AB", win->SwitchText());
+}
+
 // ------------------------------------------------------------- events
 
 TEST_F(CommTest, LoginEventsAndLostLine) {
