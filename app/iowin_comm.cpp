@@ -79,6 +79,8 @@ int TIOWin::StopCommInterface() {
     if (Nc.CAClose) Nc.CAClose(channel, 1);
     commState = 1;
     SetPortState(0);
+    // A closed port must not stay marked open: timers and dialling test it.
+    stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING);
   }
   if (!Nc.CAShutdown || !Nc.CAShutdown(channel)) return 0;
   Trace(QV_TRACE_INFO, "#%d: CommInterface unloaded", number);

@@ -433,6 +433,7 @@ TEST_F(CommTest, InterfaceStopSwitchTextAndQueries) {
   EXPECT_EQ(0, win->GetCommFlags());
   EXPECT_EQ(0, win->StopCommInterface());
   EXPECT_EQ(1, win->StartCommInterface());
+  EXPECT_EQ(0u, win->StateFlags() & (CHS_PORT_OPEN | CHS_OPENING));
   EXPECT_EQ(0, win->SetupConnection(5)) << "the port is closed";
 
   // The switch text: absent, with its NUL, and without one (cut at its
@@ -605,11 +606,12 @@ TEST_F(CommTest, CloseQuestionOnceAndNoneAtExit) {
   char caption[60];
   wsprintfA(caption, "Tellarc - Close channel #%d", win->Number());
   {
-    DialogAnswerer boxes({{7}, {6}}, IDCANCEL, caption);
+    DialogAnswerer boxes({{7}, {6}}, IDCANCEL);
     SendMessageA(handle, WM_CLOSE, 0, 0);
     PumpPending();
     EXPECT_TRUE(IsWindow(handle)) << "answered no";
     ASSERT_EQ(1u, boxes.Used());
+    EXPECT_EQ(caption, boxes.SeenBoxes()[0].caption);
     EXPECT_NE(std::string::npos, boxes.Texts()[0].find("Do you want to close this channel?")) << boxes.Texts()[0];
     SendMessageA(handle, WM_CLOSE, 0, 0);
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(handle); }, 60000));
@@ -619,7 +621,7 @@ TEST_F(CommTest, CloseQuestionOnceAndNoneAtExit) {
   ASSERT_TRUE(win);
   ASSERT_EQ(1, win->OpenPort("plain", 0));
   wsprintfA(caption, "Tellarc - Close channel #%d", win->Number());
-  DialogAnswerer boxes({}, IDCANCEL, caption);
+  DialogAnswerer boxes({}, IDCANCEL);
   EXPECT_EQ(1, win->QueryEnd(1)) << "the program's end asks nothing";
   EXPECT_EQ(1, win->IsShutDown());
   EXPECT_EQ(0u, boxes.Used());
