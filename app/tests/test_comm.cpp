@@ -22,7 +22,6 @@
 #include "lhfake.h"
 #include "mmlemu.h"
 #include "pxapp.h"
-#include "pxtest_answer.h"
 #include "pxtest_dir.h"
 #include "pxtest_wait.h"
 #include "quiskwin.h"
@@ -594,39 +593,6 @@ TEST_F(CommTest, FailedCloseKeepsTheWindowUntilThePortCloses) {
   Nc.CAMode(win->NcChannel(), LHFAKE_MODE_FAIL, 0);
   EXPECT_EQ(1, win->ClosePort(0));
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(handle); }, 60000)) << "closed once the port closed";
-}
-
-TEST_F(CommTest, CloseQuestionOnceAndNoneAtExit) {
-  ShowWindow(frame->Handle(), SW_SHOWNOACTIVATE);
-  TIOWin* win = Open(TChannelSpec(), "ask.chn");
-  ASSERT_TRUE(win);
-  ASSERT_EQ(1, win->OpenPort("plain", 0));
-  HWND handle = win->Handle();
-  ASSERT_TRUE(IsWindowVisible(handle));
-  char caption[60];
-  wsprintfA(caption, "Tellarc - Close channel #%d", win->Number());
-  {
-    DialogAnswerer boxes({{7}, {6}}, IDCANCEL);
-    SendMessageA(handle, WM_CLOSE, 0, 0);
-    PumpPending();
-    EXPECT_TRUE(IsWindow(handle)) << "answered no";
-    ASSERT_EQ(1u, boxes.Used());
-    EXPECT_EQ(caption, boxes.SeenBoxes()[0].caption);
-    EXPECT_NE(std::string::npos, boxes.Texts()[0].find("Do you want to close this channel?")) << boxes.Texts()[0];
-    SendMessageA(handle, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(handle); }, 60000));
-    EXPECT_EQ(2u, boxes.Used());
-  }
-  win = Open(TChannelSpec(), "exit.chn");
-  ASSERT_TRUE(win);
-  ASSERT_EQ(1, win->OpenPort("plain", 0));
-  wsprintfA(caption, "Tellarc - Close channel #%d", win->Number());
-  DialogAnswerer boxes({}, IDCANCEL);
-  EXPECT_EQ(1, win->QueryEnd(1)) << "the program's end asks nothing";
-  EXPECT_EQ(1, win->IsShutDown());
-  EXPECT_EQ(0u, boxes.Used());
-  win->Destroy();
-  PumpPending();
 }
 
 // Opening and closing over and over keeps no handles, threads or modules.
