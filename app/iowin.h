@@ -176,7 +176,8 @@ class TIOWin : public TMdiWin {
 
   // ---- channel communication, target driver, events and port operations
   enum { DiagComm = 1, DiagTargetPending = 4, DiagTarget = 4, DiagBrowser = 8 };
-  enum { ReleasePending = 0x200 };
+  // fTrm bits of this area.
+  enum { ModalQuestion = 8, ReleaseDeferred = 0x200, ReleasePending = 0x200, ReleaseAtPrompt = 0x400, WaitPrmpt = 0x2000000 };
   // Communication interface of the login engine (state 0 not started, 1
   // started, 2 open, 3 being opened).
   int StartCommInterface();
@@ -263,6 +264,9 @@ class TIOWin : public TMdiWin {
   int ShowDiagnostics(int always);
   void UpdatePortStateDisplay();
   void OnLoginEvent(int code, int step);
+  void PostClose(int ask);
+  void PostCloseQuietly();
+  void ActivateSelf();
   // Reading of command 226: the receive engine fills it.
   virtual int Receive();
   // Writes a local "## " line to the channel (comment line of the logs).

@@ -79,6 +79,8 @@ int TIOWin::StopCommInterface() {
     if (Nc.CAClose) Nc.CAClose(channel, 1);
     commState = 1;
     SetPortState(0);
+    // A closed port must not stay marked open: timers and dialling test it.
+    stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING);
   }
   if (!Nc.CAShutdown || !Nc.CAShutdown(channel)) return 0;
   Trace(QV_TRACE_INFO, "#%d: CommInterface unloaded", number);
@@ -105,9 +107,10 @@ int TIOWin::OpenComm(const char* address, unsigned flags) {
     if (ok) {
       async = 1;
     } else {
-      int code = 0;
+      // The login engine answers with the code and fills in a severity.
+      int severity = 0;
       char error[256] = "";
-      if (Nc.CAError) Nc.CAError(channel, &code, error, sizeof error);
+      int code = Nc.CAError ? Nc.CAError(channel, &severity, error, sizeof error) : 0;
       fallBack = code == 19 || code == 120;
     }
   }
@@ -213,10 +216,10 @@ void TIOWin::OnPortEvent(int code) {
 }
 
 int TIOWin::GetCommError(char* text, int length) {
-  int code = 0;
+  int severity = 0;
   if (length > 0) text[0] = 0;
   if (!Nc.CAError) return 0;
-  return Nc.CAError(channel, &code, text, length) && code;
+  return Nc.CAError(channel, &severity, text, length) != 0;
 }
 
 int TIOWin::GetConfigInfo(char* buffer, int length) {
@@ -301,7 +304,20 @@ int TIOWin::EndSessionOption() {
   return result;
 }
 int TIOWin::SendTelnetBytes(const void* record) {
-  int result = QV_MODE(12, (int)(INT_PTR)record);
+  // The program hands a length and a pointer; the telnet driver takes the
+  // bytes counted by their first byte.
+  struct TBytes {
+    DWORD length;
+    const BYTE* data;
+  };
+  const TBytes* bytes = static_cast<const TBytes*>(record);
+  int result = 0;
+  if (bytes && bytes->data && bytes->length && bytes->length <= 255) {
+    BYTE counted[256];
+    counted[0] = (BYTE)bytes->length;
+    memcpy(counted + 1, bytes->data, bytes->length);
+    result = QV_MODE(12, (int)(INT_PTR)counted);
+  }
   FocusBack(this);
   return result;
 }
@@ -505,7 +521,8 @@ int TIOWin::TargetWrite(const void* data, int length) {
 int TIOWin::TargetConnect(const char* user, const char* password, int flag) {
   if (!IsTargetLoaded()) return 0;
   if (!target->entry.canConnect(target->target)) return 1;
-  loginFlags = 0;
+  // A new login cancels a release waiting for the prompt.
+  fTrm &= ~(unsigned)(ReleaseDeferred | ReleaseAtPrompt);
   if (!flag) QvSeam("empty received lines");
   if (target->entry.connect(target->target, user, password, flag)) UpdatePortStateDisplay();
   return 1;
@@ -514,7 +531,7 @@ int TIOWin::TargetConnect(const char* user, const char* password, int flag) {
 int TIOWin::TargetRelease(int value) {
   if (!IsTargetLoaded()) return 0;
   if (GetPortState() == 4 && promptState != 2) {
-    loginFlags |= ReleasePending;
+    fTrm |= ReleaseDeferred;
     return 1;
   }
   if (target->entry.release(target->target, value)) UpdatePortStateDisplay();

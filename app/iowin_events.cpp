@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "iowin.h"
 #include "msgdlg.h"
 #include "pxtrace.h"
@@ -144,7 +146,7 @@ int TIOWin::Command(int id, unsigned notifyCode) {
       return 1;
     case 260:
       if (frame) {
-        if (hWnd && ::GetParent(hWnd)) SendMessageA(::GetParent(hWnd), WM_MDIACTIVATE, (WPARAM)hWnd, 0);
+        ActivateSelf();
         frame->PostCmd(260, notifyCode);
       }
       return 1;
@@ -162,19 +164,60 @@ int TIOWin::Command(int id, unsigned notifyCode) {
     case 4418:
       TargetBreak();
       return 1;
+    case 241:
+      QvSeam("scheduler channel command");
+      break;
     case 368:
+      QvSeam("F10 channel switch");
+      [[fallthrough]];  // without the switch the input pane takes the focus
     case 4448:
+      ActivateSelf();
       if (input && input->Handle()) ::SetFocus(input->Handle());
       return 1;
     case 370:
     case 4449:
+      ActivateSelf();
       if (output && output->Handle()) ::SetFocus(output->Handle());
+      return 1;
+    case 397:
+    case 398:
+    case 461:
+    case 4365:
+    case 4366:
+      return input ? input->Command(id, notifyCode) : 0;
+    case 416:
+      QvSeam("transmission control dialog at its position");
+      return 1;
+    case 433:
+    case 434:
+    case 435:
+    case 436: {
+      TViewWin* pane = GetActivePane();
+      return pane ? pane->Command(id, notifyCode) : 0;
+    }
+    case 462:
+      QvSeam("transmission control dialog shown");
       return 1;
   }
   return TMdiWin::Command(id, notifyCode);
 }
 
 // ------------------------------------------------------------- closing
+
+void TIOWin::ActivateSelf() {
+  if (hWnd && ::GetParent(hWnd)) SendMessageA(::GetParent(hWnd), WM_MDIACTIVATE, (WPARAM)hWnd, 0);
+}
+
+void TIOWin::PostClose(int ask) {
+  closeWithoutAsking = ask ? 0 : 1;
+  if (hWnd) PostMsg(WM_CLOSE);
+}
+
+void TIOWin::PostCloseQuietly() {
+  closeWithoutAsking = 1;
+  closeQuietly = 1;
+  if (hWnd) PostMsg(WM_CLOSE);
+}
 
 int TIOWin::QueryEnd(int ending) {
   int programEnding = ending || (frame && frame->ClosingFlag());
@@ -188,8 +231,8 @@ int TIOWin::QueryEnd(int ending) {
   }
   QvSeam("ask automation clients");
   closeWithoutAsking = 1;
-  if (!ClosePort(lastCloseFailed)) {
-    lastCloseFailed = 1;
+  // A second try after a failed close aborts the login that holds it.
+  if (!ClosePort((stateFlags & CHS_CLOSE_FAILED) != 0)) {
     stateFlags |= CHS_CLOSE_WHEN_CLOSED;
     return 0;
   }
@@ -252,6 +295,7 @@ int TIOWin::ClosePort(int abort) {
   stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING | CHS_CLOSING | CHS_CLOSE_FAILED);
   sendMode = ModeBuffered;
   UpdatePortStateDisplay();
+  if (TitleKind() == ChannelAppearanceSettings::TitleConfiguration) UpdateTitle();
   QvSeam("frame command states");
   if (stateFlags & CHS_CLOSE_WHEN_CLOSED) {
     if (frame && frame->ClosingFlag())
@@ -299,7 +343,7 @@ int TIOWin::SwitchNodeConnection(int node) {
   }
   int result = 1;
   if (selected != node) {
-    fTrm |= 0x1;  // wait for the prompt of the new node
+    fTrm |= 0x2000000;  // the next line waits for the new node's prompt
     int wasOpen = (stateFlags & CHS_PORT_OPEN) != 0;
     ClosePortForNodeSwitch(0);
     char text[100];
@@ -360,10 +404,10 @@ int TIOWin::ShowDiagnostics(int always) {
     char title[60];
     wsprintfA(title, "Tellarc - Channel diagnostics #%d", number);
     if (failure) strcat(text, "\n\nPress OK to activate channel properties");
-    int answer = ShowMsgDlg("DIAGNOSDLG", frame->Handle(), 3875, title, 8, "%s", text);
-    if (answer == 8 && failure) {
+    int answer = ShowMsgDlg("DIAGNOSDLG", frame->Handle(), 3875, title, IDOK, "%s", text);
+    if (answer == IDOK && failure) {
       int page = failure == DiagComm ? 4 : failure == DiagTarget ? 5 : 8;
-      if (hWnd && ::GetParent(hWnd)) SendMessageA(::GetParent(hWnd), WM_MDIACTIVATE, (WPARAM)hWnd, 0);
+      ActivateSelf();
       PostMsg(WM_COMMAND, MAKEWPARAM(260, page), 0);
       diagnosticsPending = 1;
     }
@@ -379,7 +423,7 @@ void TIOWin::UpdatePortStateDisplay() {
   QvSeam("DDE status item");
   QvSeam("automation connection event");
   if (frame) {
-    if (frame->GetChannel(0) == this && frame->statusBar) frame->statusBar->SetChannelState(state);
+    frame->ShowChannelState(number, state);
     frame->NotifyPlugins(6, this, number, (WPARAM)state);
   }
 }

@@ -250,7 +250,7 @@ int TIOWin::SetPropertyByName(const char* keyAndValue, const char* parameters) {
         config.empty())
       return 1;
     if (commState >= 2 && Nc.CAClose && !Nc.CAClose(channel, 0)) Nc.CAClose(channel, 1);
-    QvSeam("unload target driver");
+    UnloadTargetDriver();
     if (commState >= 1 && Nc.CAShutdown) Nc.CAShutdown(channel);
     commState = 0;
     stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING | CHS_CLOSING);
@@ -263,7 +263,7 @@ int TIOWin::SetPropertyByName(const char* keyAndValue, const char* parameters) {
   if (kind->guid == &GUID_NC_TARGET_TYPE) {
     if (got >= 260 && !strcmp(stored.DriverFile, record.DriverFile) && stored.Number == record.Number) return 1;
     ChanSetProp(channel, GUID_NC_TARGET_TYPE, 0, &record, sizeof record);
-    QvSeam("reload target driver");
+    ReloadTargetDriver();
     if (hWnd) SendMsg(1541, 1, 0);
     return 1;
   }

@@ -239,6 +239,8 @@ class TQuiskWin : public TMdiFrame {
   // ---- communication start-up
   int StartCommunication();
   void ShutdownCommunication();
+  // The port state of the active channel in the status bar and the tool bar.
+  void ShowChannelState(int channel, int state);
   int commStarted = 0;
 
  public:

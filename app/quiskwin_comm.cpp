@@ -1,7 +1,11 @@
 // Program-wide start and stop of the naming module and the login engine.
+#include <windows.h>
+#include <commctrl.h>
+
 #include "iowin.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
+#include "statwin.h"
 
 // Defined here so that the frame needs no channel window code to start.
 int TIOWin::LocalDataSlot = -1;
@@ -35,4 +39,16 @@ void TQuiskWin::ShutdownCommunication() {
   TIOWin::LocalDataSlot = -1;
   if (Nc.ShutDown) Nc.ShutDown();
   commStarted = 0;
+}
+
+void TQuiskWin::ShowChannelState(int number, int state) {
+  // The table itself: the frame alone needs no channel-opening code.
+  TIOWin* active = channels ? channels[0] : nullptr;
+  if (!active || active->Number() != number) return;
+  if (statusBar) statusBar->SetChannelState(state);
+  // The tool bar's connect (324) and release (326) buttons show the state.
+  if (barWnd) {
+    SendMessageA(barWnd, TB_CHECKBUTTON, 324, MAKELONG(state == 4, 0));
+    SendMessageA(barWnd, TB_CHECKBUTTON, 326, MAKELONG(state == 3, 0));
+  }
 }

@@ -1,0 +1,654 @@
+// px-test: own-main
+// Channel communication: the channel window over the real naming module and
+// login engine loaded by name, the linkhub test protocol drivers and the
+// telnet driver, the Ravix target driver and this test's own target
+// drivers, and the exchange emulator on a free loopback port.
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "apptest.h"
+#include "install.h"
+#include "iowin.h"
+#include "laterwin.h"
+#include "letest.h"
+#include "lhfake.h"
+#include "mmlemu.h"
+#include "pxapp.h"
+#include "pxtest_dir.h"
+#include "pxtest_wait.h"
+#include "quiskwin.h"
+#include "regset.h"
+#include "startup.h"
+#include "targetlib.h"
+
+namespace {
+
+void PutText(TPropList& list, const GUID& guid, unsigned index, const std::string& text) {
+  list.Set(&guid, index, text.c_str(), (unsigned)text.size() + 1);
+}
+
+std::string BinDirectory() {
+  char path[MAX_PATH] = "";
+  GetModuleFileNameA(Nc.nc, path, sizeof path);
+  char* slash = strrchr(path, '\\');
+  if (slash) slash[1] = 0;
+  return path;
+}
+
+class TTestApp final : public TApp {
+ public:
+  TTestApp() : TApp(GetModuleHandleA(nullptr), TheWndProc) {}
+  void Start() override {}
+};
+
+int SeamCount(const std::string& name) {
+  int count = 0;
+  for (const std::string& seam : SeamLog)
+    if (seam == name) ++count;
+  return count;
+}
+
+// The login engine's abort, counted on its way.
+int(WINAPI* RealLoginAbort)(HCHANNEL) = nullptr;
+int LoginAborts = 0;
+int WINAPI CountingLoginAbort(HCHANNEL channel) {
+  ++LoginAborts;
+  return RealLoginAbort ? RealLoginAbort(channel) : 0;
+}
+
+// A test target driver's counters.
+LONG TargetCalls(const char* file, int which) {
+  HMODULE module = GetModuleHandleA(file);
+  typedef LONG(WINAPI * TCalls)(int);
+  TCalls calls = module ? (TCalls)GetProcAddress(module, "TestTrgCalls") : nullptr;
+  return calls ? calls(which) : -1;
+}
+void TargetControl(const char* file, const char* entry, int value) {
+  HMODULE module = GetModuleHandleA(file);
+  typedef void(WINAPI * TSet)(int);
+  TSet set = module ? (TSet)GetProcAddress(module, entry) : nullptr;
+  if (set) set(value);
+}
+enum { CallRead = 0, CallWrite, CallConnect, CallRelease, CallBreak, CallInit, CallDone, CallZeroRead };
+
+struct TChannelSpec {
+  std::string protocol = "lhfake.prt";
+  std::string target = "apptrg_good.trg";
+  int targetIndex = 0;
+  bool noTarget = false;
+  bool login = false;
+  int node = 0;  // selected node; 0: no node record
+  std::string nodeB;
+};
+
+TMmlEmulator* Emulator = nullptr;
+
+class CommTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(Nc.Load()) << "cfgvault.dll bound by ordinal";
+    TMmlEmulatorOptions options;
+    options.login = true;
+    Emulator = new TMmlEmulator(options);
+    Emulator->AddCommand("ALLIP", {"ALARM LIST", "", "NO ALARMS"});
+    ASSERT_NE(0, Emulator->Start());
+  }
+  static void TearDownTestSuite() {
+    delete Emulator;
+    Emulator = nullptr;
+  }
+  void SetUp() override {
+    keys = new TCleanInstall;
+    channelFolder = new TChannelFolder("commchn");
+    folder = NewTestFolder("comm");
+    DesktopList = new TPropList("DSK", 0x720);
+    SystemList = new TPropList("SYS", 0x720);
+    app = new TTestApp;
+    StartedByAutomation = 1;  // the frame stays hidden
+    frame = CreateMainFrame();
+    app->SetMainWin(frame);
+    ASSERT_EQ(1, frame->DeferredConstructor(SW_HIDE, 0));
+    ASSERT_EQ(2, frame->commStarted) << "naming module and login engine started";
+    PumpPending();
+    RealLoginAbort = Nc.LoginAbort;
+    Nc.LoginAbort = CountingLoginAbort;
+    LoginAborts = 0;
+    SeamLog.clear();
+  }
+  void TearDown() override {
+    if (Nc.LoginAbort == CountingLoginAbort) Nc.LoginAbort = RealLoginAbort;
+    if (frame && frame->Handle()) {
+      for (unsigned n = 1; n <= frame->ChannelLimit(); ++n)
+        if (TIOWin* win = frame->GetChannel(n)) win->Destroy();
+      DestroyWindow(frame->Handle());
+    }
+    PumpPending();
+    StartedByAutomation = 0;
+    TFreshLists::Drop();
+    delete app;
+    delete channelFolder;
+    delete keys;
+  }
+
+  std::string ChannelFile(const std::string& file, const TChannelSpec& spec) {
+    std::string path = folder + "\\" + file;
+    TPropList list("CHN", 256);
+    PutText(list, GUID_NC_NAME, 0, file);
+    PutText(list, GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path);
+    char port[16];
+    wsprintfA(port, "%d", Emulator->Port());
+    PutText(list, GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, path + ";127.0.0.1;" + port);
+    NCDRIVERSEL protocol = {};
+    strcpy(protocol.DriverFile, spec.protocol.c_str());
+    list.Set(&GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol);
+    if (spec.protocol == "telnet.prt")
+      PutText(list, GUID_NC_PROTOCOL_DATA, 0, std::string("telnet.host=\"127.0.0.1\",telnet.port=\"") + port + "\"");
+    if (!spec.noTarget) {
+      NCDRIVERSEL target = {};
+      strcpy(target.DriverFile, spec.target.c_str());
+      target.Number = spec.targetIndex;
+      list.Set(&GUID_NC_TARGET_TYPE, 0, &target, sizeof target);
+    }
+    LoginSettings settings = Settings(spec.login, false);
+    list.Set(&GUID_LE_LOGIN_SETTINGS, 0, &settings, sizeof settings);
+    if (spec.login) {
+      std::string script = ScriptText({{"USERCODE:", "SYSTEM"}, {"PASSWORD:", "SECRET"}, {"<", "\\r"}}, {1});
+      PutText(list, GUID_LE_LOGIN_SCRIPT, 0, script);
+    }
+    if (spec.node) {
+      NodeSelectionRecord node = {};
+      node.size = sizeof node;
+      node.choice = (DWORD)spec.node;
+      strcpy(node.NodeA, "127.0.0.1");
+      strcpy(node.NodeB, spec.nodeB.c_str());
+      list.Set(&GUID_NC_TERMINAL_SETTINGS, 0, &node, sizeof node);
+    }
+    EXPECT_TRUE(list.Write(path.c_str(), 0)) << path;
+    return path;
+  }
+
+  TIOWin* Open(const TChannelSpec& spec, const std::string& file = "comm.chn") {
+    std::string path = ChannelFile(file, spec);
+    if (!frame->OpenChannelFile(path.c_str(), 0, 0, TIOWin::OpenNoConnect)) return nullptr;
+    TIOWin* win = frame->GetChannel(0);
+    return win && win->Handle() ? win : nullptr;
+  }
+
+  TCleanInstall* keys = nullptr;
+  TChannelFolder* channelFolder = nullptr;
+  TTestApp* app = nullptr;
+  TQuiskWin* frame = nullptr;
+  std::string folder;
+};
+
+// ------------------------------------------------------- binding a driver
+
+TEST_F(CommTest, BindingTable) {
+  const struct {
+    const char* file;
+    int index;
+    int loaded;
+    int valid;
+  } rows[] = {
+      {"apptrg_good.trg", 0, 1, 1},   {"apptrg_good.trg", 1, 1, 1},
+      {"apptrg_good.trg", 2, 1, 0},   // no such entry
+      {"apptrg_v111.trg", 0, 1, 0},   // interface version 0x111
+      {"apptrg_caps4.trg", 0, 1, 0},  // capability bit 4
+      {"apptrg_short.trg", 0, 1, 0},  // 16 of the 17 names
+      {"apptrg_none.trg", 0, 0, 0},   // no such file
+  };
+  for (const auto& row : rows) {
+    std::string path = BinDirectory() + row.file;
+    TTargetLib lib(path.c_str(), row.index, 0);
+    EXPECT_EQ(row.loaded, lib.IsLoaded()) << row.file << " " << row.index;
+    EXPECT_EQ(row.valid, lib.IsValid()) << row.file << " " << row.index;
+    EXPECT_EQ(68u, lib.init.size);
+    EXPECT_EQ((DWORD)row.index, lib.init.typeIndex);
+    EXPECT_TRUE(lib.init.read && lib.init.write && lib.init.mode && lib.init.getProp && lib.init.setProp);
+  }
+  EXPECT_STREQ("BREAKSTATE", PortStateName(6));
+  EXPECT_STREQ("CLOSED", PortStateName(0));
+}
+
+TEST_F(CommTest, TargetOnTheWindow) {
+  TIOWin* win = Open(TChannelSpec());
+  ASSERT_TRUE(win);
+  EXPECT_EQ(1, win->CommState());
+  ASSERT_TRUE(win->IsTargetLoaded());
+  EXPECT_EQ(10, win->GetTargetType());
+  EXPECT_EQ(1, win->IsTargetCapBit18());
+  EXPECT_EQ(10, win->GetSendKey());
+  EXPECT_EQ(1, win->IsReleaseKey(4));
+  EXPECT_EQ(0, win->IsReleaseKey(10));
+  EXPECT_STREQ("<", win->WordList(1));
+  EXPECT_STREQ("PASSWORD:", win->WordList(15));
+  EXPECT_EQ(nullptr, win->WordList(14));
+
+  // The identity record and the key bytes as channel properties.
+  const GUID identity = {0x5A365320, 0xA937, 0x11D1, {0xB9, 0xD8, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13}};
+  unsigned char record[44] = {};
+  ASSERT_EQ(44u, Nc.GetChannelProp(win->NcChannel(), &identity, 0, record, sizeof record));
+  EXPECT_EQ(44u, *(DWORD*)record);
+  EXPECT_EQ(10u, *(DWORD*)(record + 4));
+  EXPECT_EQ(0x40000u, *(DWORD*)(record + 8));
+  EXPECT_STREQ("Test target", (const char*)record + 12);
+  const GUID sendKey = {0xCE8C73A0, 0x9831, 0x11D3, {0x8A, 0xE7, 0x00, 0x08, 0xC7, 0x25, 0x02, 0x78}};
+  unsigned char key = 0;
+  ASSERT_EQ(1u, Nc.GetChannelProp(win->NcChannel(), &sendKey, 0, &key, 1));
+  EXPECT_EQ(10, key);
+
+  // Classes of lines, and the kinds command and message windows use.
+  const struct {
+    const char* line;
+    int cls;
+    int kind;
+  } lines[] = {{"0 plain", 0, 1}, {"1 header", 1, 5}, {"  2 alarm", 2, 6}, {"3 ceasing", 3, 7},
+               {"4 CPT", 5, 1},   {"5 +++", 6, 5},    {"x", 0, 1}};
+  for (const auto& row : lines) {
+    EXPECT_EQ(row.cls, win->ClassifyLine(row.line)) << row.line;
+    EXPECT_EQ(row.kind, win->ClassifyPrintoutLine(row.line)) << row.line;
+  }
+  EXPECT_EQ(1, win->IsPrintoutHeader("1 header"));
+  int code = -1;
+  EXPECT_EQ(1, win->GetFaultCode("NOT ACCEPTED FAULT CODE 17", &code));
+  EXPECT_EQ(17, code);
+
+  // A negative count from the driver is no data.
+  char buffer[79];
+  TargetControl("apptrg_good.trg", "TestTrgReadAnswer", -5);
+  EXPECT_EQ(0, win->TargetRead(buffer, sizeof buffer));
+  TargetControl("apptrg_good.trg", "TestTrgReadAnswer", 500);
+  EXPECT_EQ(79, win->TargetRead(buffer, sizeof buffer)) << "never more than the buffer";
+  TargetControl("apptrg_good.trg", "TestTrgReadAnswer", 0);
+
+  // Opened through the login engine: RELEASED; a connect; a release before
+  // the prompt only defers.
+  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  EXPECT_EQ(2, win->CommState());
+  EXPECT_EQ(3, win->GetPortState());
+  EXPECT_EQ(1, win->TargetConnectNoUser(0));
+  EXPECT_EQ(4, win->GetPortState());
+  LONG releases = TargetCalls("apptrg_good.trg", CallRelease);
+  EXPECT_EQ(1, win->TargetRelease(0));
+  EXPECT_EQ(releases, TargetCalls("apptrg_good.trg", CallRelease));
+  EXPECT_TRUE(win->TrmFlags() & TIOWin::ReleaseDeferred);
+  win->SetPromptState(2);
+  EXPECT_EQ(1, win->TargetRelease(0));
+  EXPECT_EQ(releases + 1, TargetCalls("apptrg_good.trg", CallRelease));
+  EXPECT_EQ(3, win->GetPortState());
+
+  // Closing tells the target with a zero-length read.
+  LONG zeroReads = TargetCalls("apptrg_good.trg", CallZeroRead);
+  EXPECT_EQ(1, win->ClosePort(0));
+  EXPECT_EQ(zeroReads + 1, TargetCalls("apptrg_good.trg", CallZeroRead));
+  EXPECT_EQ(0, win->GetPortState());
+  EXPECT_EQ(1, win->CommState());
+
+  // Without a target: no traffic, neutral answers.
+  win->UnloadTargetDriver();
+  EXPECT_EQ(13, win->GetSendKey());
+  EXPECT_EQ(0, win->TargetWrite("X", 1));
+  EXPECT_EQ(0, win->TargetRead(buffer, sizeof buffer));
+  EXPECT_EQ(0, win->ClassifyLine("1 header"));
+  EXPECT_EQ(1, win->ClassifyPrintoutLine("1 header"));
+  EXPECT_EQ(0, win->TargetConnectNoUser(0));
+}
+
+TEST_F(CommTest, TargetProblemTexts) {
+  struct Row {
+    TChannelSpec spec;
+    std::string text;  // the path goes in at %s
+  };
+  TChannelSpec none;
+  none.noTarget = true;
+  TChannelSpec missing;
+  missing.target = "apptrg_none.trg";
+  TChannelSpec oldVersion;
+  oldVersion.target = "apptrg_v111.trg";
+  TChannelSpec shortOne;
+  shortOne.target = "apptrg_short.trg";
+  TChannelSpec up;
+  up.target = "..\\apptrg_good.trg";
+  TChannelSpec drive;
+  drive.target = "C:apptrg_good.trg";
+  std::string bin = BinDirectory();
+  const Row rows[] = {
+      {none, "No target type has been selected."},
+      {missing, "Target driver '" + bin + "apptrg_none.trg' could not be loaded."},
+      {oldVersion, "Target driver '" + bin + "apptrg_v111.trg' could not be loaded."},
+      {shortOne, "Target driver '" + bin + "apptrg_short.trg' could not be loaded."},
+      {up, "Target driver '..\\apptrg_good.trg' could not be loaded."},
+      {drive, "Target driver 'C:apptrg_good.trg' could not be loaded."},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    TIOWin* win = Open(row.spec, "problem" + std::to_string(++n) + ".chn");
+    ASSERT_TRUE(win) << row.text;
+    EXPECT_FALSE(win->IsTargetLoaded()) << row.text;
+    EXPECT_TRUE(win->DiagnosticFlags() & TIOWin::DiagTarget) << row.text;
+    char text[400];
+    EXPECT_EQ(1, win->DescribeTargetProblem(text));
+    EXPECT_EQ(row.text, text);
+    EXPECT_EQ(0, win->TargetWrite("X", 1));
+    // The diagnostics read the same text (the frame is hidden: no dialog).
+    char diagnosis[2100];
+    EXPECT_EQ(TIOWin::DiagTarget, win->Diagnose(diagnosis)) << row.text;
+    EXPECT_EQ(row.text, diagnosis);
+    win->Destroy();
+    PumpPending();
+  }
+
+  // A target that cannot be created again has a record without an object.
+  TIOWin* win = Open(TChannelSpec(), "reinit.chn");
+  ASSERT_TRUE(win && win->IsTargetLoaded());
+  char text[400];
+  EXPECT_EQ(0, win->DescribeTargetProblem(text));
+  TargetControl("apptrg_good.trg", "TestTrgRefuseInit", 1);
+  EXPECT_EQ(0, win->ReinitTarget());
+  TargetControl("apptrg_good.trg", "TestTrgRefuseInit", 0);
+  EXPECT_EQ(1, win->DescribeTargetProblem(text));
+  EXPECT_EQ("Target driver '" + bin + "apptrg_good.trg' could not be initialised.", std::string(text));
+  EXPECT_EQ(1, win->ReinitTarget());
+  EXPECT_EQ(0, win->DescribeTargetProblem(text));
+}
+
+// ------------------------------------------------------------- opening
+
+TEST_F(CommTest, OpenFallsBackOrFails) {
+  // lhbasic has no asynchronous open: code 19, then the synchronous open.
+  TChannelSpec basic;
+  basic.protocol = "lhbasic.prt";
+  TIOWin* win = Open(basic, "basic.chn");
+  ASSERT_TRUE(win);
+  EXPECT_EQ(1, win->OpenPort("plain", TIOWin::OpenAsync));
+  EXPECT_EQ(2, win->CommState());
+  EXPECT_EQ(3, win->GetPortState());
+  EXPECT_EQ(0u, win->DiagnosticFlags());
+  EXPECT_TRUE(win->OpenComm("again", TIOWin::OpenAsync)) << "open already: true at once";
+  EXPECT_EQ(1, win->ClosePort(0));
+  win->Destroy();
+  PumpPending();
+
+  // lhfake refuses the asynchronous open with its own code: a failure.
+  win = Open(TChannelSpec(), "refuse.chn");
+  ASSERT_TRUE(win);
+  EXPECT_EQ(0, win->OpenPort("refuse", TIOWin::OpenAsync));
+  EXPECT_EQ(1, win->CommState());
+  EXPECT_TRUE(win->DiagnosticFlags() & TIOWin::DiagComm);
+  char text[2100];
+  EXPECT_EQ(TIOWin::DiagComm, win->Diagnose(text));
+  EXPECT_STRNE("", text);
+  EXPECT_EQ(0u, win->StateFlags() & (CHS_PORT_OPEN | CHS_OPENING));
+}
+
+TEST_F(CommTest, AsynchronousOpenEvents) {
+  const struct {
+    const char* text;
+    int commState;
+    int portState;
+    unsigned diagnostics;
+  } rows[] = {{"5", 2, 3, 0}, {"6", 1, 0, 0}, {"7", 1, 0, 0}};
+  int n = 0;
+  for (const auto& row : rows) {
+    TIOWin* win = Open(TChannelSpec(), "async" + std::to_string(++n) + ".chn");
+    ASSERT_TRUE(win);
+    EXPECT_EQ(1, win->OpenPort(row.text, TIOWin::OpenAsync)) << row.text;
+    EXPECT_EQ(3, win->CommState()) << row.text;
+    EXPECT_EQ(5, win->GetPortState()) << "CONNECTING while opening";
+    EXPECT_EQ(0, win->OpenPort(row.text, TIOWin::OpenAsync)) << "refused while opening";
+    ASSERT_TRUE(PumpUntil([&] { return win->CommState() != 3; }, 60000)) << row.text;
+    EXPECT_EQ(row.commState, win->CommState()) << row.text;
+    EXPECT_EQ(row.portState, win->GetPortState()) << row.text;
+    EXPECT_EQ(row.commState == 2, (win->StateFlags() & CHS_PORT_OPEN) != 0) << row.text;
+    EXPECT_EQ(0u, win->StateFlags() & CHS_OPENING) << row.text;
+    win->Destroy();
+    PumpPending();
+  }
+}
+
+TEST_F(CommTest, InterfaceStopSwitchTextAndQueries) {
+  TIOWin* win = Open(TChannelSpec());
+  ASSERT_TRUE(win);
+  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  char config[100] = "x";
+  EXPECT_NE(0, win->GetConfigInfo(config, sizeof config));
+  EXPECT_STREQ("fake,plain", config);
+
+  // Stopping an open channel closes it first.
+  EXPECT_EQ(1, win->StopCommInterface());
+  EXPECT_EQ(0, win->CommState());
+  EXPECT_EQ(0, win->GetPortState());
+  strcpy(config, "x");
+  EXPECT_EQ(0, win->GetConfigInfo(config, sizeof config));
+  EXPECT_STREQ("", config);
+  EXPECT_EQ(0, win->GetCommFlags());
+  EXPECT_EQ(0, win->StopCommInterface());
+  EXPECT_EQ(1, win->StartCommInterface());
+  EXPECT_EQ(0u, win->StateFlags() & (CHS_PORT_OPEN | CHS_OPENING));
+  EXPECT_EQ(0, win->SetupConnection(5)) << "the port is closed";
+
+  // The switch text: absent, with its NUL, and without one (cut at its
+  // last byte).
+  const GUID guid = {0x53225592, 0x9C61, 0x11D1, {0xB9, 0xCD, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13}};
+  EXPECT_EQ(nullptr, win->ReloadSwitchText());
+  ASSERT_NE(0, Nc.SetChannelProp(win->NcChannel(), &guid, 0, "SETUP>", 7));
+  EXPECT_STREQ("SETUP>", win->ReloadSwitchText());
+  ASSERT_NE(0, Nc.SetChannelProp(win->NcChannel(), &guid, 0, "ABC", 3));
+  EXPECT_STREQ("AB", win->ReloadSwitchText());
+  EXPECT_STREQ("AB", win->SwitchText());
+}
+
+// ------------------------------------------------------------- events
+
+TEST_F(CommTest, LoginEventsAndLostLine) {
+  TIOWin* win = Open(TChannelSpec());
+  ASSERT_TRUE(win);
+  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  const struct {
+    int code;
+    int loggedIn;
+  } events[] = {{1, 0}, {2, 0}, {3, 1}, {4, 1}, {6, 1}, {5, 0}, {3, 1}, {7, 0}, {3, 1}, {9, 1}, {12, 1}};
+  for (const auto& row : events) {
+    SendMessageA(win->Handle(), 1030, row.code, 50);
+    EXPECT_EQ(row.loggedIn, win->LoggedIn()) << row.code;
+  }
+
+  // The line drops after the login: no abort, the local line.
+  SendMessageA(win->Handle(), 1029, 3, 0);
+  EXPECT_EQ(0, LoginAborts);
+  EXPECT_EQ(1, SeamCount("local line: ## Connection to host lost"));
+  EXPECT_EQ(1, win->CommState());
+  EXPECT_EQ(0, win->GetPortState());
+  EXPECT_EQ(0u, win->StateFlags() & (CHS_PORT_OPEN | CHS_OPENING));
+
+  // During a login: the login is aborted.
+  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  SendMessageA(win->Handle(), 1030, 1, 0);
+  ASSERT_EQ(0, win->LoggedIn());
+  SendMessageA(win->Handle(), 1029, 3, 0);
+  EXPECT_EQ(1, LoginAborts);
+  EXPECT_EQ(2, SeamCount("local line: ## Connection to host lost"));
+
+  // Dialled and unknown codes change nothing.
+  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  for (int code : {4, 8, 0}) {
+    SendMessageA(win->Handle(), 1029, code, 0);
+    EXPECT_EQ(2, win->CommState()) << code;
+  }
+}
+
+TEST_F(CommTest, TelnetToTheEmulatorWithLogin) {
+  TChannelSpec spec;
+  spec.protocol = "telnet.prt";
+  spec.target = "tgtravix.trg";
+  spec.login = true;
+  TIOWin* win = Open(spec, "ravix.chn");
+  ASSERT_TRUE(win);
+  ASSERT_TRUE(win->IsTargetLoaded()) << "tgtravix.trg beside the naming module";
+  int clients = Emulator->ClientCount();
+  ASSERT_EQ(1, win->OpenPort(nullptr, TIOWin::OpenAsync));
+  EXPECT_EQ(3, win->CommState());
+  // Read as the receive engine will, until the login is done.
+  char buffer[79];
+  std::string text;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        if (win->CommState() == 2) {
+          int got = win->TargetRead(buffer, sizeof buffer);
+          if (got > 0) text.append(buffer, got);
+        }
+        return win->CommState() == 2 && win->LoggedIn();
+      },
+      90000))
+      << text;
+  EXPECT_EQ(3, win->GetPortState());
+  EXPECT_TRUE(win->StateFlags() & CHS_PORT_OPEN);
+  ASSERT_TRUE(Emulator->WaitFor([&] { return Emulator->ClientCount() > clients; }, 60000));
+  EXPECT_TRUE(Emulator->WaitFor([&] { return Emulator->Client(Emulator->ClientCount()).loggedIn; }, 60000));
+
+  // The line drops in the middle of a printout: the port closes, no login
+  // abort.
+  Emulator->DropNextPrintout(20);
+  ASSERT_NE(0, Nc.CAWrite(win->NcChannel(), "ALLIP;\r", 7));
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        if (win->CommState() == 2) win->TargetRead(buffer, sizeof buffer);
+        return win->CommState() == 1;
+      },
+      90000));
+  EXPECT_EQ(0, LoginAborts);
+  EXPECT_EQ(1, SeamCount("local line: ## Connection to host lost"));
+  EXPECT_EQ(0, win->GetPortState());
+  EXPECT_EQ(0u, win->StateFlags() & (CHS_PORT_OPEN | CHS_OPENING));
+}
+
+TEST_F(CommTest, IdleSecondsFlushTheLogOnce) {
+  TIOWin* win = Open(TChannelSpec());
+  ASSERT_TRUE(win);
+  EXPECT_EQ(0, win->Timer(33)) << "ignored while the port is closed";
+  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  win->ResetIdleSeconds();
+  for (int second = 1; second <= 299; ++second) win->Timer(33);
+  EXPECT_EQ(0, SeamCount("flush output log"));
+  win->Timer(33);
+  EXPECT_EQ(1, SeamCount("flush output log"));
+  win->Timer(33);
+  EXPECT_EQ(1, SeamCount("flush output log"));
+  EXPECT_EQ(301, SeamCount("X-modem tick"));
+}
+
+TEST_F(CommTest, NodeSwitches) {
+  const struct {
+    const char* nodeB;
+    int result;
+    int node;
+  } rows[] = {{"", 0, 2}, {"127.0.0.1", 1, 3}};
+  int n = 0;
+  for (const auto& row : rows) {
+    TChannelSpec spec;
+    spec.targetIndex = 1;  // Sarnex 40
+    spec.node = 2;
+    spec.nodeB = row.nodeB;
+    TIOWin* win = Open(spec, "node" + std::to_string(++n) + ".chn");
+    ASSERT_TRUE(win);
+    ASSERT_EQ(7, win->GetTargetType());
+    ASSERT_EQ(1, win->OpenPort("plain", 0));
+    SeamLog.clear();
+    EXPECT_EQ(row.result, win->SwitchNodeConnection(3)) << row.nodeB;
+    EXPECT_EQ(row.node, GetNodeSelection(win->NcChannel())) << row.nodeB;
+    EXPECT_EQ(row.result, SeamCount("local line: ## Disconnected from node A")) << row.nodeB;
+    EXPECT_EQ(row.result, SeamCount("local line: ## Connecting to node B...")) << row.nodeB;
+    EXPECT_EQ(2, win->CommState()) << "open again, or never closed";
+    // Switching to where it is already changes nothing.
+    SeamLog.clear();
+    EXPECT_EQ(1, win->SwitchNodeConnection(row.node));
+    EXPECT_EQ(0, SeamCount("local line: ## Disconnected from node A"));
+    win->Destroy();
+    PumpPending();
+  }
+}
+
+// ------------------------------------------------------------- closing
+
+TEST_F(CommTest, FailedCloseKeepsTheWindowUntilThePortCloses) {
+  TIOWin* win = Open(TChannelSpec());
+  ASSERT_TRUE(win);
+  HWND handle = win->Handle();
+  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  ASSERT_NE(0, Nc.CAMode(win->NcChannel(), LHFAKE_MODE_FAIL, LHFAKE_FAIL_CLOSE));
+  SendMessageA(handle, WM_CLOSE, 0, 0);
+  PumpPending();
+  ASSERT_TRUE(IsWindow(handle)) << "the port is still open";
+  EXPECT_TRUE(win->StateFlags() & CHS_CLOSE_WHEN_CLOSED);
+  EXPECT_TRUE(win->StateFlags() & CHS_CLOSE_FAILED);
+  EXPECT_EQ(2, win->CommState());
+  Nc.CAMode(win->NcChannel(), LHFAKE_MODE_FAIL, 0);
+  EXPECT_EQ(1, win->ClosePort(0));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(handle); }, 60000)) << "closed once the port closed";
+}
+
+// Opening and closing over and over keeps no handles, threads or modules.
+int ThreadCount() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  DWORD self = GetCurrentProcessId();
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == self) ++count;
+  CloseHandle(snapshot);
+  return count;
+}
+int ModuleCount() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+  MODULEENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  for (BOOL more = Module32First(snapshot, &entry); more; more = Module32Next(snapshot, &entry)) ++count;
+  CloseHandle(snapshot);
+  return count;
+}
+
+TEST_F(CommTest, OpenAndCloseLeakNothing) {
+  std::string path = ChannelFile("cycle.chn", TChannelSpec());
+  auto cycle = [&] {
+    ASSERT_TRUE(frame->OpenChannelFile(path.c_str(), 0, 0, TIOWin::OpenNoConnect));
+    TIOWin* win = frame->GetChannel(0);
+    ASSERT_TRUE(win);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(1, win->OpenPort("plain", 0));
+      ASSERT_EQ(1, win->ClosePort(0));
+    }
+    ASSERT_EQ(1, win->OpenPort("5", TIOWin::OpenAsync));
+    ASSERT_TRUE(PumpUntil([&] { return win->CommState() == 2; }, 60000));
+    win->Destroy();
+    PumpPending();
+  };
+  for (int i = 0; i < 2; ++i) cycle();
+  DWORD handles = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles);
+  int threads = ThreadCount();
+  int modules = ModuleCount();
+  for (int i = 0; i < 8; ++i) cycle();
+  DWORD after = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &after);
+  EXPECT_LE(after, handles + 4) << "handles before " << handles;
+  EXPECT_LE(ThreadCount(), threads);
+  EXPECT_EQ(modules, ModuleCount());
+  EXPECT_EQ(nullptr, GetModuleHandleA("apptrg_good.trg")) << "the target driver is freed with its window";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
