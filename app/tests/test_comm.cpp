@@ -79,7 +79,7 @@ void TargetControl(const char* file, const char* entry, int value) {
 }
 enum { CallRead = 0, CallWrite, CallConnect, CallRelease, CallBreak, CallInit, CallDone, CallZeroRead };
 
-struct TChannelSpec {
+struct TChannelSetup {
   std::string protocol = "lhfake.prt";
   std::string target = "apptrg_good.trg";
   int targetIndex = 0;
@@ -138,7 +138,7 @@ class CommTest : public ::testing::Test {
     delete keys;
   }
 
-  std::string ChannelFile(const std::string& file, const TChannelSpec& spec) {
+  std::string ChannelFile(const std::string& file, const TChannelSetup& setup) {
     std::string path = folder + "\\" + file;
     TPropList list("CHN", 256);
     PutText(list, GUID_NC_NAME, 0, file);
@@ -147,36 +147,36 @@ class CommTest : public ::testing::Test {
     wsprintfA(port, "%d", Emulator->Port());
     PutText(list, GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, path + ";127.0.0.1;" + port);
     NCDRIVERSEL protocol = {};
-    strcpy(protocol.DriverFile, spec.protocol.c_str());
+    strcpy(protocol.DriverFile, setup.protocol.c_str());
     list.Set(&GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol);
-    if (spec.protocol == "telnet.prt")
+    if (setup.protocol == "telnet.prt")
       PutText(list, GUID_NC_PROTOCOL_DATA, 0, std::string("telnet.host=\"127.0.0.1\",telnet.port=\"") + port + "\"");
-    if (!spec.noTarget) {
+    if (!setup.noTarget) {
       NCDRIVERSEL target = {};
-      strcpy(target.DriverFile, spec.target.c_str());
-      target.Number = spec.targetIndex;
+      strcpy(target.DriverFile, setup.target.c_str());
+      target.Number = setup.targetIndex;
       list.Set(&GUID_NC_TARGET_TYPE, 0, &target, sizeof target);
     }
-    LoginSettings settings = Settings(spec.login, false);
+    LoginSettings settings = Settings(setup.login, false);
     list.Set(&GUID_LE_LOGIN_SETTINGS, 0, &settings, sizeof settings);
-    if (spec.login) {
+    if (setup.login) {
       std::string script = ScriptText({{"USERCODE:", "SYSTEM"}, {"PASSWORD:", "SECRET"}, {"<", "\\r"}}, {1});
       PutText(list, GUID_LE_LOGIN_SCRIPT, 0, script);
     }
-    if (spec.node) {
+    if (setup.node) {
       NodeSelectionRecord node = {};
       node.size = sizeof node;
-      node.choice = (DWORD)spec.node;
+      node.choice = (DWORD)setup.node;
       strcpy(node.NodeA, "127.0.0.1");
-      strcpy(node.NodeB, spec.nodeB.c_str());
+      strcpy(node.NodeB, setup.nodeB.c_str());
       list.Set(&GUID_NC_TERMINAL_SETTINGS, 0, &node, sizeof node);
     }
     EXPECT_TRUE(list.Write(path.c_str(), 0)) << path;
     return path;
   }
 
-  TIOWin* Open(const TChannelSpec& spec, const std::string& file = "comm.chn") {
-    std::string path = ChannelFile(file, spec);
+  TIOWin* Open(const TChannelSetup& setup, const std::string& file = "comm.chn") {
+    std::string path = ChannelFile(file, setup);
     if (!frame->OpenChannelFile(path.c_str(), 0, 0, TIOWin::OpenNoConnect)) return nullptr;
     TIOWin* win = frame->GetChannel(0);
     return win && win->Handle() ? win : nullptr;
@@ -219,7 +219,7 @@ TEST_F(CommTest, BindingTable) {
 }
 
 TEST_F(CommTest, TargetOnTheWindow) {
-  TIOWin* win = Open(TChannelSpec());
+  TIOWin* win = Open(TChannelSetup());
   ASSERT_TRUE(win);
   EXPECT_EQ(1, win->CommState());
   ASSERT_TRUE(win->IsTargetLoaded());
@@ -304,20 +304,20 @@ TEST_F(CommTest, TargetOnTheWindow) {
 
 TEST_F(CommTest, TargetProblemTexts) {
   struct Row {
-    TChannelSpec spec;
+    TChannelSetup setup;
     std::string text;  // the path goes in at %s
   };
-  TChannelSpec none;
+  TChannelSetup none;
   none.noTarget = true;
-  TChannelSpec missing;
+  TChannelSetup missing;
   missing.target = "apptrg_none.trg";
-  TChannelSpec oldVersion;
+  TChannelSetup oldVersion;
   oldVersion.target = "apptrg_v111.trg";
-  TChannelSpec shortOne;
+  TChannelSetup shortOne;
   shortOne.target = "apptrg_short.trg";
-  TChannelSpec up;
+  TChannelSetup up;
   up.target = "..\\apptrg_good.trg";
-  TChannelSpec drive;
+  TChannelSetup drive;
   drive.target = "C:apptrg_good.trg";
   std::string bin = BinDirectory();
   const Row rows[] = {
@@ -330,7 +330,7 @@ TEST_F(CommTest, TargetProblemTexts) {
   };
   int n = 0;
   for (const Row& row : rows) {
-    TIOWin* win = Open(row.spec, "problem" + std::to_string(++n) + ".chn");
+    TIOWin* win = Open(row.setup, "problem" + std::to_string(++n) + ".chn");
     ASSERT_TRUE(win) << row.text;
     EXPECT_FALSE(win->IsTargetLoaded()) << row.text;
     EXPECT_TRUE(win->DiagnosticFlags() & TIOWin::DiagTarget) << row.text;
@@ -347,7 +347,7 @@ TEST_F(CommTest, TargetProblemTexts) {
   }
 
   // A target that cannot be created again has a record without an object.
-  TIOWin* win = Open(TChannelSpec(), "reinit.chn");
+  TIOWin* win = Open(TChannelSetup(), "reinit.chn");
   ASSERT_TRUE(win && win->IsTargetLoaded());
   char text[400];
   EXPECT_EQ(0, win->DescribeTargetProblem(text));
@@ -364,7 +364,7 @@ TEST_F(CommTest, TargetProblemTexts) {
 
 TEST_F(CommTest, OpenFallsBackOrFails) {
   // lhbasic has no asynchronous open: code 19, then the synchronous open.
-  TChannelSpec basic;
+  TChannelSetup basic;
   basic.protocol = "lhbasic.prt";
   TIOWin* win = Open(basic, "basic.chn");
   ASSERT_TRUE(win);
@@ -378,7 +378,7 @@ TEST_F(CommTest, OpenFallsBackOrFails) {
   PumpPending();
 
   // lhfake refuses the asynchronous open with its own code: a failure.
-  win = Open(TChannelSpec(), "refuse.chn");
+  win = Open(TChannelSetup(), "refuse.chn");
   ASSERT_TRUE(win);
   EXPECT_EQ(0, win->OpenPort("refuse", TIOWin::OpenAsync));
   EXPECT_EQ(1, win->CommState());
@@ -398,7 +398,7 @@ TEST_F(CommTest, AsynchronousOpenEvents) {
   } rows[] = {{"5", 2, 3, 0}, {"6", 1, 0, 0}, {"7", 1, 0, 0}};
   int n = 0;
   for (const auto& row : rows) {
-    TIOWin* win = Open(TChannelSpec(), "async" + std::to_string(++n) + ".chn");
+    TIOWin* win = Open(TChannelSetup(), "async" + std::to_string(++n) + ".chn");
     ASSERT_TRUE(win);
     EXPECT_EQ(1, win->OpenPort(row.text, TIOWin::OpenAsync)) << row.text;
     EXPECT_EQ(3, win->CommState()) << row.text;
@@ -415,7 +415,7 @@ TEST_F(CommTest, AsynchronousOpenEvents) {
 }
 
 TEST_F(CommTest, InterfaceStopSwitchTextAndQueries) {
-  TIOWin* win = Open(TChannelSpec());
+  TIOWin* win = Open(TChannelSetup());
   ASSERT_TRUE(win);
   ASSERT_EQ(1, win->OpenPort("plain", 0));
   char config[100] = "x";
@@ -449,7 +449,7 @@ TEST_F(CommTest, InterfaceStopSwitchTextAndQueries) {
 // ------------------------------------------------------------- events
 
 TEST_F(CommTest, LoginEventsAndLostLine) {
-  TIOWin* win = Open(TChannelSpec());
+  TIOWin* win = Open(TChannelSetup());
   ASSERT_TRUE(win);
   ASSERT_EQ(1, win->OpenPort("plain", 0));
   const struct {
@@ -486,11 +486,11 @@ TEST_F(CommTest, LoginEventsAndLostLine) {
 }
 
 TEST_F(CommTest, TelnetToTheEmulatorWithLogin) {
-  TChannelSpec spec;
-  spec.protocol = "telnet.prt";
-  spec.target = "tgtravix.trg";
-  spec.login = true;
-  TIOWin* win = Open(spec, "ravix.chn");
+  TChannelSetup setup;
+  setup.protocol = "telnet.prt";
+  setup.target = "tgtravix.trg";
+  setup.login = true;
+  TIOWin* win = Open(setup, "ravix.chn");
   ASSERT_TRUE(win);
   ASSERT_TRUE(win->IsTargetLoaded()) << "tgtravix.trg beside the naming module";
   int clients = Emulator->ClientCount();
@@ -531,7 +531,7 @@ TEST_F(CommTest, TelnetToTheEmulatorWithLogin) {
 }
 
 TEST_F(CommTest, IdleSecondsFlushTheLogOnce) {
-  TIOWin* win = Open(TChannelSpec());
+  TIOWin* win = Open(TChannelSetup());
   ASSERT_TRUE(win);
   EXPECT_EQ(0, win->Timer(33)) << "ignored while the port is closed";
   ASSERT_EQ(1, win->OpenPort("plain", 0));
@@ -553,11 +553,11 @@ TEST_F(CommTest, NodeSwitches) {
   } rows[] = {{"", 0, 2}, {"127.0.0.1", 1, 3}};
   int n = 0;
   for (const auto& row : rows) {
-    TChannelSpec spec;
-    spec.targetIndex = 1;  // Sarnex 40
-    spec.node = 2;
-    spec.nodeB = row.nodeB;
-    TIOWin* win = Open(spec, "node" + std::to_string(++n) + ".chn");
+    TChannelSetup setup;
+    setup.targetIndex = 1;  // Sarnex 40
+    setup.node = 2;
+    setup.nodeB = row.nodeB;
+    TIOWin* win = Open(setup, "node" + std::to_string(++n) + ".chn");
     ASSERT_TRUE(win);
     ASSERT_EQ(7, win->GetTargetType());
     ASSERT_EQ(1, win->OpenPort("plain", 0));
@@ -579,7 +579,7 @@ TEST_F(CommTest, NodeSwitches) {
 // ------------------------------------------------------------- closing
 
 TEST_F(CommTest, FailedCloseKeepsTheWindowUntilThePortCloses) {
-  TIOWin* win = Open(TChannelSpec());
+  TIOWin* win = Open(TChannelSetup());
   ASSERT_TRUE(win);
   HWND handle = win->Handle();
   ASSERT_EQ(1, win->OpenPort("plain", 0));
@@ -618,7 +618,7 @@ int ModuleCount() {
 }
 
 TEST_F(CommTest, OpenAndCloseLeakNothing) {
-  std::string path = ChannelFile("cycle.chn", TChannelSpec());
+  std::string path = ChannelFile("cycle.chn", TChannelSetup());
   auto cycle = [&] {
     ASSERT_TRUE(frame->OpenChannelFile(path.c_str(), 0, 0, TIOWin::OpenNoConnect));
     TIOWin* win = frame->GetChannel(0);
