@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "apptest.h"
+#include "frametest.h"
 #include "chanlock.h"
 #include "chanpages.h"
 #include "install.h"
@@ -32,12 +33,6 @@ namespace {
 void PutText(TPropList& list, const GUID& guid, unsigned index, const std::string& text) {
   list.Set(&guid, index, text.c_str(), (unsigned)text.size() + 1);
 }
-
-class TTestApp final : public TApp {
- public:
-  TTestApp() : TApp(GetModuleHandleA(nullptr), TheWndProc) {}
-  void Start() override {}
-};
 
 TMmlEmulator* Emulator = nullptr;
 
@@ -87,31 +82,15 @@ class ChanPagesTest : public ::testing::Test {
   }
   void SetUp() override {
     guard = new THangGuard;
-    keys = new TCleanInstall;
-    channelFolder = new TChannelFolder("lockchn");
-    folder = NewTestFolder("chanpages");
-    DesktopList = new TPropList("DSK", 0x720);
-    SystemList = new TPropList("SYS", 0x720);
-    app = new TTestApp;
-    StartedByAutomation = 1;  // the frame stays hidden
-    frame = CreateMainFrame();
-    app->SetMainWin(frame);
-    ASSERT_EQ(1, frame->DeferredConstructor(SW_HIDE, 0));
-    PumpPending();
+    bench = new TFrameBench("lockchn", "chanpages");
+    frame = bench->frame;
+    folder = bench->folder;
+    ASSERT_EQ(1, bench->started);
     LockChoices.passwordRequired = 0;
   }
   void TearDown() override {
-    if (frame && frame->Handle()) {
-      for (unsigned n = 1; n <= frame->ChannelLimit(); ++n)
-        if (TIOWin* win = frame->GetChannel(n)) win->Destroy();
-      DestroyWindow(frame->Handle());
-    }
-    PumpPending();
-    StartedByAutomation = 0;
-    TFreshLists::Drop();
-    delete app;
-    delete channelFolder;
-    delete keys;
+    delete bench;
+    bench = nullptr;
     delete guard;
   }
 
@@ -139,9 +118,7 @@ class ChanPagesTest : public ::testing::Test {
   }
 
   THangGuard* guard = nullptr;
-  TCleanInstall* keys = nullptr;
-  TChannelFolder* channelFolder = nullptr;
-  TTestApp* app = nullptr;
+  TFrameBench* bench = nullptr;
   TQuiskWin* frame = nullptr;
   std::string folder;
 };

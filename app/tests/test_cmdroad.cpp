@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apptest.h"
+#include "frametest.h"
 #include "chanlogs.h"
 #include "cmdroad.h"
 #include "diverge.h"
@@ -144,12 +145,6 @@ class TScriptLink : public TTestLink {
   int reads = 0;
 };
 
-class TTestApp final : public TApp {
- public:
-  TTestApp() : TApp(GetModuleHandleA(nullptr), TheWndProc) {}
-  void Start() override {}
-};
-
 TMmlEmulator* Emulator = nullptr;
 
 std::string PaneLine(TIOWin* win, int line) {
@@ -196,17 +191,10 @@ class CmdRoadTest : public ::testing::Test {
     Emulator = nullptr;
   }
   void SetUp() override {
-    keys = new TCleanInstall;
-    channelFolder = new TChannelFolder("roadchn");
-    folder = NewTestFolder("cmdroad");
-    DesktopList = new TPropList("DSK", 0x720);
-    SystemList = new TPropList("SYS", 0x720);
-    app = new TTestApp;
-    StartedByAutomation = 1;  // the frame stays hidden
-    frame = CreateMainFrame();
-    app->SetMainWin(frame);
-    ASSERT_EQ(1, frame->DeferredConstructor(SW_HIDE, 0));
-    PumpPending();
+    bench = new TFrameBench("roadchn", "cmdroad");
+    frame = bench->frame;
+    folder = bench->folder;
+    ASSERT_EQ(1, bench->started);
     win = Open("road.chn");
     ASSERT_TRUE(win);
     win->SetLogDirectory(folder.c_str());
@@ -214,17 +202,8 @@ class CmdRoadTest : public ::testing::Test {
   void TearDown() override {
     if (win) win->SetTargetLink(nullptr);
     UnloadPlugins();
-    if (frame && frame->Handle()) {
-      for (unsigned n = 1; n <= frame->ChannelLimit(); ++n)
-        if (TIOWin* w = frame->GetChannel(n)) w->Destroy();
-      DestroyWindow(frame->Handle());
-    }
-    PumpPending();
-    StartedByAutomation = 0;
-    TFreshLists::Drop();
-    delete app;
-    delete channelFolder;
-    delete keys;
+    delete bench;
+    bench = nullptr;
     TIOWin::DriveTypeOf = nullptr;
   }
 
@@ -291,9 +270,7 @@ class CmdRoadTest : public ::testing::Test {
   std::vector<std::string> Commands(int client) { return Emulator->Client(client).commands; }
   int LastClient() { return Emulator->ClientCount(); }
 
-  TCleanInstall* keys = nullptr;
-  TChannelFolder* channelFolder = nullptr;
-  TTestApp* app = nullptr;
+  TFrameBench* bench = nullptr;
   TQuiskWin* frame = nullptr;
   TIOWin* win = nullptr;
   std::string folder;

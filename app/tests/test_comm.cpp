@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apptest.h"
+#include "frametest.h"
 #include "install.h"
 #include "iowin.h"
 #include "laterwin.h"
@@ -42,12 +43,6 @@ std::string BinDirectory() {
   if (slash) slash[1] = 0;
   return path;
 }
-
-class TTestApp final : public TApp {
- public:
-  TTestApp() : TApp(GetModuleHandleA(nullptr), TheWndProc) {}
-  void Start() override {}
-};
 
 int SeamCount(const std::string& name) {
   int count = 0;
@@ -106,18 +101,11 @@ class CommTest : public ::testing::Test {
     Emulator = nullptr;
   }
   void SetUp() override {
-    keys = new TCleanInstall;
-    channelFolder = new TChannelFolder("commchn");
-    folder = NewTestFolder("comm");
-    DesktopList = new TPropList("DSK", 0x720);
-    SystemList = new TPropList("SYS", 0x720);
-    app = new TTestApp;
-    StartedByAutomation = 1;  // the frame stays hidden
-    frame = CreateMainFrame();
-    app->SetMainWin(frame);
-    ASSERT_EQ(1, frame->DeferredConstructor(SW_HIDE, 0));
+    bench = new TFrameBench("commchn", "comm");
+    frame = bench->frame;
+    folder = bench->folder;
+    ASSERT_EQ(1, bench->started);
     ASSERT_EQ(2, frame->commStarted) << "naming module and login engine started";
-    PumpPending();
     RealLoginAbort = Nc.LoginAbort;
     Nc.LoginAbort = CountingLoginAbort;
     LoginAborts = 0;
@@ -125,17 +113,8 @@ class CommTest : public ::testing::Test {
   }
   void TearDown() override {
     if (Nc.LoginAbort == CountingLoginAbort) Nc.LoginAbort = RealLoginAbort;
-    if (frame && frame->Handle()) {
-      for (unsigned n = 1; n <= frame->ChannelLimit(); ++n)
-        if (TIOWin* win = frame->GetChannel(n)) win->Destroy();
-      DestroyWindow(frame->Handle());
-    }
-    PumpPending();
-    StartedByAutomation = 0;
-    TFreshLists::Drop();
-    delete app;
-    delete channelFolder;
-    delete keys;
+    delete bench;
+    bench = nullptr;
   }
 
   std::string ChannelFile(const std::string& file, const TChannelSetup& setup) {
@@ -182,9 +161,7 @@ class CommTest : public ::testing::Test {
     return win && win->Handle() ? win : nullptr;
   }
 
-  TCleanInstall* keys = nullptr;
-  TChannelFolder* channelFolder = nullptr;
-  TTestApp* app = nullptr;
+  TFrameBench* bench = nullptr;
   TQuiskWin* frame = nullptr;
   std::string folder;
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "apptest.h"
+#include "frametest.h"
 #include "install.h"
 #include "iowin.h"
 #include "laterwin.h"
@@ -63,12 +64,6 @@ void PutText(TPropList& list, const GUID& guid, unsigned index, const std::strin
   list.Set(&guid, index, text.c_str(), (unsigned)text.size() + 1);
 }
 
-class TTestApp final : public TApp {
- public:
-  TTestApp() : TApp(GetModuleHandleA(nullptr), TheWndProc) {}
-  void Start() override {}
-};
-
 TMmlEmulator* Emulator = nullptr;
 
 class IoWinTest : public ::testing::Test {
@@ -83,31 +78,15 @@ class IoWinTest : public ::testing::Test {
     Emulator = nullptr;
   }
   void SetUp() override {
-    keys = new TCleanInstall;
-    channelFolder = new TChannelFolder("iochn");
-    folder = NewTestFolder("iowin");
-    DesktopList = new TPropList("DSK", 0x720);
-    SystemList = new TPropList("SYS", 0x720);
-    app = new TTestApp;
-    StartedByAutomation = 1;  // the frame stays hidden
-    frame = CreateMainFrame();
-    app->SetMainWin(frame);
-    ASSERT_EQ(1, frame->DeferredConstructor(SW_HIDE, 0));
-    PumpPending();
+    bench = new TFrameBench("iochn", "iowin");
+    frame = bench->frame;
+    folder = bench->folder;
+    ASSERT_EQ(1, bench->started);
     ResetBrowserStub();
   }
   void TearDown() override {
-    if (frame && frame->Handle()) {
-      for (unsigned n = 1; n <= frame->ChannelLimit(); ++n)
-        if (TIOWin* win = frame->GetChannel(n)) win->Destroy();
-      DestroyWindow(frame->Handle());
-    }
-    PumpPending();
-    StartedByAutomation = 0;
-    TFreshLists::Drop();
-    delete app;
-    delete channelFolder;
-    delete keys;
+    delete bench;
+    bench = nullptr;
   }
 
   // A channel file naming the emulator; more properties through extra.
@@ -160,9 +139,7 @@ class IoWinTest : public ::testing::Test {
     return text;
   }
 
-  TCleanInstall* keys = nullptr;
-  TChannelFolder* channelFolder = nullptr;
-  TTestApp* app = nullptr;
+  TFrameBench* bench = nullptr;
   TQuiskWin* frame = nullptr;
   std::string folder;
 };
@@ -454,7 +431,7 @@ TEST_F(IoWinTest, CopyOpensAndUnknownFilesOpenNothing) {
   ASSERT_TRUE(copy && copy != win);
   EXPECT_EQ(2, frame->OpenChannelCount());
   std::string copyPath = PropText(copy->NcChannel(), GUID_NC_CHANNEL_ID, NCPROP_FILENAME);
-  EXPECT_EQ(0u, copyPath.find(channelFolder->folder)) << copyPath;
+  EXPECT_EQ(0u, copyPath.find(bench->channelFolder.folder)) << copyPath;
   EXPECT_TRUE(PathFileExistsA(copyPath.c_str()));
   EXPECT_EQ(0, frame->OpenChannelCopy(12)) << "no window there";
 }
