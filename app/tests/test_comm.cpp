@@ -17,6 +17,7 @@
 #include "apptest.h"
 #include "frametest.h"
 #include "install.h"
+#include "dociter.h"
 #include "iowin.h"
 #include "laterwin.h"
 #include "letest.h"
@@ -48,6 +49,17 @@ int SeamCount(const std::string& name) {
   int count = 0;
   for (const std::string& seam : SeamLog)
     if (seam == name) ++count;
+  return count;
+}
+
+// How many lines of the channel's output pane show text (the channel's
+// own "## " lines go there).
+int PaneCount(TIOWin* win, const std::string& text) {
+  TQvDocument* doc = win->OutputPane()->GetDocument();
+  int count = 0;
+  char buffer[4096];
+  for (int i = 0; i < doc->GetLineCount(); ++i)
+    if (doc->GetLineText(i, buffer) && strstr(buffer, text.c_str())) ++count;
   return count;
 }
 
@@ -441,7 +453,7 @@ TEST_F(CommTest, LoginEventsAndLostLine) {
   // The line drops after the login: no abort, the local line.
   SendMessageA(win->Handle(), 1029, 3, 0);
   EXPECT_EQ(0, LoginAborts);
-  EXPECT_EQ(1, SeamCount("local line: ## Connection to host lost"));
+  EXPECT_EQ(1, PaneCount(win, "## Connection to host lost"));
   EXPECT_EQ(1, win->CommState());
   EXPECT_EQ(0, win->GetPortState());
   EXPECT_EQ(0u, win->StateFlags() & (CHS_PORT_OPEN | CHS_OPENING));
@@ -452,7 +464,7 @@ TEST_F(CommTest, LoginEventsAndLostLine) {
   ASSERT_EQ(0, win->LoggedIn());
   SendMessageA(win->Handle(), 1029, 3, 0);
   EXPECT_EQ(1, LoginAborts);
-  EXPECT_EQ(2, SeamCount("local line: ## Connection to host lost"));
+  EXPECT_EQ(2, PaneCount(win, "## Connection to host lost"));
 
   // Dialled and unknown codes change nothing.
   ASSERT_EQ(1, win->OpenPort("plain", 0));
@@ -502,7 +514,7 @@ TEST_F(CommTest, TelnetToTheEmulatorWithLogin) {
       },
       90000));
   EXPECT_EQ(0, LoginAborts);
-  EXPECT_EQ(1, SeamCount("local line: ## Connection to host lost"));
+  EXPECT_EQ(1, PaneCount(win, "## Connection to host lost"));
   EXPECT_EQ(0, win->GetPortState());
   EXPECT_EQ(0u, win->StateFlags() & (CHS_PORT_OPEN | CHS_OPENING));
 }
@@ -541,13 +553,12 @@ TEST_F(CommTest, NodeSwitches) {
     SeamLog.clear();
     EXPECT_EQ(row.result, win->SwitchNodeConnection(3)) << row.nodeB;
     EXPECT_EQ(row.node, GetNodeSelection(win->NcChannel())) << row.nodeB;
-    EXPECT_EQ(row.result, SeamCount("local line: ## Disconnected from node A")) << row.nodeB;
-    EXPECT_EQ(row.result, SeamCount("local line: ## Connecting to node B...")) << row.nodeB;
+    EXPECT_EQ(row.result, PaneCount(win, "## Disconnected from node A")) << row.nodeB;
+    EXPECT_EQ(row.result, PaneCount(win, "## Connecting to node B...")) << row.nodeB;
     EXPECT_EQ(2, win->CommState()) << "open again, or never closed";
     // Switching to where it is already changes nothing.
-    SeamLog.clear();
     EXPECT_EQ(1, win->SwitchNodeConnection(row.node));
-    EXPECT_EQ(0, SeamCount("local line: ## Disconnected from node A"));
+    EXPECT_EQ(row.result, PaneCount(win, "## Disconnected from node A"));
     win->Destroy();
     PumpPending();
   }
