@@ -182,18 +182,18 @@ int main(int argc, char** argv) {
     DWORD off = 0;
     RegSetValueExA(key, "SplashScreen", 0, REG_DWORD, (const BYTE*)&off, sizeof off);
   }
-  // The first start of each warms the caches and is not counted; it also
-  // lets the program make its folders and settings as a first start does.
-  TimeStart(bare, "BareBenchWin", 0);
-  TimeStart(tellarc, QV_FRAME_CLASS, 0);
-
-  // The desktop file where the program looks for it, kept aside to be put
-  // back after the run.
+  // The desktop file where the program looks for it, kept aside before
+  // any start writes it, to be put back (or removed) after the run.
   NameSettingsFiles("");
   std::string desktopPath = DesktopFileName;
   std::string saved = desktopPath + ".bench-saved";
   bool hadDesktop = GetFileAttributesA(desktopPath.c_str()) != INVALID_FILE_ATTRIBUTES &&
                     CopyFileA(desktopPath.c_str(), saved.c_str(), FALSE);
+
+  // The first start of each warms the caches and is not counted; it also
+  // lets the program make its folders as a first start does.
+  TimeStart(bare, "BareBenchWin", 0);
+  TimeStart(tellarc, QV_FRAME_CLASS, 0);
 
   TMmlEmulator emulator;
   std::vector<std::string> identities, files;
