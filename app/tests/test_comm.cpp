@@ -22,6 +22,7 @@
 #include "lhfake.h"
 #include "mmlemu.h"
 #include "pxapp.h"
+#include "pxtest_answer.h"
 #include "pxtest_dir.h"
 #include "pxtest_wait.h"
 #include "quiskwin.h"
@@ -593,6 +594,159 @@ TEST_F(CommTest, FailedCloseKeepsTheWindowUntilThePortCloses) {
   Nc.CAMode(win->NcChannel(), LHFAKE_MODE_FAIL, 0);
   EXPECT_EQ(1, win->ClosePort(0));
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(handle); }, 60000)) << "closed once the port closed";
+}
+
+// Answers the channel's close question from a watchdog thread: the box of
+// this process with the question's caption, owned by the frame, gets the
+// next answer. The box blocks the thread that asks, so the answer comes
+// from another thread; a box still up at the deadline ends the asking
+// thread's loop with WM_QUIT so a lost answer fails instead of hanging.
+class TCloseQuestion {
+ public:
+  TCloseQuestion(HWND ownerWnd, std::string boxCaption, std::vector<int> script, DWORD deadlineMs = 120000)
+      : owner(ownerWnd), caption(std::move(boxCaption)), answers(std::move(script)), deadline(deadlineMs),
+        asker(GetCurrentThreadId()) {
+    InitializeCriticalSection(&lock);
+    stop = CreateEventA(0, TRUE, FALSE, 0);
+    thread = CreateThread(0, 0, Main, this, 0, 0);
+  }
+  ~TCloseQuestion() {
+    SetEvent(stop);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(stop);
+    DeleteCriticalSection(&lock);
+  }
+  // Boxes of any caption this process showed meanwhile, the question's
+  // boxes answered among them.
+  std::vector<std::string> Texts() {
+    EnterCriticalSection(&lock);
+    std::vector<std::string> copy = texts;
+    LeaveCriticalSection(&lock);
+    return copy;
+  }
+  size_t Asked() { return Texts().size(); }
+  size_t Others() {
+    EnterCriticalSection(&lock);
+    size_t n = others.size();
+    LeaveCriticalSection(&lock);
+    return n;
+  }
+  bool TimedOut() const { return timedOut != 0; }
+
+ private:
+  struct TBox {
+    HWND wnd;
+    DWORD since;
+  };
+  static BOOL CALLBACK Statics(HWND child, LPARAM out) {
+    char cls[32] = "";
+    GetClassNameA(child, cls, sizeof cls);
+    if (!lstrcmpiA(cls, "Static")) *(std::string*)out += StoredWindowText(child);
+    return TRUE;
+  }
+  static BOOL CALLBACK Find(HWND wnd, LPARAM arg) {
+    TCloseQuestion* self = (TCloseQuestion*)arg;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(wnd, &pid);
+    char cls[32] = "";
+    GetClassNameA(wnd, cls, sizeof cls);
+    if (pid != GetCurrentProcessId() || lstrcmpA(cls, "#32770")) return TRUE;
+    std::string title = StoredWindowText(wnd);
+    if (title != self->caption || GetAncestor(GetWindow(wnd, GW_OWNER), GA_ROOT) != self->owner) {
+      // Another box: counted once and cancelled, so it cannot block.
+      if (!IsWindowVisible(wnd)) return TRUE;
+      for (HWND seen : self->others)
+        if (seen == wnd) return TRUE;
+      EnterCriticalSection(&self->lock);
+      self->others.push_back(wnd);
+      LeaveCriticalSection(&self->lock);
+      PostMessageA(wnd, WM_COMMAND, IDCANCEL, 0);
+      return TRUE;
+    }
+    DWORD now = GetTickCount();
+    for (TBox& box : self->boxes) {
+      if (box.wnd != wnd) continue;
+      if (now - box.since >= self->deadline && !self->timedOut) {
+        self->timedOut = 1;
+        PostThreadMessageA(self->asker, WM_QUIT, 0, 0);
+      }
+      return TRUE;
+    }
+    std::string text;
+    EnumChildWindows(wnd, Statics, (LPARAM)&text);
+    EnterCriticalSection(&self->lock);
+    size_t index = self->texts.size();
+    self->texts.push_back(text);
+    LeaveCriticalSection(&self->lock);
+    self->boxes.push_back({wnd, now});
+    PostMessageA(wnd, WM_COMMAND, index < self->answers.size() ? self->answers[index] : IDCANCEL, 0);
+    return TRUE;
+  }
+  static DWORD WINAPI Main(void* arg) {
+    TCloseQuestion* self = (TCloseQuestion*)arg;
+    while (WaitForSingleObject(self->stop, 20) == WAIT_TIMEOUT) EnumWindows(Find, (LPARAM)self);
+    return 0;
+  }
+
+  HWND owner;
+  std::string caption;
+  std::vector<int> answers;
+  DWORD deadline;
+  DWORD asker;
+  volatile LONG timedOut = 0;
+  std::vector<TBox> boxes;
+  std::vector<HWND> others;
+  std::vector<std::string> texts;
+  CRITICAL_SECTION lock;
+  HANDLE stop;
+  HANDLE thread;
+};
+
+// A connected, visible channel asks before it closes: "No" keeps it, "Yes"
+// closes it. At the program's end the frame closes it without a question.
+TEST_F(CommTest, CloseQuestionOnceAndNoneAtExit) {
+  ShowWindow(frame->Handle(), SW_SHOWNOACTIVATE);
+  TIOWin* win = Open(TChannelSetup(), "ask.chn");
+  ASSERT_TRUE(win);
+  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  ASSERT_TRUE(win->IsConnected());
+  HWND handle = win->Handle();
+  ASSERT_TRUE(IsWindowVisible(handle));
+  char caption[60];
+  wsprintfA(caption, "Tellarc - Close channel #%d", win->Number());
+  {
+    TCloseQuestion question(frame->Handle(), caption, {IDNO, IDYES});
+    SendMessageA(handle, WM_CLOSE, 0, 0);
+    PumpPending();
+    ASSERT_FALSE(question.TimedOut()) << "the question was not answered";
+    ASSERT_EQ(1u, question.Asked());
+    EXPECT_TRUE(IsWindow(handle)) << "answered no";
+    EXPECT_EQ(2, win->CommState()) << "the port stays open";
+    EXPECT_NE(std::string::npos, question.Texts()[0].find("Do you want to close this channel?")) << question.Texts()[0];
+    SendMessageA(handle, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(handle); }, 60000)) << "answered yes";
+    EXPECT_FALSE(question.TimedOut());
+    EXPECT_EQ(2u, question.Asked());
+    EXPECT_EQ(0u, question.Others());
+  }
+  win = Open(TChannelSetup(), "exit.chn");
+  ASSERT_TRUE(win);
+  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  ASSERT_TRUE(win->IsConnected());
+  ASSERT_TRUE(IsWindowVisible(win->Handle()));
+  wsprintfA(caption, "Tellarc - Close channel #%d", win->Number());
+  {
+    TCloseQuestion question(frame->Handle(), caption, {});
+    EXPECT_EQ(1, frame->QueryEnd(1)) << "the program's end";
+    EXPECT_EQ(0u, question.Asked());
+    EXPECT_EQ(0u, question.Others());
+    EXPECT_EQ(1, win->IsShutDown());
+    EXPECT_EQ(0, win->CommState()) << "the port closed";
+  }
+  win->Destroy();
+  PumpPending();
+  ShowWindow(frame->Handle(), SW_HIDE);
 }
 
 // Opening and closing over and over keeps no handles, threads or modules.
