@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apptest.h"
+#include "document.h"
 #include "install.h"
 #include "iowin.h"
 #include "laterwin.h"
@@ -29,6 +30,7 @@
 #include "regset.h"
 #include "startup.h"
 #include "targetlib.h"
+#include "viewwin.h"
 
 namespace {
 
@@ -54,6 +56,18 @@ int SeamCount(const std::string& name) {
   int count = 0;
   for (const std::string& seam : SeamLog)
     if (seam == name) ++count;
+  return count;
+}
+
+// The channel's own lines in its output pane that read so.
+int LocalLines(TIOWin* win, const char* text) {
+  TQvDocument* doc = win->OutputPane() ? win->OutputPane()->GetDocument() : nullptr;
+  int count = 0;
+  char buffer[4096];
+  for (int line = 0; doc && line < doc->GetLineCount(); ++line) {
+    buffer[0] = 0;
+    if (doc->GetLineText(line, buffer) && !strcmp(buffer, text)) ++count;
+  }
   return count;
 }
 
@@ -465,7 +479,7 @@ TEST_F(CommTest, LoginEventsAndLostLine) {
   // The line drops after the login: no abort, the local line.
   SendMessageA(win->Handle(), 1029, 3, 0);
   EXPECT_EQ(0, LoginAborts);
-  EXPECT_EQ(1, SeamCount("local line: ## Connection to host lost"));
+  EXPECT_EQ(1, LocalLines(win, "## Connection to host lost"));
   EXPECT_EQ(1, win->CommState());
   EXPECT_EQ(0, win->GetPortState());
   EXPECT_EQ(0u, win->StateFlags() & (CHS_PORT_OPEN | CHS_OPENING));
@@ -476,7 +490,7 @@ TEST_F(CommTest, LoginEventsAndLostLine) {
   ASSERT_EQ(0, win->LoggedIn());
   SendMessageA(win->Handle(), 1029, 3, 0);
   EXPECT_EQ(1, LoginAborts);
-  EXPECT_EQ(2, SeamCount("local line: ## Connection to host lost"));
+  EXPECT_EQ(2, LocalLines(win, "## Connection to host lost"));
 
   // Dialled and unknown codes change nothing.
   ASSERT_EQ(1, win->OpenPort("plain", 0));
@@ -526,7 +540,7 @@ TEST_F(CommTest, TelnetToTheEmulatorWithLogin) {
       },
       90000));
   EXPECT_EQ(0, LoginAborts);
-  EXPECT_EQ(1, SeamCount("local line: ## Connection to host lost"));
+  EXPECT_EQ(1, LocalLines(win, "## Connection to host lost"));
   EXPECT_EQ(0, win->GetPortState());
   EXPECT_EQ(0u, win->StateFlags() & (CHS_PORT_OPEN | CHS_OPENING));
 }
@@ -565,13 +579,13 @@ TEST_F(CommTest, NodeSwitches) {
     SeamLog.clear();
     EXPECT_EQ(row.result, win->SwitchNodeConnection(3)) << row.nodeB;
     EXPECT_EQ(row.node, GetNodeSelection(win->NcChannel())) << row.nodeB;
-    EXPECT_EQ(row.result, SeamCount("local line: ## Disconnected from node A")) << row.nodeB;
-    EXPECT_EQ(row.result, SeamCount("local line: ## Connecting to node B...")) << row.nodeB;
+    EXPECT_EQ(row.result, LocalLines(win, "## Disconnected from node A")) << row.nodeB;
+    EXPECT_EQ(row.result, LocalLines(win, "## Connecting to node B...")) << row.nodeB;
     EXPECT_EQ(2, win->CommState()) << "open again, or never closed";
     // Switching to where it is already changes nothing.
     SeamLog.clear();
     EXPECT_EQ(1, win->SwitchNodeConnection(row.node));
-    EXPECT_EQ(0, SeamCount("local line: ## Disconnected from node A"));
+    EXPECT_EQ(row.result, LocalLines(win, "## Disconnected from node A"));
     win->Destroy();
     PumpPending();
   }
