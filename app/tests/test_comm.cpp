@@ -16,20 +16,22 @@
 
 #include "apptest.h"
 #include "frametest.h"
+#include "document.h"
 #include "install.h"
-#include "dociter.h"
 #include "iowin.h"
 #include "laterwin.h"
 #include "letest.h"
 #include "lhfake.h"
 #include "mmlemu.h"
 #include "pxapp.h"
+#include "pxtest_answer.h"
 #include "pxtest_dir.h"
 #include "pxtest_wait.h"
 #include "quiskwin.h"
 #include "regset.h"
 #include "startup.h"
 #include "targetlib.h"
+#include "viewwin.h"
 
 namespace {
 
@@ -52,14 +54,15 @@ int SeamCount(const std::string& name) {
   return count;
 }
 
-// How many lines of the channel's output pane show text (the channel's
-// own "## " lines go there).
-int PaneCount(TIOWin* win, const std::string& text) {
-  TQvDocument* doc = win->OutputPane()->GetDocument();
+// The channel's own lines in its output pane that read so.
+int LocalLines(TIOWin* win, const char* text) {
+  TQvDocument* doc = win->OutputPane() ? win->OutputPane()->GetDocument() : nullptr;
   int count = 0;
   char buffer[4096];
-  for (int i = 0; i < doc->GetLineCount(); ++i)
-    if (doc->GetLineText(i, buffer) && strstr(buffer, text.c_str())) ++count;
+  for (int line = 0; doc && line < doc->GetLineCount(); ++line) {
+    buffer[0] = 0;
+    if (doc->GetLineText(line, buffer) && !strcmp(buffer, text)) ++count;
+  }
   return count;
 }
 
@@ -453,7 +456,7 @@ TEST_F(CommTest, LoginEventsAndLostLine) {
   // The line drops after the login: no abort, the local line.
   SendMessageA(win->Handle(), 1029, 3, 0);
   EXPECT_EQ(0, LoginAborts);
-  EXPECT_EQ(1, PaneCount(win, "## Connection to host lost"));
+  EXPECT_EQ(1, LocalLines(win, "## Connection to host lost"));
   EXPECT_EQ(1, win->CommState());
   EXPECT_EQ(0, win->GetPortState());
   EXPECT_EQ(0u, win->StateFlags() & (CHS_PORT_OPEN | CHS_OPENING));
@@ -464,7 +467,7 @@ TEST_F(CommTest, LoginEventsAndLostLine) {
   ASSERT_EQ(0, win->LoggedIn());
   SendMessageA(win->Handle(), 1029, 3, 0);
   EXPECT_EQ(1, LoginAborts);
-  EXPECT_EQ(2, PaneCount(win, "## Connection to host lost"));
+  EXPECT_EQ(2, LocalLines(win, "## Connection to host lost"));
 
   // Dialled and unknown codes change nothing.
   ASSERT_EQ(1, win->OpenPort("plain", 0));
@@ -514,7 +517,7 @@ TEST_F(CommTest, TelnetToTheEmulatorWithLogin) {
       },
       90000));
   EXPECT_EQ(0, LoginAborts);
-  EXPECT_EQ(1, PaneCount(win, "## Connection to host lost"));
+  EXPECT_EQ(1, LocalLines(win, "## Connection to host lost"));
   EXPECT_EQ(0, win->GetPortState());
   EXPECT_EQ(0u, win->StateFlags() & (CHS_PORT_OPEN | CHS_OPENING));
 }
@@ -553,12 +556,13 @@ TEST_F(CommTest, NodeSwitches) {
     SeamLog.clear();
     EXPECT_EQ(row.result, win->SwitchNodeConnection(3)) << row.nodeB;
     EXPECT_EQ(row.node, GetNodeSelection(win->NcChannel())) << row.nodeB;
-    EXPECT_EQ(row.result, PaneCount(win, "## Disconnected from node A")) << row.nodeB;
-    EXPECT_EQ(row.result, PaneCount(win, "## Connecting to node B...")) << row.nodeB;
+    EXPECT_EQ(row.result, LocalLines(win, "## Disconnected from node A")) << row.nodeB;
+    EXPECT_EQ(row.result, LocalLines(win, "## Connecting to node B...")) << row.nodeB;
     EXPECT_EQ(2, win->CommState()) << "open again, or never closed";
     // Switching to where it is already changes nothing.
+    SeamLog.clear();
     EXPECT_EQ(1, win->SwitchNodeConnection(row.node));
-    EXPECT_EQ(row.result, PaneCount(win, "## Disconnected from node A"));
+    EXPECT_EQ(row.result, LocalLines(win, "## Disconnected from node A"));
     win->Destroy();
     PumpPending();
   }
@@ -581,6 +585,159 @@ TEST_F(CommTest, FailedCloseKeepsTheWindowUntilThePortCloses) {
   Nc.CAMode(win->NcChannel(), LHFAKE_MODE_FAIL, 0);
   EXPECT_EQ(1, win->ClosePort(0));
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(handle); }, 60000)) << "closed once the port closed";
+}
+
+// Answers the channel's close question from a watchdog thread: the box of
+// this process with the question's caption, owned by the frame, gets the
+// next answer. The box blocks the thread that asks, so the answer comes
+// from another thread; a box still up at the deadline ends the asking
+// thread's loop with WM_QUIT so a lost answer fails instead of hanging.
+class TCloseQuestion {
+ public:
+  TCloseQuestion(HWND ownerWnd, std::string boxCaption, std::vector<int> script, DWORD deadlineMs = 120000)
+      : owner(ownerWnd), caption(std::move(boxCaption)), answers(std::move(script)), deadline(deadlineMs),
+        asker(GetCurrentThreadId()) {
+    InitializeCriticalSection(&lock);
+    stop = CreateEventA(0, TRUE, FALSE, 0);
+    thread = CreateThread(0, 0, Main, this, 0, 0);
+  }
+  ~TCloseQuestion() {
+    SetEvent(stop);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(stop);
+    DeleteCriticalSection(&lock);
+  }
+  // Boxes of any caption this process showed meanwhile, the question's
+  // boxes answered among them.
+  std::vector<std::string> Texts() {
+    EnterCriticalSection(&lock);
+    std::vector<std::string> copy = texts;
+    LeaveCriticalSection(&lock);
+    return copy;
+  }
+  size_t Asked() { return Texts().size(); }
+  size_t Others() {
+    EnterCriticalSection(&lock);
+    size_t n = others.size();
+    LeaveCriticalSection(&lock);
+    return n;
+  }
+  bool TimedOut() const { return timedOut != 0; }
+
+ private:
+  struct TBox {
+    HWND wnd;
+    DWORD since;
+  };
+  static BOOL CALLBACK Statics(HWND child, LPARAM out) {
+    char cls[32] = "";
+    GetClassNameA(child, cls, sizeof cls);
+    if (!lstrcmpiA(cls, "Static")) *(std::string*)out += StoredWindowText(child);
+    return TRUE;
+  }
+  static BOOL CALLBACK Find(HWND wnd, LPARAM arg) {
+    TCloseQuestion* self = (TCloseQuestion*)arg;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(wnd, &pid);
+    char cls[32] = "";
+    GetClassNameA(wnd, cls, sizeof cls);
+    if (pid != GetCurrentProcessId() || lstrcmpA(cls, "#32770")) return TRUE;
+    std::string title = StoredWindowText(wnd);
+    if (title != self->caption || GetAncestor(GetWindow(wnd, GW_OWNER), GA_ROOT) != self->owner) {
+      // Another box: counted once and cancelled, so it cannot block.
+      if (!IsWindowVisible(wnd)) return TRUE;
+      for (HWND seen : self->others)
+        if (seen == wnd) return TRUE;
+      EnterCriticalSection(&self->lock);
+      self->others.push_back(wnd);
+      LeaveCriticalSection(&self->lock);
+      PostMessageA(wnd, WM_COMMAND, IDCANCEL, 0);
+      return TRUE;
+    }
+    DWORD now = GetTickCount();
+    for (TBox& box : self->boxes) {
+      if (box.wnd != wnd) continue;
+      if (now - box.since >= self->deadline && !self->timedOut) {
+        self->timedOut = 1;
+        PostThreadMessageA(self->asker, WM_QUIT, 0, 0);
+      }
+      return TRUE;
+    }
+    std::string text;
+    EnumChildWindows(wnd, Statics, (LPARAM)&text);
+    EnterCriticalSection(&self->lock);
+    size_t index = self->texts.size();
+    self->texts.push_back(text);
+    LeaveCriticalSection(&self->lock);
+    self->boxes.push_back({wnd, now});
+    PostMessageA(wnd, WM_COMMAND, index < self->answers.size() ? self->answers[index] : IDCANCEL, 0);
+    return TRUE;
+  }
+  static DWORD WINAPI Main(void* arg) {
+    TCloseQuestion* self = (TCloseQuestion*)arg;
+    while (WaitForSingleObject(self->stop, 20) == WAIT_TIMEOUT) EnumWindows(Find, (LPARAM)self);
+    return 0;
+  }
+
+  HWND owner;
+  std::string caption;
+  std::vector<int> answers;
+  DWORD deadline;
+  DWORD asker;
+  volatile LONG timedOut = 0;
+  std::vector<TBox> boxes;
+  std::vector<HWND> others;
+  std::vector<std::string> texts;
+  CRITICAL_SECTION lock;
+  HANDLE stop;
+  HANDLE thread;
+};
+
+// A connected, visible channel asks before it closes: "No" keeps it, "Yes"
+// closes it. At the program's end the frame closes it without a question.
+TEST_F(CommTest, CloseQuestionOnceAndNoneAtExit) {
+  ShowWindow(frame->Handle(), SW_SHOWNOACTIVATE);
+  TIOWin* win = Open(TChannelSetup(), "ask.chn");
+  ASSERT_TRUE(win);
+  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  ASSERT_TRUE(win->IsConnected());
+  HWND handle = win->Handle();
+  ASSERT_TRUE(IsWindowVisible(handle));
+  char caption[60];
+  wsprintfA(caption, "Tellarc - Close channel #%d", win->Number());
+  {
+    TCloseQuestion question(frame->Handle(), caption, {IDNO, IDYES});
+    SendMessageA(handle, WM_CLOSE, 0, 0);
+    PumpPending();
+    ASSERT_FALSE(question.TimedOut()) << "the question was not answered";
+    ASSERT_EQ(1u, question.Asked());
+    EXPECT_TRUE(IsWindow(handle)) << "answered no";
+    EXPECT_EQ(2, win->CommState()) << "the port stays open";
+    EXPECT_NE(std::string::npos, question.Texts()[0].find("Do you want to close this channel?")) << question.Texts()[0];
+    SendMessageA(handle, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(handle); }, 60000)) << "answered yes";
+    EXPECT_FALSE(question.TimedOut());
+    EXPECT_EQ(2u, question.Asked());
+    EXPECT_EQ(0u, question.Others());
+  }
+  win = Open(TChannelSetup(), "exit.chn");
+  ASSERT_TRUE(win);
+  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  ASSERT_TRUE(win->IsConnected());
+  ASSERT_TRUE(IsWindowVisible(win->Handle()));
+  wsprintfA(caption, "Tellarc - Close channel #%d", win->Number());
+  {
+    TCloseQuestion question(frame->Handle(), caption, {});
+    EXPECT_EQ(1, frame->QueryEnd(1)) << "the program's end";
+    EXPECT_EQ(0u, question.Asked());
+    EXPECT_EQ(0u, question.Others());
+    EXPECT_EQ(1, win->IsShutDown());
+    EXPECT_EQ(0, win->CommState()) << "the port closed";
+  }
+  win->Destroy();
+  PumpPending();
+  ShowWindow(frame->Handle(), SW_HIDE);
 }
 
 // Opening and closing over and over keeps no handles, threads or modules.
