@@ -629,6 +629,7 @@ class TCloseQuestion {
   struct TBox {
     HWND wnd;
     DWORD since;
+    bool answered;
   };
   static BOOL CALLBACK Statics(HWND child, LPARAM out) {
     char cls[32] = "";
@@ -656,21 +657,28 @@ class TCloseQuestion {
       return TRUE;
     }
     DWORD now = GetTickCount();
-    for (TBox& box : self->boxes) {
-      if (box.wnd != wnd) continue;
-      if (now - box.since >= self->deadline && !self->timedOut) {
+    TBox* box = nullptr;
+    for (TBox& known : self->boxes)
+      if (known.wnd == wnd) box = &known;
+    if (!box) {
+      self->boxes.push_back({wnd, now, false});
+      box = &self->boxes.back();
+    }
+    if (box->answered || !IsWindowVisible(wnd)) {
+      if (now - box->since >= self->deadline && !self->timedOut) {
         self->timedOut = 1;
         PostThreadMessageA(self->asker, WM_QUIT, 0, 0);
       }
       return TRUE;
     }
+    // Shown: its texts are set by now.
+    box->answered = true;
     std::string text;
     EnumChildWindows(wnd, Statics, (LPARAM)&text);
     EnterCriticalSection(&self->lock);
     size_t index = self->texts.size();
     self->texts.push_back(text);
     LeaveCriticalSection(&self->lock);
-    self->boxes.push_back({wnd, now});
     PostMessageA(wnd, WM_COMMAND, index < self->answers.size() ? self->answers[index] : IDCANCEL, 0);
     return TRUE;
   }
