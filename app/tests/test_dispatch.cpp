@@ -72,10 +72,14 @@ int Base(int id, unsigned) {
 }
 void TestPlugin(int code, WPARAM, LPARAM) { PluginCodes.push_back(code); }
 
+// The busy and bar-greying calls follow every state change; a row's route
+// is the rest.
 std::string Joined(const std::vector<std::string>& calls) {
   std::string out;
   for (const std::string& call : calls) {
-    if (call.rfind("ChildBusy", 0) == 0 || call.rfind("EnableBarButton", 0) == 0) continue;
+    if (call.rfind("ChildBusy", 0) == 0 || call.rfind("EnableBarButton", 0) == 0 ||
+        call.rfind("UpdateBarButtons", 0) == 0)
+      continue;
     out += (out.empty() ? "" : "|") + call;
   }
   return out;
