@@ -294,7 +294,11 @@ class TStartApp final : public TApp {
 };
 
 std::vector<int> PluginCodes;
-void TestPlugin(int code, WPARAM, LPARAM) { PluginCodes.push_back(code); }
+// Activation notices (14, 15) follow whichever program has the desktop's
+// focus, not the start-up: they are left out.
+void TestPlugin(int code, WPARAM, LPARAM) {
+  if (code != 14 && code != 15) PluginCodes.push_back(code);
+}
 int ShiftHeld = 0;
 int TestShift() { return ShiftHeld; }
 

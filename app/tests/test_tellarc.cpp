@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <shlwapi.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "pxtest_dir.h"
@@ -92,6 +94,14 @@ class Tellarc : public ::testing::Test {
   TTestLock lock;
 };
 
+// The plug-ins' record without the activation notices (14, 15): those
+// follow whichever program has the desktop's focus, not the start-up.
+std::string WithoutActivation(std::string log) {
+  for (const char* notice : {"A:14/0/0;", "B:14/0/0;", "A:15/0/0;", "B:15/0/0;"})
+    for (size_t at; (at = log.find(notice)) != std::string::npos;) log.erase(at, strlen(notice));
+  return log;
+}
+
 TEST_F(Tellarc, SwitchesAutomationStartAndFault) {
   {
     TProgram registering("tellarc.exe", "/RegServer");
@@ -111,7 +121,7 @@ TEST_F(Tellarc, SwitchesAutomationStartAndFault) {
     DWORD start = GetTickCount();
     std::string log;
     while (GetTickCount() - start < kDeadline && automation.Running()) {
-      log = Value(HKEY_CURRENT_USER, kLogKey, "Automation");
+      log = WithoutActivation(Value(HKEY_CURRENT_USER, kLogKey, "Automation"));
       if (log.find("A:1/") != std::string::npos) break;
       Sleep(100);
     }
@@ -122,7 +132,8 @@ TEST_F(Tellarc, SwitchesAutomationStartAndFault) {
     EXPECT_FALSE(IsWindowVisible(frame));
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, automation.Wait());
-    EXPECT_EQ(log + "B:2/0/0;A:2/0/0;B:done;A:done;", Value(HKEY_CURRENT_USER, kLogKey, "Automation"));
+    EXPECT_EQ(log + "B:2/0/0;A:2/0/0;B:done;A:done;",
+              WithoutActivation(Value(HKEY_CURRENT_USER, kLogKey, "Automation")));
 
     // Its posted message is only dispatched by the message loop.
     EXPECT_EQ(1u, faulting.Wait());
