@@ -630,6 +630,7 @@ TIOWin::~TIOWin() {
   if (!shutDown) ShutDown(0);
   LockSyntaxChecker(0);
   QvSeam("close transmit dialog");
+  EndTransmission();
   QvSeam("save state");
   QvSeam("detach automation objects");
   if (font) DeleteObject(font);

@@ -17,6 +17,7 @@
 #include "docwin.h"
 #include "editwin.h"
 #include "ncbind.h"
+#include "transmit.h"
 #include "viewwin.h"
 
 class TQuiskWin;
@@ -534,7 +535,109 @@ class TIOWin : public TMdiWin {
  public:
   // Transmits, schedules or opens each dropped file as the operator chooses.
   void DropFiles(HDROP drop);
+  // ---- command-file transmission and @-commands
+ public:
+  int TransmitFile(const char* path, int firstLine);
+  int TransmitView(TViewWin* view, int first, int last);
+  void StartTransmission();
+  void AttachTransmission(TTransmitState* state, unsigned flags);
+  int AutoTransmit(int requireConnection);
+  void TransmissionTick();
+  void OnTransmitControl(int code);
+  void EndTransmission();
+  int TakeErrorPause();
+  void ClearErrorState();
+  void RequestPause(const char* reason);
+  int ErrorDetected(const char* line, unsigned flags);
+  void OnTimeChange();
+  // At the prompt: the error pause, else the next line.
+  void ContinueAtPrompt();
+  void SetScheduledSleep(int on);
+  int GetTransmitFileName(char* out);
+  int IsTransmittingFile(const char* path);
+  int CheckReceiveBreakpoint(const char* line);
+  void SetBreakpointPause() { fTrm |= 0x400000; }
+  TTransmitState* Transmission() const { return transmission; }
+  TTransmitBreaks& Breakpoints() { return breaks; }
+  // The control dialog's side: events in, its state (0 none, 1 running,
+  // 2 paused, 3 ended) and what it was told.
+  struct TransmitDlgEvent {
+    int event;
+    int value;
+    std::string message;
+  };
+  void UpdateTransmitDlg(int event, int value, const char* message);
+  void SetTransmitDlgSource(int kind, const char* name);
+  int TransmitDlgState() const { return dlgState; }
+  const std::vector<TransmitDlgEvent>& TransmitDlgEvents() const { return dlgEvents; }
+  void ClearTransmitDlgEvents() { dlgEvents.clear(); }
+  // The last message of a transmission start or an @-command.
+  void NoteTransmitMessage(const char* text) { transmitMessage = text ? text : ""; }
+  const char* TransmitMessage() const { return transmitMessage.c_str(); }
+  // Message-window items of the levels (code, depth, line, file).
+  void RecordMessageItem(int code, int depth, int line, const char* file);
+  void DdeAdviseEvent(const char* text);
+  void CallPluginScriptEvent(int event);
+  int CheckLabelLine(const char* line, std::string& name);
+  // @-commands: 0 send the line (possibly cut), 2 handled, 1 @O or @S.
+  int ExecuteAtCommand(char* line, int individually);
+  static int ParseCommandSign(const char* line, int* on, int restEmpty);
+  static const char* GetCommandArgument(const char* line, char* buffer);
+  static int ParseCommandNumber(const char* line, long* number);
+  static int ParseCommandTime(const char* line, int* h, int* m, int* s);
+  int SetWaitTexts(const char* text);
+  int CheckWaitTexts(const char* line);
+  int IsWaitingForText() const { return (fTrm & 0x40000) != 0; }
+  int IncludeFile(const char* path, int firstLine, int individually, const char* display);
+  int OpenLogFile(int kind, const char* path, int echo);
+  int OpenDailyLog();
+  const char* DailyLogName() const { return dailyLogName.c_str(); }
+  void DelayTransmission(long seconds);
+  void StartDelay(long seconds);
+  void DelayUntil(int h, int m, int s);
+  // Starts the program with these arguments (no command interpreter).
+  int RunExternalProgram(const char* program, const std::vector<std::string>& args);
+  void CloseProgramHandle();
+  int ScriptConfirm(unsigned flags, const char* text);
+  int AskVariable(char* text, int size);
+  int ScriptPause(unsigned flags, const char* message);
+  int ScriptResume(unsigned flags);
+  void ScriptSetEndFlag() { fTrm |= 0x200000; }
+  int SwitchChannel(int channel);
+  int DelayKind() const { return delayKind; }
+  TDeadline& Deadline() { return deadline; }
+  int PauseReason() const { return pauseReason; }
+  const char* ErrorCause() const { return errorCause.c_str(); }
+
+ private:
+  void ReportScriptError(std::string& out, const char* format, ...);
+  void ResumeTransmission(int again);
+  void RunDialogCode(int code);
+  void DelayEnded();
+  std::string transmitLine;
+  int dailyDate = 0;
+  int ExecuteAtLetter(char letter, char* text, int individually, std::string& out);
+  TTransmitState* transmission = nullptr;
+  TTransmitBreaks breaks;
+  int delayKind = 0;
+  TDeadline deadline;
+  HANDLE programHandle = nullptr;
+  int programSeconds = 0;
+  int lastDelayMinute = -1;
+  std::vector<std::string> waitTexts;
+  int pauseReason = 0;
+  int scheduledSleep = 0;
+  std::string exceptLine;
+  int dlgState = 0;
+  int dlgSourceKind = 0;
+  std::string dlgSource;
+  std::vector<TransmitDlgEvent> dlgEvents;
+  std::vector<int> dlgDeferred;
+  std::string transmitMessage;
+  std::string lastAtCommand;
+  std::string lastOutputLogName;
 };
+
 
 // Whether a text names a channel: a channel file ("...chn", case as written)
 // or a directory distinguished name.

@@ -109,7 +109,7 @@ int TIOWin::Timer(int id) {
       return 1;
     case 33:
       ++idleSeconds;
-      QvSeam("transmission tick");
+      TransmissionTick();
       QvSeam("X-modem tick");
       QvSeam("DDE advise poll");
       QvSeam("daily-log check");

@@ -155,10 +155,10 @@ int TIOWin::Receive() {
   }
   if (fTrm & 0x8000000) {
     fTrm &= ~0x8000000u;
-    RoadSeam("start attached transmission");
+    AutoTransmit(0);
   } else if (transmissionState && promptState == 0 && !waitPrompt) {
     promptState = 2;
-    RoadSeam("continue transmission");
+    ContinueAtPrompt();
   }
   return handled;
 }
@@ -398,7 +398,11 @@ void TIOWin::DeliverLine(const char* line, int complete) {
     released = 0;
     ReplyDone();
   }
-  if (complete) RoadSeam("script receive hook");
+  if (complete) {
+    RoadSeam("script receive hook");
+    CheckWaitTexts(line);
+    CheckReceiveBreakpoint(line);
+  }
 }
 
 void TIOWin::ConnectionLostCheck(int lineType) {
@@ -422,17 +426,19 @@ void TIOWin::BusyRetry() {
     stateFlags &= ~0x1f0u;
     fTrm |= 0x4000;
     busyDelay = busyDelay ? busyDelay * 2 : 1;
-    RoadSeam("busy retry delay");
+    StartDelay(busyDelay);
   } else {
     RaiseError("Function busy", 0);
   }
 }
 
-void TIOWin::RaiseError(const char* cause, unsigned) {
+void TIOWin::RaiseError(const char* cause, unsigned flags) {
   errorCause = cause ? cause : "";
   stateFlags |= 0x20;
   Trace("#%d: error: %s", number, errorCause.c_str());
-  RoadSeam("error pause");
+  // The traffic setup's exceptions are not read yet: no look-up waits.
+  if ((flags & 7) == 4) RoadSeam("traffic setup: error exceptions");
+  ErrorDetected(nullptr, flags & ~4u);
 }
 
 // ---------------------------------------------------------------- replies
@@ -503,7 +509,7 @@ void TIOWin::PromptFound(const char* prompt) {
         if (traffic.pauseError) return;
       }
     } else if (traffic.pauseError && (stateFlags & 0x20)) {
-      RoadSeam("error pause");
+      TakeErrorPause();
     } else {
       fTrm &= ~0x10000400u;
       LinkRelease();
@@ -535,7 +541,7 @@ void TIOWin::PromptFound(const char* prompt) {
     }
   } else {
     fTrm &= ~1u;
-    RoadSeam("continue transmission");
+    ContinueAtPrompt();
   }
 }
 

@@ -68,7 +68,7 @@ void TIOWin::ClearErrorPause() {
   // The pause itself belongs to the transmission; here the reply state.
   stateFlags &= ~0x1f0u;
   errorCause.clear();
-  RoadSeam("clear error pause");
+  if (!(pauseReason == 2 && (fTrm & 0x40))) pauseReason = 0;
 }
 
 int TIOWin::SendCommand(const char* text, int kind, int append, int connect) {
@@ -121,7 +121,7 @@ int TIOWin::SendLine(const char* text, int kind, unsigned flags, int append) {
 
   if (flags & SendScript) {
     if (int answer = CallScriptSend(line, kind)) return answer;
-    RoadSeam("at-command interpreter");
+    if (int answer = ExecuteAtCommand(line, (flags & SendInteractive) != 0)) return answer;
     if (PortNow() != 4) return 1;
   } else if (sendMode != ModeSetup) {
     if (CallScriptSend(line, kind)) return 1;
@@ -183,7 +183,7 @@ void TIOWin::MissingSemicolonCheck(const char* line) {
   if (!SemicolonMissing(line)) return;
   Trace("#%d: pause: Missing semicolon", number);
   errorCause = "Missing semicolon";
-  RoadSeam("error pause: Missing semicolon");
+  RequestPause("Missing semicolon");
 }
 
 int TIOWin::SendTranslate(const char* text, int append) {

@@ -1,0 +1,572 @@
+// Driving a command-file transmission on a channel window: starting it,
+// the auto-transmit step, the one-second step, the control dialog's
+// events and the error pause.
+#include <stdarg.h>
+#include <string.h>
+
+#include "iowin.h"
+#include "prefs.h"
+#include "pxtrace.h"
+#include "quiskwin.h"
+
+namespace {
+
+void Trace(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  TPxTrace::instance().LogV(PXTRACE_QV | PXTRACE_DETAILED, format, args);
+  va_end(args);
+}
+
+bool IsAtLine(const char* text) {
+  const char* p = text ? text : "";
+  while (*p == ' ' || *p == '\t') ++p;
+  return p[0] == '@' && p[1] && p[1] != ';';
+}
+
+bool IsBlank(const char* text) {
+  for (const char* p = text ? text : ""; *p; ++p)
+    if (*p != ' ' && *p != '\t') return false;
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- starting
+
+int TIOWin::TransmitFile(const char* path, int firstLine) {
+  TTransmitState* level = new TTransmitState(frame, this, nullptr);
+  int result = level->StartFile(path, firstLine, nullptr);
+  if (result) {
+    Trace("#%d: cannot transmit '%s': %d", number, path ? path : "", result);
+    level->Stop();
+    delete level;
+    return 0;
+  }
+  transmission = level;
+  StartTransmission();
+  return 1;
+}
+
+int TIOWin::TransmitView(TViewWin* view, int first, int last) {
+  TTransmitState* level = new TTransmitState(frame, this, nullptr);
+  level->StartView(view, first, last);
+  transmission = level;
+  StartTransmission();
+  return 1;
+}
+
+void TIOWin::StartTransmission() {
+  waitTexts.clear();
+  fTrm = 0;
+  delayKind = 0;
+  CloseProgramHandle();
+  transmissionState = 1;
+  RoadSeam("frame command states");
+  if (scheduledSleep) {
+    UpdateTransmitDlg(7, 0, "Scheduled sleeping period");
+    fTrm |= 0x400000;
+  }
+  AutoTransmit(1);
+  if (ProgramPreferences.bAutoSwitch && hWnd) RoadSeam("activate the channel's input pane");
+  if (PortNow() != 4 && ProgramPreferences.bAutoConnect) ConnectTerminal(1, 512);
+}
+
+void TIOWin::AttachTransmission(TTransmitState* state, unsigned flags) {
+  transmission = state;
+  fTrm = flags | 0x8000000;
+  transmissionState = 1;
+  if (state) state->MoveToChannel(this);
+}
+
+// ---------------------------------------------------------- auto transmit
+
+int TIOWin::AutoTransmit(int requireConnection) {
+  Trace("AutoTransmit(); Entering; fTrm=0x%x", fTrm);
+  if ((fTrm & 6) || delayKind) {
+    Trace("AutoTransmit(); Leaving...");
+    return 0;
+  }
+  fTrm |= 4;
+  fTrm &= ~(0x100000u | 0x400000u);
+  char line[TTransmitState::BufferSize];
+  int sent = 0;
+  while (transmission) {
+    ClearErrorState();
+    if (fTrm & 0x800000) {
+      fTrm &= ~0x800000u;
+      lstrcpynA(line, transmitLine.c_str(), sizeof line);
+    } else if (fTrm & 0x40) {
+      fTrm &= ~0x40u;
+      lstrcpynA(line, transmitLine.c_str(), sizeof line);
+    } else {
+      if (!transmission->GetNextLine(line)) {
+        if (transmission->SourceKind() == TTransmitState::Include) {
+          char text[600];
+          const char* name = *transmission->DisplayName() ? transmission->DisplayName() : transmission->FileName();
+          wsprintfA(text, "## End of include file '%.500s'", name);
+          WriteLocalLine(text);
+        }
+        int goOn = 0;
+        transmission = transmission->EndLevel(&goOn);
+        if (transmission && goOn) continue;
+        if (!transmission && goOn) fTrm |= 1;
+        break;
+      }
+      transmitLine = line;
+      if (!IsConfirmation(line)) exceptLine = line;
+      if (transmission->TakePendingPause()) {
+        fTrm |= 0x800000;
+        break;
+      }
+    }
+    Trace("AutoTransmit(); ### fTrm=0x%x,fTrm.WaitPrmpt=%i,bWaitPrmpt=%i,PromptFound=%i, Cmd='%s'", fTrm,
+          (fTrm & WaitPrmpt) != 0, waitPrompt, promptState == 2, line);
+    if (IsBlank(line) || (!breaks.doComments && IsCommentLine(line))) continue;
+    const bool at = IsAtLine(line);
+    if (!at) fTrm |= WaitPrmpt;
+    if (!at && requireConnection && PortNow() != 4) {
+      Trace("AutoTransmit(); Not connected!; Waiting...");
+      fTrm |= 0x40 | 1;
+      Trace("AutoTransmit(); Leaving; Waiting for next prompt; fTrm=0x%x", fTrm);
+      break;
+    }
+    if (!at && (fTrm & WaitPrmpt) && promptState != 2) {
+      Trace("AutoTransmit(); Prompt not yet found!; Waiting...");
+      fTrm |= 0x40 | 1;
+      Trace("AutoTransmit(); Leaving; Waiting for next prompt; fTrm=0x%x", fTrm);
+      break;
+    }
+    fTrm &= ~(unsigned)WaitPrmpt;
+    transmission->ReportSkipped();
+    if (!breaks.doComments || (RoadTargetType() == 7 && !mmlPrompt && strchr(line, '!'))) {
+      if (RoadTargetType() != 3) StripComments(line);
+    }
+    if (!waitPrompt && transmission && !delayKind) promptState = 0;
+    Trace("AutoTransmit(); Sending: '%s'", line);
+    const int kind = transmission->SourceKind() == TTransmitState::Window ? 2 : 1;
+    int result = SendLine(line, kind, traffic.autoConfirm ? 23 : 7, 1);
+    ++sent;
+    if (!result) {
+      fTrm |= 0x40 | 1;
+      break;
+    }
+    if (fTrm & 0x40000) {
+      if (!waitTexts.empty()) {
+        UpdateTransmitDlg(24, 0, "Waiting for text");
+      } else {
+        fTrm &= ~0x40000u;
+        result = 2;
+      }
+    }
+    if (fTrm & 0x200000) {
+      UpdateTransmitDlg(9, 0, nullptr);
+      fTrm &= 4;
+      break;
+    }
+    if (result == 2) {
+      if (fTrm & 0x80000) {
+        // The stack went to another channel.
+        transmission = nullptr;
+        break;
+      }
+      if (!fTrm || !transmission) break;
+      if (stateFlags & 0x40) {
+        fTrm |= 0x100000;
+        break;
+      }
+      if (delayKind || (fTrm & 2)) break;
+      continue;
+    }
+    fTrm |= 1;
+    break;
+  }
+  if (!transmission && !sent) Trace("AutoTransmit(); Send is NULL");
+  fTrm &= ~4u;
+  Trace("AutoTransmit(); Leaving; Not Busy; fTrm=0x%x", fTrm);
+  // What the dialog asked while the step ran.
+  while (!dlgDeferred.empty()) {
+    int code = dlgDeferred.front();
+    dlgDeferred.erase(dlgDeferred.begin());
+    OnTransmitControl(code);
+  }
+  return sent;
+}
+
+void TIOWin::ContinueAtPrompt() {
+  if (!transmissionState) return;
+  if (TakeErrorPause()) return;
+  AutoTransmit(0);
+}
+
+// --------------------------------------------------------- one-second step
+
+void TIOWin::TransmissionTick() {
+  if (!delayKind) {
+    if (programHandle) CloseProgramHandle();
+    if ((fTrm & 0x10000) && idleSeconds > 2) {
+      ConnectTerminal(1, 512);
+      fTrm = (fTrm & ~0x10000u) | 0x20000;
+    } else if ((fTrm & 0x20000) && idleSeconds > 0 && idleSeconds % 60 == 0) {
+      ConnectTerminal(1, 512);
+    }
+    return;
+  }
+  if (delayKind == 3) {
+    if (programHandle && WaitForSingleObject(programHandle, 0) == WAIT_TIMEOUT) {
+      if (++programSeconds % 60 == 0) {
+        char text[160];
+        wsprintfA(text, "## Transmission delayed. Waiting for external program to end. Waited %d seconds",
+                  programSeconds);
+        WriteLocalLine(text);
+      }
+      return;
+    }
+    CloseProgramHandle();
+    DelayEnded();
+    return;
+  }
+  long remaining = deadline.Remaining();
+  if (delayKind == 1) {
+    if (remaining < 0) {
+      long left = -remaining;
+      int minutes = (int)(left / 60);
+      if (left % 60 == 0 && minutes != lastDelayMinute) {
+        lastDelayMinute = minutes;
+        char text[80];
+        wsprintfA(text, minutes == 1 ? "## Delaying, %d minute remaining" : "## Delaying, %d minutes remaining",
+                  minutes);
+        WriteLocalLine(text);
+      }
+      return;
+    }
+    DelayEnded();
+  } else if (delayKind == 2 && remaining >= 0) {
+    delayKind = 0;
+    if (!(fTrm & 3)) AutoTransmit(0);
+  }
+}
+
+void TIOWin::DelayEnded() {
+  delayKind = 0;
+  lastDelayMinute = -1;
+  if (fTrm & 2) return;
+  if (fTrm & 0x1000) {
+    fTrm &= ~0x1000u;
+    ConnectTerminal(1, 512);
+    fTrm |= 0x10000;
+  } else if (fTrm & 0x4000) {
+    fTrm &= ~0x4000u;
+    fTrm |= 0x40;
+    AutoTransmit(0);
+  } else if (!(fTrm & 1)) {
+    AutoTransmit(0);
+  }
+}
+
+void TIOWin::OnTimeChange() {
+  if (transmission && delayKind) {
+    if (delayKind == 1) {
+      // The remaining time stays what it was.
+      deadline.SetFromNow(-deadline.remaining);
+      WriteLocalLine("## System time is changed");
+    } else if (delayKind == 2) {
+      RoadSeam("scheduler options: AskTime");
+      const int askTime = 1;
+      if (askTime != 1) {
+        delayKind = 0;
+        WriteLocalLine("## System time is changed, delay terminated");
+        RaiseError("System time has changed", 0);
+        if (!(fTrm & 2) && traffic.pauseError) RequestPause("System time has changed");
+      }
+    } else {
+      WriteLocalLine("## System time is changed");
+    }
+  }
+  if (dailyLog) OpenDailyLog();
+}
+
+// ------------------------------------------------------- dialog's events
+
+void TIOWin::OnTransmitControl(int code) {
+  Trace("#%d: transmission control %d; fTrm=0x%x", number, code, fTrm);
+  switch (code) {
+    case 0:
+      LockByScheduler(0);
+      dlgState = 0;
+      break;
+    case 3:
+    case 4:
+      ResumeTransmission(code == 4);
+      break;
+    case 22:
+      fTrm |= 0x80000;
+      // fall through
+    case 5:
+    case 6:
+      LockByScheduler(0);
+      fTrm |= 2;
+      transmissionState = (fTrm & 0x80000) ? 3 : 2;
+      if (transmission) transmission->SetViewMark(6);
+      RoadSeam("frame command states");
+      DdeAdviseEvent("Paused transmission");
+      if (frame) frame->NotifyPlugins(22, this, number, code == 6);
+      CallPluginScriptEvent(3);
+      RoadSeam("automation clients: transmission paused");
+      if (PortNow() == 4 && promptState == 2 && queueCount) SendNextQueued();
+      break;
+    case 9:
+      if (breaks.beepReady) RoadSeam("ready sound");
+      RoadSeam("automation clients: transmission finished");
+      // fall through
+    case 10:
+      LockByScheduler(0);
+      if (scriptLog) {
+        fclose(scriptLog);
+        scriptLog = nullptr;
+      }
+      if (transmission || transmissionState) {
+        if (frame) frame->NotifyPlugins(21, this, number, code == 9);
+        if (code == 10) RoadSeam("automation clients: transmission stopped");
+        EndTransmission();
+        RoadSeam("frame command states");
+        if (PortNow() == 4 && promptState == 2 && queueCount) SendNextQueued();
+      }
+      if (outputLog && fflush(outputLog)) AskLogWriteError();
+      break;
+    case 19:
+      RoadSeam("transmission control dialog position");
+      break;
+    default:
+      break;
+  }
+}
+
+void TIOWin::ResumeTransmission(int again) {
+  if (again) {
+    fTrm |= 0x40;
+    if (pauseReason == 1) pauseReason = 2;
+  }
+  if (dlgState == 2) dlgState = 1;
+  LockByScheduler(1);
+  waitTexts.clear();
+  fTrm &= ~0xc0003u;
+  transmissionState = transmission ? 1 : transmissionState;
+  DdeAdviseEvent("Resumed transmission");
+  if (frame) frame->NotifyPlugins(23, this, number);
+  CallPluginScriptEvent(4);
+  if (transmission && !(fTrm & 0x400000)) {
+    char last[TTransmitState::BufferSize];
+    if (transmission->GetLastLine(last)) transmitLine = last;
+  }
+  if (transmission) transmission->SetViewMark(3);
+  RoadSeam("frame command states");
+  RoadSeam("automation clients: transmission resumed");
+  RoadSeam("echo printing: print the waiting line again");
+  if (fTrm & 0x4000) {
+    // A waiting busy retry is given up: the line goes again now.
+    fTrm &= ~0x4000u;
+    fTrm |= 0x40;
+    delayKind = 0;
+  }
+  if (fTrm & 0x1000) {
+    fTrm &= ~0x1000u;
+    delayKind = 0;
+    ConnectTerminal(1, 512);
+    fTrm |= 0x10000;
+  } else if (!(fTrm & 1) && !delayKind) {
+    if (PortNow() != 4) {
+      if (!(fTrm & 0x100000)) fTrm |= 1;
+    } else {
+      AutoTransmit(0);
+    }
+  }
+}
+
+void TIOWin::EndTransmission() {
+  if (!(fTrm & 0x80000)) {
+    while (transmission) {
+      TTransmitState* up = transmission->Outer();
+      transmission->Stop();
+      delete transmission;
+      transmission = up;
+    }
+  }
+  transmission = nullptr;
+  RoadSeam("echo printing: drop the kept line");
+  CloseProgramHandle();
+  delayKind = 0;
+  waitTexts.clear();
+  fTrm = 0;
+  transmissionState = 0;
+  waitPrompt = 1;
+  RoadSeam("restore the target's prompts");
+}
+
+// The control dialog comes with its own window; until then its state
+// follows the events, and its buttons' codes reach the channel at once, or
+// after the auto-transmit step when they end the transmission.
+void TIOWin::UpdateTransmitDlg(int event, int value, const char* message) {
+  dlgEvents.push_back({event, value, message ? message : ""});
+  Trace("#%d: transmit dialog event %d (%d) %s", number, event, value, message ? message : "");
+  auto run = [this](int code) {
+    if ((fTrm & 4) && (code == 9 || code == 10))
+      dlgDeferred.push_back(code);
+    else
+      OnTransmitControl(code);
+  };
+  switch (event) {
+    case 1:
+    case 23:
+      dlgState = 1;
+      break;
+    case 6:
+    case 7:
+    case 8:
+    case 24:
+      if (dlgState == 1) {
+        dlgState = 2;
+        run(event == 6 ? 6 : 5);
+      }
+      break;
+    case 3:
+    case 18:
+      if (dlgState == 2) {
+        dlgState = 1;
+        run(3);
+      }
+      break;
+    case 9:
+    case 11:
+      if (dlgState == 1 || dlgState == 2) {
+        dlgState = 3;
+        run(9);
+      }
+      break;
+    case 0:
+      if (dlgState == 1 || dlgState == 2) {
+        dlgState = 3;
+        run(10);
+      }
+      break;
+    case 22:
+      dlgState = 2;
+      run(22);
+      break;
+    default:
+      break;
+  }
+}
+
+void TIOWin::SetTransmitDlgSource(int kind, const char* name) {
+  dlgSourceKind = kind;
+  dlgSource = name && *name ? name : "Unnamed command file";
+}
+
+void TIOWin::RecordMessageItem(int code, int depth, int line, const char* file) {
+  Trace("#%d: message window item %d, depth %d, line %d, %s", number, code, depth, line, file ? file : "");
+  RoadSeam("message window items");
+}
+
+void TIOWin::DdeAdviseEvent(const char* text) {
+  Trace("#%d: event item: %s", number, text ? text : "");
+  RoadSeam("DDE event item");
+}
+
+void TIOWin::CallPluginScriptEvent(int event) {
+  Trace("#%d: script event %d", number, event);
+  RoadSeam("script plug-in events");
+}
+
+void TIOWin::SetScheduledSleep(int on) {
+  scheduledSleep = on;
+  if (!transmission) return;
+  if (on)
+    UpdateTransmitDlg(7, 0, "Scheduled sleeping period");
+  else
+    UpdateTransmitDlg(18, 0, nullptr);
+}
+
+int TIOWin::GetTransmitFileName(char* out) {
+  out[0] = 0;
+  if (transmission && transmission->SourceKind() != TTransmitState::Window)
+    lstrcpynA(out, transmission->FileName(), MAX_PATH);
+  return out[0] != 0;
+}
+
+int TIOWin::IsTransmittingFile(const char* path) {
+  for (TTransmitState* level = transmission; level && path; level = level->Outer())
+    if (level->SourceKind() != TTransmitState::Window && lstrcmpiA(level->FileName(), path) == 0) return 1;
+  return 0;
+}
+
+int TIOWin::CheckReceiveBreakpoint(const char* line) {
+  if (!transmissionState || breaks.disabled || !line) return 0;
+  for (const auto& b : breaks.list)
+    if (b.kind == TTransmitBreaks::ReceiveText && !b.command.empty() && strstr(line, b.command.c_str())) {
+      if (breaks.beepBreakpoint) RoadSeam("breakpoint sound");
+      UpdateTransmitDlg(6, 0, "Paused (received text breakpoint)");
+      return 1;
+    }
+  return 0;
+}
+
+// ------------------------------------------------------------ error pause
+
+int TIOWin::ErrorDetected(const char* line, unsigned flags) {
+  const int excepted = 0;  // a pending exception is decided by the traffic setup
+  if ((flags & 4) && line) RoadSeam("traffic setup: fault-code exceptions");
+  stateFlags &= ~0x1f0u;
+  stateFlags |= 0x200;
+  if (!excepted) {
+    stateFlags |= 0x20;
+    if (flags & 2) stateFlags |= 0x80;
+    char text[300];
+    wsprintfA(text, "Error detected, cause: %.250s", errorCause.c_str());
+    DdeAdviseEvent(text);
+    RoadSeam("automation clients: error");
+  }
+  int result = 0;
+  if (transmission) {
+    transmission->ReportToMessageWindow(4);
+    if (excepted) {
+      transmission->MarkErrorExcepted(1);
+      errorCause.clear();
+      result = 1;
+    }
+  }
+  if (!excepted && (flags & 1) && transmission) {
+    UpdateTransmitDlg(6, 0, (flags & 2) ? "Paused (script error detected)" : "Paused (error detected)");
+    if (scriptLog) CallPluginScriptEvent(9);
+  }
+  return result;
+}
+
+int TIOWin::TakeErrorPause() {
+  if (stateFlags & 0x10) ErrorDetected(exceptLine.c_str(), 4);
+  if (!(stateFlags & 0x20) || (stateFlags & 0x40)) {
+    if (pauseReason == 2 && !(fTrm & 0x40)) {
+      pauseReason = 0;
+      RoadSeam("message window: clear the error item");
+    }
+    return 0;
+  }
+  if (traffic.beepError) RoadSeam("transmission error sound");
+  const bool script = (stateFlags & 0x80) != 0;
+  stateFlags |= 0x40;
+  if (script ? !breaks.pauseScript : !traffic.pauseError) return 0;
+  pauseReason = 2;
+  UpdateTransmitDlg(6, 0, script ? "Paused (script error detected)" : "Paused (error detected)");
+  return 1;
+}
+
+void TIOWin::ClearErrorState() {
+  stateFlags &= ~0x1f0u;
+  errorCause.clear();
+  if (!(pauseReason == 2 && (fTrm & 0x40))) pauseReason = 0;
+}
+
+void TIOWin::RequestPause(const char* reason) {
+  pauseReason = 1;
+  UpdateTransmitDlg(6, 0, reason);
+}

@@ -1,0 +1,619 @@
+// The levels of a command-file transmission: reading and joining lines,
+// breakpoints, includes and labels.
+#include "transmit.h"
+
+#include <ctype.h>
+#include <string.h>
+
+#include "iowin.h"
+#include "msgdlg.h"
+#include "pxtrace.h"
+#include "quiskwin.h"
+#include "textutil.h"
+
+namespace {
+
+std::string Upper(const char* text) {
+  std::string out = text ? text : "";
+  for (auto& c : out) c = (char)toupper((unsigned char)c);
+  return out;
+}
+
+bool SameFile(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+
+void OemToAnsi(std::string& text) {
+  if (!text.empty()) OemToCharBuffA(text.c_str(), &text[0], (DWORD)text.size());
+}
+
+// The name of an "@D" label line, empty when the line defines none.
+std::string AtLabelOf(const std::string& line) {
+  size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos || line.compare(i, 2, "@D") != 0) return "";
+  i += 2;
+  if (i >= line.size() || (line[i] != ' ' && line[i] != '\t')) return "";
+  i = line.find_first_not_of(" \t", i);
+  if (i == std::string::npos || line[i] == '!') return "";
+  if (line[i] == '"' || line[i] == '\'') {
+    size_t end = line.find(line[i], i + 1);
+    return line.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
+  }
+  return line.substr(i, line.find_first_of(" \t", i) - i);
+}
+
+}  // namespace
+
+int ReadTextLine(FILE* file, std::string& line, int size) {
+  line.clear();
+  if (!file) return -1;
+  for (;;) {
+    int c = fgetc(file);
+    if (c == EOF) {
+      if (ferror(file)) return -1;
+      return line.empty() ? 0 : 1;
+    }
+    if (c == '\n') break;
+    if ((int)line.size() < size - 1) line += (char)c;
+  }
+  if (!line.empty() && line[line.size() - 1] == '\r') line.resize(line.size() - 1);
+  return 1;
+}
+
+// ----------------------------------------------------------------- clock
+
+namespace {
+void LocalClock(SYSTEMTIME* now) { GetLocalTime(now); }
+int DayCounter = 0;
+int LastHour = -1;
+}  // namespace
+
+void (*TDeadline::Clock)(SYSTEMTIME* now) = LocalClock;
+
+void TDeadline::Now(int* day, SYSTEMTIME* now) {
+  Clock(now);
+  if (LastHour >= 0 && now->wHour < LastHour) ++DayCounter;
+  LastHour = now->wHour;
+  *day = DayCounter;
+}
+
+long TDeadline::Remaining() {
+  SYSTEMTIME now;
+  int today;
+  Now(&today, &now);
+  remaining = (((long)(today - day) * 24 + (now.wHour - hour)) * 60 + (now.wMinute - minute)) * 60 +
+              (now.wSecond - second);
+  return remaining;
+}
+
+long TDeadline::SetFromNow(long seconds) {
+  SYSTEMTIME now;
+  Now(&day, &now);
+  long total = now.wSecond + seconds;
+  second = (int)(total % 60);
+  total = now.wMinute + total / 60;
+  minute = (int)(total % 60);
+  total = now.wHour + total / 60;
+  hour = (int)(total % 24);
+  day += (int)(total / 24);
+  return Remaining();
+}
+
+long TDeadline::SetTimeOfDay(int h, int m, int s) {
+  SYSTEMTIME now;
+  Now(&day, &now);
+  hour = h;
+  minute = m;
+  second = s;
+  if (Remaining() >= 0) {
+    ++day;
+    Remaining();
+  }
+  return remaining;
+}
+
+// ---------------------------------------------------------------- levels
+
+TTransmitState::TTransmitState(TQuiskWin* frame, TIOWin* win, TTransmitState* outer)
+    : outer(outer), frame(frame), win(win), channel(win ? win->Number() : 0), depth(outer ? outer->depth : 0) {}
+
+TTransmitState::~TTransmitState() {
+  if (file) fclose(file);
+}
+
+TTransmitBreaks* TTransmitState::Breaks() const { return win ? &win->Breakpoints() : nullptr; }
+
+int TTransmitState::StartFile(const char* path, int firstLine, const char* display) {
+  if (firstLine < 1) firstLine = 1;
+  fileName.assign(path ? path : "", 0, 259);
+  if (frame && frame->FindCmdFileWin(fileName.c_str())) RoadSeam("transmit from the command-file window");
+  file = fopen(fileName.c_str(), "rb");
+  if (!file) {
+    DWORD error = GetLastError();
+    return error ? (int)error : 2;
+  }
+  std::string line;
+  for (int i = 1; i < firstLine; ++i) {
+    int got = ReadTextLine(file, line, BufferSize);
+    if (got <= 0) {
+      if (got == 0) {
+        TPxTrace::instance().Log(QV_TRACE_INFO, "Cannot start at line %d, only %d lines in '%s'.", firstLine,
+                                 i - 1, fileName.c_str());
+        if (frame && frame->Handle() && IsWindowVisible(frame->Handle()))
+          ShowMsgDlg("COMMERRDLG", frame->Handle(), 0, "Tellarc - Transmit", 1,
+                     "Cannot start at line %d, only %d lines in '%s'.", firstLine, i - 1, fileName.c_str());
+        if (win) {
+          char text[600];
+          wsprintfA(text, "Cannot start at line %d, only %d lines in '%.400s'.", firstLine, i - 1, fileName.c_str());
+          win->NoteTransmitMessage(text);
+        }
+      } else if (frame) {
+        frame->ReportError(50, fileName.c_str());
+      }
+      fclose(file);
+      file = nullptr;
+      return 49;
+    }
+  }
+  source = outer ? Include : File;
+  startPos = currentPos = ftell(file);
+  fseek(file, 0, SEEK_END);
+  length = ftell(file) - startPos;
+  fseek(file, currentPos, SEEK_SET);
+  startLine = currentLine = firstLine - 1;
+  if (display) displayName.assign(display, 0, 259);
+  ReportStarted(1);
+  if (win) win->CallPluginScriptEvent(outer ? 5 : 1);
+  if (win) {
+    win->SetTransmissionStarted();
+    if (!win->IsLocked()) win->LockByScheduler(1);
+  }
+  return 0;
+}
+
+int TTransmitState::StartView(TViewWin* v, int first, int last) {
+  view = v;
+  source = Window;
+  length = last - first + 1;
+  startPos = currentPos = startLine = currentLine = first;
+  RoadSeam("transmit range of a command-file window");
+  ReportStarted(1);
+  if (win) win->CallPluginScriptEvent(outer ? 5 : 1);
+  return 0;
+}
+
+TTransmitState* TTransmitState::StartInclude(const char* path, int firstLine, int* result, const char* display) {
+  TTransmitState* level = new TTransmitState(frame, win, this);
+  int error = depth >= MaxDepth ? -1 : level->StartFile(path, firstLine, display);
+  if (result) *result = error;
+  if (error) {
+    level->Stop();
+    delete level;
+    return this;
+  }
+  if (file) {
+    fclose(file);
+    file = nullptr;
+  }
+  return level;
+}
+
+void TTransmitState::ReportStarted(int counting) {
+  if (win) {
+    char text[300];
+    wsprintfA(text, "Started transmission from %s", fileName.c_str());
+    win->DdeAdviseEvent(text);
+    if (frame) frame->NotifyPlugins(20, win, channel);
+  }
+  if (counting) {
+    ++currentLine;
+    ++depth;
+    ReportToMessageWindow(1);
+    --currentLine;
+  }
+  if (depth <= 1) RoadSeam("scheduler: job runs the file");
+  started = 1;
+  if (!win) return;
+  win->SetTransmitDlgSource(source, fileName.c_str());
+  win->UpdateTransmitDlg(counting ? 1 : 23, outer ? 0 : 1, nullptr);
+  win->UpdateTransmitDlg(15, currentLine, nullptr);
+  win->UpdateTransmitDlg(12, (int)length, nullptr);
+}
+
+void TTransmitState::ReportToMessageWindow(int code) {
+  if (win) win->RecordMessageItem(code, depth, currentLine, fileName.c_str());
+}
+
+void TTransmitState::MarkErrorExcepted(int value) {
+  if (win) win->RecordMessageItem(value ? 16 : 32, depth, currentLine, fileName.c_str());
+}
+
+void TTransmitState::ReportError(const char* message) {
+  if (win) win->UpdateTransmitDlg(11, currentLine, message);
+}
+
+int TTransmitState::IsDialogPaused() const { return win && win->TransmitDlgState() == 2; }
+
+int TTransmitState::ReadPhysical(std::string& out) {
+  if (source == Window) {
+    RoadSeam("next transmit line of the view");
+    return 0;
+  }
+  int got = ReadTextLine(file, out, BufferSize);
+  if (got > 0) {
+    OemToAnsi(out);
+    currentPos = ftell(file);
+  }
+  return got;
+}
+
+int TTransmitState::GetNextLine(char* buffer) {
+  if (linesToAdvance != -1) {
+    buffer[0] = 0;
+    std::string joined;
+    int base = currentLine;
+    for (;;) {
+      std::string line;
+      int got = ReadPhysical(line);
+      if (got == 0) break;
+      if (got < 0) {
+        linesToAdvance = linesAdvanced = 0;
+        ReportError("Read error occurred");
+        return 0;
+      }
+      if (joined.size() + line.size() >= (size_t)BufferSize) {
+        linesToAdvance = linesAdvanced = 0;
+        ReportError("Concatenated line too long");
+        return 0;
+      }
+      joined += line;
+      bool continues = win && win->IsCommandContinued(joined.c_str());
+      ++currentLine;
+      if (linesToAdvance) {
+        if (--linesToAdvance == 0)
+          base = currentLine;
+        else
+          joined.clear();
+        if (linesToAdvance) continue;
+        // The line reached by the skip is the one wanted.
+        joined = line;
+        continues = win && win->IsCommandContinued(joined.c_str());
+      }
+      if (continues) continue;
+      strcpy(buffer, joined.c_str());
+      if (win) {
+        win->UpdateTransmitDlg(13, (int)(currentPos - startPos), nullptr);
+        win->UpdateTransmitDlg(15, currentLine, nullptr);
+      }
+      CheckBreakpoints(buffer, currentLine - base);
+      return 1;
+    }
+  }
+  linesToAdvance = linesAdvanced = 0;
+  if (!outer && win) win->UpdateTransmitDlg(9, 0, nullptr);
+  return 0;
+}
+
+int TTransmitState::CheckBreakpoints(const char* command, int count) {
+  TTransmitBreaks* breaks = Breaks();
+  if (!breaks) return 1;
+  std::string message;
+  if (breaks->singleStep && currentPos < startPos + length) {
+    message = "Paused (single step)";
+  } else if (!breaks->disabled) {
+    int from = count > 0 ? currentLine - count : currentLine - 1;
+    int to = count > 0 ? currentLine - 1 : currentLine - 1;
+    for (size_t i = 0; i < breaks->list.size() && message.empty(); ++i) {
+      const auto& b = breaks->list[i];
+      if (b.kind != TTransmitBreaks::Line || !SameFile(b.file, fileName)) continue;
+      if (b.line >= from && b.line <= to) {
+        char text[80];
+        wsprintfA(text, "Paused (breakpoint at line %d)", b.line + 1);
+        message = text;
+        if (b.autoReset) breaks->list.erase(breaks->list.begin() + i);
+      }
+    }
+    if (message.empty() && source == Window) RoadSeam("bookmark breakpoints");
+    if (message.empty() && command && win) {
+      const char* p = command;
+      while (*p == ' ' || *p == '\t') ++p;
+      if (*p && !win->IsCommentLine(p)) {
+        std::string word(p, strcspn(p, ":;"));
+        for (const auto& b : breaks->list)
+          if (b.kind == TTransmitBreaks::Command && (b.file.empty() || SameFile(b.file, fileName)) &&
+              lstrcmpiA(b.command.c_str(), word.c_str()) == 0) {
+            message = "Paused (breakpoint at command)";
+            break;
+          }
+      }
+    }
+  }
+  if (!message.empty()) pendingPause = message;
+  return 1;
+}
+
+int TTransmitState::TakePendingPause() {
+  if (pendingPause.empty()) return 0;
+  TTransmitBreaks* breaks = Breaks();
+  if (breaks && !breaks->singleStep && breaks->beepBreakpoint) RoadSeam("breakpoint sound");
+  std::string message = pendingPause;
+  pendingPause.clear();
+  if (win) {
+    win->UpdateTransmitDlg(6, 0, message.c_str());
+    win->SetBreakpointPause();
+  }
+  return 1;
+}
+
+void TTransmitState::ReportSkipped() {
+  if (linesAdvanced > 1) {
+    currentLine -= linesAdvanced;
+    ReportToMessageWindow(8);
+    currentLine += linesAdvanced;
+  }
+  linesAdvanced = 0;
+}
+
+TTransmitState* TTransmitState::EndLevel(int* goOn) {
+  int endOfFile = 0;
+  if (TTransmitBreaks* breaks = Breaks()) {
+    if (!breaks->disabled)
+      for (size_t i = 0; i < breaks->list.size(); ++i) {
+        const auto& b = breaks->list[i];
+        if (b.kind == TTransmitBreaks::EndOfFile && (b.file.empty() || SameFile(b.file, fileName))) {
+          endOfFile = 1;
+          if (b.autoReset) breaks->list.erase(breaks->list.begin() + i);
+          break;
+        }
+      }
+  }
+  TTransmitState* up = outer;
+  Stop();
+  outer = nullptr;
+  delete this;
+  int result = up ? up->ResumeAfterInclude(endOfFile) : 1;
+  if (goOn) *goOn = result;
+  return up;
+}
+
+int TTransmitState::ResumeAfterInclude(int endOfFile) {
+  if (win) {
+    win->SetTransmitDlgSource(source, fileName.c_str());
+    win->UpdateTransmitDlg(12, (int)length, nullptr);
+    win->UpdateTransmitDlg(13, (int)(currentPos - startPos), nullptr);
+    win->UpdateTransmitDlg(15, currentLine, nullptr);
+  }
+  if (source == Window) {
+    RoadSeam("view transmit mark running");
+  } else if (!file) {
+    file = fopen(fileName.c_str(), "rb");
+    if (!file || fseek(file, currentPos, SEEK_SET)) return 0;
+  }
+  if (endOfFile)
+    pendingPause = "Paused (breakpoint at end of file)";
+  else
+    CheckBreakpoints(nullptr, 0);
+  return TakePendingPause() ? 0 : 1;
+}
+
+void TTransmitState::Stop() {
+  if (!started) return;
+  started = 0;
+  if (win) {
+    char text[300];
+    wsprintfA(text, "Stopped transmission from %s", fileName.c_str());
+    win->DdeAdviseEvent(text);
+  }
+  ReportToMessageWindow(2);
+  --depth;
+  if (file) fclose(file);
+  file = nullptr;
+  if (view) RoadSeam("view transmit mark ended");
+  FreeLabels();
+  if (win) {
+    win->CallPluginScriptEvent(outer ? 6 : 2);
+    if (win->IsLocked()) win->SetLocked(0);
+  }
+}
+
+void TTransmitState::StopReading(int report) {
+  linesToAdvance = -1;
+  linesAdvanced = -1 - currentLine;
+  if (report) ReportToMessageWindow(8);
+}
+
+void TTransmitState::SkipToLine(int line) {
+  int n = line - currentLine;
+  linesToAdvance = linesAdvanced = n < 0 ? 0 : n;
+}
+
+int TTransmitState::PeekNextLine(char* buffer) {
+  buffer[0] = 0;
+  if (source == Window) {
+    RoadSeam("peek transmit line of the view");
+    return 0;
+  }
+  if (!file) return 0;
+  std::string line;
+  int got = ReadTextLine(file, line, BufferSize);
+  fseek(file, currentPos, SEEK_SET);
+  if (got <= 0) return 0;
+  OemToAnsi(line);
+  strcpy(buffer, line.c_str());
+  return 1;
+}
+
+int TTransmitState::GetLastLine(char* buffer) {
+  buffer[0] = 0;
+  if (source != Window) return 0;
+  RoadSeam("last transmit line of the view");
+  return 0;
+}
+
+void TTransmitState::SetViewMark(int kind) {
+  if (kind == 6) pendingPause.clear();
+  if (view) RoadSeam("view transmit mark");
+}
+
+void TTransmitState::MoveToChannel(TIOWin* to) {
+  if (win) win->UpdateTransmitDlg(22, to ? to->Number() : 0, nullptr);
+  for (TTransmitState* level = this; level; level = level->outer) {
+    level->win = to;
+    level->channel = to ? to->Number() : 0;
+    for (auto& label : level->labels) label.channel = level->channel;
+  }
+  ReportStarted(0);
+  if (view) RoadSeam("view's window to the new channel");
+}
+
+int TTransmitState::OnFileOpenedInWindow(TCFWin* window, const char* path) {
+  int innermost = 1;
+  for (TTransmitState* level = this; level; level = level->outer, innermost = 0)
+    if (level->source != Window && path && SameFile(level->fileName, path))
+      return level->SwitchToWindow(window, innermost);
+  return 0;
+}
+
+int TTransmitState::SwitchToWindow(TCFWin*, int innermost) {
+  long remembered = currentPos;
+  if (innermost && file) {
+    fclose(file);
+    file = nullptr;
+  }
+  // The window's transmit range comes with the command-file windows; until
+  // then the level goes on reading the file.
+  RoadSeam("prepare the transmit view of a command-file window");
+  if (innermost) {
+    file = fopen(fileName.c_str(), "rb");
+    if (!file) {
+      DWORD error = GetLastError();
+      return error ? (int)error : 2;
+    }
+    if (fseek(file, remembered, SEEK_SET)) ReportError("Read error occurred");
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- labels
+
+int TTransmitState::RegisterLabel(const char* name, int line, long position, int pending) {
+  std::string upper = Upper(name).substr(0, 255);
+  for (auto& label : labels) {
+    if (label.channel != channel || label.name != upper) continue;
+    int former = label.pending;
+    label.pending = pending;
+    if (label.line == line) return 1;
+    if (pending) label.line = line;
+    return former;
+  }
+  TScriptLabel label;
+  label.channel = channel;
+  label.name = upper;
+  label.line = line;
+  label.position = source == Window ? line : position;
+  label.pending = pending;
+  labels.insert(labels.begin(), label);
+  return 1;
+}
+
+int TTransmitState::DefineLabel(const char* name, int pending) {
+  return RegisterLabel(name, currentLine, source == Window ? currentLine : currentPos, pending);
+}
+
+int TTransmitState::JumpToLabel(const char* name) {
+  std::string upper = Upper(name);
+  int line = -1;
+  long position = 0;
+  for (const auto& label : labels)
+    if (label.channel == channel && label.name == upper) {
+      line = label.line;
+      position = label.position;
+      break;
+    }
+  if (line >= 0) {
+    if (source == Window) {
+      RoadSeam("view's next transmit line");
+    } else if (file) {
+      fseek(file, position, SEEK_SET);
+    }
+    currentPos = position;
+  } else {
+    if (source == Window) {
+      RoadSeam("search a label in the view");
+      return -1;
+    }
+    line = SearchLabelInFile(upper.c_str());
+    if (line < 0) return -1;
+    position = currentPos;
+  }
+  currentLine = line;
+  linesToAdvance = linesAdvanced = 0;
+  if (win) {
+    win->UpdateTransmitDlg(16, (int)(position - startPos), nullptr);
+    win->UpdateTransmitDlg(15, line, nullptr);
+  }
+  return line;
+}
+
+int TTransmitState::SearchLabelInFile(const char* name) {
+  if (!file) return -1;
+  std::string wanted = Upper(name);
+  const bool endLoop = wanted.compare(0, 9, "%ENDLOOP%") == 0;
+  const bool endWhile = wanted.compare(0, 10, "%ENDWHILE%") == 0;
+  long from = ftell(file);
+  int line = currentLine;
+  int opens = 0, closes = 0;
+  std::string text;
+  for (;;) {
+    int got = ReadTextLine(file, text, BufferSize);
+    if (got == 0) break;
+    if (got < 0) {
+      ReportError("Read error occurred");
+      fclose(file);
+      file = nullptr;
+      return -1;
+    }
+    ++line;
+    if (endLoop || endWhile) {
+      const char* open = endLoop ? "@LOOP" : "@WHILE";
+      const char* close = endLoop ? "@ENDLOOP" : "@ENDWHILE";
+      if (FindTextNoCase(text.c_str(), close))
+        ++closes;
+      else if (FindTextNoCase(text.c_str(), open))
+        ++opens;
+      if (closes != opens + 1) continue;
+    }
+    std::string found;
+    if (win && win->CheckLabelLine(text.c_str(), found)) {
+      long position = ftell(file);
+      RegisterLabel(found.c_str(), line, position, 1);
+      if (Upper(found.c_str()) == wanted) {
+        currentPos = position;
+        return line;
+      }
+    }
+  }
+  fseek(file, from, SEEK_SET);
+  return -1;
+}
+
+void TTransmitState::RemoveLoopLabel(char kind) {
+  const char* prefix = kind == 'W' ? "%WHILE%" : "%LOOP%";
+  for (size_t i = 0; i < labels.size(); ++i)
+    if (labels[i].channel == channel && labels[i].name.compare(0, strlen(prefix), prefix) == 0) {
+      labels.erase(labels.begin() + i);
+      return;
+    }
+}
+
+void TTransmitState::RemoveEndWhileLabels() {
+  for (size_t i = labels.size(); i > 0; --i)
+    if (labels[i - 1].channel == channel && labels[i - 1].name.compare(0, 10, "%ENDWHILE%") == 0)
+      labels.erase(labels.begin() + (i - 1));
+}
+
+// The "@D" rule of the label check; the script plug-in's own labels come
+// with the script commands.
+int TIOWin::CheckLabelLine(const char* line, std::string& name) {
+  RoadSeam("script plug-in label check");
+  name = AtLabelOf(line ? line : "");
+  return !name.empty();
+}
