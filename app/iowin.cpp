@@ -630,7 +630,11 @@ TIOWin::~TIOWin() {
   if (!shutDown) ShutDown(0);
   LockSyntaxChecker(0);
   QvSeam("close transmit dialog");
-  EndTransmission();
+  // The panes are gone: the levels are only freed.
+  while (TTransmitState* level = transmission) {
+    transmission = level->Outer();
+    delete level;
+  }
   QvSeam("save state");
   QvSeam("detach automation objects");
   if (font) DeleteObject(font);

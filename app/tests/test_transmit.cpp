@@ -8,7 +8,6 @@
 #include <string.h>
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -19,68 +18,10 @@
 #include "plugins.h"
 #include "pxtest_wait.h"
 #include "quiskwin.h"
+#include "roadlink.h"
 #include "transmit.h"
 
 namespace {
-
-std::string Bin(const char* file) {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  *strrchr(path, '\\') = 0;
-  return std::string(path) + "\\" + file;
-}
-
-// A link over a socket to the emulator, with the emulator's word lists.
-class TEmuLink : public TTargetLink {
- public:
-  ~TEmuLink() override {
-    if (socket != INVALID_SOCKET) closesocket(socket);
-  }
-  bool Open(int port) {
-    socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in to = {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons((u_short)port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(socket, (sockaddr*)&to, sizeof to)) return false;
-    u_long on = 1;
-    ioctlsocket(socket, FIONBIO, &on);
-    return true;
-  }
-  int Read(char* buffer, int size) override {
-    int got = recv(socket, buffer, size, 0);
-    return got > 0 ? got : 0;
-  }
-  int Write(const char* data, int length) override {
-    while (length > 0) {
-      int sent = send(socket, data, length, 0);
-      if (sent > 0) {
-        data += sent;
-        length -= sent;
-      } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
-        fd_set set;
-        FD_ZERO(&set);
-        FD_SET(socket, &set);
-        timeval wait = {5, 0};
-        select(0, nullptr, &set, nullptr, &wait);
-      } else {
-        return 0;
-      }
-    }
-    return 1;
-  }
-  void Strings(int list, std::vector<std::string>& texts) override {
-    static const std::map<int, std::vector<std::string>> lists = {
-        {1, {"<"}}, {4, {"NOT ACCEPTED"}}, {5, {"EXECUTED"}}, {6, {"ORDERED"}}, {7, {"FUNCTION BUSY"}}};
-    auto found = lists.find(list);
-    texts = found == lists.end() ? std::vector<std::string>() : found->second;
-  }
-  int Classify(const char*) override { return 0; }
-  int Connect() override { return 1; }
-  int Release() override { return 1; }
-  int Break() override { return 1; }
-  SOCKET socket = INVALID_SOCKET;
-};
 
 TMmlEmulator* Emulator = nullptr;
 
@@ -129,23 +70,7 @@ class TransmitTest : public ::testing::Test {
 
   TIOWin* Open(const std::string& file) {
     std::string path = folder + "\\" + file;
-    TPropList list("CHN", 256);
-    std::string name = "trm";
-    list.Set(&GUID_NC_NAME, 0, name.c_str(), (unsigned)name.size() + 1);
-    list.Set(&GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path.c_str(), (unsigned)path.size() + 1);
-    char port[16];
-    wsprintfA(port, "%d", Emulator->Port());
-    std::string id = path + ";127.0.0.1;" + port;
-    list.Set(&GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, id.c_str(), (unsigned)id.size() + 1);
-    NCDRIVERSEL protocol = {};
-    strcpy(protocol.DriverFile, "telnet.prt");
-    list.Set(&GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol);
-    std::string data = std::string("telnet.host=\"127.0.0.1\",telnet.port=\"") + port + "\"";
-    list.Set(&GUID_NC_PROTOCOL_DATA, 0, data.c_str(), (unsigned)data.size() + 1);
-    NCDRIVERSEL target = {};
-    strcpy(target.DriverFile, "tgtravix.trg");
-    list.Set(&GUID_NC_TARGET_TYPE, 0, &target, sizeof target);
-    EXPECT_TRUE(list.Write(path.c_str(), 0)) << path;
+    EXPECT_TRUE(WriteEmulatorChannel(path, "trm", Emulator->Port())) << path;
     if (!frame->OpenChannelFile(path.c_str(), 0, 0, TIOWin::OpenNoConnect)) return nullptr;
     return frame->GetChannel(0);
   }
@@ -210,7 +135,7 @@ class TransmitTest : public ::testing::Test {
   TFrameBench* bench = nullptr;
   TQuiskWin* frame = nullptr;
   TIOWin* win = nullptr;
-  TEmuLink link;
+  TSocketLink link;
   int client = 0;
   std::string folder;
 };

@@ -1,0 +1,147 @@
+// The channel tests' way to the exchange emulator: a link over a socket
+// with an exchange's word lists, and a channel file that names the
+// emulator.
+#pragma once
+
+#include <winsock2.h>
+
+#include <string.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "apptest.h"
+#include "cmdroad.h"
+#include "install.h"
+#include "iowin.h"
+#include "pxapp.h"
+#include "startup.h"
+
+// A file beside the test program.
+inline std::string Bin(const char* file) {
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  *strrchr(path, '\\') = 0;
+  return std::string(path) + "\\" + file;
+}
+
+// The word lists of an exchange as the tests' links give them.
+inline std::map<int, std::vector<std::string>> ExchangeLists() {
+  return {{1, {"<"}},
+          {2, {"ADDR:"}},
+          {3, {"SESSION RELEASED"}},
+          {4, {"NOT ACCEPTED"}},
+          {5, {"EXECUTED"}},
+          {6, {"ORDERED"}},
+          {7, {"FUNCTION BUSY"}},
+          {8, {"Y;"}},
+          {9, {"END;"}},
+          {10, {"CONFIRM COMMAND"}},
+          {11, {"CONNECTION LOST"}}};
+}
+
+// Lines that start with "HDR " are printout headers, "*** ALARM" alarms.
+inline int ClassOf(const char* line) {
+  if (!strncmp(line, "HDR ", 4)) return 1;
+  if (!strncmp(line, "*** ALARM", 9)) return 2;
+  return 0;
+}
+
+class TTestLink : public TTargetLink {
+ public:
+  int Write(const char* data, int length) override {
+    written.append(data, length);
+    return Deliver(data, length);
+  }
+  void Strings(int list, std::vector<std::string>& texts) override { texts = lists[list]; }
+  int Classify(const char* line) override { return ClassOf(line); }
+  int Connect() override { return ++connects; }
+  int Release() override { return ++releases; }
+  int Break() override { return 1; }
+  int TargetType() override { return type; }
+  virtual int Deliver(const char*, int) { return 1; }
+
+  std::map<int, std::vector<std::string>> lists = ExchangeLists();
+  std::string written;
+  int connects = 0;
+  int releases = 0;
+  int type = 0;
+};
+
+// A link over a socket to the emulator.
+class TSocketLink : public TTestLink {
+ public:
+  ~TSocketLink() override {
+    if (socket != INVALID_SOCKET) closesocket(socket);
+  }
+  bool Open(int port) {
+    socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons((u_short)port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(socket, (sockaddr*)&to, sizeof to)) return false;
+    u_long on = 1;
+    ioctlsocket(socket, FIONBIO, &on);
+    return true;
+  }
+  int Read(char* buffer, int size) override {
+    ++reads;
+    int got = recv(socket, buffer, size, 0);
+    return got > 0 ? got : 0;
+  }
+  int Deliver(const char* data, int length) override {
+    while (length > 0) {
+      int sent = send(socket, data, length, 0);
+      if (sent > 0) {
+        data += sent;
+        length -= sent;
+      } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(socket, &set);
+        timeval wait = {5, 0};
+        select(0, nullptr, &set, nullptr, &wait);
+      } else {
+        return 0;
+      }
+    }
+    return 1;
+  }
+  SOCKET socket = INVALID_SOCKET;
+  int reads = 0;
+};
+
+// Writes a channel file named channelName that reaches the emulator on
+// that port; node: an exchange of type 7 with that node selected.
+inline bool WriteEmulatorChannel(const std::string& path, const char* channelName, int emulatorPort, int node = 0) {
+  TPropList list("CHN", 256);
+  std::string name = channelName;
+  list.Set(&GUID_NC_NAME, 0, name.c_str(), (unsigned)name.size() + 1);
+  list.Set(&GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path.c_str(), (unsigned)path.size() + 1);
+  char port[16];
+  wsprintfA(port, "%d", emulatorPort);
+  std::string id = path + ";127.0.0.1;" + port;
+  list.Set(&GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, id.c_str(), (unsigned)id.size() + 1);
+  NCDRIVERSEL protocol = {};
+  strcpy(protocol.DriverFile, "telnet.prt");
+  list.Set(&GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol);
+  std::string data = std::string("telnet.host=\"127.0.0.1\",telnet.port=\"") + port + "\"";
+  list.Set(&GUID_NC_PROTOCOL_DATA, 0, data.c_str(), (unsigned)data.size() + 1);
+  NCDRIVERSEL target = {};
+  strcpy(target.DriverFile, "tgtravix.trg");
+  list.Set(&GUID_NC_TARGET_TYPE, 0, &target, sizeof target);
+  if (node) {
+    // An exchange of type 7 with node B selected.
+    ChannelUsageRecord usage = {};
+    usage.size = sizeof usage;
+    usage.targetType = 7;
+    list.Set(&GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage);
+    NodeSelectionRecord selection = {};
+    selection.size = sizeof selection;
+    selection.choice = (DWORD)node;
+    list.Set(&GUID_NC_TERMINAL_SETTINGS, 0, &selection, sizeof selection);
+  }
+  return list.Write(path.c_str(), 0) != 0;
+}
