@@ -3,19 +3,26 @@
 // emulator.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <winsock2.h>
 
 #include <string.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "apptest.h"
 #include "cmdroad.h"
+#include "frametest.h"
 #include "install.h"
 #include "iowin.h"
+#include "mmlemu.h"
+#include "plugins.h"
 #include "pxapp.h"
+#include "pxtest_wait.h"
+#include "quiskwin.h"
 #include "startup.h"
 
 // A file beside the test program.
@@ -145,3 +152,104 @@ inline bool WriteEmulatorChannel(const std::string& path, const char* channelNam
   }
   return list.Write(path.c_str(), 0) != 0;
 }
+
+// A line of the output pane (from the end when negative).
+inline std::string PaneLine(TIOWin* win, int line) {
+  TQvDocument* doc = win->OutputPane()->GetDocument();
+  char buffer[4096] = "";
+  if (line < 0) line += doc->GetLineCount();
+  if (line < 0 || !doc->GetLineText(line, buffer)) return "";
+  return buffer;
+}
+
+inline std::vector<std::string> PaneLines(TIOWin* win) {
+  std::vector<std::string> lines;
+  int count = win->OutputPane()->GetDocument()->GetLineCount();
+  for (int i = 0; i < count; ++i) lines.push_back(PaneLine(win, i));
+  return lines;
+}
+
+// The index of the pane line equal to the text, -1 when none.
+inline int FindPaneLine(TIOWin* win, const std::string& text) {
+  auto lines = PaneLines(win);
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i] == text) return (int)i;
+  return -1;
+}
+
+// A channel window of a hidden frame that reaches the exchange emulator.
+class TEmulatorChannelTest : public ::testing::Test {
+ protected:
+  static void StartEmulator() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    ASSERT_TRUE(Nc.Load()) << "cfgvault.dll bound by ordinal";
+    Emulator = new TMmlEmulator();
+    ASSERT_NE(0, Emulator->Start());
+  }
+  static void StopEmulator() {
+    delete Emulator;
+    Emulator = nullptr;
+  }
+  // channels, work: the bench's folder stems; name: the channel's name and
+  // its file's stem.
+  void StartBench(const char* channels, const char* work, const char* name) {
+    channelName = name;
+    bench = new TFrameBench(channels, work);
+    frame = bench->frame;
+    folder = bench->folder;
+    ASSERT_EQ(1, bench->started);
+    win = Open(channelName + ".chn");
+    ASSERT_TRUE(win);
+    win->SetLogDirectory(folder.c_str());
+  }
+  void StopBench() {
+    if (win) win->SetTargetLink(nullptr);
+    UnloadPlugins();
+    delete bench;
+    bench = nullptr;
+  }
+
+  TIOWin* Open(const std::string& file, int node = 0) {
+    std::string path = folder + "\\" + file;
+    EXPECT_TRUE(WriteEmulatorChannel(path, channelName.c_str(), Emulator->Port(), node)) << path;
+    if (!frame->OpenChannelFile(path.c_str(), 0, 0, TIOWin::OpenNoConnect)) return nullptr;
+    return frame->GetChannel(0);
+  }
+
+  // Puts the link in place with the port connected and open.
+  void Attach(TTestLink* link) {
+    win->SetTargetLink(link);
+    win->SetPortState(4);
+    win->SetStateFlags(win->StateFlags() | CHS_PORT_OPEN);
+  }
+
+  // Connects to the emulator and waits for its first prompt.
+  void Connect(TSocketLink& link) {
+    ASSERT_TRUE(link.Open(Emulator->Port()));
+    Attach(&link);
+    ASSERT_TRUE(ReadUntil([&] { return win->PromptState() == 2; })) << "first prompt";
+  }
+
+  // Runs the read command until the condition holds.
+  bool ReadUntil(const std::function<bool()>& condition, DWORD timeoutMs = 60000) {
+    DWORD start = GetTickCount();
+    for (;;) {
+      win->Receive();
+      if (condition()) return true;
+      if (GetTickCount() - start > timeoutMs) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+      PumpPending();
+    }
+  }
+
+  std::vector<std::string> Commands(int client) { return Emulator->Client(client).commands; }
+  int LastClient() { return Emulator->ClientCount(); }
+
+  static inline TMmlEmulator* Emulator = nullptr;
+  TFrameBench* bench = nullptr;
+  TQuiskWin* frame = nullptr;
+  TIOWin* win = nullptr;
+  std::string folder;
+  std::string channelName;
+};

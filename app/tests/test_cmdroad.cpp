@@ -52,38 +52,10 @@ class TScriptLink : public TTestLink {
   int reads = 0;
 };
 
-TMmlEmulator* Emulator = nullptr;
-
-std::string PaneLine(TIOWin* win, int line) {
-  TQvDocument* doc = win->OutputPane()->GetDocument();
-  char buffer[4096] = "";
-  if (line < 0) line += doc->GetLineCount();
-  if (line < 0 || !doc->GetLineText(line, buffer)) return "";
-  return buffer;
-}
-
-std::vector<std::string> PaneLines(TIOWin* win) {
-  std::vector<std::string> lines;
-  int count = win->OutputPane()->GetDocument()->GetLineCount();
-  for (int i = 0; i < count; ++i) lines.push_back(PaneLine(win, i));
-  return lines;
-}
-
-int FindPaneLine(TIOWin* win, const std::string& text) {
-  auto lines = PaneLines(win);
-  for (size_t i = 0; i < lines.size(); ++i)
-    if (lines[i] == text) return (int)i;
-  return -1;
-}
-
-class CmdRoadTest : public ::testing::Test {
+class CmdRoadTest : public TEmulatorChannelTest {
  protected:
   static void SetUpTestSuite() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    ASSERT_TRUE(Nc.Load()) << "cfgvault.dll bound by ordinal";
-    Emulator = new TMmlEmulator();
-    ASSERT_NE(0, Emulator->Start());
+    StartEmulator();
     Emulator->AddCommand("EXEX", {"EXECUTED"}, false);
     Emulator->AddCommand("ORDX", {"ORDERED"}, false);
     Emulator->AddRawCommand("ALX", "\r\n*** ALARM 1 A2/EMU\r\nEND\r\nCONNECTION LOST\r\n");
@@ -93,67 +65,12 @@ class CmdRoadTest : public ::testing::Test {
                             "\r\n\x05HDR EXCH01 261216 0805 PAGE1\r\nLINE A\r\n\x06\r\n"
                             "HDR EXCH01 261216 0805 PAGE2\r\nLINE B\r\n\x06\r\n");
   }
-  static void TearDownTestSuite() {
-    delete Emulator;
-    Emulator = nullptr;
-  }
-  void SetUp() override {
-    bench = new TFrameBench("roadchn", "cmdroad");
-    frame = bench->frame;
-    folder = bench->folder;
-    ASSERT_EQ(1, bench->started);
-    win = Open("road.chn");
-    ASSERT_TRUE(win);
-    win->SetLogDirectory(folder.c_str());
-  }
+  static void TearDownTestSuite() { StopEmulator(); }
+  void SetUp() override { StartBench("roadchn", "cmdroad", "road"); }
   void TearDown() override {
-    if (win) win->SetTargetLink(nullptr);
-    UnloadPlugins();
-    delete bench;
-    bench = nullptr;
+    StopBench();
     TIOWin::DriveTypeOf = nullptr;
   }
-
-  TIOWin* Open(const std::string& file, int node = 0) {
-    std::string path = folder + "\\" + file;
-    EXPECT_TRUE(WriteEmulatorChannel(path, "road", Emulator->Port(), node)) << path;
-    if (!frame->OpenChannelFile(path.c_str(), 0, 0, TIOWin::OpenNoConnect)) return nullptr;
-    return frame->GetChannel(0);
-  }
-
-  // Puts the link in place with the port connected and open.
-  void Attach(TTestLink* link) {
-    win->SetTargetLink(link);
-    win->SetPortState(4);
-    win->SetStateFlags(win->StateFlags() | CHS_PORT_OPEN);
-  }
-
-  // Connects to the emulator and waits for its first prompt.
-  void Connect(TSocketLink& link) {
-    ASSERT_TRUE(link.Open(Emulator->Port()));
-    Attach(&link);
-    ASSERT_TRUE(ReadUntil([&] { return win->PromptState() == 2; })) << "first prompt";
-  }
-
-  // Runs the read command until the condition holds.
-  bool ReadUntil(const std::function<bool()>& condition, DWORD timeoutMs = 60000) {
-    DWORD start = GetTickCount();
-    for (;;) {
-      win->Receive();
-      if (condition()) return true;
-      if (GetTickCount() - start > timeoutMs) return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-      PumpPending();
-    }
-  }
-
-  std::vector<std::string> Commands(int client) { return Emulator->Client(client).commands; }
-  int LastClient() { return Emulator->ClientCount(); }
-
-  TFrameBench* bench = nullptr;
-  TQuiskWin* frame = nullptr;
-  TIOWin* win = nullptr;
-  std::string folder;
 };
 
 // ---------------------------------------------------------------- tables

@@ -23,8 +23,6 @@
 
 namespace {
 
-TMmlEmulator* Emulator = nullptr;
-
 // The test clock: the tests move it on.
 SYSTEMTIME TestNow;
 void TestClock(SYSTEMTIME* now) { *now = TestNow; }
@@ -34,67 +32,27 @@ void SetClock(int h, int m, int s) {
   TestNow.wSecond = (WORD)s;
 }
 
-class TransmitTest : public ::testing::Test {
+class TransmitTest : public TEmulatorChannelTest {
  protected:
   static void SetUpTestSuite() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    ASSERT_TRUE(Nc.Load()) << "cfgvault.dll bound by ordinal";
-    Emulator = new TMmlEmulator();
-    ASSERT_NE(0, Emulator->Start());
+    StartEmulator();
     for (const char* verb : {"EXA", "EXB", "EXC", "EXDIP", "SKIP1", "SKIP2"}) Emulator->AddCommand(verb, {"EXECUTED"}, false);
   }
-  static void TearDownTestSuite() {
-    delete Emulator;
-    Emulator = nullptr;
-  }
+  static void TearDownTestSuite() { StopEmulator(); }
   void SetUp() override {
     GetLocalTime(&TestNow);
     SetClock(12, 0, 0);
     TDeadline::Clock = TestClock;
-    bench = new TFrameBench("trmchn", "transmit");
-    frame = bench->frame;
-    folder = bench->folder;
-    ASSERT_EQ(1, bench->started);
-    win = Open("trm.chn");
-    ASSERT_TRUE(win);
-    win->SetLogDirectory(folder.c_str());
+    StartBench("trmchn", "transmit", "trm");
   }
   void TearDown() override {
-    if (win) win->SetTargetLink(nullptr);
-    UnloadPlugins();
-    delete bench;
-    bench = nullptr;
+    StopBench();
     TDeadline::Clock = [](SYSTEMTIME* now) { GetLocalTime(now); };
   }
 
-  TIOWin* Open(const std::string& file) {
-    std::string path = folder + "\\" + file;
-    EXPECT_TRUE(WriteEmulatorChannel(path, "trm", Emulator->Port())) << path;
-    if (!frame->OpenChannelFile(path.c_str(), 0, 0, TIOWin::OpenNoConnect)) return nullptr;
-    return frame->GetChannel(0);
-  }
-
-  // Connects to the emulator and waits for its first prompt.
   void Connect() {
-    ASSERT_TRUE(link.Open(Emulator->Port()));
-    win->SetTargetLink(&link);
-    win->SetPortState(4);
-    win->SetStateFlags(win->StateFlags() | CHS_PORT_OPEN);
-    client = 0;
-    ASSERT_TRUE(ReadUntil([&] { return win->PromptState() == 2; })) << "first prompt";
-    client = Emulator->ClientCount();
-  }
-
-  bool ReadUntil(const std::function<bool()>& condition, DWORD timeoutMs = 60000) {
-    DWORD start = GetTickCount();
-    for (;;) {
-      win->Receive();
-      if (condition()) return true;
-      if (GetTickCount() - start > timeoutMs) return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-      PumpPending();
-    }
+    TEmulatorChannelTest::Connect(link);
+    client = LastClient();
   }
 
   std::string Write(const char* name, const std::string& text) {
@@ -105,7 +63,7 @@ class TransmitTest : public ::testing::Test {
     return path;
   }
 
-  std::vector<std::string> Commands() { return Emulator->Client(client).commands; }
+  std::vector<std::string> Commands() { return TEmulatorChannelTest::Commands(client); }
   bool Sent(size_t n) {
     return ReadUntil([&] { return Commands().size() >= n && win->PromptState() == 2; });
   }
@@ -118,26 +76,10 @@ class TransmitTest : public ::testing::Test {
     return out;
   }
 
-  std::vector<std::string> PaneLines() {
-    std::vector<std::string> lines;
-    TQvDocument* doc = win->OutputPane()->GetDocument();
-    char buffer[4096];
-    for (int i = 0; i < doc->GetLineCount(); ++i)
-      if (doc->GetLineText(i, buffer)) lines.push_back(buffer);
-    return lines;
-  }
-  bool HasPaneLine(const std::string& text) {
-    for (const auto& line : PaneLines())
-      if (line == text) return true;
-    return false;
-  }
+  bool HasPaneLine(const std::string& text) { return FindPaneLine(win, text) >= 0; }
 
-  TFrameBench* bench = nullptr;
-  TQuiskWin* frame = nullptr;
-  TIOWin* win = nullptr;
   TSocketLink link;
   int client = 0;
-  std::string folder;
 };
 
 std::string Lines(int n) {
