@@ -198,7 +198,7 @@ int TIOWin::ExecuteAtCommand(char* line, int individually) {
   const char* p = SkipBlanks(line);
   std::string control;
   int result = 2;
-  if (p[0] == '@' && p[1] && p[1] != ';') {
+  if (IsControlLine(line)) {
     lastAtCommand = line;
     control = p;
   } else {

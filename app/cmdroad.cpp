@@ -161,6 +161,12 @@ bool StartsVt100(const char* rest, int length, const char* terminalType) {
          text.find("\x1b[0;0H") == std::string::npos;
 }
 
+bool IsControlLine(const char* text) {
+  const char* p = text ? text : "";
+  while (*p == ' ' || *p == '\t') ++p;
+  return p[0] == '@' && p[1] && p[1] != ';';
+}
+
 void QvSeam(const char* name);
 
 void RoadSeam(const char* name) {

@@ -17,6 +17,10 @@ std::string StripMmlComments(const char* text);
 // Whether the command goes on in the next line.
 bool CommandContinues(const char* text, int targetType);
 
+// Whether the line is a control line: after blanks and tabs "@" and a
+// character that is neither the end nor ";".
+bool IsControlLine(const char* text);
+
 // Whether a line without ";" lacks its semicolon (the caller checks the
 // options and the mode).
 bool SemicolonMissing(const char* text);

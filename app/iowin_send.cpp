@@ -19,12 +19,6 @@ void Trace(const char* format, ...) {
   va_end(args);
 }
 
-bool IsAtCommandText(const char* text) {
-  const char* p = text ? text : "";
-  while (*p == ' ' || *p == '\t') ++p;
-  return p[0] == '@' && p[1] && p[1] != ';';
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ the target
@@ -89,7 +83,7 @@ int TIOWin::SendCommand(const char* text, int kind, int append, int connect) {
   bool mayNow = transmissionState == 0 || ((kind == 4 || kind == 5) && transmissionState == 2) || kind == 11;
   int result;
   if (mayNow && (bypass || (PortNow() == 4 && queueCount == 0 && (promptState == 2 || IsConfirmation(text))) ||
-                 (queueCount == 0 && IsAtCommandText(text)))) {
+                 (queueCount == 0 && IsControlLine(text)))) {
     ClearErrorPause();
     result = SendLine(text, kind, flags, append);
   } else {
@@ -125,7 +119,7 @@ int TIOWin::SendLine(const char* text, int kind, unsigned flags, int append) {
     if (PortNow() != 4) return 1;
   } else if (sendMode != ModeSetup) {
     if (CallScriptSend(line, kind)) return 1;
-    if (IsAtCommandText(line)) {
+    if (IsControlLine(line)) {
       ShowMessage("## Script command could not be processed");
       if (traffic.beepError) MessageBeep(0);
       return 0;

@@ -1,7 +1,6 @@
 // Driving a command-file transmission on a channel window: starting it,
 // the auto-transmit step, the one-second step, the control dialog's
 // events and the error pause.
-#include <stdarg.h>
 #include <string.h>
 
 #include "iowin.h"
@@ -11,18 +10,7 @@
 
 namespace {
 
-void Trace(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  TPxTrace::instance().LogV(PXTRACE_QV | PXTRACE_DETAILED, format, args);
-  va_end(args);
-}
-
-bool IsAtLine(const char* text) {
-  const char* p = text ? text : "";
-  while (*p == ' ' || *p == '\t') ++p;
-  return p[0] == '@' && p[1] && p[1] != ';';
-}
+const unsigned TraceLevel = PXTRACE_QV | PXTRACE_DETAILED;
 
 bool IsBlank(const char* text) {
   for (const char* p = text ? text : ""; *p; ++p)
@@ -38,7 +26,7 @@ int TIOWin::TransmitFile(const char* path, int firstLine) {
   TTransmitState* level = new TTransmitState(frame, this, nullptr);
   int result = level->StartFile(path, firstLine, nullptr);
   if (result) {
-    Trace("#%d: cannot transmit '%s': %d", number, path ? path : "", result);
+    TPxTrace::instance().Log(TraceLevel, "#%d: cannot transmit '%s': %d", number, path ? path : "", result);
     level->Stop();
     delete level;
     return 0;
@@ -82,9 +70,9 @@ void TIOWin::AttachTransmission(TTransmitState* state, unsigned flags) {
 // ---------------------------------------------------------- auto transmit
 
 int TIOWin::AutoTransmit(int requireConnection) {
-  Trace("AutoTransmit(); Entering; fTrm=0x%x", fTrm);
+  TPxTrace::instance().Log(TraceLevel, "AutoTransmit(); Entering; fTrm=0x%x", fTrm);
   if ((fTrm & 6) || delayKind) {
-    Trace("AutoTransmit(); Leaving...");
+    TPxTrace::instance().Log(TraceLevel, "AutoTransmit(); Leaving...");
     return 0;
   }
   fTrm |= 4;
@@ -120,21 +108,21 @@ int TIOWin::AutoTransmit(int requireConnection) {
         break;
       }
     }
-    Trace("AutoTransmit(); ### fTrm=0x%x,fTrm.WaitPrmpt=%i,bWaitPrmpt=%i,PromptFound=%i, Cmd='%s'", fTrm,
+    TPxTrace::instance().Log(TraceLevel, "AutoTransmit(); ### fTrm=0x%x,fTrm.WaitPrmpt=%i,bWaitPrmpt=%i,PromptFound=%i, Cmd='%s'", fTrm,
           (fTrm & WaitPrmpt) != 0, waitPrompt, promptState == 2, line);
     if (IsBlank(line) || (!breaks.doComments && IsCommentLine(line))) continue;
-    const bool at = IsAtLine(line);
+    const bool at = IsControlLine(line);
     if (!at) fTrm |= WaitPrmpt;
     if (!at && requireConnection && PortNow() != 4) {
-      Trace("AutoTransmit(); Not connected!; Waiting...");
+      TPxTrace::instance().Log(TraceLevel, "AutoTransmit(); Not connected!; Waiting...");
       fTrm |= 0x40 | 1;
-      Trace("AutoTransmit(); Leaving; Waiting for next prompt; fTrm=0x%x", fTrm);
+      TPxTrace::instance().Log(TraceLevel, "AutoTransmit(); Leaving; Waiting for next prompt; fTrm=0x%x", fTrm);
       break;
     }
     if (!at && (fTrm & WaitPrmpt) && promptState != 2) {
-      Trace("AutoTransmit(); Prompt not yet found!; Waiting...");
+      TPxTrace::instance().Log(TraceLevel, "AutoTransmit(); Prompt not yet found!; Waiting...");
       fTrm |= 0x40 | 1;
-      Trace("AutoTransmit(); Leaving; Waiting for next prompt; fTrm=0x%x", fTrm);
+      TPxTrace::instance().Log(TraceLevel, "AutoTransmit(); Leaving; Waiting for next prompt; fTrm=0x%x", fTrm);
       break;
     }
     fTrm &= ~(unsigned)WaitPrmpt;
@@ -143,7 +131,7 @@ int TIOWin::AutoTransmit(int requireConnection) {
       if (RoadTargetType() != 3) StripComments(line);
     }
     if (!waitPrompt && transmission && !delayKind) promptState = 0;
-    Trace("AutoTransmit(); Sending: '%s'", line);
+    TPxTrace::instance().Log(TraceLevel, "AutoTransmit(); Sending: '%s'", line);
     const int kind = transmission->SourceKind() == TTransmitState::Window ? 2 : 1;
     int result = SendLine(line, kind, traffic.autoConfirm ? 23 : 7, 1);
     ++sent;
@@ -181,9 +169,9 @@ int TIOWin::AutoTransmit(int requireConnection) {
     fTrm |= 1;
     break;
   }
-  if (!transmission && !sent) Trace("AutoTransmit(); Send is NULL");
+  if (!transmission && !sent) TPxTrace::instance().Log(TraceLevel, "AutoTransmit(); Send is NULL");
   fTrm &= ~4u;
-  Trace("AutoTransmit(); Leaving; Not Busy; fTrm=0x%x", fTrm);
+  TPxTrace::instance().Log(TraceLevel, "AutoTransmit(); Leaving; Not Busy; fTrm=0x%x", fTrm);
   // What the dialog asked while the step ran.
   while (!dlgDeferred.empty()) {
     int code = dlgDeferred.front();
@@ -289,7 +277,7 @@ void TIOWin::OnTimeChange() {
 // ------------------------------------------------------- dialog's events
 
 void TIOWin::OnTransmitControl(int code) {
-  Trace("#%d: transmission control %d; fTrm=0x%x", number, code, fTrm);
+  TPxTrace::instance().Log(TraceLevel, "#%d: transmission control %d; fTrm=0x%x", number, code, fTrm);
   switch (code) {
     case 0:
       LockByScheduler(0);
@@ -408,7 +396,7 @@ void TIOWin::EndTransmission() {
 // after the auto-transmit step when they end the transmission.
 void TIOWin::UpdateTransmitDlg(int event, int value, const char* message) {
   dlgEvents.push_back({event, value, message ? message : ""});
-  Trace("#%d: transmit dialog event %d (%d) %s", number, event, value, message ? message : "");
+  TPxTrace::instance().Log(TraceLevel, "#%d: transmit dialog event %d (%d) %s", number, event, value, message ? message : "");
   auto run = [this](int code) {
     if ((fTrm & 4) && (code == 9 || code == 10))
       dlgDeferred.push_back(code);
@@ -464,17 +452,17 @@ void TIOWin::SetTransmitDlgSource(int kind, const char* name) {
 }
 
 void TIOWin::RecordMessageItem(int code, int depth, int line, const char* file) {
-  Trace("#%d: message window item %d, depth %d, line %d, %s", number, code, depth, line, file ? file : "");
+  TPxTrace::instance().Log(TraceLevel, "#%d: message window item %d, depth %d, line %d, %s", number, code, depth, line, file ? file : "");
   RoadSeam("message window items");
 }
 
 void TIOWin::DdeAdviseEvent(const char* text) {
-  Trace("#%d: event item: %s", number, text ? text : "");
+  TPxTrace::instance().Log(TraceLevel, "#%d: event item: %s", number, text ? text : "");
   RoadSeam("DDE event item");
 }
 
 void TIOWin::CallPluginScriptEvent(int event) {
-  Trace("#%d: script event %d", number, event);
+  TPxTrace::instance().Log(TraceLevel, "#%d: script event %d", number, event);
   RoadSeam("script plug-in events");
 }
 
