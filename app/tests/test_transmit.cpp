@@ -31,12 +31,17 @@ void SetClock(int h, int m, int s) {
   TestNow.wMinute = (WORD)m;
   TestNow.wSecond = (WORD)s;
 }
+void AddSeconds(int n) {
+  int t = (TestNow.wHour * 60 + TestNow.wMinute) * 60 + TestNow.wSecond + n;
+  SetClock(t / 3600 % 24, t / 60 % 60, t % 60);
+}
 
 class TransmitTest : public TEmulatorChannelTest {
  protected:
   static void SetUpTestSuite() {
     StartEmulator();
     for (const char* verb : {"EXA", "EXB", "EXC", "EXDIP", "SKIP1", "SKIP2"}) Emulator->AddCommand(verb, {"EXECUTED"}, false);
+    Emulator->AddRawCommand("BUSYX", "\r\nNOT ACCEPTED\r\nFUNCTION BUSY\r\n");
   }
   static void TearDownTestSuite() { StopEmulator(); }
   void SetUp() override {
@@ -237,6 +242,25 @@ TEST_F(TransmitTest, AnExternalProgramIsWaitedFor) {
   }));
 }
 
+TEST_F(TransmitTest, BusyRetriesDoubleUpTo128SecondsThenPause) {
+  Connect();
+  win->Traffic().autoRetry = 1;
+  win->Traffic().pauseError = 1;
+  std::string path = Write("busy.txt", "BUSYX;\r\nEXB;\r\n");
+  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
+  for (int delay = 1, sends = 1; delay <= 128; delay *= 2, ++sends) {
+    ASSERT_TRUE(Sent(sends)) << delay;
+    ASSERT_EQ(1, win->DelayKind()) << delay;
+    EXPECT_EQ(-delay, win->Deadline().Remaining());
+    AddSeconds(delay);
+    win->TransmissionTick();
+  }
+  ASSERT_TRUE(ReadUntil([&] { return Events(6).size() == 1 && win->PromptState() == 2; }));
+  EXPECT_EQ("Paused (error detected)", Events(6)[0]);
+  EXPECT_STREQ("Function busy", win->ErrorCause());
+  EXPECT_EQ(std::vector<std::string>(9, "BUSYX;"), Commands());
+}
+
 // ------------------------------------------------------------ @-commands
 
 TEST_F(TransmitTest, LetterTable) {
@@ -334,8 +358,9 @@ TEST_F(TransmitTest, ConditionalJumpFollowsTheLastError) {
 
 TEST(TransmitText, CommandLinesKeepArgumentsWhole) {
   EXPECT_EQ("prog a", BuildCommandLine("prog", {"a"}));
-  EXPECT_EQ("\"C:\\My Tools\\p.exe\" \"a b\" \"x\\\"y\" \"c:\\dir\\\\\" \"\"",
-            BuildCommandLine("C:\\My Tools\\p.exe", {"a b", "x\"y", "c:\\dir\\", ""}));
+  // Backslashes count only before a quote: doubled before the closing one.
+  EXPECT_EQ("\"C:\\My Tools\\p.exe\" \"a b\" \"x\\\"y\" c:\\dir\\ \"c:\\my dir\\\\\" \"\"",
+            BuildCommandLine("C:\\My Tools\\p.exe", {"a b", "x\"y", "c:\\dir\\", "c:\\my dir\\", ""}));
   EXPECT_EQ("p \"a & del *\"", BuildCommandLine("p", {"a & del *"}));
 }
 
