@@ -703,7 +703,9 @@ namespace {
 HHOOK DragHook = nullptr;
 HWND DragSheet = nullptr;
 
-LRESULT CALLBACK DragHookProc(int code, WPARAM wParam, LPARAM lParam) {
+}  // namespace
+
+LRESULT CALLBACK BarDragHookProc(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION && wParam == WM_NCLBUTTONDOWN && TListButDlg::Active) {
     const MOUSEHOOKSTRUCT* info = (const MOUSEHOOKSTRUCT*)lParam;
     RECT sheet = {};
@@ -720,11 +722,9 @@ LRESULT CALLBACK DragHookProc(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(DragHook, code, wParam, lParam);
 }
 
-}  // namespace
-
 bool InstallBarDragHook(HWND sheet) {
   DragSheet = sheet;
-  if (!DragHook) DragHook = SetWindowsHookExA(WH_MOUSE, DragHookProc, nullptr, GetCurrentThreadId());
+  if (!DragHook) DragHook = SetWindowsHookExA(WH_MOUSE, BarDragHookProc, nullptr, GetCurrentThreadId());
   return DragHook != nullptr;
 }
 

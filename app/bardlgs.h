@@ -158,6 +158,8 @@ void AddButtonBarPages(TPageSheet* sheet, TWin* parent, TBarWin* bars, int orien
 bool InstallBarDragHook(HWND sheet);
 void RemoveBarDragHook();
 bool BarDragHookInstalled();
+// The hook's procedure.
+LRESULT CALLBACK BarDragHookProc(int code, WPARAM wParam, LPARAM lParam);
 
 // ------------------------------------------------------------ user button
 
