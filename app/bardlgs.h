@@ -186,6 +186,8 @@ class TUserButDlg : public TModalDlg {
  private:
   void SetType(int type);
   void ActionChanged();
+  // A browsed macro or program: the name follows it again.
+  void SetBrowsedAction(const std::string& text);
   void DeriveName();
   void UpdateOk();
   void ShowPicture();
@@ -218,7 +220,8 @@ class TOpenBMDlg;
 // The preview of the picker.
 class TBMView : public TControl {
  public:
-  TBMView(TOpenBMDlg* dlg, int id);
+  // Registers the window class "QVBMVIEW" on first use.
+  TBMView(TWin* parent, int id);
   ~TBMView() override;
   int Key(TMsg& msg) override;
   int IntoFocus(TWin* previous) override;
@@ -241,7 +244,6 @@ class TBMView : public TControl {
  private:
   void UpdateScroll();
   void DrawFrame(HDC dc);
-  TOpenBMDlg* dlg;
   HBITMAP bitmap = nullptr;
   POINT sel = {-1, -1};
   POINT scroll = {0, 0};

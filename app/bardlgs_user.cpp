@@ -162,6 +162,14 @@ void TUserButDlg::ActionChanged() {
   UpdateOk();
 }
 
+void TUserButDlg::SetBrowsedAction(const std::string& text) {
+  nameFollows = 1;
+  initialising = 1;
+  SetDlgItemTextA(IDC_UB_ACTION, text.c_str());
+  initialising = 0;
+  ActionChanged();
+}
+
 void TUserButDlg::SetType(int wanted) {
   if (initialising || wanted == type) return;
   type = wanted;
@@ -226,23 +234,14 @@ int TUserButDlg::Command(int id, unsigned code) {
     case IDC_UB_BROWSE_MACRO: {
       if (code != BN_CLICKED) return 1;
       std::string file;
-      if (!ChooseMacro(this, file)) return 1;
-      nameFollows = 1;
-      initialising = 1;
-      SetDlgItemTextA(IDC_UB_ACTION, ("%" + Quoted(file)).c_str());
-      initialising = 0;
-      ActionChanged();
+      if (ChooseMacro(this, file)) SetBrowsedAction("%" + Quoted(file));
       return 1;
     }
     case IDC_UB_BROWSE_PROGRAM: {
       if (code != BN_CLICKED) return 1;
       std::string file = ProgramFile(Text(IDC_UB_ACTION));
       if (!ChooseProgram(this, file)) return 1;
-      nameFollows = 1;
-      initialising = 1;
-      SetDlgItemTextA(IDC_UB_ACTION, ("&" + Quoted(file)).c_str());
-      initialising = 0;
-      ActionChanged();
+      SetBrowsedAction("&" + Quoted(file));
       if (pictureFollows) {
         if (HBITMAP icon = IconToBitmap(file.c_str(), 0)) SetPicture(icon);
         UpdateOk();
@@ -289,7 +288,18 @@ const char kViewClass[] = "QVBMVIEW";
 
 }  // namespace
 
-TBMView::TBMView(TOpenBMDlg* owner, int id) : TControl(kViewClass, owner, id, 0), dlg(owner) {}
+namespace {
+
+const char* ViewClass() {
+  RegisterPxWinClass(GetModuleHandleA(nullptr), kViewClass, CS_GLOBALCLASS | CS_DBLCLKS, nullptr, (HCURSOR)1,
+                     GetSysColorBrush(COLOR_WINDOW), nullptr, nullptr, 0, 0);
+  return kViewClass;
+}
+
+}  // namespace
+
+TBMView::TBMView(TWin* parent, int id)
+    : TControl(ViewClass(), parent, id, WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL | WS_TABSTOP) {}
 
 TBMView::~TBMView() {
   if (bitmap) DeleteObject(bitmap);
@@ -523,8 +533,7 @@ int TBMView::Paint() {
 }
 
 TOpenBMDlg::TOpenBMDlg(TWin* parent, char* path) : TFileOpenDlg(parent, path, "Open bitmap", 4096) {
-  RegisterPxWinClass(GetModuleHandleA(nullptr), kViewClass, CS_GLOBALCLASS | CS_DBLCLKS, nullptr, (HCURSOR)1,
-                     GetSysColorBrush(COLOR_WINDOW), nullptr, nullptr, 0, 0);
+  ViewClass();
   ofn.lpstrTitle = "Tellarc - Open bitmap";
   SetFilter("Bitmap files (*.bmp)\0*.bmp\0");
   SetTemplate("OPENBMPDLG95");

@@ -335,6 +335,8 @@ class TQuiskWin : public TMdiFrame {
   int ShowButtonsPrefs(int userButton);
   // The plug-in items of a menu index, greyed by the plug-in menu state.
   void InsertPluginMenus(HMENU menu, DWORD menuIndex);
+  // The same for a pane's context menu, the frame as context.
+  static void InsertPluginMenusOf(HMENU menu, int menuIndex, void* frame);
   // The plug-ins' menu state; its owner sets it.
   DWORD GetPluginMenuState() const { return pluginMenuState; }
   DWORD pluginMenuState = 0;

@@ -94,9 +94,9 @@ class TBarSheet : public TModalDlg, public TPageSheet {
 
  private:
   long Tell(TPageDlg* page, UINT code) {
-    NMHDR hdr = {page->Handle(), 0, code};
+    NMHDR hdr = {page->Handle(), 162, code};
     long result = 0;
-    page->Notify(0, &hdr, &result);
+    page->Notify(162, &hdr, &result);
     return result;
   }
   bool ApplyAll() {
@@ -134,4 +134,8 @@ int TQuiskWin::ShowButtonsPrefs(int userButton) {
 
 void TQuiskWin::InsertPluginMenus(HMENU menu, DWORD menuIndex) {
   InsertPluginMenuEntries(menu, menuIndex, GetPluginMenuState());
+}
+
+void TQuiskWin::InsertPluginMenusOf(HMENU menu, int menuIndex, void* frame) {
+  if (frame) static_cast<TQuiskWin*>(frame)->InsertPluginMenus(menu, (DWORD)menuIndex);
 }

@@ -1050,9 +1050,9 @@ class BarPages : public BarWindows {
     ASSERT_TRUE(buttons && buttons->Handle());
   }
   long Tell(TPageDlg* page, UINT code) {
-    NMHDR hdr = {page->Handle(), 0, code};
+    NMHDR hdr = {page->Handle(), 162, code};
     long result = 0;
-    page->Notify(0, &hdr, &result);
+    page->Notify(162, &hdr, &result);
     return result;
   }
   void Check(int index, int checked) {
@@ -1142,6 +1142,60 @@ TEST_F(BarPages, TheButtonsPageListsEveryButtonAndHooksTheBarsWhileActive) {
   Tell(buttons, PSN_KILLACTIVE);
   EXPECT_FALSE(BarDragHookInstalled());
   EXPECT_EQ(0, TToolCtrl::s_bCustomize);
+}
+
+// A bitmap file of a size and depth, all pixels zero.
+std::string WriteBmp(const std::string& folder, const char* name, int w, int h, int bits) {
+  int row = ((w * bits + 31) / 32) * 4, colours = bits <= 8 ? 1 << bits : 0;
+  BITMAPINFOHEADER info = {sizeof info, w, h, 1, (WORD)bits, BI_RGB, (DWORD)(row * h), 0, 0, 0, 0};
+  BITMAPFILEHEADER head = {0x4D42, 0, 0, 0, 0};
+  head.bfOffBits = sizeof head + sizeof info + 4 * colours;
+  head.bfSize = head.bfOffBits + row * h;
+  std::string bytes((const char*)&head, sizeof head);
+  bytes.append((const char*)&info, sizeof info);
+  bytes.append(4 * colours + row * h, '\0');
+  std::string path = folder + "\\" + name;
+  FILE* f = fopen(path.c_str(), "wb");
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+  return path;
+}
+
+TEST_F(BarWindows, PickerPreviewShowsColoursAndKeepsTheFrameInsideASmallBitmap) {
+  TBMView* view = new TBMView(frame, IDC_BM_VIEW);
+  ASSERT_TRUE(view->Create());
+  MoveWindow(view->Handle(), 10, 10, 120, 80, TRUE);
+  struct Case {
+    int w, h, bits;
+    const char* info;
+  } cases[] = {{16, 16, 24, "16 x 16, 16M colors"}, {30, 20, 16, "30 x 20, 64k colors"}, {8, 8, 8, "8 x 8, 256 colors"}};
+  for (const Case& c : cases) {
+    std::string path = WriteBmp(folder, ("p" + std::to_string(c.bits) + ".bmp").c_str(), c.w, c.h, c.bits);
+    EXPECT_EQ(c.info, view->Load(path.c_str())) << c.bits;
+  }
+  EXPECT_EQ("", view->Load((folder + "\\missing.bmp").c_str()));
+  EXPECT_EQ(nullptr, view->Bitmap());
+  view->Load(WriteBmp(folder, "small.bmp", 16, 16, 24).c_str());
+  EXPECT_EQ(0, view->ScrollMax().x);
+  EXPECT_EQ(0, view->ScrollMax().y);
+  EXPECT_EQ(-1, view->Selection().x) << "no frame until it is moved";
+  RECT client;
+  GetClientRect(view->Handle(), &client);
+  SendMessageA(view->Handle(), WM_KEYDOWN, VK_END, 1);
+  EXPECT_EQ(client.right - 20 - 2, view->Selection().x);
+  EXPECT_EQ(client.bottom - 18 - 2, view->Selection().y);
+  SendMessageA(view->Handle(), WM_KEYDOWN, VK_HOME, 1);
+  SendMessageA(view->Handle(), WM_KEYDOWN, VK_RIGHT, 1);
+  SendMessageA(view->Handle(), WM_KEYDOWN, VK_DOWN, 1);
+  EXPECT_EQ(1, view->Selection().x);
+  EXPECT_EQ(1, view->Selection().y);
+  // A wide bitmap scrolls; the frame follows the keys past the edge.
+  view->Load(WriteBmp(folder, "wide.bmp", 400, 30, 24).c_str());
+  EXPECT_GT(view->ScrollMax().x, 0);
+  SendMessageA(view->Handle(), WM_KEYDOWN, VK_END, 1);
+  EXPECT_EQ(view->ScrollMax().x, view->ScrollPos().x);
+  SendMessageA(view->Handle(), WM_HSCROLL, SB_LEFT, 0);
+  EXPECT_EQ(0, view->ScrollPos().x);
 }
 
 }  // namespace
