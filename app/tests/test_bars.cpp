@@ -1045,7 +1045,11 @@ class BarPages : public BarWindows {
     std::vector<std::string> titles;
   };
   void MakePages(int select = -1) {
-    AddButtonBarPages(&sheet, frame, bar, 0, select, &bands, &buttons);
+    // The sheet's window lies beside the bars' frame, as a sheet would.
+    host = new TBarFrame;
+    Own(host->Handle());
+    MoveWindow(host->Handle(), 760, 380, 200, 200, TRUE);
+    AddButtonBarPages(&sheet, host, bar, 0, select, &bands, &buttons);
     ASSERT_TRUE(bands && bands->Handle());
     ASSERT_TRUE(buttons && buttons->Handle());
   }
@@ -1063,6 +1067,7 @@ class BarPages : public BarWindows {
                  (LPARAM)list->Handle());
   }
   TFrameSheet sheet;
+  TBarFrame* host = nullptr;
   TBandDlg* bands = nullptr;
   TListButDlg* buttons = nullptr;
   decltype(TListButDlg::AskDelete) savedAsk = TListButDlg::AskDelete;
