@@ -253,6 +253,7 @@ class TBarWin : public TReBar {
   TPoint ButtonSize() const { return buttonSize; }
   int Changed() const { return changed; }
   int DragSource() const { return dragSource; }
+  BarEnvironment* Environment() { return env; }
 
  private:
   TToolCtrl* MakeTool(TToolBar2* bar, int tool, unsigned* kind);

@@ -213,8 +213,15 @@ int TQuiskWin::RunRanges(int id, unsigned param) {
   if (id >= CmListedWinFirst && id <= CmListedWinLast) return DispatchCall("ActivateListedWindow " + Num(id - 474));
   if (id >= CmToolFirst && id <= CmToolLast) return DispatchCall("RunToolEntry " + Num(id - 464));
   if (id >= CmLaunchFirst && id <= CmLaunchLast) return DispatchCall("RunLaunchTool " + Num(id - 1352));
-  if (id >= CmBandFirst && id <= CmBandLast) return DispatchCall("ToggleBand " + Num(id - 624));
-  if (id >= CmUserButtonFirst && id <= CmUserButtonLast) return DispatchCall("ShowButtonsPrefs " + Num(id - 16640));
+  if (id >= CmBandFirst && id <= CmBandLast) {
+    DispatchCall("ToggleBand " + Num(id - 624));
+    ToggleBand(id - 624);
+    return 1;
+  }
+  if (id >= CmUserButtonFirst && id <= CmUserButtonLast) {
+    int result = DispatchCall("ShowButtonsPrefs " + Num(id - 16640));
+    return DispatchSeams.live ? (ShowButtonsPrefs(id - 16640), 1) : result;
+  }
   if (id >= CmPluginFirst) return DispatchSeams.plugins(id, 26);
   return FrameBase(id, param);
 }
@@ -399,7 +406,15 @@ int TQuiskWin::RunTableRow(int id, unsigned param, int& result) {
       if (ch) DispatchCall("ToggleSessionFlag" + n);
       return RowGoOn;
     case 499: return onChannel("SetOutputDevice");
-    case 672: case 4384: return call("ShowButtonsPrefs " + Num(param < 2 ? -1 : (int)param - 2));
+    case 672: case 4384: {
+      int user = param < 2 ? -1 : (int)param - 2;
+      call("ShowButtonsPrefs " + Num(user));
+      if (DispatchSeams.live) {
+        ShowButtonsPrefs(user);
+        result = 1;
+      }
+      return RowDone;
+    }
     case 1370: result = RunMoreChannelsDlg(0, 8192, id, "Tellarc - Associate with channel"); return RowDone;
     case 1371: result = RunMoreChannelsDlg(0, 8448, id, "Tellarc - Activate channel"); return RowDone;
     case 1372: result = RunMoreChannelsDlg(1, 8704, id, "Tellarc - Reopen channel"); return RowDone;

@@ -328,6 +328,18 @@ class TQuiskWin : public TMdiFrame {
   int DropFiles(HDROP drop);
   // A channel was opened under a new number (flag 1) or closed (flag 0).
   void ChannelNumberChanged(int channel, int flag);
+  // ---- bar customisation pages and plug-in menu items
+ public:
+  // The customisation pages on "Buttons", user button n selected (-1:
+  // none); the sheet's result.
+  int ShowButtonsPrefs(int userButton);
+  // The plug-in items of a menu index, greyed by the plug-in menu state.
+  void InsertPluginMenus(HMENU menu, DWORD menuIndex);
+  // The same for a pane's context menu, the frame as context.
+  static void InsertPluginMenusOf(HMENU menu, int menuIndex, void* frame);
+  // The plug-ins' menu state; its owner sets it.
+  DWORD GetPluginMenuState() const { return pluginMenuState; }
+  DWORD pluginMenuState = 0;
 };
 
 TQuiskWin* CreateMainFrame();

@@ -10,6 +10,8 @@
 
 #include "apptest.h"
 #include "pxtest_app.h"
+#include "pxtest_dlg.h"
+#include "bardlgs.h"
 #include "barwin.h"
 #include "bmpicker.h"
 #include "pluginbar.h"
@@ -894,6 +896,311 @@ TEST_F(BarWindows, TheHotKeyFieldShowsTheKeyItTook) {
   }
   memset(state, 0, sizeof state);
   SetKeyboardState(state);
+}
+
+// ------------------------------------------------- the dialogs and pages
+
+typedef TScripted<TUserButDlg> TScriptedUserButDlg;
+
+void ClickItem(HWND dlg, int id) { SendMessageA(GetDlgItem(dlg, id), BM_CLICK, 0, 0); }
+
+// The dialog's outside calls, answered by the test and put back after it.
+class UserButtonDialog : public BarWindows {
+ protected:
+  void SetUp() override {
+    BarWindows::SetUp();
+    TUserButDlg::MacroTitle = [this](const char* file) {
+      macroFiles.push_back(file);
+      return std::string(!strcmp(file, "night.qvm") ? "Nightly run" : "");
+    };
+    TUserButDlg::PickPicture = [this](TWin*, HBITMAP* out) {
+      *out = MakePicture(20, 18, pictureColour);
+      return IDOK;
+    };
+    TUserButDlg::AskNoBlack = [this](HWND) {
+      ++blackQuestions;
+      return blackAnswers.empty() ? IDYES : blackAnswers[blackQuestions - 1];
+    };
+  }
+  void TearDown() override {
+    TUserButDlg::MacroTitle = savedTitle;
+    TUserButDlg::PickPicture = savedPick;
+    TUserButDlg::AskNoBlack = savedAsk;
+    BarWindows::TearDown();
+  }
+  decltype(TUserButDlg::MacroTitle) savedTitle = TUserButDlg::MacroTitle;
+  decltype(TUserButDlg::PickPicture) savedPick = TUserButDlg::PickPicture;
+  decltype(TUserButDlg::AskNoBlack) savedAsk = TUserButDlg::AskNoBlack;
+  std::vector<std::string> macroFiles;
+  COLORREF pictureColour = RGB(192, 192, 192);
+  int blackQuestions = 0;
+  std::vector<int> blackAnswers;
+};
+
+TEST_F(UserButtonDialog, MacroTypeNamesTheButtonUntilANameIsTyped) {
+  PutUserButtons(1);
+  TScriptedUserButDlg dlg(frame, -1);
+  std::vector<std::string> seen;
+  int okEnabledBefore = -1;
+  dlg.Then([&] {
+       HWND h = dlg.Handle();
+       seen.push_back(ItemText(h, IDC_UB_ACTION) + "|" + ItemText(h, IDC_UB_NAME));
+       okEnabledBefore = IsWindowEnabled(GetDlgItem(h, IDOK));
+       ClickItem(h, IDC_UB_MACRO);
+       seen.push_back(ItemText(h, IDC_UB_ACTION) + "|" + ItemText(h, IDC_UB_NAME));
+       SetDlgItemTextA(h, IDC_UB_ACTION, "%night.qvm");
+       seen.push_back(ItemText(h, IDC_UB_NAME));
+       SetDlgItemTextA(h, IDC_UB_NAME, "Mine");
+       SetDlgItemTextA(h, IDC_UB_ACTION, "%other.qvm");
+       seen.push_back(ItemText(h, IDC_UB_NAME));
+       ClickItem(h, IDC_UB_PICTURE);
+       seen.push_back(IsWindowEnabled(GetDlgItem(h, IDOK)) ? "ok on" : "ok off");
+     })
+      .Then([&] { ClickItem(dlg.Handle(), IDOK); });
+  EXPECT_EQ(IDOK, dlg.Run(4033));
+  EXPECT_EQ(0, okEnabledBefore) << "no picture and no hot key";
+  EXPECT_EQ((std::vector<std::string>{"xxxxx;|Send xxxxx;", "%yourfile.qvm|Macro", "Nightly run", "Mine", "ok on"}),
+            seen);
+  EXPECT_EQ(0, blackQuestions) << "a macro button is not asked about black";
+  EXPECT_EQ(1, dlg.Index());
+  UserButtonRecord r;
+  ASSERT_TRUE(LoadUserButtonRecord(1, r));
+  EXPECT_STREQ("%other.qvm", r.Command);
+  EXPECT_STREQ("Mine", r.name);
+  EXPECT_TRUE(HasPicture(r));
+  EXPECT_EQ(0, r.oldCommand[0]);
+  HBITMAP stored = LoadUserButtonPicture(1, r);
+  ASSERT_NE(nullptr, stored);
+  EXPECT_EQ(RGB(192, 192, 192), PixelOf(stored, 5, 5));
+  DeleteObject(stored);
+}
+
+TEST_F(UserButtonDialog, AnMmlButtonWithoutBlackAsksAndNoKeepsTheDialogOpen) {
+  blackAnswers = {IDNO, IDYES};
+  TScriptedUserButDlg dlg(frame, -1);
+  bool openAfterNo = false;
+  dlg.Then([&] {
+       SetDlgItemTextA(dlg.Handle(), IDC_UB_ACTION, "ZZ:SHOW;");
+       ClickItem(dlg.Handle(), IDC_UB_PICTURE);
+       ClickItem(dlg.Handle(), IDOK);
+     })
+      .Then([&] {
+        openAfterNo = IsWindow(dlg.Handle()) != 0;
+        ClickItem(dlg.Handle(), IDOK);
+      });
+  EXPECT_EQ(IDOK, dlg.Run(4033));
+  EXPECT_TRUE(openAfterNo);
+  EXPECT_EQ(2, blackQuestions);
+  UserButtonRecord r;
+  ASSERT_TRUE(LoadUserButtonRecord(0, r));
+  EXPECT_STREQ("ZZ:SHOW;", r.Command);
+  EXPECT_STREQ("Send ZZ", r.name);
+}
+
+TEST_F(UserButtonDialog, ARecordWithTextInItsOlderFieldShowsItAndWritesItBackInPlace) {
+  std::string bytes(384, '\0');
+  memcpy(&bytes[4], "ZZ:OLD;", 7);
+  bytes[72] = 1;  // no picture
+  memcpy(&bytes[96], "Old one", 7);
+  LONG hotKey = 0x27;  // Ctrl+F7
+  memcpy(&bytes[0], &hotKey, 4);
+  DesktopList->Set(&kUserGuid, 0, bytes.data(), (unsigned)bytes.size());
+  TScriptedUserButDlg dlg(frame, 0);
+  std::string action, key;
+  dlg.Then([&] {
+       action = ItemText(dlg.Handle(), IDC_UB_ACTION);
+       key = ItemText(dlg.Handle(), IDC_UB_HOTKEY);
+       SetDlgItemTextA(dlg.Handle(), IDC_UB_NAME, "Renamed");
+     })
+      .Then([&] { ClickItem(dlg.Handle(), IDOK); });
+  EXPECT_EQ(IDOK, dlg.Run(4033));
+  EXPECT_EQ("ZZ:OLD;", action);
+  EXPECT_EQ("Ctrl+F7", key);
+  std::string path = folder + "\\tellarc.dsk";
+  ASSERT_TRUE(DesktopList->Write(path.c_str(), 0));
+  TPropFile file = TPropFile::Load(path);
+  std::string stored = file.Value(kUserGuid, 0);
+  ASSERT_EQ(384u, stored.size());
+  EXPECT_EQ(0, stored[4]) << "the older field is written empty";
+  EXPECT_EQ(std::string("ZZ:OLD;"), std::string(stored.c_str() + 128));
+  EXPECT_EQ(std::string("Renamed"), std::string(stored.c_str() + 96));
+  EXPECT_EQ(0x27u, LittleLong(stored, 0));
+}
+
+// The pages made on the test frame, as the sheet makes them.
+class BarPages : public BarWindows {
+ protected:
+  void TearDown() override {
+    if (buttons && IsWindow(buttons->Handle())) DestroyWindow(buttons->Handle());
+    if (bands && IsWindow(bands->Handle())) DestroyWindow(bands->Handle());
+    TListButDlg::AskDelete = savedAsk;
+    BarWindows::TearDown();
+  }
+  class TFrameSheet : public TPageSheet {
+   public:
+    void AddPage(TPageDlg* page, const char* title, const char* prompt) override {
+      page->Run();
+      titles.push_back(std::string(title) + " / " + prompt);
+    }
+    std::vector<std::string> titles;
+  };
+  void MakePages(int select = -1) {
+    // The sheet's window lies beside the bars' frame, as a sheet would.
+    host = new TBarFrame;
+    Own(host->Handle());
+    MoveWindow(host->Handle(), 760, 380, 200, 200, TRUE);
+    AddButtonBarPages(&sheet, host, bar, 0, select, &bands, &buttons);
+    ASSERT_TRUE(bands && bands->Handle());
+    ASSERT_TRUE(buttons && buttons->Handle());
+  }
+  long Tell(TPageDlg* page, UINT code) {
+    NMHDR hdr = {page->Handle(), 162, code};
+    long result = 0;
+    page->Notify(162, &hdr, &result);
+    return result;
+  }
+  void Check(int index, int checked) {
+    TCheckListBox* list = (TCheckListBox*)bands->GetChild(IDC_BAND_LIST);
+    list->SetSel(index);
+    list->SetCheck(index, checked);
+    SendMessageA(bands->Handle(), WM_COMMAND, MAKEWPARAM(IDC_BAND_LIST, TCheckListBox::CheckChanged),
+                 (LPARAM)list->Handle());
+  }
+  TFrameSheet sheet;
+  TBarFrame* host = nullptr;
+  TBandDlg* bands = nullptr;
+  TListButDlg* buttons = nullptr;
+  decltype(TListButDlg::AskDelete) savedAsk = TListButDlg::AskDelete;
+};
+
+TEST_F(BarPages, UncheckingABandHidesItAtOnceCancelBringsItBackApplyWritesFlagsZero) {
+  PutBands({{256, 258}, {260, 262}, {270}});
+  MakeBar();
+  MakePages();
+  EXPECT_EQ((std::vector<std::string>{"Tool bars / Add/delete tool bars", "Buttons / Customize tool bar"}),
+            sheet.titles);
+  Check(1, 0);
+  EXPECT_EQ(0, bar->Band(1)->shown);
+  EXPECT_EQ(2, bar->GetBandCount());
+  Tell(bands, PSN_RESET);
+  EXPECT_EQ(1, bar->Band(1)->shown) << "cancel reloads the bars from the records";
+  EXPECT_EQ(1u, StoredBandOf(1).flags & 1);
+  Check(1, 0);
+  EXPECT_EQ(0, Tell(bands, PSN_APPLY));
+  EXPECT_EQ(0u, StoredBandOf(1).flags);
+  EXPECT_EQ(1u, StoredBandOf(0).flags);
+  // The default bands cannot be renamed or deleted.
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(bands->Handle(), IDC_BAND_RENAME)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(bands->Handle(), IDC_BAND_DELETE)));
+}
+
+TEST_F(BarPages, DeletingUserButtonTwoOfFourRenumbersRowsBarsAndRecords) {
+  PutUserButtons(4);
+  PutBands({{256}, {258}, {260}, {0x4002, 0x4003}});
+  MakeBar();
+  MakePages(0x4002);
+  TListButDlg::AskDelete = [](HWND) { return IDYES; };
+  ASSERT_EQ(4, buttons->UserCount());
+  EXPECT_EQ(0x4002, buttons->SelectedTool()) << "the page opens on the button asked for";
+  ASSERT_TRUE(buttons->DeleteUserButton());
+  EXPECT_EQ(3, buttons->UserCount());
+  EXPECT_EQ(std::vector<int>{0x4002}, bar->BandTools(3));
+  EXPECT_EQ(-1, buttons->RowOf(0x4003));
+  ASSERT_GE(buttons->RowOf(0x4002), 0);
+  EXPECT_EQ("User 3", buttons->RowText(buttons->RowOf(0x4002), 0));
+  UserButtonRecord r;
+  EXPECT_FALSE(LoadUserButtonRecord(3, r));
+  ASSERT_TRUE(LoadUserButtonRecord(2, r));
+  EXPECT_STREQ("User 3", r.name);
+  // Cancel writes the working records without the button.
+  Tell(bands, PSN_RESET);
+  EXPECT_EQ(std::vector<int>{0x4002}, StoredBandOf(3).ids);
+}
+
+TEST_F(BarPages, TheButtonsPageListsEveryButtonAndHooksTheBarsWhileActive) {
+  PutUserButtons(1);
+  PutBands({{256, -1, 310}});
+  MakeBar();
+  MakePages();
+  int rows = buttons->Rows();
+  EXPECT_EQ(1 + 68 + 1, rows);
+  EXPECT_EQ("Separator", buttons->RowText(0, 0));
+  int row310 = buttons->RowOf(310);
+  ASSERT_GE(row310, 0);
+  std::string action = buttons->RowText(row310, 3);
+  EXPECT_TRUE(action.empty() || action.back() != ')') << action;
+  EXPECT_EQ("ZZ:XX;", buttons->RowText(buttons->RowOf(0x4000), 3));
+  EXPECT_FALSE(BarDragHookInstalled());
+  Tell(buttons, PSN_SETACTIVE);
+  EXPECT_TRUE(BarDragHookInstalled());
+  EXPECT_EQ(1, TToolCtrl::s_bCustomize);
+  // A press on a bar's button outside the sheet starts a move drag.
+  POINT p = At(0, Left(0, 2) + 4);
+  MOUSEHOOKSTRUCT press = {};
+  press.pt = p;
+  press.hwnd = bar->Band(0)->bar->Handle();
+  EXPECT_EQ(1, BarDragHookProc(HC_ACTION, WM_NCLBUTTONDOWN, (LPARAM)&press)) << "swallowed";
+  EXPECT_EQ(TButtonListView::Dragging, buttons->ListView()->State());
+  SendMessageA(buttons->ListView()->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(-5000, -5000));
+  EXPECT_EQ(TButtonListView::Idle, buttons->ListView()->State());
+  EXPECT_EQ(std::vector<int>{256}, bar->BandTools(0)) << "dropped off the bars: the button goes";
+  Tell(buttons, PSN_KILLACTIVE);
+  EXPECT_FALSE(BarDragHookInstalled());
+  EXPECT_EQ(0, TToolCtrl::s_bCustomize);
+}
+
+// A bitmap file of a size and depth, all pixels zero.
+std::string WriteBmp(const std::string& folder, const char* name, int w, int h, int bits) {
+  int row = ((w * bits + 31) / 32) * 4, colours = bits <= 8 ? 1 << bits : 0;
+  BITMAPINFOHEADER info = {sizeof info, w, h, 1, (WORD)bits, BI_RGB, (DWORD)(row * h), 0, 0, 0, 0};
+  BITMAPFILEHEADER head = {0x4D42, 0, 0, 0, 0};
+  head.bfOffBits = sizeof head + sizeof info + 4 * colours;
+  head.bfSize = head.bfOffBits + row * h;
+  std::string bytes((const char*)&head, sizeof head);
+  bytes.append((const char*)&info, sizeof info);
+  bytes.append(4 * colours + row * h, '\0');
+  std::string path = folder + "\\" + name;
+  FILE* f = fopen(path.c_str(), "wb");
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+  return path;
+}
+
+TEST_F(BarWindows, PickerPreviewShowsColoursAndKeepsTheFrameInsideASmallBitmap) {
+  TBMView* view = new TBMView(frame, IDC_BM_VIEW);
+  ASSERT_TRUE(view->Create());
+  MoveWindow(view->Handle(), 10, 10, 120, 80, TRUE);
+  struct Case {
+    int w, h, bits;
+    const char* info;
+  } cases[] = {{16, 16, 24, "16 x 16, 16M colors"}, {30, 20, 16, "30 x 20, 64k colors"}, {8, 8, 8, "8 x 8, 256 colors"}};
+  for (const Case& c : cases) {
+    std::string path = WriteBmp(folder, ("p" + std::to_string(c.bits) + ".bmp").c_str(), c.w, c.h, c.bits);
+    EXPECT_EQ(c.info, view->Load(path.c_str())) << c.bits;
+  }
+  EXPECT_EQ("", view->Load((folder + "\\missing.bmp").c_str()));
+  EXPECT_EQ(nullptr, view->Bitmap());
+  view->Load(WriteBmp(folder, "small.bmp", 16, 16, 24).c_str());
+  EXPECT_EQ(0, view->ScrollMax().x);
+  EXPECT_EQ(0, view->ScrollMax().y);
+  EXPECT_EQ(-1, view->Selection().x) << "no frame until it is moved";
+  RECT client;
+  GetClientRect(view->Handle(), &client);
+  SendMessageA(view->Handle(), WM_KEYDOWN, VK_END, 1);
+  EXPECT_EQ(client.right - 20 - 2, view->Selection().x);
+  EXPECT_EQ(client.bottom - 18 - 2, view->Selection().y);
+  SendMessageA(view->Handle(), WM_KEYDOWN, VK_HOME, 1);
+  SendMessageA(view->Handle(), WM_KEYDOWN, VK_RIGHT, 1);
+  SendMessageA(view->Handle(), WM_KEYDOWN, VK_DOWN, 1);
+  EXPECT_EQ(1, view->Selection().x);
+  EXPECT_EQ(1, view->Selection().y);
+  // A wide bitmap scrolls; the frame follows the keys past the edge.
+  view->Load(WriteBmp(folder, "wide.bmp", 400, 30, 24).c_str());
+  EXPECT_GT(view->ScrollMax().x, 0);
+  SendMessageA(view->Handle(), WM_KEYDOWN, VK_END, 1);
+  EXPECT_EQ(view->ScrollMax().x, view->ScrollPos().x);
+  SendMessageA(view->Handle(), WM_HSCROLL, SB_LEFT, 0);
+  EXPECT_EQ(0, view->ScrollPos().x);
 }
 
 }  // namespace
