@@ -5,11 +5,13 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "chanmenus.h"
 #include "desktoprec.h"
 #include "dispatch.h"
 #include "dispatchseams.h"
+#include "fonts.h"
 #include "iowin.h"
 #include "msgdlg.h"
 #include "pxtrace.h"
@@ -58,6 +60,32 @@ void FormatChannelMenuText(int number, const char* name, char* out, int size) {
     text = text.substr(0, cut) + "...";
   }
   snprintf(out, size, "#&%d %s", number, text.c_str());
+}
+
+std::string FitMenuWidth(const char* text, int averageChars, HFONT font) {
+  std::string whole = text ? text : "";
+  HFONT menuFont = nullptr;
+  if (!font && KitFonts.normalFont) font = KitFonts.normalFont->GetHandle();
+  if (!font) {
+    NONCLIENTMETRICSA metrics = {};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+      font = menuFont = CreateFontIndirectA(&metrics.lfMenuFont);
+  }
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  TEXTMETRICA metric = {};
+  GetTextMetricsA(dc, &metric);
+  const int limit = averageChars * (metric.tmAveCharWidth > 0 ? metric.tmAveCharWidth : 8);
+  // The widths of every start at once; the first one too wide ends it.
+  std::vector<int> ends(whole.size() + 1);
+  SIZE size = {};
+  int fits = 0;
+  if (!whole.empty()) GetTextExtentExPointA(dc, whole.c_str(), (int)whole.size(), limit, &fits, ends.data(), &size);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  if (menuFont) DeleteObject(menuFont);
+  return whole.substr(0, (size_t)fits);
 }
 
 void TIOWin::GetMenuText(char* out, int size) {

@@ -534,6 +534,18 @@ class TIOWin : public TMdiWin {
  public:
   // Transmits, schedules or opens each dropped file as the operator chooses.
   void DropFiles(HDROP drop);
+
+  // ---- focus and the frame's window type
+  // Kind 1 (a pane lost the focus) posts command 224, which refreshes the
+  // queue display once the focus has settled; kind 2 makes the focused pane
+  // the active one and tells the frame (type 1 input, 2 output).
+  void FocusChanged(int kind) override;
+
+ private:
+  void TellFrameWindowType(int type);
+  // Set while the frame is being told: a focus change from within does not
+  // tell it again.
+  static int tellingFrame;
 };
 
 // Whether a text names a channel: a channel file ("...chn", case as written)

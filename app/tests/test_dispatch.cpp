@@ -16,6 +16,7 @@
 #include "desktoprec.h"
 #include "dispatch.h"
 #include "dispatchseams.h"
+#include "fonts.h"
 #include "install.h"
 #include "iowin.h"
 #include "laterwin.h"
@@ -496,6 +497,32 @@ TEST(ChannelMenuText, LongNamesAreCutAtABlank) {
     FormatChannelMenuText(7, c.name, out, sizeof out);
     EXPECT_STREQ(c.text, out) << c.name;
   }
+}
+
+// Listed windows of the Window menu: cut by width, so narrow letters go
+// further than wide ones.
+TEST_F(Dispatch, ListedNamesAreCutAtFortyAverageWidths) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = KitFonts.normalFont ? SelectObject(dc, KitFonts.normalFont->GetHandle()) : nullptr;
+  TEXTMETRICA metric = {};
+  GetTextMetricsA(dc, &metric);
+  auto width = [&](const std::string& text) {
+    SIZE size = {};
+    GetTextExtentPoint32A(dc, text.c_str(), (int)text.size(), &size);
+    return (int)size.cx;
+  };
+  const int limit = 40 * metric.tmAveCharWidth;
+  const std::string narrow(60, 'i'), wide(60, 'W');
+  ASSERT_LE(width(narrow), limit) << "the font's i is narrower than its average";
+  EXPECT_EQ(narrow, FitMenuWidth(narrow.c_str(), 40));
+  std::string cut = FitMenuWidth(wide.c_str(), 40);
+  EXPECT_LT(cut.size(), 40u);
+  EXPECT_GT(cut.size(), 0u);
+  EXPECT_LE(width(cut), limit);
+  EXPECT_GT(width(cut + "W"), limit);
+  EXPECT_EQ("", FitMenuWidth(nullptr, 40));
+  if (old) SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
 }
 
 TEST_F(Dispatch, MenuTextFallsBackToTheFileAndThenUnnamed) {
