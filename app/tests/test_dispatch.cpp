@@ -512,9 +512,12 @@ TEST_F(Dispatch, ListedNamesAreCutAtFortyAverageWidths) {
     return (int)size.cx;
   };
   const int limit = 40 * metric.tmAveCharWidth;
-  const std::string narrow(60, 'i'), wide(60, 'W');
-  ASSERT_LE(width(narrow), limit) << "the font's i is narrower than its average";
+  // As many i as fit: more than 40 characters, kept whole; one more is cut.
+  const int fit = limit / width("i");
+  ASSERT_GT(fit, 40) << "the font's i is narrower than its average";
+  const std::string narrow((size_t)fit, 'i'), wide(60, 'W');
   EXPECT_EQ(narrow, FitMenuWidth(narrow.c_str(), 40));
+  EXPECT_EQ(narrow, FitMenuWidth((narrow + "i").c_str(), 40));
   std::string cut = FitMenuWidth(wide.c_str(), 40);
   EXPECT_LT(cut.size(), 40u);
   EXPECT_GT(cut.size(), 0u);

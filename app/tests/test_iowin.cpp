@@ -62,10 +62,6 @@ std::string ModuleDirectory(HMODULE module) {
   return path;
 }
 
-void PutText(TPropList& list, const GUID& guid, unsigned index, const std::string& text) {
-  list.Set(&guid, index, text.c_str(), (unsigned)text.size() + 1);
-}
-
 TMmlEmulator* Emulator = nullptr;
 
 class IoWinTest : public ::testing::Test {
@@ -94,23 +90,11 @@ class IoWinTest : public ::testing::Test {
   // A channel file naming the emulator; more properties through extra.
   std::string ChannelFile(const std::string& file, const std::string& name,
                           void (*extra)(TPropList&, void*) = nullptr, void* context = nullptr) {
-    std::string path = folder + "\\" + file;
-    TPropList list("CHN", 256);
-    if (!name.empty()) PutText(list, GUID_NC_NAME, 0, name);
-    PutText(list, GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path);
-    char port[16];
-    wsprintfA(port, "%d", Emulator->Port());
-    PutText(list, GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, path + ";127.0.0.1;" + port);
-    NCDRIVERSEL protocol = {};
-    strcpy(protocol.DriverFile, "telnet.prt");
-    list.Set(&GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol);
-    PutText(list, GUID_NC_PROTOCOL_DATA, 0, std::string("telnet.host=\"127.0.0.1\",telnet.port=\"") + port + "\"");
-    NCDRIVERSEL target = {};
-    strcpy(target.DriverFile, "tgtravix.trg");
-    list.Set(&GUID_NC_TARGET_TYPE, 0, &target, sizeof target);
-    if (extra) extra(list, context);
-    EXPECT_TRUE(list.Write(path.c_str(), 0)) << path;
-    return path;
+    TTestChannelFile setup;
+    setup.name = name;
+    setup.target = "tgtravix.trg";
+    if (extra) setup.extra = [=](TPropList& list) { extra(list, context); };
+    return WriteTestChannelFile(folder, file, Emulator->Port(), setup);
   }
 
   TIOWin* Open(const std::string& path, unsigned number = 0) {
