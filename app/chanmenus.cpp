@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include <string>
-#include <vector>
 
 #include "chanmenus.h"
 #include "desktoprec.h"
@@ -77,15 +76,24 @@ std::string FitMenuWidth(const char* text, int averageChars, HFONT font) {
   TEXTMETRICA metric = {};
   GetTextMetricsA(dc, &metric);
   const int limit = averageChars * (metric.tmAveCharWidth > 0 ? metric.tmAveCharWidth : 8);
-  // The widths of every start at once; the first one too wide ends it.
-  std::vector<int> ends(whole.size() + 1);
-  SIZE size = {};
-  int fits = 0;
-  if (!whole.empty()) GetTextExtentExPointA(dc, whole.c_str(), (int)whole.size(), limit, &fits, ends.data(), &size);
+  // The longest start that fits; widths grow with the length.
+  auto width = [&](size_t n) {
+    SIZE size = {};
+    GetTextExtentPoint32A(dc, whole.c_str(), (int)n, &size);
+    return (int)size.cx;
+  };
+  size_t fits = 0, over = whole.size() + 1;
+  while (over - fits > 1) {
+    size_t mid = (fits + over) / 2;
+    if (width(mid) <= limit)
+      fits = mid;
+    else
+      over = mid;
+  }
   if (old) SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   if (menuFont) DeleteObject(menuFont);
-  return whole.substr(0, (size_t)fits);
+  return whole.substr(0, fits);
 }
 
 void TIOWin::GetMenuText(char* out, int size) {
