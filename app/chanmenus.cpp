@@ -10,6 +10,7 @@
 #include "desktoprec.h"
 #include "dispatch.h"
 #include "dispatchseams.h"
+#include "fonts.h"
 #include "iowin.h"
 #include "msgdlg.h"
 #include "pxtrace.h"
@@ -58,6 +59,41 @@ void FormatChannelMenuText(int number, const char* name, char* out, int size) {
     text = text.substr(0, cut) + "...";
   }
   snprintf(out, size, "#&%d %s", number, text.c_str());
+}
+
+std::string FitMenuWidth(const char* text, int averageChars, HFONT font) {
+  std::string whole = text ? text : "";
+  HFONT menuFont = nullptr;
+  if (!font && KitFonts.normalFont) font = KitFonts.normalFont->GetHandle();
+  if (!font) {
+    NONCLIENTMETRICSA metrics = {};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+      font = menuFont = CreateFontIndirectA(&metrics.lfMenuFont);
+  }
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  TEXTMETRICA metric = {};
+  GetTextMetricsA(dc, &metric);
+  const int limit = averageChars * (metric.tmAveCharWidth > 0 ? metric.tmAveCharWidth : 8);
+  // The longest start that fits; widths grow with the length.
+  auto width = [&](size_t n) {
+    SIZE size = {};
+    GetTextExtentPoint32A(dc, whole.c_str(), (int)n, &size);
+    return (int)size.cx;
+  };
+  size_t fits = 0, over = whole.size() + 1;
+  while (over - fits > 1) {
+    size_t mid = (fits + over) / 2;
+    if (width(mid) <= limit)
+      fits = mid;
+    else
+      over = mid;
+  }
+  if (old) SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  if (menuFont) DeleteObject(menuFont);
+  return whole.substr(0, fits);
 }
 
 void TIOWin::GetMenuText(char* out, int size) {

@@ -2,6 +2,10 @@
 // dispatcher handles (used by the trace), and the command ranges.
 #pragma once
 
+#include <windows.h>
+
+#include <string>
+
 enum {
   CmGate = 227, CmFindDirect = 243, CmHelpOnText = 710, CmContextHelp = 9, CmLeaveWhatsThis = 238,
   CmChannelAssocFirst = 8192, CmChannelAssocLast = 8447, CmChannelGotoFirst = 8448, CmChannelGotoLast = 8703,
@@ -23,3 +27,6 @@ int WindowTypeNotification(int type);
 // "#&%d %s": a name longer than 30 characters is cut at its last blank among
 // the positions 21 to 30, else at position 20, and "..." ends it.
 void FormatChannelMenuText(int number, const char* name, char* out, int size);
+// The longest start of a text no wider than a count of average character
+// widths of a font (null: the program's font, else the menu font).
+std::string FitMenuWidth(const char* text, int averageChars, HFONT font = nullptr);

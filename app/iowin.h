@@ -636,6 +636,18 @@ class TIOWin : public TMdiWin {
   std::string transmitMessage;
   std::string lastAtCommand;
   std::string lastOutputLogName;
+
+  // ---- focus and the frame's window type
+  // Kind 1 (a pane lost the focus) posts command 224, which refreshes the
+  // queue display once the focus has settled; kind 2 makes the focused pane
+  // the active one and tells the frame (type 1 input, 2 output).
+  void FocusChanged(int kind) override;
+
+ private:
+  void TellFrameWindowType(int type);
+  // Set while the frame is being told: a focus change from within does not
+  // tell it again.
+  static int tellingFrame;
 };
 
 

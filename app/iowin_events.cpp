@@ -141,6 +141,9 @@ int TIOWin::Command(int id, unsigned notifyCode) {
       // armed automatic release, which must not stop reading).
       if (!(fTrm & 8) && !dragging) Receive();
       return 1;
+    case 224:
+      RefreshQueueIndicator();
+      return 1;
     case 228:
       QvSeam("documentation browser error");
       return 1;

@@ -92,7 +92,7 @@ int TQuiskWin::MenuInit(HMENU bar) {
       if (w->Kind() != TMdiWin::KindCmdFile) continue;
       char text[300];
       const char* file = w->FileName();
-      snprintf(text, sizeof text, "&%d %.40s", listed + 1, file ? file : "");
+      snprintf(text, sizeof text, "&%d %s", listed + 1, FitMenuWidth(file, 40).c_str());
       int before = FindPosition(windowMenu, 484);
       InsertMenuA(windowMenu, before < 0 ? (UINT)-1 : (UINT)before, MF_BYPOSITION | MF_STRING,
                   (UINT_PTR)(CmListedWinFirst + listed), text);

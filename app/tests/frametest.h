@@ -3,8 +3,11 @@
 // Its channels and the frame go with it.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <string.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "apptest.h"
@@ -14,6 +17,46 @@
 #include "pxtest_wait.h"
 #include "quiskwin.h"
 #include "startup.h"
+
+// A text record with its terminating zero.
+inline void PutText(TPropList& list, const GUID& guid, unsigned index, const std::string& text) {
+  list.Set(&guid, index, text.c_str(), (unsigned)text.size() + 1);
+}
+
+// A channel file of the channel tests: a link to 127.0.0.1 at the port,
+// with the name, drivers and further records the test asks for.
+struct TTestChannelFile {
+  std::string name;                    // none when empty
+  std::string protocol = "telnet.prt";  // telnet also gets its host and port
+  std::string target;                  // none when empty
+  int targetIndex = 0;
+  std::function<void(TPropList&)> extra;
+};
+
+// Writes folder\file; its path.
+inline std::string WriteTestChannelFile(const std::string& folder, const std::string& file, int port,
+                                        const TTestChannelFile& setup) {
+  std::string path = folder + "\\" + file;
+  TPropList list("CHN", 256);
+  if (!setup.name.empty()) PutText(list, GUID_NC_NAME, 0, setup.name);
+  PutText(list, GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path);
+  const std::string portText = std::to_string(port);
+  PutText(list, GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, path + ";127.0.0.1;" + portText);
+  NCDRIVERSEL protocol = {};
+  lstrcpynA(protocol.DriverFile, setup.protocol.c_str(), sizeof protocol.DriverFile);
+  list.Set(&GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol);
+  if (setup.protocol == "telnet.prt")
+    PutText(list, GUID_NC_PROTOCOL_DATA, 0, "telnet.host=\"127.0.0.1\",telnet.port=\"" + portText + "\"");
+  if (!setup.target.empty()) {
+    NCDRIVERSEL target = {};
+    lstrcpynA(target.DriverFile, setup.target.c_str(), sizeof target.DriverFile);
+    target.Number = setup.targetIndex;
+    list.Set(&GUID_NC_TARGET_TYPE, 0, &target, sizeof target);
+  }
+  if (setup.extra) setup.extra(list);
+  EXPECT_TRUE(list.Write(path.c_str(), 0)) << path;
+  return path;
+}
 
 class TTestApp final : public TApp {
  public:

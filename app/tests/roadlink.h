@@ -120,39 +120,6 @@ class TSocketLink : public TTestLink {
   int reads = 0;
 };
 
-// Writes a channel file named channelName that reaches the emulator on
-// that port; node: an exchange of type 7 with that node selected.
-inline bool WriteEmulatorChannel(const std::string& path, const char* channelName, int emulatorPort, int node = 0) {
-  TPropList list("CHN", 256);
-  std::string name = channelName;
-  list.Set(&GUID_NC_NAME, 0, name.c_str(), (unsigned)name.size() + 1);
-  list.Set(&GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path.c_str(), (unsigned)path.size() + 1);
-  char port[16];
-  wsprintfA(port, "%d", emulatorPort);
-  std::string id = path + ";127.0.0.1;" + port;
-  list.Set(&GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, id.c_str(), (unsigned)id.size() + 1);
-  NCDRIVERSEL protocol = {};
-  strcpy(protocol.DriverFile, "telnet.prt");
-  list.Set(&GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol);
-  std::string data = std::string("telnet.host=\"127.0.0.1\",telnet.port=\"") + port + "\"";
-  list.Set(&GUID_NC_PROTOCOL_DATA, 0, data.c_str(), (unsigned)data.size() + 1);
-  NCDRIVERSEL target = {};
-  strcpy(target.DriverFile, "tgtravix.trg");
-  list.Set(&GUID_NC_TARGET_TYPE, 0, &target, sizeof target);
-  if (node) {
-    // An exchange of type 7 with node B selected.
-    ChannelUsageRecord usage = {};
-    usage.size = sizeof usage;
-    usage.targetType = 7;
-    list.Set(&GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage);
-    NodeSelectionRecord selection = {};
-    selection.size = sizeof selection;
-    selection.choice = (DWORD)node;
-    list.Set(&GUID_NC_TERMINAL_SETTINGS, 0, &selection, sizeof selection);
-  }
-  return list.Write(path.c_str(), 0) != 0;
-}
-
 // A line of the output pane (from the end when negative).
 inline std::string PaneLine(TIOWin* win, int line) {
   TQvDocument* doc = win->OutputPane()->GetDocument();
@@ -211,8 +178,22 @@ class TEmulatorChannelTest : public ::testing::Test {
   }
 
   TIOWin* Open(const std::string& file, int node = 0) {
-    std::string path = folder + "\\" + file;
-    EXPECT_TRUE(WriteEmulatorChannel(path, channelName.c_str(), Emulator->Port(), node)) << path;
+    TTestChannelFile setup;
+    setup.name = channelName;
+    setup.target = "tgtravix.trg";
+    if (node)
+      setup.extra = [node](TPropList& list) {
+        // An exchange of type 7 with node B selected.
+        ChannelUsageRecord usage = {};
+        usage.size = sizeof usage;
+        usage.targetType = 7;
+        list.Set(&GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage);
+        NodeSelectionRecord selection = {};
+        selection.size = sizeof selection;
+        selection.choice = (DWORD)node;
+        list.Set(&GUID_NC_TERMINAL_SETTINGS, 0, &selection, sizeof selection);
+      };
+    std::string path = WriteTestChannelFile(folder, file, Emulator->Port(), setup);
     if (!frame->OpenChannelFile(path.c_str(), 0, 0, TIOWin::OpenNoConnect)) return nullptr;
     return frame->GetChannel(0);
   }

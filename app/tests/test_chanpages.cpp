@@ -30,10 +30,6 @@
 
 namespace {
 
-void PutText(TPropList& list, const GUID& guid, unsigned index, const std::string& text) {
-  list.Set(&guid, index, text.c_str(), (unsigned)text.size() + 1);
-}
-
 TMmlEmulator* Emulator = nullptr;
 
 // A test whose modal loop never ends reports itself and stops the program,
@@ -95,19 +91,9 @@ class ChanPagesTest : public ::testing::Test {
   }
 
   std::string ChannelFile(const std::string& file) {
-    std::string path = folder + "\\" + file;
-    TPropList list("CHN", 256);
-    PutText(list, GUID_NC_NAME, 0, file);
-    PutText(list, GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path);
-    char port[16];
-    wsprintfA(port, "%d", Emulator->Port());
-    PutText(list, GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, path + ";127.0.0.1;" + port);
-    NCDRIVERSEL protocol = {};
-    strcpy(protocol.DriverFile, "telnet.prt");
-    list.Set(&GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol);
-    PutText(list, GUID_NC_PROTOCOL_DATA, 0, std::string("telnet.host=\"127.0.0.1\",telnet.port=\"") + port + "\"");
-    EXPECT_TRUE(list.Write(path.c_str(), 0)) << path;
-    return path;
+    TTestChannelFile setup;
+    setup.name = file;
+    return WriteTestChannelFile(folder, file, Emulator->Port(), setup);
   }
 
   // Opens a channel window, which becomes the current one.

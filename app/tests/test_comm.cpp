@@ -35,10 +35,6 @@
 
 namespace {
 
-void PutText(TPropList& list, const GUID& guid, unsigned index, const std::string& text) {
-  list.Set(&guid, index, text.c_str(), (unsigned)text.size() + 1);
-}
-
 std::string BinDirectory() {
   char path[MAX_PATH] = "";
   GetModuleFileNameA(Nc.nc, path, sizeof path);
@@ -133,40 +129,28 @@ class CommTest : public ::testing::Test {
   }
 
   std::string ChannelFile(const std::string& file, const TChannelSetup& setup) {
-    std::string path = folder + "\\" + file;
-    TPropList list("CHN", 256);
-    PutText(list, GUID_NC_NAME, 0, file);
-    PutText(list, GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path);
-    char port[16];
-    wsprintfA(port, "%d", Emulator->Port());
-    PutText(list, GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, path + ";127.0.0.1;" + port);
-    NCDRIVERSEL protocol = {};
-    strcpy(protocol.DriverFile, setup.protocol.c_str());
-    list.Set(&GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol);
-    if (setup.protocol == "telnet.prt")
-      PutText(list, GUID_NC_PROTOCOL_DATA, 0, std::string("telnet.host=\"127.0.0.1\",telnet.port=\"") + port + "\"");
-    if (!setup.noTarget) {
-      NCDRIVERSEL target = {};
-      strcpy(target.DriverFile, setup.target.c_str());
-      target.Number = setup.targetIndex;
-      list.Set(&GUID_NC_TARGET_TYPE, 0, &target, sizeof target);
-    }
-    LoginSettings settings = Settings(setup.login, false);
-    list.Set(&GUID_LE_LOGIN_SETTINGS, 0, &settings, sizeof settings);
-    if (setup.login) {
-      std::string script = ScriptText({{"USERCODE:", "SYSTEM"}, {"PASSWORD:", "SECRET"}, {"<", "\\r"}}, {1});
-      PutText(list, GUID_LE_LOGIN_SCRIPT, 0, script);
-    }
-    if (setup.node) {
-      NodeSelectionRecord node = {};
-      node.size = sizeof node;
-      node.choice = (DWORD)setup.node;
-      strcpy(node.NodeA, "127.0.0.1");
-      strcpy(node.NodeB, setup.nodeB.c_str());
-      list.Set(&GUID_NC_TERMINAL_SETTINGS, 0, &node, sizeof node);
-    }
-    EXPECT_TRUE(list.Write(path.c_str(), 0)) << path;
-    return path;
+    TTestChannelFile channel;
+    channel.name = file;
+    channel.protocol = setup.protocol;
+    if (!setup.noTarget) channel.target = setup.target;
+    channel.targetIndex = setup.targetIndex;
+    channel.extra = [&](TPropList& list) {
+      LoginSettings settings = Settings(setup.login, false);
+      list.Set(&GUID_LE_LOGIN_SETTINGS, 0, &settings, sizeof settings);
+      if (setup.login) {
+        std::string script = ScriptText({{"USERCODE:", "SYSTEM"}, {"PASSWORD:", "SECRET"}, {"<", "\\r"}}, {1});
+        PutText(list, GUID_LE_LOGIN_SCRIPT, 0, script);
+      }
+      if (setup.node) {
+        NodeSelectionRecord node = {};
+        node.size = sizeof node;
+        node.choice = (DWORD)setup.node;
+        strcpy(node.NodeA, "127.0.0.1");
+        strcpy(node.NodeB, setup.nodeB.c_str());
+        list.Set(&GUID_NC_TERMINAL_SETTINGS, 0, &node, sizeof node);
+      }
+    };
+    return WriteTestChannelFile(folder, file, Emulator->Port(), channel);
   }
 
   TIOWin* Open(const TChannelSetup& setup, const std::string& file = "comm.chn") {
@@ -587,120 +571,15 @@ TEST_F(CommTest, FailedCloseKeepsTheWindowUntilThePortCloses) {
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(handle); }, 60000)) << "closed once the port closed";
 }
 
-// Answers the channel's close question from a watchdog thread: the box of
-// this process with the question's caption, owned by the frame, gets the
-// next answer. The box blocks the thread that asks, so the answer comes
-// from another thread; a box still up at the deadline ends the asking
-// thread's loop with WM_QUIT so a lost answer fails instead of hanging.
-class TCloseQuestion {
- public:
-  TCloseQuestion(HWND ownerWnd, std::string boxCaption, std::vector<int> script, DWORD deadlineMs = 120000)
-      : owner(ownerWnd), caption(std::move(boxCaption)), answers(std::move(script)), deadline(deadlineMs),
-        asker(GetCurrentThreadId()) {
-    InitializeCriticalSection(&lock);
-    stop = CreateEventA(0, TRUE, FALSE, 0);
-    thread = CreateThread(0, 0, Main, this, 0, 0);
-  }
-  ~TCloseQuestion() {
-    SetEvent(stop);
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    CloseHandle(stop);
-    DeleteCriticalSection(&lock);
-  }
-  // Boxes of any caption this process showed meanwhile, the question's
-  // boxes answered among them.
-  std::vector<std::string> Texts() {
-    EnterCriticalSection(&lock);
-    std::vector<std::string> copy = texts;
-    LeaveCriticalSection(&lock);
-    return copy;
-  }
-  size_t Asked() { return Texts().size(); }
-  size_t Others() {
-    EnterCriticalSection(&lock);
-    size_t n = others.size();
-    LeaveCriticalSection(&lock);
-    return n;
-  }
-  bool TimedOut() const { return timedOut != 0; }
-
- private:
-  struct TBox {
-    HWND wnd;
-    DWORD since;
-    bool answered;
-  };
-  static BOOL CALLBACK Statics(HWND child, LPARAM out) {
-    char cls[32] = "";
-    GetClassNameA(child, cls, sizeof cls);
-    if (!lstrcmpiA(cls, "Static")) *(std::string*)out += StoredWindowText(child);
-    return TRUE;
-  }
-  static BOOL CALLBACK Find(HWND wnd, LPARAM arg) {
-    TCloseQuestion* self = (TCloseQuestion*)arg;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(wnd, &pid);
-    char cls[32] = "";
-    GetClassNameA(wnd, cls, sizeof cls);
-    if (pid != GetCurrentProcessId() || lstrcmpA(cls, "#32770")) return TRUE;
-    std::string title = StoredWindowText(wnd);
-    if (title != self->caption || GetAncestor(GetWindow(wnd, GW_OWNER), GA_ROOT) != self->owner) {
-      // Another box: counted once and cancelled, so it cannot block.
-      if (!IsWindowVisible(wnd)) return TRUE;
-      for (HWND seen : self->others)
-        if (seen == wnd) return TRUE;
-      EnterCriticalSection(&self->lock);
-      self->others.push_back(wnd);
-      LeaveCriticalSection(&self->lock);
-      PostMessageA(wnd, WM_COMMAND, IDCANCEL, 0);
-      return TRUE;
-    }
-    DWORD now = GetTickCount();
-    TBox* box = nullptr;
-    for (TBox& known : self->boxes)
-      if (known.wnd == wnd) box = &known;
-    if (!box) {
-      self->boxes.push_back({wnd, now, false});
-      box = &self->boxes.back();
-    }
-    if (box->answered || !IsWindowVisible(wnd)) {
-      if (now - box->since >= self->deadline && !self->timedOut) {
-        self->timedOut = 1;
-        PostThreadMessageA(self->asker, WM_QUIT, 0, 0);
-      }
-      return TRUE;
-    }
-    // Shown: its texts are set by now.
-    box->answered = true;
-    std::string text;
-    EnumChildWindows(wnd, Statics, (LPARAM)&text);
-    EnterCriticalSection(&self->lock);
-    size_t index = self->texts.size();
-    self->texts.push_back(text);
-    LeaveCriticalSection(&self->lock);
-    PostMessageA(wnd, WM_COMMAND, index < self->answers.size() ? self->answers[index] : IDCANCEL, 0);
-    return TRUE;
-  }
-  static DWORD WINAPI Main(void* arg) {
-    TCloseQuestion* self = (TCloseQuestion*)arg;
-    while (WaitForSingleObject(self->stop, 20) == WAIT_TIMEOUT) EnumWindows(Find, (LPARAM)self);
-    return 0;
-  }
-
-  HWND owner;
-  std::string caption;
-  std::vector<int> answers;
-  DWORD deadline;
-  DWORD asker;
-  volatile LONG timedOut = 0;
-  std::vector<TBox> boxes;
-  std::vector<HWND> others;
-  std::vector<std::string> texts;
-  CRITICAL_SECTION lock;
-  HANDLE stop;
-  HANDLE thread;
-};
+// The channel's close question: the box of this process with the
+// question's caption, owned by the frame, gets the next answer; one still up
+// after two minutes ends the test's loop so a lost answer fails instead of
+// hanging.
+DialogAnswerer CloseQuestion(HWND frameWnd, const char* caption, std::vector<int> commands) {
+  std::vector<DialogAnswerer::Answer> script;
+  for (int command : commands) script.push_back({command, "", {}, {}});
+  return DialogAnswerer(std::move(script), IDCANCEL, caption, {frameWnd, 120000});
+}
 
 // A connected, visible channel asks before it closes: "No" keeps it, "Yes"
 // closes it. At the program's end the frame closes it without a question.
@@ -715,18 +594,18 @@ TEST_F(CommTest, CloseQuestionOnceAndNoneAtExit) {
   char caption[60];
   wsprintfA(caption, "Tellarc - Close channel #%d", win->Number());
   {
-    TCloseQuestion question(frame->Handle(), caption, {IDNO, IDYES});
+    DialogAnswerer question(CloseQuestion(frame->Handle(), caption, {IDNO, IDYES}));
     SendMessageA(handle, WM_CLOSE, 0, 0);
     PumpPending();
     ASSERT_FALSE(question.TimedOut()) << "the question was not answered";
-    ASSERT_EQ(1u, question.Asked());
+    ASSERT_EQ(1u, question.Used());
     EXPECT_TRUE(IsWindow(handle)) << "answered no";
     EXPECT_EQ(2, win->CommState()) << "the port stays open";
     EXPECT_NE(std::string::npos, question.Texts()[0].find("Do you want to close this channel?")) << question.Texts()[0];
     SendMessageA(handle, WM_CLOSE, 0, 0);
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(handle); }, 60000)) << "answered yes";
     EXPECT_FALSE(question.TimedOut());
-    EXPECT_EQ(2u, question.Asked());
+    EXPECT_EQ(2u, question.Used());
     EXPECT_EQ(0u, question.Others());
   }
   win = Open(TChannelSetup(), "exit.chn");
@@ -736,9 +615,9 @@ TEST_F(CommTest, CloseQuestionOnceAndNoneAtExit) {
   ASSERT_TRUE(IsWindowVisible(win->Handle()));
   wsprintfA(caption, "Tellarc - Close channel #%d", win->Number());
   {
-    TCloseQuestion question(frame->Handle(), caption, {});
+    DialogAnswerer question(CloseQuestion(frame->Handle(), caption, {}));
     EXPECT_EQ(1, frame->QueryEnd(1)) << "the program's end";
-    EXPECT_EQ(0u, question.Asked());
+    EXPECT_EQ(0u, question.Used());
     EXPECT_EQ(0u, question.Others());
     EXPECT_EQ(1, win->IsShutDown());
     EXPECT_EQ(0, win->CommState()) << "the port closed";

@@ -498,6 +498,42 @@ TEST(ChannelMenuText, LongNamesAreCutAtABlank) {
   }
 }
 
+// Listed windows of the Window menu: cut by width, so narrow letters go
+// further than wide ones.
+TEST_F(Dispatch, ListedNamesAreCutAtFortyAverageWidths) {
+  // A font of the test's own, measured here and given to the cut.
+  LOGFONTA face = {};
+  face.lfHeight = -13;
+  lstrcpyA(face.lfFaceName, "Tahoma");
+  HFONT font = CreateFontIndirectA(&face);
+  ASSERT_TRUE(font);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICA metric = {};
+  GetTextMetricsA(dc, &metric);
+  auto width = [&](const std::string& text) {
+    SIZE size = {};
+    GetTextExtentPoint32A(dc, text.c_str(), (int)text.size(), &size);
+    return (int)size.cx;
+  };
+  const int limit = 40 * metric.tmAveCharWidth;
+  // As many i as fit: more than 40 characters, kept whole; one more is cut.
+  const int fit = limit / width("i");
+  ASSERT_GT(fit, 40) << "the font's i is narrower than its average";
+  const std::string narrow((size_t)fit, 'i'), wide(60, 'W');
+  EXPECT_EQ(narrow, FitMenuWidth(narrow.c_str(), 40, font));
+  EXPECT_EQ(narrow, FitMenuWidth((narrow + "i").c_str(), 40, font));
+  std::string cut = FitMenuWidth(wide.c_str(), 40, font);
+  EXPECT_LT(cut.size(), 40u);
+  EXPECT_GT(cut.size(), 0u);
+  EXPECT_LE(width(cut), limit);
+  EXPECT_GT(width(cut + "W"), limit);
+  EXPECT_EQ("", FitMenuWidth(nullptr, 40, font));
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+}
+
 TEST_F(Dispatch, MenuTextFallsBackToTheFileAndThenUnnamed) {
   TIOWin* win = Open(12);
   char text[80];

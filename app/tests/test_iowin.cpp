@@ -26,6 +26,8 @@
 #include "regset.h"
 #include "regutil.h"
 #include "startup.h"
+#include "statwin.h"
+#include "viewwin.h"
 
 namespace {
 
@@ -60,10 +62,6 @@ std::string ModuleDirectory(HMODULE module) {
   return path;
 }
 
-void PutText(TPropList& list, const GUID& guid, unsigned index, const std::string& text) {
-  list.Set(&guid, index, text.c_str(), (unsigned)text.size() + 1);
-}
-
 TMmlEmulator* Emulator = nullptr;
 
 class IoWinTest : public ::testing::Test {
@@ -92,23 +90,11 @@ class IoWinTest : public ::testing::Test {
   // A channel file naming the emulator; more properties through extra.
   std::string ChannelFile(const std::string& file, const std::string& name,
                           void (*extra)(TPropList&, void*) = nullptr, void* context = nullptr) {
-    std::string path = folder + "\\" + file;
-    TPropList list("CHN", 256);
-    if (!name.empty()) PutText(list, GUID_NC_NAME, 0, name);
-    PutText(list, GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path);
-    char port[16];
-    wsprintfA(port, "%d", Emulator->Port());
-    PutText(list, GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, path + ";127.0.0.1;" + port);
-    NCDRIVERSEL protocol = {};
-    strcpy(protocol.DriverFile, "telnet.prt");
-    list.Set(&GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol);
-    PutText(list, GUID_NC_PROTOCOL_DATA, 0, std::string("telnet.host=\"127.0.0.1\",telnet.port=\"") + port + "\"");
-    NCDRIVERSEL target = {};
-    strcpy(target.DriverFile, "tgtravix.trg");
-    list.Set(&GUID_NC_TARGET_TYPE, 0, &target, sizeof target);
-    if (extra) extra(list, context);
-    EXPECT_TRUE(list.Write(path.c_str(), 0)) << path;
-    return path;
+    TTestChannelFile setup;
+    setup.name = name;
+    setup.target = "tgtravix.trg";
+    if (extra) setup.extra = [=](TPropList& list) { extra(list, context); };
+    return WriteTestChannelFile(folder, file, Emulator->Port(), setup);
   }
 
   TIOWin* Open(const std::string& path, unsigned number = 0) {
@@ -329,6 +315,45 @@ TEST_F(IoWinTest, LayoutAndSplitterDrag) {
   EXPECT_EQ(0, win->Dragging());
   EXPECT_EQ(40 * 256 / height, win->SplitRatio());
   EXPECT_EQ(OutputPaneHeight(height, win->SplitRatio()), win->OutputHeight());
+}
+
+// A focused pane tells the frame its window type: the status bar's set,
+// the help context and the current channel follow it.
+TEST_F(IoWinTest, FocusedPaneSetsTheFramesWindowType) {
+  TIOWin* first = Open(ChannelFile("focus1.chn", "focus one"), 3);
+  TIOWin* second = Open(ChannelFile("focus2.chn", "focus two"), 4);
+  ASSERT_TRUE(first && second);
+  ASSERT_NE(nullptr, frame->statusBar);
+  struct Step {
+    TIOWin* win;
+    int command;  // 370 output pane, 4448 input pane
+    int type;
+    int set;
+    int help;
+  } steps[] = {
+      {first, 370, 2, TStatWin::SetOutput, 4066},
+      {second, 4448, 1, TStatWin::SetEditing, 4065},
+      {second, 370, 2, TStatWin::SetOutput, 4066},
+      {first, 4448, 1, TStatWin::SetEditing, 4065},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE("#" + std::to_string(s.win->Number()) + " command " + std::to_string(s.command));
+    SendMessageA(s.win->Handle(), WM_COMMAND, (WPARAM)s.command, 0);
+    TViewWin* pane = s.command == 370 ? (TViewWin*)s.win->OutputPane() : (TViewWin*)s.win->InputPane();
+    EXPECT_TRUE(PumpUntil([&] { return frame->ActiveWindowType() == s.type && frame->GetChannel(0) == s.win; },
+                          60000))
+        << "type " << frame->ActiveWindowType();
+    EXPECT_TRUE(pane->ViewHasFocus());
+    EXPECT_EQ(s.type, frame->statusBar->WindowType());
+    EXPECT_EQ(s.set, frame->statusBar->CurrentSet());
+    EXPECT_EQ(s.help, TApp::GetApp()->GetHelpId());
+    EXPECT_EQ(s.win->Number(), frame->GetActiveChannelNo());
+  }
+  // Closing the focused channel tells the frame nothing of the window that
+  // goes; the bench's teardown closes the other one.
+  first->Destroy();
+  PumpPending();
+  EXPECT_EQ(nullptr, frame->GetChannel(3));
 }
 
 TEST_F(IoWinTest, NumberAllocation) {

@@ -1,9 +1,12 @@
 // A watchdog thread that answers the dialog boxes of this process in turn:
 // each new visible top-level dialog (of the given caption, when one is
-// given) gets the next answer (a text for the file-name box, then a
-// command), and the default command once the script is used up. Message
-// boxes and common dialogs block the thread that shows them, so the answers
-// come from another thread.
+// given, and owned by the given window, when one is given) gets the next
+// answer (a text for the file-name box, then a command), and the default
+// command once the script is used up. Message boxes and common dialogs block
+// the thread that shows them, so the answers come from another thread. With
+// a deadline, a box still up that long after it was first found ends the
+// message loop of the thread that made the answerer, so a lost answer fails
+// instead of hanging.
 #pragma once
 
 #include <windows.h>
@@ -50,9 +53,17 @@ public:
     std::string text;  // the static texts of a message box
   };
 
+  struct Options {
+    HWND owner;        // only boxes whose owner lies in this top-level window
+    DWORD deadlineMs;  // 0: none
+  };
+
   explicit DialogAnswerer(std::vector<Answer> script, int otherwise = IDCANCEL,
                           const char* onlyCaption = "")
-      : answers(std::move(script)), fallback(otherwise), caption(onlyCaption) {
+      : DialogAnswerer(std::move(script), otherwise, onlyCaption, Options{nullptr, 0}) {}
+  DialogAnswerer(std::vector<Answer> script, int otherwise, const char* onlyCaption, Options options)
+      : answers(std::move(script)), fallback(otherwise), caption(onlyCaption), owner(options.owner),
+        deadline(options.deadlineMs), asker(GetCurrentThreadId()) {
     InitializeCriticalSection(&lock);
     stop = CreateEventA(0, TRUE, FALSE, 0);
     thread = CreateThread(0, 0, Main, this, 0, 0);
@@ -77,6 +88,14 @@ public:
       texts.push_back(box.text);
     return texts;
   }
+  // Visible boxes of this process that did not match, each once.
+  size_t Others() {
+    EnterCriticalSection(&lock);
+    size_t n = others.size();
+    LeaveCriticalSection(&lock);
+    return n;
+  }
+  bool TimedOut() const { return timedOut != 0; }
 
 private:
   static BOOL CALLBACK Statics(HWND child, LPARAM out) {
@@ -95,15 +114,27 @@ private:
     GetWindowThreadProcessId(wnd, &pid);
     char cls[32] = "";
     GetClassNameA(wnd, cls, sizeof cls);
-    if (pid != GetCurrentProcessId() || lstrcmpA(cls, "#32770") || !IsWindowVisible(wnd))
+    if (pid != GetCurrentProcessId() || lstrcmpA(cls, "#32770"))
+      return TRUE;
+    if (self->deadline)
+      self->Watch(wnd);
+    if (!IsWindowVisible(wnd))
       return TRUE;
     for (HWND done : self->handled)
       if (done == wnd)
         return TRUE;
     Seen box;
     box.caption = StoredWindowText(wnd);
-    if (!self->caption.empty() && box.caption != self->caption)
+    if ((!self->caption.empty() && box.caption != self->caption) ||
+        (self->owner && GetAncestor(GetWindow(wnd, GW_OWNER), GA_ROOT) != self->owner)) {
+      for (HWND other : self->others)
+        if (other == wnd)
+          return TRUE;
+      EnterCriticalSection(&self->lock);
+      self->others.push_back(wnd);
+      LeaveCriticalSection(&self->lock);
       return TRUE;
+    }
     self->handled.push_back(wnd);
     EnumChildWindows(wnd, Statics, (LPARAM)&box.text);
     EnterCriticalSection(&self->lock);
@@ -120,6 +151,20 @@ private:
     PostMessageA(wnd, WM_COMMAND, answer.command, 0);
     return TRUE;
   }
+  // Notes when a box was first found; one still up at the deadline ends
+  // the asking thread's loop, once.
+  void Watch(HWND wnd) {
+    DWORD now = GetTickCount();
+    for (const auto& known : watched)
+      if (known.first == wnd) {
+        if (now - known.second >= deadline && !timedOut) {
+          timedOut = 1;
+          PostThreadMessageA(asker, WM_QUIT, 0, 0);
+        }
+        return;
+      }
+    watched.push_back({wnd, now});
+  }
   static DWORD WINAPI Main(void* arg) {
     DialogAnswerer* self = (DialogAnswerer*)arg;
     while (WaitForSingleObject(self->stop, 20) == WAIT_TIMEOUT)
@@ -130,6 +175,12 @@ private:
   std::vector<Answer> answers;
   int fallback;
   std::string caption;
+  HWND owner;
+  DWORD deadline;
+  DWORD asker;
+  volatile LONG timedOut = 0;
+  std::vector<std::pair<HWND, DWORD>> watched;
+  std::vector<HWND> others;
   std::vector<Seen> seen;
   std::vector<HWND> handled;
   CRITICAL_SECTION lock;
