@@ -34,3 +34,12 @@ function(px_add_tests module)
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   endforeach()
 endfunction()
+
+# px_own_prefix(<tests...>): these tests run in a prefix of their own (a lane
+# of scripts/run-tests.sh, see scripts/wine-run): they change the program's
+# keys, make frame windows or fill machine-wide tables, which programs of the
+# shared prefix would meet.
+function(px_own_prefix)
+  set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT PX_OWN_PREFIX=1)
+  set_property(TEST ${ARGN} PROPERTY RESOURCE_GROUPS "lanes:1")
+endfunction()

@@ -8,6 +8,11 @@ build=$1; shift
 prefix=$build/wineprefix
 "$root/scripts/wine-prefix" "$prefix"
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The registry as it is before any test runs, for the programs that run in a
+# prefix of their own (scripts/own-prefix).
+rm -rf "$prefix.base"
+mkdir -p "$prefix.base"
+cp -p "$prefix"/*.reg "$prefix.base/"
 # The server lists the objects it still holds when it ends; that list would
 # hide ctest's summary, so it goes to a file of its own.
 setsid wineserver -p 2>>"$build/wineserver.log"
@@ -106,7 +111,23 @@ stop_ssh() {
   [ -n "$mmlemu_pid" ] && kill "$mmlemu_pid" 2>/dev/null
   true
 }
-trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; [ -n "$socat_pid" ] && kill $socat_pid 2>/dev/null; [ -n "$modem_emu" ] && kill $modem_emu 2>/dev/null; [ -n "$modem_socat" ] && kill $modem_socat 2>/dev/null; [ -n "$cupsd_pid" ] && kill $cupsd_pid 2>/dev/null; stop_ldap; stop_ssh; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
+# Lanes: prefixes of their own, each with its own server, desktop and small
+# disk, for the programs that change the program's keys, make frame windows or
+# fill machine-wide tables (RESOURCE_GROUPS "lanes:1"). ctest gives such a
+# program a free lane; the programs of one lane run one after another, and
+# the lanes beside each other and beside the shared prefix.
+lane_count=4
+lanes=$(mktemp -d "${TMPDIR:-/tmp}/px-lanes.XXXXXX")
+export PX_LANES=$lanes
+stop_lanes() {
+  local d
+  for d in "$lanes"/*/; do
+    [ -d "$d/prefix" ] && WINEPREFIX=$d/prefix wineserver -k 2>/dev/null
+    mountpoint -q "$d/disk" && umount "$d/disk" 2>/dev/null
+  done
+  rm -rf "$lanes"
+}
+trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; [ -n "$socat_pid" ] && kill $socat_pid 2>/dev/null; [ -n "$modem_emu" ] && kill $modem_emu 2>/dev/null; [ -n "$modem_socat" ] && kill $modem_socat 2>/dev/null; [ -n "$cupsd_pid" ] && kill $cupsd_pid 2>/dev/null; stop_ldap; stop_ssh; stop_lanes; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
 # Bring up the desktop once, before test programs race to start it.
 "$root/scripts/wine-desktop" "$build" >/dev/null || echo "test: warning: window tests will fail" >&2
 if [ -n "$socat_pid" ]; then
@@ -114,4 +135,31 @@ if [ -n "$socat_pid" ]; then
   ln -sfn "$build/serial/far" "$prefix/dosdevices/com8"
 fi
 [ -n "$modem_socat" ] && ln -sfn "$build/modem/near" "$prefix/dosdevices/com9"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+# The lanes come up beside the first programs; a program of a lane waits for
+# its lane (scripts/wine-run). A lane's first process starts the server's
+# services before the desktop keeper asks for the desktop.
+lane_up() {
+  local d=$lanes/$1 _
+  "$root/scripts/own-prefix" "$prefix" "$d" || return 1
+  export WINEPREFIX=$d/prefix
+  setsid wineserver -p 2>>"$build/wineserver.log" || return 1
+  for _ in 1 2 3; do
+    wine cmd /c exit </dev/null >/dev/null 2>&1
+    "$root/scripts/wine-desktop" "$build" "$d/keeper.ready" >/dev/null && return 0
+  done
+  return 1
+}
+ids=
+for i in $(seq 0 $((lane_count - 1))); do
+  ids="$ids${ids:+,}{\"id\":\"$i\",\"slots\":1}"
+  (
+    if lane_up "$i"; then
+      touch "$lanes/$i/ready"
+    else
+      echo "test: warning: lane $i did not come up" >&2
+      touch "$lanes/$i/failed"
+    fi
+  ) </dev/null &
+done
+echo "{\"version\":{\"major\":1,\"minor\":0},\"local\":[{\"lanes\":[$ids]}]}" > "$lanes/spec.json"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --resource-spec-file "$lanes/spec.json" "$@"
