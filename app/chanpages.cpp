@@ -11,6 +11,7 @@
 #include "msgdlg.h"
 #include "plugins.h"
 #include "quiskwin.h"
+#include "targetpages.h"
 #include "textutil.h"
 
 int ComSwitchedOff = 0;
@@ -55,10 +56,16 @@ int EditNumber(HWND window, int id) {
 
 // ------------------------------------------------------------- helpers
 
+HANDLE AddSheetPage(HWND sheet, PropertyPageRecord* record) {
+  TAddPage add = AddPageEntry();
+  if (!add) return nullptr;
+  record->size = sizeof *record;
+  return add(sheet, record);
+}
+
 HANDLE AddChannelPage(HWND sheet, HWND page, HANDLE parent, HANDLE position, const char* title,
                       const char* description) {
-  TAddPage add = AddPageEntry();
-  if (!add || !page) return nullptr;
+  if (!page) return nullptr;
   PropertyPageRecord record;
   memset(&record, 0, sizeof record);
   record.size = sizeof record;
@@ -68,7 +75,7 @@ HANDLE AddChannelPage(HWND sheet, HWND page, HANDLE parent, HANDLE position, con
   record.description = description;
   record.parent = parent;
   record.after = position;
-  return add(sheet, &record);
+  return AddSheetPage(sheet, &record);
 }
 
 TIOWin* MarkChannelChanged(NCHANNEL channel, unsigned bits) {
@@ -428,9 +435,8 @@ int WINAPI ChannelPagesProvider(NCHANNEL channel, HWND sheet) {
 }
 
 void RegisterChannelPageProviders() {
-  static int done = 0;
-  if (done || !Nc.RegisterCallBack) return;
-  done = Nc.RegisterCallBack(NC_ORDER_CHANNEL_PAGES, ChannelPagesProvider) != 0;
-  // The target pages come with the target-driver host.
-  QvSeam("target pages provider");
+  static int targetDone = 0, channelDone = 0;
+  if (!Nc.RegisterCallBack) return;
+  if (!targetDone) targetDone = Nc.RegisterCallBack(NC_ORDER_TARGET_PAGES, TargetPagesProvider) != 0;
+  if (!channelDone) channelDone = Nc.RegisterCallBack(NC_ORDER_CHANNEL_PAGES, ChannelPagesProvider) != 0;
 }

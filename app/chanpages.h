@@ -72,6 +72,8 @@ int WINAPI ChannelPagesProvider(NCHANNEL channel, HWND sheet);
 void RegisterChannelPageProviders();
 HANDLE AddChannelPage(HWND sheet, HWND page, HANDLE parent, HANDLE position, const char* title,
                       const char* description);
+// NCAddPropertyPage with a record of the caller's; null when it fails.
+HANDLE AddSheetPage(HWND sheet, PropertyPageRecord* record);
 // ORs the bits into the channel window's change flags when the channel is
 // selected; that window, else null.
 TIOWin* MarkChannelChanged(NCHANNEL channel, unsigned bits);
