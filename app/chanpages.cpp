@@ -56,26 +56,30 @@ int EditNumber(HWND window, int id) {
 
 // ------------------------------------------------------------- helpers
 
-HANDLE AddSheetPage(HWND sheet, PropertyPageRecord* record) {
+HANDLE AddSheetPage(HWND sheet, HWND page, const char* templ, DLGPROC procedure, LPARAM parameter, HANDLE parent,
+                    HANDLE position, const char* title, const char* description, DWORD number) {
   TAddPage add = AddPageEntry();
-  if (!add) return nullptr;
-  record->size = sizeof *record;
-  return add(sheet, record);
-}
-
-HANDLE AddChannelPage(HWND sheet, HWND page, HANDLE parent, HANDLE position, const char* title,
-                      const char* description) {
-  if (!page) return nullptr;
+  if (!add || (!page && !templ)) return nullptr;
   PropertyPageRecord record;
   memset(&record, 0, sizeof record);
   record.size = sizeof record;
   record.instance = GetModuleHandleA(nullptr);
   record.page = page;
+  record.pageTemplate = templ;
+  record.procedure = procedure;
+  record.parameter = parameter;
   record.title = title;
   record.description = description;
   record.parent = parent;
   record.after = position;
-  return AddSheetPage(sheet, &record);
+  record.number = number;
+  return add(sheet, &record);
+}
+
+HANDLE AddChannelPage(HWND sheet, HWND page, HANDLE parent, HANDLE position, const char* title,
+                      const char* description) {
+  if (!page) return nullptr;
+  return AddSheetPage(sheet, page, nullptr, nullptr, 0, parent, position, title, description, 0);
 }
 
 TIOWin* MarkChannelChanged(NCHANNEL channel, unsigned bits) {

@@ -108,24 +108,6 @@ std::string ListOf(HWND list, LPARAM data, bool anyData) {
   return out;
 }
 
-HANDLE AddPage(HWND sheet, HWND page, const char* templ, DLGPROC proc, LPARAM parameter, HANDLE parent,
-               const char* title, const char* description, DWORD number) {
-  if (!page && !templ) return nullptr;
-  PropertyPageRecord record;
-  memset(&record, 0, sizeof record);
-  record.instance = GetModuleHandleA(nullptr);
-  record.page = page;
-  record.pageTemplate = templ;
-  record.procedure = proc;
-  record.parameter = parameter;
-  record.title = title;
-  record.description = description;
-  record.parent = parent;
-  record.after = (HANDLE)TVI_LAST;
-  record.number = number;
-  return AddSheetPage(sheet, &record);
-}
-
 }  // namespace
 
 // ------------------------------------------------------------- Target
@@ -378,7 +360,7 @@ void TTargetDlg::ShowDriverInfo() {
             selected->info.name ? selected->info.name : "", major, minorShown,
             selected->info.vendor ? selected->info.vendor : "", path);
   text[sizeof text - 1] = 0;
-  MessageBoxA(window, text, "Target driver information", MB_OK | MB_ICONINFORMATION);
+  ShowMsgDlg("COMMERRDLG", window, QV_HELP_TARGET, "Target driver information", 1, "%s", text);
 }
 
 void TTargetDlg::Notify(int code) {
@@ -427,10 +409,7 @@ void TTargetDlg::Apply() {
     lstrcpynA(translation, chosen[0] ? chosen : kNone, sizeof translation);
     MarkChannelChanged(channel, CHG_TRANSLATION);
   }
-  if (!selected || !selected->Handle()) {
-    QvSeam("target object missing: only the type record stored");
-    return;
-  }
+  if (!selected || !selected->Handle()) return;
 
   TargetKeyCodes& codes = selected->init.keys;
   DWORD* words[4] = {&codes.send, &codes.connect, &codes.release, &codes.breakKey};
@@ -559,16 +538,17 @@ int WINAPI TargetPagesProvider(NCHANNEL channel, HWND sheet) {
   TTargetDlg* target = new TTargetDlg(channel, sheet);
   HWND targetWindow = target->Create(sheet, "CHNLTARGETDLG");
   if (!targetWindow) return 1;
-  HANDLE root = (HANDLE)TVI_ROOT;
-  HANDLE item = AddPage(sheet, targetWindow, nullptr, nullptr, 0, root, "Target", "Select the target exchange type", 5);
+  HANDLE last = (HANDLE)TVI_LAST;
+  HANDLE item = AddSheetPage(sheet, targetWindow, nullptr, nullptr, 0, (HANDLE)TVI_ROOT, last, "Target",
+                             "Select the target exchange type", 5);
   if (!item) return 1;
   if (HWND page = (new TPasswordDlg(target, channel, sheet, targetWindow))->Create(sheet, "PWDPROMPTSDLG"))
-    AddPage(sheet, page, nullptr, nullptr, 0, item, "Password", "Define password prompts", 0);
+    AddChannelPage(sheet, page, item, last, "Password", "Define password prompts");
   if (HWND page = (new TLoginFailDlg(target, channel, sheet, targetWindow))->Create(sheet, "LOGINFAILUREPROMPTSDLG"))
-    AddPage(sheet, page, nullptr, nullptr, 0, item, "Login failure", "Define login failure prompts", 0);
-  AddPage(sheet, nullptr, MAKEINTRESOURCEA(QV_DLG_SESSION_OPTIONS), SessionOptionsDlgProc, (LPARAM)channel, item,
-          "Session Options", "Define Session Options", 9);
-  AddPage(sheet, nullptr, MAKEINTRESOURCEA(QV_DLG_GATEWAY_PARAMS), GatewayParamsDlgProc, (LPARAM)channel, item,
-          "Pontus Parameters", "Define Pontus connection parameters", 9);
+    AddChannelPage(sheet, page, item, last, "Login failure", "Define login failure prompts");
+  AddSheetPage(sheet, nullptr, MAKEINTRESOURCEA(QV_DLG_SESSION_OPTIONS), SessionOptionsDlgProc, (LPARAM)channel, item,
+               last, "Session Options", "Define Session Options", 9);
+  AddSheetPage(sheet, nullptr, MAKEINTRESOURCEA(QV_DLG_GATEWAY_PARAMS), GatewayParamsDlgProc, (LPARAM)channel, item,
+               last, "Pontus Parameters", "Define Pontus connection parameters", 9);
   return 1;
 }

@@ -39,6 +39,18 @@ void PutText(TPropList& list, const GUID& guid, unsigned index, const std::strin
   list.Set(&guid, index, text.c_str(), (unsigned)text.size() + 1);
 }
 
+// The texts of a list box, or of a combo box.
+std::vector<std::string> ItemTexts(HWND box, bool combo) {
+  std::vector<std::string> items;
+  int n = (int)SendMessageA(box, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+  for (int i = 0; i < n; ++i) {
+    char text[2100] = "";
+    SendMessageA(box, combo ? CB_GETLBTEXT : LB_GETTEXT, i, (LPARAM)text);
+    items.push_back(text);
+  }
+  return items;
+}
+
 TMmlEmulator* Emulator = nullptr;
 
 // A test whose modal loop never ends reports itself and stops the program,
@@ -263,17 +275,7 @@ class SessionPageTest : public ChanPagesTest {
     item.state = LVIS_SELECTED | LVIS_FOCUSED;
     SendMessageA(List(), LVM_SETITEMSTATE, row, (LPARAM)&item);
   }
-  std::vector<std::string> Choices() {
-    std::vector<std::string> items;
-    HWND combo = GetDlgItem(page, IDC_SO_CHOICES);
-    int n = (int)SendMessageA(combo, CB_GETCOUNT, 0, 0);
-    for (int i = 0; i < n; ++i) {
-      char text[256] = "";
-      SendMessageA(combo, CB_GETLBTEXT, i, (LPARAM)text);
-      items.push_back(text);
-    }
-    return items;
-  }
+  std::vector<std::string> Choices() { return ItemTexts(GetDlgItem(page, IDC_SO_CHOICES), true); }
   void Choose(const char* text) {
     HWND combo = GetDlgItem(page, IDC_SO_CHOICES);
     int at = (int)SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)text);
@@ -623,17 +625,7 @@ class TTargetProbe {
   int save = 0;
 };
 
-std::vector<std::string> ListItems(HWND page, int id) {
-  std::vector<std::string> items;
-  HWND box = GetDlgItem(page, id);
-  int n = (int)SendMessageA(box, LB_GETCOUNT, 0, 0);
-  for (int i = 0; i < n; ++i) {
-    char text[2100] = "";
-    SendMessageA(box, LB_GETTEXT, i, (LPARAM)text);
-    items.push_back(text);
-  }
-  return items;
-}
+std::vector<std::string> ListItems(HWND page, int id) { return ItemTexts(GetDlgItem(page, id), false); }
 
 // The items of a list as the prompt pages show them.
 std::vector<std::string> Shown(const std::string& lines) {
@@ -733,13 +725,7 @@ TEST_F(ChanPagesTest, TargetApplyReloadsTargetAndTranslation) {
     TSheetDriver driver([&](HWND sheet) {
       HWND page = TargetPage(sheet);
       if (!page) return PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0), void();
-      HWND combo = GetDlgItem(page, IDC_TRG_TYPE);
-      int n = (int)SendMessageA(combo, CB_GETCOUNT, 0, 0);
-      for (int i = 0; i < n; ++i) {
-        char text[256] = "";
-        SendMessageA(combo, CB_GETLBTEXT, i, (LPARAM)text);
-        names.push_back(text);
-      }
+      names = ItemTexts(GetDlgItem(page, IDC_TRG_TYPE), true);
       ChooseCombo(page, IDC_TRG_TYPE, "OSS (Pontus)");
       headerShown = (GetWindowLongA(GetDlgItem(page, IDC_TRG_HEADER), GWL_STYLE) & WS_VISIBLE) != 0;
       ChooseCombo(page, IDC_TRG_TYPE, "Ravix 3 (Corvid)");
@@ -756,7 +742,11 @@ TEST_F(ChanPagesTest, TargetApplyReloadsTargetAndTranslation) {
     EXPECT_NE(names.end(), std::find(names.begin(), names.end(), name)) << name;
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end(),
                              [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; }));
-  EXPECT_EQ(1, headerShown) << "type 9 has the exchange header switch";
+  // The Pontus driver offers the exchange header on the gateway page.
+  DWORD gatewayHeader = 0;
+  Nc.GetChannelProp(channel, &GUID_GW_HEADER_APPLIES, 0, &gatewayHeader, sizeof gatewayHeader);
+  EXPECT_EQ(1u, gatewayHeader);
+  EXPECT_EQ(0, headerShown);
   EXPECT_EQ(2u, typeDuring) << "the other pages follow at once";
 
   NCDRIVERSEL record = TargetType(channel);
