@@ -11,6 +11,7 @@
 #include "msgdlg.h"
 #include "plugins.h"
 #include "quiskwin.h"
+#include "targetpages.h"
 #include "textutil.h"
 
 int ComSwitchedOff = 0;
@@ -55,20 +56,30 @@ int EditNumber(HWND window, int id) {
 
 // ------------------------------------------------------------- helpers
 
-HANDLE AddChannelPage(HWND sheet, HWND page, HANDLE parent, HANDLE position, const char* title,
-                      const char* description) {
+HANDLE AddSheetPage(HWND sheet, HWND page, const char* templ, DLGPROC procedure, LPARAM parameter, HANDLE parent,
+                    HANDLE position, const char* title, const char* description, DWORD number) {
   TAddPage add = AddPageEntry();
-  if (!add || !page) return nullptr;
+  if (!add || (!page && !templ)) return nullptr;
   PropertyPageRecord record;
   memset(&record, 0, sizeof record);
   record.size = sizeof record;
   record.instance = GetModuleHandleA(nullptr);
   record.page = page;
+  record.pageTemplate = templ;
+  record.procedure = procedure;
+  record.parameter = parameter;
   record.title = title;
   record.description = description;
   record.parent = parent;
   record.after = position;
+  record.number = number;
   return add(sheet, &record);
+}
+
+HANDLE AddChannelPage(HWND sheet, HWND page, HANDLE parent, HANDLE position, const char* title,
+                      const char* description) {
+  if (!page) return nullptr;
+  return AddSheetPage(sheet, page, nullptr, nullptr, 0, parent, position, title, description, 0);
 }
 
 TIOWin* MarkChannelChanged(NCHANNEL channel, unsigned bits) {
@@ -428,9 +439,8 @@ int WINAPI ChannelPagesProvider(NCHANNEL channel, HWND sheet) {
 }
 
 void RegisterChannelPageProviders() {
-  static int done = 0;
-  if (done || !Nc.RegisterCallBack) return;
-  done = Nc.RegisterCallBack(NC_ORDER_CHANNEL_PAGES, ChannelPagesProvider) != 0;
-  // The target pages come with the target-driver host.
-  QvSeam("target pages provider");
+  static int targetDone = 0, channelDone = 0;
+  if (!Nc.RegisterCallBack) return;
+  if (!targetDone) targetDone = Nc.RegisterCallBack(NC_ORDER_TARGET_PAGES, TargetPagesProvider) != 0;
+  if (!channelDone) channelDone = Nc.RegisterCallBack(NC_ORDER_CHANNEL_PAGES, ChannelPagesProvider) != 0;
 }

@@ -72,6 +72,10 @@ int WINAPI ChannelPagesProvider(NCHANNEL channel, HWND sheet);
 void RegisterChannelPageProviders();
 HANDLE AddChannelPage(HWND sheet, HWND page, HANDLE parent, HANDLE position, const char* title,
                       const char* description);
+// A page window of the program's, or a template the sheet makes a page of
+// with the procedure and parameter; number 1 to 32 finds it again.
+HANDLE AddSheetPage(HWND sheet, HWND page, const char* templ, DLGPROC procedure, LPARAM parameter, HANDLE parent,
+                    HANDLE position, const char* title, const char* description, DWORD number);
 // ORs the bits into the channel window's change flags when the channel is
 // selected; that window, else null.
 TIOWin* MarkChannelChanged(NCHANNEL channel, unsigned bits);

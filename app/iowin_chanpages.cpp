@@ -31,14 +31,14 @@ int TIOWin::ShowChannelProperties(int page) {
   dde.reserved0 = kept0, dde.reserved12 = kept3, dde.fastMachine = kept4;
 
   unsigned flags = changeFlags;
-  if (flags & CHG_TARGET) QvSeam("reload target driver");
+  if (flags & CHG_TARGET) ReloadTargetDriver();
   int target = TargetType();
   if (target != oldTarget && target == QV_TARGET_TTY_ONLY) {
     QvSeam("private traffic setup");
     logging.commonTraffic = 0;
     logging.Save(channel);
   } else if (flags & CHG_TARGET_STRINGS) {
-    QvSeam("re-initialise target");
+    ReinitTarget();
   }
   if (flags & CHG_SHEET) QvSeam("browser information and grammar model");
   if (dde.reserved12) QvSeam("activate documentation browser");

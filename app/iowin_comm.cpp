@@ -31,7 +31,8 @@ void StatusText(TQuiskWin* frame, const char* text) {
   frame->statusBar->Prompt(text, 1);
 }
 
-// The naming module's own directory, with a closing backslash.
+}  // namespace
+
 std::string NamingModuleDirectory() {
   char path[MAX_PATH] = "";
   if (Nc.nc && GetModuleFileNameA(Nc.nc, path, sizeof path)) {
@@ -41,6 +42,8 @@ std::string NamingModuleDirectory() {
   }
   return path;
 }
+
+namespace {
 
 // A driver name from a channel file may not leave the module's directory.
 bool IsPlainFileName(const char* name) {

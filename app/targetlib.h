@@ -11,6 +11,11 @@
 // The 17 names, in binding order.
 extern const char* const TargetEntryNames[17];
 
+#include <string>
+
+// The naming module's own directory, with a closing backslash.
+std::string NamingModuleDirectory();
+
 // Names of the port states 0 to 6 ("CLOSED" ... "BREAKSTATE"); "?" past 6.
 const char* PortStateName(int state);
 

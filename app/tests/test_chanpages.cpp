@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,9 +27,25 @@
 #include "quiskwin.h"
 #include "sessopts.h"
 #include "sessparam.h"
+#include "targetlib.h"
+#include "targetpages.h"
+#include "textutil.h"
+#include "chanrec.h"
 #include "startup.h"
 
 namespace {
+
+// The texts of a list box, or of a combo box.
+std::vector<std::string> ItemTexts(HWND box, bool combo) {
+  std::vector<std::string> items;
+  int n = (int)SendMessageA(box, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+  for (int i = 0; i < n; ++i) {
+    char text[2100] = "";
+    SendMessageA(box, combo ? CB_GETLBTEXT : LB_GETTEXT, i, (LPARAM)text);
+    items.push_back(text);
+  }
+  return items;
+}
 
 TMmlEmulator* Emulator = nullptr;
 
@@ -244,17 +261,7 @@ class SessionPageTest : public ChanPagesTest {
     item.state = LVIS_SELECTED | LVIS_FOCUSED;
     SendMessageA(List(), LVM_SETITEMSTATE, row, (LPARAM)&item);
   }
-  std::vector<std::string> Choices() {
-    std::vector<std::string> items;
-    HWND combo = GetDlgItem(page, IDC_SO_CHOICES);
-    int n = (int)SendMessageA(combo, CB_GETCOUNT, 0, 0);
-    for (int i = 0; i < n; ++i) {
-      char text[256] = "";
-      SendMessageA(combo, CB_GETLBTEXT, i, (LPARAM)text);
-      items.push_back(text);
-    }
-    return items;
-  }
+  std::vector<std::string> Choices() { return ItemTexts(GetDlgItem(page, IDC_SO_CHOICES), true); }
   void Choose(const char* text) {
     HWND combo = GetDlgItem(page, IDC_SO_CHOICES);
     int at = (int)SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)text);
@@ -561,3 +568,340 @@ TEST_F(ChanPagesTest, SheetCancelledWritesNothing) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------- target pages
+
+namespace {
+
+void SetTargetType(HCHANNEL channel, const char* file, int index) {
+  NCDRIVERSEL record = {};
+  strcpy(record.DriverFile, file);
+  record.Number = index;
+  ASSERT_TRUE(Nc.SetChannelProp(channel, &GUID_NC_TARGET_TYPE, 0, &record, sizeof record));
+}
+
+NCDRIVERSEL TargetType(HCHANNEL channel) {
+  NCDRIVERSEL record = {};
+  Nc.GetChannelProp(channel, &GUID_NC_TARGET_TYPE, 0, &record, sizeof record);
+  return record;
+}
+
+ChannelUsageRecord UsageOf(HCHANNEL channel) {
+  ChannelUsageRecord usage = {};
+  Nc.GetChannelProp(channel, &GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage);
+  return usage;
+}
+
+std::string MultiString(const char* list) {
+  std::string out;
+  for (const char* p = list; p && *p; p += strlen(p) + 1) out += std::string(p) + '\n';
+  return out;
+}
+
+// A target object of one driver entry on the channel, as a window loads it.
+class TTargetProbe {
+ public:
+  TTargetProbe(HCHANNEL channel, const char* file, int index)
+      : lib((NamingModuleDirectory() + file).c_str(), index, 0) {
+    lib.InitTarget(channel, nullptr);
+  }
+  ~TTargetProbe() { lib.ReleaseTarget(save); }
+  std::string List(int n, int defaults = 0) { return MultiString(lib.entry.getStrings(lib.Handle(), n, defaults)); }
+  TTargetLib lib;
+  int save = 0;
+};
+
+std::vector<std::string> ListItems(HWND page, int id) { return ItemTexts(GetDlgItem(page, id), false); }
+
+// The items of a list as the prompt pages show them.
+std::vector<std::string> Shown(const std::string& lines) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  for (size_t end; (end = lines.find('\n', start)) != std::string::npos; start = end + 1) {
+    char text[2100];
+    MakePrintable(text, lines.substr(start, end - start).c_str(), 2047);
+    items.push_back(text);
+  }
+  return items;
+}
+
+void Click(HWND page, int id) { SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(page, id)); }
+
+bool ChooseCombo(HWND page, int id, const char* text) {
+  HWND combo = GetDlgItem(page, id);
+  int at = (int)SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)text);
+  if (at < 0) return false;
+  SendMessageA(combo, CB_SETCURSEL, at, 0);
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)combo);
+  return true;
+}
+
+void Activate(HWND page) {
+  NMHDR note = {page, NCSHEET_PLACEHOLDER, (UINT)NCPN_SETACTIVE};
+  SendMessageA(page, WM_NOTIFY, NCSHEET_PLACEHOLDER, (LPARAM)&note);
+}
+
+HWND TargetPage(HWND sheet) { return TSheetDriver::Page(sheet, {IDC_TRG_TYPE, IDC_TRG_PROMPTS, IDC_TRG_TRANSLATION}); }
+
+}  // namespace
+
+TEST_F(ChanPagesTest, SwitchingProtocolSelectsBufferedAndNumber) {
+  TIOWin* win = Open("proto.chn");
+  ASSERT_TRUE(win);
+  HCHANNEL channel = win->NcChannel();
+  ChannelOpenModeSettings mode;
+  mode.Load(channel);
+  mode.initialMode = ChannelOpenModeSettings::ModeTty;
+  ASSERT_TRUE(mode.Save(channel));
+  int modeSeen = -1;
+  std::string listSeen;
+  {
+    TSheetDriver driver([&](HWND sheet) {
+      // The protocol page chose a modem line: another kind, dialling.
+      ChannelUsageRecord usage = UsageOf(channel);
+      usage.size = sizeof usage;
+      usage.protocolKind += 7;
+      usage.protocolCapabilities = usage.protocolCapabilities == 0x100000 ? 0x100004 : 0x100000;
+      Nc.SetChannelProp(channel, &GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage);
+      HWND modePage = TSheetDriver::Page(sheet, {IDC_MODE_TTY, IDC_MODE_BUFFERED});
+      HWND links = TSheetDriver::Page(sheet, {IDC_LINK_PHONE_BOOK, IDC_LINK_SHORT_FILE});
+      if (modePage) {
+        Activate(modePage);
+        modeSeen = IsDlgButtonChecked(modePage, IDC_MODE_BUFFERED) ? 2 : IsDlgButtonChecked(modePage, IDC_MODE_TTY) ? 0 : 1;
+      }
+      if (links) {
+        Activate(links);
+        char text[64] = "";
+        GetDlgItemTextA(links, IDC_LINK_PHONE_BOOK, text, sizeof text);
+        listSeen = text;
+      }
+      PostMessageA(sheet, WM_COMMAND, kSheetOk, 0);
+    });
+    EXPECT_EQ(1, win->ShowChannelProperties(0));
+    EXPECT_TRUE(driver.ran);
+  }
+  EXPECT_EQ(2, modeSeen) << "&Buffered";
+  EXPECT_EQ("Number", listSeen);
+  mode.Load(channel);
+  EXPECT_EQ(ChannelOpenModeSettings::ModeBuffered, mode.initialMode);
+  ChannelPreferenceSettings links;
+  links.Load(channel);
+  EXPECT_EQ(1, links.phoneBookEntry);
+}
+
+TEST_F(ChanPagesTest, TargetApplyReloadsTargetAndTranslation) {
+  TIOWin* win = Open("target.chn");
+  ASSERT_TRUE(win);
+  HCHANNEL channel = win->NcChannel();
+  SetTargetType(channel, "tgtravix.trg", 0);
+  ASSERT_TRUE(win->StartCommInterface());
+  ASSERT_TRUE(win->LoadChannelTarget());
+  ASSERT_EQ(1, win->GetTargetType());
+  std::string xlt = NamingModuleDirectory() + "chanpg.xlt";
+  {
+    FILE* file = fopen(xlt.c_str(), "w");
+    ASSERT_TRUE(file);
+    fputs("65 = 0x42\n", file);
+    fclose(file);
+  }
+  std::vector<std::string> names;
+  DWORD typeDuring = 0;
+  int headerShown = -1;
+  {
+    TSheetDriver driver([&](HWND sheet) {
+      HWND page = TargetPage(sheet);
+      if (!page) return PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0), void();
+      names = ItemTexts(GetDlgItem(page, IDC_TRG_TYPE), true);
+      ChooseCombo(page, IDC_TRG_TYPE, "OSS (Pontus)");
+      headerShown = (GetWindowLongA(GetDlgItem(page, IDC_TRG_HEADER), GWL_STYLE) & WS_VISIBLE) != 0;
+      ChooseCombo(page, IDC_TRG_TYPE, "Ravix 3 (Corvid)");
+      typeDuring = UsageOf(channel).targetType;
+      ChooseCombo(page, IDC_TRG_TRANSLATION, "chanpg.xlt");
+      PostMessageA(sheet, WM_COMMAND, kSheetOk, 0);
+    });
+    EXPECT_EQ(1, win->ShowChannelProperties(0));
+    EXPECT_TRUE(driver.ran);
+  }
+  DeleteFileA(xlt.c_str());
+  // Every entry of the four drivers, sorted.
+  for (const char* name : {"Kestrax", "LUMORA", "OSS (Pontus)", "Ravix 11 (Corvid)", "Ravix 3 (Corvid)", "Generic NE"})
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), name)) << name;
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end(),
+                             [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; }));
+  // The Pontus driver offers the exchange header on the gateway page.
+  DWORD gatewayHeader = 0;
+  Nc.GetChannelProp(channel, &GUID_GW_HEADER_APPLIES, 0, &gatewayHeader, sizeof gatewayHeader);
+  EXPECT_EQ(1u, gatewayHeader);
+  EXPECT_EQ(0, headerShown);
+  EXPECT_EQ(2u, typeDuring) << "the other pages follow at once";
+
+  NCDRIVERSEL record = TargetType(channel);
+  EXPECT_STREQ("tgtravix.trg", record.DriverFile);
+  EXPECT_EQ(1, record.Number);
+  EXPECT_TRUE(win->changeFlags & CHG_TARGET);
+  EXPECT_TRUE(win->changeFlags & CHG_TRANSLATION);
+  EXPECT_EQ(2, win->GetTargetType()) << "reloaded";
+  EXPECT_TRUE(win->IsTargetLoaded());
+  EXPECT_EQ('B', win->Tables().receive['A']);
+  char name[MAX_PATH] = "";
+  GetTranslationFileName(channel, name);
+  EXPECT_STREQ("chanpg.xlt", name);
+  EXPECT_EQ(2u, UsageOf(channel).targetType);
+}
+
+TEST_F(ChanPagesTest, TargetPromptsControlCharactersAndLimit) {
+  TIOWin* win = Open("prompts.chn");
+  ASSERT_TRUE(win);
+  HCHANNEL channel = win->NcChannel();
+  SetTargetType(channel, "tgtravix.trg", 0);
+  {
+    TSheetDriver driver([&](HWND sheet) {
+      HWND page = TargetPage(sheet);
+      if (page) {
+        Click(page, IDC_TRG_PROMPT_ADD);
+        SetDlgItemTextA(page, IDC_TRG_PROMPT_TEXT, "X(27)Y");
+      }
+      PostMessageA(sheet, WM_COMMAND, kSheetOk, 0);
+    });
+    EXPECT_EQ(1, win->ShowChannelProperties(0));
+  }
+  EXPECT_TRUE(win->changeFlags & CHG_TARGET_STRINGS);
+  {
+    TTargetProbe probe(channel, "tgtravix.trg", 0);
+    std::string prompts = probe.List(1);
+    EXPECT_NE(std::string::npos, prompts.find("X\x1bY\n")) << prompts;
+  }
+
+  std::vector<std::string> items;
+  int enabledAt63 = -1, enabledAt64 = -1, count = 0;
+  {
+    TSheetDriver driver([&](HWND sheet) {
+      HWND page = TargetPage(sheet);
+      if (page) {
+        items = ListItems(page, IDC_TRG_PROMPTS);
+        HWND add = GetDlgItem(page, IDC_TRG_PROMPT_ADD);
+        HWND box = GetDlgItem(page, IDC_TRG_PROMPTS);
+        while ((count = (int)SendMessageA(box, LB_GETCOUNT, 0, 0)) < 64 && IsWindowEnabled(add)) {
+          if (count == 63) enabledAt63 = IsWindowEnabled(add) != 0;
+          Click(page, IDC_TRG_PROMPT_ADD);
+        }
+        enabledAt64 = IsWindowEnabled(add) != 0;
+      }
+      PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(1, win->ShowChannelProperties(0));
+  }
+  EXPECT_NE(items.end(), std::find(items.begin(), items.end(), "X(27)Y"));
+  EXPECT_EQ(64, count);
+  EXPECT_EQ(1, enabledAt63);
+  EXPECT_EQ(0, enabledAt64);
+}
+
+TEST_F(ChanPagesTest, OtherTypeShowsItsPasswordPromptsAndRestoreStoresDefaults) {
+  TIOWin* win = Open("restore.chn");
+  ASSERT_TRUE(win);
+  HCHANNEL channel = win->NcChannel();
+  SetTargetType(channel, "tgtravix.trg", 0);
+  std::string password11, password3, defaults1, defaults2;
+  TargetKeyCodes defaultKeys = {};
+  {
+    TTargetProbe ravix11(channel, "tgtravix.trg", 0);
+    password11 = ravix11.List(TRG_LIST_PASSWORD);
+  }
+  {
+    // Ravix 3 on this channel starts from lists and keys of its own.
+    TTargetProbe ravix3(channel, "tgtravix.trg", 1);
+    password3 = ravix3.List(TRG_LIST_PASSWORD);
+    defaults1 = ravix3.List(1, 1);
+    defaults2 = ravix3.List(2, 1);
+    TargetInitRecord record = ravix3.lib.init;
+    ASSERT_TRUE(ravix3.lib.entry.setDefault(ravix3.lib.Handle(), &record));
+    defaultKeys = record.keys;
+    ravix3.lib.entry.setStrings(ravix3.lib.Handle(), 1, "OWN>\0");
+    ravix3.lib.entry.setStrings(ravix3.lib.Handle(), 2, "SUB>\0");
+    ravix3.lib.init.keys.send = 0x30007;
+    ravix3.save = 1;
+  }
+  ASSERT_NE(password11, password3);
+  ASSERT_TRUE(win->StartCommInterface());
+  ASSERT_TRUE(win->LoadChannelTarget());
+  std::vector<std::string> before, after;
+  {
+    TSheetDriver driver([&](HWND sheet) {
+      HWND page = TargetPage(sheet);
+      HWND password = TSheetDriver::Page(sheet, {IDC_PWD_LIST, IDC_PWD_ADD});
+      if (page && password) {
+        Activate(password);
+        before = ListItems(password, IDC_PWD_LIST);
+        ChooseCombo(page, IDC_TRG_TYPE, "Ravix 3 (Corvid)");
+        Activate(password);
+        after = ListItems(password, IDC_PWD_LIST);
+        Click(page, IDC_TRG_DEFAULTS);
+      }
+      PostMessageA(sheet, WM_COMMAND, kSheetOk, 0);
+    });
+    EXPECT_EQ(1, win->ShowChannelProperties(0));
+  }
+  EXPECT_EQ(Shown(password11), before);
+  EXPECT_EQ(Shown(password3), after);
+  EXPECT_EQ(1, TargetType(channel).Number);
+  TTargetProbe ravix3(channel, "tgtravix.trg", 1);
+  EXPECT_EQ(defaults1, ravix3.List(1)) << "list 1 stored as null";
+  EXPECT_EQ(defaults2, ravix3.List(2)) << "list 2 stored as null";
+  EXPECT_EQ(0, memcmp(&defaultKeys, &ravix3.lib.init.keys, sizeof defaultKeys));
+  EXPECT_EQ(2, win->GetTargetType()) << "reloaded";
+}
+
+TEST_F(ChanPagesTest, TargetCancelRestoresUsageAndBadKeyIsRefused) {
+  TIOWin* win = Open("usage.chn");
+  ASSERT_TRUE(win);
+  HCHANNEL channel = win->NcChannel();
+  SetTargetType(channel, "tgtravix.trg", 0);
+  ChannelUsageRecord usage = {};
+  usage.size = sizeof usage;
+  usage.targetType = 77;
+  usage.targetCapabilities = 0x1234;
+  ASSERT_TRUE(Nc.SetChannelProp(channel, &GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage));
+  TargetKeyCodes keys = {};
+  DWORD ravixCaps = 0;
+  {
+    TTargetProbe probe(channel, "tgtravix.trg", 0);
+    keys = probe.lib.init.keys;
+    ravixCaps = probe.lib.info.flags;
+  }
+  DWORD during = 0;
+  {
+    TSheetDriver driver([&](HWND sheet) {
+      HWND page = TargetPage(sheet);
+      if (page) {
+        ChooseCombo(page, IDC_TRG_TYPE, "Kestrax");
+        during = UsageOf(channel).targetType;
+      }
+      PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(1, win->ShowChannelProperties(0));
+  }
+  EXPECT_EQ(3u, during);
+  usage = UsageOf(channel);
+  EXPECT_EQ(1u, usage.targetType) << "the opening entry's";
+  EXPECT_EQ(ravixCaps, usage.targetCapabilities);
+  EXPECT_EQ(0, TargetType(channel).Number);
+
+  // A key the controls cannot hold leaves its word alone.
+  {
+    TSheetDriver driver([&](HWND sheet) {
+      HWND page = TargetPage(sheet);
+      if (page) {
+        SetDlgItemTextA(page, IDC_TRG_SEND, "300");
+        SetDlgItemTextA(page, IDC_TRG_CONNECT, "7");
+      }
+      PostMessageA(sheet, WM_COMMAND, kSheetOk, 0);
+    });
+    EXPECT_EQ(1, win->ShowChannelProperties(0));
+  }
+  TTargetProbe probe(channel, "tgtravix.trg", 0);
+  EXPECT_EQ(keys.send, probe.lib.init.keys.send);
+  EXPECT_EQ((keys.connect & 0x10000) | 0x20000 | 7, probe.lib.init.keys.connect);
+  EXPECT_EQ(keys.release, probe.lib.init.keys.release);
+  EXPECT_FALSE(win->changeFlags & CHG_TARGET);
+}
