@@ -292,6 +292,19 @@ TEST(DirectoryMonitor, NamesChangePostsAndContentDoesNot) {
   TCounter counter;
   TDirectoryMonitorThread* monitor = new TDirectoryMonitorThread;
   ASSERT_EQ(1, monitor->Start(counter.window, folder.c_str(), WM_APP + 7, 5, 0));
+  // The thread sets its watch up when it first runs, which under load can be
+  // late: a new folder a few seconds apart until one is reported shows the
+  // watch is there. The folders stay until the end, so no removal is
+  // reported later.
+  std::vector<std::string> probes;
+  for (DWORD start = GetTickCount(); counter.count == 0 && GetTickCount() - start < 60000;) {
+    probes.push_back(folder + "\\probe" + std::to_string(probes.size()));
+    ASSERT_TRUE(CreateDirectoryA(probes.back().c_str(), 0));
+    PumpUntil([&] { return counter.count >= 1; }, 3000);
+  }
+  ASSERT_GE(counter.count, 1) << "the monitor never watched";
+  PumpPending();
+  counter.count = 0;
   // A watch of our own on content shows when the content change has been
   // seen, so that a message it caused would be queued by then.
   HANDLE writes = FindFirstChangeNotificationA(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_LAST_WRITE |
@@ -308,6 +321,7 @@ TEST(DirectoryMonitor, NamesChangePostsAndContentDoesNot) {
   delete monitor;
   DeleteFileA((folder + "\\file.cmd").c_str());
   DeleteFileA((folder + "\\marker.cmd").c_str());
+  for (const std::string& probe : probes) RemoveDirectoryA(probe.c_str());
   EXPECT_TRUE(RemoveDirectoryA(folder.c_str()));
   PumpPending();
   EXPECT_EQ(1, counter.count);
