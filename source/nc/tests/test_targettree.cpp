@@ -95,6 +95,9 @@ struct TPage {
   ~TPage() {
     if (parent.Handle()) DestroyWindow(parent.Handle());
     PumpPending();
+    // The roots go with the page's tree, which can end after the window
+    // under load: the next test must not find this one's roots first.
+    EXPECT_TRUE(PumpUntil([] { return TTFirstRoot() == nullptr; }, 60000)) << "the page's roots stayed";
   }
   TTargetTree* Tree() { return page->Tree(); }
   HWND H() { return page->Handle(); }
