@@ -119,6 +119,10 @@ struct TRegisterFakes {
 
 // Repositories of the given records, as nc.cnf would give them.
 inline TRepositories* MakeRepositories(const std::vector<LDAPADDR>& records, DWORD timeLimit = 0) {
+  // A program that compiles the module's own reader in registers it after
+  // ours; that one falls back on the prefix's registry, which other test
+  // programs write while this one runs.
+  NCRegisterDirectoryFileReader(ReadTestConfig);
   testConfig.outcome = 1;
   testConfig.records = records;
   testConfig.timeLimit = timeLimit;
