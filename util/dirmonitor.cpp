@@ -12,13 +12,13 @@ struct TMonitorJob {
   LPARAM lParam;
   int subtree;
   HANDLE stop;
+  HANDLE change;   // made before the thread starts; invalid for a missing folder
   HMODULE module;  // keeps the code of the thread loaded until it ends
 };
 
 DWORD WINAPI MonitorMain(void* argument) {
   TMonitorJob* job = static_cast<TMonitorJob*>(argument);
-  HANDLE change = FindFirstChangeNotificationA(job->path, job->subtree ? TRUE : FALSE,
-                                               FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME);
+  HANDLE change = job->change;
   if (change != INVALID_HANDLE_VALUE) {
     HANDLE waits[2] = {job->stop, change};
     for (;;) {
@@ -76,8 +76,13 @@ int TDirectoryMonitorThread::Start(HWND toWindow, const char* folder, UINT toMes
   job->lParam = lParam;
   job->subtree = subtree;
   job->module = 0;
+  // The watch starts here, not in the thread: a change made as soon as Start
+  // returns is seen however late the thread runs.
+  job->change = FindFirstChangeNotificationA(path, subtree ? TRUE : FALSE,
+                                             FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME);
   if (!DuplicateHandle(GetCurrentProcess(), stopEvent, GetCurrentProcess(), &job->stop, 0, FALSE,
                        DUPLICATE_SAME_ACCESS)) {
+    if (job->change != INVALID_HANDLE_VALUE) FindCloseChangeNotification(job->change);
     delete job;
     return 0;
   }
@@ -86,6 +91,7 @@ int TDirectoryMonitorThread::Start(HWND toWindow, const char* folder, UINT toMes
   GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&MonitorMain), &job->module);
   thread = CreateThread(0, 0, MonitorMain, job, 0, 0);
   if (!thread) {
+    if (job->change != INVALID_HANDLE_VALUE) FindCloseChangeNotification(job->change);
     CloseHandle(job->stop);
     if (job->module) FreeLibrary(job->module);
     delete job;
