@@ -448,6 +448,8 @@ void TIOWin::SetScheduledSleep(int on) {
     UpdateTransmitDlg(7, 0, "Scheduled sleeping period");
   else
     UpdateTransmitDlg(18, 0, nullptr);
+  // Pause/Resume is no use while the scheduler holds the transmission.
+  if (sabDlg) sabDlg->EnableDlgItem(IDC_SAB_PAUSE, !on);
 }
 
 int TIOWin::GetTransmitFileName(char* out) {

@@ -4,6 +4,7 @@
 // over a real socket to the exchange emulator.
 #include <gtest/gtest.h>
 #include <winsock2.h>
+#include <shlwapi.h>
 
 #include <stdio.h>
 #include <string.h>
@@ -622,7 +623,10 @@ class SoundTest : public TransmitTest {
  protected:
   void SetUp() override {
     TransmitTest::SetUp();
-    for (const char* key : SoundKeys) RegDeleteKeyPath(HKEY_CURRENT_USER, key);
+    // A prefix that ran the program before keeps its events: start clean.
+    SHDeleteKeyA(HKEY_CURRENT_USER, "AppEvents\\Schemes\\Apps\\Tellarc");
+    for (const char* name : {"QvTrsmError", "QvTrsmReady", "QvTrsmBrkPt"})
+      SHDeleteKeyA(HKEY_CURRENT_USER, (std::string("AppEvents\\EventLabels\\") + name).c_str());
     RegisterSoundEvents();
     SoundOutput = {RecordPlay, RecordBeep};
     Played.clear();
