@@ -15,6 +15,8 @@
 #include "msgdlg.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
+#include "sabdlg.h"
+#include "sounds.h"
 
 namespace {
 
@@ -269,7 +271,7 @@ int TIOWin::ExecuteAtLetter(char letter, char* text, int individually, std::stri
       if (sign())
         traffic.beepError = on;
       else if (alone)
-        RoadSeam("warning beep");
+        PlayWarningBeep(nullptr);
       else
         format();
       break;
@@ -556,7 +558,7 @@ int TIOWin::ScriptConfirm(unsigned flags, const char* text) {
   const char* shown = text && *text ? text : "Press Enter to continue and Stop to stop the transmission";
   RoadSeam("show the channel window");
   UpdateTransmitDlg(8, 0, "Paused (confirmation needed)");
-  if (!(flags & 8) && traffic.beepError) RoadSeam("transmission error sound");
+  if (!(flags & 8) && traffic.beepError) PlayTransmitErrorSound();
   if (frame && frame->Handle() && IsWindowVisible(frame->Handle())) {
     int answer = MessageBoxA(hWnd, shown, "Tellarc - Transmitting", MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDYES)
@@ -573,24 +575,32 @@ int TIOWin::ScriptConfirm(unsigned flags, const char* text) {
 
 int TIOWin::AskVariable(char* text, int size) {
   RoadSeam("show the channel window");
-  UpdateTransmitDlg(8, 0, "Paused (confirmation needed)");
+  UpdateTransmitDlg(8, 0, nullptr);
   fTrm |= ModalQuestion;
-  // The question's dialog comes with the script form; until then the
-  // default answer stands and the transmission stays paused.
-  RoadSeam("variable question dialog");
   if (text && size > 0) {
-    const char* answer = text + strlen(text) + 1;
-    std::string kept(answer, strnlen(answer, 2047));
-    lstrcpynA(text, kept.c_str(), size);
+    // The default answer follows the prompt's end.
+    std::string prompt(text, strnlen(text, size - 1));
+    const int rest = size - (int)prompt.size() - 1;
+    std::string answer(rest > 0 ? text + prompt.size() + 1 : "", rest > 0 ? strnlen(text + prompt.size() + 1, rest) : 0);
+    if (answer.size() > 2047) answer.resize(2047);
+    std::vector<char> typed(size > 2048 ? size : 2048, 0);
+    memcpy(typed.data(), answer.c_str(), answer.size());
+    if (RunAskVarDlg(frame, prompt.c_str(), typed.data(), size)) {
+      lstrcpynA(text, typed.data(), size);
+      UpdateTransmitDlg(18, 0, nullptr);
+    } else {
+      UpdateTransmitDlg(6, 0, nullptr);
+    }
+  } else {
+    UpdateTransmitDlg(6, 0, nullptr);
   }
-  UpdateTransmitDlg(6, 0, "Paused");
   fTrm &= ~(unsigned)ModalQuestion;
   return 1;
 }
 
 int TIOWin::ScriptPause(unsigned flags, const char* message) {
   UpdateTransmitDlg((flags & 1) ? 6 : 7, 0, message);
-  if (!(flags & 8) && traffic.beepError) RoadSeam("transmission error sound");
+  if (!(flags & 8) && traffic.beepError) PlayTransmitErrorSound();
   return 1;
 }
 

@@ -15,6 +15,7 @@
 #include "pxutil.h"
 #include "regset.h"
 #include "regutil.h"
+#include "sounds.h"
 
 const char QV_PRODUCT_ID[] = "TLA 907 21/7.2";
 
@@ -68,18 +69,6 @@ void ReadSettings() {
 bool ProgramWritable(const char* path) {
   DWORD attributes = GetFileAttributesA(path);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY);
-}
-
-void RegisterSounds() {
-  static const char* const kSounds[][2] = {{"Transmission Error", "QvTrsmError"},
-                                           {"Transmission Ready", "QvTrsmReady"},
-                                           {"Transmission Breakpoint", "QvTrsmBrkPt"}};
-  for (const auto& sound : kSounds) {
-    std::string key = std::string("AppEvents\\EventLabels\\") + sound[1];
-    RegWriteValue(HKEY_CURRENT_USER, key.c_str(), nullptr, sound[0], REG_SZ);
-    key = std::string("AppEvents\\Schemes\\Apps\\tellarc\\") + sound[1] + "\\.Current";
-    RegEnsureKey(HKEY_CURRENT_USER, key.c_str());
-  }
 }
 
 bool Exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
@@ -175,7 +164,7 @@ int CheckIfInstalled() {
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kMachineAppPaths, 0, nullptr, 0, KEY_WRITE, nullptr, &machine.key,
                       nullptr) == ERROR_SUCCESS)
     RegSetValueExA(machine.key, nullptr, 0, REG_SZ, (const BYTE*)program, (DWORD)strlen(program) + 1);
-  RegisterSounds();
+  RegisterSoundEvents();
   return 1;
 }
 

@@ -629,7 +629,7 @@ void TIOWin::ShutDown(int savePlacement) {
 TIOWin::~TIOWin() {
   if (!shutDown) ShutDown(0);
   LockSyntaxChecker(0);
-  QvSeam("close transmit dialog");
+  CloseTransmitDlg();
   // The panes are gone: the levels are only freed.
   while (TTransmitState* level = transmission) {
     transmission = level->Outer();

@@ -22,6 +22,7 @@
 
 class TQuiskWin;
 class TTargetLib;
+class TSABDlg;
 
 // Translation tables: received bytes and typed characters pass through them.
 struct TTranslationTables {
@@ -568,7 +569,7 @@ class TIOWin : public TMdiWin {
   };
   void UpdateTransmitDlg(int event, int value, const char* message);
   void SetTransmitDlgSource(int kind, const char* name);
-  int TransmitDlgState() const { return dlgState; }
+  int TransmitDlgState() const;
   const std::vector<TransmitDlgEvent>& TransmitDlgEvents() const { return dlgEvents; }
   void ClearTransmitDlgEvents() { dlgEvents.clear(); }
   // The last message of a transmission start or an @-command.
@@ -628,14 +629,32 @@ class TIOWin : public TMdiWin {
   int pauseReason = 0;
   int scheduledSleep = 0;
   std::string exceptLine;
-  int dlgState = 0;
-  int dlgSourceKind = 0;
-  std::string dlgSource;
   std::vector<TransmitDlgEvent> dlgEvents;
   std::vector<int> dlgDeferred;
   std::string transmitMessage;
   std::string lastAtCommand;
   std::string lastOutputLogName;
+
+  // ---- transmission control dialog
+ public:
+  // Opens the channel's dialog when it is not open; returns it.
+  TSABDlg* ShowTransmitDlg();
+  TSABDlg* TransmitDlg() const { return sabDlg; }
+  // The dialog of the other size in its place.
+  void ToggleTransmitDlgSize();
+  // 2 cancelled, 6 resume re-sending the previous line, 7 the next line.
+  int AskResume();
+  int ShowTransmitLine(int line);
+  // A code of the dialog: at once, or after the auto-transmit step when it
+  // ends the transmission.
+  void ReportTransmitControl(int code);
+  void CloseTransmitDlg();
+  int sabOnTop = 0, sabSynchronize = 0, sabSmall = 0;
+  int sabPlaced = 0;
+  POINT sabPos = {0, 0};
+
+ private:
+  TSABDlg* sabDlg = nullptr;
 
   // ---- focus and the frame's window type
   // Kind 1 (a pane lost the focus) posts command 224, which refreshes the

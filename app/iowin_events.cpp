@@ -189,7 +189,7 @@ int TIOWin::Command(int id, unsigned notifyCode) {
     case 4366:
       return input ? input->Command(id, notifyCode) : 0;
     case 416:
-      QvSeam("transmission control dialog at its position");
+      ToggleTransmitDlgSize();
       return 1;
     case 433:
     case 434:

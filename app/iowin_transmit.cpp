@@ -7,6 +7,8 @@
 #include "prefs.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
+#include "sabdlg.h"
+#include "sounds.h"
 
 namespace {
 
@@ -281,7 +283,7 @@ void TIOWin::OnTransmitControl(int code) {
   switch (code) {
     case 0:
       LockByScheduler(0);
-      dlgState = 0;
+      sabDlg = nullptr;
       break;
     case 3:
     case 4:
@@ -304,7 +306,7 @@ void TIOWin::OnTransmitControl(int code) {
       if (PortNow() == 4 && promptState == 2 && queueCount) SendNextQueued();
       break;
     case 9:
-      if (breaks.beepReady) RoadSeam("ready sound");
+      if (breaks.beepReady) PlayTransmitReadySound();
       RoadSeam("automation clients: transmission finished");
       // fall through
     case 10:
@@ -323,7 +325,12 @@ void TIOWin::OnTransmitControl(int code) {
       if (outputLog && fflush(outputLog)) AskLogWriteError();
       break;
     case 19:
-      RoadSeam("transmission control dialog position");
+      if (sabDlg && sabDlg->Handle()) {
+        RECT r;
+        GetWindowRect(sabDlg->Handle(), &r);
+        sabPos = {r.left, r.top};
+        sabPlaced = 1;
+      }
       break;
     default:
       break;
@@ -335,7 +342,7 @@ void TIOWin::ResumeTransmission(int again) {
     fTrm |= 0x40;
     if (pauseReason == 1) pauseReason = 2;
   }
-  if (dlgState == 2) dlgState = 1;
+  if (sabDlg) sabDlg->MarkTransmitting();
   LockByScheduler(1);
   waitTexts.clear();
   fTrm &= ~0xc0003u;
@@ -391,64 +398,32 @@ void TIOWin::EndTransmission() {
   RoadSeam("restore the target's prompts");
 }
 
-// The control dialog comes with its own window; until then its state
-// follows the events, and its buttons' codes reach the channel at once, or
-// after the auto-transmit step when they end the transmission.
 void TIOWin::UpdateTransmitDlg(int event, int value, const char* message) {
   dlgEvents.push_back({event, value, message ? message : ""});
   TPxTrace::instance().Log(TraceLevel, "#%d: transmit dialog event %d (%d) %s", number, event, value, message ? message : "");
-  auto run = [this](int code) {
-    if ((fTrm & 4) && (code == 9 || code == 10))
-      dlgDeferred.push_back(code);
-    else
-      OnTransmitControl(code);
-  };
-  switch (event) {
-    case 1:
-    case 23:
-      dlgState = 1;
-      break;
-    case 6:
-    case 7:
-    case 8:
-    case 24:
-      if (dlgState == 1) {
-        dlgState = 2;
-        run(event == 6 ? 6 : 5);
-      }
-      break;
-    case 3:
-    case 18:
-      if (dlgState == 2) {
-        dlgState = 1;
-        run(3);
-      }
-      break;
-    case 9:
-    case 11:
-      if (dlgState == 1 || dlgState == 2) {
-        dlgState = 3;
-        run(9);
-      }
-      break;
-    case 0:
-      if (dlgState == 1 || dlgState == 2) {
-        dlgState = 3;
-        run(10);
-      }
-      break;
-    case 22:
-      dlgState = 2;
-      run(22);
-      break;
-    default:
-      break;
-  }
+  if (sabDlg) sabDlg->Notify(event, value, message);
+}
+
+void TIOWin::ReportTransmitControl(int code) {
+  if ((fTrm & 4) && (code == 9 || code == 10))
+    dlgDeferred.push_back(code);
+  else
+    OnTransmitControl(code);
 }
 
 void TIOWin::SetTransmitDlgSource(int kind, const char* name) {
-  dlgSourceKind = kind;
-  dlgSource = name && *name ? name : "Unnamed command file";
+  if (sabDlg) sabDlg->SetFileLabel(kind, name);
+}
+
+int TIOWin::TransmitDlgState() const {
+  if (!sabDlg) return 0;
+  switch (sabDlg->State()) {
+    case TSABDlg::Transmitting: return 1;
+    case TSABDlg::Paused:
+    case TSABDlg::TakenOver: return 2;
+    case TSABDlg::Ready: return 3;
+    default: return 0;
+  }
 }
 
 void TIOWin::RecordMessageItem(int code, int depth, int line, const char* file) {
@@ -473,6 +448,8 @@ void TIOWin::SetScheduledSleep(int on) {
     UpdateTransmitDlg(7, 0, "Scheduled sleeping period");
   else
     UpdateTransmitDlg(18, 0, nullptr);
+  // Pause/Resume is no use while the scheduler holds the transmission.
+  if (sabDlg) sabDlg->EnableDlgItem(IDC_SAB_PAUSE, !on);
 }
 
 int TIOWin::GetTransmitFileName(char* out) {
@@ -492,7 +469,7 @@ int TIOWin::CheckReceiveBreakpoint(const char* line) {
   if (!transmissionState || breaks.disabled || !line) return 0;
   for (const auto& b : breaks.list)
     if (b.kind == TTransmitBreaks::ReceiveText && !b.command.empty() && strstr(line, b.command.c_str())) {
-      if (breaks.beepBreakpoint) RoadSeam("breakpoint sound");
+      if (breaks.beepBreakpoint) PlayBreakpointSound();
       UpdateTransmitDlg(6, 0, "Paused (received text breakpoint)");
       return 1;
     }
@@ -539,7 +516,7 @@ int TIOWin::TakeErrorPause() {
     }
     return 0;
   }
-  if (traffic.beepError) RoadSeam("transmission error sound");
+  if (traffic.beepError) PlayTransmitErrorSound();
   const bool script = (stateFlags & 0x80) != 0;
   stateFlags |= 0x40;
   if (script ? !breaks.pauseScript : !traffic.pauseError) return 0;

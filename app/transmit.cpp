@@ -9,6 +9,7 @@
 #include "msgdlg.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
+#include "sounds.h"
 #include "textutil.h"
 
 namespace {
@@ -212,6 +213,7 @@ void TTransmitState::ReportStarted(int counting) {
   if (depth <= 1) RoadSeam("scheduler: job runs the file");
   started = 1;
   if (!win) return;
+  win->ShowTransmitDlg();
   win->SetTransmitDlgSource(source, fileName.c_str());
   win->UpdateTransmitDlg(counting ? 1 : 23, outer ? 0 : 1, nullptr);
   win->UpdateTransmitDlg(15, currentLine, nullptr);
@@ -333,7 +335,7 @@ int TTransmitState::CheckBreakpoints(const char* command, int count) {
 int TTransmitState::TakePendingPause() {
   if (pendingPause.empty()) return 0;
   TTransmitBreaks* breaks = Breaks();
-  if (breaks && !breaks->singleStep && breaks->beepBreakpoint) RoadSeam("breakpoint sound");
+  if (breaks && !breaks->singleStep && breaks->beepBreakpoint) PlayBreakpointSound();
   std::string message = pendingPause;
   pendingPause.clear();
   if (win) {

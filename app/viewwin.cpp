@@ -903,13 +903,7 @@ int TViewWin::Mouse(unsigned message, TPoint p, unsigned keys) {
       POINT at = PointToPosition(p.x, p.y);
       if (at.y >= GetLineCount()) return 1;
       POINT word = at;
-      int length = GetWordAt(&word);
-      if (length > 0) {
-        SetCaretPos(word.x + length, word.y);
-        SetBlock(word.x + length, word.y, 0, word.x, word.y);
-        ScrollCaretIntoView(0);
-      }
-      return 1;
+      return SelectWord(word.x, word.y, GetWordAt(&word));
     }
     case WM_RBUTTONDOWN:
       if ((flags & VfEditable) && !IsCaretHidden() && !IsCaretInBlock()) {
@@ -1427,18 +1421,18 @@ int TViewWin::GetWordAt(POINT* position) {
   if (!position || position->y < 0 || position->y >= GetLineCount()) return 0;
   TTabLine tab;
   tab.Load(document, position->y);
-  const char* text = tab.Expanded();
-  int columns = tab.Columns();
-  int column = position->x;
-  if (column >= columns || IsWordSeparator(text[column])) --column;
-  if (column < 0 || column >= columns || IsWordSeparator(text[column])) return 0;
-  int start = column, end = column;
-  while (start > 0 && !IsWordSeparator(text[start - 1])) --start;
-  while (end < columns && !IsWordSeparator(text[end])) ++end;
-  // A hexadecimal literal keeps its H' prefix.
-  if (start >= 2 && text[start - 1] == '\'' && (text[start - 2] == 'H' || text[start - 2] == 'h')) start -= 2;
-  if (end < columns && text[end] == '\'' && end == start + 1 && (text[start] == 'H' || text[start] == 'h'))
-    for (++end; end < columns && !IsWordSeparator(text[end]);) ++end;
-  position->x = start;
-  return end - start;
+  return tab.GetWordBounds(position);
+}
+
+int TViewWin::SelectWord(int column, int line, int length) {
+  if (length <= 0) return 1;
+  int oldColumn = caretColumn, oldLine = caretLine;
+  int oldAnchorColumn = anchorColumn, oldAnchorLine = anchorLine, oldEndColumn = endColumn, oldEndLine = endLine;
+  int wasActive = blockActive;
+  SetCaretPos(column + length, line);
+  SetBlock(column + length, line, 0, column, line);
+  ScrollCaretIntoView(0);
+  PushMoveUndo(oldColumn, oldLine, oldAnchorColumn, oldAnchorLine, oldEndColumn, oldEndLine,
+               wasActive != blockActive || oldAnchorLine != anchorLine || oldAnchorColumn != anchorColumn);
+  return 1;
 }

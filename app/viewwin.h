@@ -229,6 +229,9 @@ class TViewWin : public TWin {
   // The word under a client point: its length, the point moved to its
   // start (x column, y line); 0 when none.
   int GetWordAt(POINT* position);
+  // Selects length columns from (column, line) with the caret at the end;
+  // undoable. Always 1.
+  int SelectWord(int column, int line, int length);
   // Column questions about a line, with tabs expanded.
   int GetLineColumns(int line);
   int IsInsideTab(int column, int line);

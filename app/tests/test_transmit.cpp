@@ -1,8 +1,10 @@
 // Command-file transmission on a channel window: levels and includes,
-// breakpoints, waits, the error pause, the @-commands and labels. The
-// lines go over a real socket to the exchange emulator.
+// breakpoints, waits, the error pause, the @-commands and labels, the
+// control dialog with its questions, and the event sounds. The lines go
+// over a real socket to the exchange emulator.
 #include <gtest/gtest.h>
 #include <winsock2.h>
+#include <shlwapi.h>
 
 #include <stdio.h>
 #include <string.h>
@@ -16,9 +18,14 @@
 #include "iowin.h"
 #include "mmlemu.h"
 #include "plugins.h"
+#include "pxtest_answer.h"
 #include "pxtest_wait.h"
 #include "quiskwin.h"
+#include "regutil.h"
 #include "roadlink.h"
+#include "sabdlg.h"
+#include "sounds.h"
+#include "strutil.h"
 #include "transmit.h"
 
 namespace {
@@ -355,6 +362,377 @@ TEST_F(TransmitTest, ConditionalJumpFollowsTheLastError) {
 }
 
 // ------------------------------------------------------------- utilities
+
+// ------------------------------------------------------- control dialog
+
+// The resume question's answers: a choice, and a line for "Line:".
+DialogAnswerer::Answer ResumeWith(int choice, const char* line = nullptr) {
+  DialogAnswerer::Answer a{IDOK, "", {}, {}};
+  for (int id = IDC_RESUME_PREVIOUS; id <= IDC_RESUME_END; ++id) a.checks.push_back({id, id == choice});
+  if (line) a.fields.push_back({IDC_RESUME_NUMBER, line});
+  return a;
+}
+
+std::string ItemText(TSABDlg* dlg, int id) {
+  char text[300] = "";
+  GetDlgItemTextA(dlg->Handle(), id, text, sizeof text);
+  return text;
+}
+
+TEST_F(TransmitTest, TheDialogsButtonsPauseResumeAndStop) {
+  Connect();
+  win->Traffic().pauseError = 1;
+  std::string path = Write("dlg.txt", "BADX;\r\nEXB;\r\n");
+  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
+  TSABDlg* dlg = win->TransmitDlg();
+  ASSERT_NE(nullptr, dlg);
+  ASSERT_NE(nullptr, dlg->Handle()) << "made from its template";
+  EXPECT_EQ("File:", ItemText(dlg, IDC_SAB_LABEL));
+  EXPECT_EQ(path, dlg->FileText());
+  ASSERT_TRUE(ReadUntil([&] { return dlg->State() == TSABDlg::Paused && win->PromptState() == 2; }));
+  EXPECT_EQ("Paused (error detected)", ItemText(dlg, IDC_SAB_STATUS));
+  EXPECT_EQ("&Resume", ItemText(dlg, IDC_SAB_PAUSE));
+  EXPECT_EQ(2, win->TransmissionState());
+
+  // Esc while paused goes to the channel as Release: the pause stays.
+  SendMessageA(dlg->Handle(), WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(TSABDlg::Paused, dlg->State());
+  EXPECT_EQ(2, win->TransmissionState());
+
+  {
+    // "Previously sent line" sends the faulty line again.
+    DialogAnswerer answers({ResumeWith(IDC_RESUME_PREVIOUS)}, IDCANCEL, "Tellarc - Resume transmission",
+                           {nullptr, 120000});
+    SendMessageA(dlg->Handle(), WM_COMMAND, IDC_SAB_PAUSE, 0);
+    EXPECT_EQ(1u, answers.Used());
+  }
+  ASSERT_TRUE(ReadUntil([&] { return Events(6).size() == 2 && win->PromptState() == 2; }));
+  EXPECT_EQ(std::vector<std::string>({"BADX;", "BADX;"}), Commands());
+  EXPECT_EQ(TSABDlg::Paused, dlg->State());
+
+  {
+    // A line before the next one is refused with the error box and the
+    // transmission stays paused.
+    DialogAnswerer answers({ResumeWith(IDC_RESUME_LINE, "0"), {IDOK, "", {}, {}}}, IDCANCEL,
+                           "Tellarc - Resume transmission", {nullptr, 120000});
+    SendMessageA(dlg->Handle(), WM_COMMAND, IDC_SAB_PAUSE, 0);
+    ASSERT_EQ(2u, answers.Used());
+    EXPECT_NE(std::string::npos, answers.Texts()[1].find("Error: incorrect line number specified"));
+  }
+  EXPECT_EQ(TSABDlg::Paused, dlg->State());
+  EXPECT_EQ(2, win->TransmissionState());
+  EXPECT_EQ(2u, Commands().size());
+
+  {
+    // Cancel leaves it paused; "Next line" goes on.
+    DialogAnswerer answers({{IDCANCEL, "", {}, {}}, ResumeWith(IDC_RESUME_NEXT)}, IDCANCEL,
+                           "Tellarc - Resume transmission", {nullptr, 120000});
+    SendMessageA(dlg->Handle(), WM_COMMAND, IDC_SAB_PAUSE, 0);
+    EXPECT_EQ(TSABDlg::Paused, dlg->State());
+    SendMessageA(dlg->Handle(), WM_COMMAND, IDC_SAB_PAUSE, 0);
+    EXPECT_EQ(2u, answers.Used());
+  }
+  ASSERT_TRUE(Sent(3));
+  EXPECT_EQ(std::vector<std::string>({"BADX;", "BADX;", "EXB;"}), Commands());
+  ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0; }));
+  EXPECT_EQ(TSABDlg::Ready, dlg->State());
+  EXPECT_EQ("Ready", ItemText(dlg, IDC_SAB_STATUS));
+  EXPECT_EQ("OK", ItemText(dlg, IDC_SAB_STOP));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg->Handle(), IDC_SAB_PAUSE)));
+  EXPECT_TRUE(dlg->Bar().Full());
+  // OK closes it.
+  SendMessageA(dlg->Handle(), WM_COMMAND, IDC_SAB_STOP, 0);
+  EXPECT_EQ(nullptr, win->TransmitDlg());
+}
+
+TEST_F(TransmitTest, EscPausesAndStopEndsAWaitingTransmission) {
+  std::string path = Write("esc.txt", "EXA;\r\nEXB;\r\n");
+  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
+  TSABDlg* dlg = win->TransmitDlg();
+  ASSERT_TRUE(dlg && dlg->Handle());
+  EXPECT_EQ(TSABDlg::Transmitting, dlg->State());
+  SendMessageA(dlg->Handle(), WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(TSABDlg::Paused, dlg->State());
+  EXPECT_EQ(2, win->TransmissionState());
+  // A pause while paused changes nothing, not even the text.
+  dlg->Notify(7, 0, "Another reason");
+  EXPECT_EQ("Paused", std::string(dlg->StatusText()));
+  // Resumed by the engine, then stopped: the transmission ends, the
+  // dialog goes.
+  win->UpdateTransmitDlg(18, 0, nullptr);
+  EXPECT_EQ(TSABDlg::Transmitting, dlg->State());
+  EXPECT_EQ(1, win->TransmissionState());
+  SendMessageA(dlg->Handle(), WM_COMMAND, IDC_SAB_STOP, 0);
+  EXPECT_EQ(nullptr, win->TransmitDlg());
+  EXPECT_EQ(0, win->TransmissionState());
+  EXPECT_EQ(nullptr, win->Transmission());
+}
+
+TEST_F(TransmitTest, FinishedTwiceAndTakenOver) {
+  std::string path = Write("fin.txt", "EXA;\r\n");
+  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
+  TSABDlg* dlg = win->TransmitDlg();
+  ASSERT_TRUE(dlg);
+  dlg->Notify(9, 0, nullptr);
+  EXPECT_EQ(TSABDlg::Ready, dlg->State());
+  EXPECT_EQ(0, win->TransmissionState());
+  dlg->Notify(9, 0, "Once more");
+  EXPECT_EQ("Ready", std::string(dlg->StatusText()));
+  // A finished dialog is not taken over; a running one is.
+  dlg->Notify(22, 4, nullptr);
+  EXPECT_EQ(TSABDlg::Ready, dlg->State());
+  dlg->Notify(1, 1, nullptr);
+  dlg->Notify(22, 4, nullptr);
+  EXPECT_EQ(TSABDlg::TakenOver, dlg->State());
+  EXPECT_EQ("Taken over by channel 4", std::string(dlg->StatusText()));
+  EXPECT_EQ(RGB(128, 0, 128), dlg->BarColour());
+  SendMessageA(dlg->Handle(), WM_COMMAND, IDC_SAB_STOP, 0);
+}
+
+TEST_F(TransmitTest, TheSmallDialogKeepsWhatTheOtherShowed) {
+  std::string path = Write("small.txt", "EXA;\r\nEXB;\r\n");
+  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
+  TSABDlg* dlg = win->TransmitDlg();
+  ASSERT_TRUE(dlg && dlg->Handle());
+  dlg->Notify(12, 200, nullptr);
+  dlg->Notify(13, 50, nullptr);
+  dlg->Notify(15, 7, nullptr);
+  SendMessageA(dlg->Handle(), WM_COMMAND, IDCANCEL, 0);
+  TransmitDefaults = TTransmitDefaults();
+  SendMessageA(dlg->Handle(), WM_COMMAND, CM_SAB_SMALL, 0);
+  ASSERT_TRUE(PumpUntil([&] { return win->TransmitDlg() && win->TransmitDlg()->IsSmall(); }, 60000));
+  TSABDlg* small = win->TransmitDlg();
+  ASSERT_NE(nullptr, small->Handle());
+  EXPECT_EQ(7, small->Line());
+  EXPECT_EQ("7", ItemText(small, IDC_SAB_LINE));
+  EXPECT_EQ("Paused", ItemText(small, IDC_SAB_STATUS));
+  EXPECT_EQ(TSABDlg::Paused, small->State());
+  EXPECT_EQ(50, small->Bar().value);
+  EXPECT_EQ(200, small->Bar().maximum);
+  EXPECT_EQ(path, small->FileText());
+  EXPECT_EQ(4u, TransmitDefaults.mask & 4);
+  EXPECT_EQ(4u, TransmitDefaults.values & 4);
+  // The transmission did not see the old dialog go.
+  EXPECT_EQ(2, win->TransmissionState());
+  SendMessageA(small->Handle(), WM_COMMAND, IDC_SAB_STOP, 0);
+  TransmitDefaults = TTransmitDefaults();
+}
+
+// A left press on the caption, a move to a screen point (with Ctrl or
+// without) and the release.
+void Drag(TSABDlg* dlg, POINT from, POINT to, bool ctrl) {
+  SendMessageA(dlg->Handle(), WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(from.x, from.y));
+  POINT client = to;
+  ScreenToClient(dlg->Handle(), &client);
+  SendMessageA(dlg->Handle(), WM_MOUSEMOVE, ctrl ? MK_CONTROL | MK_LBUTTON : MK_LBUTTON, MAKELPARAM(client.x, client.y));
+  SendMessageA(dlg->Handle(), WM_LBUTTONUP, ctrl ? MK_CONTROL : 0, MAKELPARAM(client.x, client.y));
+}
+
+RECT RectOf(TSABDlg* dlg) {
+  RECT r;
+  GetWindowRect(dlg->Handle(), &r);
+  return r;
+}
+
+TEST_F(TransmitTest, DialogsDockUnlessCtrlIsHeld) {
+  TSABDlg* upper = new TSABDlg(nullptr, nullptr, 1, 0, 40, 40);
+  TSABDlg* lower = new TSABDlg(nullptr, nullptr, 2, 0, 420, 300);
+  upper->Run();
+  lower->Run();
+  ASSERT_TRUE(upper->Handle() && lower->Handle());
+  RECT u = RectOf(upper), l = RectOf(lower);
+  POINT grip = {l.left + 30, l.top + 8};
+  POINT intoUpper = {u.left + 40, u.top + 40};
+  // With Ctrl it lands where the mouse took it.
+  Drag(lower, grip, intoUpper, true);
+  EXPECT_EQ(nullptr, lower->DockedTo());
+  RECT moved = RectOf(lower);
+  EXPECT_EQ(intoUpper.x - 30, moved.left);
+  EXPECT_EQ(intoUpper.y - 8, moved.top);
+  // Without, under the upper one with the left edges aligned.
+  grip = {moved.left + 30, moved.top + 8};
+  Drag(lower, grip, intoUpper, false);
+  EXPECT_EQ(upper, lower->DockedTo());
+  EXPECT_EQ(lower, upper->DockedBelow());
+  moved = RectOf(lower);
+  EXPECT_EQ(u.left, moved.left);
+  EXPECT_EQ(u.bottom, moved.top);
+  EXPECT_FALSE(lower->IsDragging());
+  // Moving the upper one takes the docked one along.
+  Drag(upper, {u.left + 30, u.top + 8}, {u.left + 130, u.top + 58}, true);
+  RECT after = RectOf(lower);
+  EXPECT_EQ(moved.left + 100, after.left);
+  EXPECT_EQ(moved.top + 50, after.top);
+  lower->CloseDlg(0);
+  EXPECT_EQ(nullptr, upper->DockedBelow());
+  upper->CloseDlg(0);
+}
+
+TEST_F(TransmitTest, TheVariableQuestionAnsweredDefaultedAndCancelled) {
+  struct Case {
+    const char* name;
+    DialogAnswerer::Answer answer;
+    const char* result;  // the text afterwards
+    int lastEvent;
+  } cases[] = {
+      {"answered", {IDOK, "", {{IDC_ASKVAR_ANSWER, "EXCH9"}}, {}}, "EXCH9", 18},
+      {"defaulted", {IDOK, "", {}, {}}, "EXCH7", 18},
+      {"cancelled", {IDCANCEL, "", {}, {}}, "Which exchange?", 6},
+  };
+  for (const auto& c : cases) {
+    char text[64] = "Which exchange?\0EXCH7";
+    win->ClearTransmitDlgEvents();
+    DialogAnswerer answers({c.answer}, IDCANCEL, "Tellarc - Transmitting", {nullptr, 120000});
+    EXPECT_EQ(1, win->AskVariable(text, sizeof text)) << c.name;
+    ASSERT_EQ(1u, answers.Used()) << c.name;
+    EXPECT_NE(std::string::npos, answers.Texts()[0].find("Which exchange?")) << c.name;
+    EXPECT_STREQ(c.result, text) << c.name;
+    ASSERT_EQ(2u, win->TransmitDlgEvents().size()) << c.name;
+    EXPECT_EQ(8, win->TransmitDlgEvents()[0].event) << c.name;
+    EXPECT_EQ(c.lastEvent, win->TransmitDlgEvents()[1].event) << c.name;
+    EXPECT_EQ(0u, win->TrmFlags() & TIOWin::ModalQuestion) << c.name;
+  }
+  // The answer is cut to the size given.
+  char small[12] = "Name?\0ABCDE";
+  DialogAnswerer answers({{IDOK, "", {{IDC_ASKVAR_ANSWER, "0123456789ABC"}}, {}}}, IDCANCEL, "Tellarc - Transmitting",
+                         {nullptr, 120000});
+  win->AskVariable(small, sizeof small);
+  EXPECT_STREQ("0123456789A", small) << "at most size - 1 characters";
+}
+
+// ------------------------------------------------------------------ sounds
+
+std::vector<std::string> Played;
+int RecordPlay(const char* path) {
+  Played.push_back(path);
+  return strcmp(path, "fail.wav") != 0;
+}
+void RecordBeep() { Played.push_back("<beep>"); }
+
+const char* const SoundKeys[] = {"AppEvents\\Schemes\\Apps\\Tellarc\\QvTrsmError",
+                                 "AppEvents\\Schemes\\Apps\\Tellarc\\QvTrsmReady",
+                                 "AppEvents\\Schemes\\Apps\\Tellarc\\QvTrsmBrkPt",
+                                 "AppEvents\\Schemes\\Apps\\Tellarc\\WarningBeep"};
+
+void SetSound(int event, const char* file) {
+  std::string key = std::string(SoundKeys[event]) + "\\.current";
+  RegWriteValue(HKEY_CURRENT_USER, key.c_str(), nullptr, file, REG_SZ);
+}
+
+class SoundTest : public TransmitTest {
+ protected:
+  void SetUp() override {
+    TransmitTest::SetUp();
+    // A prefix that ran the program before keeps its events: start clean.
+    SHDeleteKeyA(HKEY_CURRENT_USER, "AppEvents\\Schemes\\Apps\\Tellarc");
+    for (const char* name : {"QvTrsmError", "QvTrsmReady", "QvTrsmBrkPt"})
+      SHDeleteKeyA(HKEY_CURRENT_USER, (std::string("AppEvents\\EventLabels\\") + name).c_str());
+    RegisterSoundEvents();
+    SoundOutput = {RecordPlay, RecordBeep};
+    Played.clear();
+  }
+  void TearDown() override {
+    SoundOutput = SystemSoundOutput();
+    TransmitTest::TearDown();
+  }
+};
+
+TEST_F(SoundTest, RegisteringTwiceKeepsTheChosenSound) {
+  char value[300];
+  ASSERT_TRUE(RegReadValue(HKEY_CURRENT_USER, SoundKeys[1], nullptr, value, sizeof value));
+  EXPECT_STREQ("Transmission Ready", value);
+  ASSERT_TRUE(RegReadValue(HKEY_CURRENT_USER, "AppEvents\\EventLabels\\QvTrsmBrkPt", nullptr, value, sizeof value));
+  EXPECT_STREQ("Transmission Breakpoint", value);
+  EXPECT_EQ(0, GetEventSound(value, "QvTrsmReady"));
+  EXPECT_STREQ("", value);
+  SetSound(1, "ready.wav");
+  RegisterSoundEvents();
+  EXPECT_EQ(0, GetEventSound(value, "QvTrsmReady"));
+  EXPECT_STREQ("ready.wav", value);
+  EXPECT_NE(0, GetEventSound(value, "NoSuchEvent"));
+  EXPECT_STREQ("", value);
+}
+
+TEST_F(SoundTest, EachEventPlaysItsOwnSoundAndBeepsWithoutOne) {
+  SetSound(0, "error.wav");
+  SetSound(2, "fail.wav");
+  SetSound(3, "warning.wav");
+  struct {
+    void (*play)();
+    std::vector<std::string> heard;
+  } cases[] = {
+      {PlayTransmitErrorSound, {"error.wav"}},
+      {PlayTransmitReadySound, {"<beep>"}},                // none set
+      {PlayBreakpointSound, {"fail.wav", "<beep>"}},       // cannot be played
+      {[] { PlayWarningBeep(nullptr); }, {"warning.wav"}},  // the system's warning
+      {[] { PlayWarningBeep("own.wav"); }, {"own.wav"}},
+      {[] { PlaySoundFile(""); }, {"<beep>"}},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    Played.clear();
+    cases[i].play();
+    EXPECT_EQ(cases[i].heard, Played) << i;
+  }
+}
+
+TEST_F(SoundTest, TransmissionEventsSoundOnlyWhenSwitchedOn) {
+  Connect();
+  SetSound(0, "error.wav");
+  SetSound(1, "ready.wav");
+  SetSound(2, "break.wav");
+  std::string path = Write("snd.txt", "BADX;\r\nEXA;\r\n");
+  struct {
+    int on;
+    std::vector<std::string> heard;
+  } cases[] = {{0, {}}, {1, {"break.wav", "error.wav", "ready.wav"}}};
+  for (const auto& c : cases) {
+    Played.clear();
+    win->Traffic().beepError = c.on;
+    win->Breakpoints().beepReady = c.on;
+    win->Breakpoints().beepBreakpoint = c.on;
+    win->Breakpoints().list.clear();
+    TTransmitBreaks::Break b;
+    b.file = path;
+    b.line = 0;
+    win->Breakpoints().list.push_back(b);
+    ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
+    ASSERT_EQ(2, win->TransmissionState());
+    win->UpdateTransmitDlg(18, 0, nullptr);
+    ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0; })) << c.on;
+    EXPECT_EQ(c.heard, Played) << c.on;
+  }
+}
+
+// ------------------------------------------------------------- utilities
+
+TEST(TransmitText, QuotesOnAndOff) {
+  struct {
+    const char* text;
+    const char* unquoted;
+    const char* quoted;  // in a 12-byte buffer
+  } cases[] = {
+      {"", "", "\"\""},
+      {"abc", "abc", "\"abc\""},
+      {"\"a b\" rest", "a b", "\"a b\" rest"},
+      {"\"open only", "open only", "\"open only"},
+      {"\"\"", "", "\"\""},
+      {"in\"side\"", "in\"side\"", "\"in\"side\"\""},
+      {"c:\\long name\\x.txt", "c:\\long name\\x.txt", "\"c:\\long n\""},
+      {"\"c:\\long name\\x.txt\"", "c:\\long name\\x.txt", "\"c:\\long na"},
+  };
+  for (const auto& c : cases) {
+    std::string copy = c.text;
+    EXPECT_STREQ(c.unquoted, UnquoteString(&copy[0])) << c.text;
+    char buffer[12];
+    EXPECT_EQ(buffer, QuoteString(c.text, buffer, sizeof buffer));
+    EXPECT_STREQ(c.quoted, buffer) << c.text;
+  }
+  EXPECT_EQ(nullptr, UnquoteString(nullptr));
+  EXPECT_EQ(nullptr, DupString(nullptr));
+  char* copy = DupString("text");
+  EXPECT_STREQ("text", copy);
+  delete[] copy;
+}
 
 TEST(TransmitText, CommandLinesKeepArgumentsWhole) {
   EXPECT_EQ("prog a", BuildCommandLine("prog", {"a"}));

@@ -469,6 +469,64 @@ TEST_F(ViewTest, ScrollShiftForLongDocuments) {
   EXPECT_EQ(40000, view->TopLine());
 }
 
+// A view that keeps the moves it records for undo.
+class TUndoView : public TViewWin {
+ public:
+  TUndoView() : TViewWin(nullptr) {}
+  void PushMoveUndo(int oldColumn, int oldLine, int, int, int, int, int) override {
+    moves.push_back({oldColumn, oldLine});
+  }
+  std::vector<POINT> moves;
+};
+
+TEST_F(ViewTest, DoubleClickWordsAtLineStartEndAndWithin) {
+  const int tabSize = TTabLine::TabSize;
+  TTabLine::TabSize = 4;
+  TUndoView* words = new TUndoView();
+  TWin::wca.parent = host;
+  ASSERT_TRUE(words->Create());
+  SetLines(words, {"DSP ABC:NAME=X1,H'1F", "", "\tTAB"});
+  struct {
+    int column, line;
+    int start, length;  // 0 length: no word, nothing selected
+  } cases[] = {
+      {0, 0, 0, 3},     // line start
+      {20, 0, 16, 4},   // line end: the word before it, with its H'
+      {17, 0, 16, 4},   // on the quote of H'1F
+      {6, 0, 4, 3},     // within ABC
+      {3, 0, 0, 3},     // the blank after a word takes that word
+      {9, 0, 8, 4},     // NAME
+      {0, 1, 0, 0},     // an empty line
+      {5, 2, 4, 3},     // after a tab, in columns
+      {2, 2, 0, 0},     // inside the tab's gap
+  };
+  for (const auto& c : cases) {
+    words->SetCaretPos(0, 0);
+    words->ClearBlock(0, 0);
+    words->moves.clear();
+    POINT at = {c.column, c.line};
+    int length = words->GetWordAt(&at);
+    EXPECT_EQ(c.length, length) << c.column << "," << c.line;
+    EXPECT_EQ(1, words->SelectWord(at.x, at.y, length));
+    if (!c.length) {
+      EXPECT_FALSE(words->BlockActive()) << c.column << "," << c.line;
+      EXPECT_TRUE(words->moves.empty());
+      continue;
+    }
+    EXPECT_EQ(c.start, at.x) << c.column << "," << c.line;
+    POINT first, last;
+    words->GetBlockRange(&first, &last);
+    EXPECT_EQ(c.start, first.x) << c.column << "," << c.line;
+    EXPECT_EQ(c.start + c.length, last.x) << c.column << "," << c.line;
+    EXPECT_EQ(c.line, first.y);
+    EXPECT_EQ(c.start + c.length, words->CaretColumn());
+    EXPECT_EQ(c.line, words->CaretLine());
+    ASSERT_EQ(1u, words->moves.size()) << "one undoable move";
+    EXPECT_EQ(0, words->moves[0].x);
+  }
+  TTabLine::TabSize = tabSize;
+}
+
 TEST_F(ViewTest, CaretIntoViewAndAppend) {
   Fill(100, 0);
   struct {

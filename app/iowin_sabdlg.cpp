@@ -1,0 +1,86 @@
+// The channel window's side of its transmission control dialog: opening
+// it, the other size, the resume question and the variable question.
+#include <string.h>
+
+#include <string>
+
+#include "iowin.h"
+#include "quiskwin.h"
+#include "sabdlg.h"
+
+namespace {
+
+int HasTemplate(const char* name) { return FindResourceA(GetModuleHandleA(nullptr), name, (LPCSTR)RT_DIALOG) != nullptr; }
+
+}  // namespace
+
+TSABDlg* TIOWin::ShowTransmitDlg() {
+  if (sabDlg) return sabDlg;
+  const TTransmitDefaults& d = TransmitDefaults;
+  if (d.mask & 1) sabOnTop = (d.values & 1) != 0;
+  if (d.mask & 2) sabSynchronize = (d.values & 2) != 0;
+  if (d.mask & 4) sabSmall = (d.values & 4) != 0;
+  if (!sabPlaced) {
+    RECT r = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (frame && frame->Handle()) GetWindowRect(frame->Handle(), &r);
+    sabPos = {r.right - number * 20 - 275, r.bottom - number * 20 - 210};
+  }
+  sabDlg = new TSABDlg(frame, this, number, sabSmall, sabPos.x, sabPos.y);
+  // Without the templates (a program that does not carry them) the dialog
+  // keeps its state without a window.
+  if (HasTemplate(sabSmall ? "SABDLG2" : "SABDLG")) sabDlg->Run(QV_SAB_HELP);
+  return sabDlg;
+}
+
+void TIOWin::CloseTransmitDlg() {
+  TSABDlg* dlg = sabDlg;
+  sabDlg = nullptr;
+  if (!dlg) return;
+  dlg->Detach();
+  dlg->CloseDlg(0);
+}
+
+void TIOWin::ToggleTransmitDlgSize() {
+  UpdateTransmitDefaults(4, sabSmall);
+  TSABDlg* old = sabDlg;
+  if (!old || old->IsSmall() == sabSmall) return;
+  sabDlg = nullptr;
+  ShowTransmitDlg();
+  sabDlg->CopyFrom(*old);
+  old->CloseDlg(1);
+}
+
+int TIOWin::ShowTransmitLine(int line) {
+  // The command-file window's view follows with the window transmission.
+  if (transmission && transmission->SourceKind() == TTransmitState::Window) RoadSeam("show the transmitted line in its view");
+  (void)line;
+  return 0;
+}
+
+int TIOWin::AskResume() {
+  TResumeChoice choice;
+  choice.canResend = transmission && !(fTrm & 0x400000);
+  choice.hasOuter = transmission && transmission->Outer();
+  choice.current = transmission ? transmission->CurrentLine() : 0;
+  choice.next = choice.current + 1;
+  // A window's range and next line come with the command-file window.
+  if (transmission && transmission->SourceKind() == TTransmitState::Window) RoadSeam("resume range of the view");
+  TResumeDlg dlg(sabDlg ? (TWin*)sabDlg : (TWin*)frame, choice);
+  int answer = dlg.Run(QV_RESUME_HELP);
+  if (answer != IDOK) return 2;
+  if (transmission) {
+    if (dlg.Chosen() == IDC_RESUME_LINE) {
+      transmission->SkipToLine(dlg.LineAsked());
+      fTrm &= ~0x400000u;
+    } else if (dlg.Chosen() == IDC_RESUME_END) {
+      transmission->StopReading(0);
+      fTrm &= ~0x400000u;
+    }
+  }
+  return dlg.Chosen() == IDC_RESUME_PREVIOUS ? 6 : 7;
+}
+
+int RunAskVarDlg(TWin* parent, const char* prompt, char* answer, int size) {
+  TAskVarDlg dlg(parent, prompt, answer, size);
+  return dlg.Run(QV_ASKVAR_HELP) == IDOK;
+}
