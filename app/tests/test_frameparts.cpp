@@ -27,6 +27,7 @@
 #include "startup.h"
 #include "statwin.h"
 #include "tabline.h"
+#include "urlhandler.h"
 #include "xml4.h"
 #include "xmlwriter.h"
 
@@ -726,35 +727,6 @@ TEST_F(FrameParts, PumpMessagesRunsWhatIsWaiting) {
 
 namespace {
 
-const char kMailCommand[] = "mailto\\shell\\open\\command";
-
-// "mailto:" links go to the recording program for as long as this lives.
-class TMailHandler {
- public:
-  explicit TMailHandler(const std::string& record) {
-    had = RegReadValue(HKEY_CLASSES_ROOT, kMailCommand, nullptr, old, sizeof old) != 0;
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    std::string program = self;
-    program = program.substr(0, program.find_last_of('\\') + 1) + "app_mailrecorder.exe";
-    RegEnsureKey(HKEY_CLASSES_ROOT, kMailCommand);
-    RegWriteValue(HKEY_CLASSES_ROOT, "mailto", "URL Protocol", "", REG_SZ);
-    RegWriteValue(HKEY_CLASSES_ROOT, kMailCommand, nullptr, ("\"" + program + "\" \"%1\"").c_str(), REG_SZ);
-    SetEnvironmentVariableA("QV_MAIL_RECORD", record.c_str());
-  }
-  ~TMailHandler() {
-    if (had)
-      RegWriteValue(HKEY_CLASSES_ROOT, kMailCommand, nullptr, old, REG_SZ);
-    else
-      RegDeleteValueAt(HKEY_CLASSES_ROOT, kMailCommand, nullptr);
-    SetEnvironmentVariableA("QV_MAIL_RECORD", nullptr);
-  }
-
- private:
-  bool had;
-  char old[1024];
-};
-
 std::string ReadText(const std::string& path) {
   std::ifstream input(path, std::ios::binary);
   std::stringstream text;
@@ -782,7 +754,7 @@ TEST_F(FrameParts, FeedbackOpensAMailLinkToTheSupportMailbox) {
   RegEnsureKey(HKEY_LOCAL_MACHINE, QV_PRODUCT_KEY);
   RegWriteValue(HKEY_LOCAL_MACHINE, QV_PRODUCT_KEY, "SupportEmail", "qa@lab.test", REG_SZ);
   std::string record = folder + "\\mail.txt";
-  TMailHandler handler(record);
+  TUrlHandler handler("mailto", record);
   ASSERT_EQ(1, frame->SendFeedback());
   ASSERT_TRUE(PumpUntil([&] { return GetFileAttributesA(record.c_str()) != INVALID_FILE_ATTRIBUTES; }, 90000));
   EXPECT_EQ(

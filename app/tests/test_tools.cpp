@@ -22,6 +22,7 @@
 #include "regutil.h"
 #include "statwin.h"
 #include "tools.h"
+#include "urlhandler.h"
 
 namespace {
 
@@ -61,32 +62,7 @@ int RecordMacro(const char* file) {
   return 7;
 }
 
-const char kHttpsCommand[] = "https\\shell\\open\\command";
 const std::string kLaunchKey = std::string(QV_PRODUCT_KEY) + "\\Launch";
-
-// "https:" addresses go to the recording program while this lives.
-class THttpsHandler {
- public:
-  explicit THttpsHandler(const std::string& record) {
-    had = RegReadValue(HKEY_CLASSES_ROOT, kHttpsCommand, nullptr, old, sizeof old) != 0;
-    RegEnsureKey(HKEY_CLASSES_ROOT, kHttpsCommand);
-    RegWriteValue(HKEY_CLASSES_ROOT, "https", "URL Protocol", "", REG_SZ);
-    std::string program = BinDir() + "app_mailrecorder.exe";
-    RegWriteValue(HKEY_CLASSES_ROOT, kHttpsCommand, nullptr, ("\"" + program + "\" \"%1\"").c_str(), REG_SZ);
-    SetEnvironmentVariableA("QV_MAIL_RECORD", record.c_str());
-  }
-  ~THttpsHandler() {
-    if (had)
-      RegWriteValue(HKEY_CLASSES_ROOT, kHttpsCommand, nullptr, old, REG_SZ);
-    else
-      RegDeleteValueAt(HKEY_CLASSES_ROOT, kHttpsCommand, nullptr);
-    SetEnvironmentVariableA("QV_MAIL_RECORD", nullptr);
-  }
-
- private:
-  bool had;
-  char old[1024];
-};
 
 class ToolsTest : public ::testing::Test {
  protected:
@@ -321,7 +297,7 @@ TEST_F(ToolsTest, RunToolByKind) {
   // A web address through the menu entry reaches the shell's handler.
   ASSERT_TRUE(SaveToolEntries({Tool("&Web", "https://tools.test/page?a=1")}));
   std::string record = folder + "\\url.txt";
-  THttpsHandler handler(record);
+  TUrlHandler handler("https", record);
   EXPECT_EQ(1, frame->Command(464, 0));
   ASSERT_TRUE(PumpUntil([&] { return FileThere(record); }, 90000));
   EXPECT_EQ("https://tools.test/page?a=1", ReadText(record));
