@@ -373,3 +373,34 @@ TEST_F(ToolsTest, LaunchToolGetsTheSharedChannelFile) {
   EXPECT_TRUE(FileThere(shared));
   DeleteFileA(shared.c_str());
 }
+
+// With the switch flag a running window of the tool is brought up and
+// nothing is started, by title or by class.
+TEST_F(ToolsTest, SwitchFlagActivatesTheRunningWindow) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "ToolsTestRunning";
+  RegisterClassA(&wc);
+  HWND running = CreateWindowA("ToolsTestRunning", "Running tool 42", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr,
+                               nullptr, nullptr, nullptr);
+  ASSERT_TRUE(running);
+  ShowWindow(running, SW_MINIMIZE);
+  TToolEntry byTitle = Tool("&Title", (folder + "\\no such\\x.exe").c_str());
+  byTitle.switchTo = 1;
+  byTitle.window = "Running tool 42";
+  TToolEntry byClass = byTitle;
+  byClass.byClass = 1;
+  byClass.window = "ToolsTestRunning";
+  TToolEntry missing = byTitle;
+  missing.window = "No such window 42";
+  ASSERT_TRUE(SaveToolEntries({byTitle, byClass, missing}));
+  frame->statusBar->szTimeText[0] = 0;
+  EXPECT_EQ(1, frame->RunToolEntry(0));
+  EXPECT_FALSE(IsIconic(running)) << "restored";
+  EXPECT_EQ(1, frame->RunToolEntry(1));
+  EXPECT_STREQ("", frame->statusBar->szTimeText) << "nothing was started";
+  EXPECT_EQ(0, frame->RunToolEntry(2)) << "no window: the program is started, and fails";
+  EXPECT_STREQ("Could not run tool 'Title'", frame->statusBar->szTimeText);
+  DestroyWindow(running);
+}
