@@ -17,10 +17,11 @@ namespace {
 // A text field of the record, cut at its size when it holds no NUL.
 std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
+// A text that fills its field is kept whole, without a NUL.
 void PutField(char* field, size_t size, const std::string& text) {
-  size_t n = text.size() < size - 1 ? text.size() : size - 1;
+  size_t n = text.size() < size ? text.size() : size;
   memcpy(field, text.data(), n);
-  field[n] = 0;
+  if (n < size) field[n] = 0;
 }
 
 int RecordMacro(const char* file) {

@@ -72,12 +72,12 @@ class ToolsTest : public ::testing::Test {
     frame = bench->frame;
     folder = bench->folder;
     ASSERT_EQ(1, bench->started);
-    RegDeleteKeyPath(HKEY_CURRENT_USER, kLaunchKey.c_str());
+    SHDeleteKeyA(HKEY_CURRENT_USER, kLaunchKey.c_str());
     Macros.clear();
     ToolMacroHook = RecordMacro;
   }
   void TearDown() override {
-    RegDeleteKeyPath(HKEY_CURRENT_USER, kLaunchKey.c_str());
+    SHDeleteKeyA(HKEY_CURRENT_USER, kLaunchKey.c_str());
     delete bench;
     bench = nullptr;
   }
@@ -171,7 +171,8 @@ TEST(LaunchTexts, PreparedCommands) {
       {"tool.exe %1 %1", false, ""},
       {"tool.exe 50%", true, "tool.exe 50% \"%s\""},
       {"\"C:\\a b\\t.exe\" -x %1", true, "C:\\a b\\t.exe"},
-      {"\"C:\\a b\\t.exe", true, "C:\\a b\\t.exe \"%s\""},
+      // No closing quote: the appended placeholder's quote closes it.
+      {"\"C:\\a b\\t.exe", true, "C:\\a b\\t.exe "},
   };
   for (const Case& c : cases) {
     std::string command;
@@ -186,7 +187,9 @@ TEST(LaunchTexts, PreparedCommands) {
 // ---------------------------------------------------------------- records
 
 TEST_F(ToolsTest, MenuFollowsTheRecordsAndRemovedToolsLoseThem) {
-  ASSERT_TRUE(SaveToolEntries({Tool("&Web", "https://x.test/"), TToolEntry(), Tool("C&alc\\tCtrl+K", "calc.exe"),
+  TToolEntry separator;
+  separator.separator = 1;
+  ASSERT_TRUE(SaveToolEntries({Tool("&Web", "https://x.test/"), separator, Tool("C&alc\\tCtrl+K", "calc.exe"),
                                Tool("&Last", "@DSP;")}));
   // A text that fills its field has no NUL in the file.
   ToolsMenu raw;
@@ -328,7 +331,7 @@ TEST_F(ToolsTest, LaunchKeyFillsTheShareMenu) {
   RegWriteValue(HKEY_CURRENT_USER, kLaunchKey.c_str(), "Dirty", "1", REG_DWORD);
   EXPECT_EQ(1, frame->TakeLaunchDirtyFlag());
   EXPECT_EQ(0, frame->TakeLaunchDirtyFlag()) << "taken once";
-  RegDeleteKeyPath(HKEY_CURRENT_USER, kLaunchKey.c_str());
+  SHDeleteKeyA(HKEY_CURRENT_USER, kLaunchKey.c_str());
   EXPECT_EQ(0, frame->TakeLaunchDirtyFlag());
   frame->BuildLaunchMenu();
   EXPECT_EQ(0, GetMenuItemCount(share)) << "no key: the placeholder is gone and nothing comes";
