@@ -365,14 +365,17 @@ TEST_F(ToolsTest, LaunchToolGetsTheSharedChannelFile) {
 
   std::string record = folder + "\\launch.txt";
   SetEnvironmentVariableA("QV_LAUNCH_RECORD", record.c_str());
+  SetEnvironmentVariableA("QV_LAUNCH_NC", (BinDir() + "cfgvault.dll").c_str());
   EXPECT_NE(0, frame->Command(1352, 0));
   ASSERT_TRUE(PumpUntil([&] { return FileThere(record); }, 90000));
   SetEnvironmentVariableA("QV_LAUNCH_RECORD", nullptr);
+  SetEnvironmentVariableA("QV_LAUNCH_NC", nullptr);
   char temp[MAX_PATH] = "";
   GetTempPathA(sizeof temp, temp);
   std::string shared = std::string(temp) + "shared#" + std::to_string(win->Number()) + ".chn";
   std::string line = ReadText(record);
-  EXPECT_EQ("\"" + program + "\" \"" + shared + "\" -channel \"" + shared + "\"", line);
+  EXPECT_EQ("\"" + program + "\" \"" + shared + "\" -channel \"" + shared + "\"", line.substr(0, line.find('\n')));
+  EXPECT_EQ("selected tool channel", line.substr(line.find('\n') + 1)) << "the tool reads the shared file";
   EXPECT_TRUE(FileThere(shared));
   DeleteFileA(shared.c_str());
 }
