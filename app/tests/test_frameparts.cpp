@@ -727,13 +727,6 @@ TEST_F(FrameParts, PumpMessagesRunsWhatIsWaiting) {
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-  std::ifstream input(path, std::ios::binary);
-  std::stringstream text;
-  text << input.rdbuf();
-  return text.str();
-}
-
 const char* TestDate() { return "2026-12-16"; }
 BOOL TestWindows(char* out) {
   strcpy(out, "Windows 7 %x");
@@ -761,5 +754,5 @@ TEST_F(FrameParts, FeedbackOpensAMailLinkToTheSupportMailbox) {
       "mailto:qa@lab.test?subject=Tellarc%207.2%20Feedback&body=Tellarc%20product:%20TLA%20702%0D%0A"
       "Tellarc%20version:%207.2%20(Build%2057,%202026-12-16)%0D%0AOS%20version:%20Windows%207%20%25x%0D%0A"
       "%0D%0ADescription%20of%20Feedback:%0D%0A",
-      ReadText(record));
+      ReadRecordText(record));
 }

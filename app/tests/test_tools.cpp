@@ -26,13 +26,6 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-  std::ifstream input(path, std::ios::binary);
-  std::stringstream text;
-  text << input.rdbuf();
-  return text.str();
-}
-
 std::string BinDir() {
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, sizeof self);
@@ -303,7 +296,7 @@ TEST_F(ToolsTest, RunToolByKind) {
   TUrlHandler handler("https", record);
   EXPECT_EQ(1, frame->Command(464, 0));
   ASSERT_TRUE(PumpUntil([&] { return FileThere(record); }, 90000));
-  EXPECT_EQ("https://tools.test/page?a=1", ReadText(record));
+  EXPECT_EQ("https://tools.test/page?a=1", ReadRecordText(record));
 }
 
 // ------------------------------------------------------------ launch tools
@@ -373,7 +366,7 @@ TEST_F(ToolsTest, LaunchToolGetsTheSharedChannelFile) {
   char temp[MAX_PATH] = "";
   GetTempPathA(sizeof temp, temp);
   std::string shared = std::string(temp) + "shared#" + std::to_string(win->Number()) + ".chn";
-  std::string line = ReadText(record);
+  std::string line = ReadRecordText(record);
   EXPECT_EQ("\"" + program + "\" \"" + shared + "\" -channel \"" + shared + "\"", line.substr(0, line.find('\n')));
   EXPECT_EQ("selected tool channel", line.substr(line.find('\n') + 1)) << "the tool reads the shared file";
   EXPECT_TRUE(FileThere(shared));

@@ -1,10 +1,12 @@
 // Links of one scheme ("mailto", "https") go to the recording program
 // app_mailrecorder for as long as this lives; it writes what it was given
-// to the record file.
+// to the record file, which ReadRecordText reads.
 #pragma once
 
 #include <windows.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "regutil.h"
@@ -36,3 +38,11 @@ class TUrlHandler {
   bool had;
   char old[1024];
 };
+
+// What a recording program wrote; empty when there is no record.
+inline std::string ReadRecordText(const std::string& path) {
+  std::ifstream input(path, std::ios::binary);
+  std::stringstream text;
+  text << input.rdbuf();
+  return text.str();
+}
