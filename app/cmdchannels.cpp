@@ -340,6 +340,7 @@ int TQuiskWin::LoadOptions() {
     ShellCall("SetBarLocation " + std::to_string(placement.ButBarPos));
     BuildUserButtonIndex();
     ShellCall("BuildToolsMenu");
+    BuildToolsMenu();
     PreferenceRecord preferences;
     LoadPreferences(preferences);
     ApplyPreferences(preferences);

@@ -211,8 +211,14 @@ int TQuiskWin::RunRanges(int id, unsigned param) {
   }
   if (id >= CmReopenFirst && id <= CmReopenLast) return ReopenChannel(id - 8703, 0, nullptr, 0);
   if (id >= CmListedWinFirst && id <= CmListedWinLast) return DispatchCall("ActivateListedWindow " + Num(id - 474));
-  if (id >= CmToolFirst && id <= CmToolLast) return DispatchCall("RunToolEntry " + Num(id - 464));
-  if (id >= CmLaunchFirst && id <= CmLaunchLast) return DispatchCall("RunLaunchTool " + Num(id - 1352));
+  if (id >= CmToolFirst && id <= CmToolLast) {
+    int result = DispatchCall("RunToolEntry " + Num(id - 464));
+    return DispatchSeams.live ? RunToolEntry(id - 464) : result;
+  }
+  if (id >= CmLaunchFirst && id <= CmLaunchLast) {
+    int result = DispatchCall("RunLaunchTool " + Num(id - 1352));
+    return DispatchSeams.live ? RunLaunchTool(id - 1352) : result;
+  }
   if (id >= CmBandFirst && id <= CmBandLast) {
     DispatchCall("ToggleBand " + Num(id - 624));
     ToggleBand(id - 624);

@@ -92,6 +92,7 @@ TQuiskWin::~TQuiskWin() {
   QvSeam("shutdown communication");
   ShutdownCommunication();
   UnloadPluginsAtEnd();
+  FreeLaunchTools();
   delete[] channels;
   channels = nullptr;
   delete mruChannels;
@@ -142,9 +143,10 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   wca.exStyle |= WS_EX_ACCEPTFILES;
   if (!Create()) return 0;
   AttachAppMenu();
-  QvSeam("default tools");
+  if (desktopState == 3) WriteDefaultTools();
   menu = GetMenu(hWnd);
-  QvSeam("tools and launch menus");
+  BuildToolsMenu();
+  BuildLaunchMenu();
   QvSeam("command-form library and syntax-check worker");
   CreateStatusBar();
   QvSeam("status bar");

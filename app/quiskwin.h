@@ -18,6 +18,7 @@ class TCFWin;
 struct CmdWinRecord;
 class TStatWin;
 class TMRUChannelList;
+class TPageSheet;
 
 // A plug-in's notification entry; until the plug-in loader exists the list
 // is filled by whoever hosts plug-ins (tests do).
@@ -340,6 +341,21 @@ class TQuiskWin : public TMdiFrame {
   // The plug-ins' menu state; its owner sets it.
   DWORD GetPluginMenuState() const { return pluginMenuState; }
   DWORD pluginMenuState = 0;
+  // ---- tools menu and launch tools
+ public:
+  void BuildToolsMenu();
+  int RunToolEntry(int index);
+  // Non-zero on success; a failed program start shows a timed prompt with
+  // the display name when one is given.
+  int RunTool(const char* command, const char* directory, const char* displayName);
+  int ShellOpen(const char* file);
+  void WriteDefaultTools();
+  void AddToolsPage(TPageSheet* sheet, int position, int* changed);
+  void BuildLaunchMenu();
+  void FreeLaunchTools();
+  int TakeLaunchDirtyFlag();
+  int RunLaunchTool(int index);
+  int CanShareChannel();
 };
 
 TQuiskWin* CreateMainFrame();

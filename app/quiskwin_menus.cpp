@@ -14,6 +14,7 @@
 #include "pxapp.h"
 #include "quiskwin.h"
 #include "statwin.h"
+#include "tools.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ int TQuiskWin::MenuInit(HMENU bar) {
     const int assoc = ch && activeWindowType == 3 && !DispatchSeams.childQuery(CdQTransmitting);
     if (assocAt >= 0) EnableMenuItem(channelMenu, (UINT)assocAt, MF_BYPOSITION | (assoc ? MF_ENABLED : MF_GRAYED));
     FillChannelMenu(assocPopup, CmChannelAssocFirst, CmAssocMore);
-    const int share = ch && DispatchAnswer("CanShareChannel");
+    const int share = ch && (DispatchSeams.live ? CanShareChannel() : DispatchAnswer("CanShareChannel"));
     if (shareAt >= 0) EnableMenuItem(channelMenu, (UINT)shareAt, MF_BYPOSITION | (share ? MF_ENABLED : MF_GRAYED));
   }
   if (HMENU tools = GetSubMenu(bar, offset + 6)) toolsSub = GetSubMenu(tools, 4);
@@ -180,6 +181,8 @@ int TQuiskWin::MenuSelected(int id, unsigned flags, HMENU bar) {
     if (id >= CmToolFirst && id <= CmToolLast) {
       // The tools menu shows its entry's own status text.
       DispatchCall("ToolStatusText " + std::to_string(id - CmToolFirst));
+      TToolEntry entry;
+      if (statusBar && ReadToolEntry((unsigned)(id - CmToolFirst), entry)) statusBar->Prompt(entry.hint.c_str(), 1);
       if (app) app->SetHelpId(CmToolFirst);
       return 1;
     }

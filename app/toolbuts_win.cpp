@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "barwin.h"
+#include "laterwin.h"
 #include "pxapp.h"
 #include "quiskwin.h"
 #include "toolbuts.h"
@@ -196,7 +197,7 @@ TShareBut::TShareBut(TToolBar* bar, int tool, HBITMAP bitmap, const char* name) 
 }
 
 void TShareBut::Tell(int inside, int) {
-  if (inside) QvSeam("share button: run launch tool with the active channel");
+  if (inside && QuiskFrame) QuiskFrame->RunLaunchTool(iID - QV_FIRST_SHARE_TOOL);
 }
 
 void TAssocBut::AboutToShowMenu() {

@@ -27,6 +27,7 @@
 #include "startup.h"
 #include "statwin.h"
 #include "tabline.h"
+#include "urlhandler.h"
 #include "xml4.h"
 #include "xmlwriter.h"
 
@@ -726,42 +727,6 @@ TEST_F(FrameParts, PumpMessagesRunsWhatIsWaiting) {
 
 namespace {
 
-const char kMailCommand[] = "mailto\\shell\\open\\command";
-
-// "mailto:" links go to the recording program for as long as this lives.
-class TMailHandler {
- public:
-  explicit TMailHandler(const std::string& record) {
-    had = RegReadValue(HKEY_CLASSES_ROOT, kMailCommand, nullptr, old, sizeof old) != 0;
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    std::string program = self;
-    program = program.substr(0, program.find_last_of('\\') + 1) + "app_mailrecorder.exe";
-    RegEnsureKey(HKEY_CLASSES_ROOT, kMailCommand);
-    RegWriteValue(HKEY_CLASSES_ROOT, "mailto", "URL Protocol", "", REG_SZ);
-    RegWriteValue(HKEY_CLASSES_ROOT, kMailCommand, nullptr, ("\"" + program + "\" \"%1\"").c_str(), REG_SZ);
-    SetEnvironmentVariableA("QV_MAIL_RECORD", record.c_str());
-  }
-  ~TMailHandler() {
-    if (had)
-      RegWriteValue(HKEY_CLASSES_ROOT, kMailCommand, nullptr, old, REG_SZ);
-    else
-      RegDeleteValueAt(HKEY_CLASSES_ROOT, kMailCommand, nullptr);
-    SetEnvironmentVariableA("QV_MAIL_RECORD", nullptr);
-  }
-
- private:
-  bool had;
-  char old[1024];
-};
-
-std::string ReadText(const std::string& path) {
-  std::ifstream input(path, std::ios::binary);
-  std::stringstream text;
-  text << input.rdbuf();
-  return text.str();
-}
-
 const char* TestDate() { return "2026-12-16"; }
 BOOL TestWindows(char* out) {
   strcpy(out, "Windows 7 %x");
@@ -782,12 +747,12 @@ TEST_F(FrameParts, FeedbackOpensAMailLinkToTheSupportMailbox) {
   RegEnsureKey(HKEY_LOCAL_MACHINE, QV_PRODUCT_KEY);
   RegWriteValue(HKEY_LOCAL_MACHINE, QV_PRODUCT_KEY, "SupportEmail", "qa@lab.test", REG_SZ);
   std::string record = folder + "\\mail.txt";
-  TMailHandler handler(record);
+  TUrlHandler handler("mailto", record);
   ASSERT_EQ(1, frame->SendFeedback());
   ASSERT_TRUE(PumpUntil([&] { return GetFileAttributesA(record.c_str()) != INVALID_FILE_ATTRIBUTES; }, 90000));
   EXPECT_EQ(
       "mailto:qa@lab.test?subject=Tellarc%207.2%20Feedback&body=Tellarc%20product:%20TLA%20702%0D%0A"
       "Tellarc%20version:%207.2%20(Build%2057,%202026-12-16)%0D%0AOS%20version:%20Windows%207%20%25x%0D%0A"
       "%0D%0ADescription%20of%20Feedback:%0D%0A",
-      ReadText(record));
+      ReadRecordText(record));
 }
