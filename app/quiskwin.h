@@ -340,6 +340,17 @@ class TQuiskWin : public TMdiFrame {
   // The plug-ins' menu state; its owner sets it.
   DWORD GetPluginMenuState() const { return pluginMenuState; }
   DWORD pluginMenuState = 0;
+  // ---- transmit, queue and window-list dialogs
+ public:
+  // Transmits (or schedules) a file on the current channel; without a
+  // name the transmit dialog asks. 1 when started or scheduled.
+  int CmdTransmitFile(const char* file);
+  // 1 (refused, with the message while the frame is visible) when another
+  // channel logs to the file or transmits it.
+  int RefuseActiveLogFile(const char* file, int channel);
+  // Another channel than this one logs to the file or transmits it.
+  int IsFileUsedByOtherChannel(const char* file, int channel);
+  int RunMoreWindowsDlg();
 };
 
 TQuiskWin* CreateMainFrame();
