@@ -216,34 +216,3 @@ int TScriptForm::Ok() {
   }
   return TModalDlg::Ok();
 }
-
-// ------------------------------------------------------------ the channel
-
-int TIOWin::CreateScriptForm(const char* title) {
-  DeleteScriptForm();
-  scriptForm = new TScriptForm(frame, number, title);
-  return 1;
-}
-
-void TIOWin::DeleteScriptForm() {
-  delete scriptForm;
-  scriptForm = nullptr;
-}
-
-int TIOWin::AddFormText(const TFormElement* e) { return scriptForm ? scriptForm->AddText(e) : 0; }
-int TIOWin::AddFormEdit(const TFormElement* e) { return scriptForm ? scriptForm->AddEdit(e) : 0; }
-int TIOWin::AddFormSpin(const TFormElement* e) { return scriptForm ? scriptForm->AddSpin(e) : 0; }
-int TIOWin::AddFormChannelList(const TFormElement* e) { return scriptForm ? scriptForm->AddChannelList(e) : 0; }
-int TIOWin::AddFormCheckBox(const TFormElement* e) { return scriptForm ? scriptForm->AddCheckBox(e) : 0; }
-
-int TIOWin::RunScriptForm() {
-  if (!scriptForm) return 0;
-  if (frame && frame->Handle()) ShowWindow(frame->Handle(), SW_SHOW);
-  UpdateTransmitDlg(8, 0, nullptr);
-  fTrm |= 8;
-  int answer = scriptForm->RunForm();
-  DeleteScriptForm();
-  UpdateTransmitDlg(answer == IDOK ? 18 : 6, 0, nullptr);
-  fTrm &= ~8u;
-  return 1;
-}

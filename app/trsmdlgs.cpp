@@ -8,18 +8,12 @@
 #include <string.h>
 
 #include "docwin.h"
-#include "dropfiles.h"
 #include "filetypes.h"
-#include "iowin.h"
-#include "msgdlg.h"
 #include "quiskwin.h"
 
 namespace {
 
 const char kAnyFilter[] = "All files (*.*)\0*.*\0";
-
-// The answers of "LOGEXISTSDLG".
-enum { LogAppend = 549, LogOverwrite = 548 };
 
 }  // namespace
 
@@ -90,77 +84,6 @@ int TTrsmDlg::Notify(int id, NMHDR* hdr, long* result) {
   return TFileOpenDlg::Notify(id, hdr, result);
 }
 
-// ------------------------------------------------------------ the frame
-
-int TQuiskWin::IsFileUsedByOtherChannel(const char* file, int channel) {
-  for (unsigned n = 1; file && n <= ChannelLimit(); ++n) {
-    TIOWin* win = GetChannel(n);
-    if (win && (int)n != channel && (win->IsOutputLogFile(file) || win->IsTransmittingFile(file))) return 1;
-  }
-  return 0;
-}
-
-int TQuiskWin::RefuseActiveLogFile(const char* file, int channel) {
-  if (!IsFileUsedByOtherChannel(file, channel)) return 0;
-  if (hWnd && ::IsWindowVisible(hWnd))
-    ShowMsgDlg("COMMERRDLG", hWnd, 3988, "Tellarc - Error", 1, "Cannot transmit active log file");
-  return 1;
-}
-
-int TQuiskWin::CmdTransmitFile(const char* file) {
-  TIOWin* win = GetChannel(0);
-  if (!win) return 0;
-  char path[PX_PATHSIZE] = "";
-  int startLine = 1, schedule = 0;
-  if (!file || !*file) {
-    GetDefaultFileSpec(QV_FT_TRANSMIT, path);
-    TTrsmDlg dialog(this, path, win->Number(), &startLine, &DropAutoLog, &schedule);
-    if (dialog.Run(3962) != IDOK) return 0;
-    SetDirectoryFromPath(QV_FT_TRANSMIT, path);
-  } else {
-    lstrcpynA(path, file, sizeof path);
-  }
-  if (RefuseActiveLogFile(path, win->Number())) return 0;
-  HCURSOR before = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
-  DWORD attributes = GetFileAttributesA(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    SetCursor(before);
-    ReportError(46, path);
-    return 0;
-  }
-  if (schedule)
-    QvSeam(("ScheduleFile " + std::string(path) + " " + std::to_string(win->Number())).c_str());
-  else
-    win->TransmitFileWithLog(path, startLine, DropAutoLog);
-  SetCursor(before);
-  return 1;
-}
-
-// ------------------------------------------------------------ the channel
-
-int TIOWin::TransmitFileWithLog(const char* file, int startLine, int autoLog) {
-  if (!file) return 0;
-  if (autoLog) {
-    // A new output log that asks before it touches an existing file.
-    std::string log = TransmitLogName(file);
-    if (GetFileAttributesA(log.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      HWND owner = frame ? frame->Handle() : nullptr;
-      int answer = ShowMsgDlg("LOGEXISTSDLG", owner, 0, "Tellarc", 1, "Log file '%s' already exists", log.c_str());
-      if (answer == LogOverwrite) {
-        if (FILE* emptied = fopen(log.c_str(), "wb")) fclose(emptied);
-      } else if (answer != LogAppend) {
-        return 0;
-      }
-    }
-    if (!OpenOutputLog(log.c_str())) {
-      if (frame) frame->ReportError(52, log.c_str());
-      return 0;
-    }
-    lastOutputLogName = log;
-  }
-  return TransmitFile(file, startLine);
-}
-
 // ------------------------------------------------------------ queue dialog
 
 TQueueDlg::TQueueDlg(TWin* parent, int channel, std::vector<Entry>& list)
@@ -216,37 +139,6 @@ int TQueueDlg::Command(int id, unsigned notifyCode) {
       return 1;
   }
   return TModalDlg::Command(id, notifyCode);
-}
-
-int TIOWin::RunQueueDlg() {
-  std::vector<TQueueDlg::Entry> entries;
-  for (int i = 0; i < queueCount; ++i) entries.push_back({queue[i].text, false});
-  int seen = queueCount;
-  // The queue is held at the prompt while the operator prunes it.
-  fTrm |= 0x80;
-  TQueueDlg dialog(frame, number, entries);
-  int answer = dialog.Run(3943);
-  fTrm &= ~0x80u;
-  if (answer != IDOK) return 0;
-  std::vector<int> keep;
-  for (size_t i = 0; i < entries.size(); ++i)
-    if (!entries[i].deleted) keep.push_back((int)i);
-  KeepQueued(keep, seen);
-  return 1;
-}
-
-void TIOWin::KeepQueued(const std::vector<int>& keep, int seen) {
-  std::vector<QueuedLine> kept;
-  for (int i : keep)
-    if (i >= 0 && i < queueCount && i < seen) kept.push_back(queue[i]);
-  // Lines a script queued while the dialog ran stay behind the kept ones.
-  for (int i = seen; i < queueCount; ++i) kept.push_back(queue[i]);
-  for (int i = 0; i < queueCount; ++i) queue[i].text.clear();
-  queueCount = 0;
-  for (const QueuedLine& line : kept)
-    if (queueCount < QueueSize) queue[queueCount++] = line;
-  RefreshQueueIndicator();
-  if (frame) frame->EnableCommand(266, queueCount > 0);
 }
 
 // ------------------------------------------------------------ window list
@@ -346,11 +238,4 @@ int TMoreDlg::Command(int id, unsigned notifyCode) {
       return 1;
   }
   return TModalDlg::Command(id, notifyCode);
-}
-
-int TQuiskWin::RunMoreWindowsDlg() {
-  TMoreDlg dialog(this);
-  if (dialog.Run(3953) != IDC_MORE_ACTIVATE || !dialog.Chosen() || !IsWindow(dialog.Chosen())) return 0;
-  if (TMdiWin* win = dynamic_cast<TMdiWin*>(TWin::GetWin(dialog.Chosen()))) win->Activate();
-  return 1;
 }

@@ -469,4 +469,43 @@ TEST_F(TrsmDlgsTest, AFileInUseOrMissingIsNotTransmitted) {
   EXPECT_EQ(nullptr, second->Transmission());
 }
 
+// ------------------------------------------------------------ window list
+
+TEST_F(TrsmDlgsTest, TheWindowListClosesAndActivatesCommandFileWindows) {
+  ASSERT_TRUE(frame->NewWindow(nullptr, nullptr, 0));
+  ASSERT_TRUE(frame->NewWindow(nullptr, nullptr, 0));
+  std::vector<std::string> before, after;
+  HWND closed = nullptr, kept = nullptr;
+  int stage = 0;
+  TDialogStep step("Tellarc - Windows", [&](HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_MORE_LIST);
+    std::vector<std::string>& lines = stage == 0 ? before : after;
+    int n = (int)SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (int i = 0; i < n; ++i) {
+      char line[MAX_PATH + 32] = "";
+      SendMessageA(list, LB_GETTEXT, i, (LPARAM)line);
+      lines.push_back(line);
+    }
+    if (stage++ == 0) {
+      // The first line is the top window of the MDI client.
+      closed = GetWindow(frame->ClientHandle(), GW_CHILD);
+      while (closed && !strstr(WindowText(closed).c_str(), "noname")) closed = GetWindow(closed, GW_HWNDNEXT);
+      Press(dialog, IDC_MORE_CLOSE);
+      return false;
+    }
+    kept = GetWindow(frame->ClientHandle(), GW_CHILD);
+    while (kept && !strstr(WindowText(kept).c_str(), "noname")) kept = GetWindow(kept, GW_HWNDNEXT);
+    Press(dialog, IDC_MORE_ACTIVATE);
+    return true;
+  });
+  EXPECT_EQ(1, frame->RunMoreWindowsDlg());
+  ASSERT_TRUE(step.done && !step.timedOut);
+  ASSERT_EQ(2u, before.size());
+  for (const std::string& line : before) EXPECT_NE(std::string::npos, line.find("noname")) << line;
+  ASSERT_EQ(1u, after.size());
+  EXPECT_FALSE(IsWindow(closed));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept, (HWND)SendMessageA(frame->ClientHandle(), WM_MDIGETACTIVE, 0, 0));
+}
+
 }  // namespace
