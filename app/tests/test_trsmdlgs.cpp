@@ -167,7 +167,11 @@ TEST_F(TrsmDlgsTest, FormWithOnlyATextIsAtLeast113UnitsWideAndPausesTheTransmiss
     okText = WindowText(GetDlgItem(dialog, IDOK));
     cancelText = WindowText(GetDlgItem(dialog, IDCANCEL));
     for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++items;
-    textShown = WindowText(GetDlgItem(dialog, 0xFFFF));
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char cls[32] = "";
+      GetClassNameA(c, cls, sizeof cls);
+      if (!lstrcmpiA(cls, "Static")) textShown = WindowText(c);
+    }
     flagsWhileOpen = win->TrmFlags();
     Press(dialog, IDOK);
     return true;
