@@ -319,7 +319,10 @@ int TQuiskWin::RunTableRow(int id, unsigned param, int& result) {
       if (ch && DispatchSeams.channelQuery(ch, ChQMayChangeMode)) return onChannel("SetSendMode -1");
       result = 1;
       return RowDone;
-    case 266: return onChannel("RunQueueDlg");
+    case 266:
+      if (!ch) return WithoutChannel(id, result);
+      result = DispatchSeams.live ? ch->RunQueueDlg() : DispatchCall("RunQueueDlg" + n);
+      return RowDone;
     case 268:
     case 4135:
       if (!ch) return WithoutChannel(id, result);
@@ -358,7 +361,9 @@ int TQuiskWin::RunTableRow(int id, unsigned param, int& result) {
       if (ch && activeWindowType == 2) DispatchCommand(368, 0);
       return toChannel();
     }
-    case 332: return call("CmdTransmitFile");
+    case 332:
+      result = DispatchSeams.live ? CmdTransmitFile(nullptr) : DispatchCall("CmdTransmitFile");
+      return RowDone;
     case 333: case 334: case 1398: return call("ScheduleFile" + n);
     case 336: case 4393: return onChannel("CmdXModem");
     case 338: return call("RunTrafficSetup 0");
@@ -397,7 +402,9 @@ int TQuiskWin::RunTableRow(int id, unsigned param, int& result) {
     case 401: LoadOptions(); result = 1; return RowDone;
     case 402: SaveOptions(1); result = 1; return RowDone;
     case 403: case 404: case 406: case 407: result = DispatchSeams.help(id, 1); return RowDone;
-    case 484: return call("RunMoreWindowsDlg");
+    case 484:
+      result = DispatchSeams.live ? RunMoreWindowsDlg() : DispatchCall("RunMoreWindowsDlg");
+      return RowDone;
     case 490: return telnet(std::string((const char*)kSeq490, sizeof kSeq490));
     case 495: return telnet(std::string((const char*)kSeq495, sizeof kSeq495));
     case 497: return telnet(OptionSequence("ALARMS", "TRUE"));

@@ -219,7 +219,7 @@ int TFileTree::Command(int id, unsigned) {
       ComparePrintouts(1);
       return 1;
     case FtTransmit:
-      QvSeam(("CmdTransmitFile " + FullPath(node)).c_str());
+      if (TQuiskWin* frame = Frame()) frame->CmdTransmitFile(FullPath(node).c_str());
       return 1;
     case FtSchedule: {
       TQuiskWin* frame = Frame();

@@ -628,6 +628,7 @@ void TIOWin::ShutDown(int savePlacement) {
 
 TIOWin::~TIOWin() {
   if (!shutDown) ShutDown(0);
+  DeleteScriptForm();
   LockSyntaxChecker(0);
   CloseTransmitDlg();
   // The panes are gone: the levels are only freed.

@@ -23,6 +23,8 @@
 class TQuiskWin;
 class TTargetLib;
 class TSABDlg;
+class TScriptForm;
+struct TFormElement;
 
 // Translation tables: received bytes and typed characters pass through them.
 struct TTranslationTables {
@@ -667,6 +669,30 @@ class TIOWin : public TMdiWin {
   // Set while the frame is being told: a focus change from within does not
   // tell it again.
   static int tellingFrame;
+
+  // ---- run-time script form, transmit and queue dialogs
+ public:
+  // Script commands 70 to 76: the form of the channel (at most one).
+  int CreateScriptForm(const char* title);
+  int AddFormText(const TFormElement* e);
+  int AddFormEdit(const TFormElement* e);
+  int AddFormSpin(const TFormElement* e);
+  int AddFormChannelList(const TFormElement* e);
+  int AddFormCheckBox(const TFormElement* e);
+  // 1 when a form existed; it is deleted after the run.
+  int RunScriptForm();
+  void DeleteScriptForm();
+  TScriptForm* ScriptForm() const { return scriptForm; }
+  // Transmits the file, with autoLog first opening a new output log named
+  // after it; 0 when the log or the transmission did not start.
+  int TransmitFileWithLog(const char* file, int startLine, int autoLog);
+  int RunQueueDlg();
+  // Keeps the entries of the queue whose indexes are given, in that order,
+  // and those queued after the first 'seen' entries.
+  void KeepQueued(const std::vector<int>& keep, int seen);
+
+ private:
+  TScriptForm* scriptForm = nullptr;
 };
 
 

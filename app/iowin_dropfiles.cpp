@@ -4,15 +4,13 @@
 
 #include "dropfiles.h"
 #include "iowin.h"
+#include "laterwin.h"
 #include "quiskwin.h"
 
 namespace {
 
-int SeamTransmit(void*, const char* file, int startLine, int autoLog) {
-  QvSeam(("TransmitFileWithLog " + std::string(file) + " " + std::to_string(startLine) + " " +
-          std::to_string(autoLog))
-             .c_str());
-  return 1;
+int Transmit(void* context, const char* file, int startLine, int autoLog) {
+  return ((TIOWin*)context)->TransmitFileWithLog(file, startLine, autoLog);
 }
 int SeamSchedule(void*, const char* file, int channel) {
   QvSeam(("ScheduleFile " + std::string(file) + " " + std::to_string(channel)).c_str());
@@ -22,14 +20,18 @@ int SeamOpen(void*, const char* file) {
   QvSeam(("FileOpen " + std::string(file)).c_str());
   return 1;
 }
-int NoActiveLog(void*, const char*) { return 0; }
+int ActiveLog(void* context, const char* file) {
+  TIOWin* win = (TIOWin*)context;
+  TQuiskWin* frame = QuiskFrame;
+  return frame && frame->IsFileUsedByOtherChannel(file, win->Number());
+}
 
 }  // namespace
 
 void TIOWin::DropFiles(HDROP drop) {
   if (HWND frame = ::GetParent(::GetParent(hWnd))) SetForegroundWindow(frame);
   if (HWND client = ::GetParent(hWnd)) SendMessageA(client, WM_MDIACTIVATE, (WPARAM)hWnd, 0);
-  TChannelDropActions actions = {SeamTransmit, SeamSchedule, SeamOpen, NoActiveLog, this};
+  TChannelDropActions actions = {Transmit, SeamSchedule, SeamOpen, ActiveLog, this};
   RunChannelDrop(this, Number(), TransmissionState() != 0, DroppedFileNames(drop), actions);
 }
 

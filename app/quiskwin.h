@@ -356,6 +356,17 @@ class TQuiskWin : public TMdiFrame {
   int TakeLaunchDirtyFlag();
   int RunLaunchTool(int index);
   int CanShareChannel();
+  // ---- transmit, queue and window-list dialogs
+ public:
+  // Transmits (or schedules) a file on the current channel; without a
+  // name the transmit dialog asks. 1 when started or scheduled.
+  int CmdTransmitFile(const char* file);
+  // 1 (refused, with the message while the frame is visible) when another
+  // channel logs to the file or transmits it.
+  int RefuseActiveLogFile(const char* file, int channel);
+  // Another channel than this one logs to the file or transmits it.
+  int IsFileUsedByOtherChannel(const char* file, int channel);
+  int RunMoreWindowsDlg();
 };
 
 TQuiskWin* CreateMainFrame();

@@ -1,0 +1,515 @@
+// The run-time script form, the queue dialog and the transmit dialog of a
+// channel window against the exchange emulator. The modal dialogs are
+// answered on the test's own thread by a thread timer, which their modal
+// loops dispatch.
+#include <gtest/gtest.h>
+#include <winsock2.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frametest.h"
+#include "iowin.h"
+#include "mmlemu.h"
+#include "pxtest_answer.h"
+#include "pxtest_wait.h"
+#include "quiskwin.h"
+#include "roadlink.h"
+#include "scriptform.h"
+#include "trsmdlgs.h"
+
+namespace {
+
+// ------------------------------------------------------------ answering
+
+// Runs the step on every tick of a thread timer with the visible dialog of
+// this thread whose caption starts with the text, until the step says it
+// is done. A dialog that is not answered within the deadline is cancelled,
+// so a lost answer fails instead of hanging.
+class TDialogStep {
+ public:
+  TDialogStep(const std::string& caption, std::function<bool(HWND)> step) : prefix(caption), action(step) {
+    Current = this;
+    start = GetTickCount();
+    timer = SetTimer(nullptr, 0, 50, Tick);
+  }
+  ~TDialogStep() {
+    KillTimer(nullptr, timer);
+    Current = nullptr;
+  }
+  bool done = false;
+  bool timedOut = false;
+
+ private:
+  static BOOL CALLBACK Find(HWND wnd, LPARAM out) {
+    char cls[32] = "";
+    GetClassNameA(wnd, cls, sizeof cls);
+    if (strcmp(cls, "#32770") || !IsWindowVisible(wnd)) return TRUE;
+    if (WindowText(wnd).compare(0, Current->prefix.size(), Current->prefix)) return TRUE;
+    *(HWND*)out = wnd;
+    return FALSE;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    TDialogStep* self = Current;
+    if (!self || self->done || self->busy) return;
+    self->busy = true;
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), Find, (LPARAM)&dialog);
+    if (dialog) {
+      self->done = self->action(dialog);
+    } else if (GetTickCount() - self->start > 120000) {
+      self->timedOut = self->done = true;
+    }
+    if (dialog && !self->done && GetTickCount() - self->start > 120000) {
+      self->timedOut = self->done = true;
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+    self->busy = false;
+  }
+  static inline TDialogStep* Current = nullptr;
+  std::string prefix;
+  std::function<bool(HWND)> action;
+  DWORD start;
+  UINT_PTR timer;
+  bool busy = false;
+};
+
+// A control anywhere below the window.
+struct TSearch {
+  int id;
+  HWND found;
+};
+BOOL CALLBACK FindControl(HWND child, LPARAM arg) {
+  TSearch* s = (TSearch*)arg;
+  if (GetDlgCtrlID(child) != s->id) return TRUE;
+  s->found = child;
+  return FALSE;
+}
+HWND Descendant(HWND top, int id) {
+  TSearch search = {id, nullptr};
+  EnumChildWindows(top, FindControl, (LPARAM)&search);
+  return search.found;
+}
+
+void Press(HWND dialog, int id) { PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+class TrsmDlgsTest : public TEmulatorChannelTest {
+ protected:
+  static void SetUpTestSuite() {
+    StartEmulator();
+    Emulator->AddCommand("EXA", {"EXECUTED"}, false);
+  }
+  static void TearDownTestSuite() { StopEmulator(); }
+  void SetUp() override { StartBench("trsmchn", "trsmdlgs", "trsm"); }
+  void TearDown() override { StopBench(); }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    std::string path = folder + "\\" + name;
+    FILE* file = fopen(path.c_str(), "wb");
+    fwrite(text.data(), 1, text.size(), file);
+    fclose(file);
+    return path;
+  }
+
+  std::vector<int> Events() {
+    std::vector<int> out;
+    for (const auto& e : win->TransmitDlgEvents()) out.push_back(e.event);
+    return out;
+  }
+
+  // A second channel of another name; it becomes the current one.
+  TIOWin* OpenSecond() {
+    std::string name = channelName;
+    channelName = "second";
+    TIOWin* second = Open("second.chn");
+    channelName = name;
+    return second;
+  }
+
+  std::string FormCaption() { return "Form #" + std::to_string(win->Number()); }
+
+  TSocketLink link;
+};
+
+TFormElement Element(long column, long row, long width, long height, void* data, long a1 = 0, long a2 = 0,
+                     long a3 = 0, const char* text = nullptr) {
+  return {column, row, width, height, data, a1, a2, a3, text};
+}
+
+// ------------------------------------------------------------ script form
+
+TEST_F(TrsmDlgsTest, FormWithOnlyATextIsAtLeast113UnitsWideAndPausesTheTransmission) {
+  TFormElement none = Element(1, 1, 5, 2, (void*)"gone");
+  EXPECT_EQ(0, win->AddFormText(&none)) << "no form yet";
+  EXPECT_EQ(0, win->RunScriptForm());
+  ASSERT_EQ(1, win->CreateScriptForm("First"));
+  ASSERT_EQ(1, win->AddFormText(&none));
+  // A second form discards the first with its element.
+  ASSERT_EQ(1, win->CreateScriptForm("Form"));
+  EXPECT_EQ(0, win->ScriptForm()->ItemCount());
+  TFormElement text = Element(1, 1, 5, 2, (void*)"Hello");
+  ASSERT_EQ(1, win->AddFormText(&text));
+  EXPECT_EQ(1, win->ScriptForm()->ItemCount());
+
+  int shownWidth = 0, minimum = 0, items = 0;
+  unsigned flagsWhileOpen = 0;
+  std::string okText, cancelText, textShown;
+  TDialogStep step(FormCaption(), [&](HWND dialog) {
+    RECT client, units = {0, 0, 113, 0};
+    GetClientRect(dialog, &client);
+    MapDialogRect(dialog, &units);
+    shownWidth = client.right;
+    minimum = units.right;
+    okText = WindowText(GetDlgItem(dialog, IDOK));
+    cancelText = WindowText(GetDlgItem(dialog, IDCANCEL));
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++items;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char cls[32] = "";
+      GetClassNameA(c, cls, sizeof cls);
+      if (!lstrcmpiA(cls, "Static")) textShown = WindowText(c);
+    }
+    flagsWhileOpen = win->TrmFlags();
+    Press(dialog, IDOK);
+    return true;
+  });
+  EXPECT_EQ(1, win->RunScriptForm());
+  ASSERT_TRUE(step.done && !step.timedOut);
+  EXPECT_GE(shownWidth, minimum);
+  EXPECT_GT(minimum, 0);
+  EXPECT_EQ("OK", okText);
+  EXPECT_EQ("Cancel", cancelText);
+  EXPECT_EQ("Hello", textShown);
+  EXPECT_EQ(3, items);
+  EXPECT_TRUE(flagsWhileOpen & 8) << "reading pauses while the form is open";
+  EXPECT_FALSE(win->TrmFlags() & 8);
+  EXPECT_EQ(nullptr, win->ScriptForm());
+  EXPECT_EQ(std::vector<int>({8, 18}), Events());
+}
+
+// The operator types into every element, then leaves with OK or Cancel.
+TEST_F(TrsmDlgsTest, OkTransfersTheValuesAndCancelChangesNothing) {
+  struct Case {
+    int button;
+    const char* text;
+    long spin;
+    int check;
+    int event;
+  } cases[] = {{IDOK, "typed", 9, 0, 18}, {IDCANCEL, "before", 5, 1, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button == IDOK ? "OK" : "Cancel");
+    win->ClearTransmitDlgEvents();
+    char buffer[16] = "before";
+    long spin = 5, channel = 3;
+    int check = 1;
+    ASSERT_EQ(1, win->CreateScriptForm("Form"));
+    TFormElement edit = Element(1, 1, 20, 0, buffer, 0, 0, sizeof buffer);
+    TFormElement number = Element(1, 5, 20, 0, &spin, 1, 10, 1);
+    TFormElement box = Element(1, 9, 20, 0, &check, 0, 0, 0, "Check");
+    TFormElement list = Element(1, 13, 20, 0, &channel);
+    ASSERT_EQ(1, win->AddFormEdit(&edit));
+    ASSERT_EQ(1, win->AddFormSpin(&number));
+    ASSERT_EQ(1, win->AddFormCheckBox(&box));
+    ASSERT_EQ(1, win->AddFormChannelList(&list));
+    const int first = TScriptForm::FirstControlId;
+    std::string shownText, shownSpin;
+    bool listEnabled = true, spinButton = false;
+    TDialogStep step(FormCaption(), [&](HWND dialog) {
+      shownText = WindowText(GetDlgItem(dialog, first));
+      shownSpin = WindowText(GetDlgItem(dialog, first + 1));
+      spinButton = GetDlgItem(dialog, first + 2) != nullptr;
+      listEnabled = IsWindowEnabled(GetDlgItem(dialog, first + 4)) != 0;
+      SetDlgItemTextA(dialog, first, "typed");
+      SetDlgItemTextA(dialog, first + 1, "9");
+      CheckDlgButton(dialog, first + 3, BST_UNCHECKED);
+      Press(dialog, c.button);
+      return true;
+    });
+    EXPECT_EQ(1, win->RunScriptForm());
+    ASSERT_TRUE(step.done && !step.timedOut);
+    EXPECT_EQ("before", shownText);
+    EXPECT_EQ("5", shownSpin);
+    EXPECT_TRUE(spinButton);
+    EXPECT_FALSE(listEnabled) << "no other channel to list";
+    EXPECT_STREQ(c.text, buffer);
+    EXPECT_EQ(c.spin, spin);
+    EXPECT_EQ(c.check, check);
+    // The only channel's list yields 0 after OK.
+    EXPECT_EQ(c.button == IDOK ? 0 : 3, channel);
+    EXPECT_EQ(std::vector<int>({8, c.event}), Events());
+  }
+}
+
+TEST_F(TrsmDlgsTest, ChannelListNamesTheOtherChannels) {
+  TIOWin* first = win;
+  TIOWin* second = OpenSecond();
+  ASSERT_TRUE(second);
+  ASSERT_NE(first, second);
+  long channel = 0;
+  ASSERT_EQ(1, second->CreateScriptForm("Form"));
+  TFormElement list = Element(1, 1, 30, 0, &channel);
+  ASSERT_EQ(1, second->AddFormChannelList(&list));
+  std::vector<std::string> lines;
+  TDialogStep step("Form #" + std::to_string(second->Number()), [&](HWND dialog) {
+    HWND box = GetDlgItem(dialog, TScriptForm::FirstControlId);
+    int n = (int)SendMessageA(box, CB_GETCOUNT, 0, 0);
+    for (int i = 0; i < n; ++i) {
+      char line[256] = "";
+      SendMessageA(box, CB_GETLBTEXT, i, (LPARAM)line);
+      lines.push_back(line);
+    }
+    SendMessageA(box, CB_SETCURSEL, 0, 0);
+    Press(dialog, IDOK);
+    return true;
+  });
+  EXPECT_EQ(1, second->RunScriptForm());
+  ASSERT_TRUE(step.done && !step.timedOut);
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_EQ("#" + std::to_string(first->Number()) + " ", lines[0].substr(0, 3));
+  EXPECT_EQ(first->Number(), channel);
+}
+
+TEST_F(TrsmDlgsTest, ElementsPastTheLimitsAreRefused) {
+  ASSERT_EQ(1, win->CreateScriptForm("Form"));
+  int checks[51] = {};
+  for (int i = 0; i < 50; ++i) {
+    TFormElement box = Element(1, i, 10, 0, &checks[i], 0, 0, 0, "x");
+    ASSERT_EQ(1, win->AddFormCheckBox(&box)) << "element " << i + 1;
+  }
+  TFormElement last = Element(1, 50, 10, 0, &checks[50], 0, 0, 0, "x");
+  EXPECT_EQ(0, win->AddFormCheckBox(&last)) << "the 51st transferred element";
+  char buffer[8];
+  long value = 0;
+  TFormElement edit = Element(1, 1, 10, 0, buffer, 0, 0, sizeof buffer);
+  TFormElement spin = Element(1, 1, 10, 0, &value, 0, 9, 1);
+  EXPECT_EQ(0, win->AddFormEdit(&edit));
+  EXPECT_EQ(0, win->AddFormSpin(&spin));
+  EXPECT_EQ(50, win->ScriptForm()->TransferCount());
+
+  ASSERT_EQ(1, win->CreateScriptForm("Form"));
+  long channels[17] = {};
+  for (int i = 0; i < 16; ++i) {
+    TFormElement list = Element(1, i, 10, 0, &channels[i]);
+    ASSERT_EQ(1, win->AddFormChannelList(&list)) << "list " << i + 1;
+  }
+  TFormElement list = Element(1, 16, 10, 0, &channels[16]);
+  EXPECT_EQ(0, win->AddFormChannelList(&list)) << "the 17th channel list";
+  TFormElement missing = Element(1, 1, 10, 0, nullptr);
+  EXPECT_EQ(0, win->AddFormText(&missing));
+  EXPECT_EQ(0, win->AddFormText(nullptr));
+}
+
+TEST_F(TrsmDlgsTest, AnElementThatWouldRunPastTheTemplateIsRefused) {
+  ASSERT_EQ(1, win->CreateScriptForm("Form"));
+  // Alone larger than the whole template.
+  std::string huge(6000, 'h');
+  TFormElement hugeText = Element(1, 1, 20, 2, (void*)huge.c_str());
+  EXPECT_EQ(0, win->AddFormText(&hugeText));
+  // Under the 8999-byte bound before it is added, past the buffer after.
+  std::string big(4000, 'b'), more(900, 'm');
+  TFormElement bigText = Element(1, 1, 20, 2, (void*)big.c_str());
+  TFormElement moreText = Element(1, 4, 20, 2, (void*)more.c_str());
+  ASSERT_EQ(1, win->AddFormText(&bigText));
+  ASSERT_LT(win->ScriptForm()->BytesUsed(), TScriptForm::TemplateLimit);
+  EXPECT_EQ(0, win->AddFormText(&moreText));
+  EXPECT_LE(win->ScriptForm()->BytesUsed(), (int)TScriptForm::TemplateSize);
+  // The form stays usable with what it took.
+  TFormElement small = Element(1, 8, 20, 2, (void*)"small");
+  EXPECT_EQ(1, win->AddFormText(&small));
+  std::string shown;
+  TDialogStep step(FormCaption(), [&](HWND dialog) {
+    shown = WindowText(GetDlgItem(dialog, IDCANCEL));
+    Press(dialog, IDCANCEL);
+    return true;
+  });
+  EXPECT_EQ(1, win->RunScriptForm());
+  ASSERT_TRUE(step.done && !step.timedOut);
+  EXPECT_EQ("Cancel", shown);
+}
+
+// ------------------------------------------------------------ queue dialog
+
+TEST_F(TrsmDlgsTest, DeletingTwoOfFiveQueuedCommandsKeepsThreeInOrder) {
+  struct Case {
+    const char* name;
+    int finish;  // the button that ends the dialog
+    std::vector<std::string> left;
+    std::vector<unsigned> flags;
+  } cases[] = {
+      {"OK", IDOK, {"EXA:N=1;", "EXA:N=3;", "EXA:N=5;"}, {1, 3, 5}},
+      {"Cancel", IDCANCEL, {"EXA:N=1;", "EXA:N=2;", "EXA:N=3;", "EXA:N=4;", "EXA:N=5;"}, {1, 2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    win->ClearQueue(0);
+    for (unsigned i = 1; i <= 5; ++i)
+      ASSERT_EQ(1, win->QueueCommand(("EXA:N=" + std::to_string(i) + ";").c_str(), i));
+    std::vector<std::string> counts;
+    unsigned held = 0;
+    int stage = 0;
+    TDialogStep step("Tellarc - Queue #" + std::to_string(win->Number()), [&](HWND dialog) {
+      HWND list = GetDlgItem(dialog, IDC_QUEUE_LIST);
+      // One step a tick: each delete is handled before the next looks.
+      switch (stage++) {
+        case 0:
+          held = win->TrmFlags() & 0x80;
+          counts.push_back(WindowText(GetDlgItem(dialog, IDC_QUEUE_COUNT)));
+          SendMessageA(list, LB_SETCURSEL, 1, 0);
+          Press(dialog, IDC_QUEUE_DELETE);
+          return false;
+        case 1:
+          counts.push_back(std::to_string(IsWindowEnabled(GetDlgItem(dialog, IDC_QUEUE_DELETE))));
+          SendMessageA(list, LB_SETCURSEL, 2, 0);
+          SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_QUEUE_LIST, LBN_SELCHANGE), (LPARAM)list);
+          Press(dialog, IDC_QUEUE_DELETE);
+          return false;
+        default:
+          counts.push_back(WindowText(GetDlgItem(dialog, IDC_QUEUE_COUNT)));
+          Press(dialog, c.finish);
+          return true;
+      }
+    });
+    EXPECT_EQ(c.finish == IDOK, win->RunQueueDlg() == 1);
+    ASSERT_TRUE(step.done && !step.timedOut);
+    EXPECT_TRUE(held) << "the queue is held while the dialog is open";
+    EXPECT_FALSE(win->TrmFlags() & 0x80);
+    EXPECT_EQ(std::vector<std::string>({"5", "0", "3"}), counts);
+    ASSERT_EQ((int)c.left.size(), win->QueuedCount());
+    for (int i = 0; i < win->QueuedCount(); ++i) {
+      EXPECT_EQ(c.left[i], win->QueuedText(i)) << "entry " << i;
+      EXPECT_EQ(c.flags[i], win->QueuedFlags(i)) << "entry " << i;
+    }
+  }
+}
+
+TEST_F(TrsmDlgsTest, DeleteAllEmptiesTheQueue) {
+  for (int i = 1; i <= 3; ++i) win->QueueCommand(("EXA:N=" + std::to_string(i) + ";").c_str(), 0);
+  TDialogStep step("Tellarc - Queue", [&](HWND dialog) {
+    Press(dialog, IDC_QUEUE_DELETEALL);
+    return true;
+  });
+  EXPECT_EQ(1, win->RunQueueDlg());
+  ASSERT_TRUE(step.done && !step.timedOut);
+  EXPECT_EQ(0, win->QueuedCount());
+}
+
+// ------------------------------------------------------------ transmit
+
+TEST(TransmitLog, TheNameTakesOnlyTheFileNamesExtension) {
+  struct Row {
+    const char* file;
+    const char* log;
+  } rows[] = {
+      {"C:\\work\\name", "C:\\work\\name.log"},
+      {"C:\\work\\name.cmd", "C:\\work\\name.log"},
+      {"C:\\work\\a.b.txt", "C:\\work\\a.b.log"},
+      {"C:\\my.dir\\name", "C:\\my.dir\\name.log"},
+      {"C:\\my.dir\\name.txt", "C:\\my.dir\\name.log"},
+      {"name", "name.log"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(r.log, TransmitLogName(r.file)) << r.file;
+}
+
+TEST_F(TrsmDlgsTest, TransmitWithLogWritesBesideTheFile) {
+  TEmulatorChannelTest::Connect(link);
+  CreateDirectoryA((folder + "\\my.dir").c_str(), nullptr);
+  struct Row {
+    std::string file, log;
+  } rows[] = {
+      {Write("plain", "EXA:N=1;\r\n"), folder + "\\plain.log"},
+      {Write("my.dir\\cmds", "EXA:N=2;\r\n"), folder + "\\my.dir\\cmds.log"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.file);
+    ASSERT_EQ(1, win->TransmitFileWithLog(r.file.c_str(), 1, 1));
+    EXPECT_TRUE(win->IsOutputLogFile(r.log.c_str()));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(r.log.c_str()));
+    ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0 && win->PromptState() == 2; }));
+  }
+}
+
+TEST_F(TrsmDlgsTest, TheTransmitDialogStartsTheFileOnTheChannel) {
+  TEmulatorChannelTest::Connect(link);
+  int client = LastClient();
+  std::string path = Write("three.txt", "EXA:N=1;\r\nEXA:N=2;\r\nEXA:N=3;\r\n");
+  std::string okText;
+  bool greyedWhenScheduled = false;
+  TDialogStep step("Tellarc - Transmit file #" + std::to_string(win->Number()), [&](HWND dialog) {
+    HWND start = Descendant(dialog, IDC_TRSM_START), schedule = Descendant(dialog, IDC_TRSM_SCHEDULE);
+    if (!start || !schedule) return false;
+    okText = WindowText(GetDlgItem(dialog, IDOK));
+    // Scheduling greys the start line; the test goes back to transmitting.
+    SendMessageA(schedule, BM_CLICK, 0, 0);
+    greyedWhenScheduled = !IsWindowEnabled(start) && !IsWindowEnabled(Descendant(dialog, IDC_TRSM_AUTOLOG));
+    SendMessageA(schedule, BM_CLICK, 0, 0);
+    SetWindowTextA(start, "2");
+    SetWindowTextA(NameBox(dialog), path.c_str());
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    return true;
+  });
+  EXPECT_EQ(1, frame->CmdTransmitFile(nullptr));
+  ASSERT_TRUE(step.done && !step.timedOut);
+  EXPECT_EQ("OK", okText);
+  EXPECT_TRUE(greyedWhenScheduled);
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() >= 2 && win->TransmissionState() == 0; }));
+  EXPECT_EQ(std::vector<std::string>({"EXA:N=2;", "EXA:N=3;"}), Commands(client));
+}
+
+TEST_F(TrsmDlgsTest, AFileInUseOrMissingIsNotTransmitted) {
+  TIOWin* first = win;
+  std::string path = Write("logged.txt", "EXA:N=1;\r\n");
+  ASSERT_EQ(1, first->OpenOutputLog(path.c_str()));
+  TIOWin* second = OpenSecond();
+  ASSERT_TRUE(second);
+  ASSERT_EQ(second, frame->GetChannel(0));
+  EXPECT_EQ(1, frame->RefuseActiveLogFile(path.c_str(), second->Number()));
+  EXPECT_EQ(0, frame->RefuseActiveLogFile(path.c_str(), first->Number()));
+  EXPECT_EQ(0, frame->CmdTransmitFile(path.c_str()));
+  EXPECT_EQ(nullptr, second->Transmission());
+  EXPECT_EQ(0, frame->CmdTransmitFile((folder + "\\missing.txt").c_str()));
+  EXPECT_EQ(nullptr, second->Transmission());
+}
+
+// ------------------------------------------------------------ window list
+
+TEST_F(TrsmDlgsTest, TheWindowListClosesAndActivatesCommandFileWindows) {
+  ASSERT_TRUE(frame->NewWindow(nullptr, nullptr, 0));
+  ASSERT_TRUE(frame->NewWindow(nullptr, nullptr, 0));
+  std::vector<std::string> before, after;
+  HWND closed = nullptr, kept = nullptr;
+  int stage = 0;
+  TDialogStep step("Tellarc - Windows", [&](HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_MORE_LIST);
+    std::vector<std::string>& lines = stage == 0 ? before : after;
+    int n = (int)SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (int i = 0; i < n; ++i) {
+      char line[MAX_PATH + 32] = "";
+      SendMessageA(list, LB_GETTEXT, i, (LPARAM)line);
+      lines.push_back(line);
+    }
+    if (stage++ == 0) {
+      // The first line is the top window of the MDI client.
+      closed = GetWindow(frame->ClientHandle(), GW_CHILD);
+      while (closed && !strstr(WindowText(closed).c_str(), "noname")) closed = GetWindow(closed, GW_HWNDNEXT);
+      Press(dialog, IDC_MORE_CLOSE);
+      return false;
+    }
+    kept = GetWindow(frame->ClientHandle(), GW_CHILD);
+    while (kept && !strstr(WindowText(kept).c_str(), "noname")) kept = GetWindow(kept, GW_HWNDNEXT);
+    Press(dialog, IDC_MORE_ACTIVATE);
+    return true;
+  });
+  EXPECT_EQ(1, frame->RunMoreWindowsDlg());
+  ASSERT_TRUE(step.done && !step.timedOut);
+  ASSERT_EQ(2u, before.size());
+  for (const std::string& line : before) EXPECT_NE(std::string::npos, line.find("noname")) << line;
+  ASSERT_EQ(1u, after.size());
+  EXPECT_FALSE(IsWindow(closed));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept, (HWND)SendMessageA(frame->ClientHandle(), WM_MDIGETACTIVE, 0, 0));
+}
+
+}  // namespace
