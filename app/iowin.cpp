@@ -630,6 +630,7 @@ TIOWin::~TIOWin() {
   if (!shutDown) ShutDown(0);
   LockSyntaxChecker(0);
   QvSeam("close transmit dialog");
+  DropXModem();
   // The panes are gone: the levels are only freed.
   while (TTransmitState* level = transmission) {
     transmission = level->Outer();

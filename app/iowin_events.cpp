@@ -8,6 +8,7 @@
 #include <string>
 
 #include "iowin.h"
+#include "xmodem.h"
 #include "msgdlg.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
@@ -110,7 +111,7 @@ int TIOWin::Timer(int id) {
     case 33:
       ++idleSeconds;
       TransmissionTick();
-      QvSeam("X-modem tick");
+      if (xmodemDlg) xmodemDlg->Tick();
       QvSeam("DDE advise poll");
       QvSeam("daily-log check");
       if (idleSeconds == 300) QvSeam("flush output log");

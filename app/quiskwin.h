@@ -340,6 +340,11 @@ class TQuiskWin : public TMdiFrame {
   // The plug-ins' menu state; its owner sets it.
   DWORD GetPluginMenuState() const { return pluginMenuState; }
   DWORD pluginMenuState = 0;
+  // ---- script commands of plug-ins
+ public:
+  // The command-file window of the file (opened when needed), bound to the
+  // channel when it exists; its handle, null when none could be opened.
+  HWND OpenScriptWindow(const char* file, int channel);
 };
 
 TQuiskWin* CreateMainFrame();

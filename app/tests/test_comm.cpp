@@ -518,7 +518,6 @@ TEST_F(CommTest, IdleSecondsFlushTheLogOnce) {
   EXPECT_EQ(1, SeamCount("flush output log"));
   win->Timer(33);
   EXPECT_EQ(1, SeamCount("flush output log"));
-  EXPECT_EQ(301, SeamCount("X-modem tick"));
 }
 
 TEST_F(CommTest, NodeSwitches) {
