@@ -441,6 +441,15 @@ class TXModemFileDlg : public TModalDlg {
     return TModalDlg::InitDlg(focusId);
   }
   int Command(int id, unsigned notifyCode) override {
+    if (id == IDC_XMODEM_BROWSE) {
+      char name[MAX_PATH] = "";
+      GetDlgItemTextA(IDC_XMODEM_NAME, name, sizeof name);
+      char caption[64];
+      GetWindowTextA(hWnd, caption, sizeof caption);
+      int sending = DlgButtonChecked(IDC_XMODEM_SEND) == BST_CHECKED;
+      if (ShowFileDialog(sending, caption, name, FT_ANY, 0, nullptr)) SetDlgItemTextA(IDC_XMODEM_NAME, name);
+      return 1;
+    }
     if (id == IDOK) {
       char name[MAX_PATH] = "";
       GetDlgItemTextA(IDC_XMODEM_NAME, name, sizeof name);

@@ -100,6 +100,8 @@ class XModemTest : public TEmulatorChannelTest {
 
   void Connect() { Connect(link); }
   void Connect(TXModemSocketLink& to) {
+    // The new connection's own prompt, not the last one's.
+    win->SetPromptState(0);
     TEmulatorChannelTest::Connect(to);
     client = LastClient();
   }
@@ -332,7 +334,8 @@ TEST_F(XModemTest, ReceivingIntoAnExistingFileAsksFirst) {
     DialogAnswerer::Answer file = {IDOK, "", {{IDC_XMODEM_NAME, path}}, {{IDC_XMODEM_RECEIVE, true}}};
     DialogAnswerer answerer({file, {row.answer}}, IDCANCEL, "", DialogAnswerer::Options{nullptr, 60000});
     EXPECT_EQ(1, win->CmdXModem()) << row.answer;
-    ASSERT_EQ(2u, answerer.Used()) << row.answer;
+    // The transfer's own dialog may be the third the answerer saw.
+    ASSERT_LE(2u, answerer.Used()) << row.answer;
     EXPECT_NE(std::string::npos, answerer.Texts()[1].find("File '" + path + "' already exists. Overwrite?"))
         << answerer.Texts()[1];
     EXPECT_EQ(row.started, win->XModemDlg() && win->XModemDlg()->IsActive()) << row.answer;
@@ -404,9 +407,16 @@ TEST_F(XModemTest, SendFileLooksInTheLogDirectory) {
   char dir[260] = "";
   frame->GetDefaultDirectory(6, dir);
   ASSERT_TRUE(dir[0]);
+  for (char* p = dir + 3; *p; ++p)
+    if (*p == '\\') {
+      *p = 0;
+      CreateDirectoryA(dir, nullptr);
+      *p = '\\';
+    }
   CreateDirectoryA(dir, nullptr);
   std::string path = std::string(dir) + "\\only57.txt";
   FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_TRUE(file) << path;
   fputs("EXA;\nEXB;\n", file);
   fclose(file);
   EXPECT_EQ(0, win->ScriptCommand(57, 0, (void*)"nowhere57.txt"));
@@ -436,6 +446,28 @@ TEST_F(XModemTest, SendFileGivesUpOnAnUnwritableLineAndIsNotEnteredTwice) {
   EXPECT_EQ(0, inner);
   EXPECT_EQ(2, peer.writes);
   win->SetTargetLink(nullptr);
+}
+
+TEST_F(XModemTest, APluginsScriptCommandsReachItsChannel) {
+  ASSERT_NE(nullptr, LoadPlugin(Bin("app_testplugin_a.dll").c_str()));
+  typedef int (*Command)(HWND, int, int, int, void*);
+  Command command = (Command)GetProcAddress(GetModuleHandleA("app_testplugin_a.dll"), "TestScriptCommand");
+  ASSERT_TRUE(command);
+  HWND window = win->Handle();
+  EXPECT_EQ(1, command(window, 1, 30, 5, nullptr));
+  EXPECT_EQ(1, win->Traffic().pauseError);
+  EXPECT_EQ(0, command(window, 1, 99, 1, (void*)"x")) << "unknown code";
+  EXPECT_EQ(0, command(frame->Handle(), 1, 30, 0, nullptr)) << "not a channel window";
+  EXPECT_EQ(1, win->Traffic().pauseError);
+  // The second form serves only code 5: a transmission of the record's file.
+  std::string path = Write("plug.txt", "EXA;\r\n");
+  char record[524] = {};
+  lstrcpynA(record + 4, path.c_str(), 260);
+  lstrcpynA(record + 264, "shown.txt", 260);
+  EXPECT_EQ(0, command(window, 2, 6, 0, record));
+  EXPECT_EQ(nullptr, win->Transmission());
+  EXPECT_EQ(1, command(window, 2, 5, 0, record));
+  EXPECT_NE(0, win->TransmissionState() + (win->Transmission() != nullptr)) << win->TransmitMessage();
 }
 
 }  // namespace
