@@ -669,6 +669,9 @@ class TIOWin : public TMdiWin {
   // The channel goes: its transfer dialog with it.
   void DropXModem();
   int IsWaitingForTransfer() const { return waitingForTransfer; }
+  int IsWaitingForMacro() const { return waitingForMacro; }
+  // The macro stopped (resume: without a message): the wait for it ends.
+  void StopWaitTimer(int resume);
   int ScriptCommand(int code, int number, void* data);
   int ScriptTransmitFile(int code, int number, void* record);
   int SendFile(const char* name, int mode);

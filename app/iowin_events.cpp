@@ -186,9 +186,17 @@ int TIOWin::Command(int id, unsigned notifyCode) {
     case 397:
     case 398:
     case 461:
+      return input ? input->Command(id, notifyCode) : 0;
     case 4365:
     case 4366:
-      return input ? input->Command(id, notifyCode) : 0;
+      // The input window's clock commands: sent unless the channel is locked.
+      if (input && !IsLocked()) {
+        if (id == 4365)
+          input->InsertCaclsCommand(11);
+        else
+          input->InsertCatiiCommand(11);
+      }
+      return 1;
     case 416:
       QvSeam("transmission control dialog at its position");
       return 1;

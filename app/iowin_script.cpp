@@ -14,6 +14,8 @@
 #include "ncbind.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
+#include "transmit.h"
+#include "viewwin.h"
 #include "xmodem.h"
 
 namespace {
@@ -427,6 +429,14 @@ void TIOWin::RestorePrompts() {
   TPxTrace::instance().Log(QV_TRACE_INFO, "RestorePrompts();");
 }
 
+void TIOWin::StopWaitTimer(int resume) {
+  if (hWnd) ::KillTimer(hWnd, 34);
+  RoadSeam("drop the macro's wait text");
+  if (!waitingForMacro) return;
+  waitingForMacro = 0;
+  if (resume) UpdateTransmitDlg(18, 0, nullptr);
+}
+
 // ----------------------------------------------------- the frame's side
 
 HWND TQuiskWin::OpenScriptWindow(const char* file, int channel) {
@@ -435,4 +445,43 @@ HWND TQuiskWin::OpenScriptWindow(const char* file, int channel) {
   TCFWin* win = FindCmdFileWin(path);
   if (!win) win = NewWindow(path, nullptr, channel && GetChannel(channel) ? channel : 0);
   return win ? win->Handle() : nullptr;
+}
+
+// ------------------------------------------ clock commands of the input window
+
+std::string TViewWin::ClockCommand(int catii, const SYSTEMTIME& now) {
+  static const char* const days[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+  char text[80];
+  if (catii)
+    sprintf(text, "CATII:DATE=%04d-%02d-%02d,TIME=%02d-%02d;", now.wYear, now.wMonth, now.wDay, now.wHour,
+            now.wMinute);
+  else
+    sprintf(text, "CACLS:DATE=%02d%02d%02d,TIME=%02d%02d,DAY=%s;", now.wYear % 100, now.wMonth, now.wDay, now.wHour,
+            now.wMinute, days[now.wDayOfWeek % 7]);
+  return text;
+}
+
+// The local time comes through the transmission's clock, which tests set.
+void TViewWin::InsertCaclsCommand(int kind) {
+  SYSTEMTIME now;
+  TDeadline::Clock(&now);
+  std::string text = ClockCommand(0, now);
+  PutClockCommand(kind, text.c_str(), (int)text.size());
+}
+
+void TViewWin::InsertCatiiCommand(int kind) {
+  SYSTEMTIME now;
+  TDeadline::Clock(&now);
+  std::string text = ClockCommand(1, now);
+  PutClockCommand(kind, text.c_str(), (int)text.size());
+}
+
+void TViewWin::PutClockCommand(int kind, const char* text, int length) {
+  std::string command(text, length);
+  if (kind == 11) {
+    if (TIOWin* win = dynamic_cast<TIOWin*>(owner)) win->SendCommand(command.c_str(), 11, 1, 0);
+    return;
+  }
+  InsertTextAtCaret(command.c_str());
+  RoadSeam("scroll the caret into view");
 }

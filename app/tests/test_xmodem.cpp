@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "dispatchseams.h"
 #include "frametest.h"
 #include "iowin.h"
 #include "mmlemu.h"
 #include "pxtest_answer.h"
+#include "pxtest_dir.h"
 #include "pxtest_wait.h"
 #include "quiskwin.h"
 #include "roadlink.h"
+#include "transmit.h"
 #include "xmodem.h"
 
 namespace {
@@ -77,17 +80,6 @@ std::string Bytes(size_t n, int first = 1) {
   return data;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::string data;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return data;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) data.append(buffer, got);
-  fclose(file);
-  return data;
-}
-
 class XModemTest : public TEmulatorChannelTest {
  protected:
   static void SetUpTestSuite() {
@@ -106,13 +98,7 @@ class XModemTest : public TEmulatorChannelTest {
     client = LastClient();
   }
 
-  std::string Write(const char* name, const std::string& text) {
-    std::string path = folder + "\\" + name;
-    FILE* file = fopen(path.c_str(), "wb");
-    fwrite(text.data(), 1, text.size(), file);
-    fclose(file);
-    return path;
-  }
+  std::string Write(const char* name, const std::string& text) { return WriteBenchFile(folder, name, text); }
 
   TMmlXModemLog PeerLog() { return Emulator->Client(client).xmodem; }
 
@@ -256,7 +242,7 @@ TEST_F(XModemTest, ReceivingWritesEveryBlockWhole) {
   ASSERT_TRUE(Ended());
   EXPECT_EQ(TXModemDlg::Ready, win->XModemDlg()->GetState());
   EXPECT_TRUE(PeerLog().completed) << PeerLog().failure;
-  std::string got = ReadAll(path);
+  std::string got = ReadFileBytes(path);
   ASSERT_EQ(256u, got.size()) << "two whole blocks, padding included";
   EXPECT_EQ(data, got.substr(0, 200));
 }
@@ -339,7 +325,7 @@ TEST_F(XModemTest, ReceivingIntoAnExistingFileAsksFirst) {
     EXPECT_NE(std::string::npos, answerer.Texts()[1].find("File '" + path + "' already exists. Overwrite?"))
         << answerer.Texts()[1];
     EXPECT_EQ(row.started, win->XModemDlg() && win->XModemDlg()->IsActive()) << row.answer;
-    EXPECT_EQ(row.started ? "" : "old contents", ReadAll(path)) << row.answer;
+    EXPECT_EQ(row.started ? "" : "old contents", ReadFileBytes(path)) << row.answer;
     if (row.answer == 7) {
       // No: the menu command comes again for another file.
       MSG msg;
@@ -400,6 +386,65 @@ TEST_F(XModemTest, ScriptTransferPausesTheTransmissionUntilItIsReady) {
   EXPECT_EQ(0, win->IsWaitingForTransfer());
   EXPECT_EQ(1u, Events(18).size());
   EXPECT_EQ(1, win->TransmitDlgState()) << "resumed";
+}
+
+TEST_F(XModemTest, AScriptsMacroPausesUntilTheMacroEnds) {
+  win->UpdateTransmitDlg(1, 0, nullptr);
+  DispatchSeams.calls.clear();
+  DispatchSeams.results["RunMacro"] = 0;
+  EXPECT_EQ(0, win->ScriptCommand(61, 0, (void*)"never.mac")) << "the macro did not start";
+  DispatchSeams.results["RunMacro"] = 1;
+  DispatchSeams.results["MacroRunning"] = 1;
+  ASSERT_EQ(1, win->ScriptCommand(61, 0, (void*)"wait.mac"));
+  EXPECT_EQ((std::vector<std::string>{"RunMacro never.mac", "RunMacro wait.mac"}), DispatchSeams.calls);
+  EXPECT_EQ(2, win->TransmitDlgState());
+  EXPECT_EQ(1, win->IsWaitingForMacro());
+  // Stopped with a message: the transmission stays paused.
+  win->StopWaitTimer(0);
+  EXPECT_EQ(0, win->IsWaitingForMacro());
+  EXPECT_EQ(2, win->TransmitDlgState());
+  ASSERT_EQ(1, win->ScriptCommand(61, 0, (void*)"wait.mac"));
+  win->StopWaitTimer(1);
+  EXPECT_EQ(1, win->TransmitDlgState()) << "resumed";
+  DispatchSeams.results.erase("RunMacro");
+  DispatchSeams.results.erase("MacroRunning");
+}
+
+SYSTEMTIME TestNow;
+
+TEST_F(XModemTest, ClockCommandsGoOutWithTheTestsTime) {
+  const struct {
+    WORD year, month, day, dayOfWeek, hour, minute;
+    const char* cacls;
+    const char* catii;
+  } rows[] = {
+      {2026, 12, 16, 3, 12, 5, "CACLS:DATE=261216,TIME=1205,DAY=WED;", "CATII:DATE=2026-12-16,TIME=12-05;"},
+      {2000, 1, 2, 0, 0, 0, "CACLS:DATE=000102,TIME=0000,DAY=SUN;", "CATII:DATE=2000-01-02,TIME=00-00;"},
+      {2099, 7, 4, 6, 23, 59, "CACLS:DATE=990704,TIME=2359,DAY=SAT;", "CATII:DATE=2099-07-04,TIME=23-59;"},
+  };
+  for (const auto& row : rows) {
+    SYSTEMTIME t = {};
+    t.wYear = row.year, t.wMonth = row.month, t.wDay = row.day, t.wDayOfWeek = row.dayOfWeek;
+    t.wHour = row.hour, t.wMinute = row.minute;
+    EXPECT_EQ(row.cacls, TViewWin::ClockCommand(0, t));
+    EXPECT_EQ(row.catii, TViewWin::ClockCommand(1, t));
+  }
+  Connect();
+  TestNow = {};
+  TestNow.wYear = 2026, TestNow.wMonth = 12, TestNow.wDay = 16, TestNow.wDayOfWeek = 3, TestNow.wHour = 9;
+  TDeadline::Clock = [](SYSTEMTIME* now) { *now = TestNow; };
+  win->Command(4365, 0);
+  EXPECT_TRUE(ReadUntil([&] { return Commands(client).size() >= 1 && win->PromptState() == 2; }));
+  win->Command(4366, 0);
+  EXPECT_TRUE(ReadUntil([&] { return Commands(client).size() >= 2; }));
+  TDeadline::Clock = [](SYSTEMTIME* now) { GetLocalTime(now); };
+  EXPECT_EQ((std::vector<std::string>{"CACLS:DATE=261216,TIME=0900,DAY=WED;", "CATII:DATE=2026-12-16,TIME=09-00;"}),
+            Commands(client));
+  // Other kinds write the command into the view at the caret.
+  win->InputPane()->PutClockCommand(0, "CATII:X;", 8);
+  char line[100] = "";
+  win->InputPane()->GetDocument()->GetLineText(win->InputPane()->CaretLine(), line);
+  EXPECT_NE(nullptr, strstr(line, "CATII:X;")) << line;
 }
 
 TEST_F(XModemTest, SendFileLooksInTheLogDirectory) {
