@@ -400,10 +400,10 @@ int TIOWin::CloneChannelFile(char* buffer, int* count) {
 }
 
 int TIOWin::SendRawData(const char* data, int length) {
+  // A command was sent, as SendLine marks it, but no release is armed.
   lastCommand.clear();
-  lastKind = 0;
-  replyMark = (replyMark | 0x20000000) & ~0x10000000u;
-  RoadSeam("sent without auto release");
+  stateFlags &= ~0x200u;
+  replyMark |= 0x20000000;
   LinkWrite(data, length);
   UpdatePortStateDisplay();
   return 1;
