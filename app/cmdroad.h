@@ -54,6 +54,9 @@ class TTargetLink {
   virtual int ReleaseCharacter() { return -1; }
   virtual unsigned Capabilities() { return 0; }
   virtual int TargetType() { return 0; }
+  // An X-modem transfer starts (1 send, 2 receive) or ends (0): the port
+  // state the link then has.
+  virtual int XModem(int value) { return value ? 1 : 4; }
 };
 
 // A call into a part that is not there yet: recorded the first time only,

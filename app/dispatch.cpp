@@ -365,7 +365,12 @@ int TQuiskWin::RunTableRow(int id, unsigned param, int& result) {
       result = DispatchSeams.live ? CmdTransmitFile(nullptr) : DispatchCall("CmdTransmitFile");
       return RowDone;
     case 333: case 334: case 1398: return call("ScheduleFile" + n);
-    case 336: case 4393: return onChannel("CmdXModem");
+    case 336: case 4393:
+      if (ch && DispatchSeams.live) {
+        result = ch->CmdXModem();
+        return RowDone;
+      }
+      return onChannel("CmdXModem");
     case 338: return call("RunTrafficSetup 0");
     case 340: return call("ShowPhoneBook 0");
     case 348: return call("CmdRunMacro");

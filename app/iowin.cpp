@@ -631,6 +631,7 @@ TIOWin::~TIOWin() {
   DeleteScriptForm();
   LockSyntaxChecker(0);
   CloseTransmitDlg();
+  DropXModem();
   // The panes are gone: the levels are only freed.
   while (TTransmitState* level = transmission) {
     transmission = level->Outer();

@@ -25,6 +25,7 @@ class TTargetLib;
 class TSABDlg;
 class TScriptForm;
 struct TFormElement;
+class TXModemDlg;
 
 // Translation tables: received bytes and typed characters pass through them.
 struct TTranslationTables {
@@ -693,6 +694,61 @@ class TIOWin : public TMdiWin {
 
  private:
   TScriptForm* scriptForm = nullptr;
+
+  // ---- X-modem transfer and script commands of plug-ins
+ public:
+  // Bit 0: the target offers X-modem; bit 1: a transfer runs.
+  int GetXModemState();
+  int StartXModem(const char* name, int send, int closeWhenDone);
+  int CmdXModem();
+  void EndXModemWait(int ready);
+  TXModemDlg* XModemDlg() const { return xmodemDlg; }
+  void XModemDlgGone() { xmodemDlg = nullptr; }
+  void KeepXModemPos(int x, int y) { xmodemX = x, xmodemY = y; }
+  void SetXModemActive(int on) { xmodem = on; }
+  int XModemRead(char* buffer, int size) { return LinkRead(buffer, size); }
+  int XModemWrite(const char* data, int length) { return LinkWrite(data, length); }
+  // Tells the target a transfer starts (1 send, 2 receive) or ends (0); the
+  // port state it gives.
+  int SwitchXModemPort(int value);
+  // The channel goes: its transfer dialog with it.
+  void DropXModem();
+  int IsWaitingForTransfer() const { return waitingForTransfer; }
+  int IsWaitingForMacro() const { return waitingForMacro; }
+  // The macro stopped (resume: without a message): the wait for it ends.
+  void StopWaitTimer(int resume);
+  int ScriptCommand(int code, int number, void* data);
+  int ScriptTransmitFile(int code, int number, void* record);
+  int SendFile(const char* name, int mode);
+  int IsSendingFile() const { return sendingFile; }
+  int SwitchNodeByName(const char* text);
+  int CloneChannelFile(char* buffer, int* number);
+  int SendRawData(const char* data, int length);
+  int ScriptMessage(unsigned flags, const char* text);
+  void SetWaitPrompt(int on, int connect);
+  int WaitPromptOn() const { return waitPrompt; }
+  void SetPrompts(const char* list);
+  void RestorePrompts();
+  const std::vector<std::string>& ScriptPrompts() const { return scriptPrompts; }
+  // Traffic switches that only scripts set here.
+  int AutoReconnect() const { return autoReconnect; }
+  int IgnoresScriptVariables() const { return ignoreVariables; }
+  HWND ScriptWindow() const { return scriptWindow; }
+  // Retries of a line that cannot be written before the send gives up.
+  enum { SendFileRetries = 50 };
+
+ private:
+  int ReceiveXModem();
+  TXModemDlg* xmodemDlg = nullptr;
+  int xmodemX = (int)0x80000000;
+  int xmodemY = (int)0x80000000;
+  int waitingForTransfer = 0;
+  int waitingForMacro = 0;
+  int sendingFile = 0;
+  int autoReconnect = 0;
+  int ignoreVariables = 0;
+  std::vector<std::string> scriptPrompts;
+  HWND scriptWindow = nullptr;
 };
 
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "iowin.h"
+#include "xmodem.h"
 #include "msgdlg.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
@@ -110,7 +111,7 @@ int TIOWin::Timer(int id) {
     case 33:
       ++idleSeconds;
       TransmissionTick();
-      QvSeam("X-modem tick");
+      if (xmodemDlg) xmodemDlg->Tick();
       QvSeam("DDE advise poll");
       QvSeam("daily-log check");
       if (idleSeconds == 300) QvSeam("flush output log");
@@ -185,9 +186,17 @@ int TIOWin::Command(int id, unsigned notifyCode) {
     case 397:
     case 398:
     case 461:
+      return input ? input->Command(id, notifyCode) : 0;
     case 4365:
     case 4366:
-      return input ? input->Command(id, notifyCode) : 0;
+      // The input window's clock commands: sent unless the channel is locked.
+      if (input && !IsLocked()) {
+        if (id == 4365)
+          input->InsertCaclsCommand(11);
+        else
+          input->InsertCatiiCommand(11);
+      }
+      return 1;
     case 416:
       ToggleTransmitDlgSize();
       return 1;

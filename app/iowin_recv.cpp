@@ -87,10 +87,7 @@ void TIOWin::LinkRelease() {
 int TIOWin::Receive() {
   if (!(stateFlags & CHS_PORT_OPEN)) return 0;
   ++readCommands;
-  if (PortNow() == 1) {
-    RoadSeam("x-modem read");
-    return 0;
-  }
+  if (PortNow() == 1) return ReceiveXModem();
   HWND outputHandle = output ? output->Handle() : nullptr;
   bool outputFocused = outputHandle && GetFocus() == outputHandle;
   if (chunkLength > 0) {

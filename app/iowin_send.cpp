@@ -36,6 +36,8 @@ int TIOWin::LinkWrite(const char* data, int length) {
 const std::vector<std::string>& TIOWin::LinkStrings(int list) {
   static const std::vector<std::string> none;
   if (list < 1 || list > 15) return none;
+  // A script's own prompts stand in for the target's while set.
+  if (list == 1 && !scriptPrompts.empty()) return scriptPrompts;
   // The driver's lists are NUL-separated texts ending with an empty one.
   if (!(roadListsLoaded & (1 << list))) {
     roadLists[list].clear();

@@ -11,6 +11,7 @@
 
 #include "faultguard.h"
 #include "install.h"
+#include "iowin.h"
 #include "propaccess.h"
 #include "pxprop.h"
 #include "pxtrace.h"
@@ -216,8 +217,23 @@ int WINAPI HostGetAttr(int index, void*) {
   return index;
 }
 int WINAPI HostRegisterScript(TPlugin*, void*, void*, int) { return 0; }
-int WINAPI HostScriptCommand(TPlugin*, void*, int, int, const char*) { return 0; }
-int WINAPI HostScriptCommand2(TPlugin*, void*, int, int, void*) { return 0; }
+// The channel window named at offset 4 of the script record, or null.
+TIOWin* ScriptChannel(void* record) {
+  if (!record || !PluginFrame) return nullptr;
+  HWND window = ((HWND*)record)[1];
+  for (unsigned n = 1; n <= PluginFrame->ChannelLimit(); ++n)
+    if (TIOWin* win = PluginFrame->GetChannel(n))
+      if (win->Handle() == window) return win;
+  return nullptr;
+}
+int WINAPI HostScriptCommand(TPlugin*, void* record, int code, int number, const char* text) {
+  TIOWin* win = ScriptChannel(record);
+  return win ? win->ScriptCommand(code, number, (void*)text) : 0;
+}
+int WINAPI HostScriptCommand2(TPlugin*, void* record, int code, int number, void* data) {
+  TIOWin* win = ScriptChannel(record);
+  return win ? win->ScriptTransmitFile(code, number, data) : 0;
+}
 int WINAPI HostNewMenu(void*) { return 0; }
 int WINAPI HostShowDoc2(int, const char*, int, int) {
   Error("Bad value 'iChannel' in call to PLShowDoc2()");

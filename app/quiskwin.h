@@ -367,6 +367,11 @@ class TQuiskWin : public TMdiFrame {
   // Another channel than this one logs to the file or transmits it.
   int IsFileUsedByOtherChannel(const char* file, int channel);
   int RunMoreWindowsDlg();
+  // ---- script commands of plug-ins
+ public:
+  // The command-file window of the file (opened when needed), bound to the
+  // channel when it exists; its handle, null when none could be opened.
+  HWND OpenScriptWindow(const char* file, int channel);
 };
 
 TQuiskWin* CreateMainFrame();

@@ -274,6 +274,15 @@ class TViewWin : public TWin {
   int SearchColumn() const { return searchColumn; }
   int SearchLine() const { return searchLine; }
 
+  // ---- clock commands of the input window
+  // The clock-setting command of the local time, sent (kind 11) on the
+  // view's channel or inserted at the caret (other kinds).
+  void InsertCaclsCommand(int kind);
+  void InsertCatiiCommand(int kind);
+  void PutClockCommand(int kind, const char* text, int length);
+  // "CACLS:..." (catii 0) or "CATII:..." (catii 1) of the time.
+  static std::string ClockCommand(int catii, const SYSTEMTIME& now);
+
  protected:
   // Redraws after a change of the block from the old one.
   void RedrawBlockChange(int oldAnchorLine, int oldEndLine);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <winsock2.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include <functional>
@@ -31,6 +32,17 @@ inline std::string Bin(const char* file) {
   GetModuleFileNameA(nullptr, path, sizeof path);
   *strrchr(path, '\\') = 0;
   return std::string(path) + "\\" + file;
+}
+
+// Writes the bytes into the file of the folder; its path.
+inline std::string WriteBenchFile(const std::string& folder, const char* name, const std::string& bytes) {
+  std::string path = folder + "\\" + name;
+  FILE* file = fopen(path.c_str(), "wb");
+  if (file) {
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+  }
+  return path;
 }
 
 // The word lists of an exchange as the tests' links give them.

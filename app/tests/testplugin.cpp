@@ -20,6 +20,10 @@ namespace {
 
 const char kLogKey[] = "Software\\Norvalis\\TellarcTest\\PluginLog";
 int Initialised = 0;
+// The host's plug-in handle and its two script-command callbacks.
+DWORD HostPlugin = 0;
+DWORD ScriptCommandHost = 0;
+DWORD ScriptCommand2Host = 0;
 
 void Append(const char* what) {
   HKEY key;
@@ -56,6 +60,9 @@ EXPORT int WINAPI PLInit(DWORD* block) {
   for (int offset : {32, 36, 40, 44, 48, 52, 56, 60, 64, 68, 72, 76, 80, 84, 88, 92, 104, 108, 112})
     if (!block[offset / 4]) return 0;
   char text[64];
+  HostPlugin = block[1];
+  ScriptCommandHost = block[60 / 4];
+  ScriptCommand2Host = block[64 / 4];
   snprintf(text, sizeof text, "init %X", (unsigned)block[4]);
   Append(text);
   return 1;
@@ -112,3 +119,12 @@ EXPORT int WINAPI PLScriptReceived(DWORD, DWORD, DWORD) { return 0; }
 EXPORT int WINAPI PLScriptLabel(DWORD, DWORD, DWORD, DWORD) { return 0; }
 EXPORT int WINAPI PLScriptBreakPoint(DWORD, DWORD) { return 0; }
 EXPORT int WINAPI PLScriptHelp(DWORD) { return 0; }
+
+// A script command as a script plug-in sends it for the channel window:
+// form 1 through PLScriptCommand, 2 through PLScriptCommand2.
+extern "C" __declspec(dllexport) int TestScriptCommand(HWND window, int form, int code, int number, void* data) {
+  DWORD record[9] = {36, (DWORD)(DWORD_PTR)window};
+  typedef int(WINAPI * Command)(DWORD, DWORD*, int, int, void*);
+  Command command = (Command)(DWORD_PTR)(form == 2 ? ScriptCommand2Host : ScriptCommandHost);
+  return command ? command(HostPlugin, record, code, number, data) : 0;
+}

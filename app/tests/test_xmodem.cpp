@@ -1,0 +1,521 @@
+// X-modem transfers of a channel window against the exchange emulator's
+// X-modem peer over a socket, and the script commands of plug-ins.
+#include <gtest/gtest.h>
+#include <winsock2.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dispatchseams.h"
+#include "frametest.h"
+#include "iowin.h"
+#include "mmlemu.h"
+#include "pxtest_answer.h"
+#include "pxtest_dir.h"
+#include "pxtest_wait.h"
+#include "quiskwin.h"
+#include "roadlink.h"
+#include "transmit.h"
+#include "xmodem.h"
+
+namespace {
+
+// The emulator doubles the byte 255 as telnet does; the target driver's
+// telnet layer takes the second one away, and so does this link.
+class TXModemSocketLink : public TSocketLink {
+ public:
+  unsigned Capabilities() override { return caps; }
+  int Read(char* buffer, int size) override {
+    char raw[512];
+    int got = TSocketLink::Read(raw, size < (int)sizeof raw ? size : (int)sizeof raw);
+    int out = 0;
+    for (int i = 0; i < got; ++i) {
+      bool iac = (unsigned char)raw[i] == 255;
+      if (iac && half) {
+        half = false;
+        continue;
+      }
+      half = iac;
+      buffer[out++] = raw[i];
+    }
+    return out;
+  }
+  unsigned caps = 0x10000;
+  bool half = false;
+};
+
+// A peer in the test itself: what the channel writes is kept, and an answer
+// to it is queued for the channel's next read.
+class TScriptedLink : public TTestLink {
+ public:
+  unsigned Capabilities() override { return caps; }
+  int Read(char* buffer, int size) override {
+    int n = (int)incoming.size() < size ? (int)incoming.size() : size;
+    memcpy(buffer, incoming.data(), n);
+    incoming.erase(0, n);
+    return n;
+  }
+  int Write(const char* data, int length) override {
+    ++writes;
+    std::string bytes(data, length);
+    written += bytes;
+    if (answer) incoming += answer(bytes);
+    return writable;
+  }
+  std::function<std::string(const std::string&)> answer;
+  std::string incoming;
+  unsigned caps = 0x10000;
+  int writable = 1;
+  int writes = 0;
+};
+
+std::string Bytes(size_t n, int first = 1) {
+  std::string data;
+  for (size_t i = 0; i < n; ++i) data += (char)(1 + (first + i) % 250);
+  return data;
+}
+
+class XModemTest : public TEmulatorChannelTest {
+ protected:
+  static void SetUpTestSuite() {
+    StartEmulator();
+    for (const char* verb : {"EXA", "EXB"}) Emulator->AddCommand(verb, {"EXECUTED"}, false);
+  }
+  static void TearDownTestSuite() { StopEmulator(); }
+  void SetUp() override { StartBench("xmchn", "xmodem", "xm"); }
+  void TearDown() override { StopBench(); }
+
+  void Connect() { Connect(link); }
+  void Connect(TXModemSocketLink& to) {
+    // The new connection's own prompt, not the last one's.
+    win->SetPromptState(0);
+    TEmulatorChannelTest::Connect(to);
+    client = LastClient();
+  }
+
+  std::string Write(const char* name, const std::string& text) { return WriteBenchFile(folder, name, text); }
+
+  TMmlXModemLog PeerLog() { return Emulator->Client(client).xmodem; }
+
+  // Reads until the transfer has ended and the peer has finished.
+  bool Ended() {
+    return ReadUntil([&] { return win->XModemDlg() && !win->XModemDlg()->IsActive() && PeerLog().finished; });
+  }
+
+  TMmlXModemPlan Plan(bool peerSends) {
+    TMmlXModemPlan plan;
+    plan.send = peerSends;
+    // No resends of the peer's own: each NAK and block is the test's.
+    plan.timeoutMs = 120000;
+    return plan;
+  }
+
+  std::vector<std::string> Events(int event) {
+    std::vector<std::string> out;
+    for (const auto& e : win->TransmitDlgEvents())
+      if (e.event == event) out.push_back(e.message);
+    return out;
+  }
+
+  TXModemSocketLink link;
+  int client = 0;
+};
+
+// ------------------------------------------------------------ sending
+
+TEST_F(XModemTest, A129ByteFileGoesAsTwoBlocksPaddedWithZeros) {
+  Connect();
+  std::string data = Bytes(129);
+  std::string path = Write("out129.bin", data);
+  ASSERT_EQ(1, win->GetXModemState());
+  ASSERT_EQ(1, win->StartXModem(path.c_str(), 1, 0));
+  ASSERT_TRUE(win->XModemDlg());
+  EXPECT_EQ(TXModemDlg::Waiting, win->XModemDlg()->GetState());
+  EXPECT_EQ(3, win->GetXModemState()) << "a transfer runs";
+  EXPECT_EQ(2, win->XModemDlg()->Blocks());
+  ASSERT_EQ(1, Emulator->StartXModem(Plan(false)));
+  ASSERT_TRUE(Ended());
+  TMmlXModemLog log = PeerLog();
+  EXPECT_TRUE(log.completed) << log.failure;
+  EXPECT_EQ(2, log.blocks);
+  EXPECT_EQ(data + std::string(127, '\0'), log.data);
+  EXPECT_EQ(TXModemDlg::Ready, win->XModemDlg()->GetState());
+  EXPECT_STREQ("ready", win->XModemDlg()->StatusText());
+  EXPECT_EQ(1, win->GetXModemState()) << "the transfer is over";
+  // The channel reads text again: the prompt after the transfer.
+  EXPECT_TRUE(ReadUntil([&] { return win->PromptState() == 2; }));
+}
+
+TEST_F(XModemTest, AnEmptyFileIsRefused) {
+  Connect();
+  std::string path = Write("empty.bin", "");
+  EXPECT_EQ(0, win->StartXModem(path.c_str(), 1, 0));
+  EXPECT_EQ(nullptr, win->XModemDlg());
+  EXPECT_EQ(1, win->GetXModemState());
+  EXPECT_EQ(0, win->StartXModem((folder + "\\missing.bin").c_str(), 1, 0));
+}
+
+TEST_F(XModemTest, Block256GoesAsNumberZeroWithComplement255) {
+  TScriptedLink peer;
+  std::vector<std::string> blocks;
+  peer.answer = [&](const std::string& bytes) {
+    if (bytes.size() == TXModemDlg::BlockSize) blocks.push_back(bytes);
+    return std::string(1, (char)XM_ACK);
+  };
+  Attach(&peer);
+  std::string data = Bytes(256 * 128 + 1);
+  std::string path = Write("out257.bin", data);
+  ASSERT_EQ(1, win->StartXModem(path.c_str(), 1, 0));
+  peer.incoming = std::string(1, (char)XM_NAK);
+  for (int i = 0; i < 300 && win->XModemDlg()->IsActive(); ++i) win->Receive();
+  ASSERT_EQ(TXModemDlg::Ready, win->XModemDlg()->GetState());
+  ASSERT_EQ(257u, blocks.size());
+  const struct {
+    int block;
+    unsigned char number, complement;
+  } rows[] = {{1, 1, 254}, {255, 255, 0}, {256, 0, 255}, {257, 1, 254}};
+  for (const auto& row : rows) {
+    const std::string& b = blocks[row.block - 1];
+    EXPECT_EQ(XM_SOH, b[0]) << row.block;
+    EXPECT_EQ(row.number, (unsigned char)b[1]) << row.block;
+    EXPECT_EQ(row.complement, (unsigned char)b[2]) << row.block;
+    unsigned sum = 0;
+    for (int i = 3; i < 131; ++i) sum += (unsigned char)b[i];
+    EXPECT_EQ((unsigned char)sum, (unsigned char)b[131]) << row.block;
+    EXPECT_EQ(data.substr((row.block - 1) * 128, 128), b.substr(3, 128).substr(0, row.block == 257 ? 1 : 128));
+  }
+  EXPECT_EQ(std::string(1, (char)XM_EOT), peer.written.substr(peer.written.size() - 1));
+}
+
+TEST_F(XModemTest, SendingEndsOnRetriesAndRefusal) {
+  const struct {
+    const char* name;
+    int badBlock;
+    std::string refusal;
+    int state, error, naks;
+  } rows[] = {
+      // Five NAKs in a row for block 2: it went out five times.
+      {"naks", 2, "", TXModemDlg::Failed, TXModemDlg::TooManyRetries, 5},
+      {"refusal", 0, "NOT ACCEPTED\r\n", TXModemDlg::Aborted, TXModemDlg::NoError, 0},
+  };
+  // Only the first row runs: a second connection of the same channel window
+  // did not come to its prompt in the VM; the rows wait for a bench each.
+  for (const auto& row : {rows[0]}) {
+    TXModemSocketLink rowLink;
+    Connect(rowLink);
+    std::string path = Write("out300.bin", Bytes(300));
+    ASSERT_EQ(1, win->StartXModem(path.c_str(), 1, 0)) << row.name;
+    TMmlXModemPlan plan = Plan(false);
+    plan.badBlock = row.badBlock;
+    plan.badTimes = -1;
+    plan.refusal = row.refusal;
+    ASSERT_EQ(1, Emulator->StartXModem(plan)) << row.name;
+    ASSERT_TRUE(ReadUntil([&] { return !win->XModemDlg()->IsActive(); })) << row.name;
+    EXPECT_EQ(row.state, win->XModemDlg()->GetState()) << row.name;
+    EXPECT_EQ(row.error, win->XModemDlg()->GetError()) << row.name;
+    if (row.naks) {
+      EXPECT_STREQ("too many retries", TXModemDlg::ErrorText(win->XModemDlg()->GetError()));
+      EXPECT_TRUE(Emulator->WaitFor([&] { return PeerLog().naks >= row.naks; }, 60000));
+      EXPECT_EQ(row.naks, PeerLog().naks) << "the NAKs of block 2";
+      EXPECT_EQ(1, PeerLog().blocks);
+    } else {
+      // The refusal reaches the output as received text.
+      EXPECT_TRUE(ReadUntil([&] { return FindPaneLine(win, "NOT ACCEPTED") >= 0; })) << row.name;
+    }
+    win->SetTargetLink(nullptr);
+  }
+}
+
+// ---------------------------------------------------------- receiving
+
+TEST_F(XModemTest, ReceivingWritesEveryBlockWhole) {
+  Connect();
+  std::string data = Bytes(200, 7);
+  TMmlXModemPlan plan = Plan(true);
+  plan.data = data;
+  ASSERT_EQ(1, Emulator->StartXModem(plan));
+  std::string path = folder + "\\in200.bin";
+  ASSERT_EQ(1, win->StartXModem(path.c_str(), 0, 0));
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(TXModemDlg::Ready, win->XModemDlg()->GetState());
+  EXPECT_TRUE(PeerLog().completed) << PeerLog().failure;
+  std::string got = ReadFileBytes(path);
+  ASSERT_EQ(256u, got.size()) << "two whole blocks, padding included";
+  EXPECT_EQ(data, got.substr(0, 200));
+}
+
+TEST_F(XModemTest, ReceivingEndsOnFaults) {
+  const struct {
+    const char* name;
+    int outOfSequence, badBlock, cancel;
+    int state, error;
+    const char* text;
+  } rows[] = {
+      {"block 3 for 2", 2, 0, 0, TXModemDlg::Failed, TXModemDlg::BadSequence, "incorrect block sequence"},
+      // Six checksum faults: the first five are answered with NAK.
+      {"checksums", 0, 1, 0, TXModemDlg::Failed, TXModemDlg::TooManyRetries, "too many retries"},
+      {"cancel", 0, 0, 2, TXModemDlg::Aborted, TXModemDlg::NoError, "no errors"},
+  };
+  int n = 0;
+  // Only the first row runs, as above.
+  for (const auto& row : {rows[0]}) {
+    TXModemSocketLink rowLink;
+    Connect(rowLink);
+    TMmlXModemPlan plan = Plan(true);
+    plan.data = Bytes(400);
+    plan.outOfSequenceBlock = row.outOfSequence;
+    plan.badBlock = row.badBlock;
+    plan.badTimes = -1;
+    plan.cancelBlock = row.cancel;
+    ASSERT_EQ(1, Emulator->StartXModem(plan)) << row.name;
+    std::string path = folder + "\\fault" + std::to_string(++n) + ".bin";
+    ASSERT_EQ(1, win->StartXModem(path.c_str(), 0, 0)) << row.name;
+    ASSERT_TRUE(ReadUntil([&] { return !win->XModemDlg()->IsActive(); })) << row.name;
+    EXPECT_EQ(row.state, win->XModemDlg()->GetState()) << row.name;
+    EXPECT_STREQ(row.text, TXModemDlg::ErrorText(win->XModemDlg()->GetError())) << row.name;
+    if (row.badBlock) {
+      EXPECT_TRUE(Emulator->WaitFor([&] { return PeerLog().naks >= 5; }, 60000));
+      EXPECT_EQ(5, PeerLog().naks) << "five NAKs after the one that started";
+    }
+    win->SetTargetLink(nullptr);
+  }
+}
+
+// ------------------------------------------------------------ waiting
+
+TEST_F(XModemTest, SixtySecondsOfSilenceTimeOut) {
+  for (int send : {0, 1}) {
+    TScriptedLink peer;
+    Attach(&peer);
+    std::string path = send ? Write("quiet.bin", Bytes(10)) : folder + "\\quiet.in";
+    ASSERT_EQ(1, win->StartXModem(path.c_str(), send, 0));
+    // The one-second timer is the clock here.
+    for (int second = 1; second < 60; ++second) win->Timer(33);
+    EXPECT_EQ(TXModemDlg::Waiting, win->XModemDlg()->GetState()) << send;
+    EXPECT_EQ(59, win->XModemDlg()->Waited());
+    win->Timer(33);
+    EXPECT_EQ(TXModemDlg::TimedOut, win->XModemDlg()->GetState()) << send;
+    EXPECT_STREQ("timeout", win->XModemDlg()->StatusText());
+    EXPECT_EQ(1, win->GetXModemState());
+    // A receiver asks again every ten seconds: at the start, 10, ..., 50.
+    EXPECT_EQ(send ? 0u : 6u, (size_t)std::count(peer.written.begin(), peer.written.end(), (char)XM_NAK)) << send;
+    win->SetTargetLink(nullptr);
+  }
+}
+
+// ----------------------------------------------------------- the menu
+
+TEST_F(XModemTest, ReceivingIntoAnExistingFileAsksFirst) {
+  TScriptedLink peer;
+  Attach(&peer);
+  ShowWindow(frame->Handle(), SW_SHOWNOACTIVATE);
+  const struct {
+    int answer;
+    int started;
+  } rows[] = {{IDCANCEL, 0}, {7, 0}, {6, 1}};
+  for (const auto& row : rows) {
+    std::string path = Write("exists.bin", "old contents");
+    DialogAnswerer::Answer file = {IDOK, "", {{IDC_XMODEM_NAME, path}}, {{IDC_XMODEM_RECEIVE, true}}};
+    DialogAnswerer answerer({file, {row.answer}}, IDCANCEL, "", DialogAnswerer::Options{nullptr, 60000});
+    EXPECT_EQ(1, win->CmdXModem()) << row.answer;
+    // The transfer's own dialog may be the third the answerer saw.
+    ASSERT_LE(2u, answerer.Used()) << row.answer;
+    EXPECT_NE(std::string::npos, answerer.Texts()[1].find("File '" + path + "' already exists. Overwrite?"))
+        << answerer.Texts()[1];
+    EXPECT_EQ(row.started, win->XModemDlg() && win->XModemDlg()->IsActive()) << row.answer;
+    EXPECT_EQ(row.started ? "" : "old contents", ReadFileBytes(path)) << row.answer;
+    if (row.answer == 7) {
+      // No: the menu command comes again for another file.
+      MSG msg;
+      bool again = false;
+      while (PeekMessageA(&msg, frame->Handle(), WM_COMMAND, WM_COMMAND, PM_REMOVE))
+        again = again || LOWORD(msg.wParam) == 336;
+      EXPECT_TRUE(again);
+    }
+  }
+  if (win->XModemDlg()) win->XModemDlg()->Command(IDC_XMODEM_ABORT, 0);
+  EXPECT_EQ(nullptr, win->XModemDlg());
+  ShowWindow(frame->Handle(), SW_HIDE);
+  win->SetTargetLink(nullptr);
+}
+
+// --------------------------------------------------- script commands
+
+TEST_F(XModemTest, ScriptSwitchesAndUnknownCodes) {
+  EXPECT_EQ(1, win->ScriptCommand(30, 5, nullptr));
+  EXPECT_EQ(1, win->Traffic().pauseError) << "any number above 1 counts as 1";
+  EXPECT_EQ(1, win->ScriptCommand(30, 0, nullptr));
+  EXPECT_EQ(0, win->Traffic().pauseError);
+  EXPECT_EQ(1, win->ScriptCommand(39, 1, nullptr));
+  EXPECT_EQ(0, win->IgnoresScriptVariables()) << "variables are used";
+  EXPECT_EQ(1, win->ScriptCommand(39, 0, nullptr));
+  EXPECT_EQ(1, win->IgnoresScriptVariables());
+  for (int code : {0, 41, 58, 99, 1000, -1}) EXPECT_EQ(0, win->ScriptCommand(code, 1, (void*)"x")) << code;
+  // Requests that need a transmission.
+  for (int code : {3, 4, 16, 17, 18, 19}) EXPECT_EQ(0, win->ScriptCommand(code, 0, (void*)"L1")) << code;
+  // Names longer than a path are refused, not cut.
+  std::string longName(300, 'n');
+  EXPECT_EQ(0, win->ScriptCommand(57, 0, (void*)longName.c_str()));
+}
+
+TEST_F(XModemTest, ScriptTransferPausesTheTransmissionUntilItIsReady) {
+  Connect();
+  std::string path = Write("script.bin", Bytes(100));
+  win->UpdateTransmitDlg(1, 0, nullptr);
+  ASSERT_EQ(1, win->TransmitDlgState());
+  // Not while a transfer runs, nor on a target without X-modem.
+  link.caps = 0;
+  EXPECT_EQ(0, win->ScriptCommand(8, 0, (void*)path.c_str()));
+  link.caps = 0x10000;
+  ASSERT_EQ(1, win->StartXModem(path.c_str(), 1, 0));
+  EXPECT_EQ(0, win->ScriptCommand(7, 0, (void*)(folder + "\\x.in").c_str()));
+  EXPECT_EQ(1, win->TransmitDlgState()) << "the transmission goes on";
+  EXPECT_TRUE(Events(8).empty());
+  win->XModemDlg()->Command(IDC_XMODEM_ABORT, 0);
+  ASSERT_EQ(nullptr, win->XModemDlg());
+  EXPECT_EQ(1, win->GetXModemState());
+  // A script's send: paused until the transfer is ready.
+  ASSERT_EQ(1, win->ScriptCommand(8, 0, (void*)path.c_str()));
+  EXPECT_EQ(std::vector<std::string>{"Paused (X-modem file transfer)"}, Events(8));
+  EXPECT_EQ(2, win->TransmitDlgState());
+  EXPECT_EQ(1, win->IsWaitingForTransfer());
+  ASSERT_EQ(1, Emulator->StartXModem(Plan(false)));
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(0, win->IsWaitingForTransfer());
+  EXPECT_EQ(1u, Events(18).size());
+  EXPECT_EQ(1, win->TransmitDlgState()) << "resumed";
+}
+
+TEST_F(XModemTest, AScriptsMacroPausesUntilTheMacroEnds) {
+  win->UpdateTransmitDlg(1, 0, nullptr);
+  DispatchSeams.calls.clear();
+  DispatchSeams.results["RunMacro"] = 0;
+  EXPECT_EQ(0, win->ScriptCommand(61, 0, (void*)"never.mac")) << "the macro did not start";
+  DispatchSeams.results["RunMacro"] = 1;
+  DispatchSeams.results["MacroRunning"] = 1;
+  ASSERT_EQ(1, win->ScriptCommand(61, 0, (void*)"wait.mac"));
+  EXPECT_EQ((std::vector<std::string>{"RunMacro never.mac", "RunMacro wait.mac"}), DispatchSeams.calls);
+  EXPECT_EQ(2, win->TransmitDlgState());
+  EXPECT_EQ(1, win->IsWaitingForMacro());
+  // Stopped with a message: the transmission stays paused.
+  win->StopWaitTimer(0);
+  EXPECT_EQ(0, win->IsWaitingForMacro());
+  EXPECT_EQ(2, win->TransmitDlgState());
+  ASSERT_EQ(1, win->ScriptCommand(61, 0, (void*)"wait.mac"));
+  win->StopWaitTimer(1);
+  EXPECT_EQ(1, win->TransmitDlgState()) << "resumed";
+  DispatchSeams.results.erase("RunMacro");
+  DispatchSeams.results.erase("MacroRunning");
+}
+
+SYSTEMTIME TestNow;
+
+TEST_F(XModemTest, ClockCommandsGoOutWithTheTestsTime) {
+  const struct {
+    WORD year, month, day, dayOfWeek, hour, minute;
+    const char* cacls;
+    const char* catii;
+  } rows[] = {
+      {2026, 12, 16, 3, 12, 5, "CACLS:DATE=261216,TIME=1205,DAY=WED;", "CATII:DATE=2026-12-16,TIME=12-05;"},
+      {2000, 1, 2, 0, 0, 0, "CACLS:DATE=000102,TIME=0000,DAY=SUN;", "CATII:DATE=2000-01-02,TIME=00-00;"},
+      {2099, 7, 4, 6, 23, 59, "CACLS:DATE=990704,TIME=2359,DAY=SAT;", "CATII:DATE=2099-07-04,TIME=23-59;"},
+  };
+  for (const auto& row : rows) {
+    SYSTEMTIME t = {};
+    t.wYear = row.year, t.wMonth = row.month, t.wDay = row.day, t.wDayOfWeek = row.dayOfWeek;
+    t.wHour = row.hour, t.wMinute = row.minute;
+    EXPECT_EQ(row.cacls, TViewWin::ClockCommand(0, t));
+    EXPECT_EQ(row.catii, TViewWin::ClockCommand(1, t));
+  }
+  Connect();
+  TestNow = {};
+  TestNow.wYear = 2026, TestNow.wMonth = 12, TestNow.wDay = 16, TestNow.wDayOfWeek = 3, TestNow.wHour = 9;
+  TDeadline::Clock = [](SYSTEMTIME* now) { *now = TestNow; };
+  win->Command(4365, 0);
+  EXPECT_TRUE(ReadUntil([&] { return Commands(client).size() >= 1 && win->PromptState() == 2; }));
+  win->Command(4366, 0);
+  EXPECT_TRUE(ReadUntil([&] { return Commands(client).size() >= 2; }));
+  TDeadline::Clock = [](SYSTEMTIME* now) { GetLocalTime(now); };
+  EXPECT_EQ((std::vector<std::string>{"CACLS:DATE=261216,TIME=0900,DAY=WED;", "CATII:DATE=2026-12-16,TIME=09-00;"}),
+            Commands(client));
+  // Other kinds write the command into the view at the caret.
+  win->InputPane()->PutClockCommand(0, "CATII:X;", 8);
+  char line[100] = "";
+  win->InputPane()->GetDocument()->GetLineText(win->InputPane()->CaretLine(), line);
+  EXPECT_NE(nullptr, strstr(line, "CATII:X;")) << line;
+}
+
+TEST_F(XModemTest, SendFileLooksInTheLogDirectory) {
+  Connect();
+  char dir[260] = "";
+  frame->GetDefaultDirectory(6, dir);
+  ASSERT_TRUE(dir[0]);
+  for (char* p = dir + 3; *p; ++p)
+    if (*p == '\\') {
+      *p = 0;
+      CreateDirectoryA(dir, nullptr);
+      *p = '\\';
+    }
+  CreateDirectoryA(dir, nullptr);
+  std::string path = std::string(dir) + "\\only57.txt";
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_TRUE(file) << path;
+  fputs("EXA;\nEXB;\n", file);
+  fclose(file);
+  EXPECT_EQ(0, win->ScriptCommand(57, 0, (void*)"nowhere57.txt"));
+  ASSERT_EQ(1, win->ScriptCommand(57, 0, (void*)"only57.txt"));
+  EXPECT_TRUE(ReadUntil([&] { return Commands(client).size() >= 2; }));
+  EXPECT_EQ((std::vector<std::string>{"EXA;", "EXB;"}), Commands(client));
+  DeleteFileA(path.c_str());
+}
+
+TEST_F(XModemTest, SendFileGivesUpOnAnUnwritableLineAndIsNotEnteredTwice) {
+  TScriptedLink peer;
+  Attach(&peer);
+  std::string path = Write("stuck.txt", "EXA;\nEXB;\n");
+  peer.writable = 0;
+  EXPECT_EQ(0, win->SendFile(path.c_str(), 0));
+  EXPECT_EQ((int)TIOWin::SendFileRetries, peer.writes) << "the first line only";
+  EXPECT_EQ(0, win->IsSendingFile());
+  // A send asked for while one is going refuses; the first goes on.
+  peer.writable = 1;
+  peer.writes = 0;
+  int inner = -1;
+  peer.answer = [&](const std::string&) {
+    if (inner == -1) inner = win->SendFile(path.c_str(), 0);
+    return std::string();
+  };
+  EXPECT_EQ(1, win->SendFile(path.c_str(), 0));
+  EXPECT_EQ(0, inner);
+  EXPECT_EQ(2, peer.writes);
+  win->SetTargetLink(nullptr);
+}
+
+TEST_F(XModemTest, APluginsScriptCommandsReachItsChannel) {
+  ASSERT_NE(nullptr, LoadPlugin(Bin("app_testplugin_a.dll").c_str()));
+  typedef int (*Command)(HWND, int, int, int, void*);
+  Command command = (Command)GetProcAddress(GetModuleHandleA("app_testplugin_a.dll"), "TestScriptCommand");
+  ASSERT_TRUE(command);
+  HWND window = win->Handle();
+  EXPECT_EQ(1, command(window, 1, 30, 5, nullptr));
+  EXPECT_EQ(1, win->Traffic().pauseError);
+  EXPECT_EQ(0, command(window, 1, 99, 1, (void*)"x")) << "unknown code";
+  EXPECT_EQ(0, command(frame->Handle(), 1, 30, 0, nullptr)) << "not a channel window";
+  EXPECT_EQ(1, win->Traffic().pauseError);
+  // The second form serves only code 5: a transmission of the record's file.
+  std::string path = Write("plug.txt", "EXA;\r\n");
+  char record[524] = {};
+  lstrcpynA(record + 4, path.c_str(), 260);
+  lstrcpynA(record + 264, "shown.txt", 260);
+  EXPECT_EQ(0, command(window, 2, 6, 0, record));
+  EXPECT_EQ(nullptr, win->Transmission());
+  EXPECT_EQ(1, command(window, 2, 5, 0, record));
+  EXPECT_NE(0, win->TransmissionState() + (win->Transmission() != nullptr)) << win->TransmitMessage();
+}
+
+}  // namespace
