@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -27,6 +28,7 @@
 #include "quiskwin.h"
 #include "sessopts.h"
 #include "sessparam.h"
+#include "shotsave.h"
 #include "targetlib.h"
 #include "targetpages.h"
 #include "textutil.h"
@@ -904,4 +906,72 @@ TEST_F(ChanPagesTest, TargetCancelRestoresUsageAndBadKeyIsRefused) {
   EXPECT_EQ((keys.connect & 0x10000) | 0x20000 | 7, probe.lib.init.keys.connect);
   EXPECT_EQ(keys.release, probe.lib.init.keys.release);
   EXPECT_FALSE(win->changeFlags & CHG_TARGET);
+}
+
+// ------------------------------------------------------------ pictures
+
+namespace {
+
+std::string TreeItemText(HWND tree, HTREEITEM item) {
+  char text[128] = "";
+  TVITEMA data = {};
+  data.mask = TVIF_TEXT;
+  data.hItem = item;
+  data.pszText = text;
+  data.cchTextMax = sizeof text;
+  SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&data);
+  return text;
+}
+
+HTREEITEM FindTreeItem(HWND tree, HTREEITEM item, const std::string& text) {
+  for (; item; item = TreeView_GetNextSibling(tree, item)) {
+    if (TreeItemText(tree, item) == text) return item;
+    if (HTREEITEM below = FindTreeItem(tree, TreeView_GetChild(tree, item), text)) return below;
+  }
+  return nullptr;
+}
+
+// "Login failure" -> "login-failure".
+std::string FileStem(const std::string& title) {
+  std::string stem;
+  for (char c : title) stem += isalnum((unsigned char)c) ? (char)tolower((unsigned char)c) : '-';
+  return stem;
+}
+
+}  // namespace
+
+// Not a test: the pictures that scripts/target-shots.sh takes under Xvfb of
+// the "Target" page and each page under it (the prompt pages, the session
+// options and the gateway page), as QV_SHOT_FOLDER\target-<page>.bmp.
+TEST_F(ChanPagesTest, DISABLED_TargetPictures) {
+  char shots[MAX_PATH] = "";
+  if (!GetEnvironmentVariableA("QV_SHOT_FOLDER", shots, sizeof shots)) GTEST_SKIP() << "no QV_SHOT_FOLDER";
+  TIOWin* win = Open("pictures.chn");
+  ASSERT_TRUE(win);
+  SetTargetType(win->NcChannel(), "tgtravix.trg", 0);
+  std::vector<std::string> taken;
+  {
+    TSheetDriver driver([&](HWND sheet) {
+      HWND tree = GetDlgItem(sheet, 291);
+      HTREEITEM target = FindTreeItem(tree, TreeView_GetRoot(tree), "Target");
+      std::vector<HTREEITEM> items;
+      if (target) items.push_back(target);
+      for (HTREEITEM item = target ? TreeView_GetChild(tree, target) : nullptr; item;
+           item = TreeView_GetNextSibling(tree, item))
+        items.push_back(item);
+      SetForegroundWindow(sheet);
+      for (HTREEITEM item : items) {
+        TreeView_SelectItem(tree, item);
+        // Painted before the picture: the sheet's thread paints while this
+        // one waits for the redraw to return.
+        RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        std::string name = "target-" + FileStem(TreeItemText(tree, item)) + ".bmp";
+        if (SaveWindow(sheet, std::string(shots) + "\\" + name)) taken.push_back(name);
+      }
+      PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(1, win->ShowChannelProperties(0));
+  }
+  EXPECT_EQ(5u, taken.size());
+  for (const std::string& name : taken) printf("picture: %s\n", name.c_str());
 }
