@@ -15,7 +15,7 @@ xshots_display 77
 mkdir -p "$out"
 rm -f "$out"/target-*.bmp "$out"/target-*.png
 QV_SHOT_FOLDER=$(winepath -w "$out") wine "$build/bin/app_test_chanpages.exe" \
-  --gtest_also_run_disabled_tests --gtest_filter=ChanPagesTest.DISABLED_TargetPictures || true
+  --gtest_also_run_disabled_tests --gtest_filter=TargetPictures.DISABLED_Pictures || true
 xshots_png "$out"/target-*.bmp
 ls "$out"/target-*.png || true
 wineserver -k 2>/dev/null || true

@@ -1305,12 +1305,15 @@ TEST_F(BarPictures, DISABLED_Pictures) {
     bool sheet = Shoot(
         "Tellarc - Customize tool bars",
         [&](HWND box) {
-          Save(box, base + "\\bars-toolbars.bmp");
+          // Each tab chosen as a click would choose it.
           HWND tabs = GetDlgItem(box, IDC_BARSHEET_TABS);
-          SendMessageA(tabs, TCM_SETCURSEL, 1, 0);
-          NMHDR change = {tabs, IDC_BARSHEET_TABS, (UINT)TCN_SELCHANGE};
-          SendMessageA(box, WM_NOTIFY, IDC_BARSHEET_TABS, (LPARAM)&change);
-          Save(box, base + "\\bars-buttons.bmp");
+          const char* names[] = {"toolbars", "buttons"};
+          for (int tab = 0; tab < 2; ++tab) {
+            SendMessageA(tabs, TCM_SETCURSEL, tab, 0);
+            NMHDR change = {tabs, IDC_BARSHEET_TABS, (UINT)TCN_SELCHANGE};
+            SendMessageA(box, WM_NOTIFY, IDC_BARSHEET_TABS, (LPARAM)&change);
+            Save(box, base + "\\bars-" + names[tab] + ".bmp");
+          }
           PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
         },
         [&] { main->ShowButtonsPrefs(-1); });

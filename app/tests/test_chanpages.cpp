@@ -943,7 +943,21 @@ std::string FileStem(const std::string& title) {
 // Not a test: the pictures that scripts/target-shots.sh takes under Xvfb of
 // the "Target" page and each page under it (the prompt pages, the session
 // options and the gateway page), as QV_SHOT_FOLDER\target-<page>.bmp.
-TEST_F(ChanPagesTest, DISABLED_TargetPictures) {
+// The pictures' frame is shown on a real display, as the program's is.
+class TargetPictures : public ChanPagesTest {
+ protected:
+  void SetUp() override {
+    if (!TSystem::GetSystem()) system = new TSystem;
+    ChanPagesTest::SetUp();
+  }
+  void TearDown() override {
+    ChanPagesTest::TearDown();
+    delete system;
+  }
+  TSystem* system = nullptr;
+};
+
+TEST_F(TargetPictures, DISABLED_Pictures) {
   char shots[MAX_PATH] = "";
   if (!GetEnvironmentVariableA("QV_SHOT_FOLDER", shots, sizeof shots)) GTEST_SKIP() << "no QV_SHOT_FOLDER";
   TIOWin* win = Open("pictures.chn");
