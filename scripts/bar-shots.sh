@@ -10,12 +10,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "$1")
 out=$(realpath -m "${2:-$build/shots}")
 xshots_enter "$root/scripts/bar-shots.sh" "$build" "$out" app_test_bars
-xshots_prefix "$build" runprefix
-xshots_display 76
-mkdir -p "$out"
-rm -f "$out"/bars-*.bmp "$out"/bars-*.png
-QV_SHOT_FOLDER=$(winepath -w "$out") wine "$build/bin/app_test_bars.exe" \
-  --gtest_also_run_disabled_tests --gtest_filter=BarPictures.DISABLED_Pictures || true
-xshots_png "$out"/bars-*.bmp
-ls "$out"/bars-*.png || true
-wineserver -k 2>/dev/null || true
+xshots_test_pictures "$build" "$out" 76 app_test_bars BarPictures.DISABLED_Pictures bars

@@ -10,12 +10,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "$1")
 out=$(realpath -m "${2:-$build/shots}")
 xshots_enter "$root/scripts/target-shots.sh" "$build" "$out" app_test_chanpages
-xshots_prefix "$build" runprefix
-xshots_display 77
-mkdir -p "$out"
-rm -f "$out"/target-*.bmp "$out"/target-*.png
-QV_SHOT_FOLDER=$(winepath -w "$out") wine "$build/bin/app_test_chanpages.exe" \
-  --gtest_also_run_disabled_tests --gtest_filter=TargetPictures.DISABLED_Pictures || true
-xshots_png "$out"/target-*.bmp
-ls "$out"/target-*.png || true
-wineserver -k 2>/dev/null || true
+xshots_test_pictures "$build" "$out" 77 app_test_chanpages TargetPictures.DISABLED_Pictures target
