@@ -21,6 +21,7 @@
 #include "install.h"
 #include "iowin.h"
 #include "mmlemu.h"
+#include "ncsheet_run.h"
 #include "pxapp.h"
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"
@@ -912,25 +913,6 @@ TEST_F(ChanPagesTest, TargetCancelRestoresUsageAndBadKeyIsRefused) {
 
 namespace {
 
-std::string TreeItemText(HWND tree, HTREEITEM item) {
-  char text[128] = "";
-  TVITEMA data = {};
-  data.mask = TVIF_TEXT;
-  data.hItem = item;
-  data.pszText = text;
-  data.cchTextMax = sizeof text;
-  SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&data);
-  return text;
-}
-
-HTREEITEM FindTreeItem(HWND tree, HTREEITEM item, const std::string& text) {
-  for (; item; item = TreeView_GetNextSibling(tree, item)) {
-    if (TreeItemText(tree, item) == text) return item;
-    if (HTREEITEM below = FindTreeItem(tree, TreeView_GetChild(tree, item), text)) return below;
-  }
-  return nullptr;
-}
-
 // "Login failure" -> "login-failure".
 std::string FileStem(const std::string& title) {
   std::string stem;
@@ -940,9 +922,6 @@ std::string FileStem(const std::string& title) {
 
 }  // namespace
 
-// Not a test: the pictures that scripts/target-shots.sh takes under Xvfb of
-// the "Target" page and each page under it (the prompt pages, the session
-// options and the gateway page), as QV_SHOT_FOLDER\target-<page>.bmp.
 // The pictures' frame is shown on a real display, as the program's is.
 class TargetPictures : public ChanPagesTest {
  protected:
@@ -957,6 +936,9 @@ class TargetPictures : public ChanPagesTest {
   TSystem* system = nullptr;
 };
 
+// Not a test: the pictures that scripts/target-shots.sh takes under Xvfb of
+// the "Target" page and each page under it (the prompt pages, the session
+// options and the gateway page), as QV_SHOT_FOLDER\target-<page>.bmp.
 TEST_F(TargetPictures, DISABLED_Pictures) {
   char shots[MAX_PATH] = "";
   if (!GetEnvironmentVariableA("QV_SHOT_FOLDER", shots, sizeof shots)) GTEST_SKIP() << "no QV_SHOT_FOLDER";
@@ -966,8 +948,8 @@ TEST_F(TargetPictures, DISABLED_Pictures) {
   std::vector<std::string> taken;
   {
     TSheetDriver driver([&](HWND sheet) {
-      HWND tree = GetDlgItem(sheet, 291);
-      HTREEITEM target = FindTreeItem(tree, TreeView_GetRoot(tree), "Target");
+      HWND tree = ncsheet::Tree(sheet);
+      HTREEITEM target = ncsheet::Find(sheet, "Target");
       std::vector<HTREEITEM> items;
       if (target) items.push_back(target);
       for (HTREEITEM item = target ? TreeView_GetChild(tree, target) : nullptr; item;
@@ -979,7 +961,7 @@ TEST_F(TargetPictures, DISABLED_Pictures) {
         // Painted before the picture: the sheet's thread paints while this
         // one waits for the redraw to return.
         RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        std::string name = "target-" + FileStem(TreeItemText(tree, item)) + ".bmp";
+        std::string name = "target-" + FileStem(ncsheet::EntryText(tree, item)) + ".bmp";
         if (SaveWindow(sheet, std::string(shots) + "\\" + name)) taken.push_back(name);
       }
       PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
