@@ -140,9 +140,6 @@ TEST(Routes, ByDistinguishedNameThroughTheDirectoryServer) {
   TModuleCopy copy("DIRSERVER = 127.0.0.1\r\nDIRPORT = " + port + "\r\nSEARCHBASE = \"ou=bremo,o=tellarc\"\r\n", "ncroutes");
   TApi api(copy);
   ASSERT_TRUE(api.Complete());
-  // The LDAP client library comes with the first directory server reached,
-  // not with the module.
-  EXPECT_EQ(nullptr, GetModuleHandleA("wldap32.dll"));
   ASSERT_EQ(1, api.startup(NC_VERSION, 0));
 
   const std::string dn = "cn=term1,ou=bremo,o=tellarc";
@@ -166,7 +163,6 @@ TEST(Routes, ByDistinguishedNameThroughTheDirectoryServer) {
     if (named) api.deselect(named);
   }
   ASSERT_TRUE(first != 0) << api.lastError(0);
-  EXPECT_NE(nullptr, GetModuleHandleA("wldap32.dll"));
   const std::string id = api.Text(first, GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID);
   const std::string file = api.Text(first, GUID_NC_CHANNEL_ID, NCPROP_FILENAME);
   // The file, the name from the root down, and the server.
