@@ -124,9 +124,32 @@ int ReadDefaultDirValue(char* out, int size) {
   return out[0] ? 1 : 0;
 }
 
+namespace {
+
+// The user's documents folder does not move while the program runs, but the
+// start asks for it some twenty times over the directory defaults, and each
+// lookup loads the shell's folder library anew: it is looked up until found
+// once, then kept.
+int DocumentsFolder(char* folder) {
+  static char known[MAX_PATH];
+  static volatile LONG found = 0;
+  if (found == 1) {
+    lstrcpynA(folder, known, MAX_PATH);
+    return 1;
+  }
+  if (!NCGetFolderPath(kPersonalFolderCreate, nullptr, 0, folder) || !folder[0]) return 0;
+  if (InterlockedCompareExchange(&found, 2, 0) == 0) {
+    lstrcpynA(known, folder, MAX_PATH);
+    InterlockedExchange(&found, 1);
+  }
+  return 1;
+}
+
+}  // namespace
+
 int GetDocumentsProductDir(char* out, int size) {
   char folder[MAX_PATH] = "";
-  int result = NCGetFolderPath(kPersonalFolderCreate, nullptr, 0, folder);
+  int result = DocumentsFolder(folder);
   if (!result || !folder[0]) {
     result = 0;
     GetCurrentDirectoryA(sizeof folder, folder);

@@ -69,3 +69,19 @@ for path in sys.argv[1:]:
     os.remove(path)
 PY
 }
+
+# xshots_test_pictures BUILD OUT DISPLAY PROGRAM FILTER STEM: the pictures a
+# disabled test case of a test program takes into QV_SHOT_FOLDER, as
+# OUT/STEM-*.png, on display :DISPLAY in the prefix BUILD/runprefix.
+xshots_test_pictures() {
+  local build=$1 out=$2 display=$3 program=$4 filter=$5 stem=$6
+  xshots_prefix "$build" runprefix
+  xshots_display "$display"
+  mkdir -p "$out"
+  rm -f "$out/$stem"-*.bmp "$out/$stem"-*.png
+  QV_SHOT_FOLDER=$(winepath -w "$out") wine "$build/bin/$program.exe" \
+    --gtest_also_run_disabled_tests --gtest_filter="$filter" || true
+  xshots_png "$out/$stem"-*.bmp
+  ls "$out/$stem"-*.png || true
+  wineserver -k 2>/dev/null || true
+}

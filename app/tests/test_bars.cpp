@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "apprec.h"
 #include "apptest.h"
 #include "pxtest_app.h"
 #include "pxtest_dlg.h"
@@ -15,8 +18,15 @@
 #include "barwin.h"
 #include "bmpicker.h"
 #include "pluginbar.h"
+#include "pxtest_wait.h"
+#include "quiskwin.h"
+#include "shotsave.h"
 #include "toolbuts.h"
 #include "userbut.h"
+
+// The start routine's (startup.h clashes with the test application's
+// window procedure): set, the frame stays hidden.
+extern int StartedByAutomation;
 
 namespace {
 
@@ -1201,6 +1211,171 @@ TEST_F(BarWindows, PickerPreviewShowsColoursAndKeepsTheFrameInsideASmallBitmap) 
   EXPECT_EQ(view->ScrollMax().x, view->ScrollPos().x);
   SendMessageA(view->Handle(), WM_HSCROLL, SB_LEFT, 0);
   EXPECT_EQ(0, view->ScrollPos().x);
+}
+
+// ------------------------------------------------------------ pictures
+
+struct TShot {
+  const char* title;               // the caption the window starts with
+  std::function<void(HWND)> take;  // in the shooting thread; closes the window
+  HANDLE done;
+};
+
+BOOL CALLBACK FindOwnWindow(HWND wnd, LPARAM arg) {
+  TShot* shot = (TShot*)arg;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  char text[128] = "";
+  GetWindowTextA(wnd, text, sizeof text);
+  if (pid != GetCurrentProcessId() || !IsWindowVisible(wnd) || strncmp(text, shot->title, strlen(shot->title)))
+    return TRUE;
+  shot->take(wnd);
+  SetEvent(shot->done);
+  return FALSE;
+}
+
+DWORD WINAPI ShootWindow(void* arg) {
+  TShot* shot = (TShot*)arg;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 90000; Sleep(50)) {
+    EnumWindows(FindOwnWindow, (LPARAM)shot);
+    if (WaitForSingleObject(shot->done, 0) == WAIT_OBJECT_0) break;
+  }
+  return 0;
+}
+
+// Runs show (which runs a modal window) while another thread waits for the
+// window titled title and hands it to take.
+bool Shoot(const char* title, std::function<void(HWND)> take, std::function<void()> show) {
+  TShot shot = {title, std::move(take), CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  HANDLE thread = CreateThread(nullptr, 0, ShootWindow, &shot, 0, nullptr);
+  show();
+  WaitForSingleObject(thread, 120000);
+  CloseHandle(thread);
+  bool taken = WaitForSingleObject(shot.done, 0) == WAIT_OBJECT_0;
+  CloseHandle(shot.done);
+  return taken;
+}
+
+// Painted by its own thread, then saved.
+void Save(HWND wnd, const std::string& path) {
+  RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+  if (SaveWindow(wnd, path)) printf("picture: %s\n", path.c_str());
+}
+
+BOOL CALLBACK FindListView(HWND wnd, LPARAM out) {
+  char cls[32] = "";
+  GetClassNameA(wnd, cls, sizeof cls);
+  if (strcmp(cls, WC_LISTVIEWA)) return TRUE;
+  *(HWND*)out = wnd;
+  return FALSE;
+}
+
+// Not a test: the pictures that scripts/bar-shots.sh takes under Xvfb, as
+// QV_SHOT_FOLDER\bars-*.bmp: the frame's bars, the "Tool bars" and
+// "Buttons" pages, the user button dialog and the picture picker over a
+// picture of the bars.
+class BarPictures : public AppTest {};
+
+TEST_F(BarPictures, DISABLED_Pictures) {
+  char shots[MAX_PATH] = "";
+  if (!GetEnvironmentVariableA("QV_SHOT_FOLDER", shots, sizeof shots)) GTEST_SKIP() << "no QV_SHOT_FOLDER";
+  std::string base = shots;
+  TSystem* system = TSystem::GetSystem() ? nullptr : new TSystem;
+  {
+    // A hidden main frame over a clean installation, with its default bars.
+    TCleanInstall keys;
+    TChannelFolder channels("barpics");
+    TFreshLists lists;
+    std::string work = NewTestFolder("barpics");
+    StartedByAutomation = 1;
+    TQuiskWin* main = CreateMainFrame();
+    app->SetMainWin(main);
+    ASSERT_EQ(1, main->DeferredConstructor(SW_HIDE, 0));
+    PumpPending();
+    HWND frame = main->Handle();
+    SetWindowPos(frame, HWND_TOP, 10, 10, 760, 320, SWP_SHOWWINDOW);
+    PumpPending();
+    Save(frame, base + "\\bars-frame.bmp");
+    // The picker's folder holds a picture of the bars to cut from.
+    std::string pictures = work + "\\pictures";
+    CreateDirectoryA(pictures.c_str(), nullptr);
+    SaveWindow(frame, pictures + "\\toolbar.bmp");
+    ShowWindow(frame, SW_HIDE);
+
+    bool sheet = Shoot(
+        "Tellarc - Customize tool bars",
+        [&](HWND box) {
+          // Each tab chosen as a click would choose it.
+          HWND tabs = GetDlgItem(box, IDC_BARSHEET_TABS);
+          const char* names[] = {"toolbars", "buttons"};
+          for (int tab = 0; tab < 2; ++tab) {
+            SendMessageA(tabs, TCM_SETCURSEL, tab, 0);
+            NMHDR change = {tabs, IDC_BARSHEET_TABS, (UINT)TCN_SELCHANGE};
+            SendMessageA(box, WM_NOTIFY, IDC_BARSHEET_TABS, (LPARAM)&change);
+            Save(box, base + "\\bars-" + names[tab] + ".bmp");
+          }
+          PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        },
+        [&] { main->ShowButtonsPrefs(-1); });
+    EXPECT_TRUE(sheet);
+
+    auto savedPick = TUserButDlg::PickPicture;
+    TUserButDlg::PickPicture = [](TWin*, HBITMAP* out) {
+      *out = MakePicture(20, 18, RGB(0, 128, 192));
+      return IDOK;
+    };
+    bool user = Shoot(
+        "Tellarc - User button",
+        [&](HWND box) {
+          SetDlgItemTextA(box, IDC_UB_ACTION, "ZZ:SHOW;");
+          SendMessageA(GetDlgItem(box, IDC_UB_PICTURE), BM_CLICK, 0, 0);
+          Save(box, base + "\\bars-userbutton.bmp");
+          PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        },
+        [&] { RunUserButtonDlg(main, -1); });
+    TUserButDlg::PickPicture = savedPick;
+    EXPECT_TRUE(user);
+
+    SetDirSetting((pictures + "\\*.bmp").c_str(), 8);
+    bool picker = Shoot(
+        "Tellarc - Open bitmap",
+        [&](HWND box) {
+          // The file chosen in the list, as a click would; the preview
+          // loads it and its frame is moved into view.
+          HWND list = nullptr;
+          for (DWORD start = GetTickCount(); !list && GetTickCount() - start < 60000; Sleep(50))
+            EnumChildWindows(box, FindListView, (LPARAM)&list);
+          if (list) {
+            LVITEMA item = {};
+            item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
+            SendMessageA(list, LVM_SETITEMSTATE, 0, (LPARAM)&item);
+          }
+          HWND info = nullptr;
+          for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(50)) {
+            HWND child = FindWindowExA(box, nullptr, nullptr, nullptr);
+            for (; child && !info; child = FindWindowExA(box, child, nullptr, nullptr))
+              if (GetDlgItem(child, IDC_BM_INFO)) info = GetDlgItem(child, IDC_BM_INFO);
+            if (info && GetWindowTextLengthA(info) > 0) break;
+          }
+          if (info) {
+            HWND view = GetDlgItem(GetParent(info), IDC_BM_VIEW);
+            SendMessageA(view, WM_KEYDOWN, VK_HOME, 1);
+            for (int i = 0; i < 3; ++i) SendMessageA(view, WM_KEYDOWN, VK_RIGHT, 1);
+          }
+          Save(box, base + "\\bars-picker.bmp");
+          PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        },
+        [&] {
+          HBITMAP picture = nullptr;
+          RunBitmapPicker(main, &picture);
+          if (picture) DeleteObject(picture);
+        });
+    EXPECT_TRUE(picker);
+    DestroyWindow(frame);
+    PumpPending();
+    StartedByAutomation = 0;
+  }
+  delete system;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -20,6 +21,7 @@
 #include "install.h"
 #include "iowin.h"
 #include "mmlemu.h"
+#include "ncsheet_run.h"
 #include "pxapp.h"
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"
@@ -27,6 +29,7 @@
 #include "quiskwin.h"
 #include "sessopts.h"
 #include "sessparam.h"
+#include "shotsave.h"
 #include "targetlib.h"
 #include "targetpages.h"
 #include "textutil.h"
@@ -904,4 +907,67 @@ TEST_F(ChanPagesTest, TargetCancelRestoresUsageAndBadKeyIsRefused) {
   EXPECT_EQ((keys.connect & 0x10000) | 0x20000 | 7, probe.lib.init.keys.connect);
   EXPECT_EQ(keys.release, probe.lib.init.keys.release);
   EXPECT_FALSE(win->changeFlags & CHG_TARGET);
+}
+
+// ------------------------------------------------------------ pictures
+
+namespace {
+
+// "Login failure" -> "login-failure".
+std::string FileStem(const std::string& title) {
+  std::string stem;
+  for (char c : title) stem += isalnum((unsigned char)c) ? (char)tolower((unsigned char)c) : '-';
+  return stem;
+}
+
+}  // namespace
+
+// The pictures' frame is shown on a real display, as the program's is.
+class TargetPictures : public ChanPagesTest {
+ protected:
+  void SetUp() override {
+    if (!TSystem::GetSystem()) system = new TSystem;
+    ChanPagesTest::SetUp();
+  }
+  void TearDown() override {
+    ChanPagesTest::TearDown();
+    delete system;
+  }
+  TSystem* system = nullptr;
+};
+
+// Not a test: the pictures that scripts/target-shots.sh takes under Xvfb of
+// the "Target" page and each page under it (the prompt pages, the session
+// options and the gateway page), as QV_SHOT_FOLDER\target-<page>.bmp.
+TEST_F(TargetPictures, DISABLED_Pictures) {
+  char shots[MAX_PATH] = "";
+  if (!GetEnvironmentVariableA("QV_SHOT_FOLDER", shots, sizeof shots)) GTEST_SKIP() << "no QV_SHOT_FOLDER";
+  TIOWin* win = Open("pictures.chn");
+  ASSERT_TRUE(win);
+  SetTargetType(win->NcChannel(), "tgtravix.trg", 0);
+  std::vector<std::string> taken;
+  {
+    TSheetDriver driver([&](HWND sheet) {
+      HWND tree = ncsheet::Tree(sheet);
+      HTREEITEM target = ncsheet::Find(sheet, "Target");
+      std::vector<HTREEITEM> items;
+      if (target) items.push_back(target);
+      for (HTREEITEM item = target ? TreeView_GetChild(tree, target) : nullptr; item;
+           item = TreeView_GetNextSibling(tree, item))
+        items.push_back(item);
+      SetForegroundWindow(sheet);
+      for (HTREEITEM item : items) {
+        TreeView_SelectItem(tree, item);
+        // Painted before the picture: the sheet's thread paints while this
+        // one waits for the redraw to return.
+        RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        std::string name = "target-" + FileStem(ncsheet::EntryText(tree, item)) + ".bmp";
+        if (SaveWindow(sheet, std::string(shots) + "\\" + name)) taken.push_back(name);
+      }
+      PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(1, win->ShowChannelProperties(0));
+  }
+  EXPECT_EQ(5u, taken.size());
+  for (const std::string& name : taken) printf("picture: %s\n", name.c_str());
 }
