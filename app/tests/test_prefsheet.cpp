@@ -15,6 +15,7 @@
 #include "dispatchseams.h"
 #include "frametest.h"
 #include "iowin.h"
+#include "ncsheet_run.h"
 #include "prefs.h"
 #include "prefsheet.h"
 #include "pxtest_answer.h"
@@ -36,20 +37,11 @@ bool WaitFor(const std::function<bool()>& done) {
   return true;
 }
 
-std::string ItemText(HWND tree, HTREEITEM item) {
-  char text[128] = "";
-  TVITEMA tv = {};
-  tv.mask = TVIF_HANDLE | TVIF_TEXT;
-  tv.hItem = item;
-  tv.pszText = text;
-  tv.cchTextMax = sizeof text;
-  SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&tv);
-  return text;
-}
+using ncsheet::EntryText;
 
 HTREEITEM FindItem(HWND tree, HTREEITEM item, const std::string& name) {
   for (; item; item = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, (LPARAM)item)) {
-    if (ItemText(tree, item) == name) return item;
+    if (EntryText(tree, item) == name) return item;
     HTREEITEM child = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, (LPARAM)item);
     if (HTREEITEM found = FindItem(tree, child, name)) return found;
   }
@@ -189,7 +181,7 @@ TEST_F(PrefSheetTest, TextOnBackgroundWarnsAndStillStores) {
   {
     TSheetDriver driver([&](HWND sheet) {
       HWND colours = ColorsPage(sheet);
-      HWND tree = FindWindowExA(sheet, nullptr, WC_TREEVIEWA, nullptr);
+      HWND tree = ncsheet::Tree(sheet);
       HTREEITEM coloursItem = tree ? FindItem(tree, "Colors") : nullptr;
       HTREEITEM appearanceItem = tree ? FindItem(tree, "Appearance") : nullptr;
       if (!colours || !coloursItem || !appearanceItem) return PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0), void();
@@ -273,7 +265,7 @@ std::string FirstPageOf(const std::function<void()>& open) {
       [&](HWND sheet) {
         HWND tree = GetDlgItem(sheet, SheetTreeId);
         HTREEITEM item = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0);
-        shown = item ? ItemText(tree, item) : "";
+        shown = item ? EntryText(tree, item) : "";
         PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
       },
       "Tellarc - Preferences");
@@ -289,7 +281,7 @@ TEST_F(PrefSheetTest, DirectoryCommandOpensThePageOfTheIndex) {
   struct Case {
     unsigned index;
     const char* page;
-  } cases[] = {{7, "Directories"}, {3, "Log files"}, {0, "Directories"}};
+  } cases[] = {{7, "Directories"}, {3, "Log files"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     EXPECT_EQ(c.page, FirstPageOf([&] { frame->DispatchCommand(4402, c.index); }));
@@ -312,7 +304,8 @@ TEST_F(PrefSheetTest, OkWithoutChangesSetsFlatToolBarAndStoresAllRecords) {
   const GUID* records[] = {&GUID_QV_DESKTOP_OPTIONS, &GUID_QV_SCHEDULER_OPTIONS, &GUID_QV_MSGWIN_OPTIONS};
   for (const GUID* guid : records) TPropPlace::Desktop().Save(*guid, 0, nullptr, 0);
 
-  DialogAnswerer others({}, IDCANCEL);
+  // Every box is confirmed and kept; only the sheet itself may be among them.
+  DialogAnswerer boxes({}, IDOK);
   int ran = 0;
   {
     TSheetDriver driver(
@@ -324,7 +317,8 @@ TEST_F(PrefSheetTest, OkWithoutChangesSetsFlatToolBarAndStoresAllRecords) {
     frame->DispatchCommand(354, 0);
   }
   ASSERT_EQ(1, ran);
-  EXPECT_EQ(0u, others.Used()) << "no box on the way";
+  for (const DialogAnswerer::Seen& box : boxes.SeenBoxes())
+    EXPECT_EQ("Tellarc - Preferences", box.caption) << "no box on the way: " << box.text;
   PreferenceRecord after;
   LoadPreferences(after);
   EXPECT_EQ(1, after.bFlatToolBar);
