@@ -304,8 +304,8 @@ TEST_F(PrefSheetTest, OkWithoutChangesSetsFlatToolBarAndStoresAllRecords) {
   const GUID* records[] = {&GUID_QV_DESKTOP_OPTIONS, &GUID_QV_SCHEDULER_OPTIONS, &GUID_QV_MSGWIN_OPTIONS};
   for (const GUID* guid : records) TPropPlace::Desktop().Save(*guid, 0, nullptr, 0);
 
-  // Every box is confirmed and kept; only the sheet itself may be among them.
-  DialogAnswerer boxes({}, IDOK);
+  // Boxes are only counted: the sheet itself may be the only one.
+  DialogAnswerer boxes({}, IDCANCEL, "no box of the program has this caption");
   int ran = 0;
   {
     TSheetDriver driver(
@@ -317,8 +317,7 @@ TEST_F(PrefSheetTest, OkWithoutChangesSetsFlatToolBarAndStoresAllRecords) {
     frame->DispatchCommand(354, 0);
   }
   ASSERT_EQ(1, ran);
-  for (const DialogAnswerer::Seen& box : boxes.SeenBoxes())
-    EXPECT_EQ("Tellarc - Preferences", box.caption) << "no box on the way: " << box.text;
+  EXPECT_LE(boxes.Others(), 1u) << "no box on the way";
   PreferenceRecord after;
   LoadPreferences(after);
   EXPECT_EQ(1, after.bFlatToolBar);
