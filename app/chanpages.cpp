@@ -11,6 +11,7 @@
 #include "msgdlg.h"
 #include "plugins.h"
 #include "quiskwin.h"
+#include "styledlg.h"
 #include "targetpages.h"
 #include "textutil.h"
 
@@ -434,7 +435,7 @@ int WINAPI ChannelPagesProvider(NCHANNEL channel, HWND sheet) {
     AddChannelPage(sheet, page, links ? links : root, last, "DDE / COM", "Change DDE and COM settings");
   // The plug-ins' pages go under "Links", then the appearance pages.
   QvSeam("plug-in pages");
-  QvSeam("appearance pages");
+  CreateAppearancePage(channel, sheet);
   return 1;
 }
 

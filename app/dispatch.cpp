@@ -250,6 +250,23 @@ int TQuiskWin::RunTableRow(int id, unsigned param, int& result) {
     return RowDone;
   };
   auto as = [&](int other) { return RunTableRow(other, param, result); };
+  // The preferences sheet: recorded, and opened once the seams are live.
+  auto prefs = [&](const std::string& text, int (TQuiskWin::*open)(int), int value) {
+    result = DispatchCall(text);
+    if (DispatchSeams.live) {
+      (this->*open)(value);
+      result = 1;
+    }
+    return RowDone;
+  };
+  auto prefsPage = [&](const std::string& text, int (TQuiskWin::*open)()) {
+    result = DispatchCall(text);
+    if (DispatchSeams.live) {
+      (this->*open)();
+      result = 1;
+    }
+    return RowDone;
+  };
   auto base = [&](int other) {
     result = FrameBase(other, param);
     return RowDone;
@@ -375,9 +392,9 @@ int TQuiskWin::RunTableRow(int id, unsigned param, int& result) {
     case 340: return call("ShowPhoneBook 0");
     case 348: return call("CmdRunMacro");
     case 350: return call("StopMacro");
-    case 354: return call("RunPreferences 0");
-    case 356: case 375: return call("ShowMessagesPrefs 0");
-    case 358: case 377: return call("ShowSchedulerPrefs 0");
+    case 354: return prefs("RunPreferences 0", &TQuiskWin::RunPreferences, 0);
+    case 356: case 375: return prefsPage("ShowMessagesPrefs 0", &TQuiskWin::ShowMessagesPrefs);
+    case 358: case 377: return prefsPage("ShowSchedulerPrefs 0", &TQuiskWin::ShowSchedulerPrefs);
     case 360: return base(73);
     case 362: return base(71);
     case 364: return base(72);
@@ -461,15 +478,15 @@ int TQuiskWin::RunTableRow(int id, unsigned param, int& result) {
       if (hWnd) PostMessageA(hWnd, WM_CLOSE, 0, 0);
       result = 1;
       return RowDone;
-    case 4385: return call("ShowMenuPrefs");
-    case 4386: return call("RunPreferences " + Num((int)param));
-    case 4388: return call("ShowFontPrefs");
-    case 4389: return call("ShowColorPrefs");
+    case 4385: return prefsPage("ShowMenuPrefs", &TQuiskWin::ShowMenuPrefs);
+    case 4386: return prefs("RunPreferences " + Num((int)param), &TQuiskWin::RunPreferences, (int)param);
+    case 4388: return prefsPage("ShowFontPrefs", &TQuiskWin::ShowFontPrefs);
+    case 4389: return prefsPage("ShowColorPrefs", &TQuiskWin::ShowColorPrefs);
     case 4390: return call("RunTrafficSetup " + Num((int)param));
-    case 4391: return call("ShowMessagesPrefs " + Num((int)param));
+    case 4391: return prefsPage("ShowMessagesPrefs " + Num((int)param), &TQuiskWin::ShowMessagesPrefs);
     case 4395: return call("ShowPhoneBook " + Num((int)param));
-    case 4402: return call("ShowDirectoryPrefs " + Num((int)param));
-    case 4404: return call("ShowSchedulerPrefs " + Num((int)param));
+    case 4402: return prefs("ShowDirectoryPrefs " + Num((int)param), &TQuiskWin::ShowDirectoryPrefs, (int)param);
+    case 4404: return prefsPage("ShowSchedulerPrefs " + Num((int)param), &TQuiskWin::ShowSchedulerPrefs);
     case 4419: return as(266);
   }
   return RowNone;

@@ -372,6 +372,21 @@ class TQuiskWin : public TMdiFrame {
   // The command-file window of the file (opened when needed), bound to the
   // channel when it exists; its handle, null when none could be opened.
   HWND OpenScriptWindow(const char* file, int channel);
+  // ---- preferences sheet
+ public:
+  // The sheet on the page remembered last; the value goes to the button-bar
+  // pages. 1 when it was confirmed.
+  int RunPreferences(int buttonValue);
+  // The sheet on a page chosen by name; a directory index outside 0 to 4
+  // counts as 0.
+  int ShowDirectoryPrefs(int index);
+  int ShowFontPrefs();
+  int ShowColorPrefs();
+  int ShowMenuPrefs();
+  int ShowSchedulerPrefs();
+  int ShowMessagesPrefs();
+  // The checksum of the name of the page shown last.
+  DWORD prefPage = 0;
 };
 
 TQuiskWin* CreateMainFrame();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apptest.h"
+#include "sheetdriver.h"
 #include "frametest.h"
 #include "chanlock.h"
 #include "chanpages.h"
@@ -51,37 +52,6 @@ std::vector<std::string> ItemTexts(HWND box, bool combo) {
 }
 
 TMmlEmulator* Emulator = nullptr;
-
-// A test whose modal loop never ends reports itself and stops the program,
-// rather than holding the suite until its time limit.
-class THangGuard {
- public:
-  THangGuard() : done(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    name = info ? std::string(info->test_suite_name()) + "." + info->name() : "?";
-    thread = CreateThread(nullptr, 0, Main, this, 0, nullptr);
-  }
-  ~THangGuard() {
-    SetEvent(done);
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    CloseHandle(done);
-  }
-
- private:
-  static DWORD WINAPI Main(void* arg) {
-    THangGuard* self = (THangGuard*)arg;
-    if (WaitForSingleObject(self->done, 240000) == WAIT_TIMEOUT) {
-      fprintf(stderr, "%s: no end after 240 s\n", self->name.c_str());
-      fflush(stderr);
-      ExitProcess(3);
-    }
-    return 0;
-  }
-  HANDLE done;
-  HANDLE thread;
-  std::string name;
-};
 
 class ChanPagesTest : public ::testing::Test {
  protected:
@@ -396,71 +366,6 @@ TEST_F(SessionPageTest, GatewaySwitches) {
 }
 
 // ------------------------------------------------------ channel sheet
-
-// The sheet runs its own modal loop: a thread waits for it, works its pages
-// by messages and ends it with OK or Cancel.
-class TSheetDriver {
- public:
-  explicit TSheetDriver(std::function<void(HWND)> script) : script(std::move(script)) {
-    thread = CreateThread(nullptr, 0, Main, this, 0, nullptr);
-  }
-  ~TSheetDriver() {
-    WaitForSingleObject(thread, 120000);
-    CloseHandle(thread);
-  }
-  static HWND WaitForBox(const char* prefix, HWND other = nullptr) {
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < 90000) {
-      FindBox find = {prefix, other, nullptr};
-      EnumWindows(FindBoxProc, (LPARAM)&find);
-      if (find.found) return find.found;
-      Sleep(20);  // polling another thread's windows
-    }
-    return nullptr;
-  }
-  // The page that holds all these controls.
-  static HWND Page(HWND sheet, std::initializer_list<int> ids) {
-    FindPage find = {ids, nullptr};
-    EnumChildWindows(sheet, FindPageProc, (LPARAM)&find);
-    return find.found;
-  }
-  bool ran = false;
-
- private:
-  struct FindBox {
-    const char* prefix;
-    HWND other, found;
-  };
-  static BOOL CALLBACK FindBoxProc(HWND wnd, LPARAM arg) {
-    FindBox* f = (FindBox*)arg;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(wnd, &pid);
-    if (pid != GetCurrentProcessId() || wnd == f->other || !IsWindowVisible(wnd)) return TRUE;
-    if (StoredWindowText(wnd).rfind(f->prefix, 0) == 0) f->found = wnd;
-    return f->found ? FALSE : TRUE;
-  }
-  struct FindPage {
-    std::vector<int> ids;
-    HWND found;
-  };
-  static BOOL CALLBACK FindPageProc(HWND wnd, LPARAM arg) {
-    FindPage* f = (FindPage*)arg;
-    for (int id : f->ids)
-      if (!GetDlgItem(wnd, id)) return TRUE;
-    f->found = wnd;
-    return FALSE;
-  }
-  static DWORD WINAPI Main(void* arg) {
-    TSheetDriver* self = (TSheetDriver*)arg;
-    HWND sheet = WaitForBox("Tellarc - Channel Properties #");
-    if (!sheet) return 0;
-    self->script(sheet);
-    self->ran = true;
-    return 0;
-  }
-  std::function<void(HWND)> script;
-  HANDLE thread;
-};
 
 const int kSheetOk = 294;
 

@@ -1,0 +1,333 @@
+// The channel appearance pages in the naming module's channel sheet, and
+// the preferences sheet opened through the frame's commands; both driven by
+// messages from a second thread.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "apptest.h"
+#include "chanpages.h"
+#include "chanrec.h"
+#include "colours.h"
+#include "dispatchseams.h"
+#include "frametest.h"
+#include "iowin.h"
+#include "ncsheet_run.h"
+#include "prefs.h"
+#include "prefsheet.h"
+#include "pxtest_answer.h"
+#include "quiskwin.h"
+#include "sheetdriver.h"
+#include "styledlg.h"
+
+namespace {
+
+const int kChannelSheetOk = 294;
+
+// Waits for a condition another thread brings about.
+bool WaitFor(const std::function<bool()>& done) {
+  DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > 90000) return false;
+    Sleep(20);  // polling the sheet's thread
+  }
+  return true;
+}
+
+using ncsheet::EntryText;
+
+HTREEITEM FindItem(HWND tree, HTREEITEM item, const std::string& name) {
+  for (; item; item = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, (LPARAM)item)) {
+    if (EntryText(tree, item) == name) return item;
+    HTREEITEM child = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, (LPARAM)item);
+    if (HTREEITEM found = FindItem(tree, child, name)) return found;
+  }
+  return nullptr;
+}
+
+HTREEITEM FindItem(HWND tree, const std::string& name) {
+  return FindItem(tree, (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0), name);
+}
+
+HWND ColorsPage(HWND sheet) { return TSheetDriver::Page(sheet, {IDC_COLOR_ITEMS, IDC_COLOR_PICKER}); }
+HWND AppearancePage(HWND sheet) { return TSheetDriver::Page(sheet, {IDC_STYLE_OWN_COLORS, IDC_STYLE_OUTPUT_LINES}); }
+
+// Clicks a check box of a page as the user would: its state, then the
+// notification, handled before this returns.
+void Click(HWND page, int id, bool on) {
+  HWND box = GetDlgItem(page, id);
+  SendMessageA(box, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)box);
+}
+
+// Makes an entry of the colour page current and reads what its picker shows.
+DWORD PickerWord(HWND page, int entry) {
+  HWND list = GetDlgItem(page, IDC_COLOR_ITEMS);
+  SendMessageA(list, LB_SETCURSEL, entry, 0);
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_COLOR_ITEMS, LBN_SELCHANGE), (LPARAM)list);
+  TColor* picker = dynamic_cast<TColor*>(TWin::GetWin(GetDlgItem(page, IDC_COLOR_PICKER)));
+  return picker ? picker->Get() : 0xFFFFFFFF;
+}
+
+WindowColourRecord StyleWith(LONG background, LONG text) {
+  WindowColourRecord style;
+  for (int i = 0; i < QV_STYLE_ENTRIES; ++i) style.values[i] = DefaultStyleWords[i];
+  style.values[STYLE_BACKGROUND] = background;
+  style.values[STYLE_NORMAL] = text;
+  return style;
+}
+
+class PrefSheetTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(Nc.Load()) << "cfgvault.dll bound by ordinal";
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_TREEVIEW_CLASSES | ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+  }
+  void SetUp() override {
+    guard = new THangGuard;
+    bench = new TFrameBench("prefchn", "prefsheet");
+    frame = bench->frame;
+    ASSERT_EQ(1, bench->started);
+  }
+  void TearDown() override {
+    delete bench;
+    delete guard;
+  }
+
+  // A channel window over a channel file of the bench's folder; the port is
+  // never opened.
+  TIOWin* Open(const char* name) {
+    TTestChannelFile setup;
+    setup.name = name;
+    std::string path = WriteTestChannelFile(bench->folder, name, 1, setup);
+    if (!frame->OpenChannelFile(path.c_str(), 0, 0, TIOWin::OpenNoConnect)) return nullptr;
+    return frame->GetChannel(0);
+  }
+
+  void SetOwnColours(HCHANNEL channel, int on) {
+    ChannelAppearanceSettings record;
+    record.Load(channel);
+    record.ownColours = on;
+    ASSERT_TRUE(record.Save(channel));
+  }
+
+  THangGuard* guard = nullptr;
+  TFrameBench* bench = nullptr;
+  TQuiskWin* frame = nullptr;
+};
+
+// ------------------------------------------------------ channel appearance
+
+TEST_F(PrefSheetTest, OwnColorsAddsAndRemovesTheColorsPage) {
+  struct Case {
+    const char* name;
+    bool channelStyle;  // else only the program's
+    LONG background;
+  } cases[] = {{"own style", true, 7}, {"program's style", false, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIOWin* win = Open((std::string(c.channelStyle ? "own" : "prog") + ".chn").c_str());
+    ASSERT_TRUE(win);
+    HCHANNEL channel = win->NcChannel();
+    WindowColourRecord program = StyleWith(9, 0), own = StyleWith(7, 0), input = {};
+    ASSERT_TRUE(SaveWindowStyles(nullptr, &program, &input));
+    if (c.channelStyle) {
+      ASSERT_TRUE(SaveWindowStyles(channel, &own, &input));
+    }
+    SetOwnColours(channel, 1);
+
+    struct {
+      int startedWith = 0, goneAtOnce = 0, back = 0;
+      DWORD shown = 0;
+    } seen;
+    {
+      TSheetDriver driver([&](HWND sheet) {
+        HWND appearance = AppearancePage(sheet);
+        if (!appearance) return PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0), void();
+        seen.startedWith = ColorsPage(sheet) != nullptr;
+        Click(appearance, IDC_STYLE_OWN_COLORS, false);
+        seen.goneAtOnce = ColorsPage(sheet) == nullptr;
+        Click(appearance, IDC_STYLE_OWN_COLORS, true);
+        HWND colours = ColorsPage(sheet);
+        seen.back = colours != nullptr;
+        if (colours) seen.shown = PickerWord(colours, STYLE_BACKGROUND);
+        PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+      });
+      win->ShowChannelProperties(0);
+    }
+    EXPECT_EQ(1, seen.startedWith);
+    EXPECT_EQ(1, seen.goneAtOnce);
+    EXPECT_EQ(1, seen.back);
+    EXPECT_EQ((DWORD)c.background, seen.shown);
+  }
+}
+
+TEST_F(PrefSheetTest, TextOnBackgroundWarnsAndStillStores) {
+  TIOWin* win = Open("warn.chn");
+  ASSERT_TRUE(win);
+  HCHANNEL channel = win->NcChannel();
+  WindowColourRecord own = StyleWith(7, 0), input = {};
+  ASSERT_TRUE(SaveWindowStyles(channel, &own, &input));
+  SetOwnColours(channel, 1);
+  win->changeFlags = 0;
+
+  DialogAnswerer warnings({}, IDOK, "Tellarc - Warning");
+  int ready = 0;
+  size_t afterLeaving = 0;
+  {
+    TSheetDriver driver([&](HWND sheet) {
+      HWND colours = ColorsPage(sheet);
+      HWND tree = ncsheet::Tree(sheet);
+      HTREEITEM coloursItem = tree ? FindItem(tree, "Colors") : nullptr;
+      HTREEITEM appearanceItem = tree ? FindItem(tree, "Appearance") : nullptr;
+      if (!colours || !coloursItem || !appearanceItem) return PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0), void();
+      PostMessageA(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)coloursItem);
+      if (!WaitFor([&] { return IsWindowVisible(colours) != 0; })) return PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0), void();
+      // The normal text takes the background's colour from the picker.
+      PickerWord(colours, STYLE_NORMAL);
+      TColor* picker = dynamic_cast<TColor*>(TWin::GetWin(GetDlgItem(colours, IDC_COLOR_PICKER)));
+      if (!picker) return PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0), void();
+      picker->Set(7);
+      SendMessageA(colours, WM_COMMAND, MAKEWPARAM(IDC_COLOR_PICKER, TSelect::Chosen),
+                   (LPARAM)picker->Handle());
+      ready = 1;
+      PostMessageA(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)appearanceItem);
+      WaitFor([&] { return warnings.Used() >= 1 && !IsWindowVisible(colours); });
+      afterLeaving = warnings.Used();
+      PostMessageA(sheet, WM_COMMAND, kChannelSheetOk, 0);
+    });
+    EXPECT_EQ(1, win->ShowChannelProperties(0));
+  }
+  ASSERT_EQ(1, ready);
+  EXPECT_EQ(1u, afterLeaving) << "warned when the page was left";
+  std::vector<std::string> texts = warnings.Texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_NE(std::string::npos, texts[0].find("Normal text color is the same as Background color.")) << texts[0];
+  WindowColourRecord stored = {};
+  ASSERT_TRUE(LoadOutputStyle(channel, &stored));
+  EXPECT_EQ(7, stored.values[STYLE_NORMAL]) << "stored in spite of the warning";
+  EXPECT_EQ(7, stored.values[STYLE_BACKGROUND]);
+  EXPECT_TRUE(win->changeFlags & CHG_APPEARANCE);
+  EXPECT_FALSE(win->changeFlags & CHG_FONT);
+}
+
+TEST_F(PrefSheetTest, LineLimitSpinsStopAtTheirBounds) {
+  TIOWin* win = Open("lines.chn");
+  ASSERT_TRUE(win);
+  HCHANNEL channel = win->NcChannel();
+  struct Step {
+    int edit;
+    const char* from;
+    int key;
+    const char* to;
+  } steps[] = {
+      {IDC_STYLE_OUTPUT_LINES, "150", VK_DOWN, "100"},    {IDC_STYLE_OUTPUT_LINES, "100", VK_DOWN, "100"},
+      {IDC_STYLE_OUTPUT_LINES, "99950", VK_UP, "100000"}, {IDC_STYLE_OUTPUT_LINES, "100000", VK_UP, "100000"},
+      {IDC_STYLE_INPUT_LINES, "15", VK_DOWN, "10"},       {IDC_STYLE_INPUT_LINES, "10", VK_DOWN, "10"},
+      {IDC_STYLE_INPUT_LINES, "195", VK_UP, "200"},       {IDC_STYLE_INPUT_LINES, "200", VK_UP, "200"},
+  };
+  std::vector<std::string> shown;
+  {
+    TSheetDriver driver([&](HWND sheet) {
+      HWND page = AppearancePage(sheet);
+      if (!page) return PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0), void();
+      for (const Step& step : steps) {
+        HWND edit = GetDlgItem(page, step.edit);
+        SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)step.from);
+        SendMessageA(edit, WM_KEYDOWN, step.key, 0);
+        SendMessageA(edit, WM_KEYUP, step.key, 0);
+        char text[16] = "";
+        GetWindowTextA(edit, text, sizeof text);
+        shown.push_back(text);
+      }
+      PostMessageA(sheet, WM_COMMAND, kChannelSheetOk, 0);
+    });
+    EXPECT_EQ(1, win->ShowChannelProperties(0));
+  }
+  ASSERT_EQ(sizeof steps / sizeof steps[0], shown.size());
+  for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(steps[i].to, shown[i]) << "step " << i;
+  ChannelAppearanceSettings record;
+  record.Load(channel);
+  EXPECT_EQ(100000, record.maxOutputLines);
+  EXPECT_EQ(200, record.maxInputLines);
+}
+
+// ------------------------------------------------------- preferences sheet
+
+// The page the sheet shows first, read from its tree; the sheet is cancelled.
+std::string FirstPageOf(const std::function<void()>& open) {
+  std::string shown;
+  TSheetDriver driver(
+      [&](HWND sheet) {
+        HWND tree = GetDlgItem(sheet, SheetTreeId);
+        HTREEITEM item = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0);
+        shown = item ? EntryText(tree, item) : "";
+        PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+      },
+      "Tellarc - Preferences");
+  open();
+  return shown;
+}
+
+TEST_F(PrefSheetTest, DirectoryCommandOpensThePageOfTheIndex) {
+  PreferenceRecord before;
+  LoadPreferences(before);
+  before.bFlatToolBar = 0;
+  ASSERT_TRUE(SavePreferences(before));
+  struct Case {
+    unsigned index;
+    const char* page;
+  } cases[] = {{7, "Directories"}, {3, "Log files"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(c.page, FirstPageOf([&] { frame->DispatchCommand(4402, c.index); }));
+  }
+  // The colour command, and the preferences command shows the page shown last.
+  EXPECT_EQ("Colors", FirstPageOf([&] { frame->DispatchCommand(4389, 0); }));
+  EXPECT_EQ("Colors", FirstPageOf([&] { frame->DispatchCommand(354, 0); }));
+  PreferenceRecord after;
+  LoadPreferences(after);
+  EXPECT_EQ(0, after.bFlatToolBar) << "Cancel stores nothing";
+}
+
+TEST_F(PrefSheetTest, OkWithoutChangesSetsFlatToolBarAndStoresAllRecords) {
+  PreferenceRecord before;
+  LoadPreferences(before);
+  before.bFlatToolBar = 0;
+  before.bBeepMsg = 0;
+  before.iTabSize = 8;
+  ASSERT_TRUE(SavePreferences(before));
+  const GUID* records[] = {&GUID_QV_DESKTOP_OPTIONS, &GUID_QV_SCHEDULER_OPTIONS, &GUID_QV_MSGWIN_OPTIONS};
+  for (const GUID* guid : records) TPropPlace::Desktop().Save(*guid, 0, nullptr, 0);
+
+  // Boxes are only counted: the sheet itself may be the only one.
+  DialogAnswerer boxes({}, IDCANCEL, "no box of the program has this caption");
+  int ran = 0;
+  {
+    TSheetDriver driver(
+        [&](HWND sheet) {
+          ran = 1;
+          PostMessageA(sheet, WM_COMMAND, IDOK, 0);
+        },
+        "Tellarc - Preferences");
+    frame->DispatchCommand(354, 0);
+  }
+  ASSERT_EQ(1, ran);
+  EXPECT_LE(boxes.Others(), 1u) << "no box on the way";
+  PreferenceRecord after;
+  LoadPreferences(after);
+  EXPECT_EQ(1, after.bFlatToolBar);
+  EXPECT_EQ(0, after.bBeepMsg);
+  EXPECT_EQ(8, after.iTabSize);
+  EXPECT_EQ(8, ProgramPreferences.iTabSize) << "applied";
+  char buffer[400];
+  EXPECT_EQ((unsigned)sizeof(DesktopOptions), TPropPlace::Desktop().Read(GUID_QV_DESKTOP_OPTIONS, 0, buffer, sizeof buffer));
+  EXPECT_EQ((unsigned)sizeof(SchedulerOptions), TPropPlace::Desktop().Read(GUID_QV_SCHEDULER_OPTIONS, 0, buffer, sizeof buffer));
+  EXPECT_EQ((unsigned)sizeof(MsgWinOptions), TPropPlace::Desktop().Read(GUID_QV_MSGWIN_OPTIONS, 0, buffer, sizeof buffer));
+}
+
+}  // namespace
