@@ -10,8 +10,8 @@
 #include "pxprop.h"
 #include "quiskwin.h"
 #include "styledlg.h"
+#include "tools.h"
 
-void (*AddToolsPages)(TPref2Dlg* sheet, HTREEITEM parent, int* changed) = nullptr;
 
 DWORD PrefPageChecksum(const char* name) { return CalcCRC(name, (unsigned)strlen(name), 0xFFFFFFFFUL); }
 
@@ -293,10 +293,7 @@ void TPref2Dlg::AddPages() {
   TFontDlg* font = CreateFontPage(this, &fontChanged, &data->font, QV_HELP_PREF_FONT);
   AddPage(font, appearance, last, "Font", "Change font");
   HTREEITEM tools = plain("CONFIGDLG", PrefMapTraffic, QV_HELP_PREF_TOOLS, "Tools", "Change tools in menu and tool bar");
-  if (AddToolsPages)
-    AddToolsPages(this, tools, &toolsChanged);
-  else
-    QvSeam("tools pages");
+  AddPage(CreateToolsPage(this, 0, &toolsChanged), tools, last, "Menu", "Change items in Tools menu");
   TBranch barBranch(this, tools);
   TBandDlg* band = nullptr;
   int select = buttonValue >= 0 && buttonValue < QV_MAX_USER_BUTTONS ? QV_FIRST_USER_TOOL + buttonValue : -1;

@@ -137,9 +137,6 @@ struct TPrefSheetData {
   void BuildMessageWords();
 };
 
-// The tools pages of the tools menu go below "Tools"; until they exist the
-// sheet records the call. changed is the sheet's tools flag.
-extern void (*AddToolsPages)(TPref2Dlg* sheet, HTREEITEM parent, int* changed);
 
 class TPref2Dlg : public TSheet2Dlg {
  public:

@@ -59,7 +59,7 @@ int TQuiskWin::RunPreferences(int buttonValue) {
     SaveWindowStyles(nullptr, &data->output, &data->input);
     ApplyColors((const COLORREF*)data->input.values);
   }
-  if (changed & PREF_TOOLS_CHANGED) QvSeam("BuildToolsMenu");
+  if (changed & PREF_TOOLS_CHANGED) BuildToolsMenu();
   SchedulerOptions& scheduler = data->scheduler;
   scheduler.Show = data->scdStartup;
   scheduler.History = data->scdKeep;
