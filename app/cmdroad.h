@@ -54,6 +54,8 @@ class TTargetLink {
   virtual int ReleaseCharacter() { return -1; }
   virtual unsigned Capabilities() { return 0; }
   virtual int TargetType() { return 0; }
+  // The fault code of a reply line; 0 when the line has none.
+  virtual int FaultCode(const char*, int*) { return 0; }
 };
 
 // A call into a part that is not there yet: recorded the first time only,

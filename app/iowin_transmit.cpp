@@ -502,8 +502,9 @@ int TIOWin::CheckReceiveBreakpoint(const char* line) {
 // ------------------------------------------------------------ error pause
 
 int TIOWin::ErrorDetected(const char* line, unsigned flags) {
-  const int excepted = 0;  // a pending exception is decided by the traffic setup
-  if ((flags & 4) && line) RoadSeam("traffic setup: fault-code exceptions");
+  const int excepted =
+      (flags & 4) && line && exceptionPending && TTrafficSetup::MatchFaultCode(&pendingException, faultCode);
+  exceptionPending = 0;
   stateFlags &= ~0x1f0u;
   stateFlags |= 0x200;
   if (!excepted) {
@@ -551,6 +552,7 @@ int TIOWin::TakeErrorPause() {
 void TIOWin::ClearErrorState() {
   stateFlags &= ~0x1f0u;
   errorCause.clear();
+  exceptionPending = 0;
   if (!(pauseReason == 2 && (fTrm & 0x40))) pauseReason = 0;
 }
 

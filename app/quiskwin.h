@@ -340,6 +340,11 @@ class TQuiskWin : public TMdiFrame {
   // The plug-ins' menu state; its owner sets it.
   DWORD GetPluginMenuState() const { return pluginMenuState; }
   DWORD pluginMenuState = 0;
+  // ---- traffic setup
+ public:
+  void ReloadCommonTrafficSetup();
+  // The traffic setup sheet; 1.
+  int RunTrafficSetup();
 };
 
 TQuiskWin* CreateMainFrame();
