@@ -355,7 +355,9 @@ int TQuiskWin::RunTableRow(int id, unsigned param, int& result) {
     case 332: return call("CmdTransmitFile");
     case 333: case 334: case 1398: return call("ScheduleFile" + n);
     case 336: case 4393: return onChannel("CmdXModem");
-    case 338: return call("RunTrafficSetup 0");
+    case 338:
+      result = DispatchSeams.live ? RunTrafficSetup() : DispatchCall("RunTrafficSetup 0");
+      return RowDone;
     case 340: return call("ShowPhoneBook 0");
     case 348: return call("CmdRunMacro");
     case 350: return call("StopMacro");
@@ -447,7 +449,9 @@ int TQuiskWin::RunTableRow(int id, unsigned param, int& result) {
     case 4386: return call("RunPreferences " + Num((int)param));
     case 4388: return call("ShowFontPrefs");
     case 4389: return call("ShowColorPrefs");
-    case 4390: return call("RunTrafficSetup " + Num((int)param));
+    case 4390:
+      result = DispatchSeams.live ? RunTrafficSetup() : DispatchCall("RunTrafficSetup " + Num((int)param));
+      return RowDone;
     case 4391: return call("ShowMessagesPrefs " + Num((int)param));
     case 4395: return call("ShowPhoneBook " + Num((int)param));
     case 4402: return call("ShowDirectoryPrefs " + Num((int)param));

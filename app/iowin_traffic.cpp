@@ -110,6 +110,7 @@ void TIOWin::BreakpointReset(const TTransmitBreaks::Break& fired) {
     const TTrafficBreakpoint& b = list[i];
     bool same = b.autoReset && b.file == fired.file && b.text == fired.command &&
                 ((fired.kind == TTransmitBreaks::Line && b.type == TTrafficBreakpoint::Line && b.value == fired.line) ||
+                 (fired.kind == TTransmitBreaks::ReceiveText && b.type == TTrafficBreakpoint::Text) ||
                  (fired.kind == TTransmitBreaks::EndOfFile && b.type == TTrafficBreakpoint::EndOfFile));
     if (same) {
       list.erase(list.begin() + i);

@@ -490,8 +490,13 @@ int TIOWin::IsTransmittingFile(const char* path) {
 
 int TIOWin::CheckReceiveBreakpoint(const char* line) {
   if (!transmissionState || breaks.disabled || !line) return 0;
-  for (const auto& b : breaks.list)
-    if (b.kind == TTransmitBreaks::ReceiveText && !b.command.empty() && strstr(line, b.command.c_str())) {
+  for (size_t i = 0; i < breaks.list.size(); ++i)
+    if (const auto& b = breaks.list[i]; b.kind == TTransmitBreaks::ReceiveText && !b.command.empty() &&
+                                        strstr(line, b.command.c_str())) {
+      if (b.autoReset) {
+        BreakpointReset(b);
+        breaks.list.erase(breaks.list.begin() + i);
+      }
       if (breaks.beepBreakpoint) RoadSeam("breakpoint sound");
       UpdateTransmitDlg(6, 0, "Paused (received text breakpoint)");
       return 1;

@@ -13,10 +13,21 @@
 
 #include "apptest.h"
 #include "propaccess.h"
+#include "pxtest_answer.h"
 #include "roadlink.h"
 #include "traffic.h"
+#include "trafficdlgs.h"
 #include "xml4.h"
 #include "xmlwriter.h"
+
+// The dialog kit's scripted runner; its own test application stays apart
+// from the frame bench's.
+namespace kit {
+#include "pxtest_dlg.h"
+}
+using kit::ButtonState;
+using kit::ItemText;
+using kit::TScripted;
 
 namespace {
 
@@ -529,6 +540,245 @@ TEST_F(TrafficChannel, BreakpointsAndTemplatesReachTheTransmission) {
   ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0 && win->PromptState() == 2; }));
   CommonTrafficSetup()->SetDefaults();
   CommonTrafficSetup()->Clear();
+}
+
+TEST_F(TrafficChannel, TheFrameRunsTheSheetAndSavesTheCommonSetup) {
+  TPropPlace::Desktop().Delete(GUID_QV_TRAFFIC_HEADER, 0);
+  ASSERT_EQ(0, HasTrafficHeader(nullptr));
+  DialogAnswerer beep({}, IDNO, "System beep");
+  DialogAnswerer answers({{IDOK}}, IDCANCEL, "Tellarc - Traffic setup (common)");
+  EXPECT_EQ(1, frame->RunTrafficSetup());
+  EXPECT_EQ(1u, answers.Used());
+  EXPECT_NE(0, HasTrafficHeader(nullptr)) << "saved into the common records";
+  EXPECT_TRUE(win->UsesCommonTraffic());
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ the sheet
+
+namespace {
+
+class TrafficSheet : public kit::AppTest {};
+
+typedef TScripted<TTrfc2Dlg> TSheet;
+const char kBreakpointBox[] = "Tellarc - Breakpoint";
+
+void Click(HWND dlg, int id) {
+  HWND button = GetDlgItem(dlg, id);
+  SendMessageA(button, BM_SETCHECK, SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
+  SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)button);
+}
+
+TEST_F(TrafficSheet, TitleCommonSwitchAndOkFollowTheChannelAndItsLocks) {
+  const char* common = "Tellarc - Traffic setup (common)";
+  struct Case {
+    int value, locks;
+    const char* title;
+    int checked, switchable, ok;
+  } cases[] = {
+      {0, 0, common, 1, 0, 1},
+      {3, 0, "Tellarc - Traffic setup #3", 0, 1, 1},
+      {-3, 0, common, 1, 1, 1},
+      {3, 1, "Tellarc - Traffic setup #3", 0, 1, 0},
+      {-3, 2, common, 1, 1, 0},
+      {3, 2, "Tellarc - Traffic setup #3", 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " locks " + std::to_string(c.locks));
+    TTrafficSetup copy;
+    TSheet sheet(nullptr, &copy, c.value, c.locks);
+    sheet.Then([&] {
+      HWND w = sheet.Handle();
+      EXPECT_EQ(c.title, WindowText(w));
+      EXPECT_EQ(c.checked, ButtonState(GetDlgItem(w, IDC_TRF_COMMON)));
+      EXPECT_EQ(c.switchable, IsWindowEnabled(GetDlgItem(w, IDC_TRF_COMMON)) ? 1 : 0);
+      EXPECT_EQ(c.ok, IsWindowEnabled(GetDlgItem(w, IDOK)) ? 1 : 0);
+      PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(IDCANCEL, sheet.Run());
+  }
+  // The switch: to the common setup and back, the title and OK with it.
+  TTrafficSetup copy;
+  TSheet sheet(nullptr, &copy, 4, 2);
+  sheet.Then([&] {
+    HWND w = sheet.Handle();
+    Click(w, IDC_TRF_COMMON);
+    EXPECT_EQ(common, WindowText(w));
+    EXPECT_EQ(-4, sheet.Value());
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, IDOK))) << "another channel is locked";
+    Click(w, IDC_TRF_COMMON);
+    EXPECT_EQ("Tellarc - Traffic setup #4", WindowText(w));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(w, IDOK)));
+    PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+  });
+  sheet.Run();
+}
+
+TEST_F(TrafficSheet, OkTakesThePagesAndARefusedDelayKeepsTheSheet) {
+  TTrafficSetup copy;
+  copy.exceptions = {{"EXA", "", ""}, {"EXB", "", ""}};
+  DialogAnswerer answers({}, IDOK, "Tellarc - Traffic setup");
+  TSheet sheet(nullptr, &copy, 0, 0);
+  sheet.Then([&] {
+    HWND pause = sheet.PausePage()->Handle();
+    EXPECT_EQ("2 exceptions.", ItemText(pause, IDC_TRF_EXCEPT_COUNT));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(pause, IDC_TRF_EXCEPT_ICON)) || !IsWindowVisible(pause));
+    EXPECT_EQ(BST_INDETERMINATE, ButtonState(GetDlgItem(pause, IDC_TRF_PAUSE_SEMICOLON)));
+    CheckDlgButton(pause, IDC_TRF_PAUSE_ERROR, BST_UNCHECKED);
+    HWND flow = sheet.Page(2)->Handle();
+    SetDlgItemTextA(flow, IDC_TRF_WAIT_RECONNECT, "3601");
+    SendMessageA(sheet.Handle(), WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(IsWindow(sheet.Handle())) << "the sheet stays";
+    EXPECT_EQ(std::vector<std::string>({"The reconnect delay must be between 0 and 3600 seconds."}), answers.Texts());
+    SetDlgItemTextA(flow, IDC_TRF_WAIT_RECONNECT, "3600");
+    PostMessageA(sheet.Handle(), WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(IDOK, sheet.Run());
+  EXPECT_EQ(0, copy.PauseError);
+  EXPECT_EQ(2, copy.PauseSemiCol) << "undecided stays undecided";
+  EXPECT_EQ(3600, copy.WaitReconnect);
+}
+
+TEST_F(TrafficSheet, ADuplicateBreakpointIsRefused) {
+  TTrafficSetup copy;
+  copy.breakpoints = {Break(TTrafficBreakpoint::Text, "", 0, "ALARM"),
+                      Break(TTrafficBreakpoint::EndOfFile, "c.txt", 0, "")};
+  DialogAnswerer answers({}, IDOK, kBreakpointBox);
+  TSheet sheet(nullptr, &copy, 0, 0);
+  sheet.Then([&] {
+    TTrfBreakDlg* page = sheet.BreakPage();
+    EXPECT_EQ(0, page->StoreBreakpoint(Break(TTrafficBreakpoint::Text, "", 0, "ALARM"), nullptr));
+    EXPECT_EQ(2, page->List()->GetItemCount());
+    EXPECT_FALSE(sheet.BreakpointsEdited());
+    EXPECT_EQ(1, page->StoreBreakpoint(Break(TTrafficBreakpoint::Command, "c.txt", 0, "EXB"), nullptr));
+    EXPECT_EQ(3, page->List()->GetItemCount());
+    // Editing a breakpoint into itself is no duplicate.
+    TTrafficBreakpoint* alarm = &copy.breakpoints[1];
+    EXPECT_EQ(1, page->StoreBreakpoint(Break(TTrafficBreakpoint::Text, "", 0, "ALARM", 1), alarm));
+    EXPECT_EQ(1, copy.breakpoints[1].autoReset);
+    PostMessageA(sheet.Handle(), WM_COMMAND, IDCANCEL, 0);
+  });
+  sheet.Run();
+  EXPECT_EQ(std::vector<std::string>({"Same breakpoint already exists"}), answers.Texts());
+  EXPECT_TRUE(sheet.BreakpointsEdited());
+  ASSERT_EQ(3u, copy.breakpoints.size());
+  EXPECT_EQ("EXB", copy.breakpoints[0].text) << "a new one goes first";
+}
+
+TEST_F(TrafficSheet, BreakpointsSortByData) {
+  TTrafficSetup copy;
+  copy.breakpoints = {Break(TTrafficBreakpoint::Text, "", 0, "X"), Break(TTrafficBreakpoint::Bookmark, "", 5, ""),
+                      Break(TTrafficBreakpoint::Text, "", 0, "A"), Break(TTrafficBreakpoint::Line, "d\\b.txt", 2, ""),
+                      Break(TTrafficBreakpoint::Line, "d\\a.txt", 11, "")};
+  TSheet sheet(nullptr, &copy, 0, 0);
+  std::vector<std::string> ascending, descending, files;
+  sheet.Then([&] {
+    TTrfBreakDlg* page = sheet.BreakPage();
+    TBPListView* list = page->List();
+    auto column = [&](int c) {
+      std::vector<std::string> texts;
+      for (int row = 0; row < list->GetItemCount(); ++row) texts.push_back(list->Text(row, c));
+      return texts;
+    };
+    auto clickColumn = [&](int c) {
+      NMLISTVIEW click = {};
+      click.hdr.hwndFrom = list->Handle();
+      click.hdr.idFrom = IDC_TRF_BP_LIST;
+      click.hdr.code = LVN_COLUMNCLICK;
+      click.iSubItem = c;
+      SendMessageA(page->Handle(), WM_NOTIFY, IDC_TRF_BP_LIST, (LPARAM)&click);
+    };
+    clickColumn(1);
+    ascending = column(1);
+    clickColumn(1);
+    descending = column(1);
+    clickColumn(2);
+    files = column(2);
+    PostMessageA(sheet.Handle(), WM_COMMAND, IDCANCEL, 0);
+  });
+  sheet.Run();
+  EXPECT_EQ(std::vector<std::string>({"3", "5", "12", "A", "X"}), ascending);
+  EXPECT_EQ(std::vector<std::string>({"X", "A", "12", "5", "3"}), descending);
+  EXPECT_EQ(std::vector<std::string>({"", "", "", "a.txt", "b.txt"}), files);
+}
+
+TEST_F(TrafficSheet, BreakpointValuesOutOfRangeGetTheirMessage) {
+  struct Case {
+    int type, field;
+    const char* bad;
+    const char* message;
+    int good, value;
+  } cases[] = {
+      {TTrafficBreakpoint::Line, IDC_BP_LINE, "0", "The line number must be between 1 and 10000000.", 5, 4},
+      {TTrafficBreakpoint::Line, IDC_BP_LINE, "10000001", "The line number must be between 1 and 10000000.",
+       10000000, 9999999},
+      {TTrafficBreakpoint::Bookmark, IDC_BP_BOOKMARK, "10", "The bookmark number must be between 1 and 9.", 9, 9},
+      {TTrafficBreakpoint::Bookmark, IDC_BP_BOOKMARK, "0", "The bookmark number must be between 1 and 9.", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bad);
+    DialogAnswerer answers({}, IDOK, kBreakpointBox);
+    TTrafficBreakpoint b;
+    TScripted<TBreakPointDlg> dlg(nullptr, &b, 0, "c.txt");
+    dlg.Then([&] {
+      HWND w = dlg.Handle();
+      EXPECT_EQ("Tellarc - Add breakpoint", WindowText(w));
+      CheckRadioButton(w, IDC_BP_LINE_TYPE, IDC_BP_LINE_TYPE + 4, IDC_BP_LINE_TYPE + c.type - 1);
+      SendMessageA(w, WM_COMMAND, MAKEWPARAM(IDC_BP_LINE_TYPE + c.type - 1, BN_CLICKED), 0);
+      ASSERT_TRUE(dlg.Page());
+      SetDlgItemTextA(dlg.Page(), c.field, c.bad);
+      SendMessageA(w, WM_COMMAND, IDOK, 0);
+      EXPECT_TRUE(IsWindow(w)) << "the dialog stays";
+      EXPECT_EQ(std::vector<std::string>({c.message}), answers.Texts());
+      SetDlgItemTextA(dlg.Page(), c.field, std::to_string(c.good).c_str());
+      PostMessageA(w, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(IDOK, dlg.Run());
+    EXPECT_EQ(c.type, b.type);
+    EXPECT_EQ(c.value, b.value);
+    EXPECT_EQ(c.type == TTrafficBreakpoint::Line ? "c.txt" : "", b.file);
+  }
+  // A page without what it needs leaves OK off; the file goes with the type.
+  TTrafficBreakpoint b;
+  TScripted<TBreakPointDlg> dlg(nullptr, &b, 0, "");
+  dlg.Then([&] {
+    HWND w = dlg.Handle();
+    CheckRadioButton(w, IDC_BP_LINE_TYPE, IDC_BP_LINE_TYPE + 4, IDC_BP_LINE_TYPE + 2);
+    SendMessageA(w, WM_COMMAND, MAKEWPARAM(IDC_BP_LINE_TYPE + 2, BN_CLICKED), 0);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, IDOK)));
+    SetDlgItemTextA(dlg.Page(), IDC_BP_TEXT, "ALARM");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(w, IDOK)));
+    PostMessageA(w, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(IDOK, dlg.Run());
+  EXPECT_EQ(TTrafficBreakpoint::Text, b.type);
+  EXPECT_EQ("ALARM", b.text);
+}
+
+TEST_F(TrafficSheet, ExceptionsDialogEditsTheList) {
+  TTrafficSetup setup;
+  setup.exceptions = {{"EXA", "N=1", "12"}};
+  TScripted<TExceptDlg> dlg(nullptr, &setup);
+  dlg.Then([&] {
+    HWND w = dlg.Handle();
+    EXPECT_EQ(2, (int)SendDlgItemMessageA(w, IDC_TRF_EX_LIST, LB_GETCOUNT, 0, 0)) << "one empty item at the end";
+    char text[200] = "";
+    SendDlgItemMessageA(w, IDC_TRF_EX_LIST, LB_GETTEXT, 0, (LPARAM)text);
+    EXPECT_STREQ("EXA  (N=1)  (12)", text);
+    SendMessageA(w, WM_COMMAND, MAKEWPARAM(IDC_TRF_EX_ADD, BN_CLICKED), 0);
+    EXPECT_EQ("XXXXX", ItemText(w, IDC_TRF_EX_COMMAND));
+    SetDlgItemTextA(w, IDC_TRF_EX_COMMAND, "EXB");
+    SetDlgItemTextA(w, IDC_TRF_EX_FAULTS, "1a2, 3");
+    EXPECT_EQ("12,3", ItemText(w, IDC_TRF_EX_FAULTS));
+    SetFocus(GetDlgItem(w, IDC_TRF_EX_LIST));
+    PostMessageA(w, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(IDOK, dlg.Run());
+  ASSERT_EQ(2u, setup.exceptions.size());
+  EXPECT_EQ("EXB", setup.exceptions[0].command);
+  EXPECT_EQ("12,3", setup.exceptions[0].faults);
+  EXPECT_EQ("EXA", setup.exceptions[1].command);
 }
 
 }  // namespace
