@@ -262,26 +262,30 @@ int TTrafficSetup::Save(HCHANNEL owner) {
   return 1;
 }
 
-int TTrafficSetup::SaveBreakpoints(HCHANNEL owner) {
+namespace {
+
+// The records in list order, then an empty one that ends the list.
+template <class T>
+int SaveRecords(HCHANNEL owner, const std::vector<T>& list, unsigned limit, std::string (*pack)(const T&),
+                int (*save)(HCHANNEL, unsigned, const void*, unsigned)) {
   unsigned i = 0;
   int ok = 1;
-  for (; i < breakpoints.size() && i < (unsigned)MaxBreakpoints; ++i) {
-    std::string r = PackBreakpoint(breakpoints[i]);
-    ok &= SaveBreakpointEntry(owner, i, r.data(), (unsigned)r.size()) ? 1 : 0;
+  for (; i < list.size() && i < limit; ++i) {
+    std::string r = pack(list[i]);
+    ok &= save(owner, i, r.data(), (unsigned)r.size()) ? 1 : 0;
   }
-  if (i < (unsigned)MaxBreakpoints) SaveBreakpointEntry(owner, i, "", 0);
+  if (i < limit) save(owner, i, "", 0);
   return ok;
 }
 
+}  // namespace
+
+int TTrafficSetup::SaveBreakpoints(HCHANNEL owner) {
+  return SaveRecords(owner, breakpoints, MaxBreakpoints, PackBreakpoint, SaveBreakpointEntry);
+}
+
 int TTrafficSetup::SaveExceptions(HCHANNEL owner) {
-  unsigned i = 0;
-  int ok = 1;
-  for (; i < exceptions.size() && i < (unsigned)MaxExceptions; ++i) {
-    std::string r = PackException(exceptions[i]);
-    ok &= SaveExceptionEntry(owner, i, r.data(), (unsigned)r.size()) ? 1 : 0;
-  }
-  if (i < (unsigned)MaxExceptions) SaveExceptionEntry(owner, i, "", 0);
-  return ok;
+  return SaveRecords(owner, exceptions, MaxExceptions, PackException, SaveExceptionEntry);
 }
 
 void TTrafficSetup::CopyOptions(const TTrafficSetup& other) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "filedlg.h"
 #include "iowin.h"
 #include "laterwin.h"
 #include "msgdlg.h"
@@ -529,25 +530,17 @@ int TTrfFileDlg::Command(int id, unsigned notifyCode) {
   }
   if ((id == IDC_TRF_TPL_SAVE || id == IDC_TRF_TPL_LOAD) && notifyCode == BN_CLICKED) {
     char path[MAX_PATH] = "";
-    char directory[MAX_PATH] = "";
-    GetCurrentDirectoryA(sizeof directory, directory);
+    bool save = id == IDC_TRF_TPL_SAVE;
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = hWnd;
     ofn.lpstrFilter = "Template files (*.tpl)\0*.tpl\0";
     ofn.lpstrFile = path;
     ofn.nMaxFile = sizeof path;
-    ofn.lpstrInitialDir = directory;
     ofn.lpstrDefExt = "tpl";
-    if (id == IDC_TRF_TPL_SAVE) {
-      ofn.lpstrTitle = "Save template";
-      ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-      if (GetSaveFileNameA(&ofn)) SaveTemplateTo(path);
-    } else {
-      ofn.lpstrTitle = "Load template";
-      ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-      if (GetOpenFileNameA(&ofn)) LoadTemplateFrom(path);
-    }
+    ofn.lpstrTitle = save ? "Save template" : "Load template";
+    ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | (save ? OFN_OVERWRITEPROMPT : 0);
+    if (save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn)) save ? SaveTemplateTo(path) : LoadTemplateFrom(path);
     return 1;
   }
   return TTrfPage::Command(id, notifyCode);
@@ -702,14 +695,7 @@ int TBreakPointDlg::Command(int id, unsigned notifyCode) {
   if (id == IDC_BP_BROWSE && page) {
     char path[MAX_PATH] = "";
     lstrcpynA(path, PageText(IDC_BP_FILE).c_str(), sizeof path);
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = hWnd;
-    ofn.lpstrFilter = "Command files (*.txt;*.cmd)\0*.txt;*.cmd\0All files (*.*)\0*.*\0";
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = sizeof path;
-    ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    if (GetOpenFileNameA(&ofn)) {
+    if (ShowFileDialog(1, "Command file", path, FT_CMDFILE, 0, nullptr)) {
       // An unsaved window's name stays without its folder.
       std::string chosen = path;
       if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES && strstr(NamePart(chosen), "noname"))

@@ -14,6 +14,7 @@
 #include "apptest.h"
 #include "propaccess.h"
 #include "pxtest_answer.h"
+#include "pxtest_dir.h"
 #include "roadlink.h"
 #include "traffic.h"
 #include "trafficdlgs.h"
@@ -41,16 +42,7 @@ TTrafficBreakpoint Break(int type, const char* file, int value, const char* text
   return b;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::string text;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  fclose(file);
-  return text;
-}
+std::string ReadAll(const std::string& path) { return ReadFileBytes(path); }
 
 // ------------------------------------------------------------ records
 
@@ -183,29 +175,25 @@ TEST_F(TrafficTemplate, ValuesAboveTheirMaximumLeaveTheOption) {
     const char* line;
     int TTrafficSetup::*field;
     int want;
+    int read;
   } cases[] = {
-      {"[Pause]\r\nPauseError=5", &TTrafficSetup::PauseError, 1},
-      {"[Pause]\r\nPauseError=0", &TTrafficSetup::PauseError, 0},
-      {"[Ordered]\r\nWaitReconnect=3600", &TTrafficSetup::WaitReconnect, 3600},
-      {"[Ordered]\r\nWaitReconnect=3601", &TTrafficSetup::WaitReconnect, 7},
-      {"[Ordered]\r\nWaitReconnect=-1", &TTrafficSetup::WaitReconnect, 7},
-      {"[Pause]\r\nPauseSemiCol=2", &TTrafficSetup::PauseSemiCol, 2},
-      {"[Pause]\r\nPauseSemiCol=0", &TTrafficSetup::PauseSemiCol, 0},
-      {"[BreakPoints]\r\nDisableAll=1", &TTrafficSetup::DisableAll, 1},
+      {"[Pause]\r\nPauseError=5", &TTrafficSetup::PauseError, 1, 0},
+      {"[Pause]\r\nPauseError=0", &TTrafficSetup::PauseError, 0, 1},
+      {"[Ordered]\r\nWaitReconnect=3600", &TTrafficSetup::WaitReconnect, 3600, 1},
+      {"[Ordered]\r\nWaitReconnect=3601", &TTrafficSetup::WaitReconnect, 7, 0},
+      {"[Ordered]\r\nWaitReconnect=-1", &TTrafficSetup::WaitReconnect, 7, 0},
+      {"[Pause]\r\nPauseSemiCol=2", &TTrafficSetup::PauseSemiCol, 2, 0},
+      {"[Pause]\r\nPauseSemiCol=0", &TTrafficSetup::PauseSemiCol, 0, 1},
+      {"[Flow]\r\nPauseError=0", &TTrafficSetup::PauseError, 1, 0},
+      {"[BreakPoints]\r\nDisableAll=1", &TTrafficSetup::DisableAll, 1, 1},
   };
   for (const Case& c : cases) {
     TTrafficSetup s;
     s.WaitReconnect = 7;
     s.PauseSemiCol = 2;
     std::string path = Write("case.tpl", std::string(c.line) + "\r\n");
-    int read = s.LoadTemplate(path.c_str());
+    EXPECT_EQ(c.read, s.LoadTemplate(path.c_str())) << c.line;
     EXPECT_EQ(c.want, s.*c.field) << c.line;
-    EXPECT_EQ(s.*c.field == c.want && strstr(c.line, "=5") == nullptr && strstr(c.line, "3601") == nullptr &&
-                      strstr(c.line, "=-1") == nullptr && strstr(c.line, "SemiCol=2") == nullptr
-                  ? 1
-                  : 0,
-              read)
-        << c.line;
   }
   TTrafficSetup s;
   EXPECT_EQ(-1, s.LoadTemplate((folder + "\\missing.tpl").c_str()));
@@ -521,7 +509,9 @@ TEST_F(TrafficChannel, BreakpointsAndTemplatesReachTheTransmission) {
   setup->breakpoints = {Break(TTrafficBreakpoint::Line, path.c_str(), 1, "", 1)};
   win->ApplyTrafficToRoad();
   ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
+  ASSERT_TRUE(ReadUntil([&] { return !Pauses().empty(); }));
   EXPECT_EQ(std::vector<std::string>({"Paused (breakpoint at line 2)"}), Pauses());
+  EXPECT_EQ(std::vector<std::string>({"EXA;"}), Commands());
   // Auto reset: the setup drops it as well.
   EXPECT_TRUE(setup->breakpoints.empty());
   EXPECT_EQ(1, setup->breakpointsChanged);
