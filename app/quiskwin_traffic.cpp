@@ -56,6 +56,12 @@ int TQuiskWin::RunTrafficSetup() {
   if (sheet.BreakpointsEdited()) copy.breakpointsChanged = 1;
   copy.Save(value > 0 && current ? current->GetSetupOwner(0) : nullptr);
   if (current) {
+    // The channel keeps the choice for its next opening.
+    ChannelPreferenceSettings& record = current->LogRecord();
+    if (record.commonTraffic != (value <= 0 ? 1 : 0)) {
+      record.commonTraffic = value <= 0 ? 1 : 0;
+      record.Save(current->NcChannel());
+    }
     current->SetTrafficSetup(value <= 0, &copy);
   } else {
     CommonTrafficSetup()->MoveFrom(copy);
