@@ -334,7 +334,7 @@ TEST(TrafficExceptions, CommandsMatchByNameParametersAndFaultCode) {
       {{"EXA*", "", ""}, "XEXA;", false},
       {{"*AMP*", "", ""}, "EXAMPLE;", true},
       {{"*PLE", "", ""}, "EXAMPLE;", true},
-      {{"*PLE", "", ""}, "PLEXPLE;", true},
+      {{"*PLE", "", ""}, "PLEXPLE;", false},  // its first occurrence is not at the end
       {{"*PLE", "", ""}, "EXPLEA;", false},
       {{"*PL", "", ""}, "PLXPL;", false},  // the first occurrence must end the name
       {{"EXA", "", ""}, "exa:n=1;", true},
