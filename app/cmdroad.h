@@ -57,6 +57,8 @@ class TTargetLink {
   // An X-modem transfer starts (1 send, 2 receive) or ends (0): the port
   // state the link then has.
   virtual int XModem(int value) { return value ? 1 : 4; }
+  // The fault code of a reply line; 0 when the line has none.
+  virtual int FaultCode(const char*, int*) { return 0; }
 };
 
 // A call into a part that is not there yet: recorded the first time only,

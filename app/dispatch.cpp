@@ -388,7 +388,9 @@ int TQuiskWin::RunTableRow(int id, unsigned param, int& result) {
         return RowDone;
       }
       return onChannel("CmdXModem");
-    case 338: return call("RunTrafficSetup 0");
+    case 338:
+      result = DispatchSeams.live ? RunTrafficSetup() : DispatchCall("RunTrafficSetup 0");
+      return RowDone;
     case 340: return call("ShowPhoneBook 0");
     case 348: return call("CmdRunMacro");
     case 350: return call("StopMacro");
@@ -482,7 +484,9 @@ int TQuiskWin::RunTableRow(int id, unsigned param, int& result) {
     case 4386: return prefs("RunPreferences " + Num((int)param), &TQuiskWin::RunPreferences, (int)param);
     case 4388: return prefsPage("ShowFontPrefs", &TQuiskWin::ShowFontPrefs);
     case 4389: return prefsPage("ShowColorPrefs", &TQuiskWin::ShowColorPrefs);
-    case 4390: return call("RunTrafficSetup " + Num((int)param));
+    case 4390:
+      result = DispatchSeams.live ? RunTrafficSetup() : DispatchCall("RunTrafficSetup " + Num((int)param));
+      return RowDone;
     case 4391: return prefsPage("ShowMessagesPrefs " + Num((int)param), &TQuiskWin::ShowMessagesPrefs);
     case 4395: return call("ShowPhoneBook " + Num((int)param));
     case 4402: return prefs("ShowDirectoryPrefs " + Num((int)param), &TQuiskWin::ShowDirectoryPrefs, (int)param);

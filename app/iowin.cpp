@@ -124,7 +124,7 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
   extra.Load(channel);
   ApplyOpenFlags(openFlags);
 
-  QvSeam("traffic settings");
+  ApplyTrafficSettings();
   divergingHost = NewDivergingHost(this);
   diverging = new TDivergingPrintoutContext(divergingHost);
   BuildTranslationTables();
@@ -658,5 +658,6 @@ TIOWin::~TIOWin() {
   existEvent = nullptr;
   delete[] switchText;
   switchText = nullptr;
+  FreeTrafficSetup();
   UnlockSyntaxChecker(0);
 }

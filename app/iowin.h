@@ -17,6 +17,7 @@
 #include "docwin.h"
 #include "editwin.h"
 #include "ncbind.h"
+#include "traffic.h"
 #include "transmit.h"
 #include "viewwin.h"
 
@@ -749,6 +750,33 @@ class TIOWin : public TMdiWin {
   int ignoreVariables = 0;
   std::vector<std::string> scriptPrompts;
   HWND scriptWindow = nullptr;
+
+  // ---- traffic setup
+ public:
+  void ApplyTrafficSettings();
+  // To the private setup (a copy of the given one, else loaded), or to the
+  // common one, which then takes the given setup's values and lists.
+  void SetTrafficSetup(int common, TTrafficSetup* setup);
+  TTrafficSetup* GetTrafficSetup() const { return trafficSetup; }
+  int UsesCommonTraffic() const { return trafficSetup && !ownTraffic; }
+  HCHANNEL GetSetupOwner(int useCommon) const { return useCommon ? nullptr : channel; }
+  int GetBreakpointCount() const;
+  // The setup's switches and breakpoints into what the road and the
+  // transmission read.
+  void ApplyTrafficToRoad();
+  int LoadTemplate(const char* path);
+  // An auto-reset breakpoint fired: the setup drops it too.
+  void BreakpointReset(const TTransmitBreaks::Break& fired);
+  // The fault code of a reply line, through the link or the target driver.
+  int LinkFaultCode(const char* line, int* code);
+
+ private:
+  void FreeTrafficSetup();
+  int LookUpException();
+  TTrafficSetup* trafficSetup = nullptr;
+  int ownTraffic = 0;
+  int exceptionPending = 0;
+  TTrafficException pendingException;
 };
 
 

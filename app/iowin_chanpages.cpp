@@ -34,9 +34,10 @@ int TIOWin::ShowChannelProperties(int page) {
   if (flags & CHG_TARGET) ReloadTargetDriver();
   int target = TargetType();
   if (target != oldTarget && target == QV_TARGET_TTY_ONLY) {
-    QvSeam("private traffic setup");
+    SetTrafficSetup(0, trafficSetup);
     logging.commonTraffic = 0;
     logging.Save(channel);
+    if (trafficSetup) trafficSetup->Save(channel);
   } else if (flags & CHG_TARGET_STRINGS) {
     ReinitTarget();
   }
@@ -48,7 +49,7 @@ int TIOWin::ShowChannelProperties(int page) {
   if (flags & CHG_COMMON_TRAFFIC) {
     int now = logging.commonTraffic;
     logging.commonTraffic = oldCommon;
-    QvSeam("switch traffic setup");
+    SetTrafficSetup(now, nullptr);
     logging.commonTraffic = now;
   }
   if (flags & CHG_FONT) SendMessageA(hWnd, WM_FONTCHANGE, 1, 0);

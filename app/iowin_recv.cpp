@@ -332,10 +332,11 @@ void TIOWin::DeliverLine(const char* line, int complete) {
     bool ordered = false, executed = false;
     if (stateFlags & 0x1f0) {
       if (type != 1) {
-        if (MatchWordList(line, 7)) {
-          replyMark |= 0x20;
-          if (traffic.autoRetry) BusyRetry();
-        }
+        if (!faultCode) LinkFaultCode(line, &faultCode);
+        bool busy = MatchWordList(line, 7) != nullptr;
+        if (busy) replyMark |= 0x20;
+        if ((stateFlags & 0x10) && faultCode) ErrorDetected(line, 4);
+        if (busy && traffic.autoRetry) BusyRetry();
       }
     } else {
       faultCode = 0;
@@ -433,8 +434,11 @@ void TIOWin::RaiseError(const char* cause, unsigned flags) {
   errorCause = cause ? cause : "";
   stateFlags |= 0x20;
   Trace("#%d: error: %s", number, errorCause.c_str());
-  // The traffic setup's exceptions are not read yet: no look-up waits.
-  if ((flags & 7) == 4) RoadSeam("traffic setup: error exceptions");
+  // An excepted command waits for the reply's fault code to decide.
+  if ((flags & 7) == 4 && LookUpException()) {
+    stateFlags = (stateFlags & ~0x1f0u) | 0x10;
+    return;
+  }
   ErrorDetected(nullptr, flags & ~4u);
 }
 

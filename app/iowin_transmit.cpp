@@ -467,8 +467,13 @@ int TIOWin::IsTransmittingFile(const char* path) {
 
 int TIOWin::CheckReceiveBreakpoint(const char* line) {
   if (!transmissionState || breaks.disabled || !line) return 0;
-  for (const auto& b : breaks.list)
-    if (b.kind == TTransmitBreaks::ReceiveText && !b.command.empty() && strstr(line, b.command.c_str())) {
+  for (size_t i = 0; i < breaks.list.size(); ++i)
+    if (const auto& b = breaks.list[i]; b.kind == TTransmitBreaks::ReceiveText && !b.command.empty() &&
+                                        strstr(line, b.command.c_str())) {
+      if (b.autoReset) {
+        BreakpointReset(b);
+        breaks.list.erase(breaks.list.begin() + i);
+      }
       if (breaks.beepBreakpoint) PlayBreakpointSound();
       UpdateTransmitDlg(6, 0, "Paused (received text breakpoint)");
       return 1;
@@ -479,8 +484,9 @@ int TIOWin::CheckReceiveBreakpoint(const char* line) {
 // ------------------------------------------------------------ error pause
 
 int TIOWin::ErrorDetected(const char* line, unsigned flags) {
-  const int excepted = 0;  // a pending exception is decided by the traffic setup
-  if ((flags & 4) && line) RoadSeam("traffic setup: fault-code exceptions");
+  const int excepted =
+      (flags & 4) && line && exceptionPending && TTrafficSetup::MatchFaultCode(&pendingException, faultCode);
+  exceptionPending = 0;
   stateFlags &= ~0x1f0u;
   stateFlags |= 0x200;
   if (!excepted) {
@@ -528,6 +534,7 @@ int TIOWin::TakeErrorPause() {
 void TIOWin::ClearErrorState() {
   stateFlags &= ~0x1f0u;
   errorCause.clear();
+  exceptionPending = 0;
   if (!(pauseReason == 2 && (fTrm & 0x40))) pauseReason = 0;
 }
 

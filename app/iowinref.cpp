@@ -310,8 +310,7 @@ int TIOWin::NotifyPluginsReceived(const char*, int) {
 }
 
 int TIOWin::CallScriptSend(const char* line, int) {
-  TrafficHeader header = {};
-  if (LoadTrafficHeader(channel, &header) && header.NoScript) {
+  if (trafficSetup && trafficSetup->NoScript) {
     const char* p = line ? line : "";
     while (*p == ' ' || *p == '\t') ++p;
     return *p == '@' ? 2 : 0;

@@ -49,8 +49,5 @@ extern TQuiskWin* QuiskFrame;
 #include "barwin.h"
 extern TBarWin* ButtonBars;
 
-class TTrafficSetup {
- public:
-  void WriteXml(TXmlWriter* writer);
-  int ReadXml(XmlElement* first);
-};
+// The traffic setup that the settings file carries.
+#include "traffic.h"

@@ -80,7 +80,7 @@ class TTrafficStpDlg : public TPageDlg {
   ~TTrafficStpDlg() override {}
   int Command(int id, unsigned code) override {
     if (id == IDC_PREF_TRAFFIC_SETUP && code == BN_CLICKED) {
-      QvSeam("RunTrafficSetup");
+      if (QuiskFrame) QuiskFrame->RunTrafficSetup();
       return 1;
     }
     return TPageDlg::Command(id, code);

@@ -387,6 +387,11 @@ class TQuiskWin : public TMdiFrame {
   int ShowMessagesPrefs();
   // The checksum of the name of the page shown last.
   DWORD prefPage = 0;
+  // ---- traffic setup
+ public:
+  void ReloadCommonTrafficSetup();
+  // The traffic setup sheet; 1.
+  int RunTrafficSetup();
 };
 
 TQuiskWin* CreateMainFrame();

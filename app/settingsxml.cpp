@@ -156,35 +156,6 @@ void PrintOptions::ReadXml(Element* first) {
   if (!spooler.empty()) lstrcpynA(Spooler, spooler.c_str(), sizeof Spooler);
 }
 
-namespace {
-
-// Byte offsets of the traffic header's switches and their names.
-struct TTrafficSwitch {
-  int offset;
-  const char* name;
-};
-const TTrafficSwitch kTrafficSwitches[] = {
-    {0, "PauseError"},  {1, "PauseScript"},  {2, "PauseSemicolon"}, {7, "PauseStep"},     {8, "AutoConfirm"},
-    {9, "AutoRetry"},   {10, "DoComments"},  {11, "AutoRelease"},   {12, "AutoConnect"},  {13, "WaitConnect"},
-    {14, "BeepError"},  {15, "BeepReady"},   {16, "BeepBrkPt"},     {17, "NoScript"},     {18, "NoScriptVars"},
-    {19, "AutoEndSubMode"}, {20, "AutoEnterSubMode"}};
-
-}  // namespace
-
-void WriteTrafficHeaderXml(TXmlWriter* writer, const TrafficHeader& header) {
-  const BYTE* bytes = reinterpret_cast<const BYTE*>(&header);
-  for (const TTrafficSwitch& item : kTrafficSwitches) writer->WriteInt(item.name, bytes[item.offset], "int");
-}
-
-void ReadTrafficHeaderXml(Element* first, TrafficHeader& header) {
-  BYTE* bytes = reinterpret_cast<BYTE*>(&header);
-  for (const TTrafficSwitch& item : kTrafficSwitches) {
-    LONG value = bytes[item.offset];
-    ReadIntValue(first, item.name, value);
-    bytes[item.offset] = (BYTE)value;
-  }
-}
-
 // ------------------------------------------------------------ user buttons
 
 void WriteUserButtonsXml(TXmlWriter* writer) {

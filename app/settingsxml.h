@@ -35,8 +35,6 @@ void WriteUserButtonsXml(TXmlWriter* writer);
 void ImportUserButtonsXml(XML4::Element* first);
 void WriteOrvelSectionXml(TXmlWriter* writer);
 void ReadOrvelSectionXml(XML4::Element* first);
-void WriteTrafficHeaderXml(TXmlWriter* writer, const TrafficHeader& header);
-void ReadTrafficHeaderXml(XML4::Element* first, TrafficHeader& header);
 
 // A new[] block of half the text's length; null when the text is empty or
 // is not all hexadecimal digits.

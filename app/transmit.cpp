@@ -310,7 +310,10 @@ int TTransmitState::CheckBreakpoints(const char* command, int count) {
         char text[80];
         wsprintfA(text, "Paused (breakpoint at line %d)", b.line + 1);
         message = text;
-        if (b.autoReset) breaks->list.erase(breaks->list.begin() + i);
+        if (b.autoReset) {
+          win->BreakpointReset(b);
+          breaks->list.erase(breaks->list.begin() + i);
+        }
       }
     }
     if (message.empty() && source == Window) RoadSeam("bookmark breakpoints");
@@ -362,7 +365,10 @@ TTransmitState* TTransmitState::EndLevel(int* goOn) {
         const auto& b = breaks->list[i];
         if (b.kind == TTransmitBreaks::EndOfFile && (b.file.empty() || SameFile(b.file, fileName))) {
           endOfFile = 1;
-          if (b.autoReset) breaks->list.erase(breaks->list.begin() + i);
+          if (b.autoReset) {
+            win->BreakpointReset(b);
+            breaks->list.erase(breaks->list.begin() + i);
+          }
           break;
         }
       }

@@ -9,8 +9,6 @@
 #include "msgwin.h"
 #include "propaccess.h"
 
-TTrafficSetup* TQuiskWin::GetCurrentTrafficSetup() { return nullptr; }
-void TQuiskWin::ReapplyTrafficToAll() { QvSeam("reapply traffic"); }
 
 void LoadMsgWinOptions(MsgWinOptions& options) {
   memset(&options, 0, sizeof options);
@@ -23,8 +21,6 @@ void LoadMsgWinOptions(MsgWinOptions& options) {
 void TBarWin::SetBandButton(int band, int tool) { AppendTool(band, tool); }
 void TBarWin::SetBandFlags(int tool, unsigned flags) { ShowBandsHolding(tool, flags); }
 void BuildUserButtonIndex() {}
-void TTrafficSetup::WriteXml(TXmlWriter*) {}
-int TTrafficSetup::ReadXml(XmlElement*) { return 0; }
 
 
 // The message window's file items and the syntax checker come later: a

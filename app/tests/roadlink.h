@@ -7,6 +7,7 @@
 #include <winsock2.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <functional>
@@ -79,6 +80,13 @@ class TTestLink : public TTargetLink {
   int Release() override { return ++releases; }
   int Break() override { return 1; }
   int TargetType() override { return type; }
+  // As the test target driver: "FAULT CODE n".
+  int FaultCode(const char* line, int* code) override {
+    const char* at = strstr(line, "FAULT CODE ");
+    if (!at) return 0;
+    *code = atoi(at + 11);
+    return 1;
+  }
   virtual int Deliver(const char*, int) { return 1; }
 
   std::map<int, std::vector<std::string>> lists = ExchangeLists();
@@ -181,6 +189,9 @@ class TEmulatorChannelTest : public ::testing::Test {
     win = Open(channelName + ".chn");
     ASSERT_TRUE(win);
     win->SetLogDirectory(folder.c_str());
+    // The traffic switches start off here; each test turns on what it needs.
+    win->Traffic() = TIOWin::RoadTraffic();
+    win->Breakpoints() = TTransmitBreaks();
   }
   void StopBench() {
     if (win) win->SetTargetLink(nullptr);

@@ -31,24 +31,11 @@ TStandInShell StandInShell;
 
 void BuildUserButtonIndex() { ++StandInShell.indexBuilds; }
 
-TTrafficSetup* TQuiskWin::GetCurrentTrafficSetup() { return StandInShell.traffic; }
-void TQuiskWin::ReapplyTrafficToAll() { ++StandInShell.reapplied; }
 
 void TBarWin::SetBandButton(int band, int commandId) { StandInShell.bandButtons.push_back({band, commandId}); }
 void TBarWin::SetBandFlags(int commandId, unsigned flags) {
   StandInShell.bandFlags.push_back({commandId, (int)flags});
 }
 
-// The traffic setup's own section: its header and one text.
-void TTrafficSetup::WriteXml(TXmlWriter* writer) {
-  WriteTrafficHeaderXml(writer, StandInShell.trafficHeader);
-  writer->WriteValue("Exception", StandInShell.trafficText.c_str(), "string");
-}
-int TTrafficSetup::ReadXml(XmlElement* first) {
-  if (!first) return 0;
-  ReadTrafficHeaderXml(first, StandInShell.trafficHeader);
-  StandInShell.trafficText = first->ReadSettingValue("Exception");
-  return 1;
-}
 
 int StandInHoldViews[2] = {0, 0};

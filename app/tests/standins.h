@@ -11,18 +11,12 @@ extern int StandInMsgWinLoads;
 #include "apprec.h"
 #include "chanrec.h"
 
-class TTrafficSetup;
-
 // What the main frame, the button bars and the traffic setup were asked.
 struct TStandInShell {
   std::map<int, std::string> filters;  // a user's list per kind
   int indexBuilds = 0;
-  int reapplied = 0;
   std::vector<std::pair<int, int>> bandButtons;  // band, command
   std::vector<std::pair<int, int>> bandFlags;    // command, flags
-  TTrafficSetup* traffic = nullptr;
-  TrafficHeader trafficHeader = {};
-  std::string trafficText;
 };
 extern TStandInShell StandInShell;
 

@@ -236,10 +236,15 @@ TStoredSettings StoreEverything() {
   RegWriteValue(HKEY_CURRENT_USER, (std::string(kToolsKey) + "\\QuillonRemote\\Port").c_str(), nullptr, "80", REG_SZ);
   RegWriteValue(HKEY_CURRENT_USER, (std::string(kToolsKey) + "\\QuillonRemote\\Server").c_str(), nullptr, "books",
                 REG_SZ);
-  StandInShell.trafficHeader.PauseError = 1;
-  StandInShell.trafficHeader.unnamed[0] = 9;  // not part of the file
-  StandInShell.trafficHeader.AutoEnterSubMode = 1;
-  StandInShell.trafficText = "NE & <x>";
+  // The common traffic setup: values off their defaults, a delay beyond a
+  // byte, and an exception that the file does not carry.
+  TTrafficSetup* traffic = CommonTrafficSetup();
+  traffic->SetDefaults();
+  traffic->PauseError = 0;
+  traffic->AutoEnterSubMode = 0;
+  traffic->PauseSemiCol = 2;
+  traffic->WaitReconnect = 3600;
+  traffic->exceptions.push_back({"NE", "", ""});
   return s;
 }
 
@@ -251,10 +256,8 @@ void ExpectSameBytes(const R& expected, const R& actual, const char* what) {
 TEST_F(SettingsXml, EverySettingRoundTrips) {
   TQuiskWin frame;
   TBarWin bars;
-  TTrafficSetup traffic;
   QuiskFrame = &frame;
   ButtonBars = &bars;
-  StandInShell.traffic = &traffic;
   std::string path = Path("Settings.xml");
   TStoredSettings s;
   {
@@ -268,9 +271,8 @@ TEST_F(SettingsXml, EverySettingRoundTrips) {
 
   // Another installation: fresh lists, an empty registry, no traffic state.
   ClearRegistry();
-  TrafficHeader written = StandInShell.trafficHeader;
-  StandInShell.trafficHeader = TrafficHeader();
-  StandInShell.trafficText.clear();
+  CommonTrafficSetup()->SetDefaults();
+  CommonTrafficSetup()->Clear();
   TFreshLists lists;
   ASSERT_EQ(1, ReadSettingsXml(path.c_str()));
 
@@ -349,11 +351,18 @@ TEST_F(SettingsXml, EverySettingRoundTrips) {
   EXPECT_STREQ("ldap2.example", host);
   EXPECT_STREQ("636", port);
   EXPECT_STREQ("o=two & more", base);
-  // The traffic setup read its section back, without the unwritten bytes.
-  written.unnamed[0] = 0;
-  ExpectSameBytes(written, StandInShell.trafficHeader, "traffic header");
-  EXPECT_EQ("NE & <x>", StandInShell.trafficText);
-  EXPECT_EQ(1, StandInShell.reapplied);
+  // The common traffic setup read its values back, and kept them in its
+  // records; exceptions are not part of the file.
+  TTrafficSetup* traffic = CommonTrafficSetup();
+  EXPECT_EQ(0, traffic->PauseError);
+  EXPECT_EQ(0, traffic->AutoEnterSubMode);
+  EXPECT_EQ(2, traffic->PauseSemiCol);
+  EXPECT_EQ(3600, traffic->WaitReconnect);
+  EXPECT_TRUE(traffic->exceptions.empty());
+  TTrafficSetup stored;
+  stored.Load(nullptr);
+  EXPECT_EQ(0, stored.PauseError);
+  EXPECT_EQ(255, stored.WaitReconnect) << "the record holds one byte";
 }
 
 // ------------------------------------------------------ reading the file
