@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # bar-shots.sh BUILD [FOLDER]: pictures of the button bars and their dialogs
-# under Xvfb: the frame's bars, the "Tool bars" and "Buttons" pages, the user
+# under Xvfb: the frame's bars, the preferences sheet on "Buttons", the user
 # button dialog and the picture picker, as FOLDER/bars-*.png (default
 # BUILD/shots). Builds what it needs; runs in the VM when this kernel runs no
 # 32-bit programs.

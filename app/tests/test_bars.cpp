@@ -1271,8 +1271,8 @@ BOOL CALLBACK FindListView(HWND wnd, LPARAM out) {
 }
 
 // Not a test: the pictures that scripts/bar-shots.sh takes under Xvfb, as
-// QV_SHOT_FOLDER\bars-*.bmp: the frame's bars, the "Tool bars" and
-// "Buttons" pages, the user button dialog and the picture picker over a
+// QV_SHOT_FOLDER\bars-*.bmp: the frame's bars, the preferences sheet on its
+// "Buttons" page, the user button dialog and the picture picker over a
 // picture of the bars.
 class BarPictures : public AppTest {};
 
@@ -1303,17 +1303,10 @@ TEST_F(BarPictures, DISABLED_Pictures) {
     ShowWindow(frame, SW_HIDE);
 
     bool sheet = Shoot(
-        "Tellarc - Customize tool bars",
+        "Tellarc - Preferences",
         [&](HWND box) {
-          // Each tab chosen as a click would choose it.
-          HWND tabs = GetDlgItem(box, IDC_BARSHEET_TABS);
-          const char* names[] = {"toolbars", "buttons"};
-          for (int tab = 0; tab < 2; ++tab) {
-            SendMessageA(tabs, TCM_SETCURSEL, tab, 0);
-            NMHDR change = {tabs, IDC_BARSHEET_TABS, (UINT)TCN_SELCHANGE};
-            SendMessageA(box, WM_NOTIFY, IDC_BARSHEET_TABS, (LPARAM)&change);
-            Save(box, base + "\\bars-" + names[tab] + ".bmp");
-          }
+          // The sheet opens on the "Buttons" page.
+          Save(box, base + "\\bars-buttons.bmp");
           PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
         },
         [&] { main->ShowButtonsPrefs(-1); });
