@@ -366,6 +366,7 @@ TEST_F(XModemTest, ScriptSwitchesAndUnknownCodes) {
 TEST_F(XModemTest, ScriptTransferPausesTheTransmissionUntilItIsReady) {
   Connect();
   std::string path = Write("script.bin", Bytes(100));
+  ASSERT_TRUE(win->ShowTransmitDlg());
   win->UpdateTransmitDlg(1, 0, nullptr);
   ASSERT_EQ(1, win->TransmitDlgState());
   // Not while a transfer runs, nor on a target without X-modem.
@@ -392,6 +393,7 @@ TEST_F(XModemTest, ScriptTransferPausesTheTransmissionUntilItIsReady) {
 }
 
 TEST_F(XModemTest, AScriptsMacroPausesUntilTheMacroEnds) {
+  ASSERT_TRUE(win->ShowTransmitDlg());
   win->UpdateTransmitDlg(1, 0, nullptr);
   DispatchSeams.calls.clear();
   DispatchSeams.results["RunMacro"] = 0;
