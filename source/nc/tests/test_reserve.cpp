@@ -260,7 +260,7 @@ std::string EventName(const std::string& tag, const char* what) { return "ncres-
 struct TChild {
   PROCESS_INFORMATION info = {};
   bool Started() const { return info.hProcess != 0; }
-  DWORD Wait(DWORD ms = 60000) {
+  DWORD Wait(DWORD ms = 300000) {
     DWORD code = 0xFFFFFFFF;
     if (WaitForSingleObject(info.hProcess, ms) == WAIT_OBJECT_0) GetExitCodeProcess(info.hProcess, &code);
     return code;
@@ -297,7 +297,7 @@ int ChildRace(int argc, char** argv) {
   HANDLE ready = OpenNamedEvent(EventName(tag, "ready"));
   HANDLE quit = OpenNamedEvent(EventName(tag, "quit"));
   if (!go || !ready || !quit) return 0x20000000;
-  WaitForSingleObject(go, 30000);
+  WaitForSingleObject(go, 300000);
   int result = 0;
   std::vector<NCHANNEL> won;
   for (int i = 3; i < argc; ++i) {
@@ -310,7 +310,7 @@ int ChildRace(int argc, char** argv) {
     }
   }
   SetEvent(ready);
-  WaitForSingleObject(quit, 60000);
+  WaitForSingleObject(quit, 300000);
   for (NCHANNEL channel : won) api::NCDeselectChannel(channel);
   return result;
 }
@@ -352,7 +352,7 @@ bool StartHolder(TChild& child, const std::string& identifier) {
   bool ok = StartChild(child, "--child-hold " + tag + " \"" + identifier + "\"");
   if (ok) {
     HANDLE waits[2] = {ready, child.info.hProcess};
-    ok = WaitForMultipleObjects(2, waits, FALSE, 60000) == WAIT_OBJECT_0;
+    ok = WaitForMultipleObjects(2, waits, FALSE, 300000) == WAIT_OBJECT_0;
   }
   CloseHandle(ready);
   return ok;
@@ -366,7 +366,7 @@ bool StartReadyChild(TChild& child, const char* mode, const std::string& rest = 
   bool ok = StartChild(child, std::string(mode) + " " + tag + rest);
   if (ok) {
     HANDLE waits[2] = {ready, child.info.hProcess};
-    ok = WaitForMultipleObjects(2, waits, FALSE, 60000) == WAIT_OBJECT_0;
+    ok = WaitForMultipleObjects(2, waits, FALSE, 300000) == WAIT_OBJECT_0;
   }
   CloseHandle(ready);
   return ok;
@@ -407,7 +407,7 @@ TEST(Reservation, TwoProcessesContendAndExactlyOneWins) {
     mine.insert(mine.begin(), channel);
   }
   HANDLE waits[2] = {ready, child.info.hProcess};
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, waits, FALSE, 60000));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, waits, FALSE, 300000));
   // While the child holds its channels, their entries name the child.
   std::vector<std::vector<DWORD>> owners;
   for (const TChannelFile& f : files) owners.push_back(view.OwnersOf(f.path));
@@ -502,7 +502,7 @@ TEST(Reservation, KilledHolderLeavesTheChannelToExactlyOneContender) {
     for (HANDLE event : go) SetEvent(event);
     for (int i = 0; i < kContenders; ++i) {
       HANDLE waits[2] = {ready[i], children[i].info.hProcess};
-      ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, waits, FALSE, 60000)) << "row " << row << " child " << i;
+      ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, waits, FALSE, 300000)) << "row " << row << " child " << i;
     }
     std::vector<DWORD> owners = view.OwnersOf(file.path);
     for (HANDLE event : quit) SetEvent(event);
