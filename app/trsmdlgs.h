@@ -30,7 +30,7 @@ std::string TransmitLogName(const char* file);
 
 class TTrsmDlg : public TFileOpenDlg {
  public:
-  // path: PX_PATHSIZE bytes, the initial specification in, the file out.
+  // path: PX_PATHSIZE bytes, the starting name or pattern in, the chosen file out.
   TTrsmDlg(TQuiskWin* frame, char* path, int channel, int* startLine, int* autoLog, int* schedule);
   ~TTrsmDlg() override;
   int InitDlg(int focusId) override;
