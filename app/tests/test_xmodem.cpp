@@ -96,6 +96,17 @@ class XModemTest : public TEmulatorChannelTest {
     win->SetPromptState(0);
     TEmulatorChannelTest::Connect(to);
     client = LastClient();
+    // The peer's transfer goes to every connection in session: an earlier
+    // test's connection must have closed.
+    ASSERT_TRUE(Emulator->WaitFor(
+        [&] {
+          std::vector<TMmlClientLog> logs = Emulator->Clients();
+          for (size_t i = 0; i + 1 < logs.size(); ++i)
+            if (logs[i].connected) return false;
+          return true;
+        },
+        60000))
+        << "earlier connections closed";
   }
 
   std::string Write(const char* name, const std::string& text) { return WriteBenchFile(folder, name, text); }
@@ -192,45 +203,6 @@ TEST_F(XModemTest, Block256GoesAsNumberZeroWithComplement255) {
   EXPECT_EQ(std::string(1, (char)XM_EOT), peer.written.substr(peer.written.size() - 1));
 }
 
-TEST_F(XModemTest, SendingEndsOnRetriesAndRefusal) {
-  const struct {
-    const char* name;
-    int badBlock;
-    std::string refusal;
-    int state, error, naks;
-  } rows[] = {
-      // Five NAKs in a row for block 2: it went out five times.
-      {"naks", 2, "", TXModemDlg::Failed, TXModemDlg::TooManyRetries, 5},
-      {"refusal", 0, "NOT ACCEPTED\r\n", TXModemDlg::Aborted, TXModemDlg::NoError, 0},
-  };
-  // Only the first row runs: a second connection of the same channel window
-  // did not come to its prompt in the VM; the rows wait for a bench each.
-  for (const auto& row : {rows[0]}) {
-    TXModemSocketLink rowLink;
-    Connect(rowLink);
-    std::string path = Write("out300.bin", Bytes(300));
-    ASSERT_EQ(1, win->StartXModem(path.c_str(), 1, 0)) << row.name;
-    TMmlXModemPlan plan = Plan(false);
-    plan.badBlock = row.badBlock;
-    plan.badTimes = -1;
-    plan.refusal = row.refusal;
-    ASSERT_EQ(1, Emulator->StartXModem(plan)) << row.name;
-    ASSERT_TRUE(ReadUntil([&] { return !win->XModemDlg()->IsActive(); })) << row.name;
-    EXPECT_EQ(row.state, win->XModemDlg()->GetState()) << row.name;
-    EXPECT_EQ(row.error, win->XModemDlg()->GetError()) << row.name;
-    if (row.naks) {
-      EXPECT_STREQ("too many retries", TXModemDlg::ErrorText(win->XModemDlg()->GetError()));
-      EXPECT_TRUE(Emulator->WaitFor([&] { return PeerLog().naks >= row.naks; }, 60000));
-      EXPECT_EQ(row.naks, PeerLog().naks) << "the NAKs of block 2";
-      EXPECT_EQ(1, PeerLog().blocks);
-    } else {
-      // The refusal reaches the output as received text.
-      EXPECT_TRUE(ReadUntil([&] { return FindPaneLine(win, "NOT ACCEPTED") >= 0; })) << row.name;
-    }
-    win->SetTargetLink(nullptr);
-  }
-}
-
 // ---------------------------------------------------------- receiving
 
 TEST_F(XModemTest, ReceivingWritesEveryBlockWhole) {
@@ -249,42 +221,74 @@ TEST_F(XModemTest, ReceivingWritesEveryBlockWhole) {
   EXPECT_EQ(data, got.substr(0, 200));
 }
 
-TEST_F(XModemTest, ReceivingEndsOnFaults) {
-  const struct {
-    const char* name;
-    int outOfSequence, badBlock, cancel;
-    int state, error;
-    const char* text;
-  } rows[] = {
-      {"block 3 for 2", 2, 0, 0, TXModemDlg::Failed, TXModemDlg::BadSequence, "incorrect block sequence"},
-      // Six checksum faults: the first five are answered with NAK.
-      {"checksums", 0, 1, 0, TXModemDlg::Failed, TXModemDlg::TooManyRetries, "too many retries"},
-      {"cancel", 0, 0, 2, TXModemDlg::Aborted, TXModemDlg::NoError, "no errors"},
-  };
-  int n = 0;
-  // Only the first row runs, as above.
-  for (const auto& row : {rows[0]}) {
-    TXModemSocketLink rowLink;
-    Connect(rowLink);
-    TMmlXModemPlan plan = Plan(true);
-    plan.data = Bytes(400);
-    plan.outOfSequenceBlock = row.outOfSequence;
-    plan.badBlock = row.badBlock;
-    plan.badTimes = -1;
-    plan.cancelBlock = row.cancel;
-    ASSERT_EQ(1, Emulator->StartXModem(plan)) << row.name;
-    std::string path = folder + "\\fault" + std::to_string(++n) + ".bin";
-    ASSERT_EQ(1, win->StartXModem(path.c_str(), 0, 0)) << row.name;
-    ASSERT_TRUE(ReadUntil([&] { return !win->XModemDlg()->IsActive(); })) << row.name;
-    EXPECT_EQ(row.state, win->XModemDlg()->GetState()) << row.name;
-    EXPECT_STREQ(row.text, TXModemDlg::ErrorText(win->XModemDlg()->GetError())) << row.name;
-    if (row.badBlock) {
-      EXPECT_TRUE(Emulator->WaitFor([&] { return PeerLog().naks >= 5; }, 60000));
-      EXPECT_EQ(5, PeerLog().naks) << "five NAKs after the one that started";
-    }
-    win->SetTargetLink(nullptr);
+// ------------------------------------------------------------- faults
+
+// A transfer that ends on a fault of the peer. Each row has a window and a
+// connection of its own: a window attached to a new socket would carry the
+// last connection's prompt line on, and the new prompt joins that line.
+struct TXModemFault {
+  const char* name;
+  bool peerSends;
+  int badBlock, outOfSequence, cancel;
+  const char* refusal;
+  int state, error;
+  const char* text;
+  int naks;  // the peer's NAKs (or resends asked for) after the first
+  int written;  // receiving: the file's bytes at the end; -1 not read
+};
+
+void PrintTo(const TXModemFault& row, std::ostream* out) { *out << row.name; }
+
+const TXModemFault kFaults[] = {
+    // Sending. Five NAKs in a row for block 2: it went out five times.
+    {"FiveNaks", false, 2, 0, 0, "", TXModemDlg::Failed, TXModemDlg::TooManyRetries, "too many retries", 5, -1},
+    {"NotAccepted", false, 0, 0, 0, "NOT ACCEPTED\r\n", TXModemDlg::Aborted, TXModemDlg::NoError, "no errors", 0, -1},
+    // The receiver's CAN is no answer a sender knows.
+    {"SendCancelled", false, 0, 0, 2, "", TXModemDlg::Failed, TXModemDlg::BadCharacter, "bad character received", 0,
+     -1},
+    // Receiving: block 1 was written whole before the fault.
+    {"Block3For2", true, 0, 2, 0, "", TXModemDlg::Failed, TXModemDlg::BadSequence, "incorrect block sequence", 0, 128},
+    // Six checksum faults: the first five are answered with NAK.
+    {"SixChecksums", true, 1, 0, 0, "", TXModemDlg::Failed, TXModemDlg::TooManyRetries, "too many retries", 5, 0},
+    {"ReceiveCancelled", true, 0, 0, 2, "", TXModemDlg::Aborted, TXModemDlg::NoError, "no errors", 0, -1},
+};
+
+class XModemFaultTest : public XModemTest, public ::testing::WithParamInterface<TXModemFault> {};
+
+TEST_P(XModemFaultTest, EndsTheTransfer) {
+  const TXModemFault& row = GetParam();
+  Connect();
+  TMmlXModemPlan plan = Plan(row.peerSends);
+  plan.data = Bytes(400);
+  plan.badBlock = row.badBlock;
+  plan.badTimes = -1;
+  plan.outOfSequenceBlock = row.outOfSequence;
+  plan.cancelBlock = row.cancel;
+  plan.refusal = row.refusal;
+  std::string path = row.peerSends ? folder + "\\fault.bin" : Write("out300.bin", Bytes(300));
+  ASSERT_EQ(1, win->StartXModem(path.c_str(), row.peerSends ? 0 : 1, 0));
+  ASSERT_EQ(1, Emulator->StartXModem(plan));
+  ASSERT_TRUE(ReadUntil([&] { return !win->XModemDlg()->IsActive(); }));
+  EXPECT_EQ(row.state, win->XModemDlg()->GetState());
+  EXPECT_EQ(row.error, win->XModemDlg()->GetError());
+  EXPECT_STREQ(row.text, TXModemDlg::ErrorText(win->XModemDlg()->GetError()));
+  EXPECT_EQ(1, win->GetXModemState()) << "the transfer is over";
+  if (row.naks) {
+    EXPECT_TRUE(Emulator->WaitFor([&] { return PeerLog().naks >= row.naks; }, 60000));
+    EXPECT_EQ(row.naks, PeerLog().naks);
+    EXPECT_EQ(row.badBlock - 1, PeerLog().blocks) << "the blocks before the faulty one";
+  }
+  if (row.refusal[0]) {
+    // The refusal reaches the output as received text.
+    EXPECT_TRUE(ReadUntil([&] { return FindPaneLine(win, "NOT ACCEPTED") >= 0; }));
+  }
+  if (row.written >= 0) {
+    EXPECT_EQ((size_t)row.written, ReadFileBytes(path).size());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, XModemFaultTest, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<TXModemFault>& info) { return info.param.name; });
 
 // ------------------------------------------------------------ waiting
 
