@@ -110,10 +110,12 @@ class PrefSheetTest : public ::testing::Test {
     return frame->GetChannel(0);
   }
 
-  void SetOwnColours(HCHANNEL channel, int on) {
+  // ownFont -1 keeps the stored choice.
+  void SetOwnColours(HCHANNEL channel, int on, int ownFont = -1) {
     ChannelAppearanceSettings record;
     record.Load(channel);
     record.ownColours = on;
+    if (ownFont >= 0) record.ownFont = ownFont;
     ASSERT_TRUE(record.Save(channel));
   }
 
@@ -355,7 +357,7 @@ TEST_F(PrefSheetTest, EnterMovesThroughTheFieldsAndTheList) {
                {IDC_TOOL_DIR, IDC_TOOL_HINT, 1, "&Two"},
                {IDC_TOOL_HINT, 0, 2, ""}};
   struct Seen {
-    HWND focus;
+    int focus;  // the control's id
     int selected;
     std::string name;
   };
@@ -386,7 +388,7 @@ TEST_F(PrefSheetTest, EnterMovesThroughTheFieldsAndTheList) {
                 waitFocus(to);
                 char text[64] = "";
                 GetDlgItemTextA(page, IDC_TOOL_NAME, text, sizeof text);
-                seen.push_back({focus(), (int)SendDlgItemMessageA(page, IDC_TOOL_LIST, LB_GETCURSEL, 0, 0), text});
+                seen.push_back({GetDlgCtrlID(focus()), (int)SendDlgItemMessageA(page, IDC_TOOL_LIST, LB_GETCURSEL, 0, 0), text});
                 if (!IsWindow(sheet)) break;
               }
             }
@@ -401,9 +403,7 @@ TEST_F(PrefSheetTest, EnterMovesThroughTheFieldsAndTheList) {
   ASSERT_EQ(sizeof steps / sizeof steps[0], seen.size());
   for (size_t i = 0; i < seen.size(); ++i) {
     SCOPED_TRACE(i);
-    char cls[16] = "";
-    GetClassNameA(seen[i].focus, cls, sizeof cls);
-    EXPECT_EQ(steps[i].to ? steps[i].to : IDC_TOOL_LIST, GetDlgCtrlID(seen[i].focus)) << cls;
+    EXPECT_EQ(steps[i].to ? steps[i].to : IDC_TOOL_LIST, seen[i].focus);
     EXPECT_EQ(steps[i].selected, seen[i].selected);
     EXPECT_EQ(steps[i].name, seen[i].name);
   }
@@ -469,12 +469,7 @@ TEST_F(PrefPictures, DISABLED_Pictures) {
   folder = shots;
   TIOWin* win = Open("pictures.chn");
   ASSERT_TRUE(win);
-  HCHANNEL channel = win->NcChannel();
-  ChannelAppearanceSettings record;
-  record.Load(channel);
-  record.ownColours = 1;
-  record.ownFont = 1;
-  ASSERT_TRUE(record.Save(channel));
+  SetOwnColours(win->NcChannel(), 1, 1);
   {
     TSheetDriver driver([&](HWND sheet) {
       HWND tree = ncsheet::Tree(sheet);
