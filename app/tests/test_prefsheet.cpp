@@ -432,9 +432,9 @@ class PrefPictures : public PrefSheetTest {
   void SetUp() override {
     if (!TSystem::GetSystem()) system = new TSystem;
     PrefSheetTest::SetUp();
-    // Pictures are not timed as tests are.
+    // Many pages are painted on a real display: more time than a test.
     delete guard;
-    guard = nullptr;
+    guard = new THangGuard(1200000);
   }
   void TearDown() override {
     PrefSheetTest::TearDown();
@@ -446,6 +446,7 @@ class PrefPictures : public PrefSheetTest {
     SetForegroundWindow(wnd);
     RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
     if (SaveWindow(wnd, folder + "\\pref-" + name + ".bmp")) taken.push_back(name);
+    fprintf(stderr, "picture %s at %lu ms\n", name.c_str(), GetTickCount() - start);
   }
   // Each item's page in turn.
   void SavePages(HWND sheet, HWND tree, const std::vector<HTREEITEM>& items, const std::string& prefix) {
@@ -455,6 +456,7 @@ class PrefPictures : public PrefSheetTest {
     }
   }
   TSystem* system = nullptr;
+  DWORD start = GetTickCount();
   std::string folder;
   std::vector<std::string> taken;
 };
