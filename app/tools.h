@@ -107,6 +107,9 @@ class TToolDlg : public TPageDlg {
   int Command(int id, unsigned notifyCode) override;
   int Apply() override;
   TTListBox* List() const;
+  // Enter in a field: the focus moves to the next field; from the hint the
+  // next item of the list is selected.
+  void EnterIn(int field);
   // The command a chosen file gives: a macro becomes '%' and the file
   // (quoted when it holds a blank), and the old arguments follow.
   static std::string BrowsedCommand(const std::string& chosen, const std::string& arguments);
@@ -121,7 +124,7 @@ class TToolDlg : public TPageDlg {
   void Advanced();
   class TToolData;
   TToolData* data;
-  TControlMap map[2];
+  TControlMap map[6];
   int* changedFlag;
   int loading = 0;
   int localChanged = 0;

@@ -19,7 +19,7 @@
 // rather than holding the suite until its time limit.
 class THangGuard {
  public:
-  THangGuard() : done(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+  explicit THangGuard(DWORD limit = 240000) : done(CreateEventA(nullptr, TRUE, FALSE, nullptr)), limit(limit) {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     name = info ? std::string(info->test_suite_name()) + "." + info->name() : "?";
     thread = CreateThread(nullptr, 0, Main, this, 0, nullptr);
@@ -34,14 +34,15 @@ class THangGuard {
  private:
   static DWORD WINAPI Main(void* arg) {
     THangGuard* self = (THangGuard*)arg;
-    if (WaitForSingleObject(self->done, 240000) == WAIT_TIMEOUT) {
-      fprintf(stderr, "%s: no end after 240 s\n", self->name.c_str());
+    if (WaitForSingleObject(self->done, self->limit) == WAIT_TIMEOUT) {
+      fprintf(stderr, "%s: no end after %lu s\n", self->name.c_str(), self->limit / 1000);
       fflush(stderr);
       ExitProcess(3);
     }
     return 0;
   }
   HANDLE done;
+  DWORD limit;
   HANDLE thread;
   std::string name;
 };

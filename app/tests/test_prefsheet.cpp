@@ -20,8 +20,10 @@
 #include "prefsheet.h"
 #include "pxtest_answer.h"
 #include "quiskwin.h"
+#include "shotsave.h"
 #include "sheetdriver.h"
 #include "styledlg.h"
+#include "tools.h"
 
 namespace {
 
@@ -108,10 +110,12 @@ class PrefSheetTest : public ::testing::Test {
     return frame->GetChannel(0);
   }
 
-  void SetOwnColours(HCHANNEL channel, int on) {
+  // ownFont -1 keeps the stored choice.
+  void SetOwnColours(HCHANNEL channel, int on, int ownFont = -1) {
     ChannelAppearanceSettings record;
     record.Load(channel);
     record.ownColours = on;
+    if (ownFont >= 0) record.ownFont = ownFont;
     ASSERT_TRUE(record.Save(channel));
   }
 
@@ -328,6 +332,208 @@ TEST_F(PrefSheetTest, OkWithoutChangesSetsFlatToolBarAndStoresAllRecords) {
   EXPECT_EQ((unsigned)sizeof(DesktopOptions), TPropPlace::Desktop().Read(GUID_QV_DESKTOP_OPTIONS, 0, buffer, sizeof buffer));
   EXPECT_EQ((unsigned)sizeof(SchedulerOptions), TPropPlace::Desktop().Read(GUID_QV_SCHEDULER_OPTIONS, 0, buffer, sizeof buffer));
   EXPECT_EQ((unsigned)sizeof(MsgWinOptions), TPropPlace::Desktop().Read(GUID_QV_MSGWIN_OPTIONS, 0, buffer, sizeof buffer));
+}
+
+
+// Enter in a field of the "Menu" page moves to the next field, and from the
+// hint to the next tool; it never reaches the sheet as its OK. The keys are
+// posted, so they pass the sheet's dialog loop as typed ones do.
+TEST_F(PrefSheetTest, EnterMovesThroughTheFieldsAndTheList) {
+  std::vector<TToolEntry> tools(3);
+  tools[0].menuText = "&One", tools[0].command = "one.exe";
+  tools[1].menuText = "&Two", tools[1].command = "two.exe";
+  tools[2].separator = 1;
+  ASSERT_TRUE(SaveToolEntries(tools));
+  struct Step {
+    int from, to;  // to 0: the list
+    int selected;
+    const char* name;
+  } steps[] = {{IDC_TOOL_NAME, IDC_TOOL_PATH, 0, "&One"},
+               {IDC_TOOL_PATH, IDC_TOOL_DIR, 0, "&One"},
+               {IDC_TOOL_DIR, IDC_TOOL_HINT, 0, "&One"},
+               {IDC_TOOL_HINT, IDC_TOOL_NAME, 1, "&Two"},
+               {IDC_TOOL_NAME, IDC_TOOL_PATH, 1, "&Two"},
+               {IDC_TOOL_PATH, IDC_TOOL_DIR, 1, "&Two"},
+               {IDC_TOOL_DIR, IDC_TOOL_HINT, 1, "&Two"},
+               {IDC_TOOL_HINT, 0, 2, ""}};
+  struct Seen {
+    int focus;  // the control's id
+    int selected;
+    std::string name;
+  };
+  std::vector<Seen> seen;
+  bool open = false;
+  {
+    TSheetDriver driver(
+        [&](HWND sheet) {
+          HWND page = TSheetDriver::Page(sheet, {IDC_TOOL_LIST, IDC_TOOL_HINT});
+          DWORD thread = GetWindowThreadProcessId(sheet, nullptr);
+          auto focus = [&] {
+            GUITHREADINFO info = {sizeof info};
+            return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+          };
+          auto waitFocus = [&](HWND wanted) {
+            for (DWORD start = GetTickCount(); GetTickCount() - start < 90000; Sleep(20))
+              if (focus() == wanted) return true;
+            return false;
+          };
+          if (page) {
+            HWND name = GetDlgItem(page, IDC_TOOL_NAME);
+            PostMessageA(sheet, WM_NEXTDLGCTL, (WPARAM)name, TRUE);
+            if (waitFocus(name)) {
+              for (const Step& step : steps) {
+                HWND to = step.to ? GetDlgItem(page, step.to) : GetDlgItem(page, IDC_TOOL_LIST);
+                PostMessageA(GetDlgItem(page, step.from), WM_KEYDOWN, VK_RETURN, 1);
+                PostMessageA(GetDlgItem(page, step.from), WM_KEYUP, VK_RETURN, 0xC0000001);
+                waitFocus(to);
+                char text[64] = "";
+                GetDlgItemTextA(page, IDC_TOOL_NAME, text, sizeof text);
+                seen.push_back({GetDlgCtrlID(focus()), (int)SendDlgItemMessageA(page, IDC_TOOL_LIST, LB_GETCURSEL, 0, 0), text});
+                if (!IsWindow(sheet)) break;
+              }
+            }
+          }
+          open = IsWindow(sheet) && IsWindowVisible(sheet);
+          PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+        },
+        "Tellarc - Preferences");
+    frame->ShowMenuPrefs();
+  }
+  EXPECT_TRUE(open) << "Enter did not end the sheet";
+  ASSERT_EQ(sizeof steps / sizeof steps[0], seen.size());
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(steps[i].to ? steps[i].to : IDC_TOOL_LIST, seen[i].focus);
+    EXPECT_EQ(steps[i].selected, seen[i].selected);
+    EXPECT_EQ(steps[i].name, seen[i].name);
+  }
+}
+
+// ---------------------------------------------------------------- pictures
+
+// "Channel sharing" -> "channel-sharing".
+std::string FileStem(const std::string& title) {
+  std::string stem;
+  for (char c : title) stem += isalnum((unsigned char)c) ? (char)tolower((unsigned char)c) : '-';
+  return stem;
+}
+
+// The items in the order the tree shows them, children after their parent.
+void TreeItems(HWND tree, HTREEITEM item, std::vector<HTREEITEM>& out) {
+  for (; item; item = TreeView_GetNextSibling(tree, item)) {
+    out.push_back(item);
+    TreeItems(tree, TreeView_GetChild(tree, item), out);
+  }
+}
+
+// The pictures' sheets are shown on a real display, as the program's are.
+class PrefPictures : public PrefSheetTest {
+ protected:
+  void SetUp() override {
+    if (!TSystem::GetSystem()) system = new TSystem;
+    PrefSheetTest::SetUp();
+    // Many pages are painted on a real display: more time than a test.
+    delete guard;
+    guard = new THangGuard(1200000);
+  }
+  void TearDown() override {
+    PrefSheetTest::TearDown();
+    delete system;
+  }
+  // Painted by the window's own thread while this one waits, then saved as
+  // QV_SHOT_FOLDER\pref-<name>.bmp.
+  void Save(HWND wnd, const std::string& name) {
+    SetForegroundWindow(wnd);
+    RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    if (SaveWindow(wnd, folder + "\\pref-" + name + ".bmp")) taken.push_back(name);
+    fprintf(stderr, "picture %s at %lu ms\n", name.c_str(), GetTickCount() - start);
+  }
+  // Each item's page in turn.
+  void SavePages(HWND sheet, HWND tree, const std::vector<HTREEITEM>& items, const std::string& prefix) {
+    for (HTREEITEM item : items) {
+      TreeView_SelectItem(tree, item);
+      Save(sheet, prefix + FileStem(EntryText(tree, item)));
+    }
+  }
+  TSystem* system = nullptr;
+  DWORD start = GetTickCount();
+  std::string folder;
+  std::vector<std::string> taken;
+};
+
+// Not a test: the pictures that scripts/pref-shots.sh takes under Xvfb, as
+// QV_SHOT_FOLDER\pref-*.bmp: the channel sheet's "Appearance" page with its
+// "Colors" and "Font" pages, the preferences sheet on each page of its tree
+// (the "Menu" page with a few tools) and the advanced tool options.
+TEST_F(PrefPictures, DISABLED_Pictures) {
+  char shots[MAX_PATH] = "";
+  if (!GetEnvironmentVariableA("QV_SHOT_FOLDER", shots, sizeof shots)) GTEST_SKIP() << "no QV_SHOT_FOLDER";
+  folder = shots;
+  TIOWin* win = Open("pictures.chn");
+  ASSERT_TRUE(win);
+  SetOwnColours(win->NcChannel(), 1, 1);
+  {
+    TSheetDriver driver([&](HWND sheet) {
+      HWND tree = ncsheet::Tree(sheet);
+      HTREEITEM appearance = ncsheet::Find(sheet, "Appearance");
+      std::vector<HTREEITEM> items;
+      if (appearance) {
+        items.push_back(appearance);
+        TreeItems(tree, TreeView_GetChild(tree, appearance), items);
+      }
+      SavePages(sheet, tree, items, "channel-");
+      PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+    });
+    win->ShowChannelProperties(0);
+  }
+  EXPECT_EQ(3u, taken.size()) << "Appearance, Colors and Font";
+
+  TToolEntry separator;
+  separator.separator = 1;
+  auto tool = [](const char* text, const char* command, const char* directory, const char* hint) {
+    TToolEntry entry;
+    entry.menuText = text;
+    entry.command = command;
+    entry.directory = directory;
+    entry.hint = hint;
+    entry.window = "Calculator";
+    return entry;
+  };
+  ASSERT_TRUE(SaveToolEntries({tool("C&alculator\\tCtrl+K", "calc.exe", "C:\\windows", "Activate Calculator"),
+                               tool("D&OS Session", "cmd.exe /k", "", "Activate DOS box"), separator,
+                               tool("&Web page", "https://example.test/", "", "Open the web page"),
+                               tool("&Start macro", "%start.qvm", "", "Run the start macro")}));
+  size_t before = taken.size();
+  int advanced = 0;
+  {
+    TSheetDriver driver(
+        [&](HWND sheet) {
+          HWND tree = GetDlgItem(sheet, SheetTreeId);
+          std::vector<HTREEITEM> items;
+          TreeItems(tree, TreeView_GetRoot(tree), items);
+          SavePages(sheet, tree, items, "");
+          // The advanced options of the first tool, over the "Menu" page.
+          HTREEITEM menu = FindItem(tree, "Menu");
+          HWND page = TSheetDriver::Page(sheet, {IDC_TOOL_LIST, IDC_TOOL_ADVANCED});
+          if (menu && page) {
+            TreeView_SelectItem(tree, menu);
+            PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_TOOL_ADVANCED, BN_CLICKED),
+                         (LPARAM)GetDlgItem(page, IDC_TOOL_ADVANCED));
+            if (HWND box = TSheetDriver::WaitForBox("Tellarc - Advanced tool options", sheet)) {
+              Save(box, "tool-advanced");
+              advanced = 1;
+              PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+              WaitFor([&] { return !IsWindow(box); });
+            }
+          }
+          PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+        },
+        "Tellarc - Preferences");
+    frame->ShowMenuPrefs();
+  }
+  EXPECT_LE(20u, taken.size() - before) << "a picture of each page";
+  EXPECT_EQ(1, advanced);
+  for (const std::string& name : taken) printf("picture: pref-%s.bmp\n", name.c_str());
 }
 
 }  // namespace
