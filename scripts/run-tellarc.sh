@@ -69,7 +69,7 @@ program=$!
 # The frame's X window, once it is shown: up to 15 minutes under emulation.
 frame=
 for _ in $(seq 900); do
-  frame=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Tellarc[^"]*": .*/\1/p' | head -1)
+  frame=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Tellarc\( - [^"]*\)\{0,1\}": .*/\1/p' | head -1)
   if [ -n "$frame" ] && xwininfo -id "$frame" 2>/dev/null | grep -q 'IsViewable'; then break; fi
   frame=
   if ! kill -0 $program 2>/dev/null; then
@@ -84,17 +84,36 @@ if [ -z "$frame" ]; then
   exit 1
 fi
 if [ -n "$emulator" ]; then
-  # The channel is connected once the emulator has a client; then one
-  # command is typed into the channel's input pane.
-  for _ in $(seq 600); do
-    ss -Htn state established "( dport = :$port )" 2>/dev/null | grep -q . && break
-    sleep 1
-  done
-  sleep 5
+  # settled: the terminal's end of the emulator connection has been there
+  # with nothing left unread for five seconds in a row (up to 15 minutes
+  # under emulation): it has read what the exchange sent.
+  settled() {
+    local quiet=0 unread
+    for _ in $(seq 900); do
+      unread=$(ss -Htn state established "( dport = :$port )" 2>/dev/null | awk '{print $1; exit}')
+      if [ "$unread" = 0 ]; then quiet=$((quiet + 1)); else quiet=0; fi
+      [ $quiet -ge 5 ] && return 0
+      sleep 1
+    done
+    return 1
+  }
+  # sent: the bytes the emulator has sent on the connection.
+  sent() {
+    ss -Htni state established "( sport = :$port )" 2>/dev/null |
+      sed -n 's/.*bytes_sent:\([0-9]*\).*/\1/p' | head -1
+  }
+  settled || echo "run: the channel did not settle on the emulator's connection" >&2
+  # One command, typed into the channel's input pane; its printout is there
+  # once the emulator has sent more than an echo and the terminal has read it.
+  before=$(sent)
   xdotool windowfocus "$frame" 2>/dev/null || true
   xdotool type --delay 100 'EXIDP;' && xdotool key Return
-  # The printout is short; give the emulator and the pane time to show it.
-  sleep 15
+  for _ in $(seq 900); do
+    now=$(sent)
+    [ -n "$now" ] && [ -n "$before" ] && [ $((now - before)) -gt 64 ] && break
+    sleep 1
+  done
+  settled || true
 fi
 # Let it paint.
 sleep 3

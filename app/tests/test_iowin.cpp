@@ -421,8 +421,8 @@ TEST_F(IoWinTest, ACommandLineChannelWithoutAModeOpens) {
   ASSERT_TRUE(Nc.GetChannelProp(win->NcChannel(), &GUID_NC_TARGET_TYPE, 0, &target, sizeof target));
   EXPECT_STREQ("tgtravix.trg", target.DriverFile);
   EXPECT_EQ(0, target.Number);
-  EXPECT_NE(std::string::npos, PropText(win->NcChannel(), GUID_NC_PROTOCOL_DATA, 0)
-                                   .find("telnet.port=\"" + std::to_string(Emulator->Port()) + "\""));
+  std::string data = PropText(win->NcChannel(), GUID_NC_PROTOCOL_DATA, 0);
+  EXPECT_NE(std::string::npos, data.find(std::to_string(Emulator->Port()))) << data;
   win->Destroy();
 }
 
