@@ -143,10 +143,7 @@ int TQuiskWin::OpenChannelInWindow(void* channel, unsigned number, const char* a
   RememberChannel(number);
   UpdateChannelMenus(0);
   RefreshCommandStates();
-  if (!(openFlags & TIOWin::OpenNoConnect)) {
-    (void)address;
-    QvSeam("connect to address");
-  }
+  if (!(openFlags & TIOWin::OpenNoConnect)) win->ConnectToAddress(address, openFlags);
   return 1;
 }
 

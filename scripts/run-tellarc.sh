@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# run-tellarc.sh BUILD [--screenshot FILE]: starts the terminal tellarc.exe in
-# its own prefix, under Xvfb when there is no display. With --screenshot it
-# waits for the main frame, saves a picture of it and ends the program.
+# run-tellarc.sh BUILD [--screenshot FILE] [ARGS...]: starts the terminal
+# tellarc.exe in its own prefix, under Xvfb when there is no display. With no
+# ARGS it also starts the exchange emulator mmlemu.exe on a free port and
+# opens a channel to it; ARGS go to tellarc.exe instead (a channel file, or
+# -target=... -protocol=telnet -host=... -port=...). With --screenshot it
+# waits for the main frame, sends one command on the emulator's channel,
+# saves a picture and ends the program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1; shift
 shot=
-[ "${1:-}" = --screenshot ] && shot=$(realpath -m "$2")
+if [ "${1:-}" = --screenshot ]; then
+  shot=$(realpath -m "$2")
+  shift 2
+fi
 
 . "$root/scripts/xshots.sh"
 xshots_prefix "$build" tellarcprefix
@@ -21,17 +28,48 @@ else
 fi
 
 xshots_display 77
+# Wine's desktop first: a program that makes its first window while a slow
+# start holds the loader can otherwise give up on the desktop.
+keeper=$("$root/scripts/wine-desktop" "$build" "$prefix/pxkeeper.ready") || {
+  echo "run: Wine's desktop did not start" >&2
+  exit 1
+}
+trap 'kill $keeper 2>/dev/null || true; kill ${xshots_xvfb:-} 2>/dev/null || true' EXIT
+
+args=("$@")
+emulator=
+if [ ${#args[@]} -eq 0 ]; then
+  # The emulator prints the port it listens on.
+  out=$build/tellarcprefix-mmlemu.out
+  rm -f "$out"
+  wine "$build/bin/mmlemu.exe" </dev/null >"$out" 2>&1 &
+  emulator=$!
+  trap 'kill $emulator $keeper 2>/dev/null || true; kill ${xshots_xvfb:-} 2>/dev/null || true' EXIT
+  port=
+  for _ in $(seq 600); do
+    port=$(sed -n 's/^mmlemu: listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$out" | head -1)
+    [ -n "$port" ] && break
+    kill -0 $emulator 2>/dev/null || break
+    sleep 0.5
+  done
+  if [ -z "$port" ]; then
+    echo "run: the exchange emulator did not start" >&2
+    exit 1
+  fi
+  echo "run: exchange emulator on 127.0.0.1:$port"
+  args=(-target=ravix11 -protocol=telnet -host=127.0.0.1 "-port=$port")
+fi
 
 if [ -z "$shot" ]; then
-  wine "$build/bin/tellarc.exe"
+  wine "$build/bin/tellarc.exe" "${args[@]}"
   exit $?
 fi
-wine "$build/bin/tellarc.exe" </dev/null >/dev/null 2>&1 &
+wine "$build/bin/tellarc.exe" "${args[@]}" </dev/null >/dev/null 2>&1 &
 program=$!
 # The frame's X window, once it is shown: up to 15 minutes under emulation.
 frame=
 for _ in $(seq 900); do
-  frame=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Tellarc": .*/\1/p' | head -1)
+  frame=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Tellarc\( - [^"]*\)\{0,1\}": .*/\1/p' | head -1)
   if [ -n "$frame" ] && xwininfo -id "$frame" 2>/dev/null | grep -q 'IsViewable'; then break; fi
   frame=
   if ! kill -0 $program 2>/dev/null; then
@@ -44,6 +82,38 @@ if [ -z "$frame" ]; then
   echo "run: no frame window after 15 minutes" >&2
   kill $program 2>/dev/null || true
   exit 1
+fi
+if [ -n "$emulator" ]; then
+  # settled: the terminal's end of the emulator connection has been there
+  # with nothing left unread for five seconds in a row (up to 15 minutes
+  # under emulation): it has read what the exchange sent.
+  settled() {
+    local quiet=0 unread
+    for _ in $(seq 900); do
+      unread=$(ss -Htn state established "( dport = :$port )" 2>/dev/null | awk '{print $1; exit}')
+      if [ "$unread" = 0 ]; then quiet=$((quiet + 1)); else quiet=0; fi
+      [ $quiet -ge 5 ] && return 0
+      sleep 1
+    done
+    return 1
+  }
+  # sent: the bytes the emulator has sent on the connection.
+  sent() {
+    ss -Htni state established "( sport = :$port )" 2>/dev/null |
+      sed -n 's/.*bytes_sent:\([0-9]*\).*/\1/p' | head -1
+  }
+  settled || echo "run: the channel did not settle on the emulator's connection" >&2
+  # One command, typed into the channel's input pane; its printout is there
+  # once the emulator has sent more than an echo and the terminal has read it.
+  before=$(sent)
+  xdotool windowfocus "$frame" 2>/dev/null || true
+  xdotool type --delay 100 'EXIDP;' && xdotool key Return
+  for _ in $(seq 900); do
+    now=$(sent)
+    [ -n "$now" ] && [ -n "$before" ] && [ $((now - before)) -gt 64 ] && break
+    sleep 1
+  done
+  settled || true
 fi
 # Let it paint.
 sleep 3

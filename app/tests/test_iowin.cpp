@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "apptest.h"
+#include "cmdargs.h"
 #include "frametest.h"
 #include "install.h"
 #include "iowin.h"
@@ -405,6 +406,24 @@ TEST_F(IoWinTest, TemplateModes) {
     win->Destroy();
   }
   EXPECT_EQ(0, frame->OpenChannelFromParams("protocol=telnet", 0, 0)) << "an incomplete template";
+}
+
+// The Run command's channel: target, protocol, host and port on the command
+// line, no mode.
+TEST_F(IoWinTest, ACommandLineChannelWithoutAModeOpens) {
+  CmdLineOptions options;
+  std::string line = "-target=ravix11 -protocol=telnet -host=127.0.0.1 -port=" + std::to_string(Emulator->Port());
+  ASSERT_GE(options.Parse(line.c_str()), 1);
+  ASSERT_EQ(1, frame->OpenChannelFromParams(BuildChannelTemplate(options).c_str(), 0, TIOWin::OpenNoConnect));
+  TIOWin* win = frame->GetChannel(0);
+  ASSERT_TRUE(win);
+  NCDRIVERSEL target = {};
+  ASSERT_TRUE(Nc.GetChannelProp(win->NcChannel(), &GUID_NC_TARGET_TYPE, 0, &target, sizeof target));
+  EXPECT_STREQ("tgtravix.trg", target.DriverFile);
+  EXPECT_EQ(0, target.Number);
+  std::string data = PropText(win->NcChannel(), GUID_NC_PROTOCOL_DATA, 0);
+  EXPECT_NE(std::string::npos, data.find(std::to_string(Emulator->Port()))) << data;
+  win->Destroy();
 }
 
 TEST_F(IoWinTest, SetPropertyByName) {

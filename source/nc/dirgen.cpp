@@ -700,19 +700,23 @@ TChannel* CreateChannelFromTemplate(const char* templateText, const char* name, 
     channel->ReadDefaults();
 
     const char* text = templateText ? templateText : "";
-    auto value = [&](const std::string& key) {
+    auto value = [&](const std::string& key, bool* found = nullptr) {
       std::string buffer(strlen(text) + 1, '\0');
-      if (!GetKeyValue(&buffer[0], text, key.c_str(), ",;")) return std::string();
-      return std::string(buffer.c_str());
+      int got = GetKeyValue(&buffer[0], text, key.c_str(), ",;");
+      if (found) *found = got != 0;
+      return got ? std::string(buffer.c_str()) : std::string();
     };
     const std::string protocol = value("protocol");
     const std::string host = value(protocol + ".host");
     const std::string port = value(protocol + ".port");
     std::string termtype = value(protocol + ".termtype");
     if (termtype.empty()) termtype = "dtterm";
-    const std::string mode = value(protocol + ".mode");
+    // The mode must be named, but may be empty (the driver's own default),
+    // as a command line without a mode gives it.
+    bool hasMode = false;
+    const std::string mode = value(protocol + ".mode", &hasMode);
     const std::string target = value("target");
-    if (protocol.empty() || host.empty() || port.empty() || mode.empty() || target.empty()) {
+    if (protocol.empty() || host.empty() || port.empty() || !hasMode || target.empty()) {
       delete channel;
       NCSetModuleError(NCERR_INVALID_PARAMETER);
       return 0;
@@ -725,7 +729,7 @@ TChannel* CreateChannelFromTemplate(const char* templateText, const char* name, 
     AppendItem(data, protocol + ".port", port.c_str(), true);
     AppendItem(data, "port", port.c_str(), true);
     AppendItem(data, protocol + ".termtype", termtype.c_str(), true);
-    AppendItem(data, protocol + ".mode", mode.c_str(), true);
+    if (!mode.empty()) AppendItem(data, protocol + ".mode", mode.c_str(), true);
     AppendItem(data, "target", target.c_str(), true);
 
     channel->SetText(&GUID_NC_NAME, 0, channelName.c_str());

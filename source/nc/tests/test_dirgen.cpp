@@ -250,4 +250,16 @@ TEST(Template, IncompleteTemplatesAreRefused) {
   EXPECT_EQ("|0|x", PropOf(channel, &GUID_NC_PROTOCOL, 0, DRIVER));
   EXPECT_TRUE(FileExists(directory.Path("New Channel.chn")));
   nc::NCDeselectChannel(channel);
+
+  // A mode named but empty, as a command line without one gives it: the
+  // channel is made, and its data names no mode.
+  NCHANNEL noMode = nc::NCCreateChannelFromTemplate(
+      "target=\"ravix11\",protocol=\"telnet\",telnet.host=\"127.0.0.1\",telnet.port=\"23\",telnet.mode=\"\","
+      "telnet.termtype=\"\"",
+      "nomode", 0);
+  ASSERT_TRUE(noMode != 0) << nc::NCGetLastError(0);
+  EXPECT_EQ("protocol=\"telnet\",telnet.host=\"127.0.0.1\",host=\"127.0.0.1\",telnet.port=\"23\",port=\"23\","
+            "telnet.termtype=\"dtterm\",target=\"ravix11\"",
+            PropOf(noMode, &GUID_NC_PROTOCOL_DATA, 0, TEXT));
+  nc::NCDeselectChannel(noMode);
 }
