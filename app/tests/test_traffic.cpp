@@ -16,7 +16,7 @@
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"
 #include "roadlink.h"
-#include "shotsave.h"
+#include "shotcase.h"
 #include "traffic.h"
 #include "trafficdlgs.h"
 #include "xml4.h"
@@ -775,45 +775,21 @@ TEST_F(TrafficSheet, ExceptionsDialogEditsTheList) {
 // ------------------------------------------------------------ pictures
 
 // The pictures' dialogs are shown on a real display, as the program's are.
-class DialogPictures : public kit::AppTest {
+class DialogPictures : public TShotCase, public kit::AppTest {
  protected:
-  void SetUp() override {
-    kit::AppTest::SetUp();
-    if (!TSystem::GetSystem()) system = new TSystem;
+  // From a step of the dialog, whose loop is not idle between steps.
+  void Take(HWND dialog, const std::string& name) {
+    Paint(dialog);
+    Settle();
+    Shot(dialog, "traffic-" + name);
   }
-  void TearDown() override {
-    delete system;
-    kit::AppTest::TearDown();
-  }
-  // From a step of the dialog: shows it in view, paints it, lets the
-  // message loop run a few idle rounds (the display gets what was painted
-  // then) and saves it as QV_SHOT_FOLDER\traffic-<name>.bmp.
-  void Shot(HWND dialog, const std::string& name) {
-    SetWindowPos(dialog, HWND_TOP, 16, 16, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-    for (int round = 0; round < 10; ++round) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-      MSG msg;
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-      }
-    }
-    std::string file = "traffic-" + name + ".bmp";
-    if (SaveWindow(dialog, shots + "\\" + file)) taken.push_back(file);
-  }
-  TSystem* system = nullptr;
-  std::string shots;
-  std::vector<std::string> taken;
 };
 
 // Not a test: the pictures that scripts/dialog-shots.sh takes under Xvfb of
 // the traffic setup sheet of a channel on each of its pages, the breakpoint
 // dialog and the exceptions dialog, as QV_SHOT_FOLDER\traffic-<name>.bmp.
 TEST_F(DialogPictures, DISABLED_Pictures) {
-  char folderName[MAX_PATH] = "";
-  if (!GetEnvironmentVariableA("QV_SHOT_FOLDER", folderName, sizeof folderName)) GTEST_SKIP() << "no QV_SHOT_FOLDER";
-  shots = folderName;
+  if (!Shooting()) GTEST_SKIP() << "no QV_SHOT_FOLDER";
   TTrafficSetup setup;
   setup.breakpoints = {Break(TTrafficBreakpoint::Line, "C:\\commands\\daily.txt", 11, ""),
                        Break(TTrafficBreakpoint::Text, "", 0, "ALARM", 1),
@@ -829,7 +805,7 @@ TEST_F(DialogPictures, DISABLED_Pictures) {
     for (const char* name : names) {
       if (!item) break;
       sheet.SelectPage(item);
-      Shot(sheet.Handle(), name);
+      Take(sheet.Handle(), name);
       item = TreeView_GetNextSibling(tree, item);
     }
     PostMessageA(sheet.Handle(), WM_COMMAND, IDCANCEL, 0);
@@ -839,7 +815,7 @@ TEST_F(DialogPictures, DISABLED_Pictures) {
   TTrafficBreakpoint line = setup.breakpoints[0];
   TScripted<TBreakPointDlg> breakpoint(nullptr, &line, 1, "");
   breakpoint.Then([&] {
-    Shot(breakpoint.Handle(), "breakpoint");
+    Take(breakpoint.Handle(), "breakpoint");
     PostMessageA(breakpoint.Handle(), WM_COMMAND, IDCANCEL, 0);
   });
   breakpoint.Run();
@@ -849,13 +825,12 @@ TEST_F(DialogPictures, DISABLED_Pictures) {
     HWND list = GetDlgItem(exceptions.Handle(), IDC_TRF_EX_LIST);
     SendMessageA(list, LB_SETCURSEL, 0, 0);
     SendMessageA(exceptions.Handle(), WM_COMMAND, MAKEWPARAM(IDC_TRF_EX_LIST, LBN_SELCHANGE), (LPARAM)list);
-    Shot(exceptions.Handle(), "exceptions");
+    Take(exceptions.Handle(), "exceptions");
     PostMessageA(exceptions.Handle(), WM_COMMAND, IDCANCEL, 0);
   });
   exceptions.Run();
 
   EXPECT_EQ(7u, taken.size());
-  for (const std::string& name : taken) printf("picture: %s\n", name.c_str());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include "quiskwin.h"
 #include "roadlink.h"
 #include "scriptform.h"
-#include "shotsave.h"
+#include "shotcase.h"
 #include "trsmdlgs.h"
 
 namespace {
@@ -517,54 +517,39 @@ TEST_F(TrsmDlgsTest, TheWindowListClosesAndActivatesCommandFileWindows) {
 // ------------------------------------------------------------ pictures
 
 // The pictures' dialogs are shown on a real display, as the program's are.
-class DialogPictures : public TrsmDlgsTest {
+class DialogPictures : public TShotCase, public TrsmDlgsTest {
  protected:
-  void SetUp() override {
-    if (!TSystem::GetSystem()) system = new TSystem;
-    TrsmDlgsTest::SetUp();
-  }
-  void TearDown() override {
-    TrsmDlgsTest::TearDown();
-    delete system;
-  }
-  // Runs the dialog; once it is up, moves it into view, fills it, and on
-  // later ticks (the display has the painted dialog by then) saves it as
+  // Runs the dialog; once it is up, brings it into view and fills it, and
+  // on later ticks (the display has the painted dialog by then) saves it as
   // QV_SHOT_FOLDER\dialogs-<name>.bmp and closes it with the button.
-  void Shoot(const std::string& caption, const char* name, std::function<void(HWND)> fill, int close,
-             std::function<int()> run) {
+  void Take(const std::string& caption, const char* name, std::function<void(HWND)> fill, int close,
+            std::function<int()> run) {
     int stage = 0;
     TDialogStep step(caption, [&](HWND dialog) {
       switch (stage++) {
         case 0:
-          SetWindowPos(dialog, HWND_TOP, 16, 16, 0, 0, SWP_NOSIZE);
           if (fill) fill(dialog);
+          Paint(dialog);
           return false;
         case 1:
-          RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+          Paint(dialog);
           return false;
-        default: {
-          std::string file = std::string("dialogs-") + name + ".bmp";
-          if (SaveWindow(dialog, shots + "\\" + file)) taken.push_back(file);
+        default:
+          Shot(dialog, std::string("dialogs-") + name);
           Press(dialog, close);
           return true;
-        }
       }
     });
     run();
     EXPECT_TRUE(step.done && !step.timedOut) << name;
   }
-  TSystem* system = nullptr;
-  std::string shots;
-  std::vector<std::string> taken;
 };
 
 // Not a test: the pictures that scripts/dialog-shots.sh takes under Xvfb of
 // the run-time script form, the transmit dialog, the queue dialog and the
 // window list, as QV_SHOT_FOLDER\dialogs-<name>.bmp.
 TEST_F(DialogPictures, DISABLED_Pictures) {
-  char folderName[MAX_PATH] = "";
-  if (!GetEnvironmentVariableA("QV_SHOT_FOLDER", folderName, sizeof folderName)) GTEST_SKIP() << "no QV_SHOT_FOLDER";
-  shots = folderName;
+  if (!Shooting()) GTEST_SKIP() << "no QV_SHOT_FOLDER";
   TIOWin* first = win;
   TIOWin* second = OpenSecond();
   ASSERT_TRUE(second);
@@ -585,21 +570,21 @@ TEST_F(DialogPictures, DISABLED_Pictures) {
   ASSERT_EQ(1, second->AddFormEdit(&edit));
   ASSERT_EQ(1, second->AddFormSpin(&spin));
   ASSERT_EQ(1, second->AddFormCheckBox(&box));
-  Shoot("Daily commands #" + std::to_string(second->Number()), "form", nullptr, IDCANCEL,
+  Take("Daily commands #" + std::to_string(second->Number()), "form", nullptr, IDCANCEL,
         [&] { return second->RunScriptForm(); });
 
   // The transmit dialog over the bench's folder with a command file chosen.
   std::string path = Write("daily.txt", "EXA:N=1;\r\nEXA:N=2;\r\nEXA:N=3;\r\n");
   Write("weekly.txt", "EXA:N=4;\r\n");
   frame->SetDirectoryFromPath(QV_FT_TRANSMIT, path.c_str());
-  Shoot("Tellarc - Transmit file #" + std::to_string(second->Number()), "transmit",
+  Take("Tellarc - Transmit file #" + std::to_string(second->Number()), "transmit",
         [&](HWND dialog) { SetWindowTextA(NameBox(dialog), path.c_str()); }, IDCANCEL,
         [&] { return frame->CmdTransmitFile(nullptr); });
 
   // Five queued commands, the second selected.
   for (unsigned i = 1; i <= 5; ++i)
     ASSERT_EQ(1, second->QueueCommand(("EXA:N=" + std::to_string(i) + ",TYPE=DAILY;").c_str(), i));
-  Shoot("Tellarc - Queue #" + std::to_string(second->Number()), "queue",
+  Take("Tellarc - Queue #" + std::to_string(second->Number()), "queue",
         [&](HWND dialog) {
           HWND lines = GetDlgItem(dialog, IDC_QUEUE_LIST);
           SendMessageA(lines, LB_SETCURSEL, 1, 0);
@@ -610,7 +595,7 @@ TEST_F(DialogPictures, DISABLED_Pictures) {
 
   // Three command-file windows, the first selected.
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame->NewWindow(nullptr, nullptr, 0));
-  Shoot("Tellarc - Windows", "more",
+  Take("Tellarc - Windows", "more",
         [&](HWND dialog) {
           HWND lines = GetDlgItem(dialog, IDC_MORE_LIST);
           SendMessageA(lines, LB_SETCURSEL, 0, 0);
@@ -619,7 +604,6 @@ TEST_F(DialogPictures, DISABLED_Pictures) {
         IDC_MORE_CANCEL, [&] { return frame->RunMoreWindowsDlg(); });
 
   EXPECT_EQ(4u, taken.size());
-  for (const std::string& name : taken) printf("picture: %s\n", name.c_str());
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "pxtest_wait.h"
 #include "quiskwin.h"
 #include "roadlink.h"
-#include "shotsave.h"
+#include "shotcase.h"
 #include "transmit.h"
 #include "xmodem.h"
 
@@ -524,24 +524,12 @@ TEST_F(XModemTest, APluginsScriptCommandsReachItsChannel) {
 // ------------------------------------------------------------ pictures
 
 // The picture's dialog is shown on a real display, as the program's is.
-class DialogPictures : public XModemTest {
- protected:
-  void SetUp() override {
-    if (!TSystem::GetSystem()) system = new TSystem;
-    XModemTest::SetUp();
-  }
-  void TearDown() override {
-    XModemTest::TearDown();
-    delete system;
-  }
-  TSystem* system = nullptr;
-};
+class DialogPictures : public TShotCase, public XModemTest {};
 
 // Not a test: the picture that scripts/dialog-shots.sh takes under Xvfb of
 // the X-modem dialog while it sends, as QV_SHOT_FOLDER\xmodem-sending.bmp.
 TEST_F(DialogPictures, DISABLED_Pictures) {
-  char shots[MAX_PATH] = "";
-  if (!GetEnvironmentVariableA("QV_SHOT_FOLDER", shots, sizeof shots)) GTEST_SKIP() << "no QV_SHOT_FOLDER";
+  if (!Shooting()) GTEST_SKIP() << "no QV_SHOT_FOLDER";
   // The peer takes four blocks of thirteen, then goes quiet: the fifth is
   // on its way.
   TScriptedLink peer;
@@ -557,15 +545,10 @@ TEST_F(DialogPictures, DISABLED_Pictures) {
   ASSERT_TRUE(dlg && dlg->Handle());
   peer.incoming = std::string(1, (char)XM_NAK);
   ASSERT_TRUE(ReadUntil([&] { return dlg->Block() == 5; }));
-  HWND box = dlg->Handle();
-  SetWindowPos(box, HWND_TOP, 16, 16, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-  RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-  // A few rounds of the message loop: the display gets what was painted.
-  int rounds = 0;
-  ReadUntil([&] { return ++rounds > 10; });
   EXPECT_EQ(TXModemDlg::Sending, dlg->GetState());
-  std::string name = std::string(shots) + "\\xmodem-sending.bmp";
-  if (SaveWindow(box, name)) printf("picture: %s\n", name.c_str());
+  Paint(dlg->Handle());
+  Settle();
+  EXPECT_TRUE(Shot(dlg->Handle(), "xmodem-sending"));
   dlg->Command(IDC_XMODEM_ABORT, 0);
   win->SetTargetLink(nullptr);
 }
