@@ -747,6 +747,34 @@ TEST_F(TrafficSheet, BreakpointValuesOutOfRangeGetTheirMessage) {
   EXPECT_EQ("ALARM", b.text);
 }
 
+// The pages and the breakpoint type pages lie where they are seen: in the
+// sheet, and over a hidden placeholder that would paint over them.
+TEST_F(TrafficSheet, EveryPageLiesInItsDialogUncovered) {
+  TTrafficSetup copy;
+  copy.breakpoints = {Break(TTrafficBreakpoint::Text, "", 0, "ALARM")};
+  TSheet sheet(nullptr, &copy, 0, 0);
+  sheet.Then([&] {
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(sheet.Handle(), GetParent(sheet.Page(i)->Handle())) << "page " << i;
+    PostMessageA(sheet.Handle(), WM_COMMAND, IDCANCEL, 0);
+  });
+  sheet.Run();
+  TTrafficBreakpoint b;
+  TScripted<TBreakPointDlg> dlg(nullptr, &b, 0, "c.txt");
+  dlg.Then([&] {
+    HWND w = dlg.Handle();
+    for (int type = TTrafficBreakpoint::Line; type <= TTrafficBreakpoint::EndOfFile; ++type) {
+      dlg.SelectType(type);
+      EXPECT_TRUE(dlg.Page()) << type;
+      if (!dlg.Page()) continue;
+      EXPECT_EQ(w, GetParent(dlg.Page())) << type;
+      EXPECT_TRUE(GetWindowLongA(dlg.Page(), GWL_STYLE) & WS_VISIBLE) << type;
+      EXPECT_FALSE(GetWindowLongA(GetDlgItem(w, IDC_BP_PAGE_AREA), GWL_STYLE) & WS_VISIBLE) << type;
+    }
+    PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+  });
+  dlg.Run();
+}
+
 TEST_F(TrafficSheet, ExceptionsDialogEditsTheList) {
   TTrafficSetup setup;
   setup.exceptions = {{"EXA", "N=1", "12"}};

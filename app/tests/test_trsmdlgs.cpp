@@ -578,7 +578,7 @@ TEST_F(DialogPictures, DISABLED_Pictures) {
   Write("weekly.txt", "EXA:N=4;\r\n");
   frame->SetDirectoryFromPath(QV_FT_TRANSMIT, path.c_str());
   Take("Tellarc - Transmit file #" + std::to_string(second->Number()), "transmit",
-        [&](HWND dialog) { SetWindowTextA(NameBox(dialog), path.c_str()); }, IDCANCEL,
+        [&](HWND dialog) { SetWindowTextA(NameBox(dialog), "daily.txt"); }, IDCANCEL,
         [&] { return frame->CmdTransmitFile(nullptr); });
 
   // Five queued commands, the second selected.
