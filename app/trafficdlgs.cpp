@@ -558,22 +558,25 @@ TTrfc2Dlg::TTrfc2Dlg(TWin* owner, TTrafficSetup* copy, int channelValue, int loc
 }
 
 void TTrfc2Dlg::AddPages() {
+  // Each page is made right before it is added: a window object takes its
+  // parent from the last one constructed (the breakpoint page's list would
+  // otherwise become the parent of the pages after it).
   pausePage = new TTrfPauseDlg(this);
+  AddPage(pausePage, TVI_ROOT, TVI_LAST, "Pause", "Define when to pause transmission");
   breakPage = new TTrfBreakDlg(this);
-  filePage = new TTrfFileDlg(this);
+  AddPage(breakPage, TVI_ROOT, TVI_LAST, "Breakpoints", "Add/Delete breakpoints");
   TTrfPage* flow = new TTrfFlowDlg(this);
+  AddPage(flow, TVI_ROOT, TVI_LAST, "Flow", "Define exchange response options");
   TTrfPage* other = new TTrfPage("TRFOTHERDLG", this,
                                  {{IDC_TRF_BEEP_ERROR, &TTrafficSetup::BeepError},
                                   {IDC_TRF_BEEP_READY, &TTrafficSetup::BeepReady},
                                   {IDC_TRF_BEEP_BREAK, &TTrafficSetup::BeepBrkPt},
                                   {IDC_TRF_NO_SCRIPT, &TTrafficSetup::NoScript},
                                   {IDC_TRF_NO_SCRIPT_VARS, &TTrafficSetup::NoScriptVars}});
-  pages = {pausePage, breakPage, flow, other, filePage};
-  AddPage(pausePage, TVI_ROOT, TVI_LAST, "Pause", "Define when to pause transmission");
-  AddPage(breakPage, TVI_ROOT, TVI_LAST, "Breakpoints", "Add/Delete breakpoints");
-  AddPage(flow, TVI_ROOT, TVI_LAST, "Flow", "Define exchange response options");
   AddPage(other, TVI_ROOT, TVI_LAST, "Other", "Change miscellaneous traffic options");
+  filePage = new TTrfFileDlg(this);
   AddPage(filePage, TVI_ROOT, TVI_LAST, "Template file", "Define template files");
+  pages = {pausePage, breakPage, flow, other, filePage};
 }
 
 int TTrfc2Dlg::InitDlg(int focusId) {
@@ -650,8 +653,11 @@ void TBreakPointDlg::SelectType(int newType) {
   page = CreateDialogParamA(GetModuleHandleA(nullptr), kBpTemplates[type - 1], hWnd, ChildPageProc, 0);
   if (!page) return;
   RECT area;
-  GetWindowRect(GetDlgItem(hWnd, IDC_BP_PAGE_AREA), &area);
+  HWND placeholder = GetDlgItem(hWnd, IDC_BP_PAGE_AREA);
+  GetWindowRect(placeholder, &area);
   MapWindowPoints(nullptr, hWnd, (POINT*)&area, 2);
+  // The placeholder under the page would paint over it.
+  ShowWindow(placeholder, SW_HIDE);
   SetWindowPos(page, HWND_TOP, area.left, area.top, 0, 0, SWP_NOSIZE);
   SendDlgItemMessageA(page, IDC_BP_FILE, EM_LIMITTEXT, MAX_PATH, 0);
   SendDlgItemMessageA(page, IDC_BP_TEXT, EM_LIMITTEXT, 80, 0);

@@ -16,6 +16,7 @@
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"
 #include "roadlink.h"
+#include "shotcase.h"
 #include "traffic.h"
 #include "trafficdlgs.h"
 #include "xml4.h"
@@ -746,6 +747,34 @@ TEST_F(TrafficSheet, BreakpointValuesOutOfRangeGetTheirMessage) {
   EXPECT_EQ("ALARM", b.text);
 }
 
+// The pages and the breakpoint type pages lie where they are seen: in the
+// sheet, and over a hidden placeholder that would paint over them.
+TEST_F(TrafficSheet, EveryPageLiesInItsDialogUncovered) {
+  TTrafficSetup copy;
+  copy.breakpoints = {Break(TTrafficBreakpoint::Text, "", 0, "ALARM")};
+  TSheet sheet(nullptr, &copy, 0, 0);
+  sheet.Then([&] {
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(sheet.Handle(), GetParent(sheet.Page(i)->Handle())) << "page " << i;
+    PostMessageA(sheet.Handle(), WM_COMMAND, IDCANCEL, 0);
+  });
+  sheet.Run();
+  TTrafficBreakpoint b;
+  TScripted<TBreakPointDlg> dlg(nullptr, &b, 0, "c.txt");
+  dlg.Then([&] {
+    HWND w = dlg.Handle();
+    for (int type = TTrafficBreakpoint::Line; type <= TTrafficBreakpoint::EndOfFile; ++type) {
+      dlg.SelectType(type);
+      EXPECT_TRUE(dlg.Page()) << type;
+      if (!dlg.Page()) continue;
+      EXPECT_EQ(w, GetParent(dlg.Page())) << type;
+      EXPECT_TRUE(GetWindowLongA(dlg.Page(), GWL_STYLE) & WS_VISIBLE) << type;
+      EXPECT_FALSE(GetWindowLongA(GetDlgItem(w, IDC_BP_PAGE_AREA), GWL_STYLE) & WS_VISIBLE) << type;
+    }
+    PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+  });
+  dlg.Run();
+}
+
 TEST_F(TrafficSheet, ExceptionsDialogEditsTheList) {
   TTrafficSetup setup;
   setup.exceptions = {{"EXA", "N=1", "12"}};
@@ -769,6 +798,67 @@ TEST_F(TrafficSheet, ExceptionsDialogEditsTheList) {
   EXPECT_EQ("EXB", setup.exceptions[0].command);
   EXPECT_EQ("12,3", setup.exceptions[0].faults);
   EXPECT_EQ("EXA", setup.exceptions[1].command);
+}
+
+// ------------------------------------------------------------ pictures
+
+// The pictures' dialogs are shown on a real display, as the program's are.
+class DialogPictures : public TShotCase, public kit::AppTest {
+ protected:
+  // From a step of the dialog, whose loop is not idle between steps.
+  void Take(HWND dialog, const std::string& name) {
+    Paint(dialog);
+    Settle();
+    Shot(dialog, "traffic-" + name);
+  }
+};
+
+// Not a test: the pictures that scripts/dialog-shots.sh takes under Xvfb of
+// the traffic setup sheet of a channel on each of its pages, the breakpoint
+// dialog and the exceptions dialog, as QV_SHOT_FOLDER\traffic-<name>.bmp.
+TEST_F(DialogPictures, DISABLED_Pictures) {
+  if (!Shooting()) GTEST_SKIP() << "no QV_SHOT_FOLDER";
+  TTrafficSetup setup;
+  setup.breakpoints = {Break(TTrafficBreakpoint::Line, "C:\\commands\\daily.txt", 11, ""),
+                       Break(TTrafficBreakpoint::Text, "", 0, "ALARM", 1),
+                       Break(TTrafficBreakpoint::Command, "", 0, "EXB"),
+                       Break(TTrafficBreakpoint::Bookmark, "", 3, "")};
+  setup.exceptions = {{"EXA", "N=1", "12"}, {"EXB*", "", "7,9"}};
+
+  TSheet sheet(nullptr, &setup, 3, 0);
+  sheet.Then([&] {
+    const char* names[] = {"pause", "breakpoints", "flow", "other", "template"};
+    HWND tree = sheet.Tree()->Handle();
+    HTREEITEM item = TreeView_GetRoot(tree);
+    for (const char* name : names) {
+      if (!item) break;
+      sheet.SelectPage(item);
+      Take(sheet.Handle(), name);
+      item = TreeView_GetNextSibling(tree, item);
+    }
+    PostMessageA(sheet.Handle(), WM_COMMAND, IDCANCEL, 0);
+  });
+  sheet.Run();
+
+  TTrafficBreakpoint line = setup.breakpoints[0];
+  TScripted<TBreakPointDlg> breakpoint(nullptr, &line, 1, "");
+  breakpoint.Then([&] {
+    Take(breakpoint.Handle(), "breakpoint");
+    PostMessageA(breakpoint.Handle(), WM_COMMAND, IDCANCEL, 0);
+  });
+  breakpoint.Run();
+
+  TScripted<TExceptDlg> exceptions(nullptr, &setup);
+  exceptions.Then([&] {
+    HWND list = GetDlgItem(exceptions.Handle(), IDC_TRF_EX_LIST);
+    SendMessageA(list, LB_SETCURSEL, 0, 0);
+    SendMessageA(exceptions.Handle(), WM_COMMAND, MAKEWPARAM(IDC_TRF_EX_LIST, LBN_SELCHANGE), (LPARAM)list);
+    Take(exceptions.Handle(), "exceptions");
+    PostMessageA(exceptions.Handle(), WM_COMMAND, IDCANCEL, 0);
+  });
+  exceptions.Run();
+
+  EXPECT_EQ(7u, taken.size());
 }
 
 }  // namespace

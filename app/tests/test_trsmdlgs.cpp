@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "filetypes.h"
 #include "frametest.h"
 #include "iowin.h"
 #include "mmlemu.h"
@@ -20,6 +21,7 @@
 #include "quiskwin.h"
 #include "roadlink.h"
 #include "scriptform.h"
+#include "shotcase.h"
 #include "trsmdlgs.h"
 
 namespace {
@@ -510,6 +512,98 @@ TEST_F(TrsmDlgsTest, TheWindowListClosesAndActivatesCommandFileWindows) {
   EXPECT_FALSE(IsWindow(closed));
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept, (HWND)SendMessageA(frame->ClientHandle(), WM_MDIGETACTIVE, 0, 0));
+}
+
+// ------------------------------------------------------------ pictures
+
+// The pictures' dialogs are shown on a real display, as the program's are.
+class DialogPictures : public TShotCase, public TrsmDlgsTest {
+ protected:
+  // Runs the dialog; once it is up, brings it into view and fills it, and
+  // on later ticks (the display has the painted dialog by then) saves it as
+  // QV_SHOT_FOLDER\dialogs-<name>.bmp and closes it with the button.
+  void Take(const std::string& caption, const char* name, std::function<void(HWND)> fill, int close,
+            std::function<int()> run) {
+    int stage = 0;
+    TDialogStep step(caption, [&](HWND dialog) {
+      switch (stage++) {
+        case 0:
+          if (fill) fill(dialog);
+          Paint(dialog);
+          return false;
+        case 1:
+          Paint(dialog);
+          return false;
+        default:
+          Shot(dialog, std::string("dialogs-") + name);
+          Press(dialog, close);
+          return true;
+      }
+    });
+    run();
+    EXPECT_TRUE(step.done && !step.timedOut) << name;
+  }
+};
+
+// Not a test: the pictures that scripts/dialog-shots.sh takes under Xvfb of
+// the run-time script form, the transmit dialog, the queue dialog and the
+// window list, as QV_SHOT_FOLDER\dialogs-<name>.bmp.
+TEST_F(DialogPictures, DISABLED_Pictures) {
+  if (!Shooting()) GTEST_SKIP() << "no QV_SHOT_FOLDER";
+  TIOWin* first = win;
+  TIOWin* second = OpenSecond();
+  ASSERT_TRUE(second);
+
+  // A form of each kind of element; the list names the first channel.
+  char operatorName[16] = "OPER1";
+  long repeat = 3, channel = first->Number();
+  int stop = 1;
+  ASSERT_EQ(1, second->CreateScriptForm("Daily commands"));
+  TFormElement texts[] = {Element(2, 1, 10, 2, (void*)"Channel:"), Element(2, 5, 10, 2, (void*)"Operator:"),
+                          Element(2, 9, 10, 2, (void*)"Repeat:")};
+  for (TFormElement& text : texts) ASSERT_EQ(1, second->AddFormText(&text));
+  TFormElement list = Element(13, 1, 26, 0, &channel);
+  TFormElement edit = Element(13, 5, 26, 0, operatorName, 0, 0, sizeof operatorName);
+  TFormElement spin = Element(13, 9, 12, 0, &repeat, 1, 9, 1);
+  TFormElement box = Element(2, 13, 37, 0, &stop, 0, 0, 0, "Stop at the first fault");
+  ASSERT_EQ(1, second->AddFormChannelList(&list));
+  ASSERT_EQ(1, second->AddFormEdit(&edit));
+  ASSERT_EQ(1, second->AddFormSpin(&spin));
+  ASSERT_EQ(1, second->AddFormCheckBox(&box));
+  Take("Daily commands #" + std::to_string(second->Number()), "form", nullptr, IDCANCEL,
+        [&] { return second->RunScriptForm(); });
+
+  // The transmit dialog over the bench's folder with a command file chosen.
+  std::string path = Write("daily.txt", "EXA:N=1;\r\nEXA:N=2;\r\nEXA:N=3;\r\n");
+  Write("weekly.txt", "EXA:N=4;\r\n");
+  frame->SetDirectoryFromPath(QV_FT_TRANSMIT, path.c_str());
+  Take("Tellarc - Transmit file #" + std::to_string(second->Number()), "transmit",
+        [&](HWND dialog) { SetWindowTextA(NameBox(dialog), "daily.txt"); }, IDCANCEL,
+        [&] { return frame->CmdTransmitFile(nullptr); });
+
+  // Five queued commands, the second selected.
+  for (unsigned i = 1; i <= 5; ++i)
+    ASSERT_EQ(1, second->QueueCommand(("EXA:N=" + std::to_string(i) + ",TYPE=DAILY;").c_str(), i));
+  Take("Tellarc - Queue #" + std::to_string(second->Number()), "queue",
+        [&](HWND dialog) {
+          HWND lines = GetDlgItem(dialog, IDC_QUEUE_LIST);
+          SendMessageA(lines, LB_SETCURSEL, 1, 0);
+          SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_QUEUE_LIST, LBN_SELCHANGE), (LPARAM)lines);
+        },
+        IDCANCEL, [&] { return second->RunQueueDlg(); });
+  second->ClearQueue(0);
+
+  // Three command-file windows, the first selected.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame->NewWindow(nullptr, nullptr, 0));
+  Take("Tellarc - Windows", "more",
+        [&](HWND dialog) {
+          HWND lines = GetDlgItem(dialog, IDC_MORE_LIST);
+          SendMessageA(lines, LB_SETCURSEL, 0, 0);
+          SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_MORE_LIST, LBN_SELCHANGE), (LPARAM)lines);
+        },
+        IDC_MORE_CANCEL, [&] { return frame->RunMoreWindowsDlg(); });
+
+  EXPECT_EQ(4u, taken.size());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "pxtest_wait.h"
 #include "quiskwin.h"
 #include "roadlink.h"
+#include "shotcase.h"
 #include "transmit.h"
 #include "xmodem.h"
 
@@ -526,6 +527,38 @@ TEST_F(XModemTest, APluginsScriptCommandsReachItsChannel) {
   EXPECT_EQ(nullptr, win->Transmission());
   EXPECT_EQ(1, command(window, 2, 5, 0, record));
   EXPECT_NE(0, win->TransmissionState() + (win->Transmission() != nullptr)) << win->TransmitMessage();
+}
+
+// ------------------------------------------------------------ pictures
+
+// The picture's dialog is shown on a real display, as the program's is.
+class DialogPictures : public TShotCase, public XModemTest {};
+
+// Not a test: the picture that scripts/dialog-shots.sh takes under Xvfb of
+// the X-modem dialog while it sends, as QV_SHOT_FOLDER\xmodem-sending.bmp.
+TEST_F(DialogPictures, DISABLED_Pictures) {
+  if (!Shooting()) GTEST_SKIP() << "no QV_SHOT_FOLDER";
+  // The peer takes four blocks of thirteen, then goes quiet: the fifth is
+  // on its way.
+  TScriptedLink peer;
+  int blocks = 0;
+  peer.answer = [&](const std::string& bytes) {
+    bool block = bytes.size() == TXModemDlg::BlockSize;
+    return block && ++blocks <= 4 ? std::string(1, (char)XM_ACK) : std::string();
+  };
+  Attach(&peer);
+  std::string path = Write("daily-report.bin", Bytes(12 * 128 + 40));
+  ASSERT_EQ(1, win->StartXModem(path.c_str(), 1, 0));
+  TXModemDlg* dlg = win->XModemDlg();
+  ASSERT_TRUE(dlg && dlg->Handle());
+  peer.incoming = std::string(1, (char)XM_NAK);
+  ASSERT_TRUE(ReadUntil([&] { return dlg->Block() == 5; }));
+  EXPECT_EQ(TXModemDlg::Sending, dlg->GetState());
+  Paint(dlg->Handle());
+  Settle();
+  EXPECT_TRUE(Shot(dlg->Handle(), "xmodem-sending"));
+  dlg->Command(IDC_XMODEM_ABORT, 0);
+  win->SetTargetLink(nullptr);
 }
 
 }  // namespace

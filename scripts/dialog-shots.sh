@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# dialog-shots.sh BUILD [FOLDER]: pictures of the channel dialogs under Xvfb:
+# the X-modem dialog while it sends, the run-time script form, the transmit,
+# queue and window-list dialogs, the traffic setup sheet on each page, the
+# breakpoint and exceptions dialogs, as FOLDER/xmodem-*.png, dialogs-*.png
+# and traffic-*.png (default BUILD/shots). Builds what it needs; runs in the
+# VM when this kernel runs no 32-bit programs.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/xshots.sh"
+build=$(realpath -m "$1")
+out=$(realpath -m "${2:-$build/shots}")
+xshots_enter "$root/scripts/dialog-shots.sh" "$build" "$out" app_test_xmodem app_test_trsmdlgs app_test_traffic
+# No window manager draws the captions: Wine does, for these pictures only.
+xshots_prefix "$build" runprefix
+xshots_display 73
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
+xshots_test_pictures "$build" "$out" 73 app_test_xmodem DialogPictures.DISABLED_Pictures xmodem
+xshots_test_pictures "$build" "$out" 73 app_test_trsmdlgs DialogPictures.DISABLED_Pictures dialogs
+xshots_test_pictures "$build" "$out" 73 app_test_traffic DialogPictures.DISABLED_Pictures traffic
+xshots_prefix "$build" runprefix
+wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Decorated /f >/dev/null 2>&1 || true
+wineserver -k 2>/dev/null || true
