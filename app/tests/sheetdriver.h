@@ -95,8 +95,15 @@ class TSheetDriver {
   static BOOL CALLBACK ListOwnProc(HWND wnd, LPARAM) {
     DWORD pid = 0;
     GetWindowThreadProcessId(wnd, &pid);
-    if (pid == GetCurrentProcessId() && IsWindowVisible(wnd))
+    if (pid == GetCurrentProcessId() && IsWindowVisible(wnd)) {
       fprintf(stderr, "  shown: \"%s\"\n", StoredWindowText(wnd).c_str());
+      EnumChildWindows(wnd, ListTextProc, 0);
+    }
+    return TRUE;
+  }
+  static BOOL CALLBACK ListTextProc(HWND wnd, LPARAM) {
+    std::string text = StoredWindowText(wnd);
+    if (!text.empty()) fprintf(stderr, "    \"%s\"\n", text.c_str());
     return TRUE;
   }
   struct FindPage {

@@ -15,6 +15,7 @@
 #include "dispatchseams.h"
 #include "frametest.h"
 #include "iowin.h"
+#include "msgdlg.h"
 #include "ncsheet_run.h"
 #include "prefs.h"
 #include "prefsheet.h"
@@ -88,6 +89,8 @@ class PrefSheetTest : public ::testing::Test {
     ASSERT_TRUE(Nc.Load()) << "cfgvault.dll bound by ordinal";
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_TREEVIEW_CLASSES | ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
+    // The program registers the spin buttons of the "Font" page at start-up.
+    InitUiKit(UIKIT_SPINBUTTON);
   }
   void SetUp() override {
     guard = new THangGuard;
@@ -430,7 +433,7 @@ void TreeItems(HWND tree, HTREEITEM item, std::vector<HTREEITEM>& out) {
 class PrefPictures : public PrefSheetTest {
  protected:
   // A sheet shown on a real display under emulation takes minutes.
-  static const DWORD kSheetWait = 300000;
+  static const DWORD kSheetWait = 150000;
   void SetUp() override {
     if (!TSystem::GetSystem()) system = new TSystem;
     PrefSheetTest::SetUp();
