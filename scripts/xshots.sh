@@ -25,6 +25,8 @@ xshots_prefix() {
   "$root/scripts/wine-prefix" "$prefix"
   export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
+  # No window manager runs on the display: Wine draws the captions itself.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 || true
 }
 
 # xshots_display N: starts Xvfb as :N when there is no display and waits

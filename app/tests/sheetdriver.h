@@ -51,17 +51,19 @@ class THangGuard {
 // by messages and ends it with OK or Cancel.
 class TSheetDriver {
  public:
-  explicit TSheetDriver(std::function<void(HWND)> script, const char* caption = "Tellarc - Channel Properties #")
-      : script(std::move(script)), caption(caption) {
+  // wait: how long the sheet may take to show.
+  explicit TSheetDriver(std::function<void(HWND)> script, const char* caption = "Tellarc - Channel Properties #",
+                        DWORD wait = 90000)
+      : script(std::move(script)), caption(caption), wait(wait) {
     thread = CreateThread(nullptr, 0, Main, this, 0, nullptr);
   }
   ~TSheetDriver() {
-    WaitForSingleObject(thread, 120000);
+    WaitForSingleObject(thread, wait + 30000);
     CloseHandle(thread);
   }
-  static HWND WaitForBox(const char* prefix, HWND other = nullptr) {
+  static HWND WaitForBox(const char* prefix, HWND other = nullptr, DWORD wait = 90000) {
     DWORD start = GetTickCount();
-    while (GetTickCount() - start < 90000) {
+    while (GetTickCount() - start < wait) {
       FindBox find = {prefix, other, nullptr};
       EnumWindows(FindBoxProc, (LPARAM)&find);
       if (find.found) return find.found;
@@ -90,6 +92,20 @@ class TSheetDriver {
     if (StoredWindowText(wnd).rfind(f->prefix, 0) == 0) f->found = wnd;
     return f->found ? FALSE : TRUE;
   }
+  static BOOL CALLBACK ListOwnProc(HWND wnd, LPARAM) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(wnd, &pid);
+    if (pid == GetCurrentProcessId() && IsWindowVisible(wnd)) {
+      fprintf(stderr, "  shown: \"%s\"\n", StoredWindowText(wnd).c_str());
+      EnumChildWindows(wnd, ListTextProc, 0);
+    }
+    return TRUE;
+  }
+  static BOOL CALLBACK ListTextProc(HWND wnd, LPARAM) {
+    std::string text = StoredWindowText(wnd);
+    if (!text.empty()) fprintf(stderr, "    \"%s\"\n", text.c_str());
+    return TRUE;
+  }
   struct FindPage {
     std::vector<int> ids;
     HWND found;
@@ -103,13 +119,20 @@ class TSheetDriver {
   }
   static DWORD WINAPI Main(void* arg) {
     TSheetDriver* self = (TSheetDriver*)arg;
-    HWND sheet = WaitForBox(self->caption);
-    if (!sheet) return 0;
+    HWND sheet = WaitForBox(self->caption, nullptr, self->wait);
+    if (!sheet) {
+      // Its modal loop will not end: say why before the hang guard does.
+      fprintf(stderr, "no window \"%s\" after %lu s\n", self->caption, self->wait / 1000);
+      EnumWindows(ListOwnProc, 0);
+      fflush(stderr);
+      return 0;
+    }
     self->script(sheet);
     self->ran = true;
     return 0;
   }
   std::function<void(HWND)> script;
   const char* caption;
+  DWORD wait;
   HANDLE thread;
 };

@@ -15,6 +15,7 @@
 #include "dispatchseams.h"
 #include "frametest.h"
 #include "iowin.h"
+#include "msgdlg.h"
 #include "ncsheet_run.h"
 #include "prefs.h"
 #include "prefsheet.h"
@@ -88,6 +89,8 @@ class PrefSheetTest : public ::testing::Test {
     ASSERT_TRUE(Nc.Load()) << "cfgvault.dll bound by ordinal";
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_TREEVIEW_CLASSES | ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
+    // The program registers the spin buttons of the "Font" page at start-up.
+    InitUiKit(UIKIT_SPINBUTTON);
   }
   void SetUp() override {
     guard = new THangGuard;
@@ -429,6 +432,8 @@ void TreeItems(HWND tree, HTREEITEM item, std::vector<HTREEITEM>& out) {
 // The pictures' sheets are shown on a real display, as the program's are.
 class PrefPictures : public PrefSheetTest {
  protected:
+  // A sheet shown on a real display under emulation takes minutes.
+  static const DWORD kSheetWait = 150000;
   void SetUp() override {
     if (!TSystem::GetSystem()) system = new TSystem;
     PrefSheetTest::SetUp();
@@ -443,14 +448,22 @@ class PrefPictures : public PrefSheetTest {
   // Painted by the window's own thread while this one waits, then saved as
   // QV_SHOT_FOLDER\pref-<name>.bmp.
   void Save(HWND wnd, const std::string& name) {
+    Note(("redraw " + name).c_str());
     SetForegroundWindow(wnd);
     RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    Note(("save " + name).c_str());
     if (SaveWindow(wnd, folder + "\\pref-" + name + ".bmp")) taken.push_back(name);
-    fprintf(stderr, "picture %s at %lu ms\n", name.c_str(), GetTickCount() - start);
+    Note(("picture " + name).c_str());
+  }
+  // Progress on stderr: where a run that never ends stopped.
+  void Note(const char* step) {
+    fprintf(stderr, "%s at %lu ms\n", step, GetTickCount() - start);
+    fflush(stderr);
   }
   // Each item's page in turn.
   void SavePages(HWND sheet, HWND tree, const std::vector<HTREEITEM>& items, const std::string& prefix) {
     for (HTREEITEM item : items) {
+      Note(("select " + EntryText(tree, item)).c_str());
       TreeView_SelectItem(tree, item);
       Save(sheet, prefix + FileStem(EntryText(tree, item)));
     }
@@ -469,11 +482,14 @@ TEST_F(PrefPictures, DISABLED_Pictures) {
   char shots[MAX_PATH] = "";
   if (!GetEnvironmentVariableA("QV_SHOT_FOLDER", shots, sizeof shots)) GTEST_SKIP() << "no QV_SHOT_FOLDER";
   folder = shots;
+  Note("open");
   TIOWin* win = Open("pictures.chn");
   ASSERT_TRUE(win);
   SetOwnColours(win->NcChannel(), 1, 1);
+  Note("channel sheet");
   {
     TSheetDriver driver([&](HWND sheet) {
+      Note("channel sheet shown");
       HWND tree = ncsheet::Tree(sheet);
       HTREEITEM appearance = ncsheet::Find(sheet, "Appearance");
       std::vector<HTREEITEM> items;
@@ -483,7 +499,7 @@ TEST_F(PrefPictures, DISABLED_Pictures) {
       }
       SavePages(sheet, tree, items, "channel-");
       PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
-    });
+    }, "Tellarc - Channel Properties #", kSheetWait);
     win->ShowChannelProperties(0);
   }
   EXPECT_EQ(3u, taken.size()) << "Appearance, Colors and Font";
@@ -508,6 +524,7 @@ TEST_F(PrefPictures, DISABLED_Pictures) {
   {
     TSheetDriver driver(
         [&](HWND sheet) {
+          Note("preferences sheet shown");
           HWND tree = GetDlgItem(sheet, SheetTreeId);
           std::vector<HTREEITEM> items;
           TreeItems(tree, TreeView_GetRoot(tree), items);
@@ -528,7 +545,8 @@ TEST_F(PrefPictures, DISABLED_Pictures) {
           }
           PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
         },
-        "Tellarc - Preferences");
+        "Tellarc - Preferences", kSheetWait);
+    Note("preferences sheet");
     frame->ShowMenuPrefs();
   }
   EXPECT_LE(20u, taken.size() - before) << "a picture of each page";
