@@ -11,13 +11,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "$1")
 out=$(realpath -m "${2:-$build/shots}")
 xshots_enter "$root/scripts/dialog-shots.sh" "$build" "$out" app_test_xmodem app_test_trsmdlgs app_test_traffic
-# No window manager draws the captions: Wine does, for these pictures only.
-xshots_prefix "$build" runprefix
-xshots_display 73
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
 xshots_test_pictures "$build" "$out" 73 app_test_xmodem DialogPictures.DISABLED_Pictures xmodem
 xshots_test_pictures "$build" "$out" 73 app_test_trsmdlgs DialogPictures.DISABLED_Pictures dialogs
 xshots_test_pictures "$build" "$out" 73 app_test_traffic DialogPictures.DISABLED_Pictures traffic
-xshots_prefix "$build" runprefix
-wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Decorated /f >/dev/null 2>&1 || true
-wineserver -k 2>/dev/null || true

@@ -25,15 +25,19 @@ xshots_prefix() {
   "$root/scripts/wine-prefix" "$prefix"
   export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
-  # No window manager runs on the display: Wine draws the captions itself.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 || true
 }
 
 # xshots_display N: starts Xvfb as :N when there is no display and waits
 # until it answers (under emulation it takes a while to listen); it ends
 # with the script.
 xshots_display() {
-  [ -n "${DISPLAY:-}" ] && return 0
+  if [ -n "${DISPLAY:-}" ]; then
+    # A display of the user's has a window manager for the captions.
+    [ -n "${xshots_xvfb:-}" ] || wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Decorated /f >/dev/null 2>&1 || true
+    return 0
+  fi
+  # No window manager runs on Xvfb: Wine draws the captions itself.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 || true
   Xvfb ":$1" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   xshots_xvfb=$!
   trap 'kill $xshots_xvfb 2>/dev/null || true' EXIT
