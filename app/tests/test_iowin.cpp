@@ -414,15 +414,16 @@ TEST_F(IoWinTest, ACommandLineChannelWithoutAModeOpens) {
   CmdLineOptions options;
   std::string line = "-target=ravix11 -protocol=telnet -host=127.0.0.1 -port=" + std::to_string(Emulator->Port());
   ASSERT_GE(options.Parse(line.c_str()), 1);
-  ASSERT_EQ(1, frame->OpenChannelFromParams(BuildChannelTemplate(options).c_str(), 0, TIOWin::OpenNoConnect));
+  int clients = Emulator->ClientCount();
+  ASSERT_EQ(1, frame->OpenChannelFromParams(BuildChannelTemplate(options).c_str(), 0, 0));
   TIOWin* win = frame->GetChannel(0);
   ASSERT_TRUE(win);
   NCDRIVERSEL target = {};
   ASSERT_TRUE(Nc.GetChannelProp(win->NcChannel(), &GUID_NC_TARGET_TYPE, 0, &target, sizeof target));
   EXPECT_STREQ("tgtravix.trg", target.DriverFile);
   EXPECT_EQ(0, target.Number);
-  std::string data = PropText(win->NcChannel(), GUID_NC_PROTOCOL_DATA, 0);
-  EXPECT_NE(std::string::npos, data.find(std::to_string(Emulator->Port()))) << data;
+  // The window connects as it opens, to the port of the command line.
+  EXPECT_TRUE(PumpUntil([&] { return Emulator->ClientCount() > clients; }, 60000));
   win->Destroy();
 }
 
