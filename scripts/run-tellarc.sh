@@ -4,8 +4,8 @@
 # ARGS it also starts the exchange emulator mmlemu.exe on a free port and
 # opens a channel to it; ARGS go to tellarc.exe instead (a channel file, or
 # -target=... -protocol=telnet -host=... -port=...). With --screenshot it
-# waits for the main frame, sends one command on the emulator's channel,
-# saves a picture and ends the program.
+# waits for the main frame and for the emulator's channel to read what the
+# emulator sent, saves a picture and ends the program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1; shift
@@ -97,23 +97,7 @@ if [ -n "$emulator" ]; then
     done
     return 1
   }
-  # sent: the bytes the emulator has sent on the connection.
-  sent() {
-    ss -Htni state established "( sport = :$port )" 2>/dev/null |
-      sed -n 's/.*bytes_sent:\([0-9]*\).*/\1/p' | head -1
-  }
   settled || echo "run: the channel did not settle on the emulator's connection" >&2
-  # One command, typed into the channel's input pane; its printout is there
-  # once the emulator has sent more than an echo and the terminal has read it.
-  before=$(sent)
-  xdotool windowfocus "$frame" 2>/dev/null || true
-  xdotool type --delay 100 'EXIDP;' && xdotool key Return
-  for _ in $(seq 900); do
-    now=$(sent)
-    [ -n "$now" ] && [ -n "$before" ] && [ $((now - before)) -gt 64 ] && break
-    sleep 1
-  done
-  settled || true
 fi
 # Let it paint.
 sleep 3

@@ -9,9 +9,9 @@ bash "$root/scripts/build.sh" "$build" tellarc cfgvault linkhub gatekeep telnet 
 
 # The display's tools: waiting for Xvfb, finding the frame, the picture.
 command -v xwd >/dev/null && command -v xwininfo >/dev/null && command -v xdpyinfo >/dev/null &&
-  command -v xdotool >/dev/null && command -v ss >/dev/null && [ -x /usr/bin/convert ] ||
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends x11-apps x11-utils xdotool \
-    iproute2 imagemagick >/dev/null
+  command -v ss >/dev/null && [ -x /usr/bin/convert ] ||
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends x11-apps x11-utils iproute2 \
+    imagemagick >/dev/null
 if /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
   exec bash "$root/scripts/run-tellarc.sh" "$build" "$@"
 fi
