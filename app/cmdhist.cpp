@@ -123,6 +123,9 @@ int TShortCommands::CaretColumn(const char* expansion) {
 // ------------------------------------------------------------ queue indicator
 
 TQueuedWin::TQueuedWin(TWin* owner) : TWin("QvQueuedWin", owner, 266), input(owner), count(0) {
+  // The input pane deletes its indicator; the popup may go first, with
+  // the pane it belongs to.
+  autoDelete = 0;
   text[0] = 0;
   size.cx = size.cy = 0;
 }

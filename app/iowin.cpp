@@ -195,32 +195,6 @@ int TIOWin::Create() {
   return 1;
 }
 
-int TIOWin::CreatePanes() {
-  // The view classes take the creation arguments when they are made; the
-  // window names go in just before each creation.
-  wsprintfA(outputName, "QvOutput%d", number);
-  output = new TViewWin(this);
-  wca.title = outputName;
-  QvSeam("output pane line limit");
-  if (!output->Create()) {
-    delete output;
-    output = nullptr;
-    return 0;
-  }
-  wsprintfA(inputName, "QvInput%d", number);
-  input = new TEditWin(this);
-  wca.title = inputName;
-  wca.style |= WS_VISIBLE;
-  QvSeam("input pane line limit");
-  if (!input->Create()) {
-    delete input;
-    input = nullptr;
-    return 0;
-  }
-  view = input;
-  return 1;
-}
-
 TViewWin* TIOWin::GetActivePane() { return activePane == PaneOutput ? output : input; }
 
 void TIOWin::LayoutPanes(const RECT& client) {
@@ -628,6 +602,7 @@ void TIOWin::ShutDown(int savePlacement) {
 
 TIOWin::~TIOWin() {
   if (!shutDown) ShutDown(0);
+  DropPanes();
   DeleteScriptForm();
   LockSyntaxChecker(0);
   CloseTransmitDlg();

@@ -21,7 +21,9 @@
 #include "transmit.h"
 #include "viewwin.h"
 
+class TCmdWin;
 class TQuiskWin;
+class TShowWin;
 class TTargetLib;
 class TSABDlg;
 class TScriptForm;
@@ -159,6 +161,9 @@ class TIOWin : public TMdiWin {
   int Number() const { return number; }
   TViewWin* OutputPane() const { return output; }
   TEditWin* InputPane() const { return input; }
+  // The panes as the channel window makes them; null for other panes.
+  TShowWin* ShowPane() const;
+  TCmdWin* CmdPane() const;
   int SendMode() const { return sendMode; }
   int CommState() const { return commState; }
   unsigned StateFlags() const { return stateFlags; }
@@ -318,6 +323,13 @@ class TIOWin : public TMdiWin {
   void ApplyOpenFlags(unsigned openFlags);
   void DrawDragBar(int y);
   void EndDrag();
+  // What the panes ask of the channel window goes through these two.
+  class TPaneLink;
+  class TCmdLink;
+  TPaneLink* paneLink = nullptr;
+  TCmdLink* cmdLink = nullptr;
+  // The panes end before the links they call.
+  void DropPanes();
 
   WINCREATEARGS createArgs;
   HCHANNEL channel;
@@ -387,7 +399,10 @@ class TIOWin : public TMdiWin {
  public:
   enum { QueueSize = 10, ChunkSize = 79, ReadsPerCommand = 20, LineSize = 1999 };
   // Send flags.
-  enum { SendTransmitted = 1, SendScript = 2, SendAutoRelease = 4, SendInteractive = 8, SendConfirm = 0x10 };
+  enum { SendTransmitted = 1, SendScript = 2, SendAutoRelease = 4, SendInteractive = 8, SendConfirm = 0x10, SendHidden = 0x20 };
+  // A password line typed into the input pane: sent as any line, but kept
+  // out of the input log.
+  int SendHiddenCommand(const char* text, int kind, int append);
   // The traffic options the road reads (the traffic setup's switches).
   struct RoadTraffic {
     int autoConfirm = 0, autoRelease = 0, pauseSemicolon = 0, beepError = 0, autoRetry = 0;
@@ -408,6 +423,8 @@ class TIOWin : public TMdiWin {
   int SendTranslate(const char* text, int append);
   int ExpandTabs(char* out, const char* text);
   int SetSendMode(int mode);
+  // The input pane follows the send mode (TTY or not).
+  void ModeToInputPane();
   void ConnectTerminal(int user, unsigned flags);
   void ReleaseTerminal(int deferred);
   void BreakTerminal();
@@ -490,6 +507,7 @@ class TIOWin : public TMdiWin {
   static void DeleteDivergingHost(TDivergingChannel* host);
 
   TTargetLink* targetLink = nullptr;
+  int sendingHidden = 0;
   TDivergingChannel* divergingHost = nullptr;
   TDivergingPrintoutContext* diverging = nullptr;
   RoadTraffic traffic;

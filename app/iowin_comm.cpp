@@ -172,6 +172,7 @@ void TIOWin::OnPortEvent(int code) {
       if (ClosePort(0)) {
         OpenPort(nullptr, OpenAsync);
         sendMode = link.initialMode;
+        ModeToInputPane();
         ShowDiagnostics(0);
       }
       return;
@@ -196,6 +197,7 @@ void TIOWin::OnPortEvent(int code) {
       UpdatePortStateDisplay();
       QvSeam("frame command states");
       sendMode = link.initialMode;
+      ModeToInputPane();
       ShowDiagnostics(0);
       return;
     case 6:
@@ -440,6 +442,7 @@ int TIOWin::LoadChannelTarget() {
   diagnostics &= ~(unsigned)DiagTargetPending;
   if (commState == 2) SetPortReleased();
   sendMode = link.initialMode;
+  ModeToInputPane();
   QvSeam("target type 3 view option");
   return 1;
 }

@@ -306,6 +306,7 @@ int TIOWin::ClosePort(int abort) {
   }
   stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING | CHS_CLOSING | CHS_CLOSE_FAILED);
   sendMode = ModeBuffered;
+  ModeToInputPane();
   UpdatePortStateDisplay();
   if (TitleKind() == ChannelAppearanceSettings::TitleConfiguration) UpdateTitle();
   QvSeam("frame command states");

@@ -8,6 +8,7 @@
 #include "msgdlg.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
+#include "showwin.h"
 
 UINT (*TIOWin::DriveTypeOf)(const char* root) = nullptr;
 int TIOWin::logDialogOpen = 0;
@@ -37,6 +38,16 @@ std::string TIOWin::LogDirectory() {
 
 void TIOWin::ShowInPane(const char* line, unsigned flags, int complete) {
   if (!output || !output->GetDocument()) return;
+  DWORD attributes = 0;
+  if (flags & 0x80) attributes |= 8;
+  if (flags & 0x100) attributes |= 16;
+  if (flags & 0x200) attributes |= 0x20;
+  if (TShowWin* shown = ShowPane()) {
+    // The pane keeps its line limit and the reply document.
+    shown->PutLine(line, flags & 0x0f, complete, 0, attributes);
+    partialShown = complete ? 0 : 1;
+    return;
+  }
   TQvDocument* doc = output->GetDocument();
   // A partial line shown earlier is replaced as it grows.
   if (partialShown && doc->GetLineCount() > 0) {
@@ -45,10 +56,6 @@ void TIOWin::ShowInPane(const char* line, unsigned flags, int complete) {
   } else {
     output->AppendLine(line);
   }
-  DWORD attributes = 0;
-  if (flags & 0x80) attributes |= 8;
-  if (flags & 0x100) attributes |= 16;
-  if (flags & 0x200) attributes |= 0x20;
   if (doc->GetLineCount() > 0) doc->SetLineFlags(doc->GetLineCount() - 1, attributes);
   partialShown = complete ? 0 : 1;
 }
@@ -77,7 +84,9 @@ int TIOWin::WriteLine(const char* line, unsigned flags, int complete, int local)
   if (drop) {
     // Its start may be on show already.
     TQvDocument* doc = output ? output->GetDocument() : nullptr;
-    if (partialShown && doc && doc->GetLineCount() > 0) {
+    if (partialShown && ShowPane()) {
+      ShowPane()->DropPartialLine();
+    } else if (partialShown && doc && doc->GetLineCount() > 0) {
       doc->DeleteLines(doc->GetLineCount() - 1, 1);
       output->Invalidate();
     }

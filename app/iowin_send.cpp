@@ -4,6 +4,7 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include "cmdwin.h"
 #include "iowin.h"
 #include "plugins.h"
 #include "prefs.h"
@@ -76,6 +77,7 @@ int TIOWin::SendCommand(const char* text, int kind, int append, int connect) {
     flags = SendInteractive | SendScript;
   else
     flags = SendInteractive | SendScript | SendAutoRelease;
+  if (sendingHidden) flags |= SendHidden;
   if (kind == 3) {
     flags |= SendTransmitted;
     if (traffic.autoConfirm) flags |= SendConfirm;
@@ -100,6 +102,13 @@ int TIOWin::SendCommand(const char* text, int kind, int append, int connect) {
   if (result && kind != 4 && kind != 5 && ProgramPreferences.bAutoSwitch) {
     if (frame && hWnd) SendMessageA(hWnd, WM_COMMAND, 368, 0);
   }
+  return result;
+}
+
+int TIOWin::SendHiddenCommand(const char* text, int kind, int append) {
+  sendingHidden = 1;
+  int result = SendCommand(text, kind, append, 0);
+  sendingHidden = 0;
   return result;
 }
 
@@ -163,7 +172,7 @@ int TIOWin::SendLine(const char* text, int kind, unsigned flags, int append) {
   promptState = 0;
   firstLineAfterCommand = 1;
   UpdatePortStateDisplay();
-  if (inputLog && (kind == 4 || kind == 5 || kind == 6)) {
+  if (inputLog && !(flags & SendHidden) && (kind == 4 || kind == 5 || kind == 6)) {
     std::string oem(strlen(text) + 1, 0);
     CharToOemBuffA(text, &oem[0], (DWORD)strlen(text));
     oem.resize(strlen(text));
@@ -227,7 +236,7 @@ void TIOWin::ClearQueue(int refresh) {
 }
 
 void TIOWin::RefreshQueueIndicator() {
-  RoadSeam("queued-commands display");
+  if (TCmdWin* typed = CmdPane()) typed->ShowQueueCount(queueCount);
   RoadSeam("automation clients: queue empty");
 }
 
@@ -285,10 +294,15 @@ int TIOWin::SetSendMode(int mode) {
       SendMessageA(input->Handle(), WM_COMMAND, 4149, 0);
     }
   }
-  if (input && input->Handle()) SendMessageA(input->Handle(), WM_COMMAND, MAKEWPARAM(4130, mode == ModeTty ? 1 : 0), 0);
+  ModeToInputPane();
   static const char* const labels[] = {"TTY", "Setup", "Buffered"};
   if (mode >= 0 && mode <= 2) StatusBarPrompt(labels[mode]);
   return mode;
+}
+
+void TIOWin::ModeToInputPane() {
+  if (input && input->Handle())
+    SendMessageA(input->Handle(), WM_COMMAND, MAKEWPARAM(4130, sendMode == ModeTty ? 1 : 0), 0);
 }
 
 // ------------------------------------------------------- terminal requests

@@ -82,6 +82,20 @@ int TShowWin::PutLine(const char* text, int kind, int complete, int insertBefore
   return dropped;
 }
 
+void TShowWin::DropPartialLine() {
+  if (lines.LastLineComplete()) return;
+  TQvDocument* doc = GetDocument();
+  {
+    TDocLock lock(doc);
+    if (doc->GetLineCount() > 0) doc->DeleteLines(doc->GetLineCount() - 1, 1);
+  }
+  lines.MarkLastLineComplete();
+  if (hWnd) {
+    RelayoutWindow(doc->GetLineCount());
+    InvalidateRect(hWnd, nullptr, TRUE);
+  }
+}
+
 void TShowWin::SetMaxLines(int count) {
   if (lines.SetMaxLines(count) && hWnd) {
     RelayoutWindow(GetDocument()->GetLineCount());

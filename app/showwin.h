@@ -37,6 +37,8 @@ class TShowWin : public TViewWin {
   int PutLine(const char* text, int kind, int complete, int insertBeforeLast, DWORD flags);
   void SetMaxLines(int count);
   int MaxLines() const { return lines.MaxLines(); }
+  // A partial line that turned out unwanted goes; the next line is new.
+  void DropPartialLine();
   TDocument* GetReplyDocument() { return lines.ReplyDocument(); }
   void ClearReplyDocument() { lines.ClearReplyDocument(); }
   int FindDivertedPrintoutFile(char* buffer);

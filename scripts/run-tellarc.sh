@@ -4,8 +4,8 @@
 # ARGS it also starts the exchange emulator mmlemu.exe on a free port and
 # opens a channel to it; ARGS go to tellarc.exe instead (a channel file, or
 # -target=... -protocol=telnet -host=... -port=...). With --screenshot it
-# waits for the main frame and for the emulator's channel to read what the
-# emulator sent, saves a picture and ends the program.
+# waits for the main frame and for the emulator's channel, types one
+# command there, waits for its printout, saves a picture and ends the program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1; shift
@@ -98,6 +98,18 @@ if [ -n "$emulator" ]; then
     return 1
   }
   settled || echo "run: the channel did not settle on the emulator's connection" >&2
+  # One command, typed into the channel's input pane (which has the focus);
+  # its printout is on show once the emulator has sent it whole and the
+  # terminal has read it.
+  xdotool windowfocus "$frame" 2>/dev/null || true
+  xdotool type --delay 100 'EXIDP;' && xdotool key Return
+  for _ in $(seq 900); do
+    grep -q '^mmlemu: client 1: printout 1 sent' "$out" && break
+    sleep 1
+  done
+  grep -q '^mmlemu: client 1: printout 1 sent' "$out" ||
+    echo "run: the emulator sent no printout for the typed command" >&2
+  settled || true
 fi
 # Let it paint.
 sleep 3

@@ -7,11 +7,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${BUILD_DIR:-$root/build}")
 bash "$root/scripts/build.sh" "$build" tellarc cfgvault linkhub gatekeep telnet tgtravix shelfstub mmlemu_cli pxkeeper
 
-# The display's tools: waiting for Xvfb, finding the frame, the picture.
+# The display's tools: waiting for Xvfb, finding the frame, typing, the picture.
 command -v xwd >/dev/null && command -v xwininfo >/dev/null && command -v xdpyinfo >/dev/null &&
-  command -v ss >/dev/null && [ -x /usr/bin/convert ] ||
+  command -v ss >/dev/null && command -v xdotool >/dev/null && [ -x /usr/bin/convert ] ||
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends x11-apps x11-utils iproute2 \
-    imagemagick >/dev/null
+    xdotool imagemagick >/dev/null
 if /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
   exec bash "$root/scripts/run-tellarc.sh" "$build" "$@"
 fi

@@ -42,6 +42,10 @@ xshots_display() {
   xshots_xvfb=$!
   trap 'kill $xshots_xvfb 2>/dev/null || true' EXIT
   export DISPLAY=":$1"
+  # Wine's desktop of the prefix may have come up with the commands before,
+  # without a display, and would keep every window off it: it goes.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
   if command -v xdpyinfo >/dev/null; then
     for _ in $(seq 600); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.5; done
     echo "the display :$1 did not answer" >&2

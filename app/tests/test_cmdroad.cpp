@@ -18,6 +18,7 @@
 #include "frametest.h"
 #include "chanlogs.h"
 #include "cmdroad.h"
+#include "cmdwin.h"
 #include "diverge.h"
 #include "install.h"
 #include "iowin.h"
@@ -30,6 +31,7 @@
 #include "pxtest_dir.h"
 #include "pxtest_wait.h"
 #include "quiskwin.h"
+#include "showwin.h"
 #include "startup.h"
 
 namespace {
@@ -509,6 +511,62 @@ TEST_F(CmdRoadTest, NodePrefixInTheLog) {
   win->Receive();
   win->CloseLogs();
   EXPECT_EQ("NODE B: \nNODE B: ALARM X\n", ReadFileBytes(log));
+}
+
+// Typing into the input pane's window as a user does: the line goes to
+// the exchange with Enter, into the history and the input log; a hidden
+// (password) line goes too, but shows as stars and stays out of the log.
+TEST_F(CmdRoadTest, EnterInTheInputPaneSends) {
+  TSocketLink link;
+  Connect(link);
+  int client = LastClient();
+  TCmdWin* typed = win->CmdPane();
+  ASSERT_NE(nullptr, typed);
+  ASSERT_NE(nullptr, win->ShowPane());
+  HWND pane = typed->Handle();
+  ASSERT_TRUE(pane);
+  std::string log = folder + "\\typed.log";
+  ASSERT_TRUE(win->OpenInputLog(log.c_str()));
+  auto type = [&](const char* text) {
+    for (const char* p = text; *p; ++p) SendMessageA(pane, WM_CHAR, (WPARAM)(unsigned char)*p, 1);
+    SendMessageA(pane, WM_KEYDOWN, VK_RETURN, 1);
+  };
+
+  type("EXEX:N=1;");
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 1 && win->PromptState() == 2; }));
+  EXPECT_EQ("EXEX:N=1;", Commands(client)[0]);
+  EXPECT_LE(0, FindPaneLine(win, "EXECUTED"));
+  TQvDocument* doc = typed->GetDocument();
+  ASSERT_EQ(2, doc->GetLineCount()) << "the sent line is filed above a new empty line";
+  EXPECT_STREQ("EXEX:N=1;", doc->GetLinePtr(0));
+  EXPECT_STREQ("", doc->GetLinePtr(1));
+
+  typed->SetHiddenInput(1);
+  for (const char* p = "EXEX:N=2;"; *p; ++p) SendMessageA(pane, WM_CHAR, (WPARAM)(unsigned char)*p, 1);
+  EXPECT_STREQ("*********", doc->GetLinePtr(doc->GetLineCount() - 1));
+  SendMessageA(pane, WM_KEYDOWN, VK_RETURN, 1);
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 2 && win->PromptState() == 2; }));
+  EXPECT_EQ("EXEX:N=2;", Commands(client)[1]);
+  EXPECT_EQ(0, typed->HiddenInput());
+  for (int i = 0; i < doc->GetLineCount(); ++i) EXPECT_EQ(nullptr, strstr(doc->GetLinePtr(i), "N=2")) << i;
+  win->CloseLogs();
+  std::string logged = ReadFileBytes(log);
+  EXPECT_NE(std::string::npos, logged.find("EXEX:N=1;"));
+  EXPECT_EQ(std::string::npos, logged.find("N=2")) << logged;
+}
+
+// Received lines reach the output pane under its line limit.
+TEST_F(CmdRoadTest, OutputPaneKeepsItsLineLimit) {
+  TScriptLink link;
+  Attach(&link);
+  TShowWin* shown = win->ShowPane();
+  ASSERT_NE(nullptr, shown);
+  shown->SetMaxLines(3);
+  link.chunks = {"\r\nL1\r\nL2\r\nL3\r\nL4\r\nL5\r\n", ""};
+  win->Receive();
+  EXPECT_EQ(3u, PaneLines(win).size());
+  EXPECT_EQ(-1, FindPaneLine(win, "L2"));
+  EXPECT_LE(0, FindPaneLine(win, "L5"));
 }
 
 TEST_F(CmdRoadTest, PaneTextIsSavedAtClosing) {

@@ -7,6 +7,8 @@
 #include <string.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "textutil.h"
 
@@ -47,7 +49,8 @@ void Usage() {
       "usage: mmlemu [--port N] [--login] [--user NAME] [--password TEXT]\n"
       "              [--prompt TEXT] [--echo | --no-echo] [--exchange NAME]\n"
       "              [--negotiate] [--drop-on-login-failure]\n"
-      "Listens on 127.0.0.1 (port 0: any free port) and prints the port.\n"
+      "Listens on 127.0.0.1 (port 0: any free port) and prints the port,\n"
+      "then each client's commands and each printout sent whole.\n"
       "--login, --user or --password turns the login on: the emulator asks\n"
       "\"%s\" and \"%s\"; the user is %s and the password %s\n"
       "unless given. The prompt is \"%s\", the exchange %s.\n"
@@ -124,7 +127,20 @@ int main(int argc, char** argv) {
   fflush(stdout);
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
   HANDLE reader = CreateThread(0, 0, ReadInput, 0, 0, 0);
-  WaitForSingleObject(stopEvent, INFINITE);
+  // What the clients do is told as it happens, for whoever watches the
+  // emulator run.
+  std::vector<std::pair<size_t, int>> told;
+  while (WaitForSingleObject(stopEvent, 200) == WAIT_TIMEOUT) {
+    for (int n = 1; n <= emulator.ClientCount(); ++n) {
+      if ((int)told.size() < n) told.push_back({0, 0});
+      TMmlClientLog log = emulator.Client(n);
+      for (; told[n - 1].first < log.commands.size(); ++told[n - 1].first)
+        printf("mmlemu: client %d: command %s\n", n, log.commands[told[n - 1].first].c_str());
+      for (; told[n - 1].second < log.printouts; ++told[n - 1].second)
+        printf("mmlemu: client %d: printout %d sent\n", n, told[n - 1].second + 1);
+    }
+    fflush(stdout);
+  }
   emulator.Stop();
   printf("mmlemu: stopped after %d clients\n", emulator.ClientCount());
   fflush(stdout);

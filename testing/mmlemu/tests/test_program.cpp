@@ -105,6 +105,10 @@ TEST(Program, SessionUntilStop) {
   ASSERT_TRUE(client.Send("ALRLP;\r"));
   std::string printout = client.ReadUntil("END\r\n> ");
   EXPECT_EQ(0u, printout.find("\r\nEXCH77 ")) << printout;
+  // The emulator tells what the client did: the command, then the printout.
+  std::string told = program.ReadUntil("client 1: printout 1 sent");
+  EXPECT_NE(std::string::npos, told.find("mmlemu: client 1: command ALRLP;")) << told;
+  EXPECT_EQ(std::string::npos, told.find("Pw7")) << "no password in what it tells";
 
   ASSERT_TRUE(program.Write("  STOP \r\n"));
   EXPECT_EQ(0, program.Wait());

@@ -1,0 +1,122 @@
+// The channel window's two panes: the output pane and the input pane ask
+// the window through small links that the window owns.
+#include <string.h>
+
+#include "cmdwin.h"
+#include "diverge.h"
+#include "iowin.h"
+#include "msgwin.h"
+#include "prefs.h"
+#include "pxapp.h"
+#include "showwin.h"
+
+class TIOWin::TPaneLink : public TPaneChannel {
+ public:
+  explicit TPaneLink(TIOWin* window) : win(window) {}
+  void OutputLinesDropped(int count) override {
+    if (MessageWindow) MessageWindow->ShiftOutputLines(win->number, count);
+  }
+  int PrintoutKind(const char* line) override { return win->IsPrintoutHeaderLine(line) ? 1 : 0; }
+  const char* LastCommandName() override { return win->lastCommandWord.c_str(); }
+  int DivertedFileName(const char* header, const char* command, char* path, int size) override {
+    if (!path || size <= 0) return 0;
+    path[0] = 0;
+    std::string folder = BuildDivergingFolder(win->divergingHost, header, command, false);
+    std::string line = header ? header : "";
+    size_t end = line.find_last_not_of(" \t");
+    if (folder.empty() || end == std::string::npos) return 0;
+    line.erase(end + 1);
+    size_t blank = line.find_last_of(" \t");
+    if (blank == std::string::npos) return 0;
+    std::string file = folder + "\\" + SafePathPart(line.substr(blank + 1) + ".txt");
+    if ((int)file.size() >= size) return 0;
+    memcpy(path, file.c_str(), file.size() + 1);
+    return 1;
+  }
+  int TargetType() override { return win->RoadTargetType(); }
+  void TypeChar(char c) override { win->TypeChar((unsigned char)c); }
+  void FocusInput() override { win->Command(368, 0); }
+
+ private:
+  TIOWin* win;
+};
+
+class TIOWin::TCmdLink : public TCmdChannel {
+ public:
+  explicit TCmdLink(TIOWin* window) : win(window) {}
+  void SendCommand(const char* text, int kind, int lineEnd, int hidden) override {
+    if (hidden)
+      win->SendHiddenCommand(text, kind, lineEnd);
+    else
+      win->SendCommand(text, kind, lineEnd, 0);
+  }
+  void TypeChar(char c) override { win->TypeChar((unsigned char)c); }
+  // As the road sees it: a port that is open takes lines, to send or queue.
+  int IsConnected() override { return win->PortNow() >= 2; }
+  void OpenPort() override { win->ConnectTerminal(1, 0); }
+  int IsLocked() override { return win->IsLocked(); }
+  int IsConfirmation(const char* text) override { return win->IsConfirmation(text); }
+  int TargetType() override { return win->RoadTargetType(); }
+  void SetSendMode(int mode) override { win->SetSendMode(mode); }
+  void SetAccelerators(const char* name) override {
+    if (TApp* app = TApp::GetApp()) app->LoadAccel(name);
+  }
+  void Beep() override { MessageBeep(0); }
+  int Circular() override { return ProgramPreferences.bCircular; }
+  int HideTtyCharacters() override { return win->appearance.hideTtyChars; }
+  int AutoFill() override { return ProgramPreferences.bAutoFill; }
+  int LockedByClient() override { return win->ddeLocks > 0; }
+  const char* LockText() override { return win->lockMessage; }
+
+ private:
+  TIOWin* win;
+};
+
+TShowWin* TIOWin::ShowPane() const { return dynamic_cast<TShowWin*>(output); }
+TCmdWin* TIOWin::CmdPane() const { return dynamic_cast<TCmdWin*>(input); }
+
+int TIOWin::CreatePanes() {
+  if (!paneLink) paneLink = new TPaneLink(this);
+  if (!cmdLink) cmdLink = new TCmdLink(this);
+  // The view classes take the creation arguments when they are made; the
+  // window names go in just before each creation.
+  wsprintfA(outputName, "QvOutput%d", number);
+  TShowWin* shown = new TShowWin(this, paneLink, number, appearance.maxOutputLines);
+  output = shown;
+  wca.title = outputName;
+  if (!output->Create()) {
+    delete output;
+    output = nullptr;
+    return 0;
+  }
+  wsprintfA(inputName, "QvInput%d", number);
+  TCmdWin* typed = new TCmdWin(this, cmdLink, number, appearance.maxInputLines);
+  input = typed;
+  wca.title = inputName;
+  wca.style |= WS_VISIBLE;
+  if (!input->Create()) {
+    delete input;
+    input = nullptr;
+    return 0;
+  }
+  if (sendMode == ModeTty) input->Command(TCmdWin::CmModeChange, 1);
+  view = input;
+  return 1;
+}
+
+void TIOWin::DropPanes() {
+  // A pane with a window is deleted with it.
+  for (TViewWin* pane : {(TViewWin*)input, output}) {
+    if (pane && pane->Handle())
+      DestroyWindow(pane->Handle());
+    else
+      delete pane;
+  }
+  input = nullptr;
+  output = nullptr;
+  view = nullptr;
+  delete paneLink;
+  paneLink = nullptr;
+  delete cmdLink;
+  cmdLink = nullptr;
+}
