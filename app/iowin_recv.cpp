@@ -4,10 +4,12 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include "cmdwin.h"
 #include "iowin.h"
 #include "prefs.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
+#include "showwin.h"
 
 namespace {
 
@@ -131,7 +133,7 @@ int TIOWin::Receive() {
     promptState = 2;
     promptFoundFlag = 1;
     Trace("Receive(); ### Has found valid prompt: '%s'", promptText.c_str());
-    if (EndsWithAny(partial, 15)) RoadSeam("input pane: password entry");
+    if (TCmdWin* typed = CmdPane()) typed->SetHiddenInput(EndsWithAny(partial, 15));
     std::string tail = promptText;
     mmlPrompt = tail == "\x03<" || tail == "\x03:" || tail == "\n<" || tail == "\n:";
     localModePrompt = EndsWith(tail, ">");
@@ -380,7 +382,7 @@ void TIOWin::DeliverLine(const char* line, int complete) {
       SetPortState(3);
       UpdatePortStateDisplay();
     }
-    if (markedByLine) RoadSeam("output pane: reply began");
+    if (markedByLine && ShowPane()) ShowPane()->ClearReplyDocument();
   }
   if (diverging) {
     diverging->SetLastLine(line);
@@ -470,7 +472,7 @@ int TIOWin::ReplyDone() {
     replyMark = (replyMark & 7) ? 0x20000000 : 0;
     result = 1;
   }
-  RoadSeam("output pane: reply ended");
+  if (TShowWin* shown = ShowPane()) shown->ClearReplyDocument();
   return result;
 }
 

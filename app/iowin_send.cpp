@@ -10,6 +10,7 @@
 #include "prefs.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
+#include "showwin.h"
 
 namespace {
 
@@ -319,7 +320,7 @@ void TIOWin::ConnectTerminal(int user, unsigned) {
       targetLink->Connect();
     else
       TargetConnectNoUser(1);
-    if (!user) RoadSeam("output pane: new reply");
+    if (!user && ShowPane()) ShowPane()->ClearReplyDocument();
   }
 }
 

@@ -555,6 +555,25 @@ TEST_F(CmdRoadTest, EnterInTheInputPaneSends) {
   EXPECT_EQ(std::string::npos, logged.find("N=2")) << logged;
 }
 
+// At each prompt the input pane learns whether the exchange asks for a
+// password (the target's password prompts): typing is then hidden.
+TEST_F(CmdRoadTest, APasswordPromptHidesTheTyping) {
+  TScriptLink link;
+  link.lists[1] = {"<", "PASSWORD:"};
+  link.lists[15] = {"PASSWORD:"};
+  Attach(&link);
+  TCmdWin* typed = win->CmdPane();
+  ASSERT_NE(nullptr, typed);
+  link.chunks = {"\r\nPASSWORD:", ""};
+  win->Receive();
+  ASSERT_EQ(2, win->PromptState());
+  EXPECT_EQ(1, typed->HiddenInput());
+  link.chunks = {"\r\n<", ""};
+  win->Receive();
+  ASSERT_EQ(2, win->PromptState());
+  EXPECT_EQ(0, typed->HiddenInput()) << "an ordinary prompt ends it";
+}
+
 // Received lines reach the output pane under its line limit.
 TEST_F(CmdRoadTest, OutputPaneKeepsItsLineLimit) {
   TScriptLink link;
