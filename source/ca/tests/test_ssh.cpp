@@ -74,15 +74,15 @@ class Ssh : public ::testing::Test {
 
   std::string OpenText() { return "127.0.0.1," + std::to_string(sshPort); }
 
-  // Reads until `until` is in the text; a host-key question on the way is
-  // answered yes.
-  std::string ReadUntil(HCHANNEL channel, const std::string& until, DWORD timeout = kLong) {
+  // Reads until `until` is in the text, `size` bytes a read at most; a
+  // host-key question on the way is answered yes.
+  std::string ReadUntil(HCHANNEL channel, const std::string& until, DWORD timeout = kLong, int size = 79) {
     std::string text;
     bool answered = false;
     DWORD start = GetTickCount();
     while (text.find(until) == std::string::npos && GetTickCount() - start < timeout) {
       char chunk[79];
-      int got = COMMRead(channel, chunk, sizeof chunk);
+      int got = COMMRead(channel, chunk, size < (int)sizeof chunk ? size : (int)sizeof chunk);
       if (got > 0) {
         text.append(chunk, got);
         if (!answered && text.find("(yes/no)? ") != std::string::npos) {
@@ -94,6 +94,28 @@ class Ssh : public ::testing::Test {
       }
     }
     return text;
+  }
+
+  // What a closed channel still has to read.
+  std::string ReadRest(HCHANNEL channel) {
+    std::string text;
+    char chunk[79];
+    for (int got; (got = COMMRead(channel, chunk, sizeof chunk)) > 0;) text.append(chunk, got);
+    return text;
+  }
+
+  // The raw log of `caller`, closed first and removed once read.
+  std::string TakeRawLog(HCHANNEL channel, DWORD caller) {
+    COMMMode(channel, 4, 0);
+    std::string log;
+    FILE* f = fopen(TRawLog::PathFor(caller).c_str(), "rb");
+    if (!f) return log;
+    char block[4096];
+    size_t got;
+    while ((got = fread(block, 1, sizeof block, f)) > 0) log.append(block, got);
+    fclose(f);
+    DeleteFileA(TRawLog::PathFor(caller).c_str());
+    return log;
   }
 
   int sshPort = 0;
@@ -184,6 +206,42 @@ TEST_F(Ssh, WrongPasswordIsRefusedAndNeverShown) {
   ASSERT_TRUE(events.Next(code, from, kLong));
   EXPECT_EQ((WPARAM)PE_PORT_CLOSED, code);
   EXPECT_EQ(0, COMMState(channel));
+}
+
+// The prompts reach the driver a byte a read, and the relay's last words are
+// read only after it has ended: each password is still masked in the raw
+// log, and nothing the relay wrote before it ended is lost.
+TEST_F(Ssh, PromptsInPiecesAndTheLastWordsReadAfterTheRelayEnded) {
+  TTestChannel channel(Protocol("ssh.prt"), "ssh.authentication=\"password\"");
+  const DWORD caller = 80000 + GetCurrentProcessId() % 10000;
+  ASSERT_EQ(1, COMMStartUp(channel, caller, events)) << Describe(ErrorOf(channel));
+  ASSERT_EQ(1, COMMMode(channel, 4, 1)) << "the raw log opens";
+  ASSERT_EQ(1, COMMOpen(channel, OpenText().c_str())) << Describe(ErrorOf(channel));
+  std::string all = ReadUntil(channel, "login name: ", kLong, 1);
+  ASSERT_TRUE(COMMWrite(channel, (sshUser + "\r").c_str(), (int)sshUser.size() + 1));
+  for (int i = 0; i < 3; ++i) {
+    std::string text = ReadUntil(channel, "'s password: ", kLong, 1);
+    all += text;
+    ASSERT_TRUE(Contains(text, "'s password: ")) << all;
+    ASSERT_TRUE(COMMWrite(channel, "Wr0ngSecret\r", 12));
+  }
+  WPARAM code = 0;
+  LPARAM from = 0;
+  ASSERT_TRUE(events.Next(code, from, kLong));
+  EXPECT_EQ((WPARAM)PE_PORT_CLOSED, code);
+  EXPECT_EQ(0, COMMState(channel));
+  // The port closes once the relay has ended: the rest is read only now.
+  all += ReadRest(channel);
+  EXPECT_TRUE(Contains(all, "Authentication failed.")) << all;
+  EXPECT_TRUE(Contains(all, "Disconnected; no more authentication methods available.")) << all;
+  EXPECT_FALSE(Contains(all, "Wr0ngSecret")) << all;
+  std::string log = TakeRawLog(channel, caller);
+  EXPECT_TRUE(Contains(log, sshUser + "\r")) << log;
+  EXPECT_FALSE(Contains(log, "Wr0ngSecret")) << log;
+  int masked = 0;
+  for (size_t at = 0; (at = log.find("\x18***********\r", at)) != std::string::npos; ++at) ++masked;
+  EXPECT_EQ(3, masked) << log;
+  EXPECT_TRUE(Contains(log, "Disconnected; no more authentication methods available.")) << log;
 }
 
 TEST_F(Ssh, RefusedConnectionFailsTheOpen) {

@@ -97,7 +97,9 @@ class TChannel : public TBaseChannel, public telnet::TMSP_Protocol_Base {
   bool WritePieces(const BYTE* data, int length);
   int NegotiationMode(int mode, int value);
   telnet::TReceiveOptions ReceiveOptions() const;
-  void NoteSecretPrompt();
+  void NoteSecretPrompt(const BYTE* data, int length);
+  int TakeReceived(BYTE* out, int length);
+  void DrainRelayOutput();
 
   HANDLE endEvent, openSucceeded, openFailed;
   HANDLE abortEvent, openThread;
@@ -113,9 +115,14 @@ class TChannel : public TBaseChannel, public telnet::TMSP_Protocol_Base {
   int binary, hold, callerFlag, showNegotiation;
   int hiddenWrite;  // mode 6: the writes carry a secret, logged masked
   int secretLine;   // the relay asked for a secret: masked up to CR
+  std::string promptLine;  // the received line so far, across reads
   TRawLog rawLog;
+  // Guards the read end of the pipe and the receive buffer: the watcher
+  // drains and closes them when the relay ends.
+  CRITICAL_SECTION readLock;
   BYTE receiveBuffer[RECEIVE_BUFFER_SIZE + 1];
   int receiveCount;
+  std::string closedTail;  // what the relay wrote before it ended, unread
   LONGLONG sessionTextCalls;
 };
 

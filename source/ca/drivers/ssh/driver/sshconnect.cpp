@@ -67,6 +67,7 @@ TChannel::TChannel()
   memset(&settings, 0, sizeof settings);
   memset(&node, 0, sizeof node);
   memset(receiveBuffer, 0, sizeof receiveBuffer);
+  InitializeCriticalSection(&readLock);
 }
 
 TChannel::~TChannel() {
@@ -80,6 +81,7 @@ TChannel::~TChannel() {
   ssh_xfree(cipherList);
   ssh_xfree(macList);
   if (winsockStarted) WSACleanup();
+  DeleteCriticalSection(&readLock);
 }
 
 int TChannel::Init(CommChannelRecord* record) {
@@ -174,6 +176,8 @@ int TChannel::PrepareOpen(const char* text) {
   binary = 0;
   writeEnabled = dataPending = 0;
   receiveCount = 0;
+  closedTail.clear();
+  promptLine.clear();
   secretLine = 0;
   return 1;
 }
@@ -440,9 +444,19 @@ void TChannel::EndRelay() {
 }
 
 void TChannel::CloseChannel(int, bool notify) {
+  EnterCriticalSection(&readLock);
   State = PRT_CLOSING;
   writeEnabled = dataPending = 0;
+  if (notify) {
+    // The relay ended by itself: its last output is still to be read.
+    DrainRelayOutput();
+  } else {
+    // The caller closes: nothing more is read.
+    receiveCount = 0;
+    closedTail.clear();
+  }
   ClosePipes();
+  LeaveCriticalSection(&readLock);
   if (!notify) {
     if (watcherThread && GetCurrentThreadId() != watcherId) {
       PostThreadMessageA(watcherId, WM_QUIT, 0, 0);

@@ -25,10 +25,35 @@ telnet::TReceiveOptions TChannel::ReceiveOptions() const {
   return options;
 }
 
+namespace {
+
+class TReadGuard {
+ public:
+  explicit TReadGuard(CRITICAL_SECTION& lock) : lock(lock) { EnterCriticalSection(&lock); }
+  ~TReadGuard() { LeaveCriticalSection(&lock); }
+
+ private:
+  CRITICAL_SECTION& lock;
+};
+
+}  // namespace
+
 int TChannel::Read(void* buffer, int length) {
-  if (State != PRT_OPEN || (LastError != 0 && LastError != 10004)) return 0;
   if (!buffer || length <= 0) return 0;
   BYTE* out = static_cast<BYTE*>(buffer);
+  TReadGuard guard(readLock);
+  if (State != PRT_OPEN) {
+    // After the relay ended: what it wrote before is still delivered.
+    if (receiveCount == 0 && !closedTail.empty()) {
+      int n = (int)closedTail.size() < RECEIVE_BUFFER_SIZE ? (int)closedTail.size() : RECEIVE_BUFFER_SIZE;
+      memcpy(receiveBuffer, closedTail.data(), n);
+      closedTail.erase(0, n);
+      receiveCount = n;
+    }
+    if (receiveCount == 0) return 0;
+    return TakeReceived(out, length);
+  }
+  if (LastError != 0 && LastError != 10004) return 0;
   DWORD available = 0;
   dataPending = receiveCount > 0;
   if (!dataPending && pipeRead && PeekNamedPipe(pipeRead, 0, 0, 0, &available, 0) && available) dataPending = 1;
@@ -44,17 +69,42 @@ int TChannel::Read(void* buffer, int length) {
     rawLog.Write(0x19, raw, (int)got);
     receiveCount = telnet::RunReceiveMachine(*this, ReceiveOptions(), raw, (int)got, receiveBuffer, 0,
                                              RECEIVE_BUFFER_SIZE);
-    NoteSecretPrompt();
+    NoteSecretPrompt(receiveBuffer, receiveCount);
   }
   if (!PeekNamedPipe(pipeRead, 0, 0, 0, &available, 0) || !available) dataPending = 0;
+  int n = TakeReceived(out, length);
+  if (receiveCount > 0) dataPending = 1;
+  return n;
+}
+
+// Hands the caller the front of the receive buffer.
+int TChannel::TakeReceived(BYTE* out, int length) {
   int n = receiveCount < length ? receiveCount : length;
   memcpy(out, receiveBuffer, n);
   memmove(receiveBuffer, receiveBuffer + n, receiveCount - n);
   receiveCount -= n;
   receiveBuffer[receiveCount] = 0;
-  if (receiveCount > 0) dataPending = 1;
   if (n == 0) out[0] = 0;
   return n;
+}
+
+// The relay has ended: all it wrote is in the pipe now. It is taken in
+// before the pipe closes, so the caller still reads the relay's last words
+// ("Authentication failed." and the reason of the disconnect).
+void TChannel::DrainRelayOutput() {
+  if (!pipeRead) return;
+  std::string filtered(RECEIVE_BUFFER_SIZE, '\0');
+  for (;;) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipeRead, 0, 0, 0, &available, 0) || !available) break;
+    BYTE raw[READ_LIMIT];
+    DWORD got = 0;
+    if (!ReadFile(pipeRead, raw, available < READ_LIMIT ? available : READ_LIMIT, &got, 0) || got == 0) break;
+    rawLog.Write(0x19, raw, (int)got);
+    int count = telnet::RunReceiveMachine(*this, ReceiveOptions(), raw, (int)got,
+                                          reinterpret_cast<BYTE*>(&filtered[0]), 0, RECEIVE_BUFFER_SIZE);
+    closedTail.append(filtered.data(), count);
+  }
 }
 
 int TChannel::Write(const void* data, int length) { return SendBytes(static_cast<const BYTE*>(data), length, false); }
@@ -135,9 +185,16 @@ bool TChannel::WritePieces(const BYTE* data, int length) {
 }
 
 // The relay's own prompts for a secret: what is typed next, up to CR, is
-// not to be logged as typed.
-void TChannel::NoteSecretPrompt() {
-  std::string tail((const char*)receiveBuffer, receiveCount);
+// not to be logged as typed. A prompt may come in pieces (the relay writes
+// as its output comes, the caller reads small blocks), so the line so far
+// is kept across reads.
+void TChannel::NoteSecretPrompt(const BYTE* data, int length) {
+  enum { LINE_LIMIT = 512 };
+  promptLine.append(reinterpret_cast<const char*>(data), length);
+  size_t end = promptLine.find_last_of("\r\n");
+  if (end != std::string::npos) promptLine.erase(0, end + 1);
+  if (promptLine.size() > LINE_LIMIT) promptLine.erase(0, promptLine.size() - LINE_LIMIT);
+  std::string tail = promptLine;
   while (!tail.empty() && tail.back() == ' ') tail.pop_back();
   const std::string password = "'s password:";
   if (tail.size() >= password.size() && tail.compare(tail.size() - password.size(), password.size(), password) == 0)
