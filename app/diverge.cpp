@@ -111,14 +111,12 @@ void TDivergingPrintoutState_WaitExchangeHeader_CreateFile::OnStateEnter(TDiverg
     c.SetNext(&DivergingWaitBeginMarker);
     return;
   }
-  std::string trimmed = Trim(line);
-  size_t blank = trimmed.find_last_of(" \t");
-  if (!c.IsHeader(line.c_str()) || blank == std::string::npos) {
+  std::string name = DivertedPrintoutFileName(line);
+  if (!c.IsHeader(line.c_str()) || name.empty()) {
     Trace("%s::OnReceivedLine(); ***ERROR: invalid exchange header", Name());
     c.SetNext(&DivergingWaitBeginMarker);
     return;
   }
-  std::string name = SafePathPart(trimmed.substr(blank + 1) + ".txt");
   c.SetFileName(name.c_str());
   Trace("%s::OnReceivedLine(); Creating printout file: %s", Name(), name.c_str());
   if (FILE* file = c.OpenPrintoutFile()) {
@@ -257,6 +255,13 @@ std::string SafePathPart(const std::string& text) {
   if (device) out = "_" + out;
   if (out.empty()) out = "_";
   return out;
+}
+
+std::string DivertedPrintoutFileName(const std::string& header) {
+  std::string trimmed = Trim(header);
+  size_t blank = trimmed.find_last_of(" \t");
+  if (blank == std::string::npos) return std::string();
+  return SafePathPart(trimmed.substr(blank + 1) + ".txt");
 }
 
 std::string BuildDivergingFolder(TDivergingChannel* channel, const char* header, const char* lastCommand,

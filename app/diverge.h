@@ -135,6 +135,10 @@ class TDivergingPrintoutContext {
 std::string BuildDivergingFolder(TDivergingChannel* channel, const char* header, const char* lastCommand,
                                  bool makeUnique);
 
+// The file name of a diverted printout: the header's last word with ".txt",
+// made safe as a part of a path; empty when the header has no blank.
+std::string DivertedPrintoutFileName(const std::string& header);
+
 // A text made fit to be one part of a path inside a given folder: no
 // separators, drive or wildcard characters, no control bytes, no trailing
 // dots or blanks (so ".." cannot climb), no device names.

@@ -195,7 +195,10 @@ int TIOWin::Create() {
   return 1;
 }
 
-TViewWin* TIOWin::GetActivePane() { return activePane == PaneOutput ? output : input; }
+TViewWin* TIOWin::GetActivePane() {
+  if (activePane == PaneOutput) return output;
+  return input;
+}
 
 void TIOWin::LayoutPanes(const RECT& client) {
   int height = client.bottom - client.top;
@@ -628,7 +631,6 @@ TIOWin::~TIOWin() {
   if (channel && Nc.DeselectChannel) Nc.DeselectChannel(channel);
   channel = nullptr;
   QvSeam("window type 0");
-  output = input = nullptr;
   if (existEvent) CloseHandle(existEvent);
   existEvent = nullptr;
   delete[] switchText;

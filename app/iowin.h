@@ -13,17 +13,17 @@
 #include "chanlogs.h"
 #include "chanrec.h"
 #include "cmdroad.h"
+#include "cmdwin.h"
 #include "diverge.h"
 #include "docwin.h"
 #include "editwin.h"
 #include "ncbind.h"
+#include "showwin.h"
 #include "traffic.h"
 #include "transmit.h"
 #include "viewwin.h"
 
-class TCmdWin;
 class TQuiskWin;
-class TShowWin;
 class TTargetLib;
 class TSABDlg;
 class TScriptForm;
@@ -161,9 +161,8 @@ class TIOWin : public TMdiWin {
   int Number() const { return number; }
   TViewWin* OutputPane() const { return output; }
   TEditWin* InputPane() const { return input; }
-  // The panes as the channel window makes them; null for other panes.
-  TShowWin* ShowPane() const;
-  TCmdWin* CmdPane() const;
+  TShowWin* ShowPane() const { return output; }
+  TCmdWin* CmdPane() const { return input; }
   int SendMode() const { return sendMode; }
   int CommState() const { return commState; }
   unsigned StateFlags() const { return stateFlags; }
@@ -366,8 +365,8 @@ class TIOWin : public TMdiWin {
   TTranslationTables tables;
   unsigned char* currentSend;
   unsigned char* currentReceive;
-  TViewWin* output;
-  TEditWin* input;
+  TShowWin* output;
+  TCmdWin* input;
   char outputName[32];
   char inputName[32];
   HFONT font;

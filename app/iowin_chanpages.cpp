@@ -2,11 +2,9 @@
 #include <stdio.h>
 
 #include "chanpages.h"
-#include "cmdwin.h"
 #include "iowin.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
-#include "showwin.h"
 
 int TIOWin::ShowChannelProperties(int page) {
   int oldCommon = logging.commonTraffic;
@@ -57,8 +55,8 @@ int TIOWin::ShowChannelProperties(int page) {
   if (flags & CHG_FONT) SendMessageA(hWnd, WM_FONTCHANGE, 1, 0);
   if (flags & (CHG_TARGET | CHG_APPEARANCE)) SendMessageA(hWnd, 1541, 1, 0);
   if (flags & CHG_APPEARANCE) {
-    if (TShowWin* shown = ShowPane()) shown->SetMaxLines(appearance.maxOutputLines);
-    if (TCmdWin* typed = CmdPane()) typed->SetMaxLines(appearance.maxInputLines);
+    if (output) output->SetMaxLines(appearance.maxOutputLines);
+    if (input) input->SetMaxLines(appearance.maxInputLines);
   }
   if (flags & CHG_DDE) QvSeam("DDE connect state");
   if (flags & CHG_COM) QvSeam("automation connect state");

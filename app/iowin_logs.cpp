@@ -8,7 +8,6 @@
 #include "msgdlg.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
-#include "showwin.h"
 
 UINT (*TIOWin::DriveTypeOf)(const char* root) = nullptr;
 int TIOWin::logDialogOpen = 0;
@@ -37,26 +36,14 @@ std::string TIOWin::LogDirectory() {
 // ----------------------------------------------------------- the line path
 
 void TIOWin::ShowInPane(const char* line, unsigned flags, int complete) {
-  if (!output || !output->GetDocument()) return;
+  if (!output) return;
   DWORD attributes = 0;
   if (flags & 0x80) attributes |= 8;
   if (flags & 0x100) attributes |= 16;
   if (flags & 0x200) attributes |= 0x20;
-  if (TShowWin* shown = ShowPane()) {
-    // The pane keeps its line limit and the reply document.
-    shown->PutLine(line, flags & 0x0f, complete, 0, attributes);
-    partialShown = complete ? 0 : 1;
-    return;
-  }
-  TQvDocument* doc = output->GetDocument();
-  // A partial line shown earlier is replaced as it grows.
-  if (partialShown && doc->GetLineCount() > 0) {
-    doc->SetLine(doc->GetLineCount() - 1, line);
-    output->Invalidate();
-  } else {
-    output->AppendLine(line);
-  }
-  if (doc->GetLineCount() > 0) doc->SetLineFlags(doc->GetLineCount() - 1, attributes);
+  // The pane keeps its line limit and the reply document; a partial line
+  // shown earlier is replaced as it grows.
+  output->PutLine(line, flags & 0x0f, complete, 0, attributes);
   partialShown = complete ? 0 : 1;
 }
 
@@ -83,13 +70,7 @@ int TIOWin::WriteLine(const char* line, unsigned flags, int complete, int local)
   }
   if (drop) {
     // Its start may be on show already.
-    TQvDocument* doc = output ? output->GetDocument() : nullptr;
-    if (partialShown && ShowPane()) {
-      ShowPane()->DropPartialLine();
-    } else if (partialShown && doc && doc->GetLineCount() > 0) {
-      doc->DeleteLines(doc->GetLineCount() - 1, 1);
-      output->Invalidate();
-    }
+    if (partialShown && output) output->DropPartialLine();
     partialShown = 0;
     return 0;
   }

@@ -22,13 +22,9 @@ class TIOWin::TPaneLink : public TPaneChannel {
     if (!path || size <= 0) return 0;
     path[0] = 0;
     std::string folder = BuildDivergingFolder(win->divergingHost, header, command, false);
-    std::string line = header ? header : "";
-    size_t end = line.find_last_not_of(" \t");
-    if (folder.empty() || end == std::string::npos) return 0;
-    line.erase(end + 1);
-    size_t blank = line.find_last_of(" \t");
-    if (blank == std::string::npos) return 0;
-    std::string file = folder + "\\" + SafePathPart(line.substr(blank + 1) + ".txt");
+    std::string name = DivertedPrintoutFileName(header ? header : "");
+    if (folder.empty() || name.empty()) return 0;
+    std::string file = folder + "\\" + name;
     if ((int)file.size() >= size) return 0;
     memcpy(path, file.c_str(), file.size() + 1);
     return 1;
@@ -72,17 +68,13 @@ class TIOWin::TCmdLink : public TCmdChannel {
   TIOWin* win;
 };
 
-TShowWin* TIOWin::ShowPane() const { return dynamic_cast<TShowWin*>(output); }
-TCmdWin* TIOWin::CmdPane() const { return dynamic_cast<TCmdWin*>(input); }
-
 int TIOWin::CreatePanes() {
   if (!paneLink) paneLink = new TPaneLink(this);
   if (!cmdLink) cmdLink = new TCmdLink(this);
   // The view classes take the creation arguments when they are made; the
   // window names go in just before each creation.
   wsprintfA(outputName, "QvOutput%d", number);
-  TShowWin* shown = new TShowWin(this, paneLink, number, appearance.maxOutputLines);
-  output = shown;
+  output = new TShowWin(this, paneLink, number, appearance.maxOutputLines);
   wca.title = outputName;
   if (!output->Create()) {
     delete output;
@@ -90,8 +82,7 @@ int TIOWin::CreatePanes() {
     return 0;
   }
   wsprintfA(inputName, "QvInput%d", number);
-  TCmdWin* typed = new TCmdWin(this, cmdLink, number, appearance.maxInputLines);
-  input = typed;
+  input = new TCmdWin(this, cmdLink, number, appearance.maxInputLines);
   wca.title = inputName;
   wca.style |= WS_VISIBLE;
   if (!input->Create()) {
@@ -106,7 +97,7 @@ int TIOWin::CreatePanes() {
 
 void TIOWin::DropPanes() {
   // A pane with a window is deleted with it.
-  for (TViewWin* pane : {(TViewWin*)input, output}) {
+  for (TViewWin* pane : {static_cast<TViewWin*>(input), static_cast<TViewWin*>(output)}) {
     if (pane && pane->Handle())
       DestroyWindow(pane->Handle());
     else

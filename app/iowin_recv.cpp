@@ -4,12 +4,10 @@
 #include <stdarg.h>
 #include <string.h>
 
-#include "cmdwin.h"
 #include "iowin.h"
 #include "prefs.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
-#include "showwin.h"
 
 namespace {
 
@@ -133,7 +131,7 @@ int TIOWin::Receive() {
     promptState = 2;
     promptFoundFlag = 1;
     Trace("Receive(); ### Has found valid prompt: '%s'", promptText.c_str());
-    if (TCmdWin* typed = CmdPane()) typed->SetHiddenInput(EndsWithAny(partial, 15));
+    if (input) input->SetHiddenInput(EndsWithAny(partial, 15));
     std::string tail = promptText;
     mmlPrompt = tail == "\x03<" || tail == "\x03:" || tail == "\n<" || tail == "\n:";
     localModePrompt = EndsWith(tail, ">");
@@ -382,7 +380,7 @@ void TIOWin::DeliverLine(const char* line, int complete) {
       SetPortState(3);
       UpdatePortStateDisplay();
     }
-    if (markedByLine && ShowPane()) ShowPane()->ClearReplyDocument();
+    if (markedByLine && output) output->ClearReplyDocument();
   }
   if (diverging) {
     diverging->SetLastLine(line);
@@ -472,7 +470,7 @@ int TIOWin::ReplyDone() {
     replyMark = (replyMark & 7) ? 0x20000000 : 0;
     result = 1;
   }
-  if (TShowWin* shown = ShowPane()) shown->ClearReplyDocument();
+  if (output) output->ClearReplyDocument();
   return result;
 }
 

@@ -4,13 +4,11 @@
 #include <stdarg.h>
 #include <string.h>
 
-#include "cmdwin.h"
 #include "iowin.h"
 #include "plugins.h"
 #include "prefs.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
-#include "showwin.h"
 
 namespace {
 
@@ -237,7 +235,7 @@ void TIOWin::ClearQueue(int refresh) {
 }
 
 void TIOWin::RefreshQueueIndicator() {
-  if (TCmdWin* typed = CmdPane()) typed->ShowQueueCount(queueCount);
+  if (input) input->ShowQueueCount(queueCount);
   RoadSeam("automation clients: queue empty");
 }
 
@@ -320,7 +318,7 @@ void TIOWin::ConnectTerminal(int user, unsigned) {
       targetLink->Connect();
     else
       TargetConnectNoUser(1);
-    if (!user && ShowPane()) ShowPane()->ClearReplyDocument();
+    if (!user && output) output->ClearReplyDocument();
   }
 }
 

@@ -188,15 +188,8 @@ TEST_F(Ssh, WrongPasswordIsRefusedAndNeverShown) {
   EXPECT_TRUE(Contains(all, "Authentication failed.")) << all;
   EXPECT_FALSE(Contains(all, "Wr0ngSecret")) << all;
   // The raw log has the login name as typed and the passwords masked.
-  COMMMode(channel, 4, 0);
-  std::string log;
-  FILE* f = fopen(TRawLog::PathFor(caller).c_str(), "rb");
-  ASSERT_TRUE(f != nullptr);
-  char block[4096];
-  size_t got;
-  while ((got = fread(block, 1, sizeof block, f)) > 0) log.append(block, got);
-  fclose(f);
-  DeleteFileA(TRawLog::PathFor(caller).c_str());
+  std::string log = TakeRawLog(channel, caller);
+  ASSERT_FALSE(log.empty()) << "the raw log";
   EXPECT_TRUE(Contains(log, sshUser + "\r")) << log;
   EXPECT_FALSE(Contains(log, "Wr0ngSecret")) << log;
   EXPECT_TRUE(Contains(log, "***********\r")) << log;
