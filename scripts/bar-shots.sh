@@ -2,8 +2,8 @@
 # bar-shots.sh BUILD [FOLDER]: pictures of the button bars and their dialogs
 # under Xvfb: the frame's bars, the preferences sheet on "Buttons", the user
 # button dialog and the picture picker, as FOLDER/bars-*.png (default
-# BUILD/shots). Builds what it needs; runs in the VM when this kernel runs no
-# 32-bit programs.
+# BUILD/shots). Builds what it needs; runs
+# Wine as this machine allows (scripts/wine-path.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/xshots.sh"

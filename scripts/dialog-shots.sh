@@ -3,8 +3,8 @@
 # the X-modem dialog while it sends, the run-time script form, the transmit,
 # queue and window-list dialogs, the traffic setup sheet on each page, the
 # breakpoint and exceptions dialogs, as FOLDER/xmodem-*.png, dialogs-*.png
-# and traffic-*.png (default BUILD/shots). Builds what it needs; runs in the
-# VM when this kernel runs no 32-bit programs.
+# and traffic-*.png (default BUILD/shots). Builds what it needs; runs
+# Wine as this machine allows (scripts/wine-path.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/xshots.sh"

@@ -3,8 +3,8 @@
 # sheets under Xvfb: the channel sheet's "Appearance", "Colors" and "Font"
 # pages, the preferences sheet on each page of its tree (the "Menu" page
 # with a few tools) and the advanced tool options, as FOLDER/pref-*.png
-# (default BUILD/shots). Builds what it needs; runs in the VM when this
-# kernel runs no 32-bit programs.
+# (default BUILD/shots). Builds what it needs; runs
+# Wine as this machine allows (scripts/wine-path.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/xshots.sh"

@@ -12,8 +12,5 @@ command -v xwd >/dev/null && command -v xwininfo >/dev/null && command -v xdpyin
   command -v ss >/dev/null && command -v xdotool >/dev/null && [ -x /usr/bin/convert ] ||
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends x11-apps x11-utils iproute2 \
     xdotool imagemagick >/dev/null
-if /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
-  exec bash "$root/scripts/run-tellarc.sh" "$build" "$@"
-fi
-echo "run: this kernel runs no 32-bit programs; running in a VM (software emulation, slow)"
-exec "$root/scripts/vm/vm-run" "$build/vm" bash "$root/scripts/run-tellarc.sh" "$build" "$@"
+. "$root/scripts/wine-path.sh"
+wine_exec "$build" run bash "$root/scripts/run-tellarc.sh" "$build" "$@"

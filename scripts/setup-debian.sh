@@ -20,10 +20,8 @@ PKGS=(
   libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev dpkg-dev
   openssh-server openssh-client
 )
-# Where the kernel runs no 32-bit programs, the tests run in a VM.
-if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
-  PKGS+=(qemu-system-x86 cpio)
-fi
+# What a kernel that runs no 32-bit programs needs comes with the path that
+# Wine takes there (scripts/wine-path.sh).
 
 missing=()
 for p in "${PKGS[@]}"; do

@@ -4,8 +4,8 @@
 # as FOLDER/sheet-N.png (default BUILD/shots), of the "My Channels" page as
 # its folder tree and its list, FOLDER/browser-N.png, and of the network page
 # over a channel folder and the test directory server as FOLDER/net-0.png.
-# Builds what it needs; runs in the VM when this kernel runs no 32-bit
-# programs.
+# Builds what it needs; runs
+# Wine as this machine allows (scripts/wine-path.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/xshots.sh"

@@ -2,7 +2,7 @@
 # splash-shots.sh BUILD [FOLDER]: pictures of the splash, the about box and
 # the information sheet on each page under Xvfb, as FOLDER/splash.png,
 # about.png and info-N.png (default BUILD/shots). Builds what it needs; runs
-# in the VM when this kernel runs no 32-bit programs.
+# Wine as this machine allows (scripts/wine-path.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/xshots.sh"

@@ -3,7 +3,7 @@
 # the "Target" page and each page under it (password and login-failure
 # prompts, session options, the gateway page) under Xvfb, as
 # FOLDER/target-<page>.png (default BUILD/shots). Builds what it needs; runs
-# in the VM when this kernel runs no 32-bit programs.
+# Wine as this machine allows (scripts/wine-path.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/xshots.sh"

@@ -2,8 +2,8 @@
 # picture scripts); `root` is the repository.
 
 # xshots_enter SCRIPT BUILD OUT TARGET...: builds the targets, then runs
-# SCRIPT BUILD OUT again in the VM where this kernel runs no 32-bit programs;
-# returns where Wine can run.
+# SCRIPT BUILD OUT again on the path Wine takes on this machine
+# (scripts/wine-path.sh); returns where Wine can run as it is.
 xshots_enter() {
   local script=$1 build=$2 out=$3
   shift 3
@@ -12,9 +12,9 @@ xshots_enter() {
   command -v Xvfb >/dev/null ||
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xvfb >/dev/null
   export XSHOTS_INSIDE=1
-  if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
-    exec "$root/scripts/vm/vm-run" "$build/vm" bash "$script" "$build" "$out"
-  fi
+  . "$root/scripts/wine-path.sh"
+  [ "$(wine_path)" = direct ] && return 0
+  wine_exec "$build" "$(basename "$script" .sh)" bash "$script" "$build" "$out"
 }
 
 # xshots_prefix BUILD NAME: the prefix BUILD/NAME with a real display driver

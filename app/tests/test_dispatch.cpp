@@ -448,6 +448,18 @@ struct TListPicker {
   }
 };
 
+// The commands waiting in the frame's queue, taken out of it. The layout
+// refresh that the frame posts to itself whenever it is sized is left out:
+// when it comes depends on the machine's speed.
+std::vector<int> QueuedCommands(HWND frame) {
+  std::vector<int> ids;
+  MSG msg;
+  while (PeekMessageA(&msg, frame, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+    if (LOWORD(msg.wParam) != TQuiskWin::CmRefreshChildren) ids.push_back(LOWORD(msg.wParam));
+  }
+  return ids;
+}
+
 TEST_F(Dispatch, TheChannelListPostsTheChosenChannel) {
   for (int n : {2, 5, 7}) {
     Open(n, n == 5);
@@ -461,9 +473,7 @@ TEST_F(Dispatch, TheChannelListPostsTheChosenChannel) {
     EXPECT_EQ((std::vector<std::string>{"#2 chan 2", "#5 chan 5", "#7 chan 7"}), picker.items);
     EXPECT_EQ(1, picker.selected) << "the active channel is selected";
   }
-  MSG msg;
-  ASSERT_TRUE(PeekMessageA(&msg, frame->Handle(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
-  EXPECT_EQ(8448 + 7 - 1, (int)LOWORD(msg.wParam));
+  EXPECT_EQ(std::vector<int>{8448 + 7 - 1}, QueuedCommands(frame->Handle()));
 
   // The closed channels with a named desktop record.
   const char id[] = "identity";
@@ -475,8 +485,7 @@ TEST_F(Dispatch, TheChannelListPostsTheChosenChannel) {
     picker.thread.join();
     EXPECT_EQ((std::vector<std::string>{"#9 Old exchange"}), picker.items);
   }
-  ASSERT_TRUE(PeekMessageA(&msg, frame->Handle(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
-  EXPECT_EQ(8704 + 9 - 1, (int)LOWORD(msg.wParam));
+  EXPECT_EQ(std::vector<int>{8704 + 9 - 1}, QueuedCommands(frame->Handle()));
 }
 
 TEST(ChannelMenuText, LongNamesAreCutAtABlank) {

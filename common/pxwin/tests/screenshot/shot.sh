@@ -8,9 +8,9 @@
 # screen), and the same names with -window (the window alone).
 #
 # It uses the test prefix of BUILD and switches it to the normal graphics
-# driver for the run only; the headless driver is put back at the end. Where
-# this kernel runs no 32-bit programs it runs in the test VM (which runs one
-# job at a time, so no test run shares the prefix meanwhile).
+# driver for the run only; the headless driver is put back at the end, so no
+# test run may use that build meanwhile. Wine runs as this machine allows
+# (scripts/wine-path.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../../.." && pwd)
@@ -75,8 +75,5 @@ command -v Xvfb >/dev/null && command -v xwd >/dev/null && command -v xwininfo >
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     xvfb x11-apps x11-utils imagemagick >/dev/null
 mkdir -p "$out"
-if /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
-  exec bash "$here/shot.sh" --inner "$build" "$out"
-fi
-echo "shot: this kernel runs no 32-bit programs; running in a VM (software emulation, slow)"
-exec "$root/scripts/vm/vm-run" "$build/vm" bash "$here/shot.sh" --inner "$build" "$out"
+. "$root/scripts/wine-path.sh"
+wine_exec "$build" shot bash "$here/shot.sh" --inner "$build" "$out"
