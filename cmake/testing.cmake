@@ -6,6 +6,11 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
+# The line scripts/wine-run prints for each case a passing program skipped:
+# CTest then reports the program as skipped. A failing program prints none,
+# so a failure is never reported as a skip.
+set(PX_SKIP_LINE "px-test: skipped ")
+
 # px_add_tests(<module> <libs...>): one test program per tests/test_*.cpp,
 # each run as one CTest test under Wine.
 function(px_add_tests module)
@@ -31,7 +36,8 @@ function(px_add_tests module)
       ${PROJECT_SOURCE_DIR}/testing/helpers)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES TIMEOUT 900
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+      SKIP_REGULAR_EXPRESSION "${PX_SKIP_LINE}")
   endforeach()
 endfunction()
 

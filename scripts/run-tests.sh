@@ -22,7 +22,23 @@ if busybox --list 2>/dev/null | grep -x telnetd >/dev/null; then
   port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   busybox telnetd -F -b 127.0.0.1 -p "$port" -l /bin/login </dev/null >/dev/null 2>&1 &
   telnetd=$!
-  export TELLARC_TEST_TELNETD_PORT=$port
+  # The tests start once it answers.
+  if python3 -c 'import socket, sys, time
+end = time.time() + 60
+while True:
+    try:
+        socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1).close()
+        break
+    except OSError:
+        if time.time() > end:
+            sys.exit(1)
+        time.sleep(0.1)' "$port"; then
+    export TELLARC_TEST_TELNETD_PORT=$port
+  else
+    echo "test: the telnet server did not answer on port $port" >&2
+  fi
+else
+  echo "test: BusyBox has no telnetd: no telnet server" >&2
 fi
 # A serial line for the serial driver's tests: a pseudo-terminal pair seen
 # as COM7 (the driver's port) and COM8 (the far end the test drives).
@@ -162,4 +178,13 @@ for i in $(seq 0 $((lane_count - 1))); do
   ) </dev/null &
 done
 echo "{\"version\":{\"major\":1,\"minor\":0},\"local\":[{\"lanes\":[$ids]}]}" > "$lanes/spec.json"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --resource-spec-file "$lanes/spec.json" "$@"
+# Each program's skipped cases (scripts/wine-run), listed after the run.
+export PX_SKIP_LOG=$build/skipped-cases.txt
+: >"$PX_SKIP_LOG"
+rc=0
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --resource-spec-file "$lanes/spec.json" "$@" || rc=$?
+if [ -s "$PX_SKIP_LOG" ]; then
+  echo "Skipped cases ($(wc -l <"$PX_SKIP_LOG")):"
+  sort "$PX_SKIP_LOG" | sed 's/^/  /'
+fi
+exit $rc

@@ -22,6 +22,7 @@
 #include "diverge.h"
 #include "install.h"
 #include "iowin.h"
+#include "pxtest_peer.h"
 #include "roadlink.h"
 #include "mmlemu.h"
 #include "plugins.h"
@@ -607,7 +608,7 @@ TEST_F(CmdRoadTest, PaneTextIsSavedAtClosing) {
 
 TEST_F(CmdRoadTest, FullDiskClosesOnlyTheDailyLog) {
   TFullDisk disk("roaddaily");
-  if (disk.Folder().empty()) GTEST_SKIP() << "the small disk is not mounted";
+  if (disk.Folder().empty()) PX_SKIP_WITHOUT_PEER("the small disk is not mounted");
   TScriptLink link;
   Attach(&link);
   std::string out = folder + "\\out.log";
@@ -629,7 +630,7 @@ TEST_F(CmdRoadTest, FullDiskClosesOnlyTheDailyLog) {
 
 TEST_F(CmdRoadTest, LogWriteErrorAsksByDriveType) {
   TFullDisk disk("roadlog");
-  if (disk.Folder().empty()) GTEST_SKIP() << "the small disk is not mounted";
+  if (disk.Folder().empty()) PX_SKIP_WITHOUT_PEER("the small disk is not mounted");
   ShowWindow(frame->Handle(), SW_SHOWNOACTIVATE);
   TScriptLink link;
   Attach(&link);

@@ -13,6 +13,7 @@
 #include "pxtest_dlg.h"
 #include "pxtest_hook.h"
 #include "pxprint.h"
+#include "pxtest_peer.h"
 
 namespace {
 
@@ -105,8 +106,7 @@ protected:
   void SetUp() override {
     AppTest::SetUp();
     capture = CapturePath();
-    if (capture.empty())
-      GTEST_SKIP() << "no test print queue (TELLARC_TEST_PRINTOUT unset)";
+    if (capture.empty()) PX_SKIP_WITHOUT_PEER("no test print queue (TELLARC_TEST_PRINTOUT unset)");
     DeleteFileA(capture.c_str());
   }
   std::string capture;
@@ -283,8 +283,7 @@ TEST_F(AppTest, PrintSetupKeepsADeviceMode) {
 }
 
 TEST_F(AppTest, PrintSetupCopiesTheChosenNamesBack) {
-  if (CapturePath().empty())
-    GTEST_SKIP() << "no test print queue";
+  if (CapturePath().empty()) PX_SKIP_WITHOUT_PEER("no test print queue");
   BoxWatcher watchdog;
   char driver[64] = "winspool", device[64] = "TellarcFile", port[64] = "";
   int isDefault = 0;

@@ -1,7 +1,8 @@
 // The SSH stack: linkhub loads ssh.prt by the channel's protocol property,
 // the driver starts sshrelay.exe, and the relay logs in to the run's
 // OpenSSH server, whose only command reaches the exchange emulator
-// (TELLARC_TEST_SSH_PORT and friends; the tests skip without them).
+// (TELLARC_TEST_SSH_PORT and friends; without them the tests that need the
+// server skip, and fail under CI).
 #include <gtest/gtest.h>
 #include <winsock2.h>
 #include <tlhelp32.h>
@@ -12,6 +13,7 @@
 
 #include "lhtest.h"
 #include "rawlog.h"
+#include "pxtest_peer.h"
 #include "pxtest_ssh.h"
 
 namespace {
@@ -53,21 +55,30 @@ bool Eventually(const std::function<bool()>& condition, DWORD timeout = kLong) {
   return true;
 }
 
-class Ssh : public ::testing::Test {
+// The stack alone: what fails before any server answers.
+class SshStack : public ::testing::Test {
  protected:
   void SetUp() override {
-    sshtest::TServer server;
-    if (!server.Read()) GTEST_SKIP() << "no SSH server in this run";
-    sshPort = server.port;
-    sshDir = server.dir;
-    sshUser = server.user;
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
     ASSERT_EQ(1, COMMInitialisation(0, "SSH test", 0));
-    InstallTestKey();
+    initialised = true;
   }
   void TearDown() override {
-    if (sshPort) COMMFinale(0);
+    if (initialised) COMMFinale(0);
+  }
+
+  bool initialised = false;
+  TEventWindow events;
+};
+
+// The stack and the run's SSH server.
+class Ssh : public SshStack {
+ protected:
+  void SetUp() override {
+    if (!server.Read()) PX_SKIP_WITHOUT_PEER("no SSH server in this run");
+    SshStack::SetUp();
+    if (initialised) InstallTestKey();
   }
 
   void InstallTestKey() { ASSERT_TRUE(sshtest::InstallKey(WinPath(sshDir + "/client_key"), "client_key")); }
@@ -118,9 +129,9 @@ class Ssh : public ::testing::Test {
     return log;
   }
 
-  int sshPort = 0;
-  std::string sshDir, sshUser;
-  TEventWindow events;
+  sshtest::TServer server;
+  int& sshPort = server.port;
+  std::string &sshDir = server.dir, &sshUser = server.user;
 };
 
 TEST_F(Ssh, SynchronousOpenReachesTheEmulatorAndClosesTheRelay) {
@@ -237,7 +248,7 @@ TEST_F(Ssh, PromptsInPiecesAndTheLastWordsReadAfterTheRelayEnded) {
   EXPECT_TRUE(Contains(log, "Disconnected; no more authentication methods available.")) << log;
 }
 
-TEST_F(Ssh, RefusedConnectionFailsTheOpen) {
+TEST_F(SshStack, RefusedConnectionFailsTheOpen) {
   SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a = {};
   a.sin_family = AF_INET;

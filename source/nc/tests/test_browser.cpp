@@ -15,6 +15,7 @@
 #include "nctest_files.h"
 #include "pxdesk.h"
 #include "pxtest_answer.h"
+#include "pxtest_peer.h"
 #include "pxtest_wait.h"
 #include "pxtest_watch.h"
 
@@ -741,7 +742,7 @@ TEST(StateFiles, TreeFileRoundTripsAndADamagedOneRestoresNothing) {
 
 TEST(StateFiles, AFailedWriteKeepsTheOldFile) {
   TFullDisk disk("statefull");
-  if (disk.Folder().empty()) GTEST_SKIP() << "no full-disk drive";
+  if (disk.Folder().empty()) PX_SKIP_WITHOUT_PEER("no full-disk drive");
   std::string list = disk.Path("ListD1.cnf"), tree = disk.Path("TreeD1.cnf");
   TListState state;
   state.AddEntry("C:\\ch\\one.chn", true);

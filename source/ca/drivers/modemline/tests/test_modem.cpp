@@ -13,6 +13,7 @@
 
 #include "mmlemu.h"
 #include "pxtest_answer.h"
+#include "pxtest_peer.h"
 
 using namespace prtest;
 
@@ -129,7 +130,7 @@ std::string Dialled(int port) { return std::to_string(port); }
 class Modem : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ModemPort()) GTEST_SKIP() << "no modem line (TELLARC_TEST_MODEM_PORT)";
+    if (!ModemPort()) PX_SKIP_WITHOUT_PEER("no modem line (TELLARC_TEST_MODEM_PORT)");
     InstallModems(true);
   }
   void TearDown() override { InstallModems(false); }
@@ -159,7 +160,8 @@ TEST(ModemInfo, InfoAndStartUp) {
   EXPECT_FALSE(c.Start());
 }
 
-TEST_F(Modem, NoModemInstalled) {
+// Needs no line: with no modem installed the open fails before any port.
+TEST(ModemInfo, NoModemInstalled) {
   InstallModems(false);
   TChannelUnderTest c;
   ASSERT_TRUE(StartWith(c, MakeSettings(0, "123")));

@@ -14,6 +14,7 @@
 #include <gcrypt.h>
 
 #include "kitint.h"
+#include "pxtest_peer.h"
 #include "pxtest_ssh.h"
 #include "sshkit.h"
 
@@ -368,11 +369,7 @@ TEST(SshRelay, InputEndingAtTheLoginNameEndsWithOne) {
 class SshPeer : public ::testing::Test {
  protected:
   void SetUp() override {
-    sshtest::TServer server;
-    if (!server.Read()) GTEST_SKIP() << "no SSH server in this run";
-    sshPort = server.port;
-    sshDir = server.dir;
-    sshUser = server.user;
+    if (!server.Read()) PX_SKIP_WITHOUT_PEER("no SSH server in this run");
     knownHosts = UserDir() + "\\KnownHosts";
   }
 
@@ -414,8 +411,10 @@ class SshPeer : public ::testing::Test {
     }
   }
 
-  int sshPort = 0;
-  std::string sshDir, sshUser, knownHosts;
+  sshtest::TServer server;
+  int& sshPort = server.port;
+  std::string &sshDir = server.dir, &sshUser = server.user;
+  std::string knownHosts;
 };
 
 TEST_F(SshPeer, FirstUseAsksThenTheEmulatorAnswers) {
