@@ -827,14 +827,24 @@ TEST(Reservation, DeselectStampsModifiedTimeAndReadOnlyLeavesFile) {
   ASSERT_TRUE(channel != 0);
   EXPECT_EQ(1, api::NCIsChannelSelected(channel));
   EXPECT_EQ(file.path, TextProp(channel, &GUID_NC_CHANNEL_ID, NCPROP_FILENAME));
+  SYSTEMTIME start, end;
+  GetLocalTime(&start);
   EXPECT_EQ(1, api::NCDeselectChannel(channel));
+  GetLocalTime(&end);
   TPropList list("CHN", 256);
   ASSERT_EQ(1, list.Read(file.path.c_str(), 256));
   SYSTEMTIME stamp = {};
   ASSERT_EQ(16u, list.Get(&GUID_NC_MODIFIED_TIME, 0, &stamp, sizeof stamp));
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  EXPECT_EQ(now.wYear, stamp.wYear);
+  // The whole local time to the millisecond, the day of the week included.
+  FILETIME from, to, stamped;
+  ASSERT_TRUE(SystemTimeToFileTime(&start, &from));
+  ASSERT_TRUE(SystemTimeToFileTime(&end, &to));
+  ASSERT_TRUE(SystemTimeToFileTime(&stamp, &stamped)) << "a valid time";
+  EXPECT_LE(CompareFileTime(&from, &stamped), 0) << "stamped during the deselection";
+  EXPECT_LE(CompareFileTime(&stamped, &to), 0) << "stamped during the deselection";
+  SYSTEMTIME whole;
+  ASSERT_TRUE(FileTimeToSystemTime(&stamped, &whole));
+  EXPECT_EQ(whole.wDayOfWeek, stamp.wDayOfWeek);
 
   TChannelFile readOnly = NewChannel();
   WIN32_FILE_ATTRIBUTE_DATA before, after;
