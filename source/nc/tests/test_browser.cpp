@@ -542,6 +542,11 @@ TEST(Browser, DragsChannelsAndFoldersIntoFolders) {
 
 TEST(Browser, ClickingTheDateColumnTwiceSortsOldestThenNewestFirst) {
   TChannels channels;
+  struct Row {
+    std::string path, name, year;
+  } rows[] = {{channels.a, "Alpha", "2020"}, {channels.b, "Bravo", "2022"}, {channels.c, "Charlie", "2021"}};
+  // The sort goes by these times: a wrong order must not hide a wrong time.
+  for (const Row& row : rows) ASSERT_EQ(atoi(row.year.c_str()), ModifiedOf(row.path).wYear) << row.name;
   RunPage([&](HWND, HWND page) {
     NMLISTVIEW click = {};
     click.hdr.hwndFrom = List(page);
@@ -549,6 +554,10 @@ TEST(Browser, ClickingTheDateColumnTwiceSortsOldestThenNewestFirst) {
     click.hdr.code = LVN_COLUMNCLICK;
     click.iItem = -1;
     click.iSubItem = 1;
+    for (const Row& row : rows) {
+      std::string date = Cell(List(page), RowOf(List(page), row.name), 1);
+      EXPECT_NE(std::string::npos, date.find(row.year)) << row.name << ": " << date;
+    }
     EXPECT_EQ((std::vector<std::string>{"Bravo", "Charlie", "Alpha"}), Names(List(page)));
     SendMessageA(page, WM_NOTIFY, 317, (LPARAM)&click);
     EXPECT_EQ((std::vector<std::string>{"Alpha", "Charlie", "Bravo"}), Names(List(page)));

@@ -465,6 +465,8 @@ TEST(Vorpa, IdentifierWithoutChannelYieldsNothing) {
   TChannelDirectory directory("ncfile_vorpa_bad");
   char identifier[] = "VORPA:manageronly";
   EXPECT_TRUE(nc::NCSelectChannelDirectly(identifier, NCSEL_NORESERVE) == 0);
+  // Not taken for a Vorpa identifier: the routes run out at the last one.
+  EXPECT_EQ((DWORD)NCERR_NO_RESOURCE_MANAGER, nc::NCGetLastError(0));
 }
 
 TEST(Vorpa, ChannelIsFilledFromTheIdentifier) {

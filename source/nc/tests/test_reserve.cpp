@@ -289,15 +289,21 @@ bool StartChild(TChild& child, const std::string& arguments) {
 
 HANDLE OpenNamedEvent(const std::string& name) { return OpenEventA(EVENT_ALL_ACCESS, FALSE, name.c_str()); }
 
-// Waits for go, selects each path, reports, waits for quit and releases.
-// Exit code: bit i set when path i was won; bit 30 when a loss was not 10.
+const DWORD kChildNoEvents = 0x20000000;
+const DWORD kChildMissedGo = 0x10000000;
+
+// Says it waits, waits for go, selects each path, reports, waits for quit
+// and releases. Exit code: bit i set when path i was won; bit 30 when a
+// loss was not 10; kChildMissedGo when go never came, so it did not race.
 int ChildRace(int argc, char** argv) {
   std::string tag = argv[2];
+  HANDLE waiting = OpenNamedEvent(EventName(tag, "waiting"));
   HANDLE go = OpenNamedEvent(EventName(tag, "go"));
   HANDLE ready = OpenNamedEvent(EventName(tag, "ready"));
   HANDLE quit = OpenNamedEvent(EventName(tag, "quit"));
-  if (!go || !ready || !quit) return 0x20000000;
-  WaitForSingleObject(go, 300000);
+  if (!waiting || !go || !ready || !quit) return kChildNoEvents;
+  SetEvent(waiting);
+  if (WaitForSingleObject(go, 300000) != WAIT_OBJECT_0) return kChildMissedGo;
   int result = 0;
   std::vector<NCHANNEL> won;
   for (int i = 3; i < argc; ++i) {
@@ -336,6 +342,28 @@ int ChildHoldLock(char** argv) {
   SetEvent(ready);
   Sleep(300000);
   return 2;
+}
+
+// Waits until each child has set its event, within one deadline for all;
+// fails naming the child that ended first (with its exit code) or is late.
+::testing::AssertionResult AllSignalled(TChild* children, const std::vector<HANDLE>& events, const char* what,
+                                        DWORD deadlineMs = 300000) {
+  DWORD start = GetTickCount();
+  for (size_t i = 0; i < events.size(); ++i) {
+    DWORD spent = GetTickCount() - start;
+    HANDLE waits[2] = {events[i], children[i].info.hProcess};
+    DWORD woken = WaitForMultipleObjects(2, waits, FALSE, spent < deadlineMs ? deadlineMs - spent : 0);
+    if (woken == WAIT_OBJECT_0) continue;
+    if (woken == WAIT_OBJECT_0 + 1) {
+      DWORD code = 0;
+      GetExitCodeProcess(children[i].info.hProcess, &code);
+      char text[16];
+      snprintf(text, sizeof text, "0x%08lX", code);
+      return ::testing::AssertionFailure() << "child " << i << " ended with " << text << " before it was " << what;
+    }
+    return ::testing::AssertionFailure() << "child " << i << " not " << what << " within " << deadlineMs << " ms";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 std::string NewTag() {
@@ -390,6 +418,7 @@ TEST(Reservation, TwoProcessesContendAndExactlyOneWins) {
   std::vector<TChannelFile> files;
   for (int i = 0; i < 4; ++i) files.push_back(NewChannel());
   std::string tag = NewTag();
+  HANDLE waiting = CreateEventA(0, TRUE, FALSE, EventName(tag, "waiting").c_str());
   HANDLE go = CreateEventA(0, TRUE, FALSE, EventName(tag, "go").c_str());
   HANDLE ready = CreateEventA(0, TRUE, FALSE, EventName(tag, "ready").c_str());
   HANDLE quit = CreateEventA(0, TRUE, FALSE, EventName(tag, "quit").c_str());
@@ -397,7 +426,8 @@ TEST(Reservation, TwoProcessesContendAndExactlyOneWins) {
   for (const TChannelFile& f : files) arguments += " \"" + f.path + "\"";
   TChild child;
   ASSERT_TRUE(StartChild(child, arguments));
-  Sleep(300);  // let the child come to its wait so both really race
+  // Both start selecting only once the child waits for go.
+  ASSERT_TRUE(AllSignalled(&child, {waiting}, "waiting for go"));
   SetEvent(go);
   std::vector<NCHANNEL> mine;
   std::vector<DWORD> errors;
@@ -406,8 +436,7 @@ TEST(Reservation, TwoProcessesContendAndExactlyOneWins) {
     errors.insert(errors.begin(), channel ? 0 : api::NCGetLastError(0));
     mine.insert(mine.begin(), channel);
   }
-  HANDLE waits[2] = {ready, child.info.hProcess};
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, waits, FALSE, 300000));
+  ASSERT_TRUE(AllSignalled(&child, {ready}, "done selecting"));
   // While the child holds its channels, their entries name the child.
   std::vector<std::vector<DWORD>> owners;
   for (const TChannelFile& f : files) owners.push_back(view.OwnersOf(f.path));
@@ -430,6 +459,7 @@ TEST(Reservation, TwoProcessesContendAndExactlyOneWins) {
       EXPECT_EQ(1, api::NCDeselectChannel(channel));
     }
   for (const TChannelFile& f : files) EXPECT_TRUE(view.OwnersOf(f.path).empty()) << f.path;
+  CloseHandle(waiting);
   CloseHandle(go);
   CloseHandle(ready);
   CloseHandle(quit);
@@ -489,9 +519,10 @@ TEST(Reservation, KilledHolderLeavesTheChannelToExactlyOneContender) {
 
     const int kContenders = 3;
     TChild children[kContenders];
-    std::vector<HANDLE> go, ready, quit;
+    std::vector<HANDLE> waiting, go, ready, quit;
     for (int i = 0; i < kContenders; ++i) {
       std::string tag = NewTag();
+      waiting.push_back(CreateEventA(0, TRUE, FALSE, EventName(tag, "waiting").c_str()));
       go.push_back(CreateEventA(0, TRUE, FALSE, EventName(tag, "go").c_str()));
       ready.push_back(CreateEventA(0, TRUE, FALSE, EventName(tag, "ready").c_str()));
       quit.push_back(CreateEventA(0, TRUE, FALSE, EventName(tag, "quit").c_str()));
@@ -499,11 +530,10 @@ TEST(Reservation, KilledHolderLeavesTheChannelToExactlyOneContender) {
       const std::string& way = (c.byStem == (i % 2 == 0)) ? file.stem : file.path;
       ASSERT_TRUE(StartChild(children[i], "--child-race " + tag + " \"" + way + "\"")) << "row " << row;
     }
+    // All of them wait for go before any selects.
+    ASSERT_TRUE(AllSignalled(children, waiting, "waiting for go")) << "row " << row;
     for (HANDLE event : go) SetEvent(event);
-    for (int i = 0; i < kContenders; ++i) {
-      HANDLE waits[2] = {ready[i], children[i].info.hProcess};
-      ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, waits, FALSE, 300000)) << "row " << row << " child " << i;
-    }
+    ASSERT_TRUE(AllSignalled(children, ready, "done selecting")) << "row " << row;
     std::vector<DWORD> owners = view.OwnersOf(file.path);
     for (HANDLE event : quit) SetEvent(event);
     int winners = 0;
@@ -520,6 +550,7 @@ TEST(Reservation, KilledHolderLeavesTheChannelToExactlyOneContender) {
     EXPECT_EQ(1, winners) << "row " << row << ": exactly one running process holds the channel";
     ASSERT_EQ(1u, owners.size()) << "row " << row;
     EXPECT_EQ(winner, owners[0]) << "row " << row;
+    for (HANDLE event : waiting) CloseHandle(event);
     for (HANDLE event : go) CloseHandle(event);
     for (HANDLE event : ready) CloseHandle(event);
     for (HANDLE event : quit) CloseHandle(event);
@@ -796,14 +827,24 @@ TEST(Reservation, DeselectStampsModifiedTimeAndReadOnlyLeavesFile) {
   ASSERT_TRUE(channel != 0);
   EXPECT_EQ(1, api::NCIsChannelSelected(channel));
   EXPECT_EQ(file.path, TextProp(channel, &GUID_NC_CHANNEL_ID, NCPROP_FILENAME));
+  SYSTEMTIME start, end;
+  GetLocalTime(&start);
   EXPECT_EQ(1, api::NCDeselectChannel(channel));
+  GetLocalTime(&end);
   TPropList list("CHN", 256);
   ASSERT_EQ(1, list.Read(file.path.c_str(), 256));
   SYSTEMTIME stamp = {};
   ASSERT_EQ(16u, list.Get(&GUID_NC_MODIFIED_TIME, 0, &stamp, sizeof stamp));
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  EXPECT_EQ(now.wYear, stamp.wYear);
+  // The whole local time to the millisecond, the day of the week included.
+  FILETIME from, to, stamped;
+  ASSERT_TRUE(SystemTimeToFileTime(&start, &from));
+  ASSERT_TRUE(SystemTimeToFileTime(&end, &to));
+  ASSERT_TRUE(SystemTimeToFileTime(&stamp, &stamped)) << "a valid time";
+  EXPECT_LE(CompareFileTime(&from, &stamped), 0) << "stamped during the deselection";
+  EXPECT_LE(CompareFileTime(&stamped, &to), 0) << "stamped during the deselection";
+  SYSTEMTIME whole;
+  ASSERT_TRUE(FileTimeToSystemTime(&stamped, &whole));
+  EXPECT_EQ(whole.wDayOfWeek, stamp.wDayOfWeek);
 
   TChannelFile readOnly = NewChannel();
   WIN32_FILE_ATTRIBUTE_DATA before, after;
