@@ -6,7 +6,7 @@
 
 std::vector<StandInFileItem> StandInFileItems;
 int StandInMemoryFullShown = 0;
-StandInChecker SyntaxWorker = {0, nullptr, nullptr, nullptr, false, 0, 0};
+StandInChecker SyntaxWorker = {0, nullptr, nullptr, nullptr, false, 0, 0, 0, 0};
 
 namespace {
 int currentItem = -1;
@@ -38,6 +38,7 @@ int ShowMemoryFull() { return ++StandInMemoryFullShown; }
 
 void LockSyntaxChecker(int) {
   if (GetCurrentThreadId() == SyntaxWorker.workerThread) return;
+  ++SyntaxWorker.lockCalls;
   if (SyntaxWorker.nesting == 0 && SyntaxWorker.running) {
     SetEvent(SyntaxWorker.pauseRequest);
     WaitForSingleObject(SyntaxWorker.documentMutex, INFINITE);
@@ -48,6 +49,7 @@ void LockSyntaxChecker(int) {
 
 void UnlockSyntaxChecker(int) {
   if (GetCurrentThreadId() == SyntaxWorker.workerThread) return;
+  ++SyntaxWorker.unlockCalls;
   int was = SyntaxWorker.nesting--;
   if ((was == 1 || SyntaxWorker.nesting < 0) && SyntaxWorker.running) {
     SyntaxWorker.nesting = 0;

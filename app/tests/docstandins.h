@@ -28,5 +28,8 @@ struct StandInChecker {
   bool running;
   int nesting;
   int locks;  // times the UI side took the mutex
+  // The document's calls of the hooks from any thread but the worker's.
+  int lockCalls;
+  int unlockCalls;
 };
 extern StandInChecker SyntaxWorker;

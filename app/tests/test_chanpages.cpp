@@ -281,7 +281,9 @@ TEST_F(SessionPageTest, RowsChoicesAndControlPointRules) {
   };
   for (const Row& r : rows) {
     Select(r.row);
-    EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, IDC_SO_CHOICES)) || !IsWindowVisible(page)) << r.row;
+    // The page may be hidden: the controls' own style says which editor is shown.
+    EXPECT_TRUE(GetWindowLongA(GetDlgItem(page, IDC_SO_CHOICES), GWL_STYLE) & WS_VISIBLE) << r.row;
+    EXPECT_FALSE(GetWindowLongA(GetDlgItem(page, IDC_SO_EDIT), GWL_STYLE) & WS_VISIBLE) << r.row;
     EXPECT_EQ(r.choices, Choices()) << "row " << r.row;
     EXPECT_EQ(r.enabled, IsWindowEnabled(GetDlgItem(page, IDC_SO_CHOICES)) != 0) << "row " << r.row;
   }

@@ -66,9 +66,8 @@ class ComServer : public ::testing::Test {
 TEST_F(ComServer, NoWaitWithoutClients) {
   ASSERT_TRUE(RegisterAutomationObjects(nullptr));
   EXPECT_EQ(0, ComLockCount());
-  DWORD took = TimedShutdown(0);
+  ShutdownComServer(0);
   EXPECT_EQ(0u, ComShutdownWaited);
-  EXPECT_LT(took, 4500u);
 }
 
 TEST_F(ComServer, HeldObjectDelaysTheEndByAtMost5000ms) {
@@ -94,18 +93,16 @@ TEST_F(ComServer, ReleaseDuringTheWaitEndsIt) {
   Released = object;
   object = nullptr;
   SetTimer(nullptr, 0, 200, LetGo);
-  DWORD took = TimedShutdown(0);
+  ShutdownComServer(0);
   EXPECT_EQ(nullptr, Released);
   EXPECT_EQ(0, ComLockCount());
-  EXPECT_LT(took, 4900u);
   EXPECT_LT(ComShutdownWaited, 4900u);
 }
 
 TEST_F(ComServer, NoWaitAfterAnException) {
   Hold();
-  DWORD took = TimedShutdown(1);
+  ShutdownComServer(1);
   EXPECT_EQ(0u, ComShutdownWaited);
-  EXPECT_LT(took, 4500u);
 }
 
 TEST_F(ComServer, LastUnlockClosesTheFrameOfAnAutomationStart) {

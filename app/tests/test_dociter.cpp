@@ -143,21 +143,38 @@ TEST(ProgramDocument, LockKeepsTheWorkerOutWhileTheDocumentChanges) {
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker.ready, 10000));
   SyntaxWorker.running = true;
 
+  // The worker's side is the stand-in's (the program's checker comes later);
+  // what is checked is the document's: one hook call on the outermost lock,
+  // held until the outermost unlock, whatever nests inside.
+  SyntaxWorker.lockCalls = SyntaxWorker.unlockCalls = 0;
   for (int round = 0; round < 20; ++round) {
     // Wait until the worker is busy reading before changing the lines.
     ASSERT_TRUE(WaitFor(&worker.passes, worker.passes + 1, 30000)) << "round " << round;
     char generation = (char)('b' + round % 20);
-    {
-      TDocLock outer(&doc);
-      TDocLock inner(&doc);  // nests: one pause of the worker
-      EXPECT_EQ(1, SyntaxWorker.nesting) << "round " << round;
-      for (int i = 0; i < doc.GetLineCount(); ++i) {
+    int count = doc.GetLineCount();
+    auto change = [&](int from, int to) {
+      for (int i = from; i < to; ++i) {
         std::string text = generation + std::to_string(i) + (i % 7 ? "" : " grown a little longer");
         ASSERT_EQ(1, doc.SetLine(i, text.c_str()));
       }
+    };
+    {
+      TDocLock outer(&doc);
+      EXPECT_EQ(round + 1, SyntaxWorker.lockCalls) << "round " << round;
+      {
+        TDocLock inner(&doc);  // nests: no second pause of the worker
+        EXPECT_EQ(round + 1, SyntaxWorker.lockCalls) << "round " << round;
+        change(0, count / 2);
+      }
+      EXPECT_EQ(round, SyntaxWorker.unlockCalls) << "round " << round << ": the inner unlock let the worker go";
+      EXPECT_EQ(1, SyntaxWorker.nesting) << "round " << round;
+      change(count / 2, count);
       ASSERT_EQ(1, doc.InsertLine(0, std::string(1, generation).c_str()));
       ASSERT_EQ(1, doc.DeleteLines(doc.GetLineCount() - 1, 1));
+      EXPECT_EQ(round + 1, SyntaxWorker.lockCalls) << "round " << round << ": a change reached the hook again";
+      EXPECT_EQ(round, SyntaxWorker.unlockCalls) << "round " << round;
     }
+    EXPECT_EQ(round + 1, SyntaxWorker.unlockCalls) << "round " << round;
     EXPECT_EQ(0, SyntaxWorker.nesting);
   }
   EXPECT_EQ(20, SyntaxWorker.locks) << "one pause per outermost lock";

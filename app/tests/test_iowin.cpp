@@ -528,7 +528,9 @@ TEST_F(IoWinTest, FullTableOtherProcessAndClose) {
   ASSERT_TRUE(win->OutputPane() && win->InputPane());
   EXPECT_EQ("Output window", ChildText(win->Handle(), win->OutputPane()->Handle()));
   EXPECT_EQ("Input window", ChildText(win->Handle(), win->InputPane()->Handle()));
-  EXPECT_TRUE(IsWindowVisible(win->OutputPane()->Handle()) || !IsWindowVisible(frame->Handle()));
+  // The frame is hidden: the panes' own style says whether they are shown.
+  EXPECT_TRUE(GetWindowLongA(win->OutputPane()->Handle(), GWL_STYLE) & WS_VISIBLE);
+  EXPECT_TRUE(GetWindowLongA(win->InputPane()->Handle(), GWL_STYLE) & WS_VISIBLE);
   HCHANNEL channel37 = win->NcChannel();
 
   for (int i = 1; i < 50; ++i) ASSERT_TRUE(Open(ChannelFile("fill" + std::to_string(i) + ".chn", "fill"))) << i;

@@ -105,9 +105,12 @@ TEST_F(SplashTest, TheOwnSplashStaysOneMoreSecondWhileTheMouseIsOverIt) {
   EXPECT_EQ(344, rect.right - rect.left);
   EXPECT_EQ(313, rect.bottom - rect.top);
   EXPECT_TRUE(GetWindowLongA(splash, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  // The mouse over the splash: it stays a second after the frame is ready.
+  POINT middle = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  ASSERT_TRUE(SetCursorPos(middle.x, middle.y));
   POINT at;
-  GetCursorPos(&at);
-  if (!PtInRect(&rect, at)) GTEST_SKIP() << "the display does not move the mouse";
+  ASSERT_TRUE(GetCursorPos(&at));
+  ASSERT_TRUE(PtInRect(&rect, at)) << at.x << "," << at.y;
   DWORD handed = GetTickCount();
   FinishSplash(frame);
   EXPECT_TRUE(IsWindow(splash));
@@ -121,7 +124,10 @@ TEST_F(SplashTest, TheOwnSplashStaysOneMoreSecondWhileTheMouseIsOverIt) {
   StartSplash();
   ASSERT_NE(nullptr, SplashWin);
   splash = SplashWin->Handle();
-  SetCursorPos(0, 0);
+  GetWindowRect(splash, &rect);
+  ASSERT_TRUE(SetCursorPos(0, 0));
+  ASSERT_TRUE(GetCursorPos(&at));
+  ASSERT_FALSE(PtInRect(&rect, at)) << at.x << "," << at.y;
   FinishSplash(frame);
   EXPECT_FALSE(IsWindow(splash));
   EXPECT_TRUE(StartupQueued());

@@ -281,11 +281,9 @@ TEST_P(XModemFaultTest, EndsTheTransfer) {
   }
   if (row.refusal[0]) {
     // The refusal reaches the output as received text, on the prompt's line.
-    EXPECT_TRUE(ReadUntil([&] {
-      for (const std::string& line : PaneLines(win))
-        if (line.find("NOT ACCEPTED") != std::string::npos) return true;
-      return false;
-    })) << PaneLine(win, -2) << "|" << PaneLine(win, -1);
+    std::string promptLine = Emulator->Options().prompt + "NOT ACCEPTED";
+    EXPECT_TRUE(ReadUntil([&] { return FindPaneLine(win, promptLine) >= 0; }))
+        << PaneLine(win, -2) << "|" << PaneLine(win, -1);
   }
   if (row.written >= 0) {
     EXPECT_EQ((size_t)row.written, ReadFileBytes(path).size());

@@ -226,8 +226,18 @@ TEST_F(AppTest, DoAssertCallsTheClientsHandler) {
 }
 
 TEST(App, DoAssertWithoutApplicationDoesNothing) {
+  // The handler of an application that is gone is not called either.
+  TTestApp* former = new TTestApp;
+  former->SetAssertHandler(RecordAssert);
+  delete former;
   ASSERT_EQ(nullptr, TApp::GetApp());
+  lastExpr = lastFile = nullptr;
+  lastLine = 0;
+  BoxWatcher watcher;
   DoAssert("a", "b", 1);
+  EXPECT_EQ(nullptr, lastExpr);
+  EXPECT_EQ(0u, lastLine);
+  EXPECT_TRUE(watcher.Boxes().empty()) << "a message box came up";
 }
 
 // --- accelerators in modal dialogs ---

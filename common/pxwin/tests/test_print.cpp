@@ -249,6 +249,16 @@ TEST_F(AppTest, PrintDialogIsAnsweredByTheWatchdog) {
   EXPECT_FALSE(watchdog.Boxes().empty()) << "the dialog ended without being answered";
   EXPECT_EQ(chosen, dlg.ReturnCode());
   EXPECT_EQ(nullptr, dlg.Handle());
+  if (!CapturePath().empty()) {
+    // The test queue is the default printer: confirming the dialog chooses it.
+    ASSERT_EQ(1, chosen) << "no printer chosen though the test queue is there";
+    ASSERT_TRUE(dlg.pd.hDevNames);
+    DEVNAMES* names = (DEVNAMES*)GlobalLock(dlg.pd.hDevNames);
+    ASSERT_TRUE(names);
+    std::string device = (const char*)names + names->wDeviceOffset;
+    GlobalUnlock(dlg.pd.hDevNames);
+    EXPECT_EQ(kQueue, device);
+  }
   if (!chosen) {
     EXPECT_EQ(nullptr, dlg.GetHDC());
     return;
