@@ -190,7 +190,7 @@ TEST_F(Transmit, ResumeAfterAnErrorPause) {
     if (row.knownOnResume) emulator.AddCommand(bad.substr(0, bad.size() - 1), {"DONE NOW"});
     ASSERT_EQ(1, MML_ISource_Resume(channel, row.count)) << channel.LastError();
     ASSERT_TRUE(PumpUntil([&] { return recorder.HasSource(SWP_STOPPED); }, kLong));
-    PumpFor(300);
+    EXPECT_TRUE(WaitSent(row.sent.size()));
     EXPECT_EQ(row.sent, Sent());
     texts = recorder.SourceTexts();
     EXPECT_EQ(row.resumed, Count(texts, "Resumed"));
@@ -221,7 +221,7 @@ TEST_F(Transmit, CommentLinesAreSkippedOrSentAsSettingThirtyTwoSays) {
     recorder.SetCommands({"C01;", "! a note", "", "  !another;", " \t", "C02;"});
     ASSERT_EQ(1, MML_ISource_Start(channel));
     ASSERT_TRUE(PumpUntil([&] { return recorder.HasSource(SWP_STOPPED); }, kLong));
-    PumpFor(300);
+    EXPECT_TRUE(WaitSent(row.sent.size()));
     EXPECT_EQ(row.sent, Sent());
     EXPECT_FALSE(recorder.HasSource(SWP_PAUSED));
   }

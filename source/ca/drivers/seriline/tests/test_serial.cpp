@@ -348,7 +348,8 @@ TEST(Serial, BreakAndModes) {
 
 TEST(Serial, CtsCheckOnALineWithoutModemLines) {
   // A pseudo terminal reports no modem lines: with the CTS check on the
-  // open fails with the system's error and the channel stays closed.
+  // open fails with the system's error (not the driver's own "CTS off",
+  // since CTS could not be read) and the channel stays closed.
   int nearPort = 0, farPort = 0;
   ASSERT_TRUE(SerialPair(&nearPort, &farPort));
   TChannelUnderTest c;
@@ -356,15 +357,11 @@ TEST(Serial, CtsCheckOnALineWithoutModemLines) {
   s.port = (WORD)(nearPort - 1);
   PutProp(c.Handle(), kSerialSettings, 0, &s, sizeof s);
   ASSERT_TRUE(c.Start());
-  int opened = c.Open("");
-  if (opened) {
-    // A line that does report CTS: then it is on, and the line is usable.
-    EXPECT_EQ(1, c.State());
-    return;
-  }
+  EXPECT_EQ(0, c.Open(""));
   std::string text;
   int code = c.Error(0, &text);
   EXPECT_NE(0, code);
+  EXPECT_NE(21, code) << "CTS was not read, so it is not reported as off";
   EXPECT_NE("", text);
   EXPECT_EQ(0, c.State());
   EXPECT_EQ(0, c.Write("x")) << "not open";

@@ -23,6 +23,54 @@ unsigned ClosedPort() {
   return port;
 }
 
+// A listener on 127.0.0.1 that holds connects until Release: its backlog
+// of one is filled by a connection of the test's own, so the system leaves
+// the next connect unanswered until the filler is taken. A connect step
+// held there cannot end before the test lets it.
+class THeldPeer {
+ public:
+  THeldPeer() {
+    StartWinsock();
+    sockaddr_in address;
+    memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    listener = socket(AF_INET, SOCK_STREAM, 0);
+    if (bind(listener, (sockaddr*)&address, sizeof address) != 0 || listen(listener, 0) != 0) return;
+    int length = sizeof address;
+    getsockname(listener, (sockaddr*)&address, &length);
+    filler = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(filler, (sockaddr*)&address, sizeof address) != 0) return;
+    port = ntohs(address.sin_port);
+  }
+  ~THeldPeer() {
+    for (SOCKET s : {filler, listener}) closesocket(s);
+    for (SOCKET s : accepted) closesocket(s);
+  }
+  bool Holding() const { return port != 0; }
+  std::string OpenText() const { return "127.0.0.1," + std::to_string(port); }
+
+  // Takes the filler: a held connect goes through at its next try.
+  bool Release() { return Accept() != INVALID_SOCKET; }
+  // The next connection waiting, or INVALID_SOCKET after the timeout.
+  SOCKET Accept(DWORD timeout = 120000) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(listener, &readable);
+    timeval wait = {(long)(timeout / 1000), (long)(timeout % 1000) * 1000};
+    if (select(0, &readable, 0, 0, &wait) != 1) return INVALID_SOCKET;
+    SOCKET s = accept(listener, 0, 0);
+    if (s != INVALID_SOCKET) accepted.push_back(s);
+    return s;
+  }
+
+ private:
+  SOCKET listener = INVALID_SOCKET;
+  SOCKET filler = INVALID_SOCKET;
+  unsigned port = 0;
+  std::vector<SOCKET> accepted;
+};
+
 void ExpectError(TChannelUnderTest& channel, int code, int severity, const char* text) {
   int gotSeverity = -1;
   std::string gotText;
@@ -304,28 +352,19 @@ TEST(Connect, AsynchronousOpenToAClosedPortFails) {
 
 TEST(Connect, AbortRightAfterTheStartReportsOnlyTheAbort) {
   ASSERT_TRUE(Driver().Complete());
-  TPeer peer;
-  int aborted = 0;
-  for (int attempt = 0; attempt < 5 && !aborted; ++attempt) {
-    TChannelUnderTest channel;
-    ASSERT_TRUE(channel.Start());
-    ASSERT_EQ(1, Driver().OpenAsynchronous(&channel.record, peer.OpenText().c_str()));
-    int result = Driver().AbortOpen(&channel.record, 0);
-    WPARAM first = WaitForEvent({PE_OPEN_SUCCEEDED, PE_OPEN_FAILED, PE_OPEN_ABORTED});
-    PumpFor(500);
-    EXPECT_EQ(1, CountEventsButReceive()) << "exactly one completion event";
-    if (result) {
-      // The abort came in time: it is the only report.
-      EXPECT_EQ((WPARAM)PE_OPEN_ABORTED, first);
-      EXPECT_EQ(0, channel.State());
-      aborted = 1;
-    } else {
-      // The worker finished first; the abort was refused.
-      EXPECT_EQ(5, channel.Error());
-      EXPECT_EQ((WPARAM)PE_OPEN_SUCCEEDED, first);
-    }
-  }
-  EXPECT_EQ(1, aborted) << "no attempt was early enough to abort";
+  THeldPeer peer;
+  ASSERT_TRUE(peer.Holding());
+  TChannelUnderTest channel;
+  ASSERT_TRUE(channel.Start());
+  ASSERT_EQ(1, Driver().OpenAsynchronous(&channel.record, peer.OpenText().c_str()));
+  EXPECT_EQ(2, channel.State()) << "held: still opening";
+  EXPECT_EQ(1, Driver().AbortOpen(&channel.record, 0));
+  EXPECT_EQ(0, channel.Error());
+  ASSERT_TRUE(peer.Release());
+  EXPECT_EQ((WPARAM)PE_OPEN_ABORTED, WaitForEvent({PE_OPEN_SUCCEEDED, PE_OPEN_FAILED, PE_OPEN_ABORTED}));
+  EXPECT_EQ(0, channel.State());
+  PumpFor(500);
+  EXPECT_EQ(1, CountEventsButReceive()) << "exactly one completion event";
 }
 
 TEST(Connect, AbortOpenOutsideAnOpen) {
@@ -340,36 +379,49 @@ TEST(Connect, AbortOpenOutsideAnOpen) {
 
 TEST(Connect, AbortWithValueClosesAndAnOpenWhilePendingIsRefused) {
   ASSERT_TRUE(Driver().Complete());
+  THeldPeer held;
+  ASSERT_TRUE(held.Holding());
   TPeer peer;
   TChannelUnderTest channel;
   ASSERT_TRUE(channel.Start());
-  ASSERT_EQ(1, Driver().OpenAsynchronous(&channel.record, peer.OpenText().c_str()));
-  int again = Driver().Open(&channel.record, peer.OpenText().c_str());
-  EXPECT_EQ(0, again);
-  int code = channel.Error();
-  EXPECT_TRUE(code == 4 || code == 11) << code;
-  if (channel.State() == 2) {
-    EXPECT_EQ(1, Driver().AbortOpen(&channel.record, 1));
-    EXPECT_EQ(0, channel.State());
-  }
-  WaitForEvent({PE_OPEN_SUCCEEDED, PE_OPEN_FAILED, PE_OPEN_ABORTED});
+  ASSERT_EQ(1, Driver().OpenAsynchronous(&channel.record, held.OpenText().c_str()));
+  EXPECT_EQ(0, Driver().Open(&channel.record, peer.OpenText().c_str()));
+  EXPECT_EQ(4, channel.Error()) << "an open is pending";
+  ASSERT_EQ(2, channel.State());
+  EXPECT_EQ(1, Driver().AbortOpen(&channel.record, 1));
+  EXPECT_EQ(0, channel.State()) << "closed at once, while the connect is still held";
+  ASSERT_TRUE(held.Release());
+  EXPECT_EQ((WPARAM)PE_OPEN_ABORTED, WaitForEvent({PE_OPEN_SUCCEEDED, PE_OPEN_FAILED, PE_OPEN_ABORTED}));
   PumpFor(300);
   EXPECT_EQ(1, CountEvents(PE_OPEN_SUCCEEDED) + CountEvents(PE_OPEN_FAILED) + CountEvents(PE_OPEN_ABORTED));
-  Driver().Close(&channel.record, 1);
   EXPECT_EQ(0, channel.State());
   // The channel opens again afterwards.
   EXPECT_EQ(1, channel.Open(peer.OpenText()));
+  EXPECT_NE(INVALID_SOCKET, peer.Accept());
 }
 
+// Shutdown stops a held connect: the worker ends by itself within the
+// shutdown and reports the abort, nothing comes after, and the driver's
+// socket is gone, so the peer never gets the connection once it would let
+// it through.
 TEST(Connect, ShutdownDuringAnAsynchronousOpen) {
   ASSERT_TRUE(Driver().Complete());
-  TPeer peer;
   for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    THeldPeer peer;
+    ASSERT_TRUE(peer.Holding());
     TChannelUnderTest channel;
     ASSERT_TRUE(channel.Start());
     ASSERT_EQ(1, Driver().OpenAsynchronous(&channel.record, peer.OpenText().c_str()));
+    EXPECT_EQ(2, channel.State());
     channel.Stop();
-    PumpFor(100);
+    PumpPending();
+    EXPECT_EQ(1, CountEvents(PE_OPEN_ABORTED)) << "the worker reported its end before the shutdown returned";
+    EXPECT_EQ(1, CountEventsButReceive());
+    ASSERT_TRUE(peer.Release());
+    EXPECT_EQ(INVALID_SOCKET, peer.Accept(3000)) << "the held connect went through after the shutdown";
+    PumpPending();
+    EXPECT_EQ(1, CountEventsButReceive()) << "nothing after the shutdown";
   }
 }
 

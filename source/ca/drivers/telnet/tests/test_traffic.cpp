@@ -183,12 +183,14 @@ TEST_F(TrafficTest, BreakAndHold) {
   EXPECT_EQ(1, Driver().Mode(Record(), 2, 1));
   EXPECT_EQ(B({255, 243}), RecvUpTo(s, 2));
 
+  // One segment, taken in whole by the first read: once its first byte is
+  // read the rest is surely in the channel when the hold goes on.
+  ASSERT_TRUE(SendAll(s, ">waiting"));
+  EXPECT_EQ(">", channel->ReadUpTo(1, 1));
   EXPECT_EQ(0, Driver().Mode(Record(), 3, 1));
   EXPECT_EQ(0, channel->Write("held"));
-  ASSERT_TRUE(SendAll(s, "waiting"));
-  Sleep(300);
   char buffer[16];
-  EXPECT_EQ(0, Driver().Read(Record(), buffer, sizeof buffer));
+  EXPECT_EQ(0, Driver().Read(Record(), buffer, sizeof buffer)) << "nothing is read while held";
   EXPECT_EQ(0, Driver().Mode(Record(), 3, 0));
   EXPECT_EQ("waiting", channel->ReadUpTo(7));
   EXPECT_EQ(1, channel->Write("free"));

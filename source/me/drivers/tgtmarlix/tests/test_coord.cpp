@@ -61,7 +61,7 @@ TEST_F(Coordination, CancelledLoginStopsTheWaitingChannels) {
   EXPECT_EQ((DWORD)TRG_LOGIN_REFUSED, first->record.result);
   ASSERT_TRUE(first->record.userName);
   EXPECT_STREQ("", first->record.userName);
-  PumpFor(200);
+  EXPECT_TRUE(PumpUntil([&] { return !window.commands.empty() && second->record.portState == PORT_RELEASED; }));
   EXPECT_EQ(std::vector<WPARAM>{245}, window.commands);
   EXPECT_EQ((DWORD)PORT_RELEASED, second->record.portState) << "stopped waiting";
   EXPECT_EQ(0u, second->record.result);
@@ -255,7 +255,7 @@ TEST_F(Coordination, DialogCancelled) {
   op.Join();
   EXPECT_TRUE(op.seen);
   EXPECT_EQ((DWORD)TRG_LOGIN_REFUSED, first->record.result);
-  PumpFor(200);
+  EXPECT_TRUE(PumpUntil([&] { return !window.commands.empty() && second->record.portState == PORT_RELEASED; }));
   EXPECT_EQ(std::vector<WPARAM>{245}, window.commands);
   EXPECT_EQ((DWORD)PORT_RELEASED, second->record.portState);
 }
@@ -281,7 +281,7 @@ TEST_F(Coordination, NoDialogOverAHiddenHostWindow) {
   Run(target, *host, {{"", "", "", PORT_CONNECTING}, {"\r\nUserid:", "\r\nUserid:", "", PORT_RELEASED}}, "hidden");
   EXPECT_FALSE(op.seen);
   EXPECT_EQ((DWORD)TRG_LOGIN_REFUSED, host->record.result);
-  PumpFor(200);
+  EXPECT_TRUE(PumpUntil([&] { return !window.commands.empty(); }));
   EXPECT_EQ(std::vector<WPARAM>{245}, window.commands);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,43 +29,80 @@ struct TTimedRequest {
   DWORD expected;
 };
 
+// Timers never fire early and fire in the order of their deadlines. Each
+// request gets two timers of the test's own: one started just before it
+// and due this much sooner, one started just after it and due this much
+// later. A request that took its timeout ends between them however long
+// the other starts took; one that took a timeout this far off ends outside.
+const DWORD kBound = 200;
+
 struct TRunner {
   std::unique_ptr<TFakeHost> host;
   std::unique_ptr<TTargetOf> target;
   DWORD started = 0, ended = 0;
-  int place = 0;  // order of ending, from 1
+  // Order in which the request and its bounds ended, from 1.
+  int place = 0, earlierBound = 0, laterBound = 0;
 };
 
+int gPlaces = 0;
+std::map<UINT_PTR, int*> gBounds;  // a bound's timer and where its place goes
+
+void CALLBACK BoundDue(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(0, id);
+  auto found = gBounds.find(id);
+  if (found != gBounds.end() && !*found->second) *found->second = ++gPlaces;
+}
+
+bool StartBound(DWORD milliseconds, int* place) {
+  UINT_PTR id = SetTimer(0, 0, milliseconds, BoundDue);
+  if (id) gBounds[id] = place;
+  return id != 0;
+}
+
 // Starts the requests one after the other, each with its own value of the
-// setting, and returns them after each has ended. Timers never fire early
-// and fire in the order of their deadlines, so the order of ending and a
-// lower bound per request show which timeout each one took.
+// setting and its bounds, and returns them once each has ended.
 std::vector<TRunner> Race(TDriver& driver, const char* setting, int typeIndex,
                           const std::vector<TTimedRequest>& requests, bool lineBreak) {
   TTargetSetting value(setting);
+  gPlaces = 0;
+  gBounds.clear();
   std::vector<TRunner> runners(requests.size());
-  for (size_t i = 0; i < requests.size(); ++i) {
-    TRunner& runner = runners[i];
+  for (TRunner& runner : runners) {
     runner.host.reset(new TFakeHost(typeIndex, TARGET_INIT_SIZE_MAIN, lineBreak ? PORT_CONNECTED : PORT_RELEASED));
     runner.target.reset(new TTargetOf(driver, runner.host->Channel(), &runner.host->record));
+  }
+  for (size_t i = 0; i < requests.size(); ++i) {
+    TRunner& runner = runners[i];
     EXPECT_TRUE(requests[i].write(value)) << requests[i].name;
+    EXPECT_TRUE(StartBound(requests[i].expected - kBound, &runner.earlierBound)) << requests[i].name;
     runner.started = GetTickCount();
     int started = lineBreak ? driver.breakLine(*runner.target) : driver.connect(*runner.target, 0, 0, 0);
     EXPECT_EQ(1, started) << requests[i].name;
+    EXPECT_TRUE(StartBound(requests[i].expected + kBound, &runner.laterBound)) << requests[i].name;
   }
-  int ended = 0;
-  PumpUntil(
-      [&] {
-        for (TRunner& runner : runners) {
-          bool done = lineBreak ? runner.host->modes.size() == 2 : runner.host->record.portState == PORT_RELEASED;
-          if (done && !runner.place) {
-            runner.place = ++ended;
-            runner.ended = GetTickCount();
-          }
-        }
-        return ended == (int)runners.size();
-      },
-      60000);
+  // Asked after every message, so that each end gets its own place.
+  auto allEnded = [&] {
+    bool all = true;
+    for (TRunner& runner : runners) {
+      bool done = lineBreak ? runner.host->modes.size() == 2 : runner.host->record.portState == PORT_RELEASED;
+      if (done && !runner.place) {
+        runner.place = ++gPlaces;
+        runner.ended = GetTickCount();
+      }
+      all = all && runner.place && runner.laterBound;
+    }
+    return all;
+  };
+  DWORD start = GetTickCount();
+  while (!allEnded() && GetTickCount() - start < 60000) {
+    MSG message;
+    if (PeekMessageA(&message, 0, 0, 0, PM_REMOVE))
+      DispatchMessageA(&message);
+    else
+      MsgWaitForMultipleObjects(0, 0, FALSE, 10, QS_ALLINPUT);
+  }
+  for (auto& bound : gBounds) KillTimer(0, bound.first);
+  gBounds.clear();
   return runners;
 }
 
@@ -83,19 +121,14 @@ std::function<bool(TTargetSetting&)> Absent() {
   };
 }
 
-// The requests are started from the longest expected timeout down, so the
-// expected order of ending is the reverse; equal timeouts share a place range.
-void ExpectOrder(const std::vector<TTimedRequest>& requests, const std::vector<TRunner>& runners) {
+void ExpectTimeouts(const std::vector<TTimedRequest>& requests, const std::vector<TRunner>& runners) {
   for (size_t i = 0; i < requests.size(); ++i) {
     const TRunner& runner = runners[i];
     ASSERT_NE(0, runner.place) << requests[i].name << " never ended";
-    int shorter = 0, same = 0;
-    for (const TTimedRequest& other : requests) {
-      if (other.expected < requests[i].expected) ++shorter;
-      if (other.expected == requests[i].expected) ++same;
-    }
-    EXPECT_GT(runner.place, shorter) << requests[i].name << " ended too early";
-    EXPECT_LE(runner.place, shorter + same) << requests[i].name << " ended too late";
+    ASSERT_NE(0, runner.earlierBound) << requests[i].name;
+    ASSERT_NE(0, runner.laterBound) << requests[i].name;
+    EXPECT_GT(runner.place, runner.earlierBound) << requests[i].name << " ended too early";
+    EXPECT_LT(runner.place, runner.laterBound) << requests[i].name << " ended too late";
     // Tick granularity allows a few milliseconds either way.
     EXPECT_GE(runner.ended - runner.started + 20, requests[i].expected) << requests[i].name;
   }
@@ -116,7 +149,7 @@ TEST_F(Settings, ConnectTimeoutFromTheRegistry) {
       {"DWORD 700", Number(700), 700},
   };
   std::vector<TRunner> runners = Race(driver, "ConnectTimeout", RAVIX_20, requests, false);
-  ExpectOrder(requests, runners);
+  ExpectTimeouts(requests, runners);
   for (size_t i = 0; i < runners.size(); ++i) {
     EXPECT_EQ("\r", runners[i].host->written) << requests[i].name;
     EXPECT_EQ((DWORD)TRG_DONE, runners[i].host->record.result) << requests[i].name;
@@ -133,7 +166,7 @@ TEST_F(Settings, BreakTimeoutFromTheRegistry) {
       {"\"x1\"", Text("x1"), 300},
   };
   std::vector<TRunner> runners = Race(driver, "BreakTimeout", RAVIX_11, requests, true);
-  ExpectOrder(requests, runners);
+  ExpectTimeouts(requests, runners);
   for (size_t i = 0; i < runners.size(); ++i) {
     EXPECT_EQ(std::make_pair(2, 0), runners[i].host->modes.back()) << requests[i].name;
     EXPECT_EQ((DWORD)PORT_CONNECTED, runners[i].host->record.portState) << requests[i].name;
@@ -147,7 +180,7 @@ TEST_F(Settings, SeventeenDigitsStillCount) {
       {"18 digits", Text("000000000000000900"), 2000},
       {"17 digits", Text("00000000000000900"), 900},
   };
-  ExpectOrder(requests, Race(driver, "ConnectTimeout", SARNEX_40, requests, false));
+  ExpectTimeouts(requests, Race(driver, "ConnectTimeout", SARNEX_40, requests, false));
 }
 
 const char kPromptsXml[] =
