@@ -216,7 +216,7 @@ inline bool StartWinsock() {
 class TPeer {
  public:
   // On a free port, or on the one wanted; Port() is 0 when that was taken.
-  explicit TPeer(unsigned short wanted = 0) {
+  explicit TPeer(unsigned short wanted = 0, int backlog = 8) {
     StartWinsock();
     listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address;
@@ -225,7 +225,7 @@ class TPeer {
     address.sin_addr.s_addr = inet_addr("127.0.0.1");
     address.sin_port = htons(wanted);
     if (bind(listener, (sockaddr*)&address, sizeof address) != 0) return;
-    listen(listener, 8);
+    listen(listener, backlog);
     int length = sizeof address;
     getsockname(listener, (sockaddr*)&address, &length);
     port = ntohs(address.sin_port);

@@ -27,48 +27,27 @@ unsigned ClosedPort() {
 // of one is filled by a connection of the test's own, so the system leaves
 // the next connect unanswered until the filler is taken. A connect step
 // held there cannot end before the test lets it.
-class THeldPeer {
+class THeldPeer : public TPeer {
  public:
-  THeldPeer() {
-    StartWinsock();
+  THeldPeer() : TPeer(0, 0) {
+    if (!Port()) return;
     sockaddr_in address;
     memset(&address, 0, sizeof address);
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = inet_addr("127.0.0.1");
-    listener = socket(AF_INET, SOCK_STREAM, 0);
-    if (bind(listener, (sockaddr*)&address, sizeof address) != 0 || listen(listener, 0) != 0) return;
-    int length = sizeof address;
-    getsockname(listener, (sockaddr*)&address, &length);
+    address.sin_port = htons((unsigned short)Port());
     filler = socket(AF_INET, SOCK_STREAM, 0);
-    if (connect(filler, (sockaddr*)&address, sizeof address) != 0) return;
-    port = ntohs(address.sin_port);
+    held = connect(filler, (sockaddr*)&address, sizeof address) == 0;
   }
-  ~THeldPeer() {
-    for (SOCKET s : {filler, listener}) closesocket(s);
-    for (SOCKET s : accepted) closesocket(s);
-  }
-  bool Holding() const { return port != 0; }
-  std::string OpenText() const { return "127.0.0.1," + std::to_string(port); }
+  ~THeldPeer() { closesocket(filler); }
+  bool Holding() const { return held; }
 
   // Takes the filler: a held connect goes through at its next try.
   bool Release() { return Accept() != INVALID_SOCKET; }
-  // The next connection waiting, or INVALID_SOCKET after the timeout.
-  SOCKET Accept(DWORD timeout = 120000) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(listener, &readable);
-    timeval wait = {(long)(timeout / 1000), (long)(timeout % 1000) * 1000};
-    if (select(0, &readable, 0, 0, &wait) != 1) return INVALID_SOCKET;
-    SOCKET s = accept(listener, 0, 0);
-    if (s != INVALID_SOCKET) accepted.push_back(s);
-    return s;
-  }
 
  private:
-  SOCKET listener = INVALID_SOCKET;
   SOCKET filler = INVALID_SOCKET;
-  unsigned port = 0;
-  std::vector<SOCKET> accepted;
+  bool held = false;
 };
 
 void ExpectError(TChannelUnderTest& channel, int code, int severity, const char* text) {
