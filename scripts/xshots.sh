@@ -3,7 +3,7 @@
 
 # xshots_enter SCRIPT BUILD OUT TARGET...: builds the targets, then runs
 # SCRIPT BUILD OUT again on the path Wine takes on this machine
-# (scripts/wine-path.sh); returns where Wine can run as it is.
+# (scripts/wine-path.sh), where it returns.
 xshots_enter() {
   local script=$1 build=$2 out=$3
   shift 3
@@ -12,8 +12,8 @@ xshots_enter() {
   command -v Xvfb >/dev/null ||
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xvfb >/dev/null
   export XSHOTS_INSIDE=1
+  # Run again (XSHOTS_INSIDE set) on the path Wine takes here.
   . "$root/scripts/wine-path.sh"
-  [ "$(wine_path)" = direct ] && return 0
   wine_exec "$build" "$(basename "$script" .sh)" bash "$script" "$build" "$out"
 }
 
