@@ -3,7 +3,12 @@
 // connections the peer drops.
 #include <gtest/gtest.h>
 
+#include <iphlpapi.h>
+
+#include <vector>
+
 #include "pxtest_answer.h"
+#include "pxtest_wait.h"
 #include "telnetset.h"
 #include "tntest.h"
 
@@ -44,6 +49,22 @@ class THeldPeer : public TPeer {
 
   // Takes the filler: a held connect goes through at its next try.
   bool Release() { return Accept() != INVALID_SOCKET; }
+
+  // Whether a connect to this peer is waiting for its answer: the system's
+  // connection table has it as sent but unanswered.
+  bool ConnectWaiting() const {
+    ULONG size = 0;
+    std::vector<char> buffer;
+    DWORD result;
+    while ((result = GetTcpTable((PMIB_TCPTABLE)buffer.data(), &size, FALSE)) == ERROR_INSUFFICIENT_BUFFER)
+      buffer.resize(size);
+    if (result != NO_ERROR || buffer.empty()) return false;
+    const MIB_TCPTABLE* table = (const MIB_TCPTABLE*)buffer.data();
+    for (DWORD i = 0; i < table->dwNumEntries; ++i)
+      if (table->table[i].dwState == MIB_TCP_STATE_SYN_SENT && ntohs((u_short)table->table[i].dwRemotePort) == Port())
+        return true;
+    return false;
+  }
 
  private:
   SOCKET filler = INVALID_SOCKET;
@@ -367,6 +388,7 @@ TEST(Connect, AbortWithValueClosesAndAnOpenWhilePendingIsRefused) {
   EXPECT_EQ(0, Driver().Open(&channel.record, peer.OpenText().c_str()));
   EXPECT_EQ(4, channel.Error()) << "an open is pending";
   ASSERT_EQ(2, channel.State());
+  ASSERT_TRUE(PumpUntil([&] { return held.ConnectWaiting(); }, 60000)) << "the connect never started";
   EXPECT_EQ(1, Driver().AbortOpen(&channel.record, 1));
   EXPECT_EQ(0, channel.State()) << "closed at once, while the connect is still held";
   ASSERT_TRUE(held.Release());
@@ -393,6 +415,9 @@ TEST(Connect, ShutdownDuringAnAsynchronousOpen) {
     ASSERT_TRUE(channel.Start());
     ASSERT_EQ(1, Driver().OpenAsynchronous(&channel.record, peer.OpenText().c_str()));
     EXPECT_EQ(2, channel.State());
+    // The shutdown must find the worker inside the held connect, which
+    // only the shutdown's own step can end before the worker is given up.
+    ASSERT_TRUE(PumpUntil([&] { return peer.ConnectWaiting(); }, 60000)) << "the connect never started";
     channel.Stop();
     PumpPending();
     EXPECT_EQ(1, CountEvents(PE_OPEN_ABORTED)) << "the worker reported its end before the shutdown returned";
