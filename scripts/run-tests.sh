@@ -13,9 +13,13 @@ export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$prefix.base"
 mkdir -p "$prefix.base"
 cp -p "$prefix"/*.reg "$prefix.base/"
+# A server and programs left by an interrupted run of this prefix would
+# refuse the new server: they end first.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 # The server lists the objects it still holds when it ends; that list would
 # hide ctest's summary, so it goes to a file of its own.
-setsid wineserver -p 2>>"$build/wineserver.log"
+setsid wineserver -p 2>>"$build/wineserver.log" || { echo "test: the wineserver of $prefix did not start" >&2; exit 1; }
 # A real telnet server on a free loopback port, for the telnet driver's tests.
 telnetd=
 if busybox --list 2>/dev/null | grep -x telnetd >/dev/null; then
@@ -135,13 +139,25 @@ stop_ssh() {
 lane_count=4
 lanes=$(mktemp -d "${TMPDIR:-/tmp}/px-lanes.XXXXXX")
 export PX_LANES=$lanes
+lane_pids=
+# kill_tree PID: the process and all below it, the children first stopped
+# so that none starts another.
+kill_tree() {
+  local c
+  kill -STOP "$1" 2>/dev/null || return 0
+  for c in $(pgrep -P "$1"); do kill_tree "$c"; done
+  kill -KILL "$1" 2>/dev/null || true
+}
 stop_lanes() {
-  local d
+  local d p
+  # A short run can end while lanes are still coming up: their set-up ends
+  # before their servers are stopped, so that none starts afterwards.
+  for p in $lane_pids; do kill_tree "$p"; done
   for d in "$lanes"/*/; do
     [ -d "$d/prefix" ] && WINEPREFIX=$d/prefix wineserver -k 2>/dev/null
     mountpoint -q "$d/disk" && umount "$d/disk" 2>/dev/null
   done
-  rm -rf "$lanes"
+  rm -rf "$lanes" 2>/dev/null || { sleep 1; rm -rf "$lanes"; } || true
 }
 trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; [ -n "$socat_pid" ] && kill $socat_pid 2>/dev/null; [ -n "$modem_emu" ] && kill $modem_emu 2>/dev/null; [ -n "$modem_socat" ] && kill $modem_socat 2>/dev/null; [ -n "$cupsd_pid" ] && kill $cupsd_pid 2>/dev/null; stop_ldap; stop_ssh; stop_lanes; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
 # Bring up the desktop once, before test programs race to start it.
@@ -176,6 +192,8 @@ for i in $(seq 0 $((lane_count - 1))); do
       touch "$lanes/$i/failed"
     fi
   ) </dev/null &
+  lane_pids="$lane_pids $!"
+  disown $!
 done
 echo "{\"version\":{\"major\":1,\"minor\":0},\"local\":[{\"lanes\":[$ids]}]}" > "$lanes/spec.json"
 # Each program's skipped cases (scripts/wine-run), listed after the run.

@@ -348,20 +348,35 @@ TEST(Serial, BreakAndModes) {
 
 TEST(Serial, CtsCheckOnALineWithoutModemLines) {
   // A pseudo terminal reports no modem lines: with the CTS check on the
-  // open fails with the system's error (not the driver's own "CTS off",
-  // since CTS could not be read) and the channel stays closed.
+  // open fails with the error the system gives for reading them (not the
+  // driver's own "CTS off", since CTS could not be read) and the channel
+  // stays closed.
   int nearPort = 0, farPort = 0;
   ASSERT_TRUE(SerialPair(&nearPort, &farPort));
   TChannelUnderTest c;
   Settings s = Defaults();
   s.port = (WORD)(nearPort - 1);
+  // Eight bits without parity, which a pseudo terminal keeps: under Wine it
+  // refuses a second 7-bit set-up, and only the modem line read may fail.
+  s.dataBits = 8;
+  s.parity = 0;
   PutProp(c.Handle(), kSerialSettings, 0, &s, sizeof s);
   ASSERT_TRUE(c.Start());
   EXPECT_EQ(0, c.Open(""));
   std::string text;
   int code = c.Error(0, &text);
-  EXPECT_NE(0, code);
   EXPECT_NE(21, code) << "CTS was not read, so it is not reported as off";
+  // The same line opened here: the system's answer to the modem line read.
+  char name[32];
+  snprintf(name, sizeof name, "\\\\.\\COM%i", nearPort);
+  HANDLE line = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, 0, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, 0);
+  ASSERT_NE(INVALID_HANDLE_VALUE, line) << "the failed open left the port held";
+  DWORD status = 0;
+  EXPECT_FALSE(GetCommModemStatus(line, &status));
+  DWORD modemError = GetLastError();
+  CloseHandle(line);
+  EXPECT_NE(0u, modemError);
+  EXPECT_EQ((int)modemError, code) << "the error is the modem line read's";
   EXPECT_NE("", text);
   EXPECT_EQ(0, c.State());
   EXPECT_EQ(0, c.Write("x")) << "not open";
