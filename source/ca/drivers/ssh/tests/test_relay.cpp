@@ -126,9 +126,11 @@ class TRelay {
     input = 0;
   }
 
-  // The exit code, or STILL_ACTIVE when the relay did not end in time.
+  // The exit code, or STILL_ACTIVE when the relay did not end in time. What
+  // it wrote is all in Text() then: its pipe is read to the end.
   DWORD WaitExit(DWORD timeout = kLong) {
     if (WaitForSingleObject(process, timeout) != WAIT_OBJECT_0) return STILL_ACTIVE;
+    if (reader) WaitForSingleObject(reader, timeout);
     DWORD code = STILL_ACTIVE;
     GetExitCodeProcess(process, &code);
     return code;
