@@ -120,6 +120,7 @@ class MigrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(lock.Held());
+    ASSERT_TRUE(channelLock.Held());
     root = NewTestFolder("migrate");
     ASSERT_FALSE(root.empty());
     former = root + "\\old";
@@ -131,6 +132,9 @@ class MigrationTest : public ::testing::Test {
     SetAsk(kChnFilesKey, nullptr);
   }
   TTestLock lock{"tellarc-app-registry"};
+  // The channel directory setting is shared with the naming module's tests,
+  // which take turns at it under this lock.
+  TTestLock channelLock{"pxtest-nc-registry"};
   // The user's channel setting and both questions as they were.
   TKeptValue channelDir{kChnFilesKey, nullptr};
   TKeptValue channelAsk{kChnFilesKey, "AskIfMove"};

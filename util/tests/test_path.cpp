@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pathutil.h"
+#include "pxtest_dir.h"
 
 namespace {
 
@@ -280,7 +281,10 @@ TEST_F(PathTest, FindSuiteFileSearchOrder) {
   EXPECT_TRUE(FindSuiteFile(In("chn\\pxtest-chn.xml").c_str(), result, SF_CURDIR));
   EXPECT_EQ(In("chn\\pxtest-chn.xml"), result) << "an absolute name stays as it is";
 
-  // The channel directory of the current user.
+  // The channel directory of the current user, which the programs of the
+  // prefix share: they take turns at it under this lock.
+  TTestLock channels("pxtest-nc-registry");
+  channels.Require();
   const char* key = "SOFTWARE\\Norvalis\\Orvel Kit\\ChnFiles";
   HKEY h;
   ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, 0, 0, KEY_ALL_ACCESS, 0, &h, 0));

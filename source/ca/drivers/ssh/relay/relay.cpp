@@ -24,14 +24,6 @@ int portNumber;
 int exitStatus;
 bool fatalShown;
 
-void Print(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  vfprintf(stdout, format, args);
-  va_end(args);
-  fflush(stdout);
-}
-
 bool StdoutIsConsole() {
   DWORD mode;
   return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
@@ -48,7 +40,7 @@ HANDLE HandleValue(const char* text) { return (HANDLE)(ULONG_PTR)strtoul(text, 0
 void AddList(char*& list, bool& replaced, const char* value, char* (*canonicalize)(const char*), const char* invalid) {
   char* canonical = canonicalize(value);
   if (!canonical) {
-    Print(invalid, value);
+    RelayPrint(invalid, value);
     return;
   }
   if (!replaced) {
@@ -66,41 +58,40 @@ void AddList(char*& list, bool& replaced, const char* value, char* (*canonicaliz
 void OnFatal(const char* text, void*) {
   if (!fatalShown) {
     fatalShown = true;
-    Print("FATAL: %s\r\n", text);
+    RelayPrint("FATAL: %s\r\n", text);
   }
   ExitProcess(255);
 }
 
 void OnInformation(const char* text, void*) {
-  if (!config || !config->quiet) Print("%s", text);
+  if (!config || !config->quiet) RelayPrint("%s", text);
 }
 
 void OnWarning(const char* text, void*) { RelayTrace("warning: %s", text); }
 
 void OnDebug(const char* text, void*) { RelayTrace("%s", text); }
 
-void OnBanner(const char* text, void*) { Print("%s\r\n", text); }
+void OnBanner(const char* text, void*) { RelayPrint("%s\r\n", text); }
 
 void OnStdioWrapped(void*) {
   RelayTrace("client_stdio_stream_wrapper: Setting consoleWrapped = TRUE");
-  InterlockedExchange(&consoleWrapped, 1);
+  RelayConsoleWrapped();
 }
 
 void OnMessage(int kind, const char* text, void*) {
   if (config->quiet) return;
   if (kind == 1 || (kind == 0 && config->verbose)) {
-    fprintf(stderr, "%s\r\n", text);
-    fflush(stderr);
+    RelayPrintError("%s\r\n", text);
   }
 }
 
 void OnAuthentication(int success, void*) {
   if (!success) {
     ssh_warning("Authentication failed.");
-    Print("Authentication failed.\r\n");
+    RelayPrint("Authentication failed.\r\n");
     return;
   }
-  if (StdoutIsConsole()) Print("Authentication successful.\r\n");
+  if (StdoutIsConsole()) RelayPrint("Authentication successful.\r\n");
   int columns, rows;
   if (!ssh_console_get_screen_size(&columns, &rows)) {
     columns = 80;
@@ -124,11 +115,11 @@ void OnSessionClose(int status, void*) {
     ssh_client_destroy(client);
     client = 0;
   } else {
-    Print("Active tunnels exist, waiting for them to close...\n");
+    RelayPrint("Active tunnels exist, waiting for them to close...\n");
   }
   ssh_console_restore_mode();
   if (StdoutIsConsole()) {
-    Print("Connection to %s closed.\n", host.c_str());
+    RelayPrint("Connection to %s closed.\n", host.c_str());
     ssh_event_loop_abort();
   }
 }
@@ -166,8 +157,8 @@ void OnDisconnect(int reason, int local, const char* peerText, void*) {
   const char* open = text ? " (" : "";
   const char* close = text ? ")" : "";
   const char* format = DisconnectText(reason);
-  if (format) Print(format, open, text ? peerText : "", close);
-  else Print("Disconnected; unknown disconnect code %d%s%s%s.\r\n", reason, open, text ? peerText : "", close);
+  if (format) RelayPrint(format, open, text ? peerText : "", close);
+  else RelayPrint("Disconnected; unknown disconnect code %d%s%s%s.\r\n", reason, open, text ? peerText : "", close);
   ssh_event_loop_abort();
   exitStatus = 1;
 }
@@ -176,7 +167,7 @@ void OnDisconnect(int reason, int local, const char* peerText, void*) {
 bool ReadLoginName(std::string& name) {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   for (;;) {
-    Print("\r\nlogin name: ");
+    RelayPrint("\r\nlogin name: ");
     name.clear();
     for (;;) {
       unsigned char c;
@@ -186,11 +177,11 @@ bool ReadLoginName(std::string& name) {
       if (c == 8) {
         if (!name.empty()) {
           name.erase(name.size() - 1);
-          Print("\b");
+          RelayPrint("\b");
         }
       } else if (c >= 32 && c <= 127) {
         name += (char)c;
-        Print("%c", c);
+        RelayPrint("%c", c);
       }
       if (name.size() >= 300) break;
     }
@@ -205,15 +196,15 @@ void OnConnected(int error, SshStream stream, void*) {
     ssh_fatal("Connecting to %s failed: %s", host.c_str(), ssh_tcp_error_string(error));
   }
   SetEvent(openSucceededEvent);
-  Print("\r\n\r\n\r\n***************************\r\n");
-  Print("*** SSH2 Protocol login ***\r\n");
-  Print("***************************\r\n");
+  RelayPrint("\r\n\r\n\r\n***************************\r\n");
+  RelayPrint("*** SSH2 Protocol login ***\r\n");
+  RelayPrint("***************************\r\n");
   std::string name;
   if (!ReadLoginName(name)) {
     ssh_stream_destroy(stream);
     ExitProcess(1);
   }
-  Print("\r\n");
+  RelayPrint("\r\n");
   RelayTrace("User:%s", name.c_str());
   ssh_xfree(config->userName);
   config->userName = ssh_xstrdup(name.c_str());
@@ -235,16 +226,6 @@ void OnConnected(int error, SshStream stream, void*) {
 
 }  // namespace
 
-void RelayTrace(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text - 3, format, args);
-  va_end(args);
-  strcat(text, "\r\n");
-  OutputDebugStringA(text);
-}
-
 int main(int argc, char** argv) {
   memset(&relay, 0, sizeof relay);
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -253,7 +234,7 @@ int main(int argc, char** argv) {
   if (GetConsoleScreenBufferInfo(screen, &info)) lastCursor = info.dwCursorPosition;
   if (screen != INVALID_HANDLE_VALUE) CloseHandle(screen);
   if (argc < 2) {
-    Print("Executable should be called from Orvel ssh driver.");
+    RelayPrint("Executable should be called from Orvel ssh driver.");
     return -1;
   }
   // Output and error both reach the driver's pipe, unbuffered.
@@ -275,7 +256,7 @@ int main(int argc, char** argv) {
     else if (a[1] == 'h') return 0;
   }
   if (!relay.endEvent || !openSucceededEvent || !openFailedEvent) {
-    Print("Warning! sshrelay might not automatically stop after session.\r\n");
+    RelayPrint("Warning! sshrelay might not automatically stop after session.\r\n");
     if (!relay.endEvent) relay.endEvent = CreateEventA(0, TRUE, FALSE, 0);
     if (!openSucceededEvent) openSucceededEvent = CreateEventA(0, TRUE, FALSE, 0);
     if (!openFailedEvent) openFailedEvent = CreateEventA(0, FALSE, FALSE, 0);

@@ -20,6 +20,12 @@ extern volatile LONG consoleWrapped;
 extern COORD lastCursor;
 
 void RelayTrace(const char* format, ...);
+// The relay's own text (messages, the login name's echo) to the driver,
+// to standard output or error; never split by a copy of the console.
+void RelayPrint(const char* format, ...);
+void RelayPrintError(const char* format, ...);
+// The session takes the standard handles: the console is no longer copied.
+void RelayConsoleWrapped();
 DWORD WINAPI RelayInputThread(void*);
 DWORD WINAPI RelayOutputThread(void*);
 DWORD WINAPI RelayWatchdogThread(void*);

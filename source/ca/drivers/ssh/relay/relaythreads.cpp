@@ -1,8 +1,9 @@
 // sshrelay: the input and output threads that carry the console (the
 // toolkit's prompts) over the pipes until the session takes the standard
-// handles, and the watchdog that ends the relay.
+// handles, the relay's own text, and the watchdog that ends the relay.
 #include "relay.h"
 
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -19,7 +20,82 @@ HANDLE ConsoleOutput() {
   return CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING, 0, 0);
 }
 
+// The console's copies and the relay's own text share the driver's pipe:
+// each goes in whole, one writer at a time, so that a copy never lands
+// inside a line (the C library would write a line a byte at a time).
+struct TOutputLock {
+  CRITICAL_SECTION section;
+  TOutputLock() { InitializeCriticalSection(&section); }
+} outputLock;
+
+class THoldOutput {
+ public:
+  THoldOutput() { EnterCriticalSection(&outputLock.section); }
+  ~THoldOutput() { LeaveCriticalSection(&outputLock.section); }
+  THoldOutput(const THoldOutput&) = delete;
+  THoldOutput& operator=(const THoldOutput&) = delete;
+};
+
+// The last error tells why it failed.
+bool WriteAll(HANDLE out, const char* data, size_t size) {
+  while (size) {
+    DWORD put = 0;
+    if (!WriteFile(out, data, (DWORD)size, &put, 0)) return false;
+    if (!put) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    data += put;
+    size -= put;
+  }
+  return true;
+}
+
+void PrintTo(DWORD which, const char* format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  int length = vsnprintf(0, 0, format, args);
+  if (length > 0) {
+    std::string text(length + 1, '\0');
+    vsnprintf(&text[0], text.size(), format, again);
+    text.resize(length);
+    THoldOutput hold;
+    WriteAll(GetStdHandle(which), text.data(), text.size());
+  }
+  va_end(again);
+}
+
 }  // namespace
+
+void RelayTrace(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text - 3, format, args);
+  va_end(args);
+  strcat(text, "\r\n");
+  OutputDebugStringA(text);
+}
+
+void RelayPrint(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  PrintTo(STD_OUTPUT_HANDLE, format, args);
+  va_end(args);
+}
+
+void RelayPrintError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  PrintTo(STD_ERROR_HANDLE, format, args);
+  va_end(args);
+}
+
+void RelayConsoleWrapped() {
+  // A copy under way goes in before the session writes the pipe.
+  THoldOutput hold;
+  InterlockedExchange(&consoleWrapped, 1);
+}
 
 DWORD WINAPI RelayInputThread(void*) {
   Sleep(400);
@@ -88,8 +164,6 @@ DWORD WINAPI RelayOutputThread(void*) {
   while (!consoleWrapped) {
     Sleep(200);
     if (consoleWrapped) break;
-    fflush(stdout);
-    fflush(stderr);
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(screen, &info)) continue;
     int width = info.dwSize.X;
@@ -116,15 +190,19 @@ DWORD WINAPI RelayOutputThread(void*) {
       }
     }
     lastCursor = cursor;
-    DWORD put = 0;
-    if (!bytes.empty() && !WriteFile(relay.stdoutHandle, bytes.data(), (DWORD)bytes.size(), &put, 0)) {
-      DWORD error = GetLastError();
-      if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) {
-        RelayTrace("Pipe to ssh.prt is being closed! err=%d, len=%i", (int)error, (int)bytes.size());
-        break;
-      }
-      RelayTrace("WRITEFILE FAILED WITH %d", (int)error);
+    if (bytes.empty()) continue;
+    DWORD error = 0;
+    {
+      THoldOutput hold;
+      // The session has the pipe now.
+      if (consoleWrapped) break;
+      if (!WriteAll(relay.stdoutHandle, bytes.data(), bytes.size())) error = GetLastError();
     }
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) {
+      RelayTrace("Pipe to ssh.prt is being closed! err=%d, len=%i", (int)error, (int)bytes.size());
+      break;
+    }
+    if (error) RelayTrace("WRITEFILE FAILED WITH %d", (int)error);
   }
   RelayTrace("LEAVING WRITE THREAD");
   if (!consoleWrapped) SetEvent(relay.endEvent);

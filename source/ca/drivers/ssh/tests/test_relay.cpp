@@ -126,9 +126,11 @@ class TRelay {
     input = 0;
   }
 
-  // The exit code, or STILL_ACTIVE when the relay did not end in time.
+  // The exit code, or STILL_ACTIVE when the relay did not end in time. What
+  // it wrote is all in Text() then: its pipe is read to the end.
   DWORD WaitExit(DWORD timeout = kLong) {
     if (WaitForSingleObject(process, timeout) != WAIT_OBJECT_0) return STILL_ACTIVE;
+    if (reader) WaitForSingleObject(reader, timeout);
     DWORD code = STILL_ACTIVE;
     GetExitCodeProcess(process, &code);
     return code;
@@ -363,6 +365,111 @@ TEST(SshRelay, InputEndingAtTheLoginNameEndsWithOne) {
   ASSERT_TRUE(relay.WaitFor("login name: ")) << relay.Text();
   relay.CloseInput();
   EXPECT_EQ(relay.WaitExit(), 1u);
+}
+
+// ------------------------------------------------- console and printed text
+// sshrelayfix runs the relay's console copy and prints as the relay does,
+// on commands from its input; its output pipe holds a single byte, so a
+// write that the test does not read yet stays waiting in the pipe.
+class TRelayFix {
+ public:
+  ~TRelayFix() {
+    if (process) {
+      Send('q');
+      if (WaitForSingleObject(process, 30000) != WAIT_OBJECT_0) TerminateProcess(process, 9);
+      CloseHandle(process);
+    }
+    for (HANDLE h : {input, output})
+      if (h) CloseHandle(h);
+  }
+
+  bool Start() {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, 0, TRUE};
+    HANDLE childIn, childOut;
+    if (!CreatePipe(&childIn, &input, &inherit, 0) || !CreatePipe(&output, &childOut, &inherit, 1)) return false;
+    SetHandleInformation(input, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(output, HANDLE_FLAG_INHERIT, 0);
+    char line[] = "sshrelayfix";
+    STARTUPINFOA start = {sizeof start};
+    start.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    start.wShowWindow = SW_HIDE;
+    start.hStdInput = childIn;
+    start.hStdOutput = childOut;
+    start.hStdError = childOut;
+    PROCESS_INFORMATION info;
+    BOOL ok = CreateProcessA(0, line, 0, 0, TRUE, CREATE_NO_WINDOW, 0, 0, &start, &info);
+    CloseHandle(childIn);
+    CloseHandle(childOut);
+    if (!ok) return false;
+    CloseHandle(info.hThread);
+    process = info.hProcess;
+    return true;
+  }
+
+  void Send(char command) {
+    DWORD put;
+    WriteFile(input, &command, 1, &put, 0);
+  }
+
+  // What waits in the pipe, not taken from it.
+  DWORD Waiting() {
+    DWORD available = 0;
+    PeekNamedPipe(output, 0, 0, 0, &available, 0);
+    return available;
+  }
+
+  bool WaitUntilWaiting(DWORD bytes, DWORD timeout) {
+    for (DWORD start = GetTickCount();; Sleep(20)) {
+      if (Waiting() >= bytes) return true;
+      if (GetTickCount() - start >= timeout) return false;
+    }
+  }
+
+  // Reads until `text` has come, to the end of what it wrote.
+  bool ReadUntil(const std::string& text, DWORD timeout = kLong) {
+    for (DWORD start = GetTickCount();;) {
+      if (received.find(text) != std::string::npos) return true;
+      if (GetTickCount() - start >= timeout) return false;
+      DWORD available = Waiting();
+      if (!available) {
+        Sleep(20);
+        continue;
+      }
+      char block[512];
+      DWORD got = 0;
+      if (!ReadFile(output, block, available < sizeof block ? available : sizeof block, &got, 0) || !got) return false;
+      received.append(block, got);
+    }
+  }
+
+  std::string received;
+
+ private:
+  HANDLE input = 0, output = 0, process = 0;
+};
+
+// The console's line ends while the relay prints a line that the driver has
+// not read yet: the console's copy comes after the line, not inside it.
+TEST(SshRelay, AConsoleCopyDoesNotSplitAPrintedLine) {
+  TRelayFix fix;
+  ASSERT_TRUE(fix.Start());
+  fix.Send('p');
+  ASSERT_TRUE(fix.ReadUntil("password: ")) << fix.received;
+  const std::string line = "Authentication failed.\r\n";
+  // Not read: the line waits in the pipe, its printer held.
+  fix.Send('l');
+  ASSERT_TRUE(fix.WaitUntilWaiting(1, kLong)) << "nothing printed";
+  fix.Send('n');
+  // The console's copy (the rest of the prompt's row) comes within a few
+  // periods of 200 ms unless it waits for the line; either way it is read
+  // after this.
+  fix.WaitUntilWaiting((DWORD)line.size() + 1, 3000);
+  ASSERT_TRUE(fix.ReadUntil(" \r\n")) << fix.received;
+  ASSERT_TRUE(fix.ReadUntil("failed.\r\n")) << fix.received;
+  const std::string before = "password: " + line;
+  ASSERT_EQ(before, fix.received.substr(0, before.size())) << fix.received;
+  std::string row = fix.received.substr(before.size());
+  EXPECT_EQ(std::string(row.size() - 2, ' ') + "\r\n", row) << fix.received;
 }
 
 // --------------------------------------------------- against OpenSSH
