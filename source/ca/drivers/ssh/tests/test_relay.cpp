@@ -45,6 +45,24 @@ bool WriteFileText(const std::string& path, const std::string& text, const char*
 }
 
 // The relay as the driver starts it; its output is collected by a thread.
+// Starts a hidden child on the two pipe ends, which it takes from the caller.
+bool StartHidden(char* line, HANDLE childIn, HANDLE childOut, HANDLE* process) {
+  STARTUPINFOA start = {sizeof start};
+  start.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  start.wShowWindow = SW_HIDE;
+  start.hStdInput = childIn;
+  start.hStdOutput = childOut;
+  start.hStdError = childOut;
+  PROCESS_INFORMATION info;
+  BOOL ok = CreateProcessA(0, line, 0, 0, TRUE, CREATE_NO_WINDOW, 0, 0, &start, &info);
+  CloseHandle(childIn);
+  CloseHandle(childOut);
+  if (!ok) return false;
+  CloseHandle(info.hThread);
+  *process = info.hProcess;
+  return true;
+}
+
 class TRelay {
  public:
   TRelay() { InitializeCriticalSection(&lock); }
@@ -83,19 +101,7 @@ class TRelay {
       snprintf(line, sizeof line, "sshrelay %s -e%lu -o%lu -f%lu -w%lu", args.c_str(), (unsigned long)(ULONG_PTR)endEvent,
                (unsigned long)(ULONG_PTR)openSucceeded, (unsigned long)(ULONG_PTR)openFailed,
                GetCurrentProcessId());
-    STARTUPINFOA start = {sizeof start};
-    start.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-    start.wShowWindow = SW_HIDE;
-    start.hStdInput = childIn;
-    start.hStdOutput = childOut;
-    start.hStdError = childOut;
-    PROCESS_INFORMATION info;
-    BOOL ok = CreateProcessA(0, line, 0, 0, TRUE, CREATE_NO_WINDOW, 0, 0, &start, &info);
-    CloseHandle(childIn);
-    CloseHandle(childOut);
-    if (!ok) return false;
-    CloseHandle(info.hThread);
-    process = info.hProcess;
+    if (!StartHidden(line, childIn, childOut, &process)) return false;
     reader = CreateThread(0, 0, Reader, this, 0, 0);
     return true;
   }
@@ -390,19 +396,7 @@ class TRelayFix {
     SetHandleInformation(input, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(output, HANDLE_FLAG_INHERIT, 0);
     char line[] = "sshrelayfix";
-    STARTUPINFOA start = {sizeof start};
-    start.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-    start.wShowWindow = SW_HIDE;
-    start.hStdInput = childIn;
-    start.hStdOutput = childOut;
-    start.hStdError = childOut;
-    PROCESS_INFORMATION info;
-    BOOL ok = CreateProcessA(0, line, 0, 0, TRUE, CREATE_NO_WINDOW, 0, 0, &start, &info);
-    CloseHandle(childIn);
-    CloseHandle(childOut);
-    if (!ok) return false;
-    CloseHandle(info.hThread);
-    process = info.hProcess;
+    if (!StartHidden(line, childIn, childOut, &process)) return false;
     return true;
   }
 
