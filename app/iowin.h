@@ -196,8 +196,6 @@ class TIOWin : public TMdiWin {
 
   // ---- channel communication, target driver, events and port operations
   enum { DiagComm = 1, DiagTargetPending = 4, DiagTarget = 4, DiagBrowser = 8 };
-  // fTrm bits of this area.
-  enum { ModalQuestion = 8, ReleaseDeferred = 0x200, ReleasePending = 0x200, ReleaseAtPrompt = 0x400, WaitPrmpt = 0x2000000 };
   // Communication interface of the login engine (state 0 not started, 1
   // started, 2 open, 3 being opened).
   int StartCommInterface();
