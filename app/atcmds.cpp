@@ -149,7 +149,7 @@ int TIOWin::ParseCommandTime(const char* line, int* h, int* m, int* s) {
 
 int TIOWin::SetWaitTexts(const char* text) {
   waitTexts.clear();
-  fTrm &= ~0x40000u;
+  fTrm &= ~TrmWaitText;
   if (!text || *text != '/') return 0;
   const char* p = text + 1;
   std::vector<std::string> texts;
@@ -164,16 +164,16 @@ int TIOWin::SetWaitTexts(const char* text) {
     p += n + 1;
   }
   waitTexts = texts;
-  fTrm |= 0x40000;
+  fTrm |= TrmWaitText;
   return 1;
 }
 
 int TIOWin::CheckWaitTexts(const char* line) {
-  if (!(fTrm & 0x40000) || waitTexts.empty() || !line) return 0;
+  if (!(fTrm & TrmWaitText) || waitTexts.empty() || !line) return 0;
   for (const auto& text : waitTexts)
     if (strstr(line, text.c_str())) {
       waitTexts.clear();
-      fTrm &= ~0x40000u;
+      fTrm &= ~TrmWaitText;
       UpdateTransmitDlg(18, 0, nullptr);
       return 1;
     }
@@ -286,7 +286,7 @@ int TIOWin::ExecuteAtLetter(char letter, char* text, int individually, std::stri
           ReportScriptError(out, "Missing destination to jump to");
           break;
         }
-        const bool error = (stateFlags & 0x200) != 0;
+        const bool error = (stateFlags & CHS_COMMAND_ERROR) != 0;
         if (on == (int)error) {
           jump(arg);
         } else if (error) {
@@ -576,7 +576,7 @@ int TIOWin::ScriptConfirm(unsigned flags, const char* text) {
 int TIOWin::AskVariable(char* text, int size) {
   RoadSeam("show the channel window");
   UpdateTransmitDlg(8, 0, nullptr);
-  fTrm |= ModalQuestion;
+  fTrm |= TrmModalQuestion;
   if (text && size > 0) {
     // The default answer follows the prompt's end.
     std::string prompt(text, strnlen(text, size - 1));
@@ -594,7 +594,7 @@ int TIOWin::AskVariable(char* text, int size) {
   } else {
     UpdateTransmitDlg(6, 0, nullptr);
   }
-  fTrm &= ~(unsigned)ModalQuestion;
+  fTrm &= ~TrmModalQuestion;
   return 1;
 }
 
@@ -689,7 +689,7 @@ int TIOWin::SwitchChannel(int to) {
     if (win && win->Number() == to) other = win;
   }
   if (!other || !other->IsConnected()) return 0;
-  if (other->transmission && !(other->fTrm & 0x80000)) return 0;
+  if (other->transmission && !(other->fTrm & TrmTakenOver)) return 0;
   RoadSeam("script plug-in context of both channels");
   char text[80];
   wsprintfA(text, "## Switched to channel %d", to);

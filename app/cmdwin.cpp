@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "document.h"
+#include "linekinds.h"
 
 namespace {
 
@@ -175,14 +176,14 @@ void TCmdWin::Enter(int ctrl) {
     return;
   }
   if (ctrl) {
-    SendCaretLine(5, 0);
+    SendCaretLine(SendKindCtrlEnter, 0);
     return;
   }
   if (hidden && !tty) {
     // The password goes from the hidden buffer; the line shows nothing of
     // it and is not filed.
     GetDocument()->SetLine(caretLine, "");
-    channel->SendCommand(hiddenText, 4, 1, 1);
+    channel->SendCommand(hiddenText, SendKindEnter, 1, 1);
     memset(hiddenText, 0, sizeof hiddenText);
     EnterLine();
     hidden = 0;
@@ -204,7 +205,7 @@ void TCmdWin::Enter(int ctrl) {
         return;
       }
     }
-    SendCaretLine(4, 1);
+    SendCaretLine(SendKindEnter, 1);
     return;
   }
   channel->TypeChar('\r');

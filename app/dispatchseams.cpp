@@ -25,7 +25,7 @@ int RealChannelQuery(TIOWin* win, int what) {
     case ChQMayBreak: return win->IsPortConnected();
     case ChQMayChangeMode: return !win->IsLocked();
     case ChQMayLog: return win->CanLogOutput();
-    case ChQPortState: return win->IsPortConnected() ? 4 : win->IsPortReleased() ? 3 : 0;
+    case ChQPortState: return win->IsPortConnected() ? PORT_CONNECTED : win->IsPortReleased() ? PORT_RELEASED : PORT_CLOSED;
     case ChQTargetType: return win->TargetType();
     case ChQSendMode: return win->SendMode();
     case ChQTransmission: return win->TransmissionState();

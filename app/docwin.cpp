@@ -12,6 +12,7 @@
 #include "edithooks.h"
 #include "filedlg.h"
 #include "laterwin.h"
+#include "linekinds.h"
 #include "msgdlg.h"
 #include "printjob.h"
 #include "pxtrace.h"
@@ -405,7 +406,7 @@ int TMdiWin::Command(int id, unsigned notifyCode) {
     case 320: TEditHooks::Call(TEditHooks::GoToLineDialog, active, 0, 0); return 1;
     case CmSend:
     case CmSendLine:
-    case 4367: SendText(3, id == CmSendLine); return 1;
+    case 4367: SendText(SendKindCmdFile, id == CmSendLine); return 1;
     case 346:
     case 4387: TEditHooks::Call(TEditHooks::HexConvert, active, 0, 0); return 1;
     case 408: return 1;

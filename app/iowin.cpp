@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "apprec.h"
+#include "chancmds.h"
 #include "laterwin.h"
 #include "msgdlg.h"
 #include "pxtrace.h"
@@ -172,7 +173,7 @@ int TIOWin::Create() {
 
   HMENU system = GetSystemMenu(hWnd, FALSE);
   if (system) {
-    AppendMenuA(system, MF_STRING, 260, "Properties");
+    AppendMenuA(system, MF_STRING, CmChanProperties, "Properties");
     InsertMenuA(system, 5, MF_BYPOSITION | MF_STRING, 412, "&Into corner");
   }
   output->SetText("Output window");
@@ -408,7 +409,7 @@ int TIOWin::UpdateNameFromHeader(const char* line) {
 
 // --------------------------------------------------------------- queries
 
-int TIOWin::IsConnected() const { return commState == 2 && GetPortState() != 0; }
+int TIOWin::IsConnected() const { return commState == 2 && GetPortState() != PORT_CLOSED; }
 
 int TIOWin::CanTransmit() const {
   return IsConnected() && loggedIn && sendMode != ModeSetup && !transmissionState && !IsLocked() && !xmodem;

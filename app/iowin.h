@@ -17,10 +17,13 @@
 #include "diverge.h"
 #include "docwin.h"
 #include "editwin.h"
+#include "linekinds.h"
 #include "ncbind.h"
 #include "showwin.h"
+#include "target.h"
 #include "traffic.h"
 #include "transmit.h"
+#include "trmflags.h"
 #include "viewwin.h"
 
 class TQuiskWin;
@@ -58,6 +61,13 @@ int MakeHeaderName(const char* line, int targetType, std::string& name);
 enum {
   CHS_PORT_OPEN = 0x1,
   CHS_SHEET_OPEN = 0x2,
+  CHS_FAULT_LOOKUP = 0x10,    // error pause: the reply's fault code decides
+  CHS_ERROR_DUE = 0x20,       // error pause: an error came, the pause is due
+  CHS_PAUSE_TAKEN = 0x40,     // error pause: taken for this error
+  CHS_SCRIPT_ERROR = 0x80,    // error pause: the error is a script's
+  CHS_PLUGINS_TOLD = 0x100,   // error pause: plug-ins told of the failed reply
+  CHS_ERROR_PAUSE = 0x1f0,
+  CHS_COMMAND_ERROR = 0x200,  // an error came since the last command was sent
   CHS_CLOSING = 0x1000,
   CHS_CLOSE_WHEN_CLOSED = 0x2000,
   CHS_CLOSE_FAILED = 0x4000,
@@ -113,8 +123,8 @@ class TIOWin : public TMdiWin {
 
   // Queries of other windows.
   int IsConnected() const;
-  int IsPortConnected() const { return GetPortState() == 4; }
-  int IsPortReleased() const { return GetPortState() == 3; }
+  int IsPortConnected() const { return GetPortState() == PORT_CONNECTED; }
+  int IsPortReleased() const { return GetPortState() == PORT_RELEASED; }
   int IsLocked() const { return ddeLocks > 0 || userLocks > 0; }
   int CanTransmit() const;
   int CanUseChannel() const;
@@ -186,8 +196,6 @@ class TIOWin : public TMdiWin {
 
   // ---- channel communication, target driver, events and port operations
   enum { DiagComm = 1, DiagTargetPending = 4, DiagTarget = 4, DiagBrowser = 8 };
-  // fTrm bits of this area.
-  enum { ModalQuestion = 8, ReleaseDeferred = 0x200, ReleasePending = 0x200, ReleaseAtPrompt = 0x400, WaitPrmpt = 0x2000000 };
   // Communication interface of the login engine (state 0 not started, 1
   // started, 2 open, 3 being opened).
   int StartCommInterface();
@@ -440,7 +448,7 @@ class TIOWin : public TMdiWin {
   int MarkReply(int lineType);
   int ReplyDone();
   int WriteLine(const char* line, unsigned flags, int complete, int local);
-  void ShowMessage(const char* text, unsigned flags = 4);
+  void ShowMessage(const char* text, unsigned flags = LineLocal);
   int AskLogWriteError();
   int SaveState(int closing);
   int CloseDailyLog();
@@ -578,7 +586,7 @@ class TIOWin : public TMdiWin {
   int GetTransmitFileName(char* out);
   int IsTransmittingFile(const char* path);
   int CheckReceiveBreakpoint(const char* line);
-  void SetBreakpointPause() { fTrm |= 0x400000; }
+  void SetBreakpointPause() { fTrm |= TrmBreakPause; }
   TTransmitState* Transmission() const { return transmission; }
   TTransmitBreaks& Breakpoints() { return breaks; }
   // The control dialog's side: events in, its state (0 none, 1 running,
@@ -609,7 +617,7 @@ class TIOWin : public TMdiWin {
   static int ParseCommandTime(const char* line, int* h, int* m, int* s);
   int SetWaitTexts(const char* text);
   int CheckWaitTexts(const char* line);
-  int IsWaitingForText() const { return (fTrm & 0x40000) != 0; }
+  int IsWaitingForText() const { return (fTrm & TrmWaitText) != 0; }
   int IncludeFile(const char* path, int firstLine, int individually, const char* display);
   int OpenLogFile(int kind, const char* path, int echo);
   int OpenDailyLog();
@@ -624,7 +632,7 @@ class TIOWin : public TMdiWin {
   int AskVariable(char* text, int size);
   int ScriptPause(unsigned flags, const char* message);
   int ScriptResume(unsigned flags);
-  void ScriptSetEndFlag() { fTrm |= 0x200000; }
+  void ScriptSetEndFlag() { fTrm |= TrmStopAfterLine; }
   int SwitchChannel(int channel);
   int DelayKind() const { return delayKind; }
   TDeadline& Deadline() { return deadline; }

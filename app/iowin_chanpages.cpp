@@ -3,6 +3,7 @@
 
 #include "chanpages.h"
 #include "iowin.h"
+#include "protocol.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
 
@@ -66,7 +67,7 @@ int TIOWin::ShowChannelProperties(int page) {
   QvSeam("recent channel entry and channel menus");
   SetCursor(cursor);
   if (link.openPort && !(stateFlags & CHS_PORT_OPEN))
-    PostMessageA(hWnd, 1029, 1, (LPARAM)channel);
+    PostMessageA(hWnd, WM_PROTOCOL_EVENT, PE_OPENPORT, (LPARAM)channel);
   else
     QvSeam("show diagnostics");
   return 1;

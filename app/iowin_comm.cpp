@@ -4,7 +4,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "gatekeep.h"
 #include "iowin.h"
+#include "protocol.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
 #include "statwin.h"
@@ -81,7 +83,7 @@ int TIOWin::StopCommInterface() {
   if (commState == 2) {
     if (Nc.CAClose) Nc.CAClose(channel, 1);
     commState = 1;
-    SetPortState(0);
+    SetPortState(PORT_CLOSED);
     // A closed port must not stay marked open: timers and dialling test it.
     stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING);
   }
@@ -98,8 +100,8 @@ int TIOWin::OpenComm(const char* address, unsigned flags) {
   wsprintfA(text, "Opening communication port of channel #%d ...", number);
   StatusText(frame, text);
   if (frame && frame->Handle()) UpdateWindow(frame->Handle());
-  if (extra.rawData && Nc.CAMode) Nc.CAMode(channel, 4, 1);
-  if (logging.highSecurity && Nc.CAMode) Nc.CAMode(channel, 5, 1);
+  if (extra.rawData && Nc.CAMode) Nc.CAMode(channel, PROTOCOL_MODE_RAW_LOG, 1);
+  if (logging.highSecurity && Nc.CAMode) Nc.CAMode(channel, PROTOCOL_MODE_HIGH_SECURITY, 1);
   stateFlags |= CHS_OPENING;
   int ok = 0;
   int async = 0;
@@ -114,7 +116,7 @@ int TIOWin::OpenComm(const char* address, unsigned flags) {
       int severity = 0;
       char error[256] = "";
       int code = Nc.CAError ? Nc.CAError(channel, &severity, error, sizeof error) : 0;
-      fallBack = code == 19 || code == 120;
+      fallBack = code == COMMERR_NOT_IMPLEMENTED || code == PROTOCOL_ERR_NOT_SUPPORTED;
     }
   }
   if (!ok && fallBack) ok = Nc.CAOpen ? Nc.CAOpen(channel, address) : 0;
@@ -157,7 +159,7 @@ int TIOWin::CloseComm(int force, int notify) {
   }
   Trace(QV_TRACE_INFO, "#%d: CommInterface closed", number);
   commState = 1;
-  SetPortState(0);
+  SetPortState(PORT_CLOSED);
   QvSeam("empty received lines");
   terminalEmulation = 0;
   promptState = 0;
@@ -167,8 +169,8 @@ int TIOWin::CloseComm(int force, int notify) {
 void TIOWin::OnPortEvent(int code) {
   char text[120];
   switch (code) {
-    case 1:
-    case 2:
+    case PE_OPENPORT:
+    case PE_RE_OPENPORT:
       if (ClosePort(0)) {
         OpenPort(nullptr, OpenAsync);
         sendMode = link.initialMode;
@@ -176,19 +178,19 @@ void TIOWin::OnPortEvent(int code) {
         ShowDiagnostics(0);
       }
       return;
-    case 3:
+    case PE_PORT_CLOSED:
       if (!loggedIn && Nc.LoginAbort) Nc.LoginAbort(channel);
       wsprintfA(text, "Connection to host lost in channel #%d!", number);
       StatusText(frame, text);
       CloseComm(1, 1);
       stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING);
-      SetPortState(0);
+      SetPortState(PORT_CLOSED);
       UpdatePortStateDisplay();
       QvSeam("frame command states");
       WriteLocalLine("## Connection to host lost");
       return;
-    case 5:
-      if (Nc.CAOpenFinished) Nc.CAOpenFinished(channel, 5);
+    case PE_OPEN_SUCCEEDED:
+      if (Nc.CAOpenFinished) Nc.CAOpenFinished(channel, PE_OPEN_SUCCEEDED);
       StatusText(frame, "");
       stateFlags &= ~(unsigned)CHS_OPENING;
       stateFlags |= CHS_PORT_OPEN;
@@ -200,22 +202,22 @@ void TIOWin::OnPortEvent(int code) {
       ModeToInputPane();
       ShowDiagnostics(0);
       return;
-    case 6:
-      if (Nc.CAOpenFinished) Nc.CAOpenFinished(channel, 6);
+    case PE_OPEN_FAILED:
+      if (Nc.CAOpenFinished) Nc.CAOpenFinished(channel, PE_OPEN_FAILED);
       diagnostics |= DiagComm;
       ShowDiagnostics(0);
       break;
-    case 7:
+    case PE_OPEN_ABORTED:
       wsprintfA(text, "The user aborted the opening of communication port of channel #%d.", number);
       StatusText(frame, text);
-      if (Nc.CAOpenFinished) Nc.CAOpenFinished(channel, 7);
+      if (Nc.CAOpenFinished) Nc.CAOpenFinished(channel, PE_OPEN_ABORTED);
       break;
     default:
       return;
   }
   stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING | CHS_CLOSING | CHS_CLOSE_FAILED);
   commState = 1;
-  SetPortState(0);
+  SetPortState(PORT_CLOSED);
   UpdatePortStateDisplay();
   QvSeam("frame command states");
 }
@@ -278,33 +280,33 @@ void FocusBack(TIOWin* win) {
 }  // namespace
 
 #define QV_MODE(code, value) (Nc.CAMode ? Nc.CAMode(channel, code, value) : 0)
-int TIOWin::SetRawDataLog(int on) { return QV_MODE(4, on ? 1 : 0); }
-int TIOWin::SetHighSecurity(int on) { return QV_MODE(5, on ? 1 : 0); }
-int TIOWin::GetSessionFlag() { return QV_MODE(7, 2); }
-int TIOWin::IsSessionOptionRequested() { return QV_MODE(8, 2); }
-int TIOWin::IsSessionOptionOffered() { return QV_MODE(9, 2); }
+int TIOWin::SetRawDataLog(int on) { return QV_MODE(PROTOCOL_MODE_RAW_LOG, on ? 1 : 0); }
+int TIOWin::SetHighSecurity(int on) { return QV_MODE(PROTOCOL_MODE_HIGH_SECURITY, on ? 1 : 0); }
+int TIOWin::GetSessionFlag() { return QV_MODE(PROTOCOL_MODE_SHOW_NEGOTIATION, PROTOCOL_MODE_QUERY); }
+int TIOWin::IsSessionOptionRequested() { return QV_MODE(PROTOCOL_MODE_REQUEST_SESSION_OPTION, PROTOCOL_MODE_QUERY); }
+int TIOWin::IsSessionOptionOffered() { return QV_MODE(PROTOCOL_MODE_OFFER_SESSION_OPTION, PROTOCOL_MODE_QUERY); }
 int TIOWin::SetSessionFlag(int on) {
-  int result = QV_MODE(7, on ? 1 : 0);
+  int result = QV_MODE(PROTOCOL_MODE_SHOW_NEGOTIATION, on ? 1 : 0);
   FocusBack(this);
   return result;
 }
 int TIOWin::RequestSessionOption() {
-  int result = QV_MODE(8, 1);
+  int result = QV_MODE(PROTOCOL_MODE_REQUEST_SESSION_OPTION, 1);
   FocusBack(this);
   return result;
 }
 int TIOWin::OfferSessionOption() {
-  int result = QV_MODE(9, 1);
+  int result = QV_MODE(PROTOCOL_MODE_OFFER_SESSION_OPTION, 1);
   FocusBack(this);
   return result;
 }
 int TIOWin::SendCommandId() {
-  int result = QV_MODE(10, 1);
+  int result = QV_MODE(PROTOCOL_MODE_SEND_COMMAND_ID, 1);
   FocusBack(this);
   return result;
 }
 int TIOWin::EndSessionOption() {
-  int result = QV_MODE(11, 1);
+  int result = QV_MODE(PROTOCOL_MODE_END_SESSION_OPTION, 1);
   FocusBack(this);
   return result;
 }
@@ -321,17 +323,17 @@ int TIOWin::SendTelnetBytes(const void* record) {
     BYTE counted[256];
     counted[0] = (BYTE)bytes->length;
     memcpy(counted + 1, bytes->data, bytes->length);
-    result = QV_MODE(12, (int)(INT_PTR)counted);
+    result = QV_MODE(PROTOCOL_MODE_SEND_BYTES, (int)(INT_PTR)counted);
   }
   FocusBack(this);
   return result;
 }
 int TIOWin::SetOutputDevice() {
-  int result = QV_MODE(13, 1);
+  int result = QV_MODE(PROTOCOL_MODE_OUTPUT_DEVICE, 1);
   FocusBack(this);
   return result;
 }
-int TIOWin::NotifySessionOptions() { return QV_MODE(16, 0); }
+int TIOWin::NotifySessionOptions() { return QV_MODE(PROTOCOL_MODE_SESSION_OPTIONS_CHANGED, 0); }
 #undef QV_MODE
 
 int TIOWin::SaveChannelFile(unsigned flags) {
@@ -376,7 +378,7 @@ int TIOWin::LoadTargetDriver(const char* path, int typeIndex) {
   target = new TTargetLib(path, typeIndex, logging.highSecurity == 2 ? 1 : 0);
   if (target->IsLoaded() && target->IsValid() &&
       target->InitTarget(channel, frame ? frame->Handle() : nullptr)) {
-    for (int n = 1; n <= 16; ++n)
+    for (int n = 1; n <= TRG_LIST_COUNT; ++n)
       wordLists[n - 1] = n == 14 ? nullptr : target->entry.getStrings(target->target, n, 0);
     Trace(QV_TRACE_INFO, "#%d: Target driver %s loaded and valid", number, path);
     target->StoreTargetProperties(channel);
@@ -397,7 +399,7 @@ void TIOWin::UnloadTargetDriver() {
     delete target;
     target = nullptr;
   }
-  for (int n = 0; n < 16; ++n) wordLists[n] = nullptr;
+  for (int n = 0; n < TRG_LIST_COUNT; ++n) wordLists[n] = nullptr;
   Trace(QV_TRACE_INFO, "#%d: Target driver unloaded", number);
 }
 
@@ -405,10 +407,10 @@ int TIOWin::ReinitTarget() {
   if (!target) return 0;
   DWORD state = target->init.portState;
   target->ReleaseTarget(0);
-  for (int n = 0; n < 16; ++n) wordLists[n] = nullptr;
+  for (int n = 0; n < TRG_LIST_COUNT; ++n) wordLists[n] = nullptr;
   if (!target->InitTarget(channel, frame ? frame->Handle() : nullptr)) return 0;
   target->init.portState = state;
-  for (int n = 1; n <= 16; ++n)
+  for (int n = 1; n <= TRG_LIST_COUNT; ++n)
     wordLists[n - 1] = n == 14 ? nullptr : target->entry.getStrings(target->target, n, 0);
   return 1;
 }
@@ -483,7 +485,7 @@ int TIOWin::GetTargetType() const { return target ? (int)target->info.type : 0; 
 unsigned TIOWin::GetTargetCaps() const { return target ? target->info.flags : 0; }
 
 const char* TIOWin::GetLoggedOnUser() const {
-  return target && target->init.size >= 68 ? target->init.userName : nullptr;
+  return target && target->init.size >= TARGET_INIT_SIZE_MAIN ? target->init.userName : nullptr;
 }
 
 int TIOWin::GetPortState() const { return target ? (int)target->init.portState : 0; }
@@ -493,22 +495,22 @@ void TIOWin::SetPortState(int state) {
   portState = state;
   if (!target) return;
   target->init.portState = (DWORD)state;
-  if (state == 0 && target->Handle()) {
+  if (state == PORT_CLOSED && target->Handle()) {
     char buffer[4];
     target->entry.read(target->target, buffer, 0);
   }
 }
 
 void TIOWin::SetPortReleased() {
-  portState = 3;
-  if (target) target->init.portState = 3;
+  portState = PORT_RELEASED;
+  if (target) target->init.portState = PORT_RELEASED;
   QvSeam("initialisation-complete event");
 }
 
-int TIOWin::GetSendKey() const { return target ? (int)(target->init.keys.send & 0xFF) : 13; }
+int TIOWin::GetSendKey() const { return target ? (int)(target->init.keys.send & TRG_KEY_CHAR) : 13; }
 
 int TIOWin::IsReleaseKey(int ch) const {
-  return target && (unsigned char)ch == (target->init.keys.release & 0xFF);
+  return target && (unsigned char)ch == (target->init.keys.release & TRG_KEY_CHAR);
 }
 
 int TIOWin::TargetRead(void* buffer, int length) {
@@ -528,7 +530,7 @@ int TIOWin::TargetConnect(const char* user, const char* password, int flag) {
   if (!IsTargetLoaded()) return 0;
   if (!target->entry.canConnect(target->target)) return 1;
   // A new login cancels a release waiting for the prompt.
-  fTrm &= ~(unsigned)(ReleaseDeferred | ReleaseAtPrompt);
+  fTrm &= ~(TrmReleaseDeferred | TrmReleaseAtPrompt);
   if (!flag) QvSeam("empty received lines");
   if (target->entry.connect(target->target, user, password, flag)) UpdatePortStateDisplay();
   return 1;
@@ -536,8 +538,8 @@ int TIOWin::TargetConnect(const char* user, const char* password, int flag) {
 
 int TIOWin::TargetRelease(int value) {
   if (!IsTargetLoaded()) return 0;
-  if (GetPortState() == 4 && promptState != 2) {
-    fTrm |= ReleaseDeferred;
+  if (GetPortState() == PORT_CONNECTED && promptState != 2) {
+    fTrm |= TrmReleaseDeferred;
     return 1;
   }
   if (target->entry.release(target->target, value)) UpdatePortStateDisplay();
@@ -556,28 +558,28 @@ int TIOWin::SetTargetXModem(int value) {
 }
 
 int TIOWin::ClassifyLine(const char* line) {
-  if (!IsTargetLoaded()) return 0;
-  switch (target->entry.isPrintout(target->target, 0, line)) {
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 3;
-    case 4: return 5;
-    case 5: return 6;
+  if (!IsTargetLoaded()) return LineOther;
+  switch (target->entry.isPrintout(target->target, PRINTOUT_NONE, line)) {
+    case PRINTOUT_HEADER: return LineHeader;
+    case PRINTOUT_ALARM: return LineAlarm;
+    case PRINTOUT_CEASING: return LineCeasing;
+    case PRINTOUT_CPT: return LineCpt;
+    case PRINTOUT_PLUS: return LineFaultCode;
   }
-  return 0;
+  return LineOther;
 }
 
 int TIOWin::IsPrintoutHeader(const char* line) {
-  return IsTargetLoaded() && target->entry.isPrintout(target->target, 1, line) == 1;
+  return IsTargetLoaded() && target->entry.isPrintout(target->target, PRINTOUT_HEADER, line) == PRINTOUT_HEADER;
 }
 
 int TIOWin::ClassifyPrintoutLine(const char* line) {
   if (!IsTargetLoaded()) return 1;
-  switch (target->entry.isPrintout(target->target, 0, line)) {
-    case 1:
-    case 5: return 5;
-    case 2: return 6;
-    case 3: return 7;
+  switch (target->entry.isPrintout(target->target, PRINTOUT_NONE, line)) {
+    case PRINTOUT_HEADER:
+    case PRINTOUT_PLUS: return 5;
+    case PRINTOUT_ALARM: return 6;
+    case PRINTOUT_CEASING: return 7;
   }
   return 1;
 }
@@ -590,7 +592,7 @@ int TIOWin::GetFaultCode(const char* line, int* code) {
 
 void TIOWin::OnUserLoggedOff() {
   const char* user = nullptr;
-  if (target && target->init.size >= 68) {
+  if (target && target->init.size >= TARGET_INIT_SIZE_MAIN) {
     target->init.loggedOff = 1;
     user = target->init.userName;
   }

@@ -7,9 +7,13 @@
 
 #include <string>
 
+#include "chancmds.h"
+#include "gatekeep.h"
 #include "iowin.h"
 #include "xmodem.h"
 #include "msgdlg.h"
+#include "prefs.h"
+#include "protocol.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
 #include "statwin.h"
@@ -60,13 +64,13 @@ int TIOWin::Other(TMsg& msg) {
     case WM_NCACTIVATE:
       NonClientActive = (int)msg.wParam;
       break;
-    case 1029:
+    case WM_PROTOCOL_EVENT:
       OnPortEvent((int)msg.wParam);
       return 1;
-    case 1030:
+    case WM_LOGIN_EVENT:
       OnLoginEvent((int)msg.wParam, (int)msg.lParam);
       return 1;
-    case 1538:
+    case QV_WM_LINESIZE:
       QvSeam("pane display option");
       return 1;
     case 1541:
@@ -92,21 +96,21 @@ void TIOWin::OnLoginEvent(int code, int step) {
                                          "Logout stopped",
                                          "Logout failed",
                                          "Login aborted"};
-  if (code < 1 || code > 9) return;
+  if (code < LOGIN_START || code > LOGOUT_ABORTED) return;
   char text[64];
   wsprintfA(text, kTexts[code], step);
-  if (code == 1 || code == 5 || code == 7) loggedIn = 0;
-  if (code == 3) loggedIn = 1;
+  if (code == LOGIN_START || code == LOGOUT_START || code == LOGOUT_STOP) loggedIn = 0;
+  if (code == LOGIN_STOP) loggedIn = 1;
   Trace(QV_TRACE_INFO, "#%d: %s", number, text);
   QvSeam("login event to DDE items and automation clients");
-  if (code == 3 && GetPortState() == 4) QvSeam("initialisation complete to automation clients");
+  if (code == LOGIN_STOP && GetPortState() == PORT_CONNECTED) QvSeam("initialisation complete to automation clients");
 }
 
 int TIOWin::Timer(int id) {
   if (!(stateFlags & CHS_PORT_OPEN)) return 0;
   switch (id) {
     case 32:
-      PostCmd(226);
+      PostCmd(CmChanRead);
       return 1;
     case 33:
       ++idleSeconds;
@@ -137,49 +141,49 @@ void TIOWin::WriteLocalLine(const char* text) {
 
 int TIOWin::Command(int id, unsigned notifyCode) {
   switch (id) {
-    case 226:
+    case CmChanRead:
       // Value 8: a modal question of the channel is open (0x100 is the
       // armed automatic release, which must not stop reading).
-      if (!(fTrm & 8) && !dragging) Receive();
+      if (!(fTrm & TrmModalQuestion) && !dragging) Receive();
       return 1;
-    case 224:
+    case CmChanQueueDisplay:
       RefreshQueueIndicator();
       return 1;
-    case 228:
+    case CmChanBrowserError:
       QvSeam("documentation browser error");
       return 1;
-    case 260:
+    case CmChanProperties:
       if (frame) {
         ActivateSelf();
-        frame->PostCmd(260, notifyCode);
+        frame->PostCmd(CmChanProperties, notifyCode);
       }
       return 1;
-    case 324:
+    case CmChanConnect:
       TargetConnectNoUser(512);
       return 1;
-    case 4417:
+    case CmChanIdmConnect:
       TargetConnectNoUser(0);
       return 1;
-    case 326:
-    case 4416:
+    case CmChanRelease:
+    case CmChanIdmRelease:
       if (IsTargetLoaded() && target->entry.release(target->target, 0)) UpdatePortStateDisplay();
       return 1;
-    case 328:
-    case 4418:
+    case CmChanBreak:
+    case CmChanIdmBreak:
       TargetBreak();
       return 1;
-    case 241:
+    case CmChanScheduler:
       QvSeam("scheduler channel command");
       break;
-    case 368:
+    case CmChanInputWindow:
       QvSeam("F10 channel switch");
       [[fallthrough]];  // without the switch the input pane takes the focus
-    case 4448:
+    case CmChanIdmInput:
       ActivateSelf();
       if (input && input->Handle()) ::SetFocus(input->Handle());
       return 1;
-    case 370:
-    case 4449:
+    case CmChanOutputWindow:
+    case CmChanIdmOutput:
       ActivateSelf();
       if (output && output->Handle()) ::SetFocus(output->Handle());
       return 1;
@@ -187,27 +191,27 @@ int TIOWin::Command(int id, unsigned notifyCode) {
     case 398:
     case 461:
       return input ? input->Command(id, notifyCode) : 0;
-    case 4365:
-    case 4366:
+    case CmChanIdmCacls:
+    case CmChanIdmCatii:
       // The input window's clock commands: sent unless the channel is locked.
       if (input && !IsLocked()) {
-        if (id == 4365)
-          input->InsertCaclsCommand(11);
+        if (id == CmChanIdmCacls)
+          input->InsertCaclsCommand(SendKindMacro);
         else
-          input->InsertCatiiCommand(11);
+          input->InsertCatiiCommand(SendKindMacro);
       }
       return 1;
-    case 416:
+    case CmChanTransmitDlgSize:
       ToggleTransmitDlgSize();
       return 1;
-    case 433:
-    case 434:
-    case 435:
-    case 436: {
+    case TCmdWin::CmSendCtrlE:
+    case TCmdWin::CmSendCtrlZ:
+    case CmChanCtrlF10:
+    case CmChanAltF10: {
       TViewWin* pane = GetActivePane();
       return pane ? pane->Command(id, notifyCode) : 0;
     }
-    case 462:
+    case CmChanShowTransmitDlg:
       QvSeam("transmission control dialog shown");
       return 1;
   }
@@ -275,7 +279,7 @@ int TIOWin::OpenPort(const char* address, unsigned flags) {
       if (loggedIn) QvSeam("initialisation complete to automation clients");
     } else if (commState == 3) {
       stateFlags |= CHS_OPENING;
-      SetPortState(5);
+      SetPortState(PORT_CONNECTING);
     }
   }
   UpdatePortStateDisplay();
@@ -356,7 +360,7 @@ int TIOWin::SwitchNodeConnection(int node) {
   }
   int result = 1;
   if (selected != node) {
-    fTrm |= 0x2000000;  // the next line waits for the new node's prompt
+    fTrm |= TrmWaitPrmpt;  // the next line waits for the new node's prompt
     int wasOpen = (stateFlags & CHS_PORT_OPEN) != 0;
     ClosePortForNodeSwitch(0);
     char text[100];
@@ -421,7 +425,7 @@ int TIOWin::ShowDiagnostics(int always) {
     if (answer == IDOK && failure) {
       int page = failure == DiagComm ? 4 : failure == DiagTarget ? 5 : 8;
       ActivateSelf();
-      PostMsg(WM_COMMAND, MAKEWPARAM(260, page), 0);
+      PostMsg(WM_COMMAND, MAKEWPARAM(CmChanProperties, page), 0);
       diagnosticsPending = 1;
     }
   }

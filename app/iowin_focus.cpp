@@ -1,5 +1,6 @@
 // A channel window's focus: which pane is active, and the frame's window
 // type, status-bar set and help context that follow it.
+#include "chancmds.h"
 #include "iowin.h"
 #include "quiskwin.h"
 #include "viewwin.h"
@@ -13,7 +14,7 @@ void TIOWin::FocusChanged(int kind) {
       break;
     case 1:
       // Posted: the other pane may be taking the focus right now.
-      if (hWnd) PostCmd(224);
+      if (hWnd) PostCmd(CmChanQueueDisplay);
       break;
     case 2: {
       activePane = output && output->ViewHasFocus() ? PaneOutput : PaneInput;

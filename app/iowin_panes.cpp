@@ -2,6 +2,7 @@
 // the window through small links that the window owns.
 #include <string.h>
 
+#include "chancmds.h"
 #include "cmdwin.h"
 #include "diverge.h"
 #include "iowin.h"
@@ -31,7 +32,7 @@ class TIOWin::TPaneLink : public TPaneChannel {
   }
   int TargetType() override { return win->RoadTargetType(); }
   void TypeChar(char c) override { win->TypeChar((unsigned char)c); }
-  void FocusInput() override { win->Command(368, 0); }
+  void FocusInput() override { win->Command(CmChanInputWindow, 0); }
 
  private:
   TIOWin* win;
@@ -48,7 +49,7 @@ class TIOWin::TCmdLink : public TCmdChannel {
   }
   void TypeChar(char c) override { win->TypeChar((unsigned char)c); }
   // As the road sees it: a port that is open takes lines, to send or queue.
-  int IsConnected() override { return win->PortNow() >= 2; }
+  int IsConnected() override { return win->PortNow() >= PORT_SETUP; }
   void OpenPort() override { win->ConnectTerminal(1, 0); }
   int IsLocked() override { return win->IsLocked(); }
   int IsConfirmation(const char* text) override { return win->IsConfirmation(text); }

@@ -52,11 +52,11 @@ const char* TIOWin::MatchWordList(const char* line, int list) {
 }
 
 int TIOWin::IsPromptLine(const char* line, int* sub) {
-  if (EndsWithAny(line, 1)) {
+  if (EndsWithAny(line, TRG_LIST_PROMPTS)) {
     if (sub) *sub = 0;
     return 1;
   }
-  if (EndsWithAny(line, 2)) {
+  if (EndsWithAny(line, TRG_LIST_SUBPROMPTS)) {
     if (sub) *sub = 1;
     return 1;
   }
@@ -65,9 +65,9 @@ int TIOWin::IsPromptLine(const char* line, int* sub) {
 
 int TIOWin::LineTypeOf(const char* line) {
   if (!targetLink) return ClassifyLine(line);
-  static const int map[] = {0, 1, 2, 3, 5, 6};
+  static const int map[] = {LineOther, LineHeader, LineAlarm, LineCeasing, LineCpt, LineFaultCode};
   int kind = targetLink->Classify(line);
-  return kind >= 1 && kind <= 5 ? map[kind] : 0;
+  return kind >= PRINTOUT_HEADER && kind <= PRINTOUT_PLUS ? map[kind] : LineOther;
 }
 
 int TIOWin::RoadTargetType() const {
@@ -87,7 +87,7 @@ void TIOWin::LinkRelease() {
 int TIOWin::Receive() {
   if (!(stateFlags & CHS_PORT_OPEN)) return 0;
   ++readCommands;
-  if (PortNow() == 1) return ReceiveXModem();
+  if (PortNow() == PORT_XMODEM) return ReceiveXModem();
   HWND outputHandle = output ? output->Handle() : nullptr;
   bool outputFocused = outputHandle && GetFocus() == outputHandle;
   if (chunkLength > 0) {
@@ -131,13 +131,13 @@ int TIOWin::Receive() {
     promptState = 2;
     promptFoundFlag = 1;
     Trace("Receive(); ### Has found valid prompt: '%s'", promptText.c_str());
-    if (input) input->SetHiddenInput(EndsWithAny(partial, 15));
+    if (input) input->SetHiddenInput(EndsWithAny(partial, TRG_LIST_PASSWORD));
     std::string tail = promptText;
     mmlPrompt = tail == "\x03<" || tail == "\x03:" || tail == "\n<" || tail == "\n:";
     localModePrompt = EndsWith(tail, ">");
     if (localModePrompt && RoadTargetType() == 7) {
       Trace("Receive(); Has found AP local mode prompt: '%s'", promptText.c_str());
-      fTrm &= ~0x10000400u;
+      fTrm &= ~TrmClosingDialogue;
     }
     const char* text = partial;
     for (const char* p = partial; *p; ++p)
@@ -150,8 +150,8 @@ int TIOWin::Receive() {
     setupPromptState = 0;
     if (link.switchOnText && sendMode == ModeBuffered) SetSendMode(ModeSetup);
   }
-  if (fTrm & 0x8000000) {
-    fTrm &= ~0x8000000u;
+  if (fTrm & TrmStartWhenQuiet) {
+    fTrm &= ~TrmStartWhenQuiet;
     AutoTransmit(0);
   } else if (transmissionState && promptState == 0 && !waitPrompt) {
     promptState = 2;
@@ -238,7 +238,7 @@ void TIOWin::ProcessPartial(bool lineEnd, bool full) {
     Trace("Receive(); ### Just detected Target prompt: '%s'", partial);
     promptText = partialLength >= 2 ? std::string(partial + partialLength - 2) : std::string(partial);
     subCommand = sub;
-    if (!subCommand) fTrm &= ~0x10000000u;
+    if (!subCommand) fTrm &= ~TrmSubModeEnded;
   }
   if (setupPromptState == 0 && link.switchOnText) RoadSeam("setup prompt text");
   if (firstLineAfterCommand) {
@@ -313,63 +313,65 @@ void TIOWin::DeliverLine(const char* line, int complete) {
       currentSend = tables.send;
       currentReceive = tables.receive;
     }
-    if (!promptFoundFlag && (fTrm & 0x10)) {
-      bool request = MatchWordList(line, 10) != nullptr;
+    if (!promptFoundFlag && (fTrm & TrmAutoConfirm)) {
+      bool request = MatchWordList(line, TRG_LIST_CONFIRM_QUESTIONS) != nullptr;
       if (targetLink ? (targetLink->Capabilities() & 0x40000) != 0 : IsTargetCapBit18() != 0) {
         std::string text = SkipBlanks(line);
         request = !lastCommand.empty() && text.compare(0, lastCommand.size(), lastCommand) == 0 &&
                   text.size() <= lastCommand.size() + 1;
       }
       if (request) {
-        fTrm |= 0x20;
-        fTrm &= ~0x10u;
+        fTrm |= TrmConfirmDue;
+        fTrm &= ~TrmAutoConfirm;
       }
     }
     promptState = setupPromptState = 0;
     RoadSeam("plug-in script lines");
-    if (MatchWordList(line, 3)) released = 1;
-    bool noise = promptFoundFlag || type == 1 || type == 6 || IsBlankLine(line) || strchr(line, ';');
+    if (MatchWordList(line, TRG_LIST_SESSION_END)) released = 1;
+    bool noise =
+        promptFoundFlag || type == LineHeader || type == LineFaultCode || IsBlankLine(line) || strchr(line, ';');
     bool ordered = false, executed = false;
-    if (stateFlags & 0x1f0) {
-      if (type != 1) {
+    if (stateFlags & CHS_ERROR_PAUSE) {
+      if (type != LineHeader) {
         if (!faultCode) LinkFaultCode(line, &faultCode);
-        bool busy = MatchWordList(line, 7) != nullptr;
-        if (busy) replyMark |= 0x20;
-        if ((stateFlags & 0x10) && faultCode) ErrorDetected(line, 4);
+        bool busy = MatchWordList(line, TRG_LIST_BUSY) != nullptr;
+        if (busy) replyMark |= ReplyBusy;
+        if ((stateFlags & CHS_FAULT_LOOKUP) && faultCode) ErrorDetected(line, 4);
         if (busy && traffic.autoRetry) BusyRetry();
       }
     } else {
       faultCode = 0;
       bool errorFound = false;
-      if (const char* cause = MatchWordList(line, 4)) {
+      if (const char* cause = MatchWordList(line, TRG_LIST_REJECTED)) {
         RaiseError(cause, 4);
         errorFound = true;
-      } else if (MatchWordList(line, 6)) {
+      } else if (MatchWordList(line, TRG_LIST_ORDERED)) {
         ordered = true;
-        fTrm |= 0x40000000;
-        if (fTrm & 0x100) {
-          fTrm &= ~0x100u;
-          fTrm |= 0x400;
+        fTrm |= TrmOrdered;
+        if (fTrm & TrmReleaseArmed) {
+          fTrm &= ~TrmReleaseArmed;
+          fTrm |= TrmReleaseAtPrompt;
         }
         markedByLine = MarkReply(type) != 0;
-        replyMark |= 0x40;
-      } else if (MatchWordList(line, 5) && !(fTrm & 0x400)) {
+        replyMark |= ReplyOrdered;
+      } else if (MatchWordList(line, TRG_LIST_EXECUTED) && !(fTrm & TrmReleaseAtPrompt)) {
         executed = true;
         markedByLine = MarkReply(type) != 0;
-        replyMark |= 0x100;
-      } else if (MatchWordList(line, 11)) {
+        replyMark |= ReplyExecuted;
+      } else if (MatchWordList(line, TRG_LIST_PRINTOUT_END)) {  // the terminal's connection-lost texts
         lost = true;
       }
-      if ((fTrm & 0x800) && (lost || type == 2 || type == 3 || type == 5)) ConnectionLostCheck(lost ? 0 : (int)type);
-      if (subCommand && (fTrm & 0x40000000) && !ordered && !noise &&
+      if ((fTrm & TrmReconnectArmed) && (lost || type == LineAlarm || type == LineCeasing || type == LineCpt))
+        ConnectionLostCheck(lost ? LineOther : (int)type);
+      if (subCommand && (fTrm & TrmOrdered) && !ordered && !noise &&
           (lastCommand.compare(0, 5, "MCLOC") == 0 || lastCommand.compare(0, 5, "APLOC") == 0))
-        fTrm &= ~(0x400u | 0x10000000u);
-      if (!markedByLine && !(fTrm & (0x400u | 0x10000000u)) && !noise) {
+        fTrm &= ~TrmClosingDialogue;
+      if (!markedByLine && !(fTrm & TrmClosingDialogue) && !noise) {
         markedByLine = MarkReply(type) != 0;
-        if (markedByLine && errorFound) replyMark |= 8;
+        if (markedByLine && errorFound) replyMark |= ReplyError;
       }
-      if (traffic.autoRetry && (fTrm & 0x4000) && (ordered || executed)) {
-        fTrm &= ~0x4000u;
+      if (traffic.autoRetry && (fTrm & TrmBusyRetry) && (ordered || executed)) {
+        fTrm &= ~TrmBusyRetry;
         busyDelay = 0;
       }
     }
@@ -377,7 +379,7 @@ void TIOWin::DeliverLine(const char* line, int complete) {
     if (released) {
       promptState = 0;
       subCommand = 0;
-      SetPortState(3);
+      SetPortState(PORT_RELEASED);
       UpdatePortStateDisplay();
     }
     if (markedByLine && output) output->ClearReplyDocument();
@@ -404,25 +406,25 @@ void TIOWin::DeliverLine(const char* line, int complete) {
 }
 
 void TIOWin::ConnectionLostCheck(int lineType) {
-  if (lineType == 2 || lineType == 3 || lineType == 5) {
-    fTrm |= 0x2000;
+  if (lineType == LineAlarm || lineType == LineCeasing || lineType == LineCpt) {
+    fTrm |= TrmIgnoreLost;
     return;
   }
-  if (fTrm & 0x2000) {
-    fTrm &= ~0x2000u;
-  } else if (fTrm & 0x1000) {
+  if (fTrm & TrmIgnoreLost) {
+    fTrm &= ~TrmIgnoreLost;
+  } else if (fTrm & TrmReconnectDelay) {
     RoadSeam("reconnect delay");
   } else {
     ConnectTerminal(1, 512);
-    fTrm |= 0x10000;
+    fTrm |= TrmReconnecting;
   }
 }
 
 void TIOWin::BusyRetry() {
   if (!transmissionState) return;
   if (busyDelay < 128) {
-    stateFlags &= ~0x1f0u;
-    fTrm |= 0x4000;
+    stateFlags &= ~(unsigned)CHS_ERROR_PAUSE;
+    fTrm |= TrmBusyRetry;
     busyDelay = busyDelay ? busyDelay * 2 : 1;
     StartDelay(busyDelay);
   } else {
@@ -432,11 +434,11 @@ void TIOWin::BusyRetry() {
 
 void TIOWin::RaiseError(const char* cause, unsigned flags) {
   errorCause = cause ? cause : "";
-  stateFlags |= 0x20;
+  stateFlags |= CHS_ERROR_DUE;
   Trace("#%d: error: %s", number, errorCause.c_str());
   // An excepted command waits for the reply's fault code to decide.
   if ((flags & 7) == 4 && LookUpException()) {
-    stateFlags = (stateFlags & ~0x1f0u) | 0x10;
+    stateFlags = (stateFlags & ~(unsigned)CHS_ERROR_PAUSE) | CHS_FAULT_LOOKUP;
     return;
   }
   ErrorDetected(nullptr, flags & ~4u);
@@ -445,29 +447,29 @@ void TIOWin::RaiseError(const char* cause, unsigned flags) {
 // ---------------------------------------------------------------- replies
 
 int TIOWin::MarkReply(int lineType) {
-  if ((replyMark & 0x10000000) || !(replyMark & 0x20000000)) return 0;
+  if ((replyMark & ReplyBegun) || !(replyMark & ReplyAwaited)) return 0;
   unsigned kind;
-  if (lineType == 2 || lineType == 3 || lineType == 5) {
-    kind = lineType == 2 ? 2 : lineType == 3 ? 4 : 1;
-    if (!savedMark) savedMark = replyMark & 0xe0;
+  if (lineType == LineAlarm || lineType == LineCeasing || lineType == LineCpt) {
+    kind = lineType == LineAlarm ? ReplyAlarm : lineType == LineCeasing ? ReplyCeasing : ReplyCpt;
+    if (!savedMark) savedMark = replyMark & (ReplyBusy | ReplyOrdered | ReplyConfirmed);
   } else if (savedMark) {
     kind = savedMark;
     savedMark = 0;
   } else {
-    kind = replyMark & 0xc0;
+    kind = replyMark & (ReplyOrdered | ReplyConfirmed);
   }
-  replyMark = kind | 0x10000000;
+  replyMark = kind | ReplyBegun;
   faultCode = 0;
   return 1;
 }
 
 int TIOWin::ReplyDone() {
   int result = 0;
-  if (replyMark & 0x10000000) {
-    if (faultCode) replyMark |= 0x10;
+  if (replyMark & ReplyBegun) {
+    if (faultCode) replyMark |= ReplyFaultCode;
     RoadSeam("automation clients: reply status");
     faultCode = 0;
-    replyMark = (replyMark & 7) ? 0x20000000 : 0;
+    replyMark = (replyMark & ReplyPrintoutKinds) ? (unsigned)ReplyAwaited : 0u;
     result = 1;
   }
   if (output) output->ClearReplyDocument();
@@ -479,69 +481,69 @@ void TIOWin::PromptFound(const char* prompt) {
     diverging->Current()->OnPrompt(*diverging);
     diverging->RunStateEngine();
   }
-  if (!(fTrm & 0x30010420)) {
-    MarkReply(0);
+  if (!(fTrm & (TrmConfirmDue | TrmReleaseAtPrompt | TrmReconnecting | TrmSubModeEnded | TrmReenterSubMode))) {
+    MarkReply(LineOther);
     ReplyDone();
   }
   if (prompt && *prompt && frame) frame->NotifyPlugins(28, this, number);
   RoadSeam("DDE event: Prompt found");
-  SetPortState(4);
+  SetPortState(PORT_CONNECTED);
   UpdatePortStateDisplay();
-  if (!errorCause.empty() && !(stateFlags & 0x100)) {
-    stateFlags |= 0x100;
+  if (!errorCause.empty() && !(stateFlags & CHS_PLUGINS_TOLD)) {
+    stateFlags |= CHS_PLUGINS_TOLD;
     RoadSeam("plug-ins: failed reply");
   }
   if (sendMode == ModeSetup && !subCommand) SetSendMode(ModeBuffered);
-  fTrm &= ~(0x40000000u | 0x20000u | 0x10000u);
-  if (fTrm & 0x200) {
-    fTrm &= ~0x200u;
+  fTrm &= ~(TrmOrdered | TrmReconnectEveryMinute | TrmReconnecting);
+  if (fTrm & TrmReleaseDeferred) {
+    fTrm &= ~TrmReleaseDeferred;
     LinkRelease();
   }
-  if (fTrm & 0x400) {
-    const auto& end = LinkStrings(9);
+  if (fTrm & TrmReleaseAtPrompt) {
+    const auto& end = LinkStrings(TRG_LIST_DIALOGUE_END);
     if (subCommand && traffic.autoEndSubMode && !end.empty()) {
-      if (!(fTrm & 0x10000000)) {
-        SendLine(end[0].c_str(), 14, 0, 1);
-        fTrm |= 0x10000000;
-        if (traffic.autoEnterSubMode) fTrm |= 0x20000000;
+      if (!(fTrm & TrmSubModeEnded)) {
+        SendLine(end[0].c_str(), SendKindAtPrompt, 0, 1);
+        fTrm |= TrmSubModeEnded;
+        if (traffic.autoEnterSubMode) fTrm |= TrmReenterSubMode;
       } else {
         RaiseError("Cannot end sub-command mode", 0);
-        fTrm &= ~0x10000400u;
+        fTrm &= ~TrmClosingDialogue;
         if (traffic.pauseError) return;
       }
-    } else if (traffic.pauseError && (stateFlags & 0x20)) {
+    } else if (traffic.pauseError && (stateFlags & CHS_ERROR_DUE)) {
       TakeErrorPause();
     } else {
-      fTrm &= ~0x10000400u;
+      fTrm &= ~TrmClosingDialogue;
       LinkRelease();
       if (traffic.autoConnect) {
-        fTrm |= 0x800;
-        if (traffic.waitConnect) fTrm |= 0x1000;
+        fTrm |= TrmReconnectArmed;
+        if (traffic.waitConnect) fTrm |= TrmReconnectDelay;
       } else if (traffic.waitConnect) {
         RoadSeam("wait-connect delay");
       }
     }
-  } else if (fTrm & 0x20) {
-    fTrm &= ~0x20u;
-    const auto& confirm = LinkStrings(8);
+  } else if (fTrm & TrmConfirmDue) {
+    fTrm &= ~TrmConfirmDue;
+    const auto& confirm = LinkStrings(TRG_LIST_CONFIRM_REPLIES);
     if (!confirm.empty()) {
-      SendLine(confirm[0].c_str(), 14, 0, 1);
-      replyMark |= 0x80;
+      SendLine(confirm[0].c_str(), SendKindAtPrompt, 0, 1);
+      replyMark |= ReplyConfirmed;
     }
-  } else if (fTrm & 0x20000000) {
-    fTrm &= ~0x20000000u;
-    replyMark &= ~0x20000000u;
+  } else if (fTrm & TrmReenterSubMode) {
+    fTrm &= ~TrmReenterSubMode;
+    replyMark &= ~ReplyAwaited;
     std::string again = lastEntered;
-    SendLine(again.c_str(), 14, 0, 1);
-  } else if (!(fTrm & 1) || (fTrm & 0x1800)) {
-    if (!(fTrm & 0x80)) {
+    SendLine(again.c_str(), SendKindAtPrompt, 0, 1);
+  } else if (!(fTrm & TrmWaitNextPrompt) || (fTrm & (TrmReconnectArmed | TrmReconnectDelay))) {
+    if (!(fTrm & TrmHoldQueue)) {
       if (queueCount)
         SendNextQueued();
       else
         RoadSeam("automation clients: sending idle");
     }
   } else {
-    fTrm &= ~1u;
+    fTrm &= ~TrmWaitNextPrompt;
     ContinueAtPrompt();
   }
 }

@@ -59,7 +59,7 @@ int TIOWin::ShowTransmitLine(int line) {
 
 int TIOWin::AskResume() {
   TResumeChoice choice;
-  choice.canResend = transmission && !(fTrm & 0x400000);
+  choice.canResend = transmission && !(fTrm & TrmBreakPause);
   choice.hasOuter = transmission && transmission->Outer();
   choice.current = transmission ? transmission->CurrentLine() : 0;
   choice.next = choice.current + 1;
@@ -71,10 +71,10 @@ int TIOWin::AskResume() {
   if (transmission) {
     if (dlg.Chosen() == IDC_RESUME_LINE) {
       transmission->SkipToLine(dlg.LineAsked());
-      fTrm &= ~0x400000u;
+      fTrm &= ~TrmBreakPause;
     } else if (dlg.Chosen() == IDC_RESUME_END) {
       transmission->StopReading(0);
-      fTrm &= ~0x400000u;
+      fTrm &= ~TrmBreakPause;
     }
   }
   return dlg.Chosen() == IDC_RESUME_PREVIOUS ? 6 : 7;

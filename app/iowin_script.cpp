@@ -414,8 +414,8 @@ int TIOWin::CloneChannelFile(char* buffer, int* count) {
 int TIOWin::SendRawData(const char* data, int length) {
   // A command was sent, as SendLine marks it, but no release is armed.
   lastCommand.clear();
-  stateFlags &= ~0x200u;
-  replyMark |= 0x20000000;
+  stateFlags &= ~(unsigned)CHS_COMMAND_ERROR;
+  replyMark |= ReplyAwaited;
   LinkWrite(data, length);
   UpdatePortStateDisplay();
   return 1;
@@ -490,8 +490,8 @@ void TViewWin::InsertCatiiCommand(int kind) {
 
 void TViewWin::PutClockCommand(int kind, const char* text, int length) {
   std::string command(text, length);
-  if (kind == 11) {
-    if (TIOWin* win = dynamic_cast<TIOWin*>(owner)) win->SendCommand(command.c_str(), 11, 1, 0);
+  if (kind == SendKindMacro) {
+    if (TIOWin* win = dynamic_cast<TIOWin*>(owner)) win->SendCommand(command.c_str(), SendKindMacro, 1, 0);
     return;
   }
   InsertTextAtCaret(command.c_str());

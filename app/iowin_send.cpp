@@ -4,6 +4,7 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include "chancmds.h"
 #include "iowin.h"
 #include "plugins.h"
 #include "prefs.h"
@@ -35,9 +36,9 @@ int TIOWin::LinkWrite(const char* data, int length) {
 
 const std::vector<std::string>& TIOWin::LinkStrings(int list) {
   static const std::vector<std::string> none;
-  if (list < 1 || list > 15) return none;
+  if (list < 1 || list > TRG_LIST_PASSWORD) return none;
   // A script's own prompts stand in for the target's while set.
-  if (list == 1 && !scriptPrompts.empty()) return scriptPrompts;
+  if (list == TRG_LIST_PROMPTS && !scriptPrompts.empty()) return scriptPrompts;
   // The driver's lists are NUL-separated texts ending with an empty one.
   if (!(roadListsLoaded & (1 << list))) {
     roadLists[list].clear();
@@ -62,31 +63,34 @@ void TIOWin::StatusBarPrompt(const char* text) {
 
 void TIOWin::ClearErrorPause() {
   // The pause itself belongs to the transmission; here the reply state.
-  stateFlags &= ~0x1f0u;
+  stateFlags &= ~(unsigned)CHS_ERROR_PAUSE;
   errorCause.clear();
-  if (!(pauseReason == 2 && (fTrm & 0x40))) pauseReason = 0;
+  if (!(pauseReason == 2 && (fTrm & TrmResend))) pauseReason = 0;
 }
 
 int TIOWin::SendCommand(const char* text, int kind, int append, int connect) {
-  if (PortNow() < 2) return 0;
+  if (PortNow() < PORT_SETUP) return 0;
   unsigned flags;
-  if (kind == 5 || kind == 11 || sendMode == ModeSetup)
+  if (kind == SendKindCtrlEnter || kind == SendKindMacro || sendMode == ModeSetup)
     flags = SendInteractive;
-  else if (kind == 4)
+  else if (kind == SendKindEnter)
     flags = SendInteractive | SendScript;
   else
     flags = SendInteractive | SendScript | SendAutoRelease;
   if (sendingHidden) flags |= SendHidden;
-  if (kind == 3) {
+  if (kind == SendKindCmdFile) {
     flags |= SendTransmitted;
     if (traffic.autoConfirm) flags |= SendConfirm;
   }
   lineSinceSend = 0;
-  bool bypass = (kind != 3 && kind != 4 && kind != 10 && kind != 13) || sendMode == ModeSetup;
-  bool mayNow = transmissionState == 0 || ((kind == 4 || kind == 5) && transmissionState == 2) || kind == 11;
+  bool bypass = (kind != SendKindCmdFile && kind != SendKindEnter && kind != SendKindPhoneBook && kind != SendKindPlugin) ||
+                sendMode == ModeSetup;
+  bool mayNow = transmissionState == 0 ||
+                ((kind == SendKindEnter || kind == SendKindCtrlEnter) && transmissionState == 2) || kind == SendKindMacro;
   int result;
-  if (mayNow && (bypass || (PortNow() == 4 && queueCount == 0 && (promptState == 2 || IsConfirmation(text))) ||
-                 (queueCount == 0 && IsControlLine(text)))) {
+  if (mayNow &&
+      (bypass || (PortNow() == PORT_CONNECTED && queueCount == 0 && (promptState == 2 || IsConfirmation(text))) ||
+       (queueCount == 0 && IsControlLine(text)))) {
     ClearErrorPause();
     result = SendLine(text, kind, flags, append);
   } else {
@@ -98,8 +102,8 @@ int TIOWin::SendCommand(const char* text, int kind, int append, int connect) {
     }
     if (ProgramPreferences.bAutoConnect || connect) ConnectTerminal(1, 512);
   }
-  if (result && kind != 4 && kind != 5 && ProgramPreferences.bAutoSwitch) {
-    if (frame && hWnd) SendMessageA(hWnd, WM_COMMAND, 368, 0);
+  if (result && kind != SendKindEnter && kind != SendKindCtrlEnter && ProgramPreferences.bAutoSwitch) {
+    if (frame && hWnd) SendMessageA(hWnd, WM_COMMAND, CmChanInputWindow, 0);
   }
   return result;
 }
@@ -118,7 +122,7 @@ int TIOWin::ExpandTabs(char* out, const char* text) {
 }
 
 int TIOWin::SendLine(const char* text, int kind, unsigned flags, int append) {
-  fTrm &= ~0x100u;
+  fTrm &= ~TrmReleaseArmed;
   typedLine.clear();
   char line[LineSize + 1];
   ExpandTabs(line, text);
@@ -126,7 +130,7 @@ int TIOWin::SendLine(const char* text, int kind, unsigned flags, int append) {
   if (flags & SendScript) {
     if (int answer = CallScriptSend(line, kind)) return answer;
     if (int answer = ExecuteAtCommand(line, (flags & SendInteractive) != 0)) return answer;
-    if (PortNow() != 4) return 1;
+    if (PortNow() != PORT_CONNECTED) return 1;
   } else if (sendMode != ModeSetup) {
     if (CallScriptSend(line, kind)) return 1;
     if (IsControlLine(line)) {
@@ -136,21 +140,21 @@ int TIOWin::SendLine(const char* text, int kind, unsigned flags, int append) {
     }
   }
   if (flags & SendConfirm)
-    fTrm |= 0x10;
+    fTrm |= TrmAutoConfirm;
   else
-    fTrm &= ~0x10u;
-  if (flags & SendTransmitted) fTrm |= 0x8000;
-  if ((flags & (SendTransmitted | SendAutoRelease)) && traffic.autoRelease) fTrm |= 0x100;
+    fTrm &= ~TrmAutoConfirm;
+  if (flags & SendTransmitted) fTrm |= TrmTransmittedLine;
+  if ((flags & (SendTransmitted | SendAutoRelease)) && traffic.autoRelease) fTrm |= TrmReleaseArmed;
 
   bool confirmation = IsConfirmation(line) != 0;
   if (!confirmation) {
     RoadSeam("automation clients: command");
     lastCommand = line;
     for (auto& c : lastCommand) c = (char)toupper((unsigned char)c);
-    stateFlags &= ~0x200u;
-    replyMark |= 0x20000000;
+    stateFlags &= ~(unsigned)CHS_COMMAND_ERROR;
+    replyMark |= ReplyAwaited;
     lastKind = kind;
-    if (kind != 14) lastEntered = line;
+    if (kind != SendKindAtPrompt) lastEntered = line;
   }
   if (!PluginsWillSend(line, kind)) return 2;
   if (line[0] != ';') {
@@ -171,7 +175,8 @@ int TIOWin::SendLine(const char* text, int kind, unsigned flags, int append) {
   promptState = 0;
   firstLineAfterCommand = 1;
   UpdatePortStateDisplay();
-  if (inputLog && !(flags & SendHidden) && (kind == 4 || kind == 5 || kind == 6)) {
+  if (inputLog && !(flags & SendHidden) &&
+      (kind == SendKindEnter || kind == SendKindCtrlEnter || kind == SendKindQueued)) {
     std::string oem(strlen(text) + 1, 0);
     CharToOemBuffA(text, &oem[0], (DWORD)strlen(text));
     oem.resize(strlen(text));
@@ -182,7 +187,7 @@ int TIOWin::SendLine(const char* text, int kind, unsigned flags, int append) {
 }
 
 void TIOWin::MissingSemicolonCheck(const char* line) {
-  if (!traffic.pauseSemicolon || !(fTrm & 0x8000) || sendMode == ModeTty) return;
+  if (!traffic.pauseSemicolon || !(fTrm & TrmTransmittedLine) || sendMode == ModeTty) return;
   if (localModePrompt && RoadTargetType() == 7) return;
   if (!SemicolonMissing(line)) return;
   Trace("#%d: pause: Missing semicolon", number);
@@ -217,13 +222,13 @@ int TIOWin::QueueCommand(const char* text, unsigned flags) {
 }
 
 int TIOWin::SendNextQueued() {
-  if (PortNow() <= 2 || queueCount == 0) return 0;
+  if (PortNow() <= PORT_SETUP || queueCount == 0) return 0;
   QueuedLine entry = queue[0];
   for (int i = 1; i < queueCount; ++i) queue[i - 1] = queue[i];
   --queueCount;
   queue[queueCount].text.clear();
   ClearErrorPause();
-  int result = SendLine(entry.text.c_str(), 6, entry.flags, 1);
+  int result = SendLine(entry.text.c_str(), SendKindQueued, entry.flags, 1);
   RefreshQueueIndicator();
   return result;
 }
@@ -253,7 +258,7 @@ int TIOWin::TypeChar(unsigned char byte) {
     if (!typedLine.empty()) typedLine.resize(typedLine.size() - 1);
   } else if (byte == 13) {
     if (!typedLine.empty()) {
-      if (!PluginsWillSend(typedLine.c_str(), 5)) {
+      if (!PluginsWillSend(typedLine.c_str(), SendKindCtrlEnter)) {
         for (size_t i = 0; i < typedLine.size(); ++i) SendChar(127);
         typedLine.clear();
         return 0;
@@ -307,13 +312,13 @@ void TIOWin::ModeToInputPane() {
 // ------------------------------------------------------- terminal requests
 
 void TIOWin::ConnectTerminal(int user, unsigned) {
-  if (PortNow() < 2) {
+  if (PortNow() < PORT_SETUP) {
     OpenPort(nullptr, 0);
     ShowDiagnostics(0);
   }
-  if (PortNow() >= 2 && PortNow() <= 4) {
-    if (fTrm & 0x1000) RoadSeam("cancel reconnect delay");
-    fTrm &= ~(0x800u | 0x1000u | 0x2000u);
+  if (PortNow() >= PORT_SETUP && PortNow() <= PORT_CONNECTED) {
+    if (fTrm & TrmReconnectDelay) RoadSeam("cancel reconnect delay");
+    fTrm &= ~(TrmReconnectArmed | TrmReconnectDelay | TrmIgnoreLost);
     if (targetLink)
       targetLink->Connect();
     else
@@ -323,22 +328,22 @@ void TIOWin::ConnectTerminal(int user, unsigned) {
 }
 
 void TIOWin::ReleaseTerminal(int deferred) {
-  if (PortNow() >= 2 && PortNow() <= 4) {
-    if (deferred && PortNow() == 4 && promptState != 2) {
-      fTrm |= 0x200;
+  if (PortNow() >= PORT_SETUP && PortNow() <= PORT_CONNECTED) {
+    if (deferred && PortNow() == PORT_CONNECTED && promptState != 2) {
+      fTrm |= TrmReleaseDeferred;
       return;
     }
     if (targetLink)
       targetLink->Release();
     else
       TargetRelease(0);
-  } else if (PortNow() == 5) {
+  } else if (PortNow() == PORT_CONNECTING) {
     RoadSeam("abort opening");
   }
 }
 
 void TIOWin::BreakTerminal() {
-  if (PortNow() != 3 && PortNow() != 4) return;
+  if (PortNow() != PORT_RELEASED && PortNow() != PORT_CONNECTED) return;
   if (targetLink)
     targetLink->Break();
   else
@@ -361,7 +366,7 @@ int TIOWin::IsConfirmation(const char* text) {
   size_t begin = line.find_first_not_of(' ');
   line = begin == std::string::npos ? std::string() : line.substr(begin);
   for (auto& c : line) c = (char)toupper((unsigned char)c);
-  for (const auto& confirm : LinkStrings(8))
+  for (const auto& confirm : LinkStrings(TRG_LIST_CONFIRM_REPLIES))
     if (!confirm.empty() && line == confirm) return 1;
   return 0;
 }

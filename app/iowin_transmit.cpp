@@ -55,16 +55,16 @@ void TIOWin::StartTransmission() {
   RoadSeam("frame command states");
   if (scheduledSleep) {
     UpdateTransmitDlg(7, 0, "Scheduled sleeping period");
-    fTrm |= 0x400000;
+    fTrm |= TrmBreakPause;
   }
   AutoTransmit(1);
   if (ProgramPreferences.bAutoSwitch && hWnd) RoadSeam("activate the channel's input pane");
-  if (PortNow() != 4 && ProgramPreferences.bAutoConnect) ConnectTerminal(1, 512);
+  if (PortNow() != PORT_CONNECTED && ProgramPreferences.bAutoConnect) ConnectTerminal(1, 512);
 }
 
 void TIOWin::AttachTransmission(TTransmitState* state, unsigned flags) {
   transmission = state;
-  fTrm = flags | 0x8000000;
+  fTrm = flags | TrmStartWhenQuiet;
   transmissionState = 1;
   if (state) state->MoveToChannel(this);
 }
@@ -73,21 +73,21 @@ void TIOWin::AttachTransmission(TTransmitState* state, unsigned flags) {
 
 int TIOWin::AutoTransmit(int requireConnection) {
   TPxTrace::instance().Log(TraceLevel, "AutoTransmit(); Entering; fTrm=0x%x", fTrm);
-  if ((fTrm & 6) || delayKind) {
+  if ((fTrm & (TrmPaused | TrmStepping)) || delayKind) {
     TPxTrace::instance().Log(TraceLevel, "AutoTransmit(); Leaving...");
     return 0;
   }
-  fTrm |= 4;
-  fTrm &= ~(0x100000u | 0x400000u);
+  fTrm |= TrmStepping;
+  fTrm &= ~(TrmAtAfterWait | TrmBreakPause);
   char line[TTransmitState::BufferSize];
   int sent = 0;
   while (transmission) {
     ClearErrorState();
-    if (fTrm & 0x800000) {
-      fTrm &= ~0x800000u;
+    if (fTrm & TrmLineFetched) {
+      fTrm &= ~TrmLineFetched;
       lstrcpynA(line, transmitLine.c_str(), sizeof line);
-    } else if (fTrm & 0x40) {
-      fTrm &= ~0x40u;
+    } else if (fTrm & TrmResend) {
+      fTrm &= ~TrmResend;
       lstrcpynA(line, transmitLine.c_str(), sizeof line);
     } else {
       if (!transmission->GetNextLine(line)) {
@@ -100,79 +100,80 @@ int TIOWin::AutoTransmit(int requireConnection) {
         int goOn = 0;
         transmission = transmission->EndLevel(&goOn);
         if (transmission && goOn) continue;
-        if (!transmission && goOn) fTrm |= 1;
+        if (!transmission && goOn) fTrm |= TrmWaitNextPrompt;
         break;
       }
       transmitLine = line;
       if (!IsConfirmation(line)) exceptLine = line;
       if (transmission->TakePendingPause()) {
-        fTrm |= 0x800000;
+        fTrm |= TrmLineFetched;
         break;
       }
     }
     TPxTrace::instance().Log(TraceLevel, "AutoTransmit(); ### fTrm=0x%x,fTrm.WaitPrmpt=%i,bWaitPrmpt=%i,PromptFound=%i, Cmd='%s'", fTrm,
-          (fTrm & WaitPrmpt) != 0, waitPrompt, promptState == 2, line);
+          (fTrm & TrmWaitPrmpt) != 0, waitPrompt, promptState == 2, line);
     if (IsBlank(line) || (!breaks.doComments && IsCommentLine(line))) continue;
     const bool at = IsControlLine(line);
-    if (!at) fTrm |= WaitPrmpt;
-    if (!at && requireConnection && PortNow() != 4) {
+    if (!at) fTrm |= TrmWaitPrmpt;
+    if (!at && requireConnection && PortNow() != PORT_CONNECTED) {
       TPxTrace::instance().Log(TraceLevel, "AutoTransmit(); Not connected!; Waiting...");
-      fTrm |= 0x40 | 1;
+      fTrm |= TrmResend | TrmWaitNextPrompt;
       TPxTrace::instance().Log(TraceLevel, "AutoTransmit(); Leaving; Waiting for next prompt; fTrm=0x%x", fTrm);
       break;
     }
-    if (!at && (fTrm & WaitPrmpt) && promptState != 2) {
+    if (!at && (fTrm & TrmWaitPrmpt) && promptState != 2) {
       TPxTrace::instance().Log(TraceLevel, "AutoTransmit(); Prompt not yet found!; Waiting...");
-      fTrm |= 0x40 | 1;
+      fTrm |= TrmResend | TrmWaitNextPrompt;
       TPxTrace::instance().Log(TraceLevel, "AutoTransmit(); Leaving; Waiting for next prompt; fTrm=0x%x", fTrm);
       break;
     }
-    fTrm &= ~(unsigned)WaitPrmpt;
+    fTrm &= ~TrmWaitPrmpt;
     transmission->ReportSkipped();
     if (!breaks.doComments || (RoadTargetType() == 7 && !mmlPrompt && strchr(line, '!'))) {
       if (RoadTargetType() != 3) StripComments(line);
     }
     if (!waitPrompt && transmission && !delayKind) promptState = 0;
     TPxTrace::instance().Log(TraceLevel, "AutoTransmit(); Sending: '%s'", line);
-    const int kind = transmission->SourceKind() == TTransmitState::Window ? 2 : 1;
-    int result = SendLine(line, kind, traffic.autoConfirm ? 23 : 7, 1);
+    const int kind = transmission->SourceKind() == TTransmitState::Window ? SendKindWindowLine : SendKindFileLine;
+    int result =
+        SendLine(line, kind, SendTransmitted | SendScript | SendAutoRelease | (traffic.autoConfirm ? SendConfirm : 0), 1);
     ++sent;
     if (!result) {
-      fTrm |= 0x40 | 1;
+      fTrm |= TrmResend | TrmWaitNextPrompt;
       break;
     }
-    if (fTrm & 0x40000) {
+    if (fTrm & TrmWaitText) {
       if (!waitTexts.empty()) {
         UpdateTransmitDlg(24, 0, "Waiting for text");
       } else {
-        fTrm &= ~0x40000u;
+        fTrm &= ~TrmWaitText;
         result = 2;
       }
     }
-    if (fTrm & 0x200000) {
+    if (fTrm & TrmStopAfterLine) {
       UpdateTransmitDlg(9, 0, nullptr);
-      fTrm &= 4;
+      fTrm &= TrmStepping;
       break;
     }
     if (result == 2) {
-      if (fTrm & 0x80000) {
+      if (fTrm & TrmTakenOver) {
         // The stack went to another channel.
         transmission = nullptr;
         break;
       }
       if (!fTrm || !transmission) break;
-      if (stateFlags & 0x40) {
-        fTrm |= 0x100000;
+      if (stateFlags & CHS_PAUSE_TAKEN) {
+        fTrm |= TrmAtAfterWait;
         break;
       }
-      if (delayKind || (fTrm & 2)) break;
+      if (delayKind || (fTrm & TrmPaused)) break;
       continue;
     }
-    fTrm |= 1;
+    fTrm |= TrmWaitNextPrompt;
     break;
   }
   if (!transmission && !sent) TPxTrace::instance().Log(TraceLevel, "AutoTransmit(); Send is NULL");
-  fTrm &= ~4u;
+  fTrm &= ~TrmStepping;
   TPxTrace::instance().Log(TraceLevel, "AutoTransmit(); Leaving; Not Busy; fTrm=0x%x", fTrm);
   // What the dialog asked while the step ran.
   while (!dlgDeferred.empty()) {
@@ -194,10 +195,10 @@ void TIOWin::ContinueAtPrompt() {
 void TIOWin::TransmissionTick() {
   if (!delayKind) {
     if (programHandle) CloseProgramHandle();
-    if ((fTrm & 0x10000) && idleSeconds > 2) {
+    if ((fTrm & TrmReconnecting) && idleSeconds > 2) {
       ConnectTerminal(1, 512);
-      fTrm = (fTrm & ~0x10000u) | 0x20000;
-    } else if ((fTrm & 0x20000) && idleSeconds > 0 && idleSeconds % 60 == 0) {
+      fTrm = (fTrm & ~TrmReconnecting) | TrmReconnectEveryMinute;
+    } else if ((fTrm & TrmReconnectEveryMinute) && idleSeconds > 0 && idleSeconds % 60 == 0) {
       ConnectTerminal(1, 512);
     }
     return;
@@ -233,23 +234,23 @@ void TIOWin::TransmissionTick() {
     DelayEnded();
   } else if (delayKind == 2 && remaining >= 0) {
     delayKind = 0;
-    if (!(fTrm & 3)) AutoTransmit(0);
+    if (!(fTrm & (TrmWaitNextPrompt | TrmPaused))) AutoTransmit(0);
   }
 }
 
 void TIOWin::DelayEnded() {
   delayKind = 0;
   lastDelayMinute = -1;
-  if (fTrm & 2) return;
-  if (fTrm & 0x1000) {
-    fTrm &= ~0x1000u;
+  if (fTrm & TrmPaused) return;
+  if (fTrm & TrmReconnectDelay) {
+    fTrm &= ~TrmReconnectDelay;
     ConnectTerminal(1, 512);
-    fTrm |= 0x10000;
-  } else if (fTrm & 0x4000) {
-    fTrm &= ~0x4000u;
-    fTrm |= 0x40;
+    fTrm |= TrmReconnecting;
+  } else if (fTrm & TrmBusyRetry) {
+    fTrm &= ~TrmBusyRetry;
+    fTrm |= TrmResend;
     AutoTransmit(0);
-  } else if (!(fTrm & 1)) {
+  } else if (!(fTrm & TrmWaitNextPrompt)) {
     AutoTransmit(0);
   }
 }
@@ -267,7 +268,7 @@ void TIOWin::OnTimeChange() {
         delayKind = 0;
         WriteLocalLine("## System time is changed, delay terminated");
         RaiseError("System time has changed", 0);
-        if (!(fTrm & 2) && traffic.pauseError) RequestPause("System time has changed");
+        if (!(fTrm & TrmPaused) && traffic.pauseError) RequestPause("System time has changed");
       }
     } else {
       WriteLocalLine("## System time is changed");
@@ -290,20 +291,20 @@ void TIOWin::OnTransmitControl(int code) {
       ResumeTransmission(code == 4);
       break;
     case 22:
-      fTrm |= 0x80000;
+      fTrm |= TrmTakenOver;
       // fall through
     case 5:
     case 6:
       LockByScheduler(0);
-      fTrm |= 2;
-      transmissionState = (fTrm & 0x80000) ? 3 : 2;
+      fTrm |= TrmPaused;
+      transmissionState = (fTrm & TrmTakenOver) ? 3 : 2;
       if (transmission) transmission->SetViewMark(6);
       RoadSeam("frame command states");
       DdeAdviseEvent("Paused transmission");
       if (frame) frame->NotifyPlugins(22, this, number, code == 6);
       CallPluginScriptEvent(3);
       RoadSeam("automation clients: transmission paused");
-      if (PortNow() == 4 && promptState == 2 && queueCount) SendNextQueued();
+      if (PortNow() == PORT_CONNECTED && promptState == 2 && queueCount) SendNextQueued();
       break;
     case 9:
       if (breaks.beepReady) PlayTransmitReadySound();
@@ -320,7 +321,7 @@ void TIOWin::OnTransmitControl(int code) {
         if (code == 10) RoadSeam("automation clients: transmission stopped");
         EndTransmission();
         RoadSeam("frame command states");
-        if (PortNow() == 4 && promptState == 2 && queueCount) SendNextQueued();
+        if (PortNow() == PORT_CONNECTED && promptState == 2 && queueCount) SendNextQueued();
       }
       if (outputLog && fflush(outputLog)) AskLogWriteError();
       break;
@@ -339,18 +340,18 @@ void TIOWin::OnTransmitControl(int code) {
 
 void TIOWin::ResumeTransmission(int again) {
   if (again) {
-    fTrm |= 0x40;
+    fTrm |= TrmResend;
     if (pauseReason == 1) pauseReason = 2;
   }
   if (sabDlg) sabDlg->MarkTransmitting();
   LockByScheduler(1);
   waitTexts.clear();
-  fTrm &= ~0xc0003u;
+  fTrm &= ~(TrmWaitNextPrompt | TrmPaused | TrmWaitText | TrmTakenOver);
   transmissionState = transmission ? 1 : transmissionState;
   DdeAdviseEvent("Resumed transmission");
   if (frame) frame->NotifyPlugins(23, this, number);
   CallPluginScriptEvent(4);
-  if (transmission && !(fTrm & 0x400000)) {
+  if (transmission && !(fTrm & TrmBreakPause)) {
     char last[TTransmitState::BufferSize];
     if (transmission->GetLastLine(last)) transmitLine = last;
   }
@@ -358,20 +359,20 @@ void TIOWin::ResumeTransmission(int again) {
   RoadSeam("frame command states");
   RoadSeam("automation clients: transmission resumed");
   RoadSeam("echo printing: print the waiting line again");
-  if (fTrm & 0x4000) {
+  if (fTrm & TrmBusyRetry) {
     // A waiting busy retry is given up: the line goes again now.
-    fTrm &= ~0x4000u;
-    fTrm |= 0x40;
+    fTrm &= ~TrmBusyRetry;
+    fTrm |= TrmResend;
     delayKind = 0;
   }
-  if (fTrm & 0x1000) {
-    fTrm &= ~0x1000u;
+  if (fTrm & TrmReconnectDelay) {
+    fTrm &= ~TrmReconnectDelay;
     delayKind = 0;
     ConnectTerminal(1, 512);
-    fTrm |= 0x10000;
-  } else if (!(fTrm & 1) && !delayKind) {
-    if (PortNow() != 4) {
-      if (!(fTrm & 0x100000)) fTrm |= 1;
+    fTrm |= TrmReconnecting;
+  } else if (!(fTrm & TrmWaitNextPrompt) && !delayKind) {
+    if (PortNow() != PORT_CONNECTED) {
+      if (!(fTrm & TrmAtAfterWait)) fTrm |= TrmWaitNextPrompt;
     } else {
       AutoTransmit(0);
     }
@@ -379,7 +380,7 @@ void TIOWin::ResumeTransmission(int again) {
 }
 
 void TIOWin::EndTransmission() {
-  if (!(fTrm & 0x80000)) {
+  if (!(fTrm & TrmTakenOver)) {
     while (transmission) {
       TTransmitState* up = transmission->Outer();
       transmission->Stop();
@@ -405,7 +406,7 @@ void TIOWin::UpdateTransmitDlg(int event, int value, const char* message) {
 }
 
 void TIOWin::ReportTransmitControl(int code) {
-  if ((fTrm & 4) && (code == 9 || code == 10))
+  if ((fTrm & TrmStepping) && (code == 9 || code == 10))
     dlgDeferred.push_back(code);
   else
     OnTransmitControl(code);
@@ -487,11 +488,11 @@ int TIOWin::ErrorDetected(const char* line, unsigned flags) {
   const int excepted =
       (flags & 4) && line && exceptionPending && TTrafficSetup::MatchFaultCode(&pendingException, faultCode);
   exceptionPending = 0;
-  stateFlags &= ~0x1f0u;
-  stateFlags |= 0x200;
+  stateFlags &= ~(unsigned)CHS_ERROR_PAUSE;
+  stateFlags |= CHS_COMMAND_ERROR;
   if (!excepted) {
-    stateFlags |= 0x20;
-    if (flags & 2) stateFlags |= 0x80;
+    stateFlags |= CHS_ERROR_DUE;
+    if (flags & 2) stateFlags |= CHS_SCRIPT_ERROR;
     char text[300];
     wsprintfA(text, "Error detected, cause: %.250s", errorCause.c_str());
     DdeAdviseEvent(text);
@@ -514,17 +515,17 @@ int TIOWin::ErrorDetected(const char* line, unsigned flags) {
 }
 
 int TIOWin::TakeErrorPause() {
-  if (stateFlags & 0x10) ErrorDetected(exceptLine.c_str(), 4);
-  if (!(stateFlags & 0x20) || (stateFlags & 0x40)) {
-    if (pauseReason == 2 && !(fTrm & 0x40)) {
+  if (stateFlags & CHS_FAULT_LOOKUP) ErrorDetected(exceptLine.c_str(), 4);
+  if (!(stateFlags & CHS_ERROR_DUE) || (stateFlags & CHS_PAUSE_TAKEN)) {
+    if (pauseReason == 2 && !(fTrm & TrmResend)) {
       pauseReason = 0;
       RoadSeam("message window: clear the error item");
     }
     return 0;
   }
   if (traffic.beepError) PlayTransmitErrorSound();
-  const bool script = (stateFlags & 0x80) != 0;
-  stateFlags |= 0x40;
+  const bool script = (stateFlags & CHS_SCRIPT_ERROR) != 0;
+  stateFlags |= CHS_PAUSE_TAKEN;
   if (script ? !breaks.pauseScript : !traffic.pauseError) return 0;
   pauseReason = 2;
   UpdateTransmitDlg(6, 0, script ? "Paused (script error detected)" : "Paused (error detected)");
@@ -532,10 +533,10 @@ int TIOWin::TakeErrorPause() {
 }
 
 void TIOWin::ClearErrorState() {
-  stateFlags &= ~0x1f0u;
+  stateFlags &= ~(unsigned)CHS_ERROR_PAUSE;
   errorCause.clear();
   exceptionPending = 0;
-  if (!(pauseReason == 2 && (fTrm & 0x40))) pauseReason = 0;
+  if (!(pauseReason == 2 && (fTrm & TrmResend))) pauseReason = 0;
 }
 
 void TIOWin::RequestPause(const char* reason) {

@@ -41,11 +41,11 @@ int TIOWin::RunScriptForm() {
   if (!scriptForm) return 0;
   if (frame && frame->Handle()) ShowWindow(frame->Handle(), SW_SHOW);
   UpdateTransmitDlg(8, 0, nullptr);
-  fTrm |= 8;
+  fTrm |= TrmModalQuestion;
   int answer = scriptForm->RunForm();
   DeleteScriptForm();
   UpdateTransmitDlg(answer == IDOK ? 18 : 6, 0, nullptr);
-  fTrm &= ~8u;
+  fTrm &= ~TrmModalQuestion;
   return 1;
 }
 
@@ -81,10 +81,10 @@ int TIOWin::RunQueueDlg() {
   for (int i = 0; i < queueCount; ++i) entries.push_back({queue[i].text, false});
   int seen = queueCount;
   // The queue is held at the prompt while the operator prunes it.
-  fTrm |= 0x80;
+  fTrm |= TrmHoldQueue;
   TQueueDlg dialog(frame, number, entries);
   int answer = dialog.Run(3943);
-  fTrm &= ~0x80u;
+  fTrm &= ~TrmHoldQueue;
   if (answer != IDOK) return 0;
   std::vector<int> keep;
   for (size_t i = 0; i < entries.size(); ++i)

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "chancmds.h"
 #include "iowin.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
@@ -48,7 +49,7 @@ void TQuiskWin::ShowChannelState(int number, int state) {
   if (statusBar) statusBar->SetChannelState(state);
   // The tool bar's connect (324) and release (326) buttons show the state.
   if (barWnd) {
-    SendMessageA(barWnd, TB_CHECKBUTTON, 324, MAKELONG(state == 4, 0));
-    SendMessageA(barWnd, TB_CHECKBUTTON, 326, MAKELONG(state == 3, 0));
+    SendMessageA(barWnd, TB_CHECKBUTTON, CmChanConnect, MAKELONG(state == PORT_CONNECTED, 0));
+    SendMessageA(barWnd, TB_CHECKBUTTON, CmChanRelease, MAKELONG(state == PORT_RELEASED, 0));
   }
 }

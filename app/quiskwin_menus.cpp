@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "chancmds.h"
 #include "dispatch.h"
 #include "dispatchseams.h"
 #include "docwin.h"
@@ -132,8 +133,8 @@ int TQuiskWin::MenuInit(HMENU bar) {
   CheckMenuItem(bar, 544, MF_BYCOMMAND | (outputLog ? MF_CHECKED : MF_UNCHECKED));
   CheckMenuItem(bar, 282, MF_BYCOMMAND | (inputLog ? MF_CHECKED : MF_UNCHECKED));
   CheckMenuItem(bar, 56, MF_BYCOMMAND | (ch && DispatchSeams.channelQuery(ch, ChQPrinted) ? MF_CHECKED : MF_UNCHECKED));
-  CheckMenuItem(bar, 324, MF_BYCOMMAND | (port == 4 ? MF_CHECKED : MF_UNCHECKED));
-  CheckMenuItem(bar, 326, MF_BYCOMMAND | (port == 3 ? MF_CHECKED : MF_UNCHECKED));
+  CheckMenuItem(bar, CmChanConnect, MF_BYCOMMAND | (port == PORT_CONNECTED ? MF_CHECKED : MF_UNCHECKED));
+  CheckMenuItem(bar, CmChanRelease, MF_BYCOMMAND | (port == PORT_RELEASED ? MF_CHECKED : MF_UNCHECKED));
 
   UpdateTransmitCommands();
 

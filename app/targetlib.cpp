@@ -49,7 +49,7 @@ TTargetLib::TTargetLib(const char* path, int typeIndex, int flag)
   if (!entry.getInfo) return;
   info.size = sizeof info;
   if (!entry.getInfo(&info, typeIndex)) return;
-  if (info.version != 0x110 || (info.flags & 4)) return;
+  if (info.version != TARGET_INTERFACE_VERSION || (info.flags & TARGET_FLAG_HIDDEN)) return;
   valid = TrgBindEntryPoints(module, &entry) ? 1 : 0;
 }
 
@@ -73,7 +73,7 @@ int TTargetLib::InitTarget(HCHANNEL channel, HWND mainWindow) {
   if (!module || !valid || target) return 0;
   FillHostFunctions();
   init.hostWindow = mainWindow;
-  init.portState = 0;
+  init.portState = PORT_CLOSED;
   init.result = 0;
   init.userName = nullptr;
   init.loggedOff = 0;
@@ -100,7 +100,7 @@ int TTargetLib::StoreTargetProperties(HCHANNEL channel) {
   const GUID* keys[4] = {&kConnectKeyGuid, &kReleaseKeyGuid, &kSendKeyGuid, &kBreakKeyGuid};
   const DWORD words[4] = {init.keys.connect, init.keys.release, init.keys.send, init.keys.breakKey};
   for (int i = 0; i < 4; ++i) {
-    unsigned char low = (unsigned char)(words[i] & 0xFF);
+    unsigned char low = (unsigned char)(words[i] & TRG_KEY_CHAR);
     ok &= Nc.SetChannelProp(channel, keys[i], 0, &low, 1) != 0;
   }
   return ok;

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "chancmds.h"
 #include "dispatchseams.h"
 #include "filedlg.h"
 #include "iowin.h"
@@ -350,8 +351,8 @@ int TXModemDlg::Command(int id, unsigned notifyCode) {
     case 278: case 279: case 332: case 338: case 372: case 400: case 457: case 458: case 459: case 544:
       if (frame && frame->Handle()) PostMessageA(frame->Handle(), WM_COMMAND, id, 0);
       return 1;
-    case 368:
-    case 370:
+    case CmChanInputWindow:
+    case CmChanOutputWindow:
       return win ? win->Command(id, notifyCode) : 0;
   }
   return TModelessDlg::Command(id, notifyCode);

@@ -429,10 +429,10 @@ TEST_F(CmdRoadTest, OrderedReleasesAtThePromptAndLostConnectionsReconnect) {
   win->Traffic().autoRelease = 1;
   win->Traffic().autoConnect = 1;
   ASSERT_NE(0, win->SendCommand("ORDX;", 13, 1, 0));
-  EXPECT_NE(0u, win->TrmFlags() & 0x100);
+  EXPECT_NE(0u, win->TrmFlags() & TrmReleaseArmed);
   ASSERT_TRUE(ReadUntil([&] { return link.releases == 1; }));
-  EXPECT_NE(0u, win->TrmFlags() & 0x800) << "reconnection armed";
-  EXPECT_EQ(0u, win->TrmFlags() & 0x400);
+  EXPECT_NE(0u, win->TrmFlags() & TrmReconnectArmed) << "reconnection armed";
+  EXPECT_EQ(0u, win->TrmFlags() & TrmReleaseAtPrompt);
 
   // Right after an alarm a lost connection is not taken up; the next is.
   ASSERT_NE(0, win->SendCommand("ALX;", 13, 1, 0));
@@ -446,10 +446,10 @@ TEST_F(CmdRoadTest, ErrorReplyIsRaisedAndMarked) {
   TSocketLink link;
   Connect(link);
   ASSERT_NE(0, win->SendCommand("NOSUCH;", 4, 1, 0));
-  EXPECT_EQ(0x20000000u, win->ReplyMark() & 0x30000000u);
+  EXPECT_EQ((unsigned)ReplyAwaited, win->ReplyMark() & (ReplyAwaited | ReplyBegun));
   ASSERT_TRUE(ReadUntil([&] { return FindPaneLine(win, "COMMAND UNKNOWN") >= 0 && win->PromptState() == 2; }));
-  EXPECT_NE(0u, win->StateFlags() & 0x100) << "the failed reply was reported";
-  EXPECT_EQ(0u, win->ReplyMark() & 0x30000000u) << "the reply ended at the prompt";
+  EXPECT_NE(0u, win->StateFlags() & CHS_PLUGINS_TOLD) << "the failed reply was reported";
+  EXPECT_EQ(0u, win->ReplyMark() & (ReplyAwaited | ReplyBegun)) << "the reply ended at the prompt";
 }
 
 TEST_F(CmdRoadTest, TwoDivertedPrintoutsInOneFolderThenASecondSeries) {

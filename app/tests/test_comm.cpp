@@ -23,6 +23,7 @@
 #include "letest.h"
 #include "lhfake.h"
 #include "mmlemu.h"
+#include "protocol.h"
 #include "pxapp.h"
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"
@@ -255,7 +256,7 @@ TEST_F(CommTest, TargetOnTheWindow) {
   LONG releases = TargetCalls("apptrg_good.trg", CallRelease);
   EXPECT_EQ(1, win->TargetRelease(0));
   EXPECT_EQ(releases, TargetCalls("apptrg_good.trg", CallRelease));
-  EXPECT_TRUE(win->TrmFlags() & TIOWin::ReleaseDeferred);
+  EXPECT_TRUE(win->TrmFlags() & TrmReleaseDeferred);
   win->SetPromptState(2);
   EXPECT_EQ(1, win->TargetRelease(0));
   EXPECT_EQ(releases + 1, TargetCalls("apptrg_good.trg", CallRelease));
@@ -433,12 +434,12 @@ TEST_F(CommTest, LoginEventsAndLostLine) {
     int loggedIn;
   } events[] = {{1, 0}, {2, 0}, {3, 1}, {4, 1}, {6, 1}, {5, 0}, {3, 1}, {7, 0}, {3, 1}, {9, 1}, {12, 1}};
   for (const auto& row : events) {
-    SendMessageA(win->Handle(), 1030, row.code, 50);
+    SendMessageA(win->Handle(), WM_LOGIN_EVENT, row.code, 50);
     EXPECT_EQ(row.loggedIn, win->LoggedIn()) << row.code;
   }
 
   // The line drops after the login: no abort, the local line.
-  SendMessageA(win->Handle(), 1029, 3, 0);
+  SendMessageA(win->Handle(), WM_PROTOCOL_EVENT, PE_PORT_CLOSED, 0);
   EXPECT_EQ(0, LoginAborts);
   EXPECT_EQ(1, LocalLines(win, "## Connection to host lost"));
   EXPECT_EQ(1, win->CommState());
@@ -447,16 +448,16 @@ TEST_F(CommTest, LoginEventsAndLostLine) {
 
   // During a login: the login is aborted.
   ASSERT_EQ(1, win->OpenPort("plain", 0));
-  SendMessageA(win->Handle(), 1030, 1, 0);
+  SendMessageA(win->Handle(), WM_LOGIN_EVENT, LOGIN_START, 0);
   ASSERT_EQ(0, win->LoggedIn());
-  SendMessageA(win->Handle(), 1029, 3, 0);
+  SendMessageA(win->Handle(), WM_PROTOCOL_EVENT, PE_PORT_CLOSED, 0);
   EXPECT_EQ(1, LoginAborts);
   EXPECT_EQ(2, LocalLines(win, "## Connection to host lost"));
 
   // Dialled and unknown codes change nothing.
   ASSERT_EQ(1, win->OpenPort("plain", 0));
   for (int code : {4, 8, 0}) {
-    SendMessageA(win->Handle(), 1029, code, 0);
+    SendMessageA(win->Handle(), WM_PROTOCOL_EVENT, code, 0);
     EXPECT_EQ(2, win->CommState()) << code;
   }
 }

@@ -181,7 +181,7 @@ TEST_F(TransmitTest, AStartWhileNotConnectedWaitsForThePrompt) {
   std::string path = Write("wait.txt", "EXA;\r\nEXB;\r\n");
   ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
   EXPECT_EQ(1, win->TransmissionState());
-  EXPECT_TRUE(win->TrmFlags() & 1) << "waits for the prompt";
+  EXPECT_TRUE(win->TrmFlags() & TrmWaitNextPrompt) << "waits for the prompt";
   Connect();
   ASSERT_TRUE(Sent(2));
   EXPECT_EQ(std::vector<std::string>({"EXA;", "EXB;"}), Commands());
@@ -590,7 +590,7 @@ TEST_F(TransmitTest, TheVariableQuestionAnsweredDefaultedAndCancelled) {
     ASSERT_EQ(2u, win->TransmitDlgEvents().size()) << c.name;
     EXPECT_EQ(8, win->TransmitDlgEvents()[0].event) << c.name;
     EXPECT_EQ(c.lastEvent, win->TransmitDlgEvents()[1].event) << c.name;
-    EXPECT_EQ(0u, win->TrmFlags() & TIOWin::ModalQuestion) << c.name;
+    EXPECT_EQ(0u, win->TrmFlags() & TrmModalQuestion) << c.name;
   }
   // The answer is cut to the size given.
   char small[12] = "Name?\0ABCDE";

@@ -186,8 +186,8 @@ TEST_F(TrsmDlgsTest, FormWithOnlyATextIsAtLeast113UnitsWideAndPausesTheTransmiss
   EXPECT_EQ("Cancel", cancelText);
   EXPECT_EQ("Hello", textShown);
   EXPECT_EQ(3, items);
-  EXPECT_TRUE(flagsWhileOpen & 8) << "reading pauses while the form is open";
-  EXPECT_FALSE(win->TrmFlags() & 8);
+  EXPECT_TRUE(flagsWhileOpen & TrmModalQuestion) << "reading pauses while the form is open";
+  EXPECT_FALSE(win->TrmFlags() & TrmModalQuestion);
   EXPECT_EQ(nullptr, win->ScriptForm());
   EXPECT_EQ(std::vector<int>({8, 18}), Events());
 }
@@ -357,7 +357,7 @@ TEST_F(TrsmDlgsTest, DeletingTwoOfFiveQueuedCommandsKeepsThreeInOrder) {
       // One step a tick: each delete is handled before the next looks.
       switch (stage++) {
         case 0:
-          held = win->TrmFlags() & 0x80;
+          held = win->TrmFlags() & TrmHoldQueue;
           counts.push_back(WindowText(GetDlgItem(dialog, IDC_QUEUE_COUNT)));
           SendMessageA(list, LB_SETCURSEL, 1, 0);
           Press(dialog, IDC_QUEUE_DELETE);
@@ -377,7 +377,7 @@ TEST_F(TrsmDlgsTest, DeletingTwoOfFiveQueuedCommandsKeepsThreeInOrder) {
     EXPECT_EQ(c.finish == IDOK, win->RunQueueDlg() == 1);
     ASSERT_TRUE(step.done && !step.timedOut);
     EXPECT_TRUE(held) << "the queue is held while the dialog is open";
-    EXPECT_FALSE(win->TrmFlags() & 0x80);
+    EXPECT_FALSE(win->TrmFlags() & TrmHoldQueue);
     EXPECT_EQ(std::vector<std::string>({"5", "0", "3"}), counts);
     ASSERT_EQ((int)c.left.size(), win->QueuedCount());
     for (int i = 0; i < win->QueuedCount(); ++i) {
