@@ -251,7 +251,7 @@ int TIOWin::ExecuteAtLetter(char letter, char* text, int individually, std::stri
   auto sign = [&]() { return ParseCommandSign(text, &on, 1); };
   auto format = [&]() { ReportScriptError(out, "Format error"); };
   auto jump = [&](const char* name) {
-    if (!transmission || transmission->JumpToLabel(name) < 0) {
+    if (!Transmission() || Transmission()->JumpToLabel(name) < 0) {
       ReportScriptError(out, "Cannot find label '%s'", name);
       return;
     }
@@ -304,9 +304,9 @@ int TIOWin::ExecuteAtLetter(char letter, char* text, int individually, std::stri
     case 'D':
       if (individually) {
         ReportScriptError(out, refusal);
-      } else if (!GetCommandArgument(text, arg) || !transmission) {
+      } else if (!GetCommandArgument(text, arg) || !Transmission()) {
         format();
-      } else if (transmission->DefineLabel(arg, 0)) {
+      } else if (Transmission()->DefineLabel(arg, 0)) {
         out += "## Label '" + std::string(arg) + "' registered\n";
       } else {
         ReportScriptError(out, "Label '%s' already exists", arg);
@@ -321,7 +321,7 @@ int TIOWin::ExecuteAtLetter(char letter, char* text, int individually, std::stri
       break;
     case 'G':
       if (sign())
-        breaks.doComments = !on;
+        Breakpoints().doComments = !on;
       else
         format();
       break;

@@ -46,7 +46,6 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
       closeQuietly(0),
       lastPortState(-1),
       portState(0),
-      queueCount(0),
       splitRatio(216),
       barHeight(GetSystemMetrics(SM_CYFRAME) - 2),
       outputHeight(0),
@@ -54,18 +53,11 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
       dragStartY(0),
       dragging(0),
       browserShutDown(0),
-      waitPrompt(1),
       commState(0),
       diagnostics(0),
-      stateFlags(0),
-      sendMode(ModeBuffered),
       activePane(PaneInput),
-      transmissionState(0),
       loggedIn(0),
-      xmodem(0),
       shutDown(0),
-      currentSend(nullptr),
-      currentReceive(nullptr),
       output(nullptr),
       input(nullptr),
       font(nullptr),
@@ -74,7 +66,10 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
       ddeLocks(0),
       userLocks(0),
       lockScope(0),
-      transmissionStarted(0) {
+      transmissionStarted(0),
+      settings{&appearance, &link, &logging, &extra},
+      host(frameWin, this, num),
+      engine(OwnParts()) {
   if (barHeight < 2) barHeight = 2;
   channelHandle = channel;
   channelNumber = number;
@@ -638,4 +633,33 @@ TIOWin::~TIOWin() {
   switchText = nullptr;
   FreeTrafficSetup();
   UnlockSyntaxChecker(0);
+}
+
+// ------------------------------------------------------------ engine parts
+
+TEngineParts TIOWin::OwnParts() {
+  TEngineParts parts;
+  parts.state = this;
+  parts.link = targetLink;
+  parts.words = this;
+  parts.view = this;
+  parts.host = &host;
+  parts.send = this;
+  parts.lines = this;
+  parts.transmit = this;
+  // The window still writes its logs itself: there is no logs part yet.
+  parts.logs = nullptr;
+  parts.settings = &settings;
+  parts.number = number;
+  return parts;
+}
+
+void TIOWin::ReplyBoundary() {
+  if (output) output->ClearReplyDocument();
+}
+
+void TIOWin::Beep() { MessageBeep(0); }
+
+void TIOWin::CommandSent(const char* word) {
+  if (diverging) diverging->SetLastCommand(word);
 }

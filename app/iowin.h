@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "chanhost.h"
 #include "chanlogs.h"
+#include "channelengine.h"
 #include "chanrec.h"
 #include "cmdroad.h"
 #include "cmdwin.h"
@@ -33,20 +35,6 @@ class TScriptForm;
 struct TFormElement;
 class TXModemDlg;
 
-// Translation tables: received bytes and typed characters pass through them.
-struct TTranslationTables {
-  unsigned char send[256];
-  unsigned char receive[256];
-  unsigned char altSend[256];
-  unsigned char altReceive[256];
-
-  // Identity, then the OEM conversion for 32 to 254; 255 stays.
-  void BuildDefault();
-  // Applies the lines "x=y" of the file to the normal pair; 0 when the file
-  // cannot be read (the tables stay as they are).
-  int LoadFile(const char* path);
-};
-
 // Parses a translation value: decimal, 0x hex or h' hex. -1 when invalid.
 int ParseTranslationValue(const char* text, const char** end);
 
@@ -56,23 +44,6 @@ int OutputPaneHeight(int clientHeight, int ratio);
 
 // The exchange name of a printout header line; 0 when the line gives none.
 int MakeHeaderName(const char* line, int targetType, std::string& name);
-
-// Channel state flags.
-enum {
-  CHS_PORT_OPEN = 0x1,
-  CHS_SHEET_OPEN = 0x2,
-  CHS_FAULT_LOOKUP = 0x10,    // error pause: the reply's fault code decides
-  CHS_ERROR_DUE = 0x20,       // error pause: an error came, the pause is due
-  CHS_PAUSE_TAKEN = 0x40,     // error pause: taken for this error
-  CHS_SCRIPT_ERROR = 0x80,    // error pause: the error is a script's
-  CHS_PLUGINS_TOLD = 0x100,   // error pause: plug-ins told of the failed reply
-  CHS_ERROR_PAUSE = 0x1f0,
-  CHS_COMMAND_ERROR = 0x200,  // an error came since the last command was sent
-  CHS_CLOSING = 0x1000,
-  CHS_CLOSE_WHEN_CLOSED = 0x2000,
-  CHS_CLOSE_FAILED = 0x4000,
-  CHS_OPENING = 0x8000
-};
 
 // The 48-byte record that plug-ins receive about a channel.
 #pragma pack(push, 4)
@@ -93,10 +64,18 @@ struct PluginChannelInfo {
 #pragma pack(pop)
 static_assert(sizeof(PluginChannelInfo) == 48, "plug-in channel record is 48 bytes");
 
-class TIOWin : public TMdiWin {
+// The channel's state lives in its TChannelState base; until each engine
+// has moved out, the window's own methods play its parts (TSender,
+// TLinePath, TTransmitHooks, TWordSource) and the view.
+class TIOWin : public TMdiWin,
+               public TChannelState,
+               public TChannelView,
+               public TSender,
+               public TLinePath,
+               public TTransmitHooks,
+               public TWordSource {
  public:
   enum { PaneOutput = 2, PaneInput = 1 };
-  enum { ModeTty = 0, ModeSetup = 1, ModeBuffered = 2 };
   enum { OpenNoConnect = 1, OpenReadOnly = 0x100, OpenAsync = 0x200 };
   enum { MinPaneHeight = 40 };
 
@@ -125,7 +104,7 @@ class TIOWin : public TMdiWin {
   int IsConnected() const;
   int IsPortConnected() const { return GetPortState() == PORT_CONNECTED; }
   int IsPortReleased() const { return GetPortState() == PORT_RELEASED; }
-  int IsLocked() const { return ddeLocks > 0 || userLocks > 0; }
+  int IsLocked() const override { return ddeLocks > 0 || userLocks > 0; }
   int CanTransmit() const;
   int CanUseChannel() const;
   int CanSend() override;
@@ -135,9 +114,9 @@ class TIOWin : public TMdiWin {
   int TransmissionState() const { return transmissionState; }
 
   // The display name by the title kind; 0 when the kind gives none.
-  int GetChannelName(char* name) const;
+  int GetChannelName(char* name) const override;
   void UpdateTitle();
-  int UpdateNameFromHeader(const char* line);
+  int UpdateNameFromHeader(const char* line) override;
 
   // Fonts, colours and translation.
   void BuildFont();
@@ -149,12 +128,12 @@ class TIOWin : public TMdiWin {
   char* GetChannelIdentity(unsigned* size) const;
   int SetDivergingPath(const char* path);
   int SetNode(int value);
-  int GetNode() const;
+  int GetNode() const override;
   int SetPropertyByName(const char* keyAndValue, const char* parameters);
 
   // Locks, plug-ins and scripts.
-  int SetLocked(int on);
-  int LockByScheduler(int on);
+  int SetLocked(int on) override;
+  int LockByScheduler(int on) override;
   int PluginsWillSend(const char* line, int kind);
   int NotifyPluginsReceived(const char* data, int kind);
   int CallScriptSend(const char* line, int kind);
@@ -186,7 +165,7 @@ class TIOWin : public TMdiWin {
   int LockCount() const { return userLocks; }
   const char* LockUser() const { return lockUser; }
   const char* LockMessage() const { return lockMessage; }
-  void SetTransmissionStarted() { transmissionStarted = 1; }
+  void SetTransmissionStarted() override { transmissionStarted = 1; }
   int TargetType() const;
   const char* WindowTitle() const { return title; }
 
@@ -342,12 +321,10 @@ class TIOWin : public TMdiWin {
   HCHANNEL channel;
   int number;
   int previousChannel;
-  std::string lastCommandWord;
   int closeWithoutAsking;
   int closeQuietly;
   int lastPortState;
   int portState;
-  int queueCount;
   int splitRatio;
   int barHeight;
   int outputHeight;
@@ -355,24 +332,16 @@ class TIOWin : public TMdiWin {
   int dragStartY;
   int dragging;
   int browserShutDown;
-  int waitPrompt;
   int commState;
   unsigned diagnostics;
-  unsigned stateFlags;
-  int sendMode;
   int activePane;
-  int transmissionState;
   int loggedIn;
-  int xmodem;
   int shutDown;
   ChannelAppearanceSettings appearance;
   ChannelOpenModeSettings link;
   ChannelPreferenceSettings logging;
   ChannelDdeSettings dde;
   ChannelLoggingOptions extra;
-  TTranslationTables tables;
-  unsigned char* currentSend;
-  unsigned char* currentReceive;
   TShowWin* output;
   TCmdWin* input;
   char outputName[32];
@@ -395,33 +364,22 @@ class TIOWin : public TMdiWin {
   char* switchText = nullptr;
   const char* wordLists[16] = {};
   unsigned loginFlags = 0;
-  int promptState = 0;
-  int idleSeconds = 0;
   int diagnosticsPending = 0;
   int terminalEmulation = 0;
-  unsigned fTrm = 0;
   int lastCloseFailed = 0;
 
   // Command road: sending, the queue, receiving, logs, diverted printouts.
  public:
-  enum { QueueSize = 10, ChunkSize = 79, ReadsPerCommand = 20, LineSize = 1999 };
-  // Send flags.
-  enum { SendTransmitted = 1, SendScript = 2, SendAutoRelease = 4, SendInteractive = 8, SendConfirm = 0x10, SendHidden = 0x20 };
   // A password line typed into the input pane: sent as any line, but kept
   // out of the input log.
   int SendHiddenCommand(const char* text, int kind, int append);
-  // The traffic options the road reads (the traffic setup's switches).
-  struct RoadTraffic {
-    int autoConfirm = 0, autoRelease = 0, pauseSemicolon = 0, beepError = 0, autoRetry = 0;
-    int autoEndSubMode = 0, autoEnterSubMode = 0, pauseError = 0, autoConnect = 0, waitConnect = 0;
-  };
   int SendCommand(const char* text, int kind, int append, int connect);
-  int SendLine(const char* text, int kind, unsigned flags, int append);
+  int SendLine(const char* text, int kind, unsigned flags, int append) override;
   int QueueCommand(const char* text, unsigned flags);
-  int SendNextQueued();
+  int SendNextQueued() override;
   void ClearQueue(int refresh);
-  void RefreshQueueIndicator();
-  int QueuedCount() const { return queueCount; }
+  void RefreshQueueIndicator() override;
+  int QueuedCount() const override { return queueCount; }
   const char* QueuedText(int i) const { return i >= 0 && i < queueCount ? queue[i].text.c_str() : nullptr; }
   unsigned QueuedFlags(int i) const { return i >= 0 && i < queueCount ? queue[i].flags : 0; }
   void SendChar(unsigned char byte);
@@ -429,16 +387,16 @@ class TIOWin : public TMdiWin {
   void TypeText(const char* text);
   int SendTranslate(const char* text, int append);
   int ExpandTabs(char* out, const char* text);
-  int SetSendMode(int mode);
+  int SetSendMode(int mode) override;
   // The input pane follows the send mode (TTY or not).
   void ModeToInputPane();
-  void ConnectTerminal(int user, unsigned flags);
-  void ReleaseTerminal(int deferred);
+  void ConnectTerminal(int user, unsigned flags) override;
+  void ReleaseTerminal(int deferred) override;
   void BreakTerminal();
   int HideReceivedData(int hide);
-  int IsConfirmation(const char* text);
+  int IsConfirmation(const char* text) override;
   static void StripComments(char* text);
-  int IsCommandContinued(const char* text);
+  int IsCommandContinued(const char* text) override;
   void AssembleLines(const char* chunk, int length);
   void PromptFound(const char* prompt);
   void CheckPendingPrompt();
@@ -447,9 +405,9 @@ class TIOWin : public TMdiWin {
   const char* MatchWordList(const char* line, int list = 4);
   int MarkReply(int lineType);
   int ReplyDone();
-  int WriteLine(const char* line, unsigned flags, int complete, int local);
-  void ShowMessage(const char* text, unsigned flags = LineLocal);
-  int AskLogWriteError();
+  int WriteLine(const char* line, unsigned flags, int complete, int local) override;
+  void ShowMessage(const char* text, unsigned flags = LineLocal) override;
+  int AskLogWriteError() override;
   int SaveState(int closing);
   int CloseDailyLog();
   // The output, input, daily and script logs closed.
@@ -466,7 +424,7 @@ class TIOWin : public TMdiWin {
   int HasDailyLog() const { return dailyLog != nullptr; }
   int HasScriptLog() const { return scriptLog != nullptr; }
   // The link to the target; null: the target-driver host.
-  void SetTargetLink(TTargetLink* link) { targetLink = link; }
+  void SetTargetLink(TTargetLink* link) { targetLink = link; engine.SetLink(link); }
   RoadTraffic& Traffic() { return traffic; }
   ChannelLoggingOptions& ExtraRecord() { return extra; }
   ChannelAppearanceSettings& AppearanceRecord() { return appearance; }
@@ -479,7 +437,7 @@ class TIOWin : public TMdiWin {
   TDivergingPrintoutContext* Diverging() const { return diverging; }
   // Read commands run so far.
   int ReadCommands() const { return readCommands; }
-  int IsPrintoutHeaderLine(const char* line);
+  int IsPrintoutHeaderLine(const char* line) override;
   // The drive type of a path's drive; tests may set their own.
   static UINT (*DriveTypeOf)(const char* root);
   // The last timed prompt given to the status bar.
@@ -492,7 +450,7 @@ class TIOWin : public TMdiWin {
   };
   int LinkRead(char* buffer, int size);
   int LinkWrite(const char* data, int length);
-  const std::vector<std::string>& LinkStrings(int list);
+  const std::vector<std::string>& LinkStrings(int list) override;
   int LineTypeOf(const char* line);
   void LinkRelease();
   void ClearErrorPause();
@@ -502,56 +460,20 @@ class TIOWin : public TMdiWin {
   int RoadTargetType() const;
   void ProcessPartial(bool lineEnd, bool full);
   void DeliverLine(const char* line, int complete);
-  void ShowInPane(const char* line, unsigned flags, int complete);
+  void ShowInPane(const char* line, unsigned flags, int complete) override;
   void ConnectionLostCheck(int lineType);
   void BusyRetry();
-  void RaiseError(const char* cause, unsigned flags);
-  void TerminalOutput(std::string& rest);
+  void RaiseError(const char* cause, unsigned flags) override;
+  void TerminalOutput(std::string& rest) override;
   void MissingSemicolonCheck(const char* line);
   void ResetAssembly();
-  void StatusBarPrompt(const char* text);
+  void StatusBarPrompt(const char* text) override;
   static TDivergingChannel* NewDivergingHost(TIOWin* win);
   static void DeleteDivergingHost(TDivergingChannel* host);
 
   TTargetLink* targetLink = nullptr;
-  int sendingHidden = 0;
-  TDivergingChannel* divergingHost = nullptr;
-  TDivergingPrintoutContext* diverging = nullptr;
-  RoadTraffic traffic;
-  QueuedLine queue[QueueSize];
-  std::vector<std::string> roadLists[17];
-  int roadListsLoaded = 0;
-  unsigned replyMark = 0;
-  unsigned savedMark = 0;
-  int setupPromptState = 0;
-  int promptFoundFlag = 0;
-  int mmlPrompt = 0;
-  int localModePrompt = 0;
-  int subCommand = 0;
-  int released = 0;
-  int readCounter = 0;
-  int readCommands = 0;
-  int hideCount = 0;
-  int lineSinceSend = 0;
-  int firstLineAfterCommand = 0;
-  int secondsCounter = 0;
-  int busyDelay = 0;
-  int lastKind = 0;
-  int faultCode = 0;
-  std::string errorCause;
-  std::string promptText;
-  std::string lastCommand;
-  std::string lastEntered;
-  std::string lastCommandCopy;
-  std::string typedLine;
   std::string logDirectory;
-  std::string prefixLine;
   std::string statusText;
-  char chunk[ChunkSize + 1] = {0};
-  int chunkLength = 0;
-  char partial[LineSize + 1] = {0};
-  int partialLength = 0;
-  int partialShown = 0;
   FILE* outputLog = nullptr;
   std::string outputLogName;
   FILE* dailyLog = nullptr;
@@ -571,24 +493,24 @@ class TIOWin : public TMdiWin {
   int TransmitView(TViewWin* view, int first, int last);
   void StartTransmission();
   void AttachTransmission(TTransmitState* state, unsigned flags);
-  int AutoTransmit(int requireConnection);
+  int AutoTransmit(int requireConnection) override;
   void TransmissionTick();
   void OnTransmitControl(int code);
   void EndTransmission();
-  int TakeErrorPause();
+  int TakeErrorPause() override;
   void ClearErrorState();
-  void RequestPause(const char* reason);
-  int ErrorDetected(const char* line, unsigned flags);
+  void RequestPause(const char* reason) override;
+  int ErrorDetected(const char* line, unsigned flags) override;
   void OnTimeChange();
   // At the prompt: the error pause, else the next line.
-  void ContinueAtPrompt();
+  void ContinueAtPrompt() override;
   void SetScheduledSleep(int on);
   int GetTransmitFileName(char* out);
-  int IsTransmittingFile(const char* path);
-  int CheckReceiveBreakpoint(const char* line);
+  int IsTransmittingFile(const char* path) override;
+  int CheckReceiveBreakpoint(const char* line) override;
   void SetBreakpointPause() { fTrm |= TrmBreakPause; }
-  TTransmitState* Transmission() const { return transmission; }
-  TTransmitBreaks& Breakpoints() { return breaks; }
+  TTransmitState* Transmission() const override { return transmission; }
+  TTransmitBreaks& Breakpoints() override { return breaks; }
   // The control dialog's side: events in, its state (0 none, 1 running,
   // 2 paused, 3 ended) and what it was told.
   struct TransmitDlgEvent {
@@ -596,13 +518,13 @@ class TIOWin : public TMdiWin {
     int value;
     std::string message;
   };
-  void UpdateTransmitDlg(int event, int value, const char* message);
-  void SetTransmitDlgSource(int kind, const char* name);
-  int TransmitDlgState() const;
+  void UpdateTransmitDlg(int event, int value, const char* message) override;
+  void SetTransmitDlgSource(int kind, const char* name) override;
+  int TransmitDlgState() const override;
   const std::vector<TransmitDlgEvent>& TransmitDlgEvents() const { return dlgEvents; }
   void ClearTransmitDlgEvents() { dlgEvents.clear(); }
   // The last message of a transmission start or an @-command.
-  void NoteTransmitMessage(const char* text) { transmitMessage = text ? text : ""; }
+  void NoteTransmitMessage(const char* text) override { transmitMessage = text ? text : ""; }
   const char* TransmitMessage() const { return transmitMessage.c_str(); }
   // Message-window items of the levels (code, depth, line, file).
   void RecordMessageItem(int code, int depth, int line, const char* file);
@@ -610,20 +532,20 @@ class TIOWin : public TMdiWin {
   void CallPluginScriptEvent(int event);
   int CheckLabelLine(const char* line, std::string& name);
   // @-commands: 0 send the line (possibly cut), 2 handled, 1 @O or @S.
-  int ExecuteAtCommand(char* line, int individually);
+  int ExecuteAtCommand(char* line, int individually) override;
   static int ParseCommandSign(const char* line, int* on, int restEmpty);
   static const char* GetCommandArgument(const char* line, char* buffer);
   static int ParseCommandNumber(const char* line, long* number);
   static int ParseCommandTime(const char* line, int* h, int* m, int* s);
   int SetWaitTexts(const char* text);
-  int CheckWaitTexts(const char* line);
+  int CheckWaitTexts(const char* line) override;
   int IsWaitingForText() const { return (fTrm & TrmWaitText) != 0; }
-  int IncludeFile(const char* path, int firstLine, int individually, const char* display);
+  int IncludeFile(const char* path, int firstLine, int individually, const char* display) override;
   int OpenLogFile(int kind, const char* path, int echo);
   int OpenDailyLog();
   const char* DailyLogName() const { return dailyLogName.c_str(); }
   void DelayTransmission(long seconds);
-  void StartDelay(long seconds);
+  void StartDelay(long seconds) override;
   void DelayUntil(int h, int m, int s);
   // Starts the program with these arguments (no command interpreter).
   int RunExternalProgram(const char* program, const std::vector<std::string>& args);
@@ -640,29 +562,12 @@ class TIOWin : public TMdiWin {
   const char* ErrorCause() const { return errorCause.c_str(); }
 
  private:
-  void ReportScriptError(std::string& out, const char* format, ...);
+  void ReportScriptError(std::string& out, const char* format, ...) override;
   void ResumeTransmission(int again);
   void RunDialogCode(int code);
   void DelayEnded();
-  std::string transmitLine;
   int dailyDate = 0;
   int ExecuteAtLetter(char letter, char* text, int individually, std::string& out);
-  TTransmitState* transmission = nullptr;
-  TTransmitBreaks breaks;
-  int delayKind = 0;
-  TDeadline deadline;
-  HANDLE programHandle = nullptr;
-  int programSeconds = 0;
-  int lastDelayMinute = -1;
-  std::vector<std::string> waitTexts;
-  int pauseReason = 0;
-  int scheduledSleep = 0;
-  std::string exceptLine;
-  std::vector<TransmitDlgEvent> dlgEvents;
-  std::vector<int> dlgDeferred;
-  std::string transmitMessage;
-  std::string lastAtCommand;
-  std::string lastOutputLogName;
 
   // ---- transmission control dialog
  public:
@@ -764,16 +669,13 @@ class TIOWin : public TMdiWin {
   enum { SendFileRetries = 50 };
 
  private:
-  int ReceiveXModem();
+  int ReceiveXModem() override;
   TXModemDlg* xmodemDlg = nullptr;
   int xmodemX = (int)0x80000000;
   int xmodemY = (int)0x80000000;
   int waitingForTransfer = 0;
   int waitingForMacro = 0;
   int sendingFile = 0;
-  int autoReconnect = 0;
-  int ignoreVariables = 0;
-  std::vector<std::string> scriptPrompts;
   HWND scriptWindow = nullptr;
 
   // ---- traffic setup
@@ -798,10 +700,76 @@ class TIOWin : public TMdiWin {
  private:
   void FreeTrafficSetup();
   int LookUpException();
-  TTrafficSetup* trafficSetup = nullptr;
   int ownTraffic = 0;
+
+  // ---- view: receive (A)
+
+  // ---- view: send (B)
+
+  // ---- view: transmission (C)
+
+  // ---- view: X-modem (D)
+
+ public:
+  void ReplyBoundary() override;
+  void Beep() override;
+  // A command went out: diverting names its printouts after the word.
+  void CommandSent(const char* word) override;
+  TChannelEngine& Engine() { return engine; }
+
+ private:
+  // ---- engine fields: receive (A)
+  TDivergingChannel* DivergingHost() const { return divergingHost; }
+  TDivergingChannel* divergingHost = nullptr;
+  TDivergingPrintoutContext* diverging = nullptr;
+  char chunk[ChunkSize + 1] = {0};
+  int chunkLength = 0;
+  char partial[LineSize + 1] = {0};
+  int partialLength = 0;
+  int partialShown = 0;
+  int readCounter = 0;
+  int readCommands = 0;
+  int released = 0;
+  int secondsCounter = 0;
+  int busyDelay = 0;
+  std::string lastCommandCopy;
+  std::string prefixLine;
+
+  // ---- engine fields: send (B)
+  const char* LastCommandWord() const { return lastCommandWord.c_str(); }
+  std::string lastCommandWord;
+  int queueCount = 0;
+  QueuedLine queue[QueueSize];
+  int sendingHidden = 0;
+  int lineSinceSend = 0;
+  int lastKind = 0;
+  std::string typedLine;
+  std::vector<std::string> roadLists[17];
+  int roadListsLoaded = 0;
+  std::vector<std::string> scriptPrompts;
+  std::string lastAtCommand;
+  std::string lastOutputLogName;
+
+  // ---- engine fields: transmission (C)
+  TTransmitState* transmission = nullptr;
+  TTransmitBreaks breaks;
+  std::string transmitLine;
+  std::string exceptLine;
+  int scheduledSleep = 0;
+  std::vector<TransmitDlgEvent> dlgEvents;
+  std::vector<int> dlgDeferred;
+  std::string transmitMessage;
   int exceptionPending = 0;
   TTrafficException pendingException;
+
+  // ---- engine fields: X-modem (D)
+  int xmodem = 0;
+
+  // The engine's parts: this window, its host and its records.
+  TEngineParts OwnParts();
+  TChannelSettings settings;
+  TFrameChannelHost host;
+  TChannelEngine engine;
 };
 
 

@@ -18,11 +18,11 @@ class TIOWin::TPaneLink : public TPaneChannel {
     if (MessageWindow) MessageWindow->ShiftOutputLines(win->number, count);
   }
   int PrintoutKind(const char* line) override { return win->IsPrintoutHeaderLine(line) ? 1 : 0; }
-  const char* LastCommandName() override { return win->lastCommandWord.c_str(); }
+  const char* LastCommandName() override { return win->LastCommandWord(); }
   int DivertedFileName(const char* header, const char* command, char* path, int size) override {
     if (!path || size <= 0) return 0;
     path[0] = 0;
-    std::string folder = BuildDivergingFolder(win->divergingHost, header, command, false);
+    std::string folder = BuildDivergingFolder(win->DivergingHost(), header, command, false);
     std::string name = DivertedPrintoutFileName(header ? header : "");
     if (folder.empty() || name.empty()) return 0;
     std::string file = folder + "\\" + name;

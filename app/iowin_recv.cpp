@@ -537,7 +537,7 @@ void TIOWin::PromptFound(const char* prompt) {
     SendLine(again.c_str(), SendKindAtPrompt, 0, 1);
   } else if (!(fTrm & TrmWaitNextPrompt) || (fTrm & (TrmReconnectArmed | TrmReconnectDelay))) {
     if (!(fTrm & TrmHoldQueue)) {
-      if (queueCount)
+      if (QueuedCount())
         SendNextQueued();
       else
         RoadSeam("automation clients: sending idle");

@@ -161,7 +161,7 @@ int TIOWin::SendLine(const char* text, int kind, unsigned flags, int append) {
     std::string word;
     for (const char* p = line; isalnum((unsigned char)*p); ++p) word += (char)toupper((unsigned char)*p);
     lastCommandWord = word;
-    if (diverging) diverging->SetLastCommand(word.c_str());
+    CommandSent(word.c_str());
   }
   {
     std::string verb(line, strcspn(line, ";:"));

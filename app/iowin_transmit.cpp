@@ -304,7 +304,7 @@ void TIOWin::OnTransmitControl(int code) {
       if (frame) frame->NotifyPlugins(22, this, number, code == 6);
       CallPluginScriptEvent(3);
       RoadSeam("automation clients: transmission paused");
-      if (PortNow() == PORT_CONNECTED && promptState == 2 && queueCount) SendNextQueued();
+      if (PortNow() == PORT_CONNECTED && promptState == 2 && QueuedCount()) SendNextQueued();
       break;
     case 9:
       if (breaks.beepReady) PlayTransmitReadySound();
@@ -321,7 +321,7 @@ void TIOWin::OnTransmitControl(int code) {
         if (code == 10) RoadSeam("automation clients: transmission stopped");
         EndTransmission();
         RoadSeam("frame command states");
-        if (PortNow() == PORT_CONNECTED && promptState == 2 && queueCount) SendNextQueued();
+        if (PortNow() == PORT_CONNECTED && promptState == 2 && QueuedCount()) SendNextQueued();
       }
       if (outputLog && fflush(outputLog)) AskLogWriteError();
       break;

@@ -1,6 +1,6 @@
-// The channel tests' way to the exchange emulator: a link over a socket
-// with an exchange's word lists, and a channel file that names the
-// emulator.
+// The channel tests' way to the exchange emulator: the links of
+// testlinks.h, a channel file that names the emulator and a channel window
+// of a hidden frame.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "apptest.h"
+#include "channel/engine/tests/testlinks.h"
 #include "cmdroad.h"
 #include "frametest.h"
 #include "install.h"
@@ -45,100 +46,6 @@ inline std::string WriteBenchFile(const std::string& folder, const char* name, c
   }
   return path;
 }
-
-// The word lists of an exchange as the tests' links give them.
-inline std::map<int, std::vector<std::string>> ExchangeLists() {
-  return {{1, {"<"}},
-          {2, {"ADDR:"}},
-          {3, {"SESSION RELEASED"}},
-          {4, {"NOT ACCEPTED"}},
-          {5, {"EXECUTED"}},
-          {6, {"ORDERED"}},
-          {7, {"FUNCTION BUSY"}},
-          {8, {"Y;"}},
-          {9, {"END;"}},
-          {10, {"CONFIRM COMMAND"}},
-          {11, {"CONNECTION LOST"}}};
-}
-
-// Lines that start with "HDR " are printout headers, "*** ALARM" alarms.
-inline int ClassOf(const char* line) {
-  if (!strncmp(line, "HDR ", 4)) return 1;
-  if (!strncmp(line, "*** ALARM", 9)) return 2;
-  return 0;
-}
-
-class TTestLink : public TTargetLink {
- public:
-  int Write(const char* data, int length) override {
-    written.append(data, length);
-    return Deliver(data, length);
-  }
-  void Strings(int list, std::vector<std::string>& texts) override { texts = lists[list]; }
-  int Classify(const char* line) override { return ClassOf(line); }
-  int Connect() override { return ++connects; }
-  int Release() override { return ++releases; }
-  int Break() override { return 1; }
-  int TargetType() override { return type; }
-  // As the test target driver: "FAULT CODE n".
-  int FaultCode(const char* line, int* code) override {
-    const char* at = strstr(line, "FAULT CODE ");
-    if (!at) return 0;
-    *code = atoi(at + 11);
-    return 1;
-  }
-  virtual int Deliver(const char*, int) { return 1; }
-
-  std::map<int, std::vector<std::string>> lists = ExchangeLists();
-  std::string written;
-  int connects = 0;
-  int releases = 0;
-  int type = 0;
-};
-
-// A link over a socket to the emulator.
-class TSocketLink : public TTestLink {
- public:
-  ~TSocketLink() override {
-    if (socket != INVALID_SOCKET) closesocket(socket);
-  }
-  bool Open(int port) {
-    socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in to = {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons((u_short)port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(socket, (sockaddr*)&to, sizeof to)) return false;
-    u_long on = 1;
-    ioctlsocket(socket, FIONBIO, &on);
-    return true;
-  }
-  int Read(char* buffer, int size) override {
-    ++reads;
-    int got = recv(socket, buffer, size, 0);
-    return got > 0 ? got : 0;
-  }
-  int Deliver(const char* data, int length) override {
-    while (length > 0) {
-      int sent = send(socket, data, length, 0);
-      if (sent > 0) {
-        data += sent;
-        length -= sent;
-      } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
-        fd_set set;
-        FD_ZERO(&set);
-        FD_SET(socket, &set);
-        timeval wait = {5, 0};
-        select(0, nullptr, &set, nullptr, &wait);
-      } else {
-        return 0;
-      }
-    }
-    return 1;
-  }
-  SOCKET socket = INVALID_SOCKET;
-  int reads = 0;
-};
 
 // A line of the output pane (from the end when negative).
 inline std::string PaneLine(TIOWin* win, int line) {

@@ -37,24 +37,6 @@
 
 namespace {
 
-// A link whose reads return the scripted chunks in turn; an empty chunk
-// is a read that finds nothing.
-class TScriptLink : public TTestLink {
- public:
-  int Read(char* buffer, int size) override {
-    ++reads;
-    if (chunks.empty()) return 0;
-    std::string chunk = chunks.front();
-    chunks.pop_front();
-    int n = (int)chunk.size() < size ? (int)chunk.size() : size;
-    memcpy(buffer, chunk.data(), n);
-    if (n < (int)chunk.size()) chunks.push_front(chunk.substr(n));
-    return n;
-  }
-  std::deque<std::string> chunks;
-  int reads = 0;
-};
-
 class CmdRoadTest : public TEmulatorChannelTest {
  protected:
   static void SetUpTestSuite() {

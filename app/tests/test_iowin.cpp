@@ -516,6 +516,64 @@ TEST_F(IoWinTest, SharedChannelFileReadBack) {
 // 51st and lets it go; another process sees the exist event unsignalled,
 // then signalled at the close, which writes the file back and ends the
 // browser context once.
+// The window's engine gets the window's own pieces, its frame's host and its
+// link, and a link set later reaches it too.
+TEST_F(IoWinTest, TheEngineIsWiredToTheWindow) {
+  TIOWin* win = Open(ChannelFile("wired.chn", "wired"), 5);
+  ASSERT_TRUE(win);
+  TEngineParts& parts = win->Engine().Parts();
+  EXPECT_EQ(static_cast<TChannelState*>(win), parts.state);
+  EXPECT_EQ(static_cast<TChannelView*>(win), parts.view);
+  EXPECT_EQ(static_cast<TSender*>(win), parts.send);
+  EXPECT_EQ(static_cast<TLinePath*>(win), parts.lines);
+  EXPECT_EQ(static_cast<TTransmitHooks*>(win), parts.transmit);
+  EXPECT_EQ(static_cast<TWordSource*>(win), parts.words);
+  EXPECT_EQ(5, parts.number);
+  ASSERT_TRUE(parts.settings);
+  EXPECT_EQ(&win->Appearance(), parts.settings->appearance);
+  EXPECT_EQ(&win->LinkRecord(), parts.settings->link);
+  EXPECT_EQ(&win->LogRecord(), parts.settings->logging);
+  EXPECT_EQ(&win->ExtraRecord(), parts.settings->extra);
+
+  // The host is the frame as this window sees it.
+  ASSERT_TRUE(parts.host);
+  EXPECT_EQ(&win->Engine(), parts.host->EngineOf(5));
+  EXPECT_EQ(nullptr, parts.host->EngineOf(6));
+  EXPECT_EQ(1, parts.host->IsRegistered());
+  EXPECT_EQ(frame->Handle(), parts.host->FrameWindow());
+  EXPECT_EQ(frame, parts.host->DialogOwner());
+  ASSERT_EQ(QuiskFrame, frame);
+  EXPECT_EQ(1, parts.host->IsLive());
+  char logs[MAX_PATH] = "";
+  frame->GetLogDirPath(logs);
+  EXPECT_EQ(std::string(logs), parts.host->LogDirectory());
+
+  // The state the parts see is the window's own.
+  win->SetTrmFlags(TrmPaused | TrmWaitText);
+  EXPECT_EQ((unsigned)(TrmPaused | TrmWaitText), parts.state->fTrm);
+  win->SetTrmFlags(0);
+  win->SetPromptState(2);
+  EXPECT_EQ(2, parts.state->promptState);
+
+  // Without a link of its own the target driver serves the window; a link
+  // set on the window reaches the engine, and leaves it again.
+  EXPECT_EQ(nullptr, parts.link);
+  struct TQuietLink : TTargetLink {
+    int Read(char*, int) override { return 0; }
+    int Write(const char*, int) override { return 1; }
+    void Strings(int, std::vector<std::string>&) override {}
+    int Classify(const char*) override { return 0; }
+    int Connect() override { return 1; }
+    int Release() override { return 1; }
+    int Break() override { return 1; }
+  } link;
+  win->SetTargetLink(&link);
+  EXPECT_EQ(&link, parts.link);
+  win->SetTargetLink(nullptr);
+  EXPECT_EQ(nullptr, parts.link);
+  win->Destroy();
+}
+
 TEST_F(IoWinTest, FullTableOtherProcessAndClose) {
   ASSERT_EQ(50u, frame->ChannelLimit());
   std::string first = ChannelFile("emu.chn", "emu one");

@@ -26,55 +26,6 @@
 
 namespace {
 
-// The emulator doubles the byte 255 as telnet does; the target driver's
-// telnet layer takes the second one away, and so does this link.
-class TXModemSocketLink : public TSocketLink {
- public:
-  unsigned Capabilities() override { return caps; }
-  int Read(char* buffer, int size) override {
-    char raw[512];
-    int got = TSocketLink::Read(raw, size < (int)sizeof raw ? size : (int)sizeof raw);
-    int out = 0;
-    for (int i = 0; i < got; ++i) {
-      bool iac = (unsigned char)raw[i] == 255;
-      if (iac && half) {
-        half = false;
-        continue;
-      }
-      half = iac;
-      buffer[out++] = raw[i];
-    }
-    return out;
-  }
-  unsigned caps = 0x10000;
-  bool half = false;
-};
-
-// A peer in the test itself: what the channel writes is kept, and an answer
-// to it is queued for the channel's next read.
-class TScriptedLink : public TTestLink {
- public:
-  unsigned Capabilities() override { return caps; }
-  int Read(char* buffer, int size) override {
-    int n = (int)incoming.size() < size ? (int)incoming.size() : size;
-    memcpy(buffer, incoming.data(), n);
-    incoming.erase(0, n);
-    return n;
-  }
-  int Write(const char* data, int length) override {
-    ++writes;
-    std::string bytes(data, length);
-    written += bytes;
-    if (answer) incoming += answer(bytes);
-    return writable;
-  }
-  std::function<std::string(const std::string&)> answer;
-  std::string incoming;
-  unsigned caps = 0x10000;
-  int writable = 1;
-  int writes = 0;
-};
-
 std::string Bytes(size_t n, int first = 1) {
   std::string data;
   for (size_t i = 0; i < n; ++i) data += (char)(1 + (first + i) % 250);

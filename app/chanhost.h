@@ -1,0 +1,51 @@
+// The channel's host in the program: the frame as a channel window and its
+// engine reach it. Without a frame (a window made alone, or one whose frame
+// is going) every answer is neutral, as the window's own checks gave before.
+#pragma once
+
+#include "channelhost.h"
+
+class TIOWin;
+class TQuiskWin;
+
+class TFrameChannelHost : public TChannelHost {
+ public:
+  TFrameChannelHost(TQuiskWin* owner, TIOWin* window, int channel) : frame(owner), win(window), number(channel) {}
+
+  void NotifyPlugins(int code, unsigned value = 0) override;
+  int PluginsAllowSend(const char* line, int kind) override;
+  int ExpandFilePath(int type, char* name, int size) override;
+  int ReportError(int code, const char* argument) override;
+  std::string LogDirectory() override;
+  int IsFrameVisible() override;
+  int HasCmdFileWindow(const char* path) override;
+  TChannelEngine* EngineOf(int number) override;
+
+  HWND FrameWindow() override;
+  TQuiskWin* DialogOwner() override { return frame; }
+  void PromptStatus(const char* text) override;
+  void StatusMessage(const char* text) override;
+  void TimedStatus(const char* text, int ms) override;
+  long FrameCommand(int id, unsigned code = 0) override;
+  int PostFrameCommand(int id, unsigned code = 0) override;
+  void CloseFrame() override;
+  int IsClosing() override;
+  void ShowChannelState(int state) override;
+  int SetActiveWindowType(int type) override;
+  int IsRegistered() override;
+  int EnableCommand(int id, int on) override;
+  void RefreshCommandStates() override;
+  void UpdateChannelMenus() override;
+  void RemoveChannel() override;
+  HWND OpenScriptWindow(const char* file, int channel) override;
+  int IsFileUsedByOtherChannel(const char* file) override;
+  int DefaultDirectory(int type, char* out) override;
+  void PumpMessages() override;
+  int IsLive() override;
+  void ShiftMessageLines(int count) override;
+
+ private:
+  TQuiskWin* frame;
+  TIOWin* win;
+  int number;
+};

@@ -1,0 +1,15 @@
+// One channel's engine: the wiring of its engines.
+#include "channelengine.h"
+
+TChannelEngine::TChannelEngine(const TEngineParts& given) : parts(given) {
+  // ---- receive (A)
+
+  // ---- send (B)
+
+  // ---- transmission (C)
+
+  // ---- X-modem (D)
+
+}
+
+void TChannelEngine::SetLink(TTargetLink* link) { parts.link = link; }

@@ -1,0 +1,36 @@
+// One channel's engine: it owns the engines of sending, receiving, the
+// transmission and the X-modem transfer, and wires them to one another and
+// to the parts it is given (state, link, view, host, logs, settings). The
+// channel window owns one; tests build one without a frame.
+#pragma once
+
+#include "channelhost.h"
+#include "channelstate.h"
+#include "channelview.h"
+#include "cmdroad.h"
+#include "engineparts.h"
+#include "linesink.h"
+
+class TChannelEngine {
+ public:
+  // The parts are copied; the engines it owns then take their places.
+  explicit TChannelEngine(const TEngineParts& given);
+  TChannelEngine(const TChannelEngine&) = delete;
+  TChannelEngine& operator=(const TChannelEngine&) = delete;
+
+  TEngineParts& Parts() { return parts; }
+  // Another link in the place of the current one (null: none).
+  void SetLink(TTargetLink* link);
+
+ private:
+  TEngineParts parts;
+
+ public:
+  // ---- receive (A)
+
+  // ---- send (B)
+
+  // ---- transmission (C)
+
+  // ---- X-modem (D)
+};

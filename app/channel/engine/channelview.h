@@ -1,0 +1,57 @@
+// What the channel's engine asks of the window that shows the channel: show
+// a line, a status text, ask the operator, beep, the transmission dialog.
+// Without a window every answer is neutral.
+#pragma once
+
+#include <string>
+
+#include "linesink.h"
+
+class TChannelView : public TLineSink {
+ public:
+  void Line(const char* line, unsigned& type, int complete) override { ShowInPane(line, type, complete); }
+
+  // ---- the panes
+  virtual void ShowInPane(const char* line, unsigned flags, int complete) {}
+  virtual void DropPartialLine() {}
+  // A command's reply starts: the reply document begins anew.
+  virtual void ReplyBoundary() {}
+  // Terminal output: what is not taken stays in rest.
+  virtual void TerminalOutput(std::string& rest) {}
+  virtual int OutputHasFocus() { return 0; }
+  virtual int UpdateNameFromHeader(const char* line) { return 0; }
+  virtual void SetHiddenInput(int on) {}
+  virtual int ReceiveXModem() { return 0; }
+
+  // ---- sending
+  virtual void RefreshQueueIndicator() {}
+  virtual void SendModeChanged(int mode) {}
+  virtual void ActivateInput() {}
+  virtual int OpenPortForSend() { return 0; }
+  virtual void StatusBarPrompt(const char* text) {}
+  virtual void UpdatePortStateDisplay() {}
+  virtual void Beep() {}
+
+  // ---- questions: 0 when nobody can be asked
+  virtual int AskLogWriteError() { return 0; }
+  virtual int AskConfirm(const char* text) { return 0; }
+  virtual int AskVariableDlg(const char* prompt, char* answer, int size) { return 0; }
+  virtual void ShowError(const char* title, const char* text) {}
+
+  // ---- the channel's name, node and locks
+  virtual int GetChannelName(char* name) const { return 0; }
+  virtual int GetNode() const { return 0; }
+  virtual int IsLocked() const { return 0; }
+  virtual int SetLocked(int on) { return 0; }
+  virtual int LockByScheduler(int on) { return 0; }
+  virtual void SetTransmissionStarted() {}
+
+  // ---- the transmission control dialog
+  virtual void OpenTransmitDlg() {}
+  virtual void NotifyTransmitDlg(int event, int value, const char* message) {}
+  virtual void SetTransmitDlgSource(int kind, const char* name) {}
+  // 0 none, 1 running, 2 paused, 3 ended.
+  virtual int TransmitDlgState() const { return 0; }
+  virtual void TransmitDlgResumed() {}
+  virtual void EnableTransmitPause(int on) {}
+};

@@ -1,0 +1,105 @@
+// The wiring of one channel's engine: which object plays each part, and the
+// interfaces through which the engines call one another. Every method has a
+// neutral answer, so that a part left out does nothing and breaks nothing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "transmit.h"
+
+struct TChannelState;
+class TTargetLink;
+class TChannelView;
+class TChannelHost;
+class TChannelLogs;
+struct ChannelAppearanceSettings;
+struct ChannelOpenModeSettings;
+struct ChannelPreferenceSettings;
+struct ChannelLoggingOptions;
+
+// The channel's settings records, owned by whoever opened the channel.
+struct TChannelSettings {
+  const ChannelAppearanceSettings* appearance = nullptr;
+  const ChannelOpenModeSettings* link = nullptr;
+  const ChannelPreferenceSettings* logging = nullptr;
+  const ChannelLoggingOptions* extra = nullptr;
+};
+
+// Sending, the queue and the @-commands.
+class TSender {
+ public:
+  virtual ~TSender() {}
+  virtual int SendLine(const char*, int kind, unsigned flags, int append) { return 0; }
+  virtual int SendNextQueued() { return 0; }
+  virtual int QueuedCount() const { return 0; }
+  virtual int SetSendMode(int) { return 0; }
+  virtual void ConnectTerminal(int user, unsigned flags) {}
+  virtual void ReleaseTerminal(int deferred) {}
+  virtual int IsConfirmation(const char*) { return 0; }
+  virtual int IsCommandContinued(const char*) { return 0; }
+  virtual int ExecuteAtCommand(char* line, int individually) { return 0; }
+  virtual int CheckWaitTexts(const char*) { return 0; }
+  virtual void StartDelay(long seconds) {}
+  virtual void ReportScriptError(std::string& out, const char* format, ...) {}
+};
+
+// The way of a line to the pane, the logs and diverting.
+class TLinePath {
+ public:
+  virtual ~TLinePath() {}
+  virtual int WriteLine(const char*, unsigned flags, int complete, int local) { return 0; }
+  virtual void ShowMessage(const char*, unsigned flags = 4) {}
+  virtual void WriteLocalLine(const char*) {}
+  virtual int IsPrintoutHeaderLine(const char*) { return 0; }
+  // A command went out: diverting names its printouts after the word.
+  virtual void CommandSent(const char* word) {}
+};
+
+// The transmission as sending, receiving and the @-commands reach it.
+class TTransmitHooks {
+ public:
+  virtual ~TTransmitHooks() {}
+  virtual void RaiseError(const char* cause, unsigned flags) {}
+  virtual int ErrorDetected(const char* line, unsigned flags) { return 0; }
+  virtual int TakeErrorPause() { return 0; }
+  virtual void RequestPause(const char*) {}
+  virtual void ContinueAtPrompt() {}
+  virtual int AutoTransmit(int requireConnection) { return 0; }
+  virtual int CheckReceiveBreakpoint(const char*) { return 0; }
+  virtual void UpdateTransmitDlg(int event, int value, const char* message) {}
+  virtual TTransmitState* Transmission() const { return nullptr; }
+  // Without a transmission part: breakpoints nobody reads.
+  virtual TTransmitBreaks& Breakpoints() { return noBreaks; }
+  virtual void NoteTransmitMessage(const char*) {}
+  virtual int IncludeFile(const char* path, int firstLine, int individually, const char* display) { return 0; }
+  virtual int IsTransmittingFile(const char*) { return 0; }
+
+ private:
+  TTransmitBreaks noBreaks;
+};
+
+// The target's word lists as sending and receiving read them.
+class TWordSource {
+ public:
+  virtual ~TWordSource() {}
+  virtual const std::vector<std::string>& LinkStrings(int list) { return noStrings; }
+
+ private:
+  std::vector<std::string> noStrings;
+};
+
+// Who plays each part of one channel. Null parts are left out.
+struct TEngineParts {
+  TChannelState* state = nullptr;
+  TTargetLink* link = nullptr;
+  TWordSource* words = nullptr;
+  TChannelView* view = nullptr;
+  TChannelHost* host = nullptr;
+  TSender* send = nullptr;
+  TLinePath* lines = nullptr;
+  TTransmitHooks* transmit = nullptr;
+  TChannelLogs* logs = nullptr;
+  const TChannelSettings* settings = nullptr;
+  int number = 0;
+};

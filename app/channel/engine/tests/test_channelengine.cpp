@@ -1,0 +1,215 @@
+// The channel engine's wiring and the neutral answers of the parts left out:
+// an engine built without a window, a frame or a link does nothing and
+// breaks nothing.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "chanhost.h"
+#include "channelengine.h"
+
+namespace {
+
+// A view that records what reaches its pane.
+class TPaneRecord : public TChannelView {
+ public:
+  struct Shown {
+    std::string line;
+    unsigned flags;
+    int complete;
+  };
+  void ShowInPane(const char* line, unsigned flags, int complete) override { shown.push_back({line, flags, complete}); }
+  std::vector<Shown> shown;
+};
+
+class TNoLink : public TTargetLink {
+ public:
+  int Read(char*, int) override { return 0; }
+  int Write(const char*, int) override { return 1; }
+  void Strings(int, std::vector<std::string>&) override {}
+  int Classify(const char*) override { return 0; }
+  int Connect() override { return 1; }
+  int Release() override { return 1; }
+  int Break() override { return 1; }
+};
+
+TEST(ChannelEngine, KeepsItsOwnCopyOfTheParts) {
+  TChannelState state;
+  TPaneRecord view;
+  TChannelHost host;
+  TChannelSettings settings;
+  TNoLink first, second;
+  TEngineParts given;
+  given.state = &state;
+  given.link = &first;
+  given.view = &view;
+  given.host = &host;
+  given.settings = &settings;
+  given.number = 7;
+  TChannelEngine engine(given);
+
+  // The caller's record may go or change: the engine keeps what it got.
+  given.link = &second;
+  given.number = 8;
+  given.view = nullptr;
+  TEngineParts& parts = engine.Parts();
+  EXPECT_EQ(&state, parts.state);
+  EXPECT_EQ(&first, parts.link);
+  EXPECT_EQ(&view, parts.view);
+  EXPECT_EQ(&host, parts.host);
+  EXPECT_EQ(&settings, parts.settings);
+  EXPECT_EQ(7, parts.number);
+  // Parts not given stay out until their engines fill them.
+  EXPECT_EQ(nullptr, parts.send);
+  EXPECT_EQ(nullptr, parts.lines);
+  EXPECT_EQ(nullptr, parts.transmit);
+  EXPECT_EQ(nullptr, parts.words);
+  EXPECT_EQ(nullptr, parts.logs);
+}
+
+TEST(ChannelEngine, SetLinkSwapsOnlyTheLink) {
+  TChannelState state;
+  TNoLink scripted;
+  TEngineParts given;
+  given.state = &state;
+  given.number = 3;
+  TChannelEngine engine(given);
+  EXPECT_EQ(nullptr, engine.Parts().link);
+  engine.SetLink(&scripted);
+  EXPECT_EQ(&scripted, engine.Parts().link);
+  EXPECT_EQ(&state, engine.Parts().state);
+  EXPECT_EQ(3, engine.Parts().number);
+  engine.SetLink(nullptr);
+  EXPECT_EQ(nullptr, engine.Parts().link);
+}
+
+// The state record starts as a new channel window did.
+TEST(ChannelEngine, StateStartsAsANewChannel) {
+  TChannelState s;
+  EXPECT_EQ(0u, s.fTrm);
+  EXPECT_EQ(0u, s.stateFlags);
+  EXPECT_EQ(TChannelState::ModeBuffered, s.sendMode);
+  EXPECT_EQ(1, s.waitPrompt);
+  EXPECT_EQ(0, s.promptState);
+  EXPECT_EQ(-1, s.lastDelayMinute);
+  EXPECT_EQ(nullptr, s.currentSend);
+  EXPECT_EQ(nullptr, s.currentReceive);
+  EXPECT_EQ(nullptr, s.trafficSetup);
+  EXPECT_EQ(nullptr, s.programHandle);
+  EXPECT_EQ(0, s.traffic.autoConfirm + s.traffic.pauseError + s.traffic.waitConnect);
+}
+
+// The pane as a line sink: lines, flags and the completeness reach it as
+// given, in order.
+TEST(ChannelEngine, AViewTakesLinesAsASink) {
+  TPaneRecord view;
+  TLineSink& sink = view;
+  unsigned header = 1, local = 4 | 0x100;
+  sink.Line("HDR EXCH01", header, 1);
+  sink.Line("partial", local, 0);
+  sink.Prompt();
+  sink.PrintoutMarker(1);
+  sink.CommandSent("EXDIP");
+  ASSERT_EQ(2u, view.shown.size());
+  EXPECT_EQ("HDR EXCH01", view.shown[0].line);
+  EXPECT_EQ(1u, view.shown[0].flags);
+  EXPECT_EQ(1, view.shown[0].complete);
+  EXPECT_EQ("partial", view.shown[1].line);
+  EXPECT_EQ(0x104u, view.shown[1].flags);
+  EXPECT_EQ(0, view.shown[1].complete);
+  EXPECT_EQ(1u, header);
+}
+
+// Parts left out answer 0, nothing or empty; the plug-ins' consent, which
+// nothing withholds, is yes.
+TEST(ChannelEngine, LeftOutPartsAnswerNeutrally) {
+  TSender send;
+  TLinePath lines;
+  TTransmitHooks transmit;
+  TWordSource words;
+  TChannelView view;
+  std::string out = "kept";
+  char line[] = "@WAIT 5";
+  EXPECT_EQ(0, send.SendLine("EXDIP;", 4, 0, 0));
+  EXPECT_EQ(0, send.QueuedCount());
+  EXPECT_EQ(0, send.ExecuteAtCommand(line, 0));
+  send.ReportScriptError(out, "%s", "error");
+  EXPECT_EQ("kept", out);
+  EXPECT_EQ(0, lines.WriteLine("x", 0, 1, 0));
+  EXPECT_EQ(0, lines.IsPrintoutHeaderLine("HDR x"));
+  EXPECT_EQ(nullptr, transmit.Transmission());
+  EXPECT_EQ(0, transmit.AutoTransmit(1));
+  // Each one's breakpoints are its own.
+  TTransmitHooks other;
+  transmit.Breakpoints().singleStep = 1;
+  EXPECT_EQ(0, other.Breakpoints().singleStep);
+  EXPECT_TRUE(transmit.Breakpoints().list.empty());
+  EXPECT_TRUE(words.LinkStrings(1).empty());
+  EXPECT_TRUE(words.LinkStrings(16).empty());
+  char name[40] = "unchanged";
+  EXPECT_EQ(0, view.GetChannelName(name));
+  EXPECT_STREQ("unchanged", name);
+  EXPECT_EQ(0, view.AskConfirm("Continue?"));
+  EXPECT_EQ(0, view.TransmitDlgState());
+  unsigned type = 0;
+  view.Line("nowhere", type, 1);
+  TChannelHost host;
+  EXPECT_EQ(1, host.PluginsAllowSend("EXDIP;", 4));
+  EXPECT_EQ(nullptr, host.EngineOf(1));
+}
+
+// ---------------------------------------------------------------- the host
+
+// Without a frame the host answers as the window's "if (frame)" did: nothing
+// is done, the buffers given stay as they were.
+TEST(FrameChannelHost, WithoutAFrameEveryAnswerIsNeutral) {
+  TFrameChannelHost host(nullptr, nullptr, 4);
+  char name[MAX_PATH] = "x.cmd";
+  EXPECT_EQ(0, host.ExpandFilePath(1, name, sizeof name));
+  EXPECT_STREQ("x.cmd", name);
+  char dir[MAX_PATH] = "unset";
+  EXPECT_EQ(0, host.DefaultDirectory(1, dir));
+  EXPECT_STREQ("unset", dir);
+  EXPECT_EQ(0, host.ReportError(51, "out.log"));
+  EXPECT_EQ("", host.LogDirectory());
+  EXPECT_EQ(0, host.IsFrameVisible());
+  EXPECT_EQ(0, host.HasCmdFileWindow("x.cmd"));
+  EXPECT_EQ(nullptr, host.EngineOf(4));
+  EXPECT_EQ(nullptr, host.FrameWindow());
+  EXPECT_EQ(nullptr, host.DialogOwner());
+  EXPECT_EQ(0, host.FrameCommand(227, 1));
+  EXPECT_EQ(0, host.PostFrameCommand(229));
+  EXPECT_EQ(0, host.IsClosing());
+  EXPECT_EQ(0, host.SetActiveWindowType(1));
+  EXPECT_EQ(0, host.IsRegistered());
+  EXPECT_EQ(0, host.EnableCommand(266, 1));
+  EXPECT_EQ(nullptr, host.OpenScriptWindow("form.scr", 4));
+  EXPECT_EQ(0, host.IsFileUsedByOtherChannel("out.log"));
+  EXPECT_EQ(0, host.IsLive());
+  // The calls that only tell the frame do nothing and return.
+  host.NotifyPlugins(28);
+  host.NotifyPlugins(6, 4);
+  host.PromptStatus("prompt");
+  host.StatusMessage("status");
+  host.TimedStatus("timed", 5000);
+  host.CloseFrame();
+  host.ShowChannelState(4);
+  host.RefreshCommandStates();
+  host.UpdateChannelMenus();
+  host.RemoveChannel();
+  host.PumpMessages();
+  host.ShiftMessageLines(3);
+}
+
+// The plug-ins are asked whether or not there is a frame; with none loaded
+// every line may go.
+TEST(FrameChannelHost, PluginsAreAskedWithoutAFrame) {
+  TFrameChannelHost host(nullptr, nullptr, 2);
+  EXPECT_EQ(1, host.PluginsAllowSend("EXDIP;", 4));
+  EXPECT_EQ(1, host.PluginsAllowSend("", 6));
+}
+
+}  // namespace
