@@ -10,6 +10,7 @@
 
 #include "chanhost.h"
 #include "channelengine.h"
+#include "testlinks.h"
 
 namespace {
 
@@ -25,23 +26,12 @@ class TPaneRecord : public TChannelView {
   std::vector<Shown> shown;
 };
 
-class TNoLink : public TTargetLink {
- public:
-  int Read(char*, int) override { return 0; }
-  int Write(const char*, int) override { return 1; }
-  void Strings(int, std::vector<std::string>&) override {}
-  int Classify(const char*) override { return 0; }
-  int Connect() override { return 1; }
-  int Release() override { return 1; }
-  int Break() override { return 1; }
-};
-
 TEST(ChannelEngine, KeepsItsOwnCopyOfTheParts) {
   TChannelState state;
   TPaneRecord view;
   TChannelHost host;
   TChannelSettings settings;
-  TNoLink first, second;
+  TScriptLink first, second;
   TEngineParts given;
   given.state = &state;
   given.link = &first;
@@ -72,14 +62,19 @@ TEST(ChannelEngine, KeepsItsOwnCopyOfTheParts) {
 
 TEST(ChannelEngine, SetLinkSwapsOnlyTheLink) {
   TChannelState state;
-  TNoLink scripted;
+  TScriptLink scripted;
+  scripted.chunks = {"<"};
   TEngineParts given;
   given.state = &state;
   given.number = 3;
   TChannelEngine engine(given);
   EXPECT_EQ(nullptr, engine.Parts().link);
   engine.SetLink(&scripted);
-  EXPECT_EQ(&scripted, engine.Parts().link);
+  ASSERT_EQ(&scripted, engine.Parts().link);
+  // The engine reads through the link it was given.
+  char read[8] = "";
+  EXPECT_EQ(1, engine.Parts().link->Read(read, sizeof read));
+  EXPECT_EQ('<', read[0]);
   EXPECT_EQ(&state, engine.Parts().state);
   EXPECT_EQ(3, engine.Parts().number);
   engine.SetLink(nullptr);
