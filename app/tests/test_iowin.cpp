@@ -516,8 +516,8 @@ TEST_F(IoWinTest, SharedChannelFileReadBack) {
 // 51st and lets it go; another process sees the exist event unsignalled,
 // then signalled at the close, which writes the file back and ends the
 // browser context once.
-// The window's engine gets the window's own pieces, its frame's host and its
-// link, and a link set later reaches it too.
+// The window's engine gets the window itself in every part not yet moved,
+// its frame's host and its link; a link set later reaches it too.
 TEST_F(IoWinTest, TheEngineIsWiredToTheWindow) {
   TIOWin* win = Open(ChannelFile("wired.chn", "wired"), 5);
   ASSERT_TRUE(win);
