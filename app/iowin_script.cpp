@@ -85,7 +85,7 @@ int TIOWin::ScriptCommand(int code, int a, void* data) {
       return OpenLogFile(a, text, 0);
     case 2: {
       if (!buffer || a <= 0 || !buffer[0]) return 0;
-      lstrcpynA(buffer, outputLogName.c_str(), a);
+      lstrcpynA(buffer, logs.OutputName().c_str(), a);
       return 1;
     }
     case 3:
@@ -288,8 +288,7 @@ int TIOWin::ScriptCommand(int code, int a, void* data) {
     case 90:
       if (!Fits(text, MaxFileName)) return 0;
       if (a == 1) {
-        if (scriptLog) fclose(scriptLog);
-        scriptLog = nullptr;
+        logs.CloseScript();
         return 1;
       }
       return OpenScriptLog(text);
