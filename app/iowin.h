@@ -756,6 +756,8 @@ class TIOWin : public TMdiWin, private TChannelLogHost {
 
  private:
   int ReceiveXModem();
+  // The script commands' table reaches the fields its requests set.
+  friend struct TScriptCommands;
   TXModemDlg* xmodemDlg = nullptr;
   int xmodemX = (int)0x80000000;
   int xmodemY = (int)0x80000000;
