@@ -39,6 +39,18 @@ class TRecordingHost : public TChannelLogHost {
   std::vector<std::pair<int, std::string>> errors;
 };
 
+// A log of long lines shown short: "8000 W" for a run of 8000 'W's.
+std::string Short(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    size_t end = text.find_first_not_of(text[i], i);
+    if (end == std::string::npos) end = text.size();
+    out += end - i > 8 ? std::to_string(end - i) + " " + text[i] : text.substr(i, end - i);
+    i = end;
+  }
+  return out;
+}
+
 SYSTEMTIME TestNow;
 void TestClock(SYSTEMTIME* now) { *now = TestNow; }
 
@@ -277,10 +289,10 @@ TEST_F(ChannelLogsTest, AWriteErrorClosesOnlyThatLog) {
     // The logs that stayed open have every line.
     for (const char* log : {"output", "daily", "script"}) {
       if (where(log) == full) continue;
-      EXPECT_EQ(line + "\nNEXT\n", ReadFileBytes(Path(log))) << log;
+      EXPECT_EQ("8000 W\nNEXT\n", Short(ReadFileBytes(Path(log)))) << log;
     }
     if (c.retried) {
-      EXPECT_EQ(line + "\nNEXT\n", ReadFileBytes(full)) << "the retried line is there once";
+      EXPECT_EQ("8000 W\nNEXT\n", Short(ReadFileBytes(full))) << "the retried line is there once";
     }
   }
 }
