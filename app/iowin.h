@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chanlogs.h"
+#include "channellogs.h"
 #include "chanrec.h"
 #include "cmdroad.h"
 #include "cmdwin.h"
@@ -93,7 +94,7 @@ struct PluginChannelInfo {
 #pragma pack(pop)
 static_assert(sizeof(PluginChannelInfo) == 48, "plug-in channel record is 48 bytes");
 
-class TIOWin : public TMdiWin {
+class TIOWin : public TMdiWin, private TChannelLogHost {
  public:
   enum { PaneOutput = 2, PaneInput = 1 };
   enum { ModeTty = 0, ModeSetup = 1, ModeBuffered = 2 };
@@ -449,29 +450,29 @@ class TIOWin : public TMdiWin {
   int ReplyDone();
   int WriteLine(const char* line, unsigned flags, int complete, int local);
   void ShowMessage(const char* text, unsigned flags = LineLocal);
-  int AskLogWriteError();
+  int AskLogWriteError() { return logs.AskWriteError(); }
   int SaveState(int closing);
-  int CloseDailyLog();
+  int CloseDailyLog() { return logs.CloseDaily(); }
   // The output, input, daily and script logs closed.
-  void CloseLogs();
-  int IsOutputLogFile(const char* path) const;
-  long GetOutputLogPosition() const;
+  void CloseLogs() { logs.Close(TChannelLogs::All); }
+  int IsOutputLogFile(const char* path) const { return logs.IsOutput(path); }
+  long GetOutputLogPosition() const { return logs.OutputPosition(); }
   // Opens a log for appending; 0 when it cannot be opened. The daily log
   // is opened here until its own opening exists.
-  int OpenOutputLog(const char* path);
-  int OpenDailyLog(const char* path);
-  int OpenScriptLog(const char* path);
-  int OpenInputLog(const char* path);
-  int HasOutputLog() const { return outputLog != nullptr; }
-  int HasDailyLog() const { return dailyLog != nullptr; }
-  int HasScriptLog() const { return scriptLog != nullptr; }
+  int OpenOutputLog(const char* path) { return logs.OpenOutput(path); }
+  int OpenDailyLog(const char* path) { return logs.OpenDaily(path); }
+  int OpenScriptLog(const char* path) { return logs.OpenScript(path); }
+  int OpenInputLog(const char* path) { return logs.OpenInput(path); }
+  int HasOutputLog() const { return logs.HasOutput(); }
+  int HasDailyLog() const { return logs.HasDaily(); }
+  int HasScriptLog() const { return logs.HasScript(); }
   // The link to the target; null: the target-driver host.
   void SetTargetLink(TTargetLink* link) { targetLink = link; }
   RoadTraffic& Traffic() { return traffic; }
   ChannelLoggingOptions& ExtraRecord() { return extra; }
   ChannelAppearanceSettings& AppearanceRecord() { return appearance; }
-  void SetLogDirectory(const char* path) { logDirectory = path ? path : ""; }
-  std::string LogDirectory();
+  void SetLogDirectory(const char* path) { logs.SetFolder(path); }
+  std::string LogDirectory() { return logs.Folder(); }
   void SetStateFlags(unsigned flags) { stateFlags = flags; }
   unsigned ReplyMark() const { return replyMark; }
   const char* LastCommand() const { return lastCommand.c_str(); }
@@ -544,7 +545,6 @@ class TIOWin : public TMdiWin {
   std::string lastEntered;
   std::string lastCommandCopy;
   std::string typedLine;
-  std::string logDirectory;
   std::string prefixLine;
   std::string statusText;
   char chunk[ChunkSize + 1] = {0};
@@ -552,14 +552,15 @@ class TIOWin : public TMdiWin {
   char partial[LineSize + 1] = {0};
   int partialLength = 0;
   int partialShown = 0;
-  FILE* outputLog = nullptr;
-  std::string outputLogName;
-  FILE* dailyLog = nullptr;
-  std::string dailyLogName;
-  FILE* scriptLog = nullptr;
-  std::string scriptLogName;
-  FILE* inputLog = nullptr;
-  static int logDialogOpen;
+  // The logs ask the window what belongs to it.
+  TChannelLogs logs{*this, number};
+  std::string FrameLogFolder() override;
+  std::string DailyLogFolder() override;
+  std::string DailyLogTitle() override;
+  void OutputLogFailed() override;
+  int AskOutputLogRetry(const std::string& name) override;
+  void OutputLogRetried() override;
+  void ReportLogError(int code, const std::string& name) override;
 
   // ---- dropped files
  public:
@@ -620,8 +621,8 @@ class TIOWin : public TMdiWin {
   int IsWaitingForText() const { return (fTrm & TrmWaitText) != 0; }
   int IncludeFile(const char* path, int firstLine, int individually, const char* display);
   int OpenLogFile(int kind, const char* path, int echo);
-  int OpenDailyLog();
-  const char* DailyLogName() const { return dailyLogName.c_str(); }
+  int OpenDailyLog() { return logs.OpenToday(); }
+  const char* DailyLogName() const { return logs.DailyName().c_str(); }
   void DelayTransmission(long seconds);
   void StartDelay(long seconds);
   void DelayUntil(int h, int m, int s);
@@ -645,7 +646,6 @@ class TIOWin : public TMdiWin {
   void RunDialogCode(int code);
   void DelayEnded();
   std::string transmitLine;
-  int dailyDate = 0;
   int ExecuteAtLetter(char letter, char* text, int individually, std::string& out);
   TTransmitState* transmission = nullptr;
   TTransmitBreaks breaks;
@@ -662,7 +662,6 @@ class TIOWin : public TMdiWin {
   std::vector<int> dlgDeferred;
   std::string transmitMessage;
   std::string lastAtCommand;
-  std::string lastOutputLogName;
 
   // ---- transmission control dialog
  public:
@@ -765,6 +764,8 @@ class TIOWin : public TMdiWin {
 
  private:
   int ReceiveXModem();
+  // The script commands' table reaches the fields its requests set.
+  friend struct TScriptCommands;
   TXModemDlg* xmodemDlg = nullptr;
   int xmodemX = (int)0x80000000;
   int xmodemY = (int)0x80000000;

@@ -175,13 +175,8 @@ int TIOWin::SendLine(const char* text, int kind, unsigned flags, int append) {
   promptState = 0;
   firstLineAfterCommand = 1;
   UpdatePortStateDisplay();
-  if (inputLog && !(flags & SendHidden) &&
-      (kind == SendKindEnter || kind == SendKindCtrlEnter || kind == SendKindQueued)) {
-    std::string oem(strlen(text) + 1, 0);
-    CharToOemBuffA(text, &oem[0], (DWORD)strlen(text));
-    oem.resize(strlen(text));
-    WriteLogText(inputLog, oem + "\n");
-  }
+  if (!(flags & SendHidden) && (kind == SendKindEnter || kind == SendKindCtrlEnter || kind == SendKindQueued))
+    logs.WriteInput(text);
   MissingSemicolonCheck(line);
   return 1;
 }
