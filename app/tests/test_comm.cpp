@@ -692,8 +692,13 @@ TEST_F(CommTest, OpenAndCloseLeakNothing) {
   int threads = ThreadCount();
   int modules = ModuleCount();
   for (int i = 0; i < 8; ++i) cycle();
-  EXPECT_LE(OpenHandleCount(), handles + 4) << "handles before " << handles;
-  EXPECT_LE(ThreadCount(), threads);
+  // Both counted before any check: a failed check starts a thread of the
+  // test framework's own. The margin is for handles the system makes on
+  // first use; a leak of one a cycle gives 8.
+  int handlesAfter = OpenHandleCount();
+  int threadsAfter = ThreadCount();
+  EXPECT_LE(handlesAfter, handles + 4) << "handles before " << handles;
+  EXPECT_LE(threadsAfter, threads);
   EXPECT_EQ(modules, ModuleCount());
   EXPECT_EQ(nullptr, GetModuleHandleA("apptrg_good.trg")) << "the target driver is freed with its window";
 }

@@ -344,6 +344,8 @@ TEST_F(Channel, OpeningAndClosingLeaksNoThreadsOrHandles) {
   int handles = OpenHandleCount();
   ASSERT_GT(handles, 0) << "the handle table can be read";
   // Enough rounds that a leak of one per round, or per second round, shows.
+  // The margin is for handles the system makes on first use and for the
+  // emulator's last connection, which may still be closing its socket.
   openClose(40);
   PumpFor(1000);
   EXPECT_LE(ThreadCount(), threads + 1) << "threads before: " << threads;
