@@ -5,6 +5,13 @@
 
 #include <vector>
 
+// What the static thread runtime of a DLL keeps each time the DLL is loaded
+// and freed again on a thread that lives on: the runtime gives the loading
+// thread a record (a duplicate of the thread's handle and an event) and
+// frees it only when that thread ends while the DLL is still loaded. Leak
+// checks of rounds that load a driver allow this much per load, no more.
+const int kRuntimeHandlesPerLoad = 2;
+
 // Counts this process's entries in the system's handle table; -1 when the
 // table cannot be read. GetProcessHandleCount answers 0 under Wine, so a
 // check on it could never fail.
