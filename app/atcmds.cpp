@@ -372,10 +372,10 @@ int TIOWin::ExecuteAtLetter(char letter, char* text, int individually, std::stri
       if (sign()) {
         if (!on) {
           OpenLogFile(1, nullptr, 0);
-        } else if (lastOutputLogName.empty()) {
+        } else if (logs.LastOutputName().empty()) {
           ReportScriptError(out, "No previous log file");
         } else {
-          std::string previous = lastOutputLogName;
+          std::string previous = logs.LastOutputName();
           OpenLogFile(3, previous.c_str(), 1);
         }
       } else {
@@ -614,9 +614,7 @@ int TIOWin::ScriptResume(unsigned flags) {
 int TIOWin::OpenLogFile(int kind, const char* path, int echo) {
   std::string out;
   auto close = [this]() {
-    if (outputLog) fclose(outputLog);
-    outputLog = nullptr;
-    outputLogName.clear();
+    logs.CloseOutput();
     RoadSeam("status bar file text and log button");
   };
   if (kind == 1) {
@@ -631,14 +629,8 @@ int TIOWin::OpenLogFile(int kind, const char* path, int echo) {
     if (echo) WriteLocalLine(out.substr(0, out.size() - 1).c_str());
     return 0;
   }
-  if (kind == 3 && outputLog && lstrcmpiA(outputLogName.c_str(), full) == 0) return 1;
-  if (outputLog) fclose(outputLog);
-  outputLog = nullptr;
-  outputLog = fopen(full, kind == 3 ? "ab" : "wb");
-  if (!outputLog && kind == 3) outputLog = fopen(full, "wb");
-  if (outputLog) {
-    outputLogName = full;
-    lastOutputLogName = full;
+  if (kind == 3 && logs.IsOutput(full)) return 1;
+  if (logs.CreateOutput(full, kind == 3)) {
     RoadSeam("status bar file text, message window, recent logs and log button");
     return 1;
   }
@@ -646,37 +638,6 @@ int TIOWin::OpenLogFile(int kind, const char* path, int echo) {
   if (echo) WriteLocalLine("## Cannot open log file");
   RaiseError("Cannot open log file", 2);
   return 0;
-}
-
-int TIOWin::OpenDailyLog() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  const int today = now.wYear * 10000 + now.wMonth * 100 + now.wDay;
-  if (dailyDate == today && dailyLog) return 1;
-  dailyDate = today;
-  char directory[MAX_PATH] = "";
-  if (!GetDirSetting(directory, 3)) directory[0] = 0;
-  std::string path = directory;
-  if (!path.empty() && path[path.size() - 1] != '\\') path += '\\';
-  char title[300] = "";
-  if (!GetChannelName(title)) title[0] = 0;
-  path += DailyLogFileName(now.wYear, now.wMonth, now.wDay, number, title);
-  if (dailyLog && lstrcmpiA(dailyLogName.c_str(), path.c_str()) == 0) return 1;
-  if (dailyLog) {
-    TPxTrace::instance().Log(QV_TRACE_INFO, "OpenDailyLog, szDailyLogFileName = %s", dailyLogName.c_str());
-    TPxTrace::instance().Log(QV_TRACE_INFO, "OpenDailyLog, szFile = %s", path.c_str());
-    TPxTrace::instance().Log(QV_TRACE_INFO, "CloseDailyLog");
-  }
-  CloseDailyLog();
-  dailyLog = fopen(path.c_str(), "ab");
-  if (!dailyLog) {
-    DWORD error = GetLastError();
-    if (frame) frame->ReportError(error ? (int)error : 5, path.c_str());
-    TPxTrace::instance().Log(QV_TRACE_INFO, "Could not create/append daily log file %s", path.c_str());
-    return 0;
-  }
-  dailyLogName = path;
-  return 1;
 }
 
 // ------------------------------------------------------- channel switches
@@ -694,12 +655,7 @@ int TIOWin::SwitchChannel(int to) {
   char text[80];
   wsprintfA(text, "## Switched to channel %d", to);
   WriteLocalLine(text);
-  if (other->scriptLog) fclose(other->scriptLog);
-  if (scriptLog) fflush(scriptLog);
-  other->scriptLog = scriptLog;
-  other->scriptLogName = scriptLogName;
-  scriptLog = nullptr;
-  scriptLogName.clear();
+  logs.HandScriptTo(other->logs);
   TTransmitState* moving = transmission;
   other->AttachTransmission(moving, 0);
   wsprintfA(text, "Taken over by channel %d", to);

@@ -647,8 +647,7 @@ TEngineParts TIOWin::OwnParts() {
   parts.send = this;
   parts.lines = this;
   parts.transmit = this;
-  // The window still writes its logs itself: there is no logs part yet.
-  parts.logs = nullptr;
+  parts.logs = &logs;
   parts.settings = &settings;
   parts.number = number;
   return parts;

@@ -13,6 +13,7 @@
 #include "chanhost.h"
 #include "chanlogs.h"
 #include "channelengine.h"
+#include "channellogs.h"
 #include "chanrec.h"
 #include "cmdroad.h"
 #include "cmdwin.h"
@@ -73,7 +74,8 @@ class TIOWin : public TMdiWin,
                public TSender,
                public TLinePath,
                public TTransmitHooks,
-               public TWordSource {
+               public TWordSource,
+               private TChannelLogHost {
  public:
   enum { PaneOutput = 2, PaneInput = 1 };
   enum { OpenNoConnect = 1, OpenReadOnly = 0x100, OpenAsync = 0x200 };
@@ -407,29 +409,29 @@ class TIOWin : public TMdiWin,
   int ReplyDone();
   int WriteLine(const char* line, unsigned flags, int complete, int local) override;
   void ShowMessage(const char* text, unsigned flags = LineLocal) override;
-  int AskLogWriteError() override;
+  int AskLogWriteError() override { return logs.AskWriteError(); }
   int SaveState(int closing);
-  int CloseDailyLog();
+  int CloseDailyLog() { return logs.CloseDaily(); }
   // The output, input, daily and script logs closed.
-  void CloseLogs();
-  int IsOutputLogFile(const char* path) const;
-  long GetOutputLogPosition() const;
+  void CloseLogs() { logs.Close(TChannelLogs::All); }
+  int IsOutputLogFile(const char* path) const { return logs.IsOutput(path); }
+  long GetOutputLogPosition() const { return logs.OutputPosition(); }
   // Opens a log for appending; 0 when it cannot be opened. The daily log
   // is opened here until its own opening exists.
-  int OpenOutputLog(const char* path);
-  int OpenDailyLog(const char* path);
-  int OpenScriptLog(const char* path);
-  int OpenInputLog(const char* path);
-  int HasOutputLog() const { return outputLog != nullptr; }
-  int HasDailyLog() const { return dailyLog != nullptr; }
-  int HasScriptLog() const { return scriptLog != nullptr; }
+  int OpenOutputLog(const char* path) { return logs.OpenOutput(path); }
+  int OpenDailyLog(const char* path) { return logs.OpenDaily(path); }
+  int OpenScriptLog(const char* path) { return logs.OpenScript(path); }
+  int OpenInputLog(const char* path) { return logs.OpenInput(path); }
+  int HasOutputLog() const { return logs.HasOutput(); }
+  int HasDailyLog() const { return logs.HasDaily(); }
+  int HasScriptLog() const { return logs.HasScript(); }
   // The link to the target; null: the target-driver host.
   void SetTargetLink(TTargetLink* link) { targetLink = link; engine.SetLink(link); }
   RoadTraffic& Traffic() { return traffic; }
   ChannelLoggingOptions& ExtraRecord() { return extra; }
   ChannelAppearanceSettings& AppearanceRecord() { return appearance; }
-  void SetLogDirectory(const char* path) { logDirectory = path ? path : ""; }
-  std::string LogDirectory();
+  void SetLogDirectory(const char* path) { logs.SetFolder(path); }
+  std::string LogDirectory() { return logs.Folder(); }
   void SetStateFlags(unsigned flags) { stateFlags = flags; }
   unsigned ReplyMark() const { return replyMark; }
   const char* LastCommand() const { return lastCommand.c_str(); }
@@ -472,16 +474,16 @@ class TIOWin : public TMdiWin,
   static void DeleteDivergingHost(TDivergingChannel* host);
 
   TTargetLink* targetLink = nullptr;
-  std::string logDirectory;
   std::string statusText;
-  FILE* outputLog = nullptr;
-  std::string outputLogName;
-  FILE* dailyLog = nullptr;
-  std::string dailyLogName;
-  FILE* scriptLog = nullptr;
-  std::string scriptLogName;
-  FILE* inputLog = nullptr;
-  static int logDialogOpen;
+  // The logs ask the window what belongs to it.
+  TChannelLogs logs{*this, number};
+  std::string FrameLogFolder() override;
+  std::string DailyLogFolder() override;
+  std::string DailyLogTitle() override;
+  void OutputLogFailed() override;
+  int AskOutputLogRetry(const std::string& name) override;
+  void OutputLogRetried() override;
+  void ReportLogError(int code, const std::string& name) override;
 
   // ---- dropped files
  public:
@@ -542,8 +544,8 @@ class TIOWin : public TMdiWin,
   int IsWaitingForText() const { return (fTrm & TrmWaitText) != 0; }
   int IncludeFile(const char* path, int firstLine, int individually, const char* display) override;
   int OpenLogFile(int kind, const char* path, int echo);
-  int OpenDailyLog();
-  const char* DailyLogName() const { return dailyLogName.c_str(); }
+  int OpenDailyLog() { return logs.OpenToday(); }
+  const char* DailyLogName() const { return logs.DailyName().c_str(); }
   void DelayTransmission(long seconds);
   void StartDelay(long seconds) override;
   void DelayUntil(int h, int m, int s);
@@ -566,7 +568,6 @@ class TIOWin : public TMdiWin,
   void ResumeTransmission(int again);
   void RunDialogCode(int code);
   void DelayEnded();
-  int dailyDate = 0;
   int ExecuteAtLetter(char letter, char* text, int individually, std::string& out);
 
   // ---- transmission control dialog
@@ -670,6 +671,8 @@ class TIOWin : public TMdiWin,
 
  private:
   int ReceiveXModem() override;
+  // The script commands' table reaches the fields its requests set.
+  friend struct TScriptCommands;
   TXModemDlg* xmodemDlg = nullptr;
   int xmodemX = (int)0x80000000;
   int xmodemY = (int)0x80000000;

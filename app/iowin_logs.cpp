@@ -1,16 +1,16 @@
-// The channel window's logs: the line path to the output pane and the
-// output, daily, script and job logs, write errors, saved pane logs, and
-// the daily log's closing.
+// The channel window's side of its logs: the line path to the output pane
+// and the logs, what the logs ask of the window (folders, the write error
+// question, error reports), and the saved pane logs.
 #include <stdarg.h>
 #include <string.h>
 
+#include "apprec.h"
 #include "iowin.h"
 #include "msgdlg.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
 
 UINT (*TIOWin::DriveTypeOf)(const char* root) = nullptr;
-int TIOWin::logDialogOpen = 0;
 
 namespace {
 
@@ -21,16 +21,34 @@ void Trace(unsigned level, const char* format, ...) {
   va_end(args);
 }
 
-
-FILE* OpenAppend(const std::string& path) { return path.empty() ? nullptr : fopen(path.c_str(), "ab"); }
-
 }  // namespace
 
-std::string TIOWin::LogDirectory() {
-  if (!logDirectory.empty()) return logDirectory;
+// ------------------------------------------------------- what the logs ask
+
+std::string TIOWin::FrameLogFolder() {
   char path[MAX_PATH] = "";
   if (frame) frame->GetLogDirPath(path);
   return path;
+}
+
+std::string TIOWin::DailyLogFolder() {
+  char directory[MAX_PATH] = "";
+  if (!GetDirSetting(directory, 3)) directory[0] = 0;
+  return directory;
+}
+
+std::string TIOWin::DailyLogTitle() {
+  char title[300] = "";
+  if (!GetChannelName(title)) title[0] = 0;
+  return title;
+}
+
+void TIOWin::OutputLogFailed() { RaiseError("Log file write error", 0); }
+
+void TIOWin::OutputLogRetried() { RoadSeam("transmit dialog event 18"); }
+
+void TIOWin::ReportLogError(int code, const std::string& name) {
+  if (frame) frame->ReportError(code, name.c_str());
 }
 
 // ----------------------------------------------------------- the line path
@@ -78,55 +96,11 @@ int TIOWin::WriteLine(const char* line, unsigned flags, int complete, int local)
   (void)local;
   if (!complete) return 1;
   RoadSeam("echo printing");
-  if (!outputLog && !dailyLog && !scriptLog) return 1;
+  if (!logs.Writing()) return 1;
   int node = extra.nodePrefix ? GetNode() - 1 : -1;
-  bool stamp = (flags & 0x40) != 0;
-  std::string text;
-  if (!prefixLine.empty()) text = MakeLogLine(prefixLine.substr(0, prefixLine.size() - 1).c_str(), node, false);
-  text += MakeLogLine(line, node, stamp);
   RoadSeam("scheduler job log");
-
-  const char* p = line;
-  while (*p == ' ' || *p == '\t') ++p;
-  bool scriptControl = p[0] == '@' && (p[1] == 'L' || p[1] == 'l' || p[1] == 'C' || p[1] == 'c');
-  if (outputLog && !scriptControl && !WriteLogText(outputLog, text)) {
-    RaiseError("Log file write error", 0);
-    int answer = AskLogWriteError();
-    bool written = false;
-    bool reopened = true;
-    while (answer == 4) {
-      fclose(outputLog);
-      outputLog = OpenAppend(outputLogName);
-      reopened = outputLog != nullptr;
-      if (outputLog && WriteLogText(outputLog, text)) {
-        written = true;
-        RoadSeam("transmit dialog event 18");
-        break;
-      }
-      if (!outputLog) break;
-      answer = AskLogWriteError();
-    }
-    if (!written && outputLog) {
-      fclose(outputLog);
-      outputLog = nullptr;
-    }
-    (void)reopened;
-    if (!written) Trace(PXTRACE_ERRORS, "#%d: output log '%s' closed", number, outputLogName.c_str());
-  }
-  if (dailyLog && !WriteLogText(dailyLog, text)) {
-    std::string name = dailyLogName;
-    CloseDailyLog();
-    if (frame) frame->ReportError(51, name.c_str());
-    Trace(PXTRACE_ERRORS, "Could not write to daily log file %s. Log file closed.", name.c_str());
-  }
-  if (scriptLog && !WriteLogText(scriptLog, text)) {
-    std::string name = scriptLogName;
-    fclose(scriptLog);
-    scriptLog = nullptr;
-    scriptLogName.clear();
-    if (frame) frame->ReportError(51, name.c_str());
-    Trace(PXTRACE_ERRORS, "Could not write to log file %s. Log file closed.", name.c_str());
-  }
+  logs.WriteLine(line, prefixLine.empty() ? std::string() : prefixLine.substr(0, prefixLine.size() - 1), node,
+                 (flags & 0x40) != 0);
   RoadSeam("automation clients: line");
   return 1;
 }
@@ -135,78 +109,22 @@ void TIOWin::ShowMessage(const char* text, unsigned flags) { WriteLine(text, fla
 
 // ------------------------------------------------------------ write errors
 
-int TIOWin::AskLogWriteError() {
-  if (logDialogOpen || !frame || !frame->Handle() || !::IsWindowVisible(frame->Handle())) return 2;
-  logDialogOpen = 1;
+// The logs let one such question be open at a time.
+int TIOWin::AskOutputLogRetry(const std::string& name) {
+  if (!frame || !frame->Handle() || !::IsWindowVisible(frame->Handle())) return 2;
   RoadSeam("focus hold");
   RoadSeam("transmit dialog event 8");
   bool removable = false;
-  if (outputLogName.size() >= 2 && outputLogName[1] == ':') {
-    char root[4] = {outputLogName[0], ':', '\\', 0};
+  if (name.size() >= 2 && name[1] == ':') {
+    char root[4] = {name[0], ':', '\\', 0};
     UINT kind = DriveTypeOf ? DriveTypeOf(root) : GetDriveTypeA(root);
     removable = kind == DRIVE_REMOVABLE;
   }
   int answer = ShowMsgDlg(removable ? "RETRYLOGDLG" : "COMMERRDLG", frame->Handle(), removable ? 3989 : 3990,
-                          "Tellarc - Error", 1, "Cannot write log file to '%s'", outputLogName.c_str());
+                          "Tellarc - Error", 1, "Cannot write log file to '%s'", name.c_str());
   RoadSeam("transmit dialog event 6");
-  logDialogOpen = 0;
   return answer;
 }
-
-// ------------------------------------------------------------------ files
-
-int TIOWin::OpenOutputLog(const char* path) {
-  if (outputLog) fclose(outputLog);
-  outputLogName = path ? path : "";
-  outputLog = OpenAppend(outputLogName);
-  return outputLog != nullptr;
-}
-
-int TIOWin::OpenDailyLog(const char* path) {
-  CloseDailyLog();
-  dailyLogName = path ? path : "";
-  dailyLog = OpenAppend(dailyLogName);
-  if (!dailyLog) dailyLogName.clear();
-  return dailyLog != nullptr;
-}
-
-int TIOWin::OpenScriptLog(const char* path) {
-  if (scriptLog) fclose(scriptLog);
-  scriptLogName = path ? path : "";
-  scriptLog = OpenAppend(scriptLogName);
-  return scriptLog != nullptr;
-}
-
-int TIOWin::OpenInputLog(const char* path) {
-  if (inputLog) fclose(inputLog);
-  inputLog = path ? OpenAppend(path) : nullptr;
-  return inputLog != nullptr;
-}
-
-int TIOWin::CloseDailyLog() {
-  if (!dailyLog) return 1;
-  fflush(dailyLog);
-  int result = fclose(dailyLog) == 0 ? 1 : 0;
-  dailyLog = nullptr;
-  dailyLogName.clear();
-  return result;
-}
-
-void TIOWin::CloseLogs() {
-  if (outputLog) fclose(outputLog);
-  outputLog = nullptr;
-  if (inputLog) fclose(inputLog);
-  inputLog = nullptr;
-  if (scriptLog) fclose(scriptLog);
-  scriptLog = nullptr;
-  CloseDailyLog();
-}
-
-int TIOWin::IsOutputLogFile(const char* path) const {
-  return outputLog && path && lstrcmpiA(outputLogName.c_str(), path) == 0;
-}
-
-long TIOWin::GetOutputLogPosition() const { return outputLog ? ftell(outputLog) : 0; }
 
 // ------------------------------------------------------------ saved state
 
@@ -233,11 +151,7 @@ int TIOWin::SaveState(int closing) {
     }
   }
   if (closing) {
-    if (outputLog) fclose(outputLog);
-    outputLog = nullptr;
-    if (inputLog) fclose(inputLog);
-    inputLog = nullptr;
-    CloseDailyLog();
+    logs.Close(TChannelLogs::Output | TChannelLogs::Input | TChannelLogs::Daily);
     RoadSeam("save placement");
   }
   extra.rawData = 0;

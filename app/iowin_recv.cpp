@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "iowin.h"
+#include "mmltext.h"
 #include "prefs.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
@@ -18,49 +19,27 @@ void Trace(const char* format, ...) {
   va_end(args);
 }
 
-bool EndsWith(const std::string& text, const std::string& tail) {
-  return !tail.empty() && text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-const char* SkipBlanks(const char* p) {
-  while (*p == ' ') ++p;
-  return p;
-}
-
-bool IsBlankLine(const char* line) {
-  for (const char* p = line; *p; ++p)
-    if (*p != ' ' && *p != '\t') return false;
-  return true;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------- word lists
 
 int TIOWin::EndsWithAny(const char* line, int list) {
-  std::string text = line ? line : "";
-  for (const auto& tail : LinkStrings(list))
-    if (EndsWith(text, tail)) return 1;
-  return 0;
+  const char* text = line ? line : "";
+  return FindEnding(text, (int)strlen(text), LinkStrings(list)) ? 1 : 0;
 }
 
 const char* TIOWin::MatchWordList(const char* line, int list) {
-  const char* p = SkipBlanks(line ? line : "");
-  for (const auto& text : LinkStrings(list))
-    if (!text.empty() && text == p) return text.c_str();
-  return nullptr;
+  const char* text = line ? line : "";
+  return FindListText(text, (int)strlen(text), LinkStrings(list), BLANKS_SPACES);
 }
 
 int TIOWin::IsPromptLine(const char* line, int* sub) {
-  if (EndsWithAny(line, TRG_LIST_PROMPTS)) {
-    if (sub) *sub = 0;
-    return 1;
-  }
-  if (EndsWithAny(line, TRG_LIST_SUBPROMPTS)) {
-    if (sub) *sub = 1;
-    return 1;
-  }
-  return 0;
+  const char* text = line ? line : "";
+  int kind =
+      PromptKindOf(text, (int)strlen(text), LinkStrings(TRG_LIST_PROMPTS), LinkStrings(TRG_LIST_SUBPROMPTS));
+  if (kind == PROMPT_NONE) return 0;
+  if (sub) *sub = kind;
+  return 1;
 }
 
 int TIOWin::LineTypeOf(const char* line) {
@@ -134,7 +113,7 @@ int TIOWin::Receive() {
     if (input) input->SetHiddenInput(EndsWithAny(partial, TRG_LIST_PASSWORD));
     std::string tail = promptText;
     mmlPrompt = tail == "\x03<" || tail == "\x03:" || tail == "\n<" || tail == "\n:";
-    localModePrompt = EndsWith(tail, ">");
+    localModePrompt = EndsWithText(tail.c_str(), (int)tail.size(), ">");
     if (localModePrompt && RoadTargetType() == 7) {
       Trace("Receive(); Has found AP local mode prompt: '%s'", promptText.c_str());
       fTrm &= ~TrmClosingDialogue;
@@ -316,9 +295,7 @@ void TIOWin::DeliverLine(const char* line, int complete) {
     if (!promptFoundFlag && (fTrm & TrmAutoConfirm)) {
       bool request = MatchWordList(line, TRG_LIST_CONFIRM_QUESTIONS) != nullptr;
       if (targetLink ? (targetLink->Capabilities() & 0x40000) != 0 : IsTargetCapBit18() != 0) {
-        std::string text = SkipBlanks(line);
-        request = !lastCommand.empty() && text.compare(0, lastCommand.size(), lastCommand) == 0 &&
-                  text.size() <= lastCommand.size() + 1;
+        request = EchoAddsAtMostOne(line, lastCommand.c_str());
       }
       if (request) {
         fTrm |= TrmConfirmDue;

@@ -75,226 +75,330 @@ int TIOWin::ScriptTransmitFile(int code, int number, void* record) {
   return IncludeFile(file, 1, number, display);
 }
 
-int TIOWin::ScriptCommand(int code, int a, void* data) {
-  const char* text = (const char*)data;
-  char* buffer = (char*)data;
-  TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: script command %d (%d)", number, code, a);
-  switch (code) {
-    case 1:
-      if (!Fits(text, MaxFileName)) return 0;
-      return OpenLogFile(a, text, 0);
-    case 2: {
-      if (!buffer || a <= 0 || !buffer[0]) return 0;
-      lstrcpynA(buffer, outputLogName.c_str(), a);
-      return 1;
-    }
-    case 3:
-      return transmission && text ? transmission->DefineLabel(text, a) : 0;
-    case 4:
-      return transmission && text ? transmission->JumpToLabel(text) : 0;
-    case 5:
-      if (!Fits(text, MaxFileName)) return 0;
-      return IncludeFile(text, 1, Flag(a), nullptr);
-    case 6:
-      return DispatchCall("SetEchoPrint " + std::to_string(a));
-    case 7:
-    case 8:
-      if (!Fits(text, MaxFileName) || GetXModemState() != 1) return 0;
-      if (!StartXModem(text, code == 8, 0)) return 0;
-      UpdateTransmitDlg(8, 0, "Paused (X-modem file transfer)");
-      waitingForTransfer = 1;
-      return 1;
-    case 9:
-      return SwitchChannel(a);
-    case 10:
-      ConnectTerminal(0, 512);
-      return 1;
-    case 11:
-      ReleaseTerminal(0);
-      return 1;
-    case 12:
-      BreakTerminal();
-      return 1;
-    case 13:
-      if (text && a > 0) SendRawData(text, a);
-      return 1;
-    case 14:
-      if (output) output->Invalidate();
-      if (text) WriteLocalLine(text);
-      return 1;
-    case 15:
-      if (!Fits(text, MaxMessage)) return 0;
-      return ScriptMessage(a, text);
-    case 16:
-      if (!transmission) return 0;
-      transmission->StopReading(0);
-      return 1;
-    case 17:
-    case 18:
-      if (!transmission) return 0;
-      transmission->RemoveLoopLabel(code == 17 ? 'L' : 'W');
-      return 1;
-    case 19:
-      if (!transmission) return 0;
-      transmission->RemoveEndWhileLabels();
-      return 1;
-    case 20:
-      ScriptSetEndFlag();
-      return 1;
-    case 21:
-      ScriptPause(a, text);
-      return 1;
-    case 22:
-      ScriptResume(a);
-      return 1;
-    case 23:
-      ScriptConfirm(a, text ? text : "");
-      return 1;
-    case 24:
-      if (!Fits(text, MaxWaitTexts)) return 0;
-      return SetWaitTexts(text);
-    case 25:
-      DelayTransmission(a);
-      return 1;
-    case 26:
-      DelayTransmission(60L * a);
-      return 1;
-    case 27: {
-      if (!data) return 0;
-      const LONG* t = (const LONG*)data;
-      DelayUntil(t[0], t[1], t[2]);
-      return 1;
-    }
-    case 28: {
-      if (!buffer || a <= 0) return 0;
-      const char* answer = buffer + strlen(buffer) + 1;
-      if (!Fits(answer, MaxAnswer)) return 0;
-      AskVariable(buffer, a);
-      return 1;
-    }
-    case 29:
-      RoadSeam("warning beep");
-      MessageBeep(MB_ICONEXCLAMATION);
-      return 1;
-    case 30: traffic.pauseError = Flag(a); return 1;
-    case 31: traffic.beepError = Flag(a); return 1;
-    case 32: breaks.beepReady = Flag(a); return 1;
-    case 33: traffic.autoConfirm = Flag(a); return 1;
-    case 34: traffic.autoRetry = Flag(a); return 1;
-    case 35: breaks.doComments = Flag(a); return 1;
-    case 36: traffic.autoRelease = Flag(a); return 1;
-    case 37: autoReconnect = Flag(a); return 1;
-    case 38:
-      breaks.singleStep = Flag(a);
-      RoadSeam("drop the pending pause message");
-      return 1;
-    case 39: ignoreVariables = !Flag(a); return 1;
-    case 40: {
-      if (!Fits(text, MaxFileName)) return 0;
-      char path[260];
-      lstrcpynA(path, text, sizeof path);
-      if (frame) frame->ExpandFilePath(7, path, sizeof path);
-      if (!Exists(path)) return 0;
-      RoadSeam("traffic setup: load template");
-      return 1;
-    }
-    case 50:
-      if (text && !Fits(text, MaxFileName)) return 0;
-      scriptWindow = frame ? frame->OpenScriptWindow(text ? text : "", a) : nullptr;
-      return 1;
-    case 51:
-    case 52:
-    case 53: {
-      if (!scriptWindow || !IsWindow(scriptWindow)) return 0;
-      TCFWin* win = dynamic_cast<TCFWin*>(TWin::GetWin(scriptWindow));
-      if (!win) return 0;
-      if (code == 53) {
-        win->Command(53, 0);
-        return 1;
-      }
-      TViewWin* view = win->GetActiveView();
-      if (!view || !view->GetDocument()) return 0;
-      if (code == 51) {
-        view->GetDocument()->Clear();
-        view->GetDocument()->InitEmpty();
-        view->Invalidate();
-      } else {
-        view->AppendLine(text ? text : "");
-      }
-      win->Modified(1);
-      return 1;
-    }
-    case 54:
-      SetWaitPrompt(a, 0);
-      return 1;
-    case 55:
-      SetPrompts((const char*)(INT_PTR)a);
-      return 1;
-    case 56:
-      RestorePrompts();
-      return 1;
-    case 57:
-      if (!Fits(text, MaxFileName)) return 0;
-      return SendFile(text, a);
-    case 60: {
-      if (!text) return 0;
-      TWaitCursor wait;
-      return WinExec(text, a) > 31;
-    }
-    case 61: {
-      if (!Fits(text, MaxFileName)) return 0;
-      if (!DispatchCall(std::string("RunMacro ") + text)) return 0;
-      if (DispatchSeams.results.count("MacroRunning") && DispatchAnswer("MacroRunning")) {
-        UpdateTransmitDlg(7, 0, nullptr);
-        waitingForMacro = 1;
-      }
-      return 1;
-    }
-    case 62: {
-      if (!text) return 0;
-      TWaitCursor wait;
-      std::vector<std::string> parts = SplitCommandLine(text);
-      if (parts.empty()) return 0;
-      std::string program = parts.front();
-      parts.erase(parts.begin());
-      return RunExternalProgram(program.c_str(), parts);
-    }
-    case 63:
-      return text ? DispatchCall(std::string("SwitchToChannelByName ") + text) : 0;
-    case 64:
-      return text ? DispatchCall(std::string("CloseChannelByNumber ") + text) : 0;
-    case 65: {
-      TWaitCursor wait;
-      return SwitchNodeByName(text);
-    }
-    case 66: {
-      TWaitCursor wait;
-      return CloneChannelFile(buffer, (int*)&a);
-    }
-    case 70:
-      return text ? CreateScriptForm(text) : 0;
-    case 71:
-      return RunScriptForm();
-    case 72:
-      return data ? AddFormEdit((const TFormElement*)data) : 0;
-    case 73:
-      return data ? AddFormSpin((const TFormElement*)data) : 0;
-    case 74:
-      return data ? AddFormText((const TFormElement*)data) : 0;
-    case 75:
-      return data ? AddFormChannelList((const TFormElement*)data) : 0;
-    case 76:
-      return data ? AddFormCheckBox((const TFormElement*)data) : 0;
-    case 90:
-      if (!Fits(text, MaxFileName)) return 0;
-      if (a == 1) {
-        if (scriptLog) fclose(scriptLog);
-        scriptLog = nullptr;
-        return 1;
-      }
-      return OpenScriptLog(text);
+// The requests, each a function of the channel window and what the
+// request brings; a code without a row is refused.
+struct TScriptCommands {
+  struct Request {
+    TIOWin& win;
+    int code;
+    int a;
+    void* data;
+    const char* text;
+    char* buffer;
+  };
+  typedef int (*Handler)(Request& r);
+  struct Row {
+    int code;
+    Handler handler;
+  };
+  static const Row rows[];
+  static int Run(TIOWin& win, int code, int a, void* data);
+  // The switches that scripts set: the number counts as 0 or 1.
+  static int Set(int& field, int value) {
+    field = value;
+    return 1;
   }
+
+  static int OpenLog(Request& r) { return Fits(r.text, MaxFileName) ? r.win.OpenLogFile(r.a, r.text, 0) : 0; }
+  static int CopyLogName(Request& r) {
+    if (!r.buffer || r.a <= 0 || !r.buffer[0]) return 0;
+    lstrcpynA(r.buffer, r.win.logs.OutputName().c_str(), r.a);
+    return 1;
+  }
+  static int DefineLabel(Request& r) {
+    return r.win.transmission && r.text ? r.win.transmission->DefineLabel(r.text, r.a) : 0;
+  }
+  static int JumpToLabel(Request& r) {
+    return r.win.transmission && r.text ? r.win.transmission->JumpToLabel(r.text) : 0;
+  }
+  static int Include(Request& r) {
+    return Fits(r.text, MaxFileName) ? r.win.IncludeFile(r.text, 1, Flag(r.a), nullptr) : 0;
+  }
+  static int EchoPrint(Request& r) { return DispatchCall("SetEchoPrint " + std::to_string(r.a)); }
+  // 7 receives, 8 sends.
+  static int XModem(Request& r) {
+    if (!Fits(r.text, MaxFileName) || r.win.GetXModemState() != 1) return 0;
+    if (!r.win.StartXModem(r.text, r.code == 8, 0)) return 0;
+    r.win.UpdateTransmitDlg(8, 0, "Paused (X-modem file transfer)");
+    r.win.waitingForTransfer = 1;
+    return 1;
+  }
+  static int SwitchChannel(Request& r) { return r.win.SwitchChannel(r.a); }
+  static int Connect(Request& r) {
+    r.win.ConnectTerminal(0, 512);
+    return 1;
+  }
+  static int Release(Request& r) {
+    r.win.ReleaseTerminal(0);
+    return 1;
+  }
+  static int Break(Request& r) {
+    r.win.BreakTerminal();
+    return 1;
+  }
+  static int RawData(Request& r) {
+    if (r.text && r.a > 0) r.win.SendRawData(r.text, r.a);
+    return 1;
+  }
+  static int LocalLine(Request& r) {
+    if (r.win.output) r.win.output->Invalidate();
+    if (r.text) r.win.WriteLocalLine(r.text);
+    return 1;
+  }
+  static int Message(Request& r) { return Fits(r.text, MaxMessage) ? r.win.ScriptMessage(r.a, r.text) : 0; }
+  static int StopReading(Request& r) {
+    if (!r.win.transmission) return 0;
+    r.win.transmission->StopReading(0);
+    return 1;
+  }
+  // 17 the newest loop, 18 the newest while.
+  static int RemoveLoop(Request& r) {
+    if (!r.win.transmission) return 0;
+    r.win.transmission->RemoveLoopLabel(r.code == 17 ? 'L' : 'W');
+    return 1;
+  }
+  static int RemoveEndWhile(Request& r) {
+    if (!r.win.transmission) return 0;
+    r.win.transmission->RemoveEndWhileLabels();
+    return 1;
+  }
+  static int End(Request& r) {
+    r.win.ScriptSetEndFlag();
+    return 1;
+  }
+  static int Pause(Request& r) {
+    r.win.ScriptPause(r.a, r.text);
+    return 1;
+  }
+  static int Resume(Request& r) {
+    r.win.ScriptResume(r.a);
+    return 1;
+  }
+  static int Confirm(Request& r) {
+    r.win.ScriptConfirm(r.a, r.text ? r.text : "");
+    return 1;
+  }
+  static int WaitTexts(Request& r) { return Fits(r.text, MaxWaitTexts) ? r.win.SetWaitTexts(r.text) : 0; }
+  static int DelaySeconds(Request& r) {
+    r.win.DelayTransmission(r.a);
+    return 1;
+  }
+  static int DelayMinutes(Request& r) {
+    r.win.DelayTransmission(60L * r.a);
+    return 1;
+  }
+  static int DelayUntil(Request& r) {
+    if (!r.data) return 0;
+    const LONG* t = (const LONG*)r.data;
+    r.win.DelayUntil(t[0], t[1], t[2]);
+    return 1;
+  }
+  static int AskVariable(Request& r) {
+    if (!r.buffer || r.a <= 0) return 0;
+    const char* answer = r.buffer + strlen(r.buffer) + 1;
+    if (!Fits(answer, MaxAnswer)) return 0;
+    r.win.AskVariable(r.buffer, r.a);
+    return 1;
+  }
+  static int Beep(Request&) {
+    RoadSeam("warning beep");
+    MessageBeep(MB_ICONEXCLAMATION);
+    return 1;
+  }
+  static int PauseError(Request& r) { return Set(r.win.traffic.pauseError, Flag(r.a)); }
+  static int BeepError(Request& r) { return Set(r.win.traffic.beepError, Flag(r.a)); }
+  static int BeepReady(Request& r) { return Set(r.win.breaks.beepReady, Flag(r.a)); }
+  static int AutoConfirm(Request& r) { return Set(r.win.traffic.autoConfirm, Flag(r.a)); }
+  static int AutoRetry(Request& r) { return Set(r.win.traffic.autoRetry, Flag(r.a)); }
+  static int DoComments(Request& r) { return Set(r.win.breaks.doComments, Flag(r.a)); }
+  static int AutoRelease(Request& r) { return Set(r.win.traffic.autoRelease, Flag(r.a)); }
+  static int AutoReconnect(Request& r) { return Set(r.win.autoReconnect, Flag(r.a)); }
+  static int SingleStep(Request& r) {
+    r.win.breaks.singleStep = Flag(r.a);
+    RoadSeam("drop the pending pause message");
+    return 1;
+  }
+  static int UseVariables(Request& r) { return Set(r.win.ignoreVariables, !Flag(r.a)); }
+  static int LoadTemplate(Request& r) {
+    if (!Fits(r.text, MaxFileName)) return 0;
+    char path[260];
+    lstrcpynA(path, r.text, sizeof path);
+    if (r.win.frame) r.win.frame->ExpandFilePath(7, path, sizeof path);
+    if (!Exists(path)) return 0;
+    RoadSeam("traffic setup: load template");
+    return 1;
+  }
+  static int OpenScriptWindow(Request& r) {
+    if (r.text && !Fits(r.text, MaxFileName)) return 0;
+    r.win.scriptWindow = r.win.frame ? r.win.frame->OpenScriptWindow(r.text ? r.text : "", r.a) : nullptr;
+    return 1;
+  }
+  // 51 clears the script window, 52 adds a line, 53 closes it.
+  static int ScriptWindow(Request& r) {
+    if (!r.win.scriptWindow || !IsWindow(r.win.scriptWindow)) return 0;
+    TCFWin* win = dynamic_cast<TCFWin*>(TWin::GetWin(r.win.scriptWindow));
+    if (!win) return 0;
+    if (r.code == 53) {
+      win->Command(53, 0);
+      return 1;
+    }
+    TViewWin* view = win->GetActiveView();
+    if (!view || !view->GetDocument()) return 0;
+    if (r.code == 51) {
+      view->GetDocument()->Clear();
+      view->GetDocument()->InitEmpty();
+      view->Invalidate();
+    } else {
+      view->AppendLine(r.text ? r.text : "");
+    }
+    win->Modified(1);
+    return 1;
+  }
+  static int WaitPrompt(Request& r) {
+    r.win.SetWaitPrompt(r.a, 0);
+    return 1;
+  }
+  static int SetPrompts(Request& r) {
+    r.win.SetPrompts((const char*)(INT_PTR)r.a);
+    return 1;
+  }
+  static int RestorePrompts(Request& r) {
+    r.win.RestorePrompts();
+    return 1;
+  }
+  static int SendFile(Request& r) { return Fits(r.text, MaxFileName) ? r.win.SendFile(r.text, r.a) : 0; }
+  static int Execute(Request& r) {
+    if (!r.text) return 0;
+    TWaitCursor wait;
+    return WinExec(r.text, r.a) > 31;
+  }
+  static int RunMacro(Request& r) {
+    if (!Fits(r.text, MaxFileName)) return 0;
+    if (!DispatchCall(std::string("RunMacro ") + r.text)) return 0;
+    if (DispatchSeams.results.count("MacroRunning") && DispatchAnswer("MacroRunning")) {
+      r.win.UpdateTransmitDlg(7, 0, nullptr);
+      r.win.waitingForMacro = 1;
+    }
+    return 1;
+  }
+  static int RunProgram(Request& r) {
+    if (!r.text) return 0;
+    TWaitCursor wait;
+    std::vector<std::string> parts = SplitCommandLine(r.text);
+    if (parts.empty()) return 0;
+    std::string program = parts.front();
+    parts.erase(parts.begin());
+    return r.win.RunExternalProgram(program.c_str(), parts);
+  }
+  static int SwitchByName(Request& r) {
+    return r.text ? DispatchCall(std::string("SwitchToChannelByName ") + r.text) : 0;
+  }
+  static int CloseByNumber(Request& r) {
+    return r.text ? DispatchCall(std::string("CloseChannelByNumber ") + r.text) : 0;
+  }
+  static int SwitchNode(Request& r) {
+    TWaitCursor wait;
+    return r.win.SwitchNodeByName(r.text);
+  }
+  static int CloneChannel(Request& r) {
+    TWaitCursor wait;
+    int count = r.a;
+    return r.win.CloneChannelFile(r.buffer, &count);
+  }
+  static int CreateForm(Request& r) { return r.text ? r.win.CreateScriptForm(r.text) : 0; }
+  static int RunForm(Request& r) { return r.win.RunScriptForm(); }
+  static int FormEdit(Request& r) { return r.data ? r.win.AddFormEdit((const TFormElement*)r.data) : 0; }
+  static int FormSpin(Request& r) { return r.data ? r.win.AddFormSpin((const TFormElement*)r.data) : 0; }
+  static int FormText(Request& r) { return r.data ? r.win.AddFormText((const TFormElement*)r.data) : 0; }
+  static int FormChannels(Request& r) { return r.data ? r.win.AddFormChannelList((const TFormElement*)r.data) : 0; }
+  static int FormCheckBox(Request& r) { return r.data ? r.win.AddFormCheckBox((const TFormElement*)r.data) : 0; }
+  // Number 1 closes the script log; else it is opened on the file.
+  static int ScriptLog(Request& r) {
+    if (!Fits(r.text, MaxFileName)) return 0;
+    if (r.a == 1) {
+      r.win.logs.CloseScript();
+      return 1;
+    }
+    return r.win.OpenScriptLog(r.text);
+  }
+};
+
+const TScriptCommands::Row TScriptCommands::rows[] = {
+    {1, OpenLog},
+    {2, CopyLogName},
+    {3, DefineLabel},
+    {4, JumpToLabel},
+    {5, Include},
+    {6, EchoPrint},
+    {7, XModem},
+    {8, XModem},
+    {9, SwitchChannel},
+    {10, Connect},
+    {11, Release},
+    {12, Break},
+    {13, RawData},
+    {14, LocalLine},
+    {15, Message},
+    {16, StopReading},
+    {17, RemoveLoop},
+    {18, RemoveLoop},
+    {19, RemoveEndWhile},
+    {20, End},
+    {21, Pause},
+    {22, Resume},
+    {23, Confirm},
+    {24, WaitTexts},
+    {25, DelaySeconds},
+    {26, DelayMinutes},
+    {27, DelayUntil},
+    {28, AskVariable},
+    {29, Beep},
+    {30, PauseError},
+    {31, BeepError},
+    {32, BeepReady},
+    {33, AutoConfirm},
+    {34, AutoRetry},
+    {35, DoComments},
+    {36, AutoRelease},
+    {37, AutoReconnect},
+    {38, SingleStep},
+    {39, UseVariables},
+    {40, LoadTemplate},
+    {50, OpenScriptWindow},
+    {51, ScriptWindow},
+    {52, ScriptWindow},
+    {53, ScriptWindow},
+    {54, WaitPrompt},
+    {55, SetPrompts},
+    {56, RestorePrompts},
+    {57, SendFile},
+    {60, Execute},
+    {61, RunMacro},
+    {62, RunProgram},
+    {63, SwitchByName},
+    {64, CloseByNumber},
+    {65, SwitchNode},
+    {66, CloneChannel},
+    {70, CreateForm},
+    {71, RunForm},
+    {72, FormEdit},
+    {73, FormSpin},
+    {74, FormText},
+    {75, FormChannels},
+    {76, FormCheckBox},
+    {90, ScriptLog},
+};
+
+int TScriptCommands::Run(TIOWin& win, int code, int a, void* data) {
+  Request r{win, code, a, data, (const char*)data, (char*)data};
+  for (const Row& row : rows)
+    if (row.code == code) return row.handler(r);
   return 0;
+}
+
+int TIOWin::ScriptCommand(int code, int a, void* data) {
+  TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: script command %d (%d)", number, code, a);
+  return TScriptCommands::Run(*this, code, a, data);
 }
 
 int TIOWin::ScriptMessage(unsigned flags, const char* text) {

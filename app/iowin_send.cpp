@@ -6,6 +6,7 @@
 
 #include "chancmds.h"
 #include "iowin.h"
+#include "mmltext.h"
 #include "plugins.h"
 #include "prefs.h"
 #include "pxtrace.h"
@@ -175,13 +176,8 @@ int TIOWin::SendLine(const char* text, int kind, unsigned flags, int append) {
   promptState = 0;
   firstLineAfterCommand = 1;
   UpdatePortStateDisplay();
-  if (inputLog && !(flags & SendHidden) &&
-      (kind == SendKindEnter || kind == SendKindCtrlEnter || kind == SendKindQueued)) {
-    std::string oem(strlen(text) + 1, 0);
-    CharToOemBuffA(text, &oem[0], (DWORD)strlen(text));
-    oem.resize(strlen(text));
-    WriteLogText(inputLog, oem + "\n");
-  }
+  if (!(flags & SendHidden) && (kind == SendKindEnter || kind == SendKindCtrlEnter || kind == SendKindQueued))
+    logs.WriteInput(text);
   MissingSemicolonCheck(line);
   return 1;
 }
@@ -362,13 +358,9 @@ int TIOWin::HideReceivedData(int hide) {
 // ------------------------------------------------------------ text rules
 
 int TIOWin::IsConfirmation(const char* text) {
-  std::string line = text ? text : "";
-  size_t begin = line.find_first_not_of(' ');
-  line = begin == std::string::npos ? std::string() : line.substr(begin);
-  for (auto& c : line) c = (char)toupper((unsigned char)c);
-  for (const auto& confirm : LinkStrings(TRG_LIST_CONFIRM_REPLIES))
-    if (!confirm.empty() && line == confirm) return 1;
-  return 0;
+  const char* line = text ? text : "";
+  const auto& replies = LinkStrings(TRG_LIST_CONFIRM_REPLIES);
+  return FindListTextUpper(line, (int)strlen(line), replies, BLANKS_SPACES) ? 1 : 0;
 }
 
 void TIOWin::StripComments(char* text) {

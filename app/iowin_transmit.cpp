@@ -274,7 +274,7 @@ void TIOWin::OnTimeChange() {
       WriteLocalLine("## System time is changed");
     }
   }
-  if (dailyLog) OpenDailyLog();
+  if (HasDailyLog()) OpenDailyLog();
 }
 
 // ------------------------------------------------------- dialog's events
@@ -312,10 +312,7 @@ void TIOWin::OnTransmitControl(int code) {
       // fall through
     case 10:
       LockByScheduler(0);
-      if (scriptLog) {
-        fclose(scriptLog);
-        scriptLog = nullptr;
-      }
+      logs.CloseScript();
       if (transmission || transmissionState) {
         if (frame) frame->NotifyPlugins(21, this, number, code == 9);
         if (code == 10) RoadSeam("automation clients: transmission stopped");
@@ -323,7 +320,7 @@ void TIOWin::OnTransmitControl(int code) {
         RoadSeam("frame command states");
         if (PortNow() == PORT_CONNECTED && promptState == 2 && QueuedCount()) SendNextQueued();
       }
-      if (outputLog && fflush(outputLog)) AskLogWriteError();
+      logs.FlushOutput();
       break;
     case 19:
       if (sabDlg && sabDlg->Handle()) {
@@ -509,7 +506,7 @@ int TIOWin::ErrorDetected(const char* line, unsigned flags) {
   }
   if (!excepted && (flags & 1) && transmission) {
     UpdateTransmitDlg(6, 0, (flags & 2) ? "Paused (script error detected)" : "Paused (error detected)");
-    if (scriptLog) CallPluginScriptEvent(9);
+    if (HasScriptLog()) CallPluginScriptEvent(9);
   }
   return result;
 }

@@ -69,7 +69,7 @@ int TIOWin::TransmitFileWithLog(const char* file, int startLine, int autoLog) {
       if (frame) frame->ReportError(52, log.c_str());
       return 0;
     }
-    lastOutputLogName = log;
+    logs.SetLastOutputName(log);
   }
   return TransmitFile(file, startLine);
 }

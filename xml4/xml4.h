@@ -183,6 +183,8 @@ std::string TrimText(const std::string& text);
 std::string TrimChars(const std::string& text, const std::string& set);
 bool EqualNoCase(const std::string& a, const std::string& b);
 
+// The tree as indented lines; the second form writes to standard output.
+void DumpTree(Element* element, std::ostream& out, int depth = 0);
 void DumpTree(Element* element, int depth = 0);
 
 }  // namespace XML4

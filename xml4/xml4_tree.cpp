@@ -1,7 +1,7 @@
 // Elements, attributes, contents, lookups, texts and the tree iterator.
 #include "xml4.h"
 
-#include <iostream>
+#include <ostream>
 
 namespace XML4 {
 
@@ -244,18 +244,18 @@ Element* XmlTreeIterator::Next() {
 
 // ----- Debugging dump -----
 
-void DumpTree(Element* element, int depth) {
+void DumpTree(Element* element, std::ostream& out, int depth) {
   if (!element) return;
   std::string indent(depth, '\t');
-  std::cout << indent << "Tag Name: " << element->GetName() << "\n";
+  out << indent << "Tag Name: " << element->GetName() << "\n";
   for (size_t i = 0; i < element->GetAttributeCount(); ++i) {
     const Attribute* attribute = element->GetAttribute(i);
-    std::cout << indent << "attribute: " << attribute->GetName() << "='" << attribute->GetValue() << "'\n";
+    out << indent << "attribute: " << attribute->GetName() << "='" << attribute->GetValue() << "'\n";
   }
   for (size_t i = 0; i < element->GetContentCount(); ++i)
-    std::cout << indent << "content: '" << element->GetContent(i)->GetText() << "'\n";
+    out << indent << "content: '" << element->GetContent(i)->GetText() << "'\n";
   for (Element* child = element->GetFirstChild(); child; child = child->GetNextSibling())
-    DumpTree(child, depth + 1);
+    DumpTree(child, out, depth + 1);
 }
 
 }  // namespace XML4

@@ -27,6 +27,7 @@
 #include "pxapp.h"
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"
+#include "pxtest_handles.h"
 #include "pxtest_wait.h"
 #include "quiskwin.h"
 #include "regset.h"
@@ -686,15 +687,20 @@ TEST_F(CommTest, OpenAndCloseLeakNothing) {
     PumpPending();
   };
   for (int i = 0; i < 2; ++i) cycle();
-  DWORD handles = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &handles);
+  int handles = OpenHandleCount();
+  ASSERT_GT(handles, 0) << "the handle table can be read";
   int threads = ThreadCount();
   int modules = ModuleCount();
-  for (int i = 0; i < 8; ++i) cycle();
-  DWORD after = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &after);
-  EXPECT_LE(after, handles + 4) << "handles before " << handles;
-  EXPECT_LE(ThreadCount(), threads);
+  const int cycles = 8;
+  for (int i = 0; i < cycles; ++i) cycle();
+  // Both counted before any check: a failed check starts a thread of the
+  // test framework's own. Each cycle loads the target driver once (the
+  // runtime's share); the margin is for handles the system makes on first
+  // use; a leak of one a cycle gives 8.
+  int handlesAfter = OpenHandleCount();
+  int threadsAfter = ThreadCount();
+  EXPECT_LE(handlesAfter, handles + cycles * kRuntimeHandlesPerLoad + 4) << "handles before " << handles;
+  EXPECT_LE(threadsAfter, threads);
   EXPECT_EQ(modules, ModuleCount());
   EXPECT_EQ(nullptr, GetModuleHandleA("apptrg_good.trg")) << "the target driver is freed with its window";
 }

@@ -528,6 +528,7 @@ TEST_F(IoWinTest, TheEngineIsWiredToTheWindow) {
   EXPECT_EQ(static_cast<TLinePath*>(win), parts.lines);
   EXPECT_EQ(static_cast<TTransmitHooks*>(win), parts.transmit);
   EXPECT_EQ(static_cast<TWordSource*>(win), parts.words);
+  EXPECT_NE(nullptr, parts.logs) << "the window's logs";
   EXPECT_EQ(5, parts.number);
   ASSERT_TRUE(parts.settings);
   EXPECT_EQ(&win->Appearance(), parts.settings->appearance);

@@ -321,6 +321,50 @@ TEST_F(XModemTest, ScriptSwitchesAndUnknownCodes) {
   EXPECT_EQ(0, win->ScriptCommand(57, 0, (void*)longName.c_str()));
 }
 
+// Each switch lands in its own field: with all others off, one request
+// turns on that one alone (39 says whether variables are used).
+TEST_F(XModemTest, EachScriptSwitchSetsItsOwnField) {
+  struct Row {
+    int code;
+    std::function<int()> field;
+    int off;  // the number that turns it off
+  } rows[] = {
+      {30, [&] { return win->Traffic().pauseError; }, 0},
+      {31, [&] { return win->Traffic().beepError; }, 0},
+      {32, [&] { return win->Breakpoints().beepReady; }, 0},
+      {33, [&] { return win->Traffic().autoConfirm; }, 0},
+      {34, [&] { return win->Traffic().autoRetry; }, 0},
+      {35, [&] { return win->Breakpoints().doComments; }, 0},
+      {36, [&] { return win->Traffic().autoRelease; }, 0},
+      {37, [&] { return win->AutoReconnect(); }, 0},
+      {38, [&] { return win->Breakpoints().singleStep; }, 0},
+      {39, [&] { return win->IgnoresScriptVariables(); }, 1},
+  };
+  for (const Row& row : rows) {
+    for (const Row& other : rows) ASSERT_EQ(1, win->ScriptCommand(other.code, other.off, nullptr));
+    ASSERT_EQ(1, win->ScriptCommand(row.code, row.off ? 0 : 7, nullptr));
+    for (const Row& other : rows) EXPECT_EQ(&other == &row ? 1 : 0, other.field()) << row.code << ": " << other.code;
+  }
+}
+
+TEST_F(XModemTest, ScriptLogRequests) {
+  std::string out = folder + "\\script-out.log", script = folder + "\\script.log";
+  ASSERT_EQ(1, win->ScriptCommand(1, 2, (void*)out.c_str())) << "a new output log";
+  char name[300] = "?";
+  EXPECT_EQ(1, win->ScriptCommand(2, sizeof name, name));
+  EXPECT_EQ(out, name);
+  char empty[8] = "";
+  EXPECT_EQ(0, win->ScriptCommand(2, sizeof empty, empty)) << "a buffer that starts empty gets nothing";
+  ASSERT_EQ(1, win->ScriptCommand(90, 2, (void*)script.c_str()));
+  win->WriteLine("LOGGED", 0, 1, 0);
+  EXPECT_EQ(1, win->ScriptCommand(90, 1, (void*)""));
+  EXPECT_FALSE(win->HasScriptLog());
+  EXPECT_EQ(1, win->ScriptCommand(1, 1, (void*)""));
+  EXPECT_FALSE(win->HasOutputLog());
+  EXPECT_EQ("LOGGED\n", ReadFileBytes(out));
+  EXPECT_EQ("LOGGED\n", ReadFileBytes(script));
+}
+
 TEST_F(XModemTest, ScriptTransferPausesTheTransmissionUntilItIsReady) {
   Connect();
   std::string path = Write("script.bin", Bytes(100));

@@ -38,33 +38,6 @@ const char* TLineBuilder::Append(const char* text, const char* stop) {
   return text;
 }
 
-void TListKeys::Build(const char* list) {
-  memset(lastChars, 0, sizeof lastChars);
-  entries.clear();
-  if (!list) return;
-  for (const char* text = list; *text; text += strlen(text) + 1) {
-    TEntry entry = {text, (int)strlen(text)};
-    unsigned char last = (unsigned char)text[entry.length - 1];
-    lastChars[last >> 5] |= 1u << (last & 31);
-    entries.push_back(entry);
-  }
-}
-
-const char* TListKeys::EndOf(const char* line, int length) const {
-  if (length <= 0 || !MayEndWith((unsigned char)line[length - 1])) return 0;
-  for (const TEntry& entry : entries)
-    if (entry.length <= length && memcmp(line + length - entry.length, entry.text, entry.length) == 0)
-      return entry.text;
-  return 0;
-}
-
-const char* TListKeys::EqualTo(const char* line, int length) const {
-  if (length <= 0 || !MayEndWith((unsigned char)line[length - 1])) return 0;
-  for (const TEntry& entry : entries)
-    if (entry.length == length && memcmp(line, entry.text, length) == 0) return entry.text;
-  return 0;
-}
-
 // ------------------------------------------------------------ TReceiver
 
 static_assert((int)TReceiver::LIST_COUNT == (int)TRG_LIST_COUNT, "one slot per list of the target");
@@ -123,19 +96,12 @@ void TReceiver::KeyLists() {
 
 const char* TReceiver::ListTextOf(int n, const char* text, int textLength) const {
   if (n < 1 || n > LIST_COUNT) return 0;
-  const char* rest = text;
-  while (*rest == ' ' || *rest == '\t') ++rest;
-  return listKeys[n].EqualTo(rest, textLength - (int)(rest - text));
+  return FindListText(text, textLength, listKeys[n], BLANKS_SPACES_AND_TABS);
 }
 
 bool TReceiver::EndsWithPrompt(const char* text, int textLength, int* kind) const {
-  if (listKeys[TRG_LIST_PROMPTS].EndOf(text, textLength)) {
-    if (kind) *kind = 0;
-    return true;
-  }
-  if (listKeys[TRG_LIST_SUBPROMPTS].EndOf(text, textLength)) {
-    if (kind) *kind = 1;
-    return true;
-  }
-  return false;
+  int found = PromptKindOf(text, textLength, listKeys[TRG_LIST_PROMPTS], listKeys[TRG_LIST_SUBPROMPTS]);
+  if (found == PROMPT_NONE) return false;
+  if (kind) *kind = found;
+  return true;
 }

@@ -1,11 +1,11 @@
-// Inside cmdcore: the line being assembled from received text and the
-// target's string lists keyed for the line checks.
+// Inside cmdcore: the line being assembled from received text. The text
+// rules and the keyed string lists (TListKeys) are mmltext's.
 #pragma once
 
 #include <windows.h>
 #include <string.h>
 
-#include <vector>
+#include "mmltext.h"
 
 enum { MML_LINE_SIZE = 256 };
 
@@ -29,26 +29,4 @@ struct TLineBuilder {
   // Takes characters from text up to stop until the piece is full; returns
   // where it stopped.
   const char* Append(const char* text, const char* stop);
-};
-
-// One of the target's string lists, keyed by the last character and the
-// length of its texts, so that a line is compared only with texts that can
-// match it.
-class TListKeys {
- public:
-  TListKeys() { memset(lastChars, 0, sizeof lastChars); }
-  void Build(const char* list);
-  // The first text the line ends with, or null.
-  const char* EndOf(const char* line, int length) const;
-  // The first text equal to the line, or null.
-  const char* EqualTo(const char* line, int length) const;
-
- private:
-  struct TEntry {
-    const char* text;
-    int length;
-  };
-  bool MayEndWith(unsigned char c) const { return (lastChars[c >> 5] >> (c & 31)) & 1; }
-  DWORD lastChars[8];
-  std::vector<TEntry> entries;
 };

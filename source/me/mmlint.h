@@ -425,9 +425,8 @@ class TChannelLock {
   bool held;
 };
 
-// Text helpers shared with the main program's traffic code.
-// 1 when the text ends with one of the list's texts, byte for byte.
-int EndsWithAny(const char* text, const char* list);
+// The text helpers shared with the main program's traffic code are
+// mmltext's (EndsWithAny and the list rules).
 // Copies a NUL-terminated text; returns the position behind the source's
 // terminator.
 const char* CopyStrAdvance(char* destination, const char* source);

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "mmlint.h"
+#include "mmltext.h"
 #include "protocol.h"
 #include "textutil.h"
 
@@ -16,26 +17,6 @@ bool HasLetterOrDigit(const char* text, int length) {
   for (int i = 0; i < length; ++i)
     if (isalnum((unsigned char)text[i])) return true;
   return false;
-}
-
-const char* SkipSpacesAndTabs(const char* text) {
-  while (*text == ' ' || *text == '\t') ++text;
-  return text;
-}
-
-// The list text the line is (after its leading blanks), or null.
-const char* MatchListText(const char* line, const char* list, bool upper) {
-  if (!line || !list) return 0;
-  const char* rest = SkipSpacesAndTabs(line);
-  char converted[MML_LINE_SIZE];
-  if (upper) {
-    lstrcpynA(converted, rest, sizeof converted);
-    StrToUpper(converted);
-    rest = converted;
-  }
-  for (const char* text = list; *text; text += strlen(text) + 1)
-    if (strcmp(rest, text) == 0) return text;
-  return 0;
 }
 
 // Line types from the target's printout rules.
@@ -55,42 +36,20 @@ int Classify(int rule) {
 
 // ------------------------------------------------------------ helpers
 
-int EndsWithAny(const char* text, const char* list) {
-  if (!text || !list || !*list) return 0;
-  size_t length = strlen(text);
-  for (const char* ending = list; *ending; ending += strlen(ending) + 1) {
-    size_t size = strlen(ending);
-    if (size <= length && memcmp(text + length - size, ending, size) == 0) return 1;
-  }
-  return 0;
-}
-
 const char* CopyStrAdvance(char* destination, const char* source) {
   while ((*destination++ = *source++) != 0) {
   }
   return source;
 }
 
-bool TChannel::IsConfirmReply(const char* line, const char* list) { return MatchListText(line, list, true) != 0; }
-
-bool TChannel::EchoesLastCommand(const char* line) const {
-  const char* text = line;
-  while (*text == ' ') ++text;
-  const char* command = sender.LastCommand();
-  while (*command == ' ') ++command;
-  size_t commandLength = strlen(command);
-  while (commandLength && command[commandLength - 1] == ' ') --commandLength;
-  size_t textLength = strlen(text);
-  if (textLength == commandLength) return memcmp(text, command, commandLength) == 0;
-  if (textLength + 1 != commandLength) return false;
-  // The exchange may have swallowed one character of the command.
-  size_t i = 0;
-  while (i < textLength && text[i] == command[i]) ++i;
-  return memcmp(text + i, command + i + 1, textLength - i) == 0;
+bool TChannel::IsConfirmReply(const char* line, const char* list) {
+  return line && FindListTextUpper(line, (int)strlen(line), list, BLANKS_SPACES_AND_TABS) != 0;
 }
 
+bool TChannel::EchoesLastCommand(const char* line) const { return EchoLacksAtMostOne(line, sender.LastCommand()); }
+
 bool TChannel::IgnoreLine(const char* piece, int type) const {
-  return prompt.JustFound() || type == MML_LINE_HEADER || type == MML_LINE_PLUS || IsEmptyOrBlank(piece) ||
+  return prompt.JustFound() || type == MML_LINE_HEADER || type == MML_LINE_PLUS || IsBlankLine(piece) ||
          strchr(piece, ';') != 0;
 }
 

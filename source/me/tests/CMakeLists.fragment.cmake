@@ -16,6 +16,10 @@ foreach(test me_test_trglib me_test_trgpage me_test_sink)
     add_dependencies(${test} metrgfake metrgnobreak)
   endif()
 endforeach()
+# The load and free rounds take the real drivers too.
+if(TARGET me_test_trglib)
+  add_dependencies(me_test_trglib tgtravix tgtkestrax tgtlumora tgtmarlix)
+endif()
 
 # The page test runs the pages and the driver loading of its own build,
 # with the module's other parts replaced by tests/trgstubs.cpp.

@@ -16,6 +16,7 @@
 
 #include "cmdcore.h"
 #include "letest.h"
+#include "pxtest_handles.h"
 
 namespace {
 
@@ -242,6 +243,53 @@ TEST(TargetLoading, RavixLoadLeavesThePortReleased) {
   EXPECT_EQ(std::string(1, '\x04'), PropBytes(channel, kReleaseKey, 0));
   MML_ISource_Done(channel);
   EXPECT_EQ(1, MML_IMaster3_CloseChannel(channel));
+}
+
+// A driver is loaded for each channel and freed with it, on the opening
+// thread or on the channel's worker. A driver that flushed the standard
+// streams as it was freed kept four handles of that thread each time. Each
+// driver twenty times on this thread and twenty on a thread of its own: no
+// more than the runtime's share per load; the margin is for the system's
+// own handles.
+TEST(TargetLoading, LoadingAndFreeingADriverKeepsNoHandles) {
+  struct TRounds {
+    const char* file;
+    bool loaded = true;
+    static DWORD WINAPI Run(void* parameter) {
+      TRounds* rounds = (TRounds*)parameter;
+      for (int i = 0; i < 20 && rounds->loaded; ++i) {
+        HMODULE module = LoadLibraryA(rounds->file);
+        rounds->loaded = module != 0;
+        if (module) FreeLibrary(module);
+      }
+      return 0;
+    }
+  };
+  // The gateway driver loads the gateway's session library too.
+  const struct {
+    const char* file;
+    int modules;
+  } drivers[] = {{"tgtravix.trg", 1}, {"tgtkestrax.trg", 1}, {"tgtlumora.trg", 1}, {"tgtmarlix.trg", 2}, {"metrgfake.trg", 1}};
+  for (const auto& driver : drivers) {
+    SCOPED_TRACE(driver.file);
+    const int allowed = 20 * driver.modules * kRuntimeHandlesPerLoad + 3;
+    TRounds rounds{driver.file};
+    TRounds::Run(&rounds);  // whatever the first load sets up for good
+    ASSERT_TRUE(rounds.loaded);
+    int before = OpenHandleCount();
+    ASSERT_GT(before, 0) << "the handle table can be read";
+    TRounds::Run(&rounds);
+    EXPECT_TRUE(rounds.loaded);
+    int after = OpenHandleCount();
+    EXPECT_LE(after, before + allowed) << "on this thread; handles before: " << before;
+    HANDLE thread = CreateThread(0, 0, TRounds::Run, &rounds, 0, 0);
+    ASSERT_TRUE(thread);
+    DWORD waited = WaitForSingleObject(thread, 300000);
+    CloseHandle(thread);
+    ASSERT_EQ(WAIT_OBJECT_0, waited) << "the thread's rounds end";
+    EXPECT_TRUE(rounds.loaded);
+    EXPECT_LE(OpenHandleCount(), after + allowed) << "on a thread of its own; handles before: " << after;
+  }
 }
 
 }  // namespace
