@@ -45,7 +45,6 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
       closeWithoutAsking(0),
       closeQuietly(0),
       lastPortState(-1),
-      portState(0),
       splitRatio(216),
       barHeight(GetSystemMetrics(SM_CYFRAME) - 2),
       outputHeight(0),
@@ -586,7 +585,7 @@ void TIOWin::ShutDown(int savePlacement) {
     placement.values0[5] = splitRatio;
     placement.Save(number);
   }
-  if (target) UnloadTargetDriver();
+  if (Target()) UnloadTargetDriver();
   if (commState >= 1 && Nc.CAShutdown) Nc.CAShutdown(channel);
   commState = 0;
   Trace(QV_TRACE_INFO, "#%d: CommInterface unloaded", number);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chanhost.h"
+#include "chanlink.h"
 #include "chanlogs.h"
 #include "channelengine.h"
 #include "channellogs.h"
@@ -75,7 +76,8 @@ class TIOWin : public TMdiWin,
                public TLinePath,
                public TTransmitHooks,
                public TWordSource,
-               private TChannelLogHost {
+               private TChannelLogHost,
+               private TChannelLinkHost {
  public:
   enum { PaneOutput = 2, PaneInput = 1 };
   enum { OpenNoConnect = 1, OpenReadOnly = 0x100, OpenAsync = 0x200 };
@@ -209,47 +211,47 @@ class TIOWin : public TMdiWin,
   int IsChannelNew();
   void BindChannelSlot();
   void ReleaseChannel();
-  // The target driver.
-  int LoadTargetDriver(const char* path, int typeIndex);
-  void UnloadTargetDriver();
+  // The target driver: the channel's link holds it; these reach it.
+  void UnloadTargetDriver() { channelLink.Unload(); }
   int ReinitTarget();
-  int GetTargetDriverPath(char* path, int* typeIndex);
   int LoadChannelTarget();
   int ReloadTargetDriver();
   int DescribeTargetProblem(char* text);
-  int IsTargetLoaded() const;
-  int GetTargetType() const;
-  unsigned GetTargetCaps() const;
+  int IsTargetLoaded() const { return channelLink.IsLoaded(); }
+  int GetTargetType() const { return channelLink.DriverType(); }
+  unsigned GetTargetCaps() const { return channelLink.DriverCaps(); }
   int IsTargetCapBit18() const { return (GetTargetCaps() & 0x40000) != 0; }
-  const char* GetLoggedOnUser() const;
-  int GetPortState() const;
-  void SetPortState(int state);
+  int GetPortState() const { return channelLink.PortState(); }
+  void SetPortState(int state) { channelLink.SetPortState(state); }
   void SetPortReleased();
-  int GetSendKey() const;
-  int IsReleaseKey(int ch) const;
+  int GetSendKey() const { return channelLink.SendKey(); }
+  int IsReleaseKey(int ch) const { return channelLink.IsReleaseKey(ch); }
   int IsTargetType3() const { return GetTargetType() == 3; }
   int IsTargetType6() const { return GetTargetType() == 6; }
   int IsTargetType7() const { return GetTargetType() == 7; }
   int IsTargetType6or7() const { return IsTargetType6() || IsTargetType7(); }
   int IsTargetType12() const { return GetTargetType() == 12; }
-  int TargetRead(void* buffer, int length);
-  int TargetWrite(const void* data, int length);
-  int TargetConnect(const char* user, const char* password, int flag);
+  int TargetRead(void* buffer, int length) { return channelLink.Read(static_cast<char*>(buffer), length); }
+  int TargetWrite(const void* data, int length) {
+    return channelLink.Write(static_cast<const char*>(data), length);
+  }
+  int TargetConnect(const char* user, const char* password, int flag) {
+    return channelLink.Connect(user, password, flag);
+  }
   int TargetConnectNoUser(int flag) { return TargetConnect(nullptr, nullptr, flag); }
-  int TargetRelease(int value);
-  int TargetBreak();
-  int SetTargetXModem(int value);
-  int ClassifyLine(const char* line);
-  int IsPrintoutHeader(const char* line);
-  int ClassifyPrintoutLine(const char* line);
-  int GetFaultCode(const char* line, int* code);
+  int TargetRelease(int value) { return channelLink.Release(value); }
+  int TargetBreak() { return channelLink.Break(); }
+  int ClassifyLine(const char* line) { return channelLink.ClassifyLine(line); }
+  int IsPrintoutHeader(const char* line) { return channelLink.IsPrintoutHeader(line); }
+  int ClassifyPrintoutLine(const char* line) { return channelLink.ClassifyPrintoutLine(line); }
+  int GetFaultCode(const char* line, int* code) { return channelLink.FaultCode(line, code); }
   void OnUserLoggedOff();
   int IsCommentStart(const char* text) const;
   int IsCommentEnd(const char* text, int pos) const;
   int IsCommentLine(const char* line) const;
-  TTargetLib* Target() const { return target; }
+  TTargetLib* Target() const { return channelLink.Lib(); }
   // The target's string list n (1 to 16; 14 is not fetched), or null.
-  const char* WordList(int n) const { return n >= 1 && n <= 16 ? wordLists[n - 1] : nullptr; }
+  const char* WordList(int n) const { return channelLink.WordList(n); }
   // Events, commands and port operations.
   int Timer(int id) override;
   int Command(int id, unsigned notifyCode) override;
@@ -326,7 +328,6 @@ class TIOWin : public TMdiWin,
   int closeWithoutAsking;
   int closeQuietly;
   int lastPortState;
-  int portState;
   int splitRatio;
   int barHeight;
   int outputHeight;
@@ -362,9 +363,11 @@ class TIOWin : public TMdiWin,
   int transmissionStarted;
   char title[300];
   // ---- channel communication, target driver, events and port operations
-  TTargetLib* target = nullptr;
+  TChannelLink channelLink{channel, number, *this};
+  void LinkPortStateChanged() override;
+  void LinkLoginStarts(int flag) override;
+  bool LinkReleaseWaits() override;
   char* switchText = nullptr;
-  const char* wordLists[16] = {};
   unsigned loginFlags = 0;
   int diagnosticsPending = 0;
   int terminalEmulation = 0;
@@ -425,8 +428,11 @@ class TIOWin : public TMdiWin,
   int HasOutputLog() const { return logs.HasOutput(); }
   int HasDailyLog() const { return logs.HasDaily(); }
   int HasScriptLog() const { return logs.HasScript(); }
-  // The link to the target; null: the target-driver host.
-  void SetTargetLink(TTargetLink* link) { targetLink = link; engine.SetLink(link); }
+  // The link to the target; null: the channel's own link.
+  void SetTargetLink(TTargetLink* link) {
+    targetLink = link ? link : &channelLink;
+    engine.SetLink(targetLink);
+  }
   RoadTraffic& Traffic() { return traffic; }
   ChannelLoggingOptions& ExtraRecord() { return extra; }
   ChannelAppearanceSettings& AppearanceRecord() { return appearance; }
@@ -457,7 +463,7 @@ class TIOWin : public TMdiWin,
   void LinkRelease();
   void ClearErrorPause();
   // The port state as the target driver keeps it.
-  int PortNow() const { return target ? GetPortState() : portState; }
+  int PortNow() const { return channelLink.PortNow(); }
   // The type of the target the traffic goes through.
   int RoadTargetType() const;
   void ProcessPartial(bool lineEnd, bool full);
@@ -473,7 +479,7 @@ class TIOWin : public TMdiWin,
   static TDivergingChannel* NewDivergingHost(TIOWin* win);
   static void DeleteDivergingHost(TDivergingChannel* host);
 
-  TTargetLink* targetLink = nullptr;
+  TTargetLink* targetLink = &channelLink;
   std::string statusText;
   // The logs ask the window what belongs to it.
   TChannelLogs logs{*this, number};
@@ -697,7 +703,7 @@ class TIOWin : public TMdiWin,
   int LoadTemplate(const char* path);
   // An auto-reset breakpoint fired: the setup drops it too.
   void BreakpointReset(const TTransmitBreaks::Break& fired);
-  // The fault code of a reply line, through the link or the target driver.
+  // The fault code of a reply line, through the link.
   int LinkFaultCode(const char* line, int* code);
 
  private:

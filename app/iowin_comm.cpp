@@ -1,6 +1,6 @@
 // The channel window's communication: the login engine's per-channel part
 // (start, open, abort, close, port events, queries and mode switches) and
-// the host of the channel's target driver.
+// the window's side of the channel's target driver, which its link hosts.
 #include <stdio.h>
 #include <string.h>
 
@@ -44,18 +44,6 @@ std::string NamingModuleDirectory() {
   }
   return path;
 }
-
-namespace {
-
-// A driver name from a channel file may not leave the module's directory.
-bool IsPlainFileName(const char* name) {
-  if (!name[0]) return false;
-  if (strchr(name, '\\') || strchr(name, '/') || strchr(name, ':')) return false;
-  if (strstr(name, "..")) return false;
-  return true;
-}
-
-}  // namespace
 
 // --------------------------------------------------- communication interface
 
@@ -368,79 +356,15 @@ int TIOWin::IsChannelNew() {
 
 // ----------------------------------------------------------- target driver
 
-int TIOWin::LoadTargetDriver(const char* path, int typeIndex) {
-  if (commState == 0) return 0;
-  if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
-    Trace(QV_TRACE_ERROR, "#%d: Target driver %s does not exist!", number, path);
-    return 0;
-  }
-  delete target;
-  target = new TTargetLib(path, typeIndex, logging.highSecurity == 2 ? 1 : 0);
-  if (target->IsLoaded() && target->IsValid() &&
-      target->InitTarget(channel, frame ? frame->Handle() : nullptr)) {
-    for (int n = 1; n <= TRG_LIST_COUNT; ++n)
-      wordLists[n - 1] = n == 14 ? nullptr : target->entry.getStrings(target->target, n, 0);
-    Trace(QV_TRACE_INFO, "#%d: Target driver %s loaded and valid", number, path);
-    target->StoreTargetProperties(channel);
-    return 1;
-  }
-  if (target->IsLoaded())
-    Trace(QV_TRACE_ERROR, "#%d: Target driver %s loaded but not valid", number, path);
-  else
-    Trace(QV_TRACE_ERROR, "#%d: Target driver %s could not be loaded", number, path);
-  delete target;
-  target = nullptr;
-  return 0;
-}
-
-void TIOWin::UnloadTargetDriver() {
-  if (target) {
-    target->ReleaseTarget(0);
-    delete target;
-    target = nullptr;
-  }
-  for (int n = 0; n < TRG_LIST_COUNT; ++n) wordLists[n] = nullptr;
-  Trace(QV_TRACE_INFO, "#%d: Target driver unloaded", number);
-}
-
-int TIOWin::ReinitTarget() {
-  if (!target) return 0;
-  DWORD state = target->init.portState;
-  target->ReleaseTarget(0);
-  for (int n = 0; n < TRG_LIST_COUNT; ++n) wordLists[n] = nullptr;
-  if (!target->InitTarget(channel, frame ? frame->Handle() : nullptr)) return 0;
-  target->init.portState = state;
-  for (int n = 1; n <= TRG_LIST_COUNT; ++n)
-    wordLists[n - 1] = n == 14 ? nullptr : target->entry.getStrings(target->target, n, 0);
-  return 1;
-}
-
-int TIOWin::GetTargetDriverPath(char* path, int* typeIndex) {
-  path[0] = 0;
-  NCDRIVERSEL record;
-  memset(&record, 0, sizeof record);
-  if (!Nc.GetChannelProp || !Nc.GetChannelProp(channel, &GUID_NC_TARGET_TYPE, 0, &record, sizeof record))
-    return 0;
-  record.DriverFile[sizeof record.DriverFile - 1] = 0;
-  if (typeIndex) *typeIndex = record.Number;
-  // Any channel file can name the driver: only a plain name beside the
-  // naming module is loaded.
-  if (!IsPlainFileName(record.DriverFile)) {
-    Trace(QV_TRACE_ERROR, "#%d: Target driver name '%s' refused", number, record.DriverFile);
-    lstrcpynA(path, record.DriverFile, MAX_PATH);
-    return 0;
-  }
-  std::string full = NamingModuleDirectory() + record.DriverFile;
-  lstrcpynA(path, full.c_str(), MAX_PATH);
-  return 1;
-}
+int TIOWin::ReinitTarget() { return channelLink.Reinit(frame ? frame->Handle() : nullptr); }
 
 int TIOWin::LoadChannelTarget() {
   diagnostics |= DiagTargetPending;
   char path[MAX_PATH];
   int index = 0;
-  if (!GetTargetDriverPath(path, &index)) return 0;
-  if (!LoadTargetDriver(path, index)) return 0;
+  if (!channelLink.DriverPath(path, &index) || commState == 0) return 0;
+  HWND mainWindow = frame ? frame->Handle() : nullptr;
+  if (!channelLink.Load(path, index, logging.highSecurity == 2 ? 1 : 0, mainWindow)) return 0;
   diagnostics &= ~(unsigned)DiagTargetPending;
   if (commState == 2) SetPortReleased();
   sendMode = link.initialMode;
@@ -469,8 +393,8 @@ int TIOWin::DescribeTargetProblem(char* text) {
   }
   char path[MAX_PATH];
   int index = 0;
-  GetTargetDriverPath(path, &index);
-  if (target)
+  channelLink.DriverPath(path, &index);
+  if (Target())
     _snprintf(text, 400, "Target driver '%s' could not be initialised.", path);
   else
     _snprintf(text, 400, "Target driver '%s' could not be loaded.", path);
@@ -478,124 +402,27 @@ int TIOWin::DescribeTargetProblem(char* text) {
   return 1;
 }
 
-int TIOWin::IsTargetLoaded() const { return target && target->IsValid() && target->Handle(); }
-
-int TIOWin::GetTargetType() const { return target ? (int)target->info.type : 0; }
-
-unsigned TIOWin::GetTargetCaps() const { return target ? target->info.flags : 0; }
-
-const char* TIOWin::GetLoggedOnUser() const {
-  return target && target->init.size >= TARGET_INIT_SIZE_MAIN ? target->init.userName : nullptr;
-}
-
-int TIOWin::GetPortState() const { return target ? (int)target->init.portState : 0; }
-
-void TIOWin::SetPortState(int state) {
-  Trace(QV_TRACE_INFO, "qvtrg: SetPortState( %s )", PortStateName(state));
-  portState = state;
-  if (!target) return;
-  target->init.portState = (DWORD)state;
-  if (state == PORT_CLOSED && target->Handle()) {
-    char buffer[4];
-    target->entry.read(target->target, buffer, 0);
-  }
-}
-
 void TIOWin::SetPortReleased() {
-  portState = PORT_RELEASED;
-  if (target) target->init.portState = PORT_RELEASED;
+  channelLink.SetPortReleased();
   QvSeam("initialisation-complete event");
 }
 
-int TIOWin::GetSendKey() const { return target ? (int)(target->init.keys.send & TRG_KEY_CHAR) : 13; }
+void TIOWin::LinkPortStateChanged() { UpdatePortStateDisplay(); }
 
-int TIOWin::IsReleaseKey(int ch) const {
-  return target && (unsigned char)ch == (target->init.keys.release & TRG_KEY_CHAR);
-}
-
-int TIOWin::TargetRead(void* buffer, int length) {
-  if (!IsTargetLoaded()) return 0;
-  int got = target->entry.read(target->target, buffer, length);
-  // A driver's negative count is no data.
-  if (got < 0) return 0;
-  return got > length ? length : got;
-}
-
-int TIOWin::TargetWrite(const void* data, int length) {
-  if (!IsTargetLoaded()) return 0;
-  return target->entry.write(target->target, data, length);
-}
-
-int TIOWin::TargetConnect(const char* user, const char* password, int flag) {
-  if (!IsTargetLoaded()) return 0;
-  if (!target->entry.canConnect(target->target)) return 1;
+void TIOWin::LinkLoginStarts(int flag) {
   // A new login cancels a release waiting for the prompt.
   fTrm &= ~(TrmReleaseDeferred | TrmReleaseAtPrompt);
   if (!flag) QvSeam("empty received lines");
-  if (target->entry.connect(target->target, user, password, flag)) UpdatePortStateDisplay();
-  return 1;
 }
 
-int TIOWin::TargetRelease(int value) {
-  if (!IsTargetLoaded()) return 0;
-  if (GetPortState() == PORT_CONNECTED && promptState != 2) {
-    fTrm |= TrmReleaseDeferred;
-    return 1;
-  }
-  if (target->entry.release(target->target, value)) UpdatePortStateDisplay();
-  return 1;
-}
-
-int TIOWin::TargetBreak() {
-  if (!IsTargetLoaded()) return 0;
-  if (target->entry.breakLine(target->target)) UpdatePortStateDisplay();
-  return 1;
-}
-
-int TIOWin::SetTargetXModem(int value) {
-  if (IsTargetLoaded()) target->entry.xmodem(target->target, value);
-  return GetPortState();
-}
-
-int TIOWin::ClassifyLine(const char* line) {
-  if (!IsTargetLoaded()) return LineOther;
-  switch (target->entry.isPrintout(target->target, PRINTOUT_NONE, line)) {
-    case PRINTOUT_HEADER: return LineHeader;
-    case PRINTOUT_ALARM: return LineAlarm;
-    case PRINTOUT_CEASING: return LineCeasing;
-    case PRINTOUT_CPT: return LineCpt;
-    case PRINTOUT_PLUS: return LineFaultCode;
-  }
-  return LineOther;
-}
-
-int TIOWin::IsPrintoutHeader(const char* line) {
-  return IsTargetLoaded() && target->entry.isPrintout(target->target, PRINTOUT_HEADER, line) == PRINTOUT_HEADER;
-}
-
-int TIOWin::ClassifyPrintoutLine(const char* line) {
-  if (!IsTargetLoaded()) return 1;
-  switch (target->entry.isPrintout(target->target, PRINTOUT_NONE, line)) {
-    case PRINTOUT_HEADER:
-    case PRINTOUT_PLUS: return 5;
-    case PRINTOUT_ALARM: return 6;
-    case PRINTOUT_CEASING: return 7;
-  }
-  return 1;
-}
-
-int TIOWin::GetFaultCode(const char* line, int* code) {
-  *code = 0;
-  if (!IsTargetLoaded()) return 0;
-  return target->entry.faultCode(target->target, line, code);
+bool TIOWin::LinkReleaseWaits() {
+  if (promptState == 2) return false;
+  fTrm |= TrmReleaseDeferred;
+  return true;
 }
 
 void TIOWin::OnUserLoggedOff() {
-  const char* user = nullptr;
-  if (target && target->init.size >= TARGET_INIT_SIZE_MAIN) {
-    target->init.loggedOff = 1;
-    user = target->init.userName;
-  }
+  const char* user = channelLink.MarkLoggedOff();
   char text[200];
   if (user && *user)
     _snprintf(text, sizeof text, "## User %s logged off", user);

@@ -166,7 +166,7 @@ int TIOWin::Command(int id, unsigned notifyCode) {
       return 1;
     case CmChanRelease:
     case CmChanIdmRelease:
-      if (IsTargetLoaded() && target->entry.release(target->target, 0)) UpdatePortStateDisplay();
+      channelLink.ReleaseNow(0);
       return 1;
     case CmChanBreak:
     case CmChanIdmBreak:

@@ -43,22 +43,17 @@ int TIOWin::IsPromptLine(const char* line, int* sub) {
 }
 
 int TIOWin::LineTypeOf(const char* line) {
-  if (!targetLink) return ClassifyLine(line);
   static const int map[] = {LineOther, LineHeader, LineAlarm, LineCeasing, LineCpt, LineFaultCode};
   int kind = targetLink->Classify(line);
   return kind >= PRINTOUT_HEADER && kind <= PRINTOUT_PLUS ? map[kind] : LineOther;
 }
 
 int TIOWin::RoadTargetType() const {
-  if (targetLink) return targetLink->TargetType();
-  return IsTargetLoaded() ? GetTargetType() : TargetType();
+  return targetLink->TargetType();
 }
 
 void TIOWin::LinkRelease() {
-  if (targetLink)
-    targetLink->Release();
-  else
-    TargetRelease(0);
+  targetLink->Release();
 }
 
 // ---------------------------------------------------------------- reading
@@ -162,8 +157,7 @@ void TIOWin::AssembleLines(const char* data, int length) {
     return;
   }
   int type = RoadTargetType();
-  int releaseChar = targetLink ? targetLink->ReleaseCharacter() : -1;
-  bool hostRelease = !targetLink && IsTargetLoaded();
+  int releaseChar = targetLink->ReleaseCharacter();
   int pos = 0;
   while (pos < length) {
     int end = pos;
@@ -174,7 +168,7 @@ void TIOWin::AssembleLines(const char* data, int length) {
     std::string segment;
     for (int i = pos; i < end; ++i) {
       unsigned char c = (unsigned char)data[i];
-      if ((releaseChar >= 0 && c == (unsigned char)releaseChar) || (hostRelease && IsReleaseKey(c))) released = 1;
+      if (releaseChar >= 0 && c == (unsigned char)releaseChar) released = 1;
       if (c == 5 || c == 6) {
         if ((type == 7 || type == 9) && diverging) {
           if (c == 5) {
@@ -294,7 +288,7 @@ void TIOWin::DeliverLine(const char* line, int complete) {
     }
     if (!promptFoundFlag && (fTrm & TrmAutoConfirm)) {
       bool request = MatchWordList(line, TRG_LIST_CONFIRM_QUESTIONS) != nullptr;
-      if (targetLink ? (targetLink->Capabilities() & 0x40000) != 0 : IsTargetCapBit18() != 0) {
+      if ((targetLink->Capabilities() & 0x40000) != 0) {
         request = EchoAddsAtMostOne(line, lastCommand.c_str());
       }
       if (request) {

@@ -464,7 +464,7 @@ int TIOWin::SendFile(const char* name, int mode) {
         if (c == EOF && line.empty()) break;
         std::string bytes;
         for (unsigned char ch : line) bytes += (char)(currentSend ? currentSend[ch] : ch);
-        bytes += (char)(targetLink ? targetLink->SendCharacter() : GetSendKey());
+        bytes += (char)targetLink->SendCharacter();
         for (int failures = 0;;) {
           int written = LinkWrite(bytes.data(), (int)bytes.size());
           if (++attempts % 10 == 0) Sleep(200);

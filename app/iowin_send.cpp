@@ -26,13 +26,11 @@ void Trace(const char* format, ...) {
 // ------------------------------------------------------------ the target
 
 int TIOWin::LinkRead(char* buffer, int size) {
-  if (targetLink) return targetLink->Read(buffer, size);
-  return TargetRead(buffer, size);
+  return targetLink->Read(buffer, size);
 }
 
 int TIOWin::LinkWrite(const char* data, int length) {
-  if (targetLink) return targetLink->Write(data, length);
-  return TargetWrite(data, length);
+  return targetLink->Write(data, length);
 }
 
 const std::vector<std::string>& TIOWin::LinkStrings(int list) {
@@ -40,14 +38,9 @@ const std::vector<std::string>& TIOWin::LinkStrings(int list) {
   if (list < 1 || list > TRG_LIST_PASSWORD) return none;
   // A script's own prompts stand in for the target's while set.
   if (list == TRG_LIST_PROMPTS && !scriptPrompts.empty()) return scriptPrompts;
-  // The driver's lists are NUL-separated texts ending with an empty one.
   if (!(roadListsLoaded & (1 << list))) {
     roadLists[list].clear();
-    if (targetLink) {
-      targetLink->Strings(list, roadLists[list]);
-    } else if (const char* texts = WordList(list)) {
-      for (const char* p = texts; *p; p += strlen(p) + 1) roadLists[list].push_back(p);
-    }
+    targetLink->Strings(list, roadLists[list]);
     roadListsLoaded |= 1 << list;
   }
   return roadLists[list];
@@ -195,7 +188,7 @@ int TIOWin::SendTranslate(const char* text, int append) {
   const unsigned char* table = currentSend ? currentSend : tables.send;
   std::string bytes;
   for (const char* p = text ? text : ""; *p; ++p) bytes += (char)table[(unsigned char)*p];
-  if (append) bytes += (char)(targetLink ? targetLink->SendCharacter() : GetSendKey());
+  if (append) bytes += (char)targetLink->SendCharacter();
   if (bytes.empty()) return 1;
   return LinkWrite(bytes.data(), (int)bytes.size()) ? (int)bytes.size() : 0;
 }
@@ -315,10 +308,7 @@ void TIOWin::ConnectTerminal(int user, unsigned) {
   if (PortNow() >= PORT_SETUP && PortNow() <= PORT_CONNECTED) {
     if (fTrm & TrmReconnectDelay) RoadSeam("cancel reconnect delay");
     fTrm &= ~(TrmReconnectArmed | TrmReconnectDelay | TrmIgnoreLost);
-    if (targetLink)
-      targetLink->Connect();
-    else
-      TargetConnectNoUser(1);
+    targetLink->Connect();
     if (!user && output) output->ClearReplyDocument();
   }
 }
@@ -329,10 +319,7 @@ void TIOWin::ReleaseTerminal(int deferred) {
       fTrm |= TrmReleaseDeferred;
       return;
     }
-    if (targetLink)
-      targetLink->Release();
-    else
-      TargetRelease(0);
+    targetLink->Release();
   } else if (PortNow() == PORT_CONNECTING) {
     RoadSeam("abort opening");
   }
@@ -340,10 +327,7 @@ void TIOWin::ReleaseTerminal(int deferred) {
 
 void TIOWin::BreakTerminal() {
   if (PortNow() != PORT_RELEASED && PortNow() != PORT_CONNECTED) return;
-  if (targetLink)
-    targetLink->Break();
-  else
-    TargetBreak();
+  targetLink->Break();
 }
 
 int TIOWin::HideReceivedData(int hide) {

@@ -88,8 +88,7 @@ int TIOWin::LoadTemplate(const char* path) {
 
 int TIOWin::LinkFaultCode(const char* line, int* code) {
   *code = 0;
-  if (targetLink) return targetLink->FaultCode(line, code);
-  return GetFaultCode(line, code);
+  return targetLink->FaultCode(line, code);
 }
 
 int TIOWin::LookUpException() {

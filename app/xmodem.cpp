@@ -361,12 +361,12 @@ int TXModemDlg::Command(int id, unsigned notifyCode) {
 // ------------------------------------------------------ the channel's side
 
 int TIOWin::GetXModemState() {
-  unsigned caps = targetLink ? targetLink->Capabilities() : GetTargetCaps();
+  unsigned caps = targetLink->Capabilities();
   return ((caps & 0x10000) ? 1 : 0) | (xmodem ? 2 : 0);
 }
 
 int TIOWin::SwitchXModemPort(int value) {
-  int state = targetLink ? targetLink->XModem(value) : SetTargetXModem(value);
+  int state = targetLink->XModem(value);
   SetPortState(state);
   UpdatePortStateDisplay();
   return state;
