@@ -556,9 +556,10 @@ TEST_F(IoWinTest, TheEngineIsWiredToTheWindow) {
   win->SetPromptState(2);
   EXPECT_EQ(2, parts.state->promptState);
 
-  // Without a link of its own the target driver serves the window; a link
-  // set on the window reaches the engine, and leaves it again.
-  EXPECT_EQ(nullptr, parts.link);
+  // The channel's own link serves the engine until a link is set on the
+  // window; that one reaches the engine, and leaves it again.
+  TTargetLink* own = parts.link;
+  ASSERT_NE(nullptr, own);
   struct TQuietLink : TTargetLink {
     int Read(char*, int) override { return 0; }
     int Write(const char*, int) override { return 1; }
@@ -571,7 +572,7 @@ TEST_F(IoWinTest, TheEngineIsWiredToTheWindow) {
   win->SetTargetLink(&link);
   EXPECT_EQ(&link, parts.link);
   win->SetTargetLink(nullptr);
-  EXPECT_EQ(nullptr, parts.link);
+  EXPECT_EQ(own, parts.link);
   win->Destroy();
 }
 
