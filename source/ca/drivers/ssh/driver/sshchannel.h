@@ -11,6 +11,7 @@
 #include "filter.h"
 #include "mspbase.h"
 #include "prtbase.h"
+#include "prtmode.h"
 #include "rawlog.h"
 #include "sshset.h"
 
@@ -36,7 +37,7 @@ enum {
   SE_NO_DESTINATION = 10039,
 };
 
-class TChannel : public TBaseChannel, public telnet::TMSP_Protocol_Base {
+class TChannel : public TBaseChannel, public telnet::TMSP_Protocol_Base, public TStreamModes {
  public:
   TChannel();
   ~TChannel() override;
@@ -112,11 +113,8 @@ class TChannel : public TBaseChannel, public telnet::TMSP_Protocol_Base {
   DWORD systemError;
   bool winsockStarted;
 
-  int binary, hold, callerFlag, showNegotiation;
-  int hiddenWrite;  // mode 6: the writes carry a secret, logged masked
   int secretLine;   // the relay asked for a secret: masked up to CR
   std::string promptLine;  // the received line so far, across reads
-  TRawLog rawLog;
   // Guards the read end of the pipe and the receive buffer: the watcher
   // drains and closes them when the relay ends.
   CRITICAL_SECTION readLock;

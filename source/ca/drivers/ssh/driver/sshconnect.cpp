@@ -34,7 +34,8 @@ const DWORD kRelayEndWait = 10000;
 LONGLONG RelayStarts() { return gRelayStarts; }
 
 TChannel::TChannel()
-    : cipherList(0),
+    : TStreamModes(0),
+      cipherList(0),
       macList(0),
       targetType(0),
       usageKnown(false),
@@ -56,11 +57,6 @@ TChannel::TChannel()
       dataPending(0),
       systemError(0),
       winsockStarted(false),
-      binary(0),
-      hold(0),
-      callerFlag(0),
-      showNegotiation(0),
-      hiddenWrite(0),
       secretLine(0),
       receiveCount(0),
       sessionTextCalls(0) {
