@@ -245,10 +245,12 @@ void CConnect::MaskEcho() { MaskText(received, echoMask); }
 bool CConnect::WriteResponse(const std::string& response, bool hidden) {
   std::string bytes = ResponseBytes(response);
   // The peer gets a hidden response as it is; the driver's raw traffic log
-  // is told to show it masked.
-  if (hidden) COMMMode(channel, PROTOCOL_MODE_HIDDEN_WRITE, 1);
+  // is told to show it masked. A driver without that mode refuses it (the
+  // serial, modem and shared-channel drivers): it is then not switched off
+  // again, so that the written response leaves no error behind.
+  bool masked = hidden && COMMMode(channel, PROTOCOL_MODE_HIDDEN_WRITE, 1) != 0;
   bool written = COMMWrite(channel, bytes.data(), (int)bytes.size()) != 0;
-  if (hidden) COMMMode(channel, PROTOCOL_MODE_HIDDEN_WRITE, 0);
+  if (masked) COMMMode(channel, PROTOCOL_MODE_HIDDEN_WRITE, 0);
   Wipe(bytes);
   return written;
 }

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 #include "lhtest.h"
 #include "rawlog.h"
@@ -265,6 +266,76 @@ TEST_F(SshStack, RefusedConnectionFailsTheOpen) {
   EXPECT_EQ("Connection timed out", error.text);
   EXPECT_EQ(1, COMMClose(channel, 1));
   EXPECT_EQ(0, COMMState(channel));
+}
+
+// The outcome of an asynchronous open, as for every driver on the base's
+// open: exactly one of OPEN_SUCCEEDED, OPEN_FAILED or OPEN_ABORTED, and an
+// abort is honoured while the relay still waits for its connection. (The
+// run's server gives the success: AsynchronousOpenAndAServerThatStopsMidSession.)
+TEST_F(SshStack, OutcomeOfAnAsynchronousOpen) {
+  struct Row {
+    const char* name;
+    bool busyServer;        // a listener whose queue is full: connects wait
+    bool abortAtOnce;       // AbortOpen right after the open started
+    bool abortWhenRunning;  // AbortOpen once the relay runs
+    WPARAM event;
+    int error;  // after COMMOpenFinished: the driver's for a failure
+  } rows[] = {
+      {"nobody listens", false, false, false, PE_OPEN_FAILED, 5},
+      {"abort at once", true, true, false, PE_OPEN_ABORTED, 23},
+      {"abort while the relay waits for its connection", true, false, true, PE_OPEN_ABORTED, 23},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(listener, (sockaddr*)&a, sizeof a));
+    int size = sizeof a;
+    getsockname(listener, (sockaddr*)&a, &size);
+    std::vector<SOCKET> fillers;
+    if (row.busyServer) {
+      // Never accepted: once the queue is full, a further connect waits.
+      listen(listener, 0);
+      for (int i = 0; i < 4; ++i) {
+        SOCKET f = socket(AF_INET, SOCK_STREAM, 0);
+        u_long on = 1;
+        ioctlsocket(f, FIONBIO, &on);
+        connect(f, (sockaddr*)&a, sizeof a);
+        fillers.push_back(f);
+      }
+      Sleep(500);
+    } else {
+      closesocket(listener);
+    }
+    TTestChannel channel(Protocol("ssh.prt"));
+    ASSERT_EQ(1, COMMStartUp(channel, 1, events));
+    ASSERT_EQ(1, COMMOpenAsynchronous(channel, ("127.0.0.1," + std::to_string(ntohs(a.sin_port))).c_str()))
+        << Describe(ErrorOf(channel));
+    if (row.abortAtOnce) {
+      EXPECT_EQ(1, COMMAbortOpen(channel, 0)) << Describe(ErrorOf(channel));
+    }
+    if (row.abortWhenRunning) {
+      ASSERT_TRUE(Eventually([] { return RelayCount() == 1; })) << "the relay started";
+      Eventually([] { return false; }, 2000);
+      EXPECT_EQ(2, COMMState(channel)) << "still opening";
+      EXPECT_EQ(1, COMMAbortOpen(channel, 0)) << Describe(ErrorOf(channel));
+    }
+    WPARAM code = 0;
+    LPARAM from = 0;
+    ASSERT_TRUE(events.Next(code, from, kLong));
+    EXPECT_EQ(row.event, code);
+    EXPECT_EQ(0, COMMState(channel));
+    EXPECT_EQ(1, COMMOpenFinished(channel, (int)code));
+    EXPECT_EQ(row.error, ErrorOf(channel).code) << Describe(ErrorOf(channel));
+    EXPECT_FALSE(events.Next(code, from, 3000)) << "a second outcome: " << code;
+    EXPECT_EQ(1, COMMClose(channel, 0));
+    EXPECT_TRUE(Eventually([] { return RelayCount() == 0; })) << "no relay outlives the open";
+    EXPECT_EQ(1, COMMShutdown(channel));
+    for (SOCKET f : fillers) closesocket(f);
+    if (row.busyServer) closesocket(listener);
+  }
 }
 
 }  // namespace

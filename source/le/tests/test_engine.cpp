@@ -5,6 +5,7 @@
 #include <string>
 
 #include "letest.h"
+#include "lhfake.h"
 
 namespace {
 
@@ -208,6 +209,43 @@ TEST_F(Engine, EchoedPasswordIsMasked) {
   EXPECT_EQ(std::string::npos, seen.find("Pw9")) << seen;
   EXPECT_NE(std::string::npos, seen.find("***\r")) << seen;
   CAClose(channel, 0);
+}
+
+TEST_F(Engine, HiddenResponseLeavesNoErrorOnADriverWithoutHiddenWrites) {
+  // Serial, modem and shared-channel drivers answer mode 6 with 0 as they
+  // do every mode they lack; the written response must not leave that
+  // failure behind as the channel's error.
+  struct Row {
+    const char* name;
+    unsigned failMask;
+    const char* calls;  // the writes and mode calls the driver saw
+  } rows[] = {
+      {"driver takes hidden writes", 0, "write(5);mode(6,1);write(4);mode(6,0);"},
+      {"driver refuses hidden writes", LHFAKE_FAIL_MODE, "write(5);mode(6,1);write(4);"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    events.Clear();
+    TLeChannel channel("lhfake.prt", {SettingsProperty(Settings(true, false)),
+                                      TextProperty(GUID_LE_LOGIN_SCRIPT, 0,
+                                                   ScriptText({{"", "user"}, {"user", "Pw9"}}, {1}))});
+    ASSERT_EQ(1, CAStartUp(channel, 1, events));
+    ASSERT_EQ(1, CAMode(channel, LHFAKE_MODE_FAIL, (int)row.failMask));
+    ASSERT_EQ(1, CAOpen(channel, "plain"));
+    ReadThrough(channel, events);
+    EXPECT_EQ("1,2,2,3", events.Text());
+    std::string journal = TextProp(channel, GUID_LHFAKE_JOURNAL, 0);
+    std::string calls;
+    for (size_t at = 0, end; (end = journal.find(';', at)) != std::string::npos; at = end + 1) {
+      std::string entry = journal.substr(at, end + 1 - at);
+      if (entry.compare(0, 5, "mode(") == 0 || entry.compare(0, 6, "write(") == 0) calls += entry;
+    }
+    EXPECT_EQ(row.calls, calls) << journal;
+    int severity = -1;
+    char text[256] = "";
+    EXPECT_EQ(0, CAError(channel, &severity, text, sizeof text)) << text;
+    CAClose(channel, 0);
+  }
 }
 
 }  // namespace

@@ -159,6 +159,10 @@ void TAsyncOpenChannel::StopOpen() {
   abortEvent = 0;
 }
 
+bool TAsyncOpenChannel::WaitForWorker(DWORD timeout) {
+  return !workerThread || WaitForSingleObject(workerThread, timeout) == WAIT_OBJECT_0;
+}
+
 void TAsyncOpenChannel::EndWorker() {
   if (!workerThread) return;
   if (WaitForSingleObject(workerThread, kPrtWorkerStop) == WAIT_TIMEOUT) TerminateThread(workerThread, 0);

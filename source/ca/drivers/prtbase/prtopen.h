@@ -67,6 +67,9 @@ class TAsyncOpenChannel : public TBaseChannel {
   // Stops a running open and waits for its worker: for Shutdown and for a
   // driver's destructor, before the fields the connect step uses go away.
   void StopOpen();
+  // Waits, without the open lock, for the worker of an asynchronous open
+  // to end; false when it still runs after the time.
+  bool WaitForWorker(DWORD timeout);
 
   // Guards the abort event, State during an open and whatever the driver
   // shares between its connect step and the owner's thread.

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
+#include <string>
 #include <vector>
 
 #include "prtbase.h"
@@ -103,8 +105,45 @@ void TMSP_Protocol_Base::SetProperty(const GUID& guid, const void* data, unsigne
   if (owner) owner->SetData(guid, 0, data, length);
 }
 
+namespace {
+
+struct TNotice {
+  std::string text;
+  std::string caption;
+  HMODULE module;
+};
+
+DWORD WINAPI NoticeThread(void* parameter) {
+  TNotice* notice = static_cast<TNotice*>(parameter);
+  HMODULE module = notice->module;
+  MessageBoxA(NULL, notice->text.c_str(), notice->caption.c_str(), MB_OK);
+  delete notice;
+  FreeLibraryAndExitThread(module, 0);
+  return 0;
+}
+
+}  // namespace
+
 void TMSP_Protocol_Base::ShowMessage(const char* text, const char* caption) {
-  MessageBoxA(NULL, text, caption, MB_OK);
+  // The box waits for the operator on a thread of its own, so that one
+  // malformed reply does not stop the channel's reads until someone clicks.
+  // The thread keeps this module loaded until the box is closed.
+  TNotice* notice = new (std::nothrow) TNotice;
+  if (!notice) return;
+  notice->text = text ? text : "";
+  notice->caption = caption ? caption : "";
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&NoticeThread),
+                          &notice->module)) {
+    delete notice;
+    return;
+  }
+  HANDLE thread = CreateThread(NULL, 0, NoticeThread, notice, 0, NULL);
+  if (thread) {
+    CloseHandle(thread);
+    return;
+  }
+  FreeLibrary(notice->module);
+  delete notice;
 }
 
 int TMSP_Protocol_Base::RunSetupDialog(TSessionParamList& list, TMtspOptions& options) {

@@ -111,7 +111,8 @@ class TMSP_Protocol_Base {
   // Channel properties; the channel's by default.
   virtual unsigned GetProperty(const GUID& guid, void* buffer, unsigned length);
   virtual void SetProperty(const GUID& guid, const void* data, unsigned length);
-  // Modal boxes and dialogs; overridden where no one may answer them.
+  // Dialogs are modal; a message box is a notice that does not hold the
+  // channel's thread. Overridden where no one may answer them.
   virtual void ShowMessage(const char* text, const char* caption);
   virtual int RunSetupDialog(TSessionParamList& list, TMtspOptions& options);
   // The command identifier (mode 10), output device (13), session id (17).

@@ -49,13 +49,11 @@ LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 TChannel::TChannel()
-    : hiddenWindow(0),
+    : TStreamModes(1),
+      hiddenWindow(0),
       socketHandle(INVALID_SOCKET),
       dataAvailable(0),
       canWrite(1),
-      binary(0),
-      hold(0),
-      spareFlag(0),
       fixedDestination(0),
       targetType(0),
       loginOnly(0),
@@ -63,8 +61,6 @@ TChannel::TChannel()
       sendFlags(0),
       noDelay(0),
       rawLogAtStart(0),
-      showNegotiation(0),
-      hiddenWrite(0),
       receiveStart(0),
       receiveCount(0),
       targetKnown(0),
@@ -150,48 +146,16 @@ int TChannel::Request(int request, void* record) {
 }
 
 int TChannel::Mode(int mode, int value) {
-  auto flag = [value](int& field) {
-    if (value == 0 || value == 1) {
-      field = value;
-      return 0;
-    }
-    return value == PROTOCOL_MODE_QUERY ? field : 0;
-  };
-  switch (mode) {
-    case PROTOCOL_MODE_BINARY:
-      return flag(binary);
-    case PROTOCOL_MODE_BREAK:
-      if (value == 1 && State == PRT_OPEN) {
-        const BYTE brk[2] = {TN_IAC, TN_BRK};
-        SendRaw(brk, sizeof brk);
-        return 1;
-      }
-      return 0;
-    case PROTOCOL_MODE_HOLD:
-      return flag(hold);
-    case PROTOCOL_MODE_RAW_LOG:
-      if (value == 0) return rawLog.Close();
-      if (value == 1) return rawLog.Open(CallerValue);
-      if (value == PROTOCOL_MODE_QUERY) return rawLog.IsOpen() ? 1 : 0;
-      return 0;
-    case PROTOCOL_MODE_HIGH_SECURITY:
-      return flag(spareFlag);
-    case PROTOCOL_MODE_HIDDEN_WRITE:
-      if (value == 0 || value == 1) {
-        hiddenWrite = value;
-        return 1;
-      }
-      return value == PROTOCOL_MODE_QUERY ? hiddenWrite : 0;
-    case PROTOCOL_MODE_SHOW_NEGOTIATION:
-      if (value == 0 || value == 1) {
-        showNegotiation = value;
-        return 1;
-      }
-      return showNegotiation;
-    default:
-      // 8 to 14, 16 and 17 belong to the session-parameter protocol.
-      return SessionMode(mode, value);
+  int result;
+  if (StreamMode(mode, value, CallerValue, &result)) return result;
+  if (mode == PROTOCOL_MODE_BREAK) {
+    if (value != 1 || State != PRT_OPEN) return 0;
+    const BYTE brk[2] = {TN_IAC, TN_BRK};
+    SendRaw(brk, sizeof brk);
+    return 1;
   }
+  // 8 to 14, 16 and 17 belong to the session-parameter protocol.
+  return SessionMode(mode, value);
 }
 
 void TChannel::RequestReopen() {

@@ -11,6 +11,7 @@
 #include "filter.h"
 #include "mspbase.h"
 #include "prtbase.h"
+#include "prtmode.h"
 #include "prtopen.h"
 #include "rawlog.h"
 #include "telnetset.h"
@@ -48,7 +49,7 @@ enum {
 LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK ConnectDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base {
+class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base, public TStreamModes {
  public:
   TChannel();
   ~TChannel() override;
@@ -133,19 +134,13 @@ class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base {
   SOCKET socketHandle;
   int dataAvailable;
   int canWrite;
-  int binary;
-  int hold;
-  int spareFlag;
   int fixedDestination;
-  TRawLog rawLog;
   int targetType;
   int loginOnly;
   int openedOnce;
   int sendFlags;
   int noDelay;
   int rawLogAtStart;
-  int showNegotiation;
-  int hiddenWrite;  // the writes carry a hidden response: logged masked
   BYTE receiveBuffer[RECEIVE_BUFFER_SIZE];
   int receiveStart;  // read cursor: the next byte to deliver
   int receiveCount;  // bytes from the cursor on

@@ -334,6 +334,9 @@ TEST(Serial, BreakAndModes) {
   EXPECT_EQ(0, Driver().Mode(&c.record, 2, 0));
   EXPECT_EQ(0, Driver().Mode(&c.record, 3, 1));
   EXPECT_EQ(0, Driver().Mode(&c.record, 99, 1));
+  // No hidden writes here: mode 6 is one of the modes the driver lacks.
+  EXPECT_EQ(0, Driver().Mode(&c.record, 6, 1));
+  EXPECT_EQ(0, Driver().Mode(&c.record, 6, 0));
   EXPECT_EQ(0, Driver().SetupConnection(&c.record, 0));
   EXPECT_EQ(120, c.Error());
   EXPECT_EQ(0, Driver().HangupConnection(&c.record));

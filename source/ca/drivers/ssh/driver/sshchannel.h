@@ -11,6 +11,8 @@
 #include "filter.h"
 #include "mspbase.h"
 #include "prtbase.h"
+#include "prtmode.h"
+#include "prtopen.h"
 #include "rawlog.h"
 #include "sshset.h"
 
@@ -24,19 +26,15 @@ enum {
   PIPE_SIZE = 1024,
 };
 
-// LastError codes of the driver's own (socket codes are 10000 and above).
+// LastError codes of the driver's own besides the open's (PRT_ERR_*);
+// socket codes are 10000 and above.
 enum {
-  SE_PENDING = 4,
   SE_TIMED_OUT = 5,
   SE_NO_MEMORY = 8,
-  SE_SYSTEM = 9,
-  SE_NOT_CLOSED = 11,
-  SE_BEING_OPENED = 12,
-  SE_THREAD = 21,
   SE_NO_DESTINATION = 10039,
 };
 
-class TChannel : public TBaseChannel, public telnet::TMSP_Protocol_Base {
+class TChannel : public TAsyncOpenChannel, public telnet::TMSP_Protocol_Base, public TStreamModes {
  public:
   TChannel();
   ~TChannel() override;
@@ -44,9 +42,6 @@ class TChannel : public TBaseChannel, public telnet::TMSP_Protocol_Base {
   int Error(int* severity, char* text, int length) override;
   int Init(CommChannelRecord* record) override;
   int Shutdown(CommChannelRecord* record) override;
-  int Open(const char* text) override;
-  int OpenAsynchronous(const char* text) override;
-  int AbortOpen(int value) override;
   int Close(int force) override;
   int ConfigInfo(char* text, int length) override;
   int Read(void* buffer, int length) override;
@@ -80,15 +75,22 @@ class TChannel : public TBaseChannel, public telnet::TMSP_Protocol_Base {
   DWORD authChoice;  // the Authentication page's current choice
 
  private:
-  // Connection (sshconnect.cpp).
-  int PrepareOpen(const char* text);
-  bool StartRelay();
-  bool AbortRequested();
+  // Connection (sshconnect.cpp). The open's steps: start the relay, then
+  // wait for its word on the connection, looking for an abort between.
+  int PrepareOpen(const char* text) override;
+  int Connect() override;
+  int ConfirmOpen() override;
+  void DropOpen() override;
+  // false when the relay could not be started; *aborted when an abort
+  // stopped the start (already reported).
+  bool StartRelay(bool* aborted);
+  // Ends an open's attempt on the worker without waiting: the relay is
+  // told to end and reaped later on the owner's thread.
+  void LeaveRelay();
   void StartWatcher();
   void CloseChannel(int flag, bool notify);
   void ClosePipes();
   void EndRelay();
-  static DWORD WINAPI OpenThread(void* self);
   static DWORD WINAPI WatcherThread(void* self);
   void Watch();
 
@@ -102,21 +104,16 @@ class TChannel : public TBaseChannel, public telnet::TMSP_Protocol_Base {
   void DrainRelayOutput();
 
   HANDLE endEvent, openSucceeded, openFailed;
-  HANDLE abortEvent, openThread;
   HANDLE watcherThread, watcherReady;
   DWORD watcherId;
   HANDLE pipeRead, pipeWrite;            // the driver's ends
   HANDLE relayInput, relayOutput;        // the relay's ends, kept until close
   HANDLE relayProcess;
   volatile LONG writeEnabled, dataPending;
-  DWORD systemError;
   bool winsockStarted;
 
-  int binary, hold, callerFlag, showNegotiation;
-  int hiddenWrite;  // mode 6: the writes carry a secret, logged masked
   int secretLine;   // the relay asked for a secret: masked up to CR
   std::string promptLine;  // the received line so far, across reads
-  TRawLog rawLog;
   // Guards the read end of the pipe and the receive buffer: the watcher
   // drains and closes them when the relay ends.
   CRITICAL_SECTION readLock;

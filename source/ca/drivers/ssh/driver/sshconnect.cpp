@@ -34,7 +34,8 @@ const DWORD kRelayEndWait = 10000;
 LONGLONG RelayStarts() { return gRelayStarts; }
 
 TChannel::TChannel()
-    : cipherList(0),
+    : TStreamModes(0),
+      cipherList(0),
       macList(0),
       targetType(0),
       usageKnown(false),
@@ -42,8 +43,6 @@ TChannel::TChannel()
       endEvent(0),
       openSucceeded(0),
       openFailed(0),
-      abortEvent(0),
-      openThread(0),
       watcherThread(0),
       watcherReady(0),
       watcherId(0),
@@ -54,13 +53,7 @@ TChannel::TChannel()
       relayProcess(0),
       writeEnabled(0),
       dataPending(0),
-      systemError(0),
       winsockStarted(false),
-      binary(0),
-      hold(0),
-      callerFlag(0),
-      showNegotiation(0),
-      hiddenWrite(0),
       secretLine(0),
       receiveCount(0),
       sessionTextCalls(0) {
@@ -71,12 +64,10 @@ TChannel::TChannel()
 }
 
 TChannel::~TChannel() {
+  StopOpen();
   if (State != PRT_CLOSED) CloseChannel(1, false);
-  if (openThread) {
-    if (WaitForSingleObject(openThread, 5000) != WAIT_OBJECT_0) TerminateThread(openThread, 0);
-    CloseHandleOf(openThread);
-  }
-  CloseHandleOf(abortEvent);
+  ClosePipes();
+  EndRelay();
   for (HANDLE* h : {&endEvent, &openSucceeded, &openFailed}) CloseHandleOf(*h);
   ssh_xfree(cipherList);
   ssh_xfree(macList);
@@ -117,13 +108,11 @@ int TChannel::Init(CommChannelRecord* record) {
 }
 
 int TChannel::Shutdown(CommChannelRecord*) {
-  if (abortEvent) SetEvent(abortEvent);
-  if (openThread) {
-    // The open thread looks at the abort event between its steps.
-    if (WaitForSingleObject(openThread, 15000) != WAIT_OBJECT_0) TerminateThread(openThread, 0);
-    CloseHandleOf(openThread);
-  }
-  CloseHandleOf(abortEvent);
+  // The open's worker looks at the abort between its steps; a relay start
+  // under way may take a while to come to the next look.
+  if (State == PRT_OPENING) TAsyncOpenChannel::AbortOpen(0);
+  WaitForWorker(15000);
+  StopOpen();
   rawLog.Close();
   SaveProperties();
   return 1;
@@ -131,21 +120,16 @@ int TChannel::Shutdown(CommChannelRecord*) {
 
 // ----------------------------------------------------------------- open
 int TChannel::PrepareOpen(const char* text) {
-  // A failed asynchronous open whose watcher has ended leaves nothing
-  // running: it is put away here when the caller did not close it.
-  if (State == PRT_CLOSING && (!watcherThread || WaitForSingleObject(watcherThread, 0) == WAIT_OBJECT_0) &&
-      (!openThread || WaitForSingleObject(openThread, 0) == WAIT_OBJECT_0))
-    CloseChannel(1, false);
-  if (State == PRT_OPENING || State == PRT_CLOSING) {
-    LastError = SE_PENDING;
-    Trace("PrepareOpen() failed");
-    return 0;
+  // What an earlier open or a relay that ended by itself left: its watcher
+  // and the relay are put away before the events serve a new one.
+  if (watcherThread && GetCurrentThreadId() != watcherId) {
+    PostThreadMessageA(watcherId, WM_QUIT, 0, 0);
+    WaitForSingleObject(watcherThread, INFINITE);
+    CloseHandleOf(watcherThread);
   }
-  if (State == PRT_OPEN) {
-    LastError = SE_NOT_CLOSED;
-    Trace("PrepareOpen() failed");
-    return 0;
-  }
+  ClosePipes();
+  EndRelay();
+  for (HANDLE h : {endEvent, openSucceeded, openFailed}) ResetEvent(h);
   if (GetData(GUID_NC_TERMINAL_SETTINGS, 0, &node, sizeof node) < sizeof node) node.choice = NODE_HOST;
   std::string host;
   if (text && *text) {
@@ -171,7 +155,6 @@ int TChannel::PrepareOpen(const char* text) {
     return 0;
   }
   LastError = 0;
-  State = PRT_OPENING;
   Reset();
   binary = 0;
   writeEnabled = dataPending = 0;
@@ -180,15 +163,6 @@ int TChannel::PrepareOpen(const char* text) {
   promptLine.clear();
   secretLine = 0;
   return 1;
-}
-
-bool TChannel::AbortRequested() {
-  if (!abortEvent || WaitForSingleObject(abortEvent, 0) != WAIT_OBJECT_0) return false;
-  CloseHandleOf(abortEvent);
-  ClosePipes();
-  State = PRT_CLOSED;
-  PostEvent(PE_OPEN_ABORTED);
-  return true;
 }
 
 std::string TChannel::RelayCommandLine() const {
@@ -215,40 +189,49 @@ std::string TChannel::RelayCommandLine() const {
   return line;
 }
 
-bool TChannel::StartRelay() {
+bool TChannel::StartRelay(bool* aborted) {
   InterlockedIncrement64(&gRelayStarts);
   SECURITY_ATTRIBUTES plain = {sizeof plain, 0, FALSE};
   HANDLE childIn = 0, childOut = 0;
   if (!CreatePipe(&childIn, &pipeWrite, &plain, PIPE_SIZE)) {
-    systemError = GetLastError();
+    SystemError = GetLastError();
     TPxTrace::instance().Log(PXTRACE_CA | PXTRACE_ERRORS, "Could not create protocol-write-pipe! Error is %lu",
-                             systemError);
-    LastError = SE_SYSTEM;
+                             SystemError);
+    LastError = PRT_ERR_SYSTEM;
     return false;
   }
-  if (AbortRequested()) {
+  if ((*aborted = CheckAbort())) {
     CloseHandle(childIn);
+    ClosePipes();
     return false;
   }
   if (!CreatePipe(&pipeRead, &childOut, &plain, PIPE_SIZE)) {
-    systemError = GetLastError();
+    SystemError = GetLastError();
     TPxTrace::instance().Log(PXTRACE_CA | PXTRACE_ERRORS, "Could not create protocol-read-pipe! Error is %lu",
-                             systemError);
+                             SystemError);
     CloseHandle(childIn);
     ClosePipes();
-    LastError = SE_SYSTEM;
+    LastError = PRT_ERR_SYSTEM;
     return false;
   }
-  if (AbortRequested()) {
+  if ((*aborted = CheckAbort())) {
     CloseHandle(childIn);
     CloseHandle(childOut);
+    ClosePipes();
     return false;
   }
   HANDLE self = GetCurrentProcess();
   DuplicateHandle(self, childIn, self, &relayInput, 0, TRUE, DUPLICATE_CLOSE_SOURCE | DUPLICATE_SAME_ACCESS);
-  if (AbortRequested()) return false;
+  if ((*aborted = CheckAbort())) {
+    CloseHandle(childOut);
+    ClosePipes();
+    return false;
+  }
   DuplicateHandle(self, childOut, self, &relayOutput, 0, TRUE, DUPLICATE_CLOSE_SOURCE | DUPLICATE_SAME_ACCESS);
-  if (AbortRequested()) return false;
+  if ((*aborted = CheckAbort())) {
+    ClosePipes();
+    return false;
+  }
 
   std::string line = RelayCommandLine();
   STARTUPINFOA start;
@@ -261,10 +244,10 @@ bool TChannel::StartRelay() {
   start.hStdError = relayOutput;
   PROCESS_INFORMATION info;
   if (!CreateProcessA(0, &line[0], 0, 0, TRUE, CREATE_NO_WINDOW, 0, 0, &start, &info)) {
-    systemError = GetLastError();
-    TPxTrace::instance().Log(PXTRACE_CA | PXTRACE_ERRORS, "ssh: sshrelay not started (%lu)", systemError);
+    SystemError = GetLastError();
+    TPxTrace::instance().Log(PXTRACE_CA | PXTRACE_ERRORS, "ssh: sshrelay not started (%lu)", SystemError);
     ClosePipes();
-    LastError = SE_SYSTEM;
+    LastError = PRT_ERR_SYSTEM;
     return false;
   }
   CloseHandle(info.hThread);
@@ -272,102 +255,53 @@ bool TChannel::StartRelay() {
   return true;
 }
 
-int TChannel::Open(const char* text) {
-  HCURSOR cursor = SetCursor(LoadCursor(0, IDC_WAIT));
-  for (HANDLE h : {endEvent, openSucceeded, openFailed}) ResetEvent(h);
-  int result = 0;
-  if (PrepareOpen(text)) {
-    if (!StartRelay()) {
-      // Nothing to wait for: the open ends here.
-      State = PRT_CLOSED;
-    } else {
-      HANDLE waits[3] = {relayProcess, openSucceeded, openFailed};
-      DWORD which = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
-      if (which == WAIT_OBJECT_0) {
-        Trace("(synchron)childexit event occurred");
-        // The relay gave up (its FATAL text is in the pipe): closed.
-        LastError = SE_TIMED_OUT;
-        ClosePipes();
-        CloseHandleOf(relayProcess);
-        State = PRT_CLOSED;
-      } else if (which == WAIT_OBJECT_0 + 1) {
-        Trace("(synchron)Open succeded event occurred");
-        writeEnabled = dataPending = 1;
-        State = PRT_OPEN;
-        ResetEvent(openSucceeded);
-        result = 1;
-      } else {
-        Trace("(synchron)Open failed event occurred");
-        State = PRT_CLOSING;
-        // The caller gets no open channel to close: nothing of this open
-        // may stay behind, or every later open would find it pending.
-        CloseChannel(0, false);
-        LastError = SE_TIMED_OUT;
-      }
-      if (relayProcess) StartWatcher();
+// The open's step, on the caller's thread or the worker: the relay reports
+// the connection by its events, or ends without a word.
+int TChannel::Connect() {
+  bool aborted = false;
+  if (!StartRelay(&aborted)) return aborted ? -1 : 0;
+  HANDLE waits[3] = {relayProcess, openSucceeded, openFailed};
+  for (;;) {
+    if (CheckAbort()) {
+      LeaveRelay();
+      return -1;
     }
+    DWORD which = WaitForMultipleObjects(3, waits, FALSE, 50);
+    if (which == WAIT_TIMEOUT) continue;
+    if (which == WAIT_OBJECT_0 + 1) {
+      Trace("Open succeded event occurred");
+      ResetEvent(openSucceeded);
+      return 1;
+    }
+    if (which == WAIT_OBJECT_0) {
+      // The relay gave up (its FATAL text is in the pipe).
+      Trace("childexit event occurred");
+      LastError = SE_TIMED_OUT;
+    } else if (which == WAIT_OBJECT_0 + 2) {
+      Trace("Open failed event occurred");
+      LastError = SE_TIMED_OUT;
+    } else {
+      SystemError = GetLastError();
+      LastError = PRT_ERR_SYSTEM;
+    }
+    // The caller gets no open channel to close: nothing of this open may
+    // stay behind, or every later open would find it pending.
+    LeaveRelay();
+    return 0;
   }
-  SetCursor(cursor);
-  return result && State == PRT_OPEN;
 }
 
-int TChannel::OpenAsynchronous(const char* text) {
-  for (HANDLE h : {endEvent, openSucceeded, openFailed}) ResetEvent(h);
-  if (!PrepareOpen(text)) return 0;
-  if (abortEvent) ResetEvent(abortEvent);
-  else abortEvent = CreateEventA(0, FALSE, FALSE, 0);
-  if (!abortEvent) {
-    systemError = GetLastError();
-    LastError = SE_SYSTEM;
-    State = PRT_CLOSED;
-    return 0;
-  }
-  CloseHandleOf(openThread);
-  openThread = CreateThread(0, 0, OpenThread, this, 0, 0);
-  if (!openThread) {
-    systemError = GetLastError();
-    LastError = SE_THREAD;
-    CloseHandleOf(abortEvent);
-    State = PRT_CLOSED;
-    return 0;
-  }
-  LastError = 0;
+int TChannel::ConfirmOpen() {
+  writeEnabled = dataPending = 1;
+  StartWatcher();
   return 1;
 }
 
-DWORD WINAPI TChannel::OpenThread(void* self) {
-  TChannel* channel = static_cast<TChannel*>(self);
-  if (channel->StartRelay()) {
-    channel->StartWatcher();
-  } else if (channel->State == PRT_OPENING) {
-    // Not aborted: the start itself failed.
-    channel->State = PRT_CLOSED;
-    channel->PostEvent(PE_OPEN_FAILED);
-  }
-  CloseHandleOf(channel->abortEvent);
-  return 0;
-}
+void TChannel::DropOpen() { LeaveRelay(); }
 
-int TChannel::AbortOpen(int value) {
-  if (State != PRT_OPENING) {
-    LastError = SE_TIMED_OUT;
-    return 0;
-  }
-  if (value) {
-    if (abortEvent) SetEvent(abortEvent);
-    return Close(value);
-  }
-  if (!abortEvent) {
-    LastError = SE_TIMED_OUT;
-    return 0;
-  }
-  if (!SetEvent(abortEvent)) {
-    systemError = GetLastError();
-    LastError = SE_SYSTEM;
-    return 0;
-  }
-  LastError = 0;
-  return 1;
+void TChannel::LeaveRelay() {
+  ClosePipes();
+  SetEvent(endEvent);
 }
 
 // --------------------------------------------------------------- watcher
@@ -388,37 +322,24 @@ void TChannel::Watch() {
   MSG message;
   PeekMessageA(&message, 0, 0, 0, PM_NOREMOVE);
   SetEvent(watcherReady);
-  bool watchProcess = true;
+  bool watchProcess = relayProcess != 0;
   for (;;) {
-    HANDLE waits[3] = {openSucceeded, openFailed, relayProcess};
-    DWORD count = watchProcess && relayProcess ? 3 : 2;
+    HANDLE waits[1] = {relayProcess};
+    DWORD count = watchProcess ? 1 : 0;
     DWORD which = MsgWaitForMultipleObjects(count, waits, FALSE, INFINITE, QS_ALLINPUT);
-    if (which == WAIT_OBJECT_0 + 2) {
+    if (count && which == WAIT_OBJECT_0) {
       Trace("childexit event occurred");
-      if (State == PRT_OPEN) {
+      int state;
+      {
+        // The open that started us sets the state under this lock.
+        TLockGuard lock(openLock);
+        state = State;
+      }
+      if (state == PRT_OPEN) {
         CloseChannel(0, true);
         return;
       }
-      if (State == PRT_OPENING) {
-        // Ended before it reported: the open failed.
-        LastError = SE_TIMED_OUT;
-        State = PRT_CLOSING;
-        PostEvent(PE_OPEN_FAILED);
-        return;
-      }
       watchProcess = false;
-    } else if (which == WAIT_OBJECT_0) {
-      Trace("Open succeded event occurred");
-      writeEnabled = dataPending = 1;
-      State = PRT_OPEN;
-      ResetEvent(openSucceeded);
-      PostEvent(PE_OPEN_SUCCEEDED);
-    } else if (which == WAIT_OBJECT_0 + 1) {
-      Trace("Open failed event occurred");
-      PostEvent(PE_OPEN_FAILED);
-      State = PRT_CLOSING;
-      LastError = SE_TIMED_OUT;
-      return;
     } else if (which == WAIT_OBJECT_0 + count) {
       Trace("Message received in meesage queue");
       while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE))
@@ -474,23 +395,24 @@ void TChannel::CloseChannel(int, bool notify) {
 
 int TChannel::Close(int force) {
   if (State == PRT_CLOSED) {
-    // A watcher that ended by itself is still to be joined.
+    // A watcher that ended by itself is still to be joined; an aborted or
+    // failed open's relay is reaped.
     if (watcherThread && GetCurrentThreadId() != watcherId) {
       WaitForSingleObject(watcherThread, INFINITE);
       CloseHandleOf(watcherThread);
     }
+    if (relayProcess && GetCurrentThreadId() != watcherId) EndRelay();
     return 1;
   }
-  if (State == PRT_OPENING && force == 0) {
-    if (!abortEvent) {
-      LastError = SE_BEING_OPENED;
-      return 0;
-    }
-    SetEvent(abortEvent);
+  {
+    TLockGuard lock(openLock);
+    if (State == PRT_OPENING && !AbortForClose(&force, false)) return 0;
   }
-  if (openThread && GetCurrentThreadId() != GetThreadId(openThread)) {
-    if (abortEvent) SetEvent(abortEvent);
-    WaitForSingleObject(openThread, 30000);
+  // The worker ends its attempt at its next look; what it built must not
+  // be closed under it.
+  if (!WaitForWorker(30000)) {
+    LastError = PRT_ERR_BEING_OPENED;
+    return 0;
   }
   CloseChannel(force, false);
   return 1;
@@ -504,17 +426,17 @@ int TChannel::Error(int* severity, char* text, int length) {
   const int code = LastError;
   const char* fixed = 0;
   switch (code) {
-    case SE_PENDING: fixed = "Asynchronous operation is pending"; break;
+    case PRT_ERR_PENDING: fixed = "Asynchronous operation is pending"; break;
     case SE_TIMED_OUT: fixed = "Connection timed out"; break;
     case SE_NO_MEMORY: fixed = "Dynamic memory could not be allocated"; break;
-    case SE_NOT_CLOSED: fixed = "Channel is not closed"; break;
-    case SE_BEING_OPENED: fixed = "Channel is being opened"; break;
-    case SE_THREAD: fixed = "Internal error: Thread creation failed."; break;
+    case PRT_ERR_NOT_CLOSED: fixed = "Channel is not closed"; break;
+    case PRT_ERR_BEING_OPENED: fixed = "Channel is being opened"; break;
+    case PRT_ERR_THREAD: fixed = "Internal error: Thread creation failed."; break;
     default: break;
   }
   char message[512];
-  if (code == SE_SYSTEM) {
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, 0, systemError,
+  if (code == PRT_ERR_SYSTEM) {
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, 0, SystemError,
                              LANG_USER_DEFAULT, message, sizeof message, 0);
     while (n && (message[n - 1] == '\n' || message[n - 1] == '\r')) message[--n] = 0;
     fixed = n ? message : "Unknown system error";

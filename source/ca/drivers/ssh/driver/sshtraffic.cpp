@@ -205,43 +205,18 @@ void TChannel::NoteSecretPrompt(const BYTE* data, int length) {
 }
 
 int TChannel::Mode(int mode, int value) {
-  auto flag = [value](int& field) {
-    if (value == 0 || value == 1) {
-      field = value;
-      return 0;
-    }
-    return value == PROTOCOL_MODE_QUERY ? field : 0;
-  };
+  int result;
+  if (StreamMode(mode, value, CallerValue, &result)) return result;
   switch (mode) {
-    case PROTOCOL_MODE_BINARY: return flag(binary);
     case PROTOCOL_MODE_BREAK: return value == 1 && State == PRT_OPEN ? 1 : 0;
-    case PROTOCOL_MODE_HOLD: return flag(hold);
-    case PROTOCOL_MODE_RAW_LOG:
-      if (value == 0) return rawLog.Close();
-      if (value == 1) return rawLog.Open(CallerValue);
-      if (value == PROTOCOL_MODE_QUERY) return rawLog.IsOpen() ? 1 : 0;
-      return 0;
-    case PROTOCOL_MODE_HIGH_SECURITY: return flag(callerFlag);
-    case PROTOCOL_MODE_HIDDEN_WRITE:
-      if (value == 0 || value == 1) {
-        hiddenWrite = value;
-        return 1;
-      }
-      return value == PROTOCOL_MODE_QUERY ? hiddenWrite : 0;
-    case PROTOCOL_MODE_SHOW_NEGOTIATION:
-      if (value == 0 || value == 1) {
-        showNegotiation = value;
-        return 0;
-      }
-      return showNegotiation;
     case PROTOCOL_MODE_SESSION_OPTIONS_CHANGED:
       PostEvent(PE_RE_OPENPORT);
       return 1;
     case PROTOCOL_MODE_REQUEST_SESSION_OPTION:
     case PROTOCOL_MODE_OFFER_SESSION_OPTION: {
       // Asking or offering answers 0 here; the queries give the flag.
-      int result = NegotiationMode(mode, value);
-      return value == PROTOCOL_MODE_QUERY ? result : 0;
+      int answer = NegotiationMode(mode, value);
+      return value == PROTOCOL_MODE_QUERY ? answer : 0;
     }
     case PROTOCOL_MODE_SEND_COMMAND_ID:
     case PROTOCOL_MODE_END_SESSION_OPTION:

@@ -331,3 +331,63 @@ TEST_F(TrafficTest, ClosingAtAnyByte) {
     EXPECT_EQ(1, Driver().Close(Record(), 0));
   }
 }
+
+namespace {
+
+// The first top-level message box with this caption; its thread goes to
+// *thread.
+HWND FindBox(const char* caption, DWORD* thread) {
+  HWND box = FindWindowA("#32770", caption);
+  if (box && thread) *thread = GetWindowThreadProcessId(box, 0);
+  return box;
+}
+
+}  // namespace
+
+// A session reply (options 100 and 102) without a valid result code tells
+// the operator in a box, but the box must not hold the channel's thread:
+// the data behind the reply is read while the box is still up.
+TEST_F(TrafficTest, SessionReplyWithoutAValidResultCodeDoesNotStopTheTraffic) {
+  ASSERT_TRUE(Driver().Complete());
+  const std::string SB = B({255, 250}), SE = B({255, 240});
+  const std::string rejected = B({0}) + "RESULTCODE" + B({1}) + "9";
+  struct Row {
+    const char* name;
+    std::string reply;
+    const char* caption;
+  } rows[] = {
+      {"set result without a code", SB + B({100, 1}) + SE, "No RESULTCODE detected"},
+      {"alarm open result without a code", SB + B({102, 1}) + SE, "No RESULTCODE detected"},
+      {"set result with a rejecting code", SB + B({100, 1}) + rejected + SE, "Connection Rejected"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Connect();
+    // Should a box hold this thread after all, it is closed after a while,
+    // so that the test fails instead of hanging.
+    HANDLE done = CreateEventA(0, TRUE, FALSE, 0);
+    std::thread closer([&] {
+      if (WaitForSingleObject(done, 30000) == WAIT_OBJECT_0) return;
+      if (HWND box = FindBox(row.caption, 0)) PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    ASSERT_TRUE(SendAll(s, row.reply + "after<"));
+    std::string got = channel->ReadUpTo(6);
+    DWORD boxThread = 0;
+    HWND box = 0;
+    DWORD start = GetTickCount();
+    while (!(box = FindBox(row.caption, &boxThread)) && GetTickCount() - start < 30000) Sleep(20);
+    SetEvent(done);
+    closer.join();
+    CloseHandle(done);
+    EXPECT_EQ("after<", got) << "the data behind the reply";
+    ASSERT_TRUE(box != 0) << "the operator is told while the channel goes on";
+    EXPECT_NE(GetCurrentThreadId(), boxThread) << "the box is not on the channel's thread";
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    start = GetTickCount();
+    while (IsWindow(box) && GetTickCount() - start < 30000) Sleep(20);
+    EXPECT_FALSE(IsWindow(box));
+    EXPECT_EQ(1, channel->State());
+    // The channel still writes.
+    EXPECT_EQ(1, Driver().Write(Record(), "x", 1));
+  }
+}
