@@ -406,10 +406,11 @@ int TIOWin::UpdateNameFromHeader(const char* line) {
 int TIOWin::IsConnected() const { return commState == 2 && GetPortState() != PORT_CLOSED; }
 
 int TIOWin::CanTransmit() const {
-  return IsConnected() && loggedIn && sendMode != ModeSetup && !transmissionState && !IsLocked() && !xmodem;
+  return IsConnected() && loggedIn && sendMode != ModeSetup && !transmissionState && !IsLocked() &&
+         !engine.xmodem.IsActive();
 }
 
-int TIOWin::CanUseChannel() const { return !IsLocked() && !xmodem && !(stateFlags & CHS_CLOSING); }
+int TIOWin::CanUseChannel() const { return !IsLocked() && !engine.xmodem.IsActive() && !(stateFlags & CHS_CLOSING); }
 
 int TIOWin::CanSend() {
   if (stateFlags & CHS_OPENING) return 1;
@@ -420,7 +421,9 @@ int TIOWin::CanSendTyped() const {
   return IsConnected() && CanUseChannel() && sendMode != ModeSetup && !(stateFlags & CHS_CLOSING);
 }
 
-int TIOWin::CanStartTransmission() const { return IsConnected() && !transmissionState && !IsLocked() && !xmodem; }
+int TIOWin::CanStartTransmission() const {
+  return IsConnected() && !transmissionState && !IsLocked() && !engine.xmodem.IsActive();
+}
 
 int TIOWin::CanLogOutput() const { return IsConnected() && !(stateFlags & CHS_CLOSING); }
 
