@@ -182,7 +182,7 @@ int TIOWin::Create() {
   placement.Save(number);
   QvSeam("documentation browser link");
   QvSeam("scheduled sleep");
-  if (frame) frame->NotifyPlugins(3, this, number);
+  host.NotifyPlugins(3);
   RECT client;
   GetClientRect(hWnd, &client);
   LayoutPanes(client);
@@ -252,7 +252,7 @@ void TIOWin::EndDrag() {
   int height = client.bottom - client.top;
   if (height > 0) splitRatio = dragY * 256 / height;
   LayoutPanes(client);
-  if (frame) frame->SendCmd(227, 1);
+  host.FrameCommand(227, 1);
   QvSeam("queue indicator");
   if (GetCapture() == hWnd) ReleaseCapture();
 }
@@ -280,7 +280,7 @@ int TIOWin::Mouse(unsigned message, TPoint p, unsigned) {
     clip.bottom -= MinPaneHeight;
     MapWindowPoints(hWnd, nullptr, (POINT*)&clip, 2);
     ClipCursor(&clip);
-    if (frame) frame->SendCmd(227, 0);
+    host.FrameCommand(227, 0);
     dragging = 1;
     dragStartY = dragY = outputHeight;
     DrawDragBar(dragY);
@@ -396,7 +396,7 @@ int TIOWin::UpdateNameFromHeader(const char* line) {
   char stored[QV_CHANNEL_TEXT_SIZE] = "";
   GetHeaderName(channel, stored);
   SetHeaderName(channel, name.c_str());
-  if (name != stored && frame && frame == QuiskFrame) frame->UpdateChannelMenus(0);
+  if (name != stored && host.IsLive()) host.UpdateChannelMenus();
   UpdateTitle();
   return 1;
 }
@@ -406,10 +406,11 @@ int TIOWin::UpdateNameFromHeader(const char* line) {
 int TIOWin::IsConnected() const { return commState == 2 && GetPortState() != PORT_CLOSED; }
 
 int TIOWin::CanTransmit() const {
-  return IsConnected() && loggedIn && sendMode != ModeSetup && !transmissionState && !IsLocked() && !xmodem;
+  return IsConnected() && loggedIn && sendMode != ModeSetup && !transmissionState && !IsLocked() &&
+         !engine.xmodem.IsActive();
 }
 
-int TIOWin::CanUseChannel() const { return !IsLocked() && !xmodem && !(stateFlags & CHS_CLOSING); }
+int TIOWin::CanUseChannel() const { return !IsLocked() && !engine.xmodem.IsActive() && !(stateFlags & CHS_CLOSING); }
 
 int TIOWin::CanSend() {
   if (stateFlags & CHS_OPENING) return 1;
@@ -420,7 +421,9 @@ int TIOWin::CanSendTyped() const {
   return IsConnected() && CanUseChannel() && sendMode != ModeSetup && !(stateFlags & CHS_CLOSING);
 }
 
-int TIOWin::CanStartTransmission() const { return IsConnected() && !transmissionState && !IsLocked() && !xmodem; }
+int TIOWin::CanStartTransmission() const {
+  return IsConnected() && !transmissionState && !IsLocked() && !engine.xmodem.IsActive();
+}
 
 int TIOWin::CanLogOutput() const { return IsConnected() && !(stateFlags & CHS_CLOSING); }
 
@@ -553,11 +556,11 @@ void TIOWin::BuildTranslationTables() {
   strcat(path, base);
   if (!*base || !tables.LoadFile(path)) {
     Trace(QV_TRACE_ERROR, "Cannot load translation file '%s'", path);
-    if (frame && frame->Handle() && IsWindowVisible(frame->Handle())) {
+    if (host.IsFrameVisible()) {
       char text[400];
       _snprintf(text, sizeof text, "Cannot load translation file '%s'", path);
       text[sizeof text - 1] = 0;
-      ShowMsgDlg("COMMERRDLG", frame->Handle(), 3966, "Tellarc - Error", 1, "%s", text);
+      ShowMsgDlg("COMMERRDLG", host.FrameWindow(), 3966, "Tellarc - Error", 1, "%s", text);
     }
   }
 }
@@ -568,7 +571,7 @@ void TIOWin::ShutDown(int savePlacement) {
   if (shutDown) return;
   shutDown = 1;
   // At the program's end the frame may already be gone.
-  TQuiskWin* live = frame && frame == QuiskFrame ? frame : nullptr;
+  int live = host.IsLive();
   if (!browserShutDown) {
     browserShutDown = 1;
     if (Nc.BLShutDown) Nc.BLShutDown(channel);
@@ -591,10 +594,10 @@ void TIOWin::ShutDown(int savePlacement) {
   Trace(QV_TRACE_INFO, "#%d: CommInterface unloaded", number);
   QvSeam("guarded callback");
   QvSeam("documentation browser link");
-  if (live) live->NotifyPlugins(4, this, number);
+  if (live) host.NotifyPlugins(4);
   QvSeam("disconnect DDE clients");
-  if (live) live->RemoveChannel(this);
-  if (live) live->UpdateChannelMenus(0);
+  if (live) host.RemoveChannel();
+  if (live) host.UpdateChannelMenus();
   UnlockSyntaxChecker(0);
 }
 

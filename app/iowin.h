@@ -643,7 +643,7 @@ class TIOWin : public TMdiWin,
   TXModemDlg* XModemDlg() const { return xmodemDlg; }
   void XModemDlgGone() { xmodemDlg = nullptr; }
   void KeepXModemPos(int x, int y) { xmodemX = x, xmodemY = y; }
-  void SetXModemActive(int on) { xmodem = on; }
+  void SetXModemActive(int on) { engine.xmodem.SetActive(on); }
   int XModemRead(char* buffer, int size) { return LinkRead(buffer, size); }
   int XModemWrite(const char* data, int length) { return LinkWrite(data, length); }
   // Tells the target a transfer starts (1 send, 2 receive) or ends (0); the
@@ -772,7 +772,6 @@ class TIOWin : public TMdiWin,
   TTrafficException pendingException;
 
   // ---- engine fields: X-modem (D)
-  int xmodem = 0;
 
   // The engine's parts: this window, its host and its records.
   TEngineParts OwnParts();

@@ -9,7 +9,6 @@
 #include "protocol.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
-#include "statwin.h"
 #include "targetlib.h"
 
 namespace {
@@ -26,12 +25,6 @@ NC_GUID(kCreatedGuid, 0x187E7D11, 0xA88A, 0x11D1, 0xB9, 0xD8, 0x00, 0xA0, 0xC9, 
 NC_GUID(kReleasedGuid, 0x01CC85C5, 0x64A3, 0x11D1, 0xB9, 0xBC, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
 
 typedef int(WINAPI* TCAInfo)(HCHANNEL channel, void* record);
-
-// The message field of the status bar; empty text clears it.
-void StatusText(TQuiskWin* frame, const char* text) {
-  if (!frame || !frame->statusBar || !frame->statusBar->Handle()) return;
-  frame->statusBar->Prompt(text, 1);
-}
 
 }  // namespace
 
@@ -86,8 +79,8 @@ int TIOWin::OpenComm(const char* address, unsigned flags) {
   if (commState == 2) return 1;
   char text[100];
   wsprintfA(text, "Opening communication port of channel #%d ...", number);
-  StatusText(frame, text);
-  if (frame && frame->Handle()) UpdateWindow(frame->Handle());
+  host.StatusMessage(text);
+  if (HWND main = host.FrameWindow()) UpdateWindow(main);
   if (extra.rawData && Nc.CAMode) Nc.CAMode(channel, PROTOCOL_MODE_RAW_LOG, 1);
   if (logging.highSecurity && Nc.CAMode) Nc.CAMode(channel, PROTOCOL_MODE_HIGH_SECURITY, 1);
   stateFlags |= CHS_OPENING;
@@ -111,7 +104,7 @@ int TIOWin::OpenComm(const char* address, unsigned flags) {
   stateFlags &= ~(unsigned)CHS_OPENING;
   if (!ok) {
     diagnostics |= DiagComm;
-    StatusText(frame, "");
+    host.StatusMessage("");
     return 0;
   }
   if (async) {
@@ -121,19 +114,19 @@ int TIOWin::OpenComm(const char* address, unsigned flags) {
     Trace(QV_TRACE_INFO, "#%d: CommInterface channel opened", number);
     commState = 2;
   }
-  StatusText(frame, "");
+  host.StatusMessage("");
   return 1;
 }
 
 int TIOWin::AbortOpenComm(int value) {
   char text[100];
   wsprintfA(text, "Aborting opening of communication port of channel #%d ...", number);
-  StatusText(frame, text);
+  host.StatusMessage(text);
   int result = Nc.CAAbortOpen ? Nc.CAAbortOpen(channel, value) : 0;
   if (result) return result;
   diagnostics |= DiagComm;
   ShowDiagnostics(0);
-  StatusText(frame, "");
+  host.StatusMessage("");
   return 0;
 }
 
@@ -169,7 +162,7 @@ void TIOWin::OnPortEvent(int code) {
     case PE_PORT_CLOSED:
       if (!loggedIn && Nc.LoginAbort) Nc.LoginAbort(channel);
       wsprintfA(text, "Connection to host lost in channel #%d!", number);
-      StatusText(frame, text);
+      host.StatusMessage(text);
       CloseComm(1, 1);
       stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING);
       SetPortState(PORT_CLOSED);
@@ -179,7 +172,7 @@ void TIOWin::OnPortEvent(int code) {
       return;
     case PE_OPEN_SUCCEEDED:
       if (Nc.CAOpenFinished) Nc.CAOpenFinished(channel, PE_OPEN_SUCCEEDED);
-      StatusText(frame, "");
+      host.StatusMessage("");
       stateFlags &= ~(unsigned)CHS_OPENING;
       stateFlags |= CHS_PORT_OPEN;
       commState = 2;
@@ -197,7 +190,7 @@ void TIOWin::OnPortEvent(int code) {
       break;
     case PE_OPEN_ABORTED:
       wsprintfA(text, "The user aborted the opening of communication port of channel #%d.", number);
-      StatusText(frame, text);
+      host.StatusMessage(text);
       if (Nc.CAOpenFinished) Nc.CAOpenFinished(channel, PE_OPEN_ABORTED);
       break;
     default:
@@ -356,14 +349,14 @@ int TIOWin::IsChannelNew() {
 
 // ----------------------------------------------------------- target driver
 
-int TIOWin::ReinitTarget() { return channelLink.Reinit(frame ? frame->Handle() : nullptr); }
+int TIOWin::ReinitTarget() { return channelLink.Reinit(host.FrameWindow()); }
 
 int TIOWin::LoadChannelTarget() {
   diagnostics |= DiagTargetPending;
   char path[MAX_PATH];
   int index = 0;
   if (!channelLink.DriverPath(path, &index) || commState == 0) return 0;
-  HWND mainWindow = frame ? frame->Handle() : nullptr;
+  HWND mainWindow = host.FrameWindow();
   if (!channelLink.Load(path, index, logging.highSecurity == 2 ? 1 : 0, mainWindow)) return 0;
   diagnostics &= ~(unsigned)DiagTargetPending;
   if (commState == 2) SetPortReleased();

@@ -20,18 +20,16 @@ int SeamOpen(void*, const char* file) {
   QvSeam(("FileOpen " + std::string(file)).c_str());
   return 1;
 }
-int ActiveLog(void* context, const char* file) {
-  TIOWin* win = (TIOWin*)context;
-  TQuiskWin* frame = QuiskFrame;
-  return frame && frame->IsFileUsedByOtherChannel(file, win->Number());
-}
 
 }  // namespace
 
 void TIOWin::DropFiles(HDROP drop) {
   if (HWND frame = ::GetParent(::GetParent(hWnd))) SetForegroundWindow(frame);
   if (HWND client = ::GetParent(hWnd)) SendMessageA(client, WM_MDIACTIVATE, (WPARAM)hWnd, 0);
-  TChannelDropActions actions = {Transmit, SeamSchedule, SeamOpen, ActiveLog, this};
+  auto activeLog = [](void* context, const char* file) {
+    return ((TIOWin*)context)->host.IsFileUsedByOtherChannel(file);
+  };
+  TChannelDropActions actions = {Transmit, SeamSchedule, SeamOpen, activeLog, this};
   RunChannelDrop(this, Number(), TransmissionState() != 0, DroppedFileNames(drop), actions);
 }
 

@@ -16,7 +16,6 @@
 #include "protocol.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
-#include "statwin.h"
 #include "targetlib.h"
 
 namespace {
@@ -115,7 +114,7 @@ int TIOWin::Timer(int id) {
     case 33:
       ++idleSeconds;
       TransmissionTick();
-      if (xmodemDlg) xmodemDlg->Tick();
+      if (xmodemDlg) engine.xmodem.Tick();
       QvSeam("DDE advise poll");
       QvSeam("daily-log check");
       if (idleSeconds == 300) QvSeam("flush output log");
@@ -153,9 +152,9 @@ int TIOWin::Command(int id, unsigned notifyCode) {
       QvSeam("documentation browser error");
       return 1;
     case CmChanProperties:
-      if (frame) {
+      if (host.DialogOwner()) {
         ActivateSelf();
-        frame->PostCmd(CmChanProperties, notifyCode);
+        host.PostFrameCommand(CmChanProperties, notifyCode);
       }
       return 1;
     case CmChanConnect:
@@ -236,7 +235,7 @@ void TIOWin::PostCloseQuietly() {
 }
 
 int TIOWin::QueryEnd(int ending) {
-  int programEnding = ending || (frame && frame->ClosingFlag());
+  int programEnding = ending || host.IsClosing();
   if (transmissionState) QvSeam("pause transmission for close");
   if (!programEnding && !closeWithoutAsking && IsConnected() && hWnd && IsWindowVisible(hWnd)) {
     char title[60];
@@ -315,8 +314,8 @@ int TIOWin::ClosePort(int abort) {
   if (TitleKind() == ChannelAppearanceSettings::TitleConfiguration) UpdateTitle();
   QvSeam("frame command states");
   if (stateFlags & CHS_CLOSE_WHEN_CLOSED) {
-    if (frame && frame->ClosingFlag())
-      frame->PostMsg(WM_CLOSE);
+    if (host.IsClosing())
+      host.CloseFrame();
     else if (hWnd)
       PostMsg(WM_CLOSE);
   }
@@ -413,15 +412,15 @@ int TIOWin::Diagnose(char* text) {
 int TIOWin::ShowDiagnostics(int always) {
   char text[2100];
   int failure = Diagnose(text);
-  int frameVisible = frame && frame->Handle() && IsWindowVisible(frame->Handle());
+  int frameVisible = host.IsFrameVisible();
   if (!frameVisible || !link.showDiagnostics || (!failure && !always)) {
     diagnosticsPending = 0;
-    if (failure && frameVisible && frame->statusBar) frame->statusBar->TimePrompt(text, 5000);
+    if (failure && frameVisible) host.TimedStatus(text, 5000);
   } else {
     char title[60];
     wsprintfA(title, "Tellarc - Channel diagnostics #%d", number);
     if (failure) strcat(text, "\n\nPress OK to activate channel properties");
-    int answer = ShowMsgDlg("DIAGNOSDLG", frame->Handle(), 3875, title, IDOK, "%s", text);
+    int answer = ShowMsgDlg("DIAGNOSDLG", host.FrameWindow(), 3875, title, IDOK, "%s", text);
     if (answer == IDOK && failure) {
       int page = failure == DiagComm ? 4 : failure == DiagTarget ? 5 : 8;
       ActivateSelf();
@@ -439,8 +438,6 @@ void TIOWin::UpdatePortStateDisplay() {
   lastPortState = state;
   QvSeam("DDE status item");
   QvSeam("automation connection event");
-  if (frame) {
-    frame->ShowChannelState(number, state);
-    frame->NotifyPlugins(6, this, number, (WPARAM)state);
-  }
+  host.ShowChannelState(state);
+  host.NotifyPlugins(6, (unsigned)state);
 }

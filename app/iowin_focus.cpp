@@ -2,7 +2,6 @@
 // type, status-bar set and help context that follow it.
 #include "chancmds.h"
 #include "iowin.h"
-#include "quiskwin.h"
 #include "viewwin.h"
 
 int TIOWin::tellingFrame = 0;
@@ -32,10 +31,11 @@ void TIOWin::TellFrameWindowType(int type) {
   // The focus also moves while the window is made or ended, and while the
   // frame itself is being told (its plug-ins and bars may move it): the
   // frame hears only of a whole window that holds its number, once.
-  if (tellingFrame || !frame || !frame->Handle() || !IsWindow(frame->Handle())) return;
+  HWND main = host.FrameWindow();
+  if (tellingFrame || !main || !IsWindow(main)) return;
   if (!hWnd || !input || !output || (stateFlags & CHS_CLOSING)) return;
-  if (frame->GetChannel((unsigned)number) != this) return;
+  if (!host.IsRegistered()) return;
   tellingFrame = 1;
-  frame->SetActiveWindowType(type, number);
+  host.SetActiveWindowType(type);
   tellingFrame = 0;
 }

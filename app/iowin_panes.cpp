@@ -6,7 +6,6 @@
 #include "cmdwin.h"
 #include "diverge.h"
 #include "iowin.h"
-#include "msgwin.h"
 #include "prefs.h"
 #include "pxapp.h"
 #include "showwin.h"
@@ -15,7 +14,7 @@ class TIOWin::TPaneLink : public TPaneChannel {
  public:
   explicit TPaneLink(TIOWin* window) : win(window) {}
   void OutputLinesDropped(int count) override {
-    if (MessageWindow) MessageWindow->ShiftOutputLines(win->number, count);
+    win->host.ShiftMessageLines(count);
   }
   int PrintoutKind(const char* line) override { return win->IsPrintoutHeaderLine(line) ? 1 : 0; }
   const char* LastCommandName() override { return win->LastCommandWord(); }

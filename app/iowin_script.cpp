@@ -223,14 +223,14 @@ struct TScriptCommands {
     if (!Fits(r.text, MaxFileName)) return 0;
     char path[260];
     lstrcpynA(path, r.text, sizeof path);
-    if (r.win.frame) r.win.frame->ExpandFilePath(7, path, sizeof path);
+    r.win.host.ExpandFilePath(7, path, sizeof path);
     if (!Exists(path)) return 0;
     RoadSeam("traffic setup: load template");
     return 1;
   }
   static int OpenScriptWindow(Request& r) {
     if (r.text && !Fits(r.text, MaxFileName)) return 0;
-    r.win.scriptWindow = r.win.frame ? r.win.frame->OpenScriptWindow(r.text ? r.text : "", r.a) : nullptr;
+    r.win.scriptWindow = r.win.host.OpenScriptWindow(r.text ? r.text : "", r.a);
     return 1;
   }
   // 51 clears the script window, 52 adds a line, 53 closes it.
@@ -412,12 +412,12 @@ int TIOWin::ScriptMessage(unsigned flags, const char* text) {
 
 // The file's place: as given, then the command-file and log directories,
 // then the program's search path.
-static std::string FindSendFile(TQuiskWin* frame, const char* name) {
+static std::string FindSendFile(TChannelHost& host, const char* name) {
   if (Exists(name)) return name;
-  if (frame && !strchr(name, '\\') && !strchr(name, ':')) {
+  if (!strchr(name, '\\') && !strchr(name, ':')) {
     for (int type : {1, 6}) {
       char dir[260] = "";
-      frame->GetDefaultDirectory(type, dir);
+      host.DefaultDirectory(type, dir);
       std::string path = std::string(dir) + (dir[0] && dir[strlen(dir) - 1] != '\\' ? "\\" : "") + name;
       if (dir[0] && Exists(path)) return path;
     }
@@ -430,7 +430,7 @@ static std::string FindSendFile(TQuiskWin* frame, const char* name) {
 
 int TIOWin::SendFile(const char* name, int mode) {
   if (!name || !*name) return 0;
-  std::string path = FindSendFile(frame, name);
+  std::string path = FindSendFile(host, name);
   if (path.empty()) return 0;
   // Messages are dispatched while the file goes out: another send on this
   // channel waits its turn, and a channel that closes meanwhile ends it.
@@ -438,7 +438,7 @@ int TIOWin::SendFile(const char* name, int mode) {
   sendingFile = 1;
   HWND self = hWnd;
   auto pump = [&]() {
-    if (frame) frame->PumpMessages();
+    host.PumpMessages();
     return !self || (IsWindow(self) && !shutDown && !(stateFlags & CHS_CLOSING));
   };
   int result = 1;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "channel/engine/tests/enginebench.h"
 #include "dispatchseams.h"
 #include "frametest.h"
 #include "iowin.h"
@@ -115,28 +116,45 @@ TEST_F(XModemTest, A129ByteFileGoesAsTwoBlocksPaddedWithZeros) {
 }
 
 TEST_F(XModemTest, AnEmptyFileIsRefused) {
-  Connect();
+  TEngineBench alone(2, folder);
+  TScriptedLink peer;
+  alone.Attach(&peer);
+  TXModemTransfer& transfer = alone.engine.xmodem;
+  TXModemRecord record(alone);
+  transfer.SetObserver(&record);
   std::string path = Write("empty.bin", "");
+  EXPECT_EQ(0, transfer.Prepare(path.c_str(), 1));
+  EXPECT_EQ(0, record.changes) << "nothing to show";
+  EXPECT_EQ(0, transfer.IsActive());
+  EXPECT_TRUE(record.ports.empty());
+  EXPECT_TRUE(DeleteFileA(path.c_str())) << "the refused file is closed";
+  EXPECT_EQ(0, transfer.Prepare((folder + "\\missing.bin").c_str(), 1));
+  EXPECT_EQ("", peer.written);
+  // The window makes no dialog for a refused file.
+  path = Write("empty.bin", "");
   EXPECT_EQ(0, win->StartXModem(path.c_str(), 1, 0));
   EXPECT_EQ(nullptr, win->XModemDlg());
-  EXPECT_EQ(1, win->GetXModemState());
-  EXPECT_EQ(0, win->StartXModem((folder + "\\missing.bin").c_str(), 1, 0));
+  EXPECT_EQ(0, win->GetXModemState() & 2);
 }
 
 TEST_F(XModemTest, Block256GoesAsNumberZeroWithComplement255) {
+  TEngineBench alone(2, folder);
   TScriptedLink peer;
   std::vector<std::string> blocks;
   peer.answer = [&](const std::string& bytes) {
     if (bytes.size() == TXModemDlg::BlockSize) blocks.push_back(bytes);
     return std::string(1, (char)XM_ACK);
   };
-  Attach(&peer);
+  alone.Attach(&peer);
+  TXModemTransfer& transfer = alone.engine.xmodem;
   std::string data = Bytes(256 * 128 + 1);
   std::string path = Write("out257.bin", data);
-  ASSERT_EQ(1, win->StartXModem(path.c_str(), 1, 0));
+  ASSERT_EQ(1, transfer.Prepare(path.c_str(), 1));
+  transfer.Begin();
   peer.incoming = std::string(1, (char)XM_NAK);
-  for (int i = 0; i < 300 && win->XModemDlg()->IsActive(); ++i) win->Receive();
-  ASSERT_EQ(TXModemDlg::Ready, win->XModemDlg()->GetState());
+  char refusal[64];
+  for (int i = 0; i < 300 && transfer.IsActive(); ++i) transfer.Receive(refusal, sizeof refusal);
+  ASSERT_EQ(TXModemDlg::Ready, transfer.GetState());
   ASSERT_EQ(257u, blocks.size());
   const struct {
     int block;
@@ -248,22 +266,36 @@ INSTANTIATE_TEST_SUITE_P(Rows, XModemFaultTest, ::testing::ValuesIn(kFaults),
 
 TEST_F(XModemTest, SixtySecondsOfSilenceTimeOut) {
   for (int send : {0, 1}) {
+    TEngineBench alone(2, folder);
     TScriptedLink peer;
-    Attach(&peer);
+    alone.Attach(&peer);
+    TXModemTransfer& transfer = alone.engine.xmodem;
+    TXModemRecord record(alone);
+    transfer.SetObserver(&record);
     std::string path = send ? Write("quiet.bin", Bytes(10)) : folder + "\\quiet.in";
-    ASSERT_EQ(1, win->StartXModem(path.c_str(), send, 0));
-    // The one-second timer is the clock here.
-    for (int second = 1; second < 60; ++second) win->Timer(33);
-    EXPECT_EQ(TXModemDlg::Waiting, win->XModemDlg()->GetState()) << send;
-    EXPECT_EQ(59, win->XModemDlg()->Waited());
-    win->Timer(33);
-    EXPECT_EQ(TXModemDlg::TimedOut, win->XModemDlg()->GetState()) << send;
-    EXPECT_STREQ("timeout", win->XModemDlg()->StatusText());
-    EXPECT_EQ(1, win->GetXModemState());
+    ASSERT_EQ(1, transfer.Prepare(path.c_str(), send));
+    transfer.Begin();
+    for (int second = 1; second < 60; ++second) transfer.Tick();
+    EXPECT_EQ(TXModemDlg::Waiting, transfer.GetState()) << send;
+    EXPECT_EQ(59, transfer.Waited());
+    EXPECT_TRUE(record.ends.empty()) << send;
+    transfer.Tick();
+    EXPECT_EQ(TXModemDlg::TimedOut, transfer.GetState()) << send;
+    EXPECT_STREQ("timeout", transfer.StatusText());
+    EXPECT_EQ(0, transfer.IsActive());
+    EXPECT_EQ(std::vector<int>{0}, record.ends) << send;
+    EXPECT_EQ(PORT_CONNECTED, alone.portState) << send;
     // A receiver asks again every ten seconds: at the start, 10, ..., 50.
     EXPECT_EQ(send ? 0u : 6u, (size_t)std::count(peer.written.begin(), peer.written.end(), (char)XM_NAK)) << send;
-    win->SetTargetLink(nullptr);
   }
+  // In the window the one-second timer is the transfer's clock.
+  TScriptedLink peer;
+  Attach(&peer);
+  ASSERT_EQ(1, win->StartXModem((folder + "\\window.in").c_str(), 0, 0));
+  for (int second = 1; second <= 60; ++second) win->Timer(33);
+  EXPECT_EQ(TXModemDlg::TimedOut, win->XModemDlg()->GetState());
+  EXPECT_EQ(1, win->GetXModemState());
+  win->SetTargetLink(nullptr);
 }
 
 // ----------------------------------------------------------- the menu

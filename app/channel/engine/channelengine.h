@@ -10,6 +10,7 @@
 #include "cmdroad.h"
 #include "engineparts.h"
 #include "linesink.h"
+#include "xmodemtransfer.h"
 
 class TChannelEngine {
  public:
@@ -33,4 +34,5 @@ class TChannelEngine {
   // ---- transmission (C)
 
   // ---- X-modem (D)
+  TXModemTransfer xmodem{parts};
 };
