@@ -10,6 +10,7 @@
 #include "cmdroad.h"
 #include "engineparts.h"
 #include "linesink.h"
+#include "transmitdriver.h"
 
 class TChannelEngine {
  public:
@@ -31,6 +32,7 @@ class TChannelEngine {
   // ---- send (B)
 
   // ---- transmission (C)
+  TTransmitDriver transmit{parts};
 
   // ---- X-modem (D)
 };
