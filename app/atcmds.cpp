@@ -451,37 +451,7 @@ int TIOWin::ExecuteAtLetter(char letter, char* text, int individually, std::stri
 // ---------------------------------------------------------------- include
 
 int TIOWin::IncludeFile(const char* path, int firstLine, int individually, const char* display) {
-  char full[MAX_PATH];
-  lstrcpynA(full, path ? path : "", sizeof full);
-  if (frame) frame->ExpandFilePath(5, full, sizeof full);
-  std::string out;
-  int started = 0;
-  RoadSeam("other channels' logs and transmissions");
-  if (individually && transmission) {
-    ReportScriptError(out, "Transmission already active");
-  } else if (individually || !transmission) {
-    started = TransmitFile(full, firstLine);
-    if (!started) ReportScriptError(out, "Cannot open file for transmitting");
-  } else {
-    int error = 0;
-    TTransmitState* level = transmission->StartInclude(full, firstLine, &error, display);
-    if (level == transmission) {
-      if (error == -1)
-        ReportScriptError(out, "Include files nested more than %d deep: '%s'", (int)TTransmitState::MaxDepth, full);
-      else
-        ReportScriptError(out, "Cannot open include file '%s'", full);
-    } else {
-      transmission = level;
-      started = 1;
-    }
-  }
-  size_t start = 0;
-  while (start < out.size()) {
-    size_t end = out.find('\n', start);
-    WriteLocalLine(out.substr(start, end - start).c_str());
-    start = end + 1;
-  }
-  return started;
+  return engine.transmit.IncludeFile(path, firstLine, individually, display);
 }
 
 // ------------------------------------------------------------------ delays
@@ -642,23 +612,4 @@ int TIOWin::OpenLogFile(int kind, const char* path, int echo) {
 
 // ------------------------------------------------------- channel switches
 
-int TIOWin::SwitchChannel(int to) {
-  if (to == number || !frame || !transmission) return 0;
-  TIOWin* other = nullptr;
-  for (unsigned n = 1; n <= frame->ChannelLimit() && !other; ++n) {
-    TIOWin* win = frame->GetChannel(n);
-    if (win && win->Number() == to) other = win;
-  }
-  if (!other || !other->IsConnected()) return 0;
-  if (other->transmission && !(other->fTrm & TrmTakenOver)) return 0;
-  RoadSeam("script plug-in context of both channels");
-  char text[80];
-  wsprintfA(text, "## Switched to channel %d", to);
-  WriteLocalLine(text);
-  logs.HandScriptTo(other->logs);
-  TTransmitState* moving = transmission;
-  other->AttachTransmission(moving, 0);
-  wsprintfA(text, "Taken over by channel %d", to);
-  dlgEvents.push_back({7, to, text});
-  return 1;
-}
+int TIOWin::SwitchChannel(int to) { return engine.transmit.SwitchChannel(to); }

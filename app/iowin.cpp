@@ -69,6 +69,7 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
       settings{&appearance, &link, &logging, &extra},
       host(frameWin, this, num),
       engine(OwnParts()) {
+  engine.transmit.SetChannel(&transmitPort);
   if (barHeight < 2) barHeight = 2;
   channelHandle = channel;
   channelNumber = number;
@@ -609,10 +610,7 @@ TIOWin::~TIOWin() {
   CloseTransmitDlg();
   DropXModem();
   // The panes are gone: the levels are only freed.
-  while (TTransmitState* level = transmission) {
-    transmission = level->Outer();
-    delete level;
-  }
+  engine.transmit.FreeLevels();
   QvSeam("save state");
   QvSeam("detach automation objects");
   if (font) DeleteObject(font);

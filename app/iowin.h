@@ -516,24 +516,20 @@ class TIOWin : public TMdiWin,
   int GetTransmitFileName(char* out);
   int IsTransmittingFile(const char* path) override;
   int CheckReceiveBreakpoint(const char* line) override;
-  void SetBreakpointPause() { fTrm |= TrmBreakPause; }
-  TTransmitState* Transmission() const override { return transmission; }
-  TTransmitBreaks& Breakpoints() override { return breaks; }
+  void SetBreakpointPause() { engine.transmit.SetBreakpointPause(); }
+  TTransmitState* Transmission() const override { return engine.transmit.Transmission(); }
+  TTransmitBreaks& Breakpoints() override { return engine.transmit.Breakpoints(); }
   // The control dialog's side: events in, its state (0 none, 1 running,
   // 2 paused, 3 ended) and what it was told.
-  struct TransmitDlgEvent {
-    int event;
-    int value;
-    std::string message;
-  };
+  using TransmitDlgEvent = TTransmitDriver::TransmitDlgEvent;
   void UpdateTransmitDlg(int event, int value, const char* message) override;
   void SetTransmitDlgSource(int kind, const char* name) override;
   int TransmitDlgState() const override;
-  const std::vector<TransmitDlgEvent>& TransmitDlgEvents() const { return dlgEvents; }
-  void ClearTransmitDlgEvents() { dlgEvents.clear(); }
+  const std::vector<TransmitDlgEvent>& TransmitDlgEvents() const { return engine.transmit.TransmitDlgEvents(); }
+  void ClearTransmitDlgEvents() { engine.transmit.ClearTransmitDlgEvents(); }
   // The last message of a transmission start or an @-command.
-  void NoteTransmitMessage(const char* text) override { transmitMessage = text ? text : ""; }
-  const char* TransmitMessage() const { return transmitMessage.c_str(); }
+  void NoteTransmitMessage(const char* text) override { engine.transmit.NoteTransmitMessage(text); }
+  const char* TransmitMessage() const { return engine.transmit.TransmitMessage(); }
   // Message-window items of the levels (code, depth, line, file).
   void RecordMessageItem(int code, int depth, int line, const char* file);
   void DdeAdviseEvent(const char* text);
@@ -716,6 +712,16 @@ class TIOWin : public TMdiWin,
   // ---- view: send (B)
 
   // ---- view: transmission (C)
+ public:
+  void ShowError(const char* title, const char* text) override;
+  void OpenTransmitDlg() override;
+  void NotifyTransmitDlg(int event, int value, const char* message) override;
+  void TransmitDlgResumed() override;
+  void EnableTransmitPause(int on) override;
+
+ private:
+  // The dialog's own codes: closed (0) and moved (19).
+  void TransmitDlgControl(int code);
 
   // ---- view: X-modem (D)
 
@@ -760,16 +766,19 @@ class TIOWin : public TMdiWin,
   std::string lastOutputLogName;
 
   // ---- engine fields: transmission (C)
-  TTransmitState* transmission = nullptr;
-  TTransmitBreaks breaks;
-  std::string transmitLine;
-  std::string exceptLine;
-  int scheduledSleep = 0;
-  std::vector<TransmitDlgEvent> dlgEvents;
-  std::vector<int> dlgDeferred;
-  std::string transmitMessage;
-  int exceptionPending = 0;
-  TTrafficException pendingException;
+  // What the transmission reads of this channel besides its parts.
+  class TTransmitPort : public TTransmitChannel {
+   public:
+    explicit TTransmitPort(const TIOWin& window) : win(window) {}
+    int PortState() const override { return win.PortNow(); }
+    int DriverType() const override { return win.GetTargetType(); }
+    int IsConnected() const override { return win.IsConnected(); }
+    int HasWindow() const override { return win.Handle() != nullptr; }
+
+   private:
+    const TIOWin& win;
+  };
+  TTransmitPort transmitPort{*this};
 
   // ---- engine fields: X-modem (D)
 

@@ -22,10 +22,10 @@ TSABDlg* TIOWin::ShowTransmitDlg() {
   if (d.mask & 4) sabSmall = (d.values & 4) != 0;
   if (!sabPlaced) {
     RECT r = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (frame && frame->Handle()) GetWindowRect(frame->Handle(), &r);
+    if (HWND owner = host.FrameWindow()) GetWindowRect(owner, &r);
     sabPos = {r.right - number * 20 - 275, r.bottom - number * 20 - 210};
   }
-  sabDlg = new TSABDlg(frame, this, number, sabSmall, sabPos.x, sabPos.y);
+  sabDlg = new TSABDlg(host.DialogOwner(), this, number, sabSmall, sabPos.x, sabPos.y);
   // Without the templates (a program that does not carry them) the dialog
   // keeps its state without a window.
   if (HasTemplate(sabSmall ? "SABDLG2" : "SABDLG")) sabDlg->Run(QV_SAB_HELP);
@@ -52,28 +52,28 @@ void TIOWin::ToggleTransmitDlgSize() {
 
 int TIOWin::ShowTransmitLine(int line) {
   // The command-file window's view follows with the window transmission.
-  if (transmission && transmission->SourceKind() == TTransmitState::Window) RoadSeam("show the transmitted line in its view");
+  if (Transmission() && Transmission()->SourceKind() == TTransmitState::Window) RoadSeam("show the transmitted line in its view");
   (void)line;
   return 0;
 }
 
 int TIOWin::AskResume() {
   TResumeChoice choice;
-  choice.canResend = transmission && !(fTrm & TrmBreakPause);
-  choice.hasOuter = transmission && transmission->Outer();
-  choice.current = transmission ? transmission->CurrentLine() : 0;
+  choice.canResend = Transmission() && !(fTrm & TrmBreakPause);
+  choice.hasOuter = Transmission() && Transmission()->Outer();
+  choice.current = Transmission() ? Transmission()->CurrentLine() : 0;
   choice.next = choice.current + 1;
   // A window's range and next line come with the command-file window.
-  if (transmission && transmission->SourceKind() == TTransmitState::Window) RoadSeam("resume range of the view");
-  TResumeDlg dlg(sabDlg ? (TWin*)sabDlg : (TWin*)frame, choice);
+  if (Transmission() && Transmission()->SourceKind() == TTransmitState::Window) RoadSeam("resume range of the view");
+  TResumeDlg dlg(sabDlg ? (TWin*)sabDlg : (TWin*)host.DialogOwner(), choice);
   int answer = dlg.Run(QV_RESUME_HELP);
   if (answer != IDOK) return 2;
-  if (transmission) {
+  if (Transmission()) {
     if (dlg.Chosen() == IDC_RESUME_LINE) {
-      transmission->SkipToLine(dlg.LineAsked());
+      Transmission()->SkipToLine(dlg.LineAsked());
       fTrm &= ~TrmBreakPause;
     } else if (dlg.Chosen() == IDC_RESUME_END) {
-      transmission->StopReading(0);
+      Transmission()->StopReading(0);
       fTrm &= ~TrmBreakPause;
     }
   }

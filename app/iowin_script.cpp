@@ -106,10 +106,10 @@ struct TScriptCommands {
     return 1;
   }
   static int DefineLabel(Request& r) {
-    return r.win.transmission && r.text ? r.win.transmission->DefineLabel(r.text, r.a) : 0;
+    return r.win.Transmission() && r.text ? r.win.Transmission()->DefineLabel(r.text, r.a) : 0;
   }
   static int JumpToLabel(Request& r) {
-    return r.win.transmission && r.text ? r.win.transmission->JumpToLabel(r.text) : 0;
+    return r.win.Transmission() && r.text ? r.win.Transmission()->JumpToLabel(r.text) : 0;
   }
   static int Include(Request& r) {
     return Fits(r.text, MaxFileName) ? r.win.IncludeFile(r.text, 1, Flag(r.a), nullptr) : 0;
@@ -147,19 +147,19 @@ struct TScriptCommands {
   }
   static int Message(Request& r) { return Fits(r.text, MaxMessage) ? r.win.ScriptMessage(r.a, r.text) : 0; }
   static int StopReading(Request& r) {
-    if (!r.win.transmission) return 0;
-    r.win.transmission->StopReading(0);
+    if (!r.win.Transmission()) return 0;
+    r.win.Transmission()->StopReading(0);
     return 1;
   }
   // 17 the newest loop, 18 the newest while.
   static int RemoveLoop(Request& r) {
-    if (!r.win.transmission) return 0;
-    r.win.transmission->RemoveLoopLabel(r.code == 17 ? 'L' : 'W');
+    if (!r.win.Transmission()) return 0;
+    r.win.Transmission()->RemoveLoopLabel(r.code == 17 ? 'L' : 'W');
     return 1;
   }
   static int RemoveEndWhile(Request& r) {
-    if (!r.win.transmission) return 0;
-    r.win.transmission->RemoveEndWhileLabels();
+    if (!r.win.Transmission()) return 0;
+    r.win.Transmission()->RemoveEndWhileLabels();
     return 1;
   }
   static int End(Request& r) {
@@ -207,14 +207,14 @@ struct TScriptCommands {
   }
   static int PauseError(Request& r) { return Set(r.win.traffic.pauseError, Flag(r.a)); }
   static int BeepError(Request& r) { return Set(r.win.traffic.beepError, Flag(r.a)); }
-  static int BeepReady(Request& r) { return Set(r.win.breaks.beepReady, Flag(r.a)); }
+  static int BeepReady(Request& r) { return Set(r.win.Breakpoints().beepReady, Flag(r.a)); }
   static int AutoConfirm(Request& r) { return Set(r.win.traffic.autoConfirm, Flag(r.a)); }
   static int AutoRetry(Request& r) { return Set(r.win.traffic.autoRetry, Flag(r.a)); }
-  static int DoComments(Request& r) { return Set(r.win.breaks.doComments, Flag(r.a)); }
+  static int DoComments(Request& r) { return Set(r.win.Breakpoints().doComments, Flag(r.a)); }
   static int AutoRelease(Request& r) { return Set(r.win.traffic.autoRelease, Flag(r.a)); }
   static int AutoReconnect(Request& r) { return Set(r.win.autoReconnect, Flag(r.a)); }
   static int SingleStep(Request& r) {
-    r.win.breaks.singleStep = Flag(r.a);
+    r.win.Breakpoints().singleStep = Flag(r.a);
     RoadSeam("drop the pending pause message");
     return 1;
   }

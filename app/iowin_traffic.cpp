@@ -46,37 +46,7 @@ void TIOWin::SetTrafficSetup(int common, TTrafficSetup* setup) {
 int TIOWin::GetBreakpointCount() const { return trafficSetup ? (int)trafficSetup->breakpoints.size() : 0; }
 
 void TIOWin::ApplyTrafficToRoad() {
-  const TTrafficSetup* s = trafficSetup;
-  if (!s) return;
-  traffic.pauseError = s->PauseError;
-  traffic.pauseSemicolon = s->PauseSemiCol == 1;
-  traffic.autoConfirm = s->AutoConfirm == 1;
-  traffic.autoRetry = s->AutoRetry;
-  traffic.autoRelease = s->AutoRelease == 1;
-  traffic.autoConnect = s->AutoReconnect == 1;
-  traffic.waitConnect = s->WaitReconnect;
-  traffic.beepError = s->BeepError;
-  traffic.autoEndSubMode = s->AutoEndSubMode;
-  traffic.autoEnterSubMode = s->AutoEnterSubMode;
-  breaks.singleStep = s->PauseStep;
-  breaks.disabled = s->DisableAll;
-  breaks.beepBreakpoint = s->BeepBrkPt;
-  breaks.doComments = s->Comments;
-  breaks.pauseScript = s->PauseScript;
-  breaks.beepReady = s->BeepReady;
-  // The transmission's kinds are numbered its own way.
-  static const int kKinds[6] = {0, TTransmitBreaks::Line, TTransmitBreaks::Bookmark, TTransmitBreaks::ReceiveText,
-                                TTransmitBreaks::Command, TTransmitBreaks::EndOfFile};
-  breaks.list.clear();
-  for (const TTrafficBreakpoint& b : s->breakpoints) {
-    TTransmitBreaks::Break out;
-    out.kind = kKinds[b.type >= 1 && b.type <= 5 ? b.type : 1];
-    out.file = b.file;
-    out.line = b.value;
-    out.command = b.text;
-    out.autoReset = b.autoReset;
-    breaks.list.push_back(out);
-  }
+  if (trafficSetup) engine.transmit.ApplyTraffic(*trafficSetup);
 }
 
 int TIOWin::LoadTemplate(const char* path) {
@@ -91,30 +61,6 @@ int TIOWin::LinkFaultCode(const char* line, int* code) {
   return targetLink->FaultCode(line, code);
 }
 
-int TIOWin::LookUpException() {
-  exceptionPending = 0;
-  if (!trafficSetup || exceptLine.empty()) return 0;
-  const TTrafficException* found = trafficSetup->FindException(exceptLine.c_str(), RoadTargetType() == 3);
-  if (!found) return 0;
-  // A copy: the setup may be edited before the reply's fault code comes.
-  pendingException = *found;
-  exceptionPending = 1;
-  return 1;
-}
+int TIOWin::LookUpException() { return engine.transmit.LookUpException(); }
 
-void TIOWin::BreakpointReset(const TTransmitBreaks::Break& fired) {
-  if (!trafficSetup) return;
-  auto& list = trafficSetup->breakpoints;
-  for (size_t i = 0; i < list.size(); ++i) {
-    const TTrafficBreakpoint& b = list[i];
-    bool same = b.autoReset && b.file == fired.file && b.text == fired.command &&
-                ((fired.kind == TTransmitBreaks::Line && b.type == TTrafficBreakpoint::Line && b.value == fired.line) ||
-                 (fired.kind == TTransmitBreaks::ReceiveText && b.type == TTrafficBreakpoint::Text) ||
-                 (fired.kind == TTransmitBreaks::EndOfFile && b.type == TTrafficBreakpoint::EndOfFile));
-    if (same) {
-      list.erase(list.begin() + i);
-      trafficSetup->breakpointsChanged = 1;
-      return;
-    }
-  }
-}
+void TIOWin::BreakpointReset(const TTransmitBreaks::Break& fired) { engine.transmit.BreakpointReset(fired); }

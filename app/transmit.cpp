@@ -5,12 +5,13 @@
 #include <ctype.h>
 #include <string.h>
 
-#include "iowin.h"
-#include "msgdlg.h"
+#include "channelhost.h"
+#include "channelview.h"
+#include "cmdroad.h"
 #include "pxtrace.h"
-#include "quiskwin.h"
 #include "sounds.h"
 #include "textutil.h"
+#include "transmitdriver.h"
 
 namespace {
 
@@ -24,21 +25,6 @@ bool SameFile(const std::string& a, const std::string& b) { return lstrcmpiA(a.c
 
 void OemToAnsi(std::string& text) {
   if (!text.empty()) OemToCharBuffA(text.c_str(), &text[0], (DWORD)text.size());
-}
-
-// The name of an "@D" label line, empty when the line defines none.
-std::string AtLabelOf(const std::string& line) {
-  size_t i = line.find_first_not_of(" \t");
-  if (i == std::string::npos || line.compare(i, 2, "@D") != 0) return "";
-  i += 2;
-  if (i >= line.size() || (line[i] != ' ' && line[i] != '\t')) return "";
-  i = line.find_first_not_of(" \t", i);
-  if (i == std::string::npos || line[i] == '!') return "";
-  if (line[i] == '"' || line[i] == '\'') {
-    size_t end = line.find(line[i], i + 1);
-    return line.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
-  }
-  return line.substr(i, line.find_first_of(" \t", i) - i);
 }
 
 }  // namespace
@@ -113,19 +99,20 @@ long TDeadline::SetTimeOfDay(int h, int m, int s) {
 
 // ---------------------------------------------------------------- levels
 
-TTransmitState::TTransmitState(TQuiskWin* frame, TIOWin* win, TTransmitState* outer)
-    : outer(outer), frame(frame), win(win), channel(win ? win->Number() : 0), depth(outer ? outer->depth : 0) {}
+TTransmitState::TTransmitState(TTransmitDriver* driver, TTransmitState* outer)
+    : outer(outer), driver(driver), channel(driver ? driver->Parts().number : 0), depth(outer ? outer->depth : 0) {}
 
 TTransmitState::~TTransmitState() {
   if (file) fclose(file);
 }
 
-TTransmitBreaks* TTransmitState::Breaks() const { return win ? &win->Breakpoints() : nullptr; }
+TTransmitBreaks* TTransmitState::Breaks() const { return driver ? &driver->Breakpoints() : nullptr; }
 
 int TTransmitState::StartFile(const char* path, int firstLine, const char* display) {
   if (firstLine < 1) firstLine = 1;
   fileName.assign(path ? path : "", 0, 259);
-  if (frame && frame->FindCmdFileWin(fileName.c_str())) RoadSeam("transmit from the command-file window");
+  if (driver && driver->Parts().host && driver->Parts().host->HasCmdFileWindow(fileName.c_str()))
+    RoadSeam("transmit from the command-file window");
   file = fopen(fileName.c_str(), "rb");
   if (!file) {
     DWORD error = GetLastError();
@@ -138,16 +125,19 @@ int TTransmitState::StartFile(const char* path, int firstLine, const char* displ
       if (got == 0) {
         TPxTrace::instance().Log(QV_TRACE_INFO, "Cannot start at line %d, only %d lines in '%s'.", firstLine,
                                  i - 1, fileName.c_str());
-        if (frame && frame->Handle() && IsWindowVisible(frame->Handle()))
-          ShowMsgDlg("COMMERRDLG", frame->Handle(), 0, "Tellarc - Transmit", 1,
-                     "Cannot start at line %d, only %d lines in '%s'.", firstLine, i - 1, fileName.c_str());
-        if (win) {
+        if (driver && driver->Parts().view) {
+          std::string shown(fileName.size() + 80, 0);
+          shown.resize(_snprintf(&shown[0], shown.size(), "Cannot start at line %d, only %d lines in '%s'.", firstLine,
+                                 i - 1, fileName.c_str()));
+          driver->Parts().view->ShowError("Tellarc - Transmit", shown.c_str());
+        }
+        if (driver) {
           char text[600];
           wsprintfA(text, "Cannot start at line %d, only %d lines in '%.400s'.", firstLine, i - 1, fileName.c_str());
-          win->NoteTransmitMessage(text);
+          driver->NoteTransmitMessage(text);
         }
-      } else if (frame) {
-        frame->ReportError(50, fileName.c_str());
+      } else if (driver && driver->Parts().host) {
+        driver->Parts().host->ReportError(50, fileName.c_str());
       }
       fclose(file);
       file = nullptr;
@@ -162,10 +152,10 @@ int TTransmitState::StartFile(const char* path, int firstLine, const char* displ
   startLine = currentLine = firstLine - 1;
   if (display) displayName.assign(display, 0, 259);
   ReportStarted(1);
-  if (win) win->CallPluginScriptEvent(outer ? 5 : 1);
-  if (win) {
-    win->SetTransmissionStarted();
-    if (!win->IsLocked()) win->LockByScheduler(1);
+  if (driver) driver->CallPluginScriptEvent(outer ? 5 : 1);
+  if (TChannelView* view = driver ? driver->Parts().view : nullptr) {
+    view->SetTransmissionStarted();
+    if (!view->IsLocked()) view->LockByScheduler(1);
   }
   return 0;
 }
@@ -177,12 +167,12 @@ int TTransmitState::StartView(TViewWin* v, int first, int last) {
   startPos = currentPos = startLine = currentLine = first;
   RoadSeam("transmit range of a command-file window");
   ReportStarted(1);
-  if (win) win->CallPluginScriptEvent(outer ? 5 : 1);
+  if (driver) driver->CallPluginScriptEvent(outer ? 5 : 1);
   return 0;
 }
 
 TTransmitState* TTransmitState::StartInclude(const char* path, int firstLine, int* result, const char* display) {
-  TTransmitState* level = new TTransmitState(frame, win, this);
+  TTransmitState* level = new TTransmitState(driver, this);
   int error = depth >= MaxDepth ? -1 : level->StartFile(path, firstLine, display);
   if (result) *result = error;
   if (error) {
@@ -198,11 +188,11 @@ TTransmitState* TTransmitState::StartInclude(const char* path, int firstLine, in
 }
 
 void TTransmitState::ReportStarted(int counting) {
-  if (win) {
+  if (driver) {
     char text[300];
     wsprintfA(text, "Started transmission from %s", fileName.c_str());
-    win->DdeAdviseEvent(text);
-    if (frame) frame->NotifyPlugins(20, win, channel);
+    driver->DdeAdviseEvent(text);
+    if (driver->Parts().host) driver->Parts().host->NotifyPlugins(20);
   }
   if (counting) {
     ++currentLine;
@@ -212,27 +202,31 @@ void TTransmitState::ReportStarted(int counting) {
   }
   if (depth <= 1) RoadSeam("scheduler: job runs the file");
   started = 1;
-  if (!win) return;
-  win->ShowTransmitDlg();
-  win->SetTransmitDlgSource(source, fileName.c_str());
-  win->UpdateTransmitDlg(counting ? 1 : 23, outer ? 0 : 1, nullptr);
-  win->UpdateTransmitDlg(15, currentLine, nullptr);
-  win->UpdateTransmitDlg(12, (int)length, nullptr);
+  if (!driver) return;
+  if (TChannelView* view = driver->Parts().view) {
+    view->OpenTransmitDlg();
+    view->SetTransmitDlgSource(source, fileName.c_str());
+  }
+  driver->UpdateTransmitDlg(counting ? 1 : 23, outer ? 0 : 1, nullptr);
+  driver->UpdateTransmitDlg(15, currentLine, nullptr);
+  driver->UpdateTransmitDlg(12, (int)length, nullptr);
 }
 
 void TTransmitState::ReportToMessageWindow(int code) {
-  if (win) win->RecordMessageItem(code, depth, currentLine, fileName.c_str());
+  if (driver) driver->RecordMessageItem(code, depth, currentLine, fileName.c_str());
 }
 
 void TTransmitState::MarkErrorExcepted(int value) {
-  if (win) win->RecordMessageItem(value ? 16 : 32, depth, currentLine, fileName.c_str());
+  if (driver) driver->RecordMessageItem(value ? 16 : 32, depth, currentLine, fileName.c_str());
 }
 
 void TTransmitState::ReportError(const char* message) {
-  if (win) win->UpdateTransmitDlg(11, currentLine, message);
+  if (driver) driver->UpdateTransmitDlg(11, currentLine, message);
 }
 
-int TTransmitState::IsDialogPaused() const { return win && win->TransmitDlgState() == 2; }
+int TTransmitState::IsDialogPaused() const {
+  return driver && driver->Parts().view && driver->Parts().view->TransmitDlgState() == 2;
+}
 
 int TTransmitState::ReadPhysical(std::string& out) {
   if (source == Window) {
@@ -267,7 +261,7 @@ int TTransmitState::GetNextLine(char* buffer) {
         return 0;
       }
       joined += line;
-      bool continues = win && win->IsCommandContinued(joined.c_str());
+      bool continues = driver && driver->Parts().send && driver->Parts().send->IsCommandContinued(joined.c_str());
       ++currentLine;
       if (linesToAdvance) {
         if (--linesToAdvance == 0)
@@ -277,20 +271,20 @@ int TTransmitState::GetNextLine(char* buffer) {
         if (linesToAdvance) continue;
         // The line reached by the skip is the one wanted.
         joined = line;
-        continues = win && win->IsCommandContinued(joined.c_str());
+        continues = driver && driver->Parts().send && driver->Parts().send->IsCommandContinued(joined.c_str());
       }
       if (continues) continue;
       strcpy(buffer, joined.c_str());
-      if (win) {
-        win->UpdateTransmitDlg(13, (int)(currentPos - startPos), nullptr);
-        win->UpdateTransmitDlg(15, currentLine, nullptr);
+      if (driver) {
+        driver->UpdateTransmitDlg(13, (int)(currentPos - startPos), nullptr);
+        driver->UpdateTransmitDlg(15, currentLine, nullptr);
       }
       CheckBreakpoints(buffer, currentLine - base);
       return 1;
     }
   }
   linesToAdvance = linesAdvanced = 0;
-  if (!outer && win) win->UpdateTransmitDlg(9, 0, nullptr);
+  if (!outer && driver) driver->UpdateTransmitDlg(9, 0, nullptr);
   return 0;
 }
 
@@ -311,16 +305,16 @@ int TTransmitState::CheckBreakpoints(const char* command, int count) {
         wsprintfA(text, "Paused (breakpoint at line %d)", b.line + 1);
         message = text;
         if (b.autoReset) {
-          win->BreakpointReset(b);
+          driver->BreakpointReset(b);
           breaks->list.erase(breaks->list.begin() + i);
         }
       }
     }
     if (message.empty() && source == Window) RoadSeam("bookmark breakpoints");
-    if (message.empty() && command && win) {
+    if (message.empty() && command && driver) {
       const char* p = command;
       while (*p == ' ' || *p == '\t') ++p;
-      if (*p && !win->IsCommentLine(p)) {
+      if (*p && !driver->IsCommentLine(p)) {
         std::string word(p, strcspn(p, ":;"));
         for (const auto& b : breaks->list)
           if (b.kind == TTransmitBreaks::Command && (b.file.empty() || SameFile(b.file, fileName)) &&
@@ -341,9 +335,9 @@ int TTransmitState::TakePendingPause() {
   if (breaks && !breaks->singleStep && breaks->beepBreakpoint) PlayBreakpointSound();
   std::string message = pendingPause;
   pendingPause.clear();
-  if (win) {
-    win->UpdateTransmitDlg(6, 0, message.c_str());
-    win->SetBreakpointPause();
+  if (driver) {
+    driver->UpdateTransmitDlg(6, 0, message.c_str());
+    driver->SetBreakpointPause();
   }
   return 1;
 }
@@ -366,7 +360,7 @@ TTransmitState* TTransmitState::EndLevel(int* goOn) {
         if (b.kind == TTransmitBreaks::EndOfFile && (b.file.empty() || SameFile(b.file, fileName))) {
           endOfFile = 1;
           if (b.autoReset) {
-            win->BreakpointReset(b);
+            driver->BreakpointReset(b);
             breaks->list.erase(breaks->list.begin() + i);
           }
           break;
@@ -383,11 +377,11 @@ TTransmitState* TTransmitState::EndLevel(int* goOn) {
 }
 
 int TTransmitState::ResumeAfterInclude(int endOfFile) {
-  if (win) {
-    win->SetTransmitDlgSource(source, fileName.c_str());
-    win->UpdateTransmitDlg(12, (int)length, nullptr);
-    win->UpdateTransmitDlg(13, (int)(currentPos - startPos), nullptr);
-    win->UpdateTransmitDlg(15, currentLine, nullptr);
+  if (driver) {
+    if (driver->Parts().view) driver->Parts().view->SetTransmitDlgSource(source, fileName.c_str());
+    driver->UpdateTransmitDlg(12, (int)length, nullptr);
+    driver->UpdateTransmitDlg(13, (int)(currentPos - startPos), nullptr);
+    driver->UpdateTransmitDlg(15, currentLine, nullptr);
   }
   if (source == Window) {
     RoadSeam("view transmit mark running");
@@ -405,10 +399,10 @@ int TTransmitState::ResumeAfterInclude(int endOfFile) {
 void TTransmitState::Stop() {
   if (!started) return;
   started = 0;
-  if (win) {
+  if (driver) {
     char text[300];
     wsprintfA(text, "Stopped transmission from %s", fileName.c_str());
-    win->DdeAdviseEvent(text);
+    driver->DdeAdviseEvent(text);
   }
   ReportToMessageWindow(2);
   --depth;
@@ -416,9 +410,9 @@ void TTransmitState::Stop() {
   file = nullptr;
   if (view) RoadSeam("view transmit mark ended");
   FreeLabels();
-  if (win) {
-    win->CallPluginScriptEvent(outer ? 6 : 2);
-    if (win->IsLocked()) win->SetLocked(0);
+  if (driver) driver->CallPluginScriptEvent(outer ? 6 : 2);
+  if (TChannelView* view = driver ? driver->Parts().view : nullptr) {
+    if (view->IsLocked()) view->SetLocked(0);
   }
 }
 
@@ -461,11 +455,11 @@ void TTransmitState::SetViewMark(int kind) {
   if (view) RoadSeam("view transmit mark");
 }
 
-void TTransmitState::MoveToChannel(TIOWin* to) {
-  if (win) win->UpdateTransmitDlg(22, to ? to->Number() : 0, nullptr);
+void TTransmitState::MoveTo(TTransmitDriver* to) {
+  if (driver) driver->UpdateTransmitDlg(22, to ? to->Parts().number : 0, nullptr);
   for (TTransmitState* level = this; level; level = level->outer) {
-    level->win = to;
-    level->channel = to ? to->Number() : 0;
+    level->driver = to;
+    level->channel = to ? to->Parts().number : 0;
     for (auto& label : level->labels) label.channel = level->channel;
   }
   ReportStarted(0);
@@ -554,9 +548,9 @@ int TTransmitState::JumpToLabel(const char* name) {
   }
   currentLine = line;
   linesToAdvance = linesAdvanced = 0;
-  if (win) {
-    win->UpdateTransmitDlg(16, (int)(position - startPos), nullptr);
-    win->UpdateTransmitDlg(15, line, nullptr);
+  if (driver) {
+    driver->UpdateTransmitDlg(16, (int)(position - startPos), nullptr);
+    driver->UpdateTransmitDlg(15, line, nullptr);
   }
   return line;
 }
@@ -590,7 +584,7 @@ int TTransmitState::SearchLabelInFile(const char* name) {
       if (closes != opens + 1) continue;
     }
     std::string found;
-    if (win && win->CheckLabelLine(text.c_str(), found)) {
+    if (driver && driver->CheckLabelLine(text.c_str(), found)) {
       long position = ftell(file);
       RegisterLabel(found.c_str(), line, position, 1);
       if (Upper(found.c_str()) == wanted) {
@@ -616,12 +610,4 @@ void TTransmitState::RemoveEndWhileLabels() {
   for (size_t i = labels.size(); i > 0; --i)
     if (labels[i - 1].channel == channel && labels[i - 1].name.compare(0, 10, "%ENDWHILE%") == 0)
       labels.erase(labels.begin() + (i - 1));
-}
-
-// The "@D" rule of the label check; the script plug-in's own labels come
-// with the script commands.
-int TIOWin::CheckLabelLine(const char* line, std::string& name) {
-  RoadSeam("script plug-in label check");
-  name = AtLabelOf(line ? line : "");
-  return !name.empty();
 }

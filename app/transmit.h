@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-class TIOWin;
-class TQuiskWin;
+class TTransmitDriver;
 class TViewWin;
 class TCFWin;
 
@@ -65,7 +64,7 @@ class TTransmitState {
   enum { Window = 1, File = 2, Include = 3 };
   enum { BufferSize = 2000, MaxDepth = 16 };
 
-  TTransmitState(TQuiskWin* frame, TIOWin* win, TTransmitState* outer);
+  TTransmitState(TTransmitDriver* driver, TTransmitState* outer);
   ~TTransmitState();
 
   // 0, 49 when the first line lies beyond the end, or an open error.
@@ -92,7 +91,8 @@ class TTransmitState {
   void MarkErrorExcepted(int value);
   void ReportError(const char* message);
   int IsDialogPaused() const;
-  void MoveToChannel(TIOWin* win);
+  // The levels go to another channel's driver.
+  void MoveTo(TTransmitDriver* to);
   int OnFileOpenedInWindow(TCFWin* window, const char* path);
   int SwitchToWindow(TCFWin* window, int innermost);
 
@@ -108,7 +108,6 @@ class TTransmitState {
   const std::vector<TScriptLabel>& Labels() const { return labels; }
 
   TTransmitState* Outer() const { return outer; }
-  TIOWin* Channel() const { return win; }
   int SourceKind() const { return source; }
   const char* FileName() const { return fileName.c_str(); }
   const char* DisplayName() const { return displayName.c_str(); }
@@ -126,8 +125,7 @@ class TTransmitState {
   TTransmitBreaks* Breaks() const;
 
   TTransmitState* outer;
-  TQuiskWin* frame;
-  TIOWin* win;
+  TTransmitDriver* driver;
   int channel;
   std::string fileName;
   std::string displayName;

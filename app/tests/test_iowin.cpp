@@ -526,7 +526,10 @@ TEST_F(IoWinTest, TheEngineIsWiredToTheWindow) {
   EXPECT_EQ(static_cast<TChannelView*>(win), parts.view);
   EXPECT_EQ(static_cast<TSender*>(win), parts.send);
   EXPECT_EQ(static_cast<TLinePath*>(win), parts.lines);
-  EXPECT_EQ(static_cast<TTransmitHooks*>(win), parts.transmit);
+  // The transmission has its own driver, which reads the window's port.
+  EXPECT_EQ(static_cast<TTransmitHooks*>(&win->Engine().transmit), parts.transmit);
+  win->SetPortState(PORT_CONNECTED);
+  EXPECT_EQ(PORT_CONNECTED, win->Engine().transmit.Channel().PortState());
   EXPECT_EQ(static_cast<TWordSource*>(win), parts.words);
   EXPECT_NE(nullptr, parts.logs) << "the window's logs";
   EXPECT_EQ(5, parts.number);

@@ -107,7 +107,7 @@ TEST_F(TransmitTest, StartLineBeyondTheEndFails) {
   EXPECT_EQ(0, win->TransmitFile(path.c_str(), 12));
   EXPECT_EQ(nullptr, win->Transmission());
   EXPECT_EQ("Cannot start at line 12, only 10 lines in '" + path + "'.", std::string(win->TransmitMessage()));
-  TTransmitState level(frame, win, nullptr);
+  TTransmitState level(&win->Engine().transmit, nullptr);
   EXPECT_EQ(49, level.StartFile(path.c_str(), 12, nullptr));
   // Line 11 starts and ends at once.
   EXPECT_EQ(1, win->TransmitFile(path.c_str(), 11));

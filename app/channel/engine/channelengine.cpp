@@ -7,6 +7,7 @@ TChannelEngine::TChannelEngine(const TEngineParts& given) : parts(given) {
   // ---- send (B)
 
   // ---- transmission (C)
+  parts.transmit = &transmit;
 
   // ---- X-modem (D)
 

@@ -10,6 +10,7 @@
 #include "cmdroad.h"
 #include "engineparts.h"
 #include "linesink.h"
+#include "transmitdriver.h"
 #include "xmodemtransfer.h"
 
 class TChannelEngine {
@@ -32,6 +33,7 @@ class TChannelEngine {
   // ---- send (B)
 
   // ---- transmission (C)
+  TTransmitDriver transmit{parts};
 
   // ---- X-modem (D)
   TXModemTransfer xmodem{parts};

@@ -55,7 +55,7 @@ TEST(ChannelEngine, KeepsItsOwnCopyOfTheParts) {
   // Parts not given stay out until their engines fill them.
   EXPECT_EQ(nullptr, parts.send);
   EXPECT_EQ(nullptr, parts.lines);
-  EXPECT_EQ(nullptr, parts.transmit);
+  EXPECT_EQ(&engine.transmit, parts.transmit);
   EXPECT_EQ(nullptr, parts.words);
   EXPECT_EQ(nullptr, parts.logs);
 }

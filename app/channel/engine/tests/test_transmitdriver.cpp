@@ -1,0 +1,383 @@
+// The transmission driver without a window or a frame: a recording sender,
+// view and host stand for the rest of the channel, and command files in a
+// folder of their own are transmitted.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <stdio.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "channelengine.h"
+#include "prefs.h"
+#include "pxtest_dir.h"
+#include "target.h"
+
+namespace {
+
+class TRecordingSender : public TSender {
+ public:
+  int SendLine(const char* line, int kind, unsigned flags, int append) override {
+    sent.push_back(line);
+    return answer ? answer(line) : 1;
+  }
+  int SendNextQueued() override {
+    ++queuedSent;
+    return 1;
+  }
+  int QueuedCount() const override { return queued; }
+  void ConnectTerminal(int user, unsigned flags) override { ++connects; }
+  int IsCommandContinued(const char* text) override { return 0; }
+  void ReportScriptError(std::string& out, const char* format, ...) override { out += std::string("## ") + format + "\n"; }
+
+  std::function<int(const std::string&)> answer;
+  std::vector<std::string> sent;
+  int queued = 0, queuedSent = 0, connects = 0;
+};
+
+class TRecordingLines : public TLinePath {
+ public:
+  void WriteLocalLine(const char* text) override { local.push_back(text); }
+  std::vector<std::string> local;
+};
+
+// The control dialog is played as the program's does for a take-over: it
+// reports code 22 back at once.
+class TRecordingView : public TChannelView {
+ public:
+  void NotifyTransmitDlg(int event, int value, const char* message) override {
+    if (event == 22 && driver) driver->ReportTransmitControl(22);
+  }
+  int LockByScheduler(int on) override {
+    locks.push_back(on);
+    return 1;
+  }
+  TTransmitDriver* driver = nullptr;
+  std::vector<int> locks;
+};
+
+class TRecordingHost : public TChannelHost {
+ public:
+  void NotifyPlugins(int code, unsigned value) override { plugins.push_back({code, (int)value}); }
+  TChannelEngine* EngineOf(int number) override {
+    auto found = engines.find(number);
+    return found == engines.end() ? nullptr : found->second;
+  }
+  std::vector<std::pair<int, int>> plugins;
+  std::map<int, TChannelEngine*> engines;
+};
+
+class TTestChannel : public TTransmitChannel {
+ public:
+  int PortState() const override { return port; }
+  int IsConnected() const override { return connected; }
+  int port = PORT_CONNECTED;
+  int connected = 1;
+};
+
+// One channel's engine with recording parts.
+struct TBench {
+  explicit TBench(int number) : engine(Parts(number)) {
+    engine.transmit.SetChannel(&channel);
+    view.driver = &engine.transmit;
+    state.promptState = 2;
+  }
+  TEngineParts Parts(int number) {
+    TEngineParts parts;
+    parts.state = &state;
+    parts.view = &view;
+    parts.host = &host;
+    parts.send = &sender;
+    parts.lines = &lines;
+    parts.number = number;
+    return parts;
+  }
+  TTransmitDriver& Driver() { return engine.transmit; }
+  // The dialog events of this kind.
+  std::vector<std::string> Events(int kind) {
+    std::vector<std::string> out;
+    for (const auto& e : Driver().TransmitDlgEvents())
+      if (e.event == kind) out.push_back(e.message);
+    return out;
+  }
+
+  TChannelState state;
+  TRecordingSender sender;
+  TRecordingLines lines;
+  TRecordingView view;
+  TRecordingHost host;
+  TTestChannel channel;
+  TChannelEngine engine;
+};
+
+class TransmitDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = NewTestFolder("trmdrv");
+    ASSERT_FALSE(folder.empty());
+    keptConnect = ProgramPreferences.bAutoConnect;
+    ProgramPreferences.bAutoConnect = 0;
+  }
+  void TearDown() override { ProgramPreferences.bAutoConnect = keptConnect; }
+
+  std::string Write(const char* name, const std::string& text) {
+    std::string path = folder + "\\" + name;
+    FILE* file = fopen(path.c_str(), "wb");
+    fwrite(text.data(), 1, text.size(), file);
+    fclose(file);
+    return path;
+  }
+
+  std::string folder;
+  int keptConnect = 0;
+};
+
+// ---------------------------------------------------------- auto transmit
+
+TEST_F(TransmitDriverTest, AutoTransmitSendsWhatTheStateAllows) {
+  const unsigned Waiting = TrmResend | TrmWaitNextPrompt;
+  struct Row {
+    const char* name;
+    const char* file;
+    int port;
+    int prompt;
+    int doComments;
+    std::vector<std::string> sent;
+    unsigned flagsSet;  // all of these are set afterwards
+    unsigned flagsClear;  // none of these
+  } rows[] = {
+      {"not connected: the line waits", "EXA;\r\nEXB;\r\n", PORT_SETUP, 2, 0, {}, Waiting, 0},
+      {"an @-line goes while not connected", "@A\r\nEXA;\r\n", PORT_SETUP, 2, 0, {"@A"}, Waiting, 0},
+      {"no prompt yet: the line waits", "EXA;\r\n", PORT_CONNECTED, 0, 0, {}, Waiting, 0},
+      {"blank and comment lines are skipped", "\r\n  \t\r\n  ! note\r\nEXA;\r\nEXB;\r\n", PORT_CONNECTED, 2, 0,
+       {"EXA;"}, TrmWaitNextPrompt, TrmResend},
+      {"comments go when the setup says so", "! note\r\nEXA;\r\n", PORT_CONNECTED, 2, 1, {"! note"},
+       TrmWaitNextPrompt, TrmResend},
+      {"a comment in the line is cut", "EXA;! why !\r\n", PORT_CONNECTED, 2, 0, {"EXA;"}, TrmWaitNextPrompt, 0},
+      {"handled lines (2) do not wait for a prompt", "@A\r\n@B\r\nEXA;\r\nEXB;\r\n", PORT_CONNECTED, 2, 0,
+       {"@A", "@B", "EXA;"}, TrmWaitNextPrompt, TrmResend},
+      {"a stop after the line ends the step", "@STOP\r\nEXA;\r\n", PORT_CONNECTED, 2, 0, {"@STOP"}, 0,
+       ~0u},
+      {"a refused line is sent again", "EXR;\r\nEXA;\r\n", PORT_CONNECTED, 2, 0, {"EXR;"}, Waiting, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TBench bench(1);
+    bench.channel.port = row.port;
+    bench.state.promptState = row.prompt;
+    bench.Driver().Breakpoints().doComments = row.doComments;
+    bench.sender.answer = [&](const std::string& line) {
+      if (line == "@STOP") bench.state.fTrm |= TrmStopAfterLine;
+      if (line == "EXR;") return 0;
+      return line[0] == '@' ? 2 : 1;
+    };
+    ASSERT_EQ(1, bench.Driver().TransmitFile(Write("auto.txt", row.file).c_str(), 1));
+    EXPECT_EQ(row.sent, bench.sender.sent);
+    EXPECT_EQ(row.flagsSet, bench.state.fTrm & row.flagsSet);
+    EXPECT_EQ(0u, bench.state.fTrm & row.flagsClear);
+    EXPECT_EQ(0u, bench.state.fTrm & TrmStepping);
+    bench.Driver().EndTransmission();
+  }
+}
+
+TEST_F(TransmitDriverTest, AStopAfterTheLineIsReportedAndTheNextLineStays) {
+  TBench bench(1);
+  bench.sender.answer = [&](const std::string& line) {
+    if (line == "@STOP") bench.state.fTrm |= TrmStopAfterLine;
+    return line[0] == '@' ? 2 : 1;
+  };
+  ASSERT_EQ(1, bench.Driver().TransmitFile(Write("stop.txt", "@STOP\r\nEXA;\r\n").c_str(), 1));
+  EXPECT_EQ(std::vector<std::string>({"@STOP"}), bench.sender.sent);
+  EXPECT_EQ(1u, bench.Events(9).size());
+  EXPECT_EQ(0u, bench.state.fTrm);
+}
+
+TEST_F(TransmitDriverTest, ARefusedLineIsTheOneSentAtTheNextPrompt) {
+  TBench bench(1);
+  int refusals = 1;
+  bench.sender.answer = [&](const std::string&) { return refusals-- > 0 ? 0 : 1; };
+  ASSERT_EQ(1, bench.Driver().TransmitFile(Write("again.txt", "EXA;\r\nEXB;\r\n").c_str(), 1));
+  bench.Driver().ContinueAtPrompt();
+  bench.Driver().ContinueAtPrompt();
+  EXPECT_EQ(std::vector<std::string>({"EXA;", "EXA;", "EXB;"}), bench.sender.sent);
+}
+
+// ----------------------------------------------------------- control codes
+
+TEST_F(TransmitDriverTest, ControlCodesPauseOrEndTheTransmission) {
+  struct Row {
+    int code;
+    int prompt;
+    int stateAfter;
+    bool running;  // the levels are still there
+    unsigned flags;  // fTrm afterwards, masked with Paused | TakenOver
+    std::pair<int, int> plugin;
+    int queuedSent;
+  } rows[] = {
+      {5, 2, 2, true, TrmPaused, {22, 0}, 1},
+      {6, 2, 2, true, TrmPaused, {22, 1}, 1},
+      {6, 0, 2, true, TrmPaused, {22, 1}, 0},
+      {22, 2, 3, true, TrmPaused | TrmTakenOver, {22, 0}, 1},
+      {9, 2, 0, false, 0, {21, 1}, 1},
+      {10, 2, 0, false, 0, {21, 0}, 1},
+      {10, 0, 0, false, 0, {21, 0}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("code " + std::to_string(row.code) + ", prompt " + std::to_string(row.prompt));
+    TBench bench(1);
+    ASSERT_EQ(1, bench.Driver().TransmitFile(Write("codes.txt", "EXA;\r\nEXB;\r\n").c_str(), 1));
+    TTransmitState* level = bench.Driver().Transmission();
+    bench.state.promptState = row.prompt;
+    bench.sender.queued = 1;
+    bench.host.plugins.clear();
+    bench.Driver().OnTransmitControl(row.code);
+    EXPECT_EQ(row.stateAfter, bench.state.transmissionState);
+    EXPECT_EQ(row.running, bench.Driver().Transmission() != nullptr);
+    EXPECT_EQ(row.flags, bench.state.fTrm & (TrmPaused | TrmTakenOver));
+    const std::vector<std::pair<int, int>> told = {row.plugin};
+    EXPECT_EQ(told, bench.host.plugins);
+    EXPECT_EQ(row.queuedSent, bench.sender.queuedSent);
+    EXPECT_EQ(0, bench.view.locks.back());
+    // A taken-over stack belongs to the other channel: it is not freed here.
+    if (row.code == 22) {
+      bench.Driver().OnTransmitControl(10);
+      EXPECT_EQ(nullptr, bench.Driver().Transmission());
+      delete level;
+    }
+  }
+}
+
+TEST_F(TransmitDriverTest, AnEndAskedDuringTheStepWaitsForItsEnd) {
+  TBench bench(1);
+  bench.sender.answer = [&](const std::string& line) {
+    bench.Driver().ReportTransmitControl(10);
+    // Still running while the line goes out.
+    EXPECT_NE(nullptr, bench.Driver().Transmission());
+    return 1;
+  };
+  ASSERT_EQ(1, bench.Driver().TransmitFile(Write("defer.txt", "EXA;\r\nEXB;\r\n").c_str(), 1));
+  EXPECT_EQ(nullptr, bench.Driver().Transmission());
+  EXPECT_EQ(0, bench.state.transmissionState);
+  EXPECT_EQ(std::vector<std::string>({"EXA;"}), bench.sender.sent);
+}
+
+// -------------------------------------------------------------- error pause
+
+TEST_F(TransmitDriverTest, TheErrorPauseFollowsTheSetupAndTheErrorsKind) {
+  struct Row {
+    int pauseError;
+    int pauseScript;
+    int script;
+    int paused;
+    const char* message;
+  } rows[] = {
+      {0, 0, 0, 0, nullptr},
+      {1, 0, 0, 1, "Paused (error detected)"},
+      {0, 1, 0, 0, nullptr},
+      {0, 0, 1, 0, nullptr},
+      {1, 0, 1, 0, nullptr},
+      {0, 1, 1, 1, "Paused (script error detected)"},
+      {1, 1, 1, 1, "Paused (script error detected)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("pauseError " + std::to_string(row.pauseError) + ", pauseScript " +
+                 std::to_string(row.pauseScript) + ", script " + std::to_string(row.script));
+    TBench bench(1);
+    bench.state.traffic.pauseError = row.pauseError;
+    bench.Driver().Breakpoints().pauseScript = row.pauseScript;
+    ASSERT_EQ(1, bench.Driver().TransmitFile(Write("pause.txt", "EXA;\r\nEXB;\r\n").c_str(), 1));
+    bench.Driver().RaiseError("NOT ACCEPTED", row.script ? 2 : 0);
+    EXPECT_EQ("NOT ACCEPTED", bench.state.errorCause);
+    bench.Driver().ContinueAtPrompt();
+    if (row.paused) {
+      EXPECT_EQ(std::vector<std::string>({"EXA;"}), bench.sender.sent);
+      EXPECT_EQ(std::vector<std::string>({row.message}), bench.Events(6));
+      EXPECT_EQ(2, bench.state.pauseReason);
+    } else {
+      EXPECT_EQ(std::vector<std::string>({"EXA;", "EXB;"}), bench.sender.sent);
+      EXPECT_TRUE(bench.Events(6).empty());
+    }
+    // The pause is taken once per error.
+    EXPECT_EQ(0, bench.Driver().TakeErrorPause());
+    bench.Driver().EndTransmission();
+  }
+}
+
+// --------------------------------------------------------- channel switch
+
+TEST_F(TransmitDriverTest, TheTransmissionGoesOnOnTheChannelSwitchedTo) {
+  TBench first(1), second(2);
+  first.host.engines = {{1, &first.engine}, {2, &second.engine}};
+  first.sender.answer = [&](const std::string& line) {
+    if (line == "@SWITCH") return first.Driver().SwitchChannel(2) ? 2 : 0;
+    return 1;
+  };
+  ASSERT_EQ(1, first.Driver().TransmitFile(Write("switch.txt", "@SWITCH\r\nEXB;\r\nEXC;\r\n").c_str(), 1));
+  TTransmitState* moved = second.Driver().Transmission();
+  ASSERT_NE(nullptr, moved);
+  // The first channel let go of it; the second starts at its next quiet read.
+  EXPECT_EQ(nullptr, first.Driver().Transmission());
+  EXPECT_EQ(3, first.state.transmissionState);
+  EXPECT_EQ(std::vector<std::string>({"## Switched to channel 2"}), first.lines.local);
+  EXPECT_EQ(std::vector<std::string>({"Taken over by channel 2"}), first.Events(7));
+  EXPECT_EQ(TrmStartWhenQuiet, second.state.fTrm);
+  EXPECT_EQ(1, second.state.transmissionState);
+  EXPECT_EQ(1u, second.Events(23).size());
+  // The rest of the file goes on the second channel.
+  second.state.fTrm = 0;
+  second.Driver().AutoTransmit(0);
+  second.Driver().ContinueAtPrompt();
+  EXPECT_EQ(std::vector<std::string>({"@SWITCH"}), first.sender.sent);
+  EXPECT_EQ(std::vector<std::string>({"EXB;", "EXC;"}), second.sender.sent);
+  // Ending on the first channel leaves the moved levels alone.
+  first.Driver().OnTransmitControl(10);
+  EXPECT_EQ(moved, second.Driver().Transmission());
+}
+
+TEST_F(TransmitDriverTest, ASwitchIsRefusedWhereItCannotGo) {
+  struct Row {
+    const char* name;
+    int to;
+    int connected;
+    bool busy;  // the other channel transmits
+  } rows[] = {
+      {"to itself", 1, 1, false},
+      {"to no channel", 3, 1, false},
+      {"to a channel not connected", 2, 0, false},
+      {"to a channel that transmits", 2, 1, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TBench first(1), second(2);
+    first.host.engines = {{1, &first.engine}, {2, &second.engine}};
+    second.channel.connected = row.connected;
+    if (row.busy) {
+      ASSERT_EQ(1, second.Driver().TransmitFile(Write("busy.txt", "EXA;\r\n").c_str(), 1));
+    }
+    ASSERT_EQ(1, first.Driver().TransmitFile(Write("stay.txt", "EXA;\r\nEXB;\r\n").c_str(), 1));
+    TTransmitState* own = first.Driver().Transmission();
+    EXPECT_EQ(0, first.Driver().SwitchChannel(row.to));
+    EXPECT_EQ(own, first.Driver().Transmission());
+    EXPECT_TRUE(first.lines.local.empty());
+    EXPECT_NE(own, second.Driver().Transmission());
+  }
+}
+
+TEST_F(TransmitDriverTest, NeutralPartsDoNotCrash) {
+  TEngineParts parts;
+  TChannelEngine engine(parts);
+  TTransmitDriver& driver = engine.transmit;
+  EXPECT_EQ(1, driver.TransmitFile(Write("alone.txt", "EXA;\r\n").c_str(), 1));
+  driver.RaiseError("lost", 1);
+  driver.ContinueAtPrompt();
+  driver.TransmissionTick();
+  EXPECT_EQ(0, driver.SwitchChannel(2));
+  driver.OnTransmitControl(10);
+  EXPECT_EQ(nullptr, driver.Transmission());
+}
+
+}  // namespace
