@@ -525,7 +525,7 @@ TEST_F(IoWinTest, TheEngineIsWiredToTheWindow) {
   EXPECT_EQ(static_cast<TChannelState*>(win), parts.state);
   EXPECT_EQ(static_cast<TChannelView*>(win), parts.view);
   EXPECT_EQ(static_cast<TSender*>(win), parts.send);
-  EXPECT_EQ(static_cast<TLinePath*>(win), parts.lines);
+  EXPECT_EQ(&win->Engine().receive, parts.lines) << "receiving is the engine's own";
   EXPECT_EQ(static_cast<TTransmitHooks*>(win), parts.transmit);
   EXPECT_EQ(static_cast<TWordSource*>(win), parts.words);
   EXPECT_NE(nullptr, parts.logs) << "the window's logs";

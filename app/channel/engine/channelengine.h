@@ -10,6 +10,7 @@
 #include "cmdroad.h"
 #include "engineparts.h"
 #include "linesink.h"
+#include "receiveengine.h"
 
 class TChannelEngine {
  public:
@@ -27,6 +28,7 @@ class TChannelEngine {
 
  public:
   // ---- receive (A)
+  TReceiveEngine receive{parts};
 
   // ---- send (B)
 
