@@ -121,8 +121,7 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
   ApplyOpenFlags(openFlags);
 
   ApplyTrafficSettings();
-  divergingHost = NewDivergingHost(this);
-  diverging = new TDivergingPrintoutContext(divergingHost);
+  engine.receive.SetPort(&linkPort);
   BuildTranslationTables();
   QvSeam("automation channel array");
   BuildColours();
@@ -619,10 +618,7 @@ TIOWin::~TIOWin() {
   background = nullptr;
   ClearQueue(0);
   CloseLogs();
-  delete diverging;
-  diverging = nullptr;
-  DeleteDivergingHost(divergingHost);
-  divergingHost = nullptr;
+  engine.receive.Diverting().Context()->ClosePrintoutFile();
   QvSeam("destroy DDE item");
   if (channel && Nc.DeselectChannel) Nc.DeselectChannel(channel);
   channel = nullptr;
@@ -660,5 +656,5 @@ void TIOWin::ReplyBoundary() {
 void TIOWin::Beep() { MessageBeep(0); }
 
 void TIOWin::CommandSent(const char* word) {
-  if (diverging) diverging->SetLastCommand(word);
+  engine.receive.CommandSent(word);
 }

@@ -441,10 +441,10 @@ class TIOWin : public TMdiWin,
   void SetStateFlags(unsigned flags) { stateFlags = flags; }
   unsigned ReplyMark() const { return replyMark; }
   const char* LastCommand() const { return lastCommand.c_str(); }
-  const char* PartialLine() const { return partial; }
-  TDivergingPrintoutContext* Diverging() const { return diverging; }
+  const char* PartialLine() const { return engine.receive.PartialLine(); }
+  TDivergingPrintoutContext* Diverging() const { return engine.receive.Diverting().Context(); }
   // Read commands run so far.
-  int ReadCommands() const { return readCommands; }
+  int ReadCommands() const { return engine.receive.ReadCommands(); }
   int IsPrintoutHeaderLine(const char* line) override;
   // The drive type of a path's drive; tests may set their own.
   static UINT (*DriveTypeOf)(const char* root);
@@ -708,6 +708,12 @@ class TIOWin : public TMdiWin,
   int ownTraffic = 0;
 
   // ---- view: receive (A)
+ public:
+  void DropPartialLine() override;
+  int OutputHasFocus() override;
+  void SetHiddenInput(int on) override;
+
+ private:
 
   // ---- view: send (B)
 
@@ -734,21 +740,18 @@ class TIOWin : public TMdiWin,
 
  private:
   // ---- engine fields: receive (A)
-  TDivergingChannel* DivergingHost() const { return divergingHost; }
-  TDivergingChannel* divergingHost = nullptr;
-  TDivergingPrintoutContext* diverging = nullptr;
-  char chunk[ChunkSize + 1] = {0};
-  int chunkLength = 0;
-  char partial[LineSize + 1] = {0};
-  int partialLength = 0;
-  int partialShown = 0;
-  int readCounter = 0;
-  int readCommands = 0;
-  int released = 0;
-  int secondsCounter = 0;
-  int busyDelay = 0;
-  std::string lastCommandCopy;
-  std::string prefixLine;
+  TDivergingChannel* DivergingHost() const { return engine.receive.Diverting().Context()->Channel(); }
+  // Receiving reads and sets the port state the channel's link keeps.
+  class TLinkPort : public TPortState {
+   public:
+    explicit TLinkPort(TChannelLink& link) : link(link) {}
+    int PortNow() const override { return link.PortNow(); }
+    void SetPortState(int state) override { link.SetPortState(state); }
+
+   private:
+    TChannelLink& link;
+  };
+  TLinkPort linkPort{channelLink};
 
   // ---- engine fields: send (B)
   const char* LastCommandWord() const { return lastCommandWord.c_str(); }

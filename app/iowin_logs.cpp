@@ -62,50 +62,13 @@ void TIOWin::ShowInPane(const char* line, unsigned flags, int complete) {
   // The pane keeps its line limit and the reply document; a partial line
   // shown earlier is replaced as it grows.
   output->PutLine(line, flags & 0x0f, complete, 0, attributes);
-  partialShown = complete ? 0 : 1;
 }
 
 int TIOWin::WriteLine(const char* line, unsigned flags, int complete, int local) {
-  if (!line) line = "";
-  prefixLine.clear();
-  if ((flags & 0x20) && partialLength) {
-    const char* p = partial;
-    while (*p == ' ' || *p == '\t') ++p;
-    if (*p) prefixLine = std::string(p) + "\n";
-    partialLength = 0;
-    partial[0] = 0;
-  }
-  unsigned type = flags & 0x0f;
-  bool drop = false;
-  if (complete && type == 1) {
-    if (appearance.titleSource == 3) UpdateNameFromHeader(line);
-    drop = appearance.filterHeaders != 0;
-  }
-  if (!complete && appearance.filterHeaders) {
-    const char* p = line;
-    while (*p == ' ') ++p;
-    drop = !strncmp(p, "WO ", 3) || !strncmp(p, "EX-", 3) || !strncmp(p, "SB-", 3);
-  }
-  if (drop) {
-    // Its start may be on show already.
-    if (partialShown && output) output->DropPartialLine();
-    partialShown = 0;
-    return 0;
-  }
-  if (hideCount <= 0) ShowInPane(line, flags, complete);
-  (void)local;
-  if (!complete) return 1;
-  RoadSeam("echo printing");
-  if (!logs.Writing()) return 1;
-  int node = extra.nodePrefix ? GetNode() - 1 : -1;
-  RoadSeam("scheduler job log");
-  logs.WriteLine(line, prefixLine.empty() ? std::string() : prefixLine.substr(0, prefixLine.size() - 1), node,
-                 (flags & 0x40) != 0);
-  RoadSeam("automation clients: line");
-  return 1;
+  return engine.receive.WriteLine(line, flags, complete, local);
 }
 
-void TIOWin::ShowMessage(const char* text, unsigned flags) { WriteLine(text, flags, 1, 1); }
+void TIOWin::ShowMessage(const char* text, unsigned flags) { engine.receive.ShowMessage(text, flags); }
 
 // ------------------------------------------------------------ write errors
 
@@ -184,4 +147,4 @@ bool TRoadDivergingHost::IsPrintoutHeader(const char* line) { return win->IsPrin
 TDivergingChannel* TIOWin::NewDivergingHost(TIOWin* win) { return new TRoadDivergingHost(win); }
 void TIOWin::DeleteDivergingHost(TDivergingChannel* host) { delete host; }
 
-int TIOWin::IsPrintoutHeaderLine(const char* line) { return LineTypeOf(line) == 1; }
+int TIOWin::IsPrintoutHeaderLine(const char* line) { return engine.receive.IsPrintoutHeaderLine(line); }

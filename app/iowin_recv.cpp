@@ -1,5 +1,5 @@
-// The channel window's receive engine: reads through the target, line
-// assembly, prompt detection and the MML dialogue of the replies.
+// The channel window's side of receiving: the engine's forwards, the
+// terminal output of target type 12 and what receiving asks of the panes.
 #include <ctype.h>
 #include <stdarg.h>
 #include <string.h>
@@ -23,385 +23,37 @@ void Trace(const char* format, ...) {
 
 // ------------------------------------------------------------- word lists
 
-int TIOWin::EndsWithAny(const char* line, int list) {
-  const char* text = line ? line : "";
-  return FindEnding(text, (int)strlen(text), LinkStrings(list)) ? 1 : 0;
-}
+int TIOWin::EndsWithAny(const char* line, int list) { return engine.receive.EndsWithAny(line, list); }
 
-const char* TIOWin::MatchWordList(const char* line, int list) {
-  const char* text = line ? line : "";
-  return FindListText(text, (int)strlen(text), LinkStrings(list), BLANKS_SPACES);
-}
+const char* TIOWin::MatchWordList(const char* line, int list) { return engine.receive.MatchWordList(line, list); }
 
-int TIOWin::IsPromptLine(const char* line, int* sub) {
-  const char* text = line ? line : "";
-  int kind =
-      PromptKindOf(text, (int)strlen(text), LinkStrings(TRG_LIST_PROMPTS), LinkStrings(TRG_LIST_SUBPROMPTS));
-  if (kind == PROMPT_NONE) return 0;
-  if (sub) *sub = kind;
-  return 1;
-}
+int TIOWin::IsPromptLine(const char* line, int* sub) { return engine.receive.IsPromptLine(line, sub); }
 
-int TIOWin::LineTypeOf(const char* line) {
-  static const int map[] = {LineOther, LineHeader, LineAlarm, LineCeasing, LineCpt, LineFaultCode};
-  int kind = targetLink->Classify(line);
-  return kind >= PRINTOUT_HEADER && kind <= PRINTOUT_PLUS ? map[kind] : LineOther;
-}
+int TIOWin::LineTypeOf(const char* line) { return engine.receive.LineTypeOf(line); }
 
-int TIOWin::RoadTargetType() const {
-  return targetLink->TargetType();
-}
+int TIOWin::RoadTargetType() const { return engine.receive.TargetType(); }
 
-void TIOWin::LinkRelease() {
-  targetLink->Release();
-}
+void TIOWin::LinkRelease() { engine.receive.LinkRelease(); }
 
 // ---------------------------------------------------------------- reading
 
-int TIOWin::Receive() {
-  if (!(stateFlags & CHS_PORT_OPEN)) return 0;
-  ++readCommands;
-  if (PortNow() == PORT_XMODEM) return ReceiveXModem();
-  HWND outputHandle = output ? output->Handle() : nullptr;
-  bool outputFocused = outputHandle && GetFocus() == outputHandle;
-  if (chunkLength > 0) {
-    if (outputFocused) return 0;
-    int length = chunkLength;
-    chunkLength = 0;
-    AssembleLines(chunk, length);
-    return 1;
-  }
-  int handled = 0;
-  for (;;) {
-    int got = 0;
-    if (readCounter >= ReadsPerCommand) {
-      readCounter = 0;
-    } else {
-      got = LinkRead(chunk, ChunkSize);
-      ++readCounter;
-      // A failed read, or one that claims more than was asked, reads as
-      // nothing.
-      if (got <= 0 || got > ChunkSize) {
-        got = 0;
-        readCounter = 0;
-      }
-    }
-    if (!got) break;
-    chunk[got] = 0;
-    if (promptState == 1) promptState = 0;
-    if (setupPromptState == 1) setupPromptState = 0;
-    secondsCounter = 0;
-    const unsigned char* table = currentReceive ? currentReceive : tables.receive;
-    for (int i = 0; i < got; ++i) chunk[i] = (char)table[(unsigned char)chunk[i]];
-    handled = 1;
-    if (outputFocused) {
-      chunkLength = got;
-      StatusBarPrompt("Data received");
-      return 1;
-    }
-    AssembleLines(chunk, got);
-  }
-  if (promptState == 1) {
-    promptState = 2;
-    promptFoundFlag = 1;
-    Trace("Receive(); ### Has found valid prompt: '%s'", promptText.c_str());
-    if (input) input->SetHiddenInput(EndsWithAny(partial, TRG_LIST_PASSWORD));
-    std::string tail = promptText;
-    mmlPrompt = tail == "\x03<" || tail == "\x03:" || tail == "\n<" || tail == "\n:";
-    localModePrompt = EndsWithText(tail.c_str(), (int)tail.size(), ">");
-    if (localModePrompt && RoadTargetType() == 7) {
-      Trace("Receive(); Has found AP local mode prompt: '%s'", promptText.c_str());
-      fTrm &= ~TrmClosingDialogue;
-    }
-    const char* text = partial;
-    for (const char* p = partial; *p; ++p)
-      if (*p == '\r' || *p == '\n') text = p + 1;
-    std::string found = text;
-    PromptFound(found.c_str());
-    promptText.clear();
-  }
-  if (setupPromptState == 1) {
-    setupPromptState = 0;
-    if (link.switchOnText && sendMode == ModeBuffered) SetSendMode(ModeSetup);
-  }
-  if (fTrm & TrmStartWhenQuiet) {
-    fTrm &= ~TrmStartWhenQuiet;
-    AutoTransmit(0);
-  } else if (transmissionState && promptState == 0 && !waitPrompt) {
-    promptState = 2;
-    ContinueAtPrompt();
-  }
-  return handled;
-}
+int TIOWin::Receive() { return engine.receive.Receive(); }
 
-void TIOWin::CheckPendingPrompt() {
-  int sub = 0;
-  if (partialLength && IsPromptLine(partial, &sub)) PromptFound(partial);
-}
+void TIOWin::CheckPendingPrompt() { engine.receive.CheckPendingPrompt(); }
 
 // --------------------------------------------------------- line assembly
 
-void TIOWin::ResetAssembly() {
-  partialLength = 0;
-  partial[0] = 0;
-  chunkLength = 0;
-  promptState = setupPromptState = 0;
-}
+void TIOWin::ResetAssembly() { engine.receive.ResetAssembly(); }
 
-void TIOWin::AssembleLines(const char* data, int length) {
-  if (!data || length <= 0) return;
-  if (RoadTargetType() == 12 && sendMode == ModeTty) {
-    std::string rest(partial, partialLength);
-    rest.append(data, length);
-    TerminalOutput(rest);
-    return;
-  }
-  int type = RoadTargetType();
-  int releaseChar = targetLink->ReleaseCharacter();
-  int pos = 0;
-  while (pos < length) {
-    int end = pos;
-    while (end < length && data[end] != '\r') ++end;
-    bool lineBreak = end < length;
-    // Markers of diverted printouts and the release character act once,
-    // as they arrive.
-    std::string segment;
-    for (int i = pos; i < end; ++i) {
-      unsigned char c = (unsigned char)data[i];
-      if (releaseChar >= 0 && c == (unsigned char)releaseChar) released = 1;
-      if (c == 5 || c == 6) {
-        if ((type == 7 || type == 9) && diverging) {
-          if (c == 5) {
-            Trace("Diverging printout BEGIN, lineBreak=%i", lineBreak ? 1 : 0);
-            diverging->Current()->OnBeginPrintout(*diverging);
-          } else {
-            Trace("Diverging printout SEPARATOR, lineBreak=%i", lineBreak ? 1 : 0);
-            diverging->Current()->OnEndPrintout(*diverging);
-          }
-          diverging->RunStateEngine();
-        }
-        continue;
-      }
-      segment += (char)c;
-    }
-    pos = lineBreak ? end + 1 : end;
+void TIOWin::AssembleLines(const char* data, int length) { engine.receive.AssembleLines(data, length); }
 
-    size_t used = 0;
-    for (int guard = 0; guard < 64; ++guard) {
-      size_t room = (size_t)(LineSize - partialLength);
-      size_t take = segment.size() - used < room ? segment.size() - used : room;
-      memcpy(partial + partialLength, segment.data() + used, take);
-      partialLength += (int)take;
-      partial[partialLength] = 0;
-      used += take;
-      bool more = used < segment.size();
-      int before = partialLength;
-      ProcessPartial(lineBreak && !more, more);
-      if (!more) break;
-      // A full line that nothing could shorten is given up whole.
-      if (partialLength == before && partialLength >= LineSize) ResetAssembly();
-    }
-  }
-}
+void TIOWin::ProcessPartial(bool lineEnd, bool full) { engine.receive.ProcessPartial(lineEnd, full); }
 
-void TIOWin::ProcessPartial(bool lineEnd, bool full) {
-  int sub = 0;
-  if (!promptFoundFlag && promptState == 0 && IsPromptLine(partial, &sub)) {
-    promptState = 1;
-    Trace("Receive(); ### Just detected Target prompt: '%s'", partial);
-    promptText = partialLength >= 2 ? std::string(partial + partialLength - 2) : std::string(partial);
-    subCommand = sub;
-    if (!subCommand) fTrm &= ~TrmSubModeEnded;
-  }
-  if (setupPromptState == 0 && link.switchOnText) RoadSeam("setup prompt text");
-  if (firstLineAfterCommand) {
-    lastCommandCopy = lastCommand;
-    firstLineAfterCommand = 0;
-  }
+void TIOWin::DeliverLine(const char* line, int complete) { engine.receive.DeliverLine(line, complete); }
 
-  int maxLength = ProgramPreferences.iLineSize;
-  if (maxLength < QV_LINESIZE_MIN || maxLength > QV_LINESIZE_MAX) maxLength = LineSize;
-  char out[LineSize + 1];
-  int n = 0;
-  int i = 0;
-  bool escapes = false;
-  int type = RoadTargetType();
-  for (; i < partialLength && n < maxLength; ++i) {
-    unsigned char c = (unsigned char)partial[i];
-    if (c == 8) {
-      if (n > 0) --n;
-    } else if (c == '\t') {
-      int stop = (n / 8 + 1) * 8;
-      while (n < stop && n < maxLength) out[n++] = ' ';
-    } else if (c == 27) {
-      if (StartsVt100(partial + i, partialLength - i, nullptr)) RoadSeam("VT100 screen");
-      int effect = 0;
-      int taken = SkipEscapeSequence(partial + i, partialLength - i, &effect);
-      if (!taken) {
-        // Cut: the sequence waits for the next chunk, unless the line ends.
-        if (!lineEnd && !full) break;
-        i = partialLength;
-        break;
-      }
-      if (effect == 'C') out[n++] = ' ';
-      if (effect == 'D' && n > 0) --n;
-      escapes = true;
-      i += taken - 1;
-    } else if (c == '\n') {
-      // The line feed after a carriage return.
-    } else if (c < 32 && appearance.hideControlChars) {
-    } else {
-      out[n++] = (char)c;
-    }
-  }
-  out[n] = 0;
-  (void)type;
-  bool cutAtEscape = i < partialLength && partial[i] == 27 && n < maxLength;
-  bool complete = lineEnd || (i < partialLength && !cutAtEscape) || (full && partialLength >= LineSize);
-  if (escapes && !promptFoundFlag && promptState == 0 && IsPromptLine(out, &sub)) {
-    promptState = 1;
-    promptText = n >= 2 ? std::string(out + n - 2) : std::string(out);
-  }
-  if (!complete) {
-    // An empty start of a line is not shown yet.
-    if (n > 0 || partialShown) DeliverLine(out, 0);
-    return;
-  }
-  // The rest becomes the next line.
-  int restStart = i < partialLength ? i : partialLength;
-  int rest = partialLength - restStart;
-  if (rest >= partialLength) rest = 0;  // nothing was taken: give the line up
-  memmove(partial, partial + partialLength - rest, rest);
-  partialLength = rest;
-  partial[partialLength] = 0;
-  DeliverLine(out, 1);
-}
+void TIOWin::ConnectionLostCheck(int lineType) { engine.receive.ConnectionLostCheck(lineType); }
 
-void TIOWin::DeliverLine(const char* line, int complete) {
-  unsigned type = 0;
-  bool lost = false, markedByLine = false;
-  if (complete) {
-    type = (unsigned)LineTypeOf(line);
-    if (MatchWordList(line, 13)) {
-      currentSend = tables.send;
-      currentReceive = tables.receive;
-    }
-    if (!promptFoundFlag && (fTrm & TrmAutoConfirm)) {
-      bool request = MatchWordList(line, TRG_LIST_CONFIRM_QUESTIONS) != nullptr;
-      if ((targetLink->Capabilities() & 0x40000) != 0) {
-        request = EchoAddsAtMostOne(line, lastCommand.c_str());
-      }
-      if (request) {
-        fTrm |= TrmConfirmDue;
-        fTrm &= ~TrmAutoConfirm;
-      }
-    }
-    promptState = setupPromptState = 0;
-    RoadSeam("plug-in script lines");
-    if (MatchWordList(line, TRG_LIST_SESSION_END)) released = 1;
-    bool noise =
-        promptFoundFlag || type == LineHeader || type == LineFaultCode || IsBlankLine(line) || strchr(line, ';');
-    bool ordered = false, executed = false;
-    if (stateFlags & CHS_ERROR_PAUSE) {
-      if (type != LineHeader) {
-        if (!faultCode) LinkFaultCode(line, &faultCode);
-        bool busy = MatchWordList(line, TRG_LIST_BUSY) != nullptr;
-        if (busy) replyMark |= ReplyBusy;
-        if ((stateFlags & CHS_FAULT_LOOKUP) && faultCode) ErrorDetected(line, 4);
-        if (busy && traffic.autoRetry) BusyRetry();
-      }
-    } else {
-      faultCode = 0;
-      bool errorFound = false;
-      if (const char* cause = MatchWordList(line, TRG_LIST_REJECTED)) {
-        RaiseError(cause, 4);
-        errorFound = true;
-      } else if (MatchWordList(line, TRG_LIST_ORDERED)) {
-        ordered = true;
-        fTrm |= TrmOrdered;
-        if (fTrm & TrmReleaseArmed) {
-          fTrm &= ~TrmReleaseArmed;
-          fTrm |= TrmReleaseAtPrompt;
-        }
-        markedByLine = MarkReply(type) != 0;
-        replyMark |= ReplyOrdered;
-      } else if (MatchWordList(line, TRG_LIST_EXECUTED) && !(fTrm & TrmReleaseAtPrompt)) {
-        executed = true;
-        markedByLine = MarkReply(type) != 0;
-        replyMark |= ReplyExecuted;
-      } else if (MatchWordList(line, TRG_LIST_PRINTOUT_END)) {  // the terminal's connection-lost texts
-        lost = true;
-      }
-      if ((fTrm & TrmReconnectArmed) && (lost || type == LineAlarm || type == LineCeasing || type == LineCpt))
-        ConnectionLostCheck(lost ? LineOther : (int)type);
-      if (subCommand && (fTrm & TrmOrdered) && !ordered && !noise &&
-          (lastCommand.compare(0, 5, "MCLOC") == 0 || lastCommand.compare(0, 5, "APLOC") == 0))
-        fTrm &= ~TrmClosingDialogue;
-      if (!markedByLine && !(fTrm & TrmClosingDialogue) && !noise) {
-        markedByLine = MarkReply(type) != 0;
-        if (markedByLine && errorFound) replyMark |= ReplyError;
-      }
-      if (traffic.autoRetry && (fTrm & TrmBusyRetry) && (ordered || executed)) {
-        fTrm &= ~TrmBusyRetry;
-        busyDelay = 0;
-      }
-    }
-    promptFoundFlag = 0;
-    if (released) {
-      promptState = 0;
-      subCommand = 0;
-      SetPortState(PORT_RELEASED);
-      UpdatePortStateDisplay();
-    }
-    if (markedByLine && output) output->ClearReplyDocument();
-  }
-  if (diverging) {
-    diverging->SetLastLine(line);
-    if (promptState == 1)
-      diverging->Current()->OnPrompt(*diverging);
-    else
-      diverging->Current()->OnReceivedLine(*diverging, line, type, complete);
-    diverging->RunStateEngine();
-  }
-  Trace("ReceiveLog(); LineType=0x%x, s='%s'", type, line);
-  WriteLine(line, type, complete, 0);
-  if (complete && (lost || released)) {
-    released = 0;
-    ReplyDone();
-  }
-  if (complete) {
-    RoadSeam("script receive hook");
-    CheckWaitTexts(line);
-    CheckReceiveBreakpoint(line);
-  }
-}
-
-void TIOWin::ConnectionLostCheck(int lineType) {
-  if (lineType == LineAlarm || lineType == LineCeasing || lineType == LineCpt) {
-    fTrm |= TrmIgnoreLost;
-    return;
-  }
-  if (fTrm & TrmIgnoreLost) {
-    fTrm &= ~TrmIgnoreLost;
-  } else if (fTrm & TrmReconnectDelay) {
-    RoadSeam("reconnect delay");
-  } else {
-    ConnectTerminal(1, 512);
-    fTrm |= TrmReconnecting;
-  }
-}
-
-void TIOWin::BusyRetry() {
-  if (!transmissionState) return;
-  if (busyDelay < 128) {
-    stateFlags &= ~(unsigned)CHS_ERROR_PAUSE;
-    fTrm |= TrmBusyRetry;
-    busyDelay = busyDelay ? busyDelay * 2 : 1;
-    StartDelay(busyDelay);
-  } else {
-    RaiseError("Function busy", 0);
-  }
-}
+void TIOWin::BusyRetry() { engine.receive.BusyRetry(); }
 
 void TIOWin::RaiseError(const char* cause, unsigned flags) {
   errorCause = cause ? cause : "";
@@ -417,107 +69,11 @@ void TIOWin::RaiseError(const char* cause, unsigned flags) {
 
 // ---------------------------------------------------------------- replies
 
-int TIOWin::MarkReply(int lineType) {
-  if ((replyMark & ReplyBegun) || !(replyMark & ReplyAwaited)) return 0;
-  unsigned kind;
-  if (lineType == LineAlarm || lineType == LineCeasing || lineType == LineCpt) {
-    kind = lineType == LineAlarm ? ReplyAlarm : lineType == LineCeasing ? ReplyCeasing : ReplyCpt;
-    if (!savedMark) savedMark = replyMark & (ReplyBusy | ReplyOrdered | ReplyConfirmed);
-  } else if (savedMark) {
-    kind = savedMark;
-    savedMark = 0;
-  } else {
-    kind = replyMark & (ReplyOrdered | ReplyConfirmed);
-  }
-  replyMark = kind | ReplyBegun;
-  faultCode = 0;
-  return 1;
-}
+int TIOWin::MarkReply(int lineType) { return engine.receive.MarkReply(lineType); }
 
-int TIOWin::ReplyDone() {
-  int result = 0;
-  if (replyMark & ReplyBegun) {
-    if (faultCode) replyMark |= ReplyFaultCode;
-    RoadSeam("automation clients: reply status");
-    faultCode = 0;
-    replyMark = (replyMark & ReplyPrintoutKinds) ? (unsigned)ReplyAwaited : 0u;
-    result = 1;
-  }
-  if (output) output->ClearReplyDocument();
-  return result;
-}
+int TIOWin::ReplyDone() { return engine.receive.ReplyDone(); }
 
-void TIOWin::PromptFound(const char* prompt) {
-  if (diverging) {
-    diverging->Current()->OnPrompt(*diverging);
-    diverging->RunStateEngine();
-  }
-  if (!(fTrm & (TrmConfirmDue | TrmReleaseAtPrompt | TrmReconnecting | TrmSubModeEnded | TrmReenterSubMode))) {
-    MarkReply(LineOther);
-    ReplyDone();
-  }
-  if (prompt && *prompt && frame) frame->NotifyPlugins(28, this, number);
-  RoadSeam("DDE event: Prompt found");
-  SetPortState(PORT_CONNECTED);
-  UpdatePortStateDisplay();
-  if (!errorCause.empty() && !(stateFlags & CHS_PLUGINS_TOLD)) {
-    stateFlags |= CHS_PLUGINS_TOLD;
-    RoadSeam("plug-ins: failed reply");
-  }
-  if (sendMode == ModeSetup && !subCommand) SetSendMode(ModeBuffered);
-  fTrm &= ~(TrmOrdered | TrmReconnectEveryMinute | TrmReconnecting);
-  if (fTrm & TrmReleaseDeferred) {
-    fTrm &= ~TrmReleaseDeferred;
-    LinkRelease();
-  }
-  if (fTrm & TrmReleaseAtPrompt) {
-    const auto& end = LinkStrings(TRG_LIST_DIALOGUE_END);
-    if (subCommand && traffic.autoEndSubMode && !end.empty()) {
-      if (!(fTrm & TrmSubModeEnded)) {
-        SendLine(end[0].c_str(), SendKindAtPrompt, 0, 1);
-        fTrm |= TrmSubModeEnded;
-        if (traffic.autoEnterSubMode) fTrm |= TrmReenterSubMode;
-      } else {
-        RaiseError("Cannot end sub-command mode", 0);
-        fTrm &= ~TrmClosingDialogue;
-        if (traffic.pauseError) return;
-      }
-    } else if (traffic.pauseError && (stateFlags & CHS_ERROR_DUE)) {
-      TakeErrorPause();
-    } else {
-      fTrm &= ~TrmClosingDialogue;
-      LinkRelease();
-      if (traffic.autoConnect) {
-        fTrm |= TrmReconnectArmed;
-        if (traffic.waitConnect) fTrm |= TrmReconnectDelay;
-      } else if (traffic.waitConnect) {
-        RoadSeam("wait-connect delay");
-      }
-    }
-  } else if (fTrm & TrmConfirmDue) {
-    fTrm &= ~TrmConfirmDue;
-    const auto& confirm = LinkStrings(TRG_LIST_CONFIRM_REPLIES);
-    if (!confirm.empty()) {
-      SendLine(confirm[0].c_str(), SendKindAtPrompt, 0, 1);
-      replyMark |= ReplyConfirmed;
-    }
-  } else if (fTrm & TrmReenterSubMode) {
-    fTrm &= ~TrmReenterSubMode;
-    replyMark &= ~ReplyAwaited;
-    std::string again = lastEntered;
-    SendLine(again.c_str(), SendKindAtPrompt, 0, 1);
-  } else if (!(fTrm & TrmWaitNextPrompt) || (fTrm & (TrmReconnectArmed | TrmReconnectDelay))) {
-    if (!(fTrm & TrmHoldQueue)) {
-      if (QueuedCount())
-        SendNextQueued();
-      else
-        RoadSeam("automation clients: sending idle");
-    }
-  } else {
-    fTrm &= ~TrmWaitNextPrompt;
-    ContinueAtPrompt();
-  }
-}
+void TIOWin::PromptFound(const char* prompt) { engine.receive.PromptFound(prompt); }
 
 // ---------------------------------------------------- terminal output (12)
 
@@ -602,10 +158,21 @@ void TIOWin::TerminalOutput(std::string& text) {
   }
   flush();
   if (output) output->Invalidate();
-  // What is left waits in the partial line, within its size.
-  std::string rest = text.substr(i);
-  if ((int)rest.size() > LineSize) rest.clear();
-  memcpy(partial, rest.data(), rest.size());
-  partialLength = (int)rest.size();
-  partial[partialLength] = 0;
+  // What is left stays for the next chunk.
+  text.erase(0, i);
+}
+
+// -------------------------------------------------------------- the view
+
+void TIOWin::DropPartialLine() {
+  if (output) output->DropPartialLine();
+}
+
+int TIOWin::OutputHasFocus() {
+  HWND outputHandle = output ? output->Handle() : nullptr;
+  return outputHandle && GetFocus() == outputHandle;
+}
+
+void TIOWin::SetHiddenInput(int on) {
+  if (input) input->SetHiddenInput(on);
 }

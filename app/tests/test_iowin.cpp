@@ -525,7 +525,7 @@ TEST_F(IoWinTest, TheEngineIsWiredToTheWindow) {
   EXPECT_EQ(static_cast<TChannelState*>(win), parts.state);
   EXPECT_EQ(static_cast<TChannelView*>(win), parts.view);
   EXPECT_EQ(static_cast<TSender*>(win), parts.send);
-  EXPECT_EQ(static_cast<TLinePath*>(win), parts.lines);
+  EXPECT_EQ(&win->Engine().receive, parts.lines) << "receiving is the engine's own";
   // The transmission has its own driver, which reads the window's port.
   EXPECT_EQ(static_cast<TTransmitHooks*>(&win->Engine().transmit), parts.transmit);
   win->SetPortState(PORT_CONNECTED);

@@ -3,6 +3,7 @@
 
 TChannelEngine::TChannelEngine(const TEngineParts& given) : parts(given) {
   // ---- receive (A)
+  parts.lines = &receive;
 
   // ---- send (B)
 

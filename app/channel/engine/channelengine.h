@@ -10,6 +10,7 @@
 #include "cmdroad.h"
 #include "engineparts.h"
 #include "linesink.h"
+#include "receiveengine.h"
 #include "transmitdriver.h"
 #include "xmodemtransfer.h"
 
@@ -29,6 +30,7 @@ class TChannelEngine {
 
  public:
   // ---- receive (A)
+  TReceiveEngine receive{parts};
 
   // ---- send (B)
 

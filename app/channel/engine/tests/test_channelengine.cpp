@@ -54,7 +54,7 @@ TEST(ChannelEngine, KeepsItsOwnCopyOfTheParts) {
   EXPECT_EQ(7, parts.number);
   // Parts not given stay out until their engines fill them.
   EXPECT_EQ(nullptr, parts.send);
-  EXPECT_EQ(nullptr, parts.lines);
+  EXPECT_EQ(&engine.receive, parts.lines);
   EXPECT_EQ(&engine.transmit, parts.transmit);
   EXPECT_EQ(nullptr, parts.words);
   EXPECT_EQ(nullptr, parts.logs);

@@ -1,0 +1,586 @@
+// The receiving half of a channel: reading, line assembly, prompts and the
+// MML dialogue of the replies.
+#include "receiveengine.h"
+
+#include <stdarg.h>
+#include <string.h>
+
+#include "channelhost.h"
+#include "channellogs.h"
+#include "channelview.h"
+#include "chanrec.h"
+#include "cmdroad.h"
+#include "linekinds.h"
+#include "mmltext.h"
+#include "prefs.h"
+#include "pxtrace.h"
+#include "target.h"
+
+namespace {
+
+void Trace(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  TPxTrace::instance().LogV(PXTRACE_QV | PXTRACE_DETAILED, format, args);
+  va_end(args);
+}
+
+// The parts left out answer neutrally; none of these keeps anything.
+TChannelView noView;
+TSender noSender;
+TTransmitHooks noTransmit;
+const std::vector<std::string> noStrings;
+
+}  // namespace
+
+TReceiveEngine::TReceiveEngine(TEngineParts& parts) : parts(parts), s(*parts.state), diverting(parts) {}
+
+TChannelView& TReceiveEngine::View() { return parts.view ? *parts.view : noView; }
+TSender& TReceiveEngine::Send() { return parts.send ? *parts.send : noSender; }
+TTransmitHooks& TReceiveEngine::Transmit() { return parts.transmit ? *parts.transmit : noTransmit; }
+
+const std::vector<std::string>& TReceiveEngine::LinkStrings(int list) {
+  return parts.words ? parts.words->LinkStrings(list) : noStrings;
+}
+
+// ------------------------------------------------------------- word lists
+
+int TReceiveEngine::EndsWithAny(const char* line, int list) {
+  const char* text = line ? line : "";
+  return FindEnding(text, (int)strlen(text), LinkStrings(list)) ? 1 : 0;
+}
+
+const char* TReceiveEngine::MatchWordList(const char* line, int list) {
+  const char* text = line ? line : "";
+  return FindListText(text, (int)strlen(text), LinkStrings(list), BLANKS_SPACES);
+}
+
+int TReceiveEngine::IsPromptLine(const char* line, int* sub) {
+  const char* text = line ? line : "";
+  int kind =
+      PromptKindOf(text, (int)strlen(text), LinkStrings(TRG_LIST_PROMPTS), LinkStrings(TRG_LIST_SUBPROMPTS));
+  if (kind == PROMPT_NONE) return 0;
+  if (sub) *sub = kind;
+  return 1;
+}
+
+int TReceiveEngine::LineTypeOf(const char* line) {
+  static const int map[] = {LineOther, LineHeader, LineAlarm, LineCeasing, LineCpt, LineFaultCode};
+  int kind = parts.link ? parts.link->Classify(line) : 0;
+  return kind >= PRINTOUT_HEADER && kind <= PRINTOUT_PLUS ? map[kind] : LineOther;
+}
+
+int TReceiveEngine::TargetType() const { return parts.link ? parts.link->TargetType() : 0; }
+
+void TReceiveEngine::LinkRelease() {
+  if (parts.link) parts.link->Release();
+}
+
+// ---------------------------------------------------------------- reading
+
+int TReceiveEngine::Receive() {
+  if (!(s.stateFlags & CHS_PORT_OPEN)) return 0;
+  ++readCommands;
+  if (port && port->PortNow() == PORT_XMODEM) return View().ReceiveXModem();
+  bool outputFocused = View().OutputHasFocus() != 0;
+  if (chunkLength > 0) {
+    if (outputFocused) return 0;
+    int length = chunkLength;
+    chunkLength = 0;
+    AssembleLines(chunk, length);
+    return 1;
+  }
+  int handled = 0;
+  for (;;) {
+    int got = 0;
+    if (readCounter >= TChannelState::ReadsPerCommand) {
+      readCounter = 0;
+    } else {
+      got = parts.link ? parts.link->Read(chunk, TChannelState::ChunkSize) : 0;
+      ++readCounter;
+      // A failed read, or one that claims more than was asked, reads as
+      // nothing.
+      if (got <= 0 || got > TChannelState::ChunkSize) {
+        got = 0;
+        readCounter = 0;
+      }
+    }
+    if (!got) break;
+    chunk[got] = 0;
+    if (s.promptState == 1) s.promptState = 0;
+    if (s.setupPromptState == 1) s.setupPromptState = 0;
+    secondsCounter = 0;
+    const unsigned char* table = s.currentReceive ? s.currentReceive : s.tables.receive;
+    for (int i = 0; i < got; ++i) chunk[i] = (char)table[(unsigned char)chunk[i]];
+    handled = 1;
+    if (outputFocused) {
+      chunkLength = got;
+      View().StatusBarPrompt("Data received");
+      return 1;
+    }
+    AssembleLines(chunk, got);
+  }
+  if (s.promptState == 1) {
+    s.promptState = 2;
+    s.promptFoundFlag = 1;
+    Trace("Receive(); ### Has found valid prompt: '%s'", s.promptText.c_str());
+    View().SetHiddenInput(EndsWithAny(partial, TRG_LIST_PASSWORD));
+    std::string tail = s.promptText;
+    s.mmlPrompt = tail == "\x03<" || tail == "\x03:" || tail == "\n<" || tail == "\n:";
+    s.localModePrompt = EndsWithText(tail.c_str(), (int)tail.size(), ">");
+    if (s.localModePrompt && TargetType() == 7) {
+      Trace("Receive(); Has found AP local mode prompt: '%s'", s.promptText.c_str());
+      s.fTrm &= ~TrmClosingDialogue;
+    }
+    const char* text = partial;
+    for (const char* p = partial; *p; ++p)
+      if (*p == '\r' || *p == '\n') text = p + 1;
+    std::string found = text;
+    PromptFound(found.c_str());
+    s.promptText.clear();
+  }
+  if (s.setupPromptState == 1) {
+    s.setupPromptState = 0;
+    if (parts.settings && parts.settings->link && parts.settings->link->switchOnText &&
+        s.sendMode == TChannelState::ModeBuffered)
+      Send().SetSendMode(TChannelState::ModeSetup);
+  }
+  if (s.fTrm & TrmStartWhenQuiet) {
+    s.fTrm &= ~TrmStartWhenQuiet;
+    Transmit().AutoTransmit(0);
+  } else if (s.transmissionState && s.promptState == 0 && !s.waitPrompt) {
+    s.promptState = 2;
+    Transmit().ContinueAtPrompt();
+  }
+  return handled;
+}
+
+void TReceiveEngine::CheckPendingPrompt() {
+  int sub = 0;
+  if (partialLength && IsPromptLine(partial, &sub)) PromptFound(partial);
+}
+
+// --------------------------------------------------------- line assembly
+
+void TReceiveEngine::ResetAssembly() {
+  partialLength = 0;
+  partial[0] = 0;
+  chunkLength = 0;
+  s.promptState = s.setupPromptState = 0;
+}
+
+void TReceiveEngine::AssembleLines(const char* data, int length) {
+  if (!data || length <= 0) return;
+  if (TargetType() == 12 && s.sendMode == TChannelState::ModeTty) {
+    std::string rest(partial, partialLength);
+    rest.append(data, length);
+    View().TerminalOutput(rest);
+    // What is left waits in the partial line, within its size.
+    if ((int)rest.size() > TChannelState::LineSize) rest.clear();
+    memcpy(partial, rest.data(), rest.size());
+    partialLength = (int)rest.size();
+    partial[partialLength] = 0;
+    return;
+  }
+  int type = TargetType();
+  int releaseChar = parts.link ? parts.link->ReleaseCharacter() : -1;
+  int pos = 0;
+  while (pos < length) {
+    int end = pos;
+    while (end < length && data[end] != '\r') ++end;
+    bool lineBreak = end < length;
+    // Markers of diverted printouts and the release character act once,
+    // as they arrive.
+    std::string segment;
+    for (int i = pos; i < end; ++i) {
+      unsigned char c = (unsigned char)data[i];
+      if (releaseChar >= 0 && c == (unsigned char)releaseChar) released = 1;
+      if (c == 5 || c == 6) {
+        if (type == 7 || type == 9) {
+          if (c == 5)
+            Trace("Diverging printout BEGIN, lineBreak=%i", lineBreak ? 1 : 0);
+          else
+            Trace("Diverging printout SEPARATOR, lineBreak=%i", lineBreak ? 1 : 0);
+          diverting.PrintoutMarker(c == 5);
+        }
+        continue;
+      }
+      segment += (char)c;
+    }
+    pos = lineBreak ? end + 1 : end;
+
+    size_t used = 0;
+    for (int guard = 0; guard < 64; ++guard) {
+      size_t room = (size_t)(TChannelState::LineSize - partialLength);
+      size_t take = segment.size() - used < room ? segment.size() - used : room;
+      memcpy(partial + partialLength, segment.data() + used, take);
+      partialLength += (int)take;
+      partial[partialLength] = 0;
+      used += take;
+      bool more = used < segment.size();
+      int before = partialLength;
+      ProcessPartial(lineBreak && !more, more);
+      if (!more) break;
+      // A full line that nothing could shorten is given up whole.
+      if (partialLength == before && partialLength >= TChannelState::LineSize) ResetAssembly();
+    }
+  }
+}
+
+void TReceiveEngine::ProcessPartial(bool lineEnd, bool full) {
+  const ChannelAppearanceSettings* appearance = parts.settings ? parts.settings->appearance : nullptr;
+  const ChannelOpenModeSettings* link = parts.settings ? parts.settings->link : nullptr;
+  int sub = 0;
+  if (!s.promptFoundFlag && s.promptState == 0 && IsPromptLine(partial, &sub)) {
+    s.promptState = 1;
+    Trace("Receive(); ### Just detected Target prompt: '%s'", partial);
+    s.promptText = partialLength >= 2 ? std::string(partial + partialLength - 2) : std::string(partial);
+    s.subCommand = sub;
+    if (!s.subCommand) s.fTrm &= ~TrmSubModeEnded;
+  }
+  if (s.setupPromptState == 0 && link && link->switchOnText) RoadSeam("setup prompt text");
+  if (s.firstLineAfterCommand) {
+    lastCommandCopy = s.lastCommand;
+    s.firstLineAfterCommand = 0;
+  }
+
+  const int LineSize = TChannelState::LineSize;
+  int maxLength = ProgramPreferences.iLineSize;
+  if (maxLength < QV_LINESIZE_MIN || maxLength > QV_LINESIZE_MAX) maxLength = LineSize;
+  char out[LineSize + 1];
+  int n = 0;
+  int i = 0;
+  bool escapes = false;
+  for (; i < partialLength && n < maxLength; ++i) {
+    unsigned char c = (unsigned char)partial[i];
+    if (c == 8) {
+      if (n > 0) --n;
+    } else if (c == '\t') {
+      int stop = (n / 8 + 1) * 8;
+      while (n < stop && n < maxLength) out[n++] = ' ';
+    } else if (c == 27) {
+      if (StartsVt100(partial + i, partialLength - i, nullptr)) RoadSeam("VT100 screen");
+      int effect = 0;
+      int taken = SkipEscapeSequence(partial + i, partialLength - i, &effect);
+      if (!taken) {
+        // Cut: the sequence waits for the next chunk, unless the line ends.
+        if (!lineEnd && !full) break;
+        i = partialLength;
+        break;
+      }
+      if (effect == 'C') out[n++] = ' ';
+      if (effect == 'D' && n > 0) --n;
+      escapes = true;
+      i += taken - 1;
+    } else if (c == '\n') {
+      // The line feed after a carriage return.
+    } else if (c < 32 && appearance && appearance->hideControlChars) {
+    } else {
+      out[n++] = (char)c;
+    }
+  }
+  out[n] = 0;
+  bool cutAtEscape = i < partialLength && partial[i] == 27 && n < maxLength;
+  bool complete = lineEnd || (i < partialLength && !cutAtEscape) || (full && partialLength >= LineSize);
+  if (escapes && !s.promptFoundFlag && s.promptState == 0 && IsPromptLine(out, &sub)) {
+    s.promptState = 1;
+    s.promptText = n >= 2 ? std::string(out + n - 2) : std::string(out);
+  }
+  if (!complete) {
+    // An empty start of a line is not shown yet.
+    if (n > 0 || partialShown) DeliverLine(out, 0);
+    return;
+  }
+  // The rest becomes the next line.
+  int restStart = i < partialLength ? i : partialLength;
+  int rest = partialLength - restStart;
+  if (rest >= partialLength) rest = 0;  // nothing was taken: give the line up
+  memmove(partial, partial + partialLength - rest, rest);
+  partialLength = rest;
+  partial[partialLength] = 0;
+  DeliverLine(out, 1);
+}
+
+void TReceiveEngine::DeliverLine(const char* line, int complete) {
+  unsigned type = 0;
+  bool lost = false, markedByLine = false;
+  if (complete) {
+    type = (unsigned)LineTypeOf(line);
+    if (MatchWordList(line, 13)) {
+      s.currentSend = s.tables.send;
+      s.currentReceive = s.tables.receive;
+    }
+    if (!s.promptFoundFlag && (s.fTrm & TrmAutoConfirm)) {
+      bool request = MatchWordList(line, TRG_LIST_CONFIRM_QUESTIONS) != nullptr;
+      if (parts.link && (parts.link->Capabilities() & 0x40000) != 0) {
+        request = EchoAddsAtMostOne(line, s.lastCommand.c_str());
+      }
+      if (request) {
+        s.fTrm |= TrmConfirmDue;
+        s.fTrm &= ~TrmAutoConfirm;
+      }
+    }
+    s.promptState = s.setupPromptState = 0;
+    RoadSeam("plug-in script lines");
+    if (MatchWordList(line, TRG_LIST_SESSION_END)) released = 1;
+    bool noise =
+        s.promptFoundFlag || type == LineHeader || type == LineFaultCode || IsBlankLine(line) || strchr(line, ';');
+    bool ordered = false, executed = false;
+    if (s.stateFlags & CHS_ERROR_PAUSE) {
+      if (type != LineHeader) {
+        if (!s.faultCode && parts.link) parts.link->FaultCode(line, &s.faultCode);
+        bool busy = MatchWordList(line, TRG_LIST_BUSY) != nullptr;
+        if (busy) s.replyMark |= ReplyBusy;
+        if ((s.stateFlags & CHS_FAULT_LOOKUP) && s.faultCode) Transmit().ErrorDetected(line, 4);
+        if (busy && s.traffic.autoRetry) BusyRetry();
+      }
+    } else {
+      s.faultCode = 0;
+      bool errorFound = false;
+      if (const char* cause = MatchWordList(line, TRG_LIST_REJECTED)) {
+        Transmit().RaiseError(cause, 4);
+        errorFound = true;
+      } else if (MatchWordList(line, TRG_LIST_ORDERED)) {
+        ordered = true;
+        s.fTrm |= TrmOrdered;
+        if (s.fTrm & TrmReleaseArmed) {
+          s.fTrm &= ~TrmReleaseArmed;
+          s.fTrm |= TrmReleaseAtPrompt;
+        }
+        markedByLine = MarkReply(type) != 0;
+        s.replyMark |= ReplyOrdered;
+      } else if (MatchWordList(line, TRG_LIST_EXECUTED) && !(s.fTrm & TrmReleaseAtPrompt)) {
+        executed = true;
+        markedByLine = MarkReply(type) != 0;
+        s.replyMark |= ReplyExecuted;
+      } else if (MatchWordList(line, TRG_LIST_PRINTOUT_END)) {  // the terminal's connection-lost texts
+        lost = true;
+      }
+      if ((s.fTrm & TrmReconnectArmed) && (lost || type == LineAlarm || type == LineCeasing || type == LineCpt))
+        ConnectionLostCheck(lost ? LineOther : (int)type);
+      if (s.subCommand && (s.fTrm & TrmOrdered) && !ordered && !noise &&
+          (s.lastCommand.compare(0, 5, "MCLOC") == 0 || s.lastCommand.compare(0, 5, "APLOC") == 0))
+        s.fTrm &= ~TrmClosingDialogue;
+      if (!markedByLine && !(s.fTrm & TrmClosingDialogue) && !noise) {
+        markedByLine = MarkReply(type) != 0;
+        if (markedByLine && errorFound) s.replyMark |= ReplyError;
+      }
+      if (s.traffic.autoRetry && (s.fTrm & TrmBusyRetry) && (ordered || executed)) {
+        s.fTrm &= ~TrmBusyRetry;
+        busyDelay = 0;
+      }
+    }
+    s.promptFoundFlag = 0;
+    if (released) {
+      s.promptState = 0;
+      s.subCommand = 0;
+      if (port) port->SetPortState(PORT_RELEASED);
+      View().UpdatePortStateDisplay();
+    }
+    if (markedByLine) View().ReplyBoundary();
+  }
+  if (s.promptState == 1)
+    diverting.PromptLine(line);
+  else
+    diverting.Line(line, type, complete);
+  Trace("ReceiveLog(); LineType=0x%x, s='%s'", type, line);
+  WriteLine(line, type, complete, 0);
+  if (complete && (lost || released)) {
+    released = 0;
+    ReplyDone();
+  }
+  if (complete) {
+    RoadSeam("script receive hook");
+    Send().CheckWaitTexts(line);
+    Transmit().CheckReceiveBreakpoint(line);
+  }
+}
+
+void TReceiveEngine::ConnectionLostCheck(int lineType) {
+  if (lineType == LineAlarm || lineType == LineCeasing || lineType == LineCpt) {
+    s.fTrm |= TrmIgnoreLost;
+    return;
+  }
+  if (s.fTrm & TrmIgnoreLost) {
+    s.fTrm &= ~TrmIgnoreLost;
+  } else if (s.fTrm & TrmReconnectDelay) {
+    RoadSeam("reconnect delay");
+  } else {
+    Send().ConnectTerminal(1, 512);
+    s.fTrm |= TrmReconnecting;
+  }
+}
+
+void TReceiveEngine::BusyRetry() {
+  if (!s.transmissionState) return;
+  if (busyDelay < 128) {
+    s.stateFlags &= ~(unsigned)CHS_ERROR_PAUSE;
+    s.fTrm |= TrmBusyRetry;
+    busyDelay = busyDelay ? busyDelay * 2 : 1;
+    Send().StartDelay(busyDelay);
+  } else {
+    Transmit().RaiseError("Function busy", 0);
+  }
+}
+
+// ---------------------------------------------------------------- replies
+
+int TReceiveEngine::MarkReply(int lineType) {
+  if ((s.replyMark & ReplyBegun) || !(s.replyMark & ReplyAwaited)) return 0;
+  unsigned kind;
+  if (lineType == LineAlarm || lineType == LineCeasing || lineType == LineCpt) {
+    kind = lineType == LineAlarm ? ReplyAlarm : lineType == LineCeasing ? ReplyCeasing : ReplyCpt;
+    if (!s.savedMark) s.savedMark = s.replyMark & (ReplyBusy | ReplyOrdered | ReplyConfirmed);
+  } else if (s.savedMark) {
+    kind = s.savedMark;
+    s.savedMark = 0;
+  } else {
+    kind = s.replyMark & (ReplyOrdered | ReplyConfirmed);
+  }
+  s.replyMark = kind | ReplyBegun;
+  s.faultCode = 0;
+  return 1;
+}
+
+int TReceiveEngine::ReplyDone() {
+  int result = 0;
+  if (s.replyMark & ReplyBegun) {
+    if (s.faultCode) s.replyMark |= ReplyFaultCode;
+    RoadSeam("automation clients: reply status");
+    s.faultCode = 0;
+    s.replyMark = (s.replyMark & ReplyPrintoutKinds) ? (unsigned)ReplyAwaited : 0u;
+    result = 1;
+  }
+  View().ReplyBoundary();
+  return result;
+}
+
+void TReceiveEngine::PromptFound(const char* prompt) {
+  diverting.Prompt();
+  if (!(s.fTrm & (TrmConfirmDue | TrmReleaseAtPrompt | TrmReconnecting | TrmSubModeEnded | TrmReenterSubMode))) {
+    MarkReply(LineOther);
+    ReplyDone();
+  }
+  if (prompt && *prompt && parts.host) parts.host->NotifyPlugins(28);
+  RoadSeam("DDE event: Prompt found");
+  if (port) port->SetPortState(PORT_CONNECTED);
+  View().UpdatePortStateDisplay();
+  if (!s.errorCause.empty() && !(s.stateFlags & CHS_PLUGINS_TOLD)) {
+    s.stateFlags |= CHS_PLUGINS_TOLD;
+    RoadSeam("plug-ins: failed reply");
+  }
+  if (s.sendMode == TChannelState::ModeSetup && !s.subCommand) Send().SetSendMode(TChannelState::ModeBuffered);
+  s.fTrm &= ~(TrmOrdered | TrmReconnectEveryMinute | TrmReconnecting);
+  if (s.fTrm & TrmReleaseDeferred) {
+    s.fTrm &= ~TrmReleaseDeferred;
+    LinkRelease();
+  }
+  if (s.fTrm & TrmReleaseAtPrompt) {
+    const auto& end = LinkStrings(TRG_LIST_DIALOGUE_END);
+    if (s.subCommand && s.traffic.autoEndSubMode && !end.empty()) {
+      if (!(s.fTrm & TrmSubModeEnded)) {
+        Send().SendLine(end[0].c_str(), SendKindAtPrompt, 0, 1);
+        s.fTrm |= TrmSubModeEnded;
+        if (s.traffic.autoEnterSubMode) s.fTrm |= TrmReenterSubMode;
+      } else {
+        Transmit().RaiseError("Cannot end sub-command mode", 0);
+        s.fTrm &= ~TrmClosingDialogue;
+        if (s.traffic.pauseError) return;
+      }
+    } else if (s.traffic.pauseError && (s.stateFlags & CHS_ERROR_DUE)) {
+      Transmit().TakeErrorPause();
+    } else {
+      s.fTrm &= ~TrmClosingDialogue;
+      LinkRelease();
+      if (s.traffic.autoConnect) {
+        s.fTrm |= TrmReconnectArmed;
+        if (s.traffic.waitConnect) s.fTrm |= TrmReconnectDelay;
+      } else if (s.traffic.waitConnect) {
+        RoadSeam("wait-connect delay");
+      }
+    }
+  } else if (s.fTrm & TrmConfirmDue) {
+    s.fTrm &= ~TrmConfirmDue;
+    const auto& confirm = LinkStrings(TRG_LIST_CONFIRM_REPLIES);
+    if (!confirm.empty()) {
+      Send().SendLine(confirm[0].c_str(), SendKindAtPrompt, 0, 1);
+      s.replyMark |= ReplyConfirmed;
+    }
+  } else if (s.fTrm & TrmReenterSubMode) {
+    s.fTrm &= ~TrmReenterSubMode;
+    s.replyMark &= ~ReplyAwaited;
+    std::string again = s.lastEntered;
+    Send().SendLine(again.c_str(), SendKindAtPrompt, 0, 1);
+  } else if (!(s.fTrm & TrmWaitNextPrompt) || (s.fTrm & (TrmReconnectArmed | TrmReconnectDelay))) {
+    if (!(s.fTrm & TrmHoldQueue)) {
+      if (Send().QueuedCount())
+        Send().SendNextQueued();
+      else
+        RoadSeam("automation clients: sending idle");
+    }
+  } else {
+    s.fTrm &= ~TrmWaitNextPrompt;
+    Transmit().ContinueAtPrompt();
+  }
+}
+
+// ---------------------------------------------------------- the line path
+
+int TReceiveEngine::WriteLine(const char* line, unsigned flags, int complete, int local) {
+  const ChannelAppearanceSettings* appearance = parts.settings ? parts.settings->appearance : nullptr;
+  if (!line) line = "";
+  prefixLine.clear();
+  if ((flags & 0x20) && partialLength) {
+    const char* p = partial;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p) prefixLine = std::string(p) + "\n";
+    partialLength = 0;
+    partial[0] = 0;
+  }
+  unsigned type = flags & 0x0f;
+  int filterHeaders = appearance ? appearance->filterHeaders : 0;
+  bool drop = false;
+  if (complete && type == LineHeader) {
+    if (appearance && appearance->titleSource == 3) View().UpdateNameFromHeader(line);
+    drop = filterHeaders != 0;
+  }
+  if (!complete && filterHeaders) {
+    const char* p = line;
+    while (*p == ' ') ++p;
+    drop = !strncmp(p, "WO ", 3) || !strncmp(p, "EX-", 3) || !strncmp(p, "SB-", 3);
+  }
+  if (drop) {
+    // Its start may be on show already.
+    if (partialShown) View().DropPartialLine();
+    partialShown = 0;
+    return 0;
+  }
+  if (s.hideCount <= 0) {
+    unsigned shown = flags;
+    View().Line(line, shown, complete);
+    // A partial line on show is replaced as it grows.
+    partialShown = complete ? 0 : 1;
+  }
+  (void)local;
+  if (!complete) return 1;
+  RoadSeam("echo printing");
+  if (!parts.logs || !parts.logs->Writing()) return 1;
+  const ChannelLoggingOptions* extra = parts.settings ? parts.settings->extra : nullptr;
+  int node = extra && extra->nodePrefix ? View().GetNode() - 1 : -1;
+  RoadSeam("scheduler job log");
+  parts.logs->WriteLine(line, prefixLine.empty() ? std::string() : prefixLine.substr(0, prefixLine.size() - 1),
+                        node, (flags & 0x40) != 0);
+  RoadSeam("automation clients: line");
+  return 1;
+}
+
+void TReceiveEngine::ShowMessage(const char* text, unsigned flags) { WriteLine(text, flags, 1, 1); }
+
+void TReceiveEngine::WriteLocalLine(const char* text) {
+  TPxTrace::instance().Log(PXTRACE_QV | PXTRACE_DETAILED, "#%d: %s", parts.number, text);
+  ShowMessage(text);
+}
+
+int TReceiveEngine::IsPrintoutHeaderLine(const char* line) { return LineTypeOf(line) == LineHeader; }
+
+void TReceiveEngine::CommandSent(const char* word) { diverting.CommandSent(word); }

@@ -1,0 +1,98 @@
+// The receiving half of a channel: reads through the link, assembles the
+// received bytes into lines, finds the prompts, follows the replies of the
+// commands sent, and hands each line to diverting, the pane and the logs
+// in that order.
+#pragma once
+
+#include <string>
+
+#include "channelstate.h"
+#include "divertingsink.h"
+#include "engineparts.h"
+
+class TChannelView;
+class TChannelHost;
+
+// The port state as the traffic sees it; the channel's link keeps it.
+// Without one the port reads as closed and changes go nowhere.
+class TPortState {
+ public:
+  virtual ~TPortState() {}
+  virtual int PortNow() const { return 0; }
+  virtual void SetPortState(int state) {}
+};
+
+class TReceiveEngine : public TLinePath {
+ public:
+  // parts.state is required; every other part may be left out.
+  explicit TReceiveEngine(TEngineParts& parts);
+  TReceiveEngine(const TReceiveEngine&) = delete;
+  TReceiveEngine& operator=(const TReceiveEngine&) = delete;
+
+  // Null: a port that reads as closed.
+  void SetPort(TPortState* state) { port = state; }
+
+  // ---- reading
+  // One read command: reads until the link has nothing or the reads of
+  // one command are used up; 1 when something was handled.
+  int Receive();
+  // A prompt still in the partial line is taken as found.
+  void CheckPendingPrompt();
+  void AssembleLines(const char* data, int length);
+  void ResetAssembly();
+  void PromptFound(const char* prompt);
+
+  // ---- the target's texts
+  int IsPromptLine(const char* line, int* subCommand);
+  int EndsWithAny(const char* line, int list);
+  const char* MatchWordList(const char* line, int list = 4);
+  int TargetType() const;
+
+  // ---- replies
+  int MarkReply(int lineType);
+  int ReplyDone();
+
+  // ---- the line path
+  int WriteLine(const char* line, unsigned flags, int complete, int local) override;
+  void ShowMessage(const char* text, unsigned flags = 4) override;
+  void WriteLocalLine(const char* text) override;
+  int IsPrintoutHeaderLine(const char* line) override;
+  void CommandSent(const char* word) override;
+
+  const char* PartialLine() const { return partial; }
+  int ReadCommands() const { return readCommands; }
+  const TDivertingSink& Diverting() const { return diverting; }
+
+ private:
+  // The window's forwards reach these until they go.
+  friend class TIOWin;
+
+  void ProcessPartial(bool lineEnd, bool full);
+  void DeliverLine(const char* line, int complete);
+  void ConnectionLostCheck(int lineType);
+  void BusyRetry();
+  int LineTypeOf(const char* line);
+  void LinkRelease();
+
+  TChannelView& View();
+  TSender& Send();
+  TTransmitHooks& Transmit();
+  const std::vector<std::string>& LinkStrings(int list);
+
+  TEngineParts& parts;
+  TChannelState& s;
+  TPortState* port = nullptr;
+  TDivertingSink diverting;
+  char chunk[TChannelState::ChunkSize + 1] = {0};
+  int chunkLength = 0;
+  char partial[TChannelState::LineSize + 1] = {0};
+  int partialLength = 0;
+  int partialShown = 0;
+  int readCounter = 0;
+  int readCommands = 0;
+  int released = 0;
+  int secondsCounter = 0;
+  int busyDelay = 0;
+  std::string lastCommandCopy;
+  std::string prefixLine;
+};

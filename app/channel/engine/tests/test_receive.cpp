@@ -1,0 +1,383 @@
+// Receiving without a window: what the read assembles reaches diverting,
+// the pane and the logs in that order; hidden data, local lines, the held
+// chunk, terminal output and parts left out.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "channelengine.h"
+#include "channellogs.h"
+#include "chanrec.h"
+#include "linekinds.h"
+#include "target.h"
+#include "testlinks.h"
+
+namespace {
+
+struct TShown {
+  std::string line;
+  unsigned flags;
+  int complete;
+};
+
+// The pane as the window keeps it: a partial line is replaced as it grows,
+// and a dropped one goes.
+class TRecordingView : public TChannelView {
+ public:
+  void ShowInPane(const char* line, unsigned flags, int complete) override {
+    if (partialOnShow && !shown.empty()) shown.pop_back();
+    shown.push_back({line, flags, complete});
+    partialOnShow = !complete;
+  }
+  void DropPartialLine() override {
+    if (partialOnShow && !shown.empty()) shown.pop_back();
+    partialOnShow = false;
+  }
+  int OutputHasFocus() override { return focused; }
+  void StatusBarPrompt(const char* text) override { status.push_back(text); }
+  void SetHiddenInput(int on) override { hidden = on; }
+  void UpdatePortStateDisplay() override { ++portRefreshes; }
+  void ReplyBoundary() override { ++boundaries; }
+  int GetChannelName(char* name) const override {
+    lstrcpyA(name, "BENCH");
+    return 1;
+  }
+  // Takes all but an unfinished escape sequence at the end.
+  void TerminalOutput(std::string& rest) override {
+    size_t escape = rest.rfind('\x1b');
+    size_t keep = escape != std::string::npos && rest.find('m', escape) == std::string::npos ? escape : rest.size();
+    terminal += rest.substr(0, keep);
+    rest.erase(0, keep);
+  }
+  int Find(const std::string& line) const {
+    for (size_t i = 0; i < shown.size(); ++i)
+      if (shown[i].line == line) return (int)i;
+    return -1;
+  }
+
+  std::vector<TShown> shown;
+  bool partialOnShow = false;
+  int focused = 0;
+  std::vector<std::string> status;
+  int hidden = -1;
+  int portRefreshes = 0;
+  int boundaries = 0;
+  std::string terminal;
+};
+
+class TRecordingHost : public TChannelHost {
+ public:
+  void NotifyPlugins(int code, unsigned value) override { notified.push_back(code); }
+  std::vector<int> notified;
+};
+
+class TRecordingSender : public TSender {
+ public:
+  int SendLine(const char* text, int kind, unsigned flags, int append) override {
+    sent.push_back(text);
+    return 1;
+  }
+  int QueuedCount() const override { return queued; }
+  int SendNextQueued() override {
+    sent.push_back("<queued>");
+    --queued;
+    return 1;
+  }
+  std::vector<std::string> sent;
+  int queued = 0;
+};
+
+class TRecordingTransmit : public TTransmitHooks {
+ public:
+  void RaiseError(const char* cause, unsigned flags) override { errors.push_back(cause); }
+  std::vector<std::string> errors;
+};
+
+// The word lists straight from the link, as the window's cache gives them.
+class TLinkWords : public TWordSource {
+ public:
+  explicit TLinkWords(TTargetLink& link) : link(link) {}
+  const std::vector<std::string>& LinkStrings(int list) override {
+    lists[list].clear();
+    if (list >= 1 && list < 17) link.Strings(list, lists[list]);
+    return lists[list];
+  }
+  TTargetLink& link;
+  std::vector<std::string> lists[17];
+};
+
+class TBenchPort : public TPortState {
+ public:
+  int PortNow() const override { return state; }
+  void SetPortState(int to) override { state = to; }
+  int state = PORT_RELEASED;
+};
+
+class TFolderLogHost : public TChannelLogHost {
+ public:
+  std::string folder;
+  std::string FrameLogFolder() override { return folder; }
+  std::string DailyLogFolder() override { return folder; }
+  std::string DailyLogTitle() override { return "BENCH"; }
+  void OutputLogFailed() override {}
+  int AskOutputLogRetry(const std::string&) override { return 2; }
+  void OutputLogRetried() override {}
+  void ReportLogError(int, const std::string&) override {}
+};
+
+std::string ReadFile(const std::string& path) {
+  std::string text;
+  if (FILE* file = fopen(path.c_str(), "rb")) {
+    char buffer[512];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    fclose(file);
+  }
+  return text;
+}
+
+// One channel's receiving with recording parts over a scripted link; the
+// logs write into a fresh folder.
+class ReceiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    char name[40];
+    wsprintfA(name, "recv%lu_%lu", GetCurrentProcessId(), GetTickCount());
+    logHost.folder = std::string(temp) + name;
+    CreateDirectoryA(logHost.folder.c_str(), nullptr);
+    state.stateFlags = CHS_PORT_OPEN;
+    state.tables.BuildDefault();
+    engine.receive.SetPort(&port);
+  }
+  void TearDown() override { logs.Close(TChannelLogs::All); }
+  TReceiveEngine& Receiving() { return engine.receive; }
+  TEngineParts Given() {
+    TEngineParts given;
+    given.state = &state;
+    given.link = &link;
+    given.words = &words;
+    given.view = &view;
+    given.host = &host;
+    given.send = &sender;
+    given.transmit = &transmit;
+    given.logs = &logs;
+    given.settings = &settings;
+    given.number = 5;
+    return given;
+  }
+  std::string LogPath() { return logHost.folder + "\\out.log"; }
+
+  TChannelState state;
+  TScriptLink link;
+  TLinkWords words{link};
+  TRecordingView view;
+  TRecordingHost host;
+  TRecordingSender sender;
+  TRecordingTransmit transmit;
+  TFolderLogHost logHost;
+  TChannelLogs logs{logHost, 5};
+  ChannelAppearanceSettings appearance{};
+  ChannelOpenModeSettings openMode{};
+  ChannelPreferenceSettings preferences{};
+  ChannelLoggingOptions extra{};
+  TChannelSettings settings{&appearance, &openMode, &preferences, &extra};
+  TBenchPort port;
+  TChannelEngine engine{Given()};
+};
+
+TEST_F(ReceiveTest, TheEngineIsTheLinePath) { EXPECT_EQ(&engine.receive, engine.Parts().lines); }
+
+// Diverting sees each line first and colours the printout's lines; the pane
+// and the log then get the line with its colour. A local line written in
+// the middle of the printout is not diverted.
+TEST_F(ReceiveTest, DivertedLinesReachThePaneAndTheLogColoured) {
+  link.type = 7;
+  ASSERT_TRUE(logs.OpenOutput(LogPath().c_str()));
+  engine.receive.CommandSent("DUMP");
+  link.chunks = {"\x05", "HDR EXCH01 261216 0805 PAGE1\r\n", "LINE A\r\n"};
+  EXPECT_EQ(1, Receiving().Receive());
+  Receiving().ShowMessage("## local note");
+  link.chunks = {"LINE B\r\n", "\x06", "\r\n<"};
+  EXPECT_EQ(1, Receiving().Receive());
+
+  int header = view.Find("HDR EXCH01 261216 0805 PAGE1");
+  int a = view.Find("LINE A"), b = view.Find("LINE B"), local = view.Find("## local note");
+  ASSERT_GE(header, 0);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  ASSERT_GE(local, 0);
+  EXPECT_EQ(0x80u | LineHeader, view.shown[header].flags);
+  EXPECT_EQ(0x80u, view.shown[a].flags);
+  EXPECT_EQ(0x80u, view.shown[b].flags);
+  EXPECT_EQ((unsigned)LineLocal, view.shown[local].flags);
+  EXPECT_TRUE(a < local && local < b);
+
+  std::string log = ReadFile(LogPath());
+  size_t logA = log.find("LINE A"), logLocal = log.find("## local note"), logB = log.find("LINE B");
+  ASSERT_NE(std::string::npos, logA) << log;
+  ASSERT_NE(std::string::npos, logLocal) << log;
+  ASSERT_NE(std::string::npos, logB) << log;
+  EXPECT_TRUE(logA < logLocal && logLocal < logB) << log;
+
+  std::string series = logHost.folder + "\\Diverging Printouts\\#5 BENCH\\20261216 080500 DUMP";
+  EXPECT_EQ("HDR EXCH01 261216 0805 PAGE1\nLINE A\nLINE B\n", ReadFile(series + "\\PAGE1.txt"));
+  EXPECT_EQ(2, state.promptState);
+}
+
+// Hidden received data stays out of the pane and still reaches the log.
+TEST_F(ReceiveTest, HiddenDataIsLoggedButNotShown) {
+  ASSERT_TRUE(logs.OpenOutput(LogPath().c_str()));
+  state.hideCount = 1;
+  link.chunks = {"SECRET REPLY\r\n"};
+  Receiving().Receive();
+  EXPECT_EQ(-1, view.Find("SECRET REPLY"));
+  EXPECT_NE(std::string::npos, ReadFile(LogPath()).find("SECRET REPLY"));
+  state.hideCount = 0;
+  link.chunks = {"OPEN REPLY\r\n"};
+  Receiving().Receive();
+  EXPECT_GE(view.Find("OPEN REPLY"), 0);
+}
+
+// While the output pane has the focus the chunk read waits, translated, and
+// no further read is made; it is assembled once the focus has gone.
+TEST_F(ReceiveTest, AChunkWaitsWhileTheOutputHasTheFocus) {
+  state.tables.receive[(unsigned char)'x'] = 'y';
+  view.focused = 1;
+  link.chunks = {"taxi\r\n", "NEXT\r\n"};
+  EXPECT_EQ(1, Receiving().Receive());
+  EXPECT_EQ(1, link.reads);
+  EXPECT_TRUE(view.shown.empty());
+  ASSERT_EQ(1u, view.status.size());
+  EXPECT_EQ("Data received", view.status[0]);
+  EXPECT_EQ(0, Receiving().Receive());
+  EXPECT_EQ(1, link.reads);
+  view.focused = 0;
+  EXPECT_EQ(1, Receiving().Receive());
+  EXPECT_GE(view.Find("tayi"), 0);
+  EXPECT_EQ(-1, view.Find("NEXT"));
+  EXPECT_EQ(3, Receiving().ReadCommands());
+  Receiving().Receive();
+  EXPECT_GE(view.Find("NEXT"), 0);
+}
+
+// A partial line is shown as it grows and replaced by the whole line; a
+// filtered header's start on show is dropped from the pane.
+TEST_F(ReceiveTest, APartialLineGrowsAndAFilteredHeaderGoes) {
+  appearance.filterHeaders = 1;
+  link.chunks = {"PART", ""};
+  Receiving().Receive();
+  ASSERT_EQ(1u, view.shown.size());
+  EXPECT_EQ("PART", view.shown[0].line);
+  EXPECT_EQ(0, view.shown[0].complete);
+  link.chunks = {"IAL\r\n", ""};
+  Receiving().Receive();
+  ASSERT_EQ(1u, view.shown.size());
+  EXPECT_EQ("PARTIAL", view.shown[0].line);
+  EXPECT_EQ(1, view.shown[0].complete);
+
+  // A header's start shown before the line was known as a header.
+  link.chunks = {"HDR EX", ""};
+  Receiving().Receive();
+  ASSERT_EQ(2u, view.shown.size());
+  link.chunks = {"CH01 261216 0805 PAGE1\r\n", ""};
+  Receiving().Receive();
+  ASSERT_EQ(1u, view.shown.size());
+  EXPECT_EQ("PARTIAL", view.shown[0].line);
+  // Its start tells it: it is never shown.
+  link.chunks = {"  WO EXCH", ""};
+  Receiving().Receive();
+  EXPECT_EQ(1u, view.shown.size());
+}
+
+// The prompt: the port is connected through the link's port state, the
+// plug-ins are told, the password list hides the input, and the next queued
+// line goes out.
+TEST_F(ReceiveTest, APromptConnectsThePortAndSendsTheQueuedLine) {
+  link.lists[TRG_LIST_PASSWORD] = {"PASSWORD:"};
+  sender.queued = 1;
+  link.chunks = {"\r\nPASSWORD:"};
+  Receiving().Receive();
+  EXPECT_EQ(0, state.promptState);
+  link.lists[TRG_LIST_PROMPTS] = {"PASSWORD:"};
+  link.chunks = {""};
+  Receiving().CheckPendingPrompt();
+  EXPECT_EQ(PORT_CONNECTED, port.state);
+  EXPECT_GE(view.portRefreshes, 1);
+  ASSERT_EQ(1u, host.notified.size());
+  EXPECT_EQ(28, host.notified[0]);
+  ASSERT_EQ(1u, sender.sent.size());
+  EXPECT_EQ("<queued>", sender.sent[0]);
+
+  port.state = PORT_RELEASED;
+  link.chunks = {"\r\nPASSWORD:"};
+  Receiving().Receive();
+  EXPECT_EQ(2, state.promptState);
+  EXPECT_EQ(1, view.hidden);
+  EXPECT_EQ(PORT_CONNECTED, port.state);
+}
+
+// The session-end text releases the port through the link's port state.
+TEST_F(ReceiveTest, TheSessionEndReleasesThePort) {
+  port.state = PORT_CONNECTED;
+  link.chunks = {"SESSION RELEASED\r\n"};
+  Receiving().Receive();
+  EXPECT_EQ(PORT_RELEASED, port.state);
+}
+
+// A rejected reply raises its error through the transmission part.
+TEST_F(ReceiveTest, ARejectedReplyRaisesTheError) {
+  link.chunks = {"NOT ACCEPTED\r\n"};
+  Receiving().Receive();
+  ASSERT_EQ(1u, transmit.errors.size());
+  EXPECT_EQ("NOT ACCEPTED", transmit.errors[0]);
+}
+
+// In TTY mode on target type 12 the view takes what it can show; what it
+// leaves waits in the partial line for the next chunk, unless it is longer
+// than a line.
+TEST_F(ReceiveTest, TerminalOutputLeavesTheRestInThePartialLine) {
+  link.type = 12;
+  state.sendMode = TChannelState::ModeTty;
+  Receiving().AssembleLines("ab\x1b[", 4);
+  EXPECT_EQ("ab", view.terminal);
+  EXPECT_STREQ("\x1b[", Receiving().PartialLine());
+  Receiving().AssembleLines("1m", 2);
+  EXPECT_EQ("ab\x1b[1m", view.terminal);
+  EXPECT_STREQ("", Receiving().PartialLine());
+
+  std::string overlong = "\x1b" + std::string(TChannelState::LineSize + 5, '[');
+  Receiving().AssembleLines(overlong.c_str(), (int)overlong.size());
+  EXPECT_STREQ("", Receiving().PartialLine());
+}
+
+// With only the state given, receiving reads nothing, shows nowhere and
+// does not fail.
+TEST(ReceiveAlone, LeftOutPartsDoNothing) {
+  TChannelState state;
+  state.stateFlags = CHS_PORT_OPEN;
+  TEngineParts given;
+  given.state = &state;
+  TChannelEngine engine(given);
+  TReceiveEngine& receiving = engine.receive;
+  EXPECT_EQ(0, receiving.Receive());
+  EXPECT_EQ(1, receiving.ReadCommands());
+  receiving.AssembleLines("LINE\r\nPART", 10);
+  EXPECT_STREQ("\nPART", receiving.PartialLine());
+  EXPECT_EQ(1, receiving.WriteLine("x", 0, 1, 0));
+  receiving.ShowMessage("## local");
+  receiving.WriteLocalLine("## local");
+  receiving.CommandSent("DUMP");
+  receiving.PromptFound("<");
+  EXPECT_EQ(0, receiving.IsPrintoutHeaderLine("HDR EXCH01"));
+  EXPECT_EQ(0, receiving.TargetType());
+  EXPECT_EQ(0, receiving.ReplyDone());
+}
+
+}  // namespace
