@@ -524,10 +524,11 @@ TEST_F(IoWinTest, TheEngineIsWiredToTheWindow) {
   TEngineParts& parts = win->Engine().Parts();
   EXPECT_EQ(static_cast<TChannelState*>(win), parts.state);
   EXPECT_EQ(static_cast<TChannelView*>(win), parts.view);
-  EXPECT_EQ(static_cast<TSender*>(win), parts.send);
+  // Sending and the word lists have moved into the engine.
+  EXPECT_EQ(&win->Engine().send, parts.send);
   EXPECT_EQ(static_cast<TLinePath*>(win), parts.lines);
   EXPECT_EQ(static_cast<TTransmitHooks*>(win), parts.transmit);
-  EXPECT_EQ(static_cast<TWordSource*>(win), parts.words);
+  EXPECT_EQ(&win->Engine().words, parts.words);
   EXPECT_NE(nullptr, parts.logs) << "the window's logs";
   EXPECT_EQ(5, parts.number);
   ASSERT_TRUE(parts.settings);

@@ -10,6 +10,8 @@
 #include "cmdroad.h"
 #include "engineparts.h"
 #include "linesink.h"
+#include "sendengine.h"
+#include "wordlists.h"
 
 class TChannelEngine {
  public:
@@ -29,6 +31,8 @@ class TChannelEngine {
   // ---- receive (A)
 
   // ---- send (B)
+  TSendEngine send{parts};
+  TWordLists words{parts};
 
   // ---- transmission (C)
 
