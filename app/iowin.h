@@ -384,9 +384,9 @@ class TIOWin : public TMdiWin,
   int SendNextQueued() override;
   void ClearQueue(int refresh);
   void RefreshQueueIndicator() override;
-  int QueuedCount() const override { return queueCount; }
-  const char* QueuedText(int i) const { return i >= 0 && i < queueCount ? queue[i].text.c_str() : nullptr; }
-  unsigned QueuedFlags(int i) const { return i >= 0 && i < queueCount ? queue[i].flags : 0; }
+  int QueuedCount() const override { return engine.send.QueuedCount(); }
+  const char* QueuedText(int i) const { return engine.send.Queue().Text(i); }
+  unsigned QueuedFlags(int i) const { return engine.send.Queue().Flags(i); }
   void SendChar(unsigned char byte);
   int TypeChar(unsigned char byte);
   void TypeText(const char* text);
@@ -663,7 +663,7 @@ class TIOWin : public TMdiWin,
   int WaitPromptOn() const { return waitPrompt; }
   void SetPrompts(const char* list);
   void RestorePrompts();
-  const std::vector<std::string>& ScriptPrompts() const { return scriptPrompts; }
+  const std::vector<std::string>& ScriptPrompts() const { return engine.words.ScriptPrompts(); }
   // Traffic switches that only scripts set here.
   int AutoReconnect() const { return autoReconnect; }
   int IgnoresScriptVariables() const { return ignoreVariables; }
@@ -716,6 +716,14 @@ class TIOWin : public TMdiWin,
  private:
 
   // ---- view: send (B)
+ public:
+  void SendModeChanged(int mode) override;
+  void ActivateInput() override;
+  int OpenPortForSend() override;
+  int AskConfirm(const char* text) override;
+  int AskVariableDlg(const char* prompt, char* answer, int size) override;
+
+ private:
 
   // ---- view: transmission (C)
  public:
@@ -754,19 +762,7 @@ class TIOWin : public TMdiWin,
   TLinkPort linkPort{channelLink};
 
   // ---- engine fields: send (B)
-  const char* LastCommandWord() const { return lastCommandWord.c_str(); }
-  std::string lastCommandWord;
-  int queueCount = 0;
-  QueuedLine queue[QueueSize];
-  int sendingHidden = 0;
-  int lineSinceSend = 0;
-  int lastKind = 0;
-  std::string typedLine;
-  std::vector<std::string> roadLists[17];
-  int roadListsLoaded = 0;
-  std::vector<std::string> scriptPrompts;
-  std::string lastAtCommand;
-  std::string lastOutputLogName;
+  const char* LastCommandWord() const { return engine.send.LastCommandWord(); }
 
   // ---- engine fields: transmission (C)
   // What the transmission reads of this channel besides its parts.

@@ -532,18 +532,9 @@ void TIOWin::SetWaitPrompt(int on, int connect) {
   TPxTrace::instance().Log(QV_TRACE_INFO, "SetWaitPrompt(); %s", waitPrompt ? "@WAITPROMPT ON" : "@WAITPROMPT OFF");
 }
 
-void TIOWin::SetPrompts(const char* list) {
-  scriptPrompts.clear();
-  for (const char* p = list; p && *p; p += strlen(p) + 1) scriptPrompts.push_back(p);
-  roadListsLoaded &= ~(1 << 1);
-  TPxTrace::instance().Log(QV_TRACE_INFO, "SetPrompts();");
-}
+void TIOWin::SetPrompts(const char* list) { engine.words.SetPrompts(list); }
 
-void TIOWin::RestorePrompts() {
-  scriptPrompts.clear();
-  roadListsLoaded &= ~(1 << 1);
-  TPxTrace::instance().Log(QV_TRACE_INFO, "RestorePrompts();");
-}
+void TIOWin::RestorePrompts() { engine.words.RestorePrompts(); }
 
 void TIOWin::StopWaitTimer(int resume) {
   if (hWnd) ::KillTimer(hWnd, 34);

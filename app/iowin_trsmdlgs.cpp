@@ -22,7 +22,7 @@ enum { LogAppend = 549, LogOverwrite = 548 };
 
 int TIOWin::CreateScriptForm(const char* title) {
   DeleteScriptForm();
-  scriptForm = new TScriptForm(frame, number, title);
+  scriptForm = new TScriptForm(host.DialogOwner(), number, title);
   return 1;
 }
 
@@ -39,7 +39,7 @@ int TIOWin::AddFormCheckBox(const TFormElement* e) { return scriptForm ? scriptF
 
 int TIOWin::RunScriptForm() {
   if (!scriptForm) return 0;
-  if (frame && frame->Handle()) ShowWindow(frame->Handle(), SW_SHOW);
+  if (HWND shown = host.FrameWindow()) ShowWindow(shown, SW_SHOW);
   UpdateTransmitDlg(8, 0, nullptr);
   fTrm |= TrmModalQuestion;
   int answer = scriptForm->RunForm();
@@ -57,7 +57,7 @@ int TIOWin::TransmitFileWithLog(const char* file, int startLine, int autoLog) {
     // A new output log that asks before it touches an existing file.
     std::string log = TransmitLogName(file);
     if (GetFileAttributesA(log.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      HWND owner = frame ? frame->Handle() : nullptr;
+      HWND owner = host.FrameWindow();
       int answer = ShowMsgDlg("LOGEXISTSDLG", owner, 0, "Tellarc", 1, "Log file '%s' already exists", log.c_str());
       if (answer == LogOverwrite) {
         if (FILE* emptied = fopen(log.c_str(), "wb")) fclose(emptied);
@@ -66,7 +66,7 @@ int TIOWin::TransmitFileWithLog(const char* file, int startLine, int autoLog) {
       }
     }
     if (!OpenOutputLog(log.c_str())) {
-      if (frame) frame->ReportError(52, log.c_str());
+      host.ReportError(52, log.c_str());
       return 0;
     }
     logs.SetLastOutputName(log);
@@ -78,11 +78,12 @@ int TIOWin::TransmitFileWithLog(const char* file, int startLine, int autoLog) {
 
 int TIOWin::RunQueueDlg() {
   std::vector<TQueueDlg::Entry> entries;
-  for (int i = 0; i < queueCount; ++i) entries.push_back({queue[i].text, false});
-  int seen = queueCount;
+  const TCommandQueue& queue = engine.send.Queue();
+  for (int i = 0; i < queue.Count(); ++i) entries.push_back({queue.Text(i), false});
+  int seen = queue.Count();
   // The queue is held at the prompt while the operator prunes it.
   fTrm |= TrmHoldQueue;
-  TQueueDlg dialog(frame, number, entries);
+  TQueueDlg dialog(host.DialogOwner(), number, entries);
   int answer = dialog.Run(3943);
   fTrm &= ~TrmHoldQueue;
   if (answer != IDOK) return 0;
@@ -94,15 +95,7 @@ int TIOWin::RunQueueDlg() {
 }
 
 void TIOWin::KeepQueued(const std::vector<int>& keep, int seen) {
-  std::vector<QueuedLine> kept;
-  for (int i : keep)
-    if (i >= 0 && i < queueCount && i < seen) kept.push_back(queue[i]);
-  // Lines a script queued while the dialog ran stay behind the kept ones.
-  for (int i = seen; i < queueCount; ++i) kept.push_back(queue[i]);
-  for (int i = 0; i < queueCount; ++i) queue[i].text.clear();
-  queueCount = 0;
-  for (const QueuedLine& line : kept)
-    if (queueCount < QueueSize) queue[queueCount++] = line;
+  engine.send.Queue().Keep(keep, seen);
   RefreshQueueIndicator();
-  if (frame) frame->EnableCommand(266, queueCount > 0);
+  host.EnableCommand(266, QueuedCount() > 0);
 }

@@ -302,22 +302,14 @@ int TIOWin::LockByScheduler(int on) {
   return 1;
 }
 
-int TIOWin::PluginsWillSend(const char* line, int kind) { return AskPluginsCanSend(number, line, kind); }
+int TIOWin::PluginsWillSend(const char* line, int kind) { return host.PluginsAllowSend(line, kind); }
 
 int TIOWin::NotifyPluginsReceived(const char*, int) {
   QvSeam("plug-ins received");
   return 1;
 }
 
-int TIOWin::CallScriptSend(const char* line, int) {
-  if (trafficSetup && trafficSetup->NoScript) {
-    const char* p = line ? line : "";
-    while (*p == ' ' || *p == '\t') ++p;
-    return *p == '@' ? 2 : 0;
-  }
-  // Without a script plug-in.
-  return 0;
-}
+int TIOWin::CallScriptSend(const char* line, int kind) { return engine.send.CallScriptSend(line, kind); }
 
 void TIOWin::GetPluginChannelInfo(PluginChannelInfo* info) const {
   memset(info, 0, sizeof *info);

@@ -524,13 +524,14 @@ TEST_F(IoWinTest, TheEngineIsWiredToTheWindow) {
   TEngineParts& parts = win->Engine().Parts();
   EXPECT_EQ(static_cast<TChannelState*>(win), parts.state);
   EXPECT_EQ(static_cast<TChannelView*>(win), parts.view);
-  EXPECT_EQ(static_cast<TSender*>(win), parts.send);
+  // Sending and the word lists have moved into the engine.
+  EXPECT_EQ(&win->Engine().send, parts.send);
   EXPECT_EQ(&win->Engine().receive, parts.lines) << "receiving is the engine's own";
   // The transmission has its own driver, which reads the window's port.
   EXPECT_EQ(static_cast<TTransmitHooks*>(&win->Engine().transmit), parts.transmit);
   win->SetPortState(PORT_CONNECTED);
   EXPECT_EQ(PORT_CONNECTED, win->Engine().transmit.Channel().PortState());
-  EXPECT_EQ(static_cast<TWordSource*>(win), parts.words);
+  EXPECT_EQ(&win->Engine().words, parts.words);
   EXPECT_NE(nullptr, parts.logs) << "the window's logs";
   EXPECT_EQ(5, parts.number);
   ASSERT_TRUE(parts.settings);

@@ -11,7 +11,9 @@
 #include "engineparts.h"
 #include "linesink.h"
 #include "receiveengine.h"
+#include "sendengine.h"
 #include "transmitdriver.h"
+#include "wordlists.h"
 #include "xmodemtransfer.h"
 
 class TChannelEngine {
@@ -33,6 +35,8 @@ class TChannelEngine {
   TReceiveEngine receive{parts};
 
   // ---- send (B)
+  TSendEngine send{parts};
+  TWordLists words{parts};
 
   // ---- transmission (C)
   TTransmitDriver transmit{parts};

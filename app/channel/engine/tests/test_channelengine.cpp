@@ -53,10 +53,10 @@ TEST(ChannelEngine, KeepsItsOwnCopyOfTheParts) {
   EXPECT_EQ(&settings, parts.settings);
   EXPECT_EQ(7, parts.number);
   // Parts not given stay out until their engines fill them.
-  EXPECT_EQ(nullptr, parts.send);
+  EXPECT_EQ(&engine.send, parts.send);
   EXPECT_EQ(&engine.receive, parts.lines);
   EXPECT_EQ(&engine.transmit, parts.transmit);
-  EXPECT_EQ(nullptr, parts.words);
+  EXPECT_EQ(&engine.words, parts.words);
   EXPECT_EQ(nullptr, parts.logs);
 }
 
