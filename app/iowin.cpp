@@ -637,12 +637,8 @@ TEngineParts TIOWin::OwnParts() {
   TEngineParts parts;
   parts.state = this;
   parts.link = targetLink;
-  parts.words = this;
   parts.view = this;
   parts.host = &host;
-  parts.send = this;
-  parts.lines = this;
-  parts.transmit = this;
   parts.logs = &logs;
   parts.settings = &settings;
   parts.number = number;

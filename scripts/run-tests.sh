@@ -199,10 +199,17 @@ echo "{\"version\":{\"major\":1,\"minor\":0},\"local\":[{\"lanes\":[$ids]}]}" > 
 # Each program's skipped cases (scripts/wine-run), listed after the run.
 export PX_SKIP_LOG=$build/skipped-cases.txt
 : >"$PX_SKIP_LOG"
+# The wineservers that went during the run and were started again
+# (scripts/wine-run), listed after the run.
+: >"$build/wine-run.log"
 rc=0
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --resource-spec-file "$lanes/spec.json" "$@" || rc=$?
 if [ -s "$PX_SKIP_LOG" ]; then
   echo "Skipped cases ($(wc -l <"$PX_SKIP_LOG")):"
   sort "$PX_SKIP_LOG" | sed 's/^/  /'
+fi
+if [ -s "$build/wine-run.log" ]; then
+  echo "Wineservers started again during the run:"
+  sed 's/^/  /' "$build/wine-run.log"
 fi
 exit $rc

@@ -3,19 +3,21 @@
 
 #include "chanlink.h"
 
+// A part that is given stays: a test puts a recording one in the place of
+// an engine it does not test.
 TChannelEngine::TChannelEngine(const TEngineParts& given) : parts(given) {
   // ---- receive (A)
-  parts.lines = &receive;
+  if (!parts.lines) parts.lines = &receive;
 
   // ---- send (B)
-  parts.send = &send;
-  parts.words = &words;
+  if (!parts.send) parts.send = &send;
+  if (!parts.words) parts.words = &words;
   // The link given first is the channel's own, which keeps the port state
   // while a test link carries the traffic.
   send.SetOwnLink(dynamic_cast<const TChannelLink*>(given.link));
 
   // ---- transmission (C)
-  parts.transmit = &transmit;
+  if (!parts.transmit) parts.transmit = &transmit;
 
   // ---- X-modem (D)
 

@@ -52,12 +52,27 @@ TEST(ChannelEngine, KeepsItsOwnCopyOfTheParts) {
   EXPECT_EQ(&host, parts.host);
   EXPECT_EQ(&settings, parts.settings);
   EXPECT_EQ(7, parts.number);
-  // Parts not given stay out until their engines fill them.
+  // Parts not given are the engine's own.
   EXPECT_EQ(&engine.send, parts.send);
   EXPECT_EQ(&engine.receive, parts.lines);
   EXPECT_EQ(&engine.transmit, parts.transmit);
   EXPECT_EQ(&engine.words, parts.words);
   EXPECT_EQ(nullptr, parts.logs);
+
+  // Given ones stay, so a test can stand in for an engine it does not test.
+  TSender sender;
+  TLinePath lines;
+  TTransmitHooks transmit;
+  TWordSource words;
+  given.send = &sender;
+  given.lines = &lines;
+  given.transmit = &transmit;
+  given.words = &words;
+  TChannelEngine standIns(given);
+  EXPECT_EQ(&sender, standIns.Parts().send);
+  EXPECT_EQ(&lines, standIns.Parts().lines);
+  EXPECT_EQ(&transmit, standIns.Parts().transmit);
+  EXPECT_EQ(&words, standIns.Parts().words);
 }
 
 TEST(ChannelEngine, SetLinkSwapsOnlyTheLink) {
