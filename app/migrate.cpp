@@ -9,6 +9,7 @@
 #include <string>
 
 #include "apprec.h"
+#include "company.h"
 #include "cfgvault.h"
 #include "pathutil.h"
 #include "pxprop.h"
@@ -19,7 +20,7 @@ const char QV_FORMER_AREA[] = "QuiskView";
 namespace {
 
 const char kTitle[] = "Use new channel file directory?";
-const char kChnFilesKey[] = "Software\\Norvalis\\Orvel Kit\\ChnFiles";
+const char kChnFilesKey[] = ORVEL_KIT_KEY "\\ChnFiles";
 const char kCmdFilesKey[] = "SOFTWARE\\Norvalis\\Tellarc\\7.2\\AppPaths\\CmdFiles";
 
 bool IsFolder(const std::string& path) {

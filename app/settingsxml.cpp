@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "company.h"
 #include "apprec.h"
 #include "laterwin.h"
 #include "propobj.h"
@@ -27,8 +28,8 @@ namespace {
 
 using XML4::Element;
 
-const char kKitKey[] = "Software\\Norvalis\\Orvel Kit";
-const char kChnFilesName[] = "Software\\Norvalis\\Orvel Kit\\ChnFiles";
+const char kKitKey[] = ORVEL_KIT_KEY;
+const char kChnFilesName[] = ORVEL_KIT_KEY "\\ChnFiles";
 const char kToolsKey[] = "Software\\Norvalis\\Tellarc Tools";
 const char* const kOrvelInts[] = {"RestrictedShell", "MultipleChannelInstances", "BrowserSettingsFromRegistry",
                                   "PropagateUrlUpdates"};

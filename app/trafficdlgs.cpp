@@ -558,25 +558,22 @@ TTrfc2Dlg::TTrfc2Dlg(TWin* owner, TTrafficSetup* copy, int channelValue, int loc
 }
 
 void TTrfc2Dlg::AddPages() {
-  // Each page is made right before it is added: a window object takes its
-  // parent from the last one constructed (the breakpoint page's list would
-  // otherwise become the parent of the pages after it).
   pausePage = new TTrfPauseDlg(this);
-  AddPage(pausePage, TVI_ROOT, TVI_LAST, "Pause", "Define when to pause transmission");
   breakPage = new TTrfBreakDlg(this);
-  AddPage(breakPage, TVI_ROOT, TVI_LAST, "Breakpoints", "Add/Delete breakpoints");
+  filePage = new TTrfFileDlg(this);
   TTrfPage* flow = new TTrfFlowDlg(this);
-  AddPage(flow, TVI_ROOT, TVI_LAST, "Flow", "Define exchange response options");
   TTrfPage* other = new TTrfPage("TRFOTHERDLG", this,
                                  {{IDC_TRF_BEEP_ERROR, &TTrafficSetup::BeepError},
                                   {IDC_TRF_BEEP_READY, &TTrafficSetup::BeepReady},
                                   {IDC_TRF_BEEP_BREAK, &TTrafficSetup::BeepBrkPt},
                                   {IDC_TRF_NO_SCRIPT, &TTrafficSetup::NoScript},
                                   {IDC_TRF_NO_SCRIPT_VARS, &TTrafficSetup::NoScriptVars}});
-  AddPage(other, TVI_ROOT, TVI_LAST, "Other", "Change miscellaneous traffic options");
-  filePage = new TTrfFileDlg(this);
-  AddPage(filePage, TVI_ROOT, TVI_LAST, "Template file", "Define template files");
   pages = {pausePage, breakPage, flow, other, filePage};
+  AddPage(pausePage, TVI_ROOT, TVI_LAST, "Pause", "Define when to pause transmission");
+  AddPage(breakPage, TVI_ROOT, TVI_LAST, "Breakpoints", "Add/Delete breakpoints");
+  AddPage(flow, TVI_ROOT, TVI_LAST, "Flow", "Define exchange response options");
+  AddPage(other, TVI_ROOT, TVI_LAST, "Other", "Change miscellaneous traffic options");
+  AddPage(filePage, TVI_ROOT, TVI_LAST, "Template file", "Define template files");
 }
 
 int TTrfc2Dlg::InitDlg(int focusId) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "company.h"
 #include "regutil.h"
 #include "textutil.h"
 
@@ -274,7 +275,7 @@ int FindSuiteFile(const char* name, char* result, int flags) {
       return 1;
   }
   if (flags & SF_CHNFILES) {
-    const char key[] = "SOFTWARE\\Norvalis\\Orvel Kit\\ChnFiles";
+    const char key[] = ORVEL_KIT_KEY "\\ChnFiles";
     if (RegReadValue(HKEY_CURRENT_USER, key, 0, value, sizeof value) && tryIn(value)) return 1;
     if (RegReadValue(HKEY_LOCAL_MACHINE, key, 0, value, sizeof value) && tryIn(value)) return 1;
   }
@@ -286,7 +287,7 @@ int FindSuiteFile(const char* name, char* result, int flags) {
     }
   }
   if (flags & SF_KITDIR) {
-    if (RegReadValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Norvalis\\Orvel Kit", 0, value, sizeof value) &&
+    if (RegReadValue(HKEY_LOCAL_MACHINE, ORVEL_KIT_KEY, 0, value, sizeof value) &&
         tryIn(value))
       return 1;
   }

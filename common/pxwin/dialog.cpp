@@ -4,6 +4,9 @@
 
 #include <string.h>
 
+#include <map>
+#include <mutex>
+
 #include "pxapp.h"
 #include "pxcombo.h"
 #include "pxctrl.h"
@@ -55,6 +58,23 @@ int IsPushButton(HWND wnd) {
                  (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
 }
 
+// The parent window each dialog was constructed with. Every window object
+// made between a dialog's constructor and its Run refills TWin::wca, so the
+// parent is kept here; beside the object, since its layout is fixed.
+std::mutex parentsLock;
+std::map<const TDialog*, HWND>& KeptParents() {
+  static std::map<const TDialog*, HWND> parents;
+  return parents;
+}
+
+void KeepParent(const TDialog* dialog, HWND parent) {
+  std::lock_guard<std::mutex> hold(parentsLock);
+  if (parent)
+    KeptParents()[dialog] = parent;
+  else
+    KeptParents().erase(dialog);
+}
+
 }  // namespace
 
 // --- construction ---
@@ -81,6 +101,7 @@ void TDialog::InitFields(HINSTANCE instance, const char* templ, TWin* parent, TC
     app->SetTheDlgProc(TheDlgProc);
   wca.x = x;
   wca.y = y;
+  KeepParent(this, parent ? parent->Handle() : (HWND)0);
 }
 
 TDialog::TDialog(HINSTANCE instance, const char* templ, TWin* parent, TControlMap* map, int x,
@@ -92,6 +113,14 @@ TDialog::TDialog(HINSTANCE instance, const char* templ, TWin* parent, TControlMa
 TDialog::TDialog(const char* templ, TWin* parent, TControlMap* map, int x, int y)
     : TWin((const char*)0, parent, 0) {
   InitFields(AppInstance(), templ, parent, map, x, y);
+}
+
+TDialog::~TDialog() { KeepParent(this, 0); }
+
+HWND TDialog::CreationParent() const {
+  std::lock_guard<std::mutex> hold(parentsLock);
+  auto kept = KeptParents().find(this);
+  return kept != KeptParents().end() ? kept->second : wca.parent;
 }
 
 int TDialog::Create() {
@@ -187,7 +216,7 @@ int TDialog::Init(HWND focus) {
   InitDlgEx();
   hFont = (HFONT)SendMessageA(hWnd, WM_GETFONT, 0, 0);
   if (wca.x != KeepPos || wca.y != KeepPos)
-    SetDlgPos(hWnd, wca.parent, wca.x, wca.y);
+    SetDlgPos(hWnd, CreationParent(), wca.x, wca.y);
 
   modified = 0;
   if (ctrlMap) {
@@ -689,8 +718,8 @@ int TModalDlg::Create() {
   autoDelete = 0;
   INT_PTR result =
       memTemplate
-          ? DialogBoxIndirectParamA(hInstance, memTemplate, wca.parent, dlgProc, 0)
-          : DialogBoxParamA(hInstance, templateName, wca.parent, dlgProc, 0);
+          ? DialogBoxIndirectParamA(hInstance, memTemplate, CreationParent(), dlgProc, 0)
+          : DialogBoxParamA(hInstance, templateName, CreationParent(), dlgProc, 0);
   // Nothing took the object when no dialog started.
   if (dwNewDlgTls != TLS_OUT_OF_INDEXES && TlsGetValue(dwNewDlgTls) == (void*)this)
     TlsSetValue(dwNewDlgTls, 0);
@@ -743,8 +772,8 @@ int TModelessDlg::Create() {
     return TWin::Create();
   TDialog::Create();
   HWND wnd = memTemplate
-                 ? CreateDialogIndirectParamA(hInstance, memTemplate, wca.parent, dlgProc, 0)
-                 : CreateDialogParamA(hInstance, templateName, wca.parent, dlgProc, 0);
+                 ? CreateDialogIndirectParamA(hInstance, memTemplate, CreationParent(), dlgProc, 0)
+                 : CreateDialogParamA(hInstance, templateName, CreationParent(), dlgProc, 0);
   if (!wnd) {
     if (dwNewDlgTls != TLS_OUT_OF_INDEXES && TlsGetValue(dwNewDlgTls) == (void*)this)
       TlsSetValue(dwNewDlgTls, 0);

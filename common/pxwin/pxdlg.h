@@ -24,6 +24,7 @@ public:
           int x = KeepPos, int y = KeepPos);
   TDialog(const char* templ, TWin* parent, TControlMap* map = 0, int x = KeepPos,
           int y = KeepPos);
+  ~TDialog() override;
 
   // Dialog messages arrive through TheDlgProc; this only passes a message
   // on to the window's own procedure.
@@ -97,6 +98,9 @@ public:
   void SetDlgItemFile(int id, const char* path);
 
   static void SetDlgPos(HWND dialog, HWND parent, int x, int y);
+  // The window the dialog is made under: the parent given to the
+  // constructor, or without one the parent in TWin::wca.
+  HWND CreationParent() const;
 
   int Modified() const { return modified; }
   void Modified(int flag) { modified = flag; }

@@ -226,7 +226,7 @@ int ChooseLocalOrDirectory(const char* directory, std::string& fileName, int num
     if (!got) {
       source[0] = 0;
       if (GetLastError() == ERROR_ENVVAR_NOT_FOUND)
-        RegReadValue(HKEY_CURRENT_USER, NC_KIT_KEY, "LdapPrimarySource", source, sizeof source);
+        RegReadValue(HKEY_CURRENT_USER, ORVEL_KIT_KEY, "LdapPrimarySource", source, sizeof source);
     } else if (got >= sizeof source) {
       source[0] = 0;
     }

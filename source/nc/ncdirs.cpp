@@ -18,12 +18,12 @@
 
 namespace {
 
-const char* const kChnFilesKey = NC_KIT_KEY "\\ChnFiles";
-const char* const kUserTagKey = NC_KIT_KEY "\\UserTag";
-const char* const kNetworkKey = NC_KIT_KEY "\\Network";
-const char* const kServerKey = NC_KIT_KEY "\\Network\\Server";
-const char* const kPortKey = NC_KIT_KEY "\\Network\\Port";
-const char* const kSearchBaseKey = NC_KIT_KEY "\\Network\\SearchBase";
+const char* const kChnFilesKey = ORVEL_KIT_KEY "\\ChnFiles";
+const char* const kUserTagKey = ORVEL_KIT_KEY "\\UserTag";
+const char* const kNetworkKey = ORVEL_KIT_KEY "\\Network";
+const char* const kServerKey = ORVEL_KIT_KEY "\\Network\\Server";
+const char* const kPortKey = ORVEL_KIT_KEY "\\Network\\Port";
+const char* const kSearchBaseKey = ORVEL_KIT_KEY "\\Network\\SearchBase";
 
 // Registry texts of the server lists are read through buffers of this size.
 const int kLdapText = 2048;
@@ -143,7 +143,7 @@ bool NCChannelDirectory(char* buffer, unsigned size) {
 
 bool NCMultipleInstancesAllowed() {
   HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, NC_KIT_KEY, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, ORVEL_KIT_KEY, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
   DWORD value = 0, type = 0, bytes = sizeof value;
   LONG rc = RegQueryValueExA(key, "MultipleChannelInstances", 0, &type, (BYTE*)&value, &bytes);
   RegCloseKey(key);
@@ -155,7 +155,7 @@ bool NCLdapIsPrimarySource() {
   DWORD got = GetEnvironmentVariableA("QVLDAPPRIMARYSOURCE", source, sizeof source);
   if (!got || got >= sizeof source) {
     source[0] = 0;
-    RegReadValue(HKEY_CURRENT_USER, NC_KIT_KEY, "LdapPrimarySource", source, sizeof source);
+    RegReadValue(HKEY_CURRENT_USER, ORVEL_KIT_KEY, "LdapPrimarySource", source, sizeof source);
   }
   return !_stricmp(source, "ldap");
 }

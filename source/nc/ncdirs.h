@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#define NC_KIT_KEY "Software\\Norvalis\\Orvel Kit"
+#include "company.h"
 
 // "LdapPrimarySource" (or "QVLDAPPRIMARYSOURCE") says "ldap": selection by
 // identifier asks the directory first.

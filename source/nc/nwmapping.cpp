@@ -45,7 +45,7 @@ std::string Format(const char* format, const char* a, const char* b = "") {
 
 int RestrictedShell() {
   HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, NC_KIT_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, ORVEL_KIT_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
   DWORD value = 0, size = sizeof value, type = 0;
   LONG read = RegQueryValueExA(key, "RestrictedShell", 0, &type, (BYTE*)&value, &size);
   RegCloseKey(key);

@@ -91,9 +91,9 @@ void ModuleFolderFile(const char* name, char* out, unsigned size) {
 
 LDAPADDR::LDAPADDR(TUserDefault) {
   host[0] = port[0] = searchBase[0] = directory[0] = 0;
-  RegReadValue(HKEY_CURRENT_USER, NC_KIT_KEY "\\Network\\Server", 0, host, REPO_TEXT);
-  RegReadValue(HKEY_CURRENT_USER, NC_KIT_KEY "\\Network\\Port", 0, port, REPO_TEXT);
-  RegReadValue(HKEY_CURRENT_USER, NC_KIT_KEY "\\Network\\SearchBase", 0, searchBase, REPO_TEXT);
+  RegReadValue(HKEY_CURRENT_USER, ORVEL_KIT_KEY "\\Network\\Server", 0, host, REPO_TEXT);
+  RegReadValue(HKEY_CURRENT_USER, ORVEL_KIT_KEY "\\Network\\Port", 0, port, REPO_TEXT);
+  RegReadValue(HKEY_CURRENT_USER, ORVEL_KIT_KEY "\\Network\\SearchBase", 0, searchBase, REPO_TEXT);
 }
 
 // ----------------------------------------------------------- TRepositories

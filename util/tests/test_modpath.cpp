@@ -1,5 +1,6 @@
 // The module's own file and folder, asked from the test program and from a
-// DLL that lies beside it or in a folder of its own.
+// DLL that lies beside it or in a folder of its own; and a loaded DLL's,
+// asked from outside by its handle.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -21,10 +22,14 @@ std::string FolderOf(const std::string& path) { return path.substr(0, path.find_
 
 typedef int(WINAPI* TProbe)(int, char*, int);
 
-// What the probe DLL at path answers for itself: the folder and the file.
-bool AskProbe(const std::string& path, std::string* folder, std::string* file) {
+// What the probe DLL at path answers for itself: the folder and the file;
+// and what the program is told about it by its handle.
+bool AskProbe(const std::string& path, std::string* folder, std::string* file, std::string* outsideFolder,
+              std::string* outsideFile) {
   HMODULE module = LoadLibraryA(path.c_str());
   if (!module) return false;
+  *outsideFolder = ModuleFolder(module);
+  *outsideFile = ModulePath(module);
   TProbe probe = (TProbe)GetProcAddress(module, "ProbeThisModule");
   bool ok = false;
   if (probe) {
@@ -63,13 +68,21 @@ TEST(ModulePath, DllAnswersItsOwnFileWherever) {
       {copy, elsewhere + "\\"},
   };
   for (const auto& c : cases) {
-    std::string folder, file;
-    ASSERT_TRUE(AskProbe(c.path, &folder, &file)) << c.path;
+    std::string folder, file, outsideFolder, outsideFile;
+    ASSERT_TRUE(AskProbe(c.path, &folder, &file, &outsideFolder, &outsideFile)) << c.path;
+    EXPECT_EQ(0, lstrcmpiA(c.folder.c_str(), outsideFolder.c_str())) << c.path << " told " << outsideFolder;
+    EXPECT_EQ(0, lstrcmpiA(c.path.c_str(), outsideFile.c_str())) << c.path << " told " << outsideFile;
     EXPECT_EQ(0, lstrcmpiA(c.folder.c_str(), folder.c_str())) << c.path << " answered " << folder;
     EXPECT_EQ(0, lstrcmpiA(c.path.c_str(), file.c_str())) << c.path << " answered " << file;
   }
   DeleteFileA(copy.c_str());
   RemoveDirectoryA(elsewhere.c_str());
+}
+
+// No module yet is no folder, and never the program's.
+TEST(ModulePath, NullHandleAnswersNothing) {
+  EXPECT_EQ("", ModulePath(nullptr));
+  EXPECT_EQ("", ModuleFolder(nullptr));
 }
 
 }  // namespace

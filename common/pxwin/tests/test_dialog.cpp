@@ -527,6 +527,52 @@ TEST_F(DialogTest, ModelessDialogMessagesReachTheDialogThroughTheLoop) {
   app->SetMainWin(nullptr);
 }
 
+TEST_F(DialogTest, DialogIsMadeUnderItsOwnParentWhateverWasConstructedSince) {
+  // A sheet builds its pages first and runs them later; a page's own
+  // controls, constructed in between, refill the shared creation record.
+  TParentWin parent(40, 40, 400, 300);
+  TParentWin other(80, 80, 300, 200);
+  ASSERT_NE(nullptr, parent.Handle());
+  ASSERT_NE(nullptr, other.Handle());
+  Own(parent.Handle());
+  Own(other.Handle());
+
+  TModeless page(Res(IDD_CHILD), &parent, nullptr);
+  TWin later("PxDlgTestLater", &other, 0);
+  EXPECT_EQ(other.Handle(), TWin::wca.parent);
+  page.Run();
+  ASSERT_NE(nullptr, page.Handle());
+  Own(page.Handle());
+  EXPECT_EQ(parent.Handle(), GetParent(page.Handle()));
+
+  TModal modal(Res(IDD_SMALL), &parent, nullptr);
+  TWin later2("PxDlgTestLater", &other, 0);
+  HWND owner = nullptr;
+  modal.Then([&] {
+    owner = GetWindow(modal.Handle(), GW_OWNER);
+    PostMessageA(modal.Handle(), WM_COMMAND, IDOK, 0);
+  });
+  LoopGuard guard(60000);
+  EXPECT_EQ(IDOK, modal.Run());
+  EXPECT_EQ(parent.Handle(), owner);
+  ASSERT_FALSE(parent.started.empty());
+  EXPECT_EQ(&modal, parent.started[0]);
+  EXPECT_TRUE(other.started.empty());
+}
+
+TEST_F(DialogTest, DialogWithoutParentIsMadeUnderTheParentInTheCreationRecord) {
+  // What a plug-in does to place its page in a window it has no object for.
+  TParentWin host(40, 40, 400, 300);
+  ASSERT_NE(nullptr, host.Handle());
+  Own(host.Handle());
+  TModeless page(Res(IDD_CHILD), nullptr, nullptr);
+  TWin::wca.parent = host.Handle();
+  page.Run();
+  ASSERT_NE(nullptr, page.Handle());
+  Own(page.Handle());
+  EXPECT_EQ(host.Handle(), GetParent(page.Handle()));
+}
+
 TEST_F(DialogTest, ContextHelp) {
   struct Row {
     const char* what;

@@ -311,13 +311,13 @@ void ExpectKeys(const TDirEntry* entry, const std::vector<TExpected>& expected) 
 struct Restricted {
   explicit Restricted(DWORD value) {
     HKEY key;
-    RegCreateKeyExA(HKEY_CURRENT_USER, NC_KIT_KEY, 0, 0, 0, KEY_WRITE, 0, &key, 0);
+    RegCreateKeyExA(HKEY_CURRENT_USER, ORVEL_KIT_KEY, 0, 0, 0, KEY_WRITE, 0, &key, 0);
     RegSetValueExA(key, "RestrictedShell", 0, REG_DWORD, (const BYTE*)&value, sizeof value);
     RegCloseKey(key);
   }
   ~Restricted() {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, NC_KIT_KEY, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, ORVEL_KIT_KEY, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
     RegDeleteValueA(key, "RestrictedShell");
     RegCloseKey(key);
   }

@@ -19,18 +19,18 @@ class UserSettings : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(lock.Held());
-    Save(chnFiles, NC_KIT_KEY "\\ChnFiles", 0);
-    Save(userTag, NC_KIT_KEY "\\UserTag", 0);
-    Save(multiple, NC_KIT_KEY, "MultipleChannelInstances");
+    Save(chnFiles, ORVEL_KIT_KEY "\\ChnFiles", 0);
+    Save(userTag, ORVEL_KIT_KEY "\\UserTag", 0);
+    Save(multiple, ORVEL_KIT_KEY, "MultipleChannelInstances");
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
     folder = std::string(temp) + "pxtest-usertag-" + std::to_string(GetCurrentProcessId());
-    RegWriteValue(HKEY_CURRENT_USER, NC_KIT_KEY "\\ChnFiles", 0, folder.c_str(), REG_SZ);
+    RegWriteValue(HKEY_CURRENT_USER, ORVEL_KIT_KEY "\\ChnFiles", 0, folder.c_str(), REG_SZ);
   }
   void TearDown() override {
-    Restore(chnFiles, NC_KIT_KEY "\\ChnFiles", 0);
-    Restore(userTag, NC_KIT_KEY "\\UserTag", 0);
-    Restore(multiple, NC_KIT_KEY, "MultipleChannelInstances");
+    Restore(chnFiles, ORVEL_KIT_KEY "\\ChnFiles", 0);
+    Restore(userTag, ORVEL_KIT_KEY "\\UserTag", 0);
+    Restore(multiple, ORVEL_KIT_KEY, "MultipleChannelInstances");
     for (int n = 0; n < 4; ++n) DeleteFileA((folder + "\\ListD" + std::to_string(n) + ".cnf").c_str());
     RemoveDirectoryA(folder.c_str());
   }
@@ -68,7 +68,7 @@ class UserSettings : public ::testing::Test {
 };
 
 TEST_F(UserSettings, UsersOfASharedDirectoryGetTheirOwnTags) {
-  RegDeleteValueAt(HKEY_CURRENT_USER, NC_KIT_KEY "\\UserTag", 0);
+  RegDeleteValueAt(HKEY_CURRENT_USER, ORVEL_KIT_KEY "\\UserTag", 0);
   char path[MAX_PATH];
   int created = -1;
   ASSERT_TRUE(NCUserTagFileName("ListD", path, sizeof path, &created));
@@ -82,12 +82,12 @@ TEST_F(UserSettings, UsersOfASharedDirectoryGetTheirOwnTags) {
   EXPECT_EQ(0, created);
 
   // Another user of the directory, who has no tag yet.
-  RegDeleteValueAt(HKEY_CURRENT_USER, NC_KIT_KEY "\\UserTag", 0);
+  RegDeleteValueAt(HKEY_CURRENT_USER, ORVEL_KIT_KEY "\\UserTag", 0);
   ASSERT_TRUE(NCUserTagFileName("ListD", path, sizeof path, &created));
   EXPECT_EQ(folder + "\\ListD1.cnf", path) << "the second user";
   EXPECT_EQ(1, created);
   char tag[16] = "";
-  RegReadValue(HKEY_CURRENT_USER, NC_KIT_KEY "\\UserTag", 0, tag, sizeof tag);
+  RegReadValue(HKEY_CURRENT_USER, ORVEL_KIT_KEY "\\UserTag", 0, tag, sizeof tag);
   EXPECT_STREQ("1", tag);
 
   char small[8];
@@ -101,9 +101,9 @@ TEST_F(UserSettings, MultipleInstancesFlag) {
   } cases[] = {{nullptr, false}, {"0", false}, {"1", true}, {"7", true}};
   for (const Case& c : cases) {
     if (c.value)
-      RegWriteValue(HKEY_CURRENT_USER, NC_KIT_KEY, "MultipleChannelInstances", c.value, REG_DWORD);
+      RegWriteValue(HKEY_CURRENT_USER, ORVEL_KIT_KEY, "MultipleChannelInstances", c.value, REG_DWORD);
     else
-      RegDeleteValueAt(HKEY_CURRENT_USER, NC_KIT_KEY, "MultipleChannelInstances");
+      RegDeleteValueAt(HKEY_CURRENT_USER, ORVEL_KIT_KEY, "MultipleChannelInstances");
     EXPECT_EQ(c.expected, NCMultipleInstancesAllowed()) << "value " << (c.value ? c.value : "absent");
   }
 }

@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "company.h"
 #include "lockguard.h"
 
-const char kTapiModemKey[] = "Software\\Norvalis\\Orvel Kit\\Modems";
+const char kTapiModemKey[] = ORVEL_KIT_KEY "\\Modems";
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include <mutex>
 
+#include "company.h"
 #include "pxtrace.h"
 #include "regutil.h"
 #include "textutil.h"
@@ -20,7 +21,7 @@ namespace {
 // Every installation has scrambled with this key; a setting may replace it
 // where the records were written with another.
 const BYTE kDefaultDialUpKey = 0xA5;
-const char kTelnetKey[] = "Software\\Norvalis\\Orvel Kit\\Telnet";
+const char kTelnetKey[] = ORVEL_KIT_KEY "\\Telnet";
 // Lets the processes update the use table one at a time.
 const char kDialUpTableLock[] = "{78A1F741-72EB-11D2-834B-0008C7826433}.lock";
 // How long a hang-up may take to show before the channel stops waiting.

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "company.h"
 #include "cfgvault.h"
 #include "prtconfig.h"
 #include "regutil.h"
@@ -16,7 +17,7 @@ int gForceReceiveEvent = 0;
 
 namespace {
 
-const char kTelnetKey[] = "Software\\Norvalis\\Orvel Kit\\Telnet";
+const char kTelnetKey[] = ORVEL_KIT_KEY "\\Telnet";
 
 bool RegistrySwitch(const char* name) {
   char value[20];

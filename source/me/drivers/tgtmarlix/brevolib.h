@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "company.h"
 // A loaded module, freed with its owner.
 class TLib {
  public:
@@ -27,7 +28,7 @@ typedef const char*(WINAPI* BREVOGETPASSWORD)(const char* tag, int secured, cons
 typedef int(WINAPI* BREVOSETNAMESERVICE)(const char* host, const char* port);
 
 // Where the name service runs (current user).
-#define NAMESERVICE_KEY "Software\\Norvalis\\Orvel Kit\\NameService"
+#define NAMESERVICE_KEY ORVEL_KIT_KEY "\\NameService"
 #define NAMESERVICE_DEFAULT_PORT "12468"
 
 class BrevoLib : public TLib {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "trgbase.h"
+#include "company.h"
 
 // Login states, in the order the trace names them.
 enum PontusConnState {
@@ -32,7 +33,7 @@ enum {
 enum { PONTUS_CMD_LOGIN_CANCELLED = 245 };
 
 // Settings of the target (current user) and of the settings file.
-#define PONTUS_KEY "Software\\Norvalis\\Orvel Kit\\Target\\Pontus"
+#define PONTUS_KEY ORVEL_KIT_KEY "\\Target\\Pontus"
 #define PONTUS_INI_SECTION "OSSPontus"
 
 // Channel properties of the element's options.

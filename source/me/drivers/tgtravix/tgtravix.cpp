@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "company.h"
 #include "cfgvault.h"
 #include "prompts.h"
 #include "textutil.h"
 
 namespace {
 
-const char kSettingsKey[] = "Software\\Norvalis\\Orvel Kit\\Target";
+const char kSettingsKey[] = ORVEL_KIT_KEY "\\Target";
 const DWORD kDefaultConnectTimeout = 2000;
 const DWORD kDefaultBreakTimeout = 300;
 

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "company.h"
 #include "pxtrace.h"
 #include "sshkit.h"
 #include "textutil.h"
@@ -84,7 +85,7 @@ int TChannel::Init(CommChannelRecord* record) {
   char value[20];
   HKEY key;
   showNegotiation = 0;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Norvalis\\Orvel Kit\\Telnet", 0, KEY_READ, &key) == 0) {
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, ORVEL_KIT_KEY "\\Telnet", 0, KEY_READ, &key) == 0) {
     DWORD size = sizeof value - 1, type = 0;
     if (RegQueryValueExA(key, "ShowIac", 0, &type, (BYTE*)value, &size) == 0 && type == REG_SZ) {
       value[size] = 0;
