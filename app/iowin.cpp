@@ -13,6 +13,7 @@
 #include "msgdlg.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
+#include "targetlib.h"
 
 
 namespace {
@@ -548,10 +549,7 @@ void TIOWin::BuildTranslationTables() {
   for (const char* p = name; *p; ++p)
     if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
   char path[MAX_PATH] = "";
-  if (Nc.nc && GetModuleFileNameA(Nc.nc, path, sizeof path)) {
-    char* slash = strrchr(path, '\\');
-    if (slash) slash[1] = 0;
-  }
+  lstrcpynA(path, NamingModuleDirectory().c_str(), sizeof path);
   if (strlen(path) + strlen(base) >= sizeof path) base = "";
   strcat(path, base);
   if (!*base || !tables.LoadFile(path)) {

@@ -6,6 +6,7 @@
 
 #include "gatekeep.h"
 #include "iowin.h"
+#include "modpath.h"
 #include "protocol.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
@@ -28,15 +29,7 @@ typedef int(WINAPI* TCAInfo)(HCHANNEL channel, void* record);
 
 }  // namespace
 
-std::string NamingModuleDirectory() {
-  char path[MAX_PATH] = "";
-  if (Nc.nc && GetModuleFileNameA(Nc.nc, path, sizeof path)) {
-    char* slash = strrchr(path, '\\');
-    if (slash) slash[1] = 0;
-    else path[0] = 0;
-  }
-  return path;
-}
+std::string NamingModuleDirectory() { return ModuleFolder(Nc.nc); }
 
 // --------------------------------------------------- communication interface
 
