@@ -6,6 +6,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include "detailtrace.h"
 #include "pxtrace.h"
 
 TDivergingPrintoutState_WaitBeginMarker DivergingWaitBeginMarker;
@@ -16,13 +17,6 @@ TDivergingPrintoutState_WaitPrompt DivergingWaitPrompt;
 
 namespace {
 
-void Trace(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  TPxTrace::instance().LogV(PXTRACE_QV | PXTRACE_DETAILED, format, args);
-  va_end(args);
-}
-
 std::string Trim(const std::string& text) {
   size_t begin = text.find_first_not_of(" \t\r\n");
   if (begin == std::string::npos) return std::string();
@@ -31,12 +25,12 @@ std::string Trim(const std::string& text) {
 }
 
 void TraceLine(const IDivergingPrintoutState* state, const char* line, unsigned type, int lineBreak) {
-  Trace("%s::OnReceivedLine(); ==> LineType=0x%x, LineBreak=%i, Line='%s'", state->Name(), type, lineBreak,
+  DetailTrace("%s::OnReceivedLine(); ==> LineType=0x%x, LineBreak=%i, Line='%s'", state->Name(), type, lineBreak,
         line ? line : "");
 }
 
 void TraceLineEnd(const IDivergingPrintoutState* state, unsigned type) {
-  Trace("%s::OnReceivedLine(); <== LineType=0x%x", state->Name(), type);
+  DetailTrace("%s::OnReceivedLine(); <== LineType=0x%x", state->Name(), type);
 }
 
 // Creates every missing folder of the path.
@@ -64,17 +58,17 @@ void TDivergingPrintoutState_DefaultErrorHandling::OnBeginPrintout(TDivergingPri
 }
 
 void TDivergingPrintoutState_DefaultErrorHandling::OnEndPrintout(TDivergingPrintoutContext& c) {
-  Trace("%s::OnEndPrintout(); received End of Printout marker", Name());
+  DetailTrace("%s::OnEndPrintout(); received End of Printout marker", Name());
   c.SetNext(&DivergingWaitPrompt);
 }
 
 void TDivergingPrintoutState_DefaultErrorHandling::OnPrompt(TDivergingPrintoutContext& c) {
-  Trace("%s::OnPrompt(); ***ERROR: unexpected prompt received", Name());
+  DetailTrace("%s::OnPrompt(); ***ERROR: unexpected prompt received", Name());
   c.SetNext(&DivergingWaitBeginMarker);
 }
 
 void TDivergingPrintoutState_WaitBeginMarker::OnBeginPrintout(TDivergingPrintoutContext& c) {
-  Trace("%s::OnBeginPrintout(); received Start of Diverging Printout marker", Name());
+  DetailTrace("%s::OnBeginPrintout(); received Start of Diverging Printout marker", Name());
   c.SetLineColor(TDivergingPrintoutContext::ColourA);
   c.SetNext(&DivergingWaitHeaderFolder);
 }
@@ -88,7 +82,7 @@ void TDivergingPrintoutState_WaitExchangeHeader_CreateFolder::OnReceivedLine(TDi
                                                                              int lineBreak) {
   TraceLine(this, line, type, lineBreak);
   if (!lineBreak) {
-    Trace("%s::OnReceivedLine(); skipping incomplete line", Name());
+    DetailTrace("%s::OnReceivedLine(); skipping incomplete line", Name());
   } else if (c.IsHeader(line)) {
     std::string folder = BuildDivergingFolder(c.Channel(), line, c.LastCommand().c_str(), true);
     if (!folder.empty()) {
@@ -98,7 +92,7 @@ void TDivergingPrintoutState_WaitExchangeHeader_CreateFolder::OnReceivedLine(TDi
     }
     c.SetNext(&DivergingWaitHeaderFile);
   } else {
-    Trace("%s::OnReceivedLine(); ***ERROR: invalid exchange header", Name());
+    DetailTrace("%s::OnReceivedLine(); ***ERROR: invalid exchange header", Name());
     c.SetNext(&DivergingWaitBeginMarker);
   }
   TraceLineEnd(this, type);
@@ -113,12 +107,12 @@ void TDivergingPrintoutState_WaitExchangeHeader_CreateFile::OnStateEnter(TDiverg
   }
   std::string name = DivertedPrintoutFileName(line);
   if (!c.IsHeader(line.c_str()) || name.empty()) {
-    Trace("%s::OnReceivedLine(); ***ERROR: invalid exchange header", Name());
+    DetailTrace("%s::OnReceivedLine(); ***ERROR: invalid exchange header", Name());
     c.SetNext(&DivergingWaitBeginMarker);
     return;
   }
   c.SetFileName(name.c_str());
-  Trace("%s::OnReceivedLine(); Creating printout file: %s", Name(), name.c_str());
+  DetailTrace("%s::OnReceivedLine(); Creating printout file: %s", Name(), name.c_str());
   if (FILE* file = c.OpenPrintoutFile()) {
     fputs(line.c_str(), file);
     fputc('\n', file);
@@ -127,13 +121,13 @@ void TDivergingPrintoutState_WaitExchangeHeader_CreateFile::OnStateEnter(TDiverg
 }
 
 void TDivergingPrintoutState_ReceivePrintout::OnStateExit(TDivergingPrintoutContext& c, IDivergingPrintoutState*) {
-  Trace("%s::OnStateExit(); Closing file and Switching color", Name());
+  DetailTrace("%s::OnStateExit(); Closing file and Switching color", Name());
   c.ClosePrintoutFile();
   c.SwitchLineColor();
 }
 
 void TDivergingPrintoutState_ReceivePrintout::OnEndPrintout(TDivergingPrintoutContext& c) {
-  Trace("%s::OnEndPrintout(); received End of Printout marker", Name());
+  DetailTrace("%s::OnEndPrintout(); received End of Printout marker", Name());
   c.SetNext(&DivergingWaitPrompt);
 }
 
@@ -149,7 +143,7 @@ void TDivergingPrintoutState_ReceivePrintout::OnReceivedLine(TDivergingPrintoutC
 }
 
 void TDivergingPrintoutState_WaitPrompt::OnPrompt(TDivergingPrintoutContext& c) {
-  Trace("%s::OnPrompt()", Name());
+  DetailTrace("%s::OnPrompt()", Name());
   c.SetNext(&DivergingWaitBeginMarker);
 }
 
@@ -185,7 +179,7 @@ IDivergingPrintoutState* TDivergingPrintoutContext::RunStateEngine() {
   for (int guard = 0; next != current && guard < 16; ++guard) {
     IDivergingPrintoutState* target = next;
     current->OnStateExit(*this, target);
-    Trace(" TDivergingPrintoutContext::RunStateEngine(); ==> Changing state from %s to %s", current->Name(),
+    DetailTrace(" TDivergingPrintoutContext::RunStateEngine(); ==> Changing state from %s to %s", current->Name(),
           target->Name());
     previous = current;
     current = target;
@@ -201,22 +195,22 @@ void TDivergingPrintoutContext::SetLastCommand(const char* command) {
   text.resize(end);
   for (auto& ch : text) ch = (char)toupper((unsigned char)ch);
   lastCommand = text;
-  Trace("TDivergingPrintoutContext::SetLastCommand(); cmd='%s'", lastCommand.c_str());
+  DetailTrace("TDivergingPrintoutContext::SetLastCommand(); cmd='%s'", lastCommand.c_str());
 }
 
 void TDivergingPrintoutContext::SetOutputDirectory(const char* path) {
   outputDirectory = path ? path : "";
-  Trace("TDivergingPrintoutContext::SetOutputDirectory(); path='%s'", outputDirectory.c_str());
+  DetailTrace("TDivergingPrintoutContext::SetOutputDirectory(); path='%s'", outputDirectory.c_str());
 }
 
 void TDivergingPrintoutContext::SetFileName(const char* name) {
   fileName = name ? name : "";
-  Trace("TDivergingPrintoutContext::SetFileName(); path='%s'", fileName.c_str());
+  DetailTrace("TDivergingPrintoutContext::SetFileName(); path='%s'", fileName.c_str());
 }
 
 void TDivergingPrintoutContext::SwitchLineColor() {
   lineColor = lineColor == ColourA ? ColourB : ColourA;
-  Trace("TDivergingPrintoutContext::SwitchLineColor(); New line color: 0x%x", lineColor);
+  DetailTrace("TDivergingPrintoutContext::SwitchLineColor(); New line color: 0x%x", lineColor);
 }
 
 FILE* TDivergingPrintoutContext::OpenPrintoutFile() {

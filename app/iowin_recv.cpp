@@ -7,19 +7,9 @@
 #include "iowin.h"
 #include "mmltext.h"
 #include "prefs.h"
+#include "detailtrace.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
-
-namespace {
-
-void Trace(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  TPxTrace::instance().LogV(PXTRACE_QV | PXTRACE_DETAILED, format, args);
-  va_end(args);
-}
-
-}  // namespace
 
 // ------------------------------------------------------------- word lists
 
@@ -58,7 +48,7 @@ void TIOWin::BusyRetry() { engine.receive.BusyRetry(); }
 void TIOWin::RaiseError(const char* cause, unsigned flags) {
   errorCause = cause ? cause : "";
   stateFlags |= CHS_ERROR_DUE;
-  Trace("#%d: error: %s", number, errorCause.c_str());
+  DetailTrace("#%d: error: %s", number, errorCause.c_str());
   // An excepted command waits for the reply's fault code to decide.
   if ((flags & 7) == 4 && LookUpException()) {
     stateFlags = (stateFlags & ~(unsigned)CHS_ERROR_PAUSE) | CHS_FAULT_LOOKUP;

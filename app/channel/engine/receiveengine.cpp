@@ -13,17 +13,11 @@
 #include "linekinds.h"
 #include "mmltext.h"
 #include "prefs.h"
+#include "detailtrace.h"
 #include "pxtrace.h"
 #include "target.h"
 
 namespace {
-
-void Trace(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  TPxTrace::instance().LogV(PXTRACE_QV | PXTRACE_DETAILED, format, args);
-  va_end(args);
-}
 
 // The parts left out answer neutrally; none of these keeps anything.
 TChannelView noView;
@@ -123,13 +117,13 @@ int TReceiveEngine::Receive() {
   if (s.promptState == 1) {
     s.promptState = 2;
     s.promptFoundFlag = 1;
-    Trace("Receive(); ### Has found valid prompt: '%s'", s.promptText.c_str());
+    DetailTrace("Receive(); ### Has found valid prompt: '%s'", s.promptText.c_str());
     View().SetHiddenInput(EndsWithAny(partial, TRG_LIST_PASSWORD));
     std::string tail = s.promptText;
     s.mmlPrompt = tail == "\x03<" || tail == "\x03:" || tail == "\n<" || tail == "\n:";
     s.localModePrompt = EndsWithText(tail.c_str(), (int)tail.size(), ">");
     if (s.localModePrompt && TargetType() == 7) {
-      Trace("Receive(); Has found AP local mode prompt: '%s'", s.promptText.c_str());
+      DetailTrace("Receive(); Has found AP local mode prompt: '%s'", s.promptText.c_str());
       s.fTrm &= ~TrmClosingDialogue;
     }
     const char* text = partial;
@@ -198,9 +192,9 @@ void TReceiveEngine::AssembleLines(const char* data, int length) {
       if (c == 5 || c == 6) {
         if (type == 7 || type == 9) {
           if (c == 5)
-            Trace("Diverging printout BEGIN, lineBreak=%i", lineBreak ? 1 : 0);
+            DetailTrace("Diverging printout BEGIN, lineBreak=%i", lineBreak ? 1 : 0);
           else
-            Trace("Diverging printout SEPARATOR, lineBreak=%i", lineBreak ? 1 : 0);
+            DetailTrace("Diverging printout SEPARATOR, lineBreak=%i", lineBreak ? 1 : 0);
           diverting.PrintoutMarker(c == 5);
         }
         continue;
@@ -233,7 +227,7 @@ void TReceiveEngine::ProcessPartial(bool lineEnd, bool full) {
   int sub = 0;
   if (!s.promptFoundFlag && s.promptState == 0 && IsPromptLine(partial, &sub)) {
     s.promptState = 1;
-    Trace("Receive(); ### Just detected Target prompt: '%s'", partial);
+    DetailTrace("Receive(); ### Just detected Target prompt: '%s'", partial);
     s.promptText = partialLength >= 2 ? std::string(partial + partialLength - 2) : std::string(partial);
     s.subCommand = sub;
     if (!s.subCommand) s.fTrm &= ~TrmSubModeEnded;
@@ -383,7 +377,7 @@ void TReceiveEngine::DeliverLine(const char* line, int complete) {
     diverting.PromptLine(line);
   else
     diverting.Line(line, type, complete);
-  Trace("ReceiveLog(); LineType=0x%x, s='%s'", type, line);
+  DetailTrace("ReceiveLog(); LineType=0x%x, s='%s'", type, line);
   WriteLine(line, type, complete, 0);
   if (complete && (lost || released)) {
     released = 0;

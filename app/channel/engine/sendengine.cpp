@@ -15,20 +15,10 @@
 #include "linekinds.h"
 #include "mmltext.h"
 #include "prefs.h"
+#include "detailtrace.h"
 #include "pxtrace.h"
 #include "target.h"
 #include "trmflags.h"
-
-namespace {
-
-void Trace(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  TPxTrace::instance().LogV(PXTRACE_QV | PXTRACE_DETAILED, format, args);
-  va_end(args);
-}
-
-}  // namespace
 
 int TSendEngine::PortNow() const { return ownLink ? ownLink->PortNow() : PORT_CLOSED; }
 
@@ -178,7 +168,7 @@ void TSendEngine::MissingSemicolonCheck(const char* line) {
   if (!s.traffic.pauseSemicolon || !(s.fTrm & TrmTransmittedLine) || s.sendMode == TChannelState::ModeTty) return;
   if (s.localModePrompt && parts.link && parts.link->TargetType() == 7) return;
   if (!SemicolonMissing(line)) return;
-  Trace("#%d: pause: Missing semicolon", parts.number);
+  DetailTrace("#%d: pause: Missing semicolon", parts.number);
   s.errorCause = "Missing semicolon";
   if (parts.transmit) parts.transmit->RequestPause("Missing semicolon");
 }
