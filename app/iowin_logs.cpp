@@ -25,11 +25,7 @@ void Trace(unsigned level, const char* format, ...) {
 
 // ------------------------------------------------------- what the logs ask
 
-std::string TIOWin::FrameLogFolder() {
-  char path[MAX_PATH] = "";
-  if (frame) frame->GetLogDirPath(path);
-  return path;
-}
+std::string TIOWin::FrameLogFolder() { return host.LogDirectory(); }
 
 std::string TIOWin::DailyLogFolder() {
   char directory[MAX_PATH] = "";
@@ -48,7 +44,7 @@ void TIOWin::OutputLogFailed() { RaiseError("Log file write error", 0); }
 void TIOWin::OutputLogRetried() { RoadSeam("transmit dialog event 18"); }
 
 void TIOWin::ReportLogError(int code, const std::string& name) {
-  if (frame) frame->ReportError(code, name.c_str());
+  host.ReportError(code, name.c_str());
 }
 
 // ----------------------------------------------------------- the line path
@@ -74,7 +70,7 @@ void TIOWin::ShowMessage(const char* text, unsigned flags) { engine.receive.Show
 
 // The logs let one such question be open at a time.
 int TIOWin::AskOutputLogRetry(const std::string& name) {
-  if (!frame || !frame->Handle() || !::IsWindowVisible(frame->Handle())) return 2;
+  if (!host.IsFrameVisible()) return 2;
   RoadSeam("focus hold");
   RoadSeam("transmit dialog event 8");
   bool removable = false;
@@ -83,7 +79,7 @@ int TIOWin::AskOutputLogRetry(const std::string& name) {
     UINT kind = DriveTypeOf ? DriveTypeOf(root) : GetDriveTypeA(root);
     removable = kind == DRIVE_REMOVABLE;
   }
-  int answer = ShowMsgDlg(removable ? "RETRYLOGDLG" : "COMMERRDLG", frame->Handle(), removable ? 3989 : 3990,
+  int answer = ShowMsgDlg(removable ? "RETRYLOGDLG" : "COMMERRDLG", host.FrameWindow(), removable ? 3989 : 3990,
                           "Tellarc - Error", 1, "Cannot write log file to '%s'", name.c_str());
   RoadSeam("transmit dialog event 6");
   return answer;
