@@ -3,8 +3,6 @@
 
 #include <windows.h>
 
-#include <vector>
-
 // What the static thread runtime of a DLL keeps each time the DLL is loaded
 // and freed again on a thread that lives on: the runtime gives the loading
 // thread a record (a duplicate of the thread's handle and an event) and
@@ -12,32 +10,25 @@
 // checks of rounds that load a driver allow this much per load, no more.
 const int kRuntimeHandlesPerLoad = 2;
 
-// Counts this process's entries in the system's handle table; -1 when the
-// table cannot be read. GetProcessHandleCount answers 0 under Wine, so a
-// check on it could never fail.
+// Counts this process's handles by asking for each handle value in turn
+// whether it is open; -1 when nothing answers. GetProcessHandleCount answers
+// 0 under Wine, so a check on it could never fail; and the system's handle
+// table (NtQuerySystemInformation, class 16) must not be read: Wine 8's
+// server crashes on it when a process is starting, taking down every
+// program of the prefix. Handle values are handed out low first and reused,
+// so a long run of closed values past the last open one ends the search.
 inline int OpenHandleCount() {
-  struct Entry {  // one handle of the table (32-bit layout)
-    ULONG ownerPid;
-    BYTE objectType, flags;
-    USHORT value;
-    PVOID object;
-    ULONG access;
-  };
-  typedef LONG(WINAPI * QueryFn)(ULONG, PVOID, ULONG, PULONG);
-  const ULONG kSystemHandleInformation = 16;
-  const LONG kLengthMismatch = (LONG)0xC0000004;
-  static QueryFn query = (QueryFn)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation");
-  if (!query) return -1;
-  std::vector<char> buffer(1 << 16);
-  ULONG needed = 0;
-  LONG status;
-  while ((status = query(kSystemHandleInformation, buffer.data(), (ULONG)buffer.size(), &needed)) == kLengthMismatch)
-    buffer.resize(needed > buffer.size() ? needed + 4096 : buffer.size() * 2);
-  if (status != 0) return -1;
-  ULONG total = *(ULONG*)buffer.data();
-  const Entry* entries = (const Entry*)(buffer.data() + sizeof(ULONG));
+  const UINT_PTR kStep = 4, kClosedRun = 1024;
   int count = 0;
-  for (ULONG i = 0; i < total; ++i)
-    if (entries[i].ownerPid == GetCurrentProcessId()) ++count;
-  return count;
+  UINT_PTR closed = 0;
+  for (UINT_PTR value = kStep; closed < kClosedRun; value += kStep) {
+    DWORD flags;
+    if (GetHandleInformation((HANDLE)value, &flags)) {
+      ++count;
+      closed = 0;
+    } else {
+      ++closed;
+    }
+  }
+  return count ? count : -1;
 }
