@@ -209,7 +209,7 @@ if [ -s "$PX_SKIP_LOG" ]; then
   sort "$PX_SKIP_LOG" | sed 's/^/  /'
 fi
 if [ -s "$build/wine-run.log" ]; then
-  echo "Wineservers started again during the run:"
+  echo "Wineservers started again, and programs ended at the deadline, during the run:"
   sed 's/^/  /' "$build/wine-run.log"
 fi
 exit $rc

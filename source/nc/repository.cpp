@@ -24,6 +24,35 @@ volatile LONG allSettled;
 volatile LONG stopRequested;
 volatile LONG threadRunning;
 
+// Every thread started that may hold threadRunning. Threads that the
+// process's end takes away never clear the flag, but their handles are
+// signalled. Status lock held.
+std::vector<HANDLE> workers;
+
+bool Ended(HANDLE thread) { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }
+
+void ForgetEndedWorkers() {
+  TLockGuard hold(NCStatusLock());
+  for (size_t i = workers.size(); i-- > 0;) {
+    if (!Ended(workers[i])) continue;
+    CloseHandle(workers[i]);
+    workers.erase(workers.begin() + i);
+  }
+}
+
+void KeepWorker(HANDLE thread) {
+  ForgetEndedWorkers();
+  TLockGuard hold(NCStatusLock());
+  workers.push_back(thread);
+}
+
+bool AnyWorkerRuns() {
+  TLockGuard hold(NCStatusLock());
+  for (HANDLE thread : workers)
+    if (!Ended(thread)) return true;
+  return false;
+}
+
 // The directory client library marker: made with the library's file name;
 // its flag says the library could be named.
 struct TDirClientMarker {
@@ -339,7 +368,7 @@ int TRepositories::AddServer(const char* host, const char* port, const char* bas
   InterlockedExchange(&allSettled, 0);
   if (!threadRunning) {
     HANDLE thread = CreateThread(0, 0, AddServerPollThread, this, 0, 0);
-    if (thread) CloseHandle(thread);
+    if (thread) KeepWorker(thread);
   }
   return 1;
 }
@@ -444,7 +473,7 @@ bool NCStartRepositories() {
   }
   repositories->InitAll();
   HANDLE thread = CreateThread(0, 0, ConnectThread, 0, 0, 0);
-  if (thread) CloseHandle(thread);
+  if (thread) KeepWorker(thread);
   return true;
 }
 
@@ -455,11 +484,14 @@ void NCStopRepositories() {
   TLockGuard hold(NCConnectLock());
   if (repositories) repositories->DisconnectFromCurrent();
   // The add-server poll thread does not take the connect lock: it is told
-  // to stop until it has.
-  while (threadRunning) {
+  // to stop until it has. At the process's end the threads are gone already
+  // and the flag stays as they left it.
+  while (threadRunning && AnyWorkerRuns()) {
     SetEvent(StopEvent());
     Sleep(10);
   }
+  InterlockedExchange(&threadRunning, 0);
+  ForgetEndedWorkers();
   ResetEvent(StopEvent());
   if (repositories) {
     repositories->DeleteAll();

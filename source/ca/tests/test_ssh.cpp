@@ -305,7 +305,12 @@ TEST_F(SshStack, OutcomeOfAnAsynchronousOpen) {
         connect(f, (sockaddr*)&a, sizeof a);
         fillers.push_back(f);
       }
-      Sleep(500);
+      // The queue is full once one of them has connected.
+      fd_set writable;
+      FD_ZERO(&writable);
+      for (SOCKET f : fillers) FD_SET(f, &writable);
+      timeval wait = {60, 0};
+      ASSERT_GT(select(0, 0, &writable, 0, &wait), 0) << "no connection reached the server's queue";
     } else {
       closesocket(listener);
     }
