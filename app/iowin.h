@@ -27,6 +27,7 @@
 #include "target.h"
 #include "traffic.h"
 #include "transmit.h"
+#include "transmitdlgowner.h"
 #include "trmflags.h"
 #include "viewwin.h"
 
@@ -586,11 +587,29 @@ class TIOWin : public TMdiWin,
   // ends the transmission.
   void ReportTransmitControl(int code);
   void CloseTransmitDlg();
-  int sabOnTop = 0, sabSynchronize = 0, sabSmall = 0;
+  TTransmitDlgOptions sabOptions;
   int sabPlaced = 0;
   POINT sabPos = {0, 0};
 
  private:
+  // The dialog reaches this channel and the frame only through this.
+  class TSABOwner : public TTransmitDlgOwner {
+   public:
+    explicit TSABOwner(TIOWin& window) : win(window) {}
+    void ReportTransmitControl(int code) override { win.ReportTransmitControl(code); }
+    int AskResume() override { return win.AskResume(); }
+    void ShowTransmitLine() override;
+    int IsLocked() const override { return win.IsLocked(); }
+    void PassCommand(int id) override;
+    void PostCommand(int id) override;
+    TTransmitDlgOptions& DlgOptions() override { return win.sabOptions; }
+    void DlgActivated() override;
+    void StatusPrompt(const char* text) override { win.host.StatusMessage(text); }
+
+   private:
+    TIOWin& win;
+  };
+  TSABOwner sabOwner{*this};
   TSABDlg* sabDlg = nullptr;
 
   // ---- focus and the frame's window type

@@ -7,6 +7,7 @@
 #include "iowin.h"
 #include "quiskwin.h"
 #include "sabdlg.h"
+#include "statwin.h"
 
 namespace {
 
@@ -17,18 +18,18 @@ int HasTemplate(const char* name) { return FindResourceA(GetModuleHandleA(nullpt
 TSABDlg* TIOWin::ShowTransmitDlg() {
   if (sabDlg) return sabDlg;
   const TTransmitDefaults& d = TransmitDefaults;
-  if (d.mask & 1) sabOnTop = (d.values & 1) != 0;
-  if (d.mask & 2) sabSynchronize = (d.values & 2) != 0;
-  if (d.mask & 4) sabSmall = (d.values & 4) != 0;
+  if (d.mask & 1) sabOptions.onTop = (d.values & 1) != 0;
+  if (d.mask & 2) sabOptions.synchronize = (d.values & 2) != 0;
+  if (d.mask & 4) sabOptions.smallDlg = (d.values & 4) != 0;
   if (!sabPlaced) {
     RECT r = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     if (HWND owner = host.FrameWindow()) GetWindowRect(owner, &r);
     sabPos = {r.right - number * 20 - 275, r.bottom - number * 20 - 210};
   }
-  sabDlg = new TSABDlg(host.DialogOwner(), this, number, sabSmall, sabPos.x, sabPos.y);
+  sabDlg = new TSABDlg(host.DialogOwner(), &sabOwner, number, sabOptions.smallDlg, sabPos.x, sabPos.y);
   // Without the templates (a program that does not carry them) the dialog
   // keeps its state without a window.
-  if (HasTemplate(sabSmall ? "SABDLG2" : "SABDLG")) sabDlg->Run(QV_SAB_HELP);
+  if (HasTemplate(sabOptions.smallDlg ? "SABDLG2" : "SABDLG")) sabDlg->Run(QV_SAB_HELP);
   return sabDlg;
 }
 
@@ -41,9 +42,9 @@ void TIOWin::CloseTransmitDlg() {
 }
 
 void TIOWin::ToggleTransmitDlgSize() {
-  UpdateTransmitDefaults(4, sabSmall);
+  UpdateTransmitDefaults(4, sabOptions.smallDlg);
   TSABDlg* old = sabDlg;
-  if (!old || old->IsSmall() == sabSmall) return;
+  if (!old || old->IsSmall() == sabOptions.smallDlg) return;
   sabDlg = nullptr;
   ShowTransmitDlg();
   sabDlg->CopyFrom(*old);
@@ -78,6 +79,27 @@ int TIOWin::AskResume() {
     }
   }
   return dlg.Chosen() == IDC_RESUME_PREVIOUS ? 6 : 7;
+}
+
+// ------------------------------------------------------ the dialog's owner
+
+void TIOWin::TSABOwner::ShowTransmitLine() {
+  if (win.Transmission()) win.ShowTransmitLine(win.Transmission()->CurrentLine());
+}
+
+void TIOWin::TSABOwner::PassCommand(int id) {
+  if (win.Handle()) SendMessageA(win.Handle(), WM_COMMAND, id, 0);
+}
+
+void TIOWin::TSABOwner::PostCommand(int id) {
+  if (win.Handle()) PostMessageA(win.Handle(), WM_COMMAND, id, 0);
+}
+
+void TIOWin::TSABOwner::DlgActivated() {
+  win.host.SetActiveWindowType(5);
+  // The host has no call for the send mode's field of the status bar.
+  TQuiskWin* frame = win.host.DialogOwner();
+  if (frame && frame->statusBar) frame->statusBar->SetTransmitState(win.SendMode());
 }
 
 int RunAskVarDlg(TWin* parent, const char* prompt, char* answer, int size) {

@@ -2,13 +2,11 @@
 // resume question and the question of a script variable.
 #include "sabdlg.h"
 
+#include <commctrl.h>
 #include <stdio.h>
 #include <string.h>
 
-#include "iowin.h"
 #include "msgdlg.h"
-#include "quiskwin.h"
-#include "statwin.h"
 
 TTransmitDefaults TransmitDefaults;
 
@@ -57,10 +55,10 @@ void InvertFrame(HDC dc, const RECT& r) {
 
 // ---------------------------------------------------------------- lifetime
 
-TSABDlg::TSABDlg(TQuiskWin* frame, TIOWin* channel, int number, int small, int x, int y)
+TSABDlg::TSABDlg(TWin* frame, TTransmitDlgOwner* owner, int number, int small, int x, int y)
     : TModelessDlg(small ? "SABDLG2" : "SABDLG", frame, nullptr, x, y),
       frame(frame),
-      channel(channel),
+      owner(owner),
       number(number),
       small(small) {
   nextDlg = first;
@@ -110,12 +108,10 @@ void TSABDlg::CloseDlg(int replacing) {
 int TSABDlg::InitDlg(int focusId) {
   TModelessDlg::InitDlg(focusId);
   SetWindowTextA(hWnd, title);
-  if (frame) {
-    frame->SetActiveWindowType(5, number);
-    if (frame->statusBar && channel) frame->statusBar->SetTransmitState(channel->SendMode());
-  }
-  if (channel && channel->sabOnTop) SetWindowPos(hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  CheckDlgButton(IDC_SAB_SYNC, channel && channel->sabSynchronize ? BST_CHECKED : BST_UNCHECKED);
+  if (owner) owner->DlgActivated();
+  if (owner && owner->DlgOptions().onTop)
+    SetWindowPos(hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  CheckDlgButton(IDC_SAB_SYNC, owner && owner->DlgOptions().synchronize ? BST_CHECKED : BST_UNCHECKED);
   EnableDlgItem(IDC_SAB_SYNC, labelKind == 1);
   SetDlgItemTextA(IDC_SAB_STATUS, statusText.c_str());
   ShowLine();
@@ -172,10 +168,10 @@ void TSABDlg::Notify(int event, int value, const char* text) {
       if (hWnd && IsWindowVisible(hWnd)) ::SetFocus(hWnd);
       break;
     case 3: {
-      if (state != Paused || !channel) break;
+      if (state != Paused || !owner) break;
       enabled = 0;
       if (hWnd) EnableWindow(hWnd, FALSE);
-      int answer = channel->AskResume();
+      int answer = owner->AskResume();
       enabled = 1;
       if (hWnd) EnableWindow(hWnd, TRUE);
       if (answer == 2) break;
@@ -314,7 +310,7 @@ void TSABDlg::MarkTransmitting() {
 
 void TSABDlg::Report(int code) {
   if (code != 0 && code != 10 && code != 19 && hWnd) InvalidateRect(GetDlgItem(hWnd, IDC_SAB_BAR), nullptr, FALSE);
-  if (channel) channel->ReportTransmitControl(code);
+  if (owner) owner->ReportTransmitControl(code);
 }
 
 void TSABDlg::SetProgress(long maximum, long value, int line) {
@@ -357,7 +353,7 @@ void TSABDlg::FocusItem(int id) {
 }
 
 void TSABDlg::ShowTransmitLine() {
-  if (channel && channel->Transmission()) channel->ShowTransmitLine(channel->Transmission()->CurrentLine());
+  if (owner) owner->ShowTransmitLine();
 }
 
 COLORREF TSABDlg::BarColour() const {
@@ -371,16 +367,16 @@ COLORREF TSABDlg::BarColour() const {
 
 // ---------------------------------------------------------------- commands
 
-int TSABDlg::ChannelLocked() const { return channel && channel->IsLocked(); }
+int TSABDlg::ChannelLocked() const { return owner && owner->IsLocked(); }
 
 void TSABDlg::PassToChannel(int id) {
-  if (channel && channel->Handle()) SendMessageA(channel->Handle(), WM_COMMAND, id, 0);
+  if (owner) owner->PassCommand(id);
 }
 
 void TSABDlg::Stop() {
   if (state == Transmitting) ShowTransmitLine();
   Report(10);
-  if (frame && frame->statusBar) frame->statusBar->Prompt("", 1);
+  if (owner) owner->StatusPrompt("");
   CloseDlg(0);
 }
 
@@ -419,38 +415,38 @@ int TSABDlg::Command(int id, unsigned notifyCode) {
       PassToChannel(id);
       return 1;
     case CM_SAB_ONTOP:
-      if (channel) {
-        channel->sabOnTop = !channel->sabOnTop;
+      if (owner) {
+        TTransmitDlgOptions& options = owner->DlgOptions();
+        options.onTop = !options.onTop;
         if (hWnd)
-          SetWindowPos(hWnd, channel->sabOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+          SetWindowPos(hWnd, options.onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        UpdateTransmitDefaults(1, channel->sabOnTop);
+        UpdateTransmitDefaults(1, options.onTop);
       }
       return 1;
     case CM_SAB_SMALL:
-      if (channel) {
-        channel->sabSmall = !channel->sabSmall;
-        if (channel->Handle()) PostMessageA(channel->Handle(), WM_COMMAND, CM_SAB_SMALL, 0);
+      if (owner) {
+        TTransmitDlgOptions& options = owner->DlgOptions();
+        options.smallDlg = !options.smallDlg;
+        owner->PostCommand(CM_SAB_SMALL);
       }
       return 1;
     case CM_SAB_CONTEXT:
       ContextMenu(4, 4);
       return 1;
     case IDC_SAB_SYNC:
-      if (channel && notifyCode == BN_CLICKED) {
-        channel->sabSynchronize = DlgButtonChecked(IDC_SAB_SYNC) == BST_CHECKED;
-        if (channel->sabSynchronize) ShowTransmitLine();
-        UpdateTransmitDefaults(2, channel->sabSynchronize);
+      if (owner && notifyCode == BN_CLICKED) {
+        TTransmitDlgOptions& options = owner->DlgOptions();
+        options.synchronize = DlgButtonChecked(IDC_SAB_SYNC) == BST_CHECKED;
+        if (options.synchronize) ShowTransmitLine();
+        UpdateTransmitDefaults(2, options.synchronize);
       }
       return 1;
   }
   if (id == IDC_SAB_PAUSE || id == IDC_SAB_STOP) {
     // The buttons' focus: accelerators count only while one has it.
     if (notifyCode == BN_SETFOCUS) {
-      if (frame) {
-        frame->SetActiveWindowType(5, number);
-        if (frame->statusBar && channel) frame->statusBar->SetTransmitState(channel->SendMode());
-      }
+      if (owner) owner->DlgActivated();
       HelpID(QV_SAB_HELP);
       buttonFocus = 1;
     } else {
@@ -480,12 +476,14 @@ void TSABDlg::ContextMenu(int x, int y) {
   AppendMenuA(menu, MF_STRING | grey(!sending), CM_SAB_MENU_PAUSE, "&Pause");
   AppendMenuA(menu, MF_STRING, CM_SAB_MENU_STOP, "&Stop");
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(menu, MF_STRING | (channel && channel->sabOnTop ? MF_CHECKED : 0), CM_SAB_ONTOP, "&Always on top");
-  AppendMenuA(menu, MF_STRING | (channel && channel->sabSmall ? MF_CHECKED : 0), CM_SAB_SMALL, "S&mall dialog");
-  if (frame && frame->statusBar) frame->statusBar->Prompt(" ", 1);
+  AppendMenuA(menu, MF_STRING | (owner && owner->DlgOptions().onTop ? MF_CHECKED : 0), CM_SAB_ONTOP,
+              "&Always on top");
+  AppendMenuA(menu, MF_STRING | (owner && owner->DlgOptions().smallDlg ? MF_CHECKED : 0), CM_SAB_SMALL,
+              "S&mall dialog");
+  if (owner) owner->StatusPrompt(" ");
   int id = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, p.x, p.y, 0, hWnd, nullptr);
   DestroyMenu(menu);
-  if (frame && frame->statusBar) frame->statusBar->Prompt("", 1);
+  if (owner) owner->StatusPrompt("");
   if (id) PostMessageA(hWnd, WM_COMMAND, id, 0);
 }
 
@@ -535,7 +533,7 @@ void TSABDlg::StartDrag(POINT mouse) {
   dragging = 1;
   SetCapture(hWnd);
   Undock();
-  if (frame && frame->statusBar) frame->statusBar->Prompt(DragPrompt, 1);
+  if (owner) owner->StatusPrompt(DragPrompt);
   dragOffset = {r.left - mouse.x, r.top - mouse.y};
   dragPos = {r.left, r.top};
   DrawFrames();
@@ -582,7 +580,7 @@ void TSABDlg::EndDrag() {
     RECT r = ScreenRectOf(d->hWnd);
     SetWindowPos(d->hWnd, nullptr, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  if (frame && frame->statusBar) frame->statusBar->Prompt("", 1);
+  if (owner) owner->StatusPrompt("");
 }
 
 int TSABDlg::Mouse(unsigned message, TPoint p, unsigned keys) {

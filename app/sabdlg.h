@@ -9,9 +9,7 @@
 #include <string>
 
 #include "pxdlg.h"
-
-class TIOWin;
-class TQuiskWin;
+#include "transmitdlgowner.h"
 
 // Controls of "SABDLG" and "SABDLG2".
 enum {
@@ -76,9 +74,9 @@ class TSABDlg : public TModelessDlg {
   enum { Transmitting = 3, Paused = 6, Ready = 9, TakenOver = 22 };
   enum { DockMargin = 20 };
 
-  // channel may be null for a dialog that only shows; small picks
-  // "SABDLG2".
-  TSABDlg(TQuiskWin* frame, TIOWin* channel, int number, int small, int x, int y);
+  // frame is the parent whose visibility the dialog follows; owner may be
+  // null for a dialog that only shows; small picks "SABDLG2".
+  TSABDlg(TWin* frame, TTransmitDlgOwner* owner, int number, int small, int x, int y);
   ~TSABDlg() override;
 
   // The transmission's events (see the channel's transmission engine).
@@ -91,7 +89,7 @@ class TSABDlg : public TModelessDlg {
   // Ends the dialog (and frees it); replacing: no code 0 is reported.
   void CloseDlg(int replacing);
   // The channel window goes: nothing more is reported to it.
-  void Detach() { channel = nullptr; }
+  void Detach() { owner = nullptr; }
 
   int State() const { return state; }
   int Line() const { return lineNumber; }
@@ -155,8 +153,8 @@ class TSABDlg : public TModelessDlg {
   std::string fileText;
   POINT dragOffset = {0, 0};
   TSABBar bar;
-  TQuiskWin* frame;
-  TIOWin* channel;
+  TWin* frame;
+  TTransmitDlgOwner* owner;
   int number;
   int labelKind = 0;
   int focusFlag = 0;

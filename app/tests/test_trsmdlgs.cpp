@@ -1,7 +1,8 @@
 // The run-time script form, the queue dialog and the transmit dialog of a
 // channel window against the exchange emulator. The modal dialogs are
 // answered on the test's own thread by a thread timer, which their modal
-// loops dispatch.
+// loops dispatch. The transmission control dialog is tested here without
+// a window, a channel or a frame.
 #include <gtest/gtest.h>
 #include <winsock2.h>
 
@@ -20,6 +21,7 @@
 #include "pxtest_wait.h"
 #include "quiskwin.h"
 #include "roadlink.h"
+#include "sabdlg.h"
 #include "scriptform.h"
 #include "shotcase.h"
 #include "trsmdlgs.h"
@@ -512,6 +514,240 @@ TEST_F(TrsmDlgsTest, TheWindowListClosesAndActivatesCommandFileWindows) {
   EXPECT_FALSE(IsWindow(closed));
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept, (HWND)SendMessageA(frame->ClientHandle(), WM_MDIGETACTIVE, 0, 0));
+}
+
+// ------------------------------------------- transmission control dialog
+
+// Stands in for the channel and the frame of a dialog that has no window:
+// records what the dialog tells them and answers the resume question from
+// a list. A question with no answer left fails the test.
+class TRecordingDlgOwner : public TTransmitDlgOwner {
+ public:
+  void ReportTransmitControl(int code) override { codes.push_back(code); }
+  int AskResume() override {
+    if (answers.empty()) {
+      ADD_FAILURE() << "the resume question came with no answer left";
+      return 2;
+    }
+    int answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+  void ShowTransmitLine() override { ++linesShown; }
+  int IsLocked() const override { return locked; }
+  void PassCommand(int id) override { passed.push_back(id); }
+  void PostCommand(int id) override { posted.push_back(id); }
+  TTransmitDlgOptions& DlgOptions() override { return options; }
+  void DlgActivated() override { ++activated; }
+  void StatusPrompt(const char* text) override { prompts.push_back(text); }
+
+  void Forget() {
+    codes.clear();
+    passed.clear();
+    posted.clear();
+    prompts.clear();
+    linesShown = activated = 0;
+  }
+
+  std::vector<int> codes, answers, passed, posted;
+  std::vector<std::string> prompts;
+  int linesShown = 0, activated = 0, locked = 0;
+  TTransmitDlgOptions options;
+};
+
+class TransmitControlDlg : public ::testing::Test {
+ protected:
+  enum { Closed = -1 };
+
+  void SetUp() override {
+    defaults = TransmitDefaults;
+    dlg = new TSABDlg(nullptr, &owner, 3, 0, 0, 0);
+  }
+  void TearDown() override {
+    if (IsOpen()) dlg->CloseDlg(1);
+    TransmitDefaults = defaults;
+  }
+
+  // The newest dialog heads the program's list; a closed one has left it
+  // (and is freed).
+  bool IsOpen() const { return dlg && TSABDlg::First() == dlg; }
+  int StateNow() const { return IsOpen() ? dlg->State() : (int)Closed; }
+
+  // Drives the dialog to the state as the transmission does, then forgets
+  // what that reported.
+  void Reach(int state) {
+    dlg->Notify(1, 0, nullptr);
+    if (state == TSABDlg::Paused) dlg->Notify(7, 0, nullptr);
+    if (state == TSABDlg::Ready) dlg->Notify(9, 0, nullptr);
+    if (state == TSABDlg::TakenOver) dlg->Notify(22, 4, nullptr);
+    ASSERT_EQ(state, dlg->State());
+    owner.Forget();
+  }
+
+  TRecordingDlgOwner owner;
+  TSABDlg* dlg = nullptr;
+  TTransmitDefaults defaults;
+};
+
+// What each button, Esc and menu item does to the transmission, by state.
+TEST_F(TransmitControlDlg, ButtonsTellTheTransmission) {
+  struct Case {
+    const char* name;
+    int from;
+    int id;
+    unsigned notify;
+    std::vector<int> answers;
+    std::vector<int> codes;
+    int state;
+    std::vector<int> passed;
+    int linesShown;
+  };
+  const int T = TSABDlg::Transmitting, P = TSABDlg::Paused, R = TSABDlg::Ready, X = TSABDlg::TakenOver;
+  const Case cases[] = {
+      {"pause button while transmitting", T, IDC_SAB_PAUSE, BN_CLICKED, {}, {5}, P, {}, 1},
+      {"Esc while transmitting pauses", T, IDCANCEL, 0, {}, {5}, P, {}, 1},
+      {"menu pause", T, CM_SAB_MENU_PAUSE, 0, {}, {5}, P, {}, 1},
+      {"menu pause while paused", P, CM_SAB_MENU_PAUSE, 0, {}, {}, P, {}, 0},
+      {"Esc while paused releases the channel", P, IDCANCEL, 0, {}, {}, P, {CM_SAB_RELEASE}, 0},
+      {"Esc when ready releases the channel", R, IDCANCEL, 0, {}, {}, R, {CM_SAB_RELEASE}, 0},
+      {"Esc when taken over releases the channel", X, IDCANCEL, 0, {}, {}, X, {CM_SAB_RELEASE}, 0},
+      {"resume with the next line", P, IDC_SAB_PAUSE, BN_CLICKED, {7}, {3}, T, {}, 0},
+      {"resume re-sending the previous line", P, CM_SAB_MENU_RESUME, 0, {6}, {4}, T, {}, 0},
+      {"resume question cancelled", P, IDC_SAB_PAUSE, BN_CLICKED, {2}, {}, P, {}, 0},
+      {"menu resume while transmitting asks nothing", T, CM_SAB_MENU_RESUME, 0, {}, {}, T, {}, 0},
+      {"resume when ready asks nothing", R, CM_SAB_MENU_RESUME, 0, {}, {}, R, {}, 0},
+      {"stop while transmitting shows the line", T, IDC_SAB_STOP, BN_CLICKED, {}, {10, 0}, Closed, {}, 1},
+      {"menu stop while paused", P, CM_SAB_MENU_STOP, 0, {}, {10, 0}, Closed, {}, 0},
+      {"OK when ready", R, IDC_SAB_STOP, BN_CLICKED, {}, {10, 0}, Closed, {}, 0},
+      {"a button's focus is no press", T, IDC_SAB_PAUSE, BN_SETFOCUS, {}, {}, T, {}, 0},
+      {"a button's lost focus is no press", T, IDC_SAB_STOP, BN_KILLFOCUS, {}, {}, T, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!IsOpen()) dlg = new TSABDlg(nullptr, &owner, 3, 0, 0, 0);
+    Reach(c.from);
+    owner.answers = c.answers;
+    EXPECT_EQ(1, dlg->Command(c.id, c.notify));
+    EXPECT_EQ(c.codes, owner.codes);
+    EXPECT_EQ(c.state, StateNow());
+    EXPECT_EQ(c.passed, owner.passed);
+    EXPECT_EQ(c.linesShown, owner.linesShown);
+    EXPECT_TRUE(owner.answers.empty()) << "the resume question was not asked";
+    // Closing clears the status prompt; a pause or resume leaves it.
+    EXPECT_EQ(c.state == Closed ? std::vector<std::string>{""} : std::vector<std::string>{}, owner.prompts);
+    if (IsOpen()) dlg->CloseDlg(1);
+  }
+}
+
+// The transmission's events and what they report back.
+TEST_F(TransmitControlDlg, EventsReportOnceAndOnlyFromTheirState) {
+  struct Event {
+    int event, value;
+    const char* text;
+  };
+  struct Case {
+    const char* name;
+    int from;
+    std::vector<Event> events;
+    std::vector<int> answers;
+    std::vector<int> codes;
+    int state;
+    const char* status;
+    int linesShown;
+  };
+  const int T = TSABDlg::Transmitting, P = TSABDlg::Paused, R = TSABDlg::Ready, X = TSABDlg::TakenOver;
+  const Case cases[] = {
+      {"finished twice reports once", T, {{9, 0, nullptr}, {9, 0, "Once more"}}, {}, {9}, R, "Ready", 0},
+      {"a pause while paused keeps its text", P, {{7, 0, "Another reason"}}, {}, {}, P, "Paused", 0},
+      {"an error pause shows the line", T, {{6, 0, "Paused (error detected)"}}, {}, {6}, P,
+       "Paused (error detected)", 1},
+      {"a pause for a question does not", T, {{8, 0, nullptr}}, {}, {6}, P, "Paused", 0},
+      {"taken over", T, {{22, 4, nullptr}}, {}, {22}, X, "Taken over by channel 4", 0},
+      {"a finished dialog is not taken over", R, {{22, 4, nullptr}}, {}, {}, R, "Ready", 0},
+      {"the last line shown, then finished", T, {{11, 0, nullptr}}, {}, {9}, R, "Transmitting", 1},
+      {"resumed by the transmission", P, {{18, 0, nullptr}}, {}, {3}, T, "Transmitting", 0},
+      {"resume question with a text", P, {{3, 0, "Resumed at line 4"}}, {7}, {3}, T, "Resumed at line 4", 0},
+      {"resume question while transmitting", T, {{3, 0, nullptr}}, {}, {}, T, "Transmitting", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reach(c.from);
+    owner.answers = c.answers;
+    for (const Event& e : c.events) dlg->Notify(e.event, e.value, e.text);
+    EXPECT_EQ(c.codes, owner.codes);
+    EXPECT_EQ(c.state, dlg->State());
+    EXPECT_STREQ(c.status, dlg->StatusText());
+    EXPECT_EQ(c.linesShown, owner.linesShown);
+    EXPECT_TRUE(owner.answers.empty()) << "the resume question was not asked";
+    dlg->CloseDlg(1);
+    dlg = new TSABDlg(nullptr, &owner, 3, 0, 0, 0);
+  }
+}
+
+// Connect, Release and Break reach a locked channel from nowhere; the panes
+// always.
+TEST_F(TransmitControlDlg, ALockedChannelGetsNoConnectReleaseOrBreak) {
+  const int ids[] = {CM_SAB_CONNECT, CM_SAB_RELEASE, CM_SAB_BREAK, CM_SAB_INPUT, CM_SAB_OUTPUT};
+  Reach(TSABDlg::Transmitting);
+  for (int locked = 0; locked <= 1; ++locked) {
+    for (int id : ids) {
+      SCOPED_TRACE("command " + std::to_string(id) + (locked ? " locked" : " free"));
+      owner.Forget();
+      owner.locked = locked;
+      EXPECT_EQ(1, dlg->Command(id, 0));
+      const bool reaches = !locked || id == CM_SAB_INPUT || id == CM_SAB_OUTPUT;
+      EXPECT_EQ(reaches ? std::vector<int>{id} : std::vector<int>{}, owner.passed);
+      EXPECT_TRUE(owner.codes.empty());
+      EXPECT_EQ(TSABDlg::Transmitting, dlg->State());
+    }
+  }
+}
+
+// The options are the channel's; the other size replaces the dialog only
+// after its own command, so it is posted, not sent.
+TEST_F(TransmitControlDlg, OptionsAreTheChannelsAndBecomeDefaults) {
+  TransmitDefaults = TTransmitDefaults();
+  dlg->Command(CM_SAB_ONTOP, 0);
+  EXPECT_EQ(1, owner.options.onTop);
+  EXPECT_EQ(1u, TransmitDefaults.mask);
+  EXPECT_EQ(1u, TransmitDefaults.values);
+  dlg->Command(CM_SAB_ONTOP, 0);
+  EXPECT_EQ(0, owner.options.onTop);
+  EXPECT_EQ(1u, TransmitDefaults.mask);
+  EXPECT_EQ(0u, TransmitDefaults.values);
+
+  dlg->Command(CM_SAB_SMALL, 0);
+  EXPECT_EQ(1, owner.options.smallDlg);
+  EXPECT_EQ(std::vector<int>{CM_SAB_SMALL}, owner.posted);
+  EXPECT_TRUE(owner.passed.empty());
+  EXPECT_TRUE(owner.codes.empty());
+  EXPECT_TRUE(IsOpen());
+  // The channel records the small dialog's default when it replaces it.
+  EXPECT_EQ(1u, TransmitDefaults.mask);
+}
+
+// The focus of a button tells the frame, once per focus.
+TEST_F(TransmitControlDlg, AButtonsFocusMakesTheDialogActive) {
+  dlg->Command(IDC_SAB_PAUSE, BN_SETFOCUS);
+  dlg->Command(IDC_SAB_PAUSE, BN_KILLFOCUS);
+  dlg->Command(IDC_SAB_STOP, BN_SETFOCUS);
+  EXPECT_EQ(2, owner.activated);
+  EXPECT_TRUE(owner.codes.empty());
+}
+
+// Once its channel window has gone, the dialog reports to it no more,
+// not even its own closing.
+TEST_F(TransmitControlDlg, ADetachedDialogReportsNothing) {
+  Reach(TSABDlg::Paused);
+  dlg->Detach();
+  dlg->Command(IDCANCEL, 0);
+  dlg->Notify(3, 0, nullptr);
+  dlg->Command(CM_SAB_CONNECT, 0);
+  dlg->Command(IDC_SAB_STOP, BN_CLICKED);
+  EXPECT_FALSE(IsOpen());
+  EXPECT_TRUE(owner.codes.empty());
+  EXPECT_TRUE(owner.passed.empty());
+  EXPECT_TRUE(owner.prompts.empty());
 }
 
 // ------------------------------------------------------------ pictures
