@@ -15,6 +15,7 @@
 #include "ncint.h"
 #include "nwldap.h"
 #include "pxdesk.h"
+#include "pxhelp.h"
 #include "repository.h"
 #include "rmconn.h"
 
@@ -278,11 +279,14 @@ void TTarTreeDlg::RestoreStoredNodes() {
 
 // ------------------------------------------------------------- messages
 
+// Through the library's help, which never blocks on a help file that is not
+// installed as the help engine's own box does.
 int TTarTreeDlg::HelpContext(HELPINFO* info) {
-  if (GetKeyState(VK_SHIFT) < 0) return 0;
-  WinHelpA(hWnd, NCHelpFilePath(), HELP_CONTEXT, IDD_NC_NETWORK);
-  (void)info;
-  return 1;
+  if (GetKeyState(VK_F1) < 0 && GetKeyState(VK_SHIFT) >= 0) {
+    PxHelp(hWnd, NCHelpFilePath(), HELP_CONTEXT, IDD_NC_NETWORK);
+    return 1;
+  }
+  return TChildDlg::HelpContext(info);
 }
 
 int TTarTreeDlg::Sized(TRect&, unsigned) {

@@ -20,6 +20,8 @@ namespace {
 HANDLE tableMutex;
 HANDLE tableSection;
 ChannelReservationTable* table;
+HANDLE startSection;
+ChannelOwnerStartTable* starts;
 
 const DWORD kMutexWait = 30000;
 
@@ -51,6 +53,65 @@ int EntriesInUse() {
   LONG count = table->Count;
   if (count < 0) return 0;
   return count > NC_RESERVATION_ENTRIES ? NC_RESERVATION_ENTRIES : (int)count;
+}
+
+int StartsInUse() {
+  if (!starts) return 0;
+  LONG count = starts->Count;
+  if (count < 0) return 0;
+  return count > NC_RESERVATION_ENTRIES ? NC_RESERVATION_ENTRIES : (int)count;
+}
+
+bool SameOwner(const ChannelOwnerStart& record, DWORD processId, const char* identifier) {
+  return record.ProcessId == processId && !strncmp(record.Identifier, identifier, NC_IDENTIFIER_SIZE - 1);
+}
+
+// Index of the start record of an owner's reservation, or -1. Table lock held.
+int FindStart(DWORD processId, const char* identifier) {
+  int count = StartsInUse();
+  for (int i = 0; i < count; ++i)
+    if (SameOwner(starts->Records[i], processId, identifier)) return i;
+  return -1;
+}
+
+void DropStart(int index) {
+  int count = StartsInUse();
+  if (index < 0 || index >= count) return;
+  for (int i = index + 1; i < count; ++i) starts->Records[i - 1] = starts->Records[i];
+  memset(&starts->Records[count - 1], 0, sizeof starts->Records[count - 1]);
+  starts->Count = count - 1;
+}
+
+bool HasEntry(const ChannelOwnerStart& record) {
+  int count = EntriesInUse();
+  for (int i = 0; i < count; ++i)
+    if (record.ProcessId == table->Entries[i].ProcessId &&
+        !strncmp(record.Identifier, table->Entries[i].Identifier, NC_IDENTIFIER_SIZE - 1))
+      return true;
+  return false;
+}
+
+// Table lock held. Without room the start stays unknown, and the owner is
+// judged by its process id alone.
+void RememberStart(DWORD processId, const char* identifier) {
+  if (!starts) return;
+  DropStart(FindStart(processId, identifier));
+  if (StartsInUse() >= NC_RESERVATION_ENTRIES) {
+    // Entries freed or taken over elsewhere leave their records behind.
+    for (int i = StartsInUse() - 1; i >= 0; --i)
+      if (!HasEntry(starts->Records[i])) DropStart(i);
+  }
+  int slot = StartsInUse();
+  if (slot >= NC_RESERVATION_ENTRIES) return;
+  FILETIME started, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &started, &exited, &kernel, &user)) return;
+  ChannelOwnerStart& record = starts->Records[slot];
+  memset(&record, 0, sizeof record);
+  record.ProcessId = processId;
+  record.Started = started;
+  memcpy(record.Identifier, identifier, sizeof record.Identifier);
+  record.Identifier[NC_IDENTIFIER_SIZE - 1] = 0;
+  starts->Count = slot + 1;
 }
 
 // The identifier of a channel, cut to 2047 characters; false when absent.
@@ -155,9 +216,8 @@ bool OwnerRuns(const ChannelReservationEntry& entry) {
   DWORD code = 0;
   bool runs = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
   FILETIME started;
-  if (runs && (entry.OwnerStarted.dwLowDateTime || entry.OwnerStarted.dwHighDateTime) &&
-      StartOf(process, started))
-    runs = CompareFileTime(&started, &entry.OwnerStarted) == 0;
+  int known = runs ? FindStart(entry.ProcessId, entry.Identifier) : -1;
+  if (known >= 0 && StartOf(process, started)) runs = CompareFileTime(&started, &starts->Records[known].Started) == 0;
   CloseHandle(process);
   return runs;
 }
@@ -268,10 +328,31 @@ bool NCReservationAttach() {
     TTableLock lock;
     memset(table, 0, sizeof *table);
   }
+  if (!starts) {
+    // Without it owners are told apart by their process ids alone.
+    startSection = CreateFileMappingA(INVALID_HANDLE_VALUE, 0, PAGE_READWRITE, 0, sizeof(ChannelOwnerStartTable),
+                                      NC_OWNER_START_SECTION);
+    if (startSection) {
+      bool fresh = GetLastError() != ERROR_ALREADY_EXISTS;
+      starts = (ChannelOwnerStartTable*)MapViewOfFile(startSection, FILE_MAP_ALL_ACCESS, 0, 0,
+                                                      sizeof(ChannelOwnerStartTable));
+      if (!starts) {
+        CloseHandle(startSection);
+        startSection = 0;
+      } else if (fresh) {
+        TTableLock lock;
+        memset(starts, 0, sizeof *starts);
+      }
+    }
+  }
   return true;
 }
 
 void NCReservationDetach() {
+  if (starts) UnmapViewOfFile(starts);
+  starts = 0;
+  if (startSection) CloseHandle(startSection);
+  startSection = 0;
   if (table) UnmapViewOfFile(table);
   table = 0;
   if (tableSection) CloseHandle(tableSection);
@@ -357,8 +438,7 @@ bool TChannel::RegisterID() {
   // The object may be larger than the image: never write past it.
   const size_t image = sizeof(TChannel) < sizeof entry.ChannelImage ? sizeof(TChannel) : sizeof entry.ChannelImage;
   memcpy(entry.ChannelImage, this, image);
-  FILETIME started;
-  if (StartOf(GetCurrentProcess(), started)) entry.OwnerStarted = started;
+  RememberStart(entry.ProcessId, entry.Identifier);
   if (slot == EntriesInUse()) table->Count = slot + 1;
   reserved = 1;
   return true;
@@ -377,6 +457,7 @@ void TChannel::UnregisterID() {
     if (found < 0) found = FindOwnExact(identifier);
     if (found >= 0) {
       int count = EntriesInUse();
+      DropStart(FindStart(table->Entries[found].ProcessId, table->Entries[found].Identifier));
       memset(&table->Entries[found], 0, sizeof table->Entries[found]);
       for (int i = found + 1; i < count; ++i) table->Entries[i - 1] = table->Entries[i];
       memset(&table->Entries[count - 1], 0, sizeof table->Entries[count - 1]);

@@ -20,6 +20,7 @@
 #include "nclink.h"
 #include "nwldap.h"
 #include "pxapp.h"
+#include "pxhelp.h"
 #include "repository.h"
 #include "rmconn.h"
 #include "textutil.h"
@@ -112,7 +113,7 @@ int TTargetManDlg::InitDlg(int focusId) {
 
 int TTargetManDlg::HelpContext(HELPINFO* info) {
   if (GetKeyState(VK_F1) < 0 && GetKeyState(VK_SHIFT) >= 0) {
-    WinHelpA(hWnd, NCHelpFilePath(), HELP_CONTEXT, IDD_NC_TARGETMAN);
+    PxHelp(hWnd, NCHelpFilePath(), HELP_CONTEXT, IDD_NC_TARGETMAN);
     return 1;
   }
   return TSheetDlg::HelpContext(info);

@@ -401,6 +401,153 @@ TEST(Browser, AChannelInUseCannotBeOpenedDeletedOrRenamed) {
   nc::NCDeselectChannel(held);
 }
 
+// ------------------------------------------------------------ context menus
+
+// The menu shown by the views' own TrackPopupMenu, read from inside its loop:
+// each item as its text and identifier, "~" before a grayed one, "*" before
+// a checked one, "-" for a separator, a submenu's items in brackets. Then
+// the menu is left, or the item of the key `choose` is picked.
+struct TMenuShot {
+  std::string text;
+  char choose = 0;
+  bool seen = false;
+};
+TMenuShot* menuShot;
+
+std::string DescribeMenu(HMENU menu) {
+  std::string out;
+  int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    char text[256] = "";
+    MENUITEMINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = sizeof text;
+    GetMenuItemInfoA(menu, i, TRUE, &info);
+    if (i) out += "|";
+    if (info.fType & MFT_SEPARATOR) {
+      out += "-";
+      continue;
+    }
+    if (info.fState & MFS_GRAYED) out += "~";
+    if (info.fState & MFS_CHECKED) out += "*";
+    out += text;
+    if (info.hSubMenu)
+      out += "(" + DescribeMenu(info.hSubMenu) + ")";
+    else
+      out += "=" + std::to_string(info.wID);
+  }
+  return out;
+}
+
+void CALLBACK MenuTick(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND popup = FindWindowA("#32768", 0);
+  if (!menuShot || menuShot->seen || !popup || !IsWindowVisible(popup)) return;
+  KillTimer(0, timer);
+  menuShot->seen = true;
+  menuShot->text = DescribeMenu((HMENU)SendMessageA(popup, MN_GETHMENU, 0, 0));
+  if (menuShot->choose)
+    PostMessageA(popup, WM_CHAR, menuShot->choose, 0);
+  else
+    EndMenu();
+}
+
+// Right-clicks the view at point and gives the menu it showed ("" for none).
+std::string RightClickMenu(HWND view, POINT at, char choose = 0) {
+  TMenuShot shot;
+  shot.choose = choose;
+  menuShot = &shot;
+  UINT_PTR timer = SetTimer(0, 0, 50, MenuTick);
+  SendMessageA(view, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+  SendMessageA(view, WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  if (!shot.seen) KillTimer(0, timer);
+  PumpPending();
+  menuShot = 0;
+  return shot.text;
+}
+
+const char kSortByDate[] = "&Sort by \t (&Name \t =329|*&Date \t =330|&Favorites \t =331)";
+
+TEST(Browser, TreeMenuFollowsTheItemUnderTheClick) {
+  TChannels channels;
+  DeleteFileA(channels.StateFile().c_str());
+  std::string identifier = channels.b;
+  NCHANNEL held = nc::NCSelectChannelDirectly(&identifier[0], 0);
+  ASSERT_TRUE(held);
+  const std::string head = "&View as List \t =323|&New \t (&Folder \t=325|&Channel... \t =326)|-|";
+  struct Row {
+    const char* item;
+    std::string menu;
+  } rows[] = {
+      {"Alpha", head + "&Favorite \t =335|" + kSortByDate + "|-|&Delete \t =316|Rena&me \t =308|-|&Properties... \t =308"},
+      // In use by this process's selection: nothing that changes it.
+      {"Bravo", head + "&Favorite \t =335|" + kSortByDate + "|-|~&Delete \t =316|~Rena&me \t =308|-|~&Properties... \t =308"},
+      {"sub", head + kSortByDate + "|-|&Delete \t =316|Rena&me \t =334|-|~&Properties... \t =308"},
+      {"", head + kSortByDate + "|-|~&Delete \t =316|~Rena&me \t =334|-|~&Properties... \t =308"},
+  };
+  RunPage([&](HWND sheet, HWND page) {
+    (void)sheet;
+    HWND tree = Tree(page);
+    HTREEITEM directory = DirectoryItem(tree);
+    for (const Row& row : rows) {
+      HTREEITEM item = *row.item ? FindItem(tree, directory, row.item) : directory;
+      ASSERT_TRUE(item) << row.item;
+      // A click elsewhere first, so that the menu must select the item itself.
+      Select(tree, *row.item ? directory : FindItem(tree, directory, "Alpha"));
+      SendMessageA(tree, TVM_ENSUREVISIBLE, 0, (LPARAM)item);
+      EXPECT_EQ(row.menu, RightClickMenu(tree, Centre(tree, item))) << row.item;
+      EXPECT_EQ(item, (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)) << row.item;
+    }
+    // A favourite is checked; a command picked reaches the page.
+    HTREEITEM alpha = FindItem(tree, directory, "Alpha");
+    Select(tree, alpha);
+    Command(page, 335);
+    EXPECT_NE(std::string::npos, RightClickMenu(tree, Centre(tree, alpha)).find("|*&Favorite \t =335|"));
+    RightClickMenu(tree, Centre(tree, alpha), 'v');
+    EXPECT_TRUE(Shown(List(page))) << "View as List";
+    EXPECT_FALSE(Shown(tree));
+  });
+  nc::NCDeselectChannel(held);
+}
+
+TEST(Browser, ListMenuFollowsTheSelectedEntry) {
+  TChannels channels;
+  DeleteFileA(channels.StateFile().c_str());
+  std::string identifier = channels.b;
+  NCHANNEL held = nc::NCSelectChannelDirectly(&identifier[0], 0);
+  ASSERT_TRUE(held);
+  const std::string head = "&View as Tree \t =322|&New... \t =326|-|";
+  struct Row {
+    const char* entry;  // "" for no selection
+    std::string menu;
+  } rows[] = {
+      {"Alpha", head + "&Favorite \t =335|" + kSortByDate + "|-|&Delete... \t =316|Rena&me \t =308|-|&Properties... \t =308"},
+      {"Bravo", head + "&Favorite \t =335|" + kSortByDate + "|-|~&Delete... \t =316|~Rena&me \t =308|-|~&Properties... \t =308"},
+      {"", head + kSortByDate + "|-|~&Delete... \t =316|~Rena&me \t =308|-|~&Properties... \t =308"},
+  };
+  RunPage([&](HWND sheet, HWND page) {
+    (void)sheet;
+    Command(page, 323);
+    HWND list = List(page);
+    ASSERT_TRUE(Shown(list));
+    for (const Row& row : rows) {
+      if (*row.entry) {
+        SelectRow(list, RowOf(list, row.entry));
+      } else {
+        LVITEMA none = {};
+        none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageA(list, LVM_SETITEMSTATE, (WPARAM)-1, (LPARAM)&none);
+      }
+      EXPECT_EQ(row.menu, RightClickMenu(list, POINT{5, 5})) << row.entry;
+    }
+    RightClickMenu(list, POINT{5, 5}, 'v');
+    EXPECT_TRUE(Shown(Tree(page))) << "View as Tree";
+    EXPECT_FALSE(Shown(list));
+  });
+  nc::NCDeselectChannel(held);
+}
+
 // ---------------------------------------------------------- folders, names
 
 TEST(Browser, NewFoldersTakeTheFirstFreeNumberUpToAHundred) {

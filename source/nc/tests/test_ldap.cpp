@@ -506,4 +506,98 @@ TEST(LdapMapping, CommandsFileValuesAreExpanded) {
   for (const Case& c : cases) EXPECT_EQ(c.expected, NCExpandCommandsFile(c.value)) << c.value;
 }
 
+// ------------------------------------------------ settings and gateway
+
+// A path list from a distinguished name, the entry's own component first.
+TAttribute* PathOf(const std::string& dn) { return TDirEntry::FromText(dn.c_str()).attributes; }
+
+TEST(LdapSettings, SettingsEntryIsSearchedFromTheElementAboveTheSpecificUnit) {
+  REQUIRE_SERVER("TELLARC_TEST_LDAP_PORT");
+  TBoundLdap<TNWLdap> server(kWexl);
+  ASSERT_EQ(REPO_CONNECTED, server.state);
+  const std::string halvik = kHalvik;
+  struct Case {
+    std::string path;
+    int result;
+    std::string found;  // the settings entry's DN, own component first; "" for none
+  } cases[] = {
+      {"cn=NE1," + halvik, 1, "cn=settings,cn=NE1," + halvik},
+      // Below the element: the search still starts at the element.
+      {"cn=shelf,cn=NE1," + halvik, 1, "cn=settings,cn=NE1," + halvik},
+      {"cn=NE2," + halvik, 1, ""},
+      {"cn=ghost," + halvik, 0, ""},
+      // No unit to stand on: the empty base, which the server refuses.
+      {"cn=term1,ou=bremo,o=tellarc", 0, ""},
+  };
+  for (const Case& c : cases) {
+    TAttribute* path = PathOf(c.path);
+    TDirEntry* entry = 0;
+    EXPECT_EQ(c.result, server.ldap->GetSettingsEntry(path, entry)) << c.path;
+    if (c.found.empty()) {
+      EXPECT_EQ(nullptr, entry) << c.path;
+    } else {
+      ASSERT_NE(nullptr, entry) << c.path;
+      EXPECT_EQ(c.found, DnText(entry)) << c.path;
+      EXPECT_EQ("book1", Value(entry, "qvBookname")) << c.path;
+    }
+    // An entry the caller holds is replaced only by one found.
+    TDirEntry* held = new TDirEntry(0, PathOf("cn=held"), 0, 0);
+    TDirEntry* before = held;
+    server.ldap->GetSettingsEntry(path, held);
+    if (c.found.empty())
+      EXPECT_EQ(before, held) << c.path;
+    else
+      EXPECT_EQ(c.found, DnText(held)) << c.path;
+    NCFreeEntry(held);
+    NCFreeEntry(entry);
+    TAttribute::FreeList(path);
+  }
+}
+
+TEST(LdapGateway, BrowserAttributesComeFromTheLinkedElement) {
+  REQUIRE_SERVER("TELLARC_TEST_LDAP_PORT");
+  TBoundLdap<> server(kMarlix);
+  ASSERT_EQ(REPO_CONNECTED, server.state);
+  const std::string me9 = std::string("cn=me9,cn=pontus_root,") + kMarlix;
+  const std::string ne7 = std::string("cn=NE7,ou=elements,") + kMarlix;
+  struct Case {
+    const char* what;
+    std::string path;
+    const char* linked;  // the entry's own link, or none
+    bool found;
+  } cases[] = {
+      {"link on the entry", me9, ne7.c_str(), true},
+      {"link on the parent", "cn=port1," + me9, 0, true},
+      {"link two levels up", "cn=slot,cn=port1," + me9, 0, true},
+      {"no link on the way", std::string("cn=x,cn=pontus_root,") + kMarlix, 0, false},
+  };
+  for (const Case& c : cases) {
+    TAttribute* attributes = 0;
+    TAttribute::Append(attributes, "cn", "entry");
+    if (c.linked) TAttribute::Append(attributes, "pontusLinkedManagedElement", c.linked);
+    TDirEntry* entry = new TDirEntry(PathOf(c.path), attributes, server.ldap, 0);
+    TDirEntry* kept = new TDirEntry(0, 0, 0, 0);
+    TAttribute::Append(kept->attributes, "qvBookname", "earlier");
+    TDirEntry* settings = kept;
+    EXPECT_EQ(c.found ? 1 : 0, server.ldap->GetBrowserAttributesForMarlix(settings, entry)) << c.what;
+    if (c.found) {
+      ASSERT_NE(nullptr, settings) << c.what;
+      EXPECT_NE(kept, settings) << c.what << ": the settings found replace the caller's";
+      EXPECT_EQ("Quillon", Value(settings, "qvBrowser")) << c.what;
+      EXPECT_EQ("book7", Value(settings, "qvBookname")) << c.what;
+      EXPECT_EQ("$UNDEFINED_TELLARC_TEST/x", Value(settings, "qvDangerousCmdsFile0")) << c.what;
+      // The element's addressing and its own attributes join the entry.
+      EXPECT_EQ("10.0.0.7", Value(entry, "ioIpAddressCluster")) << c.what;
+      EXPECT_EQ("10.0.0.72", Value(entry, "ioIpAddressNodeB")) << c.what;
+      EXPECT_EQ("secure", Value(entry, "nodeSecurityState")) << c.what;
+    } else {
+      EXPECT_EQ(kept, settings) << c.what;
+      EXPECT_EQ("<none>", Value(entry, "ioIpAddressCluster")) << c.what;
+      EXPECT_TRUE(Traced("nwldap GetBrowserAttributesForMarlix <--- Not found")) << c.what;
+    }
+    NCFreeEntry(settings);
+    NCFreeEntry(entry);
+  }
+}
+
 }  // namespace

@@ -135,6 +135,16 @@ struct Table {
   LONG Count;
   TableEntry Entries[100];
 };
+// When each owner started, kept by the suite beside the table.
+struct StartRecord {
+  DWORD ProcessId;
+  FILETIME Started;
+  char Identifier[2048];
+};
+struct StartTable {
+  LONG Count;
+  StartRecord Records[100];
+};
 #pragma pack(pop)
 static_assert(sizeof(Table) == 414404, "table size");
 
@@ -145,8 +155,13 @@ class TTableView {
     section = OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, "sharedchanneldataV_1");
     if (section) table = (Table*)MapViewOfFile(section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(Table));
     mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, "NCMainMutex");
+    startSection = OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, "sharedchannelstartsV_1");
+    if (startSection)
+      starts = (StartTable*)MapViewOfFile(startSection, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(StartTable));
   }
   ~TTableView() {
+    if (starts) UnmapViewOfFile(starts);
+    if (startSection) CloseHandle(startSection);
     if (table) UnmapViewOfFile(table);
     if (section) CloseHandle(section);
     if (mutex) CloseHandle(mutex);
@@ -170,17 +185,53 @@ class TTableView {
   // Adds an entry as a process of the suite would, with the owner's start.
   bool Add(DWORD processId, const std::string& identifier, FILETIME started) {
     Lock();
-    bool added = table && table->Count >= 0 && table->Count < 100;
+    bool added = table && table->Count >= 0 && table->Count < 100 && starts && starts->Count >= 0 &&
+                 starts->Count < 100;
     if (added) {
       TableEntry& entry = table->Entries[table->Count];
       memset(&entry, 0, sizeof entry);
       entry.ProcessId = processId;
       lstrcpynA(entry.Identifier, identifier.c_str(), sizeof entry.Identifier);
-      memcpy(entry.Image + 2084, &started, sizeof started);
+      ++table->Count;
+      StartRecord& record = starts->Records[starts->Count];
+      memset(&record, 0, sizeof record);
+      record.ProcessId = processId;
+      record.Started = started;
+      lstrcpynA(record.Identifier, identifier.c_str(), sizeof record.Identifier);
+      ++starts->Count;
+    }
+    Unlock();
+    return added;
+  }
+  // Adds an entry as a program that knows only the table writes it: every
+  // byte of the image is the owner's channel copy.
+  bool AddWithFullImage(DWORD processId, const std::string& identifier, BYTE fill) {
+    Lock();
+    bool added = table && table->Count >= 0 && table->Count < 100;
+    if (added) {
+      TableEntry& entry = table->Entries[table->Count];
+      entry.ProcessId = processId;
+      memset(entry.Identifier, 0, sizeof entry.Identifier);
+      lstrcpynA(entry.Identifier, identifier.c_str(), sizeof entry.Identifier);
+      memset(entry.Image, fill, sizeof entry.Image);
       ++table->Count;
     }
     Unlock();
     return added;
+  }
+  // Takes out the entries with this identifier, as their owner's release does.
+  void Remove(const std::string& identifier) {
+    Lock();
+    for (LONG i = 0; table && i < table->Count && i < 100;) {
+      if (_stricmp(table->Entries[i].Identifier, identifier.c_str())) {
+        ++i;
+        continue;
+      }
+      for (LONG j = i + 1; j < table->Count && j < 100; ++j) table->Entries[j - 1] = table->Entries[j];
+      memset(&table->Entries[table->Count - 1], 0, sizeof table->Entries[0]);
+      --table->Count;
+    }
+    Unlock();
   }
   const TableEntry* Find(const std::string& identifier) {
     for (LONG i = 0; table && i < table->Count && i < 100; ++i)
@@ -198,6 +249,8 @@ class TTableView {
   HANDLE section = 0;
   HANDLE mutex = 0;
   Table* table = 0;
+  HANDLE startSection = 0;
+  StartTable* starts = 0;
 };
 
 // Holds the test mutex for shared registry values and puts a value back.
@@ -573,6 +626,44 @@ TEST(Reservation, EntryOfAReusedProcessIdIsTakenOver) {
   EXPECT_EQ(GetCurrentProcessId(), owners[0]);
   EXPECT_EQ(1, api::NCDeselectChannel(channel));
   EXPECT_TRUE(view.OwnersOf(file.path).empty());
+}
+
+// Programs of the suite that know only the table fill an entry's image with
+// their channel object to the last byte: none of it may be taken for a start
+// time that tells a live owner dead and hands its channel out twice.
+TEST(Reservation, LiveOwnerWhoseImageFillsTheEntryKeepsTheChannel) {
+  TTableView view;
+  TChannelFile file = NewChannel();
+  const BYTE fills[] = {0xA5, 0x01, 0xFF};
+  for (BYTE fill : fills) {
+    SCOPED_TRACE(fill);
+    ASSERT_TRUE(view.AddWithFullImage(GetCurrentProcessId(), file.path, fill));
+    NCHANNEL channel = Select(file.path, 0);
+    EXPECT_TRUE(channel == 0) << "the channel's owner runs";
+    if (channel) api::NCDeselectChannel(channel);
+    else EXPECT_EQ((DWORD)NCERR_IN_USE, api::NCGetLastError(0));
+    view.Remove(file.path);
+  }
+  NCHANNEL channel = Select(file.path, 0);
+  ASSERT_TRUE(channel != 0) << "error " << api::NCGetLastError(0);
+  EXPECT_EQ(1, api::NCDeselectChannel(channel));
+}
+
+// Our own entry holds the channel copy and nothing else: the owner's start
+// time is kept elsewhere, never over bytes of the copy.
+TEST(Reservation, OwnReservationKeepsItsStartOutOfTheEntry) {
+  TTableView view;
+  TChannelFile file = NewChannel();
+  FILETIME started, exited, kernel, user;
+  ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &started, &exited, &kernel, &user));
+  NCHANNEL channel = Select(file.path, 0);
+  ASSERT_TRUE(channel != 0) << "error " << api::NCGetLastError(0);
+  const TableEntry* entry = view.Find(file.path);
+  ASSERT_TRUE(entry != 0);
+  EXPECT_EQ(GetCurrentProcessId(), entry->ProcessId);
+  for (size_t i = 0; i + sizeof started <= sizeof entry->Image; ++i)
+    EXPECT_NE(0, memcmp(entry->Image + i, &started, sizeof started)) << "start time at image byte " << i;
+  EXPECT_EQ(1, api::NCDeselectChannel(channel));
 }
 
 // A process that hangs while it holds the table's lock makes a selection

@@ -110,24 +110,39 @@ TEST(ResourceManagerRoute, ChannelFromAnElementAndItsLocalCopy) {
     SetText(*local, GUID_NC_PROTOCOL_DATA, 0, "telnet.host=\"old\"");
     ASSERT_TRUE(local->Write(gammaFile.c_str(), 0));
   }
+  // The environment wins over the registry; an empty variable counts as
+  // neither source; with neither the local copy wins and nobody is asked.
   struct Source {
-    const char* primary;
+    const char* primary;   // null: not set
+    const char* registry;  // null: no value
     const char* name;
     std::string file;
   } sources[] = {
-      {"file", "my gamma", gammaFile},                                       // the local copy is read
-      {"ldap", "ne-gamma (1)", directory.Path("ne-gammaSouthRoot (1).chn")},  // the directory's data, numbered
+      {"file", 0, "my gamma", gammaFile},                                       // the local copy is read
+      {"ldap", 0, "ne-gamma (1)", directory.Path("ne-gammaSouthRoot (1).chn")},  // the directory's data, numbered
+      {0, 0, "my gamma", gammaFile},
+      {"", "ldap", "my gamma", gammaFile},
+      {"FILE", "ldap", "my gamma", gammaFile},
+      {0, "LDAP", "ne-gamma (2)", directory.Path("ne-gammaSouthRoot (2).chn")},
+      {0, "file", "my gamma", gammaFile},
+      {"Ldap", "file", "ne-gamma (3)", directory.Path("ne-gammaSouthRoot (3).chn")},
   };
   for (const Source& s : sources) {
+    if (s.registry)
+      RegWriteValue(HKEY_CURRENT_USER, "Software\\Norvalis\\Orvel Kit", "LdapPrimarySource", s.registry, REG_SZ);
+    else
+      RegDeleteValueAt(HKEY_CURRENT_USER, "Software\\Norvalis\\Orvel Kit", "LdapPrimarySource");
     TEnvironment primary(s.primary);
     NCHANNEL again = api.SelectWhenConnected("ne-gamma", NCSEL_NORESERVE);
-    ASSERT_TRUE(again != 0) << s.primary;
-    EXPECT_EQ(s.name, api.Text(again, GUID_NC_NAME, 0)) << s.primary;
-    EXPECT_EQ(s.file, api.Text(again, GUID_NC_CHANNEL_ID, NCPROP_FILENAME)) << s.primary;
+    const std::string what = std::string(s.primary ? s.primary : "<unset>") + "/" + (s.registry ? s.registry : "<none>");
+    ASSERT_TRUE(again != 0) << what;
+    EXPECT_EQ(s.name, api.Text(again, GUID_NC_NAME, 0)) << what;
+    EXPECT_EQ(s.file, api.Text(again, GUID_NC_CHANNEL_ID, NCPROP_FILENAME)) << what;
     // The directory's settings win over the copy's in both cases.
-    EXPECT_EQ("telnet.host=\"10.0.0.3\",telnet.port=\"23\"", api.Text(again, GUID_NC_PROTOCOL_DATA, 0)) << s.primary;
+    EXPECT_EQ("telnet.host=\"10.0.0.3\",telnet.port=\"23\"", api.Text(again, GUID_NC_PROTOCOL_DATA, 0)) << what;
     api.deselect(again);
   }
+  RegDeleteValueAt(HKEY_CURRENT_USER, "Software\\Norvalis\\Orvel Kit", "LdapPrimarySource");
 
   // An element the server does not know.
   std::string unknown = "no-such-element";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,64 @@ TEST(Routes, ByDistinguishedNameThroughTheDirectoryServer) {
     if (!channel) continue;
     EXPECT_NE(std::string::npos, api.Text(channel, GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID).find("term1")) << row.what;
     EXPECT_EQ(1, api.deselect(channel)) << row.what;
+  }
+  EXPECT_EQ(1, api.shutDown());
+}
+
+// A channel generated from the directory by distinguished name, over a
+// local copy of it: the route names the file to use, so the directory's
+// data replace the copy whatever source the user prefers.
+TEST(Routes, ByDistinguishedNameOverALocalCopy) {
+  if (ServerPort().empty()) FAIL() << "TELLARC_TEST_LDAP_PORT is not set: no test directory server";
+  const std::string port = ServerPort();
+  TChannelDirectory directory("ncroutes_copy");
+  TModuleCopy copy("DIRSERVER = 127.0.0.1\r\nDIRPORT = " + port + "\r\nSEARCHBASE = \"ou=bremo,o=tellarc\"\r\n",
+                   "ncroutes_copy");
+  TApi api(copy);
+  ASSERT_TRUE(api.Complete());
+  ASSERT_EQ(1, api.startup(NC_VERSION, 0));
+  const std::string dn = "cn=term1,ou=bremo,o=tellarc";
+  NCHANNEL first = 0;
+  PumpUntil(
+      [&] {
+        std::string identifier = dn;
+        first = api.select(&identifier[0], 0);
+        return first != 0;
+      },
+      60000);
+  ASSERT_TRUE(first != 0) << api.lastError(0);
+  EXPECT_EQ(1, api.deselect(first));
+  const std::string local = directory.Path("term1.chn");
+  const char* sources[] = {0, "file", "ldap"};
+  for (const char* source : sources) {
+    const std::string what = source ? source : "<unset>";
+    {
+      std::unique_ptr<TPropList> list(ReadChannelFile(local));
+      ASSERT_TRUE(list != nullptr) << what;
+      SetText(*list, GUID_NC_NAME, 0, "my term");
+      ASSERT_TRUE(list->Write(local.c_str(), 0)) << what;
+    }
+    TPrimarySource primary(source);
+    std::string identifier = dn;
+    NCHANNEL channel = api.select(&identifier[0], 0);
+    ASSERT_TRUE(channel != 0) << what << ": error " << api.lastError(0);
+    struct Row {
+      const GUID* guid;
+      unsigned index;
+      std::string value;
+    } rows[] = {
+        {&GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, local + ";o=tellarc,ou=bremo,cn=term1;127.0.0.1;" + port},
+        {&GUID_NC_CHANNEL_ID, NCPROP_FILENAME, local},
+        {&GUID_NC_CHANNEL_ID, NCPROP_DISTINGUISHEDNAME, "o=tellarc,ou=bremo,cn=term1"},
+        {&GUID_NC_NAME, 0, "term1"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(r.value, api.Text(channel, *r.guid, r.index)) << what;
+    EXPECT_EQ(1, api.deselect(channel)) << what;
+    std::unique_ptr<TPropList> written(ReadChannelFile(local));
+    ASSERT_TRUE(written != nullptr) << what;
+    char name[256] = "";
+    written->Get(&GUID_NC_NAME, 0, name, sizeof name - 1);
+    EXPECT_STREQ("term1", name) << what << ": the file holds the directory's data";
   }
   EXPECT_EQ(1, api.shutDown());
 }

@@ -14,6 +14,7 @@
 
 #include "histstate.cpp"
 #include "nctest_files.h"
+#include "pxhelp.h"
 #include "pxtest_answer.h"
 #include "pxtest_wait.h"
 #include "pxtest_watch.h"
@@ -480,5 +481,73 @@ TEST(TargetManager, AChannelOfALocalRepositoryIsCopiedIntoTheChannelDirectory) {
   TListState state;
   ASSERT_EQ(0, ReadListState(channels.ListState().c_str(), state));
   EXPECT_EQ(0, state.kind);
+  EXPECT_EQ(1, shutDown());
+}
+
+// F1 without Shift opens the help file at the sheet's or the page's own
+// topic at once, without a box that waits; with Shift the dialog's own
+// handling runs instead.
+TEST(TargetManager, F1OpensTheTopicOfTheSheetAndOfEachPage) {
+  TChannels channels;
+  std::string source = NewFolder("nctargetman_help");
+  TModuleCopy copy("DIRECTORY = " + source + "\r\n", "nctargetman_help");
+  TStartup startup = copy.Bind<TStartup>("NCStartup");
+  TShutDown shutDown = copy.Bind<TShutDown>("NCShutDown");
+  TSelectSheet select = copy.Bind<TSelectSheet>("NCSelectChannel");
+  ASSERT_TRUE(startup && shutDown && select);
+  ASSERT_EQ(1, startup(NC_VERSION, 0));
+  struct Row {
+    const char* what;
+    HWND window;
+    ULONG_PTR topic;
+  };
+  std::vector<std::string> failures;
+  RunSheet(select, 0, 0, [&](HWND sheet) {
+    Row rows[] = {
+        {"sheet", sheet, 258},
+        {"My Channels page", PageWith(sheet, 317), 260},
+        {"Network page", PageWith(sheet, 312), 259},
+    };
+    BYTE saved[256];
+    GetKeyboardState(saved);
+    for (const Row& row : rows) {
+      if (!row.window) {
+        failures.push_back(std::string(row.what) + ": not found");
+        continue;
+      }
+      for (bool shift : {false, true}) {
+        PumpPending();
+        TPxHelpRequest before = {};
+        PxLastHelp(&before);
+        BYTE keys[256];
+        memcpy(keys, saved, sizeof keys);
+        keys[VK_F1] = 0x80;
+        keys[VK_SHIFT] = keys[VK_LSHIFT] = keys[VK_RSHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        HELPINFO info = {sizeof info, HELPINFO_WINDOW, 0, row.window, 0, {0, 0}};
+        SendMessageA(row.window, WM_HELP, 0, (LPARAM)&info);
+        SetKeyboardState(saved);
+        TPxHelpRequest after = {};
+        PxLastHelp(&after);
+        std::string what = std::string(row.what) + (shift ? " Shift+F1" : " F1");
+        bool asked = after.count == before.count + 1 && after.command == HELP_CONTEXT && after.data == row.topic;
+        if (!shift) {
+          if (!asked)
+            failures.push_back(what + ": requests " + std::to_string(before.count) + " -> " +
+                               std::to_string(after.count) + ", command " + std::to_string(after.command) +
+                               ", topic " + std::to_string(after.data));
+          else if (!strstr(after.file, "nameconf.hlp"))
+            failures.push_back(what + ": file " + after.file);
+        } else if (asked) {
+          failures.push_back(what + ": opened the topic");
+        }
+      }
+    }
+    PumpPending();
+    for (int i = 0; i < 10; ++i)
+      if (HWND notice = FindWindowA(PX_HELPNOTICE_CLASS, 0)) DestroyWindow(notice);
+    Command(sheet, IDCANCEL);
+  });
+  for (const std::string& f : failures) ADD_FAILURE() << f;
   EXPECT_EQ(1, shutDown());
 }

@@ -521,6 +521,111 @@ TEST(NetworkPage, AddToFavoritesAsksAndWrites) {
   testChannelDirectory.clear();
 }
 
+// A gateway structure met below a repository of another layout: the root
+// lists what is below the gateway root, and an element with a gateway port
+// brings the browser and addressing attributes of the element it links to.
+TEST(TargetTree, GatewayStructureFetchesTheLinkedElementsAttributes) {
+  REQUIRE_SERVER("TELLARC_TEST_LDAP_PORT");
+  TBoundLdap<> bound("ou=marlix,o=tellarc");
+  ASSERT_EQ(REPO_CONNECTED, bound.state);
+  bound.ldap->serverType = ST_HALVIK;  // told by another layout before
+  TPage p(bound.set.get());
+  TTargetTreeNode* root = Root();
+  ASSERT_TRUE(root && root->directory);
+  Expand(p.Tree(), root);
+  EXPECT_TRUE(Traced("tree RetrieveChildrenForMarlix <--"));
+  EXPECT_EQ(std::vector<std::string>{"me9"}, ChildNames(root));
+  TTargetTreeNode* me9 = Child(root, "me9");
+  ASSERT_TRUE(me9 && me9->entry);
+  EXPECT_EQ("cn=me9,cn=pontus_root,ou=marlix,o=tellarc", std::string(me9->path));
+  struct Key {
+    const char* name;
+    const char* value;
+  } keys[] = {
+      {"IsMarlix", "TRUE"},
+      {"name", "me9"},
+      {"protocol.telnet.host", "gw9.test"},
+      {"protocol.telnet.port", "5029"},
+      // From the linked element's addressing and its own entry.
+      {"protocol.telnet.cluster", "10.0.0.7"},
+      {"protocol.telnet.node.a", "10.0.0.71"},
+      {"node.security", "secure"},
+      // From the browser information below it.
+      {"browser", "quillonremote"},
+      {"browser.quillonremote.book", "book7"},
+      {"browser.quillonremote.url", "http://books.test/seven"},
+      {"dangerous.0", "$UNDEFINED_TELLARC_TEST/x"},
+  };
+  for (const Key& k : keys) EXPECT_EQ(k.value, Value(me9->entry, k.name)) << k.name;
+  EXPECT_EQ(1, IsChannel(me9));
+}
+
+// A three-address element lists one channel per address of its telnet
+// information, each with its own host.
+TEST(TargetTree, ThreeAddressElementListsAChannelPerAddress) {
+  REQUIRE_SERVER("TELLARC_TEST_LDAP_PORT");
+  TBoundLdap<> bound("ou=sarnex,o=tellarc");
+  ASSERT_EQ(REPO_CONNECTED, bound.state);
+  TPage p(bound.set.get());
+  TTargetTreeNode* root = Root();
+  ASSERT_TRUE(root);
+  Expand(p.Tree(), root);
+  TTargetTreeNode* element = Child(root, "NE4");
+  ASSERT_TRUE(element) << "children: " << ChildNames(root).size();
+  Expand(p.Tree(), element);
+  EXPECT_EQ((std::vector<std::string>{"Cluster", "NodeA", "NodeB"}), ChildNames(element));
+  struct Address {
+    const char* child;
+    const char* host;
+  } addresses[] = {{"Cluster", "10.0.0.4"}, {"NodeA", "10.0.0.41"}, {"NodeB", "10.0.0.42"}};
+  for (const Address& a : addresses) {
+    TTargetTreeNode* child = Child(element, a.child);
+    ASSERT_TRUE(child && child->entry) << a.child;
+    EXPECT_EQ(a.host, Value(child->entry, "protocol.telnet.host")) << a.child;
+    EXPECT_EQ("cn=tel,cn=NE4,ou=sarnex,o=tellarc", std::string(child->path)) << a.child;
+  }
+}
+
+// Completing a gateway node: its name from the managed element down, the
+// managed element's link, and the linked element's attributes; any other
+// layout's node is left as it is.
+TEST(TargetTree, RetrieveLdapPropertiesCompletesAGatewayNode) {
+  REQUIRE_SERVER("TELLARC_TEST_LDAP_PORT");
+  {
+    TBoundLdap<> bound("ou=marlix,o=tellarc");
+    ASSERT_EQ(REPO_CONNECTED, bound.state);
+    TPage p(bound.set.get());
+    TTargetTreeNode* root = Root();
+    ASSERT_TRUE(root);
+    Expand(p.Tree(), root);
+    ASSERT_EQ((DWORD)ST_MARLIX_PONTUS, bound.ldap->serverType);
+    TTargetTreeNode* me9 = Child(root, "me9");
+    ASSERT_TRUE(me9);
+    Expand(p.Tree(), me9);
+    TTargetTreeNode* port = Child(me9, "port1");
+    ASSERT_TRUE(port && port->entry);
+    EXPECT_EQ("<none>", Value(port->entry, "pontusLinkedManagedElement"));
+    EXPECT_EQ(1, RetrieveLdapProperties(port));
+    EXPECT_EQ("me9.port1", Value(port->entry, "name"));
+    EXPECT_EQ("cn=NE7,ou=elements,ou=marlix,o=tellarc", Value(port->entry, "pontusLinkedManagedElement"));
+    EXPECT_EQ("TRUE", Value(port->entry, "IsMarlix"));
+    EXPECT_EQ("book7", Value(port->entry, "browser.quillonremote.book"));
+    EXPECT_EQ("secure", Value(port->entry, "node.security"));
+  }
+  {
+    TBoundLdap<> bound("ou=bremo,o=tellarc");
+    ASSERT_EQ(REPO_CONNECTED, bound.state);
+    TPage p(bound.set.get());
+    Expand(p.Tree(), Root());
+    TTargetTreeNode* term = Child(Root(), "term1");
+    ASSERT_TRUE(term && term->entry);
+    const int before = TAttribute::Count(term->entry->attributes);
+    EXPECT_EQ(1, RetrieveLdapProperties(term));
+    EXPECT_EQ(before, TAttribute::Count(term->entry->attributes));
+    EXPECT_EQ("<none>", Value(term->entry, "name"));
+  }
+}
+
 TEST(TargetTree, NamesAndLevelsOfDirectoryNodes) {
   std::string folder = MakeFolder();
   auto set = FolderSet(folder);
