@@ -70,7 +70,6 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
       settings{&appearance, &link, &logging, &extra},
       host(frameWin, this, num),
       engine(OwnParts()) {
-  engine.transmit.SetChannel(&transmitPort);
   if (barHeight < 2) barHeight = 2;
   channelHandle = channel;
   channelNumber = number;
@@ -122,7 +121,6 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
   ApplyOpenFlags(openFlags);
 
   ApplyTrafficSettings();
-  engine.receive.SetPort(&linkPort);
   BuildTranslationTables();
   QvSeam("automation channel array");
   BuildColours();
@@ -635,6 +633,7 @@ TEngineParts TIOWin::OwnParts() {
   TEngineParts parts;
   parts.state = this;
   parts.link = targetLink;
+  parts.port = &port;
   parts.view = this;
   parts.host = &host;
   parts.logs = &logs;

@@ -768,35 +768,26 @@ class TIOWin : public TMdiWin,
  private:
   // ---- engine fields: receive (A)
   TDivergingChannel* DivergingHost() const { return engine.receive.Diverting().Context()->Channel(); }
-  // Receiving reads and sets the port state the channel's link keeps.
-  class TLinkPort : public TPortState {
+  // The port as the engine sees it: the channel's link keeps its state and
+  // driver, also while a test link carries the traffic.
+  class TWindowPort : public TChannelPort {
    public:
-    explicit TLinkPort(TChannelLink& link) : link(link) {}
-    int PortNow() const override { return link.PortNow(); }
-    void SetPortState(int state) override { link.SetPortState(state); }
-
-   private:
-    TChannelLink& link;
-  };
-  TLinkPort linkPort{channelLink};
-
-  // ---- engine fields: send (B)
-  const char* LastCommandWord() const { return engine.send.LastCommandWord(); }
-
-  // ---- engine fields: transmission (C)
-  // What the transmission reads of this channel besides its parts.
-  class TTransmitPort : public TTransmitChannel {
-   public:
-    explicit TTransmitPort(const TIOWin& window) : win(window) {}
+    explicit TWindowPort(TIOWin& window) : win(window) {}
     int PortState() const override { return win.PortNow(); }
+    void SetPortState(int state) override { win.SetPortState(state); }
     int DriverType() const override { return win.GetTargetType(); }
     int IsConnected() const override { return win.IsConnected(); }
     int HasWindow() const override { return win.Handle() != nullptr; }
 
    private:
-    const TIOWin& win;
+    TIOWin& win;
   };
-  TTransmitPort transmitPort{*this};
+  TWindowPort port{*this};
+
+  // ---- engine fields: send (B)
+  const char* LastCommandWord() const { return engine.send.LastCommandWord(); }
+
+  // ---- engine fields: transmission (C)
 
   // ---- engine fields: X-modem (D)
 

@@ -42,10 +42,6 @@ void TXModemDlg::Forget() {
   win = nullptr;
 }
 
-void TXModemDlg::PortSwitched(int state) {
-  if (win) win->SetPortState(state);
-}
-
 void TXModemDlg::Started() {
   SetText(IDC_XMODEM_ABORT, "Abort");
   Show();

@@ -70,7 +70,6 @@ class TXModemDlg : public TModelessDlg, public TXModemObserver, public TXModemCo
   }
 
   // ---- the transfer's observer
-  void PortSwitched(int state) override;
   void Started() override;
   void Changed() override { Show(); }
   void Ended(int ready) override;

@@ -1,7 +1,9 @@
-// The command road of a channel window: sending and the command queue,
-// receiving with line assembly and prompts, the logs and the diverted
-// printouts. Traffic runs over a real socket to the exchange emulator; a
-// scripted link gives exact reads where the cut of the data matters.
+// The command road of a channel: sending and the command queue, receiving
+// with line assembly and prompts, the logs and the diverted printouts. The
+// engine is tested alone, without a window or a frame; a few cases go end
+// to end through the real window (typing, the panes, closing, log questions).
+// Traffic runs over a real socket to the exchange emulator; a scripted link
+// gives exact reads where the cut of the data matters.
 #include <gtest/gtest.h>
 #include <winsock2.h>
 
@@ -11,10 +13,12 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "apptest.h"
+#include "channel/engine/tests/enginebench.h"
 #include "frametest.h"
 #include "chanlogs.h"
 #include "cmdroad.h"
@@ -56,6 +60,33 @@ class CmdRoadTest : public TEmulatorChannelTest {
     StopBench();
     TIOWin::DriveTypeOf = nullptr;
   }
+};
+
+// The channel's engine alone, without a window or a frame, over a scripted
+// link or a socket to the same emulator; its logs and diverted printouts go
+// into a fresh folder.
+class CmdRoadEngine : public CmdRoadTest {
+ protected:
+  void SetUp() override {
+    folder = NewTestFolder("roadeng");
+    ASSERT_FALSE(folder.empty());
+    road.reset(new TEngineBench(1, folder));
+    road->view.channelName = "road";
+  }
+  void TearDown() override {
+    road->logs.Close(TChannelLogs::All);
+    road.reset();
+    UnloadPlugins();
+  }
+
+  void Attach(TTestLink* link) { road->Attach(link); }
+  void Connect(TSocketLink& link) { ASSERT_TRUE(road->Connect(link, Emulator->Port())) << "first prompt"; }
+  bool ReadUntil(const std::function<bool()>& condition) { return road->ReadUntil(condition); }
+  int Send(const char* text, int kind = 4) { return road->Send().SendCommand(text, kind, 1, 0); }
+  TChannelState& State() { return road->state; }
+  int Find(const std::string& text) { return road->view.Find(text); }
+
+  std::unique_ptr<TEngineBench> road;
 };
 
 // ---------------------------------------------------------------- tables
@@ -277,164 +308,165 @@ TEST(CmdRoadDiverging, HeaderWordsStayInsideTheLogDirectory) {
 
 // ------------------------------------------------------------ the queue
 
-TEST_F(CmdRoadTest, EleventhQueuedLineIsRefused) {
+TEST_F(CmdRoadEngine, EleventhQueuedLineIsRefused) {
   TSocketLink link;
   Connect(link);
   int client = LastClient();
-  ASSERT_NE(0, win->SendCommand("EXEX:N=0;", 4, 1, 0));
+  ASSERT_NE(0, Send("EXEX:N=0;"));
   for (int i = 1; i <= 10; ++i) {
     std::string line = "EXEX:N=" + std::to_string(i) + ";";
-    ASSERT_NE(0, win->SendCommand(line.c_str(), 4, 1, 0)) << line;
+    ASSERT_NE(0, Send(line.c_str())) << line;
   }
-  EXPECT_EQ(10, win->QueuedCount());
-  EXPECT_EQ(0, win->SendCommand("EXEX:N=11;", 4, 1, 0));
-  EXPECT_STREQ("Queue is full, command ignored", win->LastStatusText());
-  ASSERT_EQ(10, win->QueuedCount());
-  for (int i = 0; i < 10; ++i) EXPECT_EQ("EXEX:N=" + std::to_string(i + 1) + ";", win->QueuedText(i));
+  EXPECT_EQ(10, road->Send().QueuedCount());
+  EXPECT_EQ(0, Send("EXEX:N=11;"));
+  ASSERT_FALSE(road->view.statusTexts.empty());
+  EXPECT_EQ("Queue is full, command ignored", road->view.statusTexts.back());
+  ASSERT_EQ(10, road->Send().QueuedCount());
+  for (int i = 0; i < 10; ++i) EXPECT_STREQ(("EXEX:N=" + std::to_string(i + 1) + ";").c_str(), road->Send().Queue().Text(i));
   // Each prompt takes the next one.
-  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 11 && win->PromptState() == 2; }));
-  EXPECT_EQ(0, win->QueuedCount());
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 11 && State().promptState == 2; }));
+  EXPECT_EQ(0, road->Send().QueuedCount());
   auto commands = Commands(client);
   for (int i = 0; i <= 10; ++i) EXPECT_EQ("EXEX:N=" + std::to_string(i) + ";", commands[i]);
 }
 
-TEST_F(CmdRoadTest, ConfirmationBehindAWaitingCommandIsSentAtTheRequest) {
+TEST_F(CmdRoadEngine, ConfirmationBehindAWaitingCommandIsSentAtTheRequest) {
   TSocketLink link;
   Connect(link);
   int client = LastClient();
-  ASSERT_NE(0, win->SendCommand("EXEX;", 4, 1, 0));
-  ASSERT_NE(0, win->SendCommand("DELX;", 4, 1, 0));
-  ASSERT_NE(0, win->SendCommand("y;", 4, 1, 0));
-  EXPECT_EQ(1, win->QueuedCount()) << "the confirmation is merged";
-  EXPECT_EQ((unsigned)TIOWin::SendConfirm, win->QueuedFlags(0) & TIOWin::SendConfirm);
-  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 3 && win->PromptState() == 2; }));
+  ASSERT_NE(0, Send("EXEX;"));
+  ASSERT_NE(0, Send("DELX;"));
+  ASSERT_NE(0, Send("y;"));
+  EXPECT_EQ(1, road->Send().QueuedCount()) << "the confirmation is merged";
+  EXPECT_EQ((unsigned)TChannelState::SendConfirm, road->Send().Queue().Flags(0) & TChannelState::SendConfirm);
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 3 && State().promptState == 2; }));
   EXPECT_EQ(std::vector<std::string>({"EXEX;", "DELX;", "Y;"}), Commands(client));
-  EXPECT_LE(0, FindPaneLine(win, "EXECUTED"));
-  EXPECT_EQ(-1, FindPaneLine(win, "COMMAND CANCELLED"));
+  EXPECT_LE(0, Find("EXECUTED"));
+  EXPECT_EQ(-1, Find("COMMAND CANCELLED"));
 }
 
-TEST_F(CmdRoadTest, SetupModeSendsBeforeThePrompt) {
+TEST_F(CmdRoadEngine, SetupModeSendsBeforeThePrompt) {
   TSocketLink link;
   Connect(link);
   int client = LastClient();
-  win->SetSendMode(TIOWin::ModeSetup);
-  ASSERT_NE(0, win->SendCommand("EXEX:A;", 4, 1, 0));
-  ASSERT_NE(0, win->SendCommand("EXEX:B;", 4, 1, 0));
-  EXPECT_EQ(0, win->QueuedCount());
+  road->Send().SetSendMode(TChannelState::ModeSetup);
+  ASSERT_NE(0, Send("EXEX:A;"));
+  ASSERT_NE(0, Send("EXEX:B;"));
+  EXPECT_EQ(0, road->Send().QueuedCount());
   ASSERT_TRUE(Emulator->WaitFor([&] { return Commands(client).size() == 2; }, 60000));
   EXPECT_EQ(std::vector<std::string>({"EXEX:A;", "EXEX:B;"}), Commands(client));
   // Buffered again: the next line waits in the queue for the prompt.
-  win->SetSendMode(TIOWin::ModeBuffered);
-  ASSERT_NE(0, win->SendCommand("EXEX:C;", 4, 1, 0));
-  EXPECT_EQ(1, win->QueuedCount());
+  road->Send().SetSendMode(TChannelState::ModeBuffered);
+  ASSERT_NE(0, Send("EXEX:C;"));
+  EXPECT_EQ(1, road->Send().QueuedCount());
 }
 
-TEST_F(CmdRoadTest, PluginVetoSendsNothing) {
+TEST_F(CmdRoadEngine, PluginVetoSendsNothing) {
   ASSERT_NE(nullptr, LoadPlugin(Bin("app_testplugin_a.dll").c_str()));
   TScriptLink link;
   Attach(&link);
   link.chunks = {"\r\n<", ""};
-  ASSERT_TRUE(ReadUntil([&] { return win->PromptState() == 2; }));
-  EXPECT_EQ(0, win->SendLine("DENYA;", 4, TIOWin::SendInteractive, 1) == 1);
+  ASSERT_TRUE(ReadUntil([&] { return State().promptState == 2; }));
+  TSendEngine& send = road->Send();
+  EXPECT_EQ(0, send.SendLine("DENYA;", 4, TChannelState::SendInteractive, 1) == 1);
   EXPECT_EQ("", link.written);
-  EXPECT_EQ(1, win->SendLine("ALLOW;", 4, TIOWin::SendInteractive, 1));
+  EXPECT_EQ(1, send.SendLine("ALLOW;", 4, TChannelState::SendInteractive, 1));
   EXPECT_EQ("ALLOW;\r", link.written);
 
   // In TTY mode the typed characters are gone before the veto: DEL wipes them.
   link.written.clear();
-  win->SetSendMode(TIOWin::ModeTty);
-  win->TypeText("DENYA");
-  EXPECT_EQ(0, win->TypeChar('\r'));
+  send.SetSendMode(TChannelState::ModeTty);
+  send.TypeText("DENYA");
+  EXPECT_EQ(0, send.TypeChar('\r'));
   EXPECT_EQ(std::string("DENYA") + std::string(5, '\x7f'), link.written);
   link.written.clear();
-  win->TypeText("OK\r");
+  send.TypeText("OK\r");
   EXPECT_EQ("OK\r", link.written);
 }
 
 // ------------------------------------------------------------- receiving
 
-TEST_F(CmdRoadTest, PromptNeedsAQuietRead) {
+TEST_F(CmdRoadEngine, PromptNeedsAQuietRead) {
   TScriptLink link;
   Attach(&link);
   // The prompt text followed by more data within the same read command.
   link.chunks = {"\r\nABC<", "DEF\r\n", ""};
-  win->Receive();
-  EXPECT_EQ(0, win->PromptState());
-  EXPECT_EQ("ABC<DEF", PaneLine(win, -1));
+  road->Receiving().Receive();
+  EXPECT_EQ(0, State().promptState);
+  EXPECT_EQ("ABC<DEF", road->view.Line(-1));
   link.chunks = {"\r\n<", ""};
-  win->Receive();
-  EXPECT_EQ(2, win->PromptState());
+  road->Receiving().Receive();
+  EXPECT_EQ(2, State().promptState);
 }
 
-TEST_F(CmdRoadTest, AtMostTwentyReadsPerCommand) {
+TEST_F(CmdRoadEngine, AtMostTwentyReadsPerCommand) {
   TScriptLink link;
   Attach(&link);
   for (int i = 0; i < 30; ++i) link.chunks.push_back(std::string(79, 'a' + i % 26));
-  win->Receive();
+  road->Receiving().Receive();
   EXPECT_EQ(20, link.reads);
   EXPECT_EQ(10u, link.chunks.size());
 }
 
-TEST_F(CmdRoadTest, SplitEscapeSequenceGoesWhole) {
+TEST_F(CmdRoadEngine, SplitEscapeSequenceGoesWhole) {
   TScriptLink link;
   Attach(&link);
   link.chunks = {"\r\nAB\x1b[3", "", "1mCD\x1b[", "Ce\r\n", ""};
-  win->Receive();
-  win->Receive();
-  EXPECT_EQ("ABCD e", PaneLine(win, -1));
+  road->Receiving().Receive();
+  road->Receiving().Receive();
+  EXPECT_EQ("ABCD e", road->view.Line(-1));
 }
 
-TEST_F(CmdRoadTest, OverlongLineSplitsAndNothingOverruns) {
+TEST_F(CmdRoadEngine, OverlongLineSplitsAndNothingOverruns) {
   TScriptLink link;
   Attach(&link);
   int limit = ProgramPreferences.iLineSize;
-  if (limit < QV_LINESIZE_MIN || limit > QV_LINESIZE_MAX) limit = TIOWin::LineSize;
+  if (limit < QV_LINESIZE_MIN || limit > QV_LINESIZE_MAX) limit = TChannelState::LineSize;
   std::string text;
   for (int i = 0; i < 5000; ++i) text += (char)('A' + i % 26);
   link.chunks = {"\r\n" + text + "\x05\x06\x01\x1b[12;4", "\r\n", ""};
-  while (!link.chunks.empty()) win->Receive();
-  auto lines = PaneLines(win);
+  while (!link.chunks.empty()) road->Receiving().Receive();
   std::string joined;
   size_t longest = 0;
-  for (const auto& l : lines) {
-    joined += l;
-    longest = std::max(longest, l.size());
+  for (const auto& l : road->view.shown) {
+    joined += l.line;
+    longest = std::max(longest, l.line.size());
   }
   EXPECT_EQ((size_t)limit, longest);
   EXPECT_EQ(0u, joined.find(text.substr(0, 4000))) << "nothing lost";
-  EXPECT_LE((int)strlen(win->PartialLine()), TIOWin::LineSize);
+  EXPECT_LE((int)strlen(road->Receiving().PartialLine()), TChannelState::LineSize);
 }
 
-TEST_F(CmdRoadTest, OrderedReleasesAtThePromptAndLostConnectionsReconnect) {
+TEST_F(CmdRoadEngine, OrderedReleasesAtThePromptAndLostConnectionsReconnect) {
   TSocketLink link;
   Connect(link);
-  win->Traffic().autoRelease = 1;
-  win->Traffic().autoConnect = 1;
-  ASSERT_NE(0, win->SendCommand("ORDX;", 13, 1, 0));
-  EXPECT_NE(0u, win->TrmFlags() & TrmReleaseArmed);
+  State().traffic.autoRelease = 1;
+  State().traffic.autoConnect = 1;
+  ASSERT_NE(0, Send("ORDX;", 13));
+  EXPECT_NE(0u, State().fTrm & TrmReleaseArmed);
   ASSERT_TRUE(ReadUntil([&] { return link.releases == 1; }));
-  EXPECT_NE(0u, win->TrmFlags() & TrmReconnectArmed) << "reconnection armed";
-  EXPECT_EQ(0u, win->TrmFlags() & TrmReleaseAtPrompt);
+  EXPECT_NE(0u, State().fTrm & TrmReconnectArmed) << "reconnection armed";
+  EXPECT_EQ(0u, State().fTrm & TrmReleaseAtPrompt);
 
   // Right after an alarm a lost connection is not taken up; the next is.
-  ASSERT_NE(0, win->SendCommand("ALX;", 13, 1, 0));
-  ASSERT_TRUE(ReadUntil([&] { return FindPaneLine(win, "CONNECTION LOST") >= 0 && win->PromptState() == 2; }));
+  ASSERT_NE(0, Send("ALX;", 13));
+  ASSERT_TRUE(ReadUntil([&] { return Find("CONNECTION LOST") >= 0 && State().promptState == 2; }));
   EXPECT_EQ(0, link.connects);
-  ASSERT_NE(0, win->SendCommand("LOSTX;", 13, 1, 0));
+  ASSERT_NE(0, Send("LOSTX;", 13));
   ASSERT_TRUE(ReadUntil([&] { return link.connects == 1; }));
 }
 
-TEST_F(CmdRoadTest, ErrorReplyIsRaisedAndMarked) {
+TEST_F(CmdRoadEngine, ErrorReplyIsRaisedAndMarked) {
   TSocketLink link;
   Connect(link);
-  ASSERT_NE(0, win->SendCommand("NOSUCH;", 4, 1, 0));
-  EXPECT_EQ((unsigned)ReplyAwaited, win->ReplyMark() & (ReplyAwaited | ReplyBegun));
-  ASSERT_TRUE(ReadUntil([&] { return FindPaneLine(win, "COMMAND UNKNOWN") >= 0 && win->PromptState() == 2; }));
-  EXPECT_NE(0u, win->StateFlags() & CHS_PLUGINS_TOLD) << "the failed reply was reported";
-  EXPECT_EQ(0u, win->ReplyMark() & (ReplyAwaited | ReplyBegun)) << "the reply ended at the prompt";
+  ASSERT_NE(0, Send("NOSUCH;"));
+  EXPECT_EQ((unsigned)ReplyAwaited, State().replyMark & (ReplyAwaited | ReplyBegun));
+  ASSERT_TRUE(ReadUntil([&] { return Find("COMMAND UNKNOWN") >= 0 && State().promptState == 2; }));
+  EXPECT_NE(0u, State().stateFlags & CHS_PLUGINS_TOLD) << "the failed reply was reported";
+  EXPECT_EQ(0u, State().replyMark & (ReplyAwaited | ReplyBegun)) << "the reply ended at the prompt";
 }
 
-TEST_F(CmdRoadTest, TwoDivertedPrintoutsInOneFolderThenASecondSeries) {
+TEST_F(CmdRoadEngine, TwoDivertedPrintoutsInOneFolderThenASecondSeries) {
   TMmlEmulatorOptions options = Emulator->Options();
   options.sliceBytes = 7;  // answers arrive cut into slices
   Emulator->SetOptions(options);
@@ -443,11 +475,11 @@ TEST_F(CmdRoadTest, TwoDivertedPrintoutsInOneFolderThenASecondSeries) {
   Connect(link);
   options.sliceBytes = 0;
   Emulator->SetOptions(options);
-  ASSERT_NE(0, win->SendCommand("DUMP;", 4, 1, 0));
-  ASSERT_TRUE(ReadUntil([&] { return FindPaneLine(win, "LINE B") >= 0 && win->PromptState() == 2; }));
-  TQvDocument* doc = win->OutputPane()->GetDocument();
-  EXPECT_EQ(8u, doc->GetLineFlags(FindPaneLine(win, "LINE A")) & 0x18);
-  EXPECT_EQ(16u, doc->GetLineFlags(FindPaneLine(win, "LINE B")) & 0x18);
+  ASSERT_NE(0, Send("DUMP;"));
+  ASSERT_TRUE(ReadUntil([&] { return Find("LINE B") >= 0 && State().promptState == 2; }));
+  // The printouts' alternate shading (the pane's attributes 8 and 16).
+  EXPECT_EQ(0x80u, road->view.shown[Find("LINE A")].flags & 0x180);
+  EXPECT_EQ(0x100u, road->view.shown[Find("LINE B")].flags & 0x180);
   std::string root = folder + "\\Diverging Printouts";
   WIN32_FIND_DATAA found;
   HANDLE find = FindFirstFileA((root + "\\#*").c_str(), &found);
@@ -457,25 +489,25 @@ TEST_F(CmdRoadTest, TwoDivertedPrintoutsInOneFolderThenASecondSeries) {
   EXPECT_EQ("HDR EXCH01 261216 0805 PAGE1\nLINE A\n", ReadFileBytes(series + "\\PAGE1.txt"));
   EXPECT_EQ("HDR EXCH01 261216 0805 PAGE2\nLINE B\n", ReadFileBytes(series + "\\PAGE2.txt"));
 
-  ASSERT_NE(0, win->SendCommand("DUMP;", 4, 1, 0));
+  ASSERT_NE(0, Send("DUMP;"));
   std::string second = root + "\\" + found.cFileName + "\\20261216 080501 DUMP\\PAGE2.txt";
-  ASSERT_TRUE(ReadUntil([&] { return win->PromptState() == 2 && !ReadFileBytes(second).empty(); }));
+  ASSERT_TRUE(ReadUntil([&] { return State().promptState == 2 && !ReadFileBytes(second).empty(); }));
 }
 
 // ------------------------------------------------------------------ logs
 
-TEST_F(CmdRoadTest, FilteredHeaderShowsNowhere) {
+TEST_F(CmdRoadEngine, FilteredHeaderShowsNowhere) {
   TScriptLink link;
   Attach(&link);
-  win->AppearanceRecord().filterHeaders = 1;
+  road->appearance.filterHeaders = 1;
   std::string log = folder + "\\out.log";
-  ASSERT_TRUE(win->OpenOutputLog(log.c_str()));
+  ASSERT_TRUE(road->logs.OpenOutput(log.c_str()));
   link.chunks = {"\r\nHDR EXCH01 261216 0805 P1\r\nBODY\r\n@L x\r\n@Z y\r\n", ""};
-  win->Receive();
-  win->CloseLogs();
-  EXPECT_EQ(-1, FindPaneLine(win, "HDR EXCH01 261216 0805 P1"));
-  EXPECT_LE(0, FindPaneLine(win, "BODY"));
-  EXPECT_LE(0, FindPaneLine(win, "@L x")) << "shown";
+  road->Receiving().Receive();
+  road->logs.Close(TChannelLogs::All);
+  EXPECT_EQ(-1, Find("HDR EXCH01 261216 0805 P1"));
+  EXPECT_LE(0, Find("BODY"));
+  EXPECT_LE(0, Find("@L x")) << "shown";
   EXPECT_EQ("\nBODY\n@Z y\n", ReadFileBytes(log)) << "no header, no @L line";
 }
 
@@ -540,21 +572,19 @@ TEST_F(CmdRoadTest, EnterInTheInputPaneSends) {
 
 // At each prompt the input pane learns whether the exchange asks for a
 // password (the target's password prompts): typing is then hidden.
-TEST_F(CmdRoadTest, APasswordPromptHidesTheTyping) {
+TEST_F(CmdRoadEngine, APasswordPromptHidesTheTyping) {
   TScriptLink link;
   link.lists[1] = {"<", "PASSWORD:"};
   link.lists[15] = {"PASSWORD:"};
   Attach(&link);
-  TCmdWin* typed = win->CmdPane();
-  ASSERT_NE(nullptr, typed);
   link.chunks = {"\r\nPASSWORD:", ""};
-  win->Receive();
-  ASSERT_EQ(2, win->PromptState());
-  EXPECT_EQ(1, typed->HiddenInput());
+  road->Receiving().Receive();
+  ASSERT_EQ(2, State().promptState);
+  EXPECT_EQ(1, road->view.hiddenInput);
   link.chunks = {"\r\n<", ""};
-  win->Receive();
-  ASSERT_EQ(2, win->PromptState());
-  EXPECT_EQ(0, typed->HiddenInput()) << "an ordinary prompt ends it";
+  road->Receiving().Receive();
+  ASSERT_EQ(2, State().promptState);
+  EXPECT_EQ(0, road->view.hiddenInput) << "an ordinary prompt ends it";
 }
 
 // Received lines reach the output pane under its line limit.
@@ -588,25 +618,26 @@ TEST_F(CmdRoadTest, PaneTextIsSavedAtClosing) {
   EXPECT_EQ(INVALID_HANDLE_VALUE, FindFirstFileA((folder + "\\*_input.log").c_str(), &found));
 }
 
-TEST_F(CmdRoadTest, FullDiskClosesOnlyTheDailyLog) {
+TEST_F(CmdRoadEngine, FullDiskClosesOnlyTheDailyLog) {
   TFullDisk disk("roaddaily");
   if (disk.Folder().empty()) PX_SKIP_WITHOUT_PEER("the small disk is not mounted");
   TScriptLink link;
   Attach(&link);
+  TChannelLogs& logs = road->logs;
   std::string out = folder + "\\out.log";
-  ASSERT_TRUE(win->OpenOutputLog(out.c_str()));
-  ASSERT_TRUE(win->OpenDailyLog(disk.Path("daily.log").c_str()));
+  ASSERT_TRUE(logs.OpenOutput(out.c_str()));
+  ASSERT_TRUE(logs.OpenDaily(disk.Path("daily.log").c_str()));
   ASSERT_TRUE(disk.Fill());
   std::string line(8000, 'D');
   link.chunks = {"\r\n", line.substr(0, 79), ""};
   for (int i = 1; i < 100; ++i) link.chunks.push_back(line.substr(0, 79));
   link.chunks.push_back("\r\nAFTER\r\n");
   link.chunks.push_back("");
-  while (!link.chunks.empty()) win->Receive();
-  EXPECT_FALSE(win->HasDailyLog());
-  EXPECT_TRUE(win->HasOutputLog());
-  EXPECT_EQ(1, win->CloseDailyLog()) << "no daily log: nothing to close";
-  win->CloseLogs();
+  while (!link.chunks.empty()) road->Receiving().Receive();
+  EXPECT_FALSE(logs.HasDaily());
+  EXPECT_TRUE(logs.HasOutput());
+  EXPECT_EQ(1, logs.CloseDaily()) << "no daily log: nothing to close";
+  logs.Close(TChannelLogs::All);
   EXPECT_NE(std::string::npos, ReadFileBytes(out).find("AFTER\n")) << "traffic goes on";
 }
 

@@ -1,7 +1,10 @@
-// Command-file transmission on a channel window: levels and includes,
-// breakpoints, waits, the error pause, the @-commands and labels, the
-// control dialog with its questions, and the event sounds. The lines go
-// over a real socket to the exchange emulator.
+// Command-file transmission on a channel: levels and includes, breakpoints,
+// waits, the error pause, the @-commands and labels, the control dialog with
+// its questions, and the event sounds. The engine is tested alone, without a
+// window or a frame, where the control dialog plays no part; what waits for
+// the dialog's answer (the end of a file, a pause, a resume), its questions
+// and the sounds go end to end through the real window. The lines go over a
+// real socket to the exchange emulator.
 #include <gtest/gtest.h>
 #include <winsock2.h>
 #include <shlwapi.h>
@@ -10,10 +13,12 @@
 #include <string.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "atcmds.h"
+#include "channel/engine/tests/enginebench.h"
 #include "frametest.h"
 #include "iowin.h"
 #include "mmlemu.h"
@@ -92,6 +97,42 @@ class TransmitTest : public TEmulatorChannelTest {
 
   TSocketLink link;
   int client = 0;
+};
+
+// The engine alone against the same emulator: no window and no frame. The
+// control dialog is not there: what the driver told it is read from the
+// driver's own record, and what only the dialog's answer ends or pauses
+// (a finished file, a pause) is tested through the window.
+class TransmitEngine : public TransmitTest {
+ protected:
+  void SetUp() override {
+    GetLocalTime(&TestNow);
+    SetClock(12, 0, 0);
+    TDeadline::Clock = TestClock;
+    folder = NewTestFolder("trmengine");
+    ASSERT_FALSE(folder.empty());
+    road.reset(new TEngineBench(1, folder));
+  }
+  void TearDown() override {
+    road.reset();
+    TDeadline::Clock = [](SYSTEMTIME* now) { GetLocalTime(now); };
+  }
+
+  void Connect() {
+    ASSERT_TRUE(road->Connect(link, Emulator->Port())) << "first prompt";
+    client = LastClient();
+  }
+  bool ReadUntil(const std::function<bool()>& condition) { return road->ReadUntil(condition); }
+  bool Sent(size_t n) {
+    return ReadUntil([&] { return Commands().size() >= n && State().promptState == 2; });
+  }
+  std::vector<std::string> Events(int event) { return road->Events(event); }
+  bool HasPaneLine(const std::string& text) { return road->view.Find(text) >= 0; }
+  int ExecuteAtCommand(char* line, int individually) { return road->Send().ExecuteAtCommand(line, individually); }
+  TTransmitDriver& Driver() { return road->Driver(); }
+  TChannelState& State() { return road->state; }
+
+  std::unique_ptr<TEngineBench> road;
 };
 
 std::string Lines(int n) {
@@ -177,24 +218,24 @@ TEST_F(TransmitTest, AnIncludeOfItselfStopsAtTheLevelLimit) {
 
 // ------------------------------------------------------------------ waits
 
-TEST_F(TransmitTest, AStartWhileNotConnectedWaitsForThePrompt) {
+TEST_F(TransmitEngine, AStartWhileNotConnectedWaitsForThePrompt) {
   std::string path = Write("wait.txt", "EXA;\r\nEXB;\r\n");
-  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
-  EXPECT_EQ(1, win->TransmissionState());
-  EXPECT_TRUE(win->TrmFlags() & TrmWaitNextPrompt) << "waits for the prompt";
+  ASSERT_EQ(1, Driver().TransmitFile(path.c_str(), 1));
+  EXPECT_EQ(1, State().transmissionState);
+  EXPECT_TRUE(State().fTrm & TrmWaitNextPrompt) << "waits for the prompt";
   Connect();
   ASSERT_TRUE(Sent(2));
   EXPECT_EQ(std::vector<std::string>({"EXA;", "EXB;"}), Commands());
 }
 
-TEST_F(TransmitTest, AWaitForATextResumesWhenItComes) {
+TEST_F(TransmitEngine, AWaitForATextResumesWhenItComes) {
   Connect();
   std::string path = Write("text.txt", "EXA;@/EXECUTED,DONE/\r\nEXB;\r\n");
-  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
+  ASSERT_EQ(1, Driver().TransmitFile(path.c_str(), 1));
   EXPECT_EQ(std::vector<std::string>({"Waiting for text"}), Events(24));
   ASSERT_TRUE(Sent(2));
   EXPECT_EQ(std::vector<std::string>({"EXA;", "EXB;"}), Commands());
-  EXPECT_FALSE(win->IsWaitingForText());
+  EXPECT_FALSE((State().fTrm & TrmWaitText));
 }
 
 TEST_F(TransmitTest, ErrorPauseResendsWithFourAndGoesOnWithThree) {
@@ -214,63 +255,63 @@ TEST_F(TransmitTest, ErrorPauseResendsWithFourAndGoesOnWithThree) {
   ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0; }));
 }
 
-TEST_F(TransmitTest, WithoutPauseErrorAFaultyReplyGoesOn) {
+TEST_F(TransmitEngine, WithoutPauseErrorAFaultyReplyGoesOn) {
   Connect();
   std::string path = Write("noerr.txt", "BADX;\r\nEXB;\r\n");
-  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
+  ASSERT_EQ(1, Driver().TransmitFile(path.c_str(), 1));
   ASSERT_TRUE(Sent(2));
   EXPECT_TRUE(Events(6).empty());
 }
 
-TEST_F(TransmitTest, TimedDelayCountsMinutesOnTheClock) {
+TEST_F(TransmitEngine, TimedDelayCountsMinutesOnTheClock) {
   Connect();
   std::string path = Write("delay.txt", "@T 90\r\nEXA;\r\n");
-  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
+  ASSERT_EQ(1, Driver().TransmitFile(path.c_str(), 1));
   EXPECT_TRUE(HasPaneLine("## Transmission delayed 1 minute and 30 seconds"));
-  EXPECT_EQ(1, win->DelayKind());
+  EXPECT_EQ(1, State().delayKind);
   SetClock(12, 0, 30);
-  win->TransmissionTick();
+  Driver().TransmissionTick();
   EXPECT_TRUE(HasPaneLine("## Delaying, 1 minute remaining"));
   EXPECT_TRUE(Commands().empty());
   SetClock(12, 1, 30);
-  win->TransmissionTick();
-  EXPECT_EQ(0, win->DelayKind());
+  Driver().TransmissionTick();
+  EXPECT_EQ(0, State().delayKind);
   ASSERT_TRUE(Sent(1));
   EXPECT_EQ(std::vector<std::string>({"EXA;"}), Commands());
 }
 
-TEST_F(TransmitTest, AnExternalProgramIsWaitedFor) {
+TEST_F(TransmitEngine, AnExternalProgramIsWaitedFor) {
   // The program gets its arguments as they are, blanks and quotes too.
-  ASSERT_EQ(1, win->RunExternalProgram(Bin("app_test_transmit.exe").c_str(), {"--gtest_filter=\"none\" x", "a b"}));
-  EXPECT_EQ(3, win->DelayKind());
+  ASSERT_EQ(1, road->Send().At().RunExternalProgram(Bin("app_test_transmit.exe").c_str(), {"--gtest_filter=\"none\" x", "a b"}));
+  EXPECT_EQ(3, State().delayKind);
   ASSERT_TRUE(ReadUntil([&] {
-    win->TransmissionTick();
-    return win->DelayKind() == 0;
+    Driver().TransmissionTick();
+    return State().delayKind == 0;
   }));
 }
 
-TEST_F(TransmitTest, BusyRetriesDoubleUpTo128SecondsThenPause) {
+TEST_F(TransmitEngine, BusyRetriesDoubleUpTo128SecondsThenPause) {
   Connect();
-  win->Traffic().autoRetry = 1;
-  win->Traffic().pauseError = 1;
+  State().traffic.autoRetry = 1;
+  State().traffic.pauseError = 1;
   std::string path = Write("busy.txt", "BUSYX;\r\nEXB;\r\n");
-  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
+  ASSERT_EQ(1, Driver().TransmitFile(path.c_str(), 1));
   for (int delay = 1, sends = 1; delay <= 128; delay *= 2, ++sends) {
     ASSERT_TRUE(Sent(sends)) << delay;
-    ASSERT_EQ(1, win->DelayKind()) << delay;
-    EXPECT_EQ(-delay, win->Deadline().Remaining());
+    ASSERT_EQ(1, State().delayKind) << delay;
+    EXPECT_EQ(-delay, State().deadline.Remaining());
     AddSeconds(delay);
-    win->TransmissionTick();
+    Driver().TransmissionTick();
   }
-  ASSERT_TRUE(ReadUntil([&] { return Events(6).size() == 1 && win->PromptState() == 2; }));
+  ASSERT_TRUE(ReadUntil([&] { return Events(6).size() == 1 && State().promptState == 2; }));
   EXPECT_EQ("Paused (error detected)", Events(6)[0]);
-  EXPECT_STREQ("Function busy", win->ErrorCause());
+  EXPECT_EQ("Function busy", State().errorCause);
   EXPECT_EQ(std::vector<std::string>(9, "BUSYX;"), Commands());
 }
 
 // ------------------------------------------------------------ @-commands
 
-TEST_F(TransmitTest, LetterTable) {
+TEST_F(TransmitEngine, LetterTable) {
   struct Case {
     const char* line;
     int individually;
@@ -298,43 +339,43 @@ TEST_F(TransmitTest, LetterTable) {
       {"! @T 5", 0, 0, ""},
   };
   for (const auto& c : cases) {
-    win->NoteTransmitMessage("");
+    Driver().NoteTransmitMessage("");
     char line[200];
     strcpy(line, c.line);
-    EXPECT_EQ(c.result, win->ExecuteAtCommand(line, c.individually)) << c.line;
-    EXPECT_STREQ(c.message, win->TransmitMessage()) << c.line;
-    EXPECT_EQ(0, win->DelayKind()) << c.line;
+    EXPECT_EQ(c.result, ExecuteAtCommand(line, c.individually)) << c.line;
+    EXPECT_STREQ(c.message, Driver().TransmitMessage()) << c.line;
+    EXPECT_EQ(0, State().delayKind) << c.line;
   }
   // "@A" with a sign typed is executed; the switch changes.
   char on[] = "@A +";
-  EXPECT_EQ(2, win->ExecuteAtCommand(on, 1));
-  EXPECT_EQ(1, win->Traffic().autoConfirm);
+  EXPECT_EQ(2, ExecuteAtCommand(on, 1));
+  EXPECT_EQ(1, State().traffic.autoConfirm);
 }
 
-TEST_F(TransmitTest, DelaysAndTimes) {
+TEST_F(TransmitEngine, DelaysAndTimes) {
   char ninety[] = "@T 90";
-  EXPECT_EQ(2, win->ExecuteAtCommand(ninety, 0));
-  EXPECT_EQ(1, win->DelayKind());
-  EXPECT_EQ(-90, win->Deadline().Remaining());
+  EXPECT_EQ(2, ExecuteAtCommand(ninety, 0));
+  EXPECT_EQ(1, State().delayKind);
+  EXPECT_EQ(-90, State().deadline.Remaining());
   // Six digits without colons; a time already passed is tomorrow's.
   char passed[] = "@K 093000";
-  EXPECT_EQ(2, win->ExecuteAtCommand(passed, 0));
-  EXPECT_EQ(2, win->DelayKind());
-  EXPECT_EQ(-(21 * 3600 + 30 * 60), win->Deadline().Remaining());
+  EXPECT_EQ(2, ExecuteAtCommand(passed, 0));
+  EXPECT_EQ(2, State().delayKind);
+  EXPECT_EQ(-(21 * 3600 + 30 * 60), State().deadline.Remaining());
   EXPECT_TRUE(HasPaneLine("## Transmission delayed until 09:30:00"));
   int h, m, s;
-  EXPECT_EQ(1, TIOWin::ParseCommandTime("@K 23:59:59", &h, &m, &s));
-  EXPECT_EQ(0, TIOWin::ParseCommandTime("@K 2359", &h, &m, &s));
+  EXPECT_EQ(1, TAtCommands::ParseCommandTime("@K 23:59:59", &h, &m, &s));
+  EXPECT_EQ(0, TAtCommands::ParseCommandTime("@K 2359", &h, &m, &s));
 }
 
-TEST_F(TransmitTest, AnMmlCommandWithAWaitIsCut) {
+TEST_F(TransmitEngine, AnMmlCommandWithAWaitIsCut) {
   char line[] = "EXA:N=1;@/DONE,READY/";
-  EXPECT_EQ(0, win->ExecuteAtCommand(line, 0));
+  EXPECT_EQ(0, ExecuteAtCommand(line, 0));
   EXPECT_STREQ("EXA:N=1;", line);
-  EXPECT_TRUE(win->IsWaitingForText());
+  EXPECT_TRUE((State().fTrm & TrmWaitText));
   char empty[] = "@//";
-  EXPECT_EQ(2, win->ExecuteAtCommand(empty, 0));
-  EXPECT_TRUE(win->IsWaitingForText());
+  EXPECT_EQ(2, ExecuteAtCommand(empty, 0));
+  EXPECT_TRUE((State().fTrm & TrmWaitText));
 }
 
 TEST_F(TransmitTest, ForwardLabelsAreFoundByLookingAhead) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,12 @@ class XModemTest : public TEmulatorChannelTest {
     win->SetPromptState(0);
     TEmulatorChannelTest::Connect(to);
     client = LastClient();
-    // The peer's transfer goes to every connection in session: an earlier
-    // test's connection must have closed.
+    EarlierConnectionsClosed();
+  }
+
+  // The peer's transfer goes to every connection in session: an earlier
+  // test's connection must have closed.
+  void EarlierConnectionsClosed() {
     ASSERT_TRUE(Emulator->WaitFor(
         [&] {
           std::vector<TMmlClientLog> logs = Emulator->Clients();
@@ -90,6 +95,42 @@ class XModemTest : public TEmulatorChannelTest {
   int client = 0;
 };
 
+// The engine alone against the emulator's X-modem peer: no window and no
+// frame; a recording observer stands for the dialog, and the bench's view
+// hands the reads of a running transfer to it as the window does.
+class XModemEngineTest : public XModemTest {
+ protected:
+  void SetUp() override {
+    folder = NewTestFolder("xmengine");
+    ASSERT_FALSE(folder.empty());
+    road.reset(new TEngineBench(1, folder));
+    road->engine.xmodem.SetObserver(&record);
+  }
+  void TearDown() override { road.reset(); }
+
+  void Connect() {
+    ASSERT_TRUE(road->Connect(link, Emulator->Port())) << "first prompt";
+    client = LastClient();
+    EarlierConnectionsClosed();
+  }
+  // The transfer's clock ticks each second, as the window's timer makes it.
+  bool ReadUntil(const std::function<bool()>& condition) {
+    return road->ReadUntil(condition, 60000, [&] { Transfer().Tick(); });
+  }
+  // Starts the transfer as the window's command does.
+  int Start(const std::string& path, int send) {
+    if (!Transfer().Prepare(path.c_str(), send)) return 0;
+    Transfer().Begin();
+    return 1;
+  }
+  // Reads until the transfer has ended and the peer has finished.
+  bool Ended() { return ReadUntil([&] { return !Transfer().IsActive() && PeerLog().finished; }); }
+  TXModemTransfer& Transfer() { return road->engine.xmodem; }
+
+  TXModemRecord record;
+  std::unique_ptr<TEngineBench> road;
+};
+
 // ------------------------------------------------------------ sending
 
 TEST_F(XModemTest, A129ByteFileGoesAsTwoBlocksPaddedWithZeros) {
@@ -120,13 +161,13 @@ TEST_F(XModemTest, AnEmptyFileIsRefused) {
   TScriptedLink peer;
   alone.Attach(&peer);
   TXModemTransfer& transfer = alone.engine.xmodem;
-  TXModemRecord record(alone);
+  TXModemRecord record;
   transfer.SetObserver(&record);
   std::string path = Write("empty.bin", "");
   EXPECT_EQ(0, transfer.Prepare(path.c_str(), 1));
   EXPECT_EQ(0, record.changes) << "nothing to show";
   EXPECT_EQ(0, transfer.IsActive());
-  EXPECT_TRUE(record.ports.empty());
+  EXPECT_TRUE(alone.port.changes.empty());
   EXPECT_TRUE(DeleteFileA(path.c_str())) << "the refused file is closed";
   EXPECT_EQ(0, transfer.Prepare((folder + "\\missing.bin").c_str(), 1));
   EXPECT_EQ("", peer.written);
@@ -175,16 +216,16 @@ TEST_F(XModemTest, Block256GoesAsNumberZeroWithComplement255) {
 
 // ---------------------------------------------------------- receiving
 
-TEST_F(XModemTest, ReceivingWritesEveryBlockWhole) {
+TEST_F(XModemEngineTest, ReceivingWritesEveryBlockWhole) {
   Connect();
   std::string data = Bytes(200, 7);
   TMmlXModemPlan plan = Plan(true);
   plan.data = data;
   ASSERT_EQ(1, Emulator->StartXModem(plan));
   std::string path = folder + "\\in200.bin";
-  ASSERT_EQ(1, win->StartXModem(path.c_str(), 0, 0));
+  ASSERT_EQ(1, Start(path, 0));
   ASSERT_TRUE(Ended());
-  EXPECT_EQ(TXModemDlg::Ready, win->XModemDlg()->GetState());
+  EXPECT_EQ(TXModemDlg::Ready, Transfer().GetState());
   EXPECT_TRUE(PeerLog().completed) << PeerLog().failure;
   std::string got = ReadFileBytes(path);
   ASSERT_EQ(256u, got.size()) << "two whole blocks, padding included";
@@ -193,8 +234,8 @@ TEST_F(XModemTest, ReceivingWritesEveryBlockWhole) {
 
 // ------------------------------------------------------------- faults
 
-// A transfer that ends on a fault of the peer. Each row has a window and a
-// connection of its own: a window attached to a new socket would carry the
+// A transfer that ends on a fault of the peer. Each row has an engine and a
+// connection of its own: an engine attached to a new socket would carry the
 // last connection's prompt line on, and the new prompt joins that line.
 struct TXModemFault {
   const char* name;
@@ -223,7 +264,7 @@ const TXModemFault kFaults[] = {
     {"ReceiveCancelled", true, 0, 0, 2, "", TXModemDlg::Aborted, TXModemDlg::NoError, "no errors", 0, -1},
 };
 
-class XModemFaultTest : public XModemTest, public ::testing::WithParamInterface<TXModemFault> {};
+class XModemFaultTest : public XModemEngineTest, public ::testing::WithParamInterface<TXModemFault> {};
 
 TEST_P(XModemFaultTest, EndsTheTransfer) {
   const TXModemFault& row = GetParam();
@@ -236,13 +277,13 @@ TEST_P(XModemFaultTest, EndsTheTransfer) {
   plan.cancelBlock = row.cancel;
   plan.refusal = row.refusal;
   std::string path = row.peerSends ? folder + "\\fault.bin" : Write("out300.bin", Bytes(300));
-  ASSERT_EQ(1, win->StartXModem(path.c_str(), row.peerSends ? 0 : 1, 0));
+  ASSERT_EQ(1, Start(path, row.peerSends ? 0 : 1));
   ASSERT_EQ(1, Emulator->StartXModem(plan));
-  ASSERT_TRUE(ReadUntil([&] { return !win->XModemDlg()->IsActive(); }));
-  EXPECT_EQ(row.state, win->XModemDlg()->GetState());
-  EXPECT_EQ(row.error, win->XModemDlg()->GetError());
-  EXPECT_STREQ(row.text, TXModemDlg::ErrorText(win->XModemDlg()->GetError()));
-  EXPECT_EQ(1, win->GetXModemState()) << "the transfer is over";
+  ASSERT_TRUE(ReadUntil([&] { return !Transfer().IsActive(); }));
+  EXPECT_EQ(row.state, Transfer().GetState());
+  EXPECT_EQ(row.error, Transfer().GetError());
+  EXPECT_STREQ(row.text, TXModemDlg::ErrorText(Transfer().GetError()));
+  EXPECT_EQ(std::vector<int>{0}, record.ends) << "the transfer is over";
   if (row.naks) {
     EXPECT_TRUE(Emulator->WaitFor([&] { return PeerLog().naks >= row.naks; }, 60000));
     EXPECT_EQ(row.naks, PeerLog().naks);
@@ -251,8 +292,8 @@ TEST_P(XModemFaultTest, EndsTheTransfer) {
   if (row.refusal[0]) {
     // The refusal reaches the output as received text, on the prompt's line.
     std::string promptLine = Emulator->Options().prompt + "NOT ACCEPTED";
-    EXPECT_TRUE(ReadUntil([&] { return FindPaneLine(win, promptLine) >= 0; }))
-        << PaneLine(win, -2) << "|" << PaneLine(win, -1);
+    EXPECT_TRUE(ReadUntil([&] { return road->view.Find(promptLine) >= 0; }))
+        << road->view.Line(-2) << "|" << road->view.Line(-1);
   }
   if (row.written >= 0) {
     EXPECT_EQ((size_t)row.written, ReadFileBytes(path).size());
@@ -270,7 +311,7 @@ TEST_F(XModemTest, SixtySecondsOfSilenceTimeOut) {
     TScriptedLink peer;
     alone.Attach(&peer);
     TXModemTransfer& transfer = alone.engine.xmodem;
-    TXModemRecord record(alone);
+    TXModemRecord record;
     transfer.SetObserver(&record);
     std::string path = send ? Write("quiet.bin", Bytes(10)) : folder + "\\quiet.in";
     ASSERT_EQ(1, transfer.Prepare(path.c_str(), send));
@@ -284,7 +325,7 @@ TEST_F(XModemTest, SixtySecondsOfSilenceTimeOut) {
     EXPECT_STREQ("timeout", transfer.StatusText());
     EXPECT_EQ(0, transfer.IsActive());
     EXPECT_EQ(std::vector<int>{0}, record.ends) << send;
-    EXPECT_EQ(PORT_CONNECTED, alone.portState) << send;
+    EXPECT_EQ(PORT_CONNECTED, alone.port.state) << send;
     // A receiver asks again every ten seconds: at the start, 10, ..., 50.
     EXPECT_EQ(send ? 0u : 6u, (size_t)std::count(peer.written.begin(), peer.written.end(), (char)XM_NAK)) << send;
   }

@@ -89,10 +89,27 @@ class TWordSource {
   std::vector<std::string> noStrings;
 };
 
+// The channel's port: its state and the driver's type as the channel's own
+// link keeps them, also while another link carries the traffic. Without one
+// the port is closed, has no driver, and changes go nowhere.
+class TChannelPort {
+ public:
+  virtual ~TChannelPort() {}
+  virtual int PortState() const { return 0; }
+  virtual void SetPortState(int state) {}
+  virtual int DriverType() const { return 0; }
+  // The channel's communication is up and its port not closed: it may take
+  // a transmission over.
+  virtual int IsConnected() const { return 0; }
+  // The channel shows in a window (its input pane can be activated).
+  virtual int HasWindow() const { return 0; }
+};
+
 // Who plays each part of one channel. Null parts are left out.
 struct TEngineParts {
   TChannelState* state = nullptr;
   TTargetLink* link = nullptr;
+  TChannelPort* port = nullptr;
   TWordSource* words = nullptr;
   TChannelView* view = nullptr;
   TChannelHost* host = nullptr;
@@ -103,3 +120,9 @@ struct TEngineParts {
   const TChannelSettings* settings = nullptr;
   int number = 0;
 };
+
+// The port part, or a closed one when it is left out.
+inline TChannelPort& PortOf(const TEngineParts& parts) {
+  static TChannelPort closed;
+  return parts.port ? *parts.port : closed;
+}

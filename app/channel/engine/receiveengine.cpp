@@ -75,7 +75,7 @@ void TReceiveEngine::LinkRelease() {
 int TReceiveEngine::Receive() {
   if (!(s.stateFlags & CHS_PORT_OPEN)) return 0;
   ++readCommands;
-  if (port && port->PortNow() == PORT_XMODEM) return View().ReceiveXModem();
+  if (PortOf(parts).PortState() == PORT_XMODEM) return View().ReceiveXModem();
   bool outputFocused = View().OutputHasFocus() != 0;
   if (chunkLength > 0) {
     if (outputFocused) return 0;
@@ -368,7 +368,7 @@ void TReceiveEngine::DeliverLine(const char* line, int complete) {
     if (released) {
       s.promptState = 0;
       s.subCommand = 0;
-      if (port) port->SetPortState(PORT_RELEASED);
+      PortOf(parts).SetPortState(PORT_RELEASED);
       View().UpdatePortStateDisplay();
     }
     if (markedByLine) View().ReplyBoundary();
@@ -457,7 +457,7 @@ void TReceiveEngine::PromptFound(const char* prompt) {
   }
   if (prompt && *prompt && parts.host) parts.host->NotifyPlugins(28);
   RoadSeam("DDE event: Prompt found");
-  if (port) port->SetPortState(PORT_CONNECTED);
+  PortOf(parts).SetPortState(PORT_CONNECTED);
   View().UpdatePortStateDisplay();
   if (!s.errorCause.empty() && !(s.stateFlags & CHS_PLUGINS_TOLD)) {
     s.stateFlags |= CHS_PLUGINS_TOLD;

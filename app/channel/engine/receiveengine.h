@@ -13,24 +13,12 @@
 class TChannelView;
 class TChannelHost;
 
-// The port state as the traffic sees it; the channel's link keeps it.
-// Without one the port reads as closed and changes go nowhere.
-class TPortState {
- public:
-  virtual ~TPortState() {}
-  virtual int PortNow() const { return 0; }
-  virtual void SetPortState(int state) {}
-};
-
 class TReceiveEngine : public TLinePath {
  public:
   // parts.state is required; every other part may be left out.
   explicit TReceiveEngine(TEngineParts& parts);
   TReceiveEngine(const TReceiveEngine&) = delete;
   TReceiveEngine& operator=(const TReceiveEngine&) = delete;
-
-  // Null: a port that reads as closed.
-  void SetPort(TPortState* state) { port = state; }
 
   // ---- reading
   // One read command: reads until the link has nothing or the reads of
@@ -81,7 +69,6 @@ class TReceiveEngine : public TLinePath {
 
   TEngineParts& parts;
   TChannelState& s;
-  TPortState* port = nullptr;
   TDivertingSink diverting;
   char chunk[TChannelState::ChunkSize + 1] = {0};
   int chunkLength = 0;

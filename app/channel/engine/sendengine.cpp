@@ -7,7 +7,6 @@
 #include <string.h>
 
 #include "apprec.h"
-#include "chanlink.h"
 #include "channellogs.h"
 #include "channelview.h"
 #include "channelhost.h"
@@ -19,10 +18,6 @@
 #include "pxtrace.h"
 #include "target.h"
 #include "trmflags.h"
-
-int TSendEngine::PortNow() const { return ownLink ? ownLink->PortNow() : PORT_CLOSED; }
-
-int TSendEngine::DriverType() const { return ownLink ? ownLink->DriverType() : 0; }
 
 void TSendEngine::ReportScriptError(std::string& out, const char* format, ...) {
   va_list args;

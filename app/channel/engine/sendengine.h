@@ -10,19 +10,15 @@
 #include "commandqueue.h"
 #include "engineparts.h"
 
-class TChannelLink;
-
 class TSendEngine : public TSender {
  public:
   explicit TSendEngine(TEngineParts& given) : parts(given), at(given, *this) {}
   TSendEngine(const TSendEngine&) = delete;
   TSendEngine& operator=(const TSendEngine&) = delete;
 
-  // The channel's own link keeps the port state and the driver's type, also
-  // while another link carries the traffic; without one the port is closed.
-  void SetOwnLink(const TChannelLink* link) { ownLink = link; }
-  int PortNow() const;
-  int DriverType() const;
+  // The port part's state and driver type; without one the port is closed.
+  int PortNow() const { return PortOf(parts).PortState(); }
+  int DriverType() const { return PortOf(parts).DriverType(); }
 
   // ---- TSender
   int SendLine(const char* text, int kind, unsigned flags, int append) override;
@@ -71,7 +67,6 @@ class TSendEngine : public TSender {
   TEngineParts& parts;
   TCommandQueue queue;
   TAtCommands at;
-  const TChannelLink* ownLink = nullptr;
   int sendingHidden = 0;
   std::string typedLine;
   int lastKind = 0;

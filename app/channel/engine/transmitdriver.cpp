@@ -46,19 +46,15 @@ TChannelView NoView;
 TChannelHost NoHost;
 TSender NoSender;
 TLinePath NoLines;
-const TTransmitChannel NoChannel;
 
 }  // namespace
 
 TTransmitDriver::TTransmitDriver(TEngineParts& given)
     : parts(given),
       ownState(given.state ? nullptr : new TChannelState),
-      s(given.state ? *given.state : *ownState),
-      channel(&NoChannel) {}
+      s(given.state ? *given.state : *ownState) {}
 
 TTransmitDriver::~TTransmitDriver() { FreeLevels(); }
-
-void TTransmitDriver::SetChannel(const TTransmitChannel* given) { channel = given ? given : &NoChannel; }
 
 TChannelView& TTransmitDriver::View() const { return parts.view ? *parts.view : NoView; }
 TChannelHost& TTransmitDriver::Host() const { return parts.host ? *parts.host : NoHost; }
@@ -101,7 +97,7 @@ void TTransmitDriver::StartTransmission() {
     s.fTrm |= TrmBreakPause;
   }
   AutoTransmit(1);
-  if (ProgramPreferences.bAutoSwitch && channel->HasWindow()) RoadSeam("activate the channel's input pane");
+  if (ProgramPreferences.bAutoSwitch && Channel().HasWindow()) RoadSeam("activate the channel's input pane");
   if (PortNow() != PORT_CONNECTED && ProgramPreferences.bAutoConnect) Send().ConnectTerminal(1, 512);
 }
 
@@ -514,7 +510,7 @@ int TTransmitDriver::IsTransmittingFile(const char* path) {
 
 int TTransmitDriver::IsCommentLine(const char* line) const {
   while (*line == ' ' || *line == '\t') ++line;
-  if (channel->DriverType() == 3) return line[0] == '/' && line[1] == '*';
+  if (Channel().DriverType() == 3) return line[0] == '/' && line[1] == '*';
   return line[0] == '!';
 }
 

@@ -16,18 +16,6 @@
 
 class TViewWin;
 
-// What the driver reads of its channel besides the parts: the port as the
-// target driver keeps it, the driver's type (comment syntax), whether the
-// channel may take a transmission over, and whether it has a window.
-class TTransmitChannel {
- public:
-  virtual ~TTransmitChannel() {}
-  virtual int PortState() const { return 0; }
-  virtual int DriverType() const { return 0; }
-  virtual int IsConnected() const { return 0; }
-  virtual int HasWindow() const { return 0; }
-};
-
 class TTransmitDriver : public TTransmitHooks {
  public:
   // The control dialog's events as the driver sent them.
@@ -44,9 +32,8 @@ class TTransmitDriver : public TTransmitHooks {
   TTransmitDriver& operator=(const TTransmitDriver&) = delete;
 
   TEngineParts& Parts() { return parts; }
-  // Null: a channel that is never connected.
-  void SetChannel(const TTransmitChannel* given);
-  const TTransmitChannel& Channel() const { return *channel; }
+  // The channel's port as the driver reads it (closed without a port part).
+  const TChannelPort& Channel() const { return PortOf(parts); }
 
   // ---- what sending, receiving and the @-commands call
   void RaiseError(const char* cause, unsigned flags) override;
@@ -116,7 +103,7 @@ class TTransmitDriver : public TTransmitHooks {
 
  private:
   void CloseProgram();
-  int PortNow() const { return channel->PortState(); }
+  int PortNow() const { return PortOf(parts).PortState(); }
   TChannelView& View() const;
   TChannelHost& Host() const;
   TSender& Send() const;
@@ -126,7 +113,6 @@ class TTransmitDriver : public TTransmitHooks {
   // Without a state part the driver keeps its own.
   std::unique_ptr<TChannelState> ownState;
   TChannelState& s;
-  const TTransmitChannel* channel;
   TTransmitState* transmission = nullptr;
   TTransmitBreaks breaks;
   std::string transmitLine;

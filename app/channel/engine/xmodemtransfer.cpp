@@ -106,7 +106,7 @@ void TXModemTransfer::SendByte(unsigned char byte) {
 
 void TXModemTransfer::SwitchPort(int value) {
   int now = parts.link ? parts.link->XModem(value) : 0;
-  if (observer) observer->PortSwitched(now);
+  PortOf(parts).SetPortState(now);
   if (parts.view) parts.view->UpdatePortStateDisplay();
 }
 

@@ -24,8 +24,6 @@ struct TXModemCodes {
 class TXModemObserver {
  public:
   virtual ~TXModemObserver() {}
-  // The link switched the port into or out of the transfer: its state now.
-  virtual void PortSwitched(int state) {}
   // The transfer began waiting for the other side.
   virtual void Started() {}
   // Its counts or status changed.

@@ -1,6 +1,7 @@
-// A channel engine without a window or a frame: a view and a host that
-// record what the engine asks of them, and the bench that wires an engine
-// to them, to its own state, settings and logs and to a test link.
+// A channel engine without a window or a frame, for every engine test: a
+// scripted link, a port, a view and a host that record what the engine asks
+// of them, and recording stand-ins for the engines a test leaves out. The
+// bench wires them with its own state, settings and logs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,23 +13,45 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "channelengine.h"
 #include "channellogs.h"
 #include "chanrec.h"
 #include "plugins.h"
+#include "pxtest_dir.h"
 #include "target.h"
 #include "testlinks.h"
 
-// The window as the engine sees it: the pane's lines, status texts, beeps,
-// the hidden-input flag and the refreshes it was asked for, and answers to
-// questions from a script.
+// The port as the window keeps it over its link: the state it is in and
+// each state the engine set, in order.
+class TRecordingPort : public TChannelPort {
+ public:
+  int PortState() const override { return state; }
+  void SetPortState(int to) override {
+    state = to;
+    changes.push_back(to);
+  }
+  int DriverType() const override { return driverType; }
+  // As the window: the communication is up and the port not closed.
+  int IsConnected() const override { return commUp && state != PORT_CLOSED; }
+
+  int state = PORT_CLOSED;
+  std::vector<int> changes;
+  int driverType = 0;
+  int commUp = 1;
+};
+
+// The window as the engine sees it: the pane's lines, status texts, modes,
+// beeps, the hidden-input flag, the refreshes and dialog events it was
+// asked for, and answers to questions from a script.
 class TRecordingView : public TChannelView {
  public:
-  struct PaneLine {
-    std::string text;
+  struct TShown {
+    std::string line;
     unsigned flags;
+    int complete;
   };
   struct DlgEvent {
     int event;
@@ -39,27 +62,62 @@ class TRecordingView : public TChannelView {
   // As the pane: a partial line is replaced as it grows, and a complete
   // line ends it.
   void ShowInPane(const char* line, unsigned flags, int complete) override {
-    if (partial && !pane.empty()) pane.pop_back();
-    pane.push_back({line ? line : "", flags});
+    if (partial && !shown.empty()) shown.pop_back();
+    shown.push_back({line ? line : "", flags, complete});
     partial = !complete;
   }
   void DropPartialLine() override {
-    if (partial && !pane.empty()) pane.pop_back();
+    if (partial && !shown.empty()) shown.pop_back();
     partial = false;
   }
+  // Takes all but an unfinished escape sequence at the end.
+  void TerminalOutput(std::string& rest) override {
+    size_t escape = rest.rfind('\x1b');
+    size_t keep = escape != std::string::npos && rest.find('m', escape) == std::string::npos ? escape : rest.size();
+    terminal += rest.substr(0, keep);
+    rest.erase(0, keep);
+  }
+  int OutputHasFocus() override { return focused; }
+  // As the window: with a transfer shown the read is the transfer's, and
+  // the remote side's refusal is received text.
+  int ReceiveXModem() override {
+    ++xmodemReads;
+    if (!engine || !engine->xmodem.Observer()) return 0;
+    char refusal[TChannelState::ChunkSize + 1];
+    if (engine->xmodem.Receive(refusal, sizeof refusal)) return 1;
+    engine->receive.AssembleLines(refusal, (int)strlen(refusal));
+    return 1;
+  }
   void StatusBarPrompt(const char* text) override { statusTexts.push_back(text ? text : ""); }
-  void Beep() override { ++beeps; }
   void SetHiddenInput(int on) override { hiddenInput = on; }
+  void ReplyBoundary() override { ++replyBoundaries; }
+  void Beep() override { ++beeps; }
   void RefreshQueueIndicator() override { ++queueRefreshes; }
+  void SendModeChanged(int mode) override { modes.push_back(mode); }
+  void ActivateInput() override { ++activations; }
+  int OpenPortForSend() override { return ++portOpens; }
   void UpdatePortStateDisplay() override {
     ++portRefreshes;
     if (onPortRefresh) onPortRefresh();
   }
+  // As the program's dialog: a take-over (22) is reported back at once.
   void NotifyTransmitDlg(int event, int value, const char* message) override {
     dlgEvents.push_back({event, value, message ? message : ""});
+    if (event == 22 && engine) engine->transmit.ReportTransmitControl(22);
+  }
+  int LockByScheduler(int on) override {
+    locks.push_back(on);
+    return 1;
   }
   int AskConfirm(const char* text) override { return Answer(text); }
-  int AskVariableDlg(const char* prompt, char* answer, int size) override { return Answer(prompt); }
+  int AskVariableDlg(const char* prompt, char* answer, int size) override {
+    int given = Answer(prompt);
+    if (given && !variables.empty()) {
+      lstrcpynA(answer, variables.front().c_str(), size);
+      variables.pop_front();
+    }
+    return given;
+  }
   int AskLogWriteError() override { return Answer("log write error"); }
   int GetChannelName(char* name) const override {
     if (channelName.empty()) return 0;
@@ -69,27 +127,39 @@ class TRecordingView : public TChannelView {
 
   // The pane's line n (from the end when negative); empty when none.
   std::string Line(int n) const {
-    if (n < 0) n += (int)pane.size();
-    return n >= 0 && n < (int)pane.size() ? pane[n].text : std::string();
+    if (n < 0) n += (int)shown.size();
+    return n >= 0 && n < (int)shown.size() ? shown[n].line : std::string();
   }
   // The first line of the pane with the text; -1 when none.
   int Find(const std::string& text) const {
-    for (size_t i = 0; i < pane.size(); ++i)
-      if (pane[i].text == text) return (int)i;
+    for (size_t i = 0; i < shown.size(); ++i)
+      if (shown[i].line == text) return (int)i;
     return -1;
   }
 
-  std::vector<PaneLine> pane;
+  std::vector<TShown> shown;
   bool partial = false;
+  std::string terminal;
+  int focused = 0;
+  int xmodemReads = 0;
   std::vector<std::string> statusTexts;
+  int hiddenInput = -1;
+  int replyBoundaries = 0;
   int beeps = 0;
-  int hiddenInput = 0;
   int queueRefreshes = 0;
+  std::vector<int> modes;
+  int activations = 0;
+  int portOpens = 0;
   int portRefreshes = 0;
   std::function<void()> onPortRefresh;
   std::vector<DlgEvent> dlgEvents;
-  // The answers to the questions still to come, in order.
+  // The engine shown: its driver hears a take-over, its transfer the reads.
+  TChannelEngine* engine = nullptr;
+  std::vector<int> locks;
+  // The answers to the questions still to come, in order; an answer that
+  // is not 0 to a variable question gives the next text of variables.
   std::deque<int> answers;
+  std::deque<std::string> variables;
   std::vector<std::string> asked;
   std::string channelName;
 
@@ -106,24 +176,19 @@ class TRecordingView : public TChannelView {
   }
 };
 
-// The frame as the engine sees it: plug-in notifications, reported errors
-// and command-state refreshes are kept; the plug-ins are asked as in the
-// program; other channels' engines are found in a table.
+// The frame as the engine sees it: plug-in notifications (code, value),
+// reported errors and command-state refreshes are kept; the plug-ins are
+// asked as in the program; other channels' engines are found in a table.
 class TRecordingHost : public TChannelHost {
  public:
-  struct Call {
-    int code;
-    unsigned value;
-    std::string text;
-  };
   explicit TRecordingHost(int number) : number(number) {}
 
-  void NotifyPlugins(int code, unsigned value = 0) override { notified.push_back({code, value, ""}); }
+  void NotifyPlugins(int code, unsigned value = 0) override { notified.push_back({code, (int)value}); }
   int PluginsAllowSend(const char* line, int kind) override { return AskPluginsCanSend(number, line, kind); }
   // The name stays as it is.
   int ExpandFilePath(int type, char* name, int size) override { return 1; }
   int ReportError(int code, const char* argument) override {
-    reported.push_back({code, 0, argument ? argument : ""});
+    reported.push_back({code, argument ? argument : ""});
     return 1;
   }
   std::string LogDirectory() override { return folder; }
@@ -135,57 +200,185 @@ class TRecordingHost : public TChannelHost {
 
   int number;
   std::string folder;
-  std::vector<Call> notified;
-  std::vector<Call> reported;
+  std::vector<std::pair<int, int>> notified;
+  std::vector<std::pair<int, std::string>> reported;
   int commandRefreshes = 0;
   std::map<int, TChannelEngine*> engines;
 };
 
-// One channel's engine with its own state, settings, logs, view and host.
+// Sending as the other engines see it: the lines sent, the queue's count
+// and the queued lines taken, the terminal connects.
+class TRecordingSender : public TSender {
+ public:
+  int SendLine(const char* line, int kind, unsigned flags, int append) override {
+    sent.push_back(line);
+    return answer ? answer(line) : 1;
+  }
+  int SendNextQueued() override {
+    ++queuedSent;
+    if (queued) --queued;
+    return 1;
+  }
+  int QueuedCount() const override { return queued; }
+  void ConnectTerminal(int user, unsigned flags) override { ++connects; }
+  void ReportScriptError(std::string& out, const char* format, ...) override { out += std::string("## ") + format + "\n"; }
+
+  // The result of a line sent (1 when none is set).
+  std::function<int(const std::string&)> answer;
+  std::vector<std::string> sent;
+  int queued = 0, queuedSent = 0, connects = 0;
+};
+
+// The line path: messages, local lines and the command words it was given.
+class TRecordingLines : public TLinePath {
+ public:
+  void ShowMessage(const char* text, unsigned) override { messages.push_back(text); }
+  void WriteLocalLine(const char* text) override { local.push_back(text); }
+  void CommandSent(const char* word) override { words.push_back(word); }
+
+  std::vector<std::string> messages, local, words;
+};
+
+// The transmission: errors, pauses, dialog events, includes and the last
+// message; one file counts as being transmitted.
+class TRecordingTransmit : public TTransmitHooks {
+ public:
+  struct Event {
+    int event;
+    std::string message;
+  };
+  void RaiseError(const char* cause, unsigned flags) override { errors.push_back(cause); }
+  void RequestPause(const char* reason) override { pauses.push_back(reason); }
+  void UpdateTransmitDlg(int event, int, const char* message) override {
+    events.push_back({event, message ? message : ""});
+  }
+  void NoteTransmitMessage(const char* text) override { note = text; }
+  int IncludeFile(const char* path, int firstLine, int individually, const char*) override {
+    includes.push_back(std::string(path) + "#" + std::to_string(firstLine) + (individually ? "!" : ""));
+    return 1;
+  }
+  int IsTransmittingFile(const char* path) override { return transmitting == path; }
+
+  std::vector<std::string> errors, pauses, includes;
+  std::vector<Event> events;
+  std::string note, transmitting;
+};
+
+// The word lists straight from the link, never cached, so that a test may
+// change them between reads.
+class TLinkWords : public TWordSource {
+ public:
+  explicit TLinkWords(TTargetLink& link) : link(link) {}
+  const std::vector<std::string>& LinkStrings(int list) override {
+    lists[list].clear();
+    if (list >= 1 && list < 17) link.Strings(list, lists[list]);
+    return lists[list];
+  }
+  TTargetLink& link;
+  std::vector<std::string> lists[17];
+};
+
+// One channel's engine with its own state, settings, logs, scripted link,
+// port, view and host. The engines named in standIns are played by the
+// bench's recording parts; the others are the engine's own. The port starts
+// closed: a test sets the state it needs.
 class TEngineBench : private TChannelLogHost {
  public:
-  explicit TEngineBench(int number = 1, const std::string& folder = std::string())
-      : number(number), host(number), logs(*this, number), engine(Given()) {
+  enum StandIn { OwnEngines = 0, StandInSend = 1, StandInLines = 2, StandInTransmit = 4, StandInWords = 8 };
+
+  explicit TEngineBench(int number = 1, const std::string& folder = std::string(), unsigned standIns = OwnEngines)
+      : number(number), standIns(standIns), host(number), logs(*this, number), engine(Given()) {
     host.folder = folder;
     host.engines[number] = &engine;
+    view.engine = &engine;
+    state.tables.BuildDefault();
   }
   TEngineBench(const TEngineBench&) = delete;
   TEngineBench& operator=(const TEngineBench&) = delete;
 
-  // The link in place, the port connected and open.
-  void Attach(TTargetLink* link) {
-    engine.SetLink(link);
-    portState = PORT_CONNECTED;
+  // A link in place (the bench's own when none is given), the port
+  // connected and open.
+  void Attach(TTargetLink* other = nullptr) {
+    engine.SetLink(other ? other : &link);
+    port.state = PORT_CONNECTED;
     state.stateFlags |= CHS_PORT_OPEN;
   }
 
+  // Connects a socket link to the emulator's port and reads until its first
+  // prompt.
+  bool Connect(TSocketLink& socketLink, int port) {
+    if (!socketLink.Open(port)) return false;
+    Attach(&socketLink);
+    return ReadUntil([&] { return state.promptState == 2; });
+  }
+  // Runs the read command until the condition holds or the time is up; each
+  // second the window's one-second step runs, where one is given.
+  bool ReadUntil(const std::function<bool()>& condition, DWORD timeoutMs = 60000,
+                 const std::function<void()>& eachSecond = nullptr) {
+    DWORD start = GetTickCount(), second = start;
+    for (;;) {
+      engine.receive.Receive();
+      if (condition()) return true;
+      DWORD now = GetTickCount();
+      if (now - start > timeoutMs) return false;
+      if (eachSecond && now - second >= 1000) {
+        second += 1000;
+        eachSecond();
+      }
+      Sleep(5);
+    }
+  }
+
+  TReceiveEngine& Receiving() { return engine.receive; }
+  TSendEngine& Send() { return engine.send; }
+  TTransmitDriver& Driver() { return engine.transmit; }
+  // The messages of the dialog events of one kind the driver sent.
+  std::vector<std::string> Events(int kind) {
+    std::vector<std::string> out;
+    for (const auto& e : Driver().TransmitDlgEvents())
+      if (e.event == kind) out.push_back(e.message);
+    return out;
+  }
+
   int number;
+  unsigned standIns;
   TChannelState state;
   ChannelAppearanceSettings appearance = {};
-  ChannelOpenModeSettings link = {};
-  ChannelPreferenceSettings logging = {};
+  ChannelOpenModeSettings openMode = {};
+  ChannelPreferenceSettings preferences = {};
   ChannelLoggingOptions extra = {};
   TChannelSettings settings;
+  TScriptLink link;
+  TRecordingPort port;
   TRecordingView view;
   TRecordingHost host;
+  TRecordingSender sender;
+  TRecordingLines lines;
+  TRecordingTransmit transmit;
+  TLinkWords words{link};
   TChannelLogs logs;
   TChannelEngine engine;
-  // The port state the window would keep.
-  int portState = PORT_CLOSED;
 
  private:
   TEngineParts Given() {
+    openMode.initialMode = TChannelState::ModeBuffered;
     settings.appearance = &appearance;
-    settings.link = &link;
-    settings.logging = &logging;
+    settings.link = &openMode;
+    settings.logging = &preferences;
     settings.extra = &extra;
     TEngineParts parts;
     parts.state = &state;
+    parts.link = &link;
+    parts.port = &port;
     parts.view = &view;
     parts.host = &host;
     parts.logs = &logs;
     parts.settings = &settings;
     parts.number = number;
+    if (standIns & StandInSend) parts.send = &sender;
+    if (standIns & StandInLines) parts.lines = &lines;
+    if (standIns & StandInTransmit) parts.transmit = &transmit;
+    if (standIns & StandInWords) parts.words = &words;
     return parts;
   }
 
@@ -193,28 +386,26 @@ class TEngineBench : private TChannelLogHost {
   std::string DailyLogFolder() override { return host.folder; }
   std::string DailyLogTitle() override { return view.channelName; }
   void OutputLogFailed() override {
-    if (TTransmitHooks* transmit = engine.Parts().transmit) transmit->RaiseError("Log file write error", 0);
+    if (TTransmitHooks* hooks = engine.Parts().transmit) hooks->RaiseError("Log file write error", 0);
   }
   int AskOutputLogRetry(const std::string& name) override { return view.AskLogWriteError(); }
   void OutputLogRetried() override {}
   void ReportLogError(int code, const std::string& name) override { host.ReportError(code, name.c_str()); }
 };
 
-// The transfer's observer as the dialog would be: the port state it is
-// given is the window's, and what it was told is kept.
+// Sending and the @-commands as channel 5: recording line path and
+// transmission, the bench's link on a connected port.
+struct TSendBench : TEngineBench {
+  TSendBench() : TEngineBench(5, std::string(), StandInLines | StandInTransmit) { port.state = PORT_CONNECTED; }
+};
+
+// The transfer's observer as the dialog would be: what it was told is kept.
 class TXModemRecord : public TXModemObserver {
  public:
-  explicit TXModemRecord(TEngineBench& bench) : bench(bench) {}
-  void PortSwitched(int state) override {
-    bench.portState = state;
-    ports.push_back(state);
-  }
   void Started() override { ++started; }
   void Changed() override { ++changes; }
   void Ended(int ready) override { ends.push_back(ready); }
 
-  TEngineBench& bench;
-  std::vector<int> ports;
   int started = 0;
   int changes = 0;
   std::vector<int> ends;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "linekinds.h"
-#include "sendbench.h"
+#include "enginebench.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST(AtCommands, TheOperatorIsAskedThroughTheView) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
     TSendBench bench;
-    bench.view.confirmAnswer = c.answer;
+    bench.view.answers = {c.answer};
     EXPECT_EQ(2, RunLine(bench, "@W 'Ready?'"));
     ASSERT_EQ(1u, bench.view.asked.size());
     EXPECT_EQ("Ready?", bench.view.asked[0]);

@@ -9,32 +9,22 @@
 #include <vector>
 
 #include "chanhost.h"
-#include "channelengine.h"
-#include "testlinks.h"
+#include "enginebench.h"
+#include "linekinds.h"
 
 namespace {
 
-// A view that records what reaches its pane.
-class TPaneRecord : public TChannelView {
- public:
-  struct Shown {
-    std::string line;
-    unsigned flags;
-    int complete;
-  };
-  void ShowInPane(const char* line, unsigned flags, int complete) override { shown.push_back({line, flags, complete}); }
-  std::vector<Shown> shown;
-};
-
 TEST(ChannelEngine, KeepsItsOwnCopyOfTheParts) {
   TChannelState state;
-  TPaneRecord view;
+  TRecordingView view;
   TChannelHost host;
   TChannelSettings settings;
   TScriptLink first, second;
+  TRecordingPort port;
   TEngineParts given;
   given.state = &state;
   given.link = &first;
+  given.port = &port;
   given.view = &view;
   given.host = &host;
   given.settings = &settings;
@@ -48,6 +38,7 @@ TEST(ChannelEngine, KeepsItsOwnCopyOfTheParts) {
   TEngineParts& parts = engine.Parts();
   EXPECT_EQ(&state, parts.state);
   EXPECT_EQ(&first, parts.link);
+  EXPECT_EQ(&port, parts.port);
   EXPECT_EQ(&view, parts.view);
   EXPECT_EQ(&host, parts.host);
   EXPECT_EQ(&settings, parts.settings);
@@ -115,7 +106,7 @@ TEST(ChannelEngine, StateStartsAsANewChannel) {
 // The pane as a line sink: lines, flags and the completeness reach it as
 // given, in order.
 TEST(ChannelEngine, AViewTakesLinesAsASink) {
-  TPaneRecord view;
+  TRecordingView view;
   TLineSink& sink = view;
   unsigned header = 1, local = 4 | 0x100;
   sink.Line("HDR EXCH01", header, 1);
@@ -141,6 +132,7 @@ TEST(ChannelEngine, LeftOutPartsAnswerNeutrally) {
   TTransmitHooks transmit;
   TWordSource words;
   TChannelView view;
+  TChannelPort port;
   std::string out = "kept";
   char line[] = "@WAIT 5";
   EXPECT_EQ(0, send.SendLine("EXDIP;", 4, 0, 0));
@@ -169,6 +161,62 @@ TEST(ChannelEngine, LeftOutPartsAnswerNeutrally) {
   TChannelHost host;
   EXPECT_EQ(1, host.PluginsAllowSend("EXDIP;", 4));
   EXPECT_EQ(nullptr, host.EngineOf(1));
+  // A port left out is closed, has no driver and keeps no change.
+  port.SetPortState(PORT_CONNECTED);
+  EXPECT_EQ(PORT_CLOSED, port.PortState());
+  EXPECT_EQ(0, port.DriverType() + port.IsConnected() + port.HasWindow());
+  TEngineParts none;
+  PortOf(none).SetPortState(PORT_CONNECTED);
+  EXPECT_EQ(PORT_CLOSED, PortOf(none).PortState());
+}
+
+// One port part serves every engine: receiving, sending, the transmission
+// and the X-modem transfer read and set the same state and driver type.
+TEST(ChannelEngine, EveryEngineUsesThePortPart) {
+  TEngineBench bench(4);
+  bench.Attach();
+  EXPECT_EQ(&bench.port, &bench.engine.transmit.Channel());
+
+  // Receiving: a port in a transfer hands the read to the view; a prompt
+  // connects a released port.
+  bench.port.state = PORT_XMODEM;
+  bench.link.chunks = {"DATA"};
+  bench.Receiving().Receive();
+  EXPECT_EQ(1, bench.view.xmodemReads);
+  EXPECT_EQ(0, bench.link.reads);
+  bench.port.state = PORT_RELEASED;
+  bench.link.chunks = {"\r\n<", ""};
+  bench.Receiving().Receive();
+  bench.Receiving().CheckPendingPrompt();
+  EXPECT_EQ(PORT_CONNECTED, bench.port.state);
+  ASSERT_FALSE(bench.port.changes.empty());
+  EXPECT_EQ(PORT_CONNECTED, bench.port.changes.back());
+
+  // Sending: a command goes at the prompt of a connected port only.
+  bench.state.promptState = 2;
+  bench.port.state = PORT_CLOSED;
+  EXPECT_EQ(0, bench.Send().SendCommand("EXDIP;", SendKindEnter, 1, 0));
+  EXPECT_EQ("", bench.link.written);
+  bench.port.state = PORT_CONNECTED;
+  EXPECT_NE(0, bench.Send().SendCommand("EXDIP;", SendKindEnter, 1, 0));
+  EXPECT_EQ("EXDIP;\r", bench.link.written);
+  // The driver's type decides the comment syntax for sending and the
+  // transmission alike.
+  bench.port.driverType = 3;
+  EXPECT_NE(0, bench.Send().IsCommentLine("/* note */"));
+  EXPECT_NE(0, bench.Driver().IsCommentLine("/* note */"));
+  bench.port.driverType = 0;
+  EXPECT_EQ(0, bench.Send().IsCommentLine("/* note */"));
+  EXPECT_EQ(0, bench.Driver().IsCommentLine("/* note */"));
+
+  // The transfer sets the state the link answers to its switch.
+  bench.port.changes.clear();
+  std::string folder = NewTestFolder("portpart");
+  ASSERT_FALSE(folder.empty());
+  ASSERT_EQ(1, bench.engine.xmodem.Prepare((folder + "\\in.bin").c_str(), 0));
+  bench.engine.xmodem.Begin();
+  bench.engine.xmodem.Abort();
+  EXPECT_EQ((std::vector<int>{PORT_XMODEM, PORT_CONNECTED}), bench.port.changes);
 }
 
 // ---------------------------------------------------------------- the host

@@ -10,125 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "channelengine.h"
-#include "channellogs.h"
-#include "chanrec.h"
+#include "enginebench.h"
 #include "linekinds.h"
-#include "target.h"
-#include "testlinks.h"
 
 namespace {
-
-struct TShown {
-  std::string line;
-  unsigned flags;
-  int complete;
-};
-
-// The pane as the window keeps it: a partial line is replaced as it grows,
-// and a dropped one goes.
-class TRecordingView : public TChannelView {
- public:
-  void ShowInPane(const char* line, unsigned flags, int complete) override {
-    if (partialOnShow && !shown.empty()) shown.pop_back();
-    shown.push_back({line, flags, complete});
-    partialOnShow = !complete;
-  }
-  void DropPartialLine() override {
-    if (partialOnShow && !shown.empty()) shown.pop_back();
-    partialOnShow = false;
-  }
-  int OutputHasFocus() override { return focused; }
-  void StatusBarPrompt(const char* text) override { status.push_back(text); }
-  void SetHiddenInput(int on) override { hidden = on; }
-  void UpdatePortStateDisplay() override { ++portRefreshes; }
-  void ReplyBoundary() override { ++boundaries; }
-  int GetChannelName(char* name) const override {
-    lstrcpyA(name, "BENCH");
-    return 1;
-  }
-  // Takes all but an unfinished escape sequence at the end.
-  void TerminalOutput(std::string& rest) override {
-    size_t escape = rest.rfind('\x1b');
-    size_t keep = escape != std::string::npos && rest.find('m', escape) == std::string::npos ? escape : rest.size();
-    terminal += rest.substr(0, keep);
-    rest.erase(0, keep);
-  }
-  int Find(const std::string& line) const {
-    for (size_t i = 0; i < shown.size(); ++i)
-      if (shown[i].line == line) return (int)i;
-    return -1;
-  }
-
-  std::vector<TShown> shown;
-  bool partialOnShow = false;
-  int focused = 0;
-  std::vector<std::string> status;
-  int hidden = -1;
-  int portRefreshes = 0;
-  int boundaries = 0;
-  std::string terminal;
-};
-
-class TRecordingHost : public TChannelHost {
- public:
-  void NotifyPlugins(int code, unsigned value) override { notified.push_back(code); }
-  std::vector<int> notified;
-};
-
-class TRecordingSender : public TSender {
- public:
-  int SendLine(const char* text, int kind, unsigned flags, int append) override {
-    sent.push_back(text);
-    return 1;
-  }
-  int QueuedCount() const override { return queued; }
-  int SendNextQueued() override {
-    sent.push_back("<queued>");
-    --queued;
-    return 1;
-  }
-  std::vector<std::string> sent;
-  int queued = 0;
-};
-
-class TRecordingTransmit : public TTransmitHooks {
- public:
-  void RaiseError(const char* cause, unsigned flags) override { errors.push_back(cause); }
-  std::vector<std::string> errors;
-};
-
-// The word lists straight from the link, as the window's cache gives them.
-class TLinkWords : public TWordSource {
- public:
-  explicit TLinkWords(TTargetLink& link) : link(link) {}
-  const std::vector<std::string>& LinkStrings(int list) override {
-    lists[list].clear();
-    if (list >= 1 && list < 17) link.Strings(list, lists[list]);
-    return lists[list];
-  }
-  TTargetLink& link;
-  std::vector<std::string> lists[17];
-};
-
-class TBenchPort : public TPortState {
- public:
-  int PortNow() const override { return state; }
-  void SetPortState(int to) override { state = to; }
-  int state = PORT_RELEASED;
-};
-
-class TFolderLogHost : public TChannelLogHost {
- public:
-  std::string folder;
-  std::string FrameLogFolder() override { return folder; }
-  std::string DailyLogFolder() override { return folder; }
-  std::string DailyLogTitle() override { return "BENCH"; }
-  void OutputLogFailed() override {}
-  int AskOutputLogRetry(const std::string&) override { return 2; }
-  void OutputLogRetried() override {}
-  void ReportLogError(int, const std::string&) override {}
-};
 
 std::string ReadFile(const std::string& path) {
   std::string text;
@@ -141,8 +26,8 @@ std::string ReadFile(const std::string& path) {
   return text;
 }
 
-// One channel's receiving with recording parts over a scripted link; the
-// logs write into a fresh folder.
+// One channel's receiving with recording sending, transmission and word
+// lists over the bench's scripted link; the logs write into a fresh folder.
 class ReceiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -150,46 +35,28 @@ class ReceiveTest : public ::testing::Test {
     GetTempPathA(MAX_PATH, temp);
     char name[40];
     wsprintfA(name, "recv%lu_%lu", GetCurrentProcessId(), GetTickCount());
-    logHost.folder = std::string(temp) + name;
-    CreateDirectoryA(logHost.folder.c_str(), nullptr);
+    bench.host.folder = std::string(temp) + name;
+    CreateDirectoryA(bench.host.folder.c_str(), nullptr);
+    bench.view.channelName = "BENCH";
+    bench.port.state = PORT_RELEASED;
     state.stateFlags = CHS_PORT_OPEN;
-    state.tables.BuildDefault();
-    engine.receive.SetPort(&port);
   }
   void TearDown() override { logs.Close(TChannelLogs::All); }
   TReceiveEngine& Receiving() { return engine.receive; }
-  TEngineParts Given() {
-    TEngineParts given;
-    given.state = &state;
-    given.link = &link;
-    given.words = &words;
-    given.view = &view;
-    given.host = &host;
-    given.send = &sender;
-    given.transmit = &transmit;
-    given.logs = &logs;
-    given.settings = &settings;
-    given.number = 5;
-    return given;
-  }
-  std::string LogPath() { return logHost.folder + "\\out.log"; }
+  std::string LogPath() { return bench.host.folder + "\\out.log"; }
 
-  TChannelState state;
-  TScriptLink link;
-  TLinkWords words{link};
-  TRecordingView view;
-  TRecordingHost host;
-  TRecordingSender sender;
-  TRecordingTransmit transmit;
-  TFolderLogHost logHost;
-  TChannelLogs logs{logHost, 5};
-  ChannelAppearanceSettings appearance{};
-  ChannelOpenModeSettings openMode{};
-  ChannelPreferenceSettings preferences{};
-  ChannelLoggingOptions extra{};
-  TChannelSettings settings{&appearance, &openMode, &preferences, &extra};
-  TBenchPort port;
-  TChannelEngine engine{Given()};
+  TEngineBench bench{5, std::string(),
+                     TEngineBench::StandInSend | TEngineBench::StandInTransmit | TEngineBench::StandInWords};
+  TChannelState& state = bench.state;
+  TScriptLink& link = bench.link;
+  TRecordingView& view = bench.view;
+  TRecordingHost& host = bench.host;
+  TRecordingSender& sender = bench.sender;
+  TRecordingTransmit& transmit = bench.transmit;
+  TRecordingPort& port = bench.port;
+  ChannelAppearanceSettings& appearance = bench.appearance;
+  TChannelLogs& logs = bench.logs;
+  TChannelEngine& engine = bench.engine;
 };
 
 TEST_F(ReceiveTest, TheEngineIsTheLinePath) { EXPECT_EQ(&engine.receive, engine.Parts().lines); }
@@ -226,7 +93,7 @@ TEST_F(ReceiveTest, DivertedLinesReachThePaneAndTheLogColoured) {
   ASSERT_NE(std::string::npos, logB) << log;
   EXPECT_TRUE(logA < logLocal && logLocal < logB) << log;
 
-  std::string series = logHost.folder + "\\Diverging Printouts\\#5 BENCH\\20261216 080500 DUMP";
+  std::string series = bench.host.folder + "\\Diverging Printouts\\#5 BENCH\\20261216 080500 DUMP";
   EXPECT_EQ("HDR EXCH01 261216 0805 PAGE1\nLINE A\nLINE B\n", ReadFile(series + "\\PAGE1.txt"));
   EXPECT_EQ(2, state.promptState);
 }
@@ -254,8 +121,8 @@ TEST_F(ReceiveTest, AChunkWaitsWhileTheOutputHasTheFocus) {
   EXPECT_EQ(1, Receiving().Receive());
   EXPECT_EQ(1, link.reads);
   EXPECT_TRUE(view.shown.empty());
-  ASSERT_EQ(1u, view.status.size());
-  EXPECT_EQ("Data received", view.status[0]);
+  ASSERT_EQ(1u, view.statusTexts.size());
+  EXPECT_EQ("Data received", view.statusTexts[0]);
   EXPECT_EQ(0, Receiving().Receive());
   EXPECT_EQ(1, link.reads);
   view.focused = 0;
@@ -311,15 +178,15 @@ TEST_F(ReceiveTest, APromptConnectsThePortAndSendsTheQueuedLine) {
   EXPECT_EQ(PORT_CONNECTED, port.state);
   EXPECT_GE(view.portRefreshes, 1);
   ASSERT_EQ(1u, host.notified.size());
-  EXPECT_EQ(28, host.notified[0]);
-  ASSERT_EQ(1u, sender.sent.size());
-  EXPECT_EQ("<queued>", sender.sent[0]);
+  EXPECT_EQ(28, host.notified[0].first);
+  EXPECT_TRUE(sender.sent.empty());
+  EXPECT_EQ(1, sender.queuedSent);
 
   port.state = PORT_RELEASED;
   link.chunks = {"\r\nPASSWORD:"};
   Receiving().Receive();
   EXPECT_EQ(2, state.promptState);
-  EXPECT_EQ(1, view.hidden);
+  EXPECT_EQ(1, view.hiddenInput);
   EXPECT_EQ(PORT_CONNECTED, port.state);
 }
 

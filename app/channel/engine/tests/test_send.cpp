@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "linekinds.h"
-#include "sendbench.h"
+#include "enginebench.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST(SendEngine, SendCommandSendsOrQueues) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TSendBench bench;
-    bench.own.SetPortState(c.port);
+    bench.port.state = c.port;
     bench.state.sendMode = c.mode;
     bench.state.promptState = c.prompt;
     bench.state.transmissionState = c.transmission;
@@ -80,8 +80,8 @@ TEST(SendEngine, TheQueueHoldsTenLines) {
   EXPECT_EQ(0, bench.view.beeps);
   EXPECT_EQ(0, bench.Send().SendCommand("EXTRA;", SendKindEnter, 1, 0));
   EXPECT_EQ(1, bench.view.beeps);
-  ASSERT_FALSE(bench.view.statuses.empty());
-  EXPECT_EQ("Queue is full, command ignored", bench.view.statuses.back());
+  ASSERT_FALSE(bench.view.statusTexts.empty());
+  EXPECT_EQ("Queue is full, command ignored", bench.view.statusTexts.back());
   ASSERT_EQ(TChannelState::QueueSize, bench.Send().QueuedCount());
   EXPECT_STREQ("EXEX:N=9;", bench.Send().Queue().Text(9));
   EXPECT_EQ(nullptr, bench.Send().Queue().Text(10));
@@ -153,8 +153,8 @@ TEST(SendEngine, SendModeCycle) {
     ASSERT_EQ(1u, bench.view.modes.size());
     EXPECT_EQ(c.to, bench.view.modes[0]);
     static const char* const labels[] = {"TTY", "Setup", "Buffered"};
-    ASSERT_FALSE(bench.view.statuses.empty());
-    EXPECT_EQ(labels[c.to], bench.view.statuses.back());
+    ASSERT_FALSE(bench.view.statusTexts.empty());
+    EXPECT_EQ(labels[c.to], bench.view.statusTexts.back());
   }
 }
 
@@ -196,7 +196,7 @@ TEST(SendEngine, TheInputLogTakesTypedAndQueuedLines) {
   std::string folder = NewTestFolder("sendlog");
   ASSERT_FALSE(folder.empty());
   TSendBench bench;
-  bench.logHost.folder = folder;
+  bench.host.folder = folder;
   std::string path = folder + "\\input.log";
   ASSERT_NE(0, bench.logs.OpenInput(path.c_str()));
   const struct {
@@ -247,7 +247,7 @@ TEST(SendEngine, TerminalRequestsFollowThePort) {
   EXPECT_EQ(1, bench.link.releases);
 
   // A closed port is opened first; without a driver it stays closed.
-  bench.own.SetPortState(PORT_CLOSED);
+  bench.port.state = PORT_CLOSED;
   bench.Send().ConnectTerminal(1, 512);
   EXPECT_EQ(1, bench.view.portOpens);
   EXPECT_EQ(1, bench.link.connects);
@@ -257,14 +257,12 @@ TEST(SendEngine, TerminalRequestsFollowThePort) {
 // sends nothing and does not fail.
 TEST(SendEngine, LeftOutPartsDoNothing) {
   TChannelState state;
-  TSendLinkHost linkHost;
-  TChannelLink own{nullptr, 1, linkHost};
-  own.SetPortState(PORT_CONNECTED);
+  TRecordingPort port;
+  port.state = PORT_CONNECTED;
   TEngineParts given;
   given.state = &state;
-  given.link = &own;
+  given.port = &port;
   TChannelEngine engine(given);
-  engine.SetLink(nullptr);
   state.promptState = 2;
   EXPECT_EQ(0, engine.send.SendCommand("EXDIP;", SendKindEnter, 1, 0));
   state.promptState = 0;

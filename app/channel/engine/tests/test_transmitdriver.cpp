@@ -12,106 +12,18 @@
 #include <utility>
 #include <vector>
 
-#include "channelengine.h"
+#include "enginebench.h"
 #include "prefs.h"
-#include "pxtest_dir.h"
-#include "target.h"
 
 namespace {
 
-class TRecordingSender : public TSender {
- public:
-  int SendLine(const char* line, int kind, unsigned flags, int append) override {
-    sent.push_back(line);
-    return answer ? answer(line) : 1;
-  }
-  int SendNextQueued() override {
-    ++queuedSent;
-    return 1;
-  }
-  int QueuedCount() const override { return queued; }
-  void ConnectTerminal(int user, unsigned flags) override { ++connects; }
-  int IsCommandContinued(const char* text) override { return 0; }
-  void ReportScriptError(std::string& out, const char* format, ...) override { out += std::string("## ") + format + "\n"; }
-
-  std::function<int(const std::string&)> answer;
-  std::vector<std::string> sent;
-  int queued = 0, queuedSent = 0, connects = 0;
-};
-
-class TRecordingLines : public TLinePath {
- public:
-  void WriteLocalLine(const char* text) override { local.push_back(text); }
-  std::vector<std::string> local;
-};
-
-// The control dialog is played as the program's does for a take-over: it
-// reports code 22 back at once.
-class TRecordingView : public TChannelView {
- public:
-  void NotifyTransmitDlg(int event, int value, const char* message) override {
-    if (event == 22 && driver) driver->ReportTransmitControl(22);
-  }
-  int LockByScheduler(int on) override {
-    locks.push_back(on);
-    return 1;
-  }
-  TTransmitDriver* driver = nullptr;
-  std::vector<int> locks;
-};
-
-class TRecordingHost : public TChannelHost {
- public:
-  void NotifyPlugins(int code, unsigned value) override { plugins.push_back({code, (int)value}); }
-  TChannelEngine* EngineOf(int number) override {
-    auto found = engines.find(number);
-    return found == engines.end() ? nullptr : found->second;
-  }
-  std::vector<std::pair<int, int>> plugins;
-  std::map<int, TChannelEngine*> engines;
-};
-
-class TTestChannel : public TTransmitChannel {
- public:
-  int PortState() const override { return port; }
-  int IsConnected() const override { return connected; }
-  int port = PORT_CONNECTED;
-  int connected = 1;
-};
-
-// One channel's engine with recording parts.
-struct TBench {
-  explicit TBench(int number) : engine(Parts(number)) {
-    engine.transmit.SetChannel(&channel);
-    view.driver = &engine.transmit;
+// One channel's driver with recording sending and line path, at the prompt
+// of a connected port.
+struct TBench : TEngineBench {
+  explicit TBench(int number) : TEngineBench(number, std::string(), StandInSend | StandInLines) {
+    port.state = PORT_CONNECTED;
     state.promptState = 2;
   }
-  TEngineParts Parts(int number) {
-    TEngineParts parts;
-    parts.state = &state;
-    parts.view = &view;
-    parts.host = &host;
-    parts.send = &sender;
-    parts.lines = &lines;
-    parts.number = number;
-    return parts;
-  }
-  TTransmitDriver& Driver() { return engine.transmit; }
-  // The dialog events of this kind.
-  std::vector<std::string> Events(int kind) {
-    std::vector<std::string> out;
-    for (const auto& e : Driver().TransmitDlgEvents())
-      if (e.event == kind) out.push_back(e.message);
-    return out;
-  }
-
-  TChannelState state;
-  TRecordingSender sender;
-  TRecordingLines lines;
-  TRecordingView view;
-  TRecordingHost host;
-  TTestChannel channel;
-  TChannelEngine engine;
 };
 
 class TransmitDriverTest : public ::testing::Test {
@@ -167,7 +79,7 @@ TEST_F(TransmitDriverTest, AutoTransmitSendsWhatTheStateAllows) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TBench bench(1);
-    bench.channel.port = row.port;
+    bench.port.state = row.port;
     bench.state.promptState = row.prompt;
     bench.Driver().Breakpoints().doComments = row.doComments;
     bench.sender.answer = [&](const std::string& line) {
@@ -233,13 +145,13 @@ TEST_F(TransmitDriverTest, ControlCodesPauseOrEndTheTransmission) {
     TTransmitState* level = bench.Driver().Transmission();
     bench.state.promptState = row.prompt;
     bench.sender.queued = 1;
-    bench.host.plugins.clear();
+    bench.host.notified.clear();
     bench.Driver().OnTransmitControl(row.code);
     EXPECT_EQ(row.stateAfter, bench.state.transmissionState);
     EXPECT_EQ(row.running, bench.Driver().Transmission() != nullptr);
     EXPECT_EQ(row.flags, bench.state.fTrm & (TrmPaused | TrmTakenOver));
     const std::vector<std::pair<int, int>> told = {row.plugin};
-    EXPECT_EQ(told, bench.host.plugins);
+    EXPECT_EQ(told, bench.host.notified);
     EXPECT_EQ(row.queuedSent, bench.sender.queuedSent);
     EXPECT_EQ(0, bench.view.locks.back());
     // A taken-over stack belongs to the other channel: it is not freed here.
@@ -354,7 +266,7 @@ TEST_F(TransmitDriverTest, ASwitchIsRefusedWhereItCannotGo) {
     SCOPED_TRACE(row.name);
     TBench first(1), second(2);
     first.host.engines = {{1, &first.engine}, {2, &second.engine}};
-    second.channel.connected = row.connected;
+    second.port.commUp = row.connected;
     if (row.busy) {
       ASSERT_EQ(1, second.Driver().TransmitFile(Write("busy.txt", "EXA;\r\n").c_str(), 1));
     }

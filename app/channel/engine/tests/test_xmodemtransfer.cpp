@@ -54,7 +54,7 @@ class XModemTransferTest : public ::testing::Test {
   TEngineBench bench{3};
   TSwitchLink peer;
   TXModemTransfer& xmodem = bench.engine.xmodem;
-  TXModemRecord record{bench};
+  TXModemRecord record;
 };
 
 // The port goes into the transfer before it counts as running, and comes
@@ -68,8 +68,8 @@ TEST_F(XModemTransferTest, ThePortSwitchesAroundTheRunningTransfer) {
   EXPECT_TRUE(peer.switches.empty()) << "preparing leaves the port alone";
   xmodem.Begin();
   EXPECT_EQ(std::vector<int>{1}, peer.switches);
-  EXPECT_EQ(std::vector<int>{PORT_XMODEM}, record.ports);
-  EXPECT_EQ(PORT_XMODEM, bench.portState);
+  EXPECT_EQ(std::vector<int>{PORT_XMODEM}, bench.port.changes);
+  EXPECT_EQ(PORT_XMODEM, bench.port.state);
   EXPECT_EQ(1, xmodem.IsActive());
   EXPECT_EQ(1, record.started);
   EXPECT_EQ(1, bench.host.commandRefreshes);
@@ -80,8 +80,8 @@ TEST_F(XModemTransferTest, ThePortSwitchesAroundTheRunningTransfer) {
   for (int i = 0; i < 10 && xmodem.IsActive(); ++i) EXPECT_EQ(1, xmodem.Receive(refusal, sizeof refusal));
   ASSERT_EQ(TXModemTransfer::Ready, xmodem.GetState());
   EXPECT_EQ((std::vector<int>{1, 0}), peer.switches);
-  EXPECT_EQ((std::vector<int>{PORT_XMODEM, PORT_CONNECTED}), record.ports);
-  EXPECT_EQ(PORT_CONNECTED, bench.portState);
+  EXPECT_EQ((std::vector<int>{PORT_XMODEM, PORT_CONNECTED}), bench.port.changes);
+  EXPECT_EQ(PORT_CONNECTED, bench.port.state);
   EXPECT_EQ((std::vector<int>{0, 1}), activeAtRefresh);
   EXPECT_EQ(0, xmodem.IsActive());
   EXPECT_EQ(2, bench.host.commandRefreshes);
@@ -116,7 +116,7 @@ TEST_F(XModemTransferTest, TheOperatorsEnd) {
     TEngineBench own(4);
     TSwitchLink link;
     own.Attach(&link);
-    TXModemRecord seen(own);
+    TXModemRecord seen;
     TXModemTransfer& transfer = own.engine.xmodem;
     transfer.SetObserver(&seen);
     ASSERT_EQ(1, transfer.Prepare(Write("abort.bin", std::string(300, 'a')).c_str(), 1)) << row.name;
@@ -135,7 +135,7 @@ TEST_F(XModemTransferTest, TheOperatorsEnd) {
     EXPECT_EQ(0, transfer.IsActive()) << row.name;
     EXPECT_EQ((size_t)row.ends, seen.ends.size()) << row.name;
     if (row.begin) {
-      EXPECT_EQ(PORT_CONNECTED, own.portState) << row.name;
+      EXPECT_EQ(PORT_CONNECTED, own.port.state) << row.name;
     }
   }
 }
