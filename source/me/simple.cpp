@@ -39,8 +39,8 @@ int FetchResult(TChannel* channel, MMLSENDRESULT* result) {
     memset(&result->buffer, 0, sizeof *result - offsetof(MMLSENDRESULT, buffer));
     return 0;
   }
-  // A reply that has not begun yet is an empty text, not unmapped memory.
-  if (!sink->CommitFirstPage()) {
+  // A reply not ended yet (or not begun) walks to an end line all the same.
+  if (!sink->EndLineBehind()) {
     channel->lastError = MMLERR_NOMEMORY;
     return 0;
   }

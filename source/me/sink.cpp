@@ -145,6 +145,9 @@ bool TSink::Store(const char* text, bool endLine) {
   }
   memcpy(buffer + used, text, length);
   used += length;
+  // A client may walk the buffer before the printout ends (a reply fetched
+  // unfinished): an end line always follows the last stored line.
+  if (!endLine) memcpy(buffer + used, kEndLine, kEndLineSize);
   return true;
 }
 
@@ -212,11 +215,14 @@ void TSink::Detach() {
   lines = 0;
 }
 
-bool TSink::CommitFirstPage() {
+bool TSink::EndLineBehind() {
   if (!buffer) return false;
-  if (committed) return true;
-  if (!VirtualAlloc(buffer, PageSize(), MEM_COMMIT, PAGE_READWRITE)) return false;
-  committed = PageSize();
+  if (Complete()) return true;
+  while (committed < used + kEndLineSize) {
+    if (!VirtualAlloc(buffer + committed, PageSize(), MEM_COMMIT, PAGE_READWRITE)) return false;
+    committed += PageSize();
+  }
+  memcpy(buffer + used, kEndLine, kEndLineSize);
   return true;
 }
 

@@ -34,9 +34,10 @@ class TSink {
   void HandOver();
   // The client freed the buffer this sink may still be filling: forget it.
   void Detach();
-  // Commits the first page, so a buffer handed out before anything was
-  // stored reads as an empty text.
-  bool CommitFirstPage();
+  // Makes the buffer walkable as it stands: the first page committed and,
+  // when the printout has not ended, an end line behind the stored lines
+  // (not counted in them), so a client handed it unfinished stops there.
+  bool EndLineBehind();
 
   // Held while a sink's notification runs: a sink that the client removes
   // from inside its own notification is deleted when the notification ends.

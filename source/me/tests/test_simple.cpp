@@ -227,6 +227,94 @@ TEST_F(Simple, TransmitFileSendsACommandFile) {
   EXPECT_EQ(1, MML_ISimple_FreeResult(channel, &result));
 }
 
+// ------------------------------------- unfinished, cut and slow replies
+
+namespace {
+
+// What a client reads walking a reply with MML_ISimple_GetNextLine until it
+// returns null; `overran` when the walk leaves the buffer's committed memory
+// (or runs on through thousands of empty lines) before it met an end line,
+// where a client faults or reads garbage.
+struct TWalk {
+  std::vector<std::string> lines;
+  bool overran = false;
+};
+
+TWalk Walk(const char* buffer) {
+  TWalk walk;
+  for (const char* line = buffer; line; line = MML_ISimple_GetNextLine(line)) {
+    MEMORY_BASIC_INFORMATION info;
+    if (!VirtualQuery(line, &info, sizeof info) || info.State != MEM_COMMIT || walk.lines.size() > 5000) {
+      walk.overran = true;
+      break;
+    }
+    const char* regionEnd = (const char*)info.BaseAddress + info.RegionSize;
+    if (!memchr(line, 0, (size_t)(regionEnd - line))) {
+      walk.overran = true;
+      break;
+    }
+    walk.lines.push_back(line);
+  }
+  return walk;
+}
+
+// The body of a walk: the lines after the first (the header line).
+std::vector<std::string> Body(const TWalk& walk) {
+  if (walk.lines.size() < 2) return {};
+  return std::vector<std::string>(walk.lines.begin() + 1, walk.lines.end() - 1);
+}
+
+}  // namespace
+
+// A reply that has not ended when the time-out runs out is handed over as
+// far as it came, and a client walking it stops at an end line.
+TEST_F(Simple, AnUnfinishedReplyWalksToAnEndLine) {
+  // Neither answers with a prompt: the reply never ends.
+  emulator.AddRawCommand("SILNT", "", "");
+  emulator.AddRawCommand("HALFP", "\r\nPART LINE 1\r\nPART LINE 2\r\n", "");
+  struct {
+    const char* name;
+    DWORD flags;
+    const char* command;
+    DWORD timeout;
+    std::vector<std::string> body;  // the lines after the header line
+  } cases[] = {
+      {"nothing came, no wait, worker", MML_OPEN_THREAD, "SILNT;", 0, {}},
+      {"nothing came, 300 ms, worker", MML_OPEN_THREAD, "SILNT;", 300, {}},
+      {"nothing came, 300 ms, client thread", 0, "SILNT;", 300, {}},
+      {"two lines came, worker", MML_OPEN_THREAD, "HALFP;", 0, {"PART LINE 1", "PART LINE 2"}},
+      {"two lines came, client thread", 0, "HALFP;", 0, {"PART LINE 1", "PART LINE 2"}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    TMmlRecorder recorder;
+    TMmlChannel channel(port);
+    ASSERT_TRUE(OpenVerified(channel, row.flags, recorder)) << channel.LastError();
+    MMLSENDRESULT result = NewResult();
+    ASSERT_EQ(1, MML_ISimple_SendCommand(channel, row.command, row.timeout, &result)) << channel.LastError();
+    ASSERT_NE(nullptr, result.buffer);
+    // Fetched again until what the exchange sent is in: the same buffer.
+    char* first = result.buffer;
+    ASSERT_TRUE(PumpUntil([&] {
+      DWORD wanted = row.body.empty() ? 0 : (DWORD)(1 + row.body.size());
+      return MML_ISimple_GetResult(channel, 50, &result) == 1 && result.lines >= wanted;
+    })) << result.lines;
+    EXPECT_EQ(first, result.buffer);
+    EXPECT_EQ(0u, result.flags & MML_PF_COMPLETE);
+
+    TWalk walk = Walk(result.buffer);
+    ASSERT_FALSE(walk.overran) << walk.lines.size() << " lines read before the walk left the buffer";
+    ASSERT_FALSE(walk.lines.empty());
+    EXPECT_EQ(kEnd, walk.lines.back());
+    // The counts say how far the reply came; the end line is not in them.
+    std::vector<std::string> read(walk.lines.begin(), walk.lines.end() - 1);
+    EXPECT_EQ(read.size(), result.lines) << Text(walk.lines);
+    EXPECT_EQ(BytesOf(read), result.used) << Text(walk.lines);
+    EXPECT_EQ(row.body, Body(walk)) << Text(walk.lines);
+    ASSERT_EQ(1, MML_ISimple_FreeResult(channel, &result));
+  }
+}
+
 // ------------------------------------------------------- sink interface
 
 TEST_F(Simple, OneReplyLineAndALonePrompt) {

@@ -932,7 +932,7 @@ TEST_F(SinkTest, AReplyThatHasNotBegunIsAnEmptyBufferThatFillsLater) {
   EXPECT_EQ(0u, result.used);
   EXPECT_EQ(0u, result.lines);
   EXPECT_EQ(0u, result.flags & MML_PF_COMPLETE);
-  EXPECT_STREQ("", result.buffer) << "readable, and empty";
+  EXPECT_EQ(std::vector<std::string>({kEnd}), LinesOf(result.buffer)) << "walks as empty: the end line alone";
 
   FeedChannel(channel, {{'S', "SLOW;"}, {'L', "AT LAST", 0, 1}, {'E'}});
   char* first = result.buffer;
