@@ -256,7 +256,8 @@ class TChannel {
   void HandlePiece(bool complete);
   void PromptFound();
   void StartSinkLog();
-  void CloseSinkLog();
+  // `portClosed`: the connection is gone, and a reply not yet ended is cut.
+  void CloseSinkLog(bool portClosed = false);
   bool InReleasedState() const;
   // Text matching against the target's lists.
   static bool IsConfirmReply(const char* line, const char* list);

@@ -70,7 +70,7 @@ HMMLSINK HandleOf(TSink* sink) { return static_cast<HMMLSINK>(static_cast<TSinkE
 
 TSink::TSink(TChannel* channel)
     : channel(channel), error(0), buffer(0), committed(0), used(0), lines(0), open(false), ownsBuffer(false),
-      flags(0), savedFlags(0), faultCode(0), fillsHandedBuffer(false), depth(0), doomed(false), full(false) {
+      flags(0), savedFlags(0), faultCode(0), fillsHandedBuffer(false), depth(0), doomed(false), full(false), cut(false) {
   header[0] = 0;
   Reserve();
 }
@@ -120,6 +120,7 @@ void TSink::StartPrintout(const char* headerText, int spontaneous) {
   lines = 0;
   faultCode = 0;
   full = false;
+  cut = false;
   open = true;
   lstrcpynA(header, spontaneous || !headerText ? "" : headerText, SINK_HEADER_SIZE);
 }
@@ -190,6 +191,19 @@ int TSink::EndPrintout() {
   return 1;
 }
 
+void TSink::Cut() {
+  bool begun = open;
+  open = false;
+  cut = true;
+  error = MMLERR_PORT_CLOSED;
+  if (!buffer) return;
+  if (begun) {
+    StoreHeaderLineFirst();
+    TrimTrailingBlankLines();
+  }
+  Store(kEndLine, true);
+}
+
 DWORD TSink::CanReceive() { return 1; }
 
 void TSink::Event(int) {}
@@ -217,7 +231,7 @@ void TSink::Detach() {
 
 bool TSink::EndLineBehind() {
   if (!buffer) return false;
-  if (Complete()) return true;
+  if (Finished()) return true;
   while (committed < used + kEndLineSize) {
     if (!VirtualAlloc(buffer + committed, PageSize(), MEM_COMMIT, PAGE_READWRITE)) return false;
     committed += PageSize();
@@ -359,10 +373,14 @@ void TSinkSet::Start(const char* header, int spontaneous) {
     if (sink) sink->StartPrintout(header, spontaneous);
 }
 
-void TSinkSet::End() {
+void TSinkSet::End(bool portClosed) {
+  bool pending = resultPending;
   resultPending = false;
   if (result) {
-    result->EndPrintout();
+    if (portClosed && (pending || result->open))
+      result->Cut();
+    else
+      result->EndPrintout();
     channel->lastError = result->error;
     channel->WakeWaiter(WAIT_RESULT);
   }

@@ -28,6 +28,12 @@ class TSink {
   virtual void Event(int code);
 
   bool Complete() const { return (flags & MML_PF_COMPLETE) != 0; }
+  // Complete, or cut off by the connection's end: nothing more will come.
+  bool Finished() const { return Complete() || cut; }
+  bool WasCut() const { return cut; }
+  // The connection ended before the printout did (or before it began): it
+  // ends with its end line but without the complete flag, error 16.
+  void Cut();
   void AddFlags(DWORD more) { flags |= more; }
   void SetFaultCode(int code);
   // The client takes the buffer: the sink keeps writing nowhere into it.
@@ -79,6 +85,7 @@ class TSink {
   bool doomed;
   // The printout reached 1 MB: it stops there, later lines are dropped.
   bool full;
+  bool cut;
 };
 
 class TSinkLog : public TSink {
@@ -122,7 +129,8 @@ class TSinkSet {
   void Start(const char* header, int spontaneous);
   // The result sink (no longer pending) ends its printout, its error becomes
   // the channel's and a waiter of kind 2 is woken; then every sink ends.
-  void End();
+  // With `portClosed` a reply that was pending or open is cut instead.
+  void End(bool portClosed = false);
   // A received line (or, type 7, a raw chunk of `length` bytes).
   void Line(const char* text, int type, int complete, int length);
   // Printout flags and fault codes go to every sink with an open printout.

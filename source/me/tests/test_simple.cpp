@@ -315,6 +315,56 @@ TEST_F(Simple, AnUnfinishedReplyWalksToAnEndLine) {
   }
 }
 
+// A reply cut off by a dropped connection fails with error 16, and the
+// record holds what came, ended by an end line, without the complete flag.
+TEST_F(Simple, AReplyCutByADroppedLinkFailsWithTheLinesKept) {
+  emulator.AddCommand("LONGP", {"LINE 1", "LINE 2", "LINE 3", "LINE 4", "LINE 5", "LINE 6"});
+  const unsigned long long header = 2 + 51 + 2;  // "\r\n", header line, "\r\n"
+  struct {
+    const char* name;
+    unsigned long long cut;  // bytes of the answer sent before the drop
+    std::vector<std::string> body;
+  } cases[] = {
+      {"before the first byte", 0, {}},
+      {"after the header", header, {}},
+      {"in the fourth line", header + 3 * 8 + 2, {"LINE 1", "LINE 2", "LINE 3", "LI"}},
+      {"before the prompt", header + 6 * 8 + 5, {"LINE 1", "LINE 2", "LINE 3", "LINE 4", "LINE 5", "LINE 6", "END"}},
+  };
+  for (DWORD flags : {DWORD(MML_OPEN_THREAD), DWORD(0)}) {
+    for (const auto& row : cases) {
+      SCOPED_TRACE(std::string(row.name) + (flags ? ", worker" : ", client thread"));
+      TMmlRecorder recorder;
+      TMmlChannel channel(port);
+      ASSERT_TRUE(OpenVerified(channel, flags, recorder)) << channel.LastError();
+      emulator.DropNextPrintout(row.cut);
+      MMLSENDRESULT result = NewResult();
+      EXPECT_EQ(0, MML_ISimple_SendCommand(channel, "LONGP;", kTimeout, &result));
+      EXPECT_EQ((DWORD)MMLERR_PORT_CLOSED, channel.LastError());
+      EXPECT_TRUE(PumpUntil([&] { return recorder.HasMaster(SWP_REMOTECLOSED); }));
+      ASSERT_NE(nullptr, result.buffer);
+      EXPECT_EQ(0u, result.flags & MML_PF_COMPLETE);
+      TWalk walk = Walk(result.buffer);
+      ASSERT_FALSE(walk.overran) << walk.lines.size() << " lines read before the walk left the buffer";
+      ASSERT_FALSE(walk.lines.empty());
+      EXPECT_EQ(kEnd, walk.lines.back());
+      EXPECT_EQ(walk.lines.size() - 1, result.lines) << Text(walk.lines);
+      EXPECT_EQ(BytesOf(walk.lines), result.used) << Text(walk.lines);
+      EXPECT_EQ(row.body, Body(walk)) << Text(walk.lines);
+
+      // Asked again, the same answer at once.
+      MMLSENDRESULT again = NewResult();
+      again.commandNumber = result.commandNumber;
+      DWORD start = GetTickCount();
+      EXPECT_EQ(0, MML_ISimple_GetResult(channel, kTimeout, &again));
+      EXPECT_LT(GetTickCount() - start, kTimeout / 2);
+      EXPECT_EQ((DWORD)MMLERR_PORT_CLOSED, channel.LastError());
+      EXPECT_EQ(result.buffer, again.buffer);
+      ASSERT_EQ(1, MML_ISimple_FreeResult(channel, &result));
+      EXPECT_TRUE(emulator.Client(emulator.ClientCount()).dropped);
+    }
+  }
+}
+
 // ------------------------------------------------------- sink interface
 
 TEST_F(Simple, OneReplyLineAndALonePrompt) {
