@@ -227,6 +227,10 @@ class TChannel {
   // send: the window's thread may call the module, and the worker does
   // nothing else meanwhile.
   bool SendToWindow(HWND window, UINT message, WPARAM code, LPARAM record, DWORD_PTR* reply);
+  // A client's sink callback. On the worker the channel lock is let go for
+  // it as for a window: a callback that takes seconds must not keep the
+  // client's other threads (a command waiting for its reply) from the lock.
+  DWORD CallSink(MMLSINKPROC callback, DWORD code, SinkCallbackRecord* record);
   bool HasWorker() const { return worker.Running(); }
   bool OnOwnThread() const;
   bool WindowBound() const { return ownWindow != 0 && boundWindow; }

@@ -263,7 +263,7 @@ TSinkExt::TSinkExt(TChannel* channel, const MmlSinkRecord& record)
 DWORD TSinkExt::UserValue() { return userValue; }
 
 DWORD TSinkExt::Notify(DWORD code, SinkCallbackRecord* record) {
-  if (callback) return callback(code, record);
+  if (callback) return channel ? channel->CallSink(callback, code, record) : callback(code, record);
   if (!window || !message) return 0;
   DWORD_PTR reply = 0;
   if (!channel->SendToWindow(window, message, code, (LPARAM)record, &reply)) {

@@ -4,6 +4,7 @@
 // freed, the interfaces' errors, and raw bytes passed both ways.
 #include "mmltest.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,47 @@ TEST_F(Simple, AReplyCutByADroppedLinkFailsWithTheLinesKept) {
   }
 }
 
+// A client's sink that takes its time over a notification does not cost
+// the waiting command its reply.
+TEST_F(Simple, ASlowSinkKeepsTheReply) {
+  struct {
+    const char* name;
+    DWORD code;  // the notification that takes its time (0: none)
+    DWORD sleep;
+  } cases[] = {
+      {"fast", 0, 0},
+      {"printout, 2.5 s", SWP_PRINTOUT, 2500},
+      {"printout, 4 s", SWP_PRINTOUT, 4000},
+      {"a line, 3 s", SWP_RECEIVED, 3000},
+  };
+  TMmlRecorder recorder;
+  TMmlChannel channel(port);
+  ASSERT_TRUE(OpenVerified(channel, MML_OPEN_THREAD, recorder)) << channel.LastError();
+  ASSERT_NE(nullptr, AttachSink(channel, recorder));
+  std::vector<std::string> fast;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    size_t printouts = recorder.PrintoutCount();
+    std::atomic<bool> slept(false);
+    recorder.onSink = [&](DWORD code, SinkCallbackRecord*) {
+      if (code != row.code || slept.exchange(true)) return;
+      Sleep(row.sleep);
+    };
+    MMLSENDRESULT result = NewResult();
+    ASSERT_EQ(1, MML_ISimple_SendCommand(channel, "ALLIP;", kTimeout, &result)) << channel.LastError();
+    EXPECT_EQ((DWORD)MML_PF_COMPLETE, result.flags & MML_PF_COMPLETE);
+    TWalk walk = Walk(result.buffer);
+    ASSERT_FALSE(walk.overran);
+    EXPECT_EQ(kEnd, walk.lines.back());
+    EXPECT_EQ(std::vector<std::string>({"ALARM LIST", "", "NO ALARMS", "END"}), Body(walk)) << Text(walk.lines);
+    ASSERT_EQ(1, MML_ISimple_FreeResult(channel, &result));
+    // The sink has had its printout before the next row.
+    ASSERT_TRUE(PumpUntil([&] { return recorder.PrintoutCount() > printouts; }, kTimeout));
+    EXPECT_EQ(row.code != 0, slept);
+    recorder.onSink = nullptr;
+  }
+}
+
 // ------------------------------------------------------- sink interface
 
 TEST_F(Simple, OneReplyLineAndALonePrompt) {
@@ -412,8 +454,8 @@ TEST_F(Simple, PrintoutsTakenAndFreed) {
   char* left = 0;
   std::vector<int> results;
   std::vector<DWORD> errors;
-  // Notifications come on the channel's worker, which holds the channel
-  // mutex: the take inside one is the client's only chance.
+  // Notification 53 is the client's only chance to take the printout: the
+  // sink starts afresh when it returns.
   recorder.onSink = [&](DWORD code, SinkCallbackRecord* record) {
     if (code != SWP_PRINTOUT) return;
     char* buffer = (char*)record->printout;
