@@ -521,6 +521,13 @@ bool TChannel::SendToWindow(HWND window, UINT message, WPARAM code, LPARAM recor
   return sent;
 }
 
+DWORD TChannel::CallSink(MMLSINKPROC callback, DWORD code, SinkCallbackRecord* record) {
+  int held = HasWorker() && OnOwnThread() ? worker.LetGo() : 0;
+  DWORD answer = callback(code, record);
+  worker.TakeBack(held);
+  return answer;
+}
+
 // ------------------------------------------------------------ notifications
 
 DWORD TChannel::NotifyMaster(DWORD code, DWORD value) {

@@ -364,7 +364,11 @@ MMLAPI int WINAPI MML_ISink_FreePrintout(HCHANNEL channel, HMMLSINK sink, char* 
 MMLAPI const char* WINAPI MML_ISink_GetNextLine(const char* line);
 MMLAPI DWORD WINAPI MML_ISink_GetUserData(HCHANNEL channel, HMMLSINK sink);
 
-// Simple interface.
+// Simple interface. A reply handed over before it ended (time-out) has no
+// complete flag; its counts say how far it came, and a walk of it still
+// stops at an end line. A reply cut off by the connection's end gives 0 with
+// error 16, yet the record holds what came (ended by an end line) and the
+// client frees it with MML_ISimple_FreeResult as after a success.
 MMLAPI int WINAPI MML_ISimple_SendCommand(HCHANNEL channel, const char* command, DWORD timeout,
                                           MMLSENDRESULT* result);
 MMLAPI int WINAPI MML_ISimple_GetResult(HCHANNEL channel, DWORD timeout, MMLSENDRESULT* result);

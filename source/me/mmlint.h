@@ -227,6 +227,10 @@ class TChannel {
   // send: the window's thread may call the module, and the worker does
   // nothing else meanwhile.
   bool SendToWindow(HWND window, UINT message, WPARAM code, LPARAM record, DWORD_PTR* reply);
+  // A client's sink callback. On the worker the channel lock is let go for
+  // it as for a window: a callback that takes seconds must not keep the
+  // client's other threads (a command waiting for its reply) from the lock.
+  DWORD CallSink(MMLSINKPROC callback, DWORD code, SinkCallbackRecord* record);
   bool HasWorker() const { return worker.Running(); }
   bool OnOwnThread() const;
   bool WindowBound() const { return ownWindow != 0 && boundWindow; }
@@ -256,7 +260,8 @@ class TChannel {
   void HandlePiece(bool complete);
   void PromptFound();
   void StartSinkLog();
-  void CloseSinkLog();
+  // `portClosed`: the connection is gone, and a reply not yet ended is cut.
+  void CloseSinkLog(bool portClosed = false);
   bool InReleasedState() const;
   // Text matching against the target's lists.
   static bool IsConfirmReply(const char* line, const char* list);

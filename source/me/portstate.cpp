@@ -178,7 +178,7 @@ void TChannel::ResetForEvent(bool closesPort) {
   prompt.Reset();
   portState.ClearCredentials();
   if (!HasWorker()) waitFlag = 0;
-  CloseSinkLog();
+  CloseSinkLog(closesPort);
   if (closesPort) {
     if (lowerState == LL_OPEN || lowerState == LL_OPENING) {
       if (CAClose(handle, 1)) {

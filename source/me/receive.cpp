@@ -271,9 +271,9 @@ void TChannel::StartSinkLog() {
   sinks.Start(spontaneous ? "" : sender.LastCommand(), spontaneous ? 1 : 0);
 }
 
-void TChannel::CloseSinkLog() {
+void TChannel::CloseSinkLog(bool portClosed) {
   MmlTrace("[%d] --- CloseSinkLog()", sequence);
-  sinks.End();
+  sinks.End(portClosed);
 }
 
 void TChannel::PromptFound() {

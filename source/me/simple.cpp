@@ -19,7 +19,7 @@ namespace {
 bool ResultComplete(TChannel* channel, void* context) {
   DWORD commandNumber = *static_cast<DWORD*>(context);
   TSinkLog* sink = channel->sinks.Result();
-  return sink && sink->commandNumber == commandNumber && sink->Complete();
+  return sink && sink->commandNumber == commandNumber && sink->Finished();
 }
 
 int FetchResult(TChannel* channel, MMLSENDRESULT* result) {
@@ -34,13 +34,16 @@ int FetchResult(TChannel* channel, MMLSENDRESULT* result) {
     return 0;
   }
   channel->lastError = sink->error;
-  if (channel->lastError) return 0;
+  // A reply cut off by the connection's end fails, but what came of it is
+  // the client's as it would be after a success.
+  bool cut = sink->WasCut();
+  if (channel->lastError && !cut) return 0;
   if (!sink->buffer) {
     memset(&result->buffer, 0, sizeof *result - offsetof(MMLSENDRESULT, buffer));
     return 0;
   }
-  // A reply that has not begun yet is an empty text, not unmapped memory.
-  if (!sink->CommitFirstPage()) {
+  // A reply not ended yet (or not begun) walks to an end line all the same.
+  if (!sink->EndLineBehind()) {
     channel->lastError = MMLERR_NOMEMORY;
     return 0;
   }
@@ -51,7 +54,7 @@ int FetchResult(TChannel* channel, MMLSENDRESULT* result) {
   result->faultCode = (DWORD)sink->faultCode;
   sink->ownsBuffer = false;
   MmlRecordHandedBuffer(channel->Handle(), sink->buffer);
-  return 1;
+  return cut ? 0 : 1;
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ HMMLSINK HandleOf(TSink* sink) { return static_cast<HMMLSINK>(static_cast<TSinkE
 
 TSink::TSink(TChannel* channel)
     : channel(channel), error(0), buffer(0), committed(0), used(0), lines(0), open(false), ownsBuffer(false),
-      flags(0), savedFlags(0), faultCode(0), fillsHandedBuffer(false), depth(0), doomed(false), full(false) {
+      flags(0), savedFlags(0), faultCode(0), fillsHandedBuffer(false), depth(0), doomed(false), full(false), cut(false) {
   header[0] = 0;
   Reserve();
 }
@@ -120,6 +120,7 @@ void TSink::StartPrintout(const char* headerText, int spontaneous) {
   lines = 0;
   faultCode = 0;
   full = false;
+  cut = false;
   open = true;
   lstrcpynA(header, spontaneous || !headerText ? "" : headerText, SINK_HEADER_SIZE);
 }
@@ -145,6 +146,9 @@ bool TSink::Store(const char* text, bool endLine) {
   }
   memcpy(buffer + used, text, length);
   used += length;
+  // A client may walk the buffer before the printout ends (a reply fetched
+  // unfinished): an end line always follows the last stored line.
+  if (!endLine) memcpy(buffer + used, kEndLine, kEndLineSize);
   return true;
 }
 
@@ -187,6 +191,19 @@ int TSink::EndPrintout() {
   return 1;
 }
 
+void TSink::Cut() {
+  bool begun = open;
+  open = false;
+  cut = true;
+  error = MMLERR_PORT_CLOSED;
+  if (!buffer) return;
+  if (begun) {
+    StoreHeaderLineFirst();
+    TrimTrailingBlankLines();
+  }
+  Store(kEndLine, true);
+}
+
 DWORD TSink::CanReceive() { return 1; }
 
 void TSink::Event(int) {}
@@ -212,11 +229,14 @@ void TSink::Detach() {
   lines = 0;
 }
 
-bool TSink::CommitFirstPage() {
+bool TSink::EndLineBehind() {
   if (!buffer) return false;
-  if (committed) return true;
-  if (!VirtualAlloc(buffer, PageSize(), MEM_COMMIT, PAGE_READWRITE)) return false;
-  committed = PageSize();
+  if (Finished()) return true;
+  while (committed < used + kEndLineSize) {
+    if (!VirtualAlloc(buffer + committed, PageSize(), MEM_COMMIT, PAGE_READWRITE)) return false;
+    committed += PageSize();
+  }
+  memcpy(buffer + used, kEndLine, kEndLineSize);
   return true;
 }
 
@@ -243,7 +263,7 @@ TSinkExt::TSinkExt(TChannel* channel, const MmlSinkRecord& record)
 DWORD TSinkExt::UserValue() { return userValue; }
 
 DWORD TSinkExt::Notify(DWORD code, SinkCallbackRecord* record) {
-  if (callback) return callback(code, record);
+  if (callback) return channel ? channel->CallSink(callback, code, record) : callback(code, record);
   if (!window || !message) return 0;
   DWORD_PTR reply = 0;
   if (!channel->SendToWindow(window, message, code, (LPARAM)record, &reply)) {
@@ -353,10 +373,14 @@ void TSinkSet::Start(const char* header, int spontaneous) {
     if (sink) sink->StartPrintout(header, spontaneous);
 }
 
-void TSinkSet::End() {
+void TSinkSet::End(bool portClosed) {
+  bool pending = resultPending;
   resultPending = false;
   if (result) {
-    result->EndPrintout();
+    if (portClosed && (pending || result->open))
+      result->Cut();
+    else
+      result->EndPrintout();
     channel->lastError = result->error;
     channel->WakeWaiter(WAIT_RESULT);
   }

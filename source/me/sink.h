@@ -28,15 +28,22 @@ class TSink {
   virtual void Event(int code);
 
   bool Complete() const { return (flags & MML_PF_COMPLETE) != 0; }
+  // Complete, or cut off by the connection's end: nothing more will come.
+  bool Finished() const { return Complete() || cut; }
+  bool WasCut() const { return cut; }
+  // The connection ended before the printout did (or before it began): it
+  // ends with its end line but without the complete flag, error 16.
+  void Cut();
   void AddFlags(DWORD more) { flags |= more; }
   void SetFaultCode(int code);
   // The client takes the buffer: the sink keeps writing nowhere into it.
   void HandOver();
   // The client freed the buffer this sink may still be filling: forget it.
   void Detach();
-  // Commits the first page, so a buffer handed out before anything was
-  // stored reads as an empty text.
-  bool CommitFirstPage();
+  // Makes the buffer walkable as it stands: the first page committed and,
+  // when the printout has not ended, an end line behind the stored lines
+  // (not counted in them), so a client handed it unfinished stops there.
+  bool EndLineBehind();
 
   // Held while a sink's notification runs: a sink that the client removes
   // from inside its own notification is deleted when the notification ends.
@@ -78,6 +85,7 @@ class TSink {
   bool doomed;
   // The printout reached 1 MB: it stops there, later lines are dropped.
   bool full;
+  bool cut;
 };
 
 class TSinkLog : public TSink {
@@ -121,7 +129,8 @@ class TSinkSet {
   void Start(const char* header, int spontaneous);
   // The result sink (no longer pending) ends its printout, its error becomes
   // the channel's and a waiter of kind 2 is woken; then every sink ends.
-  void End();
+  // With `portClosed` a reply that was pending or open is cut instead.
+  void End(bool portClosed = false);
   // A received line (or, type 7, a raw chunk of `length` bytes).
   void Line(const char* text, int type, int complete, int length);
   // Printout flags and fault codes go to every sink with an open printout.

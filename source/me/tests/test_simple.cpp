@@ -4,6 +4,7 @@
 // freed, the interfaces' errors, and raw bytes passed both ways.
 #include "mmltest.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,185 @@ TEST_F(Simple, TransmitFileSendsACommandFile) {
   EXPECT_EQ(1, MML_ISimple_FreeResult(channel, &result));
 }
 
+// ------------------------------------- unfinished, cut and slow replies
+
+namespace {
+
+// What a client reads walking a reply with MML_ISimple_GetNextLine until it
+// returns null; `overran` when the walk leaves the buffer's committed memory
+// (or runs on through thousands of empty lines) before it met an end line,
+// where a client faults or reads garbage.
+struct TWalk {
+  std::vector<std::string> lines;
+  bool overran = false;
+};
+
+TWalk Walk(const char* buffer) {
+  TWalk walk;
+  for (const char* line = buffer; line; line = MML_ISimple_GetNextLine(line)) {
+    MEMORY_BASIC_INFORMATION info;
+    if (!VirtualQuery(line, &info, sizeof info) || info.State != MEM_COMMIT || walk.lines.size() > 5000) {
+      walk.overran = true;
+      break;
+    }
+    const char* regionEnd = (const char*)info.BaseAddress + info.RegionSize;
+    if (!memchr(line, 0, (size_t)(regionEnd - line))) {
+      walk.overran = true;
+      break;
+    }
+    walk.lines.push_back(line);
+  }
+  return walk;
+}
+
+// The body of a walk: the lines after the first (the header line).
+std::vector<std::string> Body(const TWalk& walk) {
+  if (walk.lines.size() < 2) return {};
+  return std::vector<std::string>(walk.lines.begin() + 1, walk.lines.end() - 1);
+}
+
+}  // namespace
+
+// A reply that has not ended when the time-out runs out is handed over as
+// far as it came, and a client walking it stops at an end line.
+TEST_F(Simple, AnUnfinishedReplyWalksToAnEndLine) {
+  // Neither answers with a prompt: the reply never ends.
+  emulator.AddRawCommand("SILNT", "", "");
+  emulator.AddRawCommand("HALFP", "\r\nPART LINE 1\r\nPART LINE 2\r\n", "");
+  struct {
+    const char* name;
+    DWORD flags;
+    const char* command;
+    DWORD timeout;
+    std::vector<std::string> body;  // the lines after the header line
+  } cases[] = {
+      {"nothing came, no wait, worker", MML_OPEN_THREAD, "SILNT;", 0, {}},
+      {"nothing came, 300 ms, worker", MML_OPEN_THREAD, "SILNT;", 300, {}},
+      {"nothing came, 300 ms, client thread", 0, "SILNT;", 300, {}},
+      {"two lines came, worker", MML_OPEN_THREAD, "HALFP;", 0, {"PART LINE 1", "PART LINE 2"}},
+      {"two lines came, client thread", 0, "HALFP;", 0, {"PART LINE 1", "PART LINE 2"}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    TMmlRecorder recorder;
+    TMmlChannel channel(port);
+    ASSERT_TRUE(OpenVerified(channel, row.flags, recorder)) << channel.LastError();
+    MMLSENDRESULT result = NewResult();
+    ASSERT_EQ(1, MML_ISimple_SendCommand(channel, row.command, row.timeout, &result)) << channel.LastError();
+    ASSERT_NE(nullptr, result.buffer);
+    // Fetched again until what the exchange sent is in: the same buffer.
+    char* first = result.buffer;
+    ASSERT_TRUE(PumpUntil([&] {
+      DWORD wanted = row.body.empty() ? 0 : (DWORD)(1 + row.body.size());
+      return MML_ISimple_GetResult(channel, 50, &result) == 1 && result.lines >= wanted;
+    })) << result.lines;
+    EXPECT_EQ(first, result.buffer);
+    EXPECT_EQ(0u, result.flags & MML_PF_COMPLETE);
+
+    TWalk walk = Walk(result.buffer);
+    ASSERT_FALSE(walk.overran) << walk.lines.size() << " lines read before the walk left the buffer";
+    ASSERT_FALSE(walk.lines.empty());
+    EXPECT_EQ(kEnd, walk.lines.back());
+    // The counts say how far the reply came; the end line is not in them.
+    std::vector<std::string> read(walk.lines.begin(), walk.lines.end() - 1);
+    EXPECT_EQ(read.size(), result.lines) << Text(walk.lines);
+    EXPECT_EQ(BytesOf(read), result.used) << Text(walk.lines);
+    EXPECT_EQ(row.body, Body(walk)) << Text(walk.lines);
+    ASSERT_EQ(1, MML_ISimple_FreeResult(channel, &result));
+  }
+}
+
+// A reply cut off by a dropped connection fails with error 16, and the
+// record holds what came, ended by an end line, without the complete flag.
+TEST_F(Simple, AReplyCutByADroppedLinkFailsWithTheLinesKept) {
+  emulator.AddCommand("LONGP", {"LINE 1", "LINE 2", "LINE 3", "LINE 4", "LINE 5", "LINE 6"});
+  const unsigned long long header = 2 + 51 + 2;  // "\r\n", header line, "\r\n"
+  struct {
+    const char* name;
+    unsigned long long cut;  // bytes of the answer sent before the drop
+    std::vector<std::string> body;
+  } cases[] = {
+      {"before the first byte", 0, {}},
+      {"after the header", header, {}},
+      {"in the fourth line", header + 3 * 8 + 2, {"LINE 1", "LINE 2", "LINE 3", "LI"}},
+      {"before the prompt", header + 6 * 8 + 5, {"LINE 1", "LINE 2", "LINE 3", "LINE 4", "LINE 5", "LINE 6", "END"}},
+  };
+  for (DWORD flags : {DWORD(MML_OPEN_THREAD), DWORD(0)}) {
+    for (const auto& row : cases) {
+      SCOPED_TRACE(std::string(row.name) + (flags ? ", worker" : ", client thread"));
+      TMmlRecorder recorder;
+      TMmlChannel channel(port);
+      ASSERT_TRUE(OpenVerified(channel, flags, recorder)) << channel.LastError();
+      emulator.DropNextPrintout(row.cut);
+      MMLSENDRESULT result = NewResult();
+      EXPECT_EQ(0, MML_ISimple_SendCommand(channel, "LONGP;", kTimeout, &result));
+      EXPECT_EQ((DWORD)MMLERR_PORT_CLOSED, channel.LastError());
+      EXPECT_TRUE(PumpUntil([&] { return recorder.HasMaster(SWP_REMOTECLOSED); }));
+      ASSERT_NE(nullptr, result.buffer);
+      EXPECT_EQ(0u, result.flags & MML_PF_COMPLETE);
+      TWalk walk = Walk(result.buffer);
+      ASSERT_FALSE(walk.overran) << walk.lines.size() << " lines read before the walk left the buffer";
+      ASSERT_FALSE(walk.lines.empty());
+      EXPECT_EQ(kEnd, walk.lines.back());
+      EXPECT_EQ(walk.lines.size() - 1, result.lines) << Text(walk.lines);
+      EXPECT_EQ(BytesOf(walk.lines), result.used) << Text(walk.lines);
+      EXPECT_EQ(row.body, Body(walk)) << Text(walk.lines);
+
+      // Asked again, the same answer at once.
+      MMLSENDRESULT again = NewResult();
+      again.commandNumber = result.commandNumber;
+      DWORD start = GetTickCount();
+      EXPECT_EQ(0, MML_ISimple_GetResult(channel, kTimeout, &again));
+      EXPECT_LT(GetTickCount() - start, kTimeout / 2);
+      EXPECT_EQ((DWORD)MMLERR_PORT_CLOSED, channel.LastError());
+      EXPECT_EQ(result.buffer, again.buffer);
+      ASSERT_EQ(1, MML_ISimple_FreeResult(channel, &result));
+      EXPECT_TRUE(emulator.Client(emulator.ClientCount()).dropped);
+    }
+  }
+}
+
+// A client's sink that takes its time over a notification does not cost
+// the waiting command its reply.
+TEST_F(Simple, ASlowSinkKeepsTheReply) {
+  struct {
+    const char* name;
+    DWORD code;  // the notification that takes its time (0: none)
+    DWORD sleep;
+  } cases[] = {
+      {"fast", 0, 0},
+      {"printout, 2.5 s", SWP_PRINTOUT, 2500},
+      {"printout, 4 s", SWP_PRINTOUT, 4000},
+      {"a line, 3 s", SWP_RECEIVED, 3000},
+  };
+  TMmlRecorder recorder;
+  TMmlChannel channel(port);
+  ASSERT_TRUE(OpenVerified(channel, MML_OPEN_THREAD, recorder)) << channel.LastError();
+  ASSERT_NE(nullptr, AttachSink(channel, recorder));
+  std::vector<std::string> fast;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    size_t printouts = recorder.PrintoutCount();
+    std::atomic<bool> slept(false);
+    recorder.onSink = [&](DWORD code, SinkCallbackRecord*) {
+      if (code != row.code || slept.exchange(true)) return;
+      Sleep(row.sleep);
+    };
+    MMLSENDRESULT result = NewResult();
+    ASSERT_EQ(1, MML_ISimple_SendCommand(channel, "ALLIP;", kTimeout, &result)) << channel.LastError();
+    EXPECT_EQ((DWORD)MML_PF_COMPLETE, result.flags & MML_PF_COMPLETE);
+    TWalk walk = Walk(result.buffer);
+    ASSERT_FALSE(walk.overran);
+    EXPECT_EQ(kEnd, walk.lines.back());
+    EXPECT_EQ(std::vector<std::string>({"ALARM LIST", "", "NO ALARMS", "END"}), Body(walk)) << Text(walk.lines);
+    ASSERT_EQ(1, MML_ISimple_FreeResult(channel, &result));
+    // The sink has had its printout before the next row.
+    ASSERT_TRUE(PumpUntil([&] { return recorder.PrintoutCount() > printouts; }, kTimeout));
+    EXPECT_EQ(row.code != 0, slept);
+    recorder.onSink = nullptr;
+  }
+}
+
 // ------------------------------------------------------- sink interface
 
 TEST_F(Simple, OneReplyLineAndALonePrompt) {
@@ -274,8 +454,8 @@ TEST_F(Simple, PrintoutsTakenAndFreed) {
   char* left = 0;
   std::vector<int> results;
   std::vector<DWORD> errors;
-  // Notifications come on the channel's worker, which holds the channel
-  // mutex: the take inside one is the client's only chance.
+  // Notification 53 is the client's only chance to take the printout: the
+  // sink starts afresh when it returns.
   recorder.onSink = [&](DWORD code, SinkCallbackRecord* record) {
     if (code != SWP_PRINTOUT) return;
     char* buffer = (char*)record->printout;

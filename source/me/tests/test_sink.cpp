@@ -659,8 +659,9 @@ TEST_F(SinkTest, UnknownSinkHandles) {
 }
 
 // A client's call while the channel's worker holds the channel lock (here
-// inside a sink notification that waits for the test) fails with error 31
-// after its time-out rather than blocking.
+// inside a master notification that waits for the test) fails with error 31
+// after its time-out rather than blocking. Sink callbacks run without the
+// lock, so the lost connection's notification to the master holds it.
 TEST(SinkOnWorker, ACallWhileTheWorkerHoldsTheLock) {
   TMmlEmulator emulator(MmlEmulatorOptions());
   int port = emulator.Start();
@@ -673,13 +674,14 @@ TEST(SinkOnWorker, ACallWhileTheWorkerHoldsTheLock) {
   HANDLE inside = CreateEventA(0, TRUE, FALSE, 0);
   HANDLE release = CreateEventA(0, TRUE, FALSE, 0);
   volatile LONG entered = 0;
-  recorder.onSink = [&](DWORD, SinkCallbackRecord*) {
-    if (InterlockedExchange(&entered, 1) != 0) return;
+  recorder.onMaster = [&](DWORD code, HCHANNEL) {
+    if (code != SWP_REMOTECLOSED || InterlockedExchange(&entered, 1) != 0) return;
     SetEvent(inside);
     WaitForSingleObject(release, 60000);
   };
   HMMLSINK sink = AttachSink(channel, recorder);
   ASSERT_NE(nullptr, sink) << channel.LastError();
+  emulator.DropNextPrintout(0);
   ASSERT_EQ(1, emulator.SendAlarm("HELD"));
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(inside, 30000)) << "no notification came";
   char buffer[16];
@@ -932,7 +934,7 @@ TEST_F(SinkTest, AReplyThatHasNotBegunIsAnEmptyBufferThatFillsLater) {
   EXPECT_EQ(0u, result.used);
   EXPECT_EQ(0u, result.lines);
   EXPECT_EQ(0u, result.flags & MML_PF_COMPLETE);
-  EXPECT_STREQ("", result.buffer) << "readable, and empty";
+  EXPECT_EQ(std::vector<std::string>({kEnd}), LinesOf(result.buffer)) << "walks as empty: the end line alone";
 
   FeedChannel(channel, {{'S', "SLOW;"}, {'L', "AT LAST", 0, 1}, {'E'}});
   char* first = result.buffer;
