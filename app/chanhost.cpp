@@ -58,6 +58,10 @@ void TFrameChannelHost::TimedStatus(const char* text, int ms) {
   if (frame && frame->statusBar) frame->statusBar->TimePrompt(text, (unsigned)ms);
 }
 
+void TFrameChannelHost::ShowSendMode(int mode) {
+  if (frame && frame->statusBar) frame->statusBar->SetTransmitState(mode);
+}
+
 long TFrameChannelHost::FrameCommand(int id, unsigned code) { return frame ? (long)frame->SendCmd(id, code) : 0; }
 
 int TFrameChannelHost::PostFrameCommand(int id, unsigned code) { return frame ? frame->PostCmd(id, code) : 0; }

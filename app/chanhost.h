@@ -26,6 +26,7 @@ class TFrameChannelHost : public TChannelHost {
   void PromptStatus(const char* text) override;
   void StatusMessage(const char* text) override;
   void TimedStatus(const char* text, int ms) override;
+  void ShowSendMode(int mode) override;
   long FrameCommand(int id, unsigned code = 0) override;
   int PostFrameCommand(int id, unsigned code = 0) override;
   void CloseFrame() override;

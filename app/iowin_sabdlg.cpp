@@ -97,9 +97,7 @@ void TIOWin::TSABOwner::PostCommand(int id) {
 
 void TIOWin::TSABOwner::DlgActivated() {
   win.host.SetActiveWindowType(5);
-  // The host has no call for the send mode's field of the status bar.
-  TQuiskWin* frame = win.host.DialogOwner();
-  if (frame && frame->statusBar) frame->statusBar->SetTransmitState(win.SendMode());
+  win.host.ShowSendMode(win.SendMode());
 }
 
 int RunAskVarDlg(TWin* parent, const char* prompt, char* answer, int size) {

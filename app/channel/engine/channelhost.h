@@ -31,6 +31,8 @@ class TChannelHost {
   virtual void PromptStatus(const char* text) {}
   virtual void StatusMessage(const char* text) {}
   virtual void TimedStatus(const char* text, int ms) {}
+  // The send mode's field of the status bar.
+  virtual void ShowSendMode(int mode) {}
   virtual long FrameCommand(int id, unsigned code = 0) { return 0; }
   virtual int PostFrameCommand(int id, unsigned code = 0) { return 0; }
   virtual void CloseFrame() {}
