@@ -15,7 +15,6 @@
 #include "quiskwin.h"
 #include "targetlib.h"
 
-
 namespace {
 
 void Trace(unsigned flags, const char* format, ...) {
@@ -649,6 +648,3 @@ void TIOWin::ReplyBoundary() {
 
 void TIOWin::Beep() { MessageBeep(0); }
 
-void TIOWin::CommandSent(const char* word) {
-  engine.receive.CommandSent(word);
-}

@@ -75,7 +75,7 @@ TEST(CmdRoadText, CommentsAreStrippedOutsideQuotes) {
   for (const auto& c : cases) {
     char text[200];
     strcpy(text, c.in);
-    TIOWin::StripComments(text);
+    TSendEngine::StripComments(text);
     EXPECT_STREQ(c.out, text) << c.in;
   }
 }
@@ -290,7 +290,7 @@ TEST_F(CmdRoadTest, EleventhQueuedLineIsRefused) {
   EXPECT_EQ(0, win->SendCommand("EXEX:N=11;", 4, 1, 0));
   EXPECT_STREQ("Queue is full, command ignored", win->LastStatusText());
   ASSERT_EQ(10, win->QueuedCount());
-  for (int i = 0; i < 10; ++i) EXPECT_EQ("EXEX:N=" + std::to_string(i + 1) + ";", win->QueuedText(i));
+  for (int i = 0; i < 10; ++i) EXPECT_EQ("EXEX:N=" + std::to_string(i + 1) + ";", win->Engine().send.Queue().Text(i));
   // Each prompt takes the next one.
   ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 11 && win->PromptState() == 2; }));
   EXPECT_EQ(0, win->QueuedCount());
@@ -306,7 +306,7 @@ TEST_F(CmdRoadTest, ConfirmationBehindAWaitingCommandIsSentAtTheRequest) {
   ASSERT_NE(0, win->SendCommand("DELX;", 4, 1, 0));
   ASSERT_NE(0, win->SendCommand("y;", 4, 1, 0));
   EXPECT_EQ(1, win->QueuedCount()) << "the confirmation is merged";
-  EXPECT_EQ((unsigned)TIOWin::SendConfirm, win->QueuedFlags(0) & TIOWin::SendConfirm);
+  EXPECT_EQ((unsigned)TIOWin::SendConfirm, win->Engine().send.Queue().Flags(0) & TIOWin::SendConfirm);
   ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 3 && win->PromptState() == 2; }));
   EXPECT_EQ(std::vector<std::string>({"EXEX;", "DELX;", "Y;"}), Commands(client));
   EXPECT_LE(0, FindPaneLine(win, "EXECUTED"));
@@ -335,19 +335,19 @@ TEST_F(CmdRoadTest, PluginVetoSendsNothing) {
   Attach(&link);
   link.chunks = {"\r\n<", ""};
   ASSERT_TRUE(ReadUntil([&] { return win->PromptState() == 2; }));
-  EXPECT_EQ(0, win->SendLine("DENYA;", 4, TIOWin::SendInteractive, 1) == 1);
+  EXPECT_EQ(0, win->Engine().send.SendLine("DENYA;", 4, TIOWin::SendInteractive, 1) == 1);
   EXPECT_EQ("", link.written);
-  EXPECT_EQ(1, win->SendLine("ALLOW;", 4, TIOWin::SendInteractive, 1));
+  EXPECT_EQ(1, win->Engine().send.SendLine("ALLOW;", 4, TIOWin::SendInteractive, 1));
   EXPECT_EQ("ALLOW;\r", link.written);
 
   // In TTY mode the typed characters are gone before the veto: DEL wipes them.
   link.written.clear();
   win->SetSendMode(TIOWin::ModeTty);
-  win->TypeText("DENYA");
+  win->Engine().send.TypeText("DENYA");
   EXPECT_EQ(0, win->TypeChar('\r'));
   EXPECT_EQ(std::string("DENYA") + std::string(5, '\x7f'), link.written);
   link.written.clear();
-  win->TypeText("OK\r");
+  win->Engine().send.TypeText("OK\r");
   EXPECT_EQ("OK\r", link.written);
 }
 
@@ -402,7 +402,7 @@ TEST_F(CmdRoadTest, OverlongLineSplitsAndNothingOverruns) {
   }
   EXPECT_EQ((size_t)limit, longest);
   EXPECT_EQ(0u, joined.find(text.substr(0, 4000))) << "nothing lost";
-  EXPECT_LE((int)strlen(win->PartialLine()), TIOWin::LineSize);
+  EXPECT_LE((int)strlen(win->Engine().receive.PartialLine()), TIOWin::LineSize);
 }
 
 TEST_F(CmdRoadTest, OrderedReleasesAtThePromptAndLostConnectionsReconnect) {
@@ -509,7 +509,7 @@ TEST_F(CmdRoadTest, EnterInTheInputPaneSends) {
   HWND pane = typed->Handle();
   ASSERT_TRUE(pane);
   std::string log = folder + "\\typed.log";
-  ASSERT_TRUE(win->OpenInputLog(log.c_str()));
+  ASSERT_TRUE(win->Logs().OpenInput(log.c_str()));
   auto type = [&](const char* text) {
     for (const char* p = text; *p; ++p) SendMessageA(pane, WM_CHAR, (WPARAM)(unsigned char)*p, 1);
     SendMessageA(pane, WM_KEYDOWN, VK_RETURN, 1);
@@ -574,7 +574,7 @@ TEST_F(CmdRoadTest, OutputPaneKeepsItsLineLimit) {
 TEST_F(CmdRoadTest, PaneTextIsSavedAtClosing) {
   TScriptLink link;
   Attach(&link);
-  EXPECT_EQ(1, win->CloseDailyLog()) << "no daily log: nothing to close";
+  EXPECT_EQ(1, win->Logs().CloseDaily()) << "no daily log: nothing to close";
   link.chunks = {"\r\nSAVED LINE\r\n", ""};
   win->Receive();
   win->LogRecord().saveOutput = 1;
@@ -595,7 +595,7 @@ TEST_F(CmdRoadTest, FullDiskClosesOnlyTheDailyLog) {
   Attach(&link);
   std::string out = folder + "\\out.log";
   ASSERT_TRUE(win->OpenOutputLog(out.c_str()));
-  ASSERT_TRUE(win->OpenDailyLog(disk.Path("daily.log").c_str()));
+  ASSERT_TRUE(win->Logs().OpenDaily(disk.Path("daily.log").c_str()));
   ASSERT_TRUE(disk.Fill());
   std::string line(8000, 'D');
   link.chunks = {"\r\n", line.substr(0, 79), ""};
@@ -604,8 +604,8 @@ TEST_F(CmdRoadTest, FullDiskClosesOnlyTheDailyLog) {
   link.chunks.push_back("");
   while (!link.chunks.empty()) win->Receive();
   EXPECT_FALSE(win->HasDailyLog());
-  EXPECT_TRUE(win->HasOutputLog());
-  EXPECT_EQ(1, win->CloseDailyLog()) << "no daily log: nothing to close";
+  EXPECT_TRUE(win->Logs().HasOutput());
+  EXPECT_EQ(1, win->Logs().CloseDaily()) << "no daily log: nothing to close";
   win->CloseLogs();
   EXPECT_NE(std::string::npos, ReadFileBytes(out).find("AFTER\n")) << "traffic goes on";
 }
@@ -636,8 +636,8 @@ TEST_F(CmdRoadTest, LogWriteErrorAsksByDriveType) {
     for (int a : c.answers) script.push_back({a});
     DialogAnswerer answerer(script, IDCANCEL, "Tellarc - Error");
     std::string line(6000, 'L');
-    for (int i = 0; i < 80 && win->HasOutputLog(); ++i) win->WriteLine(line.c_str(), 0, 1, 0);
-    EXPECT_FALSE(win->HasOutputLog()) << c.drive;
+    for (int i = 0; i < 80 && win->Logs().HasOutput(); ++i) win->Engine().receive.WriteLine(line.c_str(), 0, 1, 0);
+    EXPECT_FALSE(win->Logs().HasOutput()) << c.drive;
     ASSERT_EQ(c.asked, answerer.Used()) << c.drive;
     for (const auto& seen : answerer.SeenBoxes())
       EXPECT_NE(std::string::npos, seen.text.find("Cannot write log file to '" + log + "'")) << seen.text;

@@ -83,7 +83,7 @@ class TransmitTest : public TEmulatorChannelTest {
   // The messages of the dialog events of this kind.
   std::vector<std::string> Events(int event) {
     std::vector<std::string> out;
-    for (const auto& e : win->TransmitDlgEvents())
+    for (const auto& e : win->Engine().transmit.TransmitDlgEvents())
       if (e.event == event) out.push_back(e.message);
     return out;
   }
@@ -106,7 +106,7 @@ TEST_F(TransmitTest, StartLineBeyondTheEndFails) {
   std::string path = Write("ten.txt", Lines(10));
   EXPECT_EQ(0, win->TransmitFile(path.c_str(), 12));
   EXPECT_EQ(nullptr, win->Transmission());
-  EXPECT_EQ("Cannot start at line 12, only 10 lines in '" + path + "'.", std::string(win->TransmitMessage()));
+  EXPECT_EQ("Cannot start at line 12, only 10 lines in '" + path + "'.", std::string(win->Engine().transmit.TransmitMessage()));
   TTransmitState level(&win->Engine().transmit, nullptr);
   EXPECT_EQ(49, level.StartFile(path.c_str(), 12, nullptr));
   // Line 11 starts and ends at once.
@@ -298,42 +298,42 @@ TEST_F(TransmitTest, LetterTable) {
       {"! @T 5", 0, 0, ""},
   };
   for (const auto& c : cases) {
-    win->NoteTransmitMessage("");
+    win->Engine().transmit.NoteTransmitMessage("");
     char line[200];
     strcpy(line, c.line);
-    EXPECT_EQ(c.result, win->ExecuteAtCommand(line, c.individually)) << c.line;
-    EXPECT_STREQ(c.message, win->TransmitMessage()) << c.line;
+    EXPECT_EQ(c.result, win->Engine().send.At().ExecuteAtCommand(line, c.individually)) << c.line;
+    EXPECT_STREQ(c.message, win->Engine().transmit.TransmitMessage()) << c.line;
     EXPECT_EQ(0, win->DelayKind()) << c.line;
   }
   // "@A" with a sign typed is executed; the switch changes.
   char on[] = "@A +";
-  EXPECT_EQ(2, win->ExecuteAtCommand(on, 1));
+  EXPECT_EQ(2, win->Engine().send.At().ExecuteAtCommand(on, 1));
   EXPECT_EQ(1, win->Traffic().autoConfirm);
 }
 
 TEST_F(TransmitTest, DelaysAndTimes) {
   char ninety[] = "@T 90";
-  EXPECT_EQ(2, win->ExecuteAtCommand(ninety, 0));
+  EXPECT_EQ(2, win->Engine().send.At().ExecuteAtCommand(ninety, 0));
   EXPECT_EQ(1, win->DelayKind());
   EXPECT_EQ(-90, win->Deadline().Remaining());
   // Six digits without colons; a time already passed is tomorrow's.
   char passed[] = "@K 093000";
-  EXPECT_EQ(2, win->ExecuteAtCommand(passed, 0));
+  EXPECT_EQ(2, win->Engine().send.At().ExecuteAtCommand(passed, 0));
   EXPECT_EQ(2, win->DelayKind());
   EXPECT_EQ(-(21 * 3600 + 30 * 60), win->Deadline().Remaining());
   EXPECT_TRUE(HasPaneLine("## Transmission delayed until 09:30:00"));
   int h, m, s;
-  EXPECT_EQ(1, TIOWin::ParseCommandTime("@K 23:59:59", &h, &m, &s));
-  EXPECT_EQ(0, TIOWin::ParseCommandTime("@K 2359", &h, &m, &s));
+  EXPECT_EQ(1, TAtCommands::ParseCommandTime("@K 23:59:59", &h, &m, &s));
+  EXPECT_EQ(0, TAtCommands::ParseCommandTime("@K 2359", &h, &m, &s));
 }
 
 TEST_F(TransmitTest, AnMmlCommandWithAWaitIsCut) {
   char line[] = "EXA:N=1;@/DONE,READY/";
-  EXPECT_EQ(0, win->ExecuteAtCommand(line, 0));
+  EXPECT_EQ(0, win->Engine().send.At().ExecuteAtCommand(line, 0));
   EXPECT_STREQ("EXA:N=1;", line);
   EXPECT_TRUE(win->IsWaitingForText());
   char empty[] = "@//";
-  EXPECT_EQ(2, win->ExecuteAtCommand(empty, 0));
+  EXPECT_EQ(2, win->Engine().send.At().ExecuteAtCommand(empty, 0));
   EXPECT_TRUE(win->IsWaitingForText());
 }
 
@@ -581,15 +581,15 @@ TEST_F(TransmitTest, TheVariableQuestionAnsweredDefaultedAndCancelled) {
   };
   for (const auto& c : cases) {
     char text[64] = "Which exchange?\0EXCH7";
-    win->ClearTransmitDlgEvents();
+    win->Engine().transmit.ClearTransmitDlgEvents();
     DialogAnswerer answers({c.answer}, IDCANCEL, "Tellarc - Transmitting", {nullptr, 120000});
     EXPECT_EQ(1, win->AskVariable(text, sizeof text)) << c.name;
     ASSERT_EQ(1u, answers.Used()) << c.name;
     EXPECT_NE(std::string::npos, answers.Texts()[0].find("Which exchange?")) << c.name;
     EXPECT_STREQ(c.result, text) << c.name;
-    ASSERT_EQ(2u, win->TransmitDlgEvents().size()) << c.name;
-    EXPECT_EQ(8, win->TransmitDlgEvents()[0].event) << c.name;
-    EXPECT_EQ(c.lastEvent, win->TransmitDlgEvents()[1].event) << c.name;
+    ASSERT_EQ(2u, win->Engine().transmit.TransmitDlgEvents().size()) << c.name;
+    EXPECT_EQ(8, win->Engine().transmit.TransmitDlgEvents()[0].event) << c.name;
+    EXPECT_EQ(c.lastEvent, win->Engine().transmit.TransmitDlgEvents()[1].event) << c.name;
     EXPECT_EQ(0u, win->TrmFlags() & TrmModalQuestion) << c.name;
   }
   // The answer is cut to the size given.
