@@ -344,8 +344,6 @@ class TIOWin : public TMdiWin,
   // The input pane follows the send mode (TTY or not).
   void ModeToInputPane();
   void ConnectTerminal(int user, unsigned flags);
-  void ReleaseTerminal(int deferred);
-  void BreakTerminal();
   int IsConfirmation(const char* text);
   void AssembleLines(const char* chunk, int length);
   void ShowMessage(const char* text, unsigned flags = LineLocal);
@@ -358,7 +356,6 @@ class TIOWin : public TMdiWin,
   // Opens a log for appending; 0 when it cannot be opened. The daily log
   // is opened here until its own opening exists.
   int OpenOutputLog(const char* path) { return logs.OpenOutput(path); }
-  int OpenScriptLog(const char* path) { return logs.OpenScript(path); }
   int HasDailyLog() const { return logs.HasDaily(); }
   // The link to the target; null: the channel's own link.
   void SetTargetLink(TTargetLink* link) {
@@ -422,21 +419,9 @@ class TIOWin : public TMdiWin,
   void UpdateTransmitDlg(int event, int value, const char* message);
   void SetTransmitDlgSource(int kind, const char* name) override;
   int TransmitDlgState() const override;
-  int SetWaitTexts(const char* text);
   int IsWaitingForText() const { return (fTrm & TrmWaitText) != 0; }
-  int IncludeFile(const char* path, int firstLine, int individually, const char* display);
-  int OpenLogFile(int kind, const char* path, int echo);
   int OpenDailyLog() { return logs.OpenToday(); }
-  void DelayTransmission(long seconds);
-  void DelayUntil(int h, int m, int s);
-  // Starts the program with these arguments (no command interpreter).
-  int RunExternalProgram(const char* program, const std::vector<std::string>& args);
-  int ScriptConfirm(unsigned flags, const char* text);
-  int AskVariable(char* text, int size);
-  int ScriptPause(unsigned flags, const char* message);
-  int ScriptResume(unsigned flags);
   void ScriptSetEndFlag() { fTrm |= TrmStopAfterLine; }
-  int SwitchChannel(int channel);
   int DelayKind() const { return delayKind; }
   TDeadline& Deadline() { return deadline; }
   int PauseReason() const { return pauseReason; }
@@ -525,8 +510,6 @@ class TIOWin : public TMdiWin,
   int ScriptMessage(unsigned flags, const char* text);
   void SetWaitPrompt(int on, int connect);
   int WaitPromptOn() const { return waitPrompt; }
-  void SetPrompts(const char* list);
-  void RestorePrompts();
   // Traffic switches that only scripts set here.
   int AutoReconnect() const { return autoReconnect; }
   int IgnoresScriptVariables() const { return ignoreVariables; }

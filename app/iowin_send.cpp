@@ -52,10 +52,6 @@ void TIOWin::ModeToInputPane() {
 
 void TIOWin::ConnectTerminal(int user, unsigned flags) { engine.send.ConnectTerminal(user, flags); }
 
-void TIOWin::ReleaseTerminal(int deferred) { engine.send.ReleaseTerminal(deferred); }
-
-void TIOWin::BreakTerminal() { engine.send.BreakTerminal(); }
-
 // ------------------------------------------------------------ text rules
 
 int TIOWin::IsConfirmation(const char* text) { return engine.send.IsConfirmation(text); }

@@ -241,7 +241,7 @@ TEST_F(TransmitTest, TimedDelayCountsMinutesOnTheClock) {
 
 TEST_F(TransmitTest, AnExternalProgramIsWaitedFor) {
   // The program gets its arguments as they are, blanks and quotes too.
-  ASSERT_EQ(1, win->RunExternalProgram(Bin("app_test_transmit.exe").c_str(), {"--gtest_filter=\"none\" x", "a b"}));
+  ASSERT_EQ(1, win->Engine().send.At().RunExternalProgram(Bin("app_test_transmit.exe").c_str(), {"--gtest_filter=\"none\" x", "a b"}));
   EXPECT_EQ(3, win->DelayKind());
   ASSERT_TRUE(ReadUntil([&] {
     win->TransmissionTick();
@@ -583,7 +583,7 @@ TEST_F(TransmitTest, TheVariableQuestionAnsweredDefaultedAndCancelled) {
     char text[64] = "Which exchange?\0EXCH7";
     win->Engine().transmit.ClearTransmitDlgEvents();
     DialogAnswerer answers({c.answer}, IDCANCEL, "Tellarc - Transmitting", {nullptr, 120000});
-    EXPECT_EQ(1, win->AskVariable(text, sizeof text)) << c.name;
+    EXPECT_EQ(1, win->Engine().send.At().AskVariable(text, sizeof text)) << c.name;
     ASSERT_EQ(1u, answers.Used()) << c.name;
     EXPECT_NE(std::string::npos, answers.Texts()[0].find("Which exchange?")) << c.name;
     EXPECT_STREQ(c.result, text) << c.name;
@@ -596,7 +596,7 @@ TEST_F(TransmitTest, TheVariableQuestionAnsweredDefaultedAndCancelled) {
   char small[12] = "Name?\0ABCDE";
   DialogAnswerer answers({{IDOK, "", {{IDC_ASKVAR_ANSWER, "0123456789ABC"}}, {}}}, IDCANCEL, "Tellarc - Transmitting",
                          {nullptr, 120000});
-  win->AskVariable(small, sizeof small);
+  win->Engine().send.At().AskVariable(small, sizeof small);
   EXPECT_STREQ("0123456789A", small) << "at most size - 1 characters";
 }
 
