@@ -115,9 +115,7 @@ class TIOWin : public TMdiWin,
   // Locks, plug-ins and scripts.
   int SetLocked(int on) override;
   int LockByScheduler(int on) override;
-  int PluginsWillSend(const char* line, int kind);
   int NotifyPluginsReceived(const char* data, int kind);
-  int CallScriptSend(const char* line, int kind);
   void GetPluginChannelInfo(PluginChannelInfo* info) const;
 
   // The splitter.
