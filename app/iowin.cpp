@@ -15,7 +15,6 @@
 #include "quiskwin.h"
 #include "targetlib.h"
 
-
 namespace {
 
 void Trace(unsigned flags, const char* format, ...) {
@@ -648,6 +647,3 @@ void TIOWin::ReplyBoundary() {
 
 void TIOWin::Beep() { MessageBeep(0); }
 
-void TIOWin::CommandSent(const char* word) {
-  engine.receive.CommandSent(word);
-}

@@ -16,6 +16,7 @@
 #include "channelengine.h"
 #include "channellogs.h"
 #include "chanrec.h"
+#include "chanrefs.h"
 #include "cmdroad.h"
 #include "cmdwin.h"
 #include "diverge.h"
@@ -48,35 +49,11 @@ int OutputPaneHeight(int clientHeight, int ratio);
 // The exchange name of a printout header line; 0 when the line gives none.
 int MakeHeaderName(const char* line, int targetType, std::string& name);
 
-// The 48-byte record that plug-ins receive about a channel.
-#pragma pack(push, 4)
-struct PluginChannelInfo {
-  DWORD size;  // 48
-  HWND window;
-  HCHANNEL channel;
-  LONG number;
-  LONG portState;
-  LONG commState;
-  LONG sendMode;
-  LONG transmission;
-  LONG locked;
-  LONG loggedIn;
-  LONG promptState;
-  LONG targetType;
-};
-#pragma pack(pop)
-static_assert(sizeof(PluginChannelInfo) == 48, "plug-in channel record is 48 bytes");
-
-// The channel's state lives in its TChannelState base; until each engine
-// has moved out, the window's own methods play its parts (TSender,
-// TLinePath, TTransmitHooks, TWordSource) and the view.
+// The channel's state lives in its TChannelState base and its traffic in
+// the engine it owns; the window is the engine's view.
 class TIOWin : public TMdiWin,
                public TChannelState,
                public TChannelView,
-               public TSender,
-               public TLinePath,
-               public TTransmitHooks,
-               public TWordSource,
                private TChannelLogHost,
                private TChannelLinkHost {
  public:
@@ -139,9 +116,7 @@ class TIOWin : public TMdiWin,
   // Locks, plug-ins and scripts.
   int SetLocked(int on) override;
   int LockByScheduler(int on) override;
-  int PluginsWillSend(const char* line, int kind);
   int NotifyPluginsReceived(const char* data, int kind);
-  int CallScriptSend(const char* line, int kind);
   void GetPluginChannelInfo(PluginChannelInfo* info) const;
 
   // The splitter.
@@ -220,39 +195,19 @@ class TIOWin : public TMdiWin,
   int DescribeTargetProblem(char* text);
   int IsTargetLoaded() const { return channelLink.IsLoaded(); }
   int GetTargetType() const { return channelLink.DriverType(); }
-  unsigned GetTargetCaps() const { return channelLink.DriverCaps(); }
-  int IsTargetCapBit18() const { return (GetTargetCaps() & 0x40000) != 0; }
   int GetPortState() const { return channelLink.PortState(); }
   void SetPortState(int state) { channelLink.SetPortState(state); }
   void SetPortReleased();
-  int GetSendKey() const { return channelLink.SendKey(); }
-  int IsReleaseKey(int ch) const { return channelLink.IsReleaseKey(ch); }
-  int IsTargetType3() const { return GetTargetType() == 3; }
-  int IsTargetType6() const { return GetTargetType() == 6; }
   int IsTargetType7() const { return GetTargetType() == 7; }
-  int IsTargetType6or7() const { return IsTargetType6() || IsTargetType7(); }
-  int IsTargetType12() const { return GetTargetType() == 12; }
-  int TargetRead(void* buffer, int length) { return channelLink.Read(static_cast<char*>(buffer), length); }
-  int TargetWrite(const void* data, int length) {
-    return channelLink.Write(static_cast<const char*>(data), length);
-  }
-  int TargetConnect(const char* user, const char* password, int flag) {
-    return channelLink.Connect(user, password, flag);
-  }
-  int TargetConnectNoUser(int flag) { return TargetConnect(nullptr, nullptr, flag); }
-  int TargetRelease(int value) { return channelLink.Release(value); }
+  int TargetConnectNoUser(int flag) { return channelLink.Connect(nullptr, nullptr, flag); }
   int TargetBreak() { return channelLink.Break(); }
-  int ClassifyLine(const char* line) { return channelLink.ClassifyLine(line); }
-  int IsPrintoutHeader(const char* line) { return channelLink.IsPrintoutHeader(line); }
-  int ClassifyPrintoutLine(const char* line) { return channelLink.ClassifyPrintoutLine(line); }
-  int GetFaultCode(const char* line, int* code) { return channelLink.FaultCode(line, code); }
   void OnUserLoggedOff();
   int IsCommentStart(const char* text) const;
   int IsCommentEnd(const char* text, int pos) const;
   int IsCommentLine(const char* line) const;
   TTargetLib* Target() const { return channelLink.Lib(); }
-  // The target's string list n (1 to 16; 14 is not fetched), or null.
-  const char* WordList(int n) const { return channelLink.WordList(n); }
+  // The channel's own link to its target driver.
+  TChannelLink& Link() { return channelLink; }
   // Events, commands and port operations.
   int Timer(int id) override;
   int Command(int id, unsigned notifyCode) override;
@@ -380,55 +335,27 @@ class TIOWin : public TMdiWin,
   // out of the input log.
   int SendHiddenCommand(const char* text, int kind, int append);
   int SendCommand(const char* text, int kind, int append, int connect);
-  int SendLine(const char* text, int kind, unsigned flags, int append) override;
-  int QueueCommand(const char* text, unsigned flags);
-  int SendNextQueued() override;
   void ClearQueue(int refresh);
   void RefreshQueueIndicator() override;
-  int QueuedCount() const override { return engine.send.QueuedCount(); }
-  const char* QueuedText(int i) const { return engine.send.Queue().Text(i); }
-  unsigned QueuedFlags(int i) const { return engine.send.Queue().Flags(i); }
-  void SendChar(unsigned char byte);
+  int QueuedCount() const { return engine.send.QueuedCount(); }
   int TypeChar(unsigned char byte);
-  void TypeText(const char* text);
-  int SendTranslate(const char* text, int append);
-  int ExpandTabs(char* out, const char* text);
-  int SetSendMode(int mode) override;
+  int SetSendMode(int mode);
   // The input pane follows the send mode (TTY or not).
   void ModeToInputPane();
-  void ConnectTerminal(int user, unsigned flags) override;
-  void ReleaseTerminal(int deferred) override;
-  void BreakTerminal();
-  int HideReceivedData(int hide);
-  int IsConfirmation(const char* text) override;
-  static void StripComments(char* text);
-  int IsCommandContinued(const char* text) override;
+  void ConnectTerminal(int user, unsigned flags);
+  int IsConfirmation(const char* text);
   void AssembleLines(const char* chunk, int length);
-  void PromptFound(const char* prompt);
-  void CheckPendingPrompt();
-  int IsPromptLine(const char* line, int* subCommand);
-  int EndsWithAny(const char* line, int list);
-  const char* MatchWordList(const char* line, int list = 4);
-  int MarkReply(int lineType);
-  int ReplyDone();
-  int WriteLine(const char* line, unsigned flags, int complete, int local) override;
-  void ShowMessage(const char* text, unsigned flags = LineLocal) override;
+  void ShowMessage(const char* text, unsigned flags = LineLocal);
   int AskLogWriteError() override { return logs.AskWriteError(); }
   int SaveState(int closing);
-  int CloseDailyLog() { return logs.CloseDaily(); }
   // The output, input, daily and script logs closed.
   void CloseLogs() { logs.Close(TChannelLogs::All); }
+  TChannelLogs& Logs() { return logs; }
   int IsOutputLogFile(const char* path) const { return logs.IsOutput(path); }
-  long GetOutputLogPosition() const { return logs.OutputPosition(); }
   // Opens a log for appending; 0 when it cannot be opened. The daily log
   // is opened here until its own opening exists.
   int OpenOutputLog(const char* path) { return logs.OpenOutput(path); }
-  int OpenDailyLog(const char* path) { return logs.OpenDaily(path); }
-  int OpenScriptLog(const char* path) { return logs.OpenScript(path); }
-  int OpenInputLog(const char* path) { return logs.OpenInput(path); }
-  int HasOutputLog() const { return logs.HasOutput(); }
   int HasDailyLog() const { return logs.HasDaily(); }
-  int HasScriptLog() const { return logs.HasScript(); }
   // The link to the target; null: the channel's own link.
   void SetTargetLink(TTargetLink* link) {
     targetLink = link ? link : &channelLink;
@@ -437,48 +364,28 @@ class TIOWin : public TMdiWin,
   RoadTraffic& Traffic() { return traffic; }
   ChannelLoggingOptions& ExtraRecord() { return extra; }
   ChannelAppearanceSettings& AppearanceRecord() { return appearance; }
-  void SetLogDirectory(const char* path) { logs.SetFolder(path); }
   std::string LogDirectory() { return logs.Folder(); }
   void SetStateFlags(unsigned flags) { stateFlags = flags; }
   unsigned ReplyMark() const { return replyMark; }
   const char* LastCommand() const { return lastCommand.c_str(); }
-  const char* PartialLine() const { return engine.receive.PartialLine(); }
-  TDivergingPrintoutContext* Diverging() const { return engine.receive.Diverting().Context(); }
-  // Read commands run so far.
+  // Read commands run so far (the command-road benchmark counts them).
   int ReadCommands() const { return engine.receive.ReadCommands(); }
-  int IsPrintoutHeaderLine(const char* line) override;
+  int IsPrintoutHeaderLine(const char* line);
   // The drive type of a path's drive; tests may set their own.
   static UINT (*DriveTypeOf)(const char* root);
   // The last timed prompt given to the status bar.
   const char* LastStatusText() const { return statusText.c_str(); }
 
  private:
-  struct QueuedLine {
-    std::string text;
-    unsigned flags;
-  };
-  int LinkRead(char* buffer, int size);
   int LinkWrite(const char* data, int length);
-  const std::vector<std::string>& LinkStrings(int list) override;
-  int LineTypeOf(const char* line);
-  void LinkRelease();
-  void ClearErrorPause();
   // The port state as the target driver keeps it.
   int PortNow() const { return channelLink.PortNow(); }
   // The type of the target the traffic goes through.
   int RoadTargetType() const;
-  void ProcessPartial(bool lineEnd, bool full);
-  void DeliverLine(const char* line, int complete);
   void ShowInPane(const char* line, unsigned flags, int complete) override;
-  void ConnectionLostCheck(int lineType);
-  void BusyRetry();
-  void RaiseError(const char* cause, unsigned flags) override;
+  void RaiseError(const char* cause, unsigned flags);
   void TerminalOutput(std::string& rest) override;
-  void MissingSemicolonCheck(const char* line);
-  void ResetAssembly();
   void StatusBarPrompt(const char* text) override;
-  static TDivergingChannel* NewDivergingHost(TIOWin* win);
-  static void DeleteDivergingHost(TDivergingChannel* host);
 
   TTargetLink* targetLink = &channelLink;
   std::string statusText;
@@ -499,79 +406,25 @@ class TIOWin : public TMdiWin,
   // ---- command-file transmission and @-commands
  public:
   int TransmitFile(const char* path, int firstLine);
-  int TransmitView(TViewWin* view, int first, int last);
-  void StartTransmission();
-  void AttachTransmission(TTransmitState* state, unsigned flags);
-  int AutoTransmit(int requireConnection) override;
   void TransmissionTick();
   void OnTransmitControl(int code);
-  void EndTransmission();
-  int TakeErrorPause() override;
-  void ClearErrorState();
-  void RequestPause(const char* reason) override;
-  int ErrorDetected(const char* line, unsigned flags) override;
   void OnTimeChange();
-  // At the prompt: the error pause, else the next line.
-  void ContinueAtPrompt() override;
-  void SetScheduledSleep(int on);
   int GetTransmitFileName(char* out);
-  int IsTransmittingFile(const char* path) override;
-  int CheckReceiveBreakpoint(const char* line) override;
-  void SetBreakpointPause() { engine.transmit.SetBreakpointPause(); }
-  TTransmitState* Transmission() const override { return engine.transmit.Transmission(); }
-  TTransmitBreaks& Breakpoints() override { return engine.transmit.Breakpoints(); }
-  // The control dialog's side: events in, its state (0 none, 1 running,
-  // 2 paused, 3 ended) and what it was told.
-  using TransmitDlgEvent = TTransmitDriver::TransmitDlgEvent;
-  void UpdateTransmitDlg(int event, int value, const char* message) override;
+  int IsTransmittingFile(const char* path);
+  TTransmitState* Transmission() const { return engine.transmit.Transmission(); }
+  TTransmitBreaks& Breakpoints() { return engine.transmit.Breakpoints(); }
+  // The control dialog's side: events in and its state (0 none, 1 running,
+  // 2 paused, 3 ended).
+  void UpdateTransmitDlg(int event, int value, const char* message);
   void SetTransmitDlgSource(int kind, const char* name) override;
   int TransmitDlgState() const override;
-  const std::vector<TransmitDlgEvent>& TransmitDlgEvents() const { return engine.transmit.TransmitDlgEvents(); }
-  void ClearTransmitDlgEvents() { engine.transmit.ClearTransmitDlgEvents(); }
-  // The last message of a transmission start or an @-command.
-  void NoteTransmitMessage(const char* text) override { engine.transmit.NoteTransmitMessage(text); }
-  const char* TransmitMessage() const { return engine.transmit.TransmitMessage(); }
-  // Message-window items of the levels (code, depth, line, file).
-  void RecordMessageItem(int code, int depth, int line, const char* file);
-  void DdeAdviseEvent(const char* text);
-  void CallPluginScriptEvent(int event);
-  int CheckLabelLine(const char* line, std::string& name);
-  // @-commands: 0 send the line (possibly cut), 2 handled, 1 @O or @S.
-  int ExecuteAtCommand(char* line, int individually) override;
-  static int ParseCommandSign(const char* line, int* on, int restEmpty);
-  static const char* GetCommandArgument(const char* line, char* buffer);
-  static int ParseCommandNumber(const char* line, long* number);
-  static int ParseCommandTime(const char* line, int* h, int* m, int* s);
-  int SetWaitTexts(const char* text);
-  int CheckWaitTexts(const char* line) override;
   int IsWaitingForText() const { return (fTrm & TrmWaitText) != 0; }
-  int IncludeFile(const char* path, int firstLine, int individually, const char* display) override;
-  int OpenLogFile(int kind, const char* path, int echo);
   int OpenDailyLog() { return logs.OpenToday(); }
-  const char* DailyLogName() const { return logs.DailyName().c_str(); }
-  void DelayTransmission(long seconds);
-  void StartDelay(long seconds) override;
-  void DelayUntil(int h, int m, int s);
-  // Starts the program with these arguments (no command interpreter).
-  int RunExternalProgram(const char* program, const std::vector<std::string>& args);
-  void CloseProgramHandle();
-  int ScriptConfirm(unsigned flags, const char* text);
-  int AskVariable(char* text, int size);
-  int ScriptPause(unsigned flags, const char* message);
-  int ScriptResume(unsigned flags);
   void ScriptSetEndFlag() { fTrm |= TrmStopAfterLine; }
-  int SwitchChannel(int channel);
   int DelayKind() const { return delayKind; }
   TDeadline& Deadline() { return deadline; }
   int PauseReason() const { return pauseReason; }
   const char* ErrorCause() const { return errorCause.c_str(); }
-
- private:
-  void ReportScriptError(std::string& out, const char* format, ...) override;
-  void ResumeTransmission(int again);
-  void RunDialogCode(int code);
-  void DelayEnded();
-  int ExecuteAtLetter(char letter, char* text, int individually, std::string& out);
 
   // ---- transmission control dialog
  public:
@@ -658,12 +511,6 @@ class TIOWin : public TMdiWin,
   TXModemDlg* XModemDlg() const { return xmodemDlg; }
   void XModemDlgGone() { xmodemDlg = nullptr; }
   void KeepXModemPos(int x, int y) { xmodemX = x, xmodemY = y; }
-  void SetXModemActive(int on) { engine.xmodem.SetActive(on); }
-  int XModemRead(char* buffer, int size) { return LinkRead(buffer, size); }
-  int XModemWrite(const char* data, int length) { return LinkWrite(data, length); }
-  // Tells the target a transfer starts (1 send, 2 receive) or ends (0); the
-  // port state it gives.
-  int SwitchXModemPort(int value);
   // The channel goes: its transfer dialog with it.
   void DropXModem();
   int IsWaitingForTransfer() const { return waitingForTransfer; }
@@ -680,9 +527,6 @@ class TIOWin : public TMdiWin,
   int ScriptMessage(unsigned flags, const char* text);
   void SetWaitPrompt(int on, int connect);
   int WaitPromptOn() const { return waitPrompt; }
-  void SetPrompts(const char* list);
-  void RestorePrompts();
-  const std::vector<std::string>& ScriptPrompts() const { return engine.words.ScriptPrompts(); }
   // Traffic switches that only scripts set here.
   int AutoReconnect() const { return autoReconnect; }
   int IgnoresScriptVariables() const { return ignoreVariables; }
@@ -716,14 +560,11 @@ class TIOWin : public TMdiWin,
   // transmission read.
   void ApplyTrafficToRoad();
   int LoadTemplate(const char* path);
-  // An auto-reset breakpoint fired: the setup drops it too.
-  void BreakpointReset(const TTransmitBreaks::Break& fired);
   // The fault code of a reply line, through the link.
   int LinkFaultCode(const char* line, int* code);
 
  private:
   void FreeTrafficSetup();
-  int LookUpException();
   int ownTraffic = 0;
 
   // ---- view: receive (A)
@@ -761,8 +602,6 @@ class TIOWin : public TMdiWin,
  public:
   void ReplyBoundary() override;
   void Beep() override;
-  // A command went out: diverting names its printouts after the word.
-  void CommandSent(const char* word) override;
   TChannelEngine& Engine() { return engine; }
 
  private:
@@ -798,25 +637,3 @@ class TIOWin : public TMdiWin,
   TChannelEngine engine;
 };
 
-
-// Whether a text names a channel: a channel file ("...chn", case as written)
-// or a directory distinguished name.
-int IsChannelReference(const char* text);
-HCHANNEL SelectChannelDirectly(const char* reference, unsigned openFlags);
-HCHANNEL SelectChannelParam(const char* parameters);
-char* GetChannelConfigByName(const char* reference);
-char* GetChannelIdText(const char* reference);
-int GetChannelNameOf(const char* reference, char* buffer, int length);
-int GetTargetIndexOf(HCHANNEL channel);
-int GetTargetIndexByName(const char* reference);
-const char* GetNodeLabel(int index);
-int GetNodeSelection(HCHANNEL channel);
-int SetNodeSelection(HCHANNEL channel, int value);
-int SetNodeByName(const char* reference, int value);
-// The type id of the channel's target layer (usage record), 0 without one.
-int GetTargetTypeOf(HCHANNEL channel);
-
-// Builds a driver configuration text from a parameter text: each pair
-// key=value becomes keyword.key="value". 0 when a pair is malformed or a
-// key or value holds a double quote.
-int BuildDriverConfig(const char* keyword, const char* parameters, std::string& config);

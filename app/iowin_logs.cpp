@@ -60,10 +60,6 @@ void TIOWin::ShowInPane(const char* line, unsigned flags, int complete) {
   output->PutLine(line, flags & 0x0f, complete, 0, attributes);
 }
 
-int TIOWin::WriteLine(const char* line, unsigned flags, int complete, int local) {
-  return engine.receive.WriteLine(line, flags, complete, local);
-}
-
 void TIOWin::ShowMessage(const char* text, unsigned flags) { engine.receive.ShowMessage(text, flags); }
 
 // ------------------------------------------------------------ write errors
@@ -120,27 +116,5 @@ int TIOWin::SaveState(int closing) {
 }
 
 // ------------------------------------------------- the diverted printouts
-
-class TRoadDivergingHost : public TDivergingChannel {
- public:
-  explicit TRoadDivergingHost(TIOWin* win) : win(win) {}
-  std::string LogDirectory() override { return win->LogDirectory(); }
-  int ChannelNumber() override { return win->Number(); }
-  bool DisplayName(std::string& name) override {
-    char text[300] = "";
-    if (!win->GetChannelName(text)) return false;
-    name = text;
-    return true;
-  }
-  bool IsPrintoutHeader(const char* line) override;
-
- private:
-  TIOWin* win;
-};
-
-bool TRoadDivergingHost::IsPrintoutHeader(const char* line) { return win->IsPrintoutHeaderLine(line); }
-
-TDivergingChannel* TIOWin::NewDivergingHost(TIOWin* win) { return new TRoadDivergingHost(win); }
-void TIOWin::DeleteDivergingHost(TDivergingChannel* host) { delete host; }
 
 int TIOWin::IsPrintoutHeaderLine(const char* line) { return engine.receive.IsPrintoutHeaderLine(line); }

@@ -1,69 +1,23 @@
 // The channel window's side of receiving: the engine's forwards, the
 // terminal output of target type 12 and what receiving asks of the panes.
 #include <ctype.h>
-#include <stdarg.h>
 #include <string.h>
 
 #include "iowin.h"
 #include "mmltext.h"
 #include "prefs.h"
-#include "detailtrace.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
 
-// ------------------------------------------------------------- word lists
-
-int TIOWin::EndsWithAny(const char* line, int list) { return engine.receive.EndsWithAny(line, list); }
-
-const char* TIOWin::MatchWordList(const char* line, int list) { return engine.receive.MatchWordList(line, list); }
-
-int TIOWin::IsPromptLine(const char* line, int* sub) { return engine.receive.IsPromptLine(line, sub); }
-
-int TIOWin::LineTypeOf(const char* line) { return engine.receive.LineTypeOf(line); }
+// ------------------------------------------------------------ the engine
 
 int TIOWin::RoadTargetType() const { return engine.receive.TargetType(); }
 
-void TIOWin::LinkRelease() { engine.receive.LinkRelease(); }
-
-// ---------------------------------------------------------------- reading
-
 int TIOWin::Receive() { return engine.receive.Receive(); }
-
-void TIOWin::CheckPendingPrompt() { engine.receive.CheckPendingPrompt(); }
-
-// --------------------------------------------------------- line assembly
-
-void TIOWin::ResetAssembly() { engine.receive.ResetAssembly(); }
 
 void TIOWin::AssembleLines(const char* data, int length) { engine.receive.AssembleLines(data, length); }
 
-void TIOWin::ProcessPartial(bool lineEnd, bool full) { engine.receive.ProcessPartial(lineEnd, full); }
-
-void TIOWin::DeliverLine(const char* line, int complete) { engine.receive.DeliverLine(line, complete); }
-
-void TIOWin::ConnectionLostCheck(int lineType) { engine.receive.ConnectionLostCheck(lineType); }
-
-void TIOWin::BusyRetry() { engine.receive.BusyRetry(); }
-
-void TIOWin::RaiseError(const char* cause, unsigned flags) {
-  errorCause = cause ? cause : "";
-  stateFlags |= CHS_ERROR_DUE;
-  DetailTrace("#%d: error: %s", number, errorCause.c_str());
-  // An excepted command waits for the reply's fault code to decide.
-  if ((flags & 7) == 4 && LookUpException()) {
-    stateFlags = (stateFlags & ~(unsigned)CHS_ERROR_PAUSE) | CHS_FAULT_LOOKUP;
-    return;
-  }
-  ErrorDetected(nullptr, flags & ~4u);
-}
-
-// ---------------------------------------------------------------- replies
-
-int TIOWin::MarkReply(int lineType) { return engine.receive.MarkReply(lineType); }
-
-int TIOWin::ReplyDone() { return engine.receive.ReplyDone(); }
-
-void TIOWin::PromptFound(const char* prompt) { engine.receive.PromptFound(prompt); }
+void TIOWin::RaiseError(const char* cause, unsigned flags) { engine.transmit.RaiseError(cause, flags); }
 
 // ---------------------------------------------------- terminal output (12)
 

@@ -72,7 +72,7 @@ int TIOWin::ScriptTransmitFile(int code, int number, void* record) {
   char file[260], display[260];
   lstrcpynA(file, bytes + 4, sizeof file);
   lstrcpynA(display, bytes + 264, sizeof display);
-  return IncludeFile(file, 1, number, display);
+  return engine.transmit.IncludeFile(file, 1, number, display);
 }
 
 // The requests, each a function of the channel window and what the
@@ -86,6 +86,8 @@ struct TScriptCommands {
     const char* text;
     char* buffer;
   };
+  // The @-command interpreter, whose operations the rows share.
+  static TAtCommands& At(Request& r) { return r.win.engine.send.At(); }
   typedef int (*Handler)(Request& r);
   struct Row {
     int code;
@@ -99,7 +101,7 @@ struct TScriptCommands {
     return 1;
   }
 
-  static int OpenLog(Request& r) { return Fits(r.text, MaxFileName) ? r.win.OpenLogFile(r.a, r.text, 0) : 0; }
+  static int OpenLog(Request& r) { return Fits(r.text, MaxFileName) ? At(r).OpenLogFile(r.a, r.text, 0) : 0; }
   static int CopyLogName(Request& r) {
     if (!r.buffer || r.a <= 0 || !r.buffer[0]) return 0;
     lstrcpynA(r.buffer, r.win.logs.OutputName().c_str(), r.a);
@@ -112,7 +114,7 @@ struct TScriptCommands {
     return r.win.Transmission() && r.text ? r.win.Transmission()->JumpToLabel(r.text) : 0;
   }
   static int Include(Request& r) {
-    return Fits(r.text, MaxFileName) ? r.win.IncludeFile(r.text, 1, Flag(r.a), nullptr) : 0;
+    return Fits(r.text, MaxFileName) ? r.win.engine.transmit.IncludeFile(r.text, 1, Flag(r.a), nullptr) : 0;
   }
   static int EchoPrint(Request& r) { return DispatchCall("SetEchoPrint " + std::to_string(r.a)); }
   // 7 receives, 8 sends.
@@ -123,17 +125,17 @@ struct TScriptCommands {
     r.win.waitingForTransfer = 1;
     return 1;
   }
-  static int SwitchChannel(Request& r) { return r.win.SwitchChannel(r.a); }
+  static int SwitchChannel(Request& r) { return r.win.engine.transmit.SwitchChannel(r.a); }
   static int Connect(Request& r) {
     r.win.ConnectTerminal(0, 512);
     return 1;
   }
   static int Release(Request& r) {
-    r.win.ReleaseTerminal(0);
+    r.win.engine.send.ReleaseTerminal(0);
     return 1;
   }
   static int Break(Request& r) {
-    r.win.BreakTerminal();
+    r.win.engine.send.BreakTerminal();
     return 1;
   }
   static int RawData(Request& r) {
@@ -167,37 +169,37 @@ struct TScriptCommands {
     return 1;
   }
   static int Pause(Request& r) {
-    r.win.ScriptPause(r.a, r.text);
+    At(r).ScriptPause(r.a, r.text);
     return 1;
   }
   static int Resume(Request& r) {
-    r.win.ScriptResume(r.a);
+    At(r).ScriptResume(r.a);
     return 1;
   }
   static int Confirm(Request& r) {
-    r.win.ScriptConfirm(r.a, r.text ? r.text : "");
+    At(r).ScriptConfirm(r.a, r.text ? r.text : "");
     return 1;
   }
-  static int WaitTexts(Request& r) { return Fits(r.text, MaxWaitTexts) ? r.win.SetWaitTexts(r.text) : 0; }
+  static int WaitTexts(Request& r) { return Fits(r.text, MaxWaitTexts) ? At(r).SetWaitTexts(r.text) : 0; }
   static int DelaySeconds(Request& r) {
-    r.win.DelayTransmission(r.a);
+    At(r).DelayTransmission(r.a);
     return 1;
   }
   static int DelayMinutes(Request& r) {
-    r.win.DelayTransmission(60L * r.a);
+    At(r).DelayTransmission(60L * r.a);
     return 1;
   }
   static int DelayUntil(Request& r) {
     if (!r.data) return 0;
     const LONG* t = (const LONG*)r.data;
-    r.win.DelayUntil(t[0], t[1], t[2]);
+    At(r).DelayUntil(t[0], t[1], t[2]);
     return 1;
   }
   static int AskVariable(Request& r) {
     if (!r.buffer || r.a <= 0) return 0;
     const char* answer = r.buffer + strlen(r.buffer) + 1;
     if (!Fits(answer, MaxAnswer)) return 0;
-    r.win.AskVariable(r.buffer, r.a);
+    At(r).AskVariable(r.buffer, r.a);
     return 1;
   }
   static int Beep(Request&) {
@@ -259,11 +261,11 @@ struct TScriptCommands {
     return 1;
   }
   static int SetPrompts(Request& r) {
-    r.win.SetPrompts((const char*)(INT_PTR)r.a);
+    r.win.engine.words.SetPrompts((const char*)(INT_PTR)r.a);
     return 1;
   }
   static int RestorePrompts(Request& r) {
-    r.win.RestorePrompts();
+    r.win.engine.words.RestorePrompts();
     return 1;
   }
   static int SendFile(Request& r) { return Fits(r.text, MaxFileName) ? r.win.SendFile(r.text, r.a) : 0; }
@@ -288,7 +290,7 @@ struct TScriptCommands {
     if (parts.empty()) return 0;
     std::string program = parts.front();
     parts.erase(parts.begin());
-    return r.win.RunExternalProgram(program.c_str(), parts);
+    return At(r).RunExternalProgram(program.c_str(), parts);
   }
   static int SwitchByName(Request& r) {
     return r.text ? DispatchCall(std::string("SwitchToChannelByName ") + r.text) : 0;
@@ -319,7 +321,7 @@ struct TScriptCommands {
       r.win.logs.CloseScript();
       return 1;
     }
-    return r.win.OpenScriptLog(r.text);
+    return r.win.logs.OpenScript(r.text);
   }
 };
 
@@ -531,10 +533,6 @@ void TIOWin::SetWaitPrompt(int on, int connect) {
   if (connect && !was && waitPrompt) ConnectTerminal(1, 512);
   TPxTrace::instance().Log(QV_TRACE_INFO, "SetWaitPrompt(); %s", waitPrompt ? "@WAITPROMPT ON" : "@WAITPROMPT OFF");
 }
-
-void TIOWin::SetPrompts(const char* list) { engine.words.SetPrompts(list); }
-
-void TIOWin::RestorePrompts() { engine.words.RestorePrompts(); }
 
 void TIOWin::StopWaitTimer(int resume) {
   if (hWnd) ::KillTimer(hWnd, 34);

@@ -7,15 +7,9 @@
 
 // ------------------------------------------------------------ the target
 
-int TIOWin::LinkRead(char* buffer, int size) {
-  return targetLink->Read(buffer, size);
-}
-
 int TIOWin::LinkWrite(const char* data, int length) {
   return targetLink->Write(data, length);
 }
-
-const std::vector<std::string>& TIOWin::LinkStrings(int list) { return engine.words.LinkStrings(list); }
 
 void TIOWin::StatusBarPrompt(const char* text) {
   statusText = text ? text : "";
@@ -23,8 +17,6 @@ void TIOWin::StatusBarPrompt(const char* text) {
 }
 
 // ---------------------------------------------------------------- sending
-
-void TIOWin::ClearErrorPause() { engine.send.ClearErrorPause(); }
 
 int TIOWin::SendCommand(const char* text, int kind, int append, int connect) {
   return engine.send.SendCommand(text, kind, append, connect);
@@ -34,21 +26,7 @@ int TIOWin::SendHiddenCommand(const char* text, int kind, int append) {
   return engine.send.SendHiddenCommand(text, kind, append);
 }
 
-int TIOWin::ExpandTabs(char* out, const char* text) { return engine.send.ExpandTabs(out, text); }
-
-int TIOWin::SendLine(const char* text, int kind, unsigned flags, int append) {
-  return engine.send.SendLine(text, kind, flags, append);
-}
-
-void TIOWin::MissingSemicolonCheck(const char* line) { engine.send.MissingSemicolonCheck(line); }
-
-int TIOWin::SendTranslate(const char* text, int append) { return engine.send.SendTranslate(text, append); }
-
 // ------------------------------------------------------------------ queue
-
-int TIOWin::QueueCommand(const char* text, unsigned flags) { return engine.send.QueueCommand(text, flags); }
-
-int TIOWin::SendNextQueued() { return engine.send.SendNextQueued(); }
 
 void TIOWin::ClearQueue(int refresh) { engine.send.ClearQueue(refresh); }
 
@@ -59,11 +37,7 @@ void TIOWin::RefreshQueueIndicator() {
 
 // -------------------------------------------------------------- TTY typing
 
-void TIOWin::SendChar(unsigned char byte) { engine.send.SendChar(byte); }
-
 int TIOWin::TypeChar(unsigned char byte) { return engine.send.TypeChar(byte); }
-
-void TIOWin::TypeText(const char* text) { engine.send.TypeText(text); }
 
 // ------------------------------------------------------------- send modes
 
@@ -78,19 +52,9 @@ void TIOWin::ModeToInputPane() {
 
 void TIOWin::ConnectTerminal(int user, unsigned flags) { engine.send.ConnectTerminal(user, flags); }
 
-void TIOWin::ReleaseTerminal(int deferred) { engine.send.ReleaseTerminal(deferred); }
-
-void TIOWin::BreakTerminal() { engine.send.BreakTerminal(); }
-
-int TIOWin::HideReceivedData(int hide) { return engine.send.HideReceivedData(hide); }
-
 // ------------------------------------------------------------ text rules
 
 int TIOWin::IsConfirmation(const char* text) { return engine.send.IsConfirmation(text); }
-
-void TIOWin::StripComments(char* text) { TSendEngine::StripComments(text); }
-
-int TIOWin::IsCommandContinued(const char* text) { return engine.send.IsCommandContinued(text); }
 
 // ------------------------------------------------------------ view: send
 
@@ -107,7 +71,7 @@ void TIOWin::SendModeChanged(int mode) {
 }
 
 void TIOWin::ActivateInput() {
-  if (frame && hWnd) SendMessageA(hWnd, WM_COMMAND, CmChanInputWindow, 0);
+  if (host.FrameWindow() && hWnd) SendMessageA(hWnd, WM_COMMAND, CmChanInputWindow, 0);
 }
 
 int TIOWin::OpenPortForSend() {

@@ -61,6 +61,3 @@ int TIOWin::LinkFaultCode(const char* line, int* code) {
   return targetLink->FaultCode(line, code);
 }
 
-int TIOWin::LookUpException() { return engine.transmit.LookUpException(); }
-
-void TIOWin::BreakpointReset(const TTransmitBreaks::Break& fired) { engine.transmit.BreakpointReset(fired); }

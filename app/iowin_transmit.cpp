@@ -11,23 +11,9 @@
 
 int TIOWin::TransmitFile(const char* path, int firstLine) { return engine.transmit.TransmitFile(path, firstLine); }
 
-int TIOWin::TransmitView(TViewWin* view, int first, int last) { return engine.transmit.TransmitView(view, first, last); }
-
-void TIOWin::StartTransmission() { engine.transmit.StartTransmission(); }
-
-void TIOWin::AttachTransmission(TTransmitState* state, unsigned flags) { engine.transmit.AttachTransmission(state, flags); }
-
-// ---------------------------------------------------------- auto transmit
-
-int TIOWin::AutoTransmit(int requireConnection) { return engine.transmit.AutoTransmit(requireConnection); }
-
-void TIOWin::ContinueAtPrompt() { engine.transmit.ContinueAtPrompt(); }
-
 // --------------------------------------------------------- one-second step
 
 void TIOWin::TransmissionTick() { engine.transmit.TransmissionTick(); }
-
-void TIOWin::DelayEnded() { engine.transmit.DelayEnded(); }
 
 void TIOWin::OnTimeChange() {
   engine.transmit.OnTimeChange();
@@ -40,10 +26,6 @@ void TIOWin::OnTransmitControl(int code) {
   engine.transmit.OnTransmitControl(code);
   TransmitDlgControl(code);
 }
-
-void TIOWin::ResumeTransmission(int again) { engine.transmit.ResumeTransmission(again); }
-
-void TIOWin::EndTransmission() { engine.transmit.EndTransmission(); }
 
 void TIOWin::UpdateTransmitDlg(int event, int value, const char* message) {
   engine.transmit.UpdateTransmitDlg(event, value, message);
@@ -69,33 +51,9 @@ int TIOWin::TransmitDlgState() const {
   }
 }
 
-void TIOWin::RecordMessageItem(int code, int depth, int line, const char* file) {
-  engine.transmit.RecordMessageItem(code, depth, line, file);
-}
-
-void TIOWin::DdeAdviseEvent(const char* text) { engine.transmit.DdeAdviseEvent(text); }
-
-void TIOWin::CallPluginScriptEvent(int event) { engine.transmit.CallPluginScriptEvent(event); }
-
-void TIOWin::SetScheduledSleep(int on) { engine.transmit.SetScheduledSleep(on); }
-
 int TIOWin::GetTransmitFileName(char* out) { return engine.transmit.GetTransmitFileName(out); }
 
 int TIOWin::IsTransmittingFile(const char* path) { return engine.transmit.IsTransmittingFile(path); }
-
-int TIOWin::CheckReceiveBreakpoint(const char* line) { return engine.transmit.CheckReceiveBreakpoint(line); }
-
-// ------------------------------------------------------------ error pause
-
-int TIOWin::ErrorDetected(const char* line, unsigned flags) { return engine.transmit.ErrorDetected(line, flags); }
-
-int TIOWin::TakeErrorPause() { return engine.transmit.TakeErrorPause(); }
-
-void TIOWin::ClearErrorState() { engine.transmit.ClearErrorState(); }
-
-void TIOWin::RequestPause(const char* reason) { engine.transmit.RequestPause(reason); }
-
-int TIOWin::CheckLabelLine(const char* line, std::string& name) { return engine.transmit.CheckLabelLine(line, name); }
 
 // ------------------------------------------------------- the view's side
 

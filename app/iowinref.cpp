@@ -302,14 +302,10 @@ int TIOWin::LockByScheduler(int on) {
   return 1;
 }
 
-int TIOWin::PluginsWillSend(const char* line, int kind) { return host.PluginsAllowSend(line, kind); }
-
 int TIOWin::NotifyPluginsReceived(const char*, int) {
   QvSeam("plug-ins received");
   return 1;
 }
-
-int TIOWin::CallScriptSend(const char* line, int kind) { return engine.send.CallScriptSend(line, kind); }
 
 void TIOWin::GetPluginChannelInfo(PluginChannelInfo* info) const {
   memset(info, 0, sizeof *info);

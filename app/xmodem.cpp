@@ -131,13 +131,6 @@ int TIOWin::GetXModemState() {
   return ((caps & 0x10000) ? 1 : 0) | (engine.xmodem.IsActive() ? 2 : 0);
 }
 
-int TIOWin::SwitchXModemPort(int value) {
-  int state = targetLink->XModem(value);
-  SetPortState(state);
-  UpdatePortStateDisplay();
-  return state;
-}
-
 int TIOWin::ReceiveXModem() {
   if (!xmodemDlg) return 0;
   char refusal[ChunkSize + 1];

@@ -95,7 +95,7 @@ class TEmulatorChannelTest : public ::testing::Test {
     ASSERT_EQ(1, bench->started);
     win = Open(channelName + ".chn");
     ASSERT_TRUE(win);
-    win->SetLogDirectory(folder.c_str());
+    win->Logs().SetFolder(folder.c_str());
     // The traffic switches start off here; each test turns on what it needs.
     win->Traffic() = TIOWin::RoadTraffic();
     win->Breakpoints() = TTransmitBreaks();

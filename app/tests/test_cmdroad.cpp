@@ -106,7 +106,7 @@ TEST(CmdRoadText, CommentsAreStrippedOutsideQuotes) {
   for (const auto& c : cases) {
     char text[200];
     strcpy(text, c.in);
-    TIOWin::StripComments(text);
+    TSendEngine::StripComments(text);
     EXPECT_STREQ(c.out, text) << c.in;
   }
 }
@@ -541,7 +541,7 @@ TEST_F(CmdRoadTest, EnterInTheInputPaneSends) {
   HWND pane = typed->Handle();
   ASSERT_TRUE(pane);
   std::string log = folder + "\\typed.log";
-  ASSERT_TRUE(win->OpenInputLog(log.c_str()));
+  ASSERT_TRUE(win->Logs().OpenInput(log.c_str()));
   auto type = [&](const char* text) {
     for (const char* p = text; *p; ++p) SendMessageA(pane, WM_CHAR, (WPARAM)(unsigned char)*p, 1);
     SendMessageA(pane, WM_KEYDOWN, VK_RETURN, 1);
@@ -604,7 +604,7 @@ TEST_F(CmdRoadTest, OutputPaneKeepsItsLineLimit) {
 TEST_F(CmdRoadTest, PaneTextIsSavedAtClosing) {
   TScriptLink link;
   Attach(&link);
-  EXPECT_EQ(1, win->CloseDailyLog()) << "no daily log: nothing to close";
+  EXPECT_EQ(1, win->Logs().CloseDaily()) << "no daily log: nothing to close";
   link.chunks = {"\r\nSAVED LINE\r\n", ""};
   win->Receive();
   win->LogRecord().saveOutput = 1;
@@ -667,8 +667,8 @@ TEST_F(CmdRoadTest, LogWriteErrorAsksByDriveType) {
     for (int a : c.answers) script.push_back({a});
     DialogAnswerer answerer(script, IDCANCEL, "Tellarc - Error");
     std::string line(6000, 'L');
-    for (int i = 0; i < 80 && win->HasOutputLog(); ++i) win->WriteLine(line.c_str(), 0, 1, 0);
-    EXPECT_FALSE(win->HasOutputLog()) << c.drive;
+    for (int i = 0; i < 80 && win->Logs().HasOutput(); ++i) win->Engine().receive.WriteLine(line.c_str(), 0, 1, 0);
+    EXPECT_FALSE(win->Logs().HasOutput()) << c.drive;
     ASSERT_EQ(c.asked, answerer.Used()) << c.drive;
     for (const auto& seen : answerer.SeenBoxes())
       EXPECT_NE(std::string::npos, seen.text.find("Cannot write log file to '" + log + "'")) << seen.text;

@@ -202,13 +202,13 @@ TEST_F(CommTest, TargetOnTheWindow) {
   EXPECT_EQ(1, win->CommState());
   ASSERT_TRUE(win->IsTargetLoaded());
   EXPECT_EQ(10, win->GetTargetType());
-  EXPECT_EQ(1, win->IsTargetCapBit18());
-  EXPECT_EQ(10, win->GetSendKey());
-  EXPECT_EQ(1, win->IsReleaseKey(4));
-  EXPECT_EQ(0, win->IsReleaseKey(10));
-  EXPECT_STREQ("<", win->WordList(1));
-  EXPECT_STREQ("PASSWORD:", win->WordList(15));
-  EXPECT_EQ(nullptr, win->WordList(14));
+  EXPECT_NE(0u, win->Link().DriverCaps() & 0x40000u);
+  EXPECT_EQ(10, win->Link().SendKey());
+  EXPECT_EQ(1, win->Link().IsReleaseKey(4));
+  EXPECT_EQ(0, win->Link().IsReleaseKey(10));
+  EXPECT_STREQ("<", win->Link().WordList(1));
+  EXPECT_STREQ("PASSWORD:", win->Link().WordList(15));
+  EXPECT_EQ(nullptr, win->Link().WordList(14));
 
   // The identity record and the key bytes as channel properties.
   const GUID identity = {0x5A365320, 0xA937, 0x11D1, {0xB9, 0xD8, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13}};
@@ -231,20 +231,20 @@ TEST_F(CommTest, TargetOnTheWindow) {
   } lines[] = {{"0 plain", 0, 1}, {"1 header", 1, 5}, {"  2 alarm", 2, 6}, {"3 ceasing", 3, 7},
                {"4 CPT", 5, 1},   {"5 +++", 6, 5},    {"x", 0, 1}};
   for (const auto& row : lines) {
-    EXPECT_EQ(row.cls, win->ClassifyLine(row.line)) << row.line;
-    EXPECT_EQ(row.kind, win->ClassifyPrintoutLine(row.line)) << row.line;
+    EXPECT_EQ(row.cls, win->Link().ClassifyLine(row.line)) << row.line;
+    EXPECT_EQ(row.kind, win->Link().ClassifyPrintoutLine(row.line)) << row.line;
   }
-  EXPECT_EQ(1, win->IsPrintoutHeader("1 header"));
+  EXPECT_EQ(1, win->Link().IsPrintoutHeader("1 header"));
   int code = -1;
-  EXPECT_EQ(1, win->GetFaultCode("NOT ACCEPTED FAULT CODE 17", &code));
+  EXPECT_EQ(1, win->Link().FaultCode("NOT ACCEPTED FAULT CODE 17", &code));
   EXPECT_EQ(17, code);
 
   // A negative count from the driver is no data.
   char buffer[79];
   TargetControl("apptrg_good.trg", "TestTrgReadAnswer", -5);
-  EXPECT_EQ(0, win->TargetRead(buffer, sizeof buffer));
+  EXPECT_EQ(0, win->Link().Read(buffer, sizeof buffer));
   TargetControl("apptrg_good.trg", "TestTrgReadAnswer", 500);
-  EXPECT_EQ(79, win->TargetRead(buffer, sizeof buffer)) << "never more than the buffer";
+  EXPECT_EQ(79, win->Link().Read(buffer, sizeof buffer)) << "never more than the buffer";
   TargetControl("apptrg_good.trg", "TestTrgReadAnswer", 0);
 
   // Opened through the login engine: RELEASED; a connect; a release before
@@ -255,11 +255,11 @@ TEST_F(CommTest, TargetOnTheWindow) {
   EXPECT_EQ(1, win->TargetConnectNoUser(0));
   EXPECT_EQ(4, win->GetPortState());
   LONG releases = TargetCalls("apptrg_good.trg", CallRelease);
-  EXPECT_EQ(1, win->TargetRelease(0));
+  EXPECT_EQ(1, win->Link().Release(0));
   EXPECT_EQ(releases, TargetCalls("apptrg_good.trg", CallRelease));
   EXPECT_TRUE(win->TrmFlags() & TrmReleaseDeferred);
   win->SetPromptState(2);
-  EXPECT_EQ(1, win->TargetRelease(0));
+  EXPECT_EQ(1, win->Link().Release(0));
   EXPECT_EQ(releases + 1, TargetCalls("apptrg_good.trg", CallRelease));
   EXPECT_EQ(3, win->GetPortState());
 
@@ -272,11 +272,11 @@ TEST_F(CommTest, TargetOnTheWindow) {
 
   // Without a target: no traffic, neutral answers.
   win->UnloadTargetDriver();
-  EXPECT_EQ(13, win->GetSendKey());
-  EXPECT_EQ(0, win->TargetWrite("X", 1));
-  EXPECT_EQ(0, win->TargetRead(buffer, sizeof buffer));
-  EXPECT_EQ(0, win->ClassifyLine("1 header"));
-  EXPECT_EQ(1, win->ClassifyPrintoutLine("1 header"));
+  EXPECT_EQ(13, win->Link().SendKey());
+  EXPECT_EQ(0, win->Link().Write("X", 1));
+  EXPECT_EQ(0, win->Link().Read(buffer, sizeof buffer));
+  EXPECT_EQ(0, win->Link().ClassifyLine("1 header"));
+  EXPECT_EQ(1, win->Link().ClassifyPrintoutLine("1 header"));
   EXPECT_EQ(0, win->TargetConnectNoUser(0));
 }
 
@@ -315,7 +315,7 @@ TEST_F(CommTest, TargetProblemTexts) {
     char text[400];
     EXPECT_EQ(1, win->DescribeTargetProblem(text));
     EXPECT_EQ(row.text, text);
-    EXPECT_EQ(0, win->TargetWrite("X", 1));
+    EXPECT_EQ(0, win->Link().Write("X", 1));
     // The diagnostics read the same text (the frame is hidden: no dialog).
     char diagnosis[2100];
     EXPECT_EQ(TIOWin::DiagTarget, win->Diagnose(diagnosis)) << row.text;
@@ -480,7 +480,7 @@ TEST_F(CommTest, TelnetToTheEmulatorWithLogin) {
   ASSERT_TRUE(PumpUntil(
       [&] {
         if (win->CommState() == 2) {
-          int got = win->TargetRead(buffer, sizeof buffer);
+          int got = win->Link().Read(buffer, sizeof buffer);
           if (got > 0) text.append(buffer, got);
         }
         return win->CommState() == 2 && win->LoggedIn();
@@ -498,7 +498,7 @@ TEST_F(CommTest, TelnetToTheEmulatorWithLogin) {
   ASSERT_NE(0, Nc.CAWrite(win->NcChannel(), "ALLIP;\r", 7));
   EXPECT_TRUE(PumpUntil(
       [&] {
-        if (win->CommState() == 2) win->TargetRead(buffer, sizeof buffer);
+        if (win->CommState() == 2) win->Link().Read(buffer, sizeof buffer);
         return win->CommState() == 1;
       },
       90000));

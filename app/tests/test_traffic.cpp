@@ -437,7 +437,7 @@ class TrafficChannel : public TEmulatorChannelTest {
   }
   std::vector<std::string> Pauses() {
     std::vector<std::string> out;
-    for (const auto& e : win->TransmitDlgEvents())
+    for (const auto& e : win->Engine().transmit.TransmitDlgEvents())
       if (e.event == 6) out.push_back(e.message);
     return out;
   }
@@ -484,7 +484,7 @@ TEST_F(TrafficChannel, AnExceptedFaultCodeDoesNotPause) {
   };
   std::string path = Write("flt.txt", "FLT:N=2;\r\nEXB;\r\n");
   for (const Case& c : cases) {
-    win->ClearTransmitDlgEvents();
+    win->Engine().transmit.ClearTransmitDlgEvents();
     TTrafficSetup* setup = win->GetTrafficSetup();
     setup->exceptions = {c.e};
     setup->PauseError = 1;
@@ -524,7 +524,7 @@ TEST_F(TrafficChannel, BreakpointsAndTemplatesReachTheTransmission) {
   EXPECT_EQ(1, win->LoadTemplate(tpl.c_str()));
   EXPECT_EQ(0, win->LoadTemplate((folder + "\\none.tpl").c_str()));
   EXPECT_EQ(1, win->Breakpoints().singleStep);
-  win->ClearTransmitDlgEvents();
+  win->Engine().transmit.ClearTransmitDlgEvents();
   ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
   EXPECT_EQ(std::vector<std::string>({"Paused (single step)"}), Pauses());
   win->OnTransmitControl(10);

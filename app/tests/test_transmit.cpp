@@ -88,7 +88,7 @@ class TransmitTest : public TEmulatorChannelTest {
   // The messages of the dialog events of this kind.
   std::vector<std::string> Events(int event) {
     std::vector<std::string> out;
-    for (const auto& e : win->TransmitDlgEvents())
+    for (const auto& e : win->Engine().transmit.TransmitDlgEvents())
       if (e.event == event) out.push_back(e.message);
     return out;
   }
@@ -147,7 +147,7 @@ TEST_F(TransmitTest, StartLineBeyondTheEndFails) {
   std::string path = Write("ten.txt", Lines(10));
   EXPECT_EQ(0, win->TransmitFile(path.c_str(), 12));
   EXPECT_EQ(nullptr, win->Transmission());
-  EXPECT_EQ("Cannot start at line 12, only 10 lines in '" + path + "'.", std::string(win->TransmitMessage()));
+  EXPECT_EQ("Cannot start at line 12, only 10 lines in '" + path + "'.", std::string(win->Engine().transmit.TransmitMessage()));
   TTransmitState level(&win->Engine().transmit, nullptr);
   EXPECT_EQ(49, level.StartFile(path.c_str(), 12, nullptr));
   // Line 11 starts and ends at once.
@@ -622,22 +622,22 @@ TEST_F(TransmitTest, TheVariableQuestionAnsweredDefaultedAndCancelled) {
   };
   for (const auto& c : cases) {
     char text[64] = "Which exchange?\0EXCH7";
-    win->ClearTransmitDlgEvents();
+    win->Engine().transmit.ClearTransmitDlgEvents();
     DialogAnswerer answers({c.answer}, IDCANCEL, "Tellarc - Transmitting", {nullptr, 120000});
-    EXPECT_EQ(1, win->AskVariable(text, sizeof text)) << c.name;
+    EXPECT_EQ(1, win->Engine().send.At().AskVariable(text, sizeof text)) << c.name;
     ASSERT_EQ(1u, answers.Used()) << c.name;
     EXPECT_NE(std::string::npos, answers.Texts()[0].find("Which exchange?")) << c.name;
     EXPECT_STREQ(c.result, text) << c.name;
-    ASSERT_EQ(2u, win->TransmitDlgEvents().size()) << c.name;
-    EXPECT_EQ(8, win->TransmitDlgEvents()[0].event) << c.name;
-    EXPECT_EQ(c.lastEvent, win->TransmitDlgEvents()[1].event) << c.name;
+    ASSERT_EQ(2u, win->Engine().transmit.TransmitDlgEvents().size()) << c.name;
+    EXPECT_EQ(8, win->Engine().transmit.TransmitDlgEvents()[0].event) << c.name;
+    EXPECT_EQ(c.lastEvent, win->Engine().transmit.TransmitDlgEvents()[1].event) << c.name;
     EXPECT_EQ(0u, win->TrmFlags() & TrmModalQuestion) << c.name;
   }
   // The answer is cut to the size given.
   char small[12] = "Name?\0ABCDE";
   DialogAnswerer answers({{IDOK, "", {{IDC_ASKVAR_ANSWER, "0123456789ABC"}}, {}}}, IDCANCEL, "Tellarc - Transmitting",
                          {nullptr, 120000});
-  win->AskVariable(small, sizeof small);
+  win->Engine().send.At().AskVariable(small, sizeof small);
   EXPECT_STREQ("0123456789A", small) << "at most size - 1 characters";
 }
 

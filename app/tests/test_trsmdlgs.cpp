@@ -121,7 +121,7 @@ class TrsmDlgsTest : public TEmulatorChannelTest {
 
   std::vector<int> Events() {
     std::vector<int> out;
-    for (const auto& e : win->TransmitDlgEvents()) out.push_back(e.event);
+    for (const auto& e : win->Engine().transmit.TransmitDlgEvents()) out.push_back(e.event);
     return out;
   }
 
@@ -205,7 +205,7 @@ TEST_F(TrsmDlgsTest, OkTransfersTheValuesAndCancelChangesNothing) {
   } cases[] = {{IDOK, "typed", 9, 0, 18}, {IDCANCEL, "before", 5, 1, 6}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button == IDOK ? "OK" : "Cancel");
-    win->ClearTransmitDlgEvents();
+    win->Engine().transmit.ClearTransmitDlgEvents();
     char buffer[16] = "before";
     long spin = 5, channel = 3;
     int check = 1;
@@ -350,7 +350,7 @@ TEST_F(TrsmDlgsTest, DeletingTwoOfFiveQueuedCommandsKeepsThreeInOrder) {
     SCOPED_TRACE(c.name);
     win->ClearQueue(0);
     for (unsigned i = 1; i <= 5; ++i)
-      ASSERT_EQ(1, win->QueueCommand(("EXA:N=" + std::to_string(i) + ";").c_str(), i));
+      ASSERT_EQ(1, win->Engine().send.QueueCommand(("EXA:N=" + std::to_string(i) + ";").c_str(), i));
     std::vector<std::string> counts;
     unsigned held = 0;
     int stage = 0;
@@ -383,14 +383,14 @@ TEST_F(TrsmDlgsTest, DeletingTwoOfFiveQueuedCommandsKeepsThreeInOrder) {
     EXPECT_EQ(std::vector<std::string>({"5", "0", "3"}), counts);
     ASSERT_EQ((int)c.left.size(), win->QueuedCount());
     for (int i = 0; i < win->QueuedCount(); ++i) {
-      EXPECT_EQ(c.left[i], win->QueuedText(i)) << "entry " << i;
-      EXPECT_EQ(c.flags[i], win->QueuedFlags(i)) << "entry " << i;
+      EXPECT_EQ(c.left[i], win->Engine().send.Queue().Text(i)) << "entry " << i;
+      EXPECT_EQ(c.flags[i], win->Engine().send.Queue().Flags(i)) << "entry " << i;
     }
   }
 }
 
 TEST_F(TrsmDlgsTest, DeleteAllEmptiesTheQueue) {
-  for (int i = 1; i <= 3; ++i) win->QueueCommand(("EXA:N=" + std::to_string(i) + ";").c_str(), 0);
+  for (int i = 1; i <= 3; ++i) win->Engine().send.QueueCommand(("EXA:N=" + std::to_string(i) + ";").c_str(), 0);
   TDialogStep step("Tellarc - Queue", [&](HWND dialog) {
     Press(dialog, IDC_QUEUE_DELETEALL);
     return true;
@@ -819,7 +819,7 @@ TEST_F(DialogPictures, DISABLED_Pictures) {
 
   // Five queued commands, the second selected.
   for (unsigned i = 1; i <= 5; ++i)
-    ASSERT_EQ(1, second->QueueCommand(("EXA:N=" + std::to_string(i) + ",TYPE=DAILY;").c_str(), i));
+    ASSERT_EQ(1, second->Engine().send.QueueCommand(("EXA:N=" + std::to_string(i) + ",TYPE=DAILY;").c_str(), i));
   Take("Tellarc - Queue #" + std::to_string(second->Number()), "queue",
         [&](HWND dialog) {
           HWND lines = GetDlgItem(dialog, IDC_QUEUE_LIST);

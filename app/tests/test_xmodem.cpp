@@ -86,7 +86,7 @@ class XModemTest : public TEmulatorChannelTest {
 
   std::vector<std::string> Events(int event) {
     std::vector<std::string> out;
-    for (const auto& e : win->TransmitDlgEvents())
+    for (const auto& e : win->Engine().transmit.TransmitDlgEvents())
       if (e.event == event) out.push_back(e.message);
     return out;
   }
@@ -429,11 +429,11 @@ TEST_F(XModemTest, ScriptLogRequests) {
   char empty[8] = "";
   EXPECT_EQ(0, win->ScriptCommand(2, sizeof empty, empty)) << "a buffer that starts empty gets nothing";
   ASSERT_EQ(1, win->ScriptCommand(90, 2, (void*)script.c_str()));
-  win->WriteLine("LOGGED", 0, 1, 0);
+  win->Engine().receive.WriteLine("LOGGED", 0, 1, 0);
   EXPECT_EQ(1, win->ScriptCommand(90, 1, (void*)""));
-  EXPECT_FALSE(win->HasScriptLog());
+  EXPECT_FALSE(win->Logs().HasScript());
   EXPECT_EQ(1, win->ScriptCommand(1, 1, (void*)""));
-  EXPECT_FALSE(win->HasOutputLog());
+  EXPECT_FALSE(win->Logs().HasOutput());
   EXPECT_EQ("LOGGED\n", ReadFileBytes(out));
   EXPECT_EQ("LOGGED\n", ReadFileBytes(script));
 }
@@ -592,7 +592,7 @@ TEST_F(XModemTest, APluginsScriptCommandsReachItsChannel) {
   EXPECT_EQ(0, command(window, 2, 6, 0, record));
   EXPECT_EQ(nullptr, win->Transmission());
   EXPECT_EQ(1, command(window, 2, 5, 0, record));
-  EXPECT_NE(0, win->TransmissionState() + (win->Transmission() != nullptr)) << win->TransmitMessage();
+  EXPECT_NE(0, win->TransmissionState() + (win->Transmission() != nullptr)) << win->Engine().transmit.TransmitMessage();
 }
 
 // ------------------------------------------------------------ pictures

@@ -1,0 +1,50 @@
+// Channels named by reference (a channel file or a directory name), their
+// target and node settings, and the record plug-ins receive about a channel.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "ncbind.h"
+
+// The 48-byte record that plug-ins receive about a channel.
+#pragma pack(push, 4)
+struct PluginChannelInfo {
+  DWORD size;  // 48
+  HWND window;
+  HCHANNEL channel;
+  LONG number;
+  LONG portState;
+  LONG commState;
+  LONG sendMode;
+  LONG transmission;
+  LONG locked;
+  LONG loggedIn;
+  LONG promptState;
+  LONG targetType;
+};
+#pragma pack(pop)
+static_assert(sizeof(PluginChannelInfo) == 48, "plug-in channel record is 48 bytes");
+
+// Whether a text names a channel: a channel file ("...chn", case as written)
+// or a directory distinguished name.
+int IsChannelReference(const char* text);
+HCHANNEL SelectChannelDirectly(const char* reference, unsigned openFlags);
+HCHANNEL SelectChannelParam(const char* parameters);
+char* GetChannelConfigByName(const char* reference);
+char* GetChannelIdText(const char* reference);
+int GetChannelNameOf(const char* reference, char* buffer, int length);
+int GetTargetIndexOf(HCHANNEL channel);
+int GetTargetIndexByName(const char* reference);
+const char* GetNodeLabel(int index);
+int GetNodeSelection(HCHANNEL channel);
+int SetNodeSelection(HCHANNEL channel, int value);
+int SetNodeByName(const char* reference, int value);
+// The type id of the channel's target layer (usage record), 0 without one.
+int GetTargetTypeOf(HCHANNEL channel);
+
+// Builds a driver configuration text from a parameter text: each pair
+// key=value becomes keyword.key="value". 0 when a pair is malformed or a
+// key or value holds a double quote.
+int BuildDriverConfig(const char* keyword, const char* parameters, std::string& config);

@@ -1,0 +1,30 @@
+# The channel engine runs without a window and without the frame: no file of
+# it may include the channel window's or the frame's header, nor reach a
+# frame pointer. Included from app/CMakeLists.txt (each configure) and run
+# with cmake -P -DENGINE_DIR=... as a test.
+if(NOT ENGINE_DIR)
+  message(FATAL_ERROR "engine guard: ENGINE_DIR is not set")
+endif()
+# In a configure a new engine file configures again too.
+set(engine_guard_watch CONFIGURE_DEPENDS)
+if(CMAKE_SCRIPT_MODE_FILE)
+  set(engine_guard_watch "")
+endif()
+file(GLOB_RECURSE engine_guard_files ${engine_guard_watch} ${ENGINE_DIR}/*.h ${ENGINE_DIR}/*.cpp)
+if(NOT engine_guard_files)
+  message(FATAL_ERROR "engine guard: no files under ${ENGINE_DIR}")
+endif()
+set(engine_guard_found "")
+foreach(file ${engine_guard_files})
+  file(STRINGS ${file} lines REGEX "#[ \t]*include[ \t]*[<\"]([^\">]*/)?(iowin|quiskwin)\\.h[\">]|frame->")
+  foreach(line ${lines})
+    file(RELATIVE_PATH name ${ENGINE_DIR} ${file})
+    string(STRIP "${line}" line)
+    string(APPEND engine_guard_found "\n  ${name}: ${line}")
+  endforeach()
+endforeach()
+if(engine_guard_found)
+  message(FATAL_ERROR "The channel engine reaches the window or the frame:${engine_guard_found}")
+endif()
+list(LENGTH engine_guard_files engine_guard_count)
+message(STATUS "engine guard: ${engine_guard_count} files reach neither the window nor the frame")
