@@ -52,9 +52,6 @@ class TReceiveEngine : public TLinePath {
   const TDivertingSink& Diverting() const { return diverting; }
 
  private:
-  // The window's forwards reach these until they go.
-  friend class TIOWin;
-
   void ProcessPartial(bool lineEnd, bool full);
   void DeliverLine(const char* line, int complete);
   void ConnectionLostCheck(int lineType);
