@@ -15,17 +15,6 @@
 #include "quiskwin.h"
 #include "targetlib.h"
 
-namespace {
-
-void Trace(unsigned flags, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  TPxTrace::instance().LogV(flags, format, args);
-  va_end(args);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------- layout helpers
 
 int OutputPaneHeight(int height, int ratio) {
@@ -85,7 +74,7 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
   // A second instance of the program (MultipleInstances) shares the name;
   // the event then shows this window as existing again.
   if (existEvent && GetLastError() == ERROR_ALREADY_EXISTS) {
-    Trace(QV_TRACE_INFO, "#%d: exist event %s already there", number, eventName);
+    TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: exist event %s already there", number, eventName);
     ResetEvent(existEvent);
   }
 
@@ -550,7 +539,7 @@ void TIOWin::BuildTranslationTables() {
   if (strlen(path) + strlen(base) >= sizeof path) base = "";
   strcat(path, base);
   if (!*base || !tables.LoadFile(path)) {
-    Trace(QV_TRACE_ERROR, "Cannot load translation file '%s'", path);
+    TPxTrace::instance().Log(QV_TRACE_ERROR, "Cannot load translation file '%s'", path);
     if (host.IsFrameVisible()) {
       char text[400];
       _snprintf(text, sizeof text, "Cannot load translation file '%s'", path);
@@ -586,7 +575,7 @@ void TIOWin::ShutDown(int savePlacement) {
   if (Target()) UnloadTargetDriver();
   if (commState >= 1 && Nc.CAShutdown) Nc.CAShutdown(channel);
   commState = 0;
-  Trace(QV_TRACE_INFO, "#%d: CommInterface unloaded", number);
+  TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: CommInterface unloaded", number);
   QvSeam("guarded callback");
   QvSeam("documentation browser link");
   if (live) host.NotifyPlugins(4);

@@ -14,12 +14,6 @@
 
 namespace {
 
-void Trace(unsigned flags, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  TPxTrace::instance().LogV(flags, format, args);
-  va_end(args);
-}
 
 NC_GUID(kSwitchTextGuid, 0x53225592, 0x9C61, 0x11D1, 0xB9, 0xCD, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
 NC_GUID(kCreatedGuid, 0x187E7D11, 0xA88A, 0x11D1, 0xB9, 0xD8, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
@@ -47,7 +41,7 @@ int TIOWin::StartCommInterface() {
     diagnostics |= DiagComm;
     return 0;
   }
-  Trace(QV_TRACE_INFO, "#%d: CommInterface loaded", number);
+  TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: CommInterface loaded", number);
   commState = 1;
   return 1;
 }
@@ -62,7 +56,7 @@ int TIOWin::StopCommInterface() {
     stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING);
   }
   if (!Nc.CAShutdown || !Nc.CAShutdown(channel)) return 0;
-  Trace(QV_TRACE_INFO, "#%d: CommInterface unloaded", number);
+  TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: CommInterface unloaded", number);
   commState = 0;
   return 1;
 }
@@ -101,10 +95,10 @@ int TIOWin::OpenComm(const char* address, unsigned flags) {
     return 0;
   }
   if (async) {
-    Trace(QV_TRACE_INFO, "#%d: CommInterface channel being opened", number);
+    TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: CommInterface channel being opened", number);
     commState = 3;
   } else {
-    Trace(QV_TRACE_INFO, "#%d: CommInterface channel opened", number);
+    TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: CommInterface channel opened", number);
     commState = 2;
   }
   host.StatusMessage("");
@@ -131,7 +125,7 @@ int TIOWin::CloseComm(int force, int notify) {
     diagnostics |= DiagComm;
     return 0;
   }
-  Trace(QV_TRACE_INFO, "#%d: CommInterface closed", number);
+  TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: CommInterface closed", number);
   commState = 1;
   SetPortState(PORT_CLOSED);
   QvSeam("empty received lines");

@@ -20,12 +20,6 @@
 
 namespace {
 
-void Trace(unsigned flags, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  TPxTrace::instance().LogV(flags, format, args);
-  va_end(args);
-}
 
 const char* const kPortTexts[7] = {"Port closed", "X-modem", "Port opened", "Released", "Connected", "Trying ...",
                                    ""};
@@ -100,7 +94,7 @@ void TIOWin::OnLoginEvent(int code, int step) {
   wsprintfA(text, kTexts[code], step);
   if (code == LOGIN_START || code == LOGOUT_START || code == LOGOUT_STOP) loggedIn = 0;
   if (code == LOGIN_STOP) loggedIn = 1;
-  Trace(QV_TRACE_INFO, "#%d: %s", number, text);
+  TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: %s", number, text);
   QvSeam("login event to DDE items and automation clients");
   if (code == LOGIN_STOP && GetPortState() == PORT_CONNECTED) QvSeam("initialisation complete to automation clients");
 }
@@ -134,7 +128,7 @@ int TIOWin::Timer(int id) {
 }
 
 void TIOWin::WriteLocalLine(const char* text) {
-  Trace(QV_TRACE_INFO, "#%d: %s", number, text);
+  TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: %s", number, text);
   ShowMessage(text);
 }
 
@@ -344,7 +338,7 @@ int TIOWin::ConnectToAddress(const char* address, unsigned flags) {
 }
 
 int TIOWin::SwitchNodeConnection(int node) {
-  Trace(QV_TRACE_INFO, "==> SwitchNodeConnection(); Switching to node %s", NodeName(node));
+  TPxTrace::instance().Log(QV_TRACE_INFO, "==> SwitchNodeConnection(); Switching to node %s", NodeName(node));
   NodeSelectionRecord record;
   memset(&record, 0, sizeof record);
   unsigned got = Nc.GetChannelProp ? Nc.GetChannelProp(channel, &GUID_NC_TERMINAL_SETTINGS, 0, &record, sizeof record) : 0;
@@ -354,7 +348,7 @@ int TIOWin::SwitchNodeConnection(int node) {
   if (node == 2 && (got < sizeof record || !record.NodeA[0])) possible = 0;
   if (node == 3 && (got < sizeof record || !record.NodeB[0])) possible = 0;
   if (!possible) {
-    Trace(QV_TRACE_INFO, "<== SwitchNodeConnection(); Done");
+    TPxTrace::instance().Log(QV_TRACE_INFO, "<== SwitchNodeConnection(); Done");
     return IsTargetType7() ? 0 : 1;
   }
   int result = 1;
@@ -367,7 +361,7 @@ int TIOWin::SwitchNodeConnection(int node) {
       wsprintfA(text, "## Disconnected from %s", NodeName(selected));
       WriteLocalLine(text);
     }
-    Trace(QV_TRACE_INFO, "=== SwitchNodeConnection(); Old node closed; Opening new node...");
+    TPxTrace::instance().Log(QV_TRACE_INFO, "=== SwitchNodeConnection(); Old node closed; Opening new node...");
     SetNode(node);
     wsprintfA(text, "## Connecting to %s...", NodeName(node));
     WriteLocalLine(text);
@@ -375,7 +369,7 @@ int TIOWin::SwitchNodeConnection(int node) {
   }
   UpdateTitle();
   if (input && input->Handle()) ::SetFocus(input->Handle());
-  Trace(QV_TRACE_INFO, "<== SwitchNodeConnection(); Done");
+  TPxTrace::instance().Log(QV_TRACE_INFO, "<== SwitchNodeConnection(); Done");
   return result;
 }
 
