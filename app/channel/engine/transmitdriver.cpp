@@ -97,7 +97,7 @@ void TTransmitDriver::StartTransmission() {
     s.fTrm |= TrmBreakPause;
   }
   AutoTransmit(1);
-  if (ProgramPreferences.bAutoSwitch && Channel().HasWindow()) RoadSeam("activate the channel's input pane");
+  if (ProgramPreferences.bAutoSwitch && Channel().HasWindow()) View().ActivateInput();
   if (PortNow() != PORT_CONNECTED && ProgramPreferences.bAutoConnect) Send().ConnectTerminal(1, 512);
 }
 

@@ -36,11 +36,13 @@ class TRecordingPort : public TChannelPort {
   int DriverType() const override { return driverType; }
   // As the window: the communication is up and the port not closed.
   int IsConnected() const override { return commUp && state != PORT_CLOSED; }
+  int HasWindow() const override { return window; }
 
   int state = PORT_CLOSED;
   std::vector<int> changes;
   int driverType = 0;
   int commUp = 1;
+  int window = 1;
 };
 
 // The window as the engine sees it: the pane's lines, status texts, modes,

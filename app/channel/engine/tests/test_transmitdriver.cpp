@@ -50,6 +50,32 @@ class TransmitDriverTest : public ::testing::Test {
 
 // ---------------------------------------------------------- auto transmit
 
+// With "switch to the input pane" set, a transmission that starts brings a
+// shown channel's input pane forward.
+TEST_F(TransmitDriverTest, AStartActivatesTheInputPaneWhenTheSetupSaysSo) {
+  const int keptSwitch = ProgramPreferences.bAutoSwitch;
+  struct Row {
+    const char* name;
+    int autoSwitch;
+    int window;
+    int activations;
+  } rows[] = {
+      {"switch set, channel shown", 1, 1, 1},
+      {"switch not set", 0, 1, 0},
+      {"channel without a window", 1, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProgramPreferences.bAutoSwitch = row.autoSwitch;
+    TBench bench(1);
+    bench.port.window = row.window;
+    ASSERT_EQ(1, bench.Driver().TransmitFile(Write("switch.txt", "EXA;\r\n").c_str(), 1));
+    EXPECT_EQ(row.activations, bench.view.activations);
+    bench.Driver().EndTransmission();
+  }
+  ProgramPreferences.bAutoSwitch = keptSwitch;
+}
+
 TEST_F(TransmitDriverTest, AutoTransmitSendsWhatTheStateAllows) {
   const unsigned Waiting = TrmResend | TrmWaitNextPrompt;
   struct Row {
