@@ -66,6 +66,20 @@ struct TPrimarySource {
   ~TPrimarySource() { SetEnvironmentVariableA("QVLDAPPRIMARYSOURCE", 0); }
 };
 
+// The server connects in the background: asks until it answers (0 when it
+// never does).
+NCHANNEL SelectOnceConnected(TApi& api, const std::string& dn) {
+  NCHANNEL channel = 0;
+  PumpUntil(
+      [&] {
+        std::string identifier = dn;
+        channel = api.select(&identifier[0], 0);
+        return channel != 0;
+      },
+      60000);
+  return channel;
+}
+
 }  // namespace
 
 // ------------------------------------------------------ file, text, template
@@ -144,15 +158,7 @@ TEST(Routes, ByDistinguishedNameThroughTheDirectoryServer) {
   ASSERT_EQ(1, api.startup(NC_VERSION, 0));
 
   const std::string dn = "cn=term1,ou=bremo,o=tellarc";
-  // The server connects in the background: ask until it answers.
-  NCHANNEL first = 0;
-  PumpUntil(
-      [&] {
-        std::string identifier = dn;
-        first = api.select(&identifier[0], 0);
-        return first != 0;
-      },
-      60000);
+  NCHANNEL first = SelectOnceConnected(api, dn);
   if (!first) {
     // What the route does with the server named: how long it waits tells
     // whether the server ever connected.
@@ -224,14 +230,7 @@ TEST(Routes, ByDistinguishedNameOverALocalCopy) {
   ASSERT_TRUE(api.Complete());
   ASSERT_EQ(1, api.startup(NC_VERSION, 0));
   const std::string dn = "cn=term1,ou=bremo,o=tellarc";
-  NCHANNEL first = 0;
-  PumpUntil(
-      [&] {
-        std::string identifier = dn;
-        first = api.select(&identifier[0], 0);
-        return first != 0;
-      },
-      60000);
+  NCHANNEL first = SelectOnceConnected(api, dn);
   ASSERT_TRUE(first != 0) << api.lastError(0);
   EXPECT_EQ(1, api.deselect(first));
   const std::string local = directory.Path("term1.chn");
