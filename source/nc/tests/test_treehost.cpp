@@ -469,6 +469,9 @@ TEST(TreeHost, FilesChangedOnDiskReachTheTree) {
   ASSERT_TRUE(WriteChannelFile(dir + "\\default.chn", "d"));
   ASSERT_TRUE(WriteChannelFile(dir + "\\last.chn", "last"));
   EXPECT_NE(nullptr, host.WaitChild(mine, "last"));
+  // A file another reader still held when it was deleted stays on disk, and
+  // in the tree, until that reader lets go.
+  PumpUntil([&] { return host.Children(mine) == Names({"later", "first", "last"}); }, kDeadline);
   EXPECT_EQ(Names({"later", "first", "last"}), host.Children(mine));
 }
 
