@@ -156,12 +156,14 @@ int NormalizeLineEnds(CString& text) {
 }
 
 void SetWindowInt(int value, CWnd* wnd) {
+  if (!wnd) return;
   CString text;
   IntToText(value, text, FALSE);
   wnd->SetWindowText(text);
 }
 
 int GetWindowInt(CWnd* wnd) {
+  if (!wnd) return 0;
   CString text;
   wnd->GetWindowText(text);
   int value = 0;
