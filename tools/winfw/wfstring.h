@@ -26,6 +26,8 @@ class CString {
   char GetAt(int index) const { return s_[index]; }
   void SetAt(int index, char ch) { s_[index] = ch; }
   char operator[](int index) const { return s_[index]; }
+  // An unsigned index would otherwise be ambiguous with the conversion.
+  char operator[](unsigned index) const { return s_[index]; }
   operator const char*() const { return s_.c_str(); }
   const char* GetString() const { return s_.c_str(); }
 

@@ -327,6 +327,11 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
 BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
 
 void CWnd::OnTimer(UINT_PTR id) { DefWindowProc(WM_TIMER, id, 0); }
+int CWnd::OnCreate(LPCREATESTRUCT create) { return (int)DefWindowProc(WM_CREATE, 0, (LPARAM)create); }
+void CWnd::OnDestroy() { DefWindowProc(WM_DESTROY, 0, 0); }
+void CWnd::OnClose() { DefWindowProc(WM_CLOSE, 0, 0); }
+void CWnd::OnPaint() { DefWindowProc(WM_PAINT, 0, 0); }
+void CWnd::OnSize(UINT type, int cx, int cy) { DefWindowProc(WM_SIZE, type, MAKELPARAM(cx, cy)); }
 
 void CWnd::WinHelp(DWORD_PTR data, UINT command) {
   if (CWinApp* app = AfxGetApp()) app->WinHelp(data, command);

@@ -176,8 +176,14 @@ class CWnd : public CCmdTarget {
   virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
   virtual BOOL PreTranslateMessage(MSG* msg);
   virtual void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT);
-  // Timers without a handler of their own go to the default procedure.
+  // The handlers a derived class names in its map call these for the
+  // default processing of their message.
   void OnTimer(UINT_PTR id);
+  int OnCreate(LPCREATESTRUCT create);
+  void OnDestroy();
+  void OnClose();
+  void OnPaint();
+  void OnSize(UINT type, int cx, int cy);
 
   // Runs the enabling handlers of this window's child controls against
   // the target, as the message loop does for the commands of a dialog.

@@ -153,6 +153,72 @@ TEST_F(DialogTest, ModalRunsOwnLoopAndEnds) {
   EXPECT_GE(second.preTranslated, 1);
 }
 
+TEST_F(DialogTest, ControlsOfTheDialogs) {
+  TSetupDlg dlg;
+  ASSERT_TRUE(dlg.Create(IDD_FIELDS));
+  RECT r = {10, 70, 110, 170};
+  // The command shell's combo box: sorted, searched by prefix.
+  CComboBox combo;
+  ASSERT_TRUE(combo.CreateEx(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWN | CBS_SORT, r, &dlg, 50));
+  combo.AddString("EXIDP;");
+  combo.AddString("CACLP;");
+  EXPECT_EQ(0, combo.FindString(-1, "cac"));
+  EXPECT_EQ(CB_ERR, combo.FindString(-1, "TRT"));
+  CString text;
+  combo.GetLBText(1, text);
+  EXPECT_STREQ("EXIDP;", text);
+  combo.GetLBText(7, text);
+  EXPECT_STREQ("", text);
+
+  CListBox list;
+  ASSERT_TRUE(list.CreateEx(0, "LISTBOX", "", WS_CHILD, r, &dlg, 51));
+  list.AddString("SPG0");
+  list.SetItemData(list.AddString("SPG1"), 41);
+  EXPECT_EQ(2, list.GetCount());
+  EXPECT_EQ(1, list.FindStringExact(-1, "SPG1"));
+  EXPECT_EQ(41u, list.GetItemData(1));
+  list.GetText(0, text);
+  EXPECT_STREQ("SPG0", text);
+
+  dlg.spin.SetPos(1441);
+  EXPECT_EQ(1440, dlg.spin.GetPos()) << "kept inside its range";
+
+  CToolTipCtrl tips;
+  ASSERT_TRUE(tips.Create(&dlg));
+  CWnd* month = dlg.GetDlgItem(IDC_PERIOD);
+  ASSERT_TRUE(tips.AddTool(month, "Range: 1-12. "));
+  EXPECT_EQ(1, tips.GetToolCount());
+  EXPECT_STREQ("Range: 1-12. ", tips.GetText(month));
+  tips.Activate(TRUE);
+  MSG move = {month->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2)};
+  tips.RelayEvent(&move);
+  tips.DelTool(month);
+  EXPECT_EQ(0, tips.GetToolCount());
+  dlg.DestroyWindow();
+  EXPECT_EQ(nullptr, tips.m_hWnd) << "an owned pop-up goes with its owner";
+}
+
+TEST_F(DialogTest, FileDialogGivesChosenPathOrCancel) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  std::string chosen = std::string(temp) + "wfdialog_saved.log";
+  {
+    DialogAnswerer answerer({{IDOK, chosen, {}, {}}});
+    CFileDialog save(FALSE, "log", "console.log", OFN_HIDEREADONLY, "Log files (*.log)|*.log|All files (*.*)|*.*||");
+    ASSERT_EQ(IDOK, save.DoModal());
+    EXPECT_EQ(1u, answerer.Used());
+    EXPECT_STREQ(chosen.c_str(), save.GetPathName());
+    EXPECT_STREQ("wfdialog_saved.log", save.GetFileName());
+    EXPECT_STREQ("log", save.GetFileExt());
+  }
+  {
+    DialogAnswerer answerer({{IDCANCEL, "", {}, {}}});
+    CFileDialog open(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, "All files (*.*)|*.*||");
+    EXPECT_EQ(IDCANCEL, open.DoModal());
+    EXPECT_EQ(1u, answerer.Used());
+  }
+}
+
 TEST_F(DialogTest, ModalWithMissingTemplateFails) {
   CDialog dlg(9999);
   EXPECT_EQ(-1, dlg.DoModal());
