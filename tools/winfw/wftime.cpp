@@ -110,9 +110,9 @@ CString CTime::Format(const char* format) const {
       case 'X': out += TimeText(st); break;
       case 'p': out += LocaleText(t.tm_hour < 12 ? LOCALE_S1159 : LOCALE_S2359); break;
       default: {
-        char spec[4] = {'%', *p, alternate ? p[1] : '\0', '\0'};
+        char conversion[4] = {'%', *p, alternate ? p[1] : '\0', '\0'};
         char part[128] = "";
-        strftime(part, sizeof part, spec, &t);
+        strftime(part, sizeof part, conversion, &t);
         out += part;
       }
     }
