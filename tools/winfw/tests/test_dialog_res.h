@@ -1,0 +1,5 @@
+#define IDD_FIELDS 100
+#define IDC_PERIOD 1003
+#define IDC_HOURS 1140
+#define IDC_NAME 1176
+#define IDC_SPIN 1109

@@ -1,0 +1,140 @@
+// A frame window: its menus are enabled along the command route (view,
+// frame, application) when they drop down, and its status bar keeps the
+// panes' texts.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "pxtest_wait.h"
+#include "winfw.h"
+
+namespace {
+
+const UINT kViewCmd = 300, kFrameCmd = 301, kAppCmd = 302, kNoCmd = 303, kPaneCmd = 304;
+
+class TApp : public CWinApp {
+ public:
+  TApp() : CWinApp("WfFrameTest") {}
+  int appCommands = 0;
+
+ protected:
+  void OnAppCmd() { ++appCommands; }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TApp, CWinApp)
+  ON_COMMAND(kAppCmd, OnAppCmd)
+END_MESSAGE_MAP()
+
+class TView : public CWnd {
+ public:
+  int viewCommands = 0;
+
+ protected:
+  void OnViewCmd() { ++viewCommands; }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TView, CWnd)
+  ON_COMMAND(kViewCmd, OnViewCmd)
+END_MESSAGE_MAP()
+
+class TFrame : public CFrameWnd {
+ public:
+  bool frameEnabled = false;
+  int frameCommands = 0;
+  CString paneText = "idle";
+
+ protected:
+  void OnFrameCmd() { ++frameCommands; }
+  void OnUpdateFrameCmd(CCmdUI* ui) { ui->Enable(frameEnabled); }
+  void OnUpdatePane(CCmdUI* ui) { ui->SetText(paneText); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TFrame, CFrameWnd)
+  ON_COMMAND(kFrameCmd, OnFrameCmd)
+  ON_UPDATE_COMMAND_UI(kFrameCmd, OnUpdateFrameCmd)
+  ON_UPDATE_COMMAND_UI(kPaneCmd, OnUpdatePane)
+END_MESSAGE_MAP()
+
+TEST(Frame, MenuItemsEnabledAlongTheCommandRoute) {
+  TApp app;
+  TFrame frame;
+  ASSERT_TRUE(frame.Create(nullptr, "Frame", WS_OVERLAPPEDWINDOW));
+  TView view;
+  RECT r = {0, 0, 10, 10};
+  ASSERT_TRUE(view.Create(nullptr, "", WS_VISIBLE, r, &frame, 1));
+  frame.SetActiveView(&view);
+
+  HMENU bar = CreateMenu();
+  HMENU popup = CreatePopupMenu();
+  AppendMenuA(popup, MF_STRING, kViewCmd, "View");
+  AppendMenuA(popup, MF_STRING, kFrameCmd, "Frame");
+  AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(popup, MF_STRING, kAppCmd, "App");
+  AppendMenuA(popup, MF_STRING, kNoCmd, "None");
+  AppendMenuA(bar, MF_POPUP, (UINT_PTR)popup, "Menu");
+  SetMenu(frame.m_hWnd, bar);
+  auto enabled = [&](UINT id) { return !(GetMenuState(popup, id, MF_BYCOMMAND) & MF_GRAYED); };
+
+  frame.SendMessage(WM_INITMENUPOPUP, (WPARAM)popup, 0);
+  EXPECT_TRUE(enabled(kViewCmd));
+  EXPECT_FALSE(enabled(kFrameCmd));
+  EXPECT_TRUE(enabled(kAppCmd));
+  EXPECT_FALSE(enabled(kNoCmd));
+  frame.frameEnabled = true;
+  frame.SendMessage(WM_INITMENUPOPUP, (WPARAM)popup, 0);
+  EXPECT_TRUE(enabled(kFrameCmd));
+
+  for (UINT id : {kViewCmd, kFrameCmd, kAppCmd, kNoCmd}) frame.SendMessage(WM_COMMAND, id, 0);
+  EXPECT_EQ(1, view.viewCommands);
+  EXPECT_EQ(1, frame.frameCommands);
+  EXPECT_EQ(1, app.appCommands);
+  frame.DestroyWindow();
+}
+
+TEST(Frame, StatusBarPanesAtTheFoot) {
+  TApp app;
+  TFrame frame;
+  ASSERT_TRUE(frame.Create(nullptr, "Frame", WS_OVERLAPPEDWINDOW));
+  frame.SetWindowPos(nullptr, 0, 0, 400, 300, SWP_NOZORDER);
+  const UINT panes[] = {0, kPaneCmd, 0};
+  ASSERT_TRUE(frame.CreateStatusBar(panes, 3));
+  CStatusBar* bar = frame.GetStatusBar();
+  ASSERT_NE(nullptr, bar);
+  EXPECT_EQ(3, bar->GetCount());
+  EXPECT_EQ(1, bar->CommandToIndex(kPaneCmd));
+  EXPECT_EQ(3, (int)bar->SendMessage(SB_GETPARTS, 0, 0));
+
+  frame.SetMessageText("Ready");
+  EXPECT_STREQ("Ready", bar->GetPaneText(0));
+  EXPECT_TRUE(bar->SetPaneText(2, "Connected"));
+  EXPECT_STREQ("Connected", bar->GetPaneText(2));
+  EXPECT_FALSE(bar->SetPaneText(3, "no such pane"));
+
+  // Idle refresh runs the pane's enabling handler.
+  frame.paneText = "running 2";
+  frame.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+  EXPECT_STREQ("running 2", bar->GetPaneText(1));
+
+  RECT client, barRect;
+  frame.GetClientRect(&client);
+  bar->GetWindowRect(&barRect);
+  MapWindowPoints(nullptr, frame.m_hWnd, (POINT*)&barRect, 2);
+  EXPECT_EQ(client.bottom, barRect.bottom);
+  frame.DestroyWindow();
+}
+
+TEST(App, MainFrameClosingEndsTheLoop) {
+  TApp app;
+  TFrame* frame = new TFrame;
+  ASSERT_TRUE(frame->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW));
+  app.m_pMainWnd = frame;
+  frame->PostMessage(WM_COMMAND, ID_APP_EXIT);
+  EXPECT_EQ(0, app.Run());
+  EXPECT_EQ(nullptr, app.m_pMainWnd);
+  EXPECT_EQ(nullptr, frame->m_hWnd);
+  delete frame;
+}
+
+}  // namespace

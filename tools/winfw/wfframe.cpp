@@ -1,0 +1,177 @@
+// Frame windows and their status bar.
+#include "wfframe.h"
+
+#include "wfapp.h"
+
+const RECT CFrameWnd::rectDefault = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+
+BOOL CStatusBar::Create(CWnd* parent, DWORD style, UINT id) {
+  RECT none = {0, 0, 0, 0};
+  return CreateEx(0, STATUSCLASSNAMEA, "", style | WS_CHILD | SBARS_SIZEGRIP, none, parent, id);
+}
+
+BOOL CStatusBar::SetIndicators(const UINT* ids, int count) {
+  m_ids.RemoveAll();
+  m_widths.RemoveAll();
+  HDC dc = ::GetDC(m_hWnd);
+  HGDIOBJ old = SelectObject(dc, (HFONT)SendMessage(WM_GETFONT));
+  for (int i = 0; i < count; ++i) {
+    m_ids.Add(ids[i]);
+    CString text;
+    DWORD width = 80;
+    if (ids[i] && text.LoadString(ids[i])) {
+      SIZE size = {};
+      GetTextExtentPoint32A(dc, text, text.GetLength(), &size);
+      width = size.cx + 8;
+    }
+    m_widths.Add(width);
+  }
+  SelectObject(dc, old);
+  ::ReleaseDC(m_hWnd, dc);
+  Layout();
+  return TRUE;
+}
+
+void CStatusBar::Layout() {
+  int count = m_ids.GetSize();
+  if (!m_hWnd || count == 0) return;
+  RECT client;
+  GetClientRect(&client);
+  int edges[256];
+  if (count > 256) count = 256;
+  // From the right edge leftwards; pane 0 takes what is left.
+  int right = client.right - GetSystemMetrics(SM_CXVSCROLL);
+  for (int i = count - 1; i >= 0; --i) {
+    edges[i] = i == count - 1 ? -1 : right;
+    if (i > 0) right -= (int)m_widths[i];
+  }
+  if (count == 1) edges[0] = -1;
+  SendMessage(SB_SETPARTS, count, (LPARAM)edges);
+  for (int i = 0; i < count; ++i) {
+    CString text;
+    if (m_ids[i] && i > 0) text.LoadString(m_ids[i]);
+    if (!text.IsEmpty()) SetPaneText(i, text);
+  }
+}
+
+BOOL CStatusBar::SetPaneText(int index, const char* text, BOOL update) {
+  if (index < 0 || index >= m_ids.GetSize()) return FALSE;
+  BOOL ok = (BOOL)SendMessage(SB_SETTEXTA, index, (LPARAM)(text ? text : ""));
+  if (update) UpdateWindow();
+  return ok;
+}
+
+CString CStatusBar::GetPaneText(int index) const {
+  if (index < 0 || index >= m_ids.GetSize()) return CString();
+  int length = LOWORD(::SendMessageA(m_hWnd, SB_GETTEXTLENGTHA, index, 0));
+  CString text;
+  char* buffer = text.GetBuffer(length + 1);
+  ::SendMessageA(m_hWnd, SB_GETTEXTA, index, (LPARAM)buffer);
+  text.ReleaseBuffer(length);
+  return text;
+}
+
+int CStatusBar::CommandToIndex(UINT id) const {
+  for (int i = 0; i < m_ids.GetSize(); ++i)
+    if (m_ids[i] == id) return i;
+  return -1;
+}
+
+BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+  ON_WM_SIZE()
+  ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
+  ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+END_MESSAGE_MAP()
+
+BOOL CFrameWnd::Create(const char* className, const char* title, DWORD style, const RECT& rect, CWnd* parent,
+                       const char* menuName, DWORD exStyle) {
+  HMENU menu = nullptr;
+  if (menuName && !(menu = LoadMenuA(AfxGetResourceHandle(), menuName))) return FALSE;
+  if (!className)
+    className = AfxRegisterWndClass(CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW), (HBRUSH)(COLOR_WINDOW + 1));
+  if (!CreateEx(exStyle, className, title, style, rect, parent, (UINT_PTR)menu)) {
+    if (menu) DestroyMenu(menu);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui, BOOL queryOnly) {
+  if (m_activeView && m_activeView->OnCmdMsg(id, code, ui, queryOnly)) return TRUE;
+  if (CWnd::OnCmdMsg(id, code, ui, queryOnly)) return TRUE;
+  CWinApp* app = AfxGetApp();
+  return app && app->OnCmdMsg(id, code, ui, queryOnly);
+}
+
+BOOL CFrameWnd::CreateStatusBar(const UINT* ids, int count) {
+  if (!m_statusBar.m_hWnd && !m_statusBar.Create(this)) return FALSE;
+  m_statusBar.SetIndicators(ids, count);
+  RecalcLayout();
+  return TRUE;
+}
+
+void CFrameWnd::SetMessageText(const char* text) {
+  if (m_statusBar.m_hWnd) m_statusBar.SetPaneText(0, text);
+}
+
+void CFrameWnd::RecalcLayout() {
+  if (!m_statusBar.m_hWnd) return;
+  // The status control places itself at the foot on WM_SIZE.
+  m_statusBar.SendMessage(WM_SIZE, 0, 0);
+  m_statusBar.Layout();
+  if (m_activeView && m_activeView->m_hWnd) {
+    RECT client, bar;
+    GetClientRect(&client);
+    m_statusBar.GetWindowRect(&bar);
+    client.bottom -= bar.bottom - bar.top;
+    m_activeView->MoveWindow(client);
+  }
+}
+
+void CFrameWnd::OnSize(UINT type, int, int) {
+  if (type != SIZE_MINIMIZED) RecalcLayout();
+}
+
+LRESULT CFrameWnd::OnInitMenuPopup(WPARAM menuHandle, LPARAM) {
+  HMENU menu = (HMENU)menuHandle;
+  int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    UINT id = GetMenuItemID(menu, i);
+    if (id == 0 || id == (UINT)-1) continue;  // separators and submenus
+    CCmdUI ui;
+    ui.m_nID = id;
+    ui.m_nIndex = i;
+    ui.m_hMenu = menu;
+    ui.DoUpdate(this, m_bAutoMenuEnable);
+  }
+  return 0;
+}
+
+LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
+  // Each status pane with an id shows the enabled state of that id's
+  // enabling handler through SetText.
+  for (int i = 1; i < m_statusBar.GetCount(); ++i) {
+    UINT id = m_statusBar.GetItemID(i);
+    if (!id) continue;
+    struct TPaneUI : CCmdUI {
+      CStatusBar* bar;
+      int pane;
+      void Enable(BOOL) override { m_bEnableChanged = TRUE; }
+      void SetCheck(int) override {}
+      void SetText(const char* text) override { bar->SetPaneText(pane, text, FALSE); }
+    } ui;
+    ui.bar = &m_statusBar;
+    ui.pane = i;
+    ui.m_nID = id;
+    ui.DoUpdate(this, FALSE);
+  }
+  return 0;
+}
+
+void CFrameWnd::PostNcDestroy() {
+  CWinApp* app = AfxGetApp();
+  if (app && app->m_pMainWnd == this) {
+    app->m_pMainWnd = nullptr;
+    PostQuitMessage(0);
+  }
+}

@@ -1,0 +1,61 @@
+// Frame windows: a top-level window with a menu, a status bar at its foot
+// and the command routing and enabling of its menus.
+#pragma once
+
+#include <windows.h>
+
+#include "wfcoll.h"
+#include "wfwnd.h"
+
+class CStatusBar : public CWnd {
+ public:
+  BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE, UINT id = 0xE801);
+  // One pane per id; pane 0 stretches, the others are sized to the text of
+  // their id's string (or 80 pixels when it has none).
+  BOOL SetIndicators(const UINT* ids, int count);
+  BOOL SetPaneText(int index, const char* text, BOOL update = TRUE);
+  CString GetPaneText(int index) const;
+  int GetCount() const { return m_ids.GetSize(); }
+  UINT GetItemID(int index) const { return index >= 0 && index < m_ids.GetSize() ? m_ids[index] : 0; }
+  int CommandToIndex(UINT id) const;
+  // Lays the panes out over the bar's width.
+  void Layout();
+
+ private:
+  CUIntArray m_ids;
+  CDWordArray m_widths;
+};
+
+class CFrameWnd : public CWnd {
+ public:
+  // The window of the frame's own class unless one is given; the menu is a
+  // resource name of the resource module.
+  BOOL Create(const char* className, const char* title, DWORD style = WS_OVERLAPPEDWINDOW,
+              const RECT& rect = rectDefault, CWnd* parent = nullptr, const char* menuName = nullptr,
+              DWORD exStyle = 0);
+  static const RECT rectDefault;
+
+  // The window that gets commands first (a view, later); this frame
+  // routes to it, then to itself, then to the application.
+  CWnd* GetActiveView() const { return m_activeView; }
+  void SetActiveView(CWnd* view) { m_activeView = view; }
+  BOOL OnCmdMsg(UINT id, int code, CCmdUI* ui, BOOL queryOnly = FALSE) override;
+
+  // The status bar, once created; the frame keeps it at its foot.
+  CStatusBar* GetStatusBar() { return m_statusBar.m_hWnd ? &m_statusBar : nullptr; }
+  BOOL CreateStatusBar(const UINT* ids, int count);
+  void SetMessageText(const char* text);
+  virtual void RecalcLayout();
+  // Menu items without any handler along the route are disabled.
+  BOOL m_bAutoMenuEnable = TRUE;
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+  void OnSize(UINT type, int cx, int cy);
+  LRESULT OnInitMenuPopup(WPARAM menu, LPARAM);
+  LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
+  void PostNcDestroy() override;
+
+  CStatusBar m_statusBar;
+  CWnd* m_activeView = nullptr;
+};

@@ -1,0 +1,12 @@
+// The class library of the suite's tools: everything in one include.
+#pragma once
+
+#include "wfstring.h"
+#include "wftime.h"
+#include "wfcoll.h"
+#include "wfcells.h"
+#include "wfwnd.h"
+#include "wfapp.h"
+#include "wfdialog.h"
+#include "wfctrl.h"
+#include "wfframe.h"
