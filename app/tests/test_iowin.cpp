@@ -530,7 +530,7 @@ TEST_F(IoWinTest, TheEngineIsWiredToTheWindow) {
   // The transmission has its own driver, which reads the window's port.
   EXPECT_EQ(static_cast<TTransmitHooks*>(&win->Engine().transmit), parts.transmit);
   win->SetPortState(PORT_CONNECTED);
-  EXPECT_EQ(PORT_CONNECTED, win->Engine().transmit.Channel().PortState());
+  EXPECT_EQ(PORT_CONNECTED, win->Engine().transmit.Port().PortState());
   EXPECT_EQ(&win->Engine().words, parts.words);
   EXPECT_NE(nullptr, parts.logs) << "the window's logs";
   EXPECT_EQ(5, parts.number);

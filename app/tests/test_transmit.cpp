@@ -1,9 +1,9 @@
 // Command-file transmission on a channel: levels and includes, breakpoints,
 // waits, the error pause, the @-commands and labels, the control dialog with
 // its questions, and the event sounds. The engine is tested alone, without a
-// window or a frame, where the control dialog plays no part; what waits for
-// the dialog's answer (the end of a file, a pause, a resume), its questions
-// and the sounds go end to end through the real window. The lines go over a
+// window or a frame, with the real control dialog (without its window)
+// answering the driver; a start to the end and the dialog's buttons and
+// questions go end to end through the real window. The lines go over a
 // real socket to the exchange emulator.
 #include <gtest/gtest.h>
 #include <winsock2.h>
@@ -100,9 +100,8 @@ class TransmitTest : public TEmulatorChannelTest {
 };
 
 // The engine alone against the same emulator: no window and no frame. The
-// control dialog is not there: what the driver told it is read from the
-// driver's own record, and what only the dialog's answer ends or pauses
-// (a finished file, a pause) is tested through the window.
+// control dialog is bound without its window: it ends, pauses and resumes
+// the transmission with the codes it reports, as in the program.
 class TransmitEngine : public TransmitTest {
  protected:
   void SetUp() override {
@@ -112,6 +111,7 @@ class TransmitEngine : public TransmitTest {
     folder = NewTestFolder("trmengine");
     ASSERT_FALSE(folder.empty());
     road.reset(new TEngineBench(1, folder));
+    road->view.BindTransmitDlg();
   }
   void TearDown() override {
     road.reset();
@@ -131,6 +131,7 @@ class TransmitEngine : public TransmitTest {
   int ExecuteAtCommand(char* line, int individually) { return road->Send().ExecuteAtCommand(line, individually); }
   TTransmitDriver& Driver() { return road->Driver(); }
   TChannelState& State() { return road->state; }
+  TTransmitBreaks& Breakpoints() { return Driver().Breakpoints(); }
 
   std::unique_ptr<TEngineBench> road;
 };
@@ -143,62 +144,62 @@ std::string Lines(int n) {
 
 // ------------------------------------------------------------ levels
 
-TEST_F(TransmitTest, StartLineBeyondTheEndFails) {
+TEST_F(TransmitEngine, StartLineBeyondTheEndFails) {
   std::string path = Write("ten.txt", Lines(10));
-  EXPECT_EQ(0, win->TransmitFile(path.c_str(), 12));
-  EXPECT_EQ(nullptr, win->Transmission());
-  EXPECT_EQ("Cannot start at line 12, only 10 lines in '" + path + "'.", std::string(win->Engine().transmit.TransmitMessage()));
-  TTransmitState level(&win->Engine().transmit, nullptr);
+  EXPECT_EQ(0, Driver().TransmitFile(path.c_str(), 12));
+  EXPECT_EQ(nullptr, Driver().Transmission());
+  EXPECT_EQ("Cannot start at line 12, only 10 lines in '" + path + "'.", std::string(Driver().TransmitMessage()));
+  TTransmitState level(&Driver(), nullptr);
   EXPECT_EQ(49, level.StartFile(path.c_str(), 12, nullptr));
   // Line 11 starts and ends at once.
-  EXPECT_EQ(1, win->TransmitFile(path.c_str(), 11));
-  EXPECT_EQ(nullptr, win->Transmission());
-  EXPECT_EQ(0, win->TransmissionState());
+  EXPECT_EQ(1, Driver().TransmitFile(path.c_str(), 11));
+  EXPECT_EQ(nullptr, Driver().Transmission());
+  EXPECT_EQ(0, State().transmissionState);
   EXPECT_EQ(1u, Events(9).size());
-  EXPECT_EQ(0u, win->TrmFlags());
+  EXPECT_EQ(0u, State().fTrm);
 }
 
-TEST_F(TransmitTest, ContinuedLinesGoAsOneCommandAndABreakpointNamesItsLine) {
+TEST_F(TransmitEngine, ContinuedLinesGoAsOneCommandAndABreakpointNamesItsLine) {
   Connect();
   std::string path = Write("cont.txt", "EXDIP:A=1,\r\nB=2,\r\nC=3;\r\nEXB;\r\n");
   TTransmitBreaks::Break b;
   b.file = path;
   b.line = 1;
-  win->Breakpoints().list.push_back(b);
-  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
+  Breakpoints().list.push_back(b);
+  ASSERT_EQ(1, Driver().TransmitFile(path.c_str(), 1));
   EXPECT_EQ(std::vector<std::string>({"Paused (breakpoint at line 2)"}), Events(6));
-  EXPECT_EQ(2, win->TransmissionState());
+  EXPECT_EQ(2, State().transmissionState);
   EXPECT_TRUE(Commands().empty());
-  win->UpdateTransmitDlg(18, 0, nullptr);
+  Driver().UpdateTransmitDlg(18, 0, nullptr);
   ASSERT_TRUE(Sent(2));
   EXPECT_EQ(std::vector<std::string>({"EXDIP:A=1,B=2,C=3;", "EXB;"}), Commands());
-  ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0; }));
+  ASSERT_TRUE(ReadUntil([&] { return State().transmissionState == 0; }));
 }
 
-TEST_F(TransmitTest, SingleStepSparesTheLastLine) {
+TEST_F(TransmitEngine, SingleStepSparesTheLastLine) {
   Connect();
   std::string path = Write("step.txt", "EXA;\r\nEXB;\r\nEXC;\r\n");
-  win->Breakpoints().singleStep = 1;
-  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
+  Breakpoints().singleStep = 1;
+  ASSERT_EQ(1, Driver().TransmitFile(path.c_str(), 1));
   for (size_t n = 1; n <= 2; ++n) {
     EXPECT_EQ(n, Events(6).size());
     EXPECT_EQ(n - 1, Commands().size());
-    win->UpdateTransmitDlg(18, 0, nullptr);
+    Driver().UpdateTransmitDlg(18, 0, nullptr);
     ASSERT_TRUE(ReadUntil([&] { return Events(6).size() == n + 1 || Commands().size() == 3; }));
   }
   ASSERT_TRUE(Sent(3));
   EXPECT_EQ(2u, Events(6).size());
-  ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0; }));
+  ASSERT_TRUE(ReadUntil([&] { return State().transmissionState == 0; }));
 }
 
-TEST_F(TransmitTest, IncludesNestAndAMissingOneKeepsTheOuterFile) {
+TEST_F(TransmitEngine, IncludesNestAndAMissingOneKeepsTheOuterFile) {
   Connect();
   std::string inner = Write("inner.txt", "EXB;\r\n");
   std::string missing = folder + "\\missing.txt";
   std::string path = Write("outer.txt", "EXA;\r\n@I \"" + inner + "\"\r\n@I \"" + missing + "\"\r\nEXC;\r\n");
-  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
+  ASSERT_EQ(1, Driver().TransmitFile(path.c_str(), 1));
   ASSERT_TRUE(Sent(3));
-  ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0; }));
+  ASSERT_TRUE(ReadUntil([&] { return State().transmissionState == 0; }));
   EXPECT_EQ(std::vector<std::string>({"EXA;", "EXB;", "EXC;"}), Commands());
   EXPECT_TRUE(HasPaneLine("## End of include file '" + inner + "'"));
   EXPECT_TRUE(HasPaneLine("## Cannot open include file '" + missing + "'"));
@@ -238,21 +239,21 @@ TEST_F(TransmitEngine, AWaitForATextResumesWhenItComes) {
   EXPECT_FALSE((State().fTrm & TrmWaitText));
 }
 
-TEST_F(TransmitTest, ErrorPauseResendsWithFourAndGoesOnWithThree) {
+TEST_F(TransmitEngine, ErrorPauseResendsWithFourAndGoesOnWithThree) {
   Connect();
-  win->Traffic().pauseError = 1;
+  State().traffic.pauseError = 1;
   std::string path = Write("err.txt", "BADX;\r\nEXB;\r\n");
-  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
-  ASSERT_TRUE(ReadUntil([&] { return Events(6).size() == 1 && win->PromptState() == 2; }));
+  ASSERT_EQ(1, Driver().TransmitFile(path.c_str(), 1));
+  ASSERT_TRUE(ReadUntil([&] { return Events(6).size() == 1 && State().promptState == 2; }));
   EXPECT_EQ("Paused (error detected)", Events(6)[0]);
-  EXPECT_EQ(2, win->TransmissionState());
-  win->OnTransmitControl(4);
-  ASSERT_TRUE(ReadUntil([&] { return Events(6).size() == 2 && win->PromptState() == 2; }));
+  EXPECT_EQ(2, State().transmissionState);
+  Driver().OnTransmitControl(4);
+  ASSERT_TRUE(ReadUntil([&] { return Events(6).size() == 2 && State().promptState == 2; }));
   EXPECT_EQ(std::vector<std::string>({"BADX;", "BADX;"}), Commands());
-  win->OnTransmitControl(3);
+  Driver().OnTransmitControl(3);
   ASSERT_TRUE(Sent(3));
   EXPECT_EQ(std::vector<std::string>({"BADX;", "BADX;", "EXB;"}), Commands());
-  ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0; }));
+  ASSERT_TRUE(ReadUntil([&] { return State().transmissionState == 0; }));
 }
 
 TEST_F(TransmitEngine, WithoutPauseErrorAFaultyReplyGoesOn) {
@@ -378,13 +379,13 @@ TEST_F(TransmitEngine, AnMmlCommandWithAWaitIsCut) {
   EXPECT_TRUE((State().fTrm & TrmWaitText));
 }
 
-TEST_F(TransmitTest, ForwardLabelsAreFoundByLookingAhead) {
+TEST_F(TransmitEngine, ForwardLabelsAreFoundByLookingAhead) {
   Connect();
   std::string path = Write("labels.txt",
                            "@J FWD\r\nSKIP1;\r\n@D MID\r\nSKIP2;\r\n@D FWD\r\nEXA;\r\n@D MID\r\n@D MID\r\nEXB;\r\n");
-  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
+  ASSERT_EQ(1, Driver().TransmitFile(path.c_str(), 1));
   ASSERT_TRUE(Sent(2));
-  ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0; }));
+  ASSERT_TRUE(ReadUntil([&] { return State().transmissionState == 0; }));
   EXPECT_EQ(std::vector<std::string>({"EXA;", "EXB;"}), Commands());
   EXPECT_TRUE(HasPaneLine("## Jumped to label 'FWD'"));
   // MID was passed on the way: a later definition still registers it, a
@@ -393,11 +394,11 @@ TEST_F(TransmitTest, ForwardLabelsAreFoundByLookingAhead) {
   EXPECT_TRUE(HasPaneLine("## Label 'MID' already exists"));
 }
 
-TEST_F(TransmitTest, ConditionalJumpFollowsTheLastError) {
+TEST_F(TransmitEngine, ConditionalJumpFollowsTheLastError) {
   Connect();
   std::string path = Write("cond.txt", "BADX;\r\n@C+ ERR\r\nEXA;\r\n@D ERR\r\nEXB;\r\n@C+ END\r\nEXC;\r\n@D END\r\n");
-  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
-  ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0; }));
+  ASSERT_EQ(1, Driver().TransmitFile(path.c_str(), 1));
+  ASSERT_TRUE(ReadUntil([&] { return State().transmissionState == 0; }));
   EXPECT_EQ(std::vector<std::string>({"BADX;", "EXB;", "EXC;"}), Commands());
   EXPECT_TRUE(HasPaneLine("## No error occurred -> no jump"));
 }
@@ -660,10 +661,11 @@ void SetSound(int event, const char* file) {
   RegWriteValue(HKEY_CURRENT_USER, key.c_str(), nullptr, file, REG_SZ);
 }
 
-class SoundTest : public TransmitTest {
+// The sounds need no window: the transmission's run on the bench.
+class SoundTest : public TransmitEngine {
  protected:
   void SetUp() override {
-    TransmitTest::SetUp();
+    TransmitEngine::SetUp();
     // A prefix that ran the program before keeps its events: start clean.
     SHDeleteKeyA(HKEY_CURRENT_USER, "AppEvents\\Schemes\\Apps\\Tellarc");
     for (const char* name : {"QvTrsmError", "QvTrsmReady", "QvTrsmBrkPt"})
@@ -674,7 +676,7 @@ class SoundTest : public TransmitTest {
   }
   void TearDown() override {
     SoundOutput = SystemSoundOutput();
-    TransmitTest::TearDown();
+    TransmitEngine::TearDown();
   }
 };
 
@@ -728,18 +730,18 @@ TEST_F(SoundTest, TransmissionEventsSoundOnlyWhenSwitchedOn) {
   } cases[] = {{0, {}}, {1, {"break.wav", "error.wav", "ready.wav"}}};
   for (const auto& c : cases) {
     Played.clear();
-    win->Traffic().beepError = c.on;
-    win->Breakpoints().beepReady = c.on;
-    win->Breakpoints().beepBreakpoint = c.on;
-    win->Breakpoints().list.clear();
+    State().traffic.beepError = c.on;
+    Breakpoints().beepReady = c.on;
+    Breakpoints().beepBreakpoint = c.on;
+    Breakpoints().list.clear();
     TTransmitBreaks::Break b;
     b.file = path;
     b.line = 0;
-    win->Breakpoints().list.push_back(b);
-    ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
-    ASSERT_EQ(2, win->TransmissionState());
-    win->UpdateTransmitDlg(18, 0, nullptr);
-    ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0; })) << c.on;
+    Breakpoints().list.push_back(b);
+    ASSERT_EQ(1, Driver().TransmitFile(path.c_str(), 1));
+    ASSERT_EQ(2, State().transmissionState);
+    Driver().UpdateTransmitDlg(18, 0, nullptr);
+    ASSERT_TRUE(ReadUntil([&] { return State().transmissionState == 0; })) << c.on;
     EXPECT_EQ(c.heard, Played) << c.on;
   }
 }

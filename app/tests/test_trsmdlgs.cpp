@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "channel/engine/tests/enginebench.h"
 #include "filetypes.h"
 #include "frametest.h"
 #include "iowin.h"
@@ -517,43 +518,6 @@ TEST_F(TrsmDlgsTest, TheWindowListClosesAndActivatesCommandFileWindows) {
 }
 
 // ------------------------------------------- transmission control dialog
-
-// Stands in for the channel and the frame of a dialog that has no window:
-// records what the dialog tells them and answers the resume question from
-// a list. A question with no answer left fails the test.
-class TRecordingDlgOwner : public TTransmitDlgOwner {
- public:
-  void ReportTransmitControl(int code) override { codes.push_back(code); }
-  int AskResume() override {
-    if (answers.empty()) {
-      ADD_FAILURE() << "the resume question came with no answer left";
-      return 2;
-    }
-    int answer = answers.front();
-    answers.erase(answers.begin());
-    return answer;
-  }
-  void ShowTransmitLine() override { ++linesShown; }
-  int IsLocked() const override { return locked; }
-  void PassCommand(int id) override { passed.push_back(id); }
-  void PostCommand(int id) override { posted.push_back(id); }
-  TTransmitDlgOptions& DlgOptions() override { return options; }
-  void DlgActivated() override { ++activated; }
-  void StatusPrompt(const char* text) override { prompts.push_back(text); }
-
-  void Forget() {
-    codes.clear();
-    passed.clear();
-    posted.clear();
-    prompts.clear();
-    linesShown = activated = 0;
-  }
-
-  std::vector<int> codes, answers, passed, posted;
-  std::vector<std::string> prompts;
-  int linesShown = 0, activated = 0, locked = 0;
-  TTransmitDlgOptions options;
-};
 
 class TransmitControlDlg : public ::testing::Test {
  protected:

@@ -97,7 +97,7 @@ void TTransmitDriver::StartTransmission() {
     s.fTrm |= TrmBreakPause;
   }
   AutoTransmit(1);
-  if (ProgramPreferences.bAutoSwitch && Channel().HasWindow()) View().ActivateInput();
+  if (ProgramPreferences.bAutoSwitch && Port().HasWindow()) View().ActivateInput();
   if (PortNow() != PORT_CONNECTED && ProgramPreferences.bAutoConnect) Send().ConnectTerminal(1, 512);
 }
 
@@ -510,7 +510,7 @@ int TTransmitDriver::IsTransmittingFile(const char* path) {
 
 int TTransmitDriver::IsCommentLine(const char* line) const {
   while (*line == ' ' || *line == '\t') ++line;
-  if (Channel().DriverType() == 3) return line[0] == '/' && line[1] == '*';
+  if (Port().DriverType() == 3) return line[0] == '/' && line[1] == '*';
   return line[0] == '!';
 }
 
@@ -719,7 +719,7 @@ void TTransmitDriver::BreakpointReset(const TTransmitBreaks::Break& fired) {
 int TTransmitDriver::SwitchChannel(int to) {
   if (to == parts.number || !transmission) return 0;
   TChannelEngine* other = Host().EngineOf(to);
-  if (!other || &other->transmit == this || !other->transmit.Channel().IsConnected()) return 0;
+  if (!other || &other->transmit == this || !other->transmit.Port().IsConnected()) return 0;
   TTransmitDriver& next = other->transmit;
   if (next.transmission && !(next.s.fTrm & TrmTakenOver)) return 0;
   RoadSeam("script plug-in context of both channels");

@@ -33,7 +33,7 @@ class TTransmitDriver : public TTransmitHooks {
 
   TEngineParts& Parts() { return parts; }
   // The channel's port as the driver reads it (closed without a port part).
-  const TChannelPort& Channel() const { return PortOf(parts); }
+  const TChannelPort& Port() const { return PortOf(parts); }
 
   // ---- what sending, receiving and the @-commands call
   void RaiseError(const char* cause, unsigned flags) override;

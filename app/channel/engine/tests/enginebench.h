@@ -21,6 +21,7 @@
 #include "chanrec.h"
 #include "plugins.h"
 #include "pxtest_dir.h"
+#include "sabdlg.h"
 #include "target.h"
 #include "testlinks.h"
 
@@ -43,6 +44,48 @@ class TRecordingPort : public TChannelPort {
   int driverType = 0;
   int commUp = 1;
   int window = 1;
+};
+
+// Stands in for the channel and the frame of a transmission control dialog:
+// records what the dialog tells them and answers the resume question from
+// a list. A question with no answer left fails the test. Where it is
+// given, onReport carries each code on, as the channel does.
+class TRecordingDlgOwner : public TTransmitDlgOwner {
+ public:
+  void ReportTransmitControl(int code) override {
+    codes.push_back(code);
+    if (onReport) onReport(code);
+  }
+  int AskResume() override {
+    if (answers.empty()) {
+      ADD_FAILURE() << "the resume question came with no answer left";
+      return 2;
+    }
+    int answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+  void ShowTransmitLine() override { ++linesShown; }
+  int IsLocked() const override { return locked; }
+  void PassCommand(int id) override { passed.push_back(id); }
+  void PostCommand(int id) override { posted.push_back(id); }
+  TTransmitDlgOptions& DlgOptions() override { return options; }
+  void DlgActivated() override { ++activated; }
+  void StatusPrompt(const char* text) override { prompts.push_back(text); }
+
+  void Forget() {
+    codes.clear();
+    passed.clear();
+    posted.clear();
+    prompts.clear();
+    linesShown = activated = 0;
+  }
+
+  std::vector<int> codes, answers, passed, posted;
+  std::vector<std::string> prompts;
+  int linesShown = 0, activated = 0, locked = 0;
+  TTransmitDlgOptions options;
+  std::function<void(int)> onReport;
 };
 
 // The window as the engine sees it: the pane's lines, status texts, modes,
@@ -102,10 +145,57 @@ class TRecordingView : public TChannelView {
     ++portRefreshes;
     if (onPortRefresh) onPortRefresh();
   }
-  // As the program's dialog: a take-over (22) is reported back at once.
+  // Without a bound dialog a take-over (22) is reported back at once, as
+  // the program's dialog would; a bound one reports what it reports.
   void NotifyTransmitDlg(int event, int value, const char* message) override {
     dlgEvents.push_back({event, value, message ? message : ""});
-    if (event == 22 && engine) engine->transmit.ReportTransmitControl(22);
+    if (dialogBound) {
+      if (dialog) dialog->Notify(event, value, message);
+    } else if (event == 22 && engine) {
+      engine->transmit.ReportTransmitControl(22);
+    }
+  }
+  // The bound dialog as the window keeps it, without its window: it is
+  // opened once and reports to the driver until it closes.
+  void OpenTransmitDlg() override {
+    if (dialogBound && !dialog) dialog = new TSABDlg(nullptr, &dlgOwner, engine ? engine->Parts().number : 0, 0, 0, 0);
+  }
+  void SetTransmitDlgSource(int kind, const char* name) override {
+    if (dialog) dialog->SetFileLabel(kind, name);
+  }
+  int TransmitDlgState() const override {
+    if (!dialog) return 0;
+    switch (dialog->State()) {
+      case TSABDlg::Transmitting: return 1;
+      case TSABDlg::Paused:
+      case TSABDlg::TakenOver: return 2;
+      case TSABDlg::Ready: return 3;
+      default: return 0;
+    }
+  }
+  void TransmitDlgResumed() override {
+    if (dialog) dialog->MarkTransmitting();
+  }
+  void EnableTransmitPause(int on) override {
+    if (dialog) dialog->EnableDlgItem(IDC_SAB_PAUSE, on);
+  }
+  // Binds a control dialog: the driver's codes come from it, as in the
+  // program, and the resume question is answered from dlgOwner.answers.
+  void BindTransmitDlg() {
+    dialogBound = 1;
+    dlgOwner.onReport = [this](int code) {
+      if (engine) engine->transmit.ReportTransmitControl(code);
+      // The closed dialog frees itself.
+      if (code == 0) dialog = nullptr;
+    };
+  }
+  // The dialog goes as the window's does when the window goes.
+  void CloseTransmitDlg() {
+    TSABDlg* open = dialog;
+    dialog = nullptr;
+    if (!open) return;
+    open->Detach();
+    open->CloseDlg(0);
   }
   int LockByScheduler(int on) override {
     locks.push_back(on);
@@ -157,6 +247,9 @@ class TRecordingView : public TChannelView {
   std::vector<DlgEvent> dlgEvents;
   // The engine shown: its driver hears a take-over, its transfer the reads.
   TChannelEngine* engine = nullptr;
+  int dialogBound = 0;
+  TSABDlg* dialog = nullptr;
+  TRecordingDlgOwner dlgOwner;
   std::vector<int> locks;
   // The answers to the questions still to come, in order; an answer that
   // is not 0 to a variable question gives the next text of variables.
@@ -295,6 +388,7 @@ class TEngineBench : private TChannelLogHost {
     view.engine = &engine;
     state.tables.BuildDefault();
   }
+  ~TEngineBench() { view.CloseTransmitDlg(); }
   TEngineBench(const TEngineBench&) = delete;
   TEngineBench& operator=(const TEngineBench&) = delete;
 

@@ -175,7 +175,7 @@ TEST(ChannelEngine, LeftOutPartsAnswerNeutrally) {
 TEST(ChannelEngine, EveryEngineUsesThePortPart) {
   TEngineBench bench(4);
   bench.Attach();
-  EXPECT_EQ(&bench.port, &bench.engine.transmit.Channel());
+  EXPECT_EQ(&bench.port, &bench.engine.transmit.Port());
 
   // Receiving: a port in a transfer hands the read to the view; a prompt
   // connects a released port.

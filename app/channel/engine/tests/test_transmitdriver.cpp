@@ -203,6 +203,42 @@ TEST_F(TransmitDriverTest, AnEndAskedDuringTheStepWaitsForItsEnd) {
   EXPECT_EQ(std::vector<std::string>({"EXA;"}), bench.sender.sent);
 }
 
+// With the control dialog bound, its reports drive the transmission as in
+// the program: a pause holds it, the resume question's answer sends the
+// last line again, the end of the file ends it, and its closing lets go.
+TEST_F(TransmitDriverTest, TheBoundDialogPausesResumesAndEndsTheTransmission) {
+  TBench bench(1);
+  bench.view.BindTransmitDlg();
+  ASSERT_EQ(1, bench.Driver().TransmitFile(Write("dlg.txt", "EXA;\r\nEXB;\r\n").c_str(), 1));
+  ASSERT_NE(nullptr, bench.view.dialog);
+  EXPECT_EQ(1, bench.view.TransmitDlgState());
+  EXPECT_EQ(std::vector<std::string>({"EXA;"}), bench.sender.sent);
+
+  bench.Driver().UpdateTransmitDlg(7, 0, "Held");
+  EXPECT_EQ(2, bench.state.transmissionState);
+  EXPECT_EQ(2, bench.view.TransmitDlgState());
+  EXPECT_STREQ("Held", bench.view.dialog->StatusText());
+
+  bench.view.dlgOwner.answers = {6};
+  bench.Driver().UpdateTransmitDlg(3, 0, nullptr);
+  EXPECT_TRUE(bench.view.dlgOwner.answers.empty()) << "the resume question was not asked";
+  EXPECT_EQ(1, bench.state.transmissionState);
+  EXPECT_EQ(std::vector<std::string>({"EXA;", "EXA;"}), bench.sender.sent);
+
+  bench.Driver().ContinueAtPrompt();
+  bench.Driver().ContinueAtPrompt();
+  EXPECT_EQ(std::vector<std::string>({"EXA;", "EXA;", "EXB;"}), bench.sender.sent);
+  EXPECT_EQ(nullptr, bench.Driver().Transmission());
+  EXPECT_EQ(0, bench.state.transmissionState);
+  EXPECT_EQ(3, bench.view.TransmitDlgState());
+  EXPECT_EQ(std::vector<int>({6, 4, 9}), bench.view.dlgOwner.codes);
+
+  bench.view.dialog->CloseDlg(0);
+  EXPECT_EQ(nullptr, bench.view.dialog);
+  EXPECT_EQ(std::vector<int>({6, 4, 9, 0}), bench.view.dlgOwner.codes);
+  EXPECT_EQ(0, bench.view.locks.back());
+}
+
 // -------------------------------------------------------------- error pause
 
 TEST_F(TransmitDriverTest, TheErrorPauseFollowsTheSetupAndTheErrorsKind) {
