@@ -41,14 +41,7 @@ void TIOWin::SetTransmitDlgSource(int kind, const char* name) {
 }
 
 int TIOWin::TransmitDlgState() const {
-  if (!sabDlg) return 0;
-  switch (sabDlg->State()) {
-    case TSABDlg::Transmitting: return 1;
-    case TSABDlg::Paused:
-    case TSABDlg::TakenOver: return 2;
-    case TSABDlg::Ready: return 3;
-    default: return 0;
-  }
+  return sabDlg ? sabDlg->DriverState() : 0;
 }
 
 int TIOWin::GetTransmitFileName(char* out) { return engine.transmit.GetTransmitFileName(out); }

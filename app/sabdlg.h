@@ -92,6 +92,17 @@ class TSABDlg : public TModelessDlg {
   void Detach() { owner = nullptr; }
 
   int State() const { return state; }
+  // The state as the transmission reads it: 0 none, 1 running, 2 paused
+  // or taken over, 3 ended.
+  int DriverState() const {
+    switch (state) {
+      case Transmitting: return 1;
+      case Paused:
+      case TakenOver: return 2;
+      case Ready: return 3;
+      default: return 0;
+    }
+  }
   int Line() const { return lineNumber; }
   const char* FileText() const { return fileText.c_str(); }
   const char* StatusText() const { return statusText.c_str(); }

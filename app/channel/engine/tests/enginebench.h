@@ -164,14 +164,7 @@ class TRecordingView : public TChannelView {
     if (dialog) dialog->SetFileLabel(kind, name);
   }
   int TransmitDlgState() const override {
-    if (!dialog) return 0;
-    switch (dialog->State()) {
-      case TSABDlg::Transmitting: return 1;
-      case TSABDlg::Paused:
-      case TSABDlg::TakenOver: return 2;
-      case TSABDlg::Ready: return 3;
-      default: return 0;
-    }
+    return dialog ? dialog->DriverState() : 0;
   }
   void TransmitDlgResumed() override {
     if (dialog) dialog->MarkTransmitting();
