@@ -213,6 +213,72 @@ TEST_F(Ssh, WrongPasswordIsRefusedAndNeverShown) {
   EXPECT_EQ(0, COMMState(channel));
 }
 
+// Password login against the server (TELLARC_TEST_SSH_PASSWORD, the one
+// password it takes): the right password reaches the exchange, which answers
+// a command; a wrong one is refused and asked again; three wrong ones end
+// the session with the relay's warning and the toolkit's disconnect text,
+// the port closed, and nothing left waiting.
+TEST_F(Ssh, PasswordLogin) {
+  const char* known = getenv("TELLARC_TEST_SSH_PASSWORD");
+  if (!known || !*known) PX_SKIP_WITHOUT_PEER("no password known to the SSH server in this run");
+  const std::string password = known, wrong = "Wr0ngSecret";
+  struct Row {
+    const char* name;
+    std::vector<std::string> answers;
+    bool loggedIn;
+  } rows[] = {
+      {"right password", {password}, true},
+      {"wrong, then right", {wrong, password}, true},
+      {"wrong three times", {wrong, wrong, wrong}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WPARAM code = 0;
+    LPARAM from = 0;
+    while (events.Next(code, from, 0)) {
+    }
+    TTestChannel channel(Protocol("ssh.prt"), "ssh.authentication=\"password\"");
+    ASSERT_EQ(1, COMMStartUp(channel, 1, events)) << Describe(ErrorOf(channel));
+    ASSERT_EQ(1, COMMOpen(channel, OpenText().c_str())) << Describe(ErrorOf(channel));
+    std::string all = ReadUntil(channel, "login name: ");
+    ASSERT_TRUE(Contains(all, "login name: ")) << all;
+    ASSERT_TRUE(COMMWrite(channel, (sshUser + "\r").c_str(), (int)sshUser.size() + 1));
+    for (size_t i = 0; i < row.answers.size(); ++i) {
+      std::string text = ReadUntil(channel, "'s password: ");
+      all += text;
+      ASSERT_TRUE(Contains(text, "'s password: ")) << all;
+      // A refused password is told before the prompt comes again.
+      EXPECT_EQ(i > 0, Contains(text, "Permission denied, please try again.")) << all;
+      std::string line = row.answers[i] + "\r";
+      ASSERT_TRUE(COMMWrite(channel, line.c_str(), (int)line.size()));
+    }
+    if (row.loggedIn) {
+      std::string text = ReadUntil(channel, "<");
+      all += text;
+      ASSERT_TRUE(Contains(text, "<")) << all;
+      ASSERT_TRUE(COMMWrite(channel, "EXIDP;\r", 7));
+      text = ReadUntil(channel, "END\r\n");
+      all += text;
+      EXPECT_TRUE(Contains(text, "END\r\n")) << all;
+      EXPECT_FALSE(Contains(all, "Authentication failed.")) << all;
+      EXPECT_EQ(1, COMMState(channel));
+      EXPECT_FALSE(events.Next(code, from, 0)) << "an event while logged in: " << code;
+    } else {
+      all += ReadUntil(channel, "Disconnected; no more authentication methods available.");
+      EXPECT_TRUE(Contains(all, "Authentication failed.")) << all;
+      EXPECT_TRUE(Contains(all, "Disconnected; no more authentication methods available.")) << all;
+      EXPECT_FALSE(Contains(all, "<")) << all;
+      ASSERT_TRUE(events.Next(code, from, kLong)) << "the port closes by itself";
+      EXPECT_EQ((WPARAM)PE_PORT_CLOSED, code);
+      EXPECT_EQ(0, COMMState(channel));
+    }
+    EXPECT_FALSE(Contains(all, password)) << "the password is never shown";
+    EXPECT_FALSE(Contains(all, wrong)) << all;
+    EXPECT_EQ(1, COMMClose(channel, 1));
+    EXPECT_TRUE(Eventually([] { return RelayCount() == 0; })) << "an sshrelay outlived the channel";
+  }
+}
+
 // The prompts reach the driver a byte a read, and the relay's last words are
 // read only after it has ended: each password is still masked in the raw
 // log, and nothing the relay wrote before it ended is lost.

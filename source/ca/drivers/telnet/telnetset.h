@@ -1,6 +1,7 @@
-// The telnet driver's channel properties: its settings record and the older
-// record it converts (the node selection record is cfgvault's). Stored in
-// channel files, so every offset is fixed.
+// The telnet driver's channel properties: its settings record (the size,
+// then the settings it shares with the SSH driver) and the older record it
+// converts (the node selection record is cfgvault's). Stored in channel
+// files, so every offset is fixed.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <stddef.h>
 
 #include "cfgvault.h"
+#include "prtstream.h"
 
 namespace telnet {
 
@@ -19,25 +21,7 @@ static const GUID GUID_TELNET_SETTINGS_OLD = {0x9C1C05E1, 0xC8A7, 0x11D1, {0x98,
 #pragma pack(push, 1)
 struct TelnetSettings {
   DWORD size;  // 284
-  char Host[80];
-  DWORD Port;
-  char TermType[16];
-  DWORD ShowLoginDialog;
-  char UserName[40];
-  DWORD DetectUser;
-  DWORD DetectPassword;
-  char UserPrompt[20];
-  char PasswordPrompt[20];
-  DWORD ReplaceNul;
-  char NulChar;
-  char padding[3];
-  DWORD FilterCR;
-  DWORD AddLF;
-  DWORD TranslateRelease;
-  DWORD FilterXonXoff;
-  DWORD DetectDomain;
-  char DomainPrompt[20];
-  char Domain[40];
+  TStreamSettings stream;
 };
 
 // Only read, when TelnetSettings is absent. The 16-bit words are signed.
@@ -66,24 +50,24 @@ struct TelnetSettingsOld {
 #pragma pack(pop)
 
 static_assert(sizeof(TelnetSettings) == 284, "telnet settings are 284 bytes");
-static_assert(offsetof(TelnetSettings, Host) == 4, "Host at 4");
-static_assert(offsetof(TelnetSettings, Port) == 84, "Port at 84");
-static_assert(offsetof(TelnetSettings, TermType) == 88, "TermType at 88");
-static_assert(offsetof(TelnetSettings, ShowLoginDialog) == 104, "ShowLoginDialog at 104");
-static_assert(offsetof(TelnetSettings, UserName) == 108, "UserName at 108");
-static_assert(offsetof(TelnetSettings, DetectUser) == 148, "DetectUser at 148");
-static_assert(offsetof(TelnetSettings, DetectPassword) == 152, "DetectPassword at 152");
-static_assert(offsetof(TelnetSettings, UserPrompt) == 156, "UserPrompt at 156");
-static_assert(offsetof(TelnetSettings, PasswordPrompt) == 176, "PasswordPrompt at 176");
-static_assert(offsetof(TelnetSettings, ReplaceNul) == 196, "ReplaceNul at 196");
-static_assert(offsetof(TelnetSettings, NulChar) == 200, "NulChar at 200");
-static_assert(offsetof(TelnetSettings, FilterCR) == 204, "FilterCR at 204");
-static_assert(offsetof(TelnetSettings, AddLF) == 208, "AddLF at 208");
-static_assert(offsetof(TelnetSettings, TranslateRelease) == 212, "TranslateRelease at 212");
-static_assert(offsetof(TelnetSettings, FilterXonXoff) == 216, "FilterXonXoff at 216");
-static_assert(offsetof(TelnetSettings, DetectDomain) == 220, "DetectDomain at 220");
-static_assert(offsetof(TelnetSettings, DomainPrompt) == 224, "DomainPrompt at 224");
-static_assert(offsetof(TelnetSettings, Domain) == 244, "Domain at 244");
+static_assert(offsetof(TelnetSettings, stream.Host) == 4, "Host at 4");
+static_assert(offsetof(TelnetSettings, stream.Port) == 84, "Port at 84");
+static_assert(offsetof(TelnetSettings, stream.TermType) == 88, "TermType at 88");
+static_assert(offsetof(TelnetSettings, stream.ShowLoginDialog) == 104, "ShowLoginDialog at 104");
+static_assert(offsetof(TelnetSettings, stream.UserName) == 108, "UserName at 108");
+static_assert(offsetof(TelnetSettings, stream.DetectUser) == 148, "DetectUser at 148");
+static_assert(offsetof(TelnetSettings, stream.DetectPassword) == 152, "DetectPassword at 152");
+static_assert(offsetof(TelnetSettings, stream.UserPrompt) == 156, "UserPrompt at 156");
+static_assert(offsetof(TelnetSettings, stream.PasswordPrompt) == 176, "PasswordPrompt at 176");
+static_assert(offsetof(TelnetSettings, stream.ReplaceNul) == 196, "ReplaceNul at 196");
+static_assert(offsetof(TelnetSettings, stream.NulChar) == 200, "NulChar at 200");
+static_assert(offsetof(TelnetSettings, stream.FilterCR) == 204, "FilterCR at 204");
+static_assert(offsetof(TelnetSettings, stream.AddLF) == 208, "AddLF at 208");
+static_assert(offsetof(TelnetSettings, stream.TranslateRelease) == 212, "TranslateRelease at 212");
+static_assert(offsetof(TelnetSettings, stream.FilterXonXoff) == 216, "FilterXonXoff at 216");
+static_assert(offsetof(TelnetSettings, stream.DetectDomain) == 220, "DetectDomain at 220");
+static_assert(offsetof(TelnetSettings, stream.DomainPrompt) == 224, "DomainPrompt at 224");
+static_assert(offsetof(TelnetSettings, stream.Domain) == 244, "Domain at 244");
 
 static_assert(sizeof(TelnetSettingsOld) == 288, "old telnet settings are 288 bytes");
 static_assert(offsetof(TelnetSettingsOld, Port) == 2, "old Port at 2");

@@ -13,6 +13,7 @@
 #include "prtbase.h"
 #include "prtmode.h"
 #include "prtopen.h"
+#include "prtstream.h"
 #include "rawlog.h"
 #include "telnetset.h"
 
@@ -49,7 +50,7 @@ enum {
 LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK ConnectDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base, public TStreamModes {
+class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base, public TStreamModes, public TStreamSetup {
  public:
   TChannel();
   ~TChannel() override;
@@ -70,22 +71,25 @@ class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base, public TSt
 
   // Settings (tnsettings.cpp).
   void LoadSettings();
-  void SaveSettings();
+  void SaveSettings() override;
   void DetermineTargetType();
   // With a page, its fields take the port and show the controls that the
   // target type admits.
   void AdjustToTargetType(bool force, HWND page = 0);
 
-  bool FixedDestination() const { return fixedDestination != 0; }
-  int TargetType() const { return targetType; }
+  bool FixedDestination() const override { return fixedDestination != 0; }
+  int TargetType() const override { return targetType; }
+
+  // The pages (tnpages.cpp).
+  const TStreamPageLayout& PageLayout() const override;
+  void ShowTargetType(HWND page, int dialog) override;
+  void DestinationApplied(bool changed) override;
 
   // Dial-up (dialup.cpp): the record as stored, and the channel's use of
   // its connection.
   void LoadDialUp();
   void SaveDialUp();
 
-  TelnetSettings settings;
-  NodeSelectionRecord node;
   TDialUp dialUp;
 
  private:

@@ -207,7 +207,7 @@ INT_PTR CALLBACK ConnectDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     case WM_INITDIALOG: {
       channel = reinterpret_cast<TChannel*>(lParam);
       SetWindowLongPtrA(dialog, DWLP_USER, (LONG_PTR)channel);
-      TelnetSettings& s = channel->settings;
+      TStreamSettings& s = channel->settings;
       char caption[300];
       if (channel->AppText && *channel->AppText)
         snprintf(caption, sizeof caption, "%.250s - Connecting", channel->AppText);
@@ -238,7 +238,7 @@ INT_PTR CALLBACK ConnectDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
       return TRUE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK) {
-        TelnetSettings& s = channel->settings;
+        TStreamSettings& s = channel->settings;
         if (full) {
           BOOL ok = FALSE;
           UINT port = GetDlgItemInt(dialog, IDC_PORT, &ok, FALSE);

@@ -1,6 +1,7 @@
-// The Setup, Login and Advanced pages of a telnet channel. Each page gets
-// the start-up record as its creation value and works on the channel
-// object's settings, saving them on apply.
+// The pages of a telnet channel: Setup, Login and Advanced as the drivers
+// share them, with this driver's dialogs and target type rules, and its own
+// Dial-up page. Each page gets the start-up record as its creation value
+// and works on the channel object's settings, saving them on apply.
 #include "tnchannel.h"
 
 #include <commctrl.h>
@@ -14,7 +15,6 @@
 namespace telnet {
 
 namespace {
-
 
 template <size_t N>
 void ReadText(HWND page, int id, char (&field)[N]) {
@@ -39,139 +39,31 @@ bool PageHelp(HWND page, TChannel* channel, UINT message, LPARAM lParam, DWORD c
   return PageHelpMessage(page, channel->AppWindow, message, lParam, context);
 }
 
-}  // namespace
-
-INT_PTR CALLBACK SetupPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
-  TChannel* channel = PageChannel(page, message, lParam);
-  if (!channel) return FALSE;
-  if (PageHelp(page, channel, message, lParam, IDD_SETUP)) return TRUE;
-  UINT code = SheetCode(message, lParam);
-  if (message == WM_INITDIALOG || code == PSN_SETACTIVE) {
-    if (message == WM_INITDIALOG) {
-      SetText(page, IDC_HOST, channel->settings.Host, 79);
-      SetDlgItemInt(page, IDC_PORT, channel->settings.Port, FALSE);
-      SendDlgItemMessageA(page, IDC_PORT, EM_LIMITTEXT, 6, 0);
-      SetText(page, IDC_TERMTYPE, channel->settings.TermType, 15);
-      SetText(page, IDC_NODE_A, channel->node.NodeA, 79);
-      SetText(page, IDC_NODE_B, channel->node.NodeB, 79);
-    }
-    bool editable = !channel->FixedDestination();
-    for (int id : {IDC_HOST, IDC_PORT, IDC_TERMTYPE}) EnableDlgControl(page, id, editable);
-    bool nodes = editable && channel->TargetType() == TARGET_SARNEX40;
-    for (int id : {IDC_NODE_GROUP, IDC_NODE_A_LABEL, IDC_NODE_B_LABEL, IDC_NODE_A, IDC_NODE_B})
-      EnableDlgControl(page, id, nodes);
-    channel->AdjustToTargetType(false, page);
-    return message == WM_INITDIALOG ? TRUE : Handled(page);
-  }
-  if (code == PSN_APPLY) {
-    if (!channel->FixedDestination()) {
-      TelnetSettings& s = channel->settings;
-      channel->AdjustToTargetType(false, page);
-      BOOL ok = FALSE;
-      UINT port = GetDlgItemInt(page, IDC_PORT, &ok, FALSE);
-      if (!ok || port > 65535) port = s.Port;
-      char host[sizeof s.Host];
-      ReadText(page, IDC_HOST, host);
-      bool reopen = channel->State != PRT_CLOSED && (port != s.Port || strcmp(host, s.Host) != 0);
-      s.Port = port;
-      memcpy(s.Host, host, sizeof host);
-      ReadText(page, IDC_TERMTYPE, s.TermType);
-      ReadText(page, IDC_NODE_A, channel->node.NodeA);
-      ReadText(page, IDC_NODE_B, channel->node.NodeB);
-      channel->SaveSettings();
-      if (reopen) channel->RequestReopen();
-    }
-    return Handled(page);
-  }
-  return FALSE;
-}
-
-namespace {
-
-// The prompt fields follow the box: filled and enabled when it is ticked.
-void ShowPrompts(HWND page, TChannel* channel, bool on) {
-  const TelnetSettings& s = channel->settings;
-  bool sarnex = channel->TargetType() == TARGET_SARNEX40;
-  SetText(page, IDC_USER_PROMPT, on ? s.UserPrompt : "", 19);
-  SetText(page, IDC_PASSWORD_PROMPT, on ? s.PasswordPrompt : "", 19);
-  SetText(page, IDC_DOMAIN_PROMPT, on && sarnex ? s.DomainPrompt : "", 19);
-  EnableDlgControl(page, IDC_USER_PROMPT, on);
-  EnableDlgControl(page, IDC_PASSWORD_PROMPT, on);
-  EnableDlgControl(page, IDC_DOMAIN_PROMPT, on && sarnex);
-}
-
-}  // namespace
-
-INT_PTR CALLBACK LoginPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  TChannel* channel = PageChannel(page, message, lParam);
-  if (!channel) return FALSE;
-  if (PageHelp(page, channel, message, lParam, IDD_SETUP)) return TRUE;
-  bool forbidden = channel->TargetType() == TARGET_PONTUS;
-  bool fixed = channel->FixedDestination();
-  if (message == WM_INITDIALOG) {
-    bool on = channel->settings.ShowLoginDialog && !forbidden;
-    SetDlgCheck(page, IDC_SHOW_LOGIN, on);
-    EnableDlgControl(page, IDC_SHOW_LOGIN, !forbidden && !fixed);
-    ShowPrompts(page, channel, on && !fixed);
-    return TRUE;
-  }
-  if (message == WM_COMMAND && LOWORD(wParam) == IDC_SHOW_LOGIN && HIWORD(wParam) == BN_CLICKED) {
-    ShowPrompts(page, channel, GetDlgCheck(page, IDC_SHOW_LOGIN) && !fixed);
-    return TRUE;
-  }
-  if (SheetCode(message, lParam) == PSN_APPLY) {
-    if (!fixed) {
-      TelnetSettings& s = channel->settings;
-      s.ShowLoginDialog = GetDlgCheck(page, IDC_SHOW_LOGIN) && !forbidden;
-      if (s.ShowLoginDialog) {
-        ReadText(page, IDC_USER_PROMPT, s.UserPrompt);
-        ReadText(page, IDC_PASSWORD_PROMPT, s.PasswordPrompt);
-        ReadText(page, IDC_DOMAIN_PROMPT, s.DomainPrompt);
-        s.DetectUser = s.UserPrompt[0] != 0;
-        s.DetectPassword = s.PasswordPrompt[0] != 0;
-        s.DetectDomain = channel->TargetType() == TARGET_SARNEX40;
-      }
-      channel->SaveSettings();
-    }
-    return Handled(page);
-  }
-  return FALSE;
-}
-
-namespace {
-
-struct TTrafficBox {
-  int id;
-  DWORD TelnetSettings::*field;
-};
-const TTrafficBox kTrafficBoxes[] = {
-    {IDC_FILTER_CR, &TelnetSettings::FilterCR},
-    {IDC_TRANSLATE_RELEASE, &TelnetSettings::TranslateRelease},
-    {IDC_FILTER_XONXOFF, &TelnetSettings::FilterXonXoff},
-    {IDC_ADD_LF, &TelnetSettings::AddLF},
+const TStreamPageLayout kPageLayout = {
+    IDD_SETUP, IDD_LOGIN, IDD_ADVANCED,
+    // The Login page shares the Setup page's help topic.
+    IDD_SETUP, IDD_SETUP, IDD_ADVANCED,
+    IDC_HOST, IDC_PORT, IDC_TERMTYPE, IDC_NODE_A, IDC_NODE_B,
+    IDC_SHOW_LOGIN, IDC_USER_PROMPT, IDC_PASSWORD_PROMPT, IDC_DOMAIN_PROMPT,
+    0, 0, 0,
+    true,
+    IDC_ADD_LF, IDC_FILTER_CR, IDC_TRANSLATE_RELEASE, IDC_FILTER_XONXOFF,
 };
 
 }  // namespace
 
-INT_PTR CALLBACK AdvancedPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
-  TChannel* channel = PageChannel(page, message, lParam);
-  if (!channel) return FALSE;
-  if (PageHelp(page, channel, message, lParam, IDD_ADVANCED)) return TRUE;
-  if (message == WM_INITDIALOG) {
-    for (const TTrafficBox& box : kTrafficBoxes) {
-      SetDlgCheck(page, box.id, channel->settings.*box.field != 0);
-      EnableDlgControl(page, box.id, !channel->FixedDestination());
-    }
-    return TRUE;
-  }
-  if (SheetCode(message, lParam) == PSN_APPLY) {
-    if (!channel->FixedDestination()) {
-      for (const TTrafficBox& box : kTrafficBoxes) channel->settings.*box.field = GetDlgCheck(page, box.id) ? 1 : 0;
-      channel->SaveSettings();
-    }
-    return Handled(page);
-  }
-  return FALSE;
+const TStreamPageLayout& TChannel::PageLayout() const { return kPageLayout; }
+
+void TChannel::ShowTargetType(HWND page, int dialog) {
+  if (dialog != IDD_SETUP) return;
+  bool nodes = !FixedDestination() && targetType == TARGET_SARNEX40;
+  for (int id : {IDC_NODE_GROUP, IDC_NODE_A_LABEL, IDC_NODE_B_LABEL, IDC_NODE_A, IDC_NODE_B})
+    EnableDlgControl(page, id, nodes);
+  AdjustToTargetType(false, page);
+}
+
+void TChannel::DestinationApplied(bool changed) {
+  if (changed) RequestReopen();
 }
 
 namespace {
@@ -242,21 +134,9 @@ INT_PTR CALLBACK DialUpPageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
 }
 
 void AddTelnetPages(CommChannelRecord* record, PROTOCOLADDPAGEPROC addPage) {
-  struct TPage {
-    int dialog;
-    DLGPROC proc;
-    const char* title;
-    const char* description;
-  } pages[] = {
-      {IDD_SETUP, SetupPageProc, "Setup", "Define destination and node options"},
-      {IDD_LOGIN, LoginPageProc, "Login", "Define login options"},
-      {IDD_ADVANCED, AdvancedPageProc, "Advanced", "Define advanced telnet options"},
-      {IDD_DIALUP, DialUpPageProc, "Dial-up", "Define dial-up networking options"},
-  };
-  for (const TPage& p : pages) {
-    if (p.dialog == IDD_DIALUP && !DialUpSupport()) continue;
-    AddDriverPage(record, addPage, p.dialog, p.proc, p.title, p.description);
-  }
+  AddStreamPages<TChannel>(record, addPage, kPageLayout);
+  if (DialUpSupport())
+    AddDriverPage(record, addPage, IDD_DIALUP, DialUpPageProc, "Dial-up", "Define dial-up networking options");
 }
 
 }  // namespace telnet

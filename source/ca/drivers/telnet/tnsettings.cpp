@@ -50,8 +50,6 @@ bool ReadUsageTargetType(TBaseChannel& channel, int* id) {
   return true;
 }
 
-bool TrafficSwitch(const char* value) { return strcmp(value, "1") == 0 || lstrcmpiA(value, "yes") == 0; }
-
 template <size_t N>
 void Terminate(char (&field)[N]) {
   field[N - 1] = 0;
@@ -91,7 +89,6 @@ void TChannel::ReadRegistrySwitches() {
 
 void TChannel::SetDefaults() {
   memset(&settings, 0, sizeof settings);
-  settings.size = sizeof settings;
   settings.Port = ravix20 ? 5000 : 23;
   SetText(settings.TermType, "dtterm");
   SetText(settings.UserPrompt, "login");
@@ -194,14 +191,10 @@ void TChannel::ApplyConfigText(const std::string& text) {
       // taken
     } else if (ConfigTextItem(item, "telnet.access=", value, 32)) {
       if (lstrcmpiA(value, "none") == 0) fixedDestination = 1;
-    } else if (ConfigTextItem(item, "traffic.addlf=", value, 20)) {
-      settings.AddLF = TrafficSwitch(value);
-    } else if (ConfigTextItem(item, "traffic.filtercr=", value, 20)) {
-      settings.FilterCR = TrafficSwitch(value);
-    } else if (ConfigTextItem(item, "traffic.filterxonxoff=", value, 20)) {
-      settings.FilterXonXoff = TrafficSwitch(value);
-    } else if (ConfigTextItem(item, "traffic.translaterelease=", value, 20)) {
-      settings.TranslateRelease = TrafficSwitch(value);
+    } else {
+      // A malformed switch is skipped like any item not understood.
+      bool valid;
+      StreamTrafficItem(item, settings, &valid);
     }
   }
   // Stored credentials take the place of the system's dialog.
@@ -219,17 +212,14 @@ void TChannel::LoadSettings() {
   node.choice = NODE_HOST;
 
   SetDefaults();
-  TelnetSettings stored = settings;
+  // A shorter, older record leaves the defaults behind its end.
+  TelnetSettings stored;
+  stored.size = sizeof stored;
+  stored.stream = settings;
   if (GetData(GUID_TELNET_SETTINGS, 0, &stored, sizeof stored)) {
-    settings = stored;
-    Terminate(settings.Host);
-    Terminate(settings.TermType);
-    Terminate(settings.UserName);
-    Terminate(settings.UserPrompt);
-    Terminate(settings.PasswordPrompt);
-    Terminate(settings.DomainPrompt);
-    Terminate(settings.Domain);
-    if (settings.size < sizeof settings) {
+    settings = stored.stream;
+    TerminateStreamTexts(settings);
+    if (stored.size < sizeof stored) {
       settings.DetectDomain = sarnex40;
       settings.Domain[0] = 0;
       SetText(settings.DomainPrompt, "Domain");
@@ -275,8 +265,10 @@ void TChannel::SaveDialUp() {
 void TChannel::SaveSettings() {
   node.size = sizeof node;
   SetData(GUID_NC_TERMINAL_SETTINGS, 0, &node, sizeof node);
-  settings.size = sizeof settings;
-  SetData(GUID_TELNET_SETTINGS, 0, &settings, sizeof settings);
+  TelnetSettings stored;
+  stored.size = sizeof stored;
+  stored.stream = settings;
+  SetData(GUID_TELNET_SETTINGS, 0, &stored, sizeof stored);
 }
 
 }  // namespace telnet

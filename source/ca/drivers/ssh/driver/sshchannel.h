@@ -13,6 +13,7 @@
 #include "prtbase.h"
 #include "prtmode.h"
 #include "prtopen.h"
+#include "prtstream.h"
 #include "rawlog.h"
 #include "sshset.h"
 
@@ -34,7 +35,10 @@ enum {
   SE_NO_DESTINATION = 10039,
 };
 
-class TChannel : public TAsyncOpenChannel, public telnet::TMSP_Protocol_Base, public TStreamModes {
+class TChannel : public TAsyncOpenChannel,
+                 public telnet::TMSP_Protocol_Base,
+                 public TStreamModes,
+                 public TStreamSetup {
  public:
   TChannel();
   ~TChannel() override;
@@ -57,6 +61,8 @@ class TChannel : public TAsyncOpenChannel, public telnet::TMSP_Protocol_Base, pu
   // Settings (sshsettings.cpp).
   void LoadProperties();
   void SaveProperties();
+  void SaveSettings() override { SaveProperties(); }
+  int TargetType() const override { return targetType; }
   const char* GetAddress() const;
   const char* SetHostAddress(const char* host);
   void ApplyConfigText(const std::string& text);
@@ -66,8 +72,14 @@ class TChannel : public TAsyncOpenChannel, public telnet::TMSP_Protocol_Base, pu
   // The command line of one relay start.
   std::string RelayCommandLine() const;
 
-  SshSettingsRecord settings;
-  NodeSelectionRecord node;
+  // The pages (sshpages.cpp).
+  const TStreamPageLayout& PageLayout() const override;
+  void ShowTargetType(HWND page, int dialog) override;
+  void DestinationApplied(bool changed) override;
+
+  // The record's own tail: the working slots as stored, the method.
+  DWORD cipherSlot, macSlot;
+  DWORD authMethod;
   char* cipherList;  // the toolkit's allocator; never null
   char* macList;
   int targetType;

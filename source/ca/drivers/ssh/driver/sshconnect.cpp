@@ -36,6 +36,9 @@ LONGLONG RelayStarts() { return gRelayStarts; }
 
 TChannel::TChannel()
     : TStreamModes(0),
+      cipherSlot(0),
+      macSlot(0),
+      authMethod(0),
       cipherList(0),
       macList(0),
       targetType(0),
@@ -58,8 +61,6 @@ TChannel::TChannel()
       secretLine(0),
       receiveCount(0),
       sessionTextCalls(0) {
-  memset(&settings, 0, sizeof settings);
-  memset(&node, 0, sizeof node);
   memset(receiveBuffer, 0, sizeof receiveBuffer);
   InitializeCriticalSection(&readLock);
 }
@@ -179,8 +180,8 @@ std::string TChannel::RelayCommandLine() const {
     line += number;
   }
   if (settings.TermType[0]) line += std::string(" -t") + settings.TermType;
-  if (settings.AuthMethod) {
-    snprintf(number, sizeof number, " -p%lu", (unsigned long)settings.AuthMethod);
+  if (authMethod) {
+    snprintf(number, sizeof number, " -p%lu", (unsigned long)authMethod);
     line += number;
   }
   if (cipherList && *cipherList) line += std::string(" -c") + cipherList;

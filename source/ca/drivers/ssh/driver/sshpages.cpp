@@ -1,6 +1,7 @@
-// The six pages of an SSH channel: Setup, Login, Advanced, Encryption,
-// User Keys and Authentication. Each page gets the start-up record as its
-// creation value and works on the channel object's settings.
+// The six pages of an SSH channel: Setup, Login and Advanced as the drivers
+// share them, with this driver's dialogs and target type rules, then its
+// own Encryption, User Keys and Authentication. Each page gets the start-up
+// record as its creation value and works on the channel object's settings.
 #include "sshchannel.h"
 
 #include <commctrl.h>
@@ -24,17 +25,6 @@ const char kPreferredCiphers[] =
     "aes128-cbc,3des-cbc,twofish128-cbc,cast128-cbc,twofish-cbc,blowfish-cbc,idea-cbc,aes192-cbc,aes256-cbc,"
     "twofish192-cbc,twofish256-cbc,arcfour,none";
 const char kPreferredMacs[] = "hmac-sha1,hmac-sha1-96,hmac-md5,hmac-md5-96,none";
-
-template <size_t N>
-void ReadText(HWND page, int id, char (&field)[N]) {
-  memset(field, 0, N);
-  GetDlgItemTextA(page, id, field, (int)N);
-}
-
-void SetText(HWND page, int id, const char* text, int limit) {
-  SendDlgItemMessageA(page, id, EM_LIMITTEXT, limit, 0);
-  SetDlgItemTextA(page, id, text);
-}
 
 std::vector<std::string> Names(const char* list) {
   std::vector<std::string> names;
@@ -153,6 +143,16 @@ DWORD WINAPI KeygenThread(void* parameter) {
   return 0;
 }
 
+const TStreamPageLayout kPageLayout = {
+    IDD_SSH_SETUP, IDD_SSH_LOGIN, IDD_SSH_ADVANCED,
+    101, 101, 104,
+    IDC_SSH_HOST, IDC_SSH_PORT, IDC_SSH_TERMTYPE, IDC_SSH_NODE_A, IDC_SSH_NODE_B,
+    IDC_SSH_SHOW_LOGIN, IDC_SSH_USER_PROMPT, IDC_SSH_PASSWORD_PROMPT, IDC_SSH_DOMAIN_PROMPT,
+    IDC_SSH_USER_PROMPT_LABEL, IDC_SSH_PASSWORD_PROMPT_LABEL, IDC_SSH_DOMAIN_PROMPT_LABEL,
+    false,
+    IDC_SSH_ADDLF, IDC_SSH_FILTERCR, IDC_SSH_TRANSLATE, IDC_SSH_XONXOFF,
+};
+
 TChannel* Channel(HWND page, UINT message, LPARAM lParam) { return PageChannelAs<TChannel>(page, message, lParam); }
 
 // The common answers: the channel, help, and the target type on activation.
@@ -167,113 +167,6 @@ TChannel* Common(HWND page, UINT message, LPARAM lParam, DWORD help, bool target
   if (targetType && (message == WM_INITDIALOG || PageSheetCode(message, lParam) == PSN_SETACTIVE))
     channel->ApplyTargetType(page);
   return channel;
-}
-
-INT_PTR CALLBACK SetupPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
-  INT_PTR answer;
-  TChannel* channel = Common(page, message, lParam, 101, true, &answer);
-  if (!channel) return answer;
-  if (message == WM_INITDIALOG) {
-    SetText(page, IDC_SSH_HOST, channel->settings.Host, 79);
-    SetDlgItemInt(page, IDC_SSH_PORT, channel->settings.Port, FALSE);
-    SendDlgItemMessageA(page, IDC_SSH_PORT, EM_LIMITTEXT, 6, 0);
-    SetText(page, IDC_SSH_TERMTYPE, channel->settings.TermType, 15);
-    SetText(page, IDC_SSH_NODE_A, channel->node.NodeA, 79);
-    SetText(page, IDC_SSH_NODE_B, channel->node.NodeB, 79);
-    channel->ApplyTargetType(page);
-    return TRUE;
-  }
-  if (PageSheetCode(message, lParam) == PSN_APPLY) {
-    SshSettingsRecord& s = channel->settings;
-    BOOL ok = FALSE;
-    UINT port = GetDlgItemInt(page, IDC_SSH_PORT, &ok, FALSE);
-    if (!ok || port > 65535) port = s.Port;
-    char host[sizeof s.Host];
-    ReadText(page, IDC_SSH_HOST, host);
-    bool reopen = channel->State != PRT_CLOSED && (port != s.Port || strcmp(host, s.Host) != 0);
-    s.Port = port;
-    memcpy(s.Host, host, sizeof host);
-    ReadText(page, IDC_SSH_TERMTYPE, s.TermType);
-    ReadText(page, IDC_SSH_NODE_A, channel->node.NodeA);
-    ReadText(page, IDC_SSH_NODE_B, channel->node.NodeB);
-    channel->SaveProperties();
-    DWORD alarm = 0;
-    channel->SetData(telnet::GUID_MSP_ALARM_OPEN, 0, &alarm, sizeof alarm);
-    if (reopen) channel->PostEvent(PE_RE_OPENPORT);
-    return PageHandled(page);
-  }
-  return FALSE;
-}
-
-void ShowPrompts(HWND page, TChannel* channel, bool fill) {
-  bool on = IsDlgButtonChecked(page, IDC_SSH_SHOW_LOGIN) == BST_CHECKED && channel->targetType != 9;
-  bool domain = on && channel->targetType == 7;
-  SshSettingsRecord& s = channel->settings;
-  SetText(page, IDC_SSH_USER_PROMPT, on && fill ? s.UserPrompt : "", 19);
-  SetText(page, IDC_SSH_PASSWORD_PROMPT, on && fill ? s.PasswordPrompt : "", 19);
-  SetText(page, IDC_SSH_DOMAIN_PROMPT, domain && fill ? s.DomainPrompt : "", 19);
-  for (int id : {IDC_SSH_USER_PROMPT, IDC_SSH_PASSWORD_PROMPT, IDC_SSH_USER_PROMPT_LABEL, IDC_SSH_PASSWORD_PROMPT_LABEL})
-    EnableDlgControl(page, id, on);
-  EnableDlgControl(page, IDC_SSH_DOMAIN_PROMPT, domain);
-  EnableDlgControl(page, IDC_SSH_DOMAIN_PROMPT_LABEL, domain);
-}
-
-INT_PTR CALLBACK LoginPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  INT_PTR answer;
-  TChannel* channel = Common(page, message, lParam, 101, true, &answer);
-  if (!channel) return answer;
-  if (message == WM_INITDIALOG) {
-    CheckDlgButton(page, IDC_SSH_SHOW_LOGIN,
-                   channel->settings.ShowLoginDialog && channel->targetType != 9 ? BST_CHECKED : BST_UNCHECKED);
-    ShowPrompts(page, channel, true);
-    channel->ApplyTargetType(page);
-    return TRUE;
-  }
-  if (message == WM_COMMAND && LOWORD(wParam) == IDC_SSH_SHOW_LOGIN) {
-    ShowPrompts(page, channel, true);
-    return TRUE;
-  }
-  if (PageSheetCode(message, lParam) == PSN_APPLY) {
-    SshSettingsRecord& s = channel->settings;
-    s.ShowLoginDialog = channel->targetType != 9 && IsDlgButtonChecked(page, IDC_SSH_SHOW_LOGIN) == BST_CHECKED;
-    if (s.ShowLoginDialog) {
-      ReadText(page, IDC_SSH_USER_PROMPT, s.UserPrompt);
-      ReadText(page, IDC_SSH_PASSWORD_PROMPT, s.PasswordPrompt);
-      if (channel->targetType == 7) ReadText(page, IDC_SSH_DOMAIN_PROMPT, s.DomainPrompt);
-      s.DetectUser = s.UserPrompt[0] != 0;
-      s.DetectPassword = s.PasswordPrompt[0] != 0;
-      s.DetectDomain = channel->targetType == 7;
-    }
-    channel->SaveProperties();
-    return PageHandled(page);
-  }
-  return FALSE;
-}
-
-const struct {
-  int id;
-  DWORD SshSettingsRecord::*field;
-} kAdvancedBoxes[] = {{IDC_SSH_ADDLF, &SshSettingsRecord::AddLF},
-                      {IDC_SSH_FILTERCR, &SshSettingsRecord::FilterCR},
-                      {IDC_SSH_TRANSLATE, &SshSettingsRecord::TranslateRelease},
-                      {IDC_SSH_XONXOFF, &SshSettingsRecord::FilterXonXoff}};
-
-INT_PTR CALLBACK AdvancedPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
-  INT_PTR answer;
-  TChannel* channel = Common(page, message, lParam, 104, false, &answer);
-  if (!channel) return answer;
-  if (message == WM_INITDIALOG) {
-    for (const auto& box : kAdvancedBoxes)
-      CheckDlgButton(page, box.id, channel->settings.*box.field ? BST_CHECKED : BST_UNCHECKED);
-    return TRUE;
-  }
-  if (PageSheetCode(message, lParam) == PSN_APPLY) {
-    for (const auto& box : kAdvancedBoxes)
-      channel->settings.*box.field = IsDlgButtonChecked(page, box.id) == BST_CHECKED;
-    channel->SaveProperties();
-    return PageHandled(page);
-  }
-  return FALSE;
 }
 
 INT_PTR CALLBACK EncryptionPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -342,7 +235,7 @@ INT_PTR CALLBACK AuthenticationPageProc(HWND page, UINT message, WPARAM wParam, 
   TChannel* channel = Common(page, message, lParam, 110, true, &answer);
   if (!channel) return answer;
   if (message == WM_INITDIALOG) {
-    channel->authChoice = channel->settings.AuthMethod;
+    channel->authChoice = channel->authMethod;
     if (channel->authChoice >= 1 && channel->authChoice <= 4)
       CheckDlgButton(page, kAuthButtons[channel->authChoice - 1], BST_CHECKED);
     return TRUE;
@@ -353,7 +246,7 @@ INT_PTR CALLBACK AuthenticationPageProc(HWND page, UINT message, WPARAM wParam, 
     return FALSE;
   }
   if (PageSheetCode(message, lParam) == PSN_APPLY) {
-    channel->settings.AuthMethod = channel->authChoice;
+    channel->authMethod = channel->authChoice;
     channel->SaveProperties();
     return PageHandled(page);
   }
@@ -396,16 +289,27 @@ void TChannel::ApplyTargetType(HWND page) {
   if (GetDlgItem(page, IDC_SSH_CIPHERS)) EnableDlgControl(page, IDC_SSH_LOGIN_GROUP, login);
 }
 
+const TStreamPageLayout& TChannel::PageLayout() const { return kPageLayout; }
+
+void TChannel::ShowTargetType(HWND page, int dialog) {
+  if (dialog != IDD_SSH_ADVANCED) ApplyTargetType(page);
+}
+
+void TChannel::DestinationApplied(bool changed) {
+  // A new destination is no alarm channel until the session layer says so.
+  DWORD alarm = 0;
+  SetData(telnet::GUID_MSP_ALARM_OPEN, 0, &alarm, sizeof alarm);
+  if (changed) PostEvent(PE_RE_OPENPORT);
+}
+
 void AddSshPages(CommChannelRecord* record, PROTOCOLADDPAGEPROC addPage) {
+  AddStreamPages<TChannel>(record, addPage, kPageLayout);
   static const struct {
     int dialog;
     DLGPROC proc;
     const char* title;
     const char* description;
   } pages[] = {
-      {IDD_SSH_SETUP, SetupPageProc, "Setup", "Define destination and node options"},
-      {IDD_SSH_LOGIN, LoginPageProc, "Login", "Define login options"},
-      {IDD_SSH_ADVANCED, AdvancedPageProc, "Advanced", "Define advanced telnet options"},
       {IDD_SSH_ENCRYPTION, EncryptionPageProc, "Encryption", "Ciphers and Macs"},
       {IDD_SSH_USERKEYS, UserKeysPageProc, "User Keys", "User Keys"},
       {IDD_SSH_AUTHENTICATION, AuthenticationPageProc, "Authentication", "Authentication Methods"},

@@ -43,8 +43,6 @@ std::vector<std::string> SplitItems(const std::string& text) {
   return items;
 }
 
-bool Switch(const char* value) { return strcmp(value, "1") == 0 || lstrcmpiA(value, "yes") == 0; }
-
 // "any"/"all": the preferred names the toolkit has, then the rest of what
 // it has, without "none"; otherwise the value's own names.
 char* AlgorithmList(const char* value, const char* preferred, char* (*supported)(),
@@ -83,6 +81,7 @@ const char* TChannel::SetHostAddress(const char* host) {
 void TChannel::LoadProperties() {
   memset(&settings, 0, sizeof settings);
   settings.FilterCR = 1;
+  cipherSlot = macSlot = authMethod = 0;
   ssh_xfree(cipherList);
   ssh_xfree(macList);
   cipherList = ssh_xstrdup("");
@@ -97,23 +96,28 @@ void TChannel::LoadProperties() {
   targetType = usageKnown ? (int)usage.targetType : 0;
 
   unsigned size = GetData(GUID_SSH_SETTINGS, 0, 0, 0);
-  if (size >= sizeof settings + sizeof kSettingsHeader) {
+  if (size >= sizeof(SshSettingsRecord) + sizeof kSettingsHeader) {
     std::vector<char> stored(size + 1, 0);
     if (GetData(GUID_SSH_SETTINGS, 0, stored.data(), size) != size) {
       Trace("TChannel::LoadProperties Channel file corrupt");
-    } else if (memcmp(stored.data() + sizeof settings, kSettingsHeader, sizeof kSettingsHeader) != 0) {
+    } else if (memcmp(stored.data() + sizeof(SshSettingsRecord), kSettingsHeader, sizeof kSettingsHeader) != 0) {
       Trace("TChannel::LoadProperties String header in Channel file corrupt");
     } else {
-      memcpy(&settings, stored.data(), sizeof settings);
-      settings.Host[sizeof settings.Host - 1] = 0;
-      settings.TermType[sizeof settings.TermType - 1] = 0;
+      SshSettingsRecord record;
+      memcpy(&record, stored.data(), sizeof record);
+      settings = record.stream;
+      cipherSlot = record.CipherSlot;
+      macSlot = record.MacSlot;
+      authMethod = record.AuthMethod;
+      TerminateStreamTexts(settings);
       if (!settings.Host[0]) {
         telnet::TelnetSettings telnet;
         memset(&telnet, 0, sizeof telnet);
-        if (GetData(telnet::GUID_TELNET_SETTINGS, 0, &telnet, sizeof telnet) > offsetof(telnet::TelnetSettings, Host))
-          CopyStringN(settings.Host, telnet.Host, sizeof settings.Host);
+        if (GetData(telnet::GUID_TELNET_SETTINGS, 0, &telnet, sizeof telnet) >
+            offsetof(telnet::TelnetSettings, stream.Host))
+          CopyStringN(settings.Host, telnet.stream.Host, sizeof settings.Host);
       }
-      const char* p = stored.data() + sizeof settings + sizeof kSettingsHeader;
+      const char* p = stored.data() + sizeof record + sizeof kSettingsHeader;
       const char* end = stored.data() + size;
       ssh_xfree(cipherList);
       cipherList = ssh_xstrdup(p);
@@ -141,10 +145,14 @@ void TChannel::SaveProperties() {
   node.size = sizeof node;
   SetData(GUID_NC_TERMINAL_SETTINGS, 0, &node, sizeof node);
   size_t ciphers = strlen(cipherList ? cipherList : ""), macs = strlen(macList ? macList : "");
-  std::string stored(sizeof settings, '\0');
-  settings.Size = sizeof settings;
-  settings.TotalLength = (DWORD)(325 + ciphers + macs);
-  memcpy(&stored[0], &settings, sizeof settings);
+  SshSettingsRecord record;
+  record.TotalLength = (DWORD)(325 + ciphers + macs);
+  record.Size = sizeof record;
+  record.stream = settings;
+  record.CipherSlot = cipherSlot;
+  record.MacSlot = macSlot;
+  record.AuthMethod = authMethod;
+  std::string stored((const char*)&record, sizeof record);
   stored.append(kSettingsHeader, sizeof kSettingsHeader);
   stored.append(cipherList ? cipherList : "", ciphers + 1);
   stored.append(macList ? macList : "", macs + 1);
@@ -168,19 +176,8 @@ void TChannel::ApplyConfigText(const std::string& text) {
       ok = ConfigTextItem(item, item[0] == 's' ? "ssh.node.b=" : "telnet.node.b=", node.NodeB, 80);
     } else if (item.compare(0, 13, "ssh.termtype=") == 0) {
       ok = ConfigTextItem(item, "ssh.termtype=", settings.TermType, 16);
-    } else if (item.compare(0, 8, "traffic.") == 0) {
-      static const struct {
-        const char* key;
-        DWORD SshSettingsRecord::*field;
-      } switches[] = {{"traffic.addlf=", &SshSettingsRecord::AddLF},
-                      {"traffic.filtercr=", &SshSettingsRecord::FilterCR},
-                      {"traffic.filterxonxoff=", &SshSettingsRecord::FilterXonXoff},
-                      {"traffic.translaterelease=", &SshSettingsRecord::TranslateRelease}};
-      for (const auto& s : switches) {
-        if (item.compare(0, strlen(s.key), s.key) != 0) continue;
-        ok = ConfigTextItem(item, s.key, value, 20);
-        if (ok) settings.*s.field = Switch(value);
-      }
+    } else if (StreamTrafficItem(item, settings, &ok)) {
+      // taken, or refused
     } else if (item.compare(0, 12, "ssh.ciphers=") == 0 || item.compare(0, 9, "ssh.macs=") == 0) {
       bool ciphers = item[4] == 'c';
       ok = ConfigTextItem(item, ciphers ? "ssh.ciphers=" : "ssh.macs=", value, sizeof value);
@@ -198,7 +195,7 @@ void TChannel::ApplyConfigText(const std::string& text) {
       if (ok) {
         const char* password = strstr(value, "password");
         const char* pubkey = strstr(value, "pubkey");
-        settings.AuthMethod = password && pubkey ? (password < pubkey ? 3 : 4) : pubkey ? 2 : 1;
+        authMethod = password && pubkey ? (password < pubkey ? 3 : 4) : pubkey ? 2 : 1;
       }
     }
     if (!ok) return;  // the first rejected item ends the text

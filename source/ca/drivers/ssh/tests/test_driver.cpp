@@ -423,6 +423,91 @@ TEST(SshPages, EachAuthenticationButtonStoresItsMethod) {
 
 // Asking for or offering command identifiers answers 0; the query gives
 // the flag. The negotiation bytes find no open channel to go to.
+// A property and a node record as the driver has always stored them: every
+// field of the record set, at its fixed offset, and both lists.
+std::string StoredBefore() {
+  std::string b = Property("old.example", 2323, "aes128-ctr,3des-cbc", "hmac-sha1");
+  auto word = [&](size_t at, DWORD v) { memcpy(&b[at], &v, 4); };
+  auto text = [&](size_t at, const char* t) { memcpy(&b[at], t, strlen(t)); };
+  text(92, "vt220");
+  word(108, 1);  // ShowLoginDialog
+  text(112, "operator");
+  word(152, 1);  // DetectUser
+  word(156, 1);  // DetectPassword
+  text(160, "User:");
+  text(180, "Pass:");
+  word(200, 1);    // ReplaceNul
+  word(204, '#');  // NulChar
+  word(208, 0);    // FilterCR
+  word(212, 1);    // AddLF
+  word(216, 0);    // TranslateRelease
+  word(220, 1);    // FilterXonXoff
+  word(224, 1);    // DetectDomain
+  text(228, "Dom:");
+  text(248, "CORP");
+  word(288, 0x1111);  // the two working slots, as a session left them
+  word(292, 0x2222);
+  word(296, 3);  // password and/or public key
+  return b;
+}
+
+// Settings stored before reach every page as they were, and pages applied
+// without a change store the same bytes again.
+TEST(SshPages, SettingsStoredBeforeShowAndStoreUnchanged) {
+  TChannelUnderTest channel;
+  PutUsage(channel.Handle(), 7);  // the domain prompt and the nodes shown
+  const std::string before = StoredBefore();
+  std::string nodes(168, '\0');
+  DWORD size = 168, choice = 3;
+  memcpy(&nodes[0], &size, 4);
+  memcpy(&nodes[4], &choice, 4);
+  memcpy(&nodes[8], "node-a", 6);
+  memcpy(&nodes[88], "node-b", 6);
+  PutProp(channel.Handle(), kSshSettings, 0, before.data(), before.size());
+  PutProp(channel.Handle(), kNodeSelection, 0, nodes.data(), nodes.size());
+  ASSERT_TRUE(channel.Start());
+  {
+    TDriverPage setup(channel, SETUP);
+    ASSERT_TRUE(setup.page);
+    EXPECT_EQ("old.example", setup.Text(HOST));
+    EXPECT_EQ("2323", setup.Text(PORT));
+    EXPECT_EQ("vt220", setup.Text(TERMTYPE));
+    EXPECT_EQ("node-a", setup.Text(NODE_A));
+    EXPECT_EQ("node-b", setup.Text(NODE_B));
+    setup.Apply();
+  }
+  {
+    TDriverPage login(channel, LOGIN);
+    ASSERT_TRUE(login.page);
+    EXPECT_TRUE(login.Checked(SHOW_LOGIN));
+    EXPECT_EQ("User:", login.Text(USER_PROMPT));
+    EXPECT_EQ("Pass:", login.Text(PASSWORD_PROMPT));
+    EXPECT_EQ("Dom:", login.Text(DOMAIN_PROMPT));
+    login.Apply();
+  }
+  {
+    TDriverPage advanced(channel, 104);
+    ASSERT_TRUE(advanced.page);
+    EXPECT_TRUE(advanced.Checked(1020)) << "AddLF";
+    EXPECT_FALSE(advanced.Checked(1021)) << "FilterCR";
+    EXPECT_FALSE(advanced.Checked(1022)) << "TranslateRelease";
+    EXPECT_TRUE(advanced.Checked(1023)) << "FilterXonXoff";
+    advanced.Apply();
+  }
+  {
+    TDriverPage authentication(channel, AUTHENTICATION);
+    ASSERT_TRUE(authentication.page);
+    EXPECT_TRUE(authentication.Checked(AUTH_FIRST + 2));
+    authentication.Apply();
+  }
+  EXPECT_EQ(before, PropOf(channel.Handle(), kSshSettings, 0));
+  channel.Stop();
+  EXPECT_EQ(before, PropOf(channel.Handle(), kSshSettings, 0)) << "saved at shutdown";
+  std::string saved = PropOf(channel.Handle(), kNodeSelection, 0);
+  ASSERT_EQ(168u, saved.size());
+  EXPECT_EQ(nodes.substr(8), saved.substr(8)) << "the two nodes";
+}
+
 TEST(SshDriver, CommandIdentifierModes) {
   TChannelUnderTest channel;
   ASSERT_TRUE(channel.Start());

@@ -269,15 +269,15 @@ TEST(Connect, LoginDialogArmsTheAnswers) {
   telnet::TelnetSettings s;
   memset(&s, 0, sizeof s);
   s.size = sizeof s;
-  s.Port = 23;
-  lstrcpyA(s.TermType, "dtterm");
-  s.ShowLoginDialog = 1;
-  lstrcpyA(s.UserName, "oper");
-  s.DetectUser = 1;
-  s.DetectPassword = 1;
-  lstrcpyA(s.UserPrompt, "login");
-  lstrcpyA(s.PasswordPrompt, "password");
-  s.AddLF = 1;
+  s.stream.Port = 23;
+  lstrcpyA(s.stream.TermType, "dtterm");
+  s.stream.ShowLoginDialog = 1;
+  lstrcpyA(s.stream.UserName, "oper");
+  s.stream.DetectUser = 1;
+  s.stream.DetectPassword = 1;
+  lstrcpyA(s.stream.UserPrompt, "login");
+  lstrcpyA(s.stream.PasswordPrompt, "password");
+  s.stream.AddLF = 1;
   PutProp(channel.Handle(), kTelnetSettings, 0, &s, sizeof s);
   ASSERT_TRUE(channel.Start());
   {

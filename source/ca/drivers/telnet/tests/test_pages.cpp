@@ -75,10 +75,10 @@ TEST(Pages, AdvancedAppliesTheTrafficBoxes) {
   page.Click(1013);
   page.Apply();
   telnet::TelnetSettings s = Stored(channel);
-  EXPECT_EQ(0u, s.FilterCR);
-  EXPECT_EQ(1u, s.FilterXonXoff);
-  EXPECT_EQ(1u, s.AddLF);
-  EXPECT_EQ(1u, s.TranslateRelease);
+  EXPECT_EQ(0u, s.stream.FilterCR);
+  EXPECT_EQ(1u, s.stream.FilterXonXoff);
+  EXPECT_EQ(1u, s.stream.AddLF);
+  EXPECT_EQ(1u, s.stream.TranslateRelease);
 }
 
 TEST(Pages, FixedDestinationLeavesEverythingAlone) {
@@ -91,7 +91,7 @@ TEST(Pages, FixedDestinationLeavesEverythingAlone) {
   EXPECT_FALSE(setup.Enabled(1012));
   SetDlgItemTextA(setup.page, 1012, "h2");
   setup.Apply();
-  EXPECT_STREQ("h1", Stored(channel).Host);
+  EXPECT_STREQ("h1", Stored(channel).stream.Host);
   TPage advanced(channel, 104);
   EXPECT_FALSE(advanced.Enabled(1010));
 }
@@ -105,12 +105,12 @@ TEST(Pages, SetupAskForAReopenOnlyForANewDestination) {
   TPage page(channel, 109);
   SetDlgItemTextA(page.page, 1003, "vt220");
   page.Apply();
-  EXPECT_STREQ("vt220", Stored(channel).TermType);
+  EXPECT_STREQ("vt220", Stored(channel).stream.TermType);
   PumpPending();
   EXPECT_EQ(0, CountEvents(PE_RE_OPENPORT));
   SetDlgItemTextA(page.page, 1012, "localhost");
   page.Apply();
-  EXPECT_STREQ("localhost", Stored(channel).Host);
+  EXPECT_STREQ("localhost", Stored(channel).stream.Host);
   EXPECT_EQ(PE_RE_OPENPORT, WaitForEvent({PE_RE_OPENPORT}, 10000));
 }
 
@@ -133,7 +133,7 @@ TEST(Pages, SetupFollowsAChangedTargetType) {
     EXPECT_EQ(row.nodes, page.Enabled(1024));
     EXPECT_EQ(row.nodes, page.Enabled(1027));
     page.Apply();
-    EXPECT_EQ(std::to_string(Stored(channel).Port), row.port);
+    EXPECT_EQ(std::to_string(Stored(channel).stream.Port), row.port);
   }
 }
 
@@ -152,10 +152,10 @@ TEST(Pages, LoginBoxAndPrompts) {
     SetDlgItemTextA(page.page, 1005, "");
     page.Apply();
     telnet::TelnetSettings s = Stored(channel);
-    EXPECT_EQ(1u, s.ShowLoginDialog);
-    EXPECT_EQ(0u, s.DetectUser);
-    EXPECT_EQ(1u, s.DetectPassword);
-    EXPECT_EQ(0u, s.DetectDomain);
+    EXPECT_EQ(1u, s.stream.ShowLoginDialog);
+    EXPECT_EQ(0u, s.stream.DetectUser);
+    EXPECT_EQ(1u, s.stream.DetectPassword);
+    EXPECT_EQ(0u, s.stream.DetectDomain);
   }
   {
     // The login dialog is forbidden for Pontus targets.
@@ -164,15 +164,15 @@ TEST(Pages, LoginBoxAndPrompts) {
     telnet::TelnetSettings s;
     memset(&s, 0, sizeof s);
     s.size = sizeof s;
-    s.Port = 23;
-    s.ShowLoginDialog = 1;
+    s.stream.Port = 23;
+    s.stream.ShowLoginDialog = 1;
     PutProp(channel.Handle(), kTelnetSettings, 0, &s, sizeof s);
     ASSERT_TRUE(channel.Start());
     TPage page(channel, 110);
     EXPECT_FALSE(page.Checked(1017));
     EXPECT_FALSE(page.Enabled(1017));
     page.Apply();
-    EXPECT_EQ(0u, Stored(channel).ShowLoginDialog);
+    EXPECT_EQ(0u, Stored(channel).stream.ShowLoginDialog);
   }
 }
 
@@ -210,4 +210,92 @@ TEST(Pages, HelpOpensThePageTopicOrTheControlsPopUp) {
     ASSERT_TRUE(PxLastHelp(&last));
     EXPECT_EQ(count, last.count) << "no help for a control without a number";
   }
+}
+
+namespace {
+
+// A settings record and a node record as the driver has always stored them:
+// every field set, at its fixed offset.
+std::string StoredBefore() {
+  std::string b(284, '\0');
+  auto word = [&](size_t at, DWORD v) { memcpy(&b[at], &v, 4); };
+  auto text = [&](size_t at, const char* t) { memcpy(&b[at], t, strlen(t)); };
+  word(0, 284);
+  text(4, "old.example");
+  word(84, 2323);
+  text(88, "vt220");
+  word(104, 1);  // ShowLoginDialog
+  text(108, "operator");
+  word(148, 1);  // DetectUser
+  word(152, 1);  // DetectPassword
+  text(156, "User:");
+  text(176, "Pass:");
+  word(196, 1);  // ReplaceNul
+  b[200] = '#';  // NulChar
+  word(204, 0);  // FilterCR
+  word(208, 1);  // AddLF
+  word(212, 0);  // TranslateRelease
+  word(216, 1);  // FilterXonXoff
+  word(220, 1);  // DetectDomain
+  text(224, "Dom:");
+  text(244, "CORP");
+  return b;
+}
+
+std::string NodesBefore() {
+  std::string b(168, '\0');
+  DWORD size = 168, choice = 2;
+  memcpy(&b[0], &size, 4);
+  memcpy(&b[4], &choice, 4);
+  memcpy(&b[8], "node-a", 6);
+  memcpy(&b[88], "node-b", 6);
+  return b;
+}
+
+}  // namespace
+
+// Settings stored before reach every page as they were, and pages applied
+// without a change store the same bytes again.
+TEST(Pages, SettingsStoredBeforeShowAndStoreUnchanged) {
+  ASSERT_TRUE(Driver().Complete());
+  TChannelUnderTest channel;
+  PutUsage(channel.Handle(), 7);  // the domain prompt and the nodes shown
+  const std::string before = StoredBefore(), nodes = NodesBefore();
+  PutProp(channel.Handle(), kTelnetSettings, 0, before.data(), before.size());
+  PutProp(channel.Handle(), kNodeSelection, 0, nodes.data(), nodes.size());
+  ASSERT_TRUE(channel.Start());
+  {
+    TPage setup(channel, 109);
+    ASSERT_TRUE(setup.page);
+    EXPECT_EQ("old.example", setup.Text(1012));
+    EXPECT_EQ("2323", setup.Text(1002));
+    EXPECT_EQ("vt220", setup.Text(1003));
+    EXPECT_EQ("node-a", setup.Text(1024));
+    EXPECT_EQ("node-b", setup.Text(1025));
+    setup.Apply();
+  }
+  {
+    TPage login(channel, 110);
+    ASSERT_TRUE(login.page);
+    EXPECT_TRUE(login.Checked(1017));
+    EXPECT_EQ("User:", login.Text(1005));
+    EXPECT_EQ("Pass:", login.Text(1006));
+    EXPECT_EQ("Dom:", login.Text(1007));
+    login.Apply();
+  }
+  {
+    TPage advanced(channel, 104);
+    ASSERT_TRUE(advanced.page);
+    EXPECT_FALSE(advanced.Checked(1010)) << "FilterCR";
+    EXPECT_FALSE(advanced.Checked(1011)) << "TranslateRelease";
+    EXPECT_TRUE(advanced.Checked(1013)) << "FilterXonXoff";
+    EXPECT_TRUE(advanced.Checked(1020)) << "AddLF";
+    advanced.Apply();
+  }
+  EXPECT_EQ(before, PropOf(channel.Handle(), kTelnetSettings, 0));
+  channel.Stop();
+  EXPECT_EQ(before, PropOf(channel.Handle(), kTelnetSettings, 0)) << "saved at shutdown";
+  std::string saved = PropOf(channel.Handle(), kNodeSelection, 0);
+  ASSERT_EQ(168u, saved.size());
+  EXPECT_EQ(nodes.substr(8), saved.substr(8)) << "the two nodes";
 }

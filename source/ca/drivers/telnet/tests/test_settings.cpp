@@ -61,21 +61,21 @@ TEST(Settings, DefaultsAreSavedAtShutdown) {
   TChannelUnderTest channel;
   TelnetSettings s = SavedAfterShutdown(channel);
   EXPECT_EQ(284u, s.size);
-  EXPECT_STREQ("", s.Host);
-  EXPECT_EQ(23u, s.Port);
-  EXPECT_STREQ("dtterm", s.TermType);
-  EXPECT_EQ(0u, s.ShowLoginDialog);
-  EXPECT_STREQ("login", s.UserPrompt);
-  EXPECT_STREQ("password", s.PasswordPrompt);
-  EXPECT_EQ(0u, s.ReplaceNul);
-  EXPECT_EQ(' ', s.NulChar);
-  EXPECT_EQ(1u, s.FilterCR);
-  EXPECT_EQ(1u, s.AddLF);
-  EXPECT_EQ(1u, s.TranslateRelease);
-  EXPECT_EQ(0u, s.FilterXonXoff);
-  EXPECT_EQ(0u, s.DetectDomain);
-  EXPECT_STREQ("Domain", s.DomainPrompt);
-  EXPECT_STREQ("", s.Domain);
+  EXPECT_STREQ("", s.stream.Host);
+  EXPECT_EQ(23u, s.stream.Port);
+  EXPECT_STREQ("dtterm", s.stream.TermType);
+  EXPECT_EQ(0u, s.stream.ShowLoginDialog);
+  EXPECT_STREQ("login", s.stream.UserPrompt);
+  EXPECT_STREQ("password", s.stream.PasswordPrompt);
+  EXPECT_EQ(0u, s.stream.ReplaceNul);
+  EXPECT_EQ(' ', s.stream.NulChar);
+  EXPECT_EQ(1u, s.stream.FilterCR);
+  EXPECT_EQ(1u, s.stream.AddLF);
+  EXPECT_EQ(1u, s.stream.TranslateRelease);
+  EXPECT_EQ(0u, s.stream.FilterXonXoff);
+  EXPECT_EQ(0u, s.stream.DetectDomain);
+  EXPECT_STREQ("Domain", s.stream.DomainPrompt);
+  EXPECT_STREQ("", s.stream.Domain);
   NodeSelectionRecord node;
   ASSERT_TRUE(StoredNode(channel, &node));
   EXPECT_EQ(168u, node.size);
@@ -91,14 +91,14 @@ TEST(Settings, ConfigTextItems) {
   } rows[] = {
       {"telnet.port=\"5000\",,telnet.host=\"h1\"",
        [](const TelnetSettings& s, const NodeSelectionRecord&) {
-         EXPECT_EQ(5000u, s.Port);
-         EXPECT_STREQ("h1", s.Host);
+         EXPECT_EQ(5000u, s.stream.Port);
+         EXPECT_STREQ("h1", s.stream.Host);
        }},
       {"telnet.host=h2,telnet.port=24", [](const TelnetSettings& s, const NodeSelectionRecord&) {
-         EXPECT_STREQ("", s.Host);
-         EXPECT_EQ(23u, s.Port);
+         EXPECT_STREQ("", s.stream.Host);
+         EXPECT_EQ(23u, s.stream.Port);
        }},
-      {"telnet.address=\"a2\"", [](const TelnetSettings& s, const NodeSelectionRecord&) { EXPECT_STREQ("a2", s.Host); }},
+      {"telnet.address=\"a2\"", [](const TelnetSettings& s, const NodeSelectionRecord&) { EXPECT_STREQ("a2", s.stream.Host); }},
       {"telnet.node.a=\"na\",telnet.node.b=\"nb\"",
        [](const TelnetSettings&, const NodeSelectionRecord& n) {
          EXPECT_STREQ("na", n.NodeA);
@@ -107,25 +107,25 @@ TEST(Settings, ConfigTextItems) {
        }},
       {"telnet.termtype=\"vt220\",telnet.username=\"bob\"",
        [](const TelnetSettings& s, const NodeSelectionRecord&) {
-         EXPECT_STREQ("vt220", s.TermType);
-         EXPECT_STREQ("bob", s.UserName);
+         EXPECT_STREQ("vt220", s.stream.TermType);
+         EXPECT_STREQ("bob", s.stream.UserName);
        }},
       {"telnet.termtype=\"0123456789abcdef\"",
-       [](const TelnetSettings& s, const NodeSelectionRecord&) { EXPECT_STREQ("dtterm", s.TermType); }},
+       [](const TelnetSettings& s, const NodeSelectionRecord&) { EXPECT_STREQ("dtterm", s.stream.TermType); }},
       {"traffic.addlf=\"Yes\",traffic.filtercr=\"0\",traffic.filterxonxoff=\"1\",traffic.translaterelease=\"no\"",
        [](const TelnetSettings& s, const NodeSelectionRecord&) {
-         EXPECT_EQ(1u, s.AddLF);
-         EXPECT_EQ(0u, s.FilterCR);
-         EXPECT_EQ(1u, s.FilterXonXoff);
-         EXPECT_EQ(0u, s.TranslateRelease);
+         EXPECT_EQ(1u, s.stream.AddLF);
+         EXPECT_EQ(0u, s.stream.FilterCR);
+         EXPECT_EQ(1u, s.stream.FilterXonXoff);
+         EXPECT_EQ(0u, s.stream.TranslateRelease);
        }},
-      {"traffic.addlf=\"true\"", [](const TelnetSettings& s, const NodeSelectionRecord&) { EXPECT_EQ(0u, s.AddLF); }},
-      {"traffic.addlf=\"YES\"", [](const TelnetSettings& s, const NodeSelectionRecord&) { EXPECT_EQ(1u, s.AddLF); }},
-      {"telnet.port=\"70000\"", [](const TelnetSettings& s, const NodeSelectionRecord&) { EXPECT_EQ(23u, s.Port); }},
-      {"telnet.port=\"0\"", [](const TelnetSettings& s, const NodeSelectionRecord&) { EXPECT_EQ(0u, s.Port); }},
-      {"Telnet.host=\"upper\"", [](const TelnetSettings& s, const NodeSelectionRecord&) { EXPECT_STREQ("", s.Host); }},
+      {"traffic.addlf=\"true\"", [](const TelnetSettings& s, const NodeSelectionRecord&) { EXPECT_EQ(0u, s.stream.AddLF); }},
+      {"traffic.addlf=\"YES\"", [](const TelnetSettings& s, const NodeSelectionRecord&) { EXPECT_EQ(1u, s.stream.AddLF); }},
+      {"telnet.port=\"70000\"", [](const TelnetSettings& s, const NodeSelectionRecord&) { EXPECT_EQ(23u, s.stream.Port); }},
+      {"telnet.port=\"0\"", [](const TelnetSettings& s, const NodeSelectionRecord&) { EXPECT_EQ(0u, s.stream.Port); }},
+      {"Telnet.host=\"upper\"", [](const TelnetSettings& s, const NodeSelectionRecord&) { EXPECT_STREQ("", s.stream.Host); }},
       {"telnet.ras=\"1\",telnet.ras.entry=\"x\",unknown.key=\"1\",telnet.host=\"after\"",
-       [](const TelnetSettings& s, const NodeSelectionRecord&) { EXPECT_STREQ("after", s.Host); }},
+       [](const TelnetSettings& s, const NodeSelectionRecord&) { EXPECT_STREQ("after", s.stream.Host); }},
   };
   int n = 0;
   for (const Row& row : rows) {
@@ -159,7 +159,7 @@ TEST(Settings, HostLengthLimits) {
     ASSERT_TRUE(channel.Start());
     TelnetSettings s;
     ASSERT_TRUE(StoredSettings(channel, &s));
-    EXPECT_EQ(row.expected, std::string(s.Host)) << "host of " << row.host.size();
+    EXPECT_EQ(row.expected, std::string(s.stream.Host)) << "host of " << row.host.size();
   }
 }
 
@@ -168,7 +168,7 @@ TEST(Settings, PortZeroBecomesTheDefaultInMemory) {
   TChannelUnderTest channel;
   PutText(channel.Handle(), kProtocolData, 0, "telnet.port=\"0\",telnet.host=\"abcd\"");
   TelnetSettings s = SavedAfterShutdown(channel);
-  EXPECT_EQ(23u, s.Port);
+  EXPECT_EQ(23u, s.stream.Port);
 }
 
 TEST(Settings, ConfigTextSwitchesTheLoginDialogOff) {
@@ -177,14 +177,14 @@ TEST(Settings, ConfigTextSwitchesTheLoginDialogOff) {
   TelnetSettings stored;
   memset(&stored, 0, sizeof stored);
   stored.size = 284;
-  stored.Port = 23;
-  stored.ShowLoginDialog = 1;
-  strcpy(stored.Host, "stored");
+  stored.stream.Port = 23;
+  stored.stream.ShowLoginDialog = 1;
+  strcpy(stored.stream.Host, "stored");
   PutProp(channel.Handle(), kTelnetSettings, 0, &stored, sizeof stored);
   PutText(channel.Handle(), kProtocolData, 0, "traffic.addlf=\"1\"");
   TelnetSettings s = SavedAfterShutdown(channel);
-  EXPECT_EQ(0u, s.ShowLoginDialog);
-  EXPECT_STREQ("stored", s.Host);
+  EXPECT_EQ(0u, s.stream.ShowLoginDialog);
+  EXPECT_STREQ("stored", s.stream.Host);
 }
 
 TEST(Settings, OlderShortRecordGetsTheDomainFields) {
@@ -193,23 +193,23 @@ TEST(Settings, OlderShortRecordGetsTheDomainFields) {
   TelnetSettings stored;
   memset(&stored, 0, sizeof stored);
   stored.size = 244;
-  strcpy(stored.Host, "old-host");
-  stored.Port = 2323;
-  strcpy(stored.TermType, "vt100");
-  stored.FilterCR = 0;
-  stored.AddLF = 1;
-  stored.DetectDomain = 1;
-  strcpy(stored.DomainPrompt, "Zone");
+  strcpy(stored.stream.Host, "old-host");
+  stored.stream.Port = 2323;
+  strcpy(stored.stream.TermType, "vt100");
+  stored.stream.FilterCR = 0;
+  stored.stream.AddLF = 1;
+  stored.stream.DetectDomain = 1;
+  strcpy(stored.stream.DomainPrompt, "Zone");
   PutProp(channel.Handle(), kTelnetSettings, 0, &stored, 244);
   TelnetSettings s = SavedAfterShutdown(channel);
   EXPECT_EQ(284u, s.size);
-  EXPECT_STREQ("old-host", s.Host);
-  EXPECT_EQ(2323u, s.Port);
-  EXPECT_STREQ("vt100", s.TermType);
-  EXPECT_EQ(0u, s.FilterCR);
-  EXPECT_EQ(0u, s.DetectDomain) << "not a Sarnex 40 channel";
-  EXPECT_STREQ("Domain", s.DomainPrompt);
-  EXPECT_STREQ("", s.Domain);
+  EXPECT_STREQ("old-host", s.stream.Host);
+  EXPECT_EQ(2323u, s.stream.Port);
+  EXPECT_STREQ("vt100", s.stream.TermType);
+  EXPECT_EQ(0u, s.stream.FilterCR);
+  EXPECT_EQ(0u, s.stream.DetectDomain) << "not a Sarnex 40 channel";
+  EXPECT_STREQ("Domain", s.stream.DomainPrompt);
+  EXPECT_STREQ("", s.stream.Domain);
 }
 
 TEST(Settings, UnterminatedTextsAreCut) {
@@ -218,12 +218,12 @@ TEST(Settings, UnterminatedTextsAreCut) {
   TelnetSettings stored;
   memset(&stored, 'z', sizeof stored);
   stored.size = 284;
-  stored.Port = 23;
+  stored.stream.Port = 23;
   PutProp(channel.Handle(), kTelnetSettings, 0, &stored, sizeof stored);
   TelnetSettings s = SavedAfterShutdown(channel);
-  EXPECT_EQ(79u, strlen(s.Host));
-  EXPECT_EQ(15u, strlen(s.TermType));
-  EXPECT_EQ(39u, strlen(s.Domain));
+  EXPECT_EQ(79u, strlen(s.stream.Host));
+  EXPECT_EQ(15u, strlen(s.stream.TermType));
+  EXPECT_EQ(39u, strlen(s.stream.Domain));
   char buffer[128];
   // A 79-character name, the comma and the port fit 128 bytes.
   TChannelUnderTest again;
@@ -255,22 +255,22 @@ TEST(Settings, OldRecordIsConverted) {
   old.AddLF = 0;
   PutProp(channel.Handle(), kTelnetSettingsOld, 0, &old, sizeof old);
   TelnetSettings s = SavedAfterShutdown(channel);
-  EXPECT_EQ(60000u, s.Port) << "a port is unsigned";
-  EXPECT_STREQ("legacy", s.Host);
-  EXPECT_NE(0u, s.ReplaceNul);
-  EXPECT_EQ('*', s.NulChar);
-  EXPECT_EQ(0u, s.FilterCR);
-  EXPECT_EQ(0u, s.TranslateRelease);
-  EXPECT_EQ(1u, s.FilterXonXoff);
-  EXPECT_EQ(1u, s.ShowLoginDialog);
-  EXPECT_EQ(1u, s.DetectUser);
-  EXPECT_EQ(0u, s.DetectPassword);
-  EXPECT_STREQ("vt52", s.TermType);
-  EXPECT_STREQ("olduser", s.UserName);
-  EXPECT_STREQ("user:", s.UserPrompt);
-  EXPECT_STREQ("pass:", s.PasswordPrompt);
-  EXPECT_EQ(0u, s.AddLF);
-  EXPECT_STREQ("Domain", s.DomainPrompt);
+  EXPECT_EQ(60000u, s.stream.Port) << "a port is unsigned";
+  EXPECT_STREQ("legacy", s.stream.Host);
+  EXPECT_NE(0u, s.stream.ReplaceNul);
+  EXPECT_EQ('*', s.stream.NulChar);
+  EXPECT_EQ(0u, s.stream.FilterCR);
+  EXPECT_EQ(0u, s.stream.TranslateRelease);
+  EXPECT_EQ(1u, s.stream.FilterXonXoff);
+  EXPECT_EQ(1u, s.stream.ShowLoginDialog);
+  EXPECT_EQ(1u, s.stream.DetectUser);
+  EXPECT_EQ(0u, s.stream.DetectPassword);
+  EXPECT_STREQ("vt52", s.stream.TermType);
+  EXPECT_STREQ("olduser", s.stream.UserName);
+  EXPECT_STREQ("user:", s.stream.UserPrompt);
+  EXPECT_STREQ("pass:", s.stream.PasswordPrompt);
+  EXPECT_EQ(0u, s.stream.AddLF);
+  EXPECT_STREQ("Domain", s.stream.DomainPrompt);
 }
 
 TEST(Settings, TargetTypes) {
@@ -299,10 +299,10 @@ TEST(Settings, TargetTypes) {
     if (row.targetText) PutTargetText(channel.Handle(), row.targetText);
     if (row.configText) PutText(channel.Handle(), kProtocolData, 0, row.configText);
     TelnetSettings s = SavedAfterShutdown(channel);
-    EXPECT_EQ(row.port, s.Port);
-    EXPECT_EQ(row.filterCR, s.FilterCR);
-    EXPECT_EQ(row.addLF, s.AddLF);
-    EXPECT_EQ(row.detectDomain, s.DetectDomain);
+    EXPECT_EQ(row.port, s.stream.Port);
+    EXPECT_EQ(row.filterCR, s.stream.FilterCR);
+    EXPECT_EQ(row.addLF, s.stream.AddLF);
+    EXPECT_EQ(row.detectDomain, s.stream.DetectDomain);
   }
 }
 
@@ -313,10 +313,10 @@ TEST(Settings, StoredPortIsNotAdjusted) {
   TelnetSettings stored;
   memset(&stored, 0, sizeof stored);
   stored.size = 284;
-  stored.Port = 23;
+  stored.stream.Port = 23;
   PutProp(channel.Handle(), kTelnetSettings, 0, &stored, sizeof stored);
   TelnetSettings s = SavedAfterShutdown(channel);
-  EXPECT_EQ(23u, s.Port);
+  EXPECT_EQ(23u, s.stream.Port);
 }
 
 TEST(Settings, RegistryRawLogSwitchOpensTheLogAtStart) {
