@@ -249,10 +249,9 @@ int TIOWin::SetPropertyByName(const char* keyAndValue, const char* parameters) {
     if (got >= 260 && !lstrcmpiA(stored.DriverFile, record.DriverFile) && stored.Number == record.Number &&
         config.empty())
       return 1;
-    if (commState >= 2 && Nc.CAClose && !Nc.CAClose(channel, 0)) Nc.CAClose(channel, 1);
-    UnloadTargetDriver();
-    if (commState >= 1 && Nc.CAShutdown) Nc.CAShutdown(channel);
-    commState = 0;
+    if (comm.CommState() >= 2 && Nc.CAClose && !Nc.CAClose(channel, 0)) Nc.CAClose(channel, 1);
+    channelLink.Unload();
+    comm.DropCommInterface();
     stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING | CHS_CLOSING);
     ChanSetProp(channel, GUID_NC_PROTOCOL, 0, &record, sizeof record);
     if (!config.empty()) ChanSetProp(channel, GUID_NC_PROTOCOL_DATA, 0, config.c_str(), (unsigned)config.size() + 1);
@@ -314,7 +313,7 @@ void TIOWin::GetPluginChannelInfo(PluginChannelInfo* info) const {
   info->channel = channel;
   info->number = number;
   info->portState = GetPortState();
-  info->commState = commState;
+  info->commState = comm.CommState();
   info->sendMode = sendMode;
   info->transmission = transmissionState;
   info->locked = IsLocked();

@@ -604,9 +604,9 @@ TEST_F(ChanPagesTest, TargetApplyReloadsTargetAndTranslation) {
   ASSERT_TRUE(win);
   HCHANNEL channel = win->NcChannel();
   SetTargetType(channel, "tgtravix.trg", 0);
-  ASSERT_TRUE(win->StartCommInterface());
-  ASSERT_TRUE(win->LoadChannelTarget());
-  ASSERT_EQ(1, win->GetTargetType());
+  ASSERT_TRUE(win->Comm().StartCommInterface());
+  ASSERT_TRUE(win->Comm().LoadChannelTarget());
+  ASSERT_EQ(1, win->Link().DriverType());
   std::string xlt = NamingModuleDirectory() + "chanpg.xlt";
   {
     FILE* file = fopen(xlt.c_str(), "w");
@@ -650,8 +650,8 @@ TEST_F(ChanPagesTest, TargetApplyReloadsTargetAndTranslation) {
   EXPECT_EQ(1, record.Number);
   EXPECT_TRUE(win->changeFlags & CHG_TARGET);
   EXPECT_TRUE(win->changeFlags & CHG_TRANSLATION);
-  EXPECT_EQ(2, win->GetTargetType()) << "reloaded";
-  EXPECT_TRUE(win->IsTargetLoaded());
+  EXPECT_EQ(2, win->Link().DriverType()) << "reloaded";
+  EXPECT_TRUE(win->Link().IsLoaded());
   EXPECT_EQ('B', win->Tables().receive['A']);
   char name[MAX_PATH] = "";
   GetTranslationFileName(channel, name);
@@ -733,8 +733,8 @@ TEST_F(ChanPagesTest, OtherTypeShowsItsPasswordPromptsAndRestoreStoresDefaults) 
     ravix3.save = 1;
   }
   ASSERT_NE(password11, password3);
-  ASSERT_TRUE(win->StartCommInterface());
-  ASSERT_TRUE(win->LoadChannelTarget());
+  ASSERT_TRUE(win->Comm().StartCommInterface());
+  ASSERT_TRUE(win->Comm().LoadChannelTarget());
   std::vector<std::string> before, after;
   {
     TSheetDriver driver([&](HWND sheet) {
@@ -759,7 +759,7 @@ TEST_F(ChanPagesTest, OtherTypeShowsItsPasswordPromptsAndRestoreStoresDefaults) 
   EXPECT_EQ(defaults1, ravix3.List(1)) << "list 1 stored as null";
   EXPECT_EQ(defaults2, ravix3.List(2)) << "list 2 stored as null";
   EXPECT_EQ(0, memcmp(&defaultKeys, &ravix3.lib.init.keys, sizeof defaultKeys));
-  EXPECT_EQ(2, win->GetTargetType()) << "reloaded";
+  EXPECT_EQ(2, win->Link().DriverType()) << "reloaded";
 }
 
 TEST_F(ChanPagesTest, TargetCancelRestoresUsageAndBadKeyIsRefused) {
