@@ -49,9 +49,6 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
       font(nullptr),
       background(nullptr),
       existEvent(nullptr),
-      ddeLocks(0),
-      userLocks(0),
-      lockScope(0),
       transmissionStarted(0),
       settings{&appearance, &link, &logging, &extra},
       host(frameWin, this, num),
@@ -61,7 +58,6 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
   channelNumber = number;
   kind = KindChannel;
   title[0] = outputName[0] = inputName[0] = 0;
-  lockUser[0] = lockPassword[0] = lockMessage[0] = 0;
   if (minimised) *minimised = 0;
   QvSeam("VT100 screen");
 

@@ -15,6 +15,7 @@
 #include "chanlogs.h"
 #include "channelcomm.h"
 #include "channelengine.h"
+#include "channellocks.h"
 #include "channellogs.h"
 #include "chanrec.h"
 #include "chanrefs.h"
@@ -86,7 +87,7 @@ class TIOWin : public TMdiWin,
   int IsConnected() const;
   int IsPortConnected() const { return GetPortState() == PORT_CONNECTED; }
   int IsPortReleased() const { return GetPortState() == PORT_RELEASED; }
-  int IsLocked() const override { return ddeLocks > 0 || userLocks > 0; }
+  int IsLocked() const override { return locks.IsLocked(); }
   int CanTransmit() const;
   int CanUseChannel() const;
   int CanSend() override;
@@ -141,9 +142,6 @@ class TIOWin : public TMdiWin,
   ChannelPreferenceSettings& LogRecord() { return logging; }
   int IsShutDown() const { return shutDown; }
   int BrowserShutDown() const { return browserShutDown; }
-  int LockCount() const { return userLocks; }
-  const char* LockUser() const { return lockUser; }
-  const char* LockMessage() const { return lockMessage; }
   void SetTransmissionStarted() override { transmissionStarted = 1; }
   int TargetType() const;
   const char* WindowTitle() const { return title; }
@@ -200,15 +198,8 @@ class TIOWin : public TMdiWin,
   void SetTrmFlags(unsigned flags) { fTrm = flags; }
 
   // ---- channel locking
-  // Idle for locking: neither the user (or scheduler) nor a client holds it.
-  int IsIdleForLock() const { return userLocks <= 0 && ddeLocks <= 0; }
-  int ClientLockCount() const { return ddeLocks; }
-  void ChangeClientLocks(int delta) { ddeLocks += delta; }
-  const char* LockPassword() const { return lockPassword; }
-  int LockScope() const { return lockScope; }
-  // Null texts leave the field as it is.
-  void SetLockTexts(const char* user, const char* password, const char* message, int scope);
-  void ClearLockPassword() { lockPassword[0] = 0; }
+  // Who holds the channel locked and what the lock says.
+  TChannelLocks& Locks() { return locks; }
 
   // ---- channel property pages
   // Runs the channel's property sheet on that page and applies what the
@@ -264,12 +255,7 @@ class TIOWin : public TMdiWin,
   WindowColourRecord outputStyle;
   WindowColourRecord inputStyle;
   HANDLE existEvent;
-  char lockUser[32];
-  char lockPassword[32];
-  char lockMessage[80];
-  LONG ddeLocks;
-  LONG userLocks;
-  int lockScope;
+  TChannelLocks locks;
   int transmissionStarted;
   char title[300];
   // ---- channel communication, target driver, events and port operations
