@@ -17,15 +17,6 @@ void Copy(char* out, const char* text, int size) { lstrcpynA(out, text ? text : 
 
 }  // namespace
 
-// ------------------------------------------------------------- TIOWin
-
-void TIOWin::SetLockTexts(const char* user, const char* password, const char* message, int scope) {
-  if (user) Copy(lockUser, user, sizeof lockUser);
-  if (password) Copy(lockPassword, password, sizeof lockPassword);
-  if (message) Copy(lockMessage, message, sizeof lockMessage);
-  if (scope >= 0) lockScope = scope;
-}
-
 // ------------------------------------------------------- lock dialog
 
 TChnlLockDlg::TChnlLockDlg(TQuiskWin* frame, int scope)
@@ -129,9 +120,9 @@ int TChnlLockDlg::Ok() {
   if (scope == 1) {
     for (unsigned n = 1; n <= frame->ChannelLimit(); ++n)
       if (TIOWin* win = frame->GetChannel(n))
-        if (win->IsIdleForLock()) win->SetLockTexts(nullptr, nullptr, LockChoices.allMessage, 1);
+        if (win->Locks().IsIdle()) win->Locks().SetTexts(nullptr, nullptr, LockChoices.allMessage, 1);
   } else if (TIOWin* win = frame->GetChannel(0)) {
-    if (win->IsIdleForLock()) win->SetLockTexts(nullptr, nullptr, LockChoices.oneMessage, 0);
+    if (win->Locks().IsIdle()) win->Locks().SetTexts(nullptr, nullptr, LockChoices.oneMessage, 0);
   }
   return TModalDlg::Ok();
 }
@@ -186,11 +177,11 @@ int TChnlUnlockDlg::Ok() {
 
 int TQuiskWin::CmdLockChannel() {
   TIOWin* win = GetChannel(0);
-  int scope = win ? win->LockScope() : 0;
-  if (win) win->ClearLockPassword();
+  int scope = win ? win->Locks().scope : 0;
+  if (win) win->Locks().password[0] = 0;
   LockChoices.password[0] = 0;
-  if (win && win->LockUser()[0]) {
-    Copy(LockChoices.user, win->LockUser(), sizeof LockChoices.user);
+  if (win && win->Locks().user[0]) {
+    Copy(LockChoices.user, win->Locks().user, sizeof LockChoices.user);
   } else {
     DWORD size = sizeof LockChoices.user;
     if (!GetUserNameA(LockChoices.user, &size)) LockChoices.user[0] = 0;
@@ -208,9 +199,9 @@ int TQuiskWin::LockChannels(int scope, const char* password, const char* user, c
   for (unsigned n = scope == 0 ? 0 : 1; n <= (scope == 0 ? 0 : channelLimit); ++n) {
     TIOWin* win = GetChannel(n);
     // Windows that the scheduler or a client holds keep their lock and texts.
-    if (!win || !win->IsIdleForLock()) continue;
+    if (!win || !win->Locks().IsIdle()) continue;
     win->SetLocked(1);
-    win->SetLockTexts(user ? user : "", password ? password : "", message, scope);
+    win->Locks().SetTexts(user ? user : "", password ? password : "", message, scope);
   }
   if (statusBar) statusBar->SetChannelLocked(current && current->IsLocked());
   return 1;
@@ -220,10 +211,10 @@ int TQuiskWin::CmdUnlockChannel() {
   TIOWin* win = GetChannel(0);
   if (!win) return 0;
   LockChoices.unlockPassword[0] = 0;
-  TChnlUnlockDlg dialog(this, win->LockScope(), win->LockPassword(), win->LockUser());
+  TChnlUnlockDlg dialog(this, win->Locks().scope, win->Locks().password, win->Locks().user);
   if (dialog.Run(QV_UNLOCK_HELP) != IDOK) return 0;
   Copy(LockChoices.unlockPassword, dialog.Typed(), sizeof LockChoices.unlockPassword);
-  if (UnlockChannels(win->LockScope(), dialog.Typed(), win->LockPassword())) return 1;
+  if (UnlockChannels(win->Locks().scope, dialog.Typed(), win->Locks().password)) return 1;
   MessageBeep(MB_OK);
   if (statusBar) statusBar->SetMacroText("Wrong password!", 0);
   QvSeam("timed status text");
@@ -235,14 +226,14 @@ int TQuiskWin::UnlockChannels(int scope, const char* typed, const char* stored) 
   if (menu) CheckMenuItem(menu, QV_CM_LOCK, MF_BYCOMMAND | MF_UNCHECKED);
   TIOWin* current = GetChannel(0);
   if (scope == 0) {
-    if (current && current->LockCount() > 0) current->SetLocked(0);
+    if (current && current->Locks().users > 0) current->SetLocked(0);
   } else {
     for (unsigned n = 1; n <= channelLimit; ++n) {
       TIOWin* win = GetChannel(n);
       // Only locks the user set with this password; the scheduler releases
       // its own.
-      if (!win || win->LockCount() <= 0 || !lstrcmpA(win->LockUser(), "Scheduler")) continue;
-      if (!strcmp(win->LockPassword(), typed ? typed : "")) win->SetLocked(0);
+      if (!win || win->Locks().users <= 0 || !lstrcmpA(win->Locks().user, "Scheduler")) continue;
+      if (!strcmp(win->Locks().password, typed ? typed : "")) win->SetLocked(0);
     }
   }
   if (statusBar) statusBar->SetChannelLocked(current && current->IsLocked());

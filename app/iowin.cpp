@@ -41,8 +41,6 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
       dragStartY(0),
       dragging(0),
       browserShutDown(0),
-      commState(0),
-      diagnostics(0),
       activePane(PaneInput),
       loggedIn(0),
       shutDown(0),
@@ -51,9 +49,6 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
       font(nullptr),
       background(nullptr),
       existEvent(nullptr),
-      ddeLocks(0),
-      userLocks(0),
-      lockScope(0),
       transmissionStarted(0),
       settings{&appearance, &link, &logging, &extra},
       host(frameWin, this, num),
@@ -63,7 +58,6 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
   channelNumber = number;
   kind = KindChannel;
   title[0] = outputName[0] = inputName[0] = 0;
-  lockUser[0] = lockPassword[0] = lockMessage[0] = 0;
   if (minimised) *minimised = 0;
   QvSeam("VT100 screen");
 
@@ -149,8 +143,8 @@ int TIOWin::Create() {
   if (extra.dailyLog) QvSeam("daily log");
 
   QvSeam("reset traffic");
-  StartCommInterface();
-  if (commState) LoadChannelTarget();
+  comm.StartCommInterface();
+  if (comm.CommState()) comm.LoadChannelTarget();
 
   HMENU system = GetSystemMenu(hWnd, FALSE);
   if (system) {
@@ -390,7 +384,7 @@ int TIOWin::UpdateNameFromHeader(const char* line) {
 
 // --------------------------------------------------------------- queries
 
-int TIOWin::IsConnected() const { return commState == 2 && GetPortState() != PORT_CLOSED; }
+int TIOWin::IsConnected() const { return comm.CommState() == 2 && GetPortState() != PORT_CLOSED; }
 
 int TIOWin::CanTransmit() const {
   return IsConnected() && loggedIn && sendMode != ModeSetup && !transmissionState && !IsLocked() &&
@@ -572,9 +566,8 @@ void TIOWin::ShutDown(int savePlacement) {
     placement.values0[5] = splitRatio;
     placement.Save(number);
   }
-  if (Target()) UnloadTargetDriver();
-  if (commState >= 1 && Nc.CAShutdown) Nc.CAShutdown(channel);
-  commState = 0;
+  if (channelLink.Lib()) channelLink.Unload();
+  comm.DropCommInterface();
   TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: CommInterface unloaded", number);
   QvSeam("guarded callback");
   QvSeam("documentation browser link");
@@ -609,8 +602,6 @@ TIOWin::~TIOWin() {
   QvSeam("window type 0");
   if (existEvent) CloseHandle(existEvent);
   existEvent = nullptr;
-  delete[] switchText;
-  switchText = nullptr;
   FreeTrafficSetup();
   UnlockSyntaxChecker(0);
 }

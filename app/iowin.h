@@ -13,7 +13,9 @@
 #include "chanhost.h"
 #include "chanlink.h"
 #include "chanlogs.h"
+#include "channelcomm.h"
 #include "channelengine.h"
+#include "channellocks.h"
 #include "channellogs.h"
 #include "chanrec.h"
 #include "chanrefs.h"
@@ -54,11 +56,10 @@ int MakeHeaderName(const char* line, int targetType, std::string& name);
 class TIOWin : public TMdiWin,
                public TChannelState,
                public TChannelView,
-               private TChannelLogHost,
-               private TChannelLinkHost {
+               private TChannelLogHost {
  public:
   enum { PaneOutput = 2, PaneInput = 1 };
-  enum { OpenNoConnect = 1, OpenReadOnly = 0x100, OpenAsync = 0x200 };
+  enum { OpenNoConnect = 1, OpenReadOnly = 0x100, OpenAsync = TChannelComm::OpenAsync };
   enum { MinPaneHeight = 40 };
 
   // minimised receives whether the placement asks for a minimised window.
@@ -86,7 +87,7 @@ class TIOWin : public TMdiWin,
   int IsConnected() const;
   int IsPortConnected() const { return GetPortState() == PORT_CONNECTED; }
   int IsPortReleased() const { return GetPortState() == PORT_RELEASED; }
-  int IsLocked() const override { return ddeLocks > 0 || userLocks > 0; }
+  int IsLocked() const override { return locks.IsLocked(); }
   int CanTransmit() const;
   int CanUseChannel() const;
   int CanSend() override;
@@ -133,7 +134,6 @@ class TIOWin : public TMdiWin,
   TShowWin* ShowPane() const { return output; }
   TCmdWin* CmdPane() const { return input; }
   int SendMode() const { return sendMode; }
-  int CommState() const { return commState; }
   unsigned StateFlags() const { return stateFlags; }
   HANDLE ExistEvent() const { return existEvent; }
   int TitleKind() const { return appearance.titleSource; }
@@ -142,9 +142,6 @@ class TIOWin : public TMdiWin,
   ChannelPreferenceSettings& LogRecord() { return logging; }
   int IsShutDown() const { return shutDown; }
   int BrowserShutDown() const { return browserShutDown; }
-  int LockCount() const { return userLocks; }
-  const char* LockUser() const { return lockUser; }
-  const char* LockMessage() const { return lockMessage; }
   void SetTransmissionStarted() override { transmissionStarted = 1; }
   int TargetType() const;
   const char* WindowTitle() const { return title; }
@@ -154,58 +151,18 @@ class TIOWin : public TMdiWin,
   void GetMenuText(char* out, int size);
 
   // ---- channel communication, target driver, events and port operations
-  enum { DiagComm = 1, DiagTargetPending = 4, DiagTarget = 4, DiagBrowser = 8 };
-  // Communication interface of the login engine (state 0 not started, 1
-  // started, 2 open, 3 being opened).
-  int StartCommInterface();
-  int StopCommInterface();
-  int OpenComm(const char* address, unsigned flags);
-  int AbortOpenComm(int value);
-  int CloseComm(int force, int notify);
+  // The login engine's interface, the session options, the channel file
+  // and the target driver's operations.
+  TChannelComm& Comm() { return comm; }
   void OnPortEvent(int code);
-  int GetCommError(char* text, int length);
-  int GetConfigInfo(char* buffer, int length);
-  int SetupConnection(int data);
-  int GetCommFlags();
-  int GetTerminalType(char* text);
-  int SetRawDataLog(int on);
-  int SetHighSecurity(int on);
-  int GetSessionFlag();
-  int IsSessionOptionRequested();
-  int IsSessionOptionOffered();
-  int SetSessionFlag(int on);
-  int RequestSessionOption();
-  int OfferSessionOption();
-  int SendCommandId();
-  int EndSessionOption();
-  int SendTelnetBytes(const void* lengthAndPointer);
-  int SetOutputDevice();
-  int NotifySessionOptions();
-  int SaveChannelFile(unsigned flags);
-  const char* ReloadSwitchText();
-  const char* SwitchText() const { return switchText; }
-  int IsChannelNew();
   void BindChannelSlot();
-  void ReleaseChannel();
-  // The target driver: the channel's link holds it; these reach it.
-  void UnloadTargetDriver() { channelLink.Unload(); }
-  int ReinitTarget();
-  int LoadChannelTarget();
+  // The target driver again; without one the port is opened, which loads it.
   int ReloadTargetDriver();
-  int DescribeTargetProblem(char* text);
-  int IsTargetLoaded() const { return channelLink.IsLoaded(); }
-  int GetTargetType() const { return channelLink.DriverType(); }
+  // The port state as the channel's link keeps it (the command-road
+  // benchmark sets it too).
   int GetPortState() const { return channelLink.PortState(); }
   void SetPortState(int state) { channelLink.SetPortState(state); }
-  void SetPortReleased();
-  int IsTargetType7() const { return GetTargetType() == 7; }
-  int TargetConnectNoUser(int flag) { return channelLink.Connect(nullptr, nullptr, flag); }
-  int TargetBreak() { return channelLink.Break(); }
   void OnUserLoggedOff();
-  int IsCommentStart(const char* text) const;
-  int IsCommentEnd(const char* text, int pos) const;
-  int IsCommentLine(const char* line) const;
-  TTargetLib* Target() const { return channelLink.Lib(); }
   // The channel's own link to its target driver.
   TChannelLink& Link() { return channelLink; }
   // Events, commands and port operations.
@@ -218,41 +175,31 @@ class TIOWin : public TMdiWin,
   int QueryEndPort();
   int SwitchNodeConnection(int node);
   int Diagnose(char* text);
-  int ShowDiagnostics(int always);
+  int ShowDiagnostics(int always) override;
   void UpdatePortStateDisplay();
   void OnLoginEvent(int code, int step);
   void PostClose(int ask);
   void PostCloseQuietly();
   void ActivateSelf();
+  HWND EventWindow() override { return hWnd; }
+  void FocusInput() override;
   // Reading of command 226: the receive engine fills it.
   virtual int Receive();
   // Writes a local "## " line to the channel (comment line of the logs).
   virtual void WriteLocalLine(const char* text);
   int LoggedIn() const { return loggedIn; }
   void SetLoggedIn(int on) { loggedIn = on; }
-  unsigned DiagnosticFlags() const { return diagnostics; }
-  unsigned LoginFlags() const { return loginFlags; }
-  void SetLoginFlags(unsigned flags) { loginFlags = flags; }
   int PromptState() const { return promptState; }
   void SetPromptState(int state) { promptState = state; }
   int IdleSeconds() const { return idleSeconds; }
   void ResetIdleSeconds() { idleSeconds = 0; }
   int DiagnosticsPending() const { return diagnosticsPending; }
-  int TerminalEmulation() const { return terminalEmulation; }
-  void SetTerminalEmulation(int on) { terminalEmulation = on; }
   unsigned TrmFlags() const { return fTrm; }
   void SetTrmFlags(unsigned flags) { fTrm = flags; }
 
   // ---- channel locking
-  // Idle for locking: neither the user (or scheduler) nor a client holds it.
-  int IsIdleForLock() const { return userLocks <= 0 && ddeLocks <= 0; }
-  int ClientLockCount() const { return ddeLocks; }
-  void ChangeClientLocks(int delta) { ddeLocks += delta; }
-  const char* LockPassword() const { return lockPassword; }
-  int LockScope() const { return lockScope; }
-  // Null texts leave the field as it is.
-  void SetLockTexts(const char* user, const char* password, const char* message, int scope);
-  void ClearLockPassword() { lockPassword[0] = 0; }
+  // Who holds the channel locked and what the lock says.
+  TChannelLocks& Locks() { return locks; }
 
   // ---- channel property pages
   // Runs the channel's property sheet on that page and applies what the
@@ -291,8 +238,6 @@ class TIOWin : public TMdiWin,
   int dragStartY;
   int dragging;
   int browserShutDown;
-  int commState;
-  unsigned diagnostics;
   int activePane;
   int loggedIn;
   int shutDown;
@@ -310,23 +255,12 @@ class TIOWin : public TMdiWin,
   WindowColourRecord outputStyle;
   WindowColourRecord inputStyle;
   HANDLE existEvent;
-  char lockUser[32];
-  char lockPassword[32];
-  char lockMessage[80];
-  LONG ddeLocks;
-  LONG userLocks;
-  int lockScope;
+  TChannelLocks locks;
   int transmissionStarted;
   char title[300];
   // ---- channel communication, target driver, events and port operations
-  TChannelLink channelLink{channel, number, *this};
-  void LinkPortStateChanged() override;
-  void LinkLoginStarts(int flag) override;
-  bool LinkReleaseWaits() override;
-  char* switchText = nullptr;
-  unsigned loginFlags = 0;
+  TChannelLink channelLink{channel, number, comm};
   int diagnosticsPending = 0;
-  int terminalEmulation = 0;
   int lastCloseFailed = 0;
 
   // Command road: sending, the queue, receiving, logs, diverted printouts.
@@ -614,7 +548,7 @@ class TIOWin : public TMdiWin,
     explicit TWindowPort(TIOWin& window) : win(window) {}
     int PortState() const override { return win.PortNow(); }
     void SetPortState(int state) override { win.SetPortState(state); }
-    int DriverType() const override { return win.GetTargetType(); }
+    int DriverType() const override { return win.channelLink.DriverType(); }
     int IsConnected() const override { return win.IsConnected(); }
     int HasWindow() const override { return win.Handle() != nullptr; }
 
@@ -635,5 +569,6 @@ class TIOWin : public TMdiWin,
   TChannelSettings settings;
   TFrameChannelHost host;
   TChannelEngine engine;
+  TChannelComm comm{channel, engine.Parts(), channelLink};
 };
 

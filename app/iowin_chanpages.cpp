@@ -40,7 +40,7 @@ int TIOWin::ShowChannelProperties(int page) {
     logging.Save(channel);
     if (trafficSetup) trafficSetup->Save(channel);
   } else if (flags & CHG_TARGET_STRINGS) {
-    ReinitTarget();
+    comm.ReinitTarget();
   }
   if (flags & CHG_SHEET) QvSeam("browser information and grammar model");
   if (dde.reserved12) QvSeam("activate documentation browser");

@@ -152,10 +152,10 @@ int TIOWin::Command(int id, unsigned notifyCode) {
       }
       return 1;
     case CmChanConnect:
-      TargetConnectNoUser(512);
+      channelLink.Connect(nullptr, nullptr, 512);
       return 1;
     case CmChanIdmConnect:
-      TargetConnectNoUser(0);
+      channelLink.Connect(nullptr, nullptr, 0);
       return 1;
     case CmChanRelease:
     case CmChanIdmRelease:
@@ -163,7 +163,7 @@ int TIOWin::Command(int id, unsigned notifyCode) {
       return 1;
     case CmChanBreak:
     case CmChanIdmBreak:
-      TargetBreak();
+      channelLink.Break();
       return 1;
     case CmChanScheduler:
       QvSeam("scheduler channel command");
@@ -259,18 +259,18 @@ int TIOWin::QueryEndPort() {
 
 int TIOWin::OpenPort(const char* address, unsigned flags) {
   if (stateFlags & CHS_OPENING) return 0;
-  if (commState == 0 && !StartCommInterface()) diagnostics |= DiagComm;
-  if (commState != 0 && !IsTargetLoaded()) LoadChannelTarget();
+  if (comm.CommState() == 0 && !comm.StartCommInterface()) comm.AddDiagnostics(TChannelComm::DiagComm);
+  if (comm.CommState() != 0 && !channelLink.IsLoaded()) comm.LoadChannelTarget();
   stateFlags &= ~(unsigned)CHS_PORT_OPEN;
-  if (commState != 0 && OpenComm(address, flags)) {
-    if (commState == 2) {
+  if (comm.CommState() != 0 && comm.OpenComm(address, flags)) {
+    if (comm.CommState() == 2) {
       stateFlags |= CHS_PORT_OPEN;
-      ReloadSwitchText();
+      comm.ReloadSwitchText();
     }
-    if (commState == 2) {
-      SetPortReleased();
+    if (comm.CommState() == 2) {
+      comm.SetPortReleased();
       if (loggedIn) QvSeam("initialisation complete to automation clients");
-    } else if (commState == 3) {
+    } else if (comm.CommState() == 3) {
       stateFlags |= CHS_OPENING;
       SetPortState(PORT_CONNECTING);
     }
@@ -278,7 +278,7 @@ int TIOWin::OpenPort(const char* address, unsigned flags) {
   UpdatePortStateDisplay();
   QvSeam("frame command states");
   UpdateTitle();
-  if (!diagnostics) SaveChannelFile(2);
+  if (!comm.DiagnosticFlags()) comm.SaveChannelFile(2);
   if (flags & OpenAsync) return (stateFlags & (CHS_PORT_OPEN | CHS_OPENING)) != 0;
   return (stateFlags & CHS_PORT_OPEN) != 0;
 }
@@ -294,7 +294,7 @@ int TIOWin::ClosePort(int abort) {
   fTrm = 0;
   loggedIn = 0;
   stateFlags |= CHS_CLOSING;
-  int ok = CloseComm(abort, 1);
+  int ok = comm.CloseComm(abort, 1);
   stateFlags &= ~(unsigned)CHS_CLOSING;
   SetCursor(old);
   if (!ok) {
@@ -320,7 +320,7 @@ int TIOWin::ClosePortForNodeSwitch(int abort) {
   if (!(stateFlags & (CHS_PORT_OPEN | CHS_OPENING))) return 1;
   loggedIn = 0;
   stateFlags |= CHS_CLOSING;
-  int ok = CloseComm(abort, 0);
+  int ok = comm.CloseComm(abort, 0);
   stateFlags &= ~(unsigned)CHS_CLOSING;
   if (!ok) {
     stateFlags |= CHS_CLOSE_FAILED;
@@ -349,7 +349,7 @@ int TIOWin::SwitchNodeConnection(int node) {
   if (node == 3 && (got < sizeof record || !record.NodeB[0])) possible = 0;
   if (!possible) {
     TPxTrace::instance().Log(QV_TRACE_INFO, "<== SwitchNodeConnection(); Done");
-    return IsTargetType7() ? 0 : 1;
+    return channelLink.DriverType() == 7 ? 0 : 1;
   }
   int result = 1;
   if (selected != node) {
@@ -377,27 +377,28 @@ int TIOWin::SwitchNodeConnection(int node) {
 
 int TIOWin::Diagnose(char* text) {
   text[0] = 0;
+  unsigned diagnostics = comm.DiagnosticFlags();
   if (!diagnostics) {
-    SaveChannelFile(2);
+    comm.SaveChannelFile(2);
     lstrcpyA(text, "No errors found");
     QvSeam("reload changed common traffic setup");
     return 0;
   }
-  if (diagnostics & DiagComm) {
+  if (diagnostics & TChannelComm::DiagComm) {
     char error[1024] = "";
-    if (GetCommError(error, sizeof error) || error[0]) {
+    if (comm.GetCommError(error, sizeof error) || error[0]) {
       lstrcpynA(text, error[0] ? error : "Communication error", 2048);
-      return DiagComm;
+      return TChannelComm::DiagComm;
     }
   }
-  if (diagnostics & DiagTarget) {
+  if (diagnostics & TChannelComm::DiagTarget) {
     char problem[1024] = "";
-    if (DescribeTargetProblem(problem)) {
+    if (comm.DescribeTargetProblem(problem)) {
       lstrcpynA(text, problem, 2048);
-      return DiagTarget;
+      return TChannelComm::DiagTarget;
     }
   }
-  if (diagnostics & DiagBrowser) {
+  if (diagnostics & TChannelComm::DiagBrowser) {
     QvSeam("documentation browser error text");
   }
   return 0;
@@ -416,13 +417,13 @@ int TIOWin::ShowDiagnostics(int always) {
     if (failure) strcat(text, "\n\nPress OK to activate channel properties");
     int answer = ShowMsgDlg("DIAGNOSDLG", host.FrameWindow(), 3875, title, IDOK, "%s", text);
     if (answer == IDOK && failure) {
-      int page = failure == DiagComm ? 4 : failure == DiagTarget ? 5 : 8;
+      int page = failure == TChannelComm::DiagComm ? 4 : failure == TChannelComm::DiagTarget ? 5 : 8;
       ActivateSelf();
       PostMsg(WM_COMMAND, MAKEWPARAM(CmChanProperties, page), 0);
       diagnosticsPending = 1;
     }
   }
-  if (failure) diagnostics &= ~(unsigned)failure;
+  if (failure) comm.ClearDiagnostics((unsigned)failure);
   return 1;
 }
 

@@ -61,8 +61,8 @@ class TIOWin::TCmdLink : public TCmdChannel {
   int Circular() override { return ProgramPreferences.bCircular; }
   int HideTtyCharacters() override { return win->appearance.hideTtyChars; }
   int AutoFill() override { return ProgramPreferences.bAutoFill; }
-  int LockedByClient() override { return win->ddeLocks > 0; }
-  const char* LockText() override { return win->lockMessage; }
+  int LockedByClient() override { return win->locks.clients > 0; }
+  const char* LockText() override { return win->locks.message; }
 
  private:
   TIOWin* win;

@@ -249,10 +249,9 @@ int TIOWin::SetPropertyByName(const char* keyAndValue, const char* parameters) {
     if (got >= 260 && !lstrcmpiA(stored.DriverFile, record.DriverFile) && stored.Number == record.Number &&
         config.empty())
       return 1;
-    if (commState >= 2 && Nc.CAClose && !Nc.CAClose(channel, 0)) Nc.CAClose(channel, 1);
-    UnloadTargetDriver();
-    if (commState >= 1 && Nc.CAShutdown) Nc.CAShutdown(channel);
-    commState = 0;
+    if (comm.CommState() >= 2 && Nc.CAClose && !Nc.CAClose(channel, 0)) Nc.CAClose(channel, 1);
+    channelLink.Unload();
+    comm.DropCommInterface();
     stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING | CHS_CLOSING);
     ChanSetProp(channel, GUID_NC_PROTOCOL, 0, &record, sizeof record);
     if (!config.empty()) ChanSetProp(channel, GUID_NC_PROTOCOL_DATA, 0, config.c_str(), (unsigned)config.size() + 1);
@@ -279,26 +278,26 @@ int TIOWin::SetPropertyByName(const char* keyAndValue, const char* parameters) {
 // ------------------------------------------------------ locks and plug-ins
 
 int TIOWin::SetLocked(int on) {
-  LONG before = userLocks;
-  userLocks += on ? 1 : -1;
-  if (ddeLocks <= 0 && ((before <= 0 && userLocks > 0) || (before > 0 && userLocks <= 0)))
-    TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: channel %s", number, userLocks > 0 ? "locked" : "unlocked");
+  LONG before = locks.users;
+  locks.users += on ? 1 : -1;
+  if (locks.clients <= 0 && ((before <= 0 && locks.users > 0) || (before > 0 && locks.users <= 0)))
+    TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: channel %s", number, locks.users > 0 ? "locked" : "unlocked");
   if (input) input->Invalidate();
   return 1;
 }
 
 int TIOWin::LockByScheduler(int on) {
   if (on) {
-    if (!transmissionStarted || userLocks > 0) return 0;
+    if (!transmissionStarted || locks.users > 0) return 0;
     SetLocked(1);
-    lstrcpyA(lockUser, "Scheduler");
-    lstrcpyA(lockMessage, "Locked by Scheduler");
+    lstrcpyA(locks.user, "Scheduler");
+    lstrcpyA(locks.message, "Locked by Scheduler");
     return 1;
   }
-  if (lstrcmpA(lockUser, "Scheduler")) return 0;
+  if (lstrcmpA(locks.user, "Scheduler")) return 0;
   SetLocked(0);
-  lstrcpyA(lockUser, "noname");
-  lockMessage[0] = 0;
+  lstrcpyA(locks.user, "noname");
+  locks.message[0] = 0;
   return 1;
 }
 
@@ -314,7 +313,7 @@ void TIOWin::GetPluginChannelInfo(PluginChannelInfo* info) const {
   info->channel = channel;
   info->number = number;
   info->portState = GetPortState();
-  info->commState = commState;
+  info->commState = comm.CommState();
   info->sendMode = sendMode;
   info->transmission = transmissionState;
   info->locked = IsLocked();

@@ -157,5 +157,5 @@ int TQuiskWin::RunLaunchTool(int index) {
 int TQuiskWin::CanShareChannel() {
   TIOWin* win = GetChannel(0);
   if (IsAutomationOff() || !win || !sharePopup || GetMenuItemCount(sharePopup) <= 0) return 0;
-  return LaunchAutomationSlotFree(win) && win->LockCount() <= 0 ? 1 : 0;
+  return LaunchAutomationSlotFree(win) && win->Locks().users <= 0 ? 1 : 0;
 }

@@ -421,7 +421,7 @@ void TTargetDlg::Apply() {
   applied = 1;
   if (unchanged) {
     TIOWin* win = MarkChannelChanged(channel, 0);
-    if (win && win->Target()) win->Target()->init.keys = codes;
+    if (win && win->Link().Lib()) win->Link().Lib()->init.keys = codes;
   }
 
   if (promptState == 2) {

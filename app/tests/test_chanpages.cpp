@@ -108,7 +108,7 @@ TEST_F(ChanPagesTest, LockAllSkipsSchedulerAndClientLocks) {
   ASSERT_EQ(1, scheduled->LockByScheduler(1));
   TIOWin* client = Open("client.chn");
   ASSERT_TRUE(client);
-  client->ChangeClientLocks(1);
+  client->Locks().clients += 1;
   TIOWin* current = Open("current.chn");
   ASSERT_TRUE(current);
 
@@ -118,24 +118,24 @@ TEST_F(ChanPagesTest, LockAllSkipsSchedulerAndClientLocks) {
   ASSERT_EQ(1u, answers.Used());
   EXPECT_EQ("Tellarc - Lock channel", answers.SeenBoxes()[0].caption);
 
-  EXPECT_EQ(1, current->LockCount());
-  EXPECT_STREQ("op", current->LockUser());
-  EXPECT_STREQ("secret", current->LockPassword());
-  EXPECT_STREQ("All channels locked", current->LockMessage());
-  EXPECT_EQ(1, current->LockScope());
-  EXPECT_EQ(1, scheduled->LockCount());
-  EXPECT_STREQ("Scheduler", scheduled->LockUser());
-  EXPECT_STREQ("Locked by Scheduler", scheduled->LockMessage());
-  EXPECT_EQ(0, client->LockCount());
-  EXPECT_STREQ("", client->LockUser());
-  EXPECT_EQ(1, client->ClientLockCount());
+  EXPECT_EQ(1, current->Locks().users);
+  EXPECT_STREQ("op", current->Locks().user);
+  EXPECT_STREQ("secret", current->Locks().password);
+  EXPECT_STREQ("All channels locked", current->Locks().message);
+  EXPECT_EQ(1, current->Locks().scope);
+  EXPECT_EQ(1, scheduled->Locks().users);
+  EXPECT_STREQ("Scheduler", scheduled->Locks().user);
+  EXPECT_STREQ("Locked by Scheduler", scheduled->Locks().message);
+  EXPECT_EQ(0, client->Locks().users);
+  EXPECT_STREQ("", client->Locks().user);
+  EXPECT_EQ(1, client->Locks().clients);
 
   // The next lock dialog starts from the window's scope with its stored
   // password gone.
   DialogAnswerer cancel({}, IDCANCEL);
   EXPECT_EQ(0, frame->CmdLockChannel());
-  EXPECT_STREQ("", current->LockPassword());
-  EXPECT_EQ(1, current->LockCount());
+  EXPECT_STREQ("", current->Locks().password);
+  EXPECT_EQ(1, current->Locks().users);
 }
 
 TEST_F(ChanPagesTest, UnlockAllKeepsOtherPasswordsAndWrongPasswordFails) {
@@ -149,9 +149,9 @@ TEST_F(ChanPagesTest, UnlockAllKeepsOtherPasswordsAndWrongPasswordFails) {
   ASSERT_TRUE(c);
   // a and b are held already: only c is locked, with the message given.
   ASSERT_EQ(1, frame->LockChannels(1, "one", "boss", "gone home"));
-  EXPECT_STREQ("gone home", c->LockMessage());
-  EXPECT_STREQ("", a->LockMessage());
-  EXPECT_EQ(1, a->LockCount());
+  EXPECT_STREQ("gone home", c->Locks().message);
+  EXPECT_STREQ("", a->Locks().message);
+  EXPECT_EQ(1, a->Locks().users);
 
   {
     DialogAnswerer wrong({{IDOK, "", {{IDC_UNLOCK_PASSWORD, "ONE"}}, {}}});
@@ -159,29 +159,29 @@ TEST_F(ChanPagesTest, UnlockAllKeepsOtherPasswordsAndWrongPasswordFails) {
     ASSERT_EQ(1u, wrong.Used());
     EXPECT_EQ("Tellarc - Unlock all channels", wrong.SeenBoxes()[0].caption);
   }
-  EXPECT_EQ(1, a->LockCount());
-  EXPECT_EQ(1, b->LockCount());
-  EXPECT_EQ(1, c->LockCount());
+  EXPECT_EQ(1, a->Locks().users);
+  EXPECT_EQ(1, b->Locks().users);
+  EXPECT_EQ(1, c->Locks().users);
 
   DialogAnswerer right({{IDOK, "", {{IDC_UNLOCK_PASSWORD, "one"}}, {}}});
   EXPECT_EQ(1, frame->CmdUnlockChannel());
-  EXPECT_EQ(0, a->LockCount());
-  EXPECT_EQ(1, b->LockCount()) << "locked with another password";
-  EXPECT_EQ(0, c->LockCount());
+  EXPECT_EQ(0, a->Locks().users);
+  EXPECT_EQ(1, b->Locks().users) << "locked with another password";
+  EXPECT_EQ(0, c->Locks().users);
 }
 
 TEST_F(ChanPagesTest, LockWithoutPasswordAndScopeTable) {
   TIOWin* win = Open("plain.chn");
   ASSERT_TRUE(win);
   EXPECT_EQ(0, frame->LockChannels(2, "", "u", nullptr)) << "no such scope";
-  EXPECT_EQ(0, win->LockCount());
+  EXPECT_EQ(0, win->Locks().users);
   ASSERT_EQ(1, frame->LockChannels(0, "", "u", "m"));
-  EXPECT_EQ(0, win->LockScope());
+  EXPECT_EQ(0, win->Locks().scope);
   // Locked alone: the dialog names this channel; the password field is off.
   DialogAnswerer answers({{IDOK, "", {}, {}}});
   EXPECT_EQ(1, frame->CmdUnlockChannel());
   EXPECT_EQ("Tellarc - Unlock this channel", answers.SeenBoxes().at(0).caption);
-  EXPECT_EQ(0, win->LockCount());
+  EXPECT_EQ(0, win->Locks().users);
   EXPECT_EQ(0, frame->UnlockChannels(0, "a", "b"));
 }
 
@@ -604,9 +604,9 @@ TEST_F(ChanPagesTest, TargetApplyReloadsTargetAndTranslation) {
   ASSERT_TRUE(win);
   HCHANNEL channel = win->NcChannel();
   SetTargetType(channel, "tgtravix.trg", 0);
-  ASSERT_TRUE(win->StartCommInterface());
-  ASSERT_TRUE(win->LoadChannelTarget());
-  ASSERT_EQ(1, win->GetTargetType());
+  ASSERT_TRUE(win->Comm().StartCommInterface());
+  ASSERT_TRUE(win->Comm().LoadChannelTarget());
+  ASSERT_EQ(1, win->Link().DriverType());
   std::string xlt = NamingModuleDirectory() + "chanpg.xlt";
   {
     FILE* file = fopen(xlt.c_str(), "w");
@@ -650,8 +650,8 @@ TEST_F(ChanPagesTest, TargetApplyReloadsTargetAndTranslation) {
   EXPECT_EQ(1, record.Number);
   EXPECT_TRUE(win->changeFlags & CHG_TARGET);
   EXPECT_TRUE(win->changeFlags & CHG_TRANSLATION);
-  EXPECT_EQ(2, win->GetTargetType()) << "reloaded";
-  EXPECT_TRUE(win->IsTargetLoaded());
+  EXPECT_EQ(2, win->Link().DriverType()) << "reloaded";
+  EXPECT_TRUE(win->Link().IsLoaded());
   EXPECT_EQ('B', win->Tables().receive['A']);
   char name[MAX_PATH] = "";
   GetTranslationFileName(channel, name);
@@ -733,8 +733,8 @@ TEST_F(ChanPagesTest, OtherTypeShowsItsPasswordPromptsAndRestoreStoresDefaults) 
     ravix3.save = 1;
   }
   ASSERT_NE(password11, password3);
-  ASSERT_TRUE(win->StartCommInterface());
-  ASSERT_TRUE(win->LoadChannelTarget());
+  ASSERT_TRUE(win->Comm().StartCommInterface());
+  ASSERT_TRUE(win->Comm().LoadChannelTarget());
   std::vector<std::string> before, after;
   {
     TSheetDriver driver([&](HWND sheet) {
@@ -759,7 +759,7 @@ TEST_F(ChanPagesTest, OtherTypeShowsItsPasswordPromptsAndRestoreStoresDefaults) 
   EXPECT_EQ(defaults1, ravix3.List(1)) << "list 1 stored as null";
   EXPECT_EQ(defaults2, ravix3.List(2)) << "list 2 stored as null";
   EXPECT_EQ(0, memcmp(&defaultKeys, &ravix3.lib.init.keys, sizeof defaultKeys));
-  EXPECT_EQ(2, win->GetTargetType()) << "reloaded";
+  EXPECT_EQ(2, win->Link().DriverType()) << "reloaded";
 }
 
 TEST_F(ChanPagesTest, TargetCancelRestoresUsageAndBadKeyIsRefused) {

@@ -199,9 +199,9 @@ TEST_F(CommTest, BindingTable) {
 TEST_F(CommTest, TargetOnTheWindow) {
   TIOWin* win = Open(TChannelSetup());
   ASSERT_TRUE(win);
-  EXPECT_EQ(1, win->CommState());
-  ASSERT_TRUE(win->IsTargetLoaded());
-  EXPECT_EQ(10, win->GetTargetType());
+  EXPECT_EQ(1, win->Comm().CommState());
+  ASSERT_TRUE(win->Link().IsLoaded());
+  EXPECT_EQ(10, win->Link().DriverType());
   EXPECT_NE(0u, win->Link().DriverCaps() & 0x40000u);
   EXPECT_EQ(10, win->Link().SendKey());
   EXPECT_EQ(1, win->Link().IsReleaseKey(4));
@@ -250,9 +250,9 @@ TEST_F(CommTest, TargetOnTheWindow) {
   // Opened through the login engine: RELEASED; a connect; a release before
   // the prompt only defers.
   ASSERT_EQ(1, win->OpenPort("plain", 0));
-  EXPECT_EQ(2, win->CommState());
+  EXPECT_EQ(2, win->Comm().CommState());
   EXPECT_EQ(3, win->GetPortState());
-  EXPECT_EQ(1, win->TargetConnectNoUser(0));
+  EXPECT_EQ(1, win->Link().Connect(nullptr, nullptr, 0));
   EXPECT_EQ(4, win->GetPortState());
   LONG releases = TargetCalls("apptrg_good.trg", CallRelease);
   EXPECT_EQ(1, win->Link().Release(0));
@@ -268,16 +268,16 @@ TEST_F(CommTest, TargetOnTheWindow) {
   EXPECT_EQ(1, win->ClosePort(0));
   EXPECT_EQ(zeroReads + 1, TargetCalls("apptrg_good.trg", CallZeroRead));
   EXPECT_EQ(0, win->GetPortState());
-  EXPECT_EQ(1, win->CommState());
+  EXPECT_EQ(1, win->Comm().CommState());
 
   // Without a target: no traffic, neutral answers.
-  win->UnloadTargetDriver();
+  win->Link().Unload();
   EXPECT_EQ(13, win->Link().SendKey());
   EXPECT_EQ(0, win->Link().Write("X", 1));
   EXPECT_EQ(0, win->Link().Read(buffer, sizeof buffer));
   EXPECT_EQ(0, win->Link().ClassifyLine("1 header"));
   EXPECT_EQ(1, win->Link().ClassifyPrintoutLine("1 header"));
-  EXPECT_EQ(0, win->TargetConnectNoUser(0));
+  EXPECT_EQ(0, win->Link().Connect(nullptr, nullptr, 0));
 }
 
 TEST_F(CommTest, TargetProblemTexts) {
@@ -310,15 +310,15 @@ TEST_F(CommTest, TargetProblemTexts) {
   for (const Row& row : rows) {
     TIOWin* win = Open(row.setup, "problem" + std::to_string(++n) + ".chn");
     ASSERT_TRUE(win) << row.text;
-    EXPECT_FALSE(win->IsTargetLoaded()) << row.text;
-    EXPECT_TRUE(win->DiagnosticFlags() & TIOWin::DiagTarget) << row.text;
+    EXPECT_FALSE(win->Link().IsLoaded()) << row.text;
+    EXPECT_TRUE(win->Comm().DiagnosticFlags() & TChannelComm::DiagTarget) << row.text;
     char text[400];
-    EXPECT_EQ(1, win->DescribeTargetProblem(text));
+    EXPECT_EQ(1, win->Comm().DescribeTargetProblem(text));
     EXPECT_EQ(row.text, text);
     EXPECT_EQ(0, win->Link().Write("X", 1));
     // The diagnostics read the same text (the frame is hidden: no dialog).
     char diagnosis[2100];
-    EXPECT_EQ(TIOWin::DiagTarget, win->Diagnose(diagnosis)) << row.text;
+    EXPECT_EQ(TChannelComm::DiagTarget, win->Diagnose(diagnosis)) << row.text;
     EXPECT_EQ(row.text, diagnosis);
     win->Destroy();
     PumpPending();
@@ -326,16 +326,16 @@ TEST_F(CommTest, TargetProblemTexts) {
 
   // A target that cannot be created again has a record without an object.
   TIOWin* win = Open(TChannelSetup(), "reinit.chn");
-  ASSERT_TRUE(win && win->IsTargetLoaded());
+  ASSERT_TRUE(win && win->Link().IsLoaded());
   char text[400];
-  EXPECT_EQ(0, win->DescribeTargetProblem(text));
+  EXPECT_EQ(0, win->Comm().DescribeTargetProblem(text));
   TargetControl("apptrg_good.trg", "TestTrgRefuseInit", 1);
-  EXPECT_EQ(0, win->ReinitTarget());
+  EXPECT_EQ(0, win->Comm().ReinitTarget());
   TargetControl("apptrg_good.trg", "TestTrgRefuseInit", 0);
-  EXPECT_EQ(1, win->DescribeTargetProblem(text));
+  EXPECT_EQ(1, win->Comm().DescribeTargetProblem(text));
   EXPECT_EQ("Target driver '" + bin + "apptrg_good.trg' could not be initialised.", std::string(text));
-  EXPECT_EQ(1, win->ReinitTarget());
-  EXPECT_EQ(0, win->DescribeTargetProblem(text));
+  EXPECT_EQ(1, win->Comm().ReinitTarget());
+  EXPECT_EQ(0, win->Comm().DescribeTargetProblem(text));
 }
 
 // ------------------------------------------------------------- opening
@@ -347,10 +347,10 @@ TEST_F(CommTest, OpenFallsBackOrFails) {
   TIOWin* win = Open(basic, "basic.chn");
   ASSERT_TRUE(win);
   EXPECT_EQ(1, win->OpenPort("plain", TIOWin::OpenAsync));
-  EXPECT_EQ(2, win->CommState());
+  EXPECT_EQ(2, win->Comm().CommState());
   EXPECT_EQ(3, win->GetPortState());
-  EXPECT_EQ(0u, win->DiagnosticFlags());
-  EXPECT_TRUE(win->OpenComm("again", TIOWin::OpenAsync)) << "open already: true at once";
+  EXPECT_EQ(0u, win->Comm().DiagnosticFlags());
+  EXPECT_TRUE(win->Comm().OpenComm("again", TIOWin::OpenAsync)) << "open already: true at once";
   EXPECT_EQ(1, win->ClosePort(0));
   win->Destroy();
   PumpPending();
@@ -359,10 +359,10 @@ TEST_F(CommTest, OpenFallsBackOrFails) {
   win = Open(TChannelSetup(), "refuse.chn");
   ASSERT_TRUE(win);
   EXPECT_EQ(0, win->OpenPort("refuse", TIOWin::OpenAsync));
-  EXPECT_EQ(1, win->CommState());
-  EXPECT_TRUE(win->DiagnosticFlags() & TIOWin::DiagComm);
+  EXPECT_EQ(1, win->Comm().CommState());
+  EXPECT_TRUE(win->Comm().DiagnosticFlags() & TChannelComm::DiagComm);
   char text[2100];
-  EXPECT_EQ(TIOWin::DiagComm, win->Diagnose(text));
+  EXPECT_EQ(TChannelComm::DiagComm, win->Diagnose(text));
   EXPECT_STRNE("", text);
   EXPECT_EQ(0u, win->StateFlags() & (CHS_PORT_OPEN | CHS_OPENING));
 }
@@ -379,11 +379,11 @@ TEST_F(CommTest, AsynchronousOpenEvents) {
     TIOWin* win = Open(TChannelSetup(), "async" + std::to_string(++n) + ".chn");
     ASSERT_TRUE(win);
     EXPECT_EQ(1, win->OpenPort(row.text, TIOWin::OpenAsync)) << row.text;
-    EXPECT_EQ(3, win->CommState()) << row.text;
+    EXPECT_EQ(3, win->Comm().CommState()) << row.text;
     EXPECT_EQ(5, win->GetPortState()) << "CONNECTING while opening";
     EXPECT_EQ(0, win->OpenPort(row.text, TIOWin::OpenAsync)) << "refused while opening";
-    ASSERT_TRUE(PumpUntil([&] { return win->CommState() != 3; }, 60000)) << row.text;
-    EXPECT_EQ(row.commState, win->CommState()) << row.text;
+    ASSERT_TRUE(PumpUntil([&] { return win->Comm().CommState() != 3; }, 60000)) << row.text;
+    EXPECT_EQ(row.commState, win->Comm().CommState()) << row.text;
     EXPECT_EQ(row.portState, win->GetPortState()) << row.text;
     EXPECT_EQ(row.commState == 2, (win->StateFlags() & CHS_PORT_OPEN) != 0) << row.text;
     EXPECT_EQ(0u, win->StateFlags() & CHS_OPENING) << row.text;
@@ -397,31 +397,31 @@ TEST_F(CommTest, InterfaceStopSwitchTextAndQueries) {
   ASSERT_TRUE(win);
   ASSERT_EQ(1, win->OpenPort("plain", 0));
   char config[100] = "x";
-  EXPECT_NE(0, win->GetConfigInfo(config, sizeof config));
+  EXPECT_NE(0, win->Comm().GetConfigInfo(config, sizeof config));
   EXPECT_STREQ("fake,plain", config);
 
   // Stopping an open channel closes it first.
-  EXPECT_EQ(1, win->StopCommInterface());
-  EXPECT_EQ(0, win->CommState());
+  EXPECT_EQ(1, win->Comm().StopCommInterface());
+  EXPECT_EQ(0, win->Comm().CommState());
   EXPECT_EQ(0, win->GetPortState());
   strcpy(config, "x");
-  EXPECT_EQ(0, win->GetConfigInfo(config, sizeof config));
+  EXPECT_EQ(0, win->Comm().GetConfigInfo(config, sizeof config));
   EXPECT_STREQ("", config);
-  EXPECT_EQ(0, win->GetCommFlags());
-  EXPECT_EQ(0, win->StopCommInterface());
-  EXPECT_EQ(1, win->StartCommInterface());
+  EXPECT_EQ(0, win->Comm().GetCommFlags());
+  EXPECT_EQ(0, win->Comm().StopCommInterface());
+  EXPECT_EQ(1, win->Comm().StartCommInterface());
   EXPECT_EQ(0u, win->StateFlags() & (CHS_PORT_OPEN | CHS_OPENING));
-  EXPECT_EQ(0, win->SetupConnection(5)) << "the port is closed";
+  EXPECT_EQ(0, win->Comm().SetupConnection(5)) << "the port is closed";
 
   // The switch text: absent, with its NUL, and without one (cut at its
   // last byte).
   const GUID guid = {0x53225592, 0x9C61, 0x11D1, {0xB9, 0xCD, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13}};
-  EXPECT_EQ(nullptr, win->ReloadSwitchText());
+  EXPECT_EQ(nullptr, win->Comm().ReloadSwitchText());
   ASSERT_NE(0, Nc.SetChannelProp(win->NcChannel(), &guid, 0, "SETUP>", 7));
-  EXPECT_STREQ("SETUP>", win->ReloadSwitchText());
+  EXPECT_STREQ("SETUP>", win->Comm().ReloadSwitchText());
   ASSERT_NE(0, Nc.SetChannelProp(win->NcChannel(), &guid, 0, "ABC", 3));
-  EXPECT_STREQ("AB", win->ReloadSwitchText());
-  EXPECT_STREQ("AB", win->SwitchText());
+  EXPECT_STREQ("AB", win->Comm().ReloadSwitchText());
+  EXPECT_STREQ("AB", win->Comm().SwitchText());
 }
 
 // ------------------------------------------------------------- events
@@ -443,7 +443,7 @@ TEST_F(CommTest, LoginEventsAndLostLine) {
   SendMessageA(win->Handle(), WM_PROTOCOL_EVENT, PE_PORT_CLOSED, 0);
   EXPECT_EQ(0, LoginAborts);
   EXPECT_EQ(1, LocalLines(win, "## Connection to host lost"));
-  EXPECT_EQ(1, win->CommState());
+  EXPECT_EQ(1, win->Comm().CommState());
   EXPECT_EQ(0, win->GetPortState());
   EXPECT_EQ(0u, win->StateFlags() & (CHS_PORT_OPEN | CHS_OPENING));
 
@@ -459,7 +459,7 @@ TEST_F(CommTest, LoginEventsAndLostLine) {
   ASSERT_EQ(1, win->OpenPort("plain", 0));
   for (int code : {4, 8, 0}) {
     SendMessageA(win->Handle(), WM_PROTOCOL_EVENT, code, 0);
-    EXPECT_EQ(2, win->CommState()) << code;
+    EXPECT_EQ(2, win->Comm().CommState()) << code;
   }
 }
 
@@ -470,20 +470,20 @@ TEST_F(CommTest, TelnetToTheEmulatorWithLogin) {
   setup.login = true;
   TIOWin* win = Open(setup, "ravix.chn");
   ASSERT_TRUE(win);
-  ASSERT_TRUE(win->IsTargetLoaded()) << "tgtravix.trg beside the naming module";
+  ASSERT_TRUE(win->Link().IsLoaded()) << "tgtravix.trg beside the naming module";
   int clients = Emulator->ClientCount();
   ASSERT_EQ(1, win->OpenPort(nullptr, TIOWin::OpenAsync));
-  EXPECT_EQ(3, win->CommState());
+  EXPECT_EQ(3, win->Comm().CommState());
   // Read as the receive engine will, until the login is done.
   char buffer[79];
   std::string text;
   ASSERT_TRUE(PumpUntil(
       [&] {
-        if (win->CommState() == 2) {
+        if (win->Comm().CommState() == 2) {
           int got = win->Link().Read(buffer, sizeof buffer);
           if (got > 0) text.append(buffer, got);
         }
-        return win->CommState() == 2 && win->LoggedIn();
+        return win->Comm().CommState() == 2 && win->LoggedIn();
       },
       90000))
       << text;
@@ -498,8 +498,8 @@ TEST_F(CommTest, TelnetToTheEmulatorWithLogin) {
   ASSERT_NE(0, Nc.CAWrite(win->NcChannel(), "ALLIP;\r", 7));
   EXPECT_TRUE(PumpUntil(
       [&] {
-        if (win->CommState() == 2) win->Link().Read(buffer, sizeof buffer);
-        return win->CommState() == 1;
+        if (win->Comm().CommState() == 2) win->Link().Read(buffer, sizeof buffer);
+        return win->Comm().CommState() == 1;
       },
       90000));
   EXPECT_EQ(0, LoginAborts);
@@ -536,14 +536,14 @@ TEST_F(CommTest, NodeSwitches) {
     setup.nodeB = row.nodeB;
     TIOWin* win = Open(setup, "node" + std::to_string(++n) + ".chn");
     ASSERT_TRUE(win);
-    ASSERT_EQ(7, win->GetTargetType());
+    ASSERT_EQ(7, win->Link().DriverType());
     ASSERT_EQ(1, win->OpenPort("plain", 0));
     SeamLog.clear();
     EXPECT_EQ(row.result, win->SwitchNodeConnection(3)) << row.nodeB;
     EXPECT_EQ(row.node, GetNodeSelection(win->NcChannel())) << row.nodeB;
     EXPECT_EQ(row.result, LocalLines(win, "## Disconnected from node A")) << row.nodeB;
     EXPECT_EQ(row.result, LocalLines(win, "## Connecting to node B...")) << row.nodeB;
-    EXPECT_EQ(2, win->CommState()) << "open again, or never closed";
+    EXPECT_EQ(2, win->Comm().CommState()) << "open again, or never closed";
     // Switching to where it is already changes nothing.
     SeamLog.clear();
     EXPECT_EQ(1, win->SwitchNodeConnection(row.node));
@@ -587,7 +587,7 @@ TEST_F(CommTest, FailedCloseKeepsTheWindowUntilThePortCloses) {
   ASSERT_TRUE(IsWindow(handle)) << "the port is still open";
   EXPECT_TRUE(win->StateFlags() & CHS_CLOSE_WHEN_CLOSED);
   EXPECT_TRUE(win->StateFlags() & CHS_CLOSE_FAILED);
-  EXPECT_EQ(2, win->CommState());
+  EXPECT_EQ(2, win->Comm().CommState());
   Nc.CAMode(win->NcChannel(), LHFAKE_MODE_FAIL, 0);
   EXPECT_EQ(1, win->ClosePort(0));
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(handle); }, 60000)) << "closed once the port closed";
@@ -622,7 +622,7 @@ TEST_F(CommTest, CloseQuestionOnceAndNoneAtExit) {
     ASSERT_FALSE(question.TimedOut()) << "the question was not answered";
     ASSERT_EQ(1u, question.Used());
     EXPECT_TRUE(IsWindow(handle)) << "answered no";
-    EXPECT_EQ(2, win->CommState()) << "the port stays open";
+    EXPECT_EQ(2, win->Comm().CommState()) << "the port stays open";
     EXPECT_NE(std::string::npos, question.Texts()[0].find("Do you want to close this channel?")) << question.Texts()[0];
     SendMessageA(handle, WM_CLOSE, 0, 0);
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(handle); }, 60000)) << "answered yes";
@@ -642,7 +642,7 @@ TEST_F(CommTest, CloseQuestionOnceAndNoneAtExit) {
     EXPECT_EQ(0u, question.Used());
     EXPECT_EQ(0u, question.Others());
     EXPECT_EQ(1, win->IsShutDown());
-    EXPECT_EQ(0, win->CommState()) << "the port closed";
+    EXPECT_EQ(0, win->Comm().CommState()) << "the port closed";
   }
   win->Destroy();
   PumpPending();
@@ -682,7 +682,7 @@ TEST_F(CommTest, OpenAndCloseLeakNothing) {
       ASSERT_EQ(1, win->ClosePort(0));
     }
     ASSERT_EQ(1, win->OpenPort("5", TIOWin::OpenAsync));
-    ASSERT_TRUE(PumpUntil([&] { return win->CommState() == 2; }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return win->Comm().CommState() == 2; }, 60000));
     win->Destroy();
     PumpPending();
   };

@@ -455,7 +455,7 @@ TEST_F(IoWinTest, SetPropertyByName) {
   EXPECT_EQ(1, win->SetPropertyByName("protocol=telnet", "host=h1,port=23"));
   EXPECT_EQ("telnet.host=\"h1\",telnet.port=\"23\"", PropText(channel, GUID_NC_PROTOCOL_DATA, 0));
   EXPECT_EQ("telnet.prt#0", driver(GUID_NC_PROTOCOL));
-  EXPECT_EQ(0, win->CommState());
+  EXPECT_EQ(0, win->Comm().CommState());
   EXPECT_EQ(1, win->SetPropertyByName("b=leafview", ""));
   EXPECT_EQ("leafview.brs#0", driver(GUID_NC_BROWSER_TYPE));
   EXPECT_EQ(1, win->SetPropertyByName("browser=", ""));

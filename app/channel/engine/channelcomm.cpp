@@ -1,0 +1,360 @@
+#include "channelcomm.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "channelhost.h"
+#include "channelstate.h"
+#include "channelview.h"
+#include "chanrec.h"
+#include "gatekeep.h"
+#include "protocol.h"
+#include "pxtrace.h"
+#include "trmflags.h"
+
+// The program's seam, traced at every call as the window's were.
+void QvSeam(const char* name);
+
+namespace {
+
+NC_GUID(kSwitchTextGuid, 0x53225592, 0x9C61, 0x11D1, 0xB9, 0xCD, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+NC_GUID(kCreatedGuid, 0x187E7D11, 0xA88A, 0x11D1, 0xB9, 0xD8, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+NC_GUID(kReleasedGuid, 0x01CC85C5, 0x64A3, 0x11D1, 0xB9, 0xBC, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+
+typedef int(WINAPI* TCAInfo)(HCHANNEL channel, void* record);
+
+// Neutral parts for a channel built without them.
+TChannelView& ViewOf(const TEngineParts& parts) {
+  static TChannelView none;
+  return parts.view ? *parts.view : none;
+}
+TChannelHost& HostOf(const TEngineParts& parts) {
+  static TChannelHost none;
+  return parts.host ? *parts.host : none;
+}
+TChannelState& StateOf(const TEngineParts& parts) {
+  static TChannelState none;
+  return parts.state ? *parts.state : none;
+}
+
+}  // namespace
+
+TChannelComm::TChannelComm(HCHANNEL channel, TEngineParts& parts, TChannelLink& link)
+    : channel(channel), parts(parts), link(link) {}
+
+TChannelComm::~TChannelComm() { delete[] switchText; }
+
+// --------------------------------------------------- communication interface
+
+int TChannelComm::StartCommInterface() {
+  if (commState != 0) return 1;
+  if (!Nc.CAStartUp || !Nc.CAStartUp(channel, (DWORD)parts.number, ViewOf(parts).EventWindow())) {
+    diagnostics |= DiagComm;
+    return 0;
+  }
+  TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: CommInterface loaded", parts.number);
+  commState = 1;
+  return 1;
+}
+
+int TChannelComm::StopCommInterface() {
+  if (commState == 0) return 0;
+  if (commState == 2) {
+    if (Nc.CAClose) Nc.CAClose(channel, 1);
+    commState = 1;
+    link.SetPortState(PORT_CLOSED);
+    // A closed port must not stay marked open: timers and dialling test it.
+    StateOf(parts).stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING);
+  }
+  if (!Nc.CAShutdown || !Nc.CAShutdown(channel)) return 0;
+  TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: CommInterface unloaded", parts.number);
+  commState = 0;
+  return 1;
+}
+
+void TChannelComm::DropCommInterface() {
+  if (commState >= 1 && Nc.CAShutdown) Nc.CAShutdown(channel);
+  commState = 0;
+}
+
+int TChannelComm::OpenComm(const char* address, unsigned flags) {
+  if (commState == 0 && !StartCommInterface()) return 0;
+  if (commState == 2) return 1;
+  TChannelHost& host = HostOf(parts);
+  TChannelState& s = StateOf(parts);
+  char text[100];
+  wsprintfA(text, "Opening communication port of channel #%d ...", parts.number);
+  host.StatusMessage(text);
+  if (HWND main = host.FrameWindow()) UpdateWindow(main);
+  const TChannelSettings* settings = parts.settings;
+  if (settings && settings->extra && settings->extra->rawData && Nc.CAMode)
+    Nc.CAMode(channel, PROTOCOL_MODE_RAW_LOG, 1);
+  if (settings && settings->logging && settings->logging->highSecurity && Nc.CAMode)
+    Nc.CAMode(channel, PROTOCOL_MODE_HIGH_SECURITY, 1);
+  s.stateFlags |= CHS_OPENING;
+  int ok = 0;
+  int async = 0;
+  int fallBack = 1;
+  if (flags & OpenAsync) {
+    fallBack = 0;
+    ok = Nc.CAOpenAsynchronous ? Nc.CAOpenAsynchronous(channel, address) : 0;
+    if (ok) {
+      async = 1;
+    } else {
+      // The login engine answers with the code and fills in a severity.
+      int severity = 0;
+      char error[256] = "";
+      int code = Nc.CAError ? Nc.CAError(channel, &severity, error, sizeof error) : 0;
+      fallBack = code == COMMERR_NOT_IMPLEMENTED || code == PROTOCOL_ERR_NOT_SUPPORTED;
+    }
+  }
+  if (!ok && fallBack) ok = Nc.CAOpen ? Nc.CAOpen(channel, address) : 0;
+  s.stateFlags &= ~(unsigned)CHS_OPENING;
+  if (!ok) {
+    diagnostics |= DiagComm;
+    host.StatusMessage("");
+    return 0;
+  }
+  if (async) {
+    TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: CommInterface channel being opened", parts.number);
+    commState = 3;
+  } else {
+    TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: CommInterface channel opened", parts.number);
+    commState = 2;
+  }
+  host.StatusMessage("");
+  return 1;
+}
+
+int TChannelComm::AbortOpenComm(int value) {
+  TChannelHost& host = HostOf(parts);
+  char text[100];
+  wsprintfA(text, "Aborting opening of communication port of channel #%d ...", parts.number);
+  host.StatusMessage(text);
+  int result = Nc.CAAbortOpen ? Nc.CAAbortOpen(channel, value) : 0;
+  if (result) return result;
+  diagnostics |= DiagComm;
+  ViewOf(parts).ShowDiagnostics(0);
+  host.StatusMessage("");
+  return 0;
+}
+
+int TChannelComm::CloseComm(int force, int notify) {
+  if (commState != 2 && commState != 3) return 0;
+  if (notify) QvSeam("transmission dialog told of close");
+  int ok = Nc.CAClose ? Nc.CAClose(channel, force) : 0;
+  if (!ok && !force) {
+    diagnostics |= DiagComm;
+    return 0;
+  }
+  TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: CommInterface closed", parts.number);
+  commState = 1;
+  link.SetPortState(PORT_CLOSED);
+  QvSeam("empty received lines");
+  terminalEmulation = 0;
+  StateOf(parts).promptState = 0;
+  return 1;
+}
+
+int TChannelComm::GetCommError(char* text, int length) {
+  int severity = 0;
+  if (length > 0) text[0] = 0;
+  if (!Nc.CAError) return 0;
+  return Nc.CAError(channel, &severity, text, length) != 0;
+}
+
+int TChannelComm::GetConfigInfo(char* buffer, int length) {
+  if (commState == 0 || !Nc.CAConfigInfo) {
+    if (length > 0) buffer[0] = 0;
+    return 0;
+  }
+  return Nc.CAConfigInfo(channel, buffer, length);
+}
+
+int TChannelComm::SetupConnection(int data) {
+  if (!(StateOf(parts).stateFlags & CHS_PORT_OPEN) || !Nc.CASetupConnection) return 0;
+  return Nc.CASetupConnection(channel, data);
+}
+
+int TChannelComm::GetCommFlags() {
+  if (commState == 0 || !Nc.ca) return 0;
+  TCAInfo info = (TCAInfo)(void*)GetProcAddress(Nc.ca, MAKEINTRESOURCEA(6));
+  if (!info) return 0;
+  DWORD record[17];
+  memset(record, 0, sizeof record);
+  record[0] = sizeof record;
+  if (!info(channel, record)) return 0;
+  return (int)record[13];
+}
+
+int TChannelComm::GetTerminalType(char* text) {
+  text[0] = 0;
+  if (!Nc.CARequest) return 0;
+  struct {
+    DWORD size;
+    char type[40];
+  } request;
+  memset(&request, 0, sizeof request);
+  request.size = sizeof request;
+  if (!Nc.CARequest(channel, 0, &request) || request.size != 44) return 0;
+  request.type[39] = 0;
+  lstrcpyA(text, request.type);
+  return 1;
+}
+
+// ------------------------------------------------------- modes and options
+
+int TChannelComm::Mode(int code, int value) { return Nc.CAMode ? Nc.CAMode(channel, code, value) : 0; }
+
+int TChannelComm::ModeWithFocus(int code, int value) {
+  int result = Mode(code, value);
+  ViewOf(parts).FocusInput();
+  return result;
+}
+
+int TChannelComm::SetRawDataLog(int on) { return Mode(PROTOCOL_MODE_RAW_LOG, on ? 1 : 0); }
+int TChannelComm::SetHighSecurity(int on) { return Mode(PROTOCOL_MODE_HIGH_SECURITY, on ? 1 : 0); }
+int TChannelComm::GetSessionFlag() { return Mode(PROTOCOL_MODE_SHOW_NEGOTIATION, PROTOCOL_MODE_QUERY); }
+int TChannelComm::IsSessionOptionRequested() {
+  return Mode(PROTOCOL_MODE_REQUEST_SESSION_OPTION, PROTOCOL_MODE_QUERY);
+}
+int TChannelComm::IsSessionOptionOffered() { return Mode(PROTOCOL_MODE_OFFER_SESSION_OPTION, PROTOCOL_MODE_QUERY); }
+int TChannelComm::SetSessionFlag(int on) { return ModeWithFocus(PROTOCOL_MODE_SHOW_NEGOTIATION, on ? 1 : 0); }
+int TChannelComm::RequestSessionOption() { return ModeWithFocus(PROTOCOL_MODE_REQUEST_SESSION_OPTION, 1); }
+int TChannelComm::OfferSessionOption() { return ModeWithFocus(PROTOCOL_MODE_OFFER_SESSION_OPTION, 1); }
+int TChannelComm::SendCommandId() { return ModeWithFocus(PROTOCOL_MODE_SEND_COMMAND_ID, 1); }
+int TChannelComm::EndSessionOption() { return ModeWithFocus(PROTOCOL_MODE_END_SESSION_OPTION, 1); }
+int TChannelComm::SendTelnetBytes(const void* record) {
+  // The program hands a length and a pointer; the telnet driver takes the
+  // bytes counted by their first byte.
+  struct TBytes {
+    DWORD length;
+    const BYTE* data;
+  };
+  const TBytes* bytes = static_cast<const TBytes*>(record);
+  int result = 0;
+  if (bytes && bytes->data && bytes->length && bytes->length <= 255) {
+    BYTE counted[256];
+    counted[0] = (BYTE)bytes->length;
+    memcpy(counted + 1, bytes->data, bytes->length);
+    result = Mode(PROTOCOL_MODE_SEND_BYTES, (int)(INT_PTR)counted);
+  }
+  ViewOf(parts).FocusInput();
+  return result;
+}
+int TChannelComm::SetOutputDevice() { return ModeWithFocus(PROTOCOL_MODE_OUTPUT_DEVICE, 1); }
+int TChannelComm::NotifySessionOptions() { return Mode(PROTOCOL_MODE_SESSION_OPTIONS_CHANGED, 0); }
+
+// ----------------------------------------------------------- channel file
+
+int TChannelComm::SaveChannelFile(unsigned flags) {
+  return Nc.WritePropertiesToFile ? Nc.WritePropertiesToFile(channel, 0, flags) : 0;
+}
+
+const char* TChannelComm::ReloadSwitchText() {
+  delete[] switchText;
+  switchText = nullptr;
+  if (!Nc.GetChannelProp) return nullptr;
+  unsigned size = Nc.GetChannelProp(channel, &kSwitchTextGuid, 0, nullptr, 0);
+  // An empty property has no last byte to end the text at.
+  if (!size) return nullptr;
+  switchText = new char[size];
+  unsigned got = Nc.GetChannelProp(channel, &kSwitchTextGuid, 0, switchText, size);
+  if (!got) {
+    delete[] switchText;
+    switchText = nullptr;
+    return nullptr;
+  }
+  switchText[(got < size ? got : size) - 1] = 0;
+  return switchText;
+}
+
+int TChannelComm::IsChannelNew() {
+  if (!Nc.GetChannelProp) return 0;
+  unsigned char created[16], released[16];
+  if (Nc.GetChannelProp(channel, &kCreatedGuid, 0, created, 16) != 16) return 0;
+  if (Nc.GetChannelProp(channel, &kReleasedGuid, 0, released, 16) != 16) return 0;
+  return !memcmp(created, released, 16);
+}
+
+void TChannelComm::ReleaseChannel() {
+  if (channel && Nc.DeselectChannel) Nc.DeselectChannel(channel);
+}
+
+// ----------------------------------------------------------- target driver
+
+int TChannelComm::ReinitTarget() { return link.Reinit(HostOf(parts).FrameWindow()); }
+
+int TChannelComm::LoadChannelTarget() {
+  diagnostics |= DiagTargetPending;
+  char path[MAX_PATH];
+  int index = 0;
+  if (!link.DriverPath(path, &index) || commState == 0) return 0;
+  HWND mainWindow = HostOf(parts).FrameWindow();
+  const TChannelSettings* settings = parts.settings;
+  int highSecurity = settings && settings->logging ? settings->logging->highSecurity : 0;
+  if (!link.Load(path, index, highSecurity == 2 ? 1 : 0, mainWindow)) return 0;
+  diagnostics &= ~(unsigned)DiagTargetPending;
+  if (commState == 2) SetPortReleased();
+  StateOf(parts).sendMode = settings && settings->link ? settings->link->initialMode : TChannelState::ModeBuffered;
+  ViewOf(parts).ModeToInputPane();
+  QvSeam("target type 3 view option");
+  return 1;
+}
+
+int TChannelComm::DescribeTargetProblem(char* text) {
+  text[0] = 0;
+  if (link.IsLoaded()) return 0;
+  NCDRIVERSEL record;
+  memset(&record, 0, sizeof record);
+  if (!Nc.GetChannelProp || !Nc.GetChannelProp(channel, &GUID_NC_TARGET_TYPE, 0, &record, sizeof record)) {
+    lstrcpyA(text, "No target type has been selected.");
+    return 1;
+  }
+  char path[MAX_PATH];
+  int index = 0;
+  link.DriverPath(path, &index);
+  if (link.Lib())
+    _snprintf(text, 400, "Target driver '%s' could not be initialised.", path);
+  else
+    _snprintf(text, 400, "Target driver '%s' could not be loaded.", path);
+  text[399] = 0;
+  return 1;
+}
+
+void TChannelComm::SetPortReleased() {
+  link.SetPortReleased();
+  QvSeam("initialisation-complete event");
+}
+
+int TChannelComm::IsCommentStart(const char* text) const {
+  if (link.DriverType() == 3) return text[0] == '/' && text[1] == '*';
+  return text[0] == '!';
+}
+
+int TChannelComm::IsCommentEnd(const char* text, int pos) const {
+  if (link.DriverType() == 3) return pos > 0 && text[pos - 1] == '*' && text[pos] == '/';
+  return text[pos] == '!' || text[pos] == ';';
+}
+
+int TChannelComm::IsCommentLine(const char* line) const {
+  while (*line == ' ' || *line == '\t') ++line;
+  return IsCommentStart(line);
+}
+
+// ---------------------------------------------------------- link events
+
+void TChannelComm::LinkPortStateChanged() { ViewOf(parts).UpdatePortStateDisplay(); }
+
+void TChannelComm::LinkLoginStarts(int flag) {
+  // A new login cancels a release waiting for the prompt.
+  StateOf(parts).fTrm &= ~(TrmReleaseDeferred | TrmReleaseAtPrompt);
+  if (!flag) QvSeam("empty received lines");
+}
+
+bool TChannelComm::LinkReleaseWaits() {
+  TChannelState& s = StateOf(parts);
+  if (s.promptState == 2) return false;
+  s.fTrm |= TrmReleaseDeferred;
+  return true;
+}
