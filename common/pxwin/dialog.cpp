@@ -58,21 +58,18 @@ int IsPushButton(HWND wnd) {
                  (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
 }
 
-// The parent window each dialog was constructed with. Every window object
-// made between a dialog's constructor and its Run refills TWin::wca, so the
-// parent is kept here; beside the object, since its layout is fixed.
-std::mutex parentsLock;
-std::map<const TDialog*, HWND>& KeptParents() {
-  static std::map<const TDialog*, HWND> parents;
-  return parents;
-}
-
-void KeepParent(const TDialog* dialog, HWND parent) {
-  std::lock_guard<std::mutex> hold(parentsLock);
-  if (parent)
-    KeptParents()[dialog] = parent;
-  else
-    KeptParents().erase(dialog);
+// The parent window and start position each dialog was constructed with.
+// Every window object made between a dialog's constructor and its Run
+// refills TWin::wca (another dialog's constructor too), so both are kept
+// here; beside the object, since its layout is fixed.
+struct TKeptPlace {
+  HWND parent;
+  int x, y;
+};
+std::mutex placesLock;
+std::map<const TDialog*, TKeptPlace>& KeptPlaces() {
+  static std::map<const TDialog*, TKeptPlace> places;
+  return places;
 }
 
 }  // namespace
@@ -99,9 +96,8 @@ void TDialog::InitFields(HINSTANCE instance, const char* templ, TWin* parent, TC
   hFont = 0;
   if (TApp* app = TApp::GetApp())
     app->SetTheDlgProc(TheDlgProc);
-  wca.x = x;
-  wca.y = y;
-  KeepParent(this, parent ? parent->Handle() : (HWND)0);
+  std::lock_guard<std::mutex> hold(placesLock);
+  KeptPlaces()[this] = TKeptPlace{parent ? parent->Handle() : (HWND)0, x, y};
 }
 
 TDialog::TDialog(HINSTANCE instance, const char* templ, TWin* parent, TControlMap* map, int x,
@@ -115,12 +111,28 @@ TDialog::TDialog(const char* templ, TWin* parent, TControlMap* map, int x, int y
   InitFields(AppInstance(), templ, parent, map, x, y);
 }
 
-TDialog::~TDialog() { KeepParent(this, 0); }
+TDialog::~TDialog() {
+  std::lock_guard<std::mutex> hold(placesLock);
+  KeptPlaces().erase(this);
+}
 
 HWND TDialog::CreationParent() const {
-  std::lock_guard<std::mutex> hold(parentsLock);
-  auto kept = KeptParents().find(this);
-  return kept != KeptParents().end() ? kept->second : wca.parent;
+  std::lock_guard<std::mutex> hold(placesLock);
+  auto kept = KeptPlaces().find(this);
+  return kept != KeptPlaces().end() && kept->second.parent ? kept->second.parent : wca.parent;
+}
+
+void TDialog::SetStartPos(int x, int y) {
+  std::lock_guard<std::mutex> hold(placesLock);
+  TKeptPlace& kept = KeptPlaces()[this];
+  kept.x = x;
+  kept.y = y;
+}
+
+TPoint TDialog::StartPos() const {
+  std::lock_guard<std::mutex> hold(placesLock);
+  auto kept = KeptPlaces().find(this);
+  return kept != KeptPlaces().end() ? TPoint(kept->second.x, kept->second.y) : TPoint(KeepPos, KeepPos);
 }
 
 int TDialog::Create() {
@@ -215,8 +227,9 @@ int TDialog::Init(HWND focus) {
   active = 1;
   InitDlgEx();
   hFont = (HFONT)SendMessageA(hWnd, WM_GETFONT, 0, 0);
-  if (wca.x != KeepPos || wca.y != KeepPos)
-    SetDlgPos(hWnd, CreationParent(), wca.x, wca.y);
+  TPoint start = StartPos();
+  if (start.x != KeepPos || start.y != KeepPos)
+    SetDlgPos(hWnd, CreationParent(), start.x, start.y);
 
   modified = 0;
   if (ctrlMap) {

@@ -373,10 +373,7 @@ TDirOpenDlg::TDirOpenDlg(TWin* parent, char* path, int* subdirs, const char* tex
   title = text;
 }
 
-void TDirOpenDlg::SetDlgPosition(TPoint p) {
-  wca.x = p.x;
-  wca.y = p.y;
-}
+void TDirOpenDlg::SetDlgPosition(TPoint p) { SetStartPos(p.x, p.y); }
 
 int TDirOpenDlg::InitDlg(int focusId) {
   pTree = new TDirTree(this, pszPath, IdTree,

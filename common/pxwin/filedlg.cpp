@@ -75,7 +75,7 @@ TFileOpenDlg::TFileOpenDlg(TWin* parent, char* path, const char* title, int buff
   // The hook is a child of the system's dialog: the placement is done when
   // that one is ready.
   ptPos = TPoint(CentreOnParent, CentreOnParent);
-  wca.x = wca.y = KeepPos;
+  SetStartPos(KeepPos, KeepPos);
 
   memset(&ofn, 0, sizeof ofn);
   ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
@@ -151,10 +151,8 @@ int TFileOpenDlg::RunFileDlg(BOOL(WINAPI* run)(OPENFILENAMEA*)) {
     }
   }
   // The older style creates the dialog itself from the creation settings.
-  if (!Explorer()) {
-    wca.x = ptPos.x;
-    wca.y = ptPos.y;
-  }
+  if (!Explorer())
+    SetStartPos(ptPos.x, ptPos.y);
   TDialog::Create();
   autoDelete = 0;
   int chosen = run(&ofn) != 0;

@@ -101,6 +101,10 @@ public:
   // The window the dialog is made under: the parent given to the
   // constructor, or without one the parent in TWin::wca.
   HWND CreationParent() const;
+  // Where the dialog goes when it starts (screen coordinates or one of the
+  // positions above): given to the constructor or set before it runs.
+  void SetStartPos(int x, int y);
+  TPoint StartPos() const;
 
   int Modified() const { return modified; }
   void Modified(int flag) { modified = flag; }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <stdio.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "nwldap.h"
 #include "regutil.h"
 #include "repository.h"
+#include "targettree.h"
 #include "treehost.h"
 
 namespace {
@@ -397,37 +399,47 @@ int TNetworkView::RetrieveLdapProperties(HTREEITEM item, TAttribute*& out, std::
   TNetworkNodeData* node = NetNode(item);
   if (!ldap || !node || ldap->GetServerType() != ST_MARLIX_PONTUS) return 0;
   NCTrace("==> TNetworkView::RetrieveLdapProperties : %s", ldap->GetSearchBase() ? ldap->GetSearchBase() : "");
+  TraceAttributes(node->attributes, "RetrieveLdapProperties");
   NCTrace("   Server type: ST_MARLIX_PONTUS");
-  // The name runs from the managed element down to the item.
-  std::vector<std::string> parts;
-  HTREEITEM element = 0;
+  // The name runs from the managed element down to the item, joined by "."
+  // as the channel tree names the same element.
+  std::string assembled;
   for (HTREEITEM walk = item; walk && walk != server; walk = TreeView_GetParent(tree, walk)) {
     TNetworkNodeData* n = NetNode(walk);
     if (!n || !*n->DisplayName()) break;
-    parts.push_back(n->DisplayName());
-    if (HasClass(n->attributes, "pontusManagedElement")) {
-      element = walk;
-      break;
-    }
+    assembled = assembled.empty() ? std::string(n->DisplayName()) : n->DisplayName() + ("." + assembled);
+    if (HasClass(n->attributes, "pontusManagedElement")) break;
   }
-  std::string assembled;
-  for (auto i = parts.rbegin(); i != parts.rend(); ++i) assembled += (assembled.empty() ? "" : "_") + *i;
-  TNetworkNodeData* elementNode = element ? NetNode(element) : 0;
-  if (assembled.empty() && elementNode) assembled = elementNode->DisplayName();
-  out = CopyList(node->attributes);
-  TAttribute::SetOrAppend(out, "name", assembled.c_str(), 1);
-  if (elementNode) {
-    if (const char* linked = TAttribute::Lookup(elementNode->attributes, "pontusLinkedManagedElement", 1)) {
-      TAttribute::SetOrAppend(out, "pontusLinkedManagedElement", linked, 1);
-      TDirEntry* extra = 0;
-      ldap->GetAttributesForNetworkElement(linked, elementNode->DisplayName(), extra);
-      NCTrace("After GetAttributesForNetworkElement");
-      if (extra) {
-        TAttribute::AppendList(out, extra->attributes);
-        extra->attributes = 0;
-        NCFreeEntry(extra);
+  TNetworkNodeData* element = 0;
+  for (HTREEITEM walk = item; walk && walk != server && !element; walk = TreeView_GetParent(tree, walk)) {
+    TNetworkNodeData* n = NetNode(walk);
+    if (n && HasClass(n->attributes, "pontusManagedElement")) element = n;
+  }
+  if (assembled.empty() && element) {
+    // The value of the managed element's own first component.
+    std::string value = element->Path();
+    size_t equal = value.find('=');
+    value = equal == std::string::npos ? std::string() : value.substr(equal + 1);
+    assembled = value.substr(0, value.find(','));
+    if (assembled.empty())
+      if (const char* cn = TAttribute::Lookup(element->attributes, "cn", 1)) {
+        const char* after = strchr(cn, '=');
+        assembled = after ? after + 1 : cn;
       }
-    }
+  }
+  // The item's own attributes stay as they are: a copy is completed.
+  TDirEntry* entry = new TDirEntry(0, CopyList(node->attributes));
+  TAttribute::SetOrAppend(entry->attributes, "name", assembled.c_str(), 1);
+  const char* linked = "pontusLinkedManagedElement";
+  if (!TAttribute::Lookup(entry->attributes, linked, 1) && element)
+    if (const char* value = TAttribute::Lookup(element->attributes, linked, 1))
+      TAttribute::Append(entry->attributes, linked, value);
+  ldap->GetAttributesForNetworkElement(ldap->GetSearchBase(), assembled.c_str(), entry);
+  if (entry) {
+    TraceAttributes(entry->attributes, "After GetAttributesForNetworkElement");
+    out = entry->attributes;
+    entry->attributes = 0;
+    NCFreeEntry(entry);
   }
   name = assembled;
   NCTrace("<== TNetworkView::RetrieveLdapProperties");

@@ -833,6 +833,55 @@ TEST_F(DialogTest, PositionGivenToTheConstructorIsAppliedAtStart) {
   EXPECT_EQ(130, d.top);
 }
 
+TEST_F(DialogTest, EachDialogStartsWhereItWasToldWhateverWasConstructedSince) {
+  // Dialogs made up front and run later (a sheet's pages, a dialog kept for
+  // reuse): neither another dialog's constructor, a window object made in
+  // between nor a position set after construction moves another dialog.
+  TParentWin parent(120, 90, 500, 400);
+  ASSERT_NE(nullptr, parent.Handle());
+  Own(parent.Handle());
+  TModeless first(Res(IDD_SMALL), &parent, nullptr, 140, 130);
+  TModeless templatePlaced(Res(IDD_SMALL), &parent, nullptr);
+  TModeless second(Res(IDD_SMALL), &parent, nullptr, 260, 210);
+  TModeless movedLater(Res(IDD_SMALL), &parent, nullptr);
+  movedLater.SetStartPos(300, 250);
+  TWin later("PxDlgTestLater", &parent, 0);
+  TModeless last(Res(IDD_SMALL), &parent, nullptr, 90, 70);
+
+  // The template's own position, as a dialog alone shows it.
+  POINT alone = {};
+  {
+    TModeless reference(Res(IDD_SMALL), &parent, nullptr);
+    reference.Run();
+    ASSERT_NE(nullptr, reference.Handle());
+    Own(reference.Handle());
+    RECT r;
+    GetWindowRect(reference.Handle(), &r);
+    alone = {r.left, r.top};
+    DestroyWindow(reference.Handle());
+  }
+  struct Row {
+    const char* what;
+    TModeless* dialog;
+    LONG x, y;
+  } rows[] = {
+      {"constructed first", &first, 140, 130},
+      {"template position", &templatePlaced, alone.x, alone.y},
+      {"constructed second", &second, 260, 210},
+      {"placed after construction", &movedLater, 300, 250},
+      {"constructed last", &last, 90, 70},
+  };
+  for (const Row& row : rows) {
+    row.dialog->Run();
+    ASSERT_NE(nullptr, row.dialog->Handle()) << row.what;
+    Own(row.dialog->Handle());
+    RECT r;
+    GetWindowRect(row.dialog->Handle(), &r);
+    EXPECT_EQ(row.x, r.left) << row.what;
+    EXPECT_EQ(row.y, r.top) << row.what;
+  }
+}
+
 // --- focus, prompts and closing ---
 
 TEST_F(DialogTest, FocusedControlsArePromptedThroughTheParentsPromptWindow) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ncsheet_run.h"
 #include "nctest_files.h"
 #include "pxtest_answer.h"
 #include "pxtest_wait.h"
@@ -234,6 +235,7 @@ struct THost {
 // ------------------------------------------- the program's own settings
 
 const char kChnFiles[] = "Software\\Norvalis\\Orvel Kit\\ChnFiles";
+const char kGatewayHost[] = "127.1";
 
 struct TSavedLdap {
   std::string s, p, b;
@@ -264,7 +266,12 @@ class TTreeHostEnvironment : public ::testing::Environment {
     }
     ClearLdapConfig(1);
     port = ServerPort();
-    if (!port.empty()) AddLdapConfig(1, "127.0.0.1", port.c_str(), "ou=bremo,o=tellarc");
+    if (!port.empty()) {
+      AddLdapConfig(1, "127.0.0.1", port.c_str(), "ou=bremo,o=tellarc");
+      // A gateway tree, under another spelling of the loopback address so
+      // that its entry has a name of its own.
+      AddLdapConfig(1, kGatewayHost, port.c_str(), "ou=marlix,o=tellarc");
+    }
     started = nc::NCStartup(512, 0) == 1;
   }
   void TearDown() override {
@@ -377,6 +384,36 @@ class TSheetAnswer {
 };
 
 std::vector<std::string> Names(std::initializer_list<const char*> list) { return {list.begin(), list.end()}; }
+
+// What the channel sheet's page providers are given while a test arms the
+// recorder: the channel shown, read as the sheet comes up, which then ends.
+struct TShownChannel {
+  bool armed = false;
+  int sheets = 0;
+  std::string name, browser;
+};
+TShownChannel shown;
+
+std::string TextProp(NCHANNEL channel, const GUID& guid, unsigned index) {
+  char text[4096] = "";
+  nc::NCGetProp(channel, &guid, index, text, sizeof text - 1);
+  return text;
+}
+
+int WINAPI RecordShownChannel(NCHANNEL channel, HWND sheet) {
+  if (!shown.armed) return 1;
+  ++shown.sheets;
+  shown.name = TextProp(channel, GUID_NC_NAME, 0);
+  shown.browser = TextProp(channel, GUID_NC_BROWSER_DATA, 0);
+  PostMessageA(sheet, WM_COMMAND, ncsheet::CANCEL, 0);
+  return 1;
+}
+
+// A sheet the recorder never reached is cancelled rather than left waiting.
+void CALLBACK CancelOpenSheet(HWND, UINT, UINT_PTR, DWORD) {
+  if (HWND sheet = ncsheet::OpenSheet()) PostMessageA(sheet, WM_COMMAND, ncsheet::CANCEL, 0);
+}
+
 
 }  // namespace
 
@@ -704,6 +741,7 @@ TEST(TreeHost, NetworkViewListsBrowsesAddsAndRemovesServers) {
     return list;
   };
   EXPECT_EQ((std::vector<std::string>{"127.0.0.1:" + port + "/ou=bremo,o=tellarc",
+                                      kGatewayHost + (":" + port) + "/ou=marlix,o=tellarc",
                                       "localhost:" + port + "/ou=empty,o=tellarc"}),
             stored());
 
@@ -715,7 +753,9 @@ TEST(TreeHost, NetworkViewListsBrowsesAddsAndRemovesServers) {
     EXPECT_EQ(1u, answer.Used());
   }
   EXPECT_EQ(nullptr, host.Child(network, "localhost:" + port));
-  EXPECT_EQ((std::vector<std::string>{"127.0.0.1:" + port + "/ou=bremo,o=tellarc"}), stored());
+  EXPECT_EQ((std::vector<std::string>{"127.0.0.1:" + port + "/ou=bremo,o=tellarc",
+                                      kGatewayHost + (":" + port) + "/ou=marlix,o=tellarc"}),
+            stored());
   // Declined: nothing changes.
   {
     DialogAnswerer answer({{IDNO, "", {}, {}}}, IDNO, "Confirm Server Delete");
@@ -723,5 +763,75 @@ TEST(TreeHost, NetworkViewListsBrowsesAddsAndRemovesServers) {
     host.Command(316);
   }
   EXPECT_NE(nullptr, host.Child(network, entryName));
-  EXPECT_EQ(1u, stored().size());
+  EXPECT_EQ(2u, stored().size());
+}
+
+// Properties of a gateway port in the Network view: the channel is made
+// from the port completed with its managed element's link and the linked
+// element's settings, under the name the channel tree gives it; asking
+// twice gives the same, as the item itself is left as it was.
+TEST(TreeHost, NetworkViewPropertiesOfAGatewayPortShowTheLinkedElement) {
+  ASSERT_FALSE(ServerPort().empty()) << "TELLARC_TEST_LDAP_PORT is not set: no test directory server";
+  ASSERT_TRUE(environment->started);
+  std::string port = environment->port;
+  static const bool registered = nc::NCRegisterCallBack(1, RecordShownChannel) == 1;
+  ASSERT_TRUE(registered);
+  THost host;
+  ASSERT_EQ(1, CreateTreeNode(host.tree, TVI_ROOT, 4, HostCallback));
+  HTREEITEM network = host.Root("Network");
+  ASSERT_NE(nullptr, network);
+  host.Expand(network);
+  // A gateway server from the stored list (one added at run time keeps
+  // no gateway mapping).
+  HTREEITEM server = host.Child(network, kGatewayHost + (":" + port));
+  ASSERT_NE(nullptr, server) << ::testing::PrintToString(host.Children(network));
+
+  // The gateway root is the server entry's base: its elements are below.
+  HTREEITEM element = 0;
+  PumpUntil([&] {
+    host.Expand(server);
+    return (element = host.Child(server, "me9")) != 0;
+  }, kDeadline);
+  ASSERT_NE(nullptr, element) << ::testing::PrintToString(host.Children(server));
+  host.Expand(element);
+  HTREEITEM gatewayPort = host.WaitChild(element, "port1");
+  ASSERT_NE(nullptr, gatewayPort) << ::testing::PrintToString(host.Children(element));
+
+  UINT_PTR guard = SetTimer(0, 0, 30000, CancelOpenSheet);
+  for (int round = 0; round < 2; ++round) {
+    shown = TShownChannel();
+    shown.armed = true;
+    DialogAnswerer none({}, IDOK, "Error");
+    host.Select(gatewayPort);
+    host.Command(308);
+    shown.armed = false;
+    EXPECT_EQ(0u, none.Used()) << round;
+    EXPECT_EQ(1, shown.sheets) << round;
+    EXPECT_EQ("me9.port1", shown.name) << round;
+    EXPECT_NE(std::string::npos, shown.browser.find("book=\"book7\"")) << round << ": " << shown.browser;
+  }
+
+  // A channel of a server that is not a gateway has no such settings: the
+  // failure names the item, and no sheet opens.
+  HTREEITEM plain = host.Child(network, "127.0.0.1:" + port);
+  ASSERT_NE(nullptr, plain);
+  HTREEITEM term = 0;
+  PumpUntil([&] {
+    host.Expand(plain);
+    return (term = host.Child(plain, "term1")) != 0;
+  }, kDeadline);
+  ASSERT_NE(nullptr, term) << ::testing::PrintToString(host.Children(plain));
+  shown = TShownChannel();
+  shown.armed = true;
+  {
+    DialogAnswerer failure({{IDOK, "", {}, {}}}, IDOK, "Error");
+    host.Select(term);
+    host.Command(308);
+    ASSERT_EQ(1u, failure.Used());
+    EXPECT_EQ("Failed to read properties for search base:\n127.0.0.1;" + port + ";cn=term1,ou=bremo,o=tellarc",
+              failure.Texts()[0]);
+  }
+  shown.armed = false;
+  EXPECT_EQ(0, shown.sheets);
+  KillTimer(0, guard);
 }
