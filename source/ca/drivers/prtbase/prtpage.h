@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <string.h>
 
 #include "prtbase.h"
 
@@ -30,3 +31,15 @@ INT_PTR PageHandled(HWND page);
 // its pop-up, in the driver's help file owned by the application window.
 // True when the message was help (answered).
 bool PageHelpMessage(HWND page, HWND owner, UINT message, LPARAM lParam, DWORD context);
+
+// A text field read whole into a fixed record field, the rest zeroed.
+template <size_t N>
+void PageReadText(HWND page, int id, char (&field)[N]) {
+  memset(field, 0, N);
+  GetDlgItemTextA(page, id, field, (int)N);
+}
+// A text field filled, holding at most limit characters.
+inline void PageSetText(HWND page, int id, const char* text, int limit) {
+  SendDlgItemMessageA(page, id, EM_LIMITTEXT, limit, 0);
+  SetDlgItemTextA(page, id, text);
+}

@@ -22,17 +22,6 @@ void Terminate(char (&field)[N]) {
   field[N - 1] = 0;
 }
 
-template <size_t N>
-void ReadText(HWND page, int id, char (&field)[N]) {
-  memset(field, 0, N);
-  GetDlgItemTextA(page, id, field, (int)N);
-}
-
-void SetText(HWND page, int id, const char* text, int limit) {
-  SendDlgItemMessageA(page, id, EM_LIMITTEXT, limit, 0);
-  SetDlgItemTextA(page, id, text);
-}
-
 bool Switch(const char* value) { return strcmp(value, "1") == 0 || lstrcmpiA(value, "yes") == 0; }
 
 bool HasDomain(const TStreamSetup& setup) { return setup.TargetType() == STREAM_TARGET_DOMAIN; }
@@ -43,9 +32,9 @@ void ShowPrompts(TStreamSetup& setup, HWND page, bool on) {
   const TStreamPageLayout& ids = setup.PageLayout();
   const TStreamSettings& s = setup.settings;
   bool domain = on && HasDomain(setup);
-  SetText(page, ids.userPrompt, on ? s.UserPrompt : "", 19);
-  SetText(page, ids.passwordPrompt, on ? s.PasswordPrompt : "", 19);
-  SetText(page, ids.domainPrompt, domain ? s.DomainPrompt : "", 19);
+  PageSetText(page, ids.userPrompt, on ? s.UserPrompt : "", 19);
+  PageSetText(page, ids.passwordPrompt, on ? s.PasswordPrompt : "", 19);
+  PageSetText(page, ids.domainPrompt, domain ? s.DomainPrompt : "", 19);
   EnableDlgControl(page, ids.userPrompt, on);
   EnableDlgControl(page, ids.passwordPrompt, on);
   EnableDlgControl(page, ids.domainPrompt, domain);
@@ -103,12 +92,12 @@ INT_PTR StreamSetupPage(TBaseChannel& channel, TStreamSetup& setup, HWND page, U
   TStreamSettings& s = setup.settings;
   if (message == WM_INITDIALOG || code == (UINT)PSN_SETACTIVE) {
     if (message == WM_INITDIALOG) {
-      SetText(page, ids.host, s.Host, 79);
+      PageSetText(page, ids.host, s.Host, 79);
       SetDlgItemInt(page, ids.port, s.Port, FALSE);
       SendDlgItemMessageA(page, ids.port, EM_LIMITTEXT, 6, 0);
-      SetText(page, ids.termType, s.TermType, 15);
-      SetText(page, ids.nodeA, setup.node.NodeA, 79);
-      SetText(page, ids.nodeB, setup.node.NodeB, 79);
+      PageSetText(page, ids.termType, s.TermType, 15);
+      PageSetText(page, ids.nodeA, setup.node.NodeA, 79);
+      PageSetText(page, ids.nodeB, setup.node.NodeB, 79);
     }
     bool editable = !setup.FixedDestination();
     for (int id : {ids.host, ids.port, ids.termType}) EnableDlgControl(page, id, editable);
@@ -122,13 +111,13 @@ INT_PTR StreamSetupPage(TBaseChannel& channel, TStreamSetup& setup, HWND page, U
       UINT port = GetDlgItemInt(page, ids.port, &ok, FALSE);
       if (!ok || port > 65535) port = s.Port;
       char host[sizeof s.Host];
-      ReadText(page, ids.host, host);
+      PageReadText(page, ids.host, host);
       bool changed = channel.State != PRT_CLOSED && (port != s.Port || strcmp(host, s.Host) != 0);
       s.Port = port;
       memcpy(s.Host, host, sizeof host);
-      ReadText(page, ids.termType, s.TermType);
-      ReadText(page, ids.nodeA, setup.node.NodeA);
-      ReadText(page, ids.nodeB, setup.node.NodeB);
+      PageReadText(page, ids.termType, s.TermType);
+      PageReadText(page, ids.nodeA, setup.node.NodeA);
+      PageReadText(page, ids.nodeB, setup.node.NodeB);
       setup.SaveSettings();
       setup.DestinationApplied(changed);
     }
@@ -163,9 +152,9 @@ INT_PTR StreamLoginPage(TBaseChannel& channel, TStreamSetup& setup, HWND page, U
     if (!fixed) {
       s.ShowLoginDialog = GetDlgCheck(page, ids.showLogin) && !forbidden;
       if (s.ShowLoginDialog) {
-        ReadText(page, ids.userPrompt, s.UserPrompt);
-        ReadText(page, ids.passwordPrompt, s.PasswordPrompt);
-        if (ids.domainPromptAlways || HasDomain(setup)) ReadText(page, ids.domainPrompt, s.DomainPrompt);
+        PageReadText(page, ids.userPrompt, s.UserPrompt);
+        PageReadText(page, ids.passwordPrompt, s.PasswordPrompt);
+        if (ids.domainPromptAlways || HasDomain(setup)) PageReadText(page, ids.domainPrompt, s.DomainPrompt);
         s.DetectUser = s.UserPrompt[0] != 0;
         s.DetectPassword = s.PasswordPrompt[0] != 0;
         s.DetectDomain = HasDomain(setup);

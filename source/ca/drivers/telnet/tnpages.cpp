@@ -16,17 +16,6 @@ namespace telnet {
 
 namespace {
 
-template <size_t N>
-void ReadText(HWND page, int id, char (&field)[N]) {
-  memset(field, 0, N);
-  GetDlgItemTextA(page, id, field, (int)N);
-}
-
-void SetText(HWND page, int id, const char* text, int limit) {
-  SendDlgItemMessageA(page, id, EM_LIMITTEXT, limit, 0);
-  SetDlgItemTextA(page, id, text);
-}
-
 TChannel* PageChannel(HWND page, UINT message, LPARAM lParam) {
   return PageChannelAs<TChannel>(page, message, lParam);
 }
@@ -107,9 +96,9 @@ INT_PTR CALLBACK DialUpPageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
       SendMessageA(list, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)record.Entry);
     }
     ShowPhoneNumber(page, record);
-    SetText(page, IDC_DIAL_USER, record.UserName, 256);
-    SetText(page, IDC_DIAL_PASSWORD, record.Password, 256);
-    SetText(page, IDC_DIAL_DOMAIN, record.Domain, 15);
+    PageSetText(page, IDC_DIAL_USER, record.UserName, 256);
+    PageSetText(page, IDC_DIAL_PASSWORD, record.Password, 256);
+    PageSetText(page, IDC_DIAL_DOMAIN, record.Domain, 15);
     EnableDialUpControls(page);
     return TRUE;
   }
@@ -122,11 +111,11 @@ INT_PTR CALLBACK DialUpPageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
   if (SheetCode(message, lParam) == PSN_APPLY) {
     record.UseDialUp = GetDlgCheck(page, IDC_USE_DIALUP) ? 1 : 0;
     record.UseSystemDialog = GetDlgCheck(page, IDC_SYSTEM_DIALOG) ? 1 : 0;
-    ReadText(page, IDC_ENTRY, record.Entry);
-    ReadText(page, IDC_DIAL_USER, record.UserName);
-    ReadText(page, IDC_DIAL_PASSWORD, record.Password);
+    PageReadText(page, IDC_ENTRY, record.Entry);
+    PageReadText(page, IDC_DIAL_USER, record.UserName);
+    PageReadText(page, IDC_DIAL_PASSWORD, record.Password);
     record.PasswordLength = (DWORD)strlen(record.Password);
-    ReadText(page, IDC_DIAL_DOMAIN, record.Domain);
+    PageReadText(page, IDC_DIAL_DOMAIN, record.Domain);
     channel->SaveDialUp();
     return Handled(page);
   }
