@@ -816,6 +816,68 @@ TEST_F(ChanPagesTest, TargetCancelRestoresUsageAndBadKeyIsRefused) {
   EXPECT_FALSE(win->changeFlags & CHG_TARGET);
 }
 
+// The arrows of each key box take their room out of the box itself: what
+// is left still shows the largest key, and the arrows cover no neighbour.
+TEST_F(ChanPagesTest, KeyBoxesShowThreeDigitsBesideTheirArrows) {
+  TIOWin* win = Open("keyboxes.chn");
+  ASSERT_TRUE(win);
+  SetTargetType(win->NcChannel(), "tgtravix.trg", 0);
+  struct Box {
+    int edit, spin;
+    const char* what;
+  } const boxes[] = {{IDC_TRG_SEND, IDC_TRG_SEND_SPIN, "send"},
+                     {IDC_TRG_CONNECT, IDC_TRG_CONNECT_SPIN, "connect"},
+                     {IDC_TRG_RELEASE, IDC_TRG_RELEASE_SPIN, "release"},
+                     {IDC_TRG_BREAK, IDC_TRG_BREAK_SPIN, "break"}};
+  struct Seen {
+    int room = -1, text = -1;
+    std::string covered;
+  } seen[4];
+  bool found = false;
+  {
+    TSheetDriver driver([&](HWND sheet) {
+      HWND page = TargetPage(sheet);
+      found = page != nullptr;
+      for (size_t at = 0; page && at < 4; ++at) {
+        HWND edit = GetDlgItem(page, boxes[at].edit), spin = GetDlgItem(page, boxes[at].spin);
+        RECT client;
+        GetClientRect(edit, &client);
+        DWORD margins = (DWORD)SendMessageA(edit, EM_GETMARGINS, 0, 0);
+        seen[at].room = client.right - LOWORD(margins) - HIWORD(margins);
+        HDC dc = GetDC(edit);
+        HGDIOBJ old = SelectObject(dc, (HFONT)SendMessageA(edit, WM_GETFONT, 0, 0));
+        SIZE size = {};
+        GetTextExtentPoint32A(dc, "255", 3, &size);
+        SelectObject(dc, old);
+        ReleaseDC(edit, dc);
+        seen[at].text = size.cx;
+        RECT arrows, other, both;
+        GetWindowRect(spin, &arrows);
+        for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+          if (child == spin || child == edit || !(GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE)) continue;
+          char kind[32] = "";
+          GetClassNameA(child, kind, sizeof kind);
+          if (!lstrcmpiA(kind, "Button") && (GetWindowLongA(child, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX) continue;
+          GetWindowRect(child, &other);
+          if (IntersectRect(&both, &arrows, &other)) {
+            char text[64] = "";
+            GetWindowTextA(child, text, sizeof text);
+            seen[at].covered += std::string(" ") + kind + " '" + text + "'";
+          }
+        }
+      }
+      PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(1, win->ShowChannelProperties(0));
+  }
+  ASSERT_TRUE(found);
+  for (size_t at = 0; at < 4; ++at) {
+    EXPECT_GT(seen[at].text, 0) << boxes[at].what;
+    EXPECT_GE(seen[at].room, seen[at].text) << boxes[at].what;
+    EXPECT_EQ("", seen[at].covered) << boxes[at].what;
+  }
+}
+
 // ------------------------------------------------------------ pictures
 
 namespace {
