@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "install.h"
 #include "pxtest_answer.h"
@@ -185,6 +186,55 @@ TEST_F(SplashTest, TheInformationSheetReopensOnItsLastPage) {
     EXPECT_EQ(2, TInfoDlg::OpenedOnPage);
   }
   PluginInfoSource = {nullptr, nullptr, nullptr};
+}
+
+// Each page lies inside the sheet's frame and below its row of tabs: a page
+// left at its template's origin covers the tabs, and the sheet shows no way
+// to the other pages.
+TEST_F(SplashTest, TheInformationPagesLieInsideTheSheetBelowItsTabs) {
+  struct TProbe : TInfoDlg {
+    using TInfoDlg::TInfoDlg;
+    std::vector<std::string> faults;
+    int pagesSeen = 0;
+    int InitDlg(int focusId) override {
+      int focus = TInfoDlg::InitDlg(focusId);
+      HWND tabs = GetDlgItem(Handle(), 1425);
+      RECT area = {0, 0, 0, 0};
+      GetWindowRect(tabs, &area);
+      // The tab row is as high as the sheet's font plus 4, then the frame's
+      // two lines.
+      HDC dc = GetDC(tabs);
+      HGDIOBJ old = SelectObject(dc, (HGDIOBJ)SendMessageA(Handle(), WM_GETFONT, 0, 0));
+      SIZE x = {0, 0};
+      GetTextExtentPoint32A(dc, "X", 1, &x);
+      SelectObject(dc, old);
+      ReleaseDC(tabs, dc);
+      int belowTabs = area.top + x.cy + 4 + 2;
+      for (int i = 0; i < Pages(); ++i) {
+        TModelessDlg* page = GetChildDlg(i);
+        if (!page || !page->Handle()) {
+          faults.push_back("page " + std::to_string(i + 1) + " missing");
+          continue;
+        }
+        ++pagesSeen;
+        RECT r;
+        GetWindowRect(page->Handle(), &r);
+        if (r.top < belowTabs || r.left <= area.left || r.right >= area.right || r.bottom >= area.bottom)
+          faults.push_back("page " + std::to_string(i + 1) + " at " + std::to_string(r.left) + "," +
+                           std::to_string(r.top) + "-" + std::to_string(r.right) + "," + std::to_string(r.bottom) +
+                           " against the sheet " + std::to_string(area.left) + "," + std::to_string(belowTabs) + "-" +
+                           std::to_string(area.right) + "," + std::to_string(area.bottom));
+      }
+      PostMessageA(Handle(), WM_COMMAND, IDOK, 0);
+      return focus;
+    }
+  };
+  PluginInfoSource = {TwoPlugins, PluginName, PluginText};
+  TProbe sheet(frame, 1);
+  sheet.Run(3956);
+  PluginInfoSource = {nullptr, nullptr, nullptr};
+  EXPECT_EQ(4, sheet.pagesSeen);
+  for (const std::string& fault : sheet.faults) ADD_FAILURE() << fault;
 }
 
 // Pictures for scripts/splash-shots.sh, run only on demand: the splash, the
