@@ -96,18 +96,12 @@ int WINAPI WriteFile(NCHANNEL, unsigned, unsigned flags) {
 }
 
 // The window as the communication sees it.
-class TCommView : public TChannelView {
+class TCommView : public TChannelPortView {
  public:
   HWND EventWindow() override { return kEventWindow; }
   void FocusInput() override { ++focus; }
   void ModeToInputPane() override { ++modeShown; }
-  int ShowDiagnostics(int always) override {
-    diagnostics.push_back(always);
-    return 1;
-  }
-  void UpdatePortStateDisplay() override { ++portRefreshes; }
-  int focus = 0, modeShown = 0, portRefreshes = 0;
-  std::vector<int> diagnostics;
+  int focus = 0, modeShown = 0;
 };
 
 class TCommHost : public TChannelHost {
@@ -136,7 +130,7 @@ class ChannelCommTest : public ::testing::Test {
   void TearDown() override { Nc = saved; }
   TEngineParts CommParts() {
     TEngineParts given = bench.engine.Parts();
-    given.view = &view;
+    given.portView = &view;
     given.host = &host;
     return given;
   }
@@ -146,6 +140,7 @@ class ChannelCommTest : public ::testing::Test {
   TChannelState& state = bench.state;
   ChannelPreferenceSettings& preferences = bench.preferences;
   ChannelLoggingOptions& extra = bench.extra;
+  TRecordingPort& port = bench.port;
   TCommView view;
   TCommHost host;
   TEngineParts parts = CommParts();
@@ -306,16 +301,16 @@ TEST_F(ChannelCommTest, AFailedAbortTellsTheDiagnostics) {
   EXPECT_EQ(0, comm.AbortOpenComm(4));
   EXPECT_EQ((std::vector<std::string>{"abort 4"}), Engine.calls);
   EXPECT_EQ((unsigned)TChannelComm::DiagComm, comm.DiagnosticFlags());
-  EXPECT_EQ((std::vector<int>{0}), view.diagnostics);
+  EXPECT_EQ((std::vector<int>{0}), port.diagnostics);
   EXPECT_EQ((std::vector<std::string>{"Aborting opening of communication port of channel #3 ...", ""}), host.status);
 
   comm.ClearDiagnostics(TChannelComm::DiagComm);
-  view.diagnostics.clear();
+  port.diagnostics.clear();
   host.status.clear();
   Engine.abortResult = 9;
   EXPECT_EQ(9, comm.AbortOpenComm(1));
   EXPECT_EQ(0u, comm.DiagnosticFlags());
-  EXPECT_TRUE(view.diagnostics.empty());
+  EXPECT_TRUE(port.diagnostics.empty());
   EXPECT_EQ(1u, host.status.size()) << "the text stays until the open ends";
 }
 
@@ -417,7 +412,7 @@ TEST_F(ChannelCommTest, TheLinksEventsReachStateAndView) {
   EXPECT_EQ((unsigned)TrmPaused, state.fTrm) << "a new login cancels a waiting release";
 
   events.LinkPortStateChanged();
-  EXPECT_EQ(1, view.portRefreshes);
+  EXPECT_EQ(1, port.portRefreshes);
 }
 
 TEST_F(ChannelCommTest, ATargetProblemIsDescribed) {
