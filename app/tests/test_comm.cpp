@@ -649,6 +649,42 @@ TEST_F(CommTest, CloseQuestionOnceAndNoneAtExit) {
   ShowWindow(frame->Handle(), SW_HIDE);
 }
 
+// A failed open on a visible frame asks with the diagnostics dialog, owned by
+// the frame; cancelled, the failure is cleared and nothing waits for the
+// property sheet. With the frame hidden the dialog is not shown.
+TEST_F(CommTest, DiagnosticsDialogOfTheWindow) {
+  ShowWindow(frame->Handle(), SW_SHOWNOACTIVATE);
+  TIOWin* win = Open(TChannelSetup(), "diag.chn");
+  ASSERT_TRUE(win);
+  win->LinkRecord().showDiagnostics = 1;
+  ASSERT_EQ(0, win->Ports().OpenPort("refuse", TIOWin::OpenAsync));
+  ASSERT_TRUE(win->Comm().DiagnosticFlags() & TChannelComm::DiagComm);
+  char caption[60];
+  wsprintfA(caption, "Tellarc - Channel diagnostics #%d", win->Number());
+  {
+    DialogAnswerer dialog(CloseQuestion(frame->Handle(), caption, {IDCANCEL}));
+    EXPECT_EQ(1, win->Ports().ShowDiagnostics(0));
+    ASSERT_FALSE(dialog.TimedOut()) << "the dialog was not answered";
+    ASSERT_EQ(1u, dialog.Used());
+    EXPECT_NE(std::string::npos, dialog.Texts()[0].find("Press OK to activate channel properties"))
+        << dialog.Texts()[0];
+    EXPECT_EQ(0u, dialog.Others());
+  }
+  EXPECT_EQ(0u, win->Comm().DiagnosticFlags() & TChannelComm::DiagComm) << "shown and cleared";
+  EXPECT_EQ(0, win->Ports().DiagnosticsPending());
+
+  ShowWindow(frame->Handle(), SW_HIDE);
+  ASSERT_EQ(0, win->Ports().OpenPort("refuse", TIOWin::OpenAsync));
+  {
+    DialogAnswerer dialog(CloseQuestion(frame->Handle(), caption, {}));
+    EXPECT_EQ(1, win->Ports().ShowDiagnostics(1));
+    EXPECT_EQ(0u, dialog.Used());
+  }
+  EXPECT_EQ(0u, win->Comm().DiagnosticFlags() & TChannelComm::DiagComm);
+  win->Destroy();
+  PumpPending();
+}
+
 // Opening and closing over and over keeps no handles, threads or modules.
 int ThreadCount() {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
