@@ -59,7 +59,7 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
   if (minimised) *minimised = 0;
   QvSeam("VT100 screen");
 
-  if (LocalDataSlot >= 0 && Nc.SetHandleToLocalData) Nc.SetHandleToLocalData(channel, LocalDataSlot, (DWORD)this);
+  BindChannelSlot();
   char eventName[40];
   wsprintfA(eventName, "QvExistChannel%d", number);
   existEvent = CreateEventA(nullptr, TRUE, FALSE, eventName);

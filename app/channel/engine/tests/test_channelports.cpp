@@ -14,6 +14,7 @@
 
 #include "channelports.h"
 #include "enginebench.h"
+#include "scriptedlogin.h"
 #include "gatekeep.h"
 #include "protocol.h"
 #include "targetlib.h"
@@ -47,82 +48,6 @@ int SeamCount(const std::string& name) {
   return count;
 }
 
-// What the login engine and the naming module were asked, and how they
-// answer.
-struct TLoginEngine {
-  std::vector<std::string> calls;
-  int startResult = 1, openResult = 1, asyncResult = 0, closeResult = 1;
-  std::string error;  // the engine's error text; empty: no error
-  std::vector<int> finished;
-  int aborts = 0;
-  std::vector<unsigned> writes;
-  // The channel's target type; empty: none selected.
-  std::string target = "apptrg_good.trg";
-  int targetIndex = 0;
-  // The node record; size 0: none.
-  NodeSelectionRecord node = {};
-  // Called in the middle of a close, as a message handled there would.
-  std::function<void()> duringClose;
-} Engine;
-
-int WINAPI StartUp(HCHANNEL, DWORD, HWND) {
-  Engine.calls.push_back("start");
-  return Engine.startResult;
-}
-int WINAPI Shutdown(HCHANNEL) { return 1; }
-int WINAPI Open(HCHANNEL, const char* address) {
-  Engine.calls.push_back(std::string("open ") + (address ? address : "-"));
-  return Engine.openResult;
-}
-int WINAPI OpenAsynchronous(HCHANNEL, const char* address) {
-  Engine.calls.push_back(std::string("async ") + (address ? address : "-"));
-  return Engine.asyncResult;
-}
-int WINAPI Error(HCHANNEL, int* code, char* text, int size) {
-  *code = 2;
-  if (size > 0) lstrcpynA(text, Engine.error.c_str(), size);
-  return Engine.error.empty() ? 0 : 5;
-}
-int WINAPI Close(HCHANNEL, int force) {
-  Engine.calls.push_back(force ? "close forced" : "close");
-  if (Engine.duringClose) Engine.duringClose();
-  return Engine.closeResult;
-}
-int WINAPI Mode(HCHANNEL, int, int) { return 1; }
-int WINAPI OpenFinished(HCHANNEL, int event) {
-  Engine.finished.push_back(event);
-  return 1;
-}
-int WINAPI LoginAbort(HCHANNEL) {
-  ++Engine.aborts;
-  return 1;
-}
-unsigned WINAPI GetProp(NCHANNEL, const GUID* guid, unsigned, void* buffer, unsigned size) {
-  if (IsEqualGUID(*guid, GUID_NC_TARGET_TYPE)) {
-    if (Engine.target.empty() || size < sizeof(NCDRIVERSEL)) return 0;
-    NCDRIVERSEL* record = (NCDRIVERSEL*)buffer;
-    lstrcpynA(record->DriverFile, Engine.target.c_str(), sizeof record->DriverFile);
-    record->Number = Engine.targetIndex;
-    return sizeof *record;
-  }
-  if (IsEqualGUID(*guid, GUID_NC_TERMINAL_SETTINGS)) {
-    // The record's size word is the length kept.
-    unsigned got = size < Engine.node.size ? size : Engine.node.size;
-    if (!got) return 0;
-    memcpy(buffer, &Engine.node, got);
-    return got;
-  }
-  return 0;
-}
-int WINAPI SetProp(NCHANNEL, const GUID* guid, unsigned, const void* data, unsigned size) {
-  if (IsEqualGUID(*guid, GUID_NC_TERMINAL_SETTINGS)) memcpy(&Engine.node, data, size < 168 ? size : 168);
-  return 1;
-}
-int WINAPI WriteFile(NCHANNEL, unsigned, unsigned flags) {
-  Engine.writes.push_back(flags);
-  return 1;
-}
-
 // The frame as the port operations see it.
 class TPortHost : public TChannelHost {
  public:
@@ -145,21 +70,12 @@ class PortOpsTest : public ::testing::Test {
   static void SetUpTestSuite() { ASSERT_TRUE(LoadLibraryA(BinFile("apptrg_good.trg").c_str())); }
   void SetUp() override {
     saved = Nc;
-    Engine = TLoginEngine();
+    Login = TScriptedLogin();
+    Login.target = "apptrg_good.trg";
+    Login.errorCode = 0;
+    Login.Bind();
     // The drivers are found beside the naming module: here the test.
     Nc.nc = GetModuleHandleA(nullptr);
-    Nc.CAStartUp = StartUp;
-    Nc.CAShutdown = Shutdown;
-    Nc.CAOpen = Open;
-    Nc.CAOpenAsynchronous = OpenAsynchronous;
-    Nc.CAError = Error;
-    Nc.CAClose = Close;
-    Nc.CAMode = Mode;
-    Nc.CAOpenFinished = OpenFinished;
-    Nc.LoginAbort = LoginAbort;
-    Nc.GetChannelProp = GetProp;
-    Nc.SetChannelProp = SetProp;
-    Nc.WritePropertiesToFile = WriteFile;
     bench.openMode.openPort = 1;
     bench.openMode.showDiagnostics = 1;
     bench.openMode.initialMode = TChannelState::ModeTty;
@@ -182,14 +98,19 @@ class PortOpsTest : public ::testing::Test {
     Forget();
   }
   void Forget() {
-    Engine.calls.clear();
-    Engine.writes.clear();
+    Login.calls.clear();
+    Login.writes.clear();
     view.calls.clear();
     host.status.clear();
     host.shown.clear();
     host.notified.clear();
     bench.lines.local.clear();
     SeamLog.clear();
+  }
+  // The login engine's last error; none when the text is empty.
+  void LastError(const std::string& text) {
+    Login.errorText = text;
+    Login.errorCode = text.empty() ? 0 : 5;
   }
   unsigned PortFlags() const { return state.stateFlags & (CHS_PORT_OPEN | CHS_OPENING); }
 
@@ -228,14 +149,14 @@ TEST_F(PortOpsTest, OpenTable) {
     TChannelComm fresh(kChannel, parts, link);
     TChannelPortOps ops(kChannel, parts, link, fresh);
     link.Unload();
-    Engine.startResult = row.start;
-    Engine.asyncResult = row.async;
-    Engine.openResult = row.open;
+    Login.startResult = row.start;
+    Login.asyncResult = row.async;
+    Login.openResult = row.open;
     state.stateFlags = row.before;
     Forget();
     EXPECT_EQ(row.result, ops.OpenPort("a", row.flags)) << row.name;
     EXPECT_EQ(row.commState, fresh.CommState()) << row.name;
-    EXPECT_EQ(row.calls, Engine.calls) << row.name;
+    EXPECT_EQ(row.calls, Login.calls) << row.name;
     EXPECT_EQ(row.portFlags, PortFlags()) << row.name;
     if (row.before) {
       EXPECT_TRUE(view.calls.empty()) << row.name << ": nothing done";
@@ -245,7 +166,7 @@ TEST_F(PortOpsTest, OpenTable) {
     EXPECT_EQ(row.start, link.IsLoaded()) << row.name;
     EXPECT_EQ(row.portState, link.PortState()) << row.name;
     EXPECT_EQ((std::vector<int>{row.portState}), host.shown) << row.name << ": the state shown once";
-    EXPECT_EQ(row.saved ? std::vector<unsigned>{2} : std::vector<unsigned>{}, Engine.writes) << row.name;
+    EXPECT_EQ(row.saved ? std::vector<unsigned>{2} : std::vector<unsigned>{}, Login.writes) << row.name;
     EXPECT_EQ(1, view.Count("title")) << row.name;
     EXPECT_EQ(1, SeamCount("frame command states")) << row.name;
   }
@@ -281,7 +202,7 @@ TEST_F(PortOpsTest, CloseTable) {
   };
   for (const auto& row : rows) {
     OpenSync();
-    Engine.closeResult = row.closes;
+    Login.closeResult = row.closes;
     bench.appearance.titleSource = row.titleSource;
     state.stateFlags |= row.before;
     state.fTrm = TrmWaitPrmpt;
@@ -290,7 +211,7 @@ TEST_F(PortOpsTest, CloseTable) {
     host.frameCloses = 0;
     ports.SetLoggedIn(1);
     EXPECT_EQ(row.result, ports.ClosePort(0)) << row.name;
-    EXPECT_EQ(std::vector<std::string>{"close"}, Engine.calls) << row.name;
+    EXPECT_EQ(std::vector<std::string>{"close"}, Login.calls) << row.name;
     EXPECT_EQ(row.after, state.stateFlags) << row.name;
     // The queue, the transaction and the login go whatever the answer.
     EXPECT_EQ(0u, state.fTrm) << row.name;
@@ -310,7 +231,7 @@ TEST_F(PortOpsTest, CloseTable) {
       EXPECT_EQ(TChannelState::ModeTty, state.sendMode) << row.name;
       EXPECT_TRUE(host.shown.empty()) << row.name;
       EXPECT_EQ(TChannelComm::CommOpen, comm.CommState()) << row.name;
-      Engine.closeResult = 1;
+      Login.closeResult = 1;
       ASSERT_EQ(1, ports.ClosePort(0));
     }
     state.stateFlags = 0;
@@ -318,7 +239,7 @@ TEST_F(PortOpsTest, CloseTable) {
   // Nothing open: nothing to close.
   Forget();
   EXPECT_EQ(1, ports.ClosePort(0));
-  EXPECT_TRUE(Engine.calls.empty());
+  EXPECT_TRUE(Login.calls.empty());
   EXPECT_TRUE(view.calls.empty());
 }
 
@@ -326,21 +247,21 @@ TEST_F(PortOpsTest, CloseTable) {
 // aborts the login that holds the port.
 TEST_F(PortOpsTest, AFailedCloseAndTheSecondTry) {
   OpenSync();
-  Engine.closeResult = 0;
+  Login.closeResult = 0;
   EXPECT_EQ(0, ports.QueryEndPort());
   EXPECT_EQ(unsigned(CHS_PORT_OPEN | CHS_CLOSE_FAILED | CHS_CLOSE_WHEN_CLOSED), state.stateFlags);
 
   int inner = -1;
-  Engine.duringClose = [&] { inner = ports.ClosePort(0); };
-  Engine.closeResult = 1;
+  Login.duringClose = [&] { inner = ports.ClosePort(0); };
+  Login.closeResult = 1;
   EXPECT_EQ(1, ports.ClosePort(1));
   EXPECT_EQ(0, inner) << "refused while the close runs";
-  EXPECT_EQ(1, Engine.aborts);
-  EXPECT_EQ((std::vector<std::string>{"close", "close forced"}), Engine.calls);
+  EXPECT_EQ(1, Login.aborts);
+  EXPECT_EQ((std::vector<std::string>{"close", "close forced"}), Login.calls);
   EXPECT_EQ(unsigned(CHS_CLOSE_WHEN_CLOSED), state.stateFlags);
   EXPECT_EQ(1, view.Count("close later")) << "the window waited for the port";
 
-  Engine.duringClose = nullptr;
+  Login.duringClose = nullptr;
   EXPECT_EQ(1, ports.QueryEndPort()) << "closed already";
 }
 
@@ -349,7 +270,7 @@ TEST_F(PortOpsTest, ANodeSwitchCloseKeepsTheQueueAndTheTransaction) {
   state.fTrm = TrmWaitPrmpt;
   ports.SetLoggedIn(1);
   EXPECT_EQ(1, ports.ClosePortForNodeSwitch(0));
-  EXPECT_EQ(std::vector<std::string>{"close"}, Engine.calls);
+  EXPECT_EQ(std::vector<std::string>{"close"}, Login.calls);
   EXPECT_EQ(0u, state.stateFlags);
   EXPECT_EQ((unsigned)TrmWaitPrmpt, state.fTrm);
   EXPECT_EQ(0, ports.LoggedIn());
@@ -358,7 +279,7 @@ TEST_F(PortOpsTest, ANodeSwitchCloseKeepsTheQueueAndTheTransaction) {
   EXPECT_EQ(0, SeamCount("transmission dialog told of close"));
 
   OpenSync();
-  Engine.closeResult = 0;
+  Login.closeResult = 0;
   EXPECT_EQ(0, ports.ClosePortForNodeSwitch(0));
   EXPECT_EQ(unsigned(CHS_PORT_OPEN | CHS_CLOSE_FAILED), state.stateFlags);
 }
@@ -385,17 +306,17 @@ TEST_F(PortOpsTest, ConnectToAddressTable) {
     if (row.pending) {
       // OK on the dialog of a failure sends the operator to the sheet.
       comm.AddDiagnostics(TChannelComm::DiagComm);
-      Engine.error = "refused";
+      LastError("refused");
       ASSERT_EQ(1, ports.ShowDiagnostics(0));
-      Engine.error.clear();
+      LastError("");
     }
     ASSERT_EQ(row.pending, ports.DiagnosticsPending()) << row.name;
     bench.openMode.openPort = row.openWithWindow;
     Forget();
     comm.StartCommInterface();
-    Engine.calls.clear();
+    Login.calls.clear();
     EXPECT_EQ(row.result, ports.ConnectToAddress(row.address, 0)) << row.name;
-    EXPECT_EQ(row.calls, Engine.calls) << row.name;
+    EXPECT_EQ(row.calls, Login.calls) << row.name;
     if (row.pending) {
       // Shown again without a failure, the pending mark goes.
       ports.ShowDiagnostics(0);
@@ -431,12 +352,12 @@ TEST_F(PortOpsTest, NodeSwitchTable) {
   for (const auto& row : rows) {
     ASSERT_EQ(1, ports.ClosePort(0));
     link.Unload();
-    Engine.targetIndex = row.targetIndex;
-    Engine.node = NodeSelectionRecord();
-    Engine.node.size = row.recordSize;
-    Engine.node.choice = (DWORD)row.selected;
-    strcpy(Engine.node.NodeA, "127.0.0.1");
-    strcpy(Engine.node.NodeB, row.nodeB);
+    Login.targetIndex = row.targetIndex;
+    Login.node = NodeSelectionRecord();
+    Login.node.size = row.recordSize;
+    Login.node.choice = (DWORD)row.selected;
+    strcpy(Login.node.NodeA, "127.0.0.1");
+    strcpy(Login.node.NodeB, row.nodeB);
     if (row.open) {
       OpenSync();
     } else {
@@ -446,13 +367,13 @@ TEST_F(PortOpsTest, NodeSwitchTable) {
     }
     state.fTrm = 0;
     EXPECT_EQ(row.result, ports.SwitchNodeConnection(row.to)) << row.name;
-    EXPECT_EQ(row.after, (int)Engine.node.choice) << row.name;
+    EXPECT_EQ(row.after, (int)Login.node.choice) << row.name;
     EXPECT_EQ(row.local, bench.lines.local) << row.name;
     int switched = !row.local.empty();
     std::vector<std::string> calls;
     if (switched && row.open) calls.push_back("close");
     if (switched) calls.push_back("open -");
-    EXPECT_EQ(calls, Engine.calls) << row.name;
+    EXPECT_EQ(calls, Login.calls) << row.name;
     EXPECT_EQ(switched ? (unsigned)TrmWaitPrmpt : 0u, state.fTrm) << row.name << ": the new node's prompt awaited";
     if (switched) {
       EXPECT_EQ(TChannelComm::CommOpen, comm.CommState()) << row.name;
@@ -489,13 +410,13 @@ TEST_F(PortOpsTest, DiagnoseTable) {
   for (const auto& row : rows) {
     comm.ClearDiagnostics(~0u);
     comm.AddDiagnostics(row.flags);
-    Engine.error = row.error;
-    Engine.target = row.target;
+    LastError(row.error);
+    Login.target = row.target;
     Forget();
     char text[2100];
     EXPECT_EQ(row.result, ports.Diagnose(text)) << row.name;
     EXPECT_STREQ(row.text, text) << row.name;
-    EXPECT_EQ(row.saves, Engine.writes.size()) << row.name;
+    EXPECT_EQ(row.saves, Login.writes.size()) << row.name;
     EXPECT_EQ(row.flags, comm.DiagnosticFlags()) << row.name << ": only showing clears them";
   }
 }
@@ -520,11 +441,11 @@ TEST_F(PortOpsTest, ShowDiagnosticsTable) {
       {"failure, no dialog wanted", 1, 0, TChannelComm::DiagComm, 1, IDOK, 0, {"refused 5000"}, nullptr, 0},
       {"failure, frame hidden", 0, 1, TChannelComm::DiagComm, 1, IDOK, 0, {}, nullptr, 0},
   };
-  Engine.target.clear();
+  Login.target.clear();
   for (const auto& row : rows) {
     comm.ClearDiagnostics(~0u);
     comm.AddDiagnostics(row.flags);
-    Engine.error = row.flags ? "refused" : "";
+    LastError(row.flags ? "refused" : "");
     host.visible = row.visible;
     host.timed.clear();
     bench.openMode.showDiagnostics = row.showDialog;
@@ -591,8 +512,8 @@ TEST_F(PortOpsTest, ThePortAsTheEnginesSeeIt) {
   EXPECT_EQ(PORT_CONNECTED, link.PortState());
 
   ASSERT_EQ(1, ports.ClosePort(0));
-  Engine.openResult = 0;
-  Engine.error = "refused";
+  Login.openResult = 0;
+  LastError("refused");
   Forget();
   EXPECT_EQ(0, port.OpenPortForSend());
   EXPECT_EQ(1, view.Count("ask Tellarc - Channel diagnostics #3")) << "the failure told";
@@ -602,20 +523,20 @@ TEST_F(PortOpsTest, ThePortAsTheEnginesSeeIt) {
 TEST_F(PortOpsTest, ReloadingTheTargetDriver) {
   // Without a driver the port opens, which loads it.
   EXPECT_EQ(1, ports.ReloadTargetDriver());
-  EXPECT_EQ((std::vector<std::string>{"start", "open -"}), Engine.calls);
+  EXPECT_EQ((std::vector<std::string>{"start", "open -"}), Login.calls);
   ASSERT_TRUE(link.IsLoaded());
 
   // A loaded one is loaded again and keeps the port state.
   link.SetPortState(PORT_CONNECTED);
   LONG inits = DriverInits();
-  Engine.calls.clear();
+  Login.calls.clear();
   EXPECT_EQ(1, ports.ReloadTargetDriver());
-  EXPECT_TRUE(Engine.calls.empty());
+  EXPECT_TRUE(Login.calls.empty());
   EXPECT_EQ(inits + 1, DriverInits());
   EXPECT_EQ(PORT_CONNECTED, link.PortState());
 
   // A driver that cannot be loaded again leaves none.
-  Engine.target = "apptrg_none.trg";
+  Login.target = "apptrg_none.trg";
   EXPECT_EQ(0, ports.ReloadTargetDriver());
   EXPECT_FALSE(link.IsLoaded());
 }
@@ -656,12 +577,12 @@ TEST_F(PortOpsTest, PortEventTable) {
   };
   for (const auto& row : rows) {
     ASSERT_EQ(1, ports.ClosePort(0));
-    Engine.asyncResult = 1;
-    Engine.error = "refused";
+    Login.asyncResult = 1;
+    LastError("refused");
     ASSERT_EQ(1, ports.OpenPort("a", row.async ? TChannelPortOps::OpenAsync : 0)) << row.name;
     Forget();
-    Engine.finished.clear();
-    Engine.aborts = 0;
+    Login.finished.clear();
+    Login.aborts = 0;
     ports.SetLoggedIn(row.loggedIn);
     state.sendMode = TChannelState::ModeBuffered;
     view.answers = {IDCANCEL};
@@ -669,10 +590,10 @@ TEST_F(PortOpsTest, PortEventTable) {
     EXPECT_EQ(row.commState, comm.CommState()) << row.name;
     EXPECT_EQ(row.portState, link.PortState()) << row.name;
     EXPECT_EQ(row.portFlags, PortFlags()) << row.name;
-    EXPECT_EQ(row.finished, Engine.finished) << row.name;
+    EXPECT_EQ(row.finished, Login.finished) << row.name;
     EXPECT_EQ(row.local, bench.lines.local) << row.name;
-    EXPECT_EQ(row.calls, Engine.calls) << row.name;
-    EXPECT_EQ(row.aborts, Engine.aborts) << row.name;
+    EXPECT_EQ(row.calls, Login.calls) << row.name;
+    EXPECT_EQ(row.aborts, Login.aborts) << row.name;
     EXPECT_EQ(row.diagnosticsAsked, view.Count("ask Tellarc - Channel diagnostics #3")) << row.name;
     // The open and reopen events close first: the status bar tells of the
     // new open too.
