@@ -385,7 +385,7 @@ int TIOWin::UpdateNameFromHeader(const char* line) {
 int TIOWin::IsConnected() const { return ports.IsConnected(); }
 
 int TIOWin::CanTransmit() const {
-  return IsConnected() && LoggedIn() && sendMode != ModeSetup && !transmissionState && !IsLocked() &&
+  return IsConnected() && ports.LoggedIn() && sendMode != ModeSetup && !transmissionState && !IsLocked() &&
          !engine.xmodem.IsActive();
 }
 

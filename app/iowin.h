@@ -179,8 +179,6 @@ class TIOWin : public TMdiWin,
   virtual int Receive();
   // Writes a local "## " line to the channel (comment line of the logs).
   virtual void WriteLocalLine(const char* text);
-  int LoggedIn() const { return ports.LoggedIn(); }
-  void SetLoggedIn(int on) { ports.SetLoggedIn(on); }
   int PromptState() const { return promptState; }
   void SetPromptState(int state) { promptState = state; }
   int IdleSeconds() const { return idleSeconds; }

@@ -317,7 +317,7 @@ void TIOWin::GetPluginChannelInfo(PluginChannelInfo* info) const {
   info->sendMode = sendMode;
   info->transmission = transmissionState;
   info->locked = IsLocked();
-  info->loggedIn = LoggedIn();
+  info->loggedIn = ports.LoggedIn();
   info->promptState = 0;
   info->targetType = TargetType();
 }

@@ -436,7 +436,7 @@ TEST_F(CommTest, LoginEventsAndLostLine) {
   } events[] = {{1, 0}, {2, 0}, {3, 1}, {4, 1}, {6, 1}, {5, 0}, {3, 1}, {7, 0}, {3, 1}, {9, 1}, {12, 1}};
   for (const auto& row : events) {
     SendMessageA(win->Handle(), WM_LOGIN_EVENT, row.code, 50);
-    EXPECT_EQ(row.loggedIn, win->LoggedIn()) << row.code;
+    EXPECT_EQ(row.loggedIn, win->Ports().LoggedIn()) << row.code;
   }
 
   // The line drops after the login: no abort, the local line.
@@ -450,7 +450,7 @@ TEST_F(CommTest, LoginEventsAndLostLine) {
   // During a login: the login is aborted.
   ASSERT_EQ(1, win->Ports().OpenPort("plain", 0));
   SendMessageA(win->Handle(), WM_LOGIN_EVENT, LOGIN_START, 0);
-  ASSERT_EQ(0, win->LoggedIn());
+  ASSERT_EQ(0, win->Ports().LoggedIn());
   SendMessageA(win->Handle(), WM_PROTOCOL_EVENT, PE_PORT_CLOSED, 0);
   EXPECT_EQ(1, LoginAborts);
   EXPECT_EQ(2, LocalLines(win, "## Connection to host lost"));
@@ -483,7 +483,7 @@ TEST_F(CommTest, TelnetToTheEmulatorWithLogin) {
           int got = win->Link().Read(buffer, sizeof buffer);
           if (got > 0) text.append(buffer, got);
         }
-        return win->Comm().CommState() == 2 && win->LoggedIn();
+        return win->Comm().CommState() == 2 && win->Ports().LoggedIn();
       },
       90000))
       << text;
