@@ -1,7 +1,7 @@
 // The channel's port operations and events without a window: the bench's
-// channel over a scripted login engine (the naming module's and the login
-// engine's calls answered here), the channel's own link with the test
-// target driver, and a port view and a host that record what is asked.
+// channel over the scripted login engine and naming module, the channel's
+// own link with the test target driver, and a port view and a host that
+// record what is asked.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -72,7 +72,6 @@ class PortOpsTest : public ::testing::Test {
     saved = Nc;
     Login = TScriptedLogin();
     Login.target = "apptrg_good.trg";
-    Login.errorCode = 0;
     Login.Bind();
     // The drivers are found beside the naming module: here the test.
     Nc.nc = GetModuleHandleA(nullptr);
