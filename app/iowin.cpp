@@ -33,7 +33,6 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
       previousChannel(-1),
       closeWithoutAsking(0),
       closeQuietly(0),
-      lastPortState(-1),
       splitRatio(216),
       barHeight(GetSystemMetrics(SM_CYFRAME) - 2),
       outputHeight(0),
@@ -42,7 +41,6 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
       dragging(0),
       browserShutDown(0),
       activePane(PaneInput),
-      loggedIn(0),
       shutDown(0),
       output(nullptr),
       input(nullptr),
@@ -61,7 +59,7 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
   if (minimised) *minimised = 0;
   QvSeam("VT100 screen");
 
-  if (LocalDataSlot >= 0 && Nc.SetHandleToLocalData) Nc.SetHandleToLocalData(channel, LocalDataSlot, (DWORD)this);
+  BindChannelSlot();
   char eventName[40];
   wsprintfA(eventName, "QvExistChannel%d", number);
   existEvent = CreateEventA(nullptr, TRUE, FALSE, eventName);
@@ -384,10 +382,10 @@ int TIOWin::UpdateNameFromHeader(const char* line) {
 
 // --------------------------------------------------------------- queries
 
-int TIOWin::IsConnected() const { return comm.CommState() == 2 && GetPortState() != PORT_CLOSED; }
+int TIOWin::IsConnected() const { return ports.IsConnected(); }
 
 int TIOWin::CanTransmit() const {
-  return IsConnected() && loggedIn && sendMode != ModeSetup && !transmissionState && !IsLocked() &&
+  return IsConnected() && ports.LoggedIn() && sendMode != ModeSetup && !transmissionState && !IsLocked() &&
          !engine.xmodem.IsActive();
 }
 
@@ -612,7 +610,8 @@ TEngineParts TIOWin::OwnParts() {
   TEngineParts parts;
   parts.state = this;
   parts.link = targetLink;
-  parts.port = &port;
+  parts.port = &ports;
+  parts.portView = &portView;
   parts.view = this;
   parts.host = &host;
   parts.logs = &logs;

@@ -13,10 +13,12 @@
 #include "chanhost.h"
 #include "chanlink.h"
 #include "chanlogs.h"
+#include "chanportview.h"
 #include "channelcomm.h"
 #include "channelengine.h"
 #include "channellocks.h"
 #include "channellogs.h"
+#include "channelports.h"
 #include "chanrec.h"
 #include "chanrefs.h"
 #include "cmdroad.h"
@@ -154,46 +156,33 @@ class TIOWin : public TMdiWin,
   // The login engine's interface, the session options, the channel file
   // and the target driver's operations.
   TChannelComm& Comm() { return comm; }
-  void OnPortEvent(int code);
+  // Opening and closing the port, node switches, the diagnostics, the port
+  // state display and the port and login events.
+  TChannelPortOps& Ports() { return ports; }
   void BindChannelSlot();
-  // The target driver again; without one the port is opened, which loads it.
-  int ReloadTargetDriver();
   // The port state as the channel's link keeps it (the command-road
   // benchmark sets it too).
   int GetPortState() const { return channelLink.PortState(); }
   void SetPortState(int state) { channelLink.SetPortState(state); }
-  void OnUserLoggedOff();
   // The channel's own link to its target driver.
   TChannelLink& Link() { return channelLink; }
-  // Events, commands and port operations.
+  // The script requests' calls of the port operations.
+  void UpdatePortStateDisplay() { ports.UpdatePortStateDisplay(); }
+  int SwitchNodeConnection(int node) { return ports.SwitchNodeConnection(node); }
+  // Events and commands.
   int Timer(int id) override;
   int Command(int id, unsigned notifyCode) override;
-  int OpenPort(const char* address, unsigned flags);
-  int ClosePort(int abort);
-  int ClosePortForNodeSwitch(int abort);
-  int ConnectToAddress(const char* address, unsigned flags);
-  int QueryEndPort();
-  int SwitchNodeConnection(int node);
-  int Diagnose(char* text);
-  int ShowDiagnostics(int always) override;
-  void UpdatePortStateDisplay();
-  void OnLoginEvent(int code, int step);
   void PostClose(int ask);
   void PostCloseQuietly();
   void ActivateSelf();
-  HWND EventWindow() override { return hWnd; }
-  void FocusInput() override;
   // Reading of command 226: the receive engine fills it.
   virtual int Receive();
   // Writes a local "## " line to the channel (comment line of the logs).
   virtual void WriteLocalLine(const char* text);
-  int LoggedIn() const { return loggedIn; }
-  void SetLoggedIn(int on) { loggedIn = on; }
   int PromptState() const { return promptState; }
   void SetPromptState(int state) { promptState = state; }
   int IdleSeconds() const { return idleSeconds; }
   void ResetIdleSeconds() { idleSeconds = 0; }
-  int DiagnosticsPending() const { return diagnosticsPending; }
   unsigned TrmFlags() const { return fTrm; }
   void SetTrmFlags(unsigned flags) { fTrm = flags; }
 
@@ -230,7 +219,6 @@ class TIOWin : public TMdiWin,
   int previousChannel;
   int closeWithoutAsking;
   int closeQuietly;
-  int lastPortState;
   int splitRatio;
   int barHeight;
   int outputHeight;
@@ -239,7 +227,6 @@ class TIOWin : public TMdiWin,
   int dragging;
   int browserShutDown;
   int activePane;
-  int loggedIn;
   int shutDown;
   ChannelAppearanceSettings appearance;
   ChannelOpenModeSettings link;
@@ -260,8 +247,6 @@ class TIOWin : public TMdiWin,
   char title[300];
   // ---- channel communication, target driver, events and port operations
   TChannelLink channelLink{channel, number, comm};
-  int diagnosticsPending = 0;
-  int lastCloseFailed = 0;
 
   // Command road: sending, the queue, receiving, logs, diverted printouts.
  public:
@@ -513,7 +498,6 @@ class TIOWin : public TMdiWin,
  public:
   void SendModeChanged(int mode) override;
   void ActivateInput() override;
-  int OpenPortForSend() override;
   int AskConfirm(const char* text) override;
   int AskVariableDlg(const char* prompt, char* answer, int size) override;
 
@@ -541,21 +525,6 @@ class TIOWin : public TMdiWin,
  private:
   // ---- engine fields: receive (A)
   TDivergingChannel* DivergingHost() const { return engine.receive.Diverting().Context()->Channel(); }
-  // The port as the engine sees it: the channel's link keeps its state and
-  // driver, also while a test link carries the traffic.
-  class TWindowPort : public TChannelPort {
-   public:
-    explicit TWindowPort(TIOWin& window) : win(window) {}
-    int PortState() const override { return win.PortNow(); }
-    void SetPortState(int state) override { win.SetPortState(state); }
-    int DriverType() const override { return win.channelLink.DriverType(); }
-    int IsConnected() const override { return win.IsConnected(); }
-    int HasWindow() const override { return win.Handle() != nullptr; }
-
-   private:
-    TIOWin& win;
-  };
-  TWindowPort port{*this};
 
   // ---- engine fields: send (B)
   const char* LastCommandWord() const { return engine.send.LastCommandWord(); }
@@ -570,5 +539,9 @@ class TIOWin : public TMdiWin,
   TFrameChannelHost host;
   TChannelEngine engine;
   TChannelComm comm{channel, engine.Parts(), channelLink};
+  // The port as the engine sees it: the channel's link keeps its state and
+  // driver, also while a test link carries the traffic.
+  TChannelPortOps ports{channel, engine.Parts(), channelLink, comm};
+  TWindowPortView portView{*this, host};
 };
 

@@ -32,7 +32,7 @@ int TIOWin::ShowChannelProperties(int page) {
   dde.reserved0 = kept0, dde.reserved12 = kept3, dde.fastMachine = kept4;
 
   unsigned flags = changeFlags;
-  if (flags & CHG_TARGET) ReloadTargetDriver();
+  if (flags & CHG_TARGET) ports.ReloadTargetDriver();
   int target = TargetType();
   if (target != oldTarget && target == QV_TARGET_TTY_ONLY) {
     SetTrafficSetup(0, trafficSetup);

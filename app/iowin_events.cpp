@@ -1,7 +1,6 @@
-// The channel window's reactions: window messages (port and login events),
-// timers, commands, the close question, opening and closing the port,
-// switching between the nodes of a two-node element, the diagnostics and
-// the port state display.
+// The channel window's reactions: window messages (the port and login
+// events go to the channel's port operations), timers, commands and the
+// close question.
 #include <stdio.h>
 #include <string.h>
 
@@ -20,21 +19,10 @@
 
 namespace {
 
-
-const char* const kPortTexts[7] = {"Port closed", "X-modem", "Port opened", "Released", "Connected", "Trying ...",
-                                   ""};
-
-const char* NodeName(int node) {
-  static const char* const kNames[4] = {"", "active node", "node A", "node B"};
-  return node >= 0 && node < 4 ? kNames[node] : "";
-}
-
 // The program-wide flag: a window's non-client area is active.
 int NonClientActive = 0;
 
 }  // namespace
-
-const char* PortStateText(int state) { return state >= 0 && state < 7 ? kPortTexts[state] : ""; }
 
 // ------------------------------------------------------------- messages
 
@@ -58,10 +46,10 @@ int TIOWin::Other(TMsg& msg) {
       NonClientActive = (int)msg.wParam;
       break;
     case WM_PROTOCOL_EVENT:
-      OnPortEvent((int)msg.wParam);
+      ports.OnPortEvent((int)msg.wParam);
       return 1;
     case WM_LOGIN_EVENT:
-      OnLoginEvent((int)msg.wParam, (int)msg.lParam);
+      ports.OnLoginEvent((int)msg.wParam, (int)msg.lParam);
       return 1;
     case QV_WM_LINESIZE:
       QvSeam("pane display option");
@@ -76,27 +64,6 @@ int TIOWin::Other(TMsg& msg) {
       return 1;
   }
   return TMdiWin::Other(msg);
-}
-
-void TIOWin::OnLoginEvent(int code, int step) {
-  static const char* const kTexts[10] = {"",
-                                         "Login started",
-                                         "Login progress, step %d",
-                                         "Login stopped",
-                                         "Login failed",
-                                         "Logout started",
-                                         "Logout progress, step %d",
-                                         "Logout stopped",
-                                         "Logout failed",
-                                         "Login aborted"};
-  if (code < LOGIN_START || code > LOGOUT_ABORTED) return;
-  char text[64];
-  wsprintfA(text, kTexts[code], step);
-  if (code == LOGIN_START || code == LOGOUT_START || code == LOGOUT_STOP) loggedIn = 0;
-  if (code == LOGIN_STOP) loggedIn = 1;
-  TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: %s", number, text);
-  QvSeam("login event to DDE items and automation clients");
-  if (code == LOGIN_STOP && GetPortState() == PORT_CONNECTED) QvSeam("initialisation complete to automation clients");
 }
 
 int TIOWin::Timer(int id) {
@@ -241,198 +208,10 @@ int TIOWin::QueryEnd(int ending) {
   QvSeam("ask automation clients");
   closeWithoutAsking = 1;
   // A second try after a failed close aborts the login that holds it.
-  if (!ClosePort((stateFlags & CHS_CLOSE_FAILED) != 0)) {
+  if (!ports.ClosePort((stateFlags & CHS_CLOSE_FAILED) != 0)) {
     stateFlags |= CHS_CLOSE_WHEN_CLOSED;
     return 0;
   }
   ShutDown(1);
   return 1;
-}
-
-int TIOWin::QueryEndPort() {
-  if (ClosePort(0)) return 1;
-  stateFlags |= CHS_CLOSE_WHEN_CLOSED;
-  return 0;
-}
-
-// ---------------------------------------------------------- port operations
-
-int TIOWin::OpenPort(const char* address, unsigned flags) {
-  if (stateFlags & CHS_OPENING) return 0;
-  if (comm.CommState() == 0 && !comm.StartCommInterface()) comm.AddDiagnostics(TChannelComm::DiagComm);
-  if (comm.CommState() != 0 && !channelLink.IsLoaded()) comm.LoadChannelTarget();
-  stateFlags &= ~(unsigned)CHS_PORT_OPEN;
-  if (comm.CommState() != 0 && comm.OpenComm(address, flags)) {
-    if (comm.CommState() == 2) {
-      stateFlags |= CHS_PORT_OPEN;
-      comm.ReloadSwitchText();
-    }
-    if (comm.CommState() == 2) {
-      comm.SetPortReleased();
-      if (loggedIn) QvSeam("initialisation complete to automation clients");
-    } else if (comm.CommState() == 3) {
-      stateFlags |= CHS_OPENING;
-      SetPortState(PORT_CONNECTING);
-    }
-  }
-  UpdatePortStateDisplay();
-  QvSeam("frame command states");
-  UpdateTitle();
-  if (!comm.DiagnosticFlags()) comm.SaveChannelFile(2);
-  if (flags & OpenAsync) return (stateFlags & (CHS_PORT_OPEN | CHS_OPENING)) != 0;
-  return (stateFlags & CHS_PORT_OPEN) != 0;
-}
-
-int TIOWin::ClosePort(int abort) {
-  if (stateFlags & CHS_CLOSING) {
-    if (Nc.LoginAbort) Nc.LoginAbort(channel);
-    return 0;
-  }
-  if (!(stateFlags & (CHS_PORT_OPEN | CHS_OPENING))) return 1;
-  HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
-  QvSeam("clear queue");
-  fTrm = 0;
-  loggedIn = 0;
-  stateFlags |= CHS_CLOSING;
-  int ok = comm.CloseComm(abort, 1);
-  stateFlags &= ~(unsigned)CHS_CLOSING;
-  SetCursor(old);
-  if (!ok) {
-    stateFlags |= CHS_CLOSE_FAILED;
-    return 0;
-  }
-  stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING | CHS_CLOSING | CHS_CLOSE_FAILED);
-  sendMode = ModeBuffered;
-  ModeToInputPane();
-  UpdatePortStateDisplay();
-  if (TitleKind() == ChannelAppearanceSettings::TitleConfiguration) UpdateTitle();
-  QvSeam("frame command states");
-  if (stateFlags & CHS_CLOSE_WHEN_CLOSED) {
-    if (host.IsClosing())
-      host.CloseFrame();
-    else if (hWnd)
-      PostMsg(WM_CLOSE);
-  }
-  return 1;
-}
-
-int TIOWin::ClosePortForNodeSwitch(int abort) {
-  if (!(stateFlags & (CHS_PORT_OPEN | CHS_OPENING))) return 1;
-  loggedIn = 0;
-  stateFlags |= CHS_CLOSING;
-  int ok = comm.CloseComm(abort, 0);
-  stateFlags &= ~(unsigned)CHS_CLOSING;
-  if (!ok) {
-    stateFlags |= CHS_CLOSE_FAILED;
-    return 0;
-  }
-  stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING | CHS_CLOSE_FAILED);
-  UpdatePortStateDisplay();
-  return 1;
-}
-
-int TIOWin::ConnectToAddress(const char* address, unsigned flags) {
-  if (stateFlags & CHS_PORT_OPEN) return 1;
-  if (diagnosticsPending || (!address && !link.openPort)) return 0;
-  return OpenPort(address, flags);
-}
-
-int TIOWin::SwitchNodeConnection(int node) {
-  TPxTrace::instance().Log(QV_TRACE_INFO, "==> SwitchNodeConnection(); Switching to node %s", NodeName(node));
-  NodeSelectionRecord record;
-  memset(&record, 0, sizeof record);
-  unsigned got = Nc.GetChannelProp ? Nc.GetChannelProp(channel, &GUID_NC_TERMINAL_SETTINGS, 0, &record, sizeof record) : 0;
-  record.NodeA[sizeof record.NodeA - 1] = record.NodeB[sizeof record.NodeB - 1] = 0;
-  int selected = got >= 8 ? (int)record.choice : 0;
-  int possible = selected != 0;
-  if (node == 2 && (got < sizeof record || !record.NodeA[0])) possible = 0;
-  if (node == 3 && (got < sizeof record || !record.NodeB[0])) possible = 0;
-  if (!possible) {
-    TPxTrace::instance().Log(QV_TRACE_INFO, "<== SwitchNodeConnection(); Done");
-    return channelLink.DriverType() == 7 ? 0 : 1;
-  }
-  int result = 1;
-  if (selected != node) {
-    fTrm |= TrmWaitPrmpt;  // the next line waits for the new node's prompt
-    int wasOpen = (stateFlags & CHS_PORT_OPEN) != 0;
-    ClosePortForNodeSwitch(0);
-    char text[100];
-    if (wasOpen) {
-      wsprintfA(text, "## Disconnected from %s", NodeName(selected));
-      WriteLocalLine(text);
-    }
-    TPxTrace::instance().Log(QV_TRACE_INFO, "=== SwitchNodeConnection(); Old node closed; Opening new node...");
-    SetNode(node);
-    wsprintfA(text, "## Connecting to %s...", NodeName(node));
-    WriteLocalLine(text);
-    result = OpenPort(nullptr, 0);
-  }
-  UpdateTitle();
-  if (input && input->Handle()) ::SetFocus(input->Handle());
-  TPxTrace::instance().Log(QV_TRACE_INFO, "<== SwitchNodeConnection(); Done");
-  return result;
-}
-
-// ------------------------------------------------------------ diagnostics
-
-int TIOWin::Diagnose(char* text) {
-  text[0] = 0;
-  unsigned diagnostics = comm.DiagnosticFlags();
-  if (!diagnostics) {
-    comm.SaveChannelFile(2);
-    lstrcpyA(text, "No errors found");
-    QvSeam("reload changed common traffic setup");
-    return 0;
-  }
-  if (diagnostics & TChannelComm::DiagComm) {
-    char error[1024] = "";
-    if (comm.GetCommError(error, sizeof error) || error[0]) {
-      lstrcpynA(text, error[0] ? error : "Communication error", 2048);
-      return TChannelComm::DiagComm;
-    }
-  }
-  if (diagnostics & TChannelComm::DiagTarget) {
-    char problem[1024] = "";
-    if (comm.DescribeTargetProblem(problem)) {
-      lstrcpynA(text, problem, 2048);
-      return TChannelComm::DiagTarget;
-    }
-  }
-  if (diagnostics & TChannelComm::DiagBrowser) {
-    QvSeam("documentation browser error text");
-  }
-  return 0;
-}
-
-int TIOWin::ShowDiagnostics(int always) {
-  char text[2100];
-  int failure = Diagnose(text);
-  int frameVisible = host.IsFrameVisible();
-  if (!frameVisible || !link.showDiagnostics || (!failure && !always)) {
-    diagnosticsPending = 0;
-    if (failure && frameVisible) host.TimedStatus(text, 5000);
-  } else {
-    char title[60];
-    wsprintfA(title, "Tellarc - Channel diagnostics #%d", number);
-    if (failure) strcat(text, "\n\nPress OK to activate channel properties");
-    int answer = ShowMsgDlg("DIAGNOSDLG", host.FrameWindow(), 3875, title, IDOK, "%s", text);
-    if (answer == IDOK && failure) {
-      int page = failure == TChannelComm::DiagComm ? 4 : failure == TChannelComm::DiagTarget ? 5 : 8;
-      ActivateSelf();
-      PostMsg(WM_COMMAND, MAKEWPARAM(CmChanProperties, page), 0);
-      diagnosticsPending = 1;
-    }
-  }
-  if (failure) comm.ClearDiagnostics((unsigned)failure);
-  return 1;
-}
-
-void TIOWin::UpdatePortStateDisplay() {
-  int state = GetPortState();
-  if (state == lastPortState) return;
-  lastPortState = state;
-  QvSeam("DDE status item");
-  QvSeam("automation connection event");
-  host.ShowChannelState(state);
-  host.NotifyPlugins(6, (unsigned)state);
 }

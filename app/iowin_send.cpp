@@ -74,12 +74,6 @@ void TIOWin::ActivateInput() {
   if (host.FrameWindow() && hWnd) SendMessageA(hWnd, WM_COMMAND, CmChanInputWindow, 0);
 }
 
-int TIOWin::OpenPortForSend() {
-  int opened = OpenPort(nullptr, 0);
-  ShowDiagnostics(0);
-  return opened;
-}
-
 int TIOWin::AskConfirm(const char* text) {
   if (!host.IsFrameVisible()) return 0;
   return MessageBoxA(hWnd, text, "Tellarc - Transmitting", MB_YESNOCANCEL | MB_ICONQUESTION);

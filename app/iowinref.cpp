@@ -262,7 +262,7 @@ int TIOWin::SetPropertyByName(const char* keyAndValue, const char* parameters) {
   if (kind->guid == &GUID_NC_TARGET_TYPE) {
     if (got >= 260 && !strcmp(stored.DriverFile, record.DriverFile) && stored.Number == record.Number) return 1;
     ChanSetProp(channel, GUID_NC_TARGET_TYPE, 0, &record, sizeof record);
-    ReloadTargetDriver();
+    ports.ReloadTargetDriver();
     if (hWnd) SendMsg(1541, 1, 0);
     return 1;
   }
@@ -317,7 +317,7 @@ void TIOWin::GetPluginChannelInfo(PluginChannelInfo* info) const {
   info->sendMode = sendMode;
   info->transmission = transmissionState;
   info->locked = IsLocked();
-  info->loggedIn = loggedIn;
+  info->loggedIn = ports.LoggedIn();
   info->promptState = 0;
   info->targetType = TargetType();
 }

@@ -143,7 +143,7 @@ int TQuiskWin::OpenChannelInWindow(void* channel, unsigned number, const char* a
   RememberChannel(number);
   UpdateChannelMenus(0);
   RefreshCommandStates();
-  if (!(openFlags & TIOWin::OpenNoConnect)) win->ConnectToAddress(address, openFlags);
+  if (!(openFlags & TIOWin::OpenNoConnect)) win->Ports().ConnectToAddress(address, openFlags);
   return 1;
 }
 

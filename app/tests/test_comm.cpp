@@ -249,7 +249,7 @@ TEST_F(CommTest, TargetOnTheWindow) {
 
   // Opened through the login engine: RELEASED; a connect; a release before
   // the prompt only defers.
-  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  ASSERT_EQ(1, win->Ports().OpenPort("plain", 0));
   EXPECT_EQ(2, win->Comm().CommState());
   EXPECT_EQ(3, win->GetPortState());
   EXPECT_EQ(1, win->Link().Connect(nullptr, nullptr, 0));
@@ -265,7 +265,7 @@ TEST_F(CommTest, TargetOnTheWindow) {
 
   // Closing tells the target with a zero-length read.
   LONG zeroReads = TargetCalls("apptrg_good.trg", CallZeroRead);
-  EXPECT_EQ(1, win->ClosePort(0));
+  EXPECT_EQ(1, win->Ports().ClosePort(0));
   EXPECT_EQ(zeroReads + 1, TargetCalls("apptrg_good.trg", CallZeroRead));
   EXPECT_EQ(0, win->GetPortState());
   EXPECT_EQ(1, win->Comm().CommState());
@@ -318,7 +318,7 @@ TEST_F(CommTest, TargetProblemTexts) {
     EXPECT_EQ(0, win->Link().Write("X", 1));
     // The diagnostics read the same text (the frame is hidden: no dialog).
     char diagnosis[2100];
-    EXPECT_EQ(TChannelComm::DiagTarget, win->Diagnose(diagnosis)) << row.text;
+    EXPECT_EQ(TChannelComm::DiagTarget, win->Ports().Diagnose(diagnosis)) << row.text;
     EXPECT_EQ(row.text, diagnosis);
     win->Destroy();
     PumpPending();
@@ -346,23 +346,23 @@ TEST_F(CommTest, OpenFallsBackOrFails) {
   basic.protocol = "lhbasic.prt";
   TIOWin* win = Open(basic, "basic.chn");
   ASSERT_TRUE(win);
-  EXPECT_EQ(1, win->OpenPort("plain", TIOWin::OpenAsync));
+  EXPECT_EQ(1, win->Ports().OpenPort("plain", TIOWin::OpenAsync));
   EXPECT_EQ(2, win->Comm().CommState());
   EXPECT_EQ(3, win->GetPortState());
   EXPECT_EQ(0u, win->Comm().DiagnosticFlags());
   EXPECT_TRUE(win->Comm().OpenComm("again", TIOWin::OpenAsync)) << "open already: true at once";
-  EXPECT_EQ(1, win->ClosePort(0));
+  EXPECT_EQ(1, win->Ports().ClosePort(0));
   win->Destroy();
   PumpPending();
 
   // lhfake refuses the asynchronous open with its own code: a failure.
   win = Open(TChannelSetup(), "refuse.chn");
   ASSERT_TRUE(win);
-  EXPECT_EQ(0, win->OpenPort("refuse", TIOWin::OpenAsync));
+  EXPECT_EQ(0, win->Ports().OpenPort("refuse", TIOWin::OpenAsync));
   EXPECT_EQ(1, win->Comm().CommState());
   EXPECT_TRUE(win->Comm().DiagnosticFlags() & TChannelComm::DiagComm);
   char text[2100];
-  EXPECT_EQ(TChannelComm::DiagComm, win->Diagnose(text));
+  EXPECT_EQ(TChannelComm::DiagComm, win->Ports().Diagnose(text));
   EXPECT_STRNE("", text);
   EXPECT_EQ(0u, win->StateFlags() & (CHS_PORT_OPEN | CHS_OPENING));
 }
@@ -378,10 +378,10 @@ TEST_F(CommTest, AsynchronousOpenEvents) {
   for (const auto& row : rows) {
     TIOWin* win = Open(TChannelSetup(), "async" + std::to_string(++n) + ".chn");
     ASSERT_TRUE(win);
-    EXPECT_EQ(1, win->OpenPort(row.text, TIOWin::OpenAsync)) << row.text;
+    EXPECT_EQ(1, win->Ports().OpenPort(row.text, TIOWin::OpenAsync)) << row.text;
     EXPECT_EQ(3, win->Comm().CommState()) << row.text;
     EXPECT_EQ(5, win->GetPortState()) << "CONNECTING while opening";
-    EXPECT_EQ(0, win->OpenPort(row.text, TIOWin::OpenAsync)) << "refused while opening";
+    EXPECT_EQ(0, win->Ports().OpenPort(row.text, TIOWin::OpenAsync)) << "refused while opening";
     ASSERT_TRUE(PumpUntil([&] { return win->Comm().CommState() != 3; }, 60000)) << row.text;
     EXPECT_EQ(row.commState, win->Comm().CommState()) << row.text;
     EXPECT_EQ(row.portState, win->GetPortState()) << row.text;
@@ -395,7 +395,7 @@ TEST_F(CommTest, AsynchronousOpenEvents) {
 TEST_F(CommTest, InterfaceStopSwitchTextAndQueries) {
   TIOWin* win = Open(TChannelSetup());
   ASSERT_TRUE(win);
-  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  ASSERT_EQ(1, win->Ports().OpenPort("plain", 0));
   char config[100] = "x";
   EXPECT_NE(0, win->Comm().GetConfigInfo(config, sizeof config));
   EXPECT_STREQ("fake,plain", config);
@@ -429,14 +429,14 @@ TEST_F(CommTest, InterfaceStopSwitchTextAndQueries) {
 TEST_F(CommTest, LoginEventsAndLostLine) {
   TIOWin* win = Open(TChannelSetup());
   ASSERT_TRUE(win);
-  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  ASSERT_EQ(1, win->Ports().OpenPort("plain", 0));
   const struct {
     int code;
     int loggedIn;
   } events[] = {{1, 0}, {2, 0}, {3, 1}, {4, 1}, {6, 1}, {5, 0}, {3, 1}, {7, 0}, {3, 1}, {9, 1}, {12, 1}};
   for (const auto& row : events) {
     SendMessageA(win->Handle(), WM_LOGIN_EVENT, row.code, 50);
-    EXPECT_EQ(row.loggedIn, win->LoggedIn()) << row.code;
+    EXPECT_EQ(row.loggedIn, win->Ports().LoggedIn()) << row.code;
   }
 
   // The line drops after the login: no abort, the local line.
@@ -448,15 +448,15 @@ TEST_F(CommTest, LoginEventsAndLostLine) {
   EXPECT_EQ(0u, win->StateFlags() & (CHS_PORT_OPEN | CHS_OPENING));
 
   // During a login: the login is aborted.
-  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  ASSERT_EQ(1, win->Ports().OpenPort("plain", 0));
   SendMessageA(win->Handle(), WM_LOGIN_EVENT, LOGIN_START, 0);
-  ASSERT_EQ(0, win->LoggedIn());
+  ASSERT_EQ(0, win->Ports().LoggedIn());
   SendMessageA(win->Handle(), WM_PROTOCOL_EVENT, PE_PORT_CLOSED, 0);
   EXPECT_EQ(1, LoginAborts);
   EXPECT_EQ(2, LocalLines(win, "## Connection to host lost"));
 
   // Dialled and unknown codes change nothing.
-  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  ASSERT_EQ(1, win->Ports().OpenPort("plain", 0));
   for (int code : {4, 8, 0}) {
     SendMessageA(win->Handle(), WM_PROTOCOL_EVENT, code, 0);
     EXPECT_EQ(2, win->Comm().CommState()) << code;
@@ -472,7 +472,7 @@ TEST_F(CommTest, TelnetToTheEmulatorWithLogin) {
   ASSERT_TRUE(win);
   ASSERT_TRUE(win->Link().IsLoaded()) << "tgtravix.trg beside the naming module";
   int clients = Emulator->ClientCount();
-  ASSERT_EQ(1, win->OpenPort(nullptr, TIOWin::OpenAsync));
+  ASSERT_EQ(1, win->Ports().OpenPort(nullptr, TIOWin::OpenAsync));
   EXPECT_EQ(3, win->Comm().CommState());
   // Read as the receive engine will, until the login is done.
   char buffer[79];
@@ -483,7 +483,7 @@ TEST_F(CommTest, TelnetToTheEmulatorWithLogin) {
           int got = win->Link().Read(buffer, sizeof buffer);
           if (got > 0) text.append(buffer, got);
         }
-        return win->Comm().CommState() == 2 && win->LoggedIn();
+        return win->Comm().CommState() == 2 && win->Ports().LoggedIn();
       },
       90000))
       << text;
@@ -512,7 +512,7 @@ TEST_F(CommTest, IdleSecondsFlushTheLogOnce) {
   TIOWin* win = Open(TChannelSetup());
   ASSERT_TRUE(win);
   EXPECT_EQ(0, win->Timer(33)) << "ignored while the port is closed";
-  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  ASSERT_EQ(1, win->Ports().OpenPort("plain", 0));
   win->ResetIdleSeconds();
   for (int second = 1; second <= 299; ++second) win->Timer(33);
   EXPECT_EQ(0, SeamCount("flush output log"));
@@ -537,16 +537,16 @@ TEST_F(CommTest, NodeSwitches) {
     TIOWin* win = Open(setup, "node" + std::to_string(++n) + ".chn");
     ASSERT_TRUE(win);
     ASSERT_EQ(7, win->Link().DriverType());
-    ASSERT_EQ(1, win->OpenPort("plain", 0));
+    ASSERT_EQ(1, win->Ports().OpenPort("plain", 0));
     SeamLog.clear();
-    EXPECT_EQ(row.result, win->SwitchNodeConnection(3)) << row.nodeB;
+    EXPECT_EQ(row.result, win->Ports().SwitchNodeConnection(3)) << row.nodeB;
     EXPECT_EQ(row.node, GetNodeSelection(win->NcChannel())) << row.nodeB;
     EXPECT_EQ(row.result, LocalLines(win, "## Disconnected from node A")) << row.nodeB;
     EXPECT_EQ(row.result, LocalLines(win, "## Connecting to node B...")) << row.nodeB;
     EXPECT_EQ(2, win->Comm().CommState()) << "open again, or never closed";
     // Switching to where it is already changes nothing.
     SeamLog.clear();
-    EXPECT_EQ(1, win->SwitchNodeConnection(row.node));
+    EXPECT_EQ(1, win->Ports().SwitchNodeConnection(row.node));
     EXPECT_EQ(row.result, LocalLines(win, "## Disconnected from node A"));
     win->Destroy();
     PumpPending();
@@ -561,7 +561,7 @@ TEST_F(CommTest, ScriptSwitchesNodesByName) {
   TIOWin* win = Open(setup, "scriptnode.chn");
   ASSERT_TRUE(win);
   EXPECT_EQ(0, win->ScriptCommand(65, 0, (void*)"b")) << "not connected";
-  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  ASSERT_EQ(1, win->Ports().OpenPort("plain", 0));
   const struct {
     const char* name;
     int result, node;
@@ -580,7 +580,7 @@ TEST_F(CommTest, FailedCloseKeepsTheWindowUntilThePortCloses) {
   TIOWin* win = Open(TChannelSetup());
   ASSERT_TRUE(win);
   HWND handle = win->Handle();
-  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  ASSERT_EQ(1, win->Ports().OpenPort("plain", 0));
   ASSERT_NE(0, Nc.CAMode(win->NcChannel(), LHFAKE_MODE_FAIL, LHFAKE_FAIL_CLOSE));
   SendMessageA(handle, WM_CLOSE, 0, 0);
   PumpPending();
@@ -589,7 +589,7 @@ TEST_F(CommTest, FailedCloseKeepsTheWindowUntilThePortCloses) {
   EXPECT_TRUE(win->StateFlags() & CHS_CLOSE_FAILED);
   EXPECT_EQ(2, win->Comm().CommState());
   Nc.CAMode(win->NcChannel(), LHFAKE_MODE_FAIL, 0);
-  EXPECT_EQ(1, win->ClosePort(0));
+  EXPECT_EQ(1, win->Ports().ClosePort(0));
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(handle); }, 60000)) << "closed once the port closed";
 }
 
@@ -609,7 +609,7 @@ TEST_F(CommTest, CloseQuestionOnceAndNoneAtExit) {
   ShowWindow(frame->Handle(), SW_SHOWNOACTIVATE);
   TIOWin* win = Open(TChannelSetup(), "ask.chn");
   ASSERT_TRUE(win);
-  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  ASSERT_EQ(1, win->Ports().OpenPort("plain", 0));
   ASSERT_TRUE(win->IsConnected());
   HWND handle = win->Handle();
   ASSERT_TRUE(IsWindowVisible(handle));
@@ -632,7 +632,7 @@ TEST_F(CommTest, CloseQuestionOnceAndNoneAtExit) {
   }
   win = Open(TChannelSetup(), "exit.chn");
   ASSERT_TRUE(win);
-  ASSERT_EQ(1, win->OpenPort("plain", 0));
+  ASSERT_EQ(1, win->Ports().OpenPort("plain", 0));
   ASSERT_TRUE(win->IsConnected());
   ASSERT_TRUE(IsWindowVisible(win->Handle()));
   wsprintfA(caption, "Tellarc - Close channel #%d", win->Number());
@@ -647,6 +647,42 @@ TEST_F(CommTest, CloseQuestionOnceAndNoneAtExit) {
   win->Destroy();
   PumpPending();
   ShowWindow(frame->Handle(), SW_HIDE);
+}
+
+// A failed open on a visible frame asks with the diagnostics dialog, owned by
+// the frame; cancelled, the failure is cleared and nothing waits for the
+// property sheet. With the frame hidden the dialog is not shown.
+TEST_F(CommTest, DiagnosticsDialogOfTheWindow) {
+  ShowWindow(frame->Handle(), SW_SHOWNOACTIVATE);
+  TIOWin* win = Open(TChannelSetup(), "diag.chn");
+  ASSERT_TRUE(win);
+  win->LinkRecord().showDiagnostics = 1;
+  ASSERT_EQ(0, win->Ports().OpenPort("refuse", TIOWin::OpenAsync));
+  ASSERT_TRUE(win->Comm().DiagnosticFlags() & TChannelComm::DiagComm);
+  char caption[60];
+  wsprintfA(caption, "Tellarc - Channel diagnostics #%d", win->Number());
+  {
+    DialogAnswerer dialog(CloseQuestion(frame->Handle(), caption, {IDCANCEL}));
+    EXPECT_EQ(1, win->Ports().ShowDiagnostics(0));
+    ASSERT_FALSE(dialog.TimedOut()) << "the dialog was not answered";
+    ASSERT_EQ(1u, dialog.Used());
+    EXPECT_NE(std::string::npos, dialog.Texts()[0].find("Press OK to activate channel properties"))
+        << dialog.Texts()[0];
+    EXPECT_EQ(0u, dialog.Others());
+  }
+  EXPECT_EQ(0u, win->Comm().DiagnosticFlags() & TChannelComm::DiagComm) << "shown and cleared";
+  EXPECT_EQ(0, win->Ports().DiagnosticsPending());
+
+  ShowWindow(frame->Handle(), SW_HIDE);
+  ASSERT_EQ(0, win->Ports().OpenPort("refuse", TIOWin::OpenAsync));
+  {
+    DialogAnswerer dialog(CloseQuestion(frame->Handle(), caption, {}));
+    EXPECT_EQ(1, win->Ports().ShowDiagnostics(1));
+    EXPECT_EQ(0u, dialog.Used());
+  }
+  EXPECT_EQ(0u, win->Comm().DiagnosticFlags() & TChannelComm::DiagComm);
+  win->Destroy();
+  PumpPending();
 }
 
 // Opening and closing over and over keeps no handles, threads or modules.
@@ -678,10 +714,10 @@ TEST_F(CommTest, OpenAndCloseLeakNothing) {
     TIOWin* win = frame->GetChannel(0);
     ASSERT_TRUE(win);
     for (int i = 0; i < 3; ++i) {
-      ASSERT_EQ(1, win->OpenPort("plain", 0));
-      ASSERT_EQ(1, win->ClosePort(0));
+      ASSERT_EQ(1, win->Ports().OpenPort("plain", 0));
+      ASSERT_EQ(1, win->Ports().ClosePort(0));
     }
-    ASSERT_EQ(1, win->OpenPort("5", TIOWin::OpenAsync));
+    ASSERT_EQ(1, win->Ports().OpenPort("5", TIOWin::OpenAsync));
     ASSERT_TRUE(PumpUntil([&] { return win->Comm().CommState() == 2; }, 60000));
     win->Destroy();
     PumpPending();

@@ -540,6 +540,17 @@ TEST_F(IoWinTest, TheEngineIsWiredToTheWindow) {
   EXPECT_EQ(&win->LogRecord(), parts.settings->logging);
   EXPECT_EQ(&win->ExtraRecord(), parts.settings->extra);
 
+  // The port operations play the port and reach the window through its
+  // port view.
+  EXPECT_EQ(static_cast<TChannelPort*>(&win->Ports()), parts.port);
+  ASSERT_TRUE(parts.portView);
+  EXPECT_EQ(win->Handle(), parts.portView->EventWindow());
+  EXPECT_EQ(1, parts.portView->HasWindow());
+  SendMessageA(win->Handle(), WM_COMMAND, 370, 0);
+  ASSERT_TRUE(PumpUntil([&] { return win->OutputPane()->ViewHasFocus(); }, 60000));
+  parts.portView->FocusInput();
+  EXPECT_TRUE(PumpUntil([&] { return win->InputPane()->ViewHasFocus(); }, 60000)) << "the keys back in the input pane";
+
   // The host is the frame as this window sees it.
   ASSERT_TRUE(parts.host);
   EXPECT_EQ(&win->Engine(), parts.host->EngineOf(5));

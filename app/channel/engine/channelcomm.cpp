@@ -5,7 +5,7 @@
 
 #include "channelhost.h"
 #include "channelstate.h"
-#include "channelview.h"
+#include "channelportview.h"
 #include "chanrec.h"
 #include "gatekeep.h"
 #include "protocol.h"
@@ -23,20 +23,6 @@ NC_GUID(kReleasedGuid, 0x01CC85C5, 0x64A3, 0x11D1, 0xB9, 0xBC, 0x00, 0xA0, 0xC9,
 
 typedef int(WINAPI* TCAInfo)(HCHANNEL channel, void* record);
 
-// Neutral parts for a channel built without them.
-TChannelView& ViewOf(const TEngineParts& parts) {
-  static TChannelView none;
-  return parts.view ? *parts.view : none;
-}
-TChannelHost& HostOf(const TEngineParts& parts) {
-  static TChannelHost none;
-  return parts.host ? *parts.host : none;
-}
-TChannelState& StateOf(const TEngineParts& parts) {
-  static TChannelState none;
-  return parts.state ? *parts.state : none;
-}
-
 }  // namespace
 
 TChannelComm::TChannelComm(HCHANNEL channel, TEngineParts& parts, TChannelLink& link)
@@ -48,7 +34,7 @@ TChannelComm::~TChannelComm() { delete[] switchText; }
 
 int TChannelComm::StartCommInterface() {
   if (commState != 0) return 1;
-  if (!Nc.CAStartUp || !Nc.CAStartUp(channel, (DWORD)parts.number, ViewOf(parts).EventWindow())) {
+  if (!Nc.CAStartUp || !Nc.CAStartUp(channel, (DWORD)parts.number, PortViewOf(parts).EventWindow())) {
     diagnostics |= DiagComm;
     return 0;
   }
@@ -134,7 +120,7 @@ int TChannelComm::AbortOpenComm(int value) {
   int result = Nc.CAAbortOpen ? Nc.CAAbortOpen(channel, value) : 0;
   if (result) return result;
   diagnostics |= DiagComm;
-  ViewOf(parts).ShowDiagnostics(0);
+  PortOf(parts).ShowDiagnostics(0);
   host.StatusMessage("");
   return 0;
 }
@@ -208,7 +194,7 @@ int TChannelComm::Mode(int code, int value) { return Nc.CAMode ? Nc.CAMode(chann
 
 int TChannelComm::ModeWithFocus(int code, int value) {
   int result = Mode(code, value);
-  ViewOf(parts).FocusInput();
+  PortViewOf(parts).FocusInput();
   return result;
 }
 
@@ -239,7 +225,7 @@ int TChannelComm::SendTelnetBytes(const void* record) {
     memcpy(counted + 1, bytes->data, bytes->length);
     result = Mode(PROTOCOL_MODE_SEND_BYTES, (int)(INT_PTR)counted);
   }
-  ViewOf(parts).FocusInput();
+  PortViewOf(parts).FocusInput();
   return result;
 }
 int TChannelComm::SetOutputDevice() { return ModeWithFocus(PROTOCOL_MODE_OUTPUT_DEVICE, 1); }
@@ -297,7 +283,7 @@ int TChannelComm::LoadChannelTarget() {
   diagnostics &= ~(unsigned)DiagTargetPending;
   if (commState == 2) SetPortReleased();
   StateOf(parts).sendMode = settings && settings->link ? settings->link->initialMode : TChannelState::ModeBuffered;
-  ViewOf(parts).ModeToInputPane();
+  PortViewOf(parts).ModeToInputPane();
   QvSeam("target type 3 view option");
   return 1;
 }
@@ -344,7 +330,7 @@ int TChannelComm::IsCommentLine(const char* line) const {
 
 // ---------------------------------------------------------- link events
 
-void TChannelComm::LinkPortStateChanged() { ViewOf(parts).UpdatePortStateDisplay(); }
+void TChannelComm::LinkPortStateChanged() { PortOf(parts).UpdatePortStateDisplay(); }
 
 void TChannelComm::LinkLoginStarts(int flag) {
   // A new login cancels a release waiting for the prompt.

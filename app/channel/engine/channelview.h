@@ -29,20 +29,8 @@ class TChannelView : public TLineSink {
   virtual void RefreshQueueIndicator() {}
   virtual void SendModeChanged(int mode) {}
   virtual void ActivateInput() {}
-  virtual int OpenPortForSend() { return 0; }
   virtual void StatusBarPrompt(const char* text) {}
-  virtual void UpdatePortStateDisplay() {}
   virtual void Beep() {}
-
-  // ---- the communication
-  // The window the login engine sends the channel's port events to.
-  virtual HWND EventWindow() { return nullptr; }
-  // The window activated and its input pane given the keyboard.
-  virtual void FocusInput() {}
-  // The input pane follows the send mode (TTY or not).
-  virtual void ModeToInputPane() {}
-  // The channel's diagnostics told: shown, or in the status bar.
-  virtual int ShowDiagnostics(int always) { return 0; }
 
   // ---- questions: 0 when nobody can be asked
   virtual int AskLogWriteError() { return 0; }

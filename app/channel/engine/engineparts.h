@@ -13,6 +13,7 @@ class TTargetLink;
 class TChannelView;
 class TChannelHost;
 class TChannelLogs;
+class TChannelPortView;
 struct ChannelAppearanceSettings;
 struct ChannelOpenModeSettings;
 struct ChannelPreferenceSettings;
@@ -90,8 +91,9 @@ class TWordSource {
 };
 
 // The channel's port: its state and the driver's type as the channel's own
-// link keeps them, also while another link carries the traffic. Without one
-// the port is closed, has no driver, and changes go nowhere.
+// link keeps them, also while another link carries the traffic, and what the
+// other engines ask of its operations. Without one the port is closed, has
+// no driver, and changes go nowhere.
 class TChannelPort {
  public:
   virtual ~TChannelPort() {}
@@ -103,6 +105,13 @@ class TChannelPort {
   virtual int IsConnected() const { return 0; }
   // The channel shows in a window (its input pane can be activated).
   virtual int HasWindow() const { return 0; }
+  // The port state display follows the port state.
+  virtual void UpdatePortStateDisplay() {}
+  // A line is to go out on a closed port: the port opened and its
+  // diagnostics told; whether it opened.
+  virtual int OpenPortForSend() { return 0; }
+  // The channel's diagnostics told: shown, or in the status bar.
+  virtual int ShowDiagnostics(int always) { return 0; }
 };
 
 // Who plays each part of one channel. Null parts are left out.
@@ -112,6 +121,7 @@ struct TEngineParts {
   TChannelPort* port = nullptr;
   TWordSource* words = nullptr;
   TChannelView* view = nullptr;
+  TChannelPortView* portView = nullptr;
   TChannelHost* host = nullptr;
   TSender* send = nullptr;
   TLinePath* lines = nullptr;
@@ -126,3 +136,7 @@ inline TChannelPort& PortOf(const TEngineParts& parts) {
   static TChannelPort closed;
   return parts.port ? *parts.port : closed;
 }
+// The parts, or neutral ones where they are left out.
+TChannelState& StateOf(const TEngineParts& parts);
+TChannelHost& HostOf(const TEngineParts& parts);
+TChannelPortView& PortViewOf(const TEngineParts& parts);

@@ -369,7 +369,7 @@ void TReceiveEngine::DeliverLine(const char* line, int complete) {
       s.promptState = 0;
       s.subCommand = 0;
       PortOf(parts).SetPortState(PORT_RELEASED);
-      View().UpdatePortStateDisplay();
+      PortOf(parts).UpdatePortStateDisplay();
     }
     if (markedByLine) View().ReplyBoundary();
   }
@@ -458,7 +458,7 @@ void TReceiveEngine::PromptFound(const char* prompt) {
   if (prompt && *prompt && parts.host) parts.host->NotifyPlugins(28);
   RoadSeam("DDE event: Prompt found");
   PortOf(parts).SetPortState(PORT_CONNECTED);
-  View().UpdatePortStateDisplay();
+  PortOf(parts).UpdatePortStateDisplay();
   if (!s.errorCause.empty() && !(s.stateFlags & CHS_PLUGINS_TOLD)) {
     s.stateFlags |= CHS_PLUGINS_TOLD;
     RoadSeam("plug-ins: failed reply");

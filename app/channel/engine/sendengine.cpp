@@ -150,7 +150,7 @@ int TSendEngine::SendLine(const char* text, int kind, unsigned flags, int append
   if (!SendTranslate(line, append)) return 0;
   s.promptState = 0;
   s.firstLineAfterCommand = 1;
-  if (parts.view) parts.view->UpdatePortStateDisplay();
+  PortOf(parts).UpdatePortStateDisplay();
   if (!(flags & TChannelState::SendHidden) &&
       (kind == SendKindEnter || kind == SendKindCtrlEnter || kind == SendKindQueued) && parts.logs)
     parts.logs->WriteInput(text);
@@ -223,7 +223,7 @@ void TSendEngine::SendChar(unsigned char byte) {
   const unsigned char* table = s.currentSend ? s.currentSend : s.tables.send;
   char out = (char)table[byte];
   if (parts.link) parts.link->Write(&out, 1);
-  if (parts.view) parts.view->UpdatePortStateDisplay();
+  PortOf(parts).UpdatePortStateDisplay();
 }
 
 int TSendEngine::TypeChar(unsigned char byte) {
@@ -277,7 +277,7 @@ int TSendEngine::SetSendMode(int mode) {
 
 void TSendEngine::ConnectTerminal(int user, unsigned) {
   TChannelState& s = S();
-  if (PortNow() < PORT_SETUP && parts.view) parts.view->OpenPortForSend();
+  if (PortNow() < PORT_SETUP) PortOf(parts).OpenPortForSend();
   if (PortNow() >= PORT_SETUP && PortNow() <= PORT_CONNECTED) {
     if (s.fTrm & TrmReconnectDelay) RoadSeam("cancel reconnect delay");
     s.fTrm &= ~(TrmReconnectArmed | TrmReconnectDelay | TrmIgnoreLost);

@@ -107,7 +107,7 @@ void TXModemTransfer::SendByte(unsigned char byte) {
 void TXModemTransfer::SwitchPort(int value) {
   int now = parts.link ? parts.link->XModem(value) : 0;
   PortOf(parts).SetPortState(now);
-  if (parts.view) parts.view->UpdatePortStateDisplay();
+  PortOf(parts).UpdatePortStateDisplay();
 }
 
 void TXModemTransfer::Begin() {

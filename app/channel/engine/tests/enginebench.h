@@ -18,6 +18,7 @@
 
 #include "channelengine.h"
 #include "channellogs.h"
+#include "channelportview.h"
 #include "chanrec.h"
 #include "plugins.h"
 #include "pxtest_dir.h"
@@ -25,8 +26,8 @@
 #include "target.h"
 #include "testlinks.h"
 
-// The port as the window keeps it over its link: the state it is in and
-// each state the engine set, in order.
+// The port as the window keeps it over its link: the state it is in, each
+// state the engine set, in order, and the port operations it was asked for.
 class TRecordingPort : public TChannelPort {
  public:
   int PortState() const override { return state; }
@@ -38,12 +39,61 @@ class TRecordingPort : public TChannelPort {
   // As the window: the communication is up and the port not closed.
   int IsConnected() const override { return commUp && state != PORT_CLOSED; }
   int HasWindow() const override { return window; }
+  void UpdatePortStateDisplay() override {
+    ++portRefreshes;
+    if (onPortRefresh) onPortRefresh();
+  }
+  int OpenPortForSend() override { return ++portOpens; }
+  int ShowDiagnostics(int always) override {
+    diagnostics.push_back(always);
+    return 1;
+  }
 
   int state = PORT_CLOSED;
   std::vector<int> changes;
   int driverType = 0;
   int commUp = 1;
   int window = 1;
+  int portRefreshes = 0;
+  std::function<void()> onPortRefresh;
+  int portOpens = 0;
+  std::vector<int> diagnostics;
+};
+
+// The window as the communication and the port operations see it: what
+// they asked of it, in order ("focus", "pane focus", "mode", "title",
+// "wait on", "wait off", "properties 4", "close later", "ask <title>"), and
+// the diagnostics dialog's answers from a list (IDOK when none is left).
+class TRecordingPortView : public TChannelPortView {
+ public:
+  HWND EventWindow() override { return eventWindow; }
+  int HasWindow() const override { return eventWindow != nullptr; }
+  void FocusInput() override { calls.push_back("focus"); }
+  void FocusInputPane() override { calls.push_back("pane focus"); }
+  void ModeToInputPane() override { calls.push_back("mode"); }
+  void UpdateTitle() override { calls.push_back("title"); }
+  void WaitCursor(int on) override { calls.push_back(on ? "wait on" : "wait off"); }
+  int AskDiagnostics(const char* title, const char* text) override {
+    calls.push_back(std::string("ask ") + title);
+    texts.push_back(text);
+    if (answers.empty()) return IDOK;
+    int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void ShowPropertiesLater(int page) override { calls.push_back("properties " + std::to_string(page)); }
+  void CloseLater() override { calls.push_back("close later"); }
+
+  // How often a call was made.
+  int Count(const std::string& call) const {
+    int n = 0;
+    for (const std::string& made : calls) n += made == call;
+    return n;
+  }
+
+  HWND eventWindow = nullptr;
+  std::vector<std::string> calls, texts;
+  std::deque<int> answers;
 };
 
 // Stands in for the channel and the frame of a transmission control dialog:
@@ -140,11 +190,6 @@ class TRecordingView : public TChannelView {
   void RefreshQueueIndicator() override { ++queueRefreshes; }
   void SendModeChanged(int mode) override { modes.push_back(mode); }
   void ActivateInput() override { ++activations; }
-  int OpenPortForSend() override { return ++portOpens; }
-  void UpdatePortStateDisplay() override {
-    ++portRefreshes;
-    if (onPortRefresh) onPortRefresh();
-  }
   // Without a bound dialog a take-over (22) is reported back at once, as
   // the program's dialog would; a bound one reports what it reports.
   void NotifyTransmitDlg(int event, int value, const char* message) override {
@@ -234,9 +279,6 @@ class TRecordingView : public TChannelView {
   int queueRefreshes = 0;
   std::vector<int> modes;
   int activations = 0;
-  int portOpens = 0;
-  int portRefreshes = 0;
-  std::function<void()> onPortRefresh;
   std::vector<DlgEvent> dlgEvents;
   // The engine shown: its driver hears a take-over, its transfer the reads.
   TChannelEngine* engine = nullptr;
@@ -440,6 +482,7 @@ class TEngineBench : private TChannelLogHost {
   TScriptLink link;
   TRecordingPort port;
   TRecordingView view;
+  TRecordingPortView portView;
   TRecordingHost host;
   TRecordingSender sender;
   TRecordingLines lines;
@@ -460,6 +503,7 @@ class TEngineBench : private TChannelLogHost {
     parts.link = &link;
     parts.port = &port;
     parts.view = &view;
+    parts.portView = &portView;
     parts.host = &host;
     parts.logs = &logs;
     parts.settings = &settings;

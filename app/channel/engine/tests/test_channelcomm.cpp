@@ -12,9 +12,10 @@
 #include "channelcomm.h"
 #include "channelhost.h"
 #include "channelstate.h"
-#include "channelview.h"
+#include "channelportview.h"
 #include "chanrec.h"
 #include "enginebench.h"
+#include "scriptedlogin.h"
 #include "gatekeep.h"
 #include "protocol.h"
 #include "trmflags.h"
@@ -24,90 +25,13 @@ namespace {
 HCHANNEL const kChannel = (HCHANNEL)0x5150;
 HWND const kEventWindow = (HWND)0x7170;
 
-// What the login engine was asked, and how it answers.
-struct TLoginEngine {
-  struct TModeCall {
-    int code, value;
-    std::string bytes;  // the counted bytes of a send
-  };
-  std::vector<TModeCall> modes;
-  std::vector<std::string> calls;
-  int modeResult = 7;
-  int startResult = 1, openResult = 1, asyncResult = 0, errorCode = 0, closeResult = 1, abortResult = 0;
-  int shutdownResult = 1;
-  HWND eventWindow = nullptr;
-  DWORD callerValue = 0;
-  std::string property;  // the switch text property; empty: none
-  int writeResult = 1;
-  std::vector<unsigned> writes;
-} Engine;
-
-int WINAPI Mode(HCHANNEL, int code, int value) {
-  TLoginEngine::TModeCall call{code, value, ""};
-  if (code == PROTOCOL_MODE_SEND_BYTES) {
-    const BYTE* counted = (const BYTE*)(INT_PTR)value;
-    call.bytes.assign((const char*)counted, counted[0] + 1);
-  }
-  Engine.modes.push_back(call);
-  return Engine.modeResult;
-}
-int WINAPI StartUp(HCHANNEL, DWORD value, HWND window) {
-  Engine.calls.push_back("start");
-  Engine.callerValue = value;
-  Engine.eventWindow = window;
-  return Engine.startResult;
-}
-int WINAPI Shutdown(HCHANNEL) {
-  Engine.calls.push_back("shutdown");
-  return Engine.shutdownResult;
-}
-int WINAPI Open(HCHANNEL, const char* address) {
-  Engine.calls.push_back(std::string("open ") + (address ? address : ""));
-  return Engine.openResult;
-}
-int WINAPI OpenAsynchronous(HCHANNEL, const char* address) {
-  Engine.calls.push_back(std::string("async ") + (address ? address : ""));
-  return Engine.asyncResult;
-}
-int WINAPI Error(HCHANNEL, int* severity, char* text, int size) {
-  *severity = 2;
-  if (size > 0) lstrcpynA(text, "refused", size);
-  return Engine.errorCode;
-}
-int WINAPI Close(HCHANNEL, int force) {
-  Engine.calls.push_back(force ? "close forced" : "close");
-  return Engine.closeResult;
-}
-int WINAPI AbortOpen(HCHANNEL, int value) {
-  Engine.calls.push_back("abort " + std::to_string(value));
-  return Engine.abortResult;
-}
-unsigned WINAPI GetProp(NCHANNEL, const GUID*, unsigned, void* buffer, unsigned size) {
-  if (Engine.property.empty()) return 0;
-  unsigned length = (unsigned)Engine.property.size();
-  if (!buffer) return length;
-  unsigned got = length < size ? length : size;
-  memcpy(buffer, Engine.property.data(), got);
-  return got;
-}
-int WINAPI WriteFile(NCHANNEL, unsigned, unsigned flags) {
-  Engine.writes.push_back(flags);
-  return Engine.writeResult;
-}
-
 // The window as the communication sees it.
-class TCommView : public TChannelView {
+class TCommView : public TChannelPortView {
  public:
   HWND EventWindow() override { return kEventWindow; }
   void FocusInput() override { ++focus; }
   void ModeToInputPane() override { ++modeShown; }
-  int ShowDiagnostics(int always) override {
-    diagnostics.push_back(always);
-    return 1;
-  }
-  void UpdatePortStateDisplay() override { ++portRefreshes; }
-  int focus = 0, modeShown = 0, portRefreshes = 0;
-  std::vector<int> diagnostics;
+  int focus = 0, modeShown = 0;
 };
 
 class TCommHost : public TChannelHost {
@@ -121,22 +45,13 @@ class ChannelCommTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved = Nc;
-    Engine = TLoginEngine();
-    Nc.CAMode = Mode;
-    Nc.CAStartUp = StartUp;
-    Nc.CAShutdown = Shutdown;
-    Nc.CAOpen = Open;
-    Nc.CAOpenAsynchronous = OpenAsynchronous;
-    Nc.CAError = Error;
-    Nc.CAClose = Close;
-    Nc.CAAbortOpen = AbortOpen;
-    Nc.GetChannelProp = GetProp;
-    Nc.WritePropertiesToFile = WriteFile;
+    Login = TScriptedLogin();
+    Login.Bind();
   }
   void TearDown() override { Nc = saved; }
   TEngineParts CommParts() {
     TEngineParts given = bench.engine.Parts();
-    given.view = &view;
+    given.portView = &view;
     given.host = &host;
     return given;
   }
@@ -146,6 +61,7 @@ class ChannelCommTest : public ::testing::Test {
   TChannelState& state = bench.state;
   ChannelPreferenceSettings& preferences = bench.preferences;
   ChannelLoggingOptions& extra = bench.extra;
+  TRecordingPort& port = bench.port;
   TCommView view;
   TCommHost host;
   TEngineParts parts = CommParts();
@@ -183,12 +99,12 @@ TEST_F(ChannelCommTest, SessionOptionsReachTheLoginEngine) {
        0},
   };
   for (const auto& row : rows) {
-    Engine.modes.clear();
+    Login.modes.clear();
     view.focus = 0;
     EXPECT_EQ(7, row.call(comm)) << row.name << ": the engine's answer";
-    ASSERT_EQ(1u, Engine.modes.size()) << row.name;
-    EXPECT_EQ(row.code, Engine.modes[0].code) << row.name;
-    EXPECT_EQ(row.value, Engine.modes[0].value) << row.name;
+    ASSERT_EQ(1u, Login.modes.size()) << row.name;
+    EXPECT_EQ(row.code, Login.modes[0].code) << row.name;
+    EXPECT_EQ(row.value, Login.modes[0].value) << row.name;
     EXPECT_EQ(row.focus, view.focus) << row.name;
   }
   // Without the login engine's call: nothing to answer, the focus still
@@ -217,25 +133,25 @@ TEST_F(ChannelCommTest, TelnetBytesGoCountedByTheirFirstByte) {
       {256, data, nullptr},
   };
   for (const auto& row : rows) {
-    Engine.modes.clear();
+    Login.modes.clear();
     view.focus = 0;
     TBytes bytes{row.length, row.data};
     EXPECT_EQ(row.sent ? 7 : 0, comm.SendTelnetBytes(&bytes)) << row.length;
     EXPECT_EQ(1, view.focus) << row.length;
     if (!row.sent) {
-      EXPECT_TRUE(Engine.modes.empty()) << row.length;
+      EXPECT_TRUE(Login.modes.empty()) << row.length;
       continue;
     }
-    ASSERT_EQ(1u, Engine.modes.size());
-    EXPECT_EQ(PROTOCOL_MODE_SEND_BYTES, Engine.modes[0].code);
-    EXPECT_EQ(std::string(row.sent, 7), Engine.modes[0].bytes);
+    ASSERT_EQ(1u, Login.modes.size());
+    EXPECT_EQ(PROTOCOL_MODE_SEND_BYTES, Login.modes[0].code);
+    EXPECT_EQ(std::string(row.sent, 7), Login.modes[0].bytes);
   }
   // The longest a count byte can say.
   TBytes longest{255, data};
-  Engine.modes.clear();
+  Login.modes.clear();
   EXPECT_EQ(7, comm.SendTelnetBytes(&longest));
-  ASSERT_EQ(1u, Engine.modes.size());
-  EXPECT_EQ(256u, Engine.modes[0].bytes.size());
+  ASSERT_EQ(1u, Login.modes.size());
+  EXPECT_EQ(256u, Login.modes[0].bytes.size());
   EXPECT_EQ(0, comm.SendTelnetBytes(nullptr));
 }
 
@@ -244,10 +160,10 @@ TEST_F(ChannelCommTest, TelnetBytesGoCountedByTheirFirstByte) {
 TEST_F(ChannelCommTest, StartTellsTheEngineTheWindowAndNumber) {
   EXPECT_EQ(1, comm.StartCommInterface());
   EXPECT_EQ(TChannelComm::CommStarted, comm.CommState());
-  EXPECT_EQ(kEventWindow, Engine.eventWindow);
-  EXPECT_EQ(3u, Engine.callerValue);
+  EXPECT_EQ(kEventWindow, Login.eventWindow);
+  EXPECT_EQ(3u, Login.callerValue);
   EXPECT_EQ(1, comm.StartCommInterface()) << "started already";
-  EXPECT_EQ(1u, Engine.calls.size());
+  EXPECT_EQ(1u, Login.calls.size());
   EXPECT_EQ(0u, comm.DiagnosticFlags());
 }
 
@@ -271,16 +187,16 @@ TEST_F(ChannelCommTest, OpenTable) {
   };
   for (const auto& row : rows) {
     TChannelComm fresh(kChannel, parts, link);
-    Engine = TLoginEngine();
-    Engine.startResult = row.start;
-    Engine.asyncResult = row.async;
-    Engine.errorCode = row.error;
-    Engine.openResult = row.open;
+    Login = TScriptedLogin();
+    Login.startResult = row.start;
+    Login.asyncResult = row.async;
+    Login.errorCode = row.error;
+    Login.openResult = row.open;
     host.status.clear();
     state.stateFlags = 0;
     EXPECT_EQ(row.result, fresh.OpenComm("a", row.flags)) << row.name;
     EXPECT_EQ(row.commState, fresh.CommState()) << row.name;
-    EXPECT_EQ(row.calls, Engine.calls) << row.name;
+    EXPECT_EQ(row.calls, Login.calls) << row.name;
     EXPECT_EQ(row.result ? 0u : (unsigned)TChannelComm::DiagComm, fresh.DiagnosticFlags()) << row.name;
     EXPECT_EQ(0u, state.stateFlags & CHS_OPENING) << row.name;
     // The status bar says so while it opens, and is cleared after.
@@ -294,28 +210,28 @@ TEST_F(ChannelCommTest, OpenSetsTheRecordsModesFirstAndOnce) {
   extra.rawData = 1;
   preferences.highSecurity = 2;
   ASSERT_EQ(1, comm.OpenComm("a", 0));
-  ASSERT_EQ(2u, Engine.modes.size());
-  EXPECT_EQ(PROTOCOL_MODE_RAW_LOG, Engine.modes[0].code);
-  EXPECT_EQ(PROTOCOL_MODE_HIGH_SECURITY, Engine.modes[1].code);
+  ASSERT_EQ(2u, Login.modes.size());
+  EXPECT_EQ(PROTOCOL_MODE_RAW_LOG, Login.modes[0].code);
+  EXPECT_EQ(PROTOCOL_MODE_HIGH_SECURITY, Login.modes[1].code);
   EXPECT_EQ(1, comm.OpenComm("b", 0)) << "open already";
-  EXPECT_EQ((std::vector<std::string>{"start", "open a"}), Engine.calls);
-  EXPECT_EQ(2u, Engine.modes.size());
+  EXPECT_EQ((std::vector<std::string>{"start", "open a"}), Login.calls);
+  EXPECT_EQ(2u, Login.modes.size());
 }
 
 TEST_F(ChannelCommTest, AFailedAbortTellsTheDiagnostics) {
   EXPECT_EQ(0, comm.AbortOpenComm(4));
-  EXPECT_EQ((std::vector<std::string>{"abort 4"}), Engine.calls);
+  EXPECT_EQ((std::vector<std::string>{"abort 4"}), Login.calls);
   EXPECT_EQ((unsigned)TChannelComm::DiagComm, comm.DiagnosticFlags());
-  EXPECT_EQ((std::vector<int>{0}), view.diagnostics);
+  EXPECT_EQ((std::vector<int>{0}), port.diagnostics);
   EXPECT_EQ((std::vector<std::string>{"Aborting opening of communication port of channel #3 ...", ""}), host.status);
 
   comm.ClearDiagnostics(TChannelComm::DiagComm);
-  view.diagnostics.clear();
+  port.diagnostics.clear();
   host.status.clear();
-  Engine.abortResult = 9;
+  Login.abortResult = 9;
   EXPECT_EQ(9, comm.AbortOpenComm(1));
   EXPECT_EQ(0u, comm.DiagnosticFlags());
-  EXPECT_TRUE(view.diagnostics.empty());
+  EXPECT_TRUE(port.diagnostics.empty());
   EXPECT_EQ(1u, host.status.size()) << "the text stays until the open ends";
 }
 
@@ -339,8 +255,8 @@ TEST_F(ChannelCommTest, CloseTable) {
     fresh.SetCommState(row.commState);
     fresh.SetTerminalEmulation(1);
     state.promptState = 2;
-    Engine = TLoginEngine();
-    Engine.closeResult = row.closes;
+    Login = TScriptedLogin();
+    Login.closeResult = row.closes;
     EXPECT_EQ(row.result, fresh.CloseComm(row.force, 0)) << row.name;
     EXPECT_EQ(row.after, fresh.CommState()) << row.name;
     EXPECT_EQ(row.diagnostics, fresh.DiagnosticFlags()) << row.name;
@@ -353,16 +269,16 @@ TEST_F(ChannelCommTest, CloseTable) {
 TEST_F(ChannelCommTest, StoppingAnOpenInterfaceClosesThePortFirst) {
   ASSERT_EQ(1, comm.OpenComm("a", 0));
   state.stateFlags = CHS_PORT_OPEN | CHS_OPENING | CHS_CLOSE_WHEN_CLOSED;
-  Engine.calls.clear();
+  Login.calls.clear();
   EXPECT_EQ(1, comm.StopCommInterface());
-  EXPECT_EQ((std::vector<std::string>{"close forced", "shutdown"}), Engine.calls);
+  EXPECT_EQ((std::vector<std::string>{"close forced", "shutdown"}), Login.calls);
   EXPECT_EQ(TChannelComm::CommStopped, comm.CommState());
   EXPECT_EQ((unsigned)CHS_CLOSE_WHEN_CLOSED, state.stateFlags);
   EXPECT_EQ(0, comm.StopCommInterface()) << "stopped already";
 
   // A shutdown refused leaves the interface started.
   ASSERT_EQ(1, comm.StartCommInterface());
-  Engine.shutdownResult = 0;
+  Login.shutdownResult = 0;
   EXPECT_EQ(0, comm.StopCommInterface());
   EXPECT_EQ(TChannelComm::CommStarted, comm.CommState());
 }
@@ -375,7 +291,7 @@ TEST_F(ChannelCommTest, SwitchTextEndsWithinWhatTheModuleGave) {
     const char* text;  // null: none
   } rows[] = {{"", nullptr}, {std::string("SETUP>\0", 7), "SETUP>"}, {"ABC", "AB"}, {"X", ""}};
   for (const auto& row : rows) {
-    Engine.property = row.property;
+    Login.property = row.property;
     const char* text = comm.ReloadSwitchText();
     if (!row.text) {
       EXPECT_EQ(nullptr, text) << row.property.c_str();
@@ -393,9 +309,9 @@ TEST_F(ChannelCommTest, SwitchTextEndsWithinWhatTheModuleGave) {
 
 TEST_F(ChannelCommTest, SavingPassesTheFlagsAndTheAnswer) {
   EXPECT_EQ(1, comm.SaveChannelFile(2));
-  Engine.writeResult = 0;
+  Login.writeResult = 0;
   EXPECT_EQ(0, comm.SaveChannelFile(3)) << "a failed write is told";
-  EXPECT_EQ((std::vector<unsigned>{2, 3}), Engine.writes);
+  EXPECT_EQ((std::vector<unsigned>{2, 3}), Login.writes);
   Nc.WritePropertiesToFile = nullptr;
   EXPECT_EQ(0, comm.SaveChannelFile(2));
 }
@@ -417,7 +333,7 @@ TEST_F(ChannelCommTest, TheLinksEventsReachStateAndView) {
   EXPECT_EQ((unsigned)TrmPaused, state.fTrm) << "a new login cancels a waiting release";
 
   events.LinkPortStateChanged();
-  EXPECT_EQ(1, view.portRefreshes);
+  EXPECT_EQ(1, port.portRefreshes);
 }
 
 TEST_F(ChannelCommTest, ATargetProblemIsDescribed) {

@@ -165,9 +165,21 @@ TEST(ChannelEngine, LeftOutPartsAnswerNeutrally) {
   port.SetPortState(PORT_CONNECTED);
   EXPECT_EQ(PORT_CLOSED, port.PortState());
   EXPECT_EQ(0, port.DriverType() + port.IsConnected() + port.HasWindow());
+  port.UpdatePortStateDisplay();
+  EXPECT_EQ(0, port.OpenPortForSend()) << "nothing opens";
+  EXPECT_EQ(0, port.ShowDiagnostics(1));
   TEngineParts none;
   PortOf(none).SetPortState(PORT_CONNECTED);
   EXPECT_EQ(PORT_CLOSED, PortOf(none).PortState());
+  // Without a window: no event window, no dialog, nobody asked.
+  TChannelPortView& portView = PortViewOf(none);
+  EXPECT_EQ(nullptr, portView.EventWindow());
+  EXPECT_EQ(0, portView.HasWindow());
+  EXPECT_EQ(0, portView.AskDiagnostics("Tellarc - Channel diagnostics #1", "text"));
+  portView.WaitCursor(1);
+  portView.CloseLater();
+  EXPECT_EQ(0u, StateOf(none).fTrm);
+  EXPECT_EQ(0, HostOf(none).IsFrameVisible());
 }
 
 // One port part serves every engine: receiving, sending, the transmission

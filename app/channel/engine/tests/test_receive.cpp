@@ -176,7 +176,7 @@ TEST_F(ReceiveTest, APromptConnectsThePortAndSendsTheQueuedLine) {
   link.chunks = {""};
   Receiving().CheckPendingPrompt();
   EXPECT_EQ(PORT_CONNECTED, port.state);
-  EXPECT_GE(view.portRefreshes, 1);
+  EXPECT_GE(port.portRefreshes, 1);
   ASSERT_EQ(1u, host.notified.size());
   EXPECT_EQ(28, host.notified[0].first);
   EXPECT_TRUE(sender.sent.empty());

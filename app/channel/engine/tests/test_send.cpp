@@ -237,7 +237,7 @@ TEST(SendEngine, TerminalRequestsFollowThePort) {
   bench.Send().ConnectTerminal(0, 512);
   EXPECT_EQ(1, bench.link.connects);
   EXPECT_EQ(1, bench.view.replyBoundaries);
-  EXPECT_EQ(0, bench.view.portOpens);
+  EXPECT_EQ(0, bench.port.portOpens);
 
   bench.state.promptState = 0;
   bench.Send().ReleaseTerminal(1);
@@ -249,7 +249,7 @@ TEST(SendEngine, TerminalRequestsFollowThePort) {
   // A closed port is opened first; without a driver it stays closed.
   bench.port.state = PORT_CLOSED;
   bench.Send().ConnectTerminal(1, 512);
-  EXPECT_EQ(1, bench.view.portOpens);
+  EXPECT_EQ(1, bench.port.portOpens);
   EXPECT_EQ(1, bench.link.connects);
 }
 

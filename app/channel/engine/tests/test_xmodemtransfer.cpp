@@ -62,7 +62,7 @@ class XModemTransferTest : public ::testing::Test {
 // the frame's command states see it in that order.
 TEST_F(XModemTransferTest, ThePortSwitchesAroundTheRunningTransfer) {
   std::vector<int> activeAtRefresh;
-  bench.view.onPortRefresh = [&] { activeAtRefresh.push_back(xmodem.IsActive()); };
+  bench.port.onPortRefresh = [&] { activeAtRefresh.push_back(xmodem.IsActive()); };
   peer.answer = [](const std::string&) { return std::string(1, (char)XM_ACK); };
   ASSERT_EQ(1, xmodem.Prepare(Write("one.bin", "data").c_str(), 1));
   EXPECT_TRUE(peer.switches.empty()) << "preparing leaves the port alone";
