@@ -23,15 +23,7 @@ NC_GUID(kReleasedGuid, 0x01CC85C5, 0x64A3, 0x11D1, 0xB9, 0xBC, 0x00, 0xA0, 0xC9,
 
 typedef int(WINAPI* TCAInfo)(HCHANNEL channel, void* record);
 
-// Neutral parts for a channel built without them.
-TChannelView& ViewOf(const TEngineParts& parts) {
-  static TChannelView none;
-  return parts.view ? *parts.view : none;
-}
-TChannelHost& HostOf(const TEngineParts& parts) {
-  static TChannelHost none;
-  return parts.host ? *parts.host : none;
-}
+// A neutral state for a channel built without one.
 TChannelState& StateOf(const TEngineParts& parts) {
   static TChannelState none;
   return parts.state ? *parts.state : none;

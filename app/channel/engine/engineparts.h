@@ -13,6 +13,7 @@ class TTargetLink;
 class TChannelView;
 class TChannelHost;
 class TChannelLogs;
+class TScriptUi;
 struct ChannelAppearanceSettings;
 struct ChannelOpenModeSettings;
 struct ChannelPreferenceSettings;
@@ -118,6 +119,7 @@ struct TEngineParts {
   TTransmitHooks* transmit = nullptr;
   TChannelLogs* logs = nullptr;
   const TChannelSettings* settings = nullptr;
+  TScriptUi* scriptUi = nullptr;
   int number = 0;
 };
 
@@ -126,3 +128,6 @@ inline TChannelPort& PortOf(const TEngineParts& parts) {
   static TChannelPort closed;
   return parts.port ? *parts.port : closed;
 }
+// The view and host parts, or neutral ones when they are left out.
+TChannelView& ViewOf(const TEngineParts& parts);
+TChannelHost& HostOf(const TEngineParts& parts);
