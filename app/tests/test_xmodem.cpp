@@ -495,6 +495,23 @@ TEST_F(XModemTest, SendFileLooksInTheLogDirectory) {
   DeleteFileA(path.c_str());
 }
 
+// The window's messages are dispatched while a file goes out: a channel
+// that starts closing meanwhile ends the send after the line that went.
+TEST_F(XModemTest, AClosingChannelEndsASend) {
+  TScriptedLink peer;
+  Attach(&peer);
+  std::string path = Write("closing.txt", "EXA;\nEXB;\n");
+  peer.answer = [&](const std::string&) {
+    win->SetStateFlags(win->StateFlags() | CHS_CLOSING);
+    return std::string();
+  };
+  EXPECT_EQ(0, win->Engine().script.SendFile(path.c_str(), 0));
+  EXPECT_EQ(1, peer.writes) << "the first line only";
+  EXPECT_EQ(0, win->Engine().script.IsSendingFile());
+  win->SetStateFlags(win->StateFlags() & ~CHS_CLOSING);
+  win->SetTargetLink(nullptr);
+}
+
 // The script output window is a command-file window of the frame: the
 // script's lines go into it and mark it modified, a save writes its file, a
 // clear empties it; once it is closed the requests give 0.

@@ -549,6 +549,35 @@ TEST(ScriptCommands, FrameRequests) {
   EXPECT_EQ((std::vector<std::string>{"echo 1", "switch Alpha", "close 4"}), bench.scriptHost.calls);
 }
 
+// ---------------------------------------------------- without a window
+
+// An engine without a window side refuses what needs one and sends files
+// without dispatching messages.
+TEST(ScriptCommands, WithoutAWindowSideWhatNeedsOneIsRefused) {
+  std::string folder = NewTestFolder("scriptalone");
+  ASSERT_FALSE(folder.empty());
+  TEngineBench bench(4, folder, TEngineBench::StandInLines | TEngineBench::StandInTransmit);
+  ASSERT_EQ(nullptr, bench.engine.Parts().scriptUi);
+  struct TCapsLink : TScriptLink {
+    unsigned Capabilities() override { return 0x10000; }
+  } link;
+  bench.Attach(&link);
+  auto run = [&](int code, const void* data) { return bench.engine.script.ScriptCommand(code, 0, (void*)data); };
+  int element[9] = {};
+  for (int code : {7, 8}) EXPECT_EQ(0, run(code, "f.bin")) << code;
+  EXPECT_TRUE(bench.transmit.events.empty()) << "no transfer, no pause";
+  EXPECT_EQ(0, run(70, "Form"));
+  for (int code : {72, 73, 74, 75, 76}) EXPECT_EQ(0, run(code, element)) << code;
+  EXPECT_EQ(0, run(71, nullptr));
+  EXPECT_EQ(1, run(50, "out.scr"));
+  for (int code : {51, 52, 53}) EXPECT_EQ(0, run(code, "x")) << code;
+  bench.port.state = PORT_CONNECTED;
+  EXPECT_EQ(0, run(65, "B")) << "nobody switches the node";
+  std::string path = WriteFile(folder, "alone.txt", "A;\nB;\n");
+  EXPECT_EQ(1, bench.engine.script.SendFile(path.c_str(), 0));
+  EXPECT_EQ("A;\rB;\r", link.written);
+}
+
 // ------------------------------------------------------- the transfer state
 
 TEST(ScriptCommands, TheTransferStateHasABitForTheTargetAndOneForATransfer) {
