@@ -151,7 +151,8 @@ int TChannelScriptUi::StartXModem(const char* name, int send, int closeWhenDone)
     if (host.IsFrameVisible())
       ShowMsgDlg("COMMERRDLG", host.FrameWindow(), QV_XMODEM_ERROR_HELP, "Tellarc - X-modem", 0,
                  send ? "Error: cannot read file '%s'" : "Error: cannot create file '%s'", path);
-    TPxTrace::instance().Log(QV_TRACE_INFO, send ? "#%d: Error: cannot read file '%s'" : "#%d: Error: cannot create file '%s'",
+    TPxTrace::instance().Log(QV_TRACE_INFO,
+                             send ? "#%d: Error: cannot read file '%s'" : "#%d: Error: cannot create file '%s'",
                              win.Number(), path);
     if (host.IsMacroRunning()) DispatchCall("StopMacro Macro is terminated");
     return 0;

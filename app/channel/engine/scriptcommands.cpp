@@ -489,7 +489,8 @@ int TScriptCommands::SendFile(const char* name, int mode) {
           }
           if (written) break;
           ++failures;
-          TPxTrace::instance().Log(PXTRACE_QV | PXTRACE_DETAILED, "# Transmit file failed %d times. Line: %s", failures, line.c_str());
+          TPxTrace::instance().Log(PXTRACE_QV | PXTRACE_DETAILED, "# Transmit file failed %d times. Line: %s", failures,
+                                   line.c_str());
           if (failures >= SendFileRetries) {
             // The channel stays unwritable: the rest is not sent and the
             // request fails.
@@ -546,7 +547,8 @@ void TScriptCommands::SetWaitPrompt(int on, int connect) {
   int was = s.waitPrompt;
   s.waitPrompt = Flag(on);
   if (connect && !was && s.waitPrompt) Sender().ConnectTerminal(1, 512);
-  TPxTrace::instance().Log(PXTRACE_QV | PXTRACE_DETAILED, "SetWaitPrompt(); %s", s.waitPrompt ? "@WAITPROMPT ON" : "@WAITPROMPT OFF");
+  TPxTrace::instance().Log(PXTRACE_QV | PXTRACE_DETAILED, "SetWaitPrompt(); %s",
+                           s.waitPrompt ? "@WAITPROMPT ON" : "@WAITPROMPT OFF");
 }
 
 int TScriptCommands::WaitPromptOn() const { return State().waitPrompt; }
