@@ -427,7 +427,10 @@ TEST_F(XModemTest, AScriptsMacroPausesUntilTheMacroEnds) {
   EXPECT_EQ((std::vector<std::string>{"RunMacro wait.mac"}), DispatchSeams.calls);
   EXPECT_EQ(2, win->TransmitDlgState());
   EXPECT_EQ(1, win->Engine().script.IsWaitingForMacro());
+  // The window's wait timer stops with the wait.
+  ASSERT_TRUE(SetTimer(win->Handle(), 34, 600000, nullptr));
   win->Engine().script.StopWaitTimer(1);
+  EXPECT_FALSE(KillTimer(win->Handle(), 34)) << "the wait timer still ran";
   EXPECT_EQ(0, win->Engine().script.IsWaitingForMacro());
   EXPECT_EQ(1, win->TransmitDlgState()) << "resumed";
   DispatchSeams.results.erase("RunMacro");
