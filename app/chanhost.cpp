@@ -1,6 +1,7 @@
 // The channel's host over the program's frame.
 #include "chanhost.h"
 
+#include "dispatchseams.h"
 #include "iowin.h"
 #include "laterwin.h"
 #include "msgwin.h"
@@ -21,6 +22,24 @@ int TFrameChannelHost::ExpandFilePath(int type, char* name, int size) {
 
 int TFrameChannelHost::ReportError(int code, const char* argument) {
   return frame ? frame->ReportError(code, argument) : 0;
+}
+
+// The frame's printing, macro runner and channel switching are reached
+// through its dispatcher, with or without a frame.
+int TFrameChannelHost::SetEchoPrint(int on) { return DispatchCall("SetEchoPrint " + std::to_string(on)); }
+
+int TFrameChannelHost::RunMacro(const char* file) { return DispatchCall(std::string("RunMacro ") + file); }
+
+int TFrameChannelHost::IsMacroRunning() {
+  return DispatchSeams.results.count("MacroRunning") && DispatchAnswer("MacroRunning");
+}
+
+int TFrameChannelHost::SwitchToChannelByName(const char* name) {
+  return DispatchCall(std::string("SwitchToChannelByName ") + name);
+}
+
+int TFrameChannelHost::CloseChannelByNumber(const char* number) {
+  return DispatchCall(std::string("CloseChannelByNumber ") + number);
 }
 
 std::string TFrameChannelHost::LogDirectory() {

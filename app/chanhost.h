@@ -20,6 +20,11 @@ class TFrameChannelHost : public TChannelHost {
   int IsFrameVisible() override;
   int HasCmdFileWindow(const char* path) override;
   TChannelEngine* EngineOf(int number) override;
+  int SetEchoPrint(int on) override;
+  int RunMacro(const char* file) override;
+  int IsMacroRunning() override;
+  int SwitchToChannelByName(const char* name) override;
+  int CloseChannelByNumber(const char* number) override;
 
   HWND FrameWindow() override;
   TQuiskWin* DialogOwner() override { return frame; }

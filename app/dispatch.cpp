@@ -338,7 +338,7 @@ int TQuiskWin::RunTableRow(int id, unsigned param, int& result) {
       return RowDone;
     case 266:
       if (!ch) return WithoutChannel(id, result);
-      result = DispatchSeams.live ? ch->RunQueueDlg() : DispatchCall("RunQueueDlg" + n);
+      result = DispatchSeams.live ? ch->ScriptUi().RunQueueDlg() : DispatchCall("RunQueueDlg" + n);
       return RowDone;
     case 268:
     case 4135:
@@ -384,7 +384,7 @@ int TQuiskWin::RunTableRow(int id, unsigned param, int& result) {
     case 333: case 334: case 1398: return call("ScheduleFile" + n);
     case 336: case 4393:
       if (ch && DispatchSeams.live) {
-        result = ch->CmdXModem();
+        result = ch->ScriptUi().CmdXModem();
         return RowDone;
       }
       return onChannel("CmdXModem");

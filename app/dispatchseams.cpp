@@ -29,7 +29,7 @@ int RealChannelQuery(TIOWin* win, int what) {
     case ChQTargetType: return win->TargetType();
     case ChQSendMode: return win->SendMode();
     case ChQTransmission: return win->TransmissionState();
-    case ChQXModemState: return win->GetXModemState();
+    case ChQXModemState: return win->Engine().xmodem.GetXModemState();
   }
   return 0;
 }

@@ -579,10 +579,10 @@ void TIOWin::ShutDown(int savePlacement) {
 TIOWin::~TIOWin() {
   if (!shutDown) ShutDown(0);
   DropPanes();
-  DeleteScriptForm();
+  scriptUi.DeleteScriptForm();
   LockSyntaxChecker(0);
   CloseTransmitDlg();
-  DropXModem();
+  scriptUi.DropXModem();
   // The panes are gone: the levels are only freed.
   engine.transmit.FreeLevels();
   QvSeam("save state");
@@ -616,6 +616,7 @@ TEngineParts TIOWin::OwnParts() {
   parts.host = &host;
   parts.logs = &logs;
   parts.settings = &settings;
+  parts.scriptUi = &scriptUi;
   parts.number = number;
   return parts;
 }

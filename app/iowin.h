@@ -21,6 +21,7 @@
 #include "channelports.h"
 #include "chanrec.h"
 #include "chanrefs.h"
+#include "chanscriptui.h"
 #include "cmdroad.h"
 #include "cmdwin.h"
 #include "diverge.h"
@@ -39,9 +40,6 @@
 class TQuiskWin;
 class TTargetLib;
 class TSABDlg;
-class TScriptForm;
-struct TFormElement;
-class TXModemDlg;
 
 // Parses a translation value: decimal, 0x hex or h' hex. -1 when invalid.
 int ParseTranslationValue(const char* text, const char** end);
@@ -166,9 +164,6 @@ class TIOWin : public TMdiWin,
   void SetPortState(int state) { channelLink.SetPortState(state); }
   // The channel's own link to its target driver.
   TChannelLink& Link() { return channelLink; }
-  // The script requests' calls of the port operations.
-  void UpdatePortStateDisplay() { ports.UpdatePortStateDisplay(); }
-  int SwitchNodeConnection(int node) { return ports.SwitchNodeConnection(node); }
   // Events and commands.
   int Timer(int id) override;
   int Command(int id, unsigned notifyCode) override;
@@ -396,74 +391,16 @@ class TIOWin : public TMdiWin,
   // tell it again.
   static int tellingFrame;
 
-  // ---- run-time script form, transmit and queue dialogs
+  // ---- run-time script form, transmit and queue dialogs; X-modem transfer
+  // and script commands of plug-ins
  public:
-  // Script commands 70 to 76: the form of the channel (at most one).
-  int CreateScriptForm(const char* title);
-  int AddFormText(const TFormElement* e);
-  int AddFormEdit(const TFormElement* e);
-  int AddFormSpin(const TFormElement* e);
-  int AddFormChannelList(const TFormElement* e);
-  int AddFormCheckBox(const TFormElement* e);
-  // 1 when a form existed; it is deleted after the run.
-  int RunScriptForm();
-  void DeleteScriptForm();
-  TScriptForm* ScriptForm() const { return scriptForm; }
-  // Transmits the file, with autoLog first opening a new output log named
-  // after it; 0 when the log or the transmission did not start.
-  int TransmitFileWithLog(const char* file, int startLine, int autoLog);
-  int RunQueueDlg();
-  // Keeps the entries of the queue whose indexes are given, in that order,
-  // and those queued after the first 'seen' entries.
-  void KeepQueued(const std::vector<int>& keep, int seen);
+  // The script requests are the engine's (Engine().script); the form, the
+  // queue and transfer dialogs and the script output window are these.
+  TChannelScriptUi& ScriptUi() { return scriptUi; }
 
  private:
-  TScriptForm* scriptForm = nullptr;
-
-  // ---- X-modem transfer and script commands of plug-ins
- public:
-  // Bit 0: the target offers X-modem; bit 1: a transfer runs.
-  int GetXModemState();
-  int StartXModem(const char* name, int send, int closeWhenDone);
-  int CmdXModem();
-  void EndXModemWait(int ready);
-  TXModemDlg* XModemDlg() const { return xmodemDlg; }
-  void XModemDlgGone() { xmodemDlg = nullptr; }
-  void KeepXModemPos(int x, int y) { xmodemX = x, xmodemY = y; }
-  // The channel goes: its transfer dialog with it.
-  void DropXModem();
-  int IsWaitingForTransfer() const { return waitingForTransfer; }
-  int IsWaitingForMacro() const { return waitingForMacro; }
-  // The macro stopped (resume: without a message): the wait for it ends.
-  void StopWaitTimer(int resume);
-  int ScriptCommand(int code, int number, void* data);
-  int ScriptTransmitFile(int code, int number, void* record);
-  int SendFile(const char* name, int mode);
-  int IsSendingFile() const { return sendingFile; }
-  int SwitchNodeByName(const char* text);
-  int CloneChannelFile(char* buffer, int* number);
-  int SendRawData(const char* data, int length);
-  int ScriptMessage(unsigned flags, const char* text);
-  void SetWaitPrompt(int on, int connect);
-  int WaitPromptOn() const { return waitPrompt; }
-  // Traffic switches that only scripts set here.
-  int AutoReconnect() const { return autoReconnect; }
-  int IgnoresScriptVariables() const { return ignoreVariables; }
-  HWND ScriptWindow() const { return scriptWindow; }
-  // Retries of a line that cannot be written before the send gives up.
-  enum { SendFileRetries = 50 };
-
- private:
-  int ReceiveXModem() override;
-  // The script commands' table reaches the fields its requests set.
-  friend struct TScriptCommands;
-  TXModemDlg* xmodemDlg = nullptr;
-  int xmodemX = (int)0x80000000;
-  int xmodemY = (int)0x80000000;
-  int waitingForTransfer = 0;
-  int waitingForMacro = 0;
-  int sendingFile = 0;
-  HWND scriptWindow = nullptr;
+  int ReceiveXModem() override { return scriptUi.ReceiveXModem(); }
+  TChannelScriptUi scriptUi{*this, host, engine};
 
   // ---- traffic setup
  public:

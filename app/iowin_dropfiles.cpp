@@ -10,7 +10,7 @@
 namespace {
 
 int Transmit(void* context, const char* file, int startLine, int autoLog) {
-  return ((TIOWin*)context)->TransmitFileWithLog(file, startLine, autoLog);
+  return ((TIOWin*)context)->ScriptUi().TransmitFileWithLog(file, startLine, autoLog);
 }
 int SeamSchedule(void*, const char* file, int channel) {
   QvSeam(("ScheduleFile " + std::string(file) + " " + std::to_string(channel)).c_str());

@@ -75,7 +75,7 @@ int TIOWin::Timer(int id) {
     case 33:
       ++idleSeconds;
       TransmissionTick();
-      if (xmodemDlg) engine.xmodem.Tick();
+      if (scriptUi.XModemDlg()) engine.xmodem.Tick();
       QvSeam("DDE advise poll");
       QvSeam("daily-log check");
       if (idleSeconds == 300) QvSeam("flush output log");

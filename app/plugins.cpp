@@ -228,11 +228,11 @@ TIOWin* ScriptChannel(void* record) {
 }
 int WINAPI HostScriptCommand(TPlugin*, void* record, int code, int number, const char* text) {
   TIOWin* win = ScriptChannel(record);
-  return win ? win->ScriptCommand(code, number, (void*)text) : 0;
+  return win ? win->Engine().script.ScriptCommand(code, number, (void*)text) : 0;
 }
 int WINAPI HostScriptCommand2(TPlugin*, void* record, int code, int number, void* data) {
   TIOWin* win = ScriptChannel(record);
-  return win ? win->ScriptTransmitFile(code, number, data) : 0;
+  return win ? win->Engine().script.ScriptTransmitFile(code, number, data) : 0;
 }
 int WINAPI HostNewMenu(void*) { return 0; }
 int WINAPI HostShowDoc2(int, const char*, int, int) {

@@ -48,7 +48,7 @@ int TQuiskWin::CmdTransmitFile(const char* file) {
   if (schedule)
     QvSeam(("ScheduleFile " + std::string(path) + " " + std::to_string(win->Number())).c_str());
   else
-    win->TransmitFileWithLog(path, startLine, DropAutoLog);
+    win->ScriptUi().TransmitFileWithLog(path, startLine, DropAutoLog);
   SetCursor(before);
   return 1;
 }

@@ -8,7 +8,7 @@
 #include "xmodemtransfer.h"
 
 class TChannelHost;
-class TIOWin;
+class TChannelScriptUi;
 
 // Controls of "XMODEMDLG" and "XMDMFILEDLG95".
 enum {
@@ -29,10 +29,10 @@ enum { QV_XMODEM_HELP = 4048, QV_XMODEM_ERROR_HELP = 4050, QV_XMODEM_EXISTS_HELP
 // and lets the operator end it.
 class TXModemDlg : public TModelessDlg, public TXModemObserver, public TXModemCodes {
  public:
-  TXModemDlg(TChannelHost* host, TIOWin* win, TXModemTransfer* transfer, int x, int y, int closeWhenDone);
+  TXModemDlg(TChannelHost* host, TChannelScriptUi* owner, TXModemTransfer* transfer, int x, int y, int closeWhenDone);
   ~TXModemDlg() override;
 
-  // The transfer's steps, as the channel window runs them.
+  // The transfer's steps, as the channel's window side runs them.
   int Prepare(const char* name, int send) { return transfer ? transfer->Prepare(name, send) : 0; }
   void Begin() {
     if (transfer) transfer->Begin();
@@ -79,7 +79,7 @@ class TXModemDlg : public TModelessDlg, public TXModemObserver, public TXModemCo
   void SetText(int id, const char* text);
 
   TChannelHost* host;
-  TIOWin* win;
+  TChannelScriptUi* owner;
   TXModemTransfer* transfer;
   int closeWhenDone;
   int accelerators = 0;

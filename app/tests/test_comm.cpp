@@ -560,14 +560,14 @@ TEST_F(CommTest, ScriptSwitchesNodesByName) {
   setup.nodeB = "127.0.0.1";
   TIOWin* win = Open(setup, "scriptnode.chn");
   ASSERT_TRUE(win);
-  EXPECT_EQ(0, win->ScriptCommand(65, 0, (void*)"b")) << "not connected";
+  EXPECT_EQ(0, win->Engine().script.ScriptCommand(65, 0, (void*)"b")) << "not connected";
   ASSERT_EQ(1, win->Ports().OpenPort("plain", 0));
   const struct {
     const char* name;
     int result, node;
   } rows[] = {{"", 0, 2}, {"C", 0, 2}, {" b ", 1, 3}, {"a", 1, 2}};
   for (const auto& row : rows) {
-    EXPECT_EQ(row.result, win->ScriptCommand(65, 0, (void*)row.name)) << row.name;
+    EXPECT_EQ(row.result, win->Engine().script.ScriptCommand(65, 0, (void*)row.name)) << row.name;
     EXPECT_EQ(row.node, GetNodeSelection(win->NcChannel())) << row.name;
   }
   win->Destroy();

@@ -149,16 +149,16 @@ TFormElement Element(long column, long row, long width, long height, void* data,
 
 TEST_F(TrsmDlgsTest, FormWithOnlyATextIsAtLeast113UnitsWideAndPausesTheTransmission) {
   TFormElement none = Element(1, 1, 5, 2, (void*)"gone");
-  EXPECT_EQ(0, win->AddFormText(&none)) << "no form yet";
-  EXPECT_EQ(0, win->RunScriptForm());
-  ASSERT_EQ(1, win->CreateScriptForm("First"));
-  ASSERT_EQ(1, win->AddFormText(&none));
+  EXPECT_EQ(0, win->ScriptUi().AddFormText(&none)) << "no form yet";
+  EXPECT_EQ(0, win->ScriptUi().RunScriptForm());
+  ASSERT_EQ(1, win->ScriptUi().CreateScriptForm("First"));
+  ASSERT_EQ(1, win->ScriptUi().AddFormText(&none));
   // A second form discards the first with its element.
-  ASSERT_EQ(1, win->CreateScriptForm("Form"));
-  EXPECT_EQ(0, win->ScriptForm()->ItemCount());
+  ASSERT_EQ(1, win->ScriptUi().CreateScriptForm("Form"));
+  EXPECT_EQ(0, win->ScriptUi().ScriptForm()->ItemCount());
   TFormElement text = Element(1, 1, 5, 2, (void*)"Hello");
-  ASSERT_EQ(1, win->AddFormText(&text));
-  EXPECT_EQ(1, win->ScriptForm()->ItemCount());
+  ASSERT_EQ(1, win->ScriptUi().AddFormText(&text));
+  EXPECT_EQ(1, win->ScriptUi().ScriptForm()->ItemCount());
 
   int shownWidth = 0, minimum = 0, items = 0;
   unsigned flagsWhileOpen = 0;
@@ -181,7 +181,7 @@ TEST_F(TrsmDlgsTest, FormWithOnlyATextIsAtLeast113UnitsWideAndPausesTheTransmiss
     Press(dialog, IDOK);
     return true;
   });
-  EXPECT_EQ(1, win->RunScriptForm());
+  EXPECT_EQ(1, win->ScriptUi().RunScriptForm());
   ASSERT_TRUE(step.done && !step.timedOut);
   EXPECT_GE(shownWidth, minimum);
   EXPECT_GT(minimum, 0);
@@ -191,7 +191,7 @@ TEST_F(TrsmDlgsTest, FormWithOnlyATextIsAtLeast113UnitsWideAndPausesTheTransmiss
   EXPECT_EQ(3, items);
   EXPECT_TRUE(flagsWhileOpen & TrmModalQuestion) << "reading pauses while the form is open";
   EXPECT_FALSE(win->TrmFlags() & TrmModalQuestion);
-  EXPECT_EQ(nullptr, win->ScriptForm());
+  EXPECT_EQ(nullptr, win->ScriptUi().ScriptForm());
   EXPECT_EQ(std::vector<int>({8, 18}), Events());
 }
 
@@ -210,15 +210,15 @@ TEST_F(TrsmDlgsTest, OkTransfersTheValuesAndCancelChangesNothing) {
     char buffer[16] = "before";
     long spin = 5, channel = 3;
     int check = 1;
-    ASSERT_EQ(1, win->CreateScriptForm("Form"));
+    ASSERT_EQ(1, win->ScriptUi().CreateScriptForm("Form"));
     TFormElement edit = Element(1, 1, 20, 0, buffer, 0, 0, sizeof buffer);
     TFormElement number = Element(1, 5, 20, 0, &spin, 1, 10, 1);
     TFormElement box = Element(1, 9, 20, 0, &check, 0, 0, 0, "Check");
     TFormElement list = Element(1, 13, 20, 0, &channel);
-    ASSERT_EQ(1, win->AddFormEdit(&edit));
-    ASSERT_EQ(1, win->AddFormSpin(&number));
-    ASSERT_EQ(1, win->AddFormCheckBox(&box));
-    ASSERT_EQ(1, win->AddFormChannelList(&list));
+    ASSERT_EQ(1, win->ScriptUi().AddFormEdit(&edit));
+    ASSERT_EQ(1, win->ScriptUi().AddFormSpin(&number));
+    ASSERT_EQ(1, win->ScriptUi().AddFormCheckBox(&box));
+    ASSERT_EQ(1, win->ScriptUi().AddFormChannelList(&list));
     const int first = TScriptForm::FirstControlId;
     std::string shownText, shownSpin;
     bool listEnabled = true, spinButton = false;
@@ -233,7 +233,7 @@ TEST_F(TrsmDlgsTest, OkTransfersTheValuesAndCancelChangesNothing) {
       Press(dialog, c.button);
       return true;
     });
-    EXPECT_EQ(1, win->RunScriptForm());
+    EXPECT_EQ(1, win->ScriptUi().RunScriptForm());
     ASSERT_TRUE(step.done && !step.timedOut);
     EXPECT_EQ("before", shownText);
     EXPECT_EQ("5", shownSpin);
@@ -254,9 +254,9 @@ TEST_F(TrsmDlgsTest, ChannelListNamesTheOtherChannels) {
   ASSERT_TRUE(second);
   ASSERT_NE(first, second);
   long channel = 0;
-  ASSERT_EQ(1, second->CreateScriptForm("Form"));
+  ASSERT_EQ(1, second->ScriptUi().CreateScriptForm("Form"));
   TFormElement list = Element(1, 1, 30, 0, &channel);
-  ASSERT_EQ(1, second->AddFormChannelList(&list));
+  ASSERT_EQ(1, second->ScriptUi().AddFormChannelList(&list));
   std::vector<std::string> lines;
   TDialogStep step("Form #" + std::to_string(second->Number()), [&](HWND dialog) {
     HWND box = GetDlgItem(dialog, TScriptForm::FirstControlId);
@@ -270,7 +270,7 @@ TEST_F(TrsmDlgsTest, ChannelListNamesTheOtherChannels) {
     Press(dialog, IDOK);
     return true;
   });
-  EXPECT_EQ(1, second->RunScriptForm());
+  EXPECT_EQ(1, second->ScriptUi().RunScriptForm());
   ASSERT_TRUE(step.done && !step.timedOut);
   ASSERT_EQ(1u, lines.size());
   EXPECT_EQ("#" + std::to_string(first->Number()) + " ", lines[0].substr(0, 3));
@@ -278,59 +278,59 @@ TEST_F(TrsmDlgsTest, ChannelListNamesTheOtherChannels) {
 }
 
 TEST_F(TrsmDlgsTest, ElementsPastTheLimitsAreRefused) {
-  ASSERT_EQ(1, win->CreateScriptForm("Form"));
+  ASSERT_EQ(1, win->ScriptUi().CreateScriptForm("Form"));
   int checks[51] = {};
   for (int i = 0; i < 50; ++i) {
     TFormElement box = Element(1, i, 10, 0, &checks[i], 0, 0, 0, "x");
-    ASSERT_EQ(1, win->AddFormCheckBox(&box)) << "element " << i + 1;
+    ASSERT_EQ(1, win->ScriptUi().AddFormCheckBox(&box)) << "element " << i + 1;
   }
   TFormElement last = Element(1, 50, 10, 0, &checks[50], 0, 0, 0, "x");
-  EXPECT_EQ(0, win->AddFormCheckBox(&last)) << "the 51st transferred element";
+  EXPECT_EQ(0, win->ScriptUi().AddFormCheckBox(&last)) << "the 51st transferred element";
   char buffer[8];
   long value = 0;
   TFormElement edit = Element(1, 1, 10, 0, buffer, 0, 0, sizeof buffer);
   TFormElement spin = Element(1, 1, 10, 0, &value, 0, 9, 1);
-  EXPECT_EQ(0, win->AddFormEdit(&edit));
-  EXPECT_EQ(0, win->AddFormSpin(&spin));
-  EXPECT_EQ(50, win->ScriptForm()->TransferCount());
+  EXPECT_EQ(0, win->ScriptUi().AddFormEdit(&edit));
+  EXPECT_EQ(0, win->ScriptUi().AddFormSpin(&spin));
+  EXPECT_EQ(50, win->ScriptUi().ScriptForm()->TransferCount());
 
-  ASSERT_EQ(1, win->CreateScriptForm("Form"));
+  ASSERT_EQ(1, win->ScriptUi().CreateScriptForm("Form"));
   long channels[17] = {};
   for (int i = 0; i < 16; ++i) {
     TFormElement list = Element(1, i, 10, 0, &channels[i]);
-    ASSERT_EQ(1, win->AddFormChannelList(&list)) << "list " << i + 1;
+    ASSERT_EQ(1, win->ScriptUi().AddFormChannelList(&list)) << "list " << i + 1;
   }
   TFormElement list = Element(1, 16, 10, 0, &channels[16]);
-  EXPECT_EQ(0, win->AddFormChannelList(&list)) << "the 17th channel list";
+  EXPECT_EQ(0, win->ScriptUi().AddFormChannelList(&list)) << "the 17th channel list";
   TFormElement missing = Element(1, 1, 10, 0, nullptr);
-  EXPECT_EQ(0, win->AddFormText(&missing));
-  EXPECT_EQ(0, win->AddFormText(nullptr));
+  EXPECT_EQ(0, win->ScriptUi().AddFormText(&missing));
+  EXPECT_EQ(0, win->ScriptUi().AddFormText(nullptr));
 }
 
 TEST_F(TrsmDlgsTest, AnElementThatWouldRunPastTheTemplateIsRefused) {
-  ASSERT_EQ(1, win->CreateScriptForm("Form"));
+  ASSERT_EQ(1, win->ScriptUi().CreateScriptForm("Form"));
   // Alone larger than the whole template.
   std::string huge(6000, 'h');
   TFormElement hugeText = Element(1, 1, 20, 2, (void*)huge.c_str());
-  EXPECT_EQ(0, win->AddFormText(&hugeText));
+  EXPECT_EQ(0, win->ScriptUi().AddFormText(&hugeText));
   // Under the 8999-byte bound before it is added, past the buffer after.
   std::string big(4000, 'b'), more(900, 'm');
   TFormElement bigText = Element(1, 1, 20, 2, (void*)big.c_str());
   TFormElement moreText = Element(1, 4, 20, 2, (void*)more.c_str());
-  ASSERT_EQ(1, win->AddFormText(&bigText));
-  ASSERT_LT(win->ScriptForm()->BytesUsed(), TScriptForm::TemplateLimit);
-  EXPECT_EQ(0, win->AddFormText(&moreText));
-  EXPECT_LE(win->ScriptForm()->BytesUsed(), (int)TScriptForm::TemplateSize);
+  ASSERT_EQ(1, win->ScriptUi().AddFormText(&bigText));
+  ASSERT_LT(win->ScriptUi().ScriptForm()->BytesUsed(), TScriptForm::TemplateLimit);
+  EXPECT_EQ(0, win->ScriptUi().AddFormText(&moreText));
+  EXPECT_LE(win->ScriptUi().ScriptForm()->BytesUsed(), (int)TScriptForm::TemplateSize);
   // The form stays usable with what it took.
   TFormElement small = Element(1, 8, 20, 2, (void*)"small");
-  EXPECT_EQ(1, win->AddFormText(&small));
+  EXPECT_EQ(1, win->ScriptUi().AddFormText(&small));
   std::string shown;
   TDialogStep step(FormCaption(), [&](HWND dialog) {
     shown = WindowText(GetDlgItem(dialog, IDCANCEL));
     Press(dialog, IDCANCEL);
     return true;
   });
-  EXPECT_EQ(1, win->RunScriptForm());
+  EXPECT_EQ(1, win->ScriptUi().RunScriptForm());
   ASSERT_TRUE(step.done && !step.timedOut);
   EXPECT_EQ("Cancel", shown);
 }
@@ -377,7 +377,7 @@ TEST_F(TrsmDlgsTest, DeletingTwoOfFiveQueuedCommandsKeepsThreeInOrder) {
           return true;
       }
     });
-    EXPECT_EQ(c.finish == IDOK, win->RunQueueDlg() == 1);
+    EXPECT_EQ(c.finish == IDOK, win->ScriptUi().RunQueueDlg() == 1);
     ASSERT_TRUE(step.done && !step.timedOut);
     EXPECT_TRUE(held) << "the queue is held while the dialog is open";
     EXPECT_FALSE(win->TrmFlags() & TrmHoldQueue);
@@ -396,7 +396,7 @@ TEST_F(TrsmDlgsTest, DeleteAllEmptiesTheQueue) {
     Press(dialog, IDC_QUEUE_DELETEALL);
     return true;
   });
-  EXPECT_EQ(1, win->RunQueueDlg());
+  EXPECT_EQ(1, win->ScriptUi().RunQueueDlg());
   ASSERT_TRUE(step.done && !step.timedOut);
   EXPECT_EQ(0, win->QueuedCount());
 }
@@ -429,7 +429,7 @@ TEST_F(TrsmDlgsTest, TransmitWithLogWritesBesideTheFile) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.file);
-    ASSERT_EQ(1, win->TransmitFileWithLog(r.file.c_str(), 1, 1));
+    ASSERT_EQ(1, win->ScriptUi().TransmitFileWithLog(r.file.c_str(), 1, 1));
     EXPECT_TRUE(win->IsOutputLogFile(r.log.c_str()));
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(r.log.c_str()));
     ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0 && win->PromptState() == 2; }));
@@ -758,20 +758,20 @@ TEST_F(DialogPictures, DISABLED_Pictures) {
   char operatorName[16] = "OPER1";
   long repeat = 3, channel = first->Number();
   int stop = 1;
-  ASSERT_EQ(1, second->CreateScriptForm("Daily commands"));
+  ASSERT_EQ(1, second->ScriptUi().CreateScriptForm("Daily commands"));
   TFormElement texts[] = {Element(2, 1, 10, 2, (void*)"Channel:"), Element(2, 5, 10, 2, (void*)"Operator:"),
                           Element(2, 9, 10, 2, (void*)"Repeat:")};
-  for (TFormElement& text : texts) ASSERT_EQ(1, second->AddFormText(&text));
+  for (TFormElement& text : texts) ASSERT_EQ(1, second->ScriptUi().AddFormText(&text));
   TFormElement list = Element(13, 1, 26, 0, &channel);
   TFormElement edit = Element(13, 5, 26, 0, operatorName, 0, 0, sizeof operatorName);
   TFormElement spin = Element(13, 9, 12, 0, &repeat, 1, 9, 1);
   TFormElement box = Element(2, 13, 37, 0, &stop, 0, 0, 0, "Stop at the first fault");
-  ASSERT_EQ(1, second->AddFormChannelList(&list));
-  ASSERT_EQ(1, second->AddFormEdit(&edit));
-  ASSERT_EQ(1, second->AddFormSpin(&spin));
-  ASSERT_EQ(1, second->AddFormCheckBox(&box));
+  ASSERT_EQ(1, second->ScriptUi().AddFormChannelList(&list));
+  ASSERT_EQ(1, second->ScriptUi().AddFormEdit(&edit));
+  ASSERT_EQ(1, second->ScriptUi().AddFormSpin(&spin));
+  ASSERT_EQ(1, second->ScriptUi().AddFormCheckBox(&box));
   Take("Daily commands #" + std::to_string(second->Number()), "form", nullptr, IDCANCEL,
-        [&] { return second->RunScriptForm(); });
+        [&] { return second->ScriptUi().RunScriptForm(); });
 
   // The transmit dialog over the bench's folder with a command file chosen.
   std::string path = Write("daily.txt", "EXA:N=1;\r\nEXA:N=2;\r\nEXA:N=3;\r\n");
@@ -790,7 +790,7 @@ TEST_F(DialogPictures, DISABLED_Pictures) {
           SendMessageA(lines, LB_SETCURSEL, 1, 0);
           SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_QUEUE_LIST, LBN_SELCHANGE), (LPARAM)lines);
         },
-        IDCANCEL, [&] { return second->RunQueueDlg(); });
+        IDCANCEL, [&] { return second->ScriptUi().RunQueueDlg(); });
   second->ClearQueue(0);
 
   // Three command-file windows, the first selected.

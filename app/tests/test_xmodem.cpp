@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "channel/engine/tests/enginebench.h"
+#include "cfwin.h"
 #include "dispatchseams.h"
+#include "document.h"
 #include "frametest.h"
 #include "iowin.h"
 #include "mmlemu.h"
@@ -73,7 +75,10 @@ class XModemTest : public TEmulatorChannelTest {
 
   // Reads until the transfer has ended and the peer has finished.
   bool Ended() {
-    return ReadUntil([&] { return win->XModemDlg() && !win->XModemDlg()->IsActive() && PeerLog().finished; });
+    return ReadUntil([&] {
+      TXModemDlg* dlg = win->ScriptUi().XModemDlg();
+      return dlg && !dlg->IsActive() && PeerLog().finished;
+    });
   }
 
   TMmlXModemPlan Plan(bool peerSends) {
@@ -137,21 +142,21 @@ TEST_F(XModemTest, A129ByteFileGoesAsTwoBlocksPaddedWithZeros) {
   Connect();
   std::string data = Bytes(129);
   std::string path = Write("out129.bin", data);
-  ASSERT_EQ(1, win->GetXModemState());
-  ASSERT_EQ(1, win->StartXModem(path.c_str(), 1, 0));
-  ASSERT_TRUE(win->XModemDlg());
-  EXPECT_EQ(TXModemDlg::Waiting, win->XModemDlg()->GetState());
-  EXPECT_EQ(3, win->GetXModemState()) << "a transfer runs";
-  EXPECT_EQ(2, win->XModemDlg()->Blocks());
+  ASSERT_EQ(1, win->Engine().xmodem.GetXModemState());
+  ASSERT_EQ(1, win->ScriptUi().StartXModem(path.c_str(), 1, 0));
+  ASSERT_TRUE(win->ScriptUi().XModemDlg());
+  EXPECT_EQ(TXModemDlg::Waiting, win->ScriptUi().XModemDlg()->GetState());
+  EXPECT_EQ(3, win->Engine().xmodem.GetXModemState()) << "a transfer runs";
+  EXPECT_EQ(2, win->ScriptUi().XModemDlg()->Blocks());
   ASSERT_EQ(1, Emulator->StartXModem(Plan(false)));
   ASSERT_TRUE(Ended());
   TMmlXModemLog log = PeerLog();
   EXPECT_TRUE(log.completed) << log.failure;
   EXPECT_EQ(2, log.blocks);
   EXPECT_EQ(data + std::string(127, '\0'), log.data);
-  EXPECT_EQ(TXModemDlg::Ready, win->XModemDlg()->GetState());
-  EXPECT_STREQ("ready", win->XModemDlg()->StatusText());
-  EXPECT_EQ(1, win->GetXModemState()) << "the transfer is over";
+  EXPECT_EQ(TXModemDlg::Ready, win->ScriptUi().XModemDlg()->GetState());
+  EXPECT_STREQ("ready", win->ScriptUi().XModemDlg()->StatusText());
+  EXPECT_EQ(1, win->Engine().xmodem.GetXModemState()) << "the transfer is over";
   // The channel reads text again: the prompt after the transfer.
   EXPECT_TRUE(ReadUntil([&] { return win->PromptState() == 2; }));
 }
@@ -173,9 +178,9 @@ TEST_F(XModemTest, AnEmptyFileIsRefused) {
   EXPECT_EQ("", peer.written);
   // The window makes no dialog for a refused file.
   path = Write("empty.bin", "");
-  EXPECT_EQ(0, win->StartXModem(path.c_str(), 1, 0));
-  EXPECT_EQ(nullptr, win->XModemDlg());
-  EXPECT_EQ(0, win->GetXModemState() & 2);
+  EXPECT_EQ(0, win->ScriptUi().StartXModem(path.c_str(), 1, 0));
+  EXPECT_EQ(nullptr, win->ScriptUi().XModemDlg());
+  EXPECT_EQ(0, win->Engine().xmodem.GetXModemState() & 2);
 }
 
 TEST_F(XModemTest, Block256GoesAsNumberZeroWithComplement255) {
@@ -332,10 +337,10 @@ TEST_F(XModemTest, SixtySecondsOfSilenceTimeOut) {
   // In the window the one-second timer is the transfer's clock.
   TScriptedLink peer;
   Attach(&peer);
-  ASSERT_EQ(1, win->StartXModem((folder + "\\window.in").c_str(), 0, 0));
+  ASSERT_EQ(1, win->ScriptUi().StartXModem((folder + "\\window.in").c_str(), 0, 0));
   for (int second = 1; second <= 60; ++second) win->Timer(33);
-  EXPECT_EQ(TXModemDlg::TimedOut, win->XModemDlg()->GetState());
-  EXPECT_EQ(1, win->GetXModemState());
+  EXPECT_EQ(TXModemDlg::TimedOut, win->ScriptUi().XModemDlg()->GetState());
+  EXPECT_EQ(1, win->Engine().xmodem.GetXModemState());
   win->SetTargetLink(nullptr);
 }
 
@@ -353,12 +358,12 @@ TEST_F(XModemTest, ReceivingIntoAnExistingFileAsksFirst) {
     std::string path = Write("exists.bin", "old contents");
     DialogAnswerer::Answer file = {IDOK, "", {{IDC_XMODEM_NAME, path}}, {{IDC_XMODEM_RECEIVE, true}}};
     DialogAnswerer answerer({file, {row.answer}}, IDCANCEL, "", DialogAnswerer::Options{nullptr, 60000});
-    EXPECT_EQ(1, win->CmdXModem()) << row.answer;
+    EXPECT_EQ(1, win->ScriptUi().CmdXModem()) << row.answer;
     // The transfer's own dialog may be the third the answerer saw.
     ASSERT_LE(2u, answerer.Used()) << row.answer;
     EXPECT_NE(std::string::npos, answerer.Texts()[1].find("File '" + path + "' already exists. Overwrite?"))
         << answerer.Texts()[1];
-    EXPECT_EQ(row.started, win->XModemDlg() && win->XModemDlg()->IsActive()) << row.answer;
+    EXPECT_EQ(row.started, win->ScriptUi().XModemDlg() && win->ScriptUi().XModemDlg()->IsActive()) << row.answer;
     EXPECT_EQ(row.started ? "" : "old contents", ReadFileBytes(path)) << row.answer;
     if (row.answer == 7) {
       // No: the menu command comes again for another file.
@@ -369,74 +374,17 @@ TEST_F(XModemTest, ReceivingIntoAnExistingFileAsksFirst) {
       EXPECT_TRUE(again);
     }
   }
-  if (win->XModemDlg()) win->XModemDlg()->Command(IDC_XMODEM_ABORT, 0);
-  EXPECT_EQ(nullptr, win->XModemDlg());
+  if (win->ScriptUi().XModemDlg()) win->ScriptUi().XModemDlg()->Command(IDC_XMODEM_ABORT, 0);
+  EXPECT_EQ(nullptr, win->ScriptUi().XModemDlg());
   ShowWindow(frame->Handle(), SW_HIDE);
   win->SetTargetLink(nullptr);
 }
 
 // --------------------------------------------------- script commands
 
-TEST_F(XModemTest, ScriptSwitchesAndUnknownCodes) {
-  EXPECT_EQ(1, win->ScriptCommand(30, 5, nullptr));
-  EXPECT_EQ(1, win->Traffic().pauseError) << "any number above 1 counts as 1";
-  EXPECT_EQ(1, win->ScriptCommand(30, 0, nullptr));
-  EXPECT_EQ(0, win->Traffic().pauseError);
-  EXPECT_EQ(1, win->ScriptCommand(39, 1, nullptr));
-  EXPECT_EQ(0, win->IgnoresScriptVariables()) << "variables are used";
-  EXPECT_EQ(1, win->ScriptCommand(39, 0, nullptr));
-  EXPECT_EQ(1, win->IgnoresScriptVariables());
-  for (int code : {0, 41, 58, 99, 1000, -1}) EXPECT_EQ(0, win->ScriptCommand(code, 1, (void*)"x")) << code;
-  // Requests that need a transmission.
-  for (int code : {3, 4, 16, 17, 18, 19}) EXPECT_EQ(0, win->ScriptCommand(code, 0, (void*)"L1")) << code;
-  // Names longer than a path are refused, not cut.
-  std::string longName(300, 'n');
-  EXPECT_EQ(0, win->ScriptCommand(57, 0, (void*)longName.c_str()));
-}
-
-// Each switch lands in its own field: with all others off, one request
-// turns on that one alone (39 says whether variables are used).
-TEST_F(XModemTest, EachScriptSwitchSetsItsOwnField) {
-  struct Row {
-    int code;
-    std::function<int()> field;
-    int off;  // the number that turns it off
-  } rows[] = {
-      {30, [&] { return win->Traffic().pauseError; }, 0},
-      {31, [&] { return win->Traffic().beepError; }, 0},
-      {32, [&] { return win->Breakpoints().beepReady; }, 0},
-      {33, [&] { return win->Traffic().autoConfirm; }, 0},
-      {34, [&] { return win->Traffic().autoRetry; }, 0},
-      {35, [&] { return win->Breakpoints().doComments; }, 0},
-      {36, [&] { return win->Traffic().autoRelease; }, 0},
-      {37, [&] { return win->AutoReconnect(); }, 0},
-      {38, [&] { return win->Breakpoints().singleStep; }, 0},
-      {39, [&] { return win->IgnoresScriptVariables(); }, 1},
-  };
-  for (const Row& row : rows) {
-    for (const Row& other : rows) ASSERT_EQ(1, win->ScriptCommand(other.code, other.off, nullptr));
-    ASSERT_EQ(1, win->ScriptCommand(row.code, row.off ? 0 : 7, nullptr));
-    for (const Row& other : rows) EXPECT_EQ(&other == &row ? 1 : 0, other.field()) << row.code << ": " << other.code;
-  }
-}
-
-TEST_F(XModemTest, ScriptLogRequests) {
-  std::string out = folder + "\\script-out.log", script = folder + "\\script.log";
-  ASSERT_EQ(1, win->ScriptCommand(1, 2, (void*)out.c_str())) << "a new output log";
-  char name[300] = "?";
-  EXPECT_EQ(1, win->ScriptCommand(2, sizeof name, name));
-  EXPECT_EQ(out, name);
-  char empty[8] = "";
-  EXPECT_EQ(0, win->ScriptCommand(2, sizeof empty, empty)) << "a buffer that starts empty gets nothing";
-  ASSERT_EQ(1, win->ScriptCommand(90, 2, (void*)script.c_str()));
-  win->Engine().receive.WriteLine("LOGGED", 0, 1, 0);
-  EXPECT_EQ(1, win->ScriptCommand(90, 1, (void*)""));
-  EXPECT_FALSE(win->Logs().HasScript());
-  EXPECT_EQ(1, win->ScriptCommand(1, 1, (void*)""));
-  EXPECT_FALSE(win->Logs().HasOutput());
-  EXPECT_EQ("LOGGED\n", ReadFileBytes(out));
-  EXPECT_EQ("LOGGED\n", ReadFileBytes(script));
-}
+// The table's requests are the engine's (channel/engine/tests/
+// test_scriptcommands.cpp); these run through the window, its dialogs and
+// the frame.
 
 TEST_F(XModemTest, ScriptTransferPausesTheTransmissionUntilItIsReady) {
   Connect();
@@ -446,45 +394,44 @@ TEST_F(XModemTest, ScriptTransferPausesTheTransmissionUntilItIsReady) {
   ASSERT_EQ(1, win->TransmitDlgState());
   // Not while a transfer runs, nor on a target without X-modem.
   link.caps = 0;
-  EXPECT_EQ(0, win->ScriptCommand(8, 0, (void*)path.c_str()));
+  EXPECT_EQ(0, win->Engine().script.ScriptCommand(8, 0, (void*)path.c_str()));
   link.caps = 0x10000;
-  ASSERT_EQ(1, win->StartXModem(path.c_str(), 1, 0));
-  EXPECT_EQ(0, win->ScriptCommand(7, 0, (void*)(folder + "\\x.in").c_str()));
+  ASSERT_EQ(1, win->ScriptUi().StartXModem(path.c_str(), 1, 0));
+  EXPECT_EQ(0, win->Engine().script.ScriptCommand(7, 0, (void*)(folder + "\\x.in").c_str()));
   EXPECT_EQ(1, win->TransmitDlgState()) << "the transmission goes on";
   EXPECT_TRUE(Events(8).empty());
-  win->XModemDlg()->Command(IDC_XMODEM_ABORT, 0);
-  ASSERT_EQ(nullptr, win->XModemDlg());
-  EXPECT_EQ(1, win->GetXModemState());
+  win->ScriptUi().XModemDlg()->Command(IDC_XMODEM_ABORT, 0);
+  ASSERT_EQ(nullptr, win->ScriptUi().XModemDlg());
+  EXPECT_EQ(1, win->Engine().xmodem.GetXModemState());
   // A script's send: paused until the transfer is ready.
-  ASSERT_EQ(1, win->ScriptCommand(8, 0, (void*)path.c_str()));
+  ASSERT_EQ(1, win->Engine().script.ScriptCommand(8, 0, (void*)path.c_str()));
   EXPECT_EQ(std::vector<std::string>{"Paused (X-modem file transfer)"}, Events(8));
   EXPECT_EQ(2, win->TransmitDlgState());
-  EXPECT_EQ(1, win->IsWaitingForTransfer());
+  EXPECT_EQ(1, win->Engine().script.IsWaitingForTransfer());
   ASSERT_EQ(1, Emulator->StartXModem(Plan(false)));
   ASSERT_TRUE(Ended());
-  EXPECT_EQ(0, win->IsWaitingForTransfer());
+  EXPECT_EQ(0, win->Engine().script.IsWaitingForTransfer());
   EXPECT_EQ(1u, Events(18).size());
   EXPECT_EQ(1, win->TransmitDlgState()) << "resumed";
 }
 
+// The macro runs through the frame; the window's transmission dialog stays
+// paused until the macro ends.
 TEST_F(XModemTest, AScriptsMacroPausesUntilTheMacroEnds) {
   ASSERT_TRUE(win->ShowTransmitDlg());
   win->UpdateTransmitDlg(1, 0, nullptr);
   DispatchSeams.calls.clear();
-  DispatchSeams.results["RunMacro"] = 0;
-  EXPECT_EQ(0, win->ScriptCommand(61, 0, (void*)"never.mac")) << "the macro did not start";
   DispatchSeams.results["RunMacro"] = 1;
   DispatchSeams.results["MacroRunning"] = 1;
-  ASSERT_EQ(1, win->ScriptCommand(61, 0, (void*)"wait.mac"));
-  EXPECT_EQ((std::vector<std::string>{"RunMacro never.mac", "RunMacro wait.mac"}), DispatchSeams.calls);
+  ASSERT_EQ(1, win->Engine().script.ScriptCommand(61, 0, (void*)"wait.mac"));
+  EXPECT_EQ((std::vector<std::string>{"RunMacro wait.mac"}), DispatchSeams.calls);
   EXPECT_EQ(2, win->TransmitDlgState());
-  EXPECT_EQ(1, win->IsWaitingForMacro());
-  // Stopped with a message: the transmission stays paused.
-  win->StopWaitTimer(0);
-  EXPECT_EQ(0, win->IsWaitingForMacro());
-  EXPECT_EQ(2, win->TransmitDlgState());
-  ASSERT_EQ(1, win->ScriptCommand(61, 0, (void*)"wait.mac"));
-  win->StopWaitTimer(1);
+  EXPECT_EQ(1, win->Engine().script.IsWaitingForMacro());
+  // The window's wait timer stops with the wait.
+  ASSERT_TRUE(SetTimer(win->Handle(), 34, 600000, nullptr));
+  win->Engine().script.StopWaitTimer(1);
+  EXPECT_FALSE(KillTimer(win->Handle(), 34)) << "the wait timer still ran";
+  EXPECT_EQ(0, win->Engine().script.IsWaitingForMacro());
   EXPECT_EQ(1, win->TransmitDlgState()) << "resumed";
   DispatchSeams.results.erase("RunMacro");
   DispatchSeams.results.erase("MacroRunning");
@@ -544,33 +491,61 @@ TEST_F(XModemTest, SendFileLooksInTheLogDirectory) {
   ASSERT_TRUE(file) << path;
   fputs("EXA;\nEXB;\n", file);
   fclose(file);
-  EXPECT_EQ(0, win->ScriptCommand(57, 0, (void*)"nowhere57.txt"));
-  ASSERT_EQ(1, win->ScriptCommand(57, 0, (void*)"only57.txt"));
+  EXPECT_EQ(0, win->Engine().script.ScriptCommand(57, 0, (void*)"nowhere57.txt"));
+  ASSERT_EQ(1, win->Engine().script.ScriptCommand(57, 0, (void*)"only57.txt"));
   EXPECT_TRUE(ReadUntil([&] { return Commands(client).size() >= 2; }));
   EXPECT_EQ((std::vector<std::string>{"EXA;", "EXB;"}), Commands(client));
   DeleteFileA(path.c_str());
 }
 
-TEST_F(XModemTest, SendFileGivesUpOnAnUnwritableLineAndIsNotEnteredTwice) {
+// The window's messages are dispatched while a file goes out: a channel
+// that starts closing meanwhile ends the send after the line that went.
+TEST_F(XModemTest, AClosingChannelEndsASend) {
   TScriptedLink peer;
   Attach(&peer);
-  std::string path = Write("stuck.txt", "EXA;\nEXB;\n");
-  peer.writable = 0;
-  EXPECT_EQ(0, win->SendFile(path.c_str(), 0));
-  EXPECT_EQ((int)TIOWin::SendFileRetries, peer.writes) << "the first line only";
-  EXPECT_EQ(0, win->IsSendingFile());
-  // A send asked for while one is going refuses; the first goes on.
-  peer.writable = 1;
-  peer.writes = 0;
-  int inner = -1;
+  std::string path = Write("closing.txt", "EXA;\nEXB;\n");
   peer.answer = [&](const std::string&) {
-    if (inner == -1) inner = win->SendFile(path.c_str(), 0);
+    win->SetStateFlags(win->StateFlags() | CHS_CLOSING);
     return std::string();
   };
-  EXPECT_EQ(1, win->SendFile(path.c_str(), 0));
-  EXPECT_EQ(0, inner);
-  EXPECT_EQ(2, peer.writes);
+  EXPECT_EQ(0, win->Engine().script.SendFile(path.c_str(), 0));
+  EXPECT_EQ(1, peer.writes) << "the first line only";
+  EXPECT_EQ(0, win->Engine().script.IsSendingFile());
+  win->SetStateFlags(win->StateFlags() & ~CHS_CLOSING);
   win->SetTargetLink(nullptr);
+}
+
+// The script output window is a command-file window of the frame: the
+// script's lines go into it and mark it modified, a save writes its file, a
+// clear empties it; once it is closed the requests give 0.
+TEST_F(XModemTest, TheScriptOutputWindowTakesTheScriptsLines) {
+  auto script = [&](int code, const char* text) { return win->Engine().script.ScriptCommand(code, 0, (void*)text); };
+  std::string path = folder + "\\script-out.scr";
+  EXPECT_EQ(0, script(52, "early")) << "no window yet";
+  ASSERT_EQ(1, script(50, path.c_str()));
+  HWND shown = win->ScriptUi().ScriptWindow();
+  TCFWin* out = dynamic_cast<TCFWin*>(TWin::GetWin(shown));
+  ASSERT_TRUE(out);
+  TDocument* doc = out->GetActiveView()->GetDocument();
+  auto text = [&] {
+    std::string all;
+    char line[256];
+    for (int i = 0; i < doc->GetLineCount(); ++i)
+      if (doc->GetLineText(i, line)) all += std::string(line) + "|";
+    return all;
+  };
+  out->Modified(0);
+  EXPECT_EQ(1, script(52, "first"));
+  EXPECT_EQ(1, script(52, "second"));
+  EXPECT_NE(std::string::npos, text().find("first|second|")) << text();
+  EXPECT_TRUE(out->Modified());
+  EXPECT_EQ(1, script(53, nullptr));
+  EXPECT_NE(std::string::npos, ReadFileBytes(path).find("second")) << ReadFileBytes(path);
+  EXPECT_EQ(1, script(51, nullptr));
+  EXPECT_EQ(std::string::npos, text().find("first")) << text();
+  out->Modified(0);
+  DestroyWindow(shown);
+  for (int code : {51, 52, 53}) EXPECT_EQ(0, script(code, "x")) << code;
 }
 
 TEST_F(XModemTest, APluginsScriptCommandsReachItsChannel) {
@@ -614,8 +589,8 @@ TEST_F(DialogPictures, DISABLED_Pictures) {
   };
   Attach(&peer);
   std::string path = Write("daily-report.bin", Bytes(12 * 128 + 40));
-  ASSERT_EQ(1, win->StartXModem(path.c_str(), 1, 0));
-  TXModemDlg* dlg = win->XModemDlg();
+  ASSERT_EQ(1, win->ScriptUi().StartXModem(path.c_str(), 1, 0));
+  TXModemDlg* dlg = win->ScriptUi().XModemDlg();
   ASSERT_TRUE(dlg && dlg->Handle());
   peer.incoming = std::string(1, (char)XM_NAK);
   ASSERT_TRUE(ReadUntil([&] { return dlg->Block() == 5; }));

@@ -11,6 +11,7 @@
 #include "engineparts.h"
 #include "linesink.h"
 #include "receiveengine.h"
+#include "scriptcommands.h"
 #include "sendengine.h"
 #include "transmitdriver.h"
 #include "wordlists.h"
@@ -43,4 +44,7 @@ class TChannelEngine {
 
   // ---- X-modem (D)
   TXModemTransfer xmodem{parts};
+
+  // ---- script commands of plug-ins
+  TScriptCommands script{parts, send, transmit, words, xmodem};
 };

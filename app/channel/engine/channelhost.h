@@ -23,6 +23,14 @@ class TChannelHost {
   virtual int IsFrameVisible() { return 0; }
   virtual int HasCmdFileWindow(const char* path) { return 0; }
   virtual TChannelEngine* EngineOf(int number) { return nullptr; }
+  // ---- what scripts ask of the frame
+  // Printing of received data on or off.
+  virtual int SetEchoPrint(int on) { return 0; }
+  // 0 when the macro did not start.
+  virtual int RunMacro(const char* file) { return 0; }
+  virtual int IsMacroRunning() { return 0; }
+  virtual int SwitchToChannelByName(const char* name) { return 0; }
+  virtual int CloseChannelByNumber(const char* number) { return 0; }
 
   // ---- the window's
   virtual HWND FrameWindow() { return nullptr; }

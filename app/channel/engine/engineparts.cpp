@@ -1,13 +1,19 @@
-// The neutral parts of a channel built without them.
+// The neutral parts of an engine built without them.
 #include "engineparts.h"
 
 #include "channelhost.h"
 #include "channelportview.h"
 #include "channelstate.h"
+#include "channelview.h"
 
 TChannelState& StateOf(const TEngineParts& parts) {
   static TChannelState none;
   return parts.state ? *parts.state : none;
+}
+
+TChannelView& ViewOf(const TEngineParts& parts) {
+  static TChannelView none;
+  return parts.view ? *parts.view : none;
 }
 
 TChannelHost& HostOf(const TEngineParts& parts) {

@@ -14,6 +14,7 @@ class TChannelView;
 class TChannelHost;
 class TChannelLogs;
 class TChannelPortView;
+class TScriptUi;
 struct ChannelAppearanceSettings;
 struct ChannelOpenModeSettings;
 struct ChannelPreferenceSettings;
@@ -128,6 +129,7 @@ struct TEngineParts {
   TTransmitHooks* transmit = nullptr;
   TChannelLogs* logs = nullptr;
   const TChannelSettings* settings = nullptr;
+  TScriptUi* scriptUi = nullptr;
   int number = 0;
 };
 
@@ -138,5 +140,6 @@ inline TChannelPort& PortOf(const TEngineParts& parts) {
 }
 // The parts, or neutral ones where they are left out.
 TChannelState& StateOf(const TEngineParts& parts);
+TChannelView& ViewOf(const TEngineParts& parts);
 TChannelHost& HostOf(const TEngineParts& parts);
 TChannelPortView& PortViewOf(const TEngineParts& parts);

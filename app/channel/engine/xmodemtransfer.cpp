@@ -292,3 +292,8 @@ void TXModemTransfer::BlockText(char* out) const {
   else
     sprintf(out, "%d", block);
 }
+
+int TXModemTransfer::GetXModemState() const {
+  unsigned caps = parts.link ? parts.link->Capabilities() : 0;
+  return ((caps & 0x10000) ? 1 : 0) | (active ? 2 : 0);
+}

@@ -66,6 +66,8 @@ class TXModemTransfer : public TXModemCodes {
   int Retries() const { return retries; }
   int Waited() const { return waited; }
   int IsActive() const { return active; }
+  // Bit 0: the target offers X-modem; bit 1: a transfer runs.
+  int GetXModemState() const;
   int IsReady() const { return ready; }
   int IsSending() const { return direction; }
   const char* FileName() const { return fileName; }

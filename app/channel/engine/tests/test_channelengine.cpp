@@ -49,6 +49,7 @@ TEST(ChannelEngine, KeepsItsOwnCopyOfTheParts) {
   EXPECT_EQ(&engine.transmit, parts.transmit);
   EXPECT_EQ(&engine.words, parts.words);
   EXPECT_EQ(nullptr, parts.logs);
+  EXPECT_EQ(nullptr, parts.scriptUi);
 
   // Given ones stay, so a test can stand in for an engine it does not test.
   TSender sender;
