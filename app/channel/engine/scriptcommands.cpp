@@ -505,7 +505,7 @@ int TScriptCommands::SendFile(const char* name, int mode) {
   }
   if (gone) return 0;
   sendingFile = 0;
-  ViewOf(parts).UpdatePortStateDisplay();
+  PortOf(parts).UpdatePortStateDisplay();
   return result;
 }
 
@@ -538,7 +538,7 @@ int TScriptCommands::SendRawData(const char* data, int length) {
   s.stateFlags &= ~(unsigned)CHS_COMMAND_ERROR;
   s.replyMark |= ReplyAwaited;
   LinkWrite(data, length);
-  ViewOf(parts).UpdatePortStateDisplay();
+  PortOf(parts).UpdatePortStateDisplay();
   return 1;
 }
 

@@ -320,13 +320,13 @@ TEST(ScriptCommands, RawDataIsSentAsACommandWithoutAName) {
   bench.state.lastCommand = "EXDIP;";
   bench.state.stateFlags |= CHS_COMMAND_ERROR;
   bench.state.replyMark = 0;
-  int refreshes = bench.view.portRefreshes;
+  int refreshes = bench.port.portRefreshes;
   EXPECT_EQ(1, bench.Run(13, 4, "AB\0C"));
   EXPECT_EQ(std::string("AB\0C", 4), bench.link.written);
   EXPECT_EQ("", bench.state.lastCommand);
   EXPECT_FALSE(bench.state.stateFlags & CHS_COMMAND_ERROR);
   EXPECT_TRUE(bench.state.replyMark & ReplyAwaited);
-  EXPECT_EQ(refreshes + 1, bench.view.portRefreshes);
+  EXPECT_EQ(refreshes + 1, bench.port.portRefreshes);
   // Nothing to send: nothing is marked.
   bench.state.replyMark = 0;
   for (int length : {0, -1}) EXPECT_EQ(1, bench.Run(13, length, "AB"));
@@ -429,10 +429,10 @@ TEST(ScriptCommands, SendFileSendsTextThroughTheTableAndBinaryAsItIs) {
   } rows[] = {{0, "Ab;\rcd;\r"}, {2, "Ab;\rcd;\r"}, {1, "ab;\ncd;"}};
   for (const auto& row : rows) {
     bench.link.written.clear();
-    int refreshes = bench.view.portRefreshes;
+    int refreshes = bench.port.portRefreshes;
     EXPECT_EQ(1, bench.Script().SendFile(path.c_str(), row.mode)) << row.mode;
     EXPECT_EQ(row.sent, bench.link.written) << row.mode;
-    EXPECT_EQ(refreshes + 1, bench.view.portRefreshes) << row.mode;
+    EXPECT_EQ(refreshes + 1, bench.port.portRefreshes) << row.mode;
   }
   EXPECT_EQ(0, bench.Script().SendFile((folder + "\\missing.txt").c_str(), 0));
   EXPECT_EQ(0, bench.Script().SendFile("", 0));
@@ -454,12 +454,12 @@ TEST(ScriptCommands, SendFileStopsWhenTheChannelClosesOrGoes) {
       bench.Attach();
       std::string path = WriteFile(folder, "three.txt", "A;\nB;\nC;\n");
       bench.ui.pumpAnswer = [&] { return row.answer; };
-      int refreshes = bench.view.portRefreshes;
+      int refreshes = bench.port.portRefreshes;
       EXPECT_EQ(0, bench.Script().SendFile(path.c_str(), mode)) << row.answer;
       EXPECT_EQ(1, bench.ui.pumps) << row.answer;
       EXPECT_EQ(mode ? "A;\nB;\nC;\n" : "A;\r", bench.link.written) << row.answer;
       EXPECT_EQ(row.sendingAfter, bench.Script().IsSendingFile()) << row.answer;
-      EXPECT_EQ(refreshes + (row.sendingAfter ? 0 : 1), bench.view.portRefreshes) << row.answer;
+      EXPECT_EQ(refreshes + (row.sendingAfter ? 0 : 1), bench.port.portRefreshes) << row.answer;
     }
 }
 
