@@ -583,7 +583,7 @@ TIOWin::~TIOWin() {
   DropPanes();
   DeleteScriptForm();
   LockSyntaxChecker(0);
-  CloseTransmitDlg();
+  transmitDlg.CloseTransmitDlg();
   DropXModem();
   // The panes are gone: the levels are only freed.
   engine.transmit.FreeLevels();
@@ -614,6 +614,7 @@ TEngineParts TIOWin::OwnParts() {
   parts.link = targetLink;
   parts.port = &port;
   parts.view = this;
+  parts.transmitDlg = &transmitDlg;
   parts.host = &host;
   parts.logs = &logs;
   parts.settings = &settings;

@@ -107,7 +107,7 @@ int TIOWin::Timer(int id) {
       return 1;
     case 33:
       ++idleSeconds;
-      TransmissionTick();
+      engine.transmit.TransmissionTick();
       if (xmodemDlg) engine.xmodem.Tick();
       QvSeam("DDE advise poll");
       QvSeam("daily-log check");
@@ -195,7 +195,7 @@ int TIOWin::Command(int id, unsigned notifyCode) {
       }
       return 1;
     case CmChanTransmitDlgSize:
-      ToggleTransmitDlgSize();
+      transmitDlg.ToggleTransmitDlgSize();
       return 1;
     case TCmdWin::CmSendCtrlE:
     case TCmdWin::CmSendCtrlZ:

@@ -441,16 +441,16 @@ TEST_F(XModemTest, ScriptLogRequests) {
 TEST_F(XModemTest, ScriptTransferPausesTheTransmissionUntilItIsReady) {
   Connect();
   std::string path = Write("script.bin", Bytes(100));
-  ASSERT_TRUE(win->ShowTransmitDlg());
+  ASSERT_TRUE(win->TransmitControl().ShowTransmitDlg());
   win->UpdateTransmitDlg(1, 0, nullptr);
-  ASSERT_EQ(1, win->TransmitDlgState());
+  ASSERT_EQ(1, win->TransmitControl().TransmitDlgState());
   // Not while a transfer runs, nor on a target without X-modem.
   link.caps = 0;
   EXPECT_EQ(0, win->ScriptCommand(8, 0, (void*)path.c_str()));
   link.caps = 0x10000;
   ASSERT_EQ(1, win->StartXModem(path.c_str(), 1, 0));
   EXPECT_EQ(0, win->ScriptCommand(7, 0, (void*)(folder + "\\x.in").c_str()));
-  EXPECT_EQ(1, win->TransmitDlgState()) << "the transmission goes on";
+  EXPECT_EQ(1, win->TransmitControl().TransmitDlgState()) << "the transmission goes on";
   EXPECT_TRUE(Events(8).empty());
   win->XModemDlg()->Command(IDC_XMODEM_ABORT, 0);
   ASSERT_EQ(nullptr, win->XModemDlg());
@@ -458,17 +458,17 @@ TEST_F(XModemTest, ScriptTransferPausesTheTransmissionUntilItIsReady) {
   // A script's send: paused until the transfer is ready.
   ASSERT_EQ(1, win->ScriptCommand(8, 0, (void*)path.c_str()));
   EXPECT_EQ(std::vector<std::string>{"Paused (X-modem file transfer)"}, Events(8));
-  EXPECT_EQ(2, win->TransmitDlgState());
+  EXPECT_EQ(2, win->TransmitControl().TransmitDlgState());
   EXPECT_EQ(1, win->IsWaitingForTransfer());
   ASSERT_EQ(1, Emulator->StartXModem(Plan(false)));
   ASSERT_TRUE(Ended());
   EXPECT_EQ(0, win->IsWaitingForTransfer());
   EXPECT_EQ(1u, Events(18).size());
-  EXPECT_EQ(1, win->TransmitDlgState()) << "resumed";
+  EXPECT_EQ(1, win->TransmitControl().TransmitDlgState()) << "resumed";
 }
 
 TEST_F(XModemTest, AScriptsMacroPausesUntilTheMacroEnds) {
-  ASSERT_TRUE(win->ShowTransmitDlg());
+  ASSERT_TRUE(win->TransmitControl().ShowTransmitDlg());
   win->UpdateTransmitDlg(1, 0, nullptr);
   DispatchSeams.calls.clear();
   DispatchSeams.results["RunMacro"] = 0;
@@ -477,15 +477,15 @@ TEST_F(XModemTest, AScriptsMacroPausesUntilTheMacroEnds) {
   DispatchSeams.results["MacroRunning"] = 1;
   ASSERT_EQ(1, win->ScriptCommand(61, 0, (void*)"wait.mac"));
   EXPECT_EQ((std::vector<std::string>{"RunMacro never.mac", "RunMacro wait.mac"}), DispatchSeams.calls);
-  EXPECT_EQ(2, win->TransmitDlgState());
+  EXPECT_EQ(2, win->TransmitControl().TransmitDlgState());
   EXPECT_EQ(1, win->IsWaitingForMacro());
   // Stopped with a message: the transmission stays paused.
   win->StopWaitTimer(0);
   EXPECT_EQ(0, win->IsWaitingForMacro());
-  EXPECT_EQ(2, win->TransmitDlgState());
+  EXPECT_EQ(2, win->TransmitControl().TransmitDlgState());
   ASSERT_EQ(1, win->ScriptCommand(61, 0, (void*)"wait.mac"));
   win->StopWaitTimer(1);
-  EXPECT_EQ(1, win->TransmitDlgState()) << "resumed";
+  EXPECT_EQ(1, win->TransmitControl().TransmitDlgState()) << "resumed";
   DispatchSeams.results.erase("RunMacro");
   DispatchSeams.results.erase("MacroRunning");
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "transmit.h"
+#include "transmitdlgview.h"
 
 struct TChannelState;
 class TTargetLink;
@@ -112,6 +113,8 @@ struct TEngineParts {
   TChannelPort* port = nullptr;
   TWordSource* words = nullptr;
   TChannelView* view = nullptr;
+  // The transmission's control dialog on the window side.
+  TTransmitDlgView* transmitDlg = nullptr;
   TChannelHost* host = nullptr;
   TSender* send = nullptr;
   TLinePath* lines = nullptr;
@@ -125,4 +128,9 @@ struct TEngineParts {
 inline TChannelPort& PortOf(const TEngineParts& parts) {
   static TChannelPort closed;
   return parts.port ? *parts.port : closed;
+}
+// The control dialog's part, or one that shows nothing when it is left out.
+inline TTransmitDlgView& TransmitDlgOf(const TEngineParts& parts) {
+  static TTransmitDlgView none;
+  return parts.transmitDlg ? *parts.transmitDlg : none;
 }
