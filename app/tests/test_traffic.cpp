@@ -460,7 +460,7 @@ TEST_F(TrafficChannel, ChannelTakesTheCommonOrItsOwnSetup) {
   EXPECT_NE(&given, win->GetTrafficSetup());
   EXPECT_EQ(1, win->GetBreakpointCount());
   EXPECT_EQ(0, win->Traffic().pauseError);
-  EXPECT_EQ(1u, win->Breakpoints().list.size());
+  EXPECT_EQ(1u, win->Engine().transmit.Breakpoints().list.size());
   win->SetTrafficSetup(1, &given);
   EXPECT_TRUE(win->UsesCommonTraffic());
   EXPECT_EQ(0, CommonTrafficSetup()->PauseError);
@@ -523,7 +523,7 @@ TEST_F(TrafficChannel, BreakpointsAndTemplatesReachTheTransmission) {
   std::string tpl = Write("step.tpl", "[Pause]\r\nPauseStep=1\r\n");
   EXPECT_EQ(1, win->LoadTemplate(tpl.c_str()));
   EXPECT_EQ(0, win->LoadTemplate((folder + "\\none.tpl").c_str()));
-  EXPECT_EQ(1, win->Breakpoints().singleStep);
+  EXPECT_EQ(1, win->Engine().transmit.Breakpoints().singleStep);
   win->Engine().transmit.ClearTransmitDlgEvents();
   ASSERT_EQ(1, win->Engine().transmit.TransmitFile(path.c_str(), 1));
   EXPECT_EQ(std::vector<std::string>({"Paused (single step)"}), Pauses());

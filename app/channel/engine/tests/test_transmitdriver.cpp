@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "atcmds.h"
+#include "chanlogs.h"
 #include "enginebench.h"
 #include "prefs.h"
 
@@ -237,6 +239,34 @@ TEST_F(TransmitDriverTest, TheBoundDialogPausesResumesAndEndsTheTransmission) {
   EXPECT_EQ(nullptr, bench.dlgView.dialog);
   EXPECT_EQ(std::vector<int>({6, 4, 9, 0}), bench.dlgView.dlgOwner.codes);
   EXPECT_EQ(0, bench.view.locks.back());
+}
+
+// ------------------------------------------------------ clock changes
+
+void December16(SYSTEMTIME* now) {
+  GetLocalTime(now);
+  now->wYear = 2026, now->wMonth = 12, now->wDay = 16;
+}
+void December17(SYSTEMTIME* now) {
+  December16(now);
+  now->wDay = 17;
+}
+
+// A change of the clock moves an open daily log to the file of the day it
+// now is; it opens none that was not open.
+TEST_F(TransmitDriverTest, AClockChangeTakesTheDailyLogToTheNewDay) {
+  TBench bench(2);
+  bench.host.folder = folder;
+  TimeOfDay::Clock = December16;
+  bench.Driver().OnTimeChange();
+  EXPECT_EQ(0, bench.logs.HasDaily());
+  ASSERT_EQ(1, bench.logs.OpenToday());
+  EXPECT_EQ(folder + "\\" + DailyLogFileName(2026, 12, 16, 2, ""), bench.logs.DailyName());
+  TimeOfDay::Clock = December17;
+  bench.Driver().OnTimeChange();
+  EXPECT_EQ(folder + "\\" + DailyLogFileName(2026, 12, 17, 2, ""), bench.logs.DailyName());
+  bench.logs.Close(TChannelLogs::All);
+  TimeOfDay::Clock = nullptr;
 }
 
 // -------------------------------------------------------------- error pause
