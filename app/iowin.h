@@ -339,7 +339,7 @@ class TIOWin : public TMdiWin,
   // ---- command-file transmission and @-commands
  public:
   // The transmission is the engine's driver (Engine().transmit); the script
-  // requests still take these ways to it.
+  // requests and the transmit dialog still take these ways to it.
   int TransmitFile(const char* path, int firstLine) { return engine.transmit.TransmitFile(path, firstLine); }
   TTransmitState* Transmission() const { return engine.transmit.Transmission(); }
   TTransmitBreaks& Breakpoints() { return engine.transmit.Breakpoints(); }

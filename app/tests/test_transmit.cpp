@@ -1,9 +1,10 @@
 // Command-file transmission on a channel: levels and includes, breakpoints,
 // waits, the error pause, the @-commands and labels, the control dialog with
 // its questions, and the event sounds. The engine is tested alone, without a
-// window or a frame, with the real control dialog (without its window)
-// answering the driver; a start to the end and the dialog's buttons and
-// questions go end to end through the real window. The lines go over a
+// window or a frame, with the channel's side of the control dialog bound as
+// in the program (the dialog without its window, or with it where that
+// side's own work is tested); a start to the end and the dialog's buttons
+// and questions go end to end through the real window. The lines go over a
 // real socket to the exchange emulator.
 #include <gtest/gtest.h>
 #include <winsock2.h>
