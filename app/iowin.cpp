@@ -581,7 +581,7 @@ TIOWin::~TIOWin() {
   DropPanes();
   scriptUi.DeleteScriptForm();
   LockSyntaxChecker(0);
-  CloseTransmitDlg();
+  transmitDlg.CloseTransmitDlg();
   scriptUi.DropXModem();
   // The panes are gone: the levels are only freed.
   engine.transmit.FreeLevels();
@@ -613,6 +613,7 @@ TEngineParts TIOWin::OwnParts() {
   parts.port = &ports;
   parts.portView = &portView;
   parts.view = this;
+  parts.transmitDlg = &transmitDlg;
   parts.host = &host;
   parts.logs = &logs;
   parts.settings = &settings;

@@ -22,6 +22,7 @@
 #include "chanrec.h"
 #include "chanrefs.h"
 #include "chanscriptui.h"
+#include "chantransmitdlg.h"
 #include "cmdroad.h"
 #include "cmdwin.h"
 #include "diverge.h"
@@ -33,13 +34,11 @@
 #include "target.h"
 #include "traffic.h"
 #include "transmit.h"
-#include "transmitdlgowner.h"
 #include "trmflags.h"
 #include "viewwin.h"
 
 class TQuiskWin;
 class TTargetLib;
-class TSABDlg;
 
 // Parses a translation value: decimal, 0x hex or h' hex. -1 when invalid.
 int ParseTranslationValue(const char* text, const char** end);
@@ -319,65 +318,23 @@ class TIOWin : public TMdiWin,
   void DropFiles(HDROP drop);
   // ---- command-file transmission and @-commands
  public:
-  int TransmitFile(const char* path, int firstLine);
-  void TransmissionTick();
-  void OnTransmitControl(int code);
-  void OnTimeChange();
-  int GetTransmitFileName(char* out);
-  int IsTransmittingFile(const char* path);
+  // The transmission is the engine's driver (Engine().transmit); the script
+  // requests and the transmit dialog still take these ways to it.
+  int TransmitFile(const char* path, int firstLine) { return engine.transmit.TransmitFile(path, firstLine); }
   TTransmitState* Transmission() const { return engine.transmit.Transmission(); }
   TTransmitBreaks& Breakpoints() { return engine.transmit.Breakpoints(); }
-  // The control dialog's side: events in and its state (0 none, 1 running,
-  // 2 paused, 3 ended).
-  void UpdateTransmitDlg(int event, int value, const char* message);
-  void SetTransmitDlgSource(int kind, const char* name) override;
-  int TransmitDlgState() const override;
-  int IsWaitingForText() const { return (fTrm & TrmWaitText) != 0; }
-  int OpenDailyLog() { return logs.OpenToday(); }
+  void UpdateTransmitDlg(int event, int value, const char* message) {
+    engine.transmit.UpdateTransmitDlg(event, value, message);
+  }
   void ScriptSetEndFlag() { fTrm |= TrmStopAfterLine; }
-  int DelayKind() const { return delayKind; }
-  TDeadline& Deadline() { return deadline; }
-  int PauseReason() const { return pauseReason; }
-  const char* ErrorCause() const { return errorCause.c_str(); }
 
   // ---- transmission control dialog
  public:
-  // Opens the channel's dialog when it is not open; returns it.
-  TSABDlg* ShowTransmitDlg();
-  TSABDlg* TransmitDlg() const { return sabDlg; }
-  // The dialog of the other size in its place.
-  void ToggleTransmitDlgSize();
-  // 2 cancelled, 6 resume re-sending the previous line, 7 the next line.
-  int AskResume();
-  int ShowTransmitLine(int line);
-  // A code of the dialog: at once, or after the auto-transmit step when it
-  // ends the transmission.
-  void ReportTransmitControl(int code);
-  void CloseTransmitDlg();
-  TTransmitDlgOptions sabOptions;
-  int sabPlaced = 0;
-  POINT sabPos = {0, 0};
+  // The dialog, its options and place, and the way of its codes.
+  TChannelTransmitDlg& TransmitControl() { return transmitDlg; }
 
  private:
-  // The dialog reaches this channel and the frame only through this.
-  class TSABOwner : public TTransmitDlgOwner {
-   public:
-    explicit TSABOwner(TIOWin& window) : win(window) {}
-    void ReportTransmitControl(int code) override { win.ReportTransmitControl(code); }
-    int AskResume() override { return win.AskResume(); }
-    void ShowTransmitLine() override;
-    int IsLocked() const override { return win.IsLocked(); }
-    void PassCommand(int id) override;
-    void PostCommand(int id) override;
-    TTransmitDlgOptions& DlgOptions() override { return win.sabOptions; }
-    void DlgActivated() override;
-    void StatusPrompt(const char* text) override { win.host.StatusMessage(text); }
-
-   private:
-    TIOWin& win;
-  };
-  TSABOwner sabOwner{*this};
-  TSABDlg* sabDlg = nullptr;
+  TChannelTransmitDlg transmitDlg{engine, this};
 
   // ---- focus and the frame's window type
   // Kind 1 (a pane lost the focus) posts command 224, which refreshes the
@@ -439,18 +396,6 @@ class TIOWin : public TMdiWin,
   int AskVariableDlg(const char* prompt, char* answer, int size) override;
 
  private:
-
-  // ---- view: transmission (C)
- public:
-  void ShowError(const char* title, const char* text) override;
-  void OpenTransmitDlg() override;
-  void NotifyTransmitDlg(int event, int value, const char* message) override;
-  void TransmitDlgResumed() override;
-  void EnableTransmitPause(int on) override;
-
- private:
-  // The dialog's own codes: closed (0) and moved (19).
-  void TransmitDlgControl(int code);
 
   // ---- view: X-modem (D)
 

@@ -74,7 +74,7 @@ int TIOWin::Timer(int id) {
       return 1;
     case 33:
       ++idleSeconds;
-      TransmissionTick();
+      engine.transmit.TransmissionTick();
       if (scriptUi.XModemDlg()) engine.xmodem.Tick();
       QvSeam("DDE advise poll");
       QvSeam("daily-log check");
@@ -162,7 +162,7 @@ int TIOWin::Command(int id, unsigned notifyCode) {
       }
       return 1;
     case CmChanTransmitDlgSize:
-      ToggleTransmitDlgSize();
+      transmitDlg.ToggleTransmitDlgSize();
       return 1;
     case TCmdWin::CmSendCtrlE:
     case TCmdWin::CmSendCtrlZ:

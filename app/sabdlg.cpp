@@ -792,3 +792,8 @@ int TAskVarDlg::Moved(int x, int y) {
   }
   return TModalDlg::Moved(x, y);
 }
+
+int RunAskVarDlg(TWin* parent, const char* prompt, char* answer, int size) {
+  TAskVarDlg dlg(parent, prompt, answer, size);
+  return dlg.Run(QV_ASKVAR_HELP) == IDOK;
+}

@@ -69,7 +69,7 @@ int DefaultBreakpointFile(char* out, int size) {
   out[0] = 0;
   TIOWin* current = QuiskFrame ? QuiskFrame->GetChannelWin(0) : nullptr;
   char path[MAX_PATH] = "";
-  if (current && current->GetTransmitFileName(path)) lstrcpynA(out, path, size);
+  if (current && current->Engine().transmit.GetTransmitFileName(path)) lstrcpynA(out, path, size);
   return out[0] != 0;
 }
 

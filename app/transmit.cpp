@@ -125,11 +125,11 @@ int TTransmitState::StartFile(const char* path, int firstLine, const char* displ
       if (got == 0) {
         TPxTrace::instance().Log(QV_TRACE_INFO, "Cannot start at line %d, only %d lines in '%s'.", firstLine,
                                  i - 1, fileName.c_str());
-        if (driver && driver->Parts().view) {
+        if (driver && driver->Parts().transmitDlg) {
           std::string shown(fileName.size() + 80, 0);
           shown.resize(_snprintf(&shown[0], shown.size(), "Cannot start at line %d, only %d lines in '%s'.", firstLine,
                                  i - 1, fileName.c_str()));
-          driver->Parts().view->ShowError("Tellarc - Transmit", shown.c_str());
+          driver->Parts().transmitDlg->ShowError("Tellarc - Transmit", shown.c_str());
         }
         if (driver) {
           char text[600];
@@ -203,9 +203,9 @@ void TTransmitState::ReportStarted(int counting) {
   if (depth <= 1) RoadSeam("scheduler: job runs the file");
   started = 1;
   if (!driver) return;
-  if (TChannelView* view = driver->Parts().view) {
-    view->OpenTransmitDlg();
-    view->SetTransmitDlgSource(source, fileName.c_str());
+  if (TTransmitDlgView* dlg = driver->Parts().transmitDlg) {
+    dlg->OpenTransmitDlg();
+    dlg->SetTransmitDlgSource(source, fileName.c_str());
   }
   driver->UpdateTransmitDlg(counting ? 1 : 23, outer ? 0 : 1, nullptr);
   driver->UpdateTransmitDlg(15, currentLine, nullptr);
@@ -225,7 +225,7 @@ void TTransmitState::ReportError(const char* message) {
 }
 
 int TTransmitState::IsDialogPaused() const {
-  return driver && driver->Parts().view && driver->Parts().view->TransmitDlgState() == 2;
+  return driver && TransmitDlgOf(driver->Parts()).TransmitDlgState() == 2;
 }
 
 int TTransmitState::ReadPhysical(std::string& out) {
@@ -378,7 +378,7 @@ TTransmitState* TTransmitState::EndLevel(int* goOn) {
 
 int TTransmitState::ResumeAfterInclude(int endOfFile) {
   if (driver) {
-    if (driver->Parts().view) driver->Parts().view->SetTransmitDlgSource(source, fileName.c_str());
+    TransmitDlgOf(driver->Parts()).SetTransmitDlgSource(source, fileName.c_str());
     driver->UpdateTransmitDlg(12, (int)length, nullptr);
     driver->UpdateTransmitDlg(13, (int)(currentPos - startPos), nullptr);
     driver->UpdateTransmitDlg(15, currentLine, nullptr);

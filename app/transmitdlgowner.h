@@ -1,6 +1,7 @@
 // What a transmission control dialog asks of the channel it controls, and
-// through the channel of the frame. The channel window implements it; a
-// test stands in for both without windows.
+// through the channel of the frame. The channel's side of its dialog
+// (TChannelTransmitDlg) implements it; a test stands in for both without
+// windows.
 #pragma once
 
 // The channel's choices for its dialog.

@@ -524,6 +524,7 @@ TEST_F(IoWinTest, TheEngineIsWiredToTheWindow) {
   TEngineParts& parts = win->Engine().Parts();
   EXPECT_EQ(static_cast<TChannelState*>(win), parts.state);
   EXPECT_EQ(static_cast<TChannelView*>(win), parts.view);
+  EXPECT_EQ(static_cast<TTransmitDlgView*>(&win->TransmitControl()), parts.transmitDlg);
   // Sending and the word lists have moved into the engine.
   EXPECT_EQ(&win->Engine().send, parts.send);
   EXPECT_EQ(&win->Engine().receive, parts.lines) << "receiving is the engine's own";

@@ -460,7 +460,7 @@ TEST_F(TrafficChannel, ChannelTakesTheCommonOrItsOwnSetup) {
   EXPECT_NE(&given, win->GetTrafficSetup());
   EXPECT_EQ(1, win->GetBreakpointCount());
   EXPECT_EQ(0, win->Traffic().pauseError);
-  EXPECT_EQ(1u, win->Breakpoints().list.size());
+  EXPECT_EQ(1u, win->Engine().transmit.Breakpoints().list.size());
   win->SetTrafficSetup(1, &given);
   EXPECT_TRUE(win->UsesCommonTraffic());
   EXPECT_EQ(0, CommonTrafficSetup()->PauseError);
@@ -490,12 +490,12 @@ TEST_F(TrafficChannel, AnExceptedFaultCodeDoesNotPause) {
     setup->PauseError = 1;
     win->ApplyTrafficToRoad();
     size_t before = Commands().size();
-    ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1)) << c.e.command;
+    ASSERT_EQ(1, win->Engine().transmit.TransmitFile(path.c_str(), 1)) << c.e.command;
     ASSERT_TRUE(ReadUntil([&] {
       return win->PromptState() == 2 && (!Pauses().empty() || win->TransmissionState() == 0);
     })) << c.e.command;
     EXPECT_EQ(c.pauses, !Pauses().empty()) << c.e.command << " " << c.e.faults;
-    if (win->TransmissionState()) win->OnTransmitControl(10);
+    if (win->TransmissionState()) win->TransmitControl().OnTransmitControl(10);
     ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0 && win->PromptState() == 2; }));
     EXPECT_EQ(c.pauses ? before + 1 : before + 2, Commands().size()) << c.e.command;
   }
@@ -509,25 +509,25 @@ TEST_F(TrafficChannel, BreakpointsAndTemplatesReachTheTransmission) {
   TTrafficSetup* setup = win->GetTrafficSetup();
   setup->breakpoints = {Break(TTrafficBreakpoint::Line, path.c_str(), 1, "", 1)};
   win->ApplyTrafficToRoad();
-  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
+  ASSERT_EQ(1, win->Engine().transmit.TransmitFile(path.c_str(), 1));
   ASSERT_TRUE(ReadUntil([&] { return !Pauses().empty(); }));
   EXPECT_EQ(std::vector<std::string>({"Paused (breakpoint at line 2)"}), Pauses());
   EXPECT_EQ(std::vector<std::string>({"EXA;"}), Commands());
   // Auto reset: the setup drops it as well.
   EXPECT_TRUE(setup->breakpoints.empty());
   EXPECT_EQ(1, setup->breakpointsChanged);
-  win->OnTransmitControl(10);
+  win->TransmitControl().OnTransmitControl(10);
   ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0 && win->PromptState() == 2; }));
 
   // A template turns on single step for this channel's setup.
   std::string tpl = Write("step.tpl", "[Pause]\r\nPauseStep=1\r\n");
   EXPECT_EQ(1, win->LoadTemplate(tpl.c_str()));
   EXPECT_EQ(0, win->LoadTemplate((folder + "\\none.tpl").c_str()));
-  EXPECT_EQ(1, win->Breakpoints().singleStep);
+  EXPECT_EQ(1, win->Engine().transmit.Breakpoints().singleStep);
   win->Engine().transmit.ClearTransmitDlgEvents();
-  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
+  ASSERT_EQ(1, win->Engine().transmit.TransmitFile(path.c_str(), 1));
   EXPECT_EQ(std::vector<std::string>({"Paused (single step)"}), Pauses());
-  win->OnTransmitControl(10);
+  win->TransmitControl().OnTransmitControl(10);
   ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0 && win->PromptState() == 2; }));
   CommonTrafficSetup()->SetDefaults();
   CommonTrafficSetup()->Clear();

@@ -1,9 +1,10 @@
 // Command-file transmission on a channel: levels and includes, breakpoints,
 // waits, the error pause, the @-commands and labels, the control dialog with
 // its questions, and the event sounds. The engine is tested alone, without a
-// window or a frame, with the real control dialog (without its window)
-// answering the driver; a start to the end and the dialog's buttons and
-// questions go end to end through the real window. The lines go over a
+// window or a frame, with the channel's side of the control dialog bound as
+// in the program (the dialog without its window, or with it where that
+// side's own work is tested); a start to the end and the dialog's buttons
+// and questions go end to end through the real window. The lines go over a
 // real socket to the exchange emulator.
 #include <gtest/gtest.h>
 #include <winsock2.h>
@@ -19,6 +20,7 @@
 
 #include "atcmds.h"
 #include "channel/engine/tests/enginebench.h"
+#include "chantransmitdlg.h"
 #include "frametest.h"
 #include "iowin.h"
 #include "mmlemu.h"
@@ -100,8 +102,8 @@ class TransmitTest : public TEmulatorChannelTest {
 };
 
 // The engine alone against the same emulator: no window and no frame. The
-// control dialog is bound without its window: it ends, pauses and resumes
-// the transmission with the codes it reports, as in the program.
+// control dialog's window side is bound as in the program: its dialog ends,
+// pauses and resumes the transmission with the codes it reports.
 class TransmitEngine : public TransmitTest {
  protected:
   void SetUp() override {
@@ -111,9 +113,11 @@ class TransmitEngine : public TransmitTest {
     folder = NewTestFolder("trmengine");
     ASSERT_FALSE(folder.empty());
     road.reset(new TEngineBench(1, folder));
-    road->view.BindTransmitDlg();
+    control.reset(new TChannelTransmitDlg(road->engine, nullptr));
+    road->engine.Parts().transmitDlg = control.get();
   }
   void TearDown() override {
+    control.reset();
     road.reset();
     TDeadline::Clock = [](SYSTEMTIME* now) { GetLocalTime(now); };
   }
@@ -134,6 +138,7 @@ class TransmitEngine : public TransmitTest {
   TTransmitBreaks& Breakpoints() { return Driver().Breakpoints(); }
 
   std::unique_ptr<TEngineBench> road;
+  std::unique_ptr<TChannelTransmitDlg> control;
 };
 
 std::string Lines(int n) {
@@ -209,12 +214,12 @@ TEST_F(TransmitTest, AnIncludeOfItselfStopsAtTheLevelLimit) {
   Connect();
   std::string path = folder + "\\self.txt";
   Write("self.txt", "EXA;\r\n@I \"" + path + "\"\r\n");
-  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
+  ASSERT_EQ(1, win->Engine().transmit.TransmitFile(path.c_str(), 1));
   ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0; }));
   EXPECT_EQ((size_t)TTransmitState::MaxDepth, Commands().size());
   std::string limit = "## Include files nested more than " + std::to_string(TTransmitState::MaxDepth) + " deep: '" + path + "'";
   EXPECT_TRUE(HasPaneLine(limit));
-  EXPECT_EQ(nullptr, win->Transmission());
+  EXPECT_EQ(nullptr, win->Engine().transmit.Transmission());
 }
 
 // ------------------------------------------------------------------ waits
@@ -425,8 +430,8 @@ TEST_F(TransmitTest, TheDialogsButtonsPauseResumeAndStop) {
   Connect();
   win->Traffic().pauseError = 1;
   std::string path = Write("dlg.txt", "BADX;\r\nEXB;\r\n");
-  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
-  TSABDlg* dlg = win->TransmitDlg();
+  ASSERT_EQ(1, win->Engine().transmit.TransmitFile(path.c_str(), 1));
+  TSABDlg* dlg = win->TransmitControl().TransmitDlg();
   ASSERT_NE(nullptr, dlg);
   ASSERT_NE(nullptr, dlg->Handle()) << "made from its template";
   EXPECT_EQ("File:", ItemText(dlg, IDC_SAB_LABEL));
@@ -484,13 +489,13 @@ TEST_F(TransmitTest, TheDialogsButtonsPauseResumeAndStop) {
   EXPECT_TRUE(dlg->Bar().Full());
   // OK closes it.
   SendMessageA(dlg->Handle(), WM_COMMAND, IDC_SAB_STOP, 0);
-  EXPECT_EQ(nullptr, win->TransmitDlg());
+  EXPECT_EQ(nullptr, win->TransmitControl().TransmitDlg());
 }
 
 TEST_F(TransmitTest, EscPausesAndStopEndsAWaitingTransmission) {
   std::string path = Write("esc.txt", "EXA;\r\nEXB;\r\n");
-  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
-  TSABDlg* dlg = win->TransmitDlg();
+  ASSERT_EQ(1, win->Engine().transmit.TransmitFile(path.c_str(), 1));
+  TSABDlg* dlg = win->TransmitControl().TransmitDlg();
   ASSERT_TRUE(dlg && dlg->Handle());
   EXPECT_EQ(TSABDlg::Transmitting, dlg->State());
   SendMessageA(dlg->Handle(), WM_COMMAND, IDCANCEL, 0);
@@ -501,19 +506,19 @@ TEST_F(TransmitTest, EscPausesAndStopEndsAWaitingTransmission) {
   EXPECT_EQ("Paused", std::string(dlg->StatusText()));
   // Resumed by the engine, then stopped: the transmission ends, the
   // dialog goes.
-  win->UpdateTransmitDlg(18, 0, nullptr);
+  win->Engine().transmit.UpdateTransmitDlg(18, 0, nullptr);
   EXPECT_EQ(TSABDlg::Transmitting, dlg->State());
   EXPECT_EQ(1, win->TransmissionState());
   SendMessageA(dlg->Handle(), WM_COMMAND, IDC_SAB_STOP, 0);
-  EXPECT_EQ(nullptr, win->TransmitDlg());
+  EXPECT_EQ(nullptr, win->TransmitControl().TransmitDlg());
   EXPECT_EQ(0, win->TransmissionState());
-  EXPECT_EQ(nullptr, win->Transmission());
+  EXPECT_EQ(nullptr, win->Engine().transmit.Transmission());
 }
 
 TEST_F(TransmitTest, FinishedTwiceAndTakenOver) {
   std::string path = Write("fin.txt", "EXA;\r\n");
-  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
-  TSABDlg* dlg = win->TransmitDlg();
+  ASSERT_EQ(1, win->Engine().transmit.TransmitFile(path.c_str(), 1));
+  TSABDlg* dlg = win->TransmitControl().TransmitDlg();
   ASSERT_TRUE(dlg);
   dlg->Notify(9, 0, nullptr);
   EXPECT_EQ(TSABDlg::Ready, dlg->State());
@@ -533,8 +538,8 @@ TEST_F(TransmitTest, FinishedTwiceAndTakenOver) {
 
 TEST_F(TransmitTest, TheSmallDialogKeepsWhatTheOtherShowed) {
   std::string path = Write("small.txt", "EXA;\r\nEXB;\r\n");
-  ASSERT_EQ(1, win->TransmitFile(path.c_str(), 1));
-  TSABDlg* dlg = win->TransmitDlg();
+  ASSERT_EQ(1, win->Engine().transmit.TransmitFile(path.c_str(), 1));
+  TSABDlg* dlg = win->TransmitControl().TransmitDlg();
   ASSERT_TRUE(dlg && dlg->Handle());
   dlg->Notify(12, 200, nullptr);
   dlg->Notify(13, 50, nullptr);
@@ -542,8 +547,8 @@ TEST_F(TransmitTest, TheSmallDialogKeepsWhatTheOtherShowed) {
   SendMessageA(dlg->Handle(), WM_COMMAND, IDCANCEL, 0);
   TransmitDefaults = TTransmitDefaults();
   SendMessageA(dlg->Handle(), WM_COMMAND, CM_SAB_SMALL, 0);
-  ASSERT_TRUE(PumpUntil([&] { return win->TransmitDlg() && win->TransmitDlg()->IsSmall(); }, 60000));
-  TSABDlg* small = win->TransmitDlg();
+  ASSERT_TRUE(PumpUntil([&] { return win->TransmitControl().TransmitDlg() && win->TransmitControl().TransmitDlg()->IsSmall(); }, 60000));
+  TSABDlg* small = win->TransmitControl().TransmitDlg();
   ASSERT_NE(nullptr, small->Handle());
   EXPECT_EQ(7, small->Line());
   EXPECT_EQ("7", ItemText(small, IDC_SAB_LINE));
@@ -558,6 +563,205 @@ TEST_F(TransmitTest, TheSmallDialogKeepsWhatTheOtherShowed) {
   EXPECT_EQ(2, win->TransmissionState());
   SendMessageA(small->Handle(), WM_COMMAND, IDC_SAB_STOP, 0);
   TransmitDefaults = TTransmitDefaults();
+}
+
+// ------------------------------------------ the channel's side of it
+
+// A stand-in for the channel window: the commands it gets, in order. The
+// window's end frees it.
+class TCommandWin : public TWin {
+ public:
+  TCommandWin() : TWin("QvTestTransmitChannel", nullptr, 0) { wca.style = WS_POPUP; }
+  int Command(int id, unsigned) override {
+    commands.push_back(id);
+    return 1;
+  }
+  std::vector<int> commands;
+};
+
+// The channel's side of its dialog on the bench, as the channel window
+// keeps it; a plain window stands in for the frame's where it is placed.
+class TransmitDlgSide : public TransmitEngine {
+ protected:
+  void SetUp() override {
+    TransmitEngine::SetUp();
+    // Windows of the program's kind need its application.
+    app.reset(new TTestApp);
+    defaults = TransmitDefaults;
+    TransmitDefaults = TTransmitDefaults();
+    channel = new TCommandWin;
+    ASSERT_TRUE(channel->Create("channel"));
+    control.reset(new TChannelTransmitDlg(road->engine, channel));
+    road->engine.Parts().transmitDlg = control.get();
+  }
+  void TearDown() override {
+    control.reset();
+    if (channel) DestroyWindow(channel->Handle());
+    if (frame) DestroyWindow(frame);
+    TransmitDefaults = defaults;
+    TransmitEngine::TearDown();
+    app.reset();
+  }
+  void GiveFrame(int x, int y, int w, int h) {
+    frame = CreateWindowExA(0, "STATIC", "frame", WS_POPUP, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+    road->host.frame = frame;
+  }
+  TSABDlg* Dlg() { return control->TransmitDlg(); }
+  static void Pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+
+  std::unique_ptr<TTestApp> app;
+  TCommandWin* channel = nullptr;
+  HWND frame = nullptr;
+  TTransmitDefaults defaults;
+};
+
+TEST_F(TransmitDlgSide, ItOpensBesideTheFrameThenWhereItWasMoved) {
+  GiveFrame(40, 30, 700, 500);
+  ASSERT_TRUE(control->ShowTransmitDlg());
+  ASSERT_NE(nullptr, Dlg()->Handle());
+  EXPECT_EQ(Dlg(), control->ShowTransmitDlg()) << "one dialog per channel";
+  RECT r;
+  GetWindowRect(Dlg()->Handle(), &r);
+  EXPECT_EQ(740 - 1 * 20 - 275, r.left);
+  EXPECT_EQ(530 - 1 * 20 - 210, r.top);
+  // A move is kept: the next dialog opens there, wherever the frame is.
+  SetWindowPos(Dlg()->Handle(), nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(1, control->IsPlaced());
+  EXPECT_EQ(30, control->Position().x);
+  EXPECT_EQ(40, control->Position().y);
+  control->CloseTransmitDlg();
+  EXPECT_EQ(nullptr, Dlg());
+  SetWindowPos(frame, nullptr, 200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(control->ShowTransmitDlg() && Dlg()->Handle());
+  GetWindowRect(Dlg()->Handle(), &r);
+  EXPECT_EQ(30, r.left);
+  EXPECT_EQ(40, r.top);
+}
+
+TEST_F(TransmitDlgSide, TheChosenDefaultsComeBeforeTheChannelsOwnChoices) {
+  struct Case {
+    const char* name;
+    unsigned mask, values;
+    TTransmitDlgOptions before;
+    int onTop, synchronize, small;
+  } cases[] = {
+      {"none chosen", 0, 7, {1, 1, 0}, 1, 1, 0},
+      {"always on top chosen off", 1, 0, {1, 1, 0}, 0, 1, 0},
+      {"synchronize chosen off", 2, 5, {1, 1, 0}, 1, 0, 0},
+      {"small dialog chosen on", 4, 4, {0, 0, 0}, 0, 0, 1},
+      {"all chosen", 7, 3, {0, 0, 1}, 1, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransmitDefaults.mask = c.mask;
+    TransmitDefaults.values = c.values;
+    control->Options() = c.before;
+    ASSERT_TRUE(control->ShowTransmitDlg() && Dlg()->Handle());
+    EXPECT_EQ(c.onTop, control->Options().onTop);
+    EXPECT_EQ(c.synchronize, control->Options().synchronize);
+    EXPECT_EQ(c.small, control->Options().smallDlg);
+    EXPECT_EQ(c.small, Dlg()->IsSmall());
+    EXPECT_EQ(c.onTop != 0, (GetWindowLongA(Dlg()->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);
+    EXPECT_EQ(c.synchronize ? BST_CHECKED : BST_UNCHECKED, IsDlgButtonChecked(Dlg()->Handle(), IDC_SAB_SYNC));
+    control->CloseTransmitDlg();
+  }
+}
+
+TEST_F(TransmitDlgSide, TheDialogTellsTheFrameAndTheChannelWindow) {
+  road->state.sendMode = TChannelState::ModeSetup;
+  ASSERT_TRUE(control->ShowTransmitDlg() && Dlg()->Handle());
+  // Active (the dialog, then its button with the focus): a transmission
+  // dialog, and the channel's send mode.
+  ASSERT_FALSE(road->host.windowTypes.empty());
+  EXPECT_EQ(std::vector<int>(road->host.windowTypes.size(), 5), road->host.windowTypes);
+  EXPECT_EQ(std::vector<int>(road->host.windowTypes.size(), TChannelState::ModeSetup), road->host.sendModes);
+  // Connect and, while not transmitting, Esc (Release) reach the channel
+  // window at once; while it is locked Connect does not.
+  SendMessageA(Dlg()->Handle(), WM_COMMAND, CM_SAB_CONNECT, 0);
+  SendMessageA(Dlg()->Handle(), WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(std::vector<int>({CM_SAB_CONNECT, CM_SAB_RELEASE}), channel->commands);
+  road->view.locked = 1;
+  SendMessageA(Dlg()->Handle(), WM_COMMAND, CM_SAB_CONNECT, 0);
+  EXPECT_EQ(2u, channel->commands.size());
+  road->view.locked = 0;
+  // The other size comes after the dialog's own command has returned.
+  SendMessageA(Dlg()->Handle(), WM_COMMAND, CM_SAB_SMALL, 0);
+  EXPECT_EQ(2u, channel->commands.size());
+  Pump();
+  EXPECT_EQ(std::vector<int>({CM_SAB_CONNECT, CM_SAB_RELEASE, CM_SAB_SMALL}), channel->commands);
+}
+
+TEST_F(TransmitDlgSide, StopEndsTheTransmissionTheChannelsEndDoesNot) {
+  std::string path = Write("two.txt", "EXA;\r\nEXB;\r\n");
+  ASSERT_EQ(1, Driver().TransmitFile(path.c_str(), 1));
+  ASSERT_TRUE(Dlg() && Dlg()->Handle());
+  // The channel goes: its dialog with it, and the transmission hears no
+  // closing.
+  HWND first = Dlg()->Handle();
+  std::vector<int> locks = road->view.locks;
+  control->CloseTransmitDlg();
+  EXPECT_EQ(nullptr, Dlg());
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_EQ(locks, road->view.locks);
+  EXPECT_EQ(1, State().transmissionState);
+  // Stop: stopped, closed, the scheduler lets go and the prompt is cleared.
+  ASSERT_TRUE(control->ShowTransmitDlg() && Dlg()->Handle());
+  SendMessageA(Dlg()->Handle(), WM_COMMAND, IDC_SAB_STOP, 0);
+  EXPECT_EQ(nullptr, Dlg());
+  EXPECT_EQ(0, State().transmissionState);
+  EXPECT_EQ(nullptr, Driver().Transmission());
+  ASSERT_FALSE(road->view.locks.empty());
+  EXPECT_EQ(0, road->view.locks.back());
+  ASSERT_FALSE(road->host.statusMessages.empty());
+  EXPECT_EQ("", road->host.statusMessages.back());
+}
+
+TEST_F(TransmitDlgSide, AFileThatCannotStartIsToldOnlyWithAVisibleFrame) {
+  std::string path = Write("ten.txt", Lines(10));
+  for (int visible : {0, 1}) {
+    road->host.frameVisible = visible;
+    DialogAnswerer answers({{IDOK, "", {}, {}}}, IDCANCEL, "Tellarc - Transmit", {nullptr, 120000});
+    EXPECT_EQ(0, Driver().TransmitFile(path.c_str(), 12)) << visible;
+    ASSERT_EQ((size_t)visible, answers.Used()) << visible;
+    if (visible) EXPECT_NE(std::string::npos, answers.Texts()[0].find("Cannot start at line 12, only 10 lines in"));
+  }
+}
+
+TEST_F(TransmitDlgSide, TheResumeQuestionSkipsToALineOrEndsTheInclude) {
+  Connect();
+  State().traffic.pauseError = 1;
+  std::string inner = Write("inner.txt", "BADX;\r\nEXA:N=2;\r\nEXA:N=3;\r\nEXA:N=4;\r\n");
+  std::string outer = Write("outer.txt", "@I \"" + inner + "\"\r\nEXC;\r\n");
+  struct Case {
+    const char* name;
+    DialogAnswerer::Answer answer;
+    std::vector<std::string> commands;
+  } cases[] = {
+      {"next line", ResumeWith(IDC_RESUME_NEXT), {"BADX;", "EXA:N=2;", "EXA:N=3;", "EXA:N=4;", "EXC;"}},
+      {"line 4", ResumeWith(IDC_RESUME_LINE, "4"), {"BADX;", "EXA:N=4;", "EXC;"}},
+      {"end of the include", ResumeWith(IDC_RESUME_END), {"BADX;", "EXC;"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t before = Commands().size();
+    ASSERT_EQ(1, Driver().TransmitFile(outer.c_str(), 1));
+    ASSERT_TRUE(ReadUntil([&] { return Dlg() && Dlg()->State() == TSABDlg::Paused && State().promptState == 2; }));
+    {
+      DialogAnswerer answers({c.answer}, IDCANCEL, "Tellarc - Resume transmission", {nullptr, 120000});
+      Driver().UpdateTransmitDlg(3, 0, nullptr);
+      EXPECT_EQ(1u, answers.Used());
+    }
+    ASSERT_TRUE(ReadUntil([&] { return State().transmissionState == 0; }));
+    std::vector<std::string> all = Commands();
+    EXPECT_EQ(c.commands, std::vector<std::string>(all.begin() + before, all.end()));
+    control->CloseTransmitDlg();
+  }
 }
 
 // A left press on the caption, a move to a screen point (with Ctrl or

@@ -389,16 +389,16 @@ TEST_F(XModemTest, ReceivingIntoAnExistingFileAsksFirst) {
 TEST_F(XModemTest, ScriptTransferPausesTheTransmissionUntilItIsReady) {
   Connect();
   std::string path = Write("script.bin", Bytes(100));
-  ASSERT_TRUE(win->ShowTransmitDlg());
+  ASSERT_TRUE(win->TransmitControl().ShowTransmitDlg());
   win->UpdateTransmitDlg(1, 0, nullptr);
-  ASSERT_EQ(1, win->TransmitDlgState());
+  ASSERT_EQ(1, win->TransmitControl().TransmitDlgState());
   // Not while a transfer runs, nor on a target without X-modem.
   link.caps = 0;
   EXPECT_EQ(0, win->Engine().script.ScriptCommand(8, 0, (void*)path.c_str()));
   link.caps = 0x10000;
   ASSERT_EQ(1, win->ScriptUi().StartXModem(path.c_str(), 1, 0));
   EXPECT_EQ(0, win->Engine().script.ScriptCommand(7, 0, (void*)(folder + "\\x.in").c_str()));
-  EXPECT_EQ(1, win->TransmitDlgState()) << "the transmission goes on";
+  EXPECT_EQ(1, win->TransmitControl().TransmitDlgState()) << "the transmission goes on";
   EXPECT_TRUE(Events(8).empty());
   win->ScriptUi().XModemDlg()->Command(IDC_XMODEM_ABORT, 0);
   ASSERT_EQ(nullptr, win->ScriptUi().XModemDlg());
@@ -406,33 +406,33 @@ TEST_F(XModemTest, ScriptTransferPausesTheTransmissionUntilItIsReady) {
   // A script's send: paused until the transfer is ready.
   ASSERT_EQ(1, win->Engine().script.ScriptCommand(8, 0, (void*)path.c_str()));
   EXPECT_EQ(std::vector<std::string>{"Paused (X-modem file transfer)"}, Events(8));
-  EXPECT_EQ(2, win->TransmitDlgState());
+  EXPECT_EQ(2, win->TransmitControl().TransmitDlgState());
   EXPECT_EQ(1, win->Engine().script.IsWaitingForTransfer());
   ASSERT_EQ(1, Emulator->StartXModem(Plan(false)));
   ASSERT_TRUE(Ended());
   EXPECT_EQ(0, win->Engine().script.IsWaitingForTransfer());
   EXPECT_EQ(1u, Events(18).size());
-  EXPECT_EQ(1, win->TransmitDlgState()) << "resumed";
+  EXPECT_EQ(1, win->TransmitControl().TransmitDlgState()) << "resumed";
 }
 
 // The macro runs through the frame; the window's transmission dialog stays
 // paused until the macro ends.
 TEST_F(XModemTest, AScriptsMacroPausesUntilTheMacroEnds) {
-  ASSERT_TRUE(win->ShowTransmitDlg());
+  ASSERT_TRUE(win->TransmitControl().ShowTransmitDlg());
   win->UpdateTransmitDlg(1, 0, nullptr);
   DispatchSeams.calls.clear();
   DispatchSeams.results["RunMacro"] = 1;
   DispatchSeams.results["MacroRunning"] = 1;
   ASSERT_EQ(1, win->Engine().script.ScriptCommand(61, 0, (void*)"wait.mac"));
   EXPECT_EQ((std::vector<std::string>{"RunMacro wait.mac"}), DispatchSeams.calls);
-  EXPECT_EQ(2, win->TransmitDlgState());
+  EXPECT_EQ(2, win->TransmitControl().TransmitDlgState());
   EXPECT_EQ(1, win->Engine().script.IsWaitingForMacro());
   // The window's wait timer stops with the wait.
   ASSERT_TRUE(SetTimer(win->Handle(), 34, 600000, nullptr));
   win->Engine().script.StopWaitTimer(1);
   EXPECT_FALSE(KillTimer(win->Handle(), 34)) << "the wait timer still ran";
   EXPECT_EQ(0, win->Engine().script.IsWaitingForMacro());
-  EXPECT_EQ(1, win->TransmitDlgState()) << "resumed";
+  EXPECT_EQ(1, win->TransmitControl().TransmitDlgState()) << "resumed";
   DispatchSeams.results.erase("RunMacro");
   DispatchSeams.results.erase("MacroRunning");
 }

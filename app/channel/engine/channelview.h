@@ -1,6 +1,7 @@
 // What the channel's engine asks of the window that shows the channel: show
-// a line, a status text, ask the operator, beep, the transmission dialog.
-// Without a window every answer is neutral.
+// a line, a status text, ask the operator, beep. The transmission's control
+// dialog has its own interface (transmitdlgview.h). Without a window every
+// answer is neutral.
 #pragma once
 
 #include <windows.h>
@@ -36,7 +37,6 @@ class TChannelView : public TLineSink {
   virtual int AskLogWriteError() { return 0; }
   virtual int AskConfirm(const char* text) { return 0; }
   virtual int AskVariableDlg(const char* prompt, char* answer, int size) { return 0; }
-  virtual void ShowError(const char* title, const char* text) {}
 
   // ---- the channel's name, node and locks
   virtual int GetChannelName(char* name) const { return 0; }
@@ -45,13 +45,4 @@ class TChannelView : public TLineSink {
   virtual int SetLocked(int on) { return 0; }
   virtual int LockByScheduler(int on) { return 0; }
   virtual void SetTransmissionStarted() {}
-
-  // ---- the transmission control dialog
-  virtual void OpenTransmitDlg() {}
-  virtual void NotifyTransmitDlg(int event, int value, const char* message) {}
-  virtual void SetTransmitDlgSource(int kind, const char* name) {}
-  // 0 none, 1 running, 2 paused, 3 ended.
-  virtual int TransmitDlgState() const { return 0; }
-  virtual void TransmitDlgResumed() {}
-  virtual void EnableTransmitPause(int on) {}
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "transmit.h"
+#include "transmitdlgview.h"
 
 struct TChannelState;
 class TTargetLink;
@@ -123,6 +124,8 @@ struct TEngineParts {
   TWordSource* words = nullptr;
   TChannelView* view = nullptr;
   TChannelPortView* portView = nullptr;
+  // The transmission's control dialog on the window side.
+  TTransmitDlgView* transmitDlg = nullptr;
   TChannelHost* host = nullptr;
   TSender* send = nullptr;
   TLinePath* lines = nullptr;
@@ -143,3 +146,8 @@ TChannelState& StateOf(const TEngineParts& parts);
 TChannelView& ViewOf(const TEngineParts& parts);
 TChannelHost& HostOf(const TEngineParts& parts);
 TChannelPortView& PortViewOf(const TEngineParts& parts);
+// The control dialog's part, or one that shows nothing when it is left out.
+inline TTransmitDlgView& TransmitDlgOf(const TEngineParts& parts) {
+  static TTransmitDlgView none;
+  return parts.transmitDlg ? *parts.transmitDlg : none;
+}

@@ -336,6 +336,8 @@ void TTransmitDriver::OnTimeChange() {
       Lines().WriteLocalLine("## System time is changed");
     }
   }
+  // The day may have changed with the clock.
+  if (parts.logs && parts.logs->HasDaily()) parts.logs->OpenToday();
 }
 
 // ------------------------------------------------------- dialog's codes
@@ -396,7 +398,7 @@ void TTransmitDriver::ResumeTransmission(int again) {
     fTrm |= TrmResend;
     if (s.pauseReason == 1) s.pauseReason = 2;
   }
-  View().TransmitDlgResumed();
+  TransmitDlgOf(parts).TransmitDlgResumed();
   View().LockByScheduler(1);
   s.waitTexts.clear();
   fTrm &= ~(TrmWaitNextPrompt | TrmPaused | TrmWaitText | TrmTakenOver);
@@ -456,7 +458,7 @@ void TTransmitDriver::UpdateTransmitDlg(int event, int value, const char* messag
   dlgEvents.push_back({event, value, message ? message : ""});
   TPxTrace::instance().Log(TraceLevel, "#%d: transmit dialog event %d (%d) %s", parts.number, event, value,
                            message ? message : "");
-  View().NotifyTransmitDlg(event, value, message);
+  TransmitDlgOf(parts).NotifyTransmitDlg(event, value, message);
 }
 
 void TTransmitDriver::ReportTransmitControl(int code) {
@@ -490,7 +492,7 @@ void TTransmitDriver::SetScheduledSleep(int on) {
   else
     UpdateTransmitDlg(18, 0, nullptr);
   // Pause/Resume is no use while the scheduler holds the transmission.
-  View().EnableTransmitPause(!on);
+  TransmitDlgOf(parts).EnableTransmitPause(!on);
 }
 
 // ---------------------------------------------------------------- queries

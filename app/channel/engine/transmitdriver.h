@@ -58,7 +58,7 @@ class TTransmitDriver : public TTransmitHooks {
   void StartTransmission();
   void AttachTransmission(TTransmitState* state, unsigned flags);
   void TransmissionTick();
-  // The delays after a change of the clock; the daily log is the window's.
+  // The delays and the daily log after a change of the clock.
   void OnTimeChange();
   void FreeLevels();
   void ResumeTransmission(int again);

@@ -139,19 +139,14 @@ class TRecordingDlgOwner : public TTransmitDlgOwner {
 };
 
 // The window as the engine sees it: the pane's lines, status texts, modes,
-// beeps, the hidden-input flag, the refreshes and dialog events it was
-// asked for, and answers to questions from a script.
+// beeps, the hidden-input flag and the refreshes it was asked for, and
+// answers to questions from a script.
 class TRecordingView : public TChannelView {
  public:
   struct TShown {
     std::string line;
     unsigned flags;
     int complete;
-  };
-  struct DlgEvent {
-    int event;
-    int value;
-    std::string message;
   };
 
   // As the pane: a partial line is replaced as it grows, and a complete
@@ -190,6 +185,85 @@ class TRecordingView : public TChannelView {
   void RefreshQueueIndicator() override { ++queueRefreshes; }
   void SendModeChanged(int mode) override { modes.push_back(mode); }
   void ActivateInput() override { ++activations; }
+  int LockByScheduler(int on) override {
+    locks.push_back(on);
+    return 1;
+  }
+  int AskConfirm(const char* text) override { return Answer(text); }
+  int AskVariableDlg(const char* prompt, char* answer, int size) override {
+    int given = Answer(prompt);
+    if (given && !variables.empty()) {
+      lstrcpynA(answer, variables.front().c_str(), size);
+      variables.pop_front();
+    }
+    return given;
+  }
+  int AskLogWriteError() override { return Answer("log write error"); }
+  int IsLocked() const override { return locked; }
+  int GetChannelName(char* name) const override {
+    if (channelName.empty()) return 0;
+    strcpy(name, channelName.c_str());
+    return 1;
+  }
+
+  // The pane's line n (from the end when negative); empty when none.
+  std::string Line(int n) const {
+    if (n < 0) n += (int)shown.size();
+    return n >= 0 && n < (int)shown.size() ? shown[n].line : std::string();
+  }
+  // The first line of the pane with the text; -1 when none.
+  int Find(const std::string& text) const {
+    for (size_t i = 0; i < shown.size(); ++i)
+      if (shown[i].line == text) return (int)i;
+    return -1;
+  }
+
+  std::vector<TShown> shown;
+  bool partial = false;
+  std::string terminal;
+  int focused = 0;
+  int xmodemReads = 0;
+  std::vector<std::string> statusTexts;
+  int hiddenInput = -1;
+  int replyBoundaries = 0;
+  int beeps = 0;
+  int queueRefreshes = 0;
+  std::vector<int> modes;
+  int activations = 0;
+  // The engine shown: its transfer takes the reads.
+  TChannelEngine* engine = nullptr;
+  std::vector<int> locks;
+  int locked = 0;
+  // The answers to the questions still to come, in order; an answer that
+  // is not 0 to a variable question gives the next text of variables.
+  std::deque<int> answers;
+  std::deque<std::string> variables;
+  std::vector<std::string> asked;
+  std::string channelName;
+
+ private:
+  int Answer(const char* question) {
+    asked.push_back(question ? question : "");
+    if (answers.empty()) {
+      ADD_FAILURE() << "asked with no answer left: " << asked.back();
+      return 0;
+    }
+    int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+};
+
+// The transmission's control dialog as the engine sees it: the events it
+// was told, and a dialog that may be bound without its window.
+class TRecordingDlgView : public TTransmitDlgView {
+ public:
+  struct DlgEvent {
+    int event;
+    int value;
+    std::string message;
+  };
+
   // Without a bound dialog a take-over (22) is reported back at once, as
   // the program's dialog would; a bound one reports what it reports.
   void NotifyTransmitDlg(int event, int value, const char* message) override {
@@ -235,80 +309,22 @@ class TRecordingView : public TChannelView {
     open->Detach();
     open->CloseDlg(0);
   }
-  int LockByScheduler(int on) override {
-    locks.push_back(on);
-    return 1;
-  }
-  int AskConfirm(const char* text) override { return Answer(text); }
-  int AskVariableDlg(const char* prompt, char* answer, int size) override {
-    int given = Answer(prompt);
-    if (given && !variables.empty()) {
-      lstrcpynA(answer, variables.front().c_str(), size);
-      variables.pop_front();
-    }
-    return given;
-  }
-  int AskLogWriteError() override { return Answer("log write error"); }
-  int GetChannelName(char* name) const override {
-    if (channelName.empty()) return 0;
-    strcpy(name, channelName.c_str());
-    return 1;
-  }
+  void ShowError(const char* title, const char* text) override { errors.push_back(text ? text : ""); }
 
-  // The pane's line n (from the end when negative); empty when none.
-  std::string Line(int n) const {
-    if (n < 0) n += (int)shown.size();
-    return n >= 0 && n < (int)shown.size() ? shown[n].line : std::string();
-  }
-  // The first line of the pane with the text; -1 when none.
-  int Find(const std::string& text) const {
-    for (size_t i = 0; i < shown.size(); ++i)
-      if (shown[i].line == text) return (int)i;
-    return -1;
-  }
-
-  std::vector<TShown> shown;
-  bool partial = false;
-  std::string terminal;
-  int focused = 0;
-  int xmodemReads = 0;
-  std::vector<std::string> statusTexts;
-  int hiddenInput = -1;
-  int replyBoundaries = 0;
-  int beeps = 0;
-  int queueRefreshes = 0;
-  std::vector<int> modes;
-  int activations = 0;
   std::vector<DlgEvent> dlgEvents;
-  // The engine shown: its driver hears a take-over, its transfer the reads.
+  std::vector<std::string> errors;
+  // The engine told: its driver hears a take-over and the bound dialog's
+  // codes.
   TChannelEngine* engine = nullptr;
   int dialogBound = 0;
   TSABDlg* dialog = nullptr;
   TRecordingDlgOwner dlgOwner;
-  std::vector<int> locks;
-  // The answers to the questions still to come, in order; an answer that
-  // is not 0 to a variable question gives the next text of variables.
-  std::deque<int> answers;
-  std::deque<std::string> variables;
-  std::vector<std::string> asked;
-  std::string channelName;
-
- private:
-  int Answer(const char* question) {
-    asked.push_back(question ? question : "");
-    if (answers.empty()) {
-      ADD_FAILURE() << "asked with no answer left: " << asked.back();
-      return 0;
-    }
-    int answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
 };
 
 // The frame as the engine sees it: plug-in notifications (code, value),
-// reported errors and command-state refreshes are kept; the plug-ins are
-// asked as in the program; other channels' engines are found in a table.
+// reported errors, command-state refreshes, the window types, send modes
+// and status messages it was told are kept; the plug-ins are asked as in
+// the program; other channels' engines are found in a table.
 class TRecordingHost : public TChannelHost {
  public:
   explicit TRecordingHost(int number) : number(number) {}
@@ -327,9 +343,22 @@ class TRecordingHost : public TChannelHost {
     return at == engines.end() ? nullptr : at->second;
   }
   void RefreshCommandStates() override { ++commandRefreshes; }
+  HWND FrameWindow() override { return frame; }
+  int IsFrameVisible() override { return frameVisible; }
+  int SetActiveWindowType(int type) override {
+    windowTypes.push_back(type);
+    return 0;
+  }
+  void ShowSendMode(int mode) override { sendModes.push_back(mode); }
+  void StatusMessage(const char* text) override { statusMessages.push_back(text ? text : ""); }
 
   int number;
   std::string folder;
+  // The frame's window, where a test gives one, and whether it shows.
+  HWND frame = nullptr;
+  int frameVisible = 0;
+  std::vector<int> windowTypes, sendModes;
+  std::vector<std::string> statusMessages;
   std::vector<std::pair<int, int>> notified;
   std::vector<std::pair<int, std::string>> reported;
   int commandRefreshes = 0;
@@ -421,9 +450,10 @@ class TEngineBench : private TChannelLogHost {
     host.folder = folder;
     host.engines[number] = &engine;
     view.engine = &engine;
+    dlgView.engine = &engine;
     state.tables.BuildDefault();
   }
-  ~TEngineBench() { view.CloseTransmitDlg(); }
+  ~TEngineBench() { dlgView.CloseTransmitDlg(); }
   TEngineBench(const TEngineBench&) = delete;
   TEngineBench& operator=(const TEngineBench&) = delete;
 
@@ -483,6 +513,7 @@ class TEngineBench : private TChannelLogHost {
   TRecordingPort port;
   TRecordingView view;
   TRecordingPortView portView;
+  TRecordingDlgView dlgView;
   TRecordingHost host;
   TRecordingSender sender;
   TRecordingLines lines;
@@ -504,6 +535,7 @@ class TEngineBench : private TChannelLogHost {
     parts.port = &port;
     parts.view = &view;
     parts.portView = &portView;
+    parts.transmitDlg = &dlgView;
     parts.host = &host;
     parts.logs = &logs;
     parts.settings = &settings;

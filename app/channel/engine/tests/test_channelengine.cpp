@@ -156,7 +156,10 @@ TEST(ChannelEngine, LeftOutPartsAnswerNeutrally) {
   EXPECT_EQ(0, view.GetChannelName(name));
   EXPECT_STREQ("unchanged", name);
   EXPECT_EQ(0, view.AskConfirm("Continue?"));
-  EXPECT_EQ(0, view.TransmitDlgState());
+  // Without a dialog part the dialog is never open.
+  TEngineParts noDialog;
+  TransmitDlgOf(noDialog).OpenTransmitDlg();
+  EXPECT_EQ(0, TransmitDlgOf(noDialog).TransmitDlgState());
   unsigned type = 0;
   view.Line("nowhere", type, 1);
   TChannelHost host;

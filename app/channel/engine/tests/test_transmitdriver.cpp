@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "atcmds.h"
+#include "chanlogs.h"
 #include "enginebench.h"
 #include "prefs.h"
 
@@ -208,20 +210,20 @@ TEST_F(TransmitDriverTest, AnEndAskedDuringTheStepWaitsForItsEnd) {
 // last line again, the end of the file ends it, and its closing lets go.
 TEST_F(TransmitDriverTest, TheBoundDialogPausesResumesAndEndsTheTransmission) {
   TBench bench(1);
-  bench.view.BindTransmitDlg();
+  bench.dlgView.BindTransmitDlg();
   ASSERT_EQ(1, bench.Driver().TransmitFile(Write("dlg.txt", "EXA;\r\nEXB;\r\n").c_str(), 1));
-  ASSERT_NE(nullptr, bench.view.dialog);
-  EXPECT_EQ(1, bench.view.TransmitDlgState());
+  ASSERT_NE(nullptr, bench.dlgView.dialog);
+  EXPECT_EQ(1, bench.dlgView.TransmitDlgState());
   EXPECT_EQ(std::vector<std::string>({"EXA;"}), bench.sender.sent);
 
   bench.Driver().UpdateTransmitDlg(7, 0, "Held");
   EXPECT_EQ(2, bench.state.transmissionState);
-  EXPECT_EQ(2, bench.view.TransmitDlgState());
-  EXPECT_STREQ("Held", bench.view.dialog->StatusText());
+  EXPECT_EQ(2, bench.dlgView.TransmitDlgState());
+  EXPECT_STREQ("Held", bench.dlgView.dialog->StatusText());
 
-  bench.view.dlgOwner.answers = {6};
+  bench.dlgView.dlgOwner.answers = {6};
   bench.Driver().UpdateTransmitDlg(3, 0, nullptr);
-  EXPECT_TRUE(bench.view.dlgOwner.answers.empty()) << "the resume question was not asked";
+  EXPECT_TRUE(bench.dlgView.dlgOwner.answers.empty()) << "the resume question was not asked";
   EXPECT_EQ(1, bench.state.transmissionState);
   EXPECT_EQ(std::vector<std::string>({"EXA;", "EXA;"}), bench.sender.sent);
 
@@ -230,13 +232,41 @@ TEST_F(TransmitDriverTest, TheBoundDialogPausesResumesAndEndsTheTransmission) {
   EXPECT_EQ(std::vector<std::string>({"EXA;", "EXA;", "EXB;"}), bench.sender.sent);
   EXPECT_EQ(nullptr, bench.Driver().Transmission());
   EXPECT_EQ(0, bench.state.transmissionState);
-  EXPECT_EQ(3, bench.view.TransmitDlgState());
-  EXPECT_EQ(std::vector<int>({6, 4, 9}), bench.view.dlgOwner.codes);
+  EXPECT_EQ(3, bench.dlgView.TransmitDlgState());
+  EXPECT_EQ(std::vector<int>({6, 4, 9}), bench.dlgView.dlgOwner.codes);
 
-  bench.view.dialog->CloseDlg(0);
-  EXPECT_EQ(nullptr, bench.view.dialog);
-  EXPECT_EQ(std::vector<int>({6, 4, 9, 0}), bench.view.dlgOwner.codes);
+  bench.dlgView.dialog->CloseDlg(0);
+  EXPECT_EQ(nullptr, bench.dlgView.dialog);
+  EXPECT_EQ(std::vector<int>({6, 4, 9, 0}), bench.dlgView.dlgOwner.codes);
   EXPECT_EQ(0, bench.view.locks.back());
+}
+
+// ------------------------------------------------------ clock changes
+
+void December16(SYSTEMTIME* now) {
+  GetLocalTime(now);
+  now->wYear = 2026, now->wMonth = 12, now->wDay = 16;
+}
+void December17(SYSTEMTIME* now) {
+  December16(now);
+  now->wDay = 17;
+}
+
+// A change of the clock moves an open daily log to the file of the day it
+// now is; it opens none that was not open.
+TEST_F(TransmitDriverTest, AClockChangeTakesTheDailyLogToTheNewDay) {
+  TBench bench(2);
+  bench.host.folder = folder;
+  TimeOfDay::Clock = December16;
+  bench.Driver().OnTimeChange();
+  EXPECT_EQ(0, bench.logs.HasDaily());
+  ASSERT_EQ(1, bench.logs.OpenToday());
+  EXPECT_EQ(folder + "\\" + DailyLogFileName(2026, 12, 16, 2, ""), bench.logs.DailyName());
+  TimeOfDay::Clock = December17;
+  bench.Driver().OnTimeChange();
+  EXPECT_EQ(folder + "\\" + DailyLogFileName(2026, 12, 17, 2, ""), bench.logs.DailyName());
+  bench.logs.Close(TChannelLogs::All);
+  TimeOfDay::Clock = nullptr;
 }
 
 // -------------------------------------------------------------- error pause
