@@ -31,7 +31,7 @@ void TIOWin::OnPortEvent(int code) {
     case PE_RE_OPENPORT:
       if (ClosePort(0)) {
         OpenPort(nullptr, OpenAsync);
-        sendMode = link.initialMode;
+        sendMode = LinkRecord().initialMode;
         ModeToInputPane();
         ShowDiagnostics(0);
       }
@@ -56,7 +56,7 @@ void TIOWin::OnPortEvent(int code) {
       comm.SetPortReleased();
       UpdatePortStateDisplay();
       QvSeam("frame command states");
-      sendMode = link.initialMode;
+      sendMode = LinkRecord().initialMode;
       ModeToInputPane();
       ShowDiagnostics(0);
       return;

@@ -333,7 +333,7 @@ int TIOWin::ClosePortForNodeSwitch(int abort) {
 
 int TIOWin::ConnectToAddress(const char* address, unsigned flags) {
   if (stateFlags & CHS_PORT_OPEN) return 1;
-  if (diagnosticsPending || (!address && !link.openPort)) return 0;
+  if (diagnosticsPending || (!address && !LinkRecord().openPort)) return 0;
   return OpenPort(address, flags);
 }
 
@@ -408,7 +408,7 @@ int TIOWin::ShowDiagnostics(int always) {
   char text[2100];
   int failure = Diagnose(text);
   int frameVisible = host.IsFrameVisible();
-  if (!frameVisible || !link.showDiagnostics || (!failure && !always)) {
+  if (!frameVisible || !LinkRecord().showDiagnostics || (!failure && !always)) {
     diagnosticsPending = 0;
     if (failure && frameVisible) host.TimedStatus(text, 5000);
   } else {

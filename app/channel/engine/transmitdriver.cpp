@@ -651,40 +651,6 @@ int TTransmitDriver::IncludeFile(const char* path, int firstLine, int individual
 
 // ------------------------------------------------------- traffic setup
 
-void TTransmitDriver::ApplyTraffic(const TTrafficSetup& setup) {
-  const TTrafficSetup* t = &setup;
-  TRoadTraffic& traffic = s.traffic;
-  traffic.pauseError = t->PauseError;
-  traffic.pauseSemicolon = t->PauseSemiCol == 1;
-  traffic.autoConfirm = t->AutoConfirm == 1;
-  traffic.autoRetry = t->AutoRetry;
-  traffic.autoRelease = t->AutoRelease == 1;
-  traffic.autoConnect = t->AutoReconnect == 1;
-  traffic.waitConnect = t->WaitReconnect;
-  traffic.beepError = t->BeepError;
-  traffic.autoEndSubMode = t->AutoEndSubMode;
-  traffic.autoEnterSubMode = t->AutoEnterSubMode;
-  breaks.singleStep = t->PauseStep;
-  breaks.disabled = t->DisableAll;
-  breaks.beepBreakpoint = t->BeepBrkPt;
-  breaks.doComments = t->Comments;
-  breaks.pauseScript = t->PauseScript;
-  breaks.beepReady = t->BeepReady;
-  // The transmission's kinds are numbered its own way.
-  static const int kKinds[6] = {0, TTransmitBreaks::Line, TTransmitBreaks::Bookmark, TTransmitBreaks::ReceiveText,
-                                TTransmitBreaks::Command, TTransmitBreaks::EndOfFile};
-  breaks.list.clear();
-  for (const TTrafficBreakpoint& b : t->breakpoints) {
-    TTransmitBreaks::Break out;
-    out.kind = kKinds[b.type >= 1 && b.type <= 5 ? b.type : 1];
-    out.file = b.file;
-    out.line = b.value;
-    out.command = b.text;
-    out.autoReset = b.autoReset;
-    breaks.list.push_back(out);
-  }
-}
-
 int TTransmitDriver::LookUpException() {
   exceptionPending = 0;
   if (!s.trafficSetup || exceptLine.empty()) return 0;

@@ -87,9 +87,6 @@ class TTransmitDriver : public TTransmitHooks {
   void RecordMessageItem(int code, int depth, int line, const char* file);
 
   // ---- traffic and channels
-  // The setup's switches and breakpoints into what the road and the
-  // transmission read.
-  void ApplyTraffic(const TTrafficSetup& setup);
   // An auto-reset breakpoint fired: the setup drops it too.
   void BreakpointReset(const TTransmitBreaks::Break& fired);
   // Hands the transmission to the channel of that number.
