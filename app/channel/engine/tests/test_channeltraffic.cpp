@@ -7,18 +7,14 @@
 
 #include <windows.h>
 
-#include <stddef.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
 
-#include "appguids.h"
-#include "cfgvault.h"
 #include "channeltraffic.h"
 #include "enginebench.h"
-#include "propaccess.h"
-#include "pxtest_dir.h"
-#include "pxtest_peer.h"
+#include "testchannel.h"
 #include "traffic.h"
 
 namespace {
@@ -26,48 +22,17 @@ namespace {
 class ChannelTrafficTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = NewTestFolder("chantrf");
-    ASSERT_FALSE(folder.empty());
-    DesktopList = new TPropList("DSK", 0x720);
-    SystemList = new TPropList("SYS", 0x720);
-    saved = Nc;
-    Nc.GetChannelProp = NCGetProp;
-    Nc.SetChannelProp = NCSetProp;
+    ASSERT_FALSE(channels.folder.empty());
     FreeCommonTrafficSetup();
   }
   void TearDown() override {
     traffic.FreeTrafficSetup();
-    if (channel) NCDeselectChannel(channel);
     FreeCommonTrafficSetup();
-    Nc = saved;
-    delete DesktopList;
-    delete SystemList;
-    DesktopList = SystemList = nullptr;
-    TFullDisk::RemoveTree(folder);
   }
 
-  // A channel of that target type opened from a file of its own.
-  HCHANNEL OpenChannel(int targetType) {
-    std::string path = folder + "\\traffic" + std::to_string(++files) + ".chn";
-    TPropList list("CHN", 256);
-    auto text = [&](const GUID& guid, unsigned index, const std::string& value) {
-      list.Set(&guid, index, value.c_str(), (unsigned)value.size() + 1);
-    };
-    text(GUID_NC_NAME, 0, "traffic");
-    text(GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path);
-    text(GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, path + ";host;23");
-    ChannelUsageRecord usage = {};
-    usage.size = sizeof usage;
-    usage.targetType = targetType;
-    list.Set(&GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage);
-    list.Write(path.c_str(), 0);
-    if (channel) NCDeselectChannel(channel);
-    std::string identifier = path;
-    channel = NCSelectChannelDirectly(&identifier[0], NCSEL_NORESERVE);
-    return channel;
-  }
+  HCHANNEL OpenChannel(int targetType) { return channels.Open(targetType); }
   std::string Write(const char* name, const std::string& text) {
-    std::string path = folder + "\\" + name;
+    std::string path = channels.folder + "\\" + name;
     FILE* file = fopen(path.c_str(), "wb");
     if (file) {
       fwrite(text.data(), 1, text.size(), file);
@@ -76,10 +41,7 @@ class ChannelTrafficTest : public ::testing::Test {
     return path;
   }
 
-  std::string folder;
-  int files = 0;
-  TNcBinding saved;
-  HCHANNEL channel = nullptr;
+  TChannelFiles channels{"chantrf"};
   TEngineBench bench;
   TChannelTraffic traffic{nullptr, bench.engine.Parts()};
 };
@@ -207,7 +169,7 @@ TEST_F(ChannelTrafficTest, ATemplateReachesTheTransmission) {
   std::string step = Write("step.tpl", "[Pause]\r\nPauseStep=1\r\n");
   EXPECT_EQ(0, traffic.LoadTemplate(step.c_str())) << "no setup yet";
   traffic.SetTrafficSetup(0, nullptr);
-  EXPECT_EQ(0, traffic.LoadTemplate((folder + "\\none.tpl").c_str()));
+  EXPECT_EQ(0, traffic.LoadTemplate((channels.folder + "\\none.tpl").c_str()));
   EXPECT_EQ(0, bench.Driver().Breakpoints().singleStep);
   EXPECT_EQ(1, traffic.LoadTemplate(step.c_str()));
   EXPECT_EQ(1, traffic.GetTrafficSetup()->PauseStep);
