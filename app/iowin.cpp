@@ -48,7 +48,6 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
       background(nullptr),
       existEvent(nullptr),
       transmissionStarted(0),
-      settings{&appearance, &link, &logging, &extra},
       host(frameWin, this, num),
       engine(OwnParts()) {
   if (barHeight < 2) barHeight = 2;
@@ -92,15 +91,11 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
   wca.wc.hCursor = nullptr;
   wca.style |= WS_CLIPCHILDREN;
 
-  appearance.Load(channel);
-  link.Load(channel);
-  logging.Load(channel);
-  dde.Load(channel);
-  extra.nodePrefix = 0;
-  extra.Load(channel);
+  records.extra.nodePrefix = 0;
+  records.Load(channel);
   ApplyOpenFlags(openFlags);
 
-  ApplyTrafficSettings();
+  channelTraffic.ApplyTrafficSettings();
   BuildTranslationTables();
   QvSeam("automation channel array");
   BuildColours();
@@ -112,14 +107,14 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
 void TIOWin::ApplyOpenFlags(unsigned openFlags) {
   unsigned security = (openFlags >> 4) & 3;
   if (security) {
-    logging.highSecurity = (LONG)security - 1;
-    logging.Save(channel);
+    records.logging.highSecurity = (LONG)security - 1;
+    records.logging.Save(channel);
   }
   unsigned mode = (openFlags >> 6) & 15;
   if (mode >= 1 && mode <= 3) {
     static const LONG kModes[4] = {0, ModeBuffered, ModeSetup, ModeTty};
-    link.initialMode = kModes[mode];
-    link.Save(channel);
+    records.link.initialMode = kModes[mode];
+    records.link.Save(channel);
   }
 }
 
@@ -133,12 +128,12 @@ int TIOWin::Create() {
     SetCursor(waitCursor);
     return 0;
   }
-  if (appearance.titleSource == ChannelAppearanceSettings::TitleElement && !GetElementName(channel, nullptr))
-    appearance.titleSource = ChannelAppearanceSettings::TitleName;
+  if (records.appearance.titleSource == ChannelAppearanceSettings::TitleElement && !GetElementName(channel, nullptr))
+    records.appearance.titleSource = ChannelAppearanceSettings::TitleName;
   UpdateTitle();
   output->Show(SW_SHOW);
   QvSeam("short command file");
-  if (extra.dailyLog) QvSeam("daily log");
+  if (records.extra.dailyLog) QvSeam("daily log");
 
   QvSeam("reset traffic");
   comm.StartCommInterface();
@@ -278,7 +273,7 @@ int TIOWin::TargetType() const { return GetTargetTypeOf(channel); }
 
 int TIOWin::GetChannelName(char* name) const {
   name[0] = 0;
-  switch (appearance.titleSource) {
+  switch (records.appearance.titleSource) {
     case ChannelAppearanceSettings::TitleName:
       TPropPlace::Channel(channel).GetText(GUID_NC_NAME, 0, name, QV_CHANNEL_TEXT_SIZE);
       return 1;
@@ -355,8 +350,8 @@ int MakeHeaderName(const char* line, int targetType, std::string& name) {
 }
 
 int TIOWin::UpdateNameFromHeader(const char* line) {
-  int kind = appearance.titleSource;
-  if (logging.highSecurity) {
+  int kind = records.appearance.titleSource;
+  if (records.logging.highSecurity) {
     if (kind != ChannelAppearanceSettings::TitleHeader) SetHeaderName(channel, nullptr);
     if (kind != ChannelAppearanceSettings::TitleConfiguration) SetHeaderName2(channel, nullptr);
   }
@@ -411,7 +406,7 @@ int TIOWin::CanLogOutput() const { return IsConnected() && !(stateFlags & CHS_CL
 void TIOWin::BuildFont() {
   WindowFontRecord record;
   int have = 0;
-  if (appearance.ownFont) have = LoadWindowFont(channel, &record) == sizeof record;
+  if (records.appearance.ownFont) have = LoadWindowFont(channel, &record) == sizeof record;
   if (!have) have = LoadWindowFont(nullptr, &record) == sizeof record;
   HFONT made = nullptr;
   if (have) made = CreateFontIndirectA(&record.font);
@@ -432,7 +427,7 @@ void TIOWin::BuildFont() {
 void TIOWin::BuildColours() {
   memset(&outputStyle, 0, sizeof outputStyle);
   memset(&inputStyle, 0, sizeof inputStyle);
-  int own = appearance.ownColours && LoadOutputStyle(channel, &outputStyle) && LoadInputStyle(channel, &inputStyle);
+  int own = records.appearance.ownColours && LoadOutputStyle(channel, &outputStyle) && LoadInputStyle(channel, &inputStyle);
   if (!own) {
     LoadOutputStyle(nullptr, &outputStyle);
     LoadInputStyle(nullptr, &inputStyle);
@@ -600,7 +595,6 @@ TIOWin::~TIOWin() {
   QvSeam("window type 0");
   if (existEvent) CloseHandle(existEvent);
   existEvent = nullptr;
-  FreeTrafficSetup();
   UnlockSyntaxChecker(0);
 }
 
@@ -616,7 +610,7 @@ TEngineParts TIOWin::OwnParts() {
   parts.transmitDlg = &transmitDlg;
   parts.host = &host;
   parts.logs = &logs;
-  parts.settings = &settings;
+  parts.settings = &records.settings;
   parts.scriptUi = &scriptUi;
   parts.number = number;
   return parts;

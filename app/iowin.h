@@ -19,6 +19,8 @@
 #include "channellocks.h"
 #include "channellogs.h"
 #include "channelports.h"
+#include "channelrecords.h"
+#include "channeltraffic.h"
 #include "chanrec.h"
 #include "chanrefs.h"
 #include "chanscriptui.h"
@@ -28,7 +30,9 @@
 #include "diverge.h"
 #include "docwin.h"
 #include "editwin.h"
+#include "enginelogs.h"
 #include "linekinds.h"
+#include "logretrybox.h"
 #include "ncbind.h"
 #include "showwin.h"
 #include "target.h"
@@ -54,8 +58,7 @@ int MakeHeaderName(const char* line, int targetType, std::string& name);
 // the engine it owns; the window is the engine's view.
 class TIOWin : public TMdiWin,
                public TChannelState,
-               public TChannelView,
-               private TChannelLogHost {
+               public TChannelView {
  public:
   enum { PaneOutput = 2, PaneInput = 1 };
   enum { OpenNoConnect = 1, OpenReadOnly = 0x100, OpenAsync = TChannelComm::OpenAsync };
@@ -135,10 +138,12 @@ class TIOWin : public TMdiWin,
   int SendMode() const { return sendMode; }
   unsigned StateFlags() const { return stateFlags; }
   HANDLE ExistEvent() const { return existEvent; }
-  int TitleKind() const { return appearance.titleSource; }
-  const ChannelAppearanceSettings& Appearance() const { return appearance; }
-  ChannelOpenModeSettings& LinkRecord() { return link; }
-  ChannelPreferenceSettings& LogRecord() { return logging; }
+  // The channel's settings records.
+  TChannelRecords& Records() { return records; }
+  int TitleKind() const { return records.appearance.titleSource; }
+  const ChannelAppearanceSettings& Appearance() const { return records.appearance; }
+  ChannelOpenModeSettings& LinkRecord() { return records.link; }
+  ChannelPreferenceSettings& LogRecord() { return records.logging; }
   int IsShutDown() const { return shutDown; }
   int BrowserShutDown() const { return browserShutDown; }
   void SetTransmissionStarted() override { transmissionStarted = 1; }
@@ -222,11 +227,6 @@ class TIOWin : public TMdiWin,
   int browserShutDown;
   int activePane;
   int shutDown;
-  ChannelAppearanceSettings appearance;
-  ChannelOpenModeSettings link;
-  ChannelPreferenceSettings logging;
-  ChannelDdeSettings dde;
-  ChannelLoggingOptions extra;
   TShowWin* output;
   TCmdWin* input;
   char outputName[32];
@@ -275,8 +275,8 @@ class TIOWin : public TMdiWin,
     engine.SetLink(targetLink);
   }
   RoadTraffic& Traffic() { return traffic; }
-  ChannelLoggingOptions& ExtraRecord() { return extra; }
-  ChannelAppearanceSettings& AppearanceRecord() { return appearance; }
+  ChannelLoggingOptions& ExtraRecord() { return records.extra; }
+  ChannelAppearanceSettings& AppearanceRecord() { return records.appearance; }
   std::string LogDirectory() { return logs.Folder(); }
   void SetStateFlags(unsigned flags) { stateFlags = flags; }
   unsigned ReplyMark() const { return replyMark; }
@@ -284,8 +284,6 @@ class TIOWin : public TMdiWin,
   // Read commands run so far (the command-road benchmark counts them).
   int ReadCommands() const { return engine.receive.ReadCommands(); }
   int IsPrintoutHeaderLine(const char* line);
-  // The drive type of a path's drive; tests may set their own.
-  static UINT (*DriveTypeOf)(const char* root);
   // The last timed prompt given to the status bar.
   const char* LastStatusText() const { return statusText.c_str(); }
 
@@ -302,15 +300,11 @@ class TIOWin : public TMdiWin,
 
   TTargetLink* targetLink = &channelLink;
   std::string statusText;
-  // The logs ask the window what belongs to it.
-  TChannelLogs logs{*this, number};
-  std::string FrameLogFolder() override;
-  std::string DailyLogFolder() override;
-  std::string DailyLogTitle() override;
-  void OutputLogFailed() override;
-  int AskOutputLogRetry(const std::string& name) override;
-  void OutputLogRetried() override;
-  void ReportLogError(int code, const std::string& name) override;
+  // The logs ask the engine what belongs to the channel, and the window's
+  // box the operator's question.
+  TLogRetryBox logRetryBox{host};
+  TEngineLogHost logHost{engine, &logRetryBox};
+  TChannelLogs logs{logHost, number};
 
   // ---- dropped files
  public:
@@ -361,24 +355,8 @@ class TIOWin : public TMdiWin,
 
   // ---- traffic setup
  public:
-  void ApplyTrafficSettings();
-  // To the private setup (a copy of the given one, else loaded), or to the
-  // common one, which then takes the given setup's values and lists.
-  void SetTrafficSetup(int common, TTrafficSetup* setup);
-  TTrafficSetup* GetTrafficSetup() const { return trafficSetup; }
-  int UsesCommonTraffic() const { return trafficSetup && !ownTraffic; }
-  HCHANNEL GetSetupOwner(int useCommon) const { return useCommon ? nullptr : channel; }
-  int GetBreakpointCount() const;
-  // The setup's switches and breakpoints into what the road and the
-  // transmission read.
-  void ApplyTrafficToRoad();
-  int LoadTemplate(const char* path);
-  // The fault code of a reply line, through the link.
-  int LinkFaultCode(const char* line, int* code);
-
- private:
-  void FreeTrafficSetup();
-  int ownTraffic = 0;
+  // The channel's own traffic setup or the common one.
+  TChannelTraffic& ChannelTraffic() { return channelTraffic; }
 
   // ---- view: receive (A)
  public:
@@ -417,7 +395,7 @@ class TIOWin : public TMdiWin,
 
   // The engine's parts: this window, its host and its records.
   TEngineParts OwnParts();
-  TChannelSettings settings;
+  TChannelRecords records;
   TFrameChannelHost host;
   TChannelEngine engine;
   TChannelComm comm{channel, engine.Parts(), channelLink};
@@ -425,5 +403,6 @@ class TIOWin : public TMdiWin,
   // driver, also while a test link carries the traffic.
   TChannelPortOps ports{channel, engine.Parts(), channelLink, comm};
   TWindowPortView portView{*this, host};
+  TChannelTraffic channelTraffic{channel, engine.Parts()};
 };
 

@@ -8,7 +8,7 @@
 #include "quiskwin.h"
 
 int TIOWin::ShowChannelProperties(int page) {
-  int oldCommon = logging.commonTraffic;
+  int oldCommon = records.logging.commonTraffic;
   int oldTarget = TargetType();
   stateFlags |= CHS_SHEET_OPEN;
   changeFlags = CHG_SHEET;
@@ -23,50 +23,46 @@ int TIOWin::ShowChannelProperties(int page) {
 
   HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   // Run-time words of the DDE / COM record survive the reload.
-  LONG kept0 = dde.reserved0, kept3 = dde.reserved12, kept4 = dde.fastMachine;
-  appearance.Load(channel);
-  link.Load(channel);
-  logging.Load(channel);
-  dde.Load(channel);
-  extra.Load(channel);
-  dde.reserved0 = kept0, dde.reserved12 = kept3, dde.fastMachine = kept4;
+  LONG kept0 = records.dde.reserved0, kept3 = records.dde.reserved12, kept4 = records.dde.fastMachine;
+  records.Load(channel);
+  records.dde.reserved0 = kept0, records.dde.reserved12 = kept3, records.dde.fastMachine = kept4;
 
   unsigned flags = changeFlags;
   if (flags & CHG_TARGET) ports.ReloadTargetDriver();
   int target = TargetType();
   if (target != oldTarget && target == QV_TARGET_TTY_ONLY) {
-    SetTrafficSetup(0, trafficSetup);
-    logging.commonTraffic = 0;
-    logging.Save(channel);
+    channelTraffic.SetTrafficSetup(0, trafficSetup);
+    records.logging.commonTraffic = 0;
+    records.logging.Save(channel);
     if (trafficSetup) trafficSetup->Save(channel);
   } else if (flags & CHG_TARGET_STRINGS) {
     comm.ReinitTarget();
   }
   if (flags & CHG_SHEET) QvSeam("browser information and grammar model");
-  if (dde.reserved12) QvSeam("activate documentation browser");
+  if (records.dde.reserved12) QvSeam("activate documentation browser");
   if (flags & CHG_TRANSLATION) BuildTranslationTables();
   if (flags & CHG_SHORT_CMD_FILE) QvSeam("reload short command file");
   if (flags & CHG_SWITCH_TEXT) QvSeam("reload switch text");
   if (flags & CHG_COMMON_TRAFFIC) {
-    int now = logging.commonTraffic;
-    logging.commonTraffic = oldCommon;
-    SetTrafficSetup(now, nullptr);
-    logging.commonTraffic = now;
+    int now = records.logging.commonTraffic;
+    records.logging.commonTraffic = oldCommon;
+    channelTraffic.SetTrafficSetup(now, nullptr);
+    records.logging.commonTraffic = now;
   }
   if (flags & CHG_FONT) SendMessageA(hWnd, WM_FONTCHANGE, 1, 0);
   if (flags & (CHG_TARGET | CHG_APPEARANCE)) SendMessageA(hWnd, 1541, 1, 0);
   if (flags & CHG_APPEARANCE) {
-    if (output) output->SetMaxLines(appearance.maxOutputLines);
-    if (input) input->SetMaxLines(appearance.maxInputLines);
+    if (output) output->SetMaxLines(records.appearance.maxOutputLines);
+    if (input) input->SetMaxLines(records.appearance.maxInputLines);
   }
   if (flags & CHG_DDE) QvSeam("DDE connect state");
   if (flags & CHG_COM) QvSeam("automation connect state");
-  if (flags & CHG_DAILY_LOG) QvSeam(extra.dailyLog ? "open daily log and check log disk space" : "close daily log");
+  if (flags & CHG_DAILY_LOG) QvSeam(records.extra.dailyLog ? "open daily log and check log disk space" : "close daily log");
   QvSeam("raw data log and high security");
   UpdateTitle();
   QvSeam("recent channel entry and channel menus");
   SetCursor(cursor);
-  if (link.openPort && !(stateFlags & CHS_PORT_OPEN))
+  if (records.link.openPort && !(stateFlags & CHS_PORT_OPEN))
     PostMessageA(hWnd, WM_PROTOCOL_EVENT, PE_OPENPORT, (LPARAM)channel);
   else
     QvSeam("show diagnostics");

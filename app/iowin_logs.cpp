@@ -1,16 +1,12 @@
 // The channel window's side of its logs: the line path to the output pane
-// and the logs, what the logs ask of the window (folders, the write error
-// question, error reports), and the saved pane logs.
+// and the logs, and the saved pane logs.
 #include <stdarg.h>
 #include <string.h>
 
 #include "apprec.h"
 #include "iowin.h"
-#include "msgdlg.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
-
-UINT (*TIOWin::DriveTypeOf)(const char* root) = nullptr;
 
 namespace {
 
@@ -22,30 +18,6 @@ void Trace(unsigned level, const char* format, ...) {
 }
 
 }  // namespace
-
-// ------------------------------------------------------- what the logs ask
-
-std::string TIOWin::FrameLogFolder() { return host.LogDirectory(); }
-
-std::string TIOWin::DailyLogFolder() {
-  char directory[MAX_PATH] = "";
-  if (!GetDirSetting(directory, 3)) directory[0] = 0;
-  return directory;
-}
-
-std::string TIOWin::DailyLogTitle() {
-  char title[300] = "";
-  if (!GetChannelName(title)) title[0] = 0;
-  return title;
-}
-
-void TIOWin::OutputLogFailed() { RaiseError("Log file write error", 0); }
-
-void TIOWin::OutputLogRetried() { RoadSeam("transmit dialog event 18"); }
-
-void TIOWin::ReportLogError(int code, const std::string& name) {
-  host.ReportError(code, name.c_str());
-}
 
 // ----------------------------------------------------------- the line path
 
@@ -62,25 +34,6 @@ void TIOWin::ShowInPane(const char* line, unsigned flags, int complete) {
 
 void TIOWin::ShowMessage(const char* text, unsigned flags) { engine.receive.ShowMessage(text, flags); }
 
-// ------------------------------------------------------------ write errors
-
-// The logs let one such question be open at a time.
-int TIOWin::AskOutputLogRetry(const std::string& name) {
-  if (!host.IsFrameVisible()) return 2;
-  RoadSeam("focus hold");
-  RoadSeam("transmit dialog event 8");
-  bool removable = false;
-  if (name.size() >= 2 && name[1] == ':') {
-    char root[4] = {name[0], ':', '\\', 0};
-    UINT kind = DriveTypeOf ? DriveTypeOf(root) : GetDriveTypeA(root);
-    removable = kind == DRIVE_REMOVABLE;
-  }
-  int answer = ShowMsgDlg(removable ? "RETRYLOGDLG" : "COMMERRDLG", host.FrameWindow(), removable ? 3989 : 3990,
-                          "Tellarc - Error", 1, "Cannot write log file to '%s'", name.c_str());
-  RoadSeam("transmit dialog event 6");
-  return answer;
-}
-
 // ------------------------------------------------------------ saved state
 
 int TIOWin::SaveState(int closing) {
@@ -90,14 +43,14 @@ int TIOWin::SaveState(int closing) {
   std::string safe = SafePathPart(name);
   if (!directory.empty() && directory[directory.size() - 1] != '\\') directory += '\\';
   if (!directory.empty()) {
-    if (logging.saveOutput && output) {
+    if (records.logging.saveOutput && output) {
       std::string path = directory + safe + "_output.log";
       if (output->SaveFile(path.c_str(), 0, 0))
         Trace(PXTRACE_ERRORS, "Cannot write output log file '%s'", path.c_str());
       else
         RoadSeam("last output log");
     }
-    if (logging.saveInput && input) {
+    if (records.logging.saveInput && input) {
       std::string path = directory + safe + "_input.log";
       if (input->SaveFile(path.c_str(), 0, 0))
         Trace(PXTRACE_ERRORS, "Cannot write input log file '%s'", path.c_str());
@@ -109,7 +62,7 @@ int TIOWin::SaveState(int closing) {
     logs.Close(TChannelLogs::Output | TChannelLogs::Input | TChannelLogs::Daily);
     RoadSeam("save placement");
   }
-  extra.rawData = 0;
+  records.extra.rawData = 0;
   RoadSeam("write channel records");
   if (closing) RoadSeam("deselect channel");
   return 1;

@@ -59,7 +59,7 @@ class TIOWin::TCmdLink : public TCmdChannel {
   }
   void Beep() override { MessageBeep(0); }
   int Circular() override { return ProgramPreferences.bCircular; }
-  int HideTtyCharacters() override { return win->appearance.hideTtyChars; }
+  int HideTtyCharacters() override { return win->records.appearance.hideTtyChars; }
   int AutoFill() override { return ProgramPreferences.bAutoFill; }
   int LockedByClient() override { return win->locks.clients > 0; }
   const char* LockText() override { return win->locks.message; }
@@ -74,7 +74,7 @@ int TIOWin::CreatePanes() {
   // The view classes take the creation arguments when they are made; the
   // window names go in just before each creation.
   wsprintfA(outputName, "QvOutput%d", number);
-  output = new TShowWin(this, paneLink, number, appearance.maxOutputLines);
+  output = new TShowWin(this, paneLink, number, records.appearance.maxOutputLines);
   wca.title = outputName;
   if (!output->Create()) {
     delete output;
@@ -82,7 +82,7 @@ int TIOWin::CreatePanes() {
     return 0;
   }
   wsprintfA(inputName, "QvInput%d", number);
-  input = new TCmdWin(this, cmdLink, number, appearance.maxInputLines);
+  input = new TCmdWin(this, cmdLink, number, records.appearance.maxInputLines);
   wca.title = inputName;
   wca.style |= WS_VISIBLE;
   if (!input->Create()) {

@@ -8,14 +8,16 @@
 
 TTrafficSetup* TQuiskWin::GetCurrentTrafficSetup() {
   TIOWin* current = GetChannelWin(0);
-  if (current && current->GetTrafficSetup()) return current->GetTrafficSetup();
+  if (TTrafficSetup* setup = current ? current->ChannelTraffic().GetTrafficSetup() : nullptr) return setup;
   return CommonTrafficSetup();
 }
 
 void TQuiskWin::ReapplyTrafficToAll() {
   for (unsigned n = 1; n <= ChannelLimit(); ++n)
-    if (TIOWin* win = GetChannelWin(n))
-      if (win->UsesCommonTraffic() || !win->GetTrafficSetup()) win->ApplyTrafficSettings();
+    if (TIOWin* win = GetChannelWin(n)) {
+      TChannelTraffic& traffic = win->ChannelTraffic();
+      if (traffic.UsesCommonTraffic() || !traffic.GetTrafficSetup()) traffic.ApplyTrafficSettings();
+    }
 }
 
 void TQuiskWin::ReloadCommonTrafficSetup() {
@@ -41,7 +43,7 @@ void OfferSystemBeep(HWND owner, const TTrafficSetup& setup) {
 
 int TQuiskWin::RunTrafficSetup() {
   TIOWin* current = GetChannelWin(0);
-  int value = current ? (current->UsesCommonTraffic() ? -current->Number() : current->Number()) : 0;
+  int value = current ? (current->ChannelTraffic().UsesCommonTraffic() ? -current->Number() : current->Number()) : 0;
   int locks = current && current->IsLocked() ? 1 : 0;
   for (unsigned n = 1; n <= ChannelLimit(); ++n)
     if (TIOWin* win = GetChannelWin(n))
@@ -54,7 +56,7 @@ int TQuiskWin::RunTrafficSetup() {
   value = sheet.Value();
   OfferSystemBeep(hWnd, copy);
   if (sheet.BreakpointsEdited()) copy.breakpointsChanged = 1;
-  copy.Save(value > 0 && current ? current->GetSetupOwner(0) : nullptr);
+  copy.Save(value > 0 && current ? current->ChannelTraffic().GetSetupOwner(0) : nullptr);
   if (current) {
     // The channel keeps the choice for its next opening.
     ChannelPreferenceSettings& record = current->LogRecord();
@@ -62,7 +64,7 @@ int TQuiskWin::RunTrafficSetup() {
       record.commonTraffic = value <= 0 ? 1 : 0;
       record.Save(current->NcChannel());
     }
-    current->SetTrafficSetup(value <= 0, &copy);
+    current->ChannelTraffic().SetTrafficSetup(value <= 0, &copy);
   } else {
     CommonTrafficSetup()->MoveFrom(copy);
   }

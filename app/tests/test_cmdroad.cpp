@@ -58,7 +58,7 @@ class CmdRoadTest : public TEmulatorChannelTest {
   void SetUp() override { StartBench("roadchn", "cmdroad", "road"); }
   void TearDown() override {
     StopBench();
-    TIOWin::DriveTypeOf = nullptr;
+    TLogRetryBox::DriveTypeOf = nullptr;
   }
 };
 
@@ -656,7 +656,7 @@ TEST_F(CmdRoadTest, LogWriteErrorAsksByDriveType) {
       {DRIVE_FIXED, {8}, 1},
   };
   static UINT driveType;
-  TIOWin::DriveTypeOf = [](const char*) { return driveType; };
+  TLogRetryBox::DriveTypeOf = [](const char*) { return driveType; };
   for (const auto& c : cases) {
     driveType = c.drive;
     disk.Free();

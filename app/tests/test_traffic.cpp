@@ -448,21 +448,21 @@ class TrafficChannel : public TEmulatorChannelTest {
 };
 
 TEST_F(TrafficChannel, ChannelTakesTheCommonOrItsOwnSetup) {
-  ASSERT_TRUE(win->GetTrafficSetup());
-  EXPECT_TRUE(win->UsesCommonTraffic());
+  ASSERT_TRUE(win->ChannelTraffic().GetTrafficSetup());
+  EXPECT_TRUE(win->ChannelTraffic().UsesCommonTraffic());
   EXPECT_EQ(CommonTrafficSetup(), frame->GetCurrentTrafficSetup());
   // To a private copy and back: the common setup takes the values over.
   TTrafficSetup given;
   given.PauseError = 0;
   given.breakpoints.push_back(Break(TTrafficBreakpoint::Line, "x.txt", 1, ""));
-  win->SetTrafficSetup(0, &given);
-  EXPECT_FALSE(win->UsesCommonTraffic());
-  EXPECT_NE(&given, win->GetTrafficSetup());
-  EXPECT_EQ(1, win->GetBreakpointCount());
+  win->ChannelTraffic().SetTrafficSetup(0, &given);
+  EXPECT_FALSE(win->ChannelTraffic().UsesCommonTraffic());
+  EXPECT_NE(&given, win->ChannelTraffic().GetTrafficSetup());
+  EXPECT_EQ(1, win->ChannelTraffic().GetBreakpointCount());
   EXPECT_EQ(0, win->Traffic().pauseError);
   EXPECT_EQ(1u, win->Engine().transmit.Breakpoints().list.size());
-  win->SetTrafficSetup(1, &given);
-  EXPECT_TRUE(win->UsesCommonTraffic());
+  win->ChannelTraffic().SetTrafficSetup(1, &given);
+  EXPECT_TRUE(win->ChannelTraffic().UsesCommonTraffic());
   EXPECT_EQ(0, CommonTrafficSetup()->PauseError);
   EXPECT_EQ(1u, CommonTrafficSetup()->breakpoints.size());
   EXPECT_TRUE(given.breakpoints.empty());
@@ -485,10 +485,10 @@ TEST_F(TrafficChannel, AnExceptedFaultCodeDoesNotPause) {
   std::string path = Write("flt.txt", "FLT:N=2;\r\nEXB;\r\n");
   for (const Case& c : cases) {
     win->Engine().transmit.ClearTransmitDlgEvents();
-    TTrafficSetup* setup = win->GetTrafficSetup();
+    TTrafficSetup* setup = win->ChannelTraffic().GetTrafficSetup();
     setup->exceptions = {c.e};
     setup->PauseError = 1;
-    win->ApplyTrafficToRoad();
+    win->ChannelTraffic().ApplyTrafficToRoad();
     size_t before = Commands().size();
     ASSERT_EQ(1, win->Engine().transmit.TransmitFile(path.c_str(), 1)) << c.e.command;
     ASSERT_TRUE(ReadUntil([&] {
@@ -506,9 +506,9 @@ TEST_F(TrafficChannel, AnExceptedFaultCodeDoesNotPause) {
 TEST_F(TrafficChannel, BreakpointsAndTemplatesReachTheTransmission) {
   Connect();
   std::string path = Write("bp.txt", "EXA;\r\nEXB;\r\nEXC;\r\n");
-  TTrafficSetup* setup = win->GetTrafficSetup();
+  TTrafficSetup* setup = win->ChannelTraffic().GetTrafficSetup();
   setup->breakpoints = {Break(TTrafficBreakpoint::Line, path.c_str(), 1, "", 1)};
-  win->ApplyTrafficToRoad();
+  win->ChannelTraffic().ApplyTrafficToRoad();
   ASSERT_EQ(1, win->Engine().transmit.TransmitFile(path.c_str(), 1));
   ASSERT_TRUE(ReadUntil([&] { return !Pauses().empty(); }));
   EXPECT_EQ(std::vector<std::string>({"Paused (breakpoint at line 2)"}), Pauses());
@@ -521,8 +521,8 @@ TEST_F(TrafficChannel, BreakpointsAndTemplatesReachTheTransmission) {
 
   // A template turns on single step for this channel's setup.
   std::string tpl = Write("step.tpl", "[Pause]\r\nPauseStep=1\r\n");
-  EXPECT_EQ(1, win->LoadTemplate(tpl.c_str()));
-  EXPECT_EQ(0, win->LoadTemplate((folder + "\\none.tpl").c_str()));
+  EXPECT_EQ(1, win->ChannelTraffic().LoadTemplate(tpl.c_str()));
+  EXPECT_EQ(0, win->ChannelTraffic().LoadTemplate((folder + "\\none.tpl").c_str()));
   EXPECT_EQ(1, win->Engine().transmit.Breakpoints().singleStep);
   win->Engine().transmit.ClearTransmitDlgEvents();
   ASSERT_EQ(1, win->Engine().transmit.TransmitFile(path.c_str(), 1));
@@ -541,7 +541,7 @@ TEST_F(TrafficChannel, TheFrameRunsTheSheetAndSavesTheCommonSetup) {
   EXPECT_EQ(1, frame->RunTrafficSetup());
   EXPECT_EQ(1u, answers.Used());
   EXPECT_NE(0, HasTrafficHeader(nullptr)) << "saved into the common records";
-  EXPECT_TRUE(win->UsesCommonTraffic());
+  EXPECT_TRUE(win->ChannelTraffic().UsesCommonTraffic());
 }
 
 }  // namespace

@@ -31,15 +31,8 @@ bool RestEmpty(const char* p) {
   return !*p || *p == '!';
 }
 
-// The parts left out answer neutrally.
-TTransmitHooks noTransmit;
-TLinePath noLines;
-
 }  // namespace
 
-TTransmitHooks& TAtCommands::Transmit() { return parts.transmit ? *parts.transmit : noTransmit; }
-
-TLinePath& TAtCommands::Lines() { return parts.lines ? *parts.lines : noLines; }
 
 // ---------------------------------------------------------- argument rules
 

@@ -10,12 +10,13 @@
 
 #include "channelstate.h"
 #include "engineparts.h"
+#include "partsaccess.h"
 
 class TSendEngine;
 
-class TAtCommands {
+class TAtCommands : private TPartsAccess {
  public:
-  TAtCommands(TEngineParts& given, TSendEngine& owner) : parts(given), send(owner) {}
+  TAtCommands(TEngineParts& given, TSendEngine& owner) : TPartsAccess(given), send(owner) {}
 
   // ---- argument rules
   static int ParseCommandSign(const char* line, int* on, int restEmpty);
@@ -53,10 +54,7 @@ class TAtCommands {
 
  private:
   TChannelState& S() { return *parts.state; }
-  TTransmitHooks& Transmit();
-  TLinePath& Lines();
 
-  TEngineParts& parts;
   TSendEngine& send;
   std::string lastAtCommand;
 };

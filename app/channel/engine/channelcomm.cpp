@@ -8,6 +8,7 @@
 #include "channelportview.h"
 #include "chanrec.h"
 #include "gatekeep.h"
+#include "partsaccess.h"
 #include "protocol.h"
 #include "pxtrace.h"
 #include "trmflags.h"
@@ -187,49 +188,6 @@ int TChannelComm::GetTerminalType(char* text) {
   lstrcpyA(text, request.type);
   return 1;
 }
-
-// ------------------------------------------------------- modes and options
-
-int TChannelComm::Mode(int code, int value) { return Nc.CAMode ? Nc.CAMode(channel, code, value) : 0; }
-
-int TChannelComm::ModeWithFocus(int code, int value) {
-  int result = Mode(code, value);
-  PortViewOf(parts).FocusInput();
-  return result;
-}
-
-int TChannelComm::SetRawDataLog(int on) { return Mode(PROTOCOL_MODE_RAW_LOG, on ? 1 : 0); }
-int TChannelComm::SetHighSecurity(int on) { return Mode(PROTOCOL_MODE_HIGH_SECURITY, on ? 1 : 0); }
-int TChannelComm::GetSessionFlag() { return Mode(PROTOCOL_MODE_SHOW_NEGOTIATION, PROTOCOL_MODE_QUERY); }
-int TChannelComm::IsSessionOptionRequested() {
-  return Mode(PROTOCOL_MODE_REQUEST_SESSION_OPTION, PROTOCOL_MODE_QUERY);
-}
-int TChannelComm::IsSessionOptionOffered() { return Mode(PROTOCOL_MODE_OFFER_SESSION_OPTION, PROTOCOL_MODE_QUERY); }
-int TChannelComm::SetSessionFlag(int on) { return ModeWithFocus(PROTOCOL_MODE_SHOW_NEGOTIATION, on ? 1 : 0); }
-int TChannelComm::RequestSessionOption() { return ModeWithFocus(PROTOCOL_MODE_REQUEST_SESSION_OPTION, 1); }
-int TChannelComm::OfferSessionOption() { return ModeWithFocus(PROTOCOL_MODE_OFFER_SESSION_OPTION, 1); }
-int TChannelComm::SendCommandId() { return ModeWithFocus(PROTOCOL_MODE_SEND_COMMAND_ID, 1); }
-int TChannelComm::EndSessionOption() { return ModeWithFocus(PROTOCOL_MODE_END_SESSION_OPTION, 1); }
-int TChannelComm::SendTelnetBytes(const void* record) {
-  // The program hands a length and a pointer; the telnet driver takes the
-  // bytes counted by their first byte.
-  struct TBytes {
-    DWORD length;
-    const BYTE* data;
-  };
-  const TBytes* bytes = static_cast<const TBytes*>(record);
-  int result = 0;
-  if (bytes && bytes->data && bytes->length && bytes->length <= 255) {
-    BYTE counted[256];
-    counted[0] = (BYTE)bytes->length;
-    memcpy(counted + 1, bytes->data, bytes->length);
-    result = Mode(PROTOCOL_MODE_SEND_BYTES, (int)(INT_PTR)counted);
-  }
-  PortViewOf(parts).FocusInput();
-  return result;
-}
-int TChannelComm::SetOutputDevice() { return ModeWithFocus(PROTOCOL_MODE_OUTPUT_DEVICE, 1); }
-int TChannelComm::NotifySessionOptions() { return Mode(PROTOCOL_MODE_SESSION_OPTIONS_CHANGED, 0); }
 
 // ----------------------------------------------------------- channel file
 

@@ -9,6 +9,7 @@
 #include "chanlink.h"
 #include "engineparts.h"
 #include "ncbind.h"
+#include "sessionoptions.h"
 
 class TChannelComm : public TChannelLinkHost {
  public:
@@ -40,22 +41,9 @@ class TChannelComm : public TChannelLinkHost {
   int SetupConnection(int data);
   int GetCommFlags();
   int GetTerminalType(char* text);
-  int SetRawDataLog(int on);
-  int SetHighSecurity(int on);
 
-  // ---- session options; those that act give the window the focus back
-  int GetSessionFlag();
-  int IsSessionOptionRequested();
-  int IsSessionOptionOffered();
-  int SetSessionFlag(int on);
-  int RequestSessionOption();
-  int OfferSessionOption();
-  int SendCommandId();
-  int EndSessionOption();
-  // A length and a pointer: the bytes for the telnet driver.
-  int SendTelnetBytes(const void* lengthAndPointer);
-  int SetOutputDevice();
-  int NotifySessionOptions();
+  // ---- the login engine's modes and the session options
+  TSessionOptions& Session() { return session; }
 
   // ---- the channel file and its properties
   int SaveChannelFile(unsigned flags);
@@ -89,9 +77,6 @@ class TChannelComm : public TChannelLinkHost {
   void LinkPortStateChanged() override;
   void LinkLoginStarts(int flag) override;
   bool LinkReleaseWaits() override;
-  int Mode(int code, int value);
-  // The mode set, then the window takes the focus back.
-  int ModeWithFocus(int code, int value);
 
   HCHANNEL channel;
   TEngineParts& parts;
@@ -101,4 +86,5 @@ class TChannelComm : public TChannelLinkHost {
   char* switchText = nullptr;
   unsigned loginFlags = 0;
   int terminalEmulation = 0;
+  TSessionOptions session{channel, parts};
 };

@@ -25,3 +25,18 @@ TChannelPortView& PortViewOf(const TEngineParts& parts) {
   static TChannelPortView none;
   return parts.portView ? *parts.portView : none;
 }
+
+TSender& SenderOf(const TEngineParts& parts) {
+  static TSender none;
+  return parts.send ? *parts.send : none;
+}
+
+TLinePath& LinesOf(const TEngineParts& parts) {
+  static TLinePath none;
+  return parts.lines ? *parts.lines : none;
+}
+
+TTransmitHooks& TransmitOf(const TEngineParts& parts) {
+  static TTransmitHooks none;
+  return parts.transmit ? *parts.transmit : none;
+}

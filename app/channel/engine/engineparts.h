@@ -146,6 +146,9 @@ TChannelState& StateOf(const TEngineParts& parts);
 TChannelView& ViewOf(const TEngineParts& parts);
 TChannelHost& HostOf(const TEngineParts& parts);
 TChannelPortView& PortViewOf(const TEngineParts& parts);
+TSender& SenderOf(const TEngineParts& parts);
+TLinePath& LinesOf(const TEngineParts& parts);
+TTransmitHooks& TransmitOf(const TEngineParts& parts);
 // The control dialog's part, or one that shows nothing when it is left out.
 inline TTransmitDlgView& TransmitDlgOf(const TEngineParts& parts) {
   static TTransmitDlgView none;

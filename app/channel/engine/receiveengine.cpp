@@ -19,19 +19,13 @@
 
 namespace {
 
-// The parts left out answer neutrally; none of these keeps anything.
-TChannelView noView;
-TSender noSender;
-TTransmitHooks noTransmit;
+// The word lists left out are empty.
 const std::vector<std::string> noStrings;
 
 }  // namespace
 
-TReceiveEngine::TReceiveEngine(TEngineParts& parts) : parts(parts), s(*parts.state), diverting(parts) {}
+TReceiveEngine::TReceiveEngine(TEngineParts& given) : TPartsAccess(given), s(*given.state), diverting(given) {}
 
-TChannelView& TReceiveEngine::View() { return parts.view ? *parts.view : noView; }
-TSender& TReceiveEngine::Send() { return parts.send ? *parts.send : noSender; }
-TTransmitHooks& TReceiveEngine::Transmit() { return parts.transmit ? *parts.transmit : noTransmit; }
 
 const std::vector<std::string>& TReceiveEngine::LinkStrings(int list) {
   return parts.words ? parts.words->LinkStrings(list) : noStrings;

@@ -9,11 +9,12 @@
 #include "channelstate.h"
 #include "divertingsink.h"
 #include "engineparts.h"
+#include "partsaccess.h"
 
 class TChannelView;
 class TChannelHost;
 
-class TReceiveEngine : public TLinePath {
+class TReceiveEngine : public TLinePath, private TPartsAccess {
  public:
   // parts.state is required; every other part may be left out.
   explicit TReceiveEngine(TEngineParts& parts);
@@ -59,12 +60,8 @@ class TReceiveEngine : public TLinePath {
   int LineTypeOf(const char* line);
   void LinkRelease();
 
-  TChannelView& View();
-  TSender& Send();
-  TTransmitHooks& Transmit();
   const std::vector<std::string>& LinkStrings(int list);
 
-  TEngineParts& parts;
   TChannelState& s;
   TDivertingSink diverting;
   char chunk[TChannelState::ChunkSize + 1] = {0};

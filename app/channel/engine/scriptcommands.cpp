@@ -67,11 +67,6 @@ class TWaitCursor {
   TScriptUi& ui;
 };
 
-TLinePath& LinesOf(const TEngineParts& parts) {
-  static TLinePath none;
-  return parts.lines ? *parts.lines : none;
-}
-
 }  // namespace
 
 TScriptUi& TScriptCommands::Ui() const {
@@ -83,10 +78,7 @@ TChannelState& TScriptCommands::State() const { return *parts.state; }
 
 TSender& TScriptCommands::Sender() const { return parts.send ? *parts.send : send; }
 
-TTransmitHooks& TScriptCommands::Hooks() const {
-  static TTransmitHooks none;
-  return parts.transmit ? *parts.transmit : none;
-}
+TTransmitHooks& TScriptCommands::Hooks() const { return TransmitOf(parts); }
 
 int TScriptCommands::LinkWrite(const char* data, int length) {
   return parts.link ? parts.link->Write(data, length) : 0;

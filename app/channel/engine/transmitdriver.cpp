@@ -41,25 +41,15 @@ std::string AtLabelOf(const std::string& line) {
   return line.substr(i, line.find_first_of(" \t", i) - i);
 }
 
-// The parts left out answer neutrally.
-TChannelView NoView;
-TChannelHost NoHost;
-TSender NoSender;
-TLinePath NoLines;
-
 }  // namespace
 
 TTransmitDriver::TTransmitDriver(TEngineParts& given)
-    : parts(given),
+    : TPartsAccess(given),
       ownState(given.state ? nullptr : new TChannelState),
       s(given.state ? *given.state : *ownState) {}
 
 TTransmitDriver::~TTransmitDriver() { FreeLevels(); }
 
-TChannelView& TTransmitDriver::View() const { return parts.view ? *parts.view : NoView; }
-TChannelHost& TTransmitDriver::Host() const { return parts.host ? *parts.host : NoHost; }
-TSender& TTransmitDriver::Send() const { return parts.send ? *parts.send : NoSender; }
-TLinePath& TTransmitDriver::Lines() const { return parts.lines ? *parts.lines : NoLines; }
 
 // ---------------------------------------------------------------- starting
 
@@ -152,7 +142,7 @@ int TTransmitDriver::AutoTransmit(int requireConnection) {
         break;
       }
       transmitLine = line;
-      if (!Send().IsConfirmation(line)) exceptLine = line;
+      if (!Send().IsConfirmation(line)) exception.SetCommand(line);
       if (transmission->TakePendingPause()) {
         fTrm |= TrmLineFetched;
         break;
@@ -547,7 +537,7 @@ void TTransmitDriver::RaiseError(const char* cause, unsigned flags) {
   s.stateFlags |= CHS_ERROR_DUE;
   TPxTrace::instance().Log(TraceLevel, "#%d: error: %s", parts.number, s.errorCause.c_str());
   // An excepted command waits for the reply's fault code to decide.
-  if ((flags & 7) == 4 && LookUpException()) {
+  if ((flags & 7) == 4 && exception.LookUp(s.trafficSetup, parts.link)) {
     s.stateFlags = (s.stateFlags & ~(unsigned)CHS_ERROR_PAUSE) | CHS_FAULT_LOOKUP;
     return;
   }
@@ -555,9 +545,8 @@ void TTransmitDriver::RaiseError(const char* cause, unsigned flags) {
 }
 
 int TTransmitDriver::ErrorDetected(const char* line, unsigned flags) {
-  const int excepted =
-      (flags & 4) && line && exceptionPending && TTrafficSetup::MatchFaultCode(&pendingException, s.faultCode);
-  exceptionPending = 0;
+  const int excepted = (flags & 4) && line && exception.Matches(s.faultCode);
+  exception.Forget();
   s.stateFlags &= ~(unsigned)CHS_ERROR_PAUSE;
   s.stateFlags |= CHS_COMMAND_ERROR;
   if (!excepted) {
@@ -585,7 +574,7 @@ int TTransmitDriver::ErrorDetected(const char* line, unsigned flags) {
 }
 
 int TTransmitDriver::TakeErrorPause() {
-  if (s.stateFlags & CHS_FAULT_LOOKUP) ErrorDetected(exceptLine.c_str(), 4);
+  if (s.stateFlags & CHS_FAULT_LOOKUP) ErrorDetected(exception.Command().c_str(), 4);
   if (!(s.stateFlags & CHS_ERROR_DUE) || (s.stateFlags & CHS_PAUSE_TAKEN)) {
     if (s.pauseReason == 2 && !(s.fTrm & TrmResend)) {
       s.pauseReason = 0;
@@ -605,7 +594,7 @@ int TTransmitDriver::TakeErrorPause() {
 void TTransmitDriver::ClearErrorState() {
   s.stateFlags &= ~(unsigned)CHS_ERROR_PAUSE;
   s.errorCause.clear();
-  exceptionPending = 0;
+  exception.Forget();
   if (!(s.pauseReason == 2 && (s.fTrm & TrmResend))) s.pauseReason = 0;
 }
 
@@ -652,52 +641,6 @@ int TTransmitDriver::IncludeFile(const char* path, int firstLine, int individual
 }
 
 // ------------------------------------------------------- traffic setup
-
-void TTransmitDriver::ApplyTraffic(const TTrafficSetup& setup) {
-  const TTrafficSetup* t = &setup;
-  TRoadTraffic& traffic = s.traffic;
-  traffic.pauseError = t->PauseError;
-  traffic.pauseSemicolon = t->PauseSemiCol == 1;
-  traffic.autoConfirm = t->AutoConfirm == 1;
-  traffic.autoRetry = t->AutoRetry;
-  traffic.autoRelease = t->AutoRelease == 1;
-  traffic.autoConnect = t->AutoReconnect == 1;
-  traffic.waitConnect = t->WaitReconnect;
-  traffic.beepError = t->BeepError;
-  traffic.autoEndSubMode = t->AutoEndSubMode;
-  traffic.autoEnterSubMode = t->AutoEnterSubMode;
-  breaks.singleStep = t->PauseStep;
-  breaks.disabled = t->DisableAll;
-  breaks.beepBreakpoint = t->BeepBrkPt;
-  breaks.doComments = t->Comments;
-  breaks.pauseScript = t->PauseScript;
-  breaks.beepReady = t->BeepReady;
-  // The transmission's kinds are numbered its own way.
-  static const int kKinds[6] = {0, TTransmitBreaks::Line, TTransmitBreaks::Bookmark, TTransmitBreaks::ReceiveText,
-                                TTransmitBreaks::Command, TTransmitBreaks::EndOfFile};
-  breaks.list.clear();
-  for (const TTrafficBreakpoint& b : t->breakpoints) {
-    TTransmitBreaks::Break out;
-    out.kind = kKinds[b.type >= 1 && b.type <= 5 ? b.type : 1];
-    out.file = b.file;
-    out.line = b.value;
-    out.command = b.text;
-    out.autoReset = b.autoReset;
-    breaks.list.push_back(out);
-  }
-}
-
-int TTransmitDriver::LookUpException() {
-  exceptionPending = 0;
-  if (!s.trafficSetup || exceptLine.empty()) return 0;
-  const int targetType = parts.link ? parts.link->TargetType() : 0;
-  const TTrafficException* found = s.trafficSetup->FindException(exceptLine.c_str(), targetType == 3);
-  if (!found) return 0;
-  // A copy: the setup may be edited before the reply's fault code comes.
-  pendingException = *found;
-  exceptionPending = 1;
-  return 1;
-}
 
 void TTransmitDriver::BreakpointReset(const TTransmitBreaks::Break& fired) {
   if (!s.trafficSetup) return;

@@ -11,12 +11,14 @@
 
 #include "channelstate.h"
 #include "engineparts.h"
+#include "partsaccess.h"
+#include "pendingexception.h"
 #include "traffic.h"
 #include "transmit.h"
 
 class TViewWin;
 
-class TTransmitDriver : public TTransmitHooks {
+class TTransmitDriver : public TTransmitHooks, private TPartsAccess {
  public:
   // The control dialog's events as the driver sent them.
   struct TransmitDlgEvent {
@@ -87,14 +89,10 @@ class TTransmitDriver : public TTransmitHooks {
   void RecordMessageItem(int code, int depth, int line, const char* file);
 
   // ---- traffic and channels
-  // The setup's switches and breakpoints into what the road and the
-  // transmission read.
-  void ApplyTraffic(const TTrafficSetup& setup);
   // An auto-reset breakpoint fired: the setup drops it too.
   void BreakpointReset(const TTransmitBreaks::Break& fired);
   // Hands the transmission to the channel of that number.
   int SwitchChannel(int to);
-  int LookUpException();
 
   // ---- what the dialog was told, and the last start or @-command message
   const std::vector<TransmitDlgEvent>& TransmitDlgEvents() const { return dlgEvents; }
@@ -103,24 +101,17 @@ class TTransmitDriver : public TTransmitHooks {
 
  private:
   void CloseProgram();
-  int PortNow() const { return PortOf(parts).PortState(); }
-  TChannelView& View() const;
-  TChannelHost& Host() const;
-  TSender& Send() const;
-  TLinePath& Lines() const;
 
-  TEngineParts& parts;
   // Without a state part the driver keeps its own.
   std::unique_ptr<TChannelState> ownState;
   TChannelState& s;
   TTransmitState* transmission = nullptr;
   TTransmitBreaks breaks;
   std::string transmitLine;
-  std::string exceptLine;
   int scheduledSleep = 0;
   std::vector<TransmitDlgEvent> dlgEvents;
   std::vector<int> dlgDeferred;
   std::string transmitMessage;
-  int exceptionPending = 0;
-  TTrafficException pendingException;
+  // The exception that may keep the last command's error from pausing.
+  TPendingException exception;
 };

@@ -19,6 +19,7 @@
 #include "channelengine.h"
 #include "channellogs.h"
 #include "channelportview.h"
+#include "enginelogs.h"
 #include "chanrec.h"
 #include "plugins.h"
 #include "pxtest_dir.h"
@@ -141,7 +142,7 @@ class TRecordingDlgOwner : public TTransmitDlgOwner {
 // The window as the engine sees it: the pane's lines, status texts, modes,
 // beeps, the hidden-input flag and the refreshes it was asked for, and
 // answers to questions from a script.
-class TRecordingView : public TChannelView {
+class TRecordingView : public TChannelView, public TLogRetryQuestion {
  public:
   struct TShown {
     std::string line;
@@ -199,6 +200,10 @@ class TRecordingView : public TChannelView {
     return given;
   }
   int AskLogWriteError() override { return Answer("log write error"); }
+  int AskOutputLogRetry(const std::string& name) override {
+    retryNames.push_back(name);
+    return Answer("log write error");
+  }
   int IsLocked() const override { return locked; }
   int GetChannelName(char* name) const override {
     if (channelName.empty()) return 0;
@@ -239,6 +244,8 @@ class TRecordingView : public TChannelView {
   std::deque<int> answers;
   std::deque<std::string> variables;
   std::vector<std::string> asked;
+  // The logs named by the retry questions.
+  std::vector<std::string> retryNames;
   std::string channelName;
 
  private:
@@ -439,14 +446,15 @@ class TLinkWords : public TWordSource {
 
 // One channel's engine with its own state, settings, logs, scripted link,
 // port, view and host. The engines named in standIns are played by the
-// bench's recording parts; the others are the engine's own. The port starts
+// bench's recording parts; the others are the engine's own. The logs ask
+// the engine, and the view answers their retry question. The port starts
 // closed: a test sets the state it needs.
-class TEngineBench : private TChannelLogHost {
+class TEngineBench {
  public:
   enum StandIn { OwnEngines = 0, StandInSend = 1, StandInLines = 2, StandInTransmit = 4, StandInWords = 8 };
 
   explicit TEngineBench(int number = 1, const std::string& folder = std::string(), unsigned standIns = OwnEngines)
-      : number(number), standIns(standIns), host(number), logs(*this, number), engine(Given()) {
+      : number(number), standIns(standIns), host(number), logHost(engine, &view), logs(logHost, number), engine(Given()) {
     host.folder = folder;
     host.engines[number] = &engine;
     view.engine = &engine;
@@ -519,6 +527,7 @@ class TEngineBench : private TChannelLogHost {
   TRecordingLines lines;
   TRecordingTransmit transmit;
   TLinkWords words{link};
+  TEngineLogHost logHost;
   TChannelLogs logs;
   TChannelEngine engine;
 
@@ -546,16 +555,6 @@ class TEngineBench : private TChannelLogHost {
     if (standIns & StandInWords) parts.words = &words;
     return parts;
   }
-
-  std::string FrameLogFolder() override { return host.LogDirectory(); }
-  std::string DailyLogFolder() override { return host.folder; }
-  std::string DailyLogTitle() override { return view.channelName; }
-  void OutputLogFailed() override {
-    if (TTransmitHooks* hooks = engine.Parts().transmit) hooks->RaiseError("Log file write error", 0);
-  }
-  int AskOutputLogRetry(const std::string& name) override { return view.AskLogWriteError(); }
-  void OutputLogRetried() override {}
-  void ReportLogError(int code, const std::string& name) override { host.ReportError(code, name.c_str()); }
 };
 
 // Sending and the @-commands as channel 5: recording line path and

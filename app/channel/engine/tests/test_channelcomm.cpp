@@ -78,24 +78,24 @@ TEST_F(ChannelCommTest, SessionOptionsReachTheLoginEngine) {
     int code, value;
     int focus;  // the window takes the focus back
   } rows[] = {
-      {"query negotiation", [](TChannelComm& c) { return c.GetSessionFlag(); }, PROTOCOL_MODE_SHOW_NEGOTIATION,
+      {"query negotiation", [](TChannelComm& c) { return c.Session().GetSessionFlag(); }, PROTOCOL_MODE_SHOW_NEGOTIATION,
        PROTOCOL_MODE_QUERY, 0},
-      {"query requested", [](TChannelComm& c) { return c.IsSessionOptionRequested(); },
+      {"query requested", [](TChannelComm& c) { return c.Session().IsSessionOptionRequested(); },
        PROTOCOL_MODE_REQUEST_SESSION_OPTION, PROTOCOL_MODE_QUERY, 0},
-      {"query offered", [](TChannelComm& c) { return c.IsSessionOptionOffered(); },
+      {"query offered", [](TChannelComm& c) { return c.Session().IsSessionOptionOffered(); },
        PROTOCOL_MODE_OFFER_SESSION_OPTION, PROTOCOL_MODE_QUERY, 0},
-      {"negotiation on", [](TChannelComm& c) { return c.SetSessionFlag(5); }, PROTOCOL_MODE_SHOW_NEGOTIATION, 1, 1},
-      {"negotiation off", [](TChannelComm& c) { return c.SetSessionFlag(0); }, PROTOCOL_MODE_SHOW_NEGOTIATION, 0, 1},
-      {"request", [](TChannelComm& c) { return c.RequestSessionOption(); }, PROTOCOL_MODE_REQUEST_SESSION_OPTION, 1,
+      {"negotiation on", [](TChannelComm& c) { return c.Session().SetSessionFlag(5); }, PROTOCOL_MODE_SHOW_NEGOTIATION, 1, 1},
+      {"negotiation off", [](TChannelComm& c) { return c.Session().SetSessionFlag(0); }, PROTOCOL_MODE_SHOW_NEGOTIATION, 0, 1},
+      {"request", [](TChannelComm& c) { return c.Session().RequestSessionOption(); }, PROTOCOL_MODE_REQUEST_SESSION_OPTION, 1,
        1},
-      {"offer", [](TChannelComm& c) { return c.OfferSessionOption(); }, PROTOCOL_MODE_OFFER_SESSION_OPTION, 1, 1},
-      {"command id", [](TChannelComm& c) { return c.SendCommandId(); }, PROTOCOL_MODE_SEND_COMMAND_ID, 1, 1},
-      {"end", [](TChannelComm& c) { return c.EndSessionOption(); }, PROTOCOL_MODE_END_SESSION_OPTION, 1, 1},
-      {"output device", [](TChannelComm& c) { return c.SetOutputDevice(); }, PROTOCOL_MODE_OUTPUT_DEVICE, 1, 1},
-      {"options changed", [](TChannelComm& c) { return c.NotifySessionOptions(); },
+      {"offer", [](TChannelComm& c) { return c.Session().OfferSessionOption(); }, PROTOCOL_MODE_OFFER_SESSION_OPTION, 1, 1},
+      {"command id", [](TChannelComm& c) { return c.Session().SendCommandId(); }, PROTOCOL_MODE_SEND_COMMAND_ID, 1, 1},
+      {"end", [](TChannelComm& c) { return c.Session().EndSessionOption(); }, PROTOCOL_MODE_END_SESSION_OPTION, 1, 1},
+      {"output device", [](TChannelComm& c) { return c.Session().SetOutputDevice(); }, PROTOCOL_MODE_OUTPUT_DEVICE, 1, 1},
+      {"options changed", [](TChannelComm& c) { return c.Session().NotifySessionOptions(); },
        PROTOCOL_MODE_SESSION_OPTIONS_CHANGED, 0, 0},
-      {"raw log on", [](TChannelComm& c) { return c.SetRawDataLog(9); }, PROTOCOL_MODE_RAW_LOG, 1, 0},
-      {"high security off", [](TChannelComm& c) { return c.SetHighSecurity(0); }, PROTOCOL_MODE_HIGH_SECURITY, 0,
+      {"raw log on", [](TChannelComm& c) { return c.Session().SetRawDataLog(9); }, PROTOCOL_MODE_RAW_LOG, 1, 0},
+      {"high security off", [](TChannelComm& c) { return c.Session().SetHighSecurity(0); }, PROTOCOL_MODE_HIGH_SECURITY, 0,
        0},
   };
   for (const auto& row : rows) {
@@ -111,8 +111,8 @@ TEST_F(ChannelCommTest, SessionOptionsReachTheLoginEngine) {
   // comes back where it would.
   Nc.CAMode = nullptr;
   view.focus = 0;
-  EXPECT_EQ(0, comm.RequestSessionOption());
-  EXPECT_EQ(0, comm.GetSessionFlag());
+  EXPECT_EQ(0, comm.Session().RequestSessionOption());
+  EXPECT_EQ(0, comm.Session().GetSessionFlag());
   EXPECT_EQ(1, view.focus);
 }
 
@@ -136,7 +136,7 @@ TEST_F(ChannelCommTest, TelnetBytesGoCountedByTheirFirstByte) {
     Login.modes.clear();
     view.focus = 0;
     TBytes bytes{row.length, row.data};
-    EXPECT_EQ(row.sent ? 7 : 0, comm.SendTelnetBytes(&bytes)) << row.length;
+    EXPECT_EQ(row.sent ? 7 : 0, comm.Session().SendTelnetBytes(&bytes)) << row.length;
     EXPECT_EQ(1, view.focus) << row.length;
     if (!row.sent) {
       EXPECT_TRUE(Login.modes.empty()) << row.length;
@@ -149,10 +149,10 @@ TEST_F(ChannelCommTest, TelnetBytesGoCountedByTheirFirstByte) {
   // The longest a count byte can say.
   TBytes longest{255, data};
   Login.modes.clear();
-  EXPECT_EQ(7, comm.SendTelnetBytes(&longest));
+  EXPECT_EQ(7, comm.Session().SendTelnetBytes(&longest));
   ASSERT_EQ(1u, Login.modes.size());
   EXPECT_EQ(256u, Login.modes[0].bytes.size());
-  EXPECT_EQ(0, comm.SendTelnetBytes(nullptr));
+  EXPECT_EQ(0, comm.Session().SendTelnetBytes(nullptr));
 }
 
 // ------------------------------------------------------------- opening
@@ -350,7 +350,7 @@ TEST_F(ChannelCommTest, NeutralPartsDoNotCrash) {
   TEngineParts none;
   TChannelComm bare(kChannel, none, link);
   EXPECT_EQ(1, bare.OpenComm("a", 0));
-  EXPECT_EQ(7, bare.SendCommandId());
+  EXPECT_EQ(7, bare.Session().SendCommandId());
   EXPECT_EQ(1, bare.CloseComm(0, 0));
   EXPECT_EQ(0, bare.AbortOpenComm(0));
   EXPECT_EQ(1, bare.StopCommInterface());

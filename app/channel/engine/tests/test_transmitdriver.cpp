@@ -16,6 +16,7 @@
 #include "chanlogs.h"
 #include "enginebench.h"
 #include "prefs.h"
+#include "traffic.h"
 
 namespace {
 
@@ -308,6 +309,48 @@ TEST_F(TransmitDriverTest, TheErrorPauseFollowsTheSetupAndTheErrorsKind) {
     // The pause is taken once per error.
     EXPECT_EQ(0, bench.Driver().TakeErrorPause());
     bench.Driver().EndTransmission();
+  }
+}
+
+// An exchange error of a command the setup excepts waits for the reply's
+// fault code: a code the exception lists lets the transmission go on.
+TEST_F(TransmitDriverTest, AnExceptedErrorWaitsForTheFaultCode) {
+  struct Row {
+    TTrafficException e;
+    int faultCode;
+    bool paused;
+  } rows[] = {
+      {{"FLT", "", "12, 34"}, 12, false},
+      {{"FLT", "", "12, 34"}, 34, false},
+      {{"FL*", "", ""}, 12, false},
+      {{"FLT", "N=2", "12"}, 12, false},
+      {{"FLT", "", "1, 34"}, 12, true},
+      {{"FLT", "", "12"}, 0, true},
+      {{"FLT", "N=1", "12"}, 12, true},
+      {{"EXA", "", "12"}, 12, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.e.command + " " + row.e.params + " " + row.e.faults + " / " + std::to_string(row.faultCode));
+    TBench bench(1);
+    TTrafficSetup setup;
+    setup.exceptions = {row.e};
+    bench.state.trafficSetup = &setup;
+    bench.state.traffic.pauseError = 1;
+    ASSERT_EQ(1, bench.Driver().TransmitFile(Write("flt.txt", "FLT:N=2;\r\nEXB;\r\n").c_str(), 1));
+    bench.Driver().RaiseError("NOT ACCEPTED", 4);
+    // The reply's fault code comes before the prompt.
+    bench.state.faultCode = row.faultCode;
+    bench.Driver().ContinueAtPrompt();
+    if (row.paused) {
+      EXPECT_EQ(std::vector<std::string>({"FLT:N=2;"}), bench.sender.sent);
+      EXPECT_EQ(std::vector<std::string>({"Paused (error detected)"}), bench.Events(6));
+    } else {
+      EXPECT_EQ(std::vector<std::string>({"FLT:N=2;", "EXB;"}), bench.sender.sent);
+      EXPECT_TRUE(bench.Events(6).empty());
+      EXPECT_EQ("", bench.state.errorCause) << "the error is excepted";
+    }
+    bench.Driver().EndTransmission();
+    bench.state.trafficSetup = nullptr;
   }
 }
 
