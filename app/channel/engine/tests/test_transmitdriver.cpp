@@ -12,10 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "apprec.h"
 #include "atcmds.h"
 #include "chanlogs.h"
 #include "enginebench.h"
 #include "prefs.h"
+#include "propaccess.h"
 #include "traffic.h"
 
 namespace {
@@ -257,7 +259,10 @@ void December17(SYSTEMTIME* now) {
 // now is; it opens none that was not open.
 TEST_F(TransmitDriverTest, AClockChangeTakesTheDailyLogToTheNewDay) {
   TBench bench(2);
-  bench.host.folder = folder;
+  // The daily log's folder is the program's setting for it.
+  TPropList* keptSystem = SystemList;
+  SystemList = new TPropList("SYS", 0x720);
+  ASSERT_TRUE(SetDirSetting(folder.c_str(), 3));
   TimeOfDay::Clock = December16;
   bench.Driver().OnTimeChange();
   EXPECT_EQ(0, bench.logs.HasDaily());
@@ -268,6 +273,8 @@ TEST_F(TransmitDriverTest, AClockChangeTakesTheDailyLogToTheNewDay) {
   EXPECT_EQ(folder + "\\" + DailyLogFileName(2026, 12, 17, 2, ""), bench.logs.DailyName());
   bench.logs.Close(TChannelLogs::All);
   TimeOfDay::Clock = nullptr;
+  delete SystemList;
+  SystemList = keptSystem;
 }
 
 // -------------------------------------------------------------- error pause
