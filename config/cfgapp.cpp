@@ -1,0 +1,56 @@
+// Start of the configuration utility.
+#include "cfgapp.h"
+
+#include <string.h>
+
+#include "configdlg.h"
+#include "pxwnd.h"
+#include "regutil.h"
+
+TMyApp::TMyApp(HINSTANCE instance) : TApp(instance, PxClientWndProc) { helpFile[0] = 0; }
+
+void TMyApp::Start() { Main(); }
+
+void TMyApp::Main() {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  if (HWND running = FindWindowA(nullptr, CFG_TITLE)) {
+    BringWindowToTop(running);
+    SetForegroundWindow(running);
+    return;
+  }
+  if (GetModuleFileNameA(Handle(), helpFile, sizeof helpFile)) {
+    char* dot = strrchr(helpFile, '.');
+    char* slash = strrchr(helpFile, '\\');
+    if (dot && (!slash || dot > slash)) *dot = 0;
+    if (strlen(helpFile) + 4 < sizeof helpFile) strcat(helpFile, ".hlp");
+    SetHelpFile(helpFile);
+  }
+  PrepareConfigWindows();
+  TConfigDlg* main = new TConfigDlg(IsUserAdministrator());
+  if (main) main->Run();
+  if (!main || !main->Handle()) {
+    delete main;
+    MessageBoxA(nullptr, "Memory allocation error", "ZT&C: TMyApp::Main", MB_OK | MB_ICONSTOP);
+    return;
+  }
+  SetMainWin(main);
+  Run(ShowState());
+}
+
+int RunSuiteCfg(HINSTANCE instance) {
+  TSystem* system = new TSystem();
+  STARTUPINFOA startup;
+  memset(&startup, 0, sizeof startup);
+  startup.cb = sizeof startup;
+  GetStartupInfoA(&startup);
+  int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
+  int code;
+  {
+    TMyApp app(instance);
+    app.Init(nullptr, app.GetCmdLineEx(), show);
+    app.Start();
+    code = app.ExitCode();
+  }
+  delete system;
+  return code;
+}
