@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "cfgvault.h"
 #include "configdlg.h"
 #include "pxwnd.h"
 #include "regutil.h"
@@ -26,15 +27,18 @@ void TMyApp::Main() {
     SetHelpFile(helpFile);
   }
   PrepareConfigWindows();
+  // A client of the naming module, as every caller of its directory calls.
+  int started = NCStartup(512, 0);
   TConfigDlg* main = new TConfigDlg(IsUserAdministrator());
   if (main) main->Run();
   if (!main || !main->Handle()) {
     delete main;
     MessageBoxA(nullptr, "Memory allocation error", "ZT&C: TMyApp::Main", MB_OK | MB_ICONSTOP);
-    return;
+  } else {
+    SetMainWin(main);
+    Run(ShowState());
   }
-  SetMainWin(main);
-  Run(ShowState());
+  if (started) NCShutDown();
 }
 
 int RunSuiteCfg(HINSTANCE instance) {
