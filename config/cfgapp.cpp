@@ -43,15 +43,11 @@ void TMyApp::Main() {
 
 int RunSuiteCfg(HINSTANCE instance) {
   TSystem* system = new TSystem();
-  STARTUPINFOA startup;
-  memset(&startup, 0, sizeof startup);
-  startup.cb = sizeof startup;
-  GetStartupInfoA(&startup);
-  int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
   int code;
   {
     TMyApp app(instance);
-    app.Init(nullptr, app.GetCmdLineEx(), show);
+    // The way the starter asked for the window to show.
+    app.Init(nullptr, app.GetCmdLineEx(), SW_SHOWDEFAULT);
     app.Start();
     code = app.ExitCode();
   }

@@ -180,64 +180,48 @@ int TAddServerDlg::Command(int id, unsigned notifyCode) {
   return TModalDlg::Command(id, notifyCode);
 }
 
-TAddDirDlg::TAddDirDlg(TWin* parent, RepositoryItem& item) : TModalDlg("IDD_ADD_DIR_DLG", parent), item(item) {}
+TOneFieldDlg::TOneFieldDlg(const char* templ, TWin* parent, RepositoryItem& item, int fieldId, int okId)
+    : TModalDlg(templ, parent), item(item), fieldId(fieldId), okId(okId) {}
 
-int TAddDirDlg::InitDlg(int focusId) {
+int TOneFieldDlg::InitDlg(int focusId) {
   int focus = TModalDlg::InitDlg(focusId);
-  SendDlgItemMsg(IDC_ADDDIR_NAME, EM_LIMITTEXT, kTextSize);
-  SetDlgItemTextA(IDC_ADDDIR_NAME, item.name.c_str());
+  SendDlgItemMsg(fieldId, EM_LIMITTEXT, kTextSize);
+  SetDlgItemTextA(fieldId, item.name.c_str());
   UpdateOk();
   return focus;
 }
 
-void TAddDirDlg::UpdateOk() { FollowOk(this, IDC_ADDDIR_OK, HasText(hWnd, IDC_ADDDIR_NAME)); }
+void TOneFieldDlg::UpdateOk() { FollowOk(this, okId, HasText(hWnd, fieldId)); }
 
-int TAddDirDlg::Command(int id, unsigned notifyCode) {
-  if (id == IDC_ADDDIR_NAME && notifyCode == EN_CHANGE) {
+int TOneFieldDlg::Command(int id, unsigned notifyCode) {
+  if (id == fieldId && notifyCode == EN_CHANGE) {
     UpdateOk();
     return 1;
   }
+  if (id == okId && !notifyCode) {
+    if (!DlgItemEnabled(okId)) return 1;
+    item.name = ItemText(hWnd, fieldId);
+    EndDlg(IDOK);
+    return 1;
+  }
+  return TModalDlg::Command(id, notifyCode);
+}
+
+TAddDirDlg::TAddDirDlg(TWin* parent, RepositoryItem& item)
+    : TOneFieldDlg("IDD_ADD_DIR_DLG", parent, item, IDC_ADDDIR_NAME, IDC_ADDDIR_OK) {}
+
+int TAddDirDlg::Command(int id, unsigned notifyCode) {
   if (id == IDC_ADDDIR_BROWSE && notifyCode == BN_CLICKED) {
     char path[PX_PATHSIZE] = "";
     lstrcpynA(path, ItemText(hWnd, IDC_ADDDIR_NAME).c_str(), sizeof path);
     if (OpenDirDlg(this, path, nullptr, "Select directory", 0)) SetDlgItemTextA(IDC_ADDDIR_NAME, path);
     return 1;
   }
-  if (id == IDC_ADDDIR_OK && !notifyCode) {
-    if (!DlgItemEnabled(IDC_ADDDIR_OK)) return 1;
-    item.name = ItemText(hWnd, IDC_ADDDIR_NAME);
-    EndDlg(IDOK);
-    return 1;
-  }
-  return TModalDlg::Command(id, notifyCode);
+  return TOneFieldDlg::Command(id, notifyCode);
 }
 
 TAddRMProgIDDlg::TAddRMProgIDDlg(TWin* parent, RepositoryItem& item)
-    : TModalDlg("IDD_ADD_RM_DLG", parent), item(item) {}
-
-int TAddRMProgIDDlg::InitDlg(int focusId) {
-  int focus = TModalDlg::InitDlg(focusId);
-  SendDlgItemMsg(IDC_ADDRM_PROGID, EM_LIMITTEXT, kTextSize);
-  SetDlgItemTextA(IDC_ADDRM_PROGID, item.name.c_str());
-  UpdateOk();
-  return focus;
-}
-
-void TAddRMProgIDDlg::UpdateOk() { FollowOk(this, IDOK, HasText(hWnd, IDC_ADDRM_PROGID)); }
-
-int TAddRMProgIDDlg::Command(int id, unsigned notifyCode) {
-  if (id == IDC_ADDRM_PROGID && notifyCode == EN_CHANGE) {
-    UpdateOk();
-    return 1;
-  }
-  if (id == IDOK && !notifyCode) {
-    if (!DlgItemEnabled(IDOK)) return 1;
-    item.name = ItemText(hWnd, IDC_ADDRM_PROGID);
-    EndDlg(IDOK);
-    return 1;
-  }
-  return TModalDlg::Command(id, notifyCode);
-}
+    : TOneFieldDlg("IDD_ADD_RM_DLG", parent, item, IDC_ADDRM_PROGID, IDOK) {}
 
 // -------------------------------------------------------------------- page
 

@@ -64,28 +64,30 @@ class TAddServerDlg : public TModalDlg {
   RepositoryItem& item;
 };
 
-// "Directory definition": a directory path.
-class TAddDirDlg : public TModalDlg {
+// An entry of one field: the field must hold text for OK.
+class TOneFieldDlg : public TModalDlg {
  public:
-  TAddDirDlg(TWin* parent, RepositoryItem& item);
+  TOneFieldDlg(const char* templ, TWin* parent, RepositoryItem& item, int fieldId, int okId);
   int InitDlg(int focusId) override;
   int Command(int id, unsigned notifyCode) override;
 
- private:
+ protected:
   void UpdateOk();
   RepositoryItem& item;
+  int fieldId, okId;
+};
+
+// "Directory definition": a directory path, or one picked.
+class TAddDirDlg : public TOneFieldDlg {
+ public:
+  TAddDirDlg(TWin* parent, RepositoryItem& item);
+  int Command(int id, unsigned notifyCode) override;
 };
 
 // "Resource Manager ProgID".
-class TAddRMProgIDDlg : public TModalDlg {
+class TAddRMProgIDDlg : public TOneFieldDlg {
  public:
   TAddRMProgIDDlg(TWin* parent, RepositoryItem& item);
-  int InitDlg(int focusId) override;
-  int Command(int id, unsigned notifyCode) override;
-
- private:
-  void UpdateOk();
-  RepositoryItem& item;
 };
 
 class TNetworkDlg : public TCfgPage {

@@ -62,31 +62,27 @@ void TConfigDlg::AddPages() {
   HTREEITEM network = Add(new TNetworkDlg(this), nullptr, "Network", "Define channel pools");
   if (network && tree) TreeView_Expand(tree->Handle(), network, TVE_EXPAND);
 
-  TDefaultDirectoryDlg* defaultPage = new TDefaultDirectoryDlg(this);
-  if (defaultPage) AddDirectoryPage(defaultPage);
-  HTREEITEM directories = Add(defaultPage, nullptr, "Directories", "Define default directory");
+  // A directory page is listed before it opens, so that a default chosen
+  // while it opens reaches it; one that was not made leaves the list.
+  auto addDirectoryPage = [this](TDirectoryBaseDlg* page, HTREEITEM parent, const char* title,
+                                 const char* description) {
+    if (page) AddDirectoryPage(page);
+    HTREEITEM item = Add(page, parent, title, description);
+    if (!item && page) dirPages.erase(std::remove(dirPages.begin(), dirPages.end(), page), dirPages.end());
+    return item;
+  };
+  HTREEITEM directories =
+      addDirectoryPage(new TDefaultDirectoryDlg(this), nullptr, "Directories", "Define default directory");
   TChnlDirDlg* chnl = new TChnlDirDlg(this);
   if (Add(chnl, directories, "Channel files", "Define channel file directory")) SetChannelPage(chnl);
-  struct {
-    TDirectoryBaseDlg* page;
-    const char* title;
-    const char* description;
-  } pages[] = {
-      {new TDesktopFilesDlg(this), "Setting files", "Define desktop directory"},
-      {new TCmdFilesDlg(this), "Command files", "Define command file directory"},
-      {new TTransmitDlg(this), "Transmit files", "Define transmit file directory"},
-      {new TLogFilesDlg(this), "Log files", "Define log file directory"},
-      {new TSchedulerFilesDlg(this), "Scheduler files", "Define scheduler file directory"},
-      {new TMacroFilesDlg(this), "Macro files", "Define macro file directory"},
-      {new TMessageFilesDlg(this), "Message files", "Define message file directory"},
-      {new TXmodemFilesDlg(this), "X-modem files", "Define X-modem file directory"},
-  };
-  for (auto& row : pages) {
-    // Listed first, so that a default chosen while it opens reaches it.
-    if (row.page) AddDirectoryPage(row.page);
-    if (!Add(row.page, directories, row.title, row.description) && row.page)
-      dirPages.erase(std::remove(dirPages.begin(), dirPages.end(), row.page), dirPages.end());
-  }
+  addDirectoryPage(new TDesktopFilesDlg(this), directories, "Setting files", "Define desktop directory");
+  addDirectoryPage(new TCmdFilesDlg(this), directories, "Command files", "Define command file directory");
+  addDirectoryPage(new TTransmitDlg(this), directories, "Transmit files", "Define transmit file directory");
+  addDirectoryPage(new TLogFilesDlg(this), directories, "Log files", "Define log file directory");
+  addDirectoryPage(new TSchedulerFilesDlg(this), directories, "Scheduler files", "Define scheduler file directory");
+  addDirectoryPage(new TMacroFilesDlg(this), directories, "Macro files", "Define macro file directory");
+  addDirectoryPage(new TMessageFilesDlg(this), directories, "Message files", "Define message file directory");
+  addDirectoryPage(new TXmodemFilesDlg(this), directories, "X-modem files", "Define X-modem file directory");
 
   HTREEITEM tellarc = Add(new TQvInstDlg(this), nullptr, "Tellarc", "Verify installation of Tellarc");
   if (IsInstallDirKnown()) {
