@@ -125,6 +125,24 @@ TEST_F(MainWindow, AnErrorKeepsTheMainWindowAndClosingReturnsToIt) {
   EXPECT_FALSE(MainAlive());
 }
 
+TEST_F(MainWindow, TheMessageWindowLiesBelowAndRightOfTheMainWindow) {
+  Open();
+  SetWindowPos(main, nullptr, 40, 30, 600, 400, SWP_NOZORDER);
+  dlg->Report("Network", "First", 0);
+  TErrorWin* win = dlg->MessageWindow();
+  ASSERT_TRUE(win);
+  EXPECT_FALSE(IsWindowVisible(win->Handle())) << "made hidden on the first message";
+  char cls[64] = "";
+  GetClassNameA(win->Handle(), cls, sizeof cls);
+  EXPECT_STREQ("ErrorWindow", cls);
+  RECT box;
+  GetWindowRect(win->Handle(), &box);
+  EXPECT_EQ(100, box.left);
+  EXPECT_EQ(150, box.top);
+  EXPECT_EQ(600, box.right - box.left);
+  EXPECT_EQ(200, box.bottom - box.top);
+}
+
 TEST_F(MainWindow, AnErrorOfAnEarlierOkDoesNotHoldTheNextOne) {
   Open();
   dlg->Report("Network", "Something went wrong", 1);

@@ -116,6 +116,34 @@ TEST_F(DirectoryPages, ANewDefaultChangesTheOtherPagesBeforeApply) {
   EXPECT_EQ("<none>", Read(HKEY_CURRENT_USER, AppPathsKey(), "DefaultDir"));
 }
 
+TEST_F(DirectoryPages, EachPageNamesItsDirectory) {
+  Open();
+  const char* none = "";
+  const struct {
+    const char* title;
+    const char* group;
+    const char* description;
+  } rows[] = {
+      {"Directories", "Change default directory", "This directory controls all default directories."},
+      {"Setting files", "Setting files directory",
+       "Your personal Tellarc settings are stored in the desktop file TELLARC.DSK. The file is stored in this "
+       "directory."},
+      {"Command files", "Command files directory", none},
+      {"Transmit files", "Transmit files directory", none},
+      {"Log files", "Log files directory", none},
+      {"Scheduler files", "Scheduler files directory", none},
+      {"Macro files", "Macro files directory", none},
+      {"Message files", "Message files directory", none},
+      {"X-modem files", "X-modem files directory", none},
+  };
+  for (const auto& row : rows) {
+    HWND page = Page(row.title);
+    ASSERT_TRUE(page) << row.title;
+    EXPECT_EQ(row.group, ItemText(page, IDC_DIR_GROUP)) << row.title;
+    EXPECT_EQ(row.description, ItemText(page, IDC_DIR_DESCRIPTION)) << row.title;
+  }
+}
+
 TEST_F(DirectoryPages, APlainUserSeesTheMachineValueAsDefault) {
   RegWriteValue(HKEY_LOCAL_MACHINE, AppPathsKey().c_str(), "LogFiles", "C:\\Shared\\Logs", REG_SZ);
   RegWriteValue(HKEY_LOCAL_MACHINE, AppPathsKey().c_str(), "DefaultDir", "C:\\Shared", REG_SZ);
@@ -204,6 +232,9 @@ TEST_F(DirectoryPages, AnEmptyEditIsRefused) {
   PressOk();
   EXPECT_TRUE(MainAlive());
   EXPECT_EQ(std::vector<std::string>{"Log files:  Please specify a directory!"}, Messages());
+  ASSERT_TRUE(dlg->MessageWindow());
+  EXPECT_TRUE(IsWindowVisible(dlg->MessageWindow()->Handle())) << "a refused OK shows why";
+  EXPECT_TRUE(IsWindowVisible(main));
 }
 
 class ChannelDirectory : public ConfigTest {

@@ -41,6 +41,7 @@ TEST_F(ChannelLimit, OpensAppliesAndTheProgramReadsTheResult) {
       {"abc", "50", false, nullptr, false, "<none>", 50},
       {"-5", "100", true, nullptr, true, "100", 100},
       {"42", "42", true, nullptr, false, "<none>", 50},  // unchecked deletes it
+      {"42", "42", true, "5", true, "9", 9},             // typed below the range: its bound
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.stored ? row.stored : "none");
