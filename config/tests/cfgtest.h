@@ -94,8 +94,11 @@ class ConfigTest : public ::testing::Test {
     app = nullptr;
     CleanSettings();
   }
-  TConfigDlg* Open(int administrator = 1) {
-    dlg = new TConfigDlg(administrator);
+  // Without an answer, the program's own: the prefix runs as an
+  // administrator; a plain user is the answer 0.
+  enum { AsThePrefixRuns = -1 };
+  TConfigDlg* Open(int administrator = AsThePrefixRuns) {
+    dlg = new TConfigDlg(administrator == AsThePrefixRuns ? IsUserAdministrator() : administrator);
     dlg->Run();
     main = dlg->Handle();
     // As the application's loop shows its main window.

@@ -67,19 +67,44 @@ TEST_F(MainWindow, EachPageCarriesItsDescription) {
 }
 
 TEST_F(MainWindow, AllUsersIsForAdministratorsOnly) {
+  ASSERT_EQ(1, IsUserAdministrator()) << "the prefix runs as an administrator";
   const struct {
     int administrator;
     BOOL enabled;
-  } rows[] = {{1, TRUE}, {0, FALSE}};
+  } rows[] = {{AsThePrefixRuns, TRUE}, {0, FALSE}};
   for (const auto& row : rows) {
     Open(row.administrator);
     EXPECT_EQ(row.enabled, IsWindowEnabled(GetDlgItem(main, IDC_CFG_ALLUSERS))) << "administrator " << row.administrator;
     // Even checked, the box gives a plain user no machine-wide scope.
     CheckDlgButton(main, IDC_CFG_ALLUSERS, BST_CHECKED);
-    EXPECT_EQ(row.administrator, dlg->AllUsers());
+    EXPECT_EQ(row.enabled ? 1 : 0, dlg->AllUsers());
     DestroyWindow(main);
     DrainMessages();
   }
+}
+
+TEST_F(MainWindow, APlainUserWritesUnderTheCurrentUserOnly) {
+  Install("C:\\nowhere\\tellarc.exe", "Tellarc 7.2");
+  Open(0);
+  // Checked by other means than the disabled box, it still counts for nothing.
+  CheckDlgButton(main, IDC_CFG_ALLUSERS, BST_CHECKED);
+  HWND limit = Page("Max. channels");
+  CheckDlgButton(limit, IDC_MAX_USEOTHER, BST_CHECKED);
+  SendMessageA(limit, WM_COMMAND, MAKEWPARAM(IDC_MAX_USEOTHER, BN_CLICKED), 0);
+  SetDlgItemTextA(limit, IDC_MAX_VALUE, "33");
+  HWND logs = Page("Log files");
+  CheckRadioButton(logs, IDC_DIR_USEOWN, IDC_DIR_USEDEFAULT, IDC_DIR_USEOWN);
+  SendMessageA(logs, WM_COMMAND, MAKEWPARAM(IDC_DIR_USEOWN, BN_CLICKED), 0);
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  SetDlgItemTextA(logs, IDC_DIR_EDIT, temp);
+  PressOk();
+  EXPECT_FALSE(MainAlive());
+  std::string limitKey = std::string(QV_PRODUCT_KEY) + "\\MaxChannels";
+  EXPECT_EQ("33", Read(HKEY_CURRENT_USER, limitKey, nullptr));
+  EXPECT_EQ("<none>", Read(HKEY_LOCAL_MACHINE, limitKey, nullptr));
+  EXPECT_NE("<none>", Read(HKEY_CURRENT_USER, AppPathsKey(), "LogFiles"));
+  EXPECT_EQ("<none>", Read(HKEY_LOCAL_MACHINE, AppPathsKey(), "LogFiles"));
 }
 
 TEST_F(MainWindow, OkWithoutMessagesCloses) {

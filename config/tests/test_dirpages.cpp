@@ -154,7 +154,7 @@ TEST_F(DirectoryPages, APlainUserSeesTheMachineValueAsDefault) {
     const char* defaultEdit;
   } rows[] = {
       // The machine's value is the administrator's own.
-      {1, "C:\\Shared\\LogFiles", BST_CHECKED, "C:\\Shared"},
+      {AsThePrefixRuns, "C:\\Shared\\LogFiles", BST_CHECKED, "C:\\Shared"},
       // A plain user: the machine's values are the defaults, and the
       // Directories page has no choice of its own.
       {0, "C:\\Shared\\Logs", BST_UNCHECKED, ""},
@@ -181,7 +181,7 @@ TEST_F(DirectoryPages, UseDefaultRemovesTheValues) {
     SCOPED_TRACE(row.allUsers);
     RegWriteValue(HKEY_CURRENT_USER, AppPathsKey().c_str(), "Macro", "C:\\User\\Macros", REG_SZ);
     RegWriteValue(HKEY_LOCAL_MACHINE, AppPathsKey().c_str(), "Macro", "C:\\Machine\\Macros", REG_SZ);
-    Open(1);
+    Open();
     if (row.allUsers) CheckDlgButton(main, IDC_CFG_ALLUSERS, BST_CHECKED);
     HWND page = Page("Macro files");
     Choose(page, IDC_DIR_USEOWN, IDC_DIR_USEDEFAULT, IDC_DIR_USEDEFAULT);
@@ -196,7 +196,7 @@ TEST_F(DirectoryPages, ForAllUsersADirectoryIsStoredWithItsVariable) {
   std::string folder = ProfileFolder("cfgmsg");
   CreateDirectoryA(folder.c_str(), nullptr);
   RegWriteValue(HKEY_CURRENT_USER, AppPathsKey().c_str(), "Message", "C:\\Mine", REG_SZ);
-  Open(1);
+  Open();
   CheckDlgButton(main, IDC_CFG_ALLUSERS, BST_CHECKED);
   HWND page = Page("Message files");
   Choose(page, IDC_DIR_USEOWN, IDC_DIR_USEDEFAULT, IDC_DIR_USEOWN);

@@ -106,7 +106,7 @@ class NetworkPage : public ConfigTest {
 };
 
 TEST_F(NetworkPage, ListsBothListsAndReportsAServerWithoutSearchBaseOnce) {
-  OpenPage(1);
+  OpenPage(AsThePrefixRuns);
   EXPECT_EQ((std::vector<std::string>{"C:\\Central|1|||1|icon 1", "Orvel.Manager|2|COM||1|icon 2",
                                       "ldap1|0|389|o=x|1|icon 0", "ldapm|0|636|o=m|2|icon 0"}),
             Rows());
@@ -146,14 +146,14 @@ TEST_F(NetworkPage, APlainUserCannotChangeMachineEntriesAndApplyLeavesThem) {
 }
 
 TEST_F(NetworkPage, AnAdministratorMayChangeEveryEntry) {
-  OpenPage(1);
+  OpenPage(AsThePrefixRuns);
   Select("ldapm");
   EXPECT_TRUE(Enabled(IDC_NET_MODIFY));
   EXPECT_TRUE(Enabled(IDC_NET_DELETE));
 }
 
 TEST_F(NetworkPage, AServerOnPortComBecomesAResourceManager) {
-  OpenPage(1);
+  OpenPage(AsThePrefixRuns);
   {
     DialogAnswerer answers({{IDC_SRV_OK, "", {{IDC_SRV_NAME, "rmhost"}, {IDC_SRV_PORT, "com"}, {IDC_SRV_BASE, "o=a"}}, {}},
                             {IDOK, "", {}, {}}},
@@ -172,7 +172,7 @@ TEST_F(NetworkPage, AServerOnPortComBecomesAResourceManager) {
 }
 
 TEST_F(NetworkPage, TheServerDialogStartsWithPort389AndNeedsAllThreeFields) {
-  OpenPage(1);
+  OpenPage(AsThePrefixRuns);
   TServerProbe probe;
   probe.done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   HANDLE done = probe.done;
@@ -189,7 +189,7 @@ TEST_F(NetworkPage, TheServerDialogStartsWithPort389AndNeedsAllThreeFields) {
 }
 
 TEST_F(NetworkPage, ModifyKeepsTheKindOfAServerWhosePortBecomesCom) {
-  OpenPage(1);
+  OpenPage(AsThePrefixRuns);
   Select("ldap1");
   {
     DialogAnswerer answers({{IDC_SRV_OK, "", {{IDC_SRV_PORT, "COM"}}, {}}}, IDCANCEL, "", {main, 0});
@@ -200,7 +200,7 @@ TEST_F(NetworkPage, ModifyKeepsTheKindOfAServerWhosePortBecomesCom) {
 }
 
 TEST_F(NetworkPage, ApplyForAllUsersMovesTheUsersEntriesToTheMachine) {
-  OpenPage(1);
+  OpenPage(AsThePrefixRuns);
   CheckDlgButton(main, IDC_CFG_ALLUSERS, BST_CHECKED);
   PressOk();
   EXPECT_EQ((std::vector<std::string>{"2:C:\\Central::", "2:Orvel.Manager:COM:", "2:ldap1:389:o=x",
@@ -213,7 +213,7 @@ TEST_F(NetworkPage, ThePlainApplyDropsTheServerWithoutSearchBaseOnlyFromTheUsers
   NCClearLdapConfig(2);
   NCAddLdapConfig(2, "ldapm", "636", "o=m");
   NCAddLdapConfig(1, "userbad", "389", "");
-  OpenPage(1);
+  OpenPage(AsThePrefixRuns);
   PressOk();
   EXPECT_EQ((std::vector<std::string>{"1:C:\\Central::", "1:Orvel.Manager:COM:", "1:ldap1:389:o=x",
                                       "2:ldapm:636:o=m"}),
@@ -221,7 +221,7 @@ TEST_F(NetworkPage, ThePlainApplyDropsTheServerWithoutSearchBaseOnlyFromTheUsers
 }
 
 TEST_F(NetworkPage, TheNameHeaderSortsAscendingThenDescending) {
-  OpenPage(1);
+  OpenPage(AsThePrefixRuns);
   NMLISTVIEW click = {};
   click.hdr.hwndFrom = list;
   click.hdr.idFrom = IDC_NET_LIST;
