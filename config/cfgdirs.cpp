@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "cfgpaths.h"
 #include "cfgres.h"
 #include "cfgvault.h"
 #include "configdlg.h"
@@ -16,28 +17,6 @@
 namespace {
 
 const std::string AppPathsKey() { return std::string(QV_PRODUCT_KEY) + "\\AppPaths"; }
-
-std::string Joined(const std::string& directory, const char* name) {
-  std::string path = directory;
-  if (!path.empty() && path[path.size() - 1] != '\\') path += '\\';
-  return path + name;
-}
-
-std::string Expanded(const std::string& path) {
-  char text[MAX_PATH];
-  if (path.size() >= sizeof text) return path;
-  strcpy(text, path.c_str());
-  ExpandEnvInPlace(text);
-  return text;
-}
-
-std::string Unexpanded(const std::string& path) {
-  char text[MAX_PATH];
-  if (path.size() >= sizeof text) return path;
-  strcpy(text, path.c_str());
-  UnexpandPathVariables(text);
-  return text;
-}
 
 const TDirectoryRow kRows[] = {
     {QV_DIR_DEFAULT, "Change default directory", "This directory controls all default directories.",
@@ -70,8 +49,8 @@ std::string TDirectoryBaseDlg::ComputedDefault() const {
     row.defaultDir(path, sizeof path);
     return path;
   }
-  std::string path = row.subFolder ? Joined(d, row.subFolder) : d;
-  return row.expand ? Expanded(path) : path;
+  std::string path = row.subFolder ? PathJoined(d, row.subFolder) : d;
+  return row.expand ? PathExpanded(path) : path;
 }
 
 void TDirectoryBaseDlg::RefreshDefault() {
@@ -91,13 +70,13 @@ void TDirectoryBaseDlg::EnableEdit(int enable) {
 }
 
 void TDirectoryBaseDlg::ShowInEdit(const std::string& directory) {
-  SetDlgItemTextA(IDC_DIR_EDIT, Unexpanded(directory).c_str());
+  SetDlgItemTextA(IDC_DIR_EDIT, PathUnexpanded(directory).c_str());
 }
 
 std::string TDirectoryBaseDlg::EditedDirectory() const {
   char text[MAX_PATH] = "";
   GetDlgItemTextA(IDC_DIR_EDIT, text, sizeof text);
-  return Expanded(text);
+  return PathExpanded(text);
 }
 
 int TDirectoryBaseDlg::InitDlg(int focusId) {
@@ -178,7 +157,7 @@ int TDirectoryBaseDlg::Apply() {
         return 0;
       }
     }
-    if (allUsers) directory = Unexpanded(directory);
+    if (allUsers) directory = PathUnexpanded(directory);
     if (!RegWriteValue(root, AppPathsKey().c_str(), name, directory.c_str(), REG_SZ))
       Report(1, "Failed to store the directory: %s", directory.c_str());
   } else {
@@ -240,7 +219,7 @@ const int kMoveBoxes[] = {IDC_CHN_MOVECHN, IDC_CHN_MOVETXT, IDC_CHN_MOVETPL, IDC
 
 bool HasFiles(const std::string& directory, const char* pattern) {
   WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA(Joined(directory, pattern).c_str(), &found);
+  HANDLE find = FindFirstFileA(PathJoined(directory, pattern).c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return false;
   bool any = false;
   do any = !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -252,7 +231,7 @@ bool HasFiles(const std::string& directory, const char* pattern) {
 std::vector<std::string> FilesOf(const std::string& directory, const char* pattern) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA(Joined(directory, pattern).c_str(), &found);
+  HANDLE find = FindFirstFileA(PathJoined(directory, pattern).c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return names;
   do
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
@@ -266,7 +245,7 @@ std::vector<std::string> FilesOf(const std::string& directory, const char* patte
 void MoveDirectoryFiles(const std::string& from, const std::string& to, const char* pattern,
                         std::vector<TNotMoved>& notMoved) {
   for (const std::string& name : FilesOf(from, pattern)) {
-    TNotMoved file = {Joined(from, name.c_str()), Joined(to, name.c_str())};
+    TNotMoved file = {PathJoined(from, name.c_str()), PathJoined(to, name.c_str())};
     bool known = false;
     for (const TNotMoved& earlier : notMoved) known = known || !lstrcmpiA(earlier.from.c_str(), file.from.c_str());
     if (known) continue;
@@ -301,7 +280,7 @@ int TChnlDirDlg::InitDlg(int focusId) {
 }
 
 void TChnlDirDlg::SetEditedDirectory(const std::string& directory) {
-  if (hWnd) SetDlgItemTextA(IDC_CHN_EDIT, Unexpanded(directory).c_str());
+  if (hWnd) SetDlgItemTextA(IDC_CHN_EDIT, PathUnexpanded(directory).c_str());
 }
 
 void TChnlDirDlg::UpdateMoveOptions() {
@@ -350,7 +329,7 @@ int TChnlDirDlg::Apply() {
     Report(1, "You must specify a channel directory.");
     return 0;
   }
-  std::string directory = Expanded(text);
+  std::string directory = PathExpanded(text);
   if (!DirExists(directory.c_str())) {
     if (Ask("The channel file directory does not exist. Do you want to create it?", MB_YESNO | MB_ICONQUESTION) !=
         IDYES)
@@ -377,7 +356,7 @@ int TChnlDirDlg::Apply() {
       MoveDirectoryFiles(old, directory, "*.chn", notMoved);
       // The channel lists kept beside the files describe the old place.
       for (const char* cache : {"listd*.cnf", "treed*.cnf"})
-        for (const std::string& name : FilesOf(old, cache)) DeleteFileA(Joined(old, name.c_str()).c_str());
+        for (const std::string& name : FilesOf(old, cache)) DeleteFileA(PathJoined(old, name.c_str()).c_str());
     }
     if (chosen(IDC_CHN_MOVETXT)) MoveDirectoryFiles(old, directory, "*.txt", notMoved);
     if (chosen(IDC_CHN_MOVETPL)) MoveDirectoryFiles(old, directory, "*.tpl", notMoved);

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "cfgpaths.h"
 #include "cfgres.h"
 #include "configdlg.h"
 #include "faultguard.h"
@@ -17,12 +18,6 @@
 #include "sysinfo.h"
 
 namespace {
-
-std::string Joined(const std::string& directory, const std::string& name) {
-  std::string path = directory;
-  if (!path.empty() && path[path.size() - 1] != '\\') path += '\\';
-  return path + name;
-}
 
 std::string Unquoted(std::string text) {
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
@@ -217,7 +212,7 @@ void TPluginDlg::Scan(const std::string& folder) {
     lines.erase(lines.begin() + line);
   }
   WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA(Joined(folder, "*.dll").c_str(), &found);
+  HANDLE find = FindFirstFileA(PathJoined(folder, "*.dll").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return;
   std::vector<std::string> files;
   do
@@ -225,7 +220,7 @@ void TPluginDlg::Scan(const std::string& folder) {
   while (FindNextFileA(find, &found));
   FindClose(find);
   for (const std::string& file : files) {
-    std::string path = Joined(folder, file);
+    std::string path = PathJoined(folder, file);
     TPluginModuleInfo info;
     if (IsPluginModule(path.c_str(), &info)) ListModule(info.name, path, info.help, 0);
   }

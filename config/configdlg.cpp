@@ -8,6 +8,7 @@
 #include "cfgdirs.h"
 #include "cfglimits.h"
 #include "cfgnet.h"
+#include "cfgpaths.h"
 #include "cfgplugins.h"
 #include "cfgres.h"
 #include "cfgvault.h"
@@ -127,9 +128,7 @@ void TConfigDlg::SetDefaultDirectory(const std::string& directory, TDirectoryBas
       char path[MAX_PATH] = "";
       if (NCGetDefaultChannelDirectory(path, nullptr)) channelPage->SetEditedDirectory(path);
     } else {
-      std::string path = directory;
-      if (path[path.size() - 1] != '\\') path += '\\';
-      channelPage->SetEditedDirectory(path + "ChnFiles");
+      channelPage->SetEditedDirectory(PathJoined(directory, "ChnFiles"));
     }
   }
 }
