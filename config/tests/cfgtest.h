@@ -33,6 +33,13 @@ inline void CleanSettings() {
   }
 }
 
+// The terminal program's installation as its set-up leaves it: the
+// program's path and the product text (each left out when null).
+inline void Install(const char* program, const char* product) {
+  if (program) RegWriteValue(HKEY_LOCAL_MACHINE, AppPathsKey().c_str(), nullptr, program, REG_SZ);
+  if (product) RegWriteValue(HKEY_LOCAL_MACHINE, QV_PRODUCT_KEY, nullptr, product, REG_SZ);
+}
+
 inline std::string Read(HKEY root, const std::string& key, const char* value) {
   char text[2048];
   if (!RegReadValue(root, key.c_str(), value, text, sizeof text)) return "<none>";

@@ -10,10 +10,6 @@ using namespace cfgtest;
 
 namespace {
 
-void Install(const char* program, const char* product) {
-  RegWriteValue(HKEY_LOCAL_MACHINE, AppPathsKey().c_str(), nullptr, program, REG_SZ);
-  if (product) RegWriteValue(HKEY_LOCAL_MACHINE, QV_PRODUCT_KEY, nullptr, product, REG_SZ);
-}
 
 const std::vector<TRow> kCommonRows = {
     {0, "Network"},         {0, "Directories"},    {1, "Channel files"},   {1, "Setting files"},

@@ -10,10 +10,6 @@ namespace {
 
 std::string LimitKey() { return std::string(QV_PRODUCT_KEY) + "\\MaxChannels"; }
 
-void Install(const char* program, const char* product) {
-  if (program) RegWriteValue(HKEY_LOCAL_MACHINE, AppPathsKey().c_str(), nullptr, program, REG_SZ);
-  if (product) RegWriteValue(HKEY_LOCAL_MACHINE, QV_PRODUCT_KEY, nullptr, product, REG_SZ);
-}
 
 class ChannelLimit : public ConfigTest {
  protected:
