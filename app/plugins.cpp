@@ -18,6 +18,7 @@
 #include "quiskwin.h"
 #include "regset.h"
 #include "regutil.h"
+#include "sysinfo.h"
 
 TPlugin* PluginList = nullptr;
 TQuiskWin* PluginFrame = nullptr;
@@ -347,19 +348,6 @@ void TPlugin::Unload() {
   guard2 = 0xDEAD;
   if (module) FreeLibrary(module);
   module = nullptr;
-}
-
-int HasPluginTag(const char* path) {
-  DWORD handle = 0;
-  DWORD size = GetFileVersionInfoSizeA(path, &handle);
-  if (!size) return 0;
-  std::vector<char> data(size);
-  if (!GetFileVersionInfoA(path, 0, size, data.data())) return 0;
-  char* value = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueA(data.data(), "\\StringFileInfo\\040904E4\\InternalName", (void**)&value, &length) || !value)
-    return 0;
-  return strcmp(value, "QV500PLUGIN") == 0;
 }
 
 TPlugin* LoadPlugin(const char* path) {

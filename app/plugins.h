@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "sysinfo.h"  // HasPluginTag
+
 class TQuiskWin;
 
 // The information record a plug-in fills; shared with separately built
@@ -104,8 +106,6 @@ class TPlugin {
 // Head of the list: the most recently loaded plug-in first.
 extern TPlugin* PluginList;
 
-// Checks the version tag of a file: the US English block names it a plug-in.
-int HasPluginTag(const char* path);
 TPlugin* LoadPlugin(const char* path);
 // Loads the plug-ins listed under the key of one root; the number loaded.
 int LoadRegisteredPlugins(HKEY root);

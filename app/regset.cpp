@@ -177,6 +177,8 @@ int GetXModemDir(char* out, int size) { return DefaultDirWith("CmdFiles", 1, out
 int GetDefaultDskDir(char* out, int size) { return GetDefaultDir(out, size); }
 int GetDefaultSysDir(char* out, int size) { return GetDefaultDir(out, size); }
 
+const char* AppPathValueName(int kind) { return kind >= 0 && kind < kAppPathKinds ? kAppPathNames[kind] : nullptr; }
+
 int GetAppPath(int kind, char* out, int size) {
   if (!out || size <= 0) return 0;
   out[0] = 0;

@@ -24,6 +24,8 @@ enum {
 
 enum { QV_MAX_REG_ENTRIES = 32 };
 
+// The value of a directory kind under AppPaths; null for the channel kind.
+const char* AppPathValueName(int kind);
 int GetAppPath(int kind, char* out, int size);
 int WriteAppPath(int kind, const char* text, int allUsers);
 int WriteDefaultDir(const char* text, int allUsers);

@@ -19,6 +19,13 @@ size_t EscapedMailTextSize(const char* text);
 
 // "%d.%d.%d.%d" of the file's version resource; false (out empty) without.
 BOOL GetFileVersionText(const char* path, char* out);
+// A text of the file's version resource, "\StringFileInfo\<block>\<name>";
+// false (out empty) when the file has none. The file is only read, never
+// loaded as a module.
+BOOL GetFileVersionString(const char* path, const char* block, const char* name, char* out, int size);
+// The version tag of a plug-in: the US English block's InternalName is
+// "QV500PLUGIN", compared case-sensitively.
+int HasPluginTag(const char* path);
 // The program that opens ".htm" files, with ", Version " and its version
 // when it has one.
 BOOL GetDefaultBrowser(char* out);
