@@ -586,8 +586,8 @@ TIOWin::~TIOWin() {
   font = nullptr;
   if (background) DeleteObject(background);
   background = nullptr;
-  ClearQueue(0);
-  CloseLogs();
+  Engine().send.ClearQueue(0);
+  Logs().Close(TChannelLogs::All);
   engine.receive.Diverting().Context()->ClosePrintoutFile();
   QvSeam("destroy DDE item");
   if (channel && Nc.DeselectChannel) Nc.DeselectChannel(channel);

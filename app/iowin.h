@@ -137,7 +137,6 @@ class TIOWin : public TMdiWin,
   TCmdWin* CmdPane() const { return input; }
   int SendMode() const { return sendMode; }
   unsigned StateFlags() const { return stateFlags; }
-  HANDLE ExistEvent() const { return existEvent; }
   // The channel's settings records.
   TChannelRecords& Records() { return records; }
   int TitleKind() const { return records.appearance.titleSource; }
@@ -154,21 +153,41 @@ class TIOWin : public TMdiWin,
   // "#&%d %s" with the number and the name cut to fit a menu.
   void GetMenuText(char* out, int size);
 
-  // ---- channel communication, target driver, events and port operations
+  // ---- the channel's parts
+  // The engine: sending and the queue, receiving, the transmission, the
+  // X-modem transfer and the script requests.
+  TChannelEngine& Engine() { return engine; }
   // The login engine's interface, the session options, the channel file
   // and the target driver's operations.
   TChannelComm& Comm() { return comm; }
   // Opening and closing the port, node switches, the diagnostics, the port
   // state display and the port and login events.
   TChannelPortOps& Ports() { return ports; }
-  void BindChannelSlot();
+  // The channel's own link to its target driver.
+  TChannelLink& Link() { return channelLink; }
+  // The link the traffic goes through; null: the channel's own link.
+  void SetTargetLink(TTargetLink* link) {
+    targetLink = link ? link : &channelLink;
+    engine.SetLink(targetLink);
+  }
+  TChannelLogs& Logs() { return logs; }
+  // Who holds the channel locked and what the lock says.
+  TChannelLocks& Locks() { return locks; }
+  // The transmission control dialog, its options and place.
+  TChannelTransmitDlg& TransmitControl() { return transmitDlg; }
+  // The script form, the queue and transfer dialogs and the script output
+  // window of the script requests.
+  TChannelScriptUi& ScriptUi() { return scriptUi; }
+  // The channel's own traffic setup or the common one.
+  TChannelTraffic& ChannelTraffic() { return channelTraffic; }
+  RoadTraffic& Traffic() { return traffic; }
   // The port state as the channel's link keeps it (the command-road
   // benchmark sets it too).
   int GetPortState() const { return channelLink.PortState(); }
   void SetPortState(int state) { channelLink.SetPortState(state); }
-  // The channel's own link to its target driver.
-  TChannelLink& Link() { return channelLink; }
-  // Events and commands.
+  void BindChannelSlot();
+
+  // ---- events, commands and closing
   int Timer(int id) override;
   int Command(int id, unsigned notifyCode) override;
   void PostClose(int ask);
@@ -178,16 +197,9 @@ class TIOWin : public TMdiWin,
   virtual int Receive();
   // Writes a local "## " line to the channel (comment line of the logs).
   virtual void WriteLocalLine(const char* text);
-  int PromptState() const { return promptState; }
-  void SetPromptState(int state) { promptState = state; }
-  int IdleSeconds() const { return idleSeconds; }
-  void ResetIdleSeconds() { idleSeconds = 0; }
-  unsigned TrmFlags() const { return fTrm; }
-  void SetTrmFlags(unsigned flags) { fTrm = flags; }
-
-  // ---- channel locking
-  // Who holds the channel locked and what the lock says.
-  TChannelLocks& Locks() { return locks; }
+  int SaveState(int closing);
+  // Transmits, schedules or opens each dropped file as the operator chooses.
+  void DropFiles(HDROP drop);
 
   // ---- channel property pages
   // Runs the channel's property sheet on that page and applies what the
@@ -200,6 +212,21 @@ class TIOWin : public TMdiWin,
   // window; -1 until the frame allocates it.
   static int LocalDataSlot;
 
+  // ---- what the engine asks of the window
+  void RefreshQueueIndicator() override;
+  // The input pane follows the send mode (TTY or not).
+  void ModeToInputPane();
+  int AskLogWriteError() override { return logs.AskWriteError(); }
+  void DropPartialLine() override;
+  int OutputHasFocus() override;
+  void SetHiddenInput(int on) override;
+  void SendModeChanged(int mode) override;
+  void ActivateInput() override;
+  int AskConfirm(const char* text) override;
+  int AskVariableDlg(const char* prompt, char* answer, int size) override;
+  void ReplyBoundary() override;
+  void Beep() override;
+
  private:
   void ApplyOpenFlags(unsigned openFlags);
   void DrawDragBar(int y);
@@ -211,7 +238,30 @@ class TIOWin : public TMdiWin,
   TCmdLink* cmdLink = nullptr;
   // The panes end before the links they call.
   void DropPanes();
+  void ShowInPane(const char* line, unsigned flags, int complete) override;
+  void TerminalOutput(std::string& rest) override;
+  void StatusBarPrompt(const char* text) override;
+  int ReceiveXModem() override { return scriptUi.ReceiveXModem(); }
+  // The port state as the target driver keeps it.
+  int PortNow() const { return channelLink.PortNow(); }
+  // The type of the target the traffic goes through.
+  int RoadTargetType() const;
+  void RaiseError(const char* cause, unsigned flags);
+  TDivergingChannel* DivergingHost() const { return engine.receive.Diverting().Context()->Channel(); }
+  const char* LastCommandWord() const { return engine.send.LastCommandWord(); }
+  // Kind 1 (a pane lost the focus) posts command 224, which refreshes the
+  // queue display once the focus has settled; kind 2 makes the focused pane
+  // the active one and tells the frame (type 1 input, 2 output).
+  void FocusChanged(int kind) override;
+  void TellFrameWindowType(int type);
+  // Set while the frame is being told: a focus change from within does not
+  // tell it again.
+  static int tellingFrame;
+  // The engine's parts: this window, its host and its records.
+  TEngineParts OwnParts();
 
+  // The members are made in this order: the parts take references to the
+  // ones after them but call them only later.
   WINCREATEARGS createArgs;
   HCHANNEL channel;
   int number;
@@ -239,168 +289,21 @@ class TIOWin : public TMdiWin,
   TChannelLocks locks;
   int transmissionStarted;
   char title[300];
-  // ---- channel communication, target driver, events and port operations
   TChannelLink channelLink{channel, number, comm};
-
-  // Command road: sending, the queue, receiving, logs, diverted printouts.
- public:
-  // A password line typed into the input pane: sent as any line, but kept
-  // out of the input log.
-  int SendHiddenCommand(const char* text, int kind, int append);
-  int SendCommand(const char* text, int kind, int append, int connect);
-  void ClearQueue(int refresh);
-  void RefreshQueueIndicator() override;
-  int QueuedCount() const { return engine.send.QueuedCount(); }
-  int TypeChar(unsigned char byte);
-  int SetSendMode(int mode);
-  // The input pane follows the send mode (TTY or not).
-  void ModeToInputPane();
-  void ConnectTerminal(int user, unsigned flags);
-  int IsConfirmation(const char* text);
-  void AssembleLines(const char* chunk, int length);
-  void ShowMessage(const char* text, unsigned flags = LineLocal);
-  int AskLogWriteError() override { return logs.AskWriteError(); }
-  int SaveState(int closing);
-  // The output, input, daily and script logs closed.
-  void CloseLogs() { logs.Close(TChannelLogs::All); }
-  TChannelLogs& Logs() { return logs; }
-  int IsOutputLogFile(const char* path) const { return logs.IsOutput(path); }
-  // Opens a log for appending; 0 when it cannot be opened. The daily log
-  // is opened here until its own opening exists.
-  int OpenOutputLog(const char* path) { return logs.OpenOutput(path); }
-  int HasDailyLog() const { return logs.HasDaily(); }
-  // The link to the target; null: the channel's own link.
-  void SetTargetLink(TTargetLink* link) {
-    targetLink = link ? link : &channelLink;
-    engine.SetLink(targetLink);
-  }
-  RoadTraffic& Traffic() { return traffic; }
-  ChannelLoggingOptions& ExtraRecord() { return records.extra; }
-  ChannelAppearanceSettings& AppearanceRecord() { return records.appearance; }
-  std::string LogDirectory() { return logs.Folder(); }
-  void SetStateFlags(unsigned flags) { stateFlags = flags; }
-  unsigned ReplyMark() const { return replyMark; }
-  const char* LastCommand() const { return lastCommand.c_str(); }
-  // Read commands run so far (the command-road benchmark counts them).
-  int ReadCommands() const { return engine.receive.ReadCommands(); }
-  int IsPrintoutHeaderLine(const char* line);
-  // The last timed prompt given to the status bar.
-  const char* LastStatusText() const { return statusText.c_str(); }
-
- private:
-  int LinkWrite(const char* data, int length);
-  // The port state as the target driver keeps it.
-  int PortNow() const { return channelLink.PortNow(); }
-  // The type of the target the traffic goes through.
-  int RoadTargetType() const;
-  void ShowInPane(const char* line, unsigned flags, int complete) override;
-  void RaiseError(const char* cause, unsigned flags);
-  void TerminalOutput(std::string& rest) override;
-  void StatusBarPrompt(const char* text) override;
-
   TTargetLink* targetLink = &channelLink;
+  // The last timed prompt given to the status bar.
   std::string statusText;
   // The logs ask the engine what belongs to the channel, and the window's
   // box the operator's question.
   TLogRetryBox logRetryBox{host};
   TEngineLogHost logHost{engine, &logRetryBox};
   TChannelLogs logs{logHost, number};
-
-  // ---- dropped files
- public:
-  // Transmits, schedules or opens each dropped file as the operator chooses.
-  void DropFiles(HDROP drop);
-  // ---- command-file transmission and @-commands
- public:
-  // The transmission is the engine's driver (Engine().transmit); the script
-  // requests and the transmit dialog still take these ways to it.
-  int TransmitFile(const char* path, int firstLine) { return engine.transmit.TransmitFile(path, firstLine); }
-  TTransmitState* Transmission() const { return engine.transmit.Transmission(); }
-  TTransmitBreaks& Breakpoints() { return engine.transmit.Breakpoints(); }
-  void UpdateTransmitDlg(int event, int value, const char* message) {
-    engine.transmit.UpdateTransmitDlg(event, value, message);
-  }
-  void ScriptSetEndFlag() { fTrm |= TrmStopAfterLine; }
-
-  // ---- transmission control dialog
- public:
-  // The dialog, its options and place, and the way of its codes.
-  TChannelTransmitDlg& TransmitControl() { return transmitDlg; }
-
- private:
   TChannelTransmitDlg transmitDlg{engine, this};
-
-  // ---- focus and the frame's window type
-  // Kind 1 (a pane lost the focus) posts command 224, which refreshes the
-  // queue display once the focus has settled; kind 2 makes the focused pane
-  // the active one and tells the frame (type 1 input, 2 output).
-  void FocusChanged(int kind) override;
-
- private:
-  void TellFrameWindowType(int type);
-  // Set while the frame is being told: a focus change from within does not
-  // tell it again.
-  static int tellingFrame;
-
-  // ---- run-time script form, transmit and queue dialogs; X-modem transfer
-  // and script commands of plug-ins
- public:
-  // The script requests are the engine's (Engine().script); the form, the
-  // queue and transfer dialogs and the script output window are these.
-  TChannelScriptUi& ScriptUi() { return scriptUi; }
-
- private:
-  int ReceiveXModem() override { return scriptUi.ReceiveXModem(); }
   TChannelScriptUi scriptUi{*this, host, engine};
-
-  // ---- traffic setup
- public:
-  // The channel's own traffic setup or the common one.
-  TChannelTraffic& ChannelTraffic() { return channelTraffic; }
-
-  // ---- view: receive (A)
- public:
-  void DropPartialLine() override;
-  int OutputHasFocus() override;
-  void SetHiddenInput(int on) override;
-
- private:
-
-  // ---- view: send (B)
- public:
-  void SendModeChanged(int mode) override;
-  void ActivateInput() override;
-  int AskConfirm(const char* text) override;
-  int AskVariableDlg(const char* prompt, char* answer, int size) override;
-
- private:
-
-  // ---- view: X-modem (D)
-
- public:
-  void ReplyBoundary() override;
-  void Beep() override;
-  TChannelEngine& Engine() { return engine; }
-
- private:
-  // ---- engine fields: receive (A)
-  TDivergingChannel* DivergingHost() const { return engine.receive.Diverting().Context()->Channel(); }
-
-  // ---- engine fields: send (B)
-  const char* LastCommandWord() const { return engine.send.LastCommandWord(); }
-
-  // ---- engine fields: transmission (C)
-
-  // ---- engine fields: X-modem (D)
-
-  // The engine's parts: this window, its host and its records.
-  TEngineParts OwnParts();
   TChannelRecords records;
   TFrameChannelHost host;
   TChannelEngine engine;
   TChannelComm comm{channel, engine.Parts(), channelLink};
-  // The port as the engine sees it: the channel's link keeps its state and
-  // driver, also while a test link carries the traffic.
   TChannelPortOps ports{channel, engine.Parts(), channelLink, comm};
   TWindowPortView portView{*this, host};
   TChannelTraffic channelTraffic{channel, engine.Parts()};

@@ -96,7 +96,7 @@ int TIOWin::Timer(int id) {
 
 void TIOWin::WriteLocalLine(const char* text) {
   TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: %s", number, text);
-  ShowMessage(text);
+  Engine().receive.ShowMessage(text);
 }
 
 int TIOWin::Command(int id, unsigned notifyCode) {

@@ -32,12 +32,11 @@ void TIOWin::ShowInPane(const char* line, unsigned flags, int complete) {
   output->PutLine(line, flags & 0x0f, complete, 0, attributes);
 }
 
-void TIOWin::ShowMessage(const char* text, unsigned flags) { engine.receive.ShowMessage(text, flags); }
 
 // ------------------------------------------------------------ saved state
 
 int TIOWin::SaveState(int closing) {
-  std::string directory = LogDirectory();
+  std::string directory = Logs().Folder();
   char name[300] = "";
   if (!GetChannelName(name) || !*name) wsprintfA(name, "#%d", number);
   std::string safe = SafePathPart(name);
@@ -70,4 +69,3 @@ int TIOWin::SaveState(int closing) {
 
 // ------------------------------------------------- the diverted printouts
 
-int TIOWin::IsPrintoutHeaderLine(const char* line) { return engine.receive.IsPrintoutHeaderLine(line); }

@@ -16,7 +16,7 @@ class TIOWin::TPaneLink : public TPaneChannel {
   void OutputLinesDropped(int count) override {
     win->host.ShiftMessageLines(count);
   }
-  int PrintoutKind(const char* line) override { return win->IsPrintoutHeaderLine(line) ? 1 : 0; }
+  int PrintoutKind(const char* line) override { return win->Engine().receive.IsPrintoutHeaderLine(line) ? 1 : 0; }
   const char* LastCommandName() override { return win->LastCommandWord(); }
   int DivertedFileName(const char* header, const char* command, char* path, int size) override {
     if (!path || size <= 0) return 0;
@@ -30,7 +30,7 @@ class TIOWin::TPaneLink : public TPaneChannel {
     return 1;
   }
   int TargetType() override { return win->RoadTargetType(); }
-  void TypeChar(char c) override { win->TypeChar((unsigned char)c); }
+  void TypeChar(char c) override { win->Engine().send.TypeChar((unsigned char)c); }
   void FocusInput() override { win->Command(CmChanInputWindow, 0); }
 
  private:
@@ -42,18 +42,18 @@ class TIOWin::TCmdLink : public TCmdChannel {
   explicit TCmdLink(TIOWin* window) : win(window) {}
   void SendCommand(const char* text, int kind, int lineEnd, int hidden) override {
     if (hidden)
-      win->SendHiddenCommand(text, kind, lineEnd);
+      win->Engine().send.SendHiddenCommand(text, kind, lineEnd);
     else
-      win->SendCommand(text, kind, lineEnd, 0);
+      win->Engine().send.SendCommand(text, kind, lineEnd, 0);
   }
-  void TypeChar(char c) override { win->TypeChar((unsigned char)c); }
+  void TypeChar(char c) override { win->Engine().send.TypeChar((unsigned char)c); }
   // As the road sees it: a port that is open takes lines, to send or queue.
   int IsConnected() override { return win->PortNow() >= PORT_SETUP; }
-  void OpenPort() override { win->ConnectTerminal(1, 0); }
+  void OpenPort() override { win->Engine().send.ConnectTerminal(1, 0); }
   int IsLocked() override { return win->IsLocked(); }
-  int IsConfirmation(const char* text) override { return win->IsConfirmation(text); }
+  int IsConfirmation(const char* text) override { return win->Engine().send.IsConfirmation(text); }
   int TargetType() override { return win->RoadTargetType(); }
-  void SetSendMode(int mode) override { win->SetSendMode(mode); }
+  void SetSendMode(int mode) override { win->Engine().send.SetSendMode(mode); }
   void SetAccelerators(const char* name) override {
     if (TApp* app = TApp::GetApp()) app->LoadAccel(name);
   }

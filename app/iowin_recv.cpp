@@ -15,8 +15,6 @@ int TIOWin::RoadTargetType() const { return engine.receive.TargetType(); }
 
 int TIOWin::Receive() { return engine.receive.Receive(); }
 
-void TIOWin::AssembleLines(const char* data, int length) { engine.receive.AssembleLines(data, length); }
-
 void TIOWin::RaiseError(const char* cause, unsigned flags) { engine.transmit.RaiseError(cause, flags); }
 
 // ---------------------------------------------------- terminal output (12)

@@ -52,7 +52,7 @@ void TViewWin::InsertCatiiCommand(int kind) {
 void TViewWin::PutClockCommand(int kind, const char* text, int length) {
   std::string command(text, length);
   if (kind == SendKindMacro) {
-    if (TIOWin* win = dynamic_cast<TIOWin*>(owner)) win->SendCommand(command.c_str(), SendKindMacro, 1, 0);
+    if (TIOWin* win = dynamic_cast<TIOWin*>(owner)) win->Engine().send.SendCommand(command.c_str(), SendKindMacro, 1, 0);
     return;
   }
   InsertTextAtCaret(command.c_str());

@@ -7,10 +7,6 @@
 
 // ------------------------------------------------------------ the target
 
-int TIOWin::LinkWrite(const char* data, int length) {
-  return targetLink->Write(data, length);
-}
-
 void TIOWin::StatusBarPrompt(const char* text) {
   statusText = text ? text : "";
   host.PromptStatus(statusText.c_str());
@@ -18,30 +14,16 @@ void TIOWin::StatusBarPrompt(const char* text) {
 
 // ---------------------------------------------------------------- sending
 
-int TIOWin::SendCommand(const char* text, int kind, int append, int connect) {
-  return engine.send.SendCommand(text, kind, append, connect);
-}
-
-int TIOWin::SendHiddenCommand(const char* text, int kind, int append) {
-  return engine.send.SendHiddenCommand(text, kind, append);
-}
-
 // ------------------------------------------------------------------ queue
 
-void TIOWin::ClearQueue(int refresh) { engine.send.ClearQueue(refresh); }
-
 void TIOWin::RefreshQueueIndicator() {
-  if (input) input->ShowQueueCount(QueuedCount());
+  if (input) input->ShowQueueCount(Engine().send.QueuedCount());
   RoadSeam("automation clients: queue empty");
 }
 
 // -------------------------------------------------------------- TTY typing
 
-int TIOWin::TypeChar(unsigned char byte) { return engine.send.TypeChar(byte); }
-
 // ------------------------------------------------------------- send modes
-
-int TIOWin::SetSendMode(int mode) { return engine.send.SetSendMode(mode); }
 
 void TIOWin::ModeToInputPane() {
   if (input && input->Handle())
@@ -50,11 +32,7 @@ void TIOWin::ModeToInputPane() {
 
 // ------------------------------------------------------- terminal requests
 
-void TIOWin::ConnectTerminal(int user, unsigned flags) { engine.send.ConnectTerminal(user, flags); }
-
 // ------------------------------------------------------------ text rules
-
-int TIOWin::IsConfirmation(const char* text) { return engine.send.IsConfirmation(text); }
 
 // ------------------------------------------------------------ view: send
 

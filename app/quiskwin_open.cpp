@@ -231,7 +231,7 @@ int TQuiskWin::OpenChannelFromParams(const char* text, unsigned number, unsigned
         initial = ChannelOpenModeSettings::ModeBuffered;
       win->LinkRecord().initialMode = initial;
       win->LinkRecord().Save(win->NcChannel());
-      win->SetSendMode(TIOWin::ModeTty);
+      win->Engine().send.SetSendMode(TIOWin::ModeTty);
     }
   }
   return 1;

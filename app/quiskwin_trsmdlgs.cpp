@@ -12,7 +12,7 @@
 int TQuiskWin::IsFileUsedByOtherChannel(const char* file, int channel) {
   for (unsigned n = 1; file && n <= ChannelLimit(); ++n) {
     TIOWin* win = GetChannel(n);
-    if (win && (int)n != channel && (win->IsOutputLogFile(file) || win->Engine().transmit.IsTransmittingFile(file))) return 1;
+    if (win && (int)n != channel && (win->Logs().IsOutput(file) || win->Engine().transmit.IsTransmittingFile(file))) return 1;
   }
   return 0;
 }

@@ -132,14 +132,14 @@ class TEmulatorChannelTest : public ::testing::Test {
   void Attach(TTestLink* link) {
     win->SetTargetLink(link);
     win->SetPortState(4);
-    win->SetStateFlags(win->StateFlags() | CHS_PORT_OPEN);
+    win->stateFlags |= CHS_PORT_OPEN;
   }
 
   // Connects to the emulator and waits for its first prompt.
   void Connect(TSocketLink& link) {
     ASSERT_TRUE(link.Open(Emulator->Port()));
     Attach(&link);
-    ASSERT_TRUE(ReadUntil([&] { return win->PromptState() == 2; })) << "first prompt";
+    ASSERT_TRUE(ReadUntil([&] { return win->promptState == 2; })) << "first prompt";
   }
 
   // Runs the read command until the condition holds.

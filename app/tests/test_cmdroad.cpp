@@ -519,12 +519,12 @@ TEST_F(CmdRoadTest, NodePrefixInTheLog) {
   TScriptLink link;
   win = nodeWin;
   Attach(&link);
-  win->ExtraRecord().nodePrefix = 1;
+  win->Records().extra.nodePrefix = 1;
   std::string log = folder + "\\node.log";
-  ASSERT_TRUE(win->OpenOutputLog(log.c_str()));
+  ASSERT_TRUE(win->Logs().OpenOutput(log.c_str()));
   link.chunks = {"\r\nALARM X\r\n", ""};
   win->Receive();
-  win->CloseLogs();
+  win->Logs().Close(TChannelLogs::All);
   EXPECT_EQ("NODE B: \nNODE B: ALARM X\n", ReadFileBytes(log));
 }
 
@@ -548,7 +548,7 @@ TEST_F(CmdRoadTest, EnterInTheInputPaneSends) {
   };
 
   type("EXEX:N=1;");
-  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 1 && win->PromptState() == 2; }));
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 1 && win->promptState == 2; }));
   EXPECT_EQ("EXEX:N=1;", Commands(client)[0]);
   EXPECT_LE(0, FindPaneLine(win, "EXECUTED"));
   TQvDocument* doc = typed->GetDocument();
@@ -560,11 +560,11 @@ TEST_F(CmdRoadTest, EnterInTheInputPaneSends) {
   for (const char* p = "EXEX:N=2;"; *p; ++p) SendMessageA(pane, WM_CHAR, (WPARAM)(unsigned char)*p, 1);
   EXPECT_STREQ("*********", doc->GetLinePtr(doc->GetLineCount() - 1));
   SendMessageA(pane, WM_KEYDOWN, VK_RETURN, 1);
-  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 2 && win->PromptState() == 2; }));
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 2 && win->promptState == 2; }));
   EXPECT_EQ("EXEX:N=2;", Commands(client)[1]);
   EXPECT_EQ(0, typed->HiddenInput());
   for (int i = 0; i < doc->GetLineCount(); ++i) EXPECT_EQ(nullptr, strstr(doc->GetLinePtr(i), "N=2")) << i;
-  win->CloseLogs();
+  win->Logs().Close(TChannelLogs::All);
   std::string logged = ReadFileBytes(log);
   EXPECT_NE(std::string::npos, logged.find("EXEX:N=1;"));
   EXPECT_EQ(std::string::npos, logged.find("N=2")) << logged;
@@ -661,7 +661,7 @@ TEST_F(CmdRoadTest, LogWriteErrorAsksByDriveType) {
     driveType = c.drive;
     disk.Free();
     std::string log = disk.Path("out" + std::to_string(c.drive) + ".log");
-    ASSERT_TRUE(win->OpenOutputLog(log.c_str()));
+    ASSERT_TRUE(win->Logs().OpenOutput(log.c_str()));
     ASSERT_TRUE(disk.Fill());
     std::vector<DialogAnswerer::Answer> script;
     for (int a : c.answers) script.push_back({a});

@@ -257,8 +257,8 @@ TEST_F(CommTest, TargetOnTheWindow) {
   LONG releases = TargetCalls("apptrg_good.trg", CallRelease);
   EXPECT_EQ(1, win->Link().Release(0));
   EXPECT_EQ(releases, TargetCalls("apptrg_good.trg", CallRelease));
-  EXPECT_TRUE(win->TrmFlags() & TrmReleaseDeferred);
-  win->SetPromptState(2);
+  EXPECT_TRUE(win->fTrm & TrmReleaseDeferred);
+  win->promptState = 2;
   EXPECT_EQ(1, win->Link().Release(0));
   EXPECT_EQ(releases + 1, TargetCalls("apptrg_good.trg", CallRelease));
   EXPECT_EQ(3, win->GetPortState());
@@ -513,7 +513,7 @@ TEST_F(CommTest, IdleSecondsFlushTheLogOnce) {
   ASSERT_TRUE(win);
   EXPECT_EQ(0, win->Timer(33)) << "ignored while the port is closed";
   ASSERT_EQ(1, win->Ports().OpenPort("plain", 0));
-  win->ResetIdleSeconds();
+  win->idleSeconds = 0;
   for (int second = 1; second <= 299; ++second) win->Timer(33);
   EXPECT_EQ(0, SeamCount("flush output log"));
   win->Timer(33);

@@ -539,7 +539,7 @@ TEST_F(IoWinTest, TheEngineIsWiredToTheWindow) {
   EXPECT_EQ(&win->Appearance(), parts.settings->appearance);
   EXPECT_EQ(&win->LinkRecord(), parts.settings->link);
   EXPECT_EQ(&win->LogRecord(), parts.settings->logging);
-  EXPECT_EQ(&win->ExtraRecord(), parts.settings->extra);
+  EXPECT_EQ(&win->Records().extra, parts.settings->extra);
 
   // The port operations play the port and reach the window through its
   // port view.
@@ -566,10 +566,10 @@ TEST_F(IoWinTest, TheEngineIsWiredToTheWindow) {
   EXPECT_EQ(std::string(logs), parts.host->LogDirectory());
 
   // The state the parts see is the window's own.
-  win->SetTrmFlags(TrmPaused | TrmWaitText);
+  win->fTrm = TrmPaused | TrmWaitText;
   EXPECT_EQ((unsigned)(TrmPaused | TrmWaitText), parts.state->fTrm);
-  win->SetTrmFlags(0);
-  win->SetPromptState(2);
+  win->fTrm = 0;
+  win->promptState = 2;
   EXPECT_EQ(2, parts.state->promptState);
 
   // The channel's own link serves the engine until a link is set on the

@@ -492,11 +492,11 @@ TEST_F(TrafficChannel, AnExceptedFaultCodeDoesNotPause) {
     size_t before = Commands().size();
     ASSERT_EQ(1, win->Engine().transmit.TransmitFile(path.c_str(), 1)) << c.e.command;
     ASSERT_TRUE(ReadUntil([&] {
-      return win->PromptState() == 2 && (!Pauses().empty() || win->TransmissionState() == 0);
+      return win->promptState == 2 && (!Pauses().empty() || win->TransmissionState() == 0);
     })) << c.e.command;
     EXPECT_EQ(c.pauses, !Pauses().empty()) << c.e.command << " " << c.e.faults;
     if (win->TransmissionState()) win->TransmitControl().OnTransmitControl(10);
-    ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0 && win->PromptState() == 2; }));
+    ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0 && win->promptState == 2; }));
     EXPECT_EQ(c.pauses ? before + 1 : before + 2, Commands().size()) << c.e.command;
   }
   CommonTrafficSetup()->SetDefaults();
@@ -517,7 +517,7 @@ TEST_F(TrafficChannel, BreakpointsAndTemplatesReachTheTransmission) {
   EXPECT_TRUE(setup->breakpoints.empty());
   EXPECT_EQ(1, setup->breakpointsChanged);
   win->TransmitControl().OnTransmitControl(10);
-  ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0 && win->PromptState() == 2; }));
+  ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0 && win->promptState == 2; }));
 
   // A template turns on single step for this channel's setup.
   std::string tpl = Write("step.tpl", "[Pause]\r\nPauseStep=1\r\n");
@@ -528,7 +528,7 @@ TEST_F(TrafficChannel, BreakpointsAndTemplatesReachTheTransmission) {
   ASSERT_EQ(1, win->Engine().transmit.TransmitFile(path.c_str(), 1));
   EXPECT_EQ(std::vector<std::string>({"Paused (single step)"}), Pauses());
   win->TransmitControl().OnTransmitControl(10);
-  ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0 && win->PromptState() == 2; }));
+  ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0 && win->promptState == 2; }));
   CommonTrafficSetup()->SetDefaults();
   CommonTrafficSetup()->Clear();
 }

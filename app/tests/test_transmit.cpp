@@ -84,7 +84,7 @@ class TransmitTest : public TEmulatorChannelTest {
 
   std::vector<std::string> Commands() { return TEmulatorChannelTest::Commands(client); }
   bool Sent(size_t n) {
-    return ReadUntil([&] { return Commands().size() >= n && win->PromptState() == 2; });
+    return ReadUntil([&] { return Commands().size() >= n && win->promptState == 2; });
   }
 
   // The messages of the dialog events of this kind.
@@ -436,7 +436,7 @@ TEST_F(TransmitTest, TheDialogsButtonsPauseResumeAndStop) {
   ASSERT_NE(nullptr, dlg->Handle()) << "made from its template";
   EXPECT_EQ("File:", ItemText(dlg, IDC_SAB_LABEL));
   EXPECT_EQ(path, dlg->FileText());
-  ASSERT_TRUE(ReadUntil([&] { return dlg->State() == TSABDlg::Paused && win->PromptState() == 2; }));
+  ASSERT_TRUE(ReadUntil([&] { return dlg->State() == TSABDlg::Paused && win->promptState == 2; }));
   EXPECT_EQ("Paused (error detected)", ItemText(dlg, IDC_SAB_STATUS));
   EXPECT_EQ("&Resume", ItemText(dlg, IDC_SAB_PAUSE));
   EXPECT_EQ(2, win->TransmissionState());
@@ -453,7 +453,7 @@ TEST_F(TransmitTest, TheDialogsButtonsPauseResumeAndStop) {
     SendMessageA(dlg->Handle(), WM_COMMAND, IDC_SAB_PAUSE, 0);
     EXPECT_EQ(1u, answers.Used());
   }
-  ASSERT_TRUE(ReadUntil([&] { return Events(6).size() == 2 && win->PromptState() == 2; }));
+  ASSERT_TRUE(ReadUntil([&] { return Events(6).size() == 2 && win->promptState == 2; }));
   EXPECT_EQ(std::vector<std::string>({"BADX;", "BADX;"}), Commands());
   EXPECT_EQ(TSABDlg::Paused, dlg->State());
 
@@ -836,7 +836,7 @@ TEST_F(TransmitTest, TheVariableQuestionAnsweredDefaultedAndCancelled) {
     ASSERT_EQ(2u, win->Engine().transmit.TransmitDlgEvents().size()) << c.name;
     EXPECT_EQ(8, win->Engine().transmit.TransmitDlgEvents()[0].event) << c.name;
     EXPECT_EQ(c.lastEvent, win->Engine().transmit.TransmitDlgEvents()[1].event) << c.name;
-    EXPECT_EQ(0u, win->TrmFlags() & TrmModalQuestion) << c.name;
+    EXPECT_EQ(0u, win->fTrm & TrmModalQuestion) << c.name;
   }
   // The answer is cut to the size given.
   char small[12] = "Name?\0ABCDE";

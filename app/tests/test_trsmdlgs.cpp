@@ -177,7 +177,7 @@ TEST_F(TrsmDlgsTest, FormWithOnlyATextIsAtLeast113UnitsWideAndPausesTheTransmiss
       GetClassNameA(c, cls, sizeof cls);
       if (!lstrcmpiA(cls, "Static")) textShown = WindowText(c);
     }
-    flagsWhileOpen = win->TrmFlags();
+    flagsWhileOpen = win->fTrm;
     Press(dialog, IDOK);
     return true;
   });
@@ -190,7 +190,7 @@ TEST_F(TrsmDlgsTest, FormWithOnlyATextIsAtLeast113UnitsWideAndPausesTheTransmiss
   EXPECT_EQ("Hello", textShown);
   EXPECT_EQ(3, items);
   EXPECT_TRUE(flagsWhileOpen & TrmModalQuestion) << "reading pauses while the form is open";
-  EXPECT_FALSE(win->TrmFlags() & TrmModalQuestion);
+  EXPECT_FALSE(win->fTrm & TrmModalQuestion);
   EXPECT_EQ(nullptr, win->ScriptUi().ScriptForm());
   EXPECT_EQ(std::vector<int>({8, 18}), Events());
 }
@@ -349,7 +349,7 @@ TEST_F(TrsmDlgsTest, DeletingTwoOfFiveQueuedCommandsKeepsThreeInOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    win->ClearQueue(0);
+    win->Engine().send.ClearQueue(0);
     for (unsigned i = 1; i <= 5; ++i)
       ASSERT_EQ(1, win->Engine().send.QueueCommand(("EXA:N=" + std::to_string(i) + ";").c_str(), i));
     std::vector<std::string> counts;
@@ -360,7 +360,7 @@ TEST_F(TrsmDlgsTest, DeletingTwoOfFiveQueuedCommandsKeepsThreeInOrder) {
       // One step a tick: each delete is handled before the next looks.
       switch (stage++) {
         case 0:
-          held = win->TrmFlags() & TrmHoldQueue;
+          held = win->fTrm & TrmHoldQueue;
           counts.push_back(WindowText(GetDlgItem(dialog, IDC_QUEUE_COUNT)));
           SendMessageA(list, LB_SETCURSEL, 1, 0);
           Press(dialog, IDC_QUEUE_DELETE);
@@ -380,10 +380,10 @@ TEST_F(TrsmDlgsTest, DeletingTwoOfFiveQueuedCommandsKeepsThreeInOrder) {
     EXPECT_EQ(c.finish == IDOK, win->ScriptUi().RunQueueDlg() == 1);
     ASSERT_TRUE(step.done && !step.timedOut);
     EXPECT_TRUE(held) << "the queue is held while the dialog is open";
-    EXPECT_FALSE(win->TrmFlags() & TrmHoldQueue);
+    EXPECT_FALSE(win->fTrm & TrmHoldQueue);
     EXPECT_EQ(std::vector<std::string>({"5", "0", "3"}), counts);
-    ASSERT_EQ((int)c.left.size(), win->QueuedCount());
-    for (int i = 0; i < win->QueuedCount(); ++i) {
+    ASSERT_EQ((int)c.left.size(), win->Engine().send.QueuedCount());
+    for (int i = 0; i < win->Engine().send.QueuedCount(); ++i) {
       EXPECT_EQ(c.left[i], win->Engine().send.Queue().Text(i)) << "entry " << i;
       EXPECT_EQ(c.flags[i], win->Engine().send.Queue().Flags(i)) << "entry " << i;
     }
@@ -398,7 +398,7 @@ TEST_F(TrsmDlgsTest, DeleteAllEmptiesTheQueue) {
   });
   EXPECT_EQ(1, win->ScriptUi().RunQueueDlg());
   ASSERT_TRUE(step.done && !step.timedOut);
-  EXPECT_EQ(0, win->QueuedCount());
+  EXPECT_EQ(0, win->Engine().send.QueuedCount());
 }
 
 // ------------------------------------------------------------ transmit
@@ -430,9 +430,9 @@ TEST_F(TrsmDlgsTest, TransmitWithLogWritesBesideTheFile) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.file);
     ASSERT_EQ(1, win->ScriptUi().TransmitFileWithLog(r.file.c_str(), 1, 1));
-    EXPECT_TRUE(win->IsOutputLogFile(r.log.c_str()));
+    EXPECT_TRUE(win->Logs().IsOutput(r.log.c_str()));
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(r.log.c_str()));
-    ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0 && win->PromptState() == 2; }));
+    ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0 && win->promptState == 2; }));
   }
 }
 
@@ -466,16 +466,16 @@ TEST_F(TrsmDlgsTest, TheTransmitDialogStartsTheFileOnTheChannel) {
 TEST_F(TrsmDlgsTest, AFileInUseOrMissingIsNotTransmitted) {
   TIOWin* first = win;
   std::string path = Write("logged.txt", "EXA:N=1;\r\n");
-  ASSERT_EQ(1, first->OpenOutputLog(path.c_str()));
+  ASSERT_EQ(1, first->Logs().OpenOutput(path.c_str()));
   TIOWin* second = OpenSecond();
   ASSERT_TRUE(second);
   ASSERT_EQ(second, frame->GetChannel(0));
   EXPECT_EQ(1, frame->RefuseActiveLogFile(path.c_str(), second->Number()));
   EXPECT_EQ(0, frame->RefuseActiveLogFile(path.c_str(), first->Number()));
   EXPECT_EQ(0, frame->CmdTransmitFile(path.c_str()));
-  EXPECT_EQ(nullptr, second->Transmission());
+  EXPECT_EQ(nullptr, second->Engine().transmit.Transmission());
   EXPECT_EQ(0, frame->CmdTransmitFile((folder + "\\missing.txt").c_str()));
-  EXPECT_EQ(nullptr, second->Transmission());
+  EXPECT_EQ(nullptr, second->Engine().transmit.Transmission());
 }
 
 // ------------------------------------------------------------ window list
@@ -791,7 +791,7 @@ TEST_F(DialogPictures, DISABLED_Pictures) {
           SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_QUEUE_LIST, LBN_SELCHANGE), (LPARAM)lines);
         },
         IDCANCEL, [&] { return second->ScriptUi().RunQueueDlg(); });
-  second->ClearQueue(0);
+  second->Engine().send.ClearQueue(0);
 
   // Three command-file windows, the first selected.
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame->NewWindow(nullptr, nullptr, 0));

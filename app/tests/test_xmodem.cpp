@@ -49,7 +49,7 @@ class XModemTest : public TEmulatorChannelTest {
   void Connect() { Connect(link); }
   void Connect(TXModemSocketLink& to) {
     // The new connection's own prompt, not the last one's.
-    win->SetPromptState(0);
+    win->promptState = 0;
     TEmulatorChannelTest::Connect(to);
     client = LastClient();
     EarlierConnectionsClosed();
@@ -158,7 +158,7 @@ TEST_F(XModemTest, A129ByteFileGoesAsTwoBlocksPaddedWithZeros) {
   EXPECT_STREQ("ready", win->ScriptUi().XModemDlg()->StatusText());
   EXPECT_EQ(1, win->Engine().xmodem.GetXModemState()) << "the transfer is over";
   // The channel reads text again: the prompt after the transfer.
-  EXPECT_TRUE(ReadUntil([&] { return win->PromptState() == 2; }));
+  EXPECT_TRUE(ReadUntil([&] { return win->promptState == 2; }));
 }
 
 TEST_F(XModemTest, AnEmptyFileIsRefused) {
@@ -390,7 +390,7 @@ TEST_F(XModemTest, ScriptTransferPausesTheTransmissionUntilItIsReady) {
   Connect();
   std::string path = Write("script.bin", Bytes(100));
   ASSERT_TRUE(win->TransmitControl().ShowTransmitDlg());
-  win->UpdateTransmitDlg(1, 0, nullptr);
+  win->Engine().transmit.UpdateTransmitDlg(1, 0, nullptr);
   ASSERT_EQ(1, win->TransmitControl().TransmitDlgState());
   // Not while a transfer runs, nor on a target without X-modem.
   link.caps = 0;
@@ -419,7 +419,7 @@ TEST_F(XModemTest, ScriptTransferPausesTheTransmissionUntilItIsReady) {
 // paused until the macro ends.
 TEST_F(XModemTest, AScriptsMacroPausesUntilTheMacroEnds) {
   ASSERT_TRUE(win->TransmitControl().ShowTransmitDlg());
-  win->UpdateTransmitDlg(1, 0, nullptr);
+  win->Engine().transmit.UpdateTransmitDlg(1, 0, nullptr);
   DispatchSeams.calls.clear();
   DispatchSeams.results["RunMacro"] = 1;
   DispatchSeams.results["MacroRunning"] = 1;
@@ -461,7 +461,7 @@ TEST_F(XModemTest, ClockCommandsGoOutWithTheTestsTime) {
   TestNow.wYear = 2026, TestNow.wMonth = 12, TestNow.wDay = 16, TestNow.wDayOfWeek = 3, TestNow.wHour = 9;
   TDeadline::Clock = [](SYSTEMTIME* now) { *now = TestNow; };
   win->Command(4365, 0);
-  EXPECT_TRUE(ReadUntil([&] { return Commands(client).size() >= 1 && win->PromptState() == 2; }));
+  EXPECT_TRUE(ReadUntil([&] { return Commands(client).size() >= 1 && win->promptState == 2; }));
   win->Command(4366, 0);
   EXPECT_TRUE(ReadUntil([&] { return Commands(client).size() >= 2; }));
   TDeadline::Clock = [](SYSTEMTIME* now) { GetLocalTime(now); };
@@ -505,13 +505,13 @@ TEST_F(XModemTest, AClosingChannelEndsASend) {
   Attach(&peer);
   std::string path = Write("closing.txt", "EXA;\nEXB;\n");
   peer.answer = [&](const std::string&) {
-    win->SetStateFlags(win->StateFlags() | CHS_CLOSING);
+    win->stateFlags |= CHS_CLOSING;
     return std::string();
   };
   EXPECT_EQ(0, win->Engine().script.SendFile(path.c_str(), 0));
   EXPECT_EQ(1, peer.writes) << "the first line only";
   EXPECT_EQ(0, win->Engine().script.IsSendingFile());
-  win->SetStateFlags(win->StateFlags() & ~CHS_CLOSING);
+  win->stateFlags &= ~CHS_CLOSING;
   win->SetTargetLink(nullptr);
 }
 
@@ -565,9 +565,9 @@ TEST_F(XModemTest, APluginsScriptCommandsReachItsChannel) {
   lstrcpynA(record + 4, path.c_str(), 260);
   lstrcpynA(record + 264, "shown.txt", 260);
   EXPECT_EQ(0, command(window, 2, 6, 0, record));
-  EXPECT_EQ(nullptr, win->Transmission());
+  EXPECT_EQ(nullptr, win->Engine().transmit.Transmission());
   EXPECT_EQ(1, command(window, 2, 5, 0, record));
-  EXPECT_NE(0, win->TransmissionState() + (win->Transmission() != nullptr)) << win->Engine().transmit.TransmitMessage();
+  EXPECT_NE(0, win->TransmissionState() + (win->Engine().transmit.Transmission() != nullptr)) << win->Engine().transmit.TransmitMessage();
 }
 
 // ------------------------------------------------------------ pictures

@@ -136,9 +136,9 @@ int main(int argc, char** argv) {
   TBenchLink link(Dial(port));
   win->SetTargetLink(&link);
   win->SetPortState(4);
-  win->SetStateFlags(win->StateFlags() | CHS_PORT_OPEN);
+  win->stateFlags |= CHS_PORT_OPEN;
   std::string log = folder + "\\bench.log";
-  win->OpenOutputLog(log.c_str());
+  win->Logs().OpenOutput(log.c_str());
 
   // The read commands come from a 10 ms timer, as the frame's read timer.
   SetTimer(nullptr, 0, 10, nullptr);
@@ -153,19 +153,19 @@ int main(int argc, char** argv) {
     }
     return done();
   };
-  if (!runUntil([&] { return win->PromptState() == 2; }, 60000)) {
+  if (!runUntil([&] { return win->promptState == 2; }, 60000)) {
     fprintf(stderr, "no first prompt\n");
     return 1;
   }
   std::string command = "BULKP:BYTES=" + std::to_string(total) + ";";
   unsigned long long before = link.bytes;
-  int commandsBefore = win->ReadCommands();
-  win->SendCommand(command.c_str(), 4, 1, 0);
+  int commandsBefore = win->Engine().receive.ReadCommands();
+  win->Engine().send.SendCommand(command.c_str(), 4, 1, 0);
   LARGE_INTEGER start = Now();
-  bool finished = runUntil([&] { return link.bytes - before >= total && win->PromptState() == 2; }, 600000);
+  bool finished = runUntil([&] { return link.bytes - before >= total && win->promptState == 2; }, 600000);
   double seconds = Seconds(start, Now());
-  int commands = win->ReadCommands() - commandsBefore;
-  win->CloseLogs();
+  int commands = win->Engine().receive.ReadCommands() - commandsBefore;
+  win->Logs().Close(TChannelLogs::All);
   double windowRate = (link.bytes - before) / seconds;
   double commandRate = commands / seconds;
   double ceiling = 20.0 * 79.0 * commandRate;
