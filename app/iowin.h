@@ -3,16 +3,13 @@
 #pragma once
 
 #include <windows.h>
-#include <stdio.h>
 
 #include <shellapi.h>
 
 #include <string>
-#include <vector>
 
 #include "chanhost.h"
 #include "chanlink.h"
-#include "chanlogs.h"
 #include "chanportview.h"
 #include "channelcomm.h"
 #include "channelengine.h"
@@ -25,21 +22,13 @@
 #include "chanrefs.h"
 #include "chanscriptui.h"
 #include "chantransmitdlg.h"
-#include "cmdroad.h"
 #include "cmdwin.h"
 #include "diverge.h"
 #include "docwin.h"
 #include "editwin.h"
 #include "enginelogs.h"
-#include "linekinds.h"
 #include "logretrybox.h"
-#include "ncbind.h"
 #include "showwin.h"
-#include "target.h"
-#include "traffic.h"
-#include "transmit.h"
-#include "trmflags.h"
-#include "viewwin.h"
 
 class TQuiskWin;
 class TTargetLib;

@@ -9,6 +9,7 @@
 #include "chancmds.h"
 #include "gatekeep.h"
 #include "iowin.h"
+#include "linekinds.h"
 #include "xmodem.h"
 #include "msgdlg.h"
 #include "prefs.h"

@@ -6,6 +6,7 @@
 
 #include "cfwin.h"
 #include "iowin.h"
+#include "linekinds.h"
 #include "quiskwin.h"
 #include "transmit.h"
 #include "viewwin.h"
