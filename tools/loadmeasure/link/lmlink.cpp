@@ -491,7 +491,15 @@ int CExchangeLink::ReadReply(CPrintoutReader* reader, int parse) {
     if (!FileExists(model)) return m_lastResult = LINK_MODEL_MISSING;
   }
   if (!reader) return m_lastResult = READER_PARSE_ERROR;
-  return m_lastResult = reader->Read(m_reply, model);
+  m_lastResult = reader->Read(m_reply, model);
+  // Where a reply stopped the parser, for the text of the error.
+  m_parseWhere.Empty();
+  if (m_lastResult == READER_SYNTAX_ERROR || m_lastResult == READER_SCAN_ERROR) {
+    APDI_String where;
+    Vexa_APDI::getResultText(reader->ParseResult(), where);
+    m_parseWhere = where.c_str();
+  }
+  return m_lastResult;
 }
 
 int CExchangeLink::SendCommandAndRead(const char* cmd, CPrintoutReader* reader, int stayInSubMode, int parse) {
@@ -853,5 +861,7 @@ CString CExchangeLink::ErrorText(int code) {
 
 CString CExchangeLink::GetErrorText() const {
   if (m_lastResult == LINK_NOT_ACCEPTED) return CString("Corvid message:\n") + m_reply;
+  if ((m_lastResult == READER_SYNTAX_ERROR || m_lastResult == READER_SCAN_ERROR) && !m_parseWhere.IsEmpty())
+    return ErrorText(m_lastResult) + "\n" + m_parseWhere;
   return ErrorText(m_lastResult);
 }

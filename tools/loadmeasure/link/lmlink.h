@@ -225,4 +225,5 @@ class CExchangeLink : public CWnd {
   int m_awaitingOrdered = 0;
   CString m_workingDirectory;
   int m_idleReleaseOn = 0;
+  CString m_parseWhere;  // the parser's line and character of the last failed read
 };

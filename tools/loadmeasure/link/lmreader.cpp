@@ -19,10 +19,9 @@ int CPrintoutReader::Parse(const char* printout, const char* modelPath) {
   m_result.reset();
   if (!modelPath || !*modelPath) return READER_NO_MODEL_PATH;
   if (m_parser.loadGrammar(modelPath, READER_MODEL_OPTION) != 0) return READER_MODEL_UNREADABLE;
-  // The text with its terminating zero, as the parser has always seen it.
-  std::string text(printout ? printout : "");
-  text += '\0';
-  std::istringstream stream(text);
+  // The text without its terminating zero: this parser's scanner takes a
+  // zero for a character that no terminal describes.
+  std::istringstream stream(std::string(printout ? printout : ""));
   if (!stream) return READER_BAD_STREAM;
   if (m_parser.parse(stream, m_result) == 0) return READER_OK;
   switch (m_result.kind) {
