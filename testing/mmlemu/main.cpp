@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "cfgvault.h"
+#include "pxprop.h"
 #include "textutil.h"
 
 namespace {
@@ -68,6 +70,27 @@ TMmlIoGroupOptions SampleIoGroup(int ravix) {
   return io;
 }
 
+// A channel file that reaches the emulator: telnet to its port, the Ravix
+// target type of its I/O group (11 unless it is a Ravix 20).
+bool WriteChannelFile(const std::string& path, int port, int ravix) {
+  const char name[] = "mmlemu";
+  TPropList list("CHN", 256);
+  list.Set(&GUID_NC_NAME, 0, name, sizeof name);
+  list.Set(&GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path.c_str(), (unsigned)path.size() + 1);
+  NCDRIVERSEL protocol;
+  memset(&protocol, 0, sizeof protocol);
+  lstrcpynA(protocol.DriverFile, "telnet.prt", sizeof protocol.DriverFile);
+  list.Set(&GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol);
+  std::string config = "telnet.host=\"127.0.0.1\",telnet.port=\"" + std::to_string(port) + "\"";
+  list.Set(&GUID_NC_PROTOCOL_DATA, 0, config.c_str(), (unsigned)config.size() + 1);
+  NCDRIVERSEL target;
+  memset(&target, 0, sizeof target);
+  lstrcpynA(target.DriverFile, "tgtravix.trg", sizeof target.DriverFile);
+  target.Number = ravix == 20 ? 2 : 0;
+  list.Set(&GUID_NC_TARGET_TYPE, 0, &target, sizeof target);
+  return list.Write(path.c_str(), 0) != 0;
+}
+
 // The defaults shown are the emulator's own, so the text cannot drift.
 void Usage() {
   TMmlEmulatorOptions defaults;
@@ -75,6 +98,7 @@ void Usage() {
       "usage: mmlemu [--port N] [--login] [--user NAME] [--password TEXT]\n"
       "              [--prompt TEXT] [--echo | --no-echo] [--exchange NAME]\n"
       "              [--negotiate] [--drop-on-login-failure] [--iogroup 11|20]\n"
+      "              [--channel-file PATH]\n"
       "Listens on 127.0.0.1 (port 0: any free port) and prints the port,\n"
       "then each client's commands and each printout sent whole.\n"
       "--login, --user or --password turns the login on: the emulator asks\n"
@@ -89,6 +113,8 @@ void Usage() {
       "the prompt \":\", INFIP, IOAFP, ILRGP, ILTTP, PLSMP, TRTSP, TRIDP, CACLP,\n"
       "IMHWP, EXSLP; TRTSI:MP=n and IOFAT:FILE=f answer ORDERED and print their\n"
       "result after the release key EOT).\n"
+      "--channel-file writes a channel file that reaches the emulator (telnet,\n"
+      "the Ravix target type), for the tools that take one.\n"
       "Ends with Ctrl+C or the line \"stop\" on its input.\n",
       defaults.userPrompt.c_str(), defaults.passwordPrompt.c_str(), defaults.user.c_str(),
       defaults.password.c_str(), defaults.prompt.c_str(), defaults.exchange.c_str(), defaults.streamCommand.c_str());
@@ -113,6 +139,7 @@ int main(int argc, char** argv) {
   TMmlEmulatorOptions options;
   int port = 0;
   bool promptGiven = false;
+  std::string channelFile;
   for (int i = 1; i < argc; ++i) {
     std::string value;
     if (Value(argc, argv, i, "--port", value)) {
@@ -140,6 +167,8 @@ int main(int argc, char** argv) {
       options.echo = false;
     } else if (strcmp(argv[i], "--negotiate") == 0) {
       options.negotiation = TMmlEmulatorOptions::DefaultNegotiation();
+    } else if (Value(argc, argv, i, "--channel-file", value)) {
+      channelFile = value;
     } else if (Value(argc, argv, i, "--iogroup", value)) {
       if (value != "11" && value != "20") {
         fprintf(stderr, "mmlemu: --iogroup takes 11 or 20, not \"%s\"\n", value.c_str());
@@ -165,6 +194,10 @@ int main(int argc, char** argv) {
   int listening = emulator.Start(port);
   if (!listening) {
     fprintf(stderr, "mmlemu: cannot listen on 127.0.0.1:%d\n", port);
+    return 1;
+  }
+  if (!channelFile.empty() && !WriteChannelFile(channelFile, listening, options.ioGroup.ravix)) {
+    fprintf(stderr, "mmlemu: cannot write the channel file %s\n", channelFile.c_str());
     return 1;
   }
   printf("mmlemu: listening on 127.0.0.1:%d\n", listening);
