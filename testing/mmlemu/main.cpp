@@ -10,8 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "cfgvault.h"
-#include "pxprop.h"
+#include "mmlchannel.h"
 #include "textutil.h"
 
 namespace {
@@ -68,27 +67,6 @@ TMmlIoGroupOptions SampleIoGroup(int ravix) {
   io.programs = {active, passive};
   io.links = {TMmlLink()};
   return io;
-}
-
-// A channel file that reaches the emulator: telnet to its port, the Ravix
-// target type of its I/O group (11 unless it is a Ravix 20).
-bool WriteChannelFile(const std::string& path, int port, int ravix) {
-  const char name[] = "mmlemu";
-  TPropList list("CHN", 256);
-  list.Set(&GUID_NC_NAME, 0, name, sizeof name);
-  list.Set(&GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path.c_str(), (unsigned)path.size() + 1);
-  NCDRIVERSEL protocol;
-  memset(&protocol, 0, sizeof protocol);
-  lstrcpynA(protocol.DriverFile, "telnet.prt", sizeof protocol.DriverFile);
-  list.Set(&GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol);
-  std::string config = "telnet.host=\"127.0.0.1\",telnet.port=\"" + std::to_string(port) + "\"";
-  list.Set(&GUID_NC_PROTOCOL_DATA, 0, config.c_str(), (unsigned)config.size() + 1);
-  NCDRIVERSEL target;
-  memset(&target, 0, sizeof target);
-  lstrcpynA(target.DriverFile, "tgtravix.trg", sizeof target.DriverFile);
-  target.Number = ravix == 20 ? 2 : 0;
-  list.Set(&GUID_NC_TARGET_TYPE, 0, &target, sizeof target);
-  return list.Write(path.c_str(), 0) != 0;
 }
 
 // The defaults shown are the emulator's own, so the text cannot drift.
@@ -196,7 +174,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "mmlemu: cannot listen on 127.0.0.1:%d\n", port);
     return 1;
   }
-  if (!channelFile.empty() && !WriteChannelFile(channelFile, listening, options.ioGroup.ravix)) {
+  if (!channelFile.empty() &&
+      !WriteMmlChannelFile(channelFile, "mmlemu", listening, options.ioGroup.ravix == 20 ? 2 : 0)) {
     fprintf(stderr, "mmlemu: cannot write the channel file %s\n", channelFile.c_str());
     return 1;
   }

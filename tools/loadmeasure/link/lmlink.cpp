@@ -385,6 +385,37 @@ void CExchangeLink::StopStep() {
   m_collecting = 0;
 }
 
+// The common end of a send: the time-out for the first line, then the
+// reply, "NOT ACCEPTED", the time-out or a stop. A stop in the sub-mode
+// leaves it and releases the exchange.
+int CExchangeLink::AwaitReply(UINT success) {
+  SetTimer(LINK_TIMER_TIMEOUT, (UINT)m_host.TimeoutSeconds() * 1000);
+  const UINT ends[] = {success, WM_LINK_TIMEOUT, WM_LINK_NOT_ACCEPTED};
+  int result = LINK_OK;
+  switch (PumpUntil(ends, 3, true)) {
+    case WM_LINK_TIMEOUT: result = LINK_TIMEOUT; break;
+    case WM_LINK_NOT_ACCEPTED: result = LINK_NOT_ACCEPTED; break;
+    case WM_LINK_STOP:
+      StopStep();
+      result = LINK_CANCELLED;
+      break;
+  }
+  // Whatever ended the wait, no timer of it may end the next one.
+  KillTimer(LINK_TIMER_TIMEOUT);
+  KillTimer(LINK_TIMER_REPLY);
+  KillTimer(LINK_TIMER_NOT_ACCEPTED);
+  Purge(WM_LINK_REPLY_COMPLETE, WM_LINK_NOT_ACCEPTED);
+  Purge(WM_LINK_SUBMODE_PROMPT, WM_LINK_SUBMODE_PROMPT);
+  m_waitingForReply = 0;
+  m_host.BusyFlag() = 0;
+  if (result == LINK_CANCELLED && InSubMode()) {
+    Wait(100);
+    SendNoWait("END;");
+    Release();
+  }
+  return result;
+}
+
 int CExchangeLink::SendAndWait(const char* cmd, int, int releaseInstead) {
   int& busy = m_host.BusyFlag();
   if (busy == 1) return LINK_BUSY;
@@ -400,32 +431,8 @@ int CExchangeLink::SendAndWait(const char* cmd, int, int releaseInstead) {
     busy = 0;
     return LINK_SEND_FAILED;
   }
-  SetTimer(LINK_TIMER_TIMEOUT, (UINT)m_host.TimeoutSeconds() * 1000);
   m_waitingForReply = 1;
-  const UINT ends[] = {WM_LINK_REPLY_COMPLETE, WM_LINK_TIMEOUT, WM_LINK_NOT_ACCEPTED};
-  int result = LINK_OK;
-  switch (PumpUntil(ends, 3, true)) {
-    case WM_LINK_REPLY_COMPLETE: result = LINK_OK; break;
-    case WM_LINK_TIMEOUT: result = LINK_TIMEOUT; break;
-    case WM_LINK_NOT_ACCEPTED: result = LINK_NOT_ACCEPTED; break;
-    case WM_LINK_STOP:
-      StopStep();
-      result = LINK_CANCELLED;
-      break;
-  }
-  // Whatever ended the wait, no timer of it may end the next one.
-  KillTimer(LINK_TIMER_TIMEOUT);
-  KillTimer(LINK_TIMER_REPLY);
-  KillTimer(LINK_TIMER_NOT_ACCEPTED);
-  Purge(WM_LINK_REPLY_COMPLETE, WM_LINK_NOT_ACCEPTED);
-  m_waitingForReply = 0;
-  busy = 0;
-  if (result == LINK_CANCELLED && InSubMode()) {
-    Wait(100);
-    SendNoWait("END;");
-    Release();
-  }
-  return result;
+  return AwaitReply(WM_LINK_REPLY_COMPLETE);
 }
 
 int CExchangeLink::SendCommand(const char* cmd) {
@@ -445,31 +452,8 @@ int CExchangeLink::SendCommand(const char* cmd) {
     busy = 0;
     return m_lastResult = LINK_SEND_FAILED;
   }
-  SetTimer(LINK_TIMER_TIMEOUT, (UINT)m_host.TimeoutSeconds() * 1000);
-  const UINT ends[] = {WM_LINK_NOT_ACCEPTED, WM_LINK_TIMEOUT, WM_LINK_SUBMODE_PROMPT};
-  int result = LINK_OK;
-  switch (PumpUntil(ends, 3, true)) {
-    case WM_LINK_NOT_ACCEPTED: result = LINK_NOT_ACCEPTED; break;
-    case WM_LINK_TIMEOUT: result = LINK_TIMEOUT; break;
-    case WM_LINK_SUBMODE_PROMPT: result = LINK_OK; break;
-    case WM_LINK_STOP:
-      StopStep();
-      result = LINK_CANCELLED;
-      break;
-  }
-  KillTimer(LINK_TIMER_TIMEOUT);
-  KillTimer(LINK_TIMER_REPLY);
-  KillTimer(LINK_TIMER_NOT_ACCEPTED);
-  Purge(WM_LINK_REPLY_COMPLETE, WM_LINK_NOT_ACCEPTED);
-  Purge(WM_LINK_SUBMODE_PROMPT, WM_LINK_SUBMODE_PROMPT);
-  m_waitingForReply = 0;
-  busy = 0;
-  if (result == LINK_CANCELLED && InSubMode()) {
-    Wait(100);
-    SendNoWait("END;");
-    Release();
-  }
-  return m_lastResult = result;
+  // The sub-mode prompt ends this wait; the reply's end does not.
+  return m_lastResult = AwaitReply(WM_LINK_SUBMODE_PROMPT);
 }
 
 int CExchangeLink::SendCommandExpectExecuted(const char* cmd, int stayInSubMode, int noCheck) {

@@ -191,6 +191,7 @@ class CExchangeLink : public CWnd {
   void ArmReplyComplete();
   void ArmNotAccepted();
   void StopStep();
+  int AwaitReply(UINT success);
   int IsSubModePrompt();
   int IsDisconnected();
   HMMLSINK InitSink();

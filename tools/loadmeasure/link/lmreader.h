@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "apdi.h"
 #include "iterators.h"
 #include "winfw.h"
@@ -44,6 +46,18 @@ class CPrintoutReader : public CWnd {
  protected:
   Vexa_APDI m_parser;
   APDI_ParseResult m_result;
+};
+
+// A reader of rows: one set of the named parameters per row, in the order
+// of the printout.
+class CRowReader : public CPrintoutReader {
+ public:
+  explicit CRowReader(std::vector<const char*> names) : m_names(names) {}
+  int Read(const char* printout, const char* modelPath) override;
+  std::vector<std::vector<CString>> m_rows;
+
+ private:
+  std::vector<const char*> m_names;
 };
 
 // 1 when the file can be opened for reading, else 0.

@@ -233,20 +233,3 @@ int MonthLength(int month) {
   if (month == 4 || month == 6 || month == 9 || month == 11) return 30;
   return 31;
 }
-
-// ------------------------------------------------------------ readers
-
-int CRowReader::Read(const char* printout, const char* modelPath) {
-  m_rows.clear();
-  int result = Parse(printout, modelPath);
-  if (result) return result;
-  APDI_ParamSetIterator it;
-  if (ConnectIterator(&it) != 0) return READER_PARSE_ERROR;
-  it.setParams((int)m_names.size(), m_names.data());
-  while (it.next()) {
-    std::vector<CString> row;
-    for (size_t i = 0; i < m_names.size(); ++i) row.push_back(it.getValue((int)i));
-    m_rows.push_back(row);
-  }
-  return 0;
-}

@@ -139,17 +139,6 @@ class COfflineEntries {
 int MonthLength(int month);
 
 // Readers of the shell. Rows come in reply order.
-class CRowReader : public CPrintoutReader {
- public:
-  int Read(const char* printout, const char* modelPath) override;
-  std::vector<std::vector<CString>> m_rows;
-
- protected:
-  explicit CRowReader(std::vector<const char*> names) : m_names(names) {}
-
- private:
-  std::vector<const char*> m_names;
-};
 // FILE TABLE of "INFIP;": file, class, SPG, volume, node, device.
 class CFileTableReader : public CRowReader {
  public:

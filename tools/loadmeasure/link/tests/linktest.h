@@ -12,8 +12,8 @@
 #include "cfgvault.h"
 #include "lmlink.h"
 #include "lmreader.h"
+#include "mmlchannel.h"
 #include "mmlemu.h"
-#include "pxprop.h"
 #include "pxtest_dir.h"
 
 // A Ravix 11 I/O group with two SPGs, a result file, recording groups and
@@ -49,21 +49,7 @@ inline TMmlEmulatorOptions IoGroupOptions(int ravix = 11) {
 inline HCHANNEL IoGroupChannel(int port, const char* name = "iogroup") {
   static std::string folder = NewTestFolder("lmlink");
   std::string path = folder + "\\" + name + ".chn";
-  TPropList list("CHN", 256);
-  list.Set(&GUID_NC_NAME, 0, name, (unsigned)strlen(name) + 1);
-  list.Set(&GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path.c_str(), (unsigned)path.size() + 1);
-  NCDRIVERSEL protocol;
-  memset(&protocol, 0, sizeof protocol);
-  lstrcpynA(protocol.DriverFile, "telnet.prt", sizeof protocol.DriverFile);
-  list.Set(&GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol);
-  std::string config = "telnet.host=\"127.0.0.1\",telnet.port=\"" + std::to_string(port) + "\"";
-  list.Set(&GUID_NC_PROTOCOL_DATA, 0, config.c_str(), (unsigned)config.size() + 1);
-  NCDRIVERSEL target;
-  memset(&target, 0, sizeof target);
-  lstrcpynA(target.DriverFile, "tgtravix.trg", sizeof target.DriverFile);
-  target.Number = 0;  // Ravix 11
-  list.Set(&GUID_NC_TARGET_TYPE, 0, &target, sizeof target);
-  if (!list.Write(path.c_str(), 0)) return nullptr;
+  if (!WriteMmlChannelFile(path, name, port, 0)) return nullptr;
   std::string identifier = path;
   return NCSelectChannelDirectly(&identifier[0], NCSEL_NORESERVE);
 }

@@ -19,26 +19,19 @@ void FirstHeader(CExchangeLink& link, const char* header) {
   CExchangeLink::SinkCallback(SWP_RECEIVED, &record);
 }
 
-// Rows of named parameters, one set iterator over the last parse.
-class TRowReader : public CPrintoutReader {
+// The rows a row reader read, each as "a|b|c".
+class TRowReader : public CRowReader {
  public:
-  explicit TRowReader(std::vector<const char*> names) : names(names) {}
-  int Read(const char* printout, const char* modelPath) override {
-    rows.clear();
-    int result = Parse(printout, modelPath);
-    if (result) return result;
-    APDI_ParamSetIterator it;
-    if (ConnectIterator(&it) != 0) return READER_PARSE_ERROR;
-    it.setParams((int)names.size(), names.data());
-    while (it.next()) {
-      std::string row;
-      for (size_t i = 0; i < names.size(); ++i) row += std::string(i ? "|" : "") + it.getValue((int)i);
-      rows.push_back(row);
+  explicit TRowReader(std::vector<const char*> names) : CRowReader(names) {}
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    for (const std::vector<CString>& row : m_rows) {
+      std::string text;
+      for (size_t i = 0; i < row.size(); ++i) text += std::string(i ? "|" : "") + (const char*)row[i];
+      rows.push_back(text);
     }
-    return 0;
+    return rows;
   }
-  std::vector<const char*> names;
-  std::vector<std::string> rows;
 };
 
 class ModelTest : public ::testing::Test {
@@ -163,16 +156,16 @@ class ReadTest : public ::testing::Test {
 TEST_F(ReadTest, RepliesAreReadWithTheirModels) {
   TRowReader programs({"MP", "DEVICE", "STATE"});
   EXPECT_EQ(0, link.SendCommandAndRead("PLSMP", &programs, 0, 1)) << (const char*)link.GetErrorText();
-  EXPECT_EQ((std::vector<std::string>{"1|AF-1|ACTIVE", "2|AF-1|PASSIVE"}), programs.rows);
+  EXPECT_EQ((std::vector<std::string>{"1|AF-1|ACTIVE", "2|AF-1|PASSIVE"}), programs.Rows());
 
   TRowReader schedules({"MP", "NRP", "RPL", "DT", "NDYS", "DCT", "TIME"});
   EXPECT_EQ(0, link.SendCommandAndRead("TRTSP", &schedules, 0, 1)) << (const char*)link.GetErrorText();
-  EXPECT_EQ((std::vector<std::string>{"1|4|15|261220|1|ALL|0900", "2|4|15|261220|1|ALL|0900"}), schedules.rows);
+  EXPECT_EQ((std::vector<std::string>{"1|4|15|261220|1|ALL|0900", "2|4|15|261220|1|ALL|0900"}), schedules.Rows());
 
   ASSERT_EQ(0, link.SendCommand("IMLIT:SPG=0"));
   TRowReader files({"FILE", "CLS", "SPG", "VOLUME", "NODE", "DEVICE"});
   EXPECT_EQ(0, link.SendCommandAndRead("INFIP", &files, 1, 1)) << (const char*)link.GetErrorText();
-  EXPECT_EQ((std::vector<std::string>{"RESCP1|SEQ|0|VOL1|A|AF-1"}), files.rows);
+  EXPECT_EQ((std::vector<std::string>{"RESCP1|SEQ|0|VOL1|A|AF-1"}), files.Rows());
 }
 
 // A program row the model does not describe: 15, with the parser's line
