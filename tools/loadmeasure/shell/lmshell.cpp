@@ -233,3 +233,20 @@ int MonthLength(int month) {
   if (month == 4 || month == 6 || month == 9 || month == 11) return 30;
   return 31;
 }
+
+// ------------------------------------------------------------ readers
+
+int CSpHardwareReader::Read(const char* printout, const char* modelPath) {
+  m_types.clear();
+  int result = CRowReader::Read(printout, modelPath);
+  for (const std::vector<CString>& row : m_rows) m_types.push_back(row[0] + " " + row[1]);
+  return result;
+}
+
+int CSpLinkReader::Read(const char* printout, const char* modelPath) {
+  m_spgs.clear();
+  int result = CRowReader::Read(printout, modelPath);
+  for (const std::vector<CString>& row : m_rows)
+    if (row[1].Find('A') >= 0 || row[1].Find('1') >= 0) m_spgs.push_back(row[0]);
+  return result;
+}

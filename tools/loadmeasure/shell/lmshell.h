@@ -154,6 +154,26 @@ class CProgramScheduleReader : public CRowReader {
  public:
   CProgramScheduleReader() : CRowReader({"MP", "NRP", "RPL", "DT", "NDYS", "DCT", "TIME"}) {}
 };
+// Recording groups of "ILRGP;": TRG, RPL, NRP, recording object number
+// and text.
+class CRecordingGroupReader : public CRowReader {
+ public:
+  CRecordingGroupReader() : CRowReader({"TRG", "RPL", "NRP", "OBJECT", "TEXT"}) {}
+};
+// The I/O group type text of "IMHWP;" ("RAVIX 11"), one row.
+class CSpHardwareReader : public CRowReader {
+ public:
+  CSpHardwareReader() : CRowReader({"KIND", "NUMBER"}) {}
+  int Read(const char* printout, const char* modelPath) override;
+  std::vector<CString> m_types;
+};
+// The SPG of every link row whose node contains "A" or "1".
+class CSpLinkReader : public CRowReader {
+ public:
+  CSpLinkReader() : CRowReader({"SPG", "NODE"}) {}
+  int Read(const char* printout, const char* modelPath) override;
+  std::vector<CString> m_spgs;
+};
 // Keeps the reply as it came; only the result code counts.
 class CPrintoutTextReader : public CPrintoutReader {
  public:

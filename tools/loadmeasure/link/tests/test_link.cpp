@@ -325,7 +325,7 @@ TEST_F(LinkTest, ReadingNeedsAModelThatExists) {
     const char* command;
     int result;
   } cases[] = {
-      {"IMHWP", 24},  // imhwp.ppm is not in the working directory
+      {"IOAFP", 24},  // ioafp.ppm is not in the working directory
       {"HELOP", 20},      // no header that names a model
   };
   for (const Case& c : cases) {
