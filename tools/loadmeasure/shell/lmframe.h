@@ -72,7 +72,11 @@ class CMainFrame : public CFrameWnd, public ILinkHost, public IStatusText {
 
 class CRavixtApp : public CWinApp {
  public:
-  CRavixtApp() : CWinApp("RavixTool"), m_frame(*this) {}
+  CRavixtApp() : CWinApp("RavixTool"), m_frame(*this) { s_instance = this; }
+  ~CRavixtApp() override {
+    if (s_instance == this) s_instance = nullptr;
+  }
+  static CRavixtApp* Instance() { return s_instance; }
   BOOL InitInstance() override;
   int ExitInstance() override;
 
@@ -82,4 +86,19 @@ class CRavixtApp : public CWinApp {
   std::vector<CString> m_askedMps;  // never emptied
   CMainFrame m_frame;
   CExchangeLink* m_link = nullptr;
+
+ private:
+  static CRavixtApp* s_instance;
 };
+
+// The registry entries of off-line measurements of the open channel, under
+// HKEY_LOCAL_MACHINE below the link's files key and the channel's name. A
+// write or removal that fails answers 0 with the reason in the error (a
+// user without write access there would otherwise lose them unnoticed).
+COfflineEntries ChannelOfflineEntries();
+int WriteCpMeasurementRegKey(int mp, const TNameFilePair& pair, int cp, CErrorInfo* error = nullptr);
+int WriteSpMeasurementRegKey(const char* trg, const char* spg, const TNameFilePair& pair, int cp,
+                             CErrorInfo* error = nullptr);
+int ReadCpMeasurementRegKey(int mp, TNameFilePair& pair, int cp);
+int ReadSpMeasurementRegKey(const char* trg, const char* spg, TNameFilePair& pair, int cp);
+int RemoveMeasurementRegKey(int mp, int cp, CErrorInfo* error = nullptr);

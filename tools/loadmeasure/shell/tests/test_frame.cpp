@@ -53,3 +53,25 @@ TEST_F(FrameTest, AChannelThatCannotBeOpenedIsShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// The entries of the open channel lie under the machine's files key of the
+// program and the channel's name.
+TEST(OfflineRegistry, EntriesOfTheChannelUnderTheMachine) {
+  CRavixtApp app;
+  TNameFilePair pair{"CP Load 7", "RESCP7"}, got;
+  CErrorInfo error;
+  ASSERT_EQ(1, WriteCpMeasurementRegKey(7, pair, 1, &error)) << (const char*)error.m_description;
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norvalis\\RavixTool\\Files\\Default\\CP\\7", 0, KEY_READ, &key));
+  RegCloseKey(key);
+  ASSERT_EQ(1, ReadCpMeasurementRegKey(7, got, 1));
+  EXPECT_STREQ("RESCP7", got.file);
+  EXPECT_EQ(1, RemoveMeasurementRegKey(7, 1, &error));
+  EXPECT_EQ(0, ReadCpMeasurementRegKey(7, got, 1));
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Norvalis\\RavixTool\\Files\\Default\\CP");
+}
+
+}  // namespace
