@@ -11,6 +11,7 @@
 
 #include "lmlink.h"
 #include "lmshell.h"
+#include "pxtest_answer.h"
 
 namespace {
 
@@ -31,6 +32,29 @@ TEST(ErrorInfo, AnEmptyHeadlineBecomesTheGeneralOne) {
   CErrorInfo empty;
   EXPECT_STREQ("", empty.m_headline);
   EXPECT_STREQ("", empty.m_description);
+}
+
+// The error dialog shows the headline and the description; its second
+// button answers 2. The question dialog answers 1 for OK, 2 for Cancel.
+TEST(SharedDialogs, AnswerWithTheirButtons) {
+  {
+    DialogAnswerer answers({{IDC_ERROR_SECOND}}, IDOK, "RavixTool - Information", {nullptr, 20000});
+    CErrorDlg dialog(CErrorInfo("", "The file is gone."), "&Retry");
+    EXPECT_EQ(2, dialog.DoModal());
+    std::vector<DialogAnswerer::Seen> seen = answers.SeenBoxes();
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_NE(std::string::npos, seen[0].text.find("The operation could not be successfully completed."));
+    EXPECT_NE(std::string::npos, seen[0].text.find("The file is gone."));
+  }
+  struct Case {
+    int button;
+    int result;
+  } cases[] = {{IDOK, 1}, {IDCANCEL, 2}};
+  for (const Case& c : cases) {
+    DialogAnswerer answers({{c.button}}, IDCANCEL, "Delete", {nullptr, 20000});
+    CQuestionDlg question(nullptr, "Delete", "Delete the measurement?", "&Delete");
+    EXPECT_EQ(c.result, question.DoModal()) << c.button;
+  }
 }
 
 class TStatus : public IStatusText {
