@@ -456,14 +456,19 @@ int CExchangeLink::SendCommand(const char* cmd) {
   return m_lastResult = AwaitReply(WM_LINK_SUBMODE_PROMPT);
 }
 
-int CExchangeLink::SendCommandExpectExecuted(const char* cmd, int stayInSubMode, int noCheck) {
+// Leaves the sub-mode first unless the command belongs to it; the result
+// of the send is the last result.
+int CExchangeLink::SendFromTheRightMode(const char* cmd, int stayInSubMode) {
   if (!m_channel) return m_lastResult = LINK_NO_CHANNEL;
   if (!stayInSubMode && InSubMode()) {
     Wait(100);
     SendNoWait("END;");
   }
-  int result = m_lastResult = SendAndWait(cmd, stayInSubMode, 0);
-  if (result) return result;
+  return m_lastResult = SendAndWait(cmd, stayInSubMode, 0);
+}
+
+int CExchangeLink::SendCommandExpectExecuted(const char* cmd, int stayInSubMode, int noCheck) {
+  if (int result = SendFromTheRightMode(cmd, stayInSubMode)) return result;
   if (noCheck) return 0;
   return m_reply.Find("EXECUTED") >= 0 || m_reply.Find(':') >= 0 ? 0 : 1;
 }
@@ -487,13 +492,7 @@ int CExchangeLink::ReadReply(CPrintoutReader* reader, int parse) {
 }
 
 int CExchangeLink::SendCommandAndRead(const char* cmd, CPrintoutReader* reader, int stayInSubMode, int parse) {
-  if (!m_channel) return m_lastResult = LINK_NO_CHANNEL;
-  if (!stayInSubMode && InSubMode()) {
-    Wait(100);
-    SendNoWait("END;");
-  }
-  int result = m_lastResult = SendAndWait(cmd, stayInSubMode, 0);
-  if (result) return result;
+  if (int result = SendFromTheRightMode(cmd, stayInSubMode)) return result;
   return ReadReply(reader, parse);
 }
 

@@ -203,6 +203,7 @@ class CExchangeLink : public CWnd {
   int CheckNvtResultEnd(const char* line);
   void SetChannelNameFromHeader(const char* line);
   int ReadReply(CPrintoutReader* reader, int parse);
+  int SendFromTheRightMode(const char* cmd, int stayInSubMode);
   static bool IsMeasurementResultHeader(const char* line);
 
   ILinkHost& m_host;
