@@ -331,6 +331,12 @@ MMLAPI int WINAPI MML_IMaster3_RegisterAssertProc(void* procedure);
 MMLAPI int WINAPI MML_IMaster3_AbortOpen(HCHANNEL channel, int value);
 MMLAPI int WINAPI MML_IMaster_OpenChannel(HCHANNEL channel, DWORD value, HWND hostWindow);
 MMLAPI int WINAPI MML_IMaster2_OpenChannel(HCHANNEL channel, MmlOpenRecord* record);
+// Version 2's names of the version 3 entries, for the callers that bind them.
+MMLAPI int WINAPI MML_IMaster2_CloseChannel(HCHANNEL channel);
+MMLAPI DWORD WINAPI MML_IMaster2_GetLastError(HCHANNEL channel);
+MMLAPI int WINAPI MML_IMaster2_FormatError(DWORD code, char* buffer, DWORD size, DWORD reserved);
+MMLAPI int WINAPI MML_IMaster2_VerifyConnection(HCHANNEL channel, const char* userName, const char* password,
+                                               DWORD timeout);
 // JavaTimerTick, ordinal 17, exported under the name "_JavaTimerTick@0":
 // for a client without a message loop, serves the calling thread's channels
 // as the poll timer would. Found with GetProcAddress.

@@ -102,6 +102,11 @@ void TMmlConnection::QueueAlarm(const std::string& text) {
   SetEvent(wakeEvent);
 }
 
+void TMmlConnection::QueueSpontaneous(const std::string& text) {
+  spontaneous.push_back(text);
+  SetEvent(wakeEvent);
+}
+
 void TMmlConnection::QueueTelnet(const std::string& raw) {
   telnetOut += raw;
   SetEvent(wakeEvent);
@@ -210,8 +215,15 @@ bool TMmlConnection::SendAlarms() {
     pending += telnetOut;
     telnetOut.clear();
   }
+  std::vector<std::string> unprompted;
+  {
+    TLockGuard hold(core.lock);
+    unprompted.swap(spontaneous);
+  }
   for (const std::string& alarm : queued)
     if (!SendPrintout(alarm)) return false;
+  for (const std::string& text : unprompted)
+    if (!SendPrintout(text + (ioReleased ? std::string() : CurrentPrompt()))) return false;
   return true;
 }
 
@@ -418,13 +430,17 @@ bool TMmlConnection::Data(unsigned char b) {
     if (b && current.ignore.find((char)b) != std::string::npos) return true;
     if (current.character) return DialogueAnswer(std::string(1, (char)b));
   }
-  if (stage == kSession && b && options.controlKeys.find((char)b) != std::string::npos) {
+  // The I/O group echoes its release key, EOT, which ends the session.
+  bool ioRelease = options.ioGroup.on && b == 0x04;
+  if (stage == kSession && b && (ioRelease || options.controlKeys.find((char)b) != std::string::npos)) {
     size_t index = options.controlKeys.find((char)b);
     {
       TLockGuard hold(core.lock);
       core.logs[logIndex].controlKeys += (char)b;
     }
     if (index < options.controlAnswers.size()) pending += options.controlAnswers[index];
+    else if (ioRelease) pending += (char)b;
+    if (ioRelease) return IoGroupRelease();
     return true;
   }
   if (b == '\r') {
@@ -548,10 +564,12 @@ bool TMmlConnection::Command(const std::string& text) {
   }
   TrimBoth(buffer);
   if (!*buffer && !*parameters) {
-    pending += "\r\n" + options.prompt;
+    ioReleased = false;
+    pending += "\r\n" + CurrentPrompt();
     return true;
   }
   std::string verb = MmlUpper(buffer);
+  ioReleased = false;
 
   if (awaitingConfirm) {
     awaitingConfirm = false;
@@ -580,6 +598,11 @@ bool TMmlConnection::Command(const std::string& text) {
     if (bytes >= TMmlEmulator::MinimumStreamBytes(options)) return SendStream(bytes);
     NotAccepted(3, "UNREASONABLE VALUE");
     return true;
+  }
+
+  if (options.ioGroup.on) {
+    bool alive = true;
+    if (IoGroupCommand(verb, parameters, alive)) return alive;
   }
 
   TMmlCommand entry;
@@ -621,7 +644,7 @@ bool TMmlConnection::Command(const std::string& text) {
 void TMmlConnection::NotAccepted(int code, const char* reason) {
   char text[160];
   snprintf(text, sizeof text, "\r\nNOT ACCEPTED\r\nFAULT CODE %d\r\n%s\r\n", code, reason);
-  pending += text + options.prompt;
+  pending += text + CurrentPrompt();
 }
 
 bool TMmlConnection::Flush() {

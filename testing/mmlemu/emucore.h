@@ -122,6 +122,7 @@ class TMmlConnection {
   void QueueAlarm(const std::string& text);
   void QueueXModem(const TMmlXModemPlan& plan);
   void QueueTelnet(const std::string& raw);
+  void QueueSpontaneous(const std::string& text);
   bool AlarmChannelOpen() const;
 
  private:
@@ -150,6 +151,12 @@ class TMmlConnection {
   void Telnet(const std::string& sequence);
   bool SessionTelnet(const std::string& sequence);
   void NotAccepted(int code, const char* reason);
+  // The I/O-group mode (iogroup.cpp): false when the verb is not one of its.
+  bool IoGroupCommand(const std::string& verb, const char* parameters, bool& alive);
+  bool IoGroupPrintout(const std::string& title, const std::vector<std::string>& lines, const std::string& verb);
+  // The release key: the session ends, and what was ordered is printed.
+  bool IoGroupRelease();
+  const std::string& CurrentPrompt() const;
   void NoteAsked(const std::string& negotiation);
 
   bool Flush();
@@ -175,6 +182,7 @@ class TMmlConnection {
   std::vector<std::string> alarms;
   std::vector<TMmlXModemPlan> xmodemPlans;
   std::string telnetOut;  // raw telnet messages queued by the emulator
+  std::vector<std::string> spontaneous;  // printouts without their prompt
 
   // The thread's own.
   TStage stage;
@@ -198,4 +206,10 @@ class TMmlConnection {
   std::string vt100Input;  // the client's bytes since the session's last wait
   size_t cursor;  // in the typed line, with cursor editing
   int escape;  // 0, 1 after ESC, 2 after ESC [ (cursor editing)
+  // The I/O-group mode: the sub-mode's SPG (-1: the main mode), whether
+  // the client released the session, and the printouts of ordered
+  // commands that the next release brings.
+  int ioSpg = -1;
+  bool ioReleased = false;
+  std::vector<std::string> ioOrdered;
 };

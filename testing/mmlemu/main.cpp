@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "mmlchannel.h"
 #include "textutil.h"
 
 namespace {
@@ -42,13 +43,40 @@ DWORD WINAPI ReadInput(void*) {
   return 0;
 }
 
+// The I/O group of --iogroup: two SPGs, a result file, a recording group
+// and two measurement programs, one of them active.
+TMmlIoGroupOptions SampleIoGroup(int ravix) {
+  TMmlIoGroupOptions io;
+  io.on = true;
+  io.ravix = ravix;
+  io.terminal = ravix == 20 ? "NVT-2" : "AT-4";
+  TMmlIoFile file;
+  file.name = "RESCP1";
+  file.contents = {"PROCESSOR LOAD MEASUREMENT RESULT", "MP  1", "DATE    TIME  LOAD", "261220  0900  18"};
+  io.files = {file};
+  TMmlRecordingGroup group;
+  group.trg = 3;
+  group.object = 12;
+  group.objectText = "SPG0";
+  io.groups = {group};
+  io.timeTables = {TMmlTimeTable()};
+  TMmlMeasurementProgram active, passive;
+  active.mp = 1;
+  passive.mp = 2;
+  passive.state = "PASSIVE";
+  io.programs = {active, passive};
+  io.links = {TMmlLink()};
+  return io;
+}
+
 // The defaults shown are the emulator's own, so the text cannot drift.
 void Usage() {
   TMmlEmulatorOptions defaults;
   printf(
       "usage: mmlemu [--port N] [--login] [--user NAME] [--password TEXT]\n"
       "              [--prompt TEXT] [--echo | --no-echo] [--exchange NAME]\n"
-      "              [--negotiate] [--drop-on-login-failure]\n"
+      "              [--negotiate] [--drop-on-login-failure] [--iogroup 11|20]\n"
+      "              [--channel-file PATH]\n"
       "Listens on 127.0.0.1 (port 0: any free port) and prints the port,\n"
       "then each client's commands and each printout sent whole.\n"
       "--login, --user or --password turns the login on: the emulator asks\n"
@@ -59,6 +87,12 @@ void Usage() {
       "  ALRLP               alarm list (a printout)\n"
       "  %s:BYTES=n         a printout of exactly n bytes\n"
       "  anything else       NOT ACCEPTED, FAULT CODE 1\n"
+      "--iogroup makes it a Ravix I/O group (sub-modes IMLIT/INMCT:SPG=n with\n"
+      "the prompt \":\", INFIP, IOAFP, ILRGP, ILTTP, PLSMP, TRTSP, TRIDP, CACLP,\n"
+      "IMHWP, EXSLP; TRTSI:MP=n and IOFAT:FILE=f answer ORDERED and print their\n"
+      "result after the release key EOT).\n"
+      "--channel-file writes a channel file that reaches the emulator (telnet,\n"
+      "the Ravix target type), for the tools that take one.\n"
       "Ends with Ctrl+C or the line \"stop\" on its input.\n",
       defaults.userPrompt.c_str(), defaults.passwordPrompt.c_str(), defaults.user.c_str(),
       defaults.password.c_str(), defaults.prompt.c_str(), defaults.exchange.c_str(), defaults.streamCommand.c_str());
@@ -82,6 +116,8 @@ bool Value(int argc, char** argv, int& i, const char* name, std::string& value) 
 int main(int argc, char** argv) {
   TMmlEmulatorOptions options;
   int port = 0;
+  bool promptGiven = false;
+  std::string channelFile;
   for (int i = 1; i < argc; ++i) {
     std::string value;
     if (Value(argc, argv, i, "--port", value)) {
@@ -100,6 +136,7 @@ int main(int argc, char** argv) {
       options.login = true;
     } else if (Value(argc, argv, i, "--prompt", value)) {
       options.prompt = value;
+      promptGiven = true;
     } else if (Value(argc, argv, i, "--exchange", value)) {
       options.exchange = value;
     } else if (strcmp(argv[i], "--echo") == 0) {
@@ -108,6 +145,14 @@ int main(int argc, char** argv) {
       options.echo = false;
     } else if (strcmp(argv[i], "--negotiate") == 0) {
       options.negotiation = TMmlEmulatorOptions::DefaultNegotiation();
+    } else if (Value(argc, argv, i, "--channel-file", value)) {
+      channelFile = value;
+    } else if (Value(argc, argv, i, "--iogroup", value)) {
+      if (value != "11" && value != "20") {
+        fprintf(stderr, "mmlemu: --iogroup takes 11 or 20, not \"%s\"\n", value.c_str());
+        return 2;
+      }
+      options.ioGroup = SampleIoGroup(atoi(value.c_str()));
     } else if (strcmp(argv[i], "--drop-on-login-failure") == 0) {
       options.dropOnLoginFailure = true;
     } else {
@@ -116,11 +161,22 @@ int main(int argc, char** argv) {
     }
   }
 
+  // An I/O group prompts as a Ravix does, ETX first; its sub-mode prompt
+  // ends in ":" in place of "<".
+  if (options.ioGroup.on) {
+    if (!promptGiven) options.prompt = "\x03<";
+    options.ioGroup.subPrompt = options.prompt.substr(0, options.prompt.size() - 1) + ":";
+  }
   stopEvent = CreateEventA(0, TRUE, FALSE, 0);
   TMmlEmulator emulator(options);
   int listening = emulator.Start(port);
   if (!listening) {
     fprintf(stderr, "mmlemu: cannot listen on 127.0.0.1:%d\n", port);
+    return 1;
+  }
+  if (!channelFile.empty() &&
+      !WriteMmlChannelFile(channelFile, "mmlemu", listening, options.ioGroup.ravix == 20 ? 2 : 0)) {
+    fprintf(stderr, "mmlemu: cannot write the channel file %s\n", channelFile.c_str());
     return 1;
   }
   printf("mmlemu: listening on 127.0.0.1:%d\n", listening);

@@ -35,7 +35,7 @@ static std::string Stamp() {
 // The exchange name in a column of 24 and the time stamp; the stream pads
 // the line with one blank where its size needs it.
 std::string MmlHeaderLine(const TMmlEmulatorOptions& options, bool padded) {
-  std::string header = options.exchange;
+  std::string header = options.ioGroup.on ? options.ioGroup.terminal + " " + options.exchange : options.exchange;
   header.append(header.size() < 24 ? 24 - header.size() : 2, ' ');
   header += "TIME " + Stamp() + "  PAGE    1";
   if (padded) header += ' ';
@@ -303,6 +303,22 @@ int TMmlEmulator::SendAlarm(const std::string& text) {
   std::string answer = MmlAlarmText(core->options, serial, text);
   return QueueToClients(core, &TMmlConnection::InSession,
                         [&](TMmlConnection* connection) { connection->QueueAlarm(answer); });
+}
+
+int TMmlEmulator::SendSpontaneous(const std::string& text) {
+  TLockGuard hold(core->lock);
+  if (!core->running) return 0;
+  std::string answer = "\r\n" + MmlHeaderLine(core->options, false) + "\r\n";
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    answer += text.substr(start, end - start) + "\r\n";
+    start = end + 1;
+  }
+  answer += "END\r\n";
+  return QueueToClients(core, &TMmlConnection::InSession,
+                        [&](TMmlConnection* connection) { connection->QueueSpontaneous(answer); });
 }
 
 int TMmlEmulator::SendAlarmChannelReport(int subCommand, const std::string& source) {

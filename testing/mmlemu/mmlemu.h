@@ -31,6 +31,90 @@ struct TMmlDialogueStep {
   std::string failure;  // sent on a wrong answer; empty: loginFailure
 };
 
+// The I/O group of a Ravix exchange, as the emulator's I/O-group mode
+// shows it (TMmlIoGroupOptions). Texts are as the exchange prints them.
+struct TMmlIoFile {
+  std::string name;
+  std::string fileClass = "SEQ";
+  int spg = 0;
+  std::string volume = "VOL1";
+  std::string node = "A";
+  std::string device = "AF-1";
+  std::string date = "261201";  // yymmdd
+  std::string time = "0800";    // hhmm
+  // What IOFAT:FILE= prints after the release, line by line.
+  std::vector<std::string> contents;
+};
+struct TMmlRecordingGroup {
+  int trg = 0;
+  int rpl = 15;  // recording period length, minutes
+  int nrp = 4;   // number of recording periods
+  int object = 0;
+  std::string objectText;
+};
+struct TMmlTimeTable {
+  std::string date = "261220";
+  std::string time = "0900";
+  int days = 1;
+  int trg = 0;
+  std::string device = "AF-1";
+};
+// A CP load measurement program.
+struct TMmlMeasurementProgram {
+  int mp = 1;
+  std::string device = "AF-1";
+  std::string state = "ACTIVE";  // ACTIVE, PASSIVE or IDLE
+  int nrp = 4;
+  int rpl = 15;
+  std::string date = "261220";
+  int days = 1;
+  std::string dayCategory = "ALL";
+  std::string time = "0900";
+  // The result TRTSI:MP= prints after the release; empty: a made-up one.
+  std::vector<std::string> result;
+};
+struct TMmlLink {
+  int spg = 0;
+  std::string node = "A";
+};
+
+// The I/O-group mode: the verbs below are answered from this model in
+// place of the command table (whose verbs still work for the rest).
+//   IMLIT:SPG=n; INMCT:SPG=n;  enter the sub-mode of an SPG: subPrompt
+//   END;                      leaves it ("EXECUTED", the prompt)
+//   INFIP; INFIP:FILE=f;      file table, or one file's attributes
+//   IOAFP;                    the AF devices
+//   ILRGP; ILRGP:TRG=ALL;     recording groups;  ILTTP; their time tables
+//   PLSMP;                    MPs with states;   TRTSP; their schedules
+//   TRIDP;                    the recording identity (the first MP)
+//   CACLP;                    the exchange's clock
+//   IMHWP; EXSLP;             SP hardware (the Ravix type) and SP links
+//   TRTSI:MP=n; IOFAT:FILE=f; "ORDERED"; the result printout (the MP's
+//                             result, the file's contents) follows the
+//                             next release
+// Unknown names give "NOT ACCEPTED" with a fault code: 5 no such SPG, 7
+// no such file, 12 no such MP, 13 MP not active, 4 not in the sub-mode
+// (file verbs) or 6 in it (the others).
+struct TMmlIoGroupOptions {
+  bool on = false;
+  int ravix = 11;  // 11 or 20
+  // The terminal name before the exchange in every header ("AT-" for a
+  // Ravix 11, "NVT-" for a Ravix 20 terminal).
+  std::string terminal = "AT-4";
+  std::string subPrompt = "\x03:";
+  std::vector<int> spgs = {0, 1};
+  std::vector<TMmlIoFile> files;
+  std::vector<std::string> afDevices = {"AF-1", "AF-2"};
+  std::vector<TMmlRecordingGroup> groups;
+  std::vector<TMmlTimeTable> timeTables;
+  std::vector<TMmlMeasurementProgram> programs;
+  std::vector<TMmlLink> links;
+  // Not empty: this verb's answer sends its first line, then waits slowMs
+  // before the rest.
+  std::string slowVerb;
+  DWORD slowMs = 0;
+};
+
 struct TMmlEmulatorOptions {
   std::string exchange = "EXCH01";
   std::string prompt = "<";
@@ -104,6 +188,8 @@ struct TMmlEmulatorOptions {
   // IAC WILL ECHO, WILL SUPPRESS-GO-AHEAD, WILL STATUS, DO TERMINAL-TYPE,
   // DO WINDOW-SIZE: a telnet client accepts some and refuses others.
   static std::string DefaultNegotiation();
+
+  TMmlIoGroupOptions ioGroup;
 };
 
 // An X-modem transfer the emulator runs with a client (StartXModem):
@@ -232,6 +318,10 @@ class TMmlEmulator {
   // Sends an alarm-channel message (2 LOSTSOURCE, 3 REGAINEDSOURCE, 4 out of
   // sync, 5 HEARTBEAT) with SOURCE when source is not empty, to every
   // client whose alarm channel is open; returns how many.
+  // A printout that no command asked for (a measurement result, say):
+  // header, the text's lines and "END", then the prompt unless the client
+  // released the session. Returns how many clients it was queued for.
+  int SendSpontaneous(const std::string& text);
   int SendAlarmChannelReport(int subCommand, const std::string& source);
   // Starts an X-modem transfer with every client past its login (after one
   // that still runs); returns how many clients it was queued for.

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# ravixt-shots.sh BUILD [FOLDER]: a picture of the load-measurement
+# program's main frame with its channel open to the exchange emulator in
+# its I/O-group mode, as FOLDER/ravixt-main.png (default BUILD/shots), under
+# Xvfb when there is no display. Builds what it needs; runs Wine as this
+# machine allows (scripts/wine-path.sh).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/xshots.sh"
+build=$(realpath -m "$1")
+out=$(realpath -m "${2:-$build/shots}")
+xshots_enter "$root/scripts/ravixt-shots.sh" "$build" "$out" ravixt mmlemu_cli
+command -v xwd >/dev/null && command -v xwininfo >/dev/null && command -v convert >/dev/null ||
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends x11-apps x11-utils imagemagick >/dev/null
+xshots_prefix "$build" ravixtprefix
+xshots_display 81
+mkdir -p "$out"
+rm -f "$out"/ravixt-main.png
+
+# The emulator writes the channel file that reaches it and prints its port.
+log=$build/ravixtprefix-mmlemu.out
+chn=$WINEPREFIX/drive_c/ravixt-iogroup.chn
+rm -f "$log" "$chn"
+wine "$build/bin/mmlemu.exe" --iogroup 11 --channel-file 'C:\ravixt-iogroup.chn' </dev/null >"$log" 2>&1 &
+emulator=$!
+trap 'kill $emulator 2>/dev/null || true; kill ${xshots_xvfb:-} 2>/dev/null || true' EXIT
+for _ in $(seq 900); do
+  grep -q '^mmlemu: listening' "$log" 2>/dev/null && break
+  kill -0 $emulator 2>/dev/null || break
+  sleep 0.5
+done
+grep -q '^mmlemu: listening' "$log" || { echo "ravixt-shots: the emulator did not start" >&2; exit 1; }
+
+# The program runs in the folder of its printout models.
+(cd "$build/bin" && wine ravixt.exe 'C:\ravixt-iogroup.chn' </dev/null >/dev/null 2>&1) &
+program=$!
+frame=
+for _ in $(seq 900); do
+  frame=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "RavixTool": .*/\1/p' | head -1)
+  if [ -n "$frame" ] && xwininfo -id "$frame" 2>/dev/null | grep -q 'IsViewable'; then break; fi
+  frame=
+  kill -0 $program 2>/dev/null || { echo "ravixt-shots: ravixt.exe ended before its frame was shown" >&2; exit 1; }
+  sleep 1
+done
+[ -n "$frame" ] || { echo "ravixt-shots: no frame window after 15 minutes" >&2; exit 1; }
+# The open sequence ends with the release of the exchange: the release key
+# reached the emulator's client when the channel is open.
+for _ in $(seq 900); do
+  grep -q '^mmlemu: client 1:' "$log" && break
+  sleep 1
+done
+sleep 5
+xwd -id "$frame" -silent | convert xwd:- "png:$out/ravixt-main.png"
+ls "$out"/ravixt-main.png
+wineserver -k 2>/dev/null || true
+kill $program 2>/dev/null || true

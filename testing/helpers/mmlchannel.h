@@ -1,0 +1,30 @@
+// A channel file that reaches the exchange emulator on 127.0.0.1: telnet.prt
+// to its port and tgtravix.trg with the given type (0 Ravix 11, 2 Ravix 20).
+// For the emulator's --channel-file and for tests that open such channels.
+#pragma once
+
+#include <windows.h>
+#include <string.h>
+
+#include <string>
+
+#include "cfgvault.h"
+#include "pxprop.h"
+
+inline bool WriteMmlChannelFile(const std::string& path, const char* name, int port, int ravixType) {
+  TPropList list("CHN", 256);
+  list.Set(&GUID_NC_NAME, 0, name, (unsigned)strlen(name) + 1);
+  list.Set(&GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path.c_str(), (unsigned)path.size() + 1);
+  NCDRIVERSEL protocol;
+  memset(&protocol, 0, sizeof protocol);
+  lstrcpynA(protocol.DriverFile, "telnet.prt", sizeof protocol.DriverFile);
+  list.Set(&GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol);
+  std::string config = "telnet.host=\"127.0.0.1\",telnet.port=\"" + std::to_string(port) + "\"";
+  list.Set(&GUID_NC_PROTOCOL_DATA, 0, config.c_str(), (unsigned)config.size() + 1);
+  NCDRIVERSEL target;
+  memset(&target, 0, sizeof target);
+  lstrcpynA(target.DriverFile, "tgtravix.trg", sizeof target.DriverFile);
+  target.Number = ravixType;
+  list.Set(&GUID_NC_TARGET_TYPE, 0, &target, sizeof target);
+  return list.Write(path.c_str(), 0) != 0;
+}

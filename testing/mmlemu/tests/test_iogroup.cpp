@@ -1,0 +1,99 @@
+// The I/O-group mode: sub-modes and their prompt, the printouts of the
+// model, refusals with their fault codes, and ordered commands whose
+// result follows the release key.
+#include <gtest/gtest.h>
+
+#include "emuclient.h"
+
+namespace {
+
+class IoGroup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    options.prompt = "<";
+    options.echo = false;
+    options.ioGroup.on = true;
+    options.ioGroup.subPrompt = ":";
+    TMmlIoFile file;
+    file.name = "RESCP1";
+    file.contents = {"FILE LINE 1", "FILE LINE 2"};
+    options.ioGroup.files = {file};
+    TMmlMeasurementProgram active, passive;
+    active.mp = 1;
+    passive.mp = 2;
+    passive.state = "PASSIVE";
+    options.ioGroup.programs = {active, passive};
+    emulator.SetOptions(options);
+    ASSERT_NE(0, port = emulator.Start());
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_EQ("<", client.ReadUntil("<"));
+  }
+  // The answer up to and with the prompt.
+  std::string Ask(const std::string& command, const std::string& prompt) {
+    client.Send(command + "\r");
+    return client.ReadUntil(prompt);
+  }
+
+  TMmlEmulatorOptions options;
+  TMmlEmulator emulator;
+  TRawClient client;
+  int port = 0;
+};
+
+bool Holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+TEST_F(IoGroup, AnswersFromItsModelInTheRightMode) {
+  struct Case {
+    const char* command;
+    const char* prompt;  // the prompt after the answer
+    const char* holds;
+  } cases[] = {
+      {"INFIP;", "<", "FAULT CODE 4"},  // a file verb outside the sub-mode
+      {"PLSMP;", "<", "2   AF-1    PASSIVE"},
+      {"TRTSP;", "<", "NWEEKS WEEKDAY"},
+      {"IMLIT:SPG=7;", "<", "FAULT CODE 5"},
+      {"IMLIT:SPG=1;", ":", ""},
+      {"PLSMP;", ":", "FAULT CODE 6"},  // a main-mode verb in the sub-mode
+      {"INFIP;", ":", "RESCP1        SEQ    0    VOL1    A     AF-1"},
+      {"INFIP:FILE=NONE;", ":", "FAULT CODE 7"},
+      {"END;", "<", "EXECUTED"},
+      {"IMHWP;", "<", "RAVIX 11"},
+      {"TRTSI:MP=2;", "<", "FAULT CODE 13"},
+      {"TRTSI:MP=9;", "<", "FAULT CODE 12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::string answer = Ask(c.command, c.prompt);
+    EXPECT_TRUE(Holds(answer, c.holds)) << answer;
+    EXPECT_TRUE(answer.size() >= strlen(c.prompt) && answer.compare(answer.size() - strlen(c.prompt), std::string::npos, c.prompt) == 0);
+  }
+}
+
+TEST_F(IoGroup, OrderedResultsFollowTheRelease) {
+  EXPECT_TRUE(Holds(Ask("TRTSI:MP=1;", "<"), "ORDERED"));
+  ASSERT_TRUE(Holds(Ask("INMCT:SPG=0;", ":"), ""));
+  EXPECT_TRUE(Holds(Ask("IOFAT:FILE=RESCP1;", ":"), "ORDERED"));
+  // Nothing comes before the release: an empty line gets the prompt alone.
+  EXPECT_EQ("\r\n:", Ask("", ":"));
+  client.Send("\x04");
+  std::string after = client.ReadUntil("FILE LINE 2\r\nEND\r\n");
+  EXPECT_EQ(0u, after.find("\x04"));
+  EXPECT_TRUE(Holds(after, "PROCESSOR LOAD MEASUREMENT RESULT\r\nMP  1\r\n")) << after;
+  EXPECT_LT(after.find("PROCESSOR LOAD"), after.find("FILE LINE 1"));
+  // The release ended the sub-mode, and no prompt follows a result.
+  EXPECT_EQ("\r\n<", Ask("", "<"));
+  EXPECT_EQ("\x04", emulator.Client(1).controlKeys);
+}
+
+TEST_F(IoGroup, SpontaneousPrintoutsEndWithThePromptUnlessReleased) {
+  ASSERT_EQ(1, emulator.SendSpontaneous("PROCESSOR LOAD MEASUREMENT RESULT\nMP  1"));
+  std::string connected = client.ReadUntil("END\r\n<");
+  EXPECT_TRUE(Holds(connected, "TIME ")) << connected;
+  client.Send("\x04");
+  EXPECT_EQ("\x04", client.ReadBytes(1));
+  ASSERT_EQ(1, emulator.SendSpontaneous("SOME REPORT"));
+  EXPECT_TRUE(Holds(client.ReadUntil("SOME REPORT\r\nEND\r\n"), "TIME "));
+  EXPECT_EQ("\r\n<", Ask("", "<"));
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// The base of the load-measurement program's printout readers: a reader
+// loads the printout model chosen for a reply, parses one printout with it
+// and walks the parse with parameter iterators to collect its values.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "apdi.h"
+#include "iterators.h"
+#include "winfw.h"
+
+// Result codes of Parse (the link's GetErrorText has texts for 15 to 20).
+enum {
+  READER_OK = 0,
+  READER_NO_MODEL_PATH = 10,
+  READER_MODEL_UNREADABLE = 11,
+  READER_BAD_STREAM = 12,
+  READER_SYNTAX_ERROR = 15,
+  READER_SCAN_ERROR = 16,
+  READER_PRINTOUT_STREAM = 17,
+  READER_NOTHING_PARSED = 18,
+  READER_PARSE_ERROR = 19,
+  READER_MODEL_NOT_OPENED = 20
+};
+
+// The option the readers load their models with.
+enum { READER_MODEL_OPTION = 8 };
+
+class CPrintoutReader : public CWnd {
+ public:
+  CPrintoutReader() {}
+  ~CPrintoutReader() override {}
+
+  virtual int Read(const char* printout, const char* modelPath) = 0;
+  virtual int Parse(const char* printout, const char* modelPath);
+  // Connects an iterator to the printout parsed last: 0, or -1 when no
+  // parse built a tree.
+  int ConnectIterator(APDI_BasicIterator* iterator);
+
+  // Where the last parse stopped, for the error text of a reply that does
+  // not parse.
+  const APDI_ParseResult& ParseResult() const { return m_result; }
+
+ protected:
+  Vexa_APDI m_parser;
+  APDI_ParseResult m_result;
+};
+
+// A reader of rows: one set of the named parameters per row, in the order
+// of the printout.
+class CRowReader : public CPrintoutReader {
+ public:
+  explicit CRowReader(std::vector<const char*> names) : m_names(names) {}
+  int Read(const char* printout, const char* modelPath) override;
+  std::vector<std::vector<CString>> m_rows;
+
+ private:
+  std::vector<const char*> m_names;
+};
+
+// 1 when the file can be opened for reading, else 0.
+int FileExists(const char* path);

@@ -1,0 +1,119 @@
+// Helpers of the exchange link's tests: the emulator as a Ravix I/O group,
+// a channel file that reaches it through telnet.prt and tgtravix.trg, and
+// recording stand-ins for the program around the link.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "cfgvault.h"
+#include "lmlink.h"
+#include "lmreader.h"
+#include "mmlchannel.h"
+#include "mmlemu.h"
+#include "pxtest_dir.h"
+
+// A Ravix 11 I/O group with two SPGs, a result file, recording groups and
+// two measurement programs, the second one passive.
+inline TMmlEmulatorOptions IoGroupOptions(int ravix = 11) {
+  TMmlEmulatorOptions options;
+  options.prompt = "\x03<";
+  options.exchange = "EXCH01";
+  options.ioGroup.on = true;
+  options.ioGroup.ravix = ravix;
+  options.ioGroup.terminal = ravix == 20 ? "NVT-2" : "AT-4";
+  TMmlIoFile file;
+  file.name = "RESCP1";
+  file.contents = {"TRAFFIC RECORDING IDENTITY", "MP  CONTENTS", "1   CP LOAD"};
+  options.ioGroup.files = {file};
+  TMmlRecordingGroup group;
+  group.trg = 3;
+  group.object = 12;
+  group.objectText = "SPG0";
+  options.ioGroup.groups = {group};
+  TMmlMeasurementProgram first, second;
+  first.mp = 1;
+  second.mp = 2;
+  second.state = "PASSIVE";
+  options.ioGroup.programs = {first, second};
+  TMmlLink link;
+  options.ioGroup.links = {link};
+  return options;
+}
+
+// A channel selected from a channel file of its own; the link that opens
+// it also deselects it.
+inline HCHANNEL IoGroupChannel(int port, const char* name = "iogroup") {
+  static std::string folder = NewTestFolder("lmlink");
+  std::string path = folder + "\\" + name + ".chn";
+  if (!WriteMmlChannelFile(path, name, port, 0)) return nullptr;
+  std::string identifier = path;
+  return NCSelectChannelDirectly(&identifier[0], NCSEL_NORESERVE);
+}
+
+// The program around the link, recorded: a hidden frame window, the
+// time-out, the I/O group type, the busy flag, the status panes and the
+// errors shown.
+class TFakeHost : public ILinkHost {
+ public:
+  TFakeHost() {
+    frame.CreateEx(0, nullptr, "link test frame", WS_OVERLAPPED, CFrameWnd::rectDefault, nullptr, 0);
+  }
+  ~TFakeHost() override { frame.DestroyWindow(); }
+  HWND FrameWindow() override { return frame.m_hWnd; }
+  int TimeoutSeconds() override { return timeout; }
+  int IoGroupType() override { return iogType; }
+  int& BusyFlag() override { return busy; }
+  void SetChannelStatus(const char* text, int pane) override { status.push_back(std::to_string(pane) + ":" + text); }
+  void ShowError(const CErrorInfo& info) override { errors.push_back(info); }
+  void ShowMessage(const char* text) override { messages.push_back(text); }
+
+  CWnd frame;
+  int timeout = 10;
+  int iogType = IOG_RAVIX11;
+  int busy = 0;
+  std::vector<std::string> status;
+  std::vector<CErrorInfo> errors;
+  std::vector<std::string> messages;
+};
+
+class TFakeConsole : public IMmlConsoleSink {
+ public:
+  void AppendText(const char* text) override {
+    all += text;
+    if (onText) onText(text);
+  }
+  std::string all;
+  std::function<void(const char*)> onText;
+};
+
+class TFakeResults : public ILoadResultTaker {
+ public:
+  int TakeCpLoadResult(const char* piece, const char* modelPath) override {
+    cp.push_back(piece);
+    models.push_back(modelPath);
+    return answer;
+  }
+  int TakeSpLoadResult(const char* piece, const char* modelPath) override {
+    sp.push_back(piece);
+    models.push_back(modelPath);
+    return answer;
+  }
+  std::vector<std::string> cp, sp, models;
+  int answer = 0;
+};
+
+// A reader that keeps the text it was given and answers a set result.
+class TKeepingReader : public CPrintoutReader {
+ public:
+  int Read(const char* printout, const char* modelPath) override {
+    texts.push_back(printout);
+    models.push_back(modelPath ? modelPath : "");
+    return answer;
+  }
+  std::vector<std::string> texts, models;
+  int answer = 0;
+};

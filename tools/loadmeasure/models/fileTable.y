@@ -1,0 +1,35 @@
+/* The file table of an SPG (INFIP;): a title, a column heading and one row
+   per file. Line feeds count from the title on. */
+/*@ version 1 */
+
+%token TITLE "FILE TABLE"
+%token HFILE "FILE"
+%token HCLS "CLASS"
+%token HSPG "SPG"
+%token HVOL "VOLUME"
+%token HNODE "NODE"
+%token HDEV "DEVICE"
+%token KEND "END"
+%token UNSIGNED VARIABLE
+
+%%
+
+printout: TITLE slf '\n' heads rows KEND nml ;
+slf: %empty /*@ SLF */ ;
+nml: %empty /*@ NML */ ;
+
+heads: HFILE HCLS HSPG HVOL HNODE HDEV '\n' ;
+
+rows: row
+    | rows row /*@ L */
+    ;
+row: FILE CLS SPG VOLUME NODE DEVICE '\n' ;
+
+FILE: VARIABLE ;
+CLS: VARIABLE ;
+SPG: UNSIGNED ;
+VOLUME: VARIABLE ;
+NODE: VARIABLE ;
+DEVICE: VARIABLE ;
+
+%%

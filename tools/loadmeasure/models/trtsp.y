@@ -1,0 +1,38 @@
+/* The time schedules of the measurement programs (TRTSP;), as the link
+   hands them on: the "NWEEKS WEEKDAY" heading is cut out of the column
+   heading before the parse. */
+/*@ version 1 */
+
+%token TITLE "TRAFFIC RECORDING TIME SCHEDULE"
+%token HMP "MP"
+%token HNRP "NRP"
+%token HRPL "RPL"
+%token HDATE "DATE"
+%token HDAYS "DAYS"
+%token HCAT "DAYCAT"
+%token HTIME "TIME"
+%token KEND "END"
+%token UNSIGNED VARIABLE
+
+%%
+
+printout: TITLE slf '\n' heads rows KEND nml ;
+slf: %empty /*@ SLF */ ;
+nml: %empty /*@ NML */ ;
+
+heads: HMP HNRP HRPL HDATE HDAYS HCAT HTIME '\n' ;
+
+rows: row
+    | rows row /*@ L */
+    ;
+row: MP NRP RPL DT NDYS DCT TIME '\n' ;
+
+MP: UNSIGNED ;
+NRP: UNSIGNED ;
+RPL: UNSIGNED ;
+DT: UNSIGNED ;
+NDYS: UNSIGNED ;
+DCT: VARIABLE ;
+TIME: UNSIGNED ;
+
+%%

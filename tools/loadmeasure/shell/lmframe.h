@@ -1,0 +1,104 @@
+// The load-measurement program's application object and main frame: the
+// exchange link, the status panes and the channel's open sequence.
+// Diagrams, file analysis and the measurements come later; the main frame
+// reaches the measurement handler's part of opening through an interface
+// with nothing behind it yet.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "lmlink.h"
+#include "lmshell.h"
+#include "winfw.h"
+
+// The measurement handler's part of the open sequence: it reads the I/O
+// group type and the SP information. Until it exists the type stays
+// unknown.
+class IMeasurementSession {
+ public:
+  virtual ~IMeasurementSession() {}
+  virtual int ReadSpHardware(CExchangeLink& link) = 0;  // the I/O group type
+  virtual void ReadSpLinks(CExchangeLink& link) = 0;
+};
+class TNullMeasurementSession : public IMeasurementSession {
+ public:
+  int ReadSpHardware(CExchangeLink&) override { return IOG_UNKNOWN; }
+  void ReadSpLinks(CExchangeLink&) override {}
+};
+
+class CRavixtApp;
+
+class CMainFrame : public CFrameWnd, public ILinkHost, public IStatusText {
+ public:
+  explicit CMainFrame(CRavixtApp& app) : m_app(app) {}
+  BOOL CreateFrame(CExchangeLink* link);
+
+  // pane 1 with an empty text: the channel's name, or "No channel".
+  void SetChannelStatus(const char* text, int pane) override;
+  CString PaneText(int pane);
+  void SetStatusText(const char* text) override { SetChannelStatus(text, 0); }
+  HWND FrameWindow() override { return m_hWnd; }
+  int TimeoutSeconds() override { return m_settings.GetTimeout(); }
+  int IoGroupType() override { return m_iogType; }
+  int& BusyFlag() override;
+  void ShowError(const CErrorInfo& info) override { CErrorDlg(info, this).DoModal(); }
+  void ShowMessage(const char* text) override { AfxMessageBox(text); }
+
+  int OpenChannel(HCHANNEL channel);
+  // A channel named on the command line: its identifier or channel file.
+  int OpenNamedChannel(const char* identifier);
+  CExchangeLink* Link() { return m_link; }
+
+  int m_iogType = IOG_UNKNOWN;
+  int m_sequence = 0;
+  int m_sessionInitialised = 0;
+  CSettingsSheet m_settings;
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+  void OnOpenChannel();
+  void OnCloseChannel();
+  void OnStop();
+  void OnUpdateCloseChannel(CCmdUI* ui);
+
+ private:
+  CRavixtApp& m_app;
+  CExchangeLink* m_link = nullptr;
+  TNullMeasurementSession m_nullSession;
+  IMeasurementSession& m_session = m_nullSession;
+};
+
+class CRavixtApp : public CWinApp {
+ public:
+  CRavixtApp() : CWinApp("RavixTool"), m_frame(*this) { s_instance = this; }
+  ~CRavixtApp() override {
+    if (s_instance == this) s_instance = nullptr;
+  }
+  static CRavixtApp* Instance() { return s_instance; }
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+
+  int m_busy = 0;
+  int m_cpNameCounter = 0;
+  int m_spNameCounter = 0;
+  std::vector<CString> m_askedMps;  // never emptied
+  CMainFrame m_frame;
+  CExchangeLink* m_link = nullptr;
+
+ private:
+  static CRavixtApp* s_instance;
+};
+
+// The registry entries of off-line measurements of the open channel, under
+// HKEY_LOCAL_MACHINE below the link's files key and the channel's name. A
+// write or removal that fails answers 0 with the reason in the error (a
+// user without write access there would otherwise lose them unnoticed).
+COfflineEntries ChannelOfflineEntries();
+int WriteCpMeasurementRegKey(int mp, const TNameFilePair& pair, int cp, CErrorInfo* error = nullptr);
+int WriteSpMeasurementRegKey(const char* trg, const char* spg, const TNameFilePair& pair, int cp,
+                             CErrorInfo* error = nullptr);
+int ReadCpMeasurementRegKey(int mp, TNameFilePair& pair, int cp);
+int ReadSpMeasurementRegKey(const char* trg, const char* spg, TNameFilePair& pair, int cp);
+int RemoveMeasurementRegKey(int mp, int cp, CErrorInfo* error = nullptr);

@@ -1,0 +1,185 @@
+// What the load-measurement Parts use of the program's shell: the shared
+// dialogs (error, question, progress), the settings of the "PR" profile
+// section, the registry entries of off-line measurements, the shell's
+// printout readers and the month lengths.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "lmerror.h"
+#include "lmreader.h"
+#include "lmshellres.h"
+#include "winfw.h"
+
+// The error dialog (137): the headline and the description, and a second
+// button (result 2) when it is given a text.
+class CErrorDlg : public CDialog {
+ public:
+  CErrorDlg(const CErrorInfo& info, CWnd* parent = nullptr);
+  CErrorDlg(const CErrorInfo& info, const char* secondButton, CWnd* parent = nullptr);
+
+ protected:
+  BOOL OnInitDialog() override;
+  DECLARE_MESSAGE_MAP()
+  void OnSecond();
+
+ private:
+  CErrorInfo m_info;
+  CString m_second;
+};
+
+// The question dialog (132): 1 for OK, 2 for Cancel.
+class CQuestionDlg : public CDialog {
+ public:
+  CQuestionDlg(CWnd* parent, const char* caption, const char* text, const char* okText);
+
+ protected:
+  BOOL OnInitDialog() override;
+
+ private:
+  CString m_caption, m_text, m_okText;
+};
+
+// Where the progress window puts its text besides itself.
+class IStatusText {
+ public:
+  virtual ~IStatusText() {}
+  virtual void SetStatusText(const char* text) = 0;
+};
+
+// The modeless progress window (105): while it exists the main window is
+// disabled; its "&Stop" posts the stop request to the main window.
+class CProgressDlg : public CDialog {
+ public:
+  CProgressDlg(const char* title, const char* text, const char* stopText, BOOL showAtOnce, int unused,
+               IStatusText* status = nullptr);
+  ~CProgressDlg() override;
+
+  BOOL Show(CWnd* owner = nullptr);
+  void SetRange(int low, int high);
+  void SetStep(int step);
+  void SetText(const char* text);
+  void Step();
+  BOOL DestroyWindow() override;
+  int Position() const { return m_position; }
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnCancel() override;
+  DECLARE_MESSAGE_MAP()
+  void OnTimer(UINT_PTR id);
+
+ private:
+  CString m_title, m_text, m_stopText;
+  BOOL m_showAtOnce;
+  IStatusText* m_status;
+  HWND m_owner = nullptr;
+  int m_low = 0, m_high = 100, m_step = 10, m_position = 0;
+};
+
+// The settings the measurement Parts read, from the application's profile
+// (section "PR").
+class CSettingsSheet {
+ public:
+  static constexpr const char* kSection = "PR";
+  int GetTimeout();
+  int GetBrpl();
+  int GetCpThreshold();
+  int GetSpThreshold();
+  int GetCpThresholdBeep();
+  int GetSpThresholdBeep();
+  int GetCpPlaySound();
+  int GetSpPlaySound();
+  CString GetCpSoundPath();
+  CString GetSpSoundPath();
+  CString GetMeasurementRecordLength();
+  CString GetMeasurementSize();
+  CString GetMeasurementExpansion();
+  CString GetMeasurementVolume();
+  CString GetMeasurementMaxTime();
+  CString GetRemoveTime();
+  int GetDialogToolTips();
+  void SetVolumeList(const std::vector<CString>& volumes) { m_volumes = volumes; }
+  const std::vector<CString>& VolumeList() const { return m_volumes; }
+
+ private:
+  std::vector<CString> m_volumes;
+};
+
+// A measurement's name and its result file on the I/O group.
+struct TNameFilePair {
+  CString name;
+  CString file;
+};
+
+// The registry entries of off-line measurements: below the key of the
+// channel, "CP\<MP>" or "SP\<SPG>\<TRG>" with "LocalName" and "Ravix".
+// A write or removal that fails answers 0 and says why in the error.
+class COfflineEntries {
+ public:
+  COfflineEntries(HKEY root, const char* channelKey) : m_root(root), m_channelKey(channelKey) {}
+  int WriteCp(int mp, const TNameFilePair& pair, CErrorInfo* error);
+  int WriteSp(const char* trg, const char* spg, const TNameFilePair& pair, CErrorInfo* error);
+  int ReadCp(int mp, TNameFilePair& pair);
+  int ReadSp(const char* trg, const char* spg, TNameFilePair& pair);
+  int RemoveCp(int mp, CErrorInfo* error);
+
+ private:
+  CString CpKey(int mp) const;
+  CString SpKey(const char* trg, const char* spg) const;
+  int Write(const CString& key, const TNameFilePair& pair, CErrorInfo* error);
+  int Read(const CString& key, TNameFilePair& pair);
+  HKEY m_root;
+  CString m_channelKey;
+};
+
+// 28 for February, 30 for April, June, September and November, else 31.
+int MonthLength(int month);
+
+// Readers of the shell. Rows come in reply order.
+// FILE TABLE of "INFIP;": file, class, SPG, volume, node, device.
+class CFileTableReader : public CRowReader {
+ public:
+  CFileTableReader() : CRowReader({"FILE", "CLS", "SPG", "VOLUME", "NODE", "DEVICE"}) {}
+};
+// The measurement programs: MP, output device, state.
+class CProgramStateReader : public CRowReader {
+ public:
+  CProgramStateReader() : CRowReader({"MP", "DEVICE", "STATE"}) {}
+};
+// Their schedules: MP, NRP, RPL, date, days, day category, time.
+class CProgramScheduleReader : public CRowReader {
+ public:
+  CProgramScheduleReader() : CRowReader({"MP", "NRP", "RPL", "DT", "NDYS", "DCT", "TIME"}) {}
+};
+// Recording groups of "ILRGP;": TRG, RPL, NRP, recording object number
+// and text.
+class CRecordingGroupReader : public CRowReader {
+ public:
+  CRecordingGroupReader() : CRowReader({"TRG", "RPL", "NRP", "OBJECT", "TEXT"}) {}
+};
+// The I/O group type text of "IMHWP;" ("RAVIX 11"), one row.
+class CSpHardwareReader : public CRowReader {
+ public:
+  CSpHardwareReader() : CRowReader({"KIND", "NUMBER"}) {}
+  int Read(const char* printout, const char* modelPath) override;
+  std::vector<CString> m_types;
+};
+// The SPG of every link row whose node contains "A" or "1".
+class CSpLinkReader : public CRowReader {
+ public:
+  CSpLinkReader() : CRowReader({"SPG", "NODE"}) {}
+  int Read(const char* printout, const char* modelPath) override;
+  std::vector<CString> m_spgs;
+};
+// Keeps the reply as it came; only the result code counts.
+class CPrintoutTextReader : public CPrintoutReader {
+ public:
+  int Read(const char* printout, const char*) override {
+    m_text = printout;
+    return 0;
+  }
+  CString m_text;
+};

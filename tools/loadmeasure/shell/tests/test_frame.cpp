@@ -1,0 +1,77 @@
+// The main frame's open sequence over the real link and the emulator: the
+// status panes of an open channel, the release that ends the sequence, and
+// the error shown when the channel cannot be opened.
+#include "linktest.h"
+#include "lmframe.h"
+#include "pxtest_answer.h"
+
+namespace {
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(0, port = emulator.Start());
+    link = new CExchangeLink(app.m_frame);
+    app.m_link = link;
+    ASSERT_TRUE(app.m_frame.CreateFrame(link));
+    app.m_pMainWnd = &app.m_frame;
+    ASSERT_TRUE(link->Create(&app.m_frame));
+  }
+  void TearDown() override {
+    if (link->GetSource()) link->CloseChannel();
+    app.m_pMainWnd = nullptr;
+    delete link;
+    app.m_link = nullptr;
+    emulator.Stop();
+  }
+  CRavixtApp app;
+  CExchangeLink* link = nullptr;
+  TMmlEmulator emulator{IoGroupOptions()};
+  int port = 0;
+};
+
+TEST_F(FrameTest, OpensReleasesAndShowsTheChannel) {
+  EXPECT_STREQ("No channel", app.m_frame.PaneText(1));
+  ASSERT_EQ(1, app.m_frame.OpenChannel(IoGroupChannel(port, "framed")));
+  EXPECT_STREQ("Channel: framed", app.m_frame.PaneText(1));
+  EXPECT_STREQ("Released", app.m_frame.PaneText(2));
+  EXPECT_NE(std::string::npos, emulator.Client(1).controlKeys.find('\x04'));
+  EXPECT_EQ(0, app.m_busy);
+  link->CloseChannel();
+  app.m_frame.SetChannelStatus("", 1);
+  EXPECT_STREQ("No channel", app.m_frame.PaneText(1));
+  EXPECT_STREQ("No channel", app.m_frame.PaneText(2));
+}
+
+TEST_F(FrameTest, AChannelThatCannotBeOpenedIsShown) {
+  DialogAnswerer answers({{IDOK}}, IDOK, "RavixTool - Information", {nullptr, 20000});
+  EXPECT_EQ(0, app.m_frame.OpenNamedChannel("C:\\no such folder\\none.chn"));
+  std::vector<DialogAnswerer::Seen> seen = answers.SeenBoxes();
+  ASSERT_EQ(1u, seen.size());
+  EXPECT_NE(std::string::npos, seen[0].text.find("Could not open channel")) << seen[0].text;
+  EXPECT_STREQ("No channel", app.m_frame.PaneText(1));
+}
+
+}  // namespace
+
+namespace {
+
+// The entries of the open channel lie under the machine's files key of the
+// program and the channel's name.
+TEST(OfflineRegistry, EntriesOfTheChannelUnderTheMachine) {
+  CRavixtApp app;
+  TNameFilePair pair{"CP Load 7", "RESCP7"}, got;
+  CErrorInfo error;
+  ASSERT_EQ(1, WriteCpMeasurementRegKey(7, pair, 1, &error)) << (const char*)error.m_description;
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Norvalis\\RavixTool\\Files\\Default\\CP\\7", 0, KEY_READ, &key));
+  RegCloseKey(key);
+  ASSERT_EQ(1, ReadCpMeasurementRegKey(7, got, 1));
+  EXPECT_STREQ("RESCP7", got.file);
+  EXPECT_EQ(1, RemoveMeasurementRegKey(7, 1, &error));
+  EXPECT_EQ(0, ReadCpMeasurementRegKey(7, got, 1));
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Norvalis\\RavixTool\\Files\\Default\\CP");
+}
+
+}  // namespace
