@@ -4,15 +4,45 @@
 
 #include "mmlint.h"
 
-const char* TLineBuilder::Append(const char* text, const char* stop) {
+namespace {
+
+// TLineBuilder::FACT_* of each printable character.
+struct TCharFacts {
+  unsigned char bits[256];
+  TCharFacts() {
+    for (int c = 0; c < 256; ++c) {
+      unsigned char b = 0;
+      if (c == ';') b |= TLineBuilder::FACT_SEMICOLON;
+      if (c != ' ') b |= TLineBuilder::FACT_NOT_BLANK;
+      if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+        b |= TLineBuilder::FACT_ASCII_LETTER_OR_DIGIT;
+      if (c >= 128) b |= TLineBuilder::FACT_HIGH;
+      bits[c] = b;
+    }
+  }
+};
+const TCharFacts kCharFacts;
+
+}  // namespace
+
+const char* TLineBuilder::Append(const char* text, const char* stop, int mark) {
   while (text < stop && counted < MML_LINE_SIZE - 1 && rawLength < MML_LINE_SIZE - 1) {
-    // A run of printable characters goes into both texts at once.
+    // A run of printable characters goes into both texts at once: into the
+    // raw text alone while the piece is the raw text.
     int room = MML_LINE_SIZE - 1 - (counted > rawLength ? counted : rawLength);
+    int available = (int)(stop - text);
+    if (available < room) room = available;
     int run = 0;
-    while (run < room && text + run < stop && (unsigned char)text[run] >= 32) ++run;
+    unsigned seen = 0;
+    for (; run < room; ++run) {
+      unsigned char c = (unsigned char)text[run];
+      if (c < 32) break;
+      seen |= kCharFacts.bits[c];
+    }
     if (run > 0) {
       memcpy(raw + rawLength, text, (size_t)run);
-      memcpy(piece + pieceLength, text, (size_t)run);
+      if (ownPiece) memcpy(piece + pieceLength, text, (size_t)run);
+      facts |= seen;
       if (rawTextLength == rawLength) rawTextLength += run;
       rawLength += run;
       pieceLength += run;
@@ -21,20 +51,26 @@ const char* TLineBuilder::Append(const char* text, const char* stop) {
       continue;
     }
     unsigned char c = (unsigned char)*text++;
+    if (!ownPiece) {
+      // From here on the piece differs from the raw text.
+      memcpy(piece, raw, (size_t)pieceLength);
+      ownPiece = true;
+    }
+    if ((int)c == mark) markSeen = true;
     if (rawTextLength == rawLength && c != 0) ++rawTextLength;
     raw[rawLength++] = (char)c;
     if (c == 8) {
       if (pieceLength > 0) {
         --pieceLength;
         --counted;
+        factsExact = false;
       }
     } else {
       ++counted;
-      if (c >= 32) piece[pieceLength++] = (char)c;
     }
   }
   raw[rawLength] = 0;
-  piece[pieceLength] = 0;
+  if (ownPiece) piece[pieceLength] = 0;
   return text;
 }
 
