@@ -86,6 +86,9 @@ TReceiver::TReceiver() : length(0), errorState(0), spontaneous(false) {
   // 255 stays itself both ways.
   CharToOemBuffA((const char*)sendTable + 32, (char*)sendTable + 32, 223);
   OemToCharBuffA((const char*)receiveTable + 32, (char*)receiveTable + 32, 223);
+  asciiUnchanged = true;
+  for (int i = 0; i < 128; ++i)
+    if (receiveTable[i] != i) asciiUnchanged = false;
 }
 
 void TReceiver::Reset() {
@@ -96,7 +99,22 @@ void TReceiver::Reset() {
 
 void TReceiver::Take(const char* chunk, int count) {
   if (count > MML_LINE_SIZE - 1) count = MML_LINE_SIZE - 1;
-  for (int i = 0; i < count; ++i) buffer[i] = (char)receiveTable[(unsigned char)chunk[i]];
+  int i = 0;
+  // Text below 128 stands as it came when the table leaves it so: four
+  // characters at a time are copied, and only a group with a character
+  // above goes through the table.
+  if (asciiUnchanged) {
+    for (; i + 4 <= count; i += 4) {
+      DWORD group;
+      memcpy(&group, chunk + i, 4);
+      if (group & 0x80808080u) {
+        for (int k = i; k < i + 4; ++k) buffer[k] = (char)receiveTable[(unsigned char)chunk[k]];
+      } else {
+        memcpy(buffer + i, &group, 4);
+      }
+    }
+  }
+  for (; i < count; ++i) buffer[i] = (char)receiveTable[(unsigned char)chunk[i]];
   buffer[count] = 0;
   length = count;
 }
