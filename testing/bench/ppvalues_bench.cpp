@@ -1,7 +1,7 @@
 // bench_ppvalues: the value walk of rule nodes whose values are long runs
 // (character leaves, and short tokens between characters), for sizes that
 // double: linear values take about twice as long at each step.
-//   bench_ppvalues [--from N[K|M]] [--steps N]
+//   bench_ppvalues [--from KB] [--steps N]
 // Run on demand; it is not a test and asserts nothing.
 #include <windows.h>
 
@@ -22,14 +22,6 @@ double Now() {
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&now);
   return (double)now.QuadPart / (double)frequency.QuadPart;
-}
-
-unsigned long long ParseSize(const char* text) {
-  char* end = nullptr;
-  unsigned long long n = std::strtoull(text, &end, 10);
-  if (*end == 'K' || *end == 'k') n <<= 10;
-  if (*end == 'M' || *end == 'm') n <<= 20;
-  return n;
 }
 
 // A rule of `bytes` characters of value, as the parse driver builds one:
@@ -74,11 +66,11 @@ int main(int argc, char** argv) {
   unsigned long long from = 64 << 10;
   int steps = 5;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--from")) from = ParseSize(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--from")) from = std::strtoull(argv[i + 1], nullptr, 10) << 10;
     if (!std::strcmp(argv[i], "--steps")) steps = std::atoi(argv[i + 1]);
   }
   if (from == 0 || steps < 1) {
-    std::printf("usage: bench_ppvalues [--from N[K|M]] [--steps N]\n");
+    std::printf("usage: bench_ppvalues [--from KB] [--steps N]\n");
     return 2;
   }
   std::printf("%-34s %10s %10s %10s %8s\n", "value", "bytes", "ms", "ns/byte", "x prev");
