@@ -256,9 +256,19 @@ int WildcardMatchAt(const char* text, int textPos, const char* pattern, int patt
     if (!star) return 0;
     p = star;
     t = ++starText;
-    // The run goes on to where the letter behind the star can stand.
-    if (*p != '?')
-      while (*t && !SameLetter(*p, *t)) t = ++starText;
+    // The run goes on to where the letter behind the star can stand. An
+    // ASCII letter stands as itself or its other case, and no other
+    // character matches it: two compares a character.
+    if (*p != '?') {
+      unsigned char c = (unsigned char)*p;
+      if (c < 128) {
+        char other = ((c | 32) >= 'a' && (c | 32) <= 'z') ? (char)(c ^ 32) : (char)c;
+        while (*t && *t != *p && *t != other) ++t;
+        starText = t;
+      } else {
+        while (*t && !SameLetter(*p, *t)) t = ++starText;
+      }
+    }
   }
 }
 

@@ -26,9 +26,7 @@ void APDI_VisitorPosition::visit(reduced_rule& node) {
 
 // ---------------------------------------------------------------- value
 
-static const int kValueStep = 32;
-
-APDI_ValueVisitor::APDI_ValueVisitor() : textM(nullptr), capacityM(0), lengthM(0), ruleM(nullptr) {}
+APDI_ValueVisitor::APDI_ValueVisitor() : textM(nullptr) {}
 
 APDI_ValueVisitor::~APDI_ValueVisitor() {}
 
@@ -47,40 +45,33 @@ const char* APDI_ValueVisitor::visit(node_numeration* theNode) {
   return textM;
 }
 
+// Two walks over the leaves: the first measures, the second copies into a
+// text of exactly that size, so a value costs time linear in its length.
 void APDI_ValueVisitor::fillRule(reduced_rule* rule) {
-  ruleM = rule;
-  capacityM = kValueStep;
-  lengthM = 0;
-  textM = new char[capacityM + 1];
-  textM[0] = 0;
-  // The cache owns the text from the start; it follows every regrowth.
-  rule->setValueCache(textM);
-  if (!APDI_IsColumnMarker(rule->name())) {
-    APDI_ForEachLeaf(rule, [this](node_numeration* leaf) {
+  bool marker = APDI_IsColumnMarker(rule->name());
+  size_t length = 0;
+  if (!marker) {
+    APDI_ForEachLeaf(rule, [&length](node_numeration* leaf) {
+      if (typed_string* t = leaf->asTypedString()) length += std::strlen(t->text());
+      else if (leaf->asCharacter()) ++length;
+    });
+  }
+  char* text = new char[length + 1];
+  char* at = text;
+  if (!marker) {
+    APDI_ForEachLeaf(rule, [&at](node_numeration* leaf) {
       if (typed_string* t = leaf->asTypedString()) {
-        append(t->text(), (int)std::strlen(t->text()));
+        size_t n = std::strlen(t->text());
+        std::memcpy(at, t->text(), n);
+        at += n;
       } else if (character* c = leaf->asCharacter()) {
-        char ch = c->value();
-        append(&ch, 1);
+        *at++ = c->value();
       }
     });
   }
-  ruleM = nullptr;
-}
-
-void APDI_ValueVisitor::append(const char* piece, int n) {
-  if (n <= 0) return;
-  if (lengthM + n > capacityM) {
-    int room = ((lengthM + n) / kValueStep + 1) * kValueStep;
-    char* grown = new char[room + 1];
-    std::memcpy(grown, textM, lengthM + 1);
-    textM = grown;
-    capacityM = room;
-    ruleM->setValueCache(textM);
-  }
-  std::memcpy(textM + lengthM, piece, n);
-  lengthM += n;
-  textM[lengthM] = 0;
+  *at = 0;
+  rule->setValueCache(text);
+  textM = text;
 }
 
 // ---------------------------------------------------------------- type

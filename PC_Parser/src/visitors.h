@@ -49,13 +49,9 @@ public:
 private:
   APDI_ValueVisitor(const APDI_ValueVisitor&);
   APDI_ValueVisitor& operator=(const APDI_ValueVisitor&);
-  void append(const char* piece, int n);
   void fillRule(reduced_rule* rule);
 
   char* textM;
-  int capacityM;
-  int lengthM;
-  reduced_rule* ruleM;
 };
 
 // Type of a rule node: the type of its only leaf, or complex with more than

@@ -13,20 +13,42 @@ enum { MML_LINE_SIZE = 256 };
 // received, and as the piece it makes (control characters dropped, a
 // backspace taking back the character before it). A piece ends at 255
 // counted characters: every character counts one, a backspace that takes
-// one back minus one.
+// one back minus one. While every character is printable the piece is the
+// raw text itself and is not copied; and what the line checks ask of the
+// piece is gathered as its characters come, so that they need not scan it.
 struct TLineBuilder {
+  enum {
+    FACT_SEMICOLON = 1,
+    FACT_NOT_BLANK = 2,  // a character other than a space
+    FACT_ASCII_LETTER_OR_DIGIT = 4,
+    FACT_HIGH = 8,  // a character above 127, which only the library can class
+  };
+
   char raw[MML_LINE_SIZE];
   int rawLength;
   int rawTextLength;  // up to a NUL in the raw text, as a text ends there
-  char piece[MML_LINE_SIZE];
   int pieceLength;
   int counted;
+  unsigned facts;   // FACT_* of the piece, while factsExact
+  bool factsExact;  // false once a backspace took a character back
+  bool markSeen;    // the raw text holds the control character given as mark
 
   void Clear() {
     raw[0] = piece[0] = 0;
     rawLength = rawTextLength = pieceLength = counted = 0;
+    facts = 0;
+    factsExact = true;
+    markSeen = false;
+    ownPiece = false;
   }
+  const char* Piece() const { return ownPiece ? piece : raw; }
+  bool PieceIsRaw() const { return !ownPiece; }
   // Takes characters from text up to stop until the piece is full; returns
-  // where it stopped.
-  const char* Append(const char* text, const char* stop);
+  // where it stopped. mark: a control character to look out for (below 32),
+  // or -1.
+  const char* Append(const char* text, const char* stop, int mark = -1);
+
+ private:
+  char piece[MML_LINE_SIZE];
+  bool ownPiece;  // some character made the piece differ from the raw text
 };

@@ -266,7 +266,8 @@ class TChannel {
   // Text matching against the target's lists.
   static bool IsConfirmReply(const char* line, const char* list);
   bool EchoesLastCommand(const char* line) const;
-  bool IgnoreLine(const char* piece, int type) const;
+  // facts, exact: what the line builder saw of the piece.
+  bool IgnoreLine(const char* piece, int type, unsigned facts, bool exact) const;
 
   // --- trglib.cpp
   bool LoadTarget(const char* path, int typeIndex);

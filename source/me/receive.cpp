@@ -19,6 +19,15 @@ bool HasLetterOrDigit(const char* text, int length) {
   return false;
 }
 
+// The checks of a piece from what its builder saw, or from the text when a
+// backspace left that unknown. Characters above 127 are the library's to
+// class.
+bool PieceHasLetterOrDigit(const char* piece, int length, unsigned facts, bool exact) {
+  if (!exact) return HasLetterOrDigit(piece, length);
+  if (facts & TLineBuilder::FACT_ASCII_LETTER_OR_DIGIT) return true;
+  return (facts & TLineBuilder::FACT_HIGH) && HasLetterOrDigit(piece, length);
+}
+
 // Line types from the target's printout rules.
 int Classify(int rule) {
   switch (rule) {
@@ -48,9 +57,11 @@ bool TChannel::IsConfirmReply(const char* line, const char* list) {
 
 bool TChannel::EchoesLastCommand(const char* line) const { return EchoLacksAtMostOne(line, sender.LastCommand()); }
 
-bool TChannel::IgnoreLine(const char* piece, int type) const {
-  return prompt.JustFound() || type == MML_LINE_HEADER || type == MML_LINE_PLUS || IsBlankLine(piece) ||
-         strchr(piece, ';') != 0;
+bool TChannel::IgnoreLine(const char* piece, int type, unsigned facts, bool exact) const {
+  if (prompt.JustFound() || type == MML_LINE_HEADER || type == MML_LINE_PLUS) return true;
+  // A piece holds no control characters: blank is spaces only.
+  if (exact) return !(facts & TLineBuilder::FACT_NOT_BLANK) || (facts & TLineBuilder::FACT_SEMICOLON);
+  return IsBlankLine(piece) || strchr(piece, ';') != 0;
 }
 
 bool TChannel::InReleasedState() const {
@@ -121,8 +132,10 @@ void TChannel::ProcessChunk() {
 
     // Append to the line being assembled, which is cut into pieces of 255
     // counted characters.
+    int mark = ReleaseCharacter();
+    if (mark >= 32) mark = -1;  // looked for in the raw text instead
     while (true) {
-      text = line.Append(text, stop);
+      text = line.Append(text, stop, mark);
       bool cut = text < stop;
       bool complete = cut || crEnded;
 
@@ -132,7 +145,7 @@ void TChannel::ProcessChunk() {
         // The raw text is what the exchange sent; its prompt may hold
         // control characters the piece drops.
         if (receiver.EndsWithPrompt(line.raw, line.rawTextLength, &kind) ||
-            receiver.EndsWithPrompt(line.piece, line.pieceLength, &kind)) {
+            (!line.PieceIsRaw() && receiver.EndsWithPrompt(line.Piece(), line.pieceLength, &kind))) {
           prompt.Candidate(kind);
           MmlTrace("[%d] ------- Just found prompt='%s'", sequence, line.raw);
           if (kind == 0) sender.Clear(TF_END_DIALOGUE_AT_PROMPT);
@@ -157,16 +170,20 @@ void TChannel::HandlePiece(bool complete) {
   char piece[MML_LINE_SIZE];
   const TLineBuilder& line = receiver.Line();
   int length = line.pieceLength;
-  memcpy(piece, line.piece, (size_t)length + 1);
+  memcpy(piece, line.Piece(), (size_t)length + 1);
+  const unsigned facts = line.facts;
+  const bool exact = line.factsExact;
   int releaseKey = ReleaseCharacter();
-  bool marksRelease = releaseKey >= 0 && memchr(line.raw, releaseKey, (size_t)line.rawLength) != 0;
+  bool marksRelease = releaseKey >= 0 && (releaseKey < 32 ? line.markSeen
+                                                          : memchr(line.raw, releaseKey, (size_t)line.rawLength) != 0);
 
   int type = Classify(TrgIsPrintout(piece));
   bool released = InReleasedState();
   if (type == MML_LINE_ALARM || type == MML_LINE_CEASING || type == MML_LINE_CPT || type == MML_LINE_PLUS ||
       (type == MML_LINE_HEADER && released && WildcardMatch(piece, kHeaderPattern)))
     receiver.SetSpontaneous(true);
-  if (type == MML_LINE_ORDINARY && HasLetterOrDigit(piece, length)) receiver.NoteOrdinary(piece, length);
+  if (type == MML_LINE_ORDINARY && PieceHasLetterOrDigit(piece, length, facts, exact))
+    receiver.NoteOrdinary(piece, length);
 
   bool closeAfter = false;
   if (complete) {
@@ -228,12 +245,12 @@ void TChannel::HandlePiece(bool complete) {
         if (endText) closeAfter = true;
       }
       const DWORD pendingRelease = TF_RELEASE_AFTER_ORDERED | TF_END_DIALOGUE_AT_PROMPT;
-      if (sender.Has(TF_ORDERED_SEEN) && !orderedText && sender.Has(pendingRelease) && !IgnoreLine(piece, type)) {
+      if (sender.Has(TF_ORDERED_SEEN) && !orderedText && sender.Has(pendingRelease) && !IgnoreLine(piece, type, facts, exact)) {
         sender.Clear(pendingRelease);
         MmlTrace("[%d] Auto release is cancelled due to local mode. PortState=%s", sequence,
                  PortStateName(PortState()));
       }
-      bool ignore = IgnoreLine(piece, type);
+      bool ignore = IgnoreLine(piece, type, facts, exact);
       MmlTrace("[%d] StartSink? closesinklog=%i,IgnoreLine(%s)=%i, PortState=%s", sequence, (int)closeAfter, piece,
                (int)ignore, PortStateName(PortState()));
       if (!closeAfter && !sender.Has(pendingRelease) && !ignore) StartSinkLog();

@@ -145,4 +145,5 @@ class TReceiver {
   // shown in the ANSI set.
   unsigned char sendTable[256];
   unsigned char receiveTable[256];
+  bool asciiUnchanged;  // receiveTable keeps every character below 128
 };

@@ -24,6 +24,11 @@ const char digitTable[] = "0123456789";
 const char errorText[] = "*ERROR*";
 
 TKeyValTree* root;
+// The scan loads every driver, so it runs when the tree is first asked
+// for, not while the module loads.
+TCritSec buildLock;
+volatile LONG built;
+bool building;  // under buildLock: a driver asking while the scan loads it gets the tree so far
 
 struct TDriverEntry {
   std::string name;
@@ -333,12 +338,27 @@ void NCBuildInfoTree() {
 }
 
 void NCDestroyInfoTree() {
+  TLockGuard hold(buildLock);
   delete root;
   root = 0;
+  InterlockedExchange(&built, 0);
+}
+
+TKeyValTree* NCInfoRoot() {
+  if (!InterlockedCompareExchange(&built, 0, 0)) {
+    TLockGuard hold(buildLock);
+    if (!built && !building) {
+      building = true;
+      NCBuildInfoTree();
+      building = false;
+      InterlockedExchange(&built, 1);
+    }
+  }
+  return root;
 }
 
 NCAPI NCINFO WINAPI NCGetInfoHandleFromQuery(const char* query, NCINFO start) {
-  TKeyValTree* from = start ? static_cast<TKeyValTree*>(start) : root;
+  TKeyValTree* from = start ? static_cast<TKeyValTree*>(start) : NCInfoRoot();
   return from ? from->Query(query) : 0;
 }
 

@@ -153,3 +153,6 @@ void NCStopDirectoryWatch();
 
 void NCBuildInfoTree();
 void NCDestroyInfoTree();
+class TKeyValTree;
+// The tree's root, the drivers scanned on the first call.
+TKeyValTree* NCInfoRoot();

@@ -75,7 +75,6 @@ bool Attach(HINSTANCE instance) {
 
   char directory[MAX_PATH];
   if (NCChannelDirectory(directory, sizeof directory)) NCStartDirectoryWatch(directory);
-  NCBuildInfoTree();
   return true;
 }
 

@@ -31,16 +31,17 @@ int CompareValues(char** a, char** b) {
   }
 }
 
-void SortEntries(LDAP* handle, std::vector<LDAPMessage*>& entries, const char* attribute) {
+void SortEntries(const TLdapApi& api, LDAP* handle, std::vector<LDAPMessage*>& entries, const char* attribute) {
   std::vector<std::pair<LDAPMessage*, char**>> keyed;
-  for (LDAPMessage* e : entries) keyed.push_back({e, ldap_get_valuesA(handle, e, const_cast<char*>(attribute))});
+  for (LDAPMessage* e : entries)
+    keyed.push_back({e, api.ldap_get_valuesA(handle, e, const_cast<char*>(attribute))});
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const std::pair<LDAPMessage*, char**>& a, const std::pair<LDAPMessage*, char**>& b) {
                      return CompareValues(a.second, b.second) < 0;
                    });
   for (size_t i = 0; i < keyed.size(); ++i) {
     entries[i] = keyed[i].first;
-    if (keyed[i].second) ldap_value_freeA(keyed[i].second);
+    if (keyed[i].second) api.ldap_value_freeA(keyed[i].second);
   }
 }
 
@@ -69,7 +70,7 @@ const char* NCTraceValue(const char* name, const char* value) {
 }
 
 void TLdapResult::Free() {
-  if (message) ldap_msgfree(message);
+  if (message && api) api->ldap_msgfree(message);
   message = 0;
 }
 
@@ -82,21 +83,23 @@ void NCFreeEntry(TDirEntry*& entry) {
 
 // ------------------------------------------------------------------- TLdap
 
-TLdap::TLdap() : handle(0), result(0), ber(0), lastError(0), connected(0), busy(0), error(0) {}
+TLdap::TLdap(TLdapLibrary& library)
+    : library(library), api(0), handle(0), result(0), ber(0), lastError(0), connected(0), busy(0), error(0) {}
 
 TLdap::~TLdap() {
-  if (result) ldap_msgfree(result);
+  if (result && api) api->ldap_msgfree(result);
   result = 0;
 }
 
 // ----------------------------------------------------------------- TNWLdap
 
-TNWLdap::TNWLdap(LDAPADDR* address) : address(address), serverType(ST_UNKNOWN), timeLimit(0) {
+TNWLdap::TNWLdap(LDAPADDR* address, TLdapLibrary& library)
+    : TLdap(library), address(address), serverType(ST_UNKNOWN), timeLimit(0) {
   foundBase[0] = 0;
 }
 
 TNWLdap::~TNWLdap() {
-  if (handle) ldap_unbind(handle);
+  if (handle) Api().ldap_unbind(handle);
   handle = 0;
   connected = 0;
   delete address;
@@ -110,28 +113,35 @@ void TNWLdap::NoteError(int code) { lastError = (DWORD)code; }
 // (negative) for a connection's error number; these count down from -1 where
 // the API's count up from LDAP_SERVER_DOWN.
 int TNWLdap::LibraryError() {
+  if (!api) return LDAP_LOCAL_ERROR;
   ULONG code = 0;
-  if (handle && ldap_get_option(handle, LDAP_OPT_ERROR_NUMBER, &code) == LDAP_SUCCESS && code) {
+  if (handle && Api().ldap_get_option(handle, LDAP_OPT_ERROR_NUMBER, &code) == LDAP_SUCCESS && code) {
     int value = (int)code;
     return value < 0 ? LDAP_OTHER - value : value;
   }
-  return (int)LdapGetLastError();
+  return (int)Api().LdapGetLastError();
 }
 
-const char* TNWLdap::ErrorText() const { return ldap_err2stringA(lastError); }
+const char* TNWLdap::ErrorText() const { return api ? api->ldap_err2stringA(lastError) : library.Error(); }
 
 int TNWLdap::Open(const char* host, int port) {
   if (!host) host = address ? address->host : "";
   if (!port && address) port = atoi(address->port);
-  if (handle) ldap_unbind(handle);
-  handle = ldap_initA(const_cast<char*>(host), port ? port : LDAP_PORT);
+  if (!api) api = library.Api();
+  if (!api) {
+    // Directories are out of reach; the rest of the module works on.
+    NoteError(LDAP_LOCAL_ERROR);
+    return 0;
+  }
+  if (handle) Api().ldap_unbind(handle);
+  handle = Api().ldap_initA(const_cast<char*>(host), port ? port : LDAP_PORT);
   if (!handle) {
-    NoteError(LdapGetLastError());
+    NoteError(Api().LdapGetLastError());
     return 0;
   }
   // Servers of today refuse the library's default version 2 binds.
   ULONG version = LDAP_VERSION3;
-  ldap_set_option(handle, LDAP_OPT_PROTOCOL_VERSION, &version);
+  Api().ldap_set_option(handle, LDAP_OPT_PROTOCOL_VERSION, &version);
   return 1;
 }
 
@@ -147,7 +157,7 @@ int TNWLdap::SetTimeLimit(DWORD limit) {
   if (!handle) return 0;
   timeLimit = limit;
   ULONG value = limit;
-  ULONG code = ldap_set_option(handle, LDAP_OPT_TIMELIMIT, &value);
+  ULONG code = Api().ldap_set_option(handle, LDAP_OPT_TIMELIMIT, &value);
   if (code != LDAP_SUCCESS) NoteError(code);
   return code == LDAP_SUCCESS ? 1 : 0;
 }
@@ -155,7 +165,7 @@ int TNWLdap::SetTimeLimit(DWORD limit) {
 int TNWLdap::Connect() {
   int id = -1;
   if (handle) {
-    ULONG sent = ldap_simple_bindA(handle, 0, 0);
+    ULONG sent = Api().ldap_simple_bindA(handle, 0, 0);
     id = sent == (ULONG)-1 ? -1 : (int)sent;
     if (id == -1) NoteError(LibraryError());
   } else {
@@ -166,7 +176,7 @@ int TNWLdap::Connect() {
 }
 
 void TNWLdap::Disconnect() {
-  if (handle) ldap_unbind(handle);
+  if (handle) Api().ldap_unbind(handle);
   handle = 0;
   connected = 0;
 }
@@ -176,16 +186,16 @@ int TNWLdap::PollBind(int messageId, int& bindError) {
   if (!handle) return -1;
   l_timeval none = {0, 0};
   LDAPMessage* answer = 0;
-  ULONG outcome = ldap_result(handle, (ULONG)messageId, 0, &none, &answer);
+  ULONG outcome = Api().ldap_result(handle, (ULONG)messageId, 0, &none, &answer);
   if (outcome == (ULONG)-1) {
     NoteError(LibraryError());
-    if (answer) ldap_msgfree(answer);
+    if (answer) Api().ldap_msgfree(answer);
     return -1;
   }
   if (outcome == 0 || !answer) return 0;
-  bindError = (int)ldap_result2error(handle, answer, 0);
+  bindError = (int)Api().ldap_result2error(handle, answer, 0);
   if (bindError) NoteError(bindError);
-  ldap_msgfree(answer);
+  Api().ldap_msgfree(answer);
   return 1;
 }
 
@@ -204,49 +214,52 @@ int TNWLdap::SearchIn(const char* base, int scope, const char* filter, TLdapResu
   if (timeLimit) {
     code = SearchWithin(baseCopy, scope, filterCopy, (timeLimit + kClientGrace) * 1000, out);
   } else {
-    code = ldap_search_sA(handle, &baseCopy[0], scope, &filterCopy[0], 0, 0, &out.message);
+    code = Api().ldap_search_sA(handle, &baseCopy[0], scope, &filterCopy[0], 0, 0, &out.message);
   }
+  out.api = api;
   if (code != LDAP_SUCCESS) NoteError(code);
   return (int)code;
 }
 
 ULONG TNWLdap::SearchWithin(std::string& base, int scope, std::string& filter, DWORD ms, TLdapResult& out) {
-  ULONG id = ldap_searchA(handle, &base[0], scope, &filter[0], 0, 0);
+  ULONG id = Api().ldap_searchA(handle, &base[0], scope, &filter[0], 0, 0);
   if (id == (ULONG)-1) return (ULONG)LibraryError();
   DWORD start = GetTickCount();
   for (;;) {
     l_timeval none = {0, 0};
     LDAPMessage* answer = 0;
-    ULONG outcome = ldap_result(handle, id, LDAP_MSG_ALL, &none, &answer);
+    ULONG outcome = Api().ldap_result(handle, id, LDAP_MSG_ALL, &none, &answer);
     if (outcome == (ULONG)-1) {
-      if (answer) ldap_msgfree(answer);
+      if (answer) Api().ldap_msgfree(answer);
       return (ULONG)LibraryError();
     }
     if (outcome != 0 && answer) {
       out.message = answer;
-      return ldap_result2error(handle, answer, 0);
+      out.api = api;
+      return Api().ldap_result2error(handle, answer, 0);
     }
     if (GetTickCount() - start >= ms) break;
     Sleep(20);
   }
-  ldap_abandon(handle, id);
+  Api().ldap_abandon(handle, id);
   return LDAP_TIMEOUT;
 }
 
 std::vector<LDAPMessage*> TNWLdap::Entries(LDAPMessage* message, const char* sortBy) {
   std::vector<LDAPMessage*> entries;
   if (!handle || !message) return entries;
-  for (LDAPMessage* e = ldap_first_entry(handle, message); e; e = ldap_next_entry(handle, e)) entries.push_back(e);
-  if (sortBy) SortEntries(handle, entries, sortBy);
+  for (LDAPMessage* e = Api().ldap_first_entry(handle, message); e; e = Api().ldap_next_entry(handle, e))
+    entries.push_back(e);
+  if (sortBy) SortEntries(Api(), handle, entries, sortBy);
   return entries;
 }
 
 std::string TNWLdap::DnOf(LDAPMessage* ldapEntry) {
   std::string text;
-  char* dn = handle && ldapEntry ? ldap_get_dnA(handle, ldapEntry) : 0;
+  char* dn = handle && ldapEntry ? Api().ldap_get_dnA(handle, ldapEntry) : 0;
   if (dn) {
     text = dn;
-    ldap_memfreeA(dn);
+    Api().ldap_memfreeA(dn);
   }
   return text;
 }
@@ -292,7 +305,7 @@ int TNWLdap::Search(const char* name, int scope, int& index, TDirEntry*& entry, 
   }
   std::vector<LDAPMessage*> entries;
   if (!PickEntries(found, index, entries)) return 0;
-  SortEntries(handle, entries, "eq");
+  SortEntries(Api(), handle, entries, "eq");
   GetAttributes(entry, entries[index], 0);
   return 1;
 }
@@ -301,10 +314,10 @@ void TNWLdap::ReadValues(TAttribute*& list, LDAPMessage* ldapEntry, bool skipCla
                          bool firstOnly, int* added) {
   BerElement* iteration = 0;
   bool done = false;
-  for (char* name = ldap_first_attributeA(handle, ldapEntry, &iteration); name;
-       name = ldap_next_attributeA(handle, ldapEntry, iteration)) {
+  for (char* name = Api().ldap_first_attributeA(handle, ldapEntry, &iteration); name;
+       name = Api().ldap_next_attributeA(handle, ldapEntry, iteration)) {
     if (!done && (!only || !lstrcmpiA(name, only))) {
-      TLdapValues values(handle, ldapEntry, name);
+      TLdapValues values(Api(), handle, ldapEntry, name);
       bool isClass = !lstrcmpiA(name, "objectClass");
       for (int k = 0; values.values && values.values[k] && k < 10 && !done; ++k) {
         const char* value = values.values[k];
@@ -316,9 +329,9 @@ void TNWLdap::ReadValues(TAttribute*& list, LDAPMessage* ldapEntry, bool skipCla
         if (firstOnly) done = true;
       }
     }
-    ldap_memfreeA(name);
+    Api().ldap_memfreeA(name);
   }
-  if (iteration) ber_free(iteration, 0);
+  if (iteration) Api().ber_free(iteration, 0);
 }
 
 int TNWLdap::GetAttributes(TDirEntry*& entry, LDAPMessage* ldapEntry, char* dnOut) {
@@ -330,7 +343,7 @@ int TNWLdap::GetAttributes(TDirEntry*& entry, LDAPMessage* ldapEntry, char* dnOu
   NCTrace("nwldap LDAP ----- dn: %s -----", dn.c_str());
   if (dnOut) lstrcpynA(dnOut, dn.c_str(), REPO_TEXT);
   TAttribute* path = 0;
-  if (char** parts = ldap_explode_dnA(&dn[0], 0)) {
+  if (char** parts = Api().ldap_explode_dnA(&dn[0], 0)) {
     for (int i = 0; parts[i]; ++i) {
       std::string part = parts[i];
       size_t equal = part.find('=');
@@ -338,7 +351,7 @@ int TNWLdap::GetAttributes(TDirEntry*& entry, LDAPMessage* ldapEntry, char* dnOu
       std::string value = equal == std::string::npos ? "" : part.substr(equal + 1);
       TAttribute::Append(path, type.c_str(), value.c_str());
     }
-    ldap_value_freeA(parts);
+    Api().ldap_value_freeA(parts);
   }
   TAttribute* attributes = 0;
   ReadValues(attributes, ldapEntry, false, 0, false, 0);
@@ -382,22 +395,22 @@ int TNWLdap::DetectServerType() {
   lstrcpynA(foundBase, base, REPO_TEXT);
   TLdapResult found;
   if (SearchIn(base, LDAP_SCOPE_SUBTREE, "(objectclass=pontusRoot)", found) == LDAP_SUCCESS &&
-      ldap_count_entries(handle, found.message) > 0) {
+      Api().ldap_count_entries(handle, found.message) > 0) {
     serverType = ST_MARLIX_PONTUS;
-    lstrcpynA(foundBase, DnOf(ldap_first_entry(handle, found.message)).c_str(), REPO_TEXT);
+    lstrcpynA(foundBase, DnOf(Api().ldap_first_entry(handle, found.message)).c_str(), REPO_TEXT);
     NCTrace("nwldap DetectServerType: Found ST_MARLIX_PONTUS at %s", foundBase);
     return 1;
   }
   std::string halvik = std::string(NC_HALVIK_UNITS) + NC_MAKER_UNITS + base;
   if (SearchIn(halvik.c_str(), LDAP_SCOPE_ONELEVEL, "(objectclass=networkElement)", found) == LDAP_SUCCESS &&
-      ldap_count_entries(handle, found.message) > 0) {
+      Api().ldap_count_entries(handle, found.message) > 0) {
     serverType = ST_HALVIK;
     lstrcpynA(foundBase, halvik.c_str(), REPO_TEXT);
     NCTrace("nwldap DetectServerType: Found ST_HALVIK at %s", foundBase);
     return 1;
   }
   if (SearchIn(base, LDAP_SCOPE_SUBTREE, "(objectclass=terminal)", found) == LDAP_SUCCESS &&
-      ldap_count_entries(handle, found.message) > 0) {
+      Api().ldap_count_entries(handle, found.message) > 0) {
     serverType = ST_BREMO;
     NCTrace("nwldap DetectServerType: Found ST_BREMO at %s", foundBase);
     return 1;

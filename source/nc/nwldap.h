@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "direntry.h"
+#include "ldapapi.h"
 #include "repository.h"
 
 // Detected kinds of directory.
@@ -26,10 +27,11 @@ extern const char* const NC_FILTER_EVERYTHING;
 // One search's result message, freed with its holder.
 class TLdapResult {
  public:
-  TLdapResult() : message(0) {}
+  TLdapResult() : message(0), api(0) {}
   ~TLdapResult() { Free(); }
   void Free();
   LDAPMessage* message;
+  const TLdapApi* api;  // the library the message came from
 
  private:
   TLdapResult(const TLdapResult&) = delete;
@@ -38,11 +40,12 @@ class TLdapResult {
 
 // The values of one attribute of an entry, freed with their holder.
 struct TLdapValues {
-  TLdapValues(LDAP* handle, LDAPMessage* entry, const char* name)
-      : values(ldap_get_valuesA(handle, entry, const_cast<char*>(name))) {}
+  TLdapValues(const TLdapApi& api, LDAP* handle, LDAPMessage* entry, const char* name)
+      : api(api), values(api.ldap_get_valuesA(handle, entry, const_cast<char*>(name))) {}
   ~TLdapValues() {
-    if (values) ldap_value_freeA(values);
+    if (values) api.ldap_value_freeA(values);
   }
+  const TLdapApi& api;
   char** values;
 
  private:
@@ -53,13 +56,19 @@ struct TLdapValues {
 // The LDAP connection.
 class TLdap {
  public:
-  TLdap();
+  explicit TLdap(TLdapLibrary& library);
   virtual ~TLdap();
   virtual int Search(const char* name, int scope, int& index, TDirEntry*& entry, const char* base) = 0;
   virtual int GetAttributes(TDirEntry*& entry, LDAPMessage* ldapEntry, char* dnOut) = 0;
   virtual int CreateLoginAttributes(TDirEntry* entry, const char* name) = 0;
   virtual int GetAttributesForNetworkElement(const char* base, const char* cn, TDirEntry*& entry) = 0;
 
+  // The library's functions: there is no handle, entry or message before
+  // a connection was opened through them.
+  const TLdapApi& Api() const { return *api; }
+
+  TLdapLibrary& library;
+  const TLdapApi* api;  // bound at the first open; null before or without the library
   LDAP* handle;
   LDAPMessage* result;
   BerElement* ber;
@@ -71,7 +80,7 @@ class TLdap {
 
 class TNWLdap : public TLdap, public TRepository {
  public:
-  explicit TNWLdap(LDAPADDR* address);
+  explicit TNWLdap(LDAPADDR* address, TLdapLibrary& library = NCLdapLibrary());
   ~TNWLdap() override;
 
   // TRepository
@@ -122,7 +131,7 @@ class TNWLdap : public TLdap, public TRepository {
   int ReadEntries(LDAPMessage* message, TDirEntry*& entry, bool replace, std::string* firstDn = 0);
   // The DN of an entry as a text ("" when it has none).
   std::string DnOf(LDAPMessage* ldapEntry);
-  // Text of the last failed call's code.
+  // Text of the last failed call's code, or why the library is missing.
   const char* ErrorText() const;
 
   LDAPADDR* address;
@@ -143,7 +152,7 @@ class TNWLdap : public TLdap, public TRepository {
 // Directories of the information-framework kind.
 class TNWLdapWexl : public TNWLdap {
  public:
-  explicit TNWLdapWexl(LDAPADDR* address);
+  explicit TNWLdapWexl(LDAPADDR* address, TLdapLibrary& library = NCLdapLibrary());
   ~TNWLdapWexl() override;
   using TNWLdap::Search;
   int Search(const char* name, int scope, int& index, TDirEntry*& entry, const char* base) override;
@@ -161,7 +170,7 @@ class TNWLdapWexl : public TNWLdap {
 // Directories of the operations-support edition with a gateway tree.
 class TNWLdapMarlix : public TNWLdapWexl {
  public:
-  explicit TNWLdapMarlix(LDAPADDR* address);
+  explicit TNWLdapMarlix(LDAPADDR* address, TLdapLibrary& library = NCLdapLibrary());
   ~TNWLdapMarlix() override;
   using TNWLdap::Search;
   int Search(const char* name, int scope, int& index, TDirEntry*& entry, const char* base) override;

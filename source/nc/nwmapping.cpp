@@ -71,7 +71,8 @@ std::string NCExpandCommandsFile(const char* value) {
 
 // -------------------------------------------------------------- TNWLdapWexl
 
-TNWLdapWexl::TNWLdapWexl(LDAPADDR* address) : TNWLdap(address), networkElementFound(0), detectNetworkElements(1) {}
+TNWLdapWexl::TNWLdapWexl(LDAPADDR* address, TLdapLibrary& library)
+    : TNWLdap(address, library), networkElementFound(0), detectNetworkElements(1) {}
 
 TNWLdapWexl::~TNWLdapWexl() {}
 
@@ -79,7 +80,7 @@ void TNWLdapWexl::DetectNetworkElement(const char* base) {
   TLdapResult found;
   if (SearchIn(base ? base : GetSearchBase(), LDAP_SCOPE_SUBTREE, "(objectclass=networkElement)", found) ==
           LDAP_SUCCESS &&
-      ldap_count_entries(handle, found.message) > 0)
+      Api().ldap_count_entries(handle, found.message) > 0)
     networkElementFound = 1;
 }
 
@@ -204,14 +205,15 @@ int TNWLdapWexl::GetAttributesForNetworkElement(const char* base, const char* cn
 
 // ------------------------------------------------------------ TNWLdapMarlix
 
-TNWLdapMarlix::TNWLdapMarlix(LDAPADDR* address) : TNWLdapWexl(address), pontusRootFound(0), detectPontusRoot(1) {}
+TNWLdapMarlix::TNWLdapMarlix(LDAPADDR* address, TLdapLibrary& library)
+    : TNWLdapWexl(address, library), pontusRootFound(0), detectPontusRoot(1) {}
 
 TNWLdapMarlix::~TNWLdapMarlix() {}
 
 void TNWLdapMarlix::DetectPontusRoot(const char* base) {
   TLdapResult found;
   if (SearchIn(base, LDAP_SCOPE_SUBTREE, "(objectclass=pontusRoot)", found) == LDAP_SUCCESS &&
-      ldap_count_entries(handle, found.message) > 0)
+      Api().ldap_count_entries(handle, found.message) > 0)
     pontusRootFound = 1;
 }
 
@@ -406,7 +408,7 @@ int TNWLdapMarlix::GetBrowserAttributesForMarlix(TDirEntry*& settings, TDirEntry
       TLdapResult found;
       if (SearchIn(from, LDAP_SCOPE_BASE, filter.c_str(), found) != LDAP_SUCCESS) continue;
       for (LDAPMessage* e : Entries(found.message)) {
-        TLdapValues values(handle, e, kLinked);
+        TLdapValues values(Api(), handle, e, kLinked);
         if (values.values && values.values[0]) {
           d = values.values[0];
           NCTrace("nwldap LinkedMgmtElmnt Search base='%s'", from);

@@ -435,14 +435,14 @@ int TTargetTree::RetrieveFromDirectory(TTargetTreeNode* node) {
   TLdapResult found;
   if (ldap->SearchIn(node->path, LDAP_SCOPE_SUBTREE, "(objectclass=pontusRoot)", found) != LDAP_SUCCESS)
     return FailDirectory(node);
-  if (ldap_count_entries(ldap->handle, found.message) > 0) {
+  if (ldap->Api().ldap_count_entries(ldap->handle, found.message) > 0) {
     NCTrace("RetrieveChildren: ++++ Found Marlix structure ++++");
     return RetrieveChildrenForMarlix(node);
   }
   found.Free();
   if (ldap->SearchIn(node->path, LDAP_SCOPE_SUBTREE, "(objectclass=networkElement)", found) != LDAP_SUCCESS)
     return FailDirectory(node);
-  bool elementsBelow = ldap_count_entries(ldap->handle, found.message) > 0;
+  bool elementsBelow = ldap->Api().ldap_count_entries(ldap->handle, found.message) > 0;
   found.Free();
 
   bool hasAttributes = node->Attributes() != 0;

@@ -3,8 +3,9 @@
 // the channel on its own worker thread, the lines counted in the sink's
 // notifications), against a plain socket read of the same answer, and how
 // long after its prompt left the emulator a printout's end reaches the
-// client. The answer comes from the emulator in this process.
-//   bench_mmlprintout [--bytes N[K|M]] [--small N]
+// client. The answer comes from the emulator in this process. Each path runs
+// `--runs` times in turn; the ratios are the medians of the runs'.
+//   bench_mmlprintout [--bytes N[K|M]] [--small N] [--runs N]
 // Run on demand; it is not a test and asserts nothing.
 #include "mmlemu.h"
 
@@ -318,19 +319,46 @@ unsigned long long ParseSize(const char* text) {
   return *end || value > (1ull << 32) ? 0 : value << shift;
 }
 
+double Median(std::vector<double> values) {
+  values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return v < 0; }), values.end());
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Bytes per second of a path against the raw read of the same run; -1 when
+// either failed.
+double Ratio(const TResult& path, const TResult& raw) {
+  if (!path.ok || !raw.ok || path.seconds <= 0 || raw.seconds <= 0) return -1;
+  return ((double)path.bytes / path.seconds) / ((double)raw.bytes / raw.seconds);
+}
+
+std::string Figures(const std::vector<double>& values, const char* format) {
+  std::string text;
+  for (double v : values) {
+    char one[32];
+    snprintf(one, sizeof one, format, v);
+    text += text.empty() ? one : std::string(", ") + one;
+  }
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Large enough that the raw read takes about a second.
   unsigned long long bytes = 64ull << 20;
   int smallCount = 21;
+  int runs = 3;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--bytes") == 0 && i + 1 < argc) {
       bytes = ParseSize(argv[++i]);
     } else if (strcmp(argv[i], "--small") == 0 && i + 1 < argc) {
       smallCount = atoi(argv[++i]);
+    } else if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+      runs = std::max(1, atoi(argv[++i]));
     } else {
-      printf("usage: bench_mmlprintout [--bytes N[K|M]] [--small N]\n");
+      printf("usage: bench_mmlprintout [--bytes N[K|M]] [--small N] [--runs N]\n");
       return strcmp(argv[i], "--help") == 0 ? 0 : 2;
     }
   }
@@ -348,28 +376,39 @@ int main(int argc, char** argv) {
     fprintf(stderr, "bench_mmlprintout: the emulator cannot listen\n");
     return 1;
   }
-  printf("bench_mmlprintout: one printout of %llu bytes from 127.0.0.1:%d (MB = 1,048,576 bytes)\n", bytes, port);
+  printf("bench_mmlprintout: one printout of %llu bytes from 127.0.0.1:%d, %d runs (MB = 1,048,576 bytes)\n", bytes,
+         port, runs);
   printf("%-40s %12s %9s %10s\n", "path", "bytes", "seconds", "MB/s");
   fflush(stdout);
-  TResult raw = RawRead(port, bytes, options.prompt);
-  Print("raw recv (64 KB)", raw);
-  fflush(stdout);
-  TResult ca = CaRead(port, bytes, options.prompt);
-  Print("CARead 255 (gatekeep, linkhub, telnet)", ca);
-  fflush(stdout);
-  TResult mml = MmlRead(emulator, port, bytes, smallCount);
-  Print("cmdcore sink lines (worker thread)", mml);
-  if (ca.ok && raw.ok && ca.seconds > 0 && raw.seconds > 0)
-    printf("ratio CARead / raw recv: %.3f (goal 0.8)\n",
-           ((double)ca.bytes / ca.seconds) / ((double)raw.bytes / raw.seconds));
-  if (raw.ok && mml.ok && raw.seconds > 0 && mml.seconds > 0)
-    printf("ratio cmdcore / raw recv: %.3f (goal 0.5)\n",
-           ((double)mml.bytes / mml.seconds) / ((double)raw.bytes / raw.seconds));
-  if (mml.endLatency >= 0)
-    printf("prompt to printout end: %.3f ms for the large printout (goal 2 ms)\n", mml.endLatency);
-  if (mml.smallLatency >= 0)
-    printf("prompt to printout end: %.3f ms, median of %d printouts of %llu bytes\n", mml.smallLatency, smallCount,
-           kSmallBytes);
+  std::vector<double> caRatios, mmlRatios, endLatencies, smallLatencies;
+  bool allOk = true;
+  for (int run = 0; run < runs; ++run) {
+    TResult raw = RawRead(port, bytes, options.prompt);
+    Print("raw recv (64 KB)", raw);
+    fflush(stdout);
+    TResult ca = CaRead(port, bytes, options.prompt);
+    Print("CARead 255 (gatekeep, linkhub, telnet)", ca);
+    fflush(stdout);
+    TResult mml = MmlRead(emulator, port, bytes, smallCount);
+    Print("cmdcore sink lines (worker thread)", mml);
+    fflush(stdout);
+    allOk = allOk && raw.ok && mml.ok;
+    caRatios.push_back(Ratio(ca, raw));
+    mmlRatios.push_back(Ratio(mml, raw));
+    endLatencies.push_back(mml.endLatency);
+    smallLatencies.push_back(mml.smallLatency);
+  }
+  if (Median(caRatios) >= 0)
+    printf("ratio CARead / raw recv: %.3f (goal 0.8; runs %s)\n", Median(caRatios), Figures(caRatios, "%.3f").c_str());
+  if (Median(mmlRatios) >= 0)
+    printf("ratio cmdcore / raw recv: %.3f (goal 0.5; runs %s)\n", Median(mmlRatios),
+           Figures(mmlRatios, "%.3f").c_str());
+  if (Median(endLatencies) >= 0)
+    printf("prompt to printout end: %.3f ms for the large printout (goal 2 ms; runs %s)\n", Median(endLatencies),
+           Figures(endLatencies, "%.3f").c_str());
+  if (Median(smallLatencies) >= 0)
+    printf("prompt to printout end: %.3f ms, median of %d printouts of %llu bytes (runs %s)\n",
+           Median(smallLatencies), smallCount, kSmallBytes, Figures(smallLatencies, "%.3f").c_str());
   emulator.Stop();
-  return raw.ok && mml.ok ? 0 : 1;
+  return allOk ? 0 : 1;
 }

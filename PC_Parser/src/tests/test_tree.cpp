@@ -423,6 +423,69 @@ TEST(ValueVisitor, GrowsPastManyStepsOf32) {
   EXPECT_EQ(r.valueCache(), v.text());
 }
 
+// Long values, as long runs of a printout make them: every row's value is
+// its leaves in order, whole, however it is split among tokens, characters
+// and nested rules.
+TEST(ValueVisitor, LongValuesAreWholeAndInLeafOrder) {
+  struct Row {
+    const char* name;
+    int leaves;       // per rule
+    int tokenLength;  // 0: character leaves
+    int depth;        // rules nested one in the other, each with its leaves
+  };
+  const Row rows[] = {
+      {"31 characters", 31, 0, 1},           {"32 characters", 32, 0, 1},
+      {"33 characters", 33, 0, 1},           {"one token of 65", 1, 65, 1},
+      {"300000 characters", 300000, 0, 1},   {"400 tokens of 1000", 400, 1000, 1},
+      {"tokens of 7 then characters", 20000, 7, 1}, {"1000 nested rules of 300", 1, 300, 1000},
+      {"200 nested rules of 500 characters", 500, 0, 200},
+  };
+  for (const Row& row : rows) {
+    reduced_rule* top = Rule("VAL");
+    reduced_rule* at = top;
+    std::string expected;
+    std::vector<std::pair<reduced_rule*, size_t>> starts;  // each rule and where its value begins
+    int n = 0;
+    for (int level = 0; level < row.depth; ++level) {
+      starts.push_back({at, expected.size()});
+      for (int i = 0; i < row.leaves; ++i, ++n) {
+        if (row.tokenLength) {
+          std::string piece(row.tokenLength, (char)('A' + n % 26));
+          piece[0] = (char)('0' + n % 10);
+          AddTok(at, "TEXT", piece.c_str(), level + 1, i);
+          expected += piece;
+          // A row of tokens has characters between them now and then.
+          if (n % 3 == 2) {
+            AddChar(at, '-', level + 1, i);
+            expected += '-';
+          }
+        } else {
+          char c = (char)('a' + n % 26);
+          AddChar(at, c, level + 1, i);
+          expected += c;
+        }
+      }
+      if (level + 1 < row.depth) {
+        reduced_rule* inner = Rule("val");
+        at->appendChild(inner);
+        at = inner;
+      }
+    }
+    APDI_ValueVisitor v;
+    const char* text = v.visit(top);
+    ASSERT_NE(nullptr, text) << row.name;
+    EXPECT_EQ(expected.size(), std::strlen(text)) << row.name;
+    EXPECT_TRUE(expected == text) << row.name;
+    EXPECT_EQ(text, top->valueCache()) << row.name;
+    // An inner rule's value is the tail from where its leaves begin.
+    std::pair<reduced_rule*, size_t> middle = starts[starts.size() / 2];
+    EXPECT_TRUE(expected.compare(middle.second, std::string::npos, v.visit(middle.first)) == 0) << row.name;
+    APDI_ValueVisitor other;
+    EXPECT_EQ(text, other.visit(top)) << row.name << ": the cache answers again";
+    delete top;
+  }
+}
+
 TEST(ValueVisitor, LeavesOwnValues) {
   reduced_rule r("p");
   AddTok(&r, "TEXT", "abc", 1, 0);

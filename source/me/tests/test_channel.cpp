@@ -344,14 +344,18 @@ TEST_F(Channel, OpeningAndClosingLeaksNoThreadsOrHandles) {
   int handles = OpenHandleCount();
   ASSERT_GT(handles, 0) << "the handle table can be read";
   // Enough rounds that a leak of one per round, or per second round, shows.
-  // Each round loads the target driver once (the runtime's share); the
-  // margin is for handles the system makes on first use and for the
-  // emulator's last connection, which may still be closing its socket.
+  // Each round loads the target driver and the protocol driver once (the
+  // runtime's share of each load: nothing else keeps a driver loaded
+  // between the rounds); the margin is for handles the system makes on
+  // first use and for the emulator's last connection, which may still be
+  // closing its socket.
   const int rounds = 40;
+  const int loadsPerRound = 2;
   openClose(rounds);
   PumpFor(1000);
   EXPECT_LE(ThreadCount(), threads + 1) << "threads before: " << threads;
-  EXPECT_LE(OpenHandleCount(), handles + rounds * kRuntimeHandlesPerLoad + 10) << "handles before: " << handles;
+  EXPECT_LE(OpenHandleCount(), handles + rounds * loadsPerRound * kRuntimeHandlesPerLoad + 10)
+      << "handles before: " << handles;
 }
 
 TEST_F(Channel, ClosingFromItsOwnCallbackDeletesAfterTheCallback) {

@@ -4,6 +4,7 @@
 // receive buffer's bound) rather than the channel's traffic, which the
 // channel and transmission tests drive end to end.
 #include <gtest/gtest.h>
+#include <ctype.h>
 #include <string.h>
 
 #include <string>
@@ -291,6 +292,77 @@ TEST(Receiver, StringLists) {
   receiver.ClearLists();
   receiver.KeyLists();
   EXPECT_FALSE(receiver.EndsWithPrompt("<", 1, 0)) << "no target, no prompts";
+}
+
+// The line builder keeps the raw text and the piece, and what it gathers
+// of the piece as it goes agrees with the piece itself: the line checks
+// rely on it in place of scanning the piece.
+TEST(Receiver, TheLineBuilderKnowsWhatItsPieceHolds) {
+  struct Row {
+    const char* name;
+    const char* first;
+    const char* second;  // appended after the first
+    int mark;
+    const char* raw;
+    const char* piece;
+    bool pieceIsRaw, exact, markSeen;
+  } rows[] = {
+      {"printable", "ABC DEF", "", -1, "ABC DEF", "ABC DEF", true, true, false},
+      {"blanks", "   ", "", -1, "   ", "   ", true, true, false},
+      {"empty", "", "", -1, "", "", true, true, false},
+      {"semicolon", "X;Y", "", -1, "X;Y", "X;Y", true, true, false},
+      {"backspace", "AB\bC", "", -1, "AB\bC", "AC", false, false, false},
+      {"backspace at the start", "\bA", "", -1, "\bA", "A", false, true, false},
+      {"backspace over the semicolon", "A;\b", "", -1, "A;\b", "A", false, false, false},
+      {"mark", "AB\x04" "CD", "", 4, "AB\x04" "CD", "ABCD", false, true, true},
+      {"control but no mark", "AB\x04" "CD", "", -1, "AB\x04" "CD", "ABCD", false, true, false},
+      {"NUL as the mark", "A", "", 0, "A", "A", true, true, false},
+      {"high characters", "\xE9t\xE9", "", -1, "\xE9t\xE9", "\xE9t\xE9", true, true, false},
+      {"high characters only", "\xE9\xE9", "", -1, "\xE9\xE9", "\xE9\xE9", true, true, false},
+      {"in two parts", "AB;", "\x01 x", -1, "AB;\x01 x", "AB; x", false, true, false},
+      {"raw then control", "ABC", "\x07", 7, "ABC\x07", "ABC", false, true, true},
+  };
+  for (const Row& row : rows) {
+    TLineBuilder line;
+    line.Clear();
+    const char* ends[2] = {row.first, row.second};
+    for (const char* part : ends) {
+      const char* stop = part + strlen(part);
+      EXPECT_EQ(stop, line.Append(part, stop, row.mark)) << row.name;
+    }
+    EXPECT_EQ(std::string(row.raw), std::string(line.raw, (size_t)line.rawLength)) << row.name;
+    EXPECT_STREQ(row.piece, line.Piece()) << row.name;
+    EXPECT_EQ((int)strlen(row.piece), line.pieceLength) << row.name;
+    EXPECT_EQ(row.pieceIsRaw, line.PieceIsRaw()) << row.name;
+    EXPECT_EQ(row.exact, line.factsExact) << row.name;
+    EXPECT_EQ(row.markSeen, line.markSeen) << row.name;
+    if (!line.factsExact) continue;
+    const char* piece = line.Piece();
+    bool semicolon = strchr(piece, ';') != 0, notBlank = false, letter = false, high = false;
+    for (const char* c = piece; *c; ++c) {
+      unsigned char u = (unsigned char)*c;
+      notBlank = notBlank || u != ' ';
+      letter = letter || (u < 128 && isalnum(u));
+      high = high || u >= 128;
+    }
+    EXPECT_EQ(semicolon, (line.facts & TLineBuilder::FACT_SEMICOLON) != 0) << row.name;
+    EXPECT_EQ(notBlank, (line.facts & TLineBuilder::FACT_NOT_BLANK) != 0) << row.name;
+    EXPECT_EQ(letter, (line.facts & TLineBuilder::FACT_ASCII_LETTER_OR_DIGIT) != 0) << row.name;
+    EXPECT_EQ(high, (line.facts & TLineBuilder::FACT_HIGH) != 0) << row.name;
+  }
+
+  // A run longer than a piece stops at 255 counted characters, whether the
+  // piece is the raw text or its own.
+  for (const char* head : {"", "\x01"}) {
+    std::string text = std::string(head) + std::string(300, 'Q');
+    TLineBuilder line;
+    line.Clear();
+    const char* stop = text.data() + text.size();
+    const char* at = line.Append(text.data(), stop);
+    EXPECT_EQ(255, line.counted) << (*head ? "own piece" : "raw piece");
+    EXPECT_EQ(text.data() + 255, at) << (*head ? "own piece" : "raw piece");
+    EXPECT_EQ(std::string(*head ? 254 : 255, 'Q'), line.Piece());
+  }
 }
 
 TEST(Receiver, AResetDropsTheChunkAndTheLines) {

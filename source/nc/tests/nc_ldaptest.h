@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "direntry.cpp"
+#include "ldapapi.cpp"
 #include "nwldap.cpp"
 #include "nwmapping.cpp"
 #include "pxtest_wait.h"

@@ -313,14 +313,19 @@ class TScratchFolder {
   std::string path;
 };
 
-// Runs this program as "--scan <folder>": it loads the module copied there
+TInfoApi& ChildApi() {
+  static TInfoApi api;
+  return api;
+}
+
+// Runs this program as "--scan <folder> [late]": it loads the module copied there
 // and writes its tree to "tree.txt" in that folder.
-std::string ScanInChild(const TScratchFolder& folder) {
+std::string ScanInChild(const TScratchFolder& folder, const char* mode = "") {
   char program[MAX_PATH];
   GetModuleFileNameA(0, program, sizeof program);
   // No backslash before the closing quote, where it would escape it.
   std::string bare = folder.path.substr(0, folder.path.size() - 1);
-  std::string command = "\"" + std::string(program) + "\" --scan \"" + bare + "\"";
+  std::string command = "\"" + std::string(program) + "\" --scan \"" + bare + "\"" + (*mode ? " " : "") + mode;
   STARTUPINFOA startup;
   memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
@@ -346,15 +351,49 @@ std::string ScanInChild(const TScratchFolder& folder) {
   return text.str();
 }
 
-int RunScan(const char* bare) {
+DWORD WINAPI AskForRoot(void* parameter) {
+  void** answer = static_cast<void**>(parameter);
+  *answer = ChildApi().Query("");
+  return 0;
+}
+
+// "late": the tree is first asked for after other work, as a program
+// does: from another folder, with a driver loaded before, from two
+// threads at once.
+int RunScan(const char* bare, bool late) {
   std::string folder = std::string(bare) + "\\";
-  TInfoApi api;
+  TInfoApi& api = ChildApi();
   if (!api.Load((folder + "cfgvault.dll").c_str()))
     return 2;
   std::string out;
+  // Loading the module scans nothing yet.
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((folder + "*.prt").c_str(), &found);
+  std::string loaded;
+  for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileA(find, &found))
+    if (GetModuleHandleA((folder + found.cFileName).c_str()))
+      loaded += std::string(" ") + found.cFileName;
+  if (find != INVALID_HANDLE_VALUE)
+    FindClose(find);
+  if (late) {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    SetCurrentDirectoryA(temp);
+    LoadLibraryA((folder + "A.prt").c_str());
+    void* answers[2] = {0, 0};
+    HANDLE threads[2];
+    for (int i = 0; i < 2; ++i)
+      threads[i] = CreateThread(0, 0, AskForRoot, &answers[i], 0, 0);
+    WaitForMultipleObjects(2, threads, TRUE, 60000);
+    for (HANDLE thread : threads)
+      CloseHandle(thread);
+    if (!answers[0] || answers[0] != answers[1] || answers[0] != api.Query(""))
+      return 4;
+  }
   DumpTree(api, api.Query(""), 0, out);
   // The empty branch answers "no first protocol" as a name of its own.
   out += "protocols<firstsub>: " + api.Name(api.Query("protocols<firstsub>")) + "\n";
+  out += "protocol drivers loaded with the module:" + (loaded.empty() ? std::string(" none") : loaded) + "\n";
   FILE* file = fopen((folder + "tree.txt").c_str(), "wb");
   if (!file)
     return 3;
@@ -363,19 +402,8 @@ int RunScan(const char* bare) {
   return 0;
 }
 
-TEST(InfoTreeScan, NoDriversLeaveEmptyBranches) {
-  TScratchFolder folder("empty");
-  ASSERT_TRUE(folder.Copy(ProgramFolder() + "cfgvault.dll", "cfgvault.dll"));
-  std::string expected =
-      "nc_root=#0\n"
-      "  targets=#0\n"
-      "  protocols=#0\n"
-      "protocols<firstsub>: *ERROR*\n";
-  EXPECT_EQ(expected, ScanInChild(folder));
-}
-
-TEST(InfoTreeScan, BrokenDriversAreSkippedAndTheRestSorted) {
-  TScratchFolder folder("mixed");
+// Working and broken drivers of both kinds, copied into the folder.
+void MakeMixedDrivers(const TScratchFolder& folder) {
   std::string bin = ProgramFolder();
   ASSERT_TRUE(folder.Copy(bin + "cfgvault.dll", "cfgvault.dll"));
   struct Copy {
@@ -393,6 +421,38 @@ TEST(InfoTreeScan, BrokenDriversAreSkippedAndTheRestSorted) {
     ASSERT_TRUE(folder.Copy(bin + copy.from, copy.to)) << copy.to;
   ASSERT_TRUE(folder.Write("garbage.prt", "not a library"));
   ASSERT_TRUE(folder.Write("garbage.trg", "not a library"));
+}
+
+// Protocol values are module handles, which differ with the order the
+// drivers were loaded in: the tree with each one as "<module>".
+std::string MaskModules(const std::string& tree) {
+  std::istringstream lines(tree);
+  std::string line, masked;
+  while (std::getline(lines, line)) {
+    if (line.rfind("    ", 0) == 0 && line.rfind("      ", 0) != 0 && masked.find("  protocols=") != std::string::npos)
+      line = line.substr(0, line.find('=')) + "=<module>";
+    masked += line + "\n";
+  }
+  return masked;
+}
+
+TEST(InfoTreeScan, NoDriversLeaveEmptyBranches) {
+  TScratchFolder folder("empty");
+  ASSERT_TRUE(folder.Copy(ProgramFolder() + "cfgvault.dll", "cfgvault.dll"));
+  std::string expected =
+      "nc_root=#0\n"
+      "  targets=#0\n"
+      "  protocols=#0\n"
+      "protocols<firstsub>: *ERROR*\n"
+      "protocol drivers loaded with the module: none\n";
+  EXPECT_EQ(expected, ScanInChild(folder));
+}
+
+TEST(InfoTreeScan, BrokenDriversAreSkippedAndTheRestSorted) {
+  TScratchFolder folder("mixed");
+  MakeMixedDrivers(folder);
+  if (HasFatalFailure())
+    return;
 
   std::string tree = ScanInChild(folder);
   std::string lowerFolder = Lower(folder.path);
@@ -435,14 +495,29 @@ TEST(InfoTreeScan, BrokenDriversAreSkippedAndTheRestSorted) {
   expected += "    A=<module>\n      filename=A.prt#0\n      path=" + folder.path + "A.prt#0\n";
   expected += "    B=<module>\n      filename=B.prt#0\n      path=" + folder.path + "B.prt#0\n";
   expected += "protocols<firstsub>: A\n";
+  expected += "protocol drivers loaded with the module: none\n";
   EXPECT_EQ(expected, rebuilt);
+}
+
+// The drivers are scanned when the tree is first asked for; asked at once
+// or after other work, the tree is the same.
+TEST(InfoTreeScan, SameTreeAskedAtOnceOrAfterOtherWork) {
+  TScratchFolder folder("late");
+  MakeMixedDrivers(folder);
+  if (HasFatalFailure())
+    return;
+  std::string atOnce = ScanInChild(folder);
+  ASSERT_NE(std::string::npos, atOnce.find("  protocols=")) << atOnce;
+  EXPECT_NE(std::string::npos, atOnce.find("protocol drivers loaded with the module: none\n")) << atOnce;
+  std::string later = ScanInChild(folder, "late");
+  EXPECT_EQ(MaskModules(atOnce), MaskModules(later));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && strcmp(argv[1], "--scan") == 0)
-    return RunScan(argv[2]);
+  if ((argc == 3 || argc == 4) && strcmp(argv[1], "--scan") == 0)
+    return RunScan(argv[2], argc == 4 && strcmp(argv[3], "late") == 0);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

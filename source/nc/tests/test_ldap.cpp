@@ -9,6 +9,51 @@ const char kWexl[] = "ou=wexl,o=tellarc";
 const char kMarlix[] = "ou=marlix,o=tellarc";
 const char kHalvik[] = "ou=neCorvidSpecific,ou=common,ou=bss,ou=nms,ou=norvalis,ou=com,ou=wexl,o=tellarc";
 
+// ------------------------------------------------------------ the library
+
+// The client library is bound by name on first use: a missing library, or
+// one without a function the layer calls, is a clear error of its own.
+TEST(LdapLibrary, BindsByNameOrSaysWhatIsMissing) {
+  struct Row {
+    const char* file;
+    bool binds;
+    const char* error;  // the start of the text
+  } rows[] = {
+      {"wldap32.dll", true, ""},
+      {"nc_no_such_ldap.dll", false, "The directory client library nc_no_such_ldap.dll cannot be loaded"},
+      {"kernel32.dll", false, "The directory client library kernel32.dll lacks ldap_initA"},
+  };
+  for (const Row& row : rows) {
+    TLdapLibrary library(row.file);
+    const TLdapApi* api = library.Api();
+    EXPECT_EQ(row.binds, api != nullptr) << row.file;
+    EXPECT_EQ(0u, std::string(library.Error()).find(row.error)) << row.file << ": " << library.Error();
+    EXPECT_EQ(api, library.Api()) << row.file << ": the outcome is kept";
+    if (api) EXPECT_NE(nullptr, api->ldap_err2stringA(LDAP_SUCCESS)) << row.file;
+  }
+}
+
+// Without the library a directory cannot be opened, connected or searched,
+// and says why; nothing is called through a table that is not there.
+TEST(LdapLibrary, MissingLibraryGivesTheDirectoryLayersError) {
+  TLdapLibrary missing("nc_no_such_ldap.dll");
+  TNWLdapMarlix ldap(new LDAPADDR("127.0.0.1", "389", kMarlix), missing);
+  EXPECT_EQ(0, ldap.Init());
+  EXPECT_EQ(0, ldap.Open("127.0.0.1", 389));
+  EXPECT_EQ(0, ldap.SetTimeLimit(5));
+  EXPECT_EQ(-1, ldap.Connect());
+  int index = 0;
+  TDirEntry* entry = 0;
+  EXPECT_EQ(0, ldap.Search("ne", LDAP_SCOPE_SUBTREE, index, entry, kMarlix));
+  EXPECT_EQ(nullptr, entry);
+  EXPECT_EQ(0, ldap.DetectServerType());
+  int bindError = 0;
+  EXPECT_EQ(-1, ldap.PollBind(1, bindError));
+  EXPECT_STREQ(missing.Error(), ldap.ErrorText());
+  EXPECT_NE(nullptr, strstr(ldap.ErrorText(), "nc_no_such_ldap.dll")) << ldap.ErrorText();
+  ldap.Disconnect();
+}
+
 // ------------------------------------------------------------ the set
 
 TEST(RepositorySet, KindsFollowTheRecords) {

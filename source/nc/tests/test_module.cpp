@@ -19,6 +19,13 @@ std::string FormatText(int code, int size = 256) {
 
 }  // namespace
 
+// The directory client library comes when a directory is first used, not
+// with the module.
+TEST(Startup, TheDirectoryClientLibraryIsNotLoadedWithTheModule) {
+  ASSERT_TRUE(LoadLibraryA("cfgvault.dll") != 0);
+  EXPECT_TRUE(GetModuleHandleA("wldap32.dll") == 0);
+}
+
 TEST(Startup, OtherVersionIsRefusedWithCode5) {
   EXPECT_EQ(0, nc::NCStartup(511, 0));
   EXPECT_EQ(5u, nc::NCGetLastError(0));

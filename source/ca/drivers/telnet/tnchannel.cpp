@@ -53,6 +53,7 @@ TChannel::TChannel()
       hiddenWindow(0),
       socketHandle(INVALID_SOCKET),
       dataAvailable(0),
+      drained(0),
       canWrite(1),
       fixedDestination(0),
       targetType(0),

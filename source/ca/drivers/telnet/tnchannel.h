@@ -137,6 +137,7 @@ class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base, public TSt
   HWND hiddenWindow;
   SOCKET socketHandle;
   int dataAvailable;
+  int drained;  // the last receive brought less than a block: the socket was empty behind it
   int canWrite;
   int fixedDestination;
   int targetType;

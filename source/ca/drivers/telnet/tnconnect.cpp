@@ -115,6 +115,7 @@ int TChannel::PrepareOpen(const char* text) {
   closedTail.clear();
   canWrite = 0;
   dataAvailable = 0;
+  drained = 0;
   binary = 0;
   // A name from an earlier connection must not describe this one.
   hostName[0] = 0;
@@ -145,6 +146,7 @@ int TChannel::Close(int force) {
   dialUp.ClearFailed();
   canWrite = 0;
   dataAvailable = 0;
+  drained = 0;
   State = PRT_CLOSED;
   return 1;
 }
@@ -416,6 +418,7 @@ void TChannel::OnSocketMessage(WPARAM wParam, LPARAM lParam) {
   switch (WSAGETSELECTEVENT(lParam)) {
     case FD_READ:
       dataAvailable = 1;
+      drained = 0;
       if (gForceReceiveEvent) PostEvent(PE_RECEIVE);
       break;
     case FD_WRITE:
@@ -452,6 +455,7 @@ void TChannel::ConnectionLost(bool drain) {
   if (s != INVALID_SOCKET) CloseSocket(s);
   canWrite = 0;
   dataAvailable = 0;
+  drained = 0;
   HangUpDialUp();
   dialUp.ClearFailed();
   LastError = TE_CONNECTION_LOST;

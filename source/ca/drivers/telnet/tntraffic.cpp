@@ -57,10 +57,19 @@ int TChannel::Read(void* buffer, int length) {
     if (Busy() || hold || socketHandle == INVALID_SOCKET) return 0;
     // The socket is asked only when the buffer is empty; a receive that
     // would block is the empty socket, so there is no probe before it. A
-    // block of negotiation alone gives no data: the socket is asked again,
-    // a few times, so that nothing means an empty socket.
+    // receive that brought less than a block found the socket empty behind
+    // it: the first read after its data says nothing has come without
+    // asking again (a read notification, or the read after, asks). A block
+    // of negotiation alone gives no data: the socket is asked again, a few
+    // times, so that nothing means an empty socket.
+    if (receiveCount == 0 && drained) {
+      drained = 0;
+      dataAvailable = 0;
+      return 0;
+    }
     for (int tries = 0; receiveCount == 0; ++tries) {
-      if (tries == kReceiveTries || !Receive()) {
+      if (tries == kReceiveTries || !Receive() || (receiveCount == 0 && drained)) {
+        drained = 0;
         dataAvailable = 0;
         return 0;
       }
@@ -96,9 +105,11 @@ int TChannel::ReceiveBlock(BYTE* out, int capacity, int* error) {
   *error = 0;
   int got = recv(socketHandle, reinterpret_cast<char*>(rawBlock), sizeof rawBlock, 0);
   if (got <= 0) {
+    drained = 0;
     if (got == SOCKET_ERROR) *error = WSAGetLastError();
     return -1;
   }
+  drained = got < (int)sizeof rawBlock;
   rawLog.Write(0x19, rawBlock, got);
   return RunReceiveMachine(*this, ReceiveOptions(), rawBlock, got, out, 0, capacity);
 }
