@@ -730,12 +730,14 @@ TEST_F(CommTest, OpenAndCloseLeakNothing) {
   const int cycles = 8;
   for (int i = 0; i < cycles; ++i) cycle();
   // Both counted before any check: a failed check starts a thread of the
-  // test framework's own. Each cycle loads the target driver once (the
-  // runtime's share); the margin is for handles the system makes on first
-  // use; a leak of one a cycle gives 8.
+  // test framework's own. Each cycle loads the target driver and the
+  // protocol driver once (the runtime's share of each load: nothing keeps a
+  // driver loaded between the cycles); the margin is for handles the system
+  // makes on first use; a leak of one a cycle gives 8.
+  const int loadsPerCycle = 2;
   int handlesAfter = OpenHandleCount();
   int threadsAfter = ThreadCount();
-  EXPECT_LE(handlesAfter, handles + cycles * kRuntimeHandlesPerLoad + 4) << "handles before " << handles;
+  EXPECT_LE(handlesAfter, handles + cycles * loadsPerCycle * kRuntimeHandlesPerLoad + 4) << "handles before " << handles;
   EXPECT_LE(threadsAfter, threads);
   EXPECT_EQ(modules, ModuleCount());
   EXPECT_EQ(nullptr, GetModuleHandleA("apptrg_good.trg")) << "the target driver is freed with its window";
