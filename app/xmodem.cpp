@@ -74,15 +74,16 @@ void TXModemDlg::SetText(int id, const char* text) {
 void TXModemDlg::Show() {
   if (!hWnd || !transfer) return;
   char value[40];
-  int state = transfer->GetState();
+  const TXModemProgress& progress = transfer->Progress();
+  int state = progress.GetState();
   if (state == Waiting || state == Prepared)
-    sprintf(value, "%d", transfer->Waited());
+    sprintf(value, "%d", progress.Waited());
   else
     transfer->BlockText(value);
-  SetText(IDC_XMODEM_LABEL, transfer->Label());
+  SetText(IDC_XMODEM_LABEL, progress.Label());
   SetText(IDC_XMODEM_VALUE, value);
-  SetText(IDC_XMODEM_STATUS, transfer->StatusText());
-  SetText(IDC_XMODEM_ERROR, transfer->GetError() ? ErrorText(transfer->GetError()) : "");
+  SetText(IDC_XMODEM_STATUS, progress.StatusText());
+  SetText(IDC_XMODEM_ERROR, progress.GetError() ? ErrorText(progress.GetError()) : "");
 }
 
 int TXModemDlg::InitDlg(int focusId) {

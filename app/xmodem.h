@@ -47,26 +47,26 @@ class TXModemDlg : public TModelessDlg, public TXModemObserver, public TXModemCo
   int Moved(int x, int y) override;
   int Activated(unsigned state, int minimized) override;
 
-  int GetState() const { return transfer ? transfer->GetState() : Prepared; }
-  int GetError() const { return transfer ? transfer->GetError() : NoError; }
-  int Block() const { return transfer ? transfer->Block() : 0; }
-  int Blocks() const { return transfer ? transfer->Blocks() : 0; }
-  int Retries() const { return transfer ? transfer->Retries() : -1; }
-  int Waited() const { return transfer ? transfer->Waited() : 0; }
+  int GetState() const { return transfer ? transfer->Progress().GetState() : Prepared; }
+  int GetError() const { return transfer ? transfer->Progress().GetError() : NoError; }
+  int Block() const { return transfer ? transfer->Blocks().Number() : 0; }
+  int Blocks() const { return transfer ? transfer->Blocks().Count() : 0; }
+  int Retries() const { return transfer ? transfer->Progress().Retries() : -1; }
+  int Waited() const { return transfer ? transfer->Progress().Waited() : 0; }
   int IsActive() const { return transfer && transfer->IsActive(); }
   int IsSending() const { return transfer && transfer->IsSending(); }
-  const char* FileName() const { return transfer ? transfer->FileName() : ""; }
+  const char* FileName() const { return transfer ? transfer->File().Name() : ""; }
   // The status line as the dialog shows it.
-  const char* StatusText() const { return transfer ? transfer->StatusText() : ""; }
+  const char* StatusText() const { return transfer ? transfer->Progress().StatusText() : ""; }
   // The block display ("%d of %d" or "%d").
   void BlockText(char* out) const;
 
   // The channel is going: the transfer stops without touching it.
   void Forget();
 
-  static const char* ErrorText(int error) { return TXModemTransfer::ErrorText(error); }
+  static const char* ErrorText(int error) { return TXModemProgress::ErrorText(error); }
   static void MakeBlock(unsigned char* out, int number, const unsigned char* data) {
-    TXModemTransfer::MakeBlock(out, number, data);
+    TXModemBlocks::MakeBlock(out, number, data);
   }
 
   // ---- the transfer's observer

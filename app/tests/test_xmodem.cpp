@@ -200,7 +200,7 @@ TEST_F(XModemTest, Block256GoesAsNumberZeroWithComplement255) {
   peer.incoming = std::string(1, (char)XM_NAK);
   char refusal[64];
   for (int i = 0; i < 300 && transfer.IsActive(); ++i) transfer.Receive(refusal, sizeof refusal);
-  ASSERT_EQ(TXModemDlg::Ready, transfer.GetState());
+  ASSERT_EQ(TXModemDlg::Ready, transfer.Progress().GetState());
   ASSERT_EQ(257u, blocks.size());
   const struct {
     int block;
@@ -230,7 +230,7 @@ TEST_F(XModemEngineTest, ReceivingWritesEveryBlockWhole) {
   std::string path = folder + "\\in200.bin";
   ASSERT_EQ(1, Start(path, 0));
   ASSERT_TRUE(Ended());
-  EXPECT_EQ(TXModemDlg::Ready, Transfer().GetState());
+  EXPECT_EQ(TXModemDlg::Ready, Transfer().Progress().GetState());
   EXPECT_TRUE(PeerLog().completed) << PeerLog().failure;
   std::string got = ReadFileBytes(path);
   ASSERT_EQ(256u, got.size()) << "two whole blocks, padding included";
@@ -285,9 +285,9 @@ TEST_P(XModemFaultTest, EndsTheTransfer) {
   ASSERT_EQ(1, Start(path, row.peerSends ? 0 : 1));
   ASSERT_EQ(1, Emulator->StartXModem(plan));
   ASSERT_TRUE(ReadUntil([&] { return !Transfer().IsActive(); }));
-  EXPECT_EQ(row.state, Transfer().GetState());
-  EXPECT_EQ(row.error, Transfer().GetError());
-  EXPECT_STREQ(row.text, TXModemDlg::ErrorText(Transfer().GetError()));
+  EXPECT_EQ(row.state, Transfer().Progress().GetState());
+  EXPECT_EQ(row.error, Transfer().Progress().GetError());
+  EXPECT_STREQ(row.text, TXModemDlg::ErrorText(Transfer().Progress().GetError()));
   EXPECT_EQ(std::vector<int>{0}, record.ends) << "the transfer is over";
   if (row.naks) {
     EXPECT_TRUE(Emulator->WaitFor([&] { return PeerLog().naks >= row.naks; }, 60000));
@@ -322,12 +322,12 @@ TEST_F(XModemTest, SixtySecondsOfSilenceTimeOut) {
     ASSERT_EQ(1, transfer.Prepare(path.c_str(), send));
     transfer.Begin();
     for (int second = 1; second < 60; ++second) transfer.Tick();
-    EXPECT_EQ(TXModemDlg::Waiting, transfer.GetState()) << send;
-    EXPECT_EQ(59, transfer.Waited());
+    EXPECT_EQ(TXModemDlg::Waiting, transfer.Progress().GetState()) << send;
+    EXPECT_EQ(59, transfer.Progress().Waited());
     EXPECT_TRUE(record.ends.empty()) << send;
     transfer.Tick();
-    EXPECT_EQ(TXModemDlg::TimedOut, transfer.GetState()) << send;
-    EXPECT_STREQ("timeout", transfer.StatusText());
+    EXPECT_EQ(TXModemDlg::TimedOut, transfer.Progress().GetState()) << send;
+    EXPECT_STREQ("timeout", transfer.Progress().StatusText());
     EXPECT_EQ(0, transfer.IsActive());
     EXPECT_EQ(std::vector<int>{0}, record.ends) << send;
     EXPECT_EQ(PORT_CONNECTED, alone.port.state) << send;

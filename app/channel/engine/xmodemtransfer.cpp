@@ -14,24 +14,7 @@ namespace {
 
 const char kNotAccepted[] = "NOT ACCEPTED";
 
-const char* const kErrors[] = {"no errors",        "bad character received", "invalid block number",
-                               "incorrect block sequence", "checksum fault", "file read error",
-                               "file write error", "comm read error",        "too many retries"};
-
 }  // namespace
-
-const char* TXModemTransfer::ErrorText(int code) {
-  return code >= 0 && code <= TooManyRetries ? kErrors[code] : "";
-}
-
-void TXModemTransfer::MakeBlock(unsigned char* out, int number, const unsigned char* data) {
-  out[0] = XM_SOH;
-  out[1] = (unsigned char)(number & 0xff);
-  out[2] = (unsigned char)(255 - out[1]);
-  unsigned sum = 0;
-  for (int i = 0; i < DataSize; ++i) sum += out[3 + i] = data[i];
-  out[BlockSize - 1] = (unsigned char)sum;
-}
 
 void TXModemTransfer::Forget() {
   active = 0;
@@ -39,65 +22,41 @@ void TXModemTransfer::Forget() {
   CloseFile();
 }
 
-void TXModemTransfer::CloseFile() {
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  file = INVALID_HANDLE_VALUE;
-}
-
 void TXModemTransfer::Changed() {
   if (observer) observer->Changed();
 }
 
 int TXModemTransfer::Prepare(const char* name, int send) {
-  CloseFile();
-  lstrcpynA(fileName, name, sizeof fileName);
   direction = send ? 1 : 0;
-  state = Prepared;
-  error = NoError;
-  waited = block = blocks = collected = 0;
-  fileError = endOfFile = ready = active = 0;
-  retries = -1;
-  label = "Time:";
-  status = "waiting";
+  active = 0;
+  progress.Reset();
+  blocks.Clear();
+  if (!file.Open(name, send)) return 0;
   if (send) {
-    file = CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
-    DWORD length = GetFileSize(file, nullptr);
-    blocks = (int)((length + DataSize - 1) / DataSize);
-    block = 1;
+    DWORD length = file.Length();
+    blocks.Start((int)((length + DataSize - 1) / DataSize));
     if (!ReadBlock()) {
       CloseFile();
       return 0;
     }
   } else {
-    file = CreateFileA(fileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
-    block = 1;
+    blocks.Start(0);
   }
   Changed();
   return 1;
 }
 
-// 1 when a block was read into the send block; the data ends at a read
+// 1 when a block was read into the outgoing block; the data ends at a read
 // error or when nothing was read.
 int TXModemTransfer::ReadBlock() {
   unsigned char data[DataSize] = {};
-  DWORD got = 0;
-  if (!ReadFile(file, data, DataSize, &got, nullptr)) {
-    fileError = 1;
-    got = 0;
-  }
-  if (!got) {
-    endOfFile = 1;
-    return 0;
-  }
-  if (got < DataSize) endOfFile = 1;
-  MakeBlock(sendBlock, block, data);
+  if (!file.Read(data)) return 0;
+  blocks.Fill(data);
   return 1;
 }
 
 void TXModemTransfer::SendBlock() {
-  if (parts.link) parts.link->Write((const char*)sendBlock, BlockSize);
+  if (parts.link) parts.link->Write(blocks.Outgoing(), BlockSize);
 }
 
 void TXModemTransfer::SendByte(unsigned char byte) {
@@ -114,19 +73,17 @@ void TXModemTransfer::Begin() {
   SwitchPort(direction ? 1 : 2);
   active = 1;
   if (parts.host) parts.host->RefreshCommandStates();
-  state = Waiting;
-  waited = 0;
-  label = "Time:";
-  status = "waiting";
+  progress.Wait();
   if (observer) observer->Started();
   if (!direction) SendByte(XM_NAK);
 }
 
 int TXModemTransfer::Receive(char* buffer, int size) {
   if (!active || !parts.link) return 1;
-  int got = parts.link->Read((char*)area + collected, BlockSize - collected);
+  int room = blocks.Room();
+  int got = parts.link->Read(blocks.Incoming(), room);
   if (got <= 0) return 1;
-  if (got > BlockSize - collected) got = BlockSize - collected;
+  if (got > room) got = room;
   int result = 1;
   if (direction)
     ReceiveSending(buffer, size, got, &result);
@@ -136,13 +93,14 @@ int TXModemTransfer::Receive(char* buffer, int size) {
 }
 
 void TXModemTransfer::ReceiveSending(char* buffer, int size, int got, int* result) {
+  const unsigned char* area = blocks.Received();
   switch (area[0]) {
     case XM_ACK:
-      ++block;
-      retries = 0;
-      if (endOfFile || !ReadBlock()) {
+      blocks.Next();
+      progress.Acknowledged();
+      if (file.AtEnd() || !ReadBlock()) {
         SendByte(XM_EOT);
-        if (fileError)
+        if (file.ReadFailed())
           Finish(Failed, ReadError);
         else
           Finish(Ready, NoError);
@@ -152,12 +110,8 @@ void TXModemTransfer::ReceiveSending(char* buffer, int size, int got, int* resul
       SendBlock();
       return;
     case XM_NAK:
-      if (state != Sending) {
-        state = Sending;
-        status = "sending";
-        label = "Block:";
-      }
-      if (++retries > MaxRetries) {
+      if (progress.GetState() != Sending) progress.Run(Sending);
+      if (progress.Retry()) {
         Finish(Failed, TooManyRetries);
         return;
       }
@@ -179,29 +133,21 @@ void TXModemTransfer::ReceiveSending(char* buffer, int size, int got, int* resul
 }
 
 void TXModemTransfer::ReceiveReceiving(int got) {
-  if (collected > 0) {
-    collected += got;
-    if (collected >= BlockSize) CheckBlock();
+  if (blocks.Collecting()) {
+    if (blocks.Collect(got)) CheckBlock();
     return;
   }
-  switch (area[0]) {
+  switch (blocks.Received()[0]) {
     case XM_SOH:
-      state = Receiving;
-      status = "receiving";
-      label = "Block:";
-      collected = got;
-      if (collected >= BlockSize) CheckBlock();
+      progress.Run(Receiving);
+      if (blocks.Collect(got)) CheckBlock();
       return;
     case XM_EOT:
       SendByte(XM_ACK);
-      {
-        int closed = CloseHandle(file);
-        file = INVALID_HANDLE_VALUE;
-        if (closed)
-          Finish(Ready, NoError);
-        else
-          Finish(Failed, WriteError);
-      }
+      if (file.Close())
+        Finish(Ready, NoError);
+      else
+        Finish(Failed, WriteError);
       return;
     case XM_NAK:
       return;
@@ -214,21 +160,14 @@ void TXModemTransfer::ReceiveReceiving(int got) {
 }
 
 void TXModemTransfer::CheckBlock() {
-  collected = 0;
-  if ((area[1] ^ area[2]) != 0xff) {
+  int fault = blocks.Check();
+  if (fault == BadBlockNumber || fault == BadSequence) {
     SendByte(XM_NAK);
-    Finish(Failed, BadBlockNumber);
+    Finish(Failed, fault);
     return;
   }
-  if (area[1] != (unsigned char)(block & 0xff)) {
-    SendByte(XM_NAK);
-    Finish(Failed, BadSequence);
-    return;
-  }
-  unsigned sum = 0;
-  for (int i = 0; i < DataSize; ++i) sum += area[3 + i];
-  if ((unsigned char)sum != area[BlockSize - 1]) {
-    if (++retries > MaxRetries) {
+  if (fault == ChecksumFault) {
+    if (progress.Retry()) {
       Finish(Failed, TooManyRetries);
       return;
     }
@@ -236,10 +175,9 @@ void TXModemTransfer::CheckBlock() {
     SendByte(XM_NAK);
     return;
   }
-  ++block;
+  blocks.Next();
   Changed();
-  DWORD written = 0;
-  if (!WriteFile(file, area + 3, DataSize, &written, nullptr) || written != DataSize) {
+  if (!file.Write(blocks.Data())) {
     SendByte(XM_CAN);
     Finish(Failed, WriteError);
     return;
@@ -248,8 +186,8 @@ void TXModemTransfer::CheckBlock() {
 }
 
 void TXModemTransfer::Tick() {
-  if (state != Waiting) return;
-  ++waited;
+  if (progress.GetState() != Waiting) return;
+  int waited = progress.Second();
   Changed();
   if (waited >= WaitLimit) {
     Finish(TimedOut, NoError);
@@ -259,38 +197,34 @@ void TXModemTransfer::Tick() {
 }
 
 void TXModemTransfer::Abort() {
+  int state = progress.GetState();
   if (active && (state == Sending || state == Receiving)) {
     SendByte(XM_CAN);
     Finish(Failed, NoError);
   } else if (active) {
-    Finish(state == Prepared || state == Waiting ? Failed : state, error);
+    Finish(state == Prepared || state == Waiting ? Failed : state, progress.GetError());
   }
 }
 
 void TXModemTransfer::Finish(int endState, int code) {
-  state = endState;
-  error = code;
-  ready = endState == Ready;
-  status = endState == Ready      ? "ready"
-           : endState == TimedOut ? "timeout"
-           : endState == Aborted  ? "aborted by remote end"
-                                  : "error";
+  progress.End(endState, code);
   if (endState == Ready || endState == Failed) CloseFile();
-  TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: X-modem %s, %s", parts.number, status, ErrorText(error));
+  TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: X-modem %s, %s", parts.number, progress.StatusText(),
+                           TXModemProgress::ErrorText(progress.GetError()));
   if (active) {
     // Still a transfer while the port switches back, as the channel sees it.
     SwitchPort(0);
     active = 0;
   }
   if (parts.host) parts.host->RefreshCommandStates();
-  if (observer) observer->Ended(ready);
+  if (observer) observer->Ended(progress.IsReady());
 }
 
 void TXModemTransfer::BlockText(char* out) const {
-  if (blocks && state != Waiting)
-    sprintf(out, "%d of %d", block, blocks);
+  if (blocks.Count() && progress.GetState() != Waiting)
+    sprintf(out, "%d of %d", blocks.Number(), blocks.Count());
   else
-    sprintf(out, "%d", block);
+    sprintf(out, "%d", blocks.Number());
 }
 
 int TXModemTransfer::GetXModemState() const {

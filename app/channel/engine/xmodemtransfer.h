@@ -6,19 +6,7 @@
 #include <windows.h>
 
 #include "engineparts.h"
-
-// Wire bytes of the protocol.
-enum { XM_SOH = 0x01, XM_EOT = 0x04, XM_ACK = 0x06, XM_NAK = 0x15, XM_CAN = 0x18 };
-
-// The transfer's sizes, states and faults, as it and its dialog name them.
-struct TXModemCodes {
-  enum { BlockSize = 132, DataSize = 128, WaitLimit = 60, MaxRetries = 4 };
-  enum State { Prepared, Waiting, TimedOut, Sending, Receiving, Ready, Aborted, Failed };
-  enum Error {
-    NoError, BadCharacter, BadBlockNumber, BadSequence, ChecksumFault, ReadError, WriteError, CommReadError,
-    TooManyRetries
-  };
-};
+#include "xmodemparts.h"
 
 // Who shows the transfer.
 class TXModemObserver {
@@ -35,7 +23,6 @@ class TXModemObserver {
 class TXModemTransfer : public TXModemCodes {
  public:
   explicit TXModemTransfer(TEngineParts& parts) : parts(parts) {}
-  ~TXModemTransfer() { CloseFile(); }
   TXModemTransfer(const TXModemTransfer&) = delete;
   TXModemTransfer& operator=(const TXModemTransfer&) = delete;
 
@@ -56,30 +43,19 @@ class TXModemTransfer : public TXModemCodes {
   void Abort();
   // The channel is going: the transfer stops without touching it.
   void Forget();
-  void CloseFile();
+  void CloseFile() { file.Close(); }
   void SetActive(int on) { active = on; }
 
-  int GetState() const { return state; }
-  int GetError() const { return error; }
-  int Block() const { return block; }
-  int Blocks() const { return blocks; }
-  int Retries() const { return retries; }
-  int Waited() const { return waited; }
   int IsActive() const { return active; }
   // Bit 0: the target offers X-modem; bit 1: a transfer runs.
   int GetXModemState() const;
-  int IsReady() const { return ready; }
   int IsSending() const { return direction; }
-  const char* FileName() const { return fileName; }
-  const char* Label() const { return label; }
-  // The status line as the dialog shows it.
-  const char* StatusText() const { return status; }
   // The block display ("%d of %d" or "%d").
   void BlockText(char* out) const;
 
-  static const char* ErrorText(int error);
-  // A 132-byte block of the number (taken modulo 256) around 128 data bytes.
-  static void MakeBlock(unsigned char* out, int number, const unsigned char* data);
+  const TXModemFile& File() const { return file; }
+  const TXModemBlocks& Blocks() const { return blocks; }
+  const TXModemProgress& Progress() const { return progress; }
 
  private:
   int ReadBlock();
@@ -96,22 +72,9 @@ class TXModemTransfer : public TXModemCodes {
 
   TEngineParts& parts;
   TXModemObserver* observer = nullptr;
-  char fileName[260] = "";
   int direction = 0;
-  int state = Prepared;
-  int error = NoError;
-  int waited = 0;
-  int block = 0;
-  int blocks = 0;
-  unsigned char area[BlockSize] = {};
-  unsigned char sendBlock[BlockSize] = {};
-  int collected = 0;
-  int retries = -1;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  int fileError = 0;
-  int endOfFile = 0;
-  int ready = 0;
   int active = 0;
-  const char* label = "Time:";
-  const char* status = "waiting";
+  TXModemFile file;
+  TXModemBlocks blocks;
+  TXModemProgress progress;
 };

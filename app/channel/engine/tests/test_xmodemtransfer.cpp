@@ -78,7 +78,7 @@ TEST_F(XModemTransferTest, ThePortSwitchesAroundTheRunningTransfer) {
   peer.incoming = std::string(1, (char)XM_NAK);
   char refusal[64];
   for (int i = 0; i < 10 && xmodem.IsActive(); ++i) EXPECT_EQ(1, xmodem.Receive(refusal, sizeof refusal));
-  ASSERT_EQ(TXModemTransfer::Ready, xmodem.GetState());
+  ASSERT_EQ(TXModemTransfer::Ready, xmodem.Progress().GetState());
   EXPECT_EQ((std::vector<int>{1, 0}), peer.switches);
   EXPECT_EQ((std::vector<int>{PORT_XMODEM, PORT_CONNECTED}), bench.port.changes);
   EXPECT_EQ(PORT_CONNECTED, bench.port.state);
@@ -125,12 +125,12 @@ TEST_F(XModemTransferTest, TheOperatorsEnd) {
       link.incoming = std::string(1, (char)XM_NAK);
       char refusal[64];
       transfer.Receive(refusal, sizeof refusal);
-      ASSERT_EQ(TXModemTransfer::Sending, transfer.GetState()) << row.name;
+      ASSERT_EQ(TXModemTransfer::Sending, transfer.Progress().GetState()) << row.name;
     }
     link.written.clear();
     transfer.Abort();
-    EXPECT_EQ(row.state, transfer.GetState()) << row.name;
-    EXPECT_EQ(TXModemTransfer::NoError, transfer.GetError()) << row.name;
+    EXPECT_EQ(row.state, transfer.Progress().GetState()) << row.name;
+    EXPECT_EQ(TXModemTransfer::NoError, transfer.Progress().GetError()) << row.name;
     EXPECT_EQ(row.wire, link.written) << row.name;
     EXPECT_EQ(0, transfer.IsActive()) << row.name;
     EXPECT_EQ((size_t)row.ends, seen.ends.size()) << row.name;
@@ -147,7 +147,7 @@ TEST_F(XModemTransferTest, AForgottenTransferLetsItsFileGo) {
   ASSERT_EQ(1, xmodem.Prepare(path.c_str(), 0));
   xmodem.Begin();
   for (int second = 0; second < TXModemTransfer::WaitLimit; ++second) xmodem.Tick();
-  ASSERT_EQ(TXModemTransfer::TimedOut, xmodem.GetState());
+  ASSERT_EQ(TXModemTransfer::TimedOut, xmodem.Progress().GetState());
   EXPECT_FALSE(Free(path)) << "kept for the dialog";
   int changes = record.changes;
   xmodem.Forget();
@@ -183,7 +183,7 @@ TEST(XModemTransfer, LeftOutPartsBreakNothing) {
   char refusal[16] = "";
   EXPECT_EQ(1, transfer.Receive(refusal, sizeof refusal));
   for (int second = 0; second < TXModemTransfer::WaitLimit; ++second) transfer.Tick();
-  EXPECT_EQ(TXModemTransfer::TimedOut, transfer.GetState());
+  EXPECT_EQ(TXModemTransfer::TimedOut, transfer.Progress().GetState());
   EXPECT_EQ(0, transfer.IsActive());
 }
 
