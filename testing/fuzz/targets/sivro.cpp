@@ -1,0 +1,87 @@
+// Frames of the simulator's message handler, sent by a peer on a loopback
+// socket to the client that the simulator driver reads them with.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <string>
+
+#include "mphclient.h"
+#include "targets.h"
+
+namespace {
+
+SOCKET listener = INVALID_SOCKET;
+int port = 0;
+
+struct TOwner {
+  int opened = 0, data = 0, closed = 0, refused = 0;
+  bool dropped = false;  // a handler disconnected: the connection is gone
+};
+
+void Opened(SivroConnection*, int, void* owner) { ++static_cast<TOwner*>(owner)->opened; }
+void Data(SivroConnection* c, int channel, int length, const char* payload, void* owner) {
+  TOwner* o = static_cast<TOwner*>(owner);
+  ++o->data;
+  if (length < 0 || length > 0xFFFF) FuzzFail("a data frame of %d bytes", length);
+  if (payload && payload[length] != 0) FuzzFail("a payload without its terminator");
+  // The driver answers some frames and may close the connection from here.
+  if (length > 0 && (unsigned char)payload[0] == 0xDD && !o->dropped) {
+    o->dropped = true;
+    SivroDisconnect(c);
+  } else if (length > 0 && (unsigned char)payload[0] == 0xEE) {
+    SivroCloseChannel(c, channel);
+  }
+}
+void Closed(SivroConnection*, int, void* owner) { ++static_cast<TOwner*>(owner)->closed; }
+void Refused(SivroConnection*, const char*, const char*, void* owner) { ++static_cast<TOwner*>(owner)->refused; }
+
+void SetUpSivro() {
+  if (listener != INVALID_SOCKET) return;
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+  listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(listener, (sockaddr*)&address, sizeof address);
+  listen(listener, 4);
+  int length = sizeof address;
+  getsockname(listener, (sockaddr*)&address, &length);
+  port = ntohs(address.sin_port);
+}
+
+int RunFrames(const uint8_t* data, size_t size) {
+  SivroConnection* c = SivroConnect("127.0.0.1", port);
+  if (!c) {
+    FuzzFail("no connection to the loopback peer");
+    return -1;
+  }
+  SOCKET peer = accept(listener, 0, 0);
+  TOwner owner;
+  SivroOpenChannel(c, "fuzz", kSivroComponent, Opened, Data, Closed, Refused, &owner);
+  size_t sent = 0;
+  while (sent < size) {
+    int n = send(peer, reinterpret_cast<const char*>(data) + sent, (int)(size - sent), 0);
+    if (n <= 0) break;
+    sent += (size_t)n;
+  }
+  shutdown(peer, SD_SEND);
+  int result = 1, reads = 0;
+  while (result == 1 && !owner.dropped) {
+    result = SivroReceive(c);
+    if (++reads > 100000) {
+      FuzzFail("the reader does not see the end of the stream");
+      break;
+    }
+  }
+  if (!owner.dropped) SivroDisconnect(c);
+  closesocket(peer);
+  return result + 3 * (owner.opened + 2 * (owner.refused + 2 * (owner.closed ? 1 : 0))) + (owner.data ? 100 : 0);
+}
+
+const char* const kFrameTokens[] = {"\xff\x00\x01", "\xff\x00\x02\x02\x00", "\x00\x00\x05hello", "\xff\xff\xff",
+                                    "\x01\x00\x00", "\xff\x00\x02\x04\x00", "\xff\x00\x01\x06", nullptr};
+
+}  // namespace
+
+const TFuzzTarget kFuzzSivroFrames = {"sivro", RunFrames, 8192, SetUpSivro, kFrameTokens};

@@ -1,0 +1,119 @@
+// The telnet receive machine and the option handler under it, over a
+// stream cut into receives of varying size; the first bytes choose the
+// filter options and the operator's answers. The SSH driver reads its
+// relay's output through the same machine.
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+#include "filter.h"
+#include "mspbase.h"
+#include "targets.h"
+
+using namespace telnet;
+
+namespace {
+
+class TFuzzLayer : public TMSP_Protocol_Base {
+ public:
+  int SendRaw(const void*, int length) override {
+    if (length < 0) FuzzFail("a send of %d bytes", length);
+    sent += length;
+    return 1;
+  }
+  void RequestReopen() override {}
+  void SendLayerEvent(int) override {}
+  void CopyTerminalType(char* buffer, int size) override { lstrcpynA(buffer, "vt100", size); }
+
+  int dialogResult = 1;
+  TMtspOptions dialogChoice = {0, 0};
+  long long sent = 0;
+  std::map<std::string, std::string> props;
+
+ protected:
+  unsigned GetProperty(const GUID& guid, void* buffer, unsigned length) override {
+    auto it = props.find(Key(guid));
+    if (it == props.end()) return 0;
+    if (!buffer) return (unsigned)it->second.size();
+    unsigned n = length < it->second.size() ? length : (unsigned)it->second.size();
+    memcpy(buffer, it->second.data(), n);
+    return n;
+  }
+  void SetProperty(const GUID& guid, const void* data, unsigned length) override {
+    if (!data || !length)
+      props.erase(Key(guid));
+    else
+      props[Key(guid)] = std::string(static_cast<const char*>(data), length);
+  }
+  // No operator answers under the fuzzer: boxes are dropped, dialogs give
+  // what the input chose.
+  void ShowMessage(const char*, const char*) override {}
+  int RunSetupDialog(TSessionParamList&, TMtspOptions& options) override {
+    options = dialogChoice;
+    return dialogResult;
+  }
+  int AskText(int, char* buffer, int size) override {
+    lstrcpynA(buffer, "X1", size);
+    return dialogResult;
+  }
+
+ private:
+  static std::string Key(const GUID& guid) { return std::string(reinterpret_cast<const char*>(&guid), sizeof guid); }
+};
+
+// Byte 0: filter options; byte 1: the operator's answers; byte 2: how the
+// stream is cut into receives. The rest is the stream.
+int RunStream(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  TReceiveOptions options;
+  options.binary = data[0] & 1;
+  options.filterCR = !(data[0] & 2);
+  options.replaceNul = data[0] & 4;
+  options.nulChar = ' ';
+  options.translateRelease = !(data[0] & 8);
+  options.filterXonXoff = data[0] & 16;
+  options.showNegotiation = data[0] & 32;
+  TFuzzLayer layer;
+  layer.dialogResult = data[1] & 1;
+  layer.dialogChoice.remember = (data[1] >> 1) & 1;
+  layer.dialogChoice.openAlarmChannel = (data[1] >> 2) & 1;
+  const size_t cut = data[2] ? data[2] : 4096;
+  const uint8_t* stream = data + 3;
+  size_t left = size - 3;
+
+  // The machine appends behind what the caller holds and must stop at the
+  // capacity; the guard bytes behind it show a write past it.
+  enum { CAPACITY = 1024, GUARD = 64 };
+  BYTE out[CAPACITY + GUARD];
+  long long total = 0;
+  int held = (int)(data[2] % 8) * 100;
+  while (left) {
+    size_t n = left < cut ? left : cut;
+    memset(out + CAPACITY, 0xA5, GUARD);
+    int count = RunReceiveMachine(layer, options, stream, (int)n, out, held, CAPACITY);
+    for (int g = 0; g < GUARD; ++g)
+      if (out[CAPACITY + g] != 0xA5) {
+        FuzzFail("the receive machine wrote past its buffer");
+        break;
+      }
+    if (count < held || count > CAPACITY) FuzzFail("the receive machine returned %d of %d", count, CAPACITY);
+    total += count - held;
+    stream += n;
+    left -= n;
+  }
+  return (int)(total % 7) + 7 * (layer.sent ? 1 : 0) + 14 * (layer.InSubNegotiation() ? 1 : 0) +
+         28 * (int)layer.props.size();
+}
+
+const char* const kTelnetTokens[] = {"\xff\xfa", "\xff\xf0", "\xff\xfd\x64", "\xff\xfb\x01", "\xff\xfd\x18",
+                                     "\xff\xfa\x18\x01\xff\xf0", "\xff\xfa\x64\x03", "\xff\xfa\x64\x01",
+                                     "\xff\xfa\x65", "\xff\xfa\x66\x01", "\xff\xff", "\r\n", "\r\0", "\x11\x13",
+                                     "\x03<", nullptr};
+const char* const kRelayTokens[] = {"'s password:", "Passphrase for key '", "':", "\r\n", "\r", "\xff",
+                                    "FATAL", nullptr};
+
+}  // namespace
+
+const TFuzzTarget kFuzzTelnet = {"telnet", RunStream, 16384, nullptr, kTelnetTokens};
+const TFuzzTarget kFuzzSshOutput = {"sshoutput", RunStream, 16384, nullptr, kRelayTokens};
