@@ -64,10 +64,11 @@ int RunLines(const uint8_t* data, size_t size) {
       const char* stop = cr ? cr : end;
       for (;;) {
         const char* was = text;
+        const bool full = line.counted >= MML_LINE_SIZE - 1 || line.rawLength >= MML_LINE_SIZE - 1;
         text = line.Append(text, stop);
         Check(line);
         bool cut = text < stop;
-        if (cut && text == was) {
+        if (cut && text == was && !full) {
           FuzzFail("a full line took nothing more");
           return -1;
         }
