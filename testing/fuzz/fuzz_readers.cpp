@@ -6,7 +6,7 @@ namespace {
 
 const TFuzzTarget* const kTargets[] = {
     &kFuzzPropList, &kFuzzChannelFile, &kFuzzXml,     &kFuzzPrintoutModel, &kFuzzPrintout,  &kFuzzTelnet,
-    &kFuzzSshOutput, &kFuzzSivroFrames, &kFuzzCmdcoreLines, &kFuzzConfFile, &kFuzzAttributes,
+    &kFuzzSshOutput, &kFuzzSivroFrames, &kFuzzSivroLookup, &kFuzzCmdcoreLines, &kFuzzConfFile, &kFuzzAttributes,
 };
 
 }  // namespace

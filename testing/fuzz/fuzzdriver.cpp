@@ -199,6 +199,11 @@ int RunOne(const TFuzzTarget& target, const std::string& input) {
   return outcome;
 }
 
+// name is one of the comma-separated names of list.
+bool Listed(const std::string& list, const char* name) {
+  return ("," + list + ",").find(std::string(",") + name + ",") != std::string::npos;
+}
+
 std::string Arg(int& i, int argc, char** argv) {
   if (i + 1 >= argc) {
     fprintf(stderr, "fuzz: %s needs a value\n", argv[i]);
@@ -209,10 +214,11 @@ std::string Arg(int& i, int argc, char** argv) {
 
 void Usage() {
   fprintf(stderr,
-          "usage: fuzz [--count N] [--seed S] [--target NAME] [--corpus DIR] [--out DIR] [--timeout MS]\n"
-          "            [--list] [--run FILE...]\n"
-          "  Runs every target (or the one named) over its corpus folder DIR/<target>: each seed as it is,\n"
-          "  each short seed cut at every position, then seeded mutations up to N inputs (default 100000).\n"
+          "usage: fuzz [--count N] [--seed S] [--target NAME[,NAME...]] [--corpus DIR] [--out DIR] [--timeout MS]\n"
+          "            [--skip NAME[,NAME...]] [--list] [--run FILE...]\n"
+          "  Runs every target (or those named, less those skipped) over its corpus folder DIR/<target>:\n"
+          "  each seed as it is, each short seed cut at every position, then seeded mutations up to N\n"
+          "  inputs (default 100000).\n"
           "  Crashes, hangs and failed checks are saved in OUT/<target> (default fuzz-out); inputs with an\n"
           "  outcome not seen before in OUT/<target>/new. --run runs the given files through the target.\n");
 }
@@ -394,15 +400,20 @@ std::vector<std::string> FuzzReadFolder(const std::string& folder, const std::st
   for (const std::string& name : names) {
     if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix)) continue;
     std::string bytes;
-    if (FILE* file = fopen((folder + kSeparator + name).c_str(), "rb")) {
-      char block[4096];
-      size_t got;
-      while ((got = fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
-      fclose(file);
-      files.push_back(bytes);
-    }
+    if (FuzzReadFile(folder + kSeparator + name, bytes)) files.push_back(bytes);
   }
   return files;
+}
+
+bool FuzzReadFile(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return false;
+  char block[4096];
+  size_t got;
+  while ((got = fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
+  fclose(file);
+  return true;
 }
 
 bool FuzzWriteFile(const std::string& path, const std::string& bytes) {
@@ -423,7 +434,7 @@ std::string FuzzHash(const std::string& bytes) {
 int FuzzMain(int argc, char** argv, const TFuzzTarget* const* targets, size_t count) {
   unsigned long long inputs = 100000, seed = 1;
   long long timeoutMs = 10000;
-  std::string only, corpusRoot = "corpus", outRoot = "fuzz-out";
+  std::string only, skip, corpusRoot = "corpus", outRoot = "fuzz-out";
   std::vector<std::string> runFiles;
   bool list = false;
   for (int i = 1; i < argc; ++i) {
@@ -431,6 +442,7 @@ int FuzzMain(int argc, char** argv, const TFuzzTarget* const* targets, size_t co
     if (a == "--count") inputs = strtoull(Arg(i, argc, argv).c_str(), nullptr, 10);
     else if (a == "--seed") seed = strtoull(Arg(i, argc, argv).c_str(), nullptr, 10);
     else if (a == "--target") only = Arg(i, argc, argv);
+    else if (a == "--skip") skip = Arg(i, argc, argv);
     else if (a == "--corpus") corpusRoot = Arg(i, argc, argv);
     else if (a == "--out") outRoot = Arg(i, argc, argv);
     else if (a == "--timeout") timeoutMs = strtoll(Arg(i, argc, argv).c_str(), nullptr, 10);
@@ -453,7 +465,8 @@ int FuzzMain(int argc, char** argv, const TFuzzTarget* const* targets, size_t co
   bool any = false;
   for (size_t t = 0; t < count; ++t) {
     const TFuzzTarget& target = *targets[t];
-    if (!only.empty() && only != target.name) continue;
+    if (!only.empty() && !Listed(only, target.name)) continue;
+    if (Listed(skip, target.name)) continue;
     any = true;
     current.target = target.name;
     current.folder = outRoot + kSeparator + target.name;
@@ -465,14 +478,8 @@ int FuzzMain(int argc, char** argv, const TFuzzTarget* const* targets, size_t co
 
     if (!runFiles.empty()) {
       for (const std::string& path : runFiles) {
-        std::vector<std::string> one;
         std::string bytes;
-        if (FILE* file = fopen(path.c_str(), "rb")) {
-          char block[4096];
-          size_t got;
-          while ((got = fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
-          fclose(file);
-        } else {
+        if (!FuzzReadFile(path, bytes)) {
           fprintf(stderr, "fuzz %s: cannot read %s\n", target.name, path.c_str());
           status = 1;
           continue;
@@ -509,6 +516,9 @@ int FuzzMain(int argc, char** argv, const TFuzzTarget* const* targets, size_t co
     while (current.inputs < inputs) {
       std::string input = mutator.Mutate(corpus[random.Below(corpus.size())]);
       note(input, RunOne(target, input), true);
+      if (current.inputs % 10000 == 0)
+        fprintf(stderr, "fuzz %s: %llu inputs, %d failed checks, %.0f s\n", target.name, current.inputs,
+                current.failures, (NowMs() - started) / 1000.0);
     }
     printf("fuzz %s: %llu inputs (seed %llu), 0 crashes, 0 hangs, %d failed checks, %lu new corpus entries, %.1f s\n",
            target.name, current.inputs, seed, current.failures, (unsigned long)fresh, (NowMs() - started) / 1000.0);

@@ -72,6 +72,8 @@ std::vector<std::string> FuzzFixedInputs(const std::vector<std::string>& seeds);
 // The files of a folder in name order (those whose names end with suffix);
 // empty when there is none.
 std::vector<std::string> FuzzReadFolder(const std::string& folder, const std::string& suffix = "");
+// Reads a whole file; false when it cannot be opened.
+bool FuzzReadFile(const std::string& path, std::string& bytes);
 // Writes a file; false on failure.
 bool FuzzWriteFile(const std::string& path, const std::string& bytes);
 // A short stable name of an input's content (FNV-1a, 16 hex digits).

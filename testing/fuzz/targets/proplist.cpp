@@ -3,6 +3,9 @@
 // and stay as they were.
 #include <windows.h>
 
+#include <stddef.h>
+#include <string.h>
+
 #include <string>
 
 #include "cfgvault.h"
@@ -13,24 +16,14 @@ namespace {
 
 std::string folder;
 
-std::string ReadBack(const std::string& path) {
+// The file is there and holds the input still.
+bool Unchanged(const std::string& path, const uint8_t* data, size_t size) {
   std::string bytes;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
-  if (file == INVALID_HANDLE_VALUE) return "<gone>";
-  char block[4096];
-  DWORD got = 0;
-  while (ReadFile(file, block, sizeof block, &got, 0) && got) bytes.append(block, got);
-  CloseHandle(file);
-  return bytes;
+  return FuzzReadFile(path, bytes) && bytes == std::string(reinterpret_cast<const char*>(data), size);
 }
 
 bool Write(const std::string& path, const uint8_t* data, size_t size) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool ok = !size || (WriteFile(file, data, (DWORD)size, &written, 0) && written == size);
-  CloseHandle(file);
-  return ok;
+  return FuzzWriteFile(path, std::string(reinterpret_cast<const char*>(data), size));
 }
 
 void MakeFolder() {
@@ -51,37 +44,85 @@ int RunPropList(const uint8_t* data, size_t size) {
   int read = list.Read(path.c_str(), 256);
   unsigned name = list.Get(&GUID_NC_NAME, 0, 0, 0);
   if (!read && name) FuzzFail("a refused file left properties in the list");
-  if (ReadBack(path) != std::string((const char*)data, size)) FuzzFail("reading changed the file");
+  if (!Unchanged(path, data, size)) FuzzFail("reading changed the file");
   return read ? 1 + (name ? 1 : 0) : 0;
 }
 
 void SetUpChannels() {
   MakeFolder();
   NCStartup(512, 0);
+  // Clones go to the channel directory: a folder of our own.
+  NCSetChannelDirectory(&folder[0], 0);
 }
 
+// The CRC the heads and values of the file call for, put into its header,
+// so that mutated values reach the channel code behind the list's check.
+std::string WithValidCrc(const uint8_t* data, size_t size) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  if (size < sizeof(TPropFileHdr)) return bytes;
+  unsigned long crc = 0xFFFFFFFFUL;
+  size_t at = sizeof(TPropFileHdr);
+  while (at + sizeof(TPropHdr) <= size) {
+    TPropHdr head;
+    memcpy(&head, data + at, sizeof head);
+    at += sizeof head;
+    if (head.Size == 0 || head.Size > size - at) break;
+    crc = CalcCRC(data + at, head.Size, crc);
+    at += head.Size;
+  }
+  DWORD stored = crc;
+  memcpy(&bytes[offsetof(TPropFileHdr, CRC)], &stored, sizeof stored);
+  return bytes;
+}
+
+// Every property the module's own code reads back, into a buffer of the
+// record's size.
+int ReadChannel(NCHANNEL channel) {
+  char text[2048];
+  unsigned got = NCGetProp(channel, &GUID_NC_NAME, 0, text, sizeof text - 1);
+  NCGetProp(channel, &GUID_NC_CHANNEL_ID, NCPROP_FILENAME, text, sizeof text - 1);
+  NCGetProp(channel, &GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, text, sizeof text - 1);
+  NCDRIVERSEL driver;
+  NCGetProp(channel, &GUID_NC_PROTOCOL, 0, &driver, sizeof driver);
+  NCGetProp(channel, &GUID_NC_TARGET_TYPE, 0, &driver, sizeof driver);
+  return got ? 2 : 1;
+}
+
+// The file as stored, selected with and without a reservation; one in
+// sixteen is renamed instead, and one cloned, the other routes that read a
+// file by its path (and cost a write each).
 int RunChannelFile(const uint8_t* data, size_t size) {
-  std::string path = folder + "\\channel.chn";
-  if (!Write(path, data, size)) {
+  const std::string bytes = WithValidCrc(data, size);
+  const std::string path = folder + "\\channel.chn";
+  const uint8_t* stored = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (!Write(path, stored, size)) {
     FuzzFail("the input file could not be written");
     return -1;
   }
-  std::string identifier = path;
-  NCHANNEL channel = NCSelectChannelDirectly(&identifier[0], NCSEL_NORESERVE | NCSEL_READONLY);
   int outcome = 0;
-  if (channel) {
-    char name[256] = "";
-    char file[MAX_PATH] = "";
-    unsigned got = NCGetProp(channel, &GUID_NC_NAME, 0, name, sizeof name - 1);
-    NCGetProp(channel, &GUID_NC_CHANNEL_ID, NCPROP_FILENAME, file, sizeof file - 1);
-    NCDRIVERSEL protocol;
-    NCGetProp(channel, &GUID_NC_PROTOCOL, 0, &protocol, sizeof protocol);
-    outcome = 1 + (got ? 1 : 0);
-    NCDeselectChannel(channel);
+  if (size % 16 == 14) {
+    char name[100] = "renamed";
+    char newPath[MAX_PATH] = "";
+    outcome = 10 + NCRenameChannel(path.c_str(), name, newPath);
+    if (outcome == 11) DeleteFileA(newPath);
+  } else if (size % 16 == 15) {
+    char clonePath[MAX_PATH] = "";
+    outcome = 20 + NCCloneChannelFile(path.c_str(), clonePath, 0);
+    if (outcome == 21) DeleteFileA(clonePath);
   } else {
-    // A refused file is left as it was: nothing saved is lost.
-    if (ReadBack(path) != std::string((const char*)data, size)) FuzzFail("a refused channel file was changed");
-    outcome = -(int)NCGetLastError(0);
+    std::string identifier = path;
+    unsigned flags = NCSEL_READONLY | (size % 2 ? 0 : NCSEL_NORESERVE);
+    NCHANNEL channel = NCSelectChannelDirectly(&identifier[0], flags);
+    if (channel) {
+      outcome = ReadChannel(channel);
+      NCDeselectChannel(channel);
+    } else {
+      outcome = -(int)NCGetLastError(0);
+    }
+  }
+  // A refused file is left as it was: nothing saved is lost.
+  if (outcome <= 0 || outcome == 10 || outcome == 20) {
+    if (!Unchanged(path, stored, size)) FuzzFail("a refused channel file was changed");
   }
   return outcome;
 }

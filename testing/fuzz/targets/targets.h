@@ -16,8 +16,9 @@ extern const TFuzzTarget kFuzzPrintout;
 // through the same filter as the SSH driver sets it.
 extern const TFuzzTarget kFuzzTelnet;
 extern const TFuzzTarget kFuzzSshOutput;
-// Frames of the simulator's message handler.
+// Frames of the simulator's message handler, and its port announcer's answer.
 extern const TFuzzTarget kFuzzSivroFrames;
+extern const TFuzzTarget kFuzzSivroLookup;
 // cmdcore's line assembly and line checks over arbitrary chunks.
 extern const TFuzzTarget kFuzzCmdcoreLines;
 // nc.cnf lines, and attribute values as the directory layer reads them.

@@ -1,7 +1,8 @@
 // The telnet receive machine and the option handler under it, over a
-// stream cut into receives of varying size; the first bytes choose the
-// filter options and the operator's answers. The SSH driver reads its
-// relay's output through the same machine.
+// stream cut into receives of varying size, and the automatic login
+// answers over what each receive leaves; the first bytes choose the filter
+// options, the login steps and the operator's answers. The SSH driver
+// reads its relay's output through the same machine.
 #include <windows.h>
 
 #include <map>
@@ -62,8 +63,9 @@ class TFuzzLayer : public TMSP_Protocol_Base {
   static std::string Key(const GUID& guid) { return std::string(reinterpret_cast<const char*>(&guid), sizeof guid); }
 };
 
-// Byte 0: filter options; byte 1: the operator's answers; byte 2: how the
-// stream is cut into receives. The rest is the stream.
+// Byte 0: filter options; byte 1: the operator's answers and the armed
+// login steps; byte 2: how the stream is cut into receives. The rest is
+// the stream.
 int RunStream(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   TReceiveOptions options;
@@ -88,6 +90,13 @@ int RunStream(const uint8_t* data, size_t size) {
   BYTE out[CAPACITY + GUARD];
   long long total = 0;
   int held = (int)(data[2] % 8) * 100;
+  // The automatic login answers look at what each receive leaves.
+  TLoginAnswers login;
+  login.Arm(data[1] & 8, data[1] & 16, data[1] & 32);
+  const TLoginPrompts prompts = {"login:", "PASSWORD:", "DOMAIN:", "SYSTEM", "LAB", (data[1] & 64) != 0,
+                                 (data[1] & 128) != 0};
+  char password[40] = "SECRET";
+  int answers = 0;
   while (left) {
     size_t n = left < cut ? left : cut;
     memset(out + CAPACITY, 0xA5, GUARD);
@@ -99,11 +108,13 @@ int RunStream(const uint8_t* data, size_t size) {
       }
     if (count < held || count > CAPACITY) FuzzFail("the receive machine returned %d of %d", count, CAPACITY);
     total += count - held;
+    bool isPassword = false;
+    if (!login.Run(out + held, count - held, prompts, password, &isPassword).empty()) ++answers;
     stream += n;
     left -= n;
   }
   return (int)(total % 7) + 7 * (layer.sent ? 1 : 0) + 14 * (layer.InSubNegotiation() ? 1 : 0) +
-         28 * (int)layer.props.size();
+         28 * (int)layer.props.size() + 1000 * (answers > 2 ? 2 : answers);
 }
 
 const char* const kTelnetTokens[] = {"\xff\xfa", "\xff\xf0", "\xff\xfd\x64", "\xff\xfb\x01", "\xff\xfd\x18",
