@@ -516,7 +516,7 @@ int FuzzMain(int argc, char** argv, const TFuzzTarget* const* targets, size_t co
     while (current.inputs < inputs) {
       std::string input = mutator.Mutate(corpus[random.Below(corpus.size())]);
       note(input, RunOne(target, input), true);
-      if (current.inputs % 10000 == 0)
+      if (current.inputs % 10000 == 0 && current.inputs < inputs)
         fprintf(stderr, "fuzz %s: %llu inputs, %d failed checks, %.0f s\n", target.name, current.inputs,
                 current.failures, (NowMs() - started) / 1000.0);
     }

@@ -1,8 +1,8 @@
 // The telnet receive machine and the option handler under it, over a
-// stream cut into receives of varying size, and the automatic login
-// answers over what each receive leaves; the first bytes choose the filter
-// options, the login steps and the operator's answers. The SSH driver
-// reads its relay's output through the same machine.
+// stream cut into receives of varying size, with the automatic login
+// answers and the raw log's trace of each receive; the first bytes choose
+// the filter options, the login steps and the operator's answers. The SSH
+// driver reads its relay's output through the same machine.
 #include <windows.h>
 
 #include <map>
@@ -10,6 +10,7 @@
 
 #include "filter.h"
 #include "mspbase.h"
+#include "sessparam.h"
 #include "targets.h"
 
 using namespace telnet;
@@ -108,6 +109,12 @@ int RunStream(const uint8_t* data, size_t size) {
       }
     if (count < held || count > CAPACITY) FuzzFail("the receive machine returned %d of %d", count, CAPACITY);
     total += count - held;
+    // The raw log's trace of what came, into a record of a fixed size.
+    char traced[256];
+    memset(traced + 200, 0x5A, 56);
+    int written = FormatTelnetTraceToBuffer(stream, (int)n, traced, 200);
+    if (written < 0 || written > 199 || traced[written] != 0 || traced[200] != 0x5A)
+      FuzzFail("the trace ran past its buffer");
     bool isPassword = false;
     if (!login.Run(out + held, count - held, prompts, password, &isPassword).empty()) ++answers;
     stream += n;
