@@ -47,10 +47,10 @@ for t in $targets; do
   for log in "$logs/$t.log" "$logs/$t.native.log"; do
     [ -f "$log" ] || continue
     tag=Wine
-    [ "$log" = "$logs/$t.native.log" ] && tag=native
-    line=$(tr -d '\r' <"$log" | grep -E "^fuzz $t: [0-9]+ inputs( \(seed|, (crash|hang) after)" | tail -1)
+    if [ "$log" = "$logs/$t.native.log" ]; then tag=native; fi
+    line=$(tr -d '\r' <"$log" | grep -E "^fuzz $t: [0-9]+ inputs( \(seed|, (crash|hang) after)" | tail -1 || true)
     echo "[$tag] ${line:-fuzz $t: no summary, see $log}"
-    tr -d '\r' <"$log" | grep -E "saved as" | sed "s/^/[$tag]   /" | head -20
+    tr -d '\r' <"$log" | grep -E "saved as" | sed "s/^/[$tag]   /" | head -20 || true
   done
 done
 if [ "$status" -ne 0 ]; then
