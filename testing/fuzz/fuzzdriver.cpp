@@ -218,7 +218,7 @@ void Usage() {
           "            [--skip NAME[,NAME...]] [--list] [--run FILE...]\n"
           "  Runs every target (or those named, less those skipped) over its corpus folder DIR/<target>:\n"
           "  each seed as it is, each short seed cut at every position, then seeded mutations up to N\n"
-          "  inputs (default 100000).\n"
+          "  inputs (default 100000), and at least N/2 of them.\n"
           "  Crashes, hangs and failed checks are saved in OUT/<target> (default fuzz-out); inputs with an\n"
           "  outcome not seen before in OUT/<target>/new. --run runs the given files through the target.\n");
 }
@@ -513,10 +513,14 @@ int FuzzMain(int argc, char** argv, const TFuzzTarget* const* targets, size_t co
     for (const char* p = target.name; *p; ++p) targetSeed = (targetSeed ^ (unsigned char)*p) * 0x100000001B3ULL;
     TFuzzRandom random(targetSeed);
     TFuzzMutator mutator(random, corpus, target.dictionary, target.maxSize);
-    while (current.inputs < inputs) {
+    // The mutations run up to the count, and at least half the count when
+    // the fixed inputs already came near it.
+    const unsigned long long fixed = current.inputs;
+    const unsigned long long end = std::max(inputs, fixed + inputs / 2);
+    while (current.inputs < end) {
       std::string input = mutator.Mutate(corpus[random.Below(corpus.size())]);
       note(input, RunOne(target, input), true);
-      if (current.inputs % 10000 == 0 && current.inputs < inputs)
+      if (current.inputs % 10000 == 0 && current.inputs < end)
         fprintf(stderr, "fuzz %s: %llu inputs, %d failed checks, %.0f s\n", target.name, current.inputs,
                 current.failures, (NowMs() - started) / 1000.0);
     }

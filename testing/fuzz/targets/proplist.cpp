@@ -51,8 +51,12 @@ int RunPropList(const uint8_t* data, size_t size) {
 void SetUpChannels() {
   MakeFolder();
   NCStartup(512, 0);
-  // Clones go to the channel directory: a folder of our own.
-  NCSetChannelDirectory(&folder[0], 0);
+  // Clones go to the channel directory: a folder of our own, apart from
+  // the input's file, as the module's watch reads (and repairs) every file
+  // in it whenever one comes or goes.
+  std::string directory = folder + "\\clones";
+  CreateDirectoryA(directory.c_str(), 0);
+  NCSetChannelDirectory(&directory[0], 0);
 }
 
 // The CRC the heads and values of the file call for, put into its header,
