@@ -5,19 +5,19 @@
 // driver reads its relay's output through the same machine.
 #include <windows.h>
 
-#include <map>
 #include <string>
 
 #include "filter.h"
 #include "mspbase.h"
 #include "sessparam.h"
+#include "tnproplayer.h"
 #include "targets.h"
 
 using namespace telnet;
 
 namespace {
 
-class TFuzzLayer : public TMSP_Protocol_Base {
+class TFuzzLayer : public TPropertyMapLayer {
  public:
   int SendRaw(const void*, int length) override {
     if (length < 0) FuzzFail("a send of %d bytes", length);
@@ -31,23 +31,8 @@ class TFuzzLayer : public TMSP_Protocol_Base {
   int dialogResult = 1;
   TMtspOptions dialogChoice = {0, 0};
   long long sent = 0;
-  std::map<std::string, std::string> props;
 
  protected:
-  unsigned GetProperty(const GUID& guid, void* buffer, unsigned length) override {
-    auto it = props.find(Key(guid));
-    if (it == props.end()) return 0;
-    if (!buffer) return (unsigned)it->second.size();
-    unsigned n = length < it->second.size() ? length : (unsigned)it->second.size();
-    memcpy(buffer, it->second.data(), n);
-    return n;
-  }
-  void SetProperty(const GUID& guid, const void* data, unsigned length) override {
-    if (!data || !length)
-      props.erase(Key(guid));
-    else
-      props[Key(guid)] = std::string(static_cast<const char*>(data), length);
-  }
   // No operator answers under the fuzzer: boxes are dropped, dialogs give
   // what the input chose.
   void ShowMessage(const char*, const char*) override {}
@@ -59,9 +44,6 @@ class TFuzzLayer : public TMSP_Protocol_Base {
     lstrcpynA(buffer, "X1", size);
     return dialogResult;
   }
-
- private:
-  static std::string Key(const GUID& guid) { return std::string(reinterpret_cast<const char*>(&guid), sizeof guid); }
 };
 
 // Byte 0: filter options; byte 1: the operator's answers and the armed
