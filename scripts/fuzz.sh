@@ -31,6 +31,8 @@ if [ -n "$only" ]; then
   targets=$only
 fi
 args=(--count "$count" --seed "$seed" --corpus "$corpus")
+# A long search runs far past the deadline wine-run gives a test program.
+export PX_RUN_DEADLINE=${PX_RUN_DEADLINE:-86400}
 pids=()
 for t in $targets; do
   PX_OWN_PREFIX=1 "$root/scripts/wine-run" "$build/wineprefix" ./fuzz_readers.exe --target "$t" "${args[@]}" \
