@@ -124,9 +124,10 @@ int RunChannelFile(const uint8_t* data, size_t size) {
       outcome = -(int)NCGetLastError(0);
     }
   }
-  // A refused file is left as it was: nothing saved is lost.
-  if (outcome <= 0 || outcome == 10 || outcome == 20) {
-    if (!Unchanged(path, stored, size)) FuzzFail("a refused channel file was changed");
+  // A refused file is left as it was, and so is every file selected read
+  // only: nothing saved is lost.
+  if (outcome < 10 || outcome == 10 || outcome == 20) {
+    if (!Unchanged(path, stored, size)) FuzzFail("a refused or read-only channel file was changed");
   }
   return outcome;
 }
