@@ -1,7 +1,7 @@
 // cmdcore's receive side over arbitrary chunks: each chunk taken into the
 // receiver in the screen's set, cut at CRs into lines of at most 255
-// counted characters, and every piece checked for a prompt and against the
-// target's lists, as a channel does with each read.
+// counted characters, and each line so far checked for a prompt and
+// against the target's lists, as a channel does with each read.
 #include <string.h>
 
 #include <string>
