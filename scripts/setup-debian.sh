@@ -6,7 +6,7 @@ set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
 PKGS=(
-  cmake make
+  cmake make g++
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-tools
   libwine-dev:i386
   wine wine32:i386

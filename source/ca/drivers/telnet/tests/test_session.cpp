@@ -11,6 +11,7 @@
 #include "filter.h"
 #include "mspbase.h"
 #include "protocol.h"
+#include "tnproplayer.h"
 
 using namespace telnet;
 
@@ -24,9 +25,7 @@ std::string B(std::initializer_list<int> bytes) {
 
 const std::string IAC = B({255}), SB = B({255, 250}), SE = B({255, 240});
 
-std::string Key(const GUID& guid) { return std::string(reinterpret_cast<const char*>(&guid), sizeof guid); }
-
-class TLayer : public TMSP_Protocol_Base {
+class TLayer : public TPropertyMapLayer {
  public:
   int SendRaw(const void* data, int length) override {
     sent.append(static_cast<const char*>(data), length);
@@ -37,8 +36,6 @@ class TLayer : public TMSP_Protocol_Base {
   void SendLayerEvent(int code) override { events.push_back(code); }
   void CopyTerminalType(char* buffer, int size) override { lstrcpynA(buffer, "vt100", size); }
 
-  // What the layer leaves in the channel properties.
-  std::map<std::string, std::string> props;
   std::string sent;
   // The identifier block a driver would put ahead of each send.
   std::vector<std::string> blocksWhileSending;
@@ -79,20 +76,6 @@ class TLayer : public TMSP_Protocol_Base {
   std::string Receive(const std::string& stream) { return Receive(std::vector<std::string>{stream}); }
 
  protected:
-  unsigned GetProperty(const GUID& guid, void* buffer, unsigned length) override {
-    auto it = props.find(Key(guid));
-    if (it == props.end()) return 0;
-    if (!buffer) return (unsigned)it->second.size();
-    unsigned n = length < it->second.size() ? length : (unsigned)it->second.size();
-    memcpy(buffer, it->second.data(), n);
-    return n;
-  }
-  void SetProperty(const GUID& guid, const void* data, unsigned length) override {
-    if (!data || !length)
-      props.erase(Key(guid));
-    else
-      props[Key(guid)] = std::string(static_cast<const char*>(data), length);
-  }
   void ShowMessage(const char* text, const char* caption) override {
     EXPECT_TRUE(Busy());
     boxes.push_back(std::string(caption) + "|" + text);
