@@ -55,11 +55,11 @@ int TChannelScriptUi::AddFormCheckBox(const TFormElement* e) { return scriptForm
 int TChannelScriptUi::RunScriptForm() {
   if (!scriptForm) return 0;
   if (HWND shown = host.FrameWindow()) ShowWindow(shown, SW_SHOW);
-  engine.transmit.UpdateTransmitDlg(8, 0, nullptr);
+  engine.transmit.Dialog().UpdateTransmitDlg(8, 0, nullptr);
   win.fTrm |= TrmModalQuestion;
   int answer = scriptForm->RunForm();
   DeleteScriptForm();
-  engine.transmit.UpdateTransmitDlg(answer == IDOK ? 18 : 6, 0, nullptr);
+  engine.transmit.Dialog().UpdateTransmitDlg(answer == IDOK ? 18 : 6, 0, nullptr);
   win.fTrm &= ~TrmModalQuestion;
   return 1;
 }

@@ -105,7 +105,7 @@ void TChannelTransmitDlg::OnTransmitControl(int code) {
 }
 
 void TChannelTransmitDlg::ReportTransmitControl(int code) {
-  engine.transmit.ReportTransmitControl(code);
+  engine.transmit.Dialog().ReportTransmitControl(code);
   TransmitDlgControl(code);
 }
 

@@ -75,7 +75,7 @@ int TIOWin::Timer(int id) {
       return 1;
     case 33:
       ++idleSeconds;
-      engine.transmit.TransmissionTick();
+      engine.transmit.Waits().TransmissionTick();
       if (scriptUi.XModemDlg()) engine.xmodem.Tick();
       QvSeam("DDE advise poll");
       QvSeam("daily-log check");

@@ -15,7 +15,7 @@ int TIOWin::RoadTargetType() const { return engine.receive.TargetType(); }
 
 int TIOWin::Receive() { return engine.receive.Receive(); }
 
-void TIOWin::RaiseError(const char* cause, unsigned flags) { engine.transmit.RaiseError(cause, flags); }
+void TIOWin::RaiseError(const char* cause, unsigned flags) { engine.transmit.ErrorPause().RaiseError(cause, flags); }
 
 // ---------------------------------------------------- terminal output (12)
 

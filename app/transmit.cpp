@@ -106,7 +106,7 @@ TTransmitState::~TTransmitState() {
   if (file) fclose(file);
 }
 
-TTransmitBreaks* TTransmitState::Breaks() const { return driver ? &driver->Breakpoints() : nullptr; }
+TTransmitBreaks* TTransmitState::Breaks() const { return driver ? &driver->BreakWatch().Breakpoints() : nullptr; }
 
 int TTransmitState::StartFile(const char* path, int firstLine, const char* display) {
   if (firstLine < 1) firstLine = 1;
@@ -134,7 +134,7 @@ int TTransmitState::StartFile(const char* path, int firstLine, const char* displ
         if (driver) {
           char text[600];
           wsprintfA(text, "Cannot start at line %d, only %d lines in '%.400s'.", firstLine, i - 1, fileName.c_str());
-          driver->NoteTransmitMessage(text);
+          driver->Dialog().NoteTransmitMessage(text);
         }
       } else if (driver && driver->Parts().host) {
         driver->Parts().host->ReportError(50, fileName.c_str());
@@ -152,7 +152,7 @@ int TTransmitState::StartFile(const char* path, int firstLine, const char* displ
   startLine = currentLine = firstLine - 1;
   if (display) displayName.assign(display, 0, 259);
   ReportStarted(1);
-  if (driver) driver->CallPluginScriptEvent(outer ? 5 : 1);
+  if (driver) driver->Events().CallPluginScriptEvent(outer ? 5 : 1);
   if (TChannelView* view = driver ? driver->Parts().view : nullptr) {
     view->SetTransmissionStarted();
     if (!view->IsLocked()) view->LockByScheduler(1);
@@ -167,7 +167,7 @@ int TTransmitState::StartView(TViewWin* v, int first, int last) {
   startPos = currentPos = startLine = currentLine = first;
   RoadSeam("transmit range of a command-file window");
   ReportStarted(1);
-  if (driver) driver->CallPluginScriptEvent(outer ? 5 : 1);
+  if (driver) driver->Events().CallPluginScriptEvent(outer ? 5 : 1);
   return 0;
 }
 
@@ -191,7 +191,7 @@ void TTransmitState::ReportStarted(int counting) {
   if (driver) {
     char text[300];
     wsprintfA(text, "Started transmission from %s", fileName.c_str());
-    driver->DdeAdviseEvent(text);
+    driver->Events().DdeAdviseEvent(text);
     if (driver->Parts().host) driver->Parts().host->NotifyPlugins(20);
   }
   if (counting) {
@@ -207,21 +207,21 @@ void TTransmitState::ReportStarted(int counting) {
     dlg->OpenTransmitDlg();
     dlg->SetTransmitDlgSource(source, fileName.c_str());
   }
-  driver->UpdateTransmitDlg(counting ? 1 : 23, outer ? 0 : 1, nullptr);
-  driver->UpdateTransmitDlg(15, currentLine, nullptr);
-  driver->UpdateTransmitDlg(12, (int)length, nullptr);
+  driver->Dialog().UpdateTransmitDlg(counting ? 1 : 23, outer ? 0 : 1, nullptr);
+  driver->Dialog().UpdateTransmitDlg(15, currentLine, nullptr);
+  driver->Dialog().UpdateTransmitDlg(12, (int)length, nullptr);
 }
 
 void TTransmitState::ReportToMessageWindow(int code) {
-  if (driver) driver->RecordMessageItem(code, depth, currentLine, fileName.c_str());
+  if (driver) driver->Events().RecordMessageItem(code, depth, currentLine, fileName.c_str());
 }
 
 void TTransmitState::MarkErrorExcepted(int value) {
-  if (driver) driver->RecordMessageItem(value ? 16 : 32, depth, currentLine, fileName.c_str());
+  if (driver) driver->Events().RecordMessageItem(value ? 16 : 32, depth, currentLine, fileName.c_str());
 }
 
 void TTransmitState::ReportError(const char* message) {
-  if (driver) driver->UpdateTransmitDlg(11, currentLine, message);
+  if (driver) driver->Dialog().UpdateTransmitDlg(11, currentLine, message);
 }
 
 int TTransmitState::IsDialogPaused() const {
@@ -276,15 +276,15 @@ int TTransmitState::GetNextLine(char* buffer) {
       if (continues) continue;
       strcpy(buffer, joined.c_str());
       if (driver) {
-        driver->UpdateTransmitDlg(13, (int)(currentPos - startPos), nullptr);
-        driver->UpdateTransmitDlg(15, currentLine, nullptr);
+        driver->Dialog().UpdateTransmitDlg(13, (int)(currentPos - startPos), nullptr);
+        driver->Dialog().UpdateTransmitDlg(15, currentLine, nullptr);
       }
       CheckBreakpoints(buffer, currentLine - base);
       return 1;
     }
   }
   linesToAdvance = linesAdvanced = 0;
-  if (!outer && driver) driver->UpdateTransmitDlg(9, 0, nullptr);
+  if (!outer && driver) driver->Dialog().UpdateTransmitDlg(9, 0, nullptr);
   return 0;
 }
 
@@ -305,7 +305,7 @@ int TTransmitState::CheckBreakpoints(const char* command, int count) {
         wsprintfA(text, "Paused (breakpoint at line %d)", b.line + 1);
         message = text;
         if (b.autoReset) {
-          driver->BreakpointReset(b);
+          driver->BreakWatch().BreakpointReset(b);
           breaks->list.erase(breaks->list.begin() + i);
         }
       }
@@ -336,8 +336,8 @@ int TTransmitState::TakePendingPause() {
   std::string message = pendingPause;
   pendingPause.clear();
   if (driver) {
-    driver->UpdateTransmitDlg(6, 0, message.c_str());
-    driver->SetBreakpointPause();
+    driver->Dialog().UpdateTransmitDlg(6, 0, message.c_str());
+    driver->BreakWatch().SetBreakpointPause();
   }
   return 1;
 }
@@ -360,7 +360,7 @@ TTransmitState* TTransmitState::EndLevel(int* goOn) {
         if (b.kind == TTransmitBreaks::EndOfFile && (b.file.empty() || SameFile(b.file, fileName))) {
           endOfFile = 1;
           if (b.autoReset) {
-            driver->BreakpointReset(b);
+            driver->BreakWatch().BreakpointReset(b);
             breaks->list.erase(breaks->list.begin() + i);
           }
           break;
@@ -379,9 +379,9 @@ TTransmitState* TTransmitState::EndLevel(int* goOn) {
 int TTransmitState::ResumeAfterInclude(int endOfFile) {
   if (driver) {
     TransmitDlgOf(driver->Parts()).SetTransmitDlgSource(source, fileName.c_str());
-    driver->UpdateTransmitDlg(12, (int)length, nullptr);
-    driver->UpdateTransmitDlg(13, (int)(currentPos - startPos), nullptr);
-    driver->UpdateTransmitDlg(15, currentLine, nullptr);
+    driver->Dialog().UpdateTransmitDlg(12, (int)length, nullptr);
+    driver->Dialog().UpdateTransmitDlg(13, (int)(currentPos - startPos), nullptr);
+    driver->Dialog().UpdateTransmitDlg(15, currentLine, nullptr);
   }
   if (source == Window) {
     RoadSeam("view transmit mark running");
@@ -402,7 +402,7 @@ void TTransmitState::Stop() {
   if (driver) {
     char text[300];
     wsprintfA(text, "Stopped transmission from %s", fileName.c_str());
-    driver->DdeAdviseEvent(text);
+    driver->Events().DdeAdviseEvent(text);
   }
   ReportToMessageWindow(2);
   --depth;
@@ -410,7 +410,7 @@ void TTransmitState::Stop() {
   file = nullptr;
   if (view) RoadSeam("view transmit mark ended");
   FreeLabels();
-  if (driver) driver->CallPluginScriptEvent(outer ? 6 : 2);
+  if (driver) driver->Events().CallPluginScriptEvent(outer ? 6 : 2);
   if (TChannelView* view = driver ? driver->Parts().view : nullptr) {
     if (view->IsLocked()) view->SetLocked(0);
   }
@@ -456,7 +456,7 @@ void TTransmitState::SetViewMark(int kind) {
 }
 
 void TTransmitState::MoveTo(TTransmitDriver* to) {
-  if (driver) driver->UpdateTransmitDlg(22, to ? to->Parts().number : 0, nullptr);
+  if (driver) driver->Dialog().UpdateTransmitDlg(22, to ? to->Parts().number : 0, nullptr);
   for (TTransmitState* level = this; level; level = level->outer) {
     level->driver = to;
     level->channel = to ? to->Parts().number : 0;
@@ -549,8 +549,8 @@ int TTransmitState::JumpToLabel(const char* name) {
   currentLine = line;
   linesToAdvance = linesAdvanced = 0;
   if (driver) {
-    driver->UpdateTransmitDlg(16, (int)(position - startPos), nullptr);
-    driver->UpdateTransmitDlg(15, line, nullptr);
+    driver->Dialog().UpdateTransmitDlg(16, (int)(position - startPos), nullptr);
+    driver->Dialog().UpdateTransmitDlg(15, line, nullptr);
   }
   return line;
 }

@@ -98,7 +98,7 @@ class TEmulatorChannelTest : public ::testing::Test {
     win->Logs().SetFolder(folder.c_str());
     // The traffic switches start off here; each test turns on what it needs.
     win->Traffic() = TIOWin::RoadTraffic();
-    win->Engine().transmit.Breakpoints() = TTransmitBreaks();
+    win->Engine().transmit.BreakWatch().Breakpoints() = TTransmitBreaks();
   }
   void StopBench() {
     if (win) win->SetTargetLink(nullptr);

@@ -529,7 +529,7 @@ TEST_F(IoWinTest, TheEngineIsWiredToTheWindow) {
   EXPECT_EQ(&win->Engine().send, parts.send);
   EXPECT_EQ(&win->Engine().receive, parts.lines) << "receiving is the engine's own";
   // The transmission has its own driver, which reads the window's port.
-  EXPECT_EQ(static_cast<TTransmitHooks*>(&win->Engine().transmit), parts.transmit);
+  EXPECT_EQ(static_cast<TTransmitHooks*>(&win->Engine().transmitHooks), parts.transmit);
   win->SetPortState(PORT_CONNECTED);
   EXPECT_EQ(PORT_CONNECTED, win->Engine().transmit.Port().PortState());
   EXPECT_EQ(&win->Engine().words, parts.words);

@@ -437,7 +437,7 @@ class TrafficChannel : public TEmulatorChannelTest {
   }
   std::vector<std::string> Pauses() {
     std::vector<std::string> out;
-    for (const auto& e : win->Engine().transmit.TransmitDlgEvents())
+    for (const auto& e : win->Engine().transmit.Dialog().TransmitDlgEvents())
       if (e.event == 6) out.push_back(e.message);
     return out;
   }
@@ -460,7 +460,7 @@ TEST_F(TrafficChannel, ChannelTakesTheCommonOrItsOwnSetup) {
   EXPECT_NE(&given, win->ChannelTraffic().GetTrafficSetup());
   EXPECT_EQ(1, win->ChannelTraffic().GetBreakpointCount());
   EXPECT_EQ(0, win->Traffic().pauseError);
-  EXPECT_EQ(1u, win->Engine().transmit.Breakpoints().list.size());
+  EXPECT_EQ(1u, win->Engine().transmit.BreakWatch().Breakpoints().list.size());
   win->ChannelTraffic().SetTrafficSetup(1, &given);
   EXPECT_TRUE(win->ChannelTraffic().UsesCommonTraffic());
   EXPECT_EQ(0, CommonTrafficSetup()->PauseError);
@@ -484,7 +484,7 @@ TEST_F(TrafficChannel, AnExceptedFaultCodeDoesNotPause) {
   };
   std::string path = Write("flt.txt", "FLT:N=2;\r\nEXB;\r\n");
   for (const Case& c : cases) {
-    win->Engine().transmit.ClearTransmitDlgEvents();
+    win->Engine().transmit.Dialog().ClearTransmitDlgEvents();
     TTrafficSetup* setup = win->ChannelTraffic().GetTrafficSetup();
     setup->exceptions = {c.e};
     setup->PauseError = 1;
@@ -523,8 +523,8 @@ TEST_F(TrafficChannel, BreakpointsAndTemplatesReachTheTransmission) {
   std::string tpl = Write("step.tpl", "[Pause]\r\nPauseStep=1\r\n");
   EXPECT_EQ(1, win->ChannelTraffic().LoadTemplate(tpl.c_str()));
   EXPECT_EQ(0, win->ChannelTraffic().LoadTemplate((folder + "\\none.tpl").c_str()));
-  EXPECT_EQ(1, win->Engine().transmit.Breakpoints().singleStep);
-  win->Engine().transmit.ClearTransmitDlgEvents();
+  EXPECT_EQ(1, win->Engine().transmit.BreakWatch().Breakpoints().singleStep);
+  win->Engine().transmit.Dialog().ClearTransmitDlgEvents();
   ASSERT_EQ(1, win->Engine().transmit.TransmitFile(path.c_str(), 1));
   EXPECT_EQ(std::vector<std::string>({"Paused (single step)"}), Pauses());
   win->TransmitControl().OnTransmitControl(10);

@@ -90,7 +90,7 @@ class TransmitTest : public TEmulatorChannelTest {
   // The messages of the dialog events of this kind.
   std::vector<std::string> Events(int event) {
     std::vector<std::string> out;
-    for (const auto& e : win->Engine().transmit.TransmitDlgEvents())
+    for (const auto& e : win->Engine().transmit.Dialog().TransmitDlgEvents())
       if (e.event == event) out.push_back(e.message);
     return out;
   }
@@ -135,7 +135,7 @@ class TransmitEngine : public TransmitTest {
   int ExecuteAtCommand(char* line, int individually) { return road->Send().ExecuteAtCommand(line, individually); }
   TTransmitDriver& Driver() { return road->Driver(); }
   TChannelState& State() { return road->state; }
-  TTransmitBreaks& Breakpoints() { return Driver().Breakpoints(); }
+  TTransmitBreaks& Breakpoints() { return Driver().BreakWatch().Breakpoints(); }
 
   std::unique_ptr<TEngineBench> road;
   std::unique_ptr<TChannelTransmitDlg> control;
@@ -153,7 +153,7 @@ TEST_F(TransmitEngine, StartLineBeyondTheEndFails) {
   std::string path = Write("ten.txt", Lines(10));
   EXPECT_EQ(0, Driver().TransmitFile(path.c_str(), 12));
   EXPECT_EQ(nullptr, Driver().Transmission());
-  EXPECT_EQ("Cannot start at line 12, only 10 lines in '" + path + "'.", std::string(Driver().TransmitMessage()));
+  EXPECT_EQ("Cannot start at line 12, only 10 lines in '" + path + "'.", std::string(Driver().Dialog().TransmitMessage()));
   TTransmitState level(&Driver(), nullptr);
   EXPECT_EQ(49, level.StartFile(path.c_str(), 12, nullptr));
   // Line 11 starts and ends at once.
@@ -175,7 +175,7 @@ TEST_F(TransmitEngine, ContinuedLinesGoAsOneCommandAndABreakpointNamesItsLine) {
   EXPECT_EQ(std::vector<std::string>({"Paused (breakpoint at line 2)"}), Events(6));
   EXPECT_EQ(2, State().transmissionState);
   EXPECT_TRUE(Commands().empty());
-  Driver().UpdateTransmitDlg(18, 0, nullptr);
+  Driver().Dialog().UpdateTransmitDlg(18, 0, nullptr);
   ASSERT_TRUE(Sent(2));
   EXPECT_EQ(std::vector<std::string>({"EXDIP:A=1,B=2,C=3;", "EXB;"}), Commands());
   ASSERT_TRUE(ReadUntil([&] { return State().transmissionState == 0; }));
@@ -189,7 +189,7 @@ TEST_F(TransmitEngine, SingleStepSparesTheLastLine) {
   for (size_t n = 1; n <= 2; ++n) {
     EXPECT_EQ(n, Events(6).size());
     EXPECT_EQ(n - 1, Commands().size());
-    Driver().UpdateTransmitDlg(18, 0, nullptr);
+    Driver().Dialog().UpdateTransmitDlg(18, 0, nullptr);
     ASSERT_TRUE(ReadUntil([&] { return Events(6).size() == n + 1 || Commands().size() == 3; }));
   }
   ASSERT_TRUE(Sent(3));
@@ -276,11 +276,11 @@ TEST_F(TransmitEngine, TimedDelayCountsMinutesOnTheClock) {
   EXPECT_TRUE(HasPaneLine("## Transmission delayed 1 minute and 30 seconds"));
   EXPECT_EQ(1, State().delayKind);
   SetClock(12, 0, 30);
-  Driver().TransmissionTick();
+  Driver().Waits().TransmissionTick();
   EXPECT_TRUE(HasPaneLine("## Delaying, 1 minute remaining"));
   EXPECT_TRUE(Commands().empty());
   SetClock(12, 1, 30);
-  Driver().TransmissionTick();
+  Driver().Waits().TransmissionTick();
   EXPECT_EQ(0, State().delayKind);
   ASSERT_TRUE(Sent(1));
   EXPECT_EQ(std::vector<std::string>({"EXA;"}), Commands());
@@ -291,7 +291,7 @@ TEST_F(TransmitEngine, AnExternalProgramIsWaitedFor) {
   ASSERT_EQ(1, road->Send().At().RunExternalProgram(Bin("app_test_transmit.exe").c_str(), {"--gtest_filter=\"none\" x", "a b"}));
   EXPECT_EQ(3, State().delayKind);
   ASSERT_TRUE(ReadUntil([&] {
-    Driver().TransmissionTick();
+    Driver().Waits().TransmissionTick();
     return State().delayKind == 0;
   }));
 }
@@ -307,7 +307,7 @@ TEST_F(TransmitEngine, BusyRetriesDoubleUpTo128SecondsThenPause) {
     ASSERT_EQ(1, State().delayKind) << delay;
     EXPECT_EQ(-delay, State().deadline.Remaining());
     AddSeconds(delay);
-    Driver().TransmissionTick();
+    Driver().Waits().TransmissionTick();
   }
   ASSERT_TRUE(ReadUntil([&] { return Events(6).size() == 1 && State().promptState == 2; }));
   EXPECT_EQ("Paused (error detected)", Events(6)[0]);
@@ -345,11 +345,11 @@ TEST_F(TransmitEngine, LetterTable) {
       {"! @T 5", 0, 0, ""},
   };
   for (const auto& c : cases) {
-    Driver().NoteTransmitMessage("");
+    Driver().Dialog().NoteTransmitMessage("");
     char line[200];
     strcpy(line, c.line);
     EXPECT_EQ(c.result, ExecuteAtCommand(line, c.individually)) << c.line;
-    EXPECT_STREQ(c.message, Driver().TransmitMessage()) << c.line;
+    EXPECT_STREQ(c.message, Driver().Dialog().TransmitMessage()) << c.line;
     EXPECT_EQ(0, State().delayKind) << c.line;
   }
   // "@A" with a sign typed is executed; the switch changes.
@@ -506,7 +506,7 @@ TEST_F(TransmitTest, EscPausesAndStopEndsAWaitingTransmission) {
   EXPECT_EQ("Paused", std::string(dlg->StatusText()));
   // Resumed by the engine, then stopped: the transmission ends, the
   // dialog goes.
-  win->Engine().transmit.UpdateTransmitDlg(18, 0, nullptr);
+  win->Engine().transmit.Dialog().UpdateTransmitDlg(18, 0, nullptr);
   EXPECT_EQ(TSABDlg::Transmitting, dlg->State());
   EXPECT_EQ(1, win->TransmissionState());
   SendMessageA(dlg->Handle(), WM_COMMAND, IDC_SAB_STOP, 0);
@@ -754,7 +754,7 @@ TEST_F(TransmitDlgSide, TheResumeQuestionSkipsToALineOrEndsTheInclude) {
     ASSERT_TRUE(ReadUntil([&] { return Dlg() && Dlg()->State() == TSABDlg::Paused && State().promptState == 2; }));
     {
       DialogAnswerer answers({c.answer}, IDCANCEL, "Tellarc - Resume transmission", {nullptr, 120000});
-      Driver().UpdateTransmitDlg(3, 0, nullptr);
+      Driver().Dialog().UpdateTransmitDlg(3, 0, nullptr);
       EXPECT_EQ(1u, answers.Used());
     }
     ASSERT_TRUE(ReadUntil([&] { return State().transmissionState == 0; }));
@@ -827,15 +827,15 @@ TEST_F(TransmitTest, TheVariableQuestionAnsweredDefaultedAndCancelled) {
   };
   for (const auto& c : cases) {
     char text[64] = "Which exchange?\0EXCH7";
-    win->Engine().transmit.ClearTransmitDlgEvents();
+    win->Engine().transmit.Dialog().ClearTransmitDlgEvents();
     DialogAnswerer answers({c.answer}, IDCANCEL, "Tellarc - Transmitting", {nullptr, 120000});
     EXPECT_EQ(1, win->Engine().send.At().AskVariable(text, sizeof text)) << c.name;
     ASSERT_EQ(1u, answers.Used()) << c.name;
     EXPECT_NE(std::string::npos, answers.Texts()[0].find("Which exchange?")) << c.name;
     EXPECT_STREQ(c.result, text) << c.name;
-    ASSERT_EQ(2u, win->Engine().transmit.TransmitDlgEvents().size()) << c.name;
-    EXPECT_EQ(8, win->Engine().transmit.TransmitDlgEvents()[0].event) << c.name;
-    EXPECT_EQ(c.lastEvent, win->Engine().transmit.TransmitDlgEvents()[1].event) << c.name;
+    ASSERT_EQ(2u, win->Engine().transmit.Dialog().TransmitDlgEvents().size()) << c.name;
+    EXPECT_EQ(8, win->Engine().transmit.Dialog().TransmitDlgEvents()[0].event) << c.name;
+    EXPECT_EQ(c.lastEvent, win->Engine().transmit.Dialog().TransmitDlgEvents()[1].event) << c.name;
     EXPECT_EQ(0u, win->fTrm & TrmModalQuestion) << c.name;
   }
   // The answer is cut to the size given.
@@ -944,7 +944,7 @@ TEST_F(SoundTest, TransmissionEventsSoundOnlyWhenSwitchedOn) {
     Breakpoints().list.push_back(b);
     ASSERT_EQ(1, Driver().TransmitFile(path.c_str(), 1));
     ASSERT_EQ(2, State().transmissionState);
-    Driver().UpdateTransmitDlg(18, 0, nullptr);
+    Driver().Dialog().UpdateTransmitDlg(18, 0, nullptr);
     ASSERT_TRUE(ReadUntil([&] { return State().transmissionState == 0; })) << c.on;
     EXPECT_EQ(c.heard, Played) << c.on;
   }

@@ -122,7 +122,7 @@ class TrsmDlgsTest : public TEmulatorChannelTest {
 
   std::vector<int> Events() {
     std::vector<int> out;
-    for (const auto& e : win->Engine().transmit.TransmitDlgEvents()) out.push_back(e.event);
+    for (const auto& e : win->Engine().transmit.Dialog().TransmitDlgEvents()) out.push_back(e.event);
     return out;
   }
 
@@ -206,7 +206,7 @@ TEST_F(TrsmDlgsTest, OkTransfersTheValuesAndCancelChangesNothing) {
   } cases[] = {{IDOK, "typed", 9, 0, 18}, {IDCANCEL, "before", 5, 1, 6}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button == IDOK ? "OK" : "Cancel");
-    win->Engine().transmit.ClearTransmitDlgEvents();
+    win->Engine().transmit.Dialog().ClearTransmitDlgEvents();
     char buffer[16] = "before";
     long spin = 5, channel = 3;
     int check = 1;

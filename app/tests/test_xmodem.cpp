@@ -91,7 +91,7 @@ class XModemTest : public TEmulatorChannelTest {
 
   std::vector<std::string> Events(int event) {
     std::vector<std::string> out;
-    for (const auto& e : win->Engine().transmit.TransmitDlgEvents())
+    for (const auto& e : win->Engine().transmit.Dialog().TransmitDlgEvents())
       if (e.event == event) out.push_back(e.message);
     return out;
   }
@@ -390,7 +390,7 @@ TEST_F(XModemTest, ScriptTransferPausesTheTransmissionUntilItIsReady) {
   Connect();
   std::string path = Write("script.bin", Bytes(100));
   ASSERT_TRUE(win->TransmitControl().ShowTransmitDlg());
-  win->Engine().transmit.UpdateTransmitDlg(1, 0, nullptr);
+  win->Engine().transmit.Dialog().UpdateTransmitDlg(1, 0, nullptr);
   ASSERT_EQ(1, win->TransmitControl().TransmitDlgState());
   // Not while a transfer runs, nor on a target without X-modem.
   link.caps = 0;
@@ -419,7 +419,7 @@ TEST_F(XModemTest, ScriptTransferPausesTheTransmissionUntilItIsReady) {
 // paused until the macro ends.
 TEST_F(XModemTest, AScriptsMacroPausesUntilTheMacroEnds) {
   ASSERT_TRUE(win->TransmitControl().ShowTransmitDlg());
-  win->Engine().transmit.UpdateTransmitDlg(1, 0, nullptr);
+  win->Engine().transmit.Dialog().UpdateTransmitDlg(1, 0, nullptr);
   DispatchSeams.calls.clear();
   DispatchSeams.results["RunMacro"] = 1;
   DispatchSeams.results["MacroRunning"] = 1;
@@ -567,7 +567,7 @@ TEST_F(XModemTest, APluginsScriptCommandsReachItsChannel) {
   EXPECT_EQ(0, command(window, 2, 6, 0, record));
   EXPECT_EQ(nullptr, win->Engine().transmit.Transmission());
   EXPECT_EQ(1, command(window, 2, 5, 0, record));
-  EXPECT_NE(0, win->TransmissionState() + (win->Engine().transmit.Transmission() != nullptr)) << win->Engine().transmit.TransmitMessage();
+  EXPECT_NE(0, win->TransmissionState() + (win->Engine().transmit.Transmission() != nullptr)) << win->Engine().transmit.Dialog().TransmitMessage();
 }
 
 // ------------------------------------------------------------ pictures

@@ -12,7 +12,7 @@ TChannelEngine::TChannelEngine(const TEngineParts& given) : parts(given) {
   if (!parts.words) parts.words = &words;
 
   // ---- transmission (C)
-  if (!parts.transmit) parts.transmit = &transmit;
+  if (!parts.transmit) parts.transmit = &transmitHooks;
 
   // ---- X-modem (D)
 

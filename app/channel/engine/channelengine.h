@@ -8,6 +8,7 @@
 #include "channelstate.h"
 #include "channelview.h"
 #include "cmdroad.h"
+#include "driverhooks.h"
 #include "engineparts.h"
 #include "linesink.h"
 #include "receiveengine.h"
@@ -41,6 +42,8 @@ class TChannelEngine {
 
   // ---- transmission (C)
   TTransmitDriver transmit{parts};
+  // How the other engines reach it.
+  TDriverHooks transmitHooks{transmit};
 
   // ---- X-modem (D)
   TXModemTransfer xmodem{parts};

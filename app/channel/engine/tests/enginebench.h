@@ -278,7 +278,7 @@ class TRecordingDlgView : public TTransmitDlgView {
     if (dialogBound) {
       if (dialog) dialog->Notify(event, value, message);
     } else if (event == 22 && engine) {
-      engine->transmit.ReportTransmitControl(22);
+      engine->transmit.Dialog().ReportTransmitControl(22);
     }
   }
   // The bound dialog as the window keeps it, without its window: it is
@@ -296,6 +296,7 @@ class TRecordingDlgView : public TTransmitDlgView {
     if (dialog) dialog->MarkTransmitting();
   }
   void EnableTransmitPause(int on) override {
+    pauseEnabled.push_back(on);
     if (dialog) dialog->EnableDlgItem(IDC_SAB_PAUSE, on);
   }
   // Binds a control dialog: the driver's codes come from it, as in the
@@ -303,7 +304,7 @@ class TRecordingDlgView : public TTransmitDlgView {
   void BindTransmitDlg() {
     dialogBound = 1;
     dlgOwner.onReport = [this](int code) {
-      if (engine) engine->transmit.ReportTransmitControl(code);
+      if (engine) engine->transmit.Dialog().ReportTransmitControl(code);
       // The closed dialog frees itself.
       if (code == 0) dialog = nullptr;
     };
@@ -325,6 +326,8 @@ class TRecordingDlgView : public TTransmitDlgView {
   TChannelEngine* engine = nullptr;
   int dialogBound = 0;
   TSABDlg* dialog = nullptr;
+  // What the dialog's Pause button was set to, in order.
+  std::vector<int> pauseEnabled;
   TRecordingDlgOwner dlgOwner;
 };
 
@@ -504,7 +507,7 @@ class TEngineBench {
   // The messages of the dialog events of one kind the driver sent.
   std::vector<std::string> Events(int kind) {
     std::vector<std::string> out;
-    for (const auto& e : Driver().TransmitDlgEvents())
+    for (const auto& e : Driver().Dialog().TransmitDlgEvents())
       if (e.event == kind) out.push_back(e.message);
     return out;
   }

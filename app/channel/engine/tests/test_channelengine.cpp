@@ -46,7 +46,7 @@ TEST(ChannelEngine, KeepsItsOwnCopyOfTheParts) {
   // Parts not given are the engine's own.
   EXPECT_EQ(&engine.send, parts.send);
   EXPECT_EQ(&engine.receive, parts.lines);
-  EXPECT_EQ(&engine.transmit, parts.transmit);
+  EXPECT_EQ(&engine.transmitHooks, parts.transmit);
   EXPECT_EQ(&engine.words, parts.words);
   EXPECT_EQ(nullptr, parts.logs);
   EXPECT_EQ(nullptr, parts.scriptUi);

@@ -92,7 +92,7 @@ TEST_F(ChannelTrafficTest, SwitchingCopiesToTheOwnSetupAndMovesToTheCommonOne) {
   EXPECT_EQ(1, traffic.GetBreakpointCount());
   EXPECT_EQ(1u, given.breakpoints.size()) << "a copy";
   EXPECT_EQ(0, bench.state.traffic.pauseError);
-  EXPECT_EQ(1u, bench.Driver().Breakpoints().list.size());
+  EXPECT_EQ(1u, bench.Driver().BreakWatch().Breakpoints().list.size());
 
   traffic.SetTrafficSetup(1, &given);
   EXPECT_TRUE(traffic.UsesCommonTraffic());
@@ -105,7 +105,7 @@ TEST_F(ChannelTrafficTest, SwitchingCopiesToTheOwnSetupAndMovesToTheCommonOne) {
   EXPECT_FALSE(traffic.UsesCommonTraffic());
   EXPECT_EQ(1, traffic.GetTrafficSetup()->PauseError);
   EXPECT_EQ(0, traffic.GetBreakpointCount());
-  EXPECT_TRUE(bench.Driver().Breakpoints().list.empty());
+  EXPECT_TRUE(bench.Driver().BreakWatch().Breakpoints().list.empty());
 }
 
 TEST_F(ChannelTrafficTest, TheRoadAndTheTransmissionReadTheSetup) {
@@ -146,7 +146,7 @@ TEST_F(ChannelTrafficTest, TheRoadAndTheTransmissionReadTheSetup) {
   EXPECT_EQ(0, road.beepError);
   EXPECT_EQ(1, road.autoEndSubMode);
   EXPECT_EQ(0, road.autoEnterSubMode);
-  const TTransmitBreaks& breaks = bench.Driver().Breakpoints();
+  const TTransmitBreaks& breaks = bench.Driver().BreakWatch().Breakpoints();
   EXPECT_EQ(1, breaks.singleStep);
   EXPECT_EQ(1, breaks.disabled);
   EXPECT_EQ(0, breaks.beepBreakpoint);
@@ -170,10 +170,10 @@ TEST_F(ChannelTrafficTest, ATemplateReachesTheTransmission) {
   EXPECT_EQ(0, traffic.LoadTemplate(step.c_str())) << "no setup yet";
   traffic.SetTrafficSetup(0, nullptr);
   EXPECT_EQ(0, traffic.LoadTemplate((channels.folder + "\\none.tpl").c_str()));
-  EXPECT_EQ(0, bench.Driver().Breakpoints().singleStep);
+  EXPECT_EQ(0, bench.Driver().BreakWatch().Breakpoints().singleStep);
   EXPECT_EQ(1, traffic.LoadTemplate(step.c_str()));
   EXPECT_EQ(1, traffic.GetTrafficSetup()->PauseStep);
-  EXPECT_EQ(1, bench.Driver().Breakpoints().singleStep);
+  EXPECT_EQ(1, bench.Driver().BreakWatch().Breakpoints().singleStep);
 }
 
 TEST_F(ChannelTrafficTest, TheFaultCodeComesThroughTheLink) {

@@ -152,7 +152,7 @@ TEST(ScriptCommands, SwitchesAndUnknownCodes) {
 // turns on that one alone (39 says whether variables are used).
 TEST(ScriptCommands, EachSwitchSetsItsOwnField) {
   TScriptBench bench(std::string(), TEngineBench::OwnEngines);
-  TTransmitBreaks& breaks = bench.Driver().Breakpoints();
+  TTransmitBreaks& breaks = bench.Driver().BreakWatch().Breakpoints();
   struct Row {
     int code;
     std::function<int()> field;

@@ -112,7 +112,7 @@ TEST_F(TransmitDriverTest, AutoTransmitSendsWhatTheStateAllows) {
     TBench bench(1);
     bench.port.state = row.port;
     bench.state.promptState = row.prompt;
-    bench.Driver().Breakpoints().doComments = row.doComments;
+    bench.Driver().BreakWatch().Breakpoints().doComments = row.doComments;
     bench.sender.answer = [&](const std::string& line) {
       if (line == "@STOP") bench.state.fTrm |= TrmStopAfterLine;
       if (line == "EXR;") return 0;
@@ -197,7 +197,7 @@ TEST_F(TransmitDriverTest, ControlCodesPauseOrEndTheTransmission) {
 TEST_F(TransmitDriverTest, AnEndAskedDuringTheStepWaitsForItsEnd) {
   TBench bench(1);
   bench.sender.answer = [&](const std::string& line) {
-    bench.Driver().ReportTransmitControl(10);
+    bench.Driver().Dialog().ReportTransmitControl(10);
     // Still running while the line goes out.
     EXPECT_NE(nullptr, bench.Driver().Transmission());
     return 1;
@@ -219,13 +219,13 @@ TEST_F(TransmitDriverTest, TheBoundDialogPausesResumesAndEndsTheTransmission) {
   EXPECT_EQ(1, bench.dlgView.TransmitDlgState());
   EXPECT_EQ(std::vector<std::string>({"EXA;"}), bench.sender.sent);
 
-  bench.Driver().UpdateTransmitDlg(7, 0, "Held");
+  bench.Driver().Dialog().UpdateTransmitDlg(7, 0, "Held");
   EXPECT_EQ(2, bench.state.transmissionState);
   EXPECT_EQ(2, bench.dlgView.TransmitDlgState());
   EXPECT_STREQ("Held", bench.dlgView.dialog->StatusText());
 
   bench.dlgView.dlgOwner.answers = {6};
-  bench.Driver().UpdateTransmitDlg(3, 0, nullptr);
+  bench.Driver().Dialog().UpdateTransmitDlg(3, 0, nullptr);
   EXPECT_TRUE(bench.dlgView.dlgOwner.answers.empty()) << "the resume question was not asked";
   EXPECT_EQ(1, bench.state.transmissionState);
   EXPECT_EQ(std::vector<std::string>({"EXA;", "EXA;"}), bench.sender.sent);
@@ -242,6 +242,87 @@ TEST_F(TransmitDriverTest, TheBoundDialogPausesResumesAndEndsTheTransmission) {
   EXPECT_EQ(nullptr, bench.dlgView.dialog);
   EXPECT_EQ(std::vector<int>({6, 4, 9, 0}), bench.dlgView.dlgOwner.codes);
   EXPECT_EQ(0, bench.view.locks.back());
+}
+
+// A scheduled sleeping period holds a transmission that starts in it, and
+// one that runs is told when the period begins and ends; the dialog's
+// Pause button is of no use meanwhile.
+TEST_F(TransmitDriverTest, AScheduledSleepHoldsTheTransmission) {
+  TBench bench(1);
+  bench.dlgView.BindTransmitDlg();
+  bench.Driver().Waits().SetScheduledSleep(1);
+  EXPECT_TRUE(bench.Driver().Dialog().TransmitDlgEvents().empty()) << "no transmission to tell";
+  EXPECT_TRUE(bench.dlgView.pauseEnabled.empty());
+
+  ASSERT_EQ(1, bench.Driver().TransmitFile(Write("sleep.txt", "EXA;\r\nEXB;\r\n").c_str(), 1));
+  EXPECT_TRUE(bench.sender.sent.empty()) << "a start in the period waits";
+  EXPECT_EQ(std::vector<std::string>({"Scheduled sleeping period"}), bench.Events(7));
+  EXPECT_EQ(2, bench.state.transmissionState);
+
+  // The end of the period resumes with the first line, not again the last.
+  bench.Driver().Waits().SetScheduledSleep(0);
+  EXPECT_EQ(1u, bench.Events(18).size());
+  EXPECT_EQ(std::vector<int>({1}), bench.dlgView.pauseEnabled);
+  EXPECT_EQ(1, bench.state.transmissionState);
+  EXPECT_EQ(std::vector<std::string>({"EXA;"}), bench.sender.sent);
+
+  bench.Driver().Waits().SetScheduledSleep(1);
+  EXPECT_EQ(2u, bench.Events(7).size());
+  EXPECT_EQ(std::vector<int>({1, 0}), bench.dlgView.pauseEnabled);
+  EXPECT_EQ(2, bench.state.transmissionState);
+  bench.Driver().ContinueAtPrompt();
+  EXPECT_EQ(std::vector<std::string>({"EXA;"}), bench.sender.sent) << "held while sleeping";
+  bench.Driver().OnTransmitControl(10);
+}
+
+// ------------------------------------------------- received-text breakpoints
+
+// A received line that holds a breakpoint's text pauses a running
+// transmission; an auto-reset breakpoint goes, from the setup too.
+TEST_F(TransmitDriverTest, AReceivedTextBreakpointPausesTheTransmission) {
+  struct Row {
+    const char* name;
+    bool transmitting;
+    int disabled;
+    int autoReset;
+    const char* line;
+    int paused;
+    size_t kept;  // breakpoints left, here and in the setup
+  } rows[] = {
+      {"the text pauses", true, 0, 0, "ALARM 12 RAISED", 1, 1},
+      {"an auto-reset one goes", true, 0, 1, "ALARM 12 RAISED", 1, 0},
+      {"a line without the text", true, 0, 1, "ALL CLEAR", 0, 1},
+      {"breakpoints disabled", true, 1, 1, "ALARM 12 RAISED", 0, 1},
+      {"no transmission", false, 0, 1, "ALARM 12 RAISED", 0, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TBench bench(1);
+    TTrafficSetup setup;
+    TTrafficBreakpoint kept;
+    kept.type = TTrafficBreakpoint::Text;
+    kept.text = "ALARM";
+    kept.autoReset = row.autoReset;
+    setup.breakpoints = {kept};
+    bench.state.trafficSetup = &setup;
+    TTransmitBreaks& breaks = bench.Driver().BreakWatch().Breakpoints();
+    TTransmitBreaks::Break b;
+    b.kind = TTransmitBreaks::ReceiveText;
+    b.command = "ALARM";
+    b.autoReset = row.autoReset;
+    breaks.list = {b};
+    breaks.disabled = row.disabled;
+    if (row.transmitting) ASSERT_EQ(1, bench.Driver().TransmitFile(Write("recv.txt", "EXA;\r\n").c_str(), 1));
+    // As the receiving engine reaches it.
+    EXPECT_EQ(row.paused, bench.engine.Parts().transmit->CheckReceiveBreakpoint(row.line));
+    EXPECT_EQ(row.paused ? std::vector<std::string>({"Paused (received text breakpoint)"}) : std::vector<std::string>(),
+              bench.Events(6));
+    EXPECT_EQ(row.kept, breaks.list.size());
+    EXPECT_EQ(row.kept, setup.breakpoints.size());
+    EXPECT_EQ(row.kept ? 0 : 1, setup.breakpointsChanged);
+    if (row.transmitting) bench.Driver().EndTransmission();
+    bench.state.trafficSetup = nullptr;
+  }
 }
 
 // ------------------------------------------------------ clock changes
@@ -264,12 +345,12 @@ TEST_F(TransmitDriverTest, AClockChangeTakesTheDailyLogToTheNewDay) {
   SystemList = new TPropList("SYS", 0x720);
   ASSERT_TRUE(SetDirSetting(folder.c_str(), 3));
   TimeOfDay::Clock = December16;
-  bench.Driver().OnTimeChange();
+  bench.Driver().Waits().OnTimeChange();
   EXPECT_EQ(0, bench.logs.HasDaily());
   ASSERT_EQ(1, bench.logs.OpenToday());
   EXPECT_EQ(folder + "\\" + DailyLogFileName(2026, 12, 16, 2, ""), bench.logs.DailyName());
   TimeOfDay::Clock = December17;
-  bench.Driver().OnTimeChange();
+  bench.Driver().Waits().OnTimeChange();
   EXPECT_EQ(folder + "\\" + DailyLogFileName(2026, 12, 17, 2, ""), bench.logs.DailyName());
   bench.logs.Close(TChannelLogs::All);
   TimeOfDay::Clock = nullptr;
@@ -300,9 +381,9 @@ TEST_F(TransmitDriverTest, TheErrorPauseFollowsTheSetupAndTheErrorsKind) {
                  std::to_string(row.pauseScript) + ", script " + std::to_string(row.script));
     TBench bench(1);
     bench.state.traffic.pauseError = row.pauseError;
-    bench.Driver().Breakpoints().pauseScript = row.pauseScript;
+    bench.Driver().BreakWatch().Breakpoints().pauseScript = row.pauseScript;
     ASSERT_EQ(1, bench.Driver().TransmitFile(Write("pause.txt", "EXA;\r\nEXB;\r\n").c_str(), 1));
-    bench.Driver().RaiseError("NOT ACCEPTED", row.script ? 2 : 0);
+    bench.Driver().ErrorPause().RaiseError("NOT ACCEPTED", row.script ? 2 : 0);
     EXPECT_EQ("NOT ACCEPTED", bench.state.errorCause);
     bench.Driver().ContinueAtPrompt();
     if (row.paused) {
@@ -314,7 +395,7 @@ TEST_F(TransmitDriverTest, TheErrorPauseFollowsTheSetupAndTheErrorsKind) {
       EXPECT_TRUE(bench.Events(6).empty());
     }
     // The pause is taken once per error.
-    EXPECT_EQ(0, bench.Driver().TakeErrorPause());
+    EXPECT_EQ(0, bench.Driver().ErrorPause().TakeErrorPause());
     bench.Driver().EndTransmission();
   }
 }
@@ -344,7 +425,7 @@ TEST_F(TransmitDriverTest, AnExceptedErrorWaitsForTheFaultCode) {
     bench.state.trafficSetup = &setup;
     bench.state.traffic.pauseError = 1;
     ASSERT_EQ(1, bench.Driver().TransmitFile(Write("flt.txt", "FLT:N=2;\r\nEXB;\r\n").c_str(), 1));
-    bench.Driver().RaiseError("NOT ACCEPTED", 4);
+    bench.Driver().ErrorPause().RaiseError("NOT ACCEPTED", 4);
     // The reply's fault code comes before the prompt.
     bench.state.faultCode = row.faultCode;
     bench.Driver().ContinueAtPrompt();
@@ -426,9 +507,9 @@ TEST_F(TransmitDriverTest, NeutralPartsDoNotCrash) {
   TChannelEngine engine(parts);
   TTransmitDriver& driver = engine.transmit;
   EXPECT_EQ(1, driver.TransmitFile(Write("alone.txt", "EXA;\r\n").c_str(), 1));
-  driver.RaiseError("lost", 1);
+  driver.ErrorPause().RaiseError("lost", 1);
   driver.ContinueAtPrompt();
-  driver.TransmissionTick();
+  driver.Waits().TransmissionTick();
   EXPECT_EQ(0, driver.SwitchChannel(2));
   driver.OnTransmitControl(10);
   EXPECT_EQ(nullptr, driver.Transmission());
