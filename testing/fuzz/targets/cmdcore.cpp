@@ -28,7 +28,7 @@ void Check(const TLineBuilder& line) {
       line.counted >= MML_LINE_SIZE)
     FuzzFail("line lengths raw %d/%d piece %d counted %d", line.rawLength, line.rawTextLength, line.pieceLength,
              line.counted);
-  if (line.raw[line.rawLength] != 0 || line.piece[line.pieceLength] != 0) FuzzFail("a line without its end");
+  if (line.raw[line.rawLength] != 0 || line.Piece()[line.pieceLength] != 0) FuzzFail("a line without its end");
 }
 
 // Byte 0 chooses how the stream is cut into reads (a channel reads at most
@@ -74,12 +74,12 @@ int RunLines(const uint8_t* data, size_t size) {
         }
         int kind = 0;
         if (receiver.EndsWithPrompt(line.raw, line.rawTextLength, &kind) ||
-            receiver.EndsWithPrompt(line.piece, line.pieceLength, &kind))
+            receiver.EndsWithPrompt(line.Piece(), line.pieceLength, &kind))
           ++prompts;
         for (int list = 3; list <= TRG_LIST_COUNT; ++list)
-          if (receiver.IsListText(list, line.piece, line.pieceLength)) ++listed;
+          if (receiver.IsListText(list, line.Piece(), line.pieceLength)) ++listed;
         if (cut || cr) {
-          receiver.NoteOrdinary(line.piece, line.pieceLength);
+          receiver.NoteOrdinary(line.Piece(), line.pieceLength);
           line.Clear();
           ++lines;
         }
