@@ -416,12 +416,12 @@ TEST_F(CommTest, InterfaceStopSwitchTextAndQueries) {
   // The switch text: absent, with its NUL, and without one (cut at its
   // last byte).
   const GUID guid = {0x53225592, 0x9C61, 0x11D1, {0xB9, 0xCD, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13}};
-  EXPECT_EQ(nullptr, win->Comm().ReloadSwitchText());
+  EXPECT_EQ(nullptr, win->Comm().File().ReloadSwitchText());
   ASSERT_NE(0, Nc.SetChannelProp(win->NcChannel(), &guid, 0, "SETUP>", 7));
-  EXPECT_STREQ("SETUP>", win->Comm().ReloadSwitchText());
+  EXPECT_STREQ("SETUP>", win->Comm().File().ReloadSwitchText());
   ASSERT_NE(0, Nc.SetChannelProp(win->NcChannel(), &guid, 0, "ABC", 3));
-  EXPECT_STREQ("AB", win->Comm().ReloadSwitchText());
-  EXPECT_STREQ("AB", win->Comm().SwitchText());
+  EXPECT_STREQ("AB", win->Comm().File().ReloadSwitchText());
+  EXPECT_STREQ("AB", win->Comm().File().SwitchText());
 }
 
 // ------------------------------------------------------------- events

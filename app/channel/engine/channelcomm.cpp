@@ -18,9 +18,6 @@ void QvSeam(const char* name);
 
 namespace {
 
-NC_GUID(kSwitchTextGuid, 0x53225592, 0x9C61, 0x11D1, 0xB9, 0xCD, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
-NC_GUID(kCreatedGuid, 0x187E7D11, 0xA88A, 0x11D1, 0xB9, 0xD8, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
-NC_GUID(kReleasedGuid, 0x01CC85C5, 0x64A3, 0x11D1, 0xB9, 0xBC, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
 
 typedef int(WINAPI* TCAInfo)(HCHANNEL channel, void* record);
 
@@ -28,8 +25,6 @@ typedef int(WINAPI* TCAInfo)(HCHANNEL channel, void* record);
 
 TChannelComm::TChannelComm(HCHANNEL channel, TEngineParts& parts, TChannelLink& link)
     : channel(channel), parts(parts), link(link) {}
-
-TChannelComm::~TChannelComm() { delete[] switchText; }
 
 // --------------------------------------------------- communication interface
 
@@ -187,42 +182,6 @@ int TChannelComm::GetTerminalType(char* text) {
   request.type[39] = 0;
   lstrcpyA(text, request.type);
   return 1;
-}
-
-// ----------------------------------------------------------- channel file
-
-int TChannelComm::SaveChannelFile(unsigned flags) {
-  return Nc.WritePropertiesToFile ? Nc.WritePropertiesToFile(channel, 0, flags) : 0;
-}
-
-const char* TChannelComm::ReloadSwitchText() {
-  delete[] switchText;
-  switchText = nullptr;
-  if (!Nc.GetChannelProp) return nullptr;
-  unsigned size = Nc.GetChannelProp(channel, &kSwitchTextGuid, 0, nullptr, 0);
-  // An empty property has no last byte to end the text at.
-  if (!size) return nullptr;
-  switchText = new char[size];
-  unsigned got = Nc.GetChannelProp(channel, &kSwitchTextGuid, 0, switchText, size);
-  if (!got) {
-    delete[] switchText;
-    switchText = nullptr;
-    return nullptr;
-  }
-  switchText[(got < size ? got : size) - 1] = 0;
-  return switchText;
-}
-
-int TChannelComm::IsChannelNew() {
-  if (!Nc.GetChannelProp) return 0;
-  unsigned char created[16], released[16];
-  if (Nc.GetChannelProp(channel, &kCreatedGuid, 0, created, 16) != 16) return 0;
-  if (Nc.GetChannelProp(channel, &kReleasedGuid, 0, released, 16) != 16) return 0;
-  return !memcmp(created, released, 16);
-}
-
-void TChannelComm::ReleaseChannel() {
-  if (channel && Nc.DeselectChannel) Nc.DeselectChannel(channel);
 }
 
 // ----------------------------------------------------------- target driver

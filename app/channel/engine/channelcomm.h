@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "chanlink.h"
+#include "channelfile.h"
 #include "engineparts.h"
 #include "ncbind.h"
 #include "sessionoptions.h"
@@ -23,7 +24,6 @@ class TChannelComm : public TChannelLinkHost {
   // parts: the channel's state, view, host and settings; link: the
   // channel's own link, which holds the port state and the driver.
   TChannelComm(HCHANNEL channel, TEngineParts& parts, TChannelLink& link);
-  ~TChannelComm() override;
   TChannelComm(const TChannelComm&) = delete;
   TChannelComm& operator=(const TChannelComm&) = delete;
 
@@ -46,11 +46,7 @@ class TChannelComm : public TChannelLinkHost {
   TSessionOptions& Session() { return session; }
 
   // ---- the channel file and its properties
-  int SaveChannelFile(unsigned flags);
-  const char* ReloadSwitchText();
-  const char* SwitchText() const { return switchText; }
-  int IsChannelNew();
-  void ReleaseChannel();
+  TChannelFile& File() { return file; }
 
   // ---- the target driver
   int ReinitTarget();
@@ -83,8 +79,8 @@ class TChannelComm : public TChannelLinkHost {
   TChannelLink& link;
   int commState = CommStopped;
   unsigned diagnostics = 0;
-  char* switchText = nullptr;
   unsigned loginFlags = 0;
   int terminalEmulation = 0;
   TSessionOptions session{channel, parts};
+  TChannelFile file{channel};
 };

@@ -52,7 +52,7 @@ int TChannelPortOps::OpenPort(const char* address, unsigned flags) {
   if (comm.CommState() != 0 && comm.OpenComm(address, flags)) {
     if (comm.CommState() == TChannelComm::CommOpen) {
       s.stateFlags |= CHS_PORT_OPEN;
-      comm.ReloadSwitchText();
+      comm.File().ReloadSwitchText();
       comm.SetPortReleased();
       if (loggedIn) QvSeam("initialisation complete to automation clients");
     } else if (comm.CommState() == TChannelComm::CommOpening) {
@@ -63,7 +63,7 @@ int TChannelPortOps::OpenPort(const char* address, unsigned flags) {
   UpdatePortStateDisplay();
   QvSeam("frame command states");
   View().UpdateTitle();
-  if (!comm.DiagnosticFlags()) comm.SaveChannelFile(2);
+  if (!comm.DiagnosticFlags()) comm.File().SaveChannelFile(2);
   if (flags & OpenAsync) return (s.stateFlags & (CHS_PORT_OPEN | CHS_OPENING)) != 0;
   return (s.stateFlags & CHS_PORT_OPEN) != 0;
 }
@@ -188,7 +188,7 @@ int TChannelPortOps::Diagnose(char* text) {
   text[0] = 0;
   unsigned diagnostics = comm.DiagnosticFlags();
   if (!diagnostics) {
-    comm.SaveChannelFile(2);
+    comm.File().SaveChannelFile(2);
     lstrcpyA(text, "No errors found");
     QvSeam("reload changed common traffic setup");
     return 0;

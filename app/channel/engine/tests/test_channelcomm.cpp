@@ -292,28 +292,28 @@ TEST_F(ChannelCommTest, SwitchTextEndsWithinWhatTheModuleGave) {
   } rows[] = {{"", nullptr}, {std::string("SETUP>\0", 7), "SETUP>"}, {"ABC", "AB"}, {"X", ""}};
   for (const auto& row : rows) {
     Login.property = row.property;
-    const char* text = comm.ReloadSwitchText();
+    const char* text = comm.File().ReloadSwitchText();
     if (!row.text) {
       EXPECT_EQ(nullptr, text) << row.property.c_str();
-      EXPECT_EQ(nullptr, comm.SwitchText());
+      EXPECT_EQ(nullptr, comm.File().SwitchText());
       continue;
     }
     ASSERT_NE(nullptr, text) << row.property.c_str();
     EXPECT_STREQ(row.text, text);
-    EXPECT_EQ(text, comm.SwitchText());
+    EXPECT_EQ(text, comm.File().SwitchText());
   }
   Nc.GetChannelProp = nullptr;
-  EXPECT_EQ(nullptr, comm.ReloadSwitchText()) << "the old text goes with the module";
-  EXPECT_EQ(nullptr, comm.SwitchText());
+  EXPECT_EQ(nullptr, comm.File().ReloadSwitchText()) << "the old text goes with the module";
+  EXPECT_EQ(nullptr, comm.File().SwitchText());
 }
 
 TEST_F(ChannelCommTest, SavingPassesTheFlagsAndTheAnswer) {
-  EXPECT_EQ(1, comm.SaveChannelFile(2));
+  EXPECT_EQ(1, comm.File().SaveChannelFile(2));
   Login.writeResult = 0;
-  EXPECT_EQ(0, comm.SaveChannelFile(3)) << "a failed write is told";
+  EXPECT_EQ(0, comm.File().SaveChannelFile(3)) << "a failed write is told";
   EXPECT_EQ((std::vector<unsigned>{2, 3}), Login.writes);
   Nc.WritePropertiesToFile = nullptr;
-  EXPECT_EQ(0, comm.SaveChannelFile(2));
+  EXPECT_EQ(0, comm.File().SaveChannelFile(2));
 }
 
 // ------------------------------------------------------- the link's events
