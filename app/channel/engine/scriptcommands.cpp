@@ -74,7 +74,7 @@ TScriptUi& TScriptCommands::Ui() const {
   return parts.scriptUi ? *parts.scriptUi : none;
 }
 
-TChannelState& TScriptCommands::State() const { return *parts.state; }
+TChannelState& TScriptCommands::State() const { return StateOf(parts); }
 
 TSender& TScriptCommands::Sender() const { return parts.send ? *parts.send : send; }
 
