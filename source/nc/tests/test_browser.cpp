@@ -81,13 +81,18 @@ struct TChannels {
     c = dir.Path("sub\\deep\\c.chn");
     CreateDirectoryA(dir.Path("sub").c_str(), 0);
     CreateDirectoryA(dir.Path("sub\\deep").c_str(), 0);
-    WriteChannelFile(a, "Alpha");
-    WriteChannelFile(b, "Bravo");
-    WriteChannelFile(c, "Charlie");
+    Place(a, "Alpha", 2020);
+    Place(b, "Bravo", 2022);
+    Place(c, "Charlie", 2021);
     WriteChannelFile(dir.Path("default.chn"), "Defaults");
-    SetModified(a, 2020, 1);
-    SetModified(b, 2022, 1);
-    SetModified(c, 2021, 1);
+  }
+  // Each file enters the watched directory once, whole and with its time:
+  // a second write would race with the naming module reading the first.
+  static void Place(const std::string& path, const char* name, WORD year) {
+    std::string staged = path + ".new";
+    WriteChannelFile(staged, name, path.c_str());
+    SetModified(staged, year, 1);
+    ASSERT_TRUE(MoveFileExA(staged.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) << path;
   }
   // The user's "ListD" file in this directory.
   std::string StateFile() const {
