@@ -295,7 +295,8 @@ TEST_F(ToolsTest, RunToolByKind) {
   std::string record = folder + "\\url.txt";
   TUrlHandler handler("https", record);
   EXPECT_EQ(1, frame->Command(464, 0));
-  ASSERT_TRUE(PumpUntil([&] { return FileThere(record); }, 90000));
+  // The handler makes the file before it writes it: wait for the text.
+  ASSERT_TRUE(PumpUntil([&] { return !ReadRecordText(record).empty(); }, 90000));
   EXPECT_EQ("https://tools.test/page?a=1", ReadRecordText(record));
 }
 
@@ -360,7 +361,8 @@ TEST_F(ToolsTest, LaunchToolGetsTheSharedChannelFile) {
   SetEnvironmentVariableA("QV_LAUNCH_RECORD", record.c_str());
   SetEnvironmentVariableA("QV_LAUNCH_NC", (BinDir() + "cfgvault.dll").c_str());
   EXPECT_NE(0, frame->Command(1352, 0));
-  ASSERT_TRUE(PumpUntil([&] { return FileThere(record); }, 90000));
+  // The handler makes the file before it writes it: wait for the text.
+  ASSERT_TRUE(PumpUntil([&] { return !ReadRecordText(record).empty(); }, 90000));
   SetEnvironmentVariableA("QV_LAUNCH_RECORD", nullptr);
   SetEnvironmentVariableA("QV_LAUNCH_NC", nullptr);
   char temp[MAX_PATH] = "";
