@@ -11,6 +11,7 @@
 #include "apprec.h"
 #include "company.h"
 #include "cfgvault.h"
+#include "ncbind.h"
 #include "pathutil.h"
 #include "pxprop.h"
 #include "regset.h"
@@ -31,7 +32,7 @@ bool IsFolder(const std::string& path) {
 int KeepFormerChannels(const char* folder) {
   char copy[MAX_PATH];
   lstrcpynA(copy, folder, sizeof copy);
-  return NCSetChannelDirectory(copy, 0);
+  return Nc.LoadNaming() ? Nc.SetChannelDirectory(copy, 0) : 0;
 }
 
 int KeepFormerCmdFiles(const char* folder) { return WriteAppPath(QV_DIR_CMDFILES, folder, 0); }
@@ -68,14 +69,15 @@ bool FindOnDrives(std::string path, char first, std::string& found) {
 
 bool FormerChannelFolder(std::string& found) {
   char folder[MAX_PATH] = "";
-  if (NCGetFolderPath(CSIDL_APPDATA, nullptr, 0, folder)) {
+  if (!Nc.LoadNaming()) return false;
+  if (Nc.GetFolderPath(CSIDL_APPDATA, nullptr, 0, folder)) {
     std::string path = std::string(folder) + "\\Norvalis\\" + QV_FORMER_AREA + "\\ChnFiles";
     if (IsFolder(path)) {
       found = path;
       return true;
     }
   }
-  if (!NCGetFolderPath(CSIDL_PROGRAM_FILES, nullptr, 0, folder)) return false;
+  if (!Nc.GetFolderPath(CSIDL_PROGRAM_FILES, nullptr, 0, folder)) return false;
   std::string path = std::string(folder) + "\\" + QV_FORMER_AREA + "\\ChnFiles";
   if (IsFolder(path)) {
     found = path;
@@ -87,7 +89,7 @@ bool FormerChannelFolder(std::string& found) {
 
 bool FormerCmdFileFolder(std::string& found) {
   char folder[MAX_PATH] = "";
-  if (!NCGetFolderPath(CSIDL_PROGRAM_FILES, nullptr, 0, folder)) return false;
+  if (!Nc.LoadNaming() || !Nc.GetFolderPath(CSIDL_PROGRAM_FILES, nullptr, 0, folder)) return false;
   return FindOnDrives(std::string(folder) + "\\" + QV_FORMER_AREA + "\\Tellarc\\CmdFiles", 'C', found);
 }
 
@@ -167,7 +169,7 @@ int MigrateChannelDirectory() {
   if (!FormerChannelFolder(former)) return 1;
   char current[256] = "";
   unsigned size = sizeof current;
-  if (!NCGetDefaultChannelDirectory(current, &size)) return 1;
+  if (!Nc.LoadNaming() || !Nc.GetDefaultChannelDirectory(current, &size)) return 1;
   return MigrateDirectory(QV_CHANNEL_MIGRATION, former.c_str(), current);
 }
 

@@ -61,11 +61,11 @@ TTargetLib::~TTargetLib() {
 
 void TTargetLib::FillHostFunctions() {
   init.size = sizeof init;
-  init.read = (TRGREADPROC)Nc.CARead;
-  init.write = (TRGWRITEPROC)Nc.CAWrite;
-  init.mode = (TRGMODEPROC)Nc.CAMode;
-  init.getProp = (TRGGETPROPPROC)Nc.GetChannelProp;
-  init.setProp = (TRGSETPROPPROC)Nc.SetChannelProp;
+  init.read = Nc.CARead;
+  init.write = Nc.CAWrite;
+  init.mode = Nc.CAMode;
+  init.getProp = Nc.GetChannelProp;
+  init.setProp = Nc.SetChannelProp;
   init.hostFlags = (DWORD)hostFlag;
 }
 
