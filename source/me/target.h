@@ -1,16 +1,19 @@
 // The interface between the hosts of target drivers (this module and the
 // main program) and the target drivers (.trg): the init record and key
 // codes, the port states and request results they share, the string lists
-// and printout kinds, and the 17 TRG_ entry points bound by name. Drivers
+// and printout kinds, the 17 TRG_ entry points bound by name, and the
+// summary of the target type that the hosts write into the channel. Drivers
 // are built apart from their hosts, so every offset here is fixed.
 #pragma once
 
 #include <windows.h>
 
 #include <stddef.h>
+#include <string.h>
 
 #include <type_traits>
 
+#include "cfgvault.h"  // GUID_NC_TARGET_SETTINGS, NC_GUID
 #include "drvinfo.h"  // TargetInfoRecord (40 bytes), TRG_GetInfo's type
 
 typedef void* HCHANNEL;
@@ -197,5 +200,50 @@ inline bool TrgBindEntryPoints(HMODULE module, TargetEntryPoints* entries) {
   bind(entries->canConnect, "TRG_CanConnect");
   bind(entries->canRelease, "TRG_CanRelease");
   bind(entries->canBreak, "TRG_CanBreak");
+  return all;
+}
+
+// The summary of the channel's target type that its host writes once the
+// target is made: the type record under GUID_NC_TARGET_SETTINGS, and the low
+// byte of each of the four keys under a GUID of its own.
+#pragma pack(push, 4)
+struct TargetSummaryRecord {
+  DWORD size;  // 44
+  DWORD type;
+  DWORD flags;
+  char name[32];
+};
+#pragma pack(pop)
+static_assert(sizeof(TargetSummaryRecord) == 44, "target summary is 44 bytes");
+static_assert(offsetof(TargetSummaryRecord, flags) == 8, "flags at 8");
+static_assert(offsetof(TargetSummaryRecord, name) == 12, "name at 12");
+
+NC_GUID(GUID_TRG_CONNECT_KEY, 0xD6347C50, 0x977B, 0x11D3, 0x8A, 0xE4, 0x00, 0x08, 0xC7, 0x25, 0x02, 0x78);
+NC_GUID(GUID_TRG_RELEASE_KEY, 0xD6347C51, 0x977B, 0x11D3, 0x8A, 0xE4, 0x00, 0x08, 0xC7, 0x25, 0x02, 0x78);
+NC_GUID(GUID_TRG_SEND_KEY, 0xCE8C73A0, 0x9831, 0x11D3, 0x8A, 0xE7, 0x00, 0x08, 0xC7, 0x25, 0x02, 0x78);
+NC_GUID(GUID_TRG_BREAK_KEY, 0xCE8C73A1, 0x9831, 0x11D3, 0x8A, 0xE7, 0x00, 0x08, 0xC7, 0x25, 0x02, 0x78);
+
+// Writes the summary through the host's set-property call; every write is
+// made, true when all five succeeded.
+inline bool TrgStoreSummary(TRGSETPROPPROC setProp, HCHANNEL channel, const TargetInfoRecord& info,
+                            const TargetKeyCodes& keys) {
+  TargetSummaryRecord summary;
+  memset(&summary, 0, sizeof summary);
+  summary.size = sizeof summary;
+  summary.type = info.type;
+  summary.flags = info.flags;
+  if (info.name) lstrcpynA(summary.name, info.name, sizeof summary.name);
+  bool all = setProp(channel, &GUID_NC_TARGET_SETTINGS, 0, &summary, sizeof summary) != 0;
+  const struct {
+    const GUID* guid;
+    DWORD key;
+  } bytes[] = {{&GUID_TRG_CONNECT_KEY, keys.connect},
+               {&GUID_TRG_RELEASE_KEY, keys.release},
+               {&GUID_TRG_SEND_KEY, keys.send},
+               {&GUID_TRG_BREAK_KEY, keys.breakKey}};
+  for (const auto& byte : bytes) {
+    unsigned char value = (unsigned char)(byte.key & TRG_KEY_CHAR);
+    all = setProp(channel, byte.guid, 0, &value, 1) != 0 && all;
+  }
   return all;
 }

@@ -13,22 +13,6 @@
 
 namespace {
 
-// The summary of the channel's target type.
-NC_GUID(kConnectKeyGuid, 0xD6347C50, 0x977B, 0x11D3, 0x8A, 0xE4, 0x00, 0x08, 0xC7, 0x25, 0x02, 0x78);
-NC_GUID(kReleaseKeyGuid, 0xD6347C51, 0x977B, 0x11D3, 0x8A, 0xE4, 0x00, 0x08, 0xC7, 0x25, 0x02, 0x78);
-NC_GUID(kSendKeyGuid, 0xCE8C73A0, 0x9831, 0x11D3, 0x8A, 0xE7, 0x00, 0x08, 0xC7, 0x25, 0x02, 0x78);
-NC_GUID(kBreakKeyGuid, 0xCE8C73A1, 0x9831, 0x11D3, 0x8A, 0xE7, 0x00, 0x08, 0xC7, 0x25, 0x02, 0x78);
-
-#pragma pack(push, 4)
-struct TTargetSummary {
-  DWORD size;
-  DWORD type;
-  DWORD flags;
-  char name[32];
-};
-#pragma pack(pop)
-static_assert(sizeof(TTargetSummary) == 44, "target summary is 44 bytes");
-
 // A driver that answered every index would keep the scan going for ever.
 enum { MAX_TYPES_PER_DRIVER = 256 };
 
@@ -127,24 +111,7 @@ bool TrgTypePasses(TRGGETINFOPROC getInfo, int index, TargetInfoRecord* info) {
 }
 
 void TrgWriteSummary(HCHANNEL channel, const TargetInfoRecord& info, const TargetKeyCodes& keys) {
-  TTargetSummary summary;
-  memset(&summary, 0, sizeof summary);
-  summary.size = sizeof summary;
-  summary.type = info.type;
-  summary.flags = info.flags;
-  if (info.name) lstrcpynA(summary.name, info.name, sizeof summary.name);
-  NCSetProp(channel, &GUID_NC_TARGET_SETTINGS, 0, &summary, sizeof summary);
-  const struct {
-    const GUID* guid;
-    DWORD key;
-  } bytes[] = {{&kConnectKeyGuid, keys.connect},
-               {&kReleaseKeyGuid, keys.release},
-               {&kSendKeyGuid, keys.send},
-               {&kBreakKeyGuid, keys.breakKey}};
-  for (const auto& byte : bytes) {
-    unsigned char value = (unsigned char)(byte.key & TRG_KEY_CHAR);
-    NCSetProp(channel, byte.guid, 0, &value, 1);
-  }
+  TrgStoreSummary(NCSetProp, channel, info, keys);
 }
 
 // ------------------------------------------------------ installed drivers

@@ -1,13 +1,13 @@
 // The browser library's channel end as a stand-in: BLShutDown only counts
 // its calls and remembers the last context, for the tests to read.
-#include <windows.h>
+#include "shelfcore.h"
 
 namespace {
 LONG calls = 0;
 void* lastContext = nullptr;
 }  // namespace
 
-extern "C" int WINAPI BLShutDown(void* context) {
+BLAPI int WINAPI BLShutDown(void* context) {
   InterlockedIncrement(&calls);
   lastContext = context;
   return 1;

@@ -16,13 +16,6 @@
 // The program's seam, traced at every call as the window's were.
 void QvSeam(const char* name);
 
-namespace {
-
-
-typedef int(WINAPI* TCAInfo)(HCHANNEL channel, void* record);
-
-}  // namespace
-
 TChannelComm::TChannelComm(HCHANNEL channel, TEngineParts& parts, TChannelLink& link)
     : channel(channel), parts(parts), link(link) {}
 
@@ -159,14 +152,12 @@ int TChannelComm::SetupConnection(int data) {
 }
 
 int TChannelComm::GetCommFlags() {
-  if (commState == 0 || !Nc.ca) return 0;
-  TCAInfo info = (TCAInfo)(void*)GetProcAddress(Nc.ca, MAKEINTRESOURCEA(6));
-  if (!info) return 0;
-  DWORD record[17];
-  memset(record, 0, sizeof record);
-  record[0] = sizeof record;
-  if (!info(channel, record)) return 0;
-  return (int)record[13];
+  if (commState == 0 || !Nc.CAInfo) return 0;
+  CommInfoRecord info;
+  memset(&info, 0, sizeof info);
+  info.size = sizeof info;
+  if (!Nc.CAInfo(channel, &info)) return 0;
+  return (int)info.protocolInfo.flags;
 }
 
 int TChannelComm::GetTerminalType(char* text) {

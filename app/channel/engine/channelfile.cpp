@@ -3,13 +3,7 @@
 
 #include <string.h>
 
-namespace {
-
-NC_GUID(kSwitchTextGuid, 0x53225592, 0x9C61, 0x11D1, 0xB9, 0xCD, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
-NC_GUID(kCreatedGuid, 0x187E7D11, 0xA88A, 0x11D1, 0xB9, 0xD8, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
-NC_GUID(kReleasedGuid, 0x01CC85C5, 0x64A3, 0x11D1, 0xB9, 0xBC, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
-
-}  // namespace
+#include "appguids.h"
 
 int TChannelFile::SaveChannelFile(unsigned flags) {
   return Nc.WritePropertiesToFile ? Nc.WritePropertiesToFile(channel, 0, flags) : 0;
@@ -19,11 +13,11 @@ const char* TChannelFile::ReloadSwitchText() {
   delete[] switchText;
   switchText = nullptr;
   if (!Nc.GetChannelProp) return nullptr;
-  unsigned size = Nc.GetChannelProp(channel, &kSwitchTextGuid, 0, nullptr, 0);
+  unsigned size = Nc.GetChannelProp(channel, &GUID_QV_SWITCH_TEXT, 0, nullptr, 0);
   // An empty property has no last byte to end the text at.
   if (!size) return nullptr;
   switchText = new char[size];
-  unsigned got = Nc.GetChannelProp(channel, &kSwitchTextGuid, 0, switchText, size);
+  unsigned got = Nc.GetChannelProp(channel, &GUID_QV_SWITCH_TEXT, 0, switchText, size);
   if (!got) {
     delete[] switchText;
     switchText = nullptr;
@@ -36,8 +30,8 @@ const char* TChannelFile::ReloadSwitchText() {
 int TChannelFile::IsChannelNew() {
   if (!Nc.GetChannelProp) return 0;
   unsigned char created[16], released[16];
-  if (Nc.GetChannelProp(channel, &kCreatedGuid, 0, created, 16) != 16) return 0;
-  if (Nc.GetChannelProp(channel, &kReleasedGuid, 0, released, 16) != 16) return 0;
+  if (Nc.GetChannelProp(channel, &GUID_NC_CREATED_TIME, 0, created, 16) != 16) return 0;
+  if (Nc.GetChannelProp(channel, &GUID_NC_MODIFIED_TIME, 0, released, 16) != 16) return 0;
   return !memcmp(created, released, 16);
 }
 

@@ -16,26 +16,6 @@ const char* PortStateName(int state) {
   return state >= 0 && state < 7 ? kNames[state] : "?";
 }
 
-namespace {
-
-NC_GUID(kIdentityGuid, 0x5A365320, 0xA937, 0x11D1, 0xB9, 0xD8, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
-NC_GUID(kConnectKeyGuid, 0xD6347C50, 0x977B, 0x11D3, 0x8A, 0xE4, 0x00, 0x08, 0xC7, 0x25, 0x02, 0x78);
-NC_GUID(kReleaseKeyGuid, 0xD6347C51, 0x977B, 0x11D3, 0x8A, 0xE4, 0x00, 0x08, 0xC7, 0x25, 0x02, 0x78);
-NC_GUID(kSendKeyGuid, 0xCE8C73A0, 0x9831, 0x11D3, 0x8A, 0xE7, 0x00, 0x08, 0xC7, 0x25, 0x02, 0x78);
-NC_GUID(kBreakKeyGuid, 0xCE8C73A1, 0x9831, 0x11D3, 0x8A, 0xE7, 0x00, 0x08, 0xC7, 0x25, 0x02, 0x78);
-
-#pragma pack(push, 4)
-struct TTargetIdentity {
-  DWORD size;
-  DWORD type;
-  DWORD caps;
-  char name[32];
-};
-#pragma pack(pop)
-static_assert(sizeof(TTargetIdentity) == 44, "target identity is 44 bytes");
-
-}  // namespace
-
 TTargetLib::TTargetLib(const char* path, int typeIndex, int flag)
     : module(nullptr), valid(0), target(nullptr), hostFlag(flag) {
   memset(&entry, 0, sizeof entry);
@@ -61,11 +41,11 @@ TTargetLib::~TTargetLib() {
 
 void TTargetLib::FillHostFunctions() {
   init.size = sizeof init;
-  init.read = (TRGREADPROC)Nc.CARead;
-  init.write = (TRGWRITEPROC)Nc.CAWrite;
-  init.mode = (TRGMODEPROC)Nc.CAMode;
-  init.getProp = (TRGGETPROPPROC)Nc.GetChannelProp;
-  init.setProp = (TRGSETPROPPROC)Nc.SetChannelProp;
+  init.read = Nc.CARead;
+  init.write = Nc.CAWrite;
+  init.mode = Nc.CAMode;
+  init.getProp = Nc.GetChannelProp;
+  init.setProp = Nc.SetChannelProp;
   init.hostFlags = (DWORD)hostFlag;
 }
 
@@ -89,19 +69,5 @@ int TTargetLib::ReleaseTarget(int saveFlag) {
 }
 
 int TTargetLib::StoreTargetProperties(HCHANNEL channel) {
-  if (!Nc.SetChannelProp) return 0;
-  TTargetIdentity identity;
-  memset(&identity, 0, sizeof identity);
-  identity.size = sizeof identity;
-  identity.type = info.type;
-  identity.caps = info.flags;
-  if (info.name) lstrcpynA(identity.name, info.name, sizeof identity.name);
-  int ok = Nc.SetChannelProp(channel, &kIdentityGuid, 0, &identity, sizeof identity) != 0;
-  const GUID* keys[4] = {&kConnectKeyGuid, &kReleaseKeyGuid, &kSendKeyGuid, &kBreakKeyGuid};
-  const DWORD words[4] = {init.keys.connect, init.keys.release, init.keys.send, init.keys.breakKey};
-  for (int i = 0; i < 4; ++i) {
-    unsigned char low = (unsigned char)(words[i] & TRG_KEY_CHAR);
-    ok &= Nc.SetChannelProp(channel, keys[i], 0, &low, 1) != 0;
-  }
-  return ok;
+  return Nc.SetChannelProp && TrgStoreSummary(Nc.SetChannelProp, channel, info, init.keys) ? 1 : 0;
 }

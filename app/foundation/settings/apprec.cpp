@@ -1,6 +1,7 @@
 // Program-wide settings records: defaults and accessors.
 #include "apprec.h"
 
+#include "ncbind.h"
 #include "pathutil.h"
 #include "pxtrace.h"
 
@@ -239,7 +240,7 @@ int QueryChannelDirectory(char* out, unsigned size) {
   if (!out || !size) return 0;
   out[0] = 0;
   unsigned length = size;
-  if (!NCGetChannelDirectory(out, &length)) return 0;
+  if (!Nc.LoadNaming() || !Nc.GetChannelDirectory(out, &length)) return 0;
   TPxTrace::instance().Log(QV_TRACE_INFO, "Qv: Using channel directory: %s", out);
   return 1;
 }

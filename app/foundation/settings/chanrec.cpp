@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "cfgvault.h"
+
 namespace {
 
 TPropPlace Store(HCHANNEL channel) { return TPropPlace::Channel(channel); }
@@ -100,14 +102,14 @@ int SetShortCmdFile(HCHANNEL channel, const char* name) {
   return Store(channel).SetText(GUID_QV_SHORT_CMD_FILE, 0, name && *name ? name : nullptr);
 }
 
-int SetChannelName(HCHANNEL channel, const char* name) { return Store(channel).SetText(GUID_QV_CHANNEL_NAME, 0, name); }
+int SetChannelName(HCHANNEL channel, const char* name) { return Store(channel).SetText(GUID_NC_NAME, 0, name); }
 
 int SetHeaderName(HCHANNEL channel, const char* name) { return Store(channel).SetText(GUID_QV_HEADER_NAME, 0, name); }
 
 int SetHeaderName2(HCHANNEL channel, const char* name) { return Store(channel).SetText(GUID_QV_HEADER_NAME2, 0, name); }
 
 int GetChannelTitle(HCHANNEL channel, char* title) {
-  return ReadCutText(channel, GUID_QV_CHANNEL_NAME, 0, title, QV_CHANNEL_TEXT_SIZE);
+  return ReadCutText(channel, GUID_NC_NAME, 0, title, QV_CHANNEL_TEXT_SIZE);
 }
 
 int GetHeaderName(HCHANNEL channel, char* name) {
@@ -116,13 +118,13 @@ int GetHeaderName(HCHANNEL channel, char* name) {
 
 int GetHeaderName2(HCHANNEL channel, char* name) {
   if (ReadCutText(channel, GUID_QV_HEADER_NAME2, 0, name, QV_CHANNEL_TEXT_SIZE)) return 1;
-  if (!ReadCutText(channel, GUID_QV_CHANNEL_IDENTITY, QV_IDENTITY_SECOND_NAME, name, QV_CHANNEL_TEXT_SIZE)) return 0;
+  if (!ReadCutText(channel, GUID_NC_CHANNEL_ID, QV_IDENTITY_SECOND_NAME, name, QV_CHANNEL_TEXT_SIZE)) return 0;
   return SetHeaderName2(channel, name);
 }
 
 int GetChannelFileName(HCHANNEL channel, char* name, int fullPath) {
   char path[QV_CHANNEL_PATH_SIZE];
-  if (!Store(channel).GetText(GUID_QV_CHANNEL_IDENTITY, QV_IDENTITY_FILE, path, sizeof path)) {
+  if (!Store(channel).GetText(GUID_NC_CHANNEL_ID, QV_IDENTITY_FILE, path, sizeof path)) {
     strcpy(name, "File name unknown");
     return 1;
   }
@@ -137,8 +139,8 @@ int GetChannelFileName(HCHANNEL channel, char* name, int fullPath) {
 }
 
 int GetElementName(HCHANNEL channel, char* name) {
-  if (!name) return Store(channel).Has(GUID_QV_CHANNEL_IDENTITY, QV_IDENTITY_ELEMENT) ? 1 : 0;
-  if (!ReadCutText(channel, GUID_QV_CHANNEL_IDENTITY, QV_IDENTITY_ELEMENT, name, QV_CHANNEL_TEXT_SIZE))
+  if (!name) return Store(channel).Has(GUID_NC_CHANNEL_ID, QV_IDENTITY_ELEMENT) ? 1 : 0;
+  if (!ReadCutText(channel, GUID_NC_CHANNEL_ID, QV_IDENTITY_ELEMENT, name, QV_CHANNEL_TEXT_SIZE))
     strcpy(name, "Element name unknown");
   return 1;
 }

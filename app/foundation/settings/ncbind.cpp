@@ -2,6 +2,7 @@
 // library's entries.
 #include "ncbind.h"
 
+#include "ncdefs.h"  // the modules' .def files, made at configure
 #include "propaccess.h"
 #include "pxtrace.h"
 
@@ -9,68 +10,60 @@ TNcBinding Nc;
 
 namespace {
 
+// The bytes of arguments a stdcall function takes: its decoration in the .def.
 template <class F>
-int Bind(HMODULE module, int ordinal, F& entry) {
-  entry = module ? (F)GetProcAddress(module, MAKEINTRESOURCEA(ordinal)) : nullptr;
+struct TStdcallArgBytes;
+template <class R, class... A>
+struct TStdcallArgBytes<R(WINAPI*)(A...)> {
+  static constexpr unsigned value = (0u + ... + (unsigned)((sizeof(A) + 3) & ~3u));
+};
+
+// Each row of the table against its module's .def: the same ordinal (a row
+// bound by name needs the name exported), and a prototype whose arguments
+// fill as many bytes as the export's decoration says.
+#define NC_CHECK_ROW(module, ordinal, entry, function)                                            \
+  static_assert((ordinal) == 0 || (ordinal) == ncdef::module##_##function,                         \
+                #function ": the binding's ordinal is not the one of the module's .def");          \
+  static_assert(TStdcallArgBytes<decltype(&::function)>::value == ncdef::module##_##function##_args, \
+                #function ": the prototype's arguments differ from the export's decoration in the .def");
+NC_BINDING_TABLE(NC_CHECK_ROW)
+#undef NC_CHECK_ROW
+
+template <class F>
+int Bind(HMODULE module, int ordinal, const char* name, F& entry) {
+  FARPROC address = nullptr;
+  if (module) address = GetProcAddress(module, ordinal ? MAKEINTRESOURCEA(ordinal) : name);
+  entry = reinterpret_cast<F>(reinterpret_cast<void*>(address));
   return entry != nullptr;
 }
 
 }  // namespace
 
-int TNcBinding::Load() {
+int TNcBinding::LoadNaming() {
   if (nc) return Startup != nullptr;
   nc = LoadLibraryA("cfgvault.dll");
   if (!nc) TPxTrace::instance().Log(QV_TRACE_ERROR, "Cannot load cfgvault.dll");
   int ok = nc != nullptr;
-  ok &= Bind(nc, 2, Startup);
-  ok &= Bind(nc, 3, ShutDown);
-  ok &= Bind(nc, 7, AllocIndex);
-  ok &= Bind(nc, 8, FreeIndex);
-  ok &= Bind(nc, 9, SetHandleToLocalData);
-  ok &= Bind(nc, 10, GetHandleToLocalData);
-  ok &= Bind(nc, 11, GetChannelProp);
-  ok &= Bind(nc, 12, SetChannelProp);
-  ok &= Bind(nc, 13, SelectChannel);
-  ok &= Bind(nc, 14, DeselectChannel);
-  ok &= Bind(nc, 15, IsChannelSelected);
-  ok &= Bind(nc, 16, SelectChannelDirectly);
-  ok &= Bind(nc, 17, SelectChannelParam);
-  ok &= Bind(nc, 19, CreateChannelFromTemplate);
-  ok &= Bind(nc, 20, RegisterCallBack);
-  ok &= Bind(nc, 21, ShowProperties);
-  ok &= Bind(nc, 26, WritePropertiesToFile);
-  ok &= Bind(nc, 28, IsDistinguishedName);
-  ok &= Bind(nc, 31, GetFolderPath);
-  ok &= Bind(nc, 33, SetChannelDirectory);
-  ok &= Bind(nc, 38, GetDefaultChannelDirectory);
-  ok &= Bind(nc, 40, CloneChannelFile);
-  ok &= Bind(nc, 44, GetFreeValue);
-  ok &= Bind(nc, 48, CreateChannel);
+#define NC_BIND_NAMING(module, ordinal, entry, function) \
+  if (&TNcBinding::module == &TNcBinding::nc) ok &= Bind(nc, ordinal, #function, entry);
+  NC_BINDING_TABLE(NC_BIND_NAMING)
+#undef NC_BIND_NAMING
+  if (!ok) Startup = nullptr;
+  return ok;
+}
 
+int TNcBinding::Load() {
+  int ok = LoadNaming();
+  if (othersTried) return ok;
+  othersTried = true;
   // The login engine and the browser library may be absent; their calls
   // then fail.
   ca = LoadLibraryA("gatekeep.dll");
-  Bind(ca, 2, CAStartUp);
-  Bind(ca, 3, CAShutdown);
-  Bind(ca, 4, CAOpen);
-  Bind(ca, 5, CAClose);
-  Bind(ca, 7, CAMode);
-  Bind(ca, 8, CAError);
-  Bind(ca, 10, CAWrite);
-  Bind(ca, 11, CARead);
-  Bind(ca, 12, CASetupConnection);
-  Bind(ca, 17, CAConfigInfo);
-  Bind(ca, 18, CAInitialisation);
-  Bind(ca, 19, CAFinale);
-  Bind(ca, 20, LoginAbort);
-  Bind(ca, 21, CAOpenAsynchronous);
-  Bind(ca, 22, CAOpenFinished);
-  Bind(ca, 23, CAAbortOpen);
-  Bind(ca, 24, CARequest);
-
   bl = LoadLibraryA("shelfcore.dll");
-  BLShutDown = bl ? (int(WINAPI*)(void*))GetProcAddress(bl, "BLShutDown") : nullptr;
-  if (!ok) Startup = nullptr;
+#define NC_BIND_OTHERS(module, ordinal, entry, function) \
+  if (&TNcBinding::module != &TNcBinding::nc) Bind(module, ordinal, #function, entry);
+  NC_BINDING_TABLE(NC_BIND_OTHERS)
+#undef NC_BIND_OTHERS
   return ok;
 }
 

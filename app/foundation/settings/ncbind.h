@@ -1,70 +1,97 @@
 // The naming and configuration module, the login engine and the browser
 // library as the program reaches them: loaded once by name, their calls
 // bound by ordinal (the browser library by name). A call whose module or
-// entry is missing fails as the module would.
+// entry is missing fails as the module would. The program calls these
+// modules through this binding only.
 #pragma once
 
 #include <windows.h>
 
 #include "cfgvault.h"
+#include "gatekeep.h"
+#include "shelfcore.h"
 
-typedef void* HCHANNEL;
+// The binding's table: the module (nc naming module, ca login engine, bl
+// browser library), the ordinal of the module's .def (0: bound by name), the
+// binding's entry and the module's own function, whose prototype the entry
+// takes. The build checks each row against the module's .def.
+#define NC_BINDING_TABLE(X)                                           \
+  X(nc, 2, Startup, NCStartup)                                        \
+  X(nc, 3, ShutDown, NCShutDown)                                      \
+  X(nc, 7, AllocIndex, NCAllocIndex)                                  \
+  X(nc, 8, FreeIndex, NCFreeIndex)                                    \
+  X(nc, 9, SetHandleToLocalData, NCSetHandleToLocalData)              \
+  X(nc, 10, GetHandleToLocalData, NCGetHandleToLocalData)             \
+  X(nc, 11, GetChannelProp, NCGetProp)                                \
+  X(nc, 12, SetChannelProp, NCSetProp)                                \
+  X(nc, 13, SelectChannel, NCSelectChannel)                           \
+  X(nc, 14, DeselectChannel, NCDeselectChannel)                       \
+  X(nc, 15, IsChannelSelected, NCIsChannelSelected)                   \
+  X(nc, 16, SelectChannelDirectly, NCSelectChannelDirectly)           \
+  X(nc, 17, SelectChannelParam, NCSelectChannelParam)                 \
+  X(nc, 19, CreateChannelFromTemplate, NCCreateChannelFromTemplate)   \
+  X(nc, 20, RegisterCallBack, NCRegisterCallBack)                     \
+  X(nc, 21, ShowProperties, NCShowProperties)                         \
+  X(nc, 22, AddPropertyPage, NCAddPropertyPage)                       \
+  X(nc, 23, GetPropertyPage, NCGetPropertyPage)                       \
+  X(nc, 24, DeletePropertyPage, NCDeletePropertyPage)                 \
+  X(nc, 26, WritePropertiesToFile, NCWritePropertiesToFile)           \
+  X(nc, 28, IsDistinguishedName, NCIsDistinguishedName)               \
+  X(nc, 31, GetFolderPath, NCGetFolderPath)                           \
+  X(nc, 32, GetChannelDirectory, NCGetChannelDirectory)               \
+  X(nc, 33, SetChannelDirectory, NCSetChannelDirectory)               \
+  X(nc, 34, GetLdapConfig, NCGetLdapConfig)                           \
+  X(nc, 35, ClearLdapConfig, NCClearLdapConfig)                       \
+  X(nc, 36, AddLdapConfig, NCAddLdapConfig)                           \
+  X(nc, 38, GetDefaultChannelDirectory, NCGetDefaultChannelDirectory) \
+  X(nc, 40, CloneChannelFile, NCCloneChannelFile)                     \
+  X(nc, 44, GetFreeValue, NCGetFreeValue)                             \
+  X(nc, 45, CreateTreeNode, NCCreateTreeNode)                         \
+  X(nc, 46, DestroyTreeNode, NCDestroyTreeNode)                       \
+  X(nc, 47, SortTree, NCSortTree)                                     \
+  X(nc, 48, CreateChannel, NCCreateChannel)                           \
+  X(ca, 2, CAStartUp, CAStartUp)                                      \
+  X(ca, 3, CAShutdown, CAShutdown)                                    \
+  X(ca, 4, CAOpen, CAOpen)                                            \
+  X(ca, 5, CAClose, CAClose)                                          \
+  X(ca, 6, CAInfo, CAInfo)                                            \
+  X(ca, 7, CAMode, CAMode)                                            \
+  X(ca, 8, CAError, CAError)                                          \
+  X(ca, 10, CAWrite, CAWrite)                                         \
+  X(ca, 11, CARead, CARead)                                           \
+  X(ca, 12, CASetupConnection, CASetupConnection)                     \
+  X(ca, 17, CAConfigInfo, CAConfigInfo)                               \
+  X(ca, 18, CAInitialisation, CAInitialisation)                       \
+  X(ca, 19, CAFinale, CAFinale)                                       \
+  X(ca, 20, LoginAbort, LoginAbort)                                   \
+  X(ca, 21, CAOpenAsynchronous, CAOpenAsynchronous)                   \
+  X(ca, 22, CAOpenFinished, CAOpenFinished)                           \
+  X(ca, 23, CAAbortOpen, CAAbortOpen)                                 \
+  X(ca, 24, CARequest, CARequest)                                     \
+  X(bl, 0, BLShutDown, BLShutDown)
 
 struct TNcBinding {
   HMODULE nc = nullptr;
   HMODULE ca = nullptr;
   HMODULE bl = nullptr;
 
-  int(WINAPI* Startup)(int version, unsigned flags) = nullptr;
-  int(WINAPI* ShutDown)() = nullptr;
-  int(WINAPI* AllocIndex)() = nullptr;
-  int(WINAPI* FreeIndex)(unsigned index) = nullptr;
-  DWORD(WINAPI* SetHandleToLocalData)(NCHANNEL channel, int index, DWORD value) = nullptr;
-  DWORD(WINAPI* GetHandleToLocalData)(NCHANNEL channel, int index) = nullptr;
-  unsigned(WINAPI* GetChannelProp)(NCHANNEL channel, const GUID* guid, unsigned index, void* buffer, unsigned size) = nullptr;
-  int(WINAPI* SetChannelProp)(NCHANNEL channel, const GUID* guid, unsigned index, const void* data, unsigned size) = nullptr;
-  NCHANNEL(WINAPI* SelectChannel)(HWND parent, unsigned flags, const char* text) = nullptr;
-  int(WINAPI* DeselectChannel)(NCHANNEL channel) = nullptr;
-  int(WINAPI* IsChannelSelected)(NCHANNEL channel) = nullptr;
-  NCHANNEL(WINAPI* SelectChannelDirectly)(char* identifier, unsigned flags) = nullptr;
-  NCHANNEL(WINAPI* SelectChannelParam)(const char* parameters, unsigned flags) = nullptr;
-  NCHANNEL(WINAPI* CreateChannelFromTemplate)(const char* text, const char* name, unsigned flags) = nullptr;
-  int(WINAPI* RegisterCallBack)(unsigned order, NCPAGEPROVIDER provider) = nullptr;
-  int(WINAPI* ShowProperties)(NCHANNEL channel, HWND parent, unsigned page, const char* caption) = nullptr;
-  int(WINAPI* WritePropertiesToFile)(NCHANNEL channel, unsigned reserved, unsigned flags) = nullptr;
-  int(WINAPI* IsDistinguishedName)(const char* text) = nullptr;
-  int(WINAPI* GetFolderPath)(int folder, HANDLE token, unsigned flags, char* path) = nullptr;
-  int(WINAPI* SetChannelDirectory)(char* path, int machine) = nullptr;
-  int(WINAPI* GetDefaultChannelDirectory)(char* buffer, unsigned* size) = nullptr;
-  int(WINAPI* CloneChannelFile)(const char* source, char* newPath, void* reserved) = nullptr;
-  int(WINAPI* GetFreeValue)() = nullptr;
-  NCHANNEL(WINAPI* CreateChannel)(HWND parent, unsigned flags, const char* text) = nullptr;
-
-  int(WINAPI* CAStartUp)(HCHANNEL channel, DWORD callerValue, HWND eventWindow) = nullptr;
-  int(WINAPI* CAShutdown)(HCHANNEL channel) = nullptr;
-  int(WINAPI* CAOpen)(HCHANNEL channel, const char* parameter) = nullptr;
-  int(WINAPI* CAClose)(HCHANNEL channel, int force) = nullptr;
-  int(WINAPI* CAMode)(HCHANNEL channel, int mode, int value) = nullptr;
-  int(WINAPI* CAError)(HCHANNEL channel, int* code, char* buffer, int size) = nullptr;
-  int(WINAPI* CAWrite)(HCHANNEL channel, const void* data, int length) = nullptr;
-  int(WINAPI* CARead)(HCHANNEL channel, void* buffer, int size) = nullptr;
-  int(WINAPI* CASetupConnection)(HCHANNEL channel, int value) = nullptr;
-  int(WINAPI* CAConfigInfo)(HCHANNEL channel, char* buffer, int size) = nullptr;
-  int(WINAPI* CAInitialisation)(HWND appWindow, const char* appText, DWORD reserved) = nullptr;
-  int(WINAPI* CAFinale)(DWORD reserved) = nullptr;
-  int(WINAPI* LoginAbort)(HCHANNEL channel) = nullptr;
-  int(WINAPI* CAOpenAsynchronous)(HCHANNEL channel, const char* parameter) = nullptr;
-  int(WINAPI* CAOpenFinished)(HCHANNEL channel, int event) = nullptr;
-  int(WINAPI* CAAbortOpen)(HCHANNEL channel, int value) = nullptr;
-  int(WINAPI* CARequest)(HCHANNEL channel, int request, void* data) = nullptr;
-
-  // The browser library's end of a channel's browser context.
-  int(WINAPI* BLShutDown)(void* context) = nullptr;
+#define NC_BINDING_ENTRY(module, ordinal, entry, function) decltype(&::function) entry = nullptr;
+  NC_BINDING_TABLE(NC_BINDING_ENTRY)
+#undef NC_BINDING_ENTRY
 
   // Loads what is there; 1 when the naming module and all its entries are
   // bound. Calling it again does nothing.
   int Load();
+  // The naming module alone, for the calls made before the frame loads the
+  // three (the start-up's folders and migrations, the settings files): 1
+  // when it and all its entries are bound. Does nothing once loaded.
+  int LoadNaming();
   void Unload();
+
+ private:
+  // Whether the login engine and the browser library were looked for; they
+  // may be absent.
+  bool othersTried = false;
 };
 
 extern TNcBinding Nc;

@@ -3,11 +3,13 @@
 
 #include <string.h>
 
+#include "ncbind.h"
+
 TPropList* DesktopList = nullptr;
 TPropList* SystemList = nullptr;
 
 unsigned WINAPI GetPropAny(HCHANNEL channel, const GUID* guid, unsigned index, void* buffer, unsigned size) {
-  if (channel) return NCGetProp(channel, guid, index, buffer, size);
+  if (channel) return Nc.LoadNaming() ? Nc.GetChannelProp(channel, guid, index, buffer, size) : 0;
   // An empty desktop value counts as absent, so the system value shows through.
   unsigned got = DesktopList ? DesktopList->Get(guid, index, buffer, size) : 0;
   if (got) return got;
@@ -15,7 +17,7 @@ unsigned WINAPI GetPropAny(HCHANNEL channel, const GUID* guid, unsigned index, v
 }
 
 int WINAPI SetPropAny(HCHANNEL channel, const GUID* guid, unsigned index, const void* data, unsigned size) {
-  if (channel) return NCSetProp(channel, guid, index, data, size);
+  if (channel) return Nc.LoadNaming() ? Nc.SetChannelProp(channel, guid, index, data, size) : 0;
   if (!DesktopList) return 0;
   return DesktopList->Set(guid, index, data, data ? size : 0);
 }
@@ -31,7 +33,7 @@ TPropList* TPropPlace::ListOf() const {
 
 unsigned TPropPlace::Get(const GUID& guid, unsigned index, void* buffer, unsigned size) const {
   switch (kind) {
-    case kChannel: return channel ? NCGetProp(channel, &guid, index, buffer, size) : 0;
+    case kChannel: return channel && Nc.LoadNaming() ? Nc.GetChannelProp(channel, &guid, index, buffer, size) : 0;
     case kAny: return GetPropAny(channel, &guid, index, buffer, size);
     default: {
       TPropList* l = ListOf();
@@ -43,7 +45,7 @@ unsigned TPropPlace::Get(const GUID& guid, unsigned index, void* buffer, unsigne
 int TPropPlace::Set(const GUID& guid, unsigned index, const void* data, unsigned size) const {
   if (!data) size = 0;
   switch (kind) {
-    case kChannel: return channel ? NCSetProp(channel, &guid, index, data, size) : 0;
+    case kChannel: return channel && Nc.LoadNaming() ? Nc.SetChannelProp(channel, &guid, index, data, size) : 0;
     case kAny: return SetPropAny(channel, &guid, index, data, size);
     default: {
       TPropList* l = ListOf();

@@ -11,6 +11,7 @@
 #include "apprec.h"
 #include "cfgvault.h"
 #include "chanrec.h"
+#include "ncbind.h"
 #include "proplistfile.h"
 #include "pxtrace.h"
 #include "regset.h"
@@ -336,9 +337,10 @@ void ImportLdapServers(TPropertyList& list) {
     std::string hostText = TextOf(ReadSized(list, host, 49) + std::string(1, '\0'));
     std::string portText = TextOf(ReadSized(list, port, 49) + std::string(1, '\0'));
     std::string baseText = TextOf(ReadSized(list, base, 2047) + std::string(1, '\0'));
-    if (!cleared) NCClearLdapConfig(1);
+    if (!Nc.LoadNaming()) return;
+    if (!cleared) Nc.ClearLdapConfig(1);
     cleared = true;
-    NCAddLdapConfig(1, hostText.c_str(), portText.c_str(), baseText.c_str());
+    Nc.AddLdapConfig(1, hostText.c_str(), portText.c_str(), baseText.c_str());
   }
 }
 
@@ -379,11 +381,12 @@ int ImportPropertyListSettings(const char* path) {
 // ---------------------------------------------------- XML file sections
 
 int WriteLdapSectionXml(TXmlWriter* writer) {
+  if (!Nc.LoadNaming()) return 1;
   for (int i = 0; i < 10; ++i) {
     int scope = 0;
     char host[2048], port[2048], base[2048];
     unsigned size = sizeof host;
-    if (!NCGetLdapConfig(&scope, host, port, base, &size, i)) break;
+    if (!Nc.GetLdapConfig(&scope, host, port, base, &size, i)) break;
     char name[16];
     snprintf(name, sizeof name, "Server%i", i);
     writer->StartElementAttr(name, "scope", scope == 2 ? "global" : "local");
@@ -396,7 +399,8 @@ int WriteLdapSectionXml(TXmlWriter* writer) {
 }
 
 int ReadLdapSectionXml(XML4::Element* first) {
-  NCClearLdapConfig(1);
+  if (!Nc.LoadNaming()) return 1;
+  Nc.ClearLdapConfig(1);
   for (int i = 0; first && i < 10; ++i) {
     char name[16];
     snprintf(name, sizeof name, "Server%i", i);
@@ -407,7 +411,7 @@ int ReadLdapSectionXml(XML4::Element* first) {
     std::string port = child->ReadSettingValue("Port");
     std::string base = child->ReadSettingValue("SearchBase");
     if (host.empty()) continue;
-    if (!NCAddLdapConfig(1, host.c_str(), port.c_str(), base.c_str())) break;
+    if (!Nc.AddLdapConfig(1, host.c_str(), port.c_str(), base.c_str())) break;
   }
   return 1;
 }

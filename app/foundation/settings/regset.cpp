@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "cfgvault.h"
+#include "ncbind.h"
 #include "pathutil.h"
 #include "regutil.h"
 
@@ -137,7 +137,7 @@ int DocumentsFolder(char* folder) {
     lstrcpynA(folder, known, MAX_PATH);
     return 1;
   }
-  if (!NCGetFolderPath(kPersonalFolderCreate, nullptr, 0, folder) || !folder[0]) return 0;
+  if (!Nc.LoadNaming() || !Nc.GetFolderPath(kPersonalFolderCreate, nullptr, 0, folder) || !folder[0]) return 0;
   if (InterlockedCompareExchange(&found, 2, 0) == 0) {
     lstrcpynA(known, folder, MAX_PATH);
     InterlockedExchange(&found, 1);
@@ -195,7 +195,7 @@ int GetAppPath(int kind, char* out, int size) {
       result = defaults[kind](out, size);
     } else {
       unsigned length = size;
-      result = NCGetChannelDirectory(out, &length);
+      result = Nc.LoadNaming() ? Nc.GetChannelDirectory(out, &length) : 0;
       if (!result) out[0] = 0;
     }
   }
@@ -252,7 +252,7 @@ int GetInstalledProductText(char* out, int size) {
 
 int GetSpecialFolder(int folder, unsigned flags, char* out) {
   out[0] = 0;
-  return NCGetFolderPath(folder, nullptr, flags, out);
+  return Nc.LoadNaming() ? Nc.GetFolderPath(folder, nullptr, flags, out) : 0;
 }
 
 unsigned ReadMaxChannels() {

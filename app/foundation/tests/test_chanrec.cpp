@@ -109,7 +109,7 @@ TEST(ChannelRecords, TitleSourceFollowsTheElementName) {
   };
   for (const Case& c : cases) {
     TTestChannel test("app_title");
-    if (c.element) test.FileText(GUID_QV_CHANNEL_IDENTITY, QV_IDENTITY_ELEMENT, "NODE-7");
+    if (c.element) test.FileText(GUID_NC_CHANNEL_ID, QV_IDENTITY_ELEMENT, "NODE-7");
     HCHANNEL channel = test.Open();
     ASSERT_TRUE(channel != nullptr) << c.name;
     if (c.record) {
@@ -199,7 +199,7 @@ TEST(ChannelTexts, NamesAreCutTo99Characters) {
 
 TEST(ChannelTexts, SecondHeaderNameComesFromTheIdentityOnce) {
   TTestChannel test("app_header");
-  test.FileText(GUID_QV_CHANNEL_IDENTITY, QV_IDENTITY_SECOND_NAME, "IDENT-2");
+  test.FileText(GUID_NC_CHANNEL_ID, QV_IDENTITY_SECOND_NAME, "IDENT-2");
   HCHANNEL channel = test.Open();
   ASSERT_TRUE(channel != nullptr);
   char text[QV_CHANNEL_TEXT_SIZE];
@@ -222,7 +222,7 @@ TEST(ChannelTexts, SecondHeaderNameComesFromTheIdentityOnce) {
 
 TEST(ChannelTexts, FileAndElementNames) {
   TTestChannel test("app_filename");
-  test.FileText(GUID_QV_CHANNEL_IDENTITY, QV_IDENTITY_ELEMENT, "ELEMENT-9");
+  test.FileText(GUID_NC_CHANNEL_ID, QV_IDENTITY_ELEMENT, "ELEMENT-9");
   HCHANNEL channel = test.Open();
   ASSERT_TRUE(channel != nullptr);
   char text[QV_CHANNEL_PATH_SIZE];

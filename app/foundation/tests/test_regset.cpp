@@ -1,6 +1,7 @@
 // Registry settings under the product key, for the user and the machine,
 // and the default directories derived when nothing is set.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <string>
@@ -102,6 +103,36 @@ TEST(Registry, DirectoriesDefaultBelowTheDefaultDirectory) {
   EXPECT_EQ("D:\\logs", Path(QV_DIR_LOGFILES, &result));
   EXPECT_EQ(1, result);
   EXPECT_EQ(0, WriteAppPath(QV_DIR_CHANNELS, "C:\\x", 0)) << "the channel directory is not ours to write";
+}
+
+// With nothing set, the default directory lies below the user's documents
+// as the naming module finds them, and the channel directory is the one the
+// module is set to.
+TEST(Registry, TheDocumentsAndChannelDirectoriesComeFromTheNamingModule) {
+  TCleanProductKey clean;
+  char documents[MAX_PATH] = "";
+  ASSERT_TRUE(NCGetFolderPath(CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, documents));
+  int result = -1;
+  EXPECT_EQ(std::string(documents) + "\\Tellarc", Path(QV_DIR_DEFAULT, &result));
+  EXPECT_EQ(1, result);
+
+  // The user's channel directory setting is shared with the naming
+  // module's tests, which take turns at it under this lock; it is put back.
+  TTestLock channelLock("pxtest-nc-registry");
+  ASSERT_TRUE(channelLock.Held());
+  const char kChnFiles[] = "Software\\Norvalis\\Orvel Kit\\ChnFiles";
+  char former[MAX_PATH] = "";
+  bool had = RegReadValue(HKEY_CURRENT_USER, kChnFiles, nullptr, former, sizeof former) != 0;
+  std::string folder = NewTestFolder("regset");
+  ASSERT_FALSE(folder.empty());
+  ASSERT_TRUE(NCSetChannelDirectory(&folder[0], 0));
+  EXPECT_EQ(folder, Path(QV_DIR_CHANNELS, &result));
+  EXPECT_EQ(1, result);
+  if (had)
+    RegWriteValue(HKEY_CURRENT_USER, kChnFiles, nullptr, former, REG_SZ);
+  else
+    RegDeleteValueAt(HKEY_CURRENT_USER, kChnFiles, nullptr);
+  RemoveDirectoryA(folder.c_str());
 }
 
 TEST(Registry, UserValuesAreStoredExpandedMachineValuesAsGiven) {

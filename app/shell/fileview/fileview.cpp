@@ -47,26 +47,15 @@ std::string Joined(const std::string& folder, const char* name) {
   return path + name;
 }
 
-// The channel store's tree calls, bound when the store is loaded.
-template <class F>
-F NcEntry(int ordinal) {
-  return Nc.nc ? (F)GetProcAddress(Nc.nc, MAKEINTRESOURCEA(ordinal)) : nullptr;
-}
-typedef int(WINAPI* NcCreateTreeNodeFn)(HWND, HTREEITEM, int, HIMAGELIST, int(WINAPI*)(int, void*));
-typedef int(WINAPI* NcDestroyTreeNodeFn)(HTREEITEM);
-typedef int(WINAPI* NcSortTreeFn)(int, int);
-typedef int(WINAPI* NcGetLdapConfigFn)(int*, char*, char*, char*, unsigned*, int);
-
 // The first directory-server definition that is a plain folder.
 bool HasSharedFolder() {
-  NcGetLdapConfigFn get = NcEntry<NcGetLdapConfigFn>(34);
-  if (!get) return false;
+  if (!Nc.GetLdapConfig) return false;
   for (int type = 1; type <= 2; ++type) {
     for (int index = 0; index < 64; ++index) {
       std::vector<char> server(2048), port(2048), base(2048);
       unsigned size = 2048;
       int kind = type;
-      if (!get(&kind, server.data(), port.data(), base.data(), &size, index)) break;
+      if (!Nc.GetLdapConfig(&kind, server.data(), port.data(), base.data(), &size, index)) break;
       if (server[0] && !port[0] && !base[0]) {
         DWORD attributes = GetFileAttributesA(server.data());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
@@ -226,9 +215,7 @@ TFileTree::TFileTree(TFileTreeWin* pane)
     ImageList_AddIcon(images, icon ? icon : LoadIconA(0, (LPCSTR)IDI_APPLICATION));
   }
   SetImageList(images, TVSIL_NORMAL);
-  typedef int(WINAPI * FreeValueFn)();
-  FreeValueFn freeValue = NcEntry<FreeValueFn>(44);
-  for (int& id : ncIds) id = freeValue ? freeValue() : 0;
+  for (int& id : ncIds) id = Nc.GetFreeValue ? Nc.GetFreeValue() : 0;
   Current = this;
 }
 
@@ -243,7 +230,7 @@ void TFileTree::Cleanup() {
     if (*root) RemoveSubtree(*root);
     *root = nullptr;
   }
-  if (NcDestroyTreeNodeFn destroy = NcEntry<NcDestroyTreeNodeFn>(46)) destroy(TVI_ROOT);
+  if (Nc.DestroyTreeNode) Nc.DestroyTreeNode(TVI_ROOT);
   DeleteAllItems();
 }
 
@@ -406,7 +393,7 @@ void TFileTree::PopulateRoots() {
     if (*root) RemoveSubtree(*root);
     *root = nullptr;
   }
-  NcCreateTreeNodeFn create = NcEntry<NcCreateTreeNodeFn>(45);
+  auto create = Nc.CreateTreeNode;
   if (create) create(hWnd, TVI_ROOT, 1, images, ChannelTreeCallback);
   if (create && HasSharedFolder()) create(hWnd, TVI_ROOT, 2, images, ChannelTreeCallback);
   TNodeData* scripts = new TNodeData(nullptr, NdRoot | RootScripts, "My Script Files");
@@ -416,7 +403,7 @@ void TFileTree::PopulateRoots() {
   logsRoot = InsertNode(TVI_ROOT, logs, 1, TVI_LAST);
   AddPlaceholder(logsRoot);
   if (create) create(hWnd, TVI_ROOT, 4, images, ChannelTreeCallback);
-  if (NcSortTreeFn sort = NcEntry<NcSortTreeFn>(47)) sort(record.sortKey, record.reversed);
+  if (Nc.SortTree) Nc.SortTree(record.sortKey, record.reversed);
 }
 
 int TFileTree::PopulateFolder(HTREEITEM item) {
@@ -529,7 +516,7 @@ void TFileTree::SetSortOrder(int command) {
   StoreFileViewRecord(stored);
   if (scriptsRoot) SortChildren(scriptsRoot);
   if (logsRoot) SortChildren(logsRoot);
-  if (NcSortTreeFn sort = NcEntry<NcSortTreeFn>(47)) sort(record.sortKey, record.reversed);
+  if (Nc.SortTree) Nc.SortTree(record.sortKey, record.reversed);
 }
 
 // --------------------------------------------------------- events

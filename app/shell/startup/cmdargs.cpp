@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "cfgvault.h"
+#include "ncbind.h"
 #include "propaccess.h"
 #include "pxprop.h"
 #include "pxtrace.h"
@@ -25,7 +25,7 @@ int ReadNamingLdapConfig(int index, std::string& server, std::string& port, std:
   std::vector<char> s(2049), p(2049), b(2049);
   unsigned size = 2048;
   int kind = 0;
-  if (!NCGetLdapConfig(&kind, s.data(), p.data(), b.data(), &size, index)) return 0;
+  if (!Nc.LoadNaming() || !Nc.GetLdapConfig(&kind, s.data(), p.data(), b.data(), &size, index)) return 0;
   server = s.data();
   port = p.data();
   searchBase = b.data();

@@ -11,6 +11,7 @@
 #include "apprec.h"
 #include "company.h"
 #include "cfgvault.h"
+#include "ncbind.h"
 #include "pathutil.h"
 #include "pxprop.h"
 #include "regset.h"
@@ -31,7 +32,7 @@ bool IsFolder(const std::string& path) {
 int KeepFormerChannels(const char* folder) {
   char copy[MAX_PATH];
   lstrcpynA(copy, folder, sizeof copy);
-  return NCSetChannelDirectory(copy, 0);
+  return Nc.LoadNaming() ? Nc.SetChannelDirectory(copy, 0) : 0;
 }
 
 int KeepFormerCmdFiles(const char* folder) { return WriteAppPath(QV_DIR_CMDFILES, folder, 0); }
@@ -68,14 +69,15 @@ bool FindOnDrives(std::string path, char first, std::string& found) {
 
 bool FormerChannelFolder(std::string& found) {
   char folder[MAX_PATH] = "";
-  if (NCGetFolderPath(CSIDL_APPDATA, nullptr, 0, folder)) {
+  if (!Nc.LoadNaming()) return false;
+  if (Nc.GetFolderPath(CSIDL_APPDATA, nullptr, 0, folder)) {
     std::string path = std::string(folder) + "\\Norvalis\\" + QV_FORMER_AREA + "\\ChnFiles";
     if (IsFolder(path)) {
       found = path;
       return true;
     }
   }
-  if (!NCGetFolderPath(CSIDL_PROGRAM_FILES, nullptr, 0, folder)) return false;
+  if (!Nc.GetFolderPath(CSIDL_PROGRAM_FILES, nullptr, 0, folder)) return false;
   std::string path = std::string(folder) + "\\" + QV_FORMER_AREA + "\\ChnFiles";
   if (IsFolder(path)) {
     found = path;
@@ -87,7 +89,7 @@ bool FormerChannelFolder(std::string& found) {
 
 bool FormerCmdFileFolder(std::string& found) {
   char folder[MAX_PATH] = "";
-  if (!NCGetFolderPath(CSIDL_PROGRAM_FILES, nullptr, 0, folder)) return false;
+  if (!Nc.LoadNaming() || !Nc.GetFolderPath(CSIDL_PROGRAM_FILES, nullptr, 0, folder)) return false;
   return FindOnDrives(std::string(folder) + "\\" + QV_FORMER_AREA + "\\Tellarc\\CmdFiles", 'C', found);
 }
 
@@ -113,8 +115,6 @@ int ShowMigrationBox(const char* text, const char* caption, UINT type) {
   return MessageBoxA(nullptr, text, caption, type);
 }
 
-TMigrationBox MigrationBox = ShowMigrationBox;
-
 const TMigration QV_CHANNEL_MIGRATION = {
     kChnFilesKey,
     "The default channel file directory has changed. Do you wish to use the new directory setting?\n\n"
@@ -137,11 +137,12 @@ int MigrationAnswered(const char* askKey) {
   return rc == ERROR_SUCCESS && value[0] == '0';
 }
 
-int MigrateDirectory(const TMigration& migration, const char* former, const char* current) {
+int MigrateDirectory(const TMigration& migration, const char* former, const char* current,
+                     const TMigrationBox& box) {
   if (!former || !former[0] || !current || !current[0] || !IsFolder(former)) return 1;
   // Equal folders (0) need no move.
   if (CompareExpandedPaths(former, current) == 0) return 1;
-  int answer = MigrationBox(migration.question, kTitle, MB_ICONQUESTION | MB_YESNOCANCEL);
+  int answer = box(migration.question, kTitle, MB_ICONQUESTION | MB_YESNOCANCEL);
   // A box that could not be shown is no answer: asked again next time.
   if (answer != IDYES && answer != IDNO) return 1;
   if (answer == IDYES) {
@@ -149,7 +150,7 @@ int MigrateDirectory(const TMigration& migration, const char* former, const char
     if (!MoveFolder(former, current)) {
       char text[600];
       wsprintfA(text, migration.failure, current);
-      MigrationBox(text, "Error", MB_ICONWARNING | MB_OK);
+      box(text, "Error", MB_ICONWARNING | MB_OK);
       MarkAnswered(migration.askKey);
       return 0;
     }
@@ -161,23 +162,23 @@ int MigrateDirectory(const TMigration& migration, const char* former, const char
   return 1;
 }
 
-int MigrateChannelDirectory() {
+int MigrateChannelDirectory(const TMigrationBox& box) {
   if (MigrationAnswered(QV_CHANNEL_MIGRATION.askKey)) return 1;
   std::string former;
   if (!FormerChannelFolder(former)) return 1;
   char current[256] = "";
   unsigned size = sizeof current;
-  if (!NCGetDefaultChannelDirectory(current, &size)) return 1;
-  return MigrateDirectory(QV_CHANNEL_MIGRATION, former.c_str(), current);
+  if (!Nc.LoadNaming() || !Nc.GetDefaultChannelDirectory(current, &size)) return 1;
+  return MigrateDirectory(QV_CHANNEL_MIGRATION, former.c_str(), current, box);
 }
 
-int MigrateCmdFileDirectory() {
+int MigrateCmdFileDirectory(const TMigrationBox& box) {
   if (MigrationAnswered(QV_CMDFILE_MIGRATION.askKey)) return 1;
   std::string former;
   if (!FormerCmdFileFolder(former)) return 1;
   char current[256] = "";
   if (!GetAppPath(QV_DIR_CMDFILES, current, sizeof current) || !current[0]) return 1;
-  return MigrateDirectory(QV_CMDFILE_MIGRATION, former.c_str(), current);
+  return MigrateDirectory(QV_CMDFILE_MIGRATION, former.c_str(), current, box);
 }
 
 int ResolveRelativePath(const char* reference, char* out, int size) {

@@ -5,12 +5,19 @@
 
 #include <windows.h>
 
+#include <functional>
+
 // The product-area folder that earlier installations used.
 extern const char QV_FORMER_AREA[];
 
+// The question and error boxes of the migrations: a message box, or the
+// answers of a test.
+typedef std::function<int(const char* text, const char* caption, UINT type)> TMigrationBox;
+int ShowMigrationBox(const char* text, const char* caption, UINT type);
+
 // 0 when moving failed (the user was told where to copy), else 1.
-int MigrateChannelDirectory();
-int MigrateCmdFileDirectory();
+int MigrateChannelDirectory(const TMigrationBox& box = ShowMigrationBox);
+int MigrateCmdFileDirectory(const TMigrationBox& box = ShowMigrationBox);
 
 // "sub/name" or "name" below the channel directory; 1 with the full path.
 int ResolveRelativePath(const char* reference, char* out, int size);
@@ -29,13 +36,9 @@ struct TMigration {
 };
 extern const TMigration QV_CHANNEL_MIGRATION;
 extern const TMigration QV_CMDFILE_MIGRATION;
-// The question and error boxes of the migrations: a message box, or the
-// answers of a test.
-typedef int (*TMigrationBox)(const char* text, const char* caption, UINT type);
-extern TMigrationBox MigrationBox;
-int ShowMigrationBox(const char* text, const char* caption, UINT type);
 // The steps after the folders are known; former empty or missing asks
 // nothing.
-int MigrateDirectory(const TMigration& migration, const char* former, const char* current);
+int MigrateDirectory(const TMigration& migration, const char* former, const char* current,
+                     const TMigrationBox& box = ShowMigrationBox);
 // Whether the question of the key was answered ("0").
 int MigrationAnswered(const char* askKey);

@@ -92,29 +92,22 @@ class TMigrationAnswers {
     std::string caption, text;
     UINT type;
   };
-  explicit TMigrationAnswers(std::vector<int> script) : answers(std::move(script)) {
-    current = this;
-    MigrationBox = Answer;
-  }
-  ~TMigrationAnswers() {
-    MigrationBox = ShowMigrationBox;
-    current = nullptr;
-  }
+  explicit TMigrationAnswers(std::vector<int> script) : answers(std::move(script)) {}
   size_t Used() const { return seen.size(); }
   const std::vector<Seen>& SeenBoxes() const { return seen; }
+  // The boxes for the migration to ask.
+  TMigrationBox Boxes() {
+    return [this](const char* text, const char* caption, UINT type) {
+      size_t index = seen.size();
+      seen.push_back({caption ? caption : "", text ? text : "", type});
+      return index < answers.size() ? answers[index] : IDCANCEL;
+    };
+  }
 
  private:
-  static int Answer(const char* text, const char* caption, UINT type) {
-    TMigrationAnswers* self = current;
-    size_t index = self->seen.size();
-    self->seen.push_back({caption ? caption : "", text ? text : "", type});
-    return index < self->answers.size() ? self->answers[index] : IDCANCEL;
-  }
-  static TMigrationAnswers* current;
   std::vector<int> answers;
   std::vector<Seen> seen;
 };
-TMigrationAnswers* TMigrationAnswers::current = nullptr;
 
 class MigrationTest : public ::testing::Test {
  protected:
@@ -146,8 +139,8 @@ TEST_F(MigrationTest, AnAnsweredQuestionIsNotAskedAgain) {
   SetAsk(kChnFilesKey, "0");
   SetAsk(QV_PRODUCT_KEY, "0");
   TMigrationAnswers boxes({});
-  EXPECT_EQ(1, MigrateChannelDirectory());
-  EXPECT_EQ(1, MigrateCmdFileDirectory());
+  EXPECT_EQ(1, MigrateChannelDirectory(boxes.Boxes()));
+  EXPECT_EQ(1, MigrateCmdFileDirectory(boxes.Boxes()));
   EXPECT_EQ(0u, boxes.Used());
   EXPECT_TRUE(MigrationAnswered(kChnFilesKey));
   SetAsk(kChnFilesKey, "1");
@@ -165,14 +158,14 @@ TEST_F(MigrationTest, TheFormerApplicationDataFolderIsFoundAndCancelKeepsIt) {
   WriteChannel(chnFiles + "\\kept.chn", "Kept");
   for (int round = 0; round < 2; ++round) {
     TMigrationAnswers boxes({IDCANCEL});
-    EXPECT_EQ(1, MigrateChannelDirectory());
+    EXPECT_EQ(1, MigrateChannelDirectory(boxes.Boxes()));
     EXPECT_EQ(1u, boxes.Used()) << round;
     EXPECT_TRUE(Exists(chnFiles + "\\kept.chn"));
     EXPECT_EQ("<none>", TKeptValue::Read(kChnFilesKey, "AskIfMove"));
   }
   DeleteDirectoryTree(area);
   TMigrationAnswers none({});
-  EXPECT_EQ(1, MigrateChannelDirectory());
+  EXPECT_EQ(1, MigrateChannelDirectory(none.Boxes()));
   EXPECT_EQ(0u, none.Used());
 }
 
@@ -181,7 +174,7 @@ TEST_F(MigrationTest, EqualFoldersAskNothingAndLeaveTheQuestionOpen) {
   // The same folder through a variable and in other case.
   SetEnvironmentVariableA("QVMIGRATETEST", root.c_str());
   std::string same = "%QVMIGRATETEST%\\OLD";
-  EXPECT_EQ(1, MigrateDirectory(QV_CHANNEL_MIGRATION, former.c_str(), same.c_str()));
+  EXPECT_EQ(1, MigrateDirectory(QV_CHANNEL_MIGRATION, former.c_str(), same.c_str(), boxes.Boxes()));
   SetEnvironmentVariableA("QVMIGRATETEST", nullptr);
   EXPECT_EQ(0u, boxes.Used());
   EXPECT_EQ("<none>", TKeptValue::Read(kChnFilesKey, "AskIfMove"));
@@ -203,7 +196,7 @@ TEST_F(MigrationTest, CancelChangesNothing) {
 TEST_F(MigrationTest, YesMovesTheFilesAndDropsTheOldSetting) {
   ASSERT_TRUE(NCSetChannelDirectory((char*)former.c_str(), 0));
   TMigrationAnswers boxes({IDYES});
-  EXPECT_EQ(1, MigrateDirectory(QV_CHANNEL_MIGRATION, former.c_str(), current.c_str()));
+  EXPECT_EQ(1, MigrateDirectory(QV_CHANNEL_MIGRATION, former.c_str(), current.c_str(), boxes.Boxes()));
   EXPECT_EQ(1u, boxes.Used());
   EXPECT_TRUE(Exists(current + "\\one.chn"));
   EXPECT_TRUE(Exists(current + "\\sub\\two.chn"));
@@ -214,7 +207,7 @@ TEST_F(MigrationTest, YesMovesTheFilesAndDropsTheOldSetting) {
 
 TEST_F(MigrationTest, NoKeepsTheOldFolderAsTheUsersSetting) {
   TMigrationAnswers boxes({IDNO});
-  EXPECT_EQ(1, MigrateDirectory(QV_CHANNEL_MIGRATION, former.c_str(), current.c_str()));
+  EXPECT_EQ(1, MigrateDirectory(QV_CHANNEL_MIGRATION, former.c_str(), current.c_str(), boxes.Boxes()));
   EXPECT_EQ(former, TKeptValue::Read(kChnFilesKey, nullptr));
   EXPECT_EQ("0", TKeptValue::Read(kChnFilesKey, "AskIfMove"));
   EXPECT_TRUE(Exists(former + "\\one.chn"));
@@ -225,7 +218,7 @@ TEST_F(MigrationTest, AMoveThatStopsHalfWayKeepsEveryFileAndSaysWhereToCopy) {
   CreateDirectoryA(current.c_str(), nullptr);
   WriteChannel(current + "\\one.chn", "Newer");
   TMigrationAnswers boxes({IDYES, IDOK});
-  EXPECT_EQ(0, MigrateDirectory(QV_CMDFILE_MIGRATION, former.c_str(), current.c_str()));
+  EXPECT_EQ(0, MigrateDirectory(QV_CMDFILE_MIGRATION, former.c_str(), current.c_str(), boxes.Boxes()));
   ASSERT_EQ(2u, boxes.Used());
   EXPECT_EQ("Error", boxes.SeenBoxes()[1].caption);
   EXPECT_NE(std::string::npos, boxes.SeenBoxes()[1].text.find("Failed to move command files!"));

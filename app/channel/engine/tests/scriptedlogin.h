@@ -149,7 +149,7 @@ inline void TScriptedLogin::Bind() {
   Nc.CAClose = Close;
   Nc.CAAbortOpen = AbortOpen;
   Nc.CAOpenFinished = OpenFinished;
-  Nc.LoginAbort = LoginAbort;
+  Nc.LoginAbort = scriptedlogin::LoginAbort;
   Nc.GetChannelProp = GetProp;
   Nc.SetChannelProp = SetProp;
   Nc.WritePropertiesToFile = WriteFile;

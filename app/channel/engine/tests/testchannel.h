@@ -18,8 +18,7 @@ class TChannelFiles {
   explicit TChannelFiles(const char* stem) : folder(NewTestFolder(stem)), saved(Nc) {
     DesktopList = new TPropList("DSK", 0x720);
     SystemList = new TPropList("SYS", 0x720);
-    Nc.GetChannelProp = NCGetProp;
-    Nc.SetChannelProp = NCSetProp;
+    Nc.LoadNaming();
   }
   ~TChannelFiles() {
     Close();

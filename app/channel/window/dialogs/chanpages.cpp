@@ -19,13 +19,6 @@ int ComSwitchedOff = 0;
 
 namespace {
 
-typedef HANDLE(WINAPI* TAddPage)(HWND sheet, const PropertyPageRecord* record);
-typedef HANDLE(WINAPI* TGetPage)(HWND sheet, int number);
-
-// Bound by ordinal like the rest of the naming module.
-TAddPage AddPageEntry() { return Nc.nc ? (TAddPage)GetProcAddress(Nc.nc, MAKEINTRESOURCEA(22)) : nullptr; }
-TGetPage GetPageEntry() { return Nc.nc ? (TGetPage)GetProcAddress(Nc.nc, MAKEINTRESOURCEA(23)) : nullptr; }
-
 const char kProgramHelp[] = "tellarc.hlp";
 
 std::string ReadText(NCHANNEL channel, const GUID& guid, unsigned size) {
@@ -59,8 +52,7 @@ int EditNumber(HWND window, int id) {
 
 HANDLE AddSheetPage(HWND sheet, HWND page, const char* templ, DLGPROC procedure, LPARAM parameter, HANDLE parent,
                     HANDLE position, const char* title, const char* description, DWORD number) {
-  TAddPage add = AddPageEntry();
-  if (!add || (!page && !templ)) return nullptr;
+  if (!Nc.AddPropertyPage || (!page && !templ)) return nullptr;
   PropertyPageRecord record;
   memset(&record, 0, sizeof record);
   record.size = sizeof record;
@@ -74,7 +66,7 @@ HANDLE AddSheetPage(HWND sheet, HWND page, const char* templ, DLGPROC procedure,
   record.parent = parent;
   record.after = position;
   record.number = number;
-  return add(sheet, &record);
+  return Nc.AddPropertyPage(sheet, &record);
 }
 
 HANDLE AddChannelPage(HWND sheet, HWND page, HANDLE parent, HANDLE position, const char* title,
@@ -416,8 +408,7 @@ void TDdeDlg::Apply() {
 // ------------------------------------------------------------ provider
 
 int WINAPI ChannelPagesProvider(NCHANNEL channel, HWND sheet) {
-  TGetPage getPage = GetPageEntry();
-  HANDLE protocol = getPage ? getPage(sheet, NCPAGE_PROTOCOL) : nullptr;
+  HANDLE protocol = Nc.GetPropertyPage ? Nc.GetPropertyPage(sheet, NCPAGE_PROTOCOL) : nullptr;
   HANDLE root = (HANDLE)TVI_ROOT, last = (HANDLE)TVI_LAST, first = (HANDLE)TVI_FIRST;
 
   if (HWND page = (new TModeDlg(channel, sheet))->Create(sheet, "CHNLMODEDLG"))

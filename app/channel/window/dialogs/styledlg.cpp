@@ -41,9 +41,7 @@ std::string EntryName(int entry) {
 }
 
 HANDLE CallDelete(HWND sheet, HANDLE entry) {
-  typedef int(WINAPI * TDelete)(HWND, HANDLE);
-  TDelete remove = Nc.nc ? (TDelete)GetProcAddress(Nc.nc, MAKEINTRESOURCEA(24)) : nullptr;
-  if (remove && entry) remove(sheet, entry);
+  if (Nc.DeletePropertyPage && entry) Nc.DeletePropertyPage(sheet, entry);
   return nullptr;
 }
 

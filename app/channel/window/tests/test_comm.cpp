@@ -399,6 +399,7 @@ TEST_F(CommTest, InterfaceStopSwitchTextAndQueries) {
   char config[100] = "x";
   EXPECT_NE(0, win->Comm().GetConfigInfo(config, sizeof config));
   EXPECT_STREQ("fake,plain", config);
+  EXPECT_EQ(PROTOCOL_CAP_ADDRESS, win->Comm().GetCommFlags()) << "the protocol driver's capabilities";
 
   // Stopping an open channel closes it first.
   EXPECT_EQ(1, win->Comm().StopCommInterface());
