@@ -7,7 +7,8 @@
 #include <thread>
 
 #include "calcdlg.h"
-#include "laterwin.h"
+#include "docwin.h"
+#include "viewwin.h"
 #include "pxtest_app.h"
 #include "pxtest_dlg.h"
 #include "pxtest_wait.h"

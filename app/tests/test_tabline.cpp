@@ -7,7 +7,7 @@
 
 #include "docstandins.h"
 #include "doctest.h"
-#include "laterwin.h"
+#include "viewwin.h"
 #include "tabline.h"
 
 namespace {
