@@ -196,6 +196,8 @@ TEST(Preferences, ExportWritesEveryFieldAndImportReadsThemBack) {
   {
     TXmlWriter writer;
     ASSERT_TRUE(writer.Open(path.c_str()));
+    // The values go inside the element that the settings file opens.
+    XmlElementScope section(&writer, "Preferences");
     ExportPreferencesXml(record, &writer);
     ASSERT_TRUE(writer.Close());
   }

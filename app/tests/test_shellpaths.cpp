@@ -765,6 +765,18 @@ std::string Stored(int kind, const char* defaultList) {
   return text;
 }
 
+std::vector<std::string> PageTold;
+// The pages' questions: what they tell is kept, and a missing directory is
+// not made.
+class TPageQuestions : public TDirQuestions {
+ public:
+  int AskCreate(HWND, const char*) override { return IDNO; }
+  void Tell(HWND, int helpContext, const char* text) override {
+    PageTold.push_back(std::to_string(helpContext) + " " + text);
+  }
+};
+TPageQuestions PageQuestions;
+
 // The stand-in for the preferences sheet: a hidden dialog that holds the
 // pages it is given, all made at once.
 class THostSheet : public TPageSheet {
@@ -798,17 +810,6 @@ class THostSheet : public TPageSheet {
   std::vector<std::string> titles;
 };
 
-std::vector<std::string> PageTold;
-// The pages' questions: what they tell is kept, and a missing directory is
-// not made.
-class TPageQuestions : public TDirQuestions {
- public:
-  int AskCreate(HWND, const char*) override { return IDNO; }
-  void Tell(HWND, int helpContext, const char* text) override {
-    PageTold.push_back(std::to_string(helpContext) + " " + text);
-  }
-};
-TPageQuestions PageQuestions;
 std::string Browsed;
 int BrowseTo(HWND, char* path, int size) {
   if (Browsed.empty()) return 0;

@@ -14,6 +14,7 @@
 #include "edithooks.h"
 #include "editwin.h"
 #include "filedlg.h"
+#include "prefs.h"
 #include "quiskwin.h"
 #include "docwin.h"
 #include "msgwin.h"
@@ -878,6 +879,24 @@ TEST_F(FrameTest, MessageWindowOperations) {
   EXPECT_TRUE(messages->CanSave());
   ASSERT_EQ(1, frame->OpenMessageWindow(0, nullptr));
   EXPECT_EQ(messages, MessageWindow) << "one message window at most";
+}
+
+// The preferences tell the program's own windows apart by their kind: a
+// new line size reaches the command-file window's view.
+TEST_F(FrameTest, PreferencesReachTheDocumentWindowsByTheirKind) {
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  ASSERT_EQ(1, frame->OpenMessageWindow(0, nullptr));
+  EXPECT_EQ(QV_CHILD_CMDFILE, DocumentChildKind(win->Handle()));
+  EXPECT_EQ(QV_CHILD_MESSAGES, DocumentChildKind(MessageWindow->Handle()));
+  EXPECT_EQ(QV_CHILD_OTHER, DocumentChildKind(frame->Handle()));
+  EXPECT_EQ(QV_CHILD_OTHER, DocumentChildKind(nullptr));
+  const PreferenceRecord saved = ProgramPreferences;
+  PreferenceRecord record = saved;
+  record.iLineSize = saved.iLineSize == 400 ? 401 : 400;
+  frame->ApplyPreferences(record);
+  EXPECT_EQ(record.iLineSize, ViewOptions.lineSize);
+  SetPreferenceValues(saved);
 }
 
 }  // namespace
