@@ -11,8 +11,6 @@
 #include "edithooks.h"
 #include "chanpages.h"
 #include "iowin.h"
-#include "docwin.h"
-#include "viewwin.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
 #include "textutil.h"

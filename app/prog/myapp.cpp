@@ -45,6 +45,7 @@ int ConvertOlderDesktop(TDeskTop* legacy, TPropList* desktop) {
   TProgramRecordDefaults owners;
   return ConvertLegacyDesktop(legacy, desktop, owners);
 }
+
 int UiKitMade = 0;
 
 void Detail(const char* format, const char* text = "") { TPxTrace::instance().Log(QV_TRACE_INFO, format, text); }
