@@ -1,15 +1,18 @@
 // The editor layer: the key and command tables of the plain and the edit
 // view, typing and line editing, scrolling and blocks, loading and saving
 // files, file signatures and backup names, a print job to a file standing
-// in for the printer port, and command-file windows in a real frame.
+// in for the printer port, command-file windows in a real frame, the views'
+// tab columns and a document window's number converter.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "calcdlg.h"
 #include "cfwin.h"
 #include "edithooks.h"
 #include "editwin.h"
@@ -21,6 +24,8 @@
 #include "printjob.h"
 #include "pxtest_app.h"
 #include "pxtest_dir.h"
+#include "pxtest_wait.h"
+#include "standins.h"
 #include "tabline.h"
 #include "viewwin.h"
 
@@ -897,6 +902,96 @@ TEST_F(FrameTest, PreferencesReachTheDocumentWindowsByTheirKind) {
   frame->ApplyPreferences(record);
   EXPECT_EQ(record.iLineSize, ViewOptions.lineSize);
   SetPreferenceValues(saved);
+}
+
+// ------------------------------------------------------ tab columns
+
+class TabSizeScope {
+ public:
+  explicit TabSizeScope(int size) : old(TTabLine::TabSize) { TTabLine::TabSize = size; }
+  ~TabSizeScope() { TTabLine::TabSize = old; }
+
+ private:
+  int old;
+};
+
+TEST(ViewColumns, QuestionsAboutDocumentLines) {
+  TabSizeScope size(8);
+  TViewWin view(nullptr);
+  TDocument& doc = *view.GetDocument();
+  ASSERT_EQ(1, doc.InitEmpty());
+  ASSERT_EQ(1, doc.SetLine(0, "a\tb"));
+  EXPECT_EQ(9, view.GetLineColumns(0));
+  struct {
+    int column, inside;
+  } cases[] = {{0, 0}, {1, 0}, {2, 1}, {7, 1}, {8, 0}};
+  for (auto& c : cases) EXPECT_EQ(c.inside, view.IsInsideTab(c.column, 0)) << "column " << c.column;
+  EXPECT_EQ(8, view.SnapColumnRight(3, 0));
+  EXPECT_EQ(1, view.SnapColumnLeft(3, 0));
+  EXPECT_EQ(0, view.GetLineColumns(5)) << "a line past the end";
+  EXPECT_EQ(0, doc.GetLockCount());
+}
+
+// ------------------------------------------------------ number converter
+
+// A document window whose active view counts how it is held.
+class THoldView : public TViewWin {
+ public:
+  THoldView() : TViewWin(nullptr) {}
+  void Hold(int hold) override { ++StandInHoldViews[hold ? 1 : 0]; }
+};
+
+class THoldWin : public TMdiWin {
+ public:
+  THoldWin() : TMdiWin(nullptr, "QvCalcTestWin", "calc") {}
+  TViewWin* GetActiveView() override { return &holdView; }
+  THoldView holdView;
+};
+
+class CalcInWindow : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    SetCalcDlgPos(TDialog::CentreOnScreen, TDialog::CentreOnScreen);
+  }
+};
+
+// The document window's converter holds its view while the dialog is up
+// and lets it go when the dialog is not applied.
+TEST_F(CalcInWindow, DocumentWindowRunsTheConverter) {
+  struct {
+    int command;
+    int result;
+    DWORD value;
+    int releases;
+  } cases[] = {{IDCANCEL, 0, 300, 1}, {IDOK, 1, 301, 0}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    StandInHoldViews[0] = StandInHoldViews[1] = 0;
+    std::thread user([&] {
+      // The user acts once the dialog shows its value.
+      HWND dlg = nullptr;
+      for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(10)) {
+        dlg = FindWindowA("#32770", "Tellarc - Hex convert");
+        char shown[16] = "";
+        if (dlg && IsWindowVisible(dlg))
+          SendMessageA(GetDlgItem(dlg, IDC_CALC_DECIMAL), WM_GETTEXT, sizeof shown, (LPARAM)shown);
+        if (strcmp(shown, "300") == 0) break;
+        dlg = nullptr;
+      }
+      if (!dlg) return;
+      SendMessageA(GetDlgItem(dlg, IDC_CALC_DECIMAL), WM_SETTEXT, 0, (LPARAM) "301");
+      PostMessageA(dlg, WM_COMMAND, c.command, 0);
+    });
+    THoldWin window;
+    DWORD value = 300;
+    LoopGuard guard(90000);
+    EXPECT_EQ(c.result, window.RunCalcDlg(value, QV_CALC_DECIMAL, 1));
+    user.join();
+    EXPECT_EQ(c.value, value);
+    EXPECT_EQ(1, StandInHoldViews[1]);
+    EXPECT_EQ(c.releases, StandInHoldViews[0]);
+  }
 }
 
 }  // namespace
