@@ -906,17 +906,9 @@ TEST_F(FrameTest, PreferencesReachTheDocumentWindowsByTheirKind) {
 
 // ------------------------------------------------------ tab columns
 
-class TabSizeScope {
- public:
-  explicit TabSizeScope(int size) : old(TTabLine::TabSize) { TTabLine::TabSize = size; }
-  ~TabSizeScope() { TTabLine::TabSize = old; }
-
- private:
-  int old;
-};
-
 TEST(ViewColumns, QuestionsAboutDocumentLines) {
-  TabSizeScope size(8);
+  OptionsScope options;
+  TTabLine::TabSize = 8;
   TViewWin view(nullptr);
   TDocument& doc = *view.GetDocument();
   ASSERT_EQ(1, doc.InitEmpty());
