@@ -11,7 +11,6 @@
 #include "edithooks.h"
 #include "editwin.h"
 #include "filedlg.h"
-#include "laterwin.h"
 #include "msgdlg.h"
 #include "pxtrace.h"
 #include "regset.h"
@@ -46,7 +45,7 @@ std::string CmdFileDirectory() {
   return dir;
 }
 
-TCFWin::TCFWin(TQuiskWin* frame, const char* title, const CmdWinRecord* record, int channel)
+TCFWin::TCFWin(TMdiFrame* frame, const char* title, const CmdWinRecord* record, int channel)
     : TMdiWin(frame, "QvCmdWin", title), clientWnd(nullptr) {
   kind = KindCmdFile;
   channelNumber = channel;
@@ -454,7 +453,7 @@ std::string TCFWin::ParseIncludeLine(const char* line) {
   return std::string(p, end);
 }
 
-TCFWin* CreateCmdFileWindow(TQuiskWin* frame, const char* path, const CmdWinRecord* record, int channel) {
+TCFWin* CreateCmdFileWindow(TMdiFrame* frame, const char* path, const CmdWinRecord* record, int channel) {
   char name[MAX_PATH];
   if (path && *path)
     snprintf(name, sizeof name, "%s", path);

@@ -25,7 +25,7 @@ class TCFWin : public TMdiWin {
 
   // record: the placement and view state to restore, or null; channel: the
   // channel the window belongs to (0 none).
-  TCFWin(TQuiskWin* frame, const char* title, const CmdWinRecord* record, int channel);
+  TCFWin(TMdiFrame* frame, const char* title, const CmdWinRecord* record, int channel);
   ~TCFWin() override;
 
   int Create() override;
@@ -95,6 +95,6 @@ extern int UnnamedCmdWins;
 
 // Makes a command-file window for the file (or a new unnamed one) in the
 // frame: title "#n name" for a channel's window.
-TCFWin* CreateCmdFileWindow(TQuiskWin* frame, const char* path, const CmdWinRecord* record, int channel);
+TCFWin* CreateCmdFileWindow(TMdiFrame* frame, const char* path, const CmdWinRecord* record, int channel);
 // The command-file directory (the setting, else the default directory).
 std::string CmdFileDirectory();

@@ -7,15 +7,16 @@
 
 #include <string>
 
+#include "calcdlg.h"
 #include "dociter.h"
 #include "editwin.h"
 #include "edithooks.h"
 #include "filedlg.h"
-#include "laterwin.h"
-#include "linekinds.h"
+#include "viewwin.h"
 #include "msgdlg.h"
 #include "printjob.h"
 #include "pxtrace.h"
+#include "sendkinds.h"
 #include "tabline.h"
 
 char OutputLogInUse[MAX_PATH] = "";
@@ -42,23 +43,15 @@ bool SameFile(const char* a, const char* b) {
 }  // namespace
 
 TEditHooks::Hook TEditHooks::hooks[TEditHooks::Count] = {};
-int (*TEditHooks::sendCommand)(int, const char*, int) = nullptr;
-int (*TEditHooks::transmitView)(int, TViewWin*, int) = nullptr;
-TIOWin* (*TEditHooks::channelWindow)(int) = nullptr;
-TMdiWin* (*TEditHooks::channelMdiWindow)(int) = nullptr;
-int (*TEditHooks::classifyLine)(int, const char*) = nullptr;
+TEditChannels* TEditHooks::channels = nullptr;
 int TEditHooks::keepBackups = 0;
 
 void TEditHooks::Reset() {
   for (auto& hook : hooks) hook = nullptr;
-  sendCommand = nullptr;
-  transmitView = nullptr;
-  channelWindow = nullptr;
-  channelMdiWindow = nullptr;
-  classifyLine = nullptr;
+  channels = nullptr;
 }
 
-TMdiWin::TMdiWin(TQuiskWin* frame, const char* className, const char* title)
+TMdiWin::TMdiWin(TMdiFrame* frame, const char* className, const char* title)
     : TMdiChild(frame, className, title),
       channelHandle(nullptr),
       channelNumber(0),
@@ -236,6 +229,19 @@ void TMdiWin::ClosingNotice() {}
 
 void TMdiWin::HoldView(int hold) {
   if (TViewWin* active = GetActiveView()) active->Hold(hold);
+}
+
+int TMdiWin::RunCalcDlg(DWORD& value, int format, int applyAllowed) {
+  HoldView(1);
+  DWORD shown = value;
+  TCalcDlg dialog(nullptr, &shown, format, applyAllowed);
+  int applied = dialog.Run(QV_CALC_HELP) == IDOK;
+  if (!applied) {
+    HoldView(0);
+    return 0;
+  }
+  value = shown;
+  return 1;
 }
 
 // ------------------------------------------------------------ services

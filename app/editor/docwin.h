@@ -12,7 +12,6 @@ class TAppFont;
 class TColorTable;
 class TIOWin;
 class TPrintJob;
-class TQuiskWin;
 class TViewWin;
 
 // The output log file in use (status bar); empty when none.
@@ -31,7 +30,7 @@ class TMdiWin : public TMdiChild {
   // Edit commands the window enables in the frame.
   enum { CmdDelete = 294, CmdCut = 288, CmdCopy = 290, CmdPaste = 292, CmdUndo = 284, CmdRedo = 286 };
 
-  TMdiWin(TQuiskWin* frame, const char* className, const char* title);
+  TMdiWin(TMdiFrame* frame, const char* className, const char* title);
   ~TMdiWin() override;
 
   int Create() override;
@@ -127,7 +126,7 @@ class TMdiWin : public TMdiChild {
   void HoldView(int hold);
   int RunCalcDlg(DWORD& value, int format, int applyAllowed);
 
-  TQuiskWin* Frame() const { return frame; }
+  TMdiFrame* Frame() const { return frame; }
   // The MDI client and the frame by their windows (the objects may be gone
   // while the frame is being destroyed).
   HWND ClientWnd() const { return hWnd ? ::GetParent(hWnd) : nullptr; }
@@ -161,7 +160,7 @@ class TMdiWin : public TMdiChild {
   int backupCurrent;
   const TAppFont* editOptions;
   const TColorTable* viewOptions;
-  TQuiskWin* frame;
+  TMdiFrame* frame;
   TViewWin* view;
   FILETIME fileTime;
 };

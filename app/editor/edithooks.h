@@ -8,6 +8,27 @@ class TIOWin;
 class TMdiWin;
 class TViewWin;
 
+// What the editor asks of the channels. The channel side implements it and
+// hands it to the editor once (TEditHooks::SetChannels); until then no
+// channel is open.
+class TEditChannels {
+ public:
+  // Sends one command line through the channel; 1 when taken.
+  virtual int SendCommand(int channel, const char* text, int code) = 0;
+  // Starts the transmission of the view's transmit range.
+  virtual int TransmitView(int channel, TViewWin* view, int code) = 0;
+  // The channel window of a number, null when closed.
+  virtual TIOWin* ChannelWindow(int channel) = 0;
+  // The same window as a document window.
+  virtual TMdiWin* ChannelMdiWindow(int channel) = 0;
+  // The kind of a line by the channel's target: 5 header, 6 alarm, 7
+  // alarm ceasing, else 1.
+  virtual int ClassifyLine(int channel, const char* text) = 0;
+
+ protected:
+  ~TEditChannels() = default;
+};
+
 struct TEditHooks {
   enum Kind {
     SyntaxFront,       // the view gained the focus: its document first
@@ -47,31 +68,25 @@ struct TEditHooks {
   static Hook hooks[Count];
   static int Call(Kind kind, TViewWin* view, int a, int b) { return hooks[kind] ? hooks[kind](view, a, b) : 0; }
 
-  // Sends one command line through the channel; 1 when taken.
-  static int (*sendCommand)(int channel, const char* text, int code);
-  // Starts the transmission of the view's transmit range.
-  static int (*transmitView)(int channel, TViewWin* view, int code);
+  // The channels as the editor reaches them; null: none.
+  static void SetChannels(TEditChannels* owner) { channels = owner; }
+  static TEditChannels* Channels() { return channels; }
   static int SendCommand(int channel, const char* text, int code) {
-    return sendCommand ? sendCommand(channel, text, code) : 0;
+    return channels ? channels->SendCommand(channel, text, code) : 0;
   }
   static int TransmitView(int channel, TViewWin* view, int code) {
-    return transmitView ? transmitView(channel, view, code) : 0;
+    return channels ? channels->TransmitView(channel, view, code) : 0;
   }
-
-  // The channel window of a number, null when closed.
-  static TIOWin* (*channelWindow)(int channel);
-  // The kind of a line by the channel's target: 5 header, 6 alarm, 7
-  // alarm ceasing, else 1.
-  static int (*classifyLine)(int channel, const char* text);
-  // The same window as a document window.
-  static TMdiWin* (*channelMdiWindow)(int channel);
   static TMdiWin* ChannelMdiWindow(int channel) {
-    return channel && channelMdiWindow ? channelMdiWindow(channel) : nullptr;
+    return channel && channels ? channels->ChannelMdiWindow(channel) : nullptr;
   }
-  static TIOWin* ChannelWindow(int channel) { return channelWindow ? channelWindow(channel) : nullptr; }
-  static int ClassifyLine(int channel, const char* text) { return classifyLine ? classifyLine(channel, text) : 1; }
+  static TIOWin* ChannelWindow(int channel) { return channels ? channels->ChannelWindow(channel) : nullptr; }
+  static int ClassifyLine(int channel, const char* text) { return channels ? channels->ClassifyLine(channel, text) : 1; }
   // The preference "keep the old file as .BAK when saving a command file".
   static int keepBackups;
 
   static void Reset();
+
+ private:
+  static TEditChannels* channels;
 };

@@ -6,18 +6,17 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "laterwin.h"
+#include "filetypes.h"
+#include "mdiwin.h"
 #include "msgdlg.h"
 #include "pxtrace.h"
 
-int (*FileDialogHook)(int, const char*, char*, int) = nullptr;
-int (*ReportErrorHook)(int, const char*) = nullptr;
 int LastReportedError = 0;
 std::string LastReportedText;
 
 namespace {
 
-HWND FrameHandle() { return QuiskFrame ? QuiskFrame->Handle() : GetActiveWindow(); }
+HWND FrameHandle() { return ProgramFrame ? ProgramFrame->Handle() : GetActiveWindow(); }
 
 const char* DefaultExtension(int fileType) {
   switch (fileType) {
@@ -37,11 +36,6 @@ const char* DefaultExtension(int fileType) {
 int ShowFileDialog(int open, const char* title, char* path, int fileType, int flags,
                    std::vector<std::string>* chosen) {
   if (!path) return 0;
-  if (FileDialogHook) {
-    int answer = FileDialogHook(open, title, path, fileType);
-    if (answer && chosen) chosen->assign(1, path);
-    return answer;
-  }
   int length = 0;
   const char* ext = DefaultExtension(fileType);
   std::string def = ext ? std::string("*.") + ext : std::string("*.*");
@@ -123,7 +117,6 @@ const char* FileErrorText(int code) {
 
 int ReportFileError(int code, const char* path) {
   if (code == 0) return 1;
-  if (ReportErrorHook) return ReportErrorHook(code, path);
   const char* format = FileErrorText(code);
   char text[MAX_PATH + 128];
   if (strstr(format, "%d"))

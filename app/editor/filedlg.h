@@ -19,9 +19,6 @@ enum {
 // every name of a multiple choice. Non-zero when a file was chosen.
 int ShowFileDialog(int open, const char* title, char* path, int fileType, int flags,
                    std::vector<std::string>* chosen);
-// A test answers the dialog here instead of the user: it gets the same
-// arguments and returns what the dialog would.
-extern int (*FileDialogHook)(int open, const char* title, char* path, int fileType);
 
 // True when the text from the path's last '.' equals the extension without
 // regard to case and the file starts with the three signature bytes.
@@ -35,8 +32,6 @@ HCURSOR LoadSendCursor();
 // the code, with the path, in the error box when the frame is visible, and
 // 1 only for the warnings 45 and 47.
 int ReportFileError(int code, const char* path);
-// The frame may take the report over.
-extern int (*ReportErrorHook)(int code, const char* path);
 // The text of a file error code ("File '%s' not found", ...).
 const char* FileErrorText(int code);
 // The last reported code and text, for the status of a headless run.

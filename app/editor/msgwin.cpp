@@ -4,12 +4,20 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "laterwin.h"
+#include "propaccess.h"
 #include "viewwin.h"
 
 TMsgWin* MessageWindow = nullptr;
 
-TMsgWin::TMsgWin(TQuiskWin* frame) : TMdiWin(frame, "QvMsgWin", "Message"), currentChannel(0) {
+void LoadMsgWinOptions(MsgWinOptions& options) {
+  memset(&options, 0, sizeof options);
+  options.shownKinds = 63;
+  options.attributes = 14;
+  options.windowState = -1;
+  TPropPlace::Desktop().Read(GUID_QV_MSGWIN_OPTIONS, 0, &options, sizeof options);
+}
+
+TMsgWin::TMsgWin(TMdiFrame* frame) : TMdiWin(frame, "QvMsgWin", "Message"), currentChannel(0) {
   kind = KindMessage;
   memset(&options, 0, sizeof options);
   ReloadOptions();

@@ -26,7 +26,7 @@ struct TMsgItem {
 class TMsgWin : public TMdiWin {
  public:
   enum { HelpContext = 4070 };
-  TMsgWin(TQuiskWin* frame);
+  explicit TMsgWin(TMdiFrame* frame);
   ~TMsgWin() override;
 
   int CreateView() override;
@@ -50,11 +50,6 @@ class TMsgWin : public TMdiWin {
   void SetCurrentChannel(int channel) { currentChannel = channel; }
   const MsgWinOptions& Options() const { return options; }
 
-  // The items of a file, as a loaded log needs them.
-  long FindFirstFileItem(const char* path);
-  long FindNextFileItem(const char* path);
-  void SetCurrentItemLine(int line);
-
  private:
   void ShowItems();
 
@@ -65,3 +60,7 @@ class TMsgWin : public TMdiWin {
 
 // The frame's message window, or null.
 extern TMsgWin* MessageWindow;
+
+// The message window's options: its defaults, then the stored record over
+// them.
+void LoadMsgWinOptions(MsgWinOptions& options);

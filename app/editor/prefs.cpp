@@ -2,9 +2,9 @@
 // changed record to the open windows.
 #include "prefs.h"
 
-#include "laterwin.h"
+#include "docwin.h"
 #include "propaccess.h"
-#include "quiskwin.h"
+#include "pxwnd.h"
 #include "tabline.h"
 
 namespace {
@@ -28,15 +28,19 @@ PreferenceRecord StartValues() {
 
 LONG Clamp(LONG value, LONG low, LONG high) { return value < low ? low : value > high ? high : value; }
 
-int NoChildKind(HWND) { return QV_CHILD_OTHER; }
-
 }  // namespace
 
 PreferenceRecord ProgramPreferences = StartValues();
-// Defined with the preferences that set it, so the program links it without
-// the views.
-int TTabLine::TabSize = 4;
-int (*ChildKindOf)(HWND child) = NoChildKind;
+
+int DocumentChildKind(HWND child) {
+  TMdiWin* win = dynamic_cast<TMdiWin*>(TWin::GetWin(child));
+  switch (win ? win->Kind() : TMdiWin::KindNone) {
+    case TMdiWin::KindChannel: return QV_CHILD_CHANNEL;
+    case TMdiWin::KindCmdFile: return QV_CHILD_CMDFILE;
+    case TMdiWin::KindMessage: return QV_CHILD_MESSAGES;
+  }
+  return QV_CHILD_OTHER;
+}
 
 unsigned LoadPreferences(PreferenceRecord& record) {
   PreferenceRecord defaults = StartValues();
@@ -73,13 +77,13 @@ void SetPreferenceValues(const PreferenceRecord& record) {
   TTabLine::TabSize = p.iTabSize;
 }
 
-void TQuiskWin::InitPreferences() {
+void InitPreferenceValues() {
   PreferenceRecord record;
   LoadPreferences(record);
   SetPreferenceValues(record);
 }
 
-void TQuiskWin::ApplyPreferences(const PreferenceRecord& record) {
+void ApplyPreferencesTo(HWND client, const PreferenceRecord& record, TChildKindOf kindOf) {
   const PreferenceRecord before = ProgramPreferences;
   const bool measure = record.iTabSize != before.iTabSize || record.iRightMargin != before.iRightMargin;
   const bool undo = record.iUndoLevels != before.iUndoLevels;
@@ -87,11 +91,10 @@ void TQuiskWin::ApplyPreferences(const PreferenceRecord& record) {
   // counts as a change every time, so the windows are told again.
   const bool lineSize = record.iLineSize != before.iLineSize;
   SetPreferenceValues(record);
-  HWND client = ClientHandle();
   if (!client) return;
   for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     if (::GetParent(child) != client) continue;
-    const int kind = ChildKindOf(child);
+    const int kind = kindOf ? kindOf(child) : QV_CHILD_OTHER;
     if (kind != QV_CHILD_MESSAGES) {
       if (measure) SendMessageA(child, WM_FONTCHANGE, 1, 0);
       if (undo) SendMessageA(child, QV_WM_UNDOLEVELS, (WPARAM)ProgramPreferences.iUndoLevels, 0);

@@ -14,7 +14,6 @@
 #include "edithooks.h"
 #include "fonts.h"
 #include "colours.h"
-#include "laterwin.h"
 #include "pxfile.h"
 #include "pxgdi.h"
 #include "tabline.h"
@@ -1076,7 +1075,7 @@ int TViewWin::Command(int id, unsigned) {
 }
 
 HWND TViewWin::FrameWindow() const {
-  if (QuiskFrame && QuiskFrame->Handle()) return QuiskFrame->Handle();
+  if (ProgramFrame && ProgramFrame->Handle()) return ProgramFrame->Handle();
   return owner ? owner->FrameWnd() : nullptr;
 }
 
@@ -1435,4 +1434,28 @@ int TViewWin::SelectWord(int column, int line, int length) {
   PushMoveUndo(oldColumn, oldLine, oldAnchorColumn, oldAnchorLine, oldEndColumn, oldEndLine,
                wasActive != blockActive || oldAnchorLine != anchorLine || oldAnchorColumn != anchorColumn);
   return 1;
+}
+
+// ------------------------------------------------------------ tab columns
+
+int TViewWin::GetLineColumns(int line) {
+  TTabLine tabs;
+  return tabs.Load(GetDocument(), line).Columns();
+}
+
+int TViewWin::IsInsideTab(int column, int line) {
+  if (column <= 0) return 0;
+  TTabLine tabs;
+  tabs.Load(GetDocument(), line);
+  return tabs.ColumnToChar(column - 1) == tabs.ColumnToChar(column);
+}
+
+int TViewWin::SnapColumnRight(int column, int line) {
+  TTabLine tabs;
+  return tabs.Load(GetDocument(), line).SnapColumnRight(column);
+}
+
+int TViewWin::SnapColumnLeft(int column, int line) {
+  TTabLine tabs;
+  return tabs.Load(GetDocument(), line).SnapColumnLeft(column);
 }

@@ -12,7 +12,9 @@
 #include "install.h"
 #include "migrate.h"
 #include "msgdlg.h"
+#include "msgwin.h"
 #include "pathutil.h"
+#include "prefs.h"
 #include "propaccess.h"
 #include "pxtrace.h"
 #include "pxutil.h"
@@ -30,6 +32,20 @@ const char QV_CRASH_QUESTION[] =
 namespace {
 
 TMyApp* RunningApp = nullptr;
+
+// The message window and the preferences give the defaults of their records
+// in an older desktop file.
+class TProgramRecordDefaults : public TLegacyRecordDefaults {
+ public:
+  void MsgWinDefaults(MsgWinOptions& record) override { LoadMsgWinOptions(record); }
+  void PreferenceDefaults(PreferenceRecord& record) override { LoadPreferences(record); }
+};
+
+int ConvertOlderDesktop(TDeskTop* legacy, TPropList* desktop) {
+  TProgramRecordDefaults owners;
+  return ConvertLegacyDesktop(legacy, desktop, owners);
+}
+
 int UiKitMade = 0;
 
 void Detail(const char* format, const char* text = "") { TPxTrace::instance().Log(QV_TRACE_INFO, format, text); }
@@ -167,7 +183,7 @@ void TMyApp::Start() {
     NameSettingsFiles(commandLine);
     int systemRead = ReadSystemFile(QV_LEGACY_NAME, QV_LIST_VERSION, QV_OLDEST_VERSION);
     if (!(systemRead == 2 && SystemFileFromSwitch(commandLine))) SetDefaultDirectories();
-    ReadDesktopFile(QV_LEGACY_NAME, QV_LIST_VERSION, QV_OLDEST_VERSION, ConvertLegacyDesktop, QV_LEGACY_VERSION,
+    ReadDesktopFile(QV_LEGACY_NAME, QV_LIST_VERSION, QV_OLDEST_VERSION, ConvertOlderDesktop, QV_LEGACY_VERSION,
                     QV_OLDEST_LEGACY_VERSION);
     int phoneBookMode = SelectPhonebookFile(commandLine);
     TQuiskWin* frame = CreateMainFrame();

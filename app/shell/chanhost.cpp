@@ -3,7 +3,6 @@
 
 #include "dispatchseams.h"
 #include "iowin.h"
-#include "laterwin.h"
 #include "msgwin.h"
 #include "plugins.h"
 #include "quiskwin.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "apprec.h"
+#include "prefs.h"
 #include "cfwin.h"
 #include "dispatch.h"
 #include "dispatchseams.h"

@@ -6,12 +6,14 @@
 #include <memory>
 
 #include "apprec.h"
+#include "prefs.h"
 #include "iowin.h"
 #include "ncbind.h"
 #include "cmdargs.h"
 #include "desktoprec.h"
 #include "filetypes.h"
-#include "laterwin.h"
+#include "msgwin.h"
+#include "barwin.h"
 #include "propaccess.h"
 #include "pxtrace.h"
 #include "pxutil.h"

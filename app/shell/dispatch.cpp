@@ -12,7 +12,7 @@
 #include "dispatchseams.h"
 #include "install.h"
 #include "iowin.h"
-#include "laterwin.h"
+#include "docwin.h"
 #include "plugins.h"
 #include "pxapp.h"
 #include "pxtrace.h"

@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "iowin.h"
-#include "laterwin.h"
+#include "docwin.h"
 #include "plugins.h"
 #include "pxapp.h"
 #include "pxtrace.h"

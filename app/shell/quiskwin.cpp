@@ -7,8 +7,8 @@
 #include <string.h>
 
 #include "comserver.h"
+#include "framexml.h"
 #include "install.h"
-#include "laterwin.h"
 #include "propaccess.h"
 #include "pxapp.h"
 #include "plugins.h"
@@ -19,6 +19,7 @@
 #include "splash.h"
 #include "startup.h"
 
+TQuiskWin* QuiskFrame = nullptr;
 std::vector<TPluginNotify> LoadedPlugins;
 std::vector<std::string> SeamLog;
 std::string LastSecondInstanceLine;
@@ -78,6 +79,8 @@ TQuiskWin::TQuiskWin()
   memset(ticks, 0, sizeof ticks);
   mruChannels = new TMRUChannelList(HKEY_CURRENT_USER, (std::string(QV_PRODUCT_KEY) + "\\MRU Channels").c_str(), 9);
   QuiskFrame = this;
+  ProgramFrame = this;
+  RegisterFrameSettingsXml(this);
 }
 
 TQuiskWin::~TQuiskWin() {
@@ -97,7 +100,9 @@ TQuiskWin::~TQuiskWin() {
   channels = nullptr;
   delete mruChannels;
   mruChannels = nullptr;
+  UnregisterFrameSettingsXml(this);
   if (QuiskFrame == this) QuiskFrame = nullptr;
+  if (ProgramFrame == this) ProgramFrame = nullptr;
   Trace("TQuiskWin::~TQuiskWin() exit%s");
 }
 

@@ -395,5 +395,7 @@ class TQuiskWin : public TMdiFrame {
 };
 
 TQuiskWin* CreateMainFrame();
+// The main frame while it exists; null before and after.
+extern TQuiskWin* QuiskFrame;
 // The channel window held in the channel's local-data slot, or null.
 TIOWin* GetChannelWindowOf(void* channel);

@@ -11,7 +11,6 @@
 #include "dispatchseams.h"
 #include "docwin.h"
 #include "iowin.h"
-#include "laterwin.h"
 #include "pxapp.h"
 #include "quiskwin.h"
 #include "statwin.h"

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "apprec.h"
+#include "prefs.h"
 #include "edithooks.h"
 #include "chanpages.h"
 #include "iowin.h"
-#include "laterwin.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
 #include "textutil.h"
@@ -21,12 +21,27 @@ const GUID kChannelDesktopRecord = {0x24A8AFC2, 0xA138, 0x11D1, {0xB9, 0xD2, 0x0
 const GUID kSharedChannelRecord = {0xF520DD42, 0x97E4, 0x11D1, {0xB9, 0xCB, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13}};
 enum { DesktopRecordHead = 376 };
 
+// The editor finds the frame's channel windows by number. Sending and
+// transmitting from command-file windows, the same windows as document
+// windows and the targets' line kinds come with the command-file windows'
+// transmit view: until then a command-file window sends nothing and sees
+// no channel window.
+class TFrameEditChannels : public TEditChannels {
+ public:
+  int SendCommand(int, const char*, int) override { return 0; }
+  int TransmitView(int, TViewWin*, int) override { return 0; }
+  TIOWin* ChannelWindow(int number) override {
+    return QuiskFrame ? QuiskFrame->GetChannel((unsigned)number) : nullptr;
+  }
+  TMdiWin* ChannelMdiWindow(int) override { return nullptr; }
+  int ClassifyLine(int, const char*) override { return 1; }
+};
+TFrameEditChannels frameEditChannels;
+
 // The naming module is loaded with the first channel; the slot that holds
 // each channel's window is taken once.
-TIOWin* ChannelWindowOf(int number) { return QuiskFrame ? QuiskFrame->GetChannel((unsigned)number) : nullptr; }
-
 int EnsureNaming() {
-  TEditHooks::channelWindow = ChannelWindowOf;
+  TEditHooks::SetChannels(&frameEditChannels);
   if (!Nc.Load()) return 0;
   if (TIOWin::LocalDataSlot < 0 && Nc.AllocIndex) TIOWin::LocalDataSlot = Nc.AllocIndex();
   RegisterChannelPageProviders();

@@ -2,10 +2,16 @@
 // taking over what it changed.
 #include <windows.h>
 
-#include "laterwin.h"
+#include "msgwin.h"
 #include "prefs.h"
 #include "prefsheet.h"
 #include "quiskwin.h"
+
+void TQuiskWin::InitPreferences() { InitPreferenceValues(); }
+
+void TQuiskWin::ApplyPreferences(const PreferenceRecord& preferences) {
+  ApplyPreferencesTo(ClientHandle(), preferences);
+}
 
 int TQuiskWin::RunPreferences(int buttonValue) {
   HCURSOR before = SetCursor(LoadCursor(nullptr, IDC_WAIT));

@@ -1,17 +1,11 @@
-// Stand-ins for the services that the document code takes from the windows
-// and the syntax checker built later.
+// Fakes of the message window's file items and the syntax-check worker's
+// lock, as the document code calls them.
 #include "docstandins.h"
 
-#include "laterwin.h"
-
 std::vector<StandInFileItem> StandInFileItems;
-int StandInMemoryFullShown = 0;
 StandInChecker SyntaxWorker = {0, nullptr, nullptr, nullptr, false, 0, 0, 0, 0};
 
-namespace {
-int currentItem = -1;
-
-long FindFrom(int start, const char* path) {
+long TFakeFileItems::FindFrom(int start, const char* path) {
   for (int i = start; i < (int)StandInFileItems.size(); ++i) {
     if (StandInFileItems[i].position != -1 && lstrcmpiA(StandInFileItems[i].file.c_str(), path) == 0) {
       currentItem = i;
@@ -21,22 +15,19 @@ long FindFrom(int start, const char* path) {
   currentItem = -1;
   return -1;
 }
-}  // namespace
 
-long TMsgWin::FindFirstFileItem(const char* path) { return FindFrom(0, path); }
+long TFakeFileItems::FindFirstFileItem(const char* path) { return FindFrom(0, path); }
 
-long TMsgWin::FindNextFileItem(const char* path) {
+long TFakeFileItems::FindNextFileItem(const char* path) {
   if (currentItem < 0) return -1;
   return FindFrom(currentItem + 1, path);
 }
 
-void TMsgWin::SetCurrentItemLine(int line) {
+void TFakeFileItems::SetCurrentItemLine(int line) {
   if (currentItem >= 0) StandInFileItems[currentItem].line = line;
 }
 
-int ShowMemoryFull() { return ++StandInMemoryFullShown; }
-
-void LockSyntaxChecker(int) {
+void TFakeSyntaxCheck::LockDocuments() {
   if (GetCurrentThreadId() == SyntaxWorker.workerThread) return;
   ++SyntaxWorker.lockCalls;
   if (SyntaxWorker.nesting == 0 && SyntaxWorker.running) {
@@ -47,7 +38,7 @@ void LockSyntaxChecker(int) {
   ++SyntaxWorker.nesting;
 }
 
-void UnlockSyntaxChecker(int) {
+void TFakeSyntaxCheck::UnlockDocuments() {
   if (GetCurrentThreadId() == SyntaxWorker.workerThread) return;
   ++SyntaxWorker.unlockCalls;
   int was = SyntaxWorker.nesting--;

@@ -1,6 +1,5 @@
-// Stand-ins for the message window's file items, the
-// memory warning and the syntax-check worker's lock, as the document code
-// calls them.
+// Fakes of what the document code reaches in parts built later: the message
+// window's file items and the syntax-check worker's lock.
 #pragma once
 
 #include <windows.h>
@@ -8,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class TDocument;
+#include "dociter.h"
 
 struct StandInFileItem {
   std::string file;
@@ -16,7 +15,19 @@ struct StandInFileItem {
   int line;       // -1 until a load gives it one
 };
 extern std::vector<StandInFileItem> StandInFileItems;
-extern int StandInMemoryFullShown;
+
+// The message window's items: those of StandInFileItems, which get the
+// lines the document sets.
+class TFakeFileItems : public TMsgFileItems {
+ public:
+  long FindFirstFileItem(const char* path) override;
+  long FindNextFileItem(const char* path) override;
+  void SetCurrentItemLine(int line) override;
+
+ private:
+  long FindFrom(int start, const char* path);
+  int currentItem = -1;
+};
 
 // The syntax-check worker's side of the lock: its thread, its document mutex
 // and the events that pause and resume it.
@@ -28,8 +39,16 @@ struct StandInChecker {
   bool running;
   int nesting;
   int locks;  // times the UI side took the mutex
-  // The document's calls of the hooks from any thread but the worker's.
+  // The document's calls of the lock from any thread but the worker's.
   int lockCalls;
   int unlockCalls;
 };
 extern StandInChecker SyntaxWorker;
+
+// The lock as the worker of SyntaxWorker answers it; a test registers it
+// with TQvDocument::SetSyntaxCheck.
+class TFakeSyntaxCheck : public TSyntaxCheck {
+ public:
+  void LockDocuments() override;
+  void UnlockDocuments() override;
+};

@@ -1,8 +1,6 @@
 // What the stand-ins of later windows saw.
 #pragma once
 
-extern int StandInMsgWinLoads;
-
 #include <map>
 #include <string>
 #include <utility>

@@ -9,7 +9,8 @@
 
 #include "apprec.h"
 #include "chancmds.h"
-#include "laterwin.h"
+#include "docwin.h"
+#include "viewwin.h"
 #include "msgdlg.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
@@ -547,7 +548,7 @@ void TIOWin::ShutDown(int savePlacement) {
     browserShutDown = 1;
     if (Nc.BLShutDown) Nc.BLShutDown(channel);
   }
-  LockSyntaxChecker(0);
+  TQvDocument::SyntaxCheck().LockDocuments();
   if (existEvent) SetEvent(existEvent);
   QvSeam("close output log");
   if (savePlacement) {
@@ -568,14 +569,14 @@ void TIOWin::ShutDown(int savePlacement) {
   QvSeam("disconnect DDE clients");
   if (live) host.RemoveChannel();
   if (live) host.UpdateChannelMenus();
-  UnlockSyntaxChecker(0);
+  TQvDocument::SyntaxCheck().UnlockDocuments();
 }
 
 TIOWin::~TIOWin() {
   if (!shutDown) ShutDown(0);
   DropPanes();
   scriptUi.DeleteScriptForm();
-  LockSyntaxChecker(0);
+  TQvDocument::SyntaxCheck().LockDocuments();
   transmitDlg.CloseTransmitDlg();
   scriptUi.DropXModem();
   // The panes are gone: the levels are only freed.
@@ -595,7 +596,7 @@ TIOWin::~TIOWin() {
   QvSeam("window type 0");
   if (existEvent) CloseHandle(existEvent);
   existEvent = nullptr;
-  UnlockSyntaxChecker(0);
+  TQvDocument::SyntaxCheck().UnlockDocuments();
 }
 
 // ------------------------------------------------------------ engine parts

@@ -4,7 +4,6 @@
 
 #include "dropfiles.h"
 #include "iowin.h"
-#include "laterwin.h"
 #include "quiskwin.h"
 
 namespace {

@@ -6,7 +6,6 @@
 
 #include "iowin.h"
 #include "plugins.h"
-#include "laterwin.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
 

@@ -1,24 +1,31 @@
 // The editor layer: the key and command tables of the plain and the edit
 // view, typing and line editing, scrolling and blocks, loading and saving
 // files, file signatures and backup names, a print job to a file standing
-// in for the printer port, and command-file windows in a real frame.
+// in for the printer port, command-file windows in a real frame, the views'
+// tab columns and a document window's number converter.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "calcdlg.h"
 #include "cfwin.h"
 #include "edithooks.h"
 #include "editwin.h"
 #include "filedlg.h"
-#include "laterwin.h"
+#include "prefs.h"
+#include "quiskwin.h"
+#include "docwin.h"
 #include "msgwin.h"
 #include "printjob.h"
 #include "pxtest_app.h"
 #include "pxtest_dir.h"
+#include "pxtest_wait.h"
+#include "standins.h"
 #include "tabline.h"
 #include "viewwin.h"
 
@@ -877,6 +884,106 @@ TEST_F(FrameTest, MessageWindowOperations) {
   EXPECT_TRUE(messages->CanSave());
   ASSERT_EQ(1, frame->OpenMessageWindow(0, nullptr));
   EXPECT_EQ(messages, MessageWindow) << "one message window at most";
+}
+
+// The preferences tell the program's own windows apart by their kind: a
+// new line size reaches the command-file window's view.
+TEST_F(FrameTest, PreferencesReachTheDocumentWindowsByTheirKind) {
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  ASSERT_EQ(1, frame->OpenMessageWindow(0, nullptr));
+  EXPECT_EQ(QV_CHILD_CMDFILE, DocumentChildKind(win->Handle()));
+  EXPECT_EQ(QV_CHILD_MESSAGES, DocumentChildKind(MessageWindow->Handle()));
+  EXPECT_EQ(QV_CHILD_OTHER, DocumentChildKind(frame->Handle()));
+  EXPECT_EQ(QV_CHILD_OTHER, DocumentChildKind(nullptr));
+  const PreferenceRecord saved = ProgramPreferences;
+  PreferenceRecord record = saved;
+  record.iLineSize = saved.iLineSize == 400 ? 401 : 400;
+  frame->ApplyPreferences(record);
+  EXPECT_EQ(record.iLineSize, ViewOptions.lineSize);
+  SetPreferenceValues(saved);
+}
+
+// ------------------------------------------------------ tab columns
+
+TEST(ViewColumns, QuestionsAboutDocumentLines) {
+  OptionsScope options;
+  TTabLine::TabSize = 8;
+  TViewWin view(nullptr);
+  TDocument& doc = *view.GetDocument();
+  ASSERT_EQ(1, doc.InitEmpty());
+  ASSERT_EQ(1, doc.SetLine(0, "a\tb"));
+  EXPECT_EQ(9, view.GetLineColumns(0));
+  struct {
+    int column, inside;
+  } cases[] = {{0, 0}, {1, 0}, {2, 1}, {7, 1}, {8, 0}};
+  for (auto& c : cases) EXPECT_EQ(c.inside, view.IsInsideTab(c.column, 0)) << "column " << c.column;
+  EXPECT_EQ(8, view.SnapColumnRight(3, 0));
+  EXPECT_EQ(1, view.SnapColumnLeft(3, 0));
+  EXPECT_EQ(0, view.GetLineColumns(5)) << "a line past the end";
+  EXPECT_EQ(0, doc.GetLockCount());
+}
+
+// ------------------------------------------------------ number converter
+
+// A document window whose active view counts how it is held.
+class THoldView : public TViewWin {
+ public:
+  THoldView() : TViewWin(nullptr) {}
+  void Hold(int hold) override { ++StandInHoldViews[hold ? 1 : 0]; }
+};
+
+class THoldWin : public TMdiWin {
+ public:
+  THoldWin() : TMdiWin(nullptr, "QvCalcTestWin", "calc") {}
+  TViewWin* GetActiveView() override { return &holdView; }
+  THoldView holdView;
+};
+
+class CalcInWindow : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    SetCalcDlgPos(TDialog::CentreOnScreen, TDialog::CentreOnScreen);
+  }
+};
+
+// The document window's converter holds its view while the dialog is up
+// and lets it go when the dialog is not applied.
+TEST_F(CalcInWindow, DocumentWindowRunsTheConverter) {
+  struct {
+    int command;
+    int result;
+    DWORD value;
+    int releases;
+  } cases[] = {{IDCANCEL, 0, 300, 1}, {IDOK, 1, 301, 0}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    StandInHoldViews[0] = StandInHoldViews[1] = 0;
+    std::thread user([&] {
+      // The user acts once the dialog shows its value.
+      HWND dlg = nullptr;
+      for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(10)) {
+        dlg = FindWindowA("#32770", "Tellarc - Hex convert");
+        char shown[16] = "";
+        if (dlg && IsWindowVisible(dlg))
+          SendMessageA(GetDlgItem(dlg, IDC_CALC_DECIMAL), WM_GETTEXT, sizeof shown, (LPARAM)shown);
+        if (strcmp(shown, "300") == 0) break;
+        dlg = nullptr;
+      }
+      if (!dlg) return;
+      SendMessageA(GetDlgItem(dlg, IDC_CALC_DECIMAL), WM_SETTEXT, 0, (LPARAM) "301");
+      PostMessageA(dlg, WM_COMMAND, c.command, 0);
+    });
+    THoldWin window;
+    DWORD value = 300;
+    LoopGuard guard(90000);
+    EXPECT_EQ(c.result, window.RunCalcDlg(value, QV_CALC_DECIMAL, 1));
+    user.join();
+    EXPECT_EQ(c.value, value);
+    EXPECT_EQ(1, StandInHoldViews[1]);
+    EXPECT_EQ(c.releases, StandInHoldViews[0]);
+  }
 }
 
 }  // namespace

@@ -1,14 +1,11 @@
 // The document iterator and the program's document.
 #include "dociter.h"
 
-#include "laterwin.h"
 #include "pxapp.h"
 #include "pxstatus.h"
 
 TDocIterator::TDocIterator(TDocument* document)
     : document(document), lock(document, 0), block(-1), offset(0), line(0) {}
-
-TDocIterator* TDocIterator::InitFromView(TViewWin* view) { return new TDocIterator(view->GetDocument()); }
 
 char* TDocIterator::Seek(int at) {
   line = at;
@@ -81,6 +78,15 @@ int TDocIterator::SetObject(TDocObject* object) {
 
 namespace {
 
+// Until the syntax check exists no worker reads the documents.
+class TNoSyntaxCheck : public TSyntaxCheck {
+ public:
+  void LockDocuments() override {}
+  void UnlockDocuments() override {}
+};
+TNoSyntaxCheck noSyntaxCheck;
+TSyntaxCheck* syntaxCheck = &noSyntaxCheck;
+
 // The main frame's prompt window is its status bar.
 TStatusWin* StatusBar() {
   TApp* app = TApp::TheApp;
@@ -93,9 +99,13 @@ TQvDocument::TQvDocument() : messagePosition(-1), messageWin(nullptr) {}
 
 TQvDocument::~TQvDocument() {}
 
-void TQvDocument::OnLock() { LockSyntaxChecker(0); }
+void TQvDocument::OnLock() { syntaxCheck->LockDocuments(); }
 
-void TQvDocument::OnUnlock() { UnlockSyntaxChecker(0); }
+void TQvDocument::OnUnlock() { syntaxCheck->UnlockDocuments(); }
+
+void TQvDocument::SetSyntaxCheck(TSyntaxCheck* check) { syntaxCheck = check ? check : &noSyntaxCheck; }
+
+TSyntaxCheck& TQvDocument::SyntaxCheck() { return *syntaxCheck; }
 
 void TQvDocument::SetProgressText(const char* text) {
   if (TStatusWin* bar = StatusBar()) bar->Prompt(text, 1);
@@ -113,7 +123,7 @@ void TQvDocument::DrawBar(long position) {
   if (TStatusWin* bar = StatusBar()) bar->DrawBar(position);
 }
 
-int TQvDocument::LoadWithMessages(const char* path, int* loadFlags, TMsgWin* messages) {
+int TQvDocument::LoadWithMessages(const char* path, int* loadFlags, TMsgFileItems* messages) {
   messageWin = messages;
   messagePosition = -1;
   return LoadFromFile(path, loadFlags);

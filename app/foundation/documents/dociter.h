@@ -5,13 +5,34 @@
 
 #include "document.h"
 
-class TMsgWin;
-class TViewWin;
+// The background syntax check: its worker reads the documents on its own
+// thread and is kept out while another thread works on one. Nested calls
+// count, and the worker's own thread passes.
+class TSyntaxCheck {
+ public:
+  virtual void LockDocuments() = 0;
+  virtual void UnlockDocuments() = 0;
+
+ protected:
+  ~TSyntaxCheck() = default;
+};
+
+// The message window's items of a file, which a loaded log gives their
+// lines: positions in the file, -1 when there is no further item.
+class TMsgFileItems {
+ public:
+  virtual long FindFirstFileItem(const char* path) = 0;
+  virtual long FindNextFileItem(const char* path) = 0;
+  // The line of the item found last.
+  virtual void SetCurrentItemLine(int line) = 0;
+
+ protected:
+  ~TMsgFileItems() = default;
+};
 
 class TDocIterator {
  public:
   explicit TDocIterator(TDocument* document);
-  static TDocIterator* InitFromView(TViewWin* view);
 
   char* Seek(int line);
   char* Next();
@@ -50,9 +71,16 @@ class TQvDocument : public TDocument {
   void OnLoadEnd(const char* path, int lines) override;
   void OnBlockLoaded(TDocData* block, const char* path, DWORD offset, int firstLine) override;
 
-  int LoadWithMessages(const char* path, int* loadFlags, TMsgWin* messages);
+  // Loads the file and gives the message window's items of it their lines.
+  int LoadWithMessages(const char* path, int* loadFlags, TMsgFileItems* messages);
+
+  // The syntax check registers itself once; without one no worker needs
+  // keeping out. Null goes back to none.
+  static void SetSyntaxCheck(TSyntaxCheck* check);
+  // The registered check, for others that keep the worker out.
+  static TSyntaxCheck& SyntaxCheck();
 
  private:
   long messagePosition;
-  TMsgWin* messageWin;
+  TMsgFileItems* messageWin;
 };

@@ -8,7 +8,7 @@
 
 #include <new>
 
-#include "laterwin.h"
+#include "msgdlg.h"
 #include "pxfile.h"
 
 namespace {

@@ -1,10 +1,11 @@
-// Tab expansion of one line, and the views' column questions built on it.
+// Tab expansion of one line and the word and column questions on it.
 #include "tabline.h"
 
 #include <string.h>
 
 #include "document.h"
-#include "laterwin.h"
+
+int TTabLine::TabSize = 4;
 
 TTabLine& TTabLine::Load(TDocument* document, int line) {
   text[0] = 0;
@@ -74,30 +75,6 @@ int TTabLine::SnapColumnLeft(int column) const {
   if (column <= 0 || column >= columns) return column;
   while (column > 0 && columnToChar[column] == columnToChar[column - 1]) --column;
   return column;
-}
-
-// ------------------------------------------------------------ views
-
-int TViewWin::GetLineColumns(int line) {
-  TTabLine tabs;
-  return tabs.Load(GetDocument(), line).Columns();
-}
-
-int TViewWin::IsInsideTab(int column, int line) {
-  if (column <= 0) return 0;
-  TTabLine tabs;
-  tabs.Load(GetDocument(), line);
-  return tabs.ColumnToChar(column - 1) == tabs.ColumnToChar(column);
-}
-
-int TViewWin::SnapColumnRight(int column, int line) {
-  TTabLine tabs;
-  return tabs.Load(GetDocument(), line).SnapColumnRight(column);
-}
-
-int TViewWin::SnapColumnLeft(int column, int line) {
-  TTabLine tabs;
-  return tabs.Load(GetDocument(), line).SnapColumnLeft(column);
 }
 
 // ------------------------------------------------------------ words

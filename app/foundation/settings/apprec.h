@@ -209,8 +209,6 @@ static_assert(sizeof(MsgWinOptions) == 316, "message-window options are 316 byte
 static_assert(offsetof(MsgWinOptions, windowState) == 24, "message window state at 24");
 
 // Records that their own subsystems keep in the desktop list.
-unsigned LoadPreferences(PreferenceRecord& record);
-int SavePreferences(const PreferenceRecord& record);
 // Fills the defaults of the eight option fields and reads the whole record;
 // without a stored record the placement is marked as not stored.
 unsigned LoadSchedulerOptions(SchedulerOptions& record);

@@ -55,11 +55,21 @@ int AppPathKindOfDirKind(int kind);
 int SetDirectoryOfKind(const char* directory, int kind, int writeRegistry);
 int EnsureDefaultDirectory(const char* directory, int kind);
 
+// How ValidateDirectory asks before it creates a missing directory (IDYES
+// creates it) and tells why a text cannot be used.
+class TDirQuestions {
+ public:
+  virtual int AskCreate(HWND window, const char* text) = 0;
+  virtual void Tell(HWND window, int helpContext, const char* text) = 0;
+
+ protected:
+  ~TDirQuestions() = default;
+};
+// The user's answers.
+TDirQuestions& UserDirQuestions();
 // 1 when the text may be used as a directory; asks to create a missing one.
-int ValidateDirectory(const char* label, HWND window, const char* text);
-// How ValidateDirectory asks and tells; the tests answer through these.
-extern int (*ValidateDirAsk)(HWND window, const char* text);
-extern void (*ValidateDirTell)(HWND window, int helpContext, const char* text);
+int ValidateDirectory(const char* label, HWND window, const char* text,
+                      TDirQuestions& questions = UserDirQuestions());
 
 // The filter dialog's items: "pattern<TAB>description", one per pair.
 std::vector<std::string> FilterItemsOfList(const char* list);

@@ -10,7 +10,6 @@
 
 #include "apprec.h"
 #include "chanrec.h"
-#include "laterwin.h"
 #include "pathutil.h"
 #include "pxtrace.h"
 #include "pxutil.h"
@@ -44,17 +43,21 @@ struct LegacyRecord {
   int id;
   unsigned size;
   const GUID* key;
-  void (*defaults)(void* record);
+  void (*defaults)(void* record, TLegacyRecordDefaults& owners);
   void (*fixUp)(void* record);
 };
 
 template <class R>
-void Defaults(void* record) {
+void Defaults(void* record, TLegacyRecordDefaults&) {
   static_cast<R*>(record)->SetDefaults();
 }
 
-void MsgWinDefaults(void* record) { LoadMsgWinOptions(*static_cast<MsgWinOptions*>(record)); }
-void PreferenceDefaults(void* record) { LoadPreferences(*static_cast<PreferenceRecord*>(record)); }
+void MsgWinDefaults(void* record, TLegacyRecordDefaults& owners) {
+  owners.MsgWinDefaults(*static_cast<MsgWinOptions*>(record));
+}
+void PreferenceDefaults(void* record, TLegacyRecordDefaults& owners) {
+  owners.PreferenceDefaults(*static_cast<PreferenceRecord*>(record));
+}
 
 // The older placement means nothing to this frame.
 void MsgWinFixUp(void* record) { static_cast<MsgWinOptions*>(record)->windowState = -1; }
@@ -196,12 +199,12 @@ int WriteDesktopFile(int write) { return Release(DesktopList, DesktopFileName, w
 
 int WriteSystemFile(int write) { return Release(SystemList, SystemFileName, write); }
 
-int ConvertLegacyDesktop(TDeskTop* legacy, TPropList* desktop) {
+int ConvertLegacyDesktop(TDeskTop* legacy, TPropList* desktop, TLegacyRecordDefaults& defaults) {
   if (!legacy || !desktop) return 1;
   for (const LegacyRecord& row : kFixedRecords) {
     if (legacy->Get(row.id, nullptr, 0) <= 0) continue;
     std::vector<char> record(row.size);
-    row.defaults(record.data());
+    row.defaults(record.data(), defaults);
     legacy->Get(row.id, record.data(), row.size);
     if (row.fixUp) row.fixUp(record.data());
     desktop->Set(row.key, 0, record.data(), row.size);

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "apprec.h"
 #include "propaccess.h"
 #include "pxdesk.h"
 
@@ -32,8 +33,19 @@ int ReadDesktopFile(const char* name, unsigned version, unsigned oldest, TDeskto
 // released. 0 when the list did not exist or the write failed.
 int WriteDesktopFile(int write);
 int WriteSystemFile(int write);
+// The owners of the older records that parts above the settings files
+// keep: each gives its record's defaults, under which the older record
+// goes.
+class TLegacyRecordDefaults {
+ public:
+  virtual void MsgWinDefaults(MsgWinOptions& record) = 0;
+  virtual void PreferenceDefaults(PreferenceRecord& record) = 0;
+
+ protected:
+  ~TLegacyRecordDefaults() = default;
+};
 // Copies the records of an older desktop into the desktop list; 1.
-int ConvertLegacyDesktop(TDeskTop* legacy, TPropList* desktop);
+int ConvertLegacyDesktop(TDeskTop* legacy, TPropList* desktop, TLegacyRecordDefaults& defaults);
 
 // Where a settings file lives: the switch's parameter, the registry key's
 // default value, or the default path (kept off network drives unless

@@ -13,7 +13,6 @@
 
 #include "company.h"
 #include "apprec.h"
-#include "laterwin.h"
 #include "propobj.h"
 #include "regset.h"
 #include "regutil.h"
@@ -21,12 +20,21 @@
 #include "xmlfields.h"
 #include "xmlwriter.h"
 
-TQuiskWin* QuiskFrame = nullptr;
-TBarWin* ButtonBars = nullptr;
-
 namespace {
 
 using XML4::Element;
+
+TSettingsXmlSection* sections[XmlPlaces] = {};
+TSettingsXmlButtons* buttonBars = nullptr;
+
+// Where each registered section stands: its element's name and the path
+// that finds it.
+const struct {
+  const char* name;
+  const char* path;
+} kPlaces[XmlPlaces] = {{"Preferences", "Tellarc.DeskTop.Preferences"},
+                        {"Traffic", "Tellarc.Traffic"},
+                        {"Scheduler", "Tellarc.Scheduler"}};
 
 const char kKitKey[] = ORVEL_KIT_KEY;
 const char kChnFilesName[] = ORVEL_KIT_KEY "\\ChnFiles";
@@ -62,6 +70,20 @@ Element* SectionChildren(Element* root, const char* path) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------- registrations
+
+void RegisterSettingsXmlSection(TSettingsXmlPlace place, TSettingsXmlSection* section) {
+  if (place >= 0 && place < XmlPlaces) sections[place] = section;
+}
+
+TSettingsXmlSection* SettingsXmlSection(TSettingsXmlPlace place) {
+  return place >= 0 && place < XmlPlaces ? sections[place] : nullptr;
+}
+
+void RegisterSettingsXmlButtons(TSettingsXmlButtons* buttons) { buttonBars = buttons; }
+
+TSettingsXmlButtons* SettingsXmlButtons() { return buttonBars; }
 
 // ---------------------------------------------------------------- helpers
 
@@ -215,12 +237,7 @@ void ImportUserButtonsXml(Element* first) {
         SaveButtonBitmap(index, data.get(), (unsigned)imageLength);
     }
     SaveUserButton(button, index);
-    if (ButtonBars) {
-      ButtonBars->SetBandButton(3, command);
-      ButtonBars->SetBandButton(4, command);
-      ButtonBars->SetBandFlags(command, 3);
-    }
-    BuildUserButtonIndex();
+    if (buttonBars) buttonBars->ButtonImported(command);
     ++index;
     ++command;
   }
@@ -269,6 +286,17 @@ void ReadOrvelSectionXml(Element* first) {
 
 namespace {
 
+void WriteRegistered(TXmlWriter* writer, TSettingsXmlPlace place) {
+  if (!sections[place]) return;
+  XmlElementScope section(writer, kPlaces[place].name);
+  sections[place]->WriteXml(writer);
+}
+
+void ReadRegistered(Element* root, TSettingsXmlPlace place) {
+  if (!sections[place]) return;
+  if (Element* first = SectionChildren(root, kPlaces[place].path)) sections[place]->ReadXml(first);
+}
+
 void WriteRegistryList(TXmlWriter* writer, const char* name) {
   writer->StartElementRaw(name, "type=\"array\" arrayType=\"string\"");
   std::string list = ProductKey(name);
@@ -305,15 +333,10 @@ void WriteSections(TXmlWriter* writer) {
     DesktopOptions options;
     options.Load();
     options.WriteXml(writer);
-    PreferenceRecord preferences;
-    LoadPreferences(preferences);
-    ExportPreferencesXml(preferences, writer);
+    WriteRegistered(writer, XmlPreferences);
     WriteUserButtonsXml(writer);
   }
-  if (TTrafficSetup* traffic = QuiskFrame ? QuiskFrame->GetCurrentTrafficSetup() : nullptr) {
-    XmlElementScope section(writer, "Traffic");
-    traffic->WriteXml(writer);
-  }
+  WriteRegistered(writer, XmlTraffic);
   {
     XmlElementScope directory(writer, "Directory");
     if (RegReadValue(HKEY_CURRENT_USER, ProductKey("DskPath").c_str(), nullptr, text, sizeof text))
@@ -341,10 +364,7 @@ void WriteSections(TXmlWriter* writer) {
     WindowFontRecord record;
     if (LoadWindowFont(nullptr, &record)) writer->WriteHex("Fixed", &record, sizeof record);
   }
-  {
-    XmlElementScope scheduler(writer, "Scheduler");
-    ExportSchedulerOptionsXml(writer);
-  }
+  WriteRegistered(writer, XmlScheduler);
   {
     XmlElementScope printer(writer, "Printer");
     PrintOptions options;
@@ -418,21 +438,9 @@ void ApplySections(Element* root) {
     options.ReadXml(first);
     options.Save();
   }
-  if (Element* first = SectionChildren(root, "Tellarc.DeskTop.Preferences")) {
-    PreferenceRecord preferences;
-    LoadPreferences(preferences);
-    if (ImportPreferencesXml(preferences, first)) {
-      SavePreferences(preferences);
-      if (QuiskFrame) QuiskFrame->ApplyPreferences(preferences);
-    }
-  }
+  ReadRegistered(root, XmlPreferences);
   if (Element* first = SectionChildren(root, "Tellarc.DeskTop.UserButtons")) ImportUserButtonsXml(first);
-  if (Element* first = SectionChildren(root, "Tellarc.Traffic")) {
-    if (TTrafficSetup* traffic = QuiskFrame ? QuiskFrame->GetCurrentTrafficSetup() : nullptr) {
-      traffic->ReadXml(first);
-      QuiskFrame->ReapplyTrafficToAll();
-    }
-  }
+  ReadRegistered(root, XmlTraffic);
   if (Element* first = SectionChildren(root, "Tellarc.Directory")) {
     std::string dskPath = ValueOf(first, "DskPath");
     if (!dskPath.empty()) RegWriteValue(HKEY_CURRENT_USER, ProductKey("DskPath").c_str(), nullptr, dskPath.c_str(), REG_SZ);
@@ -457,12 +465,7 @@ void ApplySections(Element* root) {
   if (font && IsAllDigits(fontSize) && atoi(fontSize.c_str()) == (int)sizeof(WindowFontRecord) &&
       length == (int)sizeof(WindowFontRecord))
     SaveWindowFont(nullptr, reinterpret_cast<WindowFontRecord*>(font.get()));
-  if (Element* first = SectionChildren(root, "Tellarc.Scheduler")) {
-    SchedulerOptions options;
-    LoadSchedulerOptions(options);
-    ImportSchedulerOptionsXml(options, first);
-    SaveSchedulerOptions(options);
-  }
+  ReadRegistered(root, XmlScheduler);
   if (Element* first = SectionChildren(root, "Tellarc.Printer")) {
     PrintOptions options;
     options.Load();

@@ -31,6 +31,44 @@ bool IsVersionAtLeast(const char* version, const char* minimum);
 const char* DirKindName(int kind);
 const char* FilterKindName(int kind);
 
+// A section of the file whose values belong to a part above the settings
+// files. Its owner registers it while it exists; a section that nobody
+// registered is left out when the file is written and passed by when it is
+// read.
+class TSettingsXmlSection {
+ public:
+  // The values inside the section's element, which the caller opened.
+  virtual void WriteXml(TXmlWriter* writer) = 0;
+  // The section's element was found with values: first is the first.
+  virtual void ReadXml(XML4::Element* first) = 0;
+
+ protected:
+  ~TSettingsXmlSection() = default;
+};
+
+// The registered sections and where they stand in the file.
+enum TSettingsXmlPlace {
+  XmlPreferences,  // "Preferences" inside "DeskTop"
+  XmlTraffic,      // "Traffic"
+  XmlScheduler,    // "Scheduler"
+  XmlPlaces
+};
+// Null takes the place's section back.
+void RegisterSettingsXmlSection(TSettingsXmlPlace place, TSettingsXmlSection* section);
+TSettingsXmlSection* SettingsXmlSection(TSettingsXmlPlace place);
+
+// The button bars learn of each user button that a file adds, by its
+// command; they register while they exist.
+class TSettingsXmlButtons {
+ public:
+  virtual void ButtonImported(int command) = 0;
+
+ protected:
+  ~TSettingsXmlButtons() = default;
+};
+void RegisterSettingsXmlButtons(TSettingsXmlButtons* buttons);
+TSettingsXmlButtons* SettingsXmlButtons();
+
 void WriteUserButtonsXml(TXmlWriter* writer);
 void ImportUserButtonsXml(XML4::Element* first);
 void WriteOrvelSectionXml(TXmlWriter* writer);

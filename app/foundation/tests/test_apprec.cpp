@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apprec.h"
+#include "prefs.h"
 #include "apptest.h"
 
 namespace {

@@ -4,30 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
 #include "calcdlg.h"
-#include "laterwin.h"
 #include "pxtest_app.h"
 #include "pxtest_dlg.h"
 #include "pxtest_wait.h"
-#include "standins.h"
 
 namespace {
-
-// A document window whose active view counts how it is held.
-class THoldView : public TViewWin {
- public:
-  THoldView() : TViewWin(nullptr) {}
-  void Hold(int hold) override { ++StandInHoldViews[hold ? 1 : 0]; }
-};
-
-class THoldWin : public TMdiWin {
- public:
-  THoldWin() : TMdiWin(nullptr, "QvCalcTestWin", "calc") {}
-  TViewWin* GetActiveView() override { return &holdView; }
-  THoldView holdView;
-};
 
 typedef TScripted<TCalcDlg> TCalc;
 
@@ -171,42 +154,4 @@ TEST_F(CalcDlg, KeepsItsPlace) {
   });
   LoopGuard guard(60000);
   again.Run();
-}
-
-// The document window's converter holds its view while the dialog is up
-// and lets it go when the dialog is not applied.
-TEST_F(CalcDlg, DocumentWindowRunsTheConverter) {
-  struct {
-    int command;
-    int result;
-    DWORD value;
-    int releases;
-  } cases[] = {{IDCANCEL, 0, 300, 1}, {IDOK, 1, 301, 0}};
-  for (auto& c : cases) {
-    SCOPED_TRACE(c.command);
-    StandInHoldViews[0] = StandInHoldViews[1] = 0;
-    std::thread user([&] {
-      // The user acts once the dialog shows its value.
-      HWND dlg = nullptr;
-      for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(10)) {
-        dlg = FindWindowA("#32770", "Tellarc - Hex convert");
-        char shown[16] = "";
-        if (dlg && IsWindowVisible(dlg))
-          SendMessageA(GetDlgItem(dlg, IDC_CALC_DECIMAL), WM_GETTEXT, sizeof shown, (LPARAM)shown);
-        if (strcmp(shown, "300") == 0) break;
-        dlg = nullptr;
-      }
-      if (!dlg) return;
-      SendMessageA(GetDlgItem(dlg, IDC_CALC_DECIMAL), WM_SETTEXT, 0, (LPARAM) "301");
-      PostMessageA(dlg, WM_COMMAND, c.command, 0);
-    });
-    THoldWin window;
-    DWORD value = 300;
-    LoopGuard guard(90000);
-    EXPECT_EQ(c.result, window.RunCalcDlg(value, QV_CALC_DECIMAL, 1));
-    user.join();
-    EXPECT_EQ(c.value, value);
-    EXPECT_EQ(1, StandInHoldViews[1]);
-    EXPECT_EQ(c.releases, StandInHoldViews[0]);
-  }
 }

@@ -10,7 +10,6 @@
 #include "dociter.h"
 #include "docstandins.h"
 #include "doctest.h"
-#include "laterwin.h"
 
 namespace {
 
@@ -61,13 +60,13 @@ TEST(DocIterator, MillionLinesLoadAndIterate) {
   std::string text;
   text.reserve(count * 16);
   for (int i = 0; i < count; ++i) text += "line " + std::to_string(i) + "\r\n";
-  TViewWin view(nullptr);
-  TDocument& doc = *view.GetDocument();
+  // The program's document, as a view holds it.
+  TQvDocument doc;
   int flags = -1;
   ASSERT_EQ(0, LoadBytes(doc, "doc_million", text, &flags));
   EXPECT_EQ(0, flags);
   ASSERT_EQ(count + 1, doc.GetLineCount());
-  TDocIterator* it = TDocIterator::InitFromView(&view);
+  TDocIterator* it = new TDocIterator(&doc);
   int line = 0, bad = 0;
   for (char* t = it->Seek(0); t && line < count; t = it->Next(), ++line)
     if (strncmp(t, "line ", 5) || atoi(t + 5) != line) ++bad;
@@ -132,6 +131,12 @@ TEST(ProgramDocument, LockKeepsTheWorkerOutWhileTheDocumentChanges) {
   ASSERT_EQ(1, doc.SetLine(0, "a0"));
   for (int i = 1; i < 2000; ++i) ASSERT_EQ(1, doc.InsertLine(-1, ("a" + std::to_string(i)).c_str()));
 
+  // The fake stands for the checker until the test ends, however it ends.
+  struct TRegistered {
+    TFakeSyntaxCheck check;
+    TRegistered() { TQvDocument::SetSyntaxCheck(&check); }
+    ~TRegistered() { TQvDocument::SetSyntaxCheck(nullptr); }
+  } registered;
   SyntaxWorker.documentMutex = CreateMutexA(nullptr, FALSE, nullptr);
   SyntaxWorker.pauseRequest = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   SyntaxWorker.resume = CreateEventA(nullptr, FALSE, FALSE, nullptr);
@@ -143,7 +148,7 @@ TEST(ProgramDocument, LockKeepsTheWorkerOutWhileTheDocumentChanges) {
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker.ready, 10000));
   SyntaxWorker.running = true;
 
-  // The worker's side is the stand-in's (the program's checker comes later);
+  // The worker's side is the fake's (the program's checker comes later);
   // what is checked is the document's: one hook call on the outermost lock,
   // held until the outermost unlock, whatever nests inside.
   SyntaxWorker.lockCalls = SyntaxWorker.unlockCalls = 0;
@@ -201,7 +206,7 @@ TEST(ProgramDocument, LoadGivesMessageItemsTheirLines) {
   // Lines start at 0, 8, 20 and 30.
   ASSERT_TRUE(WriteDocBytes(path, "line 0\r\nline one..\r\nline two\r\nlast"));
   std::string other = folder + "\\other.txt";
-  TMsgWin messages(nullptr);
+  TFakeFileItems messages;
 
   struct {
     const char* name;

@@ -10,7 +10,6 @@
 #include "apprec.h"
 #include "apptest.h"
 #include "chanrec.h"
-#include "laterwin.h"
 #include "regset.h"
 #include "regutil.h"
 #include "setfiles.h"
@@ -38,10 +37,25 @@ class TSettingsFiles {
 
 int ReadSystem() { return ReadSystemFile(QV_LEGACY_NAME, QV_LIST_VERSION, QV_OLDEST_VERSION); }
 
+// The owners of the records above the settings files: which defaults were
+// asked for, each filled with its own mark.
+struct TRecordedDefaults : TLegacyRecordDefaults {
+  void MsgWinDefaults(MsgWinOptions& record) override {
+    ++msgWin;
+    memset(&record, 0x33, sizeof record);
+  }
+  void PreferenceDefaults(PreferenceRecord& record) override {
+    ++preferences;
+    memset(&record, 0x44, sizeof record);
+  }
+  int msgWin = 0, preferences = 0;
+};
+TRecordedDefaults recordedDefaults;
+
 int converterCalls = 0;
 int CountingConverter(TDeskTop* legacy, TPropList* desktop) {
   ++converterCalls;
-  return ConvertLegacyDesktop(legacy, desktop);
+  return ConvertLegacyDesktop(legacy, desktop, recordedDefaults);
 }
 
 int ReadDesktop() {
@@ -235,10 +249,11 @@ TEST(SettingsFiles, OlderDesktopFileIsConvertedOnce) {
   TSettingsFiles files("app_legacy");
   WriteLegacyDesktop(files.Desktop());
   converterCalls = 0;
-  int msgLoads = StandInMsgWinLoads;
+  recordedDefaults = TRecordedDefaults();
   ASSERT_EQ(2, ReadDesktop());
   EXPECT_EQ(1, converterCalls);
-  EXPECT_GT(StandInMsgWinLoads, msgLoads) << "message-window defaults come from the message window";
+  EXPECT_EQ(1, recordedDefaults.msgWin) << "message-window defaults come from the message window";
+  EXPECT_EQ(1, recordedDefaults.preferences) << "the preferences give theirs";
 
   TPropFile file = TPropFile::Load(files.Desktop());
   ASSERT_TRUE(file.valid) << "the older file is replaced at once: " << file.why;
@@ -259,7 +274,7 @@ TEST(SettingsFiles, OlderDesktopFileIsConvertedOnce) {
   EXPECT_STREQ("C:\\msgs\\last.msg", msg.lastFile);
 
   PreferenceRecord prefs;
-  LoadPreferences(prefs);
+  ASSERT_EQ(sizeof prefs, (size_t)DesktopList->Get(&GUID_QV_PREFERENCES, 0, &prefs, sizeof prefs));
   EXPECT_EQ(8, prefs.iTabSize);
   EXPECT_EQ(0, prefs.bCircular);
   EXPECT_EQ(IsNewShell(), prefs.bFlatToolBar);

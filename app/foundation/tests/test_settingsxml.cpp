@@ -12,15 +12,13 @@
 #include "apptest.h"
 #include "cfgvault.h"
 #include "chanrec.h"
-#include "laterwin.h"
 #include "propobj.h"
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"
 #include "regset.h"
 #include "regutil.h"
-#include "prefs.h"
 #include "settingsxml.h"
-#include "standins.h"
+#include "xml4.h"
 #include "xmlwriter.h"
 
 namespace {
@@ -51,18 +49,57 @@ DWORD RegDword(HKEY root, const char* key, const char* value) {
   return SHGetValueA(root, key, value, nullptr, &data, &size) == ERROR_SUCCESS ? data : 0xFFFFFFFF;
 }
 
-// Fresh lists and registry for each test, and no frame or button bars.
+// A section of a part above the settings files: it writes its mark and a
+// text that needs entities, and keeps what it read back.
+class TFakeSection : public TSettingsXmlSection {
+ public:
+  explicit TFakeSection(int mark) : mark(mark) {}
+  void WriteXml(TXmlWriter* writer) override {
+    ++writes;
+    writer->WriteInt("Mark", mark, "int");
+    writer->WriteValue("Text", "a & <b>", "string");
+  }
+  void ReadXml(XML4::Element* first) override {
+    read.push_back(first->ReadSettingValue("Mark") + "|" + first->ReadSettingValue("Text"));
+  }
+  int mark;
+  int writes = 0;
+  std::vector<std::string> read;
+};
+
+// The button bars: the commands of the imported buttons.
+class TFakeButtons : public TSettingsXmlButtons {
+ public:
+  void ButtonImported(int command) override { imported.push_back(command); }
+  std::vector<int> imported;
+};
+
+// The fakes registered for a test, taken back at its end.
+struct TRegisteredFakes {
+  TFakeSection preferences{11}, traffic{22}, scheduler{33};
+  TFakeButtons buttons;
+  TRegisteredFakes() {
+    RegisterSettingsXmlSection(XmlPreferences, &preferences);
+    RegisterSettingsXmlSection(XmlTraffic, &traffic);
+    RegisterSettingsXmlSection(XmlScheduler, &scheduler);
+    RegisterSettingsXmlButtons(&buttons);
+  }
+  ~TRegisteredFakes() {
+    for (int place = 0; place < XmlPlaces; ++place) RegisterSettingsXmlSection((TSettingsXmlPlace)place, nullptr);
+    RegisterSettingsXmlButtons(nullptr);
+  }
+};
+
+// Fresh lists and registry for each test, and no section of the parts
+// above registered.
 class SettingsXml : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearRegistry();
     TPropertyList::Instance().Clear();
-    StandInShell = TStandInShell();
     folder = NewTestFolder("app_sxml");
   }
   void TearDown() override {
-    QuiskFrame = nullptr;
-    ButtonBars = nullptr;
     ClearRegistry();
     TFreshLists::Drop();
     TPropertyList::Instance().Clear();
@@ -157,8 +194,6 @@ TEST_F(SettingsXml, FailedWriteKeepsTheOldFile) {
 struct TStoredSettings {
   FramePlacement frame;
   DesktopOptions desk;
-  PreferenceRecord preferences;
-  SchedulerOptions scheduler;
   PrintOptions print;
   COLORREF colours[16];
   WindowFontRecord font;
@@ -182,17 +217,6 @@ TStoredSettings StoreEverything() {
   s.desk.AskQuit = 0;
   s.desk.FileTree = 1;
   s.desk.Save();
-  LoadPreferences(s.preferences);
-  s.preferences.iTabSize = 8;
-  s.preferences.bShareLockChnl = 1;
-  s.preferences.uAutoLogMethod = 3;
-  s.preferences.iLineSize = 1999;
-  SavePreferences(s.preferences);
-  LoadSchedulerOptions(s.scheduler);
-  s.scheduler.AskTime = 1;
-  s.scheduler.Missed = 4;
-  s.scheduler.Time = 30;
-  SaveSchedulerOptions(s.scheduler);
   s.print.Load();
   s.print.LeftMargin = 12;
   s.print.LineDist = 3;
@@ -236,15 +260,6 @@ TStoredSettings StoreEverything() {
   RegWriteValue(HKEY_CURRENT_USER, (std::string(kToolsKey) + "\\QuillonRemote\\Port").c_str(), nullptr, "80", REG_SZ);
   RegWriteValue(HKEY_CURRENT_USER, (std::string(kToolsKey) + "\\QuillonRemote\\Server").c_str(), nullptr, "books",
                 REG_SZ);
-  // The common traffic setup: values off their defaults, a delay beyond a
-  // byte, and an exception that the file does not carry.
-  TTrafficSetup* traffic = CommonTrafficSetup();
-  traffic->SetDefaults();
-  traffic->PauseError = 0;
-  traffic->AutoEnterSubMode = 0;
-  traffic->PauseSemiCol = 2;
-  traffic->WaitReconnect = 3600;
-  traffic->exceptions.push_back({"NE", "", ""});
   return s;
 }
 
@@ -254,10 +269,7 @@ void ExpectSameBytes(const R& expected, const R& actual, const char* what) {
 }
 
 TEST_F(SettingsXml, EverySettingRoundTrips) {
-  TQuiskWin frame;
-  TBarWin bars;
-  QuiskFrame = &frame;
-  ButtonBars = &bars;
+  TRegisteredFakes parts;
   std::string path = Path("Settings.xml");
   TStoredSettings s;
   {
@@ -268,13 +280,30 @@ TEST_F(SettingsXml, EverySettingRoundTrips) {
   std::string text = ReadFileBytes(path);
   EXPECT_EQ(0u, text.find("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<Tellarc version=\"7.2.0\">\r\n"));
   EXPECT_NE(std::string::npos, text.find("<Port type=\"string\">80</Port>"));
+  // Each registered section once, at its place among the file's own.
+  EXPECT_EQ(1, parts.preferences.writes);
+  EXPECT_EQ(1, parts.traffic.writes);
+  EXPECT_EQ(1, parts.scheduler.writes);
+  const char* order[] = {"<DeskTop>", "</Mdi>", "<Preferences>", "<Mark type=\"int\">11</Mark>", "</Preferences>",
+                         "<UserButtons>", "</DeskTop>", "<Traffic>", "<Mark type=\"int\">22</Mark>", "</Traffic>",
+                         "<Directory>", "</Font>", "<Scheduler>", "<Mark type=\"int\">33</Mark>", "</Scheduler>",
+                         "<Printer>"};
+  size_t at = 0;
+  for (const char* piece : order) {
+    size_t found = text.find(piece, at);
+    ASSERT_NE(std::string::npos, found) << piece << " after offset " << at;
+    at = found + 1;
+  }
 
-  // Another installation: fresh lists, an empty registry, no traffic state.
+  // Another installation: fresh lists, an empty registry.
   ClearRegistry();
-  CommonTrafficSetup()->SetDefaults();
-  CommonTrafficSetup()->Clear();
   TFreshLists lists;
   ASSERT_EQ(1, ReadSettingsXml(path.c_str()));
+  // Each section read back its own values.
+  EXPECT_EQ(std::vector<std::string>{"11|a & <b>"}, parts.preferences.read);
+  EXPECT_EQ(std::vector<std::string>{"22|a & <b>"}, parts.traffic.read);
+  EXPECT_EQ(std::vector<std::string>{"33|a & <b>"}, parts.scheduler.read);
+  EXPECT_EQ((std::vector<int>{0x4000, 0x4001}), parts.buttons.imported) << "the bars hear of both buttons";
 
   FramePlacement frameRead;
   frameRead.Load();
@@ -287,16 +316,6 @@ TEST_F(SettingsXml, EverySettingRoundTrips) {
   DesktopOptions deskRead;
   deskRead.Load();
   ExpectSameBytes(s.desk, deskRead, "Mdi");
-  PreferenceRecord preferencesRead;
-  LoadPreferences(preferencesRead);
-  ExpectSameBytes(s.preferences, preferencesRead, "Preferences");
-  EXPECT_EQ(8, ProgramPreferences.iTabSize) << "the frame applies imported preferences";
-  EXPECT_EQ(1999, ProgramPreferences.iLineSize);
-  SchedulerOptions schedulerRead;
-  LoadSchedulerOptions(schedulerRead);
-  EXPECT_EQ(1, schedulerRead.AskTime);
-  EXPECT_EQ(4, schedulerRead.Missed);
-  EXPECT_EQ(30, schedulerRead.Time);
   PrintOptions printRead;
   printRead.Load();
   ExpectSameBytes(s.print, printRead, "Printer");
@@ -351,18 +370,6 @@ TEST_F(SettingsXml, EverySettingRoundTrips) {
   EXPECT_STREQ("ldap2.example", host);
   EXPECT_STREQ("636", port);
   EXPECT_STREQ("o=two & more", base);
-  // The common traffic setup read its values back, and kept them in its
-  // records; exceptions are not part of the file.
-  TTrafficSetup* traffic = CommonTrafficSetup();
-  EXPECT_EQ(0, traffic->PauseError);
-  EXPECT_EQ(0, traffic->AutoEnterSubMode);
-  EXPECT_EQ(2, traffic->PauseSemiCol);
-  EXPECT_EQ(3600, traffic->WaitReconnect);
-  EXPECT_TRUE(traffic->exceptions.empty());
-  TTrafficSetup stored;
-  stored.Load(nullptr);
-  EXPECT_EQ(0, stored.PauseError);
-  EXPECT_EQ(255, stored.WaitReconnect) << "the record holds one byte";
 }
 
 // ------------------------------------------------------ reading the file
@@ -396,10 +403,7 @@ TEST_F(SettingsXml, VersionChoosesTheReader) {
 }
 
 TEST_F(SettingsXml, MalformedValuesAreSkipped) {
-  TQuiskWin frame;
-  TBarWin bars;
-  QuiskFrame = &frame;
-  ButtonBars = &bars;
+  TRegisteredFakes parts;
   TFreshLists lists;
   UserButton existing(0, "A;", 0x4000, BITMAP{1, 0, 0, 0, 0, 0, nullptr});
   SaveUserButton(existing, 0);
@@ -441,9 +445,7 @@ TEST_F(SettingsXml, MalformedValuesAreSkipped) {
   char image[2];
   EXPECT_EQ(2u, LoadButtonBitmap(2, image, sizeof image));
   EXPECT_EQ((char)0xAB, image[0]);
-  std::vector<std::pair<int, int>> bands = {{3, 0x4002}, {4, 0x4002}, {3, 0x4003}, {4, 0x4003}, {3, 0x4004}, {4, 0x4004}};
-  EXPECT_EQ(bands, StandInShell.bandButtons);
-  EXPECT_EQ(3, StandInShell.indexBuilds);
+  EXPECT_EQ((std::vector<int>{0x4002, 0x4003, 0x4004}), parts.buttons.imported) << "the bars hear of the three";
   COLORREF colours[16];
   EXPECT_FALSE(GetCustomColors(colours)) << "3 bytes are no colour table";
   WindowFontRecord fontRead;
@@ -455,6 +457,32 @@ TEST_F(SettingsXml, MalformedValuesAreSkipped) {
   int entries = 0;
   while (EnumLaunchEntries(entry, sizeof entry, command, sizeof command, entries)) ++entries;
   EXPECT_EQ(1, entries) << "a name with backslashes stays out of the registry";
+}
+
+TEST_F(SettingsXml, SectionsNobodyRegisteredAreLeftOutAndPassedBy) {
+  std::string path = Path("unregistered.xml");
+  {
+    TFreshLists lists;
+    ASSERT_EQ(1, WriteSettingsXml(path.c_str()));
+  }
+  std::string text = ReadFileBytes(path);
+  for (const char* name : {"<Preferences", "<Traffic", "<Scheduler"})
+    EXPECT_EQ(std::string::npos, text.find(name)) << name;
+  EXPECT_NE(std::string::npos, text.find("<UserButtons")) << "the file's own sections are there";
+
+  // A file that has them reads without them; a part registered later reads
+  // its own.
+  std::string body =
+      "<DeskTop><Preferences><Mark type=\"int\">5</Mark></Preferences></DeskTop>\r\n"
+      "<Traffic><Mark type=\"int\">6</Mark></Traffic>\r\n<Scheduler><Mark type=\"int\">7</Mark></Scheduler>\r\n";
+  ASSERT_TRUE(WriteBytes(path, SettingsFile("7.2.0", body)));
+  TFreshLists lists;
+  ASSERT_EQ(1, ReadSettingsXml(path.c_str()));
+  TRegisteredFakes parts;
+  ASSERT_EQ(1, ReadSettingsXml(path.c_str()));
+  EXPECT_EQ(std::vector<std::string>{"5|"}, parts.preferences.read);
+  EXPECT_EQ(std::vector<std::string>{"6|"}, parts.traffic.read);
+  EXPECT_EQ(std::vector<std::string>{"7|"}, parts.scheduler.read);
 }
 
 TEST_F(SettingsXml, LdapSectionReplacesTheUsersServers) {

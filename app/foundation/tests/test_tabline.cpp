@@ -7,7 +7,7 @@
 
 #include "docstandins.h"
 #include "doctest.h"
-#include "laterwin.h"
+#include "document.h"
 #include "tabline.h"
 
 namespace {
@@ -83,26 +83,16 @@ TEST(TabLine, LongLinesStopAtTheLastColumn) {
   EXPECT_STREQ("kept", line.SetText(nullptr));
 }
 
-TEST(TabLine, ViewQuestionsAboutDocumentLines) {
+TEST(TabLine, LinesPastTheEndAreEmpty) {
   TabSizeScope size(8);
-  TViewWin view(nullptr);
-  TDocument& doc = *view.GetDocument();
+  TDocument doc;
   ASSERT_EQ(1, doc.InitEmpty());
   ASSERT_EQ(1, doc.SetLine(0, "a\tb"));
-  EXPECT_EQ(9, view.GetLineColumns(0));
-  struct {
-    int column, inside;
-  } cases[] = {{0, 0}, {1, 0}, {2, 1}, {7, 1}, {8, 0}};
-  for (auto& c : cases) EXPECT_EQ(c.inside, view.IsInsideTab(c.column, 0)) << "column " << c.column;
-  EXPECT_EQ(8, view.SnapColumnRight(3, 0));
-  EXPECT_EQ(1, view.SnapColumnLeft(3, 0));
-
   TTabLine past;
   past.Load(&doc, 5);
   EXPECT_EQ(0, past.Columns());
   EXPECT_STREQ("", past.Text());
   EXPECT_EQ(std::string(2000, ' '), past.Expanded());
-  EXPECT_EQ(0, view.GetLineColumns(5));
   EXPECT_EQ(0, doc.GetLockCount());
 }
 

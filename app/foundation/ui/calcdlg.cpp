@@ -3,7 +3,6 @@
 
 #include <string.h>
 
-#include "laterwin.h"
 #include "numconv.h"
 
 namespace {
@@ -146,17 +145,4 @@ int TCalcDlg::Moved(int x, int y) {
   RECT r;
   if (GetWindowRect(hWnd, &r)) SetCalcDlgPos(r.left, r.top);
   return TModalDlg::Moved(x, y);
-}
-
-int TMdiWin::RunCalcDlg(DWORD& value, int format, int applyAllowed) {
-  HoldView(1);
-  DWORD shown = value;
-  TCalcDlg dialog(nullptr, &shown, format, applyAllowed);
-  int applied = dialog.Run(QV_CALC_HELP) == IDOK;
-  if (!applied) {
-    HoldView(0);
-    return 0;
-  }
-  value = shown;
-  return 1;
 }

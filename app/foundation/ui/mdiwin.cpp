@@ -41,6 +41,8 @@ void FillClient(HWND wnd, HDC dc) {
 
 }  // namespace
 
+TMdiFrame* ProgramFrame = nullptr;
+
 TMdiChild* GetActiveMdiChild(HWND client) {
   if (!client)
     return 0;

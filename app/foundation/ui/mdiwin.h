@@ -135,3 +135,8 @@ class TMdiChild : public TFileWin {
 
 // The object of the client's active MDI child, or null.
 TMdiChild* GetActiveMdiChild(HWND client);
+
+// The program's main frame while it exists (its constructor names it and
+// its destructor takes it back), null before and after. Dialogs and
+// reports of the windows below the frame are owned by it.
+extern TMdiFrame* ProgramFrame;

@@ -10,6 +10,8 @@
 #include "pxedit.h"
 #include "pxstatic.h"
 
+int ShowMemoryFull() { return MessageBoxA(nullptr, "Memory full", "Tellarc", MB_OK | MB_ICONWARNING); }
+
 int MsgDlgSound = 1;
 int MsgDlgPointerToDefault = 0;
 int HelpKey = VK_F1;

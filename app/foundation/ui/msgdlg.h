@@ -67,6 +67,10 @@ int ShowMsgDlgEx(const char* templ, HWND owner, int yAbove, int yBelow, int help
 int ShowMsgDlgV(const char* templ, HWND owner, int yAbove, int yBelow, int helpContext, const char* title,
                 int defaultButton, const char* format, va_list args);
 
+// The "Memory full" warning, with no owner: it may come while no window
+// can be made.
+int ShowMemoryFull();
+
 // Options from the preferences: a sound with the icon, the pointer onto
 // the default button.
 extern int MsgDlgSound;

@@ -10,11 +10,15 @@ namespace {
 const char* const SchemeKey = "AppEvents\\Schemes\\Apps\\Tellarc\\%s";
 const char* const LabelKey = "AppEvents\\EventLabels\\%s";
 
-int PlayThroughWinmm(const char* path) {
-  return PlaySoundA(path, nullptr, SND_ASYNC | SND_FILENAME | SND_NODEFAULT) ? 1 : 0;
-}
+class TWinmmOutput : public TSoundOutput {
+ public:
+  int Play(const char* path) override {
+    return PlaySoundA(path, nullptr, SND_ASYNC | SND_FILENAME | SND_NODEFAULT) ? 1 : 0;
+  }
+  void Beep() override { MessageBeep(MB_OK); }
+};
 
-void DefaultBeep() { MessageBeep(MB_OK); }
+TSoundOutput* output = nullptr;
 
 LONG SetDefaultValue(HKEY key, const char* text) {
   return RegSetValueExA(key, nullptr, 0, REG_SZ, (const BYTE*)text, (DWORD)strlen(text) + 1);
@@ -28,8 +32,12 @@ void PlayEvent(const char* name) {
 
 }  // namespace
 
-TSoundOutput SystemSoundOutput() { return {PlayThroughWinmm, DefaultBeep}; }
-TSoundOutput SoundOutput = SystemSoundOutput();
+TSoundOutput& SystemSoundOutput() {
+  static TWinmmOutput winmm;
+  return winmm;
+}
+
+void SetSoundOutput(TSoundOutput* to) { output = to; }
 
 void RegisterSoundEvent(const char* label, const char* name) {
   char path[300];
@@ -81,8 +89,9 @@ long GetEventSound(char* buffer, const char* name) {
 }
 
 void PlaySoundFile(const char* path) {
-  if (path && *path && SoundOutput.play && SoundOutput.play(path)) return;
-  if (SoundOutput.beep) SoundOutput.beep();
+  TSoundOutput& sounds = output ? *output : SystemSoundOutput();
+  if (path && *path && sounds.Play(path)) return;
+  sounds.Beep();
 }
 
 void PlayTransmitErrorSound() { PlayEvent("QvTrsmError"); }

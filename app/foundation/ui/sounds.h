@@ -2,15 +2,20 @@
 // played when a transmission fails, ends or stops at a breakpoint.
 #pragma once
 
-// Where sounds go: a file played, or the default message beep. Tests put a
-// recorder here; play returns 0 when the file could not be played.
-struct TSoundOutput {
-  int (*play)(const char* path);
-  void (*beep)();
+// Where sounds go: a file played, or the default message beep.
+class TSoundOutput {
+ public:
+  // 0 when the file could not be played.
+  virtual int Play(const char* path) = 0;
+  virtual void Beep() = 0;
+
+ protected:
+  ~TSoundOutput() = default;
 };
-extern TSoundOutput SoundOutput;
-// The system's output through winmm.
-TSoundOutput SystemSoundOutput();
+// The system's output through winmm, where the sounds go unless another
+// output is set; null sets it back.
+TSoundOutput& SystemSoundOutput();
+void SetSoundOutput(TSoundOutput* output);
 
 // Registers the three transmission events; one already there is kept.
 void RegisterSoundEvents();

@@ -274,3 +274,8 @@ class TBarWin : public TReBar {
   BarEnvironment defaultEnv;
   BarEnvironment* env;
 };
+
+// The frame's button bars once they exist; null before.
+extern TBarWin* ButtonBars;
+// Rebuilds the index of the user buttons that the tool bars show.
+void BuildUserButtonIndex();

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "barwin.h"
-#include "laterwin.h"
 #include "quiskwin.h"
 #include "toolbuts.h"
 #include "userbut.h"
@@ -199,6 +198,8 @@ int TToolBar2::DropPosition(int tool, int x, int phase, int* position) {
 }
 
 // --------------------------------------------------------------- TBarWin
+
+TBarWin* ButtonBars = nullptr;
 
 TBarWin::TBarWin(TWin* owner, unsigned side, BarEnvironment* environment)
     : TReBar(owner, QV_BAR_CONTROL_ID, kBarStyle),

@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "barwin.h"
-#include "laterwin.h"
 #include "pxapp.h"
 #include "quiskwin.h"
 #include "toolbuts.h"

@@ -13,7 +13,6 @@
 #include "msgdlg.h"
 #include "propaccess.h"
 #include "pxtrace.h"
-#include "laterwin.h"
 #include "quiskwin.h"
 #include "shellseams46.h"
 #include "textutil.h"

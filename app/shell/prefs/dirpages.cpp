@@ -331,7 +331,7 @@ int TDirPage::ValidateAll() {
     const TDirRow& row = layout.rows[i];
     char text[MAX_PATH] = "";
     GetDlgItemTextA(row.edit, text, sizeof text);
-    if (!ValidateDirectory(row.label, hWnd, text)) {
+    if (!ValidateDirectory(row.label, hWnd, text, *dirQuestions)) {
       ::SetFocus(GetDlgItem(hWnd, row.edit));
       return 0;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "filetypes.h"
 #include "pxdlg.h"
 #include "pxsheet.h"
 
@@ -123,6 +124,9 @@ class TDirPage : public TPageDlg {
   int Apply() override;
   // 1 when every directory of the page may be used.
   int ValidateAll();
+  // Who answers the page's questions about its directories (the user
+  // unless set).
+  void SetDirQuestions(TDirQuestions* questions) { dirQuestions = questions ? questions : &UserDirQuestions(); }
   const TLayout& Layout() const { return layout; }
   // The program's own help file, used while a page is active (null: the
   // application's stays).
@@ -131,6 +135,7 @@ class TDirPage : public TPageDlg {
  private:
   void EnableRows();
   const TLayout& layout;
+  TDirQuestions* dirQuestions = &UserDirQuestions();
   char* savedHelpFile = nullptr;
   bool helpSwitched = false;
 };

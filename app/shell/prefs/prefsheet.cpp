@@ -5,7 +5,8 @@
 
 #include "bardlgs.h"
 #include "colours.h"
-#include "laterwin.h"
+#include "msgwin.h"
+#include "barwin.h"
 #include "prefs.h"
 #include "pxprop.h"
 #include "quiskwin.h"

@@ -1,7 +1,7 @@
 // The editor's preferences and the scheduler's options in the settings XML
 // file.
-#include "apprec.h"
-#include "laterwin.h"
+#include "prefxml.h"
+
 #include "xmlfields.h"
 
 namespace {
@@ -28,11 +28,10 @@ const TIntField<SchedulerOptions> kScheduler[] = {{"AskTime", &SchedulerOptions:
 }  // namespace
 
 void ExportPreferencesXml(const PreferenceRecord& record, TXmlWriter* writer) {
-  XmlElementScope section(writer, "Preferences");
   WriteIntFields(writer, record, kPreferences);
 }
 
-int ImportPreferencesXml(PreferenceRecord& record, XmlElement* first) {
+int ImportPreferencesXml(PreferenceRecord& record, XML4::Element* first) {
   return first ? ReadIntFields(first, record, kPreferences) : 0;
 }
 
@@ -42,6 +41,6 @@ void ExportSchedulerOptionsXml(TXmlWriter* writer) {
   WriteIntFields(writer, options, kScheduler);
 }
 
-void ImportSchedulerOptionsXml(SchedulerOptions& record, XmlElement* first) {
+void ImportSchedulerOptionsXml(SchedulerOptions& record, XML4::Element* first) {
   ReadIntFields(first, record, kScheduler);
 }

@@ -11,7 +11,7 @@
 
 #include "apprec.h"
 #include "cmdargs.h"
-#include "laterwin.h"
+#include "msgwin.h"
 #include "propaccess.h"
 #include "pxutil.h"
 #include "quiskwin.h"

@@ -18,7 +18,6 @@
 #include "dispatchseams.h"
 #include "install.h"
 #include "iowin.h"
-#include "laterwin.h"
 #include "pxapp.h"
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"

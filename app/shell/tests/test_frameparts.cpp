@@ -14,7 +14,7 @@
 #include "apptest.h"
 #include "frameseams.h"
 #include "install.h"
-#include "laterwin.h"
+#include "prefxml.h"
 #include "prefs.h"
 #include "pxapp.h"
 #include "pxtest_dir.h"
@@ -72,7 +72,6 @@ class FrameParts : public ::testing::Test {
     LoadedPlugins = {TestPlugin};
     ChildKinds.clear();
     ChildLogs.clear();
-    ChildKindOf = KindOf;
   }
   void TearDown() override {
     if (frame && frame->Handle())
@@ -84,7 +83,6 @@ class FrameParts : public ::testing::Test {
     }
     LoadedPlugins.clear();
     FrameSeams = saved;
-    ChildKindOf = [](HWND) { return (int)QV_CHILD_OTHER; };
     TFreshLists::Drop();
     delete app;
     delete keys;
@@ -198,6 +196,8 @@ TEST(Preferences, ExportWritesEveryFieldAndImportReadsThemBack) {
   {
     TXmlWriter writer;
     ASSERT_TRUE(writer.Open(path.c_str()));
+    // The values go inside the element that the settings file opens.
+    XmlElementScope section(&writer, "Preferences");
     ExportPreferencesXml(record, &writer);
     ASSERT_TRUE(writer.Close());
   }
@@ -229,7 +229,7 @@ TEST_F(FrameParts, ApplyingPreferencesTellsTheWindowsWhatChanged) {
   ASSERT_TRUE(channel && cmdFile && messages && other);
   PreferenceRecord base;
   LoadPreferences(base);
-  frame->ApplyPreferences(base);
+  ApplyPreferencesTo(frame->ClientHandle(), base, KindOf);
   ChildLogs.clear();
 
   typedef std::vector<std::pair<UINT, WPARAM>> Seen;
@@ -271,7 +271,7 @@ TEST_F(FrameParts, ApplyingPreferencesTellsTheWindowsWhatChanged) {
   for (const Case& c : kCases) {
     ChildLogs.clear();
     c.change(record);
-    frame->ApplyPreferences(record);
+    ApplyPreferencesTo(frame->ClientHandle(), record, KindOf);
     EXPECT_EQ(c.channel, ChildLogs[channel].seen) << c.what;
     EXPECT_EQ(c.cmdFile, ChildLogs[cmdFile].seen) << c.what;
     EXPECT_EQ(c.messages, ChildLogs[messages].seen) << c.what;

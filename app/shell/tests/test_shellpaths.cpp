@@ -237,30 +237,36 @@ TEST_F(ShellTest, OnlyALeadingEnvironmentVariableIsExpanded) {
 namespace {
 std::vector<std::string> Told;
 int AskAnswer = IDNO;
-int Ask(HWND, const char* text) {
-  Told.push_back(text);
-  return AskAnswer;
+// Records the questions and what was told, and answers as set.
+class TRecordedQuestions : public TDirQuestions {
+ public:
+  int AskCreate(HWND, const char* text) override {
+    Told.push_back(text);
+    return AskAnswer;
+  }
+  void Tell(HWND, int help, const char* text) override { Told.push_back(std::to_string(help) + ":" + text); }
+};
+int Validate(const char* label, HWND window, const char* text) {
+  TRecordedQuestions questions;
+  return ValidateDirectory(label, window, text, questions);
 }
-void Tell(HWND, int help, const char* text) { Told.push_back(std::to_string(help) + ":" + text); }
 }  // namespace
 
 TEST_F(ShellTest, ValidateDirectoryAsksBeforeCreating) {
-  ValidateDirAsk = Ask;
-  ValidateDirTell = Tell;
   Told.clear();
   std::string missing = folder + "\\new\\deeper";
-  EXPECT_EQ(1, ValidateDirectory("log file", nullptr, ""));
-  EXPECT_EQ(1, ValidateDirectory("log file", nullptr, folder.c_str()));
+  EXPECT_EQ(1, Validate("log file", nullptr, ""));
+  EXPECT_EQ(1, Validate("log file", nullptr, folder.c_str()));
   AskAnswer = IDNO;
-  EXPECT_EQ(0, ValidateDirectory("log file", nullptr, missing.c_str()));
+  EXPECT_EQ(0, Validate("log file", nullptr, missing.c_str()));
   EXPECT_FALSE(DirExists(missing.c_str()));
   ASSERT_EQ(1u, Told.size());
   EXPECT_EQ("The log file directory\n'" + missing + "'\ndoes not exist.\nDo you want to create it?", Told[0]);
   AskAnswer = IDYES;
-  EXPECT_EQ(1, ValidateDirectory("log file", nullptr, missing.c_str()));
+  EXPECT_EQ(1, Validate("log file", nullptr, missing.c_str()));
   EXPECT_TRUE(DirExists(missing.c_str()));
   Told.clear();
-  EXPECT_EQ(0, ValidateDirectory("macro file", nullptr, "%QVNOSUCHVAR%\\x"));
+  EXPECT_EQ(0, Validate("macro file", nullptr, "%QVNOSUCHVAR%\\x"));
   ASSERT_EQ(1u, Told.size());
   EXPECT_EQ("0:Failed to expand environment variable in macro file directory name", Told[0]);
 }
@@ -759,6 +765,18 @@ std::string Stored(int kind, const char* defaultList) {
   return text;
 }
 
+std::vector<std::string> PageTold;
+// The pages' questions: what they tell is kept, and a missing directory is
+// not made.
+class TPageQuestions : public TDirQuestions {
+ public:
+  int AskCreate(HWND, const char*) override { return IDNO; }
+  void Tell(HWND, int helpContext, const char* text) override {
+    PageTold.push_back(std::to_string(helpContext) + " " + text);
+  }
+};
+TPageQuestions PageQuestions;
+
 // The stand-in for the preferences sheet: a hidden dialog that holds the
 // pages it is given, all made at once.
 class THostSheet : public TPageSheet {
@@ -773,6 +791,7 @@ class THostSheet : public TPageSheet {
   void AddPage(TPageDlg* page, const char* title, const char* prompt) override {
     page->Run();
     pages.push_back(static_cast<TDirPage*>(page));
+    pages.back()->SetDirQuestions(&PageQuestions);
     titles.push_back(std::string(title) + " / " + prompt);
   }
   // Applying the sheet: every page asked; the first refusal stops it.
@@ -791,9 +810,6 @@ class THostSheet : public TPageSheet {
   std::vector<std::string> titles;
 };
 
-std::vector<std::string> PageTold;
-void RecordTell(HWND, int helpContext, const char* text) { PageTold.push_back(std::to_string(helpContext) + " " + text); }
-int AnswerNo(HWND, const char*) { return IDNO; }
 std::string Browsed;
 int BrowseTo(HWND, char* path, int size) {
   if (Browsed.empty()) return 0;
@@ -814,22 +830,16 @@ class DirPagesTest : public AppTest {
     PageTold.clear();
     FilterKinds.clear();
     Browsed.clear();
-    ValidateDirTell = RecordTell;
-    ValidateDirAsk = AnswerNo;
     DirPageBrowse = BrowseTo;
     DirPageEditFilters = RecordFilters;
   }
   void TearDown() override {
-    ValidateDirTell = savedTell;
-    ValidateDirAsk = savedAsk;
     DirPageBrowse = savedBrowse;
     DirPageEditFilters = savedFilters;
     AppTest::TearDown();
   }
   TFreshLists lists;
   std::string folder;
-  decltype(ValidateDirTell) savedTell = ValidateDirTell;
-  decltype(ValidateDirAsk) savedAsk = ValidateDirAsk;
   decltype(DirPageBrowse) savedBrowse = DirPageBrowse;
   decltype(DirPageEditFilters) savedFilters = DirPageEditFilters;
 };

@@ -12,7 +12,8 @@
 
 #include "filedlg.h"
 #include "iowin.h"
-#include "laterwin.h"
+#include "quiskwin.h"
+#include "traffic.h"
 #include "msgdlg.h"
 
 namespace {

@@ -19,7 +19,6 @@
 #include "document.h"
 #include "install.h"
 #include "iowin.h"
-#include "laterwin.h"
 #include "letest.h"
 #include "lhfake.h"
 #include "mmlemu.h"

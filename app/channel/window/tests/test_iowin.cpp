@@ -17,7 +17,6 @@
 #include "frametest.h"
 #include "install.h"
 #include "iowin.h"
-#include "laterwin.h"
 #include "mmlemu.h"
 #include "pxapp.h"
 #include "pxtest_answer.h"

@@ -849,11 +849,16 @@ TEST_F(TransmitTest, TheVariableQuestionAnsweredDefaultedAndCancelled) {
 // ------------------------------------------------------------------ sounds
 
 std::vector<std::string> Played;
-int RecordPlay(const char* path) {
-  Played.push_back(path);
-  return strcmp(path, "fail.wav") != 0;
-}
-void RecordBeep() { Played.push_back("<beep>"); }
+// Records what is played; "fail.wav" cannot be.
+class TRecordedSounds : public TSoundOutput {
+ public:
+  int Play(const char* path) override {
+    Played.push_back(path);
+    return strcmp(path, "fail.wav") != 0;
+  }
+  void Beep() override { Played.push_back("<beep>"); }
+};
+TRecordedSounds RecordedSounds;
 
 const char* const SoundKeys[] = {"AppEvents\\Schemes\\Apps\\Tellarc\\QvTrsmError",
                                  "AppEvents\\Schemes\\Apps\\Tellarc\\QvTrsmReady",
@@ -875,11 +880,11 @@ class SoundTest : public TransmitEngine {
     for (const char* name : {"QvTrsmError", "QvTrsmReady", "QvTrsmBrkPt"})
       SHDeleteKeyA(HKEY_CURRENT_USER, (std::string("AppEvents\\EventLabels\\") + name).c_str());
     RegisterSoundEvents();
-    SoundOutput = {RecordPlay, RecordBeep};
+    SetSoundOutput(&RecordedSounds);
     Played.clear();
   }
   void TearDown() override {
-    SoundOutput = SystemSoundOutput();
+    SetSoundOutput(nullptr);
     TransmitEngine::TearDown();
   }
 };
