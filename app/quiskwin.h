@@ -6,10 +6,13 @@
 
 #include <shellapi.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "apprec.h"
+#include "framelinks.h"
+#include "framewindows.h"
 #include "mdiwin.h"
 
 class TTrafficSetup;
@@ -136,6 +139,9 @@ class TQuiskWin : public TMdiFrame {
   void PumpMessages();
   // Opens a feedback mail to the support mailbox; 1 when the shell took it.
   int SendFeedback();
+  // The same with the system's texts given: the build date, the Windows
+  // version and the default browser (null or empty: left out).
+  int SendFeedback(const char* buildDate, const char* windowsVersion, const char* browser);
   TStatWin* statusBar = nullptr;
   int statusHeight = 0;
   int helpWidth = 0;
@@ -305,11 +311,33 @@ class TQuiskWin : public TMdiFrame {
   void UpdateTransmitCommands();
   void CheckModeItem();
   int IsMenuItemChecked(int id);
+  // The windows and dialogs the commands reach, and the later subsystems.
+  TFrameWindows& Windows() { return *windows; }
+  TFrameDialogs& Dialogs() { return *dialogs; }
+  TFrameDialogs& OwnDialogs() { return *ownDialogs; }
+  TFrameLinks& Links() { return links; }
+  // Another in the frame's place (null: the frame's own again); the caller
+  // keeps it while the frame lives.
+  void SetWindows(TFrameWindows* given) { windows = given ? given : ownWindows.get(); }
+  void SetDialogs(TFrameDialogs* given) { dialogs = given ? given : ownDialogs.get(); }
+
+ protected:
+  // The MDI frame base's handling of a command.
+  virtual int FrameBase(int id, unsigned param);
 
  private:
-  int RunTableRow(int id, unsigned param, int& result);
+  friend struct TFrameCommand;
+  friend struct TCommandStates;
   int RunRanges(int id, unsigned param);
-  int FrameBase(int id, unsigned param);
+  // The enabled states of the table's commands (null ids: all of them), and
+  // their check marks.
+  void ApplyCommandStates(int type, const int* ids, int count);
+  void ApplyCommandChecks(int type);
+  std::unique_ptr<TFrameWindows> ownWindows = MakeFrameWindows(*this);
+  std::unique_ptr<TFrameDialogs> ownDialogs = MakeFrameDialogs(*this);
+  TFrameWindows* windows = ownWindows.get();
+  TFrameDialogs* dialogs = ownDialogs.get();
+  TFrameLinks links;
   int backupCount = 0;
   int commandGate = 1;
   int activeWindowType = 0;
