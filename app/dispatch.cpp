@@ -21,8 +21,8 @@
 namespace {
 
 // Commands bound to F1 to F12, in key order.
-const int kFunctionKeyCommands[12] = {CmF1,         CmTransmit, CmOutput, CmSend,     CmConnect,    CmPrintBut,
-                                      CmCmdFile,    CmLogFileDlg, CmF9,   CmInput,    CmTrafficBut, CmBreak};
+const int kFunctionKeyCommands[12] = {CmF1,      CmTransmit,   CmOutput,      CmSend,  CmConnect,    CmPrintBut,
+                                      CmCmdFile, CmLogFileDlg, CmOpenChannel, CmInput, CmTrafficBut, CmBreak};
 
 // Telnet session-option sequences of the MML set-up commands.
 const unsigned char kSeq490[] = {0xFF, 0xFA, 0x64, 0x02, 0xFF, 0xF0};
@@ -516,7 +516,7 @@ int TQuiskWin::DispatchCommand(int id, unsigned param) {
       return FrameBase(CmHelpOnText, param);
     return ContextHelp();
   }
-  if (id == CmF9) id = CmOpenChannel;
+  if (id == CmOpenChannelKey) id = CmOpenChannel;
 
   const TCommandRow* row = FindCommandRow(id);
   if (row && row->run) {

@@ -37,7 +37,7 @@ enum CommandId {
   CmScdButShift = 377, CmCommandForm = 378, CmDocButShift = 381, CmHelpTopicsBut = 382, CmWhatsThis = 384,
   CmChannelClone = 386, CmChannelNew = 388, CmTreeBut = 390, CmTtyMode = 394, CmSetupMode = 395,
   CmBufMode = 396, CmBrowser = 400, CmLoadOptn = 401, CmSaveOptn = 402, CmHotKeyHelp = 403,
-  CmOptionHelp = 404, CmQvActHelp = 406, CmQvMacHelp = 407, CmF1 = 457, CmF9 = 458, CmIdaAutoLog = 459,
+  CmOptionHelp = 404, CmQvActHelp = 406, CmQvMacHelp = 407, CmF1 = 457, CmOpenChannelKey = 458, CmIdaAutoLog = 459,
   CmIdaSabDlg = 462, CmMdiMore = 484, CmTelnetOption2 = 490, CmSendCommandId = 491, CmRequestOption = 492,
   CmOfferOption = 493, CmEndOption = 494, CmTelnetOption4 = 495, CmSessionFlag = 496, CmAlarmsOn = 497,
   CmAlarmsOff = 498, CmOutputDevice = 499, CmQueuePrtsOn = 500, CmQueuePrtsOff = 501, CmLogFileDlg = 544,
