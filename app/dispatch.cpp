@@ -173,7 +173,7 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
          c.f.CmdLineFromSecondInstance(c.f.SecondInstanceLine().c_str());
          c.f.ClearSecondInstanceLine();
        }},
-      {TQuiskWin::CmCheckFiles, "ID_CHKRECENT", [](C& c) { c.result = c.Dialogs().CheckChangedFiles(c.param); }},
+      {TQuiskWin::CmCheckFiles, "ID_CHKRECENT", [](C& c) { c.result = c.Dialogs().CheckChangedFiles(); }},
       {CmUnregClass, "ID_UNREGCLASS",
        [](C& c) {
          char name[256] = "";
@@ -214,15 +214,14 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
        [](const S& s) -> int { return s.ch && !s.cq(ChQLocked); }},
       {CmChannelMode, "IDH_CHNL_MODE", [](C& c) { c.SendMode(-1); }, GivesOne,
        [](const S& s) -> int { return s.cq(ChQMayChangeMode); }},
-      {CmAssociate, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.type == 3 && !s.kq(CdQTransmitting); }},
+      {CmAssociate, nullptr, nullptr, GivesOne,
+       [](const S& s) -> int { return s.type == 3 && !s.kq(CdQTransmitting); }},
       {CmQueueDlg, "IDH_QUEUEDLG", [](C& c) { if (c.Channel()) c.result = c.Dialogs().QueueDlg(c.ch); }, GivesOne,
        [](const S& s) -> int { return s.cq(ChQQueueCount) > 0; }},
       {CmLockChannel, "IDH_LOCKCHNL",
        [](C& c) {
          if (!c.Channel()) return;
-         const unsigned n = (unsigned)c.Number();
-         c.result = c.Windows().ChannelQuery(c.ch, ChQLocked) ? c.Dialogs().UnlockChannel(n)
-                                                              : c.Dialogs().LockChannel(n);
+         c.result = c.Windows().ChannelQuery(c.ch, ChQLocked) ? c.Dialogs().UnlockChannel() : c.Dialogs().LockChannel();
        },
        GivesOne, [](const S& s) -> int { return s.ch != nullptr; }, [](const S& s) -> int { return s.cq(ChQLocked); }},
       {CmNewBut, "IDH_NEWBUT", [](C& c) { c.Base(TFileWin::CmNew); }},
@@ -232,9 +231,11 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
        [](const S& s) -> int { return s.kq(CdQCanSave); }},
       {CmSaveButShift, "IDH_SAVEBUT + SHIFT", [](C& c) { c.Base(TFileWin::CmSaveAs); }},
       {CmSaveAll, "IDH_SAVEALL", [](C& c) { c.result = c.Links().cmdFiles->SaveAll(); }},
-      {CmPrintBut, "IDH_PRINTBUT", [](C& c) { c.As(CmPrint); }, GivesOne, [](const S& s) -> int { return s.kq(CdQCanPrint); }},
+      {CmPrintBut, "IDH_PRINTBUT", [](C& c) { c.As(CmPrint); }, GivesOne,
+       [](const S& s) -> int { return s.kq(CdQCanPrint); }},
       {CmPrintButShift, "IDH_PRINTBUT + SHIFT", [](C& c) { c.result = c.Links().echo->Toggle(); }},
-      {CmLogBut, "IDH_LOGBUT", [](C& c) { if (c.Channel()) c.result = c.Links().channelWins->SetOutputLog(c.Number(), 3); },
+      {CmLogBut, "IDH_LOGBUT",
+       [](C& c) { if (c.Channel()) c.result = c.Links().channelWins->SetOutputLog(c.Number(), 3); },
        GivesZero, [](const S& s) -> int { return s.mayLog; }},
       {CmLogButShift, "IDH_LOGBUT + SHIFT",
        [](C& c) { if (c.Channel()) c.result = c.Links().channelWins->SetOutputLog(c.Number(), 2); }, GivesZero},
@@ -243,7 +244,8 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
        [](const S& s) -> int { return s.mayLog; }, [](const S& s) -> int { return s.LogOpen(ChQInputLogOpen); }},
       {CmUndoBut, "IDH_UNDOBUT", [](C& c) { c.Base(TFileWin::CmUndo); }, GivesOne,
        [](const S& s) -> int { return s.kq(CdQCanUndo); }},
-      {CmRedoBut, "IDH_REDOBUT", [](C& c) { c.Base(CmBaseRedo); }, GivesOne, [](const S& s) -> int { return s.kq(CdQCanRedo); }},
+      {CmRedoBut, "IDH_REDOBUT", [](C& c) { c.Base(CmBaseRedo); }, GivesOne,
+       [](const S& s) -> int { return s.kq(CdQCanRedo); }},
       {CmCutBut, "IDH_CUTBUT", [](C& c) { c.Base(TFileWin::CmCut); }},
       {CmCopyBut, "IDH_COPYBUT", [](C& c) { c.Base(TFileWin::CmCopy); }},
       {CmPasteBut, "IDH_PASTEBUT", [](C& c) { c.Base(TFileWin::CmPaste); }},
@@ -266,7 +268,8 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
       {CmPrevError, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.kq(CdQExists); }},
       {CmGotoLine, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.editType; }},
       {CmBookmarks, "IDH_BOOKMARKS", [](C& c) { c.result = c.Links().cmdFiles->Bookmark(); }},
-      {CmConnect, "IDH_CONNECT", [](C& c) { c.PortCommand(); }, GivesOne, [](const S& s) -> int { return s.cq(ChQMayConnect); },
+      {CmConnect, "IDH_CONNECT", [](C& c) { c.PortCommand(); }, GivesOne,
+       [](const S& s) -> int { return s.cq(ChQMayConnect); },
        [](const S& s) -> int { return s.Port() == PORT_CONNECTED; }},
       {CmRelease, "IDH_RELEASE",
        [](C& c) {
@@ -275,8 +278,10 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
          if (bar && (GetMenuState(bar, CmRelease, MF_BYCOMMAND) & MF_GRAYED)) return;
          c.PortCommand();
        },
-       GivesOne, [](const S& s) -> int { return s.cq(ChQMayRelease); }, [](const S& s) -> int { return s.Port() == PORT_RELEASED; }},
-      {CmBreak, "IDH_BREAK", [](C& c) { c.PortCommand(); }, GivesOne, [](const S& s) -> int { return s.cq(ChQMayBreak); }},
+       GivesOne, [](const S& s) -> int { return s.cq(ChQMayRelease); },
+       [](const S& s) -> int { return s.Port() == PORT_RELEASED; }},
+      {CmBreak, "IDH_BREAK", [](C& c) { c.PortCommand(); }, GivesOne,
+       [](const S& s) -> int { return s.cq(ChQMayBreak); }},
       {CmSend, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.cq(ChQMaySend); }},
       {CmTransmit, "IDH_TRANSMIT", [](C& c) { c.result = c.Dialogs().TransmitFile(); }, GivesOne,
        [](const S& s) -> int { return s.cq(ChQMaySend); }},
@@ -284,7 +289,7 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
       {CmSchedFile, "IDH_SCHEDFILE", [](C& c) { c.result = c.Links().scheduler->ScheduleFile(c.Number()); }},
       {CmXModem, "IDH_XMODEM", [](C& c) { if (c.Channel()) c.result = c.Dialogs().XModem(c.ch); }, GivesOne,
        [](const S& s) -> int { return s.cq(ChQMaySend) && (s.xmodem & 1) && !(s.xmodem & 2); }},
-      {CmTrafficBut, "IDH_TRAFFICBUT", [](C& c) { c.result = c.Dialogs().TrafficSetup(0); }},
+      {CmTrafficBut, "IDH_TRAFFICBUT", [](C& c) { c.result = c.Dialogs().TrafficSetup(); }},
       {CmPhoneBook, "IDH_PHONEBOOK", [](C& c) { c.result = c.Links().phoneBook->Show(0); }, GivesOne,
        [](const S& s) -> int { return !(s.xmodem & 2) && !s.phoneBookOff; }},
       {CmUndress, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.kq(CdQCanReplace) && s.type == 3; }},
@@ -303,7 +308,8 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
       {CmTileVert, "IDH_TILEVERT", [](C& c) { c.Base(CmBaseTileVertical); }},
       {CmArrange, "IDH_ARRANGE", [](C& c) { c.Base(CmBaseArrange); }},
       {CmInput, "IDH_INPUT", [](C& c) { c.ToChannel(); }, GivesOne, [](const S& s) -> int { return s.ch != nullptr; }},
-      {CmOutput, "IDH_OUTPUT", [](C& c) { c.ToChannel(); }, GivesOne, [](const S& s) -> int { return s.ch != nullptr; }},
+      {CmOutput, "IDH_OUTPUT", [](C& c) { c.ToChannel(); }, GivesOne,
+       [](const S& s) -> int { return s.ch != nullptr; }},
       {CmCmdFile, "IDH_CMDFILE",
        [](C& c) {
          c.result = c.Links().cmdFiles->ActivateNext();
@@ -364,7 +370,8 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
       {CmOutputDevice, nullptr, [](C& c) { c.Session(TFrameWindows::SessionOutputDevice); }, GivesZero},
       {CmQueuePrtsOn, nullptr, [](C& c) { c.Telnet(OptionSequence("QUEUEPRTS", "TRUE")); }, GoesToBase},
       {CmQueuePrtsOff, nullptr, [](C& c) { c.Telnet(OptionSequence("QUEUEPRTS", "FALSE")); }, GoesToBase},
-      {CmLogFileDlg, "IDH_LOGFILEDLG", [](C& c) { c.As(CmLogBut); }, GivesZero, [](const S& s) -> int { return s.mayLog; },
+      {CmLogFileDlg, "IDH_LOGFILEDLG", [](C& c) { c.As(CmLogBut); }, GivesZero,
+       [](const S& s) -> int { return s.mayLog; },
        [](const S& s) -> int { return s.LogOpen(ChQOutputLogOpen); }},
       {CmButBarDlg, "IDH_BUTBARDLG",
        [](C& c) { c.Taken(c.Dialogs().ShowButtonsPrefs(c.param < 2 ? -1 : (int)c.param - 2)); }},
@@ -373,7 +380,9 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
          c.result = c.f.RunMoreChannelsDlg(0, CmChannelAssocFirst, CmAssocMore, "Tellarc - Associate with channel");
        }},
       {CmGotoMore, "IDH_CHNL_GOTOMORE",
-       [](C& c) { c.result = c.f.RunMoreChannelsDlg(0, CmChannelGotoFirst, CmGotoMore, "Tellarc - Activate channel"); }},
+       [](C& c) {
+         c.result = c.f.RunMoreChannelsDlg(0, CmChannelGotoFirst, CmGotoMore, "Tellarc - Activate channel");
+       }},
       {CmReopenMore, "IDH_CHNL_OPENMORE",
        [](C& c) { c.result = c.f.RunMoreChannelsDlg(1, CmReopenFirst, CmReopenMore, "Tellarc - Reopen channel"); }},
       {CmScdAddTrans, "IDH_SCDADDTRANS", [](C& c) { c.result = c.Links().scheduler->ScheduleFile(c.Number()); }},
@@ -413,7 +422,7 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
       {CmIdmPrefDlg, "IDM_PREFDLG", [](C& c) { c.Taken(c.Dialogs().RunPreferences((int)c.param)); }},
       {CmIdmFontDlg, "IDM_FONTDLG", [](C& c) { c.Taken(c.Dialogs().ShowFontPrefs()); }},
       {CmIdmColorDlg, "IDM_COLORDLG", [](C& c) { c.Taken(c.Dialogs().ShowColorPrefs()); }},
-      {CmIdmTraffic, "IDM_TRAFFIC", [](C& c) { c.result = c.Dialogs().TrafficSetup((int)c.param); }},
+      {CmIdmTraffic, "IDM_TRAFFIC", [](C& c) { c.result = c.Dialogs().TrafficSetup(); }},
       {CmIdmMsgOptnDlg, "IDM_MSGOPTNDLG", [](C& c) { c.Taken(c.Dialogs().ShowMessagesPrefs()); }},
       {CmIdmMarkDlg, "IDM_MARKDLG", [](C& c) { c.As(CmBookmarks); }},
       {CmIdmXModem, "IDM_XMODEM", [](C& c) { c.As(CmXModem); }},

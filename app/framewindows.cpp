@@ -43,8 +43,8 @@ class TOwnWindows final : public TFrameWindows {
  public:
   explicit TOwnWindows(TQuiskWin& owner) : frame(owner) {}
 
-  // The window has no VT100 screen, queue display, log check marks, echo
-  // print or address capability of its own yet: those answer 0.
+  // The window has no VT100 screen, echo printing or address capability
+  // of its own yet: those answer 0.
   int ChannelQuery(TIOWin* win, int what) override {
     if (!win) return 0;
     switch (what) {
@@ -62,6 +62,9 @@ class TOwnWindows final : public TFrameWindows {
       case ChQSendMode: return win->SendMode();
       case ChQTransmission: return win->TransmissionState();
       case ChQXModemState: return win->Engine().xmodem.GetXModemState();
+      case ChQQueueCount: return win->Engine().send.QueuedCount();
+      case ChQOutputLogOpen: return win->Logs().HasOutput();
+      case ChQInputLogOpen: return win->Logs().HasInput();
     }
     return 0;
   }
@@ -163,7 +166,7 @@ class TOwnDialogs final : public TFrameDialogs {
   int RunToolEntry(int index) override { return frame.RunToolEntry(index); }
   int RunLaunchTool(int index) override { return frame.RunLaunchTool(index); }
   int MoreWindows() override { return frame.RunMoreWindowsDlg(); }
-  int TrafficSetup(int) override { return frame.RunTrafficSetup(); }
+  int TrafficSetup() override { return frame.RunTrafficSetup(); }
   int TransmitFile() override { return frame.CmdTransmitFile(nullptr); }
   int QueueDlg(TIOWin* win) override { return win->ScriptUi().RunQueueDlg(); }
   int XModem(TIOWin* win) override { return win->ScriptUi().CmdXModem(); }
@@ -177,8 +180,8 @@ class TOwnDialogs final : public TFrameDialogs {
   }
   int NewChannel() override { return frame.CmdNewChannel(); }
   int OpenChannelCopy(unsigned number) override { return frame.OpenChannelCopy(number); }
-  int LockChannel(unsigned) override { return frame.CmdLockChannel(); }
-  int UnlockChannel(unsigned) override { return frame.CmdUnlockChannel(); }
+  int LockChannel() override { return frame.CmdLockChannel(); }
+  int UnlockChannel() override { return frame.CmdUnlockChannel(); }
   int ReopenChannel(unsigned number, const char* reference, const char* address, unsigned flags) override {
     HCHANNEL channel = SelectChannelDirectly(reference, flags);
     if (!channel) return 0;
@@ -199,7 +202,7 @@ class TOwnDialogs final : public TFrameDialogs {
     *made = win;
     return 1;
   }
-  int CheckChangedFiles(unsigned) override {
+  int CheckChangedFiles() override {
     frame.CheckChangedFiles();
     return 1;
   }

@@ -81,7 +81,7 @@ class TFrameDialogs {
   virtual int RunToolEntry(int index) = 0;
   virtual int RunLaunchTool(int index) = 0;
   virtual int MoreWindows() = 0;
-  virtual int TrafficSetup(int page) = 0;
+  virtual int TrafficSetup() = 0;
   virtual int TransmitFile() = 0;
   virtual int QueueDlg(TIOWin* win) = 0;
   virtual int XModem(TIOWin* win) = 0;
@@ -91,8 +91,9 @@ class TFrameDialogs {
   virtual int SelectChannel(unsigned number, unsigned openFlags) = 0;
   virtual int NewChannel() = 0;
   virtual int OpenChannelCopy(unsigned number) = 0;
-  virtual int LockChannel(unsigned number) = 0;
-  virtual int UnlockChannel(unsigned number) = 0;
+  // Locks or unlocks the active channel.
+  virtual int LockChannel() = 0;
+  virtual int UnlockChannel() = 0;
   // Opens the channel of a reference under its number; 0 when it failed.
   virtual int ReopenChannel(unsigned number, const char* reference, const char* address, unsigned flags) = 0;
   virtual int OpenChannelFromParams(const char* text) = 0;
@@ -102,7 +103,7 @@ class TFrameDialogs {
   virtual int NewCmdWindow(const char* title, const char* file, int named, const CmdWinRecord* record,
                            int channel, TCFWin** made) = 0;
   // Offers to reload the command files changed on disk.
-  virtual int CheckChangedFiles(unsigned param) = 0;
+  virtual int CheckChangedFiles() = 0;
   virtual int OpenMessageWindow() = 0;
   virtual int ShowFileView() = 0;
   // An error box while the frame is visible.

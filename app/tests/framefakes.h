@@ -138,7 +138,7 @@ class TFrameFakes final : public TFrameWindows,
   int RunToolEntry(int index) override { return Call("RunToolEntry " + N(index)); }
   int RunLaunchTool(int index) override { return Call("RunLaunchTool " + N(index)); }
   int MoreWindows() override { return Call("RunMoreWindowsDlg"); }
-  int TrafficSetup(int page) override { return Call("RunTrafficSetup " + N(page)); }
+  int TrafficSetup() override { return Call("RunTrafficSetup"); }
   int TransmitFile() override { return Call("CmdTransmitFile"); }
   int QueueDlg(TIOWin* win) override { return Call("RunQueueDlg" + Of(win)); }
   int XModem(TIOWin* win) override { return Call("CmdXModem" + Of(win)); }
@@ -154,8 +154,8 @@ class TFrameFakes final : public TFrameWindows,
   }
   int NewChannel() override { return Call("CmdNewChannel"); }
   int OpenChannelCopy(unsigned number) override { return Call("OpenChannelCopy" + OfNumber((int)number)); }
-  int LockChannel(unsigned number) override { return Call("CmdLockChannel" + OfNumber((int)number)); }
-  int UnlockChannel(unsigned number) override { return Call("CmdUnlockChannel" + OfNumber((int)number)); }
+  int LockChannel() override { return Call("CmdLockChannel"); }
+  int UnlockChannel() override { return Call("CmdUnlockChannel"); }
   int ReopenChannel(unsigned number, const char* reference, const char* address, unsigned) override {
     return Call("ReopenChannel #" + N((int)number) + " " + reference + " " + (address ? address : ""));
   }
@@ -169,7 +169,7 @@ class TFrameFakes final : public TFrameWindows,
   int NewCmdWindow(const char* title, const char*, int, const CmdWinRecord*, int, TCFWin**) override {
     return Call(std::string("NewWindow ") + title);
   }
-  int CheckChangedFiles(unsigned param) override { return Call("CheckChangedFiles " + N((int)param)); }
+  int CheckChangedFiles() override { return Call("CheckChangedFiles"); }
   int OpenMessageWindow() override { return Call("OpenMessageWindow"); }
   int ShowFileView() override { return Call("ShowFileTree"); }
   void ErrorBox(int, const char*, const char* text) override { Call(std::string("ErrorBox ") + text); }

@@ -202,6 +202,18 @@ TEST_F(Dispatch, EveryRowReachesItsTargetWithAndWithoutAChannel) {
   }
 }
 
+TEST_F(Dispatch, ABandCommandShowsOrHidesItsBand) {
+  ASSERT_NE(nullptr, ButtonBars) << "the frame builds its bars";
+  BandRecord before, after;
+  ASSERT_TRUE(ReadBandRecord(1, before));
+  EXPECT_EQ(1, Run(CmBandFirst + 1));
+  ASSERT_TRUE(ReadBandRecord(1, after));
+  EXPECT_NE(before.Shown(), after.Shown());
+  Run(CmBandFirst + 1);
+  ASSERT_TRUE(ReadBandRecord(1, after));
+  EXPECT_EQ(before.Shown(), after.Shown()) << "and back";
+}
+
 TEST_F(Dispatch, ReleaseAndTheStopKeyFollowTheChannelState) {
   Open(2, true);
   frame->UpdateCommandStates(1);  // the channel may not release: Release greyed
