@@ -6,6 +6,7 @@
 
 #include <shellapi.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ extern std::vector<std::string> SeamLog;
 // gets it; until that exists the last one is kept here.
 void CmdLineFromSecondInstance(const char* text);
 extern std::string LastSecondInstanceLine;
+
+// The program's command line without the program name.
+std::string ProgramCmdLine();
 
 class TQuiskWin : public TMdiFrame {
  public:
@@ -204,8 +208,9 @@ class TQuiskWin : public TMdiFrame {
   int OpenChannelOrReport(const char* name, unsigned flags);
   int CreateChannelOrReport(const char* templ, unsigned flags);
   const std::string& SettingsXmlPath() const { return settingsXmlPath; }
-  // The process command line without the program name; tests set it.
-  static std::string (*ProcessCmdLine)();
+  // The process command line without the program name; a test gives its
+  // own.
+  std::function<std::string()> ProcessCmdLine = ProgramCmdLine;
   // Desktop records and session restore.
   int CheckDesktopVersion();
   int DesktopState() const { return desktopState; }

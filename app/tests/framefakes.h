@@ -240,7 +240,7 @@ class TFrameFakes final : public TFrameWindows,
 
 // A frame whose MDI base records the commands handed to it once the fakes
 // are in; before that the base itself runs.
-class TRecordingFrame : public TQuiskWin {
+class TBaseRecordingFrame : public TQuiskWin {
  public:
   TFrameFakes* fakes = nullptr;
 

@@ -67,7 +67,7 @@ class Dispatch : public ::testing::Test {
     PluginCodes.clear();
     LoadedPlugins = {TestPlugin};
     CheckIfInstalled();
-    TRecordingFrame* recording = new TRecordingFrame;
+    TBaseRecordingFrame* recording = new TBaseRecordingFrame;
     frame = recording;
     app->SetMainWin(frame);
     ASSERT_EQ(1, frame->DeferredConstructor(SW_SHOWNORMAL, 0));
