@@ -9,7 +9,6 @@
 #include "chanmenus.h"
 #include "desktoprec.h"
 #include "dispatch.h"
-#include "framewindows.h"
 #include "fonts.h"
 #include "iowin.h"
 #include "pxtrace.h"
@@ -93,16 +92,11 @@ std::string FitMenuWidth(const char* text, int averageChars, HFONT font) {
   return whole.substr(0, fits);
 }
 
-void TIOWin::GetMenuText(char* out, int size) {
+void TQuiskWin::ChannelMenuText(TIOWin* win, char* out, int size) {
   char name[300] = "";
-  TQuiskWin* frame = host.DialogOwner();
-  auto text = [&](int which) {
-    return frame ? frame->Windows().ChannelText(this, which, 0, name, sizeof name)
-                 : ChannelWindowText(this, which, 0, name, sizeof name);
-  };
-  if (!text(0) && !text(1))
+  if (!windows->ChannelText(win, 0, 0, name, sizeof name) && !windows->ChannelText(win, 1, 0, name, sizeof name))
     strcpy(name, "Unnamed channel");
-  FormatChannelMenuText(Number(), name, out, size);
+  FormatChannelMenuText(win->Number(), name, out, size);
 }
 
 int TQuiskWin::FindChannelByName(const char* name, int flag) {
@@ -150,7 +144,7 @@ void TQuiskWin::FillChannelMenu(HMENU popup, int first, int more) {
       break;
     }
     char text[80];
-    win->GetMenuText(text, sizeof text);
+    ChannelMenuText(win, text, sizeof text);
     AppendMenuA(popup, MF_STRING, (UINT_PTR)(first + (int)n - 1), text);
     ++count;
   }
@@ -241,7 +235,7 @@ int TMoreChnlDlg::InitDlg(int focusId) {
     char text[80];
     if (!closed) {
       if (!win) continue;
-      win->GetMenuText(text, sizeof text);
+      frame->ChannelMenuText(win, text, sizeof text);
       Add((int)n, text, (int)n == active);
       continue;
     }
@@ -346,6 +340,7 @@ int TQuiskWin::OpenTelnetAddress(const char* address) {
   }
   std::string parameters = std::string("protocol=telnet,protocol.telnet.address=") + address;
   if (dialogs->OpenChannelFromParams(parameters.c_str())) return 1;
-  dialogs->ErrorBox(3877, "Tellarc - Open channel", "Error: cannot find any channel that can accept a TCP/IP address");
+  dialogs->ErrorBox(3877, "Tellarc - Open channel",
+                    "Error: cannot find any channel that can accept a TCP/IP address");
   return 0;
 }

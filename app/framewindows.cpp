@@ -15,6 +15,8 @@
 #include "quiskwin.h"
 #include "statwin.h"
 
+namespace {
+
 int ChannelWindowText(TIOWin* win, int which, int flag, char* out, int size) {
   out[0] = 0;
   if (!win) return 0;
@@ -36,8 +38,6 @@ int ChannelWindowText(TIOWin* win, int which, int flag, char* out, int size) {
   }
   return out[0] != 0;
 }
-
-namespace {
 
 class TOwnWindows final : public TFrameWindows {
  public:

@@ -114,5 +114,3 @@ class TFrameDialogs {
 // The frame's own: its windows and dialogs.
 std::unique_ptr<TFrameWindows> MakeFrameWindows(TQuiskWin& frame);
 std::unique_ptr<TFrameDialogs> MakeFrameDialogs(TQuiskWin& frame);
-// A channel window's text as TFrameWindows::ChannelText gives it.
-int ChannelWindowText(TIOWin* win, int which, int flag, char* out, int size);

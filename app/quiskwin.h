@@ -301,6 +301,9 @@ class TQuiskWin : public TMdiFrame {
   unsigned FindFreeChannel(const char* name, const char* file);
   void CheckActiveChannelItem(HMENU popup, int first);
   void FillChannelMenu(HMENU popup, int first, int more);
+  // "#&n name" of a channel window for the menus: its name, else its
+  // channel file, else "Unnamed channel".
+  void ChannelMenuText(TIOWin* win, char* out, int size);
   void UpdateChannelMenus(int full);
   int RunMoreChannelsDlg(int closed, int firstCommand, int help, const char* title);
   int ReopenChannel(int position, int quiet, const char* address, unsigned flags);

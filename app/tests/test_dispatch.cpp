@@ -537,13 +537,13 @@ TEST_F(Dispatch, MenuTextFallsBackToTheFileAndThenUnnamed) {
   TIOWin* win = Open(12);
   char text[80];
   fakes.channelTexts[12][1] = "exchange.chn";
-  win->GetMenuText(text, sizeof text);
+  frame->ChannelMenuText(win, text, sizeof text);
   EXPECT_STREQ("#&12 exchange.chn", text);
   fakes.channelTexts[12][1] = "";
-  win->GetMenuText(text, sizeof text);
+  frame->ChannelMenuText(win, text, sizeof text);
   EXPECT_STREQ("#&12 Unnamed channel", text);
   fakes.channelTexts[12][0] = "0123456789 12345678901234 678901234567890123";
-  win->GetMenuText(text, sizeof text);
+  frame->ChannelMenuText(win, text, sizeof text);
   EXPECT_STREQ("#&12 0123456789 12345678901234...", text);
 }
 
