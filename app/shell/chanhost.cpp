@@ -1,7 +1,6 @@
 // The channel's host over the program's frame.
 #include "chanhost.h"
 
-#include "dispatchseams.h"
 #include "iowin.h"
 #include "msgwin.h"
 #include "plugins.h"
@@ -23,22 +22,22 @@ int TFrameChannelHost::ReportError(int code, const char* argument) {
   return frame ? frame->ReportError(code, argument) : 0;
 }
 
-// The frame's printing, macro runner and channel switching are reached
-// through its dispatcher, with or without a frame.
-int TFrameChannelHost::SetEchoPrint(int on) { return DispatchCall("SetEchoPrint " + std::to_string(on)); }
+// The frame's echo printing, macro runner and script host; without a frame
+// each answers as their null objects do.
+int TFrameChannelHost::SetEchoPrint(int on) { return frame ? frame->Links().echo->Set(on) : 1; }
 
-int TFrameChannelHost::RunMacro(const char* file) { return DispatchCall(std::string("RunMacro ") + file); }
+int TFrameChannelHost::RunMacro(const char* file) { return frame ? frame->Links().macros->Run(file) : 1; }
 
-int TFrameChannelHost::IsMacroRunning() {
-  return DispatchSeams.results.count("MacroRunning") && DispatchAnswer("MacroRunning");
-}
+int TFrameChannelHost::IsMacroRunning() { return frame && frame->Links().macros->IsRunning(); }
+
+int TFrameChannelHost::StopMacro(const char* reason) { return frame ? frame->Links().macros->Stop(reason) : 1; }
 
 int TFrameChannelHost::SwitchToChannelByName(const char* name) {
-  return DispatchCall(std::string("SwitchToChannelByName ") + name);
+  return frame ? frame->Links().scripts->SwitchToChannelByName(name) : 1;
 }
 
 int TFrameChannelHost::CloseChannelByNumber(const char* number) {
-  return DispatchCall(std::string("CloseChannelByNumber ") + number);
+  return frame ? frame->Links().scripts->CloseChannelByNumber(number) : 1;
 }
 
 std::string TFrameChannelHost::LogDirectory() {

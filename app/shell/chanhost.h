@@ -23,6 +23,7 @@ class TFrameChannelHost : public TChannelHost {
   int SetEchoPrint(int on) override;
   int RunMacro(const char* file) override;
   int IsMacroRunning() override;
+  int StopMacro(const char* reason) override;
   int SwitchToChannelByName(const char* name) override;
   int CloseChannelByNumber(const char* number) override;
 

@@ -9,10 +9,8 @@
 #include "chanmenus.h"
 #include "desktoprec.h"
 #include "dispatch.h"
-#include "dispatchseams.h"
 #include "fonts.h"
 #include "iowin.h"
-#include "msgdlg.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
 #include "recent.h"
@@ -39,8 +37,6 @@ bool DesktopHead(unsigned number, ChannelDesktopRecord& head) {
   delete[] record;
   return true;
 }
-
-bool FrameShown(HWND wnd) { return DispatchSeams.live && wnd && IsWindowVisible(wnd); }
 
 // Matches "E?xit*" as the menu item text.
 bool IsExitText(const char* text) { return text[0] == 'E' && text[1] && strncmp(text + 2, "xit", 3) == 0; }
@@ -96,12 +92,11 @@ std::string FitMenuWidth(const char* text, int averageChars, HFONT font) {
   return whole.substr(0, fits);
 }
 
-void TIOWin::GetMenuText(char* out, int size) {
+void TQuiskWin::ChannelMenuText(TIOWin* win, char* out, int size) {
   char name[300] = "";
-  if (!DispatchSeams.channelText(this, 0, 0, name, sizeof name) &&
-      !DispatchSeams.channelText(this, 1, 0, name, sizeof name))
+  if (!windows->ChannelText(win, 0, 0, name, sizeof name) && !windows->ChannelText(win, 1, 0, name, sizeof name))
     strcpy(name, "Unnamed channel");
-  FormatChannelMenuText(Number(), name, out, size);
+  FormatChannelMenuText(win->Number(), name, out, size);
 }
 
 int TQuiskWin::FindChannelByName(const char* name, int flag) {
@@ -111,7 +106,7 @@ int TQuiskWin::FindChannelByName(const char* name, int flag) {
     TIOWin* win = GetChannel(n);
     if (!win) continue;
     char text[MAX_PATH + 40] = "";
-    if (!DispatchSeams.channelText(win, byFile ? 1 : 2, flag, text, sizeof text)) continue;
+    if (!windows->ChannelText(win, byFile ? 1 : 2, flag, text, sizeof text)) continue;
     if (_stricmp(text, name) == 0) return (int)n;
   }
   return -1;
@@ -149,7 +144,7 @@ void TQuiskWin::FillChannelMenu(HMENU popup, int first, int more) {
       break;
     }
     char text[80];
-    win->GetMenuText(text, sizeof text);
+    ChannelMenuText(win, text, sizeof text);
     AppendMenuA(popup, MF_STRING, (UINT_PTR)(first + (int)n - 1), text);
     ++count;
   }
@@ -240,7 +235,7 @@ int TMoreChnlDlg::InitDlg(int focusId) {
     char text[80];
     if (!closed) {
       if (!win) continue;
-      win->GetMenuText(text, sizeof text);
+      frame->ChannelMenuText(win, text, sizeof text);
       Add((int)n, text, (int)n == active);
       continue;
     }
@@ -265,14 +260,7 @@ int TMoreChnlDlg::Command(int id, unsigned notifyCode) {
 }
 
 int TQuiskWin::RunMoreChannelsDlg(int closed, int firstCommand, int help, const char* title) {
-  int chosen = 0;
-  if (DispatchSeams.live || DispatchSeams.results.count("MoreChannelsDlgShown")) {
-    TMoreChnlDlg dialog(this, closed, title);
-    if (dialog.Run(help) == IDOK) chosen = dialog.Chosen();
-  } else {
-    chosen = DispatchCall(std::string("MoreChannelsDlg ") + std::to_string(closed) + " " + std::to_string(help) +
-                          " " + title);
-  }
+  const int chosen = dialogs->MoreChannels(closed, help, title);
   if (chosen <= 0) return 0;
   if (hWnd) PostMessageA(hWnd, WM_COMMAND, (WPARAM)(firstCommand + chosen - 1), 0);
   return 1;
@@ -309,27 +297,13 @@ int TQuiskWin::ReopenChannelNumber(unsigned number, int quiet, const char* addre
   }
   delete[] record;
   int result = 0;
-  if (!reference.empty()) {
-    if (DispatchSeams.live) {
-      HCHANNEL channel = SelectChannelDirectly(reference.c_str(), flags);
-      if (channel) {
-        result = OpenChannelInWindow(channel, number, address, flags);
-        if (result) QvSeam("diagnostics");
-      }
-    } else {
-      result = DispatchCall("ReopenChannel #" + std::to_string(number) + " " + reference + " " +
-                            (address ? address : ""));
-    }
-  }
+  if (!reference.empty()) result = dialogs->ReopenChannel(number, reference.c_str(), address, flags);
   if (result) return result;
   if (!quiet) {
     char title[64], text[64];
     snprintf(title, sizeof title, "Tellarc - Reopen channel #%d", (int)number);
     snprintf(text, sizeof text, "Could not reopen channel #%d.", (int)number);
-    if (FrameShown(hWnd))
-      ShowMsgDlg("COMMERRDLG", hWnd, 3876, title, 0, "%s", text);
-    else
-      DispatchCall(std::string("ErrorBox ") + text);
+    dialogs->ErrorBox(3876, title, text);
   }
   DeleteChannelDesktopRecord(number);
   UpdateChannelMenus(1);
@@ -341,19 +315,16 @@ int TQuiskWin::OpenTelnetAddress(const char* address) {
   // add keys of its own.
   if (!address || !*address || strpbrk(address, ",;=\"")) {
     TPxTrace::instance().Log(QV_TRACE_ERROR, "OpenTelnetAddress: address refused: '%s'", address ? address : "");
-    if (FrameShown(hWnd))
-      ShowMsgDlg("COMMERRDLG", hWnd, 3877, "Tellarc - Open channel", 0, "%s", "Error: invalid TCP/IP address");
-    else
-      DispatchCall("ErrorBox invalid TCP/IP address");
+    dialogs->ErrorBox(3877, "Tellarc - Open channel", "Error: invalid TCP/IP address");
     return 0;
   }
   for (unsigned n = 1; n <= channelLimit; ++n) {
     TIOWin* win = GetChannel(n);
-    if (!win || DispatchSeams.channelQuery(win, ChQConnected) || !DispatchSeams.channelQuery(win, ChQAcceptsAddress))
+    if (!win || windows->ChannelQuery(win, ChQConnected) || !windows->ChannelQuery(win, ChQAcceptsAddress))
       continue;
     SetChannelWin(0, win);
     if (win->Handle() && ClientHandle()) SendMessageA(ClientHandle(), WM_MDIACTIVATE, (WPARAM)win->Handle(), 0);
-    return DispatchCall("ConnectToAddress #" + std::to_string(n) + " " + address);
+    return windows->ConnectToAddress(win, address);
   }
   for (unsigned n = 1; n <= channelLimit; ++n) {
     if (GetChannel(n)) continue;
@@ -368,13 +339,8 @@ int TQuiskWin::OpenTelnetAddress(const char* address) {
     break;
   }
   std::string parameters = std::string("protocol=telnet,protocol.telnet.address=") + address;
-  int opened = DispatchSeams.live ? OpenChannelFromParamString(parameters.c_str(), 0, 0)
-                                  : DispatchCall("OpenChannelFromParamString " + parameters);
-  if (opened) return 1;
-  if (FrameShown(hWnd))
-    ShowMsgDlg("COMMERRDLG", hWnd, 3877, "Tellarc - Open channel", 0, "%s",
-               "Error: cannot find any channel that can accept a TCP/IP address");
-  else
-    DispatchCall("ErrorBox cannot find any channel that can accept a TCP/IP address");
+  if (dialogs->OpenChannelFromParams(parameters.c_str())) return 1;
+  dialogs->ErrorBox(3877, "Tellarc - Open channel",
+                    "Error: cannot find any channel that can accept a TCP/IP address");
   return 0;
 }

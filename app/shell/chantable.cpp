@@ -10,9 +10,9 @@
 #include "prefs.h"
 #include "cfwin.h"
 #include "dispatch.h"
-#include "dispatchseams.h"
 #include "filetypes.h"
 #include "iowin.h"
+#include "plugins.h"
 #include "pxapp.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
@@ -24,14 +24,10 @@ void TQuiskWin::SetChannelWin(unsigned n, TIOWin* win) {
 int TQuiskWin::SendToActiveChannel(const char* text, int mode, int flags) {
   TIOWin* win = GetChannel(0);
   if (!win) {
-    if (DispatchSeams.live)
-      MessageBoxA(hWnd, "No channel window exists, so a command cannot be sent", "Tellarc", MB_OK);
-    else
-      DispatchCall("NoChannelBox");
+    dialogs->NoChannelBox();
     return 0;
   }
-  return DispatchCall("SendOrInsert #" + std::to_string(win->Number()) + " " + std::to_string(mode) + " " +
-                      std::to_string(flags) + " " + (text ? text : ""));
+  return links.cmdFiles->SendOrInsert(win->Number(), mode, flags, text ? text : "");
 }
 
 int TQuiskWin::ActivateNextChannel() {
@@ -73,17 +69,8 @@ TCFWin* TQuiskWin::NewWindow(const char* file, const CmdWinRecord* record, int c
   }
   std::string title = channel ? "#" + std::to_string(channel) + " " + name : name;
   TPxTrace::instance().Log(QV_TRACE_INFO, "TQuiskWin::NewWindow() iChannel=%d, szFile=%s", channel, name.c_str());
-  if (!DispatchSeams.live) {
-    DispatchCall("NewWindow " + title);
-    SetActiveWindowType(3, channel);
-    return nullptr;
-  }
-  TCFWin* win = new TCFWin(this, title.c_str(), record, channel);
-  if (!win->Create()) {
-    if (!win->Handle()) delete win;
-    return nullptr;
-  }
-  win->SetFileName(name.c_str(), file && *file);
+  TCFWin* win = nullptr;
+  if (!dialogs->NewCmdWindow(title.c_str(), name.c_str(), file && *file, record, channel, &win)) return nullptr;
   SetActiveWindowType(3, channel);
   return win;
 }
@@ -95,7 +82,7 @@ void TQuiskWin::TimerChannels(int id) {
     case 33:
       if (checkPeriod > 0 && ++backupCount >= checkPeriod) {
         backupCount = 0;
-        DispatchCall("WriteAutomaticBackups");
+        links.cmdFiles->WriteBackups();
       }
       break;
     case 35:
@@ -105,7 +92,7 @@ void TQuiskWin::TimerChannels(int id) {
       }
       break;
     case 49:
-      DispatchCall("SchedulerCheck");
+      links.scheduler->Check();
       break;
   }
 }
@@ -117,8 +104,9 @@ int TQuiskWin::OtherFrame(TMsg& msg) {
       return 1;
     case WM_SETTINGCHANGE:
       for (unsigned n = 1; channels && n <= channelLimit; ++n)
-        if (channels[n]) DispatchCall("UpdateFrameMetrics #" + std::to_string(n));
-      DispatchCall("RefreshMessageAndSchedulerWindows");
+        if (channels[n]) links.channelWins->FrameMetricsChanged((int)n);
+      links.messages->Refresh();
+      links.scheduler->Refresh();
       return 1;
     case WM_ACTIVATEAPP:
       if (msg.wParam)
@@ -165,17 +153,17 @@ int TQuiskWin::OtherFrame(TMsg& msg) {
         SetWhatsThisMode(0);
         HWND under = WindowFromPoint(p);
         if (!under || under == hWnd || under == ClientHandle()) {
-          DispatchSeams.help(3, 1);
+          dialogs->Help(3, 1);
         } else if (::GetParent(under) && (GetWindowLongA(::GetParent(under), GWL_STYLE) & DS_MODALFRAME)) {
-          DispatchSeams.help(GetDlgCtrlID(under), 8);
+          dialogs->Help(GetDlgCtrlID(under), 8);
         } else if (TWin* win = TWin::GetWin(under)) {
           POINT local = p;
           ScreenToClient(under, &local);
           int helpId = win->OwnHelpID(TPoint(local.x, local.y));
           if (helpId >= CmPluginFirst)
-            DispatchSeams.plugins(helpId, 27);
+            PluginsHandleCommand(helpId, nullptr, 1);
           else if (helpId)
-            DispatchSeams.help(helpId, 1);
+            dialogs->Help(helpId, 1);
         }
         return 1;
       }

@@ -28,8 +28,6 @@ namespace {
 
 enum { kNewWindowFlag = 0x100, kOpenChannelCommand = 256 };
 
-std::string RealProcessCmdLine() { return SkipProgramName(GetCommandLineA()); }
-
 void Log(int level, const char* format, const std::string& text) {
   TPxTrace::instance().Log(level, format, text.c_str());
 }
@@ -56,7 +54,7 @@ std::string NamedChannel(const char* commandLine) {
 
 }  // namespace
 
-std::string (*TQuiskWin::ProcessCmdLine)() = RealProcessCmdLine;
+std::string ProgramCmdLine() { return SkipProgramName(GetCommandLineA()); }
 
 int TQuiskWin::OpenNamedChannel(const char* name, int isFile, unsigned flags) {
   return OpenChannelFile(name, isFile, 0, flags);

@@ -1,7 +1,7 @@
 // The main frame's command dispatcher: the gate, the function keys of a
-// VT100 channel, F1, the command table, the ranges, the plug-ins and the
-// MDI frame base; the command states per active window type and what's-this
-// mode.
+// VT100 channel, F1, the table of commands (what each does and when it is
+// enabled and checked), the ranges, the plug-ins and the MDI frame base; the
+// command states per active window type and what's-this mode.
 #include "dispatch.h"
 
 #include <stdio.h>
@@ -9,7 +9,6 @@
 
 #include <string>
 
-#include "dispatchseams.h"
 #include "install.h"
 #include "iowin.h"
 #include "docwin.h"
@@ -22,51 +21,9 @@
 
 namespace {
 
-struct CommandRow {
-  int id;
-  const char* name;
-};
-
-const CommandRow kCommandNames[] = {
-    {9, "IDHELP"}, {49, "IDH_ABOUT"}, {50, "IDH_HELPTOPICS"}, {52, "IDH_FILEOPEN"}, {56, "IDH_PRINT"},
-    {60, "IDH_BBTOP"}, {61, "IDH_BBLEFT"}, {62, "IDH_BBBOTTOM"}, {63, "IDH_BBRIGHT"}, {229, "ID_CONTMACRO"},
-    {230, "ID_CMDLINE"}, {231, "ID_CHKRECENT"}, {232, "ID_UNREGCLASS"}, {236, "ID_STARTWIN"},
-    {238, "ID_CANCELWT"}, {242, "ID_TIMECHANGED"}, {243, "ID_FINDDIRECT"}, {245, "ID_CLOSETARGET"},
-    {251, "IDH_COMPAREPRT"}, {256, "IDH_CHNL_OPEN"}, {258, "IDH_CHNL_CLOSE"}, {260, "IDH_CHNL_PROPS"},
-    {262, "IDH_CHNL_MODE"}, {266, "IDH_QUEUEDLG"}, {268, "IDH_LOCKCHNL"}, {270, "IDH_NEWBUT"},
-    {272, "IDH_OPENBUT"}, {273, "IDH_OPENBUT + SHIFT"}, {274, "IDH_SAVEBUT"}, {275, "IDH_SAVEBUT + SHIFT"},
-    {276, "IDH_SAVEALL"}, {278, "IDH_PRINTBUT"}, {279, "IDH_PRINTBUT + SHIFT"}, {280, "IDH_LOGBUT"},
-    {281, "IDH_LOGBUT + SHIFT"}, {282, "IDH_LOGINPUT"}, {284, "IDH_UNDOBUT"}, {286, "IDH_REDOBUT"},
-    {288, "IDH_CUTBUT"}, {290, "IDH_COPYBUT"}, {292, "IDH_PASTEBUT"}, {294, "IDH_DELBUT"}, {298, "IDH_SQRBUT"},
-    {306, "IDH_IMPORTBLK"}, {310, "IDH_FINDBUT"}, {311, "IDH_FINDBUT + SHIFT"}, {312, "IDH_REPLACE"},
-    {314, "IDH_FINDNEXT"}, {322, "IDH_BOOKMARKS"}, {324, "IDH_CONNECT"}, {326, "IDH_RELEASE"},
-    {328, "IDH_BREAK"}, {332, "IDH_TRANSMIT"}, {333, "IDH_TRANSMIT + SHIFT"}, {334, "IDH_SCHEDFILE"},
-    {336, "IDH_XMODEM"}, {338, "IDH_TRAFFICBUT"}, {340, "IDH_PHONEBOOK"}, {348, "IDH_RUNMACRO"},
-    {350, "IDH_STOPMACRO"}, {354, "IDH_PREFDLG"}, {356, "IDH_MSGOPTNDLG"}, {358, "IDH_SCDOPTNDLG"},
-    {360, "IDH_CASCADE"}, {362, "IDH_TILEHORZ"}, {364, "IDH_TILEVERT"}, {366, "IDH_ARRANGE"},
-    {368, "IDH_INPUT"}, {370, "IDH_OUTPUT"}, {372, "IDH_CMDFILE"}, {373, "IDH_CMDFILE + SHIFT"},
-    {374, "IDH_MSGBUT"}, {375, "IDH_MSGBUT + SHIFT"}, {376, "IDH_SCDBUT"}, {377, "IDH_SCDBUT + SHIFT"},
-    {381, "IDH_DOCBUT + SHIFT"}, {382, "IDH_HELP_TOPICS"}, {384, "IDH_WHATSTHIS"}, {386, "IDH_CHNL_CLONE"},
-    {388, "IDH_CHNL_NEW"}, {390, "IDH_TREEBUT"}, {394, "IDH_TTYMODE"}, {395, "IDH_SETUPMODE"},
-    {396, "IDH_BUFMODE"}, {400, "IDH_BROWSER"}, {401, "IDH_LOADOPTN"}, {402, "IDH_SAVEOPTN"},
-    {403, "IDH_HOTKEYHELP"}, {404, "IDH_OPTIONHELP"}, {406, "IDH_QVACTHELP"}, {407, "IDH_QVMACHELP"},
-    {459, "IDA_AUTOLOG"}, {462, "IDA_SABDLG"}, {484, "IDH_MDIMORE"}, {544, "IDH_LOGFILEDLG"},
-    {672, "IDH_BUTBARDLG"}, {1370, "IDH_CHNL_ASSMORE"}, {1371, "IDH_CHNL_GOTOMORE"},
-    {1372, "IDH_CHNL_OPENMORE"}, {1398, "IDH_SCDADDTRANS"}, {1424, "IDH_INFODLG"}, {1446, "IDH_SCDWIN"},
-    {1616, "IDH_IMPORTSET"}, {1617, "IDH_EXPORTSET"}, {1618, "IDH_SENDFEEDBACK"}, {4131, "IDM_STOPTRM"},
-    {4135, "IDM_CHNLLOCK"}, {4166, "IDM_IMPORTBLK"}, {4365, "IDM_CACLS"}, {4366, "IDM_CATII"},
-    {4381, "IDM_SAVEALL"}, {4382, "IDM_QUIT"}, {4384, "IDM_BUTBARDLG"}, {4385, "IDM_TOOLDLG"},
-    {4386, "IDM_PREFDLG"}, {4388, "IDM_FONTDLG"}, {4389, "IDM_COLORDLG"}, {4390, "IDM_TRAFFIC"},
-    {4391, "IDM_MSGOPTNDLG"}, {4392, "IDM_MARKDLG"}, {4393, "IDM_XMODEM"}, {4394, "IDM_BROWSER"},
-    {4395, "IDM_PHONEBOOK"}, {4396, "IDM_PRINTDLG"}, {4397, "IDM_LOGOUTPDLG"}, {4402, "IDM_DIRDLG"},
-    {4403, "IDM_LOGINPDLG"}, {4404, "IDM_SCDOPTNDLG"}, {4405, "IDM_DDESTATUS"}, {4416, "IDM_RELEASE"},
-    {4417, "IDM_CONNECT"}, {4418, "IDM_BREAK"}, {4419, "IDM_QUEUEDLG"}, {4422, "IDM_FINDAGAIN"},
-    {4423, "IDM_REPLACE"}, {4448, "IDM_INPUT"}, {4449, "IDM_OUTPUT"}, {4450, "IDM_CMDFILE"},
-    {4451, "IDM_MESSAGE"}, {4452, "IDM_SCHEDULER"},
-};
-
 // Commands bound to F1 to F12, in key order.
-const int kFunctionKeyCommands[12] = {457, 332, 370, 330, 324, 278, 372, 544, 256, 368, 338, 328};
+const int kFunctionKeyCommands[12] = {CmF1,      CmTransmit,   CmOutput,      CmSend,  CmConnect,    CmPrintBut,
+                                      CmCmdFile, CmLogFileDlg, CmOpenChannel, CmInput, CmTrafficBut, CmBreak};
 
 // Telnet session-option sequences of the MML set-up commands.
 const unsigned char kSeq490[] = {0xFF, 0xFA, 0x64, 0x02, 0xFF, 0xF0};
@@ -81,52 +38,432 @@ std::string OptionSequence(const char* name, const char* value) {
   return s;
 }
 
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  char b[4];
-  for (unsigned char c : bytes) {
-    snprintf(b, sizeof b, "%02X", c);
-    out += b;
-  }
-  return out;
-}
-
-const int RowNone = 0, RowDone = 1, RowGoOn = 2;
-
-// What a channel row does without an active channel.
-int WithoutChannel(int id, int& result) {
-  switch (id) {
-    case 280: case 281: case 282: case 491: case 499:
-    case 459: case 544: case 4397: case 4403:  // the rows that act as 280 to 282
-      result = 0;
-      return RowDone;
-    case 245: case 247: case 248: case 249: case 462: case 490: case 492: case 493: case 494: case 495:
-    case 497: case 498: case 500: case 501:
-      return RowGoOn;
-  }
-  result = 1;
-  return RowDone;
-}
-
-std::string Num(int n) { return std::to_string(n); }
-
-// The macro runner is not here yet: a test says whether one runs.
-int MacroRuns() { return DispatchSeams.results.count("MacroRunning") ? DispatchAnswer("MacroRunning") : 0; }
-
+// The hook and the frame whose what's-this mode it ends.
 HHOOK WhatsThisHookHandle = nullptr;
+HWND WhatsThisFrame = nullptr;
 
 LRESULT CALLBACK WhatsThisKeyHook(int code, WPARAM key, LPARAM data) {
-  if (code == HC_ACTION && key == VK_ESCAPE && !(data & 0x80000000) && QuiskFrame && QuiskFrame->Handle())
-    PostMessageA(QuiskFrame->Handle(), WM_COMMAND, CmLeaveWhatsThis, 0);
+  if (code == HC_ACTION && key == VK_ESCAPE && !(data & 0x80000000) && WhatsThisFrame)
+    PostMessageA(WhatsThisFrame, WM_COMMAND, CmLeaveWhatsThis, 0);
   return CallNextHookEx(WhatsThisHookHandle, code, key, data);
 }
 
 }  // namespace
 
-const char* CommandName(int id) {
-  for (const CommandRow& row : kCommandNames)
-    if (row.id == id) return row.name;
+// What the command states read: the active channel, the active child and
+// the window type.
+struct TCommandStates {
+  TCommandStates(TQuiskWin& frame, int windowType)
+      : f(frame), ch(frame.GetChannel(0)), type(windowType), editType(windowType == 1 || windowType == 2) {
+    xmodem = cq(ChQXModemState);
+    macroRuns = f.links.macros->IsRunning();
+    phoneBookOff = IsPhoneBookOff();
+    mayLog = cq(ChQMayLog) && !(type == 6 && f.CountChannels() != 1);
+  }
+  int cq(int what) const { return ch ? f.windows->ChannelQuery(ch, what) : 0; }
+  int kq(int what) const { return f.windows->ChildQuery(what); }
+  // The output and input logs are not marked in the message window.
+  int LogOpen(int what) const { return ch && type != 6 && cq(what); }
+  int Port() const { return ch ? cq(ChQPortState) : -1; }
+
+  TQuiskWin& f;
+  TIOWin* ch;
+  int type;
+  int editType;
+  int xmodem = 0;
+  int macroRuns = 0;
+  int phoneBookOff = 0;
+  int mayLog = 0;
+};
+
+// One command on its way through its row.
+struct TFrameCommand {
+  TFrameCommand(TQuiskWin& frame, int command, unsigned value)
+      : f(frame), id(command), param(value), ch(frame.GetChannel(0)) {}
+
+  TFrameWindows& Windows() { return *f.windows; }
+  TFrameDialogs& Dialogs() { return *f.dialogs; }
+  TFrameLinks& Links() { return f.links; }
+  int Number() const { return ch ? ch->Number() : 0; }
+  // Runs a row with this command's parameter.
+  void Run(const TCommandRow& which) {
+    const TCommandRow* saved = row;
+    row = &which;
+    which.run(*this);
+    row = saved;
+  }
+  void As(int other) { Run(*FindCommandRow(other)); }
+  // False without an active channel; the result is then the row's own.
+  bool Channel() {
+    if (ch) return true;
+    if (row->withoutChannel == TCommandRow::NoChannelZero)
+      result = 0;
+    else if (row->withoutChannel == TCommandRow::NoChannelBase)
+      thenBase = true;
+    else
+      result = 1;
+    return false;
+  }
+  void Base(int other) { result = f.FrameBase(other, param); }
+  void ToChannel() {
+    if (Channel()) result = Windows().ChannelCommand(ch, row->id, param);
+  }
+  // Connect, Release and Break from the output pane go through the input
+  // pane first.
+  void PortCommand() {
+    if (ch && f.activeWindowType == 2) f.DispatchCommand(CmInput, 0);
+    ToChannel();
+  }
+  void Telnet(const std::string& bytes) {
+    if (!Channel()) return;
+    Windows().SendTelnetBytes(ch, bytes);
+    f.SetActiveWindowType(1, 0);
+    result = 1;
+  }
+  void Session(int which) {
+    if (Channel()) result = Windows().SessionOption(ch, which);
+  }
+  void SendMode(int mode) {
+    result = 1;
+    if (ch && Windows().ChannelQuery(ch, ChQMayChangeMode)) result = Windows().SetSendMode(ch, mode);
+  }
+  void FindDialog(int found) {
+    result = found;
+    if (result == 1) f.FindAgain(0);
+  }
+  // The dialog's own result does not count: the command was taken.
+  void Taken(int) { result = 1; }
+
+  static const TCommandRow* Rows(int* count);
+
+  TQuiskWin& f;
+  const int id;
+  const unsigned param;
+  TIOWin* const ch;
+  const TCommandRow* row = nullptr;
+  int result = 1;
+  // The frame base gets the command too.
+  bool thenBase = false;
+};
+
+namespace {
+
+using C = TFrameCommand;
+using S = TCommandStates;
+// What a row that needs a channel gives without one.
+const int GivesZero = TCommandRow::NoChannelZero, GoesToBase = TCommandRow::NoChannelBase,
+          GivesOne = TCommandRow::NoChannelOne;
+
+}  // namespace
+
+const TCommandRow* TFrameCommand::Rows(int* count) {
+  static const TCommandRow rows[] = {
+      {CmContextHelp, "IDHELP", [](C& c) { c.result = c.f.ContextHelp(); }},
+      {CmAbout, "IDH_ABOUT", [](C& c) { c.result = c.Dialogs().About(); }},
+      {CmHelpTopics, "IDH_HELPTOPICS", [](C& c) { c.result = c.Dialogs().Help(3, 1); }},
+      {CmFileOpen, "IDH_FILEOPEN", [](C& c) { c.result = c.Links().cmdFiles->OpenFile(); }},
+      {CmPrint, "IDH_PRINT", [](C& c) { c.result = c.Links().cmdFiles->Print(); }, GivesOne,
+       [](const S& s) -> int { return s.kq(CdQCanPrint); }, [](const S& s) -> int { return s.ch && s.cq(ChQPrinted); }},
+      {CmBarTop, "IDH_BBTOP", [](C& c) { c.result = c.Links().bars->SetLocation(0); }},
+      {CmBarLeft, "IDH_BBLEFT", [](C& c) { c.result = c.Links().bars->SetLocation(1); }},
+      {CmBarBottom, "IDH_BBBOTTOM", [](C& c) { c.result = c.Links().bars->SetLocation(2); }},
+      {CmBarRight, "IDH_BBRIGHT", [](C& c) { c.result = c.Links().bars->SetLocation(3); }},
+      {CmContMacro, "ID_CONTMACRO", [](C& c) { c.result = c.Links().macros->Continue(); }},
+      {TQuiskWin::CmSecondInstance, "ID_CMDLINE",
+       [](C& c) {
+         c.f.CmdLineFromSecondInstance(c.f.SecondInstanceLine().c_str());
+         c.f.ClearSecondInstanceLine();
+       }},
+      {TQuiskWin::CmCheckFiles, "ID_CHKRECENT", [](C& c) { c.result = c.Dialogs().CheckChangedFiles(); }},
+      {CmUnregClass, "ID_UNREGCLASS",
+       [](C& c) {
+         char name[256] = "";
+         ATOM atom = (ATOM)c.param;
+         if (atom && GlobalGetAtomNameA(atom, name, sizeof name)) {
+           GlobalDeleteAtom(atom);
+           UnregisterClassA(name, GetModuleHandleA(nullptr));
+         }
+       }},
+      {TQuiskWin::CmStartupDone, "ID_STARTWIN", [](C& c) { c.result = c.f.OpenChannelsFromCmdLine(); }},
+      {CmLeaveWhatsThis, "ID_CANCELWT", [](C& c) { c.f.SetWhatsThisMode(0); }},
+      {CmTimeChanged, "ID_TIMECHANGED",
+       [](C& c) {
+         for (unsigned k = 1; k <= c.f.ChannelLimit(); ++k)
+           if (TIOWin* win = c.f.GetChannel(k)) c.Windows().TimeChanged(win);
+         c.result = c.Links().scheduler->TimerStep();
+       }},
+      {CmFindDirect, "ID_FINDDIRECT", [](C& c) { c.result = c.f.FindAgain(0); }},
+      {TQuiskWin::CloseTargetWindows, "ID_CLOSETARGET",
+       [](C& c) {
+         if (c.Channel()) c.result = c.f.CloseWindowsOfTargetType(c.Windows().ChannelQuery(c.ch, ChQTargetType));
+       },
+       GoesToBase},
+      {CmNode1, nullptr, [](C& c) { if (c.Channel()) c.result = c.Windows().SwitchNode(c.ch, 1); }, GoesToBase},
+      {CmNode2, nullptr, [](C& c) { if (c.Channel()) c.result = c.Windows().SwitchNode(c.ch, 2); }, GoesToBase},
+      {CmNode3, nullptr, [](C& c) { if (c.Channel()) c.result = c.Windows().SwitchNode(c.ch, 3); }, GoesToBase},
+      {TQuiskWin::CmRefreshChildren, nullptr, [](C& c) { c.result = c.Links().cmdFiles->RefreshChildren(); }},
+      {CmComparePrt, "IDH_COMPAREPRT",
+       [](C& c) {
+         if (c.ch) c.Links().echo->ComparePrintout(c.Number());
+         c.thenBase = true;
+       }},
+      {CmOpenChannel, "IDH_CHNL_OPEN", [](C& c) { c.result = c.Dialogs().SelectChannel(0, 512); }},
+      {CmCloseChannel, "IDH_CHNL_CLOSE", [](C& c) { if (c.Channel()) c.result = c.Windows().CloseChannel(c.ch); },
+       GivesOne, [](const S& s) -> int { return s.editType; }},
+      {CmChannelProps, "IDH_CHNL_PROPS",
+       [](C& c) { if (c.Channel()) c.result = c.Dialogs().ChannelProperties(c.ch, (int)c.param); }, GivesOne,
+       [](const S& s) -> int { return s.ch && !s.cq(ChQLocked); }},
+      {CmChannelMode, "IDH_CHNL_MODE", [](C& c) { c.SendMode(-1); }, GivesOne,
+       [](const S& s) -> int { return s.cq(ChQMayChangeMode); }},
+      {CmAssociate, nullptr, nullptr, GivesOne,
+       [](const S& s) -> int { return s.type == 3 && !s.kq(CdQTransmitting); }},
+      {CmQueueDlg, "IDH_QUEUEDLG", [](C& c) { if (c.Channel()) c.result = c.Dialogs().QueueDlg(c.ch); }, GivesOne,
+       [](const S& s) -> int { return s.cq(ChQQueueCount) > 0; }},
+      {CmLockChannel, "IDH_LOCKCHNL",
+       [](C& c) {
+         if (!c.Channel()) return;
+         c.result = c.Windows().ChannelQuery(c.ch, ChQLocked) ? c.Dialogs().UnlockChannel() : c.Dialogs().LockChannel();
+       },
+       GivesOne, [](const S& s) -> int { return s.ch != nullptr; }, [](const S& s) -> int { return s.cq(ChQLocked); }},
+      {CmNewBut, "IDH_NEWBUT", [](C& c) { c.Base(TFileWin::CmNew); }},
+      {CmOpenBut, "IDH_OPENBUT", [](C& c) { c.As(CmFileOpen); }},
+      {CmOpenButShift, "IDH_OPENBUT + SHIFT", [](C& c) { c.result = c.Links().cmdFiles->ImportBlock(); }},
+      {CmSaveBut, "IDH_SAVEBUT", [](C& c) { c.Base(TFileWin::CmSave); }, GivesOne,
+       [](const S& s) -> int { return s.kq(CdQCanSave); }},
+      {CmSaveButShift, "IDH_SAVEBUT + SHIFT", [](C& c) { c.Base(TFileWin::CmSaveAs); }},
+      {CmSaveAll, "IDH_SAVEALL", [](C& c) { c.result = c.Links().cmdFiles->SaveAll(); }},
+      {CmPrintBut, "IDH_PRINTBUT", [](C& c) { c.As(CmPrint); }, GivesOne,
+       [](const S& s) -> int { return s.kq(CdQCanPrint); }},
+      {CmPrintButShift, "IDH_PRINTBUT + SHIFT", [](C& c) { c.result = c.Links().echo->Toggle(); }},
+      {CmLogBut, "IDH_LOGBUT",
+       [](C& c) { if (c.Channel()) c.result = c.Links().channelWins->SetOutputLog(c.Number(), 3); },
+       GivesZero, [](const S& s) -> int { return s.mayLog; }},
+      {CmLogButShift, "IDH_LOGBUT + SHIFT",
+       [](C& c) { if (c.Channel()) c.result = c.Links().channelWins->SetOutputLog(c.Number(), 2); }, GivesZero},
+      {CmLogInput, "IDH_LOGINPUT",
+       [](C& c) { if (c.Channel()) c.result = c.Links().channelWins->ToggleInputLog(c.Number()); }, GivesZero,
+       [](const S& s) -> int { return s.mayLog; }, [](const S& s) -> int { return s.LogOpen(ChQInputLogOpen); }},
+      {CmUndoBut, "IDH_UNDOBUT", [](C& c) { c.Base(TFileWin::CmUndo); }, GivesOne,
+       [](const S& s) -> int { return s.kq(CdQCanUndo); }},
+      {CmRedoBut, "IDH_REDOBUT", [](C& c) { c.Base(CmBaseRedo); }, GivesOne,
+       [](const S& s) -> int { return s.kq(CdQCanRedo); }},
+      {CmCutBut, "IDH_CUTBUT", [](C& c) { c.Base(TFileWin::CmCut); }},
+      {CmCopyBut, "IDH_COPYBUT", [](C& c) { c.Base(TFileWin::CmCopy); }},
+      {CmPasteBut, "IDH_PASTEBUT", [](C& c) { c.Base(TFileWin::CmPaste); }},
+      {CmDelBut, "IDH_DELBUT", [](C& c) { c.Base(TFileWin::CmDelete); }},
+      {CmSelection, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.kq(CdQSelection); }},
+      {CmSqrBut, "IDH_SQRBUT", [](C& c) { c.result = c.Links().cmdFiles->SquareBlocks(); }},
+      {CmClearSelection, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.editType; }},
+      {CmSelectAll, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.editType; }},
+      {CmSelectFromCursor, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.editType; }},
+      {CmImportBlk, "IDH_IMPORTBLK", [](C& c) { c.result = c.Links().cmdFiles->ImportBlock(); }, GivesOne,
+       [](const S& s) -> int { return s.type == 3; }},
+      {CmFindBut, "IDH_FINDBUT", [](C& c) { c.FindDialog(c.Links().cmdFiles->Find()); }, GivesOne,
+       [](const S& s) -> int { return s.kq(CdQCanFind); }},
+      {CmFindButShift, "IDH_FINDBUT + SHIFT", [](C& c) { c.result = c.f.FindAgain(1); }},
+      {CmReplace, "IDH_REPLACE", [](C& c) { c.FindDialog(c.Links().cmdFiles->Replace()); }, GivesOne,
+       [](const S& s) -> int { return s.kq(CdQCanReplace); }},
+      {CmFindNext, "IDH_FINDNEXT", [](C& c) { c.result = c.f.FindAgain(1); }, GivesOne,
+       [](const S& s) -> int { return s.kq(CdQCanFind); }},
+      {CmNextError, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.kq(CdQExists); }},
+      {CmPrevError, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.kq(CdQExists); }},
+      {CmGotoLine, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.editType; }},
+      {CmBookmarks, "IDH_BOOKMARKS", [](C& c) { c.result = c.Links().cmdFiles->Bookmark(); }},
+      {CmConnect, "IDH_CONNECT", [](C& c) { c.PortCommand(); }, GivesOne,
+       [](const S& s) -> int { return s.cq(ChQMayConnect); },
+       [](const S& s) -> int { return s.Port() == PORT_CONNECTED; }},
+      {CmRelease, "IDH_RELEASE",
+       [](C& c) {
+         // A greyed Release does nothing, from a key as from the menu.
+         HMENU bar = c.f.FrameMenu();
+         if (bar && (GetMenuState(bar, CmRelease, MF_BYCOMMAND) & MF_GRAYED)) return;
+         c.PortCommand();
+       },
+       GivesOne, [](const S& s) -> int { return s.cq(ChQMayRelease); },
+       [](const S& s) -> int { return s.Port() == PORT_RELEASED; }},
+      {CmBreak, "IDH_BREAK", [](C& c) { c.PortCommand(); }, GivesOne,
+       [](const S& s) -> int { return s.cq(ChQMayBreak); }},
+      {CmSend, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.cq(ChQMaySend); }},
+      {CmTransmit, "IDH_TRANSMIT", [](C& c) { c.result = c.Dialogs().TransmitFile(); }, GivesOne,
+       [](const S& s) -> int { return s.cq(ChQMaySend); }},
+      {CmTransmitShift, "IDH_TRANSMIT + SHIFT", [](C& c) { c.result = c.Links().scheduler->ScheduleFile(c.Number()); }},
+      {CmSchedFile, "IDH_SCHEDFILE", [](C& c) { c.result = c.Links().scheduler->ScheduleFile(c.Number()); }},
+      {CmXModem, "IDH_XMODEM", [](C& c) { if (c.Channel()) c.result = c.Dialogs().XModem(c.ch); }, GivesOne,
+       [](const S& s) -> int { return s.cq(ChQMaySend) && (s.xmodem & 1) && !(s.xmodem & 2); }},
+      {CmTrafficBut, "IDH_TRAFFICBUT", [](C& c) { c.result = c.Dialogs().TrafficSetup(); }},
+      {CmPhoneBook, "IDH_PHONEBOOK", [](C& c) { c.result = c.Links().phoneBook->Show(0); }, GivesOne,
+       [](const S& s) -> int { return !(s.xmodem & 2) && !s.phoneBookOff; }},
+      {CmUndress, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.kq(CdQCanReplace) && s.type == 3; }},
+      {CmCapitals, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.kq(CdQCanReplace) && s.type == 3; }},
+      {CmHexConvert, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.kq(CdQExists); }},
+      {CmRunMacro, "IDH_RUNMACRO", [](C& c) { c.result = c.Links().macros->ChooseAndRun(); }, GivesOne,
+       [](const S& s) -> int { return !s.macroRuns && !(s.xmodem & 2); }},
+      {CmStopMacro, "IDH_STOPMACRO", [](C& c) { c.result = c.Links().macros->Stop(nullptr); }, GivesOne,
+       [](const S& s) -> int { return s.macroRuns; }},
+      {CmCompile, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.type == 3; }},
+      {CmPrefDlg, "IDH_PREFDLG", [](C& c) { c.Taken(c.Dialogs().RunPreferences(0)); }},
+      {CmMsgOptnDlg, "IDH_MSGOPTNDLG", [](C& c) { c.Taken(c.Dialogs().ShowMessagesPrefs()); }},
+      {CmScdOptnDlg, "IDH_SCDOPTNDLG", [](C& c) { c.Taken(c.Dialogs().ShowSchedulerPrefs()); }},
+      {CmCascade, "IDH_CASCADE", [](C& c) { c.Base(CmBaseCascade); }},
+      {CmTileHorz, "IDH_TILEHORZ", [](C& c) { c.Base(CmBaseTileHorizontal); }},
+      {CmTileVert, "IDH_TILEVERT", [](C& c) { c.Base(CmBaseTileVertical); }},
+      {CmArrange, "IDH_ARRANGE", [](C& c) { c.Base(CmBaseArrange); }},
+      {CmInput, "IDH_INPUT", [](C& c) { c.ToChannel(); }, GivesOne, [](const S& s) -> int { return s.ch != nullptr; }},
+      {CmOutput, "IDH_OUTPUT", [](C& c) { c.ToChannel(); }, GivesOne,
+       [](const S& s) -> int { return s.ch != nullptr; }},
+      {CmCmdFile, "IDH_CMDFILE",
+       [](C& c) {
+         c.result = c.Links().cmdFiles->ActivateNext();
+         if (!c.result) c.result = c.f.FrameBase(TFileWin::CmNew, 0);
+       }},
+      {CmCmdFileShift, "IDH_CMDFILE + SHIFT", [](C& c) { c.Base(TFileWin::CmNew); }},
+      {CmMsgBut, "IDH_MSGBUT",
+       [](C& c) {
+         c.Dialogs().OpenMessageWindow();
+         c.thenBase = true;
+       }},
+      {CmMsgButShift, "IDH_MSGBUT + SHIFT", [](C& c) { c.Taken(c.Dialogs().ShowMessagesPrefs()); }},
+      {CmScdBut, "IDH_SCDBUT", [](C& c) { c.result = c.Links().scheduler->ShowWindow(); }},
+      {CmScdButShift, "IDH_SCDBUT + SHIFT", [](C& c) { c.Taken(c.Dialogs().ShowSchedulerPrefs()); }},
+      {CmCommandForm, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.kq(CdQMmlAtCaret); }},
+      {CmDocButShift, "IDH_DOCBUT + SHIFT", [](C& c) { c.result = c.Links().docs->ActivateBrowser(); }},
+      {CmHelpTopicsBut, "IDH_HELP_TOPICS", [](C& c) { c.result = c.Dialogs().Help(3, 1); }},
+      {CmWhatsThis, "IDH_WHATSTHIS", [](C& c) { c.f.SetWhatsThisMode(1); }},
+      {CmChannelClone, "IDH_CHNL_CLONE",
+       [](C& c) { if (c.Channel()) c.result = c.Dialogs().OpenChannelCopy((unsigned)c.Number()); }, GivesOne,
+       [](const S& s) -> int { return s.ch != nullptr; }},
+      {CmChannelNew, "IDH_CHNL_NEW",
+       [](C& c) {
+         c.result = c.Dialogs().NewChannel();
+         if (c.result && c.ch && c.Windows().ChannelQuery(c.ch, ChQTargetType) == 12) c.Windows().ApplyTraffic(c.ch);
+       }},
+      {CmTreeBut, "IDH_TREEBUT",
+       [](C& c) {
+         c.Dialogs().ShowFileView();
+         c.thenBase = true;
+       }},
+      {CmTtyMode, "IDH_TTYMODE", [](C& c) { c.SendMode(0); }},
+      {CmSetupMode, "IDH_SETUPMODE", [](C& c) { c.SendMode(1); }},
+      {CmBufMode, "IDH_BUFMODE", [](C& c) { c.SendMode(2); }},
+      {CmBrowser, "IDH_BROWSER", [](C& c) { c.result = c.Links().docs->ActivateBrowser(); }},
+      {CmLoadOptn, "IDH_LOADOPTN", [](C& c) { c.f.LoadOptions(); }},
+      {CmSaveOptn, "IDH_SAVEOPTN", [](C& c) { c.f.SaveOptions(1); }},
+      {CmHotKeyHelp, "IDH_HOTKEYHELP", [](C& c) { c.result = c.Dialogs().Help(CmHotKeyHelp, 1); }},
+      {CmOptionHelp, "IDH_OPTIONHELP", [](C& c) { c.result = c.Dialogs().Help(CmOptionHelp, 1); }},
+      {CmQvActHelp, "IDH_QVACTHELP", [](C& c) { c.result = c.Dialogs().Help(CmQvActHelp, 1); }},
+      {CmQvMacHelp, "IDH_QVMACHELP", [](C& c) { c.result = c.Dialogs().Help(CmQvMacHelp, 1); }},
+      {CmIdaAutoLog, "IDA_AUTOLOG", [](C& c) { c.As(CmLogButShift); }, GivesZero},
+      {CmIdaSabDlg, "IDA_SABDLG", [](C& c) { c.ToChannel(); }, GoesToBase},
+      {CmMdiMore, "IDH_MDIMORE", [](C& c) { c.result = c.Dialogs().MoreWindows(); }},
+      {CmTelnetOption2, nullptr, [](C& c) { c.Telnet(std::string((const char*)kSeq490, sizeof kSeq490)); }, GoesToBase},
+      {CmSendCommandId, nullptr, [](C& c) { c.Session(TFrameWindows::SessionCommandId); }, GivesZero},
+      {CmRequestOption, nullptr, [](C& c) { c.Session(TFrameWindows::SessionRequest); }, GoesToBase},
+      {CmOfferOption, nullptr, [](C& c) { c.Session(TFrameWindows::SessionOffer); }, GoesToBase},
+      {CmEndOption, nullptr, [](C& c) { c.Session(TFrameWindows::SessionEnd); }, GoesToBase},
+      {CmTelnetOption4, nullptr, [](C& c) { c.Telnet(std::string((const char*)kSeq495, sizeof kSeq495)); }, GoesToBase},
+      {CmSessionFlag, nullptr,
+       [](C& c) {
+         if (c.ch) c.Windows().ToggleSessionFlag(c.ch);
+         c.thenBase = true;
+       }},
+      {CmAlarmsOn, nullptr, [](C& c) { c.Telnet(OptionSequence("ALARMS", "TRUE")); }, GoesToBase},
+      {CmAlarmsOff, nullptr, [](C& c) { c.Telnet(OptionSequence("ALARMS", "FALSE")); }, GoesToBase},
+      {CmOutputDevice, nullptr, [](C& c) { c.Session(TFrameWindows::SessionOutputDevice); }, GivesZero},
+      {CmQueuePrtsOn, nullptr, [](C& c) { c.Telnet(OptionSequence("QUEUEPRTS", "TRUE")); }, GoesToBase},
+      {CmQueuePrtsOff, nullptr, [](C& c) { c.Telnet(OptionSequence("QUEUEPRTS", "FALSE")); }, GoesToBase},
+      {CmLogFileDlg, "IDH_LOGFILEDLG", [](C& c) { c.As(CmLogBut); }, GivesZero,
+       [](const S& s) -> int { return s.mayLog; },
+       [](const S& s) -> int { return s.LogOpen(ChQOutputLogOpen); }},
+      {CmButBarDlg, "IDH_BUTBARDLG",
+       [](C& c) { c.Taken(c.Dialogs().ShowButtonsPrefs(c.param < 2 ? -1 : (int)c.param - 2)); }},
+      {CmAssocMore, "IDH_CHNL_ASSMORE",
+       [](C& c) {
+         c.result = c.f.RunMoreChannelsDlg(0, CmChannelAssocFirst, CmAssocMore, "Tellarc - Associate with channel");
+       }},
+      {CmGotoMore, "IDH_CHNL_GOTOMORE",
+       [](C& c) {
+         c.result = c.f.RunMoreChannelsDlg(0, CmChannelGotoFirst, CmGotoMore, "Tellarc - Activate channel");
+       }},
+      {CmReopenMore, "IDH_CHNL_OPENMORE",
+       [](C& c) { c.result = c.f.RunMoreChannelsDlg(1, CmReopenFirst, CmReopenMore, "Tellarc - Reopen channel"); }},
+      {CmScdAddTrans, "IDH_SCDADDTRANS", [](C& c) { c.result = c.Links().scheduler->ScheduleFile(c.Number()); }},
+      {CmInfoDlg, "IDH_INFODLG", [](C& c) { c.result = c.Dialogs().ShowInfo(0); }},
+      {CmScdWin, "IDH_SCDWIN", [](C& c) { c.result = c.Links().scheduler->ShowWindow(); }},
+      {CmImportSet, "IDH_IMPORTSET", [](C& c) { c.f.ImportSettings(); }},
+      {CmExportSet, "IDH_EXPORTSET", [](C& c) { c.f.ExportSettings(); }},
+      {CmSendFeedback, "IDH_SENDFEEDBACK", [](C& c) { c.result = c.Dialogs().SendFeedback(); }},
+      {CmMoveSplitter, nullptr,
+       [](C& c) {
+         c.Links().bars->MoveSplitter();
+         c.thenBase = true;
+       }},
+      {CmIdmStopTrm, "IDM_STOPTRM",
+       [](C& c) {
+         if (c.Links().macros->IsRunning()) {
+           c.result = c.Links().macros->Stop("Running macro interrupted by user.");
+           return;
+         }
+         if (!c.Channel()) return;
+         if (c.Windows().ChannelQuery(c.ch, ChQTransmission) == 1)
+           c.result = c.Windows().StopTransmission(c.ch);
+         else
+           c.result = c.Windows().ChannelCommand(c.ch, CmRelease, 0);
+       }},
+      {CmIdmChnlLock, "IDM_CHNLLOCK", [](C& c) { c.As(CmLockChannel); }},
+      {CmIdmImportBlk, "IDM_IMPORTBLK", [](C& c) { c.result = c.Links().cmdFiles->ImportBlock(); }},
+      {CmIdmCacls, "IDM_CACLS", [](C& c) { c.ToChannel(); }},
+      {CmIdmCatii, "IDM_CATII", [](C& c) { c.ToChannel(); }},
+      {CmIdmSaveAll, "IDM_SAVEALL", [](C& c) { c.As(CmSaveAll); }},
+      {CmIdmQuit, "IDM_QUIT",
+       [](C& c) {
+         if (c.f.Handle()) PostMessageA(c.f.Handle(), WM_CLOSE, 0, 0);
+       }},
+      {CmIdmButBarDlg, "IDM_BUTBARDLG", [](C& c) { c.As(CmButBarDlg); }},
+      {CmIdmToolDlg, "IDM_TOOLDLG", [](C& c) { c.Taken(c.Dialogs().ShowMenuPrefs()); }},
+      {CmIdmPrefDlg, "IDM_PREFDLG", [](C& c) { c.Taken(c.Dialogs().RunPreferences((int)c.param)); }},
+      {CmIdmFontDlg, "IDM_FONTDLG", [](C& c) { c.Taken(c.Dialogs().ShowFontPrefs()); }},
+      {CmIdmColorDlg, "IDM_COLORDLG", [](C& c) { c.Taken(c.Dialogs().ShowColorPrefs()); }},
+      {CmIdmTraffic, "IDM_TRAFFIC", [](C& c) { c.result = c.Dialogs().TrafficSetup(); }},
+      {CmIdmMsgOptnDlg, "IDM_MSGOPTNDLG", [](C& c) { c.Taken(c.Dialogs().ShowMessagesPrefs()); }},
+      {CmIdmMarkDlg, "IDM_MARKDLG", [](C& c) { c.As(CmBookmarks); }},
+      {CmIdmXModem, "IDM_XMODEM", [](C& c) { c.As(CmXModem); }},
+      {CmIdmBrowser, "IDM_BROWSER", [](C& c) { c.As(CmBrowser); }},
+      {CmIdmPhoneBook, "IDM_PHONEBOOK", [](C& c) { c.result = c.Links().phoneBook->Show((int)c.param); }},
+      {CmIdmPrintDlg, "IDM_PRINTDLG", [](C& c) { c.As(CmPrint); }},
+      {CmIdmLogOutpDlg, "IDM_LOGOUTPDLG", [](C& c) { c.As(CmLogBut); }, GivesZero},
+      {CmIdmDirDlg, "IDM_DIRDLG", [](C& c) { c.Taken(c.Dialogs().ShowDirectoryPrefs((int)c.param)); }},
+      {CmIdmLogInpDlg, "IDM_LOGINPDLG", [](C& c) { c.As(CmLogInput); }, GivesZero},
+      {CmIdmScdOptnDlg, "IDM_SCDOPTNDLG", [](C& c) { c.Taken(c.Dialogs().ShowSchedulerPrefs()); }},
+      {CmIdmDdeStatus, "IDM_DDESTATUS", [](C& c) { c.result = c.Dialogs().ShowInfo(2); }},
+      {CmIdmRelease, "IDM_RELEASE", [](C& c) { c.ToChannel(); }},
+      {CmIdmConnect, "IDM_CONNECT", [](C& c) { c.ToChannel(); }},
+      {CmIdmBreak, "IDM_BREAK", [](C& c) { c.ToChannel(); }},
+      {CmIdmQueueDlg, "IDM_QUEUEDLG", [](C& c) { c.As(CmQueueDlg); }},
+      {CmIdmFindAgain, "IDM_FINDAGAIN", [](C& c) { c.result = c.f.FindAgain(1); }},
+      {CmIdmReplace, "IDM_REPLACE", [](C& c) { c.As(CmReplace); }},
+      {CmIdmInput, "IDM_INPUT", [](C& c) { c.ToChannel(); }},
+      {CmIdmOutput, "IDM_OUTPUT", [](C& c) { c.ToChannel(); }},
+      {CmIdmCmdFile, "IDM_CMDFILE", [](C& c) { c.As(CmCmdFile); }},
+      {CmIdmMessage, "IDM_MESSAGE", [](C& c) { c.As(CmMsgBut); }},
+      {CmIdmScheduler, "IDM_SCHEDULER", [](C& c) { c.As(CmScdWin); }},
+  };
+  *count = (int)(sizeof rows / sizeof rows[0]);
+  return rows;
+}
+
+const TCommandRow* CommandRows(int* count) { return TFrameCommand::Rows(count); }
+
+const TCommandRow* FindCommandRow(int id) {
+  int count = 0;
+  const TCommandRow* rows = CommandRows(&count);
+  for (int i = 0; i < count; ++i)
+    if (rows[i].id == id) return &rows[i];
   return nullptr;
+}
+
+const char* CommandName(int id) {
+  const TCommandRow* row = FindCommandRow(id);
+  return row ? row->name : nullptr;
 }
 
 int FunctionKeyOfCommand(int id) {
@@ -158,17 +495,14 @@ int TQuiskWin::GetActiveChannelNo() const {
   return win ? win->Number() : 0;
 }
 
-int TQuiskWin::FrameBase(int id, unsigned param) {
-  if (DispatchSeams.frameBase) return DispatchSeams.frameBase(id, param);
-  return TMdiFrame::Command(id, param);
-}
+int TQuiskWin::FrameBase(int id, unsigned param) { return TMdiFrame::Command(id, param); }
 
 int TQuiskWin::ContextHelp() {
   TApp* app = TApp::GetApp();
   int context = app ? app->GetHelpId() : 3;
-  if (context >= CmPluginFirst) return DispatchSeams.plugins(context, 27);
+  if (context >= CmPluginFirst) return PluginsHandleCommand(context, nullptr, 1);
   if (!context) return 0;
-  int result = DispatchSeams.help(context, 1);
+  int result = dialogs->Help(context, 1);
   if (hWnd) DrawMenuBar(hWnd);
   return result ? result : 1;
 }
@@ -180,364 +514,87 @@ int TQuiskWin::DispatchCommand(int id, unsigned param) {
   if (!commandGate || id == CmGate) return 1;
 
   TIOWin* channel = GetChannel(0);
-  if (channel && DispatchSeams.channelQuery(channel, ChQVt100)) {
+  if (channel && windows->ChannelQuery(channel, ChQVt100)) {
     int key = FunctionKeyOfCommand(id);
-    if (key && DispatchSeams.vt100Key(channel, key)) return 1;
+    if (key && links.channelWins->Vt100Key(channel->Number(), key)) return 1;
   }
-  if (id == 457) {
+  if (id == CmF1) {
     int type = activeWindowType;
     int enabled = hWnd ? IsWindowEnabled(hWnd) : 1;
     if ((type == 1 || type == 3 || type == 4) && enabled &&
-        !(type == 1 && channel && DispatchSeams.channelQuery(channel, ChQLocked)))
+        !(type == 1 && channel && windows->ChannelQuery(channel, ChQLocked)))
       return FrameBase(CmHelpOnText, param);
     return ContextHelp();
   }
-  if (id == 458) id = CmOpenChannel;
+  if (id == CmOpenChannelKey) id = CmOpenChannel;
 
-  int result = 1;
-  int row = RunTableRow(id, param, result);
-  if (row == RowDone) return result;
+  const TCommandRow* row = FindCommandRow(id);
+  if (row && row->run) {
+    TFrameCommand command(*this, id, param);
+    command.Run(*row);
+    if (!command.thenBase) return command.result;
+  }
   return RunRanges(id, param);
 }
 
 int TQuiskWin::RunRanges(int id, unsigned param) {
   if (id >= CmChannelGotoFirst && id <= CmChannelGotoLast) {
-    unsigned n = (unsigned)(id - 8447);
-    if (TIOWin* win = GetChannel(n)) {
-      if (win->Handle() && ClientHandle()) SendMessageA(ClientHandle(), WM_MDIACTIVATE, (WPARAM)win->Handle(), 0);
-      DispatchCall("ActivateChannel " + Num((int)n));
-    }
+    if (TIOWin* win = GetChannel((unsigned)(id - CmChannelGotoFirst + 1))) windows->ActivateChannel(win);
     return 1;
   }
-  if (id >= CmReopenFirst && id <= CmReopenLast) return ReopenChannel(id - 8703, 0, nullptr, 0);
-  if (id >= CmListedWinFirst && id <= CmListedWinLast) return DispatchCall("ActivateListedWindow " + Num(id - 474));
-  if (id >= CmToolFirst && id <= CmToolLast) {
-    int result = DispatchCall("RunToolEntry " + Num(id - 464));
-    return DispatchSeams.live ? RunToolEntry(id - 464) : result;
-  }
-  if (id >= CmLaunchFirst && id <= CmLaunchLast) {
-    int result = DispatchCall("RunLaunchTool " + Num(id - 1352));
-    return DispatchSeams.live ? RunLaunchTool(id - 1352) : result;
-  }
+  if (id >= CmReopenFirst && id <= CmReopenLast) return ReopenChannel(id - CmReopenFirst + 1, 0, nullptr, 0);
+  if (id >= CmListedWinFirst && id <= CmListedWinLast) return links.cmdFiles->ActivateListed(id - CmListedWinFirst + 1);
+  if (id >= CmToolFirst && id <= CmToolLast) return dialogs->RunToolEntry(id - CmToolFirst);
+  if (id >= CmLaunchFirst && id <= CmLaunchLast) return dialogs->RunLaunchTool(id - CmLaunchFirst);
   if (id >= CmBandFirst && id <= CmBandLast) {
-    DispatchCall("ToggleBand " + Num(id - 624));
-    ToggleBand(id - 624);
+    ToggleBand(id - CmBandFirst);
     return 1;
   }
   if (id >= CmUserButtonFirst && id <= CmUserButtonLast) {
-    int result = DispatchCall("ShowButtonsPrefs " + Num(id - 16640));
-    return DispatchSeams.live ? (ShowButtonsPrefs(id - 16640), 1) : result;
+    dialogs->ShowButtonsPrefs(id - CmUserButtonFirst);
+    return 1;
   }
-  if (id >= CmPluginFirst) return DispatchSeams.plugins(id, 26);
+  if (id >= CmPluginFirst) return PluginsHandleCommand(id, nullptr, 0);
   return FrameBase(id, param);
-}
-
-int TQuiskWin::RunTableRow(int id, unsigned param, int& result) {
-  TIOWin* ch = GetChannel(0);
-  const std::string n = ch ? " #" + Num(ch->Number()) : std::string();
-  auto call = [&](const std::string& text) {
-    result = DispatchCall(text);
-    return RowDone;
-  };
-  auto toChannel = [&]() {
-    if (!ch) return WithoutChannel(id, result);
-    result = DispatchSeams.channelCommand(ch, id, param);
-    return RowDone;
-  };
-  auto onChannel = [&](const std::string& text) {
-    if (!ch) return WithoutChannel(id, result);
-    result = DispatchCall(text + n);
-    return RowDone;
-  };
-  auto as = [&](int other) { return RunTableRow(other, param, result); };
-  // The preferences sheet: recorded, and opened once the seams are live.
-  auto prefs = [&](const std::string& text, int (TQuiskWin::*open)(int), int value) {
-    result = DispatchCall(text);
-    if (DispatchSeams.live) {
-      (this->*open)(value);
-      result = 1;
-    }
-    return RowDone;
-  };
-  auto prefsPage = [&](const std::string& text, int (TQuiskWin::*open)()) {
-    result = DispatchCall(text);
-    if (DispatchSeams.live) {
-      (this->*open)();
-      result = 1;
-    }
-    return RowDone;
-  };
-  auto base = [&](int other) {
-    result = FrameBase(other, param);
-    return RowDone;
-  };
-  auto telnet = [&](const std::string& bytes) {
-    if (!ch) return WithoutChannel(id, result);
-    DispatchCall("SendTelnetBytes " + Hex(bytes) + n);
-    SetActiveWindowType(1, 0);
-    result = 1;
-    return RowDone;
-  };
-  auto findDialog = [&](const char* name) {
-    result = DispatchCall(name);
-    if (result == 1) FindAgain(0);
-    return RowDone;
-  };
-
-  switch (id) {
-    case 9: result = ContextHelp(); return RowDone;
-    case 49:
-      DispatchCall("AboutDlg");
-      result = DispatchSeams.live ? AboutDlg() : 1;
-      return RowDone;
-    case 50: case 382: result = DispatchSeams.help(3, 1); return RowDone;
-    case 52: return call("CmdOpenFile");
-    case 56: return call("CmdPrint");
-    case 60: case 61: case 62: case 63: return call("SetBarLocation " + Num(id - 60));
-    case 229: return call("ContinueMacro");
-    case 230:
-      CmdLineFromSecondInstance(SecondInstanceLine().c_str());
-      ClearSecondInstanceLine();
-      result = 1;
-      return RowDone;
-    case 231: return call("CheckChangedFiles " + Num((int)param));
-    case 232: {
-      char name[256] = "";
-      ATOM atom = (ATOM)param;
-      if (atom && GlobalGetAtomNameA(atom, name, sizeof name)) {
-        GlobalDeleteAtom(atom);
-        UnregisterClassA(name, GetModuleHandleA(nullptr));
-      }
-      result = 1;
-      return RowDone;
-    }
-    case 236: result = OpenChannelsFromCmdLine(); return RowDone;
-    case 238: SetWhatsThisMode(0); result = 1; return RowDone;
-    case 242:
-      for (unsigned k = 1; k <= ChannelLimit(); ++k)
-        if (GetChannel(k)) DispatchCall("OnTimeChange #" + Num((int)k));
-      return call("SchedulerTimerStep");
-    case 243: result = FindAgain(0); return RowDone;
-    case 245:
-      if (!ch) return WithoutChannel(id, result);
-      result = CloseWindowsOfTargetType(DispatchSeams.channelQuery(ch, ChQTargetType));
-      return RowDone;
-    case 247: case 248: case 249: return onChannel("SwitchNodeConnection " + Num(id - 246));
-    case 250: return call("RefreshChildren");
-    case 251:
-      if (ch) DispatchCall("ComparePrintout" + n);
-      return RowGoOn;
-    case 256: return call("CmdSelectChannel 0 512");
-    case 258:
-      if (!ch) return WithoutChannel(id, result);
-      return call("CloseChannel 0 1 0" + n);
-    case 260: return onChannel("ShowChannelProperties " + Num((int)param));
-    case 262:
-      if (ch && DispatchSeams.channelQuery(ch, ChQMayChangeMode)) return onChannel("SetSendMode -1");
-      result = 1;
-      return RowDone;
-    case 266:
-      if (!ch) return WithoutChannel(id, result);
-      result = DispatchSeams.live ? ch->ScriptUi().RunQueueDlg() : DispatchCall("RunQueueDlg" + n);
-      return RowDone;
-    case 268:
-    case 4135:
-      if (!ch) return WithoutChannel(id, result);
-      return call(DispatchSeams.channelQuery(ch, ChQLocked) ? "CmdUnlockChannel" + n : "CmdLockChannel" + n);
-    case 270: case 373: return base(51);
-    case 272: return as(52);
-    case 273: case 306: case 4166: return call("CmdImportBlock");
-    case 274: return base(53);
-    case 275: return base(54);
-    case 276: case 4381: return call("SaveAllCmdFiles");
-    case 278: case 4396: return as(56);
-    case 279: return call("ToggleEchoPrint");
-    case 280: case 544: case 4397: return onChannel("SetOutputLog 3");
-    case 281: case 459: return onChannel("SetOutputLog 2");
-    case 282: case 4403: return onChannel("ToggleInputLog");
-    case 284: return base(64);
-    case 286: return base(65);
-    case 288: return base(66);
-    case 290: return base(67);
-    case 292: return base(68);
-    case 294: return base(69);
-    case 298: return call("SetSquareBlocks");
-    case 310: return findDialog("CmdFind");
-    case 311: case 314: case 4422: result = FindAgain(1); return RowDone;
-    case 312: case 4423: return findDialog("CmdReplace");
-    case 322: case 4392: return call("CmdBookmark");
-    case 324: case 328:
-      if (ch && activeWindowType == 2) DispatchCommand(368, 0);
-      return toChannel();
-    case 326: {
-      HMENU bar = FrameMenu();
-      if (bar && (GetMenuState(bar, 326, MF_BYCOMMAND) & MF_GRAYED)) {
-        result = 1;
-        return RowDone;
-      }
-      if (ch && activeWindowType == 2) DispatchCommand(368, 0);
-      return toChannel();
-    }
-    case 332:
-      result = DispatchSeams.live ? CmdTransmitFile(nullptr) : DispatchCall("CmdTransmitFile");
-      return RowDone;
-    case 333: case 334: case 1398: return call("ScheduleFile" + n);
-    case 336: case 4393:
-      if (ch && DispatchSeams.live) {
-        result = ch->ScriptUi().CmdXModem();
-        return RowDone;
-      }
-      return onChannel("CmdXModem");
-    case 338:
-      result = DispatchSeams.live ? RunTrafficSetup() : DispatchCall("RunTrafficSetup 0");
-      return RowDone;
-    case 340: return call("ShowPhoneBook 0");
-    case 348: return call("CmdRunMacro");
-    case 350: return call("StopMacro");
-    case 354: return prefs("RunPreferences 0", &TQuiskWin::RunPreferences, 0);
-    case 356: case 375: return prefsPage("ShowMessagesPrefs 0", &TQuiskWin::ShowMessagesPrefs);
-    case 358: case 377: return prefsPage("ShowSchedulerPrefs 0", &TQuiskWin::ShowSchedulerPrefs);
-    case 360: return base(73);
-    case 362: return base(71);
-    case 364: return base(72);
-    case 366: return base(74);
-    case 368: case 370: case 4448: case 4449: case 4416: case 4417: case 4418: case 4365: case 4366: case 462:
-      return toChannel();
-    case 372: case 4450:
-      result = DispatchCall("ActivateNextCmdFileWin");
-      if (!result) result = FrameBase(51, 0);
-      return RowDone;
-    case 374: case 4451:
-      DispatchCall("OpenMessageWindow");
-      return RowGoOn;
-    case 376: case 1446: case 4452: return call("ShowSchedulerWin");
-    case 381: case 400: case 4394: return call("ActivateDocBrowser");
-    case 384: SetWhatsThisMode(1); result = 1; return RowDone;
-    case 386: return onChannel("OpenChannelCopy");
-    case 388:
-      result = DispatchCall("CmdNewChannel");
-      if (result && ch && DispatchSeams.channelQuery(ch, ChQTargetType) == 12) DispatchCall("ApplyTrafficSettings" + n);
-      return RowDone;
-    case 390: DispatchCall("ShowFileTree"); return RowGoOn;
-    case 394: case 395: case 396:
-      if (ch && DispatchSeams.channelQuery(ch, ChQMayChangeMode)) return onChannel("SetSendMode " + Num(id - 394));
-      result = 1;
-      return RowDone;
-    case 401: LoadOptions(); result = 1; return RowDone;
-    case 402: SaveOptions(1); result = 1; return RowDone;
-    case 403: case 404: case 406: case 407: result = DispatchSeams.help(id, 1); return RowDone;
-    case 484:
-      result = DispatchSeams.live ? RunMoreWindowsDlg() : DispatchCall("RunMoreWindowsDlg");
-      return RowDone;
-    case 490: return telnet(std::string((const char*)kSeq490, sizeof kSeq490));
-    case 495: return telnet(std::string((const char*)kSeq495, sizeof kSeq495));
-    case 497: return telnet(OptionSequence("ALARMS", "TRUE"));
-    case 498: return telnet(OptionSequence("ALARMS", "FALSE"));
-    case 500: return telnet(OptionSequence("QUEUEPRTS", "TRUE"));
-    case 501: return telnet(OptionSequence("QUEUEPRTS", "FALSE"));
-    case 491: return onChannel("SendCommandId");
-    case 492: return onChannel("RequestSessionOption");
-    case 493: return onChannel("OfferSessionOption");
-    case 494: return onChannel("EndSessionOption");
-    case 496:
-      if (ch) DispatchCall("ToggleSessionFlag" + n);
-      return RowGoOn;
-    case 499: return onChannel("SetOutputDevice");
-    case 672: case 4384: {
-      int user = param < 2 ? -1 : (int)param - 2;
-      call("ShowButtonsPrefs " + Num(user));
-      if (DispatchSeams.live) {
-        ShowButtonsPrefs(user);
-        result = 1;
-      }
-      return RowDone;
-    }
-    case 1370: result = RunMoreChannelsDlg(0, 8192, id, "Tellarc - Associate with channel"); return RowDone;
-    case 1371: result = RunMoreChannelsDlg(0, 8448, id, "Tellarc - Activate channel"); return RowDone;
-    case 1372: result = RunMoreChannelsDlg(1, 8704, id, "Tellarc - Reopen channel"); return RowDone;
-    case 1424:
-    case 4405: {
-      int page = id == 1424 ? 0 : 2;
-      DispatchCall("ShowInfoDlg " + Num(page));
-      result = DispatchSeams.live ? ShowInfoDlg(page) : 1;
-      return RowDone;
-    }
-    case 1616: ImportSettings(); result = 1; return RowDone;
-    case 1617: ExportSettings(); result = 1; return RowDone;
-    case 1618:
-      DispatchCall("SendFeedback");
-      result = DispatchSeams.live ? SendFeedback() : 1;
-      return RowDone;
-    case 1650: DispatchCall("MoveSplitter"); return RowGoOn;
-    case 4131:
-      if (MacroRuns())
-        return call("StopMacro Running macro interrupted by user.");
-      if (!ch) return WithoutChannel(id, result);
-      if (DispatchSeams.channelQuery(ch, ChQTransmission) == 1) return call("UpdateTransmitDlg 6" + n);
-      result = DispatchSeams.channelCommand(ch, 326, 0);
-      return RowDone;
-    case 4382:
-      if (hWnd) PostMessageA(hWnd, WM_CLOSE, 0, 0);
-      result = 1;
-      return RowDone;
-    case 4385: return prefsPage("ShowMenuPrefs", &TQuiskWin::ShowMenuPrefs);
-    case 4386: return prefs("RunPreferences " + Num((int)param), &TQuiskWin::RunPreferences, (int)param);
-    case 4388: return prefsPage("ShowFontPrefs", &TQuiskWin::ShowFontPrefs);
-    case 4389: return prefsPage("ShowColorPrefs", &TQuiskWin::ShowColorPrefs);
-    case 4390:
-      result = DispatchSeams.live ? RunTrafficSetup() : DispatchCall("RunTrafficSetup " + Num((int)param));
-      return RowDone;
-    case 4391: return prefsPage("ShowMessagesPrefs " + Num((int)param), &TQuiskWin::ShowMessagesPrefs);
-    case 4395: return call("ShowPhoneBook " + Num((int)param));
-    case 4402: return prefs("ShowDirectoryPrefs " + Num((int)param), &TQuiskWin::ShowDirectoryPrefs, (int)param);
-    case 4404: return prefsPage("ShowSchedulerPrefs " + Num((int)param), &TQuiskWin::ShowSchedulerPrefs);
-    case 4419: return as(266);
-  }
-  return RowNone;
 }
 
 // ------------------------------------------------------------ command states
 
 int TQuiskWin::EnableCommand(int id, int enable) {
-  if (id == 378) commandFormState = enable;
+  if (id == CmCommandForm) commandFormState = enable;
   HMENU bar = FrameMenu();
   int result = bar ? EnableMenuItem(bar, (UINT)id, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED)) : -1;
-  if (barWnd) DispatchCall("EnableBarButton " + Num(id) + " " + Num(enable ? 1 : 0));
+  if (barWnd) links.bars->EnableButton(id, enable ? 1 : 0);
   return result;
 }
 
-void TQuiskWin::UpdateCommandStates(int type) {
-  TIOWin* ch = GetChannel(0);
-  auto cq = [&](int what) { return ch ? DispatchSeams.channelQuery(ch, what) : 0; };
-  auto kq = [&](int what) { return DispatchSeams.childQuery(what); };
-  const int xmodem = cq(ChQXModemState);
-  const int macroRuns = MacroRuns();
-  const int phoneBookOff = IsPhoneBookOff();
-  const int mayLog = cq(ChQMayLog) && !(type == 6 && CountChannels() != 1);
-  const int editType = type == 1 || type == 2;
-  const struct {
-    int id;
-    int on;
-  } states[] = {
-      {278, kq(CdQCanPrint)}, {56, kq(CdQCanPrint)}, {274, kq(CdQCanSave)}, {306, type == 3}, {352, type == 3},
-      {310, kq(CdQCanFind)}, {314, kq(CdQCanFind)}, {312, kq(CdQCanReplace)},
-      {342, kq(CdQCanReplace) && type == 3}, {344, kq(CdQCanReplace) && type == 3}, {330, cq(ChQMaySend)},
-      {332, cq(ChQMaySend)}, {336, cq(ChQMaySend) && (xmodem & 1) && !(xmodem & 2)},
-      {340, !(xmodem & 2) && !phoneBookOff},
-      {324, cq(ChQMayConnect)}, {326, cq(ChQMayRelease)}, {328, cq(ChQMayBreak)}, {280, mayLog}, {282, mayLog},
-      {320, editType}, {300, editType}, {304, editType}, {302, editType}, {284, kq(CdQCanUndo)},
-      {286, kq(CdQCanRedo)}, {378, kq(CdQMmlAtCaret)}, {296, kq(CdQSelection)}, {258, editType},
-      {386, ch != nullptr}, {268, ch != nullptr}, {370, ch != nullptr}, {368, ch != nullptr},
-      {260, ch != nullptr && !cq(ChQLocked)}, {262, cq(ChQMayChangeMode)},
-      {264, type == 3 && !kq(CdQTransmitting)}, {266, cq(ChQQueueCount) > 0}, {346, kq(CdQExists)},
-      {316, kq(CdQExists)}, {318, kq(CdQExists)}, {348, !macroRuns && !(xmodem & 2)}, {350, macroRuns},
-  };
-  for (const auto& s : states) EnableCommand(s.id, s.on ? 1 : 0);
-  if (HMENU bar = FrameMenu()) {
-    EnableMenuItem(bar, 544, MF_BYCOMMAND | (mayLog ? MF_ENABLED : MF_GRAYED));
-    CheckMenuItem(bar, 268, MF_BYCOMMAND | (cq(ChQLocked) ? MF_CHECKED : MF_UNCHECKED));
+void TQuiskWin::ApplyCommandChecks(int type) {
+  HMENU bar = FrameMenu();
+  if (!bar) return;
+  const TCommandStates states(*this, type);
+  int count = 0;
+  const TCommandRow* rows = CommandRows(&count);
+  for (int i = 0; i < count; ++i)
+    if (rows[i].checked)
+      CheckMenuItem(bar, (UINT)rows[i].id, MF_BYCOMMAND | (rows[i].checked(states) ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void TQuiskWin::ApplyCommandStates(int type, const int* ids, int idCount) {
+  const TCommandStates states(*this, type);
+  int count = 0;
+  const TCommandRow* rows = CommandRows(&count);
+  for (int i = 0; i < count; ++i) {
+    if (!rows[i].enabled) continue;
+    bool listed = !ids;
+    for (int k = 0; ids && k < idCount && !listed; ++k) listed = ids[k] == rows[i].id;
+    if (listed) EnableCommand(rows[i].id, rows[i].enabled(states) ? 1 : 0);
   }
-  if (barWnd) DispatchCall("UpdateBarButtons");
+}
+
+void TQuiskWin::UpdateCommandStates(int type) {
+  ApplyCommandStates(type, nullptr, 0);
+  ApplyCommandChecks(type);
+  if (barWnd) links.bars->UpdateButtons();
 }
 
 int TQuiskWin::SetActiveWindowType(int type, int channel) {
@@ -550,7 +607,7 @@ int TQuiskWin::SetActiveWindowType(int type, int channel) {
   TIOWin* win = channel > 0 ? GetChannel((unsigned)channel) : nullptr;
   if (win) {
     SetChannelWin(0, win);
-    if (statusBar) statusBar->SetChannelState(DispatchSeams.channelQuery(win, ChQPortState));
+    if (statusBar) statusBar->SetChannelState(windows->ChannelQuery(win, ChQPortState));
   }
   if (type == oldType && !win) return type;
   if (statusBar) statusBar->SetWindowType(type);
@@ -569,7 +626,7 @@ int TQuiskWin::SetActiveWindowType(int type, int channel) {
   if (oldType == 6 && statusBar) statusBar->SetMessageInfo("", 0, 0);
   activeWindowType = recorded;
   UpdateCommandStates(recorded);
-  if (recorded == 0) EnableCommand(68, 0);
+  if (recorded == 0) EnableCommand(TFileWin::CmPaste, 0);
   NotifyPlugins(WindowTypeNotification(type), child, channel);
   if (channel != lastNotifiedChannel) {
     NotifyPlugins(19, child, channel);
@@ -588,6 +645,7 @@ void TQuiskWin::SetWhatsThisMode(int on) {
     HCURSOR cursor = LoadCursorA(GetModuleHandleA(nullptr), "WHATCURSOR");
     SetCursor(cursor ? cursor : LoadCursorA(nullptr, (LPCSTR)IDC_HELP));
     if (statusBar) statusBar->Prompt(GetModuleHandleA(nullptr), 384, 8, 1);
+    WhatsThisFrame = hWnd;
     whatsThisHook = SetWindowsHookExA(WH_KEYBOARD, WhatsThisKeyHook, nullptr, GetCurrentThreadId());
     WhatsThisHookHandle = whatsThisHook;
     return;
@@ -602,10 +660,10 @@ void TQuiskWin::SetWhatsThisMode(int on) {
 
 int TQuiskWin::FindAgain(int repeat) {
   HWND active = ClientHandle() ? (HWND)SendMessageA(ClientHandle(), WM_MDIGETACTIVE, 0, 0) : nullptr;
-  DispatchCall("ChildBusy 1");
+  links.cmdFiles->Busy(1);
   int found = 1;
   if (repeat && searchText.empty()) {
-    DispatchCall("TimedPrompt No search string specified!");
+    windows->TimedPrompt("No search string specified!");
     found = 0;
   } else {
     found = active ? (int)SendMessageA(active, 1539, (WPARAM)repeat, 0) : 0;
@@ -613,9 +671,9 @@ int TQuiskWin::FindAgain(int repeat) {
       char text[400];
       snprintf(text, sizeof text, "Search string '%s' not found (%s search).", searchText.c_str(),
                searchBackward ? "backward" : "forward");
-      DispatchCall(std::string("TimedPrompt ") + text);
+      windows->TimedPrompt(text);
     }
   }
-  DispatchCall("ChildBusy 0");
+  links.cmdFiles->Busy(0);
   return found;
 }

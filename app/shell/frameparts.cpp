@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fonts.h"
-#include "frameseams.h"
+#include "iowin.h"
 #include "msgdlg.h"
 #include "pxapp.h"
 #include "pxtrace.h"
@@ -161,7 +161,7 @@ void TQuiskWin::InvalidateSizeGrip() {
 int TQuiskWin::Sized(TRect& rect, unsigned type) {
   const bool wasMinimised = sizeState == SIZE_MINIMIZED;
   if (type <= SIZE_MAXIMIZED) sizeState = (int)type;
-  if (type <= SIZE_MAXIMIZED) FrameSeams.frameMinimised(type == SIZE_MINIMIZED);
+  if (type <= SIZE_MAXIMIZED) links.channelWins->FrameMinimised(type == SIZE_MINIMIZED);
   if (type != SIZE_MINIMIZED) {
     clientWidth = rect.Width();
     clientHeight = rect.Height();
@@ -172,7 +172,7 @@ int TQuiskWin::Sized(TRect& rect, unsigned type) {
     SetBigIcon(hWnd, IconFrame);
   }
   NotifyPlugins(type == SIZE_MINIMIZED ? 16 : type == SIZE_MAXIMIZED ? 17 : 18);
-  FrameSeams.fitActiveChild();
+  links.cmdFiles->FitActiveChild();
   PostMessageA(hWnd, WM_COMMAND, CmRefreshChildren, 0);
   return 1;
 }
@@ -180,7 +180,8 @@ int TQuiskWin::Sized(TRect& rect, unsigned type) {
 void TQuiskWin::AnimateIcon() {
   bool running = false;
   for (unsigned n = 1; n <= channelLimit; ++n) {
-    const int state = FrameSeams.transmissionState((int)n);
+    TIOWin* win = GetChannel(n);
+    const int state = win ? windows->ChannelQuery(win, ChQTransmission) : 0;
     if (state == 2) {
       SetBigIcon(hWnd, IconPaused);
       return;
@@ -200,7 +201,7 @@ int TQuiskWin::ReportError(int code, const char* argument) {
   if (code == 0) return 1;
   char text[1024];
   FormatFileError(text, sizeof text, code, argument);
-  FrameSeams.addMessage(0x104, "Error", text);
+  links.messages->Add(0x104, "Error", text);
   if (hWnd && IsWindowVisible(hWnd)) ShowMsgDlg("COMMERRDLG", hWnd, 3909, "Tellarc - Error", 0, "%s", text);
   return code == 45 || code == 47;
 }
@@ -214,6 +215,13 @@ void TQuiskWin::PumpMessages() {
 }
 
 int TQuiskWin::SendFeedback() {
+  char version[2048] = "", browser[2048] = "";
+  if (!GetWindowsVersionText(version)) version[0] = 0;
+  if (!GetDefaultBrowser(browser)) browser[0] = 0;
+  return SendFeedback(GetBuildDateText(), version, browser);
+}
+
+int TQuiskWin::SendFeedback(const char* buildDate, const char* windowsVersion, const char* browser) {
   char recipient[2049] = "";
   std::string key = QV_PRODUCT_KEY;
   if (!RegReadValue(HKEY_LOCAL_MACHINE, key.c_str(), "SupportEmail", recipient, sizeof recipient) || !recipient[0])
@@ -221,11 +229,10 @@ int TQuiskWin::SendFeedback() {
   std::string body;
   char line[2400];
   snprintf(line, sizeof line, "Tellarc product: %s\nTellarc version: %i.%i (Build %i, %s)\n", kProductNumber, 7, 2, 57,
-           FrameSeams.buildDateText());
+           buildDate ? buildDate : "");
   body += line;
-  char text[2048];
-  if (FrameSeams.windowsVersionText(text) && text[0]) body += std::string("OS version: ") + text + "\n";
-  if (FrameSeams.defaultBrowser(text) && text[0]) body += std::string("Default browser: ") + text + "\n";
+  if (windowsVersion && *windowsVersion) body += std::string("OS version: ") + windowsVersion + "\n";
+  if (browser && *browser) body += std::string("Default browser: ") + browser + "\n";
   body += "\nDescription of Feedback:\n";
   std::string link = std::string("mailto:") + recipient + "?subject=Tellarc 7.2 Feedback&body=" + body;
   std::vector<char> escaped(EscapedMailTextSize(link.c_str()));

@@ -6,10 +6,14 @@
 
 #include <shellapi.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "apprec.h"
+#include "framelinks.h"
+#include "framewindows.h"
 #include "mdiwin.h"
 
 class TTrafficSetup;
@@ -34,6 +38,9 @@ extern std::vector<std::string> SeamLog;
 // gets it; until that exists the last one is kept here.
 void CmdLineFromSecondInstance(const char* text);
 extern std::string LastSecondInstanceLine;
+
+// The program's command line without the program name.
+std::string ProgramCmdLine();
 
 class TQuiskWin : public TMdiFrame {
  public:
@@ -136,6 +143,9 @@ class TQuiskWin : public TMdiFrame {
   void PumpMessages();
   // Opens a feedback mail to the support mailbox; 1 when the shell took it.
   int SendFeedback();
+  // The same with the system's texts given: the build date, the Windows
+  // version and the default browser (null or empty: left out).
+  int SendFeedback(const char* buildDate, const char* windowsVersion, const char* browser);
   TStatWin* statusBar = nullptr;
   int statusHeight = 0;
   int helpWidth = 0;
@@ -198,8 +208,9 @@ class TQuiskWin : public TMdiFrame {
   int OpenChannelOrReport(const char* name, unsigned flags);
   int CreateChannelOrReport(const char* templ, unsigned flags);
   const std::string& SettingsXmlPath() const { return settingsXmlPath; }
-  // The process command line without the program name; tests set it.
-  static std::string (*ProcessCmdLine)();
+  // The process command line without the program name; a test gives its
+  // own.
+  std::function<std::string()> ProcessCmdLine = ProgramCmdLine;
   // Desktop records and session restore.
   int CheckDesktopVersion();
   int DesktopState() const { return desktopState; }
@@ -290,6 +301,9 @@ class TQuiskWin : public TMdiFrame {
   unsigned FindFreeChannel(const char* name, const char* file);
   void CheckActiveChannelItem(HMENU popup, int first);
   void FillChannelMenu(HMENU popup, int first, int more);
+  // "#&n name" of a channel window for the menus: its name, else its
+  // channel file, else "Unnamed channel".
+  void ChannelMenuText(TIOWin* win, char* out, int size);
   void UpdateChannelMenus(int full);
   int RunMoreChannelsDlg(int closed, int firstCommand, int help, const char* title);
   int ReopenChannel(int position, int quiet, const char* address, unsigned flags);
@@ -305,11 +319,33 @@ class TQuiskWin : public TMdiFrame {
   void UpdateTransmitCommands();
   void CheckModeItem();
   int IsMenuItemChecked(int id);
+  // The windows and dialogs the commands reach, and the later subsystems.
+  TFrameWindows& Windows() { return *windows; }
+  TFrameDialogs& Dialogs() { return *dialogs; }
+  TFrameDialogs& OwnDialogs() { return *ownDialogs; }
+  TFrameLinks& Links() { return links; }
+  // Another in the frame's place (null: the frame's own again); the caller
+  // keeps it while the frame lives.
+  void SetWindows(TFrameWindows* given) { windows = given ? given : ownWindows.get(); }
+  void SetDialogs(TFrameDialogs* given) { dialogs = given ? given : ownDialogs.get(); }
+
+ protected:
+  // The MDI frame base's handling of a command.
+  virtual int FrameBase(int id, unsigned param);
 
  private:
-  int RunTableRow(int id, unsigned param, int& result);
+  friend struct TFrameCommand;
+  friend struct TCommandStates;
   int RunRanges(int id, unsigned param);
-  int FrameBase(int id, unsigned param);
+  // The enabled states of the table's commands (null ids: all of them), and
+  // their check marks.
+  void ApplyCommandStates(int type, const int* ids, int count);
+  void ApplyCommandChecks(int type);
+  std::unique_ptr<TFrameWindows> ownWindows = MakeFrameWindows(*this);
+  std::unique_ptr<TFrameDialogs> ownDialogs = MakeFrameDialogs(*this);
+  TFrameWindows* windows = ownWindows.get();
+  TFrameDialogs* dialogs = ownDialogs.get();
+  TFrameLinks links;
   int backupCount = 0;
   int commandGate = 1;
   int activeWindowType = 0;

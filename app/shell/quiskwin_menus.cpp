@@ -8,9 +8,9 @@
 
 #include "chancmds.h"
 #include "dispatch.h"
-#include "dispatchseams.h"
 #include "docwin.h"
 #include "iowin.h"
+#include "plugins.h"
 #include "pxapp.h"
 #include "quiskwin.h"
 #include "statwin.h"
@@ -58,18 +58,13 @@ void TQuiskWin::CheckModeItem() {
   HMENU popup = modePopup;
   if (!popup) return;
   TIOWin* ch = GetChannel(0);
-  const int mode = ch ? DispatchSeams.channelQuery(ch, ChQSendMode) : 2;
+  const int mode = ch ? windows->ChannelQuery(ch, ChQSendMode) : 2;
   CheckMenuRadioItem(popup, 394, 396, (UINT)(394 + (mode >= 0 && mode <= 2 ? mode : 2)), MF_BYCOMMAND);
 }
 
 void TQuiskWin::UpdateTransmitCommands() {
-  TIOWin* ch = GetChannel(0);
-  const int queued = ch ? DispatchSeams.channelQuery(ch, ChQQueueCount) : 0;
-  const int xmodem = ch ? DispatchSeams.channelQuery(ch, ChQXModemState) : 0;
-  const int macroRuns = DispatchSeams.results.count("MacroRunning") ? DispatchAnswer("MacroRunning") : 0;
-  EnableCommand(266, queued > 0);
-  EnableCommand(352, activeWindowType == 3);
-  EnableCommand(348, !macroRuns && !(xmodem & 2));
+  static const int ids[] = {CmQueueDlg, CmCompile, CmRunMacro};
+  ApplyCommandStates(activeWindowType, ids, 3);
 }
 
 int TQuiskWin::MenuInit(HMENU bar) {
@@ -103,7 +98,7 @@ int TQuiskWin::MenuInit(HMENU bar) {
   }
   EnableMenuItem(bar, 484, MF_BYCOMMAND | (listed ? MF_ENABLED : MF_GRAYED));
   EnableMenuItem(bar, 75, MF_BYCOMMAND | (listed ? MF_ENABLED : MF_GRAYED));
-  EnableMenuItem(bar, 380, MF_BYCOMMAND | (DispatchAnswer("DocumentationAtCaret") ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(bar, 380, MF_BYCOMMAND | (links.docs->AtCaret() ? MF_ENABLED : MF_GRAYED));
 
   // Help > Send Feedback is always there.
   HMENU helpMenu = GetSubMenu(bar, offset + kHelpMenu);
@@ -126,14 +121,8 @@ int TQuiskWin::MenuInit(HMENU bar) {
   }
 
   EnableMenuItem(bar, 55, MF_BYCOMMAND | (child ? MF_ENABLED : MF_GRAYED));
-  const int outputLog = ch && activeWindowType != 6 && DispatchSeams.channelQuery(ch, ChQOutputLogOpen);
-  const int inputLog = ch && activeWindowType != 6 && DispatchSeams.channelQuery(ch, ChQInputLogOpen);
-  const int port = ch ? DispatchSeams.channelQuery(ch, ChQPortState) : -1;
-  CheckMenuItem(bar, 544, MF_BYCOMMAND | (outputLog ? MF_CHECKED : MF_UNCHECKED));
-  CheckMenuItem(bar, 282, MF_BYCOMMAND | (inputLog ? MF_CHECKED : MF_UNCHECKED));
-  CheckMenuItem(bar, 56, MF_BYCOMMAND | (ch && DispatchSeams.channelQuery(ch, ChQPrinted) ? MF_CHECKED : MF_UNCHECKED));
-  CheckMenuItem(bar, CmChanConnect, MF_BYCOMMAND | (port == PORT_CONNECTED ? MF_CHECKED : MF_UNCHECKED));
-  CheckMenuItem(bar, CmChanRelease, MF_BYCOMMAND | (port == PORT_RELEASED ? MF_CHECKED : MF_UNCHECKED));
+  // The logs, echo printing and the port's state.
+  ApplyCommandChecks(activeWindowType);
 
   UpdateTransmitCommands();
 
@@ -146,27 +135,27 @@ int TQuiskWin::MenuInit(HMENU bar) {
     assocPopup = assocAt >= 0 ? GetSubMenu(channelMenu, assocAt) : nullptr;
     sharePopup = shareAt >= 0 ? GetSubMenu(channelMenu, shareAt) : nullptr;
     CheckModeItem();
-    const int mayChange = ch && DispatchSeams.channelQuery(ch, ChQMayChangeMode);
+    const int mayChange = ch && windows->ChannelQuery(ch, ChQMayChangeMode);
     if (modeAt >= 0) EnableMenuItem(channelMenu, (UINT)modeAt, MF_BYPOSITION | (mayChange ? MF_ENABLED : MF_GRAYED));
-    const int assoc = ch && activeWindowType == 3 && !DispatchSeams.childQuery(CdQTransmitting);
+    const int assoc = ch && activeWindowType == 3 && !windows->ChildQuery(CdQTransmitting);
     if (assocAt >= 0) EnableMenuItem(channelMenu, (UINT)assocAt, MF_BYPOSITION | (assoc ? MF_ENABLED : MF_GRAYED));
     FillChannelMenu(assocPopup, CmChannelAssocFirst, CmAssocMore);
-    const int share = ch && (DispatchSeams.live ? CanShareChannel() : DispatchAnswer("CanShareChannel"));
+    const int share = ch && dialogs->CanShareChannel();
     if (shareAt >= 0) EnableMenuItem(channelMenu, (UINT)shareAt, MF_BYPOSITION | (share ? MF_ENABLED : MF_GRAYED));
   }
   if (HMENU tools = GetSubMenu(bar, offset + 6)) toolsSub = GetSubMenu(tools, 4);
 
   int result = TMdiFrame::MenuInit(bar);
 
-  const int canSave = DispatchSeams.childQuery(CdQCanSave);
+  const int canSave = windows->ChildQuery(CdQCanSave);
   EnableMenuItem(bar, 53, MF_BYCOMMAND | (canSave ? MF_ENABLED : MF_GRAYED));
   EnableMenuItem(bar, 54, MF_BYCOMMAND | (canSave ? MF_ENABLED : MF_GRAYED));
   const char* undo = child ? child->UndoName() : nullptr;
   const char* redo = child ? child->RedoName() : nullptr;
   ReplaceText(bar, 64, undo && *undo ? std::string("&Undo ") + undo + " \t Ctrl+Z" : "&Undo \t Ctrl+Z",
-              DispatchSeams.childQuery(CdQCanUndo));
+              windows->ChildQuery(CdQCanUndo));
   ReplaceText(bar, 65, redo && *redo ? std::string("&Redo ") + redo + " \t Shift+Ctrl+Z" : "&Redo \t Shift+Ctrl+Z",
-              DispatchSeams.childQuery(CdQCanRedo));
+              windows->ChildQuery(CdQCanRedo));
   return result;
 }
 
@@ -180,7 +169,6 @@ int TQuiskWin::MenuSelected(int id, unsigned flags, HMENU bar) {
   if (!(flags & MF_POPUP)) {
     if (id >= CmToolFirst && id <= CmToolLast) {
       // The tools menu shows its entry's own status text.
-      DispatchCall("ToolStatusText " + std::to_string(id - CmToolFirst));
       TToolEntry entry;
       if (statusBar && ReadToolEntry((unsigned)(id - CmToolFirst), entry)) statusBar->Prompt(entry.hint.c_str(), 1);
       if (app) app->SetHelpId(CmToolFirst);
@@ -207,7 +195,7 @@ int TQuiskWin::MenuSelected(int id, unsigned flags, HMENU bar) {
       mapped = 393;
     else if (id >= CmUserButtonFirst && id <= CmUserButtonLast)
       mapped = CmUserButtonFirst;
-    if (mapped >= CmPluginFirst && DispatchSeams.plugins(mapped, 28)) {
+    if (mapped >= CmPluginFirst && PluginsHandleCommand(mapped, nullptr, 0)) {
       if (app) app->SetHelpId(mapped);
       return 1;
     }

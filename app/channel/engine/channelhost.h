@@ -29,6 +29,8 @@ class TChannelHost {
   // 0 when the macro did not start.
   virtual int RunMacro(const char* file) { return 0; }
   virtual int IsMacroRunning() { return 0; }
+  // Stops the running macro; the reason is shown when given.
+  virtual int StopMacro(const char* reason) { return 0; }
   virtual int SwitchToChannelByName(const char* name) { return 0; }
   virtual int CloseChannelByNumber(const char* number) { return 0; }
 

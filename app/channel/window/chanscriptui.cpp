@@ -11,7 +11,6 @@
 
 #include "cfwin.h"
 #include "chanrec.h"
-#include "dispatchseams.h"
 #include "filedlg.h"
 #include "iowin.h"
 #include "msgdlg.h"
@@ -154,7 +153,7 @@ int TChannelScriptUi::StartXModem(const char* name, int send, int closeWhenDone)
     TPxTrace::instance().Log(QV_TRACE_INFO,
                              send ? "#%d: Error: cannot read file '%s'" : "#%d: Error: cannot create file '%s'",
                              win.Number(), path);
-    if (host.IsMacroRunning()) DispatchCall("StopMacro Macro is terminated");
+    if (host.IsMacroRunning()) host.StopMacro("Macro is terminated");
     return 0;
   }
   if (made) {

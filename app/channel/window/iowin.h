@@ -138,10 +138,6 @@ class TIOWin : public TMdiWin,
   int TargetType() const;
   const char* WindowTitle() const { return title; }
 
-  // ---- channel menus
-  // "#&%d %s" with the number and the name cut to fit a menu.
-  void GetMenuText(char* out, int size);
-
   // ---- the channel's parts
   // The engine: sending and the queue, receiving, the transmission, the
   // X-modem transfer and the script requests.

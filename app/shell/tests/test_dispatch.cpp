@@ -1,21 +1,23 @@
 // The frame's command dispatcher, command states, active window type, the
 // channel table's menus and lookups, reopening and telnet addresses, and the
 // menu bar and accelerator tables: a hidden frame whose channels are channel
-// windows that are not shown, the later windows answered through the seam
-// table.
+// windows that are not shown, its windows, dialogs and later subsystems a
+// recording fake.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "apptest.h"
+#include "barwin.h"
 #include "desktoprec.h"
 #include "dispatch.h"
-#include "dispatchseams.h"
+#include "framefakes.h"
 #include "install.h"
 #include "iowin.h"
 #include "pxapp.h"
@@ -35,40 +37,7 @@ class TDispatchApp final : public TApp {
   void Start() override {}
 };
 
-// What each channel window answers, by channel number.
-std::map<int, std::map<int, int>> ChannelAnswers;
-std::map<int, std::map<int, std::string>> ChannelTexts;
-std::map<int, int> ChildAnswers;
-int ScreenTakesKeys = 1;
 std::vector<int> PluginCodes;
-
-int Query(TIOWin* win, int what) {
-  auto& answers = ChannelAnswers[win->Number()];
-  auto found = answers.find(what);
-  return found == answers.end() ? 0 : found->second;
-}
-int ToChannel(TIOWin* win, int id, unsigned) {
-  DispatchSeams.calls.push_back("channel #" + std::to_string(win->Number()) + " " + std::to_string(id));
-  return 1;
-}
-int Vt100(TIOWin* win, int key) {
-  DispatchSeams.calls.push_back("vt100 #" + std::to_string(win->Number()) + " " + std::to_string(key));
-  return ScreenTakesKeys;
-}
-int Text(TIOWin* win, int which, int, char* out, int size) {
-  const std::string& text = ChannelTexts[win->Number()][which];
-  lstrcpynA(out, text.c_str(), size);
-  return !text.empty();
-}
-int Child(int what) { return ChildAnswers.count(what) ? ChildAnswers[what] : 0; }
-int Help(int context, int mode) {
-  DispatchSeams.calls.push_back("help " + std::to_string(context) + " " + std::to_string(mode));
-  return 1;
-}
-int Base(int id, unsigned) {
-  DispatchSeams.calls.push_back("base " + std::to_string(id));
-  return 1;
-}
 void TestPlugin(int code, WPARAM, LPARAM) { PluginCodes.push_back(code); }
 
 // The busy and bar-greying calls follow every state change; a row's route
@@ -97,23 +66,13 @@ class Dispatch : public ::testing::Test {
     app = new TDispatchApp;
     PluginCodes.clear();
     LoadedPlugins = {TestPlugin};
-    ChannelAnswers.clear();
-    ChannelTexts.clear();
-    ChildAnswers.clear();
-    ScreenTakesKeys = 1;
     CheckIfInstalled();
-    frame = CreateMainFrame();
+    TBaseRecordingFrame* recording = new TBaseRecordingFrame;
+    frame = recording;
     app->SetMainWin(frame);
     ASSERT_EQ(1, frame->DeferredConstructor(SW_SHOWNORMAL, 0));
-    DispatchSeams.Reset();
-    DispatchSeams.live = false;
-    DispatchSeams.channelQuery = Query;
-    DispatchSeams.channelCommand = ToChannel;
-    DispatchSeams.vt100Key = Vt100;
-    DispatchSeams.channelText = Text;
-    DispatchSeams.childQuery = Child;
-    DispatchSeams.help = Help;
-    DispatchSeams.frameBase = Base;
+    fakes.Install(frame);
+    recording->fakes = &fakes;
   }
   void TearDown() override {
     for (TIOWin* win : opened) delete win;
@@ -125,7 +84,6 @@ class Dispatch : public ::testing::Test {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
-    DispatchSeams.Reset();
     LoadedPlugins.clear();
     TFreshLists::Drop();
     delete app;
@@ -140,10 +98,11 @@ class Dispatch : public ::testing::Test {
     return win;
   }
   int Run(int id, unsigned param = 0) {
-    DispatchSeams.calls.clear();
+    fakes.calls.clear();
     return frame->Command(id, param);
   }
   int MenuState(int id) { return (int)GetMenuState(frame->FrameMenu(), (UINT)id, MF_BYCOMMAND); }
+  TFrameFakes fakes;
   TCleanInstall* keys = nullptr;
   TDispatchApp* app = nullptr;
   TQuiskWin* frame = nullptr;
@@ -219,7 +178,7 @@ TEST_F(Dispatch, EveryRowReachesItsTargetWithAndWithoutAChannel) {
       {473, 0, false, 1, "RunToolEntry 9"},
       {476, 0, false, 1, "ActivateListedWindow 2"},
       {1361, 0, false, 1, "RunLaunchTool 9"},
-      {630, 0, false, 1, "ToggleBand 6"},
+      {630, 0, false, 1, ""},
       {16641, 0, false, 1, "ShowButtonsPrefs 1"},
       {49, 0, false, 1, "AboutDlg"},
       {1424, 0, false, 1, "ShowInfoDlg 0"},
@@ -236,31 +195,43 @@ TEST_F(Dispatch, EveryRowReachesItsTargetWithAndWithoutAChannel) {
     opened.clear();
     frame->SetChannelWin(0, nullptr);
     if (row.channel) Open(2, true);
-    DispatchSeams.results.clear();
-    DispatchSeams.results["MoreChannelsDlg"] = 0;
+    fakes.answers.clear();
+    fakes.answers["MoreChannelsDlg"] = 0;
     EXPECT_EQ(row.result, Run(row.id, row.param));
-    EXPECT_EQ(row.calls, Joined(DispatchSeams.calls));
+    EXPECT_EQ(row.calls, Joined(fakes.calls));
   }
+}
+
+TEST_F(Dispatch, ABandCommandShowsOrHidesItsBand) {
+  ASSERT_NE(nullptr, ButtonBars) << "the frame builds its bars";
+  BandRecord before, after;
+  ASSERT_TRUE(ReadBandRecord(1, before));
+  EXPECT_EQ(1, Run(CmBandFirst + 1));
+  ASSERT_TRUE(ReadBandRecord(1, after));
+  EXPECT_NE(before.Shown(), after.Shown());
+  Run(CmBandFirst + 1);
+  ASSERT_TRUE(ReadBandRecord(1, after));
+  EXPECT_EQ(before.Shown(), after.Shown()) << "and back";
 }
 
 TEST_F(Dispatch, ReleaseAndTheStopKeyFollowTheChannelState) {
   Open(2, true);
   frame->UpdateCommandStates(1);  // the channel may not release: Release greyed
   EXPECT_EQ(1, Run(326));
-  EXPECT_EQ("", Joined(DispatchSeams.calls)) << "a greyed Release does nothing";
-  ChannelAnswers[2][ChQMayRelease] = 1;
+  EXPECT_EQ("", Joined(fakes.calls)) << "a greyed Release does nothing";
+  fakes.channelAnswers[2][ChQMayRelease] = 1;
   frame->UpdateCommandStates(1);
   EXPECT_EQ(1, Run(326));
-  EXPECT_EQ("channel #2 326", Joined(DispatchSeams.calls));
+  EXPECT_EQ("channel #2 326", Joined(fakes.calls));
 
   EXPECT_EQ(1, Run(4131));
-  EXPECT_EQ("channel #2 326", Joined(DispatchSeams.calls)) << "not transmitting: Release";
-  ChannelAnswers[2][ChQTransmission] = 1;
+  EXPECT_EQ("channel #2 326", Joined(fakes.calls)) << "not transmitting: Release";
+  fakes.channelAnswers[2][ChQTransmission] = 1;
   EXPECT_EQ(1, Run(4131));
-  EXPECT_EQ("UpdateTransmitDlg 6 #2", Joined(DispatchSeams.calls));
-  DispatchSeams.results["MacroRunning"] = 1;
+  EXPECT_EQ("UpdateTransmitDlg 6 #2", Joined(fakes.calls));
+  fakes.answers["MacroRunning"] = 1;
   Run(4131);
-  EXPECT_EQ("StopMacro Running macro interrupted by user.", Joined(DispatchSeams.calls));
+  EXPECT_EQ("StopMacro Running macro interrupted by user.", Joined(fakes.calls));
 }
 
 TEST_F(Dispatch, TheGateSwallowsEveryCommandUntilItOpens) {
@@ -268,11 +239,11 @@ TEST_F(Dispatch, TheGateSwallowsEveryCommandUntilItOpens) {
   EXPECT_EQ(0, frame->CommandGate());
   for (int id : {48, 52, 4382, 0x3000, 8449}) {
     EXPECT_EQ(1, Run(id)) << id;
-    EXPECT_EQ("", Joined(DispatchSeams.calls)) << id;
+    EXPECT_EQ("", Joined(fakes.calls)) << id;
   }
   Run(CmGate, 1);
   EXPECT_EQ(1, Run(48));
-  EXPECT_EQ("base 48", Joined(DispatchSeams.calls)) << "Exit reaches the frame base again";
+  EXPECT_EQ("base 48", Joined(fakes.calls)) << "Exit reaches the frame base again";
 }
 
 TEST_F(Dispatch, F1GivesHelpOnTheTextOnlyWhereTheTextTakesIt) {
@@ -287,48 +258,48 @@ TEST_F(Dispatch, F1GivesHelpOnTheTextOnlyWhereTheTextTakesIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("type " + std::to_string(c.type) + " locked " + std::to_string(c.locked));
-    ChannelAnswers[2][ChQLocked] = c.locked;
+    fakes.channelAnswers[2][ChQLocked] = c.locked;
     frame->SetActiveWindowType(0, 0);
     frame->SetActiveWindowType(c.type, 2);
     EXPECT_EQ(1, Run(457));
-    EXPECT_EQ(c.calls, Joined(DispatchSeams.calls));
+    EXPECT_EQ(c.calls, Joined(fakes.calls));
   }
   EnableWindow(frame->Handle(), FALSE);
-  ChannelAnswers[2][ChQLocked] = 0;
+  fakes.channelAnswers[2][ChQLocked] = 0;
   frame->SetActiveWindowType(1, 2);
   Run(457);
-  EXPECT_EQ("help 4065 1", Joined(DispatchSeams.calls)) << "a disabled frame gives context help";
+  EXPECT_EQ("help 4065 1", Joined(fakes.calls)) << "a disabled frame gives context help";
   EnableWindow(frame->Handle(), TRUE);
 }
 
 TEST_F(Dispatch, FunctionKeysOfAVt100ChannelReachItsScreen) {
   Open(3, true);
-  ChannelAnswers[3][ChQVt100] = 1;
+  fakes.channelAnswers[3][ChQVt100] = 1;
   const int commands[12] = {457, 332, 370, 330, 324, 278, 372, 544, 256, 368, 338, 328};
   for (int k = 0; k < 12; ++k) {
     SCOPED_TRACE(commands[k]);
     EXPECT_EQ(1, Run(commands[k]));
-    EXPECT_EQ("vt100 #3 " + std::to_string(VK_F1 + k), Joined(DispatchSeams.calls));
+    EXPECT_EQ("vt100 #3 " + std::to_string(VK_F1 + k), Joined(fakes.calls));
   }
-  ScreenTakesKeys = 0;
+  fakes.screenTakesKeys = 0;
   Run(324);
-  EXPECT_EQ("vt100 #3 116|channel #3 324", Joined(DispatchSeams.calls)) << "a key the screen refuses goes on";
-  ScreenTakesKeys = 1;
-  ChannelAnswers[3][ChQVt100] = 0;
+  EXPECT_EQ("vt100 #3 116|channel #3 324", Joined(fakes.calls)) << "a key the screen refuses goes on";
+  fakes.screenTakesKeys = 1;
+  fakes.channelAnswers[3][ChQVt100] = 0;
   Run(324);
-  EXPECT_EQ("channel #3 324", Joined(DispatchSeams.calls)) << "outside VT100 mode the menu command runs";
+  EXPECT_EQ("channel #3 324", Joined(fakes.calls)) << "outside VT100 mode the menu command runs";
 }
 
 TEST_F(Dispatch, APlugInIdThatNoPlugInTakesReturnsZero) {
   EXPECT_EQ(0, Run(0x3000));
   EXPECT_EQ(0, Run(0x3FFF));
-  EXPECT_EQ("", Joined(DispatchSeams.calls)) << "not passed to the frame base";
+  EXPECT_EQ("", Joined(fakes.calls)) << "not passed to the frame base";
 }
 
 TEST_F(Dispatch, CommandStatesFollowTheWindowTypeAndTheChannel) {
   Open(2);
-  ChannelAnswers[2] = {{ChQMaySend, 1}, {ChQMayConnect, 1}, {ChQMayLog, 1}, {ChQLocked, 1}};
-  ChildAnswers = {{CdQExists, 1}, {CdQCanReplace, 1}};
+  fakes.channelAnswers[2] = {{ChQMaySend, 1}, {ChQMayConnect, 1}, {ChQMayLog, 1}, {ChQLocked, 1}};
+  fakes.childAnswers = {{CdQExists, 1}, {CdQCanReplace, 1}};
   struct Case {
     int type;
     int id;
@@ -395,7 +366,7 @@ TEST_F(Dispatch, TheActiveWindowTypeSetsStatusBarHelpAndPlugIns) {
 TEST_F(Dispatch, TenChannelsShowNineItemsAndMore) {
   for (int n = 1; n <= 10; ++n) {
     Open(n, n == 3);
-    ChannelTexts[n][0] = "chan " + std::to_string(n);
+    fakes.channelTexts[n][0] = "chan " + std::to_string(n);
   }
   HMENU popup = CreatePopupMenu();
   AppendMenuA(popup, MF_STRING, 1369, "none");
@@ -462,9 +433,9 @@ std::vector<int> QueuedCommands(HWND frame) {
 TEST_F(Dispatch, TheChannelListPostsTheChosenChannel) {
   for (int n : {2, 5, 7}) {
     Open(n, n == 5);
-    ChannelTexts[n][0] = "chan " + std::to_string(n);
+    fakes.channelTexts[n][0] = "chan " + std::to_string(n);
   }
-  DispatchSeams.results["MoreChannelsDlgShown"] = 1;
+  fakes.realChannelList = true;
   {
     TListPicker picker("Tellarc - Activate channel", 2);
     EXPECT_EQ(1, Run(CmGotoMore));
@@ -485,6 +456,26 @@ TEST_F(Dispatch, TheChannelListPostsTheChosenChannel) {
     EXPECT_EQ((std::vector<std::string>{"#9 Old exchange"}), picker.items);
   }
   EXPECT_EQ(std::vector<int>{8704 + 9 - 1}, QueuedCommands(frame->Handle()));
+}
+
+TEST(CommandTable, EachIdHasOneRowAndEveryNamedCommandAHandler) {
+  int count = 0;
+  const TCommandRow* rows = CommandRows(&count);
+  ASSERT_GT(count, 100);
+  std::set<int> seen;
+  for (int i = 0; i < count; ++i) {
+    const TCommandRow& row = rows[i];
+    SCOPED_TRACE("id " + std::to_string(row.id));
+    EXPECT_TRUE(seen.insert(row.id).second) << "a second row";
+    if (row.name) EXPECT_NE(nullptr, row.run) << row.name << " has no handler";
+    EXPECT_TRUE(row.run || row.enabled) << "a row that neither runs nor sets a state";
+    EXPECT_TRUE(row.run || !row.checked) << "a check mark on a command the base runs";
+    EXPECT_EQ(&row, FindCommandRow(row.id));
+  }
+  EXPECT_STREQ("IDH_ABOUT", CommandName(CmAbout));
+  EXPECT_STREQ("IDM_STOPTRM", CommandName(CmIdmStopTrm));
+  EXPECT_EQ(nullptr, CommandName(CmSend)) << "a state row only";
+  EXPECT_EQ(nullptr, FindCommandRow(CmGate)) << "the gate is the dispatcher's own";
 }
 
 TEST(ChannelMenuText, LongNamesAreCutAtABlank) {
@@ -545,23 +536,23 @@ TEST_F(Dispatch, ListedNamesAreCutAtFortyAverageWidths) {
 TEST_F(Dispatch, MenuTextFallsBackToTheFileAndThenUnnamed) {
   TIOWin* win = Open(12);
   char text[80];
-  ChannelTexts[12][1] = "exchange.chn";
-  win->GetMenuText(text, sizeof text);
+  fakes.channelTexts[12][1] = "exchange.chn";
+  frame->ChannelMenuText(win, text, sizeof text);
   EXPECT_STREQ("#&12 exchange.chn", text);
-  ChannelTexts[12][1] = "";
-  win->GetMenuText(text, sizeof text);
+  fakes.channelTexts[12][1] = "";
+  frame->ChannelMenuText(win, text, sizeof text);
   EXPECT_STREQ("#&12 Unnamed channel", text);
-  ChannelTexts[12][0] = "0123456789 12345678901234 678901234567890123";
-  win->GetMenuText(text, sizeof text);
+  fakes.channelTexts[12][0] = "0123456789 12345678901234 678901234567890123";
+  frame->ChannelMenuText(win, text, sizeof text);
   EXPECT_STREQ("#&12 0123456789 12345678901234...", text);
 }
 
 TEST_F(Dispatch, ANameEndingInChnIsLookedUpAmongChannelFiles) {
   Open(2);
   Open(3);
-  ChannelTexts[2][2] = "ALPHA.CHN";
-  ChannelTexts[3][1] = "alpha.chn";
-  ChannelTexts[3][2] = "Beta";
+  fakes.channelTexts[2][2] = "ALPHA.CHN";
+  fakes.channelTexts[3][1] = "alpha.chn";
+  fakes.channelTexts[3][2] = "Beta";
   EXPECT_EQ(3, frame->FindChannelByName("ALPHA.CHN", 0));
   EXPECT_EQ(3, frame->FindChannelByName("Alpha.Chn", 0));
   EXPECT_EQ(3, frame->FindChannelByName("BETA", 0));
@@ -633,9 +624,9 @@ TEST_F(Dispatch, ATelnetAddressFindsItsChannelByEachRoute) {
        "OpenChannelFromParamString protocol=telnet,protocol.telnet.address=10.0.0.1"},
       {"none", false, false, 0, "10.0.0.1", 0,
        "OpenChannelFromParamString protocol=telnet,protocol.telnet.address=10.0.0.1|"
-       "ErrorBox cannot find any channel that can accept a TCP/IP address"},
-      {"comma", true, true, 1, "10.0.0.1,protocol.telnet.port=99", 0, "ErrorBox invalid TCP/IP address"},
-      {"equals", false, false, 1, "host=x", 0, "ErrorBox invalid TCP/IP address"},
+       "ErrorBox Error: cannot find any channel that can accept a TCP/IP address"},
+      {"comma", true, true, 1, "10.0.0.1,protocol.telnet.port=99", 0, "ErrorBox Error: invalid TCP/IP address"},
+      {"equals", false, false, 1, "host=x", 0, "ErrorBox Error: invalid TCP/IP address"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -643,30 +634,30 @@ TEST_F(Dispatch, ATelnetAddressFindsItsChannelByEachRoute) {
     opened.clear();
     DeleteChannelDesktopRecord(4);
     Open(2);
-    ChannelAnswers[2][ChQAcceptsAddress] = c.openAccepting;
+    fakes.channelAnswers[2][ChQAcceptsAddress] = c.openAccepting;
     ASSERT_TRUE(StoreChannelDesktopRecord(4, "Telnet", c.recordAccepting ? 4 : 0, 0, "c:\\x\\telnet.chn", id,
                                           sizeof id));
-    DispatchSeams.calls.clear();
-    DispatchSeams.results.clear();
-    DispatchSeams.results["OpenChannelFromParamString"] = c.paramAnswer;
+    fakes.calls.clear();
+    fakes.answers.clear();
+    fakes.answers["OpenChannelFromParamString"] = c.paramAnswer;
     EXPECT_EQ(c.result, frame->OpenTelnetAddress(c.address));
-    EXPECT_EQ(c.calls, Joined(DispatchSeams.calls));
+    EXPECT_EQ(c.calls, Joined(fakes.calls));
   }
 }
 
 TEST_F(Dispatch, AChannelThatCannotBeReopenedIsReportedAndForgotten) {
   const char id[] = "c:\\x\\old.chn";
   ASSERT_TRUE(StoreChannelDesktopRecord(5, "Old", 0, 0, "c:\\x\\old.chn", id, sizeof id));
-  DispatchSeams.results["ReopenChannel"] = 0;
-  DispatchSeams.calls.clear();
+  fakes.answers["ReopenChannel"] = 0;
+  fakes.calls.clear();
   EXPECT_EQ(0, frame->ReopenChannelNumber(5, 0, nullptr, 0));
-  EXPECT_EQ("ReopenChannel #5 c:\\x\\old.chn |ErrorBox Could not reopen channel #5.", Joined(DispatchSeams.calls));
+  EXPECT_EQ("ReopenChannel #5 c:\\x\\old.chn |ErrorBox Could not reopen channel #5.", Joined(fakes.calls));
   EXPECT_EQ(nullptr, GetChannelDesktopRecord(5, nullptr, nullptr, nullptr));
   // An open channel only gets the focus.
   Open(6);
-  DispatchSeams.calls.clear();
+  fakes.calls.clear();
   EXPECT_EQ(0, frame->ReopenChannelNumber(6, 0, nullptr, 0));
-  EXPECT_EQ("", Joined(DispatchSeams.calls));
+  EXPECT_EQ("", Joined(fakes.calls));
 }
 
 TEST_F(Dispatch, WhatsThisModeComesAndGoes) {
@@ -681,34 +672,34 @@ TEST_F(Dispatch, WhatsThisModeComesAndGoes) {
 
 TEST_F(Dispatch, FindAgainNeedsASearchText) {
   EXPECT_EQ(0, Run(4422));
-  EXPECT_EQ("TimedPrompt No search string specified!", Joined(DispatchSeams.calls));
+  EXPECT_EQ("TimedPrompt No search string specified!", Joined(fakes.calls));
   frame->SetSearch("DSPLY", 1);
   EXPECT_EQ(0, Run(314));
-  EXPECT_EQ("TimedPrompt Search string 'DSPLY' not found (backward search).", Joined(DispatchSeams.calls));
+  EXPECT_EQ("TimedPrompt Search string 'DSPLY' not found (backward search).", Joined(fakes.calls));
 }
 
 TEST_F(Dispatch, NewCommandFilesAreNumberedAndBoundToTheActiveChannel) {
   frame->NewWindow(nullptr, nullptr, 0);
-  EXPECT_EQ("NewWindow noname00.cmd", Joined(DispatchSeams.calls));
+  EXPECT_EQ("NewWindow noname00.cmd", Joined(fakes.calls));
   EXPECT_EQ(3, frame->ActiveWindowType());
   Open(2, true);
-  DispatchSeams.calls.clear();
+  fakes.calls.clear();
   frame->NewWindow("c:\\x\\a.cmd", nullptr, 9);
-  EXPECT_EQ("NewWindow #2 c:\\x\\a.cmd", Joined(DispatchSeams.calls)) << "a channel not open: the active one";
-  DispatchSeams.calls.clear();
+  EXPECT_EQ("NewWindow #2 c:\\x\\a.cmd", Joined(fakes.calls)) << "a channel not open: the active one";
+  fakes.calls.clear();
   for (int i = 0; i < 99; ++i) frame->NewWindow(nullptr, nullptr, 0);
-  DispatchSeams.calls.clear();
+  fakes.calls.clear();
   frame->NewWindow(nullptr, nullptr, 0);
-  EXPECT_EQ("NewWindow #2 noname00.cmd", Joined(DispatchSeams.calls)) << "the counter runs modulo 100";
+  EXPECT_EQ("NewWindow #2 noname00.cmd", Joined(fakes.calls)) << "the counter runs modulo 100";
 }
 
 TEST_F(Dispatch, SendingNeedsAnActiveChannel) {
   EXPECT_EQ(0, frame->SendToActiveChannel("DSPLY;", 0, 1));
-  EXPECT_EQ("NoChannelBox", Joined(DispatchSeams.calls));
+  EXPECT_EQ("NoChannelBox", Joined(fakes.calls));
   Open(2, true);
-  DispatchSeams.calls.clear();
+  fakes.calls.clear();
   EXPECT_EQ(1, frame->SendToActiveChannel("DSPLY;", 0, 1));
-  EXPECT_EQ("SendOrInsert #2 0 1 DSPLY;", Joined(DispatchSeams.calls));
+  EXPECT_EQ("SendOrInsert #2 0 1 DSPLY;", Joined(fakes.calls));
 }
 
 TEST_F(Dispatch, TheFrameKeepsItsMinimumSizeAndItsGrip) {
@@ -750,8 +741,8 @@ TEST_F(Dispatch, MenuBarAndAcceleratorTables) {
   // The mode popup and the associate popup answer their prompts once the
   // menu was set up.
   Open(2, true);
-  ChannelAnswers[2][ChQMayChangeMode] = 1;
-  ChannelAnswers[2][ChQSendMode] = 2;
+  fakes.channelAnswers[2][ChQMayChangeMode] = 1;
+  fakes.channelAnswers[2][ChQSendMode] = 2;
   SendMessageA(frame->Handle(), WM_INITMENU, (WPARAM)bar, 0);
   HMENU channelMenu = GetSubMenu(bar, 0);
   EXPECT_EQ(262, frame->PopupMenuSelected(GetSubMenu(channelMenu, 6)));

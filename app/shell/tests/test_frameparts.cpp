@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "apptest.h"
-#include "frameseams.h"
+#include "framefakes.h"
 #include "install.h"
 #include "prefxml.h"
 #include "prefs.h"
@@ -82,7 +82,6 @@ class FrameParts : public ::testing::Test {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
     LoadedPlugins.clear();
-    FrameSeams = saved;
     TFreshLists::Drop();
     delete app;
     delete keys;
@@ -113,7 +112,7 @@ class FrameParts : public ::testing::Test {
   TFrameApp* app = nullptr;
   TQuiskWin* frame = nullptr;
   std::string folder;
-  TFrameSeams saved = FrameSeams;
+  TFrameFakes fakes;
 };
 
 std::unique_ptr<XML4::Parser> Parse(const std::string& text) {
@@ -599,18 +598,6 @@ TEST_F(FrameParts, LayoutPlacesStatusBarButtonBarFileViewAndClient) {
 }
 
 namespace {
-std::vector<int> TransmissionStates;
-int TestTransmission(int channel) {
-  return channel <= (int)TransmissionStates.size() ? TransmissionStates[channel - 1] : 0;
-}
-std::vector<int> MinimisedCalls;
-void TestMinimised(int minimised) { MinimisedCalls.push_back(minimised); }
-std::vector<std::string> Messages;
-void TestMessage(int type, const char* title, const char* text) {
-  char line[1200];
-  snprintf(line, sizeof line, "%x|%s|%s", type, title, text);
-  Messages.push_back(line);
-}
 
 // The frame's commands waiting in the queue, without running them.
 std::vector<std::pair<int, int>> QueuedCommands(HWND wnd) {
@@ -624,8 +611,7 @@ std::vector<std::pair<int, int>> QueuedCommands(HWND wnd) {
 
 TEST_F(FrameParts, SizeChangesTellThePlugInsAndRestoringChecksTheFiles) {
   ASSERT_TRUE(Make());
-  MinimisedCalls.clear();
-  FrameSeams.frameMinimised = TestMinimised;
+  frame->Links().channelWins = &fakes;
   QueuedCommands(frame->Handle());
   PluginCodes.clear();
   TRect rect(0, 0, 640, 480);
@@ -639,12 +625,24 @@ TEST_F(FrameParts, SizeChangesTellThePlugInsAndRestoringChecksTheFiles) {
   frame->Sized(rect, SIZE_MAXIMIZED);
   EXPECT_EQ((std::vector<std::pair<int, int>>{{250, 0}}), QueuedCommands(frame->Handle()));
   EXPECT_EQ((std::vector<int>{16, 18, 17}), PluginCodes);
-  EXPECT_EQ((std::vector<int>{1, 0, 0}), MinimisedCalls);
+  EXPECT_EQ((std::vector<std::string>{"FrameMinimised 1", "FrameMinimised 0", "FrameMinimised 0"}), fakes.calls);
 }
 
 TEST_F(FrameParts, TheMinimisedIconFollowsTheTransmissions) {
   ASSERT_TRUE(Make());
-  FrameSeams.transmissionState = TestTransmission;
+  // Channel windows, not shown, whose transmissions the fake answers.
+  frame->SetWindows(&fakes);
+  std::vector<std::unique_ptr<TIOWin>> wins;
+  auto open = [&](unsigned n) {
+    wins.emplace_back(new TIOWin(frame, nullptr, (int)n, nullptr, 0));
+    frame->SetChannelWin(n, wins.back().get());
+  };
+  for (unsigned n = 1; n <= 3; ++n) open(n);
+  open(frame->ChannelLimit());
+  auto states = [&](const std::vector<int>& given) {
+    for (unsigned n : {1u, 2u, 3u, frame->ChannelLimit()})
+      fakes.channelAnswers[(int)n][ChQTransmission] = n <= given.size() ? given[n - 1] : 0;
+  };
   const struct {
     std::vector<int> states;
     int index;
@@ -657,22 +655,24 @@ TEST_F(FrameParts, TheMinimisedIconFollowsTheTransmissions) {
   };
   int step = 0;
   for (const auto& s : kSteps) {
-    TransmissionStates = s.states;
+    states(s.states);
     frame->AnimateIcon();
     EXPECT_EQ(s.index, frame->iconIndex) << "step " << step++;
   }
   // The last channel counts too.
-  TransmissionStates.assign(frame->ChannelLimit(), 0);
-  TransmissionStates.back() = 1;
+  std::vector<int> last(frame->ChannelLimit(), 0);
+  last.back() = 1;
+  states(last);
   frame->AnimateIcon();
   EXPECT_EQ(0, frame->iconIndex);
+  for (unsigned n : {1u, 2u, 3u, frame->ChannelLimit()}) frame->SetChannelWin(n, nullptr);
+  wins.clear();
 }
 
 TEST_F(FrameParts, ErrorReportsGoOnForWarningsOnly) {
   ASSERT_TRUE(Make());
   ASSERT_FALSE(IsWindowVisible(frame->Handle())) << "a hidden frame shows no box";
-  Messages.clear();
-  FrameSeams.addMessage = TestMessage;
+  frame->Links().messages = &fakes;
   const struct {
     int code;
     const char* argument;
@@ -680,20 +680,20 @@ TEST_F(FrameParts, ErrorReportsGoOnForWarningsOnly) {
     const char* message;  // null: none
   } kCases[] = {
       {0, "x", 1, nullptr},
-      {45, "a.cmd", 1, "104|Error|Warning: lines are truncated in file 'a.cmd'"},
-      {46, "b.cmd", 0, "104|Error|File 'b.cmd' not found"},
-      {47, "c.cmd", 1, "104|Error|Warning: too many lines in file 'c.cmd'"},
-      {13, "%s%n%s", 0, "104|Error|Access denied to file '%s%n%s'"},
-      {12, "ignored", 0, "104|Error|Not enough memory\n(internal error)"},
-      {63, "", 0, "104|Error|Printer command not known"},
+      {45, "a.cmd", 1, "AddMessage 104|Error|Warning: lines are truncated in file 'a.cmd'"},
+      {46, "b.cmd", 0, "AddMessage 104|Error|File 'b.cmd' not found"},
+      {47, "c.cmd", 1, "AddMessage 104|Error|Warning: too many lines in file 'c.cmd'"},
+      {13, "%s%n%s", 0, "AddMessage 104|Error|Access denied to file '%s%n%s'"},
+      {12, "ignored", 0, "AddMessage 104|Error|Not enough memory\n(internal error)"},
+      {63, "", 0, "AddMessage 104|Error|Printer command not known"},
   };
   for (const auto& c : kCases) {
-    Messages.clear();
+    fakes.calls.clear();
     EXPECT_EQ(c.result, frame->ReportError(c.code, c.argument)) << c.code;
     if (c.message)
-      EXPECT_EQ(std::vector<std::string>{c.message}, Messages) << c.code;
+      EXPECT_EQ(std::vector<std::string>{c.message}, fakes.calls) << c.code;
     else
-      EXPECT_TRUE(Messages.empty()) << c.code;
+      EXPECT_TRUE(fakes.calls.empty()) << c.code;
   }
 }
 
@@ -725,30 +725,14 @@ TEST_F(FrameParts, PumpMessagesRunsWhatIsWaiting) {
 
 // ------------------------------------------------------------ feedback
 
-namespace {
-
-const char* TestDate() { return "2026-12-16"; }
-BOOL TestWindows(char* out) {
-  strcpy(out, "Windows 7 %x");
-  return TRUE;
-}
-BOOL NoBrowser(char* out) {
-  out[0] = 0;
-  return TRUE;
-}
-
-}  // namespace
-
 TEST_F(FrameParts, FeedbackOpensAMailLinkToTheSupportMailbox) {
   ASSERT_TRUE(Make());
-  FrameSeams.buildDateText = TestDate;
-  FrameSeams.windowsVersionText = TestWindows;
-  FrameSeams.defaultBrowser = NoBrowser;
   RegEnsureKey(HKEY_LOCAL_MACHINE, QV_PRODUCT_KEY);
   RegWriteValue(HKEY_LOCAL_MACHINE, QV_PRODUCT_KEY, "SupportEmail", "qa@lab.test", REG_SZ);
   std::string record = folder + "\\mail.txt";
   TUrlHandler handler("mailto", record);
-  ASSERT_EQ(1, frame->SendFeedback());
+  // The system's texts given, the Windows version with a percent sign.
+  ASSERT_EQ(1, frame->SendFeedback("2026-12-16", "Windows 7 %x", ""));
   ASSERT_TRUE(PumpUntil([&] { return GetFileAttributesA(record.c_str()) != INVALID_FILE_ATTRIBUTES; }, 90000));
   EXPECT_EQ(
       "mailto:qa@lab.test?subject=Tellarc%207.2%20Feedback&body=Tellarc%20product:%20TLA%20702%0D%0A"

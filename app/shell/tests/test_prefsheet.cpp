@@ -12,7 +12,6 @@
 #include "chanpages.h"
 #include "chanrec.h"
 #include "colours.h"
-#include "dispatchseams.h"
 #include "frametest.h"
 #include "iowin.h"
 #include "msgdlg.h"

@@ -69,8 +69,12 @@ struct TOpenAnswers {
 };
 TOpenAnswers Opens;
 
+// The command line each frame of the tests reads.
+std::string TestCommandLine;
+
 class TRecordingFrame : public TQuiskWin {
  public:
+  TRecordingFrame() { ProcessCmdLine = [] { return TestCommandLine; }; }
   int OpenNamedChannel(const char* name, int isFile, unsigned flags) override {
     ShellCall("open channel " + std::string(name) + (isFile ? " file" : "") + " flags " + std::to_string(flags));
     return Opens.openable.count(name) ? 1 : 0;
@@ -111,8 +115,7 @@ class ShellTest : public ::testing::Test {
     ShellSeams.frameVisible = 1;
     LdapBases.texts.clear();
     TKavoParser::ReadLdapConfig = TestLdapConfig;
-    commandLine.clear();
-    TQuiskWin::ProcessCmdLine = [] { return commandLine; };
+    TestCommandLine.clear();
     frame = new TRecordingFrame;
     frame->SetChannelLimit(10);
   }
@@ -120,12 +123,10 @@ class ShellTest : public ::testing::Test {
     delete frame;
     ShellSeams.Reset();
   }
-  static std::string commandLine;
   TFreshLists lists;
   std::string folder;
   TQuiskWin* frame = nullptr;
 };
-std::string ShellTest::commandLine;
 
 }  // namespace
 
@@ -412,7 +413,7 @@ TEST(CommandLine, PhoneBookFile) {
 // ------------------------------------------------ command-line channels
 
 TEST_F(ShellTest, TargetProtocolAndHostMakeATemplateChannelTargetAloneNone) {
-  commandLine = "-target=MSC1 -protocol=telnet -host=127.0.0.1";
+  TestCommandLine = "-target=MSC1 -protocol=telnet -host=127.0.0.1";
   frame->OpenChannelsFromCmdLine();
   EXPECT_TRUE(ShellSeams.Called(
       "create channel target=\"MSC1\",protocol=\"telnet\",telnet.host=\"127.0.0.1\",telnet.port=\"\","
@@ -425,7 +426,7 @@ TEST_F(ShellTest, TargetProtocolAndHostMakeATemplateChannelTargetAloneNone) {
     delete frame;
     frame = new TRecordingFrame;
     ShellSeams.calls.clear();
-    commandLine = line;
+    TestCommandLine = line;
     frame->OpenChannelsFromCmdLine();
     bool created = false;
     for (const std::string& call : ShellSeams.calls) created = created || call.rfind("create channel", 0) == 0;
@@ -436,7 +437,7 @@ TEST_F(ShellTest, TargetProtocolAndHostMakeATemplateChannelTargetAloneNone) {
 
 TEST_F(ShellTest, ASelectionOpensTheFirstBaseThatWorksWithMaskedReports) {
   LdapBases.texts = {"s1;1;o=one", "s2;2;o=two", "s3;3;o=three"};
-  commandLine = "-selection BSC=B7 /U=op /W=secret";
+  TestCommandLine = "-selection BSC=B7 /U=op /W=secret";
   Opens.openable = {"cn=B7,o=two;s2;2;user=op;psw=\"secret\""};
   frame->OpenChannelsFromCmdLine();
   std::vector<std::string> opened;
@@ -461,7 +462,7 @@ TEST_F(ShellTest, DesktopChannelsComeBackUnlessBAndANamedChannelStillOpens) {
   identity(6, "gone");
   identity(7, "busy");
   Opens.reopenable = {{"two", 1}, {"four", 0}};
-  commandLine = "/T=NE /C=chan /N";
+  TestCommandLine = "/T=NE /C=chan /N";
   Opens.openable = {"Vorpa:NE;chan"};
   frame->OpenChannelsFromCmdLine();
   EXPECT_TRUE(ShellSeams.Called("reopen #2 two"));
@@ -476,7 +477,7 @@ TEST_F(ShellTest, DesktopChannelsComeBackUnlessBAndANamedChannelStillOpens) {
   frame->SetChannelLimit(10);
   ShellSeams.calls.clear();
   Opens.reopenError = ERROR_ACCESS_DENIED;
-  commandLine = "/B /T=NE /C=chan";
+  TestCommandLine = "/B /T=NE /C=chan";
   frame->OpenChannelsFromCmdLine();
   for (const std::string& call : ShellSeams.calls) EXPECT_NE(0u, call.rfind("reopen", 0)) << call;
   EXPECT_TRUE(ShellSeams.Called("open channel Vorpa:NE;chan flags 0"));
@@ -486,7 +487,7 @@ TEST_F(ShellTest, DesktopChannelsComeBackUnlessBAndANamedChannelStillOpens) {
   delete frame;
   frame = new TRecordingFrame;
   frame->SetChannelLimit(10);
-  commandLine = "";
+  TestCommandLine = "";
   frame->OpenChannelsFromCmdLine();
   EXPECT_TRUE(ShellSeams.Called("reopen #7 busy"));
   EXPECT_TRUE(frame->HasChannelDesktopRecord(7));

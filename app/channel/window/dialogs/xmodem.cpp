@@ -7,14 +7,7 @@
 #include "chancmds.h"
 #include "channelhost.h"
 #include "chanscriptui.h"
-#include "dispatchseams.h"
 #include "quiskwin.h"
-
-namespace {
-
-bool MacroRunning() { return DispatchSeams.results.count("MacroRunning") && DispatchAnswer("MacroRunning"); }
-
-}  // namespace
 
 TXModemDlg::TXModemDlg(TChannelHost* host, TChannelScriptUi* owner, TXModemTransfer* transfer, int x, int y,
                        int closeWhenDone)
@@ -48,11 +41,11 @@ void TXModemDlg::Started() {
 void TXModemDlg::Ended(int ready) {
   SetText(IDC_XMODEM_ABORT, "Close");
   Show();
-  if (MacroRunning()) {
-    if (ready && host)
+  if (host && host->IsMacroRunning()) {
+    if (ready)
       host->PostFrameCommand(229);
     else
-      DispatchCall("StopMacro Macro is terminated");
+      host->StopMacro("Macro is terminated");
   }
   if (owner) owner->EndXModemWait(ready);
   // Closing goes through the message loop: the receive handler that got

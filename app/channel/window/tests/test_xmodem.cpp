@@ -14,7 +14,7 @@
 
 #include "channel/engine/tests/enginebench.h"
 #include "cfwin.h"
-#include "dispatchseams.h"
+#include "framefakes.h"
 #include "document.h"
 #include "frametest.h"
 #include "iowin.h"
@@ -420,11 +420,17 @@ TEST_F(XModemTest, ScriptTransferPausesTheTransmissionUntilItIsReady) {
 TEST_F(XModemTest, AScriptsMacroPausesUntilTheMacroEnds) {
   ASSERT_TRUE(win->TransmitControl().ShowTransmitDlg());
   win->Engine().transmit.Dialog().UpdateTransmitDlg(1, 0, nullptr);
-  DispatchSeams.calls.clear();
-  DispatchSeams.results["RunMacro"] = 1;
-  DispatchSeams.results["MacroRunning"] = 1;
+  TFrameFakes macros;
+  frame->Links().macros = &macros;
+  // The frame's null runner again, however the test ends.
+  struct TRestore {
+    TQuiskWin* frame;
+    ~TRestore() { frame->Links().macros = TFrameLinks().macros; }
+  } restore{frame};
+  macros.answers["RunMacro"] = 1;
+  macros.answers["MacroRunning"] = 1;
   ASSERT_EQ(1, win->Engine().script.ScriptCommand(61, 0, (void*)"wait.mac"));
-  EXPECT_EQ((std::vector<std::string>{"RunMacro wait.mac"}), DispatchSeams.calls);
+  EXPECT_EQ((std::vector<std::string>{"RunMacro wait.mac"}), macros.calls);
   EXPECT_EQ(2, win->TransmitControl().TransmitDlgState());
   EXPECT_EQ(1, win->Engine().script.IsWaitingForMacro());
   // The window's wait timer stops with the wait.
@@ -433,8 +439,6 @@ TEST_F(XModemTest, AScriptsMacroPausesUntilTheMacroEnds) {
   EXPECT_FALSE(KillTimer(win->Handle(), 34)) << "the wait timer still ran";
   EXPECT_EQ(0, win->Engine().script.IsWaitingForMacro());
   EXPECT_EQ(1, win->TransmitControl().TransmitDlgState()) << "resumed";
-  DispatchSeams.results.erase("RunMacro");
-  DispatchSeams.results.erase("MacroRunning");
 }
 
 SYSTEMTIME TestNow;

@@ -1,0 +1,150 @@
+// What the frame asks of the subsystems that come later: the macro runner,
+// the scheduler, echo printing, the message window, the documentation
+// browser, the phone book, the script plug-in host, and the parts of the
+// command-file windows, the channel windows and the bars that those
+// windows do not have yet. Each is one interface; the program holds a null
+// object for each (it does nothing and answers as if the part had done its
+// work), tests a recording fake.
+#pragma once
+
+#include <windows.h>
+
+class TMacroRunner {
+ public:
+  virtual ~TMacroRunner() = default;
+  virtual int IsRunning() = 0;
+  // Runs a macro file; 1 when it started.
+  virtual int Run(const char* file) = 0;
+  // Stops the running macro; the reason is shown when given.
+  virtual int Stop(const char* reason) = 0;
+  // Goes on with a macro that waited for the frame.
+  virtual int Continue() = 0;
+  // Asks for a macro file and runs it.
+  virtual int ChooseAndRun() = 0;
+};
+
+class TSchedulerLink {
+ public:
+  virtual ~TSchedulerLink() = default;
+  // The clock was set: the scheduler steps its timers.
+  virtual int TimerStep() = 0;
+  // The frame's long timer: the scheduler looks for due jobs.
+  virtual void Check() = 0;
+  // Schedules the transmission of a file on a channel (0: none active).
+  virtual int ScheduleFile(int channel) = 0;
+  virtual int ShowWindow() = 0;
+  // The system settings changed: the scheduler window redraws.
+  virtual void Refresh() = 0;
+};
+
+class TEchoPrinter {
+ public:
+  virtual ~TEchoPrinter() = default;
+  virtual int Toggle() = 0;
+  virtual int Set(int on) = 0;
+  // Compares the printout of a channel with its output.
+  virtual void ComparePrintout(int channel) = 0;
+};
+
+class TMessageSink {
+ public:
+  virtual ~TMessageSink() = default;
+  // A record for the message window.
+  virtual void Add(int type, const char* title, const char* text) = 0;
+  // The system settings changed: the message window redraws.
+  virtual void Refresh() = 0;
+};
+
+class TDocLink {
+ public:
+  virtual ~TDocLink() = default;
+  virtual int ActivateBrowser() = 0;
+  // The documentation has an entry for the word at the caret.
+  virtual int AtCaret() = 0;
+};
+
+class TPhoneBook {
+ public:
+  virtual ~TPhoneBook() = default;
+  virtual int Show(int mode) = 0;
+};
+
+// The frame-wide requests of channel scripts.
+class TScriptHost {
+ public:
+  virtual ~TScriptHost() = default;
+  virtual int SwitchToChannelByName(const char* name) = 0;
+  virtual int CloseChannelByNumber(const char* number) = 0;
+};
+
+// The command-file windows' commands that they do not have yet.
+class TCmdFileLink {
+ public:
+  virtual ~TCmdFileLink() = default;
+  // The file-open dialog of command files.
+  virtual int OpenFile() = 0;
+  virtual int Print() = 0;
+  virtual int ImportBlock() = 0;
+  virtual int SaveAll() = 0;
+  virtual int SquareBlocks() = 0;
+  // The find and replace dialogs; 1 when a search is to run.
+  virtual int Find() = 0;
+  virtual int Replace() = 0;
+  virtual int Bookmark() = 0;
+  // Activates the next command-file window; 0 when there is none.
+  virtual int ActivateNext() = 0;
+  // Activates the listed command-file window n of the Window menu.
+  virtual int ActivateListed(int n) = 0;
+  // The active child shows it is busy (1) or no longer (0).
+  virtual void Busy(int on) = 0;
+  virtual void WriteBackups() = 0;
+  // Sends a text on the channel, or inserts it into its input pane.
+  virtual int SendOrInsert(int channel, int mode, int flags, const char* text) = 0;
+  // The children lay themselves out again after the frame was sized.
+  virtual int RefreshChildren() = 0;
+  // Fits the active child to a resized frame.
+  virtual void FitActiveChild() = 0;
+};
+
+// The channel windows' parts that they do not have yet.
+class TChannelWinLink {
+ public:
+  virtual ~TChannelWinLink() = default;
+  // The output log: 3 through its dialog, 2 with its automatic name.
+  virtual int SetOutputLog(int channel, int how) = 0;
+  virtual int ToggleInputLog(int channel) = 0;
+  // A function key for the channel's VT100 screen: 1 when it took it.
+  virtual int Vt100Key(int channel, int virtualKey) = 0;
+  // The system metrics changed.
+  virtual void FrameMetricsChanged(int channel) = 0;
+  // The frame was minimised (1) or restored (0): channels with a shown
+  // transmission control window update it.
+  virtual void FrameMinimised(int minimised) = 0;
+};
+
+// The bars' and the file view splitter's parts that they do not have yet.
+class TFrameBars {
+ public:
+  virtual ~TFrameBars() = default;
+  // The button bar at the top (0), left, bottom or right (3).
+  virtual int SetLocation(int side) = 0;
+  virtual void EnableButton(int id, int on) = 0;
+  virtual void UpdateButtons() = 0;
+  // The splitter beside the file view takes the arrow keys.
+  virtual void MoveSplitter() = 0;
+};
+
+// The frame's links to them; each starts as the null object.
+struct TFrameLinks {
+  TFrameLinks();
+  TMacroRunner* macros;
+  TSchedulerLink* scheduler;
+  TEchoPrinter* echo;
+  TMessageSink* messages;
+  TDocLink* docs;
+  TPhoneBook* phoneBook;
+  TScriptHost* scripts;
+  TCmdFileLink* cmdFiles;
+  TChannelWinLink* channelWins;
+  TFrameBars* bars;
+};
