@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "barwin.h"
-#include "laterwin.h"
 #include "quiskwin.h"
 #include "toolbuts.h"
 #include "userbut.h"
@@ -600,6 +599,10 @@ void TBarWin::ShowBandsHolding(int tool, unsigned flags) {
     if (std::find(tools.begin(), tools.end(), tool) != tools.end()) ShowBand(b, 1);
   }
 }
+
+void TBarWin::SetBandButton(int band, int tool) { AppendTool(band, tool); }
+
+void TBarWin::SetBandFlags(int tool, unsigned flags) { ShowBandsHolding(tool, flags); }
 
 bool TBarWin::TidyBand(int band) {
   TBandEntry& e = bands[band];

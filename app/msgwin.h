@@ -65,3 +65,7 @@ class TMsgWin : public TMdiWin {
 
 // The frame's message window, or null.
 extern TMsgWin* MessageWindow;
+
+// The message-window options: the defaults, then the stored record over
+// them.
+void LoadMsgWinOptions(MsgWinOptions& options);

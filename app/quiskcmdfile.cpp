@@ -6,11 +6,11 @@
 #include "cfwin.h"
 #include "editwin.h"
 #include "filedlg.h"
-#include "laterwin.h"
 #include "msgdlg.h"
 #include "msgwin.h"
 #include "printjob.h"
 #include "pxtrace.h"
+#include "quiskwin.h"
 
 namespace {
 

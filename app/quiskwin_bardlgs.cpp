@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "bardlgs.h"
-#include "laterwin.h"
 #include "pluginbar.h"
 #include "prefsheet.h"
 #include "quiskwin.h"

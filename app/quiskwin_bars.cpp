@@ -1,7 +1,6 @@
 // The frame's side of the button bars: the band records before the bar,
 // building the bar, and the forwarders that do nothing without it.
 #include "barwin.h"
-#include "laterwin.h"
 #include "quiskwin.h"
 
 namespace {

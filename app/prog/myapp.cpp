@@ -8,10 +8,14 @@
 
 #include <string>
 
+#include "commandforms.h"
+#include "comserver.h"
 #include "crashreport.h"
+#include "filetypes.h"
 #include "install.h"
 #include "migrate.h"
 #include "msgdlg.h"
+#include "nullparts.h"
 #include "pathutil.h"
 #include "propaccess.h"
 #include "pxtrace.h"
@@ -62,18 +66,20 @@ void LogStartBanner(TMyApp* app) {
   UiKitMade = 1;
 }
 
+// The application path and the directory setting it gives.
 struct TDefaultDir {
   int kind;
+  int setting;
   const char* trace;
 };
 const TDefaultDir kDefaultDirs[] = {
-    {QV_DIR_CMDFILES, "Setting default CmdFiles directory: %s"},
-    {QV_DIR_TRANSMIT, "Setting default Transmit directory: %s"},
-    {QV_DIR_LOGFILES, "Setting default LogFiles directory: %s"},
-    {QV_DIR_SCHEDULER, "Setting default Schedule directory: %s"},
-    {QV_DIR_MACRO, "Setting default Macro directory   : %s"},
-    {QV_DIR_MESSAGE, "Setting default Message directory : %s"},
-    {QV_DIR_XMODEM, "Setting default X-Modem directory : %s"},
+    {QV_DIR_CMDFILES, 1, "Setting default CmdFiles directory: %s"},
+    {QV_DIR_TRANSMIT, 2, "Setting default Transmit directory: %s"},
+    {QV_DIR_LOGFILES, 3, "Setting default LogFiles directory: %s"},
+    {QV_DIR_SCHEDULER, 9, "Setting default Schedule directory: %s"},
+    {QV_DIR_MACRO, 5, "Setting default Macro directory   : %s"},
+    {QV_DIR_MESSAGE, 6, "Setting default Message directory : %s"},
+    {QV_DIR_XMODEM, 7, "Setting default X-Modem directory : %s"},
 };
 
 void SetDefaultDirectories() {
@@ -81,7 +87,7 @@ void SetDefaultDirectories() {
     char directory[256];
     if (!GetAppPath(row.kind, directory, sizeof directory) || !directory[0]) continue;
     CreateDirectoryPath(directory);
-    QvSeam("file type directory");
+    EnsureDefaultDirectory(directory, row.setting);
     Detail(row.trace, directory);
   }
 }
@@ -160,7 +166,8 @@ void TMyApp::Start() {
     }
     StartSplash();
     InitProductKeys();
-    QvSeam("temporary directory");
+    const TLaterParts& later = NullLaterParts();
+    later.forms->PrepareTempDirectory();
     MigrateChannelDirectory();
     MigrateCmdFileDirectory();
     SystemFileName[0] = DesktopFileName[0] = 0;
@@ -170,7 +177,7 @@ void TMyApp::Start() {
     ReadDesktopFile(QV_LEGACY_NAME, QV_LIST_VERSION, QV_OLDEST_VERSION, ConvertLegacyDesktop, QV_LEGACY_VERSION,
                     QV_OLDEST_LEGACY_VERSION);
     int phoneBookMode = SelectPhonebookFile(commandLine);
-    TQuiskWin* frame = CreateMainFrame();
+    TQuiskWin* frame = CreateMainFrame(later);
     SetMainWin(frame);
     if (!frame || !frame->DeferredConstructor(ShowState(), phoneBookMode)) {
       exitCode = 1;

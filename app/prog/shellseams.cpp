@@ -1,5 +1,6 @@
-// The shell services that the settings code calls and whose windows come
-// later: until then they do nothing, so the program runs without them.
+// The message window's and the documents' services that the settings and
+// document code call and whose windows come later: until then they do
+// nothing, so the program runs without them.
 #include "laterwin.h"
 
 #include <string.h>
@@ -17,11 +18,6 @@ void LoadMsgWinOptions(MsgWinOptions& options) {
   options.windowState = -1;
   TPropPlace::Desktop().Read(GUID_QV_MSGWIN_OPTIONS, 0, &options, sizeof options);
 }
-
-void TBarWin::SetBandButton(int band, int tool) { AppendTool(band, tool); }
-void TBarWin::SetBandFlags(int tool, unsigned flags) { ShowBandsHolding(tool, flags); }
-void BuildUserButtonIndex() {}
-
 
 // The message window's file items and the syntax checker come later: a
 // file has no items, and no worker needs keeping out.

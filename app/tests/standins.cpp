@@ -25,17 +25,5 @@ void LoadMsgWinOptions(MsgWinOptions& options) {
   TPropPlace::Desktop().Read(GUID_QV_MSGWIN_OPTIONS, 0, &options, sizeof options);
 }
 
-// ------------------------------------------------ shell and traffic setup
-
-TStandInShell StandInShell;
-
-void BuildUserButtonIndex() { ++StandInShell.indexBuilds; }
-
-
-void TBarWin::SetBandButton(int band, int commandId) { StandInShell.bandButtons.push_back({band, commandId}); }
-void TBarWin::SetBandFlags(int commandId, unsigned flags) {
-  StandInShell.bandFlags.push_back({commandId, (int)flags});
-}
-
 
 int StandInHoldViews[2] = {0, 0};

@@ -18,6 +18,7 @@
 #include "dispatchseams.h"
 #include "install.h"
 #include "iowin.h"
+#include "laterfakes.h"
 #include "laterwin.h"
 #include "pxapp.h"
 #include "pxtest_answer.h"
@@ -41,7 +42,8 @@ std::map<int, std::map<int, int>> ChannelAnswers;
 std::map<int, std::map<int, std::string>> ChannelTexts;
 std::map<int, int> ChildAnswers;
 int ScreenTakesKeys = 1;
-std::vector<int> PluginCodes;
+// The plug-in notifications as the automation clients hear them.
+std::vector<int>& PluginCodes = TestParts().notified;
 
 int Query(TIOWin* win, int what) {
   auto& answers = ChannelAnswers[win->Number()];
@@ -70,7 +72,6 @@ int Base(int id, unsigned) {
   DispatchSeams.calls.push_back("base " + std::to_string(id));
   return 1;
 }
-void TestPlugin(int code, WPARAM, LPARAM) { PluginCodes.push_back(code); }
 
 // The busy and bar-greying calls follow every state change; a row's route
 // is the rest.
@@ -96,14 +97,13 @@ class Dispatch : public ::testing::Test {
     DesktopList = new TPropList("DSK", QV_LIST_VERSION);
     SystemList = new TPropList("SYS", QV_LIST_VERSION);
     app = new TDispatchApp;
-    PluginCodes.clear();
-    LoadedPlugins = {TestPlugin};
+    TestParts().Clear();
     ChannelAnswers.clear();
     ChannelTexts.clear();
     ChildAnswers.clear();
     ScreenTakesKeys = 1;
     CheckIfInstalled();
-    frame = CreateMainFrame();
+    frame = CreateMainFrame(TestParts().Parts());
     app->SetMainWin(frame);
     ASSERT_EQ(1, frame->DeferredConstructor(SW_SHOWNORMAL, 0));
     DispatchSeams.Reset();
@@ -127,7 +127,6 @@ class Dispatch : public ::testing::Test {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
     DispatchSeams.Reset();
-    LoadedPlugins.clear();
     TFreshLists::Drop();
     delete app;
     delete keys;

@@ -12,6 +12,7 @@
 #include "apptest.h"
 #include "cfgvault.h"
 #include "chanrec.h"
+#include "laterfakes.h"
 #include "laterwin.h"
 #include "propobj.h"
 #include "pxtest_answer.h"
@@ -21,6 +22,7 @@
 #include "prefs.h"
 #include "settingsxml.h"
 #include "standins.h"
+#include "userbut.h"
 #include "xmlwriter.h"
 
 namespace {
@@ -51,13 +53,21 @@ DWORD RegDword(HKEY root, const char* key, const char* value) {
   return SHGetValueA(root, key, value, nullptr, &data, &size) == ERROR_SUCCESS ? data : 0xFFFFFFFF;
 }
 
+// Button bars that keep what the settings import gave them.
+class TRecordingBars : public TBarWin {
+ public:
+  void SetBandButton(int band, int tool) override { bandButtons.push_back({band, tool}); }
+  void SetBandFlags(int tool, unsigned flags) override { bandFlags.push_back({tool, (int)flags}); }
+  std::vector<std::pair<int, int>> bandButtons;  // band, command
+  std::vector<std::pair<int, int>> bandFlags;    // command, flags
+};
+
 // Fresh lists and registry for each test, and no frame or button bars.
 class SettingsXml : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearRegistry();
     TPropertyList::Instance().Clear();
-    StandInShell = TStandInShell();
     folder = NewTestFolder("app_sxml");
   }
   void TearDown() override {
@@ -254,8 +264,8 @@ void ExpectSameBytes(const R& expected, const R& actual, const char* what) {
 }
 
 TEST_F(SettingsXml, EverySettingRoundTrips) {
-  TQuiskWin frame;
-  TBarWin bars;
+  TQuiskWin frame(TestParts().Parts());
+  TRecordingBars bars;
   QuiskFrame = &frame;
   ButtonBars = &bars;
   std::string path = Path("Settings.xml");
@@ -396,8 +406,8 @@ TEST_F(SettingsXml, VersionChoosesTheReader) {
 }
 
 TEST_F(SettingsXml, MalformedValuesAreSkipped) {
-  TQuiskWin frame;
-  TBarWin bars;
+  TQuiskWin frame(TestParts().Parts());
+  TRecordingBars bars;
   QuiskFrame = &frame;
   ButtonBars = &bars;
   TFreshLists lists;
@@ -442,8 +452,12 @@ TEST_F(SettingsXml, MalformedValuesAreSkipped) {
   EXPECT_EQ(2u, LoadButtonBitmap(2, image, sizeof image));
   EXPECT_EQ((char)0xAB, image[0]);
   std::vector<std::pair<int, int>> bands = {{3, 0x4002}, {4, 0x4002}, {3, 0x4003}, {4, 0x4003}, {3, 0x4004}, {4, 0x4004}};
-  EXPECT_EQ(bands, StandInShell.bandButtons);
-  EXPECT_EQ(3, StandInShell.indexBuilds);
+  EXPECT_EQ(bands, bars.bandButtons);
+  // The hot-key index is rebuilt from the buttons now stored: the new
+  // buttons' keys, in button order.
+  std::vector<std::pair<DWORD, int>> keys;
+  for (const UserButtonHotKey& key : UserButtonIndex()) keys.push_back({key.code, key.button});
+  EXPECT_EQ((std::vector<std::pair<DWORD, int>>{{65, 2}, {7, 4}}), keys);
   COLORREF colours[16];
   EXPECT_FALSE(GetCustomColors(colours)) << "3 bytes are no colour table";
   WindowFontRecord fontRead;

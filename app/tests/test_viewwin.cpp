@@ -14,6 +14,7 @@
 #include "edithooks.h"
 #include "editwin.h"
 #include "filedlg.h"
+#include "laterfakes.h"
 #include "laterwin.h"
 #include "msgwin.h"
 #include "printjob.h"
@@ -176,7 +177,7 @@ class FrameTest : public AppTest {
   void SetUp() override {
     AppTest::SetUp();
     folder = NewTestFolder("viewwin");
-    frame = CreateMainFrame();
+    frame = CreateMainFrame(TestParts().Parts());
     TWin::wca.nId = (UINT_PTR)LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(100));
     TWin::wca.x = TWin::wca.y = 10;
     TWin::wca.cx = 800;

@@ -1,0 +1,11 @@
+// The macro interpreter as the frame, its tools, its buttons and its drops
+// reach it. It comes later; until then a macro is taken and nothing runs.
+#pragma once
+
+class TMacroRunner {
+ public:
+  virtual ~TMacroRunner() {}
+  // Runs the macro file (a name, a path, or a quoted path with arguments);
+  // non-zero when it started.
+  virtual int RunMacro(const char* file) = 0;
+};
