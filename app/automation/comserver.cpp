@@ -6,9 +6,10 @@
 
 #include <string>
 
+#include "automationevents.h"
 #include "install.h"
+#include "propaccess.h"
 #include "pxtrace.h"
-#include "quiskwin.h"
 #include "regutil.h"
 
 const CLSID CLSID_TellarcApplication = {0x417DAD90, 0xDCFA, 0x11D2, {0x83, 0x6D, 0x00, 0x08, 0xC7, 0x82, 0x64, 0x33}};
@@ -181,9 +182,9 @@ int RegisterAutomationObjects(HWND frame) {
   return 1;
 }
 
-void DetachMainAutomationObjects() {
+void DetachMainAutomationObjects(TAutomationEvents& events) {
   if (IsAutomationOff()) return;
-  QvSeam("drop event sinks of main objects");
+  events.DropMainSinks();
   MainWindow = nullptr;
 }
 

@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include "startup.h"
+class TAutomationEvents;
 
 // The main class and its program identifiers.
 extern const CLSID CLSID_TellarcApplication;
@@ -18,10 +18,20 @@ extern const char QV_COM_PROGID_VERSION[];
 // frame is the window the last unlock closes; true when registered (or
 // automation is off).
 int RegisterAutomationObjects(HWND frame);
-// The frame is gone: objects answer STG_E_INVALIDHANDLE from now on.
-void DetachMainAutomationObjects();
+// The frame is gone: the main objects drop their clients' event sinks and
+// answer STG_E_INVALIDHANDLE from now on.
+void DetachMainAutomationObjects(TAutomationEvents& events);
+// COM for the program's automation server, and its registration under
+// HKEY_CURRENT_USER.
+int InitComServer(HINSTANCE instance);
+int RegisterComServer(int doRegister);
+// flag 1: no waiting for automation clients.
+void ShutdownComServer(int flag);
 // The end of a registration switch: COM is uninitialised at once.
 void UninitComServer();
+// Tests count what the switches did.
+extern int ComRegistrations;
+extern int ComUnregistrations;
 
 // The server lock count: objects and external locks.
 LONG ComLock();

@@ -12,16 +12,17 @@
 #include "faultguard.h"
 #include "install.h"
 #include "iowin.h"
+#include "messagesink.h"
+#include "pluginhost.h"
+#include "pluginwindows.h"
 #include "propaccess.h"
 #include "pxprop.h"
 #include "pxtrace.h"
-#include "quiskwin.h"
 #include "regset.h"
 #include "regutil.h"
 #include "sysinfo.h"
 
 TPlugin* PluginList = nullptr;
-TQuiskWin* PluginFrame = nullptr;
 DWORD NextFreeCommandId = QV_FIRST_PLUGIN_COMMAND;
 
 namespace {
@@ -96,6 +97,8 @@ const char* const kNotifyNames[36] = {
 const GUID kPluginCommandIds = {0x315BCFD0, 0x3390, 0x11D3, {0xB8, 0x79, 0x00, 0x08, 0xC7, 0x82, 0x64, 0x33}};
 const GUID kNextFreeCommandId = {0x315BCFD1, 0x3390, 0x11D3, {0xB8, 0x79, 0x00, 0x08, 0xC7, 0x82, 0x64, 0x33}};
 
+// The program that holds the plug-ins while they are loaded.
+TPluginHost* Host = nullptr;
 void* PagesSheet = nullptr;
 DWORD FreeCounter = 0x700;
 DWORD SmallCounter = 0x300;
@@ -146,8 +149,10 @@ std::string Unquote(std::string text) {
 void ReportRefused(const char* path, const char* reason) {
   Error("Invalid plug-in: %s", path);
   Error("Reason: %s", reason);
-  // The message window comes later; the trace keeps the message meanwhile.
-  QvSeam("message window: plug-in not loaded");
+  if (!Host) return;
+  char text[MAX_PATH + 40];
+  snprintf(text, sizeof text, "Could not load plug-in '%s'", path);
+  Host->Messages().AddMessage(MsgKindError | MsgOpenWindow | MsgSelect, "Error", text, reason);
 }
 
 template <class F>
@@ -220,10 +225,10 @@ int WINAPI HostGetAttr(int index, void*) {
 int WINAPI HostRegisterScript(TPlugin*, void*, void*, int) { return 0; }
 // The channel window named at offset 4 of the script record, or null.
 TIOWin* ScriptChannel(void* record) {
-  if (!record || !PluginFrame) return nullptr;
+  if (!record || !Host) return nullptr;
   HWND window = ((HWND*)record)[1];
-  for (unsigned n = 1; n <= PluginFrame->ChannelLimit(); ++n)
-    if (TIOWin* win = PluginFrame->GetChannel(n))
+  for (unsigned n = 1; n <= Host->ChannelLimit(); ++n)
+    if (TIOWin* win = Host->Channel(n))
       if (win->Handle() == window) return win;
   return nullptr;
 }
@@ -253,11 +258,10 @@ int WINAPI HostExecute(int, int channel, const char*) {
 }
 int WINAPI HostGetProp(int, const GUID*, int, void*, int) { return 0; }
 int WINAPI HostPutProp(int, const GUID*, int, const void*, int) { return 0; }
-int WINAPI HostAddPropertyPage(void*, void*) {
+int WINAPI HostAddPropertyPage(void*, void* page) {
   // Only while the plug-ins are asked for their pages.
-  if (!PagesSheet) return 0;
-  QvSeam("plug-in property page");
-  return 0;
+  if (!PagesSheet || !Host) return 0;
+  return Host->Windows().AddPropertyPage(PagesSheet, page);
 }
 
 void BuildPluginInit(TPlugin* plugin, PLInitData* data) {
@@ -265,7 +269,7 @@ void BuildPluginInit(TPlugin* plugin, PLInitData* data) {
   data->size = sizeof *data;
   data->plugin = plugin;
   data->instance = GetModuleHandleA(nullptr);
-  data->mainWindow = PluginFrame ? PluginFrame->Handle() : nullptr;
+  data->mainWindow = Host ? Host->MainWindow() : nullptr;
   data->hostVersion = QV_HOST_VERSION;
   data->module = plugin->module;
   void* const callbacks[16] = {
@@ -519,10 +523,14 @@ void UnloadPlugins() {
 TPlugin* DropPlugin(TPlugin* plugin) {
   TPlugin* following = plugin->next;
   plugin->loaded = 0;
-  QvSeam("drop plug-in script registrations and windows");
+  if (Host) Host->Windows().Forget(plugin);
   Unlink(plugin);
   Error("%s unloaded, exception occurred", plugin->Name());
-  QvSeam("message window: plug-in unloaded");
+  if (Host) {
+    char text[128];
+    snprintf(text, sizeof text, "%s unloaded", plugin->Name());
+    Host->Messages().AddMessage(MsgKindError | MsgOpenWindow | MsgSelect, "Error", text, "Exception occurred");
+  }
   MessageBeep(MB_ICONHAND);
   plugin->Unload();
   delete plugin;
@@ -570,9 +578,7 @@ int FormatPluginInfoText(TPlugin* plugin, char* buffer, int size) {
   return 1;
 }
 
-int TQuiskWin::GetPluginInfoText(int index, char* buffer, int size) {
-  return FormatPluginInfoText(PluginAt(index), buffer, size);
-}
+int GetPluginInfoText(int index, char* buffer, int size) { return FormatPluginInfoText(PluginAt(index), buffer, size); }
 
 int GetPluginInfo(int index, char* name, DWORD* version, char* copyright, char* file) {
   TPlugin* plugin = PluginAt(index);
@@ -604,9 +610,9 @@ DWORD NewPluginCommandId(TPlugin* plugin) {
 
 const char* PluginNotifyName(int code) { return code >= 0 && code < 36 ? kNotifyNames[code] : "QVN_?"; }
 
-void TQuiskWin::LoadPlugins() {
+void LoadAllPlugins(TPluginHost* host) {
   Detail("Loading plug-ins");
-  PluginFrame = this;
+  Host = host;
   DWORD stored = 0;
   TPropPlace::Desktop().Get(kNextFreeCommandId, 0, &stored, sizeof stored);
   NextFreeCommandId = stored < QV_FIRST_PLUGIN_COMMAND ? (DWORD)QV_FIRST_PLUGIN_COMMAND : stored;
@@ -614,13 +620,13 @@ void TQuiskWin::LoadPlugins() {
   if (!LoadRegisteredPlugins(HKEY_CURRENT_USER)) LoadRegisteredPlugins(HKEY_LOCAL_MACHINE);
 }
 
-void TQuiskWin::UnloadPluginsAtEnd() {
+void UnloadAllPlugins() {
   TPropPlace::Desktop().Set(kNextFreeCommandId, 0, &NextFreeCommandId, sizeof NextFreeCommandId);
   UnloadPlugins();
-  if (PluginFrame == this) PluginFrame = nullptr;
+  Host = nullptr;
 }
 
-void TQuiskWin::NotifyPlugins(int code, void* window, int channel, WPARAM wParam) {
+void NotifyPluginList(int code, void* window, int channel, WPARAM wParam) {
   Detail("NotifyPlugins( %s ); iChannel=%i, wParam=%i", PluginNotifyName(code), channel, (int)wParam);
   for (TPlugin* plugin = PluginList; plugin;) {
     Error("--> TQuiskWin NotifyPlugins: uNotify=%i(%s)", code, PluginNotifyName(code));
@@ -631,9 +637,6 @@ void TQuiskWin::NotifyPlugins(int code, void* window, int channel, WPARAM wParam
       Entry<PLEntry4>(p, PL_NOTIFY)((DWORD)code, (DWORD)(DWORD_PTR)window, (DWORD)channel, (DWORD)wParam);
     }, true);
   }
-  // The frame's own listeners, then the automation event fan-out.
-  for (TPluginNotify notify : LoadedPlugins) notify(code, (WPARAM)channel, (LPARAM)wParam);
-  QvSeam("automation notify");
 }
 
 int PluginsHandleCommand(int command, void* window, int help) {
@@ -683,7 +686,7 @@ int PluginReceived(int channel, const char* line) {
 
 void* CurrentPluginSheet() { return PagesSheet; }
 
-int AddPluginPropertyPages(TQuiskWin*, void*, void* sheet, void*, int channelNumber) {
+int AddPluginPropertyPages(void*, void* sheet, void*, int channelNumber) {
   PagesSheet = sheet;
   for (TPlugin* plugin = PluginList; plugin;) {
     char failure[64];

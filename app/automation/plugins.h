@@ -7,7 +7,7 @@
 
 #include "sysinfo.h"  // HasPluginTag
 
-class TQuiskWin;
+class TPluginHost;
 
 // The information record a plug-in fills; shared with separately built
 // modules, so its layout is fixed at 32 bytes.
@@ -106,6 +106,14 @@ class TPlugin {
 // Head of the list: the most recently loaded plug-in first.
 extern TPlugin* PluginList;
 
+// The script plug-in, then those of the current user's list, else those of
+// the machine's; the host is held until they are unloaded.
+void LoadAllPlugins(TPluginHost* host);
+// Keeps the next free command id in the desktop list and unloads them all.
+void UnloadAllPlugins();
+// PLNotify of every loaded plug-in in list order.
+void NotifyPluginList(int code, void* window, int channel, WPARAM wParam);
+
 TPlugin* LoadPlugin(const char* path);
 // Loads the plug-ins listed under the key of one root; the number loaded.
 int LoadRegisteredPlugins(HKEY root);
@@ -118,6 +126,8 @@ int GetPluginInfo(int index, char* name, DWORD* version, char* copyright, char* 
 int FindPluginByName(const char* name, DWORD* command);
 // "Name=..\r\nVersion=..": non-zero when filled.
 int FormatPluginInfoText(TPlugin* plugin, char* buffer, int size);
+// The same for the plug-in at that list index; 0 past the end.
+int GetPluginInfoText(int index, char* buffer, int size);
 // The minor number of a version word as shown: 0x0210 gives "2.1".
 void FormatPluginVersion(DWORD version, char* out, int size);
 // Hands out the next free command id to a plug-in; 0 when none is left.
@@ -131,12 +141,10 @@ int AskPluginsCanSend(int channel, const char* line, int kind);
 int ReceivedLineKind(const char* line);
 int PluginReceived(int channel, const char* line);
 // PLCanAddPropertyPage of every plug-in; the sheet is the context while it runs.
-int AddPluginPropertyPages(TQuiskWin* frame, void* channel, void* sheet, void* parentItem, int channelNumber);
+int AddPluginPropertyPages(void* channel, void* sheet, void* parentItem, int channelNumber);
 // The sheet that PLAddPropertyPage adds to: only set while the pages are asked.
 void* CurrentPluginSheet();
 
 // The host's name of a notification code for the trace.
 const char* PluginNotifyName(int code);
-// The frame that owns the plug-ins, for the host callbacks.
-extern TQuiskWin* PluginFrame;
 extern DWORD NextFreeCommandId;

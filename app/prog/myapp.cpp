@@ -8,11 +8,15 @@
 
 #include <string>
 
+#include "commandforms.h"
+#include "comserver.h"
 #include "crashreport.h"
+#include "filetypes.h"
 #include "install.h"
 #include "migrate.h"
 #include "msgdlg.h"
 #include "msgwin.h"
+#include "nullparts.h"
 #include "pathutil.h"
 #include "prefs.h"
 #include "propaccess.h"
@@ -78,18 +82,20 @@ void LogStartBanner(TMyApp* app) {
   UiKitMade = 1;
 }
 
+// The application path and the directory setting it gives.
 struct TDefaultDir {
   int kind;
+  int setting;
   const char* trace;
 };
 const TDefaultDir kDefaultDirs[] = {
-    {QV_DIR_CMDFILES, "Setting default CmdFiles directory: %s"},
-    {QV_DIR_TRANSMIT, "Setting default Transmit directory: %s"},
-    {QV_DIR_LOGFILES, "Setting default LogFiles directory: %s"},
-    {QV_DIR_SCHEDULER, "Setting default Schedule directory: %s"},
-    {QV_DIR_MACRO, "Setting default Macro directory   : %s"},
-    {QV_DIR_MESSAGE, "Setting default Message directory : %s"},
-    {QV_DIR_XMODEM, "Setting default X-Modem directory : %s"},
+    {QV_DIR_CMDFILES, 1, "Setting default CmdFiles directory: %s"},
+    {QV_DIR_TRANSMIT, 2, "Setting default Transmit directory: %s"},
+    {QV_DIR_LOGFILES, 3, "Setting default LogFiles directory: %s"},
+    {QV_DIR_SCHEDULER, 9, "Setting default Schedule directory: %s"},
+    {QV_DIR_MACRO, 5, "Setting default Macro directory   : %s"},
+    {QV_DIR_MESSAGE, 6, "Setting default Message directory : %s"},
+    {QV_DIR_XMODEM, 7, "Setting default X-Modem directory : %s"},
 };
 
 void SetDefaultDirectories() {
@@ -97,7 +103,7 @@ void SetDefaultDirectories() {
     char directory[256];
     if (!GetAppPath(row.kind, directory, sizeof directory) || !directory[0]) continue;
     CreateDirectoryPath(directory);
-    QvSeam("file type directory");
+    EnsureDefaultDirectory(directory, row.setting);
     Detail(row.trace, directory);
   }
 }
@@ -176,7 +182,8 @@ void TMyApp::Start() {
     }
     StartSplash();
     InitProductKeys();
-    QvSeam("temporary directory");
+    const TLaterParts& later = NullLaterParts();
+    later.forms->PrepareTempDirectory();
     MigrateChannelDirectory();
     MigrateCmdFileDirectory();
     SystemFileName[0] = DesktopFileName[0] = 0;
@@ -186,7 +193,7 @@ void TMyApp::Start() {
     ReadDesktopFile(QV_LEGACY_NAME, QV_LIST_VERSION, QV_OLDEST_VERSION, ConvertOlderDesktop, QV_LEGACY_VERSION,
                     QV_OLDEST_LEGACY_VERSION);
     int phoneBookMode = SelectPhonebookFile(commandLine);
-    TQuiskWin* frame = CreateMainFrame();
+    TQuiskWin* frame = CreateMainFrame(later);
     SetMainWin(frame);
     if (!frame || !frame->DeferredConstructor(ShowState(), phoneBookMode)) {
       exitCode = 1;

@@ -26,7 +26,7 @@ int TFrameChannelHost::ReportError(int code, const char* argument) {
 // each answers as their null objects do.
 int TFrameChannelHost::SetEchoPrint(int on) { return frame ? frame->Links().echo->Set(on) : 1; }
 
-int TFrameChannelHost::RunMacro(const char* file) { return frame ? frame->Links().macros->Run(file) : 1; }
+int TFrameChannelHost::RunMacro(const char* file) { return frame ? frame->Links().macros->RunMacro(file) : 1; }
 
 int TFrameChannelHost::IsMacroRunning() { return frame && frame->Links().macros->IsRunning(); }
 

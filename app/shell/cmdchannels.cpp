@@ -7,6 +7,7 @@
 
 #include "apprec.h"
 #include "prefs.h"
+#include "barwin.h"
 #include "iowin.h"
 #include "ncbind.h"
 #include "cmdargs.h"
@@ -14,6 +15,7 @@
 #include "filetypes.h"
 #include "msgwin.h"
 #include "barwin.h"
+#include "macrorunner.h"
 #include "propaccess.h"
 #include "pxtrace.h"
 #include "pxutil.h"
@@ -21,12 +23,13 @@
 #include "regset.h"
 #include "setfiles.h"
 #include "settingsxml.h"
-#include "shellseams46.h"
+#include "shellui.h"
 #include "startup.h"
+#include "userbut.h"
 
 namespace {
 
-enum { kNewWindowFlag = 0x100, kOpenChannelCommand = 256 };
+enum { kNewWindowFlag = 0x100, kOpenChannelCommand = 256, kConnectAsSettings = 0x200 };
 
 void Log(int level, const char* format, const std::string& text) {
   TPxTrace::instance().Log(level, format, text.c_str());
@@ -98,7 +101,7 @@ int TQuiskWin::OpenChannelOrReport(const char* name, unsigned flags) {
   if (OpenNamedChannel(name, 0, flags)) return 1;
   // The name may carry the login parameters.
   std::string shown = MaskLoginPassword(name);
-  ShellStatusPrompt(("Cannot open channel to \"" + shown + "\"").c_str());
+  Ui().StatusPrompt(("Cannot open channel to \"" + shown + "\"").c_str());
   Log(QV_TRACE_ERROR, "Cannot open channel: %s", shown);
   return 0;
 }
@@ -106,7 +109,7 @@ int TQuiskWin::OpenChannelOrReport(const char* name, unsigned flags) {
 int TQuiskWin::CreateChannelOrReport(const char* templ, unsigned flags) {
   if (CreateTemplateChannel(templ, flags)) return 1;
   std::string text = "Cannot create channel from template: \"" + MaskLoginPassword(templ) + "\"";
-  ShellStatusPrompt(text.c_str());
+  Ui().StatusPrompt(text.c_str());
   Log(QV_TRACE_ERROR, "%s", text);
   return 0;
 }
@@ -115,7 +118,7 @@ int TQuiskWin::OpenCmdLineFile(const char* commandLine) {
   std::string first = FirstPlainArgument(commandLine);
   if (first.empty()) return 0;
   if (!FileExists(first.c_str())) {
-    ShellCall("report 46 File '" + first + "' not found");
+    Ui().ReportError(46, first.c_str());
     return 0;
   }
   char path[260];
@@ -129,14 +132,14 @@ int TQuiskWin::OpenCmdLineFile(const char* commandLine) {
     return 1;
   }
   if (dot && _stricmp(dot, ".msg") == 0) {
-    ShellCall(std::string("message window ") + path);
+    Ui().OpenMessageWindow(0, path);
     return 1;
   }
   if (dot && _stricmp(dot, ".qvm") == 0) {
-    ShellCall(std::string("run macro ") + path);
+    later.macros->RunMacro(path);
     return 1;
   }
-  ShellCall(std::string("command-file window ") + path);
+  Ui().OpenCmdFile(path, nullptr);
   return 1;
 }
 
@@ -146,14 +149,13 @@ int TQuiskWin::OpenChannelsFromCmdLine() {
     ShowWindow(hWnd, SW_SHOW);
     UpdateWindow(hWnd);
   }
-  ShellCall("UpdateToolBarForChild");
   std::string commandLine = ProcessCmdLine();
   const char* line = commandLine.c_str();
   Log(QV_TRACE_ERROR, "CmdLine: %s", MaskCmdLinePassword(commandLine));
   std::string credentials;
   BuildLoginParams(line, &credentials);
 
-  TKavoParser parser;
+  TKavoParser parser(ldapConfig);
   std::wstring wide = AnsiToWide(commandLine);
   CmdLineOptions options;
   if (parser.HasSelectionSwitch(wide)) {
@@ -199,26 +201,26 @@ int TQuiskWin::OpenChannelsFromCmdLine() {
     }
     if (reopened) activeChannel = lowestShown ? lowestShown : lowest;
     int noActiveChild = !reopened || allMinimised;
-    if (noActiveChild) ShellCall("SetActiveWindowType channel");
+    if (noActiveChild) SetActiveWindowType(1, activeChannel);
     RestoreSession(noActiveChild, keepDesktop, named.empty() && telnet.empty());
     if (!named.empty())
       OpenChannelOrReport(named.c_str(), GetCmdLinePrm(line, "N", nullptr) ? kNewWindowFlag : 0);
     else if (!telnet.empty())
-      ShellOpenTelnetAddress(telnet.c_str());
-    ShellCall("ConnectToAddress every channel");
+      Ui().OpenTelnetAddress(telnet.c_str());
+    // Each channel connects as its settings ask.
+    for (unsigned number = 1; number <= channelLimit; ++number)
+      if (TIOWin* win = GetChannel(number)) win->Ports().ConnectToAddress(nullptr, kConnectAsSettings);
   }
 
   char macro[PX_PATHSIZE];
-  if (GetCmdLinePrm(line, "M", macro) && macro[0]) ShellCall(std::string("run macro ") + macro);
-  ShellCall("UpdateChannelMenus");
+  if (GetCmdLinePrm(line, "M", macro) && macro[0]) later.macros->RunMacro(macro);
+  UpdateChannelMenus(0);
   NotifyPlugins(1);
   CheckLogDiskSpace(0);
-  if (activeChannel) ShellCall("ShowDiagnostics " + std::to_string(activeChannel));
+  if (TIOWin* current = activeChannel ? GetChannel(activeChannel) : nullptr) current->Ports().ShowDiagnostics(0);
   if (!activeChannel && (desktopState == 2 || desktopState == 3)) {
-    ShellCall("post open channel");
     if (hWnd) PostMessageA(hWnd, WM_COMMAND, kOpenChannelCommand, 0);
   } else {
-    ShellCall("post timer 49");
     if (hWnd) PostMessageA(hWnd, WM_TIMER, TimerLong, 0);
   }
   startupFlag = 0;
@@ -228,12 +230,12 @@ int TQuiskWin::OpenChannelsFromCmdLine() {
 
 void TQuiskWin::CmdLineFromSecondInstance(const char* text) {
   if (!text) return;
-  LastSecondInstanceLine = text;
+  lastSecondInstanceLine = text;
   Log(QV_TRACE_INFO, "Command line passed from second instance: '%s'", MaskCmdLinePassword(text));
   std::string rest = SkipProgramName(text);
   if (rest.empty()) return;
   const char* line = rest.c_str();
-  TKavoParser parser;
+  TKavoParser parser(ldapConfig);
   std::wstring wide = AnsiToWide(rest);
   if (parser.HasSelectionSwitch(wide)) {
     std::vector<std::wstring> names;
@@ -248,11 +250,11 @@ void TQuiskWin::CmdLineFromSecondInstance(const char* text) {
   if (!named.empty())
     OpenChannelOrReport(named.c_str(), flags);
   else if (IsDottedElementName(line, &telnet))
-    ShellOpenTelnetAddress(telnet.c_str());
+    Ui().OpenTelnetAddress(telnet.c_str());
   else
     OpenCmdLineFile(line);
   char macro[PX_PATHSIZE];
-  if (GetCmdLinePrm(line, "M", macro) && macro[0]) ShellCall(std::string("run macro ") + macro);
+  if (GetCmdLinePrm(line, "M", macro) && macro[0]) later.macros->RunMacro(macro);
 }
 
 // ------------------------------------------------------- settings files
@@ -262,18 +264,19 @@ namespace {
 // What every channel window and the message window re-read after new
 // settings came in.
 void RefreshWindowsAfterSettings(TQuiskWin* frame) {
-  for (const TShellChild& child : ShellSeams.children) {
-    if (child.kind != 1) continue;
-    ShellSendToChild(child, WM_FONTCHANGE, 1, 0);
-    ShellSendToChild(child, 1541, 1, 0);
+  TShellUi& ui = frame->Ui();
+  for (const TShellChild& child : ui.Children()) {
+    if (child.kind != TShellUi::ChildChannel) continue;
+    ui.SendToChild(child, WM_FONTCHANGE, 1, 0);
+    ui.SendToChild(child, 1541, 1, 0);
   }
   MsgWinOptions messages;
   LoadMsgWinOptions(messages);
   frame->ReapplyTrafficToAll();
 }
 
-int Overwrite(const std::string& path) {
-  return !FileExists(path.c_str()) || ShellAskOverwrite(FileNamePart(path).c_str()) == IDYES;
+int Overwrite(TShellUi& ui, const std::string& path) {
+  return !FileExists(path.c_str()) || ui.AskOverwrite(FileNamePart(path).c_str()) == IDYES;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -290,14 +293,10 @@ int OnNetworkDrive(const std::string& path) {
 
 int TQuiskWin::SaveOptions(int ask) {
   std::string path = DesktopFileName;
-  if (ask) {
-    ShellCall("help context 3851");
-    if (!ShellFileDialog(1, "Tellarc - Save options", QV_FT_DESKTOP, DesktopFileName, path)) return 0;
-  }
+  if (ask && !Ui().FileDialog(1, "Tellarc - Save options", QV_FT_DESKTOP, DesktopFileName, 3851, path)) return 0;
   // The endings are compared exactly: "X.DSK" is neither.
   if (EndsWith(path, ".dsk")) {
     SaveFramePlacement();
-    ShellCall("fixed-font record");
     if (!DesktopList || !DesktopList->Write(path.c_str(), 0)) {
       Log(QV_TRACE_ERROR, "Could not write desktop file %s", path);
       return 1;
@@ -312,7 +311,7 @@ int TQuiskWin::SaveOptions(int ask) {
     return 1;
   }
   if (EndsWith(path, ".xml")) {
-    if (!Overwrite(path)) return 0;
+    if (!Overwrite(Ui(), path)) return 0;
     settingsXmlPath = path;
     SaveDesktopState();
     return WriteSettingsXml(path.c_str());
@@ -325,8 +324,7 @@ int TQuiskWin::LoadOptions() {
   std::string directory = DirectoryOf(DesktopFileName);
   if (!DirPlusFile(start, sizeof start, directory.c_str(), "*.dsk")) strcpy(start, "*.dsk");
   std::string path;
-  ShellCall("help context 3850");
-  if (!ShellFileDialog(0, "Tellarc - Load options", QV_FT_SETTING_FILES, start, path)) return 0;
+  if (!Ui().FileDialog(0, "Tellarc - Load options", QV_FT_SETTING_FILES, start, 3850, path)) return 0;
   // Read into a list of its own: a file that cannot be read leaves the
   // settings in force.
   std::unique_ptr<TPropList> fresh(new TPropList("DSK", QV_LIST_VERSION));
@@ -337,22 +335,20 @@ int TQuiskWin::LoadOptions() {
     FramePlacement placement;
     placement.Load();
     checkPeriod = placement.AutoBackup * 60;
-    ShellCall("SetBarLocation " + std::to_string(placement.ButBarPos));
+    barPos = placement.ButBarPos;
+    if (ButtonBars) ButtonBars->SetOrientation((unsigned)barPos);
     BuildUserButtonIndex();
-    ShellCall("BuildToolsMenu");
     BuildToolsMenu();
     PreferenceRecord preferences;
     LoadPreferences(preferences);
     ApplyPreferences(preferences);
     LoadWindowStyles();
-    ShellCall("reset fixed font");
     RefreshWindowsAfterSettings(this);
-    ShellCall("calculator position");
-    ShellCall("LoadBands");
+    if (ButtonBars) ButtonBars->LoadBands(0);
     return 1;
   }
   settingsXmlPath = path;
-  if (!ReadSettingsXml(path.c_str())) return ShellTellError(3915, "Could not read settings file from disk");
+  if (!ReadSettingsXml(path.c_str())) return Ui().TellError(3915, "Could not read settings file from disk");
   LoadWindowStyles();
   SendFontChangeToAllWins();
   RefreshWindowsAfterSettings(this);
@@ -376,9 +372,9 @@ int TQuiskWin::ExportSettings() {
   char start[MAX_PATH];
   SettingsDialogStart(this, settingsXmlPath, QV_SETTINGS_XML_FILE, start);
   std::string path;
-  if (!ShellFileDialog(1, "Tellarc - Export settings", QV_FT_SETTINGS_XML, start, path)) return 0;
+  if (!Ui().FileDialog(1, "Tellarc - Export settings", QV_FT_SETTINGS_XML, start, 0, path)) return 0;
   if (FileNamePart(path).find('.') == std::string::npos && path.size() + 4 < 256) path += ".xml";
-  if (!Overwrite(path)) return 0;
+  if (!Overwrite(Ui(), path)) return 0;
   settingsXmlPath = path;
   SaveDesktopState();
   return WriteSettingsXml(path.c_str());
@@ -388,9 +384,9 @@ int TQuiskWin::ImportSettings() {
   char start[MAX_PATH];
   SettingsDialogStart(this, settingsXmlPath, "*.xml", start);
   std::string path;
-  if (!ShellFileDialog(0, "Tellarc - Import settings", QV_FT_SETTINGS_XML, start, path)) return 0;
+  if (!Ui().FileDialog(0, "Tellarc - Import settings", QV_FT_SETTINGS_XML, start, 0, path)) return 0;
   settingsXmlPath = path;
-  if (!ReadSettingsXml(path.c_str())) return ShellTellError(3915, "Could not read settings file from disk");
+  if (!ReadSettingsXml(path.c_str())) return Ui().TellError(3915, "Could not read settings file from disk");
   RefreshWindowsAfterSettings(this);
   return 1;
 }

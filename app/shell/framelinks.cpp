@@ -5,24 +5,6 @@
 
 namespace {
 
-class TNoMacros final : public TMacroRunner {
- public:
-  int IsRunning() override { return 0; }
-  int Run(const char*) override { return 1; }
-  int Stop(const char*) override { return 1; }
-  int Continue() override { return 1; }
-  int ChooseAndRun() override { return 1; }
-};
-
-class TNoScheduler final : public TSchedulerLink {
- public:
-  int TimerStep() override { return 1; }
-  void Check() override {}
-  int ScheduleFile(int) override { return 1; }
-  int ShowWindow() override { return 1; }
-  void Refresh() override {}
-};
-
 class TNoEchoPrinter final : public TEchoPrinter {
  public:
   int Toggle() override { return 1; }
@@ -30,21 +12,10 @@ class TNoEchoPrinter final : public TEchoPrinter {
   void ComparePrintout(int) override {}
 };
 
-class TNoMessages final : public TMessageSink {
- public:
-  void Add(int, const char*, const char*) override {}
-  void Refresh() override {}
-};
-
 class TNoDocs final : public TDocLink {
  public:
   int ActivateBrowser() override { return 1; }
   int AtCaret() override { return 1; }
-};
-
-class TNoPhoneBook final : public TPhoneBook {
- public:
-  int Show(int) override { return 1; }
 };
 
 class TNoScriptHost final : public TScriptHost {
@@ -89,12 +60,8 @@ class TNoBars final : public TFrameBars {
   void MoveSplitter() override {}
 };
 
-TNoMacros NoMacros;
-TNoScheduler NoScheduler;
 TNoEchoPrinter NoEchoPrinter;
-TNoMessages NoMessages;
 TNoDocs NoDocs;
-TNoPhoneBook NoPhoneBook;
 TNoScriptHost NoScriptHost;
 TNoCmdFiles NoCmdFiles;
 TNoChannelWins NoChannelWins;
@@ -103,12 +70,12 @@ TNoBars NoBars;
 }  // namespace
 
 TFrameLinks::TFrameLinks()
-    : macros(&NoMacros),
-      scheduler(&NoScheduler),
+    : macros(nullptr),
+      scheduler(nullptr),
       echo(&NoEchoPrinter),
-      messages(&NoMessages),
+      messages(nullptr),
       docs(&NoDocs),
-      phoneBook(&NoPhoneBook),
+      phoneBook(nullptr),
       scripts(&NoScriptHost),
       cmdFiles(&NoCmdFiles),
       channelWins(&NoChannelWins),

@@ -9,33 +9,10 @@
 
 #include <windows.h>
 
-class TMacroRunner {
- public:
-  virtual ~TMacroRunner() = default;
-  virtual int IsRunning() = 0;
-  // Runs a macro file; 1 when it started.
-  virtual int Run(const char* file) = 0;
-  // Stops the running macro; the reason is shown when given.
-  virtual int Stop(const char* reason) = 0;
-  // Goes on with a macro that waited for the frame.
-  virtual int Continue() = 0;
-  // Asks for a macro file and runs it.
-  virtual int ChooseAndRun() = 0;
-};
-
-class TSchedulerLink {
- public:
-  virtual ~TSchedulerLink() = default;
-  // The clock was set: the scheduler steps its timers.
-  virtual int TimerStep() = 0;
-  // The frame's long timer: the scheduler looks for due jobs.
-  virtual void Check() = 0;
-  // Schedules the transmission of a file on a channel (0: none active).
-  virtual int ScheduleFile(int channel) = 0;
-  virtual int ShowWindow() = 0;
-  // The system settings changed: the scheduler window redraws.
-  virtual void Refresh() = 0;
-};
+#include "macrorunner.h"
+#include "messagesink.h"
+#include "phonebook.h"
+#include "schedulerlink.h"
 
 class TEchoPrinter {
  public:
@@ -46,27 +23,12 @@ class TEchoPrinter {
   virtual void ComparePrintout(int channel) = 0;
 };
 
-class TMessageSink {
- public:
-  virtual ~TMessageSink() = default;
-  // A record for the message window.
-  virtual void Add(int type, const char* title, const char* text) = 0;
-  // The system settings changed: the message window redraws.
-  virtual void Refresh() = 0;
-};
-
 class TDocLink {
  public:
   virtual ~TDocLink() = default;
   virtual int ActivateBrowser() = 0;
   // The documentation has an entry for the word at the caret.
   virtual int AtCaret() = 0;
-};
-
-class TPhoneBook {
- public:
-  virtual ~TPhoneBook() = default;
-  virtual int Show(int mode) = 0;
 };
 
 // The frame-wide requests of channel scripts.
@@ -134,7 +96,9 @@ class TFrameBars {
   virtual void MoveSplitter() = 0;
 };
 
-// The frame's links to them; each starts as the null object.
+// The frame's links to them; each starts as the null object, but the
+// macros, the scheduler, the message window and the phone book, which the
+// frame takes from the later parts it was made with.
 struct TFrameLinks {
   TFrameLinks();
   TMacroRunner* macros;

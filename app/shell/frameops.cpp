@@ -11,7 +11,7 @@
 #include "propaccess.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
-#include "shellseams46.h"
+#include "shellui.h"
 
 namespace {
 
@@ -21,40 +21,41 @@ const LPARAM kFrameFontHolder = 1;
 }  // namespace
 
 void TQuiskWin::SendFontChangeToAllWins() {
-  ShellCall("recreate font holder");
-  for (const TShellChild& child : ShellSeams.children)
-    if (child.kind == 1) ShellSendToChild(child, WM_FONTCHANGE, 1, 0);
+  std::vector<TShellChild> children = ui->Children();
+  for (const TShellChild& child : children)
+    if (child.kind == TShellUi::ChildChannel) ui->SendToChild(child, WM_FONTCHANGE, 1, 0);
   if (!activeChannel)
-    for (const TShellChild& child : ShellSeams.children)
-      if (child.kind == 2 && !child.channel) ShellSendToChild(child, WM_FONTCHANGE, 1, kFrameFontHolder);
-  ShellCall("free old font holder");
+    for (const TShellChild& child : children)
+      if (child.kind == TShellUi::ChildCmdFile && !child.channel)
+        ui->SendToChild(child, WM_FONTCHANGE, 1, kFrameFontHolder);
 }
 
-void TQuiskWin::ApplyColors(const COLORREF* input) {
-  ShellCall(input ? "default colour table with input colours" : "default colour table");
-  for (const TShellChild& child : ShellSeams.children)
-    if (child.kind == 1) ShellSendToChild(child, 1541, 1, 0);
+void TQuiskWin::ApplyColors(const COLORREF*) {
+  std::vector<TShellChild> children = ui->Children();
+  for (const TShellChild& child : children)
+    if (child.kind == TShellUi::ChildChannel) ui->SendToChild(child, 1541, 1, 0);
   if (!activeChannel)
-    for (const TShellChild& child : ShellSeams.children)
-      if (child.kind == 2 && !child.channel) ShellSendToChild(child, 1541, 1, (LPARAM)colours);
+    for (const TShellChild& child : children)
+      if (child.kind == TShellUi::ChildCmdFile && !child.channel) ui->SendToChild(child, 1541, 1, (LPARAM)colours);
 }
 
 int TQuiskWin::CloseWindowsOfTargetType(int targetType) {
   TPxTrace::instance().Log(QV_TRACE_INFO, "Closing all windows for target type %i", targetType);
-  for (const TShellChild& child : ShellSeams.children) {
-    if (child.kind != 1 || child.windowClass != "QvChannel" || child.targetType != targetType) continue;
-    ShellCall("ClosePort " + std::to_string(child.channel));
-    ShellCall("OnUserLoggedOff " + std::to_string(child.channel));
+  for (const TShellChild& child : ui->Children()) {
+    if (child.kind != TShellUi::ChildChannel || child.windowClass != "QvChannel" || child.targetType != targetType)
+      continue;
+    ui->ClosePort(child);
+    ui->LogOff(child);
   }
   return 1;
 }
 
 int TQuiskWin::CheckLogDiskSpace(int skipLogTest) {
-  int visible = ShellSeams.frameVisible >= 0 ? ShellSeams.frameVisible : (hWnd && IsWindowVisible(hWnd));
-  if (!visible) return 0;
+  if (!ui->FrameVisible()) return 0;
   if (!skipLogTest) {
     bool dailyLog = false;
-    for (const TShellChild& child : ShellSeams.children) dailyLog = dailyLog || (child.kind == 1 && child.dailyLog);
+    for (const TShellChild& child : ui->Children())
+      dailyLog = dailyLog || (child.kind == TShellUi::ChildChannel && child.dailyLog);
     if (!dailyLog) return 0;
   }
   char directory[256];
@@ -69,44 +70,47 @@ int TQuiskWin::CheckLogDiskSpace(int skipLogTest) {
   unsigned long long freeBytes =
       (unsigned long long)sectorsPerCluster * bytesPerSector * (unsigned long long)freeClusters;
   if (freeBytes >= 1000000ull) return 0;
-  ShellCall("low disk space warning");
-  if (!ShellSeams.scripted)
-    ShowMsgDlg("COMMERRDLG", hWnd, 3993, "Tellarc - Warning", 0, "%s", "Daily log file is active and disk space is low!");
+  ui->WarnLowDiskSpace();
   return 1;
 }
 
-unsigned TQuiskWin::GetFirstChannelNo() {
+// The channel windows but the one of `closing`, which is on its way out.
+static std::vector<TShellChild> ChildrenBut(TShellUi& ui, unsigned closing) {
+  std::vector<TShellChild> children = ui.Children();
+  for (size_t i = 0; i < children.size();) {
+    if (children[i].kind == TShellUi::ChildChannel && children[i].channel == closing)
+      children.erase(children.begin() + i);
+    else
+      ++i;
+  }
+  return children;
+}
+
+static unsigned FirstChannelOf(const std::vector<TShellChild>& children, unsigned limit) {
   unsigned first = 0;
-  for (const TShellChild& child : ShellSeams.children)
-    if (child.kind == 1 && child.channel >= 1 && (!channelLimit || child.channel <= channelLimit) &&
+  for (const TShellChild& child : children)
+    if (child.kind == TShellUi::ChildChannel && child.channel >= 1 && (!limit || child.channel <= limit) &&
         (!first || child.channel < first))
       first = child.channel;
   return first;
 }
 
+unsigned TQuiskWin::GetFirstChannelNo() { return FirstChannelOf(ui->Children(), channelLimit); }
+
 void TQuiskWin::RemoveChannel(unsigned number) {
-  std::vector<TShellChild>& children = ShellSeams.children;
-  for (size_t i = 0; i < children.size();) {
-    if (children[i].kind == 1 && children[i].channel == number)
-      children.erase(children.begin() + i);
-    else
-      ++i;
-  }
-  ShellCall("ChannelNumberChanged " + std::to_string(number));
-  unsigned first = GetFirstChannelNo();
-  for (TShellChild& child : children) {
-    if (child.kind != 2 || child.channel != number) continue;
-    child.channel = first;
-    ShellCall("rebind file " + std::to_string(child.id) + " to " + std::to_string(first));
-  }
+  std::vector<TShellChild> children = ChildrenBut(*ui, number);
+  ChannelNumberChanged((int)number, 0);
+  unsigned first = FirstChannelOf(children, channelLimit);
+  for (const TShellChild& child : children)
+    if (child.kind == TShellUi::ChildCmdFile && child.channel == number) ui->Rebind(child, first);
   activeChannel = first;
   if (first) {
     int state = 0;
     for (const TShellChild& child : children)
-      if (child.kind == 1 && child.channel == first) state = child.portState;
-    ShellCall("ShowChannelState " + std::to_string(first) + " " + std::to_string(state));
+      if (child.kind == TShellUi::ChildChannel && child.channel == first) state = child.portState;
+    ShowChannelState((int)first, state);
   }
-  ShellCall("RefreshCommandStates");
+  RefreshCommandStates();
 }
 
 void TQuiskWin::SaveFramePlacement() {
@@ -127,7 +131,7 @@ void TQuiskWin::SaveFramePlacement() {
   placement.AutoBackup = checkPeriod / 60;
   placement.Dir = dirRemember;
   placement.Ext = typeRemember;
-  ShellCall("bar values of the placement");
+  placement.ButBarPos = barPos;
   placement.Save();
 }
 
@@ -138,7 +142,6 @@ void TQuiskWin::LoadWindowStyles() {
   unsigned hasInput = LoadInputStyle(nullptr, &input);
   unsigned hasOutput = LoadOutputStyle(nullptr, &output);
   if (hasOutput) SaveWindowStyles(nullptr, &output, hasInput ? &input : nullptr);
-  ShellCall("default colour table");
   colours[15] = 0x00EAFFFF;
   colours[17] = 0x00FFF4F4;
 }

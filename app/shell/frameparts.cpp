@@ -95,7 +95,7 @@ void TQuiskWin::CreateStatusBar() {
   helpWidth = 12 * g;
   FramePlacement placement;
   placement.Load();
-  statusBar = new TStatWin(this, font, statusHeight, helpWidth, placement.Insert);
+  statusBar = new TStatWin(this, font, statusHeight, helpWidth, placement.Insert, *later.scheduler);
 }
 
 TPromptWin* TQuiskWin::GetPromptWin() {

@@ -2,6 +2,7 @@
 #include "framexml.h"
 
 #include "barwin.h"
+#include "userbut.h"
 #include "prefs.h"
 #include "prefxml.h"
 #include "quiskwin.h"

@@ -13,6 +13,7 @@
 #include "msgwin.h"
 #include "printjob.h"
 #include "pxtrace.h"
+#include "quiskwin.h"
 
 namespace {
 

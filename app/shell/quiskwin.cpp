@@ -6,28 +6,36 @@
 #include <algorithm>
 #include <string.h>
 
+#include "automationevents.h"
+#include "barwin.h"
+#include "chanrec.h"
+#include "commandforms.h"
 #include "comserver.h"
 #include "framexml.h"
 #include "install.h"
+#include "ddeserver.h"
+#include "dociter.h"
+#include "docwin.h"
+#include "filedlg.h"
+#include "filetypes.h"
+#include "frameui.h"
+#include "iowin.h"
+#include "phonebook.h"
+#include "pluginwindows.h"
 #include "propaccess.h"
 #include "pxapp.h"
-#include "plugins.h"
 #include "pxtrace.h"
 #include "recent.h"
 #include "regset.h"
+#include "schedulerlink.h"
 #include "setfiles.h"
 #include "splash.h"
 #include "startup.h"
+#include "syntaxcheck.h"
+#include "userbut.h"
 
 TQuiskWin* QuiskFrame = nullptr;
-std::vector<TPluginNotify> LoadedPlugins;
 std::vector<std::string> SeamLog;
-std::string LastSecondInstanceLine;
-
-void CmdLineFromSecondInstance(const char* text) {
-  QvSeam("second instance command line");
-  LastSecondInstanceLine = text;
-}
 
 void QvSeam(const char* name) {
   SeamLog.push_back(name);
@@ -60,9 +68,7 @@ int WriteList(TPropList* list, const char* path, const char* failure) {
 
 }  // namespace
 
-int (*TQuiskWin::ShiftDown)() = RealShiftDown;
-
-TQuiskWin::TQuiskWin()
+TQuiskWin::TQuiskWin(const TLaterParts& laterParts, TShellUi* shellUi)
     : TMdiFrame(1, 0, 474, 5, 485, QV_FRAME_CLASS, "Tellarc"),
       channels(nullptr),
       channelLimit(0),
@@ -72,27 +78,48 @@ TQuiskWin::TQuiskWin()
       quietClose(0),
       uiDisabled(0),
       checkPeriod(0),
-      menu(nullptr) {
+      menu(nullptr),
+      later(laterParts),
+      ui(shellUi),
+      ownUi(nullptr),
+      pluginHost(nullptr),
+      shiftDown(RealShiftDown),
+      ldapConfig(TKavoParser::NamingLdapConfig) {
+  if (!ui) ui = ownUi = new TFrameUi(this);
+  // One object per later subsystem: the commands reach the same ones.
+  links.macros = later.macros;
+  links.scheduler = later.scheduler;
+  links.messages = later.messages;
+  links.phoneBook = later.phoneBook;
   static const int kSystemColours[18] = {5, 8, 13, 14, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0};
   for (int i = 0; i < 18; ++i) colours[i] = GetSysColor(kSystemColours[i]);
   channelDir[0] = lastCmdDir[0] = lastTransmitDir[0] = lastLogDir[0] = 0;
   memset(ticks, 0, sizeof ticks);
-  mruChannels = new TMRUChannelList(HKEY_CURRENT_USER, (std::string(QV_PRODUCT_KEY) + "\\MRU Channels").c_str(), 9);
+  // The installation's limit: the list is made before the frame knows its own.
+  mruChannels = new TMRUChannelList(HKEY_CURRENT_USER, (std::string(QV_PRODUCT_KEY) + "\\MRU Channels").c_str(), 9,
+                                    BoundChannelLimit(GetMaxChannelCount()), [this](int number) {
+                                      char name[QV_CHANNEL_TEXT_SIZE] = "";
+                                      if (TIOWin* win = number > 0 ? GetChannel((unsigned)number) : nullptr)
+                                        win->GetChannelName(name);
+                                      name[sizeof name - 1] = 0;
+                                      return std::string(name);
+                                    });
   QuiskFrame = this;
   ProgramFrame = this;
   RegisterFrameSettingsXml(this);
+  // The documents keep the same syntax check's worker out.
+  TQvDocument::SetSyntaxCheck(later.syntax);
 }
 
 TQuiskWin::~TQuiskWin() {
   Trace("TQuiskWin::~TQuiskWin() enter%s");
-  QvSeam("stop syntax-check worker");
-  DetachMainAutomationObjects();
+  later.syntax->StopWorker();
+  TQvDocument::SetSyntaxCheck(nullptr);
+  DetachMainAutomationObjects(*later.automation);
   if (hWnd) {
     KillTimer(TimerSecond);
     KillTimer(TimerRead);
   }
-  QvSeam("free frame buffers");
-  QvSeam("shutdown communication");
   ShutdownCommunication();
   UnloadPluginsAtEnd();
   FreeLaunchTools();
@@ -101,16 +128,16 @@ TQuiskWin::~TQuiskWin() {
   delete mruChannels;
   mruChannels = nullptr;
   UnregisterFrameSettingsXml(this);
+  delete ownUi;
   if (QuiskFrame == this) QuiskFrame = nullptr;
   if (ProgramFrame == this) ProgramFrame = nullptr;
   Trace("TQuiskWin::~TQuiskWin() exit%s");
 }
 
-TQuiskWin* CreateMainFrame() { return new TQuiskWin(); }
+TQuiskWin* CreateMainFrame(const TLaterParts& later) { return new TQuiskWin(later); }
 
 int TQuiskWin::DeferredConstructor(int showState, int mode) {
   channelDir[0] = lastCmdDir[0] = lastTransmitDir[0] = lastLogDir[0] = 0;
-  QvSeam("check desktop version");
   InitAsMain(WS_OVERLAPPEDWINDOW);
 
   FramePlacement placement;
@@ -136,12 +163,12 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   else if (showState == SW_SHOWMAXIMIZED || placement.WinMax)
     wca.style |= WS_MAXIMIZE;
 
-  QvSeam("send cursor and channel cursors");
+  LoadSendCursor();
   checkPeriod = placement.AutoBackup * 60;
   phoneBookMode = mode;
   channelLimit = BoundChannelLimit(GetMaxChannelCount());
   channels = new TIOWin*[channelLimit + 1]();
-  QvSeam("scheduler list");
+  later.scheduler->CreateJobList();
 
   wca.wc.style = 0;
   wca.wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
@@ -152,29 +179,25 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   menu = GetMenu(hWnd);
   BuildToolsMenu();
   BuildLaunchMenu();
-  QvSeam("command-form library and syntax-check worker");
+  later.forms->Load();
+  later.syntax->StartWorker();
   CreateStatusBar();
-  QvSeam("status bar");
-  QvSeam("load plug-ins");
   LoadPlugins();
-  QvSeam("button bar");
   BuildButtonBars();
-  QvSeam("window styles");
-  QvSeam("start communication");
+  LoadWindowStyles();
   StartCommunication();
-  QvSeam("common traffic setup");
-  QvSeam("calculator position");
+  ReloadCommonTrafficSetup();
   GetCmdFilesDir(lastCmdDir, sizeof lastCmdDir);
   GetTransmitDir(lastTransmitDir, sizeof lastTransmitDir);
   GetLogFilesDir(lastLogDir, sizeof lastLogDir);
   InitChannelDirectory();
-  QvSeam("default extensions");
-  QvSeam("grey bar buttons");
-  QvSeam("printer");
+  for (int type : {QV_FT_COMMAND, QV_FT_TRANSMIT, QV_FT_LOG}) GetDefaultExtension(type);
+  if (ButtonBars)
+    for (int command : {TMdiWin::CmdDelete, TMdiWin::CmdCut, TMdiWin::CmdCopy}) ButtonBars->EnableButtons(command, 0);
   InitPreferences();
-  QvSeam("preferences and find buffers");
-  QvSeam("closed files");
-  QvSeam("phone book");
+  LoadClosedFiles();
+  BuildUserButtonIndex();
+  later.phoneBook->StartUp(phoneBookMode);
 
   int timers = SetTimer(TimerRead, (unsigned)GetReadTimerPeriod()) != 0;
   timers &= SetTimer(TimerSecond, 1000) != 0;
@@ -182,12 +205,10 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   if (!timers) Trace("TQuiskWin::DeferredConstructor() No timers available%s");
   SetTimer(TimerQuarter, 250);
 
-  QvSeam("DDE");
+  later.dde->Start(hWnd);
   Trace("InitDDE done.%s");
-  QvSeam("automation objects");
   RegisterAutomationObjects(hWnd);
   Trace("InitATL done.%s");
-  QvSeam("mode popup");
   Trace("Startup continues...%s");
   // The splash ends by posting the start-up command.
   FinishSplash(this);
@@ -235,29 +256,33 @@ int TQuiskWin::Command(int id, unsigned notifyCode) { return DispatchCommand(id,
 int TQuiskWin::QueryEnd(int ending) {
   if (uiDisabled) return 0;
   if (!closingFlag) {
-    if (ShiftDown()) {
+    if (shiftDown()) {
       SaveOptions(0);
       WriteList(SystemList, SystemFileName, "Could not write system file %s");
       return 0;
     }
-    QvSeam("scheduled jobs question");
-    QvSeam("running transmissions");
+    if (!quietClose && hWnd && IsWindowVisible(hWnd) && !later.scheduler->MayEnd()) return 0;
     if (!TMdiFrame::QueryEnd(ending)) return 0;
-    QvSeam("locked channels");
-    QvSeam("exit question");
     Trace("Closing all communication ports%s");
-    QvSeam("close ports");
+    // A port that needs time to close ends the program when it has closed.
+    for (unsigned number = 1; number <= channelLimit; ++number) {
+      TIOWin* win = GetChannel(number);
+      if (win && !win->Ports().QueryEndPort()) {
+        closingFlag = 1;
+        Trace("Communication port closing, waiting%s");
+        return 0;
+      }
+    }
   }
-  QvSeam("open channel identities");
+  SaveOpenChannelIdentities();
   Trace("Quitting Tellarc%s");
   NotifyPlugins(2);
   return 1;
 }
 
 void TQuiskWin::SaveDesktopState() {
-  QvSeam("frame placement and band layout");
+  SaveFramePlacement();
   SaveBandLayout();
-  QvSeam("command-file records");
 }
 
 void TQuiskWin::CloseChildren(int mode) {
@@ -275,19 +300,19 @@ void TQuiskWin::CloseChildren(int mode) {
     if (IsWindow(child)) refused.push_back(child);
   }
   if (mode != 3) return;
-  QvSeam("plug-in data");
-  QvSeam("end DDE");
+  later.pluginWindows->SaveData();
+  later.dde->Stop();
   Trace("Writing settings to desktop file %s", DesktopFileName);
   WriteList(DesktopList, DesktopFileName, "Could not write desktop file %s");
   WriteList(SystemList, SystemFileName, "Could not write system file %s");
-  QvSeam("phone book file");
+  later.phoneBook->Close(phoneBookMode);
 }
 
 int TQuiskWin::EmergencySave() {
   TPxTrace::instance().Log(QV_TRACE_ERROR, "Attempt to save unsaved data.");
-  QvSeam("save command files");
-  QvSeam("open channel identities");
-  QvSeam("channel states");
+  SaveOpenChannelIdentities();
+  for (unsigned number = 1; number <= channelLimit; ++number)
+    if (TIOWin* win = GetChannel(number)) win->SaveState(1);
   int ok = 1;
   // TPropList::Write writes a new file and replaces the old one only when
   // the new one is complete, so a crashed process cannot leave half a file.

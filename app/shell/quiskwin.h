@@ -14,6 +14,8 @@
 #include "apprec.h"
 #include "framelinks.h"
 #include "framewindows.h"
+#include "cmdargs.h"
+#include "laterparts.h"
 #include "mdiwin.h"
 
 class TTrafficSetup;
@@ -23,21 +25,14 @@ struct CmdWinRecord;
 class TStatWin;
 class TMRUChannelList;
 class TPageSheet;
-
-// A plug-in's notification entry; until the plug-in loader exists the list
-// is filled by whoever hosts plug-ins (tests do).
-typedef void (*TPluginNotify)(int code, WPARAM wParam, LPARAM lParam);
-extern std::vector<TPluginNotify> LoadedPlugins;
+class TShellUi;
+class TFrameUi;
+class TFramePluginHost;
 
 // Calls into parts of the program that come later: each is traced and kept
 // in order, so that the order of a start or an end can be checked.
 void QvSeam(const char* name);
 extern std::vector<std::string> SeamLog;
-
-// The command line a second start handed over, as the command-line handling
-// gets it; until that exists the last one is kept here.
-void CmdLineFromSecondInstance(const char* text);
-extern std::string LastSecondInstanceLine;
 
 // The program's command line without the program name.
 std::string ProgramCmdLine();
@@ -48,8 +43,12 @@ class TQuiskWin : public TMdiFrame {
   enum { CloseTargetWindows = 245, CmSecondInstance = 230, CmStartupDone = 236 };
   enum { TimerRead = 32, TimerSecond = 33, TimerQuarter = 36, TimerLong = 49 };
 
-  TQuiskWin();
+  // later: the parts that come later; ui: the windows and dialogs of the
+  // shell operations (null: the frame's own).
+  explicit TQuiskWin(const TLaterParts& later, TShellUi* ui = nullptr);
   ~TQuiskWin() override;
+  const TLaterParts& Later() const { return later; }
+  TShellUi& Ui() { return *ui; }
 
   // 1 when the frame is ready, 0 when the communication start failed.
   int DeferredConstructor(int showState, int phoneBookMode);
@@ -75,11 +74,17 @@ class TQuiskWin : public TMdiFrame {
   int PhoneBookMode() const { return phoneBookMode; }
   int StartupFlag() const { return startupFlag; }
   const std::string& SecondInstanceLine() const { return secondInstanceLine; }
+  // The last command line a second start handed over, as it was taken.
+  const std::string& LastSecondInstanceLine() const { return lastSecondInstanceLine; }
   int TimerTicks(int id) const;
   int ClosingFlag() const { return closingFlag; }
 
-  // The test of a close query sees the Shift key through this.
-  static int (*ShiftDown)();
+  // How the close query sees the Shift key (the keyboard's state unless
+  // given).
+  void SetShiftKey(int (*query)()) { shiftDown = query; }
+  // Where a launcher selection on the command line finds its directory
+  // servers (the naming module's unless given).
+  void SetLdapConfig(TKavoParser::TLdapConfig reader) { ldapConfig = reader; }
 
   // Command-file windows (editor layer): open a file, asking first when it
   // is open already; 1 when shown, 0 after a load error.
@@ -102,8 +107,9 @@ class TQuiskWin : public TMdiFrame {
   int OpenMessageWindow(int maximized, const char* messageFile);
   // The print error's text in the error box; 1 only for id 0.
   int ReportPrintError(int id);
-  // Plug-in host (plugins.cpp).
-  // PLNotify of every loaded plug-in in load order, then the listeners.
+  // Plug-in host (quiskwin_plugins.cpp).
+  // PLNotify of every loaded plug-in in list order, then the automation
+  // clients.
   void NotifyPlugins(int code, void* window = nullptr, int channel = 0, WPARAM wParam = 0);
   void LoadPlugins();
   void UnloadPluginsAtEnd();
@@ -177,7 +183,14 @@ class TQuiskWin : public TMdiFrame {
   char lastTransmitDir[256];
   char lastLogDir[256];
   std::string secondInstanceLine;
+  std::string lastSecondInstanceLine;
   int ticks[4];
+  TLaterParts later;
+  TShellUi* ui;
+  TFrameUi* ownUi;
+  TFramePluginHost* pluginHost;
+  int (*shiftDown)();
+  TKavoParser::TLdapConfig ldapConfig;
 
   // ---- shell paths, command line, settings files, session, window operations
  public:
@@ -252,7 +265,7 @@ class TQuiskWin : public TMdiFrame {
   int StartCommunication();
   void ShutdownCommunication();
   // The port state of the active channel in the status bar and the tool bar.
-  void ShowChannelState(int channel, int state);
+  virtual void ShowChannelState(int channel, int state);
   int commStarted = 0;
 
  public:
@@ -278,7 +291,7 @@ class TQuiskWin : public TMdiFrame {
   int ContextHelp();
   int EnableCommand(int id, int enable);
   void UpdateCommandStates(int type);
-  void RefreshCommandStates() { UpdateCommandStates(activeWindowType); }
+  virtual void RefreshCommandStates() { UpdateCommandStates(activeWindowType); }
   int SetActiveWindowType(int type, int channel);
   int ActiveWindowType() const { return activeWindowType; }
   int CommandGate() const { return commandGate; }
@@ -430,7 +443,7 @@ class TQuiskWin : public TMdiFrame {
   int RunTrafficSetup();
 };
 
-TQuiskWin* CreateMainFrame();
+TQuiskWin* CreateMainFrame(const TLaterParts& later);
 // The main frame while it exists; null before and after.
 extern TQuiskWin* QuiskFrame;
 // The channel window held in the channel's local-data slot, or null.

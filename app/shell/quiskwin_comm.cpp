@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "chancmds.h"
+#include "chanpages.h"
 #include "iowin.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
@@ -23,8 +24,7 @@ int TQuiskWin::StartCommunication() {
   }
   commStarted = 1;
   if (Nc.AllocIndex) TIOWin::LocalDataSlot = Nc.AllocIndex();
-  QvSeam("target page provider");
-  QvSeam("channel page provider");
+  RegisterChannelPageProviders();
   if (!Nc.CAInitialisation || !Nc.CAInitialisation(hWnd, "Tellarc", 0)) {
     TPxTrace::instance().Log(QV_TRACE_ERROR, "Critical error: Cannot startup CommAPI");
     return 0;

@@ -10,9 +10,12 @@
 #include "prefs.h"
 #include "edithooks.h"
 #include "chanpages.h"
+#include "chanrec.h"
+#include "edithooks.h"
 #include "iowin.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
+#include "recent.h"
 #include "textutil.h"
 
 namespace {
@@ -154,7 +157,7 @@ int TQuiskWin::OpenChannelInWindow(void* channel, unsigned number, const char* a
       delete win;
     return 0;
   }
-  QvSeam("channel number changed");
+  ChannelNumberChanged((int)number, 1);
   RememberChannel(number);
   UpdateChannelMenus(0);
   RefreshCommandStates();
@@ -172,7 +175,7 @@ int TQuiskWin::CmdNewChannel() {
   unsigned number = TakeNumber(this, channel, 0, 0);
   if (!number) return 0;
   if (!OpenChannelInWindow(channel, number, nullptr, 0)) return 0;
-  QvSeam("diagnostics");
+  if (TIOWin* current = GetChannel(0)) current->Ports().ShowDiagnostics(0);
   return 1;
 }
 
@@ -186,7 +189,7 @@ int TQuiskWin::CmdSelectChannel(unsigned number, unsigned openFlags) {
   number = TakeNumber(this, channel, number, 0);
   if (!number) return 0;
   if (!OpenChannelInWindow(channel, number, nullptr, openFlags)) return 0;
-  QvSeam("diagnostics");
+  if (TIOWin* current = GetChannel(0)) current->Ports().ShowDiagnostics(0);
   return 1;
 }
 
@@ -304,13 +307,27 @@ int TQuiskWin::CreateSharedChannelFile(TIOWin* win, char* path) {
   return 1;
 }
 
+// The channel's display name and the full path of its channel file, as the
+// recent-channel list keeps them.
+static void RecentEntryOf(TIOWin* win, char (&name)[QV_CHANNEL_TEXT_SIZE], char (&file)[QV_CHANNEL_PATH_SIZE]) {
+  name[0] = file[0] = 0;
+  win->GetChannelName(name);
+  name[sizeof name - 1] = 0;
+  GetChannelFileName(win->NcChannel(), file, 1);
+}
+
 void TQuiskWin::RememberChannel(unsigned number) {
   TIOWin* win = GetChannel(number);
-  if (!win) return;
-  QvSeam("recent channel list: add");
+  if (!win || !mruChannels) return;
+  char name[QV_CHANNEL_TEXT_SIZE], file[QV_CHANNEL_PATH_SIZE];
+  RecentEntryOf(win, name, file);
+  mruChannels->AddChannel((int)number, name, file);
 }
 
 void TQuiskWin::UpdateRememberedChannel(unsigned number) {
-  if (!GetChannel(number)) return;
-  QvSeam("recent channel list: update");
+  TIOWin* win = GetChannel(number);
+  if (!win || !mruChannels) return;
+  char name[QV_CHANNEL_TEXT_SIZE], file[QV_CHANNEL_PATH_SIZE];
+  RecentEntryOf(win, name, file);
+  mruChannels->UpdateChannel((int)number, name, file);
 }

@@ -6,6 +6,8 @@
 #include "prefs.h"
 #include "prefsheet.h"
 #include "quiskwin.h"
+#include "schedulerlink.h"
+#include "syntaxcheck.h"
 
 void TQuiskWin::InitPreferences() { InitPreferenceValues(); }
 
@@ -74,11 +76,11 @@ int TQuiskWin::RunPreferences(int buttonValue) {
   scheduler.historyItems = data->scdItems;
   scheduler.historyDays = data->scdDays;
   SaveSchedulerOptions(scheduler);
-  QvSeam("apply scheduler options");
+  later.scheduler->ApplyOptions(scheduler);
   data->BuildMessageWords();
   TPropPlace::Desktop().Save(GUID_QV_MSGWIN_OPTIONS, 0, &data->messages, sizeof data->messages);
   if (MessageWindow) MessageWindow->SetOptions(data->messages);
-  QvSeam("store syntax-check options");
+  later.syntax->StoreOptions(data->syntax, (int)(sizeof data->syntax / sizeof *data->syntax));
   // The remember flags and the directories that were given and differ.
   SaveDirPageData(this, data->dirs);
   delete data;

@@ -7,6 +7,7 @@
 #include "iowin.h"
 #include "msgdlg.h"
 #include "quiskwin.h"
+#include "schedulerlink.h"
 #include "trsmdlgs.h"
 
 int TQuiskWin::IsFileUsedByOtherChannel(const char* file, int channel) {
@@ -46,7 +47,7 @@ int TQuiskWin::CmdTransmitFile(const char* file) {
     return 0;
   }
   if (schedule)
-    QvSeam(("ScheduleFile " + std::string(path) + " " + std::to_string(win->Number())).c_str());
+    later.scheduler->ScheduleFile(path, win->Number());
   else
     win->ScriptUi().TransmitFileWithLog(path, startLine, DropAutoLog);
   SetCursor(before);

@@ -51,4 +51,8 @@ class TFakeSyntaxCheck : public TSyntaxCheck {
  public:
   void LockDocuments() override;
   void UnlockDocuments() override;
+  void StartWorker() override {}
+  void StopWorker() override {}
+  void ReadOptions(int*, int) override {}
+  void StoreOptions(const int*, int) override {}
 };

@@ -177,15 +177,26 @@ class TFrameFakes final : public TFrameWindows,
 
   // ---- macros
   int IsRunning() override { return answers.count("MacroRunning") ? answers["MacroRunning"] : 0; }
-  int Run(const char* file) override { return Call(std::string("RunMacro ") + file); }
+  int RunMacro(const char* file) override { return Call(std::string("RunMacro ") + file); }
   int Stop(const char* reason) override { return Call(reason ? std::string("StopMacro ") + reason : "StopMacro"); }
   int Continue() override { return Call("ContinueMacro"); }
   int ChooseAndRun() override { return Call("CmdRunMacro"); }
   // ---- scheduler
   int TimerStep() override { return Call("SchedulerTimerStep"); }
   void Check() override { Call("SchedulerCheck"); }
-  int ScheduleFile(int channel) override { return Call("ScheduleFile" + OfNumber(channel)); }
+  int ScheduleActive(int channel) override { return Call("ScheduleFile" + OfNumber(channel)); }
   int ShowWindow() override { return Call("ShowSchedulerWin"); }
+  void CreateJobList() override {}
+  int MayEnd() override { return 1; }
+  int ScheduleFile(const char* file, int channel) override {
+    return Call(std::string("ScheduleFile ") + file + OfNumber(channel));
+  }
+  void DropFiles(HDROP) override { Call("DropOnScheduler"); }
+  void ChannelNumberChanged(int, int) override {}
+  void ApplyOptions(const SchedulerOptions&) override {}
+  void Restore(int, int) override {}
+  int JobState(const void*) override { return 0; }
+  const char* JobText(const void*) override { return nullptr; }
   // The scheduler's and the message window's.
   void Refresh() override { Call("RefreshWindow"); }
   // ---- echo printing
@@ -193,6 +204,9 @@ class TFrameFakes final : public TFrameWindows,
   int Set(int on) override { return Call("SetEchoPrint " + N(on)); }
   void ComparePrintout(int channel) override { Call("ComparePrintout" + OfNumber(channel)); }
   // ---- message window
+  void AddMessage(unsigned flags, const char* title, const char* text, const char*) override {
+    Add((int)flags, title, text);
+  }
   void Add(int type, const char* title, const char* text) override {
     char line[1200];
     snprintf(line, sizeof line, "AddMessage %x|%s|%s", type, title, text);
@@ -202,6 +216,8 @@ class TFrameFakes final : public TFrameWindows,
   int ActivateBrowser() override { return Call("ActivateDocBrowser"); }
   int AtCaret() override { return answers.count("DocumentationAtCaret") ? answers["DocumentationAtCaret"] : 1; }
   int Show(int mode) override { return Call("ShowPhoneBook " + N(mode)); }
+  void StartUp(int) override {}
+  void Close(int) override {}
   int SwitchToChannelByName(const char* name) override { return Call(std::string("SwitchToChannelByName ") + name); }
   int CloseChannelByNumber(const char* number) override { return Call(std::string("CloseChannelByNumber ") + number); }
   // ---- command-file windows
@@ -242,6 +258,7 @@ class TFrameFakes final : public TFrameWindows,
 // are in; before that the base itself runs.
 class TBaseRecordingFrame : public TQuiskWin {
  public:
+  explicit TBaseRecordingFrame(const TLaterParts& parts) : TQuiskWin(parts) {}
   TFrameFakes* fakes = nullptr;
 
  protected:

@@ -12,6 +12,7 @@
 
 #include "apptest.h"
 #include "iowin.h"
+#include "laterfakes.h"
 #include "pxapp.h"
 #include "pxtest_dir.h"
 #include "pxtest_wait.h"
@@ -71,7 +72,8 @@ class TFrameBench {
     DesktopList = new TPropList("DSK", 0x720);
     SystemList = new TPropList("SYS", 0x720);
     StartedByAutomation = 1;  // the frame stays hidden
-    frame = CreateMainFrame();
+    TestParts().Clear();
+    frame = CreateMainFrame(TestParts().Parts());
     app.SetMainWin(frame);
     started = frame->DeferredConstructor(SW_HIDE, 0);
     PumpPending();

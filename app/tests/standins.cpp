@@ -10,17 +10,6 @@
 #include "xml4.h"
 #include "xmlwriter.h"
 
-// ------------------------------------------------ shell and traffic setup
-
-TStandInShell StandInShell;
-
-void BuildUserButtonIndex() { ++StandInShell.indexBuilds; }
-
-
-void TBarWin::SetBandButton(int band, int commandId) { StandInShell.bandButtons.push_back({band, commandId}); }
-void TBarWin::SetBandFlags(int commandId, unsigned flags) {
-  StandInShell.bandFlags.push_back({commandId, (int)flags});
-}
 
 
 int StandInHoldViews[2] = {0, 0};

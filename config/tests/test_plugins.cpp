@@ -7,6 +7,7 @@
 
 #include "cfgplugins.h"
 #include "cfgres.h"
+#include "laterfakes.h"
 #include "pathutil.h"
 #include "plugins.h"
 #include "pxutil.h"
@@ -145,7 +146,7 @@ TEST_F(PluginPage, CheckingRegistersAndTheProgramLoadsExactlyThose) {
   EXPECT_EQ(std::vector<std::string>{"Test plug-in A=" + folder + "\\app_testplugin_a.dll"},
             Registered(HKEY_CURRENT_USER));
   // The terminal program's host at its next start.
-  TQuiskWin* frame = new TQuiskWin;
+  TQuiskWin* frame = new TQuiskWin(TestParts().Parts());
   frame->LoadPlugins();
   EXPECT_EQ("A:init 720;", Read(HKEY_CURRENT_USER, kLogKey, "Log"));
   EXPECT_STREQ("Test plug-in A", GetPluginName(0));

@@ -16,6 +16,7 @@
 
 #include "apptest.h"
 #include "iowin.h"
+#include "laterfakes.h"
 #include "mmlemu.h"
 #include "pxapp.h"
 #include "quiskwin.h"
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
   SystemList = new TPropList("SYS", 0x720);
   TBenchApp app;
   StartedByAutomation = 1;
-  TQuiskWin* frame = CreateMainFrame();
+  TQuiskWin* frame = CreateMainFrame(TestParts().Parts());
   app.SetMainWin(frame);
   frame->DeferredConstructor(SW_HIDE, 0);
   std::string path = folder + "\\bench.chn";

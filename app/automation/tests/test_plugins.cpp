@@ -8,6 +8,7 @@
 
 #include "apptest.h"
 #include "install.h"
+#include "laterfakes.h"
 #include "plugins.h"
 #include "pxapp.h"
 #include "pxtest_dir.h"
@@ -55,7 +56,8 @@ class PluginHost : public ::testing::Test {
     ASSERT_TRUE(lock.Held());
     Clean();
     app = new TStartApp;
-    frame = new TQuiskWin;
+    TestParts().Clear();
+    frame = new TQuiskWin(TestParts().Parts());
   }
   void TearDown() override {
     delete frame;
@@ -98,6 +100,11 @@ TEST_F(PluginHost, ListRunsFromLastLoadedAndNotificationsFollowIt) {
   frame->LoadPlugins();
   // Each got the init block with the host version.
   EXPECT_EQ("A:init 720;B:init 720;", Log());
+  // The refused one is told each time it is tried: from the program's
+  // directory and from its listed path.
+  const std::string refused = "Message 261 Error: Could not load plug-in '" + Bin("app_testplugin_api.dll") +
+                              "' / PLGetInfo() returned invalid plug-in API version";
+  EXPECT_EQ((std::vector<std::string>{refused, refused}), TestParts().Starting("Message"));
   EXPECT_STREQ("Test plug-in B", GetPluginName(0));
   EXPECT_STREQ("Test plug-in A", GetPluginName(1));
   EXPECT_EQ(nullptr, GetPluginName(2));
@@ -118,8 +125,15 @@ TEST_F(PluginHost, AFaultingPluginIsDroppedAndTheWalkGoesOn) {
   List(HKEY_CURRENT_USER, "3 second", Bin("app_testplugin_b.dll"));
   frame->LoadPlugins();
   ClearLog();
+  TestParts().Clear();
   frame->NotifyPlugins(1);
   EXPECT_EQ("B:1/0/0;F:1/0/0;A:1/0/0;", Log());
+  // Its windows go, the operator is told, and the clients still hear the
+  // notification.
+  EXPECT_EQ((std::vector<std::string>{"ForgetPlugin Test plug-in F",
+                                      "Message 261 Error: Test plug-in F unloaded / Exception occurred",
+                                      "Notify 1 0 0"}),
+            TestParts().calls);
   EXPECT_STREQ("Test plug-in B", GetPluginName(0));
   EXPECT_STREQ("Test plug-in A", GetPluginName(1));
   EXPECT_EQ(nullptr, GetPluginName(2));
@@ -176,7 +190,7 @@ TEST_F(PluginHost, FirstRefusalStopsTheSend) {
 TEST_F(PluginHost, ReceivedLinesAndPropertyPages) {
   LoadTwo();
   PluginReceived(2, "   ##x");
-  AddPluginPropertyPages(frame, nullptr, (void*)1, nullptr, -1);
+  AddPluginPropertyPages(nullptr, (void*)1, nullptr, -1);
   EXPECT_EQ("B:recv 1    ##x;A:recv 1    ##x;B:pages -1;A:pages -1;", Log());
   EXPECT_EQ(nullptr, CurrentPluginSheet());
   EXPECT_EQ(0, ReceivedLineKind("\t@x"));

@@ -20,6 +20,7 @@
 #include "prefs.h"
 #include "quiskwin.h"
 #include "docwin.h"
+#include "laterfakes.h"
 #include "msgwin.h"
 #include "printjob.h"
 #include "pxtest_app.h"
@@ -183,7 +184,7 @@ class FrameTest : public AppTest {
   void SetUp() override {
     AppTest::SetUp();
     folder = NewTestFolder("viewwin");
-    frame = CreateMainFrame();
+    frame = CreateMainFrame(TestParts().Parts());
     TWin::wca.nId = (UINT_PTR)LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(100));
     TWin::wca.x = TWin::wca.y = 10;
     TWin::wca.cx = 800;

@@ -83,6 +83,10 @@ class TNoSyntaxCheck : public TSyntaxCheck {
  public:
   void LockDocuments() override {}
   void UnlockDocuments() override {}
+  void StartWorker() override {}
+  void StopWorker() override {}
+  void ReadOptions(int*, int) override {}
+  void StoreOptions(const int*, int) override {}
 };
 TNoSyntaxCheck noSyntaxCheck;
 TSyntaxCheck* syntaxCheck = &noSyntaxCheck;

@@ -4,18 +4,8 @@
 #pragma once
 
 #include "document.h"
+#include "syntaxcheck.h"
 
-// The background syntax check: its worker reads the documents on its own
-// thread and is kept out while another thread works on one. Nested calls
-// count, and the worker's own thread passes.
-class TSyntaxCheck {
- public:
-  virtual void LockDocuments() = 0;
-  virtual void UnlockDocuments() = 0;
-
- protected:
-  ~TSyntaxCheck() = default;
-};
 
 // The message window's items of a file, which a loaded log gives their
 // lines: positions in the file, -1 when there is no further item.

@@ -15,8 +15,6 @@
 #include "toolbuts.h"
 #include "userbut.h"
 
-void BuildUserButtonIndex();
-
 namespace {
 
 const char* const kDefaultNames[] = {"Editing", "Communication", "Plug-ins", "User", "Tellarc 5.X"};

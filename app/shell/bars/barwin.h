@@ -223,8 +223,8 @@ class TBarWin : public TReBar {
   // Appends (the settings import and the button page use it). The two
   // calls of the settings import forward to AppendTool and
   // ShowBandsHolding.
-  void SetBandButton(int band, int tool);
-  void SetBandFlags(int tool, unsigned flags);
+  virtual void SetBandButton(int band, int tool);
+  virtual void SetBandFlags(int tool, unsigned flags);
   void AppendTool(int band, int tool);
   void ShowBandsHolding(int tool, unsigned flags);
   bool RemoveTool(int band);
@@ -275,7 +275,5 @@ class TBarWin : public TReBar {
   BarEnvironment* env;
 };
 
-// The frame's button bars once they exist; null before.
+// The frame's button bars while they exist; null before and after.
 extern TBarWin* ButtonBars;
-// Rebuilds the index of the user buttons that the tool bars show.
-void BuildUserButtonIndex();

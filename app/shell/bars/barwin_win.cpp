@@ -602,6 +602,10 @@ void TBarWin::ShowBandsHolding(int tool, unsigned flags) {
   }
 }
 
+void TBarWin::SetBandButton(int band, int tool) { AppendTool(band, tool); }
+
+void TBarWin::SetBandFlags(int tool, unsigned flags) { ShowBandsHolding(tool, flags); }
+
 bool TBarWin::TidyBand(int band) {
   TBandEntry& e = bands[band];
   std::vector<TToolMap> map;

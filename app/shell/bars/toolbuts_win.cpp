@@ -3,9 +3,12 @@
 #include <string.h>
 
 #include "barwin.h"
+#include "dispatch.h"
+#include "macrorunner.h"
 #include "pxapp.h"
 #include "quiskwin.h"
 #include "toolbuts.h"
+#include "userbut.h"
 
 namespace {
 
@@ -160,12 +163,14 @@ void TUserBut::SetTexts(const UserButtonRecord& record) {
 }
 
 void TUserBut::Tell(int inside, int) {
-  if (!inside) return;
+  TQuiskWin* frame = QuiskFrame;
+  if (!inside || !frame) return;
   switch (UserButtonTypeOf(command)) {
-    case UserWeb: QvSeam("user button: open address with the shell"); break;
-    case UserMacro: QvSeam("user button: run macro"); break;
-    case UserProgram: QvSeam("user button: run program"); break;
-    default: QvSeam("user button: send to the active channel"); break;
+    case UserWeb: frame->ShellOpen(command); break;
+    case UserMacro: frame->Later().macros->RunMacro(command + 1); break;
+    case UserProgram: frame->RunTool(command + 1, nullptr, nullptr); break;
+    // An '@' line stays whole: the channel takes it as an @-command.
+    default: frame->SendToActiveChannel(command, 9, 1); break;
   }
 }
 
@@ -201,7 +206,7 @@ void TShareBut::Tell(int inside, int) {
 
 void TAssocBut::AboutToShowMenu() {
   hMenu = CreatePopupMenu();
-  QvSeam("associate button: fill channel menu");
+  if (QuiskFrame) QuiskFrame->FillChannelMenu(hMenu, CmChannelAssocFirst, CmAssocMore);
 }
 
 void TAssocBut::HasShownMenu(int) {

@@ -49,6 +49,26 @@ int UserButtonCount() {
   return n;
 }
 
+namespace {
+std::vector<UserButtonHotKey> HotKeyIndex;
+}  // namespace
+
+void BuildUserButtonIndex() {
+  HotKeyIndex.clear();
+  for (int n = 0, count = UserButtonCount(); n < count; ++n) {
+    UserButtonRecord record;
+    if (LoadUserButtonRecord(n, record) && record.HotKey) HotKeyIndex.push_back({(DWORD)record.HotKey, n});
+  }
+}
+
+const std::vector<UserButtonHotKey>& UserButtonIndex() { return HotKeyIndex; }
+
+int FindUserButtonByHotKey(DWORD code) {
+  for (const UserButtonHotKey& key : HotKeyIndex)
+    if (key.code == code) return key.button;
+  return -1;
+}
+
 unsigned UserPictureDibSize(const BITMAP& h) {
   if (h.bmWidth != QV_PICTURE_WIDTH || h.bmHeight != QV_PICTURE_HEIGHT || h.bmPlanes != 1) return 0;
   unsigned bits = h.bmBitsPixel;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "apprec.h"
 
@@ -50,6 +51,18 @@ bool UserButtonEnabled(const char* command, unsigned flags);
 std::string DeriveUserButtonName(const std::string& action, const std::string& macroTitle);
 // A picture without any black pixel vanishes when the button is greyed.
 bool PictureHasBlack(HBITMAP picture);
+
+// The index of the user buttons' hot keys, rebuilt from the stored records
+// whenever they change: each code with the number of its button, in button
+// order.
+struct UserButtonHotKey {
+  DWORD code;
+  int button;
+};
+void BuildUserButtonIndex();
+const std::vector<UserButtonHotKey>& UserButtonIndex();
+// The button whose hot key the code is; -1 when none.
+int FindUserButtonByHotKey(DWORD code);
 
 // Takes user button n out: the later records (and their pictures) move
 // down one index and the last record goes. False when n has no record.

@@ -9,13 +9,14 @@
 #include <commctrl.h>
 
 #include "iowin.h"
+#include "macrorunner.h"
 #include "msgdlg.h"
+#include "msgwin.h"
 #include "quiskwin.h"
-#include "shellseams46.h"
+#include "schedulerlink.h"
+#include "shellui.h"
 
 namespace {
-
-void RealBeep() { MessageBeep(MB_OK); }
 
 bool HasSignature(const char* path, const char* signature) {
   char head[3] = {0, 0, 0};
@@ -43,7 +44,6 @@ std::string Quoted(const std::string& text) {
 
 int RememberedDropAction = DropTransmit;
 int DropAutoLog = 0;
-void (*DropBeep)() = RealBeep;
 
 int DroppedFileKind(const char* path) {
   const char* dot = path ? strrchr(path, '.') : nullptr;
@@ -197,7 +197,7 @@ int TQuiskWin::DropFiles(HDROP drop) {
       if (IsChannelWindow(child)) ++open;
   int verdict = CheckFrameDrop(files, (int)ChannelLimit() - open);
   if (!verdict) {
-    DropBeep();
+    Ui().RefuseDrop();
     return 0;
   }
   if (verdict == 2) {
@@ -214,7 +214,7 @@ int TQuiskWin::DropFiles(HDROP drop) {
         char name[64] = "";
         ::GetClassNameA(child, name, sizeof name);
         if (strstr(name, "Scd") || strstr(name, "Scheduler")) {
-          QvSeam("TScdWin::DropFiles");
+          later.scheduler->DropFiles(drop);
           return 1;
         }
       }
@@ -230,13 +230,13 @@ int TQuiskWin::DropFiles(HDROP drop) {
         }
         break;
       case DroppedMessage:
-        QvSeam(("OpenMessageWindow " + file).c_str());
+        Ui().OpenMessageWindow(0, file.c_str());
         break;
       case DroppedMacro:
-        QvSeam(("RunMacro " + Quoted(file)).c_str());
+        later.macros->RunMacro(Quoted(file).c_str());
         break;
       default:
-        QvSeam(("FileOpen " + file).c_str());
+        Ui().OpenCmdFile(file.c_str(), nullptr);
         break;
     }
   }
@@ -244,6 +244,6 @@ int TQuiskWin::DropFiles(HDROP drop) {
 }
 
 void TQuiskWin::ChannelNumberChanged(int channel, int flag) {
-  QvSeam(("message window: channel " + std::to_string(channel) + " " + std::to_string(flag)).c_str());
-  QvSeam(("scheduler: channel " + std::to_string(channel) + " " + std::to_string(flag)).c_str());
+  if (MessageWindow) MessageWindow->DetachChannel(channel, flag);
+  later.scheduler->ChannelNumberChanged(channel, flag);
 }

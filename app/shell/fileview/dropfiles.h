@@ -43,8 +43,6 @@ int CheckFrameDrop(const std::vector<std::string>& files, int freeChannels);
 extern int RememberedDropAction;
 // The frame's automatic-log setting, as the dialog shows it.
 extern int DropAutoLog;
-// How a refused drop is told; tests count it.
-extern void (*DropBeep)();
 
 class TDropDlg : public TModalDlg {
  public:

@@ -9,12 +9,17 @@
 
 #include <shellapi.h>
 
+#include "chanlock.h"
+#include "docwin.h"
 #include "fileview.h"
+#include "iowin.h"
 #include "msgdlg.h"
+#include "plugins.h"
 #include "propaccess.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
-#include "shellseams46.h"
+#include "schedulerlink.h"
+#include "shellui.h"
 #include "textutil.h"
 
 namespace {
@@ -60,8 +65,6 @@ bool IsChannelFile(const std::string& path) {
 }
 
 }  // namespace
-
-int (*FileViewSetDivergingPath)(unsigned channel, const char* path) = nullptr;
 
 // ------------------------------------------------------ directory copy
 
@@ -209,7 +212,7 @@ int TFileTree::Command(int id, unsigned) {
   if (!node) return 0;
   switch (id) {
     case FtOpen:
-      QvSeam(("FileOpen " + FullPath(node)).c_str());
+      if (TQuiskWin* frame = Frame()) frame->Ui().OpenCmdFile(FullPath(node).c_str(), nullptr);
       return 1;
     case FtComparePlugin:
       ComparePrintouts(0);
@@ -220,11 +223,10 @@ int TFileTree::Command(int id, unsigned) {
     case FtTransmit:
       if (TQuiskWin* frame = Frame()) frame->CmdTransmitFile(FullPath(node).c_str());
       return 1;
-    case FtSchedule: {
-      TQuiskWin* frame = Frame();
-      QvSeam(("ScheduleFile " + FullPath(node) + " " + std::to_string(frame ? frame->ActiveChannel() : 0)).c_str());
+    case FtSchedule:
+      if (TQuiskWin* frame = Frame())
+        frame->Later().scheduler->ScheduleFile(FullPath(node).c_str(), (int)frame->ActiveChannel());
       return 1;
-    }
     case FtDelete:
       DeleteSelected();
       return 1;
@@ -248,15 +250,14 @@ void TFileTree::ComparePrintouts(int setFolder) {
       if (slash != std::string::npos) path.erase(slash);
     }
     unsigned channel = ActiveChannelNumber();
-    if (!channel || !IsDirectory(path)) return;
-    if (FileViewSetDivergingPath)
-      FileViewSetDivergingPath(channel, path.c_str());
-    else
-      QvSeam(("SetDivergingPath " + path).c_str());
+    TIOWin* win = channel ? Frame()->GetChannel(channel) : nullptr;
+    if (!win || !IsDirectory(path)) return;
+    win->SetDivergingPath(path.c_str());
     TPxTrace::instance().Log(QV_TRACE_INFO, "Channel #%i: PROPID_DIVERGINGPRTPATH = '%s'", (int)channel,
                              path.c_str());
   }
-  QvSeam("FindPluginByName Diverging printouts plug-in");
+  DWORD command = 0;
+  if (FindPluginByName("Diverging printouts plug-in", &command)) PluginsHandleCommand((int)command, nullptr, 0);
 }
 
 // ------------------------------------------------------------- opening
@@ -278,7 +279,7 @@ void TFileTree::OpenFile(TNodeData* node) {
       ShowMsgDlg("COMMERRDLG", frame->Handle(), 3879, nullptr, 1, "Invalid channel file '%s'", path.c_str());
     return;
   }
-  QvSeam(("FileOpen " + path).c_str());
+  if (TQuiskWin* frame = Frame()) frame->Ui().OpenCmdFile(path.c_str(), nullptr);
 }
 
 // ---------------------------------------------------------- new folder
@@ -329,7 +330,7 @@ void TFileTree::DeleteSelected() {
   operation.hwnd = MainWindow();
   operation.wFunc = FO_DELETE;
   operation.pFrom = from.data();
-  operation.fFlags = FOF_NOERRORUI | FOF_ALLOWUNDO | (FileViewShiftDown() ? FOF_NOCONFIRMATION : 0);
+  operation.fFlags = FOF_NOERRORUI | FOF_ALLOWUNDO | (env.shiftDown() ? FOF_NOCONFIRMATION : 0);
   int result = SHFileOperationA(&operation);
   if (result == 0 && !operation.fAnyOperationsAborted && !Exists(path)) {
     HTREEITEM parent = GetParent(item);
@@ -351,7 +352,7 @@ void TFileTree::EndLabelEdit(HTREEITEM item, const char* text, int* accepted) {
   if (length > 1 && text[length - 1] == '.') {
     char message[2200];
     snprintf(message, sizeof message, "'%s' is not a valid filename!", text);
-    FileViewMessageBox(owner, message, nullptr, MB_ICONERROR);
+    env.messageBox(owner, message, nullptr, MB_ICONERROR);
     return;
   }
   // A separator or a dot name would move the node into another folder.
@@ -367,14 +368,14 @@ void TFileTree::EndLabelEdit(HTREEITEM item, const char* text, int* accepted) {
       char message[2200];
       snprintf(message, sizeof message,
                "The file couldn't be renamed to '%s' since the filename doesn't have a valid extension.", text);
-      FileViewMessageBox(owner, message, "Information", MB_ICONINFORMATION);
+      env.messageBox(owner, message, "Information", MB_ICONINFORMATION);
       return;
     }
     // Only a change of letter case may name the same file.
     if (Exists(newPath) && lstrcmpiA(newPath.c_str(), oldPath.c_str()) != 0) {
       char message[2200];
       snprintf(message, sizeof message, "This folder already contains a file named '%s'", text);
-      FileViewMessageBox(owner, message, "Information", MB_ICONINFORMATION);
+      env.messageBox(owner, message, "Information", MB_ICONINFORMATION);
       return;
     }
   }
@@ -492,7 +493,7 @@ int TFileTree::MoveNode(HTREEITEM draggedItem, HTREEITEM target) {
                "If the files in the existing folder have the same name as files in the",
                "folder you are moving or copying, they will be replaced. Do you still",
                "want to move or copy the folder?");
-      if (FileViewMessageBox(TFileTreeWin::Current ? TFileTreeWin::Current->Handle() : hWnd, message,
+      if (env.messageBox(TFileTreeWin::Current ? TFileTreeWin::Current->Handle() : hWnd, message,
                              "Confirm Folder Replace", MB_YESNOCANCEL | MB_ICONWARNING) != IDYES)
         return 0;
     }
@@ -559,6 +560,12 @@ int OpenChannelNamed(const char* name, unsigned flags) {
   return name && QuiskFrame ? QuiskFrame->OpenNamedChannel(name, 1, flags) : 0;
 }
 
+// The window of the open channel of that name, or null.
+TIOWin* OpenChannelWindow(const char* name) {
+  int number = name && QuiskFrame ? QuiskFrame->FindChannelByName(name, 0) : -1;
+  return number > 0 ? QuiskFrame->GetChannel((unsigned)number) : nullptr;
+}
+
 }  // namespace
 
 int WINAPI TFileTree::ChannelTreeCallback(int kind, void* data) {
@@ -570,7 +577,8 @@ int WINAPI TFileTree::ChannelTreeCallback(int kind, void* data) {
     case 1: {
       if ((node->nodeKind != 1 && node->nodeKind != 2) || (node->flags & 1)) return 0;
       HMENU menu = node->menu;
-      QvSeam((std::string("FindChannelByName ") + (node->name ? node->name : "")).c_str());
+      TIOWin* open = OpenChannelWindow(node->name);
+      UINT lockChecked = open && open->IsLocked() ? MF_CHECKED : 0;
       HMENU sort = CreatePopupMenu();
       AppendMenuA(sort, MF_STRING | (tree->record.sortKey == 1 ? MF_CHECKED : 0), tree->ncIds[5], "Name");
       AppendMenuA(sort, MF_STRING | (tree->record.sortKey == 2 ? MF_CHECKED : 0), tree->ncIds[6], "Date");
@@ -578,7 +586,8 @@ int WINAPI TFileTree::ChannelTreeCallback(int kind, void* data) {
       AppendMenuA(sort, MF_STRING | (tree->record.reversed ? MF_CHECKED : 0), tree->ncIds[7], "Reversed Order");
       UINT at = node->posSort + 1;
       InsertMenuA(menu, at, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
-      InsertMenuA(menu, at + 1, MF_BYPOSITION | MF_STRING | (inUse ? 0 : MF_GRAYED), tree->ncIds[4], "&Lock...");
+      InsertMenuA(menu, at + 1, MF_BYPOSITION | MF_STRING | (inUse ? 0 : MF_GRAYED) | lockChecked, tree->ncIds[4],
+                  "&Lock...");
       InsertMenuA(menu, at + 2, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
       InsertMenuA(menu, at + 3, MF_BYPOSITION | MF_POPUP, (UINT_PTR)sort, "&Sort by");
       if (node->nodeKind == 1)
@@ -600,7 +609,11 @@ int WINAPI TFileTree::ChannelTreeCallback(int kind, void* data) {
       }
       if (id == tree->ncIds[3]) return 1;
       if (id == tree->ncIds[4]) {
-        QvSeam("channel lock 268");
+        if (TIOWin* open = OpenChannelWindow(node->name)) {
+          open->ActivateChild();
+          QuiskFrame->SetActiveWindowType(TMdiWin::KindChannel, open->Number());
+          QuiskFrame->PostCmd(QV_CM_LOCK, 0);
+        }
         return 1;
       }
       if (id == tree->ncIds[5] || id == tree->ncIds[6] || id == tree->ncIds[7]) {

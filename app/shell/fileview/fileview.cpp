@@ -12,6 +12,8 @@
 #include "pxtrace.h"
 #include "quiskwin.h"
 #include "regset.h"
+#include "setfiles.h"
+#include "statwin.h"
 #include "textutil.h"
 
 // {637587B6-5D66-4142-A052-D1F1D03E539E}
@@ -67,9 +69,7 @@ bool HasSharedFolder() {
 
 }  // namespace
 
-std::string (*FileViewRootFolder)(int rootKind) = AppPathRoot;
-int (*FileViewMessageBox)(HWND owner, const char* text, const char* caption, UINT type) = RealMessageBox;
-int (*FileViewShiftDown)() = RealShift;
+const TFileViewEnvironment SystemFileViewEnvironment = {AppPathRoot, RealMessageBox, RealShift};
 
 TFileTree* TFileTree::Current = nullptr;
 TFileTreeWin* TFileTreeWin::Current = nullptr;
@@ -193,7 +193,8 @@ TFileTree::TFileTree(TFileTreeWin* pane)
     : TTreeView(pane, FileTreeId,
                 WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_EDITLABELS |
                     TVS_SHOWSELALWAYS),
-      owner(pane) {
+      owner(pane),
+      env(pane ? pane->Environment() : SystemFileViewEnvironment) {
   ReadFileViewRecord(&record);
   if (record.state == -1) record.state = 0;
   RECT area = {0, 0, 100, 100};
@@ -287,7 +288,7 @@ std::string TFileTree::FolderPath(TNodeData* node) {
     names.push_back(at->name);
   }
   if (!root) return std::string();
-  std::string path = FileViewRootFolder(root->flags & NdRootKindMask);
+  std::string path = env.rootFolder(root->flags & NdRootKindMask);
   for (auto name = names.rbegin(); name != names.rend(); ++name) path = Joined(path, *name);
   return path;
 }
@@ -679,8 +680,11 @@ void TFileTree::EndDrag(POINT point) {
 
 // ---------------------------------------------------------- pane
 
-TFileTreeWin::TFileTreeWin(TWin* frameWin, int defaultPlace, int startingUp)
-    : TWin("FileTreeWin", frameWin, 0), frame(frameWin), frameWnd(frameWin ? frameWin->Handle() : nullptr) {
+TFileTreeWin::TFileTreeWin(TWin* frameWin, int defaultPlace, int startingUp, const TFileViewEnvironment& environment)
+    : TWin("FileTreeWin", frameWin, 0),
+      frame(frameWin),
+      frameWnd(frameWin ? frameWin->Handle() : nullptr),
+      env(environment) {
   FileViewRecord record;
   int stored = ReadFileViewRecord(&record);
   RECT mdi = {0, 0, 600, 400};
@@ -739,8 +743,10 @@ int TFileTreeWin::Create() {
   if (!TWin::Create()) return 0;
   Current = this;
   CreateTree();
-  QvSeam("file view: active window 9");
-  QvSeam("file view: Modified(0)");
+  if (TQuiskWin* quisk = dynamic_cast<TQuiskWin*>(Frame())) {
+    quisk->SetActiveWindowType(FileViewWindowType, 0);
+    if (quisk->statusBar) quisk->statusBar->SetModified(0);
+  }
   return 1;
 }
 
@@ -752,7 +758,7 @@ void TFileTreeWin::CreateTree() {
 }
 
 int TFileTreeWin::Destroy() {
-  QvSeam("file view: active window 0");
+  if (TQuiskWin* quisk = dynamic_cast<TQuiskWin*>(Frame())) quisk->SetActiveWindowType(0, 0);
   return TWin::Destroy();
 }
 
@@ -768,7 +774,8 @@ int TFileTreeWin::Closed() {
   record.bottom = client.bottom;
   record.state = state;
   StoreFileViewRecord(record);
-  QvSeam("file view: write desktop file");
+  if (DesktopList && DesktopFileName[0] && !DesktopList->Write(DesktopFileName, 0))
+    TPxTrace::instance().Log(QV_TRACE_ERROR, "Could not write desktop file %s", DesktopFileName);
   return 0;
 }
 
@@ -884,13 +891,13 @@ void TFileTreeWin::Activate() {
     BringWindowToTop(hWnd);
 }
 
-TFileTreeWin* ShowFileView(TWin* frame, int defaultPlace, int startingUp) {
+TFileTreeWin* ShowFileView(TWin* frame, int defaultPlace, int startingUp, const TFileViewEnvironment& environment) {
   if (!frame || !frame->Handle()) return nullptr;
   if (TFileTreeWin::Current) {
     TFileTreeWin::Current->Activate();
     return TFileTreeWin::Current;
   }
-  TFileTreeWin* pane = new TFileTreeWin(frame, defaultPlace, startingUp);
+  TFileTreeWin* pane = new TFileTreeWin(frame, defaultPlace, startingUp, environment);
   if (!pane->Create()) {
     delete pane;
     return nullptr;

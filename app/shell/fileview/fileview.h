@@ -18,7 +18,8 @@
 enum {
   FileViewRefreshMessage = 1644,  // a watched folder changed; lParam the item
   FileTreeId = 246,
-  CmSplitterReleased = 1650
+  CmSplitterReleased = 1650,
+  FileViewWindowType = 9  // the frame's active window kind while the pane has it
 };
 
 // Tree commands.
@@ -124,15 +125,15 @@ int CopyDirectoryTree(const char* source, const char* destination, int move);
 // A label the file system would take into another folder or refuse.
 int IsUnsafeLabel(const char* text);
 
-// Where the two roots stand; tests point them at folders of their own.
-extern std::string (*FileViewRootFolder)(int rootKind);
-// Message boxes of the tree; tests answer them.
-extern int (*FileViewMessageBox)(HWND owner, const char* text, const char* caption, UINT type);
-// Sets the diverging-printout folder of channel number; until the channel
-// windows are part of the program the call is recorded.
-extern int (*FileViewSetDivergingPath)(unsigned channel, const char* path);
-// The Shift key as the delete sees it.
-extern int (*FileViewShiftDown)();
+// What the pane takes from its surroundings: where its two roots stand, its
+// message boxes and the Shift key as the delete sees it. The program's are
+// the application paths, MessageBox and the keyboard; tests give their own.
+struct TFileViewEnvironment {
+  std::string (*rootFolder)(int rootKind);
+  int (*messageBox)(HWND owner, const char* text, const char* caption, UINT type);
+  int (*shiftDown)();
+};
+extern const TFileViewEnvironment SystemFileViewEnvironment;
 
 class TFileTreeWin;
 
@@ -192,6 +193,7 @@ class TFileTree : public TTreeView, public TTreeEvents {
   const FileViewRecord& Record() const { return record; }
   HIMAGELIST Images() const { return images; }
   int CommandIds(int index) const { return ncIds[index]; }
+  const TFileViewEnvironment& Environment() const { return env; }
 
   // The channel store's callback for its nodes.
   static int WINAPI ChannelTreeCallback(int kind, void* record);
@@ -220,6 +222,7 @@ class TFileTree : public TTreeView, public TTreeEvents {
   static int CALLBACK CompareNodes(LPARAM a, LPARAM b, LPARAM tree);
 
   TFileTreeWin* owner;
+  TFileViewEnvironment env;
   HIMAGELIST images = nullptr;
   HTREEITEM scriptsRoot = nullptr, logsRoot = nullptr;
   int dragging = 0;
@@ -234,7 +237,8 @@ class TFileTreeWin : public TWin {
  public:
   // frame: the main frame window (may be any parent window); defaultPlace
   // ignores the stored record.
-  TFileTreeWin(TWin* frame, int defaultPlace, int startingUp);
+  TFileTreeWin(TWin* frame, int defaultPlace, int startingUp,
+               const TFileViewEnvironment& environment = SystemFileViewEnvironment);
   ~TFileTreeWin() override;
 
   int Create() override;
@@ -257,6 +261,7 @@ class TFileTreeWin : public TWin {
   TWin* Frame() const { return frameWnd && TWin::GetWin(frameWnd) == frame ? frame : nullptr; }
   int State() const { return state; }
   const RECT& Client() const { return client; }
+  const TFileViewEnvironment& Environment() const { return env; }
 
   // The pane that is there, if any.
   static TFileTreeWin* Current;
@@ -267,6 +272,7 @@ class TFileTreeWin : public TWin {
   int state = 0;
   TWin* frame;
   HWND frameWnd;
+  TFileViewEnvironment env;
 };
 
 class TSplitterWin : public TWin {
@@ -294,4 +300,5 @@ class TSplitterWin : public TWin {
 
 // Shows the pane (creates it, or brings it up when it is there); the
 // frame calls it from its show-file-tree command.
-TFileTreeWin* ShowFileView(TWin* frame, int defaultPlace, int startingUp);
+TFileTreeWin* ShowFileView(TWin* frame, int defaultPlace, int startingUp,
+                           const TFileViewEnvironment& environment = SystemFileViewEnvironment);

@@ -270,11 +270,10 @@ const int kPageSetActive = -200, kPageKillActive = -201;
 
 }  // namespace
 
-int (*DirPageBrowse)(HWND owner, char* path, int size) = PickDirectory;
-int (*DirPageEditFilters)(TWin* parent, int kind, const char* defaultList) = RunFilterDlg;
+const TDirPageDialogs SystemDirPageDialogs = {PickDirectory, RunFilterDlg};
 
-TDirPage::TDirPage(const TLayout& layout, TWin* parent, TControlMap* map)
-    : TPageDlg(layout.templ, parent, map), layout(layout) {
+TDirPage::TDirPage(const TLayout& layout, TWin* parent, TControlMap* map, const TDirPageDialogs& pageDialogs)
+    : TPageDlg(layout.templ, parent, map), layout(layout), dialogs(pageDialogs) {
   DlgHelpId(layout.helpId);
 }
 
@@ -305,7 +304,7 @@ int TDirPage::Command(int id, unsigned notifyCode) {
     return TPageDlg::Command(id, notifyCode);
   }
   if (id && id == layout.filterButton && notifyCode == BN_CLICKED) {
-    DirPageEditFilters(this, layout.filterKind, layout.defaultList);
+    dialogs.editFilters(this, layout.filterKind, layout.defaultList);
     return 1;
   }
   for (int i = 0; i < layout.rowCount; ++i) {
@@ -314,7 +313,7 @@ int TDirPage::Command(int id, unsigned notifyCode) {
     if (id == row.browse) {
       char path[MAX_PATH] = "";
       GetDlgItemTextA(row.edit, path, sizeof path);
-      if (DirPageBrowse(hWnd, path, 256)) SetDlgItemTextA(row.edit, path);
+      if (dialogs.browse(hWnd, path, 256)) SetDlgItemTextA(row.edit, path);
       return 1;
     }
     if (row.useDefault && id == row.useDefault) {
@@ -367,14 +366,20 @@ int TDirPage::Notify(int id, NMHDR* hdr, long* result) {
   return TPageDlg::Notify(id, hdr, result);
 }
 
-TDfltDirDlg::TDfltDirDlg(TWin* parent, TControlMap* map) : TDirPage(kCommandLayout, parent, map) {}
-TTrsmDirDlg::TTrsmDirDlg(TWin* parent, TControlMap* map) : TDirPage(kTransmitLayout, parent, map) {}
-TLogDirDlg::TLogDirDlg(TWin* parent, TControlMap* map) : TDirPage(kLogLayout, parent, map) {}
-TOtherDirDlg::TOtherDirDlg(TWin* parent, TControlMap* map) : TDirPage(kOtherLayout, parent, map) {}
+TDfltDirDlg::TDfltDirDlg(TWin* parent, TControlMap* map, const TDirPageDialogs& dialogs)
+    : TDirPage(kCommandLayout, parent, map, dialogs) {}
+TTrsmDirDlg::TTrsmDirDlg(TWin* parent, TControlMap* map, const TDirPageDialogs& dialogs)
+    : TDirPage(kTransmitLayout, parent, map, dialogs) {}
+TLogDirDlg::TLogDirDlg(TWin* parent, TControlMap* map, const TDirPageDialogs& dialogs)
+    : TDirPage(kLogLayout, parent, map, dialogs) {}
+TOtherDirDlg::TOtherDirDlg(TWin* parent, TControlMap* map, const TDirPageDialogs& dialogs)
+    : TDirPage(kOtherLayout, parent, map, dialogs) {}
 
-void AddDirectoryPages(TPageSheet* sheet, TWin* parent, TDirPageMap* maps, int first) {
-  sheet->AddPage(new TDfltDirDlg(parent, maps[first]), "Command files", "Change command file directory");
-  sheet->AddPage(new TTrsmDirDlg(parent, maps[first + 1]), "Transmit files", "Change transmit file directory");
-  sheet->AddPage(new TLogDirDlg(parent, maps[first + 2]), "Log files", "Change log file directory");
-  sheet->AddPage(new TOtherDirDlg(parent, maps[first + 3]), "Other files", "Change other directories");
+void AddDirectoryPages(TPageSheet* sheet, TWin* parent, TDirPageMap* maps, int first,
+                       const TDirPageDialogs& dialogs) {
+  sheet->AddPage(new TDfltDirDlg(parent, maps[first], dialogs), "Command files", "Change command file directory");
+  sheet->AddPage(new TTrsmDirDlg(parent, maps[first + 1], dialogs), "Transmit files",
+                 "Change transmit file directory");
+  sheet->AddPage(new TLogDirDlg(parent, maps[first + 2], dialogs), "Log files", "Change log file directory");
+  sheet->AddPage(new TOtherDirDlg(parent, maps[first + 3], dialogs), "Other files", "Change other directories");
 }

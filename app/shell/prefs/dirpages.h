@@ -105,6 +105,16 @@ struct TDirRow {
   int (*defaultDir)(char* out, int size);
 };
 
+// The dialogs a directory page opens: the directory picker of the browse
+// buttons ("Browse directory", 1 with the choice in path) and the filter
+// dialog of the filter button. The program's are the system's picker and
+// TFilterDlg; tests give their own.
+struct TDirPageDialogs {
+  int (*browse)(HWND owner, char* path, int size);
+  int (*editFilters)(TWin* parent, int kind, const char* defaultList);
+};
+extern const TDirPageDialogs SystemDirPageDialogs;
+
 // A directory page: the rows, the remember-directory and remember-file-type
 // check boxes and the filter button of its kind.
 class TDirPage : public TPageDlg {
@@ -117,7 +127,8 @@ class TDirPage : public TPageDlg {
     int keepBox, fileTypeBox, filterButton, filterKind;
     const char* defaultList;
   };
-  TDirPage(const TLayout& layout, TWin* parent, TControlMap* map);
+  TDirPage(const TLayout& layout, TWin* parent, TControlMap* map,
+           const TDirPageDialogs& dialogs = SystemDirPageDialogs);
   int InitDlg(int focusId) override;
   int Command(int id, unsigned notifyCode) override;
   int Notify(int id, NMHDR* hdr, long* result) override;
@@ -136,25 +147,26 @@ class TDirPage : public TPageDlg {
   void EnableRows();
   const TLayout& layout;
   TDirQuestions* dirQuestions = &UserDirQuestions();
+  TDirPageDialogs dialogs;
   char* savedHelpFile = nullptr;
   bool helpSwitched = false;
 };
 
 class TDfltDirDlg : public TDirPage {
  public:
-  TDfltDirDlg(TWin* parent, TControlMap* map);
+  TDfltDirDlg(TWin* parent, TControlMap* map, const TDirPageDialogs& dialogs = SystemDirPageDialogs);
 };
 class TTrsmDirDlg : public TDirPage {
  public:
-  TTrsmDirDlg(TWin* parent, TControlMap* map);
+  TTrsmDirDlg(TWin* parent, TControlMap* map, const TDirPageDialogs& dialogs = SystemDirPageDialogs);
 };
 class TLogDirDlg : public TDirPage {
  public:
-  TLogDirDlg(TWin* parent, TControlMap* map);
+  TLogDirDlg(TWin* parent, TControlMap* map, const TDirPageDialogs& dialogs = SystemDirPageDialogs);
 };
 class TOtherDirDlg : public TDirPage {
  public:
-  TOtherDirDlg(TWin* parent, TControlMap* map);
+  TOtherDirDlg(TWin* parent, TControlMap* map, const TDirPageDialogs& dialogs = SystemDirPageDialogs);
 };
 
 // The sheet the pages are added to: its add-page operation.
@@ -164,10 +176,5 @@ class TPageSheet {
   virtual void AddPage(TPageDlg* page, const char* title, const char* prompt) = 0;
 };
 // The four pages in order, each with the map from the first index on.
-void AddDirectoryPages(TPageSheet* sheet, TWin* parent, TDirPageMap* maps, int first);
-
-// The directory picker of the browse buttons ("Browse directory"): 1 with
-// the choice in path; tests put their own answer here.
-extern int (*DirPageBrowse)(HWND owner, char* path, int size);
-// Runs the filter dialog of a page's button; tests put their own here.
-extern int (*DirPageEditFilters)(TWin* parent, int kind, const char* defaultList);
+void AddDirectoryPages(TPageSheet* sheet, TWin* parent, TDirPageMap* maps, int first,
+                       const TDirPageDialogs& dialogs = SystemDirPageDialogs);

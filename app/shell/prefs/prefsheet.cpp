@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "bardlgs.h"
+#include "barwin.h"
 #include "colours.h"
 #include "msgwin.h"
 #include "barwin.h"
@@ -11,6 +12,7 @@
 #include "pxprop.h"
 #include "quiskwin.h"
 #include "styledlg.h"
+#include "syntaxcheck.h"
 #include "tools.h"
 
 
@@ -189,7 +191,7 @@ void TPrefSheetData::Read(TQuiskWin* frame) {
   placement.Load();
   bakFile = placement.BakFile != 0;
   for (int& flag : syntax) flag = 0;
-  QvSeam("read syntax-check options");
+  if (frame) frame->Later().syntax->ReadOptions(syntax, (int)(sizeof syntax / sizeof *syntax));
 }
 
 void TPrefSheetData::MakeMaps() {

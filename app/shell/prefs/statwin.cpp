@@ -2,6 +2,8 @@
 // kinds, their layout and the setters.
 #include "statwin.h"
 
+#include "schedulerlink.h"
+
 #include <shlwapi.h>
 #include <stdio.h>
 #include <string.h>
@@ -21,8 +23,6 @@ const char* const kJobStateTexts[] = {"-", "Waiting", "Pending", "Active", "Paus
 enum { HelpHelpItem = 403, HelpLogItem = 544, HelpScheduler = 409, HelpLeftOfItems = 49 };
 enum { CmContextHelp = 9, CmCycleSendMode = 262, CmGotoLine = 320, CmMessageOptions = 4391 };
 
-int NoJobState(const void*) { return 0; }
-const char* NoJobText(const void*) { return nullptr; }
 
 template <size_t N>
 const char* Pick(const char* const (&texts)[N], int index) {
@@ -185,7 +185,7 @@ class TStatExtra : public TStatItem {
  public:
   explicit TStatExtra(TStatWin& bar) : TStatItem(0, 0, 0, 0, HelpScheduler), bar(bar) {}
   void Paint(TDC& dc, TRect& rect) override {
-    const char* text = bar.job ? ScheduledJobText(bar.job) : nullptr;
+    const char* text = bar.job ? bar.scheduler.JobText(bar.job) : nullptr;
     DrawIn(dc, rect, text && *text ? text : " ", DT_LEFT);
   }
 
@@ -195,12 +195,10 @@ class TStatExtra : public TStatItem {
 
 }  // namespace
 
-int (*ScheduledJobState)(const void* job) = NoJobState;
-const char* (*ScheduledJobText)(const void* job) = NoJobText;
 
 const char* GetPortStateName(int state) { return Pick(kPortTexts, state); }
 
-TStatWin::TStatWin(TWin* parent, TFont* font, int height, int helpWidth, int insertMode)
+TStatWin::TStatWin(TWin* parent, TFont* font, int height, int helpWidth, int insertMode, TSchedulerLink& jobs)
     : TStatusWin(parent, font, height, 0),
       caretLine(0),
       caretColumn(0),
@@ -217,6 +215,7 @@ TStatWin::TStatWin(TWin* parent, TFont* font, int height, int helpWidth, int ins
       messageFlags(0),
       job(nullptr),
       jobState(0),
+      scheduler(jobs),
       logFile(nullptr),
       modeIndex(3),
       stateIndex(0),
@@ -431,7 +430,7 @@ void TStatWin::SetMessageCount(int flags) {
 
 void TStatWin::SetScheduledJob(const void* scheduled) {
   job = scheduled;
-  jobState = job ? ScheduledJobState(job) : 0;
+  jobState = job ? scheduler.JobState(job) : 0;
   if (!hWnd) return;
   RepaintItem(0, 1);
   RepaintItem(1, 1);

@@ -4,9 +4,7 @@
 
 #include "pxstatus.h"
 
-// Scheduled jobs belong to the scheduler; the bar asks them through these.
-extern int (*ScheduledJobState)(const void* job);
-extern const char* (*ScheduledJobText)(const void* job);
+class TSchedulerLink;
 
 // The text of a port state; states without one give an empty text.
 const char* GetPortStateName(int state);
@@ -16,8 +14,9 @@ class TStatWin : public TStatusWin {
   enum { SetEditing = 0, SetOutput, SetMessages, SetScheduler, SetOther, SetCount };
   enum { MacroTextSize = 256 };
 
-  // helpWidth: pixels kept at the right for the help field.
-  TStatWin(TWin* parent, TFont* font, int height, int helpWidth, int insert);
+  // helpWidth: pixels kept at the right for the help field; the scheduler
+  // tells the state and text of the job the bar shows.
+  TStatWin(TWin* parent, TFont* font, int height, int helpWidth, int insert, TSchedulerLink& scheduler);
   ~TStatWin() override;
 
   using TStatusWin::Prompt;
@@ -60,6 +59,7 @@ class TStatWin : public TStatusWin {
   int messageActive, messageIndex, messageFlags;
   const void* job;
   int jobState;
+  TSchedulerLink& scheduler;
   const char* logFile;
   int modeIndex, stateIndex;
   char macroText[MacroTextSize];

@@ -9,6 +9,7 @@
 
 #include "apprec.h"
 #include "dirpages.h"
+#include "macrorunner.h"
 #include "quiskwin.h"
 #include "statwin.h"
 
@@ -22,11 +23,6 @@ void PutField(char* field, size_t size, const std::string& text) {
   size_t n = text.size() < size ? text.size() : size;
   memcpy(field, text.data(), n);
   if (n < size) field[n] = 0;
-}
-
-int RecordMacro(const char* file) {
-  QvSeam((std::string("RunMacro ") + (file ? file : "")).c_str());
-  return 1;
 }
 
 bool NamesFile(const std::string& path) {
@@ -44,8 +40,6 @@ std::string TrimBlanks(const std::string& text) {
 }
 
 }  // namespace
-
-int (*ToolMacroHook)(const char* file) = RecordMacro;
 
 bool ReadToolEntry(unsigned index, TToolEntry& entry) {
   ToolsMenu record;
@@ -199,7 +193,7 @@ int TQuiskWin::RunTool(const char* command, const char* directory, const char* d
   if (!command || !*command) return 0;
   if (IsHttpUrl(command)) return ShellOpen(command);
   std::string text = command;
-  if (IsToolMacro(text)) return ToolMacroHook(text.c_str() + (text[0] == '%' ? 1 : 0));
+  if (IsToolMacro(text)) return later.macros->RunMacro(text.c_str() + (text[0] == '%' ? 1 : 0));
   if (text[0] == '@') {
     SendToActiveChannel(command, 9, 1);
     return 1;

@@ -55,10 +55,6 @@ void SplitToolCommand(const std::string& command, std::string& program, std::str
 // The command with its program in quotes when the program holds a blank.
 std::string QuoteToolProgram(const std::string& command);
 
-// Runs a macro file for the tools and the buttons; its owner sets it. The
-// default records the call in the seam log and succeeds.
-extern int (*ToolMacroHook)(const char* file);
-
 // A line of the tool list: the record's flags and texts.
 class TToolItem : public TListItem {
  public:
@@ -91,7 +87,6 @@ class TBrowseDlg {
   // 1 with the chosen file in Path().
   int Run();
   const std::string& Path() const { return path; }
-  static int (*Hook)(std::string& path);
 
  private:
   HWND owner;
@@ -113,8 +108,6 @@ class TToolDlg : public TPageDlg {
   // The command a chosen file gives: a macro becomes '%' and the file
   // (quoted when it holds a blank), and the old arguments follow.
   static std::string BrowsedCommand(const std::string& chosen, const std::string& arguments);
-  // The advanced options dialog; tests answer through the hook.
-  static int (*AdvancedHook)(TToolEntry& entry);
 
  private:
   void Load(int index);

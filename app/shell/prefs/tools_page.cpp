@@ -90,10 +90,7 @@ class TToolAdvDlg : public TModalDlg {
 
 }  // namespace
 
-int (*TBrowseDlg::Hook)(std::string& path) = nullptr;
-int (*TToolDlg::AdvancedHook)(TToolEntry& entry) = nullptr;
-
-int TBrowseDlg::Run() { return Hook ? Hook(path) : RunFileDialog(path); }
+int TBrowseDlg::Run() { return RunFileDialog(path); }
 
 // ------------------------------------------------------------------ items
 
@@ -245,7 +242,7 @@ void TToolDlg::Advanced() {
     return;
   }
   TToolEntry edited = item->entry;
-  int ok = AdvancedHook ? AdvancedHook(edited) : TToolAdvDlg(this, edited).Run() == IDOK;
+  int ok = TToolAdvDlg(this, edited).Run() == IDOK;
   if (!ok) return;
   item->entry = edited;
   *changedFlag = 1;

@@ -70,7 +70,9 @@ std::string MaskAfter(std::string text, const std::string& marker, bool quoted) 
 
 }  // namespace
 
-int (*TKavoParser::ReadLdapConfig)(int, std::string&, std::string&, std::string&) = ReadNamingLdapConfig;
+int TKavoParser::NamingLdapConfig(int index, std::string& server, std::string& port, std::string& searchBase) {
+  return ReadNamingLdapConfig(index, server, port, searchBase);
+}
 
 std::wstring AnsiToWide(const std::string& text) {
   if (text.empty()) return std::wstring();
@@ -153,7 +155,7 @@ int TKavoParser::ParseSelection(const std::wstring& selection, std::vector<std::
 int TKavoParser::GetSearchBases(std::vector<std::wstring>& out) {
   for (int index = 0; index < 10; ++index) {
     std::string server, port, base;
-    if (!ReadLdapConfig(index, server, port, base)) break;
+    if (!readLdapConfig(index, server, port, base)) break;
     std::string text = base + ";" + server + ";" + port;
     Trace(QV_TRACE_INFO, "Found LDAP base: %s", text);
     out.push_back(AnsiToWide(text));

@@ -17,15 +17,21 @@ void SplitString(const std::wstring& text, const std::wstring& separators, std::
 
 class TKavoParser {
  public:
+  // The directory-server definitions: index from 0, 0 past the last.
+  typedef int (*TLdapConfig)(int index, std::string& server, std::string& port, std::string& searchBase);
+  // The naming module's definitions (NCGetLdapConfig's answer).
+  static int NamingLdapConfig(int index, std::string& server, std::string& port, std::string& searchBase);
+
+  explicit TKavoParser(TLdapConfig ldapConfig = NamingLdapConfig) : readLdapConfig(ldapConfig) {}
   virtual ~TKavoParser() {}
   // 1 when "-selection" or "/selection" occurs anywhere (exact case).
   int HasSelectionSwitch(const std::wstring& commandLine);
   int ParseCommandLine(const std::wstring& commandLine, std::vector<std::wstring>& out);
   int ParseSelection(const std::wstring& selection, std::vector<std::wstring>& out);
   int GetSearchBases(std::vector<std::wstring>& out);
-  // The naming module's directory-server definitions (NCGetLdapConfig's
-  // answer); tests give their own.
-  static int (*ReadLdapConfig)(int index, std::string& server, std::string& port, std::string& searchBase);
+
+ private:
+  TLdapConfig readLdapConfig;
 };
 
 std::wstring AnsiToWide(const std::string& text);

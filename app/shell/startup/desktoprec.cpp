@@ -15,7 +15,8 @@
 #include "propaccess.h"
 #include "pxutil.h"
 #include "quiskwin.h"
-#include "shellseams46.h"
+#include "schedulerlink.h"
+#include "shellui.h"
 
 std::vector<BYTE> BuildChannelDesktopRecord(const char* name, LONG capabilities, LONG targetType, const char* file,
                                             const void* identifier, unsigned identifierSize) {
@@ -135,7 +136,6 @@ void TQuiskWin::TrimClosedFiles(int first) {
   int limit = std::max(RecentFileLimit(), (int)QV_CLOSED_FILES);
   int from = options.SaveHist ? std::max(first, 0) : 0;
   for (int index = from; index < limit; ++index) TPropPlace::Desktop().Delete(GUID_QV_CLOSED_FILE, index);
-  if (options.SaveHist) ShellCall("trim recent files from " + std::to_string(from));
 }
 
 int TQuiskWin::CheckDesktopVersion() {
@@ -160,10 +160,10 @@ void TQuiskWin::RestoreSession(int activate, int skipRestore, int openCmdLineFil
       BYTE window[QV_FILE_WINDOW_RECORD];
       if (!ReadFileWindowRecord(GUID_QV_OPEN_FILE_WINDOW, index, path, window)) continue;
       if (!FileExists(path.c_str())) {
-        ShellCall("report 46 File '" + path + "' not found");
+        ui->ReportError(46, path.c_str());
         continue;
       }
-      ShellCall("open command file " + path);
+      ui->OpenCmdFile(path.c_str(), window);
       fileOpened = 1;
       if (!(window[16] & 1)) windowShown = 1;
     }
@@ -172,22 +172,17 @@ void TQuiskWin::RestoreSession(int activate, int skipRestore, int openCmdLineFil
   if (!skipRestore) {
     MsgWinOptions messages;
     LoadMsgWinOptions(messages);
-    ShellCall("message window start-up " + std::to_string(options.MsgWin) + " maximised " +
-              std::to_string(options.Maximized));
-    ShellCall("scheduler start-up " + std::to_string(options.ScdWin) + " maximised " +
-              std::to_string(options.Maximized));
-    if (options.FileTree) {
-      ShellCall("show file view pane " + std::to_string(options.Maximized));
-      ShowFileView(this, 0, StartupFlag());
-    }
+    // Open at start-up: 2 always, 1 when it was open at the end.
+    int messageStart = messages.values296[0];
+    if (messageStart == 2 || (messageStart == 1 && options.MsgWin)) ui->OpenMessageWindow(options.Maximized, nullptr);
+    later.scheduler->Restore(options.ScdWin, options.Maximized);
+    if (options.FileTree) ShowFileView(this, 0, StartupFlag());
   }
   if (activate) {
-    if (activeChannel && !(fileOpened && cmdLineOpened))
-      ShellCall("activate channel " + std::to_string(activeChannel) + " state 3");
+    if (activeChannel && !(fileOpened && cmdLineOpened)) ui->ActivateChannel(activeChannel, 3);
   } else if (remembered) {
-    ShellCall("activate channel " + std::to_string(remembered) + " state 2");
+    ui->ActivateChannel(remembered, 2);
   }
   (void)windowShown;
-  if (options.Maximized && GetWindow(ClientHandle(), GW_CHILD)) ShellCall("maximise first child");
-  ShellCall("end of restore");
+  if (options.Maximized && GetWindow(ClientHandle(), GW_CHILD)) ui->MaximiseFirstChild();
 }

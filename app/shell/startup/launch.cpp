@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "automationevents.h"
 #include "install.h"
 #include "iowin.h"
 #include "quiskwin.h"
@@ -24,8 +25,6 @@ TLaunchSlot LaunchSlots[QV_MAX_LAUNCH_TOOLS];
 
 std::string LaunchKey() { return std::string(QV_PRODUCT_KEY) + "\\Launch"; }
 
-int AnySlotFree(TIOWin*) { return 1; }
-
 // The name in a menu text "&%d %s": what follows the first blank run.
 std::string NameOfMenuText(const std::string& text) {
   size_t blank = text.find(' ');
@@ -35,8 +34,6 @@ std::string NameOfMenuText(const std::string& text) {
 }
 
 }  // namespace
-
-int (*LaunchAutomationSlotFree)(TIOWin* win) = AnySlotFree;
 
 bool PrepareLaunchCommand(const std::string& value, std::string& command) {
   command = value;
@@ -157,5 +154,5 @@ int TQuiskWin::RunLaunchTool(int index) {
 int TQuiskWin::CanShareChannel() {
   TIOWin* win = GetChannel(0);
   if (IsAutomationOff() || !win || !sharePopup || GetMenuItemCount(sharePopup) <= 0) return 0;
-  return LaunchAutomationSlotFree(win) && win->Locks().users <= 0 ? 1 : 0;
+  return later.automation->ChannelSlotFree(win) && win->Locks().users <= 0 ? 1 : 0;
 }

@@ -22,6 +22,3 @@ std::string LaunchCommandLine(const std::string& prepared, const std::string& sh
 const char* GetLaunchToolCommand(int index);
 const char* GetLaunchToolName(int index);
 
-// Whether the channel can take another automation client; its owner sets
-// it (until then every channel can).
-extern int (*LaunchAutomationSlotFree)(TIOWin* win);

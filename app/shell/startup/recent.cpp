@@ -13,20 +13,12 @@ namespace {
 
 enum { ValueSize = 2048 };
 
-// The installation's limit, known before the frame and its list are made.
-unsigned FrameChannelLimit() { return BoundChannelLimit(GetMaxChannelCount()); }
-
-const char* NoOpenChannel(int) { return nullptr; }
-
 void ValueName(char* name, int n) { sprintf(name, "MRU%i", n); }
 
 // The first and second fields of a channel entry, empty fields skipped.
 int Field(char* out, const char* text, int n) { return GetToken(out, text, "|", n, 0); }
 
 }  // namespace
-
-unsigned (*MRUChannelLimit)() = FrameChannelLimit;
-const char* (*OpenChannelName)(int number) = NoOpenChannel;
 
 TMRUList::TMRUList(HKEY rootKey, const char* path, int count)
     : maximum(count), root(rootKey), keyPath(path ? path : ""), fullPath(0) {
@@ -152,7 +144,9 @@ int TMRUList::AppendToMenu(HMENU menu, int firstId) {
 
 // ------------------------------------------------------------ channels
 
-TMRUChannelList::TMRUChannelList(HKEY rootKey, const char* path, int count) : TMRUList(rootKey, path, count) {
+TMRUChannelList::TMRUChannelList(HKEY rootKey, const char* path, int count, unsigned limit,
+                                 std::function<std::string(int number)> openChannelName)
+    : TMRUList(rootKey, path, count), channelLimit(limit), openName(std::move(openChannelName)) {
   display[0] = 0;
   // The base constructor loaded without this class's checks.
   Load();
@@ -165,7 +159,7 @@ int TMRUChannelList::IsValid(const char* text) {
   char number[ValueSize + 1];
   if (!text) return 0;
   Field(number, text, 0);
-  return strtoul(number, nullptr, 10) <= MRUChannelLimit();
+  return strtoul(number, nullptr, 10) <= channelLimit;
 }
 
 int TMRUChannelList::Equal(const char* a, const char* b) {
@@ -178,9 +172,9 @@ int TMRUChannelList::Equal(const char* a, const char* b) {
 const char* TMRUChannelList::DisplayText(const char* text) {
   char number[ValueSize + 1], name[ValueSize + 1];
   if (!Field(number, text, 0) || !Field(name, text, 1)) return PathFindFileNameA(text);
-  const char* open = OpenChannelName(atoi(number));
+  std::string open = openName ? openName(atoi(number)) : std::string();
   char full[2 * ValueSize + 8];
-  snprintf(full, sizeof full, "#%s %s", number, open ? open : name);
+  snprintf(full, sizeof full, "#%s %s", number, !open.empty() ? open.c_str() : name);
   if (strlen(full) > DisplaySize) {
     memcpy(display, full, DisplaySize - 3);
     strcpy(display + DisplaySize - 3, "...");

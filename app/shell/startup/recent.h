@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,10 @@ class TMRUList {
 class TMRUChannelList : public TMRUList {
  public:
   enum { DisplaySize = 30 };
-  TMRUChannelList(HKEY root, const char* keyPath, int maximum);
+  // channelLimit: the highest number an entry may name; openName: the name
+  // of the open channel of a number, empty when none is open.
+  TMRUChannelList(HKEY root, const char* keyPath, int maximum, unsigned channelLimit,
+                  std::function<std::string(int number)> openName = nullptr);
   ~TMRUChannelList() override;
   int IsValid(const char* text) override;
   int Equal(const char* a, const char* b) override;
@@ -56,12 +60,9 @@ class TMRUChannelList : public TMRUList {
 
  private:
   char display[DisplaySize + 1];
+  unsigned channelLimit;
+  std::function<std::string(int number)> openName;
 };
-
-// The channel limit the channel entries are checked against.
-extern unsigned (*MRUChannelLimit)();
-// The name of the open channel with that number, null when none is open.
-extern const char* (*OpenChannelName)(int number);
 
 // 0 only when the regional settings say 12-hour time.
 int UsesTime24Hour();

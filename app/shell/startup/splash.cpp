@@ -233,12 +233,11 @@ void StartSplash() {
 }
 
 void FinishStartup(TWin* frame) {
-  QvSeam("normal accelerators");
+  if (TApp* app = TApp::GetApp()) app->LoadAccel("NRMACCEL");
   if (frame && frame->Handle()) PostMessageA(frame->Handle(), WM_COMMAND, TQuiskWin::CmStartupDone, 0);
 }
 
 void FinishSplash(TWin* frame) {
-  QvSeam("splash");
   if (SplashWin)
     SplashWin->StartupDone(frame);
   else

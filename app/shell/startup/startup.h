@@ -21,15 +21,6 @@ int ParseComSwitches(char* commandLine);
 // Set by "Embedding" on the command line and by the automation layer.
 extern int StartedByAutomation;
 
-// Plain COM server of the program: registration under HKEY_CURRENT_USER.
-int InitComServer(HINSTANCE instance);
-int RegisterComServer(int doRegister);
-// flag 1: no waiting for automation clients.
-void ShutdownComServer(int flag);
-// Tests count what the switches did.
-extern int ComRegistrations;
-extern int ComUnregistrations;
-
 void NotifyMouseLeft(HWND newWindow, LPARAM point);
 LRESULT CALLBACK MouseHookProc(int code, WPARAM wParam, LPARAM lParam);
 void ResetMouseLeftState();

@@ -20,6 +20,7 @@
 #include "framefakes.h"
 #include "install.h"
 #include "iowin.h"
+#include "laterfakes.h"
 #include "pxapp.h"
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"
@@ -37,8 +38,8 @@ class TDispatchApp final : public TApp {
   void Start() override {}
 };
 
-std::vector<int> PluginCodes;
-void TestPlugin(int code, WPARAM, LPARAM) { PluginCodes.push_back(code); }
+// The plug-in notifications as the automation clients hear them.
+std::vector<int>& PluginCodes = TestParts().notified;
 
 // The busy and bar-greying calls follow every state change; a row's route
 // is the rest.
@@ -64,10 +65,9 @@ class Dispatch : public ::testing::Test {
     DesktopList = new TPropList("DSK", QV_LIST_VERSION);
     SystemList = new TPropList("SYS", QV_LIST_VERSION);
     app = new TDispatchApp;
-    PluginCodes.clear();
-    LoadedPlugins = {TestPlugin};
+    TestParts().Clear();
     CheckIfInstalled();
-    TBaseRecordingFrame* recording = new TBaseRecordingFrame;
+    TBaseRecordingFrame* recording = new TBaseRecordingFrame(TestParts().Parts());
     frame = recording;
     app->SetMainWin(frame);
     ASSERT_EQ(1, frame->DeferredConstructor(SW_SHOWNORMAL, 0));
@@ -84,7 +84,6 @@ class Dispatch : public ::testing::Test {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
-    LoadedPlugins.clear();
     TFreshLists::Drop();
     delete app;
     delete keys;

@@ -15,6 +15,7 @@
 #include "framefakes.h"
 #include "install.h"
 #include "prefxml.h"
+#include "laterfakes.h"
 #include "prefs.h"
 #include "pxapp.h"
 #include "pxtest_dir.h"
@@ -39,8 +40,8 @@ class TFrameApp final : public TApp {
   void Start() override {}
 };
 
-std::vector<int> PluginCodes;
-void TestPlugin(int code, WPARAM, LPARAM) { PluginCodes.push_back(code); }
+// The plug-in notifications as the automation clients hear them.
+std::vector<int>& PluginCodes = TestParts().notified;
 
 // What the MDI children of the frame were told.
 struct TChildLog {
@@ -68,8 +69,7 @@ class FrameParts : public ::testing::Test {
     DesktopList = new TPropList("DSK", QV_LIST_VERSION);
     SystemList = new TPropList("SYS", QV_LIST_VERSION);
     app = new TFrameApp;
-    PluginCodes.clear();
-    LoadedPlugins = {TestPlugin};
+    TestParts().Clear();
     ChildKinds.clear();
     ChildLogs.clear();
   }
@@ -81,14 +81,13 @@ class FrameParts : public ::testing::Test {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
-    LoadedPlugins.clear();
     TFreshLists::Drop();
     delete app;
     delete keys;
   }
   TQuiskWin* Make() {
     CheckIfInstalled();
-    frame = CreateMainFrame();
+    frame = CreateMainFrame(TestParts().Parts());
     app->SetMainWin(frame);
     if (frame->DeferredConstructor(SW_SHOWNORMAL, 0) != 1) return nullptr;
     return frame;
@@ -367,7 +366,6 @@ TEST(RecentLists, AGapEndsLoadingAndTheValuesAfterItStay) {
 
 TEST(RecentLists, ChannelEntriesByNumberWithinTheLimit) {
   TCleanInstall keys;
-  MRUChannelLimit = Limit50;
   std::string folder = NewTestFolder("mru");
   std::string kept = folder + "\\kept.chn", gone = folder + "\\gone.chn";
   WriteBytes(kept, "x");
@@ -376,7 +374,7 @@ TEST(RecentLists, ChannelEntriesByNumberWithinTheLimit) {
   Store(kChannelList, 3, "50|At the limit|");
   Store(kChannelList, 4, "7|Deleted file|" + gone);
   Store(kChannelList, 5, "8||" + kept);
-  TMRUChannelList list(HKEY_CURRENT_USER, kChannelList, 9);
+  TMRUChannelList list(HKEY_CURRENT_USER, kChannelList, 9, Limit50());
   EXPECT_EQ((std::vector<std::string>{"3|Exchange three|" + kept, "50|At the limit|", "8||" + kept}), Entries(list));
   EXPECT_STREQ("#3 Exchange three", list.DisplayText(list.Get(1)));
   // Without a name the file comes second.
@@ -405,7 +403,6 @@ TEST(RecentLists, ChannelEntriesByNumberWithinTheLimit) {
   EXPECT_STREQ("29|ch|", list.Get(1));
   EXPECT_STREQ("21|ch|", list.Get(9));
   EXPECT_EQ(9u, StoredValues(kChannelList).size());
-  MRUChannelLimit = [] { return 50u; };
 }
 
 TEST(RecentLists, TwentyFourHourTimeUnlessTheRegionSaysOtherwise) {

@@ -16,16 +16,32 @@
 #include "pxtest_dir.h"
 #include "quiskwin.h"
 #include "settingsxml.h"
-#include "standins.h"
+#include "laterfakes.h"
+#include "userbut.h"
 #include "traffic.h"
 
 namespace {
+
+// Button bars that keep what the settings import gave them.
+class TRecordingBars : public TBarWin {
+ public:
+  void SetBandButton(int band, int tool) override { bandButtons.push_back({band, tool}); }
+  void SetBandFlags(int tool, unsigned flags) override { bandFlags.push_back({tool, (int)flags}); }
+  std::vector<std::pair<int, int>> bandButtons;  // band, command
+  std::vector<std::pair<int, int>> bandFlags;    // command, flags
+};
+
+// The hot-key index of the user buttons: key code and button.
+std::vector<std::pair<DWORD, int>> HotKeys() {
+  std::vector<std::pair<DWORD, int>> keys;
+  for (const UserButtonHotKey& key : UserButtonIndex()) keys.push_back({key.code, key.button});
+  return keys;
+}
 
 class FrameSettingsXml : public ::testing::Test {
  protected:
   void SetUp() override {
     SHDeleteKeyA(HKEY_CURRENT_USER, QV_PRODUCT_KEY);
-    StandInShell = TStandInShell();
     folder = NewTestFolder("app_fxml");
   }
   void TearDown() override {
@@ -39,7 +55,7 @@ class FrameSettingsXml : public ::testing::Test {
 };
 
 TEST_F(FrameSettingsXml, PreferencesSchedulerAndTrafficRoundTrip) {
-  TQuiskWin frame;
+  TQuiskWin frame(TestParts().Parts());
   std::string path = Path("Settings.xml");
   PreferenceRecord preferences;
   SchedulerOptions scheduler;
@@ -99,35 +115,38 @@ TEST_F(FrameSettingsXml, PreferencesSchedulerAndTrafficRoundTrip) {
 }
 
 TEST_F(FrameSettingsXml, ImportedButtonsJoinTheUserBands) {
-  TQuiskWin frame;
-  TBarWin bars;
+  TQuiskWin frame(TestParts().Parts());
+  TRecordingBars bars;
   ButtonBars = &bars;
   TFreshLists lists;
   std::string button = "<Command type=\"string\">C;</Command>";
   std::string path = Path("buttons.xml");
   ASSERT_TRUE(WriteBytes(path, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
                                "<Tellarc version=\"7.2.0\"><DeskTop><UserButtons>\r\n"
-                               "<Button1 name=\"One\">" + button + "</Button1>\r\n"
-                               "<Button2 name=\"Two\">" + button + "</Button2>\r\n"
+                               "<Button1 name=\"One\">" + button + "<HotKey type=\"int\">65</HotKey></Button1>\r\n"
+                               "<Button2 name=\"Two\">" + button + "<HotKey type=\"int\">7</HotKey></Button2>\r\n"
                                "</UserButtons></DeskTop></Tellarc>\r\n"));
   ASSERT_EQ(1, ReadSettingsXml(path.c_str()));
   std::vector<std::pair<int, int>> bands = {{3, 0x4000}, {4, 0x4000}, {3, 0x4001}, {4, 0x4001}};
-  EXPECT_EQ(bands, StandInShell.bandButtons);
+  EXPECT_EQ(bands, bars.bandButtons);
   std::vector<std::pair<int, int>> flags = {{0x4000, 3}, {0x4001, 3}};
-  EXPECT_EQ(flags, StandInShell.bandFlags);
-  EXPECT_EQ(2, StandInShell.indexBuilds);
+  EXPECT_EQ(flags, bars.bandFlags);
+  // The hot-key index is rebuilt from the buttons now stored.
+  EXPECT_EQ((std::vector<std::pair<DWORD, int>>{{65, 0}, {7, 1}}), HotKeys());
 
   // Without bars only the index follows.
   ButtonBars = nullptr;
-  StandInShell = TStandInShell();
+  bars.bandButtons.clear();
+  BuildUserButtonIndex();
   ASSERT_EQ(1, ReadSettingsXml(path.c_str()));
-  EXPECT_TRUE(StandInShell.bandButtons.empty());
-  EXPECT_EQ(2, StandInShell.indexBuilds);
+  EXPECT_TRUE(bars.bandButtons.empty());
+  EXPECT_EQ((std::vector<std::pair<DWORD, int>>{{65, 0}, {7, 1}, {65, 2}, {7, 3}}), HotKeys())
+      << "the second import adds two more buttons";
 }
 
 TEST_F(FrameSettingsXml, SectionsLeaveWithTheFrame) {
   {
-    TQuiskWin frame;
+    TQuiskWin frame(TestParts().Parts());
     for (TSettingsXmlPlace place : {XmlPreferences, XmlTraffic, XmlScheduler})
       EXPECT_NE(nullptr, SettingsXmlSection(place)) << place;
     EXPECT_NE(nullptr, SettingsXmlButtons());

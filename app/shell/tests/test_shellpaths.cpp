@@ -15,6 +15,7 @@
 #include "cmdargs.h"
 #include "desktoprec.h"
 #include "filetypes.h"
+#include "laterfakes.h"
 #include "pxtest_app.h"
 #include "pxtest_dir.h"
 #include "pxtest_dlg.h"
@@ -22,7 +23,7 @@
 #include "quiskwin.h"
 #include "regset.h"
 #include "setfiles.h"
-#include "shellseams46.h"
+#include "shelluifake.h"
 
 namespace {
 
@@ -71,20 +72,30 @@ TOpenAnswers Opens;
 
 // The command line each frame of the tests reads.
 std::string TestCommandLine;
+// The frame's windows and dialogs, and the calls the frame below adds.
+TRecordingShellUi ShellUi;
+void RecordCall(const std::string& call) { ShellUi.calls.push_back(call); }
 
 class TRecordingFrame : public TQuiskWin {
  public:
-  TRecordingFrame() { ProcessCmdLine = [] { return TestCommandLine; }; }
+  TRecordingFrame() : TQuiskWin(TestParts().Parts(), &ShellUi) { 
+    SetLdapConfig(TestLdapConfig);
+    ProcessCmdLine = [] { return TestCommandLine; };
+  }
+  void ShowChannelState(int channel, int state) override {
+    RecordCall("ShowChannelState " + std::to_string(channel) + " " + std::to_string(state));
+  }
+  void RefreshCommandStates() override { RecordCall("RefreshCommandStates"); }
   int OpenNamedChannel(const char* name, int isFile, unsigned flags) override {
-    ShellCall("open channel " + std::string(name) + (isFile ? " file" : "") + " flags " + std::to_string(flags));
+    RecordCall("open channel " + std::string(name) + (isFile ? " file" : "") + " flags " + std::to_string(flags));
     return Opens.openable.count(name) ? 1 : 0;
   }
   int CreateTemplateChannel(const char* templ, unsigned flags) override {
-    ShellCall("create channel " + std::string(templ) + " flags " + std::to_string(flags));
+    RecordCall("create channel " + std::string(templ) + " flags " + std::to_string(flags));
     return Opens.openable.count(templ) ? 1 : 0;
   }
   int ReopenDesktopChannel(unsigned number, const char* identity, int* minimised, DWORD* error) override {
-    ShellCall("reopen #" + std::to_string(number) + " " + identity);
+    RecordCall("reopen #" + std::to_string(number) + " " + identity);
     for (const auto& entry : Opens.reopenable) {
       if (entry.first == identity) {
         *minimised = entry.second;
@@ -109,19 +120,18 @@ class ShellTest : public ::testing::Test {
     folder = NewTestFolder("shellpaths");
     strcpy(DesktopFileName, (folder + "\\tellarc.dsk").c_str());
     strcpy(SystemFileName, (folder + "\\tellarc.sys").c_str());
-    ShellSeams.Reset();
+    ShellUi = TRecordingShellUi();
+    TestParts().Clear();
     Opens = TOpenAnswers();
-    ShellSeams.scripted = true;
-    ShellSeams.frameVisible = 1;
     LdapBases.texts.clear();
-    TKavoParser::ReadLdapConfig = TestLdapConfig;
     TestCommandLine.clear();
     frame = new TRecordingFrame;
     frame->SetChannelLimit(10);
   }
   void TearDown() override {
     delete frame;
-    ShellSeams.Reset();
+    ShellUi = TRecordingShellUi();
+    TestParts().Clear();
   }
   TFreshLists lists;
   std::string folder;
@@ -275,7 +285,6 @@ TEST_F(ShellTest, ValidateDirectoryAsksBeforeCreating) {
 // ------------------------------------------------------- command line
 
 TEST(SelectionParser, Table) {
-  TKavoParser::ReadLdapConfig = TestLdapConfig;
   struct Row {
     std::vector<std::string> bases;
     const wchar_t* line;
@@ -294,7 +303,7 @@ TEST(SelectionParser, Table) {
   };
   for (const Row& row : rows) {
     LdapBases.texts = row.bases;
-    TKavoParser parser;
+    TKavoParser parser(TestLdapConfig);
     std::vector<std::wstring> out;
     EXPECT_EQ(row.has, parser.HasSelectionSwitch(row.line)) << WideToAnsi(row.line);
     EXPECT_EQ((int)row.entries.size(), parser.ParseCommandLine(row.line, out)) << WideToAnsi(row.line);
@@ -303,7 +312,7 @@ TEST(SelectionParser, Table) {
   // Ten directory servers are read at most.
   LdapBases.texts.clear();
   for (int i = 0; i < 11; ++i) LdapBases.texts.push_back("s" + std::to_string(i) + ";1;o=" + std::to_string(i));
-  TKavoParser parser;
+  TKavoParser parser(TestLdapConfig);
   std::vector<std::wstring> bases;
   EXPECT_EQ(10, parser.GetSearchBases(bases));
   std::vector<std::wstring> pieces;
@@ -415,23 +424,23 @@ TEST(CommandLine, PhoneBookFile) {
 TEST_F(ShellTest, TargetProtocolAndHostMakeATemplateChannelTargetAloneNone) {
   TestCommandLine = "-target=MSC1 -protocol=telnet -host=127.0.0.1";
   frame->OpenChannelsFromCmdLine();
-  EXPECT_TRUE(ShellSeams.Called(
+  EXPECT_TRUE(ShellUi.Called(
       "create channel target=\"MSC1\",protocol=\"telnet\",telnet.host=\"127.0.0.1\",telnet.port=\"\","
       "telnet.mode=\"\",telnet.termtype=\"\" flags 0"));
-  EXPECT_TRUE(ShellSeams.Called("status Cannot create channel from template: \"target=\"MSC1\",protocol=\"telnet\","
+  EXPECT_TRUE(ShellUi.Called("status Cannot create channel from template: \"target=\"MSC1\",protocol=\"telnet\","
                                 "telnet.host=\"127.0.0.1\",telnet.port=\"\",telnet.mode=\"\",telnet.termtype=\"\"\""));
   EXPECT_EQ(0, frame->StartupFlag());
 
   for (const char* line : {"-target=MSC1", "-target=MSC1 -protocol=telnet -host=a\"b"}) {
     delete frame;
     frame = new TRecordingFrame;
-    ShellSeams.calls.clear();
+    ShellUi.calls.clear();
     TestCommandLine = line;
     frame->OpenChannelsFromCmdLine();
     bool created = false;
-    for (const std::string& call : ShellSeams.calls) created = created || call.rfind("create channel", 0) == 0;
+    for (const std::string& call : ShellUi.calls) created = created || call.rfind("create channel", 0) == 0;
     EXPECT_FALSE(created) << line;
-    EXPECT_TRUE(ShellSeams.Called("UpdateChannelMenus")) << "start-up goes on";
+    EXPECT_EQ(0, frame->StartupFlag()) << "start-up goes on";
   }
 }
 
@@ -441,13 +450,13 @@ TEST_F(ShellTest, ASelectionOpensTheFirstBaseThatWorksWithMaskedReports) {
   Opens.openable = {"cn=B7,o=two;s2;2;user=op;psw=\"secret\""};
   frame->OpenChannelsFromCmdLine();
   std::vector<std::string> opened;
-  for (const std::string& call : ShellSeams.calls)
+  for (const std::string& call : ShellUi.calls)
     if (call.rfind("open channel ", 0) == 0) opened.push_back(call);
   EXPECT_EQ((std::vector<std::string>{"open channel cn=B7,o=one;s1;1;user=op;psw=\"secret\" flags 0",
                                       "open channel cn=B7,o=two;s2;2;user=op;psw=\"secret\" flags 0"}),
             opened);
-  EXPECT_TRUE(ShellSeams.Called("status Cannot open channel to \"cn=B7,o=one;s1;1;user=op;psw=\"***\"\""));
-  for (const std::string& call : ShellSeams.calls)
+  EXPECT_TRUE(ShellUi.Called("status Cannot open channel to \"cn=B7,o=one;s1;1;user=op;psw=\"***\"\""));
+  for (const std::string& call : ShellUi.calls)
     if (call.rfind("status", 0) == 0) EXPECT_EQ(std::string::npos, call.find("secret"));
 }
 
@@ -465,22 +474,22 @@ TEST_F(ShellTest, DesktopChannelsComeBackUnlessBAndANamedChannelStillOpens) {
   TestCommandLine = "/T=NE /C=chan /N";
   Opens.openable = {"Vorpa:NE;chan"};
   frame->OpenChannelsFromCmdLine();
-  EXPECT_TRUE(ShellSeams.Called("reopen #2 two"));
-  EXPECT_TRUE(ShellSeams.Called("reopen #4 four"));
+  EXPECT_TRUE(ShellUi.Called("reopen #2 two"));
+  EXPECT_TRUE(ShellUi.Called("reopen #4 four"));
   EXPECT_EQ(4u, frame->ActiveChannel()) << "the lowest channel that is not minimised";
   EXPECT_FALSE(frame->HasChannelDesktopRecord(6)) << "a channel whose file is gone loses its record";
-  EXPECT_TRUE(ShellSeams.Called("open channel Vorpa:NE;chan flags 256"));
+  EXPECT_TRUE(ShellUi.Called("open channel Vorpa:NE;chan flags 256"));
 
   // /B: nothing from the desktop, the named channel all the same.
   delete frame;
   frame = new TRecordingFrame;
   frame->SetChannelLimit(10);
-  ShellSeams.calls.clear();
+  ShellUi.calls.clear();
   Opens.reopenError = ERROR_ACCESS_DENIED;
   TestCommandLine = "/B /T=NE /C=chan";
   frame->OpenChannelsFromCmdLine();
-  for (const std::string& call : ShellSeams.calls) EXPECT_NE(0u, call.rfind("reopen", 0)) << call;
-  EXPECT_TRUE(ShellSeams.Called("open channel Vorpa:NE;chan flags 0"));
+  for (const std::string& call : ShellUi.calls) EXPECT_NE(0u, call.rfind("reopen", 0)) << call;
+  EXPECT_TRUE(ShellUi.Called("open channel Vorpa:NE;chan flags 0"));
 
   // Another failure keeps the number's record.
   identity(7, "busy");
@@ -489,7 +498,7 @@ TEST_F(ShellTest, DesktopChannelsComeBackUnlessBAndANamedChannelStillOpens) {
   frame->SetChannelLimit(10);
   TestCommandLine = "";
   frame->OpenChannelsFromCmdLine();
-  EXPECT_TRUE(ShellSeams.Called("reopen #7 busy"));
+  EXPECT_TRUE(ShellUi.Called("reopen #7 busy"));
   EXPECT_TRUE(frame->HasChannelDesktopRecord(7));
 }
 
@@ -497,20 +506,20 @@ TEST_F(ShellTest, ASecondInstanceHandsOverFilesAndNames) {
   std::string channel = folder + "\\node.CHN";
   ASSERT_TRUE(WriteBytes(channel, "x"));
   frame->CmdLineFromSecondInstance(("\"C:\\prog\\tellarc.exe\" " + channel).c_str());
-  EXPECT_TRUE(ShellSeams.Called("open channel " + channel + " file flags 0"));
+  EXPECT_TRUE(ShellUi.Called("open channel " + channel + " file flags 0"));
 
-  ShellSeams.calls.clear();
+  ShellUi.calls.clear();
   frame->CmdLineFromSecondInstance("\"C:\\prog\\tellarc.exe\"");
   frame->CmdLineFromSecondInstance("\"C:\\prog\\tellarc.exe");
-  EXPECT_TRUE(ShellSeams.calls.empty());
+  EXPECT_TRUE(ShellUi.calls.empty());
 
   frame->CmdLineFromSecondInstance("tellarc.exe node.site.net /M=night.qvm");
-  EXPECT_TRUE(ShellSeams.Called("telnet node.site.net"));
-  EXPECT_TRUE(ShellSeams.Called("run macro night.qvm"));
+  EXPECT_TRUE(ShellUi.Called("telnet node.site.net"));
+  EXPECT_TRUE(TestParts().Called("RunMacro night.qvm"));
 
-  ShellSeams.calls.clear();
+  ShellUi.calls.clear();
   frame->CmdLineFromSecondInstance(("tellarc.exe " + folder + "\\missing.cmd").c_str());
-  EXPECT_TRUE(ShellSeams.Called("report 46 File '" + folder + "\\missing.cmd' not found"));
+  EXPECT_TRUE(ShellUi.Called("report 46 " + folder + "\\missing.cmd"));
 }
 
 // ---------------------------------------------------------- settings files
@@ -518,23 +527,23 @@ TEST_F(ShellTest, ASecondInstanceHandsOverFilesAndNames) {
 TEST_F(ShellTest, SaveOptionsByEnding) {
   std::string xml = folder + "\\opts.xml";
   ASSERT_TRUE(WriteBytes(xml, "old"));
-  ShellSeams.fileAnswers = {xml};
-  ShellSeams.overwriteAnswer = IDNO;
+  ShellUi.fileAnswers = {xml};
+  ShellUi.overwriteAnswer = IDNO;
   EXPECT_EQ(0, frame->SaveOptions(1));
-  EXPECT_TRUE(ShellSeams.Called("ask overwrite opts.xml"));
+  EXPECT_TRUE(ShellUi.Called("ask overwrite opts.xml"));
   EXPECT_EQ("old", ReadAll(xml));
 
   for (const char* name : {"\\opts.txt", "\\OPTS.DSK"}) {
-    ShellSeams.fileAnswers = {folder + name};
+    ShellUi.fileAnswers = {folder + name};
     EXPECT_EQ(0, frame->SaveOptions(1)) << name;
     EXPECT_FALSE(FileExists((folder + name).c_str())) << name;
   }
-  ShellSeams.fileAnswers = {folder + "\\opts.dsk"};
+  ShellUi.fileAnswers = {folder + "\\opts.dsk"};
   EXPECT_EQ(1, frame->SaveOptions(1));
   TPropList written("DSK", QV_LIST_VERSION);
   EXPECT_TRUE(written.Read((folder + "\\opts.dsk").c_str(), QV_OLDEST_VERSION));
   EXPECT_NE(0u, written.Get(&GUID_QV_FRAME_PLACEMENT, 0, nullptr, 0)) << "with the frame placement";
-  ShellSeams.fileAnswers = {};
+  ShellUi.fileAnswers = {};
   EXPECT_EQ(0, frame->SaveOptions(1)) << "cancelled";
 }
 
@@ -547,21 +556,21 @@ TEST_F(ShellTest, LoadOptionsKeepsTheSettingsWhenTheFileIsDamaged) {
   ASSERT_TRUE(cut.Write(damaged.c_str(), 0));
   std::string bytes = ReadAll(damaged);
   ASSERT_TRUE(WriteBytes(damaged, bytes.substr(0, bytes.size() - 80)));
-  ShellSeams.fileAnswers = {damaged};
+  ShellUi.fileAnswers = {damaged};
   frame->LoadOptions();
-  EXPECT_TRUE(ShellSeams.Called("error 3915 Could not read settings file from disk"));
+  EXPECT_TRUE(ShellUi.Called("error 3915 Could not read settings file from disk"));
   EXPECT_EQ(5u, DesktopList->Get(&GUID_QV_FRAME_PLACEMENT, 9, nullptr, 0));
 
   TPropList other("DSK", QV_LIST_VERSION);
   other.Set(&GUID_QV_FRAME_PLACEMENT, 8, "theirs", 7);
   std::string good = folder + "\\good.dsk";
   ASSERT_TRUE(other.Write(good.c_str(), 0));
-  ShellSeams.fileAnswers = {good};
+  ShellUi.fileAnswers = {good};
   EXPECT_EQ(1, frame->LoadOptions());
   EXPECT_EQ(7u, DesktopList->Get(&GUID_QV_FRAME_PLACEMENT, 8, nullptr, 0));
   EXPECT_EQ(0u, DesktopList->Get(&GUID_QV_FRAME_PLACEMENT, 9, nullptr, 0));
   EXPECT_EQ(3, frame->DesktopState()) << "a file without a version";
-  EXPECT_TRUE(ShellSeams.Called("BuildToolsMenu"));
+  EXPECT_EQ(0x00EAFFFFu, frame->DefaultColour(15)) << "the window styles of the loaded settings";
 }
 
 // ------------------------------------------------------- desktop records
@@ -641,55 +650,63 @@ TEST_F(ShellTest, RestoreReopensCommandFilesAndReportsMissingOnes) {
   options.NumCFWin = 2;
   options.Save();
   frame->RestoreSession(1, 0, 0);
-  EXPECT_TRUE(ShellSeams.Called("open command file " + present));
-  EXPECT_TRUE(ShellSeams.Called("report 46 File '" + folder + "\\gone.cmd' not found"));
-  EXPECT_EQ("end of restore", ShellSeams.calls.back());
-  ShellSeams.calls.clear();
+  // From the last record down to the first, each with its placement.
+  EXPECT_EQ((std::vector<std::string>{"report 46 " + folder + "\\gone.cmd", "open command file " + present + " placed"}),
+            ShellUi.calls);
+  EXPECT_TRUE(TestParts().Called("RestoreScheduler 0 0"));
+  ShellUi.calls.clear();
   frame->RestoreSession(1, 1, 0);
-  EXPECT_FALSE(ShellSeams.Called("open command file " + present)) << "restore skipped";
+  EXPECT_TRUE(ShellUi.calls.empty()) << "restore skipped";
 }
 
 // ------------------------------------------------------ window operations
 
 TEST_F(ShellTest, RemovingAChannelRebindsItsCommandFileWindows) {
-  ShellSeams.children = {{11, 1, 1, 0, 0, 0, 4, "QvChannel"},
+  ShellUi.children = {{11, 1, 1, 0, 0, 0, 4, "QvChannel"},
                          {13, 1, 3, 0, 0, 0, 4, "QvChannel"},
                          {15, 1, 5, 0, 0, 0, 2, "QvChannel"},
                          {20, 2, 3, 0, 0, 0, 0, ""},
                          {21, 2, 5, 0, 0, 0, 0, ""}};
-  frame->RemoveChannel(3);
-  EXPECT_EQ(1u, ShellSeams.children[2].channel);
-  EXPECT_EQ(5u, ShellSeams.children[3].channel);
+  // The channel window goes as its channel is removed.
+  auto close = [&](unsigned number) {
+    frame->RemoveChannel(number);
+    std::vector<TShellChild>& children = ShellUi.children;
+    for (size_t i = 0; i < children.size(); ++i)
+      if (children[i].kind == 1 && children[i].channel == number) children.erase(children.begin() + i--);
+  };
+  close(3);
+  EXPECT_EQ(1u, ShellUi.children[2].channel);
+  EXPECT_EQ(5u, ShellUi.children[3].channel);
   EXPECT_EQ(1u, frame->ActiveChannel());
-  EXPECT_TRUE(ShellSeams.Called("ShowChannelState 1 4"));
-  frame->RemoveChannel(1);
-  frame->RemoveChannel(5);
+  EXPECT_TRUE(ShellUi.Called("ShowChannelState 1 4"));
+  close(1);
+  close(5);
   EXPECT_EQ(0u, frame->ActiveChannel()) << "closing the last channel leaves the active entry empty";
-  EXPECT_EQ(0u, ShellSeams.children[0].channel);
-  EXPECT_EQ(0u, ShellSeams.children[1].channel);
-  EXPECT_EQ("RefreshCommandStates", ShellSeams.calls.back());
+  EXPECT_EQ(0u, ShellUi.children[0].channel);
+  EXPECT_EQ(0u, ShellUi.children[1].channel);
+  EXPECT_EQ("RefreshCommandStates", ShellUi.calls.back());
 }
 
 TEST_F(ShellTest, FontsColoursAndClosingByTargetType) {
-  ShellSeams.children = {{11, 1, 1, 4, 0, 0, 4, "QvChannel"},
+  ShellUi.children = {{11, 1, 1, 4, 0, 0, 4, "QvChannel"},
                          {12, 1, 2, 5, 0, 0, 4, "QvChannel"},
                          {13, 1, 3, 4, 0, 0, 4, "Other"},
                          {20, 2, 0, 0, 0, 0, 0, ""},
                          {21, 2, 2, 0, 0, 0, 0, ""}};
   frame->CloseWindowsOfTargetType(4);
-  EXPECT_TRUE(ShellSeams.Called("ClosePort 1"));
-  EXPECT_TRUE(ShellSeams.Called("OnUserLoggedOff 1"));
-  EXPECT_FALSE(ShellSeams.Called("ClosePort 2"));
-  EXPECT_FALSE(ShellSeams.Called("ClosePort 3"));
+  EXPECT_TRUE(ShellUi.Called("ClosePort 1"));
+  EXPECT_TRUE(ShellUi.Called("OnUserLoggedOff 1"));
+  EXPECT_FALSE(ShellUi.Called("ClosePort 2"));
+  EXPECT_FALSE(ShellUi.Called("ClosePort 3"));
 
-  ShellSeams.calls.clear();
+  ShellUi.calls.clear();
   frame->SendFontChangeToAllWins();
-  EXPECT_TRUE(ShellSeams.Called("send 29 to channel 12 (1, 0)"));
-  EXPECT_TRUE(ShellSeams.Called("send 29 to file 20 (1, 1)")) << "no active channel: the unbound window too";
-  EXPECT_FALSE(ShellSeams.Called("send 29 to file 21 (1, 1)"));
-  ShellSeams.calls.clear();
+  EXPECT_TRUE(ShellUi.Called("send 29 to channel 12 (1, 0)"));
+  EXPECT_TRUE(ShellUi.Called("send 29 to file 20 (1, 1)")) << "no active channel: the unbound window too";
+  EXPECT_FALSE(ShellUi.Called("send 29 to file 21 (1, 1)"));
+  ShellUi.calls.clear();
   frame->ApplyColors(nullptr);
-  EXPECT_TRUE(ShellSeams.Called("send 1541 to channel 11 (1, 0)"));
+  EXPECT_TRUE(ShellUi.Called("send 1541 to channel 11 (1, 0)"));
 
   frame->LoadWindowStyles();
   EXPECT_EQ(0x00EAFFFFu, frame->DefaultColour(15));
@@ -703,14 +720,14 @@ TEST_F(ShellTest, LowDiskSpaceIsCheckedOnlyForADailyLog) {
   frame->SetRememberFlags(0, 0);
   ASSERT_TRUE(disk.Fill(4096));
   EXPECT_EQ(0, frame->CheckLogDiskSpace(0)) << "no channel open";
-  ShellSeams.children = {{11, 1, 1, 0, 0, 0, 4, "QvChannel"}};
+  ShellUi.children = {{11, 1, 1, 0, 0, 0, 4, "QvChannel"}};
   EXPECT_EQ(0, frame->CheckLogDiskSpace(0)) << "no daily log";
-  ShellSeams.children[0].dailyLog = 1;
+  ShellUi.children[0].dailyLog = 1;
   EXPECT_EQ(1, frame->CheckLogDiskSpace(0));
-  EXPECT_TRUE(ShellSeams.Called("low disk space warning"));
-  ShellSeams.frameVisible = 0;
+  EXPECT_TRUE(ShellUi.Called("low disk space warning"));
+  ShellUi.frameVisible = 0;
   EXPECT_EQ(0, frame->CheckLogDiskSpace(1)) << "hidden frame";
-  ShellSeams.frameVisible = 1;
+  ShellUi.frameVisible = 1;
   disk.Free();
   EXPECT_EQ(0, frame->CheckLogDiskSpace(1)) << "enough room";
   // The local disk holds far more than 4 GB would wrap to in 32 bits.
@@ -831,18 +848,14 @@ class DirPagesTest : public AppTest {
     PageTold.clear();
     FilterKinds.clear();
     Browsed.clear();
-    DirPageBrowse = BrowseTo;
-    DirPageEditFilters = RecordFilters;
   }
   void TearDown() override {
-    DirPageBrowse = savedBrowse;
-    DirPageEditFilters = savedFilters;
     AppTest::TearDown();
   }
   TFreshLists lists;
   std::string folder;
-  decltype(DirPageBrowse) savedBrowse = DirPageBrowse;
-  decltype(DirPageEditFilters) savedFilters = DirPageEditFilters;
+  // The browse and filter buttons' dialogs, answered by the test.
+  TDirPageDialogs dialogs = {BrowseTo, RecordFilters};
 };
 
 }  // namespace
@@ -923,7 +936,7 @@ TEST_F(DirPagesTest, PagesComeInOrderAndTheRememberBoxLocksTheDirectory) {
   TDirPageMap maps[4];
   MakeDirPageMaps(data, maps);
   THostSheet sheet;
-  AddDirectoryPages(&sheet, sheet.Parent(), maps, 0);
+  AddDirectoryPages(&sheet, sheet.Parent(), maps, 0, dialogs);
   ASSERT_EQ(4u, sheet.pages.size());
   EXPECT_EQ((std::vector<std::string>{"Command files / Change command file directory",
                                       "Transmit files / Change transmit file directory",
@@ -977,7 +990,7 @@ TEST_F(DirPagesTest, ApplyValidatesEveryDirectoryAndReadsThePages) {
   TDirPageMap maps[4];
   MakeDirPageMaps(data, maps);
   THostSheet sheet;
-  AddDirectoryPages(&sheet, sheet.Parent(), maps, 0);
+  AddDirectoryPages(&sheet, sheet.Parent(), maps, 0, dialogs);
   ASSERT_EQ(4u, sheet.pages.size());
   TDirPage& other = *sheet.pages[3];
   // A variable that is not set, and a folder that is missing (No: not made).

@@ -11,6 +11,7 @@
 #include "apptest.h"
 #include "comserver.h"
 #include "install.h"
+#include "laterfakes.h"
 #include "myapp.h"
 #include "pxapp.h"
 #include "pxtest_dir.h"
@@ -293,11 +294,14 @@ class TStartApp final : public TApp {
   void Start() override {}
 };
 
-std::vector<int> PluginCodes;
+// The plug-in notifications as the automation clients hear them.
 // Activation notices (14, 15) follow whichever program has the desktop's
 // focus, not the start-up: they are left out.
-void TestPlugin(int code, WPARAM, LPARAM) {
-  if (code != 14 && code != 15) PluginCodes.push_back(code);
+std::vector<int> PluginCodes() {
+  std::vector<int> codes;
+  for (int code : TestParts().notified)
+    if (code != 14 && code != 15) codes.push_back(code);
+  return codes;
 }
 int ShiftHeld = 0;
 int TestShift() { return ShiftHeld; }
@@ -325,9 +329,7 @@ class FrameTest : public ::testing::Test {
     DesktopList = new TPropList("DSK", QV_LIST_VERSION);
     SystemList = new TPropList("SYS", QV_LIST_VERSION);
     app = new TStartApp;
-    PluginCodes.clear();
-    LoadedPlugins = {TestPlugin};
-    TQuiskWin::ShiftDown = TestShift;
+    TestParts().Clear();
     ShiftHeld = 0;
     StartedByAutomation = 0;
   }
@@ -336,14 +338,15 @@ class FrameTest : public ::testing::Test {
     else delete frame;
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
-    LoadedPlugins.clear();
+    TestParts().Clear();
     StartedByAutomation = 0;
     TFreshLists::Drop();
     delete app;
     delete clean;
   }
   TQuiskWin* Make() {
-    frame = CreateMainFrame();
+    frame = CreateMainFrame(TestParts().Parts());
+    frame->SetShiftKey(TestShift);
     app->SetMainWin(frame);
     return frame;
   }
@@ -360,8 +363,18 @@ TEST_F(FrameTest, DeferredConstructionStartsTimersAndTheStartupCommandShowsTheFr
   RegWriteValue(HKEY_CURRENT_USER, Sub("ReadTimer").c_str(), nullptr, "25", REG_SZ);
   WriteMaxChannels(250, 0);
   CheckIfInstalled();
-  SeamLog.clear();
+  // What the frame had built when each later part was called.
+  struct TStep {
+    std::string call;
+    bool statusBar;
+    int comm, startup;
+  };
+  std::vector<TStep> steps;
+  TestParts().onCall = [&](const std::string& call) {
+    steps.push_back({call, frame->statusBar != nullptr, frame->commStarted, frame->StartupFlag()});
+  };
   ASSERT_EQ(1, Make()->DeferredConstructor(SW_SHOWNORMAL, 2));
+  TestParts().onCall = nullptr;
   EXPECT_EQ(100u, frame->ChannelLimit());
   EXPECT_EQ(2, frame->PhoneBookMode());
   EXPECT_EQ(1, frame->StartupFlag());
@@ -369,23 +382,27 @@ TEST_F(FrameTest, DeferredConstructionStartsTimersAndTheStartupCommandShowsTheFr
   char name[64];
   GetClassNameA(frame->Handle(), name, sizeof name);
   EXPECT_STREQ(QV_FRAME_CLASS, name);
-  // The seams come in the order of the construction.
-  auto at = [](const char* seam) {
-    for (size_t i = 0; i < SeamLog.size(); ++i)
-      if (SeamLog[i] == seam) return (int)i;
-    return -1;
-  };
-  EXPECT_LT(at("check desktop version"), at("status bar"));
-  EXPECT_LT(at("status bar"), at("load plug-ins"));
-  EXPECT_LT(at("load plug-ins"), at("start communication"));
-  EXPECT_LT(at("start communication"), at("DDE"));
-  EXPECT_LT(at("DDE"), at("splash"));
-  EXPECT_GE(at("check desktop version"), 0);
+  // The later parts come in the order of the construction: the status bar
+  // after the syntax worker, the phone book after the communication start,
+  // the DDE service last, before the start-up command.
+  std::vector<std::string> calls;
+  for (const TStep& step : steps) calls.push_back(step.call);
+  EXPECT_EQ((std::vector<std::string>{"CreateJobList", "LoadCommandForms", "StartSyntaxWorker", "PhoneBookStartUp 2",
+                                      "StartDde"}),
+            calls);
+  ASSERT_EQ(5u, steps.size());
+  EXPECT_FALSE(steps[2].statusBar);
+  EXPECT_EQ(0, steps[2].comm);
+  EXPECT_TRUE(steps[3].statusBar);
+  EXPECT_EQ(2, steps[3].comm) << "naming module and login engine started";
+  EXPECT_EQ(1, steps[4].startup);
 
   EXPECT_TRUE(PumpUntil([&] { return frame->StartupFlag() == 0; }, 60000));
   EXPECT_TRUE(IsWindowVisible(frame->Handle()));
-  // Shown, the frame gets its size, which the plug-ins hear before start-up done.
-  EXPECT_EQ((std::vector<int>{18, 1}), PluginCodes);
+  // Shown, the frame gets its size, which the plug-ins hear before start-up
+  // done; so they hear the active window become the channel kind (none came
+  // back) and then the file view pane the desktop shows.
+  EXPECT_EQ((std::vector<int>{18, 9, 29, 1}), PluginCodes());
   EXPECT_TRUE(PumpUntil(
       [&] {
         return frame->TimerTicks(TQuiskWin::TimerRead) > 0 && frame->TimerTicks(TQuiskWin::TimerSecond) > 0 &&
@@ -402,7 +419,7 @@ TEST_F(FrameTest, AnAutomationStartKeepsTheFrameHiddenAndAZeroChannelLimitIsBoun
   EXPECT_EQ(50u, frame->ChannelLimit());
   EXPECT_TRUE(PumpUntil([&] { return frame->StartupFlag() == 0; }, 60000));
   EXPECT_FALSE(IsWindowVisible(frame->Handle()));
-  EXPECT_EQ(std::vector<int>{1}, PluginCodes);
+  EXPECT_EQ((std::vector<int>{9, 29, 1}), PluginCodes());
 }
 
 TEST_F(FrameTest, TheSecondInstanceCommandLineIsStoredWhole) {
@@ -433,17 +450,17 @@ TEST_F(FrameTest, ShiftWithCloseSavesTheSettingsAndStays) {
   EXPECT_EQ(5u, desk.Get(&GUID_QV_FRAME_PLACEMENT, 7, text, sizeof text));
   EXPECT_STREQ("desk", text);
   EXPECT_EQ(4u, sys.Get(&GUID_QV_FRAME_PLACEMENT, 7, text, sizeof text));
-  EXPECT_EQ(std::vector<int>{}, PluginCodes);
+  EXPECT_EQ(std::vector<int>{}, PluginCodes());
 
   // Without Shift the frame ends, tells the plug-ins and writes both files.
   ShiftHeld = 0;
   DeleteFileA(DesktopFileName);
-  PluginCodes.clear();
+  TestParts().notified.clear();
   HWND wnd = frame->Handle();
   SendMessageA(wnd, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(wnd));
   frame = nullptr;
-  EXPECT_EQ(std::vector<int>{2}, PluginCodes);
+  EXPECT_EQ(std::vector<int>{2}, PluginCodes());
   // Both files as a reader of the file format finds them.
   TPropFile desktop = TPropFile::Load(DesktopFileName), system = TPropFile::Load(SystemFileName);
   ASSERT_TRUE(desktop.valid) << desktop.why;
@@ -514,7 +531,6 @@ TEST(PhoneBook, ModeFromTheSwitches) {
 TEST_F(FrameTest, ASecondTellarcStartHandsOverItsWholeCommandLineAndEndsZero) {
   CheckIfInstalled();
   ASSERT_EQ(1, Make()->DeferredConstructor(SW_SHOWNORMAL, 0));
-  LastSecondInstanceLine.clear();
   char program[MAX_PATH];
   GetModuleFileNameA(nullptr, program, sizeof program);
   strcpy(strrchr(program, '\\') + 1, "tellarc.exe");
@@ -533,14 +549,14 @@ TEST_F(FrameTest, ASecondTellarcStartHandsOverItsWholeCommandLineAndEndsZero) {
   bool ended = PumpUntil(
       [&] {
         GetExitCodeProcess(process.hProcess, &code);
-        return code != STILL_ACTIVE && !LastSecondInstanceLine.empty();
+        return code != STILL_ACTIVE && !frame->LastSecondInstanceLine().empty();
       },
       120000);
   if (!ended) TerminateProcess(process.hProcess, 99);
   CloseHandle(process.hProcess);
   ASSERT_TRUE(ended);
   EXPECT_EQ(0u, code);
-  EXPECT_EQ(line, LastSecondInstanceLine);
+  EXPECT_EQ(line, frame->LastSecondInstanceLine());
   EXPECT_EQ("", frame->SecondInstanceLine()) << "the copy is used once";
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((folder + "\\none.sys").c_str()));
 }

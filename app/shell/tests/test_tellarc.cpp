@@ -125,8 +125,10 @@ TEST_F(Tellarc, SwitchesAutomationStartAndFault) {
       if (log.find("A:1/") != std::string::npos) break;
       Sleep(100);
     }
-    // Start-up is done: the plug-ins heard it, last loaded first.
-    EXPECT_EQ("A:init 720;B:init 720;B:1/0/0;A:1/0/0;", log);
+    // Start-up is done: the plug-ins heard it, last loaded first, after the
+    // active window became the channel kind (none came back) and then the
+    // file view pane the desktop shows.
+    EXPECT_EQ("A:init 720;B:init 720;B:9/0/0;A:9/0/0;B:29/0/0;A:29/0/0;B:1/0/0;A:1/0/0;", log);
     HWND frame = automation.Frame();
     ASSERT_TRUE(frame != nullptr);
     EXPECT_FALSE(IsWindowVisible(frame));

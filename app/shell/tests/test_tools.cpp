@@ -49,12 +49,6 @@ TToolEntry Tool(const char* text, const char* command, const char* hint = "") {
   return entry;
 }
 
-std::vector<std::string> Macros;
-int RecordMacro(const char* file) {
-  Macros.push_back(file);
-  return 7;
-}
-
 const std::string kLaunchKey = std::string(QV_PRODUCT_KEY) + "\\Launch";
 
 class ToolsTest : public ::testing::Test {
@@ -66,8 +60,7 @@ class ToolsTest : public ::testing::Test {
     folder = bench->folder;
     ASSERT_EQ(1, bench->started);
     SHDeleteKeyA(HKEY_CURRENT_USER, kLaunchKey.c_str());
-    Macros.clear();
-    ToolMacroHook = RecordMacro;
+    TestParts().macroStarted = 7;
   }
   void TearDown() override {
     SHDeleteKeyA(HKEY_CURRENT_USER, kLaunchKey.c_str());
@@ -272,7 +265,7 @@ TEST_F(ToolsTest, RunToolByKind) {
   // A macro, with or without the percent sign.
   EXPECT_EQ(7, frame->RunTool("%start.qvm", "", "Start"));
   EXPECT_EQ(7, frame->RunTool("C:\\m\\x.qvm", "", "X"));
-  EXPECT_EQ((std::vector<std::string>{"start.qvm", "C:\\m\\x.qvm"}), Macros);
+  EXPECT_EQ((std::vector<std::string>{"RunMacro start.qvm", "RunMacro C:\\m\\x.qvm"}), TestParts().Starting("RunMacro"));
   EXPECT_EQ(0, frame->RunTool("", "", "Empty"));
 
   {

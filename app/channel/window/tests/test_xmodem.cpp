@@ -421,12 +421,13 @@ TEST_F(XModemTest, AScriptsMacroPausesUntilTheMacroEnds) {
   ASSERT_TRUE(win->TransmitControl().ShowTransmitDlg());
   win->Engine().transmit.Dialog().UpdateTransmitDlg(1, 0, nullptr);
   TFrameFakes macros;
-  frame->Links().macros = &macros;
-  // The frame's null runner again, however the test ends.
+  // The frame's own runner again, however the test ends.
   struct TRestore {
     TQuiskWin* frame;
-    ~TRestore() { frame->Links().macros = TFrameLinks().macros; }
-  } restore{frame};
+    TMacroRunner* saved;
+    ~TRestore() { frame->Links().macros = saved; }
+  } restore{frame, frame->Links().macros};
+  frame->Links().macros = &macros;
   macros.answers["RunMacro"] = 1;
   macros.answers["MacroRunning"] = 1;
   ASSERT_EQ(1, win->Engine().script.ScriptCommand(61, 0, (void*)"wait.mac"));

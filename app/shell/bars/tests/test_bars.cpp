@@ -17,6 +17,7 @@
 #include "bardlgs.h"
 #include "barwin.h"
 #include "bmpicker.h"
+#include "laterfakes.h"
 #include "pluginbar.h"
 #include "pxtest_wait.h"
 #include "quiskwin.h"
@@ -1288,7 +1289,7 @@ TEST_F(BarPictures, DISABLED_Pictures) {
     TFreshLists lists;
     std::string work = NewTestFolder("barpics");
     StartedByAutomation = 1;
-    TQuiskWin* main = CreateMainFrame();
+    TQuiskWin* main = CreateMainFrame(TestParts().Parts());
     app->SetMainWin(main);
     ASSERT_EQ(1, main->DeferredConstructor(SW_HIDE, 0));
     PumpPending();

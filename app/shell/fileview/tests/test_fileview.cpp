@@ -17,9 +17,11 @@
 #include "dropfiles.h"
 #include "filetypes.h"
 #include "fileview.h"
+#include "laterfakes.h"
 #include "pxtest_app.h"
 #include "pxtest_wait.h"
 #include "quiskwin.h"
+#include "shelluifake.h"
 #include "tabline.h"
 #include "viewwin.h"
 
@@ -76,8 +78,7 @@ class FileViewTest : public AppTest {
     scriptRoot = NewTestFolder("fvscripts");
     logRoot = NewTestFolder("fvlogs");
     ASSERT_FALSE(scriptRoot.empty());
-    FileViewRootFolder = RootFor;
-    FileViewMessageBox = RecordBox;
+    environment = {RootFor, RecordBox, SystemFileViewEnvironment.shiftDown};
     boxes.clear();
     boxAnswer = IDYES;
     SetCommandFilters("*.cmd;*.mac");
@@ -95,7 +96,7 @@ class FileViewTest : public AppTest {
     delete lists;
   }
   TFileTree* OpenPane(int startingUp = 0) {
-    pane = ShowFileView(frame, 0, startingUp);
+    pane = ShowFileView(frame, 0, startingUp, environment);
     return pane ? pane->Tree() : nullptr;
   }
   void ClosePane() {
@@ -134,6 +135,7 @@ class FileViewTest : public AppTest {
   TFreshLists* lists = nullptr;
   TWin* frame = nullptr;
   TFileTreeWin* pane = nullptr;
+  TFileViewEnvironment environment = SystemFileViewEnvironment;
 };
 
 // ------------------------------------------------------------ filling
@@ -517,7 +519,7 @@ TEST_F(FileViewTest, ContextMenusByNode) {
 // -------------------------------------------------------------- delete
 
 TEST_F(FileViewTest, DeleteRemovesTheFolderAndItsNode) {
-  FileViewShiftDown = ShiftHeld;  // no confirmation
+  environment.shiftDown = ShiftHeld;  // no confirmation
   // Should the shell ask anyway (a recycle bin it cannot use), it is told yes.
   DialogAnswerer answerer({}, IDYES);
   MakeDir(scriptRoot + "\\doomed");
@@ -753,8 +755,6 @@ HGLOBAL MakeDrop(const std::vector<std::string>& files, POINT at) {
 }
 
 TQuiskWin* dropFrame = nullptr;
-int beeps = 0;
-void CountBeep() { ++beeps; }
 LRESULT CALLBACK DropTargetProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_DROPFILES) {
     dropFrame->DropFiles((HDROP)wp);
@@ -768,11 +768,11 @@ TEST_F(FileViewTest, DropsPostedToTheFrame) {
   TDropFolder d;
   std::string m1 = d.File("m1.msg", "MSG one"), m2 = d.File("m2.msg", "MSG two"), chn = d.File("a.chn", "CHN x"),
               txt = d.File("t.txt", "text"), fake = d.File("x.chn", "plain");
-  TQuiskWin frameObject;
+  TRecordingShellUi ui;
+  TestParts().Clear();
+  TQuiskWin frameObject(TestParts().Parts(), &ui);
   frameObject.SetChannelLimit(10);
   dropFrame = &frameObject;
-  DropBeep = CountBeep;
-  beeps = 0;
   WNDCLASSA wc = {};
   wc.lpfnWndProc = DropTargetProc;
   wc.hInstance = GetModuleHandleA(0);
@@ -782,22 +782,23 @@ TEST_F(FileViewTest, DropsPostedToTheFrame) {
   struct {
     std::vector<std::string> files;
     int beeps;
-    std::string seam;
+    std::string opened;
   } cases[] = {
       {{m1, m2}, 1, ""},
       {{chn, txt}, 2, ""},
-      {{fake}, 2, "FileOpen " + fake},
+      {{fake}, 2, "open command file " + fake},
   };
   for (const auto& c : cases) {
-    SeamLog.clear();
+    size_t before = ui.calls.size();
     POINT at = {5, 5};
     ASSERT_TRUE(PostMessageA(target, WM_DROPFILES, (WPARAM)MakeDrop(c.files, at), 0));
     PumpPending();
-    EXPECT_EQ(c.beeps, beeps);
-    if (c.seam.empty())
-      EXPECT_TRUE(SeamLog.empty());
-    else
-      EXPECT_NE(SeamLog.end(), std::find(SeamLog.begin(), SeamLog.end(), c.seam)) << c.seam;
+    EXPECT_EQ(c.beeps, ui.Count("beep"));
+    std::vector<std::string> opened;
+    for (size_t i = before; i < ui.calls.size(); ++i)
+      if (ui.calls[i] != "beep") opened.push_back(ui.calls[i]);
+    EXPECT_EQ(c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened}, opened);
+    EXPECT_TRUE(TestParts().calls.empty()) << "no macro and no scheduler";
   }
   dropFrame = nullptr;
 }

@@ -1,0 +1,16 @@
+// The phone book's window and commands. They come later; until then the
+// phone book is only its list (see cmdargs.h).
+#pragma once
+
+class TPhoneBook {
+ public:
+  virtual ~TPhoneBook() {}
+  // At the end of the frame's construction, with the phone-book mode
+  // (0 in the desktop, 1 a file read only, 2 a file written back).
+  virtual void StartUp(int mode) = 0;
+  // At exit, after the desktop and system files: a phone-book file of
+  // mode 2 is written back; the separate list goes in modes 1 and 2.
+  virtual void Close(int mode) = 0;
+  // The phone-book window in a mode of the menu's command.
+  virtual int Show(int mode) = 0;
+};

@@ -1,0 +1,111 @@
+// The program's objects for the parts that come later.
+#include "nullparts.h"
+
+#include "automationevents.h"
+#include "commandforms.h"
+#include "ddeserver.h"
+#include "macrorunner.h"
+#include "messagesink.h"
+#include "phonebook.h"
+#include "pluginwindows.h"
+#include "schedulerlink.h"
+#include "syntaxcheck.h"
+
+namespace {
+
+// No jobs: the frame may always end, and nothing is scheduled.
+class TNoScheduler : public TSchedulerLink {
+ public:
+  void CreateJobList() override {}
+  int MayEnd() override { return 1; }
+  int ScheduleFile(const char*, int) override { return 0; }
+  void DropFiles(HDROP) override {}
+  void ChannelNumberChanged(int, int) override {}
+  void ApplyOptions(const SchedulerOptions&) override {}
+  void Restore(int, int) override {}
+  int JobState(const void*) override { return 0; }
+  const char* JobText(const void*) override { return nullptr; }
+  int TimerStep() override { return 1; }
+  void Check() override {}
+  int ScheduleActive(int) override { return 1; }
+  int ShowWindow() override { return 1; }
+  void Refresh() override {}
+};
+
+class TNoDde : public TDdeServer {
+ public:
+  void Start(HWND) override {}
+  void Stop() override {}
+};
+
+// A macro is taken as started, as a tool that runs one expects.
+class TNoMacros : public TMacroRunner {
+ public:
+  int RunMacro(const char*) override { return 1; }
+  int IsRunning() override { return 0; }
+  int Stop(const char*) override { return 1; }
+  int Continue() override { return 1; }
+  int ChooseAndRun() override { return 1; }
+};
+
+class TNoAutomationEvents : public TAutomationEvents {
+ public:
+  void Notify(int, int, WPARAM) override {}
+  void DropMainSinks() override {}
+  int ChannelSlotFree(TIOWin*) override { return 1; }
+};
+
+class TNoPluginWindows : public TPluginWindows {
+ public:
+  void Forget(TPlugin*) override {}
+  int AddPropertyPage(void*, void*) override { return 0; }
+  void SaveData() override {}
+};
+
+// The trace already holds what would be said.
+class TNoMessages : public TMessageSink {
+ public:
+  void AddMessage(unsigned, const char*, const char*, const char*) override {}
+  void Add(int, const char*, const char*) override {}
+  void Refresh() override {}
+};
+
+class TNoSyntaxCheck : public TSyntaxCheck {
+ public:
+  void LockDocuments() override {}
+  void UnlockDocuments() override {}
+  void StartWorker() override {}
+  void StopWorker() override {}
+  void ReadOptions(int*, int) override {}
+  void StoreOptions(const int*, int) override {}
+};
+
+class TNoCommandForms : public TCommandForms {
+ public:
+  void PrepareTempDirectory() override {}
+  void Load() override {}
+};
+
+class TNoPhoneBook : public TPhoneBook {
+ public:
+  void StartUp(int) override {}
+  void Close(int) override {}
+  int Show(int) override { return 1; }
+};
+
+}  // namespace
+
+const TLaterParts& NullLaterParts() {
+  static TNoScheduler scheduler;
+  static TNoDde dde;
+  static TNoMacros macros;
+  static TNoAutomationEvents automation;
+  static TNoPluginWindows pluginWindows;
+  static TNoMessages messages;
+  static TNoSyntaxCheck syntax;
+  static TNoCommandForms forms;
+  static TNoPhoneBook phoneBook;
+  static const TLaterParts parts = {&scheduler, &dde,    &macros, &automation, &pluginWindows,
+                                    &messages,  &syntax, &forms,  &phoneBook};
+  return parts;
+}

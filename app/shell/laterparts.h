@@ -1,0 +1,26 @@
+// The parts of the program that come later, as the frame reaches them. The
+// program hands the frame objects that do nothing (prog/nullparts.h);
+// tests hand it ones that record what they were asked.
+#pragma once
+
+class TAutomationEvents;
+class TCommandForms;
+class TDdeServer;
+class TMacroRunner;
+class TMessageSink;
+class TPhoneBook;
+class TPluginWindows;
+class TSchedulerLink;
+class TSyntaxCheck;
+
+struct TLaterParts {
+  TSchedulerLink* scheduler;
+  TDdeServer* dde;
+  TMacroRunner* macros;
+  TAutomationEvents* automation;
+  TPluginWindows* pluginWindows;
+  TMessageSink* messages;
+  TSyntaxCheck* syntax;
+  TCommandForms* forms;
+  TPhoneBook* phoneBook;
+};

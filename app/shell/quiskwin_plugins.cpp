@@ -1,0 +1,38 @@
+// The frame's side of the plug-in host: it holds the plug-ins, answers
+// their host callbacks and passes their notifications on to the automation
+// clients.
+#include "automationevents.h"
+#include "pluginhost.h"
+#include "plugins.h"
+#include "quiskwin.h"
+
+class TFramePluginHost : public TPluginHost {
+ public:
+  explicit TFramePluginHost(TQuiskWin* owner) : frame(owner) {}
+  HWND MainWindow() override { return frame->Handle(); }
+  unsigned ChannelLimit() override { return frame->ChannelLimit(); }
+  TIOWin* Channel(unsigned number) override { return frame->GetChannel(number); }
+  TMessageSink& Messages() override { return *frame->Later().messages; }
+  TPluginWindows& Windows() override { return *frame->Later().pluginWindows; }
+
+ private:
+  TQuiskWin* frame;
+};
+
+void TQuiskWin::LoadPlugins() {
+  if (!pluginHost) pluginHost = new TFramePluginHost(this);
+  LoadAllPlugins(pluginHost);
+}
+
+void TQuiskWin::UnloadPluginsAtEnd() {
+  UnloadAllPlugins();
+  delete pluginHost;
+  pluginHost = nullptr;
+}
+
+void TQuiskWin::NotifyPlugins(int code, void* window, int channel, WPARAM wParam) {
+  NotifyPluginList(code, window, channel, wParam);
+  later.automation->Notify(code, channel, wParam);
+}
+
+int TQuiskWin::GetPluginInfoText(int index, char* buffer, int size) { return ::GetPluginInfoText(index, buffer, size); }

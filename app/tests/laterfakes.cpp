@@ -1,0 +1,190 @@
+// The recording stand-ins for the parts that come later.
+#include "laterfakes.h"
+
+#include <algorithm>
+
+#include "automationevents.h"
+#include "commandforms.h"
+#include "ddeserver.h"
+#include "macrorunner.h"
+#include "messagesink.h"
+#include "phonebook.h"
+#include "plugins.h"
+#include "pluginwindows.h"
+#include "schedulerlink.h"
+#include "syntaxcheck.h"
+
+namespace {
+
+std::string Num(long n) { return std::to_string(n); }
+std::string Text(const char* text) { return text ? text : "(null)"; }
+
+}  // namespace
+
+struct TRecordingParts::Fakes {
+  explicit Fakes(TRecordingParts& owner)
+      : scheduler(owner), dde(owner), macros(owner), automation(owner), pluginWindows(owner), messages(owner),
+        syntax(owner), forms(owner), phoneBook(owner) {}
+
+  struct Scheduler : TSchedulerLink {
+    explicit Scheduler(TRecordingParts& r) : r(r) {}
+    void CreateJobList() override { r.Record("CreateJobList"); }
+    int MayEnd() override {
+      r.Record("MayEnd");
+      return r.mayEnd;
+    }
+    int ScheduleFile(const char* file, int channel) override {
+      r.Record("ScheduleFile " + Text(file) + " " + Num(channel));
+      return r.scheduled;
+    }
+    void DropFiles(HDROP drop) override {
+      r.Record("DropOnScheduler " + Num((long)DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0)));
+    }
+    void ChannelNumberChanged(int channel, int flag) override {
+      r.Record("SchedulerChannel " + Num(channel) + " " + Num(flag));
+    }
+    void ApplyOptions(const SchedulerOptions&) override { r.Record("ApplySchedulerOptions"); }
+    void Restore(int wasOpen, int maximised) override {
+      r.Record("RestoreScheduler " + Num(wasOpen) + " " + Num(maximised));
+    }
+    int JobState(const void*) override { return 0; }
+    const char* JobText(const void*) override { return nullptr; }
+    int TimerStep() override { return Done("SchedulerTimerStep"); }
+    void Check() override { r.Record("SchedulerCheck"); }
+    int ScheduleActive(int channel) override { return Done("ScheduleActive " + Num(channel)); }
+    int ShowWindow() override { return Done("ShowSchedulerWin"); }
+    void Refresh() override { r.Record("RefreshScheduler"); }
+    int Done(const std::string& call) {
+      r.Record(call);
+      return 1;
+    }
+    TRecordingParts& r;
+  } scheduler;
+
+  struct Dde : TDdeServer {
+    explicit Dde(TRecordingParts& r) : r(r) {}
+    void Start(HWND) override { r.Record("StartDde"); }
+    void Stop() override { r.Record("StopDde"); }
+    TRecordingParts& r;
+  } dde;
+
+  struct Macros : TMacroRunner {
+    explicit Macros(TRecordingParts& r) : r(r) {}
+    int RunMacro(const char* file) override {
+      r.Record("RunMacro " + Text(file));
+      return r.macroStarted;
+    }
+    int IsRunning() override { return 0; }
+    int Stop(const char* reason) override { return Done("StopMacro " + Text(reason)); }
+    int Continue() override { return Done("ContinueMacro"); }
+    int ChooseAndRun() override { return Done("CmdRunMacro"); }
+    int Done(const std::string& call) {
+      r.Record(call);
+      return 1;
+    }
+    TRecordingParts& r;
+  } macros;
+
+  struct Automation : TAutomationEvents {
+    explicit Automation(TRecordingParts& r) : r(r) {}
+    void Notify(int code, int channel, WPARAM wParam) override {
+      r.notified.push_back(code);
+      r.Record("Notify " + Num(code) + " " + Num(channel) + " " + Num((long)wParam));
+    }
+    void DropMainSinks() override { r.Record("DropMainSinks"); }
+    int ChannelSlotFree(TIOWin*) override { return r.channelSlotFree; }
+    TRecordingParts& r;
+  } automation;
+
+  struct PluginWindows : TPluginWindows {
+    explicit PluginWindows(TRecordingParts& r) : r(r) {}
+    void Forget(TPlugin* plugin) override { r.Record("ForgetPlugin " + std::string(plugin ? plugin->Name() : "")); }
+    int AddPropertyPage(void*, void*) override {
+      r.Record("AddPluginPage");
+      return 0;
+    }
+    void SaveData() override { r.Record("SavePluginData"); }
+    TRecordingParts& r;
+  } pluginWindows;
+
+  struct Messages : TMessageSink {
+    explicit Messages(TRecordingParts& r) : r(r) {}
+    void AddMessage(unsigned flags, const char* title, const char* text, const char* cause) override {
+      r.Record("Message " + Num((long)flags) + " " + Text(title) + ": " + Text(text) + " / " + Text(cause));
+    }
+    void Add(int type, const char* title, const char* text) override {
+      r.Record("AddMessage " + Num(type) + " " + Text(title) + ": " + Text(text));
+    }
+    void Refresh() override { r.Record("RefreshMessages"); }
+    TRecordingParts& r;
+  } messages;
+
+  struct Syntax : TSyntaxCheck {
+    explicit Syntax(TRecordingParts& r) : r(r) {}
+    void LockDocuments() override {}
+    void UnlockDocuments() override {}
+    void StartWorker() override { r.Record("StartSyntaxWorker"); }
+    void StopWorker() override { r.Record("StopSyntaxWorker"); }
+    void ReadOptions(int*, int count) override { r.Record("ReadSyntaxOptions " + Num(count)); }
+    void StoreOptions(const int*, int count) override { r.Record("StoreSyntaxOptions " + Num(count)); }
+    TRecordingParts& r;
+  } syntax;
+
+  struct Forms : TCommandForms {
+    explicit Forms(TRecordingParts& r) : r(r) {}
+    void PrepareTempDirectory() override { r.Record("PrepareTempDirectory"); }
+    void Load() override { r.Record("LoadCommandForms"); }
+    TRecordingParts& r;
+  } forms;
+
+  struct PhoneBook : TPhoneBook {
+    explicit PhoneBook(TRecordingParts& r) : r(r) {}
+    void StartUp(int mode) override { r.Record("PhoneBookStartUp " + Num(mode)); }
+    void Close(int mode) override { r.Record("PhoneBookClose " + Num(mode)); }
+    int Show(int mode) override {
+      r.Record("ShowPhoneBook " + Num(mode));
+      return 1;
+    }
+    TRecordingParts& r;
+  } phoneBook;
+};
+
+TRecordingParts::TRecordingParts() : fakes(new Fakes(*this)) {
+  parts = {&fakes->scheduler, &fakes->dde,    &fakes->macros, &fakes->automation, &fakes->pluginWindows,
+           &fakes->messages,  &fakes->syntax, &fakes->forms,  &fakes->phoneBook};
+}
+
+TRecordingParts::~TRecordingParts() { delete fakes; }
+
+void TRecordingParts::Clear() {
+  calls.clear();
+  notified.clear();
+  mayEnd = scheduled = macroStarted = channelSlotFree = 1;
+  onCall = nullptr;
+}
+
+void TRecordingParts::Record(const std::string& call) {
+  calls.push_back(call);
+  if (onCall) onCall(call);
+}
+
+bool TRecordingParts::Called(const std::string& call) const { return At(call) >= 0; }
+
+int TRecordingParts::At(const std::string& call) const {
+  auto found = std::find(calls.begin(), calls.end(), call);
+  return found == calls.end() ? -1 : (int)(found - calls.begin());
+}
+
+int TRecordingParts::Count(const std::string& call) const { return (int)std::count(calls.begin(), calls.end(), call); }
+
+std::vector<std::string> TRecordingParts::Starting(const std::string& text) const {
+  std::vector<std::string> found;
+  for (const std::string& call : calls)
+    if (call.compare(0, text.size(), text) == 0) found.push_back(call);
+  return found;
+}
+
+TRecordingParts& TestParts() {
+  static TRecordingParts parts;
+  return parts;
+}

@@ -1,0 +1,49 @@
+// Recording stand-ins for the parts of the program that come later: each
+// call is kept in order as its name and arguments, and the test sets the
+// answers.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "laterparts.h"
+
+class TRecordingParts {
+ public:
+  TRecordingParts();
+  ~TRecordingParts();
+  TRecordingParts(const TRecordingParts&) = delete;
+  TRecordingParts& operator=(const TRecordingParts&) = delete;
+
+  const TLaterParts& Parts() const { return parts; }
+  // The calls, the notifications and the answers as at the start.
+  void Clear();
+  void Record(const std::string& call);
+  bool Called(const std::string& call) const;
+  // The index of the first such call, -1 when there is none.
+  int At(const std::string& call) const;
+  int Count(const std::string& call) const;
+  // The calls that begin with the text.
+  std::vector<std::string> Starting(const std::string& text) const;
+
+  // "ScheduleFile C:\x.cmd 2", "RunMacro night.qvm", "StartDde", ...
+  std::vector<std::string> calls;
+  // The plug-in notification codes passed on to the automation clients.
+  std::vector<int> notified;
+  // Answers.
+  int mayEnd = 1;
+  int scheduled = 1;
+  int macroStarted = 1;
+  int channelSlotFree = 1;
+  // Runs after a call is recorded, with its text.
+  std::function<void(const std::string&)> onCall;
+
+ private:
+  struct Fakes;
+  Fakes* fakes;
+  TLaterParts parts;
+};
+
+// The recorder of a test program; a test clears it in its set-up.
+TRecordingParts& TestParts();
