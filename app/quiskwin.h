@@ -395,5 +395,3 @@ class TQuiskWin : public TMdiFrame {
 };
 
 TQuiskWin* CreateMainFrame();
-// The channel window held in the channel's local-data slot, or null.
-TIOWin* GetChannelWindowOf(void* channel);

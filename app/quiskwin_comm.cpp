@@ -8,14 +8,6 @@
 #include "quiskwin.h"
 #include "statwin.h"
 
-// Defined here so that the frame needs no channel window code to start.
-int TIOWin::LocalDataSlot = -1;
-
-TIOWin* GetChannelWindowOf(HCHANNEL channel) {
-  if (!channel || TIOWin::LocalDataSlot < 0 || !Nc.GetHandleToLocalData) return nullptr;
-  return (TIOWin*)Nc.GetHandleToLocalData(channel, TIOWin::LocalDataSlot);
-}
-
 int TQuiskWin::StartCommunication() {
   if (!Nc.Load() || !Nc.Startup || !Nc.Startup(512, 0)) {
     TPxTrace::instance().Log(QV_TRACE_ERROR, "Critical error: Cannot startup N&C. Incorrect version?");

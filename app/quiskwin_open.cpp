@@ -8,6 +8,7 @@
 
 #include "apprec.h"
 #include "edithooks.h"
+#include "chanhost.h"
 #include "chanpages.h"
 #include "iowin.h"
 #include "laterwin.h"
@@ -29,7 +30,7 @@ int EnsureNaming() {
   TEditHooks::channelWindow = ChannelWindowOf;
   if (!Nc.Load()) return 0;
   if (TIOWin::LocalDataSlot < 0 && Nc.AllocIndex) TIOWin::LocalDataSlot = Nc.AllocIndex();
-  RegisterChannelPageProviders();
+  RegisterChannelPageProviders(ProgramPagesHost());
   return 1;
 }
 
@@ -123,7 +124,9 @@ unsigned TakeNumber(TQuiskWin* frame, HCHANNEL channel, unsigned number, int qui
 
 int TQuiskWin::OpenChannelInWindow(void* channel, unsigned number, const char* address, unsigned openFlags) {
   int minimised = 0;
-  TIOWin* win = new TIOWin(this, channel, (int)number, &minimised, openFlags);
+  TFrameChannelHost* host = new TFrameChannelHost(this, (int)number);
+  TIOWin* win = new TIOWin(this, host, channel, (int)number, &minimised, openFlags);
+  host->SetWindow(win);
   channels[number] = win;
   channels[0] = win;
   // Command-file windows without a channel take the new one.

@@ -8,7 +8,6 @@
 #include "channelhost.h"
 #include "chanscriptui.h"
 #include "dispatchseams.h"
-#include "quiskwin.h"
 
 namespace {
 

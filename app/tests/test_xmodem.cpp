@@ -424,7 +424,12 @@ TEST_F(XModemTest, AScriptsMacroPausesUntilTheMacroEnds) {
   DispatchSeams.results["RunMacro"] = 1;
   DispatchSeams.results["MacroRunning"] = 1;
   ASSERT_EQ(1, win->Engine().script.ScriptCommand(61, 0, (void*)"wait.mac"));
-  EXPECT_EQ((std::vector<std::string>{"RunMacro wait.mac"}), DispatchSeams.calls);
+  // The pause also refreshes the frame's commands; of the frame's macro
+  // calls there is the one.
+  std::vector<std::string> macroCalls;
+  for (const std::string& call : DispatchSeams.calls)
+    if (call.compare(0, 5, "Macro") == 0 || call.compare(0, 8, "RunMacro") == 0) macroCalls.push_back(call);
+  EXPECT_EQ((std::vector<std::string>{"RunMacro wait.mac"}), macroCalls);
   EXPECT_EQ(2, win->TransmitControl().TransmitDlgState());
   EXPECT_EQ(1, win->Engine().script.IsWaitingForMacro());
   // The window's wait timer stops with the wait.

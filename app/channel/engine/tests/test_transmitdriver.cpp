@@ -344,16 +344,15 @@ TEST_F(TransmitDriverTest, AClockChangeTakesTheDailyLogToTheNewDay) {
   TPropList* keptSystem = SystemList;
   SystemList = new TPropList("SYS", 0x720);
   ASSERT_TRUE(SetDirSetting(folder.c_str(), 3));
-  TimeOfDay::Clock = December16;
+  bench.logs.SetClock(December16);
   bench.Driver().Waits().OnTimeChange();
   EXPECT_EQ(0, bench.logs.HasDaily());
   ASSERT_EQ(1, bench.logs.OpenToday());
   EXPECT_EQ(folder + "\\" + DailyLogFileName(2026, 12, 16, 2, ""), bench.logs.DailyName());
-  TimeOfDay::Clock = December17;
+  bench.logs.SetClock(December17);
   bench.Driver().Waits().OnTimeChange();
   EXPECT_EQ(folder + "\\" + DailyLogFileName(2026, 12, 17, 2, ""), bench.logs.DailyName());
   bench.logs.Close(TChannelLogs::All);
-  TimeOfDay::Clock = nullptr;
   delete SystemList;
   SystemList = keptSystem;
 }
