@@ -417,12 +417,14 @@ class TRecordingSender : public TSender {
     ++queueClears;
   }
   void ConnectTerminal(int user, unsigned flags) override { ++connects; }
+  void StartDelay(long seconds) override { delays.push_back(seconds); }
   void ReportScriptError(std::string& out, const char* format, ...) override { out += std::string("## ") + format + "\n"; }
 
   // The result of a line sent (1 when none is set).
   std::function<int(const std::string&)> answer;
   std::vector<std::string> sent;
   int queued = 0, queuedSent = 0, connects = 0, queueClears = 0;
+  std::vector<long> delays;
 };
 
 // The line path: messages, local lines and the command words it was given.
