@@ -71,6 +71,8 @@ class CmdRoadEngine : public CmdRoadTest {
     ASSERT_FALSE(folder.empty());
     road.reset(new TEngineBench(1, folder));
     road->view.channelName = "road";
+    // The plug-ins are asked as in the program.
+    road->host.allowSend = AskPluginsCanSend;
   }
   void TearDown() override {
     road->logs.Close(TChannelLogs::All);

@@ -14,6 +14,7 @@
 
 #include "apptest.h"
 #include "chanhost.h"
+#include "channel/engine/tests/laterfakes.h"
 #include "cmdargs.h"
 #include "frametest.h"
 #include "install.h"
@@ -680,6 +681,34 @@ int OtherProcess(const char* file, int number, const char* readyName) {
   SetEvent(ready);
   CloseHandle(ready);
   return WaitForSingleObject(exist, 170000) == WAIT_OBJECT_0 ? 0 : 5;
+}
+
+// The window's later parts: its DDE item and automation objects are made
+// with the window and go with it, the documentation link and the DDE
+// clients go at its close, the syntax checker is kept out while it ends,
+// and a client that holds the channel keeps it from closing (but not the
+// program's end).
+TEST_F(IoWinTest, TheLaterPartsFollowTheWindow) {
+  TLaterFakes fakes;
+  auto* host = new THostWithFakes<TFrameChannelHost>(fakes, frame, 9);
+  TIOWin* win = new TIOWin(frame, host, nullptr, 9, nullptr, 0);
+  host->SetWindow(win);
+  EXPECT_EQ(std::vector<std::string>{"CreateChannelObjects"}, fakes.automation.calls);
+  EXPECT_EQ(std::vector<std::string>{"CreateItem"}, fakes.dde.calls);
+  fakes.automation.allowClose = 0;
+  EXPECT_EQ(0, win->QueryEnd(0)) << "a client keeps the channel";
+  EXPECT_EQ(0, win->IsShutDown());
+  EXPECT_EQ(1, win->QueryEnd(1)) << "the program ends all the same";
+  EXPECT_EQ(1, win->IsShutDown());
+  EXPECT_EQ((std::vector<std::string>{"CreateChannelObjects", "AllowClose"}), fakes.automation.calls);
+  EXPECT_EQ((std::vector<std::string>{"CreateItem", "DisconnectClients"}), fakes.dde.calls);
+  EXPECT_EQ(std::vector<std::string>{"ShutDown"}, fakes.docLink.calls);
+  EXPECT_EQ((std::vector<std::string>{"Lock", "Unlock"}), fakes.syntax.calls);
+  delete win;
+  EXPECT_EQ((std::vector<std::string>{"CreateChannelObjects", "AllowClose", "DetachChannelObjects"}),
+            fakes.automation.calls);
+  EXPECT_EQ((std::vector<std::string>{"CreateItem", "DisconnectClients", "DestroyItem"}), fakes.dde.calls);
+  EXPECT_EQ((std::vector<std::string>{"Lock", "Unlock", "Lock", "Unlock"}), fakes.syntax.calls);
 }
 
 // ---------------------------------------------------------------- the host

@@ -217,7 +217,6 @@ void TReceiveEngine::AssembleLines(const char* data, int length) {
 
 void TReceiveEngine::ProcessPartial(bool lineEnd, bool full) {
   const ChannelAppearanceSettings* appearance = parts.settings ? parts.settings->appearance : nullptr;
-  const ChannelOpenModeSettings* link = parts.settings ? parts.settings->link : nullptr;
   int sub = 0;
   if (!s.promptFoundFlag && s.promptState == 0 && IsPromptLine(partial, &sub)) {
     s.promptState = 1;
@@ -228,7 +227,6 @@ void TReceiveEngine::ProcessPartial(bool lineEnd, bool full) {
   }
   // The setup prompt is not looked for yet: the engine does not get the
   // channel's setup-prompt text.
-  (void)link;
   if (s.firstLineAfterCommand) {
     lastCommandCopy = s.lastCommand;
     s.firstLineAfterCommand = 0;

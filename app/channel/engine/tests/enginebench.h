@@ -22,7 +22,6 @@
 #include "enginelogs.h"
 #include "chanrec.h"
 #include "laterfakes.h"
-#include "plugins.h"
 #include "pxtest_dir.h"
 #include "sabdlg.h"
 #include "target.h"
@@ -346,14 +345,15 @@ class TRecordingDlgView : public TTransmitDlgView {
 // The frame as the engine sees it: plug-in notifications (code, value),
 // reported errors, command-state refreshes, the window types, send modes,
 // status messages, echo-print switches and output logs shown it was told
-// are kept; the plug-ins are asked as in the program; other channels'
-// engines are found in a table; the later parts record their calls.
+// are kept; a line may go unless the test's send question refuses it;
+// other channels' engines are found in a table; the later parts record
+// their calls.
 class TRecordingHost : public TLaterFakesHost {
  public:
   explicit TRecordingHost(int number) : number(number) {}
 
   void NotifyPlugins(int code, unsigned value = 0) override { notified.push_back({code, (int)value}); }
-  int PluginsAllowSend(const char* line, int kind) override { return AskPluginsCanSend(number, line, kind); }
+  int PluginsAllowSend(const char* line, int kind) override { return allowSend ? allowSend(number, line, kind) : 1; }
   // The name stays as it is.
   int ExpandFilePath(int type, char* name, int size) override { return 1; }
   int ReportError(int code, const char* argument) override {
@@ -382,6 +382,8 @@ class TRecordingHost : public TLaterFakesHost {
   int IsFileUsedByOtherChannel(const char* file) override { return usedElsewhere == (file ? file : ""); }
 
   int number;
+  // The plug-ins' send question (channel, line, kind); none: every line goes.
+  int (*allowSend)(int channel, const char* line, int kind) = nullptr;
   std::string folder;
   // The frame's window, where a test gives one, and whether it shows.
   HWND frame = nullptr;

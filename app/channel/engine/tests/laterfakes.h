@@ -176,21 +176,8 @@ class TRecordingSyntaxCheck : public TSyntaxCheck, public TCallRecord {
   void ReloadGrammarModel() override { Add("ReloadGrammarModel"); }
 };
 
-// A host whose later parts are all recording ones.
-class TLaterFakesHost : public TChannelHost {
- public:
-  TAutomationEvents& Automation() override { return automation; }
-  TDdeAdvise& Dde() override { return dde; }
-  TScriptHost& Script() override { return script; }
-  TPluginReports& PluginReports() override { return pluginReports; }
-  TEchoPrinter& EchoPrinter() override { return echo; }
-  TMacroRunner& Macros() override { return macros; }
-  TDocLink& DocLink() override { return docLink; }
-  TCmdFileViews& CmdFileViews() override { return cmdFiles; }
-  TSchedulerLink& Scheduler() override { return scheduler; }
-  TMessageSink& Messages() override { return messages; }
-  TSyntaxCheck& SyntaxCheck() override { return syntax; }
-
+// The recording later parts of one channel.
+struct TLaterFakes {
   void ForgetLaterCalls() {
     for (TCallRecord* r : std::vector<TCallRecord*>{&automation, &dde, &script, &pluginReports, &echo, &macros,
                                                      &docLink, &cmdFiles, &scheduler, &messages, &syntax})
@@ -208,4 +195,34 @@ class TLaterFakesHost : public TChannelHost {
   TRecordingScheduler scheduler;
   TRecordingMessages messages;
   TRecordingSyntaxCheck syntax;
+};
+
+// A host of that kind whose later parts are the fakes given, which may
+// outlive it (a channel window owns its host).
+template <class Host>
+class THostWithFakes : public Host {
+ public:
+  template <class... Args>
+  explicit THostWithFakes(TLaterFakes& fakes, Args... args) : Host(args...), fakes(fakes) {}
+
+  TAutomationEvents& Automation() override { return fakes.automation; }
+  TDdeAdvise& Dde() override { return fakes.dde; }
+  TScriptHost& Script() override { return fakes.script; }
+  TPluginReports& PluginReports() override { return fakes.pluginReports; }
+  TEchoPrinter& EchoPrinter() override { return fakes.echo; }
+  TMacroRunner& Macros() override { return fakes.macros; }
+  TDocLink& DocLink() override { return fakes.docLink; }
+  TCmdFileViews& CmdFileViews() override { return fakes.cmdFiles; }
+  TSchedulerLink& Scheduler() override { return fakes.scheduler; }
+  TMessageSink& Messages() override { return fakes.messages; }
+  TSyntaxCheck& SyntaxCheck() override { return fakes.syntax; }
+
+ private:
+  TLaterFakes& fakes;
+};
+
+// A host with neutral answers whose later parts are its own recording ones.
+class TLaterFakesHost : public TLaterFakes, public THostWithFakes<TChannelHost> {
+ public:
+  TLaterFakesHost() : THostWithFakes<TChannelHost>(static_cast<TLaterFakes&>(*this)) {}
 };
