@@ -529,6 +529,8 @@ TEST_F(PortOpsTest, ReloadingTheTargetDriver) {
   EXPECT_TRUE(Login.calls.empty());
   EXPECT_EQ(inits + 1, DriverInits());
   EXPECT_EQ(PORT_CONNECTED, link.PortState());
+  // Each load tells the window the target's type.
+  EXPECT_EQ((std::vector<int>{10, 10}), view.targetTypes);
 
   // A driver that cannot be loaded again leaves none.
   Login.target = "apptrg_none.trg";
