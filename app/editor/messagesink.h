@@ -14,9 +14,17 @@ enum {
 class TMessageSink {
  public:
   virtual ~TMessageSink() {}
-  virtual void AddMessage(unsigned flags, const char* title, const char* text, const char* cause) = 0;
+  virtual void AddMessage(unsigned flags, const char* title, const char* text, const char* cause) {}
   // A record of a type of the message window's list.
-  virtual void Add(int type, const char* title, const char* text) = 0;
+  virtual void Add(int type, const char* title, const char* text) {}
   // The system settings changed: the message window redraws.
-  virtual void Refresh() = 0;
+  virtual void Refresh() {}
+  // ---- a channel's
+  // A level of a transmission started (1), stopped (2), failed (4) or
+  // skipped lines (8).
+  virtual void TransmitItem(int code, int depth, int line, const char* file) {}
+  // The pause of an error ended: its item is no longer the current one.
+  virtual void ClearErrorItem() {}
+  // The output log was opened at that position.
+  virtual void OutputLogOpened(const char* name, long position) {}
 };

@@ -3,7 +3,7 @@
 
 #include "automationevents.h"
 #include "commandforms.h"
-#include "ddeserver.h"
+#include "ddeadvise.h"
 #include "macrorunner.h"
 #include "messagesink.h"
 #include "phonebook.h"
@@ -32,7 +32,7 @@ class TNoScheduler : public TSchedulerLink {
   void Refresh() override {}
 };
 
-class TNoDde : public TDdeServer {
+class TNoDde : public TDdeAdvise {
  public:
   void Start(HWND) override {}
   void Stop() override {}

@@ -1,6 +1,10 @@
-// The channel's host over the program's frame.
+// The channel's host over the program's frame, and the frame's operations
+// that serve its channels' scripts.
 #include "chanhost.h"
 
+#include "barwin.h"
+#include "cfwin.h"
+#include "dropfiles.h"
 #include "iowin.h"
 #include "msgwin.h"
 #include "plugins.h"
@@ -59,7 +63,22 @@ TChannelEngine* TFrameChannelHost::EngineOf(int to) {
   return nullptr;
 }
 
+int TFrameChannelHost::PluginsReceived(const char* data) { return PluginReceived(number, data); }
+
+void TFrameChannelHost::ChannelNames(std::vector<std::pair<int, std::string>>& out) {
+  out.clear();
+  for (unsigned n = 1; frame && n <= frame->ChannelLimit(); ++n) {
+    TIOWin* other = frame->GetChannel(n);
+    if (!other) continue;
+    char name[QV_CHANNEL_TEXT_SIZE + 8] = "";
+    other->GetChannelName(name);
+    out.push_back({(int)n, name});
+  }
+}
+
 HWND TFrameChannelHost::FrameWindow() { return frame ? frame->Handle() : nullptr; }
+
+TWin* TFrameChannelHost::DialogOwner() { return frame; }
 
 void TFrameChannelHost::PromptStatus(const char* text) {
   if (!frame) return;
@@ -131,4 +150,83 @@ int TFrameChannelHost::IsLive() { return frame && frame == QuiskFrame; }
 
 void TFrameChannelHost::ShiftMessageLines(int count) {
   if (MessageWindow) MessageWindow->ShiftOutputLines(number, count);
+}
+
+void TFrameChannelHost::ShowOutputLog(const char* name) {
+  if (!frame) return;
+  if (frame->statusBar) frame->statusBar->SetFileText(name);
+  if (ButtonBars) ButtonBars->CheckButtons(280, name && *name);
+}
+
+int TFrameChannelHost::ActivateNextChannel() { return frame ? frame->ActivateNextChannel() : 0; }
+
+namespace {
+
+int TransmitDropped(void* context, const char* file, int startLine, int autoLog) {
+  return ((TIOWin*)context)->ScriptUi().TransmitFileWithLog(file, startLine, autoLog);
+}
+int ScheduleDropped(void* context, const char* file, int channel) {
+  return ((TIOWin*)context)->Host().Scheduler().ScheduleFile(file, channel);
+}
+int OpenDropped(void* context, const char* file) {
+  ((TIOWin*)context)->Host().CmdFileViews().OpenFile(file);
+  return 1;
+}
+int IsActiveLog(void* context, const char* file) { return ((TIOWin*)context)->Host().IsFileUsedByOtherChannel(file); }
+
+}  // namespace
+
+void TFrameChannelHost::DropFiles(HDROP drop, int transmitting) {
+  if (!win) return;
+  TChannelDropActions actions = {TransmitDropped, ScheduleDropped, OpenDropped, IsActiveLog, win};
+  RunChannelDrop(win, number, transmitting, DroppedFileNames(drop), actions);
+}
+
+// When the program is not quitting and no other window is active, the frame
+// shows no window type.
+void TFrameChannelHost::ChannelWindowGone() {
+  if (!frame || frame != QuiskFrame || frame->ClosingFlag()) return;
+  HWND client = frame->ClientHandle();
+  if (client && SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) return;
+  frame->SetActiveWindowType(0, 0);
+}
+
+void TFrameChannelHost::UpdateRecentChannel() {
+  if (frame) frame->UpdateRememberedChannel((unsigned)number);
+}
+
+int TFrameChannelHost::CheckLogDiskSpace(int skipLogTest) { return frame ? frame->CheckLogDiskSpace(skipLogTest) : 0; }
+
+// ------------------------------------------------ the property sheet's pages
+
+namespace {
+
+// The program's frame as the pages meet it; the frame that is live when a
+// sheet runs.
+class TProgramPagesHost : public TChannelPagesHost {
+ public:
+  HWND FrameWindow() override { return QuiskFrame ? QuiskFrame->Handle() : nullptr; }
+  int DefaultDirectory(int type, char* out) override {
+    return QuiskFrame ? QuiskFrame->GetDefaultDirectory(type, out) : 0;
+  }
+  void AddPluginPages(NCHANNEL channel, HWND sheet, HANDLE parent, int number) override {
+    AddPluginPropertyPages(channel, sheet, parent, number);
+  }
+};
+
+}  // namespace
+
+TChannelPagesHost* ProgramPagesHost() {
+  static TProgramPagesHost host;
+  return &host;
+}
+
+// ------------------------------------------------ the frame's script windows
+
+HWND TQuiskWin::OpenScriptWindow(const char* file, int channel) {
+  char path[MAX_PATH] = "";
+  if (!GetCmdFilePath(path, sizeof path, file)) lstrcpynA(path, file, sizeof path);
+  TCFWin* win = FindCmdFileWin(path);
+  if (!win) win = NewWindow(path, nullptr, channel && GetChannel(channel) ? channel : 0);
+  return win ? win->Handle() : nullptr;
 }

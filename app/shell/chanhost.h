@@ -3,6 +3,7 @@
 // is going) every answer is neutral, as the window's own checks gave before.
 #pragma once
 
+#include "chanpageshost.h"
 #include "channelhost.h"
 
 class TIOWin;
@@ -10,7 +11,9 @@ class TQuiskWin;
 
 class TFrameChannelHost : public TChannelHost {
  public:
-  TFrameChannelHost(TQuiskWin* owner, TIOWin* window, int channel) : frame(owner), win(window), number(channel) {}
+  TFrameChannelHost(TQuiskWin* owner, int channel) : frame(owner), number(channel) {}
+  // The window the host serves, once it is made.
+  void SetWindow(TIOWin* window) { win = window; }
 
   void NotifyPlugins(int code, unsigned value = 0) override;
   int PluginsAllowSend(const char* line, int kind) override;
@@ -20,6 +23,8 @@ class TFrameChannelHost : public TChannelHost {
   int IsFrameVisible() override;
   int HasCmdFileWindow(const char* path) override;
   TChannelEngine* EngineOf(int number) override;
+  int PluginsReceived(const char* data) override;
+  void ChannelNames(std::vector<std::pair<int, std::string>>& out) override;
   int SetEchoPrint(int on) override;
   int RunMacro(const char* file) override;
   int IsMacroRunning() override;
@@ -28,7 +33,7 @@ class TFrameChannelHost : public TChannelHost {
   int CloseChannelByNumber(const char* number) override;
 
   HWND FrameWindow() override;
-  TQuiskWin* DialogOwner() override { return frame; }
+  TWin* DialogOwner() override;
   void PromptStatus(const char* text) override;
   void StatusMessage(const char* text) override;
   void TimedStatus(const char* text, int ms) override;
@@ -50,9 +55,19 @@ class TFrameChannelHost : public TChannelHost {
   void PumpMessages() override;
   int IsLive() override;
   void ShiftMessageLines(int count) override;
+  void ShowOutputLog(const char* name) override;
+  int ActivateNextChannel() override;
+  void DropFiles(HDROP drop, int transmitting) override;
+  void ChannelWindowGone() override;
+  void UpdateRecentChannel() override;
+  int CheckLogDiskSpace(int skipLogTest) override;
 
  private:
   TQuiskWin* frame;
-  TIOWin* win;
+  TIOWin* win = nullptr;
   int number;
 };
+
+// What the channel property sheet's pages ask of the program: the live
+// frame's answers.
+TChannelPagesHost* ProgramPagesHost();

@@ -13,31 +13,9 @@
 #include "messagesink.h"
 #include "phonebook.h"
 #include "schedulerlink.h"
-
-class TEchoPrinter {
- public:
-  virtual ~TEchoPrinter() = default;
-  virtual int Toggle() = 0;
-  virtual int Set(int on) = 0;
-  // Compares the printout of a channel with its output.
-  virtual void ComparePrintout(int channel) = 0;
-};
-
-class TDocLink {
- public:
-  virtual ~TDocLink() = default;
-  virtual int ActivateBrowser() = 0;
-  // The documentation has an entry for the word at the caret.
-  virtual int AtCaret() = 0;
-};
-
-// The frame-wide requests of channel scripts.
-class TScriptHost {
- public:
-  virtual ~TScriptHost() = default;
-  virtual int SwitchToChannelByName(const char* name) = 0;
-  virtual int CloseChannelByNumber(const char* number) = 0;
-};
+#include "doclink.h"
+#include "echoprinter.h"
+#include "scripthost.h"
 
 // The command-file windows' commands that they do not have yet.
 class TCmdFileLink {

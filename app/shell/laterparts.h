@@ -5,7 +5,7 @@
 
 class TAutomationEvents;
 class TCommandForms;
-class TDdeServer;
+class TDdeAdvise;
 class TMacroRunner;
 class TMessageSink;
 class TPhoneBook;
@@ -15,7 +15,7 @@ class TSyntaxCheck;
 
 struct TLaterParts {
   TSchedulerLink* scheduler;
-  TDdeServer* dde;
+  TDdeAdvise* dde;
   TMacroRunner* macros;
   TAutomationEvents* automation;
   TPluginWindows* pluginWindows;

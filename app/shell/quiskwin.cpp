@@ -13,7 +13,7 @@
 #include "comserver.h"
 #include "framexml.h"
 #include "install.h"
-#include "ddeserver.h"
+#include "ddeadvise.h"
 #include "dociter.h"
 #include "docwin.h"
 #include "filedlg.h"

@@ -2,20 +2,13 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "chanhost.h"
 #include "chancmds.h"
 #include "chanpages.h"
 #include "iowin.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
 #include "statwin.h"
-
-// Defined here so that the frame needs no channel window code to start.
-int TIOWin::LocalDataSlot = -1;
-
-TIOWin* GetChannelWindowOf(HCHANNEL channel) {
-  if (!channel || TIOWin::LocalDataSlot < 0 || !Nc.GetHandleToLocalData) return nullptr;
-  return (TIOWin*)Nc.GetHandleToLocalData(channel, TIOWin::LocalDataSlot);
-}
 
 int TQuiskWin::StartCommunication() {
   if (!Nc.Load() || !Nc.Startup || !Nc.Startup(512, 0)) {
@@ -24,7 +17,7 @@ int TQuiskWin::StartCommunication() {
   }
   commStarted = 1;
   if (Nc.AllocIndex) TIOWin::LocalDataSlot = Nc.AllocIndex();
-  RegisterChannelPageProviders();
+  RegisterChannelPageProviders(ProgramPagesHost());
   if (!Nc.CAInitialisation || !Nc.CAInitialisation(hWnd, "Tellarc", 0)) {
     TPxTrace::instance().Log(QV_TRACE_ERROR, "Critical error: Cannot startup CommAPI");
     return 0;

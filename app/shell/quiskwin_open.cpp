@@ -9,6 +9,7 @@
 #include "apprec.h"
 #include "prefs.h"
 #include "edithooks.h"
+#include "chanhost.h"
 #include "chanpages.h"
 #include "chanrec.h"
 #include "edithooks.h"
@@ -47,7 +48,7 @@ int EnsureNaming() {
   TEditHooks::SetChannels(&frameEditChannels);
   if (!Nc.Load()) return 0;
   if (TIOWin::LocalDataSlot < 0 && Nc.AllocIndex) TIOWin::LocalDataSlot = Nc.AllocIndex();
-  RegisterChannelPageProviders();
+  RegisterChannelPageProviders(ProgramPagesHost());
   return 1;
 }
 
@@ -141,7 +142,9 @@ unsigned TakeNumber(TQuiskWin* frame, HCHANNEL channel, unsigned number, int qui
 
 int TQuiskWin::OpenChannelInWindow(void* channel, unsigned number, const char* address, unsigned openFlags) {
   int minimised = 0;
-  TIOWin* win = new TIOWin(this, channel, (int)number, &minimised, openFlags);
+  TFrameChannelHost* host = new TFrameChannelHost(this, (int)number);
+  TIOWin* win = new TIOWin(this, host, channel, (int)number, &minimised, openFlags);
+  host->SetWindow(win);
   channels[number] = win;
   channels[0] = win;
   // Command-file windows without a channel take the new one.

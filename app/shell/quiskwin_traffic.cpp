@@ -52,6 +52,8 @@ int TQuiskWin::RunTrafficSetup() {
   copy.CopyFrom(*GetCurrentTrafficSetup());
   int disabled = copy.DisableAll;
   TTrfc2Dlg sheet(this, &copy, value, locks);
+  char transmitted[MAX_PATH] = "";
+  if (current && current->Engine().transmit.GetTransmitFileName(transmitted)) sheet.SetTransmitFile(transmitted);
   if (sheet.Run(3968) != IDOK) return 1;
   value = sheet.Value();
   OfferSystemBeep(hWnd, copy);

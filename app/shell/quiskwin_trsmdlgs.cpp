@@ -32,7 +32,8 @@ int TQuiskWin::CmdTransmitFile(const char* file) {
   int startLine = 1, schedule = 0;
   if (!file || !*file) {
     GetDefaultFileSpec(QV_FT_TRANSMIT, path);
-    TTrsmDlg dialog(this, path, win->Number(), &startLine, &DropAutoLog, &schedule);
+    TTrsmDlg dialog(this, HasTransmitFileExt() ? GetDefaultExtension(QV_FT_TRANSMIT) : nullptr, path, win->Number(),
+                    &startLine, &DropAutoLog, &schedule);
     if (dialog.Run(3962) != IDOK) return 0;
     SetDirectoryFromPath(QV_FT_TRANSMIT, path);
   } else {
@@ -55,7 +56,7 @@ int TQuiskWin::CmdTransmitFile(const char* file) {
 }
 
 int TQuiskWin::RunMoreWindowsDlg() {
-  TMoreDlg dialog(this);
+  TMoreDlg dialog(this, ClientHandle());
   if (dialog.Run(3953) != IDC_MORE_ACTIVATE || !dialog.Chosen() || !IsWindow(dialog.Chosen())) return 0;
   if (TMdiWin* win = dynamic_cast<TMdiWin*>(TWin::GetWin(dialog.Chosen()))) win->Activate();
   return 1;

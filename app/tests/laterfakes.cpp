@@ -5,7 +5,7 @@
 
 #include "automationevents.h"
 #include "commandforms.h"
-#include "ddeserver.h"
+#include "ddeadvise.h"
 #include "macrorunner.h"
 #include "messagesink.h"
 #include "phonebook.h"
@@ -61,7 +61,7 @@ struct TRecordingParts::Fakes {
     TRecordingParts& r;
   } scheduler;
 
-  struct Dde : TDdeServer {
+  struct Dde : TDdeAdvise {
     explicit Dde(TRecordingParts& r) : r(r) {}
     void Start(HWND) override { r.Record("StartDde"); }
     void Stop() override { r.Record("StopDde"); }

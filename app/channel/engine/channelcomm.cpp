@@ -13,8 +13,6 @@
 #include "pxtrace.h"
 #include "trmflags.h"
 
-// The program's seam, traced at every call as the window's were.
-void QvSeam(const char* name);
 
 TChannelComm::TChannelComm(HCHANNEL channel, TEngineParts& parts, TChannelLink& link)
     : channel(channel), parts(parts), link(link) {}
@@ -116,7 +114,7 @@ int TChannelComm::AbortOpenComm(int value) {
 
 int TChannelComm::CloseComm(int force, int notify) {
   if (commState != 2 && commState != 3) return 0;
-  if (notify) QvSeam("transmission dialog told of close");
+  if (notify) TransmitDlgOf(parts).PortClosing();
   int ok = Nc.CAClose ? Nc.CAClose(channel, force) : 0;
   if (!ok && !force) {
     diagnostics |= DiagComm;
@@ -125,7 +123,7 @@ int TChannelComm::CloseComm(int force, int notify) {
   TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: CommInterface closed", parts.number);
   commState = 1;
   link.SetPortState(PORT_CLOSED);
-  QvSeam("empty received lines");
+  ViewOf(parts).ReplyBoundary();
   terminalEmulation = 0;
   StateOf(parts).promptState = 0;
   return 1;
@@ -192,7 +190,7 @@ int TChannelComm::LoadChannelTarget() {
   if (commState == 2) SetPortReleased();
   StateOf(parts).sendMode = settings && settings->link ? settings->link->initialMode : TChannelState::ModeBuffered;
   PortViewOf(parts).ModeToInputPane();
-  QvSeam("target type 3 view option");
+  PortViewOf(parts).TargetTypeLoaded(link.DriverType());
   return 1;
 }
 
@@ -218,7 +216,7 @@ int TChannelComm::DescribeTargetProblem(char* text) {
 
 void TChannelComm::SetPortReleased() {
   link.SetPortReleased();
-  QvSeam("initialisation-complete event");
+  HostOf(parts).Automation().PortReleased();
 }
 
 int TChannelComm::IsCommentStart(const char* text) const {
@@ -243,7 +241,7 @@ void TChannelComm::LinkPortStateChanged() { PortOf(parts).UpdatePortStateDisplay
 void TChannelComm::LinkLoginStarts(int flag) {
   // A new login cancels a release waiting for the prompt.
   StateOf(parts).fTrm &= ~(TrmReleaseDeferred | TrmReleaseAtPrompt);
-  if (!flag) QvSeam("empty received lines");
+  if (!flag) ViewOf(parts).ReplyBoundary();
 }
 
 bool TChannelComm::LinkReleaseWaits() {

@@ -1,13 +1,31 @@
-// What a channel, its window and its engine ask of the program's frame.
-// Without a frame every answer is neutral: nothing is done, 0 is returned.
+// What a channel, its window and its engine ask of the program's frame,
+// and the ways to the parts of the program that come later. Without a frame
+// every answer is neutral: nothing is done, 0 is returned, and each later
+// part is its base, which does nothing.
 #pragma once
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "automationevents.h"
+#include "cmdfileviews.h"
+#include "ddeadvise.h"
+#include "doclink.h"
+#include "echoprinter.h"
+#include "macrorunner.h"
+#include "messagesink.h"
+#include "pluginreports.h"
+#include "schedulerlink.h"
+#include "scripthost.h"
+#include "syntaxcheck.h"
 
 class TChannelEngine;
-class TQuiskWin;
+class TWin;
 
 class TChannelHost {
  public:
@@ -23,6 +41,10 @@ class TChannelHost {
   virtual int IsFrameVisible() { return 0; }
   virtual int HasCmdFileWindow(const char* path) { return 0; }
   virtual TChannelEngine* EngineOf(int number) { return nullptr; }
+  // The open channels by number, with their display names.
+  virtual void ChannelNames(std::vector<std::pair<int, std::string>>& out) {}
+  // Received data for every plug-in; what they answered.
+  virtual int PluginsReceived(const char* data) { return 0; }
   // ---- what scripts ask of the frame
   // Printing of received data on or off.
   virtual int SetEchoPrint(int on) { return 0; }
@@ -37,7 +59,7 @@ class TChannelHost {
   // ---- the window's
   virtual HWND FrameWindow() { return nullptr; }
   // The parent of the dialogs the frame owns.
-  virtual TQuiskWin* DialogOwner() { return nullptr; }
+  virtual TWin* DialogOwner() { return nullptr; }
   virtual void PromptStatus(const char* text) {}
   virtual void StatusMessage(const char* text) {}
   virtual void TimedStatus(const char* text, int ms) {}
@@ -62,4 +84,66 @@ class TChannelHost {
   // Whether the frame is the program's live one (not one being torn down).
   virtual int IsLive() { return 0; }
   virtual void ShiftMessageLines(int count) {}
+  // The output log's name in the status bar and the log button (empty:
+  // none is open).
+  virtual void ShowOutputLog(const char* name) {}
+  // F10 switches to the next channel where the frame is set so; 0 when it
+  // did not.
+  virtual int ActivateNextChannel() { return 0; }
+  // The files dropped on the channel's window, each transmitted, scheduled
+  // or opened as the operator chooses.
+  virtual void DropFiles(HDROP drop, int transmitting) {}
+  // The window is gone: the frame's window type follows what is active now.
+  virtual void ChannelWindowGone() {}
+  // The channel's entry of the recent channels follows its settings.
+  virtual void UpdateRecentChannel() {}
+  // The room left for the logs checked (skipLogTest: also without a daily
+  // log open); 1 when the operator was warned.
+  virtual int CheckLogDiskSpace(int skipLogTest) { return 0; }
+
+  // ---- the parts that come later
+  virtual TAutomationEvents& Automation() {
+    static TAutomationEvents none;
+    return none;
+  }
+  virtual TDdeAdvise& Dde() {
+    static TDdeAdvise none;
+    return none;
+  }
+  virtual TScriptHost& Script() {
+    static TScriptHost none;
+    return none;
+  }
+  virtual TPluginReports& PluginReports() {
+    static TPluginReports none;
+    return none;
+  }
+  virtual TEchoPrinter& EchoPrinter() {
+    static TEchoPrinter none;
+    return none;
+  }
+  virtual TMacroRunner& Macros() {
+    static TMacroRunner none;
+    return none;
+  }
+  virtual TDocLink& DocLink() {
+    static TDocLink none;
+    return none;
+  }
+  virtual TCmdFileViews& CmdFileViews() {
+    static TCmdFileViews none;
+    return none;
+  }
+  virtual TSchedulerLink& Scheduler() {
+    static TSchedulerLink none;
+    return none;
+  }
+  virtual TMessageSink& Messages() {
+    static TMessageSink none;
+    return none;
+  }
+  virtual TSyntaxCheck& SyntaxCheck() {
+    static TSyntaxCheck none;
+    return none;
+  }
 };

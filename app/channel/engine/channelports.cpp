@@ -13,9 +13,6 @@
 #include "pxtrace.h"
 #include "trmflags.h"
 
-// The program's seam, traced at every call as the window's were.
-void QvSeam(const char* name);
-
 namespace {
 
 const char* NodeName(int node) {
@@ -54,14 +51,14 @@ int TChannelPortOps::OpenPort(const char* address, unsigned flags) {
       s.stateFlags |= CHS_PORT_OPEN;
       comm.File().ReloadSwitchText();
       comm.SetPortReleased();
-      if (loggedIn) QvSeam("initialisation complete to automation clients");
+      if (loggedIn) Host().Automation().InitialisationComplete();
     } else if (comm.CommState() == TChannelComm::CommOpening) {
       s.stateFlags |= CHS_OPENING;
       link.SetPortState(PORT_CONNECTING);
     }
   }
   UpdatePortStateDisplay();
-  QvSeam("frame command states");
+  Host().RefreshCommandStates();
   View().UpdateTitle();
   if (!comm.DiagnosticFlags()) comm.File().SaveChannelFile(2);
   if (flags & OpenAsync) return (s.stateFlags & (CHS_PORT_OPEN | CHS_OPENING)) != 0;
@@ -76,7 +73,7 @@ int TChannelPortOps::ClosePort(int abort) {
   }
   if (!(s.stateFlags & (CHS_PORT_OPEN | CHS_OPENING))) return 1;
   View().WaitCursor(1);
-  QvSeam("clear queue");
+  SenderOf(parts).ClearQueue(1);
   s.fTrm = 0;
   loggedIn = 0;
   s.stateFlags |= CHS_CLOSING;
@@ -95,7 +92,7 @@ int TChannelPortOps::ClosePort(int abort) {
   if (settings && settings->appearance &&
       settings->appearance->titleSource == ChannelAppearanceSettings::TitleConfiguration)
     View().UpdateTitle();
-  QvSeam("frame command states");
+  Host().RefreshCommandStates();
   if (s.stateFlags & CHS_CLOSE_WHEN_CLOSED) {
     if (Host().IsClosing())
       Host().CloseFrame();
@@ -189,8 +186,9 @@ int TChannelPortOps::Diagnose(char* text) {
   unsigned diagnostics = comm.DiagnosticFlags();
   if (!diagnostics) {
     comm.File().SaveChannelFile(2);
+    // Nothing marks the common traffic setup changed yet, so nothing is
+    // reloaded here.
     lstrcpyA(text, "No errors found");
-    QvSeam("reload changed common traffic setup");
     return 0;
   }
   if (diagnostics & TChannelComm::DiagComm) {
@@ -208,7 +206,7 @@ int TChannelPortOps::Diagnose(char* text) {
     }
   }
   if (diagnostics & TChannelComm::DiagBrowser) {
-    QvSeam("documentation browser error text");
+    if (Host().DocLink().BrowserError(text, 2048)) return TChannelComm::DiagBrowser;
   }
   return 0;
 }
@@ -244,8 +242,8 @@ void TChannelPortOps::UpdatePortStateDisplay() {
   int state = link.PortState();
   if (state == lastPortState) return;
   lastPortState = state;
-  QvSeam("DDE status item");
-  QvSeam("automation connection event");
+  Host().Dde().StatusItem(state);
+  Host().Automation().ConnectionEvent(state);
   Host().ShowChannelState(state);
   Host().NotifyPlugins(6, (unsigned)state);
 }
@@ -261,6 +259,8 @@ int TChannelPortOps::IsConnected() const {
 }
 
 int TChannelPortOps::HasWindow() const { return View().HasWindow(); }
+
+void TChannelPortOps::AbortOpen() { comm.AbortOpenComm(1); }
 
 // -------------------------------------------------------------------- events
 
@@ -285,7 +285,7 @@ void TChannelPortOps::OnPortEvent(int code) {
       s.stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING);
       link.SetPortState(PORT_CLOSED);
       UpdatePortStateDisplay();
-      QvSeam("frame command states");
+      Host().RefreshCommandStates();
       WriteLocalLine("## Connection to host lost");
       return;
     case PE_OPEN_SUCCEEDED:
@@ -296,7 +296,7 @@ void TChannelPortOps::OnPortEvent(int code) {
       comm.SetCommState(TChannelComm::CommOpen);
       comm.SetPortReleased();
       UpdatePortStateDisplay();
-      QvSeam("frame command states");
+      Host().RefreshCommandStates();
       s.sendMode = InitialMode();
       View().ModeToInputPane();
       ShowDiagnostics(0);
@@ -321,7 +321,7 @@ void TChannelPortOps::EndOpen() {
   comm.SetCommState(TChannelComm::CommStarted);
   link.SetPortState(PORT_CLOSED);
   UpdatePortStateDisplay();
-  QvSeam("frame command states");
+  Host().RefreshCommandStates();
 }
 
 void TChannelPortOps::OnLoginEvent(int code, int step) {
@@ -341,8 +341,9 @@ void TChannelPortOps::OnLoginEvent(int code, int step) {
   if (code == LOGIN_START || code == LOGOUT_START || code == LOGOUT_STOP) loggedIn = 0;
   if (code == LOGIN_STOP) loggedIn = 1;
   TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: %s", parts.number, text);
-  QvSeam("login event to DDE items and automation clients");
-  if (code == LOGIN_STOP && link.PortState() == PORT_CONNECTED) QvSeam("initialisation complete to automation clients");
+  Host().Dde().LoginEvent(code, text);
+  Host().Automation().LoginEvent(code, text);
+  if (code == LOGIN_STOP && link.PortState() == PORT_CONNECTED) Host().Automation().InitialisationComplete();
 }
 
 void TChannelPortOps::OnUserLoggedOff() {

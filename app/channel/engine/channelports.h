@@ -45,6 +45,8 @@ class TChannelPortOps : public TChannelPort {
   // The diagnostics sent the operator to the property sheet: no connect
   // until they were shown again.
   int DiagnosticsPending() const { return diagnosticsPending; }
+  // The property sheet opened from the diagnostics is on show now.
+  void ClearDiagnosticsPending() { diagnosticsPending = 0; }
 
   // ---- the login engine's and the target's events
   void OnPortEvent(int code);
@@ -61,6 +63,7 @@ class TChannelPortOps : public TChannelPort {
   int DriverType() const override { return link.DriverType(); }
   int IsConnected() const override;
   int HasWindow() const override;
+  void AbortOpen() override;
 
  private:
   TChannelState& State() const { return StateOf(parts); }

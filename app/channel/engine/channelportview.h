@@ -31,4 +31,7 @@ class TChannelPortView {
   virtual void ShowPropertiesLater(int page) {}
   // The window closes once the current message is done.
   virtual void CloseLater() {}
+  // The target driver is loaded: the panes' and the frame's view option
+  // for target type 3 follows its type.
+  virtual void TargetTypeLoaded(int type) {}
 };

@@ -27,4 +27,11 @@ struct TChannelRecords {
     dde.Load(channel);
     extra.Load(channel);
   }
+  // The appearance, link, logging and DDE records written back.
+  void Save(HCHANNEL channel) {
+    appearance.Save(channel);
+    link.Save(channel);
+    logging.Save(channel);
+    dde.Save(channel);
+  }
 };

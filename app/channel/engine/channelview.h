@@ -17,6 +17,8 @@ class TChannelView : public TLineSink {
   // ---- the panes
   virtual void ShowInPane(const char* line, unsigned flags, int complete) {}
   virtual void DropPartialLine() {}
+  // The output pane shows what changed.
+  virtual void RefreshOutput() {}
   // A command's reply starts: the reply document begins anew.
   virtual void ReplyBoundary() {}
   // Terminal output: what is not taken stays in rest.
@@ -32,6 +34,9 @@ class TChannelView : public TLineSink {
   virtual void ActivateInput() {}
   virtual void StatusBarPrompt(const char* text) {}
   virtual void Beep() {}
+  // The channel's window shown and activated (a script waits for the
+  // operator).
+  virtual void ShowChannel() {}
 
   // ---- questions: 0 when nobody can be asked
   virtual int AskLogWriteError() { return 0; }

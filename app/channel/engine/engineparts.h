@@ -15,6 +15,7 @@ class TChannelView;
 class TChannelHost;
 class TChannelLogs;
 class TChannelPortView;
+class TChannelTraffic;
 class TScriptUi;
 struct ChannelAppearanceSettings;
 struct ChannelOpenModeSettings;
@@ -36,6 +37,8 @@ class TSender {
   virtual int SendLine(const char*, int kind, unsigned flags, int append) { return 0; }
   virtual int SendNextQueued() { return 0; }
   virtual int QueuedCount() const { return 0; }
+  // Empties the queue; refresh: the queue indicator shows it.
+  virtual void ClearQueue(int refresh) {}
   virtual int SetSendMode(int) { return 0; }
   virtual void ConnectTerminal(int user, unsigned flags) {}
   virtual void ReleaseTerminal(int deferred) {}
@@ -87,6 +90,8 @@ class TWordSource {
  public:
   virtual ~TWordSource() {}
   virtual const std::vector<std::string>& LinkStrings(int list) { return noStrings; }
+  // The target's own prompts in place of the ones a script set.
+  virtual void RestorePrompts() {}
 
  private:
   std::vector<std::string> noStrings;
@@ -114,6 +119,8 @@ class TChannelPort {
   virtual int OpenPortForSend() { return 0; }
   // The channel's diagnostics told: shown, or in the status bar.
   virtual int ShowDiagnostics(int always) { return 0; }
+  // An open that is still connecting is given up.
+  virtual void AbortOpen() {}
 };
 
 // Who plays each part of one channel. Null parts are left out.
@@ -133,6 +140,8 @@ struct TEngineParts {
   TChannelLogs* logs = nullptr;
   const TChannelSettings* settings = nullptr;
   TScriptUi* scriptUi = nullptr;
+  // The channel's traffic setup, own or common, where the channel has one.
+  TChannelTraffic* traffic = nullptr;
   int number = 0;
 };
 

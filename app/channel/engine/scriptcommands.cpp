@@ -10,12 +10,14 @@
 
 #include "channelhost.h"
 #include "channellogs.h"
+#include "channeltraffic.h"
 #include "channelstate.h"
 #include "channelview.h"
 #include "cmdroad.h"
 #include "ncbind.h"
 #include "pxtrace.h"
 #include "scriptui.h"
+#include "sounds.h"
 #include "sendengine.h"
 #include "transmitdriver.h"
 #include "wordlists.h"
@@ -222,9 +224,8 @@ struct TScriptRows {
     At(r).AskVariable(r.buffer, r.a);
     return 1;
   }
-  static int Beep(Request&) {
-    RoadSeam("warning beep");
-    MessageBeep(MB_ICONEXCLAMATION);
+  static int Beep(Request& r) {
+    PlayWarningBeep(r.text);
     return 1;
   }
   static int PauseError(Request& r) { return Set(State(r).traffic.pauseError, Flag(r.a)); }
@@ -237,7 +238,7 @@ struct TScriptRows {
   static int AutoReconnect(Request& r) { return Set(State(r).autoReconnect, Flag(r.a)); }
   static int SingleStep(Request& r) {
     r.s.Hooks().Breakpoints().singleStep = Flag(r.a);
-    RoadSeam("drop the pending pause message");
+    if (TTransmitState* level = Transmission(r)) level->DropPendingPause();
     return 1;
   }
   static int UseVariables(Request& r) { return Set(State(r).ignoreVariables, !Flag(r.a)); }
@@ -247,7 +248,7 @@ struct TScriptRows {
     lstrcpynA(path, r.text, sizeof path);
     Host(r).ExpandFilePath(7, path, sizeof path);
     if (!Exists(path)) return 0;
-    RoadSeam("traffic setup: load template");
+    if (r.s.parts.traffic) r.s.parts.traffic->LoadTemplate(path);
     return 1;
   }
   static int OpenScriptWindow(Request& r) {
@@ -547,7 +548,7 @@ int TScriptCommands::WaitPromptOn() const { return State().waitPrompt; }
 
 void TScriptCommands::StopWaitTimer(int resume) {
   Ui().KillWaitTimer();
-  RoadSeam("drop the macro's wait text");
+  HostOf(parts).Macros().DropWaitText();
   if (!waitingForMacro) return;
   waitingForMacro = 0;
   if (resume) Hooks().UpdateTransmitDlg(18, 0, nullptr);

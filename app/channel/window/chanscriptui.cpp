@@ -15,7 +15,6 @@
 #include "iowin.h"
 #include "msgdlg.h"
 #include "pxtrace.h"
-#include "quiskwin.h"
 #include "scriptform.h"
 #include "trsmdlgs.h"
 #include "viewwin.h"
@@ -34,7 +33,7 @@ TChannelScriptUi::~TChannelScriptUi() { DeleteScriptForm(); }
 
 int TChannelScriptUi::CreateScriptForm(const char* title) {
   DeleteScriptForm();
-  scriptForm = new TScriptForm(host.DialogOwner(), win.Number(), title);
+  scriptForm = new TScriptForm(host.DialogOwner(), &host, win.Number(), title);
   return 1;
 }
 

@@ -5,7 +5,6 @@
 
 #include "channelengine.h"
 #include "msgdlg.h"
-#include "quiskwin.h"
 #include "sabdlg.h"
 
 namespace {
@@ -66,8 +65,8 @@ void TChannelTransmitDlg::ToggleTransmitDlgSize() {
 int TChannelTransmitDlg::ShowTransmitLine(int line) {
   // The command-file window's view follows with the window transmission.
   TTransmitState* transmission = engine.transmit.Transmission();
-  if (transmission && transmission->SourceKind() == TTransmitState::Window) RoadSeam("show the transmitted line in its view");
-  (void)line;
+  if (transmission && transmission->SourceKind() == TTransmitState::Window)
+    return Host().CmdFileViews().ShowTransmitLine(transmission->View(), line);
   return 0;
 }
 
@@ -81,8 +80,9 @@ int TChannelTransmitDlg::AskResume() {
   choice.current = transmission ? transmission->CurrentLine() : 0;
   choice.next = choice.current + 1;
   // A window's range and next line come with the command-file window.
-  if (transmission && transmission->SourceKind() == TTransmitState::Window) RoadSeam("resume range of the view");
-  TResumeDlg question(dlg ? (TWin*)dlg : (TWin*)Host().DialogOwner(), choice);
+  if (transmission && transmission->SourceKind() == TTransmitState::Window)
+    Host().CmdFileViews().ResumeRange(transmission->View(), choice.current, choice.next);
+  TResumeDlg question(dlg ? (TWin*)dlg : Host().DialogOwner(), choice);
   int answer = question.Run(QV_RESUME_HELP);
   if (answer != IDOK) return 2;
   if (transmission) {

@@ -9,11 +9,8 @@
 
 #include "apprec.h"
 #include "chancmds.h"
-#include "docwin.h"
-#include "viewwin.h"
 #include "msgdlg.h"
 #include "pxtrace.h"
-#include "quiskwin.h"
 #include "targetlib.h"
 
 // ---------------------------------------------------------- layout helpers
@@ -27,8 +24,10 @@ int OutputPaneHeight(int height, int ratio) {
 
 // -------------------------------------------------------------- the window
 
-TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsigned openFlags)
+TIOWin::TIOWin(TMdiFrame* frameWin, TChannelHost* given, HCHANNEL chan, int num, int* minimised, unsigned openFlags)
     : TMdiWin(frameWin, "QvChannel", ""),
+      ownHost(given ? given : new TChannelHost),
+      host(*ownHost),
       channel(chan),
       number(num),
       previousChannel(-1),
@@ -49,7 +48,6 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
       background(nullptr),
       existEvent(nullptr),
       transmissionStarted(0),
-      host(frameWin, this, num),
       engine(OwnParts()) {
   if (barHeight < 2) barHeight = 2;
   channelHandle = channel;
@@ -57,7 +55,8 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
   kind = KindChannel;
   title[0] = outputName[0] = inputName[0] = 0;
   if (minimised) *minimised = 0;
-  QvSeam("VT100 screen");
+  // The window makes no VT100 screen yet: its output pane does not take the
+  // screen's lines.
 
   BindChannelSlot();
   char eventName[40];
@@ -79,7 +78,7 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
   } else if (placement.values0[1]) {
     wca.style |= WS_MINIMIZE;
     if (minimised) *minimised = 1;
-    QvSeam("disable frame command 292");
+    host.EnableCommand(292, 0);
   }
   if (placement.window.left != QV_UNSET && placement.window.right != QV_UNSET) {
     wca.x = placement.window.left;
@@ -98,10 +97,10 @@ TIOWin::TIOWin(TQuiskWin* frameWin, HCHANNEL chan, int num, int* minimised, unsi
 
   channelTraffic.ApplyTrafficSettings();
   BuildTranslationTables();
-  QvSeam("automation channel array");
+  host.Automation().CreateChannelObjects();
   BuildColours();
   BuildFont();
-  QvSeam("DDE item");
+  host.Dde().CreateItem();
   createArgs = wca;
 }
 
@@ -133,10 +132,10 @@ int TIOWin::Create() {
     records.appearance.titleSource = ChannelAppearanceSettings::TitleName;
   UpdateTitle();
   output->Show(SW_SHOW);
-  QvSeam("short command file");
-  if (records.extra.dailyLog) QvSeam("daily log");
+  LoadShortCommands();
+  if (records.extra.dailyLog) logs.OpenToday();
 
-  QvSeam("reset traffic");
+  engine.receive.ResetAssembly();
   comm.StartCommInterface();
   if (comm.CommState()) comm.LoadChannelTarget();
 
@@ -147,7 +146,7 @@ int TIOWin::Create() {
   }
   output->SetText("Output window");
   input->SetText("Input window");
-  QvSeam("reload last logs");
+  // The panes' last logs are not loaded again yet.
 
   ChannelPlacement placement;
   placement.Load(number);
@@ -155,8 +154,8 @@ int TIOWin::Create() {
   placement.window = normalRect;
   placement.values0[5] = splitRatio;
   placement.Save(number);
-  QvSeam("documentation browser link");
-  QvSeam("scheduled sleep");
+  host.DocLink().Start();
+  if (host.Scheduler().HasActiveJob()) engine.transmit.Waits().SetScheduledSleep(1);
   host.NotifyPlugins(3);
   RECT client;
   GetClientRect(hWnd, &client);
@@ -228,7 +227,7 @@ void TIOWin::EndDrag() {
   if (height > 0) splitRatio = dragY * 256 / height;
   LayoutPanes(client);
   host.FrameCommand(227, 1);
-  QvSeam("queue indicator");
+  RefreshQueueIndicator();
   if (GetCapture() == hWnd) ReleaseCapture();
 }
 
@@ -548,41 +547,48 @@ void TIOWin::ShutDown(int savePlacement) {
     browserShutDown = 1;
     if (Nc.BLShutDown) Nc.BLShutDown(channel);
   }
-  TQvDocument::SyntaxCheck().LockDocuments();
+  host.SyntaxCheck().LockDocuments();
   if (existEvent) SetEvent(existEvent);
-  QvSeam("close output log");
-  if (savePlacement) {
-    ChannelPlacement placement;
-    placement.Load(number);
-    GetWinRect();
-    if (hWnd) placement.window = normalRect;
-    placement.values0[1] = hWnd && IsIconic() ? 1 : 0;
-    placement.values0[5] = splitRatio;
-    placement.Save(number);
-  }
+  logs.Close(TChannelLogs::Output);
+  if (savePlacement) SavePlacement();
   if (channelLink.Lib()) channelLink.Unload();
   comm.DropCommInterface();
   TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: CommInterface unloaded", number);
-  QvSeam("guarded callback");
-  QvSeam("documentation browser link");
+  // The frame keeps no guarded callback of a channel yet to be told.
+  host.DocLink().ShutDown();
   if (live) host.NotifyPlugins(4);
-  QvSeam("disconnect DDE clients");
+  host.Dde().DisconnectClients();
   if (live) host.RemoveChannel();
   if (live) host.UpdateChannelMenus();
-  TQvDocument::SyntaxCheck().UnlockDocuments();
+  host.SyntaxCheck().UnlockDocuments();
+}
+
+void TIOWin::SavePlacement() {
+  ChannelPlacement placement;
+  placement.Load(number);
+  GetWinRect();
+  if (hWnd) placement.window = normalRect;
+  placement.values0[1] = hWnd && IsIconic() ? 1 : 0;
+  placement.values0[5] = splitRatio;
+  placement.Save(number);
+}
+
+void TIOWin::LoadShortCommands() {
+  char path[QV_CHANNEL_PATH_SIZE] = "";
+  if (input && GetShortCmdFile(channel, path)) input->LoadShortCommands(path);
 }
 
 TIOWin::~TIOWin() {
   if (!shutDown) ShutDown(0);
   DropPanes();
   scriptUi.DeleteScriptForm();
-  TQvDocument::SyntaxCheck().LockDocuments();
+  host.SyntaxCheck().LockDocuments();
   transmitDlg.CloseTransmitDlg();
   scriptUi.DropXModem();
   // The panes are gone: the levels are only freed.
   engine.transmit.FreeLevels();
-  QvSeam("save state");
-  QvSeam("detach automation objects");
+  SaveState(0);
+  host.Automation().DetachChannelObjects();
   if (font) DeleteObject(font);
   font = nullptr;
   if (background) DeleteObject(background);
@@ -590,13 +596,13 @@ TIOWin::~TIOWin() {
   Engine().send.ClearQueue(0);
   Logs().Close(TChannelLogs::All);
   engine.receive.Diverting().Context()->ClosePrintoutFile();
-  QvSeam("destroy DDE item");
+  host.Dde().DestroyItem();
   if (channel && Nc.DeselectChannel) Nc.DeselectChannel(channel);
   channel = nullptr;
-  QvSeam("window type 0");
+  host.ChannelWindowGone();
   if (existEvent) CloseHandle(existEvent);
   existEvent = nullptr;
-  TQvDocument::SyntaxCheck().UnlockDocuments();
+  host.SyntaxCheck().UnlockDocuments();
 }
 
 // ------------------------------------------------------------ engine parts
@@ -613,6 +619,7 @@ TEngineParts TIOWin::OwnParts() {
   parts.logs = &logs;
   parts.settings = &records.settings;
   parts.scriptUi = &scriptUi;
+  parts.traffic = &channelTraffic;
   parts.number = number;
   return parts;
 }
@@ -622,4 +629,18 @@ void TIOWin::ReplyBoundary() {
 }
 
 void TIOWin::Beep() { MessageBeep(0); }
+
+void TIOWin::RefreshOutput() {
+  if (output && output->Handle()) output->Command(TViewWin::CmRefreshBars, 0);
+}
+
+void TIOWin::ShowChannel() {
+  if (!hWnd) return;
+  if (IsIconic()) ShowWindow(hWnd, SW_RESTORE);
+  ActivateSelf();
+}
+
+void TIOWin::HoldFocus(int on) {
+  if (activePane == PaneOutput && output) output->SetFocusHold(on);
+}
 

@@ -6,13 +6,15 @@
 
 #include <shellapi.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "chanhost.h"
 #include "chanlink.h"
 #include "chanportview.h"
 #include "channelcomm.h"
 #include "channelengine.h"
+#include "channelhost.h"
 #include "channellocks.h"
 #include "channellogs.h"
 #include "channelports.h"
@@ -30,7 +32,7 @@
 #include "logretrybox.h"
 #include "showwin.h"
 
-class TQuiskWin;
+class TMdiFrame;
 class TTargetLib;
 
 // Parses a translation value: decimal, 0x hex or h' hex. -1 when invalid.
@@ -43,6 +45,10 @@ int OutputPaneHeight(int clientHeight, int ratio);
 // The exchange name of a printout header line; 0 when the line gives none.
 int MakeHeaderName(const char* line, int targetType, std::string& name);
 
+class TIOWin;
+// The channel window held in the channel's local-data slot, or null.
+TIOWin* GetChannelWindowOf(HCHANNEL channel);
+
 // The channel's state lives in its TChannelState base and its traffic in
 // the engine it owns; the window is the engine's view.
 class TIOWin : public TMdiWin,
@@ -53,8 +59,10 @@ class TIOWin : public TMdiWin,
   enum { OpenNoConnect = 1, OpenReadOnly = 0x100, OpenAsync = TChannelComm::OpenAsync };
   enum { MinPaneHeight = 40 };
 
-  // minimised receives whether the placement asks for a minimised window.
-  TIOWin(TQuiskWin* frame, HCHANNEL channel, int number, int* minimised, unsigned openFlags);
+  // The window owns its host, the frame's side of the channel (null: a
+  // host with neutral answers). minimised receives whether the placement
+  // asks for a minimised window.
+  TIOWin(TMdiFrame* frame, TChannelHost* host, HCHANNEL channel, int number, int* minimised, unsigned openFlags);
   ~TIOWin() override;
 
   int Create() override;
@@ -185,6 +193,13 @@ class TIOWin : public TMdiWin,
   int SaveState(int closing);
   // Transmits, schedules or opens each dropped file as the operator chooses.
   void DropFiles(HDROP drop);
+  // The box that asks about an output log that cannot be written.
+  TLogRetryBox& LogRetry() { return logRetryBox; }
+  // While the operator is asked about the output log the output pane keeps
+  // its selection (on) and lets it go again (off).
+  void HoldFocus(int on);
+  // The window's host: the frame's side of the channel.
+  TChannelHost& Host() { return host; }
 
   // ---- channel property pages
   // Runs the channel's property sheet on that page and applies what the
@@ -211,9 +226,14 @@ class TIOWin : public TMdiWin,
   int AskVariableDlg(const char* prompt, char* answer, int size) override;
   void ReplyBoundary() override;
   void Beep() override;
+  void RefreshOutput() override;
+  void ShowChannel() override;
 
  private:
   void ApplyOpenFlags(unsigned openFlags);
+  void SavePlacement();
+  // The input pane's short commands from the channel's short command file.
+  void LoadShortCommands();
   void DrawDragBar(int y);
   void EndDrag();
   // What the panes ask of the channel window goes through these two.
@@ -247,6 +267,8 @@ class TIOWin : public TMdiWin,
 
   // The members are made in this order: the parts take references to the
   // ones after them but call them only later.
+  std::unique_ptr<TChannelHost> ownHost;
+  TChannelHost& host;
   WINCREATEARGS createArgs;
   HCHANNEL channel;
   int number;
@@ -280,13 +302,12 @@ class TIOWin : public TMdiWin,
   std::string statusText;
   // The logs ask the engine what belongs to the channel, and the window's
   // box the operator's question.
-  TLogRetryBox logRetryBox{host};
+  TLogRetryBox logRetryBox{host, engine, *this};
   TEngineLogHost logHost{engine, &logRetryBox};
   TChannelLogs logs{logHost, number};
   TChannelTransmitDlg transmitDlg{engine, this};
   TChannelScriptUi scriptUi{*this, host, engine};
   TChannelRecords records;
-  TFrameChannelHost host;
   TChannelEngine engine;
   TChannelComm comm{channel, engine.Parts(), channelLink};
   TChannelPortOps ports{channel, engine.Parts(), channelLink, comm};

@@ -5,14 +5,13 @@
 #include "iowin.h"
 #include "protocol.h"
 #include "pxtrace.h"
-#include "quiskwin.h"
 
 int TIOWin::ShowChannelProperties(int page) {
   int oldCommon = records.logging.commonTraffic;
   int oldTarget = TargetType();
   stateFlags |= CHS_SHEET_OPEN;
   changeFlags = CHG_SHEET;
-  QvSeam("diagnostics sheet request cleared");
+  ports.ClearDiagnosticsPending();
   char caption[64];
   sprintf(caption, "Tellarc - Channel Properties #%d", number);
   HWND owner = ::GetParent(::GetParent(hWnd));
@@ -38,11 +37,14 @@ int TIOWin::ShowChannelProperties(int page) {
   } else if (flags & CHG_TARGET_STRINGS) {
     comm.ReinitTarget();
   }
-  if (flags & CHG_SHEET) QvSeam("browser information and grammar model");
-  if (records.dde.reserved12) QvSeam("activate documentation browser");
+  if (flags & CHG_SHEET) {
+    host.DocLink().ReloadBrowserInfo();
+    host.SyntaxCheck().ReloadGrammarModel();
+  }
+  if (records.dde.reserved12) host.DocLink().Activate();
   if (flags & CHG_TRANSLATION) BuildTranslationTables();
-  if (flags & CHG_SHORT_CMD_FILE) QvSeam("reload short command file");
-  if (flags & CHG_SWITCH_TEXT) QvSeam("reload switch text");
+  if (flags & CHG_SHORT_CMD_FILE) LoadShortCommands();
+  if (flags & CHG_SWITCH_TEXT) comm.File().ReloadSwitchText();
   if (flags & CHG_COMMON_TRAFFIC) {
     int now = records.logging.commonTraffic;
     records.logging.commonTraffic = oldCommon;
@@ -55,16 +57,24 @@ int TIOWin::ShowChannelProperties(int page) {
     if (output) output->SetMaxLines(records.appearance.maxOutputLines);
     if (input) input->SetMaxLines(records.appearance.maxInputLines);
   }
-  if (flags & CHG_DDE) QvSeam("DDE connect state");
-  if (flags & CHG_COM) QvSeam("automation connect state");
-  if (flags & CHG_DAILY_LOG) QvSeam(records.extra.dailyLog ? "open daily log and check log disk space" : "close daily log");
-  QvSeam("raw data log and high security");
+  if (flags & CHG_DDE) host.Dde().ConnectStateChanged();
+  if (flags & CHG_COM) host.Automation().ConnectStateChanged();
+  if (flags & CHG_DAILY_LOG) {
+    if (records.extra.dailyLog) {
+      logs.OpenToday();
+      host.CheckLogDiskSpace(1);
+    } else
+      logs.CloseDaily();
+  }
+  // The raw data log and the security level are not passed to the
+  // communication interface yet.
   UpdateTitle();
-  QvSeam("recent channel entry and channel menus");
+  host.UpdateRecentChannel();
+  host.UpdateChannelMenus();
   SetCursor(cursor);
   if (records.link.openPort && !(stateFlags & CHS_PORT_OPEN))
     PostMessageA(hWnd, WM_PROTOCOL_EVENT, PE_OPENPORT, (LPARAM)channel);
   else
-    QvSeam("show diagnostics");
+    ports.ShowDiagnostics(0);
   return 1;
 }

@@ -6,6 +6,13 @@
 
 std::string NamingModuleDirectory() { return ModuleFolder(Nc.nc); }
 
+int TIOWin::LocalDataSlot = -1;
+
+TIOWin* GetChannelWindowOf(HCHANNEL channel) {
+  if (!channel || TIOWin::LocalDataSlot < 0 || !Nc.GetHandleToLocalData) return nullptr;
+  return (TIOWin*)Nc.GetHandleToLocalData(channel, TIOWin::LocalDataSlot);
+}
+
 void TIOWin::BindChannelSlot() {
   if (LocalDataSlot >= 0 && Nc.SetHandleToLocalData) Nc.SetHandleToLocalData(channel, LocalDataSlot, (DWORD)this);
 }

@@ -15,7 +15,6 @@
 #include "prefs.h"
 #include "protocol.h"
 #include "pxtrace.h"
-#include "quiskwin.h"
 #include "targetlib.h"
 
 namespace {
@@ -40,7 +39,7 @@ int TIOWin::Other(TMsg& msg) {
         BuildFont();
         if (output) output->Invalidate();
         if (input) input->Invalidate();
-        QvSeam("font to command-file windows");
+        host.CmdFileViews().ChannelFontChanged(number, font);
       }
       return 1;
     case WM_NCACTIVATE:
@@ -53,14 +52,15 @@ int TIOWin::Other(TMsg& msg) {
       ports.OnLoginEvent((int)msg.wParam, (int)msg.lParam);
       return 1;
     case QV_WM_LINESIZE:
-      QvSeam("pane display option");
+      host.CmdFileViews().TakeDisplayOption(output, msg.wParam);
+      host.CmdFileViews().TakeDisplayOption(input, msg.wParam);
       return 1;
     case 1541:
       if (msg.wParam) {
         BuildColours();
         if (output) output->Invalidate();
         if (input) input->Invalidate();
-        QvSeam("colours to command-file windows");
+        host.CmdFileViews().ChannelColoursChanged(number);
       }
       return 1;
   }
@@ -77,19 +77,20 @@ int TIOWin::Timer(int id) {
       ++idleSeconds;
       engine.transmit.Waits().TransmissionTick();
       if (scriptUi.XModemDlg()) engine.xmodem.Tick();
-      QvSeam("DDE advise poll");
-      QvSeam("daily-log check");
-      if (idleSeconds == 300) QvSeam("flush output log");
+      host.Dde().AdvisePoll();
+      // An open daily log goes to the new day's file after midnight.
+      if (records.extra.dailyLog && logs.HasDaily()) logs.OpenToday();
+      if (idleSeconds == 300) logs.FlushOutput();
       return 1;
     case 34:
       ::KillTimer(hWnd, 34);
-      QvSeam("macro wait timeout");
+      host.Macros().WaitTimedOut();
       return 1;
     case 48:
-      QvSeam("documentation look-up");
+      host.DocLink().LookUp();
       return 1;
     case 50:
-      QvSeam("VT100 blink");
+      // Without a VT100 screen nothing blinks.
       return 1;
   }
   return 0;
@@ -111,7 +112,7 @@ int TIOWin::Command(int id, unsigned notifyCode) {
       RefreshQueueIndicator();
       return 1;
     case CmChanBrowserError:
-      QvSeam("documentation browser error");
+      host.DocLink().ShowError(notifyCode);
       return 1;
     case CmChanProperties:
       if (host.DialogOwner()) {
@@ -134,10 +135,10 @@ int TIOWin::Command(int id, unsigned notifyCode) {
       channelLink.Break();
       return 1;
     case CmChanScheduler:
-      QvSeam("scheduler channel command");
+      host.Scheduler().ChannelCommand();
       break;
     case CmChanInputWindow:
-      QvSeam("F10 channel switch");
+      if (host.ActivateNextChannel()) return 1;
       [[fallthrough]];  // without the switch the input pane takes the focus
     case CmChanIdmInput:
       ActivateSelf();
@@ -173,7 +174,7 @@ int TIOWin::Command(int id, unsigned notifyCode) {
       return pane ? pane->Command(id, notifyCode) : 0;
     }
     case CmChanShowTransmitDlg:
-      QvSeam("transmission control dialog shown");
+      engine.transmit.Dialog().UpdateTransmitDlg(2, 0, nullptr);
       return 1;
   }
   return TMdiWin::Command(id, notifyCode);
@@ -198,7 +199,7 @@ void TIOWin::PostCloseQuietly() {
 
 int TIOWin::QueryEnd(int ending) {
   int programEnding = ending || host.IsClosing();
-  if (transmissionState) QvSeam("pause transmission for close");
+  // A running transmission is not paused and asked about yet.
   if (!programEnding && !closeWithoutAsking && IsConnected() && hWnd && IsWindowVisible(hWnd)) {
     char title[60];
     wsprintfA(title, "Tellarc - Close channel #%d", number);
@@ -206,7 +207,7 @@ int TIOWin::QueryEnd(int ending) {
                                       : "Do you want to close this channel?";
     if (ShowMsgDlg("DELBUTDLG", hWnd, 3874, title, 6, "%s", question) != 6) return 0;
   }
-  QvSeam("ask automation clients");
+  if (!programEnding && !host.Automation().AllowClose()) return 0;
   closeWithoutAsking = 1;
   // A second try after a failed close aborts the login that holds it.
   if (!ports.ClosePort((stateFlags & CHS_CLOSE_FAILED) != 0)) {

@@ -6,7 +6,6 @@
 #include "apprec.h"
 #include "iowin.h"
 #include "pxtrace.h"
-#include "quiskwin.h"
 
 namespace {
 
@@ -47,23 +46,26 @@ int TIOWin::SaveState(int closing) {
       if (output->SaveFile(path.c_str(), 0, 0))
         Trace(PXTRACE_ERRORS, "Cannot write output log file '%s'", path.c_str());
       else
-        RoadSeam("last output log");
+        SetLastOutputLog((unsigned)number, path.c_str());
     }
     if (records.logging.saveInput && input) {
       std::string path = directory + safe + "_input.log";
       if (input->SaveFile(path.c_str(), 0, 0))
         Trace(PXTRACE_ERRORS, "Cannot write input log file '%s'", path.c_str());
       else
-        RoadSeam("last input log");
+        SetLastInputLog((unsigned)number, path.c_str());
     }
   }
   if (closing) {
     logs.Close(TChannelLogs::Output | TChannelLogs::Input | TChannelLogs::Daily);
-    RoadSeam("save placement");
+    SavePlacement();
   }
   records.extra.rawData = 0;
-  RoadSeam("write channel records");
-  if (closing) RoadSeam("deselect channel");
+  if (channel) records.Save(channel);
+  if (closing) {
+    if (channel && Nc.DeselectChannel) Nc.DeselectChannel(channel);
+    channel = nullptr;
+  }
   return 1;
 }
 

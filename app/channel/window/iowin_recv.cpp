@@ -7,7 +7,6 @@
 #include "mmltext.h"
 #include "prefs.h"
 #include "pxtrace.h"
-#include "quiskwin.h"
 
 // ------------------------------------------------------------ the engine
 

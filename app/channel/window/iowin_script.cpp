@@ -1,25 +1,12 @@
-// What scripts reach outside their channel's engine: the frame's script
-// output window and the input window's clock commands.
+// The input window's clock commands, which scripts and keys send.
 #include <stdio.h>
 
 #include <string>
 
-#include "cfwin.h"
 #include "iowin.h"
 #include "linekinds.h"
-#include "quiskwin.h"
 #include "transmit.h"
 #include "viewwin.h"
-
-// ----------------------------------------------------- the frame's side
-
-HWND TQuiskWin::OpenScriptWindow(const char* file, int channel) {
-  char path[MAX_PATH] = "";
-  if (!GetCmdFilePath(path, sizeof path, file)) lstrcpynA(path, file, sizeof path);
-  TCFWin* win = FindCmdFileWin(path);
-  if (!win) win = NewWindow(path, nullptr, channel && GetChannel(channel) ? channel : 0);
-  return win ? win->Handle() : nullptr;
-}
 
 // ------------------------------------------ clock commands of the input window
 
@@ -57,5 +44,5 @@ void TViewWin::PutClockCommand(int kind, const char* text, int length) {
     return;
   }
   InsertTextAtCaret(command.c_str());
-  RoadSeam("scroll the caret into view");
+  ScrollCaretIntoView();
 }

@@ -2,7 +2,6 @@
 // window shows the queue, the send mode and the status text.
 #include "chancmds.h"
 #include "iowin.h"
-#include "quiskwin.h"
 #include "sabdlg.h"
 
 // ------------------------------------------------------------ the target
@@ -18,7 +17,7 @@ void TIOWin::StatusBarPrompt(const char* text) {
 
 void TIOWin::RefreshQueueIndicator() {
   if (input) input->ShowQueueCount(Engine().send.QueuedCount());
-  RoadSeam("automation clients: queue empty");
+  host.Automation().QueueState(Engine().send.QueuedCount() == 0);
 }
 
 // -------------------------------------------------------------- TTY typing

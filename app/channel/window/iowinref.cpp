@@ -5,9 +5,7 @@
 #include <string.h>
 
 #include "iowin.h"
-#include "plugins.h"
 #include "pxtrace.h"
-#include "quiskwin.h"
 
 namespace {
 
@@ -254,8 +252,8 @@ int TIOWin::SetPropertyByName(const char* keyAndValue, const char* parameters) {
     stateFlags &= ~(unsigned)(CHS_PORT_OPEN | CHS_OPENING | CHS_CLOSING);
     ChanSetProp(channel, GUID_NC_PROTOCOL, 0, &record, sizeof record);
     if (!config.empty()) ChanSetProp(channel, GUID_NC_PROTOCOL_DATA, 0, config.c_str(), (unsigned)config.size() + 1);
-    QvSeam("reset receive state");
-    QvSeam("frame command states");
+    engine.receive.ResetAssembly();
+    host.RefreshCommandStates();
     return 1;
   }
   if (kind->guid == &GUID_NC_TARGET_TYPE) {
@@ -265,12 +263,12 @@ int TIOWin::SetPropertyByName(const char* keyAndValue, const char* parameters) {
     if (hWnd) SendMsg(1541, 1, 0);
     return 1;
   }
-  QvSeam("shut down documentation link");
+  host.DocLink().ShutDown();
   if (name)
     ChanSetProp(channel, GUID_NC_BROWSER_TYPE, 0, &record, sizeof record);
   else
     ChanSetProp(channel, GUID_NC_BROWSER_TYPE, 0, nullptr, 0);
-  QvSeam("start documentation link");
+  host.DocLink().Start();
   return 1;
 }
 
@@ -300,8 +298,8 @@ int TIOWin::LockByScheduler(int on) {
   return 1;
 }
 
-int TIOWin::NotifyPluginsReceived(const char*, int) {
-  QvSeam("plug-ins received");
+int TIOWin::NotifyPluginsReceived(const char* data, int) {
+  host.PluginsReceived(data);
   return 1;
 }
 

@@ -9,11 +9,13 @@ class TSyntaxCheck {
   virtual ~TSyntaxCheck() {}
   // Keep the worker out of the documents while the caller works on one;
   // nested calls count, and the worker's own thread passes.
-  virtual void LockDocuments() = 0;
-  virtual void UnlockDocuments() = 0;
-  virtual void StartWorker() = 0;
-  virtual void StopWorker() = 0;
+  virtual void LockDocuments() {}
+  virtual void UnlockDocuments() {}
+  virtual void StartWorker() {}
+  virtual void StopWorker() {}
   // The option flags the preferences sheet shows, count of them.
-  virtual void ReadOptions(int* flags, int count) = 0;
-  virtual void StoreOptions(const int* flags, int count) = 0;
+  virtual void ReadOptions(int* flags, int count) {}
+  virtual void StoreOptions(const int* flags, int count) {}
+  // The channel's settings changed: the grammar model is read again.
+  virtual void ReloadGrammarModel() {}
 };

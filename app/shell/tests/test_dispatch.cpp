@@ -15,6 +15,7 @@
 
 #include "apptest.h"
 #include "barwin.h"
+#include "chanhost.h"
 #include "desktoprec.h"
 #include "dispatch.h"
 #include "framefakes.h"
@@ -90,7 +91,9 @@ class Dispatch : public ::testing::Test {
   }
   // A channel window under its number, not shown; optionally the active one.
   TIOWin* Open(int number, bool active = false) {
-    TIOWin* win = new TIOWin(frame, nullptr, number, nullptr, 0);
+    TFrameChannelHost* host = new TFrameChannelHost(frame, number);
+    TIOWin* win = new TIOWin(frame, host, nullptr, number, nullptr, 0);
+    host->SetWindow(win);
     opened.push_back(win);
     frame->SetChannelWin((unsigned)number, win);
     if (active) frame->SetChannelWin(0, win);

@@ -631,7 +631,7 @@ TEST_F(FrameParts, TheMinimisedIconFollowsTheTransmissions) {
   frame->SetWindows(&fakes);
   std::vector<std::unique_ptr<TIOWin>> wins;
   auto open = [&](unsigned n) {
-    wins.emplace_back(new TIOWin(frame, nullptr, (int)n, nullptr, 0));
+    wins.emplace_back(new TIOWin(frame, nullptr, nullptr, (int)n, nullptr, 0));
     frame->SetChannelWin(n, wins.back().get());
   };
   for (unsigned n = 1; n <= 3; ++n) open(n);

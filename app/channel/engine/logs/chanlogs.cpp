@@ -4,14 +4,13 @@
 #include <stdio.h>
 #include <string.h>
 
-void (*TimeOfDay::Clock)(SYSTEMTIME* now) = nullptr;
 LONG TimeOfDay::DayCounter = 0;
 LONG TimeOfDay::LastHour = 0;
 
-void TimeOfDay::SetNow() {
+void TimeOfDay::SetNow(void (*clock)(SYSTEMTIME* now)) {
   SYSTEMTIME now;
-  if (Clock)
-    Clock(&now);
+  if (clock)
+    clock(&now);
   else
     GetLocalTime(&now);
   hour = now.wHour;

@@ -11,12 +11,11 @@ struct TimeOfDay {
   LONG minute;
   LONG second;
 
-  void SetNow();
+  // clock: the local time to stamp; null: GetLocalTime.
+  void SetNow(void (*clock)(SYSTEMTIME* now) = nullptr);
   // Seconds from the earlier stamp to this one; negative when it is later.
   LONG SecondsSince(const TimeOfDay& earlier) const;
 
-  // The clock stamps read; tests set their own. Null: GetLocalTime.
-  static void (*Clock)(SYSTEMTIME* now);
   // The day counter and the last hour seen, shared by all stamps.
   static LONG DayCounter;
   static LONG LastHour;

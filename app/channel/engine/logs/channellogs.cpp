@@ -20,13 +20,6 @@ void CloseFile(FILE*& file) {
   file = nullptr;
 }
 
-// The date of the daily log follows the time stamps' clock.
-void LocalNow(SYSTEMTIME* now) {
-  if (TimeOfDay::Clock)
-    TimeOfDay::Clock(now);
-  else
-    GetLocalTime(now);
-}
 
 }  // namespace
 
@@ -106,7 +99,10 @@ void TChannelLogs::OutputWriteFailed(const std::string& text) {
 
 int TChannelLogs::OpenToday() {
   SYSTEMTIME now;
-  LocalNow(&now);
+  if (clock)
+    clock(&now);
+  else
+    GetLocalTime(&now);
   const int today = now.wYear * 10000 + now.wMonth * 100 + now.wDay;
   if (dailyDate == today && daily) return 1;
   dailyDate = today;

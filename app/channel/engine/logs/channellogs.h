@@ -3,6 +3,8 @@
 // the commands sent; their files, names and the writing of lines.
 #pragma once
 
+#include <windows.h>
+
 #include <stdio.h>
 
 #include <string>
@@ -65,13 +67,15 @@ class TChannelLogs {
   int AskWriteError();
 
   // The daily log: today's, switched to a new file when the date changes
-  // (the clock of TimeOfDay); or one of a given name. 0 when it cannot be
+  // (the date of the logs' clock); or one of a given name. 0 when it cannot be
   // opened (OpenToday reports it through the host).
   int OpenToday();
   int OpenDaily(const char* path);
   // 1 when none is open, else the close's result.
   int CloseDaily();
   int HasDaily() const { return daily != nullptr; }
+  // The clock of the daily log's date; null: the local time.
+  void SetClock(void (*local)(SYSTEMTIME* now)) { clock = local; }
   const std::string& DailyName() const { return dailyName; }
 
   // The script log, and its hand-over to the channel that takes over the
@@ -106,6 +110,7 @@ class TChannelLogs {
   std::string outputName;
   std::string lastOutputName;
   FILE* daily = nullptr;
+  void (*clock)(SYSTEMTIME* now) = nullptr;
   std::string dailyName;
   int dailyDate = 0;
   FILE* script = nullptr;

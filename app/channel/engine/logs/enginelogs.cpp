@@ -5,7 +5,6 @@
 
 #include "apprec.h"
 #include "channelengine.h"
-#include "cmdroad.h"
 
 std::string TEngineLogHost::FrameLogFolder() {
   TChannelHost* host = engine.Parts().host;
@@ -33,7 +32,7 @@ int TEngineLogHost::AskOutputLogRetry(const std::string& name) {
   return question ? question->AskOutputLogRetry(name) : 2;
 }
 
-void TEngineLogHost::OutputLogRetried() { RoadSeam("transmit dialog event 18"); }
+void TEngineLogHost::OutputLogRetried() { TransmitOf(engine.Parts()).UpdateTransmitDlg(18, 0, nullptr); }
 
 void TEngineLogHost::ReportLogError(int code, const std::string& name) {
   if (TChannelHost* host = engine.Parts().host) host->ReportError(code, name.c_str());

@@ -217,7 +217,6 @@ void TReceiveEngine::AssembleLines(const char* data, int length) {
 
 void TReceiveEngine::ProcessPartial(bool lineEnd, bool full) {
   const ChannelAppearanceSettings* appearance = parts.settings ? parts.settings->appearance : nullptr;
-  const ChannelOpenModeSettings* link = parts.settings ? parts.settings->link : nullptr;
   int sub = 0;
   if (!s.promptFoundFlag && s.promptState == 0 && IsPromptLine(partial, &sub)) {
     s.promptState = 1;
@@ -226,7 +225,8 @@ void TReceiveEngine::ProcessPartial(bool lineEnd, bool full) {
     s.subCommand = sub;
     if (!s.subCommand) s.fTrm &= ~TrmSubModeEnded;
   }
-  if (s.setupPromptState == 0 && link && link->switchOnText) RoadSeam("setup prompt text");
+  // The setup prompt is not looked for yet: the engine does not get the
+  // channel's setup-prompt text.
   if (s.firstLineAfterCommand) {
     lastCommandCopy = s.lastCommand;
     s.firstLineAfterCommand = 0;
@@ -247,7 +247,6 @@ void TReceiveEngine::ProcessPartial(bool lineEnd, bool full) {
       int stop = (n / 8 + 1) * 8;
       while (n < stop && n < maxLength) out[n++] = ' ';
     } else if (c == 27) {
-      if (StartsVt100(partial + i, partialLength - i, nullptr)) RoadSeam("VT100 screen");
       int effect = 0;
       int taken = SkipEscapeSequence(partial + i, partialLength - i, &effect);
       if (!taken) {
@@ -309,7 +308,7 @@ void TReceiveEngine::DeliverLine(const char* line, int complete) {
       }
     }
     s.promptState = s.setupPromptState = 0;
-    RoadSeam("plug-in script lines");
+    Host().PluginReports().ScriptLine(line);
     if (MatchWordList(line, TRG_LIST_SESSION_END)) released = 1;
     bool noise =
         s.promptFoundFlag || type == LineHeader || type == LineFaultCode || IsBlankLine(line) || strchr(line, ';');
@@ -378,7 +377,7 @@ void TReceiveEngine::DeliverLine(const char* line, int complete) {
     ReplyDone();
   }
   if (complete) {
-    RoadSeam("script receive hook");
+    Host().Script().ReceiveHook(line);
     Send().CheckWaitTexts(line);
     Transmit().CheckReceiveBreakpoint(line);
   }
@@ -392,7 +391,7 @@ void TReceiveEngine::ConnectionLostCheck(int lineType) {
   if (s.fTrm & TrmIgnoreLost) {
     s.fTrm &= ~TrmIgnoreLost;
   } else if (s.fTrm & TrmReconnectDelay) {
-    RoadSeam("reconnect delay");
+    Send().StartDelay(s.traffic.waitConnect);
   } else {
     Send().ConnectTerminal(1, 512);
     s.fTrm |= TrmReconnecting;
@@ -434,7 +433,7 @@ int TReceiveEngine::ReplyDone() {
   int result = 0;
   if (s.replyMark & ReplyBegun) {
     if (s.faultCode) s.replyMark |= ReplyFaultCode;
-    RoadSeam("automation clients: reply status");
+    Host().Automation().ReplyStatus(s.replyMark);
     s.faultCode = 0;
     s.replyMark = (s.replyMark & ReplyPrintoutKinds) ? (unsigned)ReplyAwaited : 0u;
     result = 1;
@@ -450,12 +449,12 @@ void TReceiveEngine::PromptFound(const char* prompt) {
     ReplyDone();
   }
   if (prompt && *prompt && parts.host) parts.host->NotifyPlugins(28);
-  RoadSeam("DDE event: Prompt found");
+  Host().Dde().EventItem("Prompt found");
   PortOf(parts).SetPortState(PORT_CONNECTED);
   PortOf(parts).UpdatePortStateDisplay();
   if (!s.errorCause.empty() && !(s.stateFlags & CHS_PLUGINS_TOLD)) {
     s.stateFlags |= CHS_PLUGINS_TOLD;
-    RoadSeam("plug-ins: failed reply");
+    Host().PluginReports().FailedReply(s.errorCause.c_str(), s.lastCommand.c_str());
   }
   if (s.sendMode == TChannelState::ModeSetup && !s.subCommand) Send().SetSendMode(TChannelState::ModeBuffered);
   s.fTrm &= ~(TrmOrdered | TrmReconnectEveryMinute | TrmReconnecting);
@@ -484,7 +483,7 @@ void TReceiveEngine::PromptFound(const char* prompt) {
         s.fTrm |= TrmReconnectArmed;
         if (s.traffic.waitConnect) s.fTrm |= TrmReconnectDelay;
       } else if (s.traffic.waitConnect) {
-        RoadSeam("wait-connect delay");
+        Send().StartDelay(s.traffic.waitConnect);
       }
     }
   } else if (s.fTrm & TrmConfirmDue) {
@@ -504,7 +503,7 @@ void TReceiveEngine::PromptFound(const char* prompt) {
       if (Send().QueuedCount())
         Send().SendNextQueued();
       else
-        RoadSeam("automation clients: sending idle");
+        Host().Automation().SendingIdle();
     }
   } else {
     s.fTrm &= ~TrmWaitNextPrompt;
@@ -551,14 +550,14 @@ int TReceiveEngine::WriteLine(const char* line, unsigned flags, int complete, in
   }
   (void)local;
   if (!complete) return 1;
-  RoadSeam("echo printing");
+  Host().EchoPrinter().PrintLine(line);
   if (!parts.logs || !parts.logs->Writing()) return 1;
   const ChannelLoggingOptions* extra = parts.settings ? parts.settings->extra : nullptr;
   int node = extra && extra->nodePrefix ? View().GetNode() - 1 : -1;
-  RoadSeam("scheduler job log");
+  Host().Scheduler().JobLogLine(line);
   parts.logs->WriteLine(line, prefixLine.empty() ? std::string() : prefixLine.substr(0, prefixLine.size() - 1),
                         node, (flags & 0x40) != 0);
-  RoadSeam("automation clients: line");
+  Host().Automation().LineReceived(line);
   return 1;
 }
 

@@ -180,7 +180,7 @@ int TAtCommands::ExecuteAtCommand(char* line, int individually) {
     lastAtCommand = line;
     result = 0;
   }
-  RoadSeam("output pane refresh");
+  View().RefreshOutput();
   Lines().ShowMessage(control.c_str());
   // "@", blanks, the letter: the letter goes to the third place.
   const char* q = SkipBlanks(control.c_str() + 1);
@@ -204,7 +204,7 @@ int TAtCommands::ExecuteAtCommand(char* line, int individually) {
     Lines().WriteLocalLine(out.substr(start, end - start).c_str());
     start = end + 1;
   }
-  RoadSeam("output pane refresh");
+  View().RefreshOutput();
   return result;
 }
 
@@ -380,7 +380,7 @@ int TAtCommands::ExecuteAtLetter(char letter, char* text, int individually, std:
       return 1;
     case 'P':
       if (sign())
-        RoadSeam("echo printing on or off");
+        Host().SetEchoPrint(on);
       else
         format();
       break;
@@ -488,7 +488,7 @@ void TAtCommands::CloseProgramHandle() {
 
 int TAtCommands::ScriptConfirm(unsigned flags, const char* text) {
   const char* shown = text && *text ? text : "Press Enter to continue and Stop to stop the transmission";
-  RoadSeam("show the channel window");
+  View().ShowChannel();
   Transmit().UpdateTransmitDlg(8, 0, "Paused (confirmation needed)");
   if (!(flags & 8) && S().traffic.beepError) PlayTransmitErrorSound();
   // Nobody to ask (0) pauses as a cancel does.
@@ -503,7 +503,7 @@ int TAtCommands::ScriptConfirm(unsigned flags, const char* text) {
 }
 
 int TAtCommands::AskVariable(char* text, int size) {
-  RoadSeam("show the channel window");
+  View().ShowChannel();
   Transmit().UpdateTransmitDlg(8, 0, nullptr);
   S().fTrm |= TrmModalQuestion;
   if (text && size > 0) {
@@ -544,7 +544,7 @@ int TAtCommands::OpenLogFile(int kind, const char* path, int echo) {
   std::string out;
   auto close = [this]() {
     if (parts.logs) parts.logs->CloseOutput();
-    RoadSeam("status bar file text and log button");
+    Host().ShowOutputLog("");
   };
   if (kind == 1) {
     close();
@@ -560,7 +560,8 @@ int TAtCommands::OpenLogFile(int kind, const char* path, int echo) {
   }
   if (kind == 3 && parts.logs && parts.logs->IsOutput(full)) return 1;
   if (parts.logs && parts.logs->CreateOutput(full, kind == 3)) {
-    RoadSeam("status bar file text, message window, recent logs and log button");
+    Host().ShowOutputLog(full);
+    Host().Messages().OutputLogOpened(full, parts.logs->OutputPosition());
     return 1;
   }
   close();

@@ -124,7 +124,7 @@ int TSendEngine::SendLine(const char* text, int kind, unsigned flags, int append
 
   bool confirmation = IsConfirmation(line) != 0;
   if (!confirmation) {
-    RoadSeam("automation clients: command");
+    HostOf(parts).Automation().CommandSent(line);
     s.lastCommand = line;
     for (auto& c : s.lastCommand) c = (char)toupper((unsigned char)c);
     s.stateFlags &= ~(unsigned)CHS_COMMAND_ERROR;
@@ -279,7 +279,8 @@ void TSendEngine::ConnectTerminal(int user, unsigned) {
   TChannelState& s = S();
   if (PortNow() < PORT_SETUP) PortOf(parts).OpenPortForSend();
   if (PortNow() >= PORT_SETUP && PortNow() <= PORT_CONNECTED) {
-    if (s.fTrm & TrmReconnectDelay) RoadSeam("cancel reconnect delay");
+    // A reconnect waiting for its delay connects now.
+    if (s.fTrm & TrmReconnectDelay) s.delayKind = 0;
     s.fTrm &= ~(TrmReconnectArmed | TrmReconnectDelay | TrmIgnoreLost);
     if (parts.link) parts.link->Connect();
     if (!user && parts.view) parts.view->ReplyBoundary();
@@ -295,7 +296,7 @@ void TSendEngine::ReleaseTerminal(int deferred) {
     }
     if (parts.link) parts.link->Release();
   } else if (PortNow() == PORT_CONNECTING) {
-    RoadSeam("abort opening");
+    PortOf(parts).AbortOpen();
   }
 }
 

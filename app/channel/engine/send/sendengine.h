@@ -41,7 +41,7 @@ class TSendEngine : public TSender {
   // A password line: sent as any line, but kept out of the input log.
   int SendHiddenCommand(const char* text, int kind, int append);
   int QueueCommand(const char* text, unsigned flags);
-  void ClearQueue(int refresh);
+  void ClearQueue(int refresh) override;
   void SendChar(unsigned char byte);
   int TypeChar(unsigned char byte);
   void TypeText(const char* text);

@@ -17,7 +17,7 @@ class TWordLists : public TWordSource {
   const std::vector<std::string>& LinkStrings(int list) override;
   // NUL-separated texts ending with an empty one; null sets none.
   void SetPrompts(const char* list);
-  void RestorePrompts();
+  void RestorePrompts() override;
   const std::vector<std::string>& ScriptPrompts() const { return scriptPrompts; }
 
  private:

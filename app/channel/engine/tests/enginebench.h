@@ -21,7 +21,7 @@
 #include "channelportview.h"
 #include "enginelogs.h"
 #include "chanrec.h"
-#include "plugins.h"
+#include "enginefakes.h"
 #include "pxtest_dir.h"
 #include "sabdlg.h"
 #include "target.h"
@@ -49,6 +49,7 @@ class TRecordingPort : public TChannelPort {
     diagnostics.push_back(always);
     return 1;
   }
+  void AbortOpen() override { ++openAborts; }
 
   int state = PORT_CLOSED;
   std::vector<int> changes;
@@ -59,6 +60,7 @@ class TRecordingPort : public TChannelPort {
   std::function<void()> onPortRefresh;
   int portOpens = 0;
   std::vector<int> diagnostics;
+  int openAborts = 0;
 };
 
 // The window as the communication and the port operations see it: what
@@ -84,6 +86,7 @@ class TRecordingPortView : public TChannelPortView {
   }
   void ShowPropertiesLater(int page) override { calls.push_back("properties " + std::to_string(page)); }
   void CloseLater() override { calls.push_back("close later"); }
+  void TargetTypeLoaded(int type) override { targetTypes.push_back(type); }
 
   // How often a call was made.
   int Count(const std::string& call) const {
@@ -95,6 +98,8 @@ class TRecordingPortView : public TChannelPortView {
   HWND eventWindow = nullptr;
   std::vector<std::string> calls, texts;
   std::deque<int> answers;
+  // The target types told as each driver loaded.
+  std::vector<int> targetTypes;
 };
 
 // Stands in for the channel and the frame of a transmission control dialog:
@@ -183,6 +188,8 @@ class TRecordingView : public TChannelView, public TLogRetryQuestion {
   void SetHiddenInput(int on) override { hiddenInput = on; }
   void ReplyBoundary() override { ++replyBoundaries; }
   void Beep() override { ++beeps; }
+  void RefreshOutput() override { ++outputRefreshes; }
+  void ShowChannel() override { ++shows; }
   void RefreshQueueIndicator() override { ++queueRefreshes; }
   void SendModeChanged(int mode) override { modes.push_back(mode); }
   void ActivateInput() override { ++activations; }
@@ -232,6 +239,8 @@ class TRecordingView : public TChannelView, public TLogRetryQuestion {
   int hiddenInput = -1;
   int replyBoundaries = 0;
   int beeps = 0;
+  int outputRefreshes = 0;
+  int shows = 0;
   int queueRefreshes = 0;
   std::vector<int> modes;
   int activations = 0;
@@ -318,8 +327,10 @@ class TRecordingDlgView : public TTransmitDlgView {
     open->CloseDlg(0);
   }
   void ShowError(const char* title, const char* text) override { errors.push_back(text ? text : ""); }
+  void PortClosing() override { ++portClosings; }
 
   std::vector<DlgEvent> dlgEvents;
+  int portClosings = 0;
   std::vector<std::string> errors;
   // The engine told: its driver hears a take-over and the bound dialog's
   // codes.
@@ -332,15 +343,17 @@ class TRecordingDlgView : public TTransmitDlgView {
 };
 
 // The frame as the engine sees it: plug-in notifications (code, value),
-// reported errors, command-state refreshes, the window types, send modes
-// and status messages it was told are kept; the plug-ins are asked as in
-// the program; other channels' engines are found in a table.
-class TRecordingHost : public TChannelHost {
+// reported errors, command-state refreshes, the window types, send modes,
+// status messages, echo-print switches and output logs shown it was told
+// are kept; a line may go unless the test's send question refuses it;
+// other channels' engines are found in a table; the later parts record
+// their calls.
+class TRecordingHost : public TLaterFakesHost {
  public:
   explicit TRecordingHost(int number) : number(number) {}
 
   void NotifyPlugins(int code, unsigned value = 0) override { notified.push_back({code, (int)value}); }
-  int PluginsAllowSend(const char* line, int kind) override { return AskPluginsCanSend(number, line, kind); }
+  int PluginsAllowSend(const char* line, int kind) override { return allowSend ? allowSend(number, line, kind) : 1; }
   // The name stays as it is.
   int ExpandFilePath(int type, char* name, int size) override { return 1; }
   int ReportError(int code, const char* argument) override {
@@ -361,8 +374,16 @@ class TRecordingHost : public TChannelHost {
   }
   void ShowSendMode(int mode) override { sendModes.push_back(mode); }
   void StatusMessage(const char* text) override { statusMessages.push_back(text ? text : ""); }
+  int SetEchoPrint(int on) override {
+    echoPrints.push_back(on);
+    return 1;
+  }
+  void ShowOutputLog(const char* name) override { outputLogs.push_back(name ? name : ""); }
+  int IsFileUsedByOtherChannel(const char* file) override { return usedElsewhere == (file ? file : ""); }
 
   int number;
+  // The plug-ins' send question (channel, line, kind); none: every line goes.
+  int (*allowSend)(int channel, const char* line, int kind) = nullptr;
   std::string folder;
   // The frame's window, where a test gives one, and whether it shows.
   HWND frame = nullptr;
@@ -373,6 +394,10 @@ class TRecordingHost : public TChannelHost {
   std::vector<std::pair<int, std::string>> reported;
   int commandRefreshes = 0;
   std::map<int, TChannelEngine*> engines;
+  std::vector<int> echoPrints;
+  std::vector<std::string> outputLogs;
+  // A file another channel logs to or transmits.
+  std::string usedElsewhere;
 };
 
 // Sending as the other engines see it: the lines sent, the queue's count
@@ -389,13 +414,19 @@ class TRecordingSender : public TSender {
     return 1;
   }
   int QueuedCount() const override { return queued; }
+  void ClearQueue(int refresh) override {
+    queued = 0;
+    ++queueClears;
+  }
   void ConnectTerminal(int user, unsigned flags) override { ++connects; }
+  void StartDelay(long seconds) override { delays.push_back(seconds); }
   void ReportScriptError(std::string& out, const char* format, ...) override { out += std::string("## ") + format + "\n"; }
 
   // The result of a line sent (1 when none is set).
   std::function<int(const std::string&)> answer;
   std::vector<std::string> sent;
-  int queued = 0, queuedSent = 0, connects = 0;
+  int queued = 0, queuedSent = 0, connects = 0, queueClears = 0;
+  std::vector<long> delays;
 };
 
 // The line path: messages, local lines and the command words it was given.

@@ -132,15 +132,38 @@ TEST(AtCommands, TheLogOfAFileBeingTransmittedIsRefused) {
     ASSERT_FALSE(bench.lines.local.empty());
     EXPECT_EQ("## Cannot open log file that is being transmitted", bench.lines.local[0]);
 
+    EXPECT_TRUE(bench.host.outputLogs.empty()) << "a refused log is not shown";
+    EXPECT_TRUE(bench.host.messages.calls.empty());
+
     line = "@L \"" + other + "\"";
     EXPECT_EQ(2, RunLine(bench, line.c_str()));
     EXPECT_EQ(1, bench.logs.HasOutput());
     EXPECT_EQ(other, bench.logs.OutputName());
     EXPECT_EQ(1u, bench.transmit.errors.size());
+    // The frame shows the log; the message window is handed it.
+    EXPECT_EQ(std::vector<std::string>{other}, bench.host.outputLogs);
+    EXPECT_EQ(std::vector<std::string>{"OutputLogOpened " + other + " 0"}, bench.host.messages.calls);
     EXPECT_EQ(2, RunLine(bench, "@C"));
     EXPECT_EQ(0, bench.logs.HasOutput());
+    EXPECT_EQ((std::vector<std::string>{other, ""}), bench.host.outputLogs) << "the closed log is no longer shown";
   }
   TFullDisk::RemoveTree(folder);
+}
+
+// Each control line refreshes the output pane before it is shown and after
+// its messages; @P switches the frame's echo printing; @W shows the channel.
+TEST(AtCommands, TheFrameAndTheWindowFollow) {
+  TSendBench bench;
+  EXPECT_EQ(2, RunLine(bench, "@P+"));
+  EXPECT_EQ(2, bench.view.outputRefreshes);
+  EXPECT_EQ(2, RunLine(bench, "@P-"));
+  EXPECT_EQ(2, RunLine(bench, "@P"));
+  EXPECT_EQ((std::vector<int>{1, 0}), bench.host.echoPrints) << "a line without a sign switches nothing";
+  EXPECT_EQ(6, bench.view.outputRefreshes);
+  EXPECT_EQ(0, bench.view.shows);
+  bench.view.answers = {IDYES};
+  EXPECT_EQ(2, RunLine(bench, "@W 'Ready?'"));
+  EXPECT_EQ(1, bench.view.shows);
 }
 
 // Delays set the shared record the transmission's tick reads.

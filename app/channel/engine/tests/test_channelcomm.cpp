@@ -257,7 +257,10 @@ TEST_F(ChannelCommTest, CloseTable) {
     state.promptState = 2;
     Login = TScriptedLogin();
     Login.closeResult = row.closes;
+    int boundaries = bench.view.replyBoundaries;
     EXPECT_EQ(row.result, fresh.CloseComm(row.force, 0)) << row.name;
+    // A closed channel's reply document starts anew.
+    EXPECT_EQ(boundaries + row.result, bench.view.replyBoundaries) << row.name;
     EXPECT_EQ(row.after, fresh.CommState()) << row.name;
     EXPECT_EQ(row.diagnostics, fresh.DiagnosticFlags()) << row.name;
     // A closed channel forgets its terminal and its prompt.
@@ -329,8 +332,12 @@ TEST_F(ChannelCommTest, TheLinksEventsReachStateAndView) {
   EXPECT_EQ(0u, state.fTrm);
 
   state.fTrm = TrmReleaseDeferred | TrmReleaseAtPrompt | TrmPaused;
+  int boundaries = bench.view.replyBoundaries;
   events.LinkLoginStarts(1);
   EXPECT_EQ((unsigned)TrmPaused, state.fTrm) << "a new login cancels a waiting release";
+  EXPECT_EQ(boundaries, bench.view.replyBoundaries);
+  events.LinkLoginStarts(0);
+  EXPECT_EQ(boundaries + 1, bench.view.replyBoundaries) << "a login of flag 0 starts a new reply";
 
   events.LinkPortStateChanged();
   EXPECT_EQ(1, port.portRefreshes);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "chanhost.h"
 #include "enginebench.h"
 #include "linekinds.h"
 
@@ -233,57 +232,6 @@ TEST(ChannelEngine, EveryEngineUsesThePortPart) {
   bench.engine.xmodem.Begin();
   bench.engine.xmodem.Abort();
   EXPECT_EQ((std::vector<int>{PORT_XMODEM, PORT_CONNECTED}), bench.port.changes);
-}
-
-// ---------------------------------------------------------------- the host
-
-// Without a frame the host answers as the window's "if (frame)" did: nothing
-// is done, the buffers given stay as they were.
-TEST(FrameChannelHost, WithoutAFrameEveryAnswerIsNeutral) {
-  TFrameChannelHost host(nullptr, nullptr, 4);
-  char name[MAX_PATH] = "x.cmd";
-  EXPECT_EQ(0, host.ExpandFilePath(1, name, sizeof name));
-  EXPECT_STREQ("x.cmd", name);
-  char dir[MAX_PATH] = "unset";
-  EXPECT_EQ(0, host.DefaultDirectory(1, dir));
-  EXPECT_STREQ("unset", dir);
-  EXPECT_EQ(0, host.ReportError(51, "out.log"));
-  EXPECT_EQ("", host.LogDirectory());
-  EXPECT_EQ(0, host.IsFrameVisible());
-  EXPECT_EQ(0, host.HasCmdFileWindow("x.cmd"));
-  EXPECT_EQ(nullptr, host.EngineOf(4));
-  EXPECT_EQ(nullptr, host.FrameWindow());
-  EXPECT_EQ(nullptr, host.DialogOwner());
-  EXPECT_EQ(0, host.FrameCommand(227, 1));
-  EXPECT_EQ(0, host.PostFrameCommand(229));
-  EXPECT_EQ(0, host.IsClosing());
-  EXPECT_EQ(0, host.SetActiveWindowType(1));
-  EXPECT_EQ(0, host.IsRegistered());
-  EXPECT_EQ(0, host.EnableCommand(266, 1));
-  EXPECT_EQ(nullptr, host.OpenScriptWindow("form.scr", 4));
-  EXPECT_EQ(0, host.IsFileUsedByOtherChannel("out.log"));
-  EXPECT_EQ(0, host.IsLive());
-  // The calls that only tell the frame do nothing and return.
-  host.NotifyPlugins(28);
-  host.NotifyPlugins(6, 4);
-  host.PromptStatus("prompt");
-  host.StatusMessage("status");
-  host.TimedStatus("timed", 5000);
-  host.CloseFrame();
-  host.ShowChannelState(4);
-  host.RefreshCommandStates();
-  host.UpdateChannelMenus();
-  host.RemoveChannel();
-  host.PumpMessages();
-  host.ShiftMessageLines(3);
-}
-
-// The plug-ins are asked whether or not there is a frame; with none loaded
-// every line may go.
-TEST(FrameChannelHost, PluginsAreAskedWithoutAFrame) {
-  TFrameChannelHost host(nullptr, nullptr, 2);
-  EXPECT_EQ(1, host.PluginsAllowSend("EXDIP;", 4));
-  EXPECT_EQ(1, host.PluginsAllowSend("", 6));
 }
 
 }  // namespace

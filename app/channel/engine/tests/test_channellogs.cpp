@@ -68,7 +68,6 @@ class ChannelLogsTest : public ::testing::Test {
     host.dailyFolder = folder;
   }
   void TearDown() override {
-    TimeOfDay::Clock = nullptr;
     logs.Close(TChannelLogs::All);
     TFullDisk::RemoveTree(folder);
   }
@@ -144,7 +143,7 @@ TEST_F(ChannelLogsTest, LogsAppendToWhatIsThere) {
 // ----------------------------------------------------------- daily log
 
 TEST_F(ChannelLogsTest, TheDailyLogTurnsOverAtMidnight) {
-  TimeOfDay::Clock = TestClock;
+  logs.SetClock(TestClock);
   host.title = "MSC1";
   SetDate(2026, 12, 16, 23, 59, 50);
   ASSERT_EQ(1, logs.OpenToday());
@@ -214,7 +213,7 @@ TEST_F(ChannelLogsTest, ALogThatCannotBeOpenedLosesNothingElse) {
 }
 
 TEST_F(ChannelLogsTest, TodaysLogThatCannotBeMadeIsReported) {
-  TimeOfDay::Clock = TestClock;
+  logs.SetClock(TestClock);
   SetDate(2026, 12, 16, 8, 0, 0);
   ASSERT_EQ(1, logs.OpenOutput(Path("out.log").c_str()));
   host.dailyFolder = folder + "\\missing";

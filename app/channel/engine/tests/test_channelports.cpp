@@ -20,9 +20,6 @@
 #include "targetlib.h"
 #include "trmflags.h"
 
-// The program's seams (the frame's list).
-extern std::vector<std::string> SeamLog;
-
 namespace {
 
 HCHANNEL const kChannel = (HCHANNEL)0x5250;
@@ -42,15 +39,10 @@ LONG DriverInits() {
   return calls ? calls(5) : -1;
 }
 
-int SeamCount(const std::string& name) {
-  int count = 0;
-  for (const std::string& seam : SeamLog) count += seam == name;
-  return count;
-}
-
-// The frame as the port operations see it.
-class TPortHost : public TChannelHost {
+// The frame as the port operations see it, with recording later parts.
+class TPortHost : public TLaterFakesHost {
  public:
+  void RefreshCommandStates() override { ++commandRefreshes; }
   void NotifyPlugins(int code, unsigned value) override { notified.push_back({code, (int)value}); }
   int IsFrameVisible() override { return visible; }
   void StatusMessage(const char* text) override { status.push_back(text); }
@@ -59,7 +51,7 @@ class TPortHost : public TChannelHost {
   int IsClosing() override { return closing; }
   void ShowChannelState(int state) override { shown.push_back(state); }
 
-  int visible = 1, closing = 0, frameCloses = 0;
+  int visible = 1, closing = 0, frameCloses = 0, commandRefreshes = 0;
   std::vector<std::pair<int, int>> notified;
   std::vector<std::string> status, timed;
   std::vector<int> shown;
@@ -78,7 +70,6 @@ class PortOpsTest : public ::testing::Test {
     bench.openMode.openPort = 1;
     bench.openMode.showDiagnostics = 1;
     bench.openMode.initialMode = TChannelState::ModeTty;
-    SeamLog.clear();
   }
   void TearDown() override {
     link.Unload();
@@ -104,7 +95,9 @@ class PortOpsTest : public ::testing::Test {
     host.shown.clear();
     host.notified.clear();
     bench.lines.local.clear();
-    SeamLog.clear();
+    host.commandRefreshes = 0;
+    host.ForgetLaterCalls();
+    bench.dlgView.portClosings = 0;
   }
   // The login engine's last error; none when the text is empty.
   void LastError(const std::string& text) {
@@ -167,14 +160,14 @@ TEST_F(PortOpsTest, OpenTable) {
     EXPECT_EQ((std::vector<int>{row.portState}), host.shown) << row.name << ": the state shown once";
     EXPECT_EQ(row.saved ? std::vector<unsigned>{2} : std::vector<unsigned>{}, Login.writes) << row.name;
     EXPECT_EQ(1, view.Count("title")) << row.name;
-    EXPECT_EQ(1, SeamCount("frame command states")) << row.name;
+    EXPECT_EQ(1, host.commandRefreshes) << row.name;
   }
 }
 
 TEST_F(PortOpsTest, AnOpenAfterTheLoginTellsTheAutomationClients) {
   ports.SetLoggedIn(1);
   ASSERT_EQ(1, ports.OpenPort("a", 0));
-  EXPECT_EQ(1, SeamCount("initialisation complete to automation clients"));
+  EXPECT_EQ(1, host.automation.Count("InitialisationComplete"));
 }
 
 // ------------------------------------------------------------- closing
@@ -211,6 +204,7 @@ TEST_F(PortOpsTest, CloseTable) {
     ports.SetLoggedIn(1);
     EXPECT_EQ(row.result, ports.ClosePort(0)) << row.name;
     EXPECT_EQ(std::vector<std::string>{"close"}, Login.calls) << row.name;
+    EXPECT_EQ(1, bench.dlgView.portClosings) << row.name << ": the transmission is told first";
     EXPECT_EQ(row.after, state.stateFlags) << row.name;
     // The queue, the transaction and the login go whatever the answer.
     EXPECT_EQ(0u, state.fTrm) << row.name;
@@ -275,7 +269,7 @@ TEST_F(PortOpsTest, ANodeSwitchCloseKeepsTheQueueAndTheTransaction) {
   EXPECT_EQ(0, ports.LoggedIn());
   EXPECT_TRUE(view.calls.empty()) << "no wait cursor, mode or title";
   EXPECT_EQ((std::vector<int>{PORT_CLOSED}), host.shown);
-  EXPECT_EQ(0, SeamCount("transmission dialog told of close"));
+  EXPECT_EQ(0, bench.dlgView.portClosings) << "the transmission is not told of a node switch";
 
   OpenSync();
   Login.closeResult = 0;
@@ -483,7 +477,9 @@ TEST_F(PortOpsTest, TheDisplayShowsEachNewStateOnce) {
   EXPECT_EQ((std::vector<int>{PORT_CLOSED, PORT_RELEASED, PORT_CONNECTED, PORT_CLOSED}), host.shown);
   EXPECT_EQ((std::vector<std::pair<int, int>>{{6, PORT_CLOSED}, {6, PORT_RELEASED}, {6, PORT_CONNECTED}, {6, PORT_CLOSED}}),
             host.notified);
-  EXPECT_EQ(4, SeamCount("DDE status item"));
+  EXPECT_EQ((std::vector<std::string>{"StatusItem 0", "StatusItem 3", "StatusItem 4", "StatusItem 0"}),
+            host.dde.calls);
+  EXPECT_EQ(4, host.automation.Count("ConnectionEvent"));
 
   // A connect through the link refreshes it too.
   ASSERT_EQ(1, link.Connect(nullptr, nullptr, 0));
@@ -533,6 +529,8 @@ TEST_F(PortOpsTest, ReloadingTheTargetDriver) {
   EXPECT_TRUE(Login.calls.empty());
   EXPECT_EQ(inits + 1, DriverInits());
   EXPECT_EQ(PORT_CONNECTED, link.PortState());
+  // Each load tells the window the target's type.
+  EXPECT_EQ((std::vector<int>{10, 10}), view.targetTypes);
 
   // A driver that cannot be loaded again leaves none.
   Login.target = "apptrg_none.trg";
@@ -601,7 +599,7 @@ TEST_F(PortOpsTest, PortEventTable) {
     }
     EXPECT_EQ(row.modes, view.Count("mode")) << row.name;
     int changed = row.commState != TChannelComm::CommOpen || row.async;
-    EXPECT_EQ(changed ? 1 : 0, SeamCount("frame command states") > 0) << row.name;
+    EXPECT_EQ(changed ? 1 : 0, host.commandRefreshes > 0) << row.name;
     if (changed) {
       ASSERT_FALSE(host.shown.empty()) << row.name;
       EXPECT_EQ(row.portState, host.shown.back()) << row.name;
@@ -625,21 +623,26 @@ TEST_F(PortOpsTest, LoginEventsSetTheLoggedInFlag) {
               {LOGOUT_PROGRESS, 1}, {LOGOUT_START, 0}, {LOGIN_STOP, 1}, {LOGOUT_STOP, 0},
               {LOGIN_STOP, 1},   {LOGOUT_ABORTED, 1}, {12, 1},         {0, 1}};
   for (const auto& row : rows) {
-    SeamLog.clear();
+    host.ForgetLaterCalls();
     ports.OnLoginEvent(row.code, 50);
     EXPECT_EQ(row.loggedIn, ports.LoggedIn()) << row.code;
     int known = row.code >= LOGIN_START && row.code <= LOGOUT_ABORTED;
-    EXPECT_EQ(known, SeamCount("login event to DDE items and automation clients")) << row.code;
+    EXPECT_EQ(known, host.dde.Count("LoginEvent")) << row.code;
+    EXPECT_EQ(known, host.automation.Count("LoginEvent")) << row.code;
   }
+  // The text of the event goes with it.
+  host.ForgetLaterCalls();
+  ports.OnLoginEvent(LOGIN_PROGRESS, 7);
+  EXPECT_EQ(std::vector<std::string>{"LoginEvent 2 Login progress, step 7"}, host.dde.calls);
   // The login done on a connected channel: its initialisation is complete.
   OpenSync();
   link.SetPortState(PORT_CONNECTED);
   ports.OnLoginEvent(LOGIN_STOP, 0);
-  EXPECT_EQ(1, SeamCount("initialisation complete to automation clients"));
+  EXPECT_EQ(1, host.automation.Count("InitialisationComplete"));
   link.SetPortState(PORT_RELEASED);
-  SeamLog.clear();
+  host.ForgetLaterCalls();
   ports.OnLoginEvent(LOGIN_STOP, 0);
-  EXPECT_EQ(0, SeamCount("initialisation complete to automation clients"));
+  EXPECT_EQ(0, host.automation.Count("InitialisationComplete"));
 }
 
 TEST_F(PortOpsTest, AUserLoggedOffIsTold) {

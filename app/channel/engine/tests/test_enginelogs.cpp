@@ -33,7 +33,6 @@ class EngineLogHostTest : public ::testing::Test {
     bench.view.channelName = "MSC1";
   }
   void TearDown() override {
-    TimeOfDay::Clock = nullptr;
     bench.logs.Close(TChannelLogs::All);
     delete DesktopList;
     delete SystemList;
@@ -54,7 +53,7 @@ TEST_F(EngineLogHostTest, FoldersComeFromTheFrameAndTheDailyLogSetting) {
   EXPECT_EQ(folder, host.DailyLogFolder());
   EXPECT_EQ("MSC1", host.DailyLogTitle());
   // Today's log is made there under the channel's title.
-  TimeOfDay::Clock = TestClock;
+  bench.logs.SetClock(TestClock);
   TestNow = {};
   TestNow.wYear = 2026, TestNow.wMonth = 12, TestNow.wDay = 16, TestNow.wHour = 8;
   ASSERT_EQ(1, bench.logs.OpenToday());

@@ -181,6 +181,7 @@ TEST_F(ReceiveTest, APromptConnectsThePortAndSendsTheQueuedLine) {
   EXPECT_EQ(28, host.notified[0].first);
   EXPECT_TRUE(sender.sent.empty());
   EXPECT_EQ(1, sender.queuedSent);
+  EXPECT_EQ(std::vector<std::string>{"EventItem Prompt found"}, host.dde.calls);
 
   port.state = PORT_RELEASED;
   link.chunks = {"\r\nPASSWORD:"};
@@ -188,6 +189,37 @@ TEST_F(ReceiveTest, APromptConnectsThePortAndSendsTheQueuedLine) {
   EXPECT_EQ(2, state.promptState);
   EXPECT_EQ(1, view.hiddenInput);
   EXPECT_EQ(PORT_CONNECTED, port.state);
+}
+
+// A complete line reaches the printer, the script's receive hook, the
+// plug-ins' script-line check, the scheduler's job log and the automation
+// clients; a partial line none of them.
+TEST_F(ReceiveTest, ACompleteLineReachesTheLaterParts) {
+  ASSERT_EQ(1, logs.OpenOutput(LogPath().c_str()));
+  link.chunks = {"EXECUTED\r\nPART"};
+  Receiving().Receive();
+  EXPECT_EQ(std::vector<std::string>{"PrintLine EXECUTED"}, host.echo.calls);
+  EXPECT_EQ(std::vector<std::string>{"ReceiveHook EXECUTED"}, host.script.calls);
+  EXPECT_EQ(std::vector<std::string>{"ScriptLine EXECUTED"}, host.pluginReports.calls);
+  EXPECT_EQ(std::vector<std::string>{"JobLogLine EXECUTED"}, host.scheduler.calls);
+  EXPECT_EQ(1, host.automation.Count("LineReceived"));
+}
+
+// A connection-lost text with a reconnection armed to wait starts the
+// delay the traffic setup asks for; without the wait it connects at once.
+TEST_F(ReceiveTest, ALostConnectionWaitsTheReconnectDelay) {
+  link.lists[TRG_LIST_PRINTOUT_END] = {"CONNECTION LOST"};
+  state.traffic.waitConnect = 30;
+  state.fTrm = TrmReconnectArmed | TrmReconnectDelay;
+  link.chunks = {"\r\nCONNECTION LOST\r\n"};
+  Receiving().Receive();
+  EXPECT_EQ(std::vector<long>{30}, sender.delays);
+  EXPECT_EQ(0, sender.connects);
+  state.fTrm = TrmReconnectArmed;
+  link.chunks = {"\r\nCONNECTION LOST\r\n"};
+  Receiving().Receive();
+  EXPECT_EQ(std::vector<long>{30}, sender.delays);
+  EXPECT_EQ(1, sender.connects);
 }
 
 // The session-end text releases the port through the link's port state.

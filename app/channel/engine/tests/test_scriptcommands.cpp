@@ -71,9 +71,9 @@ class TRecordingScriptUi : public TScriptUi {
 };
 
 // The frame's macro runner and channel switching as scripts reach them.
-class TScriptHost : public TRecordingHost {
+class TScriptFrame : public TRecordingHost {
  public:
-  explicit TScriptHost(int number) : TRecordingHost(number) {}
+  explicit TScriptFrame(int number) : TRecordingHost(number) {}
   int SetEchoPrint(int on) override { return Note("echo " + std::to_string(on)); }
   int RunMacro(const char* file) override { return Note(std::string("macro ") + file) && macroStarts; }
   int IsMacroRunning() override { return macroRuns; }
@@ -113,7 +113,7 @@ struct TScriptBench : TEngineBench {
   }
 
   TRecordingScriptUi ui;
-  TScriptHost scriptHost;
+  TScriptFrame scriptHost;
 };
 
 std::string WriteFile(const std::string& folder, const char* name, const std::string& text) {
@@ -174,6 +174,29 @@ TEST(ScriptCommands, EachSwitchSetsItsOwnField) {
     ASSERT_EQ(1, bench.Run(row.code, row.off ? 0 : 7));
     for (const Row& other : rows) EXPECT_EQ(&other == &row ? 1 : 0, other.field()) << row.code << ": " << other.code;
   }
+}
+
+// Single step switched either way drops the pause message the level keeps
+// for its next line.
+TEST(ScriptCommands, SingleStepDropsTheWaitingPauseMessage) {
+  std::string folder = NewTestFolder("singlestep");
+  ASSERT_FALSE(folder.empty());
+  {
+    TScriptBench bench(std::string(), TEngineBench::OwnEngines);
+    bench.port.state = PORT_CONNECTED;
+    bench.state.promptState = 2;
+    std::string path = WriteFile(folder, "step.cmd", "EXA;\r\nEXB;\r\nEXC;\r\n");
+    ASSERT_EQ(1, bench.Driver().TransmitFile(path.c_str(), 1));
+    TTransmitState* level = bench.Driver().Transmission();
+    ASSERT_NE(nullptr, level);
+    ASSERT_EQ(1, bench.Run(38, 1));
+    level->CheckBreakpoints("EXB;", 1);
+    ASSERT_STREQ("Paused (single step)", level->PendingPause());
+    ASSERT_EQ(1, bench.Run(38, 0));
+    EXPECT_STREQ("", level->PendingPause());
+    bench.Driver().OnTransmitControl(10);
+  }
+  TFullDisk::RemoveTree(folder);
 }
 
 TEST(ScriptCommands, LogRequests) {

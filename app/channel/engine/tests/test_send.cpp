@@ -251,6 +251,34 @@ TEST(SendEngine, TerminalRequestsFollowThePort) {
   bench.Send().ConnectTerminal(1, 512);
   EXPECT_EQ(1, bench.port.portOpens);
   EXPECT_EQ(1, bench.link.connects);
+
+  // A connect cancels a reconnect waiting for its delay.
+  bench.port.state = PORT_RELEASED;
+  bench.state.fTrm = TrmReconnectDelay | TrmReconnectArmed;
+  bench.state.delayKind = 1;
+  bench.Send().ConnectTerminal(1, 512);
+  EXPECT_EQ(0, bench.state.delayKind);
+  EXPECT_EQ(0u, bench.state.fTrm & (TrmReconnectDelay | TrmReconnectArmed));
+  // Any other delay goes on.
+  bench.state.delayKind = 1;
+  bench.Send().ConnectTerminal(1, 512);
+  EXPECT_EQ(1, bench.state.delayKind);
+
+  // A release while the port still connects gives the open up.
+  bench.port.state = PORT_CONNECTING;
+  bench.Send().ReleaseTerminal(0);
+  EXPECT_EQ(1, bench.port.openAborts);
+  EXPECT_EQ(1, bench.link.releases) << "nothing to release yet";
+}
+
+// Each command that is not a confirmation goes to the automation clients.
+TEST(SendEngine, TheAutomationClientsHearEachCommand) {
+  TSendBench bench;
+  bench.state.promptState = 2;
+  ASSERT_NE(0, bench.Send().SendCommand("EXDIP;", SendKindEnter, 1, 0));
+  bench.state.promptState = 2;
+  ASSERT_NE(0, bench.Send().SendCommand("Y;", SendKindEnter, 1, 0));
+  EXPECT_EQ(std::vector<std::string>{"CommandSent EXDIP;"}, bench.host.automation.calls);
 }
 
 // Without a view, a line path, a transmission, logs or a link the engine

@@ -160,14 +160,15 @@ TEST_F(TransmitDriverTest, ControlCodesPauseOrEndTheTransmission) {
     unsigned flags;  // fTrm afterwards, masked with Paused | TakenOver
     std::pair<int, int> plugin;
     int queuedSent;
+    const char* automation;  // the event the automation clients are told
   } rows[] = {
-      {5, 2, 2, true, TrmPaused, {22, 0}, 1},
-      {6, 2, 2, true, TrmPaused, {22, 1}, 1},
-      {6, 0, 2, true, TrmPaused, {22, 1}, 0},
-      {22, 2, 3, true, TrmPaused | TrmTakenOver, {22, 0}, 1},
-      {9, 2, 0, false, 0, {21, 1}, 1},
-      {10, 2, 0, false, 0, {21, 0}, 1},
-      {10, 0, 0, false, 0, {21, 0}, 0},
+      {5, 2, 2, true, TrmPaused, {22, 0}, 1, "Transmission 0"},
+      {6, 2, 2, true, TrmPaused, {22, 1}, 1, "Transmission 0"},
+      {6, 0, 2, true, TrmPaused, {22, 1}, 0, "Transmission 0"},
+      {22, 2, 3, true, TrmPaused | TrmTakenOver, {22, 0}, 1, "Transmission 0"},
+      {9, 2, 0, false, 0, {21, 1}, 1, "Transmission 1"},
+      {10, 2, 0, false, 0, {21, 0}, 1, "Transmission 2"},
+      {10, 0, 0, false, 0, {21, 0}, 0, "Transmission 2"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("code " + std::to_string(row.code) + ", prompt " + std::to_string(row.prompt));
@@ -177,7 +178,11 @@ TEST_F(TransmitDriverTest, ControlCodesPauseOrEndTheTransmission) {
     bench.state.promptState = row.prompt;
     bench.sender.queued = 1;
     bench.host.notified.clear();
+    bench.host.commandRefreshes = 0;
+    bench.host.automation.Clear();
     bench.Driver().OnTransmitControl(row.code);
+    EXPECT_EQ(1, bench.host.commandRefreshes) << "the frame's commands follow";
+    EXPECT_EQ(std::vector<std::string>{row.automation}, bench.host.automation.calls);
     EXPECT_EQ(row.stateAfter, bench.state.transmissionState);
     EXPECT_EQ(row.running, bench.Driver().Transmission() != nullptr);
     EXPECT_EQ(row.flags, bench.state.fTrm & (TrmPaused | TrmTakenOver));
@@ -344,16 +349,15 @@ TEST_F(TransmitDriverTest, AClockChangeTakesTheDailyLogToTheNewDay) {
   TPropList* keptSystem = SystemList;
   SystemList = new TPropList("SYS", 0x720);
   ASSERT_TRUE(SetDirSetting(folder.c_str(), 3));
-  TimeOfDay::Clock = December16;
+  bench.logs.SetClock(December16);
   bench.Driver().Waits().OnTimeChange();
   EXPECT_EQ(0, bench.logs.HasDaily());
   ASSERT_EQ(1, bench.logs.OpenToday());
   EXPECT_EQ(folder + "\\" + DailyLogFileName(2026, 12, 16, 2, ""), bench.logs.DailyName());
-  TimeOfDay::Clock = December17;
+  bench.logs.SetClock(December17);
   bench.Driver().Waits().OnTimeChange();
   EXPECT_EQ(folder + "\\" + DailyLogFileName(2026, 12, 17, 2, ""), bench.logs.DailyName());
   bench.logs.Close(TChannelLogs::All);
-  TimeOfDay::Clock = nullptr;
   delete SystemList;
   SystemList = keptSystem;
 }
@@ -479,16 +483,19 @@ TEST_F(TransmitDriverTest, ASwitchIsRefusedWhereItCannotGo) {
     int to;
     int connected;
     bool busy;  // the other channel transmits
+    int otherContext;  // another script context serves it
   } rows[] = {
-      {"to itself", 1, 1, false},
-      {"to no channel", 3, 1, false},
-      {"to a channel not connected", 2, 0, false},
-      {"to a channel that transmits", 2, 1, true},
+      {"to itself", 1, 1, false, 0},
+      {"to no channel", 3, 1, false, 0},
+      {"to a channel not connected", 2, 0, false, 0},
+      {"to a channel that transmits", 2, 1, true, 0},
+      {"to a channel of another script context", 2, 1, false, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TBench first(1), second(2);
     first.host.engines = {{1, &first.engine}, {2, &second.engine}};
+    first.host.script.sharesContext = row.otherContext ? 0 : 1;
     second.port.commUp = row.connected;
     if (row.busy) {
       ASSERT_EQ(1, second.Driver().TransmitFile(Write("busy.txt", "EXA;\r\n").c_str(), 1));
@@ -500,6 +507,50 @@ TEST_F(TransmitDriverTest, ASwitchIsRefusedWhereItCannotGo) {
     EXPECT_TRUE(first.lines.local.empty());
     EXPECT_NE(own, second.Driver().Transmission());
   }
+}
+
+// A resume prints the kept line again and the end drops it; the end also
+// gives the target its own prompts back.
+TEST_F(TransmitDriverTest, ResumeAndEndReachThePrinterAndThePrompts) {
+  TBench bench(1);
+  static const char prompts[] = "A>\0\0";
+  bench.engine.words.SetPrompts(prompts);
+  ASSERT_FALSE(bench.engine.words.ScriptPrompts().empty());
+  ASSERT_EQ(1, bench.Driver().TransmitFile(Write("echo.txt", "EXA;\r\nEXB;\r\n").c_str(), 1));
+  bench.Driver().OnTransmitControl(5);
+  bench.host.automation.Clear();
+  bench.Driver().OnTransmitControl(3);
+  EXPECT_EQ(std::vector<std::string>{"Transmission 3"}, bench.host.automation.calls);
+  EXPECT_EQ(std::vector<std::string>{"PrintAgain"}, bench.host.echo.calls);
+  bench.Driver().OnTransmitControl(10);
+  EXPECT_EQ((std::vector<std::string>{"PrintAgain", "DropKeptLine"}), bench.host.echo.calls);
+  EXPECT_TRUE(bench.engine.words.ScriptPrompts().empty());
+}
+
+// An include or a transmission of a file that another channel logs to or
+// transmits, or that a transmitting command-file window shows, is refused
+// with its message.
+TEST_F(TransmitDriverTest, AFileInUseElsewhereIsNotTransmitted) {
+  const struct {
+    const char* name;
+    bool elsewhere, inWindow;
+    const char* message;
+  } rows[] = {
+      {"another channel's", true, false, "## Cannot transmit active log file"},
+      {"a window's", false, true, "## File already being transmitted to another channel"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TBench bench(1);
+    std::string path = Write("used.txt", "EXA;\r\n");
+    if (row.elsewhere) bench.host.usedElsewhere = path;
+    if (row.inWindow) bench.host.cmdFiles.transmitting = path;
+    EXPECT_EQ(0, bench.Driver().IncludeFile(path.c_str(), 1, 1, nullptr));
+    EXPECT_EQ(nullptr, bench.Driver().Transmission());
+    EXPECT_EQ(std::vector<std::string>{row.message}, bench.lines.local);
+  }
+  TBench bench(1);
+  EXPECT_EQ(1, bench.Driver().IncludeFile(Write("free.txt", "EXA;\r\n").c_str(), 1, 1, nullptr));
 }
 
 TEST_F(TransmitDriverTest, NeutralPartsDoNotCrash) {

@@ -31,7 +31,7 @@ int TErrorPause::ErrorDetected(const char* line, unsigned flags) {
     char text[300];
     wsprintfA(text, "Error detected, cause: %.250s", s.errorCause.c_str());
     driver.Events().DdeAdviseEvent(text);
-    RoadSeam("automation clients: error");
+    HostOf(parts).Automation().ErrorDetected(s.errorCause.c_str());
   }
   int result = 0;
   TTransmitState* transmission = driver.Transmission();
@@ -55,7 +55,7 @@ int TErrorPause::TakeErrorPause() {
   if (!(s.stateFlags & CHS_ERROR_DUE) || (s.stateFlags & CHS_PAUSE_TAKEN)) {
     if (s.pauseReason == 2 && !(s.fTrm & TrmResend)) {
       s.pauseReason = 0;
-      RoadSeam("message window: clear the error item");
+      HostOf(parts).Messages().ClearErrorItem();
     }
     return 0;
   }

@@ -23,6 +23,12 @@ std::string Upper(const char* text) {
 
 bool SameFile(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
 
+// The command-file windows of a level's channel; none without a driver.
+TCmdFileViews& ViewsOf(TTransmitDriver* driver) {
+  static TCmdFileViews none;
+  return driver ? HostOf(driver->Parts()).CmdFileViews() : none;
+}
+
 void OemToAnsi(std::string& text) {
   if (!text.empty()) OemToCharBuffA(text.c_str(), &text[0], (DWORD)text.size());
 }
@@ -111,8 +117,13 @@ TTransmitBreaks* TTransmitState::Breaks() const { return driver ? &driver->Break
 int TTransmitState::StartFile(const char* path, int firstLine, const char* display) {
   if (firstLine < 1) firstLine = 1;
   fileName.assign(path ? path : "", 0, 259);
-  if (driver && driver->Parts().host && driver->Parts().host->HasCmdFileWindow(fileName.c_str()))
-    RoadSeam("transmit from the command-file window");
+  // A window that shows the file is read in its place, where it gives its
+  // view.
+  if (driver && driver->Parts().host && driver->Parts().host->HasCmdFileWindow(fileName.c_str())) {
+    int lines = 0;
+    if (TViewWin* shown = ViewsOf(driver).PrepareTransmitView(fileName.c_str(), firstLine - 1, IsDialogPaused(), &lines))
+      return StartView(shown, firstLine - 1, lines - 1);
+  }
   file = fopen(fileName.c_str(), "rb");
   if (!file) {
     DWORD error = GetLastError();
@@ -165,7 +176,7 @@ int TTransmitState::StartView(TViewWin* v, int first, int last) {
   source = Window;
   length = last - first + 1;
   startPos = currentPos = startLine = currentLine = first;
-  RoadSeam("transmit range of a command-file window");
+  ViewsOf(driver).BeginTransmitRange(view, first, last);
   ReportStarted(1);
   if (driver) driver->Events().CallPluginScriptEvent(outer ? 5 : 1);
   return 0;
@@ -200,7 +211,7 @@ void TTransmitState::ReportStarted(int counting) {
     ReportToMessageWindow(1);
     --currentLine;
   }
-  if (depth <= 1) RoadSeam("scheduler: job runs the file");
+  if (depth <= 1 && driver) HostOf(driver->Parts()).Scheduler().JobRunsFile(fileName.c_str());
   started = 1;
   if (!driver) return;
   if (TTransmitDlgView* dlg = driver->Parts().transmitDlg) {
@@ -230,8 +241,9 @@ int TTransmitState::IsDialogPaused() const {
 
 int TTransmitState::ReadPhysical(std::string& out) {
   if (source == Window) {
-    RoadSeam("next transmit line of the view");
-    return 0;
+    if (!ViewsOf(driver).NextTransmitLine(view, out)) return 0;
+    ++currentPos;
+    return 1;
   }
   int got = ReadTextLine(file, out, BufferSize);
   if (got > 0) {
@@ -310,7 +322,7 @@ int TTransmitState::CheckBreakpoints(const char* command, int count) {
         }
       }
     }
-    if (message.empty() && source == Window) RoadSeam("bookmark breakpoints");
+    if (message.empty() && source == Window) ViewsOf(driver).BookmarkBreak(view, currentLine - 1, message);
     if (message.empty() && command && driver) {
       const char* p = command;
       while (*p == ' ' || *p == '\t') ++p;
@@ -384,7 +396,7 @@ int TTransmitState::ResumeAfterInclude(int endOfFile) {
     driver->Dialog().UpdateTransmitDlg(15, currentLine, nullptr);
   }
   if (source == Window) {
-    RoadSeam("view transmit mark running");
+    ViewsOf(driver).SetTransmitMark(view, TCmdFileViews::MarkRunning);
   } else if (!file) {
     file = fopen(fileName.c_str(), "rb");
     if (!file || fseek(file, currentPos, SEEK_SET)) return 0;
@@ -408,7 +420,7 @@ void TTransmitState::Stop() {
   --depth;
   if (file) fclose(file);
   file = nullptr;
-  if (view) RoadSeam("view transmit mark ended");
+  if (view) ViewsOf(driver).SetTransmitMark(view, TCmdFileViews::MarkEnded);
   FreeLabels();
   if (driver) driver->Events().CallPluginScriptEvent(outer ? 6 : 2);
   if (TChannelView* view = driver ? driver->Parts().view : nullptr) {
@@ -429,10 +441,7 @@ void TTransmitState::SkipToLine(int line) {
 
 int TTransmitState::PeekNextLine(char* buffer) {
   buffer[0] = 0;
-  if (source == Window) {
-    RoadSeam("peek transmit line of the view");
-    return 0;
-  }
+  if (source == Window) return ViewsOf(driver).PeekTransmitLine(view, buffer);
   if (!file) return 0;
   std::string line;
   int got = ReadTextLine(file, line, BufferSize);
@@ -446,13 +455,12 @@ int TTransmitState::PeekNextLine(char* buffer) {
 int TTransmitState::GetLastLine(char* buffer) {
   buffer[0] = 0;
   if (source != Window) return 0;
-  RoadSeam("last transmit line of the view");
-  return 0;
+  return ViewsOf(driver).LastTransmitLine(view, buffer);
 }
 
 void TTransmitState::SetViewMark(int kind) {
   if (kind == 6) pendingPause.clear();
-  if (view) RoadSeam("view transmit mark");
+  if (view) ViewsOf(driver).SetTransmitMark(view, kind);
 }
 
 void TTransmitState::MoveTo(TTransmitDriver* to) {
@@ -463,7 +471,7 @@ void TTransmitState::MoveTo(TTransmitDriver* to) {
     for (auto& label : level->labels) label.channel = level->channel;
   }
   ReportStarted(0);
-  if (view) RoadSeam("view's window to the new channel");
+  if (view) ViewsOf(driver).MoveViewToChannel(view, channel);
 }
 
 int TTransmitState::OnFileOpenedInWindow(TCFWin* window, const char* path) {
@@ -474,15 +482,29 @@ int TTransmitState::OnFileOpenedInWindow(TCFWin* window, const char* path) {
   return 0;
 }
 
-int TTransmitState::SwitchToWindow(TCFWin*, int innermost) {
+int TTransmitState::SwitchToWindow(TCFWin* window, int innermost) {
   long remembered = currentPos;
   if (innermost && file) {
     fclose(file);
     file = nullptr;
   }
-  // The window's transmit range comes with the command-file windows; until
-  // then the level goes on reading the file.
-  RoadSeam("prepare the transmit view of a command-file window");
+  // Where the window gives no view the level goes on reading the file.
+  int lines = 0;
+  if (TViewWin* shown = ViewsOf(driver).PrepareTransmitView(window, channel, currentLine, IsDialogPaused(), &lines)) {
+    if (file) fclose(file);
+    file = nullptr;
+    view = shown;
+    source = Window;
+    startPos = startLine;
+    length = lines - startLine;
+    if (innermost && driver) {
+      TransmitDlgOf(driver->Parts()).SetTransmitDlgSource(source, fileName.c_str());
+      driver->Dialog().UpdateTransmitDlg(12, (int)length, nullptr);
+      driver->Dialog().UpdateTransmitDlg(13, (int)(currentPos - startPos), nullptr);
+      driver->Dialog().UpdateTransmitDlg(15, currentLine, nullptr);
+    }
+    return ViewsOf(driver).ShowTransmitLine(view, currentLine);
+  }
   if (innermost) {
     file = fopen(fileName.c_str(), "rb");
     if (!file) {
@@ -532,19 +554,21 @@ int TTransmitState::JumpToLabel(const char* name) {
     }
   if (line >= 0) {
     if (source == Window) {
-      RoadSeam("view's next transmit line");
+      ViewsOf(driver).SetNextTransmitLine(view, line);
     } else if (file) {
       fseek(file, position, SEEK_SET);
     }
     currentPos = position;
   } else {
     if (source == Window) {
-      RoadSeam("search a label in the view");
-      return -1;
+      line = ViewsOf(driver).SearchLabel(view, upper.c_str());
+      if (line < 0) return -1;
+      position = line;
+    } else {
+      line = SearchLabelInFile(upper.c_str());
+      if (line < 0) return -1;
+      position = currentPos;
     }
-    line = SearchLabelInFile(upper.c_str());
-    if (line < 0) return -1;
-    position = currentPos;
   }
   currentLine = line;
   linesToAdvance = linesAdvanced = 0;

@@ -117,6 +117,9 @@ class TTransmitState {
   long Length() const { return length; }
   int Depth() const { return depth; }
   const char* PendingPause() const { return pendingPause.c_str(); }
+  void DropPendingPause() { pendingPause.clear(); }
+  // The command-file window's view the level reads; null for a file.
+  TViewWin* View() const { return view; }
   int Started() const { return started; }
 
  private:

@@ -16,4 +16,6 @@ class TTransmitDlgView {
   virtual void TransmitDlgResumed() {}
   virtual void EnableTransmitPause(int on) {}
   virtual void ShowError(const char* title, const char* text) {}
+  // The channel's port closes under the transmission.
+  virtual void PortClosing() {}
 };

@@ -78,7 +78,7 @@ void TTransmitDriver::StartTransmission() {
   s.delayKind = 0;
   waits.CloseProgram();
   s.transmissionState = 1;
-  RoadSeam("frame command states");
+  Host().RefreshCommandStates();
   if (waits.ScheduledSleep()) {
     dialog.UpdateTransmitDlg(7, 0, "Scheduled sleeping period");
     s.fTrm |= TrmBreakPause;
@@ -250,25 +250,25 @@ void TTransmitDriver::OnTransmitControl(int code) {
       fTrm |= TrmPaused;
       s.transmissionState = (fTrm & TrmTakenOver) ? 3 : 2;
       if (transmission) transmission->SetViewMark(6);
-      RoadSeam("frame command states");
+      Host().RefreshCommandStates();
       events.DdeAdviseEvent("Paused transmission");
       Host().NotifyPlugins(22, code == 6);
       events.CallPluginScriptEvent(3);
-      RoadSeam("automation clients: transmission paused");
+      Host().Automation().Transmission(TAutomationEvents::TransmitPaused);
       if (PortNow() == PORT_CONNECTED && s.promptState == 2 && Send().QueuedCount()) Send().SendNextQueued();
       break;
     case 9:
       if (breakWatch.Breakpoints().beepReady) PlayTransmitReadySound();
-      RoadSeam("automation clients: transmission finished");
+      Host().Automation().Transmission(TAutomationEvents::TransmitFinished);
       // fall through
     case 10:
       View().LockByScheduler(0);
       if (parts.logs) parts.logs->CloseScript();
       if (transmission || s.transmissionState) {
         Host().NotifyPlugins(21, code == 9);
-        if (code == 10) RoadSeam("automation clients: transmission stopped");
+        if (code == 10) Host().Automation().Transmission(TAutomationEvents::TransmitStopped);
         EndTransmission();
-        RoadSeam("frame command states");
+        Host().RefreshCommandStates();
         if (PortNow() == PORT_CONNECTED && s.promptState == 2 && Send().QueuedCount()) Send().SendNextQueued();
       }
       if (parts.logs) parts.logs->FlushOutput();
@@ -298,9 +298,9 @@ void TTransmitDriver::ResumeTransmission(int again) {
     if (transmission->GetLastLine(last)) transmitLine = last;
   }
   if (transmission) transmission->SetViewMark(3);
-  RoadSeam("frame command states");
-  RoadSeam("automation clients: transmission resumed");
-  RoadSeam("echo printing: print the waiting line again");
+  Host().RefreshCommandStates();
+  Host().Automation().Transmission(TAutomationEvents::TransmitResumed);
+  Host().EchoPrinter().PrintAgain();
   if (fTrm & TrmBusyRetry) {
     // A waiting busy retry is given up: the line goes again now.
     fTrm &= ~TrmBusyRetry;
@@ -331,14 +331,14 @@ void TTransmitDriver::EndTransmission() {
     }
   }
   transmission = nullptr;
-  RoadSeam("echo printing: drop the kept line");
+  Host().EchoPrinter().DropKeptLine();
   waits.CloseProgram();
   s.delayKind = 0;
   s.waitTexts.clear();
   s.fTrm = 0;
   s.transmissionState = 0;
   s.waitPrompt = 1;
-  RoadSeam("restore the target's prompts");
+  if (parts.words) parts.words->RestorePrompts();
 }
 
 // ---------------------------------------------------------------- queries
@@ -362,10 +362,9 @@ int TTransmitDriver::IsCommentLine(const char* line) const {
   return line[0] == '!';
 }
 
-// The "@D" rule of the label check; the script plug-in's own labels come
-// with the script commands.
+// The script plug-in's own label, else the "@D" rule.
 int TTransmitDriver::CheckLabelLine(const char* line, std::string& name) {
-  RoadSeam("script plug-in label check");
+  if (Host().Script().LabelOf(line ? line : "", name)) return 1;
   name = AtLabelOf(line ? line : "");
   return !name.empty();
 }
@@ -378,9 +377,12 @@ int TTransmitDriver::IncludeFile(const char* path, int firstLine, int individual
   Host().ExpandFilePath(5, full, sizeof full);
   std::string out;
   int started = 0;
-  RoadSeam("other channels' logs and transmissions");
   if (individually && transmission) {
     Send().ReportScriptError(out, "Transmission already active");
+  } else if (Host().IsFileUsedByOtherChannel(full)) {
+    Send().ReportScriptError(out, "Cannot transmit active log file");
+  } else if (Host().CmdFileViews().IsTransmittingInWindow(full)) {
+    Send().ReportScriptError(out, "File already being transmitted to another channel");
   } else if (individually || !transmission) {
     started = TransmitFile(full, firstLine);
     if (!started) Send().ReportScriptError(out, "Cannot open file for transmitting");
@@ -415,7 +417,7 @@ int TTransmitDriver::SwitchChannel(int to) {
   if (!other || &other->transmit == this || !other->transmit.Port().IsConnected()) return 0;
   TTransmitDriver& next = other->transmit;
   if (next.transmission && !(next.s.fTrm & TrmTakenOver)) return 0;
-  RoadSeam("script plug-in context of both channels");
+  if (!Host().Script().SharesContext(parts.number, to)) return 0;
   char text[80];
   wsprintfA(text, "## Switched to channel %d", to);
   Lines().WriteLocalLine(text);

@@ -84,9 +84,7 @@ void TTransmitWaits::OnTimeChange() {
       s.deadline.SetFromNow(-s.deadline.remaining);
       Lines().WriteLocalLine("## System time is changed");
     } else if (s.delayKind == 2) {
-      RoadSeam("scheduler options: AskTime");
-      const int askTime = 1;
-      if (askTime != 1) {
+      if (Host().Scheduler().AskTime() != 1) {
         s.delayKind = 0;
         Lines().WriteLocalLine("## System time is changed, delay terminated");
         driver.ErrorPause().RaiseError("System time has changed", 0);

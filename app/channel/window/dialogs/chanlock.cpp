@@ -1,13 +1,9 @@
-// Channel locking: the lock and unlock dialogs and the frame's operations
-// that decide which channel windows are locked.
+// Channel locking: the lock and unlock dialogs; the frame's operations
+// that decide which channel windows are locked are in framelocks.cpp.
 #include "chanlock.h"
 
 #include <stdio.h>
 #include <string.h>
-
-#include "iowin.h"
-#include "quiskwin.h"
-#include "statwin.h"
 
 TLockChoices LockChoices = {"Channel locked", "All channels locked", 0, 0, "", "", ""};
 
@@ -19,8 +15,8 @@ void Copy(char* out, const char* text, int size) { lstrcpynA(out, text ? text : 
 
 // ------------------------------------------------------- lock dialog
 
-TChnlLockDlg::TChnlLockDlg(TQuiskWin* frame, int scope)
-    : TModalDlg("CHNL_LOCK_DLG", frame), frame(frame), scope(scope), initialising(0) {}
+TChnlLockDlg::TChnlLockDlg(TWin* parent, int scope)
+    : TModalDlg("CHNL_LOCK_DLG", parent), scope(scope), initialising(0) {}
 
 void TChnlLockDlg::EnableOk(int enable) {
   EnableDlgItem(IDOK, enable);
@@ -117,13 +113,6 @@ int TChnlLockDlg::Ok() {
   else
     LockChoices.password[0] = 0;
   scope = DlgButtonChecked(IDC_LOCK_ALL) == BST_CHECKED ? 1 : 0;
-  if (scope == 1) {
-    for (unsigned n = 1; n <= frame->ChannelLimit(); ++n)
-      if (TIOWin* win = frame->GetChannel(n))
-        if (win->Locks().IsIdle()) win->Locks().SetTexts(nullptr, nullptr, LockChoices.allMessage, 1);
-  } else if (TIOWin* win = frame->GetChannel(0)) {
-    if (win->Locks().IsIdle()) win->Locks().SetTexts(nullptr, nullptr, LockChoices.oneMessage, 0);
-  }
   return TModalDlg::Ok();
 }
 
@@ -171,71 +160,4 @@ int TChnlUnlockDlg::Command(int id, unsigned notifyCode) {
 int TChnlUnlockDlg::Ok() {
   GetDlgItemTextA(IDC_UNLOCK_PASSWORD, typed, sizeof typed);
   return TModalDlg::Ok();
-}
-
-// ------------------------------------------------------------ frame
-
-int TQuiskWin::CmdLockChannel() {
-  TIOWin* win = GetChannel(0);
-  int scope = win ? win->Locks().scope : 0;
-  if (win) win->Locks().password[0] = 0;
-  LockChoices.password[0] = 0;
-  if (win && win->Locks().user[0]) {
-    Copy(LockChoices.user, win->Locks().user, sizeof LockChoices.user);
-  } else {
-    DWORD size = sizeof LockChoices.user;
-    if (!GetUserNameA(LockChoices.user, &size)) LockChoices.user[0] = 0;
-  }
-  TChnlLockDlg dialog(this, scope);
-  if (dialog.Run(QV_LOCK_HELP) != IDOK) return 0;
-  return LockChannels(dialog.Scope(), LockChoices.password, LockChoices.user, nullptr);
-}
-
-int TQuiskWin::LockChannels(int scope, const char* password, const char* user, const char* message) {
-  if (scope != 0 && scope != 1) return 0;
-  TIOWin* current = GetChannel(0);
-  if (scope == 0 && !current) return 0;
-  if (menu) CheckMenuItem(menu, QV_CM_LOCK, MF_BYCOMMAND | MF_CHECKED);
-  for (unsigned n = scope == 0 ? 0 : 1; n <= (scope == 0 ? 0 : channelLimit); ++n) {
-    TIOWin* win = GetChannel(n);
-    // Windows that the scheduler or a client holds keep their lock and texts.
-    if (!win || !win->Locks().IsIdle()) continue;
-    win->SetLocked(1);
-    win->Locks().SetTexts(user ? user : "", password ? password : "", message, scope);
-  }
-  if (statusBar) statusBar->SetChannelLocked(current && current->IsLocked());
-  return 1;
-}
-
-int TQuiskWin::CmdUnlockChannel() {
-  TIOWin* win = GetChannel(0);
-  if (!win) return 0;
-  LockChoices.unlockPassword[0] = 0;
-  TChnlUnlockDlg dialog(this, win->Locks().scope, win->Locks().password, win->Locks().user);
-  if (dialog.Run(QV_UNLOCK_HELP) != IDOK) return 0;
-  Copy(LockChoices.unlockPassword, dialog.Typed(), sizeof LockChoices.unlockPassword);
-  if (UnlockChannels(win->Locks().scope, dialog.Typed(), win->Locks().password)) return 1;
-  MessageBeep(MB_OK);
-  if (statusBar) statusBar->SetMacroText("Wrong password!", 0);
-  QvSeam("timed status text");
-  return 0;
-}
-
-int TQuiskWin::UnlockChannels(int scope, const char* typed, const char* stored) {
-  if (strcmp(typed ? typed : "", stored ? stored : "")) return 0;
-  if (menu) CheckMenuItem(menu, QV_CM_LOCK, MF_BYCOMMAND | MF_UNCHECKED);
-  TIOWin* current = GetChannel(0);
-  if (scope == 0) {
-    if (current && current->Locks().users > 0) current->SetLocked(0);
-  } else {
-    for (unsigned n = 1; n <= channelLimit; ++n) {
-      TIOWin* win = GetChannel(n);
-      // Only locks the user set with this password; the scheduler releases
-      // its own.
-      if (!win || win->Locks().users <= 0 || !lstrcmpA(win->Locks().user, "Scheduler")) continue;
-      if (!strcmp(win->Locks().password, typed ? typed : "")) win->SetLocked(0);
-    }
-  }
-  if (statusBar) statusBar->SetChannelLocked(current && current->IsLocked());
-  return 1;
 }

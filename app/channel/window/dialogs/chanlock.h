@@ -6,8 +6,6 @@
 
 #include "pxdlg.h"
 
-class TIOWin;
-class TQuiskWin;
 
 enum {
   IDC_LOCK_SELECT = 1529,
@@ -37,7 +35,7 @@ extern TLockChoices LockChoices;
 
 class TChnlLockDlg : public TModalDlg {
  public:
-  TChnlLockDlg(TQuiskWin* frame, int scope);
+  TChnlLockDlg(TWin* parent, int scope);
   int InitDlg(int focusId) override;
   int Command(int id, unsigned notifyCode) override;
   int Ok() override;
@@ -46,7 +44,6 @@ class TChnlLockDlg : public TModalDlg {
  private:
   void ShowChoice(int choice);
   void EnableOk(int enable);
-  TQuiskWin* frame;
   int scope;
   int initialising;
 };

@@ -7,10 +7,12 @@
 #include <string.h>
 
 #include "appguids.h"
+#include "chanpageshost.h"
+#include "filetypes.h"
 #include "iowin.h"
+#include "modpath.h"
 #include "msgdlg.h"
-#include "plugins.h"
-#include "quiskwin.h"
+#include "pxapp.h"
 #include "styledlg.h"
 #include "targetpages.h"
 #include "textutil.h"
@@ -20,6 +22,15 @@ int ComSwitchedOff = 0;
 namespace {
 
 const char kProgramHelp[] = "tellarc.hlp";
+// The program's own help file beside the program, which the pages show
+// while they are active.
+char* ProgramHelpFile() {
+  static std::string path;
+  if (path.empty()) path = ModuleFolder(GetModuleHandleA(nullptr)) + "tellarc.hlp";
+  return &path[0];
+}
+
+TChannelPagesHost* PagesHost = nullptr;
 
 std::string ReadText(NCHANNEL channel, const GUID& guid, unsigned size) {
   std::string text(size + 1, '\0');
@@ -98,10 +109,22 @@ ChannelUsageRecord TChannelPage::Usage() const {
   return usage;
 }
 
+TChannelPagesHost& ChannelPagesHost() {
+  static TChannelPagesHost none;
+  return PagesHost ? *PagesHost : none;
+}
+
 void TChannelPage::Notify(int code) {
   if (code == NCPN_APPLY) Apply();
-  // The help file switch belongs to the help layer that comes later.
-  if (code == NCPN_SETACTIVE || code == NCPN_KILLACTIVE) QvSeam(kProgramHelp);
+  TApp* app = TApp::GetApp();
+  if (code == NCPN_SETACTIVE && app && !helpSwitched) {
+    savedHelpFile = app->GetHelpFile();
+    app->SetHelpFile(ProgramHelpFile());
+    helpSwitched = 1;
+  } else if (code == NCPN_KILLACTIVE && app && helpSwitched) {
+    app->SetHelpFile(savedHelpFile);
+    helpSwitched = 0;
+  }
 }
 
 INT_PTR CALLBACK TChannelPage::Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -130,7 +153,7 @@ INT_PTR CALLBACK TChannelPage::Proc(HWND dialog, UINT message, WPARAM wParam, LP
       }
       return FALSE;
     case WM_HELP:
-      if (page) QvSeam("page help");
+      // Taken: the program has no help viewer yet to show the page's topic.
       return TRUE;
     case WM_NCDESTROY:
       SetWindowLongPtrA(dialog, DWLP_USER, 0);
@@ -326,7 +349,7 @@ void TLinkDlg::Command(int id, unsigned code) {
   char path[MAX_PATH] = "";
   GetDlgItemTextA(window, IDC_LINK_SHORT_FILE, path, sizeof path);
   char directory[MAX_PATH] = "";
-  if (!path[0]) QvSeam("command-file default directory");
+  if (!path[0]) ChannelPagesHost().DefaultDirectory(QV_FT_COMMAND, directory);
   OPENFILENAMEA dialog = {};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = window;
@@ -425,12 +448,14 @@ int WINAPI ChannelPagesProvider(NCHANNEL channel, HWND sheet) {
   if (HWND page = (new TDdeDlg(channel, sheet))->Create(sheet, "CHNLDDEDLG"))
     AddChannelPage(sheet, page, links ? links : root, last, "DDE / COM", "Change DDE and COM settings");
   // The plug-ins' pages go under "Links", then the appearance pages.
-  QvSeam("plug-in pages");
+  TIOWin* win = GetChannelWindowOf(channel);
+  ChannelPagesHost().AddPluginPages(channel, sheet, links ? links : root, win ? win->Number() : -1);
   CreateAppearancePage(channel, sheet);
   return 1;
 }
 
-void RegisterChannelPageProviders() {
+void RegisterChannelPageProviders(TChannelPagesHost* host) {
+  PagesHost = host;
   static int targetDone = 0, channelDone = 0;
   if (!Nc.RegisterCallBack) return;
   if (!targetDone) targetDone = Nc.RegisterCallBack(NC_ORDER_TARGET_PAGES, TargetPagesProvider) != 0;

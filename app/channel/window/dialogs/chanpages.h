@@ -9,6 +9,7 @@
 #include "chanrec.h"
 #include "ncbind.h"
 
+class TChannelPagesHost;
 class TIOWin;
 
 // Change flags of a channel window while its sheet runs.
@@ -68,8 +69,9 @@ enum { QV_TARGET_TTY_ONLY = 12, QV_TARGET_NODE_ID = 7 };
 extern int ComSwitchedOff;
 
 int WINAPI ChannelPagesProvider(NCHANNEL channel, HWND sheet);
-// Registers the program's page providers with the naming module, once.
-void RegisterChannelPageProviders();
+// Registers the program's page providers with the naming module, once;
+// host answers what the pages ask of the program (it outlives the pages).
+void RegisterChannelPageProviders(TChannelPagesHost* host);
 HANDLE AddChannelPage(HWND sheet, HWND page, HANDLE parent, HANDLE position, const char* title,
                       const char* description);
 // A page window of the program's, or a template the sheet makes a page of
@@ -108,6 +110,9 @@ class TChannelPage {
 
  private:
   static INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  // The application's help file while the page shows the program's own.
+  char* savedHelpFile = nullptr;
+  int helpSwitched = 0;
 };
 
 // The high-security choice of the Links page, which the Logging page reads.

@@ -5,9 +5,13 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "iowin.h"
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "channelhost.h"
+#include "chanrec.h"
 #include "pxctrl.h"
-#include "quiskwin.h"
 
 namespace {
 
@@ -34,8 +38,8 @@ enum { AtCount = 8, AtX = 10, AtY = 12, AtWidth = 14, AtHeight = 16, HeaderFixed
 
 }  // namespace
 
-TScriptForm::TScriptForm(TQuiskWin* owner, int number, const char* title)
-    : TModalDlg((const char*)nullptr, owner), frame(owner), channel(number), buffer(new BYTE[TemplateSize]),
+TScriptForm::TScriptForm(TWin* parent, TChannelHost* channelHost, int number, const char* title)
+    : TModalDlg((const char*)nullptr, parent), host(channelHost), channel(number), buffer(new BYTE[TemplateSize]),
       used(0), nextId(FirstControlId), transferCount(0), spinCount(0), listCount(0) {
   memset(buffer, 0, TemplateSize);
   memset(transfers, 0, sizeof transfers);
@@ -187,13 +191,13 @@ void TScriptForm::FillChannelLists() {
   for (int i = 0; i < listCount; ++i) {
     HWND list = GetDlgItem(hWnd, lists[i].id);
     int entries = 0;
-    for (unsigned n = 1; frame && n <= frame->ChannelLimit(); ++n) {
-      TIOWin* win = frame->GetChannel(n);
-      if (!win || (int)n == channel) continue;
-      char name[QV_CHANNEL_TEXT_SIZE + 8] = "";
-      win->GetChannelName(name);
-      char line[sizeof name + 16];
-      snprintf(line, sizeof line, "#%u %s", n, name);
+    std::vector<std::pair<int, std::string>> channels;
+    if (host) host->ChannelNames(channels);
+    for (const auto& other : channels) {
+      unsigned n = (unsigned)other.first;
+      if ((int)n == channel) continue;
+      char line[QV_CHANNEL_TEXT_SIZE + 8 + 16];
+      snprintf(line, sizeof line, "#%u %s", n, other.second.c_str());
       int at = (int)SendMessageA(list, CB_ADDSTRING, 0, (LPARAM)line);
       SendMessageA(list, CB_SETITEMDATA, at, (LPARAM)n);
       if ((long)n == *lists[i].value) SendMessageA(list, CB_SETCURSEL, at, 0);

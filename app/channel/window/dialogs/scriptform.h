@@ -10,7 +10,7 @@
 #include "pxdlg.h"
 #include "pxedit.h"
 
-class TQuiskWin;
+class TChannelHost;
 
 // The element record a script hands over: 32-bit fields in this order.
 // column, row and width count in units of 4 dialog units. What data and
@@ -41,8 +41,9 @@ class TScriptForm : public TModalDlg {
   enum { TemplateSize = 10000, TemplateLimit = 8999, MaxTransfers = 50, MaxChannelLists = 16 };
   enum { FirstControlId = 8960, MinWidth = 113, HelpId = 4026 };
 
-  // title: at most 2047 characters; " #channel" is added.
-  TScriptForm(TQuiskWin* frame, int channel, const char* title);
+  // title: at most 2047 characters; " #channel" is added. The host names
+  // the other channels for the channel lists.
+  TScriptForm(TWin* parent, TChannelHost* host, int channel, const char* title);
   ~TScriptForm() override;
 
   // Each gives 1 when the element was added, 0 when it was refused (no
@@ -77,7 +78,7 @@ class TScriptForm : public TModalDlg {
   int AppendText(const char* text);
   void FillChannelLists();
 
-  TQuiskWin* frame;
+  TChannelHost* host;
   int channel;
   BYTE* buffer;
   int used;

@@ -7,7 +7,6 @@
 #include "apprec.h"
 #include "iowin.h"
 #include "msgdlg.h"
-#include "quiskwin.h"
 
 const LONG DefaultStyleWords[QV_STYLE_ENTRIES] = {
     CWORD_DEFAULT, CWORD_DEFAULT, CWORD_DEFAULT, CWORD_DEFAULT,  // background, text, block, inverted

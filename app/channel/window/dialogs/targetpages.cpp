@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "appguids.h"
+#include "chanpageshost.h"
 #include "chanrec.h"
 #include "iowin.h"
 #include "msgdlg.h"
-#include "quiskwin.h"
 #include "sessopts.h"
 #include "textutil.h"
-
-extern TQuiskWin* QuiskFrame;
 
 const GUID GUID_QV_EXCHANGE_HEADER = {0x18C55817, 0x3B41, 0x40EE, {0xB8, 0xCD, 0x03, 0x60, 0xB9, 0xD8, 0x05, 0xF7}};
 
@@ -199,7 +197,7 @@ void TTargetDlg::SelectEntry(int opening) {
   TEntryNode* node = SelectedNode();
   if (node) selected = node->lib;
   SendDlgItemMessageA(window, IDC_TRG_ICON, STM_SETICON, (WPARAM)(selected ? selected->info.icon : nullptr), 0);
-  if (selected && selected->InitTarget(channel, QuiskFrame ? QuiskFrame->Handle() : nullptr)) {
+  if (selected && selected->InitTarget(channel, ChannelPagesHost().FrameWindow())) {
     FillFromTarget();
     if (opening) {
       openType = selected->info.type;

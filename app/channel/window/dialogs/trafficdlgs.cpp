@@ -12,7 +12,6 @@
 
 #include "filedlg.h"
 #include "iowin.h"
-#include "quiskwin.h"
 #include "traffic.h"
 #include "msgdlg.h"
 
@@ -63,15 +62,6 @@ INT_PTR CALLBACK ChildPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lP
     return TRUE;
   }
   return message == WM_INITDIALOG;
-}
-
-// The file the current channel transmits.
-int DefaultBreakpointFile(char* out, int size) {
-  out[0] = 0;
-  TIOWin* current = QuiskFrame ? QuiskFrame->GetChannelWin(0) : nullptr;
-  char path[MAX_PATH] = "";
-  if (current && current->Engine().transmit.GetTransmitFileName(path)) lstrcpynA(out, path, size);
-  return out[0] != 0;
 }
 
 const char* NamePart(const std::string& path) {
@@ -391,10 +381,7 @@ void TTrfBreakDlg::RunBreakpointDlg(int modify) {
   if (!modify && list->GetItemCount() >= TTrafficSetup::MaxBreakpoints) return;
   TTrafficBreakpoint b = edited ? *edited : TTrafficBreakpoint();
   std::string file;
-  if (!edited) {
-    char path[MAX_PATH] = "";
-    if (DefaultBreakpointFile(path, sizeof path)) file = path;
-  }
+  if (!edited) file = sheet->TransmitFile();
   TBreakPointDlg dlg(this, &b, edited != nullptr, file.c_str());
   if (dlg.Run(3974) != IDOK) return;
   StoreBreakpoint(b, edited);

@@ -178,6 +178,10 @@ class TTrfc2Dlg : public TSheet2Dlg {
 
   TTrafficSetup* Setup() const { return setup; }
   int Value() const { return value; }
+  // The file a new breakpoint names first: the one the current channel
+  // transmits; empty when none.
+  void SetTransmitFile(const char* path) { transmitFile = path ? path : ""; }
+  const std::string& TransmitFile() const { return transmitFile; }
   // Sends a command to every page.
   void ToPages(int command);
   void MarkBreakpointsEdited() { breakpointsEdited = 1; }
@@ -195,6 +199,7 @@ class TTrfc2Dlg : public TSheet2Dlg {
   int value;
   int locks;
   int breakpointsEdited = 0;
+  std::string transmitFile;
   std::vector<TPageDlg*> pages;
   TTrfPauseDlg* pausePage = nullptr;
   TTrfBreakDlg* breakPage = nullptr;

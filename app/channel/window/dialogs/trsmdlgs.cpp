@@ -9,7 +9,6 @@
 
 #include "docwin.h"
 #include "filetypes.h"
-#include "quiskwin.h"
 
 namespace {
 
@@ -27,13 +26,12 @@ std::string TransmitLogName(const char* file) {
 
 // ------------------------------------------------------------ transmit dialog
 
-TTrsmDlg::TTrsmDlg(TQuiskWin* frame, char* path, int channel, int* line, int* log, int* sched)
-    : TFileOpenDlg(frame, path, "Tellarc - Transmit file"), filter(GetFileDialogFilter(QV_FT_TRANSMIT)),
+TTrsmDlg::TTrsmDlg(TWin* parent, const char* ext, char* path, int channel, int* line, int* log, int* sched)
+    : TFileOpenDlg(parent, path, "Tellarc - Transmit file"), filter(GetFileDialogFilter(QV_FT_TRANSMIT)),
       startLine(line), autoLog(log), schedule(sched) {
   snprintf(caption, sizeof caption, "Tellarc - Transmit file #%d", channel);
   ofn.lpstrTitle = caption;
   SetFilter(filter ? filter : kAnyFilter);
-  const char* ext = frame && frame->HasTransmitFileExt() ? frame->GetDefaultExtension(QV_FT_TRANSMIT) : nullptr;
   if (ext && *ext) ofn.nFilterIndex = GetFilterExtensionIndex(ofn.lpstrFilter, (std::string("x") + ext).c_str());
   SetTemplate("TRSMFILEDLG95");
 }
@@ -143,7 +141,7 @@ int TQueueDlg::Command(int id, unsigned notifyCode) {
 
 // ------------------------------------------------------------ window list
 
-TMoreDlg::TMoreDlg(TQuiskWin* owner) : TModalDlg("MOREWINDLG", owner), frame(owner) {
+TMoreDlg::TMoreDlg(TWin* parent, HWND mdiClient) : TModalDlg("MOREWINDLG", parent), client(mdiClient) {
   SetTitle("Tellarc - Windows");
 }
 
@@ -188,7 +186,6 @@ void TMoreDlg::UpdateButtons() {
 int TMoreDlg::InitDlg(int focusId) {
   int focus = TModalDlg::InitDlg(focusId);
   HWND list = GetDlgItem(hWnd, IDC_MORE_LIST);
-  HWND client = frame ? frame->ClientHandle() : nullptr;
   for (HWND child = client ? ::GetWindow(client, GW_CHILD) : nullptr; child; child = ::GetWindow(child, GW_HWNDNEXT)) {
     TMdiWin* win = dynamic_cast<TMdiWin*>(TWin::GetWin(child));
     if (!win || win->Kind() != TMdiWin::KindCmdFile) continue;

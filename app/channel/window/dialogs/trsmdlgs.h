@@ -11,7 +11,6 @@
 #include "pxdlg.h"
 #include "pxfiledlg.h"
 
-class TQuiskWin;
 
 // Controls of "TRSMFILEDLG95".
 enum { IDC_TRSM_SCHEDULE = 816, IDC_TRSM_START = 817, IDC_TRSM_SPIN = 818, IDC_TRSM_AUTOLOG = 1043 };
@@ -30,8 +29,10 @@ std::string TransmitLogName(const char* file);
 
 class TTrsmDlg : public TFileOpenDlg {
  public:
-  // path: PX_PATHSIZE bytes, the starting name or pattern in, the chosen file out.
-  TTrsmDlg(TQuiskWin* frame, char* path, int channel, int* startLine, int* autoLog, int* schedule);
+  // path: PX_PATHSIZE bytes, the starting name or pattern in, the chosen file
+  // out; extension: the transmit files' default extension whose filter is
+  // chosen first (null: none).
+  TTrsmDlg(TWin* parent, const char* extension, char* path, int channel, int* startLine, int* autoLog, int* schedule);
   ~TTrsmDlg() override;
   int InitDlg(int focusId) override;
   int Command(int id, unsigned notifyCode) override;
@@ -67,7 +68,8 @@ class TQueueDlg : public TModalDlg {
 
 class TMoreDlg : public TModalDlg {
  public:
-  explicit TMoreDlg(TQuiskWin* frame);
+  // client: the MDI client whose command-file windows are listed.
+  TMoreDlg(TWin* parent, HWND client);
   int InitDlg(int focusId) override;
   int Command(int id, unsigned notifyCode) override;
   // The window to activate after "Activate", else null.
@@ -79,7 +81,7 @@ class TMoreDlg : public TModalDlg {
   void UpdateButtons();
   void ShowLine(int line);
   int Selected() const;
-  TQuiskWin* frame;
+  HWND client;
   std::vector<HWND> windows;
   HWND chosen = nullptr;
 };

@@ -7,7 +7,6 @@
 #include "chancmds.h"
 #include "channelhost.h"
 #include "chanscriptui.h"
-#include "quiskwin.h"
 
 TXModemDlg::TXModemDlg(TChannelHost* host, TChannelScriptUi* owner, TXModemTransfer* transfer, int x, int y,
                        int closeWhenDone)

@@ -58,7 +58,6 @@ class CmdRoadTest : public TEmulatorChannelTest {
   void SetUp() override { StartBench("roadchn", "cmdroad", "road"); }
   void TearDown() override {
     StopBench();
-    TLogRetryBox::DriveTypeOf = nullptr;
   }
 };
 
@@ -72,6 +71,8 @@ class CmdRoadEngine : public CmdRoadTest {
     ASSERT_FALSE(folder.empty());
     road.reset(new TEngineBench(1, folder));
     road->view.channelName = "road";
+    // The plug-ins are asked as in the program.
+    road->host.allowSend = AskPluginsCanSend;
   }
   void TearDown() override {
     road->logs.Close(TChannelLogs::All);
@@ -213,16 +214,14 @@ SYSTEMTIME TestNow;
 void TestClock(SYSTEMTIME* now) { *now = TestNow; }
 
 TEST(CmdRoadTime, MidnightIsCounted) {
-  TimeOfDay::Clock = TestClock;
   TestNow = {};
   TestNow.wHour = 23, TestNow.wMinute = 59, TestNow.wSecond = 50;
   TimeOfDay before, after;
-  before.SetNow();
+  before.SetNow(TestClock);
   TestNow.wHour = 0, TestNow.wMinute = 0, TestNow.wSecond = 10;
-  after.SetNow();
+  after.SetNow(TestClock);
   EXPECT_EQ(20, after.SecondsSince(before));
   EXPECT_EQ(-20, before.SecondsSince(after));
-  TimeOfDay::Clock = nullptr;
 }
 
 // ---------------------------------------------------- diverted printouts
@@ -656,7 +655,7 @@ TEST_F(CmdRoadTest, LogWriteErrorAsksByDriveType) {
       {DRIVE_FIXED, {8}, 1},
   };
   static UINT driveType;
-  TLogRetryBox::DriveTypeOf = [](const char*) { return driveType; };
+  win->LogRetry().driveTypeOf = [](const char*) { return driveType; };
   for (const auto& c : cases) {
     driveType = c.drive;
     disk.Free();

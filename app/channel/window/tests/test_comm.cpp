@@ -44,13 +44,6 @@ std::string BinDirectory() {
   return path;
 }
 
-int SeamCount(const std::string& name) {
-  int count = 0;
-  for (const std::string& seam : SeamLog)
-    if (seam == name) ++count;
-  return count;
-}
-
 // The channel's own lines in its output pane that read so.
 int LocalLines(TIOWin* win, const char* text) {
   TQvDocument* doc = win->OutputPane() ? win->OutputPane()->GetDocument() : nullptr;
@@ -121,7 +114,6 @@ class CommTest : public ::testing::Test {
     RealLoginAbort = Nc.LoginAbort;
     Nc.LoginAbort = CountingLoginAbort;
     LoginAborts = 0;
-    SeamLog.clear();
   }
   void TearDown() override {
     if (Nc.LoginAbort == CountingLoginAbort) Nc.LoginAbort = RealLoginAbort;
@@ -508,18 +500,27 @@ TEST_F(CommTest, TelnetToTheEmulatorWithLogin) {
   EXPECT_EQ(0u, win->StateFlags() & (CHS_PORT_OPEN | CHS_OPENING));
 }
 
+// The 300th second without data flushes the output log. Each line reaches
+// its file as it is written, so the flush shows only in what it keeps: the
+// log stays open and whole through the 300th and the 301st second.
 TEST_F(CommTest, IdleSecondsFlushTheLogOnce) {
   TIOWin* win = Open(TChannelSetup());
   ASSERT_TRUE(win);
+  std::string log = folder + "\\idle.log";
+  ASSERT_EQ(1, win->Logs().OpenOutput(log.c_str()));
+  win->Logs().WriteLine("BEFORE", std::string(), -1, false);
   EXPECT_EQ(0, win->Timer(33)) << "ignored while the port is closed";
+  EXPECT_EQ(0, win->idleSeconds);
   ASSERT_EQ(1, win->Ports().OpenPort("plain", 0));
   win->idleSeconds = 0;
-  for (int second = 1; second <= 299; ++second) win->Timer(33);
-  EXPECT_EQ(0, SeamCount("flush output log"));
+  for (int second = 1; second <= 300; ++second) ASSERT_EQ(1, win->Timer(33));
+  EXPECT_TRUE(win->Logs().HasOutput());
+  win->Logs().WriteLine("AFTER", std::string(), -1, false);
   win->Timer(33);
-  EXPECT_EQ(1, SeamCount("flush output log"));
-  win->Timer(33);
-  EXPECT_EQ(1, SeamCount("flush output log"));
+  EXPECT_EQ(301, win->idleSeconds);
+  EXPECT_TRUE(win->Logs().HasOutput());
+  EXPECT_EQ("BEFORE\nAFTER\n", ReadFileBytes(log));
+  win->Logs().Close(TChannelLogs::All);
 }
 
 TEST_F(CommTest, NodeSwitches) {
@@ -538,14 +539,12 @@ TEST_F(CommTest, NodeSwitches) {
     ASSERT_TRUE(win);
     ASSERT_EQ(7, win->Link().DriverType());
     ASSERT_EQ(1, win->Ports().OpenPort("plain", 0));
-    SeamLog.clear();
     EXPECT_EQ(row.result, win->Ports().SwitchNodeConnection(3)) << row.nodeB;
     EXPECT_EQ(row.node, GetNodeSelection(win->NcChannel())) << row.nodeB;
     EXPECT_EQ(row.result, LocalLines(win, "## Disconnected from node A")) << row.nodeB;
     EXPECT_EQ(row.result, LocalLines(win, "## Connecting to node B...")) << row.nodeB;
     EXPECT_EQ(2, win->Comm().CommState()) << "open again, or never closed";
     // Switching to where it is already changes nothing.
-    SeamLog.clear();
     EXPECT_EQ(1, win->Ports().SwitchNodeConnection(row.node));
     EXPECT_EQ(row.result, LocalLines(win, "## Disconnected from node A"));
     win->Destroy();

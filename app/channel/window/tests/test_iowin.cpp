@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "apptest.h"
+#include "chanhost.h"
+#include "channel/engine/tests/enginefakes.h"
 #include "cmdargs.h"
 #include "frametest.h"
 #include "install.h"
@@ -678,6 +680,95 @@ int OtherProcess(const char* file, int number, const char* readyName) {
   SetEvent(ready);
   CloseHandle(ready);
   return WaitForSingleObject(exist, 170000) == WAIT_OBJECT_0 ? 0 : 5;
+}
+
+// The window's later parts: its DDE item and automation objects are made
+// with the window and go with it, the documentation link and the DDE
+// clients go at its close, the syntax checker is kept out while it ends,
+// and a client that holds the channel keeps it from closing (but not the
+// program's end).
+TEST_F(IoWinTest, TheLaterPartsFollowTheWindow) {
+  TLaterFakes fakes;
+  auto* host = new THostWithFakes<TFrameChannelHost>(fakes, frame, 9);
+  TIOWin* win = new TIOWin(frame, host, nullptr, 9, nullptr, 0);
+  host->SetWindow(win);
+  EXPECT_EQ(std::vector<std::string>{"CreateChannelObjects"}, fakes.automation.calls);
+  EXPECT_EQ(std::vector<std::string>{"CreateItem"}, fakes.dde.calls);
+  fakes.automation.allowClose = 0;
+  EXPECT_EQ(0, win->QueryEnd(0)) << "a client keeps the channel";
+  EXPECT_EQ(0, win->IsShutDown());
+  EXPECT_EQ(1, win->QueryEnd(1)) << "the program ends all the same";
+  EXPECT_EQ(1, win->IsShutDown());
+  EXPECT_EQ((std::vector<std::string>{"CreateChannelObjects", "AllowClose"}), fakes.automation.calls);
+  EXPECT_EQ((std::vector<std::string>{"CreateItem", "DisconnectClients"}), fakes.dde.calls);
+  EXPECT_EQ(std::vector<std::string>{"ShutDown"}, fakes.docLink.calls);
+  EXPECT_EQ((std::vector<std::string>{"Lock", "Unlock"}), fakes.syntax.calls);
+  delete win;
+  EXPECT_EQ((std::vector<std::string>{"CreateChannelObjects", "AllowClose", "DetachChannelObjects"}),
+            fakes.automation.calls);
+  EXPECT_EQ((std::vector<std::string>{"CreateItem", "DisconnectClients", "DestroyItem"}), fakes.dde.calls);
+  EXPECT_EQ((std::vector<std::string>{"Lock", "Unlock", "Lock", "Unlock"}), fakes.syntax.calls);
+}
+
+// ---------------------------------------------------------------- the host
+
+// Without a frame the host answers as the window's "if (frame)" did: nothing
+// is done, the buffers given stay as they were.
+TEST(FrameChannelHost, WithoutAFrameEveryAnswerIsNeutral) {
+  TFrameChannelHost host(nullptr, 4);
+  char name[MAX_PATH] = "x.cmd";
+  EXPECT_EQ(0, host.ExpandFilePath(1, name, sizeof name));
+  EXPECT_STREQ("x.cmd", name);
+  char dir[MAX_PATH] = "unset";
+  EXPECT_EQ(0, host.DefaultDirectory(1, dir));
+  EXPECT_STREQ("unset", dir);
+  EXPECT_EQ(0, host.ReportError(51, "out.log"));
+  EXPECT_EQ("", host.LogDirectory());
+  EXPECT_EQ(0, host.IsFrameVisible());
+  EXPECT_EQ(0, host.HasCmdFileWindow("x.cmd"));
+  EXPECT_EQ(nullptr, host.EngineOf(4));
+  EXPECT_EQ(nullptr, host.FrameWindow());
+  EXPECT_EQ(nullptr, host.DialogOwner());
+  EXPECT_EQ(0, host.FrameCommand(227, 1));
+  EXPECT_EQ(0, host.PostFrameCommand(229));
+  EXPECT_EQ(0, host.IsClosing());
+  EXPECT_EQ(0, host.SetActiveWindowType(1));
+  EXPECT_EQ(0, host.IsRegistered());
+  EXPECT_EQ(0, host.EnableCommand(266, 1));
+  EXPECT_EQ(nullptr, host.OpenScriptWindow("form.scr", 4));
+  EXPECT_EQ(0, host.IsFileUsedByOtherChannel("out.log"));
+  EXPECT_EQ(0, host.IsLive());
+  // The calls that only tell the frame do nothing and return.
+  host.NotifyPlugins(28);
+  host.NotifyPlugins(6, 4);
+  host.PromptStatus("prompt");
+  host.StatusMessage("status");
+  host.TimedStatus("timed", 5000);
+  host.CloseFrame();
+  host.ShowChannelState(4);
+  host.RefreshCommandStates();
+  host.UpdateChannelMenus();
+  host.RemoveChannel();
+  host.PumpMessages();
+  host.ShiftMessageLines(3);
+  host.ShowOutputLog("out.log");
+  EXPECT_EQ(0, host.ActivateNextChannel());
+  host.ChannelWindowGone();
+  host.UpdateRecentChannel();
+  EXPECT_EQ(0, host.CheckLogDiskSpace(1));
+  std::vector<std::pair<int, std::string>> names = {{1, "x"}};
+  host.ChannelNames(names);
+  EXPECT_TRUE(names.empty());
+  // Without a window a drop has nobody to go to.
+  host.DropFiles(nullptr, 0);
+}
+
+// The plug-ins are asked whether or not there is a frame; with none loaded
+// every line may go.
+TEST(FrameChannelHost, PluginsAreAskedWithoutAFrame) {
+  TFrameChannelHost host(nullptr, 2);
+  EXPECT_EQ(1, host.PluginsAllowSend("EXDIP;", 4));
+  EXPECT_EQ(1, host.PluginsAllowSend("", 6));
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+// What a channel tells the automation server's clients and asks of them.
+// The automation server's channel objects and events come later: until
+// then the base is the program's answer, which tells nobody and lets every
+// close go on.
+#pragma once
+
+#include <windows.h>
+
+class TIOWin;
+
+class TAutomationEvents {
+ public:
+  enum TransmitEvent { TransmitPaused, TransmitFinished, TransmitStopped, TransmitResumed };
+
+  virtual ~TAutomationEvents() {}
+
+  // ---- the channel's objects
+  // The channel window is made: its array of client objects.
+  virtual void CreateChannelObjects() {}
+  // The window goes: its objects lose their channel.
+  virtual void DetachChannelObjects() {}
+  // The channel's client settings changed on its property sheet.
+  virtual void ConnectStateChanged() {}
+  // 0 when a client keeps the channel from closing.
+  virtual int AllowClose() { return 1; }
+
+  // ---- traffic
+  virtual void CommandSent(const char* line) {}
+  virtual void LineReceived(const char* line) {}
+  // A reply ended with this reply mark.
+  virtual void ReplyStatus(unsigned replyMark) {}
+  // The queue is empty at a prompt: nothing more is sent.
+  virtual void SendingIdle() {}
+  virtual void QueueState(int empty) {}
+  virtual void ErrorDetected(const char* cause) {}
+  virtual void Transmission(TransmitEvent event) {}
+
+  // ---- the port and the login
+  virtual void ConnectionEvent(int portState) {}
+  virtual void LoginEvent(int code, const char* text) {}
+  // The login finished on a connected port.
+  virtual void InitialisationComplete() {}
+  // The port state became released.
+  virtual void PortReleased() {}
+
+  // ---- the program's
+  // A plug-in notification, passed on to the clients' event sinks.
+  virtual void Notify(int code, int channel, WPARAM wParam) {}
+  // The frame goes: the main objects let go of their clients' sinks.
+  virtual void DropMainSinks() {}
+  // Whether the channel can take another automation client.
+  virtual int ChannelSlotFree(TIOWin* win) { return 1; }
+};

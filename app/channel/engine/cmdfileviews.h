@@ -1,0 +1,63 @@
+// The command-file windows as a channel meets them: a transmission that
+// reads a window's view (its range, lines, marks and bookmarks), the fonts
+// and colours the channel hands its windows, the display option of the
+// views and the file a drop opens in a window. These parts of the editor
+// come later: until then the base is the program's answer, where a view
+// gives no line and takes nothing, and a transmission goes on reading its
+// file.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class TCFWin;
+class TViewWin;
+
+class TCmdFileViews {
+ public:
+  // The kinds of a view's transmit mark.
+  enum { MarkRunning = 3, MarkPaused = 6, MarkEnded = 10 };
+
+  virtual ~TCmdFileViews() {}
+
+  // ---- a transmission from a window
+  // The view of the window that shows the file, bound to the channel and
+  // prepared to be transmitted from that line (0-based), with the number of
+  // its lines; null: the file is read from disk.
+  virtual TViewWin* PrepareTransmitView(const char* path, int firstLine, int paused, int* lines) { return nullptr; }
+  // The same for a window that opened the file while it is transmitted;
+  // null: the level goes on reading the file.
+  virtual TViewWin* PrepareTransmitView(TCFWin* window, int channel, int firstLine, int paused, int* lines) {
+    return nullptr;
+  }
+  virtual void BeginTransmitRange(TViewWin* view, int first, int last) {}
+  // The view's next line to transmit in out; 0 at the end.
+  virtual int NextTransmitLine(TViewWin* view, std::string& out) { return 0; }
+  // The next line without taking it; 0 when none.
+  virtual int PeekTransmitLine(TViewWin* view, char* buffer) { return 0; }
+  // The line transmitted last; 0 when none.
+  virtual int LastTransmitLine(TViewWin* view, char* buffer) { return 0; }
+  virtual void SetNextTransmitLine(TViewWin* view, int line) {}
+  // The line of the label in the view; -1 when none.
+  virtual int SearchLabel(TViewWin* view, const char* name) { return -1; }
+  // A bookmark of the view that pauses at this line: its pause message.
+  virtual int BookmarkBreak(TViewWin* view, int line, std::string& message) { return 0; }
+  virtual void SetTransmitMark(TViewWin* view, int kind) {}
+  virtual void MoveViewToChannel(TViewWin* view, int channel) {}
+  // The caret moved to the line and the line selected; 1 when a line
+  // breakpoint sits on it.
+  virtual int ShowTransmitLine(TViewWin* view, int line) { return 0; }
+  // The current and next line the resume question offers.
+  virtual void ResumeRange(TViewWin* view, int& current, int& next) {}
+  // Whether a command-file window shows the file and transmits it.
+  virtual int IsTransmittingInWindow(const char* path) { return 0; }
+
+  // ---- the channel's windows
+  virtual void ChannelFontChanged(int channel, HFONT font) {}
+  virtual void ChannelColoursChanged(int channel) {}
+  // A view's display option (message 1538).
+  virtual void TakeDisplayOption(TViewWin* view, WPARAM option) {}
+  // A dropped file opens in a command-file window.
+  virtual void OpenFile(const char* path) {}
+};

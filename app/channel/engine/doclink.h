@@ -1,0 +1,28 @@
+// A channel's link to the documentation browser: started with the window,
+// shut down with it and around a browser change, its look-ups and errors.
+// The documentation link comes later: until then the base is the program's
+// answer, which has no browser and no error to tell.
+#pragma once
+
+class TDocLink {
+ public:
+  virtual ~TDocLink() {}
+
+  virtual void Start() {}
+  virtual void ShutDown() {}
+  // The browser's error text for the diagnostics; 0 when it has none.
+  virtual int BrowserError(char* text, int size) { return 0; }
+  // The browser's error report (command 228) with its parameter.
+  virtual void ShowError(unsigned parameter) {}
+  // The channel's property sheet asked for the browser.
+  virtual void Activate() {}
+  // The browser's information read again after the property sheet.
+  virtual void ReloadBrowserInfo() {}
+  // The pending look-up goes out (timer 48).
+  virtual void LookUp() {}
+
+  // ---- the frame's
+  virtual int ActivateBrowser() { return 1; }
+  // The documentation has an entry for the word at the caret.
+  virtual int AtCaret() { return 1; }
+};

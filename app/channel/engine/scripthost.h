@@ -1,0 +1,26 @@
+// What a channel's transmission asks of the script plug-in that runs its
+// scripts. The script plug-in comes later: until then the base is the
+// program's answer, which knows no script, no label and one context for all
+// channels.
+#pragma once
+
+#include <string>
+
+class TScriptHost {
+ public:
+  virtual ~TScriptHost() {}
+
+  // An event of the transmission (started, stopped, paused, resumed, an
+  // include started or ended).
+  virtual void TransmitEvent(int event) {}
+  // The script's own label of a command line; 0 when it has none.
+  virtual int LabelOf(const char* line, std::string& name) { return 0; }
+  // A complete received line for the script's receive hook.
+  virtual void ReceiveHook(const char* line) {}
+  // Whether one script context serves both channels.
+  virtual int SharesContext(int channel, int other) { return 1; }
+
+  // ---- the frame-wide requests of channel scripts
+  virtual int SwitchToChannelByName(const char* name) { return 1; }
+  virtual int CloseChannelByNumber(const char* number) { return 1; }
+};
