@@ -186,7 +186,8 @@ class TOwnDialogs final : public TFrameDialogs {
     HCHANNEL channel = SelectChannelDirectly(reference, flags);
     if (!channel) return 0;
     int result = frame.OpenChannelInWindow(channel, number, address, flags);
-    if (result) QvSeam("diagnostics");
+    if (!result) return 0;
+    if (TIOWin* current = frame.GetChannel(0)) current->Ports().ShowDiagnostics(0);
     return result;
   }
   int OpenChannelFromParams(const char* text) override { return frame.OpenChannelFromParamString(text, 0, 0); }

@@ -35,12 +35,6 @@
 #include "userbut.h"
 
 TQuiskWin* QuiskFrame = nullptr;
-std::vector<std::string> SeamLog;
-
-void QvSeam(const char* name) {
-  SeamLog.push_back(name);
-  TPxTrace::instance().Log(QV_TRACE_INFO, "Startup: %s", name);
-}
 
 namespace {
 

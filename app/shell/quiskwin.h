@@ -29,11 +29,6 @@ class TShellUi;
 class TFrameUi;
 class TFramePluginHost;
 
-// Calls into parts of the program that come later: each is traced and kept
-// in order, so that the order of a start or an end can be checked.
-void QvSeam(const char* name);
-extern std::vector<std::string> SeamLog;
-
 // The program's command line without the program name.
 std::string ProgramCmdLine();
 

@@ -4,13 +4,13 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "chanrefs.h"
 #include "linekinds.h"
 #include "propaccess.h"
 #include "pxtrace.h"
 #include "targetlib.h"
 
 // The type in the channel's usage record (iowinref.cpp).
-int GetTargetTypeOf(HCHANNEL channel);
 
 namespace {
 

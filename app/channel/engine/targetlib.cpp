@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "chanrefs.h"
+#include "modpath.h"
 #include "ncbind.h"
 
 const char* const TargetEntryNames[17] = {
@@ -70,4 +72,28 @@ int TTargetLib::ReleaseTarget(int saveFlag) {
 
 int TTargetLib::StoreTargetProperties(HCHANNEL channel) {
   return Nc.SetChannelProp && TrgStoreSummary(Nc.SetChannelProp, channel, info, init.keys) ? 1 : 0;
+}
+
+std::string NamingModuleDirectory() { return ModuleFolder(Nc.nc); }
+
+int GetTargetTypeOf(HCHANNEL channel) {
+  ChannelUsageRecord usage;
+  unsigned got = Nc.GetChannelProp ? Nc.GetChannelProp(channel, &GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage) : 0;
+  if (got < offsetof(ChannelUsageRecord, targetType) + 4) return 0;
+  return (int)usage.targetType;
+}
+
+int GetNodeSelection(HCHANNEL channel) {
+  NodeSelectionRecord record;
+  if ((Nc.GetChannelProp ? Nc.GetChannelProp(channel, &GUID_NC_TERMINAL_SETTINGS, 0, &record, sizeof record) : 0) < 8) return 0;
+  return (int)record.choice;
+}
+
+int SetNodeSelection(HCHANNEL channel, int value) {
+  NodeSelectionRecord record;
+  memset(&record, 0, sizeof record);
+  unsigned got = (Nc.GetChannelProp ? Nc.GetChannelProp(channel, &GUID_NC_TERMINAL_SETTINGS, 0, &record, sizeof record) : 0);
+  if (got < 8 || !record.choice) return 0;
+  record.choice = (DWORD)value;
+  return Nc.SetChannelProp ? Nc.SetChannelProp(channel, &GUID_NC_TERMINAL_SETTINGS, 0, &record, got) : 0;
 }

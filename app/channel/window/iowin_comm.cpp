@@ -2,9 +2,6 @@
 // holds the window. The communication itself is the channel's TChannelComm,
 // its port operations and events TChannelPortOps.
 #include "iowin.h"
-#include "modpath.h"
-
-std::string NamingModuleDirectory() { return ModuleFolder(Nc.nc); }
 
 int TIOWin::LocalDataSlot = -1;
 

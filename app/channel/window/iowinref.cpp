@@ -134,31 +134,9 @@ int GetTargetIndexByName(const char* reference) {
   return index;
 }
 
-int GetTargetTypeOf(HCHANNEL channel) {
-  ChannelUsageRecord usage;
-  if (ChanGetProp(channel, GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage) < offsetof(ChannelUsageRecord, targetType) + 4)
-    return 0;
-  return (int)usage.targetType;
-}
-
 // ------------------------------------------------------------------ nodes
 
 const char* GetNodeLabel(int index) { return index >= 0 && index < 4 ? kNodeLabels[index] : ""; }
-
-int GetNodeSelection(HCHANNEL channel) {
-  NodeSelectionRecord record;
-  if (ChanGetProp(channel, GUID_NC_TERMINAL_SETTINGS, 0, &record, sizeof record) < 8) return 0;
-  return (int)record.choice;
-}
-
-int SetNodeSelection(HCHANNEL channel, int value) {
-  NodeSelectionRecord record;
-  memset(&record, 0, sizeof record);
-  unsigned got = ChanGetProp(channel, GUID_NC_TERMINAL_SETTINGS, 0, &record, sizeof record);
-  if (got < 8 || !record.choice) return 0;
-  record.choice = (DWORD)value;
-  return ChanSetProp(channel, GUID_NC_TERMINAL_SETTINGS, 0, &record, got);
-}
 
 // The two-node type is recognised by the type id of the channel's usage
 // record, which is there for a channel that is not open as well.

@@ -6,7 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "crashdump/bugslayer.h"
+#include "bugslayer.h"
 #include "crashrec.h"
 #include "propaccess.h"
 #include "pxtrace.h"

@@ -167,12 +167,3 @@ bool IsControlLine(const char* text) {
   return p[0] == '@' && p[1] && p[1] != ';';
 }
 
-void QvSeam(const char* name);
-
-void RoadSeam(const char* name) {
-  static std::vector<std::string> seen;
-  for (const auto& known : seen)
-    if (known == name) return;
-  seen.push_back(name);
-  QvSeam(name);
-}

@@ -61,6 +61,3 @@ class TTargetLink {
   virtual int FaultCode(const char*, int*) { return 0; }
 };
 
-// A call into a part that is not there yet: recorded the first time only,
-// as the road passes such places for every line.
-void RoadSeam(const char* name);
