@@ -270,6 +270,9 @@ TEST_F(Login, LogoutScriptRunsInsideTheClose) {
   events.Clear();
   EXPECT_EQ(1, CAClose(channel, 0));
   EXPECT_EQ("5,6,6,7", events.Text());
+  // The close has sent the last answer; the emulator logs it once it has
+  // read the line, at the latest when the connection has ended.
+  EXPECT_TRUE(emulator.WaitFor([&] { return !emulator.Client(1).connected; }, 30000)) << "the close ends the line";
   TMmlClientLog log = emulator.Client(1);
   ASSERT_GE(log.commands.size(), 2u);
   EXPECT_EQ("EXIT;", log.commands[log.commands.size() - 2]);
