@@ -4,11 +4,15 @@
 #include "automationevents.h"
 #include "commandforms.h"
 #include "ddeadvise.h"
+#include "doclink.h"
+#include "echoprinter.h"
+#include "framelinks.h"
 #include "macrorunner.h"
 #include "messagesink.h"
 #include "phonebook.h"
 #include "pluginwindows.h"
 #include "schedulerlink.h"
+#include "scripthost.h"
 #include "syntaxcheck.h"
 
 namespace {
@@ -93,6 +97,44 @@ class TNoPhoneBook : public TPhoneBook {
   int Show(int) override { return 1; }
 };
 
+class TNoEchoPrinter final : public TEchoPrinter {
+ public:
+  int Toggle() override { return 1; }
+  int Set(int) override { return 1; }
+  void ComparePrintout(int) override {}
+};
+
+class TNoDocs final : public TDocLink {
+ public:
+  int ActivateBrowser() override { return 1; }
+  int AtCaret() override { return 1; }
+};
+
+class TNoScriptHost final : public TScriptHost {
+ public:
+  int SwitchToChannelByName(const char*) override { return 1; }
+  int CloseChannelByNumber(const char*) override { return 1; }
+};
+
+class TNoCmdFiles final : public TCmdFileLink {
+ public:
+  int OpenFile() override { return 1; }
+  int Print() override { return 1; }
+  int ImportBlock() override { return 1; }
+  int SaveAll() override { return 1; }
+  int SquareBlocks() override { return 1; }
+  int Find() override { return 1; }
+  int Replace() override { return 1; }
+  int Bookmark() override { return 1; }
+  int ActivateNext() override { return 1; }
+  int ActivateListed(int) override { return 1; }
+  void Busy(int) override {}
+  void WriteBackups() override {}
+  int SendOrInsert(int, int, int, const char*) override { return 1; }
+  int RefreshChildren() override { return 1; }
+  void FitActiveChild() override {}
+};
+
 }  // namespace
 
 const TLaterParts& NullLaterParts() {
@@ -105,7 +147,11 @@ const TLaterParts& NullLaterParts() {
   static TNoSyntaxCheck syntax;
   static TNoCommandForms forms;
   static TNoPhoneBook phoneBook;
-  static const TLaterParts parts = {&scheduler, &dde,    &macros, &automation, &pluginWindows,
-                                    &messages,  &syntax, &forms,  &phoneBook};
+  static TNoEchoPrinter echo;
+  static TNoDocs docs;
+  static TNoScriptHost scripts;
+  static TNoCmdFiles cmdFiles;
+  static const TLaterParts parts = {&scheduler, &dde,       &macros, &automation, &pluginWindows, &messages, &syntax,
+                                    &forms,     &phoneBook, &echo,   &docs,       &scripts,        &cmdFiles};
   return parts;
 }

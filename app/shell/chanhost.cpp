@@ -28,20 +28,20 @@ int TFrameChannelHost::ReportError(int code, const char* argument) {
 
 // The frame's echo printing, macro runner and script host; without a frame
 // each answers as their null objects do.
-int TFrameChannelHost::SetEchoPrint(int on) { return frame ? frame->Links().echo->Set(on) : 1; }
+int TFrameChannelHost::SetEchoPrint(int on) { return frame ? frame->Later().echo->Set(on) : 1; }
 
-int TFrameChannelHost::RunMacro(const char* file) { return frame ? frame->Links().macros->RunMacro(file) : 1; }
+int TFrameChannelHost::RunMacro(const char* file) { return frame ? frame->Later().macros->RunMacro(file) : 1; }
 
-int TFrameChannelHost::IsMacroRunning() { return frame && frame->Links().macros->IsRunning(); }
+int TFrameChannelHost::IsMacroRunning() { return frame && frame->Later().macros->IsRunning(); }
 
-int TFrameChannelHost::StopMacro(const char* reason) { return frame ? frame->Links().macros->Stop(reason) : 1; }
+int TFrameChannelHost::StopMacro(const char* reason) { return frame ? frame->Later().macros->Stop(reason) : 1; }
 
 int TFrameChannelHost::SwitchToChannelByName(const char* name) {
-  return frame ? frame->Links().scripts->SwitchToChannelByName(name) : 1;
+  return frame ? frame->Later().scripts->SwitchToChannelByName(name) : 1;
 }
 
 int TFrameChannelHost::CloseChannelByNumber(const char* number) {
-  return frame ? frame->Links().scripts->CloseChannelByNumber(number) : 1;
+  return frame ? frame->Later().scripts->CloseChannelByNumber(number) : 1;
 }
 
 std::string TFrameChannelHost::LogDirectory() {

@@ -1,21 +1,11 @@
-// What the frame asks of the subsystems that come later: the macro runner,
-// the scheduler, echo printing, the message window, the documentation
-// browser, the phone book, the script plug-in host, and the parts of the
-// command-file windows, the channel windows and the bars that those
-// windows do not have yet. Each is one interface; the program holds a null
-// object for each (it does nothing and answers as if the part had done its
-// work), tests a recording fake.
+// What the frame asks of the channel windows and the bars that those
+// windows do not have yet (the later subsystems come with the later parts,
+// laterparts.h). Each is one interface; the frame starts with a null object
+// for each (it does nothing and answers as if the part had done its work),
+// tests swap in a recording fake.
 #pragma once
 
 #include <windows.h>
-
-#include "macrorunner.h"
-#include "messagesink.h"
-#include "phonebook.h"
-#include "schedulerlink.h"
-#include "doclink.h"
-#include "echoprinter.h"
-#include "scripthost.h"
 
 // The command-file windows' commands that they do not have yet.
 class TCmdFileLink {
@@ -74,19 +64,9 @@ class TFrameBars {
   virtual void MoveSplitter() = 0;
 };
 
-// The frame's links to them; each starts as the null object, but the
-// macros, the scheduler, the message window and the phone book, which the
-// frame takes from the later parts it was made with.
+// The frame's links to them; each starts as the null object.
 struct TFrameLinks {
   TFrameLinks();
-  TMacroRunner* macros;
-  TSchedulerLink* scheduler;
-  TEchoPrinter* echo;
-  TMessageSink* messages;
-  TDocLink* docs;
-  TPhoneBook* phoneBook;
-  TScriptHost* scripts;
-  TCmdFileLink* cmdFiles;
   TChannelWinLink* channelWins;
   TFrameBars* bars;
 };

@@ -4,13 +4,17 @@
 #pragma once
 
 class TAutomationEvents;
+class TCmdFileLink;
 class TCommandForms;
 class TDdeAdvise;
+class TDocLink;
+class TEchoPrinter;
 class TMacroRunner;
 class TMessageSink;
 class TPhoneBook;
 class TPluginWindows;
 class TSchedulerLink;
+class TScriptHost;
 class TSyntaxCheck;
 
 struct TLaterParts {
@@ -23,4 +27,11 @@ struct TLaterParts {
   TSyntaxCheck* syntax;
   TCommandForms* forms;
   TPhoneBook* phoneBook;
+  TEchoPrinter* echo;
+  // The documentation browser.
+  TDocLink* docs;
+  // The script plug-in host.
+  TScriptHost* scripts;
+  // The command-file windows' parts they do not have yet.
+  TCmdFileLink* cmdFiles;
 };

@@ -80,11 +80,6 @@ TQuiskWin::TQuiskWin(const TLaterParts& laterParts, TShellUi* shellUi)
       shiftDown(RealShiftDown),
       ldapConfig(TKavoParser::NamingLdapConfig) {
   if (!ui) ui = ownUi = new TFrameUi(this);
-  // One object per later subsystem: the commands reach the same ones.
-  links.macros = later.macros;
-  links.scheduler = later.scheduler;
-  links.messages = later.messages;
-  links.phoneBook = later.phoneBook;
   static const int kSystemColours[18] = {5, 8, 13, 14, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0};
   for (int i = 0; i < 18; ++i) colours[i] = GetSysColor(kSystemColours[i]);
   channelDir[0] = lastCmdDir[0] = lastTransmitDir[0] = lastLogDir[0] = 0;

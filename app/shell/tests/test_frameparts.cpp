@@ -669,7 +669,7 @@ TEST_F(FrameParts, TheMinimisedIconFollowsTheTransmissions) {
 TEST_F(FrameParts, ErrorReportsGoOnForWarningsOnly) {
   ASSERT_TRUE(Make());
   ASSERT_FALSE(IsWindowVisible(frame->Handle())) << "a hidden frame shows no box";
-  frame->Links().messages = &fakes;
+  frame->Later().messages = &fakes;
   const struct {
     int code;
     const char* argument;
