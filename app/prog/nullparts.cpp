@@ -2,15 +2,15 @@
 #include "nullparts.h"
 
 #include "automationevents.h"
+#include "cmdfileviews.h"
 #include "commandforms.h"
 #include "ddeadvise.h"
 #include "doclink.h"
 #include "echoprinter.h"
-#include "framelinks.h"
 #include "macrorunner.h"
 #include "messagesink.h"
 #include "phonebook.h"
-#include "pluginwindows.h"
+#include "pluginlink.h"
 #include "schedulerlink.h"
 #include "scripthost.h"
 #include "syntaxcheck.h"
@@ -59,7 +59,7 @@ class TNoAutomationEvents : public TAutomationEvents {
   int ChannelSlotFree(TIOWin*) override { return 1; }
 };
 
-class TNoPluginWindows : public TPluginWindows {
+class TNoPlugins : public TPluginLink {
  public:
   void Forget(TPlugin*) override {}
   int AddPropertyPage(void*, void*) override { return 0; }
@@ -116,9 +116,9 @@ class TNoScriptHost final : public TScriptHost {
   int CloseChannelByNumber(const char*) override { return 1; }
 };
 
-class TNoCmdFiles final : public TCmdFileLink {
+class TNoCmdFiles final : public TCmdFileViews {
  public:
-  int OpenFile() override { return 1; }
+  int OpenWithDialog() override { return 1; }
   int Print() override { return 1; }
   int ImportBlock() override { return 1; }
   int SaveAll() override { return 1; }
@@ -142,7 +142,7 @@ const TLaterParts& NullLaterParts() {
   static TNoDde dde;
   static TNoMacros macros;
   static TNoAutomationEvents automation;
-  static TNoPluginWindows pluginWindows;
+  static TNoPlugins plugins;
   static TNoMessages messages;
   static TNoSyntaxCheck syntax;
   static TNoCommandForms forms;
@@ -151,7 +151,7 @@ const TLaterParts& NullLaterParts() {
   static TNoDocs docs;
   static TNoScriptHost scripts;
   static TNoCmdFiles cmdFiles;
-  static const TLaterParts parts = {&scheduler, &dde,       &macros, &automation, &pluginWindows, &messages, &syntax,
+  static const TLaterParts parts = {&scheduler, &dde,       &macros, &automation, &plugins, &messages, &syntax,
                                     &forms,     &phoneBook, &echo,   &docs,       &scripts,        &cmdFiles};
   return parts;
 }

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "cmdfileviews.h"
 #include "doclink.h"
 #include "echoprinter.h"
 #include "install.h"
@@ -167,7 +168,7 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
       {CmContextHelp, "IDHELP", [](C& c) { c.result = c.f.ContextHelp(); }},
       {CmAbout, "IDH_ABOUT", [](C& c) { c.result = c.Dialogs().About(); }},
       {CmHelpTopics, "IDH_HELPTOPICS", [](C& c) { c.result = c.Dialogs().Help(3, 1); }},
-      {CmFileOpen, "IDH_FILEOPEN", [](C& c) { c.result = c.Later().cmdFiles->OpenFile(); }},
+      {CmFileOpen, "IDH_FILEOPEN", [](C& c) { c.result = c.Later().cmdFiles->OpenWithDialog(); }},
       {CmPrint, "IDH_PRINT", [](C& c) { c.result = c.Later().cmdFiles->Print(); }, GivesOne,
        [](const S& s) -> int { return s.kq(CdQCanPrint); }, [](const S& s) -> int { return s.ch && s.cq(ChQPrinted); }},
       {CmBarTop, "IDH_BBTOP", [](C& c) { c.result = c.Links().bars->SetLocation(0); }},

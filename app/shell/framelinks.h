@@ -7,35 +7,6 @@
 
 #include <windows.h>
 
-// The command-file windows' commands that they do not have yet.
-class TCmdFileLink {
- public:
-  virtual ~TCmdFileLink() = default;
-  // The file-open dialog of command files.
-  virtual int OpenFile() = 0;
-  virtual int Print() = 0;
-  virtual int ImportBlock() = 0;
-  virtual int SaveAll() = 0;
-  virtual int SquareBlocks() = 0;
-  // The find and replace dialogs; 1 when a search is to run.
-  virtual int Find() = 0;
-  virtual int Replace() = 0;
-  virtual int Bookmark() = 0;
-  // Activates the next command-file window; 0 when there is none.
-  virtual int ActivateNext() = 0;
-  // Activates the listed command-file window n of the Window menu.
-  virtual int ActivateListed(int n) = 0;
-  // The active child shows it is busy (1) or no longer (0).
-  virtual void Busy(int on) = 0;
-  virtual void WriteBackups() = 0;
-  // Sends a text on the channel, or inserts it into its input pane.
-  virtual int SendOrInsert(int channel, int mode, int flags, const char* text) = 0;
-  // The children lay themselves out again after the frame was sized.
-  virtual int RefreshChildren() = 0;
-  // Fits the active child to a resized frame.
-  virtual void FitActiveChild() = 0;
-};
-
 // The channel windows' parts that they do not have yet.
 class TChannelWinLink {
  public:

@@ -4,7 +4,7 @@
 #pragma once
 
 class TAutomationEvents;
-class TCmdFileLink;
+class TCmdFileViews;
 class TCommandForms;
 class TDdeAdvise;
 class TDocLink;
@@ -12,7 +12,7 @@ class TEchoPrinter;
 class TMacroRunner;
 class TMessageSink;
 class TPhoneBook;
-class TPluginWindows;
+class TPluginLink;
 class TSchedulerLink;
 class TScriptHost;
 class TSyntaxCheck;
@@ -22,7 +22,7 @@ struct TLaterParts {
   TDdeAdvise* dde;
   TMacroRunner* macros;
   TAutomationEvents* automation;
-  TPluginWindows* pluginWindows;
+  TPluginLink* plugins;
   TMessageSink* messages;
   TSyntaxCheck* syntax;
   TCommandForms* forms;
@@ -33,5 +33,5 @@ struct TLaterParts {
   // The script plug-in host.
   TScriptHost* scripts;
   // The command-file windows' parts they do not have yet.
-  TCmdFileLink* cmdFiles;
+  TCmdFileViews* cmdFiles;
 };

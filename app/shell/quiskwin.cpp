@@ -21,7 +21,7 @@
 #include "frameui.h"
 #include "iowin.h"
 #include "phonebook.h"
-#include "pluginwindows.h"
+#include "pluginlink.h"
 #include "propaccess.h"
 #include "pxapp.h"
 #include "pxtrace.h"
@@ -289,7 +289,7 @@ void TQuiskWin::CloseChildren(int mode) {
     if (IsWindow(child)) refused.push_back(child);
   }
   if (mode != 3) return;
-  later.pluginWindows->SaveData();
+  later.plugins->SaveData();
   later.dde->Stop();
   Trace("Writing settings to desktop file %s", DesktopFileName);
   WriteList(DesktopList, DesktopFileName, "Could not write desktop file %s");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdfileviews.h"
 #include "doclink.h"
 #include "echoprinter.h"
 #include "framelinks.h"
@@ -33,7 +34,7 @@ class TFrameFakes final : public TFrameWindows,
                           public TDocLink,
                           public TPhoneBook,
                           public TScriptHost,
-                          public TCmdFileLink,
+                          public TCmdFileViews,
                           public TChannelWinLink,
                           public TFrameBars {
  public:
@@ -233,7 +234,7 @@ class TFrameFakes final : public TFrameWindows,
   int SwitchToChannelByName(const char* name) override { return Call(std::string("SwitchToChannelByName ") + name); }
   int CloseChannelByNumber(const char* number) override { return Call(std::string("CloseChannelByNumber ") + number); }
   // ---- command-file windows
-  int OpenFile() override { return Call("CmdOpenFile"); }
+  int OpenWithDialog() override { return Call("CmdOpenFile"); }
   int Print() override { return Call("CmdPrint"); }
   int ImportBlock() override { return Call("CmdImportBlock"); }
   int SaveAll() override { return Call("SaveAllCmdFiles"); }

@@ -4,16 +4,16 @@
 #include <algorithm>
 
 #include "automationevents.h"
+#include "cmdfileviews.h"
 #include "commandforms.h"
 #include "ddeadvise.h"
 #include "doclink.h"
 #include "echoprinter.h"
-#include "framelinks.h"
 #include "macrorunner.h"
 #include "messagesink.h"
 #include "phonebook.h"
+#include "pluginlink.h"
 #include "plugins.h"
-#include "pluginwindows.h"
 #include "schedulerlink.h"
 #include "scripthost.h"
 #include "syntaxcheck.h"
@@ -27,7 +27,7 @@ std::string Text(const char* text) { return text ? text : "(null)"; }
 
 struct TRecordingParts::Fakes {
   explicit Fakes(TRecordingParts& owner)
-      : scheduler(owner), dde(owner), macros(owner), automation(owner), pluginWindows(owner), messages(owner),
+      : scheduler(owner), dde(owner), macros(owner), automation(owner), plugins(owner), messages(owner),
         syntax(owner), forms(owner), phoneBook(owner), echo(owner), docs(owner), scripts(owner), cmdFiles(owner) {}
 
   struct Scheduler : TSchedulerLink {
@@ -100,8 +100,8 @@ struct TRecordingParts::Fakes {
     TRecordingParts& r;
   } automation;
 
-  struct PluginWindows : TPluginWindows {
-    explicit PluginWindows(TRecordingParts& r) : r(r) {}
+  struct Plugins : TPluginLink {
+    explicit Plugins(TRecordingParts& r) : r(r) {}
     void Forget(TPlugin* plugin) override { r.Record("ForgetPlugin " + std::string(plugin ? plugin->Name() : "")); }
     int AddPropertyPage(void*, void*) override {
       r.Record("AddPluginPage");
@@ -109,7 +109,7 @@ struct TRecordingParts::Fakes {
     }
     void SaveData() override { r.Record("SavePluginData"); }
     TRecordingParts& r;
-  } pluginWindows;
+  } plugins;
 
   struct Messages : TMessageSink {
     explicit Messages(TRecordingParts& r) : r(r) {}
@@ -174,9 +174,9 @@ struct TRecordingParts::Fakes {
     TRecordingParts& r;
   } scripts;
 
-  struct CmdFiles : TCmdFileLink {
+  struct CmdFiles : TCmdFileViews {
     explicit CmdFiles(TRecordingParts& r) : r(r) {}
-    int OpenFile() override { return r.Done("CmdOpenFile"); }
+    int OpenWithDialog() override { return r.Done("CmdOpenFile"); }
     int Print() override { return r.Done("CmdPrint"); }
     int ImportBlock() override { return r.Done("CmdImportBlock"); }
     int SaveAll() override { return r.Done("SaveAllCmdFiles"); }
@@ -200,7 +200,7 @@ struct TRecordingParts::Fakes {
 };
 
 TRecordingParts::TRecordingParts() : fakes(new Fakes(*this)) {
-  parts = {&fakes->scheduler, &fakes->dde,      &fakes->macros, &fakes->automation, &fakes->pluginWindows,
+  parts = {&fakes->scheduler, &fakes->dde,      &fakes->macros, &fakes->automation, &fakes->plugins,
            &fakes->messages,  &fakes->syntax,   &fakes->forms,  &fakes->phoneBook,  &fakes->echo,
            &fakes->docs,      &fakes->scripts,  &fakes->cmdFiles};
 }
