@@ -17,12 +17,13 @@
 
 namespace {
 
-// No jobs: the frame may always end, and nothing is scheduled.
+// No jobs: the frame may always end, and nothing is scheduled; a file to
+// be scheduled is taken, so a channel's drop goes on with its next file.
 class TNoScheduler : public TSchedulerLink {
  public:
   void CreateJobList() override {}
   int MayEnd() override { return 1; }
-  int ScheduleFile(const char*, int) override { return 0; }
+  int ScheduleFile(const char*, int) override { return 1; }
   void DropFiles(HDROP) override {}
   void ChannelNumberChanged(int, int) override {}
   void ApplyOptions(const SchedulerOptions&) override {}

@@ -1,6 +1,7 @@
-// The parts of the program that come later, as the frame reaches them. The
-// program hands the frame objects that do nothing (prog/nullparts.h);
-// tests hand it ones that record what they were asked.
+// The parts of the program that come later, one object each, as the frame
+// and, through their host, its channels reach them. The program hands the
+// frame objects that do nothing (prog/nullparts.h); tests hand it ones that
+// record what they were asked.
 #pragma once
 
 class TAutomationEvents;
