@@ -6,7 +6,7 @@
 
 class TIOWin;
 class TMessageSink;
-class TPluginWindows;
+class TPluginLink;
 
 class TPluginHost {
  public:
@@ -18,5 +18,6 @@ class TPluginHost {
   virtual TIOWin* Channel(unsigned number) = 0;
   // Where a refused or dropped plug-in is reported to the operator.
   virtual TMessageSink& Messages() = 0;
-  virtual TPluginWindows& Windows() = 0;
+  // The plug-ins' part that comes later.
+  virtual TPluginLink& Link() = 0;
 };

@@ -14,7 +14,7 @@
 #include "iowin.h"
 #include "messagesink.h"
 #include "pluginhost.h"
-#include "pluginwindows.h"
+#include "pluginlink.h"
 #include "propaccess.h"
 #include "pxprop.h"
 #include "pxtrace.h"
@@ -261,7 +261,7 @@ int WINAPI HostPutProp(int, const GUID*, int, const void*, int) { return 0; }
 int WINAPI HostAddPropertyPage(void*, void* page) {
   // Only while the plug-ins are asked for their pages.
   if (!PagesSheet || !Host) return 0;
-  return Host->Windows().AddPropertyPage(PagesSheet, page);
+  return Host->Link().AddPropertyPage(PagesSheet, page);
 }
 
 void BuildPluginInit(TPlugin* plugin, PLInitData* data) {
@@ -523,7 +523,7 @@ void UnloadPlugins() {
 TPlugin* DropPlugin(TPlugin* plugin) {
   TPlugin* following = plugin->next;
   plugin->loaded = 0;
-  if (Host) Host->Windows().Forget(plugin);
+  if (Host) Host->Link().Forget(plugin);
   Unlink(plugin);
   Error("%s unloaded, exception occurred", plugin->Name());
   if (Host) {

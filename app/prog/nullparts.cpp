@@ -2,23 +2,28 @@
 #include "nullparts.h"
 
 #include "automationevents.h"
+#include "cmdfileviews.h"
 #include "commandforms.h"
 #include "ddeadvise.h"
+#include "doclink.h"
+#include "echoprinter.h"
 #include "macrorunner.h"
 #include "messagesink.h"
 #include "phonebook.h"
-#include "pluginwindows.h"
+#include "pluginlink.h"
 #include "schedulerlink.h"
+#include "scripthost.h"
 #include "syntaxcheck.h"
 
 namespace {
 
-// No jobs: the frame may always end, and nothing is scheduled.
+// No jobs: the frame may always end, and nothing is scheduled; a file to
+// be scheduled is taken, so a channel's drop goes on with its next file.
 class TNoScheduler : public TSchedulerLink {
  public:
   void CreateJobList() override {}
   int MayEnd() override { return 1; }
-  int ScheduleFile(const char*, int) override { return 0; }
+  int ScheduleFile(const char*, int) override { return 1; }
   void DropFiles(HDROP) override {}
   void ChannelNumberChanged(int, int) override {}
   void ApplyOptions(const SchedulerOptions&) override {}
@@ -55,7 +60,7 @@ class TNoAutomationEvents : public TAutomationEvents {
   int ChannelSlotFree(TIOWin*) override { return 1; }
 };
 
-class TNoPluginWindows : public TPluginWindows {
+class TNoPlugins : public TPluginLink {
  public:
   void Forget(TPlugin*) override {}
   int AddPropertyPage(void*, void*) override { return 0; }
@@ -93,6 +98,44 @@ class TNoPhoneBook : public TPhoneBook {
   int Show(int) override { return 1; }
 };
 
+class TNoEchoPrinter final : public TEchoPrinter {
+ public:
+  int Toggle() override { return 1; }
+  int Set(int) override { return 1; }
+  void ComparePrintout(int) override {}
+};
+
+class TNoDocs final : public TDocLink {
+ public:
+  int ActivateBrowser() override { return 1; }
+  int AtCaret() override { return 1; }
+};
+
+class TNoScriptHost final : public TScriptHost {
+ public:
+  int SwitchToChannelByName(const char*) override { return 1; }
+  int CloseChannelByNumber(const char*) override { return 1; }
+};
+
+class TNoCmdFiles final : public TCmdFileViews {
+ public:
+  int OpenWithDialog() override { return 1; }
+  int Print() override { return 1; }
+  int ImportBlock() override { return 1; }
+  int SaveAll() override { return 1; }
+  int SquareBlocks() override { return 1; }
+  int Find() override { return 1; }
+  int Replace() override { return 1; }
+  int Bookmark() override { return 1; }
+  int ActivateNext() override { return 1; }
+  int ActivateListed(int) override { return 1; }
+  void Busy(int) override {}
+  void WriteBackups() override {}
+  int SendOrInsert(int, int, int, const char*) override { return 1; }
+  int RefreshChildren() override { return 1; }
+  void FitActiveChild() override {}
+};
+
 }  // namespace
 
 const TLaterParts& NullLaterParts() {
@@ -100,12 +143,16 @@ const TLaterParts& NullLaterParts() {
   static TNoDde dde;
   static TNoMacros macros;
   static TNoAutomationEvents automation;
-  static TNoPluginWindows pluginWindows;
+  static TNoPlugins plugins;
   static TNoMessages messages;
   static TNoSyntaxCheck syntax;
   static TNoCommandForms forms;
   static TNoPhoneBook phoneBook;
-  static const TLaterParts parts = {&scheduler, &dde,    &macros, &automation, &pluginWindows,
-                                    &messages,  &syntax, &forms,  &phoneBook};
+  static TNoEchoPrinter echo;
+  static TNoDocs docs;
+  static TNoScriptHost scripts;
+  static TNoCmdFiles cmdFiles;
+  static const TLaterParts parts = {&scheduler, &dde,       &macros, &automation, &plugins, &messages, &syntax,
+                                    &forms,     &phoneBook, &echo,   &docs,       &scripts,        &cmdFiles};
   return parts;
 }

@@ -27,22 +27,18 @@ int TFrameChannelHost::ReportError(int code, const char* argument) {
 }
 
 // The frame's echo printing, macro runner and script host; without a frame
-// each answers as their null objects do.
-int TFrameChannelHost::SetEchoPrint(int on) { return frame ? frame->Links().echo->Set(on) : 1; }
+// each answers as the neutral base does.
+int TFrameChannelHost::SetEchoPrint(int on) { return EchoPrinter().Set(on); }
 
-int TFrameChannelHost::RunMacro(const char* file) { return frame ? frame->Links().macros->RunMacro(file) : 1; }
+int TFrameChannelHost::RunMacro(const char* file) { return Macros().RunMacro(file); }
 
-int TFrameChannelHost::IsMacroRunning() { return frame && frame->Links().macros->IsRunning(); }
+int TFrameChannelHost::IsMacroRunning() { return Macros().IsRunning(); }
 
-int TFrameChannelHost::StopMacro(const char* reason) { return frame ? frame->Links().macros->Stop(reason) : 1; }
+int TFrameChannelHost::StopMacro(const char* reason) { return Macros().Stop(reason); }
 
-int TFrameChannelHost::SwitchToChannelByName(const char* name) {
-  return frame ? frame->Links().scripts->SwitchToChannelByName(name) : 1;
-}
+int TFrameChannelHost::SwitchToChannelByName(const char* name) { return Script().SwitchToChannelByName(name); }
 
-int TFrameChannelHost::CloseChannelByNumber(const char* number) {
-  return frame ? frame->Links().scripts->CloseChannelByNumber(number) : 1;
-}
+int TFrameChannelHost::CloseChannelByNumber(const char* number) { return Script().CloseChannelByNumber(number); }
 
 std::string TFrameChannelHost::LogDirectory() {
   char path[MAX_PATH] = "";
@@ -196,6 +192,36 @@ void TFrameChannelHost::UpdateRecentChannel() {
 }
 
 int TFrameChannelHost::CheckLogDiskSpace(int skipLogTest) { return frame ? frame->CheckLogDiskSpace(skipLogTest) : 0; }
+
+// ------------------------------------------------ the later parts
+
+TAutomationEvents& TFrameChannelHost::Automation() {
+  return frame ? *frame->Later().automation : TChannelHost::Automation();
+}
+
+TDdeAdvise& TFrameChannelHost::Dde() { return frame ? *frame->Later().dde : TChannelHost::Dde(); }
+
+TScriptHost& TFrameChannelHost::Script() { return frame ? *frame->Later().scripts : TChannelHost::Script(); }
+
+TPluginLink& TFrameChannelHost::PluginLink() { return frame ? *frame->Later().plugins : TChannelHost::PluginLink(); }
+
+TEchoPrinter& TFrameChannelHost::EchoPrinter() { return frame ? *frame->Later().echo : TChannelHost::EchoPrinter(); }
+
+TMacroRunner& TFrameChannelHost::Macros() { return frame ? *frame->Later().macros : TChannelHost::Macros(); }
+
+TDocLink& TFrameChannelHost::DocLink() { return frame ? *frame->Later().docs : TChannelHost::DocLink(); }
+
+TCmdFileViews& TFrameChannelHost::CmdFileViews() {
+  return frame ? *frame->Later().cmdFiles : TChannelHost::CmdFileViews();
+}
+
+TSchedulerLink& TFrameChannelHost::Scheduler() {
+  return frame ? *frame->Later().scheduler : TChannelHost::Scheduler();
+}
+
+TMessageSink& TFrameChannelHost::Messages() { return frame ? *frame->Later().messages : TChannelHost::Messages(); }
+
+TSyntaxCheck& TFrameChannelHost::SyntaxCheck() { return frame ? *frame->Later().syntax : TChannelHost::SyntaxCheck(); }
 
 // ------------------------------------------------ the property sheet's pages
 

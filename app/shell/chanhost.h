@@ -62,6 +62,19 @@ class TFrameChannelHost : public TChannelHost {
   void UpdateRecentChannel() override;
   int CheckLogDiskSpace(int skipLogTest) override;
 
+  // The frame's later parts: one object serves the frame and its channels.
+  TAutomationEvents& Automation() override;
+  TDdeAdvise& Dde() override;
+  TScriptHost& Script() override;
+  TPluginLink& PluginLink() override;
+  TEchoPrinter& EchoPrinter() override;
+  TMacroRunner& Macros() override;
+  TDocLink& DocLink() override;
+  TCmdFileViews& CmdFileViews() override;
+  TSchedulerLink& Scheduler() override;
+  TMessageSink& Messages() override;
+  TSyntaxCheck& SyntaxCheck() override;
+
  private:
   TQuiskWin* frame;
   TIOWin* win = nullptr;

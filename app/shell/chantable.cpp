@@ -27,7 +27,7 @@ int TQuiskWin::SendToActiveChannel(const char* text, int mode, int flags) {
     dialogs->NoChannelBox();
     return 0;
   }
-  return links.cmdFiles->SendOrInsert(win->Number(), mode, flags, text ? text : "");
+  return later.cmdFiles->SendOrInsert(win->Number(), mode, flags, text ? text : "");
 }
 
 int TQuiskWin::ActivateNextChannel() {
@@ -82,7 +82,7 @@ void TQuiskWin::TimerChannels(int id) {
     case 33:
       if (checkPeriod > 0 && ++backupCount >= checkPeriod) {
         backupCount = 0;
-        links.cmdFiles->WriteBackups();
+        later.cmdFiles->WriteBackups();
       }
       break;
     case 35:
@@ -92,7 +92,7 @@ void TQuiskWin::TimerChannels(int id) {
       }
       break;
     case 49:
-      links.scheduler->Check();
+      later.scheduler->Check();
       break;
   }
 }
@@ -105,8 +105,8 @@ int TQuiskWin::OtherFrame(TMsg& msg) {
     case WM_SETTINGCHANGE:
       for (unsigned n = 1; channels && n <= channelLimit; ++n)
         if (channels[n]) links.channelWins->FrameMetricsChanged((int)n);
-      links.messages->Refresh();
-      links.scheduler->Refresh();
+      later.messages->Refresh();
+      later.scheduler->Refresh();
       return 1;
     case WM_ACTIVATEAPP:
       if (msg.wParam)

@@ -1,50 +1,11 @@
-// What the frame asks of the subsystems that come later: the macro runner,
-// the scheduler, echo printing, the message window, the documentation
-// browser, the phone book, the script plug-in host, and the parts of the
-// command-file windows, the channel windows and the bars that those
-// windows do not have yet. Each is one interface; the program holds a null
-// object for each (it does nothing and answers as if the part had done its
-// work), tests a recording fake.
+// What the frame asks of the channel windows and the bars that those
+// windows do not have yet (the later subsystems come with the later parts,
+// laterparts.h). Each is one interface; the frame starts with a null object
+// for each (it does nothing and answers as if the part had done its work),
+// tests swap in a recording fake.
 #pragma once
 
 #include <windows.h>
-
-#include "macrorunner.h"
-#include "messagesink.h"
-#include "phonebook.h"
-#include "schedulerlink.h"
-#include "doclink.h"
-#include "echoprinter.h"
-#include "scripthost.h"
-
-// The command-file windows' commands that they do not have yet.
-class TCmdFileLink {
- public:
-  virtual ~TCmdFileLink() = default;
-  // The file-open dialog of command files.
-  virtual int OpenFile() = 0;
-  virtual int Print() = 0;
-  virtual int ImportBlock() = 0;
-  virtual int SaveAll() = 0;
-  virtual int SquareBlocks() = 0;
-  // The find and replace dialogs; 1 when a search is to run.
-  virtual int Find() = 0;
-  virtual int Replace() = 0;
-  virtual int Bookmark() = 0;
-  // Activates the next command-file window; 0 when there is none.
-  virtual int ActivateNext() = 0;
-  // Activates the listed command-file window n of the Window menu.
-  virtual int ActivateListed(int n) = 0;
-  // The active child shows it is busy (1) or no longer (0).
-  virtual void Busy(int on) = 0;
-  virtual void WriteBackups() = 0;
-  // Sends a text on the channel, or inserts it into its input pane.
-  virtual int SendOrInsert(int channel, int mode, int flags, const char* text) = 0;
-  // The children lay themselves out again after the frame was sized.
-  virtual int RefreshChildren() = 0;
-  // Fits the active child to a resized frame.
-  virtual void FitActiveChild() = 0;
-};
 
 // The channel windows' parts that they do not have yet.
 class TChannelWinLink {
@@ -74,19 +35,9 @@ class TFrameBars {
   virtual void MoveSplitter() = 0;
 };
 
-// The frame's links to them; each starts as the null object, but the
-// macros, the scheduler, the message window and the phone book, which the
-// frame takes from the later parts it was made with.
+// The frame's links to them; each starts as the null object.
 struct TFrameLinks {
   TFrameLinks();
-  TMacroRunner* macros;
-  TSchedulerLink* scheduler;
-  TEchoPrinter* echo;
-  TMessageSink* messages;
-  TDocLink* docs;
-  TPhoneBook* phoneBook;
-  TScriptHost* scripts;
-  TCmdFileLink* cmdFiles;
   TChannelWinLink* channelWins;
   TFrameBars* bars;
 };

@@ -172,7 +172,7 @@ int TQuiskWin::Sized(TRect& rect, unsigned type) {
     SetBigIcon(hWnd, IconFrame);
   }
   NotifyPlugins(type == SIZE_MINIMIZED ? 16 : type == SIZE_MAXIMIZED ? 17 : 18);
-  links.cmdFiles->FitActiveChild();
+  later.cmdFiles->FitActiveChild();
   PostMessageA(hWnd, WM_COMMAND, CmRefreshChildren, 0);
   return 1;
 }
@@ -201,7 +201,7 @@ int TQuiskWin::ReportError(int code, const char* argument) {
   if (code == 0) return 1;
   char text[1024];
   FormatFileError(text, sizeof text, code, argument);
-  links.messages->Add(0x104, "Error", text);
+  later.messages->Add(0x104, "Error", text);
   if (hWnd && IsWindowVisible(hWnd)) ShowMsgDlg("COMMERRDLG", hWnd, 3909, "Tellarc - Error", 0, "%s", text);
   return code == 45 || code == 47;
 }

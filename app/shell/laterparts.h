@@ -1,16 +1,21 @@
-// The parts of the program that come later, as the frame reaches them. The
-// program hands the frame objects that do nothing (prog/nullparts.h);
-// tests hand it ones that record what they were asked.
+// The parts of the program that come later, one object each, as the frame
+// and, through their host, its channels reach them. The program hands the
+// frame objects that do nothing (prog/nullparts.h); tests hand it ones that
+// record what they were asked.
 #pragma once
 
 class TAutomationEvents;
+class TCmdFileViews;
 class TCommandForms;
 class TDdeAdvise;
+class TDocLink;
+class TEchoPrinter;
 class TMacroRunner;
 class TMessageSink;
 class TPhoneBook;
-class TPluginWindows;
+class TPluginLink;
 class TSchedulerLink;
+class TScriptHost;
 class TSyntaxCheck;
 
 struct TLaterParts {
@@ -18,9 +23,16 @@ struct TLaterParts {
   TDdeAdvise* dde;
   TMacroRunner* macros;
   TAutomationEvents* automation;
-  TPluginWindows* pluginWindows;
+  TPluginLink* plugins;
   TMessageSink* messages;
   TSyntaxCheck* syntax;
   TCommandForms* forms;
   TPhoneBook* phoneBook;
+  TEchoPrinter* echo;
+  // The documentation browser.
+  TDocLink* docs;
+  // The script plug-in host.
+  TScriptHost* scripts;
+  // The command-file windows' parts they do not have yet.
+  TCmdFileViews* cmdFiles;
 };

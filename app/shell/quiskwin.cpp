@@ -21,7 +21,7 @@
 #include "frameui.h"
 #include "iowin.h"
 #include "phonebook.h"
-#include "pluginwindows.h"
+#include "pluginlink.h"
 #include "propaccess.h"
 #include "pxapp.h"
 #include "pxtrace.h"
@@ -80,11 +80,6 @@ TQuiskWin::TQuiskWin(const TLaterParts& laterParts, TShellUi* shellUi)
       shiftDown(RealShiftDown),
       ldapConfig(TKavoParser::NamingLdapConfig) {
   if (!ui) ui = ownUi = new TFrameUi(this);
-  // One object per later subsystem: the commands reach the same ones.
-  links.macros = later.macros;
-  links.scheduler = later.scheduler;
-  links.messages = later.messages;
-  links.phoneBook = later.phoneBook;
   static const int kSystemColours[18] = {5, 8, 13, 14, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0};
   for (int i = 0; i < 18; ++i) colours[i] = GetSysColor(kSystemColours[i]);
   channelDir[0] = lastCmdDir[0] = lastTransmitDir[0] = lastLogDir[0] = 0;
@@ -294,7 +289,7 @@ void TQuiskWin::CloseChildren(int mode) {
     if (IsWindow(child)) refused.push_back(child);
   }
   if (mode != 3) return;
-  later.pluginWindows->SaveData();
+  later.plugins->SaveData();
   later.dde->Stop();
   Trace("Writing settings to desktop file %s", DesktopFileName);
   WriteList(DesktopList, DesktopFileName, "Could not write desktop file %s");

@@ -43,6 +43,8 @@ class TQuiskWin : public TMdiFrame {
   explicit TQuiskWin(const TLaterParts& later, TShellUi* ui = nullptr);
   ~TQuiskWin() override;
   const TLaterParts& Later() const { return later; }
+  // Tests put a recording fake in a part's place on a live frame.
+  TLaterParts& Later() { return later; }
   TShellUi& Ui() { return *ui; }
 
   // 1 when the frame is ready, 0 when the communication start failed.
@@ -327,7 +329,8 @@ class TQuiskWin : public TMdiFrame {
   void UpdateTransmitCommands();
   void CheckModeItem();
   int IsMenuItemChecked(int id);
-  // The windows and dialogs the commands reach, and the later subsystems.
+  // The windows and dialogs the commands reach, and the windows' missing
+  // parts.
   TFrameWindows& Windows() { return *windows; }
   TFrameDialogs& Dialogs() { return *dialogs; }
   TFrameDialogs& OwnDialogs() { return *ownDialogs; }

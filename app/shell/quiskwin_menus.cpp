@@ -98,7 +98,7 @@ int TQuiskWin::MenuInit(HMENU bar) {
   }
   EnableMenuItem(bar, 484, MF_BYCOMMAND | (listed ? MF_ENABLED : MF_GRAYED));
   EnableMenuItem(bar, 75, MF_BYCOMMAND | (listed ? MF_ENABLED : MF_GRAYED));
-  EnableMenuItem(bar, 380, MF_BYCOMMAND | (links.docs->AtCaret() ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(bar, 380, MF_BYCOMMAND | (later.docs->AtCaret() ? MF_ENABLED : MF_GRAYED));
 
   // Help > Send Feedback is always there.
   HMENU helpMenu = GetSubMenu(bar, offset + kHelpMenu);

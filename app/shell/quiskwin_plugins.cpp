@@ -13,7 +13,7 @@ class TFramePluginHost : public TPluginHost {
   unsigned ChannelLimit() override { return frame->ChannelLimit(); }
   TIOWin* Channel(unsigned number) override { return frame->GetChannel(number); }
   TMessageSink& Messages() override { return *frame->Later().messages; }
-  TPluginWindows& Windows() override { return *frame->Later().pluginWindows; }
+  TPluginLink& Link() override { return *frame->Later().plugins; }
 
  private:
   TQuiskWin* frame;

@@ -12,10 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "cmdfileviews.h"
+#include "doclink.h"
+#include "echoprinter.h"
 #include "framelinks.h"
 #include "framewindows.h"
 #include "iowin.h"
+#include "macrorunner.h"
+#include "messagesink.h"
+#include "phonebook.h"
 #include "quiskwin.h"
+#include "schedulerlink.h"
+#include "scripthost.h"
 
 class TFrameFakes final : public TFrameWindows,
                           public TFrameDialogs,
@@ -26,7 +34,7 @@ class TFrameFakes final : public TFrameWindows,
                           public TDocLink,
                           public TPhoneBook,
                           public TScriptHost,
-                          public TCmdFileLink,
+                          public TCmdFileViews,
                           public TChannelWinLink,
                           public TFrameBars {
  public:
@@ -40,21 +48,25 @@ class TFrameFakes final : public TFrameWindows,
   // The channel list is the frame's own dialog, not a record.
   bool realChannelList = false;
   TQuiskWin* frame = nullptr;
+  // The later parts the frame had before.
+  TLaterParts given = {};
 
-  // Takes the frame's windows, dialogs and links.
+  // Takes the frame's windows, dialogs, links and later parts.
   void Install(TQuiskWin* into) {
     frame = into;
     into->SetWindows(this);
     into->SetDialogs(this);
     TFrameLinks& links = into->Links();
-    links.macros = this;
-    links.scheduler = this;
-    links.echo = this;
-    links.messages = this;
-    links.docs = this;
-    links.phoneBook = this;
-    links.scripts = this;
-    links.cmdFiles = this;
+    TLaterParts& later = into->Later();
+    given = later;
+    later.macros = this;
+    later.scheduler = this;
+    later.echo = this;
+    later.messages = this;
+    later.docs = this;
+    later.phoneBook = this;
+    later.scripts = this;
+    later.cmdFiles = this;
     links.channelWins = this;
     links.bars = this;
   }
@@ -63,6 +75,7 @@ class TFrameFakes final : public TFrameWindows,
     frame->SetWindows(nullptr);
     frame->SetDialogs(nullptr);
     frame->Links() = TFrameLinks();
+    frame->Later() = given;
     frame = nullptr;
   }
 
@@ -221,7 +234,7 @@ class TFrameFakes final : public TFrameWindows,
   int SwitchToChannelByName(const char* name) override { return Call(std::string("SwitchToChannelByName ") + name); }
   int CloseChannelByNumber(const char* number) override { return Call(std::string("CloseChannelByNumber ") + number); }
   // ---- command-file windows
-  int OpenFile() override { return Call("CmdOpenFile"); }
+  int OpenWithDialog() override { return Call("CmdOpenFile"); }
   int Print() override { return Call("CmdPrint"); }
   int ImportBlock() override { return Call("CmdImportBlock"); }
   int SaveAll() override { return Call("SaveAllCmdFiles"); }

@@ -4,14 +4,18 @@
 #include <algorithm>
 
 #include "automationevents.h"
+#include "cmdfileviews.h"
 #include "commandforms.h"
 #include "ddeadvise.h"
+#include "doclink.h"
+#include "echoprinter.h"
 #include "macrorunner.h"
 #include "messagesink.h"
 #include "phonebook.h"
+#include "pluginlink.h"
 #include "plugins.h"
-#include "pluginwindows.h"
 #include "schedulerlink.h"
+#include "scripthost.h"
 #include "syntaxcheck.h"
 
 namespace {
@@ -23,8 +27,8 @@ std::string Text(const char* text) { return text ? text : "(null)"; }
 
 struct TRecordingParts::Fakes {
   explicit Fakes(TRecordingParts& owner)
-      : scheduler(owner), dde(owner), macros(owner), automation(owner), pluginWindows(owner), messages(owner),
-        syntax(owner), forms(owner), phoneBook(owner) {}
+      : scheduler(owner), dde(owner), macros(owner), automation(owner), plugins(owner), messages(owner),
+        syntax(owner), forms(owner), phoneBook(owner), echo(owner), docs(owner), scripts(owner), cmdFiles(owner) {}
 
   struct Scheduler : TSchedulerLink {
     explicit Scheduler(TRecordingParts& r) : r(r) {}
@@ -96,8 +100,8 @@ struct TRecordingParts::Fakes {
     TRecordingParts& r;
   } automation;
 
-  struct PluginWindows : TPluginWindows {
-    explicit PluginWindows(TRecordingParts& r) : r(r) {}
+  struct Plugins : TPluginLink {
+    explicit Plugins(TRecordingParts& r) : r(r) {}
     void Forget(TPlugin* plugin) override { r.Record("ForgetPlugin " + std::string(plugin ? plugin->Name() : "")); }
     int AddPropertyPage(void*, void*) override {
       r.Record("AddPluginPage");
@@ -105,7 +109,7 @@ struct TRecordingParts::Fakes {
     }
     void SaveData() override { r.Record("SavePluginData"); }
     TRecordingParts& r;
-  } pluginWindows;
+  } plugins;
 
   struct Messages : TMessageSink {
     explicit Messages(TRecordingParts& r) : r(r) {}
@@ -147,11 +151,58 @@ struct TRecordingParts::Fakes {
     }
     TRecordingParts& r;
   } phoneBook;
+
+  struct Echo : TEchoPrinter {
+    explicit Echo(TRecordingParts& r) : r(r) {}
+    int Toggle() override { return r.Done("ToggleEchoPrint"); }
+    int Set(int on) override { return r.Done("SetEchoPrint " + Num(on)); }
+    void ComparePrintout(int channel) override { r.Record("ComparePrintout " + Num(channel)); }
+    TRecordingParts& r;
+  } echo;
+
+  struct Docs : TDocLink {
+    explicit Docs(TRecordingParts& r) : r(r) {}
+    int ActivateBrowser() override { return r.Done("ActivateDocBrowser"); }
+    int AtCaret() override { return 1; }
+    TRecordingParts& r;
+  } docs;
+
+  struct Scripts : TScriptHost {
+    explicit Scripts(TRecordingParts& r) : r(r) {}
+    int SwitchToChannelByName(const char* name) override { return r.Done("SwitchToChannelByName " + Text(name)); }
+    int CloseChannelByNumber(const char* number) override { return r.Done("CloseChannelByNumber " + Text(number)); }
+    TRecordingParts& r;
+  } scripts;
+
+  struct CmdFiles : TCmdFileViews {
+    explicit CmdFiles(TRecordingParts& r) : r(r) {}
+    int OpenWithDialog() override { return r.Done("CmdOpenFile"); }
+    int Print() override { return r.Done("CmdPrint"); }
+    int ImportBlock() override { return r.Done("CmdImportBlock"); }
+    int SaveAll() override { return r.Done("SaveAllCmdFiles"); }
+    int SquareBlocks() override { return r.Done("SetSquareBlocks"); }
+    int Find() override { return r.Done("CmdFind"); }
+    int Replace() override { return r.Done("CmdReplace"); }
+    int Bookmark() override { return r.Done("CmdBookmark"); }
+    int ActivateNext() override { return r.Done("ActivateNextCmdFileWin"); }
+    int ActivateListed(int n) override { return r.Done("ActivateListedWindow " + Num(n)); }
+    int SendOrInsert(int channel, int mode, int flags, const char* text) override {
+      return r.Done("SendOrInsert " + Num(channel) + " " + Num(mode) + " " + Num(flags) + " " + Text(text));
+    }
+    // What follows every command, the frame's timers and its sizing: not
+    // kept.
+    void Busy(int) override {}
+    void WriteBackups() override {}
+    int RefreshChildren() override { return 1; }
+    void FitActiveChild() override {}
+    TRecordingParts& r;
+  } cmdFiles;
 };
 
 TRecordingParts::TRecordingParts() : fakes(new Fakes(*this)) {
-  parts = {&fakes->scheduler, &fakes->dde,    &fakes->macros, &fakes->automation, &fakes->pluginWindows,
-           &fakes->messages,  &fakes->syntax, &fakes->forms,  &fakes->phoneBook};
+  parts = {&fakes->scheduler, &fakes->dde,      &fakes->macros, &fakes->automation, &fakes->plugins,
+           &fakes->messages,  &fakes->syntax,   &fakes->forms,  &fakes->phoneBook,  &fakes->echo,
+           &fakes->docs,      &fakes->scripts,  &fakes->cmdFiles};
 }
 
 TRecordingParts::~TRecordingParts() { delete fakes; }
@@ -166,6 +217,11 @@ void TRecordingParts::Clear() {
 void TRecordingParts::Record(const std::string& call) {
   calls.push_back(call);
   if (onCall) onCall(call);
+}
+
+int TRecordingParts::Done(const std::string& call) {
+  Record(call);
+  return 1;
 }
 
 bool TRecordingParts::Called(const std::string& call) const { return At(call) >= 0; }

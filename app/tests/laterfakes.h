@@ -20,6 +20,8 @@ class TRecordingParts {
   // The calls, the notifications and the answers as at the start.
   void Clear();
   void Record(const std::string& call);
+  // Records the call of a part that did its work: 1.
+  int Done(const std::string& call);
   bool Called(const std::string& call) const;
   // The index of the first such call, -1 when there is none.
   int At(const std::string& call) const;

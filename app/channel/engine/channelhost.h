@@ -19,7 +19,7 @@
 #include "echoprinter.h"
 #include "macrorunner.h"
 #include "messagesink.h"
-#include "pluginreports.h"
+#include "pluginlink.h"
 #include "schedulerlink.h"
 #include "scripthost.h"
 #include "syntaxcheck.h"
@@ -114,8 +114,8 @@ class TChannelHost {
     static TScriptHost none;
     return none;
   }
-  virtual TPluginReports& PluginReports() {
-    static TPluginReports none;
+  virtual TPluginLink& PluginLink() {
+    static TPluginLink none;
     return none;
   }
   virtual TEchoPrinter& EchoPrinter() {

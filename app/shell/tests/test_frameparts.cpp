@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "apptest.h"
+#include "chanhost.h"
 #include "framefakes.h"
 #include "install.h"
 #include "prefxml.h"
@@ -669,7 +670,7 @@ TEST_F(FrameParts, TheMinimisedIconFollowsTheTransmissions) {
 TEST_F(FrameParts, ErrorReportsGoOnForWarningsOnly) {
   ASSERT_TRUE(Make());
   ASSERT_FALSE(IsWindowVisible(frame->Handle())) << "a hidden frame shows no box";
-  frame->Links().messages = &fakes;
+  frame->Later().messages = &fakes;
   const struct {
     int code;
     const char* argument;
@@ -692,6 +693,42 @@ TEST_F(FrameParts, ErrorReportsGoOnForWarningsOnly) {
     else
       EXPECT_TRUE(fakes.calls.empty()) << c.code;
   }
+}
+
+TEST_F(FrameParts, ItsChannelsReachTheFramesLaterParts) {
+  ASSERT_TRUE(Make());
+  TestParts().Clear();
+  TFrameChannelHost host(frame, 2);
+  const TLaterParts& later = frame->Later();
+  const struct {
+    const void* frames;
+    const void* channels;
+    const char* part;
+  } kParts[] = {
+      {later.automation, &host.Automation(), "automation"},
+      {later.dde, &host.Dde(), "dde"},
+      {later.scripts, &host.Script(), "scripts"},
+      {later.plugins, &host.PluginLink(), "plugins"},
+      {later.echo, &host.EchoPrinter(), "echo"},
+      {later.macros, &host.Macros(), "macros"},
+      {later.docs, &host.DocLink(), "docs"},
+      {later.cmdFiles, &host.CmdFileViews(), "cmdFiles"},
+      {later.scheduler, &host.Scheduler(), "scheduler"},
+      {later.messages, &host.Messages(), "messages"},
+      {later.syntax, &host.SyntaxCheck(), "syntax"},
+  };
+  for (const auto& p : kParts) EXPECT_EQ(p.frames, p.channels) << p.part;
+  EXPECT_EQ(1, host.Scheduler().ScheduleFile("C:\\x.cmd", 2));
+  EXPECT_EQ(1, host.RunMacro("night.qvm"));
+  EXPECT_EQ((std::vector<std::string>{"ScheduleFile C:\\x.cmd 2", "RunMacro night.qvm"}), TestParts().calls);
+  // A part swapped on the live frame serves its channels too.
+  frame->Later().scheduler = &fakes;
+  EXPECT_EQ(static_cast<TSchedulerLink*>(&fakes), &host.Scheduler());
+  // Without a frame a channel has the neutral parts.
+  TFrameChannelHost alone(nullptr, 2);
+  EXPECT_NE(later.macros, &alone.Macros());
+  EXPECT_EQ(1, alone.RunMacro("night.qvm"));
+  EXPECT_EQ(2u, TestParts().calls.size());
 }
 
 namespace {

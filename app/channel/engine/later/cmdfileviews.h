@@ -1,10 +1,10 @@
-// The command-file windows as a channel meets them: a transmission that
-// reads a window's view (its range, lines, marks and bookmarks), the fonts
-// and colours the channel hands its windows, the display option of the
-// views and the file a drop opens in a window. These parts of the editor
-// come later: until then the base is the program's answer, where a view
-// gives no line and takes nothing, and a transmission goes on reading its
-// file.
+// The command-file windows' parts that come later, as a channel and the
+// frame meet them: a transmission that reads a window's view (its range,
+// lines, marks and bookmarks), the fonts and colours the channel hands its
+// windows, the display option of the views, the file a drop opens in a
+// window, and the frame's commands of the windows. Until then the base is
+// the program's answer, where a view gives no line and takes nothing, a
+// transmission goes on reading its file, and a command is taken as done.
 #pragma once
 
 #include <windows.h>
@@ -60,4 +60,29 @@ class TCmdFileViews {
   virtual void TakeDisplayOption(TViewWin* view, WPARAM option) {}
   // A dropped file opens in a command-file window.
   virtual void OpenFile(const char* path) {}
+
+  // ---- the frame's
+  // The file-open dialog of command files.
+  virtual int OpenWithDialog() { return 1; }
+  virtual int Print() { return 1; }
+  virtual int ImportBlock() { return 1; }
+  virtual int SaveAll() { return 1; }
+  virtual int SquareBlocks() { return 1; }
+  // The find and replace dialogs; 1 when a search is to run.
+  virtual int Find() { return 1; }
+  virtual int Replace() { return 1; }
+  virtual int Bookmark() { return 1; }
+  // Activates the next command-file window; 0 when there is none.
+  virtual int ActivateNext() { return 1; }
+  // Activates the listed command-file window n of the Window menu.
+  virtual int ActivateListed(int n) { return 1; }
+  // The active child shows it is busy (1) or no longer (0).
+  virtual void Busy(int on) {}
+  virtual void WriteBackups() {}
+  // Sends a text on the channel, or inserts it into its input pane.
+  virtual int SendOrInsert(int channel, int mode, int flags, const char* text) { return 1; }
+  // The children lay themselves out again after the frame was sized.
+  virtual int RefreshChildren() { return 1; }
+  // Fits the active child to a resized frame.
+  virtual void FitActiveChild() {}
 };

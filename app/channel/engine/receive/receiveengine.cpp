@@ -308,7 +308,7 @@ void TReceiveEngine::DeliverLine(const char* line, int complete) {
       }
     }
     s.promptState = s.setupPromptState = 0;
-    Host().PluginReports().ScriptLine(line);
+    Host().PluginLink().ScriptLine(line);
     if (MatchWordList(line, TRG_LIST_SESSION_END)) released = 1;
     bool noise =
         s.promptFoundFlag || type == LineHeader || type == LineFaultCode || IsBlankLine(line) || strchr(line, ';');
@@ -454,7 +454,7 @@ void TReceiveEngine::PromptFound(const char* prompt) {
   PortOf(parts).UpdatePortStateDisplay();
   if (!s.errorCause.empty() && !(s.stateFlags & CHS_PLUGINS_TOLD)) {
     s.stateFlags |= CHS_PLUGINS_TOLD;
-    Host().PluginReports().FailedReply(s.errorCause.c_str(), s.lastCommand.c_str());
+    Host().PluginLink().FailedReply(s.errorCause.c_str(), s.lastCommand.c_str());
   }
   if (s.sendMode == TChannelState::ModeSetup && !s.subCommand) Send().SetSendMode(TChannelState::ModeBuffered);
   s.fTrm &= ~(TrmOrdered | TrmReconnectEveryMinute | TrmReconnecting);

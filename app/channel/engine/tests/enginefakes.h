@@ -80,7 +80,7 @@ class TRecordingScript : public TScriptHost, public TCallRecord {
   int sharesContext = 1;
 };
 
-class TRecordingPluginReports : public TPluginReports, public TCallRecord {
+class TRecordingPluginLink : public TPluginLink, public TCallRecord {
  public:
   void FailedReply(const char* cause, const char* command) override {
     Add("FailedReply", Text(cause) + " | " + Text(command));
@@ -179,7 +179,7 @@ class TRecordingSyntaxCheck : public TSyntaxCheck, public TCallRecord {
 // The recording later parts of one channel.
 struct TLaterFakes {
   void ForgetLaterCalls() {
-    for (TCallRecord* r : std::vector<TCallRecord*>{&automation, &dde, &script, &pluginReports, &echo, &macros,
+    for (TCallRecord* r : std::vector<TCallRecord*>{&automation, &dde, &script, &plugins, &echo, &macros,
                                                      &docLink, &cmdFiles, &scheduler, &messages, &syntax})
       r->Clear();
   }
@@ -187,7 +187,7 @@ struct TLaterFakes {
   TRecordingAutomation automation;
   TRecordingDde dde;
   TRecordingScript script;
-  TRecordingPluginReports pluginReports;
+  TRecordingPluginLink plugins;
   TRecordingEchoPrinter echo;
   TRecordingMacros macros;
   TRecordingDocLink docLink;
@@ -208,7 +208,7 @@ class THostWithFakes : public Host {
   TAutomationEvents& Automation() override { return fakes.automation; }
   TDdeAdvise& Dde() override { return fakes.dde; }
   TScriptHost& Script() override { return fakes.script; }
-  TPluginReports& PluginReports() override { return fakes.pluginReports; }
+  TPluginLink& PluginLink() override { return fakes.plugins; }
   TEchoPrinter& EchoPrinter() override { return fakes.echo; }
   TMacroRunner& Macros() override { return fakes.macros; }
   TDocLink& DocLink() override { return fakes.docLink; }

@@ -200,7 +200,7 @@ TEST_F(ReceiveTest, ACompleteLineReachesTheLaterParts) {
   Receiving().Receive();
   EXPECT_EQ(std::vector<std::string>{"PrintLine EXECUTED"}, host.echo.calls);
   EXPECT_EQ(std::vector<std::string>{"ReceiveHook EXECUTED"}, host.script.calls);
-  EXPECT_EQ(std::vector<std::string>{"ScriptLine EXECUTED"}, host.pluginReports.calls);
+  EXPECT_EQ(std::vector<std::string>{"ScriptLine EXECUTED"}, host.plugins.calls);
   EXPECT_EQ(std::vector<std::string>{"JobLogLine EXECUTED"}, host.scheduler.calls);
   EXPECT_EQ(1, host.automation.Count("LineReceived"));
 }

@@ -425,9 +425,9 @@ TEST_F(XModemTest, AScriptsMacroPausesUntilTheMacroEnds) {
   struct TRestore {
     TQuiskWin* frame;
     TMacroRunner* saved;
-    ~TRestore() { frame->Links().macros = saved; }
-  } restore{frame, frame->Links().macros};
-  frame->Links().macros = &macros;
+    ~TRestore() { frame->Later().macros = saved; }
+  } restore{frame, frame->Later().macros};
+  frame->Later().macros = &macros;
   macros.answers["RunMacro"] = 1;
   macros.answers["MacroRunning"] = 1;
   ASSERT_EQ(1, win->Engine().script.ScriptCommand(61, 0, (void*)"wait.mac"));

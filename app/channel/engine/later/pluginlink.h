@@ -1,0 +1,29 @@
+// The plug-in host's part that comes later: what the plug-ins are to be
+// told of a channel's traffic beyond the notifications and the send
+// question (a failed reply and the received lines that may be script
+// lines), and what the plug-ins own beyond their library (their windows,
+// their script registrations, their property pages and the data they keep
+// in the desktop file). Until then the base is the program's answer, which
+// tells nobody and gives a plug-in none of these.
+#pragma once
+
+class TPlugin;
+
+class TPluginLink {
+ public:
+  virtual ~TPluginLink() {}
+
+  // ---- a channel's
+  // The error cause of the last command's reply.
+  virtual void FailedReply(const char* cause, const char* command) {}
+  virtual void ScriptLine(const char* line) {}
+
+  // ---- the plug-in host's
+  // A plug-in is dropped after a fault: its script registrations and
+  // windows go with it.
+  virtual void Forget(TPlugin* plugin) {}
+  // A page a plug-in adds to the property sheet being built.
+  virtual int AddPropertyPage(void* sheet, void* page) { return 0; }
+  // At exit: the plug-ins' private data into the desktop list.
+  virtual void SaveData() {}
+};
