@@ -1,0 +1,7 @@
+// The fuzz targets of the terminal's own readers, run by fuzz_app.
+#pragma once
+
+#include "fuzzdriver.h"
+
+// The VT100 screen's stream over arbitrary chunks.
+extern const TFuzzTarget kFuzzVt100;
