@@ -18,7 +18,8 @@ only=${2:-}
 seed=${SEED:-1}
 corpus=$root/testing/fuzz/corpus
 if [ -z "${TELLARC_WINE_PATH:-}" ]; then
-  bash "$root/scripts/build.sh" "$build" fuzz_readers fuzz_app fuzz_native
+  # The keeper holds the Wine desktop of each prefix.
+  bash "$root/scripts/build.sh" "$build" pxkeeper fuzz_readers fuzz_app fuzz_native
   . "$root/scripts/wine-path.sh"
   wine_exec "$build" fuzz bash "$0" "$@"
 fi

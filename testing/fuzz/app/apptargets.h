@@ -5,3 +5,6 @@
 
 // The VT100 screen's stream over arbitrary chunks.
 extern const TFuzzTarget kFuzzVt100;
+// The channel engine's receive line assembly and classification over
+// arbitrary chunks.
+extern const TFuzzTarget kFuzzLines;
