@@ -4,7 +4,7 @@
 
 namespace {
 
-const TFuzzTarget* const kTargets[] = {&kFuzzVt100, &kFuzzLines};
+const TFuzzTarget* const kTargets[] = {&kFuzzVt100, &kFuzzLines, &kFuzzSettings};
 
 }  // namespace
 

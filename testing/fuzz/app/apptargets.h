@@ -8,3 +8,6 @@ extern const TFuzzTarget kFuzzVt100;
 // The channel engine's receive line assembly and classification over
 // arbitrary chunks.
 extern const TFuzzTarget kFuzzLines;
+// The system and desktop files, Settings.xml and the older property-list
+// form, each read through a file written from the input.
+extern const TFuzzTarget kFuzzSettings;
