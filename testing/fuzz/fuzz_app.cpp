@@ -4,7 +4,7 @@
 
 namespace {
 
-const TFuzzTarget* const kTargets[] = {&kFuzzVt100, &kFuzzLines, &kFuzzSettings};
+const TFuzzTarget* const kTargets[] = {&kFuzzVt100, &kFuzzLines, &kFuzzSettings, &kFuzzCmdFile};
 
 }  // namespace
 

@@ -11,3 +11,6 @@ extern const TFuzzTarget kFuzzLines;
 // The system and desktop files, Settings.xml and the older property-list
 // form, each read through a file written from the input.
 extern const TFuzzTarget kFuzzSettings;
+// Command files through the channel engine's transmission: levels,
+// includes, labels and @-commands.
+extern const TFuzzTarget kFuzzCmdFile;
