@@ -4,7 +4,7 @@
 
 namespace {
 
-const TFuzzTarget* const kTargets[] = {&kFuzzVt100, &kFuzzLines, &kFuzzSettings, &kFuzzCmdFile};
+const TFuzzTarget* const kTargets[] = {&kFuzzVt100, &kFuzzLines, &kFuzzSettings, &kFuzzCmdFile, &kFuzzXModem};
 
 }  // namespace
 

@@ -14,3 +14,5 @@ extern const TFuzzTarget kFuzzSettings;
 // Command files through the channel engine's transmission: levels,
 // includes, labels and @-commands.
 extern const TFuzzTarget kFuzzCmdFile;
+// The X-modem receiver over arbitrary reads.
+extern const TFuzzTarget kFuzzXModem;
