@@ -1,7 +1,21 @@
 // The fuzz targets of the terminal's own readers, run by fuzz_app.
 #pragma once
 
+#include <windows.h>
+
+#include <string>
+
 #include "fuzzdriver.h"
+
+// A folder of the process's own in the temporary folder, made once for a
+// target's files.
+inline std::string FuzzAppFolder(const char* stem) {
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::string folder = std::string(temp) + stem + "_" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return folder;
+}
 
 // The VT100 screen's stream over arbitrary chunks.
 extern const TFuzzTarget kFuzzVt100;

@@ -20,10 +20,7 @@ const char* const kFiles[] = {"main.cmd", "sub.cmd", "deep.cmd"};
 const int kSteps = 64;
 
 void SetUp() {
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  folder = std::string(temp) + "fuzz_cmdfile_" + std::to_string(GetCurrentProcessId());
-  CreateDirectoryA(folder.c_str(), nullptr);
+  folder = FuzzAppFolder("fuzz_cmdfile");
   // The included files are named as the lines give them: here.
   SetCurrentDirectoryA(folder.c_str());
   ProgramPreferences.bAutoConnect = 0;

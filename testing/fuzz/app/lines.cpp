@@ -16,10 +16,7 @@ namespace {
 std::string folder;
 
 void MakeFolder() {
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  folder = std::string(temp) + "fuzz_lines_" + std::to_string(GetCurrentProcessId());
-  CreateDirectoryA(folder.c_str(), nullptr);
+  folder = FuzzAppFolder("fuzz_lines");
 }
 
 // What the folder holds besides "." and "..": names and whether each is a

@@ -41,10 +41,7 @@ struct TFuzzDefaults : TLegacyRecordDefaults {
 int Convert(TDeskTop* legacy, TPropList* desktop) { return ConvertLegacyDesktop(legacy, desktop, defaults); }
 
 void SetUp() {
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  folder = std::string(temp) + "fuzz_settings_" + std::to_string(GetCurrentProcessId());
-  CreateDirectoryA(folder.c_str(), nullptr);
+  folder = FuzzAppFolder("fuzz_settings");
   ClearRegistry();
 }
 

@@ -15,10 +15,7 @@ namespace {
 std::string folder;
 
 void SetUp() {
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  folder = std::string(temp) + "fuzz_xmodem_" + std::to_string(GetCurrentProcessId());
-  CreateDirectoryA(folder.c_str(), nullptr);
+  folder = FuzzAppFolder("fuzz_xmodem");
 }
 
 // Byte 0: the read size (1 to 140 bytes) and, from bit 7, a tick after
