@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # fuzz.sh [COUNT] [TARGET]: the long search for inputs that break a reader.
-# Builds the fuzz programs and runs every target (or the one named) over
-# COUNT inputs (default 100000), each target in a process of its own and
-# all at once: under Wine, each in a prefix of its own (the channel targets
-# point the registry's channel directory elsewhere), and the readers that
-# build natively once more with the sanitizers. SEED (default 1) seeds the
+# Builds the fuzz programs (fuzz_readers.exe for the readers below the
+# terminal, fuzz_app.exe for the terminal's own) and runs every target of
+# them (or the one named) over COUNT inputs (default 100000), each target
+# in a process of its own and all at once: under Wine, each in a prefix of
+# its own (the channel targets point the registry's channel directory
+# elsewhere, the terminal's write its keys), and the readers that build
+# natively once more with the sanitizers. SEED (default 1) seeds the
 # mutations, so a finding reproduces; BUILD_DIR chooses the build folder.
 # Findings go to BUILD/fuzz-out/<target> (BUILD/fuzz-out-native/<target>),
 # each run's output to BUILD/fuzz-logs.
@@ -16,7 +18,8 @@ only=${2:-}
 seed=${SEED:-1}
 corpus=$root/testing/fuzz/corpus
 if [ -z "${TELLARC_WINE_PATH:-}" ]; then
-  bash "$root/scripts/build.sh" "$build" fuzz_readers fuzz_native
+  # The keeper holds the Wine desktop of each prefix.
+  bash "$root/scripts/build.sh" "$build" pxkeeper fuzz_readers fuzz_app fuzz_native
   . "$root/scripts/wine-path.sh"
   wine_exec "$build" fuzz bash "$0" "$@"
 fi
@@ -24,10 +27,18 @@ fi
 logs=$build/fuzz-logs
 mkdir -p "$logs"
 cd "$build/bin"
-targets=$(PX_OWN_PREFIX=1 "$root/scripts/wine-run" "$build/wineprefix" ./fuzz_readers.exe --list | tr -d '\r')
+# Each target with the program that has it.
+declare -A program
+targets=
+for exe in fuzz_readers.exe fuzz_app.exe; do
+  for t in $(PX_OWN_PREFIX=1 "$root/scripts/wine-run" "$build/wineprefix" ./$exe --list | tr -d '\r'); do
+    program[$t]=$exe
+    targets="$targets $t"
+  done
+done
 native=$(./fuzz_native --list)
 if [ -n "$only" ]; then
-  echo "$targets" | grep -qx "$only" || { echo "fuzz: no target named $only (targets: $(echo $targets))" >&2; exit 64; }
+  [ -n "${program[$only]:-}" ] || { echo "fuzz: no target named $only (targets: $(echo $targets))" >&2; exit 64; }
   targets=$only
 fi
 args=(--count "$count" --seed "$seed" --corpus "$corpus")
@@ -35,7 +46,7 @@ args=(--count "$count" --seed "$seed" --corpus "$corpus")
 export PX_RUN_DEADLINE=${PX_RUN_DEADLINE:-86400}
 pids=()
 for t in $targets; do
-  PX_OWN_PREFIX=1 "$root/scripts/wine-run" "$build/wineprefix" ./fuzz_readers.exe --target "$t" "${args[@]}" \
+  PX_OWN_PREFIX=1 "$root/scripts/wine-run" "$build/wineprefix" "./${program[$t]}" --target "$t" "${args[@]}" \
     --out "$build/fuzz-out" >"$logs/$t.log" 2>&1 &
   pids+=($!)
   if echo "$native" | grep -qx "$t"; then
@@ -61,7 +72,8 @@ fuzz: findings above (the logs are in $logs). To keep one as a regression
 case: copy the saved input into testing/fuzz/corpus/<target>/ (named for
 what it shows), mend the reader, and add a row with the reader's expected
 error to its table test (the module's tests/). One input runs again with
-  fuzz_readers.exe --target <target> --run <file>   (under Wine, in BUILD/bin)
+  fuzz_readers.exe --target <target> --run <file>   (under Wine, in BUILD/bin;
+                                                    fuzz_app.exe for the terminal's)
   fuzz_native --target <target> --run <file>        (in BUILD/bin)
 TEXT
 fi

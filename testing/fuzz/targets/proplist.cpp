@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cfgvault.h"
+#include "propcrc.h"
 #include "pxprop.h"
 #include "targets.h"
 
@@ -59,26 +60,6 @@ void SetUpChannels() {
   NCSetChannelDirectory(&directory[0], 0);
 }
 
-// The CRC the heads and values of the file call for, put into its header,
-// so that mutated values reach the channel code behind the list's check.
-std::string WithValidCrc(const uint8_t* data, size_t size) {
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  if (size < sizeof(TPropFileHdr)) return bytes;
-  unsigned long crc = 0xFFFFFFFFUL;
-  size_t at = sizeof(TPropFileHdr);
-  while (at + sizeof(TPropHdr) <= size) {
-    TPropHdr head;
-    memcpy(&head, data + at, sizeof head);
-    at += sizeof head;
-    if (head.Size == 0 || head.Size > size - at) break;
-    crc = CalcCRC(data + at, head.Size, crc);
-    at += head.Size;
-  }
-  DWORD stored = crc;
-  memcpy(&bytes[offsetof(TPropFileHdr, CRC)], &stored, sizeof stored);
-  return bytes;
-}
-
 // Every property the module's own code reads back, into a buffer of the
 // record's size.
 int ReadChannel(NCHANNEL channel) {
@@ -96,7 +77,7 @@ int ReadChannel(NCHANNEL channel) {
 // sixteen is renamed instead, and one cloned, the other routes that read a
 // file by its path (and cost a write each).
 int RunChannelFile(const uint8_t* data, size_t size) {
-  const std::string bytes = WithValidCrc(data, size);
+  const std::string bytes = FuzzWithValidCrc(data, size);
   const std::string path = folder + "\\channel.chn";
   const uint8_t* stored = reinterpret_cast<const uint8_t*>(bytes.data());
   if (!Write(path, stored, size)) {

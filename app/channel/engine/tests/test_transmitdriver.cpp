@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -147,6 +148,47 @@ TEST_F(TransmitDriverTest, ARefusedLineIsTheOneSentAtTheNextPrompt) {
   bench.Driver().ContinueAtPrompt();
   bench.Driver().ContinueAtPrompt();
   EXPECT_EQ(std::vector<std::string>({"EXA;", "EXA;", "EXB;"}), bench.sender.sent);
+}
+
+// A file that only jumps among its script commands pauses in the step with
+// its error, as often as it is resumed; one that sends a command on each
+// round goes on a command a prompt.
+TEST_F(TransmitDriverTest, AFileThatLoopsWithoutACommandPauses) {
+  const std::string loops = "## 4096 script commands without a command: the file loops";
+  struct Row {
+    const char* name;
+    const char* file;
+    bool paused;
+    std::string written;  // to the exchange at the start and the two prompts
+  } rows[] = {
+      {"a jump to the label before it", "@D A\r\n@J A\r\n", true, ""},
+      {"two labels jumping to each other", "@D A\r\n@J B\r\n@D B\r\n@J A\r\n", true, ""},
+      {"a round that sends a command", "@D A\r\nEXA;\r\n@J A\r\n", false, "EXA;\rEXA;\rEXA;\r"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TEngineBench bench(1, std::string(), TEngineBench::StandInLines);
+    bench.Attach();
+    bench.state.promptState = 2;
+    ASSERT_EQ(1, bench.Driver().TransmitFile(Write("loop.txt", row.file).c_str(), 1));
+    bench.state.promptState = 2;
+    bench.Driver().ContinueAtPrompt();
+    EXPECT_EQ(row.paused, (bench.state.fTrm & TrmPaused) != 0);
+    const auto& local = bench.lines.local;
+    EXPECT_EQ(row.paused, std::find(local.begin(), local.end(), loops) != local.end());
+    if (row.paused) {
+      EXPECT_NE(nullptr, bench.Driver().Transmission()) << "the levels wait for the operator";
+      EXPECT_EQ(std::vector<std::string>{"Script commands loop"}, bench.Events(6));
+      bench.Driver().ResumeTransmission(0);
+      EXPECT_NE(0u, bench.state.fTrm & TrmPaused) << "resumed, it loops and pauses again";
+    } else {
+      bench.state.promptState = 2;
+      bench.Driver().ContinueAtPrompt();
+    }
+    EXPECT_EQ(row.written, bench.link.written);
+    bench.Driver().EndTransmission();
+    EXPECT_EQ(nullptr, bench.Driver().Transmission());
+  }
 }
 
 // ----------------------------------------------------------- control codes

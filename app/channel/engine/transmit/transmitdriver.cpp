@@ -115,6 +115,7 @@ int TTransmitDriver::AutoTransmit(int requireConnection) {
   fTrm &= ~(TrmAtAfterWait | TrmBreakPause);
   char line[TTransmitState::BufferSize];
   int sent = 0;
+  int handled = 0;
   const int targetType = parts.link ? parts.link->TargetType() : 0;
   while (transmission) {
     errorPause.ClearErrorState();
@@ -208,6 +209,15 @@ int TTransmitDriver::AutoTransmit(int requireConnection) {
         break;
       }
       if (s.delayKind || (fTrm & TrmPaused)) break;
+      if (++handled >= MaxHandledInStep) {
+        // "@D A" and "@J A" on their own would loop here for ever.
+        std::string out;
+        Send().ReportScriptError(out, "%d script commands without a command: the file loops", handled);
+        WriteLocalLines(out);
+        errorPause.RequestPause("Script commands loop");
+        fTrm |= TrmPaused;
+        break;
+      }
       continue;
     }
     fTrm |= TrmWaitNextPrompt;
@@ -400,13 +410,17 @@ int TTransmitDriver::IncludeFile(const char* path, int firstLine, int individual
       started = 1;
     }
   }
+  WriteLocalLines(out);
+  return started;
+}
+
+void TTransmitDriver::WriteLocalLines(const std::string& out) {
   size_t start = 0;
   while (start < out.size()) {
     size_t end = out.find('\n', start);
     Lines().WriteLocalLine(out.substr(start, end - start).c_str());
     start = end + 1;
   }
-  return started;
 }
 
 // ------------------------------------------------------- channel switches

@@ -41,6 +41,10 @@ class TTransmitDriver : private TPartsAccess {
   TTransmitEvents& Events() { return events; }
 
   // ---- starting and stepping
+  // Lines handled one after the other in a step without a command for the
+  // exchange (script commands, a jump back to a label): past this the
+  // file loops, and the step pauses the transmission with a script error.
+  enum { MaxHandledInStep = 4096 };
   int TransmitFile(const char* path, int firstLine);
   // The view is only handed on to the level.
   int TransmitView(TViewWin* view, int first, int last);
@@ -69,6 +73,8 @@ class TTransmitDriver : private TPartsAccess {
   int SwitchChannel(int to);
 
  private:
+  // The lines of a script report, each to the line path as a local line.
+  void WriteLocalLines(const std::string& out);
   // Without a state part the driver keeps its own.
   std::unique_ptr<TChannelState> ownState;
   TChannelState& s;
