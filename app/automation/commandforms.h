@@ -8,7 +8,7 @@ class TCommandForms {
   virtual ~TCommandForms() {}
   // The program's temporary directory and the list of grammar files, before
   // the settings files are read.
-  virtual void PrepareTempDirectory() = 0;
+  virtual void PrepareTempDirectory() {}
   // Loads the library when it lies beside the program.
-  virtual void Load() = 0;
+  virtual void Load() {}
 };
