@@ -229,6 +229,18 @@ class TIOWin : public TMdiWin,
   void RefreshOutput() override;
   void ShowChannel() override;
 
+  // ---- the VT100 screen
+
+  // ---- the daily log and the state at close
+
+  // ---- what follows the channel sheet
+
+  // ---- port events and transmission
+
+  // ---- receiving and sending
+
+  // ---- look-up, recent channels and the window's own members
+
  private:
   void ApplyOpenFlags(unsigned openFlags);
   void SavePlacement();
@@ -313,5 +325,18 @@ class TIOWin : public TMdiWin,
   TChannelPortOps ports{channel, engine.Parts(), channelLink, comm};
   TWindowPortView portView{*this, host};
   TChannelTraffic channelTraffic{channel, engine.Parts()};
+
+  // ---- private parts of the sections above, in the same order
+  // (the VT100 screen)
+
+  // (the daily log and the state at close)
+
+  // (what follows the channel sheet)
+
+  // (port events and transmission)
+
+  // (receiving and sending)
+
+  // (look-up, recent channels and the window's own members)
 };
 
