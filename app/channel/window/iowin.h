@@ -241,6 +241,8 @@ class TIOWin : public TMdiWin,
 
   // ---- look-up, recent channels and the window's own members
 
+  // ---- plug-ins' hooks and script entries
+
  private:
   void ApplyOpenFlags(unsigned openFlags);
   void SavePlacement();
@@ -338,5 +340,7 @@ class TIOWin : public TMdiWin,
   // (receiving and sending)
 
   // (look-up, recent channels and the window's own members)
+
+  // (plug-ins' hooks and script entries)
 };
 
