@@ -13,6 +13,7 @@
 #include "install.h"
 #include "iowin.h"
 #include "messagesink.h"
+#include "plugincallbacks.h"
 #include "pluginhost.h"
 #include "pluginlink.h"
 #include "propaccess.h"
@@ -100,8 +101,6 @@ const GUID kNextFreeCommandId = {0x315BCFD1, 0x3390, 0x11D3, {0xB8, 0x79, 0x00, 
 // The program that holds the plug-ins while they are loaded.
 TPluginHost* Host = nullptr;
 void* PagesSheet = nullptr;
-DWORD FreeCounter = 0x700;
-DWORD SmallCounter = 0x300;
 
 bool PluginFileExists(const char* path) {
   DWORD attributes = GetFileAttributesA(path);
@@ -182,106 +181,6 @@ TPlugin* Guarded(TPlugin* plugin, const char* failure, Call call, bool withCode 
   else
     Error("%s, plugin=0x%08lX", failure, (unsigned long)(DWORD_PTR)plugin);
   return DropPlugin(plugin);
-}
-
-// Host callbacks: the plug-ins get their addresses in the init block.
-int WINAPI HostEnumPlugin(int index, PLInfo* info) {
-  if (!info || info->size != sizeof(PLInfo)) {
-    Error("Bad value 'lpPluginInfo->cbSize' in call to PLEnumPlugin()");
-    return 0;
-  }
-  TPlugin* plugin = PluginList;
-  for (int i = 0; plugin && i < index; ++i) plugin = plugin->next;
-  if (!plugin || index < 0) return 0;
-  *info = plugin->info;
-  return (int)(DWORD_PTR)plugin->module;
-}
-int WINAPI HostGetWindowInfo(void*, void*) { return 0; }
-int WINAPI HostGetChannelInfo(void* window, DWORD* record) {
-  if (!window || !record || record[0] < 48) return 0;
-  // No channel window is open until the channel windows exist.
-  Error("Bad window handle 'hWndId' in call to PLGetChannelInfo()");
-  return 0;
-}
-int WINAPI HostNewWindow(TPlugin*, DWORD*) { return 0; }
-int WINAPI HostGetFreeValue(TPlugin* plugin, int code) {
-  switch (code) {
-    case 1: return (int)FreeCounter++;
-    case 2: return (int)NewPluginCommandId(plugin);
-    case 3:
-      if (SmallCounter > 0x3FF) return 0;
-      return (int)SmallCounter++;
-    case 5: return (int)GetMaxChannelCount();
-  }
-  return 0;
-}
-int WINAPI HostGetAttr(int index, void*) {
-  if (index < 0 || index > 17) {
-    Error("Incorrect value 'iClrIndex' in call to PLGetAttr()");
-    return -1;
-  }
-  return index;
-}
-int WINAPI HostRegisterScript(TPlugin*, void*, void*, int) { return 0; }
-// The channel window named at offset 4 of the script record, or null.
-TIOWin* ScriptChannel(void* record) {
-  if (!record || !Host) return nullptr;
-  HWND window = ((HWND*)record)[1];
-  for (unsigned n = 1; n <= Host->ChannelLimit(); ++n)
-    if (TIOWin* win = Host->Channel(n))
-      if (win->Handle() == window) return win;
-  return nullptr;
-}
-int WINAPI HostScriptCommand(TPlugin*, void* record, int code, int number, const char* text) {
-  TIOWin* win = ScriptChannel(record);
-  return win ? win->Engine().script.ScriptCommand(code, number, (void*)text) : 0;
-}
-int WINAPI HostScriptCommand2(TPlugin*, void* record, int code, int number, void* data) {
-  TIOWin* win = ScriptChannel(record);
-  return win ? win->Engine().script.ScriptTransmitFile(code, number, data) : 0;
-}
-int WINAPI HostNewMenu(void*) { return 0; }
-int WINAPI HostShowDoc2(int, const char*, int, int) {
-  Error("Bad value 'iChannel' in call to PLShowDoc2()");
-  return 0;
-}
-int WINAPI HostFetchDoc(int, const char*, char*, int) {
-  Error("Bad value 'iChannel' in call to PLFetchDoc()");
-  return 0;
-}
-int WINAPI HostGetLine(void*, int, char*) { return 0; }
-int WINAPI HostAddUserMsg(void*, void*) { return 0; }
-int WINAPI HostGetFileInfo(int, char*, int) { return 0; }
-int WINAPI HostExecute(int, int channel, const char*) {
-  if (channel < 0 || channel > (int)GetMaxChannelCount()) Error("Bad value 'iChannel' in call to PLExecute()");
-  return 0;
-}
-int WINAPI HostGetProp(int, const GUID*, int, void*, int) { return 0; }
-int WINAPI HostPutProp(int, const GUID*, int, const void*, int) { return 0; }
-int WINAPI HostAddPropertyPage(void*, void* page) {
-  // Only while the plug-ins are asked for their pages.
-  if (!PagesSheet || !Host) return 0;
-  return Host->Link().AddPropertyPage(PagesSheet, page);
-}
-
-void BuildPluginInit(TPlugin* plugin, PLInitData* data) {
-  memset(data, 0, sizeof *data);
-  data->size = sizeof *data;
-  data->plugin = plugin;
-  data->instance = GetModuleHandleA(nullptr);
-  data->mainWindow = Host ? Host->MainWindow() : nullptr;
-  data->hostVersion = QV_HOST_VERSION;
-  data->module = plugin->module;
-  void* const callbacks[16] = {
-      (void*)HostEnumPlugin,  (void*)HostGetWindowInfo, (void*)HostGetChannelInfo, (void*)HostNewWindow,
-      (void*)HostGetFreeValue, (void*)HostGetAttr,      (void*)HostRegisterScript, (void*)HostScriptCommand,
-      (void*)HostScriptCommand2, (void*)HostNewMenu,    (void*)HostShowDoc2,       (void*)HostFetchDoc,
-      (void*)HostGetLine,     (void*)HostAddUserMsg,    (void*)HostGetFileInfo,    (void*)HostExecute,
-  };
-  memcpy(data->callbacks, callbacks, sizeof callbacks);
-  data->propCallbacks[0] = (void*)HostGetProp;
-  data->propCallbacks[1] = (void*)HostPutProp;
-  data->propCallbacks[2] = (void*)HostAddPropertyPage;
 }
 
 // A new or changed plug-in file gets a new index and so no old ids.
@@ -607,6 +506,8 @@ DWORD NewPluginCommandId(TPlugin* plugin) {
   if (plugin->nextIdIndex < QV_PLUGIN_COMMANDS) plugin->commandIds[plugin->nextIdIndex++] = id;
   return id;
 }
+
+TPluginHost* CurrentPluginHost() { return Host; }
 
 const char* PluginNotifyName(int code) { return code >= 0 && code < 36 ? kNotifyNames[code] : "QVN_?"; }
 
