@@ -100,7 +100,10 @@ const GUID kNextFreeCommandId = {0x315BCFD1, 0x3390, 0x11D3, {0xB8, 0x79, 0x00, 
 
 // The program that holds the plug-ins while they are loaded.
 TPluginHost* Host = nullptr;
+// The property-sheet context while the plug-ins are asked for pages.
 void* PagesSheet = nullptr;
+void* PagesChannel = nullptr;
+void* PagesAnchor = nullptr;
 
 bool PluginFileExists(const char* path) {
   DWORD attributes = GetFileAttributesA(path);
@@ -151,7 +154,8 @@ void ReportRefused(const char* path, const char* reason) {
   if (!Host) return;
   char text[MAX_PATH + 40];
   snprintf(text, sizeof text, "Could not load plug-in '%s'", path);
-  Host->Messages().AddMessage(MsgKindError | MsgOpenWindow | MsgSelect, "Error", text, reason);
+  TMessageItem item = {nullptr, MsgKindError | MsgOpenWindow | MsgSelect, 0, "Error", text, reason, {0, 0}, 0};
+  Host->AddMessage(item);
 }
 
 template <class F>
@@ -241,6 +245,7 @@ TPlugin::~TPlugin() {
 }
 
 void TPlugin::Unload() {
+  ForgetScriptRegistrations(this);
   if (loaded) StoreCommandIds(this);
   if (loaded && entries[PL_DONE]) {
     // A fault here is only reported: the unload goes on.
@@ -428,7 +433,9 @@ TPlugin* DropPlugin(TPlugin* plugin) {
   if (Host) {
     char text[128];
     snprintf(text, sizeof text, "%s unloaded", plugin->Name());
-    Host->Messages().AddMessage(MsgKindError | MsgOpenWindow | MsgSelect, "Error", text, "Exception occurred");
+    TMessageItem item = {nullptr, MsgKindError | MsgOpenWindow | MsgSelect, 0, "Error", text, "Exception occurred",
+                         {0, 0}, 0};
+    Host->AddMessage(item);
   }
   MessageBeep(MB_ICONHAND);
   plugin->Unload();
@@ -587,8 +594,13 @@ int PluginReceived(int channel, const char* line) {
 
 void* CurrentPluginSheet() { return PagesSheet; }
 
-int AddPluginPropertyPages(void*, void* sheet, void*, int channelNumber) {
+void* CurrentPluginSheetChannel() { return PagesChannel; }
+void* CurrentPluginSheetAnchor() { return PagesAnchor; }
+
+int AddPluginPropertyPages(void* channel, void* sheet, void* anchor, int channelNumber) {
   PagesSheet = sheet;
+  PagesChannel = channel;
+  PagesAnchor = anchor;
   for (TPlugin* plugin = PluginList; plugin;) {
     char failure[64];
     snprintf(failure, sizeof failure, "Exception at CanAddPluginPropertyPage: 0x%08lX",
@@ -597,6 +609,6 @@ int AddPluginPropertyPages(void*, void* sheet, void*, int channelNumber) {
       Entry<PLEntry2>(p, PL_CANADDPROPERTYPAGE)((DWORD)(DWORD_PTR)sheet, (DWORD)channelNumber);
     });
   }
-  PagesSheet = nullptr;
+  PagesSheet = PagesChannel = PagesAnchor = nullptr;
   return 1;
 }

@@ -5,45 +5,12 @@
 
 #include <windows.h>
 
+#include "plrecords.h"
 #include "sysinfo.h"  // HasPluginTag
 
 class TPluginHost;
 
-// The information record a plug-in fills; shared with separately built
-// modules, so its layout is fixed at 32 bytes.
-#pragma pack(push, 4)
-struct PLInfo {
-  DWORD size;
-  const char* name;
-  DWORD apiVersion;
-  DWORD version;
-  DWORD flags;
-  DWORD zero;
-  const char* copyright;
-  const char* help;
-};
-
-// The init block handed to PLInit: 30 words.
-struct PLInitData {
-  DWORD size;
-  void* plugin;
-  HINSTANCE instance;
-  HWND mainWindow;
-  DWORD hostVersion;
-  DWORD zero1[2];
-  HMODULE module;
-  void* callbacks[16];  // PLEnumPlugin .. PLExecute
-  DWORD zero2[2];
-  void* propCallbacks[3];  // PLGetProp, PLPutProp, PLAddPropertyPage
-  DWORD zero3;
-};
-#pragma pack(pop)
-static_assert(sizeof(PLInfo) == 32, "plug-in information record");
-static_assert(sizeof(PLInitData) == 120, "plug-in init block");
-
 enum {
-  QV_PLUGIN_API = 0x500,
-  QV_HOST_VERSION = 0x720,
   QV_FIRST_PLUGIN_COMMAND = 0x3000,
   QV_PLUGIN_COMMANDS = 256,
 };

@@ -113,6 +113,14 @@ struct TRecordingParts::Fakes {
 
   struct Messages : TMessageSink {
     explicit Messages(TRecordingParts& r) : r(r) {}
+    int AddItem(const TMessageItem& item) override {
+      std::string call = "Message " + Num((long)item.flags) + " " + Text(item.title) + ": " + Text(item.text) + " / " +
+                         Text(item.cause);
+      if (item.channel || item.file || item.number)
+        call += " (#" + Num(item.channel) + " " + Text(item.file) + " " + Num(item.number) + ")";
+      r.Record(call);
+      return 1;
+    }
     void AddMessage(unsigned flags, const char* title, const char* text, const char* cause) override {
       r.Record("Message " + Num((long)flags) + " " + Text(title) + ": " + Text(text) + " / " + Text(cause));
     }

@@ -2,12 +2,13 @@
 // log value, "<letter>:<what>;", so that the order across plug-ins shows.
 // The fault variant writes through a null pointer on the start-up notice.
 // PLWillSend refuses lines that begin with "DENY<letter>"; commands are
-// taken by every test plug-in, so only the first one asked sees them.
+// taken by every test plug-in, so only the first one asked sees them. It is
+// built on the entry kit, as every plug-in is: these are its handlers.
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
 
-#include <initializer_list>
+#include "plkit.h"
 
 #ifndef PLUGIN_LETTER
 #define PLUGIN_LETTER "A"
@@ -19,11 +20,6 @@
 namespace {
 
 const char kLogKey[] = "Software\\Norvalis\\TellarcTest\\PluginLog";
-int Initialised = 0;
-// The host's plug-in handle and its two script-command callbacks.
-DWORD HostPlugin = 0;
-DWORD ScriptCommandHost = 0;
-DWORD ScriptCommand2Host = 0;
 
 void Append(const char* what) {
   HKEY key;
@@ -43,37 +39,28 @@ void Append(const char* what) {
 
 }  // namespace
 
-#define EXPORT extern "C" __declspec(dllexport)
-
-EXPORT int WINAPI PLGetInfo(DWORD* info, const char* host) {
-  if (Initialised || !info || info[0] != 32 || !host || strcmp(host, "Tellarc") != 0) return 0;
-  info[1] = (DWORD)(DWORD_PTR) "Test plug-in " PLUGIN_LETTER;
-  info[2] = PLUGIN_API;
-  info[3] = 0x0215;
-  info[6] = (DWORD)(DWORD_PTR) "(c) test";
+int QvGetPluginInfo(PLInfo* info, const char* host) {
+  if (!host || strcmp(host, "Tellarc") != 0) return 0;
+  info->name = "Test plug-in " PLUGIN_LETTER;
+  info->apiVersion = PLUGIN_API;
+  info->version = 0x0215;
+  info->copyright = "(c) test";
   return 1;
 }
 
-EXPORT int WINAPI PLInit(DWORD* block) {
-  Initialised = 1;
-  if (!block || block[0] != 120) return 0;
-  for (int offset : {32, 36, 40, 44, 48, 52, 56, 60, 64, 68, 72, 76, 80, 84, 88, 92, 104, 108, 112})
-    if (!block[offset / 4]) return 0;
+int QvInitPlugin(HINSTANCE, HWND, DWORD hostVersion) {
   char text[64];
-  HostPlugin = block[1];
-  ScriptCommandHost = block[60 / 4];
-  ScriptCommand2Host = block[64 / 4];
-  snprintf(text, sizeof text, "init %X", (unsigned)block[4]);
+  snprintf(text, sizeof text, "init %X", (unsigned)hostVersion);
   Append(text);
   return 1;
 }
 
-EXPORT int WINAPI PLDone(DWORD) {
+int QvDonePlugin(DWORD) {
   Append("done");
   return 1;
 }
 
-EXPORT int WINAPI PLNotify(DWORD code, DWORD, DWORD channel, DWORD extra) {
+int QvNotifyPlugin(DWORD code, void*, int channel, DWORD extra) {
   char text[64];
   snprintf(text, sizeof text, "%u/%u/%u", (unsigned)code, (unsigned)channel, (unsigned)extra);
   Append(text);
@@ -84,47 +71,53 @@ EXPORT int WINAPI PLNotify(DWORD code, DWORD, DWORD channel, DWORD extra) {
   return code == 26 || code == 27;
 }
 
-EXPORT int WINAPI PLWillSend(DWORD channel, const char* line, DWORD kind) {
+int QvWillSend(int channel, const char* line, int kind) {
   char text[128];
   snprintf(text, sizeof text, "send %u %s %u", (unsigned)channel, line ? line : "", (unsigned)kind);
   Append(text);
   return !(line && strncmp(line, "DENY" PLUGIN_LETTER, 5) == 0);
 }
 
-EXPORT int WINAPI PLHasReceived(DWORD, const char* line, DWORD kind) {
+int QvHasReceived(int, const char* line, int kind) {
   char text[128];
   snprintf(text, sizeof text, "recv %u %s", (unsigned)kind, line ? line : "");
   Append(text);
   return 0;
 }
 
-EXPORT int WINAPI PLCanAddPropertyPage(DWORD, DWORD channel) {
+int QvCanAddPropertyPage(HWND, int channel) {
   char text[64];
-  snprintf(text, sizeof text, "pages %d", (int)channel);
+  snprintf(text, sizeof text, "pages %d", channel);
   Append(text);
   return 0;
 }
 
-EXPORT int WINAPI PLUserWindowProc(DWORD) { return 0; }
-EXPORT int WINAPI PLLineAttr2(DWORD, DWORD, DWORD, DWORD) { return 0; }
-EXPORT int WINAPI PLErrorReceived(DWORD, DWORD, DWORD, DWORD, DWORD) { return 0; }
-EXPORT int WINAPI PLDdeRequest(DWORD, DWORD, DWORD) { return 0; }
-EXPORT int WINAPI PLDdeExecute(DWORD, DWORD, DWORD) { return 0; }
-EXPORT int WINAPI PLScriptEvent(DWORD, DWORD) { return 0; }
-#ifndef PLUGIN_NO_SCRIPTSEND
-EXPORT int WINAPI PLScriptSend(DWORD, DWORD, DWORD) { return 0; }
-#endif
-EXPORT int WINAPI PLScriptCheck(DWORD) { return 0; }
-EXPORT int WINAPI PLScriptReceived(DWORD, DWORD, DWORD) { return 0; }
-EXPORT int WINAPI PLScriptLabel(DWORD, DWORD, DWORD, DWORD) { return 0; }
-EXPORT int WINAPI PLScriptBreakPoint(DWORD, DWORD) { return 0; }
-EXPORT int WINAPI PLScriptHelp(DWORD) { return 0; }
+int QvPluginWindowProc(DWORD) { return 0; }
+int QvLineAttr2(const char*, DWORD*, DWORD, DWORD) { return 0; }
+int QvErrorReceived(int, const char*, const char*, const char*, int) { return 0; }
+int QvDdeRequest(DWORD, DWORD, DWORD) { return 0; }
+int QvDdeExecute(DWORD, DWORD, DWORD) { return 0; }
+int QvScriptEvent(QvScriptContext*, int) { return 0; }
+int QvScriptSend(QvScriptContext*, const char*, int) { return 0; }
+int QvScriptCheck(QvScriptContext*) { return 0; }
+int QvScriptReceived(QvScriptContext*, const char*, int) { return 0; }
+int QvScriptLabel(DWORD, DWORD, DWORD, DWORD) { return 0; }
+int QvScriptBreakPoint(QvScriptContext*, DWORD) { return 0; }
+int QvScriptHelp(const char*) { return 0; }
 
 // A script command as a script plug-in sends it for the channel window:
 // form 1 through PLScriptCommand, 2 through PLScriptCommand2.
-extern "C" __declspec(dllexport) int TestScriptCommand(HWND window, int form, int code, int number, void* data) {
-  DWORD record[9] = {36, (DWORD)(DWORD_PTR)window};
-  typedef int(WINAPI * Command)(DWORD, DWORD*, int, int, void*);
-  Command command = (Command)(DWORD_PTR)(form == 2 ? ScriptCommand2Host : ScriptCommandHost);
-  return command ? command(HostPlugin, record, code, number, data) : 0;
+extern "C" __declspec(dllexport) int TestScriptCommand(void* window, int form, int code, int number, void* data) {
+  QvScriptContext record;
+  memset(&record, 0, sizeof record);
+  record.size = sizeof record;
+  record.window = window;
+  return form == 2 ? QvScriptCommand2(&record, code, number, data)
+                   : QvScriptCommand(&record, code, number, (const char*)data);
+}
+
+// The host callbacks as a plug-in reaches them, for the tests of the
+// callbacks: PLExecute and the module's own handle.
+extern "C" __declspec(dllexport) int TestExecute(int code, int channel, const char* text) {
+  return QvExecute(code, channel, text);
 }

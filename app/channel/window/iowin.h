@@ -34,6 +34,7 @@
 
 class TMdiFrame;
 class TTargetLib;
+struct QvChannelInfo;
 
 // Parses a translation value: decimal, 0x hex or h' hex. -1 when invalid.
 int ParseTranslationValue(const char* text, const char** end);
@@ -117,7 +118,8 @@ class TIOWin : public TMdiWin,
   int SetLocked(int on) override;
   int LockByScheduler(int on) override;
   int NotifyPluginsReceived(const char* data, int kind);
-  void GetPluginChannelInfo(PluginChannelInfo* info) const;
+  // The channel record of PLGetChannelInfo without its texts.
+  void GetPluginChannelInfo(QvChannelInfo* info) const;
 
   // The splitter.
   int SplitRatio() const { return splitRatio; }
