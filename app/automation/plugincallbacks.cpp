@@ -224,6 +224,7 @@ int WINAPI PLGetWindowInfo(void* window, QvWindowInfo* info) {
   info->endColumn = view->EndColumn();
   info->endLine = view->EndLine();
   info->modified = win->Modified() ? 1 : 0;
+  info->reserved = 0;
   return 1;
 }
 
@@ -396,7 +397,7 @@ int WINAPI PLExecute(int code, int channel, const char* text) {
     case QVEX_CONNECT: return engine.script.ScriptCommand(10, 0, nullptr);
     case QVEX_RELEASE: return engine.script.ScriptCommand(11, 0, nullptr);
     case QVEX_SEND:
-      if (text) engine.send.SendCommand(text, SendKindPlugin, 0, 0);
+      if (text) engine.send.SendCommand(text, SendKindPlugin, 1, 0);
       return 1;
     case QVEX_TRANSMIT: {
       char path[MAX_PATH];

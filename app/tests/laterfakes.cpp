@@ -172,6 +172,16 @@ struct TRecordingParts::Fakes {
     explicit Docs(TRecordingParts& r) : r(r) {}
     int ActivateBrowser() override { return r.Done("ActivateDocBrowser"); }
     int AtCaret() override { return 1; }
+    int RequestDocument(const char* text, unsigned value1, unsigned value2, int category) override {
+      r.Record("RequestDocument " + Text(text) + " " + Num((long)value1) + " " + Num((long)value2) + " " +
+               Num(category));
+      return 0;
+    }
+    int FetchDocument(const char* text, char* buffer, int size) override {
+      r.Record("FetchDocument " + Text(text) + " " + Num(size));
+      if (buffer && size > 0) lstrcpynA(buffer, "doc", size);
+      return 3;
+    }
     TRecordingParts& r;
   } docs;
 
