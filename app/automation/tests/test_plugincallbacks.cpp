@@ -9,6 +9,7 @@
 #include <string>
 
 #include "apptest.h"
+#include "cfwin.h"
 #include "frametest.h"
 #include "iowin.h"
 #include "laterfakes.h"
@@ -285,6 +286,34 @@ TEST_F(Callbacks, AttributesAndLines) {
   EXPECT_EQ(0, PLGetLine(frame, 0, line));
   EXPECT_EQ(0, PLGetLine(Window(), 100000, line));
   EXPECT_STREQ("unchanged", line);
+}
+
+// A command-file window is a text window but no channel window.
+TEST_F(Callbacks, CommandFileWindowGivesItsLinesAndName) {
+  std::string path = folder + "\\plug.cmd";
+  ASSERT_TRUE(WriteBytes(path, "first;\r\nsecond;\r\n"));
+  ASSERT_EQ(1, frame->OpenCmdFile(path.c_str(), 0, nullptr, 1, 0));
+  TCFWin* cmd = frame->FindCmdFileWin(path.c_str());
+  ASSERT_NE(nullptr, cmd);
+  void* window = (void*)static_cast<TMdiWin*>(cmd);
+  char line[2000] = "";
+  EXPECT_LT(0, PLGetLine(window, 1, line));
+  EXPECT_STREQ("second;", line);
+  QvWindowInfo info;
+  memset(&info, 0, sizeof info);
+  info.size = 80;
+  ASSERT_EQ(1, PLGetWindowInfo(window, &info));
+  EXPECT_STREQ(path.c_str(), info.file);
+  EXPECT_EQ(0, info.channel);
+  EXPECT_LE(2, info.lines);
+  QvChannelInfo channel;
+  memset(&channel, 0, sizeof channel);
+  channel.size = 48;
+  EXPECT_EQ(0, PLGetChannelInfo(window, &channel));
+  QvUserMsg message = {24, 0x100, 3, "Check", "Line 3", "cause"};
+  EXPECT_EQ(1, PLAddUserMsg(window, &message));
+  EXPECT_EQ((std::vector<std::string>{"Message 256 Check: Line 3 / cause (#0 " + path + " 3)"}),
+            TestParts().Starting("Message"));
 }
 
 // A plug-in sends a command through PLExecute, on its channel by number or
