@@ -334,6 +334,26 @@ TEST_F(Callbacks, ExecuteSendsACommand) {
   EXPECT_EQ("EXEX:N=2;", Commands(client)[1]);
 }
 
+// A bare name is a file of the transmit directory; its lines go out.
+TEST_F(Callbacks, ExecuteTransmitsAFileOfTheTransmitDirectory) {
+  TSocketLink link;
+  Connect(link);
+  int client = LastClient();
+  int size = PLGetFileInfo(258, nullptr, 0);
+  ASSERT_LT(1, size);
+  std::string directory(size, '\0');
+  ASSERT_EQ(size, PLGetFileInfo(258, &directory[0], size));
+  directory.resize(size - 1);
+  std::string path = directory + "\\plugtx.cmd";
+  ASSERT_TRUE(WriteBytes(path, "EXEX:N=4;\r\n"));
+  EXPECT_EQ(0, PLExecute(QVEX_TRANSMIT, 1, "no-such-file.cmd"));
+  EXPECT_NE(0, PLExecute(QVEX_TRANSMIT, 1, "plugtx.cmd"));
+  EXPECT_TRUE(ReadUntil([&] { return !Commands(client).empty(); }));
+  ASSERT_FALSE(Commands(client).empty());
+  EXPECT_EQ("EXEX:N=4;", Commands(client)[0]);
+  DeleteFileA(path.c_str());
+}
+
 TEST(CallbacksExported, ProgramExportsThemDecorated) {
   HMODULE program = LoadLibraryExA(Bin("tellarc.exe").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
   ASSERT_NE(nullptr, program);
