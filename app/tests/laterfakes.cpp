@@ -103,10 +103,6 @@ struct TRecordingParts::Fakes {
   struct Plugins : TPluginLink {
     explicit Plugins(TRecordingParts& r) : r(r) {}
     void Forget(TPlugin* plugin) override { r.Record("ForgetPlugin " + std::string(plugin ? plugin->Name() : "")); }
-    int AddPropertyPage(void*, void*) override {
-      r.Record("AddPluginPage");
-      return 0;
-    }
     void SaveData() override { r.Record("SavePluginData"); }
     TRecordingParts& r;
   } plugins;
