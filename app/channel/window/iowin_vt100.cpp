@@ -11,6 +11,9 @@ void TIOWin::CreateVt100Screen() { vt100.reset(new TVt100Screen(&vt100Link)); }
 
 int TIOWin::StartVt100(const char* rest, int length) {
   if (!vt100 || !output || vt100Mode) return 0;
+  // The text first: most escape sequences start nothing, and the type is
+  // a question to the driver.
+  if (!StartsVt100(rest, length, "vt100")) return 0;
   char type[48] = "";
   comm.GetTerminalType(type);
   if (!StartsVt100(rest, length, type)) return 0;
