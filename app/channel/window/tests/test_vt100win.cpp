@@ -190,11 +190,12 @@ TEST_F(Vt100Window, InputPaneKeysInVt100Mode) {
   ASSERT_TRUE(ReadUntil([&] { return win->Vt100Mode() != 0 && Screen().KeypadApplication(); }));
   link.written.clear();
   SendMessageA(pane, WM_KEYDOWN, VK_DOWN, KeyData(80, true));
-  EXPECT_EQ(E + "[B", link.written) << "a cursor key";
+  // Without the screen the pane's own Enter below would open the port.
+  ASSERT_EQ(E + "[B", link.written) << "a cursor key";
   link.written.clear();
   SendMessageA(pane, WM_KEYDOWN, VK_NUMPAD7, KeyData(71, false));
   SendMessageA(pane, WM_CHAR, '7', KeyData(71, false));
-  EXPECT_EQ(E + "Ow", link.written) << "keypad 7 in application mode, and its character is not typed";
+  ASSERT_EQ(E + "Ow", link.written) << "keypad 7 in application mode, and its character is not typed";
   link.written.clear();
   SendMessageA(pane, WM_KEYDOWN, VK_RETURN, KeyData(28, false));
   EXPECT_EQ(E + "OM", link.written) << "Enter of the keypad in application mode";
