@@ -157,6 +157,37 @@ TEST_F(Vt100Window, LineAttributesAndBlink) {
   ASSERT_TRUE(ReadUntil([&] { return !win->Vt100Mode(); }));
 }
 
+// The output pane draws the screen's cells in their colours: PF1 on blue.
+TEST_F(Vt100Window, ThePanePaintsTheScreenColours) {
+  TSocketLink link;
+  StartSession(link);
+  TShowWin* pane = win->ShowPane();
+  ShowWindow(frame->Handle(), SW_SHOWNORMAL);
+  ShowWindow(win->Handle(), SW_SHOWMAXIMIZED);
+  const int line = Screen().BaseLine() + 22;
+  pane->GoToLine(line);
+  RedrawWindow(pane->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  RECT client;
+  GetClientRect(pane->Handle(), &client);
+  const int top = pane->LineToY(line), bottom = pane->LineToY(line + 1);
+  ASSERT_TRUE(top >= 0 && bottom <= client.bottom) << "the line is in view";
+  // Counted in the cells of the blank before PF1 and of PF1 itself.
+  auto count = [&](int first, int last, COLORREF colour) {
+    HDC dc = GetDC(pane->Handle());
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = pane->ColumnToX(first); x < pane->ColumnToX(last + 1); ++x) n += GetPixel(dc, x, y) == colour;
+    ReleaseDC(pane->Handle(), dc);
+    return n;
+  };
+  const int cell = (pane->ColumnToX(1) - pane->ColumnToX(0)) * (bottom - top);
+  EXPECT_GT(count(6, 8, RGB(0, 0, 255)), cell) << "PF1's background";
+  EXPECT_GT(count(6, 8, RGB(255, 0, 0)), 0) << "PF1's bold text";
+  EXPECT_EQ(0, count(5, 5, RGB(0, 0, 255))) << "the blank before it";
+  EXPECT_EQ(1, frame->Command(457, 0));
+  ASSERT_TRUE(ReadUntil([&] { return !win->Vt100Mode(); }));
+}
+
 // The frame's function-key commands go to the screen only in VT100 mode.
 TEST_F(Vt100Window, FunctionKeysThroughTheFrame) {
   TScriptLink link;
