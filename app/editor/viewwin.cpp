@@ -711,6 +711,28 @@ void TViewWin::DrawLineNow(int line) {
   CaretOn();
 }
 
+namespace {
+
+// The colour of an attribute word's index (shift 0 the text, 8 the
+// background).
+COLORREF AttrColour(DWORD word, int shift, COLORREF text, COLORREF back, const TColorTable* colours) {
+  const int index = (int)((word >> shift) & 0xFF);
+  if (word & TViewWin::AttrFixed) {
+    static const COLORREF fixed[] = {RGB(0, 0, 0),     RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(0, 0, 255),
+                                     RGB(255, 255, 0), RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)};
+    if (index < 8) return fixed[index];
+    if (index == 8) return back;
+    if (index == 10) return RGB(135, 206, 250);
+    return text;
+  }
+  if (index == 0) return back;
+  if (index == 1) return text;
+  if (colours && colours->Words() && index < colours->Count()) return colours->Color(index);
+  return text;
+}
+
+}  // namespace
+
 void TViewWin::DrawLine(HDC dc, int line, const RECT& row) {
   COLORREF text = GetSysColor(COLOR_WINDOWTEXT), back = GetSysColor(COLOR_WINDOW);
   const TColorTable* colours = owner ? owner->ViewOptionsTable() : nullptr;
@@ -742,18 +764,53 @@ void TViewWin::DrawLine(HDC dc, int line, const RECT& row) {
   }
   SetBkMode(dc, OPAQUE);
   int visible = VisibleColumns() + 2;
-  for (int column = leftColumn; column < leftColumn + visible;) {
-    bool selected = column >= selFrom && column < selTo;
-    int stop = selected ? selTo : (column < selFrom ? selFrom : leftColumn + visible);
-    if (stop > leftColumn + visible) stop = leftColumn + visible;
-    if (stop <= column) stop = column + 1;
-    std::string run;
-    for (int c = column; c < stop; ++c) run += c < columns ? tab.Expanded()[c] : ' ';
-    SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
-    SetBkColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHT) : back);
-    // Blank runs off the text and off the block need no drawing.
-    if (selected || column < columns) TextOutA(dc, ColumnToX(column), row.top, run.c_str(), (int)run.size());
-    column = stop;
+  DWORD words[TTabLine::Size];
+  for (int c = 0; c < TTabLine::Size; ++c) words[c] = 1;
+  if (GetLineAttrs(tab.Expanded(), line, words, TTabLine::Size)) {
+    // Runs of equal words, the block over them.
+    const int end = leftColumn + visible < TTabLine::Size ? leftColumn + visible : TTabLine::Size;
+    for (int column = leftColumn; column < end;) {
+      const bool selected = column >= selFrom && column < selTo;
+      const DWORD word = words[column];
+      int stop = column + 1;
+      while (stop < end && words[stop] == word && (stop >= selFrom && stop < selTo) == selected) ++stop;
+      std::string run;
+      for (int c = column; c < stop; ++c) run += c < columns ? tab.Expanded()[c] : ' ';
+      COLORREF fore = selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : AttrColour(word, 0, text, back, colours);
+      SetTextColor(dc, fore);
+      SetBkColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHT) : AttrColour(word, 8, text, back, colours));
+      const int x = ColumnToX(column);
+      TextOutA(dc, x, row.top, run.c_str(), (int)run.size());
+      if (word & AttrBold) {
+        // Struck once more one pixel to the right: the view has one font.
+        SetBkMode(dc, TRANSPARENT);
+        TextOutA(dc, x + 1, row.top, run.c_str(), (int)run.size());
+        SetBkMode(dc, OPAQUE);
+      }
+      if (word & AttrUnderline) {
+        HPEN pen = CreatePen(PS_SOLID, 1, fore);
+        HGDIOBJ old = SelectObject(dc, pen);
+        MoveToEx(dc, x, row.bottom - 1, nullptr);
+        LineTo(dc, ColumnToX(stop), row.bottom - 1);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+      }
+      column = stop;
+    }
+  } else {
+    for (int column = leftColumn; column < leftColumn + visible;) {
+      bool selected = column >= selFrom && column < selTo;
+      int stop = selected ? selTo : (column < selFrom ? selFrom : leftColumn + visible);
+      if (stop > leftColumn + visible) stop = leftColumn + visible;
+      if (stop <= column) stop = column + 1;
+      std::string run;
+      for (int c = column; c < stop; ++c) run += c < columns ? tab.Expanded()[c] : ' ';
+      SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
+      SetBkColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHT) : back);
+      // Blank runs off the text and off the block need no drawing.
+      if (selected || column < columns) TextOutA(dc, ColumnToX(column), row.top, run.c_str(), (int)run.size());
+      column = stop;
+    }
   }
   if (ViewOptions.rightMargin > 0) {
     int x = ColumnToX(ViewOptions.rightMargin);

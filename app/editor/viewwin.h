@@ -68,6 +68,11 @@ class TViewWin : public TWin {
     VfFrozenH = 0x200, VfFrozenV = 0x400
   };
   // Scroll kinds of VScroll and HScroll.
+  // Bits of an attribute word: foreground index in bits 0-7, background
+  // index in 8-15; the indexes are the window's colours unless AttrFixed
+  // names the fixed table (0-7 the eight terminal colours, 8 the window's
+  // background, 9 its text, 10 light sky blue).
+  enum { AttrBold = 0x10000, AttrUnderline = 0x100000, AttrFixed = 0x200000 };
   enum { SkLineBack, SkLineForward, SkPageBack, SkPageForward, SkThumbPos, SkThumbTrack, SkStart, SkEnd };
   // Commands of the views.
   enum {
@@ -99,6 +104,9 @@ class TViewWin : public TWin {
   // Hooks, in the order the views add them.
   virtual void PaintBegin(HDC dc);
   virtual void PaintEnd(HDC dc);
+  // Colours of the line's own, one attribute word per column (AttrWord
+  // below): 1 when the view gave them, 0 to paint the line as text.
+  virtual int GetLineAttrs(const char* text, int line, DWORD* words, int capacity) { return 0; }
   virtual void CaretOff();
   virtual void CaretOn();
   virtual int CaretMoved();

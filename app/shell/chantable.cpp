@@ -104,7 +104,7 @@ int TQuiskWin::OtherFrame(TMsg& msg) {
       return 1;
     case WM_SETTINGCHANGE:
       for (unsigned n = 1; channels && n <= channelLimit; ++n)
-        if (channels[n]) links.channelWins->FrameMetricsChanged((int)n);
+        if (channels[n]) channels[n]->UpdateFrameMetrics();
       later.messages->Refresh();
       later.scheduler->Refresh();
       return 1;

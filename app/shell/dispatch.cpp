@@ -523,7 +523,7 @@ int TQuiskWin::DispatchCommand(int id, unsigned param) {
   TIOWin* channel = GetChannel(0);
   if (channel && windows->ChannelQuery(channel, ChQVt100)) {
     int key = FunctionKeyOfCommand(id);
-    if (key && links.channelWins->Vt100Key(channel->Number(), key)) return 1;
+    if (key && channel->Vt100Command(key)) return 1;
   }
   if (id == CmF1) {
     int type = activeWindowType;

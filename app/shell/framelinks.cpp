@@ -1,6 +1,5 @@
 // The null objects of the windows' missing parts: nothing is done, and each
-// answers as the frame's commands expect of a part that did its work (a
-// VT100 screen takes no key).
+// answers as the frame's commands expect of a part that did its work.
 #include "framelinks.h"
 
 namespace {
@@ -9,8 +8,6 @@ class TNoChannelWins final : public TChannelWinLink {
  public:
   int SetOutputLog(int, int) override { return 1; }
   int ToggleInputLog(int) override { return 1; }
-  int Vt100Key(int, int) override { return 0; }
-  void FrameMetricsChanged(int) override {}
   void FrameMinimised(int) override {}
 };
 

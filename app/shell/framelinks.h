@@ -14,10 +14,6 @@ class TChannelWinLink {
   // The output log: 3 through its dialog, 2 with its automatic name.
   virtual int SetOutputLog(int channel, int how) = 0;
   virtual int ToggleInputLog(int channel) = 0;
-  // A function key for the channel's VT100 screen: 1 when it took it.
-  virtual int Vt100Key(int channel, int virtualKey) = 0;
-  // The system metrics changed.
-  virtual void FrameMetricsChanged(int channel) = 0;
   // The frame was minimised (1) or restored (0): channels with a shown
   // transmission control window update it.
   virtual void FrameMinimised(int minimised) = 0;

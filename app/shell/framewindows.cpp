@@ -43,12 +43,13 @@ class TOwnWindows final : public TFrameWindows {
  public:
   explicit TOwnWindows(TQuiskWin& owner) : frame(owner) {}
 
-  // The window has no VT100 screen, echo printing or address capability
-  // of its own yet: those answer 0.
+  // The window has no echo printing or address capability of its own yet:
+  // those answer 0.
   int ChannelQuery(TIOWin* win, int what) override {
     if (!win) return 0;
     switch (what) {
       case ChQLocked: return win->IsLocked();
+      case ChQVt100: return win->Vt100Mode();
       case ChQMaySend: return win->CanSend();
       case ChQConnected: return win->IsConnected();
       case ChQMayConnect: return !win->IsPortConnected();

@@ -44,7 +44,6 @@ class TFrameFakes final : public TFrameWindows,
   std::map<int, std::map<int, int>> channelAnswers;
   std::map<int, std::map<int, std::string>> channelTexts;
   std::map<int, int> childAnswers;
-  int screenTakesKeys = 1;
   // The channel list is the frame's own dialog, not a record.
   bool realChannelList = false;
   TQuiskWin* frame = nullptr;
@@ -254,11 +253,6 @@ class TFrameFakes final : public TFrameWindows,
   // ---- channel windows
   int SetOutputLog(int channel, int how) override { return Call("SetOutputLog " + N(how) + OfNumber(channel)); }
   int ToggleInputLog(int channel) override { return Call("ToggleInputLog" + OfNumber(channel)); }
-  int Vt100Key(int channel, int key) override {
-    calls.push_back("vt100 #" + N(channel) + " " + N(key));
-    return screenTakesKeys;
-  }
-  void FrameMetricsChanged(int channel) override { Call("UpdateFrameMetrics" + OfNumber(channel)); }
   void FrameMinimised(int minimised) override { Call("FrameMinimised " + N(minimised)); }
   // ---- bars
   int SetLocation(int side) override { return Call("SetBarLocation " + N(side)); }

@@ -802,7 +802,9 @@ const std::vector<TVt100SessionStep>& Vt100Session() {
       // A cursor address cut in two; a line end at the right margin with
       // auto-wrap off; a carriage return in new-line mode.
       {{"\x1b[1", "0;20Hsplit\x1b[?7l\x1b[24;75H0123456789\x1b[20h\x1b[10;5H\r\x1b[20l\x1b[6n"}, "\x1b[11;1R"},
-      {{"\x1b[2;23r\x1b=\x1b[23;1HPRESS PF1"}, "\x1bOP"},
+      // The key's name in attributes: blinking red, then bold underlined on
+      // blue.
+      {{"\x1b[2;23r\x1b=\x1b[23;1H\x1b[5;31mPRESS\x1b[0m \x1b[1;4;44mPF1\x1b[0m"}, "\x1bOP"},
       {{"\x1b>\x1b[r\x1b[24;1H\r\nSAC>"}, ""},
   };
   return steps;

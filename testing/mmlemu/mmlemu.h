@@ -178,7 +178,8 @@ struct TMmlEmulatorOptions {
   // Not empty: this command starts a full-screen VT100 session (menu text
   // with cursor addressing, erase and margins, one control sequence split
   // across two sends, status queries whose replies it checks, and a wait
-  // for the keypad's PF1), which ends in "SAC>" and the usual session.
+  // for the keypad's PF1 named in blinking and bold text), which ends in
+  // "SAC>" and the usual session.
   std::string vt100Command;
   // A command line with cursor keys, as command-line elements have: in the
   // session ESC [ D and ESC [ C move the cursor within the typed line (and

@@ -28,6 +28,16 @@ class TChannelView : public TLineSink {
   virtual void SetHiddenInput(int on) {}
   virtual int ReceiveXModem() { return 0; }
 
+  // ---- the VT100 screen
+  // VT100 mode: the screen takes what is received.
+  virtual int Vt100Mode() { return 0; }
+  // The received text from an ESC on may start VT100 mode (the channel's
+  // terminal type and the text decide); 1 when it started.
+  virtual int StartVt100(const char* rest, int length) { return 0; }
+  // The screen takes what it can of the text; the rest stays in it. 0 once
+  // the screen has left VT100 mode.
+  virtual int Vt100Output(std::string& rest) { return 0; }
+
   // ---- sending
   virtual void RefreshQueueIndicator() {}
   virtual void SendModeChanged(int mode) {}

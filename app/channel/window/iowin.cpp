@@ -55,8 +55,7 @@ TIOWin::TIOWin(TMdiFrame* frameWin, TChannelHost* given, HCHANNEL chan, int num,
   kind = KindChannel;
   title[0] = outputName[0] = inputName[0] = 0;
   if (minimised) *minimised = 0;
-  // The window makes no VT100 screen yet: its output pane does not take the
-  // screen's lines.
+  CreateVt100Screen();
 
   BindChannelSlot();
   char eventName[40];

@@ -31,6 +31,7 @@
 #include "enginelogs.h"
 #include "logretrybox.h"
 #include "showwin.h"
+#include "vt100.h"
 
 class TMdiFrame;
 class TTargetLib;
@@ -232,6 +233,21 @@ class TIOWin : public TMdiWin,
   void ShowChannel() override;
 
   // ---- the VT100 screen
+  // The screen of the channel's full-screen output, made with the window.
+  TVt100Screen* Vt100Screen() const { return vt100.get(); }
+  int Vt100Mode() override { return vt100Mode; }
+  int StartVt100(const char* rest, int length) override;
+  int Vt100Output(std::string& rest) override;
+  // A key message of the input pane: 1 when the screen consumed it.
+  int Vt100Key(UINT message, WPARAM wParam, LPARAM lParam);
+  // A function key (virtual-key code) from the frame: 1 when the screen
+  // sent its sequence.
+  int Vt100Command(int virtualKey);
+  // The attribute words of an output line that lies on the screen while
+  // VT100 mode is on: 1 then, else 0 and the words stay.
+  int GetVt100LineAttrs(const char* text, int line, DWORD* words, int capacity);
+  // The system's window-frame height changed: the splitter bar takes it.
+  void UpdateFrameMetrics();
 
   // ---- the daily log and the state at close
 
@@ -332,6 +348,31 @@ class TIOWin : public TMdiWin,
 
   // ---- private parts of the sections above, in the same order
   // (the VT100 screen)
+  // The screen's way to the panes and the port; made before the screen and
+  // gone after it.
+  class TVt100Link : public TVt100Channel {
+   public:
+    explicit TVt100Link(TIOWin& window) : win(window) {}
+    int Vt100LineCount() override;
+    void Vt100AppendLine(const char* text) override;
+    void Vt100SetLine(int line, const char* text) override;
+    void Vt100ScrollToBottom() override;
+    void Vt100SetCaret(int column, int line) override;
+    void Vt100Repaint() override;
+    void Vt100TypeChar(char c) override;
+    void Vt100TargetWrite(const char* text, int length) override;
+    const char* Vt100Prompt() override;
+    void Vt100Leave() override;
+    void Vt100BlinkTimer(int on) override;
+    void Vt100Beep() override;
+
+   private:
+    TIOWin& win;
+  };
+  TVt100Link vt100Link{*this};
+  std::unique_ptr<TVt100Screen> vt100;
+  int vt100Mode = 0;
+  void CreateVt100Screen();
 
   // (the daily log and the state at close)
 

@@ -89,8 +89,8 @@ int TIOWin::Timer(int id) {
     case 48:
       host.DocLink().LookUp();
       return 1;
-    case 50:
-      // Without a VT100 screen nothing blinks.
+    case TVt100Screen::BlinkTimer:
+      if (vt100) vt100->BlinkTick();
       return 1;
   }
   return 0;

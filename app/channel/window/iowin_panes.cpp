@@ -32,6 +32,9 @@ class TIOWin::TPaneLink : public TPaneChannel {
   int TargetType() override { return win->RoadTargetType(); }
   void TypeChar(char c) override { win->Engine().send.TypeChar((unsigned char)c); }
   void FocusInput() override { win->Command(CmChanInputWindow, 0); }
+  int Vt100LineAttrs(const char* text, int line, DWORD* words, int capacity) override {
+    return win->GetVt100LineAttrs(text, line, words, capacity);
+  }
 
  private:
   TIOWin* win;
@@ -63,6 +66,9 @@ class TIOWin::TCmdLink : public TCmdChannel {
   int AutoFill() override { return ProgramPreferences.bAutoFill; }
   int LockedByClient() override { return win->locks.clients > 0; }
   const char* LockText() override { return win->locks.message; }
+  int Vt100Key(UINT message, WPARAM wParam, LPARAM lParam) override {
+    return win->Vt100Mode() ? win->Vt100Key(message, wParam, lParam) : 0;
+  }
 
  private:
   TIOWin* win;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "apptest.h"
+#include "channel/engine/tests/testlinks.h"
 #include "barwin.h"
 #include "chanhost.h"
 #include "desktoprec.h"
@@ -275,21 +276,25 @@ TEST_F(Dispatch, F1GivesHelpOnTheTextOnlyWhereTheTextTakesIt) {
 }
 
 TEST_F(Dispatch, FunctionKeysOfAVt100ChannelReachItsScreen) {
-  Open(3, true);
+  TIOWin* win = Open(3, true);
+  TScriptLink link;
+  win->SetTargetLink(&link);
   fakes.channelAnswers[3][ChQVt100] = 1;
   const int commands[12] = {457, 332, 370, 330, 324, 278, 372, 544, 256, 368, 338, 328};
+  const char* sent[12] = {"OP", "OQ", "OR", "OS", "[15~", "[17~", "[18~", "[19~", "[20~", "[21~", "[23~", "[24~"};
   for (int k = 0; k < 12; ++k) {
     SCOPED_TRACE(commands[k]);
+    link.written.clear();
     EXPECT_EQ(1, Run(commands[k]));
-    EXPECT_EQ("vt100 #3 " + std::to_string(VK_F1 + k), Joined(fakes.calls));
+    EXPECT_EQ("", Joined(fakes.calls)) << "the screen took the key";
+    EXPECT_EQ(std::string("\x1b") + sent[k], link.written);
   }
-  fakes.screenTakesKeys = 0;
-  Run(324);
-  EXPECT_EQ("vt100 #3 116|channel #3 324", Joined(fakes.calls)) << "a key the screen refuses goes on";
-  fakes.screenTakesKeys = 1;
+  link.written.clear();
   fakes.channelAnswers[3][ChQVt100] = 0;
   Run(324);
   EXPECT_EQ("channel #3 324", Joined(fakes.calls)) << "outside VT100 mode the menu command runs";
+  EXPECT_EQ("", link.written);
+  win->SetTargetLink(nullptr);
 }
 
 TEST_F(Dispatch, APlugInIdThatNoPlugInTakesReturnsZero) {

@@ -159,6 +159,14 @@ void TReceiveEngine::ResetAssembly() {
 
 void TReceiveEngine::AssembleLines(const char* data, int length) {
   if (!data || length <= 0) return;
+  if (View().Vt100Mode()) {
+    std::string text(partial, partialLength);
+    text.append(data, length);
+    partialLength = 0;
+    partial[0] = 0;
+    FeedVt100(text);
+    return;
+  }
   if (TargetType() == 12 && s.sendMode == TChannelState::ModeTty) {
     std::string rest(partial, partialLength);
     rest.append(data, length);
@@ -207,12 +215,39 @@ void TReceiveEngine::AssembleLines(const char* data, int length) {
       used += take;
       bool more = used < segment.size();
       int before = partialLength;
+      following.assign(segment, used, std::string::npos);
+      if (lineBreak) following.append(data + end, length - end);
       ProcessPartial(lineBreak && !more, more);
+      following.clear();
+      if (!vt100Rest.empty()) {
+        // The screen takes the rest of the chunk.
+        std::string text;
+        text.swap(vt100Rest);
+        FeedVt100(text);
+        return;
+      }
       if (!more) break;
       // A full line that nothing could shorten is given up whole.
       if (partialLength == before && partialLength >= TChannelState::LineSize) ResetAssembly();
     }
   }
+}
+
+void TReceiveEngine::FeedVt100(std::string& text) {
+  if (!View().Vt100Output(text)) {
+    Send().SetSendMode(TChannelState::ModeSetup);
+    // What came after the screen's end is read as lines now, not only
+    // when more arrives.
+    std::string rest;
+    rest.swap(text);
+    if (!rest.empty()) AssembleLines(rest.data(), (int)rest.size());
+    return;
+  }
+  // An unfinished sequence waits for the next chunk, within the line's size.
+  if ((int)text.size() > TChannelState::LineSize) text.erase(0, text.size() - TChannelState::LineSize);
+  memcpy(partial, text.data(), text.size());
+  partialLength = (int)text.size();
+  partial[partialLength] = 0;
 }
 
 void TReceiveEngine::ProcessPartial(bool lineEnd, bool full) {
@@ -247,6 +282,12 @@ void TReceiveEngine::ProcessPartial(bool lineEnd, bool full) {
       int stop = (n / 8 + 1) * 8;
       while (n < stop && n < maxLength) out[n++] = ' ';
     } else if (c == 27) {
+      std::string rest(partial + i, partialLength - i);
+      rest += following;
+      if (View().StartVt100(rest.data(), (int)rest.size())) {
+        vt100Rest.swap(rest);
+        break;
+      }
       int effect = 0;
       int taken = SkipEscapeSequence(partial + i, partialLength - i, &effect);
       if (!taken) {
@@ -267,6 +308,14 @@ void TReceiveEngine::ProcessPartial(bool lineEnd, bool full) {
     }
   }
   out[n] = 0;
+  if (!vt100Rest.empty()) {
+    // The line ends before the screen's text.
+    partialLength = 0;
+    partial[0] = 0;
+    if (n > 0 || partialShown) DeliverLine(out, 1);
+    Send().SetSendMode(TChannelState::ModeTty);
+    return;
+  }
   bool cutAtEscape = i < partialLength && partial[i] == 27 && n < maxLength;
   bool complete = lineEnd || (i < partialLength && !cutAtEscape) || (full && partialLength >= LineSize);
   if (escapes && !s.promptFoundFlag && s.promptState == 0 && IsPromptLine(out, &sub)) {

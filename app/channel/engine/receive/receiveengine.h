@@ -54,6 +54,9 @@ class TReceiveEngine : public TLinePath, private TPartsAccess {
 
  private:
   void ProcessPartial(bool lineEnd, bool full);
+  // The VT100 screen takes the text; what it leaves waits in the partial
+  // line, or is read as lines once the screen has ended.
+  void FeedVt100(std::string& text);
   void DeliverLine(const char* line, int complete);
   void ConnectionLostCheck(int lineType);
   void BusyRetry();
@@ -69,6 +72,10 @@ class TReceiveEngine : public TLinePath, private TPartsAccess {
   char partial[TChannelState::LineSize + 1] = {0};
   int partialLength = 0;
   int partialShown = 0;
+  // The chunk's text after the partial line while it is processed, and the
+  // text from the ESC on once VT100 mode started within the line.
+  std::string following;
+  std::string vt100Rest;
   int readCounter = 0;
   int readCommands = 0;
   int released = 0;

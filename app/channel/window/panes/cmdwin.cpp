@@ -213,6 +213,7 @@ void TCmdWin::Enter(int ctrl) {
 }
 
 int TCmdWin::Key(TMsg& msg) {
+  if (channel && channel->Vt100Key(msg.message, msg.wParam, msg.lParam)) return 1;
   if (msg.message == WM_CHAR) {
     if (msg.wParam == 13) return 1;
     if (hidden && !tty) {

@@ -30,6 +30,9 @@ class TCmdChannel {
   // The lock panel's text: a client application's lock, or the user's text.
   virtual int LockedByClient() = 0;
   virtual const char* LockText() = 0;
+  // A channel in VT100 mode gives each key message to its screen first: 1
+  // when the screen consumed it.
+  virtual int Vt100Key(UINT message, WPARAM wParam, LPARAM lParam) { return 0; }
 };
 
 class TCmdWin : public TEditWin {

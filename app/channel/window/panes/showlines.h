@@ -27,6 +27,9 @@ class TPaneChannel {
   virtual void TypeChar(char c) = 0;
   // Command 368: the focus goes to the input pane.
   virtual void FocusInput() = 0;
+  // The attribute words of a line of the channel's VT100 screen: 1 when the
+  // line lies on the screen in VT100 mode.
+  virtual int Vt100LineAttrs(const char* text, int line, DWORD* words, int capacity) { return 0; }
 };
 
 class TShowLines {

@@ -33,6 +33,10 @@ class TShowWin : public TViewWin {
 
   int Key(TMsg& msg) override;
   int GetTitle(char* buffer, int size) override;
+  // The lines of the channel's VT100 screen have colours of their own.
+  int GetLineAttrs(const char* text, int line, DWORD* words, int capacity) override {
+    return channel ? channel->Vt100LineAttrs(text, line, words, capacity) : 0;
+  }
 
   int PutLine(const char* text, int kind, int complete, int insertBeforeLast, DWORD flags);
   void SetMaxLines(int count);

@@ -72,6 +72,8 @@ class TVt100Screen {
   int CursorColumn() const { return cursorColumn; }
   int BaseLine() const { return baseLine; }
   int Columns() const { return columns; }
+  // The output-document line lies on the screen.
+  int HoldsLine(int line) const { return line >= baseLine && line < baseLine + rows; }
   int RegionTop() const { return regionTop; }
   int RegionBottom() const { return regionBottom; }
   int Mode(int mode) const { return mode >= 0 && mode < ModeCount ? modes[mode] : 0; }

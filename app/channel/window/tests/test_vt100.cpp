@@ -528,6 +528,12 @@ TEST(Vt100Session, FullScreenSessionAgainstTheEmulator) {
   EXPECT_EQ(padded("line five"), row(4));
   EXPECT_EQ(padded(std::string(19, ' ') + "split"), row(9)) << "the address cut in two";
   EXPECT_EQ(padded("PRESS PF1"), row(22));
+  EXPECT_EQ(std::vector<int>{1}, channel.timer) << "the blinking key name starts the blink timer";
+  DWORD words[2000] = {0};
+  screen.GetLineAttrs(nullptr, screen.BaseLine() + 22, words, 2000);
+  EXPECT_EQ(1u, words[0] & 0xFF) << "PRESS in red";
+  EXPECT_EQ((DWORD)(TVt100Screen::AttrScreen | TVt100Screen::AttrBold | TVt100Screen::AttrUnderline | 0x0301), words[6])
+      << "PF1 bold and underlined on blue";
   EXPECT_EQ("SAC>" + std::string(70, ' ') + "012345", row(23)) << "no wrap, no scroll";
   closesocket(s);
   emulator.Stop();
