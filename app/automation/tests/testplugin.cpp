@@ -3,6 +3,9 @@
 // The fault variant writes through a null pointer on the start-up notice.
 // PLWillSend refuses lines that begin with "DENY<letter>"; commands are
 // taken by every test plug-in, so only the first one asked sees them.
+// The nested variant sends the frame a plug-in command from inside its
+// start-up notice and faults when that command reaches it; the script
+// variant registers as a channel's script plug-in when the channel comes.
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
@@ -24,6 +27,8 @@ int Initialised = 0;
 DWORD HostPlugin = 0;
 DWORD ScriptCommandHost = 0;
 DWORD ScriptCommand2Host = 0;
+DWORD RegisterScriptHost = 0;
+HWND MainWindow = nullptr;
 
 void Append(const char* what) {
   HKEY key;
@@ -63,6 +68,8 @@ EXPORT int WINAPI PLInit(DWORD* block) {
   HostPlugin = block[1];
   ScriptCommandHost = block[60 / 4];
   ScriptCommand2Host = block[64 / 4];
+  RegisterScriptHost = block[56 / 4];
+  MainWindow = (HWND)(DWORD_PTR)block[3];
   snprintf(text, sizeof text, "init %X", (unsigned)block[4]);
   Append(text);
   return 1;
@@ -73,13 +80,31 @@ EXPORT int WINAPI PLDone(DWORD) {
   return 1;
 }
 
-EXPORT int WINAPI PLNotify(DWORD code, DWORD, DWORD channel, DWORD extra) {
-  char text[64];
-  snprintf(text, sizeof text, "%u/%u/%u", (unsigned)code, (unsigned)channel, (unsigned)extra);
+EXPORT int WINAPI PLNotify(DWORD code, DWORD window, DWORD channel, DWORD extra) {
+  char text[300];
+  // The prompt found comes as its text.
+  if (code == 28 && extra)
+    snprintf(text, sizeof text, "28/%u/%.250s", (unsigned)channel, (const char*)(DWORD_PTR)extra);
+  else
+    snprintf(text, sizeof text, "%u/%u/%u", (unsigned)code, (unsigned)channel, (unsigned)extra);
   Append(text);
 #ifdef PLUGIN_FAULT_NOTIFY
   // Faults on the start-up notice, as a broken plug-in would.
   if (code == 1) *(volatile int*)nullptr = 1;
+#endif
+#ifdef PLUGIN_FAULT_NESTED
+  // Its own command comes back to it in a walk inside this one, and it
+  // faults there; this call then goes on in its code.
+  if (code == 1 && MainWindow) SendMessageA(MainWindow, WM_COMMAND, 0x3FFF, 0);
+  if (code == 26) *(volatile int*)nullptr = 1;
+  if (code == 1) Append("back");
+#endif
+#ifdef PLUGIN_SCRIPT
+  if (code == 3 && RegisterScriptHost) {
+    typedef int(WINAPI * Register)(DWORD, DWORD, DWORD, DWORD);
+    snprintf(text, sizeof text, "reg %d", ((Register)(DWORD_PTR)RegisterScriptHost)(HostPlugin, window, 0x5C, 1));
+    Append(text);
+  }
 #endif
   return code == 26 || code == 27;
 }
@@ -111,7 +136,17 @@ EXPORT int WINAPI PLErrorReceived(DWORD, DWORD, DWORD, DWORD, DWORD) { return 0;
 EXPORT int WINAPI PLDdeRequest(DWORD, DWORD, DWORD) { return 0; }
 EXPORT int WINAPI PLDdeExecute(DWORD, DWORD, DWORD) { return 0; }
 EXPORT int WINAPI PLScriptEvent(DWORD, DWORD) { return 0; }
-#ifndef PLUGIN_NO_SCRIPTSEND
+#ifdef PLUGIN_SCRIPT
+// The record as the host refreshed it; "SCRIPTTAKE" lines are taken.
+EXPORT int WINAPI PLScriptSend(DWORD* context, const char* line, DWORD) {
+  char text[300];
+  snprintf(text, sizeof text, "ssend %.200s size=%u value=%X kind=%u locked=%u vars=%u", line ? line : "",
+           (unsigned)context[0], (unsigned)context[2], (unsigned)context[6], (unsigned)context[4],
+           (unsigned)context[5]);
+  Append(text);
+  return line && strncmp(line, "SCRIPTTAKE", 10) == 0;
+}
+#elif !defined(PLUGIN_NO_SCRIPTSEND)
 EXPORT int WINAPI PLScriptSend(DWORD, DWORD, DWORD) { return 0; }
 #endif
 EXPORT int WINAPI PLScriptCheck(DWORD) { return 0; }

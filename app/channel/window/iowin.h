@@ -242,6 +242,11 @@ class TIOWin : public TMdiWin,
   // ---- look-up, recent channels and the window's own members
 
   // ---- plug-ins' hooks and script entries
+  // The channel's script plug-in (null: none) and the record the two share;
+  // the plug-in host keeps both.
+  TPlugin* ScriptPlugin() const { return scriptPlugin; }
+  void SetScriptPlugin(TPlugin* plugin) { scriptPlugin = plugin; }
+  DWORD* ScriptContext() { return scriptContext; }
 
  private:
   void ApplyOpenFlags(unsigned openFlags);
@@ -342,5 +347,7 @@ class TIOWin : public TMdiWin,
   // (look-up, recent channels and the window's own members)
 
   // (plug-ins' hooks and script entries)
+  TPlugin* scriptPlugin = nullptr;
+  DWORD scriptContext[9] = {};
 };
 

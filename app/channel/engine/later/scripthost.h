@@ -17,6 +17,10 @@ class TScriptHost {
   virtual int LabelOf(const char* line, std::string& name) { return 0; }
   // A complete received line for the script's receive hook.
   virtual void ReceiveHook(const char* line) {}
+  // A line to be sent (kind: how it was handed to the send), offered to
+  // the script first: non-zero when the script took it, and the line is
+  // not sent.
+  virtual int ScriptSend(const char* line, int kind) { return 0; }
   // Whether one script context serves both channels.
   virtual int SharesContext(int channel, int other) { return 1; }
 

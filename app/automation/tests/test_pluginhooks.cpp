@@ -1,0 +1,302 @@
+// The plug-ins' hooks in a live frame: the test plug-ins loaded by the
+// frame from the registry list, a channel window to the exchange emulator
+// over a socket, and the frame's own menus for the plug-ins' items.
+#include <gtest/gtest.h>
+#include <ctype.h>
+#include <shlwapi.h>
+
+#include <string>
+#include <vector>
+
+#include "pluginbar.h"
+#include "regutil.h"
+#include "roadlink.h"
+
+namespace {
+
+const char kLogKey[] = "Software\\Norvalis\\TellarcTest\\PluginLog";
+
+std::string Log() {
+  char text[8192];
+  if (!RegReadValue(HKEY_CURRENT_USER, kLogKey, "Log", text, sizeof text)) return "";
+  return text;
+}
+
+void ClearLog() { SHDeleteKeyA(HKEY_CURRENT_USER, kLogKey); }
+
+// The entries of one plug-in's log that start with the prefix, in order.
+std::vector<std::string> Entries(const std::string& letter, const std::string& prefix) {
+  std::vector<std::string> out;
+  std::string log = Log();
+  // An entry ends at the ';' before the next "<letter>:" or at the end.
+  auto endOf = [&](size_t from) {
+    for (size_t p = log.find(';', from); p != std::string::npos; p = log.find(';', p + 1))
+      if (p + 1 == log.size() || (p + 2 < log.size() && isupper((unsigned char)log[p + 1]) && log[p + 2] == ':'))
+        return p;
+    return std::string::npos;
+  };
+  for (size_t at = 0; at < log.size();) {
+    size_t end = endOf(at);
+    if (end == std::string::npos) break;
+    std::string entry = log.substr(at, end - at);
+    at = end + 1;
+    if (entry.compare(0, letter.size() + 1, letter + ":") != 0) continue;
+    entry.erase(0, letter.size() + 1);
+    if (entry.compare(0, prefix.size(), prefix) == 0) out.push_back(entry);
+  }
+  return out;
+}
+
+// The test links' classes, with alarm ceasings besides.
+class TKindLink : public TSocketLink {
+ public:
+  int Classify(const char* line) override {
+    if (!strncmp(line, "*** CEASING", 11)) return 3;
+    return TSocketLink::Classify(line);
+  }
+};
+
+class PluginHooks : public TEmulatorChannelTest {
+ protected:
+  static void SetUpTestSuite() {
+    StartEmulator();
+    Emulator->AddCommand("EXEX", {"EXECUTED"}, false);
+    Emulator->AddRawCommand("KINDX",
+                            "\r\n   ##note\r\n@script\r\nHDR EXCH01 261216 0805\r\n*** ALARM 1 A2/EMU\r\n"
+                            "*** CEASING 1 A2/EMU\r\nEXECUTED\r\nplain\r\n");
+  }
+  static void TearDownTestSuite() { StopEmulator(); }
+
+  // The frame starts, the plug-ins of the list load, then the channel opens.
+  void Start(const std::vector<std::string>& plugins) {
+    channelName = "hooks";
+    bench = new TFrameBench("hookschn", "hooks");
+    frame = bench->frame;
+    folder = bench->folder;
+    ASSERT_EQ(1, bench->started);
+    ClearLog();
+    int n = 0;
+    for (const std::string& file : plugins) {
+      std::string key = std::string(QV_PRODUCT_KEY) + "\\Plugins\\" + std::to_string(++n);
+      RegWriteValue(HKEY_CURRENT_USER, key.c_str(), nullptr, Bin(file.c_str()).c_str(), REG_SZ);
+    }
+    frame->LoadPlugins();
+    win = Open("hooks.chn");
+    ASSERT_TRUE(win);
+    win->Traffic() = TIOWin::RoadTraffic();
+  }
+  void TearDown() override {
+    StopBench();
+    ClearLog();
+  }
+  int Send(const char* text, int kind = 4) { return win->Engine().send.SendCommand(text, kind, 1, 0); }
+};
+
+TEST_F(PluginHooks, AVetoKeepsTheCommandFromTheExchange) {
+  Start({"app_testplugin_a.dll"});
+  TSocketLink link;
+  Connect(link);
+  int client = LastClient();
+  EXPECT_EQ(2, Send("DENYA:N=1;"));
+  ASSERT_EQ(1, Send("EXEX:N=2;"));
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 1 && win->promptState == 2; }));
+  EXPECT_EQ(std::vector<std::string>{"EXEX:N=2;"}, Commands(client));
+  EXPECT_EQ((std::vector<std::string>{"send 1 DENYA:N=1; 4", "send 1 EXEX:N=2; 4"}), Entries("A", "send"));
+}
+
+TEST_F(PluginHooks, ReceivedLinesReachThePluginsWithTheirKinds) {
+  Start({"app_testplugin_a.dll"});
+  TKindLink link;
+  Connect(link);
+  ClearLog();
+  ASSERT_EQ(1, Send("KINDX;"));
+  ASSERT_TRUE(ReadUntil([&] { return !Entries("A", "recv 0 plain").empty(); }));
+  for (const char* line : {"recv 1    ##note", "recv 2 @script", "recv 3 HDR EXCH01 261216 0805",
+                           "recv 4 *** ALARM 1 A2/EMU", "recv 5 *** CEASING 1 A2/EMU", "recv 6 EXECUTED"})
+    EXPECT_EQ(1u, Entries("A", line).size()) << line << "\n" << Log();
+}
+
+// The channel's notifications in the order they come, the prompt with its
+// text; the clients hear the same codes.
+TEST_F(PluginHooks, ChannelNotificationsInOrderWithThePrompt) {
+  Start({"app_testplugin_a.dll"});
+  std::vector<std::string> opened = Entries("A", "3/");
+  ASSERT_EQ(1u, opened.size()) << Log();
+  EXPECT_EQ("3/1/0", opened[0]);
+  TSocketLink link;
+  Connect(link);
+  std::vector<std::string> prompts = Entries("A", "28/");
+  ASSERT_FALSE(prompts.empty()) << Log();
+  EXPECT_EQ("28/1/<", prompts.back());
+  win->Destroy();
+  win = nullptr;
+  PumpPending();
+  // Opened, then the prompt, then closed.
+  std::string log = Log();
+  size_t open = log.find("A:3/1/0;"), prompt = log.find("A:28/1/<;"), close = log.find("A:4/1/0;");
+  ASSERT_NE(std::string::npos, close) << log;
+  EXPECT_LT(open, prompt);
+  EXPECT_LT(prompt, close);
+  std::vector<int>& told = TestParts().notified;
+  auto at = [&](int code) { return std::find(told.begin(), told.end(), code) - told.begin(); };
+  EXPECT_LT(at(3), at(28));
+  EXPECT_LT(at(28), at(4));
+  EXPECT_NE((long)told.size(), (long)at(4));
+}
+
+// The first script plug-in of the list takes the channel, the second is
+// refused; lines to be sent reach the first with its record refreshed.
+TEST_F(PluginHooks, TheScriptPluginGetsTheRefreshedRecord) {
+  Start({"app_testplugin_script.dll", "app_testplugin_script2.dll"});
+  // D was loaded last and so is asked first.
+  EXPECT_EQ(std::vector<std::string>{"reg 1"}, Entries("D", "reg"));
+  EXPECT_EQ(std::vector<std::string>{"reg 0"}, Entries("C", "reg"));
+  TSocketLink link;
+  Connect(link);
+  int client = LastClient();
+  ClearLog();
+  ASSERT_EQ(1, Send("EXEX:N=3;", 4));
+  win->SetLocked(1);
+  EXPECT_EQ(1, Send("SCRIPTTAKE X", 6));
+  win->SetLocked(0);
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 1 && win->promptState == 2; }));
+  EXPECT_EQ(std::vector<std::string>{"EXEX:N=3;"}, Commands(client)) << "the script took the other line";
+  EXPECT_EQ((std::vector<std::string>{"ssend EXEX:N=3; size=36 value=5C kind=4 locked=0 vars=1",
+                                      "ssend SCRIPTTAKE X size=36 value=5C kind=6 locked=1 vars=1"}),
+            Entries("D", "ssend"));
+  EXPECT_TRUE(Entries("C", "ssend").empty());
+}
+
+// A plug-in dropped in a walk that its own call started is freed only when
+// the outer walk ends: its call goes on, and the outer walk with the next.
+TEST_F(PluginHooks, APluginFaultingInAWalkItStartedIsDroppedAfterIt) {
+  Start({"app_testplugin_a.dll", "app_testplugin_b.dll", "app_testplugin_nested.dll"});
+  ClearLog();
+  TestParts().Clear();
+  frame->NotifyPlugins(1);
+  EXPECT_EQ("N:1/0/0;N:26/0/16383;B:26/0/16383;N:back;B:1/0/0;A:1/0/0;", Log());
+  EXPECT_STREQ("Test plug-in B", GetPluginName(0));
+  EXPECT_STREQ("Test plug-in A", GetPluginName(1));
+  EXPECT_EQ(nullptr, GetPluginName(2));
+  EXPECT_EQ(1u, TestParts().Starting("Message 261 Error: Test plug-in N unloaded").size());
+  ClearLog();
+  frame->NotifyPlugins(2);
+  EXPECT_EQ("B:2/0/0;A:2/0/0;", Log());
+  ClearLog();
+  UnloadPlugins();
+  EXPECT_EQ("B:done;A:done;", Log()) << "the dropped one gets no PLDone";
+}
+
+// ---------------------------------------------------------- menu items
+
+QvPluginMenu Item(DWORD id, DWORD target, LONG position, const char* text, DWORD mask = 0) {
+  QvPluginMenu record = {};
+  record.size = sizeof record;
+  record.id = id;
+  record.target = target;
+  record.position = position;
+  record.stateMask = mask;
+  record.text = text;
+  record.prompt = "Its prompt";
+  return record;
+}
+
+std::vector<int> Counters(TQuiskWin* frame) {
+  std::vector<int> out;
+  for (int target : {1, 7, 9})
+    for (int i = 0; frame->PluginMenuCounter(target, i); ++i) out.push_back(*frame->PluginMenuCounter(target, i));
+  return out;
+}
+
+TEST_F(PluginHooks, AnItemAtTheTopOfChannelMovesTheCountersAndBack) {
+  Start({});
+  HMENU channelMenu = GetSubMenu(frame->FrameMenu(), frame->MenuOffset());
+  ASSERT_TRUE(channelMenu);
+  const std::vector<int> before = Counters(frame);
+  QvPluginMenu add = Item(0x3000, 1, 0, "Plug &item");
+  EXPECT_EQ(1, PluginNewMenu(&add));
+  EXPECT_EQ(0x3000u, GetMenuItemID(channelMenu, 0));
+  std::vector<int> moved = before;
+  for (int i = 0; i < 3; ++i) ++moved[i];
+  EXPECT_EQ(moved, Counters(frame));
+  EXPECT_EQ(0xFu, FindPluginMenu(0x3000)->flags) << "present, and the three counters it moved";
+  // The share pop-up is found at its moved place.
+  frame->BuildLaunchMenu();
+  EXPECT_EQ(GetSubMenu(channelMenu, 11), GetSubMenu(channelMenu, *frame->PluginMenuCounter(1, 2)));
+  QvPluginMenu remove = Item(0x3000, 1, 0, nullptr);
+  EXPECT_EQ(1, PluginNewMenu(&remove));
+  EXPECT_EQ(before, Counters(frame));
+  EXPECT_EQ(0u, FindPluginMenu(0x3000)->flags);
+  EXPECT_NE(0x3000u, GetMenuItemID(channelMenu, 0));
+  // Appended: no counter moves and none is recorded.
+  QvPluginMenu append = Item(0x3001, 1, -1, "At the end");
+  EXPECT_EQ(1, PluginNewMenu(&append));
+  EXPECT_EQ(before, Counters(frame));
+  EXPECT_EQ(1u, FindPluginMenu(0x3001)->flags);
+  EXPECT_EQ(0x3001u, GetMenuItemID(channelMenu, GetMenuItemCount(channelMenu) - 1));
+}
+
+TEST_F(PluginHooks, RecordsThatPLNewMenuRefuses) {
+  Start({});
+  HMENU popup = CreatePopupMenu();
+  struct Case {
+    QvPluginMenu record;
+    int result;
+    const char* what;
+  } cases[] = {
+      {Item(0x2FFF, 2, 0, "Low"), 0, "identifier below 0x3000 without a pop-up"},
+      {Item(0x3002, 18, 0, "Far"), 0, "target 18"},
+      {Item(0x3003, 2, 0, nullptr), 0, "removing what is not there"},
+      {Item(0x3004, 17, 0, "Registered"), 1, "register only"},
+      {Item(0x3005, 0, 0, "System"), 0, "the system menu answers 0 although the item is added"},
+      {Item(0x3006, 11, 0, "Input context"), 0, "kept for the context menu"},
+  };
+  for (Case& c : cases) EXPECT_EQ(c.result, PluginNewMenu(&c.record)) << c.what;
+  EXPECT_EQ(nullptr, FindPluginMenu(0x2FFF));
+  EXPECT_EQ(nullptr, FindPluginMenu(0x3002));
+  EXPECT_NE(nullptr, FindPluginMenu(0x3004));
+  EXPECT_NE(nullptr, FindPluginMenu(0x3006));
+  HMENU system = GetSystemMenu(frame->Handle(), FALSE);
+  EXPECT_NE(0xFFFFFFFFu, GetMenuState(system, 0x3005, MF_BYCOMMAND));
+  QvPluginMenu wrongSize = Item(0x3007, 2, 0, "Size");
+  wrongSize.size = 40;
+  EXPECT_EQ(0, PluginNewMenu(&wrongSize));
+  EXPECT_EQ(0, PluginNewMenu(nullptr));
+  // A pop-up may have a low identifier, but not on the system menu or a bar.
+  QvPluginMenu sub = Item(0x2FFF, 2, 0, "&Sub");
+  sub.popup = popup;
+  EXPECT_EQ(1, PluginNewMenu(&sub));
+  HMENU fileMenu = GetSubMenu(frame->FrameMenu(), frame->MenuOffset() + 1);
+  EXPECT_EQ(popup, GetSubMenu(fileMenu, 0));
+  for (DWORD target : {0u, 14u, 15u, 17u}) {
+    QvPluginMenu bad = Item(0x3010 + target, target, 0, "&Sub");
+    bad.popup = CreatePopupMenu();
+    EXPECT_EQ(0, PluginNewMenu(&bad)) << target;
+    DestroyMenu(bad.popup);
+  }
+  FreePluginMenus();
+}
+
+TEST_F(PluginHooks, AMaskOfConnectedGreysWhileTheChannelIsConnected) {
+  Start({});
+  QvPluginMenu add = Item(0x3020, 7, -1, "While idle", 0x200);
+  ASSERT_EQ(1, PluginNewMenu(&add));
+  QvPluginMenu exempt = Item(0x3021, 7, -1, "Always", 0x20000 | 0x200);
+  ASSERT_EQ(1, PluginNewMenu(&exempt));
+  HMENU bar = frame->FrameMenu();
+  frame->UpdatePluginMenus();
+  EXPECT_EQ(0x100u, frame->GetPluginMenuState() & 0x300);
+  EXPECT_EQ(0u, GetMenuState(bar, 0x3020, MF_BYCOMMAND) & MF_GRAYED);
+  TSocketLink link;
+  Connect(link);
+  EXPECT_EQ(0x200u, frame->GetPluginMenuState() & 0x300);
+  frame->UpdatePluginMenus();
+  EXPECT_NE(0u, GetMenuState(bar, 0x3020, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_EQ(0u, GetMenuState(bar, 0x3021, MF_BYCOMMAND) & MF_GRAYED);
+  win->stateFlags &= ~CHS_PORT_OPEN;
+  frame->UpdatePluginMenus();
+  EXPECT_EQ(0u, GetMenuState(bar, 0x3020, MF_BYCOMMAND) & MF_GRAYED);
+  FreePluginMenus();
+}
+
+}  // namespace
