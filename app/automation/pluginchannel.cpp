@@ -15,7 +15,7 @@ void TChannelPluginHooks::FailedReply(const char* cause, const char* command) {
 
 void TChannelPluginHooks::ScriptLine(const char* line) { PluginReceived(number, line); }
 
-void TChannelPluginHooks::TransmitEvent(int event) { ScriptEvent(win, event); }
+void TChannelPluginHooks::TransmitEvent(int event, TTransmitState* level) { ScriptEvent(win, event, level); }
 
 // The label sought is the transmission's to compare: the script plug-in
 // names the label it finds on the line.

@@ -27,7 +27,7 @@ class TChannelPluginHooks : public TPluginLink, public TScriptHost {
   void SaveData() override { plugins->SaveData(); }
 
   // ---- to the channel's script plug-in
-  void TransmitEvent(int event) override;
+  void TransmitEvent(int event, TTransmitState* level) override;
   int LabelOf(const char* line, std::string& name) override;
   void ReceiveHook(const char* line) override;
   int ScriptSend(const char* line, int kind) override;

@@ -876,8 +876,8 @@ int RegisterChannelScript(TPlugin* plugin, void* window, DWORD value, int regist
   return 1;
 }
 
-int ScriptEvent(TIOWin* win, int event) {
-  TTransmitState* transmission = win ? Transmission(win) : nullptr;
+int ScriptEvent(TIOWin* win, int event, TTransmitState* level) {
+  TTransmitState* transmission = level ? level : win ? Transmission(win) : nullptr;
   if (!transmission || !win->ScriptPlugin()) return 0;
   int kind = transmission->SourceKind() == TTransmitState::Window ? 1 : transmission->Outer() ? 3 : 2;
   RefreshWithFile(win, transmission, kind);

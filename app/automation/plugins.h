@@ -10,6 +10,7 @@
 class TIOWin;
 class TPluginHost;
 class TTargetLink;
+class TTransmitState;
 
 // The information record a plug-in fills; shared with separately built
 // modules, so its layout is fixed at 32 bytes.
@@ -181,7 +182,8 @@ int RegisterChannelScript(TPlugin* plugin, void* window, DWORD value, int regist
 // The script entries of a channel: each calls the channel's script
 // plug-in only, after refreshing the record as the call says, and answers
 // 0 when none is bound.
-int ScriptEvent(TIOWin* win, int event);
+// level: the transmission the event is about (null: the current one).
+int ScriptEvent(TIOWin* win, int event, TTransmitState* level = nullptr);
 // The send engine has answered for NoScript already.
 int ScriptProcess(TIOWin* win, const char* line, int kind);
 int ScriptReceived(TIOWin* win, const char* line, int prompt);

@@ -167,6 +167,27 @@ TEST_F(PluginHooks, TheScriptPluginGetsTheRefreshedRecord) {
   EXPECT_TRUE(Entries("C", "ssend").empty());
 }
 
+// The transmission's events reach the script plug-in with the level each
+// is about: one that starts is not the channel's current one yet.
+TEST_F(PluginHooks, TheScriptPluginHearsTheTransmissionsLevels) {
+  Start({"app_testplugin_script.dll"});
+  TSocketLink link;
+  Connect(link);
+  int client = LastClient();
+  std::string inner = WriteBenchFile(folder, "inner.cmd", "EXEX:N=6;\r\n");
+  std::string outer = WriteBenchFile(folder, "outer.cmd", "EXEX:N=5;\r\n@I \"" + inner + "\"\r\n");
+  ClearLog();
+  ASSERT_EQ(1, win->Engine().transmit.TransmitFile(outer.c_str(), 1));
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 2 && win->TransmissionState() == 0; }));
+  std::vector<std::string> events = Entries("C", "sevent");
+  ASSERT_EQ(4u, events.size()) << Log();
+  EXPECT_EQ("sevent 1 kind=2 file=outer.cmd level=1 running=1", events[0]);
+  EXPECT_EQ("sevent 5 kind=3 file=inner.cmd level=2 running=1", events[1]);
+  EXPECT_EQ("sevent 6 ", events[2].substr(0, 9));
+  EXPECT_EQ("sevent 2 ", events[3].substr(0, 9));
+  EXPECT_EQ(1u, Entries("C", "ssend EXEX:N=6; size=36 value=5C").size()) << Log();
+}
+
 // A plug-in dropped in a walk that its own call started is freed only when
 // the outer walk ends: its call goes on, and the outer walk with the next.
 TEST_F(PluginHooks, APluginFaultingInAWalkItStartedIsDroppedAfterIt) {

@@ -135,7 +135,20 @@ EXPORT int WINAPI PLLineAttr2(DWORD, DWORD, DWORD, DWORD) { return 0; }
 EXPORT int WINAPI PLErrorReceived(DWORD, DWORD, DWORD, DWORD, DWORD) { return 0; }
 EXPORT int WINAPI PLDdeRequest(DWORD, DWORD, DWORD) { return 0; }
 EXPORT int WINAPI PLDdeExecute(DWORD, DWORD, DWORD) { return 0; }
+#ifdef PLUGIN_SCRIPT
+// The event with the record's transmission fields; the file by its name.
+EXPORT int WINAPI PLScriptEvent(DWORD* context, DWORD event) {
+  const char* file = (const char*)(DWORD_PTR)context[7];
+  const char* name = file ? strrchr(file, '\\') : nullptr;
+  char text[300];
+  snprintf(text, sizeof text, "sevent %u kind=%u file=%s level=%u running=%d", (unsigned)event, (unsigned)context[6],
+           name ? name + 1 : file ? file : "", (unsigned)context[8], context[3] != 0);
+  Append(text);
+  return 0;
+}
+#else
 EXPORT int WINAPI PLScriptEvent(DWORD, DWORD) { return 0; }
+#endif
 #ifdef PLUGIN_SCRIPT
 // The record as the host refreshed it; "SCRIPTTAKE" lines are taken.
 EXPORT int WINAPI PLScriptSend(DWORD* context, const char* line, DWORD) {

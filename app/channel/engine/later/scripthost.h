@@ -6,13 +6,16 @@
 
 #include <string>
 
+class TTransmitState;
+
 class TScriptHost {
  public:
   virtual ~TScriptHost() {}
 
   // An event of the transmission (started, stopped, paused, resumed, an
-  // include started or ended).
-  virtual void TransmitEvent(int event) {}
+  // include started or ended), about the level given (null: the channel's
+  // current one; a level that starts is not current yet).
+  virtual void TransmitEvent(int event, TTransmitState* level) {}
   // The script's own label of a command line; 0 when it has none.
   virtual int LabelOf(const char* line, std::string& name) { return 0; }
   // A complete received line for the script's receive hook.
