@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -410,7 +411,11 @@ TPlugin* LoadPlugin(const char* path) {
     Error("Invalid plug-in tag in version information in %s", path);
     return nullptr;
   }
-  TPlugin* plugin = new TPlugin(path);
+  TPlugin* plugin = new (std::nothrow) TPlugin(path);
+  if (!plugin) {
+    Error("Could not create plug-in object for %s", path);
+    return nullptr;
+  }
   if (plugin->module) {
     plugin->info.size = sizeof plugin->info;
     plugin->entries[PL_GETINFO] = GetProcAddress(plugin->module, "PLGetInfo");

@@ -321,3 +321,74 @@ TEST_F(PluginHooks, AMaskOfConnectedGreysWhileTheChannelIsConnected) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame's side as a recording: the buttons it is given.
+class TButtonHost : public TPluginMenuHost {
+ public:
+  HMENU MainMenu() override { return nullptr; }
+  int MenuOffset() override { return 0; }
+  HMENU SystemMenu() override { return nullptr; }
+  int* MenuCounter(int, int) override { return nullptr; }
+  int AddButton(DWORD id, LONG position, const char* text, const char*, HBITMAP strip) override {
+    BITMAP size = {};
+    if (strip) GetObjectA(strip, sizeof size, &size);
+    if (strip && colours.empty())
+      colours = {Pixel(strip, 1), Pixel(strip, size.bmWidth / 3 + 1), Pixel(strip, 2 * size.bmWidth / 3 + 1)};
+    if (strip) DeleteObject(strip);
+    added.push_back(std::to_string(id) + " " + std::to_string(position) + " " + (text ? text : "-") + " " +
+                    std::to_string(size.bmWidth) + "x" + std::to_string(size.bmHeight));
+    return 1;
+  }
+  static COLORREF Pixel(HBITMAP bitmap, int x) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    COLORREF colour = GetPixel(dc, x, 1);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return colour;
+  }
+  std::vector<std::string> added;
+  std::vector<COLORREF> colours;
+};
+
+HBITMAP Filled(COLORREF colour) {
+  HDC screen = GetDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 15);
+  HDC dc = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all = {0, 0, 16, 15};
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return bitmap;
+}
+
+}  // namespace
+
+// A button's bitmaps go to the frame as one strip, side by side; a
+// separator has no identifier; both answer 0.
+TEST(PluginButtons, BitmapsBecomeOneStrip) {
+  TButtonHost host;
+  SetPluginMenuHost(&host);
+  HBITMAP red = Filled(RGB(255, 0, 0)), green = Filled(RGB(0, 255, 0)), blue = Filled(RGB(0, 0, 255));
+  QvPluginMenu button = Item(0x3100, 14, 2, "Button");
+  button.bitmaps[0] = red;
+  button.bitmaps[1] = green;
+  button.bitmaps[2] = blue;
+  EXPECT_EQ(0, PluginNewMenu(&button));
+  QvPluginMenu single = Item(0x3101, 14, -1, "Single");
+  single.bitmaps[0] = red;
+  EXPECT_EQ(0, PluginNewMenu(&single));
+  QvPluginMenu separator = Item(0x3102, 15, 3, "Gap");
+  EXPECT_EQ(0, PluginNewMenu(&separator));
+  EXPECT_EQ((std::vector<std::string>{"12544 2 Button 48x15", "12545 -1 Single 16x15", "0 3 - 0x0"}), host.added);
+  EXPECT_EQ((std::vector<COLORREF>{RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)}), host.colours);
+  SetPluginMenuHost(nullptr);
+  for (HBITMAP b : {red, green, blue}) DeleteObject(b);
+  FreePluginMenus();
+}
