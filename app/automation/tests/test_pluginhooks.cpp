@@ -61,6 +61,7 @@ class PluginHooks : public TEmulatorChannelTest {
   static void SetUpTestSuite() {
     StartEmulator();
     Emulator->AddCommand("EXEX", {"EXECUTED"}, false);
+    Emulator->AddRawCommand("BADX", "\r\nNOT ACCEPTED\r\n");
     Emulator->AddRawCommand("KINDX",
                             "\r\n   ##note\r\n@script\r\nHDR EXCH01 261216 0805\r\n*** ALARM 1 A2/EMU\r\n"
                             "*** CEASING 1 A2/EMU\r\nEXECUTED\r\nplain\r\n");
@@ -102,6 +103,22 @@ TEST_F(PluginHooks, AVetoKeepsTheCommandFromTheExchange) {
   ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 1 && win->promptState == 2; }));
   EXPECT_EQ(std::vector<std::string>{"EXEX:N=2;"}, Commands(client));
   EXPECT_EQ((std::vector<std::string>{"send 1 DENYA:N=1; 4", "send 1 EXEX:N=2; 4"}), Entries("A", "send"));
+}
+
+// A faulty reply is told once, when the prompt comes, with the command in
+// upper case and its send kind.
+TEST_F(PluginHooks, AFaultyReplyIsToldAtThePrompt) {
+  Start({"app_testplugin_a.dll"});
+  TSocketLink link;
+  Connect(link);
+  int client = LastClient();
+  ClearLog();
+  ASSERT_EQ(1, Send("badx:n=1;", 4));
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 1 && win->promptState == 2; }));
+  EXPECT_EQ(std::vector<std::string>{"error 1 NOT ACCEPTED|BADX:N=1;|-|4"}, Entries("A", "error")) << Log();
+  ASSERT_EQ(1, Send("EXEX:N=1;", 4));
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 2 && win->promptState == 2; }));
+  EXPECT_EQ(1u, Entries("A", "error").size()) << "a good reply tells nothing";
 }
 
 TEST_F(PluginHooks, ReceivedLinesReachThePluginsWithTheirKinds) {

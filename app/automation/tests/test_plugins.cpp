@@ -1,6 +1,7 @@
 // The plug-in host with real plug-in libraries loaded from the registry
 // list: refusals, list order, notifications, command offers, the send
-// question and property pages.
+// question, line attributes, DDE requests, error replies, property pages
+// and plug-ins whose guard words are broken.
 #include <gtest/gtest.h>
 #include <shlwapi.h>
 
@@ -186,6 +187,25 @@ TEST_F(PluginHost, FirstRefusalStopsTheSend) {
   EXPECT_EQ(0, AskPluginsCanSend(3, "DENYB", 6));  // B refuses: A is not asked
   EXPECT_EQ(0, AskPluginsCanSend(3, "DENYA", 6));  // B allows, A refuses
   EXPECT_EQ("B:send 3 DSP 6;A:send 3 DSP 6;B:send 3 DENYB 6;B:send 3 DENYA 6;A:send 3 DENYA 6;", Log());
+}
+
+// The first non-zero answer wins: later plug-ins are not asked.
+TEST_F(PluginHost, LineAttributesAndDdeGoToTheFirstThatTakesThem) {
+  LoadTwo();
+  DWORD attributes[2000] = {};
+  EXPECT_EQ(1, PluginLineAttr("MARKB", attributes, nullptr, 3));
+  EXPECT_EQ(0x20000u, attributes[0]);
+  EXPECT_EQ(1, PluginLineAttr("MARKA", attributes, nullptr, 1));
+  EXPECT_EQ(0, PluginLineAttr("plain", attributes, nullptr, 0));
+  EXPECT_EQ("B:attr MARKB 3;B:attr MARKA 1;A:attr MARKA 1;B:attr plain 0;A:attr plain 0;", Log());
+  ClearLog();
+  EXPECT_EQ(0x8000, PluginDdeExecute(0, "TAKEA", ""));
+  EXPECT_EQ(0, PluginDdeExecute(2, "OTHER", ""));
+  EXPECT_EQ(0x1234u, PluginDdeRequest(1, 0, "ITEMB"));
+  EXPECT_EQ("B:execute 0 TAKEA;A:execute 0 TAKEA;B:execute 2 OTHER;A:execute 2 OTHER;B:request 1 ITEMB;", Log());
+  ClearLog();
+  TellPluginsErrorDetected(4, "NOT ACCEPTED", "EXDIP;", "FAULT CODE 7", 6);
+  EXPECT_EQ("B:error 4 NOT ACCEPTED|EXDIP;|FAULT CODE 7|6;A:error 4 NOT ACCEPTED|EXDIP;|FAULT CODE 7|6;", Log());
 }
 
 TEST_F(PluginHost, ReceivedLinesAndPropertyPages) {

@@ -131,10 +131,36 @@ EXPORT int WINAPI PLCanAddPropertyPage(DWORD, DWORD channel) {
 }
 
 EXPORT int WINAPI PLUserWindowProc(DWORD) { return 0; }
-EXPORT int WINAPI PLLineAttr2(DWORD, DWORD, DWORD, DWORD) { return 0; }
-EXPORT int WINAPI PLErrorReceived(DWORD, DWORD, DWORD, DWORD, DWORD) { return 0; }
-EXPORT int WINAPI PLDdeRequest(DWORD, DWORD, DWORD) { return 0; }
-EXPORT int WINAPI PLDdeExecute(DWORD, DWORD, DWORD) { return 0; }
+// Lines, DDE commands and items named "<what><letter>" are taken: a line
+// gets the red wavy mark on its first column.
+EXPORT int WINAPI PLLineAttr2(const char* line, DWORD* attributes, DWORD, DWORD flags) {
+  char text[300];
+  snprintf(text, sizeof text, "attr %.200s %u", line ? line : "", (unsigned)flags);
+  Append(text);
+  if (!line || strcmp(line, "MARK" PLUGIN_LETTER) != 0) return 0;
+  attributes[0] |= 0x20000;
+  return 1;
+}
+EXPORT int WINAPI PLErrorReceived(DWORD channel, const char* error, const char* command, const char* fault,
+                                  DWORD kind) {
+  char text[300];
+  snprintf(text, sizeof text, "error %u %.80s|%.80s|%.40s|%u", (unsigned)channel, error ? error : "-",
+           command ? command : "-", fault ? fault : "-", (unsigned)kind);
+  Append(text);
+  return 0;
+}
+EXPORT int WINAPI PLDdeRequest(DWORD channel, DWORD, const char* name) {
+  char text[128];
+  snprintf(text, sizeof text, "request %u %.80s", (unsigned)channel, name ? name : "");
+  Append(text);
+  return name && strcmp(name, "ITEM" PLUGIN_LETTER) == 0 ? 0x1234 : 0;
+}
+EXPORT int WINAPI PLDdeExecute(DWORD channel, const char* command, const char*) {
+  char text[128];
+  snprintf(text, sizeof text, "execute %u %.80s", (unsigned)channel, command ? command : "");
+  Append(text);
+  return command && strcmp(command, "TAKE" PLUGIN_LETTER) == 0 ? 0x8000 : 0;
+}
 #ifdef PLUGIN_SCRIPT
 // The event with the record's transmission fields; the file by its name.
 EXPORT int WINAPI PLScriptEvent(DWORD* context, DWORD event) {
