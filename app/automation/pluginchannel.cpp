@@ -17,11 +17,11 @@ void TChannelPluginHooks::ScriptLine(const char* line) { PluginReceived(number, 
 
 void TChannelPluginHooks::TransmitEvent(int event, TTransmitState* level) { ScriptEvent(win, event, level); }
 
-// The label sought is the transmission's to compare: the script plug-in
-// names the label it finds on the line.
-int TChannelPluginHooks::LabelOf(const char* line, std::string& name) {
+// The script plug-in names the label it finds on the line; the
+// transmission compares it with the one sought.
+int TChannelPluginHooks::LabelOf(const char* line, const char* wanted, std::string& name) {
   char found[256] = "";
-  if (!ScriptFindLabel(win, line, "", found)) return 0;
+  if (!ScriptFindLabel(win, line, wanted, found)) return 0;
   found[sizeof found - 1] = 0;
   name = found;
   return 1;

@@ -28,7 +28,7 @@ class TChannelPluginHooks : public TPluginLink, public TScriptHost {
 
   // ---- to the channel's script plug-in
   void TransmitEvent(int event, TTransmitState* level) override;
-  int LabelOf(const char* line, std::string& name) override;
+  int LabelOf(const char* line, const char* wanted, std::string& name) override;
   void ReceiveHook(const char* line) override;
   int ScriptSend(const char* line, int kind) override;
   // ---- the script's requests of the frame

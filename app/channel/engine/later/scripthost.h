@@ -16,8 +16,9 @@ class TScriptHost {
   // include started or ended), about the level given (null: the channel's
   // current one; a level that starts is not current yet).
   virtual void TransmitEvent(int event, TTransmitState* level) {}
-  // The script's own label of a command line; 0 when it has none.
-  virtual int LabelOf(const char* line, std::string& name) { return 0; }
+  // The script's own label of a command line (wanted: the label searched
+  // for); 0 when it has none.
+  virtual int LabelOf(const char* line, const char* wanted, std::string& name) { return 0; }
   // A complete received line for the script's receive hook.
   virtual void ReceiveHook(const char* line) {}
   // A line to be sent (kind: how it was handed to the send), offered to

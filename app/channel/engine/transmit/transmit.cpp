@@ -608,7 +608,7 @@ int TTransmitState::SearchLabelInFile(const char* name) {
       if (closes != opens + 1) continue;
     }
     std::string found;
-    if (driver && driver->CheckLabelLine(text.c_str(), found)) {
+    if (driver && driver->CheckLabelLine(text.c_str(), wanted.c_str(), found)) {
       long position = ftell(file);
       RegisterLabel(found.c_str(), line, position, 1);
       if (Upper(found.c_str()) == wanted) {
