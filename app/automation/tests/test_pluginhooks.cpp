@@ -182,6 +182,7 @@ TEST_F(PluginHooks, TheScriptPluginGetsTheRefreshedRecord) {
                                       "ssend SCRIPTTAKE X size=36 value=5C kind=6 locked=1 vars=1"}),
             Entries("D", "ssend"));
   EXPECT_TRUE(Entries("C", "ssend").empty());
+  EXPECT_EQ((std::vector<std::string>{"7/1/1", "7/1/0"}), Entries("D", "7/")) << "locked, then unlocked";
 }
 
 // The transmission's events reach the script plug-in with the level each
