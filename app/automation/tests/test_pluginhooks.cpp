@@ -248,7 +248,7 @@ std::vector<int> Counters(TQuiskWin* frame) {
 }
 
 TEST_F(PluginHooks, AnItemAtTheTopOfChannelMovesTheCountersAndBack) {
-  Start({});
+  Start({"app_testplugin_a.dll"});
   HMENU channelMenu = GetSubMenu(frame->FrameMenu(), frame->MenuOffset());
   ASSERT_TRUE(channelMenu);
   const std::vector<int> before = Counters(frame);
@@ -259,6 +259,12 @@ TEST_F(PluginHooks, AnItemAtTheTopOfChannelMovesTheCountersAndBack) {
   for (int i = 0; i < 3; ++i) ++moved[i];
   EXPECT_EQ(moved, Counters(frame));
   EXPECT_EQ(0xFu, FindPluginMenu(0x3000)->flags) << "present, and the three counters it moved";
+  // Passing over the item shows its prompt; only choosing it is a command.
+  ClearLog();
+  frame->MenuSelected(0x3000, 0, frame->FrameMenu());
+  EXPECT_TRUE(Entries("A", "26/").empty()) << Log();
+  frame->Command(0x3000, 0);
+  EXPECT_EQ(std::vector<std::string>{"26/0/12288"}, Entries("A", "26/"));
   // The share pop-up is found at its moved place.
   frame->BuildLaunchMenu();
   EXPECT_EQ(GetSubMenu(channelMenu, 11), GetSubMenu(channelMenu, *frame->PluginMenuCounter(1, 2)));
