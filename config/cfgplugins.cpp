@@ -11,7 +11,7 @@
 #include "configdlg.h"
 #include "faultguard.h"
 #include "modpath.h"
-#include "plugins.h"
+#include "plrecords.h"
 #include "pxdirdlg.h"
 #include "pxutil.h"
 #include "regset.h"

@@ -23,7 +23,6 @@ class TChannelPluginHooks : public TPluginLink, public TScriptHost {
   void ScriptLine(const char* line) override;
   // ---- the plug-ins' as a whole
   void Forget(TPlugin* plugin) override { plugins->Forget(plugin); }
-  int AddPropertyPage(void* sheet, void* page) override { return plugins->AddPropertyPage(sheet, page); }
   void SaveData() override { plugins->SaveData(); }
 
   // ---- to the channel's script plug-in

@@ -5,8 +5,10 @@
 #include <windows.h>
 
 class TIOWin;
+class TMacroRunner;
 class TMessageSink;
 class TPluginLink;
+struct TMessageItem;
 
 class TPluginHost {
  public:
@@ -14,8 +16,18 @@ class TPluginHost {
   // The window the plug-ins get in their init block.
   virtual HWND MainWindow() = 0;
   virtual unsigned ChannelLimit() = 0;
-  // The channel window under a number from 1 to the limit, or null.
+  // The channel window under a number from 1 to the limit (0: the active
+  // one), or null.
   virtual TIOWin* Channel(unsigned number) = 0;
+  // A user item for the message window (TQuiskWin::AddMessage); 0 when
+  // there is no message window.
+  virtual int AddMessage(const TMessageItem& item) = 0;
+  // The MDI client whose children are the program's text windows.
+  virtual HWND MdiClient() = 0;
+  // The default directory of a file type (QV_FT_...); 0 when there is none.
+  virtual int DefaultDirectory(int type, char* out) = 0;
+  // The frame's macros.
+  virtual TMacroRunner& Macros() = 0;
   // Where a refused or dropped plug-in is reported to the operator.
   virtual TMessageSink& Messages() = 0;
   // The plug-ins' part that comes later.

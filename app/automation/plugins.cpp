@@ -17,6 +17,7 @@
 #include "iowin.h"
 #include "messagesink.h"
 #include "pluginbar.h"
+#include "plugincallbacks.h"
 #include "pluginhost.h"
 #include "pluginlink.h"
 #include "propaccess.h"
@@ -100,9 +101,10 @@ const char* const kNotifyNames[36] = {
 
 // The program that holds the plug-ins while they are loaded.
 TPluginHost* Host = nullptr;
+// The property-sheet context while the plug-ins are asked for pages.
 void* PagesSheet = nullptr;
-DWORD FreeCounter = 0x700;
-DWORD SmallCounter = 0x300;
+void* PagesChannel = nullptr;
+void* PagesAnchor = nullptr;
 
 // Every plug-in object there is: a link read from an object whose guards
 // are broken is followed only when it leads to one of them.
@@ -177,7 +179,8 @@ void ReportRefused(const char* path, const char* reason) {
   if (!Host) return;
   char text[MAX_PATH + 40];
   snprintf(text, sizeof text, "Could not load plug-in '%s'", path);
-  Host->Messages().AddMessage(MsgKindError | MsgOpenWindow | MsgSelect, "Error", text, reason);
+  TMessageItem item = {nullptr, MsgKindError | MsgOpenWindow | MsgSelect, 0, "Error", text, reason, {0, 0}, 0};
+  Host->AddMessage(item);
 }
 
 template <class F>
@@ -237,108 +240,6 @@ TPlugin* Guarded(TPlugin* plugin, const char* failure, Call call, bool withCode 
   return following;
 }
 
-// Host callbacks: the plug-ins get their addresses in the init block.
-int WINAPI HostEnumPlugin(int index, PLInfo* info) {
-  if (!info || info->size != sizeof(PLInfo)) {
-    Error("Bad value 'lpPluginInfo->cbSize' in call to PLEnumPlugin()");
-    return 0;
-  }
-  TPlugin* plugin = PluginList;
-  for (int i = 0; plugin && i < index; ++i) plugin = plugin->next;
-  if (!plugin || index < 0) return 0;
-  *info = plugin->info;
-  return (int)(DWORD_PTR)plugin->module;
-}
-int WINAPI HostGetWindowInfo(void*, void*) { return 0; }
-int WINAPI HostGetChannelInfo(void* window, DWORD* record) {
-  if (!window || !record || record[0] < 48) return 0;
-  // No channel window is open until the channel windows exist.
-  Error("Bad window handle 'hWndId' in call to PLGetChannelInfo()");
-  return 0;
-}
-int WINAPI HostNewWindow(TPlugin*, DWORD*) { return 0; }
-int WINAPI HostGetFreeValue(TPlugin* plugin, int code) {
-  switch (code) {
-    case 1: return (int)FreeCounter++;
-    case 2: return (int)NewPluginCommandId(plugin);
-    case 3:
-      if (SmallCounter > 0x3FF) return 0;
-      return (int)SmallCounter++;
-    case 5: return (int)GetMaxChannelCount();
-  }
-  return 0;
-}
-int WINAPI HostGetAttr(int index, void*) {
-  if (index < 0 || index > 17) {
-    Error("Incorrect value 'iClrIndex' in call to PLGetAttr()");
-    return -1;
-  }
-  return index;
-}
-int WINAPI HostRegisterScript(TPlugin* plugin, void* window, DWORD value, int registering) {
-  return RegisterChannelScript(plugin, window, value, registering);
-}
-// The channel window named at offset 4 of the script record, or null.
-TIOWin* ScriptChannel(void* record) {
-  if (!record || !Host) return nullptr;
-  HWND window = ((HWND*)record)[1];
-  for (unsigned n = 1; n <= Host->ChannelLimit(); ++n)
-    if (TIOWin* win = Host->Channel(n))
-      if (win->Handle() == window) return win;
-  return nullptr;
-}
-int WINAPI HostScriptCommand(TPlugin*, void* record, int code, int number, const char* text) {
-  TIOWin* win = ScriptChannel(record);
-  return win ? win->Engine().script.ScriptCommand(code, number, (void*)text) : 0;
-}
-int WINAPI HostScriptCommand2(TPlugin*, void* record, int code, int number, void* data) {
-  TIOWin* win = ScriptChannel(record);
-  return win ? win->Engine().script.ScriptTransmitFile(code, number, data) : 0;
-}
-int WINAPI HostNewMenu(void* record) { return PluginNewMenu(record); }
-int WINAPI HostShowDoc2(int, const char*, int, int) {
-  Error("Bad value 'iChannel' in call to PLShowDoc2()");
-  return 0;
-}
-int WINAPI HostFetchDoc(int, const char*, char*, int) {
-  Error("Bad value 'iChannel' in call to PLFetchDoc()");
-  return 0;
-}
-int WINAPI HostGetLine(void*, int, char*) { return 0; }
-int WINAPI HostAddUserMsg(void*, void*) { return 0; }
-int WINAPI HostGetFileInfo(int, char*, int) { return 0; }
-int WINAPI HostExecute(int, int channel, const char*) {
-  if (channel < 0 || channel > (int)GetMaxChannelCount()) Error("Bad value 'iChannel' in call to PLExecute()");
-  return 0;
-}
-int WINAPI HostGetProp(int, const GUID*, int, void*, int) { return 0; }
-int WINAPI HostPutProp(int, const GUID*, int, const void*, int) { return 0; }
-int WINAPI HostAddPropertyPage(void*, void* page) {
-  // Only while the plug-ins are asked for their pages.
-  if (!PagesSheet || !Host) return 0;
-  return Host->Link().AddPropertyPage(PagesSheet, page);
-}
-
-void BuildPluginInit(TPlugin* plugin, PLInitData* data) {
-  memset(data, 0, sizeof *data);
-  data->size = sizeof *data;
-  data->plugin = plugin;
-  data->instance = GetModuleHandleA(nullptr);
-  data->mainWindow = Host ? Host->MainWindow() : nullptr;
-  data->hostVersion = QV_HOST_VERSION;
-  data->module = plugin->module;
-  void* const callbacks[16] = {
-      (void*)HostEnumPlugin,  (void*)HostGetWindowInfo, (void*)HostGetChannelInfo, (void*)HostNewWindow,
-      (void*)HostGetFreeValue, (void*)HostGetAttr,      (void*)HostRegisterScript, (void*)HostScriptCommand,
-      (void*)HostScriptCommand2, (void*)HostNewMenu,    (void*)HostShowDoc2,       (void*)HostFetchDoc,
-      (void*)HostGetLine,     (void*)HostAddUserMsg,    (void*)HostGetFileInfo,    (void*)HostExecute,
-  };
-  memcpy(data->callbacks, callbacks, sizeof callbacks);
-  data->propCallbacks[0] = (void*)HostGetProp;
-  data->propCallbacks[1] = (void*)HostPutProp;
-  data->propCallbacks[2] = (void*)HostAddPropertyPage;
-}
-
 // A new or changed plug-in file has another key and so no old ids.
 void RestoreCommandIds(TPlugin* plugin) {
   plugin->rememberedCount =
@@ -386,6 +287,7 @@ TPlugin::~TPlugin() {
 }
 
 void TPlugin::Unload() {
+  ForgetScriptRegistrations(this);
   if (loaded) StoreCommandIds(this);
   if (loaded && entries[PL_DONE]) {
     // A fault here is only reported: the unload goes on.
@@ -574,18 +476,18 @@ TPlugin* DropPlugin(TPlugin* plugin) {
   if (plugin->dropped) return Live(plugin->next);
   TPlugin* following = Live(plugin->next);
   plugin->loaded = 0;
-  if (Host) {
-    for (unsigned n = 1; n <= Host->ChannelLimit(); ++n)
-      if (TIOWin* win = Host->Channel(n))
-        if (win->ScriptPlugin() == plugin) win->SetScriptPlugin(nullptr);
-    Host->Link().Forget(plugin);
-  }
+  // Its channels' script bindings go with its Unload, below or when the
+  // outermost walk frees it: until then its code may still hold their
+  // records. The script entries call no dropped plug-in meanwhile.
+  if (Host) Host->Link().Forget(plugin);
   Unlink(plugin);
   Error("%s unloaded, exception occurred", plugin->Name());
   if (Host) {
     char text[128];
     snprintf(text, sizeof text, "%s unloaded", plugin->Name());
-    Host->Messages().AddMessage(MsgKindError | MsgOpenWindow | MsgSelect, "Error", text, "Exception occurred");
+    TMessageItem item = {nullptr, MsgKindError | MsgOpenWindow | MsgSelect, 0, "Error", text, "Exception occurred",
+                         {0, 0}, 0};
+    Host->AddMessage(item);
   }
   MessageBeep(MB_ICONHAND);
   if (WalkDepth > 0) {
@@ -670,6 +572,8 @@ DWORD NewPluginCommandId(TPlugin* plugin) {
   return id;
 }
 
+TPluginHost* CurrentPluginHost() { return Host; }
+
 const char* PluginNotifyName(int code) { return code >= 0 && code < 36 ? kNotifyNames[code] : "QVN_?"; }
 
 void LoadAllPlugins(TPluginHost* host) {
@@ -753,8 +657,13 @@ int PluginReceived(int channel, const char* line) {
 
 void* CurrentPluginSheet() { return PagesSheet; }
 
-int AddPluginPropertyPages(void*, void* sheet, void*, int channelNumber) {
+void* CurrentPluginSheetChannel() { return PagesChannel; }
+void* CurrentPluginSheetAnchor() { return PagesAnchor; }
+
+int AddPluginPropertyPages(void* channel, void* sheet, void* anchor, int channelNumber) {
   PagesSheet = sheet;
+  PagesChannel = channel;
+  PagesAnchor = anchor;
   for (TPlugin* plugin = PluginList; plugin;) {
     char failure[64];
     snprintf(failure, sizeof failure, "Exception at CanAddPluginPropertyPage: 0x%08lX",
@@ -763,7 +672,7 @@ int AddPluginPropertyPages(void*, void* sheet, void*, int channelNumber) {
       Entry<PLEntry2>(p, PL_CANADDPROPERTYPAGE)((DWORD)(DWORD_PTR)sheet, (DWORD)channelNumber);
     });
   }
-  PagesSheet = nullptr;
+  PagesSheet = PagesChannel = PagesAnchor = nullptr;
   return 1;
 }
 
@@ -811,49 +720,42 @@ DWORD PluginDdeRequest(int channel, DWORD item, const char* name) {
 
 namespace {
 
-TIOWin* ChannelWindow(void* window) {
-  if (!Host || !window) return nullptr;
-  for (unsigned n = 1; n <= Host->ChannelLimit(); ++n)
-    if (TIOWin* win = Host->Channel(n))
-      if ((void*)win == window) return win;
-  return nullptr;
-}
-
 int NoScript(TIOWin* win) { return win->trafficSetup && win->trafficSetup->NoScript; }
 
-QvScriptContext* Context(TIOWin* win) { return (QvScriptContext*)win->ScriptContext(); }
+// The channel's script plug-in, while it is still in the list: one
+// dropped in a walk inside its own call stays bound until the outermost
+// walk ends, but gets no more calls.
+TPlugin* ScriptOf(TIOWin* win) {
+  TPlugin* plugin = win ? ChannelScriptPlugin(win) : nullptr;
+  return plugin && !plugin->dropped ? plugin : nullptr;
+}
 
 TTransmitState* Transmission(TIOWin* win) { return win->Engine().transmit.Transmission(); }
 
-// Offsets 12 to 20: the transmission, the lock and the variables switch;
-// the rest cleared.
-void Refresh(TIOWin* win, TTransmitState* transmission) {
-  QvScriptContext* context = Context(win);
+// The transmission, the lock and the variables switch; the rest cleared.
+void Refresh(QvScriptContext* context, TIOWin* win, TTransmitState* transmission) {
   context->transmission = transmission;
   context->locked = win->IsLocked() ? 1 : 0;
   context->variables = win->trafficSetup && win->trafficSetup->NoScriptVars ? 0 : 1;
   context->kind = 0;
-  context->file = nullptr;
-  context->level = 0;
+  context->transmitFile = nullptr;
+  context->transmitLevel = 0;
 }
 
 // The running transmission's file and nesting level besides.
-void RefreshWithFile(TIOWin* win, TTransmitState* transmission, int kind) {
-  Refresh(win, transmission);
-  QvScriptContext* context = Context(win);
-  context->kind = (DWORD)kind;
+void RefreshWithFile(QvScriptContext* context, TIOWin* win, TTransmitState* transmission, int kind) {
+  Refresh(context, win, transmission);
+  context->kind = kind;
   if (transmission) {
-    context->file = transmission->FileName();
-    context->level = (DWORD)transmission->Depth();
+    context->transmitFile = transmission->FileName();
+    context->transmitLevel = transmission->Depth();
   }
 }
 
-// One call into the channel's script plug-in; 0 when none is bound or it
-// faulted (and was dropped).
+// One call into the channel's script plug-in; 0 when it faulted (and was
+// dropped).
 template <class Call>
-int CallScript(TIOWin* win, const std::string& failure, Call call) {
-  TPlugin* plugin = win ? win->ScriptPlugin() : nullptr;
-  if (!plugin) return 0;
+int CallScript(TPlugin* plugin, const std::string& failure, Call call) {
   int answer = 0;
   Guarded(plugin, failure.c_str(), [&](TPlugin* p) { answer = call(p); });
   return answer;
@@ -861,73 +763,65 @@ int CallScript(TIOWin* win, const std::string& failure, Call call) {
 
 }  // namespace
 
-int RegisterChannelScript(TPlugin* plugin, void* window, DWORD value, int registering) {
-  TIOWin* win = ChannelWindow(window);
-  if (!win || !plugin) return 0;
-  if (registering) {
-    if (win->ScriptPlugin()) return 0;
-    win->SetScriptPlugin(plugin);
-    QvScriptContext* context = Context(win);
-    memset(context, 0, sizeof *context);
-    context->size = sizeof *context;
-    context->window = win;
-    context->value = value;
-    Refresh(win, nullptr);
-    return 1;
-  }
-  if (win->ScriptPlugin() != plugin) return 0;
-  win->SetScriptPlugin(nullptr);
-  memset(win->ScriptContext(), 0, sizeof(QvScriptContext));
-  return 1;
-}
-
 int ScriptEvent(TIOWin* win, int event, TTransmitState* level) {
   TTransmitState* transmission = level ? level : win ? Transmission(win) : nullptr;
-  if (!transmission || !win->ScriptPlugin()) return 0;
+  TPlugin* plugin = ScriptOf(win);
+  if (!transmission || !plugin) return 0;
+  QvScriptContext* context = ChannelScriptContext(win);
   int kind = transmission->SourceKind() == TTransmitState::Window ? 1 : transmission->Outer() ? 3 : 2;
-  RefreshWithFile(win, transmission, kind);
+  RefreshWithFile(context, win, transmission, kind);
   char failure[64];
   snprintf(failure, sizeof failure, "Exception at ScriptEvent: 0x%X", event);
-  return CallScript(win, failure, [&](TPlugin* p) {
-    return Entry<PLEntry2>(p, PL_SCRIPTEVENT)((DWORD)(DWORD_PTR)Context(win), (DWORD)event);
+  return CallScript(plugin, failure, [&](TPlugin* p) {
+    return Entry<PLEntry2>(p, PL_SCRIPTEVENT)((DWORD)(DWORD_PTR)context, (DWORD)event);
   });
 }
 
 int ScriptProcess(TIOWin* win, const char* line, int kind) {
-  if (!win || !win->ScriptPlugin()) return 0;
+  TPlugin* plugin = ScriptOf(win);
+  if (!plugin) return 0;
+  QvScriptContext* context = ChannelScriptContext(win);
   TTransmitState* transmission = Transmission(win);
-  RefreshWithFile(win, transmission, kind);
+  RefreshWithFile(context, win, transmission, kind);
   int index = transmission ? transmission->CurrentLine() : 0;
-  return CallScript(win, std::string("Exception at ScriptProcess: ") + (line ? line : ""), [&](TPlugin* p) {
-    return Entry<PLEntry3>(p, PL_SCRIPTSEND)((DWORD)(DWORD_PTR)Context(win), (DWORD)(DWORD_PTR)line, (DWORD)index);
+  return CallScript(plugin, std::string("Exception at ScriptProcess: ") + (line ? line : ""), [&](TPlugin* p) {
+    return Entry<PLEntry3>(p, PL_SCRIPTSEND)((DWORD)(DWORD_PTR)context, (DWORD)(DWORD_PTR)line, (DWORD)index);
   });
 }
 
 int ScriptReceived(TIOWin* win, const char* line, int prompt) {
-  if (!win || !win->ScriptPlugin() || NoScript(win)) return 0;
-  Refresh(win, Transmission(win));
-  return CallScript(win, std::string("Exception at ScriptReceived: ") + (line ? line : ""), [&](TPlugin* p) {
-    return Entry<PLEntry3>(p, PL_SCRIPTRECEIVED)((DWORD)(DWORD_PTR)Context(win), (DWORD)(DWORD_PTR)line,
+  TPlugin* plugin = ScriptOf(win);
+  if (!plugin || NoScript(win)) return 0;
+  QvScriptContext* context = ChannelScriptContext(win);
+  Refresh(context, win, Transmission(win));
+  return CallScript(plugin, std::string("Exception at ScriptReceived: ") + (line ? line : ""), [&](TPlugin* p) {
+    return Entry<PLEntry3>(p, PL_SCRIPTRECEIVED)((DWORD)(DWORD_PTR)context, (DWORD)(DWORD_PTR)line,
                                                  (DWORD)(prompt ? 1 : 0));
   });
 }
 
 int ScriptCheck(TIOWin* win) {
-  if (!win || !win->ScriptPlugin() || NoScript(win) || !Transmission(win)) return 0;
-  return CallScript(win, "Exception at ScriptCheck",
-                    [&](TPlugin* p) { return Entry<PLEntry1>(p, PL_SCRIPTCHECK)((DWORD)(DWORD_PTR)Context(win)); });
+  TPlugin* plugin = ScriptOf(win);
+  if (!plugin || NoScript(win) || !Transmission(win)) return 0;
+  QvScriptContext* context = ChannelScriptContext(win);
+  return CallScript(plugin, "Exception at ScriptCheck",
+                    [&](TPlugin* p) { return Entry<PLEntry1>(p, PL_SCRIPTCHECK)((DWORD)(DWORD_PTR)context); });
 }
 
 int ScriptFindLabel(TIOWin* win, const char* line, const char* label, char* found) {
-  if (!win || !win->ScriptPlugin() || NoScript(win) || !Transmission(win)) return 0;
-  return CallScript(win, std::string("Exception at ScriptFindLabel: ") + (line ? line : ""), [&](TPlugin* p) {
-    return Entry<PLEntry4>(p, PL_SCRIPTLABEL)((DWORD)(DWORD_PTR)Context(win), (DWORD)(DWORD_PTR)line,
+  TPlugin* plugin = ScriptOf(win);
+  if (!plugin || NoScript(win) || !Transmission(win)) return 0;
+  QvScriptContext* context = ChannelScriptContext(win);
+  return CallScript(plugin, std::string("Exception at ScriptFindLabel: ") + (line ? line : ""), [&](TPlugin* p) {
+    return Entry<PLEntry4>(p, PL_SCRIPTLABEL)((DWORD)(DWORD_PTR)context, (DWORD)(DWORD_PTR)line,
                                               (DWORD)(DWORD_PTR)label, (DWORD)(DWORD_PTR)found);
   });
 }
 
 int ScriptHelp(TIOWin* win, const char* text) {
-  return CallScript(win, std::string("Exception at ScriptHelp: ") + (text ? text : ""), [&](TPlugin* p) {
+  TPlugin* plugin = ScriptOf(win);
+  if (!plugin) return 0;
+  return CallScript(plugin, std::string("Exception at ScriptHelp: ") + (text ? text : ""), [&](TPlugin* p) {
     return Entry<PLEntry1>(p, PL_SCRIPTHELP)((DWORD)(DWORD_PTR)text);
   });
 }

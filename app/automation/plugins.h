@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "plrecords.h"
 #include "sysinfo.h"  // HasPluginTag
 
 class TIOWin;
@@ -12,54 +13,7 @@ class TPluginHost;
 class TTargetLink;
 class TTransmitState;
 
-// The information record a plug-in fills; shared with separately built
-// modules, so its layout is fixed at 32 bytes.
-#pragma pack(push, 4)
-struct PLInfo {
-  DWORD size;
-  const char* name;
-  DWORD apiVersion;
-  DWORD version;
-  DWORD flags;
-  DWORD zero;
-  const char* copyright;
-  const char* help;
-};
-
-// The init block handed to PLInit: 30 words.
-struct PLInitData {
-  DWORD size;
-  void* plugin;
-  HINSTANCE instance;
-  HWND mainWindow;
-  DWORD hostVersion;
-  DWORD zero1[2];
-  HMODULE module;
-  void* callbacks[16];  // PLEnumPlugin .. PLExecute
-  DWORD zero2[2];
-  void* propCallbacks[3];  // PLGetProp, PLPutProp, PLAddPropertyPage
-  DWORD zero3;
-};
-#pragma pack(pop)
-// The record a channel shares with its script plug-in.
-struct QvScriptContext {
-  DWORD size;
-  void* window;  // the channel window's identifier
-  DWORD value;   // the script plug-in's own, from its registration
-  void* transmission;
-  DWORD locked;
-  DWORD variables;
-  DWORD kind;
-  const char* file;
-  DWORD level;
-};
-static_assert(sizeof(PLInfo) == 32, "plug-in information record");
-static_assert(sizeof(QvScriptContext) == 36, "script context record");
-static_assert(sizeof(PLInitData) == 120, "plug-in init block");
-
 enum {
-  QV_PLUGIN_API = 0x500,
-  QV_HOST_VERSION = 0x720,
   QV_FIRST_PLUGIN_COMMAND = 0x3000,
   QV_PLUGIN_COMMANDS = 256,
 };
@@ -176,9 +130,6 @@ int AddPluginPropertyPages(void* channel, void* sheet, void* parentItem, int cha
 // The sheet that PLAddPropertyPage adds to: only set while the pages are asked.
 void* CurrentPluginSheet();
 
-// The channel's script plug-in: registering (a second one is refused) and
-// unregistering; 0 when refused or the window is no channel window.
-int RegisterChannelScript(TPlugin* plugin, void* window, DWORD value, int registering);
 // The script entries of a channel: each calls the channel's script
 // plug-in only, after refreshing the record as the call says, and answers
 // 0 when none is bound.

@@ -11,9 +11,29 @@ enum {
   MsgKindError = 0x100
 };
 
+// A user item as the frame adds it (TQuiskWin::AddMessage): from a
+// plug-in's message, a refused or dropped plug-in, or a file error. Nine
+// words, the channel number last.
+#pragma pack(push, 4)
+struct TMessageItem {
+  const char* file;  // the source window's file name, or null
+  unsigned flags;    // MsgSelect, MsgNoFollow, MsgOpenWindow; the kind in bits 8-11
+  int number;        // kept with the item (a source line)
+  const char* title;
+  const char* text;
+  const char* cause;  // may be null
+  unsigned reserved[2];
+  int channel;  // the source window's channel, 0 without one
+};
+#pragma pack(pop)
+static_assert(sizeof(TMessageItem) == 36, "message item record");
+
 class TMessageSink {
  public:
   virtual ~TMessageSink() {}
+  // The message window opens first for MsgOpenWindow; the add's result, 0
+  // when there is no message window.
+  virtual int AddItem(const TMessageItem& item) { return 0; }
   virtual void AddMessage(unsigned flags, const char* title, const char* text, const char* cause) {}
   // A record of a type of the message window's list.
   virtual void Add(int type, const char* title, const char* text) {}

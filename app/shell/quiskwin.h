@@ -28,6 +28,7 @@ class TPageSheet;
 class TShellUi;
 class TFrameUi;
 class TFramePluginHost;
+struct TMessageItem;
 
 // The program's command line without the program name.
 std::string ProgramCmdLine();
@@ -111,6 +112,9 @@ class TQuiskWin : public TMdiFrame {
   void LoadPlugins();
   void UnloadPluginsAtEnd();
   int GetPluginInfoText(int index, char* buffer, int size);
+  // A user item for the message window (plug-ins' messages, refused and
+  // dropped plug-ins); the message window's answer.
+  int AddMessage(const TMessageItem& item);
   // Channel windows and channel opening.
   TIOWin* GetChannel(unsigned number) const;
   // A free number: one whose desktop record names the identity, else one

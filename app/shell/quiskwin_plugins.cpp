@@ -4,7 +4,9 @@
 #include "automationevents.h"
 #include "barwin.h"
 #include "iowin.h"
+#include "messagesink.h"
 #include "pluginbar.h"
+#include "plugincallbacks.h"
 #include "pluginhost.h"
 #include "plugins.h"
 #include "quiskwin.h"
@@ -15,6 +17,10 @@ class TFramePluginHost : public TPluginHost, public TPluginMenuHost {
   HWND MainWindow() override { return frame->Handle(); }
   unsigned ChannelLimit() override { return frame->ChannelLimit(); }
   TIOWin* Channel(unsigned number) override { return frame->GetChannel(number); }
+  int AddMessage(const TMessageItem& item) override { return frame->AddMessage(item); }
+  HWND MdiClient() override { return frame->ClientHandle(); }
+  int DefaultDirectory(int type, char* out) override { return frame->GetDefaultDirectory(type, out); }
+  TMacroRunner& Macros() override { return *frame->Later().macros; }
   TMessageSink& Messages() override { return *frame->Later().messages; }
   TPluginLink& Link() override { return *frame->Later().plugins; }
 
@@ -51,8 +57,12 @@ void TQuiskWin::UnloadPluginsAtEnd() {
 
 void TQuiskWin::NotifyPlugins(int code, void* window, int channel, WPARAM wParam) {
   NotifyPluginList(code, window, channel, wParam);
+  // A closed channel's script binding ends with its window.
+  if (code == QVN_CHNLCLOSE) ForgetChannelScript(static_cast<TIOWin*>((TMdiWin*)window));
   later.automation->Notify(code, channel, wParam);
 }
+
+int TQuiskWin::AddMessage(const TMessageItem& item) { return later.messages->AddItem(item); }
 
 int TQuiskWin::GetPluginInfoText(int index, char* buffer, int size) { return ::GetPluginInfoText(index, buffer, size); }
 

@@ -103,16 +103,20 @@ struct TRecordingParts::Fakes {
   struct Plugins : TPluginLink {
     explicit Plugins(TRecordingParts& r) : r(r) {}
     void Forget(TPlugin* plugin) override { r.Record("ForgetPlugin " + std::string(plugin ? plugin->Name() : "")); }
-    int AddPropertyPage(void*, void*) override {
-      r.Record("AddPluginPage");
-      return 0;
-    }
     void SaveData() override { r.Record("SavePluginData"); }
     TRecordingParts& r;
   } plugins;
 
   struct Messages : TMessageSink {
     explicit Messages(TRecordingParts& r) : r(r) {}
+    int AddItem(const TMessageItem& item) override {
+      std::string call = "Message " + Num((long)item.flags) + " " + Text(item.title) + ": " + Text(item.text) + " / " +
+                         Text(item.cause);
+      if (item.channel || item.file || item.number)
+        call += " (#" + Num(item.channel) + " " + Text(item.file) + " " + Num(item.number) + ")";
+      r.Record(call);
+      return 1;
+    }
     void AddMessage(unsigned flags, const char* title, const char* text, const char* cause) override {
       r.Record("Message " + Num((long)flags) + " " + Text(title) + ": " + Text(text) + " / " + Text(cause));
     }
@@ -164,6 +168,16 @@ struct TRecordingParts::Fakes {
     explicit Docs(TRecordingParts& r) : r(r) {}
     int ActivateBrowser() override { return r.Done("ActivateDocBrowser"); }
     int AtCaret() override { return 1; }
+    int RequestDocument(const char* text, unsigned value1, unsigned value2, int category) override {
+      r.Record("RequestDocument " + Text(text) + " " + Num((long)value1) + " " + Num((long)value2) + " " +
+               Num(category));
+      return 0;
+    }
+    int FetchDocument(const char* text, char* buffer, int size) override {
+      r.Record("FetchDocument " + Text(text) + " " + Num(size));
+      if (buffer && size > 0) lstrcpynA(buffer, "doc", size);
+      return 3;
+    }
     TRecordingParts& r;
   } docs;
 

@@ -322,6 +322,26 @@ TEST_F(PluginHooks, RecordsThatPLNewMenuRefuses) {
   FreePluginMenus();
 }
 
+// What a plug-in adds through the callback of its init block reaches the
+// frame's menus as PluginNewMenu puts it there.
+TEST_F(PluginHooks, APluginsMenuCallbackAddsToTheFrame) {
+  Start({"app_testplugin_a.dll"});
+  typedef int (*NewMenu)(void*);
+  NewMenu newMenu = (NewMenu)GetProcAddress(GetModuleHandleA("app_testplugin_a.dll"), "TestNewMenu");
+  ASSERT_TRUE(newMenu);
+  HMENU channelMenu = GetSubMenu(frame->FrameMenu(), frame->MenuOffset());
+  ASSERT_TRUE(channelMenu);
+  QvPluginMenu add = Item(0x3040, 1, -1, "By the callback");
+  EXPECT_EQ(1, newMenu(&add));
+  EXPECT_EQ(0x3040u, GetMenuItemID(channelMenu, GetMenuItemCount(channelMenu) - 1));
+  QvPluginMenu low = Item(0x2FFF, 1, -1, "Low");
+  EXPECT_EQ(0, newMenu(&low));
+  EXPECT_EQ(0, newMenu(nullptr));
+  QvPluginMenu remove = Item(0x3040, 1, 0, nullptr);
+  EXPECT_EQ(1, newMenu(&remove));
+  EXPECT_NE(0x3040u, GetMenuItemID(channelMenu, GetMenuItemCount(channelMenu) - 1));
+}
+
 TEST_F(PluginHooks, AMaskOfConnectedGreysWhileTheChannelIsConnected) {
   Start({});
   QvPluginMenu add = Item(0x3020, 7, -1, "While idle", 0x200);

@@ -6,11 +6,13 @@
 // The nested variant sends the frame a plug-in command from inside its
 // start-up notice and faults when that command reaches it; the script
 // variant registers as a channel's script plug-in when the channel comes.
+// It is built on the entry kit, as every plug-in is: these are its
+// handlers.
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
 
-#include <initializer_list>
+#include "plkit.h"
 
 #ifndef PLUGIN_LETTER
 #define PLUGIN_LETTER "A"
@@ -22,12 +24,6 @@
 namespace {
 
 const char kLogKey[] = "Software\\Norvalis\\TellarcTest\\PluginLog";
-int Initialised = 0;
-// The host's plug-in handle and its two script-command callbacks.
-DWORD HostPlugin = 0;
-DWORD ScriptCommandHost = 0;
-DWORD ScriptCommand2Host = 0;
-DWORD RegisterScriptHost = 0;
 HWND MainWindow = nullptr;
 
 void Append(const char* what) {
@@ -48,39 +44,29 @@ void Append(const char* what) {
 
 }  // namespace
 
-#define EXPORT extern "C" __declspec(dllexport)
-
-EXPORT int WINAPI PLGetInfo(DWORD* info, const char* host) {
-  if (Initialised || !info || info[0] != 32 || !host || strcmp(host, "Tellarc") != 0) return 0;
-  info[1] = (DWORD)(DWORD_PTR) "Test plug-in " PLUGIN_LETTER;
-  info[2] = PLUGIN_API;
-  info[3] = 0x0215;
-  info[6] = (DWORD)(DWORD_PTR) "(c) test";
+int QvGetPluginInfo(PLInfo* info, const char* host) {
+  if (!host || strcmp(host, "Tellarc") != 0) return 0;
+  info->name = "Test plug-in " PLUGIN_LETTER;
+  info->apiVersion = PLUGIN_API;
+  info->version = 0x0215;
+  info->copyright = "(c) test";
   return 1;
 }
 
-EXPORT int WINAPI PLInit(DWORD* block) {
-  Initialised = 1;
-  if (!block || block[0] != 120) return 0;
-  for (int offset : {32, 36, 40, 44, 48, 52, 56, 60, 64, 68, 72, 76, 80, 84, 88, 92, 104, 108, 112})
-    if (!block[offset / 4]) return 0;
+int QvInitPlugin(HINSTANCE, HWND mainWindow, DWORD hostVersion) {
   char text[64];
-  HostPlugin = block[1];
-  ScriptCommandHost = block[60 / 4];
-  ScriptCommand2Host = block[64 / 4];
-  RegisterScriptHost = block[56 / 4];
-  MainWindow = (HWND)(DWORD_PTR)block[3];
-  snprintf(text, sizeof text, "init %X", (unsigned)block[4]);
+  MainWindow = mainWindow;
+  snprintf(text, sizeof text, "init %X", (unsigned)hostVersion);
   Append(text);
   return 1;
 }
 
-EXPORT int WINAPI PLDone(DWORD) {
+int QvDonePlugin(DWORD) {
   Append("done");
   return 1;
 }
 
-EXPORT int WINAPI PLNotify(DWORD code, DWORD window, DWORD channel, DWORD extra) {
+int QvNotifyPlugin(DWORD code, void* window, int channel, DWORD extra) {
   char text[300];
   // The prompt found comes as its text.
   if (code == 28 && extra)
@@ -100,40 +86,41 @@ EXPORT int WINAPI PLNotify(DWORD code, DWORD window, DWORD channel, DWORD extra)
   if (code == 1) Append("back");
 #endif
 #ifdef PLUGIN_SCRIPT
-  if (code == 3 && RegisterScriptHost) {
-    typedef int(WINAPI * Register)(DWORD, DWORD, DWORD, DWORD);
-    snprintf(text, sizeof text, "reg %d", ((Register)(DWORD_PTR)RegisterScriptHost)(HostPlugin, window, 0x5C, 1));
+  if (code == 3) {
+    snprintf(text, sizeof text, "reg %d", QvRegisterScript(window, (void*)(DWORD_PTR)0x5C));
     Append(text);
   }
+#else
+  (void)window;
 #endif
   return code == 26 || code == 27;
 }
 
-EXPORT int WINAPI PLWillSend(DWORD channel, const char* line, DWORD kind) {
+int QvWillSend(int channel, const char* line, int kind) {
   char text[128];
   snprintf(text, sizeof text, "send %u %s %u", (unsigned)channel, line ? line : "", (unsigned)kind);
   Append(text);
   return !(line && strncmp(line, "DENY" PLUGIN_LETTER, 5) == 0);
 }
 
-EXPORT int WINAPI PLHasReceived(DWORD, const char* line, DWORD kind) {
+int QvHasReceived(int, const char* line, int kind) {
   char text[128];
   snprintf(text, sizeof text, "recv %u %s", (unsigned)kind, line ? line : "");
   Append(text);
   return 0;
 }
 
-EXPORT int WINAPI PLCanAddPropertyPage(DWORD, DWORD channel) {
+int QvCanAddPropertyPage(HWND, int channel) {
   char text[64];
-  snprintf(text, sizeof text, "pages %d", (int)channel);
+  snprintf(text, sizeof text, "pages %d", channel);
   Append(text);
   return 0;
 }
 
-EXPORT int WINAPI PLUserWindowProc(DWORD) { return 0; }
+int QvPluginWindowProc(DWORD) { return 0; }
 // Lines, DDE commands and items named "<what><letter>" are taken: a line
 // gets the red wavy mark on its first column.
-EXPORT int WINAPI PLLineAttr2(const char* line, DWORD* attributes, DWORD, DWORD flags) {
+int QvLineAttr2(const char* line, DWORD* attributes, DWORD, DWORD flags) {
   char text[300];
   snprintf(text, sizeof text, "attr %.200s %u", line ? line : "", (unsigned)flags);
   Append(text);
@@ -141,21 +128,22 @@ EXPORT int WINAPI PLLineAttr2(const char* line, DWORD* attributes, DWORD, DWORD 
   attributes[0] |= 0x20000;
   return 1;
 }
-EXPORT int WINAPI PLErrorReceived(DWORD channel, const char* error, const char* command, const char* fault,
-                                  DWORD kind) {
+int QvErrorReceived(int channel, const char* error, const char* command, const char* fault, int kind) {
   char text[300];
   snprintf(text, sizeof text, "error %u %.80s|%.80s|%.40s|%u", (unsigned)channel, error ? error : "-",
            command ? command : "-", fault ? fault : "-", (unsigned)kind);
   Append(text);
   return 0;
 }
-EXPORT int WINAPI PLDdeRequest(DWORD channel, DWORD, const char* name) {
+int QvDdeRequest(DWORD channel, DWORD, DWORD item) {
+  const char* name = (const char*)(DWORD_PTR)item;
   char text[128];
   snprintf(text, sizeof text, "request %u %.80s", (unsigned)channel, name ? name : "");
   Append(text);
   return name && strcmp(name, "ITEM" PLUGIN_LETTER) == 0 ? 0x1234 : 0;
 }
-EXPORT int WINAPI PLDdeExecute(DWORD channel, const char* command, const char*) {
+int QvDdeExecute(DWORD channel, DWORD commandText, DWORD) {
+  const char* command = (const char*)(DWORD_PTR)commandText;
   char text[128];
   snprintf(text, sizeof text, "execute %u %.80s", (unsigned)channel, command ? command : "");
   Append(text);
@@ -163,42 +151,49 @@ EXPORT int WINAPI PLDdeExecute(DWORD channel, const char* command, const char*) 
 }
 #ifdef PLUGIN_SCRIPT
 // The event with the record's transmission fields; the file by its name.
-EXPORT int WINAPI PLScriptEvent(DWORD* context, DWORD event) {
-  const char* file = (const char*)(DWORD_PTR)context[7];
+int QvScriptEvent(QvScriptContext* context, int event) {
+  const char* file = context->transmitFile;
   const char* name = file ? strrchr(file, '\\') : nullptr;
   char text[300];
-  snprintf(text, sizeof text, "sevent %u kind=%u file=%s level=%u running=%d", (unsigned)event, (unsigned)context[6],
-           name ? name + 1 : file ? file : "", (unsigned)context[8], context[3] != 0);
+  snprintf(text, sizeof text, "sevent %u kind=%u file=%s level=%u running=%d", (unsigned)event,
+           (unsigned)context->kind, name ? name + 1 : file ? file : "", (unsigned)context->transmitLevel,
+           context->transmission != nullptr);
   Append(text);
   return 0;
 }
-#else
-EXPORT int WINAPI PLScriptEvent(DWORD, DWORD) { return 0; }
-#endif
-#ifdef PLUGIN_SCRIPT
 // The record as the host refreshed it; "SCRIPTTAKE" lines are taken.
-EXPORT int WINAPI PLScriptSend(DWORD* context, const char* line, DWORD) {
+int QvScriptSend(QvScriptContext* context, const char* line, int) {
   char text[300];
   snprintf(text, sizeof text, "ssend %.200s size=%u value=%X kind=%u locked=%u vars=%u", line ? line : "",
-           (unsigned)context[0], (unsigned)context[2], (unsigned)context[6], (unsigned)context[4],
-           (unsigned)context[5]);
+           (unsigned)context->size, (unsigned)(DWORD_PTR)context->value, (unsigned)context->kind,
+           (unsigned)context->locked, (unsigned)context->variables);
   Append(text);
   return line && strncmp(line, "SCRIPTTAKE", 10) == 0;
 }
-#elif !defined(PLUGIN_NO_SCRIPTSEND)
-EXPORT int WINAPI PLScriptSend(DWORD, DWORD, DWORD) { return 0; }
+#else
+int QvScriptEvent(QvScriptContext*, int) { return 0; }
+int QvScriptSend(QvScriptContext*, const char*, int) { return 0; }
 #endif
-EXPORT int WINAPI PLScriptCheck(DWORD) { return 0; }
-EXPORT int WINAPI PLScriptReceived(DWORD, DWORD, DWORD) { return 0; }
-EXPORT int WINAPI PLScriptLabel(DWORD, DWORD, DWORD, DWORD) { return 0; }
-EXPORT int WINAPI PLScriptBreakPoint(DWORD, DWORD) { return 0; }
-EXPORT int WINAPI PLScriptHelp(DWORD) { return 0; }
+int QvScriptCheck(QvScriptContext*) { return 0; }
+int QvScriptReceived(QvScriptContext*, const char*, int) { return 0; }
+int QvScriptLabel(DWORD, DWORD, DWORD, DWORD) { return 0; }
+int QvScriptBreakPoint(QvScriptContext*, DWORD) { return 0; }
+int QvScriptHelp(const char*) { return 0; }
 
 // A script command as a script plug-in sends it for the channel window:
 // form 1 through PLScriptCommand, 2 through PLScriptCommand2.
-extern "C" __declspec(dllexport) int TestScriptCommand(HWND window, int form, int code, int number, void* data) {
-  DWORD record[9] = {36, (DWORD)(DWORD_PTR)window};
-  typedef int(WINAPI * Command)(DWORD, DWORD*, int, int, void*);
-  Command command = (Command)(DWORD_PTR)(form == 2 ? ScriptCommand2Host : ScriptCommandHost);
-  return command ? command(HostPlugin, record, code, number, data) : 0;
+extern "C" __declspec(dllexport) int TestScriptCommand(void* window, int form, int code, int number, void* data) {
+  QvScriptContext record;
+  memset(&record, 0, sizeof record);
+  record.size = sizeof record;
+  record.window = window;
+  return form == 2 ? QvScriptCommand2(&record, code, number, data)
+                   : QvScriptCommand(&record, code, number, (const char*)data);
 }
+
+// The host callbacks as a plug-in reaches them, for the tests of the
+// callbacks: PLExecute, PLNewMenu and the module's own handle.
+extern "C" __declspec(dllexport) int TestExecute(int code, int channel, const char* text) {
+  return QvExecute(code, channel, text);
+}
+extern "C" __declspec(dllexport) int TestNewMenu(void* menu) { return QvNewMenu(menu); }

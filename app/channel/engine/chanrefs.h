@@ -1,5 +1,5 @@
 // Channels named by reference (a channel file or a directory name), their
-// target and node settings, and the record plug-ins receive about a channel.
+// target and node settings.
 #pragma once
 
 #include <windows.h>
@@ -7,25 +7,6 @@
 #include <string>
 
 #include "ncbind.h"
-
-// The 48-byte record that plug-ins receive about a channel.
-#pragma pack(push, 4)
-struct PluginChannelInfo {
-  DWORD size;  // 48
-  HWND window;
-  HCHANNEL channel;
-  LONG number;
-  LONG portState;
-  LONG commState;
-  LONG sendMode;
-  LONG transmission;
-  LONG locked;
-  LONG loggedIn;
-  LONG promptState;
-  LONG targetType;
-};
-#pragma pack(pop)
-static_assert(sizeof(PluginChannelInfo) == 48, "plug-in channel record is 48 bytes");
 
 // Whether a text names a channel: a channel file ("...chn", case as written)
 // or a directory distinguished name.

@@ -34,6 +34,7 @@
 
 class TMdiFrame;
 class TTargetLib;
+struct QvChannelInfo;
 
 // Parses a translation value: decimal, 0x hex or h' hex. -1 when invalid.
 int ParseTranslationValue(const char* text, const char** end);
@@ -117,7 +118,8 @@ class TIOWin : public TMdiWin,
   int SetLocked(int on) override;
   int LockByScheduler(int on) override;
   int NotifyPluginsReceived(const char* data, int kind);
-  void GetPluginChannelInfo(PluginChannelInfo* info) const;
+  // The channel record of PLGetChannelInfo without its texts.
+  void GetPluginChannelInfo(QvChannelInfo* info) const;
 
   // The splitter.
   int SplitRatio() const { return splitRatio; }
@@ -242,11 +244,6 @@ class TIOWin : public TMdiWin,
   // ---- look-up, recent channels and the window's own members
 
   // ---- plug-ins' hooks and script entries
-  // The channel's script plug-in (null: none) and the record the two share;
-  // the plug-in host keeps both.
-  TPlugin* ScriptPlugin() const { return scriptPlugin; }
-  void SetScriptPlugin(TPlugin* plugin) { scriptPlugin = plugin; }
-  DWORD* ScriptContext() { return scriptContext; }
 
  private:
   void ApplyOpenFlags(unsigned openFlags);
@@ -347,7 +344,5 @@ class TIOWin : public TMdiWin,
   // (look-up, recent channels and the window's own members)
 
   // (plug-ins' hooks and script entries)
-  TPlugin* scriptPlugin = nullptr;
-  DWORD scriptContext[9] = {};
 };
 

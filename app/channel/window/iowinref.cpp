@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "iowin.h"
+#include "plrecords.h"
 #include "pxtrace.h"
 
 namespace {
@@ -283,18 +284,18 @@ int TIOWin::NotifyPluginsReceived(const char* data, int) {
   return 1;
 }
 
-void TIOWin::GetPluginChannelInfo(PluginChannelInfo* info) const {
+void TIOWin::GetPluginChannelInfo(QvChannelInfo* info) const {
   memset(info, 0, sizeof *info);
   info->size = sizeof *info;
-  info->window = hWnd;
-  info->channel = channel;
+  info->window = (void*)static_cast<const TMdiWin*>(this);
   info->number = number;
-  info->portState = GetPortState();
-  info->commState = comm.CommState();
-  info->sendMode = sendMode;
-  info->transmission = transmissionState;
-  info->locked = IsLocked();
-  info->loggedIn = ports.LoggedIn();
-  info->promptState = 0;
+  info->portState = PortNow();
   info->targetType = TargetType();
+  info->transmission = transmissionState;
+  info->locked = IsLocked() ? 1 : 0;
+  if (TTransmitState* running = engine.transmit.Transmission()) {
+    info->transmitFile = running->FileName();
+    info->transmitLevel = running->Depth();
+  }
+  info->canLookUp = const_cast<TIOWin*>(this)->IsDocumentLookUpReady() ? 1 : 0;
 }

@@ -20,6 +20,11 @@ class TDocLink {
   virtual void ReloadBrowserInfo() {}
   // The pending look-up goes out (timer 48).
   virtual void LookUp() {}
+  // The document for a text in a browser category: 0 when shown, else the
+  // browser's error (7: no browser).
+  virtual int RequestDocument(const char* text, unsigned value1, unsigned value2, int category) { return 7; }
+  // The document for a text into the buffer; 0 when the link is not ready.
+  virtual int FetchDocument(const char* text, char* buffer, int size) { return 0; }
 
   // ---- the frame's
   virtual int ActivateBrowser() { return 1; }

@@ -2,9 +2,9 @@
 // told of a channel's traffic beyond the notifications and the send
 // question (a failed reply and the received lines that may be script
 // lines), and what the plug-ins own beyond their library (their windows,
-// their script registrations, their property pages and the data they keep
-// in the desktop file). Until then the base is the program's answer, which
-// tells nobody and gives a plug-in none of these.
+// their script registrations and the data they keep in the desktop file).
+// Until then the base is the program's answer, which tells nobody and
+// gives a plug-in none of these.
 #pragma once
 
 class TPlugin;
@@ -22,8 +22,6 @@ class TPluginLink {
   // A plug-in is dropped after a fault: its script registrations and
   // windows go with it.
   virtual void Forget(TPlugin* plugin) {}
-  // A page a plug-in adds to the property sheet being built.
-  virtual int AddPropertyPage(void* sheet, void* page) { return 0; }
   // At exit: the plug-ins' private data into the desktop list.
   virtual void SaveData() {}
 };

@@ -558,11 +558,12 @@ TEST_F(XModemTest, APluginsScriptCommandsReachItsChannel) {
   typedef int (*Command)(HWND, int, int, int, void*);
   Command command = (Command)GetProcAddress(GetModuleHandleA("app_testplugin_a.dll"), "TestScriptCommand");
   ASSERT_TRUE(command);
-  HWND window = win->Handle();
+  // The record names the channel by its window object.
+  HWND window = (HWND)static_cast<TMdiWin*>(win);
   EXPECT_EQ(1, command(window, 1, 30, 5, nullptr));
   EXPECT_EQ(1, win->Traffic().pauseError);
   EXPECT_EQ(0, command(window, 1, 99, 1, (void*)"x")) << "unknown code";
-  EXPECT_EQ(0, command(frame->Handle(), 1, 30, 0, nullptr)) << "not a channel window";
+  EXPECT_EQ(0, command(win->Handle(), 1, 30, 0, nullptr)) << "not a channel window's object";
   EXPECT_EQ(1, win->Traffic().pauseError);
   // The second form serves only code 5: a transmission of the record's file.
   std::string path = Write("plug.txt", "EXA;\r\n");
