@@ -11,6 +11,7 @@
 namespace {
 
 PluginMenuEntry* MenuHead = nullptr;
+TPluginMenuHost* MenuHost = nullptr;
 PluginButton Buttons[QV_PLUGIN_BUTTONS];
 int ButtonCount = 0;
 int ButtonCursor = 0;
@@ -48,6 +49,8 @@ PluginMenuEntry* AddPluginMenu(DWORD id, const char* text, const char* prompt, D
   MenuHead = entry;
   return entry;
 }
+
+PluginMenuEntry* FirstPluginMenu() { return MenuHead; }
 
 PluginMenuEntry* FindPluginMenu(DWORD id) {
   for (PluginMenuEntry* e = MenuHead; e; e = e->next)
@@ -173,4 +176,128 @@ DWORD GetNextPluginDataIndex() {
 
 void SetNextPluginDataIndex(DWORD value) {
   TPropPlace::Desktop().Set(GUID_QV_PLUGIN_NEXT_VALUE, 0, &value, sizeof value);
+}
+
+// ------------------------------------------------------------ PLNewMenu
+
+void SetPluginMenuHost(TPluginMenuHost* host) { MenuHost = host; }
+
+DWORD PluginMenuCounterFlag(int target, int index) {
+  // Counters per pop-up: Channel 3, Tools 3, Window 2.
+  switch (target) {
+    case 1: return index >= 0 && index < 3 ? 0x2u << index : 0;
+    case 7: return index >= 0 && index < 3 ? 0x20u << index : 0;
+    case 9: return index >= 0 && index < 2 ? 0x100u << index : 0;
+  }
+  return 0;
+}
+
+HBITMAP MakeButtonStrip(HBITMAP first, HBITMAP second, HBITMAP third) {
+  BITMAP size;
+  if (!first || !GetObjectA(first, sizeof size, &size)) return nullptr;
+  int width = size.bmWidth, height = size.bmHeight;
+  HDC screen = GetDC(nullptr);
+  HDC to = CreateCompatibleDC(screen);
+  HDC from = CreateCompatibleDC(screen);
+  HBITMAP strip = CreateCompatibleBitmap(screen, second ? width * 3 : width, height);
+  if (strip && to && from) {
+    HGDIOBJ oldTo = SelectObject(to, strip);
+    HBITMAP parts[3] = {first, second, third};
+    for (int i = 0; i < 3; ++i) {
+      if (!parts[i]) continue;
+      HGDIOBJ oldFrom = SelectObject(from, parts[i]);
+      BitBlt(to, width * i, 0, width, height, from, 0, 0, SRCCOPY);
+      SelectObject(from, oldFrom);
+    }
+    SelectObject(to, oldTo);
+  }
+  if (from) DeleteDC(from);
+  if (to) DeleteDC(to);
+  ReleaseDC(nullptr, screen);
+  return strip;
+}
+
+int PluginNewMenu(const void* data) {
+  const QvPluginMenu* record = (const QvPluginMenu*)data;
+  if (!record || record->size != sizeof(QvPluginMenu) || record->target >= QV_MENU_TARGETS) return 0;
+  const DWORD target = record->target;
+  if (record->popup) {
+    if (target == QV_MENU_SYSTEM || target == QV_MENU_BUTTON || target == QV_MENU_SEPARATOR ||
+        target == QV_MENU_REGISTER)
+      return 0;
+  } else if (record->id < QV_PLUGIN_FIRST_VALUE) {
+    return 0;
+  }
+  PluginMenuEntry* entry;
+  if (record->text) {
+    entry = AddPluginMenu(record->id, record->text, record->prompt, record->stateMask, target,
+                          (DWORD)record->position, record->popup);
+    if (!entry) return 0;
+    entry->flags |= 1;
+  } else {
+    entry = FindPluginMenu(record->id);
+    if (!entry) return 0;
+  }
+  const DWORD flags = entry->flags;
+  if (!record->text) entry->flags = 0;
+  if (target == QV_MENU_REGISTER) return 1;
+  TPluginMenuHost* host = MenuHost;
+  if (target >= 1 && target <= QV_MENU_LAST_POPUP) {
+    HMENU bar = host ? host->MainMenu() : nullptr;
+    if (!record->text) {
+      if (bar) DeleteMenu(bar, record->popup ? (UINT)(UINT_PTR)record->popup : record->id, MF_BYCOMMAND);
+      // Counters moved when the item came go back, once each.
+      for (int i = 0; host; ++i) {
+        DWORD flag = PluginMenuCounterFlag((int)target, i);
+        int* counter = host->MenuCounter((int)target, i);
+        if (!flag || !counter) break;
+        if (flags & flag) --*counter;
+      }
+      return 1;
+    }
+    HMENU popup = bar ? GetSubMenu(bar, (int)target - 1 + host->MenuOffset()) : nullptr;
+    if (!popup) return 0;
+    UINT how = MF_BYPOSITION | MF_STRING | (record->popup ? MF_POPUP : 0);
+    UINT_PTR item = record->popup ? (UINT_PTR)record->popup : record->id;
+    if (!InsertMenuA(popup, record->position < 0 ? (UINT)-1 : (UINT)record->position, how, item, record->text))
+      return 0;
+    if (record->position >= 0) {
+      // The program's own items at or after the new one are one further on.
+      for (int i = 0;; ++i) {
+        DWORD flag = PluginMenuCounterFlag((int)target, i);
+        int* counter = host->MenuCounter((int)target, i);
+        if (!flag || !counter) break;
+        if (*counter >= record->position) {
+          ++*counter;
+          entry->flags |= flag;
+        }
+      }
+    }
+    return 1;
+  }
+  if (target == QV_MENU_SYSTEM) {
+    HMENU system = host ? host->SystemMenu() : nullptr;
+    if (system) {
+      if (record->text)
+        InsertMenuA(system, record->position < 0 ? (UINT)-1 : (UINT)record->position, MF_BYPOSITION | MF_STRING,
+                    record->id, record->text);
+      else
+        DeleteMenu(system, record->id, MF_BYCOMMAND);
+    }
+    return 0;
+  }
+  if (target == QV_MENU_BUTTON) {
+    HBITMAP strip = MakeButtonStrip(record->bitmaps[0], record->bitmaps[1], record->bitmaps[2]);
+    if (host)
+      host->AddButton(record->id, record->position, record->text, record->prompt, strip);
+    else if (strip)
+      DeleteObject(strip);
+    return 0;
+  }
+  if (target == QV_MENU_SEPARATOR) {
+    if (host) host->AddButton(0, record->position, nullptr, nullptr, nullptr);
+    return 0;
+  }
+  // 11-13 and 16: kept for the context menus.
+  return 0;
 }

@@ -11,6 +11,59 @@ QV_GUID(GUID_QV_PLUGIN_NEXT_VALUE, 0x315BCFD1, 0x3390, 0x11D3, 0xB8, 0x79, 0x00,
 
 enum { QV_PLUGIN_BUTTONS = 32, QV_PLUGIN_FIRST_VALUE = 0x3000, QV_PLUGIN_KEY_RECORD = 312 };
 
+// The record of PLNewMenu.
+#pragma pack(push, 4)
+struct QvPluginMenu {
+  DWORD size;
+  DWORD id;
+  DWORD target;
+  LONG position;
+  DWORD stateMask;
+  const char* text;
+  const char* prompt;
+  HBITMAP bitmaps[3];
+  HMENU popup;
+};
+#pragma pack(pop)
+static_assert(sizeof(QvPluginMenu) == 44, "plug-in menu record");
+
+enum {
+  QV_MENU_SYSTEM = 0,
+  QV_MENU_LAST_POPUP = 10,
+  QV_MENU_BUTTON = 14,
+  QV_MENU_SEPARATOR = 15,
+  QV_MENU_REGISTER = 17,
+  QV_MENU_TARGETS = 18,
+  QV_MENU_NO_GREYING = 0x20000,
+};
+
+// What the plug-ins' menu items need of the frame.
+class TPluginMenuHost {
+ public:
+  virtual ~TPluginMenuHost() {}
+  virtual HMENU MainMenu() = 0;
+  // 1 while a maximised child puts its system menu in front.
+  virtual int MenuOffset() = 0;
+  virtual HMENU SystemMenu() = 0;
+  // The place of one of the program's own dynamic items of a main-menu
+  // pop-up (index from 0); null past the pop-up's counters.
+  virtual int* MenuCounter(int target, int index) = 0;
+  // A tool-bar button, or a separator with id 0; 0 when the frame takes no
+  // new buttons (the strip is then freed).
+  virtual int AddButton(DWORD id, LONG position, const char* text, const char* prompt, HBITMAP strip) = 0;
+};
+
+// The frame while it holds the plug-ins; null before and after.
+void SetPluginMenuHost(TPluginMenuHost* host);
+// PLNewMenu: adds or removes an item or button (result by target).
+int PluginNewMenu(const void* record);
+// The flag a counter records in the entry: Channel 0x2-0x8, Tools
+// 0x20-0x80, Window 0x100-0x200; 0 for none.
+DWORD PluginMenuCounterFlag(int target, int index);
+// One strip of the button's bitmaps side by side (three wide when a second
+// is given); null without a first.
+HBITMAP MakeButtonStrip(HBITMAP first, HBITMAP second, HBITMAP third);
+
 struct PluginMenuEntry {
   PluginMenuEntry* next;
   DWORD id;
@@ -26,6 +79,8 @@ struct PluginMenuEntry {
 PluginMenuEntry* AddPluginMenu(DWORD id, const char* text, const char* prompt, DWORD stateMask, DWORD menuIndex,
                                DWORD position, HMENU popup);
 PluginMenuEntry* FindPluginMenu(DWORD id);
+// The newest entry; the list follows next.
+PluginMenuEntry* FirstPluginMenu();
 PluginMenuEntry* FindNextPluginMenu(PluginMenuEntry* after, DWORD menuIndex);
 const char* GetPluginMenuPrompt(DWORD id);
 const char* GetPluginPopupPrompt(HMENU popup, DWORD* id);

@@ -19,6 +19,7 @@
 #include "iowin.h"
 #include "macrorunner.h"
 #include "messagesink.h"
+#include "pluginbar.h"
 #include "pluginhost.h"
 #include "prefs.h"
 #include "propaccess.h"
@@ -316,7 +317,7 @@ int WINAPI PLScriptCommand2(void*, QvScriptContext* context, int code, int value
 }
 
 // Menu items and buttons belong to the plug-ins' bar.
-int WINAPI PLNewMenu(void*) { return 0; }
+int WINAPI PLNewMenu(void* menu) { return PluginNewMenu(menu); }
 
 int WINAPI PLShowDoc2(int channel, const char* text, DWORD value, DWORD type) {
   TIOWin* win = NumberedChannel(channel);

@@ -6,13 +6,17 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <new>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "faultguard.h"
+#include "cmdroad.h"
 #include "install.h"
 #include "iowin.h"
 #include "messagesink.h"
+#include "pluginbar.h"
 #include "plugincallbacks.h"
 #include "pluginhost.h"
 #include "pluginlink.h"
@@ -22,6 +26,7 @@
 #include "regset.h"
 #include "regutil.h"
 #include "sysinfo.h"
+#include "transmit.h"
 
 TPlugin* PluginList = nullptr;
 DWORD NextFreeCommandId = QV_FIRST_PLUGIN_COMMAND;
@@ -94,16 +99,36 @@ const char* const kNotifyNames[36] = {
     "QVN_35",
 };
 
-// Command ids a plug-in got in earlier runs, and the program's next free one.
-const GUID kPluginCommandIds = {0x315BCFD0, 0x3390, 0x11D3, {0xB8, 0x79, 0x00, 0x08, 0xC7, 0x82, 0x64, 0x33}};
-const GUID kNextFreeCommandId = {0x315BCFD1, 0x3390, 0x11D3, {0xB8, 0x79, 0x00, 0x08, 0xC7, 0x82, 0x64, 0x33}};
-
 // The program that holds the plug-ins while they are loaded.
 TPluginHost* Host = nullptr;
 // The property-sheet context while the plug-ins are asked for pages.
 void* PagesSheet = nullptr;
 void* PagesChannel = nullptr;
 void* PagesAnchor = nullptr;
+
+// Every plug-in object there is: a link read from an object whose guards
+// are broken is followed only when it leads to one of them.
+std::set<TPlugin*> Known;
+// How deep walks run inside each other (a plug-in's callback may start
+// one), and the plug-ins dropped meanwhile: their code may still be on the
+// stack and an outer walk still holds them, so they are freed at the end.
+int WalkDepth = 0;
+TPlugin* Dropped = nullptr;
+
+// The first plug-in from here on that is still in the list.
+TPlugin* Live(TPlugin* plugin) {
+  while (plugin && plugin->dropped) plugin = plugin->next;
+  return plugin;
+}
+
+void FreeDropped() {
+  while (Dropped) {
+    TPlugin* plugin = Dropped;
+    Dropped = plugin->nextDropped;
+    plugin->Unload();
+    delete plugin;
+  }
+}
 
 bool PluginFileExists(const char* path) {
   DWORD attributes = GetFileAttributesA(path);
@@ -163,54 +188,67 @@ F Entry(TPlugin* plugin, PluginEntry entry) {
   return (F)plugin->entries[entry];
 }
 
-// Calls of every walk: read the next plug-in after the call, so a plug-in
-// dropped during the call does not end the walk.
-// On a fault the call's trace line is written and the plug-in dropped.
+// Takes a plug-in whose guard words are broken out of the list. Nothing in
+// it can be trusted, its entries and its library least: it is not called,
+// gets no PLDone and is not freed.
+TPlugin* Corrupted(TPlugin* plugin) {
+  Error("Plugin guard corrupted: plugin=0x%08lX", (unsigned long)(DWORD_PTR)plugin);
+  TPlugin* following = plugin->next;
+  if (following && !Known.count(following)) {
+    Error("Plug-in list cut after a corrupted plug-in: 0x%08lX", (unsigned long)(DWORD_PTR)following);
+    following = nullptr;
+  }
+  for (TPlugin** link = &PluginList; *link; link = &(*link)->next)
+    if (*link == plugin) {
+      *link = following;
+      break;
+    }
+  Known.erase(plugin);
+  return Live(following);
+}
+
+// One call of a walk; the plug-in to go on with. The next one is read
+// after the call, so a plug-in dropped during the call (here or in a walk
+// the call started) does not end the walk. On a fault the call's trace
+// line is written and the plug-in dropped.
 template <class Call>
 TPlugin* Guarded(TPlugin* plugin, const char* failure, Call call, bool withCode = false) {
+  if (!plugin->GuardsValid()) return Corrupted(plugin);
   struct Context {
     Call* call;
     TPlugin* plugin;
   } context = {&call, plugin};
+  ++WalkDepth;
   DWORD code = CallWithFaultGuard(
       [](void* c) {
         Context* x = (Context*)c;
         (*x->call)(x->plugin);
       },
       &context);
-  if (!code) return plugin->next;
-  if (withCode)
-    Error("%s, plugin=0x%08lX, exceptioncode=0x%08lX", failure, (unsigned long)(DWORD_PTR)plugin,
-          (unsigned long)code);
-  else
-    Error("%s, plugin=0x%08lX", failure, (unsigned long)(DWORD_PTR)plugin);
-  return DropPlugin(plugin);
+  TPlugin* following;
+  if (!code) {
+    following = Live(plugin->next);
+  } else {
+    if (withCode)
+      Error("%s, plugin=0x%08lX, exceptioncode=0x%08lX", failure, (unsigned long)(DWORD_PTR)plugin,
+            (unsigned long)code);
+    else
+      Error("%s, plugin=0x%08lX", failure, (unsigned long)(DWORD_PTR)plugin);
+    following = DropPlugin(plugin);
+  }
+  if (--WalkDepth == 0) FreeDropped();
+  return following;
 }
 
-// A new or changed plug-in file gets a new index and so no old ids.
-unsigned PluginIdIndex(const TPlugin* plugin) {
-  unsigned char key[312];
-  memset(key, 0, sizeof key);
-  memcpy(key, plugin->path, strnlen(plugin->path, 259));
-  memcpy(key + 260, plugin->Name(), strnlen(plugin->Name(), 41));
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (GetFileAttributesExA(plugin->path, GetFileExInfoStandard, &data)) memcpy(key + 304, &data.ftLastWriteTime, 8);
-  return (unsigned)CalcCRC(key, sizeof key, 0xFFFFFFFF);
-}
-
+// A new or changed plug-in file has another key and so no old ids.
 void RestoreCommandIds(TPlugin* plugin) {
-  unsigned got = TPropPlace::Desktop().Get(kPluginCommandIds, PluginIdIndex(plugin), plugin->commandIds,
-                                           sizeof plugin->commandIds);
-  plugin->rememberedCount = (int)(got / sizeof(DWORD));
+  plugin->rememberedCount =
+      (int)GetPluginPrivateData(plugin->path, plugin->Name(), plugin->commandIds, QV_PLUGIN_COMMANDS);
   plugin->nextIdIndex = 0;
 }
 
 void StoreCommandIds(TPlugin* plugin) {
-  unsigned index = PluginIdIndex(plugin);
-  if (plugin->nextIdIndex > 0)
-    TPropPlace::Desktop().Set(kPluginCommandIds, index, plugin->commandIds, plugin->nextIdIndex * sizeof(DWORD));
-  else
-    TPropPlace::Desktop().Delete(kPluginCommandIds, index);
+  SetPluginPrivateData(plugin->path, plugin->Name(), plugin->commandIds, (unsigned)plugin->nextIdIndex);
 }
 
 void Unlink(TPlugin* plugin) {
@@ -233,7 +271,10 @@ TPlugin::TPlugin(const char* file)
       loaded(0),
       reason("Not a valid DLL"),
       nextIdIndex(0),
-      rememberedCount(0) {
+      rememberedCount(0),
+      dropped(0),
+      nextDropped(nullptr) {
+  Known.insert(this);
   memset(commandIds, 0, sizeof commandIds);
   memset(&info, 0, sizeof info);
   memset(entries, 0, sizeof entries);
@@ -241,6 +282,7 @@ TPlugin::TPlugin(const char* file)
 }
 
 TPlugin::~TPlugin() {
+  Known.erase(this);
   if (module) FreeLibrary(module);
 }
 
@@ -271,7 +313,11 @@ TPlugin* LoadPlugin(const char* path) {
     Error("Invalid plug-in tag in version information in %s", path);
     return nullptr;
   }
-  TPlugin* plugin = new TPlugin(path);
+  TPlugin* plugin = new (std::nothrow) TPlugin(path);
+  if (!plugin) {
+    Error("Could not create plug-in object for %s", path);
+    return nullptr;
+  }
   if (plugin->module) {
     plugin->info.size = sizeof plugin->info;
     plugin->entries[PL_GETINFO] = GetProcAddress(plugin->module, "PLGetInfo");
@@ -425,8 +471,14 @@ void UnloadPlugins() {
 }
 
 TPlugin* DropPlugin(TPlugin* plugin) {
-  TPlugin* following = plugin->next;
+  // A fault in code that runs on after its plug-in was dropped in a walk
+  // inside it.
+  if (plugin->dropped) return Live(plugin->next);
+  TPlugin* following = Live(plugin->next);
   plugin->loaded = 0;
+  // Its channels' script bindings go with its Unload, below or when the
+  // outermost walk frees it: until then its code may still hold their
+  // records. The script entries call no dropped plug-in meanwhile.
   if (Host) Host->Link().Forget(plugin);
   Unlink(plugin);
   Error("%s unloaded, exception occurred", plugin->Name());
@@ -438,8 +490,14 @@ TPlugin* DropPlugin(TPlugin* plugin) {
     Host->AddMessage(item);
   }
   MessageBeep(MB_ICONHAND);
-  plugin->Unload();
-  delete plugin;
+  if (WalkDepth > 0) {
+    plugin->dropped = 1;
+    plugin->nextDropped = Dropped;
+    Dropped = plugin;
+  } else {
+    plugin->Unload();
+    delete plugin;
+  }
   return following;
 }
 
@@ -521,15 +579,13 @@ const char* PluginNotifyName(int code) { return code >= 0 && code < 36 ? kNotify
 void LoadAllPlugins(TPluginHost* host) {
   Detail("Loading plug-ins");
   Host = host;
-  DWORD stored = 0;
-  TPropPlace::Desktop().Get(kNextFreeCommandId, 0, &stored, sizeof stored);
-  NextFreeCommandId = stored < QV_FIRST_PLUGIN_COMMAND ? (DWORD)QV_FIRST_PLUGIN_COMMAND : stored;
+  NextFreeCommandId = GetNextPluginDataIndex();
   LoadScriptPlugin();
   if (!LoadRegisteredPlugins(HKEY_CURRENT_USER)) LoadRegisteredPlugins(HKEY_LOCAL_MACHINE);
 }
 
 void UnloadAllPlugins() {
-  TPropPlace::Desktop().Set(kNextFreeCommandId, 0, &NextFreeCommandId, sizeof NextFreeCommandId);
+  SetNextPluginDataIndex(NextFreeCommandId);
   UnloadPlugins();
   Host = nullptr;
 }
@@ -538,7 +594,6 @@ void NotifyPluginList(int code, void* window, int channel, WPARAM wParam) {
   Detail("NotifyPlugins( %s ); iChannel=%i, wParam=%i", PluginNotifyName(code), channel, (int)wParam);
   for (TPlugin* plugin = PluginList; plugin;) {
     Error("--> TQuiskWin NotifyPlugins: uNotify=%i(%s)", code, PluginNotifyName(code));
-    if (!plugin->GuardsValid()) Error("Plugin guard corrupted: plugin=0x%08lX", (unsigned long)(DWORD_PTR)plugin);
     char failure[128];
     snprintf(failure, sizeof failure, "Exception at NotifyPlugins: %s", PluginNotifyName(code));
     plugin = Guarded(plugin, failure, [&](TPlugin* p) {
@@ -572,16 +627,24 @@ int AskPluginsCanSend(int channel, const char* line, int kind) {
   return 1;
 }
 
-int ReceivedLineKind(const char* line) {
-  if (!line) return 0;
-  while (*line == ' ') ++line;
-  if (line[0] == '#' && line[1] == '#') return 1;
-  if (line[0] == '@') return 2;
+int ReceivedLineKind(const char* line, TTargetLink* target) {
+  if (!line || !target) return 0;
+  const char* text = line;
+  while (*text == ' ') ++text;
+  if (text[0] == '#' && text[1] == '#') return 1;
+  if (text[0] == '@') return 2;
+  int kind = target->Classify(line);
+  if (kind >= 1 && kind <= 3) return kind + 2;
+  std::vector<std::string> words;
+  target->Strings(5, words);
+  for (const std::string& word : words)
+    if (!word.empty() && strncmp(text, word.c_str(), word.size()) == 0) return 6;
   return 0;
 }
 
 int PluginReceived(int channel, const char* line) {
-  int kind = ReceivedLineKind(line);
+  TIOWin* win = Host && channel > 0 ? Host->Channel((unsigned)channel) : nullptr;
+  int kind = ReceivedLineKind(line, win ? win->Engine().Parts().link : nullptr);
   int answers = 0;
   for (TPlugin* plugin = PluginList; plugin;) {
     std::string failure = std::string("Exception at PluginReceived: ") + (line ? line : "");
@@ -611,4 +674,154 @@ int AddPluginPropertyPages(void* channel, void* sheet, void* anchor, int channel
   }
   PagesSheet = PagesChannel = PagesAnchor = nullptr;
   return 1;
+}
+
+int PluginLineAttr(const char* text, DWORD* attributes, void* window, unsigned flags) {
+  int taken = 0;
+  for (TPlugin* plugin = PluginList; plugin && !taken;)
+    plugin = Guarded(plugin, "Exception at PluginLineAttr", [&](TPlugin* p) {
+      taken = Entry<PLEntry4>(p, PL_LINEATTR2)((DWORD)(DWORD_PTR)text, (DWORD)(DWORD_PTR)attributes,
+                                               (DWORD)(DWORD_PTR)window, (DWORD)flags) != 0;
+    });
+  return taken;
+}
+
+void TellPluginsErrorDetected(int channel, const char* error, const char* command, const char* faultText, int kind) {
+  std::string failure = std::string("Exception at TellPluginsErrorDetected: ") + (error ? error : "");
+  for (TPlugin* plugin = PluginList; plugin;)
+    plugin = Guarded(plugin, failure.c_str(), [&](TPlugin* p) {
+      Entry<PLEntry5>(p, PL_ERRORRECEIVED)((DWORD)channel, (DWORD)(DWORD_PTR)error, (DWORD)(DWORD_PTR)command,
+                                           (DWORD)(DWORD_PTR)faultText, (DWORD)kind);
+    });
+}
+
+int PluginDdeExecute(int channel, const char* command, const char* parameters) {
+  std::string failure = std::string("Exception at PluginDdeExecute: ") + (command ? command : "");
+  int answer = 0;
+  for (TPlugin* plugin = PluginList; plugin && !answer;)
+    plugin = Guarded(plugin, failure.c_str(), [&](TPlugin* p) {
+      answer = Entry<PLEntry3>(p, PL_DDEEXECUTE)((DWORD)channel, (DWORD)(DWORD_PTR)command,
+                                                 (DWORD)(DWORD_PTR)parameters);
+    });
+  return answer;
+}
+
+DWORD PluginDdeRequest(int channel, DWORD item, const char* name) {
+  std::string failure = std::string("Exception at PluginDdeRequest: ") + (name ? name : "");
+  DWORD answer = 0;
+  for (TPlugin* plugin = PluginList; plugin && !answer;)
+    plugin = Guarded(plugin, failure.c_str(), [&](TPlugin* p) {
+      answer = (DWORD)Entry<PLEntry3>(p, PL_DDEREQUEST)((DWORD)channel, item, (DWORD)(DWORD_PTR)name);
+    });
+  return answer;
+}
+
+// ------------------------------------------------------ the script plug-in
+
+namespace {
+
+int NoScript(TIOWin* win) { return win->trafficSetup && win->trafficSetup->NoScript; }
+
+// The channel's script plug-in, while it is still in the list: one
+// dropped in a walk inside its own call stays bound until the outermost
+// walk ends, but gets no more calls.
+TPlugin* ScriptOf(TIOWin* win) {
+  TPlugin* plugin = win ? ChannelScriptPlugin(win) : nullptr;
+  return plugin && !plugin->dropped ? plugin : nullptr;
+}
+
+TTransmitState* Transmission(TIOWin* win) { return win->Engine().transmit.Transmission(); }
+
+// The transmission, the lock and the variables switch; the rest cleared.
+void Refresh(QvScriptContext* context, TIOWin* win, TTransmitState* transmission) {
+  context->transmission = transmission;
+  context->locked = win->IsLocked() ? 1 : 0;
+  context->variables = win->trafficSetup && win->trafficSetup->NoScriptVars ? 0 : 1;
+  context->kind = 0;
+  context->transmitFile = nullptr;
+  context->transmitLevel = 0;
+}
+
+// The running transmission's file and nesting level besides.
+void RefreshWithFile(QvScriptContext* context, TIOWin* win, TTransmitState* transmission, int kind) {
+  Refresh(context, win, transmission);
+  context->kind = kind;
+  if (transmission) {
+    context->transmitFile = transmission->FileName();
+    context->transmitLevel = transmission->Depth();
+  }
+}
+
+// One call into the channel's script plug-in; 0 when it faulted (and was
+// dropped).
+template <class Call>
+int CallScript(TPlugin* plugin, const std::string& failure, Call call) {
+  int answer = 0;
+  Guarded(plugin, failure.c_str(), [&](TPlugin* p) { answer = call(p); });
+  return answer;
+}
+
+}  // namespace
+
+int ScriptEvent(TIOWin* win, int event, TTransmitState* level) {
+  TTransmitState* transmission = level ? level : win ? Transmission(win) : nullptr;
+  TPlugin* plugin = ScriptOf(win);
+  if (!transmission || !plugin) return 0;
+  QvScriptContext* context = ChannelScriptContext(win);
+  int kind = transmission->SourceKind() == TTransmitState::Window ? 1 : transmission->Outer() ? 3 : 2;
+  RefreshWithFile(context, win, transmission, kind);
+  char failure[64];
+  snprintf(failure, sizeof failure, "Exception at ScriptEvent: 0x%X", event);
+  return CallScript(plugin, failure, [&](TPlugin* p) {
+    return Entry<PLEntry2>(p, PL_SCRIPTEVENT)((DWORD)(DWORD_PTR)context, (DWORD)event);
+  });
+}
+
+int ScriptProcess(TIOWin* win, const char* line, int kind) {
+  TPlugin* plugin = ScriptOf(win);
+  if (!plugin) return 0;
+  QvScriptContext* context = ChannelScriptContext(win);
+  TTransmitState* transmission = Transmission(win);
+  RefreshWithFile(context, win, transmission, kind);
+  int index = transmission ? transmission->CurrentLine() : 0;
+  return CallScript(plugin, std::string("Exception at ScriptProcess: ") + (line ? line : ""), [&](TPlugin* p) {
+    return Entry<PLEntry3>(p, PL_SCRIPTSEND)((DWORD)(DWORD_PTR)context, (DWORD)(DWORD_PTR)line, (DWORD)index);
+  });
+}
+
+int ScriptReceived(TIOWin* win, const char* line, int prompt) {
+  TPlugin* plugin = ScriptOf(win);
+  if (!plugin || NoScript(win)) return 0;
+  QvScriptContext* context = ChannelScriptContext(win);
+  Refresh(context, win, Transmission(win));
+  return CallScript(plugin, std::string("Exception at ScriptReceived: ") + (line ? line : ""), [&](TPlugin* p) {
+    return Entry<PLEntry3>(p, PL_SCRIPTRECEIVED)((DWORD)(DWORD_PTR)context, (DWORD)(DWORD_PTR)line,
+                                                 (DWORD)(prompt ? 1 : 0));
+  });
+}
+
+int ScriptCheck(TIOWin* win) {
+  TPlugin* plugin = ScriptOf(win);
+  if (!plugin || NoScript(win) || !Transmission(win)) return 0;
+  QvScriptContext* context = ChannelScriptContext(win);
+  return CallScript(plugin, "Exception at ScriptCheck",
+                    [&](TPlugin* p) { return Entry<PLEntry1>(p, PL_SCRIPTCHECK)((DWORD)(DWORD_PTR)context); });
+}
+
+int ScriptFindLabel(TIOWin* win, const char* line, const char* label, char* found) {
+  TPlugin* plugin = ScriptOf(win);
+  if (!plugin || NoScript(win) || !Transmission(win)) return 0;
+  QvScriptContext* context = ChannelScriptContext(win);
+  return CallScript(plugin, std::string("Exception at ScriptFindLabel: ") + (line ? line : ""), [&](TPlugin* p) {
+    return Entry<PLEntry4>(p, PL_SCRIPTLABEL)((DWORD)(DWORD_PTR)context, (DWORD)(DWORD_PTR)line,
+                                              (DWORD)(DWORD_PTR)label, (DWORD)(DWORD_PTR)found);
+  });
+}
+
+int ScriptHelp(TIOWin* win, const char* text) {
+  TPlugin* plugin = ScriptOf(win);
+  if (!plugin) return 0;
+  return CallScript(plugin, std::string("Exception at ScriptHelp: ") + (text ? text : ""), [&](TPlugin* p) {
+    return Entry<PLEntry1>(p, PL_SCRIPTHELP)((DWORD)(DWORD_PTR)text);
+  });
 }

@@ -8,7 +8,10 @@
 #include "plrecords.h"
 #include "sysinfo.h"  // HasPluginTag
 
+class TIOWin;
 class TPluginHost;
+class TTargetLink;
+class TTransmitState;
 
 enum {
   QV_FIRST_PLUGIN_COMMAND = 0x3000,
@@ -64,6 +67,11 @@ class TPlugin {
   PLInfo info;
   FARPROC entries[PL_ENTRY_COUNT];
 
+  // Set when it was dropped while a walk was still running: it is out of
+  // the list, and freed when the outermost walk ends.
+  int dropped;
+  TPlugin* nextDropped;
+
   bool GuardsValid() const { return guard1 == 0xABBA && guard2 == 0xABCD && guard3 == 0xABBA; }
   const char* Name() const { return info.name ? info.name : ""; }
   // Normal unload: PLDone when loaded, guard marked, library freed.
@@ -104,13 +112,37 @@ DWORD NewPluginCommandId(TPlugin* plugin);
 int PluginsHandleCommand(int command, void* window, int help);
 // PLWillSend of every plug-in until the first refusal: 0 refused, 1 allowed.
 int AskPluginsCanSend(int channel, const char* line, int kind);
-// Kind of a received line for PLHasReceived (without a target driver).
-int ReceivedLineKind(const char* line);
+// Kind of a received line for PLHasReceived; every line is 0 without a
+// target driver.
+int ReceivedLineKind(const char* line, TTargetLink* target);
+// PLHasReceived of every plug-in; their answers ORed.
 int PluginReceived(int channel, const char* line);
+// PLLineAttr2 until one answers non-zero: 1 when one did.
+int PluginLineAttr(const char* text, DWORD* attributes, void* window, unsigned flags);
+// PLErrorReceived of every plug-in with the reply's error and the command.
+void TellPluginsErrorDetected(int channel, const char* error, const char* command, const char* faultText, int kind);
+// The first non-zero answer (0x8000: handled), else 0.
+int PluginDdeExecute(int channel, const char* command, const char* parameters);
+// The first non-zero answer (a DDE data handle), else 0.
+DWORD PluginDdeRequest(int channel, DWORD item, const char* name);
 // PLCanAddPropertyPage of every plug-in; the sheet is the context while it runs.
 int AddPluginPropertyPages(void* channel, void* sheet, void* parentItem, int channelNumber);
 // The sheet that PLAddPropertyPage adds to: only set while the pages are asked.
 void* CurrentPluginSheet();
+
+// The script entries of a channel: each calls the channel's script
+// plug-in only, after refreshing the record as the call says, and answers
+// 0 when none is bound.
+// level: the transmission the event is about (null: the current one).
+int ScriptEvent(TIOWin* win, int event, TTransmitState* level = nullptr);
+// The send engine has answered for NoScript already.
+int ScriptProcess(TIOWin* win, const char* line, int kind);
+int ScriptReceived(TIOWin* win, const char* line, int prompt);
+int ScriptCheck(TIOWin* win);
+// 0 no label on the line, 1 another one, 2 the one sought; the label
+// found goes into the 256-byte buffer.
+int ScriptFindLabel(TIOWin* win, const char* line, const char* label, char* found);
+int ScriptHelp(TIOWin* win, const char* text);
 
 // The host's name of a notification code for the trace.
 const char* PluginNotifyName(int code);

@@ -11,6 +11,15 @@
 #include "quiskwin.h"
 #include "statwin.h"
 
+TFrameChannelHost::TFrameChannelHost(TQuiskWin* owner, int channel) : frame(owner), number(channel) {
+  if (frame) pluginHooks.reset(new TChannelPluginHooks(number, frame->Later().plugins, frame->Later().scripts));
+}
+
+void TFrameChannelHost::SetWindow(TIOWin* window) {
+  win = window;
+  if (pluginHooks) pluginHooks->SetWindow(window);
+}
+
 void TFrameChannelHost::NotifyPlugins(int code, unsigned value) {
   if (frame) frame->NotifyPlugins(code, win, number, (WPARAM)value);
 }
@@ -201,9 +210,11 @@ TAutomationEvents& TFrameChannelHost::Automation() {
 
 TDdeAdvise& TFrameChannelHost::Dde() { return frame ? *frame->Later().dde : TChannelHost::Dde(); }
 
-TScriptHost& TFrameChannelHost::Script() { return frame ? *frame->Later().scripts : TChannelHost::Script(); }
+TScriptHost& TFrameChannelHost::Script() { return pluginHooks ? *pluginHooks : TChannelHost::Script(); }
 
-TPluginLink& TFrameChannelHost::PluginLink() { return frame ? *frame->Later().plugins : TChannelHost::PluginLink(); }
+TPluginLink& TFrameChannelHost::PluginLink() {
+  return pluginHooks ? static_cast<TPluginLink&>(*pluginHooks) : TChannelHost::PluginLink();
+}
 
 TEchoPrinter& TFrameChannelHost::EchoPrinter() { return frame ? *frame->Later().echo : TChannelHost::EchoPrinter(); }
 

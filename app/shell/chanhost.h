@@ -3,17 +3,20 @@
 // is going) every answer is neutral, as the window's own checks gave before.
 #pragma once
 
+#include <memory>
+
 #include "chanpageshost.h"
 #include "channelhost.h"
+#include "pluginchannel.h"
 
 class TIOWin;
 class TQuiskWin;
 
 class TFrameChannelHost : public TChannelHost {
  public:
-  TFrameChannelHost(TQuiskWin* owner, int channel) : frame(owner), number(channel) {}
+  TFrameChannelHost(TQuiskWin* owner, int channel);
   // The window the host serves, once it is made.
-  void SetWindow(TIOWin* window) { win = window; }
+  void SetWindow(TIOWin* window);
 
   void NotifyPlugins(int code, unsigned value = 0) override;
   int PluginsAllowSend(const char* line, int kind) override;
@@ -79,6 +82,8 @@ class TFrameChannelHost : public TChannelHost {
   TQuiskWin* frame;
   TIOWin* win = nullptr;
   int number;
+  // The channel's hooks into the plug-in host (with a frame).
+  std::unique_ptr<TChannelPluginHooks> pluginHooks;
 };
 
 // What the channel property sheet's pages ask of the program: the live

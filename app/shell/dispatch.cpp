@@ -601,6 +601,7 @@ void TQuiskWin::ApplyCommandStates(int type, const int* ids, int idCount) {
 void TQuiskWin::UpdateCommandStates(int type) {
   ApplyCommandStates(type, nullptr, 0);
   ApplyCommandChecks(type);
+  UpdatePluginMenus();
   if (barWnd) links.bars->UpdateButtons();
 }
 

@@ -389,9 +389,18 @@ class TQuiskWin : public TMdiFrame {
   void InsertPluginMenus(HMENU menu, DWORD menuIndex);
   // The same for a pane's context menu, the frame as context.
   static void InsertPluginMenusOf(HMENU menu, int menuIndex, void* frame);
-  // The plug-ins' menu state; its owner sets it.
-  DWORD GetPluginMenuState() const { return pluginMenuState; }
-  DWORD pluginMenuState = 0;
+  // The state bits of the active window and the current channel that grey
+  // the plug-ins' items.
+  DWORD GetPluginMenuState() const;
+  // Enables or greys the plug-ins' main-menu items and buttons by the state.
+  void UpdatePluginMenus();
+  // The places of the program's own dynamic items, which plug-in items
+  // inserted before them move (target 1 Channel: Mode, Associate with,
+  // Share with; 7 Tools: its pop-up, the first tool, the end of the tools;
+  // 9 Window: Channel, the listed windows); null for others. -1: not known
+  // yet.
+  int* PluginMenuCounter(int target, int index);
+  int menuCounters[8] = {6, 7, 10, 4, 7, -1, 6, 13};
   // ---- tools menu and launch tools
  public:
   void BuildToolsMenu();

@@ -10,6 +10,7 @@
 #include "dispatch.h"
 #include "docwin.h"
 #include "iowin.h"
+#include "pluginbar.h"
 #include "plugins.h"
 #include "pxapp.h"
 #include "quiskwin.h"
@@ -143,7 +144,7 @@ int TQuiskWin::MenuInit(HMENU bar) {
     const int share = ch && dialogs->CanShareChannel();
     if (shareAt >= 0) EnableMenuItem(channelMenu, (UINT)shareAt, MF_BYPOSITION | (share ? MF_ENABLED : MF_GRAYED));
   }
-  if (HMENU tools = GetSubMenu(bar, offset + 6)) toolsSub = GetSubMenu(tools, 4);
+  if (HMENU tools = GetSubMenu(bar, offset + 6)) toolsSub = GetSubMenu(tools, *PluginMenuCounter(7, 0));
 
   int result = TMdiFrame::MenuInit(bar);
 
@@ -195,9 +196,9 @@ int TQuiskWin::MenuSelected(int id, unsigned flags, HMENU bar) {
       mapped = 393;
     else if (id >= CmUserButtonFirst && id <= CmUserButtonLast)
       mapped = CmUserButtonFirst;
-    if (mapped >= CmPluginFirst && PluginsHandleCommand(mapped, nullptr, 0)) {
-      if (app) app->SetHelpId(mapped);
-      return 1;
+    // A plug-in item shows its own prompt; choosing it is a command.
+    if (mapped >= CmPluginFirst) {
+      if (const char* prompt = GetPluginMenuPrompt((DWORD)mapped)) return show(prompt, mapped);
     }
     return TMdiFrame::MenuSelected(mapped, flags, bar);
   }

@@ -1,12 +1,14 @@
 // The plug-in host with real plug-in libraries loaded from the registry
 // list: refusals, list order, notifications, command offers, the send
-// question and property pages.
+// question, line attributes, DDE requests, error replies, property pages
+// and plug-ins whose guard words are broken.
 #include <gtest/gtest.h>
 #include <shlwapi.h>
 
 #include <string>
 
 #include "apptest.h"
+#include "cmdroad.h"
 #include "install.h"
 #include "laterfakes.h"
 #include "plugins.h"
@@ -187,15 +189,88 @@ TEST_F(PluginHost, FirstRefusalStopsTheSend) {
   EXPECT_EQ("B:send 3 DSP 6;A:send 3 DSP 6;B:send 3 DENYB 6;B:send 3 DENYA 6;A:send 3 DENYA 6;", Log());
 }
 
+// The first non-zero answer wins: later plug-ins are not asked.
+TEST_F(PluginHost, LineAttributesAndDdeGoToTheFirstThatTakesThem) {
+  LoadTwo();
+  DWORD attributes[2000] = {};
+  EXPECT_EQ(1, PluginLineAttr("MARKB", attributes, nullptr, 3));
+  EXPECT_EQ(0x20000u, attributes[0]);
+  EXPECT_EQ(1, PluginLineAttr("MARKA", attributes, nullptr, 1));
+  EXPECT_EQ(0, PluginLineAttr("plain", attributes, nullptr, 0));
+  EXPECT_EQ("B:attr MARKB 3;B:attr MARKA 1;A:attr MARKA 1;B:attr plain 0;A:attr plain 0;", Log());
+  ClearLog();
+  EXPECT_EQ(0x8000, PluginDdeExecute(0, "TAKEA", ""));
+  EXPECT_EQ(0, PluginDdeExecute(2, "OTHER", ""));
+  EXPECT_EQ(0x1234u, PluginDdeRequest(1, 0, "ITEMB"));
+  EXPECT_EQ("B:execute 0 TAKEA;A:execute 0 TAKEA;B:execute 2 OTHER;A:execute 2 OTHER;B:request 1 ITEMB;", Log());
+  ClearLog();
+  TellPluginsErrorDetected(4, "NOT ACCEPTED", "EXDIP;", "FAULT CODE 7", 6);
+  EXPECT_EQ("B:error 4 NOT ACCEPTED|EXDIP;|FAULT CODE 7|6;A:error 4 NOT ACCEPTED|EXDIP;|FAULT CODE 7|6;", Log());
+}
+
 TEST_F(PluginHost, ReceivedLinesAndPropertyPages) {
   LoadTwo();
+  // No channel 2, so no target driver: every line is of kind 0.
   PluginReceived(2, "   ##x");
   AddPluginPropertyPages(nullptr, (void*)1, nullptr, -1);
-  EXPECT_EQ("B:recv 1    ##x;A:recv 1    ##x;B:pages -1;A:pages -1;", Log());
+  EXPECT_EQ("B:recv 0    ##x;A:recv 0    ##x;B:pages -1;A:pages -1;", Log());
   EXPECT_EQ(nullptr, CurrentPluginSheet());
-  EXPECT_EQ(0, ReceivedLineKind("\t@x"));
-  EXPECT_EQ(2, ReceivedLineKind("  @x"));
-  EXPECT_EQ(0, ReceivedLineKind("#x"));
+}
+
+// A target that classifies by the first word and has one executed word.
+class TKindTarget : public TTargetLink {
+ public:
+  int Read(char*, int) override { return 0; }
+  int Write(const char*, int) override { return 0; }
+  void Strings(int list, std::vector<std::string>& texts) override {
+    texts.clear();
+    if (list == 5) texts = {"EXECUTED", "DONE"};
+  }
+  int Classify(const char* line) override {
+    if (!strncmp(line, "HDR", 3)) return 1;
+    if (!strncmp(line, "ALARM", 5)) return 2;
+    if (!strncmp(line, "CEASE", 5)) return 3;
+    if (!strncmp(line, "CPT", 3)) return 4;
+    return 0;
+  }
+  int Connect() override { return 0; }
+  int Release() override { return 0; }
+  int Break() override { return 0; }
+};
+
+TEST(PluginLineKinds, ByTheTargetAfterBlanks) {
+  TKindTarget target;
+  struct Case {
+    const char* line;
+    int kind;
+  } cases[] = {
+      {"   ##x", 1},     {"##", 1},        {"#x", 0},          {"  @x", 2},     {"\t@x", 0},      {"HDR A", 3},
+      {"ALARM 1", 4},   {"CEASE 1", 5},   {"CPT 1", 0},       {"EXECUTED", 6}, {"  DONE.", 6},  {"\tDONE", 0},
+      {"NOT EXECUTED", 0}, {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.kind, ReceivedLineKind(c.line, &target)) << c.line;
+  EXPECT_EQ(0, ReceivedLineKind("  @x", nullptr)) << "without a target driver";
+  EXPECT_EQ(0, ReceivedLineKind(nullptr, &target));
+}
+
+// Broken guard words: its entry points are not trusted, so it is neither
+// called nor told PLDone; the walk goes on with the next.
+TEST_F(PluginHost, APluginWithBrokenGuardsIsTakenOutUncalled) {
+  LoadTwo();
+  TPlugin* broken = PluginList;
+  ASSERT_STREQ("Test plug-in B", broken->Name());
+  broken->guard2 = 0;
+  frame->NotifyPlugins(1);
+  EXPECT_EQ("A:1/0/0;", Log());
+  EXPECT_STREQ("Test plug-in A", GetPluginName(0));
+  EXPECT_EQ(nullptr, GetPluginName(1));
+  ClearLog();
+  frame->UnloadPluginsAtEnd();
+  EXPECT_EQ("A:done;", Log());
+  // The host leaves it alone; the test frees it so that B loads afresh.
+  broken->loaded = 0;
+  broken->Unload();
+  delete broken;
 }
 
 TEST_F(PluginHost, CommandIdsComeBackInTheNextRun) {

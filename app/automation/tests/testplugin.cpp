@@ -2,8 +2,12 @@
 // log value, "<letter>:<what>;", so that the order across plug-ins shows.
 // The fault variant writes through a null pointer on the start-up notice.
 // PLWillSend refuses lines that begin with "DENY<letter>"; commands are
-// taken by every test plug-in, so only the first one asked sees them. It is
-// built on the entry kit, as every plug-in is: these are its handlers.
+// taken by every test plug-in, so only the first one asked sees them.
+// The nested variant sends the frame a plug-in command from inside its
+// start-up notice and faults when that command reaches it; the script
+// variant registers as a channel's script plug-in when the channel comes.
+// It is built on the entry kit, as every plug-in is: these are its
+// handlers.
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
@@ -20,6 +24,7 @@
 namespace {
 
 const char kLogKey[] = "Software\\Norvalis\\TellarcTest\\PluginLog";
+HWND MainWindow = nullptr;
 
 void Append(const char* what) {
   HKEY key;
@@ -48,8 +53,9 @@ int QvGetPluginInfo(PLInfo* info, const char* host) {
   return 1;
 }
 
-int QvInitPlugin(HINSTANCE, HWND, DWORD hostVersion) {
+int QvInitPlugin(HINSTANCE, HWND mainWindow, DWORD hostVersion) {
   char text[64];
+  MainWindow = mainWindow;
   snprintf(text, sizeof text, "init %X", (unsigned)hostVersion);
   Append(text);
   return 1;
@@ -60,13 +66,32 @@ int QvDonePlugin(DWORD) {
   return 1;
 }
 
-int QvNotifyPlugin(DWORD code, void*, int channel, DWORD extra) {
-  char text[64];
-  snprintf(text, sizeof text, "%u/%u/%u", (unsigned)code, (unsigned)channel, (unsigned)extra);
+int QvNotifyPlugin(DWORD code, void* window, int channel, DWORD extra) {
+  char text[300];
+  // The prompt found comes as its text.
+  if (code == 28 && extra)
+    snprintf(text, sizeof text, "28/%u/%.250s", (unsigned)channel, (const char*)(DWORD_PTR)extra);
+  else
+    snprintf(text, sizeof text, "%u/%u/%u", (unsigned)code, (unsigned)channel, (unsigned)extra);
   Append(text);
 #ifdef PLUGIN_FAULT_NOTIFY
   // Faults on the start-up notice, as a broken plug-in would.
   if (code == 1) *(volatile int*)nullptr = 1;
+#endif
+#ifdef PLUGIN_FAULT_NESTED
+  // Its own command comes back to it in a walk inside this one, and it
+  // faults there; this call then goes on in its code.
+  if (code == 1 && MainWindow) SendMessageA(MainWindow, WM_COMMAND, 0x3FFF, 0);
+  if (code == 26) *(volatile int*)nullptr = 1;
+  if (code == 1) Append("back");
+#endif
+#ifdef PLUGIN_SCRIPT
+  if (code == 3) {
+    snprintf(text, sizeof text, "reg %d", QvRegisterScript(window, (void*)(DWORD_PTR)0x5C));
+    Append(text);
+  }
+#else
+  (void)window;
 #endif
   return code == 26 || code == 27;
 }
@@ -93,12 +118,62 @@ int QvCanAddPropertyPage(HWND, int channel) {
 }
 
 int QvPluginWindowProc(DWORD) { return 0; }
-int QvLineAttr2(const char*, DWORD*, DWORD, DWORD) { return 0; }
-int QvErrorReceived(int, const char*, const char*, const char*, int) { return 0; }
-int QvDdeRequest(DWORD, DWORD, DWORD) { return 0; }
-int QvDdeExecute(DWORD, DWORD, DWORD) { return 0; }
+// Lines, DDE commands and items named "<what><letter>" are taken: a line
+// gets the red wavy mark on its first column.
+int QvLineAttr2(const char* line, DWORD* attributes, DWORD, DWORD flags) {
+  char text[300];
+  snprintf(text, sizeof text, "attr %.200s %u", line ? line : "", (unsigned)flags);
+  Append(text);
+  if (!line || strcmp(line, "MARK" PLUGIN_LETTER) != 0) return 0;
+  attributes[0] |= 0x20000;
+  return 1;
+}
+int QvErrorReceived(int channel, const char* error, const char* command, const char* fault, int kind) {
+  char text[300];
+  snprintf(text, sizeof text, "error %u %.80s|%.80s|%.40s|%u", (unsigned)channel, error ? error : "-",
+           command ? command : "-", fault ? fault : "-", (unsigned)kind);
+  Append(text);
+  return 0;
+}
+int QvDdeRequest(DWORD channel, DWORD, DWORD item) {
+  const char* name = (const char*)(DWORD_PTR)item;
+  char text[128];
+  snprintf(text, sizeof text, "request %u %.80s", (unsigned)channel, name ? name : "");
+  Append(text);
+  return name && strcmp(name, "ITEM" PLUGIN_LETTER) == 0 ? 0x1234 : 0;
+}
+int QvDdeExecute(DWORD channel, DWORD commandText, DWORD) {
+  const char* command = (const char*)(DWORD_PTR)commandText;
+  char text[128];
+  snprintf(text, sizeof text, "execute %u %.80s", (unsigned)channel, command ? command : "");
+  Append(text);
+  return command && strcmp(command, "TAKE" PLUGIN_LETTER) == 0 ? 0x8000 : 0;
+}
+#ifdef PLUGIN_SCRIPT
+// The event with the record's transmission fields; the file by its name.
+int QvScriptEvent(QvScriptContext* context, int event) {
+  const char* file = context->transmitFile;
+  const char* name = file ? strrchr(file, '\\') : nullptr;
+  char text[300];
+  snprintf(text, sizeof text, "sevent %u kind=%u file=%s level=%u running=%d", (unsigned)event,
+           (unsigned)context->kind, name ? name + 1 : file ? file : "", (unsigned)context->transmitLevel,
+           context->transmission != nullptr);
+  Append(text);
+  return 0;
+}
+// The record as the host refreshed it; "SCRIPTTAKE" lines are taken.
+int QvScriptSend(QvScriptContext* context, const char* line, int) {
+  char text[300];
+  snprintf(text, sizeof text, "ssend %.200s size=%u value=%X kind=%u locked=%u vars=%u", line ? line : "",
+           (unsigned)context->size, (unsigned)(DWORD_PTR)context->value, (unsigned)context->kind,
+           (unsigned)context->locked, (unsigned)context->variables);
+  Append(text);
+  return line && strncmp(line, "SCRIPTTAKE", 10) == 0;
+}
+#else
 int QvScriptEvent(QvScriptContext*, int) { return 0; }
 int QvScriptSend(QvScriptContext*, const char*, int) { return 0; }
+#endif
 int QvScriptCheck(QvScriptContext*) { return 0; }
 int QvScriptReceived(QvScriptContext*, const char*, int) { return 0; }
 int QvScriptLabel(DWORD, DWORD, DWORD, DWORD) { return 0; }
@@ -117,7 +192,8 @@ extern "C" __declspec(dllexport) int TestScriptCommand(void* window, int form, i
 }
 
 // The host callbacks as a plug-in reaches them, for the tests of the
-// callbacks: PLExecute and the module's own handle.
+// callbacks: PLExecute, PLNewMenu and the module's own handle.
 extern "C" __declspec(dllexport) int TestExecute(int code, int channel, const char* text) {
   return QvExecute(code, channel, text);
 }
+extern "C" __declspec(dllexport) int TestNewMenu(void* menu) { return QvNewMenu(menu); }

@@ -71,6 +71,7 @@ int TIOWin::ShowChannelProperties(int page) {
   UpdateTitle();
   host.UpdateRecentChannel();
   host.UpdateChannelMenus();
+  host.NotifyPlugins(5);
   SetCursor(cursor);
   if (records.link.openPort && !(stateFlags & CHS_PORT_OPEN))
     PostMessageA(hWnd, WM_PROTOCOL_EVENT, PE_OPENPORT, (LPARAM)channel);

@@ -255,9 +255,11 @@ int TIOWin::SetPropertyByName(const char* keyAndValue, const char* parameters) {
 
 int TIOWin::SetLocked(int on) {
   LONG before = locks.users;
+  const int wasLocked = IsLocked();
   locks.users += on ? 1 : -1;
   if (locks.clients <= 0 && ((before <= 0 && locks.users > 0) || (before > 0 && locks.users <= 0)))
     TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: channel %s", number, locks.users > 0 ? "locked" : "unlocked");
+  if (IsLocked() != wasLocked) host.NotifyPlugins(7, IsLocked() ? 1 : 0);
   if (input) input->Invalidate();
   return 1;
 }

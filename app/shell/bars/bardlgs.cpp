@@ -395,7 +395,7 @@ void TListButDlg::FillRows() {
   }
   image = firstPluginImage;
   for (const PluginButton* p = FirstPluginButton(); p; p = NextPluginButton(), ++image)
-    AddRow((int)p->id, p->text ? p->text : "", image);
+    if (p->id) AddRow((int)p->id, p->text ? p->text : "", image);
   BarEnvironment* env = bars ? bars->Environment() : nullptr;
   for (int i = 0; env && i < 10; ++i) {
     HBITMAP picture = env->ShareToolPicture(i, 0);

@@ -249,9 +249,18 @@ BandRecord MakeBand(const char* name, const int* tools, size_t count, bool comma
   return band;
 }
 
+// A button of id 0 is a plug-in's separator: a band may have many.
 void AddPluginButtons(BandRecord& band, bool atPosition) {
-  for (const PluginButton* b = FirstPluginButton(); b; b = NextPluginButton())
-    if (b->id) InsertToolIntoRecord(band, atPosition ? b->position : -1, (int)b->id);
+  for (const PluginButton* b = FirstPluginButton(); b; b = NextPluginButton()) {
+    int position = atPosition ? (int)b->position : -1;
+    if (b->id) {
+      InsertToolIntoRecord(band, position, (int)b->id);
+      continue;
+    }
+    int count = (int)band.tools.size();
+    if (position < 0 || position > count) position = count;
+    band.tools.insert(band.tools.begin() + position, QV_TOOL_SEPARATOR);
+  }
 }
 
 }  // namespace

@@ -160,16 +160,20 @@ void TQuiskWin::BuildToolsMenu() {
   HMENU bar = FrameMenu();
   HMENU tools = bar ? GetSubMenu(bar, MenuOffset() + 6) : nullptr;
   if (!tools) return;
-  while (GetMenuItemCount(tools) > 7)
-    if (!DeleteMenu(tools, 7, MF_BYPOSITION)) break;
+  // Only the tools of the last build go: plug-in items after them stay.
+  const int first = *PluginMenuCounter(7, 1);
+  int& end = *PluginMenuCounter(7, 2);
+  if (end < first) end = GetMenuItemCount(tools);
+  while (end > first && DeleteMenu(tools, (UINT)first, MF_BYPOSITION)) --end;
   std::vector<TToolEntry> entries = ReadToolEntries();
   for (size_t i = 0; i < entries.size(); ++i) {
     const UINT id = QV_TOOL_FIRST_ID + (UINT)i;
     if (entries[i].separator)
-      InsertMenuA(tools, 7 + (UINT)i, MF_BYPOSITION | MF_SEPARATOR, id, nullptr);
+      InsertMenuA(tools, first + (UINT)i, MF_BYPOSITION | MF_SEPARATOR, id, nullptr);
     else
-      InsertMenuA(tools, 7 + (UINT)i, MF_BYPOSITION | MF_STRING, id, ToolMenuText(entries[i].menuText).c_str());
+      InsertMenuA(tools, first + (UINT)i, MF_BYPOSITION | MF_STRING, id, ToolMenuText(entries[i].menuText).c_str());
   }
+  end = first + (int)entries.size();
 }
 
 int TQuiskWin::RunToolEntry(int index) {

@@ -81,7 +81,7 @@ void TQuiskWin::BuildLaunchMenu() {
   FreeLaunchTools();
   HMENU bar = FrameMenu();
   HMENU channelMenu = bar ? GetSubMenu(bar, MenuOffset() + 0) : nullptr;
-  sharePopup = channelMenu ? GetSubMenu(channelMenu, 10) : nullptr;
+  sharePopup = channelMenu ? GetSubMenu(channelMenu, *PluginMenuCounter(1, 2)) : nullptr;
   if (!sharePopup) return;
   while (GetMenuItemCount(sharePopup) > 0)
     if (!DeleteMenu(sharePopup, 0, MF_BYPOSITION)) break;

@@ -707,8 +707,6 @@ TEST_F(FrameParts, ItsChannelsReachTheFramesLaterParts) {
   } kParts[] = {
       {later.automation, &host.Automation(), "automation"},
       {later.dde, &host.Dde(), "dde"},
-      {later.scripts, &host.Script(), "scripts"},
-      {later.plugins, &host.PluginLink(), "plugins"},
       {later.echo, &host.EchoPrinter(), "echo"},
       {later.macros, &host.Macros(), "macros"},
       {later.docs, &host.DocLink(), "docs"},
@@ -729,6 +727,12 @@ TEST_F(FrameParts, ItsChannelsReachTheFramesLaterParts) {
   EXPECT_NE(later.macros, &alone.Macros());
   EXPECT_EQ(1, alone.RunMacro("night.qvm"));
   EXPECT_EQ(2u, TestParts().calls.size());
+  // The script and plug-in hooks are the channel's own, bound to the
+  // plug-in host; what is not the channel's goes on to the frame's parts.
+  TestParts().Clear();
+  EXPECT_EQ(1, host.Script().SwitchToChannelByName("other"));
+  host.PluginLink().Forget(nullptr);
+  EXPECT_EQ((std::vector<std::string>{"SwitchToChannelByName other", "ForgetPlugin "}), TestParts().calls);
 }
 
 namespace {

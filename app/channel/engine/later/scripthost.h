@@ -6,17 +6,25 @@
 
 #include <string>
 
+class TTransmitState;
+
 class TScriptHost {
  public:
   virtual ~TScriptHost() {}
 
   // An event of the transmission (started, stopped, paused, resumed, an
-  // include started or ended).
-  virtual void TransmitEvent(int event) {}
-  // The script's own label of a command line; 0 when it has none.
-  virtual int LabelOf(const char* line, std::string& name) { return 0; }
+  // include started or ended), about the level given (null: the channel's
+  // current one; a level that starts is not current yet).
+  virtual void TransmitEvent(int event, TTransmitState* level) {}
+  // The script's own label of a command line (wanted: the label searched
+  // for); 0 when it has none.
+  virtual int LabelOf(const char* line, const char* wanted, std::string& name) { return 0; }
   // A complete received line for the script's receive hook.
   virtual void ReceiveHook(const char* line) {}
+  // A line to be sent (kind: how it was handed to the send), offered to
+  // the script first: non-zero when the script took it, and the line is
+  // not sent.
+  virtual int ScriptSend(const char* line, int kind) { return 0; }
   // Whether one script context serves both channels.
   virtual int SharesContext(int channel, int other) { return 1; }
 

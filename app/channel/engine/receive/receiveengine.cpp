@@ -497,7 +497,7 @@ void TReceiveEngine::PromptFound(const char* prompt) {
     MarkReply(LineOther);
     ReplyDone();
   }
-  if (prompt && *prompt && parts.host) parts.host->NotifyPlugins(28);
+  if (prompt && *prompt && parts.host) parts.host->NotifyPlugins(28, (unsigned)(DWORD_PTR)prompt);
   Host().Dde().EventItem("Prompt found");
   PortOf(parts).SetPortState(PORT_CONNECTED);
   PortOf(parts).UpdatePortStateDisplay();

@@ -178,15 +178,14 @@ int TSendEngine::SendTranslate(const char* text, int append) {
   return parts.link && parts.link->Write(bytes.data(), (int)bytes.size()) ? (int)bytes.size() : 0;
 }
 
-int TSendEngine::CallScriptSend(const char* line, int) {
+int TSendEngine::CallScriptSend(const char* line, int kind) {
   TChannelState& s = S();
   if (s.trafficSetup && s.trafficSetup->NoScript) {
     const char* p = line ? line : "";
     while (*p == ' ' || *p == '\t') ++p;
     return *p == '@' ? 2 : 0;
   }
-  // Without a script plug-in.
-  return 0;
+  return HostOf(parts).Script().ScriptSend(line, kind);
 }
 
 // ------------------------------------------------------------------ queue

@@ -60,6 +60,8 @@ class TSendEngine : public TSender {
   TCommandQueue& Queue() { return queue; }
   const TCommandQueue& Queue() const { return queue; }
   TAtCommands& At() { return at; }
+  // The send kind of the last command line sent.
+  int LastKind() const { return lastKind; }
 
  private:
   TChannelState& S() { return *parts.state; }

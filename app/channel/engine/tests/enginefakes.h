@@ -66,8 +66,8 @@ class TRecordingDde : public TDdeAdvise, public TCallRecord {
 
 class TRecordingScript : public TScriptHost, public TCallRecord {
  public:
-  void TransmitEvent(int event) override { Add("TransmitEvent", Number(event)); }
-  int LabelOf(const char* line, std::string& name) override {
+  void TransmitEvent(int event, TTransmitState*) override { Add("TransmitEvent", Number(event)); }
+  int LabelOf(const char* line, const char*, std::string& name) override {
     Add("LabelOf", Text(line));
     return 0;
   }

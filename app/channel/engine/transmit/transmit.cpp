@@ -163,7 +163,7 @@ int TTransmitState::StartFile(const char* path, int firstLine, const char* displ
   startLine = currentLine = firstLine - 1;
   if (display) displayName.assign(display, 0, 259);
   ReportStarted(1);
-  if (driver) driver->Events().CallPluginScriptEvent(outer ? 5 : 1);
+  if (driver) driver->Events().CallPluginScriptEvent(outer ? 5 : 1, this);
   if (TChannelView* view = driver ? driver->Parts().view : nullptr) {
     view->SetTransmissionStarted();
     if (!view->IsLocked()) view->LockByScheduler(1);
@@ -178,7 +178,7 @@ int TTransmitState::StartView(TViewWin* v, int first, int last) {
   startPos = currentPos = startLine = currentLine = first;
   ViewsOf(driver).BeginTransmitRange(view, first, last);
   ReportStarted(1);
-  if (driver) driver->Events().CallPluginScriptEvent(outer ? 5 : 1);
+  if (driver) driver->Events().CallPluginScriptEvent(outer ? 5 : 1, this);
   return 0;
 }
 
@@ -422,7 +422,7 @@ void TTransmitState::Stop() {
   file = nullptr;
   if (view) ViewsOf(driver).SetTransmitMark(view, TCmdFileViews::MarkEnded);
   FreeLabels();
-  if (driver) driver->Events().CallPluginScriptEvent(outer ? 6 : 2);
+  if (driver) driver->Events().CallPluginScriptEvent(outer ? 6 : 2, this);
   if (TChannelView* view = driver ? driver->Parts().view : nullptr) {
     if (view->IsLocked()) view->SetLocked(0);
   }
@@ -608,7 +608,7 @@ int TTransmitState::SearchLabelInFile(const char* name) {
       if (closes != opens + 1) continue;
     }
     std::string found;
-    if (driver && driver->CheckLabelLine(text.c_str(), found)) {
+    if (driver && driver->CheckLabelLine(text.c_str(), wanted.c_str(), found)) {
       long position = ftell(file);
       RegisterLabel(found.c_str(), line, position, 1);
       if (Upper(found.c_str()) == wanted) {

@@ -373,8 +373,8 @@ int TTransmitDriver::IsCommentLine(const char* line) const {
 }
 
 // The script plug-in's own label, else the "@D" rule.
-int TTransmitDriver::CheckLabelLine(const char* line, std::string& name) {
-  if (Host().Script().LabelOf(line ? line : "", name)) return 1;
+int TTransmitDriver::CheckLabelLine(const char* line, const char* wanted, std::string& name) {
+  if (Host().Script().LabelOf(line ? line : "", wanted ? wanted : "", name)) return 1;
   name = AtLabelOf(line ? line : "");
   return !name.empty();
 }

@@ -66,7 +66,7 @@ class TTransmitDriver : private TPartsAccess {
   int IsTransmittingFile(const char* path);
   int GetTransmitFileName(char* out);
   int IsCommentLine(const char* line) const;
-  int CheckLabelLine(const char* line, std::string& name);
+  int CheckLabelLine(const char* line, const char* wanted, std::string& name);
 
   // ---- channels
   // Hands the transmission to the channel of that number.

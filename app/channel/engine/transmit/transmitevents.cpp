@@ -15,7 +15,7 @@ void TTransmitEvents::DdeAdviseEvent(const char* text) {
   HostOf(parts).Dde().EventItem(text);
 }
 
-void TTransmitEvents::CallPluginScriptEvent(int event) {
+void TTransmitEvents::CallPluginScriptEvent(int event, TTransmitState* level) {
   DetailTrace("#%d: script event %d", parts.number, event);
-  HostOf(parts).Script().TransmitEvent(event);
+  HostOf(parts).Script().TransmitEvent(event, level);
 }

@@ -5,12 +5,15 @@
 
 #include "engineparts.h"
 
+class TTransmitState;
+
 class TTransmitEvents {
  public:
   explicit TTransmitEvents(const TEngineParts& parts) : parts(parts) {}
 
   void DdeAdviseEvent(const char* text);
-  void CallPluginScriptEvent(int event);
+  // level: the one the event is about, when it is not the current one.
+  void CallPluginScriptEvent(int event, TTransmitState* level = nullptr);
   // Message-window items of the levels (code, depth, line, file).
   void RecordMessageItem(int code, int depth, int line, const char* file);
 

@@ -170,6 +170,19 @@ TEST_F(Bars, CommandFormAndShareButtonsJoinTheDefaults) {
   EXPECT_EQ((std::vector<int>{1352, 1354, -1, 0x4001}), bands[3].tools);
 }
 
+// A plug-in's separators (id 0) stand in the bands like its buttons, as
+// many as it gives.
+TEST_F(Bars, PluginSeparatorsJoinTheDefaults) {
+  ASSERT_EQ(1, AddPluginButton(0x3000, -1, "One", "P", nullptr));
+  ASSERT_EQ(1, AddPluginButton(0, -1, nullptr, nullptr, nullptr));
+  ASSERT_EQ(1, AddPluginButton(0x3001, -1, "Two", "P", nullptr));
+  ASSERT_EQ(1, AddPluginButton(0, 0, nullptr, nullptr, nullptr));
+  TestEnv env;
+  std::vector<BandRecord> bands = DefaultBandRecords(env);
+  ASSERT_EQ(5u, bands.size());
+  EXPECT_EQ((std::vector<int>{-1, 0x3000, -1, 0x3001}), bands[2].tools);
+}
+
 TEST_F(Bars, AnExistingLayoutIsKeptAndGetsNewShareButtons) {
   LONG version = 5;
   DesktopList->Set(&kBandGuid, 0xFFFFFFFF, &version, sizeof version);
