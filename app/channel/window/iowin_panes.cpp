@@ -63,6 +63,8 @@ class TIOWin::TCmdLink : public TCmdChannel {
   int AutoFill() override { return ProgramPreferences.bAutoFill; }
   int LockedByClient() override { return win->locks.clients > 0; }
   const char* LockText() override { return win->locks.message; }
+  void SetAutoTty(int on) override { win->SetAutoTty(on); }
+  int AutoTty() override { return win->AutoTty(); }
 
  private:
   TIOWin* win;

@@ -117,3 +117,11 @@ int TIOWin::OutputHasFocus() {
 void TIOWin::SetHiddenInput(int on) {
   if (input) input->SetHiddenInput(on);
 }
+
+int TIOWin::IsPromptChar(int c) const { return ::IsPromptChar(c, engine.receive.TargetType()); }
+
+int TIOWin::OutputCanTake() {
+  // A pane nobody sees paints nothing, and takes text at once.
+  HWND pane = output ? output->Handle() : nullptr;
+  return !pane || !IsWindowVisible(pane) || output->IsPaintDone();
+}

@@ -59,3 +59,27 @@ int TIOWin::AskConfirm(const char* text) {
 int TIOWin::AskVariableDlg(const char* prompt, char* answer, int size) {
   return RunAskVarDlg(host.DialogOwner(), prompt, answer, size);
 }
+
+// ------------------------------------------------------- the input line
+
+void TIOWin::SendOrInsert(const char* text, int kind, int force) {
+  if (force || (sendMode == ModeTty && records.appearance.hideTtyChars)) {
+    engine.send.SendCommand(text ? text : "", kind, 1, 0);
+    return;
+  }
+  if (input) input->ReplaceInputLine(text);
+}
+
+void TIOWin::PasteToInput(const char* text) {
+  if (!text || !*text) return;
+  if (hWnd) {
+    ActivateSelf();
+    SendMessageA(hWnd, WM_COMMAND, CmChanIdmInput, 0);
+  }
+  if (input) input->ReplaceInputLine(text);
+}
+
+void TIOWin::SetLineLimits(int outputLines, int inputLines) {
+  if (output) output->SetMaxLines(outputLines);
+  if (input) input->SetMaxLines(inputLines);
+}

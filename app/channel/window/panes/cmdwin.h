@@ -30,6 +30,9 @@ class TCmdChannel {
   // The lock panel's text: a client application's lock, or the user's text.
   virtual int LockedByClient() = 0;
   virtual const char* LockText() = 0;
+  // The TTY mode that a command-line element's Tab turned on.
+  virtual void SetAutoTty(int on) {}
+  virtual int AutoTty() { return 0; }
 };
 
 class TCmdWin : public TEditWin {
@@ -64,7 +67,11 @@ class TCmdWin : public TEditWin {
 
   // Files the caret line in the history after it was sent.
   void EnterLine();
+  // On: what follows is a password (typed characters show as stars).
   void SetHiddenInput(int on);
+  // The input line becomes the text (its first line); the caret goes to
+  // its end, in view.
+  void ReplaceInputLine(const char* text);
   int HiddenInput() const { return hidden; }
   void SetMaxLines(int count);
   void ShowQueueCount(int count);

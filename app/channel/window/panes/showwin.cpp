@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "docwin.h"
+
 #include "regset.h"
 
 TShowWin::TShowWin(TMdiWin* owner, TPaneChannel* paneChannel, int channelNumber, int maxLines)
@@ -228,4 +230,20 @@ void TShowWin::BuildContextMenu(HMENU menu, const TPaneMenuState& state) {
     AppendMenuA(menu, MF_STRING | locked, 245, text);
   }
   if (state.insertPluginMenus) state.insertPluginMenus(menu, 12, state.context);
+}
+
+int TShowWin::GetReadingPos(POINT* position) {
+  if (position) {
+    position->x = SearchColumn();
+    position->y = SearchLine();
+  }
+  return 1;
+}
+
+int TShowWin::IsPaintDone() const { return !hWnd || !GetUpdateRect(hWnd, nullptr, FALSE); }
+
+int TShowWin::Paint() {
+  int result = TViewWin::Paint();
+  if (GetOwner() && GetOwner()->Handle()) PostMessageA(GetOwner()->Handle(), WM_COMMAND, ReadCommand, 0);
+  return result;
 }

@@ -26,13 +26,21 @@ struct TPaneMenuState {
 
 class TShowWin : public TViewWin {
  public:
-  enum { OutputId = 4066, TargetHexoNcli = 12, FocusInputCommand = 368 };
+  enum { OutputId = 4066, TargetHexoNcli = 12, FocusInputCommand = 368, ReadCommand = 226 };
 
   TShowWin(TMdiWin* owner, TPaneChannel* channel, int channelNumber, int maxLines);
   ~TShowWin() override;
 
   int Key(TMsg& msg) override;
   int GetTitle(char* buffer, int size) override;
+  // Each repaint is followed by a read of the channel (command 226).
+  int Paint() override;
+  int GetSearchPos(POINT* position) override { return GetReadingPos(position); }
+  // The reading position (x column, y line): the line of the status bar
+  // and where searches start. Always 1.
+  int GetReadingPos(POINT* position);
+  // Nothing of the pane waits to be painted: received text may follow.
+  int IsPaintDone() const;
 
   int PutLine(const char* text, int kind, int complete, int insertBeforeLast, DWORD flags);
   void SetMaxLines(int count);
