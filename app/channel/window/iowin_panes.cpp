@@ -65,6 +65,7 @@ class TIOWin::TCmdLink : public TCmdChannel {
   const char* LockText() override { return win->locks.message; }
   void SetAutoTty(int on) override { win->SetAutoTty(on); }
   int AutoTty() override { return win->AutoTty(); }
+  void SendChar(char c) override { win->Engine().send.SendChar((unsigned char)c); }
 
  private:
   TIOWin* win;

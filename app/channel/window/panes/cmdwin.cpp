@@ -366,6 +366,16 @@ int TCmdWin::Command(int id, unsigned notifyCode) {
       if (hasFocus && channel) channel->SetAccelerators(Accelerators());
       if (hWnd) InvalidateRect(hWnd, nullptr, TRUE);
       return 1;
+    case CmRecallNext:
+    case CmRecallPrevious:
+      // A command-line element recalls its own commands, in TTY mode.
+      if (channel && (channel->TargetType() == 10 || channel->TargetType() == 12)) {
+        channel->SetSendMode(0);
+        channel->SetAutoTty(1);
+        channel->SendChar(id == CmRecallNext ? 14 : 16);
+        return 1;
+      }
+      break;
     case CmClearWindow:
       ClearDocument();
       saved[0] = 0;

@@ -33,6 +33,8 @@ class TCmdChannel {
   // The TTY mode that a command-line element's Tab turned on.
   virtual void SetAutoTty(int on) {}
   virtual int AutoTty() { return 0; }
+  // One byte to the target as it is, outside the typed line.
+  virtual void SendChar(char c) { TypeChar(c); }
 };
 
 class TCmdWin : public TEditWin {
@@ -44,7 +46,9 @@ class TCmdWin : public TEditWin {
     CmClearLine = 411,
     CmTtyBackspace = 4158,
     CmSendCtrlE = 433,
-    CmSendCtrlZ = 434
+    CmSendCtrlZ = 434,
+    CmRecallNext = 316,
+    CmRecallPrevious = 318
   };
 
   TCmdWin(TMdiWin* owner, TCmdChannel* channel, int channelNumber, int maxLines);

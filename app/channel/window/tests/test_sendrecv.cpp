@@ -22,6 +22,7 @@
 #include "pxtest_wait.h"
 #include "roadlink.h"
 #include "showwin.h"
+#include "trmflags.h"
 
 namespace {
 
@@ -268,6 +269,79 @@ TEST_F(SendRecvTest, TabOfACommandLineElementTurnsToAutoTty) {
   SendMessageA(pane, WM_KEYDOWN, VK_RETURN, 1);
   EXPECT_EQ(TIOWin::ModeBuffered, win->SendMode());
   EXPECT_EQ(0, win->AutoTty());
+}
+
+// The queued-command indicator counts the waiting lines while the channel
+// has the keyboard; the frame offers its queue dialog while any wait.
+TEST_F(SendRecvTest, QueueIndicatorFollowsTheFocusAndTheQueue) {
+  Connect(link);
+  int client = LastClient();
+  ShowWindow(frame->Handle(), SW_SHOW);
+  ShowWindow(win->Handle(), SW_SHOW);
+  SetForegroundWindow(frame->Handle());
+  SetActiveWindow(frame->Handle());
+  TQueuedWin* indicator = win->CmdPane()->QueueIndicator();
+  auto queueOffered = [&] {
+    HMENU menu = frame->FrameMenu();
+    return menu && !(GetMenuState(menu, 266, MF_BYCOMMAND) & MF_GRAYED);
+  };
+  // The hidden test frame has no menu bar: one with the queue item.
+  HMENU bar = CreateMenu();
+  AppendMenuA(bar, MF_STRING | MF_GRAYED, 266, "&Queue...");
+  SetMenu(frame->Handle(), bar);
+  ASSERT_EQ(bar, frame->FrameMenu());
+  SetFocus(nullptr);
+  PumpPending();
+  // Held as while the queue dialog is open: the prompt sends nothing.
+  win->fTrm |= TrmHoldQueue;
+  ASSERT_EQ(1, win->Engine().send.SendCommand("EXEX:N=1;", 4, 1, 0));
+  ASSERT_EQ(1, win->Engine().send.SendCommand("EXEX:N=2;", 4, 1, 0));
+  ASSERT_EQ(1, win->Engine().send.QueuedCount()) << "the second waits for the prompt";
+  EXPECT_EQ(0, indicator->Count()) << "no pane has the keyboard";
+  EXPECT_TRUE(queueOffered());
+
+  SetFocus(win->CmdPane()->Handle());
+  PumpPending();
+  ASSERT_EQ(win->CmdPane()->Handle(), GetFocus());
+  EXPECT_EQ(1, indicator->Count());
+  EXPECT_STREQ("1 command queued", indicator->Text());
+  EXPECT_TRUE(IsWindowVisible(indicator->Handle()));
+  SetFocus(nullptr);
+  PumpPending();
+  EXPECT_EQ(0, indicator->Count()) << "the focus left the channel";
+
+  SetFocus(win->ShowPane()->Handle());
+  PumpPending();
+  EXPECT_EQ(1, indicator->Count()) << "the output pane counts too";
+  // The output pane with the keyboard holds what arrives.
+  SetFocus(win->CmdPane()->Handle());
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 1 && win->promptState == 2; }));
+  EXPECT_EQ(1, win->Engine().send.QueuedCount());
+  win->fTrm &= ~TrmHoldQueue;
+  ASSERT_EQ(1, win->Engine().send.SendNextQueued());
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 2 && win->promptState == 2; }));
+  EXPECT_EQ(0, win->Engine().send.QueuedCount());
+  EXPECT_EQ(0, indicator->Count());
+  EXPECT_FALSE(IsWindowVisible(indicator->Handle()));
+  EXPECT_FALSE(queueOffered());
+  ShowWindow(frame->Handle(), SW_HIDE);
+}
+
+// Ctrl+N and Ctrl+P of a command-line element recall its own commands in
+// TTY mode; on an exchange they stay the editor's error moves.
+TEST_F(SendRecvTest, RecallKeysOfACommandLineElement) {
+  Connect(link);
+  HWND pane = win->CmdPane()->Handle();
+  SendMessageA(pane, WM_COMMAND, TCmdWin::CmRecallNext, 0);
+  EXPECT_EQ(TIOWin::ModeBuffered, win->SendMode());
+  EXPECT_EQ(std::string::npos, link.written.find('\x0e'));
+  link.type = 12;
+  SendMessageA(pane, WM_COMMAND, TCmdWin::CmRecallPrevious, 0);
+  EXPECT_EQ(TIOWin::ModeTty, win->SendMode());
+  EXPECT_EQ(1, win->IsAutoTty());
+  EXPECT_NE(std::string::npos, link.written.find('\x10'));
+  SendMessageA(pane, WM_COMMAND, TCmdWin::CmRecallNext, 0);
+  EXPECT_NE(std::string::npos, link.written.find('\x0e'));
 }
 
 // The output pane's reading position is the status position of the view,
