@@ -71,7 +71,10 @@ int TShowWin::Key(TMsg& msg) {
 int TShowWin::PutLine(const char* text, int kind, int complete, int insertBeforeLast, DWORD flags) {
   const int shown = caretState != 0;
   if (shown) HideTerminalCaret();
+  // The reading line stays on its text while the oldest lines go.
+  lines.SetReadingLine(searchLine);
   int dropped = lines.PutLine(text, kind, complete, insertBeforeLast, flags);
+  searchLine = lines.ReadingLine();
   if (hWnd) {
     const int count = GetDocument()->GetLineCount();
     RelayoutWindow(count);
@@ -99,7 +102,10 @@ void TShowWin::DropPartialLine() {
 }
 
 void TShowWin::SetMaxLines(int count) {
-  if (lines.SetMaxLines(count) && hWnd) {
+  lines.SetReadingLine(searchLine);
+  const int dropped = lines.SetMaxLines(count);
+  searchLine = lines.ReadingLine();
+  if (dropped && hWnd) {
     RelayoutWindow(GetDocument()->GetLineCount());
     InvalidateRect(hWnd, nullptr, TRUE);
   }
@@ -245,5 +251,20 @@ int TShowWin::IsPaintDone() const { return !hWnd || !GetUpdateRect(hWnd, nullptr
 int TShowWin::Paint() {
   int result = TViewWin::Paint();
   if (GetOwner() && GetOwner()->Handle()) PostMessageA(GetOwner()->Handle(), WM_COMMAND, ReadCommand, 0);
+  return result;
+}
+
+int TShowWin::IntoFocus(TWin* previous) {
+  // At the end of the output the reading goes on from its last line, at its
+  // start from the first: where the pane stood as it got the focus (the
+  // scroll bars it then shows may move it by a line or two).
+  const int percent = ScrollPercent();
+  int result = TViewWin::IntoFocus(previous);
+  if (percent == 100) {
+    searchColumn = 2000;
+    searchLine = GetDocument()->GetLineCount() > 0 ? GetDocument()->GetLineCount() - 1 : 0;
+  } else if (percent == 0) {
+    searchColumn = searchLine = 0;
+  }
   return result;
 }

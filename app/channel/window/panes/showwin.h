@@ -33,6 +33,7 @@ class TShowWin : public TViewWin {
 
   int Key(TMsg& msg) override;
   int GetTitle(char* buffer, int size) override;
+  int IntoFocus(TWin* previous) override;
   // Each repaint is followed by a read of the channel (command 226).
   int Paint() override;
   int GetSearchPos(POINT* position) override { return GetReadingPos(position); }

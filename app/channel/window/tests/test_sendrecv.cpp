@@ -376,6 +376,24 @@ TEST_F(SendRecvTest, ReadingPositionAndPaintState) {
   UpdateWindow(shown->Handle());
   EXPECT_EQ(1, shown->IsPaintDone());
   EXPECT_TRUE(ReadUntil([&] { return FindPaneLine(win, "EXECUTED") >= 0 && win->promptState == 2; }));
+
+  // Focused at the end of the output, the reading goes on from the last
+  // line; it keeps to its text while the oldest lines go.
+  shown->SetMaxLines(100);
+  for (int i = 0; i < 120; ++i) shown->PutLine(("LINE" + std::to_string(i)).c_str(), 0, 1, 0, 0);
+  shown->SetCaretPos(0, shown->GetDocument()->GetLineCount() - 1);
+  SendMessageA(shown->Handle(), WM_VSCROLL, SB_BOTTOM, 0);
+  SetForegroundWindow(frame->Handle());
+  SetFocus(shown->Handle());
+  PumpPending();
+  ASSERT_EQ(shown->Handle(), GetFocus());
+  ASSERT_EQ(1, shown->GetReadingPos(&at));
+  EXPECT_EQ(2000, at.x);
+  EXPECT_EQ(99, at.y);
+  shown->PutLine("ONE MORE", 0, 1, 0, 0);
+  shown->GetReadingPos(&at);
+  EXPECT_EQ(98, at.y) << "the line read moved up with its text";
+  SetFocus(win->CmdPane()->Handle());
   ShowWindow(frame->Handle(), SW_HIDE);
 }
 
