@@ -116,6 +116,7 @@ int TIOWin::OutputHasFocus() {
 
 void TIOWin::SetHiddenInput(int on) {
   if (input) input->SetHiddenInput(on);
+  engine.send.SetTypingHidden(on);
 }
 
 int TIOWin::IsPromptChar(int c) const { return ::IsPromptChar(c, engine.receive.TargetType()); }

@@ -105,6 +105,7 @@ int TSendEngine::SendLine(const char* text, int kind, unsigned flags, int append
   // A password is no script line nor @-command, whatever it starts with.
   const bool hidden = (flags & TChannelState::SendHidden) != 0;
   if (hidden) {
+    typingHidden = 0;  // the password went as a line
   } else if (flags & TChannelState::SendScript) {
     if (int answer = CallScriptSend(line, kind)) return answer;
     if (int answer = ExecuteAtCommand(line, (flags & TChannelState::SendInteractive) != 0)) return answer;
@@ -238,8 +239,10 @@ int TSendEngine::TypeChar(unsigned char byte) {
   if (byte == 8 || byte == 127) {
     if (!typedLine.empty()) typedLine.resize(typedLine.size() - 1);
   } else if (byte == 13) {
+    const std::string asked = typingHidden ? std::string(typedLine.size(), '*') : typedLine;
+    typingHidden = 0;
     if (!typedLine.empty()) {
-      if (parts.host && !parts.host->PluginsAllowSend(typedLine.c_str(), SendKindCtrlEnter)) {
+      if (parts.host && !parts.host->PluginsAllowSend(asked.c_str(), SendKindCtrlEnter)) {
         for (size_t i = 0; i < typedLine.size(); ++i) SendChar(127);
         typedLine.clear();
         return 0;

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "cmdroad.h"
 #include "enginebench.h"
@@ -84,6 +85,24 @@ TEST(SendText, AHiddenLineLeavesOnlyThroughTheLink) {
   EXPECT_EQ("*******", bench.state.lastEntered);
   EXPECT_EQ("*******", asked);
   EXPECT_STREQ("USER1", bench.engine.send.LastCommandWord()) << "diverting keeps the word before";
+}
+
+// In TTY mode a password goes out key by key; the plug-ins' question at
+// its carriage return sees it masked, and the next line in the clear.
+TEST(SendText, APasswordTypedInTtyModeIsAskedMasked) {
+  TEngineBench bench(4);
+  bench.Attach();
+  static std::vector<std::string> asked;
+  asked.clear();
+  bench.host.allowSend = [](int, const char* line, int) {
+    asked.push_back(line);
+    return 1;
+  };
+  bench.engine.send.SetTypingHidden(1);
+  bench.engine.send.TypeText("PW1\r");
+  bench.engine.send.TypeText("DSP;\r");
+  EXPECT_EQ(std::vector<std::string>({"***", "DSP;"}), asked);
+  EXPECT_NE(std::string::npos, bench.link.written.find("PW1\r"));
 }
 
 }  // namespace
