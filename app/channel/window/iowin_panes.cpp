@@ -66,6 +66,13 @@ class TIOWin::TCmdLink : public TCmdChannel {
   void SetAutoTty(int on) override { win->SetAutoTty(on); }
   int AutoTty() override { return win->AutoTty(); }
   void SendChar(char c) override { win->Engine().send.SendChar((unsigned char)c); }
+  void TerminalCaret(int on) override {
+    if (!win->output) return;
+    if (on)
+      win->output->ShowTerminalCaret();
+    else
+      win->output->HideTerminalCaret();
+  }
 
  private:
   TIOWin* win;

@@ -92,12 +92,14 @@ int TCmdWin::Paint() {
 int TCmdWin::IntoFocus(TWin* previous) {
   int result = TEditWin::IntoFocus(previous);
   if (channel) channel->SetAccelerators(Accelerators());
+  if (channel && tty) channel->TerminalCaret(1);
   return result;
 }
 
 int TCmdWin::OutofFocus(TWin* next) {
   int result = TEditWin::OutofFocus(next);
   if (channel) channel->SetAccelerators("NRMACCEL");
+  if (channel && tty) channel->TerminalCaret(0);
   return result;
 }
 
@@ -363,7 +365,11 @@ int TCmdWin::Command(int id, unsigned notifyCode) {
     case CmModeChange:
       tty = notifyCode ? 1 : 0;
       ModifyFlags(VfTerminal, tty);
-      if (hasFocus && channel) channel->SetAccelerators(Accelerators());
+      if (hasFocus && channel) {
+        channel->SetAccelerators(Accelerators());
+        // TTY typing lands at the output pane's terminal caret.
+        channel->TerminalCaret(tty);
+      }
       if (hWnd) InvalidateRect(hWnd, nullptr, TRUE);
       return 1;
     case CmRecallNext:

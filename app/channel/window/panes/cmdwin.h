@@ -35,6 +35,8 @@ class TCmdChannel {
   virtual int AutoTty() { return 0; }
   // One byte to the target as it is, outside the typed line.
   virtual void SendChar(char c) { TypeChar(c); }
+  // The output pane's terminal caret, shown while TTY typing has the keyboard.
+  virtual void TerminalCaret(int on) {}
 };
 
 class TCmdWin : public TEditWin {

@@ -344,6 +344,31 @@ TEST_F(SendRecvTest, RecallKeysOfACommandLineElement) {
   EXPECT_NE(std::string::npos, link.written.find('\x0e'));
 }
 
+// In TTY mode the keys land at the output pane's terminal caret: it shows
+// while the input pane has the keyboard.
+TEST_F(SendRecvTest, TheTerminalCaretShowsWhileTtyTypingHasTheKeyboard) {
+  Connect(link);
+  ShowWindow(frame->Handle(), SW_SHOW);
+  ShowWindow(win->Handle(), SW_SHOW);
+  SetForegroundWindow(frame->Handle());
+  TShowWin* shown = win->ShowPane();
+  SetFocus(win->CmdPane()->Handle());
+  PumpPending();
+  ASSERT_EQ(win->CmdPane()->Handle(), GetFocus());
+  EXPECT_EQ(0, shown->TerminalCaretShown()) << "not in Buffered mode";
+  win->Engine().send.SetSendMode(TIOWin::ModeTty);
+  EXPECT_EQ(1, shown->TerminalCaretShown());
+  SetFocus(nullptr);
+  PumpPending();
+  EXPECT_EQ(0, shown->TerminalCaretShown()) << "the keyboard left the channel";
+  SetFocus(win->CmdPane()->Handle());
+  PumpPending();
+  EXPECT_EQ(1, shown->TerminalCaretShown());
+  win->Engine().send.SetSendMode(TIOWin::ModeBuffered);
+  EXPECT_EQ(0, shown->TerminalCaretShown());
+  ShowWindow(frame->Handle(), SW_HIDE);
+}
+
 // The output pane's reading position is the status position of the view,
 // and its paint state tells the receive engine when to read on.
 TEST_F(SendRecvTest, ReadingPositionAndPaintState) {
