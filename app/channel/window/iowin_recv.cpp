@@ -123,6 +123,10 @@ int TIOWin::IsPromptChar(int c) const { return ::IsPromptChar(c, engine.receive.
 
 int TIOWin::OutputCanTake() {
   // A pane nobody sees paints nothing, and takes text at once.
+  // A minimised one gets no paint either.
   HWND pane = output ? output->Handle() : nullptr;
-  return !pane || !IsWindowVisible(pane) || output->IsPaintDone();
+  HWND frameWindow = host.FrameWindow();
+  if (!pane || !IsWindowVisible(pane) || (hWnd && ::IsIconic(hWnd)) || (frameWindow && ::IsIconic(frameWindow)))
+    return 1;
+  return output->IsPaintDone();
 }

@@ -419,6 +419,14 @@ TEST_F(SendRecvTest, ReadingPositionAndPaintState) {
   shown->GetReadingPos(&at);
   EXPECT_EQ(98, at.y) << "the line read moved up with its text";
   SetFocus(win->CmdPane()->Handle());
+
+  // A minimised channel is painted no more: it reads on all the same.
+  ShowWindow(win->Handle(), SW_MINIMIZE);
+  InvalidateRect(shown->Handle(), nullptr, FALSE);
+  reads = link.reads;
+  win->Receive();
+  EXPECT_LT(reads, link.reads) << "read while minimised";
+  ShowWindow(win->Handle(), SW_RESTORE);
   ShowWindow(frame->Handle(), SW_HIDE);
 }
 
