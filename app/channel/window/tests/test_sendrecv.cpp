@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <winsock2.h>
 
-#include <shlobj.h>
-#include <shlwapi.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -114,16 +112,51 @@ TEST_F(LoginTest, ThePasswordOfTheLoginIsHiddenAndNotFiled) { Login(); }
 // detailed trace on.
 TEST_F(LoginTest, DISABLED_TracedLogin) { Login(); }
 
-// Where the trace of a process of this prefix goes.
-std::string TraceFile() {
-  char path[MAX_PATH];
-  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, path))) return "";
-  PathAppendA(path, "Tellarc");
-  CreateDirectoryA(path, nullptr);
-  PathAppendA(path, "LogFiles");
-  CreateDirectoryA(path, nullptr);
-  return std::string(path) + "\\qvtrace.log";
-}
+// The user's documents folder of this prefix points at a folder of the
+// test while it lives, so that the trace of the child goes there and meets
+// no other program's trace.
+class TDocumentsFolder {
+ public:
+  TDocumentsFolder() : folder(NewTestFolder("sendrecvdocs")) {
+    Swap("User Shell Folders", REG_EXPAND_SZ, userShell, hadUserShell);
+    Swap("Shell Folders", REG_SZ, shell, hadShell);
+    CreateDirectoryA((folder + "\\Tellarc").c_str(), nullptr);
+    CreateDirectoryA((folder + "\\Tellarc\\LogFiles").c_str(), nullptr);
+  }
+  ~TDocumentsFolder() {
+    Restore("User Shell Folders", REG_EXPAND_SZ, userShell, hadUserShell);
+    Restore("Shell Folders", REG_SZ, shell, hadShell);
+  }
+  std::string TraceFile() const { return folder + "\\Tellarc\\LogFiles\\qvtrace.log"; }
+
+ private:
+  static std::string Key(const char* name) {
+    return std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\") + name;
+  }
+  void Swap(const char* name, DWORD type, std::string& old, bool& had) {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, Key(name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr))
+      return;
+    char value[MAX_PATH * 2];
+    DWORD size = sizeof value, got = 0;
+    had = RegQueryValueExA(key, "Personal", nullptr, &got, (BYTE*)value, &size) == ERROR_SUCCESS;
+    if (had) old.assign(value, strnlen(value, size));
+    RegSetValueExA(key, "Personal", 0, type, (const BYTE*)folder.c_str(), (DWORD)folder.size() + 1);
+    RegCloseKey(key);
+  }
+  void Restore(const char* name, DWORD type, const std::string& old, bool had) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, Key(name).c_str(), 0, KEY_SET_VALUE, &key)) return;
+    if (had)
+      RegSetValueExA(key, "Personal", 0, type, (const BYTE*)old.c_str(), (DWORD)old.size() + 1);
+    else
+      RegDeleteValueA(key, "Personal");
+    RegCloseKey(key);
+  }
+  std::string folder;
+  std::string userShell, shell;
+  bool hadUserShell = false, hadShell = false;
+};
 
 class TTraceSwitch {
  public:
@@ -162,15 +195,11 @@ DWORD RunSelf(const std::string& arguments) {
 // The detailed trace writes what is sent and what diverting names its
 // printouts after; a password is masked in both.
 TEST(LoginTrace, TheTraceMasksThePassword) {
-  std::string log = TraceFile();
-  ASSERT_FALSE(log.empty());
-  DeleteFileA(log.c_str());
+  TDocumentsFolder documents;
+  const std::string log = documents.TraceFile();
   DWORD code = 0;
   std::string text;
-  // Another program that traces at the same time may hold the file: the
-  // child then runs again.
-  for (int run = 0; run < 3 && text.find("cmd='SYSTEM'") == std::string::npos; ++run) {
-    DeleteFileA(log.c_str());
+  {
     TTraceSwitch trace;
     code = RunSelf("--gtest_also_run_disabled_tests --gtest_filter=LoginTest.DISABLED_TracedLogin");
     text = ReadFileBytes(log);
@@ -179,7 +208,6 @@ TEST(LoginTrace, TheTraceMasksThePassword) {
   ASSERT_NE(std::string::npos, text.find("cmd='SYSTEM'")) << "the trace ran: " << log;
   EXPECT_NE(std::string::npos, text.find("hidden line sent: '******'"));
   EXPECT_EQ(std::string::npos, text.find("SECRET")) << "the password in the trace";
-  DeleteFileA(log.c_str());
 }
 
 // ------------------------------------------------------ the input line
