@@ -1516,3 +1516,29 @@ int TViewWin::SnapColumnLeft(int column, int line) {
   TTabLine tabs;
   return tabs.Load(GetDocument(), line).SnapColumnLeft(column);
 }
+
+// ------------------------------------------------------------ line access
+
+int TViewWin::SetLineText(int line, const char* text) {
+  if (!document || line < 0 || line >= document->GetLineCount()) return 0;
+  int done;
+  {
+    TDocLock lock(document);
+    done = document->SetLine(line, text ? text : "");
+  }
+  if (done) {
+    NotifyLinesChanged(line, 1);
+    if (hWnd) InvalidateLines(line, 1);
+  }
+  return done ? 1 : 0;
+}
+
+DWORD TViewWin::GetCaretLineFlags() { return document ? document->GetLineFlags(caretLine) : 0; }
+
+DWORD TViewWin::GetLastLineFlags() {
+  return document && document->GetLineCount() ? document->GetLineFlags(document->GetLineCount() - 1) : 0;
+}
+
+void TViewWin::SetLastLineFlags(DWORD flags) {
+  if (document && document->GetLineCount()) document->SetLineFlags(document->GetLineCount() - 1, flags);
+}

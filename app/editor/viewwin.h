@@ -240,6 +240,12 @@ class TViewWin : public TWin {
   // Selects length columns from (column, line) with the caret at the end;
   // undoable. Always 1.
   int SelectWord(int column, int line, int length);
+  // A document line replaced and repainted; 0 when the line does not exist.
+  int SetLineText(int line, const char* text);
+  // The flag words of the caret line and of the last line.
+  DWORD GetCaretLineFlags();
+  DWORD GetLastLineFlags();
+  void SetLastLineFlags(DWORD flags);
   // Column questions about a line, with tabs expanded.
   int GetLineColumns(int line);
   int IsInsideTab(int column, int line);

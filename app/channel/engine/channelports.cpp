@@ -262,6 +262,8 @@ int TChannelPortOps::HasWindow() const { return View().HasWindow(); }
 
 void TChannelPortOps::AbortOpen() { comm.AbortOpenComm(1); }
 
+const char* TChannelPortOps::SetupPromptText() const { return comm.File().SwitchText(); }
+
 // -------------------------------------------------------------------- events
 
 void TChannelPortOps::OnPortEvent(int code) {

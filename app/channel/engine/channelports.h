@@ -64,6 +64,7 @@ class TChannelPortOps : public TChannelPort {
   int IsConnected() const override;
   int HasWindow() const override;
   void AbortOpen() override;
+  const char* SetupPromptText() const override;
 
  private:
   TChannelState& State() const { return StateOf(parts); }

@@ -24,6 +24,8 @@ class TChannelView : public TLineSink {
   // Terminal output: what is not taken stays in rest.
   virtual void TerminalOutput(std::string& rest) {}
   virtual int OutputHasFocus() { return 0; }
+  // The output pane has painted what it got: reading may go on.
+  virtual int OutputCanTake() { return 1; }
   virtual int UpdateNameFromHeader(const char* line) { return 0; }
   virtual void SetHiddenInput(int on) {}
   virtual int ReceiveXModem() { return 0; }

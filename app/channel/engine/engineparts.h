@@ -121,6 +121,9 @@ class TChannelPort {
   virtual int ShowDiagnostics(int always) { return 0; }
   // An open that is still connecting is given up.
   virtual void AbortOpen() {}
+  // The text on whose arrival Buffered mode turns to Setup (read when the
+  // port opens); null when the channel has none.
+  virtual const char* SetupPromptText() const { return nullptr; }
 };
 
 // Who plays each part of one channel. Null parts are left out.

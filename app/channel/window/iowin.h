@@ -256,6 +256,20 @@ class TIOWin : public TMdiWin,
   // ---- port events and transmission
 
   // ---- receiving and sending
+  // Whether a received character ends a prompt on this channel's target.
+  int IsPromptChar(int c) const;
+  // In TTY mode with hidden characters, or when forced, the text is sent;
+  // otherwise it becomes the input line.
+  void SendOrInsert(const char* text, int kind, int force);
+  // The channel comes to the front and the text into its input line.
+  void PasteToInput(const char* text);
+  // TTY mode that the Tab of a command-line element turned on.
+  int IsAutoTty() const { return sendMode == ModeTty && autoTty; }
+  int AutoTty() const { return autoTty; }
+  void SetAutoTty(int on) { autoTty = on ? 1 : 0; }
+  // The line limits of the output and the input pane.
+  void SetLineLimits(int outputLines, int inputLines);
+  int OutputCanTake() override;
 
   // ---- look-up, recent channels and the window's own members
 
@@ -381,6 +395,7 @@ class TIOWin : public TMdiWin,
   // (port events and transmission)
 
   // (receiving and sending)
+  int autoTty = 0;
 
   // (look-up, recent channels and the window's own members)
 

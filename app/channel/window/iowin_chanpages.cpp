@@ -53,10 +53,7 @@ int TIOWin::ShowChannelProperties(int page) {
   }
   if (flags & CHG_FONT) SendMessageA(hWnd, WM_FONTCHANGE, 1, 0);
   if (flags & (CHG_TARGET | CHG_APPEARANCE)) SendMessageA(hWnd, 1541, 1, 0);
-  if (flags & CHG_APPEARANCE) {
-    if (output) output->SetMaxLines(records.appearance.maxOutputLines);
-    if (input) input->SetMaxLines(records.appearance.maxInputLines);
-  }
+  if (flags & CHG_APPEARANCE) SetLineLimits(records.appearance.maxOutputLines, records.appearance.maxInputLines);
   if (flags & CHG_DDE) host.Dde().ConnectStateChanged();
   if (flags & CHG_COM) host.Automation().ConnectStateChanged();
   if (flags & CHG_DAILY_LOG) {

@@ -128,7 +128,11 @@ int TIOWin::Command(int id, unsigned notifyCode) {
       return 1;
     case CmChanRelease:
     case CmChanIdmRelease:
-      channelLink.ReleaseNow(0);
+      // While the port is still opening, the opening is aborted.
+      if (GetPortState() == PORT_CONNECTING)
+        engine.send.ReleaseTerminal(0);
+      else
+        channelLink.ReleaseNow(0);
       return 1;
     case CmChanBreak:
     case CmChanIdmBreak:

@@ -69,6 +69,16 @@ class TIOWin::TCmdLink : public TCmdChannel {
   int Vt100Key(UINT message, WPARAM wParam, LPARAM lParam) override {
     return win->Vt100Mode() ? win->Vt100Key(message, wParam, lParam) : 0;
   }
+  void SetAutoTty(int on) override { win->SetAutoTty(on); }
+  int AutoTty() override { return win->AutoTty(); }
+  void SendChar(char c) override { win->Engine().send.SendChar((unsigned char)c); }
+  void TerminalCaret(int on) override {
+    if (!win->output) return;
+    if (on)
+      win->output->ShowTerminalCaret();
+    else
+      win->output->HideTerminalCaret();
+  }
 
  private:
   TIOWin* win;

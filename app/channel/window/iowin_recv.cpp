@@ -116,4 +116,17 @@ int TIOWin::OutputHasFocus() {
 
 void TIOWin::SetHiddenInput(int on) {
   if (input) input->SetHiddenInput(on);
+  engine.send.SetTypingHidden(on);
+}
+
+int TIOWin::IsPromptChar(int c) const { return ::IsPromptChar(c, engine.receive.TargetType()); }
+
+int TIOWin::OutputCanTake() {
+  // A pane nobody sees paints nothing, and takes text at once.
+  // A minimised one gets no paint either.
+  HWND pane = output ? output->Handle() : nullptr;
+  HWND frameWindow = host.FrameWindow();
+  if (!pane || !IsWindowVisible(pane) || (hWnd && ::IsIconic(hWnd)) || (frameWindow && ::IsIconic(frameWindow)))
+    return 1;
+  return output->IsPaintDone();
 }

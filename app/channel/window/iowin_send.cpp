@@ -4,6 +4,11 @@
 #include "iowin.h"
 #include "sabdlg.h"
 
+namespace {
+// The frame's command queue dialog, offered while lines wait.
+enum { CmQueueDialog = 266 };
+}  // namespace
+
 // ------------------------------------------------------------ the target
 
 void TIOWin::StatusBarPrompt(const char* text) {
@@ -16,8 +21,14 @@ void TIOWin::StatusBarPrompt(const char* text) {
 // ------------------------------------------------------------------ queue
 
 void TIOWin::RefreshQueueIndicator() {
-  if (input) input->ShowQueueCount(Engine().send.QueuedCount());
-  host.Automation().QueueState(Engine().send.QueuedCount() == 0);
+  const int count = Engine().send.QueuedCount();
+  // The popup shows only while the channel has the keyboard, and not over
+  // a splitter being dragged.
+  HWND focus = GetFocus();
+  const bool focused = focus && ((input && focus == input->Handle()) || (output && focus == output->Handle()));
+  if (input) input->ShowQueueCount(focused && !dragging ? count : 0);
+  host.Automation().QueueState(count == 0);
+  host.EnableCommand(CmQueueDialog, count != 0);
 }
 
 // -------------------------------------------------------------- TTY typing
@@ -58,4 +69,28 @@ int TIOWin::AskConfirm(const char* text) {
 
 int TIOWin::AskVariableDlg(const char* prompt, char* answer, int size) {
   return RunAskVarDlg(host.DialogOwner(), prompt, answer, size);
+}
+
+// ------------------------------------------------------- the input line
+
+void TIOWin::SendOrInsert(const char* text, int kind, int force) {
+  if (force || (sendMode == ModeTty && records.appearance.hideTtyChars)) {
+    engine.send.SendCommand(text ? text : "", kind, 1, 0);
+    return;
+  }
+  if (input) input->ReplaceInputLine(text);
+}
+
+void TIOWin::PasteToInput(const char* text) {
+  if (!text || !*text) return;
+  if (hWnd) {
+    ActivateSelf();
+    SendMessageA(hWnd, WM_COMMAND, CmChanIdmInput, 0);
+  }
+  if (input) input->ReplaceInputLine(text);
+}
+
+void TIOWin::SetLineLimits(int outputLines, int inputLines) {
+  if (output) output->SetMaxLines(outputLines);
+  if (input) input->SetMaxLines(inputLines);
 }

@@ -72,7 +72,7 @@ int TReceiveEngine::Receive() {
   if (PortOf(parts).PortState() == PORT_XMODEM) return View().ReceiveXModem();
   bool outputFocused = View().OutputHasFocus() != 0;
   if (chunkLength > 0) {
-    if (outputFocused) return 0;
+    if (outputFocused || !View().OutputCanTake()) return 0;
     int length = chunkLength;
     chunkLength = 0;
     AssembleLines(chunk, length);
@@ -80,6 +80,9 @@ int TReceiveEngine::Receive() {
   }
   int handled = 0;
   for (;;) {
+    // The pane paints what it got before more is read; hidden text is
+    // read all the same.
+    if (s.hideCount <= 0 && !View().OutputCanTake()) return handled;
     int got = 0;
     if (readCounter >= TChannelState::ReadsPerCommand) {
       readCounter = 0;
@@ -97,6 +100,7 @@ int TReceiveEngine::Receive() {
     chunk[got] = 0;
     if (s.promptState == 1) s.promptState = 0;
     if (s.setupPromptState == 1) s.setupPromptState = 0;
+    passwordPromptState = 0;
     secondsCounter = 0;
     const unsigned char* table = s.currentReceive ? s.currentReceive : s.tables.receive;
     for (int i = 0; i < got; ++i) chunk[i] = (char)table[(unsigned char)chunk[i]];
@@ -127,6 +131,13 @@ int TReceiveEngine::Receive() {
     PromptFound(found.c_str());
     s.promptText.clear();
   }
+  if (passwordPromptState == 1) {
+    // A password prompt of the login that is no prompt of the target: what
+    // is typed next is hidden all the same.
+    passwordPromptState = 0;
+    DetailTrace("Receive(); ### Has found password prompt");
+    View().SetHiddenInput(1);
+  }
   if (s.setupPromptState == 1) {
     s.setupPromptState = 0;
     if (parts.settings && parts.settings->link && parts.settings->link->switchOnText &&
@@ -155,6 +166,7 @@ void TReceiveEngine::ResetAssembly() {
   partial[0] = 0;
   chunkLength = 0;
   s.promptState = s.setupPromptState = 0;
+  passwordPromptState = 0;
 }
 
 void TReceiveEngine::AssembleLines(const char* data, int length) {
@@ -260,8 +272,20 @@ void TReceiveEngine::ProcessPartial(bool lineEnd, bool full) {
     s.subCommand = sub;
     if (!s.subCommand) s.fTrm &= ~TrmSubModeEnded;
   }
-  // The setup prompt is not looked for yet: the engine does not get the
-  // channel's setup-prompt text.
+  if (s.setupPromptState == 0 && parts.settings && parts.settings->link && parts.settings->link->switchOnText) {
+    const char* setup = PortOf(parts).SetupPromptText();
+    if (setup && *setup && EndsWithText(partial, partialLength, setup)) {
+      s.setupPromptState = 1;
+      s.subCommand = 0;
+      DetailTrace("Receive(); ### Just detected Setup prompt: '%s'", partial);
+    }
+  }
+  // A password prompt counts once nothing follows it; a prompt of the
+  // target tells the input pane itself when it is found.
+  if (s.promptState != 1 && EndsWithAny(partial, TRG_LIST_PASSWORD))
+    passwordPromptState = 1;
+  else
+    passwordPromptState = 0;
   if (s.firstLineAfterCommand) {
     lastCommandCopy = s.lastCommand;
     s.firstLineAfterCommand = 0;
@@ -357,6 +381,7 @@ void TReceiveEngine::DeliverLine(const char* line, int complete) {
       }
     }
     s.promptState = s.setupPromptState = 0;
+    passwordPromptState = 0;
     Host().PluginLink().ScriptLine(line);
     if (MatchWordList(line, TRG_LIST_SESSION_END)) released = 1;
     bool noise =

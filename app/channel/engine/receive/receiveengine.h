@@ -81,6 +81,8 @@ class TReceiveEngine : public TLinePath, private TPartsAccess {
   int released = 0;
   int secondsCounter = 0;
   int busyDelay = 0;
+  // 1 while the partial line ends with a password prompt (list 15).
+  int passwordPromptState = 0;
   std::string lastCommandCopy;
   std::string prefixLine;
 };

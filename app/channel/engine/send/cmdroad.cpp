@@ -161,6 +161,24 @@ bool StartsVt100(const char* rest, int length, const char* terminalType) {
          text.find("\x1b[0;0H") == std::string::npos;
 }
 
+bool IsPromptChar(int c, int targetType) {
+  if (targetType == 3) return c == '<' || c == '*';
+  return c == '<' || c == ':';
+}
+
+const char* FindResultWord(const char* line) {
+  static const char* const words[] = {"NOT ACCEPTED", "INHIBITED", "PARTLY EXECUTED", "CONNECTION INTERRUPTED",
+                                      "NOT ALLOWED", "FAULT INTERRUPT"};
+  const char* p = line ? line : "";
+  while (*p == ' ' || *p == '\t') ++p;
+  for (const char* word : words)
+    if (strcmp(p, word) == 0) return word;
+  return nullptr;
+}
+
+bool StartsWithPercent(const char* text) { return text && text[0] == '%'; }
+bool StartsWithAmpersand(const char* text) { return text && text[0] == '&'; }
+
 bool IsControlLine(const char* text) {
   const char* p = text ? text : "";
   while (*p == ' ' || *p == '\t') ++p;

@@ -21,6 +21,18 @@ bool CommandContinues(const char* text, int targetType);
 // character that is neither the end nor ";".
 bool IsControlLine(const char* text);
 
+// Whether a received character ends a prompt: "<" or ":", on target type 3
+// "<" or "*".
+bool IsPromptChar(int c, int targetType);
+
+// The result word a reply line is, after leading blanks ("NOT ACCEPTED",
+// "INHIBITED", ...); null for any other line.
+const char* FindResultWord(const char* line);
+
+// Whether a button's command text starts with "%" (or "&").
+bool StartsWithPercent(const char* text);
+bool StartsWithAmpersand(const char* text);
+
 // Whether a line without ";" lacks its semicolon (the caller checks the
 // options and the mode).
 bool SemicolonMissing(const char* text);

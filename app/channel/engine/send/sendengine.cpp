@@ -102,7 +102,11 @@ int TSendEngine::SendLine(const char* text, int kind, unsigned flags, int append
   char line[TChannelState::LineSize + 1];
   ExpandTabs(line, text);
 
-  if (flags & TChannelState::SendScript) {
+  // A password is no script line nor @-command, whatever it starts with.
+  const bool hidden = (flags & TChannelState::SendHidden) != 0;
+  if (hidden) {
+    typingHidden = 0;  // the password went as a line
+  } else if (flags & TChannelState::SendScript) {
     if (int answer = CallScriptSend(line, kind)) return answer;
     if (int answer = ExecuteAtCommand(line, (flags & TChannelState::SendInteractive) != 0)) return answer;
     if (PortNow() != PORT_CONNECTED) return 1;
@@ -122,24 +126,29 @@ int TSendEngine::SendLine(const char* text, int kind, unsigned flags, int append
   if ((flags & (TChannelState::SendTransmitted | TChannelState::SendAutoRelease)) && s.traffic.autoRelease)
     s.fTrm |= TrmReleaseArmed;
 
-  bool confirmation = IsConfirmation(line) != 0;
+  // A password goes out as typed; everything that keeps, shows or traces
+  // the line sees it masked.
+  const std::string shown = hidden ? std::string(strlen(line), '*') : std::string(line);
+  bool confirmation = !hidden && IsConfirmation(line) != 0;
   if (!confirmation) {
-    HostOf(parts).Automation().CommandSent(line);
-    s.lastCommand = line;
+    HostOf(parts).Automation().CommandSent(shown.c_str());
+    s.lastCommand = shown;
     for (auto& c : s.lastCommand) c = (char)toupper((unsigned char)c);
     s.stateFlags &= ~(unsigned)CHS_COMMAND_ERROR;
     s.replyMark |= ReplyAwaited;
     lastKind = kind;
-    if (kind != SendKindAtPrompt) s.lastEntered = line;
+    if (kind != SendKindAtPrompt) s.lastEntered = shown;
   }
-  if (parts.host && !parts.host->PluginsAllowSend(line, kind)) return 2;
-  if (line[0] != ';') {
+  if (parts.host && !parts.host->PluginsAllowSend(shown.c_str(), kind)) return 2;
+  if (hidden) {
+    DetailTrace("#%d: hidden line sent: '%s'", parts.number, shown.c_str());
+  } else if (line[0] != ';') {
     std::string word;
     for (const char* p = line; isalnum((unsigned char)*p); ++p) word += (char)toupper((unsigned char)*p);
     lastCommandWord = word;
     if (parts.lines) parts.lines->CommandSent(word.c_str());
   }
-  if (parts.words) {
+  if (parts.words && !hidden) {
     std::string verb(line, strcspn(line, ";:"));
     for (const auto& alt : parts.words->LinkStrings(12))
       if (verb == alt) {
@@ -151,10 +160,10 @@ int TSendEngine::SendLine(const char* text, int kind, unsigned flags, int append
   s.promptState = 0;
   s.firstLineAfterCommand = 1;
   PortOf(parts).UpdatePortStateDisplay();
-  if (!(flags & TChannelState::SendHidden) &&
+  if (!hidden &&
       (kind == SendKindEnter || kind == SendKindCtrlEnter || kind == SendKindQueued) && parts.logs)
     parts.logs->WriteInput(text);
-  MissingSemicolonCheck(line);
+  if (!hidden) MissingSemicolonCheck(line);
   return 1;
 }
 
@@ -229,8 +238,10 @@ int TSendEngine::TypeChar(unsigned char byte) {
   if (byte == 8 || byte == 127) {
     if (!typedLine.empty()) typedLine.resize(typedLine.size() - 1);
   } else if (byte == 13) {
+    const std::string asked = typingHidden ? std::string(typedLine.size(), '*') : typedLine;
+    typingHidden = 0;
     if (!typedLine.empty()) {
-      if (parts.host && !parts.host->PluginsAllowSend(typedLine.c_str(), SendKindCtrlEnter)) {
+      if (parts.host && !parts.host->PluginsAllowSend(asked.c_str(), SendKindCtrlEnter)) {
         for (size_t i = 0; i < typedLine.size(); ++i) SendChar(127);
         typedLine.clear();
         return 0;

@@ -44,6 +44,9 @@ class TSendEngine : public TSender {
   void ClearQueue(int refresh) override;
   void SendChar(unsigned char byte);
   int TypeChar(unsigned char byte);
+  // The characters typed now are a password: the plug-ins' question at
+  // the carriage return sees stars. Ends with that carriage return.
+  void SetTypingHidden(int on) { typingHidden = on ? 1 : 0; }
   void TypeText(const char* text);
   int SendTranslate(const char* text, int append);
   int ExpandTabs(char* out, const char* text);
@@ -71,6 +74,7 @@ class TSendEngine : public TSender {
   TAtCommands at;
   int sendingHidden = 0;
   std::string typedLine;
+  int typingHidden = 0;
   int lastKind = 0;
   int lineSinceSend = 0;
   std::string lastCommandWord;

@@ -5,8 +5,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "document.h"
 #include "linekinds.h"
+#include "tabline.h"
 
 namespace {
 
@@ -89,12 +92,14 @@ int TCmdWin::Paint() {
 int TCmdWin::IntoFocus(TWin* previous) {
   int result = TEditWin::IntoFocus(previous);
   if (channel) channel->SetAccelerators(Accelerators());
+  if (channel && tty) channel->TerminalCaret(1);
   return result;
 }
 
 int TCmdWin::OutofFocus(TWin* next) {
   int result = TEditWin::OutofFocus(next);
   if (channel) channel->SetAccelerators("NRMACCEL");
+  if (channel && tty) channel->TerminalCaret(0);
   return result;
 }
 
@@ -115,8 +120,44 @@ std::string TCmdWin::CaretText(int trimRight) {
 }
 
 void TCmdWin::SetHiddenInput(int on) {
+  const int was = hidden;
   hidden = on ? 1 : 0;
-  if (!hidden) memset(hiddenText, 0, sizeof hiddenText);
+  if (!hidden) {
+    memset(hiddenText, 0, sizeof hiddenText);
+    return;
+  }
+  if (was || tty) return;
+  // What was typed on the input line before the prompt stood still is part
+  // of the password: it goes to the hidden buffer and shows as stars.
+  TQvDocument* doc = GetDocument();
+  const int last = doc->GetLineCount() - 1;
+  const char* text = caretLine == last ? doc->GetLinePtr(last) : nullptr;
+  if (!text || !*text) return;
+  memset(hiddenText, 0, sizeof hiddenText);
+  snprintf(hiddenText, sizeof hiddenText, "%s", text);
+  std::string stars(strlen(hiddenText), '*');
+  doc->SetLine(last, stars.c_str());
+  if (hWnd) InvalidateLines(last, 1);
+}
+
+void TCmdWin::ReplaceInputLine(const char* text) {
+  if (hWnd) {
+    SendMessageA(hWnd, WM_COMMAND, CmRefreshBars, 0);
+    SendMessageA(hWnd, WM_COMMAND, 4099, 0);  // to the end
+  }
+  TQvDocument* doc = GetDocument();
+  const int line = caretLine >= 0 && caretLine < doc->GetLineCount() ? caretLine : doc->GetLineCount() - 1;
+  std::string value = text ? text : "";
+  // Only the first line of a text fits the input line.
+  value.erase(std::min(value.find_first_of("\r\n"), value.size()));
+  if (value.size() > 1999) value.resize(1999);
+  doc->SetLine(line, value.c_str());
+  caretLine = line;
+  caretColumn = TabbedTextWidth(value.c_str());
+  if (hWnd) {
+    InvalidateLines(line, 1);
+    SetCaretPos(caretColumn, caretLine);
+  }
 }
 
 void TCmdWin::SetMaxLines(int count) {
@@ -209,7 +250,17 @@ void TCmdWin::Enter(int ctrl) {
     return;
   }
   channel->TypeChar('\r');
+  if (hidden) {
+    // A password typed in TTY mode is not filed either.
+    GetDocument()->SetLine(caretLine, "");
+    SetHiddenInput(0);
+    return;
+  }
   if (!channel->HideTtyCharacters()) EnterLine();
+  if (channel->TargetType() == 10 && channel->AutoTty()) {
+    channel->SetAutoTty(0);
+    channel->SetSendMode(2);
+  }
 }
 
 int TCmdWin::Key(TMsg& msg) {
@@ -237,6 +288,16 @@ int TCmdWin::Key(TMsg& msg) {
   const int ctrl = GetKeyState(VK_CONTROL) < 0;
   if (key == VK_RETURN && !senseList) {
     Enter(ctrl);
+    return 1;
+  }
+  if (key == VK_TAB && channel && (channel->TargetType() == 10 || channel->TargetType() == 12)) {
+    // The element completes the command itself: the line goes unterminated
+    // and the channel turns to TTY mode.
+    if (tty || channel->IsLocked()) return 1;
+    std::string text = CaretText(1);
+    channel->SendCommand(text.c_str(), SendKindCtrlEnter, 0, 0);
+    channel->SetSendMode(0);
+    channel->SetAutoTty(1);
     return 1;
   }
   if ((key == VK_LEFT || key == VK_RIGHT) && !(tty && channel && channel->TargetType() == 12)) {
@@ -305,9 +366,23 @@ int TCmdWin::Command(int id, unsigned notifyCode) {
     case CmModeChange:
       tty = notifyCode ? 1 : 0;
       ModifyFlags(VfTerminal, tty);
-      if (hasFocus && channel) channel->SetAccelerators(Accelerators());
+      if (hasFocus && channel) {
+        channel->SetAccelerators(Accelerators());
+        // TTY typing lands at the output pane's terminal caret.
+        channel->TerminalCaret(tty);
+      }
       if (hWnd) InvalidateRect(hWnd, nullptr, TRUE);
       return 1;
+    case CmRecallNext:
+    case CmRecallPrevious:
+      // A command-line element recalls its own commands, in TTY mode.
+      if (channel && (channel->TargetType() == 10 || channel->TargetType() == 12)) {
+        channel->SetSendMode(0);
+        channel->SetAutoTty(1);
+        channel->SendChar(id == CmRecallNext ? 14 : 16);
+        return 1;
+      }
+      break;
     case CmClearWindow:
       ClearDocument();
       saved[0] = 0;

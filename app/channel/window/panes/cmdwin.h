@@ -33,6 +33,13 @@ class TCmdChannel {
   // A channel in VT100 mode gives each key message to its screen first: 1
   // when the screen consumed it.
   virtual int Vt100Key(UINT message, WPARAM wParam, LPARAM lParam) { return 0; }
+  // The TTY mode that a command-line element's Tab turned on.
+  virtual void SetAutoTty(int on) {}
+  virtual int AutoTty() { return 0; }
+  // One byte to the target as it is, outside the typed line.
+  virtual void SendChar(char c) { TypeChar(c); }
+  // The output pane's terminal caret, shown while TTY typing has the keyboard.
+  virtual void TerminalCaret(int on) {}
 };
 
 class TCmdWin : public TEditWin {
@@ -44,7 +51,9 @@ class TCmdWin : public TEditWin {
     CmClearLine = 411,
     CmTtyBackspace = 4158,
     CmSendCtrlE = 433,
-    CmSendCtrlZ = 434
+    CmSendCtrlZ = 434,
+    CmRecallNext = 316,
+    CmRecallPrevious = 318
   };
 
   TCmdWin(TMdiWin* owner, TCmdChannel* channel, int channelNumber, int maxLines);
@@ -67,7 +76,11 @@ class TCmdWin : public TEditWin {
 
   // Files the caret line in the history after it was sent.
   void EnterLine();
+  // On: what follows is a password (typed characters show as stars).
   void SetHiddenInput(int on);
+  // The input line becomes the text (its first line); the caret goes to
+  // its end, in view.
+  void ReplaceInputLine(const char* text);
   int HiddenInput() const { return hidden; }
   void SetMaxLines(int count);
   void ShowQueueCount(int count);

@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "docwin.h"
+
 #include "regset.h"
 
 TShowWin::TShowWin(TMdiWin* owner, TPaneChannel* paneChannel, int channelNumber, int maxLines)
@@ -69,7 +71,10 @@ int TShowWin::Key(TMsg& msg) {
 int TShowWin::PutLine(const char* text, int kind, int complete, int insertBeforeLast, DWORD flags) {
   const int shown = caretState != 0;
   if (shown) HideTerminalCaret();
+  // The reading line stays on its text while the oldest lines go.
+  lines.SetReadingLine(searchLine);
   int dropped = lines.PutLine(text, kind, complete, insertBeforeLast, flags);
+  searchLine = lines.ReadingLine();
   if (hWnd) {
     const int count = GetDocument()->GetLineCount();
     RelayoutWindow(count);
@@ -97,7 +102,10 @@ void TShowWin::DropPartialLine() {
 }
 
 void TShowWin::SetMaxLines(int count) {
-  if (lines.SetMaxLines(count) && hWnd) {
+  lines.SetReadingLine(searchLine);
+  const int dropped = lines.SetMaxLines(count);
+  searchLine = lines.ReadingLine();
+  if (dropped && hWnd) {
     RelayoutWindow(GetDocument()->GetLineCount());
     InvalidateRect(hWnd, nullptr, TRUE);
   }
@@ -228,4 +236,35 @@ void TShowWin::BuildContextMenu(HMENU menu, const TPaneMenuState& state) {
     AppendMenuA(menu, MF_STRING | locked, 245, text);
   }
   if (state.insertPluginMenus) state.insertPluginMenus(menu, 12, state.context);
+}
+
+int TShowWin::GetReadingPos(POINT* position) {
+  if (position) {
+    position->x = SearchColumn();
+    position->y = SearchLine();
+  }
+  return 1;
+}
+
+int TShowWin::IsPaintDone() const { return !hWnd || !GetUpdateRect(hWnd, nullptr, FALSE); }
+
+int TShowWin::Paint() {
+  int result = TViewWin::Paint();
+  if (GetOwner() && GetOwner()->Handle()) PostMessageA(GetOwner()->Handle(), WM_COMMAND, ReadCommand, 0);
+  return result;
+}
+
+int TShowWin::IntoFocus(TWin* previous) {
+  // At the end of the output the reading goes on from its last line, at its
+  // start from the first: where the pane stood as it got the focus (the
+  // scroll bars it then shows may move it by a line or two).
+  const int percent = ScrollPercent();
+  int result = TViewWin::IntoFocus(previous);
+  if (percent == 100) {
+    searchColumn = 2000;
+    searchLine = GetDocument()->GetLineCount() > 0 ? GetDocument()->GetLineCount() - 1 : 0;
+  } else if (percent == 0) {
+    searchColumn = searchLine = 0;
+  }
+  return result;
 }

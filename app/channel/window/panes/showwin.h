@@ -26,7 +26,7 @@ struct TPaneMenuState {
 
 class TShowWin : public TViewWin {
  public:
-  enum { OutputId = 4066, TargetHexoNcli = 12, FocusInputCommand = 368 };
+  enum { OutputId = 4066, TargetHexoNcli = 12, FocusInputCommand = 368, ReadCommand = 226 };
 
   TShowWin(TMdiWin* owner, TPaneChannel* channel, int channelNumber, int maxLines);
   ~TShowWin() override;
@@ -37,6 +37,15 @@ class TShowWin : public TViewWin {
   int GetLineAttrs(const char* text, int line, DWORD* words, int capacity) override {
     return channel ? channel->Vt100LineAttrs(text, line, words, capacity) : 0;
   }
+  int IntoFocus(TWin* previous) override;
+  // Each repaint is followed by a read of the channel (command 226).
+  int Paint() override;
+  int GetSearchPos(POINT* position) override { return GetReadingPos(position); }
+  // The reading position (x column, y line): the line of the status bar
+  // and where searches start. Always 1.
+  int GetReadingPos(POINT* position);
+  // Nothing of the pane waits to be painted: received text may follow.
+  int IsPaintDone() const;
 
   int PutLine(const char* text, int kind, int complete, int insertBeforeLast, DWORD flags);
   void SetMaxLines(int count);
