@@ -7,8 +7,6 @@ namespace {
 
 class TNoChannelWins final : public TChannelWinLink {
  public:
-  int SetOutputLog(int, int) override { return 1; }
-  int ToggleInputLog(int) override { return 1; }
   int Vt100Key(int, int) override { return 0; }
   void FrameMetricsChanged(int) override {}
   void FrameMinimised(int) override {}

@@ -11,9 +11,6 @@
 class TChannelWinLink {
  public:
   virtual ~TChannelWinLink() = default;
-  // The output log: 3 through its dialog, 2 with its automatic name.
-  virtual int SetOutputLog(int channel, int how) = 0;
-  virtual int ToggleInputLog(int channel) = 0;
   // A function key for the channel's VT100 screen: 1 when it took it.
   virtual int Vt100Key(int channel, int virtualKey) = 0;
   // The system metrics changed.

@@ -252,8 +252,6 @@ class TFrameFakes final : public TFrameWindows,
   int RefreshChildren() override { return Call("RefreshChildren"); }
   void FitActiveChild() override { Call("FitActiveChild"); }
   // ---- channel windows
-  int SetOutputLog(int channel, int how) override { return Call("SetOutputLog " + N(how) + OfNumber(channel)); }
-  int ToggleInputLog(int channel) override { return Call("ToggleInputLog" + OfNumber(channel)); }
   int Vt100Key(int channel, int key) override {
     calls.push_back("vt100 #" + N(channel) + " " + N(key));
     return screenTakesKeys;
