@@ -49,7 +49,8 @@ int TIOWin::IsOutputLogFile(const char* path) const { return logs.IsOutput(path)
 long TIOWin::GetOutputLogPosition() const { return logs.OutputPosition(); }
 
 int TIOWin::AskLogQuestion(const char* text, const char* caption) {
-  return MessageBoxA(hWnd, text, caption, MB_YESNO | MB_ICONQUESTION);
+  HWND owner = host.FrameWindow();
+  return ShowMsgDlg("DELBUTDLG", owner ? owner : hWnd, 0, caption, IDYES, "%s", text);
 }
 
 void TIOWin::LogRefused(const char* format, const char* path) {
@@ -147,7 +148,7 @@ void TIOWin::CloseLogFile() { logs.CloseInput(); }
 
 int TIOWin::ToggleInputLog(const char* path) {
   if (logs.HasInput()) {
-    if (AskLogQuestion("Do you want to close the input log?", "Tellarc - Close Input Log") == IDNO) return 0;
+    if (AskLogQuestion("Do you want to close the input log?", "Tellarc - Close Input Log") != IDYES) return 0;
     CloseLogFile();
   } else {
     char name[MAX_PATH] = "";
