@@ -110,7 +110,9 @@ int TIOWin::SetOutputLog(int mode, const char* path) {
     std::string last = logs.LastOutputName();
     char stored[MAX_PATH] = "";
     if (last.empty() && GetLastOutputLog((unsigned)number, stored)) last = stored;
-    if (!last.empty()) return OpenOutputLogFile(last.c_str(), GetPreferenceLogMode() == 1 ? OpenOverwriting : OpenAppending);
+    // AutoLogMethod: 0 append, 1 overwrite.
+    if (!last.empty())
+      return OpenOutputLogFile(last.c_str(), GetPreferenceLogMode() == 1 ? OpenOverwriting : OpenAppending);
     mode = 3;
   }
   if (mode == 3 && logs.HasOutput()) {
@@ -244,8 +246,8 @@ int TIOWin::SaveDesktopRecord() {
   char name[300] = "";
   if (!GetChannelName(name)) name[0] = 0;
   std::string file = ChannelFilePath();
-  int result =
-      StoreChannelDesktopRecord((unsigned)number, name, comm.GetCommFlags(), TargetType(), file.c_str(), identity, size);
+  int result = StoreChannelDesktopRecord((unsigned)number, name, comm.GetCommFlags(), TargetType(), file.c_str(),
+                                         identity, size);
   free(identity);
   return result;
 }
