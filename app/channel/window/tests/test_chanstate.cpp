@@ -169,6 +169,25 @@ class ChanStateTest : public ::testing::Test {
         ms);
   }
 
+  // Ends the program's frame, which writes its files, and starts a new one
+  // from them, as the program's next start does.
+  void Restart() {
+    HWND first = frame->Handle();
+    SendMessageA(first, WM_CLOSE, 0, 0);
+    ASSERT_FALSE(IsWindow(first));
+    bench->frame = frame = nullptr;
+    PumpPending();
+    TFreshLists::Drop();
+    ASSERT_EQ(2, ReadSystemFile(SystemFileName, QV_LIST_VERSION, QV_OLDEST_VERSION));
+    ASSERT_EQ(2, ReadDesktopFile(DesktopFileName, QV_LIST_VERSION, QV_OLDEST_VERSION, nullptr, QV_LEGACY_VERSION,
+                                 QV_OLDEST_LEGACY_VERSION));
+    TestParts().Clear();
+    frame = bench->frame = CreateMainFrame(TestParts().Parts());
+    bench->app.SetMainWin(frame);
+    ASSERT_EQ(1, frame->DeferredConstructor(SW_HIDE, 0));
+    ASSERT_TRUE(PumpUntil([&] { return frame->StartupFlag() == 0; }, 90000));
+  }
+
   THangGuard* guard = nullptr;
   TFrameBench* bench = nullptr;
   TQuiskWin* frame = nullptr;
@@ -588,22 +607,8 @@ TEST_F(ChanStateTest, AnOperatorsSessionComesBackAfterTheProgramStartsAgain) {
   std::string written = ReadFileBytes(dailyLog);
   EXPECT_NE(std::string::npos, written.find("EXECUTED\n")) << written;
   EXPECT_EQ(std::string::npos, written.find("NO ALARMS")) << "the daily log began after the sheet";
-  HWND first = frame->Handle();
-  SendMessageA(first, WM_CLOSE, 0, 0);
-  ASSERT_FALSE(IsWindow(first));
-  bench->frame = frame = nullptr;
-  PumpPending();
-
   // Started again from the files it wrote.
-  TFreshLists::Drop();
-  ASSERT_EQ(2, ReadSystemFile(SystemFileName, QV_LIST_VERSION, QV_OLDEST_VERSION));
-  ASSERT_EQ(2, ReadDesktopFile(DesktopFileName, QV_LIST_VERSION, QV_OLDEST_VERSION, nullptr, QV_LEGACY_VERSION,
-                               QV_OLDEST_LEGACY_VERSION));
-  TestParts().Clear();
-  frame = bench->frame = CreateMainFrame(TestParts().Parts());
-  bench->app.SetMainWin(frame);
-  ASSERT_EQ(1, frame->DeferredConstructor(SW_HIDE, 0));
-  ASSERT_TRUE(PumpUntil([&] { return frame->StartupFlag() == 0; }, 90000));
+  ASSERT_NO_FATAL_FAILURE(Restart());
   EXPECT_EQ(nullptr, frame->GetChannel(number)) << "closed before the end: not reopened at the start";
   EXPECT_TRUE(frame->HasChannelDesktopRecord(number));
   HMENU menu = frame->FrameMenu();
