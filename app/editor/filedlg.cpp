@@ -51,7 +51,9 @@ int ShowFileDialog(int open, const char* title, char* path, int fileType, int fl
   ofn.nMaxFile = (DWORD)buffer.size();
   ofn.lpstrTitle = title;
   ofn.lpstrDefExt = ext;
-  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | (open ? OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST : OFN_OVERWRITEPROMPT);
+  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | (open ? OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST
+                                                        : (flags & FileDialogNoOverwritePrompt) ? OFN_PATHMUSTEXIST
+                                                                                                : OFN_OVERWRITEPROMPT);
   if (open && chosen && (flags & 1)) ofn.Flags |= OFN_ALLOWMULTISELECT;
   BOOL ok = open ? GetOpenFileNameA(&ofn) : GetSaveFileNameA(&ofn);
   delete[] filter;

@@ -14,6 +14,10 @@ enum {
   FT_ANY = 10, FT_SCHEDULER = 11
 };
 
+// Flags of ShowFileDialog: several files may be chosen; a save dialog
+// leaves the question about an existing file to its caller.
+enum { FileDialogMultiple = 1, FileDialogNoOverwritePrompt = 2 };
+
 // open 1 for an open dialog, 0 for a save dialog; path holds the initial
 // name and gets the chosen one (MAX_PATH bytes); chosen, when given, gets
 // every name of a multiple choice. Non-zero when a file was chosen.

@@ -6,8 +6,6 @@ namespace {
 
 class TNoChannelWins final : public TChannelWinLink {
  public:
-  int SetOutputLog(int, int) override { return 1; }
-  int ToggleInputLog(int) override { return 1; }
   void FrameMinimised(int) override {}
 };
 

@@ -11,9 +11,6 @@
 class TChannelWinLink {
  public:
   virtual ~TChannelWinLink() = default;
-  // The output log: 3 through its dialog, 2 with its automatic name.
-  virtual int SetOutputLog(int channel, int how) = 0;
-  virtual int ToggleInputLog(int channel) = 0;
   // The frame was minimised (1) or restored (0): channels with a shown
   // transmission control window update it.
   virtual void FrameMinimised(int minimised) = 0;

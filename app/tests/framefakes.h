@@ -251,8 +251,6 @@ class TFrameFakes final : public TFrameWindows,
   int RefreshChildren() override { return Call("RefreshChildren"); }
   void FitActiveChild() override { Call("FitActiveChild"); }
   // ---- channel windows
-  int SetOutputLog(int channel, int how) override { return Call("SetOutputLog " + N(how) + OfNumber(channel)); }
-  int ToggleInputLog(int channel) override { return Call("ToggleInputLog" + OfNumber(channel)); }
   void FrameMinimised(int minimised) override { Call("FrameMinimised " + N(minimised)); }
   // ---- bars
   int SetLocation(int side) override { return Call("SetBarLocation " + N(side)); }

@@ -145,7 +145,7 @@ int TIOWin::Create() {
   }
   output->SetText("Output window");
   input->SetText("Input window");
-  // The panes' last logs are not loaded again yet.
+  ReloadLastLogs();
 
   ChannelPlacement placement;
   placement.Load(number);
@@ -557,6 +557,11 @@ void TIOWin::ShutDown(int savePlacement) {
   host.DocLink().ShutDown();
   if (live) host.NotifyPlugins(4);
   host.Dde().DisconnectClients();
+  // The number remembers the channel for its next opening and the recent
+  // channels, which the menus rebuilt below list.
+  DesktopOptions options;
+  options.Load();
+  if (options.ReopenChnl) SaveDesktopRecord();
   if (live) host.RemoveChannel();
   if (live) host.UpdateChannelMenus();
   host.SyntaxCheck().UnlockDocuments();
@@ -579,6 +584,8 @@ void TIOWin::LoadShortCommands() {
 
 TIOWin::~TIOWin() {
   if (!shutDown) ShutDown(0);
+  // The panes' texts are saved while the panes are still there.
+  SaveState(0);
   DropPanes();
   scriptUi.DeleteScriptForm();
   host.SyntaxCheck().LockDocuments();
@@ -586,7 +593,6 @@ TIOWin::~TIOWin() {
   scriptUi.DropXModem();
   // The panes are gone: the levels are only freed.
   engine.transmit.FreeLevels();
-  SaveState(0);
   host.Automation().DetachChannelObjects();
   if (font) DeleteObject(font);
   font = nullptr;

@@ -250,6 +250,29 @@ class TIOWin : public TMdiWin,
   void UpdateFrameMetrics();
 
   // ---- the daily log and the state at close
+  // The output log: 0 closes it; 2 the quick toggle (closes an open one,
+  // else reopens the last one appending or overwriting as the preferences
+  // say, or acts as 3 when there was none); 3 asks to close an open one,
+  // else offers the file dialog; 4 a new file through the dialog. path
+  // stands for the file dialog's answer. 1 when done.
+  int SetOutputLog(int mode, const char* path = nullptr);
+  // Asks before it closes the open input log (0 when kept), else offers a
+  // file to log the commands sent to (path: the dialog's answer); 1.
+  int ToggleInputLog(const char* path = nullptr);
+  void CloseLogFile();
+  // Today's daily log (switched when the date changed); 0 when it cannot
+  // be opened. Closing gives 1 without one.
+  int OpenDailyLog() { return logs.OpenToday(); }
+  int CloseDailyLog() { return logs.CloseDaily(); }
+  int IsOutputLogFile(const char* path) const;
+  long GetOutputLogPosition() const;
+  // The channel's desktop record under its number, deleted when the
+  // channel has no identifier.
+  int SaveDesktopRecord();
+  // The file's name without its extension and "_<kind>.log"; the path with
+  // its file part replaced by that name of the channel file.
+  static std::string GetLogName(const char* file, const char* kind);
+  static std::string MakeLastLogPath(const char* channelFile, const char* path, const char* kind);
 
   // ---- what follows the channel sheet
 
@@ -389,6 +412,14 @@ class TIOWin : public TMdiWin,
   void CreateVt100Screen();
 
   // (the daily log and the state at close)
+  // The panes load the logs saved when the channel last closed.
+  void ReloadLastLogs();
+  int OpenOutputLogFile(const char* path, int how);
+  void CloseOutputLog();
+  int AskLogQuestion(const char* text, const char* caption);
+  void LogRefused(const char* format, const char* path);
+  std::string ChannelFilePath() const;
+  std::string IdentityText() const;
 
   // (what follows the channel sheet)
 

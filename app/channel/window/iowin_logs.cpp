@@ -35,7 +35,16 @@ void TIOWin::ShowInPane(const char* line, unsigned flags, int complete) {
 // ------------------------------------------------------------ saved state
 
 int TIOWin::SaveState(int closing) {
+  // The frame's log folder, else the folder of the last pane log.
   std::string directory = Logs().Folder();
+  if (directory.empty()) {
+    char last[MAX_PATH] = "";
+    if (GetLastOutputLog((unsigned)number, last) || GetLastInputLog((unsigned)number, last)) {
+      directory = last;
+      size_t slash = directory.find_last_of("\\/");
+      directory.resize(slash == std::string::npos ? 0 : slash);
+    }
+  }
   char name[300] = "";
   if (!GetChannelName(name) || !*name) wsprintfA(name, "#%d", number);
   std::string safe = SafePathPart(name);
@@ -61,12 +70,13 @@ int TIOWin::SaveState(int closing) {
     SavePlacement();
   }
   records.extra.rawData = 0;
+  int result = 1;
   if (channel) records.Save(channel);
   if (closing) {
-    if (channel && Nc.DeselectChannel) Nc.DeselectChannel(channel);
+    if (channel && Nc.DeselectChannel) result = Nc.DeselectChannel(channel);
     channel = nullptr;
   }
-  return 1;
+  return result;
 }
 
 // ------------------------------------------------- the diverted printouts

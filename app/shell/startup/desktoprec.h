@@ -9,40 +9,14 @@
 #include <vector>
 
 #include "appguids.h"
+#include "chandesk.h"
 
 QV_GUID(GUID_QV_OPEN_FILE_WINDOW, 0x24A8AFC0, 0xA138, 0x11D1, 0xB9, 0xD2, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
 QV_GUID(GUID_QV_CLOSED_FILE, 0x24A8AFC1, 0xA138, 0x11D1, 0xB9, 0xD2, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
-QV_GUID(GUID_QV_DESKTOP_CHANNEL, 0x24A8AFC2, 0xA138, 0x11D1, 0xB9, 0xD2, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
 QV_GUID(GUID_QV_OPEN_CHANNEL_ID, 0x24A8AFC3, 0xA138, 0x11D1, 0xB9, 0xD2, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
 QV_GUID_113A(GUID_QV_DESKTOP_VERSION, 0x113A8491);
 
 enum { QV_DESKTOP_VERSION = 0x720, QV_CLOSED_FILES = 5, QV_FILE_WINDOW_RECORD = 56 };
-
-#pragma pack(push, 1)
-// The head of a channel's desktop record; the channel's identifier record
-// follows it.
-struct ChannelDesktopRecord {
-  char name[100];
-  LONG capabilities;
-  LONG targetType;
-  LONG reserved108;
-  LONG reserved112;
-  char file[260];
-};
-#pragma pack(pop)
-static_assert(sizeof(ChannelDesktopRecord) == 376, "desktop record head is 376 bytes");
-
-// The whole record of a channel; empty when it has no identifier.
-std::vector<BYTE> BuildChannelDesktopRecord(const char* name, LONG capabilities, LONG targetType, const char* file,
-                                            const void* identifier, unsigned identifierSize);
-// Stores the record under the number, or deletes it when there is no
-// identifier.
-int StoreChannelDesktopRecord(unsigned number, const char* name, LONG capabilities, LONG targetType,
-                              const char* file, const void* identifier, unsigned identifierSize);
-int DeleteChannelDesktopRecord(unsigned number);
-// A new[] copy of the whole record (NUL-ended), the outputs pointing into
-// it; null when absent.
-BYTE* GetChannelDesktopRecord(unsigned number, const char** identifier, const char** name, LONG* capabilities);
 
 // A command-file window: its 56-byte window record and its path.
 int StoreFileWindowRecord(const GUID& guid, unsigned index, const char* path, const void* windowRecord);

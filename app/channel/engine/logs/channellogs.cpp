@@ -124,6 +124,7 @@ int TChannelLogs::OpenToday() {
     return 0;
   }
   dailyName = path;
+  dailyDated = true;
   return 1;
 }
 
@@ -141,6 +142,7 @@ int TChannelLogs::CloseDaily() {
   int result = fclose(daily) == 0 ? 1 : 0;
   daily = nullptr;
   dailyName.clear();
+  dailyDated = false;
   return result;
 }
 
@@ -169,8 +171,15 @@ void TChannelLogs::HandScriptTo(TChannelLogs& other) {
 
 int TChannelLogs::OpenInput(const char* path) {
   CloseFile(input);
-  input = path ? OpenAppend(path) : nullptr;
+  inputName = path ? path : "";
+  input = OpenAppend(inputName);
+  if (!input) inputName.clear();
   return input != nullptr;
+}
+
+void TChannelLogs::CloseInput() {
+  CloseFile(input);
+  inputName.clear();
 }
 
 void TChannelLogs::WriteInput(const char* text) {
@@ -190,6 +199,7 @@ void TChannelLogs::WriteLine(const char* line, const std::string& prefix, int no
   while (*p == ' ' || *p == '\t') ++p;
   bool scriptControl = p[0] == '@' && (p[1] == 'L' || p[1] == 'l' || p[1] == 'C' || p[1] == 'c');
   if (output && !scriptControl && !WriteLogText(output, text)) OutputWriteFailed(text);
+  if (daily && dailyDated) OpenToday();
   if (daily && !WriteLogText(daily, text)) {
     std::string name = dailyName;
     CloseDaily();

@@ -67,8 +67,9 @@ class TChannelLogs {
   int AskWriteError();
 
   // The daily log: today's, switched to a new file when the date changes
-  // (the date of the logs' clock); or one of a given name. 0 when it cannot be
-  // opened (OpenToday reports it through the host).
+  // (the date of the logs' clock; a line written after midnight goes to the
+  // new day's file); or one of a given name, which stays. 0 when it cannot
+  // be opened (OpenToday reports it through the host).
   int OpenToday();
   int OpenDaily(const char* path);
   // 1 when none is open, else the close's result.
@@ -88,6 +89,9 @@ class TChannelLogs {
   // The input log of the commands sent.
   int OpenInput(const char* path);
   int HasInput() const { return input != nullptr; }
+  const std::string& InputName() const { return inputName; }
+  // Closes it and forgets its name.
+  void CloseInput();
   void WriteInput(const char* text);
 
   // Whether a line would reach any of the output, daily and script logs.
@@ -113,8 +117,11 @@ class TChannelLogs {
   void (*clock)(SYSTEMTIME* now) = nullptr;
   std::string dailyName;
   int dailyDate = 0;
+  // The open daily log is today's (not one of a given name).
+  bool dailyDated = false;
   FILE* script = nullptr;
   std::string scriptName;
   FILE* input = nullptr;
+  std::string inputName;
   static int asking;
 };

@@ -174,6 +174,28 @@ TEST_F(ChannelLogsTest, TheDailyLogTurnsOverAtMidnight) {
   EXPECT_EQ(Path("20261217#3.log"), logs.DailyName());
 }
 
+// A line written after midnight, before any check, goes to the new day's
+// file; a daily log of a given name stays where it is.
+TEST_F(ChannelLogsTest, ALineAfterMidnightGoesToTheNewDaysFile) {
+  logs.SetClock(TestClock);
+  host.title = "MSC1";
+  SetDate(2026, 12, 31, 23, 59, 59);
+  ASSERT_EQ(1, logs.OpenToday());
+  logs.WriteLine("OLD YEAR", "", -1, false);
+  SetDate(2027, 1, 1, 0, 0, 1);
+  logs.WriteLine("NEW YEAR", "", -1, false);
+  EXPECT_EQ(Path("20270101#3_MSC1.log"), logs.DailyName());
+  EXPECT_EQ("OLD YEAR\n", ReadFileBytes(Path("20261231#3_MSC1.log")));
+  EXPECT_EQ("NEW YEAR\n", ReadFileBytes(Path("20270101#3_MSC1.log")));
+
+  ASSERT_EQ(1, logs.OpenDaily(Path("named.log").c_str()));
+  SetDate(2027, 1, 2, 0, 0, 1);
+  logs.WriteLine("NAMED", "", -1, false);
+  EXPECT_EQ(Path("named.log"), logs.DailyName());
+  logs.Close(TChannelLogs::All);
+  EXPECT_EQ("NAMED\n", ReadFileBytes(Path("named.log")));
+}
+
 // --------------------------------------------- logs that cannot be opened
 
 TEST_F(ChannelLogsTest, ALogThatCannotBeOpenedLosesNothingElse) {
