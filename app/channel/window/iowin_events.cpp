@@ -75,6 +75,9 @@ int TIOWin::Timer(int id) {
       return 1;
     case 33:
       ++idleSeconds;
+      // The target driver changes the port state from its own timers too
+      // (a connect that got no prompt in time): the display follows it.
+      ports.UpdatePortStateDisplay();
       engine.transmit.Waits().TransmissionTick();
       if (scriptUi.XModemDlg()) engine.xmodem.Tick();
       host.Dde().AdvisePoll();
