@@ -11,7 +11,6 @@ class TNoChannelWins final : public TChannelWinLink {
   int ToggleInputLog(int) override { return 1; }
   int Vt100Key(int, int) override { return 0; }
   void FrameMetricsChanged(int) override {}
-  void FrameMinimised(int) override {}
 };
 
 class TNoBars final : public TFrameBars {

@@ -18,9 +18,6 @@ class TChannelWinLink {
   virtual int Vt100Key(int channel, int virtualKey) = 0;
   // The system metrics changed.
   virtual void FrameMetricsChanged(int channel) = 0;
-  // The frame was minimised (1) or restored (0): channels with a shown
-  // transmission control window update it.
-  virtual void FrameMinimised(int minimised) = 0;
 };
 
 // The bars' and the file view splitter's parts that they do not have yet.

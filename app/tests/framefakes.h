@@ -259,7 +259,6 @@ class TFrameFakes final : public TFrameWindows,
     return screenTakesKeys;
   }
   void FrameMetricsChanged(int channel) override { Call("UpdateFrameMetrics" + OfNumber(channel)); }
-  void FrameMinimised(int minimised) override { Call("FrameMinimised " + N(minimised)); }
   // ---- bars
   int SetLocation(int side) override { return Call("SetBarLocation " + N(side)); }
   void EnableButton(int id, int on) override { Call("EnableBarButton " + N(id) + " " + N(on)); }

@@ -10,9 +10,12 @@
 #include "gatekeep.h"
 #include "iowin.h"
 #include "linekinds.h"
+#include "paneactivation.h"
 #include "xmodem.h"
 #include "msgdlg.h"
 #include "prefs.h"
+#include "pxutil.h"
+#include "sabdlg.h"
 #include "protocol.h"
 #include "pxtrace.h"
 #include "targetlib.h"
@@ -21,8 +24,14 @@ namespace {
 
 // The program-wide flag: a window's non-client area is active.
 int NonClientActive = 0;
+// Whether the program is the active application (the frame says).
+int FrameActive = 1;
 
 }  // namespace
+
+void SetFrameActive(int active) { FrameActive = active != 0; }
+
+int PaneMouseActivation() { return FrameActive && !NonClientActive ? MA_ACTIVATE : MA_ACTIVATEANDEAT; }
 
 // ------------------------------------------------------------- messages
 
@@ -86,8 +95,15 @@ int TIOWin::Timer(int id) {
       if (idleSeconds == 300) logs.FlushOutput();
       return 1;
     case 34:
+      // A macro that waited for a text in vain stops; one that only waited
+      // for the time goes on.
       ::KillTimer(hWnd, 34);
-      host.Macros().WaitTimedOut();
+      if (macroWaiting) {
+        StopMacroTimer();
+        host.StopMacro("Macro stopped because of timeout");
+      } else {
+        host.PostFrameCommand(CmChanContinueMacro);
+      }
       return 1;
     case 48:
       host.DocLink().LookUp();
@@ -181,6 +197,37 @@ int TIOWin::Command(int id, unsigned notifyCode) {
       return 1;
   }
   return TMdiWin::Command(id, notifyCode);
+}
+
+void TIOWin::FrameMinimised(int minimised) {
+  TSABDlg* dlg = transmitDlg.TransmitDlg();
+  if (dlg && dlg->Handle() && ::IsWindowVisible(dlg->Handle()))
+    engine.transmit.Dialog().UpdateTransmitDlg(minimised ? 20 : 21, 0, nullptr);
+}
+
+void TIOWin::StartMacroTimer(const char* text, int period) {
+  macroWaitText = text ? text : "";
+  macroWaiting = text != nullptr;
+  if (period > 0 && hWnd) ::SetTimer(hWnd, 34, (UINT)period, nullptr);
+}
+
+void TIOWin::StopMacroTimer() {
+  if (hWnd) ::KillTimer(hWnd, 34);
+  macroWaitText.clear();
+  macroWaiting = 0;
+}
+
+void TIOWin::OnShortCmdFileSaved(const char* path) {
+  char own[QV_CHANNEL_PATH_SIZE] = "";
+  if (path && *path && GetShortCmdFile(channel, own) && FileEqual(own, path)) LoadShortCommands();
+}
+
+void TIOWin::ShowOutputLine(int line) {
+  Command(CmChanOutputWindow, 0);
+  if (!output) return;
+  output->Command(TViewWin::CmRefreshBars, 0);
+  output->GoToLine(line);
+  output->SelectLine(0, line > 0 ? line - 1 : 0);
 }
 
 // ------------------------------------------------------------- closing

@@ -623,7 +623,6 @@ TEST_F(FrameParts, SizeChangesTellThePlugInsAndRestoringChecksTheFiles) {
   frame->Sized(rect, SIZE_MAXIMIZED);
   EXPECT_EQ((std::vector<std::pair<int, int>>{{250, 0}}), QueuedCommands(frame->Handle()));
   EXPECT_EQ((std::vector<int>{16, 18, 17}), PluginCodes);
-  EXPECT_EQ((std::vector<std::string>{"FrameMinimised 1", "FrameMinimised 0", "FrameMinimised 0"}), fakes.calls);
 }
 
 TEST_F(FrameParts, TheMinimisedIconFollowsTheTransmissions) {

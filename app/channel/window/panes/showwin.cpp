@@ -2,6 +2,8 @@
 // targets, the terminal caret.
 #include "showwin.h"
 
+#include "paneactivation.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -228,4 +230,12 @@ void TShowWin::BuildContextMenu(HMENU menu, const TPaneMenuState& state) {
     AppendMenuA(menu, MF_STRING | locked, 245, text);
   }
   if (state.insertPluginMenus) state.insertPluginMenus(menu, 12, state.context);
+}
+
+int TShowWin::Other(TMsg& msg) {
+  if (msg.message == WM_MOUSEACTIVATE) {
+    msg.result = PaneMouseActivation();
+    return 1;
+  }
+  return TViewWin::Other(msg);
 }

@@ -32,6 +32,8 @@ class TShowWin : public TViewWin {
   ~TShowWin() override;
 
   int Key(TMsg& msg) override;
+  // A mouse activation only activates while the program is not active.
+  int Other(TMsg& msg) override;
   int GetTitle(char* buffer, int size) override;
 
   int PutLine(const char* text, int kind, int complete, int insertBeforeLast, DWORD flags);
