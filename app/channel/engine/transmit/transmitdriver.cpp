@@ -445,8 +445,7 @@ int TTransmitDriver::SwitchChannel(int to) {
   wsprintfA(text, "## Switched to channel %d", to);
   Lines().WriteLocalLine(text);
   if (parts.logs && other->Parts().logs) parts.logs->HandScriptTo(*other->Parts().logs);
+  // The move tells this channel's dialog that the other one took it over.
   HandOverTransmission(next, 0);
-  wsprintfA(text, "Taken over by channel %d", to);
-  dialog.RecordTransmitDlgEvent(7, to, text);
   return 1;
 }
