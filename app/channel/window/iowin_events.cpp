@@ -139,19 +139,21 @@ int TIOWin::Command(int id, unsigned notifyCode) {
         host.PostFrameCommand(CmChanProperties, notifyCode);
       }
       return 1;
+    // The terminal's requests: a closed port opens first, a release while
+    // the port opens aborts the opening.
     case CmChanConnect:
-      channelLink.Connect(nullptr, nullptr, 512);
+      engine.send.ConnectTerminal(0, 512);
       return 1;
     case CmChanIdmConnect:
-      channelLink.Connect(nullptr, nullptr, 0);
+      engine.send.ConnectTerminal(0, 0);
       return 1;
     case CmChanRelease:
     case CmChanIdmRelease:
-      channelLink.ReleaseNow(0);
+      engine.send.ReleaseTerminal(0);
       return 1;
     case CmChanBreak:
     case CmChanIdmBreak:
-      channelLink.Break();
+      engine.send.BreakTerminal();
       return 1;
     case CmChanScheduler:
       host.Scheduler().ChannelCommand();

@@ -399,4 +399,19 @@ TEST_F(PortEventsTest, APaneClickWhileTheProgramIsInactiveOnlyActivates) {
   frame->Activated(1);
 }
 
+// Run > Connect on a channel whose port is closed opens the port first.
+TEST_F(PortEventsTest, ConnectOnAClosedPortOpensIt) {
+  std::string path = folder + "\\closed.chn";
+  ASSERT_TRUE(WriteMmlChannelFile(path, "closed", Emulator->Port(), 0));
+  ASSERT_EQ(1, frame->OpenChannelFile(path.c_str(), 0, 0, TIOWin::OpenNoConnect));
+  TIOWin* win = frame->GetChannel(0);
+  ASSERT_TRUE(win);
+  ASSERT_EQ(0u, win->StateFlags() & CHS_PORT_OPEN);
+  EXPECT_EQ(1, MenuEnabled(CmConnect));
+  frame->SendCmd(CmConnect, 0);
+  ASSERT_TRUE(PumpUntil([&] { return win->Comm().CommState() == 2; }, 60000)) << win->Comm().CommState();
+  EXPECT_TRUE(PumpUntil([&] { return HasLine(win, "USERCODE:"); }, 60000)) << testing::PrintToString(PaneLines(win));
+  EXPECT_TRUE(PumpUntil([&] { return StatusPort() == PORT_RELEASED; }, 60000)) << StatusPort();
+}
+
 }  // namespace
