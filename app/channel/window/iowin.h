@@ -244,7 +244,8 @@ class TIOWin : public TMdiWin,
   void StartMacroTimer(const char* text, int period);
   void StopMacroTimer();
   // The text the macro waits for; null when none waits.
-  const char* MacroWaitText() const { return macroWaiting ? macroWaitText.c_str() : nullptr; }
+  const char* MacroWaitText() const override { return macroWaiting ? macroWaitText.c_str() : nullptr; }
+  void MacroWaitMet() override;
   // A file window saved the file: the input pane's short commands reload
   // when it is the channel's short command file.
   void OnShortCmdFileSaved(const char* path);

@@ -219,6 +219,11 @@ void TIOWin::StopMacroTimer() {
   macroWaiting = 0;
 }
 
+void TIOWin::MacroWaitMet() {
+  StopMacroTimer();
+  host.PostFrameCommand(CmChanContinueMacro);
+}
+
 void TIOWin::OnShortCmdFileSaved(const char* path) {
   char own[QV_CHANNEL_PATH_SIZE] = "";
   if (path && *path && GetShortCmdFile(channel, own) && FileEqual(own, path)) LoadShortCommands();

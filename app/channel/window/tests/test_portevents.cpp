@@ -222,6 +222,28 @@ TEST_F(PortEventsTest, TheMacroTimerEndsTheWait) {
   EXPECT_EQ(1, TestParts().Count("StopMacro Macro stopped because of timeout"));
 }
 
+// A macro waits for a text of the channel, or for its prompt: it goes on
+// when that comes.
+TEST_F(PortEventsTest, AMacroWaitingForATextGoesOnWhenItComes) {
+  TIOWin* win = LoggedIn("macro.chn");
+  ASSERT_TRUE(win);
+  TestParts().calls.clear();
+  win->StartMacroTimer("NOT SENT", 0);
+  ASSERT_EQ(1, win->Engine().send.SendCommand("EXA:N=4;", 4, 1, 0));
+  ASSERT_TRUE(PumpUntil([&] { return Client().commands.size() == 1 && win->promptState == 2; }, 30000));
+  EXPECT_EQ(0, TestParts().Count("ContinueMacro")) << "another text";
+  ASSERT_STREQ("NOT SENT", win->MacroWaitText());
+  win->StartMacroTimer("EXECUTED", 0);
+  ASSERT_EQ(1, win->Engine().send.SendCommand("EXA:N=5;", 4, 1, 0));
+  ASSERT_TRUE(PumpUntil([&] { return TestParts().Called("ContinueMacro"); }, 30000))
+      << testing::PrintToString(PaneLines(win));
+  EXPECT_EQ(nullptr, win->MacroWaitText());
+  win->StartMacroTimer("", 0);
+  ASSERT_EQ(1, win->Engine().send.SendCommand("EXA:N=6;", 4, 1, 0));
+  ASSERT_TRUE(PumpUntil([&] { return TestParts().Count("ContinueMacro") == 2; }, 30000));
+  EXPECT_EQ(nullptr, win->MacroWaitText());
+}
+
 // Saving the channel's short command file in a command-file window reloads
 // the input pane's short commands; saving another file does not.
 TEST_F(PortEventsTest, SavingTheShortCommandFileReloadsIt) {
