@@ -273,8 +273,8 @@ TEST_F(PortEventsTest, SavingTheShortCommandFileReloadsIt) {
   EXPECT_EQ("EXA:N=2;", expand());
 }
 
-// A command file being transmitted now shows in a command-file window: the
-// transmission is told so and asks the window for its view.
+// A command file being transmitted is saved from a command-file window: the
+// transmission is told the window shows it and asks the window for its view.
 TEST_F(PortEventsTest, ASavedFileBeingTransmittedIsToldToTheTransmission) {
   TIOWin* win = OpenConnected();
   ASSERT_TRUE(win);
@@ -283,11 +283,10 @@ TEST_F(PortEventsTest, ASavedFileBeingTransmittedIsToldToTheTransmission) {
   TCFWin* edit = frame->NewWindow(file.c_str(), nullptr, 0);
   ASSERT_TRUE(edit);
   TestParts().calls.clear();
-  // The transmission holds the file open, so the window cannot write it;
-  // the frame is told as the saved-file notice tells it.
-  frame->BroadcastFileSaved(edit, (folder + "\\other.txt").c_str());
+  ASSERT_EQ(1, edit->FileSave((folder + "\\other.txt").c_str()));
   EXPECT_TRUE(TestParts().Starting("PrepareTransmitView").empty()) << "another file";
-  frame->BroadcastFileSaved(edit, file.c_str());
+  // The transmission holds the file open; the window saves it all the same.
+  ASSERT_EQ(1, edit->FileSave(file.c_str()));
   EXPECT_EQ(1u, TestParts().Starting("PrepareTransmitView").size()) << testing::PrintToString(TestParts().calls);
 }
 
