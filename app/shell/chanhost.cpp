@@ -2,14 +2,25 @@
 // that serve its channels' scripts.
 #include "chanhost.h"
 
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
 #include "barwin.h"
 #include "cfwin.h"
 #include "dropfiles.h"
+#include "chanrefs.h"
+#include "install.h"
 #include "iowin.h"
+#include "migrate.h"
+#include "paneactivation.h"
+#include "transmit.h"
 #include "msgwin.h"
 #include "plugins.h"
 #include "quiskwin.h"
 #include "statwin.h"
+#include "trmflags.h"
 
 TFrameChannelHost::TFrameChannelHost(TQuiskWin* owner, int channel) : frame(owner), number(channel) {
   if (frame) pluginHooks.reset(new TChannelPluginHooks(number, frame->Later().plugins, frame->Later().scripts));
@@ -45,9 +56,6 @@ int TFrameChannelHost::IsMacroRunning() { return Macros().IsRunning(); }
 
 int TFrameChannelHost::StopMacro(const char* reason) { return Macros().Stop(reason); }
 
-int TFrameChannelHost::SwitchToChannelByName(const char* name) { return Script().SwitchToChannelByName(name); }
-
-int TFrameChannelHost::CloseChannelByNumber(const char* number) { return Script().CloseChannelByNumber(number); }
 
 std::string TFrameChannelHost::LogDirectory() {
   char path[MAX_PATH] = "";
@@ -202,6 +210,111 @@ void TFrameChannelHost::UpdateRecentChannel() {
 
 int TFrameChannelHost::CheckLogDiskSpace(int skipLogTest) { return frame ? frame->CheckLogDiskSpace(skipLogTest) : 0; }
 
+// ------------------------------------------------ a script's channel switches
+
+namespace {
+
+// Splits a node word ("ACTIVE", "A" or "B", any case) off the end of the
+// name: the node 1 to 3, 0 when none was given.
+int TakeNodeWord(std::string& name) {
+  size_t blank = name.find_last_of(" \t");
+  if (blank == std::string::npos) return 0;
+  std::string word = name.substr(blank + 1);
+  int node = !_stricmp(word.c_str(), "ACTIVE") ? 1 : !_stricmp(word.c_str(), "A") ? 2 : !_stricmp(word.c_str(), "B") ? 3 : 0;
+  if (!node) return 0;
+  name.erase(blank);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+  return node;
+}
+
+// The number goes into the script's text where it fits.
+void PutNumber(char* text, int number) {
+  char digits[16];
+  wsprintfA(digits, "%u", (unsigned)number);
+  if (strlen(digits) <= strlen(text)) lstrcpyA(text, digits);
+}
+
+int DigitsAndDots(const std::string& text) {
+  if (text.empty()) return 0;
+  for (char c : text)
+    if (!(c >= '0' && c <= '9') && c != '.') return 0;
+  return 1;
+}
+
+int AllDigits(const char* text) {
+  if (!text || !*text) return 0;
+  for (const char* p = text; *p; ++p)
+    if (*p < '0' || *p > '9') return 0;
+  return 1;
+}
+
+}  // namespace
+
+int TFrameChannelHost::SwitchToChannelByName(char* text) {
+  if (!frame || !win || !text || !*text) return 0;
+  std::string name = text;
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+  int node = TakeNodeWord(name);
+  if (name.empty()) return 0;
+  int found = frame->FindChannelByName(name.c_str(), 0);
+  if (found > 0 && found != number) {
+    TIOWin* other = frame->GetChannel((unsigned)found);
+    if (!other || (node && !other->SetNode(node))) return 0;
+    int switched = win->Engine().transmit.SwitchChannel(found);
+    if (switched) {
+      other->SetPreviousChannel(number);
+      if (TIOWin* active = frame->GetChannel(0)) PutNumber(text, active->Number());
+    }
+    return switched;
+  }
+  // Not open yet: a channel file, a channel reference, a telnet address.
+  int opened = 0;
+  char path[MAX_PATH] = "";
+  size_t length = name.size();
+  if (length > 4 && !_stricmp(name.c_str() + length - 4, ".chn")) {
+    lstrcpynA(path, name.c_str(), sizeof path);
+    if (FindExistingFile(path, sizeof path)) opened = frame->OpenChannelFile(path, 0, 0, 0);
+  } else if (ResolveRelativePath(name.c_str(), path, sizeof path) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES &&
+             !(GetFileAttributesA(path) & FILE_ATTRIBUTE_DIRECTORY)) {
+    opened = frame->OpenChannelFile(path, 0, 0, 0);
+  }
+  if (!opened && IsChannelReference(name.c_str())) opened = frame->OpenChannelFile(name.c_str(), 1, 0, 0);
+  if (!opened && DigitsAndDots(name)) opened = frame->OpenTelnetAddress(name.c_str());
+  TIOWin* made = opened ? frame->GetChannel(0) : nullptr;
+  if (!made || made == win) return 0;
+  if (node) made->SetNode(node);
+  made->SetPreviousChannel(number);
+  char line[60];
+  wsprintfA(line, "## Switched to channel %d", made->Number());
+  win->WriteLocalLine(line);
+  PutNumber(text, made->Number());
+  win->Logs().HandScriptTo(made->Logs());
+  win->Engine().transmit.HandOverTransmission(made->Engine().transmit, TrmWaitPrmpt);
+  return 1;
+}
+
+int TFrameChannelHost::CloseChannelByNumber(char* text) {
+  if (!frame || !AllDigits(text)) return 0;
+  int closing = atoi(text);
+  TIOWin* target = closing > 0 ? frame->GetChannel((unsigned)closing) : nullptr;
+  if (!target) return 0;
+  TIOWin* goesOn = frame->GetChannel(0);
+  if (goesOn == target) {
+    // The script goes on where it came from, else in the first other channel.
+    int back = target->PreviousChannel();
+    goesOn = back && back != closing ? frame->GetChannel((unsigned)back) : nullptr;
+    for (unsigned n = 1; !goesOn && n <= frame->ChannelLimit(); ++n)
+      if (frame->GetChannel(n) && (int)n != closing) goesOn = frame->GetChannel(n);
+    if (goesOn) {
+      target->Logs().HandScriptTo(goesOn->Logs());
+      target->Engine().transmit.HandOverTransmission(goesOn->Engine().transmit, TrmWaitPrmpt);
+    }
+  }
+  target->PostCloseQuietly();
+  if (goesOn && goesOn != target) PutNumber(text, goesOn->Number());
+  return 1;
+}
+
 // ------------------------------------------------ the later parts
 
 TAutomationEvents& TFrameChannelHost::Automation() {
@@ -256,6 +369,42 @@ class TProgramPagesHost : public TChannelPagesHost {
 TChannelPagesHost* ProgramPagesHost() {
   static TProgramPagesHost host;
   return &host;
+}
+
+// ------------------------------------------------ the frame for its channels
+
+void TQuiskWin::Activated(int flag) { SetFrameActive(flag); }
+
+void TQuiskWin::ShowChannelOutputLine(int line, int channel) {
+  if (TIOWin* win = channel > 0 ? GetChannel((unsigned)channel) : nullptr) win->ShowOutputLine(line);
+}
+
+void TQuiskWin::NotifyFirstTransmitDlg(int event) {
+  if (TIOWin* win = GetChannel(0)) win->Engine().transmit.Dialog().UpdateTransmitDlg(event, 0, nullptr);
+}
+
+void TQuiskWin::BroadcastFileSaved(TCFWin* window, const char* path) {
+  if (!window || !path || !*path) return;
+  for (unsigned n = 1; channels && n <= channelLimit; ++n)
+    if (TIOWin* win = channels[n])
+      if (TTransmitState* level = win->Engine().transmit.Transmission()) level->OnFileOpenedInWindow(window, path);
+}
+
+void TQuiskWin::NotifyFileSaved(const char* path) {
+  for (unsigned n = 1; channels && n <= channelLimit; ++n)
+    if (TIOWin* win = channels[n]) win->OnShortCmdFileSaved(path);
+}
+
+// A file window saved its file: the live frame's channels are told.
+int FileSavedHook(TViewWin* view, int, int) {
+  TMdiWin* owner = view ? view->GetOwner() : nullptr;
+  if (!QuiskFrame || !owner) return 0;
+  const char* path = owner->FileName();
+  if (!path || !*path) return 0;
+  std::string saved = path;
+  if (TCFWin* window = dynamic_cast<TCFWin*>(owner)) QuiskFrame->BroadcastFileSaved(window, saved.c_str());
+  QuiskFrame->NotifyFileSaved(saved.c_str());
+  return 1;
 }
 
 // ------------------------------------------------ the frame's script windows

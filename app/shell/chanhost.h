@@ -32,8 +32,8 @@ class TFrameChannelHost : public TChannelHost {
   int RunMacro(const char* file) override;
   int IsMacroRunning() override;
   int StopMacro(const char* reason) override;
-  int SwitchToChannelByName(const char* name) override;
-  int CloseChannelByNumber(const char* number) override;
+  int SwitchToChannelByName(char* text) override;
+  int CloseChannelByNumber(char* text) override;
 
   HWND FrameWindow() override;
   TWin* DialogOwner() override;
@@ -89,3 +89,7 @@ class TFrameChannelHost : public TChannelHost {
 // What the channel property sheet's pages ask of the program: the live
 // frame's answers.
 TChannelPagesHost* ProgramPagesHost();
+
+class TViewWin;
+// The editor's notice of a saved file, for the frame's channels.
+int FileSavedHook(TViewWin* view, int, int);

@@ -109,6 +109,7 @@ int TQuiskWin::OtherFrame(TMsg& msg) {
       later.scheduler->Refresh();
       return 1;
     case WM_ACTIVATEAPP:
+      Activated(msg.wParam != 0);
       if (msg.wParam)
         PostMessageA(hWnd, WM_COMMAND, CmCheckFiles, 0);
       else

@@ -4,11 +4,6 @@
 
 namespace {
 
-class TNoChannelWins final : public TChannelWinLink {
- public:
-  void FrameMinimised(int) override {}
-};
-
 class TNoBars final : public TFrameBars {
  public:
   int SetLocation(int) override { return 1; }
@@ -17,9 +12,8 @@ class TNoBars final : public TFrameBars {
   void MoveSplitter() override {}
 };
 
-TNoChannelWins NoChannelWins;
 TNoBars NoBars;
 
 }  // namespace
 
-TFrameLinks::TFrameLinks() : channelWins(&NoChannelWins), bars(&NoBars) {}
+TFrameLinks::TFrameLinks() : bars(&NoBars) {}

@@ -1,20 +1,10 @@
-// What the frame asks of the channel windows and the bars that those
-// windows do not have yet (the later subsystems come with the later parts,
-// laterparts.h). Each is one interface; the frame starts with a null object
-// for each (it does nothing and answers as if the part had done its work),
-// tests swap in a recording fake.
+// What the frame asks of the bars that they do not have yet (the later
+// subsystems come with the later parts, laterparts.h). The frame starts with
+// a null object (it does nothing and answers as if the part had done its
+// work), tests swap in a recording fake.
 #pragma once
 
 #include <windows.h>
-
-// The channel windows' parts that they do not have yet.
-class TChannelWinLink {
- public:
-  virtual ~TChannelWinLink() = default;
-  // The frame was minimised (1) or restored (0): channels with a shown
-  // transmission control window update it.
-  virtual void FrameMinimised(int minimised) = 0;
-};
 
 // The bars' and the file view splitter's parts that they do not have yet.
 class TFrameBars {
@@ -31,6 +21,5 @@ class TFrameBars {
 // The frame's links to them; each starts as the null object.
 struct TFrameLinks {
   TFrameLinks();
-  TChannelWinLink* channelWins;
   TFrameBars* bars;
 };

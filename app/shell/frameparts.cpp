@@ -161,7 +161,9 @@ void TQuiskWin::InvalidateSizeGrip() {
 int TQuiskWin::Sized(TRect& rect, unsigned type) {
   const bool wasMinimised = sizeState == SIZE_MINIMIZED;
   if (type <= SIZE_MAXIMIZED) sizeState = (int)type;
-  if (type <= SIZE_MAXIMIZED) links.channelWins->FrameMinimised(type == SIZE_MINIMIZED);
+  if (type <= SIZE_MAXIMIZED)
+    for (unsigned n = 1; channels && n <= channelLimit; ++n)
+      if (TIOWin* win = channels[n]) win->FrameMinimised(type == SIZE_MINIMIZED);
   if (type != SIZE_MINIMIZED) {
     clientWidth = rect.Width();
     clientHeight = rect.Height();

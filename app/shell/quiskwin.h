@@ -432,6 +432,19 @@ class TQuiskWin : public TMdiFrame {
   // The command-file window of the file (opened when needed), bound to the
   // channel when it exists; its handle, null when none could be opened.
   HWND OpenScriptWindow(const char* file, int channel);
+  // ---- port events and transmission
+ public:
+  // The program became (1) or stopped being (0) the active application:
+  // the channel panes' mouse activation follows it.
+  void Activated(int flag);
+  // An item of the message window: the channel's output pane shows the line.
+  void ShowChannelOutputLine(int line, int channel);
+  // An event for the transmission control dialog of the current channel.
+  void NotifyFirstTransmitDlg(int event);
+  // A file window saved the file: every channel's transmission learns that
+  // the window now shows it, and the short command files reload.
+  void BroadcastFileSaved(TCFWin* window, const char* path);
+  void NotifyFileSaved(const char* path);
   // ---- preferences sheet
  public:
   // The sheet on the page remembered last; the value goes to the button-bar

@@ -46,6 +46,7 @@ TFrameEditChannels frameEditChannels;
 // each channel's window is taken once.
 int EnsureNaming() {
   TEditHooks::SetChannels(&frameEditChannels);
+  TEditHooks::hooks[TEditHooks::FileSavedNotice] = FileSavedHook;
   if (!Nc.Load()) return 0;
   if (TIOWin::LocalDataSlot < 0 && Nc.AllocIndex) TIOWin::LocalDataSlot = Nc.AllocIndex();
   RegisterChannelPageProviders(ProgramPagesHost());

@@ -35,7 +35,6 @@ class TFrameFakes final : public TFrameWindows,
                           public TPhoneBook,
                           public TScriptHost,
                           public TCmdFileViews,
-                          public TChannelWinLink,
                           public TFrameBars {
  public:
   std::vector<std::string> calls;
@@ -66,7 +65,6 @@ class TFrameFakes final : public TFrameWindows,
     later.phoneBook = this;
     later.scripts = this;
     later.cmdFiles = this;
-    links.channelWins = this;
     links.bars = this;
   }
   void Remove() {
@@ -251,7 +249,6 @@ class TFrameFakes final : public TFrameWindows,
   int RefreshChildren() override { return Call("RefreshChildren"); }
   void FitActiveChild() override { Call("FitActiveChild"); }
   // ---- channel windows
-  void FrameMinimised(int minimised) override { Call("FrameMinimised " + N(minimised)); }
   // ---- bars
   int SetLocation(int side) override { return Call("SetBarLocation " + N(side)); }
   void EnableButton(int id, int on) override { Call("EnableBarButton " + N(id) + " " + N(on)); }

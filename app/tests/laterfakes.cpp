@@ -203,6 +203,12 @@ struct TRecordingParts::Fakes {
     int SendOrInsert(int channel, int mode, int flags, const char* text) override {
       return r.Done("SendOrInsert " + Num(channel) + " " + Num(mode) + " " + Num(flags) + " " + Text(text));
     }
+    // A window that opened a file being transmitted; the level goes on
+    // reading the file.
+    TViewWin* PrepareTransmitView(TCFWin*, int channel, int firstLine, int, int*) override {
+      r.Record("PrepareTransmitView #" + Num(channel) + " " + Num(firstLine));
+      return nullptr;
+    }
     // What follows every command, the frame's timers and its sizing: not
     // kept.
     void Busy(int) override {}

@@ -92,7 +92,8 @@ void Usage() {
       "IMHWP, EXSLP; TRTSI:MP=n and IOFAT:FILE=f answer ORDERED and print their\n"
       "result after the release key EOT).\n"
       "--channel-file writes a channel file that reaches the emulator (telnet,\n"
-      "the Ravix target type), for the tools that take one.\n"
+      "the Ravix target type), for the tools that take one; the prompt then\n"
+      "begins with ETX, as a Ravix 11 prompts.\n"
       "Ends with Ctrl+C or the line \"stop\" on its input.\n",
       defaults.userPrompt.c_str(), defaults.passwordPrompt.c_str(), defaults.user.c_str(),
       defaults.password.c_str(), defaults.prompt.c_str(), defaults.exchange.c_str(), defaults.streamCommand.c_str());
@@ -167,6 +168,9 @@ int main(int argc, char** argv) {
     if (!promptGiven) options.prompt = "\x03<";
     options.ioGroup.subPrompt = options.prompt.substr(0, options.prompt.size() - 1) + ":";
   }
+  // The channel file names the Ravix 11 type, whose prompt begins with ETX:
+  // without it the terminal would never see a prompt.
+  if (!channelFile.empty() && !promptGiven) options.prompt = "\x03<";
   stopEvent = CreateEventA(0, TRUE, FALSE, 0);
   TMmlEmulator emulator(options);
   int listening = emulator.Start(port);

@@ -53,8 +53,12 @@ class TChannelHost {
   virtual int IsMacroRunning() { return 0; }
   // Stops the running macro; the reason is shown when given.
   virtual int StopMacro(const char* reason) { return 0; }
-  virtual int SwitchToChannelByName(const char* name) { return 0; }
-  virtual int CloseChannelByNumber(const char* number) { return 0; }
+  // The script's channel switch by name ("name", "name A", "name B",
+  // "name ACTIVE") and its close of a channel by number. text also takes
+  // the number of the channel the script goes on in, as far as its room
+  // allows. 0 when refused.
+  virtual int SwitchToChannelByName(char* text) { return 0; }
+  virtual int CloseChannelByNumber(char* text) { return 0; }
 
   // ---- the window's
   virtual HWND FrameWindow() { return nullptr; }

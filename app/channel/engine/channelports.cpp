@@ -246,6 +246,8 @@ void TChannelPortOps::UpdatePortStateDisplay() {
   Host().Automation().ConnectionEvent(state);
   Host().ShowChannelState(state);
   Host().NotifyPlugins(6, (unsigned)state);
+  // Connect, Release, Break, Send and Transmit follow the port state.
+  Host().RefreshCommandStates();
 }
 
 int TChannelPortOps::OpenPortForSend() {

@@ -2,7 +2,13 @@
 // road and the transmission read.
 #include "channeltraffic.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "chanrec.h"
+#include "channelengine.h"
+#include "channelhost.h"
 #include "chanrefs.h"
 #include "channelstate.h"
 #include "cmdroad.h"
@@ -58,9 +64,32 @@ int TChannelTraffic::GetBreakpointCount() const {
   return setup ? (int)setup->breakpoints.size() : 0;
 }
 
-void TChannelTraffic::ApplyTrafficToRoad() {
+int SetRoadSwitch(TEngineParts& parts, int which, int value) {
+  if (!parts.state) return value;
+  TRoadTraffic& traffic = parts.state->traffic;
+  TTransmitBreaks* breaks = parts.transmit ? &parts.transmit->Breakpoints() : nullptr;
+  switch (which) {
+    case TChannelTraffic::SwPauseError: traffic.pauseError = value; break;
+    case TChannelTraffic::SwBeepError: traffic.beepError = value; break;
+    case TChannelTraffic::SwBeepReady: if (breaks) breaks->beepReady = value; break;
+    case TChannelTraffic::SwAutoConfirm: traffic.autoConfirm = value; break;
+    case TChannelTraffic::SwAutoRetry: traffic.autoRetry = value; break;
+    case TChannelTraffic::SwComments: if (breaks) breaks->doComments = value; break;
+    case TChannelTraffic::SwAutoRelease: traffic.autoRelease = value; break;
+    case TChannelTraffic::SwAutoReconnect: traffic.autoConnect = value; break;
+    case TChannelTraffic::SwPauseStep: if (breaks) breaks->singleStep = value; break;
+    case TChannelTraffic::SwPauseSemicolon: traffic.pauseSemicolon = value; break;
+  }
+  return value;
+}
+
+int SetTrafficSwitch(TEngineParts& parts, int which, int value) {
+  return parts.traffic ? parts.traffic->SetSwitch(which, value) : SetRoadSwitch(parts, which, value);
+}
+
+void TChannelTraffic::ApplySwitchesToRoad() {
   const TTrafficSetup* t = GetTrafficSetup();
-  if (!t) return;
+  if (!t || !parts.state) return;
   TRoadTraffic& traffic = parts.state->traffic;
   traffic.pauseError = t->PauseError;
   traffic.pauseSemicolon = t->PauseSemiCol == 1;
@@ -80,6 +109,34 @@ void TChannelTraffic::ApplyTrafficToRoad() {
   breaks.doComments = t->Comments;
   breaks.pauseScript = t->PauseScript;
   breaks.beepReady = t->BeepReady;
+}
+
+int TChannelTraffic::SetSwitch(int which, int value) {
+  TTrafficSetup* t = GetTrafficSetup();
+  if (!t) return SetRoadSwitch(parts, which, value);
+  int* fields[] = {&t->PauseError, &t->BeepError,     &t->BeepReady,     &t->AutoConfirm, &t->AutoRetry,
+                   &t->Comments,   &t->AutoRelease,   &t->AutoReconnect, &t->PauseStep,   &t->PauseSemiCol};
+  if (which < 0 || which >= (int)(sizeof fields / sizeof fields[0])) return value;
+  *fields[which] = value;
+  ApplySwitchesToRoad();
+  // The other channels on the same setup.
+  if (!parts.host) return value;
+  std::vector<std::pair<int, std::string>> channels;
+  parts.host->ChannelNames(channels);
+  for (const auto& c : channels) {
+    TChannelEngine* other = parts.host->EngineOf(c.first);
+    TChannelTraffic* traffic = other ? other->Parts().traffic : nullptr;
+    if (traffic && traffic != this && traffic->GetTrafficSetup() == t) traffic->ApplySwitchesToRoad();
+  }
+  return value;
+}
+
+void TChannelTraffic::ApplyTrafficToRoad() {
+  const TTrafficSetup* t = GetTrafficSetup();
+  if (!t) return;
+  ApplySwitchesToRoad();
+  if (!parts.transmit) return;
+  TTransmitBreaks& breaks = parts.transmit->Breakpoints();
   // The transmission's kinds are numbered its own way.
   static const int kKinds[6] = {0, TTransmitBreaks::Line, TTransmitBreaks::Bookmark, TTransmitBreaks::ReceiveText,
                                 TTransmitBreaks::Command, TTransmitBreaks::EndOfFile};

@@ -7,6 +7,12 @@
 #include "ncbind.h"
 
 class TTrafficSetup;
+class TChannelTraffic;
+
+// A switch of TChannelTraffic::Switch for the channel of these parts: in
+// its traffic setup where it has one, else in its road alone.
+int SetRoadSwitch(TEngineParts& parts, int which, int value);
+int SetTrafficSwitch(TEngineParts& parts, int which, int value);
 
 class TChannelTraffic {
  public:
@@ -31,6 +37,14 @@ class TChannelTraffic {
   // The setup's switches and breakpoints into what the road and the
   // transmission read.
   void ApplyTrafficToRoad();
+  // The switches an @-command or a script request sets, each as its setup
+  // field holds it (Comments 1: comment lines are sent).
+  enum Switch { SwPauseError, SwBeepError, SwBeepReady, SwAutoConfirm, SwAutoRetry, SwComments, SwAutoRelease,
+                SwAutoReconnect, SwPauseStep, SwPauseSemicolon };
+  // Sets the switch in the setup the channel uses, in memory only: that may
+  // be the common setup, and every channel on it then reads the new value.
+  // Without a setup only this channel's road takes it. The new value.
+  int SetSwitch(int which, int value);
   // 0 without a setup or when the file does not exist.
   int LoadTemplate(const char* path);
   // The fault code of a reply line, through the link.
@@ -38,6 +52,10 @@ class TChannelTraffic {
   void FreeTrafficSetup();
 
  private:
+  // The switches of the setup into the road and the transmission, leaving
+  // the breakpoints as they are.
+  void ApplySwitchesToRoad();
+
   HCHANNEL channel;
   TEngineParts& parts;
   int ownTraffic = 0;

@@ -62,4 +62,9 @@ class TChannelView : public TLineSink {
   virtual int SetLocked(int on) { return 0; }
   virtual int LockByScheduler(int on) { return 0; }
   virtual void SetTransmissionStarted() {}
+
+  // ---- a macro that waits for a text of the channel (empty: its prompt)
+  virtual const char* MacroWaitText() const { return nullptr; }
+  // The text came: the wait ends and the macro goes on.
+  virtual void MacroWaitMet() {}
 };

@@ -228,16 +228,25 @@ struct TScriptRows {
     PlayWarningBeep(r.text);
     return 1;
   }
-  static int PauseError(Request& r) { return Set(State(r).traffic.pauseError, Flag(r.a)); }
-  static int BeepError(Request& r) { return Set(State(r).traffic.beepError, Flag(r.a)); }
-  static int BeepReady(Request& r) { return Set(r.s.Hooks().Breakpoints().beepReady, Flag(r.a)); }
-  static int AutoConfirm(Request& r) { return Set(State(r).traffic.autoConfirm, Flag(r.a)); }
-  static int AutoRetry(Request& r) { return Set(State(r).traffic.autoRetry, Flag(r.a)); }
-  static int DoComments(Request& r) { return Set(r.s.Hooks().Breakpoints().doComments, Flag(r.a)); }
-  static int AutoRelease(Request& r) { return Set(State(r).traffic.autoRelease, Flag(r.a)); }
-  static int AutoReconnect(Request& r) { return Set(State(r).autoReconnect, Flag(r.a)); }
+  // The traffic switches go into the setup the channel uses, as the
+  // @-commands' do: the common one reaches every channel on it.
+  static int Switch(Request& r, int which) {
+    SetTrafficSwitch(r.s.parts, which, Flag(r.a));
+    return 1;
+  }
+  static int PauseError(Request& r) { return Switch(r, TChannelTraffic::SwPauseError); }
+  static int BeepError(Request& r) { return Switch(r, TChannelTraffic::SwBeepError); }
+  static int BeepReady(Request& r) { return Switch(r, TChannelTraffic::SwBeepReady); }
+  static int AutoConfirm(Request& r) { return Switch(r, TChannelTraffic::SwAutoConfirm); }
+  static int AutoRetry(Request& r) { return Switch(r, TChannelTraffic::SwAutoRetry); }
+  static int DoComments(Request& r) { return Switch(r, TChannelTraffic::SwComments); }
+  static int AutoRelease(Request& r) { return Switch(r, TChannelTraffic::SwAutoRelease); }
+  static int AutoReconnect(Request& r) {
+    Set(State(r).autoReconnect, Flag(r.a));
+    return Switch(r, TChannelTraffic::SwAutoReconnect);
+  }
   static int SingleStep(Request& r) {
-    r.s.Hooks().Breakpoints().singleStep = Flag(r.a);
+    Switch(r, TChannelTraffic::SwPauseStep);
     if (TTransmitState* level = Transmission(r)) level->DropPendingPause();
     return 1;
   }
@@ -298,8 +307,8 @@ struct TScriptRows {
     parts.erase(parts.begin());
     return At(r).RunExternalProgram(program.c_str(), parts);
   }
-  static int SwitchByName(Request& r) { return r.text ? Host(r).SwitchToChannelByName(r.text) : 0; }
-  static int CloseByNumber(Request& r) { return r.text ? Host(r).CloseChannelByNumber(r.text) : 0; }
+  static int SwitchByName(Request& r) { return r.buffer ? Host(r).SwitchToChannelByName(r.buffer) : 0; }
+  static int CloseByNumber(Request& r) { return r.buffer ? Host(r).CloseChannelByNumber(r.buffer) : 0; }
   static int SwitchNode(Request& r) {
     TWaitCursor wait(Ui(r));
     return r.s.SwitchNodeByName(r.text);

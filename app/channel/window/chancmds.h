@@ -7,6 +7,7 @@ enum ChannelCommand {
   CmChanQueueDisplay = 224,  // refresh the queued-commands display once the focus settled
   CmChanRead = 226,          // read what the exchange sent (the frame's read timer)
   CmChanBrowserError = 228,  // the documentation browser reports an error
+  CmChanContinueMacro = 229, // to the frame: the macro that waited goes on
   CmChanScheduler = 241,     // the scheduler's channel command
   CmChanProperties = 260,    // the channel's property sheet (the page in the high word)
   CmChanConnect = 324,

@@ -300,9 +300,7 @@ void TChannelScriptUi::RefreshOutput() {
   if (TViewWin* output = win.OutputPane()) output->Invalidate();
 }
 
-void TChannelScriptUi::KillWaitTimer() {
-  if (win.Handle()) ::KillTimer(win.Handle(), 34);
-}
+void TChannelScriptUi::KillWaitTimer() { win.StopMacroTimer(); }
 
 int TChannelScriptUi::PumpWhileSending() {
   HWND self = win.Handle();

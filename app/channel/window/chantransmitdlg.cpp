@@ -140,6 +140,8 @@ void TChannelTransmitDlg::EnableTransmitPause(int on) {
   if (dlg) dlg->EnableDlgItem(IDC_SAB_PAUSE, on);
 }
 
+void TChannelTransmitDlg::PortClosing() { engine.transmit.Dialog().UpdateTransmitDlg(0, 0, ""); }
+
 void TChannelTransmitDlg::ShowError(const char* title, const char* text) {
   if (Host().IsFrameVisible()) ShowMsgDlg("COMMERRDLG", Host().FrameWindow(), 0, title, 1, "%s", text);
 }

@@ -54,6 +54,8 @@ class TChannelTransmitDlg : public TTransmitDlgView, private TTransmitDlgOwner {
   void TransmitDlgResumed() override;
   void EnableTransmitPause(int on) override;
   void ShowError(const char* title, const char* text) override;
+  // The port closes under the transmission: its dialog stops it.
+  void PortClosing() override;
 
  private:
   // ---- what the dialog asks of the channel and the frame

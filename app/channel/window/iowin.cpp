@@ -591,6 +591,7 @@ TIOWin::~TIOWin() {
   host.SyntaxCheck().LockDocuments();
   transmitDlg.CloseTransmitDlg();
   scriptUi.DropXModem();
+  CloseScriptLog();
   // The panes are gone: the levels are only freed.
   engine.transmit.FreeLevels();
   host.Automation().DetachChannelObjects();

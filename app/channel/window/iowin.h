@@ -277,6 +277,28 @@ class TIOWin : public TMdiWin,
   // ---- what follows the channel sheet
 
   // ---- port events and transmission
+  // The frame was minimised (1) or restored (0): a shown transmission
+  // control dialog follows it.
+  void FrameMinimised(int minimised);
+  // A macro waits for a text of this channel (empty: for its prompt); with
+  // a period (ms) timer 34 ends the wait.
+  void StartMacroTimer(const char* text, int period);
+  void StopMacroTimer();
+  // The text the macro waits for; null when none waits.
+  const char* MacroWaitText() const override { return macroWaiting ? macroWaitText.c_str() : nullptr; }
+  void MacroWaitMet() override;
+  // A file window saved the file: the input pane's short commands reload
+  // when it is the channel's short command file.
+  void OnShortCmdFileSaved(const char* path);
+  // The output pane shows the line (an item of the message window): the
+  // caret on it, the line before it selected.
+  void ShowOutputLine(int line);
+  // The channel a script switched from, which takes the transmission back
+  // when this channel closes; 0 none.
+  int PreviousChannel() const { return previousChannel > 0 ? previousChannel : 0; }
+  void SetPreviousChannel(int n) { previousChannel = n; }
+  // The script log closed and freed.
+  void CloseScriptLog() { logs.CloseScript(); }
 
   // ---- receiving and sending
   // Whether a received character ends a prompt on this channel's target.
@@ -424,6 +446,8 @@ class TIOWin : public TMdiWin,
   // (what follows the channel sheet)
 
   // (port events and transmission)
+  std::string macroWaitText;
+  int macroWaiting = 0;
 
   // (receiving and sending)
   int autoTty = 0;

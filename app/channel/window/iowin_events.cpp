@@ -10,9 +10,12 @@
 #include "gatekeep.h"
 #include "iowin.h"
 #include "linekinds.h"
+#include "paneactivation.h"
 #include "xmodem.h"
 #include "msgdlg.h"
 #include "prefs.h"
+#include "pxutil.h"
+#include "sabdlg.h"
 #include "protocol.h"
 #include "pxtrace.h"
 #include "targetlib.h"
@@ -21,8 +24,14 @@ namespace {
 
 // The program-wide flag: a window's non-client area is active.
 int NonClientActive = 0;
+// Whether the program is the active application (the frame says).
+int FrameActive = 1;
 
 }  // namespace
+
+void SetFrameActive(int active) { FrameActive = active != 0; }
+
+int PaneMouseActivation() { return FrameActive && !NonClientActive ? MA_ACTIVATE : MA_ACTIVATEANDEAT; }
 
 // ------------------------------------------------------------- messages
 
@@ -75,6 +84,9 @@ int TIOWin::Timer(int id) {
       return 1;
     case 33:
       ++idleSeconds;
+      // The target driver changes the port state from its own timers too
+      // (a connect that got no prompt in time): the display follows it.
+      ports.UpdatePortStateDisplay();
       engine.transmit.Waits().TransmissionTick();
       if (scriptUi.XModemDlg()) engine.xmodem.Tick();
       host.Dde().AdvisePoll();
@@ -83,8 +95,15 @@ int TIOWin::Timer(int id) {
       if (idleSeconds == 300) logs.FlushOutput();
       return 1;
     case 34:
+      // A macro that waited for a text in vain stops; one that only waited
+      // for the time goes on.
       ::KillTimer(hWnd, 34);
-      host.Macros().WaitTimedOut();
+      if (macroWaiting) {
+        StopMacroTimer();
+        host.StopMacro("Macro stopped because of timeout");
+      } else {
+        host.PostFrameCommand(CmChanContinueMacro);
+      }
       return 1;
     case 48:
       host.DocLink().LookUp();
@@ -120,11 +139,13 @@ int TIOWin::Command(int id, unsigned notifyCode) {
         host.PostFrameCommand(CmChanProperties, notifyCode);
       }
       return 1;
+    // The terminal's requests: a closed port opens first, a release while
+    // the port opens aborts the opening.
     case CmChanConnect:
-      channelLink.Connect(nullptr, nullptr, 512);
+      engine.send.ConnectTerminal(0, 512);
       return 1;
     case CmChanIdmConnect:
-      channelLink.Connect(nullptr, nullptr, 0);
+      engine.send.ConnectTerminal(0, 0);
       return 1;
     case CmChanRelease:
     case CmChanIdmRelease:
@@ -136,7 +157,7 @@ int TIOWin::Command(int id, unsigned notifyCode) {
       return 1;
     case CmChanBreak:
     case CmChanIdmBreak:
-      channelLink.Break();
+      engine.send.BreakTerminal();
       return 1;
     case CmChanScheduler:
       host.Scheduler().ChannelCommand();
@@ -182,6 +203,42 @@ int TIOWin::Command(int id, unsigned notifyCode) {
       return 1;
   }
   return TMdiWin::Command(id, notifyCode);
+}
+
+void TIOWin::FrameMinimised(int minimised) {
+  TSABDlg* dlg = transmitDlg.TransmitDlg();
+  if (dlg && dlg->Handle() && ::IsWindowVisible(dlg->Handle()))
+    engine.transmit.Dialog().UpdateTransmitDlg(minimised ? 20 : 21, 0, nullptr);
+}
+
+void TIOWin::StartMacroTimer(const char* text, int period) {
+  macroWaitText = text ? text : "";
+  macroWaiting = text != nullptr;
+  if (period > 0 && hWnd) ::SetTimer(hWnd, 34, (UINT)period, nullptr);
+}
+
+void TIOWin::StopMacroTimer() {
+  if (hWnd) ::KillTimer(hWnd, 34);
+  macroWaitText.clear();
+  macroWaiting = 0;
+}
+
+void TIOWin::MacroWaitMet() {
+  StopMacroTimer();
+  host.PostFrameCommand(CmChanContinueMacro);
+}
+
+void TIOWin::OnShortCmdFileSaved(const char* path) {
+  char own[QV_CHANNEL_PATH_SIZE] = "";
+  if (path && *path && GetShortCmdFile(channel, own) && FileEqual(own, path)) LoadShortCommands();
+}
+
+void TIOWin::ShowOutputLine(int line) {
+  Command(CmChanOutputWindow, 0);
+  if (!output) return;
+  output->Command(TViewWin::CmRefreshBars, 0);
+  output->GoToLine(line);
+  output->SelectLine(0, line > 0 ? line - 1 : 0);
 }
 
 // ------------------------------------------------------------- closing

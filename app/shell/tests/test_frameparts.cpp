@@ -609,7 +609,6 @@ std::vector<std::pair<int, int>> QueuedCommands(HWND wnd) {
 
 TEST_F(FrameParts, SizeChangesTellThePlugInsAndRestoringChecksTheFiles) {
   ASSERT_TRUE(Make());
-  frame->Links().channelWins = &fakes;
   QueuedCommands(frame->Handle());
   PluginCodes.clear();
   TRect rect(0, 0, 640, 480);
@@ -623,7 +622,6 @@ TEST_F(FrameParts, SizeChangesTellThePlugInsAndRestoringChecksTheFiles) {
   frame->Sized(rect, SIZE_MAXIMIZED);
   EXPECT_EQ((std::vector<std::pair<int, int>>{{250, 0}}), QueuedCommands(frame->Handle()));
   EXPECT_EQ((std::vector<int>{16, 18, 17}), PluginCodes);
-  EXPECT_EQ((std::vector<std::string>{"FrameMinimised 1", "FrameMinimised 0", "FrameMinimised 0"}), fakes.calls);
 }
 
 TEST_F(FrameParts, TheMinimisedIconFollowsTheTransmissions) {

@@ -145,6 +145,32 @@ TEST(Program, LoginWithDefaults) {
   EXPECT_EQ(0, program.Wait());
 }
 
+// With the channel file it writes for the Ravix 11 type, the emulator
+// prompts as that exchange does: ETX first, else the terminal would never
+// find a prompt.
+TEST(Program, TheChannelFilesRavixPromptsWithEtx) {
+  char folder[MAX_PATH] = "";
+  GetTempPathA(sizeof folder, folder);
+  std::string file = std::string(folder) + "mmlemu_prompt" + std::to_string(GetCurrentProcessId()) + ".chn";
+  TMmlEmulatorOptions defaults;
+  TProgram program;
+  ASSERT_TRUE(program.Start("--login --no-echo --channel-file \"" + file + "\""));
+  int port = 0;
+  std::string banner = program.ReadUntil("\n");
+  ASSERT_EQ(1, sscanf(banner.c_str(), "mmlemu: listening on 127.0.0.1:%d", &port)) << banner;
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(file.c_str())) << file;
+  TRawClient client;
+  ASSERT_TRUE(client.Connect(port));
+  ASSERT_EQ(defaults.userPrompt, client.ReadUntil(defaults.userPrompt));
+  ASSERT_TRUE(client.Send(defaults.user + "\r"));
+  ASSERT_EQ("\r\n" + defaults.passwordPrompt, client.ReadUntil(defaults.passwordPrompt));
+  ASSERT_TRUE(client.Send(defaults.password + "\r"));
+  EXPECT_EQ("\r\n\x03<", client.ReadUntil("<"));
+  ASSERT_TRUE(program.Write("stop\n"));
+  EXPECT_EQ(0, program.Wait());
+  DeleteFileA(file.c_str());
+}
+
 TEST(Program, Switches) {
   struct {
     const char* arguments;

@@ -446,6 +446,8 @@ void TReceiveEngine::DeliverLine(const char* line, int complete) {
     diverting.Line(line, type, complete);
   DetailTrace("ReceiveLog(); LineType=0x%x, s='%s'", type, line);
   WriteLine(line, type, complete, 0);
+  if (const char* wait = View().MacroWaitText())
+    if (*wait && strstr(line, wait)) View().MacroWaitMet();
   if (complete && (lost || released)) {
     released = 0;
     ReplyDone();
@@ -531,6 +533,8 @@ void TReceiveEngine::PromptFound(const char* prompt) {
     Host().PluginLink().FailedReply(s.errorCause.c_str(), s.lastCommand.c_str());
   }
   if (s.sendMode == TChannelState::ModeSetup && !s.subCommand) Send().SetSendMode(TChannelState::ModeBuffered);
+  if (const char* wait = View().MacroWaitText())
+    if (!*wait) View().MacroWaitMet();
   s.fTrm &= ~(TrmOrdered | TrmReconnectEveryMinute | TrmReconnecting);
   if (s.fTrm & TrmReleaseDeferred) {
     s.fTrm &= ~TrmReleaseDeferred;

@@ -10,6 +10,7 @@
 
 #include "atcmds.h"
 #include "channellogs.h"
+#include "channeltraffic.h"
 #include "channelhost.h"
 #include "channelview.h"
 #include "cmdroad.h"
@@ -229,13 +230,13 @@ int TAtCommands::ExecuteAtLetter(char letter, char* text, int individually, std:
       break;
     case 'A':
       if (sign())
-        S().traffic.autoConfirm = on;
+        SetTrafficSwitch(parts, TChannelTraffic::SwAutoConfirm, on);
       else
         format();
       break;
     case 'B':
       if (sign())
-        S().traffic.beepError = on;
+        SetTrafficSwitch(parts, TChannelTraffic::SwBeepError, on);
       else if (alone)
         PlayWarningBeep(nullptr);
       else
@@ -287,7 +288,7 @@ int TAtCommands::ExecuteAtLetter(char letter, char* text, int individually, std:
       break;
     case 'G':
       if (sign())
-        Transmit().Breakpoints().doComments = !on;
+        SetTrafficSwitch(parts, TChannelTraffic::SwComments, !on);
       else
         format();
       break;
@@ -386,7 +387,7 @@ int TAtCommands::ExecuteAtLetter(char letter, char* text, int individually, std:
       break;
     case 'R':
       if (sign())
-        S().traffic.pauseError = on;
+        SetTrafficSwitch(parts, TChannelTraffic::SwPauseError, on);
       else
         format();
       break;
@@ -403,7 +404,7 @@ int TAtCommands::ExecuteAtLetter(char letter, char* text, int individually, std:
       break;
     case 'Z':
       if (sign())
-        S().traffic.pauseSemicolon = on;
+        SetTrafficSwitch(parts, TChannelTraffic::SwPauseSemicolon, on);
       else
         format();
       break;

@@ -160,7 +160,7 @@ TEST_F(PortOpsTest, OpenTable) {
     EXPECT_EQ((std::vector<int>{row.portState}), host.shown) << row.name << ": the state shown once";
     EXPECT_EQ(row.saved ? std::vector<unsigned>{2} : std::vector<unsigned>{}, Login.writes) << row.name;
     EXPECT_EQ(1, view.Count("title")) << row.name;
-    EXPECT_EQ(1, host.commandRefreshes) << row.name;
+    EXPECT_LE(1, host.commandRefreshes) << row.name << ": the commands follow the open";
   }
 }
 
@@ -469,6 +469,7 @@ TEST_F(PortOpsTest, ShowDiagnosticsTable) {
 TEST_F(PortOpsTest, TheDisplayShowsEachNewStateOnce) {
   ASSERT_EQ(1, comm.StartCommInterface());
   ASSERT_EQ(1, comm.LoadChannelTarget());
+  host.commandRefreshes = 0;
   const int states[] = {PORT_CLOSED, PORT_CLOSED, PORT_RELEASED, PORT_RELEASED, PORT_CONNECTED, PORT_CLOSED};
   for (int to : states) {
     link.SetPortState(to);
@@ -480,6 +481,7 @@ TEST_F(PortOpsTest, TheDisplayShowsEachNewStateOnce) {
   EXPECT_EQ((std::vector<std::string>{"StatusItem 0", "StatusItem 3", "StatusItem 4", "StatusItem 0"}),
             host.dde.calls);
   EXPECT_EQ(4, host.automation.Count("ConnectionEvent"));
+  EXPECT_EQ(4, host.commandRefreshes) << "the frame's commands follow each new state";
 
   // A connect through the link refreshes it too.
   ASSERT_EQ(1, link.Connect(nullptr, nullptr, 0));

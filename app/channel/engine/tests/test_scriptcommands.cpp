@@ -77,8 +77,8 @@ class TScriptFrame : public TRecordingHost {
   int SetEchoPrint(int on) override { return Note("echo " + std::to_string(on)); }
   int RunMacro(const char* file) override { return Note(std::string("macro ") + file) && macroStarts; }
   int IsMacroRunning() override { return macroRuns; }
-  int SwitchToChannelByName(const char* name) override { return Note(std::string("switch ") + name); }
-  int CloseChannelByNumber(const char* number) override { return Note(std::string("close ") + number); }
+  int SwitchToChannelByName(char* name) override { return Note(std::string("switch ") + name); }
+  int CloseChannelByNumber(char* number) override { return Note(std::string("close ") + number); }
 
   std::vector<std::string> calls;
   int macroStarts = 1, macroRuns = 0;

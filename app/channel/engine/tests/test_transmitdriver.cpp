@@ -504,7 +504,11 @@ TEST_F(TransmitDriverTest, TheTransmissionGoesOnOnTheChannelSwitchedTo) {
   EXPECT_EQ(nullptr, first.Driver().Transmission());
   EXPECT_EQ(3, first.state.transmissionState);
   EXPECT_EQ(std::vector<std::string>({"## Switched to channel 2"}), first.lines.local);
-  EXPECT_EQ(std::vector<std::string>({"Taken over by channel 2"}), first.Events(7));
+  int takenOver = 0;
+  for (const auto& e : first.Driver().Dialog().TransmitDlgEvents())
+    if (e.event == 22 && e.value == 2) ++takenOver;
+  EXPECT_EQ(1, takenOver) << "the dialog shows it taken over by channel 2";
+  EXPECT_TRUE(first.Events(7).empty());
   EXPECT_EQ(TrmStartWhenQuiet, second.state.fTrm);
   EXPECT_EQ(1, second.state.transmissionState);
   EXPECT_EQ(1u, second.Events(23).size());

@@ -3,17 +3,36 @@
 #include "transmit.h"
 
 #include <ctype.h>
+#include <fcntl.h>
+#include <io.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "channelhost.h"
 #include "channelview.h"
 #include "cmdroad.h"
+#include "pxfile.h"
 #include "pxtrace.h"
 #include "sounds.h"
 #include "textutil.h"
 #include "transmitdriver.h"
 
 namespace {
+
+// Opened as the program's readers open a file, so that a command-file
+// window can save it while it is transmitted; null with the error kept.
+FILE* OpenToTransmit(const char* path) {
+  HANDLE handle = PxOpenForRead(path);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  int fd = _open_osfhandle((intptr_t)handle, _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  FILE* file = _fdopen(fd, "rb");
+  if (!file) _close(fd);
+  return file;
+}
 
 std::string Upper(const char* text) {
   std::string out = text ? text : "";
@@ -124,7 +143,7 @@ int TTransmitState::StartFile(const char* path, int firstLine, const char* displ
     if (TViewWin* shown = ViewsOf(driver).PrepareTransmitView(fileName.c_str(), firstLine - 1, IsDialogPaused(), &lines))
       return StartView(shown, firstLine - 1, lines - 1);
   }
-  file = fopen(fileName.c_str(), "rb");
+  file = OpenToTransmit(fileName.c_str());
   if (!file) {
     DWORD error = GetLastError();
     return error ? (int)error : 2;
@@ -398,7 +417,7 @@ int TTransmitState::ResumeAfterInclude(int endOfFile) {
   if (source == Window) {
     ViewsOf(driver).SetTransmitMark(view, TCmdFileViews::MarkRunning);
   } else if (!file) {
-    file = fopen(fileName.c_str(), "rb");
+    file = OpenToTransmit(fileName.c_str());
     if (!file || fseek(file, currentPos, SEEK_SET)) return 0;
   }
   if (endOfFile)
@@ -506,7 +525,7 @@ int TTransmitState::SwitchToWindow(TCFWin* window, int innermost) {
     return ViewsOf(driver).ShowTransmitLine(view, currentLine);
   }
   if (innermost) {
-    file = fopen(fileName.c_str(), "rb");
+    file = OpenToTransmit(fileName.c_str());
     if (!file) {
       DWORD error = GetLastError();
       return error ? (int)error : 2;

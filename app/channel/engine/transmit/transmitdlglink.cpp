@@ -11,10 +11,6 @@ void TTransmitDlgLink::UpdateTransmitDlg(int event, int value, const char* messa
   TransmitDlgOf(parts).NotifyTransmitDlg(event, value, message);
 }
 
-void TTransmitDlgLink::RecordTransmitDlgEvent(int event, int value, const char* message) {
-  dlgEvents.push_back({event, value, message ? message : ""});
-}
-
 void TTransmitDlgLink::ReportTransmitControl(int code) {
   if ((s.fTrm & TrmStepping) && (code == 9 || code == 10))
     dlgDeferred.push_back(code);

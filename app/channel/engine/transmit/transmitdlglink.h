@@ -30,8 +30,6 @@ class TTransmitDlgLink : private TPartsAccess {
   void ReportTransmitControl(int code);
   // The codes that waited, once the step has ended.
   void RunDeferredControls();
-  // An event kept as told without reaching the dialog.
-  void RecordTransmitDlgEvent(int event, int value, const char* message);
 
   const std::vector<TransmitDlgEvent>& TransmitDlgEvents() const { return dlgEvents; }
   void ClearTransmitDlgEvents() { dlgEvents.clear(); }

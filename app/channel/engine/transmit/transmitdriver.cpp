@@ -95,6 +95,15 @@ void TTransmitDriver::AttachTransmission(TTransmitState* state, unsigned flags) 
   if (state) state->MoveTo(this);
 }
 
+int TTransmitDriver::HandOverTransmission(TTransmitDriver& to, unsigned flags) {
+  TTransmitState* moving = transmission;
+  if (!moving || &to == this) return 0;
+  s.fTrm |= TrmTakenOver;
+  to.AttachTransmission(moving, flags);
+  transmission = nullptr;
+  return 1;
+}
+
 void TTransmitDriver::FreeLevels() {
   while (TTransmitState* level = transmission) {
     transmission = level->Outer();
@@ -436,9 +445,7 @@ int TTransmitDriver::SwitchChannel(int to) {
   wsprintfA(text, "## Switched to channel %d", to);
   Lines().WriteLocalLine(text);
   if (parts.logs && other->Parts().logs) parts.logs->HandScriptTo(*other->Parts().logs);
-  TTransmitState* moving = transmission;
-  next.AttachTransmission(moving, 0);
-  wsprintfA(text, "Taken over by channel %d", to);
-  dialog.RecordTransmitDlgEvent(7, to, text);
+  // The move tells this channel's dialog that the other one took it over.
+  HandOverTransmission(next, 0);
   return 1;
 }

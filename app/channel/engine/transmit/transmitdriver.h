@@ -71,6 +71,10 @@ class TTransmitDriver : private TPartsAccess {
   // ---- channels
   // Hands the transmission to the channel of that number.
   int SwitchChannel(int to);
+  // The stack goes to the other channel with its flags; this channel keeps
+  // no pointer to it, so that its end frees nothing of the moved stack.
+  // 0 without a transmission.
+  int HandOverTransmission(TTransmitDriver& to, unsigned flags);
 
  private:
   // The lines of a script report, each to the line path as a local line.

@@ -2,6 +2,8 @@
 // mode and the queued-command indicator.
 #include "cmdwin.h"
 
+#include "paneactivation.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -446,4 +448,12 @@ void TCmdWin::CaretLineChanged(int oldColumn, int oldLine, int column, int line)
   }
   justEntered = 0;
   TEditWin::CaretLineChanged(oldColumn, oldLine, column, line);
+}
+
+int TCmdWin::Other(TMsg& msg) {
+  if (msg.message == WM_MOUSEACTIVATE) {
+    msg.result = PaneMouseActivation();
+    return 1;
+  }
+  return TEditWin::Other(msg);
 }

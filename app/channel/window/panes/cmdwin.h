@@ -62,6 +62,8 @@ class TCmdWin : public TEditWin {
   int Create() override;
   using TWin::Create;
   int Key(TMsg& msg) override;
+  // A mouse activation only activates while the program is not active.
+  int Other(TMsg& msg) override;
   int Command(int id, unsigned notifyCode) override;
   int IntoFocus(TWin* previous) override;
   int OutofFocus(TWin* next) override;

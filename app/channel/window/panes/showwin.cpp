@@ -2,6 +2,8 @@
 // targets, the terminal caret.
 #include "showwin.h"
 
+#include "paneactivation.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -267,4 +269,12 @@ int TShowWin::IntoFocus(TWin* previous) {
     searchColumn = searchLine = 0;
   }
   return result;
+}
+
+int TShowWin::Other(TMsg& msg) {
+  if (msg.message == WM_MOUSEACTIVATE) {
+    msg.result = PaneMouseActivation();
+    return 1;
+  }
+  return TViewWin::Other(msg);
 }

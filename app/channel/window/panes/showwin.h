@@ -32,6 +32,8 @@ class TShowWin : public TViewWin {
   ~TShowWin() override;
 
   int Key(TMsg& msg) override;
+  // A mouse activation only activates while the program is not active.
+  int Other(TMsg& msg) override;
   int GetTitle(char* buffer, int size) override;
   // The lines of the channel's VT100 screen have colours of their own.
   int GetLineAttrs(const char* text, int line, DWORD* words, int capacity) override {
