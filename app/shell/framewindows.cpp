@@ -43,14 +43,15 @@ class TOwnWindows final : public TFrameWindows {
  public:
   explicit TOwnWindows(TQuiskWin& owner) : frame(owner) {}
 
-  // The window has no VT100 screen, echo printing or address capability
-  // of its own yet: those answer 0.
+  // The window has no VT100 screen or echo printing of its own yet: those
+  // answer 0.
   int ChannelQuery(TIOWin* win, int what) override {
     if (!win) return 0;
     switch (what) {
       case ChQLocked: return win->IsLocked();
       case ChQMaySend: return win->CanSend();
       case ChQConnected: return win->IsConnected();
+      case ChQAcceptsAddress: return win->AcceptsAddress();
       case ChQMayConnect: return !win->IsPortConnected();
       case ChQMayRelease: return win->IsPortConnected();
       case ChQMayBreak: return win->IsPortConnected();

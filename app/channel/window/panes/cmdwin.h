@@ -3,6 +3,9 @@
 // TTY-mode keys and the queued-command indicator.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "cmdhist.h"
 #include "editwin.h"
 
@@ -64,6 +67,9 @@ class TCmdWin : public TEditWin {
 
   // Files the caret line in the history after it was sent.
   void EnterLine();
+  // Puts the lines into the history above the typed line, which stays the
+  // caret line; the number of lines put.
+  int AddHistoryLines(const std::vector<std::string>& lines);
   void SetHiddenInput(int on);
   int HiddenInput() const { return hidden; }
   void SetMaxLines(int count);
