@@ -127,10 +127,7 @@ class TOwnWindows final : public TFrameWindows {
     TSessionOptions& session = win->Comm().Session();
     return session.SetSessionFlag(!session.GetSessionFlag());
   }
-  int CloseChannel(TIOWin* win) override {
-    win->PostClose(1);
-    return 1;
-  }
+  int CloseChannel(TIOWin* win) override { return frame.CloseChannel((unsigned)win->Number(), 1, 0); }
   int ConnectToAddress(TIOWin* win, const char* address) override {
     return win->Ports().ConnectToAddress(address, 0);
   }

@@ -21,6 +21,7 @@
 class TTrafficSetup;
 class TIOWin;
 class TCFWin;
+class TMdiWin;
 struct CmdWinRecord;
 class TStatWin;
 class TMRUChannelList;
@@ -336,6 +337,8 @@ class TQuiskWin : public TMdiFrame {
   // A text for the active MDI child (the channel window gives it to its
   // input pane); 0 without a child.
   int ForwardToActiveChild(const char* text);
+  // The active MDI child when it is a command-file window, else null.
+  TMdiWin* ActiveCmdFileChild();
   // Menus.
   void AttachAppMenu();
   HMENU FrameMenu() const { return hWnd ? GetMenu(hWnd) : nullptr; }

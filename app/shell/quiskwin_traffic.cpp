@@ -41,6 +41,12 @@ void OfferSystemBeep(HWND owner, const TTrafficSetup& setup) {
 
 }  // namespace
 
+TMdiWin* TQuiskWin::ActiveCmdFileChild() {
+  HWND active = ClientHandle() ? (HWND)SendMessageA(ClientHandle(), WM_MDIGETACTIVE, 0, 0) : nullptr;
+  TMdiWin* child = active ? dynamic_cast<TMdiWin*>(TWin::GetWin(active)) : nullptr;
+  return child && child->Kind() == TMdiWin::KindCmdFile ? child : nullptr;
+}
+
 int TQuiskWin::RunTrafficSetup() {
   TIOWin* current = GetChannelWin(0);
   int value = current ? (current->ChannelTraffic().UsesCommonTraffic() ? -current->Number() : current->Number()) : 0;
@@ -53,7 +59,12 @@ int TQuiskWin::RunTrafficSetup() {
   int disabled = copy.DisableAll;
   TTrfc2Dlg sheet(this, &copy, value, locks);
   char transmitted[MAX_PATH] = "";
-  if (current && current->Engine().transmit.GetTransmitFileName(transmitted)) sheet.SetTransmitFile(transmitted);
+  if (current && current->Engine().transmit.GetTransmitFileName(transmitted)) {
+    sheet.SetTransmitFile(transmitted);
+  } else if (TMdiWin* child = ActiveCmdFileChild()) {
+    // A new breakpoint is for the file of the active command-file window.
+    sheet.SetTransmitFile(child->FileName());
+  }
   if (sheet.Run(3968) != IDOK) return 1;
   value = sheet.Value();
   OfferSystemBeep(hWnd, copy);

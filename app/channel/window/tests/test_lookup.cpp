@@ -19,6 +19,7 @@
 #include "regset.h"
 #include "roadlink.h"
 #include "traffic.h"
+#include "trafficdlgs.h"
 
 namespace {
 
@@ -334,6 +335,58 @@ TEST_F(Lookup, LineBreakpointsFromTheCommandFileWindow) {
   EXPECT_EQ(0, loose->HasBreakpointAt(1));
   CommonTrafficSetup()->ToggleLineBreakpoint(path.c_str(), 1);
   EXPECT_EQ(1, loose->HasBreakpointAt(1));
+  win->SetTargetLink(nullptr);
+}
+
+// The traffic sheet that the frame runs: what a new breakpoint's command
+// file will be, read when the sheet shows and then cancelled.
+std::string SheetFile;
+bool SheetSeen = false;
+BOOL CALLBACK FindSheet(HWND wnd, LPARAM) {
+  char cls[32] = "";
+  GetClassNameA(wnd, cls, sizeof cls);
+  if (strcmp(cls, "#32770") || WindowText(wnd).rfind("Tellarc - Traffic setup", 0) != 0) return TRUE;
+  if (TTrfc2Dlg* sheet = dynamic_cast<TTrfc2Dlg*>(TWin::GetWin(wnd))) SheetFile = sheet->TransmitFile();
+  SheetSeen = true;
+  PostMessageA(wnd, WM_COMMAND, IDCANCEL, 0);
+  return FALSE;
+}
+void CALLBACK SheetTick(HWND, UINT, UINT_PTR, DWORD) {
+  if (!SheetSeen) EnumThreadWindows(GetCurrentThreadId(), FindSheet, 0);
+}
+
+std::string SheetBreakpointFile(TQuiskWin* frame) {
+  SheetFile.clear();
+  SheetSeen = false;
+  // A sheet that is not found ends the wait instead of hanging.
+  DialogAnswerer guard({}, IDCANCEL, "\x01", DialogAnswerer::Options{nullptr, 90000});
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, SheetTick);
+  frame->RunTrafficSetup();
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(SheetSeen);
+  return SheetFile;
+}
+
+// A new breakpoint of the sheet is for the file being transmitted, else for
+// the file of the active command-file window.
+TEST_F(Lookup, TheSheetsNewBreakpointFile) {
+  const std::string path = Write("active.txt", "EXA;\r\n");
+  EXPECT_EQ("", SheetBreakpointFile(frame));
+  TCFWin* cf = CmdWindow(path, win->Number(), 0);
+  ASSERT_TRUE(cf);
+  SendMessageA(frame->ClientHandle(), WM_MDIACTIVATE, (WPARAM)cf->Handle(), 0);
+  EXPECT_EQ(path, SheetBreakpointFile(frame));
+
+  TSocketLink link;
+  Connect(link);
+  const std::string sent = Write("sent.txt", "EXA;\r\nEXB;\r\n");
+  ASSERT_EQ(1, win->ChannelTraffic().GetTrafficSetup()->ToggleLineBreakpoint(sent.c_str(), 1));
+  win->ChannelTraffic().ApplyTrafficToRoad();
+  ASSERT_EQ(1, win->Engine().transmit.TransmitFile(sent.c_str(), 1));
+  ASSERT_TRUE(ReadUntil([&] { return !Pauses().empty(); }));
+  EXPECT_EQ(sent, SheetBreakpointFile(frame));
+  win->TransmitControl().OnTransmitControl(10);
+  ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0 && win->promptState == 2; }));
   win->SetTargetLink(nullptr);
 }
 
