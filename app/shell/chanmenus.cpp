@@ -325,7 +325,9 @@ int TQuiskWin::OpenTelnetAddress(const char* address) {
       continue;
     SetChannelWin(0, win);
     if (win->Handle() && ClientHandle()) SendMessageA(ClientHandle(), WM_MDIACTIVATE, (WPARAM)win->Handle(), 0);
-    return windows->ConnectToAddress(win, address);
+    const int result = windows->ConnectToAddress(win, address);
+    win->Ports().ShowDiagnostics(0);
+    return result;
   }
   for (unsigned n = 1; n <= channelLimit; ++n) {
     if (GetChannel(n)) continue;

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -388,6 +389,125 @@ TEST_F(Lookup, TheSheetsNewBreakpointFile) {
   win->TransmitControl().OnTransmitControl(10);
   ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0 && win->promptState == 2; }));
   win->SetTargetLink(nullptr);
+}
+
+// Answers the breakpoint dialog from another thread: opens the file
+// chooser, reads its list of open command files, picks the second and
+// confirms both dialogs.
+struct TChooserScript {
+  std::vector<std::string> listed;
+  std::string field;
+  bool done = false;
+  int phase = 0;
+  HANDLE thread = nullptr;
+
+  struct Look {
+    const char* caption;
+    int id;
+    HWND found;
+  };
+  static BOOL CALLBACK ByCaption(HWND wnd, LPARAM arg) {
+    Look* l = (Look*)arg;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(wnd, &pid);
+    char cls[32] = "";
+    GetClassNameA(wnd, cls, sizeof cls);
+    if (pid != GetCurrentProcessId() || strcmp(cls, "#32770") || !IsWindowVisible(wnd)) return TRUE;
+    if (StoredWindowText(wnd) != l->caption) return TRUE;
+    l->found = wnd;
+    return FALSE;
+  }
+  static BOOL CALLBACK ById(HWND wnd, LPARAM arg) {
+    Look* l = (Look*)arg;
+    if (GetDlgCtrlID(wnd) != l->id) return TRUE;
+    l->found = wnd;
+    return FALSE;
+  }
+  static HWND Visible(const char* caption) {
+    Look look = {caption, 0, nullptr};
+    EnumWindows(ByCaption, (LPARAM)&look);
+    return look.found;
+  }
+  static HWND Descendant(HWND parent, int id) {
+    Look look = {nullptr, id, nullptr};
+    EnumChildWindows(parent, ById, (LPARAM)&look);
+    return look.found;
+  }
+  static DWORD WINAPI Main(LPVOID arg) {
+    TChooserScript* self = (TChooserScript*)arg;
+    int& phase = self->phase;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 120000 && !self->done; Sleep(50)) {
+      if (phase == 0) {
+        if (HWND dlg = Visible("Tellarc - Add breakpoint")) {
+          PostMessageA(dlg, WM_COMMAND, 1422, 0);
+          phase = 1;
+        }
+      } else if (phase == 1) {
+        HWND chooser = Visible("Command file");
+        HWND combo = chooser ? Descendant(chooser, 1423) : nullptr;
+        if (chooser && !combo) phase = 10;
+        if (!combo) continue;
+        LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+          char text[MAX_PATH] = "";
+          SendMessageA(combo, CB_GETLBTEXT, (WPARAM)i, (LPARAM)text);
+          self->listed.push_back(text);
+        }
+        SendMessageA(combo, CB_SETCURSEL, 1, 0);
+        SendMessageA(GetParent(combo), WM_COMMAND, MAKEWPARAM(1423, CBN_SELCHANGE), (LPARAM)combo);
+        PostMessageA(chooser, WM_COMMAND, IDOK, 0);
+        phase = 2;
+      } else if (phase == 2) {
+        HWND dlg = Visible("Tellarc - Add breakpoint");
+        if (!dlg || Visible("Command file")) continue;
+        // An edit keeps its text to itself: it is asked (its thread runs the
+        // dialog's loop).
+        HWND file = Descendant(dlg, 1419);
+        char text[MAX_PATH] = "";
+        if (file) SendMessageA(file, WM_GETTEXT, sizeof text, (LPARAM)text);
+        self->field = text;
+        if (self->field.empty()) continue;
+        PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+        self->done = true;
+      }
+    }
+    // A script that went astray ends the dialogs instead of hanging.
+    if (!self->done)
+      for (const char* caption : {"Command file", "Tellarc - Add breakpoint"})
+        if (HWND dlg = Visible(caption)) PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+    return 0;
+  }
+  TChooserScript() { thread = CreateThread(nullptr, 0, Main, this, 0, nullptr); }
+  // Waits for the script's thread; its findings are complete then.
+  void Join() {
+    if (!thread) return;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    thread = nullptr;
+  }
+  ~TChooserScript() { Join(); }
+};
+
+TEST_F(Lookup, TheBreakpointFileChooserOffersTheOpenCommandFiles) {
+  const std::string first = Write("first.txt", "EXA;\r\n");
+  const std::string second = Write("second.txt", "EXB;\r\n");
+  ASSERT_TRUE(CmdWindow(first, win->Number(), 0));
+  ASSERT_TRUE(CmdWindow(second, win->Number(), 0));
+  TBreakPointDlg::lastType = TTrafficBreakpoint::Line;
+  TTrafficBreakpoint b;
+  TChooserScript script;
+  TBreakPointDlg dlg(frame, &b, 0, "");
+  const int ended = dlg.Run(3974);
+  script.Join();
+  ASSERT_TRUE(script.done) << "the script stopped in phase " << script.phase;
+  std::vector<std::string> listed = script.listed;
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(std::vector<std::string>({first, second}), listed);
+  EXPECT_EQ(IDOK, ended);
+  const std::string picked = script.listed.size() > 1 ? script.listed[1] : "";
+  EXPECT_EQ(picked, script.field);
+  EXPECT_EQ(picked, b.file);
+  EXPECT_EQ(TTrafficBreakpoint::Line, b.type);
 }
 
 // ------------------------------------------------------ the window's own
