@@ -392,8 +392,12 @@ int TQuiskWin::IsFileWindowTransmitting(const char* path) {
   return win && win->GetTransmitState() ? 1 : 0;
 }
 
-int TQuiskWin::ForwardToActiveChild(const char* text) {
+TMdiWin* TQuiskWin::ActiveMdiChild() {
   HWND active = ClientHandle() ? (HWND)SendMessageA(ClientHandle(), WM_MDIGETACTIVE, 0, 0) : nullptr;
-  TMdiWin* child = active ? dynamic_cast<TMdiWin*>(TWin::GetWin(active)) : nullptr;
+  return active ? dynamic_cast<TMdiWin*>(TWin::GetWin(active)) : nullptr;
+}
+
+int TQuiskWin::ForwardToActiveChild(const char* text) {
+  TMdiWin* child = ActiveMdiChild();
   return child ? child->InsertText(text) : 0;
 }

@@ -337,8 +337,8 @@ class TQuiskWin : public TMdiFrame {
   // A text for the active MDI child (the channel window gives it to its
   // input pane); 0 without a child.
   int ForwardToActiveChild(const char* text);
-  // The active MDI child when it is a command-file window, else null.
-  TMdiWin* ActiveCmdFileChild();
+  // The active MDI child, null when there is none.
+  TMdiWin* ActiveMdiChild();
   // Menus.
   void AttachAppMenu();
   HMENU FrameMenu() const { return hWnd ? GetMenu(hWnd) : nullptr; }

@@ -41,12 +41,6 @@ void OfferSystemBeep(HWND owner, const TTrafficSetup& setup) {
 
 }  // namespace
 
-TMdiWin* TQuiskWin::ActiveCmdFileChild() {
-  HWND active = ClientHandle() ? (HWND)SendMessageA(ClientHandle(), WM_MDIGETACTIVE, 0, 0) : nullptr;
-  TMdiWin* child = active ? dynamic_cast<TMdiWin*>(TWin::GetWin(active)) : nullptr;
-  return child && child->Kind() == TMdiWin::KindCmdFile ? child : nullptr;
-}
-
 int TQuiskWin::RunTrafficSetup() {
   TIOWin* current = GetChannelWin(0);
   int value = current ? (current->ChannelTraffic().UsesCommonTraffic() ? -current->Number() : current->Number()) : 0;
@@ -61,7 +55,7 @@ int TQuiskWin::RunTrafficSetup() {
   char transmitted[MAX_PATH] = "";
   if (current && current->Engine().transmit.GetTransmitFileName(transmitted)) {
     sheet.SetTransmitFile(transmitted);
-  } else if (TMdiWin* child = ActiveCmdFileChild()) {
+  } else if (TMdiWin* child = ActiveMdiChild(); child && child->Kind() == TMdiWin::KindCmdFile) {
     // A new breakpoint is for the file of the active command-file window.
     sheet.SetTransmitFile(child->FileName());
   }
