@@ -300,6 +300,11 @@ void TMdiWin::ToggleLineBreakpoint() {
   TEditHooks::Call(TEditHooks::Breakpoint, view, channelNumber, view->CaretLine());
 }
 
+int TMdiWin::HasBreakpointAt(int line) {
+  if (!view) return 0;
+  return TEditHooks::Call(TEditHooks::HasBreakpoint, view, channelNumber, line);
+}
+
 // ------------------------------------------------------------ messages
 
 int TMdiWin::IntoFocus(TWin* previous) {

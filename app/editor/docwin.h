@@ -119,6 +119,9 @@ class TMdiWin : public TMdiChild {
   void SetUndoEnabled(int on);
   void SetRedoEnabled(int on);
   void ToggleLineBreakpoint();
+  // Whether the window's file has a line breakpoint on the line (0-based)
+  // in the setup of the window's channel, else the common one.
+  int HasBreakpointAt(int line);
   // Enables or greys a command of the frame's menu and bars.
   void EnableFrameCommand(int id, int on);
 

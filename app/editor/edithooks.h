@@ -61,6 +61,7 @@ struct TEditHooks {
     DocumentSaved,     // the undo history learns that the text is saved
     FileSavedNotice,   // every channel window learns of the saved file
     FillChannelMenu,   // (menu handle): the open channels, ids 8191 + n
+    HasBreakpoint,     // (channel, line): 1 for a line-breakpoint of the window's file there
     Count
   };
   enum { CmCompleteWord = 296 };

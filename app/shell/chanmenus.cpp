@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "cfwin.h"
 #include "chanmenus.h"
 #include "desktoprec.h"
 #include "dispatch.h"
@@ -324,7 +325,9 @@ int TQuiskWin::OpenTelnetAddress(const char* address) {
       continue;
     SetChannelWin(0, win);
     if (win->Handle() && ClientHandle()) SendMessageA(ClientHandle(), WM_MDIACTIVATE, (WPARAM)win->Handle(), 0);
-    return windows->ConnectToAddress(win, address);
+    const int result = windows->ConnectToAddress(win, address);
+    win->Ports().ShowDiagnostics(0);
+    return result;
   }
   for (unsigned n = 1; n <= channelLimit; ++n) {
     if (GetChannel(n)) continue;
@@ -343,4 +346,58 @@ int TQuiskWin::OpenTelnetAddress(const char* address) {
   dialogs->ErrorBox(3877, "Tellarc - Open channel",
                     "Error: cannot find any channel that can accept a TCP/IP address");
   return 0;
+}
+
+int TQuiskWin::GetChannelNameOf(unsigned number, char* out, int size) {
+  if (!out || size <= 0) return 0;
+  out[0] = 0;
+  if (TIOWin* win = number ? GetChannel(number) : nullptr) {
+    char name[QV_CHANNEL_PATH_SIZE] = "";
+    win->GetChannelName(name);
+    lstrcpynA(out, name, size);
+    return 1;
+  }
+  ChannelDesktopRecord head;
+  if (!number || number > channelLimit || !DesktopHead(number, head) || !head.name[0]) return 0;
+  lstrcpynA(out, head.name, size);
+  return 1;
+}
+
+int TQuiskWin::CloseChannel(unsigned number, int ask, int quietly) {
+  TIOWin* win = GetChannel(number);
+  if (!win) return 0;
+  if (quietly)
+    win->PostCloseQuietly();
+  else
+    win->PostClose(ask);
+  return 1;
+}
+
+int TQuiskWin::ShowActiveChannelProperties(int page) {
+  TIOWin* win = GetChannel(0);
+  return win ? win->ShowChannelProperties(page) : 0;
+}
+
+int TQuiskWin::AnyTransmissionRunning() const {
+  for (unsigned n = 1; n <= channelLimit; ++n) {
+    const TIOWin* win = GetChannel(n);
+    const int state = win ? win->TransmissionState() : 0;
+    if (state == 1 || state == 2) return 1;
+  }
+  return 0;
+}
+
+int TQuiskWin::IsFileWindowTransmitting(const char* path) {
+  TCFWin* win = path && *path ? FindCmdFileWin(path) : nullptr;
+  return win && win->GetTransmitState() ? 1 : 0;
+}
+
+TMdiWin* TQuiskWin::ActiveMdiChild() {
+  HWND active = ClientHandle() ? (HWND)SendMessageA(ClientHandle(), WM_MDIGETACTIVE, 0, 0) : nullptr;
+  return active ? dynamic_cast<TMdiWin*>(TWin::GetWin(active)) : nullptr;
+}
+
+int TQuiskWin::ForwardToActiveChild(const char* text) {
+  TMdiWin* child = ActiveMdiChild();
+  return child ? child->InsertText(text) : 0;
 }

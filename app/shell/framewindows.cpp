@@ -43,8 +43,7 @@ class TOwnWindows final : public TFrameWindows {
  public:
   explicit TOwnWindows(TQuiskWin& owner) : frame(owner) {}
 
-  // The window has no echo printing or address capability of its own yet:
-  // those answer 0.
+  // The window has no echo printing of its own yet: that answers 0.
   int ChannelQuery(TIOWin* win, int what) override {
     if (!win) return 0;
     switch (what) {
@@ -52,6 +51,7 @@ class TOwnWindows final : public TFrameWindows {
       case ChQVt100: return win->Vt100Mode();
       case ChQMaySend: return win->CanSend();
       case ChQConnected: return win->IsConnected();
+      case ChQAcceptsAddress: return win->AcceptsAddress();
       case ChQMayConnect: return !win->IsPortConnected();
       case ChQMayRelease: return win->IsPortConnected();
       case ChQMayBreak: return win->IsPortConnected();
@@ -127,10 +127,7 @@ class TOwnWindows final : public TFrameWindows {
     TSessionOptions& session = win->Comm().Session();
     return session.SetSessionFlag(!session.GetSessionFlag());
   }
-  int CloseChannel(TIOWin* win) override {
-    win->PostClose(1);
-    return 1;
-  }
+  int CloseChannel(TIOWin* win) override { return frame.CloseChannel((unsigned)win->Number(), 1, 0); }
   int ConnectToAddress(TIOWin* win, const char* address) override {
     return win->Ports().ConnectToAddress(address, 0);
   }

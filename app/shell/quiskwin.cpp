@@ -153,6 +153,8 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
     wca.style |= WS_MAXIMIZE;
 
   LoadSendCursor();
+  TIOWin::LoadChannelCursors();
+  InstallBreakpointHooks();
   checkPeriod = placement.AutoBackup * 60;
   phoneBookMode = mode;
   channelLimit = BoundChannelLimit(GetMaxChannelCount());

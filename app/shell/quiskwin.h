@@ -21,6 +21,7 @@
 class TTrafficSetup;
 class TIOWin;
 class TCFWin;
+class TMdiWin;
 struct CmdWinRecord;
 class TStatWin;
 class TMRUChannelList;
@@ -128,6 +129,8 @@ class TQuiskWin : public TMdiFrame {
   int OpenChannelFromParams(const char* text, unsigned number, unsigned openFlags);
   int OpenChannelCopy(unsigned number);
   int CreateSharedChannelFile(TIOWin* win, char* path);
+  // The editor's breakpoint questions reach the channels' traffic setups.
+  void InstallBreakpointHooks();
   void RememberChannel(unsigned number);
   void UpdateRememberedChannel(unsigned number);
   void RemoveChannel(TIOWin* win);
@@ -323,6 +326,23 @@ class TQuiskWin : public TMdiFrame {
   int ReopenChannel(int position, int quiet, const char* address, unsigned flags);
   int ReopenChannelNumber(unsigned channel, int quiet, const char* address, unsigned flags);
   int OpenTelnetAddress(const char* address);
+  // The name of a channel: its window's, else its desktop record's; 0 when
+  // it has neither.
+  int GetChannelNameOf(unsigned channel, char* out, int size);
+  // Posts the close to a channel window (0: the active one): quietly, or
+  // asking as told. 0 when there is no such window.
+  int CloseChannel(unsigned channel, int ask, int quietly);
+  // The active channel's property sheet at a page; 0 without a channel.
+  int ShowActiveChannelProperties(int page);
+  // 1 when a channel's transmission runs or is paused, not taken over.
+  int AnyTransmissionRunning() const;
+  // 1 when the command-file window of the file transmits it.
+  int IsFileWindowTransmitting(const char* path);
+  // A text for the active MDI child (the channel window gives it to its
+  // input pane); 0 without a child.
+  int ForwardToActiveChild(const char* text);
+  // The active MDI child, null when there is none.
+  TMdiWin* ActiveMdiChild();
   // Menus.
   void AttachAppMenu();
   HMENU FrameMenu() const { return hWnd ? GetMenu(hWnd) : nullptr; }

@@ -18,6 +18,7 @@
 #include "quiskwin.h"
 #include "recent.h"
 #include "textutil.h"
+#include "traffic.h"
 
 namespace {
 
@@ -41,6 +42,29 @@ class TFrameEditChannels : public TEditChannels {
   int ClassifyLine(int, const char*) override { return 1; }
 };
 TFrameEditChannels frameEditChannels;
+
+// A command-file window's line breakpoints live in the traffic setup of its
+// channel (else the common one), which the editor does not know.
+TMdiWin* OwnerOf(TViewWin* view) { return view ? view->GetOwner() : nullptr; }
+
+int ToggleBreakpointHook(TViewWin* view, int channel, int line) {
+  TMdiWin* window = OwnerOf(view);
+  TIOWin* win = QuiskFrame && channel > 0 ? QuiskFrame->GetChannel((unsigned)channel) : nullptr;
+  if (!window || !win) return 0;
+  int done = win->AddBreakpoint(window, window->FileName(), line);
+  // Every channel on the common setup transmits with its own copy.
+  if (done && win->ChannelTraffic().UsesCommonTraffic()) QuiskFrame->ReapplyTrafficToAll();
+  return done;
+}
+
+int HasBreakpointHook(TViewWin* view, int channel, int line) {
+  TMdiWin* window = OwnerOf(view);
+  if (!window || !QuiskFrame) return 0;
+  TIOWin* win = channel > 0 ? QuiskFrame->GetChannel((unsigned)channel) : nullptr;
+  const TTrafficSetup* setup = win ? win->ChannelTraffic().GetTrafficSetup() : nullptr;
+  if (!setup) setup = CommonTrafficSetup();
+  return setup && setup->HasLineBreakpoint(window->FileName(), line);
+}
 
 // The naming module is loaded with the first channel; the slot that holds
 // each channel's window is taken once.
@@ -86,6 +110,11 @@ int FindPairValue(const std::string& text, const std::string& key, std::string& 
 }
 
 }  // namespace
+
+void TQuiskWin::InstallBreakpointHooks() {
+  TEditHooks::hooks[TEditHooks::Breakpoint] = ToggleBreakpointHook;
+  TEditHooks::hooks[TEditHooks::HasBreakpoint] = HasBreakpointHook;
+}
 
 TIOWin* TQuiskWin::GetChannel(unsigned number) const {
   return channels && number <= channelLimit ? channels[number] : nullptr;

@@ -53,7 +53,12 @@ int TQuiskWin::RunTrafficSetup() {
   int disabled = copy.DisableAll;
   TTrfc2Dlg sheet(this, &copy, value, locks);
   char transmitted[MAX_PATH] = "";
-  if (current && current->Engine().transmit.GetTransmitFileName(transmitted)) sheet.SetTransmitFile(transmitted);
+  if (current && current->Engine().transmit.GetTransmitFileName(transmitted)) {
+    sheet.SetTransmitFile(transmitted);
+  } else if (TMdiWin* child = ActiveMdiChild(); child && child->Kind() == TMdiWin::KindCmdFile) {
+    // A new breakpoint is for the file of the active command-file window.
+    sheet.SetTransmitFile(child->FileName());
+  }
   if (sheet.Run(3968) != IDOK) return 1;
   value = sheet.Value();
   OfferSystemBeep(hWnd, copy);

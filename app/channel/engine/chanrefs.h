@@ -14,6 +14,9 @@ int IsChannelReference(const char* text);
 HCHANNEL SelectChannelDirectly(const char* reference, unsigned openFlags);
 HCHANNEL SelectChannelParam(const char* parameters);
 char* GetChannelConfigByName(const char* reference);
+// The channel the user picks in the naming module's selection dialog: a
+// copy of its CHANNEL_ID (freed with free), null when none was chosen.
+char* SelectChannelConfig(HWND owner);
 char* GetChannelIdText(const char* reference);
 int GetChannelNameOf(const char* reference, char* buffer, int length);
 int GetTargetIndexOf(HCHANNEL channel);

@@ -22,6 +22,15 @@ int OutputPaneHeight(int height, int ratio) {
   return share < limit ? share : limit;
 }
 
+namespace {
+
+int HasElementName(HCHANNEL channel) {
+  char name[QV_CHANNEL_TEXT_SIZE] = "";
+  return GetElementName(channel, nullptr) && GetElementName(channel, name) && name[0];
+}
+
+}  // namespace
+
 // -------------------------------------------------------------- the window
 
 TIOWin::TIOWin(TMdiFrame* frameWin, TChannelHost* given, HCHANNEL chan, int num, int* minimised, unsigned openFlags)
@@ -127,7 +136,9 @@ int TIOWin::Create() {
     SetCursor(waitCursor);
     return 0;
   }
-  if (records.appearance.titleSource == ChannelAppearanceSettings::TitleElement && !GetElementName(channel, nullptr))
+  // A channel made from a template or the command line carries an empty
+  // element name: that is no name to show either.
+  if (records.appearance.titleSource == ChannelAppearanceSettings::TitleElement && !HasElementName(channel))
     records.appearance.titleSource = ChannelAppearanceSettings::TitleName;
   UpdateTitle();
   output->Show(SW_SHOW);
@@ -235,7 +246,8 @@ int TIOWin::Mouse(unsigned message, TPoint p, unsigned) {
   GetClientRect(hWnd, &client);
   int overBar = p.y >= outputHeight && p.y < outputHeight + barHeight + 2;
   if (message == WM_MOUSEMOVE) {
-    SetCursor(LoadCursorA(nullptr, (LPCSTR)((overBar || dragging) ? IDC_SIZENS : IDC_ARROW)));
+    LoadChannelCursors();
+    SetCursor((overBar || dragging) ? sizeCursor : arrowCursor);
     if (dragging) {
       int y = p.y;
       if (y < MinPaneHeight) y = MinPaneHeight;

@@ -317,6 +317,31 @@ class TIOWin : public TMdiWin,
   int OutputCanTake() override;
 
   // ---- look-up, recent channels and the window's own members
+  // The output pane's reply document: the lines of the printout being
+  // collected for the automation clients.
+  TDocument* GetOutputDocument();
+  // Brings the output pane to its last line, scrolled fully left (the
+  // view's command 4099).
+  void ClearOutput();
+  // The output pane's selected lines, top line first, into the input
+  // pane's history above its typed line; 0 when nothing is selected.
+  int CopySelectionToInput();
+  // Capability bits of the channel's protocol driver: numbers can be
+  // dialled (bit 20), phone macros can run (bit 19), an address can be
+  // given when connecting (bit value 4).
+  enum { CommCanDial = 0x100000, CommPhoneMacros = 0x80000, CommTakesAddress = 4 };
+  int CanDial() { return (comm.GetCommFlags() & CommCanDial) != 0; }
+  int CanRunPhoneMacros() { return (comm.GetCommFlags() & CommPhoneMacros) != 0; }
+  int AcceptsAddress() { return (comm.GetCommFlags() & CommTakesAddress) != 0; }
+  // The frame hands texts to the active child: the input pane takes them
+  // while it is the active pane.
+  int InsertText(const char* text) override;
+  // Toggles a line breakpoint of the channel's traffic setup for the file,
+  // marks the line in the command-file window and writes the breakpoints;
+  // 0 when the setup is full.
+  int AddBreakpoint(TMdiWin* window, const char* file, int line);
+  // The splitter's cursors, loaded once by the frame for every channel.
+  static void LoadChannelCursors();
 
   // ---- plug-ins' hooks and script entries
 
@@ -453,6 +478,8 @@ class TIOWin : public TMdiWin,
   int autoTty = 0;
 
   // (look-up, recent channels and the window's own members)
+  static HCURSOR sizeCursor;
+  static HCURSOR arrowCursor;
 
   // (plug-ins' hooks and script entries)
 };

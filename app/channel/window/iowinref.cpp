@@ -99,6 +99,16 @@ char* GetChannelConfigByName(const char* reference) {
   return copy;
 }
 
+char* SelectChannelConfig(HWND owner) {
+  if (!Nc.SelectChannel) return nullptr;
+  // Picked only: the channel is not reserved for this process.
+  HCHANNEL channel = Nc.SelectChannel(owner, 3, "Tellarc");
+  if (!channel) return nullptr;
+  char* copy = CopyIdentity(channel, nullptr, 0);
+  Deselect(channel);
+  return copy;
+}
+
 char* GetChannelIdText(const char* reference) {
   HCHANNEL channel = SelectByName(reference, NCSEL_NORESERVE);
   if (!channel) return nullptr;

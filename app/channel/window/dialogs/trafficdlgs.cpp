@@ -11,6 +11,9 @@
 #include <algorithm>
 
 #include "filedlg.h"
+#include "regset.h"
+#include "filetypes.h"
+#include "docwin.h"
 #include "iowin.h"
 #include "traffic.h"
 #include "msgdlg.h"
@@ -604,6 +607,75 @@ int TTrfc2Dlg::Other(TMsg& msg) {
 
 // ------------------------------------------------------------ breakpoint dialog
 
+namespace {
+
+// The files of the frame's open command-file windows.
+std::vector<std::string> OpenCmdFileNames(HWND owner) {
+  std::vector<std::string> names;
+  HWND frame = owner ? GetAncestor(owner, GA_ROOTOWNER) : nullptr;
+  HWND client = frame ? FindWindowExA(frame, nullptr, "MDIClient", nullptr) : nullptr;
+  for (HWND child = client ? GetWindow(client, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
+    TMdiWin* win = dynamic_cast<TMdiWin*>(TWin::GetWin(child));
+    if (win && win->Kind() == TMdiWin::KindCmdFile && win->FileName() && *win->FileName())
+      names.push_back(win->FileName());
+  }
+  return names;
+}
+
+// The chooser's own part below the file dialog: picking an open window's
+// file puts its name into the dialog's file name.
+UINT_PTR CALLBACK BrowseHook(HWND part, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    const OPENFILENAMEA* ofn = (const OPENFILENAMEA*)lParam;
+    const auto* names = (const std::vector<std::string>*)ofn->lCustData;
+    for (const std::string& name : *names)
+      SendDlgItemMessageA(part, TBreakPointDlg::IdOpenedFiles, CB_ADDSTRING, 0, (LPARAM)name.c_str());
+    return TRUE;
+  }
+  if (message == WM_COMMAND && LOWORD(wParam) == TBreakPointDlg::IdOpenedFiles && HIWORD(wParam) == CBN_SELCHANGE) {
+    HWND combo = (HWND)lParam;
+    LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    char name[MAX_PATH] = "";
+    if (at >= 0 && SendMessageA(combo, CB_GETLBTEXTLEN, (WPARAM)at, 0) < MAX_PATH)
+      SendMessageA(combo, CB_GETLBTEXT, (WPARAM)at, (LPARAM)name);
+    // The file name box: edt1, or cmb13 in the newer dialogs.
+    HWND dialog = GetParent(part);
+    SendMessageA(dialog, CDM_SETCONTROLTEXT, GetDlgItem(dialog, 0x47c) ? 0x47c : 0x480, (LPARAM)name);
+    return TRUE;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunBPBrowseDlg(HWND owner, char* path) {
+  std::vector<std::string> names = OpenCmdFileNames(owner);
+  char directory[MAX_PATH] = "";
+  GetCmdFilesDir(directory, sizeof directory);
+  int length = 0;
+  char* filter = GetFilterList(FT_CMDFILE, &length, "*.*");
+  char buffer[MAX_PATH];
+  lstrcpynA(buffer, path, sizeof buffer);
+  OPENFILENAMEA ofn = {};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.hInstance = GetModuleHandleA(nullptr);
+  ofn.lpstrFilter = filter;
+  ofn.lpstrFile = buffer;
+  ofn.nMaxFile = sizeof buffer;
+  ofn.lpstrInitialDir = directory[0] ? directory : nullptr;
+  ofn.lpstrTitle = "Command file";
+  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
+  ofn.lpTemplateName = "BPBROWSEDLG95";
+  ofn.lpfnHook = BrowseHook;
+  ofn.lCustData = (LPARAM)&names;
+  BOOL ok = GetOpenFileNameA(&ofn);
+  delete[] filter;
+  if (!ok) return 0;
+  lstrcpynA(path, buffer, MAX_PATH);
+  return 1;
+}
+
 int TBreakPointDlg::lastType = TTrafficBreakpoint::Line;
 int TBreakPointDlg::lastAutoReset = 0;
 
@@ -686,7 +758,7 @@ int TBreakPointDlg::Command(int id, unsigned notifyCode) {
   if (id == IDC_BP_BROWSE && page) {
     char path[MAX_PATH] = "";
     lstrcpynA(path, PageText(IDC_BP_FILE).c_str(), sizeof path);
-    if (ShowFileDialog(1, "Command file", path, FT_CMDFILE, 0, nullptr)) {
+    if (RunBPBrowseDlg(hWnd, path)) {
       // An unsaved window's name stays without its folder.
       std::string chosen = path;
       if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES && strstr(NamePart(chosen), "noname"))

@@ -210,6 +210,7 @@ class TTrfc2Dlg : public TSheet2Dlg {
 // buttons.
 class TBreakPointDlg : public TModalDlg {
  public:
+  enum { IdOpenedFiles = 1423 };
   TBreakPointDlg(TWin* parent, TTrafficBreakpoint* breakpoint, int editing, const char* defaultFile);
   ~TBreakPointDlg() override;
   int InitDlg(int focusId) override;
@@ -231,6 +232,11 @@ class TBreakPointDlg : public TModalDlg {
   int type;
   HWND page = nullptr;
 };
+
+// The file chooser of the breakpoint dialog: the command-file folder and
+// filter, and a list of the open command-file windows' files. 1 with the
+// chosen name in path.
+int RunBPBrowseDlg(HWND owner, char* path);
 
 // The error exceptions of the working copy, one item each and an empty one
 // at the end.

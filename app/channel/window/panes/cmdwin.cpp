@@ -206,6 +206,28 @@ void TCmdWin::EnterLine() {
   }
 }
 
+int TCmdWin::AddHistoryLines(const std::vector<std::string>& lines) {
+  TQvDocument* doc = GetDocument();
+  if (!doc) return 0;
+  int at = doc->GetLineCount() - 1;
+  if (at < 0) at = 0;
+  int added = 0;
+  for (const std::string& line : lines) {
+    if (doc->GetLineCount() >= TDocument::MaxLines || !doc->InsertLine(at + added, line.c_str())) break;
+    ++added;
+  }
+  if (!added) return 0;
+  // The typed line moves down with its text; the caret stays on it.
+  if (caretLine >= at) caretLine += added;
+  NotifyLinesInserted(at, added);
+  if (hWnd) {
+    RelayoutWindow(doc->GetLineCount());
+    InvalidateRect(hWnd, nullptr, TRUE);
+    SetCaretPos(caretColumn, caretLine);
+  }
+  return added;
+}
+
 void TCmdWin::SendCaretLine(int kind, int file) {
   std::string text = CaretText(1);
   if (channel) channel->SendCommand(text.c_str(), kind, 1, 0);

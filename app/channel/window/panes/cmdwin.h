@@ -3,6 +3,9 @@
 // TTY-mode keys and the queued-command indicator.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "cmdhist.h"
 #include "editwin.h"
 
@@ -78,6 +81,9 @@ class TCmdWin : public TEditWin {
 
   // Files the caret line in the history after it was sent.
   void EnterLine();
+  // Puts the lines into the history above the typed line, which stays the
+  // caret line; the number of lines put.
+  int AddHistoryLines(const std::vector<std::string>& lines);
   // On: what follows is a password (typed characters show as stars).
   void SetHiddenInput(int on);
   // The input line becomes the text (its first line); the caret goes to
