@@ -234,6 +234,9 @@ class TIOWin : public TMdiWin,
   // ---- the daily log and the state at close
 
   // ---- what follows the channel sheet
+  // The panes and the frame's command-file windows of the channel take the
+  // comment form of the target's type: "/*" on type 3, else "!".
+  void TargetTypeLoaded(int type);
 
   // ---- port events and transmission
 
@@ -334,6 +337,8 @@ class TIOWin : public TMdiWin,
   // (the daily log and the state at close)
 
   // (what follows the channel sheet)
+  // What every applied sheet ends with, whatever it changed.
+  void ApplySheetAlways();
 
   // (port events and transmission)
 
