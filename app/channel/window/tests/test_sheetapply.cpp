@@ -32,6 +32,7 @@
 #include "quiskwin.h"
 #include "recent.h"
 #include "sheetdriver.h"
+#include "shotsave.h"
 #include "showwin.h"
 #include "startup.h"
 #include "targetpages.h"
@@ -437,6 +438,50 @@ TEST_F(SheetApplyTest, LoginOfFlagZeroEmptiesTheReplyLines) {
     EXPECT_EQ(nullptr, strstr(text, "EXECUTED")) << i;
   }
   EXPECT_LT(reply->GetLineCount(), lines);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- pictures
+
+namespace {
+
+class LockPictures : public SheetApplyTest {
+ protected:
+  void SetUp() override {
+    if (!TSystem::GetSystem()) system = new TSystem;
+    SheetApplyTest::SetUp();
+  }
+  void TearDown() override {
+    SheetApplyTest::TearDown();
+    delete system;
+  }
+  TSystem* system = nullptr;
+};
+
+// Not a test: the picture that scripts/lock-shots.sh takes under Xvfb of a
+// channel window locked by the operator, its input pane showing the lock
+// panel, as QV_SHOT_FOLDER\lock-channel.bmp.
+TEST_F(LockPictures, DISABLED_Pictures) {
+  char shots[MAX_PATH] = "";
+  if (!GetEnvironmentVariableA("QV_SHOT_FOLDER", shots, sizeof shots)) GTEST_SKIP() << "no QV_SHOT_FOLDER";
+  TIOWin* win = Open("locked.chn", "tgtravix.trg");
+  ASSERT_TRUE(win);
+  win->ShowPane()->AppendLine("<");
+  ASSERT_TRUE(frame->LockChannels(0, "", "operator", "Channel locked for the night shift"));
+  ASSERT_TRUE(win->IsLocked());
+  ShowWindow(frame->Handle(), SW_SHOWNORMAL);
+  MoveWindow(frame->Handle(), 0, 0, 760, 520, TRUE);
+  ShowWindow(win->Handle(), SW_SHOWMAXIMIZED);
+  SetForegroundWindow(frame->Handle());
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < 1500) {
+    RedrawWindow(frame->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpPending();
+    Sleep(50);
+  }
+  EXPECT_TRUE(SaveWindow(frame->Handle(), std::string(shots) + "\\lock-channel.bmp"));
+  printf("picture: lock-channel.bmp\n");
 }
 
 }  // namespace
