@@ -376,6 +376,43 @@ TEST_F(SheetApplyTest, EveryAppliedSheetTakesLineLimitsAndMarksAMissingTarget) {
   EXPECT_EQ(300, win->ShowPane()->MaxLines());
 }
 
+BOOL CALLBACK CollectTextProc(HWND child, LPARAM arg) {
+  char text[1024] = "";
+  GetWindowTextA(child, text, sizeof text);
+  *(std::string*)arg += std::string(text) + "\n";
+  return TRUE;
+}
+
+// A channel whose port stays closed after the sheet runs its diagnostics
+// at once; without a target that is the diagnostics dialog, which leads to
+// the target page.
+TEST_F(SheetApplyTest, DiagnosticsFollowTheSheetOfAChannelWithoutTarget) {
+  TIOWin* win = Open("diag.chn", nullptr);
+  ASSERT_TRUE(win);
+  ChannelOpenModeSettings link;
+  link.Load(win->NcChannel());
+  link.openPort = 0;
+  link.showDiagnostics = 1;
+  ASSERT_TRUE(link.Save(win->NcChannel()));
+  // What the window's opening found out is not what the sheet finds.
+  win->Comm().ClearDiagnostics(TChannelComm::DiagTarget);
+  ShowWindow(frame->Handle(), SW_SHOWNA);
+  std::string shown;
+  {
+    TSheetDriver driver([&](HWND sheet) {
+      PostMessageA(sheet, WM_COMMAND, kSheetOk, 0);
+      HWND box = TSheetDriver::WaitForBox("Tellarc - Channel diagnostics #", sheet);
+      if (!box) return;
+      EnumChildWindows(box, CollectTextProc, (LPARAM)&shown);
+      PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(1, win->ShowChannelProperties(0));
+  }
+  ShowWindow(frame->Handle(), SW_HIDE);
+  EXPECT_NE(std::string::npos, shown.find("No target type has been selected.")) << shown;
+  EXPECT_FALSE(win->StateFlags() & CHS_PORT_OPEN);
+}
+
 // ------------------------------------------------- target type 3 comments
 
 bool Bang(TViewWin* view) { return view && (view->Flags() & TViewWin::VfBangComments) != 0; }

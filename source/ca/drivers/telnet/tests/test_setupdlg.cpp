@@ -81,7 +81,8 @@ struct TSetupRun {
     HWND dialog = nullptr;
     for (DWORD start = GetTickCount(); !dialog && GetTickCount() - start < 90000; Sleep(20)) {
       HWND found = FindWindowA(nullptr, "Setup Connection");
-      if (found && GetWindowThreadProcessId(found, nullptr) != GetCurrentThreadId()) dialog = found;
+      // Shown only once its rows are filled.
+      if (found && IsWindowVisible(found)) dialog = found;
     }
     if (!dialog) return 0;
     self->ran = true;
