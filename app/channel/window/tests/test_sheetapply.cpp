@@ -25,12 +25,15 @@
 #include "install.h"
 #include "iowin.h"
 #include "mmlemu.h"
+#include "plugins.h"
 #include "protocol.h"
 #include "pxapp.h"
 #include "pxtest_dir.h"
 #include "pxtest_wait.h"
 #include "quiskwin.h"
 #include "recent.h"
+#include "regutil.h"
+#include "roadlink.h"
 #include "sheetdriver.h"
 #include "shotsave.h"
 #include "showwin.h"
@@ -374,6 +377,31 @@ TEST_F(SheetApplyTest, EveryAppliedSheetTakesLineLimitsAndMarksAMissingTarget) {
     EXPECT_EQ(1, win->ShowChannelProperties(0));
   }
   EXPECT_EQ(300, win->ShowPane()->MaxLines());
+}
+
+// The test plug-in's log of what it was told.
+std::string PluginLog() {
+  char text[8192] = "";
+  RegReadValue(HKEY_CURRENT_USER, "Software\\Norvalis\\TellarcTest\\PluginLog", "Log", text, sizeof text);
+  return text;
+}
+
+// An applied sheet tells the plug-ins that the channel changed (notice 5);
+// a cancelled one tells them nothing.
+TEST_F(SheetApplyTest, PluginsHearTheChannelChangedOnlyWhenApplied) {
+  TIOWin* win = Open("plugin.chn", nullptr);
+  ASSERT_TRUE(win);
+  ASSERT_NE(nullptr, LoadPlugin(Bin("app_testplugin_a.dll").c_str()));
+  RegDeleteValueAt(HKEY_CURRENT_USER, "Software\\Norvalis\\TellarcTest\\PluginLog", "Log");
+  {
+    TSheetDriver driver([](HWND sheet) { PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0); });
+    EXPECT_EQ(1, win->ShowChannelProperties(0));
+  }
+  EXPECT_EQ(std::string::npos, PluginLog().find("A:5/")) << PluginLog();
+  RunSheet(win, [](HWND) {});
+  std::string log = PluginLog();
+  UnloadPlugins();
+  EXPECT_NE(std::string::npos, log.find("A:5/")) << log;
 }
 
 BOOL CALLBACK CollectTextProc(HWND child, LPARAM arg) {
