@@ -250,6 +250,16 @@ TEST(SetupDialog, ControlPointRulesAndWhatOkHandsBack) {
   EXPECT_EQ(1, alarm);
 }
 
+// The SSH driver runs the same dialog from its own module.
+TEST(SetupDialog, BothDriversShipItsTemplate) {
+  for (const char* file : {"telnet.prt", "ssh.prt"}) {
+    HMODULE module = LoadLibraryExA(file, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(module) << file;
+    EXPECT_TRUE(FindResourceA(module, MAKEINTRESOURCEA(IDD_MTSP_SETUP), (LPCSTR)RT_DIALOG)) << file;
+    FreeLibrary(module);
+  }
+}
+
 TEST(TelnetTrace, HexBytes) {
   struct Case {
     BYTE value;
