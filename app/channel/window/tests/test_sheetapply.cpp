@@ -257,9 +257,10 @@ TEST_F(SheetApplyTest, RawDataLogTakesTheTrafficUntilSwitchedOff) {
   EXPECT_EQ(0, win->Records().extra.rawData);
   EXPECT_EQ(0, Nc.CAMode(win->NcChannel(), PROTOCOL_MODE_RAW_LOG, PROTOCOL_MODE_QUERY));
   ASSERT_TRUE(Command(win, "ORDX;", "ORDERED"));
-  EXPECT_TRUE(DeleteFileA(raw.c_str())) << "the driver let the file go";
-  logged += ReadShared(raw);
+  logged = ReadShared(raw);
+  EXPECT_NE(std::string::npos, logged.find("EXEX;")) << "the log is kept";
   EXPECT_EQ(std::string::npos, logged.find("ORDX")) << logged;
+  EXPECT_TRUE(DeleteFileA(raw.c_str())) << "the driver let the file go";
 }
 
 // "High security level" of the Links page reaches the driver of the open
