@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "regutil.h"
+
 void EnableDlgControl(HWND dialog, int id, BOOL enable) {
   HWND control = GetDlgItem(dialog, id);
   if (control) EnableWindow(control, enable);
@@ -63,22 +65,34 @@ LRESULT CALLBACK ListViewSelectOnClick(HWND list, UINT message, WPARAM wParam, L
 
 namespace {
 
+// One row of the dialog per parameter: label 2040+i, edit 2060+i, combo
+// 2070+i at the edit's place and the type text 2050+i.
+enum { RowPlain = 0, RowCpName = 1, RowCpGroup = 2, RowCompare = 3 };
+
+struct TSetupRow {
+  int kind = RowPlain;
+  int combo = 0;
+  HWND control = nullptr;
+  int changed = 0;
+  int ruleDisabled = 0;  // the compare row while a CP name is chosen
+};
+
 struct TSetupState {
   TSessionParamList* list;
   int* remember;
   int* openAlarm;
+  TSetupRow rows[MTSP_ROWS];
+  int count = 0;
+  int openAlarmState = 0;
+  int initialising = 0;
 };
+
+const char* const TypeNames[] = {"Unknown", "Text", "Numeral", "Boolean", "Enum"};
 
 bool IsListType(int type) { return type == SPT_ENUM || type == SPT_BOOL; }
 
-std::vector<std::string> Items(const TSessionParam& param) {
+std::vector<std::string> Items(const std::string& all) {
   std::vector<std::string> items;
-  if (param.type == SPT_BOOL) {
-    items.push_back("TRUE");
-    items.push_back("FALSE");
-    return items;
-  }
-  std::string all = param.enumList.c_str();
   size_t from = 0;
   for (;;) {
     size_t colon = all.find(':', from);
@@ -89,84 +103,158 @@ std::vector<std::string> Items(const TSessionParam& param) {
   return items;
 }
 
-// One row per parameter below the placeholder: its name and a text field or
-// a list; the dialog grows to hold them.
-void BuildRows(HWND dialog, const TSessionParamList& list) {
-  RECT place = {7, 7, 200, 20};
-  HWND anchor = GetDlgItem(dialog, IDC_MTSP_ROWS);
-  if (anchor) {
-    GetWindowRect(anchor, &place);
-    MapWindowPoints(NULL, dialog, reinterpret_cast<POINT*>(&place), 2);
+int RowOfKind(const TSetupState& state, int kind) {
+  for (int i = 0; i < state.count; ++i)
+    if (state.rows[i].kind == kind) return i;
+  return -1;
+}
+
+void SelectText(HWND combo, const char* text) {
+  LRESULT at = SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)text);
+  SendMessageA(combo, CB_SETCURSEL, at == CB_ERR ? (WPARAM)-1 : (WPARAM)at, 0);
+}
+
+// "TestIac" of the product's current version switches on the alarm box.
+bool TestIacOn() {
+  char version[64] = "";
+  if (!RegReadValue(HKEY_CURRENT_USER, "Software\\Norvalis\\Tellarc\\CurrentVersion", nullptr, version,
+                    sizeof version) ||
+      !version[0])
+    return false;
+  char key[128], value[16] = "";
+  wsprintfA(key, "Software\\Norvalis\\Tellarc\\%s", version);
+  return RegReadValue(HKEY_CURRENT_USER, key, "TestIac", value, sizeof value) && !lstrcmpA(value, "1");
+}
+
+void ShowRow(HWND dialog, int i, bool show) {
+  int ids[] = {IDC_MTSP_LABEL + i, IDC_MTSP_TYPE + i, IDC_MTSP_EDIT + i, IDC_MTSP_COMBO + i};
+  for (int id : ids) ShowWindow(GetDlgItem(dialog, id), show ? SW_SHOW : SW_HIDE);
+}
+
+void FillRow(HWND dialog, TSetupState& state, int i) {
+  TSessionParam& param = (*state.list)[i];
+  TSetupRow& row = state.rows[i];
+  SetDlgItemTextA(dialog, IDC_MTSP_LABEL + i, param.name.c_str());
+  const char* current = param.current.empty() ? param.value.c_str() : param.current.c_str();
+  HWND edit = GetDlgItem(dialog, IDC_MTSP_EDIT + i), combo = GetDlgItem(dialog, IDC_MTSP_COMBO + i);
+  row.combo = IsListType(param.type);
+  ShowWindow(row.combo ? edit : combo, SW_HIDE);
+  if (row.combo) {
+    row.control = combo;
+    if (param.type == SPT_BOOL) param.enumList = "TRUE:FALSE";
+    if (!lstrcmpA(param.name.c_str(), "CPNAME"))
+      row.kind = RowCpName;
+    else if (!lstrcmpA(param.name.c_str(), "CPGROUP"))
+      row.kind = RowCpGroup;
+    else if (!lstrcmpA(param.name.c_str(), "COMPAREPRTS") || !lstrcmpA(param.name.c_str(), "CMPPRT"))
+      row.kind = RowCompare;
+    for (const std::string& item : Items(param.enumList.c_str()))
+      SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)item.c_str());
+    if (row.kind == RowCpName || row.kind == RowCpGroup) SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM) " ");
+    SelectText(combo, current);
+    SetDlgItemTextA(dialog, IDC_MTSP_TYPE + i, TypeNames[param.type]);
+    return;
   }
-  RECT unit = {0, 0, 4, 14};
-  MapDialogRect(dialog, &unit);
-  int rowHeight = unit.bottom + 4, width = place.right - place.left, y = place.top;
-  HFONT font = (HFONT)SendMessageA(dialog, WM_GETFONT, 0, 0);
-  for (size_t i = 0; i < list.size(); ++i, y += rowHeight) {
-    const TSessionParam& param = list[i];
-    HWND label = CreateWindowExA(0, "STATIC", param.name.c_str(), WS_CHILD | WS_VISIBLE, place.left, y + 2,
-                                 width / 3, unit.bottom, dialog, NULL, NULL, NULL);
-    SendMessageA(label, WM_SETFONT, (WPARAM)font, 0);
-    int id = IDC_MTSP_FIRST_ROW + (int)i;
-    const char* current = param.value.empty() ? param.current.c_str() : param.value.c_str();
-    HWND field;
-    if (IsListType(param.type)) {
-      field = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL,
-                              place.left + width / 3, y, width - width / 3, unit.bottom * 8, dialog,
-                              (HMENU)(INT_PTR)id, NULL, NULL);
-      for (const std::string& item : Items(param)) SendMessageA(field, CB_ADDSTRING, 0, (LPARAM)item.c_str());
-      LRESULT at = SendMessageA(field, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)current);
-      SendMessageA(field, CB_SETCURSEL, at == CB_ERR ? 0 : at, 0);
-    } else {
-      field = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", current, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
-                              place.left + width / 3, y, width - width / 3, unit.bottom, dialog,
-                              (HMENU)(INT_PTR)id, NULL, NULL);
+  row.control = edit;
+  char type[32];
+  if (param.type == SPT_INT && param.minimum < param.maximum)
+    wsprintfA(type, "%i-%i", param.minimum, param.maximum);
+  else if (param.type == SPT_STR && param.maximum > 0)
+    wsprintfA(type, "Max %i", param.maximum);
+  else
+    lstrcpyA(type, TypeNames[param.type >= SPT_UNKNOWN && param.type <= SPT_ENUM ? param.type : SPT_UNKNOWN]);
+  SetDlgItemTextA(dialog, IDC_MTSP_TYPE + i, type);
+  SendMessageA(edit, EM_LIMITTEXT, param.maximum < 1 ? 256 : param.maximum, 0);
+  SetWindowTextA(edit, current);
+  SendMessageA(edit, EM_SETREADONLY, param.changeable ? FALSE : TRUE, 0);
+}
+
+// The rows take the alarm box's state: all off while it is checked.
+void EnableRows(HWND dialog, const TSetupState& state) {
+  for (int i = 0; i < state.count; ++i)
+    EnableWindow(state.rows[i].control, !state.openAlarmState && !state.rows[i].ruleDisabled);
+}
+
+// A CP name and a CP group exclude each other, and printouts are compared
+// only within a group.
+void RowChanged(HWND dialog, TSetupState& state, int i) {
+  TSetupRow& row = state.rows[i];
+  row.changed = 1;
+  int group = RowOfKind(state, RowCpGroup), name = RowOfKind(state, RowCpName), compare = RowOfKind(state, RowCompare);
+  state.initialising = 1;
+  if (row.kind == RowCpName) {
+    if (group >= 0) SelectText(state.rows[group].control, " ");
+    if (compare >= 0) {
+      SelectText(state.rows[compare].control, "FALSE");
+      state.rows[compare].ruleDisabled = 1;
     }
-    SendMessageA(field, WM_SETFONT, (WPARAM)font, 0);
+  } else if (row.kind == RowCpGroup) {
+    if (name >= 0) SelectText(state.rows[name].control, " ");
+    if (compare >= 0) state.rows[compare].ruleDisabled = 0;
   }
-  // Everything below the placeholder moves down by the rows' height.
-  int grow = (int)list.size() * rowHeight - (place.bottom - place.top);
-  if (grow <= 0) return;
-  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    RECT r;
-    GetWindowRect(child, &r);
-    MapWindowPoints(NULL, dialog, reinterpret_cast<POINT*>(&r), 2);
-    if (r.top >= place.bottom)
-      SetWindowPos(child, NULL, r.left, r.top + grow, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  state.initialising = 0;
+  EnableRows(dialog, state);
+}
+
+void TakeRows(HWND dialog, TSetupState& state) {
+  for (int i = 0; i < state.count; ++i) {
+    char text[2048] = "";
+    GetWindowTextA(state.rows[i].control, text, sizeof text);
+    int kind = state.rows[i].kind;
+    if ((kind == RowCpName || kind == RowCpGroup) && text[0] == ' ') text[0] = 0;
+    (*state.list)[i].value = text;
   }
-  RECT frame;
-  GetWindowRect(dialog, &frame);
-  SetWindowPos(dialog, NULL, 0, 0, frame.right - frame.left, frame.bottom - frame.top + grow,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 INT_PTR CALLBACK SetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   TSetupState* state = reinterpret_cast<TSetupState*>(GetWindowLongPtrA(dialog, DWLP_USER));
   switch (message) {
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
       state = reinterpret_cast<TSetupState*>(lParam);
       SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+      state->initialising = 1;
+      ShowWindow(GetDlgItem(dialog, IDC_MTSP_ALARM), TestIacOn() ? SW_SHOW : SW_HIDE);
       SetDlgCheck(dialog, IDC_MTSP_REMEMBER, *state->remember);
-      SetDlgCheck(dialog, IDC_MTSP_ALARM, *state->openAlarm);
-      BuildRows(dialog, *state->list);
+      state->openAlarmState = *state->openAlarm ? 1 : 0;
+      SetDlgCheck(dialog, IDC_MTSP_ALARM, state->openAlarmState);
+      state->count = (int)(state->list->size() < MTSP_ROWS ? state->list->size() : MTSP_ROWS);
+      for (int i = 0; i < MTSP_ROWS; ++i) {
+        ShowRow(dialog, i, i < state->count);
+        if (i < state->count) FillRow(dialog, *state, i);
+      }
+      EnableRows(dialog, *state);
+      state->initialising = 0;
       return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK) {
-        for (size_t i = 0; i < state->list->size(); ++i) {
-          char text[256] = "";
-          GetDlgItemTextA(dialog, IDC_MTSP_FIRST_ROW + (int)i, text, sizeof text);
-          (*state->list)[i].value = text;
-        }
+    }
+    case WM_COMMAND: {
+      int id = LOWORD(wParam), code = HIWORD(wParam);
+      if (!state) break;
+      if (id >= IDC_MTSP_EDIT && id < IDC_MTSP_EDIT + state->count && code == EN_CHANGE) {
+        if (!state->initialising) RowChanged(dialog, *state, id - IDC_MTSP_EDIT);
+        return TRUE;
+      }
+      if (id >= IDC_MTSP_COMBO && id < IDC_MTSP_COMBO + state->count && code == CBN_SELCHANGE) {
+        if (!state->initialising) RowChanged(dialog, *state, id - IDC_MTSP_COMBO);
+        return TRUE;
+      }
+      if (id == IDC_MTSP_ALARM && code == BN_CLICKED) {
+        state->openAlarmState = GetDlgCheck(dialog, IDC_MTSP_ALARM) ? 1 : 0;
+        EnableRows(dialog, *state);
+        return TRUE;
+      }
+      if (id == IDOK) {
+        TakeRows(dialog, *state);
         *state->remember = GetDlgCheck(dialog, IDC_MTSP_REMEMBER);
-        *state->openAlarm = GetDlgCheck(dialog, IDC_MTSP_ALARM);
+        *state->openAlarm = state->openAlarmState;
         EndDialog(dialog, 1);
         return TRUE;
       }
-      if (LOWORD(wParam) == IDCANCEL) {
+      if (id == IDCANCEL) {
         EndDialog(dialog, 0);
         return TRUE;
       }
       break;
+    }
   }
   return FALSE;
 }

@@ -371,12 +371,18 @@ std::string FormatNegotiationTrace(const BYTE* data, int length) {
 
 // ------------------------------------------------------ token trace
 
+void FormatHexByte(std::string& out, BYTE value) {
+  char text[4];
+  sprintf(text, "%.2X", value);
+  out = text;
+}
+
 namespace {
 
 void Hex(std::string& out, BYTE b) {
-  char text[8];
-  sprintf(text, "%02X ", b);
-  out += text;
+  std::string hex;
+  FormatHexByte(hex, b);
+  out += hex + ' ';
 }
 
 void OptionToken(std::string& out, BYTE option) {
@@ -395,9 +401,9 @@ void QuotedText(std::string& out, const BYTE* data, int length, int* i, bool all
     if (IsPrintable(b)) {
       out += (char)b;
     } else {
-      char text[8];
-      sprintf(text, "[%02X]", b);
-      out += text;
+      std::string hex;
+      FormatHexByte(hex, b);
+      out += '[' + hex + ']';
     }
   }
   out += "\" ";

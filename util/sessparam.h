@@ -139,6 +139,9 @@ bool FindSessionParam(const TSessionParamList& list, const orvel::sstring& name,
 int SetSessionParamType(SessionParamList& list, const char* name, int flag, const char* typeName);
 int SessionTypeFromName(const char* name);
 
+// "%.2X" of the byte.
+void FormatHexByte(std::string& out, BYTE value);
+
 // The negotiation bytes as readable text: commands, option and sub-command
 // names, parameter markers.
 std::string FormatNegotiationTrace(const BYTE* data, int length);

@@ -139,6 +139,10 @@ void TFrameChannelHost::UpdateChannelMenus() {
   if (frame) frame->UpdateChannelMenus(0);
 }
 
+void TFrameChannelHost::ChannelCommentsChanged(int bangComments) {
+  if (frame) frame->UpdateChannelCmdWins(number, bangComments);
+}
+
 void TFrameChannelHost::RemoveChannel() {
   if (frame) frame->RemoveChannel(win);
 }

@@ -51,6 +51,7 @@ class TFrameChannelHost : public TChannelHost {
   int EnableCommand(int id, int on) override;
   void RefreshCommandStates() override;
   void UpdateChannelMenus() override;
+  void ChannelCommentsChanged(int bangComments) override;
   void RemoveChannel() override;
   HWND OpenScriptWindow(const char* file, int channel) override;
   int IsFileUsedByOtherChannel(const char* file) override;

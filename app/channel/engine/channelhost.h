@@ -80,6 +80,9 @@ class TChannelHost {
   virtual int EnableCommand(int id, int on) { return 0; }
   virtual void RefreshCommandStates() {}
   virtual void UpdateChannelMenus() {}
+  // The channel's command-file windows take its comment form: "!" (on)
+  // or "/*" (off).
+  virtual void ChannelCommentsChanged(int bangComments) {}
   virtual void RemoveChannel() {}
   virtual HWND OpenScriptWindow(const char* file, int channel) { return nullptr; }
   virtual int IsFileUsedByOtherChannel(const char* file) { return 0; }

@@ -45,3 +45,5 @@ void TWindowPortView::ShowPropertiesLater(int page) {
 void TWindowPortView::CloseLater() {
   if (win.Handle()) win.PostMsg(WM_CLOSE);
 }
+
+void TWindowPortView::TargetTypeLoaded(int type) { win.TargetTypeLoaded(type); }

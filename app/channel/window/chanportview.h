@@ -24,6 +24,7 @@ class TWindowPortView : public TChannelPortView {
   int AskDiagnostics(const char* title, const char* text) override;
   void ShowPropertiesLater(int page) override;
   void CloseLater() override;
+  void TargetTypeLoaded(int type) override;
 
  private:
   TIOWin& win;

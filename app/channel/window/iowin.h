@@ -275,6 +275,9 @@ class TIOWin : public TMdiWin,
   static std::string MakeLastLogPath(const char* channelFile, const char* path, const char* kind);
 
   // ---- what follows the channel sheet
+  // The panes and the frame's command-file windows of the channel take the
+  // comment form of the target's type: "/*" on type 3, else "!".
+  void TargetTypeLoaded(int type);
 
   // ---- port events and transmission
   // The frame was minimised (1) or restored (0): a shown transmission
@@ -469,6 +472,8 @@ class TIOWin : public TMdiWin,
   std::string IdentityText() const;
 
   // (what follows the channel sheet)
+  // What every applied sheet ends with, whatever it changed.
+  void ApplySheetAlways();
 
   // (port events and transmission)
   std::string macroWaitText;

@@ -53,7 +53,6 @@ int TIOWin::ShowChannelProperties(int page) {
   }
   if (flags & CHG_FONT) SendMessageA(hWnd, WM_FONTCHANGE, 1, 0);
   if (flags & (CHG_TARGET | CHG_APPEARANCE)) SendMessageA(hWnd, 1541, 1, 0);
-  if (flags & CHG_APPEARANCE) SetLineLimits(records.appearance.maxOutputLines, records.appearance.maxInputLines);
   if (flags & CHG_DDE) host.Dde().ConnectStateChanged();
   if (flags & CHG_COM) host.Automation().ConnectStateChanged();
   if (flags & CHG_DAILY_LOG) {
@@ -63,12 +62,7 @@ int TIOWin::ShowChannelProperties(int page) {
     } else
       logs.CloseDaily();
   }
-  // The raw data log and the security level are not passed to the
-  // communication interface yet.
-  UpdateTitle();
-  host.UpdateRecentChannel();
-  host.UpdateChannelMenus();
-  host.NotifyPlugins(5);
+  ApplySheetAlways();
   SetCursor(cursor);
   if (records.link.openPort && !(stateFlags & CHS_PORT_OPEN))
     PostMessageA(hWnd, WM_PROTOCOL_EVENT, PE_OPENPORT, (LPARAM)channel);
