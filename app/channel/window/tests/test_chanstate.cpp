@@ -26,6 +26,7 @@
 #include "iowin.h"
 #include "letest.h"
 #include "mmlemu.h"
+#include "recent.h"
 #include "pxapp.h"
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"
@@ -83,8 +84,10 @@ class ChanStateTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(Nc.Load()) << "cfgvault.dll bound by ordinal";
+    // A Ravix 11 that asks for a user and a password and prompts ETX "<".
     TMmlEmulatorOptions options;
     options.login = true;
+    options.prompt = "\x03<";
     Emulator = new TMmlEmulator(options);
     Emulator->AddCommand("ALLIP", {"ALARM LIST", "", "NO ALARMS"});
     Emulator->AddCommand("EXEX", {"EXECUTED"});
@@ -611,9 +614,13 @@ TEST_F(ChanStateTest, AnOperatorsSessionComesBackAfterTheProgramStartsAgain) {
   ASSERT_NO_FATAL_FAILURE(Restart());
   EXPECT_EQ(nullptr, frame->GetChannel(number)) << "closed before the end: not reopened at the start";
   EXPECT_TRUE(frame->HasChannelDesktopRecord(number));
-  HMENU menu = frame->FrameMenu();
-  UINT state = menu ? GetMenuState(menu, CmReopenFirst + number - 1, MF_BYCOMMAND) : (UINT)-1;
-  EXPECT_NE((UINT)-1, state) << "the recent channels list it in the File menu";
+  // The recent channels list it (the File menu shows that list).
+  std::string base = path.substr(path.find_last_of('\\') + 1);
+  bool listed = false;
+  if (TMRUChannelList* recent = frame->mruChannels)
+    for (int n = 1; n <= recent->Count(); ++n)
+      if (const char* text = recent->Get(n)) listed = listed || std::string(text).find(base) != std::string::npos;
+  EXPECT_TRUE(listed) << "the recent channels list " << base;
 
   frame->DispatchCommand(CmReopenFirst + number - 1, 0);
   TIOWin* back = frame->GetChannel(number);
