@@ -27,6 +27,8 @@ int TChannelPluginHooks::LabelOf(const char* line, const char* wanted, std::stri
   return 1;
 }
 
-void TChannelPluginHooks::ReceiveHook(const char* line) { ScriptReceived(win, line, 0); }
+int TChannelPluginHooks::ReceiveHook(const char* line, int prompt) { return ScriptReceived(win, line, prompt); }
+
+int TChannelPluginHooks::ReceiveCheck() { return ScriptCheck(win); }
 
 int TChannelPluginHooks::ScriptSend(const char* line, int kind) { return ScriptProcess(win, line, kind); }

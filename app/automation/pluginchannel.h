@@ -28,7 +28,8 @@ class TChannelPluginHooks : public TPluginLink, public TScriptHost {
   // ---- to the channel's script plug-in
   void TransmitEvent(int event, TTransmitState* level) override;
   int LabelOf(const char* line, const char* wanted, std::string& name) override;
-  void ReceiveHook(const char* line) override;
+  int ReceiveHook(const char* line, int prompt) override;
+  int ReceiveCheck() override;
   int ScriptSend(const char* line, int kind) override;
   // ---- the script's requests of the frame
   int SharesContext(int channel, int other) override { return scripts->SharesContext(channel, other); }

@@ -229,11 +229,14 @@ TPlugin* Guarded(TPlugin* plugin, const char* failure, Call call, bool withCode 
   if (!code) {
     following = Live(plugin->next);
   } else {
+    // A text that names no argument ends with its colon.
+    size_t length = strlen(failure);
+    const char* gap = length && failure[length - 1] == ':' ? " " : ", ";
     if (withCode)
-      Error("%s, plugin=0x%08lX, exceptioncode=0x%08lX", failure, (unsigned long)(DWORD_PTR)plugin,
+      Error("%s%splugin=0x%08lX, exceptioncode=0x%08lX", failure, gap, (unsigned long)(DWORD_PTR)plugin,
             (unsigned long)code);
     else
-      Error("%s, plugin=0x%08lX", failure, (unsigned long)(DWORD_PTR)plugin);
+      Error("%s%splugin=0x%08lX", failure, gap, (unsigned long)(DWORD_PTR)plugin);
     following = DropPlugin(plugin);
   }
   if (--WalkDepth == 0) FreeDropped();
@@ -679,7 +682,7 @@ int AddPluginPropertyPages(void* channel, void* sheet, void* anchor, int channel
 int PluginLineAttr(const char* text, DWORD* attributes, void* window, unsigned flags) {
   int taken = 0;
   for (TPlugin* plugin = PluginList; plugin && !taken;)
-    plugin = Guarded(plugin, "Exception at PluginLineAttr", [&](TPlugin* p) {
+    plugin = Guarded(plugin, "Exception at PluginLineAttr:", [&](TPlugin* p) {
       taken = Entry<PLEntry4>(p, PL_LINEATTR2)((DWORD)(DWORD_PTR)text, (DWORD)(DWORD_PTR)attributes,
                                                (DWORD)(DWORD_PTR)window, (DWORD)flags) != 0;
     });
@@ -804,7 +807,7 @@ int ScriptCheck(TIOWin* win) {
   TPlugin* plugin = ScriptOf(win);
   if (!plugin || NoScript(win) || !Transmission(win)) return 0;
   QvScriptContext* context = ChannelScriptContext(win);
-  return CallScript(plugin, "Exception at ScriptCheck",
+  return CallScript(plugin, "Exception at ScriptCheck:",
                     [&](TPlugin* p) { return Entry<PLEntry1>(p, PL_SCRIPTCHECK)((DWORD)(DWORD_PTR)context); });
 }
 

@@ -170,12 +170,25 @@ int QvScriptSend(QvScriptContext* context, const char* line, int) {
   Append(text);
   return line && strncmp(line, "SCRIPTTAKE", 10) == 0;
 }
+// A received line with its prompt flag and the record's kind; a prompt
+// asks for the check at the end of the batch, which says no.
+int QvScriptReceived(QvScriptContext* context, const char* line, int prompt) {
+  char text[300];
+  snprintf(text, sizeof text, "srecv %d %.200s kind=%u running=%d", prompt, line ? line : "",
+           (unsigned)context->kind, context->transmission != nullptr);
+  Append(text);
+  return prompt;
+}
+int QvScriptCheck(QvScriptContext* context) {
+  Append(context->transmission ? "scheck running" : "scheck");
+  return 0;
+}
 #else
 int QvScriptEvent(QvScriptContext*, int) { return 0; }
 int QvScriptSend(QvScriptContext*, const char*, int) { return 0; }
-#endif
 int QvScriptCheck(QvScriptContext*) { return 0; }
 int QvScriptReceived(QvScriptContext*, const char*, int) { return 0; }
+#endif
 int QvScriptLabel(DWORD, DWORD, DWORD, DWORD) { return 0; }
 int QvScriptBreakPoint(QvScriptContext*, DWORD) { return 0; }
 int QvScriptHelp(const char*) { return 0; }

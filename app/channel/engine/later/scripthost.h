@@ -19,8 +19,13 @@ class TScriptHost {
   // The script's own label of a command line (wanted: the label searched
   // for); 0 when it has none.
   virtual int LabelOf(const char* line, const char* wanted, std::string& name) { return 0; }
-  // A complete received line for the script's receive hook.
-  virtual void ReceiveHook(const char* line) {}
+  // A prompt line (prompt 1) or a line the channel waits for, for the
+  // script's receive hook: non-zero when the script wants to be asked at
+  // the end of the batch whether the transmission goes on.
+  virtual int ReceiveHook(const char* line, int prompt) { return 0; }
+  // At the end of a received batch whose hook asked for it: non-zero when
+  // the transmission goes on now.
+  virtual int ReceiveCheck() { return 0; }
   // A line to be sent (kind: how it was handed to the send), offered to
   // the script first: non-zero when the script took it, and the line is
   // not sent.

@@ -170,6 +170,16 @@ void TReceiveEngine::ResetAssembly() {
 }
 
 void TReceiveEngine::AssembleLines(const char* data, int length) {
+  AssembleChunk(data, length);
+  if (!scriptAsked) return;
+  scriptAsked = 0;
+  if (Host().Script().ReceiveCheck()) {
+    s.fTrm |= TrmWaitPrmpt;
+    Transmit().AutoTransmit(0);
+  }
+}
+
+void TReceiveEngine::AssembleChunk(const char* data, int length) {
   if (!data || length <= 0) return;
   if (View().Vt100Mode()) {
     std::string text(partial, partialLength);
@@ -362,6 +372,7 @@ void TReceiveEngine::ProcessPartial(bool lineEnd, bool full) {
 }
 
 void TReceiveEngine::DeliverLine(const char* line, int complete) {
+  const int prompt = s.promptState == 1;
   unsigned type = 0;
   bool lost = false, markedByLine = false;
   if (complete) {
@@ -452,11 +463,10 @@ void TReceiveEngine::DeliverLine(const char* line, int complete) {
     released = 0;
     ReplyDone();
   }
-  if (complete) {
-    Host().Script().ReceiveHook(line);
-    Send().CheckWaitTexts(line);
-    Transmit().CheckReceiveBreakpoint(line);
-  }
+  // The script hears the prompt and the lines the channel waits for.
+  const int awaited = complete ? Send().CheckWaitTexts(line) : 0;
+  if ((prompt || awaited) && Host().Script().ReceiveHook(line, prompt)) scriptAsked = 1;
+  if (complete) Transmit().CheckReceiveBreakpoint(line);
 }
 
 void TReceiveEngine::ConnectionLostCheck(int lineType) {

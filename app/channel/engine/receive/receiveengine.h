@@ -53,6 +53,7 @@ class TReceiveEngine : public TLinePath, private TPartsAccess {
   const TDivertingSink& Diverting() const { return diverting; }
 
  private:
+  void AssembleChunk(const char* data, int length);
   void ProcessPartial(bool lineEnd, bool full);
   // The VT100 screen takes the text; what it leaves waits in the partial
   // line, or is read as lines once the screen has ended.
@@ -79,6 +80,9 @@ class TReceiveEngine : public TLinePath, private TPartsAccess {
   int readCounter = 0;
   int readCommands = 0;
   int released = 0;
+  // The script's receive hook asked, for a line of this batch, to be asked
+  // again at its end.
+  int scriptAsked = 0;
   int secondsCounter = 0;
   int busyDelay = 0;
   // 1 while the partial line ends with a password prompt (list 15).

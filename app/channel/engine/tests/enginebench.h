@@ -421,9 +421,11 @@ class TRecordingSender : public TSender {
   void ConnectTerminal(int user, unsigned flags) override { ++connects; }
   void StartDelay(long seconds) override { delays.push_back(seconds); }
   void ReportScriptError(std::string& out, const char* format, ...) override { out += std::string("## ") + format + "\n"; }
+  int CheckWaitTexts(const char* line) override { return !waitText.empty() && line && strstr(line, waitText.c_str()); }
 
   // The result of a line sent (1 when none is set).
   std::function<int(const std::string&)> answer;
+  std::string waitText;
   std::vector<std::string> sent;
   int queued = 0, queuedSent = 0, connects = 0, queueClears = 0;
   std::vector<long> delays;
@@ -458,7 +460,12 @@ class TRecordingTransmit : public TTransmitHooks {
     return 1;
   }
   int IsTransmittingFile(const char* path) override { return transmitting == path; }
+  int AutoTransmit(int) override {
+    ++autoTransmits;
+    return 0;
+  }
 
+  int autoTransmits = 0;
   std::vector<std::string> errors, pauses, includes;
   std::vector<Event> events;
   std::string note, transmitting;

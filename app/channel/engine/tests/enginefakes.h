@@ -71,13 +71,21 @@ class TRecordingScript : public TScriptHost, public TCallRecord {
     Add("LabelOf", Text(line));
     return 0;
   }
-  void ReceiveHook(const char* line) override { Add("ReceiveHook", Text(line)); }
+  int ReceiveHook(const char* line, int prompt) override {
+    Add("ReceiveHook", Number(prompt) + " " + Text(line));
+    return hookAnswer;
+  }
+  int ReceiveCheck() override {
+    Add("ReceiveCheck");
+    return checkAnswer;
+  }
   int SharesContext(int channel, int other) override {
     Add("SharesContext", Number(channel) + " " + Number(other));
     return sharesContext;
   }
 
   int sharesContext = 1;
+  int hookAnswer = 0, checkAnswer = 0;
 };
 
 class TRecordingPluginLink : public TPluginLink, public TCallRecord {

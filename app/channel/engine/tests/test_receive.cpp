@@ -191,18 +191,49 @@ TEST_F(ReceiveTest, APromptConnectsThePortAndSendsTheQueuedLine) {
   EXPECT_EQ(PORT_CONNECTED, port.state);
 }
 
-// A complete line reaches the printer, the script's receive hook, the
-// plug-ins' script-line check, the scheduler's job log and the automation
-// clients; a partial line none of them.
+// A complete line reaches the printer, the plug-ins' script-line check,
+// the scheduler's job log and the automation clients; a partial line none
+// of them. The script's receive hook hears neither.
 TEST_F(ReceiveTest, ACompleteLineReachesTheLaterParts) {
   ASSERT_EQ(1, logs.OpenOutput(LogPath().c_str()));
   link.chunks = {"EXECUTED\r\nPART"};
   Receiving().Receive();
   EXPECT_EQ(std::vector<std::string>{"PrintLine EXECUTED"}, host.echo.calls);
-  EXPECT_EQ(std::vector<std::string>{"ReceiveHook EXECUTED"}, host.script.calls);
+  EXPECT_TRUE(host.script.calls.empty());
   EXPECT_EQ(std::vector<std::string>{"ScriptLine EXECUTED"}, host.plugins.calls);
   EXPECT_EQ(std::vector<std::string>{"JobLogLine EXECUTED"}, host.scheduler.calls);
   EXPECT_EQ(1, host.automation.Count("LineReceived"));
+}
+
+// The script's receive hook hears the prompt, with the prompt flag, and
+// the line the channel waits for; when it asks, the end of the batch asks
+// whether the transmission goes on, and a yes continues it.
+TEST_F(ReceiveTest, TheScriptHearsThePromptAndTheAwaitedLine) {
+  link.lists[TRG_LIST_PROMPTS] = {"<"};
+  sender.waitText = "READY";
+  struct Case {
+    const char* name;
+    int hook, check;
+    std::vector<std::string> calls;
+    int continued;
+  } cases[] = {
+      {"not asked", 0, 1, {"ReceiveHook 0 UNIT READY", "ReceiveHook 1 <"}, 0},
+      {"asked, no", 1, 0, {"ReceiveHook 0 UNIT READY", "ReceiveHook 1 <", "ReceiveCheck"}, 0},
+      {"asked, yes", 1, 1, {"ReceiveHook 0 UNIT READY", "ReceiveHook 1 <", "ReceiveCheck"}, 1},
+  };
+  for (const Case& c : cases) {
+    host.script.calls.clear();
+    host.script.hookAnswer = c.hook;
+    host.script.checkAnswer = c.check;
+    transmit.autoTransmits = 0;
+    state.fTrm = 0;
+    state.promptState = 0;
+    link.chunks = {"EXECUTED\r\nUNIT READY\r\nplain\r\n\r\n<"};
+    Receiving().Receive();
+    EXPECT_EQ(c.calls, host.script.calls) << c.name;
+    EXPECT_EQ(c.continued, transmit.autoTransmits) << c.name;
+    EXPECT_EQ(c.continued ? (unsigned)TrmWaitPrmpt : 0u, state.fTrm & TrmWaitPrmpt) << c.name;
+  }
 }
 
 // A connection-lost text with a reconnection armed to wait starts the
