@@ -171,7 +171,7 @@ int SetPluginPrivateData(const char* path, const char* name, const DWORD* data, 
 DWORD GetNextPluginDataIndex() {
   DWORD value = 0;
   TPropPlace::Desktop().Get(GUID_QV_PLUGIN_NEXT_VALUE, 0, &value, sizeof value);
-  return value >= QV_PLUGIN_FIRST_VALUE ? value : (DWORD)QV_PLUGIN_FIRST_VALUE;
+  return value >= QV_FIRST_PLUGIN_COMMAND ? value : (DWORD)QV_FIRST_PLUGIN_COMMAND;
 }
 
 void SetNextPluginDataIndex(DWORD value) {
@@ -225,7 +225,7 @@ int PluginNewMenu(const void* data) {
     if (target == QV_MENU_SYSTEM || target == QV_MENU_BUTTON || target == QV_MENU_SEPARATOR ||
         target == QV_MENU_REGISTER)
       return 0;
-  } else if (record->id < QV_PLUGIN_FIRST_VALUE) {
+  } else if (record->id < QV_FIRST_PLUGIN_COMMAND) {
     return 0;
   }
   PluginMenuEntry* entry;

@@ -5,27 +5,12 @@
 #include <windows.h>
 
 #include "appguids.h"
+#include "plrecords.h"  // QvPluginMenu
 
 QV_GUID(GUID_QV_PLUGIN_PRIVATE_DATA, 0x315BCFD0, 0x3390, 0x11D3, 0xB8, 0x79, 0x00, 0x08, 0xC7, 0x82, 0x64, 0x33);
 QV_GUID(GUID_QV_PLUGIN_NEXT_VALUE, 0x315BCFD1, 0x3390, 0x11D3, 0xB8, 0x79, 0x00, 0x08, 0xC7, 0x82, 0x64, 0x33);
 
-enum { QV_PLUGIN_BUTTONS = 32, QV_PLUGIN_FIRST_VALUE = 0x3000, QV_PLUGIN_KEY_RECORD = 312 };
-
-// The record of PLNewMenu.
-#pragma pack(push, 4)
-struct QvPluginMenu {
-  DWORD size;
-  DWORD id;
-  DWORD target;
-  LONG position;
-  DWORD stateMask;
-  const char* text;
-  const char* prompt;
-  HBITMAP bitmaps[3];
-  HMENU popup;
-};
-#pragma pack(pop)
-static_assert(sizeof(QvPluginMenu) == 44, "plug-in menu record");
+enum { QV_PLUGIN_BUTTONS = 32, QV_PLUGIN_KEY_RECORD = 312 };
 
 enum {
   QV_MENU_SYSTEM = 0,

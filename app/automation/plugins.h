@@ -14,7 +14,6 @@ class TTargetLink;
 class TTransmitState;
 
 enum {
-  QV_FIRST_PLUGIN_COMMAND = 0x3000,
   QV_PLUGIN_COMMANDS = 256,
 };
 

@@ -173,6 +173,19 @@ struct QvPropertyPage {
   const char* description;
 };
 
+// A command a plug-in adds to a menu or a tool bar (PLNewMenu).
+struct QvPluginMenu {
+  DWORD size;  // 44
+  DWORD id;    // QV_FIRST_PLUGIN_COMMAND or above, unless a pop-up is given
+  DWORD target;
+  LONG position;  // negative: at the end
+  DWORD stateMask;
+  const char* text;  // null removes the item
+  const char* prompt;
+  HBITMAP bitmaps[3];
+  HMENU popup;
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(PLInfo) == 32, "plug-in information record");
@@ -190,10 +203,14 @@ static_assert(sizeof(QvScriptContext) == 36, "script context");
 static_assert(sizeof(QvUserMsg) == 24, "message record");
 static_assert(sizeof(QvPropertyPage) == 40, "page record");
 static_assert(offsetof(QvPropertyPage, page) == 28, "page window");
+static_assert(sizeof(QvPluginMenu) == 44, "plug-in menu record");
+static_assert(offsetof(QvPluginMenu, popup) == 40, "menu record's pop-up");
 
 enum {
   QV_PLUGIN_API = 0x500,
   QV_HOST_VERSION = 0x720,
+  // The plug-ins' command identifiers start here.
+  QV_FIRST_PLUGIN_COMMAND = 0x3000,
 };
 
 // Notification codes of PLNotify.

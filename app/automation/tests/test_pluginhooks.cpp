@@ -362,6 +362,17 @@ TEST_F(PluginHooks, APluginsMenuCallbackAddsToTheFrame) {
   QvPluginMenu remove = Item(0x3040, 1, 0, nullptr);
   EXPECT_EQ(1, newMenu(&remove));
   EXPECT_NE(0x3040u, GetMenuItemID(channelMenu, GetMenuItemCount(channelMenu) - 1));
+  // The record as the plug-in fills it from the kit's declaration.
+  typedef int (*AddItem)(DWORD, DWORD, const char*);
+  AddItem addItem = (AddItem)GetProcAddress(GetModuleHandleA("app_testplugin_a.dll"), "TestAddItem");
+  ASSERT_TRUE(addItem);
+  EXPECT_EQ(1, addItem(0x41, 1, "Kit's record"));
+  EXPECT_EQ(0x3041u, GetMenuItemID(channelMenu, GetMenuItemCount(channelMenu) - 1));
+  char text[64] = "";
+  GetMenuStringA(channelMenu, 0x3041, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ("Kit's record", text);
+  EXPECT_EQ(1, addItem(0x41, 1, nullptr));
+  EXPECT_EQ((UINT)-1, GetMenuState(channelMenu, 0x3041, MF_BYCOMMAND)) << "removed";
 }
 
 TEST_F(PluginHooks, AMaskOfConnectedGreysWhileTheChannelIsConnected) {

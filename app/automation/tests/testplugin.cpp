@@ -210,3 +210,16 @@ extern "C" __declspec(dllexport) int TestExecute(int code, int channel, const ch
   return QvExecute(code, channel, text);
 }
 extern "C" __declspec(dllexport) int TestNewMenu(void* menu) { return QvNewMenu(menu); }
+// A menu item as a plug-in fills the kit's record itself: the id counts
+// from the first plug-in command.
+extern "C" __declspec(dllexport) int TestAddItem(DWORD offset, DWORD target, const char* text) {
+  QvPluginMenu record;
+  memset(&record, 0, sizeof record);
+  record.size = sizeof record;
+  record.id = QV_FIRST_PLUGIN_COMMAND + offset;
+  record.target = target;
+  record.position = -1;
+  record.text = text;
+  record.prompt = text;
+  return QvNewMenu(&record);
+}
