@@ -17,8 +17,10 @@
 #include "plugincallbacks.h"
 #include "plugins.h"
 #include "pxtest_dir.h"
+#include "pxtrace.h"
 #include "quiskwin.h"
 #include "roadlink.h"
+#include "tracetest.h"
 
 namespace {
 
@@ -352,6 +354,49 @@ TEST_F(Callbacks, ExecuteTransmitsAFileOfTheTransmitDirectory) {
   ASSERT_FALSE(Commands(client).empty());
   EXPECT_EQ("EXEX:N=4;", Commands(client)[0]);
   DeleteFileA(path.c_str());
+}
+
+// Run by BadArgumentsAreTraced in a process of its own, with the trace on.
+class TracedCallbacks : public Callbacks {
+ protected:
+  static void SetUpTestSuite() {
+    // The trace takes its level when it first writes: before the bench
+    // cleans the program's keys.
+    TPxTrace::instance().Log(PXTRACE_QV | PXTRACE_ERRORS, "callback tests start");
+    Callbacks::SetUpTestSuite();
+  }
+};
+
+TEST_F(TracedCallbacks, DISABLED_BadArguments) {
+  unsigned char record[64] = {};
+  PLInfo* info = (PLInfo*)record;
+  info->size = 36;
+  EXPECT_EQ(0, PLEnumPlugin(0, info));
+  EXPECT_EQ(0, PLExecute(QVEX_CONNECT, Limit() + 1, nullptr));
+  EXPECT_EQ(-1, PLGetAttr(18, Window()));
+  EXPECT_EQ(0, PLShowDoc2(1, "X", 0, 15));
+  char buffer[16];
+  EXPECT_EQ(0, PLFetchDoc(0, "X", buffer, sizeof buffer));
+}
+
+// A callback given a bad argument names it in the trace, at error level.
+TEST(CallbacksTrace, BadArgumentsAreTraced) {
+  TDocumentsFolder documents;
+  DWORD code = 0;
+  std::string text;
+  {
+    TTraceSwitch trace;
+    code = RunSelf("--gtest_also_run_disabled_tests --gtest_filter=TracedCallbacks.DISABLED_BadArguments");
+    text = ReadFileBytes(documents.TraceFile());
+  }
+  EXPECT_EQ(0u, code) << "the traced calls answered as they should";
+  ASSERT_NE(std::string::npos, text.find("callback tests start")) << "the trace ran: " << documents.TraceFile();
+  for (const char* line : {"Bad value 'lpPluginInfo->cbSize' in call to PLEnumPlugin()",
+                           "Bad value 'iChannel' in call to PLExecute()",
+                           "Incorrect value 'iClrIndex' in call to PLGetAttr()",
+                           "Bad value 'uType' in call to PLShowDoc2()",
+                           "Bad value 'iChannel' in call to PLFetchDoc()"})
+    EXPECT_NE(std::string::npos, text.find(line)) << line << "\n" << text;
 }
 
 TEST(CallbacksExported, ProgramExportsThemDecorated) {
