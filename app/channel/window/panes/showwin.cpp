@@ -262,6 +262,7 @@ int TShowWin::IntoFocus(TWin* previous) {
   // scroll bars it then shows may move it by a line or two).
   const int percent = ScrollPercent();
   int result = TViewWin::IntoFocus(previous);
+  if (channel) channel->ShowScrollPercent(percent);
   if (percent == 100) {
     searchColumn = 2000;
     searchLine = GetDocument()->GetLineCount() > 0 ? GetDocument()->GetLineCount() - 1 : 0;
@@ -269,6 +270,25 @@ int TShowWin::IntoFocus(TWin* previous) {
     searchColumn = searchLine = 0;
   }
   return result;
+}
+
+int TShowWin::OutofFocus(TWin* next) {
+  int result = TViewWin::OutofFocus(next);
+  if (!focusHold) {
+    if (channel) channel->ClearDataReceived();
+    ClearBlock(caretColumn, caretLine);
+  }
+  return result;
+}
+
+void TShowWin::KeepCaretInView() {
+  if (!hasFocus) return;
+  const int last = topLine + linesPerPage - 1;
+  if (searchLine < topLine)
+    searchLine = topLine;
+  else if (searchLine > last)
+    searchLine = last > topLine ? last : topLine;
+  if (channel) channel->ShowScrollPercent(ScrollPercent());
 }
 
 int TShowWin::Other(TMsg& msg) {

@@ -40,6 +40,11 @@ class TShowWin : public TViewWin {
     return channel ? channel->Vt100LineAttrs(text, line, words, capacity) : 0;
   }
   int IntoFocus(TWin* previous) override;
+  // Unless held, the selection and the data-received mark go with the focus.
+  int OutofFocus(TWin* next) override;
+  // While focused the reading line stays on the page and the bar shows
+  // where the page stands.
+  void KeepCaretInView() override;
   // Each repaint is followed by a read of the channel (command 226).
   int Paint() override;
   int GetSearchPos(POINT* position) override { return GetReadingPos(position); }
