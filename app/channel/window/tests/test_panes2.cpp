@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,48 @@ TEST_F(Panes2Test, TheModeChangeMovesTheCarets) {
   win->Engine().send.SetSendMode(TIOWin::ModeBuffered);
   EXPECT_EQ(0, pane->IsCaretHidden());
   EXPECT_EQ(0, win->ShowPane()->TerminalCaretShown());
+  ShowWindow(frame->Handle(), SW_HIDE);
+}
+
+// The WM_COMMAND messages this thread's windows get, by window and id.
+std::map<std::pair<HWND, int>, int> CommandsSeen;
+int Seen(HWND window, int id) { return CommandsSeen[std::make_pair(window, id)]; }
+LRESULT CALLBACK SeeCommands(int code, WPARAM wParam, LPARAM lParam) {
+  const CWPSTRUCT* message = (const CWPSTRUCT*)lParam;
+  if (code == HC_ACTION && message->message == WM_COMMAND)
+    ++CommandsSeen[{message->hwnd, (int)LOWORD(message->wParam)}];
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The output pane hands the channel's commands to the frame; one that
+// neither the frame nor the pane acts on ends there instead of circling.
+TEST_F(Panes2Test, TheOutputPaneHandsTheChannelsCommandsToTheFrame) {
+  ShowActive();
+  TShowWin* shown = win->ShowPane();
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, SeeCommands, nullptr, GetCurrentThreadId());
+  ASSERT_TRUE(hook);
+  for (int id : {245, 251, 406, 495, 501}) {
+    SCOPED_TRACE(id);
+    CommandsSeen.clear();
+    SendMessageA(shown->Handle(), WM_COMMAND, id, 0);
+    EXPECT_EQ(1, Seen(shown->Handle(), id));
+    EXPECT_EQ(1, Seen(frame->Handle(), id)) << "once to the frame";
+  }
+  // The frame's copy comes back to the pane, which copies.
+  shown->PutLine("COPIED TEXT", 0, 1, 0, 0);
+  Focus(shown);
+  SendMessageA(shown->Handle(), WM_COMMAND, TViewWin::CmSelectAll, 0);
+  CommandsSeen.clear();
+  SendMessageA(shown->Handle(), WM_COMMAND, 67, 0);
+  EXPECT_EQ(1, Seen(frame->Handle(), 67));
+  EXPECT_LE(Seen(shown->Handle(), 67), 2);
+  UnhookWindowsHookEx(hook);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE data = GetClipboardData(CF_TEXT);
+  std::string copied = data ? (const char*)GlobalLock(data) : "";
+  if (data) GlobalUnlock(data);
+  CloseClipboard();
+  EXPECT_NE(std::string::npos, copied.find("COPIED TEXT"));
   ShowWindow(frame->Handle(), SW_HIDE);
 }
 
