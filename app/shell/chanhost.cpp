@@ -111,6 +111,16 @@ void TFrameChannelHost::ShowSendMode(int mode) {
   if (frame && frame->statusBar) frame->statusBar->SetTransmitState(mode);
 }
 
+void TFrameChannelHost::ShowLineInfo(int percent) {
+  if (frame && frame->statusBar) frame->statusBar->SetLineInfo(percent);
+}
+
+void TFrameChannelHost::ShowDataReceived(int received) {
+  if (frame && frame->statusBar) frame->statusBar->SetDataReceived(received);
+}
+
+int TFrameChannelHost::IsActiveChannel() { return frame && frame->GetActiveChannelNo() == number; }
+
 long TFrameChannelHost::FrameCommand(int id, unsigned code) { return frame ? (long)frame->SendCmd(id, code) : 0; }
 
 int TFrameChannelHost::PostFrameCommand(int id, unsigned code) { return frame ? frame->PostCmd(id, code) : 0; }

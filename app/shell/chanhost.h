@@ -47,6 +47,9 @@ class TFrameChannelHost : public TChannelHost {
   int IsClosing() override;
   void ShowChannelState(int state) override;
   int SetActiveWindowType(int type) override;
+  void ShowLineInfo(int percent) override;
+  void ShowDataReceived(int received) override;
+  int IsActiveChannel() override;
   int IsRegistered() override;
   int EnableCommand(int id, int on) override;
   void RefreshCommandStates() override;

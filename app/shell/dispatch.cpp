@@ -615,7 +615,10 @@ int TQuiskWin::SetActiveWindowType(int type, int channel) {
   TIOWin* win = channel > 0 ? GetChannel((unsigned)channel) : nullptr;
   if (win) {
     SetChannelWin(0, win);
-    if (statusBar) statusBar->SetChannelState(windows->ChannelQuery(win, ChQPortState));
+    if (statusBar) {
+      statusBar->SetChannelState(windows->ChannelQuery(win, ChQPortState));
+      statusBar->SetTransmitState(windows->ChannelQuery(win, ChQSendMode));
+    }
   }
   if (type == oldType && !win) return type;
   if (statusBar) statusBar->SetWindowType(type);

@@ -69,6 +69,11 @@ class TChannelHost {
   virtual void TimedStatus(const char* text, int ms) {}
   // The send mode's field of the status bar.
   virtual void ShowSendMode(int mode) {}
+  // The status bar's scroll percentage and data-received mark.
+  virtual void ShowLineInfo(int percent) {}
+  virtual void ShowDataReceived(int received) {}
+  // The channel is the frame's active channel.
+  virtual int IsActiveChannel() { return 0; }
   virtual long FrameCommand(int id, unsigned code = 0) { return 0; }
   virtual int PostFrameCommand(int id, unsigned code = 0) { return 0; }
   virtual void CloseFrame() {}

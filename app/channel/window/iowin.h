@@ -317,6 +317,9 @@ class TIOWin : public TMdiWin,
   void SetAutoTty(int on) { autoTty = on ? 1 : 0; }
   // The line limits of the output and the input pane.
   void SetLineLimits(int outputLines, int inputLines);
+  // The documentation for the command whose reply the output shows; a beep
+  // when no browser is ready.
+  void LookUpDocForInputLine();
   int OutputCanTake() override;
 
   // ---- look-up, recent channels and the window's own members

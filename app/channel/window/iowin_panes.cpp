@@ -35,6 +35,8 @@ class TIOWin::TPaneLink : public TPaneChannel {
   int Vt100LineAttrs(const char* text, int line, DWORD* words, int capacity) override {
     return win->GetVt100LineAttrs(text, line, words, capacity);
   }
+  void ShowScrollPercent(int percent) override { win->host.ShowLineInfo(percent); }
+  void ClearDataReceived() override { win->host.ShowDataReceived(0); }
 
  private:
   TIOWin* win;
@@ -72,6 +74,10 @@ class TIOWin::TCmdLink : public TCmdChannel {
   void SetAutoTty(int on) override { win->SetAutoTty(on); }
   int AutoTty() override { return win->AutoTty(); }
   void SendChar(char c) override { win->Engine().send.SendChar((unsigned char)c); }
+  void OutputDocumentation() override {
+    if (win->output) win->output->Command(380, 0);
+  }
+  void LookUpDocForInputLine() override { win->LookUpDocForInputLine(); }
   void TerminalCaret(int on) override {
     if (!win->output) return;
     if (on)
@@ -83,6 +89,15 @@ class TIOWin::TCmdLink : public TCmdChannel {
  private:
   TIOWin* win;
 };
+
+void TIOWin::LookUpDocForInputLine() {
+  TDocLink& docs = host.DocLink();
+  if (!docs.Ready()) {
+    MessageBeep(0);
+    return;
+  }
+  docs.RequestOutputKeyword(output ? output->GetDocument() : nullptr);
+}
 
 int TIOWin::CreatePanes() {
   if (!paneLink) paneLink = new TPaneLink(this);

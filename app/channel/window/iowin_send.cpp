@@ -56,6 +56,8 @@ void TIOWin::SendModeChanged(int mode) {
     }
   }
   ModeToInputPane();
+  // The bar's mode item is the active channel's.
+  if (host.IsActiveChannel()) host.ShowSendMode(mode);
 }
 
 void TIOWin::ActivateInput() {

@@ -4,6 +4,8 @@
 // answer, which has no browser and no error to tell.
 #pragma once
 
+class TDocument;
+
 class TDocLink {
  public:
   virtual ~TDocLink() {}
@@ -25,6 +27,12 @@ class TDocLink {
   virtual int RequestDocument(const char* text, unsigned value1, unsigned value2, int category) { return 7; }
   // The document for a text into the buffer; 0 when the link is not ready.
   virtual int FetchDocument(const char* text, char* buffer, int size) { return 0; }
+
+  // The browser answered its information: look-ups can go out.
+  virtual int Ready() { return 0; }
+  // The keyword of the last command in the channel's output, looked up: 0
+  // when shown, else the browser's error (7: no browser).
+  virtual int RequestOutputKeyword(TDocument* output) { return 7; }
 
   // ---- the frame's
   virtual int ActivateBrowser() { return 1; }

@@ -249,7 +249,11 @@ int TSendEngine::TypeChar(unsigned char byte) {
       typedLine.clear();
     }
   } else {
-    if ((int)typedLine.size() >= TChannelState::LineSize) return 0;
+    // The typed line is only what the plug-ins are asked about at the line
+    // end; a session driven by keys alone (a full-screen host, cursor keys)
+    // never ends a line, so a full line keeps its newest characters and the
+    // key still goes out.
+    if ((int)typedLine.size() >= TChannelState::LineSize) typedLine.erase(0, 1);
     typedLine += (char)byte;
   }
   SendChar(byte);

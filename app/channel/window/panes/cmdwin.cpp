@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "docwin.h"
 #include "document.h"
 #include "linekinds.h"
 #include "tabline.h"
@@ -324,6 +325,17 @@ int TCmdWin::Key(TMsg& msg) {
     channel->SetAutoTty(1);
     return 1;
   }
+  if ((key == VK_HOME || key == VK_END) && !senseList) {
+    // In TTY mode plain Home and End go to the ends of the history, with
+    // Ctrl to those of the line: the other way round from typing a line.
+    const int whole = tty != ctrl;
+    const int id = key == VK_HOME ? (whole ? 4098 : 4096) : (whole ? 4099 : 4097);
+    if (tty)
+      Command(id, 0);
+    else
+      CaretCommand(id, GetKeyState(VK_SHIFT) < 0);
+    return 1;
+  }
   if ((key == VK_LEFT || key == VK_RIGHT) && !(tty && channel && channel->TargetType() == 12)) {
     lastEditColumn = caretColumn;
     if (tty) return 1;
@@ -388,15 +400,23 @@ int TCmdWin::Command(int id, unsigned notifyCode) {
       if (!locked && channel) channel->TypeChar(26);
       return 1;
     case CmModeChange:
-      tty = notifyCode ? 1 : 0;
-      ModifyFlags(VfTerminal, tty);
-      if (hasFocus && channel) {
-        channel->SetAccelerators(Accelerators());
-        // TTY typing lands at the output pane's terminal caret.
-        channel->TerminalCaret(tty);
-      }
-      if (hWnd) InvalidateRect(hWnd, nullptr, TRUE);
+      ModeChange(notifyCode ? 1 : 0);
       return 1;
+    case 380:
+    case 460: {
+      if (tty) {
+        // What is typed lands in the output pane: its look-up.
+        if (channel) channel->OutputDocumentation();
+        return 1;
+      }
+      const int last = GetDocument()->GetLineCount() - 1;
+      const char* text = GetDocument()->GetLinePtr(caretLine);
+      if (caretLine == last && (!text || !*text)) {
+        if (channel) channel->LookUpDocForInputLine();
+        return 1;
+      }
+      break;
+    }
     case CmRecallNext:
     case CmRecallPrevious:
       // A command-line element recalls its own commands, in TTY mode.
@@ -419,6 +439,43 @@ int TCmdWin::Command(int id, unsigned notifyCode) {
     return 1;
   }
   return TEditWin::Command(id, notifyCode);
+}
+
+int TCmdWin::ChannelWindowActive() {
+  HWND window = owner ? owner->Handle() : nullptr;
+  HWND client = window ? ::GetParent(window) : nullptr;
+  return client && (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0) == window;
+}
+
+void TCmdWin::ModeChange(int on) {
+  const int was = tty;
+  tty = on;
+  ModifyFlags(VfTerminal, tty);
+  const int locked = channel && channel->IsLocked();
+  // A lock keeps the caret as the lock left it.
+  if (tty)
+    SetCaretVisible(0);
+  else if (!locked)
+    SetCaretVisible(1);
+  if (ChannelWindowActive()) {
+    if (was && !tty && hasFocus && channel) channel->TerminalCaret(0);
+    if (tty) {
+      // TTY typing goes on at the end of the last line.
+      const int last = std::max(GetDocument()->GetLineCount() - 1, 0);
+      SetCaretPos(GetLineColumns(last), last);
+      UpdateUndoState(-1, 1);
+      ClearBlock(caretColumn, caretLine);
+      if (hasFocus && channel) channel->TerminalCaret(1);
+    } else {
+      ScrollCaretIntoView();
+    }
+    POINT at;
+    RECT area;
+    if (hWnd && GetCursorPos(&at) && GetWindowRect(hWnd, &area) && PtInRect(&area, at))
+      SetCursor(LoadCursorA(nullptr, tty ? (LPCSTR)IDC_ARROW : (LPCSTR)IDC_IBEAM));
+  }
+  if (hasFocus && channel) channel->SetAccelerators(Accelerators());
+  if (hWnd) InvalidateRect(hWnd, nullptr, TRUE);
 }
 
 void TCmdWin::LineChanged(int column, int line, const char* text) {

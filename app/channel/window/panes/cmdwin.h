@@ -43,6 +43,10 @@ class TCmdChannel {
   virtual void SendChar(char c) { TypeChar(c); }
   // The output pane's terminal caret, shown while TTY typing has the keyboard.
   virtual void TerminalCaret(int on) {}
+  // Documentation: the output pane's look-up (TTY typing lands there), and
+  // the channel's for the input line.
+  virtual void OutputDocumentation() {}
+  virtual void LookUpDocForInputLine() {}
 };
 
 class TCmdWin : public TEditWin {
@@ -102,6 +106,9 @@ class TCmdWin : public TEditWin {
   // Enter outside the completion list; ctrl: Ctrl+Enter.
   void Enter(int ctrl);
   void SendCaretLine(int kind, int file);
+  void ModeChange(int on);
+  // The channel window is the frame's active child.
+  int ChannelWindowActive();
   std::string CaretText(int trimRight);
 
   TCmdChannel* channel;

@@ -30,6 +30,9 @@ class TPaneChannel {
   // The attribute words of a line of the channel's VT100 screen: 1 when the
   // line lies on the screen in VT100 mode.
   virtual int Vt100LineAttrs(const char* text, int line, DWORD* words, int capacity) { return 0; }
+  // The status bar's scroll percentage and data-received mark.
+  virtual void ShowScrollPercent(int percent) {}
+  virtual void ClearDataReceived() {}
 };
 
 class TShowLines {

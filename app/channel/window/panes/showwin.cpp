@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "docwin.h"
+#include "edithooks.h"
 
 #include "regset.h"
 
@@ -262,6 +263,7 @@ int TShowWin::IntoFocus(TWin* previous) {
   // scroll bars it then shows may move it by a line or two).
   const int percent = ScrollPercent();
   int result = TViewWin::IntoFocus(previous);
+  if (channel) channel->ShowScrollPercent(percent);
   if (percent == 100) {
     searchColumn = 2000;
     searchLine = GetDocument()->GetLineCount() > 0 ? GetDocument()->GetLineCount() - 1 : 0;
@@ -269,6 +271,53 @@ int TShowWin::IntoFocus(TWin* previous) {
     searchColumn = searchLine = 0;
   }
   return result;
+}
+
+int TShowWin::IsFrameCommand(int id) {
+  switch (id) {
+    case 66: case 67: case 68: case 245: case 247: case 248: case 249: case 251: case 260: case 262:
+    case 268: case 274: case 278: case 280: case 308: case 310: case 386: case 394: case 395: case 396:
+    case 406:
+      return 1;
+  }
+  return id >= 490 && id <= 501;
+}
+
+int TShowWin::Command(int id, unsigned notifyCode) {
+  const int hexConvert = id == 346 || id == 4387;
+  if (hexConvert && (caretColumn != -1 || caretLine != -1)) {
+    TEditHooks::Call(TEditHooks::HexConvert, this, 0, 0);
+    return 1;
+  }
+  if ((hexConvert || IsFrameCommand(id)) && !forwarding) {
+    HWND frame = FrameWindow();
+    if (frame) {
+      forwarding = 1;
+      SendMessageA(frame, WM_COMMAND, MAKEWPARAM(id, notifyCode), 0);
+      forwarding = 0;
+      return 1;
+    }
+  }
+  return TViewWin::Command(id, notifyCode);
+}
+
+int TShowWin::OutofFocus(TWin* next) {
+  int result = TViewWin::OutofFocus(next);
+  if (!focusHold) {
+    if (channel) channel->ClearDataReceived();
+    ClearBlock(caretColumn, caretLine);
+  }
+  return result;
+}
+
+void TShowWin::KeepCaretInView() {
+  if (!hasFocus) return;
+  const int last = topLine + linesPerPage - 1;
+  if (searchLine < topLine)
+    searchLine = topLine;
+  else if (searchLine > last)
+    searchLine = last > topLine ? last : topLine;
+  if (channel) channel->ShowScrollPercent(ScrollPercent());
 }
 
 int TShowWin::Other(TMsg& msg) {

@@ -40,6 +40,16 @@ class TShowWin : public TViewWin {
     return channel ? channel->Vt100LineAttrs(text, line, words, capacity) : 0;
   }
   int IntoFocus(TWin* previous) override;
+  // The channel's commands go to the frame, which acts on the active
+  // channel; the rest are the view's.
+  int Command(int id, unsigned notifyCode) override;
+  // The commands that the output pane hands to the frame.
+  static int IsFrameCommand(int id);
+  // Unless held, the selection and the data-received mark go with the focus.
+  int OutofFocus(TWin* next) override;
+  // While focused the reading line stays on the page and the bar shows
+  // where the page stands.
+  void KeepCaretInView() override;
   // Each repaint is followed by a read of the channel (command 226).
   int Paint() override;
   int GetSearchPos(POINT* position) override { return GetReadingPos(position); }
@@ -90,4 +100,7 @@ class TShowWin : public TViewWin {
   TShowLines lines;
   int focusHold;
   int caretState;
+  // A command on its way to the frame: should the frame hand it back, the
+  // view takes it, so that it cannot circle between the two.
+  int forwarding = 0;
 };
