@@ -323,7 +323,9 @@ TEST(Browser, DeletesChannelsAndSelectsTheNextOrTheLast) {
     EXPECT_EQ(3, Rows(list));
     DialogAnswerer yes({}, IDYES, "Confirm Channel Delete");
     // The last row: the new last is selected.
-    ASSERT_EQ(2, RowOf(list, "Alpha"));
+    std::string rows;
+    for (int i = 0; i < Rows(list); ++i) rows += " | " + Cell(list, i, 0) + " " + Cell(list, i, 1);
+    ASSERT_EQ(2, RowOf(list, "Alpha")) << "newest first:" << rows;
     SelectRow(list, 2);
     Command(page, 316);
     EXPECT_FALSE(Exists(channels.a));
