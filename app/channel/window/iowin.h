@@ -349,8 +349,6 @@ class TIOWin : public TMdiWin,
   // The splitter's cursors, loaded once by the frame for every channel.
   static void LoadChannelCursors();
 
-  // ---- plug-ins' hooks and script entries
-
  private:
   void ApplyOpenFlags(unsigned openFlags);
   void SavePlacement();
@@ -488,7 +486,5 @@ class TIOWin : public TMdiWin,
   // (look-up, recent channels and the window's own members)
   static HCURSOR sizeCursor;
   static HCURSOR arrowCursor;
-
-  // (plug-ins' hooks and script entries)
 };
 
