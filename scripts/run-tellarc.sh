@@ -16,6 +16,15 @@ if [ "${1:-}" = --screenshot ]; then
 fi
 
 . "$root/scripts/xshots.sh"
+# The program runs from a folder of its own that holds only the suite's
+# deliverables: bin/ also holds the tests' drivers and plug-ins, which the
+# program's scans of its folder would load and report.
+program_dir=$build/run
+mkdir -p "$program_dir"
+[ -f "$build/deliverables.txt" ] || { echo "run: $build/deliverables.txt is missing (configure first)" >&2; exit 1; }
+while read -r file; do
+  if [ -n "$file" ] && [ -f "$build/bin/$file" ]; then cp -u "$build/bin/$file" "$program_dir/"; fi
+done <"$build/deliverables.txt"
 xshots_prefix "$build" tellarcprefix
 prefix=$WINEPREFIX
 mkdir -p "$prefix/drive_c/users/$(id -un)/Documents/Tellarc/LogFiles"
@@ -61,10 +70,10 @@ if [ ${#args[@]} -eq 0 ]; then
 fi
 
 if [ -z "$shot" ]; then
-  wine "$build/bin/tellarc.exe" "${args[@]}"
+  wine "$program_dir/tellarc.exe" "${args[@]}"
   exit $?
 fi
-wine "$build/bin/tellarc.exe" "${args[@]}" </dev/null >/dev/null 2>&1 &
+wine "$program_dir/tellarc.exe" "${args[@]}" </dev/null >/dev/null 2>&1 &
 program=$!
 # The frame's X window, once it is shown: up to 15 minutes under emulation.
 frame=

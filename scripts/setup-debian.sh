@@ -9,7 +9,7 @@ PKGS=(
   cmake make g++
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-tools
   libwine-dev:i386
-  wine wine32:i386
+  wine wine32:i386 fonts-wine
   googletest
   xvfb xauth procps
   busybox-static python3

@@ -225,6 +225,7 @@ int TQuiskWin::OpenChannelsFromCmdLine() {
   }
   startupFlag = 0;
   TPxTrace::instance().Log(QV_TRACE_ERROR, "Startup completed.");
+  TPxTrace::instance().ShowConsoleAbove(hWnd);
   return 1;
 }
 

@@ -35,6 +35,10 @@ class PXAPI TPxTrace {
   void LogHex(unsigned flags, void* data, int size);
   void LogHex2(unsigned flags, const char* text, void* data, int size);
   void Flush();
+  // The debugging window was made before the program's first window, which
+  // then covers it: once that window is up, this puts the debugging window
+  // in front of it without taking the focus.
+  void ShowConsoleAbove(HWND window);
 
   unsigned Level() const { return level; }
 

@@ -253,6 +253,27 @@ void TPxTrace::LogHex2(unsigned flags, const char* text, void* data, int size) {
   Log(flags, "HEXDUMP: data size=%i, %s\n%s", size, text ? text : "", s_dump);
 }
 
+void TPxTrace::ShowConsoleAbove(HWND window) {
+  if (!m_stdcon || !window) return;
+  HWND console = GetConsoleWindow();
+  if (!console || !IsWindowVisible(console)) return;
+  // To the work area's lower right, so that the window's menu and bars stay
+  // in sight; placed above it, not made topmost: a click on the window puts
+  // it in front again.
+  RECT area, rect;
+  UINT flags = SWP_NOSIZE | SWP_NOACTIVATE;
+  int x = 0, y = 0;
+  if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0) && GetWindowRect(console, &rect)) {
+    x = area.right - (rect.right - rect.left);
+    y = area.bottom - (rect.bottom - rect.top);
+    if (x < area.left) x = area.left;
+    if (y < area.top) y = area.top;
+  } else {
+    flags |= SWP_NOMOVE;
+  }
+  SetWindowPos(console, HWND_TOP, x, y, 0, 0, flags);
+}
+
 void TPxTrace::Flush() {
   TTraceGuard guard;
   if (file) file->Flush();
