@@ -83,12 +83,40 @@ void MakeFolder(const std::string& path) {
   }
 }
 
+// A line to stdout (1) or stderr (2) from a buffer on the stack, past the C
+// library's streams, which may allocate.
+void RawPrint(int which, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void RawPrint(int which, const char* format, ...) {
+  char line[1536];
+  va_list args;
+  va_start(args, format);
+  int n = vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (n < 0) return;
+  if (n >= (int)sizeof line) n = (int)sizeof line - 1;
+#ifdef _WIN32
+  DWORD written = 0;
+  WriteFile(GetStdHandle(which == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), line, (DWORD)n, &written, nullptr);
+#else
+  ssize_t ignored = write(which, line, (size_t)n);
+  (void)ignored;
+#endif
+}
+
+// FNV-1a over raw memory, into a buffer of 17: no allocation.
+void HashInto(const uint8_t* data, size_t size, char* text) {
+  uint64_t h = 0xCBF29CE484222325ULL;
+  for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 0x100000001B3ULL;
+  snprintf(text, 17, "%016llx", (unsigned long long)h);
+}
+
 // Writes the current input with the plainest calls there are: it may run
-// in a crash handler or while the reader's thread hangs.
+// in a crash handler, on a heap the reader has damaged, or while the
+// reader's thread hangs. Nothing here allocates.
 void SaveCurrentRaw(const char* kind) {
-  char path[1024];
-  std::string bytes(reinterpret_cast<const char*>(current.data ? current.data : (const uint8_t*)""), current.size);
-  snprintf(path, sizeof path, "%s%c%s-%s", current.folder.c_str(), kSeparator, kind, FuzzHash(bytes).c_str());
+  char path[1024], hash[17];
+  HashInto(current.data, current.data ? current.size : 0, hash);
+  snprintf(path, sizeof path, "%s%c%s-%s", current.folder.c_str(), kSeparator, kind, hash);
 #ifdef _WIN32
   HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
@@ -108,18 +136,18 @@ void SaveCurrentRaw(const char* kind) {
     close(fd);
   }
 #endif
-  fprintf(stderr, "fuzz %s: %s input saved as %s\n", current.target, kind, path);
-  fprintf(stderr, "fuzz %s: to keep it as a regression case, copy it into the target's corpus folder and add a row "
-                  "with the expected error to the reader's table test\n", current.target);
-  fflush(stderr);
+  RawPrint(2, "fuzz %s: %s input saved as %s\n", current.target, kind, path);
+  RawPrint(2, "fuzz %s: to keep it as a regression case, copy it into the target's corpus folder and add a row "
+              "with the expected error to the reader's table test\n", current.target);
 }
 
 // A crash or hang ends the run: the line says so, as the summary would.
 [[noreturn]] void EndRun(const char* kind, const char* detail, int code) {
-  SaveCurrentRaw(kind);
-  fprintf(stdout, "fuzz %s: %llu inputs, %s after input %llu (%s)\n", current.target, current.inputs, kind,
-          current.inputs, detail);
+  // The summaries of the targets before go out first.
   fflush(stdout);
+  SaveCurrentRaw(kind);
+  RawPrint(1, "fuzz %s: %llu inputs, %s after input %llu (%s)\n", current.target, current.inputs, kind,
+           current.inputs, detail);
 #ifdef _WIN32
   TerminateProcess(GetCurrentProcess(), (UINT)code);
 #endif
@@ -424,10 +452,8 @@ bool FuzzWriteFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string FuzzHash(const std::string& bytes) {
-  uint64_t h = 0xCBF29CE484222325ULL;
-  for (unsigned char c : bytes) h = (h ^ c) * 0x100000001B3ULL;
   char text[17];
-  snprintf(text, sizeof text, "%016llx", (unsigned long long)h);
+  HashInto(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), text);
   return text;
 }
 

@@ -19,6 +19,9 @@ extern const TFuzzTarget kFuzzSshOutput;
 // Frames of the simulator's message handler, and its port announcer's answer.
 extern const TFuzzTarget kFuzzSivroFrames;
 extern const TFuzzTarget kFuzzSivroLookup;
+// The byte arrays and names the shared-channel driver reads from the
+// terminal's automation server.
+extern const TFuzzTarget kFuzzSharedChannel;
 // cmdcore's line assembly and line checks over arbitrary chunks.
 extern const TFuzzTarget kFuzzCmdcoreLines;
 // nc.cnf lines, and attribute values as the directory layer reads them.
