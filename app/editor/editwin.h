@@ -89,6 +89,13 @@ class TEditWin : public TViewWin {
   void PlaceCaret(int create);
   void RequestCompletion();
 
+  // 0 free, 1 a transmission paused (single-line changes), 2 no changes.
+  int GetEditMode() const;
+  // The selection of the caret line (the caret without one) becomes the
+  // value in the base the format does not name: hexadecimal for
+  // QV_CALC_DECIMAL, decimal for QV_CALC_HEX; one undo step "Convert".
+  void ReplaceNumber(DWORD value, int format);
+
   const char* LastTransmitted() const { return lastSent; }
   void SetLastTransmitted(const char* text);
 
