@@ -243,7 +243,9 @@ void TMdiWin::HoldView(int hold) {
 int TMdiWin::RunCalcDlg(DWORD& value, int format, int applyAllowed) {
   HoldView(1);
   DWORD shown = value;
-  TCalcDlg dialog(nullptr, &shown, format, applyAllowed);
+  // Owned by the window, so that the frame waits for it and the window
+  // cannot close under it.
+  TCalcDlg dialog(this, &shown, format, applyAllowed);
   int applied = dialog.Run(QV_CALC_HELP) == IDOK;
   if (!applied) {
     HoldView(0);

@@ -999,6 +999,8 @@ struct TConverterSeen {
   int focus = 0;
   std::string decimal, hex, binary, ascii, cancelText;
   bool applyEnabled = false;
+  // The top-level window waits for the dialog.
+  bool ownerDisabled = false;
 };
 
 // Opens the converter through open() and, from another thread, waits for
@@ -1023,6 +1025,8 @@ TConverterSeen RunConverter(const std::function<void()>& open, int button, const
     seen.ascii = ItemText(dlg, IDC_CALC_ASCII);
     seen.cancelText = ItemText(dlg, IDCANCEL);
     seen.applyEnabled = IsWindowEnabled(GetDlgItem(dlg, IDOK)) != 0;
+    HWND owner = GetWindow(dlg, GW_OWNER);
+    seen.ownerDisabled = owner && !IsWindowEnabled(owner);
     // The edits follow a typed value; typing goes through the edit as a
     // user's would, so the dialog hears of the change.
     if (typed) SendMessageA(GetDlgItem(dlg, IDC_CALC_DECIMAL), WM_SETTEXT, 0, (LPARAM)typed);
@@ -1145,6 +1149,8 @@ TEST_F(ConverterOnText, TheWrittenNumberIsOneUndoStep) {
   win->ActivateChild();
   EXPECT_EQ("&Undo \t Ctrl+Z", MenuText(64));
   TConverterSeen seen = RunConverter([&] { frame->SendCmd(346); }, IDOK);
+  EXPECT_TRUE(seen.ownerDisabled);
+  EXPECT_TRUE(IsWindowEnabled(frame->Handle()));
   EXPECT_EQ("0101", seen.binary);
   EXPECT_EQ("h'0005", seen.hex);
   EXPECT_EQ(Lines({"SET H'0005;"}), DocLines(edit));
