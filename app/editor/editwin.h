@@ -53,7 +53,6 @@ class TEditWin : public TViewWin {
   int GetEditLock() override;
   void CompleteLine(const char* text, int caretAtStart) override;
   const char* GetActionWord() override;
-  void InsertNumber(const char* text) override;
   void HideSenseList() override;
   void RecreateCaret() override;
   int GetSearchPos(POINT* position) override;

@@ -200,7 +200,6 @@ int TViewWin::ReplaceAtMatch(int* replaced) {
 int TViewWin::GetEditLock() { return 0; }
 void TViewWin::CompleteLine(const char*, int) {}
 const char* TViewWin::GetActionWord() { return ""; }
-void TViewWin::InsertNumber(const char*) {}
 void TViewWin::HideSenseList() {}
 void TViewWin::RecreateCaret() {}
 int TViewWin::GetDocLinkAt(int, int) { return 0; }

@@ -120,7 +120,6 @@ class TViewWin : public TWin {
   virtual int GetEditLock();
   virtual void CompleteLine(const char* text, int caretAtStart);
   virtual const char* GetActionWord();
-  virtual void InsertNumber(const char* text);
   virtual void HideSenseList();
   virtual void RecreateCaret();
   virtual int GetDocLinkAt(int line, int column);
