@@ -1001,6 +1001,7 @@ struct TConverterSeen {
   bool applyEnabled = false;
   // The top-level window waits for the dialog.
   bool ownerDisabled = false;
+  RECT place = {};
 };
 
 // Opens the converter through open() and, from another thread, waits for
@@ -1025,6 +1026,7 @@ TConverterSeen RunConverter(const std::function<void()>& open, int button, const
     seen.ascii = ItemText(dlg, IDC_CALC_ASCII);
     seen.cancelText = ItemText(dlg, IDCANCEL);
     seen.applyEnabled = IsWindowEnabled(GetDlgItem(dlg, IDOK)) != 0;
+    GetWindowRect(dlg, &seen.place);
     HWND owner = GetWindow(dlg, GW_OWNER);
     seen.ownerDisabled = owner && !IsWindowEnabled(owner);
     // The edits follow a typed value; typing goes through the edit as a
@@ -1172,6 +1174,22 @@ TEST_F(ConverterOnText, TheWrittenNumberIsOneUndoStep) {
   EXPECT_EQ(10, edit->CaretColumn());
   EXPECT_EQ(0, edit->RedoCount());
   EXPECT_EQ(1, edit->UndoCount());
+}
+
+// Until the user moves it the converter stands in the middle of the window
+// it works for.
+TEST_F(ConverterOnText, OpensCentredOnItsWindow) {
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  SetLines(Edit(win), {"300"});
+  win->ActivateChild();
+  SetCalcDlgPos(TDialog::CentreOnParent, TDialog::CentreOnParent);
+  TConverterSeen seen = RunConverter([&] { frame->SendCmd(346); }, IDCANCEL);
+  ASSERT_TRUE(seen.shown);
+  RECT window;
+  GetWindowRect(win->Handle(), &window);
+  EXPECT_NEAR((window.left + window.right) / 2, (seen.place.left + seen.place.right) / 2, 2);
+  EXPECT_NEAR((window.top + window.bottom) / 2, (seen.place.top + seen.place.bottom) / 2, 2);
 }
 
 // Typing keeps no undo record yet: an undo whose line no longer holds what
