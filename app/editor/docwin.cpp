@@ -172,9 +172,18 @@ int TMdiWin::WriteBackup(const char* path) {
 
 int TMdiWin::SetFileTime(const FILETIME*) { return 0; }
 int TMdiWin::GetFileTime(FILETIME*) { return 0; }
-int TMdiWin::EditRedo() { return TEditHooks::Call(TEditHooks::Redo, GetActiveView(), 0, 0); }
-int TMdiWin::CanRedo() { return TEditHooks::Call(TEditHooks::CanRedo, GetActiveView(), 0, 0); }
-const char* TMdiWin::RedoName() { return nullptr; }
+int TMdiWin::EditRedo() {
+  TViewWin* active = GetActiveView();
+  return active ? active->Redo() : 0;
+}
+int TMdiWin::CanRedo() {
+  TViewWin* active = GetActiveView();
+  return active ? active->CanRedo() : 0;
+}
+const char* TMdiWin::RedoName() {
+  TViewWin* active = GetActiveView();
+  return active ? active->RedoName() : nullptr;
+}
 int TMdiWin::CanSave() { return 1; }
 int TMdiWin::CanPrint() { return 1; }
 int TMdiWin::CanCut() { return (selectionFlags & 2) != 0; }
@@ -234,7 +243,9 @@ void TMdiWin::HoldView(int hold) {
 int TMdiWin::RunCalcDlg(DWORD& value, int format, int applyAllowed) {
   HoldView(1);
   DWORD shown = value;
-  TCalcDlg dialog(nullptr, &shown, format, applyAllowed);
+  // Owned by the window, so that the frame waits for it and the window
+  // cannot close under it.
+  TCalcDlg dialog(this, &shown, format, applyAllowed);
   int applied = dialog.Run(QV_CALC_HELP) == IDOK;
   if (!applied) {
     HoldView(0);
@@ -419,7 +430,9 @@ int TMdiWin::Command(int id, unsigned notifyCode) {
     case CmSendLine:
     case 4367: SendText(SendKindCmdFile, id == CmSendLine); return 1;
     case 346:
-    case 4387: TEditHooks::Call(TEditHooks::HexConvert, active, 0, 0); return 1;
+    case 4387:
+      if (active) active->ShowValueAtCaret(active->CaretColumn(), active->CaretLine());
+      return 1;
     case 408: return 1;
     case CmToggleBreakpoint: ToggleLineBreakpoint(); return 1;
     case 4131: {
@@ -548,7 +561,10 @@ int TMdiWin::EditPaste() {
   return edit->PasteText(&record);
 }
 
-int TMdiWin::EditUndo() { return TEditHooks::Call(TEditHooks::Undo, GetActiveView(), 0, 0); }
+int TMdiWin::EditUndo() {
+  TViewWin* active = GetActiveView();
+  return active ? active->Undo() : 0;
+}
 
 int TMdiWin::AnySelected() { return selectionFlags; }
 
@@ -560,9 +576,15 @@ int TMdiWin::CanPaste() {
   return can;
 }
 
-int TMdiWin::CanUndo() { return TEditHooks::Call(TEditHooks::CanUndo, GetActiveView(), 0, 0); }
+int TMdiWin::CanUndo() {
+  TViewWin* active = GetActiveView();
+  return active ? active->CanUndo() : 0;
+}
 
-const char* TMdiWin::UndoName() { return nullptr; }
+const char* TMdiWin::UndoName() {
+  TViewWin* active = GetActiveView();
+  return active ? active->UndoName() : nullptr;
+}
 
 int TMdiWin::MdiActivated(int isActivated, HWND, HWND) {
   SetActivated(isActivated);

@@ -45,10 +45,6 @@ struct TEditHooks {
     Documentation,     // (block active)
     EnableCommand,     // (command id, on)
     WindowType,        // (type): the frame's active window type
-    Undo,              // the view's undo step; 1 when done
-    CanUndo,
-    Redo,
-    CanRedo,
     LookUpReady,       // (channel): documentation ready
     Breakpoint,        // (channel, line): toggle a line-breakpoint
     HasCmdFileWindow,  // 1 when the frame has a command-file window
@@ -56,7 +52,6 @@ struct TEditHooks {
     GoToBookmark,      // (number)
     DropBookmark,      // (number)
     GoToLineDialog,
-    HexConvert,
     ModifiedItem,      // (modified): the status bar's item
     DocumentSaved,     // the undo history learns that the text is saved
     FileSavedNotice,   // every channel window learns of the saved file

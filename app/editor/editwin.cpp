@@ -406,12 +406,6 @@ int TEditWin::GetEditLock() { return editLock; }
 
 const char* TEditWin::GetActionWord() { return "Insert"; }
 
-void TEditWin::InsertNumber(const char* text) {
-  if (!text) return;
-  if (blockActive && CanModifyBlock()) MoveBlock(0);
-  InsertString(text);
-}
-
 void TEditWin::HideSenseList() {
   if (senseList) {
     DestroyWindow(senseList);

@@ -53,7 +53,6 @@ class TEditWin : public TViewWin {
   int GetEditLock() override;
   void CompleteLine(const char* text, int caretAtStart) override;
   const char* GetActionWord() override;
-  void InsertNumber(const char* text) override;
   void HideSenseList() override;
   void RecreateCaret() override;
   int GetSearchPos(POINT* position) override;
@@ -88,6 +87,13 @@ class TEditWin : public TViewWin {
   int CopyBlockToCaret(int move);
   void PlaceCaret(int create);
   void RequestCompletion();
+
+  // 0 free, 1 a transmission paused (single-line changes), 2 no changes.
+  int GetEditMode() const;
+  // The selection of the caret line (the caret without one) becomes the
+  // value in the base the format does not name: hexadecimal for
+  // QV_CALC_DECIMAL, decimal for QV_CALC_HEX; one undo step "Convert".
+  void ReplaceNumber(DWORD value, int format);
 
   const char* LastTransmitted() const { return lastSent; }
   void SetLastTransmitted(const char* text);

@@ -139,9 +139,7 @@ TViewWin::TViewWin(TMdiWin* owner, const char* name)
       transmitStartLine(0),
       transmitSquare(0),
       editLock(0),
-      busy(0),
-      undoSteps(0),
-      redoSteps(0) {
+      busy(0) {
   classInstance = wca.wc.hInstance;
   DropOldClasses();
   if (name && *name)
@@ -202,7 +200,6 @@ int TViewWin::ReplaceAtMatch(int* replaced) {
 int TViewWin::GetEditLock() { return 0; }
 void TViewWin::CompleteLine(const char*, int) {}
 const char* TViewWin::GetActionWord() { return ""; }
-void TViewWin::InsertNumber(const char*) {}
 void TViewWin::HideSenseList() {}
 void TViewWin::RecreateCaret() {}
 int TViewWin::GetDocLinkAt(int, int) { return 0; }
@@ -1171,6 +1168,9 @@ void TViewWin::ClearDocument(int keep) {
   HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
   TEditHooks::Call(TEditHooks::SyntaxReset, this, 0, 0);
   if (document) document->Clear();
+  // The records name lines of the text that went.
+  undoList.Clear();
+  redoList.Clear();
   TEditHooks::Call(TEditHooks::DropBookmarks, this, 0, 0);
   if (!keep && document) {
     document->InitEmpty();
@@ -1180,6 +1180,7 @@ void TViewWin::ClearDocument(int keep) {
     blockActive = completionBlock = dragActive = 0;
     searchColumn = searchLine = 0;
     autoScrollH = autoScrollV = 0;
+    NotifyUndoStates();
     if (owner) owner->Modified(0);
     RelayoutWindow();
     if (hWnd) Invalidate();
@@ -1287,6 +1288,7 @@ int TViewWin::LoadFile(const char* path) {
       code = 45;
   }
   if (hWnd && path) SetWindowTextA(hWnd, path);
+  NotifyUndoStates();
   RelayoutWindow();
   if (hWnd) Invalidate();
   if (owner) owner->Modified(code == 45 || code == 47 || code == 53);
@@ -1435,15 +1437,6 @@ void TViewWin::SetMouseMode(int value) {
   }
 }
 
-void TViewWin::UpdateUndoState(int count, int notify) {
-  if (count >= 0 && undoSteps > count) undoSteps = count;
-  if (notify && owner) owner->SetUndoEnabled(undoSteps > 0);
-}
-
-void TViewWin::UpdateRedoState(int count, int notify) {
-  if (count >= 0 && redoSteps > count) redoSteps = count;
-  if (notify && owner) owner->SetRedoEnabled(redoSteps > 0);
-}
 
 int TViewWin::MakeFKeyCode(int virtualKey, int shift, int ctrl, int alt) {
   if (virtualKey < VK_F1 || virtualKey > VK_F12) return 0;

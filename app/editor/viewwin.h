@@ -9,6 +9,7 @@
 
 #include "dociter.h"
 #include "pxwnd.h"
+#include "undo.h"
 
 class TAppFont;
 class TColorTable;
@@ -119,7 +120,6 @@ class TViewWin : public TWin {
   virtual int GetEditLock();
   virtual void CompleteLine(const char* text, int caretAtStart);
   virtual const char* GetActionWord();
-  virtual void InsertNumber(const char* text);
   virtual void HideSenseList();
   virtual void RecreateCaret();
   virtual int GetDocLinkAt(int line, int column);
@@ -227,8 +227,29 @@ class TViewWin : public TWin {
   void SendLines(int code, int wholeDocument);
   void BeginTransmitRange(int startLine, int paused);
   void SetMouseMode(int value);
+  // Drop the oldest records beyond count (-1 keeps them); with notify the
+  // owner's command is enabled or greyed.
   void UpdateUndoState(int count, int notify);
   void UpdateRedoState(int count, int notify);
+  // Records a change; the view owns the record from here on, also when it
+  // drops it. type 1 undoes it together with the record before, 2 forbids
+  // a merge. The caret and block as they are now become its after state.
+  void PushUndo(TUndo* record, int type = 0);
+  // Revert the newest records (a joined group at once); 1 when one was.
+  int Undo();
+  int Redo();
+  int CanUndo();
+  int CanRedo();
+  // The newest record's name, null without one.
+  const char* UndoName() const;
+  const char* RedoName() const;
+  int UndoCount() const { return undoList.Count(); }
+  int RedoCount() const { return redoList.Count(); }
+  TUndoPlace UndoPlace() const;
+  // Opens the number converter on the number at the position (the word
+  // selected), else on the selected characters of the line or the one at
+  // the position; an applied number is written back in the other base.
+  void ShowValueAtCaret(int column, int line);
   // A function key with modifiers runs the user button with that hot key.
   int RunUserButtonHotKey(int virtualKey, int shift, int ctrl, int alt);
   void NotifyLinesInserted(int first, int count);
@@ -308,6 +329,8 @@ class TViewWin : public TWin {
   void FireEditCommands();
   HWND FrameWindow() const;
   void EnableFrameCommand(int id, int on);
+  int StepUndo(TUndoList& from, TUndoList& to);
+  void NotifyUndoStates();
 
   int caretColumn;
   int caretLine;
@@ -346,8 +369,8 @@ class TViewWin : public TWin {
   int transmitEndColumn, transmitEndLine, transmitStartColumn, transmitStartLine, transmitSquare;
   int editLock;
   int busy;
-  int undoSteps;
-  int redoSteps;
+  TUndoList undoList;
+  TUndoList redoList;
 
   // Set while a keyboard scroll or caret command runs.
   static int scrollCommand;

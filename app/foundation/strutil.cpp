@@ -10,6 +10,12 @@ char* DupString(const char* text) {
   return copy;
 }
 
+void FreeStringList(char** list) {
+  if (!list) return;
+  for (char** entry = list; *entry; ++entry) delete[] *entry;
+  delete[] list;
+}
+
 char* UnquoteString(char* text) {
   if (!text || *text != '"') return text;
   char* inner = text + 1;

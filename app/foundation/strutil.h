@@ -6,6 +6,9 @@
 
 // A new[] copy of the text; null stays null.
 char* DupString(const char* text);
+// Frees a new[] array of DupString copies ended by a null entry, and the
+// array; null is no list.
+void FreeStringList(char** list);
 // A text that begins with a double quote is ended in place at the next
 // quote (or runs to its end) and the text after the opening quote is
 // returned; any other text comes back unchanged.

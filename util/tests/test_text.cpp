@@ -1,12 +1,15 @@
 // Text and token utilities.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "textutil.h"
+#include "widetext.h"
 
 namespace {
 
@@ -586,6 +589,40 @@ TEST(TextCopy, JoinToMultiString) {
   EXPECT_EQ("[one][two][three]", Multi(b));
   EXPECT_EQ(0, memcmp(b, "one\0two\0three\0\0", 15));
   free(b);
+}
+
+TEST(TextCopy, ToWide) {
+  wchar_t wide[8];
+  struct {
+    const char* text;
+    int characters;
+    unsigned codePage;
+    const wchar_t* want;  // null: refused
+  } cases[] = {
+      {"abc", 8, CP_ACP, L"abc"},
+      {"", 1, CP_ACP, L""},
+      // One character more than the buffer holds with its zero.
+      {"abcdefgh", 8, CP_ACP, nullptr},
+      {"abcdefg", 8, CP_ACP, L"abcdefg"},
+      {"\xe5", 8, 1252, L"\x00e5"},
+      {"\xe5", 8, 437, L"\x03c3"},
+      // A lead byte of the Japanese code page without its second byte.
+      {"\x82", 8, 932, nullptr},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    wmemset(wide, L'#', 8);
+    wchar_t* result = ToWide(wide, c.text, c.characters, c.codePage);
+    if (c.want) {
+      EXPECT_EQ(wide, result);
+      EXPECT_EQ(std::wstring(c.want), std::wstring(wide));
+    } else {
+      EXPECT_EQ(nullptr, result);
+      EXPECT_EQ(L'\0', wide[0]);
+    }
+  }
+  EXPECT_EQ(nullptr, ToWide(nullptr, "a", 8, CP_ACP));
+  EXPECT_EQ(nullptr, ToWide(wide, nullptr, 8, CP_ACP));
 }
 
 // ===== Editing in place =====

@@ -2,12 +2,14 @@
 // view, typing and line editing, scrolling and blocks, loading and saving
 // files, file signatures and backup names, a print job to a file standing
 // in for the printer port, command-file windows in a real frame, the views'
-// tab columns and a document window's number converter.
+// tab columns, a document window's number converter, the converter on the
+// text of a command-file window and the undo of what it wrote.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 #include <string.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "printjob.h"
 #include "pxtest_app.h"
 #include "pxtest_dir.h"
+#include "pxtest_dlg.h"
 #include "pxtest_wait.h"
 #include "standins.h"
 #include "tabline.h"
@@ -985,6 +988,263 @@ TEST_F(CalcInWindow, DocumentWindowRunsTheConverter) {
     EXPECT_EQ(1, StandInHoldViews[1]);
     EXPECT_EQ(c.releases, StandInHoldViews[0]);
   }
+}
+
+
+// ------------------------------------------------------------ converter on the text
+
+// What the user finds in the converter, and what they do there.
+struct TConverterSeen {
+  bool shown = false;
+  int focus = 0;
+  std::string decimal, hex, binary, ascii, cancelText;
+  bool applyEnabled = false;
+  // The top-level window waits for the dialog.
+  bool ownerDisabled = false;
+  RECT place = {};
+};
+
+// Opens the converter through open() and, from another thread, waits for
+// it, notes what it shows, types typed into the decimal edit (when set)
+// and presses the button.
+TConverterSeen RunConverter(const std::function<void()>& open, int button, const char* typed = nullptr) {
+  TConverterSeen seen;
+  const DWORD uiThread = GetCurrentThreadId();
+  std::thread user([&] {
+    HWND dlg = nullptr;
+    for (DWORD start = GetTickCount(); !dlg && GetTickCount() - start < 60000; Sleep(10)) {
+      HWND found = FindWindowA("#32770", "Tellarc - Hex convert");
+      if (found && IsWindowVisible(found)) dlg = found;
+    }
+    if (!dlg) return;
+    seen.shown = true;
+    GUITHREADINFO info = {sizeof info};
+    if (GetGUIThreadInfo(uiThread, &info) && info.hwndFocus) seen.focus = GetDlgCtrlID(info.hwndFocus);
+    seen.decimal = ItemText(dlg, IDC_CALC_DECIMAL);
+    seen.hex = ItemText(dlg, IDC_CALC_HEX);
+    seen.binary = ItemText(dlg, IDC_CALC_BINARY);
+    seen.ascii = ItemText(dlg, IDC_CALC_ASCII);
+    seen.cancelText = ItemText(dlg, IDCANCEL);
+    seen.applyEnabled = IsWindowEnabled(GetDlgItem(dlg, IDOK)) != 0;
+    GetWindowRect(dlg, &seen.place);
+    HWND owner = GetWindow(dlg, GW_OWNER);
+    seen.ownerDisabled = owner && !IsWindowEnabled(owner);
+    // The edits follow a typed value; typing goes through the edit as a
+    // user's would, so the dialog hears of the change.
+    if (typed) SendMessageA(GetDlgItem(dlg, IDC_CALC_DECIMAL), WM_SETTEXT, 0, (LPARAM)typed);
+    PostMessageA(dlg, WM_COMMAND, button, 0);
+  });
+  {
+    LoopGuard guard(90000);
+    open();
+  }
+  user.join();
+  return seen;
+}
+
+class ConverterOnText : public FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    SetCalcDlgPos(TDialog::CentreOnScreen, TDialog::CentreOnScreen);
+    savedLevels = ProgramPreferences.iUndoLevels;
+    ProgramPreferences.iUndoLevels = 100;
+  }
+  void TearDown() override {
+    ProgramPreferences.iUndoLevels = savedLevels;
+    FrameTest::TearDown();
+  }
+  // The menu's Undo or Redo text as the frame sets it when the menu opens.
+  std::string MenuText(int id) {
+    HMENU bar = GetMenu(frame->Handle());
+    SendMessageA(frame->Handle(), WM_INITMENU, (WPARAM)bar, 0);
+    char text[128] = "";
+    GetMenuStringA(bar, (UINT)id, text, sizeof text, MF_BYCOMMAND);
+    return text;
+  }
+  LONG savedLevels = 100;
+};
+
+// The frame's Hex convert command on a command-file window: the word at
+// the caret decides what the converter opens on and which edit has the
+// focus; an applied number is written back in the other base.
+TEST_F(ConverterOnText, OpensOnTheWordAtTheCaretAndWritesTheNumberBack) {
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  TEditWin* edit = Edit(win);
+  struct {
+    const char* name;
+    const char* line;
+    int column;
+    int blockFrom, blockTo;  // a selection on the line, -1 none
+    int lock;
+    int button;
+    const char* typed;
+    int focus;
+    const char* decimal;
+    const char* ascii;
+    bool apply;
+    const char* after;
+  } cases[] = {
+      {"hexadecimal to decimal", "X=H'00FF;", 5, -1, -1, 0, IDOK, nullptr, IDC_CALC_HEX, "255", "\xff", true,
+       "X=255;"},
+      {"decimal to hexadecimal", "A 300 B", 3, -1, -1, 0, IDOK, nullptr, IDC_CALC_DECIMAL, "300", "\x01,", true,
+       "A H'012C B"},
+      {"above 0xFFFF eight digits", "70000", 0, -1, -1, 0, IDOK, nullptr, IDC_CALC_DECIMAL, "70000", "\x01\x11p",
+       true, "H'00011170"},
+      {"the value as the user changed it", "300", 1, -1, -1, 0, IDOK, "301", IDC_CALC_DECIMAL, "300", "\x01-", true,
+       "H'012D"},
+      {"cancel writes nothing", "300", 1, -1, -1, 0, IDCANCEL, nullptr, IDC_CALC_DECIMAL, "300", "\x01,", true,
+       "300"},
+      {"a letter shows its code, only Close", "X Y", 2, -1, -1, 0, IDCANCEL, nullptr, IDC_CALC_ASCII, "89", "Y",
+       false, "X Y"},
+      {"fourteen characters are no number", "12345678901234", 3, -1, -1, 0, IDCANCEL, nullptr, IDC_CALC_ASCII, "52",
+       "4", false, "12345678901234"},
+      {"the first four selected characters", "ABCDEF GH", 0, 1, 6, 0, IDCANCEL, nullptr, IDC_CALC_ASCII,
+       "1111704645", "BCDE", false, "ABCDEF GH"},
+      {"past the line's end it opens empty", "AB", 5, -1, -1, 0, IDCANCEL, nullptr, IDC_CALC_DECIMAL, "", "", false,
+       "AB"},
+      {"a blank is a character", "A  B", 2, -1, -1, 0, IDCANCEL, nullptr, IDC_CALC_ASCII, "32", " ", false, "A  B"},
+      {"a running transmission only shows", "300", 1, -1, -1, 2, IDCANCEL, nullptr, IDC_CALC_DECIMAL, "300", "\x01,",
+       false, "300"},
+      {"a paused transmission writes", "300", 1, -1, -1, 1, IDOK, nullptr, IDC_CALC_DECIMAL, "300", "\x01,", true,
+       "H'012C"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit->SetMouseMode(0);
+    SetLines(edit, {"first", c.line});
+    edit->SetCaretPos(c.column, 1);
+    if (c.blockFrom >= 0)
+      edit->SetBlock(c.blockTo, 1, 0, c.blockFrom, 1);
+    else
+      edit->ClearBlock(c.column, 1);
+    edit->SetMouseMode(c.lock);
+    win->ActivateChild();
+    TConverterSeen seen = RunConverter([&] { frame->SendCmd(346); }, c.button, c.typed);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(c.focus, seen.focus);
+    EXPECT_EQ(c.decimal, seen.decimal);
+    // The characters come through the OEM set; only printable ASCII is
+    // compared.
+    bool printable = true;
+    for (const char* p = c.ascii; *p; ++p) printable = printable && *p >= ' ' && *p < 0x7f;
+    if (printable) EXPECT_EQ(c.ascii, seen.ascii);
+    EXPECT_EQ(c.apply, seen.applyEnabled);
+    EXPECT_EQ(c.apply ? "Cancel" : "Close", seen.cancelText);
+    EXPECT_EQ(Lines({"first", c.after}), DocLines(edit));
+  }
+  edit->SetMouseMode(0);
+}
+
+// What was written back: the caret behind it, the window modified, the
+// binary edit of the value, and one undo step "Convert" that the menu
+// names, which Undo and Redo take back and forth.
+TEST_F(ConverterOnText, TheWrittenNumberIsOneUndoStep) {
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  TEditWin* edit = Edit(win);
+  SetLines(edit, {"SET 5;"});
+  edit->SetCaretPos(4, 0);
+  edit->ClearBlock(4, 0);
+  win->Modified(0);
+  win->ActivateChild();
+  EXPECT_EQ("&Undo \t Ctrl+Z", MenuText(64));
+  TConverterSeen seen = RunConverter([&] { frame->SendCmd(346); }, IDOK);
+  EXPECT_TRUE(seen.ownerDisabled);
+  EXPECT_TRUE(IsWindowEnabled(frame->Handle()));
+  EXPECT_EQ("0101", seen.binary);
+  EXPECT_EQ("h'0005", seen.hex);
+  EXPECT_EQ(Lines({"SET H'0005;"}), DocLines(edit));
+  EXPECT_EQ(10, edit->CaretColumn());
+  EXPECT_FALSE(edit->BlockActive());
+  EXPECT_TRUE(win->Modified());
+  EXPECT_EQ(1, edit->UndoCount());
+  EXPECT_EQ("&Undo Convert \t Ctrl+Z", MenuText(64));
+
+  // Undo through the frame's command: the number and its selection return.
+  frame->SendCmd(64);
+  EXPECT_EQ(Lines({"SET 5;"}), DocLines(edit));
+  EXPECT_TRUE(edit->BlockActive());
+  EXPECT_EQ(5, edit->CaretColumn());
+  EXPECT_EQ("&Redo Convert \t Shift+Ctrl+Z", MenuText(65));
+  EXPECT_EQ("&Undo \t Ctrl+Z", MenuText(64));
+  frame->SendCmd(65);
+  EXPECT_EQ(Lines({"SET H'0005;"}), DocLines(edit));
+  EXPECT_EQ(10, edit->CaretColumn());
+  EXPECT_EQ(0, edit->RedoCount());
+  EXPECT_EQ(1, edit->UndoCount());
+}
+
+// Until the user moves it the converter stands in the middle of the window
+// it works for.
+TEST_F(ConverterOnText, OpensCentredOnItsWindow) {
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  SetLines(Edit(win), {"300"});
+  win->ActivateChild();
+  SetCalcDlgPos(TDialog::CentreOnParent, TDialog::CentreOnParent);
+  TConverterSeen seen = RunConverter([&] { frame->SendCmd(346); }, IDCANCEL);
+  ASSERT_TRUE(seen.shown);
+  RECT window;
+  GetWindowRect(win->Handle(), &window);
+  EXPECT_NEAR((window.left + window.right) / 2, (seen.place.left + seen.place.right) / 2, 2);
+  EXPECT_NEAR((window.top + window.bottom) / 2, (seen.place.top + seen.place.bottom) / 2, 2);
+}
+
+// Typing keeps no undo record yet: an undo whose line no longer holds what
+// the conversion wrote would throw the typing away. It is refused, and the
+// history that no longer fits the text goes.
+TEST_F(ConverterOnText, AnUndoThatNoLongerFitsTheLineIsRefused) {
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  TEditWin* edit = Edit(win);
+  SetLines(edit, {"300"});
+  edit->SetCaretPos(1, 0);
+  win->ActivateChild();
+  RunConverter([&] { frame->SendCmd(346); }, IDOK);
+  ASSERT_EQ(Lines({"H'012C"}), DocLines(edit));
+  edit->SetCaretPos(6, 0);
+  edit->SendMsg(WM_CHAR, 'X', 0);
+  ASSERT_EQ(Lines({"H'012CX"}), DocLines(edit));
+  EXPECT_EQ(0, win->EditUndo());
+  EXPECT_EQ(Lines({"H'012CX"}), DocLines(edit));
+  EXPECT_EQ(0, edit->UndoCount());
+  EXPECT_FALSE(win->CanUndo());
+}
+
+// The undo levels bound the list; with none nothing is kept, and a running
+// transmission greys the undo of a text change.
+TEST_F(ConverterOnText, UndoLevelsAndTheEditLock) {
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  TEditWin* edit = Edit(win);
+  struct {
+    LONG levels;
+    int conversions;
+    int kept;
+  } cases[] = {{0, 1, 0}, {2, 3, 2}, {100, 3, 3}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.levels);
+    ProgramPreferences.iUndoLevels = c.levels;
+    edit->ClearDocument(0);
+    for (int i = 0; i < c.conversions; ++i) {
+      SetLines(edit, {"1 2 3"});
+      edit->SetCaretPos(2 * i, 0);
+      edit->ClearBlock(2 * i, 0);
+      edit->ReplaceNumber(10 + i, QV_CALC_DECIMAL);
+    }
+    EXPECT_EQ(c.kept, edit->UndoCount());
+    EXPECT_EQ(c.kept > 0, win->CanUndo() != 0);
+  }
+  // The last conversion waits while a transmission runs, not while it is
+  // paused.
+  edit->SetMouseMode(2);
+  EXPECT_FALSE(win->CanUndo());
+  EXPECT_EQ(0, win->EditUndo());
+  edit->SetMouseMode(1);
+  EXPECT_TRUE(win->CanUndo());
+  edit->SetMouseMode(0);
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ struct FramePlacement : TDesktopRecord<FramePlacement, GUID_QV_FRAME_PLACEMENT> 
   LONG Insert;
   LONG Dir;
   LONG Ext;
+  // The number converter's left and top (GetCalcDlgPos), kept from one run
+  // to the next; 0x80000001 (centred on its window) until it is moved.
   LONG position56;
   LONG position60;
   LONG LargeButtons;

@@ -7,8 +7,9 @@
 
 namespace {
 
-// KeepPos until the dialog has been placed once.
-int calcX = TDialog::KeepPos, calcY = TDialog::KeepPos;
+// Centred on its window until the user moves it, as the frame placement's
+// default says.
+int calcX = TDialog::CentreOnParent, calcY = TDialog::CentreOnParent;
 
 std::string TextOf(HWND edit, int limit) {
   char text[64] = "";

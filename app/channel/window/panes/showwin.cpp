@@ -286,7 +286,7 @@ int TShowWin::IsFrameCommand(int id) {
 int TShowWin::Command(int id, unsigned notifyCode) {
   const int hexConvert = id == 346 || id == 4387;
   if (hexConvert && (caretColumn != -1 || caretLine != -1)) {
-    TEditHooks::Call(TEditHooks::HexConvert, this, 0, 0);
+    ShowValueAtCaret(caretColumn, caretLine);
     return 1;
   }
   if ((hexConvert || IsFrameCommand(id)) && !forwarding) {
