@@ -107,7 +107,7 @@ int TReceiveEngine::Receive() {
     handled = 1;
     if (outputFocused) {
       chunkLength = got;
-      View().StatusBarPrompt("Data received");
+      Host().ShowDataReceived(1);
       return 1;
     }
     AssembleLines(chunk, got);

@@ -112,8 +112,9 @@ TEST_F(ReceiveTest, HiddenDataIsLoggedButNotShown) {
   EXPECT_GE(view.Find("OPEN REPLY"), 0);
 }
 
-// While the output pane has the focus the chunk read waits, translated, and
-// no further read is made; it is assembled once the focus has gone.
+// While the output pane has the focus the chunk read waits, translated, the
+// status bar marks data received and no further read is made; it is
+// assembled once the focus has gone.
 TEST_F(ReceiveTest, AChunkWaitsWhileTheOutputHasTheFocus) {
   state.tables.receive[(unsigned char)'x'] = 'y';
   view.focused = 1;
@@ -121,8 +122,7 @@ TEST_F(ReceiveTest, AChunkWaitsWhileTheOutputHasTheFocus) {
   EXPECT_EQ(1, Receiving().Receive());
   EXPECT_EQ(1, link.reads);
   EXPECT_TRUE(view.shown.empty());
-  ASSERT_EQ(1u, view.statusTexts.size());
-  EXPECT_EQ("Data received", view.statusTexts[0]);
+  EXPECT_EQ(std::vector<int>{1}, host.dataReceived) << "the status bar's mark";
   EXPECT_EQ(0, Receiving().Receive());
   EXPECT_EQ(1, link.reads);
   view.focused = 0;

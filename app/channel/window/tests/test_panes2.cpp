@@ -61,7 +61,10 @@ class THeldKeys {
 
 class Panes2Test : public TEmulatorChannelTest {
  protected:
-  static void SetUpTestSuite() { StartEmulator(); }
+  static void SetUpTestSuite() {
+    StartEmulator();
+    Emulator->AddCommand("EXA", {"EXECUTED"}, false);
+  }
   static void TearDownTestSuite() { StopEmulator(); }
   void SetUp() override {
     StartBench("panes2chn", "panes2", "p2");
@@ -319,6 +322,26 @@ TEST_F(Panes2Test, TheModeChangeMovesTheCarets) {
   win->Engine().send.SetSendMode(TIOWin::ModeBuffered);
   EXPECT_EQ(0, pane->IsCaretHidden());
   EXPECT_EQ(0, win->ShowPane()->TerminalCaretShown());
+  ShowWindow(frame->Handle(), SW_HIDE);
+}
+
+// What the exchange sends while the output pane has the keyboard waits: the
+// status bar marks it until the pane loses the focus, and then it shows.
+TEST_F(Panes2Test, DataWhileTheOutputPaneHasTheFocusIsMarkedAndShownAfter) {
+  TSocketLink socket;
+  Connect(socket);
+  ShowActive();
+  TShowWin* shown = win->ShowPane();
+  TStatWin* bar = frame->statusBar;
+  Focus(shown);
+  ASSERT_EQ(0, bar->received);
+  ASSERT_EQ(1, win->Engine().send.SendCommand("EXA;", 4, 1, 0));
+  ASSERT_TRUE(ReadUntil([&] { return bar->received == 1; })) << "the mark";
+  EXPECT_LT(FindPaneLine(win, "EXECUTED"), 0) << "held while the pane has the keyboard";
+  Focus(win->CmdPane());
+  EXPECT_EQ(0, bar->received) << "the mark goes with the focus";
+  EXPECT_TRUE(ReadUntil([&] { return FindPaneLine(win, "EXECUTED") >= 0; }));
+  win->SetTargetLink(nullptr);
   ShowWindow(frame->Handle(), SW_HIDE);
 }
 
