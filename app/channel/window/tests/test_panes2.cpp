@@ -388,3 +388,64 @@ TEST_F(Panes2Test, TheOutputPaneHandsTheChannelsCommandsToTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The input pane hands the channel's commands to the frame, which acts on
+// the active channel: the mode commands change its send mode. A command
+// that neither the frame nor the pane acts on ends at the frame.
+TEST_F(Panes2Test, TheInputPaneHandsTheChannelsCommandsToTheFrame) {
+  ShowActive();
+  TCmdWin* in = win->CmdPane();
+  Focus(in);
+  const struct {
+    int id;
+    int mode;
+  } modes[] = {{394, TIOWin::ModeTty}, {396, TIOWin::ModeBuffered}, {395, TIOWin::ModeSetup}, {396, TIOWin::ModeBuffered}};
+  for (const auto& row : modes) {
+    SCOPED_TRACE(row.id);
+    SendMessageA(in->Handle(), WM_COMMAND, row.id, 0);
+    EXPECT_EQ(row.mode, win->SendMode());
+  }
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, SeeCommands, nullptr, GetCurrentThreadId());
+  ASSERT_TRUE(hook);
+  for (int id : {245, 247, 495, 501}) {
+    SCOPED_TRACE(id);
+    CommandsSeen.clear();
+    SendMessageA(in->Handle(), WM_COMMAND, id, 0);
+    EXPECT_EQ(1, Seen(in->Handle(), id));
+    EXPECT_EQ(1, Seen(frame->Handle(), id)) << "once to the frame";
+  }
+  UnhookWindowsHookEx(hook);
+  ShowWindow(frame->Handle(), SW_HIDE);
+}
+
+// The pane's own sending commands reach the exchange: 240 sends the caret
+// line and files it, the frame's clock command sends the clock setting,
+// but not while the channel is locked.
+TEST_F(Panes2Test, TheInputPaneSendsTheCaretLineAndTheClockCommand) {
+  TSocketLink socket;
+  Connect(socket);
+  const int client = LastClient();
+  TCmdWin* in = win->CmdPane();
+  in->ReplaceInputLine("EXA;");
+  SendMessageA(in->Handle(), WM_COMMAND, TCmdWin::CmSendCaretLine, 0);
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() >= 1; }));
+  EXPECT_EQ("EXA;", Commands(client)[0]);
+  char text[2100] = "";
+  ASSERT_GE(in->GetLineCount(), 2);
+  in->GetLineText(in->GetLineCount() - 2, text);
+  EXPECT_STREQ("EXA;", text) << "filed";
+  ASSERT_TRUE(ReadUntil([&] { return win->promptState == 2; }));
+
+  ASSERT_EQ(1, win->SetLocked(1));
+  SendMessageA(in->Handle(), WM_COMMAND, TCmdWin::CmClockCacls, 0);
+  ASSERT_EQ(1, win->SetLocked(0));
+  SendMessageA(in->Handle(), WM_COMMAND, TCmdWin::CmClockCatii, 0);
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() >= 2; }));
+  EXPECT_EQ(0u, Commands(client)[1].find("CATII:DATE=")) << Commands(client)[1];
+  EXPECT_EQ(2u, Commands(client).size()) << "nothing while locked";
+  win->SetTargetLink(nullptr);
+}
+
+}  // namespace
