@@ -622,58 +622,38 @@ std::vector<std::string> OpenCmdFileNames(HWND owner) {
   return names;
 }
 
-// The chooser's own part below the file dialog: picking an open window's
-// file puts its name into the dialog's file name.
-UINT_PTR CALLBACK BrowseHook(HWND part, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    const OPENFILENAMEA* ofn = (const OPENFILENAMEA*)lParam;
-    const auto* names = (const std::vector<std::string>*)ofn->lCustData;
-    for (const std::string& name : *names)
-      SendDlgItemMessageA(part, TBreakPointDlg::IdOpenedFiles, CB_ADDSTRING, 0, (LPARAM)name.c_str());
-    return TRUE;
-  }
-  if (message == WM_COMMAND && LOWORD(wParam) == TBreakPointDlg::IdOpenedFiles && HIWORD(wParam) == CBN_SELCHANGE) {
-    HWND combo = (HWND)lParam;
-    LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    char name[MAX_PATH] = "";
-    if (at >= 0 && SendMessageA(combo, CB_GETLBTEXTLEN, (WPARAM)at, 0) < MAX_PATH)
-      SendMessageA(combo, CB_GETLBTEXT, (WPARAM)at, (LPARAM)name);
-    // The file name box: edt1, or cmb13 in the newer dialogs.
-    HWND dialog = GetParent(part);
-    SendMessageA(dialog, CDM_SETCONTROLTEXT, GetDlgItem(dialog, 0x47c) ? 0x47c : 0x480, (LPARAM)name);
-    return TRUE;
-  }
-  return 0;
-}
-
 }  // namespace
 
-int RunBPBrowseDlg(HWND owner, char* path) {
-  std::vector<std::string> names = OpenCmdFileNames(owner);
-  char directory[MAX_PATH] = "";
-  GetCmdFilesDir(directory, sizeof directory);
+TBPBrowseDlg::TBPBrowseDlg(TWin* parent, char* path)
+    : TFileOpenDlg(parent, path, "Command file"),
+      names(OpenCmdFileNames(parent ? parent->Handle() : nullptr)),
+      filter(nullptr) {
   int length = 0;
-  char* filter = GetFilterList(FT_CMDFILE, &length, "*.*");
-  char buffer[MAX_PATH];
-  lstrcpynA(buffer, path, sizeof buffer);
-  OPENFILENAMEA ofn = {};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.hInstance = GetModuleHandleA(nullptr);
-  ofn.lpstrFilter = filter;
-  ofn.lpstrFile = buffer;
-  ofn.nMaxFile = sizeof buffer;
-  ofn.lpstrInitialDir = directory[0] ? directory : nullptr;
-  ofn.lpstrTitle = "Command file";
-  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
-  ofn.lpTemplateName = "BPBROWSEDLG95";
-  ofn.lpfnHook = BrowseHook;
-  ofn.lCustData = (LPARAM)&names;
-  BOOL ok = GetOpenFileNameA(&ofn);
-  delete[] filter;
-  if (!ok) return 0;
-  lstrcpynA(path, buffer, MAX_PATH);
-  return 1;
+  filter = GetFilterList(FT_CMDFILE, &length, "*.*");
+  SetFilter(filter);
+  directory[0] = 0;
+  GetCmdFilesDir(directory, sizeof directory);
+  if (!ofn.lpstrInitialDir && directory[0]) ofn.lpstrInitialDir = directory;
+  ofn.Flags &= ~OFN_FILEMUSTEXIST;
+  SetTemplate("BPBROWSEDLG95");
+}
+
+TBPBrowseDlg::~TBPBrowseDlg() { delete[] filter; }
+
+int TBPBrowseDlg::InitDlg(int focusId) {
+  int focus = TFileOpenDlg::InitDlg(focusId);
+  for (const std::string& name : names)
+    SendDlgItemMsg(TBreakPointDlg::IdOpenedFiles, CB_ADDSTRING, 0, (LPARAM)name.c_str());
+  return focus;
+}
+
+int TBPBrowseDlg::Command(int id, unsigned notifyCode) {
+  if (id == TBreakPointDlg::IdOpenedFiles && notifyCode == CBN_SELCHANGE) {
+    LRESULT at = SendDlgItemMsg(TBreakPointDlg::IdOpenedFiles, CB_GETCURSEL);
+    if (at >= 0 && at < (LRESULT)names.size()) SetNameBox(names[(size_t)at].c_str());
+    return 1;
+  }
+  return TFileOpenDlg::Command(id, notifyCode);
 }
 
 int TBreakPointDlg::lastType = TTrafficBreakpoint::Line;
@@ -758,7 +738,8 @@ int TBreakPointDlg::Command(int id, unsigned notifyCode) {
   if (id == IDC_BP_BROWSE && page) {
     char path[MAX_PATH] = "";
     lstrcpynA(path, PageText(IDC_BP_FILE).c_str(), sizeof path);
-    if (RunBPBrowseDlg(hWnd, path)) {
+    TBPBrowseDlg chooser(this, path);
+    if (chooser.Run(TBPBrowseDlg::HelpId) == IDOK) {
       // An unsaved window's name stays without its folder.
       std::string chosen = path;
       if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES && strstr(NamePart(chosen), "noname"))
