@@ -12,6 +12,7 @@
 
 #include "enginebench.h"
 #include "linekinds.h"
+#include "trmflags.h"
 
 namespace {
 
@@ -132,6 +133,21 @@ TEST_F(ReceiveTest, AChunkWaitsWhileTheOutputHasTheFocus) {
   EXPECT_EQ(3, Receiving().ReadCommands());
   Receiving().Receive();
   EXPECT_GE(view.Find("NEXT"), 0);
+}
+
+// Without a transmission a line the printer refuses stops the printing;
+// the operator is told while the channel does not read.
+TEST_F(ReceiveTest, ARefusedLineStopsThePrintingWithoutATransmission) {
+  host.echo.refuse = 1;
+  std::vector<unsigned> readingHeld;
+  host.echo.onReport = [&] { readingHeld.push_back(state.fTrm & TrmModalQuestion); };
+  link.chunks = {"EXECUTED\r\n"};
+  Receiving().Receive();
+  EXPECT_EQ(std::vector<int>{0}, host.echo.switchedTo);
+  EXPECT_EQ(std::vector<unsigned>{TrmModalQuestion}, readingHeld);
+  EXPECT_EQ(0u, state.fTrm & TrmModalQuestion);
+  EXPECT_TRUE(host.echo.kept.empty()) << "no transmission to print it for";
+  EXPECT_GE(view.Find("EXECUTED"), 0) << "the line is shown all the same";
 }
 
 // A partial line is shown as it grows and replaced by the whole line; a

@@ -22,6 +22,7 @@
 #include "iowin.h"
 #include "mmlchannel.h"
 #include "mmlemu.h"
+#include "printjob.h"
 #include "pxtest_answer.h"
 #include "pxtest_wait.h"
 #include "quiskwin.h"
@@ -438,6 +439,39 @@ TEST_F(PortEventsTest, AScriptSwitchSetsTheNodeBeforeOpeningAndKeepsTheFocus) {
   EXPECT_EQ(nullptr, one->Engine().transmit.Transmission());
   EXPECT_EQ(one->CmdPane()->Handle(), GetFocus()) << "the keyboard stays where it was";
   ShowWindow(frame->Handle(), SW_HIDE);
+}
+
+// The frame's end ends the echo printing's job: its printer port closes
+// with what was printed, and no job or printed channel is left.
+TEST_F(PortEventsTest, TheFramesEndEndsTheEchoPrintJob) {
+  // Outside the bench's folder, which goes with the bench.
+  char temp[MAX_PATH] = "";
+  GetTempPathA(sizeof temp, temp);
+  const std::string port = std::string(temp) + "echoport" + std::to_string(GetCurrentProcessId()) + ".txt";
+  HANDLE made = CreateFileA(port.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, made);
+  CloseHandle(made);
+  ASSERT_EQ(1, StartEchoPrint(2, 1, ("Echo on " + port).c_str(), PrintOptions()));
+  ASSERT_TRUE(EchoJob && EchoJob->PortOpen());
+  EchoPendingLine = "WAITING LINE";
+  HANDLE held = CreateFileA(port.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, held) << "the job holds its port";
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+
+  delete bench;
+  bench = nullptr;
+  frame = nullptr;
+  EXPECT_EQ(nullptr, EchoJob);
+  EXPECT_EQ(0, EchoChannel);
+  EXPECT_TRUE(EchoPendingLine.empty());
+  HANDLE freed = CreateFileA(port.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, freed) << "the port is closed";
+  char text[8] = "";
+  DWORD got = 0;
+  ReadFile(freed, text, sizeof text, &got, nullptr);
+  CloseHandle(freed);
+  DeleteFileA(port.c_str());
+  EXPECT_EQ(std::string("\r"), std::string(text, got));
 }
 
 // An @-command's switch changes the setup the channel uses: the common
