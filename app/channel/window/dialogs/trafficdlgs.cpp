@@ -9,7 +9,9 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <memory>
 
+#include "apprec.h"
 #include "filedlg.h"
 #include "regset.h"
 #include "filetypes.h"
@@ -521,17 +523,19 @@ int TTrfFileDlg::Command(int id, unsigned notifyCode) {
   }
   if ((id == IDC_TRF_TPL_SAVE || id == IDC_TRF_TPL_LOAD) && notifyCode == BN_CLICKED) {
     char path[MAX_PATH] = "";
-    bool save = id == IDC_TRF_TPL_SAVE;
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = hWnd;
-    ofn.lpstrFilter = "Template files (*.tpl)\0*.tpl\0";
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = sizeof path;
-    ofn.lpstrDefExt = "tpl";
-    ofn.lpstrTitle = save ? "Save template" : "Load template";
-    ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | (save ? OFN_OVERWRITEPROMPT : 0);
-    if (save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn)) save ? SaveTemplateTo(path) : LoadTemplateFrom(path);
+    const bool save = id == IDC_TRF_TPL_SAVE;
+    // Templates live with the channel files.
+    char directory[MAX_PATH] = "";
+    QueryChannelDirectory(directory, sizeof directory);
+    std::unique_ptr<TFileOpenDlg> dlg(save ? new TFileSaveDlg(this, path, "Save template")
+                                           : new TFileOpenDlg(this, path, "Load template"));
+    dlg->SetFilter("Template files (*.tpl)\0*.tpl\0");
+    dlg->ofn.lpstrDefExt = "tpl";
+    if (directory[0]) dlg->ofn.lpstrInitialDir = directory;
+    // A missing template is told by the load itself.
+    dlg->ofn.Flags &= ~OFN_FILEMUSTEXIST;
+    if (save) dlg->ofn.Flags |= OFN_OVERWRITEPROMPT;
+    if (dlg->Run(save ? TemplateSaveHelp : TemplateLoadHelp) == IDOK) save ? SaveTemplateTo(path) : LoadTemplateFrom(path);
     return 1;
   }
   return TTrfPage::Command(id, notifyCode);

@@ -152,6 +152,8 @@ class TTrfBreakDlg : public TTrfPage {
 
 class TTrfFileDlg : public TTrfPage {
  public:
+  // The help contexts of the save and load file dialogs.
+  enum { TemplateSaveHelp = 3977, TemplateLoadHelp = 3978 };
   explicit TTrfFileDlg(TTrfc2Dlg* sheet);
   int InitDlg(int focusId) override;
   int Command(int id, unsigned notifyCode) override;
