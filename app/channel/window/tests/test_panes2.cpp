@@ -19,6 +19,7 @@
 #include "pxtest_wait.h"
 #include "roadlink.h"
 #include "showwin.h"
+#include "shotsave.h"
 #include "statwin.h"
 
 namespace {
@@ -445,6 +446,49 @@ TEST_F(Panes2Test, TheInputPaneSendsTheCaretLineAndTheClockCommand) {
   ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() >= 2; }));
   EXPECT_EQ(0u, Commands(client)[1].find("CATII:DATE=")) << Commands(client)[1];
   EXPECT_EQ(2u, Commands(client).size()) << "nothing while locked";
+  win->SetTargetLink(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class PanesPictures : public Panes2Test {
+ protected:
+  void SetUp() override {
+    if (!TSystem::GetSystem()) system = new TSystem;
+    Panes2Test::SetUp();
+  }
+  void TearDown() override {
+    Panes2Test::TearDown();
+    delete system;
+  }
+  TSystem* system = nullptr;
+};
+
+// Not a test: the picture that scripts/panes-shots.sh takes under Xvfb of a
+// channel whose output pane holds the keyboard while the exchange answers:
+// the status bar's "Data received" mark, as QV_SHOT_FOLDER\\panes-received.bmp.
+TEST_F(PanesPictures, DISABLED_Pictures) {
+  char shots[MAX_PATH] = "";
+  if (!GetEnvironmentVariableA("QV_SHOT_FOLDER", shots, sizeof shots)) GTEST_SKIP() << "no QV_SHOT_FOLDER";
+  TSocketLink socket;
+  Connect(socket);
+  ShowWindow(frame->Handle(), SW_SHOWNORMAL);
+  MoveWindow(frame->Handle(), 0, 0, 760, 520, TRUE);
+  ShowWindow(win->Handle(), SW_SHOWMAXIMIZED);
+  ShowActive();
+  Focus(win->ShowPane());
+  ASSERT_EQ(1, win->Engine().send.SendCommand("EXA;", 4, 1, 0));
+  ASSERT_TRUE(ReadUntil([&] { return frame->statusBar->received == 1; }));
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < 1500) {
+    RedrawWindow(frame->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpPending();
+    Sleep(50);
+  }
+  EXPECT_TRUE(SaveWindow(frame->Handle(), std::string(shots) + "\\panes-received.bmp"));
+  printf("picture: panes-received.bmp\n");
   win->SetTargetLink(nullptr);
 }
 
