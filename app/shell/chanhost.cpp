@@ -282,21 +282,35 @@ int TFrameChannelHost::SwitchToChannelByName(char* text) {
     return switched;
   }
   // Not open yet: a channel file, a channel reference, a telnet address.
+  // The node goes into the channel's configuration before it opens, so that
+  // it connects to that node; a node that cannot be set opens nothing.
+  int refused = 0;
+  auto openFrom = [&](const char* reference, int byName) {
+    if (node && !SetNodeByName(reference, node)) {
+      refused = 1;
+      return 0;
+    }
+    return frame->OpenChannelFile(reference, byName, 0, 0);
+  };
+  HWND focused = GetFocus();
   int opened = 0;
   char path[MAX_PATH] = "";
   size_t length = name.size();
   if (length > 4 && !_stricmp(name.c_str() + length - 4, ".chn")) {
     lstrcpynA(path, name.c_str(), sizeof path);
-    if (FindExistingFile(path, sizeof path)) opened = frame->OpenChannelFile(path, 0, 0, 0);
+    if (FindExistingFile(path, sizeof path)) opened = openFrom(path, 0);
   } else if (ResolveRelativePath(name.c_str(), path, sizeof path) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES &&
              !(GetFileAttributesA(path) & FILE_ATTRIBUTE_DIRECTORY)) {
-    opened = frame->OpenChannelFile(path, 0, 0, 0);
+    opened = openFrom(path, 0);
   }
-  if (!opened && IsChannelReference(name.c_str())) opened = frame->OpenChannelFile(name.c_str(), 1, 0, 0);
-  if (!opened && DigitsAndDots(name)) opened = frame->OpenTelnetAddress(name.c_str());
+  if (!opened && !refused && IsChannelReference(name.c_str())) opened = openFrom(name.c_str(), 1);
+  if (!opened && !refused && DigitsAndDots(name)) {
+    // An address has no configuration to take a node.
+    if (node) return 0;
+    opened = frame->OpenTelnetAddress(name.c_str());
+  }
   TIOWin* made = opened ? frame->GetChannel(0) : nullptr;
   if (!made || made == win) return 0;
-  if (node) made->SetNode(node);
   made->SetPreviousChannel(number);
   char line[60];
   wsprintfA(line, "## Switched to channel %d", made->Number());
@@ -304,6 +318,8 @@ int TFrameChannelHost::SwitchToChannelByName(char* text) {
   PutNumber(text, made->Number());
   win->Logs().HandScriptTo(made->Logs());
   win->Engine().transmit.HandOverTransmission(made->Engine().transmit, TrmWaitPrmpt);
+  // The operator's keyboard goes back where it was; a hidden frame has none.
+  if (IsFrameVisible() && focused && IsWindow(focused)) SetFocus(focused);
   return 1;
 }
 

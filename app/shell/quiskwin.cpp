@@ -109,6 +109,7 @@ TQuiskWin::~TQuiskWin() {
     KillTimer(TimerSecond);
     KillTimer(TimerRead);
   }
+  FreePrintGlobals();
   ShutdownCommunication();
   UnloadPluginsAtEnd();
   FreeLaunchTools();

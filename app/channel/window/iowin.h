@@ -47,6 +47,10 @@ int OutputPaneHeight(int clientHeight, int ratio);
 // The exchange name of a printout header line; 0 when the line gives none.
 int MakeHeaderName(const char* line, int targetType, std::string& name);
 
+// At the program's end: the echo printing's print job ends and goes, with
+// its print buffer.
+void FreePrintGlobals();
+
 class TIOWin;
 // The channel window held in the channel's local-data slot, or null.
 TIOWin* GetChannelWindowOf(HCHANNEL channel);

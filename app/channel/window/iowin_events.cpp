@@ -174,20 +174,13 @@ int TIOWin::Command(int id, unsigned notifyCode) {
       ActivateSelf();
       if (output && output->Handle()) ::SetFocus(output->Handle());
       return 1;
+    // The input window's: the clock commands go out unless it is locked.
     case 397:
     case 398:
     case 461:
-      return input ? input->Command(id, notifyCode) : 0;
     case CmChanIdmCacls:
     case CmChanIdmCatii:
-      // The input window's clock commands: sent unless the channel is locked.
-      if (input && !IsLocked()) {
-        if (id == CmChanIdmCacls)
-          input->InsertCaclsCommand(SendKindMacro);
-        else
-          input->InsertCatiiCommand(SendKindMacro);
-      }
-      return 1;
+      return input ? input->Command(id, notifyCode) : 0;
     case CmChanTransmitDlgSize:
       transmitDlg.ToggleTransmitDlgSize();
       return 1;

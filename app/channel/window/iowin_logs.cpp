@@ -1,10 +1,11 @@
 // The channel window's side of its logs: the line path to the output pane
-// and the logs, and the saved pane logs.
+// and the logs, the saved pane logs, and the echo printing's end.
 #include <stdarg.h>
 #include <string.h>
 
 #include "apprec.h"
 #include "iowin.h"
+#include "printjob.h"
 #include "pxtrace.h"
 
 namespace {
@@ -17,6 +18,13 @@ void Trace(unsigned level, const char* format, ...) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ echo printing
+
+void FreePrintGlobals() {
+  StartEchoPrint(0, 0, nullptr, PrintOptions());
+  std::string().swap(EchoPendingLine);
+}
 
 // ----------------------------------------------------------- the line path
 

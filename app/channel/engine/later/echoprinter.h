@@ -1,17 +1,24 @@
 // The printing of a channel's received lines as they come (echo printing).
 // The printer comes later: until then the base is the program's answer,
-// which prints nothing.
+// which prints nothing and so refuses nothing.
 #pragma once
 
 class TEchoPrinter {
  public:
   virtual ~TEchoPrinter() {}
 
-  virtual void PrintLine(const char* line) {}
-  // A transmission resumes: the line kept after a print failure goes again.
-  virtual void PrintAgain() {}
+  // A complete line of the channel, printed when its output is the one being
+  // printed; 0 when the printer refused it.
+  virtual int PrintLine(int channel, const char* line) { return 1; }
+  // The refused line waits for the transmission's resume.
+  virtual void KeepLine(const char* line) {}
+  // A transmission of the channel resumes: the kept line goes again; 0 when
+  // the printer refused it again.
+  virtual int PrintAgain(int channel) { return 1; }
   // The transmission ended: the kept line is dropped.
   virtual void DropKeptLine() {}
+  // The frame tells the operator why the printer refused.
+  virtual void ReportPrintError() {}
 
   // ---- the frame's
   virtual int Toggle() { return 1; }

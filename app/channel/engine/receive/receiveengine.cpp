@@ -10,6 +10,7 @@
 #include "channelview.h"
 #include "chanrec.h"
 #include "cmdroad.h"
+#include "echorefused.h"
 #include "linekinds.h"
 #include "mmltext.h"
 #include "prefs.h"
@@ -107,7 +108,7 @@ int TReceiveEngine::Receive() {
     handled = 1;
     if (outputFocused) {
       chunkLength = got;
-      View().StatusBarPrompt("Data received");
+      Host().ShowDataReceived(1);
       return 1;
     }
     AssembleLines(chunk, got);
@@ -638,7 +639,7 @@ int TReceiveEngine::WriteLine(const char* line, unsigned flags, int complete, in
   }
   (void)local;
   if (!complete) return 1;
-  Host().EchoPrinter().PrintLine(line);
+  if (!Host().EchoPrinter().PrintLine(parts.number, line)) EchoRefused(parts, line);
   if (!parts.logs || !parts.logs->Writing()) return 1;
   const ChannelLoggingOptions* extra = parts.settings ? parts.settings->extra : nullptr;
   int node = extra && extra->nodePrefix ? View().GetNode() - 1 : -1;

@@ -379,6 +379,7 @@ class TRecordingHost : public TLaterFakesHost {
     return 1;
   }
   void ShowOutputLog(const char* name) override { outputLogs.push_back(name ? name : ""); }
+  void ShowDataReceived(int received) override { dataReceived.push_back(received); }
   int IsFileUsedByOtherChannel(const char* file) override { return usedElsewhere == (file ? file : ""); }
 
   int number;
@@ -396,6 +397,8 @@ class TRecordingHost : public TLaterFakesHost {
   std::map<int, TChannelEngine*> engines;
   std::vector<int> echoPrints;
   std::vector<std::string> outputLogs;
+  // The status bar's data-received mark as it was set.
+  std::vector<int> dataReceived;
   // A file another channel logs to or transmits.
   std::string usedElsewhere;
 };

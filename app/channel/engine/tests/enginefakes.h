@@ -4,6 +4,7 @@
 // program's null object does unless a test sets an answer.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,11 +97,38 @@ class TRecordingPluginLink : public TPluginLink, public TCallRecord {
   void ScriptLine(const char* line) override { Add("ScriptLine", Text(line)); }
 };
 
+// A printer that takes every line unless told to refuse; it keeps a refused
+// line as the frame's printer does.
 class TRecordingEchoPrinter : public TEchoPrinter, public TCallRecord {
  public:
-  void PrintLine(const char* line) override { Add("PrintLine", Text(line)); }
-  void PrintAgain() override { Add("PrintAgain"); }
-  void DropKeptLine() override { Add("DropKeptLine"); }
+  int PrintLine(int channel, const char* line) override {
+    Add("PrintLine", Text(line));
+    return !refuse;
+  }
+  void KeepLine(const char* line) override { kept = Text(line); }
+  int PrintAgain(int channel) override {
+    Add("PrintAgain");
+    return !refuse;
+  }
+  void DropKeptLine() override {
+    Add("DropKeptLine");
+    kept.clear();
+  }
+  void ReportPrintError() override {
+    ++reports;
+    if (onReport) onReport();
+  }
+  int Set(int on) override {
+    switchedTo.push_back(on);
+    return 1;
+  }
+
+  int refuse = 0;
+  std::string kept;
+  int reports = 0;
+  std::vector<int> switchedTo;
+  // Called while the frame reports, to look at the channel then.
+  std::function<void()> onReport;
 };
 
 class TRecordingMacros : public TMacroRunner, public TCallRecord {

@@ -12,6 +12,7 @@
 
 #include "enginebench.h"
 #include "linekinds.h"
+#include "trmflags.h"
 
 namespace {
 
@@ -112,8 +113,9 @@ TEST_F(ReceiveTest, HiddenDataIsLoggedButNotShown) {
   EXPECT_GE(view.Find("OPEN REPLY"), 0);
 }
 
-// While the output pane has the focus the chunk read waits, translated, and
-// no further read is made; it is assembled once the focus has gone.
+// While the output pane has the focus the chunk read waits, translated, the
+// status bar marks data received and no further read is made; it is
+// assembled once the focus has gone.
 TEST_F(ReceiveTest, AChunkWaitsWhileTheOutputHasTheFocus) {
   state.tables.receive[(unsigned char)'x'] = 'y';
   view.focused = 1;
@@ -121,8 +123,7 @@ TEST_F(ReceiveTest, AChunkWaitsWhileTheOutputHasTheFocus) {
   EXPECT_EQ(1, Receiving().Receive());
   EXPECT_EQ(1, link.reads);
   EXPECT_TRUE(view.shown.empty());
-  ASSERT_EQ(1u, view.statusTexts.size());
-  EXPECT_EQ("Data received", view.statusTexts[0]);
+  EXPECT_EQ(std::vector<int>{1}, host.dataReceived) << "the status bar's mark";
   EXPECT_EQ(0, Receiving().Receive());
   EXPECT_EQ(1, link.reads);
   view.focused = 0;
@@ -132,6 +133,21 @@ TEST_F(ReceiveTest, AChunkWaitsWhileTheOutputHasTheFocus) {
   EXPECT_EQ(3, Receiving().ReadCommands());
   Receiving().Receive();
   EXPECT_GE(view.Find("NEXT"), 0);
+}
+
+// Without a transmission a line the printer refuses stops the printing;
+// the operator is told while the channel does not read.
+TEST_F(ReceiveTest, ARefusedLineStopsThePrintingWithoutATransmission) {
+  host.echo.refuse = 1;
+  std::vector<unsigned> readingHeld;
+  host.echo.onReport = [&] { readingHeld.push_back(state.fTrm & TrmModalQuestion); };
+  link.chunks = {"EXECUTED\r\n"};
+  Receiving().Receive();
+  EXPECT_EQ(std::vector<int>{0}, host.echo.switchedTo);
+  EXPECT_EQ(std::vector<unsigned>{TrmModalQuestion}, readingHeld);
+  EXPECT_EQ(0u, state.fTrm & TrmModalQuestion);
+  EXPECT_TRUE(host.echo.kept.empty()) << "no transmission to print it for";
+  EXPECT_GE(view.Find("EXECUTED"), 0) << "the line is shown all the same";
 }
 
 // A partial line is shown as it grows and replaced by the whole line; a

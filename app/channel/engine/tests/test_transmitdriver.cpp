@@ -573,6 +573,35 @@ TEST_F(TransmitDriverTest, ResumeAndEndReachThePrinterAndThePrompts) {
   EXPECT_TRUE(bench.engine.words.ScriptPrompts().empty());
 }
 
+// A received line the printer refuses pauses the transmission and waits in
+// the printer; the operator is told while the channel does not read. At the
+// resume a second refusal pauses again; once printed the transmission runs.
+TEST_F(TransmitDriverTest, ALineThePrinterRefusesPausesTheTransmission) {
+  TBench bench(1);
+  bench.dlgView.BindTransmitDlg();
+  ASSERT_EQ(1, bench.Driver().TransmitFile(Write("printed.txt", "EXA;\r\nEXB;\r\n").c_str(), 1));
+  TRecordingEchoPrinter& printer = bench.host.echo;
+  std::vector<unsigned> readingHeld;
+  printer.onReport = [&] { readingHeld.push_back(bench.state.fTrm & TrmModalQuestion); };
+  printer.refuse = 1;
+  ASSERT_EQ(1, bench.engine.receive.WriteLine("REPLY LINE", 0, 1, 0));
+  EXPECT_NE(0u, bench.state.fTrm & TrmPaused);
+  EXPECT_EQ(2, bench.state.transmissionState);
+  EXPECT_EQ("REPLY LINE", printer.kept);
+  EXPECT_EQ(std::vector<unsigned>{TrmModalQuestion}, readingHeld);
+  EXPECT_EQ(0u, bench.state.fTrm & TrmModalQuestion) << "reading goes on after the report";
+  EXPECT_TRUE(printer.switchedTo.empty()) << "printing stays on";
+
+  bench.Driver().Dialog().UpdateTransmitDlg(18, 0, nullptr);
+  EXPECT_NE(0u, bench.state.fTrm & TrmPaused) << "refused again";
+  EXPECT_EQ(2, printer.reports);
+  printer.refuse = 0;
+  bench.Driver().Dialog().UpdateTransmitDlg(18, 0, nullptr);
+  EXPECT_EQ(0u, bench.state.fTrm & TrmPaused);
+  EXPECT_EQ(1, bench.state.transmissionState);
+  EXPECT_EQ(2, printer.reports);
+}
+
 // An include or a transmission of a file that another channel logs to or
 // transmits, or that a transmitting command-file window shows, is refused
 // with its message.

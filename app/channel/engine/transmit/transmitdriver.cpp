@@ -11,6 +11,7 @@
 #include "channelview.h"
 #include "cmdroad.h"
 #include "detailtrace.h"
+#include "echorefused.h"
 #include "linekinds.h"
 #include "prefs.h"
 #include "sounds.h"
@@ -319,7 +320,11 @@ void TTransmitDriver::ResumeTransmission(int again) {
   if (transmission) transmission->SetViewMark(3);
   Host().RefreshCommandStates();
   Host().Automation().Transmission(TAutomationEvents::TransmitResumed);
-  Host().EchoPrinter().PrintAgain();
+  if (!Host().EchoPrinter().PrintAgain(parts.number)) {
+    // Refused again: the transmission pauses again with the line kept.
+    EchoRefused(parts, nullptr);
+    return;
+  }
   if (fTrm & TrmBusyRetry) {
     // A waiting busy retry is given up: the line goes again now.
     fTrm &= ~TrmBusyRetry;

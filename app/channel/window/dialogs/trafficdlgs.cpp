@@ -9,7 +9,9 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <memory>
 
+#include "apprec.h"
 #include "filedlg.h"
 #include "regset.h"
 #include "filetypes.h"
@@ -521,17 +523,19 @@ int TTrfFileDlg::Command(int id, unsigned notifyCode) {
   }
   if ((id == IDC_TRF_TPL_SAVE || id == IDC_TRF_TPL_LOAD) && notifyCode == BN_CLICKED) {
     char path[MAX_PATH] = "";
-    bool save = id == IDC_TRF_TPL_SAVE;
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = hWnd;
-    ofn.lpstrFilter = "Template files (*.tpl)\0*.tpl\0";
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = sizeof path;
-    ofn.lpstrDefExt = "tpl";
-    ofn.lpstrTitle = save ? "Save template" : "Load template";
-    ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | (save ? OFN_OVERWRITEPROMPT : 0);
-    if (save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn)) save ? SaveTemplateTo(path) : LoadTemplateFrom(path);
+    const bool save = id == IDC_TRF_TPL_SAVE;
+    // Templates live with the channel files.
+    char directory[MAX_PATH] = "";
+    QueryChannelDirectory(directory, sizeof directory);
+    std::unique_ptr<TFileOpenDlg> dlg(save ? new TFileSaveDlg(this, path, "Save template")
+                                           : new TFileOpenDlg(this, path, "Load template"));
+    dlg->SetFilter("Template files (*.tpl)\0*.tpl\0");
+    dlg->ofn.lpstrDefExt = "tpl";
+    if (directory[0]) dlg->ofn.lpstrInitialDir = directory;
+    // A missing template is told by the load itself.
+    dlg->ofn.Flags &= ~OFN_FILEMUSTEXIST;
+    if (save) dlg->ofn.Flags |= OFN_OVERWRITEPROMPT;
+    if (dlg->Run(save ? TemplateSaveHelp : TemplateLoadHelp) == IDOK) save ? SaveTemplateTo(path) : LoadTemplateFrom(path);
     return 1;
   }
   return TTrfPage::Command(id, notifyCode);
@@ -622,58 +626,38 @@ std::vector<std::string> OpenCmdFileNames(HWND owner) {
   return names;
 }
 
-// The chooser's own part below the file dialog: picking an open window's
-// file puts its name into the dialog's file name.
-UINT_PTR CALLBACK BrowseHook(HWND part, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    const OPENFILENAMEA* ofn = (const OPENFILENAMEA*)lParam;
-    const auto* names = (const std::vector<std::string>*)ofn->lCustData;
-    for (const std::string& name : *names)
-      SendDlgItemMessageA(part, TBreakPointDlg::IdOpenedFiles, CB_ADDSTRING, 0, (LPARAM)name.c_str());
-    return TRUE;
-  }
-  if (message == WM_COMMAND && LOWORD(wParam) == TBreakPointDlg::IdOpenedFiles && HIWORD(wParam) == CBN_SELCHANGE) {
-    HWND combo = (HWND)lParam;
-    LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    char name[MAX_PATH] = "";
-    if (at >= 0 && SendMessageA(combo, CB_GETLBTEXTLEN, (WPARAM)at, 0) < MAX_PATH)
-      SendMessageA(combo, CB_GETLBTEXT, (WPARAM)at, (LPARAM)name);
-    // The file name box: edt1, or cmb13 in the newer dialogs.
-    HWND dialog = GetParent(part);
-    SendMessageA(dialog, CDM_SETCONTROLTEXT, GetDlgItem(dialog, 0x47c) ? 0x47c : 0x480, (LPARAM)name);
-    return TRUE;
-  }
-  return 0;
-}
-
 }  // namespace
 
-int RunBPBrowseDlg(HWND owner, char* path) {
-  std::vector<std::string> names = OpenCmdFileNames(owner);
-  char directory[MAX_PATH] = "";
-  GetCmdFilesDir(directory, sizeof directory);
+TBPBrowseDlg::TBPBrowseDlg(TWin* parent, char* path)
+    : TFileOpenDlg(parent, path, "Command file"),
+      names(OpenCmdFileNames(parent ? parent->Handle() : nullptr)),
+      filter(nullptr) {
   int length = 0;
-  char* filter = GetFilterList(FT_CMDFILE, &length, "*.*");
-  char buffer[MAX_PATH];
-  lstrcpynA(buffer, path, sizeof buffer);
-  OPENFILENAMEA ofn = {};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.hInstance = GetModuleHandleA(nullptr);
-  ofn.lpstrFilter = filter;
-  ofn.lpstrFile = buffer;
-  ofn.nMaxFile = sizeof buffer;
-  ofn.lpstrInitialDir = directory[0] ? directory : nullptr;
-  ofn.lpstrTitle = "Command file";
-  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
-  ofn.lpTemplateName = "BPBROWSEDLG95";
-  ofn.lpfnHook = BrowseHook;
-  ofn.lCustData = (LPARAM)&names;
-  BOOL ok = GetOpenFileNameA(&ofn);
-  delete[] filter;
-  if (!ok) return 0;
-  lstrcpynA(path, buffer, MAX_PATH);
-  return 1;
+  filter = GetFilterList(FT_CMDFILE, &length, "*.*");
+  SetFilter(filter);
+  directory[0] = 0;
+  GetCmdFilesDir(directory, sizeof directory);
+  if (!ofn.lpstrInitialDir && directory[0]) ofn.lpstrInitialDir = directory;
+  ofn.Flags &= ~OFN_FILEMUSTEXIST;
+  SetTemplate("BPBROWSEDLG95");
+}
+
+TBPBrowseDlg::~TBPBrowseDlg() { delete[] filter; }
+
+int TBPBrowseDlg::InitDlg(int focusId) {
+  int focus = TFileOpenDlg::InitDlg(focusId);
+  for (const std::string& name : names)
+    SendDlgItemMsg(TBreakPointDlg::IdOpenedFiles, CB_ADDSTRING, 0, (LPARAM)name.c_str());
+  return focus;
+}
+
+int TBPBrowseDlg::Command(int id, unsigned notifyCode) {
+  if (id == TBreakPointDlg::IdOpenedFiles && notifyCode == CBN_SELCHANGE) {
+    LRESULT at = SendDlgItemMsg(TBreakPointDlg::IdOpenedFiles, CB_GETCURSEL);
+    if (at >= 0 && at < (LRESULT)names.size()) SetNameBox(names[(size_t)at].c_str());
+    return 1;
+  }
+  return TFileOpenDlg::Command(id, notifyCode);
 }
 
 int TBreakPointDlg::lastType = TTrafficBreakpoint::Line;
@@ -758,7 +742,8 @@ int TBreakPointDlg::Command(int id, unsigned notifyCode) {
   if (id == IDC_BP_BROWSE && page) {
     char path[MAX_PATH] = "";
     lstrcpynA(path, PageText(IDC_BP_FILE).c_str(), sizeof path);
-    if (RunBPBrowseDlg(hWnd, path)) {
+    TBPBrowseDlg chooser(this, path);
+    if (chooser.Run(TBPBrowseDlg::HelpId) == IDOK) {
       // An unsaved window's name stays without its folder.
       std::string chosen = path;
       if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES && strstr(NamePart(chosen), "noname"))

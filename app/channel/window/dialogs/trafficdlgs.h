@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pxfiledlg.h"
 #include "pxlview.h"
 #include "pxsheet.h"
 #include "traffic.h"
@@ -151,6 +152,8 @@ class TTrfBreakDlg : public TTrfPage {
 
 class TTrfFileDlg : public TTrfPage {
  public:
+  // The help contexts of the save and load file dialogs.
+  enum { TemplateSaveHelp = 3977, TemplateLoadHelp = 3978 };
   explicit TTrfFileDlg(TTrfc2Dlg* sheet);
   int InitDlg(int focusId) override;
   int Command(int id, unsigned notifyCode) override;
@@ -234,9 +237,23 @@ class TBreakPointDlg : public TModalDlg {
 };
 
 // The file chooser of the breakpoint dialog: the command-file folder and
-// filter, and a list of the open command-file windows' files. 1 with the
-// chosen name in path.
-int RunBPBrowseDlg(HWND owner, char* path);
+// filter, and below them a list of the open command-file windows' files;
+// picking one puts its name into the dialog's file name. A chosen name need
+// not exist: an unsaved window has none.
+class TBPBrowseDlg : public TFileOpenDlg {
+ public:
+  enum { HelpId = 3975 };
+  // path: the start name in, the chosen one out (MAX_PATH bytes).
+  TBPBrowseDlg(TWin* parent, char* path);
+  ~TBPBrowseDlg() override;
+  int InitDlg(int focusId) override;
+  int Command(int id, unsigned notifyCode) override;
+
+ private:
+  std::vector<std::string> names;
+  char* filter;
+  char directory[MAX_PATH];
+};
 
 // The error exceptions of the working copy, one item each and an empty one
 // at the end.

@@ -11,6 +11,7 @@
 
 #include "docwin.h"
 #include "document.h"
+#include "frameforward.h"
 #include "linekinds.h"
 #include "tabline.h"
 
@@ -347,9 +348,33 @@ int TCmdWin::Key(TMsg& msg) {
   return TEditWin::Key(msg);
 }
 
+int TCmdWin::IsFrameCommand(int id) {
+  switch (id) {
+    case 66: case 67: case 68: case 245: case 247: case 248: case 249: case 260: case 262: case 266:
+    case 268: case 386: case 394: case 395: case 396:
+      return 1;
+  }
+  return id >= 490 && id <= 501;
+}
+
 int TCmdWin::Command(int id, unsigned notifyCode) {
   const int locked = channel && channel->IsLocked();
+  if (id == CmLineEndChoice) id = channel && channel->TargetType() == 3 ? CmLineEndKestrax : CmLineEndOther;
+  if (IsFrameCommand(id) && ForwardToFrame(FrameWindow(), forwarding, id, notifyCode)) return 1;
   switch (id) {
+    case CmSendCaretLine:
+      SetFocus();
+      SendCaretLine(SendKindEnter, 1);
+      return TEditWin::Command(id, notifyCode);
+    case CmClockCacls:
+    case CmClockCatii:
+      if (!locked) {
+        if (id == CmClockCacls)
+          InsertCaclsCommand(SendKindMacro);
+        else
+          InsertCatiiCommand(SendKindMacro);
+      }
+      return 1;
     case CmOpenLineBelow:  // Ctrl+K
       if (channel) channel->Beep();
       return 1;

@@ -60,7 +60,15 @@ class TCmdWin : public TEditWin {
     CmSendCtrlE = 433,
     CmSendCtrlZ = 434,
     CmRecallNext = 316,
-    CmRecallPrevious = 318
+    CmRecallPrevious = 318,
+    CmSendCaretLine = 240,
+    // Taken by the target's type before it goes on.
+    CmLineEndChoice = 461,
+    CmLineEndKestrax = 398,
+    CmLineEndOther = 397,
+    // The frame's clock commands: the clock-setting command goes out.
+    CmClockCacls = 4365,
+    CmClockCatii = 4366
   };
 
   TCmdWin(TMdiWin* owner, TCmdChannel* channel, int channelNumber, int maxLines);
@@ -72,6 +80,8 @@ class TCmdWin : public TEditWin {
   // A mouse activation only activates while the program is not active.
   int Other(TMsg& msg) override;
   int Command(int id, unsigned notifyCode) override;
+  // The commands that the input pane hands to the frame.
+  static int IsFrameCommand(int id);
   int IntoFocus(TWin* previous) override;
   int OutofFocus(TWin* next) override;
   int Moved(int x, int y) override;
@@ -124,4 +134,6 @@ class TCmdWin : public TEditWin {
   int filling;
   TShortCommands shortCommands;
   TQueuedWin* queued;
+  // A command on its way to the frame (ForwardToFrame).
+  int forwarding = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "docwin.h"
 #include "edithooks.h"
+#include "frameforward.h"
 
 #include "regset.h"
 
@@ -289,15 +290,7 @@ int TShowWin::Command(int id, unsigned notifyCode) {
     ShowValueAtCaret(caretColumn, caretLine);
     return 1;
   }
-  if ((hexConvert || IsFrameCommand(id)) && !forwarding) {
-    HWND frame = FrameWindow();
-    if (frame) {
-      forwarding = 1;
-      SendMessageA(frame, WM_COMMAND, MAKEWPARAM(id, notifyCode), 0);
-      forwarding = 0;
-      return 1;
-    }
-  }
+  if ((hexConvert || IsFrameCommand(id)) && ForwardToFrame(FrameWindow(), forwarding, id, notifyCode)) return 1;
   return TViewWin::Command(id, notifyCode);
 }
 

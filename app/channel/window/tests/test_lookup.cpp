@@ -15,6 +15,7 @@
 #include "cfwin.h"
 #include "chancmds.h"
 #include "cmdargs.h"
+#include "pxapp.h"
 #include "pxtest_answer.h"
 #include "recent.h"
 #include "regset.h"
@@ -392,11 +393,12 @@ TEST_F(Lookup, TheSheetsNewBreakpointFile) {
 }
 
 // Answers the breakpoint dialog from another thread: opens the file
-// chooser, reads its list of open command files, picks the second and
-// confirms both dialogs.
+// chooser, reads its list of open command files and the help context while
+// it shows, picks the second and confirms both dialogs.
 struct TChooserScript {
   std::vector<std::string> listed;
   std::string field;
+  int chooserHelp = 0;
   bool done = false;
   int phase = 0;
   HANDLE thread = nullptr;
@@ -447,6 +449,7 @@ struct TChooserScript {
         HWND combo = chooser ? Descendant(chooser, 1423) : nullptr;
         if (chooser && !combo) phase = 10;
         if (!combo) continue;
+        self->chooserHelp = TApp::GetApp() ? TApp::GetApp()->GetHelpId() : -1;
         LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < count; ++i) {
           char text[MAX_PATH] = "";
@@ -503,6 +506,7 @@ TEST_F(Lookup, TheBreakpointFileChooserOffersTheOpenCommandFiles) {
   std::vector<std::string> listed = script.listed;
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(std::vector<std::string>({first, second}), listed);
+  EXPECT_EQ(3975, script.chooserHelp) << "the chooser's help context";
   EXPECT_EQ(IDOK, ended);
   const std::string picked = script.listed.size() > 1 ? script.listed[1] : "";
   EXPECT_EQ(picked, script.field);

@@ -19,6 +19,7 @@
 #include "pxtest_wait.h"
 #include "roadlink.h"
 #include "showwin.h"
+#include "shotsave.h"
 #include "statwin.h"
 
 namespace {
@@ -61,7 +62,10 @@ class THeldKeys {
 
 class Panes2Test : public TEmulatorChannelTest {
  protected:
-  static void SetUpTestSuite() { StartEmulator(); }
+  static void SetUpTestSuite() {
+    StartEmulator();
+    Emulator->AddCommand("EXA", {"EXECUTED"}, false);
+  }
   static void TearDownTestSuite() { StopEmulator(); }
   void SetUp() override {
     StartBench("panes2chn", "panes2", "p2");
@@ -322,6 +326,26 @@ TEST_F(Panes2Test, TheModeChangeMovesTheCarets) {
   ShowWindow(frame->Handle(), SW_HIDE);
 }
 
+// What the exchange sends while the output pane has the keyboard waits: the
+// status bar marks it until the pane loses the focus, and then it shows.
+TEST_F(Panes2Test, DataWhileTheOutputPaneHasTheFocusIsMarkedAndShownAfter) {
+  TSocketLink socket;
+  Connect(socket);
+  ShowActive();
+  TShowWin* shown = win->ShowPane();
+  TStatWin* bar = frame->statusBar;
+  Focus(shown);
+  ASSERT_EQ(0, bar->received);
+  ASSERT_EQ(1, win->Engine().send.SendCommand("EXA;", 4, 1, 0));
+  ASSERT_TRUE(ReadUntil([&] { return bar->received == 1; })) << "the mark";
+  EXPECT_LT(FindPaneLine(win, "EXECUTED"), 0) << "held while the pane has the keyboard";
+  Focus(win->CmdPane());
+  EXPECT_EQ(0, bar->received) << "the mark goes with the focus";
+  EXPECT_TRUE(ReadUntil([&] { return FindPaneLine(win, "EXECUTED") >= 0; }));
+  win->SetTargetLink(nullptr);
+  ShowWindow(frame->Handle(), SW_HIDE);
+}
+
 // The WM_COMMAND messages this thread's windows get, by window and id.
 std::map<std::pair<HWND, int>, int> CommandsSeen;
 int Seen(HWND window, int id) { return CommandsSeen[std::make_pair(window, id)]; }
@@ -362,6 +386,110 @@ TEST_F(Panes2Test, TheOutputPaneHandsTheChannelsCommandsToTheFrame) {
   CloseClipboard();
   EXPECT_NE(std::string::npos, copied.find("COPIED TEXT"));
   ShowWindow(frame->Handle(), SW_HIDE);
+}
+
+}  // namespace
+
+namespace {
+
+// The input pane hands the channel's commands to the frame, which acts on
+// the active channel: the mode commands change its send mode. A command
+// that neither the frame nor the pane acts on ends at the frame.
+TEST_F(Panes2Test, TheInputPaneHandsTheChannelsCommandsToTheFrame) {
+  ShowActive();
+  TCmdWin* in = win->CmdPane();
+  Focus(in);
+  const struct {
+    int id;
+    int mode;
+  } modes[] = {{394, TIOWin::ModeTty}, {396, TIOWin::ModeBuffered}, {395, TIOWin::ModeSetup}, {396, TIOWin::ModeBuffered}};
+  for (const auto& row : modes) {
+    SCOPED_TRACE(row.id);
+    SendMessageA(in->Handle(), WM_COMMAND, row.id, 0);
+    EXPECT_EQ(row.mode, win->SendMode());
+  }
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, SeeCommands, nullptr, GetCurrentThreadId());
+  ASSERT_TRUE(hook);
+  for (int id : {245, 247, 495, 501}) {
+    SCOPED_TRACE(id);
+    CommandsSeen.clear();
+    SendMessageA(in->Handle(), WM_COMMAND, id, 0);
+    EXPECT_EQ(1, Seen(in->Handle(), id));
+    EXPECT_EQ(1, Seen(frame->Handle(), id)) << "once to the frame";
+  }
+  UnhookWindowsHookEx(hook);
+  ShowWindow(frame->Handle(), SW_HIDE);
+}
+
+// The pane's own sending commands reach the exchange: 240 sends the caret
+// line and files it, the frame's clock command sends the clock setting,
+// but not while the channel is locked.
+TEST_F(Panes2Test, TheInputPaneSendsTheCaretLineAndTheClockCommand) {
+  TSocketLink socket;
+  Connect(socket);
+  const int client = LastClient();
+  TCmdWin* in = win->CmdPane();
+  in->ReplaceInputLine("EXA;");
+  SendMessageA(in->Handle(), WM_COMMAND, TCmdWin::CmSendCaretLine, 0);
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() >= 1; }));
+  EXPECT_EQ("EXA;", Commands(client)[0]);
+  char text[2100] = "";
+  ASSERT_GE(in->GetLineCount(), 2);
+  in->GetLineText(in->GetLineCount() - 2, text);
+  EXPECT_STREQ("EXA;", text) << "filed";
+  ASSERT_TRUE(ReadUntil([&] { return win->promptState == 2; }));
+
+  ASSERT_EQ(1, win->SetLocked(1));
+  SendMessageA(in->Handle(), WM_COMMAND, TCmdWin::CmClockCacls, 0);
+  ASSERT_EQ(1, win->SetLocked(0));
+  SendMessageA(in->Handle(), WM_COMMAND, TCmdWin::CmClockCatii, 0);
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() >= 2; }));
+  EXPECT_EQ(0u, Commands(client)[1].find("CATII:DATE=")) << Commands(client)[1];
+  EXPECT_EQ(2u, Commands(client).size()) << "nothing while locked";
+  win->SetTargetLink(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class PanesPictures : public Panes2Test {
+ protected:
+  void SetUp() override {
+    if (!TSystem::GetSystem()) system = new TSystem;
+    Panes2Test::SetUp();
+  }
+  void TearDown() override {
+    Panes2Test::TearDown();
+    delete system;
+  }
+  TSystem* system = nullptr;
+};
+
+// Not a test: the picture that scripts/panes-shots.sh takes under Xvfb of a
+// channel whose output pane holds the keyboard while the exchange answers:
+// the status bar's "Data received" mark, as QV_SHOT_FOLDER\\panes-received.bmp.
+TEST_F(PanesPictures, DISABLED_Pictures) {
+  char shots[MAX_PATH] = "";
+  if (!GetEnvironmentVariableA("QV_SHOT_FOLDER", shots, sizeof shots)) GTEST_SKIP() << "no QV_SHOT_FOLDER";
+  TSocketLink socket;
+  Connect(socket);
+  ShowWindow(frame->Handle(), SW_SHOWNORMAL);
+  MoveWindow(frame->Handle(), 0, 0, 760, 520, TRUE);
+  ShowWindow(win->Handle(), SW_SHOWMAXIMIZED);
+  ShowActive();
+  Focus(win->ShowPane());
+  ASSERT_EQ(1, win->Engine().send.SendCommand("EXA;", 4, 1, 0));
+  ASSERT_TRUE(ReadUntil([&] { return frame->statusBar->received == 1; }));
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < 1500) {
+    RedrawWindow(frame->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpPending();
+    Sleep(50);
+  }
+  EXPECT_TRUE(SaveWindow(frame->Handle(), std::string(shots) + "\\panes-received.bmp"));
+  printf("picture: panes-received.bmp\n");
+  win->SetTargetLink(nullptr);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "iowin.h"
 #include "mmlchannel.h"
 #include "mmlemu.h"
+#include "printjob.h"
 #include "pxtest_answer.h"
 #include "pxtest_wait.h"
 #include "quiskwin.h"
@@ -370,6 +371,107 @@ TEST_F(PortEventsTest, AScriptSwitchesByNameAndClosesByNumber) {
   ASSERT_TRUE(PumpUntil([&] { return one->TransmissionState() == 0; }, 60000));
   size_t total = Commands(clientOne).size() + Commands(clientTwo).size();
   EXPECT_EQ(3u, total) << testing::PrintToString(Commands(clientOne)) << testing::PrintToString(Commands(clientTwo));
+}
+
+// A node word in the switch goes into the channel's file before the channel
+// opens; a channel without nodes is not opened for one. The operator's
+// keyboard stays in the window it was in.
+TEST_F(PortEventsTest, AScriptSwitchSetsTheNodeBeforeOpeningAndKeepsTheFocus) {
+  TIOWin* one = LoggedIn("from.chn");
+  ASSERT_TRUE(one);
+  std::string file = WriteBenchFile(folder, "going.txt", "@T 30\r\nEXA:N=1;\r\n");
+  ASSERT_EQ(1, one->Engine().transmit.TransmitFile(file.c_str(), 1));
+  ASSERT_TRUE(one->Engine().transmit.Transmission());
+  TTestChannelFile twoNodes;
+  twoNodes.name = "nodes";
+  twoNodes.target = "tgtravix.trg";
+  twoNodes.extra = [](TPropList& list) {
+    ChannelUsageRecord usage = {};
+    usage.size = sizeof usage;
+    usage.targetType = 7;
+    list.Set(&GUID_NC_CHANNEL_USAGE, 0, &usage, sizeof usage);
+    NodeSelectionRecord selection = {};
+    selection.size = sizeof selection;
+    selection.choice = 1;
+    lstrcpyA(selection.NodeA, "127.0.0.1");
+    lstrcpyA(selection.NodeB, "127.0.0.1");
+    list.Set(&GUID_NC_TERMINAL_SETTINGS, 0, &selection, sizeof selection);
+  };
+  const std::string nodes = WriteTestChannelFile(folder, "nodes.chn", Emulator->Port(), twoNodes);
+  TTestChannelFile noNodes;
+  noNodes.name = "plain";
+  noNodes.target = "tgtravix.trg";
+  const std::string plain = WriteTestChannelFile(folder, "plain.chn", Emulator->Port(), noNodes);
+
+  ShowWindow(frame->Handle(), SW_SHOW);
+  SetForegroundWindow(frame->Handle());
+  SendMessageA(frame->ClientHandle(), WM_MDIACTIVATE, (WPARAM)one->Handle(), 0);
+  SetFocus(one->CmdPane()->Handle());
+  PumpPending();
+  ASSERT_EQ(one->CmdPane()->Handle(), GetFocus());
+
+  auto open = [&] {
+    int count = 0;
+    for (unsigned n = 1; n <= frame->ChannelLimit(); ++n) count += frame->GetChannel(n) != nullptr;
+    return count;
+  };
+  const int before = open();
+  char text[MAX_PATH + 8];
+  wsprintfA(text, "%s B", plain.c_str());
+  EXPECT_EQ(0, one->Engine().script.ScriptCommand(63, 0, text)) << "no node to set";
+  EXPECT_EQ(before, open()) << "nothing opened";
+  EXPECT_TRUE(one->Engine().transmit.Transmission()) << "the transmission stays";
+
+  wsprintfA(text, "%s b", nodes.c_str());
+  ASSERT_EQ(1, one->Engine().script.ScriptCommand(63, 0, text));
+  EXPECT_EQ(before + 1, open());
+  TIOWin* made = frame->GetChannel((unsigned)atoi(text));
+  ASSERT_TRUE(made) << text;
+  ASSERT_NE(one, made);
+  // The window holds the channel; its file took the node before it opened.
+  TPropList stored("CHN", 256);
+  ASSERT_EQ(1, stored.Read(nodes.c_str(), 0));
+  NodeSelectionRecord selection = {};
+  ASSERT_LE(8u, stored.Get(&GUID_NC_TERMINAL_SETTINGS, 0, &selection, sizeof selection));
+  EXPECT_EQ(3u, selection.choice) << "node B";
+  EXPECT_EQ(one->Number(), made->PreviousChannel());
+  EXPECT_TRUE(made->Engine().transmit.Transmission());
+  EXPECT_EQ(nullptr, one->Engine().transmit.Transmission());
+  EXPECT_EQ(one->CmdPane()->Handle(), GetFocus()) << "the keyboard stays where it was";
+  ShowWindow(frame->Handle(), SW_HIDE);
+}
+
+// The frame's end ends the echo printing's job: its printer port closes
+// with what was printed, and no job or printed channel is left.
+TEST_F(PortEventsTest, TheFramesEndEndsTheEchoPrintJob) {
+  // Outside the bench's folder, which goes with the bench.
+  char temp[MAX_PATH] = "";
+  GetTempPathA(sizeof temp, temp);
+  const std::string port = std::string(temp) + "echoport" + std::to_string(GetCurrentProcessId()) + ".txt";
+  HANDLE made = CreateFileA(port.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, made);
+  CloseHandle(made);
+  ASSERT_EQ(1, StartEchoPrint(2, 1, ("Echo on " + port).c_str(), PrintOptions()));
+  ASSERT_TRUE(EchoJob && EchoJob->PortOpen());
+  EchoPendingLine = "WAITING LINE";
+  HANDLE held = CreateFileA(port.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, held) << "the job holds its port";
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+
+  delete bench;
+  bench = nullptr;
+  frame = nullptr;
+  EXPECT_EQ(nullptr, EchoJob);
+  EXPECT_EQ(0, EchoChannel);
+  EXPECT_TRUE(EchoPendingLine.empty());
+  HANDLE freed = CreateFileA(port.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, freed) << "the port is closed";
+  char text[8] = "";
+  DWORD got = 0;
+  ReadFile(freed, text, sizeof text, &got, nullptr);
+  CloseHandle(freed);
+  DeleteFileA(port.c_str());
+  EXPECT_EQ(std::string("\r"), std::string(text, got));
 }
 
 // An @-command's switch changes the setup the channel uses: the common

@@ -7,12 +7,14 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "apptest.h"
 #include "propaccess.h"
+#include "pxapp.h"
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"
 #include "roadlink.h"
@@ -773,6 +775,103 @@ TEST_F(TrafficSheet, EveryPageLiesInItsDialogUncovered) {
     PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
   });
   dlg.Run();
+}
+
+// Answers, from another thread, the dialogs of one caption in turn: the
+// first, a file dialog, gets the name and OK once the program's help
+// context was taken; each later one gets OK, its texts kept.
+class TFileDialogScript {
+ public:
+  TFileDialogScript(const char* caption, const char* name) : caption(caption), name(name) {
+    thread = CreateThread(nullptr, 0, Main, this, 0, nullptr);
+  }
+  ~TFileDialogScript() { Join(); }
+  // Waits for the thread; its findings are complete then.
+  void Join() {
+    if (!thread) return;
+    stop = 1;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    thread = nullptr;
+  }
+  int help = 0;
+  std::vector<std::string> laterTexts;
+
+ private:
+  static BOOL CALLBACK Statics(HWND child, LPARAM out) {
+    char cls[32] = "";
+    GetClassNameA(child, cls, sizeof cls);
+    if (!lstrcmpiA(cls, "Static")) *(std::string*)out += StoredWindowText(child);
+    return TRUE;
+  }
+  static DWORD WINAPI Main(void* arg) {
+    TFileDialogScript* self = (TFileDialogScript*)arg;
+    std::vector<HWND> answered;
+    while (!self->stop) {
+      HWND shown = FindWindowA("#32770", self->caption);
+      bool known = std::find(answered.begin(), answered.end(), shown) != answered.end();
+      if (shown && IsWindowVisible(shown) && !known) {
+        answered.push_back(shown);
+        if (answered.size() == 1) {
+          self->help = TApp::GetApp() ? TApp::GetApp()->GetHelpId() : -1;
+          SetWindowTextA(NameBox(shown), self->name);
+        } else {
+          std::string text;
+          EnumChildWindows(shown, Statics, (LPARAM)&text);
+          self->laterTexts.push_back(text);
+        }
+        PostMessageA(shown, WM_COMMAND, IDOK, 0);
+      }
+      Sleep(20);
+    }
+    return 0;
+  }
+  const char* caption;
+  const char* name;
+  volatile int stop = 0;
+  HANDLE thread;
+};
+
+// The template page's file dialogs carry their help contexts and start in
+// the channel files' folder: a bare name is saved there, with ".tpl"; a
+// template that is not there is told by the load.
+TEST_F(TrafficSheet, TheTemplateFileDialogsStartInTheChannelFolderWithTheirHelp) {
+  char directory[MAX_PATH] = "";
+  ASSERT_TRUE(QueryChannelDirectory(directory, sizeof directory) && directory[0]);
+  CreateDirectoryA(directory, nullptr);
+  const std::string saved = std::string(directory) + "\\bare.tpl";
+  DeleteFileA(saved.c_str());
+  const struct {
+    int button;
+    const char* caption;
+    const char* name;
+    int help;
+  } rows[] = {{IDC_TRF_TPL_SAVE, "Save template", "bare", TTrfFileDlg::TemplateSaveHelp},
+              {IDC_TRF_TPL_LOAD, "Load template", "missing.tpl", TTrfFileDlg::TemplateLoadHelp}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.caption);
+    TTrafficSetup copy;
+    TFileDialogScript script(row.caption, row.name);
+    TSheet sheet(nullptr, &copy, 0, 0);
+    sheet.Then([&] {
+      HWND page = sheet.Page(4)->Handle();
+      SendMessageA(page, WM_COMMAND, MAKEWPARAM(row.button, BN_CLICKED), (LPARAM)GetDlgItem(page, row.button));
+      PostMessageA(sheet.Handle(), WM_COMMAND, IDCANCEL, 0);
+    });
+    sheet.Run();
+    script.Join();
+    EXPECT_EQ(row.help, script.help);
+    if (row.button == IDC_TRF_TPL_SAVE) {
+      EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(saved.c_str())) << "saved in the channel folder";
+      EXPECT_TRUE(script.laterTexts.empty());
+    } else {
+      ASSERT_EQ(1u, script.laterTexts.size()) << "the load's message";
+      const std::string& text = script.laterTexts[0];
+      EXPECT_NE(std::string::npos, text.find("Could not load template file")) << text;
+      EXPECT_NE(std::string::npos, text.find(directory)) << "looked for in the channel folder";
+    }
+  }
+  DeleteFileA(saved.c_str());
 }
 
 TEST_F(TrafficSheet, ExceptionsDialogEditsTheList) {
