@@ -119,7 +119,8 @@ int Run(const uint8_t* data, size_t size) {
   qvshare::TChannel channel;
   channel.channel = &server;
   const uint8_t canary = 0xA5;
-  int outcome = 0;
+  // How many reads gave nothing, part or all of what was asked (up to 3 each).
+  int kinds[3] = {0, 0, 0};
   size_t at = 0;
   while (size - at >= 6) {
     TRead& read = server.next;
@@ -152,7 +153,8 @@ int Run(const uint8_t* data, size_t size) {
         FuzzFail("the read wrote past its %d bytes", n);
         break;
       }
-    outcome = outcome * 3 + (n == 0 ? 0 : n == read.asked ? 2 : 1);
+    int& kind = kinds[n == 0 ? 0 : n == read.asked ? 2 : 1];
+    if (kind < 3) ++kind;
   }
   // The rest names the channel, two bytes a character.
   for (size_t i = at; i + 1 < size; i += 2) server.name += (wchar_t)U16(data + i);
@@ -163,7 +165,7 @@ int Run(const uint8_t* data, size_t size) {
   for (size_t i = 16; i < sizeof text; ++i)
     if ((uint8_t)text[i] != canary) FuzzFail("the channel's text ran past its size");
   channel.channel = nullptr;
-  return outcome % 1000;
+  return kinds[0] + 4 * kinds[1] + 16 * kinds[2];
 }
 
 const char* const kTokens[] = {"\x00\xff\x7f\x00\x00\x10", "\x00\x00\x80\x00\xff\xff", "\x01\x10\x00\x00\x10\x00",
