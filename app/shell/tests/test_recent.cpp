@@ -11,6 +11,7 @@
 #include "apprec.h"
 #include "cfwin.h"
 #include "desktoprec.h"
+#include "dispatch.h"
 #include "propaccess.h"
 #include "recent.h"
 #include "roadlink.h"
@@ -164,6 +165,91 @@ TEST_F(RecentLogNames, OpenedOutputLogsGoFirst) {
   const std::string nowhere = folder + "\\no such folder\\x.log";
   EXPECT_EQ(0, win->Engine().send.At().OpenLogFile(2, nowhere.c_str(), 0));
   EXPECT_EQ(expected, Names());
+}
+
+// ------------------------------------------------------ recent channels
+
+class RecentChannels : public TEmulatorChannelTest {
+ protected:
+  static void SetUpTestSuite() { StartEmulator(); }
+  static void TearDownTestSuite() { StopEmulator(); }
+  void SetUp() override {
+    StartBench("rchchn", "recentchn", "first");
+    DesktopOptions options;
+    options.Load();
+    options.ReopenChnl = 1;
+    options.Save();
+  }
+  void TearDown() override { StopBench(); }
+
+  TIOWin* OpenNumbered(const std::string& file, const char* name, unsigned number) {
+    TTestChannelFile setup;
+    setup.name = name;
+    setup.target = "tgtravix.trg";
+    std::string path = WriteTestChannelFile(folder, file, Emulator->Port(), setup);
+    if (!frame->OpenChannelFile(path.c_str(), 0, number, TIOWin::OpenNoConnect)) return nullptr;
+    return frame->GetChannel(number);
+  }
+  bool Close(unsigned number) {
+    frame->CloseChannel(number, 0, 1);
+    return PumpUntil([&] { return frame->GetChannel(number) == nullptr; }, 60000);
+  }
+  // The recent channels of the Channel menu, by their commands.
+  Texts MenuEntries() {
+    Texts texts;
+    HMENU menu = GetSubMenu(GetMenu(frame->Handle()), 0);
+    for (int id = CmReopenFirst; id <= CmReopenLast; ++id) {
+      char text[80] = "";
+      if (!GetMenuStringA(menu, (UINT)id, text, sizeof text, MF_BYCOMMAND)) break;
+      texts.push_back(text);
+    }
+    return texts;
+  }
+  static std::string FileOf(TIOWin* w) {
+    char file[MAX_PATH] = "";
+    Nc.GetChannelProp(w->NcChannel(), &GUID_NC_CHANNEL_ID, NCPROP_FILENAME, file, sizeof file - 1);
+    return file;
+  }
+};
+
+// A closed channel is offered in the Channel menu by its number and name
+// (an open one by its name now); its entry's position reopens it under its
+// number. When its file is gone, the full rebuild forgets it.
+TEST_F(RecentChannels, TheMenuReopensAClosedChannelUnderItsNumber) {
+  const int first = win->Number();
+  ASSERT_NE(7, first);
+  TIOWin* second = OpenNumbered("second.chn", "second one", 7);
+  ASSERT_TRUE(second);
+  const std::string secondFile = FileOf(second);
+  ASSERT_TRUE(Close(7));
+  frame->UpdateChannelMenus(1);
+  const Texts listed = MenuEntries();
+  ASSERT_EQ((Texts{"&1 #7 second one", "&2 #" + std::to_string(first) + " first"}), listed);
+  char exitText[40] = "";
+  HMENU channelMenu = GetSubMenu(GetMenu(frame->Handle()), 0);
+  GetMenuStringA(channelMenu, (UINT)GetMenuItemCount(channelMenu) - 1, exitText, sizeof exitText, MF_BYPOSITION);
+  Texts all;
+  for (int i = 0; i < GetMenuItemCount(channelMenu); ++i) {
+    char t[80] = "";
+    GetMenuStringA(channelMenu, (UINT)i, t, sizeof t, MF_BYPOSITION);
+    all.push_back(t);
+  }
+  EXPECT_EQ(0, strncmp(exitText, "E&xit", 5)) << "the entries stand before Exit: " << ::testing::PrintToString(all);
+
+  // The first entry is channel 7, whatever its position's number.
+  frame->DispatchCommand(CmReopenFirst, 0);
+  TIOWin* back = frame->GetChannel(7);
+  ASSERT_TRUE(back) << "reopened under its number";
+  EXPECT_STRCASEEQ(secondFile.c_str(), FileOf(back).c_str());
+  EXPECT_EQ(2, frame->OpenChannelCount());
+
+  ASSERT_TRUE(Close(7));
+  ASSERT_TRUE(frame->HasChannelDesktopRecord(7));
+  ASSERT_TRUE(DeleteFileA(secondFile.c_str()));
+  frame->UpdateChannelMenus(1);
+  EXPECT_FALSE(frame->HasChannelDesktopRecord(7)) << "its file is gone";
+  EXPECT_EQ((Texts{"&1 #" + std::to_string(first) + " first"}), MenuEntries());
+  for (int n = 1; const char* entry = frame->mruChannels->Get(n); ++n) EXPECT_NE('7', entry[0]) << entry;
 }
 
 }  // namespace
