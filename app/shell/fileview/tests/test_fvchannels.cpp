@@ -14,6 +14,7 @@
 #include "chanlock.h"
 #include "chanpages.h"
 #include "dispatch.h"
+#include "filetypes.h"
 #include "fileview.h"
 #include "pxtest_answer.h"
 #include "roadlink.h"
@@ -122,13 +123,21 @@ class FileViewChannels : public TEmulatorChannelTest {
       if (Text(tree, c) == text) return c;
     return nullptr;
   }
+  Texts Children(HWND tree, HTREEITEM item) {
+    Texts texts;
+    for (HTREEITEM c = TreeView_GetChild(tree, item); c; c = TreeView_GetNextSibling(tree, c))
+      texts.push_back(Text(tree, c));
+    return texts;
+  }
   POINT Center(HWND tree, HTREEITEM item) {
     TreeView_EnsureVisible(tree, item);
     RECT r = {};
     TreeView_GetItemRect(tree, item, &r, TRUE);
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
+  // The button's first press selects the item; the double click follows.
   void DoubleClick(HWND tree, HTREEITEM item) {
+    TreeView_SelectItem(tree, item);
     POINT p = Center(tree, item);
     SendMessageA(tree, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
     PumpPending();
@@ -267,6 +276,49 @@ TEST_F(FileViewChannels, TheChannelMenuLocksTheOpenChannelAndShowsItsSheet) {
   const Texts lockedMenu = ContextMenu(tree, node);
   EXPECT_NE(lockedMenu.end(), std::find(lockedMenu.begin(), lockedMenu.end(), "*&Lock..."))
       << ::testing::PrintToString(lockedMenu);
+}
+
+// The pane's own script folder, where the filter list shows channel files
+// too: a double click on a channel file opens its channel, which connects;
+// one on a command file opens its window.
+std::string scriptFolder;
+std::string ScriptRoot(int kind) { return kind == RootScripts ? scriptFolder : scriptFolder + "\\logs"; }
+
+TEST_F(FileViewChannels, ADoubleClickOnAFileOpensItsChannelOrItsWindow) {
+  scriptFolder = NewTestFolder("fvscripts");
+  CreateDirectoryA((scriptFolder + "\\logs").c_str(), nullptr);
+  std::string filters = std::string("Mine") + '\0' + "*.cmd;*.chn" + '\0' + '\0';
+  SetFilterList(QV_FILTER_COMMAND, filters.data(), (int)filters.size());
+  TTestChannelFile setup;
+  setup.name = "Site";
+  setup.target = "tgtravix.trg";
+  WriteTestChannelFile(scriptFolder, "site.chn", Emulator->Port(), setup);
+  const std::string script = scriptFolder + "\\a.cmd";
+  ASSERT_TRUE(WriteBytes(script, "EXA;\r\n"));
+  const TFileViewEnvironment environment = {ScriptRoot, SystemFileViewEnvironment.messageBox,
+                                            SystemFileViewEnvironment.shiftDown};
+  // The start-up showed the pane over the program's folders.
+  if (TFileTreeWin::Current) DestroyWindow(TFileTreeWin::Current->Handle());
+  PumpPending();
+  ASSERT_EQ(nullptr, TFileTreeWin::Current);
+  TFileTreeWin* pane = ShowFileView(frame, 0, 0, environment);
+  ASSERT_TRUE(pane && pane->Tree());
+  HWND tree = pane->Tree()->Handle();
+  HTREEITEM root = Child(tree, TVI_ROOT, "My Script Files");
+  ASSERT_TRUE(root);
+  HTREEITEM site = Child(tree, root, "site.chn");
+  HTREEITEM commands = Child(tree, root, "a.cmd");
+  ASSERT_TRUE(site && commands) << ::testing::PrintToString(Children(tree, root));
+
+  DoubleClick(tree, site);
+  TIOWin* opened = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (opened = ChannelNamed("Site")) != nullptr; }, 60000));
+  EXPECT_TRUE(ReadUntil(opened, [&] { return opened->IsConnected() && opened->promptState == 2; }))
+      << "connected, the exchange's prompt";
+
+  ASSERT_EQ(nullptr, frame->FindCmdFileWin(script.c_str()));
+  DoubleClick(tree, commands);
+  EXPECT_NE(nullptr, frame->FindCmdFileWin(script.c_str()));
 }
 
 }  // namespace
