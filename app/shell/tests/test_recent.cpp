@@ -12,7 +12,6 @@
 #include "cfwin.h"
 #include "desktoprec.h"
 #include "dispatch.h"
-#include "propaccess.h"
 #include "recent.h"
 #include "roadlink.h"
 #include "setfiles.h"
