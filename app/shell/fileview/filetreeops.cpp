@@ -33,9 +33,10 @@ HWND MainWindow() {
   return frame ? frame->Handle() : nullptr;
 }
 
+// The channel of the frame's active window, which the commands go to.
 unsigned ActiveChannelNumber() {
   TQuiskWin* frame = Frame();
-  return frame ? frame->ActiveChannel() : 0;
+  return frame ? (unsigned)frame->GetActiveChannelNo() : 0;
 }
 
 bool IsDirectory(const std::string& path) {

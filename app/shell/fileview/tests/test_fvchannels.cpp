@@ -284,7 +284,22 @@ TEST_F(FileViewChannels, TheChannelMenuLocksTheOpenChannelAndShowsItsSheet) {
 std::string scriptFolder;
 std::string ScriptRoot(int kind) { return kind == RootScripts ? scriptFolder : scriptFolder + "\\logs"; }
 
-TEST_F(FileViewChannels, ADoubleClickOnAFileOpensItsChannelOrItsWindow) {
+class FileViewScripts : public FileViewChannels {
+ protected:
+  // The pane over a script folder of the test's own, in place of the one
+  // the start-up showed over the program's folders.
+  HWND OpenScriptPane() {
+    if (TFileTreeWin::Current) DestroyWindow(TFileTreeWin::Current->Handle());
+    PumpPending();
+    if (TFileTreeWin::Current) return nullptr;
+    const TFileViewEnvironment environment = {ScriptRoot, SystemFileViewEnvironment.messageBox,
+                                              SystemFileViewEnvironment.shiftDown};
+    TFileTreeWin* pane = ShowFileView(frame, 0, 0, environment);
+    return pane && pane->Tree() ? pane->Tree()->Handle() : nullptr;
+  }
+};
+
+TEST_F(FileViewScripts, ADoubleClickOnAFileOpensItsChannelOrItsWindow) {
   scriptFolder = NewTestFolder("fvscripts");
   CreateDirectoryA((scriptFolder + "\\logs").c_str(), nullptr);
   std::string filters = std::string("Mine") + '\0' + "*.cmd;*.chn" + '\0' + '\0';
@@ -295,15 +310,8 @@ TEST_F(FileViewChannels, ADoubleClickOnAFileOpensItsChannelOrItsWindow) {
   WriteTestChannelFile(scriptFolder, "site.chn", Emulator->Port(), setup);
   const std::string script = scriptFolder + "\\a.cmd";
   ASSERT_TRUE(WriteBytes(script, "EXA;\r\n"));
-  const TFileViewEnvironment environment = {ScriptRoot, SystemFileViewEnvironment.messageBox,
-                                            SystemFileViewEnvironment.shiftDown};
-  // The start-up showed the pane over the program's folders.
-  if (TFileTreeWin::Current) DestroyWindow(TFileTreeWin::Current->Handle());
-  PumpPending();
-  ASSERT_EQ(nullptr, TFileTreeWin::Current);
-  TFileTreeWin* pane = ShowFileView(frame, 0, 0, environment);
-  ASSERT_TRUE(pane && pane->Tree());
-  HWND tree = pane->Tree()->Handle();
+  HWND tree = OpenScriptPane();
+  ASSERT_TRUE(tree);
   HTREEITEM root = Child(tree, TVI_ROOT, "My Script Files");
   ASSERT_TRUE(root);
   HTREEITEM site = Child(tree, root, "site.chn");
@@ -319,6 +327,36 @@ TEST_F(FileViewChannels, ADoubleClickOnAFileOpensItsChannelOrItsWindow) {
   ASSERT_EQ(nullptr, frame->FindCmdFileWin(script.c_str()));
   DoubleClick(tree, commands);
   EXPECT_NE(nullptr, frame->FindCmdFileWin(script.c_str()));
+}
+
+// A script file's menu names the active channel, and Transmit sends the
+// file's commands to that channel's exchange.
+TEST_F(FileViewScripts, AScriptFileIsTransmittedToTheActiveChannel) {
+  scriptFolder = NewTestFolder("fvtransmit");
+  CreateDirectoryA((scriptFolder + "\\logs").c_str(), nullptr);
+  const std::string script = scriptFolder + "\\send.cmd";
+  ASSERT_TRUE(WriteBytes(script, "EXA;\r\n"));
+  HWND tree = OpenScriptPane();
+  ASSERT_TRUE(tree);
+  HTREEITEM root = Child(tree, TVI_ROOT, "My Script Files");
+  ASSERT_TRUE(root);
+  HTREEITEM node = Child(tree, root, "send.cmd");
+  ASSERT_TRUE(node) << ::testing::PrintToString(Children(tree, root));
+
+  ASSERT_TRUE(frame->OpenChannelFile(ChannelFile("target.chn", "Target").c_str(), 0, 0, TIOWin::OpenAsync));
+  TIOWin* target = frame->GetChannel(0);
+  ASSERT_TRUE(target);
+  ASSERT_TRUE(ReadUntil(target, [&] { return target->IsConnected() && target->promptState == 2; }));
+  const Texts menu = ContextMenu(tree, node);
+  const std::string entry = "&Transmit to #" + std::to_string(target->Number());
+  EXPECT_NE(menu.end(), std::find(menu.begin(), menu.end(), entry)) << ::testing::PrintToString(menu);
+
+  const int client = Emulator->ClientCount();
+  Choose(tree, node, FtTransmit);
+  EXPECT_TRUE(ReadUntil(target, [&] { return FindPaneLine(target, "EXECUTED") >= 0; }))
+      << ::testing::PrintToString(PaneLines(target));
+  const std::vector<std::string> got = Emulator->Client(client).commands;
+  EXPECT_NE(got.end(), std::find(got.begin(), got.end(), "EXA;")) << ::testing::PrintToString(got);
 }
 
 }  // namespace
