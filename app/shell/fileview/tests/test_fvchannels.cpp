@@ -26,6 +26,7 @@ typedef std::vector<std::string> Texts;
 
 const int kSheetOk = 294;
 const int kStoreProperties = 308;  // the store's "&Properties"
+const int kStoreClone = 336;       // the store's "C&lone"
 
 // The entries of the pop-up menu shown at the moment: "-" a separator,
 // "~" before a greyed entry, "*" before a checked one. The menu is closed.
@@ -276,6 +277,25 @@ TEST_F(FileViewChannels, TheChannelMenuLocksTheOpenChannelAndShowsItsSheet) {
   const Texts lockedMenu = ContextMenu(tree, node);
   EXPECT_NE(lockedMenu.end(), std::find(lockedMenu.begin(), lockedMenu.end(), "*&Lock..."))
       << ::testing::PrintToString(lockedMenu);
+}
+
+// Clone on a channel node copies its file and opens the copy's channel.
+TEST_F(FileViewChannels, ACloneOpensTheCopysChannel) {
+  const std::string path = ChannelFile("msc3.chn", "Exchange Three");
+  HWND tree = OpenPane();
+  ASSERT_TRUE(tree);
+  HTREEITEM mine = Child(tree, TVI_ROOT, "My Channels");
+  HTREEITEM node = mine ? Child(tree, mine, "msc3") : nullptr;
+  ASSERT_TRUE(node);
+  const int open = frame->OpenChannelCount();
+  Choose(tree, node, kStoreClone);
+  ASSERT_TRUE(PumpUntil([&] { return frame->OpenChannelCount() == open + 1; }, 60000));
+  TIOWin* copy = frame->GetChannel(0);
+  ASSERT_TRUE(copy);
+  char file[MAX_PATH] = "";
+  Nc.GetChannelProp(copy->NcChannel(), &GUID_NC_CHANNEL_ID, NCPROP_FILENAME, file, sizeof file - 1);
+  EXPECT_STRCASENE(path.c_str(), file) << "the copy, not the original";
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(file)) << file;
 }
 
 // The pane's own script folder, where the filter list shows channel files
