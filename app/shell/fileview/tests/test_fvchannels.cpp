@@ -379,4 +379,31 @@ TEST_F(FileViewScripts, AScriptFileIsTransmittedToTheActiveChannel) {
   EXPECT_NE(got.end(), std::find(got.begin(), got.end(), "EXA;")) << ::testing::PrintToString(got);
 }
 
+// A printout folder below "Diverging Printouts" offers the comparison,
+// which makes it the active channel's diverging folder.
+TEST_F(FileViewScripts, CompareSetsTheActiveChannelsDivergingFolder) {
+  scriptFolder = NewTestFolder("fvdiverge");
+  const std::string printouts = scriptFolder + "\\logs\\Diverging Printouts";
+  const std::string folderPath = printouts + "\\#1\\20201010 101010 MSC";
+  for (const std::string& dir : {scriptFolder + "\\logs", printouts, printouts + "\\#1", folderPath})
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr)) << dir;
+  HWND tree = OpenScriptPane();
+  ASSERT_TRUE(tree);
+  HTREEITEM logs = Child(tree, TVI_ROOT, "My Log Files");
+  HTREEITEM diverging = logs ? Child(tree, logs, "Diverging Printouts") : nullptr;
+  HTREEITEM channel = diverging ? Child(tree, diverging, "#1") : nullptr;
+  HTREEITEM printout = channel ? Child(tree, channel, "20201010 101010 MSC") : nullptr;
+  ASSERT_TRUE(printout);
+  const Texts menu = ContextMenu(tree, printout);
+  EXPECT_NE(menu.end(), std::find(menu.begin(), menu.end(), "&Compare printouts...")) << ::testing::PrintToString(menu);
+  EXPECT_NE(menu.end(), std::find(menu.begin(), menu.end(), "~&Open")) << ::testing::PrintToString(menu);
+
+  Choose(tree, printout, FtComparePrintouts);
+  // The channel's diverging folder (its property of the channel store).
+  static const GUID kDivergingFolder = {0xED4774BC, 0x710C, 0x4FF5, {0x9E, 0xD9, 0x88, 0x8D, 0x54, 0xE7, 0x63, 0xBA}};
+  char stored[MAX_PATH] = "";
+  Nc.GetChannelProp(frame->GetChannel(0)->NcChannel(), &kDivergingFolder, 0, stored, sizeof stored - 1);
+  EXPECT_STRCASEEQ(folderPath.c_str(), stored);
+}
+
 }  // namespace
