@@ -222,6 +222,10 @@ void TFrameChannelHost::UpdateRecentChannel() {
   if (frame) frame->UpdateRememberedChannel((unsigned)number);
 }
 
+void TFrameChannelHost::RememberLogName(const char* name) {
+  if (frame) frame->recentLogNames.Add(name);
+}
+
 int TFrameChannelHost::CheckLogDiskSpace(int skipLogTest) { return frame ? frame->CheckLogDiskSpace(skipLogTest) : 0; }
 
 // ------------------------------------------------ a script's channel switches

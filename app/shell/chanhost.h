@@ -67,6 +67,7 @@ class TFrameChannelHost : public TChannelHost {
   void DropFiles(HDROP drop, int transmitting) override;
   void ChannelWindowGone() override;
   void UpdateRecentChannel() override;
+  void RememberLogName(const char* name) override;
   int CheckLogDiskSpace(int skipLogTest) override;
 
   // The frame's later parts: one object serves the frame and its channels.

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 
 #include "cfwin.h"
@@ -168,6 +169,12 @@ void TQuiskWin::UpdateChannelMenus(int full) {
           break;
         }
       }
+      // Entries shown already (and their separator) stand above Exit: the
+      // list begins where the first of them is.
+      int shown = 0;
+      for (int id = CmReopenFirst; id <= CmReopenLast; ++id)
+        if (GetMenuState(fileMenu, (UINT)id, MF_BYCOMMAND) != (UINT)-1) ++shown;
+      if (recentInsertPos >= 0 && shown) recentInsertPos = std::max(0, recentInsertPos - shown - 1);
     }
     ChannelDesktopRecord head;
     for (unsigned n = 1; n <= channelLimit; ++n) {

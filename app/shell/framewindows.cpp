@@ -11,6 +11,7 @@
 #include "fileview.h"
 #include "iowin.h"
 #include "msgdlg.h"
+#include "propaccess.h"
 #include "pxapp.h"
 #include "quiskwin.h"
 #include "statwin.h"
@@ -34,7 +35,11 @@ int ChannelWindowText(TIOWin* win, int which, int flag, char* out, int size) {
       if (const char* cut = strrchr(path, '\\')) shown = cut + 1;
     lstrcpynA(out, shown, size);
   } else {
-    lstrcpynA(out, win->WindowTitle(), size);
+    // The channel's own name, whatever its caption shows.
+    char name[QV_CHANNEL_TEXT_SIZE] = "";
+    if (!win->NcChannel() || !TPropPlace::Channel(win->NcChannel()).GetText(GUID_NC_NAME, 0, name, sizeof name))
+      return 0;
+    lstrcpynA(out, name, size);
   }
   return out[0] != 0;
 }

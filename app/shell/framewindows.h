@@ -36,8 +36,9 @@ class TFrameWindows {
   virtual int ChannelQuery(TIOWin* win, int what) = 0;
   // Sends a frame command on to a channel window; its result.
   virtual int ChannelCommand(TIOWin* win, int id, unsigned param) = 0;
-  // A text of a channel window: 0 its name, 1 its channel file (flag: the
-  // full path), 2 its title. 0 when it has none.
+  // A text of a channel window: 0 its name as its caption shows it, 1 its
+  // channel file (flag: the full path), 2 its name property. 0 when it has
+  // none.
   virtual int ChannelText(TIOWin* win, int which, int flag, char* out, int size) = 0;
   // A query of the active MDI child (0 when there is none).
   virtual int ChildQuery(int what) = 0;

@@ -17,6 +17,7 @@
 #include "cmdargs.h"
 #include "laterparts.h"
 #include "mdiwin.h"
+#include "recent.h"
 
 class TTrafficSetup;
 class TIOWin;
@@ -485,6 +486,14 @@ class TQuiskWin : public TMdiFrame {
   void ReloadCommonTrafficSetup();
   // The traffic setup sheet; 1.
   int RunTrafficSetup();
+  // ---- recent lists and file view
+ public:
+  // One closed command file into the desktop (index 0 the newest).
+  void StoreRecentFile(int index, void* record, const char* name);
+  void SaveRecentFile(int index, void* data, const char* name) override;
+  void FreeRecentFiles(int count) override;
+  // The output logs opened in this run, newest first.
+  TRecentNames recentLogNames;
 };
 
 TQuiskWin* CreateMainFrame(const TLaterParts& later);

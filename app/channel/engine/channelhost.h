@@ -109,6 +109,8 @@ class TChannelHost {
   virtual void ChannelWindowGone() {}
   // The channel's entry of the recent channels follows its settings.
   virtual void UpdateRecentChannel() {}
+  // An output log was opened: its name goes first in the recent log names.
+  virtual void RememberLogName(const char* name) {}
   // The room left for the logs checked (skipLogTest: also without a daily
   // log open); 1 when the operator was warned.
   virtual int CheckLogDiskSpace(int skipLogTest) { return 0; }

@@ -87,6 +87,7 @@ int TIOWin::OpenOutputLogFile(const char* path, int how) {
   host.ShowOutputLog(full);
   SetLastOutputLog((unsigned)number, full);
   host.Messages().OutputLogOpened(full, logs.OutputPosition());
+  host.RememberLogName(full);
   host.RefreshCommandStates();
   return 1;
 }

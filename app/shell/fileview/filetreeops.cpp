@@ -33,9 +33,10 @@ HWND MainWindow() {
   return frame ? frame->Handle() : nullptr;
 }
 
+// The channel of the frame's active window, which the commands go to.
 unsigned ActiveChannelNumber() {
   TQuiskWin* frame = Frame();
-  return frame ? frame->ActiveChannel() : 0;
+  return frame ? (unsigned)frame->GetActiveChannelNo() : 0;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -556,14 +557,39 @@ struct TChannelNodeRecord {
 #pragma pack(pop)
 static_assert(sizeof(TChannelNodeRecord) == 68, "channel node record is 68 bytes");
 
-int OpenChannelNamed(const char* name, unsigned flags) {
-  return name && QuiskFrame ? QuiskFrame->OpenNamedChannel(name, 1, flags) : 0;
+enum { kStoreProperties = 5, kChannelProperties = 260 };
+
+// The store shows a channel by its file's stem and gives its full path (a
+// directory element: its reference): only the path finds a file below a
+// folder or in the shared folder, and names it whatever the channel is
+// called.
+const char* NodeReference(const TChannelNodeRecord* node) {
+  return node->path && *node->path ? node->path : node->name;
 }
 
-// The window of the open channel of that name, or null.
-TIOWin* OpenChannelWindow(const char* name) {
-  int number = name && QuiskFrame ? QuiskFrame->FindChannelByName(name, 0) : -1;
+int OpenChannelNode(const TChannelNodeRecord* node, unsigned flags) {
+  const char* reference = NodeReference(node);
+  // A bare name is one of the channel folder.
+  const int expand = reference == node->name;
+  return reference && QuiskFrame ? QuiskFrame->OpenNamedChannel(reference, expand, flags) : 0;
+}
+
+// The window of the node's open channel, or null.
+TIOWin* OpenChannelWindow(const TChannelNodeRecord* node) {
+  const char* reference = NodeReference(node);
+  const int full = reference == node->path;
+  int number = reference && QuiskFrame ? QuiskFrame->FindChannelByName(reference, full) : -1;
   return number > 0 ? QuiskFrame->GetChannel((unsigned)number) : nullptr;
+}
+
+// The node's open channel in front as the frame's active channel; null when
+// it is not open.
+TIOWin* BringChannelForward(const TChannelNodeRecord* node) {
+  TIOWin* open = OpenChannelWindow(node);
+  if (!open) return nullptr;
+  open->ActivateChild();
+  QuiskFrame->SetActiveWindowType(TMdiWin::KindChannel, open->Number());
+  return open;
 }
 
 }  // namespace
@@ -577,7 +603,7 @@ int WINAPI TFileTree::ChannelTreeCallback(int kind, void* data) {
     case 1: {
       if ((node->nodeKind != 1 && node->nodeKind != 2) || (node->flags & 1)) return 0;
       HMENU menu = node->menu;
-      TIOWin* open = OpenChannelWindow(node->name);
+      TIOWin* open = OpenChannelWindow(node);
       UINT lockChecked = open && open->IsLocked() ? MF_CHECKED : 0;
       HMENU sort = CreatePopupMenu();
       AppendMenuA(sort, MF_STRING | (tree->record.sortKey == 1 ? MF_CHECKED : 0), tree->ncIds[5], "Name");
@@ -600,34 +626,37 @@ int WINAPI TFileTree::ChannelTreeCallback(int kind, void* data) {
     case 2: {
       int id = (int)node->command;
       if (id == tree->ncIds[0] || id == 0) {
-        OpenChannelNamed(node->name, 512);
+        OpenChannelNode(node, 512);
         return 1;
       }
       if (id == tree->ncIds[1]) {
-        OpenChannelNamed(node->name, 816);
+        OpenChannelNode(node, 816);
         return 1;
       }
       if (id == tree->ncIds[3]) return 1;
       if (id == tree->ncIds[4]) {
-        if (TIOWin* open = OpenChannelWindow(node->name)) {
-          open->ActivateChild();
-          QuiskFrame->SetActiveWindowType(TMdiWin::KindChannel, open->Number());
-          QuiskFrame->PostCmd(QV_CM_LOCK, 0);
-        }
+        if (BringChannelForward(node)) QuiskFrame->SendCmd(QV_CM_LOCK, 0);
         return 1;
       }
       if (id == tree->ncIds[5] || id == tree->ncIds[6] || id == tree->ncIds[7]) {
         tree->SetSortOrder(id == tree->ncIds[5] ? FtSortName : id == tree->ncIds[6] ? FtSortDate : FtSortReversed);
         return 1;
       }
-      if (id == 5) return 0;  // the store shows its own properties
+      // Properties: an open channel shows its own sheet; otherwise the store
+      // shows the file's.
+      if (id == kStoreProperties) {
+        TIOWin* open = BringChannelForward(node);
+        if (!open || !open->Handle()) return 0;
+        SendMessageA(open->Handle(), WM_COMMAND, kChannelProperties, 0);
+        return 1;
+      }
       return 0;
     }
     case 3:
-      if (!inUse) OpenChannelNamed(node->name, 512);
+      if (!inUse) OpenChannelNode(node, 512);
       return 1;
     case 4:
-      if (!(node->flags & 1)) OpenChannelNamed(node->name, 512);
+      if (!(node->flags & 1)) OpenChannelNode(node, 512);
       return 1;
   }
   return 0;

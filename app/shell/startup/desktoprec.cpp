@@ -72,29 +72,6 @@ void TQuiskWin::SaveOpenChannelIdentities() {
   }
 }
 
-int TQuiskWin::LoadClosedFiles() {
-  int count = 0;
-  for (int index = QV_CLOSED_FILES - 1; index >= 0; --index) {
-    std::string path;
-    BYTE window[QV_FILE_WINDOW_RECORD];
-    if (!ReadFileWindowRecord(GUID_QV_CLOSED_FILE, index, path, window)) continue;
-    void* data = malloc(QV_FILE_WINDOW_RECORD);
-    if (!data) continue;
-    memcpy(data, window, QV_FILE_WINDOW_RECORD);
-    InsertRecentFile(path.c_str(), data);
-    ++count;
-  }
-  return count;
-}
-
-void TQuiskWin::TrimClosedFiles(int first) {
-  DesktopOptions options;
-  options.Load();
-  int limit = std::max(RecentFileLimit(), (int)QV_CLOSED_FILES);
-  int from = options.SaveHist ? std::max(first, 0) : 0;
-  for (int index = from; index < limit; ++index) TPropPlace::Desktop().Delete(GUID_QV_CLOSED_FILE, index);
-}
-
 int TQuiskWin::CheckDesktopVersion() {
   LONG version = 0;
   int present = TPropPlace::Desktop().Read(GUID_QV_DESKTOP_VERSION, 0, &version, sizeof version) == sizeof version;

@@ -226,6 +226,23 @@ void TMRUChannelList::Prune() {
   }
 }
 
+// ------------------------------------------------------------ log names
+
+void TRecentNames::Add(const char* name) {
+  if (!name || !*name) return;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (lstrcmpiA(names[i].c_str(), name) == 0) {
+      names.erase(names.begin() + i);
+      break;
+    }
+  names.insert(names.begin(), name);
+  if (names.size() > Maximum) names.resize(Maximum);
+}
+
+const char* TRecentNames::Get(int n) const {
+  return n >= 1 && n <= (int)names.size() ? names[n - 1].c_str() : nullptr;
+}
+
 int UsesTime24Hour() {
   HKEY key;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\International", 0, KEY_READ, &key) != ERROR_SUCCESS) return 1;

@@ -64,5 +64,20 @@ class TMRUChannelList : public TMRUList {
   std::function<std::string(int number)> openName;
 };
 
+// The program's recent output log names, newest first, for the run.
+class TRecentNames {
+ public:
+  enum { Maximum = 8 };
+  // Puts the name first; a name already there (in any letter case) moves,
+  // a ninth drops the oldest.
+  void Add(const char* name);
+  int Count() const { return (int)names.size(); }
+  // n counts from 1 at the newest; null past the end.
+  const char* Get(int n) const;
+
+ private:
+  std::vector<std::string> names;
+};
+
 // 0 only when the regional settings say 12-hour time.
 int UsesTime24Hour();

@@ -563,6 +563,7 @@ int TAtCommands::OpenLogFile(int kind, const char* path, int echo) {
   if (parts.logs && parts.logs->CreateOutput(full, kind == 3)) {
     Host().ShowOutputLog(full);
     Host().Messages().OutputLogOpened(full, parts.logs->OutputPosition());
+    Host().RememberLogName(full);
     return 1;
   }
   close();
