@@ -351,7 +351,9 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
       {CmChannelNew, "IDH_CHNL_NEW",
        [](C& c) {
          c.result = c.Dialogs().NewChannel();
-         if (c.result && c.ch && c.Windows().ChannelQuery(c.ch, ChQTargetType) == 12) c.Windows().ApplyTraffic(c.ch);
+         // The new channel is the active one now.
+         TIOWin* made = c.result ? c.f.GetChannel(0) : nullptr;
+         if (made && c.Windows().ChannelQuery(made, ChQTargetType) == 12) c.Windows().ApplyTraffic(made);
        }},
       {CmTreeBut, "IDH_TREEBUT",
        [](C& c) {
