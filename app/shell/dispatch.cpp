@@ -8,10 +8,13 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
+#include "cfwin.h"
 #include "cmdfileviews.h"
 #include "doclink.h"
 #include "echoprinter.h"
+#include "fileview.h"
 #include "install.h"
 #include "iowin.h"
 #include "docwin.h"
@@ -181,7 +184,13 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
          c.f.CmdLineFromSecondInstance(c.f.SecondInstanceLine().c_str());
          c.f.ClearSecondInstanceLine();
        }},
-      {TQuiskWin::CmCheckFiles, "ID_CHKRECENT", [](C& c) { c.result = c.Dialogs().CheckChangedFiles(); }},
+      {TQuiskWin::CmCheckFiles, "ID_CHKRECENT",
+       [](C& c) {
+         // The check after a restore comes with 1; a minimised frame checks
+         // nothing until then.
+         if (!c.param && c.f.Handle() && IsIconic(c.f.Handle())) return;
+         c.result = c.Dialogs().CheckChangedFiles();
+       }},
       {CmUnregClass, "ID_UNREGCLASS",
        [](C& c) {
          char name[256] = "";
@@ -238,7 +247,7 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
       {CmSaveBut, "IDH_SAVEBUT", [](C& c) { c.Base(TFileWin::CmSave); }, GivesOne,
        [](const S& s) -> int { return s.kq(CdQCanSave); }},
       {CmSaveButShift, "IDH_SAVEBUT + SHIFT", [](C& c) { c.Base(TFileWin::CmSaveAs); }},
-      {CmSaveAll, "IDH_SAVEALL", [](C& c) { c.result = c.Later().cmdFiles->SaveAll(); }},
+      {CmSaveAll, "IDH_SAVEALL", [](C& c) { c.result = c.f.SaveAllCmdFiles(); }},
       {CmPrintBut, "IDH_PRINTBUT", [](C& c) { c.As(CmPrint); }, GivesOne,
        [](const S& s) -> int { return s.kq(CdQCanPrint); }},
       {CmPrintButShift, "IDH_PRINTBUT + SHIFT", [](C& c) { c.result = c.Later().echo->Toggle(); }},
@@ -320,7 +329,7 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
        [](const S& s) -> int { return s.ch != nullptr; }},
       {CmCmdFile, "IDH_CMDFILE",
        [](C& c) {
-         c.result = c.Later().cmdFiles->ActivateNext();
+         c.result = c.f.ActivateNextCmdFileWin((int)c.param);
          if (!c.result) c.result = c.f.FrameBase(TFileWin::CmNew, 0);
        }},
       {CmCmdFileShift, "IDH_CMDFILE + SHIFT", [](C& c) { c.Base(TFileWin::CmNew); }},
@@ -342,7 +351,9 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
       {CmChannelNew, "IDH_CHNL_NEW",
        [](C& c) {
          c.result = c.Dialogs().NewChannel();
-         if (c.result && c.ch && c.Windows().ChannelQuery(c.ch, ChQTargetType) == 12) c.Windows().ApplyTraffic(c.ch);
+         // The new channel is the active one now.
+         TIOWin* made = c.result ? c.f.GetChannel(0) : nullptr;
+         if (made && c.Windows().ChannelQuery(made, ChQTargetType) == 12) c.Windows().ApplyTraffic(made);
        }},
       {CmTreeBut, "IDH_TREEBUT",
        [](C& c) {
@@ -401,7 +412,7 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
       {CmSendFeedback, "IDH_SENDFEEDBACK", [](C& c) { c.result = c.Dialogs().SendFeedback(); }},
       {CmMoveSplitter, nullptr,
        [](C& c) {
-         c.Links().bars->MoveSplitter();
+         if (TSplitterWin* splitter = c.f.Splitter()) c.f.MoveSplitter(splitter->ReleaseOffset());
          c.thenBase = true;
        }},
       {CmIdmStopTrm, "IDM_STOPTRM",
@@ -613,15 +624,32 @@ int TQuiskWin::SetActiveWindowType(int type, int channel) {
   TMdiWin* child = active ? dynamic_cast<TMdiWin*>(TWin::GetWin(active)) : nullptr;
   if (!channel && child) channel = child->ChannelNumber();
   TIOWin* win = channel > 0 ? GetChannel((unsigned)channel) : nullptr;
+  const char* outputLog = "";
+  const char* inputLog = "";
   if (win) {
     SetChannelWin(0, win);
-    if (statusBar) {
-      statusBar->SetChannelState(windows->ChannelQuery(win, ChQPortState));
-      statusBar->SetTransmitState(windows->ChannelQuery(win, ChQSendMode));
-    }
+    ShowChannelState(win->Number(), windows->ChannelQuery(win, ChQPortState));
+    if (statusBar) statusBar->SetTransmitState(windows->ChannelQuery(win, ChQSendMode));
+    if (windows->ChannelQuery(win, ChQOutputLogOpen)) outputLog = win->Logs().OutputName().c_str();
+    if (windows->ChannelQuery(win, ChQInputLogOpen)) inputLog = win->Logs().InputName().c_str();
   }
+  // The input pane shows its input log, the others the output log; either
+  // falls back to the other one.
+  if (statusBar) {
+    const char* shown = type == 1 ? inputLog : outputLog;
+    statusLogFile = *shown ? shown : type == 1 ? outputLog : inputLog;
+    statusBar->SetFileText(statusLogFile.c_str());
+  }
+  CheckToolButton(CmLogBut, *outputLog != 0);
+  CheckToolButton(CmLogInput, *inputLog != 0);
+  CheckToolButton(CmPrintBut, win && windows->ChannelQuery(win, ChQPrinted));
   if (type == oldType && !win) return type;
   if (statusBar) statusBar->SetWindowType(type);
+  CheckToolButton(CmOutput, type == 2);
+  CheckToolButton(CmInput, type == 1);
+  CheckToolButton(CmCmdFile, type == 3 || type == 4);
+  CheckToolButton(CmMsgBut, type == 6);
+  CheckToolButton(CmScdBut, type == 7);
   int recorded = type;
   TApp* app = TApp::GetApp();
   if (type == 5) {
@@ -637,7 +665,10 @@ int TQuiskWin::SetActiveWindowType(int type, int channel) {
   if (oldType == 6 && statusBar) statusBar->SetMessageInfo("", 0, 0);
   activeWindowType = recorded;
   UpdateCommandStates(recorded);
-  if (recorded == 0) EnableCommand(TFileWin::CmPaste, 0);
+  if (recorded == 0) {
+    EnableCommand(CmPasteBut, 0);
+    EnableCommand(TFileWin::CmPaste, 0);
+  }
   NotifyPlugins(WindowTypeNotification(type), child, channel);
   if (channel != lastNotifiedChannel) {
     NotifyPlugins(19, child, channel);
@@ -687,4 +718,58 @@ int TQuiskWin::FindAgain(int repeat) {
   }
   later.cmdFiles->Busy(0);
   return found;
+}
+
+// ------------------------------------------------------------ command-file windows
+
+int TQuiskWin::SaveAllCmdFiles() {
+  HWND client = ClientHandle();
+  for (TMdiWin* win = NextMdiWin(client, nullptr); win; win = NextMdiWin(client, win))
+    if (TCFWin* cmd = dynamic_cast<TCFWin*>(win))
+      if (cmd->Modified() && cmd->ValidFileName()) cmd->FileSave(cmd->FileName());
+  return 1;
+}
+
+int TQuiskWin::ActivateNextCmdFileWin(int) {
+  if (!CurrentCmdWin) return 0;
+  if (activeWindowType != 3 && activeWindowType != 4) {
+    if (CurrentCmdWin->Handle()) SendMessageA(CurrentCmdWin->Handle(), WM_COMMAND, TCFWin::CmIntoFocus, 0);
+    return 1;
+  }
+  // From the back of the child order: the window the longest out of focus.
+  std::vector<TCFWin*> files;
+  HWND client = ClientHandle();
+  for (TMdiWin* win = NextMdiWin(client, nullptr); win; win = NextMdiWin(client, win))
+    if (TCFWin* cmd = dynamic_cast<TCFWin*>(win)) files.push_back(cmd);
+  if (!files.empty() && files.back()->Handle())
+    SendMessageA(files.back()->Handle(), WM_COMMAND, TCFWin::CmIntoFocus, 0);
+  return 1;
+}
+
+// ------------------------------------------------------------ file view splitter
+
+TSplitterWin* TQuiskWin::Splitter() const {
+  return splitterWnd ? dynamic_cast<TSplitterWin*>(TWin::GetWin(splitterWnd)) : nullptr;
+}
+
+void TQuiskWin::MoveSplitter(int dx) {
+  if (!fileViewWnd || !dx || !hWnd) return;
+  auto inFrame = [this](HWND wnd) {
+    RECT r;
+    GetWindowRect(wnd, &r);
+    MapWindowPoints(nullptr, hWnd, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  RECT pane = inFrame(fileViewWnd);
+  HWND client = ClientHandle();
+  RECT mdi = client ? inFrame(client) : RECT{pane.right, pane.top, pane.right, pane.bottom};
+  // Neither the pane nor the MDI client goes below no width.
+  if (pane.right - pane.left + dx < 0) dx = pane.left - pane.right;
+  if (mdi.right - mdi.left - dx < 0) dx = mdi.right - mdi.left;
+  MoveWindow(fileViewWnd, pane.left, pane.top, pane.right - pane.left + dx, pane.bottom - pane.top, TRUE);
+  if (splitterWnd) {
+    RECT bar = inFrame(splitterWnd);
+    MoveWindow(splitterWnd, bar.left + dx, bar.top, bar.right - bar.left, bar.bottom - bar.top, TRUE);
+  }
+  if (client) MoveWindow(client, mdi.left + dx, mdi.top, mdi.right - mdi.left - dx, mdi.bottom - mdi.top, TRUE);
 }

@@ -30,6 +30,7 @@ class TPageSheet;
 class TShellUi;
 class TFrameUi;
 class TFramePluginHost;
+class TSplitterWin;
 struct TMessageItem;
 
 // The program's command line without the program name.
@@ -422,6 +423,22 @@ class TQuiskWin : public TMdiFrame {
   // yet.
   int* PluginMenuCounter(int target, int index);
   int menuCounters[8] = {6, 7, 10, 4, 7, -1, 6, 13};
+  // ---- A1 dispatch
+ public:
+  // Saves every modified command-file window that has a file name; 1.
+  int SaveAllCmdFiles();
+  // Brings the next command-file window into focus; 0 when there is none.
+  int ActivateNextCmdFileWin(int param);
+  // The splitter beside the file view, null when there is none.
+  TSplitterWin* Splitter() const;
+  // Widens the file view by dx (narrows it when negative) and moves the
+  // splitter and the MDI client's left edge with it.
+  void MoveSplitter(int dx);
+
+ private:
+  // (A1 dispatch) The log name the status bar shows: the frame's copy, since
+  // the channel may go while the bar still shows it.
+  std::string statusLogFile;
   // ---- tools menu and launch tools
  public:
   void BuildToolsMenu();

@@ -368,6 +368,68 @@ TEST_F(Dispatch, TheActiveWindowTypeSetsStatusBarHelpAndPlugIns) {
   EXPECT_EQ((std::vector<int>{9}), PluginCodes);
 }
 
+// The check state of the bars' buttons of a tool; -1 when no bar holds one.
+int ButtonChecked(int tool) {
+  if (!ButtonBars) return -1;
+  for (int b = 0; b < ButtonBars->BandCount(); ++b)
+    for (const TToolMap& m : ButtonBars->Band(b)->map)
+      if (m.iID == tool && m.pCtrl) return m.pCtrl->Get() ? 1 : 0;
+  return -1;
+}
+
+// The status bar's file item shows the input log in the input pane and the
+// output log elsewhere, either giving way to the other when it is not open;
+// the bar's log and window buttons are checked to match.
+TEST_F(Dispatch, TheActiveWindowShowsItsLogAndChecksItsButtons) {
+  TIOWin* win = Open(3);
+  const std::string out = folder + "\\out.log", in = folder + "\\in.log";
+  ASSERT_EQ(1, win->Logs().OpenOutput(out.c_str()));
+  ASSERT_EQ(1, win->Logs().OpenInput(in.c_str()));
+  ASSERT_NE(nullptr, frame->statusBar);
+  struct Case {
+    bool output, input;
+    int type;
+    std::string shown;
+  } cases[] = {
+      {true, true, 1, in}, {true, true, 2, out}, {true, false, 1, out}, {false, true, 2, in}, {false, false, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("type " + std::to_string(c.type) + " output " + std::to_string(c.output) + " input " +
+                 std::to_string(c.input));
+    fakes.channelAnswers[3][ChQOutputLogOpen] = c.output;
+    fakes.channelAnswers[3][ChQInputLogOpen] = c.input;
+    frame->SetActiveWindowType(c.type, 3);
+    ASSERT_NE(nullptr, frame->statusBar->logFile);
+    EXPECT_EQ(c.shown, frame->statusBar->logFile);
+    EXPECT_EQ(c.output ? 1 : 0, ButtonChecked(280));
+    EXPECT_EQ(c.input ? 1 : 0, ButtonChecked(282));
+  }
+  struct Window {
+    int type;
+    int checked;  // the one window button checked
+  } windows[] = {{1, 368}, {2, 370}, {3, 372}, {4, 372}, {6, 374}, {7, 376}, {0, 0}};
+  for (const Window& w : windows) {
+    SCOPED_TRACE("type " + std::to_string(w.type));
+    frame->SetActiveWindowType(w.type, 3);
+    for (int tool : {368, 370, 372, 374, 376}) EXPECT_EQ(tool == w.checked ? 1 : 0, ButtonChecked(tool)) << tool;
+  }
+  win->Logs().Close(TChannelLogs::All);
+}
+
+// The check of changed command files after a restore comes with 1; a
+// minimised frame checks nothing before that.
+TEST_F(Dispatch, AMinimisedFrameChecksChangedFilesOnlyWhenRestored) {
+  EXPECT_EQ(1, Run(TQuiskWin::CmCheckFiles, 0));
+  EXPECT_EQ("CheckChangedFiles", Joined(fakes.calls));
+  ShowWindow(frame->Handle(), SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(frame->Handle()));
+  Run(TQuiskWin::CmCheckFiles, 0);
+  EXPECT_EQ("", Joined(fakes.calls));
+  Run(TQuiskWin::CmCheckFiles, 1);
+  EXPECT_EQ("CheckChangedFiles", Joined(fakes.calls));
+  ShowWindow(frame->Handle(), SW_RESTORE);
+}
+
 TEST_F(Dispatch, TenChannelsShowNineItemsAndMore) {
   for (int n = 1; n <= 10; ++n) {
     Open(n, n == 3);
