@@ -14,6 +14,7 @@
 
 #include "apptest.h"
 #include "cfwin.h"
+#include "chanlogs.h"
 #include "chanrec.h"
 #include "colours.h"
 #include "dispatch.h"
@@ -26,8 +27,10 @@
 #include "pxapp.h"
 #include "pxhelp.h"
 #include "pxtest_answer.h"
+#include "pxtest_dir.h"
 #include "pxtest_wait.h"
 #include "quiskwin.h"
+#include "sheetdriver.h"
 #include "styledlg.h"
 #include "viewwin.h"
 
@@ -49,6 +52,7 @@ class FrameChildren : public ::testing::Test {
     Emulator = nullptr;
   }
   void SetUp() override {
+    guard = new THangGuard(180000);
     bench = new TFrameBench("childchn", "children");
     frame = bench->frame;
     folder = bench->folder;
@@ -58,17 +62,21 @@ class FrameChildren : public ::testing::Test {
   void TearDown() override {
     delete bench;
     bench = nullptr;
+    delete guard;
   }
 
   // A channel window under the number (0: the frame chooses), not
   // connected.
-  TIOWin* Open(const std::string& name, unsigned number = 0) {
+  TIOWin* Open(const std::string& name, unsigned number = 0, bool dailyLog = false) {
     TTestChannelFile channel;
     channel.name = name;
     channel.target = "tgtravix.trg";
-    channel.extra = [](TPropList& list) {
+    channel.extra = [dailyLog](TPropList& list) {
       LoginSettings settings = Settings(false, false);
       list.Set(&GUID_LE_LOGIN_SETTINGS, 0, &settings, sizeof settings);
+      ChannelLoggingOptions extra = {};
+      extra.dailyLog = dailyLog;
+      list.Set(&GUID_QV_CHANNEL_SETTINGS, 4, &extra, sizeof extra);
     };
     std::string path = WriteTestChannelFile(folder, name + ".chn", Emulator->Port(), channel);
     if (!frame->OpenChannelFile(path.c_str(), 0, number, TIOWin::OpenNoConnect)) return nullptr;
@@ -116,6 +124,7 @@ class FrameChildren : public ::testing::Test {
   }
 
   static inline TMmlEmulator* Emulator = nullptr;
+  THangGuard* guard = nullptr;
   TFrameBench* bench = nullptr;
   TQuiskWin* frame = nullptr;
   std::string folder;
@@ -297,6 +306,63 @@ TEST_F(FrameChildren, ClosingByTargetTypeClosesThosePortsOnly) {
   EXPECT_EQ(1, frame->CloseWindowsOfTargetType(type));
   EXPECT_TRUE(PumpUntil([&] { return win->Comm().CommState() != 2; }, 30000)) << "the port closed";
   EXPECT_TRUE(frame->GetChannel((unsigned)win->Number())) << "the window stays";
+}
+
+// ------------------------------------------------------ disk space
+
+// The warning box runs its own loop on this thread: a timer of the thread
+// reads its text and presses its OK (button 8).
+std::vector<std::string> WarningTexts;
+BOOL CALLBACK PressIfWarning(HWND wnd, LPARAM) {
+  char name[16] = "", caption[64] = "", text[200] = "";
+  GetClassNameA(wnd, name, sizeof name);
+  GetWindowTextA(wnd, caption, sizeof caption);
+  if (!IsWindowVisible(wnd) || strcmp(name, "#32770") || strcmp(caption, "Tellarc - Warning")) return TRUE;
+  GetDlgItemTextA(wnd, 15, text, sizeof text);
+  WarningTexts.push_back(text);
+  SendMessageA(GetDlgItem(wnd, 8), BM_CLICK, 0, 0);
+  return FALSE;
+}
+void CALLBACK PressWarningOk(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), PressIfWarning, 0); }
+
+TEST_F(FrameChildren, LowDiskSpaceIsToldOnlyForAnOpenDailyLog) {
+  TFullDisk disk("children");
+  ASSERT_FALSE(disk.Folder().empty()) << "the test command mounts the small disk (TELLARC_TEST_FULLDISK)";
+  SetDirSetting(disk.Folder().c_str(), 3);
+  frame->SetRememberFlags(0, 0);
+  auto warnings = [&](int skip) {
+    WarningTexts.clear();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, PressWarningOk);
+    const int told = frame->CheckLogDiskSpace(skip);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(told ? 1u : 0u, WarningTexts.size()) << "the warning box";
+    if (!WarningTexts.empty()) {
+      EXPECT_EQ("Daily log file is active and disk space is low!", WarningTexts[0]);
+    }
+    return told;
+  };
+  TIOWin* plain = Open("plain");
+  ASSERT_TRUE(plain);
+  // Opened while there is room: the daily log lives on the small disk.
+  TIOWin* daily = Open("daily", 0, true);
+  ASSERT_TRUE(daily);
+  ASSERT_TRUE(daily->Logs().HasDaily());
+  ASSERT_TRUE(disk.Fill(4096));
+  // The frame shows its warning only while it is visible.
+  ShowWindow(frame->Handle(), SW_SHOWNOACTIVATE);
+  EXPECT_EQ(1, warnings(0));
+  daily->Logs().Close(TChannelLogs::All);
+  ASSERT_FALSE(daily->Logs().HasDaily());
+  EXPECT_EQ(0, warnings(0)) << "no daily log open";
+  EXPECT_EQ(1, warnings(1)) << "the skip flag checks all the same";
+  ShowWindow(frame->Handle(), SW_HIDE);
+  EXPECT_EQ(0, warnings(1)) << "hidden frame";
+  ShowWindow(frame->Handle(), SW_SHOWNOACTIVATE);
+  disk.Free();
+  EXPECT_EQ(0, warnings(1)) << "enough room";
+  // The local disk holds far more than 4 GB would wrap to in 32 bits.
+  SetDirSetting(folder.c_str(), 3);
+  EXPECT_EQ(0, warnings(1));
 }
 
 // ------------------------------------------------------ children
