@@ -17,6 +17,7 @@
 #include "pxtrace.h"
 #include "quiskwin.h"
 #include "shellui.h"
+#include "statwin.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ void TQuiskWin::SaveFramePlacement() {
   placement.Dir = dirRemember;
   placement.Ext = typeRemember;
   placement.ButBarPos = barPos;
+  if (statusBar) placement.Insert = statusBar->insert;
   placement.Save();
 }
 

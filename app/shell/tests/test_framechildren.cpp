@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "apptest.h"
+#include "barwin.h"
 #include "cfwin.h"
 #include "chanlogs.h"
 #include "chanrec.h"
@@ -31,6 +32,7 @@
 #include "pxtest_wait.h"
 #include "quiskwin.h"
 #include "sheetdriver.h"
+#include "statwin.h"
 #include "styledlg.h"
 #include "viewwin.h"
 
@@ -454,6 +456,52 @@ TEST_F(FrameChildren, FileNewOpensAnUnnamedCommandFileWindow) {
   std::string name = made->FileName() ? made->FileName() : "";
   EXPECT_NE(std::string::npos, name.find("noname")) << name;
   EXPECT_EQ(3, frame->ActiveWindowType());
+}
+
+TEST_F(FrameChildren, TheFramePlacementKeepsTheFramesValues) {
+  ASSERT_TRUE(frame->statusBar);
+  const int insert = frame->statusBar->insert;
+  frame->statusBar->ToggleInsertMode();
+  frame->SetRememberFlags(0x11, 0x20);
+  SetWindowPos(frame->Handle(), nullptr, 30, 40, 640, 480, SWP_NOZORDER | SWP_NOACTIVATE);
+  frame->SaveFramePlacement();
+  FramePlacement placement;
+  placement.Load();
+  EXPECT_EQ(!insert, placement.Insert) << "the status bar's insert mode";
+  EXPECT_EQ(0x11, placement.Dir);
+  EXPECT_EQ(0x20, placement.Ext);
+  EXPECT_EQ(0, placement.WinMax);
+  EXPECT_EQ((std::vector<LONG>{30, 40, 640, 480}),
+            (std::vector<LONG>{placement.frame.left, placement.frame.top, placement.frame.right, placement.frame.bottom}))
+      << "x, y, width and height";
+}
+
+// The tip names of the bars' buttons of a tool.
+std::vector<std::string> ButtonNames(int tool) {
+  std::vector<std::string> names;
+  for (int band = 0; ButtonBars && band < ButtonBars->BandCount(); ++band)
+    for (const TToolMap& entry : ButtonBars->Band(band)->map)
+      if (entry.iID == tool && entry.pCtrl && entry.pCtrl->GetToolTip())
+        names.push_back(entry.pCtrl->GetToolTip()->GetName());
+  return names;
+}
+
+TEST_F(FrameChildren, TheBarsUndoAndRedoFollowTheActiveChild) {
+  ASSERT_TRUE(ButtonBars);
+  ASSERT_FALSE(ButtonNames(TMdiWin::CmdUndo).empty()) << "the editing band holds Undo";
+  TCFWin* win = CmdWindow("undo.cmd", 0);
+  ASSERT_TRUE(win);
+  win->ActivateChild();
+  ButtonBars->RenameButtons(TMdiWin::CmdUndo, "stale");
+  ButtonBars->RenameButtons(TMdiWin::CmdRedo, "stale");
+  frame->RefreshCommandStates();
+  // The document windows keep no named undo steps yet: the plain captions.
+  const char* undo = win->UndoName();
+  const char* redo = win->RedoName();
+  for (const std::string& name : ButtonNames(TMdiWin::CmdUndo))
+    EXPECT_EQ(undo && *undo ? std::string("Undo ") + undo : "Undo", name);
+  for (const std::string& name : ButtonNames(TMdiWin::CmdRedo))
+    EXPECT_EQ(redo && *redo ? std::string("Redo ") + redo : "Redo", name);
 }
 
 TEST_F(FrameChildren, TheMacroTimerContinuesTheMacroOnce) {
