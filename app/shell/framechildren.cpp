@@ -11,6 +11,7 @@
 #include "cfwin.h"
 #include "chanrec.h"
 #include "docwin.h"
+#include "edithooks.h"
 #include "fonts.h"
 #include "iowin.h"
 #include "pxapp.h"
@@ -34,6 +35,14 @@ bool IsCmdFileWin(const TMdiWin* win) { return win->Kind() == TMdiWin::KindCmdFi
 HWND ActiveChildWnd(HWND client) {
   return client ? (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0) : nullptr;
 }
+
+int WindowTypeHook(TViewWin* view, int type, int) {
+  if (!QuiskFrame) return 0;
+  TMdiWin* owner = view ? view->GetOwner() : nullptr;
+  return QuiskFrame->SetActiveWindowType(type, owner ? owner->ChannelNumber() : 0);
+}
+
+int HasCmdFileWindowHook(TViewWin*, int, int) { return QuiskFrame ? QuiskFrame->HasCmdFileWindow() : 0; }
 
 }  // namespace
 
@@ -181,3 +190,8 @@ int TQuiskWin::Destroy() {
 }
 
 int TQuiskWin::SquareBlocks() { return SquareBlockMode; }
+
+void TQuiskWin::InstallChildHooks() {
+  TEditHooks::hooks[TEditHooks::WindowType] = WindowTypeHook;
+  TEditHooks::hooks[TEditHooks::HasCmdFileWindow] = HasCmdFileWindowHook;
+}

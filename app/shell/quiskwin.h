@@ -510,6 +510,9 @@ class TQuiskWin : public TMdiFrame {
   void UpdateUndoRedoText();
   int FileNew() override;
   int Destroy() override;
+  // The document windows tell the frame their window type, and ask whether
+  // a command-file window is open, through the editor's hooks.
+  static void InstallChildHooks();
 
  private:
   TFrameLook look;

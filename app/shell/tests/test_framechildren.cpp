@@ -435,6 +435,33 @@ TEST_F(FrameChildren, RefreshingTheChildrenSizesEachAndPutsItBack) {
   EXPECT_TRUE(small->IsIconic());
 }
 
+TEST_F(FrameChildren, CommandFileWindowsTellTheFrameTheirWindowType) {
+  TIOWin* win = Open("typed", 2);
+  ASSERT_TRUE(win);
+  TCFWin* bound = CmdWindow("bound.cmd", 2);
+  TCFWin* other = CmdWindow("other.cmd", 0);
+  ASSERT_TRUE(bound && other);
+  frame->SetActiveWindowType(1, 2);
+  bound->FocusChanged(2);
+  EXPECT_EQ(3, frame->ActiveWindowType()) << "a command-file window in focus";
+  EXPECT_EQ(2, frame->GetActiveChannelNo()) << "its channel is the current one";
+  EXPECT_EQ(bound, CurrentCmdWin);
+  // Read-only while it is transmitted: type 4.
+  bound->View()->ModifyFlags(TViewWin::VfEditable, 0);
+  bound->FocusChanged(2);
+  EXPECT_EQ(4, frame->ActiveWindowType());
+  // Minimised with another command-file window about, the type stays.
+  ShowWindow(other->Handle(), SW_MINIMIZE);
+  PumpPending();
+  EXPECT_EQ(4, frame->ActiveWindowType());
+  Close(win);
+  ShowWindow(other->Handle(), SW_RESTORE);
+  bound->Destroy();
+  other->Destroy();
+  PumpPending();
+  EXPECT_EQ(0, frame->ActiveWindowType()) << "the last child went";
+}
+
 // -------------------------------------------------- frame commands
 
 TEST_F(FrameChildren, SquareBlocksToggleTheModeAndTheMenuCheck) {
