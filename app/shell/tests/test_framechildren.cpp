@@ -462,6 +462,48 @@ TEST_F(FrameChildren, CommandFileWindowsTellTheFrameTheirWindowType) {
   EXPECT_EQ(0, frame->ActiveWindowType()) << "the last child went";
 }
 
+// ------------------------------------------------------------ menus
+
+TEST_F(FrameChildren, TheWindowMenuListsEightCommandFilesAndFindsThePopupsWhenMaximised) {
+  HMENU bar = frame->FrameMenu();
+  ASSERT_TRUE(bar);
+  frame->MenuInit(bar);
+  EXPECT_TRUE(GetMenuState(bar, 75, MF_BYCOMMAND) & MF_GRAYED) << "Close all without a command-file window";
+  EXPECT_TRUE(GetMenuState(bar, 484, MF_BYCOMMAND) & MF_GRAYED);
+  TIOWin* win = Open("menus");
+  ASSERT_TRUE(win);
+  std::vector<TCFWin*> windows;
+  for (int i = 0; i < 9; ++i) windows.push_back(CmdWindow("list" + std::to_string(i) + ".cmd", 0));
+  frame->MenuInit(bar);
+  for (UINT id = 475; id <= 482; ++id) {
+    char text[300] = "";
+    EXPECT_LT(0, GetMenuStringA(bar, id, text, sizeof text, MF_BYCOMMAND)) << id;
+    EXPECT_EQ("&" + std::to_string(id - 474) + " ", std::string(text).substr(0, 3)) << text;
+  }
+  EXPECT_EQ(0, GetMenuStringA(bar, 483, nullptr, 0, MF_BYCOMMAND)) << "a ninth is not listed";
+  EXPECT_FALSE(GetMenuState(bar, 75, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_FALSE(GetMenuState(bar, 484, MF_BYCOMMAND) & MF_GRAYED);
+
+  // A maximised child puts its system menu first: the Channel popups are
+  // found one place further on.
+  windows.back()->Maximize();
+  PumpPending();
+  ASSERT_EQ(1, frame->MenuOffset());
+  frame->MenuInit(bar);
+  HMENU channel = GetSubMenu(bar, 1);
+  ASSERT_TRUE(channel);
+  int modeAt = -1;
+  for (int i = 0; i < GetMenuItemCount(channel); ++i) {
+    char text[64] = "";
+    GetMenuStringA(channel, (UINT)i, text, sizeof text, MF_BYPOSITION);
+    if (!strncmp(text, "&Mode", 5)) modeAt = i;
+  }
+  ASSERT_LE(0, modeAt);
+  EXPECT_EQ(262, frame->PopupMenuSelected(GetSubMenu(channel, modeAt))) << "the Mode popup's prompt";
+  windows.back()->Restore();
+  PumpPending();
+}
+
 // -------------------------------------------------- frame commands
 
 TEST_F(FrameChildren, SquareBlocksToggleTheModeAndTheMenuCheck) {
