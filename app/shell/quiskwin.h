@@ -515,6 +515,8 @@ class TQuiskWin : public TMdiFrame {
   static void InstallChildHooks();
 
  private:
+  // (frame windows)
+  // The frame's own font holder and default colour table.
   TFrameLook look;
 
   // ---- traffic setup
