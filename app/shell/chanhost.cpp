@@ -154,7 +154,7 @@ void TFrameChannelHost::ChannelCommentsChanged(int bangComments) {
 }
 
 void TFrameChannelHost::RemoveChannel() {
-  if (frame) frame->RemoveChannel(win);
+  if (frame && win) frame->RemoveChannel((unsigned)win->Number());
 }
 
 HWND TFrameChannelHost::OpenScriptWindow(const char* file, int channel) {

@@ -10,6 +10,7 @@
 #include "prefs.h"
 #include "cfwin.h"
 #include "dispatch.h"
+#include "docwin.h"
 #include "filetypes.h"
 #include "iowin.h"
 #include "plugins.h"
@@ -27,7 +28,8 @@ int TQuiskWin::SendToActiveChannel(const char* text, int mode, int flags) {
     dialogs->NoChannelBox();
     return 0;
   }
-  return later.cmdFiles->SendOrInsert(win->Number(), mode, flags, text ? text : "");
+  win->SendOrInsert(text ? text : "", mode, flags);
+  return 1;
 }
 
 int TQuiskWin::ActivateNextChannel() {
@@ -82,13 +84,13 @@ void TQuiskWin::TimerChannels(int id) {
     case 33:
       if (checkPeriod > 0 && ++backupCount >= checkPeriod) {
         backupCount = 0;
-        later.cmdFiles->WriteBackups();
+        WriteAutoBackups(ClientHandle());
       }
       break;
     case 35:
       if (hWnd) {
-        KillTimer(35);
-        PostMessageA(hWnd, WM_COMMAND, 229, 0);
+        KillMacroTimer();
+        PostMessageA(hWnd, WM_COMMAND, CmContinueMacro, 0);
       }
       break;
     case 49:

@@ -217,7 +217,7 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
       {CmNode1, nullptr, [](C& c) { if (c.Channel()) c.result = c.Windows().SwitchNode(c.ch, 1); }, GoesToBase},
       {CmNode2, nullptr, [](C& c) { if (c.Channel()) c.result = c.Windows().SwitchNode(c.ch, 2); }, GoesToBase},
       {CmNode3, nullptr, [](C& c) { if (c.Channel()) c.result = c.Windows().SwitchNode(c.ch, 3); }, GoesToBase},
-      {TQuiskWin::CmRefreshChildren, nullptr, [](C& c) { c.result = c.Later().cmdFiles->RefreshChildren(); }},
+      {TQuiskWin::CmRefreshChildren, nullptr, [](C& c) { c.f.RefreshChildren(), c.result = 1; }},
       {CmComparePrt, "IDH_COMPAREPRT",
        [](C& c) {
          if (c.ch) c.Later().echo->ComparePrintout(c.Number());
@@ -268,7 +268,7 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
       {CmPasteBut, "IDH_PASTEBUT", [](C& c) { c.Base(TFileWin::CmPaste); }},
       {CmDelBut, "IDH_DELBUT", [](C& c) { c.Base(TFileWin::CmDelete); }},
       {CmSelection, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.kq(CdQSelection); }},
-      {CmSqrBut, "IDH_SQRBUT", [](C& c) { c.result = c.Later().cmdFiles->SquareBlocks(); }},
+      {CmSqrBut, "IDH_SQRBUT", [](C& c) { c.f.SetSquareBlocks(!c.f.SquareBlocks()), c.result = 1; }},
       {CmClearSelection, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.editType; }},
       {CmSelectAll, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.editType; }},
       {CmSelectFromCursor, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.editType; }},
@@ -613,6 +613,7 @@ void TQuiskWin::UpdateCommandStates(int type) {
   ApplyCommandStates(type, nullptr, 0);
   ApplyCommandChecks(type);
   UpdatePluginMenus();
+  UpdateUndoRedoText();
   if (barWnd) links.bars->UpdateButtons();
 }
 

@@ -4,48 +4,69 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <vector>
+
 #include "apprec.h"
 #include "chanrec.h"
+#include "docwin.h"
+#include "fonts.h"
+#include "iowin.h"
 #include "filetypes.h"
 #include "msgdlg.h"
 #include "propaccess.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
 #include "shellui.h"
+#include "statwin.h"
 
 namespace {
 
-// Stands for the frame's font holder in the notices to unbound windows.
-const LPARAM kFrameFontHolder = 1;
+std::vector<TMdiWin*> ChildrenOf(HWND client) {
+  std::vector<TMdiWin*> children;
+  for (TMdiWin* win = NextMdiWin(client, nullptr); win; win = NextMdiWin(client, win)) children.push_back(win);
+  return children;
+}
 
 }  // namespace
 
 void TQuiskWin::SendFontChangeToAllWins() {
-  std::vector<TShellChild> children = ui->Children();
-  for (const TShellChild& child : children)
-    if (child.kind == TShellUi::ChildChannel) ui->SendToChild(child, WM_FONTCHANGE, 1, 0);
-  if (!activeChannel)
-    for (const TShellChild& child : children)
-      if (child.kind == TShellUi::ChildCmdFile && !child.channel)
-        ui->SendToChild(child, WM_FONTCHANGE, 1, kFrameFontHolder);
+  TAppFont* old = look.font;
+  look.font = TFrameLook::MakeFont(hWnd);
+  std::vector<TMdiWin*> children = ChildrenOf(ClientHandle());
+  for (TMdiWin* win : children)
+    if (dynamic_cast<TIOWin*>(win)) SendMessageA(win->Handle(), WM_FONTCHANGE, 1, 0);
+  if (!GetActiveChannelNo())
+    for (TMdiWin* win : children)
+      if (win->Kind() == TMdiWin::KindCmdFile && !win->ChannelNumber())
+        SendMessageA(win->Handle(), WM_FONTCHANGE, 1, (LPARAM)look.font);
+  // Only now: the windows held the old holder until they were told.
+  if (old) old->Free();
+  delete old;
 }
 
-void TQuiskWin::ApplyColors(const COLORREF*) {
-  std::vector<TShellChild> children = ui->Children();
-  for (const TShellChild& child : children)
-    if (child.kind == TShellUi::ChildChannel) ui->SendToChild(child, 1541, 1, 0);
-  if (!activeChannel)
-    for (const TShellChild& child : children)
-      if (child.kind == TShellUi::ChildCmdFile && !child.channel) ui->SendToChild(child, 1541, 1, (LPARAM)colours);
+void TQuiskWin::ApplyColors(const COLORREF* input) {
+  WindowColourRecord output;
+  if (LoadOutputStyle(nullptr, &output))
+    for (int i = 0; i < TFrameLook::Entries; ++i) look.words[i] = (DWORD)output.values[i];
+  look.table.CreateBrushes(look.words, input);
+  std::vector<TMdiWin*> children = ChildrenOf(ClientHandle());
+  for (TMdiWin* win : children)
+    if (dynamic_cast<TIOWin*>(win)) SendMessageA(win->Handle(), 1541, 1, 0);
+  if (!GetActiveChannelNo())
+    for (TMdiWin* win : children)
+      if (win->Kind() == TMdiWin::KindCmdFile && !win->ChannelNumber())
+        SendMessageA(win->Handle(), 1541, 1, (LPARAM)&look.table);
 }
 
 int TQuiskWin::CloseWindowsOfTargetType(int targetType) {
   TPxTrace::instance().Log(QV_TRACE_INFO, "Closing all windows for target type %i", targetType);
-  for (const TShellChild& child : ui->Children()) {
-    if (child.kind != TShellUi::ChildChannel || child.windowClass != "QvChannel" || child.targetType != targetType)
-      continue;
-    ui->ClosePort(child);
-    ui->LogOff(child);
+  for (TMdiWin* win : ChildrenOf(ClientHandle())) {
+    char name[32] = "";
+    ::GetClassNameA(win->Handle(), name, sizeof name);
+    TIOWin* channel = dynamic_cast<TIOWin*>(win);
+    if (!channel || strcmp(name, "QvChannel") || channel->TargetType() != targetType) continue;
+    channel->Ports().ClosePort(0);
+    channel->Ports().OnUserLoggedOff();
   }
   return 1;
 }
@@ -54,8 +75,8 @@ int TQuiskWin::CheckLogDiskSpace(int skipLogTest) {
   if (!ui->FrameVisible()) return 0;
   if (!skipLogTest) {
     bool dailyLog = false;
-    for (const TShellChild& child : ui->Children())
-      dailyLog = dailyLog || (child.kind == TShellUi::ChildChannel && child.dailyLog);
+    for (unsigned n = 1; n <= channelLimit && !dailyLog; ++n)
+      if (TIOWin* win = GetChannel(n)) dailyLog = win->Logs().HasDaily();
     if (!dailyLog) return 0;
   }
   char directory[256];
@@ -74,42 +95,22 @@ int TQuiskWin::CheckLogDiskSpace(int skipLogTest) {
   return 1;
 }
 
-// The channel windows but the one of `closing`, which is on its way out.
-static std::vector<TShellChild> ChildrenBut(TShellUi& ui, unsigned closing) {
-  std::vector<TShellChild> children = ui.Children();
-  for (size_t i = 0; i < children.size();) {
-    if (children[i].kind == TShellUi::ChildChannel && children[i].channel == closing)
-      children.erase(children.begin() + i);
-    else
-      ++i;
-  }
-  return children;
+unsigned TQuiskWin::GetFirstChannelNo() {
+  for (unsigned n = 1; n <= channelLimit; ++n)
+    if (GetChannel(n)) return n;
+  return 0;
 }
-
-static unsigned FirstChannelOf(const std::vector<TShellChild>& children, unsigned limit) {
-  unsigned first = 0;
-  for (const TShellChild& child : children)
-    if (child.kind == TShellUi::ChildChannel && child.channel >= 1 && (!limit || child.channel <= limit) &&
-        (!first || child.channel < first))
-      first = child.channel;
-  return first;
-}
-
-unsigned TQuiskWin::GetFirstChannelNo() { return FirstChannelOf(ui->Children(), channelLimit); }
 
 void TQuiskWin::RemoveChannel(unsigned number) {
-  std::vector<TShellChild> children = ChildrenBut(*ui, number);
+  if (!channels || !number || number > channelLimit) return;
+  if (channels[0] && channels[0] == channels[number]) channels[0] = nullptr;
+  channels[number] = nullptr;
   ChannelNumberChanged((int)number, 0);
-  unsigned first = FirstChannelOf(children, channelLimit);
-  for (const TShellChild& child : children)
-    if (child.kind == TShellUi::ChildCmdFile && child.channel == number) ui->Rebind(child, first);
-  activeChannel = first;
-  if (first) {
-    int state = 0;
-    for (const TShellChild& child : children)
-      if (child.kind == TShellUi::ChildChannel && child.channel == first) state = child.portState;
-    ShowChannelState((int)first, state);
-  }
+  const unsigned first = GetFirstChannelNo();
+  for (TMdiWin* win : ChildrenOf(ClientHandle()))
+    if (win->Kind() == TMdiWin::KindCmdFile && win->ChannelNumber() == (int)number) win->Channel((int)first);
+  channels[0] = first ? channels[first] : nullptr;
+  if (first) ShowChannelState((int)first, channels[first]->GetPortState());
   RefreshCommandStates();
 }
 
@@ -132,6 +133,7 @@ void TQuiskWin::SaveFramePlacement() {
   placement.Dir = dirRemember;
   placement.Ext = typeRemember;
   placement.ButBarPos = barPos;
+  if (statusBar) placement.Insert = statusBar->insert;
   placement.Save();
 }
 
@@ -142,6 +144,9 @@ void TQuiskWin::LoadWindowStyles() {
   unsigned hasInput = LoadInputStyle(nullptr, &input);
   unsigned hasOutput = LoadOutputStyle(nullptr, &output);
   if (hasOutput) SaveWindowStyles(nullptr, &output, hasInput ? &input : nullptr);
-  colours[15] = 0x00EAFFFF;
-  colours[17] = 0x00FFF4F4;
+  if (hasOutput)
+    for (int i = 0; i < TFrameLook::Entries; ++i) look.words[i] = (DWORD)output.values[i];
+  look.table.CreateBrushes(look.words, hasInput ? (const COLORREF*)input.values : nullptr);
+  look.table.SetEntry(15, 0x00EAFFFF);
+  look.table.SetEntry(17, 0x00FFF4F4);
 }

@@ -174,7 +174,7 @@ int TQuiskWin::Sized(TRect& rect, unsigned type) {
     SetBigIcon(hWnd, IconFrame);
   }
   NotifyPlugins(type == SIZE_MINIMIZED ? 16 : type == SIZE_MAXIMIZED ? 17 : 18);
-  later.cmdFiles->FitActiveChild();
+  FitActiveChild();
   PostMessageA(hWnd, WM_COMMAND, CmRefreshChildren, 0);
   return 1;
 }

@@ -156,6 +156,7 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   LoadSendCursor();
   TIOWin::LoadChannelCursors();
   InstallBreakpointHooks();
+  InstallChildHooks();
   checkPeriod = placement.AutoBackup * 60;
   phoneBookMode = mode;
   channelLimit = BoundChannelLimit(GetMaxChannelCount());

@@ -13,6 +13,7 @@
 
 #include "apprec.h"
 #include "framelinks.h"
+#include "framelook.h"
 #include "framewindows.h"
 #include "cmdargs.h"
 #include "laterparts.h"
@@ -250,7 +251,7 @@ class TQuiskWin : public TMdiFrame {
   void RemoveChannel(unsigned number);
   void SaveFramePlacement();
   void LoadWindowStyles();
-  COLORREF DefaultColour(int index) const { return colours[index]; }
+  COLORREF DefaultColour(int index) const { return look.table.Color(index); }
   // Channel opening for the command line and the desktop: the frame's own
   // opening; a test frame records them instead.
   virtual int OpenNamedChannel(const char* name, int isFile, unsigned flags);
@@ -498,6 +499,44 @@ class TQuiskWin : public TMdiFrame {
   int ShowMessagesPrefs();
   // The checksum of the name of the page shown last.
   DWORD prefPage = 0;
+  // ---- frame windows
+ public:
+  enum { TimerMacro = 35, CmContinueMacro = 229 };
+  // Fonts and colours of the command-file windows bound to a channel.
+  void SendFontChangeToChannelWins(int channel, const TAppFont* holder);
+  void NotifyChannelCmdWins(int channel, LPARAM value);
+  // The font holder and colour table of the channel's window; the frame's
+  // own for channel 0 or a window that has none.
+  const TAppFont* GetChannelEditOptions(int channel);
+  const TColorTable* GetChannelViewOptions(int channel);
+  // The first command-file window in child order; null when none.
+  TCFWin* FindFirstCmdFileWin();
+  int HasCmdFileWindow();
+  int IsChildMaximized();
+  // Frame timer 35 posts the macro's continue command once.
+  void SetMacroTimer(unsigned ms);
+  void KillMacroTimer();
+  // Column blocks on or off in every view, with the menu's and the bars'
+  // check mark.
+  void SetSquareBlocks(int on);
+  static int SquareBlocks();
+  // A maximised active child fills the client area again.
+  void FitActiveChild();
+  // Every child moved by a pixel and back, so that each lays itself out.
+  void RefreshChildren();
+  // The bar's Undo and Redo captions with the active child's undo names.
+  void UpdateUndoRedoText();
+  int FileNew() override;
+  int Destroy() override;
+  // The document windows tell the frame their window type, and ask whether
+  // a command-file window is open, through the editor's hooks.
+  static void InstallChildHooks();
+
+ private:
+  // (frame windows)
+  // The frame's own font holder and default colour table.
+  TFrameLook look;
+
   // ---- traffic setup
  public:
   void ReloadCommonTrafficSetup();

@@ -765,8 +765,9 @@ TEST_F(Dispatch, SendingNeedsAnActiveChannel) {
   EXPECT_EQ("NoChannelBox", Joined(fakes.calls));
   Open(2, true);
   fakes.calls.clear();
+  // What the channel does with it: test_framechildren.cpp, at the emulator.
   EXPECT_EQ(1, frame->SendToActiveChannel("DSPLY;", 0, 1));
-  EXPECT_EQ("SendOrInsert #2 0 1 DSPLY;", Joined(fakes.calls));
+  EXPECT_EQ("", Joined(fakes.calls)) << "the channel's own operation, not a later part";
 }
 
 TEST_F(Dispatch, TheFrameKeepsItsMinimumSizeAndItsGrip) {

@@ -1,6 +1,7 @@
 // The shell's paths and command line: file types and directories, the
 // selection parser and command-line arguments, the command-line channels and
-// settings files, desktop records and the frame's window operations.
+// settings files and desktop records (the frame's window operations:
+// test_framechildren.cpp).
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -657,82 +658,6 @@ TEST_F(ShellTest, RestoreReopensCommandFilesAndReportsMissingOnes) {
   ShellUi.calls.clear();
   frame->RestoreSession(1, 1, 0);
   EXPECT_TRUE(ShellUi.calls.empty()) << "restore skipped";
-}
-
-// ------------------------------------------------------ window operations
-
-TEST_F(ShellTest, RemovingAChannelRebindsItsCommandFileWindows) {
-  ShellUi.children = {{11, 1, 1, 0, 0, 0, 4, "QvChannel"},
-                         {13, 1, 3, 0, 0, 0, 4, "QvChannel"},
-                         {15, 1, 5, 0, 0, 0, 2, "QvChannel"},
-                         {20, 2, 3, 0, 0, 0, 0, ""},
-                         {21, 2, 5, 0, 0, 0, 0, ""}};
-  // The channel window goes as its channel is removed.
-  auto close = [&](unsigned number) {
-    frame->RemoveChannel(number);
-    std::vector<TShellChild>& children = ShellUi.children;
-    for (size_t i = 0; i < children.size(); ++i)
-      if (children[i].kind == 1 && children[i].channel == number) children.erase(children.begin() + i--);
-  };
-  close(3);
-  EXPECT_EQ(1u, ShellUi.children[2].channel);
-  EXPECT_EQ(5u, ShellUi.children[3].channel);
-  EXPECT_EQ(1u, frame->ActiveChannel());
-  EXPECT_TRUE(ShellUi.Called("ShowChannelState 1 4"));
-  close(1);
-  close(5);
-  EXPECT_EQ(0u, frame->ActiveChannel()) << "closing the last channel leaves the active entry empty";
-  EXPECT_EQ(0u, ShellUi.children[0].channel);
-  EXPECT_EQ(0u, ShellUi.children[1].channel);
-  EXPECT_EQ("RefreshCommandStates", ShellUi.calls.back());
-}
-
-TEST_F(ShellTest, FontsColoursAndClosingByTargetType) {
-  ShellUi.children = {{11, 1, 1, 4, 0, 0, 4, "QvChannel"},
-                         {12, 1, 2, 5, 0, 0, 4, "QvChannel"},
-                         {13, 1, 3, 4, 0, 0, 4, "Other"},
-                         {20, 2, 0, 0, 0, 0, 0, ""},
-                         {21, 2, 2, 0, 0, 0, 0, ""}};
-  frame->CloseWindowsOfTargetType(4);
-  EXPECT_TRUE(ShellUi.Called("ClosePort 1"));
-  EXPECT_TRUE(ShellUi.Called("OnUserLoggedOff 1"));
-  EXPECT_FALSE(ShellUi.Called("ClosePort 2"));
-  EXPECT_FALSE(ShellUi.Called("ClosePort 3"));
-
-  ShellUi.calls.clear();
-  frame->SendFontChangeToAllWins();
-  EXPECT_TRUE(ShellUi.Called("send 29 to channel 12 (1, 0)"));
-  EXPECT_TRUE(ShellUi.Called("send 29 to file 20 (1, 1)")) << "no active channel: the unbound window too";
-  EXPECT_FALSE(ShellUi.Called("send 29 to file 21 (1, 1)"));
-  ShellUi.calls.clear();
-  frame->ApplyColors(nullptr);
-  EXPECT_TRUE(ShellUi.Called("send 1541 to channel 11 (1, 0)"));
-
-  frame->LoadWindowStyles();
-  EXPECT_EQ(0x00EAFFFFu, frame->DefaultColour(15));
-  EXPECT_EQ(0x00FFF4F4u, frame->DefaultColour(17));
-}
-
-TEST_F(ShellTest, LowDiskSpaceIsCheckedOnlyForADailyLog) {
-  TFullDisk disk("shellpaths");
-  ASSERT_FALSE(disk.Folder().empty()) << "the test command mounts the small disk (TELLARC_TEST_FULLDISK)";
-  SetDirSetting(disk.Folder().c_str(), 3);
-  frame->SetRememberFlags(0, 0);
-  ASSERT_TRUE(disk.Fill(4096));
-  EXPECT_EQ(0, frame->CheckLogDiskSpace(0)) << "no channel open";
-  ShellUi.children = {{11, 1, 1, 0, 0, 0, 4, "QvChannel"}};
-  EXPECT_EQ(0, frame->CheckLogDiskSpace(0)) << "no daily log";
-  ShellUi.children[0].dailyLog = 1;
-  EXPECT_EQ(1, frame->CheckLogDiskSpace(0));
-  EXPECT_TRUE(ShellUi.Called("low disk space warning"));
-  ShellUi.frameVisible = 0;
-  EXPECT_EQ(0, frame->CheckLogDiskSpace(1)) << "hidden frame";
-  ShellUi.frameVisible = 1;
-  disk.Free();
-  EXPECT_EQ(0, frame->CheckLogDiskSpace(1)) << "enough room";
-  // The local disk holds far more than 4 GB would wrap to in 32 bits.
-  SetDirSetting(folder.c_str(), 3);
-  EXPECT_EQ(0, frame->CheckLogDiskSpace(1));
 }
 
 TEST_F(ShellTest, FilterItemsRoundTripAndAnEmptyDialogStoresAnyFile) {
