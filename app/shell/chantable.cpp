@@ -27,7 +27,8 @@ int TQuiskWin::SendToActiveChannel(const char* text, int mode, int flags) {
     dialogs->NoChannelBox();
     return 0;
   }
-  return later.cmdFiles->SendOrInsert(win->Number(), mode, flags, text ? text : "");
+  win->SendOrInsert(text ? text : "", mode, flags);
+  return 1;
 }
 
 int TQuiskWin::ActivateNextChannel() {
@@ -161,7 +162,7 @@ int TQuiskWin::OtherFrame(TMsg& msg) {
           POINT local = p;
           ScreenToClient(under, &local);
           int helpId = win->OwnHelpID(TPoint(local.x, local.y));
-          if (helpId >= CmPluginFirst)
+          if (helpId >= QV_FIRST_PLUGIN_COMMAND)
             PluginsHandleCommand(helpId, nullptr, 1);
           else if (helpId)
             dialogs->Help(helpId, 1);

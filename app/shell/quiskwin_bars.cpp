@@ -1,6 +1,11 @@
 // The frame's side of the button bars: the band records before the bar,
 // building the bar, and the forwarders that do nothing without it.
+#include <string.h>
+
 #include "barwin.h"
+#include "dispatch.h"
+#include "docwin.h"
+#include "macrorunner.h"
 #include "quiskwin.h"
 
 namespace {
@@ -29,4 +34,57 @@ void TQuiskWin::CheckToolButton(int tool, int checked) {
 
 void TQuiskWin::SaveBandLayout() {
   if (ButtonBars) ButtonBars->SaveBandLayout();
+}
+
+int TQuiskWin::SetBarLocation(int side) {
+  if (side < 0 || side > 3) return 0;
+  barPos = side;
+  if (ButtonBars) ButtonBars->SetOrientation((unsigned)side);
+  if (hWnd && !IsIconic()) {
+    RECT client;
+    GetClientRect(hWnd, &client);
+    TRect rect(client);
+    LayoutFrame(rect);
+  }
+  return 1;
+}
+
+void TQuiskWin::UpdateToolBarForChild() {
+  if (!ButtonBars) return;
+  HWND active = ClientHandle() ? (HWND)SendMessageA(ClientHandle(), WM_MDIGETACTIVE, 0, 0) : nullptr;
+  TMdiWin* child = active ? dynamic_cast<TMdiWin*>(TWin::GetWin(active)) : nullptr;
+  ButtonBars->EnableDocButtons(child && child->HasDocumentation() ? 1 : 0);
+}
+
+void TQuiskWin::ReloadUserButtons() {
+  if (!ButtonBars) return;
+  TMacroRunner* macros = later.macros;
+  ButtonBars->RefreshMacroButtons([macros](const char* file, std::string& title) {
+    char text[64] = "";
+    if (!macros || !macros->MacroTitle(file, text, sizeof text) || !text[0]) return false;
+    title = text;
+    return true;
+  });
+}
+
+void TQuiskWin::MacroFileSaved(const char* path) {
+  const char* dot = path ? strrchr(path, '.') : nullptr;
+  if (dot && !strchr(dot, '\\') && lstrcmpiA(dot, ".qvm") == 0) ReloadUserButtons();
+}
+
+int TQuiskWin::HitTestButton(int x, int y) { return ButtonBars ? ButtonBars->HitTestButton(x, y) : 0; }
+
+int TQuiskWin::TrackButtonDrop(int tool, int x, int y, int phase) {
+  return ButtonBars ? ButtonBars->TrackDrop(tool, x, y, phase) : 0;
+}
+
+int TQuiskWin::Notify(int id, NMHDR* hdr, long* result) {
+  if (id == QV_BAR_CONTROL_ID && hdr && (int)hdr->code == QV_BAR_HEIGHT_CHANGED) {
+    RECT client;
+    GetClientRect(hWnd, &client);
+    TRect rect(client);
+    Sized(rect, IsIconic() ? SIZE_MINIMIZED : IsZoomed() ? SIZE_MAXIMIZED : SIZE_RESTORED);
+    return 1;
+  }
+  return TMdiFrame::Notify(id, hdr, result);
 }

@@ -112,6 +112,8 @@ TIOWin::TIOWin(TMdiFrame* frameWin, TChannelHost* given, HCHANNEL chan, int num,
   createArgs = wca;
 }
 
+int TIOWin::HasDocumentation() { return host.DocLink().BrowserIcon(number) ? 1 : 0; }
+
 void TIOWin::ApplyOpenFlags(unsigned openFlags) {
   unsigned security = (openFlags >> 4) & 3;
   if (security) {

@@ -203,6 +203,8 @@ class TIOWin : public TMdiWin,
   void HoldFocus(int on);
   // The window's host: the frame's side of the channel.
   TChannelHost& Host() { return host; }
+  // Its documentation browser has an icon.
+  int HasDocumentation() override;
 
   // ---- channel property pages
   // Runs the channel's property sheet on that page and applies what the

@@ -24,13 +24,6 @@ std::string Quoted(const std::string& file) {
   return file;
 }
 
-// The macro file named after the '%', without quotes.
-std::string MacroFile(const std::string& action) {
-  std::string file = action.size() > 1 ? action.substr(1) : "";
-  if (file.size() >= 2 && file[0] == '"') file = file.substr(1, file.find('"', 1) - 1);
-  return file;
-}
-
 // The program of a '&' action: its first token, unquoted.
 std::string ProgramFile(const std::string& action) {
   std::string rest = !action.empty() && action[0] == '&' ? action.substr(1) : action;
@@ -139,7 +132,7 @@ void TUserButDlg::UpdateOk() {
 
 void TUserButDlg::DeriveName() {
   std::string title;
-  if (UserButtonTypeOf(action.c_str()) == UserMacro) title = MacroTitle(MacroFile(action).c_str());
+  if (UserButtonTypeOf(action.c_str()) == UserMacro) title = MacroTitle(UserButtonMacroFile(action).c_str());
   name = DeriveUserButtonName(action, title);
   int was = initialising;
   initialising = 1;

@@ -46,9 +46,13 @@ class THelpBut : public TQvToolBut {
   THelpBut(TToolBar* bar, int tool) : TQvToolBut(bar, tool) { helpId = QV_HELP_TOPICS_BUTTON; }
 };
 
+// Shows the active channel's documentation browser while it has one.
 class TDocBut : public TQvToolBut {
  public:
-  TDocBut(TToolBar* bar, int tool) : TQvToolBut(bar, tool, KindFocus) {}
+  // A command button like the others: only its tool map entry has an extent
+  // of its own.
+  TDocBut(TToolBar* bar, int tool) : TQvToolBut(bar, tool) {}
+  int PaintBitmap(TDC& dc, int x, int y, int enabled) override;
 };
 
 class TPluginBut : public TQvToolBut {

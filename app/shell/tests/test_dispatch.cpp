@@ -137,8 +137,6 @@ TEST_F(Dispatch, EveryRowReachesItsTargetWithAndWithoutAChannel) {
       {66, 0, true, 1, "base 66"},
       {458, 0, false, 1, "CmdSelectChannel 0 512"},
       {256, 0, false, 1, "CmdSelectChannel 0 512"},
-      {61, 0, false, 1, "SetBarLocation 1"},
-      {63, 0, false, 1, "SetBarLocation 3"},
       {324, 0, false, 1, ""},
       {324, 0, true, 1, "channel #2 324"},
       {4417, 0, true, 1, "channel #2 4417"},
@@ -703,8 +701,10 @@ TEST_F(Dispatch, SendingNeedsAnActiveChannel) {
   EXPECT_EQ("NoChannelBox", Joined(fakes.calls));
   Open(2, true);
   fakes.calls.clear();
+  // The channel window takes the text itself (app_test_barframe sends one
+  // to the exchange emulator from a user button).
   EXPECT_EQ(1, frame->SendToActiveChannel("DSPLY;", 0, 1));
-  EXPECT_EQ("SendOrInsert #2 0 1 DSPLY;", Joined(fakes.calls));
+  EXPECT_EQ("", Joined(fakes.calls));
 }
 
 TEST_F(Dispatch, TheFrameKeepsItsMinimumSizeAndItsGrip) {
