@@ -1404,13 +1404,21 @@ TEST_F(BarPictures, DISABLED_Pictures) {
     TChannelFolder channels("barpics");
     TFreshLists lists;
     std::string work = NewTestFolder("barpics");
+    // A user button with a picture joins the default "User" band.
+    UserButtonRecord show;
+    strcpy(show.name, "Show");
+    strcpy(show.Command, "ZZ:SHOW;");
+    HBITMAP picture = MakePicture(20, 18, RGB(0, 128, 192));
+    SaveUserButtonPicture(0, show, picture);
+    DeleteObject(picture);
+    SaveUserButtonRecord(0, show);
     StartedByAutomation = 1;
     TQuiskWin* main = CreateMainFrame(TestParts().Parts());
     app->SetMainWin(main);
     ASSERT_EQ(1, main->DeferredConstructor(SW_HIDE, 0));
     PumpPending();
     HWND frame = main->Handle();
-    SetWindowPos(frame, HWND_TOP, 10, 10, 760, 320, SWP_SHOWWINDOW);
+    SetWindowPos(frame, HWND_TOP, 10, 10, 1000, 320, SWP_SHOWWINDOW);
     PumpPending();
     Save(frame, base + "\\bars-frame.bmp");
     // The picker's folder holds a picture of the bars to cut from.
