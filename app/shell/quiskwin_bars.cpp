@@ -2,7 +2,12 @@
 // building the bar, and the forwarders that do nothing without it.
 #include <string.h>
 
+#include <memory>
+#include <string>
+
 #include "barwin.h"
+#include "launch.h"
+#include "toolbuts.h"
 #include "dispatch.h"
 #include "docwin.h"
 #include "macrorunner.h"
@@ -10,15 +15,46 @@
 
 namespace {
 
-// Launch tools and the command-form library are not there yet: no share
-// buttons, no Command Form button.
-BarEnvironment FrameBarEnvironment;
+// The share buttons come from the launch tools; the command-form library is
+// a later part, so there is no Command Form button.
+class TFrameBarEnvironment : public BarEnvironment {
+ public:
+  explicit TFrameBarEnvironment(TQuiskWin* owner) : frame(owner) {}
+  bool ShareToolHasIcon(int tool) override {
+    HBITMAP picture = ShareToolPicture(tool, 0);
+    if (!picture) return false;
+    DeleteObject(picture);
+    return true;
+  }
+  bool TakeLaunchDirtyFlag() override { return frame->TakeLaunchDirtyFlag() != 0; }
+  HBITMAP ShareToolPicture(int tool, int large) override {
+    const char* command = GetLaunchToolCommand(tool);
+    if (!command) return nullptr;
+    // The program is the command's first token, quoted or up to a blank.
+    std::string program = command;
+    if (!program.empty() && program[0] == '"')
+      program = program.substr(1, program.find('"', 1) - 1);
+    else
+      program = program.substr(0, program.find(' '));
+    return IconToBitmap(program.c_str(), large);
+  }
+  std::string ShareToolName(int tool) override {
+    const char* name = GetLaunchToolName(tool);
+    return name ? name : "";
+  }
+
+ private:
+  TQuiskWin* frame;
+};
 
 }  // namespace
 
 void TQuiskWin::BuildButtonBars() {
-  InitBandRecords(FrameBarEnvironment);
-  TBarWin* bars = new TBarWin(this, (unsigned)barPos, &FrameBarEnvironment);
+  // One frame's bars at a time.
+  static std::unique_ptr<TFrameBarEnvironment> environment;
+  environment.reset(new TFrameBarEnvironment(this));
+  InitBandRecords(*environment);
+  TBarWin* bars = new TBarWin(this, (unsigned)barPos, environment.get());
   if (!bars || !bars->Create() || !bars->Handle()) return;
   ButtonBars = bars;
   barWnd = bars->Handle();

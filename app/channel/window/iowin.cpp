@@ -9,6 +9,7 @@
 
 #include "apprec.h"
 #include "chancmds.h"
+#include "install.h"
 #include "msgdlg.h"
 #include "pxtrace.h"
 #include "targetlib.h"
@@ -113,6 +114,11 @@ TIOWin::TIOWin(TMdiFrame* frameWin, TChannelHost* given, HCHANNEL chan, int num,
 }
 
 int TIOWin::HasDocumentation() { return host.DocLink().BrowserIcon(number) ? 1 : 0; }
+
+int TIOWin::HasFreeAutomationSlot() {
+  if (IsAutomationOff()) return 1;
+  return host.Automation().AttachedObjects(this) < records.dde.maxComClients ? 1 : 0;
+}
 
 void TIOWin::ApplyOpenFlags(unsigned openFlags) {
   unsigned security = (openFlags >> 4) & 3;

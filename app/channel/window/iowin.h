@@ -205,6 +205,9 @@ class TIOWin : public TMdiWin,
   TChannelHost& Host() { return host; }
   // Its documentation browser has an icon.
   int HasDocumentation() override;
+  // Another automation client may attach: fewer objects are attached than
+  // the channel's maximum of COM clients (yes while automation is off).
+  int HasFreeAutomationSlot();
 
   // ---- channel property pages
   // Runs the channel's property sheet on that page and applies what the

@@ -16,6 +16,7 @@
 #include "letest.h"
 #include "doclink.h"
 #include "macrorunner.h"
+#include "regutil.h"
 #include "roadlink.h"
 #include "toolbuts.h"
 #include "userbut.h"
@@ -58,6 +59,26 @@ HBITMAP BlackPicture() {
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
   return picture;
+}
+
+// An icon file of one 16 x 16 red square: a launch tool's "program" that
+// has an icon.
+std::string WriteIconFile(const std::string& path) {
+  std::string bytes;
+  auto put = [&](const void* data, size_t size) { bytes.append((const char*)data, size); };
+  const WORD head[3] = {0, 1, 1};
+  put(head, sizeof head);
+  const DWORD imageSize = 40 + 16 * 16 * 3 + 16 * 4;
+  const BYTE entry[8] = {16, 16, 0, 0, 1, 0, 24, 0};
+  put(entry, sizeof entry);
+  const DWORD where[2] = {imageSize, 6 + 16};
+  put(where, sizeof where);
+  BITMAPINFOHEADER info = {sizeof info, 16, 32, 1, 24, BI_RGB};
+  put(&info, sizeof info);
+  for (int i = 0; i < 16 * 16; ++i) put("\0\0\xff", 3);
+  bytes.append(16 * 4, '\0');  // nothing transparent
+  return WriteBenchFile(path.substr(0, path.find_last_of('\\')), path.substr(path.find_last_of('\\') + 1).c_str(),
+                        bytes);
 }
 
 class BarFrame : public TEmulatorChannelTest {
@@ -209,6 +230,41 @@ TEST_F(BarFrame, CommandStatesGreyAndCheckTheBarsButtons) {
   EXPECT_TRUE(GetMenuState(frame->FrameMenu(), CmSend, MF_BYCOMMAND) & MF_GRAYED);
   frame->EnableCommand(CmSend, 1);
   EXPECT_EQ(1, send->IsEnabled());
+}
+
+TEST_F(BarFrame, AShareButtonIsEnabledWhileTheChannelCanTakeAnotherClient) {
+  const std::string key = std::string(QV_PRODUCT_KEY) + "\\Launch\\Recorder";
+  RegEnsureKey(HKEY_CURRENT_USER, key.c_str());
+  const std::string program = WriteIconFile(folder + "\\recorder.ico");
+  RegWriteValue(HKEY_CURRENT_USER, key.c_str(), nullptr, ("\"" + program + "\" %1").c_str(), REG_SZ);
+  frame->BuildLaunchMenu();
+  ButtonBars->SetBandButton(3, QV_FIRST_SHARE_TOOL);
+  TShareBut* share = dynamic_cast<TShareBut*>(Control(QV_FIRST_SHARE_TOOL));
+  ASSERT_TRUE(share) << "the launch tool's program gave the picture";
+  EXPECT_STREQ("Share channel with Recorder", share->Prompt());
+  struct Row {
+    const char* name;
+    int attached, maximum;
+    bool locked;
+    int enabled;
+  } rows[] = {
+      {"no client yet", 0, 5, false, 1},
+      {"one place left", 3, 4, false, 1},
+      {"every place taken", 4, 4, false, 0},
+      {"no client allowed", 0, 0, false, 0},
+      {"locked", 0, 5, true, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TestParts().attachedObjects = r.attached;
+    win->Records().dde.maxComClients = r.maximum;
+    if (r.locked) win->SetLocked(1);
+    frame->RefreshCommandStates();
+    EXPECT_EQ(r.attached < r.maximum ? 1 : 0, win->HasFreeAutomationSlot());
+    EXPECT_EQ(r.enabled, share->IsEnabled());
+    if (r.locked) win->SetLocked(0);
+  }
+  TestParts().attachedObjects = 0;
 }
 
 TEST_F(BarFrame, TheLocationCommandsPlaceTheBarAboveOrBelowTheChannels) {
