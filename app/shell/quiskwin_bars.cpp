@@ -10,6 +10,7 @@
 #include "toolbuts.h"
 #include "dispatch.h"
 #include "docwin.h"
+#include "edithooks.h"
 #include "macrorunner.h"
 #include "quiskwin.h"
 
@@ -47,9 +48,13 @@ class TFrameBarEnvironment : public BarEnvironment {
   TQuiskWin* frame;
 };
 
+// A view's function key that is a user button's hot key.
+int UserButtonHotKeyHook(TViewWin*, int code, int) { return RunUserButtonByHotKey((DWORD)code); }
+
 }  // namespace
 
 void TQuiskWin::BuildButtonBars() {
+  TEditHooks::hooks[TEditHooks::UserButtonHotKey] = UserButtonHotKeyHook;
   // One frame's bars at a time.
   static std::unique_ptr<TFrameBarEnvironment> environment;
   environment.reset(new TFrameBarEnvironment(this));

@@ -85,6 +85,13 @@ class TBMBut : public TQvToolBut {
   char prompt[128];
 };
 
+// What pressing a user button does with its command: a web address opens,
+// a macro or a program runs, anything else goes to the active channel;
+// non-zero when it was done.
+int RunUserButtonCommand(const char* command);
+// The same for the user button of a hot-key code; 0 when none has it.
+int RunUserButtonByHotKey(DWORD code);
+
 class TUserBut : public TBMBut {
  public:
   TUserBut(TToolBar* bar, int n, const UserButtonRecord& record);

@@ -177,16 +177,26 @@ void TUserBut::SetTexts(const UserButtonRecord& record) {
   CopyText(prompt, sizeof prompt, UserButtonPrompt(record).c_str());
 }
 
-void TUserBut::Tell(int inside, int) {
+int RunUserButtonCommand(const char* command) {
   TQuiskWin* frame = QuiskFrame;
-  if (!inside || !frame) return;
+  if (!frame || !command || !*command) return 0;
   switch (UserButtonTypeOf(command)) {
-    case UserWeb: frame->ShellOpen(command); break;
-    case UserMacro: frame->Later().macros->RunMacro(command + 1); break;
-    case UserProgram: frame->RunTool(command + 1, nullptr, nullptr); break;
+    case UserWeb: return frame->ShellOpen(command);
+    case UserMacro: return frame->Later().macros->RunMacro(command + 1);
+    case UserProgram: return frame->RunTool(command + 1, nullptr, nullptr);
     // An '@' line stays whole: the channel takes it as an @-command.
-    default: frame->SendToActiveChannel(command, 9, 1); break;
+    default: return frame->SendToActiveChannel(command, 9, 1);
   }
+}
+
+int RunUserButtonByHotKey(DWORD code) {
+  UserButtonRecord record;
+  const int n = FindUserButtonByHotKey(code);
+  return n >= 0 && LoadUserButtonRecord(n, record) ? RunUserButtonCommand(record.Command) : 0;
+}
+
+void TUserBut::Tell(int inside, int) {
+  if (inside) RunUserButtonCommand(command);
 }
 
 HMENU TUserBut::BuildPopupMenu() {

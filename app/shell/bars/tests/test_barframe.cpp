@@ -170,6 +170,21 @@ TEST_F(BarFrame, AnMmlUserButtonSendsItsCommandToTheActiveChannel) {
   }, 15000)) << "the emulator got the command; queued " << win->Engine().send.QueuedCount() << " pane " << PaneLine(win, -1)
              << "|" << PaneLine(win, -2) << "|" << PaneLine(win, -3) << " port " << win->GetPortState();
   EXPECT_TRUE(ReadUntil([&] { return FindPaneLine(win, "EXECUTED") >= 0; })) << "and its answer came back";
+
+  // Its hot key in the input pane does the same.
+  UserButtonRecord record;
+  ASSERT_TRUE(LoadUserButtonRecord(0, record));
+  record.HotKey = (LONG)MakeFKeyCode(VK_F5, 0, 1, 0);
+  lstrcpynA(record.Command, "EXEX:N=8;", sizeof record.Command);
+  ASSERT_TRUE(SaveUserButtonRecord(0, record));
+  BuildUserButtonIndex();
+  EXPECT_EQ(0, win->InputPane()->RunUserButtonHotKey(VK_F6, 0, 1, 0)) << "no button has Ctrl+F6";
+  EXPECT_EQ(1, win->InputPane()->RunUserButtonHotKey(VK_F5, 0, 1, 0));
+  EXPECT_TRUE(ReadUntil([&] {
+    for (const std::string& c : Commands(client))
+      if (c.find("EXEX:N=8;") != std::string::npos) return true;
+    return false;
+  })) << "Ctrl+F5 sent the button's command";
 }
 
 TEST_F(BarFrame, UserButtonsOfTheOtherKindsRunTheirMacroPageAndProgram) {
