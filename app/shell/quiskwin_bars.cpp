@@ -120,11 +120,15 @@ int TQuiskWin::TrackButtonDrop(int tool, int x, int y, int phase) {
 }
 
 int TQuiskWin::Notify(int id, NMHDR* hdr, long* result) {
+  // Only the layout: the frame's size did not change, so the plug-ins hear
+  // nothing of it.
   if (id == QV_BAR_CONTROL_ID && hdr && (int)hdr->code == QV_BAR_HEIGHT_CHANGED) {
-    RECT client;
-    GetClientRect(hWnd, &client);
-    TRect rect(client);
-    Sized(rect, IsIconic() ? SIZE_MINIMIZED : IsZoomed() ? SIZE_MAXIMIZED : SIZE_RESTORED);
+    if (!IsIconic()) {
+      RECT client;
+      GetClientRect(hWnd, &client);
+      TRect rect(client);
+      LayoutFrame(rect);
+    }
     return 1;
   }
   return TMdiFrame::Notify(id, hdr, result);

@@ -9,7 +9,9 @@
 #include "apprec.h"
 #include "bardlgs.h"
 #include "bmpicker.h"
+#include "macrorunner.h"
 #include "pxtrace.h"
+#include "quiskwin.h"
 #include "regset.h"
 #include "toolbuts.h"
 
@@ -43,7 +45,11 @@ int RunChooser(TWin* parent, std::string& file, const char* title, const char* f
 
 }  // namespace
 
-std::function<std::string(const char*)> TUserButDlg::MacroTitle = [](const char*) { return std::string(); };
+std::function<std::string(const char*)> TUserButDlg::MacroTitle = [](const char* file) {
+  char title[64] = "";
+  TMacroRunner* macros = QuiskFrame ? QuiskFrame->Later().macros : nullptr;
+  return macros && macros->MacroTitle(file, title, sizeof title) ? std::string(title) : std::string();
+};
 std::function<int(TWin*, std::string&)> TUserButDlg::ChooseMacro = [](TWin* parent, std::string& file) {
   char dir[MAX_PATH] = "";
   GetDirSetting(dir, 8);
