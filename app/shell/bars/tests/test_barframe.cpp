@@ -167,8 +167,7 @@ TEST_F(BarFrame, AnMmlUserButtonSendsItsCommandToTheActiveChannel) {
     for (const std::string& c : Commands(client))
       if (c.find("EXEX:N=7;") != std::string::npos) return true;
     return false;
-  }, 15000)) << "the emulator got the command; queued " << win->Engine().send.QueuedCount() << " pane " << PaneLine(win, -1)
-             << "|" << PaneLine(win, -2) << "|" << PaneLine(win, -3) << " port " << win->GetPortState();
+  })) << "the emulator got the command";
   EXPECT_TRUE(ReadUntil([&] { return FindPaneLine(win, "EXECUTED") >= 0; })) << "and its answer came back";
 
   // Its hot key in the input pane does the same.
@@ -297,10 +296,11 @@ TEST_F(BarFrame, TheLocationCommandsPlaceTheBarAboveOrBelowTheChannels) {
     RECT bar, client;
     GetWindowRect(frame->barWnd, &bar);
     GetWindowRect(frame->ClientHandle(), &client);
-    if (r.below)
+    if (r.below) {
       EXPECT_GE(bar.top, client.bottom);
-    else
+    } else {
       EXPECT_LE(bar.bottom, client.top);
+    }
     for (int b = 0; b < ButtonBars->BandCount(); ++b)
       if (TToolBar2* tools = ButtonBars->Band(b)->bar) EXPECT_EQ((unsigned)r.side, tools->Orientation()) << b;
   }
