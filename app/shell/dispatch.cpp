@@ -630,6 +630,12 @@ int TQuiskWin::SetActiveWindowType(int type, int channel) {
   }
   if (type == oldType && !win) return type;
   if (statusBar) statusBar->SetWindowType(type);
+  // The window buttons show which kind of window is active.
+  CheckToolButton(CmOutput, type == 2);
+  CheckToolButton(CmInput, type == 1);
+  CheckToolButton(CmCmdFile, type == 3 || type == 4);
+  CheckToolButton(CmMsgBut, type == 6);
+  CheckToolButton(CmScdBut, type == 7);
   int recorded = type;
   TApp* app = TApp::GetApp();
   if (type == 5) {

@@ -281,6 +281,23 @@ TEST_F(BarFrame, AShareButtonIsEnabledWhileTheChannelCanTakeAnotherClient) {
   TestParts().attachedObjects = 0;
 }
 
+TEST_F(BarFrame, TheWindowButtonsShowTheActiveWindowType) {
+  const int buttons[] = {CmInput, CmOutput, CmCmdFile, CmMsgBut, CmScdBut};
+  struct Row {
+    int type;
+    int checked;  // the button checked, 0 for none
+  } rows[] = {{1, CmInput}, {2, CmOutput}, {3, CmCmdFile}, {4, CmCmdFile}, {6, CmMsgBut}, {7, CmScdBut}, {9, 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE("type " + std::to_string(r.type));
+    frame->SetActiveWindowType(r.type, 0);
+    for (int tool : buttons) {
+      TToolBut* button = static_cast<TToolBut*>(Control(tool));
+      ASSERT_TRUE(button) << tool;
+      EXPECT_EQ(tool == r.checked ? 1 : 0, button->Get()) << tool;
+    }
+  }
+}
+
 TEST_F(BarFrame, TheLocationCommandsPlaceTheBarAboveOrBelowTheChannels) {
   MoveWindow(frame->Handle(), 0, 0, 700, 500, TRUE);
   PumpPending();
