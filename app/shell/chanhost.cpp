@@ -438,6 +438,7 @@ int FileSavedHook(TViewWin* view, int, int) {
   std::string saved = path;
   if (TCFWin* window = dynamic_cast<TCFWin*>(owner)) QuiskFrame->BroadcastFileSaved(window, saved.c_str());
   QuiskFrame->NotifyFileSaved(saved.c_str());
+  QuiskFrame->MacroFileSaved(saved.c_str());
   return 1;
 }
 

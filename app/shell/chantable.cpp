@@ -163,7 +163,7 @@ int TQuiskWin::OtherFrame(TMsg& msg) {
           POINT local = p;
           ScreenToClient(under, &local);
           int helpId = win->OwnHelpID(TPoint(local.x, local.y));
-          if (helpId >= CmPluginFirst)
+          if (helpId >= QV_FIRST_PLUGIN_COMMAND)
             PluginsHandleCommand(helpId, nullptr, 1);
           else if (helpId)
             dialogs->Help(helpId, 1);

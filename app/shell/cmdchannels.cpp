@@ -148,6 +148,7 @@ int TQuiskWin::OpenChannelsFromCmdLine() {
   if (hWnd && !StartedByAutomation) {
     ShowWindow(hWnd, SW_SHOW);
     UpdateWindow(hWnd);
+    UpdateToolBarForChild();
   }
   std::string commandLine = ProcessCmdLine();
   const char* line = commandLine.c_str();
@@ -336,8 +337,7 @@ int TQuiskWin::LoadOptions() {
     FramePlacement placement;
     placement.Load();
     checkPeriod = placement.AutoBackup * 60;
-    barPos = placement.ButBarPos;
-    if (ButtonBars) ButtonBars->SetOrientation((unsigned)barPos);
+    SetBarLocation(placement.ButBarPos);
     BuildUserButtonIndex();
     BuildToolsMenu();
     PreferenceRecord preferences;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "barwin.h"
 #include "cfwin.h"
 #include "cmdfileviews.h"
 #include "doclink.h"
@@ -174,10 +175,10 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
       {CmFileOpen, "IDH_FILEOPEN", [](C& c) { c.result = c.Later().cmdFiles->OpenWithDialog(); }},
       {CmPrint, "IDH_PRINT", [](C& c) { c.result = c.Later().cmdFiles->Print(); }, GivesOne,
        [](const S& s) -> int { return s.kq(CdQCanPrint); }, [](const S& s) -> int { return s.ch && s.cq(ChQPrinted); }},
-      {CmBarTop, "IDH_BBTOP", [](C& c) { c.result = c.Links().bars->SetLocation(0); }},
-      {CmBarLeft, "IDH_BBLEFT", [](C& c) { c.result = c.Links().bars->SetLocation(1); }},
-      {CmBarBottom, "IDH_BBBOTTOM", [](C& c) { c.result = c.Links().bars->SetLocation(2); }},
-      {CmBarRight, "IDH_BBRIGHT", [](C& c) { c.result = c.Links().bars->SetLocation(3); }},
+      {CmBarTop, "IDH_BBTOP", [](C& c) { c.result = c.f.SetBarLocation(0); }},
+      {CmBarLeft, "IDH_BBLEFT", [](C& c) { c.result = c.f.SetBarLocation(1); }},
+      {CmBarBottom, "IDH_BBBOTTOM", [](C& c) { c.result = c.f.SetBarLocation(2); }},
+      {CmBarRight, "IDH_BBRIGHT", [](C& c) { c.result = c.f.SetBarLocation(3); }},
       {CmContMacro, "ID_CONTMACRO", [](C& c) { c.result = c.Later().macros->Continue(); }},
       {TQuiskWin::CmSecondInstance, "ID_CMDLINE",
        [](C& c) {
@@ -518,7 +519,7 @@ int TQuiskWin::FrameBase(int id, unsigned param) { return TMdiFrame::Command(id,
 int TQuiskWin::ContextHelp() {
   TApp* app = TApp::GetApp();
   int context = app ? app->GetHelpId() : 3;
-  if (context >= CmPluginFirst) return PluginsHandleCommand(context, nullptr, 1);
+  if (context >= QV_FIRST_PLUGIN_COMMAND) return PluginsHandleCommand(context, nullptr, 1);
   if (!context) return 0;
   int result = dialogs->Help(context, 1);
   if (hWnd) DrawMenuBar(hWnd);
@@ -572,7 +573,7 @@ int TQuiskWin::RunRanges(int id, unsigned param) {
     dialogs->ShowButtonsPrefs(id - CmUserButtonFirst);
     return 1;
   }
-  if (id >= CmPluginFirst) return PluginsHandleCommand(id, nullptr, 0);
+  if (id >= QV_FIRST_PLUGIN_COMMAND) return PluginsHandleCommand(id, nullptr, 0);
   return FrameBase(id, param);
 }
 
@@ -582,7 +583,7 @@ int TQuiskWin::EnableCommand(int id, int enable) {
   if (id == CmCommandForm) commandFormState = enable;
   HMENU bar = FrameMenu();
   int result = bar ? EnableMenuItem(bar, (UINT)id, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED)) : -1;
-  if (barWnd) links.bars->EnableButton(id, enable ? 1 : 0);
+  if (ButtonBars) ButtonBars->EnableButtons(id, enable ? 1 : 0);
   return result;
 }
 
@@ -612,9 +613,16 @@ void TQuiskWin::ApplyCommandStates(int type, const int* ids, int idCount) {
 void TQuiskWin::UpdateCommandStates(int type) {
   ApplyCommandStates(type, nullptr, 0);
   ApplyCommandChecks(type);
+  const TCommandStates states(*this, type);
+  if (ButtonBars) {
+    // Command buttons want a connected channel; none runs while a macro or
+    // an X-modem transfer does.
+    ButtonBars->EnableUserButtons(states.cq(ChQConnected), !states.macroRuns && !(states.xmodem & 2));
+    ButtonBars->EnableShareButtons(dialogs->CanShareChannel());
+  }
   UpdatePluginMenus();
   UpdateUndoRedoText();
-  if (barWnd) links.bars->UpdateButtons();
+  if (ButtonBars) ButtonBars->CheckButtons(CmLockChannel, states.cq(ChQLocked) ? 1 : 0);
 }
 
 int TQuiskWin::SetActiveWindowType(int type, int channel) {
@@ -646,6 +654,7 @@ int TQuiskWin::SetActiveWindowType(int type, int channel) {
   CheckToolButton(CmPrintBut, win && windows->ChannelQuery(win, ChQPrinted));
   if (type == oldType && !win) return type;
   if (statusBar) statusBar->SetWindowType(type);
+  // The window buttons show which kind of window is active.
   CheckToolButton(CmOutput, type == 2);
   CheckToolButton(CmInput, type == 1);
   CheckToolButton(CmCmdFile, type == 3 || type == 4);
@@ -670,6 +679,7 @@ int TQuiskWin::SetActiveWindowType(int type, int channel) {
     EnableCommand(CmPasteBut, 0);
     EnableCommand(TFileWin::CmPaste, 0);
   }
+  if (win || type != oldType) UpdateToolBarForChild();
   NotifyPlugins(WindowTypeNotification(type), child, channel);
   if (channel != lastNotifiedChannel) {
     NotifyPlugins(19, child, channel);

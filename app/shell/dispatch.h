@@ -11,7 +11,7 @@ enum {
   CmChannelAssocFirst = 8192, CmChannelAssocLast = 8447, CmChannelGotoFirst = 8448, CmChannelGotoLast = 8703,
   CmReopenFirst = 8704, CmReopenLast = 8959, CmToolFirst = 464, CmToolLast = 473, CmListedWinFirst = 475,
   CmListedWinLast = 483, CmBandFirst = 624, CmBandLast = 639, CmLaunchFirst = 1352, CmLaunchLast = 1361,
-  CmUserButtonFirst = 16640, CmUserButtonLast = 16703, CmPluginFirst = 0x3000, CmAssocMore = 1370,
+  CmUserButtonFirst = 16640, CmUserButtonLast = 16703, CmAssocMore = 1370,
   CmGotoMore = 1371, CmReopenMore = 1372, CmOpenChannel = 256
 };
 

@@ -6,9 +6,6 @@ namespace {
 
 class TNoBars final : public TFrameBars {
  public:
-  int SetLocation(int) override { return 1; }
-  void EnableButton(int, int) override {}
-  void UpdateButtons() override {}
   void MoveSplitter() override {}
 };
 

@@ -1,4 +1,4 @@
-// What the frame asks of the bars that they do not have yet (the later
+// What the frame asks of its parts that they do not have yet (the later
 // subsystems come with the later parts, laterparts.h). The frame starts with
 // a null object (it does nothing and answers as if the part had done its
 // work), tests swap in a recording fake.
@@ -6,14 +6,11 @@
 
 #include <windows.h>
 
-// The bars' and the file view splitter's parts that they do not have yet.
+// The file view splitter's part that it does not have yet (the frame calls
+// its button bars directly).
 class TFrameBars {
  public:
   virtual ~TFrameBars() = default;
-  // The button bar at the top (0), left, bottom or right (3).
-  virtual int SetLocation(int side) = 0;
-  virtual void EnableButton(int id, int on) = 0;
-  virtual void UpdateButtons() = 0;
   // The splitter beside the file view takes the arrow keys.
   virtual void MoveSplitter() = 0;
 };

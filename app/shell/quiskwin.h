@@ -550,6 +550,23 @@ class TQuiskWin : public TMdiFrame {
   void FreeRecentFiles(int count) override;
   // The output logs opened in this run, newest first.
   TRecentNames recentLogNames;
+  // ---- bars and user buttons
+ public:
+  // Places the bar at the top (0), left, bottom (2) or right (3) and lays
+  // the frame out again; 1.
+  int SetBarLocation(int side);
+  int BarLocation() const { return barPos; }
+  // The documentation buttons follow the active child.
+  void UpdateToolBarForChild();
+  // The user buttons of macros take their macro's title again.
+  void ReloadUserButtons();
+  // A saved file that is a macro file renames the macros' user buttons.
+  void MacroFileSaved(const char* path);
+  // The drag of the customisation page on the frame's bar (screen points).
+  int HitTestButton(int x, int y);
+  int TrackButtonDrop(int tool, int x, int y, int phase);
+  // The bar's height change lays the frame out again.
+  int Notify(int id, NMHDR* hdr, long* result) override;
 };
 
 TQuiskWin* CreateMainFrame(const TLaterParts& later);

@@ -41,8 +41,6 @@ void TQuiskWin::ShowChannelState(int number, int state) {
   if (!active || active->Number() != number) return;
   if (statusBar) statusBar->SetChannelState(state);
   // The tool bar's connect (324) and release (326) buttons show the state.
-  if (barWnd) {
-    SendMessageA(barWnd, TB_CHECKBUTTON, CmChanConnect, MAKELONG(state == PORT_CONNECTED, 0));
-    SendMessageA(barWnd, TB_CHECKBUTTON, CmChanRelease, MAKELONG(state == PORT_RELEASED, 0));
-  }
+  CheckToolButton(CmChanConnect, state == PORT_CONNECTED);
+  CheckToolButton(CmChanRelease, state == PORT_RELEASED);
 }

@@ -197,7 +197,7 @@ int TQuiskWin::MenuSelected(int id, unsigned flags, HMENU bar) {
     else if (id >= CmUserButtonFirst && id <= CmUserButtonLast)
       mapped = CmUserButtonFirst;
     // A plug-in item shows its own prompt; choosing it is a command.
-    if (mapped >= CmPluginFirst) {
+    if (mapped >= QV_FIRST_PLUGIN_COMMAND) {
       if (const char* prompt = GetPluginMenuPrompt((DWORD)mapped)) return show(prompt, mapped);
     }
     return TMdiFrame::MenuSelected(mapped, flags, bar);

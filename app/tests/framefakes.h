@@ -250,9 +250,6 @@ class TFrameFakes final : public TFrameWindows,
   void FitActiveChild() override { Call("FitActiveChild"); }
   // ---- channel windows
   // ---- bars
-  int SetLocation(int side) override { return Call("SetBarLocation " + N(side)); }
-  void EnableButton(int id, int on) override { Call("EnableBarButton " + N(id) + " " + N(on)); }
-  void UpdateButtons() override { Call("UpdateBarButtons"); }
   void MoveSplitter() override { Call("MoveSplitter"); }
 };
 

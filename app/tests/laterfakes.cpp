@@ -96,7 +96,7 @@ struct TRecordingParts::Fakes {
       r.Record("Notify " + Num(code) + " " + Num(channel) + " " + Num((long)wParam));
     }
     void DropMainSinks() override { r.Record("DropMainSinks"); }
-    int ChannelSlotFree(TIOWin*) override { return r.channelSlotFree; }
+    int AttachedObjects(TIOWin*) override { return r.attachedObjects; }
     TRecordingParts& r;
   } automation;
 
@@ -230,7 +230,8 @@ TRecordingParts::~TRecordingParts() { delete fakes; }
 void TRecordingParts::Clear() {
   calls.clear();
   notified.clear();
-  mayEnd = scheduled = macroStarted = channelSlotFree = 1;
+  mayEnd = scheduled = macroStarted = 1;
+  attachedObjects = 0;
   onCall = nullptr;
 }
 

@@ -37,7 +37,7 @@ class TRecordingParts {
   int mayEnd = 1;
   int scheduled = 1;
   int macroStarted = 1;
-  int channelSlotFree = 1;
+  int attachedObjects = 0;
   // Runs after a call is recorded, with its text.
   std::function<void(const std::string&)> onCall;
 

@@ -9,6 +9,7 @@
 
 #include "apprec.h"
 #include "chancmds.h"
+#include "install.h"
 #include "msgdlg.h"
 #include "pxtrace.h"
 #include "targetlib.h"
@@ -110,6 +111,13 @@ TIOWin::TIOWin(TMdiFrame* frameWin, TChannelHost* given, HCHANNEL chan, int num,
   BuildFont();
   host.Dde().CreateItem();
   createArgs = wca;
+}
+
+int TIOWin::HasDocumentation() { return host.DocLink().BrowserIcon(number) ? 1 : 0; }
+
+int TIOWin::HasFreeAutomationSlot() {
+  if (IsAutomationOff()) return 1;
+  return host.Automation().AttachedObjects(this) < records.dde.maxComClients ? 1 : 0;
 }
 
 void TIOWin::ApplyOpenFlags(unsigned openFlags) {

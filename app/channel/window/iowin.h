@@ -207,6 +207,11 @@ class TIOWin : public TMdiWin,
   void HoldFocus(int on);
   // The window's host: the frame's side of the channel.
   TChannelHost& Host() { return host; }
+  // Its documentation browser has an icon.
+  int HasDocumentation() override;
+  // Another automation client may attach: fewer objects are attached than
+  // the channel's maximum of COM clients (yes while automation is off).
+  int HasFreeAutomationSlot();
 
   // ---- channel property pages
   // Runs the channel's property sheet on that page and applies what the

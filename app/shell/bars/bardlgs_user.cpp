@@ -9,7 +9,9 @@
 #include "apprec.h"
 #include "bardlgs.h"
 #include "bmpicker.h"
+#include "macrorunner.h"
 #include "pxtrace.h"
+#include "quiskwin.h"
 #include "regset.h"
 #include "toolbuts.h"
 
@@ -21,13 +23,6 @@ const char* const kTypeName[] = {"Send xxxxx;", "Send @", "Macro", "", "Calculat
 // A file name in quotes when it holds a blank and is not quoted yet.
 std::string Quoted(const std::string& file) {
   if (file.find(' ') != std::string::npos && (file.empty() || file[0] != '"')) return "\"" + file + "\"";
-  return file;
-}
-
-// The macro file named after the '%', without quotes.
-std::string MacroFile(const std::string& action) {
-  std::string file = action.size() > 1 ? action.substr(1) : "";
-  if (file.size() >= 2 && file[0] == '"') file = file.substr(1, file.find('"', 1) - 1);
   return file;
 }
 
@@ -50,7 +45,11 @@ int RunChooser(TWin* parent, std::string& file, const char* title, const char* f
 
 }  // namespace
 
-std::function<std::string(const char*)> TUserButDlg::MacroTitle = [](const char*) { return std::string(); };
+std::function<std::string(const char*)> TUserButDlg::MacroTitle = [](const char* file) {
+  char title[64] = "";
+  TMacroRunner* macros = QuiskFrame ? QuiskFrame->Later().macros : nullptr;
+  return macros && macros->MacroTitle(file, title, sizeof title) ? std::string(title) : std::string();
+};
 std::function<int(TWin*, std::string&)> TUserButDlg::ChooseMacro = [](TWin* parent, std::string& file) {
   char dir[MAX_PATH] = "";
   GetDirSetting(dir, 8);
@@ -139,7 +138,7 @@ void TUserButDlg::UpdateOk() {
 
 void TUserButDlg::DeriveName() {
   std::string title;
-  if (UserButtonTypeOf(action.c_str()) == UserMacro) title = MacroTitle(MacroFile(action).c_str());
+  if (UserButtonTypeOf(action.c_str()) == UserMacro) title = MacroTitle(UserButtonMacroFile(action).c_str());
   name = DeriveUserButtonName(action, title);
   int was = initialising;
   initialising = 1;

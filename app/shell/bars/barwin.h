@@ -6,10 +6,12 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "appguids.h"
+#include "plrecords.h"  // QV_FIRST_PLUGIN_COMMAND
 
 QV_GUID(GUID_QV_BAND_RECORD, 0x5B951E00, 0x02B5, 0x11D3, 0x83, 0x7E, 0x00, 0x08, 0xC7, 0x82, 0x64, 0x33);
 
@@ -24,7 +26,6 @@ enum {
   QV_LAST_TOOL = 390,
   QV_FIRST_SHARE_TOOL = 1352,
   QV_LAST_SHARE_TOOL = 1361,
-  QV_FIRST_PLUGIN_TOOL = 0x3000,
   QV_LAST_PLUGIN_TOOL = 0x3FFF,
   QV_FIRST_USER_TOOL = 0x4000,
   QV_SEPARATOR_WIDTH = 10,
@@ -98,7 +99,7 @@ std::string ListKeyText(int code);
 std::string ButtonActionText(const std::string& longPrompt);
 
 inline bool IsUserTool(int tool) { return tool >= QV_FIRST_USER_TOOL; }
-inline bool IsPluginTool(int tool) { return tool >= QV_FIRST_PLUGIN_TOOL && tool <= QV_LAST_PLUGIN_TOOL; }
+inline bool IsPluginTool(int tool) { return tool >= QV_FIRST_PLUGIN_COMMAND && tool <= QV_LAST_PLUGIN_TOOL; }
 inline bool IsShareTool(int tool) { return tool >= QV_FIRST_SHARE_TOOL && tool <= QV_LAST_SHARE_TOOL; }
 
 // Band records in the desktop property list.
@@ -239,6 +240,10 @@ class TBarWin : public TReBar {
   void SetCustomize(int on);
   void UserButtonDeleted(int tool);
   void RefreshUserButton(int tool, unsigned flags);
+  // Every user button of a macro on the bars: the title of its macro file
+  // becomes its record's name and its texts; titleOf gives false when the
+  // file has none.
+  void RefreshMacroButtons(const std::function<bool(const char* file, std::string& title)>& titleOf);
   // The menu of the bars' background (the caller destroys it).
   HMENU BuildBarMenu();
 

@@ -362,7 +362,9 @@ void TBarWin::UpdateBandSize(int band, int keepWiderRebar) {
 void TBarWin::UpdateVisibility() {
   if (!hWnd) return;
   bool any = GetBandCount() > 0;
-  if (any != (IsWindowVisible(hWnd) != 0)) {
+  // The bar's own flag: the frame may not be shown yet.
+  const bool visible = (GetWindowLongA(hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+  if (any != visible) {
     ShowWindow(hWnd, any ? SW_SHOW : SW_HIDE);
     NMHDR hdr = {hWnd, (UINT_PTR)QV_BAR_CONTROL_ID, (UINT)QV_BAR_HEIGHT_CHANGED};
     SendMessageA(::GetParent(hWnd), WM_NOTIFY, QV_BAR_CONTROL_ID, (LPARAM)&hdr);
@@ -756,6 +758,25 @@ void TBarWin::RefreshUserButton(int tool, unsigned flags) {
       if (flags & 2) but->SetTexts(record);
     }
   }
+}
+
+void TBarWin::RefreshMacroButtons(const std::function<bool(const char*, std::string&)>& titleOf) {
+  // Each button once, though it may stand on several bands.
+  std::vector<int> done;
+  for (TBandEntry& e : bands)
+    for (TToolMap& m : e.map) {
+      TUserBut* but = IsUserTool(m.iID) ? dynamic_cast<TUserBut*>(m.pCtrl) : nullptr;
+      if (!but || but->CommandText()[0] != '%') continue;
+      if (std::find(done.begin(), done.end(), m.iID) != done.end()) continue;
+      done.push_back(m.iID);
+      const int n = m.iID - QV_FIRST_USER_TOOL;
+      UserButtonRecord record;
+      std::string title;
+      if (!LoadUserButtonRecord(n, record) || !titleOf(UserButtonMacroFile(record.Command).c_str(), title)) continue;
+      lstrcpynA(record.name, title.c_str(), sizeof record.name);
+      SaveUserButtonRecord(n, record);
+      RefreshUserButton(m.iID, 2);
+    }
 }
 
 HMENU TBarWin::BuildBarMenu() {

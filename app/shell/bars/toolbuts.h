@@ -46,9 +46,13 @@ class THelpBut : public TQvToolBut {
   THelpBut(TToolBar* bar, int tool) : TQvToolBut(bar, tool) { helpId = QV_HELP_TOPICS_BUTTON; }
 };
 
+// Shows the active channel's documentation browser while it has one.
 class TDocBut : public TQvToolBut {
  public:
-  TDocBut(TToolBar* bar, int tool) : TQvToolBut(bar, tool, KindFocus) {}
+  // A command button like the others: only its tool map entry has an extent
+  // of its own.
+  TDocBut(TToolBar* bar, int tool) : TQvToolBut(bar, tool) {}
+  int PaintBitmap(TDC& dc, int x, int y, int enabled) override;
 };
 
 class TPluginBut : public TQvToolBut {
@@ -80,6 +84,13 @@ class TBMBut : public TQvToolBut {
   HBITMAP mask = nullptr;
   char prompt[128];
 };
+
+// What pressing a user button does with its command: a web address opens,
+// a macro or a program runs, anything else goes to the active channel;
+// non-zero when it was done.
+int RunUserButtonCommand(const char* command);
+// The same for the user button of a hot-key code; 0 when none has it.
+int RunUserButtonByHotKey(DWORD code);
 
 class TUserBut : public TBMBut {
  public:

@@ -4,6 +4,8 @@
 
 #include "barwin.h"
 #include "dispatch.h"
+#include "doclink.h"
+#include "iowin.h"
 #include "macrorunner.h"
 #include "pxapp.h"
 #include "quiskwin.h"
@@ -75,6 +77,19 @@ int TQvToolBut::Command(int id, unsigned notifyCode) {
     return 1;
   }
   return TToolBut::Command(id, notifyCode);
+}
+
+int TDocBut::PaintBitmap(TDC& dc, int x, int y, int enabled) {
+  TIOWin* win = QuiskFrame ? QuiskFrame->GetChannel(0) : nullptr;
+  HICON icon = enabled && !s_bCustomize && win ? win->Host().DocLink().BrowserIcon(win->Number()) : nullptr;
+  // Without an icon the face looks disabled (the class library draws it
+  // plainly while the bars are customised).
+  if (!icon) return TQvToolBut::PaintBitmap(dc, x, y, 0);
+  const int size = s_bLarge ? 24 : 16;
+  TPoint button = pBar ? pBar->DfltButSize() : TPoint(24, 22);
+  DrawIconEx(dc.GetHandle(), x + (button.x - size - 4) / 2, y + (button.y - size - 4) / 2, icon, size, size, 0,
+             nullptr, DI_NORMAL);
+  return 1;
 }
 
 TPluginBut::TPluginBut(TToolBar* bar, int tool, const char* name, const char* prompt, HBITMAP bitmap)
@@ -162,16 +177,26 @@ void TUserBut::SetTexts(const UserButtonRecord& record) {
   CopyText(prompt, sizeof prompt, UserButtonPrompt(record).c_str());
 }
 
-void TUserBut::Tell(int inside, int) {
+int RunUserButtonCommand(const char* command) {
   TQuiskWin* frame = QuiskFrame;
-  if (!inside || !frame) return;
+  if (!frame || !command || !*command) return 0;
   switch (UserButtonTypeOf(command)) {
-    case UserWeb: frame->ShellOpen(command); break;
-    case UserMacro: frame->Later().macros->RunMacro(command + 1); break;
-    case UserProgram: frame->RunTool(command + 1, nullptr, nullptr); break;
+    case UserWeb: return frame->ShellOpen(command);
+    case UserMacro: return frame->Later().macros->RunMacro(command + 1);
+    case UserProgram: return frame->RunTool(command + 1, nullptr, nullptr);
     // An '@' line stays whole: the channel takes it as an @-command.
-    default: frame->SendToActiveChannel(command, 9, 1); break;
+    default: return frame->SendToActiveChannel(command, 9, 1);
   }
+}
+
+int RunUserButtonByHotKey(DWORD code) {
+  UserButtonRecord record;
+  const int n = FindUserButtonByHotKey(code);
+  return n >= 0 && LoadUserButtonRecord(n, record) ? RunUserButtonCommand(record.Command) : 0;
+}
+
+void TUserBut::Tell(int inside, int) {
+  if (inside) RunUserButtonCommand(command);
 }
 
 HMENU TUserBut::BuildPopupMenu() {

@@ -175,6 +175,12 @@ bool UserButtonEnabled(const char* command, unsigned flags) {
   }
 }
 
+std::string UserButtonMacroFile(const std::string& command) {
+  std::string file = command.size() > 1 ? command.substr(1) : "";
+  if (file.size() >= 2 && file[0] == '"') file = file.substr(1, file.find('"', 1) - 1);
+  return file;
+}
+
 std::string DeriveUserButtonName(const std::string& action, const std::string& macroTitle) {
   switch (UserButtonTypeOf(action.c_str())) {
     case UserMacro: return macroTitle.empty() ? "Macro" : macroTitle.substr(0, 31);

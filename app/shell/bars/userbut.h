@@ -49,6 +49,8 @@ bool UserButtonEnabled(const char* command, unsigned flags);
 // The name the dialog derives from an action (macro titles come from the
 // caller, empty when none).
 std::string DeriveUserButtonName(const std::string& action, const std::string& macroTitle);
+// The macro file named after the '%' of a macro button, without quotes.
+std::string UserButtonMacroFile(const std::string& command);
 // A picture without any black pixel vanishes when the button is greyed.
 bool PictureHasBlack(HBITMAP picture);
 

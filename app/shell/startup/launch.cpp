@@ -154,5 +154,5 @@ int TQuiskWin::RunLaunchTool(int index) {
 int TQuiskWin::CanShareChannel() {
   TIOWin* win = GetChannel(0);
   if (IsAutomationOff() || !win || !sharePopup || GetMenuItemCount(sharePopup) <= 0) return 0;
-  return later.automation->ChannelSlotFree(win) && win->Locks().users <= 0 ? 1 : 0;
+  return win->HasFreeAutomationSlot() && win->Locks().users <= 0 ? 1 : 0;
 }

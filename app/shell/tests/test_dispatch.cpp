@@ -137,8 +137,6 @@ TEST_F(Dispatch, EveryRowReachesItsTargetWithAndWithoutAChannel) {
       {66, 0, true, 1, "base 66"},
       {458, 0, false, 1, "CmdSelectChannel 0 512"},
       {256, 0, false, 1, "CmdSelectChannel 0 512"},
-      {61, 0, false, 1, "SetBarLocation 1"},
-      {63, 0, false, 1, "SetBarLocation 3"},
       {324, 0, false, 1, ""},
       {324, 0, true, 1, "channel #2 324"},
       {4417, 0, true, 1, "channel #2 4417"},

@@ -48,6 +48,6 @@ class TAutomationEvents {
   virtual void Notify(int code, int channel, WPARAM wParam) {}
   // The frame goes: the main objects let go of their clients' sinks.
   virtual void DropMainSinks() {}
-  // Whether the channel can take another automation client.
-  virtual int ChannelSlotFree(TIOWin* win) { return 1; }
+  // The channel objects of clients attached to the channel.
+  virtual int AttachedObjects(TIOWin* win) { return 0; }
 };

@@ -4,6 +4,8 @@
 // answer, which has no browser and no error to tell.
 #pragma once
 
+#include <windows.h>
+
 class TDocument;
 
 class TDocLink {
@@ -38,4 +40,7 @@ class TDocLink {
   virtual int ActivateBrowser() { return 1; }
   // The documentation has an entry for the word at the caret.
   virtual int AtCaret() { return 1; }
+  // The icon of the channel's documentation browser (the link keeps it);
+  // null without a browser.
+  virtual HICON BrowserIcon(int channel) { return nullptr; }
 };

@@ -23,4 +23,6 @@ class TMacroRunner {
   virtual int Continue() { return 1; }
   // Asks for a macro file and runs it.
   virtual int ChooseAndRun() { return 1; }
+  // The title stored in a macro file; 0 when it has none or cannot be read.
+  virtual int MacroTitle(const char* file, char* title, int size) { return 0; }
 };

@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -1190,6 +1191,108 @@ std::string WriteBmp(const std::string& folder, const char* name, int w, int h, 
   return path;
 }
 
+// ------------------------------------------------------------ the faces
+
+// A 4-bit face of the program's resources as colours, by frame, row and
+// column; empty when the resource is missing or of another format.
+std::vector<std::vector<std::vector<COLORREF>>> FaceFrames(HMODULE module, int tool) {
+  std::vector<std::vector<std::vector<COLORREF>>> frames;
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(tool), (LPCSTR)RT_BITMAP);
+  if (!found) return frames;
+  const BYTE* data = (const BYTE*)LockResource(LoadResource(module, found));
+  const BITMAPINFOHEADER* info = (const BITMAPINFOHEADER*)data;
+  if (!data || info->biWidth != 60 || info->biHeight != 18 || info->biBitCount != 4) return frames;
+  const RGBQUAD* palette = (const RGBQUAD*)(data + info->biSize);
+  const BYTE* bits = (const BYTE*)(palette + 16);
+  frames.assign(3, std::vector<std::vector<COLORREF>>(18, std::vector<COLORREF>(20)));
+  for (int y = 0; y < 18; ++y)
+    for (int x = 0; x < 60; ++x) {
+      BYTE pair = bits[(17 - y) * 32 + x / 2];
+      const RGBQUAD& c = palette[x % 2 ? pair & 15 : pair >> 4];
+      frames[x / 20][y][x % 20] = RGB(c.rgbRed, c.rgbGreen, c.rgbBlue);
+    }
+  return frames;
+}
+
+TEST(Faces, TheProgramHasAFaceOfThreeFramesForEveryBuiltInToolButTheLastThree) {
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string program = std::string(self).substr(0, std::string(self).find_last_of('\\') + 1) + "tellarc.exe";
+  HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_TRUE(module) << program;
+  const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
+  std::vector<std::vector<std::vector<COLORREF>>> seen;  // the images
+  for (int tool = 256; tool <= 390; tool += 2) {
+    SCOPED_TRACE("tool " + std::to_string(tool));
+    auto frames = FaceFrames(module, tool);
+    if (tool >= 386) {
+      EXPECT_TRUE(frames.empty()) << "no face";
+      continue;
+    }
+    ASSERT_EQ(3u, frames.size()) << "60 x 18, 4 bits per pixel";
+    int drawn = 0, embossed = 0;
+    for (int y = 0; y < 18; ++y)
+      for (int x = 0; x < 20; ++x) {
+        const COLORREF mask = frames[0][y][x], image = frames[1][y][x], disabled = frames[2][y][x];
+        ASSERT_TRUE(mask == black || mask == white) << x << "," << y;
+        ASSERT_TRUE(disabled == black || disabled == white) << x << "," << y;
+        // Outside the picture the image inverts nothing and the disabled
+        // look embosses nothing.
+        if (mask == white) {
+          EXPECT_EQ(black, image) << x << "," << y;
+          EXPECT_EQ(white, disabled) << x << "," << y;
+        }
+        drawn += mask == black;
+        embossed += disabled == black;
+      }
+    EXPECT_GT(drawn, 20) << "a picture";
+    EXPECT_GT(embossed, 10) << "a disabled look";
+    for (const auto& other : seen) EXPECT_NE(other, frames[1]) << "a face of its own";
+    seen.push_back(frames[1]);
+  }
+  FreeLibrary(module);
+}
+
+TEST_F(BarWindows, AButtonDrawsItsFaceInColourAndEmbossedWhenGreyed) {
+  PutBands({{274, 380}});
+  MakeBar();
+  TToolBut* save = static_cast<TToolBut*>(bar->Band(0)->map[0].pCtrl);
+  ASSERT_TRUE(save && save->GetBitmap()) << "the face of tool 274 from the resources";
+  // The colours the face leaves on a 24-bit canvas of the button's size.
+  auto paint = [&](int enabled) {
+    HDC screen = GetDC(nullptr);
+    TDC dc(CreateCompatibleDC(screen));
+    ReleaseDC(nullptr, screen);
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 24, 22, 1, 24, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP canvas = CreateDIBSection(dc.GetHandle(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc.GetHandle(), canvas);
+    RECT all = {0, 0, 24, 22};
+    FillRect(dc.GetHandle(), &all, GetSysColorBrush(COLOR_BTNFACE));
+    save->PaintBitmap(dc, 0, 0, enabled);
+    std::map<COLORREF, int> colours;
+    for (int y = 0; y < 22; ++y)
+      for (int x = 0; x < 24; ++x) ++colours[GetPixel(dc.GetHandle(), x, y)];
+    SelectObject(dc.GetHandle(), old);
+    DeleteObject(canvas);
+    return colours;
+  };
+  auto enabled = paint(1), greyed = paint(0);
+  EXPECT_GT(enabled[RGB(0, 0, 128)], 20) << "the floppy's navy";
+  EXPECT_EQ(0, greyed[RGB(0, 0, 128)]) << "no colour when greyed";
+  EXPECT_GT(greyed[GetSysColor(COLOR_BTNSHADOW)], 10) << "embossed in the shadow colour";
+  // The documentation button is pressed like the others.
+  TToolCtrl* docs = bar->Band(0)->map[1].pCtrl;
+  ASSERT_TRUE(docs);
+  docs->Enable(1);
+  frame->commands.clear();
+  SendMessageA(docs->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+  SendMessageA(docs->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+  DrainMessages();
+  EXPECT_EQ(std::vector<int>{380}, frame->commands);
+}
+
 TEST_F(BarWindows, PickerPreviewShowsColoursAndKeepsTheFrameInsideASmallBitmap) {
   TBMView* view = new TBMView(frame, IDC_BM_VIEW);
   ASSERT_TRUE(view->Create());
@@ -1301,13 +1404,21 @@ TEST_F(BarPictures, DISABLED_Pictures) {
     TChannelFolder channels("barpics");
     TFreshLists lists;
     std::string work = NewTestFolder("barpics");
+    // A user button with a picture joins the default "User" band.
+    UserButtonRecord show;
+    strcpy(show.name, "Show");
+    strcpy(show.Command, "ZZ:SHOW;");
+    HBITMAP picture = MakePicture(20, 18, RGB(0, 128, 192));
+    SaveUserButtonPicture(0, show, picture);
+    DeleteObject(picture);
+    SaveUserButtonRecord(0, show);
     StartedByAutomation = 1;
     TQuiskWin* main = CreateMainFrame(TestParts().Parts());
     app->SetMainWin(main);
     ASSERT_EQ(1, main->DeferredConstructor(SW_HIDE, 0));
     PumpPending();
     HWND frame = main->Handle();
-    SetWindowPos(frame, HWND_TOP, 10, 10, 760, 320, SWP_SHOWWINDOW);
+    SetWindowPos(frame, HWND_TOP, 10, 10, 1000, 320, SWP_SHOWWINDOW);
     PumpPending();
     Save(frame, base + "\\bars-frame.bmp");
     // The picker's folder holds a picture of the bars to cut from.
