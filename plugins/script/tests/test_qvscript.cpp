@@ -113,12 +113,24 @@ typedef int(WINAPI* Entry4)(DWORD, DWORD, DWORD, DWORD);
 
 void* const kWindow = (void*)0x5001;
 
+// The build keeps the plug-in in "script" beside the tests; it is loaded
+// by name from there, as the host loads it from its folder.
+HMODULE LoadScriptPlugin() {
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  strcpy(strrchr(path, '\\'), "\\script");
+  SetDllDirectoryA(path);
+  HMODULE module = LoadLibraryA("qvscript.dll");
+  SetDllDirectoryA(nullptr);
+  return module;
+}
+
 // The plug-in loaded afresh, started, with channel 1 open.
 class Script : public ::testing::Test {
  protected:
   void SetUp() override {
     H = Host();
-    module = LoadLibraryA("qvscript.dll");
+    module = LoadScriptPlugin();
     ASSERT_NE(nullptr, module);
     PLInfo info;
     memset(&info, 0, sizeof info);
