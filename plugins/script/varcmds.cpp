@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 
 #include "channel.h"
@@ -238,11 +239,10 @@ int TChannel::GetDateTime(const char* args, bool date) {
   const char* p = SkipBlanks(after);
   SYSTEMTIME now;
   GetLocalTime(&now);
-  int values[3];
   const char* letters = date ? "DMY" : "HMS";
-  std::string format, result;
+  std::string result;
   int fields = 0;
-  if (!*p || *p == '!' ) {
+  if (!*p || *p == '!') {
     result = date ? Format("%02d%02d%02d", now.wYear % 100, now.wMonth, now.wDay)
                   : Format("%02d%02d%02d", now.wHour, now.wMinute, now.wSecond);
   } else {
@@ -279,8 +279,6 @@ int TChannel::GetDateTime(const char* args, bool date) {
       ++fields;
     }
   }
-  (void)values;
-  (void)format;
   TVar* v = context->SetVariableFromText(searchParents != 0, name.c_str(), result.c_str(), index >= 0, index);
   v->SetNumeric(0, index);
   std::string shown = index >= 0 ? Format("%s[%d]", name.c_str(), index) : name;
