@@ -1,0 +1,140 @@
+// The per-channel interpreter: one per open channel, with its system
+// variables, its current variable context and the state the commands keep
+// between lines. The host may call the plug-in again from inside any host
+// call, so a command keeps what it needs in locals and never trusts the
+// shared result fields (refName, refIndex, valueBuf, msgBuf) across one.
+#pragma once
+
+#include <string>
+
+#include "plrecords.h"
+#include "store.h"
+
+struct ReceiveAction {
+  ReceiveAction* next = nullptr;
+  unsigned line = 0;
+  std::string pattern;
+  std::string command;  // begins with "@"
+};
+
+class TChannel {
+ public:
+  explicit TChannel(int number);
+  ~TChannel();
+
+  int refIndex = -1;
+  std::string wordBuf;
+  std::string refName;
+  std::string valueBuf;
+  std::string msgBuf;
+  TString* promptVar = nullptr;
+  TInteger* channelVar = nullptr;
+  TString* nameVar = nullptr;
+  TString* nodeVar = nullptr;
+  TString* cmdDirVar = nullptr;
+  TString* logDirVar = nullptr;
+  TString* chnDirVar = nullptr;
+  TString* versionVar = nullptr;
+  TVar* systemVars = nullptr;
+  QvScriptContext* hostContext = nullptr;
+  TScriptContext* context = nullptr;
+  unsigned preserve = 0;
+  unsigned errorFlag = 0;
+  int quiet = 1;
+  unsigned searchParents = 0;
+  unsigned skipLoopNo = 0;
+  unsigned skipWhileNo = 0;
+  int lineIndex = 0;
+  int rcvLineIndex = 0;
+  unsigned xmodemPending = 0;
+  char* xmodemFile = nullptr;
+  ReceiveAction* receiveActions = nullptr;
+  unsigned lineNo = 0;
+  unsigned onErrorLine = 0;
+  unsigned inOnError = 0;
+  char* onErrorCmd = nullptr;
+  unsigned inSetError = 0;
+  TRcvPool lines;
+  TRcvLinePool rcvLines;
+  TVar* linesRef = &lines;
+
+  int Number() const { return (int)channelVar->value; }
+
+  // ---- engine
+  int SendLine(const char* text, unsigned lineNumber, int restricted);
+  int ExecuteLine(const char* text, unsigned commandLine, unsigned currentLine, int echo, int restricted);
+  int LineReceived(const char* line);
+  int ScriptEvent(int event);
+  void RunOnError();
+  int StartPendingTransfer();
+  int AddBreakPoint(const DWORD* record);
+  void TakeOver(TChannel* source);
+  void FreeReceiveActions();
+
+  // ---- references and values
+  void ReadWord(const char* text);
+  const char* ParseRef(const char* text);
+  int EvaluateIndex(const char* refText);
+  const char* ReadNumericRef(const char* text, long* value, TVar** variable);
+  const char* ReadFloatRef(const char* text, double* value, TVar** variable);
+  bool LineVariable(const std::string& name, std::string& out);
+  int Substitute(std::string& line, int echo);
+  int SubstituteString(std::string& text);
+  bool ReadArgument(std::string& out, const char* text, bool allowBlanks);
+  int EvaluateValue(const char* text);
+  TVar* FindPool(const char* name);
+  TVar* Lookup(const char* name, bool parents);
+
+  // ---- control flow
+  int Label(const char* args);
+  int Goto(const char* args, bool gosub);
+  int Return();
+  int EndLoop();
+  int IfError(const char* args, unsigned line);
+  int IfDef(const char* args, unsigned line, bool defined);
+  int OnError(const char* args, unsigned line);
+  int SetError(const char* args);
+  int OnReceive(const char* args, unsigned line);
+  int ForEach(const char* args, unsigned line);
+  int WaitFor(const char* args);
+  int WaitPrompt(const char* args);
+  int RestorePrompt(const char* args);
+  int Option(const char* args);
+  int EvaluateCondition(const char* text);
+  int ScriptLabel(const char* line, const char* searched, char* out);
+
+  // ---- variable and number commands
+  int Set(const char* args);
+  int Unset(const char* args);
+  int Ask(const char* args);
+  int Param(const char* args, bool ask);
+  int IncDec(const char* args, int sign);
+  int Round(const char* args);
+  int Abs(const char* args);
+  int Hex(const char* args);
+  int Decimal(const char* args);
+  int Size(const char* args);
+  int GetDateTime(const char* args, bool date);
+  int GetDay(const char* args);
+
+  // ---- reporting: errors always, information unless quiet
+  int Command(int code, int number, const char* text);
+  void Error(const std::string& text);
+  void Info(const std::string& text);
+  void Clear();
+
+ private:
+  bool ResolveLabelRef(std::string& word);
+  bool CheckCommand(std::string& command, const char* what);
+  int RunAfterThen(const char* text, unsigned line, bool holds);
+  void CreateSystemVariables(int number);
+};
+
+std::string Format(const char* format, ...);
+// The name is one of the computed line variables.
+bool IsLineVariableName(const std::string& name);
+// The comparison operator at the start of text (code 1 to 6), and what
+// follows it; null when there is none.
+const char* ReadComparison(const char* text, int* code);
+// Ends text at the blank before THEN; the text after THEN, or null.
+char* SplitThen(char* text);

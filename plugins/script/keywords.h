@@ -1,0 +1,38 @@
+// The script keywords and their identifiers: bucket (A = 1) times 100 plus
+// the position in the bucket. The identifiers are the dispatch keys and the
+// help topics, so the order inside a bucket never changes.
+#pragma once
+
+enum {
+  KW_ASK = 100, KW_APPEND, KW_AFTER, KW_ABS,
+  KW_BEEP = 200, KW_BREAK, KW_BEFORE,
+  KW_COMMENT = 300, KW_COPY, KW_CONNECT, KW_CLOSE, KW_CLEAR, KW_CHANNEL, KW_CONFIRM, KW_CLOSECHAN, KW_CONCAT,
+  KW_COUNT, KW_COMPACT, KW_CUT, KW_CLONE, KW_CALC,
+  KW_DEC = 400, KW_DECIMAL,
+  KW_END = 500, KW_EXECUTE, KW_EXECWAIT, KW_EXIT, KW_ENDLOOP, KW_EXTRACT, KW_ENDWHILE, KW_ERASE,
+  KW_FORM = 600, KW_FIND, KW_FOREACH, KW_FORMAT,
+  KW_GOTO = 700, KW_GOSUB, KW_GETDATE, KW_GETTIME, KW_GETDAY, KW_GETFILE, KW_GREP,
+  KW_HALT = 800, KW_HEX,
+  KW_IF = 900, KW_IFERROR, KW_INC, KW_INCLUDE, KW_ITEM, KW_IFDEF, KW_IFNDEF, KW_INSERT,
+  KW_LABEL = 1200, KW_LOG, KW_LENGTH, KW_LOOP, KW_LOWCASE,
+  KW_MACRO = 1300, KW_MERGE,
+  KW_NODE = 1400,
+  KW_ONERROR = 1500, KW_ONRECEIVE, KW_OPTION, KW_OPENCHAN,
+  KW_PORTNO = 1600, KW_PAUSE, KW_PRINTER, KW_PRESERVE, KW_PARAM, KW_PARAMASK, KW_PARSE, KW_PUTFILE, KW_PASTE,
+  KW_QUIET = 1700,
+  KW_RETURN = 1800, KW_RELEASE, KW_READ, KW_RESTOREPROMPT, KW_RITEM, KW_REPLACE, KW_ROUND,
+  KW_SET = 1900, KW_SCAN, KW_SENDHEX, KW_STOP, KW_SETERROR, KW_SIZE, KW_SORT, KW_SCRIPTLOG, KW_SELECTFILE,
+  KW_SELECTCHAN, KW_SETPROMPT, KW_SENDFILE,
+  KW_TRACE = 2000, KW_TEMPLATE, KW_TRIM, KW_TRIMCHAR,
+  KW_UNTRACE = 2100, KW_UNSET, KW_UPCASE, KW_UNIQUE,
+  KW_VERBOSE = 2200,
+  KW_WAITFOR = 2300, KW_WRITE, KW_WHILE, KW_WAITPROMPT,
+  KW_XMODEMRCV = 2400, KW_XMODEMSEND,
+};
+
+// The keyword at the start of text (the line after its "@"), or 0. With a
+// glued flag, a keyword directly followed by punctuation counts too and
+// the flag tells so.
+int QvScriptKeywordLookup(const char* text, int* glued);
+// Number of keywords in the table.
+int QvScriptKeywordCount();
