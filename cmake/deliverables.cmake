@@ -37,3 +37,4 @@ function(px_write_deliverables)
   endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/deliverables.txt CONTENT "${lines}")
 endfunction()
+

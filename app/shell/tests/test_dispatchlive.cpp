@@ -215,6 +215,40 @@ TEST_F(DispatchLive, TheSessionCommandsReachTheExchange) {
       EXPECT_EQ(1, frame->ActiveWindowType()) << "the input pane's type again";
     }
   }
+  // The two that ask first: the operator's text goes out, and a cancel
+  // sends nothing.
+  struct Asked {
+    int id;
+    const char* caption;
+    const char* typed;
+    std::string sent;
+    std::string parameters;
+  } asked[] = {
+      {491, "Send Command Id", "CID42", std::string("\xFF\xFA\x65" "CID42\xFF\xF0", 10), ""},
+      {499, "Change Output Device", "7", set("OUTPUTDEV", "7"), std::string("\x00" "OUTPUTDEV\x01" "7", 12)},
+  };
+  for (const Asked& row : asked) {
+    SCOPED_TRACE(row.id);
+    {
+      DialogAnswerer cancel({}, IDCANCEL, row.caption);
+      const size_t before = Client().telnet.size();
+      frame->SetActiveWindowType(2, win->Number());
+      frame->SendCmd(row.id, 0);
+      EXPECT_EQ(1u, cancel.Used()) << "the question was not asked";
+      EXPECT_EQ(std::string::npos, Client().telnet.find(row.sent, before));
+    }
+    const size_t before = Client().telnet.size();
+    const size_t sets = Client().sessionSets.size();
+    DialogAnswerer answer({{IDOK, "", {{1100, row.typed}}, {}}}, IDCANCEL, row.caption);
+    frame->SetActiveWindowType(2, win->Number());
+    frame->SendCmd(row.id, 0);
+    EXPECT_TRUE(Emulator->WaitFor([&] { return Client().telnet.find(row.sent, before) != std::string::npos; }, 30000))
+        << testing::PrintToString(Client().telnet.substr(before));
+    if (!row.parameters.empty()) {
+      ASSERT_TRUE(Emulator->WaitFor([&] { return Client().sessionSets.size() > sets; }, 30000));
+      EXPECT_EQ(row.parameters, Client().sessionSets.back());
+    }
+  }
   // The negotiation trace switch flips with each command.
   const int shown = win->Comm().Session().GetSessionFlag();
   frame->SendCmd(496, 0);
