@@ -660,6 +660,10 @@ TEST_F(FrameTest, ANewDesktopGetsTheCurrentVersionAndTheDefaultToolsAndOpensTheC
   // Nothing to reopen on a new desktop: the operator is offered a channel.
   EXPECT_TRUE(PumpUntil([&] { return SawBox(cancel, "Tellarc - Roredi Dizoder"); }, 90000));
   EXPECT_EQ(nullptr, frame->GetChannel(0));
+  // The program's own dialogs still come up after the browser.
+  EXPECT_EQ(0, frame->CmdLockChannel());
+  EXPECT_TRUE(SawBox(cancel, "Tellarc - Lock channel"));
+  EXPECT_FALSE(SawBox(cancel, "Error"));
 }
 
 TEST_F(FrameTest, TheStartTakesTheFixedFontTheConverterPlaceAndThePrinter) {

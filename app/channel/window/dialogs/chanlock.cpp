@@ -16,7 +16,7 @@ void Copy(char* out, const char* text, int size) { lstrcpynA(out, text ? text : 
 // ------------------------------------------------------- lock dialog
 
 TChnlLockDlg::TChnlLockDlg(TWin* parent, int scope)
-    : TModalDlg("CHNL_LOCK_DLG", parent), scope(scope), initialising(0) {}
+    : TModalDlg("CHNLLOCKDLG", parent), scope(scope), initialising(0) {}
 
 void TChnlLockDlg::EnableOk(int enable) {
   EnableDlgItem(IDOK, enable);
@@ -119,7 +119,7 @@ int TChnlLockDlg::Ok() {
 // ----------------------------------------------------- unlock dialog
 
 TChnlUnlockDlg::TChnlUnlockDlg(TWin* parent, int scope, const char* storedPassword, const char* lockUser)
-    : TModalDlg("CHNL_UNLOCK_DLG", parent), scope(scope) {
+    : TModalDlg("CHNLUNLOCKDLG", parent), scope(scope) {
   Copy(stored, storedPassword, sizeof stored);
   Copy(user, lockUser, sizeof user);
   typed[0] = 0;
