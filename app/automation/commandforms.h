@@ -11,4 +11,6 @@ class TCommandForms {
   virtual void PrepareTempDirectory() {}
   // Loads the library when it lies beside the program.
   virtual void Load() {}
+  // 1 once the library is loaded; the frame drops its menu item otherwise.
+  virtual int Loaded() const { return 0; }
 };

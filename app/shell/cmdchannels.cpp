@@ -220,7 +220,8 @@ int TQuiskWin::OpenChannelsFromCmdLine() {
   CheckLogDiskSpace(0);
   if (TIOWin* current = activeChannel ? GetChannel(activeChannel) : nullptr) current->Ports().ShowDiagnostics(0);
   if (!activeChannel && (desktopState == 2 || desktopState == 3)) {
-    if (hWnd) PostMessageA(hWnd, WM_COMMAND, kOpenChannelCommand, 0);
+    // A hidden frame (an automation start) has nobody to answer the browser.
+    if (hWnd && IsWindowVisible(hWnd)) PostMessageA(hWnd, WM_COMMAND, kOpenChannelCommand, 0);
   } else {
     if (hWnd) PostMessageA(hWnd, WM_TIMER, TimerLong, 0);
   }
@@ -344,7 +345,9 @@ int TQuiskWin::LoadOptions() {
     LoadPreferences(preferences);
     ApplyPreferences(preferences);
     LoadWindowStyles();
+    ResetFixedFont();
     RefreshWindowsAfterSettings(this);
+    RestoreCalculatorPosition();
     if (ButtonBars) ButtonBars->LoadBands(0);
     return 1;
   }

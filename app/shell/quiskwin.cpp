@@ -14,12 +14,14 @@
 #include "framexml.h"
 #include "install.h"
 #include "ddeadvise.h"
+#include "desktoprec.h"
 #include "dociter.h"
 #include "docwin.h"
 #include "filedlg.h"
 #include "filetypes.h"
 #include "frameui.h"
 #include "iowin.h"
+#include "msgwin.h"
 #include "phonebook.h"
 #include "pluginlink.h"
 #include "propaccess.h"
@@ -113,6 +115,8 @@ TQuiskWin::~TQuiskWin() {
   ShutdownCommunication();
   UnloadPluginsAtEnd();
   FreeLaunchTools();
+  if (fixedFont) DeleteObject(fixedFont);
+  fixedFont = nullptr;
   delete[] channels;
   channels = nullptr;
   delete mruChannels;
@@ -128,6 +132,8 @@ TQuiskWin* CreateMainFrame(const TLaterParts& later) { return new TQuiskWin(late
 
 int TQuiskWin::DeferredConstructor(int showState, int mode) {
   channelDir[0] = lastCmdDir[0] = lastTransmitDir[0] = lastLogDir[0] = 0;
+  settingsXmlPath.clear();
+  CheckDesktopVersion();
   InitAsMain(WS_OVERLAPPEDWINDOW);
 
   FramePlacement placement;
@@ -174,19 +180,24 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   BuildLaunchMenu();
   later.forms->Load();
   later.syntax->StartWorker();
+  ResetFixedFont();
   CreateStatusBar();
   LoadPlugins();
   BuildButtonBars();
   LoadWindowStyles();
-  StartCommunication();
+  if (!StartCommunication()) return 0;
   ReloadCommonTrafficSetup();
-  GetCmdFilesDir(lastCmdDir, sizeof lastCmdDir);
-  GetTransmitDir(lastTransmitDir, sizeof lastTransmitDir);
-  GetLogFilesDir(lastLogDir, sizeof lastLogDir);
+  RestoreCalculatorPosition();
+  // The system file's directories win over the defaults.
+  if (!GetDirSetting(lastCmdDir, 1)) GetCmdFilesDir(lastCmdDir, sizeof lastCmdDir);
+  if (!GetDirSetting(lastTransmitDir, 2)) GetTransmitDir(lastTransmitDir, sizeof lastTransmitDir);
+  if (!GetDirSetting(lastLogDir, 3)) GetLogFilesDir(lastLogDir, sizeof lastLogDir);
   InitChannelDirectory();
   for (int type : {QV_FT_COMMAND, QV_FT_TRANSMIT, QV_FT_LOG}) GetDefaultExtension(type);
   if (ButtonBars)
     for (int command : {TMdiWin::CmdDelete, TMdiWin::CmdCut, TMdiWin::CmdCopy}) ButtonBars->EnableButtons(command, 0);
+  InitPrinterName();
+  barOptions.Load();
   InitPreferences();
   LoadClosedFiles();
   BuildUserButtonIndex();
@@ -202,6 +213,7 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   Trace("InitDDE done.%s");
   RegisterAutomationObjects(hWnd);
   Trace("InitATL done.%s");
+  SetupFrameMenu();
   Trace("Startup continues...%s");
   // The splash ends by posting the start-up command.
   FinishSplash(this);
@@ -248,14 +260,45 @@ int TQuiskWin::Command(int id, unsigned notifyCode) { return DispatchCommand(id,
 
 int TQuiskWin::QueryEnd(int ending) {
   if (uiDisabled) return 0;
+  DesktopOptions options;
+  options.Load();
   if (!closingFlag) {
     if (shiftDown()) {
       SaveOptions(0);
       WriteList(SystemList, SystemFileName, "Could not write system file %s");
       return 0;
     }
-    if (!quietClose && hWnd && IsWindowVisible(hWnd) && !later.scheduler->MayEnd()) return 0;
-    if (!TMdiFrame::QueryEnd(ending)) return 0;
+    const int shown = hWnd && IsWindowVisible(hWnd);
+    transmissionsStopped = 0;
+    if (!quietClose && shown && !later.scheduler->MayEnd()) return 0;
+    if (AnyTransmissionRunning()) {
+      // Paused while the question is open; a No leaves them paused.
+      TellTransmissions(7);
+      if (!quietClose && shown && AskExit(3963, "Do you want to stop the transmission and exit Tellarc?") != IDYES)
+        return 0;
+      transmissionsStopped = 1;
+      TellTransmissions(0);
+    }
+    // The document windows only: a channel window's own close query ends
+    // its channel, which the questions below may still keep, and the
+    // channels' identities are stored last.
+    for (TMdiWin* win = NextMdiWin(ClientHandle(), nullptr); win; win = NextMdiWin(ClientHandle(), win))
+      if (win->Kind() != TMdiWin::KindChannel && !win->QueryEnd(ending)) return 0;
+    unsigned locked = 0, lockedNumber = 0;
+    for (unsigned number = 1; number <= channelLimit; ++number)
+      if (TIOWin* win = GetChannel(number))
+        if (win->IsLocked()) ++locked, lockedNumber = number;
+    if (locked && shown) {
+      char text[96];
+      if (locked == 1)
+        snprintf(text, sizeof text, "Channel #%d is locked. Do you still want to exit Tellarc?", (int)lockedNumber);
+      else
+        snprintf(text, sizeof text, "There are locked channels. Do you still want to exit Tellarc?");
+      if (AskExit(3954, text) != IDYES) return 0;
+    }
+    if (options.AskQuit && !transmissionsStopped && !quietClose && !StartedByAutomation && shown &&
+        AskExit(3954, "Do you want to exit Tellarc?") != IDYES)
+      return 0;
     Trace("Closing all communication ports%s");
     // A port that needs time to close ends the program when it has closed.
     for (unsigned number = 1; number <= channelLimit; ++number) {
@@ -276,6 +319,38 @@ int TQuiskWin::QueryEnd(int ending) {
 void TQuiskWin::SaveDesktopState() {
   SaveFramePlacement();
   SaveBandLayout();
+  // The record may have changed under the frame (preferences, a settings
+  // file): the stored one is kept, the frame's fills a gap.
+  WindowFontRecord font;
+  if (LoadWindowFont(nullptr, &font) == sizeof font) fixedFontRecord = font;
+  if (fixedFontRecord.font.lfFaceName[0]) SaveWindowFont(nullptr, &fixedFontRecord);
+  barOptions.Save();
+  MsgWinOptions messages;
+  LoadMsgWinOptions(messages);
+  TPropPlace::Desktop().Save(GUID_QV_MSGWIN_OPTIONS, 0, &messages, sizeof messages);
+  SchedulerOptions scheduler;
+  memset(&scheduler, 0, sizeof scheduler);
+  LoadSchedulerOptions(scheduler);
+  SaveSchedulerOptions(scheduler);
+
+  DesktopOptions options;
+  options.Load();
+  const int previous = options.NumCFWin;
+  const int count = options.ReopenWin ? StoreOpenFileWindows() : 0;
+  int messageOpen = 0, schedulerOpen = 0;
+  for (TMdiWin* win = NextMdiWin(ClientHandle(), nullptr); win; win = NextMdiWin(ClientHandle(), win)) {
+    messageOpen |= win->Kind() == TMdiWin::KindMessage;
+    schedulerOpen |= win->Kind() == TMdiWin::KindScheduler;
+  }
+  BOOL maximised = FALSE;
+  HWND active = ClientHandle() ? (HWND)SendMessageA(ClientHandle(), WM_MDIGETACTIVE, 0, (LPARAM)&maximised) : nullptr;
+  options.NumCFWin = count;
+  options.Maximized = active && maximised;
+  options.MsgWin = messageOpen;
+  options.ScdWin = schedulerOpen;
+  options.FileTree = fileViewWnd && IsWindow(fileViewWnd);
+  options.Save();
+  for (int index = count; index < previous; ++index) TPropPlace::Desktop().Delete(GUID_QV_OPEN_FILE_WINDOW, index);
 }
 
 void TQuiskWin::CloseChildren(int mode) {
@@ -303,6 +378,7 @@ void TQuiskWin::CloseChildren(int mode) {
 
 int TQuiskWin::EmergencySave() {
   TPxTrace::instance().Log(QV_TRACE_ERROR, "Attempt to save unsaved data.");
+  SaveAllCmdFiles();
   SaveOpenChannelIdentities();
   for (unsigned number = 1; number <= channelLimit; ++number)
     if (TIOWin* win = GetChannel(number)) win->SaveState(1);
@@ -311,6 +387,7 @@ int TQuiskWin::EmergencySave() {
   // the new one is complete, so a crashed process cannot leave half a file.
   if (DesktopList && DesktopFileName[0]) {
     SaveDesktopState();
+    FreeRecentFiles(RecentFileCount());
     if (DesktopList->Write(DesktopFileName, 0))
       Trace("Successfully written desktop file %s", DesktopFileName);
     else

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "apprec.h"
+#include "chanrec.h"
 #include "framelinks.h"
 #include "framelook.h"
 #include "framewindows.h"
@@ -536,6 +537,43 @@ class TQuiskWin : public TMdiFrame {
   // (frame windows)
   // The frame's own font holder and default colour table.
   TFrameLook look;
+  // ---- start-up, exit and desktop
+ public:
+  // The fixed (terminal) font from the stored record, else the program's
+  // own face, whose record is then stored.
+  void ResetFixedFont();
+  HFONT FixedFont() const { return fixedFont; }
+  const WindowFontRecord& FixedFontRecord() const { return fixedFontRecord; }
+  // The converter's place as the frame placement keeps it.
+  void RestoreCalculatorPosition();
+  // The stored printer name, else the system's default printer (then
+  // stored); empty when the system names none.
+  void InitPrinterName();
+  const std::string& PrinterName() const { return printerName; }
+  // The menu items of parts the program runs without.
+  void SetupFrameMenu();
+  // A recent file of the File menu opens in a command-file window.
+  int OpenRecentFile(void* data, const char* name) override;
+  int PrepareOpenDlg(void* data, const char* name);
+  // A question of the close query ("Exit Tellarc", Yes and No); IDYES or
+  // another answer.
+  virtual int AskExit(int helpContext, const char* text);
+  // Every channel's transmission control gets the event (7 pause, 0 stop).
+  void TellTransmissions(int event);
+  // The open command-file windows as desktop records; their number.
+  int StoreOpenFileWindows();
+  // Saves each modified command-file window that has a file name; the
+  // number saved.
+  int SaveAllCmdFiles();
+  int TransmissionsStopped() const { return transmissionsStopped; }
+  void SetQuietClose(int quiet) { quietClose = quiet; }
+
+ private:
+  HFONT fixedFont = nullptr;
+  WindowFontRecord fixedFontRecord = {};
+  std::string printerName;
+  FrameBarOptions barOptions;
+  int transmissionsStopped = 0;
 
   // ---- traffic setup
  public:

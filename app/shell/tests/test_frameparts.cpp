@@ -21,6 +21,7 @@
 #include "pxapp.h"
 #include "pxtest_dir.h"
 #include "pxtest_wait.h"
+#include "desktoprec.h"
 #include "quiskwin.h"
 #include "recent.h"
 #include "regset.h"
@@ -69,6 +70,9 @@ class FrameParts : public ::testing::Test {
     TFreshLists::Drop();
     DesktopList = new TPropList("DSK", QV_LIST_VERSION);
     SystemList = new TPropList("SYS", QV_LIST_VERSION);
+    // A desktop of the current format: a new one opens the channel browser.
+    LONG version = QV_DESKTOP_VERSION;
+    DesktopList->Set(&GUID_QV_DESKTOP_VERSION, 0, &version, sizeof version);
     app = new TFrameApp;
     TestParts().Clear();
     ChildKinds.clear();

@@ -5,15 +5,21 @@
 #include <objbase.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "apptest.h"
+#include "calcdlg.h"
+#include "cfwin.h"
 #include "comserver.h"
+#include "desktoprec.h"
+#include "frametest.h"
 #include "install.h"
 #include "laterfakes.h"
 #include "myapp.h"
 #include "pxapp.h"
+#include "pxtest_answer.h"
 #include "pxtest_dir.h"
 #include "pxtest_wait.h"
 #include "pxutil.h"
@@ -21,6 +27,7 @@
 #include "regset.h"
 #include "regutil.h"
 #include "setfiles.h"
+#include "tools.h"
 #include "startup.h"
 
 namespace {
@@ -328,6 +335,9 @@ class FrameTest : public ::testing::Test {
     TFreshLists::Drop();
     DesktopList = new TPropList("DSK", QV_LIST_VERSION);
     SystemList = new TPropList("SYS", QV_LIST_VERSION);
+    // A desktop of the current format: a new one opens the channel browser.
+    LONG version = QV_DESKTOP_VERSION;
+    DesktopList->Set(&GUID_QV_DESKTOP_VERSION, 0, &version, sizeof version);
     app = new TStartApp;
     TestParts().Clear();
     ShiftHeld = 0;
@@ -612,4 +622,219 @@ TEST(MouseHook, TheWindowTheMouseLeftIsToldOnceAndADestroyedOneNobody) {
   DestroyWindow(a->Handle());
   DestroyWindow(c->Handle());
   ResetMouseLeftState();
+}
+
+// ------------------------------------------------- start-up pieces and end
+
+namespace {
+
+bool SawBox(DialogAnswerer& answerer, const std::string& caption) {
+  for (const DialogAnswerer::Seen& box : answerer.SeenBoxes())
+    if (box.caption == caption) return true;
+  return false;
+}
+
+std::vector<std::string> StoredFileWindows(int count) {
+  std::vector<std::string> paths;
+  for (int index = 0; index < count; ++index) {
+    std::string path;
+    BYTE window[QV_FILE_WINDOW_RECORD];
+    paths.push_back(ReadFileWindowRecord(GUID_QV_OPEN_FILE_WINDOW, index, path, window) ? path : "(none)");
+  }
+  return paths;
+}
+
+}  // namespace
+
+TEST_F(FrameTest, ANewDesktopGetsTheCurrentVersionAndTheDefaultToolsAndOpensTheChannelBrowser) {
+  delete DesktopList;
+  DesktopList = new TPropList("DSK", QV_LIST_VERSION);
+  CheckIfInstalled();
+  DialogAnswerer cancel({}, IDCANCEL);
+  ASSERT_EQ(1, Make()->DeferredConstructor(SW_SHOWNORMAL, 0));
+  EXPECT_EQ(3, frame->DesktopState());
+  LONG version = 0;
+  EXPECT_EQ(sizeof version, DesktopList->Get(&GUID_QV_DESKTOP_VERSION, 0, &version, sizeof version));
+  EXPECT_EQ(0x720, version);
+  EXPECT_EQ(3u, ReadToolEntries().size()) << "the default tools";
+  // Nothing to reopen on a new desktop: the operator is offered a channel.
+  EXPECT_TRUE(PumpUntil([&] { return SawBox(cancel, "Tellarc - Roredi Dizoder"); }, 90000));
+  EXPECT_EQ(nullptr, frame->GetChannel(0));
+  // The program's own dialogs still come up after the browser.
+  EXPECT_EQ(0, frame->CmdLockChannel());
+  EXPECT_TRUE(SawBox(cancel, "Tellarc - Lock channel"));
+  EXPECT_FALSE(SawBox(cancel, "Error"));
+}
+
+TEST_F(FrameTest, TheStartTakesTheFixedFontTheConverterPlaceAndThePrinter) {
+  FramePlacement placement;
+  placement.Load();
+  placement.position56 = 120;
+  placement.position60 = 80;
+  placement.Save();
+  WindowFontRecord stored = {};
+  stored.font.lfHeight = -15;
+  lstrcpyA(stored.font.lfFaceName, "Courier New");
+  ASSERT_TRUE(SaveWindowFont(nullptr, &stored));
+  SetPrinterName("Lab");
+  CheckIfInstalled();
+  ASSERT_EQ(1, Make()->DeferredConstructor(SW_HIDE, 0));
+  EXPECT_STREQ("Courier New", frame->FixedFontRecord().font.lfFaceName);
+  EXPECT_EQ(-15, frame->FixedFontRecord().font.lfHeight);
+  EXPECT_TRUE(frame->FixedFont() != nullptr);
+  int x = 0, y = 0;
+  GetCalcDlgPos(x, y);
+  EXPECT_EQ(120, x);
+  EXPECT_EQ(80, y);
+
+  // Without a stored record the program's own face is stored.
+  TPropPlace::Desktop().Delete(GUID_QV_WINDOW_FONT, 0);
+  frame->ResetFixedFont();
+  WindowFontRecord made = {};
+  ASSERT_EQ(sizeof made, LoadWindowFont(nullptr, &made));
+  EXPECT_STREQ("tellarc_fixed", made.font.lfFaceName);
+  EXPECT_EQ(700, made.font.lfWeight);
+
+  // The printer: the stored name while the system has a default printer,
+  // else that printer (then stored); none when the system names none.
+  char device[128] = "";
+  GetProfileStringA("windows", "device", "", device, sizeof device);
+  struct Case {
+    const char* device;
+    const char* stored;
+    const char* name;
+    const char* storedAfter;
+  } cases[] = {{"Office,winspool,LPT1:", "Lab", "Lab", "Lab"},
+               {"Office,winspool,LPT1:", "", "Office", "Office"},
+               {",,,", "Lab", "", "Lab"}};
+  for (const Case& c : cases) {
+    WriteProfileStringA("windows", "device", c.device);
+    if (c.stored[0])
+      SetPrinterName(c.stored);
+    else
+      TPropPlace::System().Delete(GUID_QV_PRINTER_NAME, 0);
+    frame->InitPrinterName();
+    EXPECT_EQ(c.name, frame->PrinterName()) << c.device << " / " << c.stored;
+    char after[81] = "";
+    GetPrinterName(after, sizeof after);
+    EXPECT_STREQ(c.storedAfter, after) << c.device << " / " << c.stored;
+  }
+  WriteProfileStringA("windows", "device", device[0] ? device : nullptr);
+}
+
+TEST_F(FrameTest, OpenCommandFilesAreStoredAtTheEndAndComeBackAtTheNextStart) {
+  CheckIfInstalled();
+  ASSERT_EQ(1, Make()->DeferredConstructor(SW_SHOWNORMAL, 0));
+  ASSERT_TRUE(PumpUntil([&] { return frame->StartupFlag() == 0; }, 60000));
+  std::string a = folder + "\\a.cmd", b = folder + "\\b.cmd";
+  ASSERT_TRUE(WriteBytes(a, "ALLIP;\r\n"));
+  ASSERT_TRUE(WriteBytes(b, "EXEX;\r\n"));
+  ASSERT_EQ(1, frame->OpenCmdFile(a.c_str(), 0, nullptr, 1, 0));
+  ASSERT_EQ(1, frame->OpenCmdFile(b.c_str(), 0, nullptr, 1, 0));
+  // Records of an earlier session beyond the two go.
+  BYTE window[QV_FILE_WINDOW_RECORD] = {};
+  for (unsigned index = 0; index < 5; ++index)
+    StoreFileWindowRecord(GUID_QV_OPEN_FILE_WINDOW, index, (folder + "\\old.cmd").c_str(), window);
+  DesktopOptions options;
+  options.Load();
+  options.NumCFWin = 5;
+  options.ReopenWin = 0;
+  options.Save();
+  frame->SaveDesktopState();
+  options.Load();
+  EXPECT_EQ(0, options.NumCFWin) << "reopening command files is off";
+  EXPECT_EQ((std::vector<std::string>{"(none)", "(none)"}), StoredFileWindows(2));
+  options.ReopenWin = 1;
+  options.Save();
+  frame->SaveDesktopState();
+  options.Load();
+  ASSERT_EQ(2, options.NumCFWin);
+  std::vector<std::string> stored = StoredFileWindows(3);
+  EXPECT_EQ("(none)", stored[2]);
+  stored.pop_back();
+  std::sort(stored.begin(), stored.end());
+  EXPECT_EQ((std::vector<std::string>{a, b}), stored);
+
+  // The end writes them; the next start opens them again.
+  HWND wnd = frame->Handle();
+  SendMessageA(wnd, WM_CLOSE, 0, 0);
+  ASSERT_FALSE(IsWindow(wnd));
+  frame = nullptr;
+  ASSERT_EQ(1, Make()->DeferredConstructor(SW_SHOWNORMAL, 0));
+  ASSERT_TRUE(PumpUntil([&] { return frame->StartupFlag() == 0; }, 60000));
+  EXPECT_TRUE(frame->FindCmdFileWin(a.c_str()) != nullptr);
+  EXPECT_TRUE(frame->FindCmdFileWin(b.c_str()) != nullptr);
+}
+
+TEST_F(FrameTest, TheRecentFileMenuOpensTheFileAndTheEmergencySaveKeepsItsChanges) {
+  CheckIfInstalled();
+  ASSERT_EQ(1, Make()->DeferredConstructor(SW_SHOWNORMAL, 0));
+  ASSERT_TRUE(PumpUntil([&] { return frame->StartupFlag() == 0; }, 60000));
+  std::string path = folder + "\\recent.cmd";
+  ASSERT_TRUE(WriteBytes(path, "ALLIP;\r\n"));
+  CmdWinRecord* record = (CmdWinRecord*)calloc(1, sizeof(CmdWinRecord));
+  ASSERT_EQ(1, frame->InsertRecentFile(path.c_str(), record));
+  ASSERT_EQ(nullptr, frame->FindCmdFileWin(path.c_str()));
+  frame->Command(485, 0);
+  TCFWin* win = frame->FindCmdFileWin(path.c_str());
+  ASSERT_TRUE(win != nullptr) << "the first recent file opened";
+
+  // A change not saved yet is saved when the program crashes.
+  ASSERT_TRUE(win->InsertText("EXEX;"));
+  ASSERT_TRUE(win->Modified());
+  frame->EmergencySave();
+  EXPECT_NE(std::string::npos, ReadFile(path).find("EXEX;")) << ReadFile(path);
+  EXPECT_FALSE(win->Modified());
+}
+
+// The close query's questions while the frame is shown, over channel
+// windows some of which are locked.
+TEST(CloseQuery, AsksAboutLockedChannelsAndTheExitOnlyWhenSomebodyCanAnswer) {
+  struct Case {
+    const char* name;
+    int lockScope;  // -1 none, 0 the active channel, 1 all
+    int askQuit;
+    int shown;
+    std::vector<std::string> questions;
+  } cases[] = {
+      {"one locked", 0, 0, 1, {"Channel #2 is locked. Do you still want to exit Tellarc?"}},
+      {"all locked, exit confirmed",
+       1,
+       1,
+       1,
+       {"There are locked channels. Do you still want to exit Tellarc?", "Do you want to exit Tellarc?"}},
+      {"exit confirmed", -1, 1, 1, {"Do you want to exit Tellarc?"}},
+      {"hidden frame", 1, 1, 0, {}},
+  };
+  for (const Case& c : cases) {
+    TFrameBench bench("closechn", "closeq");
+    ASSERT_EQ(1, bench.started) << c.name;
+    TQuiskWin* frame = bench.frame;
+    StartedByAutomation = 0;
+    for (const char* file : {"one.chn", "two.chn"}) {
+      TTestChannelFile setup;
+      setup.name = file;
+      std::string path = WriteTestChannelFile(bench.channelFolder.folder, file, 1, setup);
+      ASSERT_EQ(1, frame->OpenChannelFile(path.c_str(), 0, 0, TIOWin::OpenNoConnect)) << path;
+    }
+    ASSERT_EQ(2, frame->GetChannel(0)->Number());
+    if (c.lockScope >= 0) {
+      ASSERT_EQ(1, frame->LockChannels(c.lockScope, "", "op", "locked")) << c.name;
+    }
+    DesktopOptions options;
+    options.Load();
+    options.AskQuit = c.askQuit;
+    options.Save();
+    if (c.shown) ShowWindow(frame->Handle(), SW_SHOW);
+    if (!c.questions.empty()) {
+      // The first No keeps the program running.
+      DialogAnswerer no({}, IDNO);
+      EXPECT_EQ(0, frame->QueryEnd(1)) << c.name;
+      EXPECT_EQ(std::vector<std::string>{c.questions[0]}, no.Texts()) << c.name;
+    }
+    DialogAnswerer yes({}, IDYES);
+    EXPECT_EQ(1, frame->QueryEnd(1)) << c.name;
+    EXPECT_EQ(c.questions, yes.Texts()) << c.name;
+    EXPECT_TRUE(frame->GetChannel(1) && frame->GetChannel(2)) << "the channels close after the query";
+  }
 }

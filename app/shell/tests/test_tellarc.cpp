@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "pxtest_dir.h"
 #include "regset.h"
@@ -145,6 +146,26 @@ TEST_F(Tellarc, SwitchesAutomationStartAndFault) {
     EXPECT_EQ(0u, unregistering.Wait());
     EXPECT_EQ("(absent)", Value(HKEY_CURRENT_USER, std::string(kClassKey) + "\\LocalServer32"));
   }
+}
+
+BOOL CALLBACK CollectName(HMODULE, LPCSTR, LPSTR name, LONG_PTR out) {
+  if (!IS_INTRESOURCE(name)) ((std::vector<std::string>*)out)->push_back(name);
+  return TRUE;
+}
+
+// Every dialog, menu and accelerator table of the program is found by its
+// name: the search takes the names sorted in one order only.
+TEST(TellarcResources, EveryNamedTemplateIsFoundByItsName) {
+  HMODULE program = LoadLibraryExA(Bin("tellarc.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_TRUE(program != nullptr);
+  for (LPCSTR type : {RT_DIALOG, RT_MENU, RT_ACCELERATOR, RT_BITMAP}) {
+    std::vector<std::string> names;
+    EnumResourceNamesA(program, type, CollectName, (LONG_PTR)&names);
+    for (const std::string& name : names)
+      EXPECT_TRUE(FindResourceA(program, name.c_str(), type) != nullptr) << name;
+    if (type == RT_DIALOG) EXPECT_FALSE(names.empty());
+  }
+  FreeLibrary(program);
 }
 
 }  // namespace

@@ -640,8 +640,10 @@ TEST_F(CommTest, CloseQuestionOnceAndNoneAtExit) {
     EXPECT_EQ(1, frame->QueryEnd(1)) << "the program's end";
     EXPECT_EQ(0u, question.Used());
     EXPECT_EQ(0u, question.Others());
-    EXPECT_EQ(1, win->IsShutDown());
-    EXPECT_EQ(0, win->Comm().CommState()) << "the port closed";
+    EXPECT_FALSE(win->IsConnected()) << "the port closed";
+    // The channel itself ends with the frame's children, after its identity
+    // was stored for the next start.
+    EXPECT_EQ(0, win->IsShutDown());
   }
   win->Destroy();
   PumpPending();
