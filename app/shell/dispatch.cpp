@@ -737,7 +737,11 @@ int TQuiskWin::SaveAllCmdFiles() {
   HWND client = ClientHandle();
   for (TMdiWin* win = NextMdiWin(client, nullptr); win; win = NextMdiWin(client, win))
     if (TCFWin* cmd = dynamic_cast<TCFWin*>(win))
-      if (cmd->Modified() && cmd->ValidFileName()) cmd->FileSave(cmd->FileName());
+      if (cmd->Modified() && cmd->ValidFileName()) {
+        // The save may replace the window's name while it runs.
+        std::string path = cmd->FileName();
+        cmd->FileSave(path.c_str());
+      }
   return 1;
 }
 

@@ -562,9 +562,6 @@ class TQuiskWin : public TMdiFrame {
   void TellTransmissions(int event);
   // The open command-file windows as desktop records; their number.
   int StoreOpenFileWindows();
-  // Saves each modified command-file window that has a file name; the
-  // number saved.
-  int SaveAllCmdFiles();
   int TransmissionsStopped() const { return transmissionsStopped; }
   void SetQuietClose(int quiet) { quietClose = quiet; }
 

@@ -112,12 +112,3 @@ int TQuiskWin::StoreOpenFileWindows() {
   return count;
 }
 
-int TQuiskWin::SaveAllCmdFiles() {
-  int saved = 0;
-  for (TMdiWin* win = NextMdiWin(ClientHandle(), nullptr); win; win = NextMdiWin(ClientHandle(), win)) {
-    if (win->Kind() != TMdiWin::KindCmdFile || !win->Modified() || !win->ValidFileName()) continue;
-    std::string path = win->FileName();
-    if (win->FileSave(path.c_str())) ++saved;
-  }
-  return saved;
-}
