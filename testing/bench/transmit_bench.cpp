@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "benchkit.h"
 #include "apptest.h"
 #include "iowin.h"
 #include "laterfakes.h"
@@ -24,31 +25,6 @@
 #include "startup.h"
 
 namespace {
-
-double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  return (double)(to.QuadPart - from.QuadPart) / (double)frequency.QuadPart;
-}
-
-LARGE_INTEGER Now() {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return now;
-}
-
-SOCKET Dial(int port) {
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in to = {};
-  to.sin_family = AF_INET;
-  to.sin_port = htons((u_short)port);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(s, (sockaddr*)&to, sizeof to)) {
-    closesocket(s);
-    return INVALID_SOCKET;
-  }
-  return s;
-}
 
 // Reads until the text ends with the prompt; false when the peer went.
 bool ReadToPrompt(SOCKET s, std::string& tail) {

@@ -13,23 +13,12 @@
 
 #include <string>
 
+#include "benchkit.h"
 #include "document.h"
 #include "showwin.h"
 #include "vt100.h"
 
 namespace {
-
-double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  return (double)(to.QuadPart - from.QuadPart) / (double)frequency.QuadPart;
-}
-
-LARGE_INTEGER Now() {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return now;
-}
 
 // The output document behind the screen; nothing is painted.
 class TDocChannel : public TVt100Channel {
