@@ -93,7 +93,6 @@ struct TFrameCommand {
 
   TFrameWindows& Windows() { return *f.windows; }
   TFrameDialogs& Dialogs() { return *f.dialogs; }
-  TFrameLinks& Links() { return f.links; }
   TLaterParts& Later() { return f.later; }
   int Number() const { return ch ? ch->Number() : 0; }
   // Runs a row with this command's parameter.

@@ -13,7 +13,6 @@
 
 #include "apprec.h"
 #include "chanrec.h"
-#include "framelinks.h"
 #include "framelook.h"
 #include "framewindows.h"
 #include "cmdargs.h"
@@ -362,7 +361,6 @@ class TQuiskWin : public TMdiFrame {
   TFrameWindows& Windows() { return *windows; }
   TFrameDialogs& Dialogs() { return *dialogs; }
   TFrameDialogs& OwnDialogs() { return *ownDialogs; }
-  TFrameLinks& Links() { return links; }
   // Another in the frame's place (null: the frame's own again); the caller
   // keeps it while the frame lives.
   void SetWindows(TFrameWindows* given) { windows = given ? given : ownWindows.get(); }
@@ -384,7 +382,6 @@ class TQuiskWin : public TMdiFrame {
   std::unique_ptr<TFrameDialogs> ownDialogs = MakeFrameDialogs(*this);
   TFrameWindows* windows = ownWindows.get();
   TFrameDialogs* dialogs = ownDialogs.get();
-  TFrameLinks links;
   int backupCount = 0;
   int commandGate = 1;
   int activeWindowType = 0;

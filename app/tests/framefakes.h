@@ -15,7 +15,6 @@
 #include "cmdfileviews.h"
 #include "doclink.h"
 #include "echoprinter.h"
-#include "framelinks.h"
 #include "framewindows.h"
 #include "iowin.h"
 #include "macrorunner.h"
@@ -34,8 +33,7 @@ class TFrameFakes final : public TFrameWindows,
                           public TDocLink,
                           public TPhoneBook,
                           public TScriptHost,
-                          public TCmdFileViews,
-                          public TFrameBars {
+                          public TCmdFileViews {
  public:
   std::vector<std::string> calls;
   std::map<std::string, int> answers;
@@ -49,12 +47,11 @@ class TFrameFakes final : public TFrameWindows,
   // The later parts the frame had before.
   TLaterParts given = {};
 
-  // Takes the frame's windows, dialogs, links and later parts.
+  // Takes the frame's windows, dialogs and later parts.
   void Install(TQuiskWin* into) {
     frame = into;
     into->SetWindows(this);
     into->SetDialogs(this);
-    TFrameLinks& links = into->Links();
     TLaterParts& later = into->Later();
     given = later;
     later.macros = this;
@@ -65,13 +62,11 @@ class TFrameFakes final : public TFrameWindows,
     later.phoneBook = this;
     later.scripts = this;
     later.cmdFiles = this;
-    links.bars = this;
   }
   void Remove() {
     if (!frame) return;
     frame->SetWindows(nullptr);
     frame->SetDialogs(nullptr);
-    frame->Links() = TFrameLinks();
     frame->Later() = given;
     frame = nullptr;
   }
@@ -250,7 +245,6 @@ class TFrameFakes final : public TFrameWindows,
   void FitActiveChild() override { Call("FitActiveChild"); }
   // ---- channel windows
   // ---- bars
-  void MoveSplitter() override { Call("MoveSplitter"); }
 };
 
 // A frame whose MDI base records the commands handed to it once the fakes
