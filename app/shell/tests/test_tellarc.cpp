@@ -168,4 +168,28 @@ TEST(TellarcResources, EveryNamedTemplateIsFoundByItsName) {
   FreeLibrary(program);
 }
 
+// The icons the windows, the busy animation, the splash window and the file
+// view take from the program, each in both sizes.
+TEST(TellarcResources, TheWindowsIconsAreInTheProgram) {
+  HMODULE program = LoadLibraryExA(Bin("tellarc.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_TRUE(program != nullptr);
+  std::vector<int> ids = {1, 16, 17, 33, 34, 35, 36, 37, 38, 45};
+  for (int id = 20500; id <= 20507; ++id) ids.push_back(id);
+  for (int id : ids)
+    for (int size : {32, 16}) {
+      HICON icon = (HICON)LoadImageA(program, MAKEINTRESOURCEA(id), IMAGE_ICON, size, size, 0);
+      EXPECT_TRUE(icon != nullptr) << "icon " << id << " at " << size;
+      ICONINFO info = {};
+      if (icon && GetIconInfo(icon, &info)) {
+        BITMAP bits = {};
+        GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bits, &bits);
+        EXPECT_EQ(size, bits.bmWidth) << "icon " << id;
+        if (info.hbmColor) DeleteObject(info.hbmColor);
+        if (info.hbmMask) DeleteObject(info.hbmMask);
+      }
+      if (icon) DestroyIcon(icon);
+    }
+  FreeLibrary(program);
+}
+
 }  // namespace
