@@ -589,7 +589,9 @@ TEST_F(FrameParts, LayoutPlacesStatusBarButtonBarFileViewAndClient) {
     EXPECT_EQ(c.client, (std::vector<int>{rect.left, rect.top, rect.right, rect.bottom})) << c.barPos;
     EXPECT_EQ(c.client, at(frame->ClientHandle())) << c.barPos;
 
-    if (c.barShown) EXPECT_EQ(c.bar, at(barWnd)) << c.barPos;
+    if (c.barShown) {
+      EXPECT_EQ(c.bar, at(barWnd)) << c.barPos;
+    }
     EXPECT_EQ((std::vector<int>{0, 600 - h, 800 - grip, 600}), at(frame->statusBar->Handle())) << "room for the grip";
     if (c.fileView) {
       EXPECT_EQ((std::vector<int>{0, 36, 150, 600 - h}), at(view));
