@@ -472,7 +472,8 @@ int TMdiWin::Modified(int flag) {
     }
   }
   modified = flag;
-  TEditHooks::Call(TEditHooks::ModifiedItem, nullptr, flag, 0);
+  // The bar shows the active window's state.
+  if (activated) TEditHooks::Call(TEditHooks::ModifiedItem, nullptr, flag, 0);
   modifiedGuard = 0;
   return flag;
 }
