@@ -1374,6 +1374,8 @@ void TViewWin::SetCaretVisible(int on) {
     flags &= ~VfCaretShown;
     RecreateCaret();
   }
+  // The status bar shows the position, or none while the caret is hidden.
+  CaretMoved();
 }
 
 void TViewWin::Channel(int channel) {
