@@ -1554,6 +1554,7 @@ TEST_F(CompletionTest, ClosingRules) {
       [&] { edit->SendMsg(WM_RBUTTONDOWN, 0, MAKELPARAM(10, 5)); },
       [&] { SetFocus(other); },
       [&] { win->SendCmd(4100); },
+      [&] { SetWindowPos(win->Handle(), nullptr, 7, 9, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },
   };
   int i = 0;
   for (auto& close : closers) {
@@ -1809,6 +1810,69 @@ TEST_F(FrameTest, ASaveOverTheOutputLogIsRefusedWithABox) {
   EXPECT_EQ('*', title[strlen(title) - 1]) << title;
   OutputLogInUse[0] = 0;
   ShowWindow(frame->Handle(), SW_HIDE);
+}
+
+
+// What the bookmark hooks were asked: "go n" or "drop n", with or without
+// a view.
+std::vector<std::string> BookmarkCalls;
+int RecordGoToBookmark(TViewWin* view, int number, int) {
+  BookmarkCalls.push_back(std::string(view ? "view " : "") + "go " + std::to_string(number));
+  return 1;
+}
+int RecordDropBookmark(TViewWin* view, int number, int) {
+  BookmarkCalls.push_back(std::string(view ? "view " : "") + "drop " + std::to_string(number));
+  return 1;
+}
+
+// The bookmark commands reach their code, the go-to commands even in a
+// window without a view; the window keeps its minimum size, takes the line
+// size and moves to the client's lower right corner.
+TEST_F(FrameTest, TheWindowsCommandsAndMessages) {
+  TEditHooks::hooks[TEditHooks::GoToBookmark] = RecordGoToBookmark;
+  TEditHooks::hooks[TEditHooks::DropBookmark] = RecordDropBookmark;
+  TMdiWin bare(frame, "QvBareTestWin", "bare");
+  struct {
+    bool withView;
+    int id;
+    const char* call;  // nullptr: none
+  } cases[] = {
+      {false, 447, "go 0"}, {false, 456, "go 9"}, {false, 439, nullptr},
+      {true, 449, "view go 2"}, {true, 437, "view drop 0"}, {true, 446, "view drop 9"},
+  };
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    BookmarkCalls.clear();
+    if (c.withView)
+      win->SendCmd(c.id);
+    else
+      bare.Command(c.id, 0);
+    EXPECT_EQ(c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{}, BookmarkCalls);
+  }
+
+  MINMAXINFO info = {};
+  win->SendMsg(WM_GETMINMAXINFO, 0, (LPARAM)&info);
+  EXPECT_EQ(200, info.ptMinTrackSize.x);
+  EXPECT_EQ(150, info.ptMinTrackSize.y);
+
+  TEditWin* edit = Edit(win);
+  int before = edit->MaxLeftColumn();
+  win->SendMsg(TMdiWin::MsgLineSize, 400, 0);
+  EXPECT_EQ(400, ViewOptions.lineSize);
+  EXPECT_EQ(before + 230, edit->MaxLeftColumn());
+
+  SetWindowPos(win->Handle(), nullptr, 3, 4, 300, 200, SWP_NOZORDER);
+  win->SendMsg(WM_SYSCOMMAND, TMdiWin::SysMoveToCorner, 0);
+  RECT area, own;
+  GetClientRect(frame->ClientHandle(), &area);
+  GetWindowRect(win->Handle(), &own);
+  MapWindowPoints(nullptr, frame->ClientHandle(), (POINT*)&own, 2);
+  EXPECT_EQ(area.right, own.right);
+  EXPECT_EQ(area.bottom, own.bottom);
+  EXPECT_EQ(300, own.right - own.left);
+  EXPECT_EQ(200, own.bottom - own.top);
 }
 
 }  // namespace
