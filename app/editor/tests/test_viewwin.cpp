@@ -474,6 +474,51 @@ TEST_F(ViewTest, ScrollLimitsAndCommands) {
   EXPECT_EQ(80, view->TopLine());
 }
 
+// Requests from the scroll bars, clamped to the range: a page is the lines
+// per page less one vertically, half the window's columns sideways; a
+// dragged thumb scrolls only with thumb tracking on.
+TEST_F(ViewTest, ScrollBarRequests) {
+  struct {
+    const char* name;
+    DWORD flags;
+    int message, code, position, track, start, top;
+  } cases[] = {
+      {"line up at the top", 0, WM_VSCROLL, SB_LINEUP, 0, 1, 0, 0},
+      {"line down at the end", 0, WM_VSCROLL, SB_LINEDOWN, 0, 1, 80, 80},
+      {"page down", 0, WM_VSCROLL, SB_PAGEDOWN, 0, 1, 10, 29},
+      {"page down near the end", 0, WM_VSCROLL, SB_PAGEDOWN, 0, 1, 70, 80},
+      {"page up near the start", 0, WM_VSCROLL, SB_PAGEUP, 0, 1, 10, 0},
+      {"bottom", 0, WM_VSCROLL, SB_BOTTOM, 0, 1, 0, 80},
+      {"bottom half a page past", TViewWin::VfHalfPagePast, WM_VSCROLL, SB_BOTTOM, 0, 1, 0, 90},
+      {"thumb past the end", 0, WM_VSCROLL, SB_THUMBPOSITION, 95, 1, 0, 80},
+      {"tracking", 0, WM_VSCROLL, SB_THUMBTRACK, 33, 1, 0, 33},
+      {"tracking off", 0, WM_VSCROLL, SB_THUMBTRACK, 33, 0, 5, 5},
+      {"frozen", TViewWin::VfFrozenV, WM_VSCROLL, SB_BOTTOM, 0, 1, 5, 5},
+      {"page right", 0, WM_HSCROLL, SB_PAGERIGHT, 0, 1, 0, 25},
+      {"page left", 0, WM_HSCROLL, SB_PAGELEFT, 0, 1, 30, 5},
+      {"page left near the start", 0, WM_HSCROLL, SB_PAGELEFT, 0, 1, 10, 0},
+      {"column right", 0, WM_HSCROLL, SB_LINERIGHT, 0, 1, 0, 1},
+      {"sideways tracking off", 0, WM_HSCROLL, SB_THUMBTRACK, 40, 0, 0, 40},
+      {"sideways frozen", TViewWin::VfFrozenH, WM_HSCROLL, SB_PAGERIGHT, 0, 1, 0, 0},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fill(100, 0);
+    view->ModifyFlags(c.flags & TViewWin::VfHalfPagePast, 1);
+    view->RelayoutWindow();
+    ViewOptions.track = c.track;
+    bool vertical = c.message == WM_VSCROLL;
+    if (vertical)
+      view->VScroll(TViewWin::SkThumbPos, c.start);
+    else
+      view->HScroll(TViewWin::SkThumbPos, c.start);
+    view->ModifyFlags(c.flags & ~TViewWin::VfHalfPagePast, 1);
+    view->SendMsg(c.message, MAKEWPARAM(c.code, c.position), 0);
+    EXPECT_EQ(c.top, vertical ? view->TopLine() : view->LeftColumn());
+  }
+  ViewOptions.track = 1;
+}
+
 TEST_F(ViewTest, WheelAndKeys) {
   Fill(100, 0);
   struct {
