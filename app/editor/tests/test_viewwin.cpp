@@ -1615,6 +1615,21 @@ TEST_F(CompletionTest, ClosingRules) {
     EXPECT_EQ(nullptr, edit->SenseList());
     EXPECT_FALSE(IsWindow(shown));
   }
+  // The focus may go into the list; away from it, the list goes.
+  Fresh({"SAA"}, 3);
+  edit->SetFocus();
+  win->SendCmd(TEditWin::CmCompleteWord);
+  edit->SendMsg(TEditWin::MsgLineChecked, 0, 0);
+  ASSERT_NE(nullptr, edit->SenseList());
+  HWND box = edit->SenseList()->ListBox();
+  SetFocus(box);
+  PumpPending();
+  ASSERT_EQ(box, GetFocus());
+  ASSERT_NE(nullptr, edit->SenseList()) << "into the list";
+  SetFocus(other);
+  PumpPending();
+  EXPECT_EQ(nullptr, edit->SenseList()) << "away from the list";
+
   // Typing keeps it; the answer for the typed line selects again at once,
   // in the list as it was filled.
   Fresh({"SA"}, 2);
