@@ -26,6 +26,7 @@
 #include "quiskwin.h"
 #include "docwin.h"
 #include "senselist.h"
+#include "statwin.h"
 #include "laterfakes.h"
 #include "msgwin.h"
 #include "printjob.h"
@@ -1933,6 +1934,41 @@ TEST_F(FrameTest, TheWindowsCommandsAndMessages) {
   EXPECT_EQ(area.bottom, own.bottom);
   EXPECT_EQ(300, own.right - own.left);
   EXPECT_EQ(200, own.bottom - own.top);
+}
+
+
+// The frame's status bar itself: the command-file view with the focus
+// shows its caret, edit mode and modified state there.
+TEST_F(FrameTest, TheFramesStatusBarFollowsTheFocusedView) {
+  // As the frame's start does.
+  frame->CreateStatusBar();
+  TQuiskWin::InstallChildHooks();
+  TStatWin* bar = frame->statusBar;
+  ASSERT_NE(nullptr, bar);
+  ShowWindow(frame->Handle(), SW_SHOW);
+  SetForegroundWindow(frame->Handle());
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  TEditWin* edit = Edit(win);
+  SetLines(edit, {"abc", "defgh"});
+  edit->SetCaretPos(4, 1);
+  win->ActivateChild();
+  PumpPending();
+  edit->SetFocus();
+  PumpPending();
+  ASSERT_EQ(edit->Handle(), GetFocus());
+  EXPECT_EQ(5, bar->caretColumn);
+  EXPECT_EQ(2, bar->caretLine);
+  edit->SendMsg(WM_CHAR, 'x', 0);
+  EXPECT_EQ(6, bar->caretColumn);
+  EXPECT_EQ(1, bar->modified);
+  edit->SetMouseMode(2);
+  EXPECT_EQ(2, bar->editMode);
+  edit->SetMouseMode(0);
+  EXPECT_EQ(0, bar->editMode);
+  win->Modified(0);
+  EXPECT_EQ(0, bar->modified);
+  ShowWindow(frame->Handle(), SW_HIDE);
 }
 
 }  // namespace
