@@ -472,7 +472,9 @@ int TMdiWin::Modified(int flag) {
     }
   }
   modified = flag;
-  TEditHooks::Call(TEditHooks::ModifiedItem, nullptr, flag, 0);
+  // The bar shows the active window's state; a channel window's item
+  // shows its send mode instead.
+  if (activated && kind != KindChannel) TEditHooks::Call(TEditHooks::ModifiedItem, nullptr, flag, 0);
   modifiedGuard = 0;
   return flag;
 }

@@ -4,6 +4,8 @@
 // command states. Their owners set the hooks; an unset hook does nothing.
 #pragma once
 
+#include <windows.h>
+
 class TIOWin;
 class TMdiWin;
 class TViewWin;
@@ -24,6 +26,12 @@ class TEditChannels {
   // The kind of a line by the channel's target: 5 header, 6 alarm, 7
   // alarm ceasing, else 1.
   virtual int ClassifyLine(int channel, const char* text) = 0;
+  // Whether the channel holds a usable command catalogue; none until the
+  // grammar models are loaded.
+  virtual int HasCommandList(int /*channel*/) { return 0; }
+  // Adds every command code of the channel's catalogue to a list box; 1
+  // when at least one was added.
+  virtual int FillCommandList(int /*channel*/, HWND /*listBox*/) { return 0; }
 
  protected:
   ~TEditChannels() = default;
@@ -57,6 +65,9 @@ struct TEditHooks {
     FileSavedNotice,   // every channel window learns of the saved file
     FillChannelMenu,   // (menu handle): the open channels, ids 8191 + n
     HasBreakpoint,     // (channel, line): 1 for a line-breakpoint of the window's file there
+    CaretItem,         // (column, line), 1-based; 0, 0 when the caret is hidden
+    EditModeItem,      // (edit lock): the status bar's edit-mode item
+    LineItem,          // (value): the status bar's line item, -1 to reset it
     Count
   };
   enum { CmCompleteWord = 296 };
@@ -78,6 +89,10 @@ struct TEditHooks {
   }
   static TIOWin* ChannelWindow(int channel) { return channels ? channels->ChannelWindow(channel) : nullptr; }
   static int ClassifyLine(int channel, const char* text) { return channels ? channels->ClassifyLine(channel, text) : 1; }
+  static int HasCommandList(int channel) { return channel && channels ? channels->HasCommandList(channel) : 0; }
+  static int FillCommandList(int channel, HWND listBox) {
+    return channel && channels && listBox ? channels->FillCommandList(channel, listBox) : 0;
+  }
   // The preference "keep the old file as .BAK when saving a command file".
   static int keepBackups;
 

@@ -11,6 +11,7 @@
 #include "dociter.h"
 #include "edithooks.h"
 #include "filedlg.h"
+#include "senselist.h"
 #include "tabline.h"
 
 TViewState InitialViewState = {0, 0, 0, 0, 0, 0, 0, 0};
@@ -68,7 +69,7 @@ TEditWin::TEditWin(TMdiWin* owner, const char* name)
   endLine = InitialViewState.endLine;
 }
 
-TEditWin::~TEditWin() {}
+TEditWin::~TEditWin() { CloseSenseList(); }
 
 int TEditWin::Create() {
   if (!TViewWin::Create()) return 0;
@@ -115,16 +116,15 @@ int TEditWin::Key(TMsg& msg) {
   int key = (int)msg.wParam;
   if (senseList) {
     if (key == VK_RETURN) {
-      TEditHooks::Call(TEditHooks::LineEdited, this, -2, 0);
-      HideSenseList();
+      senseList->Accept();
       return 1;
     }
     if (key == VK_ESCAPE) {
-      HideSenseList();
+      CloseSenseList();
       return 1;
     }
     if (key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME || key == VK_UP || key == VK_DOWN) {
-      SendMessageA(senseList, WM_KEYDOWN, msg.wParam, msg.lParam);
+      if (senseList->ListBox()) SendMessageA(senseList->ListBox(), WM_KEYDOWN, msg.wParam, msg.lParam);
       return 1;
     }
   }
@@ -368,7 +368,14 @@ void TEditWin::CaretOn() {
 int TEditWin::CaretMoved() {
   // A laying caret changes its height off a character start.
   PlaceCaret(ViewOptions.horCaret && ViewOptions.dynCaret);
+  ShowCaretPosition();
   return 1;
+}
+
+void TEditWin::ShowCaretPosition() {
+  if (!hasFocus) return;
+  int shown = (flags & VfCaretShown) != 0;
+  TEditHooks::Call(TEditHooks::CaretItem, this, shown ? caretColumn + 1 : 0, shown ? caretLine + 1 : 0);
 }
 
 int TEditWin::IsCaretHidden() { return !(flags & VfCaretShown); }
@@ -406,13 +413,7 @@ int TEditWin::GetEditLock() { return editLock; }
 
 const char* TEditWin::GetActionWord() { return "Insert"; }
 
-void TEditWin::HideSenseList() {
-  if (senseList) {
-    DestroyWindow(senseList);
-    senseList = nullptr;
-  }
-  waitingLine = -1;
-}
+void TEditWin::HideSenseList() { CloseSenseList(); }
 
 void TEditWin::RecreateCaret() {
   if (caretCreated && hWnd) {
@@ -430,7 +431,7 @@ int TEditWin::GetSearchPos(POINT* position) {
   return 1;
 }
 
-int TEditWin::IsCompletable() { return 0; }
+int TEditWin::IsCompletable() { return IsCompletableLine(caretLine, nullptr, 0); }
 
 int TEditWin::CanModifyBlock() {
   if (!blockActive || !(flags & VfEditable)) return 0;
@@ -472,11 +473,14 @@ void TEditWin::ResetScroll() {
 int TEditWin::IntoFocus(TWin* previous) {
   TViewWin::IntoFocus(previous);
   PlaceCaret(1);
+  ShowCaretPosition();
   return 0;
 }
 
 int TEditWin::OutofFocus(TWin* next) {
-  if (!next || next->Handle() != senseList) HideSenseList();
+  // The list stays while the focus goes to it or to its list box.
+  HWND to = next ? next->Handle() : GetFocus();
+  if (!senseList || (to != senseList->Handle() && to != senseList->ListBox())) CloseSenseList();
   TViewWin::OutofFocus(next);
   if (caretCreated) {
     DestroyCaret();
@@ -493,7 +497,7 @@ int TEditWin::Mouse(unsigned message, TPoint p, unsigned keys) {
 int TEditWin::Timer(int id) {
   if (id == TimerCompletion) {
     ::KillTimer(hWnd, TimerCompletion);
-    if (waitingLine >= 0) TEditHooks::Call(TEditHooks::LineEdited, this, waitingLine, 1);
+    if (waitingLine >= 0) UpdateCompletion(waitingLine);
     return 1;
   }
   return TViewWin::Timer(id);
@@ -501,11 +505,18 @@ int TEditWin::Timer(int id) {
 
 int TEditWin::Other(TMsg& msg) {
   if (msg.message == (UINT)MsgLineChecked) {
-    if ((int)msg.wParam == checkedLine) {
-      checkedLine = -1;
-      if (ViewOptions.autoList && IsCompletable()) {
-        waitingLine = (int)msg.wParam;
+    int line = (int)msg.wParam;
+    if (line != checkedLine || line < 0) return 1;
+    checkedLine = -1;
+    if (line == waitingLine || senseList) {
+      if (hWnd) ::KillTimer(hWnd, TimerCompletion);
+      UpdateCompletion(line);
+    } else if (ViewOptions.autoList) {
+      if (IsCompletableLine(line, nullptr, 1)) {
+        waitingLine = line;
         if (hWnd) ::SetTimer(hWnd, TimerCompletion, 700, nullptr);
+      } else {
+        CloseSenseList();
       }
     }
     return 1;
@@ -517,6 +528,104 @@ void TEditWin::RequestCompletion() {
   checkedLine = caretLine;
   waitingLine = caretLine;
   TEditHooks::Call(TEditHooks::LineEdited, this, caretLine, 1);
+}
+
+// ------------------------------------------------------------ completion list
+
+int TEditWin::IsCompletableLine(int line, std::string* code, int needText) {
+  if (code) code->clear();
+  int channel = owner ? owner->ChannelNumber() : 0;
+  if (!TEditHooks::HasCommandList(channel)) return 0;
+  if (line < 0 || line >= GetLineCount() || line != caretLine) return 0;
+  TLineAt here(document, line);
+  if (needText && here.text.empty()) return 0;
+  size_t start = 0;
+  while (start < here.text.size() && IsBlank(here.text[start])) ++start;
+  std::string typed = GetMmlCommandCode(here.text.c_str() + start);
+  for (char c : typed)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '_')) return 0;
+  int from = start < here.text.size() ? here.tab.CharToColumn((int)start) : here.Columns();
+  int at = caretColumn - from, length = (int)typed.size();
+  size_t after = start + typed.size();
+  bool onBlank = at == length + 1 && after < here.text.size() && here.text[after] == ' ';
+  if (at != length && !onBlank) return 0;
+  if (code) *code = typed;
+  return 1;
+}
+
+void TEditWin::UpdateCompletion(int line) {
+  std::string typed;
+  if (IsCompletableLine(line, &typed, 0))
+    ShowSenseList(owner ? owner->ChannelNumber() : 0, typed.c_str());
+  else
+    CloseSenseList();
+}
+
+POINT TEditWin::PlaceSenseList() {
+  POINT at = {ColumnToX(caretColumn) - 20, LineToY(caretLine) + lineHeight + 2};
+  if (hWnd) {
+    POINT origin = {0, 0};
+    ClientToScreen(hWnd, &origin);
+    at.x += origin.x;
+    at.y += origin.y;
+  }
+  RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  bool tip = toolTip && IsWindowVisible(toolTip);
+  if (at.y + TSenseList::Height > work.bottom || tip) at.y -= lineHeight + TSenseList::Height + 2;
+  if (at.x > work.right - TSenseList::Width) at.x = work.right - TSenseList::Width;
+  if (at.x < 0) at.x = 0;
+  return at;
+}
+
+void TEditWin::ShowSenseList(int channel, const char* typed) {
+  POINT at = PlaceSenseList();
+  if (senseList) {
+    senseList->MoveTo(at.x, at.y);
+  } else {
+    senseList = new TSenseList(this, channel, at.x, at.y);
+    if (!senseList->ShowSized()) {
+      CloseSenseList();
+      return;
+    }
+  }
+  senseList->SelectMatching(typed);
+}
+
+void TEditWin::CloseSenseList() {
+  TSenseList* list = senseList;
+  if (!list) return;
+  senseList = nullptr;
+  if (list->Handle())
+    DestroyWindow(list->Handle());
+  else
+    delete list;
+}
+
+void TEditWin::SenseListGone(TSenseList* list) {
+  if (senseList == list) senseList = nullptr;
+}
+
+void TEditWin::CompleteWith(const char* text) {
+  ClearBlock(caretColumn, caretLine);
+  if (text && !strchr(text, ';')) {
+    // A bare command code takes the place of the typed one; what follows
+    // it on the line (parameters, comment) stays.
+    TLineAt here(document, caretLine);
+    size_t start = 0;
+    while (start < here.text.size() && IsBlank(here.text[start])) ++start;
+    size_t typed = GetMmlCommandCode(here.text.c_str() + start).size();
+    std::string head = here.text.substr(0, start) + text;
+    std::string line = head + here.text.substr(start + typed);
+    if (line.size() >= TTabLine::Size)
+      Beep();
+    else
+      ReplaceWithUndo(here.text, line, WidthOf(head));
+  } else {
+    CompleteLine(text, 0);
+  }
+  CloseSenseList();
+  if (hWnd && GetFocus() != hWnd) SetFocus();
 }
 
 void TEditWin::CompleteLine(const char* text, int caretAtStart) {
@@ -547,11 +656,23 @@ void TEditWin::CompleteLine(const char* text, int caretAtStart) {
     }
   }
   if (hasSemicolon && line.size() + tail.size() < TTabLine::Size) line += tail;
-  if (line != old) {
-    ReplaceLine(caretLine, line.c_str());
-    SetModified(1);
-  }
   int column = caretAtStart ? 0 : WidthOf(line);
+  ReplaceWithUndo(old, line, column);
+}
+
+// The caret line becomes text (when it differs, as one undo step
+// "Replace"); the caret goes to the column.
+void TEditWin::ReplaceWithUndo(const std::string& old, const std::string& line, int column) {
+  if (line != old) {
+    const TUndoPlace before = UndoPlace();
+    if (ReplaceLine(caretLine, line.c_str())) {
+      SetCaretPos(column, caretLine);
+      TUndoLine* record = new TUndoLine("Replace", caretLine, old.c_str(), line.c_str());
+      record->SetBefore(before);
+      PushUndo(record);
+      SetModified(1);
+    }
+  }
   SetCaretPos(column, caretLine);
   ScrollCaretIntoView(0);
 }

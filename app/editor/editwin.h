@@ -3,7 +3,11 @@
 // the edit lock of a running transmission.
 #pragma once
 
+#include <string>
+
 #include "viewwin.h"
+
+class TSenseList;
 
 // The saved view a new command-file view starts from; all 0 for a new
 // window.
@@ -86,7 +90,33 @@ class TEditWin : public TViewWin {
   // Copies (move 0) or moves the block to the caret; 1 when done.
   int CopyBlockToCaret(int move);
   void PlaceCaret(int create);
+  // The caret's 1-based column and line in the status bar (0, 0 while it
+  // is hidden), when the view has the focus.
+  void ShowCaretPosition();
   void RequestCompletion();
+
+  // The completion list. The caret line (it must be the caret's) is
+  // completable when the owner's channel has a command catalogue and the
+  // caret stands at the end of the line's command code (or one blank past
+  // it); code gets the code. needText: an empty line is not completable.
+  int IsCompletableLine(int line, std::string* code, int needText);
+  // Shows the list for the line when it is completable, else closes it.
+  void UpdateCompletion(int line);
+  void ShowSenseList(int channel, const char* typed);
+  // Where the list goes on the screen: below the caret line, or above it
+  // when the work area ends too soon below or a tool tip is open.
+  POINT PlaceSenseList();
+  void CloseSenseList();
+  // Completes the caret line's command with an entry of the list; the list
+  // closes.
+  void CompleteWith(const char* text);
+  // The list's window is going.
+  void SenseListGone(TSenseList* list);
+  TSenseList* SenseList() const { return senseList; }
+  // The line handed to the syntax check (-1 none) and the one waiting for
+  // the list (-1 none).
+  int CheckedLine() const { return checkedLine; }
+  int WaitingLine() const { return waitingLine; }
 
   // 0 free, 1 a transmission paused (single-line changes), 2 no changes.
   int GetEditMode() const;
@@ -101,6 +131,7 @@ class TEditWin : public TViewWin {
  protected:
   int DeleteBlockText();
   int ReplaceLine(int line, const char* text);
+  void ReplaceWithUndo(const std::string& old, const std::string& line, int column);
   // Joins the next line at the caret; trim drops its leading blanks.
   int JoinNext(int trim);
   // Shifts the block's lines one tab right (1) or left (-1).
@@ -110,6 +141,6 @@ class TEditWin : public TViewWin {
   int caretX, caretY;
   int checkedLine;
   int waitingLine;
-  HWND senseList;
+  TSenseList* senseList;
   int caretCreated;
 };

@@ -878,7 +878,11 @@ int TViewWin::Key(TMsg& msg) {
 int TViewWin::IntoFocus(TWin*) {
   hasFocus = 1;
   RelayoutWindow();
+  // Reset before the view pulls its caret in, so that a view that shows its
+  // scroll position there sets it again.
+  TEditHooks::Call(TEditHooks::LineItem, this, -1, 0);
   KeepCaretInView();
+  TEditHooks::Call(TEditHooks::EditModeItem, this, GetEditLock(), 0);
   if (owner) {
     owner->Modified(owner->Modified());
     owner->FocusChanged(2);
@@ -1370,6 +1374,8 @@ void TViewWin::SetCaretVisible(int on) {
     flags &= ~VfCaretShown;
     RecreateCaret();
   }
+  // The status bar shows the position, or none while the caret is hidden.
+  CaretMoved();
 }
 
 void TViewWin::Channel(int channel) {
@@ -1435,6 +1441,7 @@ void TViewWin::SetMouseMode(int value) {
     owner->CanPaste();
     owner->FocusChanged(4);
   }
+  if (hasFocus) TEditHooks::Call(TEditHooks::EditModeItem, this, value, 0);
 }
 
 

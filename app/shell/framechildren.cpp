@@ -17,6 +17,7 @@
 #include "pxapp.h"
 #include "pxhelp.h"
 #include "quiskwin.h"
+#include "statwin.h"
 #include "styledlg.h"
 #include "viewwin.h"
 
@@ -43,6 +44,29 @@ int WindowTypeHook(TViewWin* view, int type, int) {
 }
 
 int HasCmdFileWindowHook(TViewWin*, int, int) { return QuiskFrame ? QuiskFrame->HasCmdFileWindow() : 0; }
+
+// The status bar's items that the views keep.
+TStatWin* FrameStatusBar() { return QuiskFrame ? QuiskFrame->statusBar : nullptr; }
+
+int ModifiedItemHook(TViewWin*, int modified, int) {
+  if (TStatWin* bar = FrameStatusBar()) bar->SetModified(modified);
+  return 1;
+}
+
+int CaretItemHook(TViewWin*, int column, int line) {
+  if (TStatWin* bar = FrameStatusBar()) bar->SetCaretPos(column, line);
+  return 1;
+}
+
+int EditModeItemHook(TViewWin*, int mode, int) {
+  if (TStatWin* bar = FrameStatusBar()) bar->SetEditMode(mode);
+  return 1;
+}
+
+int LineItemHook(TViewWin*, int value, int) {
+  if (TStatWin* bar = FrameStatusBar()) bar->SetLineInfo(value);
+  return 1;
+}
 
 }  // namespace
 
@@ -194,4 +218,8 @@ int TQuiskWin::SquareBlocks() { return SquareBlockMode; }
 void TQuiskWin::InstallChildHooks() {
   TEditHooks::hooks[TEditHooks::WindowType] = WindowTypeHook;
   TEditHooks::hooks[TEditHooks::HasCmdFileWindow] = HasCmdFileWindowHook;
+  TEditHooks::hooks[TEditHooks::ModifiedItem] = ModifiedItemHook;
+  TEditHooks::hooks[TEditHooks::CaretItem] = CaretItemHook;
+  TEditHooks::hooks[TEditHooks::EditModeItem] = EditModeItemHook;
+  TEditHooks::hooks[TEditHooks::LineItem] = LineItemHook;
 }

@@ -3,12 +3,15 @@
 // files, file signatures and backup names, a print job to a file standing
 // in for the printer port, command-file windows in a real frame, the views'
 // tab columns, a document window's number converter, the converter on the
-// text of a command-file window and the undo of what it wrote.
+// text of a command-file window and the undo of what it wrote, the
+// completion list of command codes, the status bar's items that the views
+// keep, and a document window's save refusal and maximised opening.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -22,9 +25,12 @@
 #include "prefs.h"
 #include "quiskwin.h"
 #include "docwin.h"
+#include "senselist.h"
+#include "statwin.h"
 #include "laterfakes.h"
 #include "msgwin.h"
 #include "printjob.h"
+#include "pxtest_answer.h"
 #include "pxtest_app.h"
 #include "pxtest_dir.h"
 #include "pxtest_dlg.h"
@@ -275,6 +281,28 @@ TEST_F(FrameTest, EditCases) {
       {"ctrl+y removes a line", {"a", "b", "c"}, 1, 1, 4149, 0, 0, 0, {}, {"a", "c"}, 0, 1},
       {"ctrl+y empties the last line", {"a", "b"}, 1, 1, 4149, 0, 0, 0, {}, {"a", ""}, 0, 1},
       {"ctrl+k opens a line below", {"a", "b"}, 1, 0, 4150, 0, 0, 0, {}, {"a", "", "b"}, 1, 0},
+      {"ctrl+y on an empty last line", {"a", ""}, 0, 1, 4149, 0, 0, 0, {}, {"a", ""}, 0, 1},
+      {"ctrl+y on an empty last line moves the caret", {"a", ""}, 3, 1, 4149, 0, 0, 0, {}, {"a", ""}, 0, 1},
+      {"ctrl+y on the only line empties it", {"abc"}, 2, 0, 4149, 0, 0, 0, {}, {""}, 0, 0},
+      {"ctrl+page down with old keys deletes the line", {"a", "b", "c"}, 0, 0, 0, 0, VK_NEXT, 0, {VK_CONTROL},
+       {"b", "c"}, 0, 0, 1, 1},
+      {"ctrl+page down without old keys", {"a", "b"}, 0, 0, 0, 0, VK_NEXT, 0, {VK_CONTROL}, {"a", "b"}, 0, 0},
+      {"ctrl+left with old keys to column 0", {"abc def"}, 5, 0, 0, 0, VK_LEFT, 0, {VK_CONTROL}, {"abc def"}, 0, 0,
+       1, 1},
+      {"ctrl+right with old keys to the line end", {"abc def"}, 1, 0, 0, 0, VK_RIGHT, 0, {VK_CONTROL}, {"abc def"}, 7,
+       0, 1, 1},
+      {"tab with old keys stops at ';'", {"A,B;C=1"}, 0, 0, 0, 0, VK_TAB, 0, {}, {"A,B;C=1"}, 3, 0, 1, 1},
+      {"shift+tab with old keys without '='", {"ABC"}, 2, 0, 0, 0, VK_TAB, 0, {VK_SHIFT}, {"ABC"}, 0, 0, 1, 1},
+      {"a tab character with old keys types nothing", {"ab"}, 0, 0, 0, 0, 0, '\t', {}, {"ab"}, 0, 0, 1, 1},
+      {"a paused transmission refuses ctrl+y", {"a", "b"}, 0, 0, 4149, 0, 0, 0, {}, {"a", "b"}, 0, 0, 1, 0, 0, 170, 1},
+      {"a paused transmission refuses ctrl+k", {"a"}, 0, 0, 4150, 0, 0, 0, {}, {"a"}, 0, 0, 1, 0, 0, 170, 1},
+      {"a paused transmission joins no lines by delete", {"ab", "cd"}, 2, 0, 0, 0, VK_DELETE, 0, {}, {"ab", "cd"}, 2,
+       0, 1, 0, 0, 170, 1},
+      {"a paused transmission joins no lines by backspace", {"ab", "cd"}, 0, 1, 0, 0, VK_BACK, 0, {}, {"ab", "cd"}, 0,
+       1, 1, 0, 0, 170, 1},
+      {"ctrl+backspace works under a running transmission", {"abc def"}, 0, 0, 4151, 0, 0, 0, {}, {"def"}, 0, 0, 1, 0,
+       0, 170, 2},
+
       {"a full line takes no character", {long1999}, 1999, 0, 0, 0, 0, 'x', {}, {long1999}, 1999, 0, 1, 0, 0, 1999},
       {"the line size limits typing", {std::string(170, 'b')}, 170, 0, 0, 0, 0, 'x', {}, {std::string(170, 'b')}, 170, 0},
       {"a running transmission refuses typing", {"ab"}, 1, 0, 0, 0, 0, 'x', {}, {"ab"}, 1, 0, 1, 0, 0, 170, 2},
@@ -445,6 +473,51 @@ TEST_F(ViewTest, ScrollLimitsAndCommands) {
   view->ModifyFlags(TViewWin::VfFrozenV, 0);
   view->SendMsg(WM_COMMAND, 4101, 0);
   EXPECT_EQ(80, view->TopLine());
+}
+
+// Requests from the scroll bars, clamped to the range: a page is the lines
+// per page less one vertically, half the window's columns sideways; a
+// dragged thumb scrolls only with thumb tracking on.
+TEST_F(ViewTest, ScrollBarRequests) {
+  struct {
+    const char* name;
+    DWORD flags;
+    int message, code, position, track, start, top;
+  } cases[] = {
+      {"line up at the top", 0, WM_VSCROLL, SB_LINEUP, 0, 1, 0, 0},
+      {"line down at the end", 0, WM_VSCROLL, SB_LINEDOWN, 0, 1, 80, 80},
+      {"page down", 0, WM_VSCROLL, SB_PAGEDOWN, 0, 1, 10, 29},
+      {"page down near the end", 0, WM_VSCROLL, SB_PAGEDOWN, 0, 1, 70, 80},
+      {"page up near the start", 0, WM_VSCROLL, SB_PAGEUP, 0, 1, 10, 0},
+      {"bottom", 0, WM_VSCROLL, SB_BOTTOM, 0, 1, 0, 80},
+      {"bottom half a page past", TViewWin::VfHalfPagePast, WM_VSCROLL, SB_BOTTOM, 0, 1, 0, 90},
+      {"thumb past the end", 0, WM_VSCROLL, SB_THUMBPOSITION, 95, 1, 0, 80},
+      {"tracking", 0, WM_VSCROLL, SB_THUMBTRACK, 33, 1, 0, 33},
+      {"tracking off", 0, WM_VSCROLL, SB_THUMBTRACK, 33, 0, 5, 5},
+      {"frozen", TViewWin::VfFrozenV, WM_VSCROLL, SB_BOTTOM, 0, 1, 5, 5},
+      {"page right", 0, WM_HSCROLL, SB_PAGERIGHT, 0, 1, 0, 25},
+      {"page left", 0, WM_HSCROLL, SB_PAGELEFT, 0, 1, 30, 5},
+      {"page left near the start", 0, WM_HSCROLL, SB_PAGELEFT, 0, 1, 10, 0},
+      {"column right", 0, WM_HSCROLL, SB_LINERIGHT, 0, 1, 0, 1},
+      {"sideways tracking off", 0, WM_HSCROLL, SB_THUMBTRACK, 40, 0, 0, 40},
+      {"sideways frozen", TViewWin::VfFrozenH, WM_HSCROLL, SB_PAGERIGHT, 0, 1, 0, 0},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fill(100, 0);
+    view->ModifyFlags(c.flags & TViewWin::VfHalfPagePast, 1);
+    view->RelayoutWindow();
+    ViewOptions.track = c.track;
+    bool vertical = c.message == WM_VSCROLL;
+    if (vertical)
+      view->VScroll(TViewWin::SkThumbPos, c.start);
+    else
+      view->HScroll(TViewWin::SkThumbPos, c.start);
+    view->ModifyFlags(c.flags & ~TViewWin::VfHalfPagePast, 1);
+    view->SendMsg(c.message, MAKEWPARAM(c.code, c.position), 0);
+    EXPECT_EQ(c.top, vertical ? view->TopLine() : view->LeftColumn());
+  }
+  ViewOptions.track = 1;
 }
 
 TEST_F(ViewTest, WheelAndKeys) {
@@ -1245,6 +1318,657 @@ TEST_F(ConverterOnText, UndoLevelsAndTheEditLock) {
   edit->SetMouseMode(1);
   EXPECT_TRUE(win->CanUndo());
   edit->SetMouseMode(0);
+}
+
+
+// ------------------------------------------------------------ completion list
+
+// The channels as the completion list meets them: one channel whose
+// command catalogue holds the given codes.
+class TCatalogueChannels : public TEditChannels {
+ public:
+  enum { Channel = 3 };
+  int SendCommand(int, const char*, int) override { return 0; }
+  int TransmitView(int, TViewWin*, int) override { return 0; }
+  TIOWin* ChannelWindow(int) override { return nullptr; }
+  TMdiWin* ChannelMdiWindow(int) override { return nullptr; }
+  int ClassifyLine(int, const char*) override { return 1; }
+  int HasCommandList(int channel) override { return channel == Channel && loaded; }
+  int FillCommandList(int channel, HWND box) override {
+    if (channel != Channel || !loaded) return 0;
+    ++fills;
+    for (const std::string& code : codes) SendMessageA(box, LB_ADDSTRING, 0, (LPARAM)code.c_str());
+    return !codes.empty();
+  }
+  bool loaded = true;
+  Lines codes;
+  int fills = 0;
+};
+
+// The lines the view handed to the syntax check: (line, 1 for a request of
+// the list).
+std::vector<std::pair<int, int>> EditedLines;
+int RecordEditedLine(TViewWin*, int line, int request) {
+  EditedLines.push_back({line, request});
+  return 1;
+}
+
+// A command-file window of the channel with the catalogue, shown, its view
+// with the focus; the test answers for the syntax check.
+class CompletionTest : public FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    ViewOptions.autoList = 1;
+    levels = ProgramPreferences.iUndoLevels;
+    ProgramPreferences.iUndoLevels = 20;
+    TEditHooks::SetChannels(&channels);
+    EditedLines.clear();
+    TEditHooks::hooks[TEditHooks::LineEdited] = RecordEditedLine;
+    win = NewCmdWin(nullptr, TCatalogueChannels::Channel);
+    ASSERT_NE(nullptr, win);
+    edit = Edit(win);
+    ShowWindow(frame->Handle(), SW_SHOW);
+    SetForegroundWindow(frame->Handle());
+    win->ActivateChild();
+    PumpPending();
+    edit->SetFocus();
+    PumpPending();
+    ASSERT_EQ(edit->Handle(), GetFocus());
+  }
+  void TearDown() override {
+    ProgramPreferences.iUndoLevels = levels;
+    if (frame && frame->Handle()) ShowWindow(frame->Handle(), SW_HIDE);
+    FrameTest::TearDown();
+  }
+  // An empty line, the caret at its start, the list closed.
+  void Fresh(const Lines& lines = {""}, int column = 0) {
+    edit->CloseSenseList();
+    PumpPending();
+    SetLines(edit, lines);
+    edit->SetCaretPos(column, 0);
+    edit->ClearBlock(column, 0);
+    EditedLines.clear();
+  }
+  void Type(const char* text) {
+    for (const char* p = text; *p; ++p) edit->SendMsg(WM_CHAR, (unsigned char)*p, 0);
+  }
+  // The syntax check's answer for a line, posted as the worker does.
+  void Checked(int line) {
+    edit->PostMsg(TEditWin::MsgLineChecked, line, 0);
+    PumpPending();
+  }
+  bool ListOpens() {
+    return PumpUntil([&] { return edit->SenseList() != nullptr; }, 10000);
+  }
+  std::string Line() { return DocLines(edit)[0]; }
+
+  TCatalogueChannels channels;
+  TCFWin* win = nullptr;
+  TEditWin* edit = nullptr;
+  LONG levels = 0;
+};
+
+TEST(CommandCode, CutFromTheLine) {
+  struct {
+    const char* text;
+    const char* code;
+  } cases[] = {{"", ""},
+               {"saadp", "SAADP"},
+               {"SAADP:BLOCK=X;", "SAADP"},
+               {"SAADP;", "SAADP"},
+               {"SAADP\tX", "SAADP"},
+               {"ALL IP", "ALL IP"},
+               {"ALL IP X", "ALL IP"},
+               {"SAA ", "SAA"},
+               {"SAA  X", "SAA"},
+               {"ALL_IP", "ALL_IP"},
+               {"ALL_IP_X", "ALL_IP_"},
+               {"ALL_", "ALL_"},
+               {"SA-A", "SA-A"}};
+  for (auto& c : cases) EXPECT_EQ(c.code, GetMmlCommandCode(c.text)) << c.text;
+}
+
+// Typed letters reach the syntax check; its answer for the line starts the
+// timer, and the list opens when the timer has come, with the first code
+// that starts with what was typed, else with less of it, selected.
+TEST_F(CompletionTest, OpensAfterTheCheckAndTheTimerWithTheBestCodeSelected) {
+  struct {
+    const char* name;
+    Lines codes;
+    const char* typed;
+    const char* selected;
+  } cases[] = {
+      {"the first code with the typed start", {"SABCP", "SAAEP", "EXRPP", "SAADP"}, "SAA", "SAADP"},
+      {"else with one letter less", {"SACLP", "SABCP", "EXRPP"}, "SAA", "SABCP"},
+      {"else with the first letter", {"SYBUP", "STBSP", "EXRPP"}, "SAA", "STBSP"},
+      {"nothing alike selects nothing", {"EXRPP", "ALLIP"}, "SAA", ""},
+      {"typing in lower case", {"SAADP", "EXRPP"}, "saa", "SAADP"},
+      {"a blank joint matches '_'", {"ALLIP", "ALL_IPX"}, "all ip", "ALL_IPX"},
+      {"one blank past the code", {"SAADP", "EXRPP"}, "SAADP ", "SAADP"},
+      {"indented", {"SAADP", "EXRPP"}, "   SAAD", "SAADP"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    channels.codes = c.codes;
+    Fresh();
+    Type(c.typed);
+    ASSERT_FALSE(EditedLines.empty());
+    EXPECT_EQ(std::make_pair(0, 0), EditedLines.back());
+    EXPECT_EQ(0, edit->CheckedLine());
+    Checked(0);
+    EXPECT_EQ(-1, edit->CheckedLine());
+    EXPECT_EQ(0, edit->WaitingLine());
+    EXPECT_EQ(nullptr, edit->SenseList()) << "not before the timer";
+    ASSERT_TRUE(ListOpens());
+    TSenseList* list = edit->SenseList();
+    EXPECT_EQ(c.selected, list->Selected());
+    EXPECT_EQ((LRESULT)c.codes.size(), SendMessageA(list->ListBox(), LB_GETCOUNT, 0, 0));
+    char name[64] = "";
+    GetClassNameA(list->Handle(), name, sizeof name);
+    EXPECT_STREQ("QvSenseList", name);
+    RECT r;
+    GetWindowRect(list->Handle(), &r);
+    EXPECT_EQ(TSenseList::Width, r.right - r.left);
+    EXPECT_LE(r.bottom - r.top, TSenseList::Height);
+    EXPECT_TRUE(IsWindowVisible(list->Handle()));
+    EXPECT_GT(list->Rows(), 0);
+    EXPECT_EQ(edit->Handle(), GetFocus()) << "the list takes no focus";
+    EXPECT_EQ(Lines({c.typed}), DocLines(edit)) << "nothing completed yet";
+  }
+}
+
+// Lines and answers that open no list.
+TEST_F(CompletionTest, NoListForOtherLinesAndTexts) {
+  struct {
+    const char* name;
+    Lines lines;
+    int column;
+    const char* typed;
+    int answered;  // the line the check answers for
+    bool loaded, autoList;
+    int handed;    // the line handed to the check, -1 none
+  } cases[] = {
+      {"an answer for another line", {"", "x"}, 0, "SAA", 1, true, true, 0},
+      {"the automatic list switched off", {""}, 0, "SAA", 0, true, false, 0},
+      {"a channel without a catalogue", {""}, 0, "SAA", 0, false, true, 0},
+      {"the caret inside the code", {"SAADP"}, 2, "X", 0, true, true, 0},
+      {"the caret past the parameters", {""}, 0, "SAA:X", 0, true, true, 0},
+      {"a character no code has", {""}, 0, "SA-A", 0, true, true, 0},
+      {"two blanks past the code", {""}, 0, "SAA  ", 0, true, true, 0},
+      {"a blank line is not handed on", {""}, 0, "   ", 0, true, true, -1},
+  };
+  channels.codes = {"SAADP", "SAAEP"};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    channels.loaded = c.loaded;
+    ViewOptions.autoList = c.autoList;
+    Fresh(c.lines, c.column);
+    Type(c.typed);
+    if (c.handed < 0) {
+      EXPECT_TRUE(EditedLines.empty());
+      EXPECT_EQ(-1, edit->CheckedLine());
+    } else {
+      EXPECT_EQ(c.handed, edit->CheckedLine());
+    }
+    Checked(c.answered);
+    EXPECT_EQ(-1, edit->WaitingLine());
+    EXPECT_EQ(nullptr, edit->SenseList());
+  }
+  // Nothing opens later either.
+  PumpFor(1000);
+  EXPECT_EQ(nullptr, edit->SenseList());
+  channels.loaded = true;
+  ViewOptions.autoList = 1;
+  // A catalogue without codes closes the list it would open.
+  channels.codes.clear();
+  Fresh();
+  Type("SAA");
+  Checked(0);
+  PumpFor(1000);
+  EXPECT_EQ(nullptr, edit->SenseList());
+  EXPECT_EQ(1, channels.fills);
+}
+
+// Complete word: the caret line goes to the check as a request, and its
+// answer opens the list at once. Enter takes the selected code in place of
+// the typed one, as one undo step.
+TEST_F(CompletionTest, AcceptingReplacesTheTypedCode) {
+  channels.codes = {"SAAEP", "SAADP", "EXRPP"};
+  Fresh({"  SAA:BLOCK=X; ! c"}, 5);
+  win->SendCmd(TEditWin::CmCompleteWord);
+  ASSERT_FALSE(EditedLines.empty());
+  EXPECT_EQ(std::make_pair(0, 1), EditedLines.back());
+  edit->SendMsg(TEditWin::MsgLineChecked, 0, 0);
+  ASSERT_NE(nullptr, edit->SenseList()) << "a requested list opens with the answer";
+  EXPECT_EQ("SAADP", edit->SenseList()->Selected());
+  edit->SendMsg(WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ("SAAEP", edit->SenseList()->Selected()) << "the arrows move in the list";
+  EXPECT_EQ(5, edit->CaretColumn()) << "not the caret";
+  win->Modified(0);
+  edit->SendMsg(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(nullptr, edit->SenseList());
+  EXPECT_EQ("  SAAEP:BLOCK=X; ! c", Line());
+  EXPECT_EQ(7, edit->CaretColumn());
+  EXPECT_TRUE(win->Modified());
+  ASSERT_NE(nullptr, edit->UndoName());
+  EXPECT_STREQ("Replace", edit->UndoName());
+  EXPECT_EQ(1, win->EditUndo());
+  EXPECT_EQ("  SAA:BLOCK=X; ! c", Line());
+
+  // Without a selection Enter selects the first code and the list stays;
+  // the next Enter takes it.
+  channels.codes = {"EXRPP", "ALLIP"};
+  Fresh({"SAA"}, 3);
+  win->SendCmd(TEditWin::CmCompleteWord);
+  edit->SendMsg(TEditWin::MsgLineChecked, 0, 0);
+  ASSERT_NE(nullptr, edit->SenseList());
+  EXPECT_EQ("", edit->SenseList()->Selected());
+  edit->SendMsg(WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_NE(nullptr, edit->SenseList());
+  EXPECT_EQ("ALLIP", edit->SenseList()->Selected());
+  EXPECT_EQ("SAA", Line());
+  edit->SendMsg(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(nullptr, edit->SenseList());
+  EXPECT_EQ("ALLIP", Line());
+  EXPECT_EQ(5, edit->CaretColumn());
+
+  // A double click in the list takes the code under it.
+  Fresh({"EX"}, 2);
+  win->SendCmd(TEditWin::CmCompleteWord);
+  edit->SendMsg(TEditWin::MsgLineChecked, 0, 0);
+  ASSERT_NE(nullptr, edit->SenseList());
+  TSenseList* list = edit->SenseList();
+  SendMessageA(list->Handle(), WM_COMMAND, MAKEWPARAM(TSenseList::ListId, LBN_DBLCLK), (LPARAM)list->ListBox());
+  EXPECT_EQ(nullptr, edit->SenseList());
+  EXPECT_EQ("EXRPP", Line());
+}
+
+// Esc, a caret key, Delete, a click and the focus leaving for another
+// window each close the list; typing does not.
+TEST_F(CompletionTest, ClosingRules) {
+  channels.codes = {"SAADP", "SAAEP"};
+  HWND other = CreateWindowA("EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, frame->Handle(), nullptr, nullptr,
+                             nullptr);
+  ASSERT_NE(nullptr, other);
+  Own(other);
+  const std::function<void()> closers[] = {
+      [&] { edit->SendMsg(WM_KEYDOWN, VK_ESCAPE, 0); },
+      [&] { edit->SendMsg(WM_KEYDOWN, VK_LEFT, 0); },
+      [&] { edit->SendMsg(WM_KEYDOWN, VK_DELETE, 0); },
+      [&] { edit->SendMsg(WM_LBUTTONDOWN, 0, MAKELPARAM(10, 5)); edit->SendMsg(WM_LBUTTONUP, 0, MAKELPARAM(10, 5)); },
+      [&] { edit->SendMsg(WM_RBUTTONDOWN, 0, MAKELPARAM(10, 5)); },
+      [&] { SetFocus(other); },
+      [&] { win->SendCmd(4100); },
+      [&] { SetWindowPos(win->Handle(), nullptr, 7, 9, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },
+  };
+  int i = 0;
+  for (auto& close : closers) {
+    SCOPED_TRACE(i++);
+    Fresh({"SAA"}, 3);
+    edit->SetFocus();
+    win->SendCmd(TEditWin::CmCompleteWord);
+    edit->SendMsg(TEditWin::MsgLineChecked, 0, 0);
+    ASSERT_NE(nullptr, edit->SenseList());
+    HWND shown = edit->SenseList()->Handle();
+    close();
+    PumpPending();
+    EXPECT_EQ(nullptr, edit->SenseList());
+    EXPECT_FALSE(IsWindow(shown));
+  }
+  // The focus may go into the list; away from it, the list goes.
+  Fresh({"SAA"}, 3);
+  edit->SetFocus();
+  win->SendCmd(TEditWin::CmCompleteWord);
+  edit->SendMsg(TEditWin::MsgLineChecked, 0, 0);
+  ASSERT_NE(nullptr, edit->SenseList());
+  HWND box = edit->SenseList()->ListBox();
+  SetFocus(box);
+  PumpPending();
+  ASSERT_EQ(box, GetFocus());
+  ASSERT_NE(nullptr, edit->SenseList()) << "into the list";
+  SetFocus(other);
+  PumpPending();
+  EXPECT_EQ(nullptr, edit->SenseList()) << "away from the list";
+
+  // Typing keeps it; the answer for the typed line selects again at once,
+  // in the list as it was filled.
+  Fresh({"SA"}, 2);
+  edit->SetFocus();
+  win->SendCmd(TEditWin::CmCompleteWord);
+  edit->SendMsg(TEditWin::MsgLineChecked, 0, 0);
+  ASSERT_NE(nullptr, edit->SenseList());
+  int fills = channels.fills;
+  Type("AE");
+  ASSERT_NE(nullptr, edit->SenseList());
+  edit->SendMsg(TEditWin::MsgLineChecked, 0, 0);
+  ASSERT_NE(nullptr, edit->SenseList());
+  EXPECT_EQ("SAAEP", edit->SenseList()->Selected());
+  EXPECT_EQ(fills, channels.fills);
+}
+
+// Below the caret line where the work area has room, above it where 170
+// pixels are missing, and never past the work area's right edge.
+TEST_F(CompletionTest, PlacedBelowOrAboveTheCaretLine) {
+  channels.codes = {"SAADP", "SAAEP"};
+  RECT work;
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+  // Where the caret line lies on the screen now.
+  auto lineTop = [&] {
+    POINT at = {edit->ColumnToX(edit->CaretColumn()), edit->LineToY(edit->CaretLine())};
+    ClientToScreen(edit->Handle(), &at);
+    return at;
+  };
+  struct {
+    const char* name;
+    int caretTopFromBottom;  // pixels between the caret line's top and the work area's bottom; 0 keeps the frame
+    int caretXFromRight;     // pixels between the caret and the work area's right edge; 0 keeps the frame
+    bool above;
+  } cases[] = {
+      {"room below", 0, 0, false},
+      {"less than 170 pixels below", 120, 0, true},
+      {"just room below", 172 + 40, 0, false},
+      {"at the right edge", 0, 30, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh({"SAA"}, 3);
+    RECT frameRect;
+    GetWindowRect(frame->Handle(), &frameRect);
+    POINT at = lineTop();
+    int dx = c.caretXFromRight ? (work.right - c.caretXFromRight) - at.x : 0;
+    int dy = c.caretTopFromBottom ? (work.bottom - c.caretTopFromBottom) - at.y : 0;
+    if (!c.caretTopFromBottom && !c.caretXFromRight) {
+      dx = work.left + 10 - frameRect.left;
+      dy = work.top + 10 - frameRect.top;
+    }
+    SetWindowPos(frame->Handle(), nullptr, frameRect.left + dx, frameRect.top + dy, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PumpPending();
+    at = lineTop();
+    win->SendCmd(TEditWin::CmCompleteWord);
+    edit->SendMsg(TEditWin::MsgLineChecked, 0, 0);
+    ASSERT_NE(nullptr, edit->SenseList());
+    RECT r;
+    GetWindowRect(edit->SenseList()->Handle(), &r);
+    int lineBottom = at.y + edit->LineHeight();
+    if (c.above) {
+      EXPECT_EQ(at.y - TSenseList::Height, r.top);
+      EXPECT_LE(r.bottom, at.y) << "the caret line stays in sight";
+    } else {
+      EXPECT_EQ(lineBottom + 2, r.top);
+    }
+    int left = c.caretXFromRight ? work.right - TSenseList::Width : at.x - 20;
+    EXPECT_EQ(left, r.left);
+    // An open list only moves with the next answer.
+    HWND shown = edit->SenseList()->Handle();
+    edit->SendMsg(TEditWin::MsgLineChecked, 0, 0);
+    win->SendCmd(TEditWin::CmCompleteWord);
+    edit->SendMsg(TEditWin::MsgLineChecked, 0, 0);
+    ASSERT_NE(nullptr, edit->SenseList());
+    EXPECT_EQ(shown, edit->SenseList()->Handle());
+  }
+}
+
+// The completion with a full command text: up to its first ';' (quoted
+// text kept), then what followed the old line's first ';', or its comment
+// when it had no ';'.
+TEST_F(CompletionTest, CompleteLineKeepsTheTail) {
+  struct {
+    const char* name;
+    const char* before;
+    const char* completion;
+    int caretAtStart;
+    const char* after;
+    int column;
+  } cases[] = {
+      {"the tail after the first ';'", "SAA:X=1; ! note", "SAADP:BLOCK=Y;", 0, "SAADP:BLOCK=Y; ! note", 21},
+      {"a comment without ';'", "SAA  ! note", "SAADP:BLOCK=Y;", 0, "SAADP:BLOCK=Y;  ! note", 22},
+      {"quoted ';' belongs to the text", "SAA;", "SAADP:T=\"a;b\";rest", 0, "SAADP:T=\"a;b\";", 14},
+      {"no ';' in the completion: nothing appended", "SAA; ! note", "SAADP", 0, "SAADP", 5},
+      {"the caret at the start", "SAA;", "SAADP;", 1, "SAADP;", 0},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh({c.before}, 3);
+    edit->CompleteLine(c.completion, c.caretAtStart);
+    EXPECT_EQ(c.after, Line());
+    EXPECT_EQ(c.column, edit->CaretColumn());
+  }
+  // The same text again changes nothing and records nothing.
+  Fresh({"SAADP;"}, 0);
+  int count = edit->UndoCount();
+  win->Modified(0);
+  edit->CompleteLine("SAADP;", 0);
+  EXPECT_EQ(count, edit->UndoCount());
+  EXPECT_FALSE(win->Modified());
+}
+
+// ------------------------------------------------------------ status bar items
+
+// What the views told the status bar, in order.
+std::vector<std::string> StatusItems;
+int RecordCaretItem(TViewWin*, int column, int line) {
+  StatusItems.push_back("caret " + std::to_string(column) + " " + std::to_string(line));
+  return 1;
+}
+int RecordEditModeItem(TViewWin*, int mode, int) {
+  StatusItems.push_back("mode " + std::to_string(mode));
+  return 1;
+}
+int RecordLineItem(TViewWin*, int value, int) {
+  StatusItems.push_back("line " + std::to_string(value));
+  return 1;
+}
+int RecordModifiedItem(TViewWin*, int modified, int) {
+  StatusItems.push_back("modified " + std::to_string(modified));
+  return 1;
+}
+
+bool Has(const std::vector<std::string>& items, const std::string& item) {
+  return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+// The focused view keeps the status bar's caret, edit-mode, line and
+// modified items; a view without the focus leaves them alone.
+TEST_F(CompletionTest, TheFocusedViewKeepsTheStatusBarItems) {
+  TEditHooks::hooks[TEditHooks::CaretItem] = RecordCaretItem;
+  TEditHooks::hooks[TEditHooks::EditModeItem] = RecordEditModeItem;
+  TEditHooks::hooks[TEditHooks::LineItem] = RecordLineItem;
+  TEditHooks::hooks[TEditHooks::ModifiedItem] = RecordModifiedItem;
+  SetLines(edit, {"abc", "def"});
+  edit->SetCaretPos(2, 1);
+  edit->SetMouseMode(1);
+  TCFWin* second = NewCmdWin();
+  ASSERT_NE(nullptr, second);
+  PumpPending();
+  StatusItems.clear();
+  win->ActivateChild();
+  PumpPending();
+  edit->SetFocus();
+  PumpPending();
+  ASSERT_EQ(edit->Handle(), GetFocus());
+  EXPECT_TRUE(Has(StatusItems, "line -1")) << ::testing::PrintToString(StatusItems);
+  EXPECT_TRUE(Has(StatusItems, "mode 1"));
+  EXPECT_TRUE(Has(StatusItems, "caret 3 2"));
+  EXPECT_TRUE(Has(StatusItems, "modified 0"));
+
+  StatusItems.clear();
+  edit->SendMsg(WM_KEYDOWN, VK_LEFT, 0);
+  ASSERT_FALSE(StatusItems.empty());
+  EXPECT_EQ("caret 2 2", StatusItems.back());
+  edit->SetMouseMode(2);
+  EXPECT_EQ("mode 2", StatusItems.back());
+  StatusItems.clear();
+  edit->SetCaretVisible(0);
+  EXPECT_TRUE(Has(StatusItems, "caret 0 0")) << ::testing::PrintToString(StatusItems);
+  edit->SetCaretVisible(1);
+  edit->SetMouseMode(0);
+
+  // The other window's view, without the focus, tells nothing.
+  StatusItems.clear();
+  TEditWin* away = Edit(second);
+  away->SetCaretPos(0, 0);
+  away->SetMouseMode(2);
+  away->SetMouseMode(0);
+  EXPECT_TRUE(StatusItems.empty()) << ::testing::PrintToString(StatusItems);
+  // Nor does the inactive window's modified mark.
+  second->Modified(1);
+  EXPECT_TRUE(StatusItems.empty()) << ::testing::PrintToString(StatusItems);
+  win->Modified(1);
+  EXPECT_EQ((std::vector<std::string>{"modified 1"}), StatusItems);
+}
+
+// ------------------------------------------------------------ the window
+
+// A new window opens maximised while the active one is.
+TEST_F(FrameTest, ANewWindowFollowsAMaximisedActiveOne) {
+  ShowWindow(frame->Handle(), SW_SHOW);
+  TCFWin* first = NewCmdWin();
+  ASSERT_NE(nullptr, first);
+  EXPECT_FALSE(first->IsZoomed());
+  TCFWin* normal = NewCmdWin();
+  ASSERT_NE(nullptr, normal);
+  EXPECT_FALSE(normal->IsZoomed()) << "the active one is not maximised";
+  SendMessageA(frame->ClientHandle(), WM_MDIMAXIMIZE, (WPARAM)normal->Handle(), 0);
+  ASSERT_TRUE(normal->IsZoomed());
+  TCFWin* next = NewCmdWin();
+  ASSERT_NE(nullptr, next);
+  EXPECT_TRUE(next->IsZoomed());
+  EXPECT_EQ(2, next->WinState() & 2);
+  ShowWindow(frame->Handle(), SW_HIDE);
+}
+
+// With the window visible the refused save says why in an error box; the
+// file and the window's mark stay.
+TEST_F(FrameTest, ASaveOverTheOutputLogIsRefusedWithABox) {
+  ShowWindow(frame->Handle(), SW_SHOW);
+  std::string path = folder + "\\log.cmd";
+  ASSERT_TRUE(WriteAll(path, "LOGGED\r\n"));
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  ShowWindow(win->Handle(), SW_SHOW);
+  TEditWin* edit = Edit(win);
+  SetLines(edit, {"NEW"});
+  win->Modified(1);
+  // Another spelling of the same file.
+  std::string other = folder + "\\.\\LOG.CMD";
+  strcpy(OutputLogInUse, other.c_str());
+  {
+    DialogAnswerer answers({{IDOK, "", {}, {}}}, IDOK);
+    LoopGuard guard(90000);
+    EXPECT_EQ(0, win->FileSave(path.c_str()));
+    ASSERT_EQ(1u, answers.Used());
+    EXPECT_EQ("Tellarc - Save file", answers.SeenBoxes()[0].caption);
+    EXPECT_NE(std::string::npos, answers.Texts()[0].find("Error: cannot save '" + path + "', it is in use as a log file"))
+        << answers.Texts()[0];
+  }
+  EXPECT_EQ("LOGGED\r\n", ReadAll(path));
+  EXPECT_TRUE(win->Modified());
+  char title[MAX_PATH + 8];
+  GetWindowTextA(win->Handle(), title, sizeof title);
+  EXPECT_EQ(' ', title[strlen(title) - 2]);
+  EXPECT_EQ('*', title[strlen(title) - 1]) << title;
+  OutputLogInUse[0] = 0;
+  ShowWindow(frame->Handle(), SW_HIDE);
+}
+
+
+// What the bookmark hooks were asked: "go n" or "drop n", with or without
+// a view.
+std::vector<std::string> BookmarkCalls;
+int RecordGoToBookmark(TViewWin* view, int number, int) {
+  BookmarkCalls.push_back(std::string(view ? "view " : "") + "go " + std::to_string(number));
+  return 1;
+}
+int RecordDropBookmark(TViewWin* view, int number, int) {
+  BookmarkCalls.push_back(std::string(view ? "view " : "") + "drop " + std::to_string(number));
+  return 1;
+}
+
+// The bookmark commands reach their code, the go-to commands even in a
+// window without a view; the window keeps its minimum size, takes the line
+// size and moves to the client's lower right corner.
+TEST_F(FrameTest, TheWindowsCommandsAndMessages) {
+  TEditHooks::hooks[TEditHooks::GoToBookmark] = RecordGoToBookmark;
+  TEditHooks::hooks[TEditHooks::DropBookmark] = RecordDropBookmark;
+  TMdiWin bare(frame, "QvBareTestWin", "bare");
+  struct {
+    bool withView;
+    int id;
+    const char* call;  // nullptr: none
+  } cases[] = {
+      {false, 447, "go 0"}, {false, 456, "go 9"}, {false, 439, nullptr},
+      {true, 449, "view go 2"}, {true, 437, "view drop 0"}, {true, 446, "view drop 9"},
+  };
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    BookmarkCalls.clear();
+    if (c.withView)
+      win->SendCmd(c.id);
+    else
+      bare.Command(c.id, 0);
+    EXPECT_EQ(c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{}, BookmarkCalls);
+  }
+
+  MINMAXINFO info = {};
+  win->SendMsg(WM_GETMINMAXINFO, 0, (LPARAM)&info);
+  EXPECT_EQ(200, info.ptMinTrackSize.x);
+  EXPECT_EQ(150, info.ptMinTrackSize.y);
+
+  TEditWin* edit = Edit(win);
+  int before = edit->MaxLeftColumn();
+  win->SendMsg(TMdiWin::MsgLineSize, 400, 0);
+  EXPECT_EQ(400, ViewOptions.lineSize);
+  EXPECT_EQ(before + 230, edit->MaxLeftColumn());
+
+  SetWindowPos(win->Handle(), nullptr, 3, 4, 300, 200, SWP_NOZORDER);
+  win->SendMsg(WM_SYSCOMMAND, TMdiWin::SysMoveToCorner, 0);
+  RECT area, own;
+  GetClientRect(frame->ClientHandle(), &area);
+  GetWindowRect(win->Handle(), &own);
+  MapWindowPoints(nullptr, frame->ClientHandle(), (POINT*)&own, 2);
+  EXPECT_EQ(area.right, own.right);
+  EXPECT_EQ(area.bottom, own.bottom);
+  EXPECT_EQ(300, own.right - own.left);
+  EXPECT_EQ(200, own.bottom - own.top);
+}
+
+
+// The frame's status bar itself: the command-file view with the focus
+// shows its caret, edit mode and modified state there.
+TEST_F(FrameTest, TheFramesStatusBarFollowsTheFocusedView) {
+  // As the frame's start does.
+  frame->CreateStatusBar();
+  TQuiskWin::InstallChildHooks();
+  TStatWin* bar = frame->statusBar;
+  ASSERT_NE(nullptr, bar);
+  ShowWindow(frame->Handle(), SW_SHOW);
+  SetForegroundWindow(frame->Handle());
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  TEditWin* edit = Edit(win);
+  SetLines(edit, {"abc", "defgh"});
+  edit->SetCaretPos(4, 1);
+  win->ActivateChild();
+  PumpPending();
+  edit->SetFocus();
+  PumpPending();
+  ASSERT_EQ(edit->Handle(), GetFocus());
+  EXPECT_EQ(5, bar->caretColumn);
+  EXPECT_EQ(2, bar->caretLine);
+  edit->SendMsg(WM_CHAR, 'x', 0);
+  EXPECT_EQ(6, bar->caretColumn);
+  EXPECT_EQ(1, bar->modified);
+  edit->SetMouseMode(2);
+  EXPECT_EQ(2, bar->editMode);
+  edit->SetMouseMode(0);
+  EXPECT_EQ(0, bar->editMode);
+  win->Modified(0);
+  EXPECT_EQ(0, bar->modified);
+  ShowWindow(frame->Handle(), SW_HIDE);
 }
 
 }  // namespace
