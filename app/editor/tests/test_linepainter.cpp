@@ -2,7 +2,8 @@
 // colour classes with comments, printout kinds, script, message, flagged
 // and breakpoint lines; the block past the line ends; a test plug-in's
 // wavy mark through the frame's plug-in host; the margin line; a screen's
-// fixed colours; a line longer than the display limit. Colours are checked
+// fixed colours; the link of the focused view; a line longer than the
+// display limit. Colours are checked
 // per cell (the background that fills it, the ink of its character), never
 // glyph shapes. A disabled case takes the pictures of scripts/editor-shots.sh.
 #include <gtest/gtest.h>
@@ -498,6 +499,54 @@ TEST(ScreenColours, TheFixedTableColoursAScreensLine) {
     EXPECT_EQ(Hex(RGB(0, 0, 255)), Hex(picture.Back(6, 0)));
     EXPECT_TRUE(picture.Ink(6, 0, RGB(255, 0, 0)));
     EXPECT_EQ(Hex(GetSysColor(COLOR_WINDOW)), Hex(picture.Back(0, 1))) << "a line the screen does not hold";
+  }
+  DestroyWindow(host);
+}
+
+// A view whose second line holds a documentation link in columns 4 to 7.
+class TLinkView : public TViewWin {
+ public:
+  TLinkView() : TViewWin(nullptr) {}
+  int GetDocLinkAt(const char*, int line, int* first, int* last) override {
+    if (line != 1) return 0;
+    *first = 4;
+    *last = 7;
+    return 2;
+  }
+};
+
+TEST(LinkColours, TheLinkIsUnderlinedInTheFocusedViewOnly) {
+  TTestApp app;
+  HWND host = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr,
+                              nullptr, nullptr);
+  TLinkView* view = new TLinkView;
+  TWin::wca.parent = host;
+  ASSERT_TRUE(view->Create());
+  ShowWindow(view->Handle(), SW_SHOW);
+  MoveWindow(view->Handle(), 0, 0, 30 * view->CharWidth(), 4 * view->LineHeight(), TRUE);
+  view->GetDocument()->SetLine(0, "MMMMMMMMMMMM");
+  view->AppendLine("SEE MMMM MMMM");
+  const COLORREF link = GetSysColor(COLOR_HOTLIGHT), text = GetSysColor(COLOR_WINDOWTEXT);
+  SetFocus(view->Handle());
+  ASSERT_TRUE(PumpUntil([&] { return view->ViewHasFocus() != 0; }, 5000));
+  {
+    TPicture picture(view);
+    const RECT cell = picture.Cell(5, 1);
+    EXPECT_TRUE(picture.Ink(5, 1, link)) << "the link's text";
+    EXPECT_EQ(Hex(link), Hex(picture.At(cell.left + 1, cell.bottom - 2))) << "its underline";
+    const RECT after = picture.Cell(9, 1);
+    EXPECT_NE(Hex(link), Hex(picture.At(after.left + 1, after.bottom - 2))) << "past its last column";
+    EXPECT_TRUE(picture.Ink(9, 1, text));
+    const RECT plain = picture.Cell(5, 0);
+    EXPECT_NE(Hex(link), Hex(picture.At(plain.left + 1, plain.bottom - 2))) << "a line without a link";
+  }
+  SetFocus(host);
+  ASSERT_TRUE(PumpUntil([&] { return view->ViewHasFocus() == 0; }, 5000));
+  {
+    TPicture picture(view);
+    const RECT cell = picture.Cell(5, 1);
+    EXPECT_TRUE(picture.Ink(5, 1, text)) << "without the focus the link is text";
+    EXPECT_NE(Hex(link), Hex(picture.At(cell.left + 1, cell.bottom - 2)));
   }
   DestroyWindow(host);
 }
