@@ -1,11 +1,11 @@
 // Painting of the text views, into a DIB section of the view's size: the
-// colour classes with comments, printout kinds, script, message, flagged
-// and breakpoint lines; the block past the line ends; a test plug-in's
-// wavy mark through the frame's plug-in host; the margin line; a screen's
-// fixed colours; the link of the focused view; a line longer than the
-// display limit. Colours are checked
-// per cell (the background that fills it, the ink of its character), never
-// glyph shapes. A disabled case takes the pictures of scripts/editor-shots.sh.
+// colour classes with comments, printout kinds (the test's and a channel
+// target's), script, message, flagged and breakpoint lines; the block past
+// the line ends; a test plug-in's wavy mark through the frame's plug-in
+// host; the margin line; a screen's fixed colours; the link of the focused
+// view; a line longer than the display limit. Colours are checked per cell
+// (the background that fills it, the ink of its character), never glyph
+// shapes. A disabled case takes the pictures of scripts/editor-shots.sh.
 #include <gtest/gtest.h>
 
 #include <shlwapi.h>
@@ -341,6 +341,31 @@ TEST_F(PaintTest, ColourClassesOfTheLines) {
                 {"no script line", 2, 3, 10, 0}},
                "terminal mode");
   }
+}
+
+// The kinds come from the target driver of the window's channel: the test
+// target takes a leading digit for the kind (1 header, 2 alarm, 3 ceasing,
+// 4 a CPT printout, 5 a "+" printout).
+TEST_F(PaintTest, PrintoutKindsComeFromTheChannelsTarget) {
+  TTestChannelFile setup;
+  setup.name = "kinds";
+  setup.target = "apptrg_good.trg";
+  std::string path = WriteTestChannelFile(bench->folder, "kinds.chn", 1, setup);
+  ASSERT_TRUE(bench->frame->OpenChannelFile(path.c_str(), 0, 0, TIOWin::OpenNoConnect));
+  TIOWin* channel = bench->frame->GetChannel(0);
+  ASSERT_TRUE(channel && channel->Handle());
+  ASSERT_NE(&kinds, TEditHooks::Channels()) << "the frame's own channel side";
+  TCFWin* win = Open({"1 HEADER", "2 ALARM", "3 CEASING", "4 CPT", "5 PLUS", "PLAIN"}, channel->ChannelNumber());
+  ASSERT_NE(nullptr, win);
+  TPicture picture(win->View());
+  CheckCells(picture,
+             {{"header", 0, 2, 5, 0},
+              {"alarm", 1, 2, 6, 0},
+              {"alarm ceasing", 2, 2, 7, 0},
+              {"a CPT printout is ordinary text", 3, 2, 1, 0},
+              {"a \"+\" printout has the header's colour", 4, 2, 5, 0},
+              {"no kind", 5, 2, 1, 0}},
+             "target kinds");
 }
 
 TEST_F(PaintTest, BlockHighlightReachesPastTheLineEnds) {
