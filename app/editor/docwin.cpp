@@ -43,11 +43,13 @@ bool SameFile(const char* a, const char* b) {
 }  // namespace
 
 TEditHooks::Hook TEditHooks::hooks[TEditHooks::Count] = {};
+TEditHooks::LineMarksHook TEditHooks::lineMarks = nullptr;
 TEditChannels* TEditHooks::channels = nullptr;
 int TEditHooks::keepBackups = 0;
 
 void TEditHooks::Reset() {
   for (auto& hook : hooks) hook = nullptr;
+  lineMarks = nullptr;
   channels = nullptr;
 }
 

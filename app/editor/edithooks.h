@@ -74,6 +74,11 @@ struct TEditHooks {
   typedef int (*Hook)(TViewWin* view, int a, int b);
   static Hook hooks[Count];
   static int Call(Kind kind, TViewWin* view, int a, int b) { return hooks[kind] ? hooks[kind](view, a, b) : 0; }
+  // The plug-ins' marks on a line being painted (tab-expanded text, one
+  // attribute word per column, the document window, flags 1 editable and
+  // 2 '!' comments): 1 when one of them marked it. Set by the plug-in host.
+  typedef int (*LineMarksHook)(const char* text, DWORD* words, void* window, unsigned flags);
+  static LineMarksHook lineMarks;
 
   // The channels as the editor reaches them; null: none.
   static void SetChannels(TEditChannels* owner) { channels = owner; }

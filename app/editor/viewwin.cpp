@@ -13,6 +13,7 @@
 #include "dociter.h"
 #include "edithooks.h"
 #include "fonts.h"
+#include "linepainter.h"
 #include "colours.h"
 #include "pxfile.h"
 #include "pxgdi.h"
@@ -202,7 +203,7 @@ void TViewWin::CompleteLine(const char*, int) {}
 const char* TViewWin::GetActionWord() { return ""; }
 void TViewWin::HideSenseList() {}
 void TViewWin::RecreateCaret() {}
-int TViewWin::GetDocLinkAt(int, int) { return 0; }
+int TViewWin::GetDocLinkAt(const char*, int, int*, int*) { return 0; }
 int TViewWin::GetSearchPos(POINT* position) {
   if (position) {
     position->x = searchColumn;
@@ -692,8 +693,34 @@ void TViewWin::InvalidateLines(int first, int count) {
 }
 
 void TViewWin::DrawLines(int first, int last) {
-  InvalidateLines(first, last - first + 1);
-  if (hWnd) UpdateWindow(hWnd);
+  if (!hWnd) return;
+  const int count = GetLineCount();
+  if (first < topLine) first = topLine;
+  if (first > count - 1) first = count - 1;
+  if (last > topLine + linesPerPage + 1) last = topLine + linesPerPage + 1;
+  if (first < 0 || last < first) return;
+  CaretOff();
+  HDC dc = GetDC(hWnd);
+  RECT client;
+  GetClientRect(hWnd, &client);
+  {
+    TLinePainter painter(dc, this, owner, BlockCorner(0), BlockCorner(1), BlockShape(), charWidth, lineHeight,
+                         extraHeight);
+    painter.SetY(LineToY(first));
+    for (int line = first; line <= last; ++line) {
+      if (line < count) {
+        DrawDocumentLine(painter, line, client.right);
+      } else {
+        // A line that went: its row shows the background.
+        RECT row = {0, painter.Y(), client.right, painter.Y() + lineHeight};
+        FillBackground(dc, painter, row);
+        painter.SetY(row.bottom);
+      }
+    }
+    DrawRightMargin(dc);
+  }
+  ReleaseDC(hWnd, dc);
+  CaretOn();
 }
 
 void TViewWin::DrawBlock() {
@@ -708,136 +735,98 @@ void TViewWin::DrawLineNow(int line) {
   CaretOn();
 }
 
-namespace {
-
-// The colour of an attribute word's index (shift 0 the text, 8 the
-// background).
-COLORREF AttrColour(DWORD word, int shift, COLORREF text, COLORREF back, const TColorTable* colours) {
-  const int index = (int)((word >> shift) & 0xFF);
-  if (word & TViewWin::AttrFixed) {
-    static const COLORREF fixed[] = {RGB(0, 0, 0),     RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(0, 0, 255),
-                                     RGB(255, 255, 0), RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)};
-    if (index < 8) return fixed[index];
-    if (index == 8) return back;
-    if (index == 10) return RGB(135, 206, 250);
-    return text;
-  }
-  if (index == 0) return back;
-  if (index == 1) return text;
-  if (colours && colours->Words() && index < colours->Count()) return colours->Color(index);
-  return text;
+POINT TViewWin::BlockCorner(int which) const {
+  POINT first, last;
+  GetBlockRange(&first, &last);
+  return which ? last : first;
 }
 
-}  // namespace
+int TViewWin::BlockShape() const {
+  if (!blockActive) return TLinePainter::BlockNone;
+  return SquareBlockMode ? TLinePainter::BlockSquare : TLinePainter::BlockNormal;
+}
 
-void TViewWin::DrawLine(HDC dc, int line, const RECT& row) {
-  COLORREF text = GetSysColor(COLOR_WINDOWTEXT), back = GetSysColor(COLOR_WINDOW);
-  const TColorTable* colours = owner ? owner->ViewOptionsTable() : nullptr;
-  if (colours && colours->Count() > 1 && colours->Words()) {
-    text = colours->Color(1);
-    back = colours->Color(0);
+void TViewWin::DrawDocumentLine(TLinePainter& painter, int line, int rightEdge) {
+  char text[TTabLine::Size + 1] = "";
+  DWORD lineFlags = 0;
+  {
+    TDocLock lock(document);
+    if (const char* stored = document->GetLinePtr(line)) {
+      strncpy(text, stored, TTabLine::Size);
+      text[TTabLine::Size] = 0;
+    }
+    lineFlags = document->GetLineFlags(line);
   }
-  HBRUSH brush = CreateSolidBrush(back);
-  FillRect(dc, &row, brush);
+  painter.DrawLine(text, line, flags, lineFlags, rightEdge);
+}
+
+void TViewWin::FillBackground(HDC dc, const TLinePainter& painter, const RECT& rect) {
+  if (rect.bottom <= rect.top || rect.right <= rect.left) return;
+  HBRUSH brush = CreateSolidBrush(painter.ClassColour(TLinePainter::ClsBackground));
+  FillRect(dc, &rect, brush);
   DeleteObject(brush);
-  if (line < 0 || line >= GetLineCount()) return;
+}
+
+void TViewWin::PaintArea(HDC dc, const RECT& area) {
+  TLinePainter painter(dc, this, owner, BlockCorner(0), BlockCorner(1), BlockShape(), charWidth, lineHeight,
+                       extraHeight);
+  const int rightEdge = clientRect.right > area.right ? clientRect.right : area.right;
+  const int count = GetLineCount();
+  int line = topLine + area.top / lineHeight;
+  painter.SetY(LineToY(line));
+  while (painter.Y() <= area.bottom) {
+    if (line >= count) {
+      RECT rest = {area.left, painter.Y(), area.right, area.bottom};
+      FillBackground(dc, painter, rest);
+      break;
+    }
+    DrawDocumentLine(painter, line++, rightEdge);
+  }
+  DrawRightMargin(dc);
+}
+
+void TViewWin::DrawRightMargin(HDC dc) {
+  if (ViewOptions.rightMargin <= 0) return;
+  RECT client = clientRect;
+  if (hWnd) GetClientRect(hWnd, &client);
+  const int x = (ViewOptions.rightMargin - leftColumn) * charWidth + LeftMargin;
+  COLORREF colour = DefaultPaletteColor(12);
+  if (GetBkColor(dc) == colour) colour = DefaultPaletteColor(7);
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HGDIOBJ old = SelectObject(dc, pen);
+  MoveToEx(dc, x, client.top, nullptr);
+  LineTo(dc, x, client.bottom);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+int TViewWin::FindMarkedSpan(const char* text, int* first, int* last) {
+  if (!TEditHooks::lineMarks) return 0;
+  static DWORD words[TTabLine::Size];
+  memset(words, 0, sizeof words);
   TTabLine tab;
-  tab.Load(document, line);
-  int columns = tab.Columns();
-  // The selected columns of this line.
-  int selFrom = 0, selTo = 0;
-  if (blockActive) {
-    POINT first, last;
-    GetBlockRange(&first, &last);
-    if (line >= first.y && line <= last.y) {
-      if (SquareBlockMode) {
-        selFrom = first.x;
-        selTo = last.x;
-      } else {
-        selFrom = line == first.y ? first.x : 0;
-        selTo = line == last.y ? last.x : TTabLine::MaxColumns + 1;
-      }
-    }
+  tab.Assign(text ? text : "");
+  char expanded[TTabLine::Size + 1];
+  memcpy(expanded, tab.Expanded(), (size_t)tab.Columns());
+  expanded[tab.Columns()] = 0;
+  TEditHooks::lineMarks(expanded, words, owner, 1);
+  for (int c = 0; c < TTabLine::Size; ++c) {
+    if (!(words[c] & TLinePainter::AttrWavy)) continue;
+    int end = c;
+    while (end + 1 < TTabLine::Size && (words[end + 1] & TLinePainter::AttrWavy)) ++end;
+    if (first) *first = c;
+    if (last) *last = end;
+    return 1;
   }
-  SetBkMode(dc, OPAQUE);
-  int visible = VisibleColumns() + 2;
-  DWORD words[TTabLine::Size];
-  for (int c = 0; c < TTabLine::Size; ++c) words[c] = 1;
-  if (GetLineAttrs(tab.Expanded(), line, words, TTabLine::Size)) {
-    // Runs of equal words, the block over them.
-    const int end = leftColumn + visible < TTabLine::Size ? leftColumn + visible : TTabLine::Size;
-    for (int column = leftColumn; column < end;) {
-      const bool selected = column >= selFrom && column < selTo;
-      const DWORD word = words[column];
-      int stop = column + 1;
-      while (stop < end && words[stop] == word && (stop >= selFrom && stop < selTo) == selected) ++stop;
-      std::string run;
-      for (int c = column; c < stop; ++c) run += c < columns ? tab.Expanded()[c] : ' ';
-      COLORREF fore = selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : AttrColour(word, 0, text, back, colours);
-      SetTextColor(dc, fore);
-      SetBkColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHT) : AttrColour(word, 8, text, back, colours));
-      const int x = ColumnToX(column);
-      TextOutA(dc, x, row.top, run.c_str(), (int)run.size());
-      if (word & AttrBold) {
-        // Struck once more one pixel to the right: the view has one font.
-        SetBkMode(dc, TRANSPARENT);
-        TextOutA(dc, x + 1, row.top, run.c_str(), (int)run.size());
-        SetBkMode(dc, OPAQUE);
-      }
-      if (word & AttrUnderline) {
-        HPEN pen = CreatePen(PS_SOLID, 1, fore);
-        HGDIOBJ old = SelectObject(dc, pen);
-        MoveToEx(dc, x, row.bottom - 1, nullptr);
-        LineTo(dc, ColumnToX(stop), row.bottom - 1);
-        SelectObject(dc, old);
-        DeleteObject(pen);
-      }
-      column = stop;
-    }
-  } else {
-    for (int column = leftColumn; column < leftColumn + visible;) {
-      bool selected = column >= selFrom && column < selTo;
-      int stop = selected ? selTo : (column < selFrom ? selFrom : leftColumn + visible);
-      if (stop > leftColumn + visible) stop = leftColumn + visible;
-      if (stop <= column) stop = column + 1;
-      std::string run;
-      for (int c = column; c < stop; ++c) run += c < columns ? tab.Expanded()[c] : ' ';
-      SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
-      SetBkColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHT) : back);
-      // Blank runs off the text and off the block need no drawing.
-      if (selected || column < columns) TextOutA(dc, ColumnToX(column), row.top, run.c_str(), (int)run.size());
-      column = stop;
-    }
-  }
-  if (ViewOptions.rightMargin > 0) {
-    int x = ColumnToX(ViewOptions.rightMargin);
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_GRAYTEXT));
-    HGDIOBJ old = SelectObject(dc, pen);
-    MoveToEx(dc, x, row.top, nullptr);
-    LineTo(dc, x, row.bottom);
-    SelectObject(dc, old);
-    DeleteObject(pen);
-  }
+  return 0;
 }
 
 int TViewWin::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hWnd, &ps);
-  const TAppFont* font = owner ? owner->EditOptions() : nullptr;
-  HGDIOBJ oldFont =
-      SelectObject(dc, font && font->font ? (HGDIOBJ)font->font->GetHandle() : GetStockObject(ANSI_FIXED_FONT));
   CaretOff();
-  PaintBegin(dc);
-  int first = topLine + ps.rcPaint.top / lineHeight;
-  int last = topLine + (ps.rcPaint.bottom + lineHeight - 1) / lineHeight;
-  for (int line = first; line <= last; ++line) {
-    RECT row = {0, LineToY(line), clientRect.right > ps.rcPaint.right ? clientRect.right : ps.rcPaint.right,
-                LineToY(line + 1)};
-    DrawLine(dc, line, row);
-  }
-  PaintEnd(dc);
+  PaintArea(dc, ps.rcPaint);
   CaretOn();
-  SelectObject(dc, oldFont);
   EndPaint(hWnd, &ps);
   return 1;
 }

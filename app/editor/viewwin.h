@@ -13,6 +13,7 @@
 
 class TAppFont;
 class TColorTable;
+class TLinePainter;
 class TMdiWin;
 
 // Settings that every view shares (the editor options).
@@ -69,11 +70,6 @@ class TViewWin : public TWin {
     VfFrozenH = 0x200, VfFrozenV = 0x400
   };
   // Scroll kinds of VScroll and HScroll.
-  // Bits of an attribute word: foreground index in bits 0-7, background
-  // index in 8-15; the indexes are the window's colours unless AttrFixed
-  // names the fixed table (0-7 the eight terminal colours, 8 the window's
-  // background, 9 its text, 10 light sky blue).
-  enum { AttrBold = 0x10000, AttrUnderline = 0x100000, AttrFixed = 0x200000 };
   enum { SkLineBack, SkLineForward, SkPageBack, SkPageForward, SkThumbPos, SkThumbTrack, SkStart, SkEnd };
   // Commands of the views.
   enum {
@@ -105,8 +101,9 @@ class TViewWin : public TWin {
   // Hooks, in the order the views add them.
   virtual void PaintBegin(HDC dc);
   virtual void PaintEnd(HDC dc);
-  // Colours of the line's own, one attribute word per column (AttrWord
-  // below): 1 when the view gave them, 0 to paint the line as text.
+  // Colours of the line's own, one attribute word per column (the
+  // painter's words, TLinePainter): 1 when the view gave them, else the
+  // words stay as they are.
   virtual int GetLineAttrs(const char* text, int line, DWORD* words, int capacity) { return 0; }
   virtual void CaretOff();
   virtual void CaretOn();
@@ -122,7 +119,9 @@ class TViewWin : public TWin {
   virtual const char* GetActionWord();
   virtual void HideSenseList();
   virtual void RecreateCaret();
-  virtual int GetDocLinkAt(int line, int column);
+  // The documentation hot spot of a line: its kind (1 to 4, 0 none) and
+  // its first and last column.
+  virtual int GetDocLinkAt(const char* text, int line, int* first, int* last);
   virtual int GetSearchPos(POINT* position);
   virtual int GetCaretLineNumber();
   virtual void PushMoveUndo(int oldColumn, int oldLine, int oldAnchorColumn, int oldAnchorLine, int oldEndColumn,
@@ -184,6 +183,13 @@ class TViewWin : public TWin {
   void DrawLines(int first, int last);
   void DrawBlock();
   void DrawLineNow(int line);
+  // Paints that part of the client area into a device context.
+  void PaintArea(HDC dc, const RECT& area);
+  // The line of the RightMargin option over the client height.
+  void DrawRightMargin(HDC dc);
+  // The first run of columns that the plug-ins mark with a wavy mark: 1
+  // with its first and last column, else 0.
+  int FindMarkedSpan(const char* text, int* first, int* last);
   void RepaintLine(int line) { DrawLineNow(line); }
   void SetMetrics(const TAppFont* font, int relayout);
   // The program-wide line size (message 1538 to the owner); which 0 is the
@@ -324,7 +330,12 @@ class TViewWin : public TWin {
   void AfterScroll();
   void UpdateScrollBars();
   void Layout(int width, int height);
-  void DrawLine(HDC dc, int line, const RECT& row);
+  // The normalised block's first (0) or last (1) corner, and its shape
+  // for the painter.
+  POINT BlockCorner(int which) const;
+  int BlockShape() const;
+  void DrawDocumentLine(TLinePainter& painter, int line, int rightEdge);
+  static void FillBackground(HDC dc, const TLinePainter& painter, const RECT& rect);
   int IsOwnerMinimized() const;
   void FireEditCommands();
   HWND FrameWindow() const;

@@ -26,11 +26,11 @@ const GUID kChannelDesktopRecord = {0x24A8AFC2, 0xA138, 0x11D1, {0xB9, 0xD2, 0x0
 const GUID kSharedChannelRecord = {0xF520DD42, 0x97E4, 0x11D1, {0xB9, 0xCB, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13}};
 enum { DesktopRecordHead = 376 };
 
-// The editor finds the frame's channel windows by number. Sending and
-// transmitting from command-file windows, the same windows as document
-// windows and the targets' line kinds come with the command-file windows'
-// transmit view: until then a command-file window sends nothing and sees
-// no channel window.
+// The editor finds the frame's channel windows by number, and the kind of
+// a line by the channel's target driver. Sending and transmitting from
+// command-file windows and the same windows as document windows come with
+// the command-file windows' transmit view: until then a command-file
+// window sends nothing and sees no channel window.
 class TFrameEditChannels : public TEditChannels {
  public:
   int SendCommand(int, const char*, int) override { return 0; }
@@ -39,7 +39,10 @@ class TFrameEditChannels : public TEditChannels {
     return QuiskFrame ? QuiskFrame->GetChannel((unsigned)number) : nullptr;
   }
   TMdiWin* ChannelMdiWindow(int) override { return nullptr; }
-  int ClassifyLine(int, const char*) override { return 1; }
+  int ClassifyLine(int number, const char* text) override {
+    TIOWin* win = ChannelWindow(number);
+    return win && text ? win->Link().ClassifyPrintoutLine(text) : 1;
+  }
 };
 TFrameEditChannels frameEditChannels;
 

@@ -3,6 +3,7 @@
 // notifications on to the automation clients.
 #include "automationevents.h"
 #include "barwin.h"
+#include "edithooks.h"
 #include "iowin.h"
 #include "messagesink.h"
 #include "pluginbar.h"
@@ -46,9 +47,11 @@ void TQuiskWin::LoadPlugins() {
   if (!pluginHost) pluginHost = new TFramePluginHost(this);
   SetPluginMenuHost(pluginHost);
   LoadAllPlugins(pluginHost);
+  TEditHooks::lineMarks = PluginLineAttr;
 }
 
 void TQuiskWin::UnloadPluginsAtEnd() {
+  TEditHooks::lineMarks = nullptr;
   UnloadAllPlugins();
   SetPluginMenuHost(nullptr);
   delete pluginHost;
