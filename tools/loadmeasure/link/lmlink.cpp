@@ -508,6 +508,14 @@ int CExchangeLink::SendOrderedCommandAndRead(const char* cmd, CPrintoutReader* r
   return ReadReply(reader, parse);
 }
 
+int CExchangeLink::SendCommandTwiceAndRead(const char* cmd, CPrintoutReader* reader, int stayInSubMode, int parse) {
+  if (int result = SendFromTheRightMode(cmd, stayInSubMode)) return result;
+  SendCommandExpectExecuted("END;", 1, 0);
+  m_lastResult = SendAndWait(cmd, stayInSubMode, 0);
+  if (m_lastResult) return LINK_SEND_FAILED;
+  return ReadReply(reader, parse);
+}
+
 void CExchangeLink::SendNoWait(const char* cmd) {
   if (m_channel) MML_ISource_SendCommand(m_channel, cmd, nullptr, nullptr);
   Wait(1500);

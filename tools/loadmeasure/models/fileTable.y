@@ -23,13 +23,13 @@ heads: HFILE HCLS HSPG HVOL HNODE HDEV '\n' ;
 rows: row
     | rows row /*@ L */
     ;
-row: FILE CLS SPG VOLUME NODE DEVICE '\n' ;
+row: file fclass spg vol node io '\n' ;
 
-FILE: VARIABLE ;
-CLS: VARIABLE ;
-SPG: UNSIGNED ;
-VOLUME: VARIABLE ;
-NODE: VARIABLE ;
-DEVICE: VARIABLE ;
+file: VARIABLE ;
+fclass: VARIABLE ;
+spg: UNSIGNED ;
+vol: VARIABLE ;
+node: VARIABLE ;
+io: VARIABLE ;
 
 %%

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -116,4 +118,27 @@ class TKeepingReader : public CPrintoutReader {
   }
   std::vector<std::string> texts, models;
   int answer = 0;
+};
+
+// Rows read, each as "a|b|c".
+inline std::vector<std::string> JoinedRows(const std::vector<std::vector<CString>>& rows) {
+  std::vector<std::string> lines;
+  for (const std::vector<CString>& row : rows) {
+    std::string line;
+    for (size_t i = 0; i < row.size(); ++i) line += std::string(i ? "|" : "") + (const char*)row[i];
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Every value of a printout by its parameter name, in printout order.
+class TNamedReader : public CPrintoutReader {
+ public:
+  int Read(const char* printout, const char* modelPath) override {
+    values.clear();
+    return ParseAndWalk(printout, modelPath, [&](const char* name, const char* value) { values[name].push_back(value); });
+  }
+  std::string First(const char* name) { return values[name].empty() ? "(none)" : values[name][0]; }
+  std::string Last(const char* name) { return values[name].empty() ? "(none)" : values[name].back(); }
+  std::map<std::string, std::vector<std::string>> values;
 };

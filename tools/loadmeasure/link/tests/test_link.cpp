@@ -297,7 +297,12 @@ TEST_F(LinkTest, OrderedResultFollowsTheRelease) {
   EXPECT_TRUE(results.cp.empty());
   EXPECT_EQ(1, link.Release());
   ASSERT_TRUE(PumpFor([&] { return !results.cp.empty(); }, 10000)) << console.all;
-  EXPECT_TRUE(Holds(results.cp[0], "MP  1"));
+  // The piece reads with the model it was handed with.
+  EXPECT_EQ(std::string(link.GetWorkingDirectory()) + "\\trtsi.ppm", results.models[0]);
+  TNamedReader reader;
+  ASSERT_EQ(0, reader.Read(results.cp[0].c_str(), results.models[0].c_str())) << results.cp[0];
+  EXPECT_EQ("1", reader.First("mp"));
+  EXPECT_EQ("18", reader.First("pload"));
 }
 
 // An ordered file print in the sub-mode: "ORDERED", "END;", the release,
@@ -317,23 +322,60 @@ TEST_F(LinkTest, OrderedCommandReadsThePrintoutAfterTheRelease) {
   EXPECT_TRUE(Holds(Client().controlKeys, "\x04"));
 }
 
+// The models are looked for in the folder the link was made in: a link
+// made in a folder without them finds none (24); a reply whose title names
+// no model gives 20 wherever the link was made.
 TEST_F(LinkTest, ReadingNeedsAModelThatExists) {
   emulator.AddRawCommand("HELOP", "\r\nHELLO\r\n");
-  ASSERT_TRUE(Open());
+  char programs[MAX_PATH];
+  GetCurrentDirectoryA(sizeof programs, programs);
+  std::string empty = NewTestFolder("lmnomodels");
+  ASSERT_TRUE(SetCurrentDirectoryA(empty.c_str()));
+  CExchangeLink bare(host);
+  SetCurrentDirectoryA(programs);
+  ASSERT_TRUE(bare.Create(&host.frame));
+  CExchangeLink::ClearTerminalKindChecked();
+  HCHANNEL own = IoGroupChannel(port, "nomodels");
+  ASSERT_TRUE(own && bare.OpenChannel(own) && bare.VerifyConnection());
   TKeepingReader reader;
   struct Case {
     const char* command;
     int result;
   } cases[] = {
-      {"IOAFP", 24},  // ioafp.ppm is not in the working directory
-      {"HELOP", 20},      // no header that names a model
+      {"IOAFP", 24},
+      {"HELOP", 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    EXPECT_EQ(c.result, link.SendCommandAndRead(c.command, &reader, 0, 1));
-    EXPECT_EQ(c.result, link.GetLastResult());
+    EXPECT_EQ(c.result, bare.SendCommandAndRead(c.command, &reader, 0, 1));
+    EXPECT_EQ(c.result, bare.GetLastResult());
   }
   EXPECT_TRUE(reader.texts.empty());
+  bare.CloseChannel();
+  // With the models where the program is, the same reply is read.
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(0, link.SendCommandAndRead("IOAFP", &reader, 0, 1));
+  EXPECT_EQ(std::string(link.GetWorkingDirectory()) + "\\ioafp.ppm", reader.models.at(0));
+}
+
+// The removal of a file is carried out on its second sending: the command,
+// "END;", the command again, whose reply is read.
+TEST_F(LinkTest, TwiceSentCommandReadsTheSecondReply) {
+  ASSERT_TRUE(Open());
+  ASSERT_EQ(0, link.SendCommand("INMCT:SPG=0"));
+  TKeepingReader reader;
+  EXPECT_EQ(0, link.SendCommandTwiceAndRead("INFIR:FILE=RESCP1", &reader, 1, 0));
+  ASSERT_EQ(1u, reader.texts.size());
+  EXPECT_TRUE(Holds(reader.texts[0], "FILE REMOVING RESULT")) << reader.texts[0];
+  std::vector<std::string> sent = Commands();
+  ASSERT_GE(sent.size(), 4u);
+  EXPECT_EQ((std::vector<std::string>{"INFIR:FILE=RESCP1;", "END;", "INFIR:FILE=RESCP1;"}),
+            std::vector<std::string>(sent.begin() + 1, sent.begin() + 4));
+  // A refusal of the first sending is its result; nothing more is sent.
+  size_t before = Commands().size();
+  EXPECT_EQ(1, link.SendCommandTwiceAndRead("INFIR:FILE=NONE", &reader, 0, 0));
+  EXPECT_EQ(before + 1, Commands().size());
+  EXPECT_EQ(1u, reader.texts.size());
 }
 
 TEST_F(LinkTest, WithoutAChannelEverySendGivesSix) {
