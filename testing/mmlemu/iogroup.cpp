@@ -141,7 +141,8 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     return true;
   }
   if (verb == "IOFAT") {
-    std::string printout = "\r\n" + MmlHeaderLine(options, false) + "\r\n";
+    // The file's printout names the order it answers.
+    std::string printout = "\r\n" + MmlHeaderLine(options, false) + "\r\n" + verb + ":" + parameters + ";\r\n";
     for (const std::string& line : named->contents) printout += line + "\r\n";
     ioOrdered.push_back(printout + "END\r\n");
     pending += "\r\nORDERED\r\n" + CurrentPrompt();

@@ -104,8 +104,8 @@ struct TMmlLink {
 //   CACLP;                    the exchange's clock
 //   IMHWP; EXSLP;             SP hardware (the Ravix type) and SP links
 //   TRTSI:MP=n; IOFAT:FILE=f; "ORDERED"; the result printout (the MP's
-//                             result, the file's contents) follows the
-//                             next release
+//                             result, the file's contents after a line
+//                             with the command) follows the next release
 //   INVOP;                    the volumes (in the sub-mode)
 //   IOAFP:IO1=ALL|d; IOIOR:IO=d;  AF devices with their files; a device let
 //                             go of its file

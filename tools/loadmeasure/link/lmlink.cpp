@@ -634,23 +634,10 @@ void CExchangeLink::OnLine(SinkCallbackRecord* record) {
   bool end = Holds(line, "END");
   if (m_collecting) {
     m_reply += CString(line) + "\n";
-    if (end) {
-      if (!CheckResultComplete()) {
-        m_collecting = 0;
-        ArmReplyComplete();
-        m_alreadyHandled = 1;
-      }
-    } else {
-      CheckResultComplete();
-    }
-    if (g_terminalKind == TERMINAL_NVT) {
-      if (end && !CheckNvtResultEnd(line)) {
-        m_collecting = 0;
-        ArmReplyComplete();
-      } else {
-        CheckNvtResultEnd(line);
-      }
-    }
+    if (!CheckResultComplete() && end) EndCollection();
+    // One look at the line: a second would take its "END" for the one
+    // that ends the result.
+    if (g_terminalKind == TERMINAL_NVT && !CheckNvtResultEnd(line) && end) EndCollection();
   } else if (end && IsDisconnected()) {
     m_reconnect = 1;
     Connect();
@@ -741,11 +728,17 @@ int CExchangeLink::TrimToKnownHeader(CString& text) {
 
 int CExchangeLink::CheckResultComplete() {
   if (!IsMeasurementResultHeader(m_reply)) return 0;
-  if (m_reply.Find("*END") >= 0) {
-    m_collecting = 0;
-    ArmReplyComplete();
-  }
+  if (m_reply.Find("*END") >= 0) EndCollection();
   return 1;
+}
+
+// The collected text is the reply; the printout that carried it is not
+// taken again when the module reports it complete (its results would
+// otherwise count as ones that came on their own).
+void CExchangeLink::EndCollection() {
+  m_collecting = 0;
+  m_alreadyHandled = 1;
+  ArmReplyComplete();
 }
 
 int CExchangeLink::CheckNvtResultEnd(const char* line) {
@@ -755,8 +748,7 @@ int CExchangeLink::CheckNvtResultEnd(const char* line) {
   }
   if (Holds(line, "END")) {
     if (g_nvtEndSeen) {
-      m_collecting = 0;
-      ArmReplyComplete();
+      EndCollection();
     } else {
       g_nvtEndSeen = 1;
     }

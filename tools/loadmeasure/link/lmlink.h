@@ -203,6 +203,7 @@ class CExchangeLink : public CWnd {
   void ForgetChannel();
   int TrimToKnownHeader(CString& text);
   int CheckResultComplete();
+  void EndCollection();
   int CheckNvtResultEnd(const char* line);
   void SetChannelNameFromHeader(const char* line);
   int ReadReply(CPrintoutReader* reader, int parse);
