@@ -1,6 +1,6 @@
-// What the load-measurement Parts use of the program's shell: the shared
-// dialogs (error, question, progress), the settings of the "PR" profile
-// section, the registry entries of off-line measurements, the shell's
+// What the measurements use of the program's shell: the shared dialogs
+// (error, question, progress), the settings of the "PR" profile section and
+// their sheet, the registry entries of off-line measurements, the shell's
 // printout readers and the month lengths.
 #pragma once
 
