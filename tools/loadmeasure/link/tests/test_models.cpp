@@ -287,7 +287,9 @@ TEST_F(ReadTest, EveryPrintoutOfTheGroupIsReadWithItsModel) {
     ASSERT_TRUE(channel && link.OpenChannel(channel) && link.VerifyConnection());
     for (const Case& c : cases) {
       SCOPED_TRACE(c.command);
-      if (c.subMode) ASSERT_EQ(0, link.SendCommand("IMLIT:SPG=0"));
+      if (c.subMode) {
+        ASSERT_EQ(0, link.SendCommand("IMLIT:SPG=0"));
+      }
       TNamedReader reader;
       EXPECT_EQ(0, link.SendCommandAndRead(c.command, &reader, c.subMode, 1)) << (const char*)link.GetErrorText();
       std::string first = reader.First(c.name);
