@@ -56,6 +56,14 @@ inline HCHANNEL IoGroupChannel(int port, const char* name = "iogroup") {
   return NCSelectChannelDirectly(&identifier[0], NCSEL_NORESERVE);
 }
 
+// Opens the link on a channel of its own to the emulator at the port; the
+// channel's first header decides the terminal kind again.
+inline bool OpenIoGroupLink(CExchangeLink& link, int port, const char* name) {
+  CExchangeLink::ClearTerminalKindChecked();
+  HCHANNEL channel = IoGroupChannel(port, name);
+  return channel && link.OpenChannel(channel) && link.VerifyConnection();
+}
+
 // The program around the link, recorded: a hidden frame window, the
 // time-out, the I/O group type, the busy flag, the status panes and the
 // errors shown.

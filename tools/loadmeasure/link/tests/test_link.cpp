@@ -405,9 +405,7 @@ TEST_F(LinkTest, ReadingNeedsAModelThatExists) {
   CExchangeLink bare(host);
   SetCurrentDirectoryA(programs);
   ASSERT_TRUE(bare.Create(&host.frame));
-  CExchangeLink::ClearTerminalKindChecked();
-  HCHANNEL own = IoGroupChannel(port, "nomodels");
-  ASSERT_TRUE(own && bare.OpenChannel(own) && bare.VerifyConnection());
+  ASSERT_TRUE(OpenIoGroupLink(bare, port, "nomodels"));
   TKeepingReader reader;
   struct Case {
     const char* command;

@@ -200,9 +200,7 @@ class ReadTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(0, port = emulator.Start());
     ASSERT_TRUE(link.Create(&host.frame));
-    CExchangeLink::ClearTerminalKindChecked();
-    HCHANNEL channel = IoGroupChannel(port, "models");
-    ASSERT_TRUE(channel && link.OpenChannel(channel) && link.VerifyConnection());
+    ASSERT_TRUE(OpenIoGroupLink(link, port, "models"));
   }
   void TearDown() override {
     link.CloseChannel();
@@ -282,9 +280,7 @@ TEST_F(ReadTest, EveryPrintoutOfTheGroupIsReadWithItsModel) {
     options.ioGroup.timeTables = {table};
     emulator.SetOptions(options);
     ASSERT_NE(0, port = emulator.Start());
-    CExchangeLink::ClearTerminalKindChecked();
-    HCHANNEL channel = IoGroupChannel(port, ravix == 20 ? "every20" : "every11");
-    ASSERT_TRUE(channel && link.OpenChannel(channel) && link.VerifyConnection());
+    ASSERT_TRUE(OpenIoGroupLink(link, port, ravix == 20 ? "every20" : "every11"));
     for (const Case& c : cases) {
       SCOPED_TRACE(c.command);
       if (c.subMode) {

@@ -21,9 +21,7 @@ TEST(ShellReaders, ReadTheIoGroupsPrintouts) {
   TFakeHost host;
   CExchangeLink link(host);
   ASSERT_TRUE(link.Create(&host.frame));
-  CExchangeLink::ClearTerminalKindChecked();
-  HCHANNEL channel = IoGroupChannel(port, "readers");
-  ASSERT_TRUE(channel && link.OpenChannel(channel) && link.VerifyConnection());
+  ASSERT_TRUE(OpenIoGroupLink(link, port, "readers"));
 
   CRecordingGroupReader groups;
   EXPECT_EQ(0, link.SendCommandAndRead("ILRGP:TRG=ALL", &groups, 0, 1)) << (const char*)link.GetErrorText();
@@ -54,9 +52,7 @@ class ReaderTest : public ::testing::Test {
     emulator.SetOptions(options);
     ASSERT_NE(0, port = emulator.Start());
     ASSERT_TRUE(link.Create(&host.frame));
-    CExchangeLink::ClearTerminalKindChecked();
-    HCHANNEL channel = IoGroupChannel(port, name);
-    ASSERT_TRUE(channel && link.OpenChannel(channel) && link.VerifyConnection());
+    ASSERT_TRUE(OpenIoGroupLink(link, port, name));
   }
   void TearDown() override {
     if (link.GetSource()) link.CloseChannel();

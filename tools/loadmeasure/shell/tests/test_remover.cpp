@@ -18,9 +18,7 @@ class RemoverTest : public ::testing::Test {
     emulator.SetOptions(options);
     ASSERT_NE(0, port = emulator.Start());
     ASSERT_TRUE(link.Create(&host.frame));
-    CExchangeLink::ClearTerminalKindChecked();
-    HCHANNEL channel = IoGroupChannel(port, "remover");
-    ASSERT_TRUE(channel && link.OpenChannel(channel) && link.VerifyConnection());
+    ASSERT_TRUE(OpenIoGroupLink(link, port, "remover"));
   }
   void TearDown() override {
     if (link.GetSource()) link.CloseChannel();
