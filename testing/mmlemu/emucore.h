@@ -212,4 +212,10 @@ class TMmlConnection {
   int ioSpg = -1;
   bool ioReleased = false;
   std::vector<std::string> ioOrdered;
+  // The I/O group's files as this connection changed them, and the file
+  // whose removal was asked once.
+  std::vector<TMmlIoFile> ioFiles;
+  bool ioFilesTaken = false;
+  int ioLastSpg = 0;
+  std::string ioRemovalAsked;
 };

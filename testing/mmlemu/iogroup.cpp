@@ -65,8 +65,15 @@ bool TMmlConnection::IoGroupRelease() {
   return true;
 }
 
+// A removal's printout: its heading and one result row.
+static std::vector<std::string> ResultRows(const char* heading, const std::string& row) { return {heading, row}; }
+
 bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* parameters, bool& alive) {
   const TMmlIoGroupOptions& io = options.ioGroup;
+  if (!ioFilesTaken) {
+    ioFiles = io.files;
+    ioFilesTaken = true;
+  }
   bool subMode = ioSpg >= 0;
   std::string value;
   alive = true;
@@ -80,7 +87,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
       NotAccepted(5, "SPG NOT DEFINED");
       return true;
     }
-    ioSpg = spg;
+    ioSpg = ioLastSpg = spg;
     pending += "\r\n" + io.subPrompt;
     return true;
   }
@@ -90,46 +97,124 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     return true;
   }
 
-  // The file verbs are those of the sub-mode; the others of the main mode.
-  bool fileVerb = verb == "INFIP" || verb == "IOFAT";
+  // The file verbs are those of the sub-mode; the others of the main mode;
+  // a file is removed from either.
+  bool fileVerb = verb == "INFIP" || verb == "IOFAT" || verb == "INVOP";
   bool known = fileVerb || verb == "IOAFP" || verb == "ILRGP" || verb == "ILTTP" || verb == "PLSMP" ||
                verb == "TRTSP" || verb == "TRIDP" || verb == "CACLP" || verb == "IMHWP" || verb == "EXSLP" ||
-               verb == "TRTSI";
+               verb == "TRTSI" || verb == "IOIOR" || verb == "IOIFP" || verb == "IOIFR" || verb == "INFDP" ||
+               verb == "INFDR" || verb == "INFUE" || verb == "INFIR";
   if (!known) return false;
-  if (fileVerb != subMode) {
+  if (verb != "INFIR" && fileVerb != subMode) {
     NotAccepted(fileVerb ? 4 : 6, fileVerb ? "NOT IN FILE DIALOGUE" : "FUNCTION NOT ALLOWED IN DIALOGUE");
     return true;
   }
 
+  TMmlIoFile* named = 0;
+  if (Parameter(parameters, "FILE", value))
+    for (TMmlIoFile& file : ioFiles)
+      if (MmlUpper(file.name) == value) named = &file;
+
   std::vector<std::string> lines;
   if (verb == "INFIP" && !Parameter(parameters, "FILE", value)) {
     lines.push_back("FILE          CLASS  SPG  VOLUME  NODE  DEVICE");
-    for (const TMmlIoFile& file : io.files)
+    for (const TMmlIoFile& file : ioFiles)
       lines.push_back(Row("%-13s %-6s %-4d %-7s %-5s %s", file.name.c_str(), file.fileClass.c_str(), file.spg,
                           file.volume.c_str(), file.node.c_str(), file.device.c_str()));
     alive = IoGroupPrintout("FILE TABLE", lines, verb);
     return true;
   }
-  if (fileVerb) {
-    const TMmlIoFile* found = 0;
-    if (Parameter(parameters, "FILE", value))
-      for (const TMmlIoFile& file : io.files)
-        if (MmlUpper(file.name) == value) found = &file;
-    if (!found) {
+  if (verb == "INFIP" || verb == "IOFAT" || verb == "IOIFR" || verb == "INFDR" || verb == "INFUE" ||
+      verb == "INFIR") {
+    if (!named) {
       NotAccepted(7, "FILE NOT FOUND");
       return true;
     }
-    if (verb == "INFIP") {
-      lines.push_back("DEVICE  FILE          DATE    TIME");
-      lines.push_back(Row("%-7s %-13s %-7s %s", found->device.c_str(), found->name.c_str(), found->date.c_str(),
-                          found->time.c_str()));
-      alive = IoGroupPrintout("FILE ATTRIBUTES", lines, verb);
-      return true;
-    }
-    std::string printout = "\r\n" + MmlHeaderLine(options, false) + "\r\n";
-    for (const std::string& line : found->contents) printout += line + "\r\n";
+  }
+  if (verb == "INFIP") {
+    lines.push_back("FILE          TYPE  FCLASS  RLENGTH  BLK  SIZE  EXP");
+    lines.push_back(Row("%-13s %-5s %-7s %-8d %-4d %-5d %d", named->name.c_str(), named->type.c_str(),
+                        named->fileClass.c_str(), named->rlength, named->blk, named->size, named->exp));
+    lines.push_back("SUBFILES");
+    for (const std::string& subfile : named->subfiles) lines.push_back(subfile);
+    alive = IoGroupPrintout("FILE ATTRIBUTES", lines, verb);
+    return true;
+  }
+  if (verb == "IOFAT") {
+    // The file's printout names the order it answers.
+    std::string printout = "\r\n" + MmlHeaderLine(options, false) + "\r\n" + verb + ":" + parameters + ";\r\n";
+    for (const std::string& line : named->contents) printout += line + "\r\n";
     ioOrdered.push_back(printout + "END\r\n");
     pending += "\r\nORDERED\r\n" + CurrentPrompt();
+    return true;
+  }
+  if (verb == "IOIFR") {
+    std::string result = named->infinite ? "EXECUTED" : "NOT EXECUTED, NOT AN INFINITE FILE";
+    named->infinite = false;
+    alive = IoGroupPrintout("INFINITE SEQUENTIAL FILE REMOVAL",
+                            ResultRows("FILE          RESULT", Row("%-13s %s", named->name.c_str(), result.c_str())),
+                            verb);
+    return true;
+  }
+  if (verb == "INFDR") {
+    std::string dest, result = "NOT EXECUTED, NO SUCH DESTINATION";
+    Parameter(parameters, "DEST", dest);
+    if (!dest.empty() && MmlUpper(named->destination) == dest) {
+      result = named->destinationBusy ? "DESTINATION BUSY" : "EXECUTED";
+      if (!named->destinationBusy) named->destination.clear();
+    }
+    alive = IoGroupPrintout("DESTINATION REMOVAL RESULT",
+                            ResultRows("FILE          DEST      RESULT",
+                                       Row("%-13s %-9s %s", named->name.c_str(), dest.c_str(), result.c_str())),
+                            verb);
+    return true;
+  }
+  if (verb == "INFUE") {
+    std::string result = named->destination.empty() ? "NOT EXECUTED, NOT AN FPU FILE" : "EXECUTED";
+    named->destination.clear();
+    named->destinationBusy = false;
+    // The utility's printout, with the removal under its title.
+    lines = {"FILE REMOVAL RESULT", "FILE          RESULT", Row("%-13s %s", named->name.c_str(), result.c_str())};
+    alive = IoGroupPrintout("FILE PROCESS UTILITY", lines, verb);
+    return true;
+  }
+  if (verb == "INFIR") {
+    if (named->spg != ioLastSpg) {
+      NotAccepted(7, "FILE NOT FOUND");
+      return true;
+    }
+    // The exchange removes a file only when asked twice.
+    if (ioRemovalAsked != named->name) {
+      ioRemovalAsked = named->name;
+      pending += "\r\nREPEAT COMMAND TO REMOVE " + named->name + "\r\n" + CurrentPrompt();
+      return true;
+    }
+    ioRemovalAsked.clear();
+    std::string result = named->device.empty() && !named->infinite && named->destination.empty()
+                             ? "EXECUTED"
+                             : "NOT EXECUTED, FILE IN USE";
+    std::string name = named->name;
+    if (result == "EXECUTED" && !named->staysOnRemoval)
+      for (size_t i = 0; i < ioFiles.size(); ++i)
+        if (&ioFiles[i] == named) ioFiles.erase(ioFiles.begin() + i);
+    alive = IoGroupPrintout("FILE REMOVING RESULT",
+                            ResultRows("FILE          RESULT", Row("%-13s %s", name.c_str(), result.c_str())), verb);
+    return true;
+  }
+  if (verb == "IOIOR") {
+    bool found = false;
+    if (Parameter(parameters, "IO", value))
+      for (TMmlIoFile& file : ioFiles)
+        if (MmlUpper(file.device) == value) {
+          file.device.clear();
+          found = true;
+        }
+    for (const std::string& device : io.afDevices) found = found || MmlUpper(device) == value;
+    if (!found) {
+      NotAccepted(8, "DEVICE NOT DEFINED");
+      return true;
+    }
+    pending += "\r\nEXECUTED\r\n" + CurrentPrompt();
     return true;
   }
 
@@ -149,9 +234,11 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     }
     std::string printout = "\r\n" + MmlHeaderLine(options, false) + "\r\nPROCESSOR LOAD MEASUREMENT RESULT\r\n";
     if (program->result.empty()) {
-      printout += Row("MP  %d\r\n", program->mp);
-      printout += "DATE    TIME  LOAD\r\n";
-      printout += Row("%-7s %-5s %d\r\n", program->date.c_str(), program->time.c_str(), 17 + program->mp);
+      printout += "\r\nMP  NRP  RPL  RPER  GRN  DATE    TIME\r\n";
+      printout += Row("%-3d %-4d %-4d %-5d %-4d %-7s %s\r\n", program->mp, program->nrp, program->rpl, 1, 1,
+                      program->date.c_str(), program->time.c_str());
+      printout += "\r\nPLOAD  OFFDO  OFFDI  FTCHDO  FTCHDI  OFFMH  OFFML  FTCHH  FTCHL\r\n";
+      printout += Row("%-6d 0.0    0.0    0.0     0.0     0.0    0.0    0.0    0.0\r\n\r\n", 17 + program->mp);
     } else {
       for (const std::string& line : program->result) printout += line + "\r\n";
     }
@@ -160,11 +247,57 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     return true;
   }
 
+  // An MP named by the command ("MP=ALL" or none: every one).
+  int onlyMp = -1;
+  if (Parameter(parameters, "MP", value) && value != "ALL" && !Number(value, onlyMp)) onlyMp = -2;
   const char* title = "";
   if (verb == "IOAFP") {
     title = "IO ALPHANUMERICAL FILE DEVICE DATA";
-    lines.push_back("DEVICE  STATE");
-    for (const std::string& device : io.afDevices) lines.push_back(Row("%-7s WO", device.c_str()));
+    std::string device;
+    if (Parameter(parameters, "IO1", device) && device != "ALL") {
+      bool knownDevice = false;
+      for (const std::string& each : io.afDevices) knownDevice = knownDevice || MmlUpper(each) == device;
+      if (!knownDevice) {
+        NotAccepted(8, "DEVICE NOT DEFINED");
+        return true;
+      }
+    } else {
+      device.clear();
+    }
+    lines.push_back("IO      FILE          DATE    TIME");
+    for (const TMmlIoFile& file : ioFiles)
+      if (!file.device.empty() && (device.empty() || MmlUpper(file.device) == device))
+        lines.push_back(Row("%-7s %-13s %-7s %s", file.device.c_str(), file.name.c_str(), file.date.c_str(),
+                            file.time.c_str()));
+  } else if (verb == "INVOP") {
+    title = "VOLUME TABLE INTERNAL";
+    lines.push_back("VOLUME  SPG");
+    for (const std::string& volume : io.volumes) lines.push_back(Row("%-7s %d", volume.c_str(), ioSpg));
+  } else if (verb == "IOIFP") {
+    title = "FILE ATTRIBUTE INFINITE SEQUENTIAL FILE";
+    // An NVT of a Ravix 20 prints each file on two lines.
+    bool twoLines = io.ravix == 20;
+    lines.push_back(twoLines ? "FILE          NSUB  MAXSIZE  MAXTIME  RELEASE"
+                             : "FILE          ACTIVESUB     NEXTSUB       NSUB  MAXSIZE  MAXTIME  RELEASE");
+    if (twoLines) lines.push_back("              ACTIVESUB     NEXTSUB");
+    for (const TMmlIoFile& file : ioFiles) {
+      if (!file.infinite) continue;
+      std::string active = file.name + "-1", next = file.name + "-" + std::to_string(file.subfiles.size() + 1);
+      if (!file.subfiles.empty()) active = file.subfiles.back();
+      if (twoLines) {
+        lines.push_back(Row("%-13s %-5d %-8d %-8d %s", file.name.c_str(), (int)file.subfiles.size(), file.maxSize,
+                            file.maxTime, file.release.c_str()));
+        lines.push_back(Row("              %-13s %s", active.c_str(), next.c_str()));
+      } else {
+        lines.push_back(Row("%-13s %-13s %-13s %-5d %-8d %-8d %s", file.name.c_str(), active.c_str(), next.c_str(),
+                            (int)file.subfiles.size(), file.maxSize, file.maxTime, file.release.c_str()));
+      }
+    }
+  } else if (verb == "INFDP") {
+    title = "FILE PROCESS UTILITY";
+    lines.push_back("FILE          DEST");
+    for (const TMmlIoFile& file : ioFiles)
+      if (!file.destination.empty()) lines.push_back(Row("%-13s %s", file.name.c_str(), file.destination.c_str()));
   } else if (verb == "ILRGP") {
     title = "ZEV TRAFFIC RECORDING GROUP DATA";
     lines.push_back("TRG  RPL  NRP  OBJECT  TEXT");
@@ -173,7 +306,9 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
                           group.objectText.c_str()));
   } else if (verb == "ILTTP") {
     title = "ZEV TRAFFIC RECORDING TIME TABLE DATA";
-    lines.push_back("DATE    TIME  DAYS  TRG  DEVICE");
+    // Spaced so that the heading is not taken for a printout's header
+    // ("TIME" followed by six characters, a blank and four).
+    lines.push_back("DATE    TIME DAYS TRG  DEVICE");
     for (const TMmlTimeTable& table : io.timeTables)
       lines.push_back(Row("%-7s %-5s %-5d %-4d %s", table.date.c_str(), table.time.c_str(), table.days, table.trg,
                           table.device.c_str()));
@@ -181,13 +316,15 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     title = "PROCESSOR LOAD MEASUREMENT PROGRAM";
     lines.push_back("MP  DEVICE  STATE");
     for (const TMmlMeasurementProgram& program : io.programs)
-      lines.push_back(Row("%-3d %-7s %s", program.mp, program.device.c_str(), program.state.c_str()));
+      if (onlyMp == -1 || program.mp == onlyMp)
+        lines.push_back(Row("%-3d %-7s %s", program.mp, program.device.c_str(), program.state.c_str()));
   } else if (verb == "TRTSP") {
     title = "TRAFFIC RECORDING TIME SCHEDULE";
     lines.push_back("MP  NRP  RPL  DATE    DAYS  NWEEKS WEEKDAY  DAYCAT  TIME");
     for (const TMmlMeasurementProgram& program : io.programs)
-      lines.push_back(Row("%-3d %-4d %-4d %-7s %-5d %-7s %s", program.mp, program.nrp, program.rpl,
-                          program.date.c_str(), program.days, program.dayCategory.c_str(), program.time.c_str()));
+      if (onlyMp == -1 || program.mp == onlyMp)
+        lines.push_back(Row("%-3d %-4d %-4d %-7s %-5d %-7s %s", program.mp, program.nrp, program.rpl,
+                            program.date.c_str(), program.days, program.dayCategory.c_str(), program.time.c_str()));
   } else if (verb == "TRIDP") {
     title = "TRAFFIC RECORDING IDENTITY";
     lines.push_back("MP  CONTENTS");

@@ -52,7 +52,12 @@ TMmlIoGroupOptions SampleIoGroup(int ravix) {
   io.terminal = ravix == 20 ? "NVT-2" : "AT-4";
   TMmlIoFile file;
   file.name = "RESCP1";
-  file.contents = {"PROCESSOR LOAD MEASUREMENT RESULT", "MP  1", "DATE    TIME  LOAD", "261220  0900  18"};
+  file.contents = {"TRAFFIC RECORDING IDENTITY", "MP  CONTENTS", "1   CP LOAD"};
+  // It is held as a result file is: by an AF device, infinite, with its
+  // FPU destination.
+  file.infinite = true;
+  file.subfiles = {"RESCP1-1"};
+  file.destination = "CPSTAT";
   io.files = {file};
   TMmlRecordingGroup group;
   group.trg = 3;
@@ -88,9 +93,10 @@ void Usage() {
       "  %s:BYTES=n         a printout of exactly n bytes\n"
       "  anything else       NOT ACCEPTED, FAULT CODE 1\n"
       "--iogroup makes it a Ravix I/O group (sub-modes IMLIT/INMCT:SPG=n with\n"
-      "the prompt \":\", INFIP, IOAFP, ILRGP, ILTTP, PLSMP, TRTSP, TRIDP, CACLP,\n"
-      "IMHWP, EXSLP; TRTSI:MP=n and IOFAT:FILE=f answer ORDERED and print their\n"
-      "result after the release key EOT).\n"
+      "the prompt \":\", INFIP, INVOP, IOAFP, ILRGP, ILTTP, PLSMP, TRTSP, TRIDP,\n"
+      "CACLP, IMHWP, EXSLP, IOIFP, INFDP; the removals IOIOR, IOIFR, INFDR,\n"
+      "INFUE and INFIR (on its second sending); TRTSI:MP=n and IOFAT:FILE=f\n"
+      "answer ORDERED and print their result after the release key EOT).\n"
       "--channel-file writes a channel file that reaches the emulator (telnet,\n"
       "the Ravix target type), for the tools that take one; the prompt then\n"
       "begins with ETX, as a Ravix 11 prompts.\n"

@@ -44,6 +44,20 @@ struct TMmlIoFile {
   std::string time = "0800";    // hhmm
   // What IOFAT:FILE= prints after the release, line by line.
   std::vector<std::string> contents;
+  // Its attributes (INFIP:FILE=) and subfiles.
+  std::string type = "SEQ";
+  int rlength = 80, blk = 8, size = 100, exp = 50;
+  std::vector<std::string> subfiles;
+  // An infinite sequential file (IOIFP, IOIFR) with these figures.
+  bool infinite = false;
+  int maxSize = 100, maxTime = 60;
+  std::string release = "AUTO";
+  // The file process utility's destination (INFDP, INFDR); empty: none.
+  // A busy destination is not removed, the file is ended (INFUE).
+  std::string destination;
+  bool destinationBusy = false;
+  // INFIR answers "EXECUTED", yet the file stays.
+  bool staysOnRemoval = false;
 };
 struct TMmlRecordingGroup {
   int trg = 0;
@@ -90,10 +104,22 @@ struct TMmlLink {
 //   CACLP;                    the exchange's clock
 //   IMHWP; EXSLP;             SP hardware (the Ravix type) and SP links
 //   TRTSI:MP=n; IOFAT:FILE=f; "ORDERED"; the result printout (the MP's
-//                             result, the file's contents) follows the
-//                             next release
-// Unknown names give "NOT ACCEPTED" with a fault code: 5 no such SPG, 7
-// no such file, 12 no such MP, 13 MP not active, 4 not in the sub-mode
+//                             result, the file's contents after a line
+//                             with the command) follows the next release
+//   INVOP;                    the volumes (in the sub-mode)
+//   IOAFP:IO1=ALL|d; IOIOR:IO=d;  AF devices with their files; a device let
+//                             go of its file
+//   IOIFP; IOIFR:FILE=f;      infinite files (the layout of the Ravix
+//                             type); one made an ordinary file
+//   INFDP; INFDR:FILE=f,DEST=d; INFUE:FILE=f;  FPU files with their
+//                             destinations; a destination removed ("DESTI-
+//                             NATION BUSY" when busy); an FPU file ended
+//   INFIR:FILE=f;             removes a file of the SPG last entered, on
+//                             its second sending (the first is asked to be
+//                             repeated); in either mode
+// What the removals change lasts for the connection. Unknown names give
+// "NOT ACCEPTED" with a fault code: 5 no such SPG, 7 no such file, 8 no
+// such device, 12 no such MP, 13 MP not active, 4 not in the sub-mode
 // (file verbs) or 6 in it (the others).
 struct TMmlIoGroupOptions {
   bool on = false;
@@ -109,6 +135,7 @@ struct TMmlIoGroupOptions {
   std::vector<TMmlTimeTable> timeTables;
   std::vector<TMmlMeasurementProgram> programs;
   std::vector<TMmlLink> links;
+  std::vector<std::string> volumes = {"VOL1", "VOL2"};
   // Not empty: this verb's answer sends its first line, then waits slowMs
   // before the rest.
   std::string slowVerb;

@@ -8,5 +8,6 @@
 #include "wfwnd.h"
 #include "wfapp.h"
 #include "wfdialog.h"
+#include "wfsheet.h"
 #include "wfctrl.h"
 #include "wfframe.h"

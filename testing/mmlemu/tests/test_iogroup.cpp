@@ -78,11 +78,64 @@ TEST_F(IoGroup, OrderedResultsFollowTheRelease) {
   client.Send("\x04");
   std::string after = client.ReadUntil("FILE LINE 2\r\nEND\r\n");
   EXPECT_EQ(0u, after.find("\x04"));
-  EXPECT_TRUE(Holds(after, "PROCESSOR LOAD MEASUREMENT RESULT\r\nMP  1\r\n")) << after;
+  EXPECT_TRUE(Holds(after, "PROCESSOR LOAD MEASUREMENT RESULT\r\n\r\nMP  NRP  RPL  RPER  GRN  DATE    TIME\r\n"
+                           "1   4    15   1     1    261220  0900\r\n"))
+      << after;
   EXPECT_LT(after.find("PROCESSOR LOAD"), after.find("FILE LINE 1"));
   // The release ended the sub-mode, and no prompt follows a result.
   EXPECT_EQ("\r\n<", Ask("", "<"));
   EXPECT_EQ("\x04", emulator.Client(1).controlKeys);
+}
+
+// A result file held by a device, infinite and with a busy destination,
+// taken apart command by command; each change lasts for the connection.
+TEST_F(IoGroup, RemovalsChangeTheGroup) {
+  emulator.Stop();
+  TMmlIoFile& file = options.ioGroup.files[0];
+  file.infinite = true;
+  file.destination = "CPSTAT";
+  file.destinationBusy = true;
+  file.subfiles = {"RESCP1-1"};
+  emulator.SetOptions(options);
+  ASSERT_NE(0, port = emulator.Start());
+  TRawClient other;
+  ASSERT_TRUE(other.Connect(port));
+  ASSERT_EQ("<", other.ReadUntil("<"));
+  struct Case {
+    const char* command;
+    const char* prompt;
+    const char* holds;
+    const char* lacks;  // null: nothing
+  } cases[] = {
+      {"IOAFP:IO1=ALL;", "<", "AF-1    RESCP1        261201  0800", nullptr},
+      {"IOAFP:IO1=AF-9;", "<", "FAULT CODE 8", nullptr},
+      {"IOIOR:IO=AF-1;", "<", "EXECUTED", nullptr},
+      {"IOAFP:IO1=ALL;", "<", "IO      FILE", "RESCP1"},
+      {"IOIFP;", "<", "RESCP1        RESCP1-1      RESCP1-2      1", nullptr},
+      {"IOIFR:FILE=RESCP1;", "<", "INFINITE SEQUENTIAL FILE REMOVAL", "NOT EXECUTED"},
+      {"IOIFR:FILE=RESCP1;", "<", "NOT EXECUTED", nullptr},
+      {"INFDP;", "<", "RESCP1        CPSTAT", nullptr},
+      {"INFDR:FILE=RESCP1,DEST=CPSTAT;", "<", "DESTINATION BUSY", nullptr},
+      {"INFUE:FILE=RESCP1;", "<", "FILE REMOVAL RESULT\r\nFILE          RESULT\r\nRESCP1        EXECUTED", nullptr},
+      {"INFDP;", "<", "FILE PROCESS UTILITY", "CPSTAT"},
+      {"INMCT:SPG=0;", ":", "", nullptr},
+      {"INVOP;", ":", "VOL2    0", nullptr},
+      {"INFIP:FILE=RESCP1;", ":", "RESCP1        SEQ   SEQ     80       8    100   50\r\nSUBFILES\r\nRESCP1-1", nullptr},
+      {"INFIR:FILE=RESCP1;", ":", "REPEAT COMMAND", "RESULT"},
+      {"END;", "<", "EXECUTED", nullptr},
+      {"INFIR:FILE=RESCP1;", "<", "FILE REMOVING RESULT\r\nFILE          RESULT\r\nRESCP1        EXECUTED", nullptr},
+      {"IMLIT:SPG=0;", ":", "", nullptr},
+      {"INFIP:FILE=RESCP1;", ":", "FAULT CODE 7", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    other.Send(std::string(c.command) + "\r");
+    std::string answer = other.ReadUntil(c.prompt);
+    EXPECT_TRUE(Holds(answer, c.holds)) << answer;
+    if (c.lacks) {
+      EXPECT_FALSE(Holds(answer, c.lacks)) << answer;
+    }
+  }
 }
 
 TEST_F(IoGroup, SpontaneousPrintoutsEndWithThePromptUnlessReleased) {

@@ -508,6 +508,14 @@ int CExchangeLink::SendOrderedCommandAndRead(const char* cmd, CPrintoutReader* r
   return ReadReply(reader, parse);
 }
 
+int CExchangeLink::SendCommandTwiceAndRead(const char* cmd, CPrintoutReader* reader, int stayInSubMode, int parse) {
+  if (int result = SendFromTheRightMode(cmd, stayInSubMode)) return result;
+  SendCommandExpectExecuted("END;", 1, 0);
+  m_lastResult = SendAndWait(cmd, stayInSubMode, 0);
+  if (m_lastResult) return LINK_SEND_FAILED;
+  return ReadReply(reader, parse);
+}
+
 void CExchangeLink::SendNoWait(const char* cmd) {
   if (m_channel) MML_ISource_SendCommand(m_channel, cmd, nullptr, nullptr);
   Wait(1500);
@@ -626,23 +634,10 @@ void CExchangeLink::OnLine(SinkCallbackRecord* record) {
   bool end = Holds(line, "END");
   if (m_collecting) {
     m_reply += CString(line) + "\n";
-    if (end) {
-      if (!CheckResultComplete()) {
-        m_collecting = 0;
-        ArmReplyComplete();
-        m_alreadyHandled = 1;
-      }
-    } else {
-      CheckResultComplete();
-    }
-    if (g_terminalKind == TERMINAL_NVT) {
-      if (end && !CheckNvtResultEnd(line)) {
-        m_collecting = 0;
-        ArmReplyComplete();
-      } else {
-        CheckNvtResultEnd(line);
-      }
-    }
+    if (!CheckResultComplete() && end) EndCollection();
+    // One look at the line: a second would take its "END" for the one
+    // that ends the result.
+    if (g_terminalKind == TERMINAL_NVT && !CheckNvtResultEnd(line) && end) EndCollection();
   } else if (end && IsDisconnected()) {
     m_reconnect = 1;
     Connect();
@@ -733,11 +728,17 @@ int CExchangeLink::TrimToKnownHeader(CString& text) {
 
 int CExchangeLink::CheckResultComplete() {
   if (!IsMeasurementResultHeader(m_reply)) return 0;
-  if (m_reply.Find("*END") >= 0) {
-    m_collecting = 0;
-    ArmReplyComplete();
-  }
+  if (m_reply.Find("*END") >= 0) EndCollection();
   return 1;
+}
+
+// The collected text is the reply; the printout that carried it is not
+// taken again when the module reports it complete (its results would
+// otherwise count as ones that came on their own).
+void CExchangeLink::EndCollection() {
+  m_collecting = 0;
+  m_alreadyHandled = 1;
+  ArmReplyComplete();
 }
 
 int CExchangeLink::CheckNvtResultEnd(const char* line) {
@@ -747,8 +748,7 @@ int CExchangeLink::CheckNvtResultEnd(const char* line) {
   }
   if (Holds(line, "END")) {
     if (g_nvtEndSeen) {
-      m_collecting = 0;
-      ArmReplyComplete();
+      EndCollection();
     } else {
       g_nvtEndSeen = 1;
     }

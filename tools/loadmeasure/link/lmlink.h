@@ -136,6 +136,9 @@ class CExchangeLink : public CWnd {
   int SendCommandExpectExecuted(const char* cmd, int stayInSubMode, int noCheck);
   int SendCommandAndRead(const char* cmd, CPrintoutReader* reader, int stayInSubMode, int parse);
   int SendOrderedCommandAndRead(const char* cmd, CPrintoutReader* reader, int stayInSubMode, int parse);
+  // For commands the exchange carries out only when they come a second
+  // time: the command, "END;", the command again, whose reply is read.
+  int SendCommandTwiceAndRead(const char* cmd, CPrintoutReader* reader, int stayInSubMode, int parse);
   void SendNoWait(const char* cmd);
   int Connect();
   int Release();
@@ -200,6 +203,7 @@ class CExchangeLink : public CWnd {
   void ForgetChannel();
   int TrimToKnownHeader(CString& text);
   int CheckResultComplete();
+  void EndCollection();
   int CheckNvtResultEnd(const char* line);
   void SetChannelNameFromHeader(const char* line);
   int ReadReply(CPrintoutReader* reader, int parse);

@@ -3,6 +3,7 @@
 #include "lmreader.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <sstream>
 #include <string>
@@ -41,8 +42,23 @@ int CPrintoutReader::ConnectIterator(APDI_BasicIterator* iterator) {
   return 0;
 }
 
+int CPrintoutReader::ParseAndWalk(const char* printout, const char* modelPath,
+                                  const std::function<void(const char*, const char*)>& take) {
+  if (int result = Parse(printout, modelPath)) return result;
+  APDI_ParamIterator it;
+  if (ConnectIterator(&it) != 0) return READER_PARSE_ERROR;
+  while (it.next()) {
+    const char* name = it.getText();
+    if (!name || !*name) continue;
+    const char* value = it.getValue();
+    take(name, value ? value : "");
+  }
+  return 0;
+}
+
+int PrintoutNumber(const char* value) { return value ? atoi(value) : 0; }
+
 int CRowReader::Read(const char* printout, const char* modelPath) {
-  m_rows.clear();
   int result = Parse(printout, modelPath);
   if (result) return result;
   APDI_ParamSetIterator it;

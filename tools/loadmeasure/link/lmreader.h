@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <vector>
 
 #include "apdi.h"
@@ -38,6 +39,10 @@ class CPrintoutReader : public CWnd {
   // Connects an iterator to the printout parsed last: 0, or -1 when no
   // parse built a tree.
   int ConnectIterator(APDI_BasicIterator* iterator);
+  // Parses, then hands every named parameter of the printout to the
+  // reader in printout order: 0, or the result of the parse.
+  int ParseAndWalk(const char* printout, const char* modelPath,
+                   const std::function<void(const char* name, const char* value)>& take);
 
   // Where the last parse stopped, for the error text of a reply that does
   // not parse.
@@ -49,7 +54,7 @@ class CPrintoutReader : public CWnd {
 };
 
 // A reader of rows: one set of the named parameters per row, in the order
-// of the printout.
+// of the printout, appended to the rows read before.
 class CRowReader : public CPrintoutReader {
  public:
   explicit CRowReader(std::vector<const char*> names) : m_names(names) {}
@@ -59,6 +64,9 @@ class CRowReader : public CPrintoutReader {
  private:
   std::vector<const char*> m_names;
 };
+
+// A number of a printout: its leading decimal digits, 0 without any.
+int PrintoutNumber(const char* value);
 
 // 1 when the file can be opened for reading, else 0.
 int FileExists(const char* path);

@@ -18,9 +18,9 @@ heads: HSPG HNODE '\n' ;
 rows: row
     | rows row /*@ L */
     ;
-row: SPG NODE '\n' ;
+row: spg node '\n' ;
 
-SPG: UNSIGNED ;
-NODE: VARIABLE ;
+spg: UNSIGNED ;
+node: VARIABLE ;
 
 %%

@@ -1,5 +1,6 @@
 /* The file table of an SPG (INFIP;): a title, a column heading and one row
-   per file. Line feeds count from the title on. */
+   per file, whose device is left out when no device holds the file. Line
+   feeds count from the title on. */
 /*@ version 1 */
 
 %token TITLE "FILE TABLE"
@@ -20,16 +21,20 @@ nml: %empty /*@ NML */ ;
 
 heads: HFILE HCLS HSPG HVOL HNODE HDEV '\n' ;
 
-rows: row
+rows: %empty
     | rows row /*@ L */
     ;
-row: FILE CLS SPG VOLUME NODE DEVICE '\n' ;
+row: file fclass spg vol node ioAOpt '\n' ;
+ioAOpt: io
+      | nothing
+      ;
+nothing: %empty ;
 
-FILE: VARIABLE ;
-CLS: VARIABLE ;
-SPG: UNSIGNED ;
-VOLUME: VARIABLE ;
-NODE: VARIABLE ;
-DEVICE: VARIABLE ;
+file: VARIABLE ;
+fclass: VARIABLE ;
+spg: UNSIGNED ;
+vol: VARIABLE ;
+node: VARIABLE ;
+io: VARIABLE ;
 
 %%

@@ -1,5 +1,5 @@
 /* The recording groups (ILRGP;): TRG, recording period length, number of
-   periods, recording object number and text. */
+   periods, recording object number (id) and text (ro). */
 /*@ version 1 */
 
 %token TITLE "ZEV TRAFFIC RECORDING GROUP DATA"
@@ -22,12 +22,12 @@ heads: HTRG HRPL HNRP HOBJ HTEXT '\n' ;
 rows: row
     | rows row /*@ L */
     ;
-row: TRG RPL NRP OBJECT TEXT '\n' ;
+row: trg rpl nrp id ro '\n' ;
 
-TRG: UNSIGNED ;
-RPL: UNSIGNED ;
-NRP: UNSIGNED ;
-OBJECT: UNSIGNED ;
-TEXT: VARIABLE ;
+trg: UNSIGNED ;
+rpl: UNSIGNED ;
+nrp: UNSIGNED ;
+id: UNSIGNED ;
+ro: VARIABLE ;
 
 %%

@@ -1,4 +1,4 @@
-/* The SP hardware (IMHWP;): the I/O group's type, a name and a number
+/* The SP hardware (IMHWP;): the I/O group's type, its words as printed
    ("RAVIX 11"). */
 /*@ version 1 */
 
@@ -6,7 +6,7 @@
 %token HIOG "IOG"
 %token HTYPE "TYPE"
 %token KEND "END"
-%token UNSIGNED VARIABLE
+%token SENTENCERX
 
 %%
 
@@ -16,9 +16,8 @@ nml: %empty /*@ NML */ ;
 
 heads: HIOG HTYPE '\n' ;
 
-row: KIND NUMBER '\n' ;
+row: ravixtype '\n' ;
 
-KIND: VARIABLE ;
-NUMBER: UNSIGNED ;
+ravixtype: SENTENCERX ;
 
 %%

@@ -20,10 +20,10 @@ heads: HMP HDEV HSTATE '\n' ;
 rows: row
     | rows row /*@ L */
     ;
-row: MP DEVICE STATE '\n' ;
+row: mp io state '\n' ;
 
-MP: UNSIGNED ;
-DEVICE: VARIABLE ;
-STATE: VARIABLE ;
+mp: UNSIGNED ;
+io: VARIABLE ;
+state: VARIABLE ;
 
 %%

@@ -25,14 +25,14 @@ heads: HMP HNRP HRPL HDATE HDAYS HCAT HTIME '\n' ;
 rows: row
     | rows row /*@ L */
     ;
-row: MP NRP RPL DT NDYS DCT TIME '\n' ;
+row: mp nrp rpl date days dct time '\n' ;
 
-MP: UNSIGNED ;
-NRP: UNSIGNED ;
-RPL: UNSIGNED ;
-DT: UNSIGNED ;
-NDYS: UNSIGNED ;
-DCT: VARIABLE ;
-TIME: UNSIGNED ;
+mp: UNSIGNED ;
+nrp: UNSIGNED ;
+rpl: UNSIGNED ;
+date: UNSIGNED ;
+days: UNSIGNED ;
+dct: VARIABLE ;
+time: UNSIGNED ;
 
 %%

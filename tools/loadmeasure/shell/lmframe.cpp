@@ -15,6 +15,7 @@ ON_COMMAND(ID_FILE_CLOSE_CHANNEL, OnCloseChannel)
 ON_UPDATE_COMMAND_UI(ID_FILE_CLOSE_CHANNEL, OnUpdateCloseChannel)
 ON_COMMAND(ID_FILE_STOP, OnStop)
 ON_COMMAND(ID_FILE_CLOSE, OnCloseChannel)
+ON_COMMAND(ID_PREFERENCES, OnPreferences)
 END_MESSAGE_MAP()
 
 int& CMainFrame::BusyFlag() { return m_app.m_busy; }
@@ -91,6 +92,8 @@ void CMainFrame::OnCloseChannel() {
 }
 
 void CMainFrame::OnUpdateCloseChannel(CCmdUI* ui) { ui->Enable(m_link->GetSource() != nullptr); }
+
+void CMainFrame::OnPreferences() { m_settings.ShowPage(CSettingsSheet::kGeneralPage, this); }
 
 void CMainFrame::OnStop() {
   PostMessage(WM_LINK_STOP);

@@ -61,6 +61,7 @@ class CMainFrame : public CFrameWnd, public ILinkHost, public IStatusText {
   void OnOpenChannel();
   void OnCloseChannel();
   void OnStop();
+  void OnPreferences();
   void OnUpdateCloseChannel(CCmdUI* ui);
 
  private:

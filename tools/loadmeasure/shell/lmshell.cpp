@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 #include <shlwapi.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "lmlink.h"
 
@@ -154,6 +156,167 @@ CString CSettingsSheet::GetMeasurementMaxTime() { return ProfileText("MaxTime", 
 CString CSettingsSheet::GetRemoveTime() { return ProfileText("RemoveTime", "00100"); }
 int CSettingsSheet::GetDialogToolTips() { return ProfileInt("ToolTips", 1); }
 
+namespace {
+
+void WriteInt(const char* entry, int value) {
+  if (CWinApp* app = AfxGetApp()) app->WriteProfileInt(CSettingsSheet::kSection, entry, value);
+}
+void WriteText(const char* entry, const CString& value) {
+  if (CWinApp* app = AfxGetApp()) app->WriteProfileString(CSettingsSheet::kSection, entry, value);
+}
+
+class CGeneralPage : public CPropertyPage {
+ public:
+  CGeneralPage() : CPropertyPage(IDD_SETTINGS_GENERAL) {}
+  int m_timeout = 30, m_brpl = 15, m_toolTips = 1;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Text(dx, IDC_SET_TIMEOUT, m_timeout);
+    DDV_MinMaxInt(dx, m_timeout, 1, 3600);
+    DDX_Text(dx, IDC_SET_BRPL, m_brpl);
+    DDV_MinMaxInt(dx, m_brpl, 1, 1440);
+    DDX_Check(dx, IDC_SET_TOOLTIPS, m_toolTips);
+  }
+};
+
+// Texts of digits only; the remove time is hhhmm.
+void DigitsField(CDataExchange* dx, int id, CString& value, int length) {
+  DDX_Text(dx, id, value);
+  if (!dx->m_bSaveAndValidate) return;
+  value.Trim(" \t");
+  bool digits = !value.IsEmpty() && value.SpanIncluding("0123456789") == value;
+  if (digits && length) digits = value.GetLength() == length && atoi(value.Right(2)) < 60;
+  if (digits) return;
+  AfxMessageBox(length ? "Please enter the remove time as hhhmm: hours in three digits, then minutes."
+                       : "Please enter a number.",
+                MB_ICONEXCLAMATION);
+  dx->Fail();
+}
+
+class CMeasurementPage : public CPropertyPage {
+ public:
+  CMeasurementPage(std::vector<CString>& volumes, IVolumeQuery& query)
+      : CPropertyPage(IDD_SETTINGS_MEASUREMENT), m_volumes(volumes), m_query(query) {}
+  CString m_recordLength, m_size, m_expansion, m_volume, m_maxTime, m_removeTime;
+
+ protected:
+  BOOL OnInitDialog() override {
+    FillVolumes();
+    return CPropertyPage::OnInitDialog();
+  }
+  void DoDataExchange(CDataExchange* dx) override {
+    DigitsField(dx, IDC_SET_RECORDLENGTH, m_recordLength, 0);
+    DigitsField(dx, IDC_SET_SIZE, m_size, 0);
+    DigitsField(dx, IDC_SET_EXPANSION, m_expansion, 0);
+    DDX_CBString(dx, IDC_SET_VOLUME, m_volume);
+    DigitsField(dx, IDC_SET_MAXTIME, m_maxTime, 0);
+    DigitsField(dx, IDC_SET_REMOVETIME, m_removeTime, 5);
+  }
+  DECLARE_MESSAGE_MAP()
+  void OnUpdate() {
+    std::vector<CString> listed;
+    if (m_query.Query(listed)) {
+      m_volumes = listed;
+      CString typed = GetItemText(IDC_SET_VOLUME);
+      FillVolumes();
+      ::SetDlgItemTextA(m_hWnd, IDC_SET_VOLUME, typed);
+    } else {
+      AfxMessageBox(m_query.GetErrorText(), MB_ICONEXCLAMATION);
+    }
+    m_query.ExitSubMode();
+  }
+
+ private:
+  CString GetItemText(int id) {
+    char text[256] = "";
+    ::GetDlgItemTextA(m_hWnd, id, text, sizeof text);
+    return text;
+  }
+  void FillVolumes() {
+    HWND box = ::GetDlgItem(m_hWnd, IDC_SET_VOLUME);
+    ::SendMessageA(box, CB_RESETCONTENT, 0, 0);
+    for (const CString& volume : m_volumes) ::SendMessageA(box, CB_ADDSTRING, 0, (LPARAM)(const char*)volume);
+  }
+  std::vector<CString>& m_volumes;
+  IVolumeQuery& m_query;
+};
+
+BEGIN_MESSAGE_MAP(CMeasurementPage, CPropertyPage)
+ON_BN_CLICKED(IDC_SET_UPDATE, OnUpdate)
+END_MESSAGE_MAP()
+
+class CAlarmPage : public CPropertyPage {
+ public:
+  CAlarmPage() : CPropertyPage(IDD_SETTINGS_ALARMS) {}
+  int m_cpThreshold = 80, m_cpBeep = 0, m_cpPlay = 0, m_spThreshold = 80, m_spBeep = 0, m_spPlay = 0;
+  CString m_cpSound, m_spSound;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Text(dx, IDC_SET_CPTHRESHOLD, m_cpThreshold);
+    DDV_MinMaxInt(dx, m_cpThreshold, 0, 100);
+    DDX_Check(dx, IDC_SET_CPBEEP, m_cpBeep);
+    DDX_Check(dx, IDC_SET_CPPLAY, m_cpPlay);
+    DDX_Text(dx, IDC_SET_CPSOUND, m_cpSound);
+    DDX_Text(dx, IDC_SET_SPTHRESHOLD, m_spThreshold);
+    DDV_MinMaxInt(dx, m_spThreshold, 0, 100);
+    DDX_Check(dx, IDC_SET_SPBEEP, m_spBeep);
+    DDX_Check(dx, IDC_SET_SPPLAY, m_spPlay);
+    DDX_Text(dx, IDC_SET_SPSOUND, m_spSound);
+  }
+};
+
+}  // namespace
+
+INT_PTR CSettingsSheet::ShowPage(int page, CWnd* parent) {
+  CGeneralPage general;
+  general.m_timeout = GetTimeout();
+  general.m_brpl = GetBrpl();
+  general.m_toolTips = GetDialogToolTips();
+  CMeasurementPage measurement(m_volumes, *m_query);
+  measurement.m_recordLength = GetMeasurementRecordLength();
+  measurement.m_size = GetMeasurementSize();
+  measurement.m_expansion = GetMeasurementExpansion();
+  measurement.m_volume = GetMeasurementVolume();
+  measurement.m_maxTime = GetMeasurementMaxTime();
+  measurement.m_removeTime = GetRemoveTime();
+  CAlarmPage alarms;
+  alarms.m_cpThreshold = GetCpThreshold();
+  alarms.m_cpBeep = GetCpThresholdBeep();
+  alarms.m_cpPlay = GetCpPlaySound();
+  alarms.m_cpSound = GetCpSoundPath();
+  alarms.m_spThreshold = GetSpThreshold();
+  alarms.m_spBeep = GetSpThresholdBeep();
+  alarms.m_spPlay = GetSpPlaySound();
+  alarms.m_spSound = GetSpSoundPath();
+
+  CPropertySheet sheet("Preferences", parent, (UINT)page);
+  sheet.AddPage(&general);
+  sheet.AddPage(&measurement);
+  sheet.AddPage(&alarms);
+  INT_PTR answer = sheet.DoModal();
+  if (answer != IDOK) return IDCANCEL;
+  WriteInt("Timeout", general.m_timeout);
+  WriteInt("BRPL", general.m_brpl);
+  WriteInt("ToolTips", general.m_toolTips);
+  WriteText("RecordLength", measurement.m_recordLength);
+  WriteText("Size", measurement.m_size);
+  WriteText("Expansion", measurement.m_expansion);
+  WriteText("Volume", measurement.m_volume);
+  WriteText("MaxTime", measurement.m_maxTime);
+  WriteText("RemoveTime", measurement.m_removeTime);
+  WriteInt("CPTreshold", alarms.m_cpThreshold);
+  WriteInt("CPTresholdBeep", alarms.m_cpBeep);
+  WriteInt("CPPlayW", alarms.m_cpPlay);
+  WriteText("CPSoundPath", alarms.m_cpSound);
+  WriteInt("SPTreshold", alarms.m_spThreshold);
+  WriteInt("SPTresholdBeep", alarms.m_spBeep);
+  WriteInt("SPPlayW", alarms.m_spPlay);
+  WriteText("SPSoundPath", alarms.m_spSound);
+  return IDOK;
+}
+
 // ------------------------------------------------------------ off-line entries
 
 CString COfflineEntries::CpKey(int mp) const {
@@ -237,16 +400,43 @@ int MonthLength(int month) {
 // ------------------------------------------------------------ readers
 
 int CSpHardwareReader::Read(const char* printout, const char* modelPath) {
-  m_types.clear();
-  int result = CRowReader::Read(printout, modelPath);
-  for (const std::vector<CString>& row : m_rows) m_types.push_back(row[0] + " " + row[1]);
-  return result;
+  return ParseAndWalk(printout, modelPath, [&](const char* name, const char* value) {
+    if (!strcmp(name, "ravixtype")) m_types.push_back(value);
+  });
 }
 
 int CSpLinkReader::Read(const char* printout, const char* modelPath) {
-  m_spgs.clear();
+  size_t first = m_rows.size();
   int result = CRowReader::Read(printout, modelPath);
-  for (const std::vector<CString>& row : m_rows)
-    if (row[1].Find('A') >= 0 || row[1].Find('1') >= 0) m_spgs.push_back(row[0]);
+  for (size_t i = first; i < m_rows.size(); ++i)
+    if (m_rows[i][1].Find('A') >= 0 || m_rows[i][1].Find('1') >= 0) m_spgs.push_back(m_rows[i][0]);
   return result;
+}
+
+int CFileAttributesReader::Read(const char* printout, const char* modelPath) {
+  m_subfiles.clear();
+  return ParseAndWalk(printout, modelPath, [&](const char* name, const char* value) {
+    if (!strcmp(name, "rlength")) m_recordLength = PrintoutNumber(value);
+    else if (!strcmp(name, "blk")) m_block = PrintoutNumber(value);
+    else if (!strcmp(name, "size")) m_size = PrintoutNumber(value);
+    else if (!strcmp(name, "exp")) m_expansion = PrintoutNumber(value);
+    else if (!strcmp(name, "type")) m_type = value;
+    else if (!strcmp(name, "fclass")) m_fileClass = value;
+    else if (!strcmp(name, "subfile")) m_subfiles.push_back(value);
+  });
+}
+
+int CRecordingIdentityReader::Read(const char* printout, const char* modelPath) {
+  m_mp = -1;
+  m_contents.Empty();
+  bool found = false;
+  return ParseAndWalk(printout, modelPath, [&](const char* name, const char* value) {
+    // The first program of the reply is the one recorded.
+    if (!strcmp(name, "mp") && !found) {
+      found = true;
+      m_mp = PrintoutNumber(value);
+    } else if (!strcmp(name, "Contents") && m_contents.IsEmpty()) {
+      m_contents = value;
+    }
+  });
 }

@@ -1,6 +1,6 @@
-// What the load-measurement Parts use of the program's shell: the shared
-// dialogs (error, question, progress), the settings of the "PR" profile
-// section, the registry entries of off-line measurements, the shell's
+// What the measurements use of the program's shell: the shared dialogs
+// (error, question, progress), the settings of the "PR" profile section and
+// their sheet, the registry entries of off-line measurements, the shell's
 // printout readers and the month lengths.
 #pragma once
 
@@ -79,11 +79,31 @@ class CProgressDlg : public CDialog {
   int m_low = 0, m_high = 100, m_step = 10, m_position = 0;
 };
 
-// The settings the measurement Parts read, from the application's profile
-// (section "PR").
+// The update of the measurement page's volume list: the volumes the I/O
+// group lists (1), or none with the reason (0); then the sub-mode the
+// listing entered is left. Until the measurement session lists volumes the
+// program's query has none.
+class IVolumeQuery {
+ public:
+  virtual ~IVolumeQuery() {}
+  virtual int Query(std::vector<CString>& volumes) = 0;
+  virtual CString GetErrorText() = 0;
+  virtual void ExitSubMode() = 0;
+};
+class TNullVolumeQuery : public IVolumeQuery {
+ public:
+  int Query(std::vector<CString>&) override { return 0; }
+  CString GetErrorText() override { return "The volumes of the I/O group cannot be listed by this program yet."; }
+  void ExitSubMode() override {}
+};
+
+// The settings of the application's profile (section "PR"), and the sheet
+// that shows them: the general page, the measurement page with the result
+// files' settings and the alarm page.
 class CSettingsSheet {
  public:
   static constexpr const char* kSection = "PR";
+  enum { kGeneralPage = 0, kMeasurementPage = 1, kAlarmPage = 2 };
   int GetTimeout();
   int GetBrpl();
   int GetCpThreshold();
@@ -103,9 +123,17 @@ class CSettingsSheet {
   int GetDialogToolTips();
   void SetVolumeList(const std::vector<CString>& volumes) { m_volumes = volumes; }
   const std::vector<CString>& VolumeList() const { return m_volumes; }
+  // The measurement page's "&Update" asks it; null: the program's null.
+  void SetVolumeQuery(IVolumeQuery* query) { m_query = query ? query : &m_nullQuery; }
+
+  // Opens the sheet modally on the page; OK writes every value back to the
+  // profile. IDOK or IDCANCEL.
+  INT_PTR ShowPage(int page, CWnd* parent = nullptr);
 
  private:
   std::vector<CString> m_volumes;
+  TNullVolumeQuery m_nullQuery;
+  IVolumeQuery* m_query = &m_nullQuery;
 };
 
 // A measurement's name and its result file on the I/O group.
@@ -138,41 +166,68 @@ class COfflineEntries {
 // 28 for February, 30 for April, June, September and November, else 31.
 int MonthLength(int month);
 
-// Readers of the shell. Rows come in reply order.
+// Readers of the shell. Rows come in reply order, after those of earlier
+// reads; the parameter names are those of the models.
 // FILE TABLE of "INFIP;": file, class, SPG, volume, node, device.
 class CFileTableReader : public CRowReader {
  public:
-  CFileTableReader() : CRowReader({"FILE", "CLS", "SPG", "VOLUME", "NODE", "DEVICE"}) {}
+  CFileTableReader() : CRowReader({"file", "fclass", "spg", "vol", "node", "io"}) {}
+};
+// The AF devices of "IOAFP:IO1=ALL;": device, file, date, time.
+class CFileDateReader : public CRowReader {
+ public:
+  CFileDateReader() : CRowReader({"io", "file", "date", "time"}) {}
+};
+// The time tables of "ILTTP;": date, time, days, TRG, output device.
+class CTimeScheduleReader : public CRowReader {
+ public:
+  CTimeScheduleReader() : CRowReader({"date", "time", "days", "trg", "io"}) {}
 };
 // The measurement programs: MP, output device, state.
 class CProgramStateReader : public CRowReader {
  public:
-  CProgramStateReader() : CRowReader({"MP", "DEVICE", "STATE"}) {}
+  CProgramStateReader() : CRowReader({"mp", "io", "state"}) {}
 };
 // Their schedules: MP, NRP, RPL, date, days, day category, time.
 class CProgramScheduleReader : public CRowReader {
  public:
-  CProgramScheduleReader() : CRowReader({"MP", "NRP", "RPL", "DT", "NDYS", "DCT", "TIME"}) {}
+  CProgramScheduleReader() : CRowReader({"mp", "nrp", "rpl", "date", "days", "dct", "time"}) {}
 };
 // Recording groups of "ILRGP;": TRG, RPL, NRP, recording object number
 // and text.
 class CRecordingGroupReader : public CRowReader {
  public:
-  CRecordingGroupReader() : CRowReader({"TRG", "RPL", "NRP", "OBJECT", "TEXT"}) {}
+  CRecordingGroupReader() : CRowReader({"trg", "rpl", "nrp", "id", "ro"}) {}
 };
-// The I/O group type text of "IMHWP;" ("RAVIX 11"), one row.
-class CSpHardwareReader : public CRowReader {
+// The I/O group types of "IMHWP;" ("RAVIX 11").
+class CSpHardwareReader : public CPrintoutReader {
  public:
-  CSpHardwareReader() : CRowReader({"KIND", "NUMBER"}) {}
   int Read(const char* printout, const char* modelPath) override;
   std::vector<CString> m_types;
 };
 // The SPG of every link row whose node contains "A" or "1".
 class CSpLinkReader : public CRowReader {
  public:
-  CSpLinkReader() : CRowReader({"SPG", "NODE"}) {}
+  CSpLinkReader() : CRowReader({"spg", "node"}) {}
   int Read(const char* printout, const char* modelPath) override;
   std::vector<CString> m_spgs;
+};
+// One file's attributes of "INFIP:FILE=f;"; a name given twice keeps its
+// last value.
+class CFileAttributesReader : public CPrintoutReader {
+ public:
+  int Read(const char* printout, const char* modelPath) override;
+  int m_recordLength = 0, m_block = 0, m_size = 0, m_expansion = 0;
+  CString m_type, m_fileClass;
+  std::vector<CString> m_subfiles;
+};
+// The recording identity of "TRIDP;": the MP (-1 when the reply names
+// none) and what it records.
+class CRecordingIdentityReader : public CPrintoutReader {
+ public:
+  int Read(const char* printout, const char* modelPath) override;
+  int m_mp = -1;
+  CString m_contents;
 };
 // Keeps the reply as it came; only the result code counts.
 class CPrintoutTextReader : public CPrintoutReader {

@@ -4,6 +4,9 @@
 #define IDD_PROGRESS 105
 #define IDD_QUESTION 132
 #define IDD_ERROR 137
+#define IDD_SETTINGS_GENERAL 140
+#define IDD_SETTINGS_MEASUREMENT 141
+#define IDD_SETTINGS_ALARMS 142
 #define IDR_MAINFRAME 128
 
 #define IDC_PROGRESS_TEXT 1000
@@ -14,12 +17,32 @@
 #define IDC_ERROR_ICON 1005
 #define IDC_ERROR_SECOND 1006
 
+#define IDC_SET_TIMEOUT 1010
+#define IDC_SET_BRPL 1011
+#define IDC_SET_TOOLTIPS 1012
+#define IDC_SET_RECORDLENGTH 1020
+#define IDC_SET_SIZE 1021
+#define IDC_SET_EXPANSION 1022
+#define IDC_SET_VOLUME 1023
+#define IDC_SET_MAXTIME 1024
+#define IDC_SET_REMOVETIME 1025
+#define IDC_SET_UPDATE 1026
+#define IDC_SET_CPTHRESHOLD 1030
+#define IDC_SET_CPBEEP 1031
+#define IDC_SET_CPPLAY 1032
+#define IDC_SET_CPSOUND 1033
+#define IDC_SET_SPTHRESHOLD 1034
+#define IDC_SET_SPBEEP 1035
+#define IDC_SET_SPPLAY 1036
+#define IDC_SET_SPSOUND 1037
+
 #define ID_FILE_OPEN_CHANNEL 32771
 #define ID_FILE_CLOSE_CHANNEL 32772
 #define ID_FILE_STOP 32773
 #define ID_SP_LOAD 32774
 #define ID_CP_LOAD 32775
 #define ID_FILE_CLOSE 32887
+#define ID_PREFERENCES 32888
 
 // The main frame's status panes after the message pane: the channel, the
 // connection and the activity mark; their strings size them.

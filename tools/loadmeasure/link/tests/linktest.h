@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,14 @@ inline HCHANNEL IoGroupChannel(int port, const char* name = "iogroup") {
   if (!WriteMmlChannelFile(path, name, port, 0)) return nullptr;
   std::string identifier = path;
   return NCSelectChannelDirectly(&identifier[0], NCSEL_NORESERVE);
+}
+
+// Opens the link on a channel of its own to the emulator at the port; the
+// channel's first header decides the terminal kind again.
+inline bool OpenIoGroupLink(CExchangeLink& link, int port, const char* name) {
+  CExchangeLink::ClearTerminalKindChecked();
+  HCHANNEL channel = IoGroupChannel(port, name);
+  return channel && link.OpenChannel(channel) && link.VerifyConnection();
 }
 
 // The program around the link, recorded: a hidden frame window, the
@@ -116,4 +126,27 @@ class TKeepingReader : public CPrintoutReader {
   }
   std::vector<std::string> texts, models;
   int answer = 0;
+};
+
+// Rows read, each as "a|b|c".
+inline std::vector<std::string> JoinedRows(const std::vector<std::vector<CString>>& rows) {
+  std::vector<std::string> lines;
+  for (const std::vector<CString>& row : rows) {
+    std::string line;
+    for (size_t i = 0; i < row.size(); ++i) line += std::string(i ? "|" : "") + (const char*)row[i];
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Every value of a printout by its parameter name, in printout order.
+class TNamedReader : public CPrintoutReader {
+ public:
+  int Read(const char* printout, const char* modelPath) override {
+    values.clear();
+    return ParseAndWalk(printout, modelPath, [&](const char* name, const char* value) { values[name].push_back(value); });
+  }
+  std::string First(const char* name) { return values[name].empty() ? "(none)" : values[name][0]; }
+  std::string Last(const char* name) { return values[name].empty() ? "(none)" : values[name].back(); }
+  std::map<std::string, std::vector<std::string>> values;
 };

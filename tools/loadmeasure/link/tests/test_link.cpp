@@ -297,7 +297,12 @@ TEST_F(LinkTest, OrderedResultFollowsTheRelease) {
   EXPECT_TRUE(results.cp.empty());
   EXPECT_EQ(1, link.Release());
   ASSERT_TRUE(PumpFor([&] { return !results.cp.empty(); }, 10000)) << console.all;
-  EXPECT_TRUE(Holds(results.cp[0], "MP  1"));
+  // The piece reads with the model it was handed with.
+  EXPECT_EQ(std::string(link.GetWorkingDirectory()) + "\\trtsi.ppm", results.models[0]);
+  TNamedReader reader;
+  ASSERT_EQ(0, reader.Read(results.cp[0].c_str(), results.models[0].c_str())) << results.cp[0];
+  EXPECT_EQ("1", reader.First("mp"));
+  EXPECT_EQ("18", reader.First("pload"));
 }
 
 // An ordered file print in the sub-mode: "ORDERED", "END;", the release,
@@ -317,23 +322,129 @@ TEST_F(LinkTest, OrderedCommandReadsThePrintoutAfterTheRelease) {
   EXPECT_TRUE(Holds(Client().controlKeys, "\x04"));
 }
 
+// The models are looked for in the folder the link was made in: a link
+// made in a folder without them finds none (24); a reply whose title names
+// no model gives 20 wherever the link was made.
+// A result file printed with IOFAT is collected into the reply up to its
+// end: "*END" on an AT, "END" twice with only blank lines between on an
+// NVT; a file that holds no result ends at its first "END".
+TEST(ResultCollection, EndsWhereTheTerminalsResultEnds) {
+  const char* result = "PROCESSOR LOAD MEASUREMENT RESULT";
+  struct Case {
+    const char* name;
+    const char* header;  // the channel's first header: the terminal kind
+    int iogType;
+    std::vector<const char*> lines;
+    const char* holds;   // the reply has it
+    bool stillCollecting;
+  } cases[] = {
+      {"AT, no result", "AT-4 EXCH01  TIME 261219 1030  PAGE 1", IOG_RAVIX11,
+       {"IOFAT:FILE=RES1;", "FILE LINE", "END"}, "FILE LINE\nEND", false},
+      {"AT, two results and *END", "AT-4 EXCH01  TIME 261219 1030  PAGE 1", IOG_RAVIX11,
+       {"IOFAT:FILE=RES1;", result, "MP  1", "END", result, "MP  2", "END", "*END"}, "MP  2\nEND\n*END", false},
+      {"AT, a result not ended yet", "AT-4 EXCH01  TIME 261219 1030  PAGE 1", IOG_RAVIX11,
+       {"IOFAT:FILE=RES1;", result, "MP  1", "END"}, "MP  1\nEND", true},
+      {"NVT, two results", "NVT-2 EXCH01  TIME 261219 1030  PAGE 1", IOG_RAVIX20,
+       {"IOFAT:FILE=RES1;", result, "MP  1", "END", "", result, "MP  2", "END", " ", "END"}, "MP  2\nEND\n \nEND", false},
+      {"NVT, one END", "NVT-2 EXCH01  TIME 261219 1030  PAGE 1", IOG_RAVIX20,
+       {"IOFAT:FILE=RES1;", result, "MP  1", "END", ""}, "MP  1\nEND\n\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFakeHost host;
+    host.iogType = c.iogType;
+    CExchangeLink link(host);
+    ASSERT_TRUE(link.Create(&host.frame));
+    CExchangeLink::ClearTerminalKindChecked();
+    SinkCallbackRecord record;
+    memset(&record, 0, sizeof record);
+    record.size = sizeof record;
+    record.userValue = (DWORD)(UINT_PTR)&link;
+    record.line = c.header;
+    record.type = MML_LINE_HEADER;
+    CExchangeLink::SinkCallback(SWP_RECEIVED, &record);
+    record.type = MML_LINE_ORDINARY;
+    for (const char* line : c.lines) {
+      record.line = line;
+      CExchangeLink::SinkCallback(SWP_RECEIVED, &record);
+    }
+    record.line = "AFTER";
+    CExchangeLink::SinkCallback(SWP_RECEIVED, &record);
+    std::string reply = (const char*)link.GetReplyText();
+    EXPECT_EQ(0u, reply.find("IOFAT:FILE=RES1;\n")) << reply;
+    EXPECT_TRUE(Holds(reply, c.holds)) << reply;
+    EXPECT_EQ(c.stillCollecting, Holds(reply, "AFTER")) << reply;
+  }
+}
+
+// Over the emulator: the result file comes into the reader whole, and
+// none of its results is taken for one that came on its own.
+TEST_F(LinkTest, AResultFileIsReadWhole) {
+  emulator.Stop();
+  TMmlEmulatorOptions options = IoGroupOptions();
+  options.ioGroup.files[0].contents = {"PROCESSOR LOAD MEASUREMENT RESULT", "MP  1", "END",
+                                       "PROCESSOR LOAD MEASUREMENT RESULT", "MP  2", "END", "*END"};
+  emulator.SetOptions(options);
+  ASSERT_NE(0, port = emulator.Start());
+  ASSERT_TRUE(Open());
+  ASSERT_EQ(0, link.SendCommand("INMCT:SPG=0"));
+  TKeepingReader reader;
+  EXPECT_EQ(0, link.SendOrderedCommandAndRead("IOFAT:FILE=RESCP1", &reader, 1, 0)) << (const char*)link.GetErrorText();
+  ASSERT_EQ(1u, reader.texts.size());
+  EXPECT_TRUE(Holds(reader.texts[0], "MP  1\nEND\nPROCESSOR LOAD MEASUREMENT RESULT\nMP  2\nEND\n*END")) << reader.texts[0];
+  link.Wait(500);
+  EXPECT_TRUE(results.cp.empty());
+}
+
 TEST_F(LinkTest, ReadingNeedsAModelThatExists) {
   emulator.AddRawCommand("HELOP", "\r\nHELLO\r\n");
-  ASSERT_TRUE(Open());
+  char programs[MAX_PATH];
+  GetCurrentDirectoryA(sizeof programs, programs);
+  std::string empty = NewTestFolder("lmnomodels");
+  ASSERT_TRUE(SetCurrentDirectoryA(empty.c_str()));
+  CExchangeLink bare(host);
+  SetCurrentDirectoryA(programs);
+  ASSERT_TRUE(bare.Create(&host.frame));
+  ASSERT_TRUE(OpenIoGroupLink(bare, port, "nomodels"));
   TKeepingReader reader;
   struct Case {
     const char* command;
     int result;
   } cases[] = {
-      {"IOAFP", 24},  // ioafp.ppm is not in the working directory
-      {"HELOP", 20},      // no header that names a model
+      {"IOAFP", 24},
+      {"HELOP", 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    EXPECT_EQ(c.result, link.SendCommandAndRead(c.command, &reader, 0, 1));
-    EXPECT_EQ(c.result, link.GetLastResult());
+    EXPECT_EQ(c.result, bare.SendCommandAndRead(c.command, &reader, 0, 1));
+    EXPECT_EQ(c.result, bare.GetLastResult());
   }
   EXPECT_TRUE(reader.texts.empty());
+  bare.CloseChannel();
+  // With the models where the program is, the same reply is read.
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(0, link.SendCommandAndRead("IOAFP", &reader, 0, 1));
+  EXPECT_EQ(std::string(link.GetWorkingDirectory()) + "\\ioafp.ppm", reader.models.at(0));
+}
+
+// The removal of a file is carried out on its second sending: the command,
+// "END;", the command again, whose reply is read.
+TEST_F(LinkTest, TwiceSentCommandReadsTheSecondReply) {
+  ASSERT_TRUE(Open());
+  ASSERT_EQ(0, link.SendCommand("INMCT:SPG=0"));
+  TKeepingReader reader;
+  EXPECT_EQ(0, link.SendCommandTwiceAndRead("INFIR:FILE=RESCP1", &reader, 1, 0));
+  ASSERT_EQ(1u, reader.texts.size());
+  EXPECT_TRUE(Holds(reader.texts[0], "FILE REMOVING RESULT")) << reader.texts[0];
+  std::vector<std::string> sent = Commands();
+  ASSERT_GE(sent.size(), 4u);
+  EXPECT_EQ((std::vector<std::string>{"INFIR:FILE=RESCP1;", "END;", "INFIR:FILE=RESCP1;"}),
+            std::vector<std::string>(sent.begin() + 1, sent.begin() + 4));
+  // A refusal of the first sending is its result; nothing more is sent.
+  size_t before = Commands().size();
+  EXPECT_EQ(1, link.SendCommandTwiceAndRead("INFIR:FILE=NONE", &reader, 0, 0));
+  EXPECT_EQ(before + 1, Commands().size());
+  EXPECT_EQ(1u, reader.texts.size());
 }
 
 TEST_F(LinkTest, WithoutAChannelEverySendGivesSix) {

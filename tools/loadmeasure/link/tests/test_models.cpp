@@ -23,16 +23,77 @@ void FirstHeader(CExchangeLink& link, const char* header) {
 class TRowReader : public CRowReader {
  public:
   explicit TRowReader(std::vector<const char*> names) : CRowReader(names) {}
-  std::vector<std::string> Rows() const {
-    std::vector<std::string> rows;
-    for (const std::vector<CString>& row : m_rows) {
-      std::string text;
-      for (size_t i = 0; i < row.size(); ++i) text += std::string(i ? "|" : "") + (const char*)row[i];
-      rows.push_back(text);
-    }
-    return rows;
-  }
+  std::vector<std::string> Rows() const { return JoinedRows(m_rows); }
 };
+
+std::string ProgramFolder() {
+  char cwd[MAX_PATH];
+  GetCurrentDirectoryA(sizeof cwd, cwd);
+  return cwd;
+}
+
+// Each model beside the program reads a printout of its kind as the link
+// hands it on (from the title on, the time schedule's heading cut out).
+TEST(PrintoutModels, EachReadsItsPrintout) {
+  struct Case {
+    const char* model;
+    const char* printout;
+    const char* name;  // a parameter, its first and its last value
+    const char* first;
+    const char* last;
+  } cases[] = {
+      {"tridp", "TRAFFIC RECORDING IDENTITY\nMP  CONTENTS\n4   CP LOAD\nEND\n", "Contents", "CP LOAD", "CP LOAD"},
+      {"tridp", "TRAFFIC RECORDING IDENTITY\nMP  CONTENTS\nEND\n", "mp", "(none)", "(none)"},
+      {"fileTable", "FILE TABLE\nFILE  CLASS  SPG  VOLUME  NODE  DEVICE\nRESB  SEQ  1  VOL2  B  AF-2\nRESA  SEQ  0  VOL1  A  AF-1\nEND\n",
+       "vol", "VOL2", "VOL1"},
+      {"ilrgp", "ZEV TRAFFIC RECORDING GROUP DATA\nTRG  RPL  NRP  OBJECT  TEXT\n3    15   4    12      SPG0\nEND\n", "ro",
+       "SPG0", "SPG0"},
+      {"iltti",
+       "ZEV TRAFFIC RECORDING RESULT\n\nTRG  DATE        TIME  RPL  NRP\n\n3    1995-10-21  1030  15   4\n\n"
+       "CM  CPU   TOTAL    STORAGE\n    LOAD  STORAGE  NOT USED\n    (%)   K BYTES  K BYTES\n\n2   17.5  12287    887\nEND",
+       "date", "1995-10-21", "1995-10-21"},
+      {"trtsi",
+       "PROCESSOR LOAD MEASUREMENT RESULT\n\nMP  NRP  RPL  RPER  GRN  DATE    TIME\n0   10   5    6     6    980213  1120\n\n"
+       "PLOAD  OFFDO  OFFDI  FTCHDO  FTCHDI  OFFMH  OFFML  FTCHH  FTCHL\n42     0.0    0.1    0.2     0.3     0.4    0.5    0.6    0.7\n\nEND",
+       "pload", "42", "42"},
+      {"plsmp", "PROCESSOR LOAD MEASUREMENT PROGRAM\nMP  DEVICE  STATE\n1   AF-1    ACTIVE\n2   AF-2    IDLE\nEND\n", "state",
+       "ACTIVE", "IDLE"},
+      {"ilttp", "ZEV TRAFFIC RECORDING TIME TABLE DATA\nDATE    TIME DAYS TRG  DEVICE\n261220  0900  2     3    AF-1\nEND\n",
+       "days", "2", "2"},
+      {"ilttp", "ZEV TRAFFIC RECORDING TIME TABLE DATA\nDATE    TIME DAYS TRG  DEVICE\nEND\n", "trg", "(none)", "(none)"},
+      {"ioafp", "IO ALPHANUMERICAL FILE DEVICE DATA\nIO      FILE          DATE    TIME\nAF-1    RESCP1        261201  0800\nEND\n",
+       "file", "RESCP1", "RESCP1"},
+      {"trtsp", "TRAFFIC RECORDING TIME SCHEDULE\nMP  NRP  RPL  DATE    DAYS  DAYCAT  TIME\n1   4    15   261220  1     ALL     0900\nEND\n",
+       "dct", "ALL", "ALL"},
+      {"fmsfiledata", "FMS FILE DATA\nSUBFILE  SIZE\nRESCP1-1  12\nRESCP1-2  3\nEND\n", "size", "12", "3"},
+      {"infip", "FILE ATTRIBUTES\nFILE  TYPE  FCLASS  RLENGTH  BLK  SIZE  EXP\nRESCP1  SEQ  SEQ  80  8  100  50\nSUBFILES\nRESCP1-1\nRESCP1-2\nEND\n",
+       "subfile", "RESCP1-1", "RESCP1-2"},
+      {"ioifp",
+       "FILE ATTRIBUTE INFINITE SEQUENTIAL FILE\nFILE  ACTIVESUB  NEXTSUB  NSUB  MAXSIZE  MAXTIME  RELEASE\n"
+       "RESCP1  RESCP1-1  RESCP1-2  1  100  60  AUTO\nEND\n",
+       "nextsub", "RESCP1-2", "RESCP1-2"},
+      {"ioifp_20",
+       "FILE ATTRIBUTE INFINITE SEQUENTIAL FILE\nFILE  NSUB  MAXSIZE  MAXTIME  RELEASE\n  ACTIVESUB  NEXTSUB\n"
+       "RESCP1  1  100  60  AUTO\n  RESCP1-1  RESCP1-2\nEND\n",
+       "activesub", "RESCP1-1", "RESCP1-1"},
+      {"infdp", "FILE PROCESS UTILITY\nFILE  DEST\nRESCP1  CPSTAT\nRESSP1  DCSSTAT\nEND\n", "dest", "CPSTAT", "DCSSTAT"},
+      {"invopB", "VOLUME TABLE INTERNAL\nVOLUME  SPG\nVOL1  0\nVOL2  0\nEND\n", "volume", "VOL1", "VOL2"},
+      {"caclp", " TIME\nDATE    CLOCK\n261219  103000\nEND\n", "time", "103000", "103000"},
+      {"imhwp", "SP HARDWARE DATA\nIOG TYPE\nRAVIX 20\nEND\n", "ravixtype", "RAVIX 20", "RAVIX 20"},
+      {"exslp", "SP LINK DATA\nSPG  NODE\n0    A\n2    B1\nEND\n", "node", "A", "B1"},
+  };
+  std::string folder = ProgramFolder();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + ": " + c.printout);
+    TNamedReader reader;
+    int result = reader.Read(c.printout, (folder + "\\" + c.model + ".ppm").c_str());
+    APDI_String where;
+    Vexa_APDI::getResultText(reader.ParseResult(), where);
+    ASSERT_EQ(0, result) << where.c_str();
+    EXPECT_EQ(c.first, reader.First(c.name));
+    EXPECT_EQ(c.last, reader.Last(c.name));
+  }
+}
 
 class ModelTest : public ::testing::Test {
  protected:
@@ -120,14 +181,14 @@ TEST(PrintoutReader, ParseResultsOfPathsAndPrintouts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TRowReader reader({"MP", "DEVICE", "STATE"});
+    TRowReader reader({"mp", "io", "state"});
     EXPECT_EQ(c.result, reader.Read(c.printout, c.model.c_str()));
   }
   DeleteFileA(bad.c_str());
 }
 
 TEST(PrintoutReader, IteratorsNeedAParse) {
-  TRowReader reader({"MP"});
+  TRowReader reader({"mp"});
   APDI_ParamSetIterator it;
   EXPECT_EQ(-1, reader.ConnectIterator(&it));
 }
@@ -139,9 +200,7 @@ class ReadTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(0, port = emulator.Start());
     ASSERT_TRUE(link.Create(&host.frame));
-    CExchangeLink::ClearTerminalKindChecked();
-    HCHANNEL channel = IoGroupChannel(port, "models");
-    ASSERT_TRUE(channel && link.OpenChannel(channel) && link.VerifyConnection());
+    ASSERT_TRUE(OpenIoGroupLink(link, port, "models"));
   }
   void TearDown() override {
     link.CloseChannel();
@@ -154,16 +213,16 @@ class ReadTest : public ::testing::Test {
 };
 
 TEST_F(ReadTest, RepliesAreReadWithTheirModels) {
-  TRowReader programs({"MP", "DEVICE", "STATE"});
+  TRowReader programs({"mp", "io", "state"});
   EXPECT_EQ(0, link.SendCommandAndRead("PLSMP", &programs, 0, 1)) << (const char*)link.GetErrorText();
   EXPECT_EQ((std::vector<std::string>{"1|AF-1|ACTIVE", "2|AF-1|PASSIVE"}), programs.Rows());
 
-  TRowReader schedules({"MP", "NRP", "RPL", "DT", "NDYS", "DCT", "TIME"});
+  TRowReader schedules({"mp", "nrp", "rpl", "date", "days", "dct", "time"});
   EXPECT_EQ(0, link.SendCommandAndRead("TRTSP", &schedules, 0, 1)) << (const char*)link.GetErrorText();
   EXPECT_EQ((std::vector<std::string>{"1|4|15|261220|1|ALL|0900", "2|4|15|261220|1|ALL|0900"}), schedules.Rows());
 
   ASSERT_EQ(0, link.SendCommand("IMLIT:SPG=0"));
-  TRowReader files({"FILE", "CLS", "SPG", "VOLUME", "NODE", "DEVICE"});
+  TRowReader files({"file", "fclass", "spg", "vol", "node", "io"});
   EXPECT_EQ(0, link.SendCommandAndRead("INFIP", &files, 1, 1)) << (const char*)link.GetErrorText();
   EXPECT_EQ((std::vector<std::string>{"RESCP1|SEQ|0|VOL1|A|AF-1"}), files.Rows());
 }
@@ -179,11 +238,62 @@ TEST_F(ReadTest, AReplyThatDoesNotParseTellsWhere) {
   ASSERT_NE(0, port = emulator.Start());
   HCHANNEL channel = IoGroupChannel(port, "oddmodels");
   ASSERT_TRUE(channel && link.OpenChannel(channel) && link.VerifyConnection());
-  TRowReader programs({"MP", "DEVICE", "STATE"});
+  TRowReader programs({"mp", "io", "state"});
   EXPECT_EQ(READER_SYNTAX_ERROR, link.SendCommandAndRead("PLSMP", &programs, 0, 1));
   std::string text = (const char*)link.GetErrorText();
   EXPECT_TRUE(Holds(text, "Syntax error. Printout and description not conform.\nParse error occurred in line 4, character"))
       << text;
+}
+
+// The emulator's other printouts, each through the model its title names,
+// on both kinds of I/O group (an NVT prints the infinite files on two
+// lines a file).
+TEST_F(ReadTest, EveryPrintoutOfTheGroupIsReadWithItsModel) {
+  struct Case {
+    const char* command;
+    int subMode;
+    const char* name;
+    const char* first;  // null: present
+  } cases[] = {
+      {"IOAFP:IO1=ALL", 0, "file", "RESCP1"},
+      {"ILTTP", 0, "io", "AF-2"},
+      {"TRIDP", 0, "Contents", "CP LOAD"},
+      {"CACLP", 0, "date", nullptr},
+      {"IOIFP", 0, "nextsub", "RESCP1-3"},
+      {"INFDP", 0, "dest", "CPSTAT"},
+      {"EXSLP:SPG=ALL", 0, "node", "A"},
+      {"INVOP", 1, "volume", "VOL1"},
+      {"INFIP:FILE=RESCP1", 1, "subfile", "RESCP1-1"},
+  };
+  for (int ravix : {11, 20}) {
+    SCOPED_TRACE(ravix);
+    link.CloseChannel();
+    emulator.Stop();
+    TMmlEmulatorOptions options = IoGroupOptions(ravix);
+    TMmlIoFile& file = options.ioGroup.files[0];
+    file.infinite = true;
+    file.subfiles = {"RESCP1-1", "RESCP1-2"};
+    file.destination = "CPSTAT";
+    TMmlTimeTable table;
+    table.trg = 3;
+    table.device = "AF-2";
+    options.ioGroup.timeTables = {table};
+    emulator.SetOptions(options);
+    ASSERT_NE(0, port = emulator.Start());
+    ASSERT_TRUE(OpenIoGroupLink(link, port, ravix == 20 ? "every20" : "every11"));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.command);
+      if (c.subMode) {
+        ASSERT_EQ(0, link.SendCommand("IMLIT:SPG=0"));
+      }
+      TNamedReader reader;
+      EXPECT_EQ(0, link.SendCommandAndRead(c.command, &reader, c.subMode, 1)) << (const char*)link.GetErrorText();
+      std::string first = reader.First(c.name);
+      EXPECT_EQ(c.first ? c.first : first.c_str(), first) << (const char*)link.GetReplyText();
+      EXPECT_NE("(none)", first) << (const char*)link.GetReplyText();
+    }
+    EXPECT_EQ(ravix == 20 ? TERMINAL_NVT : TERMINAL_AT, CExchangeLink::TerminalKind());
+  }
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "lmframe.h"
 #include "pxtest_answer.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 class FrameTest : public ::testing::Test {
@@ -41,6 +44,43 @@ TEST_F(FrameTest, OpensReleasesAndShowsTheChannel) {
   app.m_frame.SetChannelStatus("", 1);
   EXPECT_STREQ("No channel", app.m_frame.PaneText(1));
   EXPECT_STREQ("No channel", app.m_frame.PaneText(2));
+}
+
+// A send under the progress window: the main window takes no input while
+// the send waits, the operation's text is in the status bar, and the
+// window's "&Stop" ends the wait as the menu's command does.
+TEST_F(FrameTest, TheProgressWindowsStopEndsASend) {
+  emulator.AddRawCommand("SILNP", "", "");
+  ASSERT_EQ(1, app.m_frame.OpenChannel(IoGroupChannel(port, "progress")));
+  int result = -1;
+  {
+    CProgressDlg progress("RavixTool", "Waiting", "&Stop", TRUE, 0, &app.m_frame);
+    ASSERT_TRUE(progress.Show(nullptr));
+    progress.SetText("Listing the silent lines");
+    EXPECT_STREQ("Listing the silent lines", app.m_frame.PaneText(0));
+    std::atomic<int> enabledWhileWaiting{-1};
+    HWND dialog = progress.m_hWnd, frame = app.m_frame.m_hWnd;
+    std::thread stopper([&] {
+      emulator.WaitFor(
+          [&] {
+            for (const std::string& line : emulator.Client(1).commands)
+              if (line == "SILNP;") return true;
+            return false;
+          },
+          20000);
+      enabledWhileWaiting = IsWindowEnabled(frame) ? 1 : 0;
+      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDCANCEL));
+    });
+    result = link->SendCommandExpectExecuted("SILNP", 0, 0);
+    stopper.join();
+    EXPECT_EQ(0, enabledWhileWaiting);
+    EXPECT_TRUE(progress.DestroyWindow());
+    EXPECT_TRUE(app.m_frame.IsWindowEnabled());
+  }
+  EXPECT_EQ(5, result);
+  EXPECT_STREQ("The operation was canceled.", link->GetErrorText());
+  EXPECT_EQ(0, app.m_busy);
+  EXPECT_STREQ("", app.m_frame.PaneText(0));
 }
 
 TEST_F(FrameTest, AChannelThatCannotBeOpenedIsShown) {

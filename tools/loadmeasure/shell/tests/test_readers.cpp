@@ -21,9 +21,7 @@ TEST(ShellReaders, ReadTheIoGroupsPrintouts) {
   TFakeHost host;
   CExchangeLink link(host);
   ASSERT_TRUE(link.Create(&host.frame));
-  CExchangeLink::ClearTerminalKindChecked();
-  HCHANNEL channel = IoGroupChannel(port, "readers");
-  ASSERT_TRUE(channel && link.OpenChannel(channel) && link.VerifyConnection());
+  ASSERT_TRUE(OpenIoGroupLink(link, port, "readers"));
 
   CRecordingGroupReader groups;
   EXPECT_EQ(0, link.SendCommandAndRead("ILRGP:TRG=ALL", &groups, 0, 1)) << (const char*)link.GetErrorText();
@@ -38,10 +36,99 @@ TEST(ShellReaders, ReadTheIoGroupsPrintouts) {
   EXPECT_EQ(std::vector<CString>{"RAVIX 20"}, hardware.m_types);
 
   CSpLinkReader links;
-  EXPECT_EQ(0, link.SendCommandAndRead("EXSLP", &links, 0, 1)) << (const char*)link.GetErrorText();
+  EXPECT_EQ(0, link.SendCommandAndRead("EXSLP:SPG=ALL", &links, 0, 1)) << (const char*)link.GetErrorText();
   EXPECT_EQ((std::vector<CString>{"0", "2"}), links.m_spgs);
+  // A second read adds its rows after those of the first.
+  EXPECT_EQ(0, link.SendCommandAndRead("EXSLP:SPG=ALL", &links, 0, 1));
+  EXPECT_EQ((std::vector<CString>{"0", "2", "0", "2"}), links.m_spgs);
+  EXPECT_EQ(6u, links.m_rows.size());
   link.CloseChannel();
   emulator.Stop();
+}
+
+class ReaderTest : public ::testing::Test {
+ protected:
+  void Open(const TMmlEmulatorOptions& options, const char* name) {
+    emulator.SetOptions(options);
+    ASSERT_NE(0, port = emulator.Start());
+    ASSERT_TRUE(link.Create(&host.frame));
+    ASSERT_TRUE(OpenIoGroupLink(link, port, name));
+  }
+  void TearDown() override {
+    if (link.GetSource()) link.CloseChannel();
+    emulator.Stop();
+  }
+  TMmlEmulator emulator;
+  int port = 0;
+  TFakeHost host;
+  CExchangeLink link{host};
+};
+
+// The devices with their files' dates, the time tables, the recording
+// identity and a file's attributes, in reply order.
+TEST_F(ReaderTest, DatesSchedulesIdentityAndAttributes) {
+  TMmlEmulatorOptions options = IoGroupOptions();
+  TMmlIoFile second;
+  second.name = "RESSP1";
+  second.device = "AF-2";
+  second.spg = 1;
+  second.date = "261202";
+  second.time = "1745";
+  second.rlength = 120;
+  second.exp = 25;
+  second.fileClass = "CYC";
+  second.subfiles = {"RESSP1-1", "RESSP1-2"};
+  options.ioGroup.files.push_back(second);
+  TMmlTimeTable first, later;
+  first.trg = 3;
+  later.date = "261224";
+  later.time = "2330";
+  later.days = 7;
+  later.trg = 5;
+  later.device = "AF-2";
+  options.ioGroup.timeTables = {first, later};
+  options.ioGroup.programs[0].mp = 6;
+  Open(options, "readers2");
+
+  CFileDateReader dates;
+  EXPECT_EQ(0, link.SendCommandAndRead("IOAFP:IO1=ALL", &dates, 0, 1)) << (const char*)link.GetErrorText();
+  EXPECT_EQ((std::vector<std::string>{"AF-1|RESCP1|261201|0800", "AF-2|RESSP1|261202|1745"}), JoinedRows(dates.m_rows));
+
+  CTimeScheduleReader schedules;
+  EXPECT_EQ(0, link.SendCommandAndRead("ILTTP", &schedules, 0, 1)) << (const char*)link.GetErrorText();
+  EXPECT_EQ((std::vector<std::string>{"261220|0900|1|3|AF-1", "261224|2330|7|5|AF-2"}), JoinedRows(schedules.m_rows));
+
+  CRecordingIdentityReader identity;
+  EXPECT_EQ(0, link.SendCommandAndRead("TRIDP", &identity, 0, 1)) << (const char*)link.GetErrorText();
+  EXPECT_EQ(6, identity.m_mp);
+  EXPECT_STREQ("CP LOAD", identity.m_contents);
+
+  ASSERT_EQ(0, link.SendCommand("INMCT:SPG=1"));
+  CFileAttributesReader attributes;
+  attributes.m_subfiles = {"STALE"};
+  EXPECT_EQ(0, link.SendCommandAndRead("INFIP:FILE=RESSP1;", &attributes, 1, 1)) << (const char*)link.GetErrorText();
+  EXPECT_EQ(120, attributes.m_recordLength);
+  EXPECT_EQ(8, attributes.m_block);
+  EXPECT_EQ(100, attributes.m_size);
+  EXPECT_EQ(25, attributes.m_expansion);
+  EXPECT_STREQ("SEQ", attributes.m_type);
+  EXPECT_STREQ("CYC", attributes.m_fileClass);
+  EXPECT_EQ((std::vector<CString>{"RESSP1-1", "RESSP1-2"}), attributes.m_subfiles);
+  // A file the group lacks: the exchange's refusal, the fields as they were.
+  EXPECT_EQ(1, link.SendCommandAndRead("INFIP:FILE=NONE;", &attributes, 1, 1));
+  EXPECT_EQ(120, attributes.m_recordLength);
+}
+
+// Without a recording program the identity names no MP: -1.
+TEST_F(ReaderTest, IdentityWithoutAProgram) {
+  TMmlEmulatorOptions options = IoGroupOptions(20);
+  options.ioGroup.programs.clear();
+  Open(options, "noidentity");
+  CRecordingIdentityReader identity;
+  identity.m_mp = 9;
+  EXPECT_EQ(0, link.SendCommandAndRead("TRIDP", &identity, 0, 1)) << (const char*)link.GetErrorText();
+  EXPECT_EQ(-1, identity.m_mp);
+  EXPECT_STREQ("", identity.m_contents);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 
+#include <commctrl.h>
 #include <shlwapi.h>
 
 #include "lmlink.h"
@@ -158,6 +160,107 @@ TEST(Settings, ReadTheProfileSectionPR) {
   SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Norvalis\\RavixToolTest");
 }
 
+// The volume listing, recorded.
+class TVolumeQuery : public IVolumeQuery {
+ public:
+  int Query(std::vector<CString>& volumes) override {
+    ++queries;
+    volumes = answer;
+    return 1;
+  }
+  CString GetErrorText() override { return "no volumes"; }
+  void ExitSubMode() override { ++exits; }
+  std::vector<CString> answer{"VOL7", "VOL8"};
+  int queries = 0, exits = 0;
+};
+
+HWND WaitForTopWindow(const char* caption, DWORD ms) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    HWND wnd = FindWindowA("#32770", caption);
+    if (wnd && IsWindowVisible(wnd)) return wnd;
+    if (GetTickCount() - start > ms) return nullptr;
+    Sleep(50);
+  }
+}
+
+std::string ItemText(HWND dialog, int id) {
+  char text[256] = "";
+  GetDlgItemTextA(dialog, id, text, sizeof text);
+  return text;
+}
+
+HWND CurrentPage(HWND sheet) { return (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0); }
+
+// The sheet as an operator uses it, from another thread: it opens on the
+// page asked for, the measurement page's "&Update" lists the volumes, and
+// OK writes the shown pages' values to the profile. A remove time that is
+// not hhhmm is refused and keeps the sheet open; Cancel writes nothing.
+TEST(SettingsSheet, ShowsThePageAndWritesTheProfile) {
+  CWinApp app("RavixToolTest");
+  app.WriteProfileString("PR", nullptr, nullptr);
+  CSettingsSheet settings;
+  TVolumeQuery query;
+  settings.SetVolumeQuery(&query);
+  settings.SetVolumeList({"VOL1", "VOL2"});
+  std::vector<std::string> seen;
+  int refusals = 0;
+  std::thread operatorThread([&] {
+    HWND sheet = WaitForTopWindow("Preferences", 20000);
+    if (!sheet) return;
+    HWND page = CurrentPage(sheet);
+    seen.push_back(ItemText(page, IDC_SET_REMOVETIME));
+    seen.push_back(std::to_string(SendDlgItemMessageA(page, IDC_SET_VOLUME, CB_GETCOUNT, 0, 0)));
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_SET_UPDATE, BN_CLICKED), (LPARAM)GetDlgItem(page, IDC_SET_UPDATE));
+    char first[64] = "";
+    SendDlgItemMessageA(page, IDC_SET_VOLUME, CB_GETLBTEXT, 0, (LPARAM)first);
+    seen.push_back(first);
+    SetDlgItemTextA(page, IDC_SET_RECORDLENGTH, "120");
+    SetDlgItemTextA(page, IDC_SET_VOLUME, "VOL8");
+    SetDlgItemTextA(page, IDC_SET_REMOVETIME, "1234");
+    // Leaving the page, then OK: each is refused with a box, and the box
+    // holds the sheet's thread until it is answered.
+    for (UINT request : {(UINT)PSM_SETCURSEL, (UINT)PSM_PRESSBUTTON}) {
+      PostMessageA(sheet, request, request == PSM_PRESSBUTTON ? PSBTN_OK : 0, 0);
+      if (HWND box = WaitForTopWindow("RavixToolTest", 10000)) {
+        ++refusals;
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        while (IsWindow(box)) Sleep(20);
+      }
+    }
+    page = CurrentPage(sheet);
+    SetDlgItemTextA(page, IDC_SET_REMOVETIME, "00230");
+    SendMessageA(sheet, PSM_SETCURSEL, 0, 0);
+    page = CurrentPage(sheet);
+    seen.push_back(ItemText(page, IDC_SET_TIMEOUT));
+    SetDlgItemTextA(page, IDC_SET_TIMEOUT, "45");
+    PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  });
+  EXPECT_EQ(IDOK, settings.ShowPage(CSettingsSheet::kMeasurementPage));
+  operatorThread.join();
+  EXPECT_EQ((std::vector<std::string>{"00100", "2", "VOL7", "30"}), seen);
+  EXPECT_EQ(2, refusals);
+  EXPECT_EQ(1, query.queries);
+  EXPECT_EQ(1, query.exits);
+  EXPECT_EQ((std::vector<CString>{"VOL7", "VOL8"}), settings.VolumeList());
+  EXPECT_EQ(45, settings.GetTimeout());
+  EXPECT_STREQ("120", settings.GetMeasurementRecordLength());
+  EXPECT_STREQ("VOL8", settings.GetMeasurementVolume());
+  EXPECT_STREQ("00230", settings.GetRemoveTime());
+  EXPECT_EQ(80, settings.GetCpThreshold());
+
+  std::thread cancelling([&] {
+    HWND sheet = WaitForTopWindow("Preferences", 20000);
+    if (!sheet) return;
+    SetDlgItemTextA(CurrentPage(sheet), IDC_SET_CPTHRESHOLD, "95");
+    PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  });
+  EXPECT_EQ(IDCANCEL, settings.ShowPage(CSettingsSheet::kAlarmPage));
+  cancelling.join();
+  EXPECT_EQ(80, settings.GetCpThreshold());
+  SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Norvalis\\RavixToolTest");
+}
+
 TEST(MonthLength, NoLeapYears) {
   const int lengths[13] = {31, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   for (int month = 1; month <= 12; ++month) EXPECT_EQ(lengths[month], MonthLength(month)) << month;
@@ -169,11 +272,14 @@ TEST(ShellReaders, RowsInReplyOrder) {
   std::string dir = cwd;
   CFileTableReader files;
   ASSERT_EQ(0, files.Read("FILE TABLE\nFILE  CLASS  SPG  VOLUME  NODE  DEVICE\nRESB  SEQ  1  VOL2  B  AF-2\n"
-                          "RESA  SEQ  0  VOL1  A  AF-1\nEND\n",
+                          "RESA  SEQ  0  VOL1  A  AF-1\nRESC  SEQ  2  VOL1  C\nEND\n",
                           (dir + "\\fileTable.ppm").c_str()));
-  ASSERT_EQ(2u, files.m_rows.size());
+  ASSERT_EQ(3u, files.m_rows.size());
   EXPECT_STREQ("RESB", files.m_rows[0][0]);
   EXPECT_STREQ("AF-1", files.m_rows[1][5]);
+  // A file no device holds has no device.
+  EXPECT_STREQ("C", files.m_rows[2][4]);
+  EXPECT_STREQ("", files.m_rows[2][5]);
   CPrintoutTextReader text;
   EXPECT_EQ(0, text.Read("INFII TEXT", ""));
   EXPECT_STREQ("INFII TEXT", text.m_text);
