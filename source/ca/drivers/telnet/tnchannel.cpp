@@ -54,6 +54,7 @@ TChannel::TChannel()
       socketHandle(INVALID_SOCKET),
       dataAvailable(0),
       drained(0),
+      readerWaiting(0),
       canWrite(1),
       fixedDestination(0),
       targetType(0),

@@ -391,3 +391,29 @@ TEST_F(TrafficTest, SessionReplyWithoutAValidResultCodeDoesNotStopTheTraffic) {
     EXPECT_EQ(1, Driver().Write(Record(), "x", 1));
   }
 }
+
+// A read that finds nothing has its reader told when data comes: the next
+// read notification posts RECEIVE, once, also with ForceReceiveEvent off.
+TEST_F(TrafficTest, AReadThatFoundNothingIsToldOfTheNextData) {
+  ASSERT_TRUE(Driver().Complete());
+  // No other program of the run turns ForceReceiveEvent on meanwhile.
+  TTestLock lock("pxtest-telnet-registry");
+  ASSERT_TRUE(lock.Held());
+  Connect();
+  char buffer[64];
+  ASSERT_EQ(0, Driver().Read(Record(), buffer, sizeof buffer)) << "nothing sent yet";
+  Events().clear();
+  ASSERT_TRUE(SendAll(s, "first"));
+  ASSERT_EQ((WPARAM)PE_RECEIVE, WaitForEvent({PE_RECEIVE}));
+  EXPECT_EQ((LPARAM)channel->Handle(), Events().back().second);
+  EXPECT_EQ("first", channel->ReadUpTo(5));
+
+  // The reader found the socket empty again: told again, once.
+  Events().clear();
+  ASSERT_EQ(0, Driver().Read(Record(), buffer, sizeof buffer));
+  ASSERT_TRUE(SendAll(s, "again"));
+  ASSERT_EQ((WPARAM)PE_RECEIVE, WaitForEvent({PE_RECEIVE}));
+  EXPECT_EQ("again", channel->ReadUpTo(5));
+  PumpFor(200);
+  EXPECT_EQ(1, CountEvents(PE_RECEIVE)) << "one event for one wait";
+}
