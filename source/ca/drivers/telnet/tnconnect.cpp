@@ -421,7 +421,7 @@ void TChannel::OnSocketMessage(WPARAM wParam, LPARAM lParam) {
     case FD_READ:
       dataAvailable = 1;
       drained = 0;
-      if (gForceReceiveEvent || readerWaiting) PostEvent(PE_RECEIVE);
+      if (gForceReceiveEvent || (receiveEvents && readerWaiting)) PostEvent(PE_RECEIVE);
       readerWaiting = 0;
       break;
     case FD_WRITE:
