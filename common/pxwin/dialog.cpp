@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "ownwin.h"
 #include "pxapp.h"
 #include "pxcombo.h"
 #include "pxctrl.h"
@@ -162,6 +163,7 @@ void TDialog::LinkDialog(HWND wnd) {
   hWnd = wnd;
   SetWindowLongPtrA(wnd, GWLP_USERDATA, (LONG_PTR)this);
   ::SetPropA(wnd, kHelpHookProp, (HANDLE)1);
+  MarkOwnWindow(wnd);
   // Kept, not replaced: the dialog's messages come through TheDlgProc.
   oldWndProc = (WNDPROC)GetWindowLongPtrA(wnd, GWLP_WNDPROC);
 }

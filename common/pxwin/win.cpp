@@ -5,7 +5,22 @@
 
 #include <stdlib.h>
 
+#include <mutex>
+#include <unordered_set>
+
+#include "ownwin.h"
+
 namespace {
+
+// Windows of any thread of the process.
+std::mutex& OwnLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::unordered_set<HWND>& OwnWindows() {
+  static std::unordered_set<HWND> windows;
+  return windows;
+}
 
 // Marks the library's windows for the clients' keyboard filters, and tells
 // GetWin that the user data of a window holds one of our objects.
@@ -17,6 +32,21 @@ HINSTANCE AppInstance() {
 }
 
 }  // namespace
+
+void MarkOwnWindow(HWND wnd) {
+  std::lock_guard<std::mutex> guard(OwnLock());
+  OwnWindows().insert(wnd);
+}
+
+void UnmarkOwnWindow(HWND wnd) {
+  std::lock_guard<std::mutex> guard(OwnLock());
+  OwnWindows().erase(wnd);
+}
+
+bool IsOwnWindow(HWND wnd) {
+  std::lock_guard<std::mutex> guard(OwnLock());
+  return OwnWindows().count(wnd) != 0;
+}
 
 WINCREATEARGS TWin::wca;
 DWORD TWin::dwNewWinTls = TLS_OUT_OF_INDEXES;
@@ -71,6 +101,7 @@ TWin::TWin(HWND wnd, int id) {
   if (wnd) {
     SetWindowLongPtrA(wnd, GWLP_USERDATA, (LONG_PTR)this);
     ::SetPropA(wnd, kHelpHookProp, (HANDLE)1);
+    MarkOwnWindow(wnd);
   }
 }
 
@@ -80,6 +111,9 @@ TWin::~TWin() {
   // the window, or the next message would reach freed memory.
   if (hWnd && GetWin(hWnd) == this)
     UnlinkWindow();
+  // A window that went without its unlinking leaves no stale record.
+  if (hWnd && !IsWindow(hWnd))
+    UnmarkOwnWindow(hWnd);
   TApp* app = TApp::GetApp();
   if (app && app->GetMainWin() == this) {
     if (app->HelpUsed())
@@ -124,6 +158,7 @@ void TWin::LinkWindow(HWND wnd) {
   hWnd = wnd;
   SetWindowLongPtrA(wnd, GWLP_USERDATA, (LONG_PTR)this);
   ::SetPropA(wnd, kHelpHookProp, (HANDLE)1);
+  MarkOwnWindow(wnd);
   TApp* app = TApp::GetApp();
   WNDPROC client = app ? app->GetWndProc() : (WNDPROC)0;
   // Without a client procedure there is nothing to subclass with.
@@ -142,13 +177,14 @@ void TWin::UnlinkWindow() {
   }
   SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0);
   ::RemovePropA(hWnd, kHelpHookProp);
+  UnmarkOwnWindow(hWnd);
   hWnd = 0;
 }
 
 TWin* TWin::GetWin(HWND wnd) {
   // The user data of a window that is not ours (another library's, another
   // process's) is no object of ours.
-  if (!wnd || !::GetPropA(wnd, kHelpHookProp))
+  if (!wnd || !IsOwnWindow(wnd))
     return 0;
   return (TWin*)GetWindowLongPtrA(wnd, GWLP_USERDATA);
 }

@@ -61,7 +61,10 @@ enum {
   PROTOCOL_MODE_OUTPUT_DEVICE = 13,
   PROTOCOL_MODE_ALARM_CHANNEL = 14,
   PROTOCOL_MODE_SESSION_OPTIONS_CHANGED = 16,
-  PROTOCOL_MODE_SESSION_ID = 17
+  PROTOCOL_MODE_SESSION_ID = 17,
+  // Value 1: once a read has found nothing, the next data that comes posts
+  // RECEIVE, so that the owner reads it without waiting for its poll.
+  PROTOCOL_MODE_RECEIVE_EVENTS = 18
 };
 enum { PROTOCOL_MODE_QUERY = 2 };
 

@@ -1,6 +1,9 @@
 // bench_transmit: a command file of short commands transmitted through a
 // channel window to the exchange emulator, against a plain client that
-// sends each command once the prompt of the one before has come.
+// sends each command once the prompt of the one before has come. The
+// window is the operator's: a hidden frame whose own read timer reads the
+// channel, reached through the naming module, the login engine, the telnet
+// driver and the Ravix target driver.
 //   bench_transmit [--commands N] [--period MS]
 // MS is the frame's read timer (the installation setting, 10 by default).
 // Run on demand from the build's bin folder; it is not a test.
@@ -17,36 +20,36 @@
 #include "benchkit.h"
 #include "apptest.h"
 #include "iowin.h"
+#include "frametest.h"
 #include "laterfakes.h"
+#include "mmlchannel.h"
 #include "mmlemu.h"
 #include "pxapp.h"
 #include "quiskwin.h"
 #include "roadlink.h"
+#include "target.h"
 #include "startup.h"
 
 namespace {
 
+// The Ravix 11 prompt the emulator ends each answer with.
+const char kPrompt[] = "\x03<";
+
 // Reads until the text ends with the prompt; false when the peer went.
 bool ReadToPrompt(SOCKET s, std::string& tail) {
   char buffer[4096];
+  const size_t length = sizeof kPrompt - 1;
   for (;;) {
-    size_t at = tail.find("\r\n<");
-    if (at != std::string::npos || tail == "<" || (tail.size() >= 1 && tail[0] == '<' && tail.size() < 3)) {
+    if (tail.size() >= length && tail.compare(tail.size() - length, length, kPrompt) == 0) {
       tail.clear();
       return true;
     }
     int n = recv(s, buffer, sizeof buffer, 0);
     if (n <= 0) return false;
     tail.append(buffer, (size_t)n);
-    if (tail.size() > 8192) tail.erase(0, tail.size() - 16);
+    if (tail.size() > 8192) tail.erase(0, tail.size() - length);
   }
 }
-
-class TBenchApp final : public TApp {
- public:
-  TBenchApp() : TApp(GetModuleHandleA(nullptr), TheWndProc) {}
-  void Start() override {}
-};
 
 }  // namespace
 
@@ -62,7 +65,9 @@ int main(int argc, char** argv) {
     fprintf(stderr, "cfgvault.dll not found\n");
     return 1;
   }
-  TMmlEmulator emulator;
+  TMmlEmulatorOptions options;
+  options.prompt = kPrompt;
+  TMmlEmulator emulator(options);
   int port = emulator.Start();
   if (!port) return 1;
   emulator.AddCommand("EXA", {"EXECUTED"}, false);
@@ -85,50 +90,43 @@ int main(int argc, char** argv) {
     closesocket(s);
   }
 
-  TChannelFolder channelFolder("benchtrm");
-  std::string folder = NewTestFolder("transmitbench");
-  DesktopList = new TPropList("DSK", 0x720);
-  SystemList = new TPropList("SYS", 0x720);
-  TBenchApp app;
-  StartedByAutomation = 1;
-  TQuiskWin* frame = CreateMainFrame(TestParts().Parts());
-  app.SetMainWin(frame);
-  frame->DeferredConstructor(SW_HIDE, 0);
-  TTestChannelFile setup;
-  setup.name = "trm";
-  setup.target = "tgtravix.trg";
-  std::string path = WriteTestChannelFile(folder, "trm.chn", port, setup);
-  if (!frame->OpenChannelFile(path.c_str(), 0, 0, TIOWin::OpenNoConnect) || !frame->GetChannel(0)) {
+  TFrameBench bench("benchtrm", "transmitbench");
+  TQuiskWin* frame = bench.frame;
+  if (!bench.started) {
+    fprintf(stderr, "the frame did not start\n");
+    return 1;
+  }
+  // The frame's read timer at the period asked for.
+  ::SetTimer(frame->Handle(), TQuiskWin::TimerRead, (UINT)period, nullptr);
+  std::string path = bench.folder + "\\trm.chn";
+  int clientsBefore = emulator.ClientCount();
+  if (!WriteMmlChannelFile(path, "trm", port, 0) || !frame->OpenChannelFile(path.c_str(), 0, 0, 0) ||
+      !frame->GetChannel(0)) {
     fprintf(stderr, "the channel window did not open\n");
     return 1;
   }
   TIOWin* win = frame->GetChannel(0);
   win->Traffic() = TIOWin::RoadTraffic();
-  TSocketLink link;
-  if (!link.Open(port)) return 1;
-  win->SetTargetLink(&link);
-  win->SetPortState(4);
-  win->stateFlags |= CHS_PORT_OPEN;
 
   std::string file;
   for (int i = 0; i < total; ++i) file += "EXA;\r\n";
-  std::string commands = WriteBenchFile(folder, "bench.cmd", file);
+  std::string commands = WriteBenchFile(bench.folder, "bench.cmd", file);
 
-  // The read commands come from a timer, as from the frame's read timer.
-  SetTimer(nullptr, 0, (UINT)period, nullptr);
+  // The frame's own message loop, as the program runs it.
   auto runUntil = [&](const std::function<bool()>& done, DWORD limitMs) {
     DWORD begin = GetTickCount();
     MSG msg;
     while (!done() && GetTickCount() - begin < limitMs && GetMessageA(&msg, nullptr, 0, 0) > 0) {
-      if (msg.message == WM_TIMER && !msg.hwnd)
-        win->Receive();
-      else
-        DispatchMessageA(&msg);
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
     }
     return done();
   };
-  if (!runUntil([&] { return win->promptState == 2; }, 60000)) {
-    fprintf(stderr, "no first prompt in the channel window\n");
+  if (!runUntil([&] { return win->GetPortState() == PORT_CONNECTED && win->promptState == 2; }, 60000) ||
+      emulator.ClientCount() == clientsBefore) {
+    fprintf(stderr, "no first prompt in the channel window (port state %d, prompt state %d, %d clients)\n",
+            win->GetPortState(), win->promptState, emulator.ClientCount() - clientsBefore);
+    for (const std::string& line : PaneLines(win)) fprintf(stderr, "  | %s\n", line.c_str());
     return 1;
   }
   int client = emulator.ClientCount();
@@ -138,9 +136,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   LARGE_INTEGER start = Now();
-  auto sent = [&] { return (int)emulator.Client(client).commands.size(); };
-  bool finished = runUntil([&] { return sent() >= total && win->promptState == 2; }, 1800000);
+  // The transmission ends at the prompt after its last command; the
+  // emulator's log is looked at only then, not in the loop.
+  bool finished = runUntil([&] { return !win->TransmissionState() && win->promptState == 2; }, 1800000);
   double seconds = Seconds(start, Now());
+  const int count = (int)emulator.Client(client).commands.size();
+  auto sent = [&] { return count; };
+  finished = finished && count >= total;
   int reads = win->Engine().receive.ReadCommands() - readsBefore;
   double windowRate = sent() / seconds;
   printf("bench_transmit: %d commands%s in %.2f s through the channel window, read timer %d ms\n", sent(),
@@ -149,7 +151,5 @@ int main(int argc, char** argv) {
          sent() ? (double)reads / sent() : 0.0);
   printf("  plain client: %.1f commands/s\n", plainRate);
   printf("  ratio to the plain client: %.4f\n", plainRate > 0 ? windowRate / plainRate : 0.0);
-  win->SetTargetLink(nullptr);
-  DestroyWindow(frame->Handle());
   return finished ? 0 : 2;
 }

@@ -64,6 +64,9 @@ int TChannelComm::OpenComm(const char* address, unsigned flags) {
     Nc.CAMode(channel, PROTOCOL_MODE_RAW_LOG, 1);
   if (settings && settings->logging && settings->logging->highSecurity && Nc.CAMode)
     Nc.CAMode(channel, PROTOCOL_MODE_HIGH_SECURITY, 1);
+  // The window reads as soon as data comes after an empty read, not only
+  // at the read timer's tick; a driver without the mode leaves the timer.
+  if (Nc.CAMode) Nc.CAMode(channel, PROTOCOL_MODE_RECEIVE_EVENTS, 1);
   s.stateFlags |= CHS_OPENING;
   int ok = 0;
   int async = 0;

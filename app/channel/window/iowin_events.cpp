@@ -55,6 +55,10 @@ int TIOWin::Other(TMsg& msg) {
       NonClientActive = (int)msg.wParam;
       break;
     case WM_PROTOCOL_EVENT:
+      // Data came after a read found nothing: it is read now rather than
+      // at the next read tick, which would bound a transmission to one
+      // command a tick.
+      if ((int)msg.wParam == PE_RECEIVE) return Command(CmChanRead, 0);
       ports.OnPortEvent((int)msg.wParam);
       return 1;
     case WM_LOGIN_EVENT:

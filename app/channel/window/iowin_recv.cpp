@@ -110,8 +110,9 @@ void TIOWin::DropPartialLine() {
 }
 
 int TIOWin::OutputHasFocus() {
-  HWND outputHandle = output ? output->Handle() : nullptr;
-  return outputHandle && GetFocus() == outputHandle;
+  // The pane's own record of its focus messages: asked on every read, and
+  // asking the system costs a round trip to it.
+  return output && output->Handle() && output->ViewHasFocus();
 }
 
 void TIOWin::SetHiddenInput(int on) {

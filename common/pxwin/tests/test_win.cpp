@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -320,6 +321,23 @@ TEST_F(AppTest, GetWinIgnoresWindowsThatAreNotOurs) {
   EXPECT_EQ(nullptr, TWin::GetWin(wnd));
   EXPECT_EQ(nullptr, TWin::GetWin(0));
   EXPECT_EQ(nullptr, TWin::GetWin((HWND)(ULONG_PTR)0x0BADBAD0));
+}
+
+// A bound window that is not subclassed goes without telling its object:
+// it is not found, before or after the object goes, nor from another thread.
+TEST_F(AppTest, AWindowGoneUnderItsObjectIsNotFound) {
+  HWND wnd = CreateWindowExA(0, "STATIC", "s", 0, 0, 0, 10, 10, 0, 0, 0, 0);
+  ASSERT_NE(nullptr, wnd);
+  {
+    TWin bound(wnd, 8);
+    TWin* seen = nullptr;
+    std::thread other([&] { seen = TWin::GetWin(wnd); });
+    other.join();
+    EXPECT_EQ(&bound, seen) << "the binding holds for every thread of the process";
+    DestroyWindow(wnd);
+    EXPECT_EQ(nullptr, TWin::GetWin(wnd));
+  }
+  EXPECT_EQ(nullptr, TWin::GetWin(wnd));
 }
 
 TEST_F(AppTest, DeletingAnObjectWithLiveWindowUnbindsIt) {

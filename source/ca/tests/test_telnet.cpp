@@ -129,7 +129,7 @@ TEST_F(Telnet, SynchronousOpenCarriesACommandAndItsWholePrintout) {
 }
 
 TEST_F(Telnet, AsynchronousOpenReportsSuccessAndReceiveEvents) {
-  // Receive events come only when the registry asks for them.
+  // With the registry switch every read notification posts a receive event.
   TTestLock lock("pxtest-telnet-registry");
   RegWriteValue(HKEY_CURRENT_USER, kTelnetKey, "ForceReceiveEvent", "1", REG_SZ);
   TTestChannel channel(Protocol("telnet.prt"));

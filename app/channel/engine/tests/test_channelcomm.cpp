@@ -210,12 +210,15 @@ TEST_F(ChannelCommTest, OpenSetsTheRecordsModesFirstAndOnce) {
   extra.rawData = 1;
   preferences.highSecurity = 2;
   ASSERT_EQ(1, comm.OpenComm("a", 0));
-  ASSERT_EQ(2u, Login.modes.size());
+  // Then the driver's receive events, which every channel asks for.
+  ASSERT_EQ(3u, Login.modes.size());
   EXPECT_EQ(PROTOCOL_MODE_RAW_LOG, Login.modes[0].code);
   EXPECT_EQ(PROTOCOL_MODE_HIGH_SECURITY, Login.modes[1].code);
+  EXPECT_EQ(PROTOCOL_MODE_RECEIVE_EVENTS, Login.modes[2].code);
+  EXPECT_EQ(1, Login.modes[2].value);
   EXPECT_EQ(1, comm.OpenComm("b", 0)) << "open already";
   EXPECT_EQ((std::vector<std::string>{"start", "open a"}), Login.calls);
-  EXPECT_EQ(2u, Login.modes.size());
+  EXPECT_EQ(3u, Login.modes.size());
 }
 
 TEST_F(ChannelCommTest, AFailedAbortTellsTheDiagnostics) {

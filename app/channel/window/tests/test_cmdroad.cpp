@@ -31,6 +31,7 @@
 #include "mmlemu.h"
 #include "plugins.h"
 #include "prefs.h"
+#include "protocol.h"
 #include "pxapp.h"
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"
@@ -598,6 +599,26 @@ TEST_F(CmdRoadTest, OutputPaneKeepsItsLineLimit) {
   EXPECT_EQ(3u, PaneLines(win).size());
   EXPECT_EQ(-1, FindPaneLine(win, "L2"));
   EXPECT_LE(0, FindPaneLine(win, "L5"));
+}
+
+// The driver's receive event reads the channel at once, as the read timer
+// would, and so does nothing while the window's read command would not.
+TEST_F(CmdRoadTest, TheReceiveEventReadsAsTheReadCommandDoes) {
+  TScriptLink link;
+  Attach(&link);
+  link.chunks = {"\r\nARRIVED\r\n<", ""};
+  SendMessageA(win->Handle(), WM_PROTOCOL_EVENT, PE_RECEIVE, 0);
+  EXPECT_LE(0, FindPaneLine(win, "ARRIVED"));
+  EXPECT_EQ(2, win->promptState) << "the prompt found by the same read";
+
+  win->fTrm |= TrmModalQuestion;
+  link.chunks = {"\r\nHELD\r\n", ""};
+  int reads = link.reads;
+  SendMessageA(win->Handle(), WM_PROTOCOL_EVENT, PE_RECEIVE, 0);
+  EXPECT_EQ(reads, link.reads) << "a modal question of the channel holds the reading";
+  win->fTrm &= ~TrmModalQuestion;
+  SendMessageA(win->Handle(), WM_PROTOCOL_EVENT, PE_RECEIVE, 0);
+  EXPECT_LE(0, FindPaneLine(win, "HELD"));
 }
 
 TEST_F(CmdRoadTest, PaneTextIsSavedAtClosing) {

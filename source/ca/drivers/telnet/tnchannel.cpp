@@ -54,6 +54,8 @@ TChannel::TChannel()
       socketHandle(INVALID_SOCKET),
       dataAvailable(0),
       drained(0),
+      readerWaiting(0),
+      receiveEvents(0),
       canWrite(1),
       fixedDestination(0),
       targetType(0),
@@ -154,6 +156,13 @@ int TChannel::Mode(int mode, int value) {
     const BYTE brk[2] = {TN_IAC, TN_BRK};
     SendRaw(brk, sizeof brk);
     return 1;
+  }
+  if (mode == PROTOCOL_MODE_RECEIVE_EVENTS) {
+    if (value == 0 || value == 1) {
+      receiveEvents = value;
+      return 1;
+    }
+    return value == PROTOCOL_MODE_QUERY ? receiveEvents : 0;
   }
   // 8 to 14, 16 and 17 belong to the session-parameter protocol.
   return SessionMode(mode, value);

@@ -138,6 +138,11 @@ class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base, public TSt
   SOCKET socketHandle;
   int dataAvailable;
   int drained;  // the last receive brought less than a block: the socket was empty behind it
+  // A read found nothing: with receive events asked for, the next read
+  // notification posts RECEIVE once, so that the reader need not wait for
+  // its next poll.
+  int readerWaiting;
+  int receiveEvents;  // the owner asked for RECEIVE after its empty reads
   int canWrite;
   int fixedDestination;
   int targetType;

@@ -116,6 +116,7 @@ int TChannel::PrepareOpen(const char* text) {
   canWrite = 0;
   dataAvailable = 0;
   drained = 0;
+  readerWaiting = 0;
   binary = 0;
   // A name from an earlier connection must not describe this one.
   hostName[0] = 0;
@@ -147,6 +148,7 @@ int TChannel::Close(int force) {
   canWrite = 0;
   dataAvailable = 0;
   drained = 0;
+  readerWaiting = 0;
   State = PRT_CLOSED;
   return 1;
 }
@@ -419,7 +421,8 @@ void TChannel::OnSocketMessage(WPARAM wParam, LPARAM lParam) {
     case FD_READ:
       dataAvailable = 1;
       drained = 0;
-      if (gForceReceiveEvent) PostEvent(PE_RECEIVE);
+      if (gForceReceiveEvent || (receiveEvents && readerWaiting)) PostEvent(PE_RECEIVE);
+      readerWaiting = 0;
       break;
     case FD_WRITE:
       canWrite = 1;
@@ -456,6 +459,7 @@ void TChannel::ConnectionLost(bool drain) {
   canWrite = 0;
   dataAvailable = 0;
   drained = 0;
+  readerWaiting = 0;
   HangUpDialUp();
   dialUp.ClearFailed();
   LastError = TE_CONNECTION_LOST;

@@ -65,12 +65,14 @@ int TChannel::Read(void* buffer, int length) {
     if (receiveCount == 0 && drained) {
       drained = 0;
       dataAvailable = 0;
+      readerWaiting = 1;
       return 0;
     }
     for (int tries = 0; receiveCount == 0; ++tries) {
       if (tries == kReceiveTries || !Receive() || (receiveCount == 0 && drained)) {
         drained = 0;
         dataAvailable = 0;
+        readerWaiting = 1;
         return 0;
       }
     }

@@ -391,3 +391,42 @@ TEST_F(TrafficTest, SessionReplyWithoutAValidResultCodeDoesNotStopTheTraffic) {
     EXPECT_EQ(1, Driver().Write(Record(), "x", 1));
   }
 }
+
+// An owner that asks for receive events is told of data that comes after
+// one of its reads found nothing: the next read notification posts
+// RECEIVE, once. Without the mode (and ForceReceiveEvent off) nothing is
+// posted.
+TEST_F(TrafficTest, AReadThatFoundNothingIsToldOfTheNextDataWhenAsked) {
+  ASSERT_TRUE(Driver().Complete());
+  // No other program of the run turns ForceReceiveEvent on meanwhile.
+  TTestLock lock("pxtest-telnet-registry");
+  ASSERT_TRUE(lock.Held());
+  Connect();
+  char buffer[64];
+  EXPECT_EQ(0, Driver().Mode(Record(), PROTOCOL_MODE_RECEIVE_EVENTS, PROTOCOL_MODE_QUERY)) << "off at the start";
+
+  ASSERT_EQ(0, Driver().Read(Record(), buffer, sizeof buffer)) << "nothing sent yet";
+  Events().clear();
+  ASSERT_TRUE(SendAll(s, "quiet"));
+  EXPECT_EQ("quiet", channel->ReadUpTo(5));
+  PumpFor(200);
+  EXPECT_EQ(0, CountEvents(PE_RECEIVE)) << "not asked for";
+
+  ASSERT_EQ(1, Driver().Mode(Record(), PROTOCOL_MODE_RECEIVE_EVENTS, 1));
+  EXPECT_EQ(1, Driver().Mode(Record(), PROTOCOL_MODE_RECEIVE_EVENTS, PROTOCOL_MODE_QUERY));
+  ASSERT_EQ(0, Driver().Read(Record(), buffer, sizeof buffer));
+  Events().clear();
+  ASSERT_TRUE(SendAll(s, "first"));
+  ASSERT_EQ((WPARAM)PE_RECEIVE, WaitForEvent({PE_RECEIVE}));
+  EXPECT_EQ((LPARAM)channel->Handle(), Events().back().second);
+  EXPECT_EQ("first", channel->ReadUpTo(5));
+
+  // The reader found the socket empty again: told again, once.
+  Events().clear();
+  ASSERT_EQ(0, Driver().Read(Record(), buffer, sizeof buffer));
+  ASSERT_TRUE(SendAll(s, "again"));
+  ASSERT_EQ((WPARAM)PE_RECEIVE, WaitForEvent({PE_RECEIVE}));
+  EXPECT_EQ("again", channel->ReadUpTo(5));
+  PumpFor(200);
+  EXPECT_EQ(1, CountEvents(PE_RECEIVE)) << "one event for one wait";
+}
