@@ -80,6 +80,13 @@ class TKindChannels : public TEditChannels {
     if (!strncmp(text, "CEASE", 5)) return 7;
     return 1;
   }
+  // A command catalogue for the pictures' completion list; none otherwise.
+  int HasCommandList(int) override { return !codes.empty(); }
+  int FillCommandList(int, HWND box) override {
+    for (const char* code : codes) SendMessageA(box, LB_ADDSTRING, 0, (LPARAM)code);
+    return !codes.empty();
+  }
+  std::vector<const char*> codes;
 };
 
 // What a view painted: the pixels of its client area.
@@ -617,6 +624,7 @@ TEST_F(EditorPictures, DISABLED_Pictures) {
   // the line (message 1543), then timer 20.
   SquareBlockMode = 0;
   ViewOptions.autoList = 1;
+  kinds.codes = {"SAADP", "SAAIP", "SABLO", "SACEX", "SADEL", "SAFIX", "SBLIN", "ZQSP", "ZQSR"};
   edit->ClearBlock(2, 13);
   edit->SetFocus();
   edit->MoveCaretTo(2, 13);
@@ -624,7 +632,7 @@ TEST_F(EditorPictures, DISABLED_Pictures) {
   SendMessageA(win->Handle(), WM_COMMAND, 296, 0);
   PostMessageA(edit->Handle(), TEditWin::MsgLineChecked, edit->CaretLine(), 0);
   bool shown = PumpUntil([] { return FindWindowA("QvSenseList", nullptr) != nullptr; }, 5000);
-  if (!shown) printf("the completion list did not open: this branch has none\n");
+  EXPECT_TRUE(shown) << "the completion list opens";
   TShotCase::Paint(bench->frame->Handle());
   Settle();
   EXPECT_TRUE(Shot(bench->frame->Handle(), "editor-completion"));
