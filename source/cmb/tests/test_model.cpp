@@ -29,7 +29,7 @@ TEST(Model, EveryNodeKindInFileOrderAndDecoded) {
               "parameter_exp LIT(alternative(literal A_XY,literal X&Y,literal N_AB_N,literal 12)))");
     EXPECT_EQ(bad, "");
     EXPECT_EQ(cmd.getParent(), nullptr);
-    EXPECT_EQ(Live() - before, 22);
+    EXPECT_EQ(Live() - before, 23);
   }
   EXPECT_EQ(Live(), before) << "every node is deleted with the command";
 }
