@@ -190,6 +190,9 @@ int TIOWin::Create() {
   placement.values0[5] = splitRatio;
   placement.Save(number);
   host.DocLink().Start();
+  // The grammar folder's file list is read as the link starts; a link that
+  // fetches the files asks again once it is connected.
+  ReloadCommandModel();
   if (host.Scheduler().HasActiveJob()) engine.transmit.Waits().SetScheduledSleep(1);
   host.NotifyPlugins(3);
   RECT client;

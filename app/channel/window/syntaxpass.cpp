@@ -5,6 +5,7 @@
 
 #include "cmdmodels.h"
 #include "dociter.h"
+#include "edithooks.h"
 #include "iowin.h"
 
 namespace {
@@ -126,4 +127,67 @@ bool TSyntaxPass::Check(TSyntaxChecker& checker, TSyntaxRequest& request, TChann
     if (checker.PauseWanted()) return request.currentLine > request.lastLine;
   }
   return true;
+}
+
+// ------------------------------------------------------------ the program's check
+
+namespace {
+
+TBackgroundSyntaxCheck* running = nullptr;
+
+const TEditHooks::Kind kSyntaxHooks[] = {TEditHooks::SyntaxFront,   TEditHooks::SyntaxReset,
+                                         TEditHooks::LinesInserted, TEditHooks::LinesDeleted,
+                                         TEditHooks::LinesChanged,  TEditHooks::LineEdited};
+
+TDocument* DocumentOf(TViewWin* view) { return view ? view->GetDocument() : nullptr; }
+
+}  // namespace
+
+// Under the lock; the unlock wakes the worker.
+template <class Op>
+int TBackgroundSyntaxCheck::Change(Op op) {
+  if (!Started()) return 0;
+  Lock(0);
+  op(queue);
+  Unlock(0);
+  return 0;
+}
+
+void TBackgroundSyntaxCheck::StartWorker() {
+  if (!Start(&pass)) return;
+  running = this;
+  TEditHooks::hooks[TEditHooks::SyntaxFront] = [](TViewWin* view, int, int) {
+    TDocument* document = DocumentOf(view);
+    return document ? running->Change([&](TSyntaxQueue& q) { q.Prioritize(document); }) : 0;
+  };
+  TEditHooks::hooks[TEditHooks::SyntaxReset] = [](TViewWin* view, int, int) {
+    TDocument* document = DocumentOf(view);
+    return document ? running->Change([&](TSyntaxQueue& q) { q.Forget(document); }) : 0;
+  };
+  TEditHooks::hooks[TEditHooks::LinesInserted] = [](TViewWin* view, int first, int count) {
+    TDocument* document = DocumentOf(view);
+    return document ? running->Change([&](TSyntaxQueue& q) { q.Shift(document, view, first, count); }) : 0;
+  };
+  TEditHooks::hooks[TEditHooks::LinesDeleted] = [](TViewWin* view, int first, int count) {
+    TDocument* document = DocumentOf(view);
+    return document ? running->Change([&](TSyntaxQueue& q) { q.Shift(document, view, first, -count); }) : 0;
+  };
+  TEditHooks::hooks[TEditHooks::LinesChanged] = [](TViewWin* view, int first, int count) {
+    TDocument* document = DocumentOf(view);
+    return document && count > 0 ? running->Change([&](TSyntaxQueue& q) { q.Changed(document, view, first, count); })
+                                  : 0;
+  };
+  TEditHooks::hooks[TEditHooks::LineEdited] = [](TViewWin* view, int line, int) {
+    TDocument* document = DocumentOf(view);
+    return document && line >= 0 ? running->Change([&](TSyntaxQueue& q) { q.Edited(document, view, line); }) : 0;
+  };
+}
+
+void TBackgroundSyntaxCheck::StopWorker() {
+  if (running == this) {
+    for (TEditHooks::Kind kind : kSyntaxHooks) TEditHooks::hooks[kind] = nullptr;
+    running = nullptr;
+  }
+  Stop();
+  queue.Clear();
 }

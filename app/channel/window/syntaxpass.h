@@ -41,3 +41,19 @@ class TSyntaxPass : public TSyntaxWork {
   TSyntaxQueue& queue;
   TSyntaxViews& views;
 };
+
+// The program's background check: the worker over the program's queue, fed
+// by the views' change notifications while it runs.
+class TBackgroundSyntaxCheck : public TSyntaxChecker {
+ public:
+  TBackgroundSyntaxCheck() : pass(queue, ProgramSyntaxViews()) {}
+  void StartWorker() override;
+  void StopWorker() override;
+  TSyntaxQueue& Queue() { return queue; }
+
+ private:
+  template <class Op>
+  int Change(Op op);
+  TSyntaxQueue queue;
+  TSyntaxPass pass;
+};
