@@ -64,6 +64,7 @@ int TCmdModels::Count() { return catalogues; }
 
 int TCmdModels::ParseFileList(const char* path) {
   names.clear();
+  listed.clear();
   FILE* file = fopen(path, "r");
   if (!file) {
     TPxTrace::instance().Log(kTraceDetail, "TCmdModels::ParseFileList() Could not open %s", path);
@@ -106,6 +107,7 @@ int TCmdModels::ParseFileList(const char* path) {
     // An empty name, or one with the list's separator, cannot be looked up.
     if (name.empty() || name.find('.') != std::string::npos) continue;
     names += "." + name;
+    listed.insert(name);
     ++count;
   }
   fclose(file);
@@ -128,18 +130,12 @@ void TCmdModels::EachName(F f) const {
 }
 
 int TCmdModels::IsListed(const char* code, int length) const {
-  int found = 0;
-  if (length > 0)
-    EachName([&](size_t start, size_t n) {
-      return found = n == (size_t)length && names.compare(start, n, code, length) == 0;
-    });
-  return found;
+  return length > 0 && listed.count(std::string(code, (size_t)length)) ? 1 : 0;
 }
 
 command_expression* TCmdModels::FindModel(const char* code) const {
-  for (const TModel& entry : models)
-    if (entry.name == code) return entry.model;
-  return nullptr;
+  auto found = byName.find(code);
+  return found == byName.end() ? nullptr : found->second;
 }
 
 int TCmdModels::LoadModel(const char* path, const char* code) {
@@ -156,9 +152,11 @@ int TCmdModels::LoadModel(const char* path, const char* code) {
   builder->setMessageSink(nullptr);
   if (status == command_expression::success) {
     models.push_back(TModel{code, model});
+    byName[code] = model;
     return 1;
   }
   delete model;
+  listed.erase(code);
   size_t length = strlen(code);
   EachName([&](size_t start, size_t n) {
     if (n != length || names.compare(start, n, code) != 0) return false;

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class command_expression;
@@ -61,6 +63,9 @@ class TCmdModels {
   // name still loads once.
   std::vector<TModel> models;
   std::string names;
+  // The same, for the per-line look-ups.
+  std::unordered_set<std::string> listed;
+  std::unordered_map<std::string, command_expression*> byName;
 };
 
 // The temporary folder followed by name.

@@ -106,25 +106,19 @@ bool TSyntaxPass::Reset(TSyntaxChecker& checker, TSyntaxRequest& request) {
   return true;
 }
 
+// The queue mutex stays held while a grammar file loads, so the document
+// cannot change under the iterator.
 bool TSyntaxPass::Check(TSyntaxChecker& checker, TSyntaxRequest& request, TChannelModels& models) {
   TDocLink& link = views.Link(request.view);
   int bang = views.BangComments(request.view);
-  while (request.currentLine <= request.lastLine && request.currentLine < request.document->GetLineCount()) {
-    // The line is copied out: the document may change while a grammar file
-    // loads without the queue mutex.
-    std::string text;
-    {
-      TDocIterator lines(request.document);
-      const char* got = lines.Seek(request.currentLine);
-      text = got ? got : "";
-    }
-    int result = models.CheckLine(link, text.c_str(), bang);
-    if (!queue.Contains(&request)) return false;
-    TDocIterator lines(request.document);
-    if (request.currentLine < request.document->GetLineCount() && lines.Seek(request.currentLine))
-      lines.SetFlags((DWORD)(result | 1));
+  int count = request.document->GetLineCount();
+  if (request.currentLine > request.lastLine || request.currentLine >= count) return true;
+  TDocIterator lines(request.document);
+  for (char* text = lines.Seek(request.currentLine); text; text = lines.Next()) {
+    lines.SetFlags((DWORD)(models.CheckLine(link, text, bang) | 1));
     ++request.currentLine;
-    if (checker.PauseWanted()) return request.currentLine > request.lastLine;
+    if (request.currentLine > request.lastLine || request.currentLine >= count) return true;
+    if (checker.PauseWanted()) return false;
   }
   return true;
 }

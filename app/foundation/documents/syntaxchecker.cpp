@@ -121,9 +121,13 @@ void TSyntaxChecker::Run() {
       break;
     }
     if (work) work->Pass(*this);
+    // A pause may be left from a lock that ended before the pass began: the
+    // pass gave up for nothing, so it comes back once the lock is free.
+    bool yielded = PauseWanted();
     ResetPause();
     ReleaseMutex(modelMutex);
     ReleaseMutex(queueMutex);
+    if (yielded) SetEvent(workEvent);
     Sleep(0);
   }
 }

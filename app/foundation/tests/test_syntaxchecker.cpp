@@ -104,4 +104,31 @@ TEST(SyntaxChecker, StuckWorkerEndedByForce) {
   EXPECT_EQ(checker.QueueMutex(), nullptr);
 }
 
+// Gives up at once when the pause is wanted, as a pass does.
+struct TYieldingPass : TSyntaxWork {
+  HANDLE completed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  volatile LONG yielded = 0;
+  void Pass(TSyntaxChecker& checker) override {
+    if (checker.PauseWanted()) {
+      InterlockedIncrement(&yielded);
+      return;
+    }
+    SetEvent(completed);
+  }
+};
+
+// The pause a lock leaves while the worker waits makes the next pass give
+// up at once; the worker comes back by itself, not only at the next
+// notification or after its long wait.
+TEST(SyntaxChecker, PassGivenUpForAnEndedLockComesBack) {
+  TSyntaxChecker checker;
+  TYieldingPass pass;
+  ASSERT_EQ(checker.Start(&pass), 1);
+  checker.Lock(1);
+  checker.Unlock(1);
+  EXPECT_EQ(WaitForSingleObject(pass.completed, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(pass.yielded, 1);
+  checker.Stop();
+}
+
 }  // namespace
