@@ -13,11 +13,12 @@
 #include "pluginlink.h"
 #include "schedulerlink.h"
 #include "scripthost.h"
-#include "syntaxcheck.h"
+#include "syntaxpass.h"
 
 // Each interface's own answers are those of a part that is not there: no
 // jobs (a file to schedule is taken, so a channel's drop goes on), a macro
-// taken as started, no client, no worker, nothing printed or shown.
+// taken as started, no client, nothing printed or shown. The background
+// syntax check is the program's own.
 const TLaterParts& NullLaterParts() {
   static TSchedulerLink scheduler;
   static TDdeAdvise dde;
@@ -25,7 +26,7 @@ const TLaterParts& NullLaterParts() {
   static TAutomationEvents automation;
   static TPluginLink plugins;
   static TMessageSink messages;
-  static TSyntaxCheck syntax;
+  static TBackgroundSyntaxCheck syntax;
   static TCommandForms forms;
   static TPhoneBook phoneBook;
   static TEchoPrinter echo;

@@ -68,12 +68,14 @@ class TTestApp final : public TApp {
 class TFrameBench {
  public:
   // channels: the channel folder's stem; work: the stem of a work folder.
-  TFrameBench(const char* channels, const char* work) : channelFolder(channels), folder(NewTestFolder(work)) {
+  // parts: the later parts the frame gets, the recording fakes when null.
+  TFrameBench(const char* channels, const char* work, const TLaterParts* parts = nullptr)
+      : channelFolder(channels), folder(NewTestFolder(work)) {
     DesktopList = new TPropList("DSK", 0x720);
     SystemList = new TPropList("SYS", 0x720);
     StartedByAutomation = 1;  // the frame stays hidden
     TestParts().Clear();
-    frame = CreateMainFrame(TestParts().Parts());
+    frame = CreateMainFrame(parts ? *parts : TestParts().Parts());
     app.SetMainWin(frame);
     started = frame->DeferredConstructor(SW_HIDE, 0);
     PumpPending();

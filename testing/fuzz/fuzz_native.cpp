@@ -5,7 +5,7 @@
 
 namespace {
 
-const TFuzzTarget* const kTargets[] = {&kFuzzXml, &kFuzzPrintoutModel, &kFuzzPrintout};
+const TFuzzTarget* const kTargets[] = {&kFuzzXml, &kFuzzPrintoutModel, &kFuzzPrintout, &kFuzzGrammarFile};
 
 }  // namespace
 

@@ -115,6 +115,23 @@ TIOWin::TIOWin(TMdiFrame* frameWin, TChannelHost* given, HCHANNEL chan, int num,
 
 int TIOWin::HasDocumentation() { return host.DocLink().BrowserIcon(number) ? 1 : 0; }
 
+void TIOWin::ReloadCommandModel() {
+  commandModels.RequestReload();
+  host.SyntaxCheck().WakeWorker();
+}
+
+void TIOWin::FreeCommandModel() { commandModels.Free(); }
+
+int TIOWin::FindCommandModel(const char* line, char* out, int size, int* startColumn, int* endColumn) {
+  return commandModels.FindTitle(line, out, size, startColumn, endColumn);
+}
+
+int TIOWin::FillCommandList(HWND listBox) { return commandModels.FillList(listBox); }
+
+int TIOWin::GetGrammarFile(const char* name, char* outPath, int* outFetched) {
+  return commandModels.GetGrammarFile(host.DocLink(), name, outPath, outFetched);
+}
+
 int TIOWin::HasFreeAutomationSlot() {
   if (IsAutomationOff()) return 1;
   return host.Automation().AttachedObjects(this) < records.dde.maxComClients ? 1 : 0;
@@ -173,6 +190,9 @@ int TIOWin::Create() {
   placement.values0[5] = splitRatio;
   placement.Save(number);
   host.DocLink().Start();
+  // The grammar folder's file list is read as the link starts; a link that
+  // fetches the files asks again once it is connected.
+  ReloadCommandModel();
   if (host.Scheduler().HasActiveJob()) engine.transmit.Waits().SetScheduledSleep(1);
   host.NotifyPlugins(3);
   RECT client;
@@ -566,7 +586,7 @@ void TIOWin::ShutDown(int savePlacement) {
     browserShutDown = 1;
     if (Nc.BLShutDown) Nc.BLShutDown(channel);
   }
-  host.SyntaxCheck().LockDocuments();
+  host.SyntaxCheck().LockCatalogues();
   if (existEvent) SetEvent(existEvent);
   logs.Close(TChannelLogs::Output);
   if (savePlacement) SavePlacement();
@@ -584,7 +604,7 @@ void TIOWin::ShutDown(int savePlacement) {
   if (options.ReopenChnl) SaveDesktopRecord();
   if (live) host.RemoveChannel();
   if (live) host.UpdateChannelMenus();
-  host.SyntaxCheck().UnlockDocuments();
+  host.SyntaxCheck().UnlockCatalogues();
 }
 
 void TIOWin::SavePlacement() {
@@ -608,7 +628,8 @@ TIOWin::~TIOWin() {
   SaveState(0);
   DropPanes();
   scriptUi.DeleteScriptForm();
-  host.SyntaxCheck().LockDocuments();
+  host.SyntaxCheck().LockCatalogues();
+  commandModels.Free();
   transmitDlg.CloseTransmitDlg();
   scriptUi.DropXModem();
   CloseScriptLog();
@@ -628,7 +649,7 @@ TIOWin::~TIOWin() {
   host.ChannelWindowGone();
   if (existEvent) CloseHandle(existEvent);
   existEvent = nullptr;
-  host.SyntaxCheck().UnlockDocuments();
+  host.SyntaxCheck().UnlockCatalogues();
 }
 
 // ------------------------------------------------------------ engine parts

@@ -24,6 +24,7 @@
 #include "chanrefs.h"
 #include "chanscriptui.h"
 #include "chantransmitdlg.h"
+#include "cmdmodels.h"
 #include "cmdwin.h"
 #include "diverge.h"
 #include "docwin.h"
@@ -209,6 +210,19 @@ class TIOWin : public TMdiWin,
   TChannelHost& Host() { return host; }
   // Its documentation browser has an icon.
   int HasDocumentation() override;
+
+  // ---- the command model catalogue
+  TChannelModels& CommandModels() { return commandModels; }
+  // The catalogue goes and is read again by the background check.
+  void ReloadCommandModel();
+  void FreeCommandModel();
+  // The description title of the loaded model of a line's command code and
+  // the code's columns; 0 when none.
+  int FindCommandModel(const char* line, char* out, int size, int* startColumn, int* endColumn);
+  // The catalogue's command names into a list box; 0 without a catalogue.
+  int FillCommandList(HWND listBox);
+  // The grammar file of a name (a code with ".pcm", or "filelist.xml").
+  int GetGrammarFile(const char* name, char* outPath, int* outFetched);
   // Another automation client may attach: fewer objects are attached than
   // the channel's maximum of COM clients (yes while automation is off).
   int HasFreeAutomationSlot();
@@ -438,6 +452,7 @@ class TIOWin : public TMdiWin,
   TChannelScriptUi scriptUi{*this, host, engine};
   TChannelRecords records;
   TChannelEngine engine;
+  TChannelModels commandModels;
   TChannelComm comm{channel, engine.Parts(), channelLink};
   TChannelPortOps ports{channel, engine.Parts(), channelLink, comm};
   TWindowPortView portView{*this, host};

@@ -11,6 +11,10 @@ class TSyntaxCheck {
   // nested calls count, and the worker's own thread passes.
   virtual void LockDocuments() {}
   virtual void UnlockDocuments() {}
+  // The same, and the worker out of the channels' command model catalogues
+  // and documentation links, for a caller that changes or drops one.
+  virtual void LockCatalogues() { LockDocuments(); }
+  virtual void UnlockCatalogues() { UnlockDocuments(); }
   virtual void StartWorker() {}
   virtual void StopWorker() {}
   // The option flags the preferences sheet shows, count of them.
@@ -18,4 +22,6 @@ class TSyntaxCheck {
   virtual void StoreOptions(const int* flags, int count) {}
   // The channel's settings changed: the grammar model is read again.
   virtual void ReloadGrammarModel() {}
+  // Work is waiting for the worker: a channel's catalogue to read.
+  virtual void WakeWorker() {}
 };

@@ -27,3 +27,5 @@ extern const TFuzzTarget kFuzzCmdcoreLines;
 // nc.cnf lines, and attribute values as the directory layer reads them.
 extern const TFuzzTarget kFuzzConfFile;
 extern const TFuzzTarget kFuzzAttributes;
+// MML command grammar files through the grammar library's reader.
+extern const TFuzzTarget kFuzzGrammarFile;

@@ -29,6 +29,9 @@ class TDocLink {
   virtual int RequestDocument(const char* text, unsigned value1, unsigned value2, int category) { return 7; }
   // The document for a text into the buffer; 0 when the link is not ready.
   virtual int FetchDocument(const char* text, char* buffer, int size) { return 0; }
+  // A grammar file or the grammar file list fetched from the documentation
+  // library into path; 0 when the link is not connected.
+  virtual int FetchFile(const char* name, const char* path) { return 0; }
 
   // The browser answered its information: look-ups can go out.
   virtual int Ready() { return 0; }

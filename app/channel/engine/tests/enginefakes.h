@@ -209,6 +209,8 @@ class TRecordingSyntaxCheck : public TSyntaxCheck, public TCallRecord {
  public:
   void LockDocuments() override { Add("Lock"); }
   void UnlockDocuments() override { Add("Unlock"); }
+  void LockCatalogues() override { Add("LockCatalogues"); }
+  void UnlockCatalogues() override { Add("UnlockCatalogues"); }
   void ReloadGrammarModel() override { Add("ReloadGrammarModel"); }
 };
 

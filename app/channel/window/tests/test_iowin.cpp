@@ -702,12 +702,14 @@ TEST_F(IoWinTest, TheLaterPartsFollowTheWindow) {
   EXPECT_EQ((std::vector<std::string>{"CreateChannelObjects", "AllowClose"}), fakes.automation.calls);
   EXPECT_EQ((std::vector<std::string>{"CreateItem", "DisconnectClients"}), fakes.dde.calls);
   EXPECT_EQ(std::vector<std::string>{"ShutDown"}, fakes.docLink.calls);
-  EXPECT_EQ((std::vector<std::string>{"Lock", "Unlock"}), fakes.syntax.calls);
+  // Both the documents and the command model catalogues are locked.
+  EXPECT_EQ((std::vector<std::string>{"LockCatalogues", "UnlockCatalogues"}), fakes.syntax.calls);
   delete win;
   EXPECT_EQ((std::vector<std::string>{"CreateChannelObjects", "AllowClose", "DetachChannelObjects"}),
             fakes.automation.calls);
   EXPECT_EQ((std::vector<std::string>{"CreateItem", "DisconnectClients", "DestroyItem"}), fakes.dde.calls);
-  EXPECT_EQ((std::vector<std::string>{"Lock", "Unlock", "Lock", "Unlock"}), fakes.syntax.calls);
+  EXPECT_EQ((std::vector<std::string>{"LockCatalogues", "UnlockCatalogues", "LockCatalogues", "UnlockCatalogues"}),
+            fakes.syntax.calls);
 }
 
 // ---------------------------------------------------------------- the host

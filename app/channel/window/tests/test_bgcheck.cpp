@@ -1,0 +1,133 @@
+// The background syntax check in the program: a hidden frame with the
+// program's check, a channel window to the exchange emulator and a grammar
+// folder of fixture files; lines typed into the channel's command pane get
+// their flag words from the worker.
+#include <gtest/gtest.h>
+#include <winsock2.h>
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "cmdwin.h"
+#include "dociter.h"
+#include "grammardirs.h"
+#include "roadlink.h"
+#include "syntaxpass.h"
+
+namespace {
+
+const char kFormdeckKey[] = "SOFTWARE\\Norvalis\\formdeck";
+
+void SetPcmPath(const std::string& dir) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kFormdeckKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  if (dir.empty()) RegDeleteValueA(key, "PcmPath");
+  else RegSetValueExA(key, "PcmPath", 0, REG_SZ, (const BYTE*)dir.c_str(), (DWORD)dir.size() + 1);
+  RegCloseKey(key);
+  ReadGrammarDirectories();
+}
+
+bool Write(const std::string& path, const std::string& text) {
+  FILE* file = fopen(path.c_str(), "wb");
+  if (!file) return false;
+  fwrite(text.data(), 1, text.size(), file);
+  return fclose(file) == 0;
+}
+
+class BackgroundCheck : public TEmulatorChannelTest {
+ protected:
+  static void SetUpTestSuite() { StartEmulator(); }
+  static void TearDownTestSuite() { StopEmulator(); }
+  void SetUp() override {
+    grammars = NewTestFolder("bggrammar");
+    ASSERT_FALSE(grammars.empty());
+    ASSERT_TRUE(Write(grammars + "\\filelist.xml",
+                      "<?xml version=\"1.0\"?>\n<filelist type=\"pcm\">\n<file>DSP.pcm</file>\n</filelist>\n"));
+    ASSERT_TRUE(Write(grammars + "\\DSP.pcm",
+                      "#@PCM\nliteral ON\nparameter_exp MODE pop:1\ncommand_expression DSP 1\nDisplay the status\n"));
+    SetPcmPath(grammars);
+    TLaterParts parts = TestParts().Parts();
+    parts.syntax = &check;
+    channelName = "bgcheck";
+    bench = new TFrameBench("bgchn", "bgwork", &parts);
+    frame = bench->frame;
+    folder = bench->folder;
+    ASSERT_EQ(1, bench->started);
+    ASSERT_TRUE(check.Started()) << "the frame started the worker";
+    win = Open(channelName + ".chn");
+    ASSERT_TRUE(win);
+  }
+  void TearDown() override {
+    StopBench();
+    EXPECT_FALSE(check.Started()) << "the frame stopped the worker";
+    EXPECT_FALSE(check.EndedByForce());
+    SetPcmPath("");
+  }
+
+  // The flag words of the command pane's lines, read under the lock.
+  std::vector<DWORD> Flags() {
+    std::vector<DWORD> flags;
+    TDocument* document = win->CmdPane()->GetDocument();
+    check.Lock(0);
+    TDocIterator lines(document);
+    for (int i = 0; i < document->GetLineCount(); ++i) {
+      lines.Seek(i);
+      flags.push_back(lines.GetFlags());
+    }
+    check.Unlock(0);
+    return flags;
+  }
+  std::string Lines() {
+    std::string text;
+    TDocument* document = win->CmdPane()->GetDocument();
+    check.Lock(0);
+    TDocIterator lines(document);
+    for (int i = 0; i < document->GetLineCount(); ++i) text += std::string("[") + lines.Seek(i) + "]";
+    check.Unlock(0);
+    return text;
+  }
+  // From line from on.
+  bool FlagsBecome(const std::vector<DWORD>& expected, size_t from = 0) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 60000;) {
+      std::vector<DWORD> flags = Flags();
+      if (flags.size() >= from && std::vector<DWORD>(flags.begin() + from, flags.end()) == expected) return true;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      PumpPending();
+    }
+    return false;
+  }
+
+  TBackgroundSyntaxCheck check;
+  std::string grammars;
+};
+
+TEST_F(BackgroundCheck, TypedLinesGetTheirFlagWords) {
+  TCmdWin* pane = win->CmdPane();
+  ASSERT_NE(pane, nullptr);
+  // The pane sends the line the text begins in; the lines after it stay.
+  ASSERT_TRUE(pane->InsertText("! sent\r\nDSP:MODE=ON;\r\n@SET {A} = 1\r\nZZZZ;\r\n"));
+  // (The sent line is emptied without a change to check.)
+  EXPECT_TRUE(FlagsBecome({7, 1, 3, 1}, 1)) << "flags: " << ::testing::PrintToString(Flags()) << Lines();
+  EXPECT_EQ(win->CommandModels().State(), TChannelModels::Loaded);
+  char title[64];
+  int start, end;
+  EXPECT_EQ(win->FindCommandModel("DSP:MODE=ON;", title, sizeof title, &start, &end), 1);
+  EXPECT_STREQ(title, "Display the status");
+  // The catalogue read again: the lines are checked again, the new
+  // command's file now there.
+  ASSERT_TRUE(Write(grammars + "\\filelist.xml", "<?xml version=\"1.0\"?>\n<filelist type=\"pcm\">\n"
+                                                 "<file>DSP.pcm</file>\n<file>ZZZZ.pcm</file>\n</filelist>\n"));
+  ASSERT_TRUE(Write(grammars + "\\ZZZZ.pcm", "#@PCM\ncommand_expression ZZZZ 1\nSleep\n"));
+  check.LockCatalogues();
+  win->ReloadCommandModel();
+  check.UnlockCatalogues();
+  check.Lock(0);
+  check.Queue().Changed(pane->GetDocument(), pane, 0, pane->GetLineCount());
+  check.Unlock(0);
+  EXPECT_TRUE(FlagsBecome({1, 7, 1, 7, 1})) << "flags: " << ::testing::PrintToString(Flags()) << Lines();
+}
+
+}  // namespace

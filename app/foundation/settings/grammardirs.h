@@ -1,0 +1,10 @@
+// The program's temporary directory and the grammar-file directory (the
+// PcmPath setting), each ending in "\", fixed when first asked for.
+#pragma once
+
+// The temporary directory.
+const char* GetTempDir();
+// The grammar directory, or null when none is set.
+const char* GetPcmDir();
+// Reads both again: at start-up, and after a test changed the setting.
+void ReadGrammarDirectories();

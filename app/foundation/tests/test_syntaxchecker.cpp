@@ -1,0 +1,134 @@
+// The syntax check's worker and lock on real threads: a nested lock takes
+// and releases the mutex once, the worker yields to a lock in the middle of
+// a pass, its own lock calls do nothing, and a worker held in a load is
+// ended by force when it does not stop.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "syntaxchecker.h"
+
+namespace {
+
+// Whether another thread can take the mutex now (it lets it go at once).
+bool FreeForOthers(HANDLE mutex) {
+  struct Probe {
+    HANDLE mutex;
+    bool free;
+    static DWORD WINAPI Run(void* p) {
+      Probe* probe = static_cast<Probe*>(p);
+      DWORD got = WaitForSingleObject(probe->mutex, 0);
+      probe->free = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
+      if (probe->free) ReleaseMutex(probe->mutex);
+      return 0;
+    }
+  } probe = {mutex, false};
+  HANDLE thread = CreateThread(nullptr, 0, Probe::Run, &probe, 0, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  return probe.free;
+}
+
+// A pass that runs "lines" until the pause is wanted, and tries the lock
+// from the worker's own thread.
+struct TLongPass : TSyntaxWork {
+  HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  volatile LONG passes = 0, yielded = 0;
+  int depthSeen = -1;
+  void Pass(TSyntaxChecker& checker) override {
+    checker.Lock(1);
+    depthSeen = checker.LockDepth();
+    checker.Unlock(1);
+    InterlockedIncrement(&passes);
+    SetEvent(started);
+    for (int line = 0; line < 100000000; ++line) {
+      if (checker.PauseWanted()) {
+        InterlockedIncrement(&yielded);
+        return;
+      }
+      Sleep(0);
+    }
+  }
+};
+
+TEST(SyntaxChecker, NestedLockReleasesOnceAtTheLast) {
+  TSyntaxChecker checker;
+  TLongPass pass;
+  ASSERT_EQ(checker.Start(&pass), 1);
+  checker.Lock(0);
+  checker.Lock(1);
+  EXPECT_EQ(checker.LockDepth(), 2);
+  EXPECT_FALSE(FreeForOthers(checker.QueueMutex()));
+  EXPECT_TRUE(FreeForOthers(checker.ModelMutex())) << "the nested lock took no mutex";
+  checker.Unlock(1);
+  EXPECT_EQ(checker.LockDepth(), 1);
+  EXPECT_FALSE(FreeForOthers(checker.QueueMutex())) << "still held after the first release";
+  checker.Unlock(0);
+  EXPECT_EQ(checker.LockDepth(), 0);
+  // The unlock woke the worker: its pass now runs until a lock wants it out.
+  ASSERT_EQ(WaitForSingleObject(pass.started, 30000), WAIT_OBJECT_0);
+  checker.Lock(1);
+  EXPECT_EQ(pass.yielded, 1) << "the worker yielded to the lock";
+  EXPECT_EQ(pass.depthSeen, 0) << "the worker's own lock does nothing";
+  EXPECT_FALSE(FreeForOthers(checker.QueueMutex()));
+  EXPECT_FALSE(FreeForOthers(checker.ModelMutex()));
+  checker.Unlock(1);
+  checker.Stop();
+  EXPECT_FALSE(checker.EndedByForce());
+  EXPECT_FALSE(checker.Started());
+  // Stopped: locks only count.
+  checker.Lock(1);
+  checker.Unlock(1);
+  EXPECT_EQ(checker.LockDepth(), 0);
+}
+
+// Held in a load that pays no heed to the pause.
+struct TStuckPass : TSyntaxWork {
+  HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  void Pass(TSyntaxChecker&) override {
+    SetEvent(started);
+    WaitForSingleObject(never, INFINITE);
+  }
+};
+
+TEST(SyntaxChecker, StuckWorkerEndedByForce) {
+  TSyntaxChecker checker;
+  TStuckPass pass;
+  ASSERT_EQ(checker.Start(&pass), 1);
+  checker.Wake();
+  ASSERT_EQ(WaitForSingleObject(pass.started, 30000), WAIT_OBJECT_0);
+  checker.Stop();
+  EXPECT_TRUE(checker.EndedByForce());
+  EXPECT_FALSE(checker.Started());
+  EXPECT_EQ(checker.QueueMutex(), nullptr);
+}
+
+// Gives up at once when the pause is wanted, as a pass does.
+struct TYieldingPass : TSyntaxWork {
+  HANDLE completed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  volatile LONG yielded = 0;
+  void Pass(TSyntaxChecker& checker) override {
+    if (checker.PauseWanted()) {
+      InterlockedIncrement(&yielded);
+      return;
+    }
+    SetEvent(completed);
+  }
+};
+
+// The pause a lock leaves while the worker waits makes the next pass give
+// up at once; the worker comes back by itself, not only at the next
+// notification or after its long wait.
+TEST(SyntaxChecker, PassGivenUpForAnEndedLockComesBack) {
+  TSyntaxChecker checker;
+  TYieldingPass pass;
+  ASSERT_EQ(checker.Start(&pass), 1);
+  checker.Lock(1);
+  checker.Unlock(1);
+  EXPECT_EQ(WaitForSingleObject(pass.completed, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(pass.yielded, 1);
+  checker.Stop();
+}
+
+}  // namespace
