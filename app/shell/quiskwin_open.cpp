@@ -43,6 +43,15 @@ class TFrameEditChannels : public TEditChannels {
     TIOWin* win = ChannelWindow(number);
     return win && text ? win->Link().ClassifyPrintoutLine(text) : 1;
   }
+  // The completion list takes the codes of the channel's loaded catalogue.
+  int HasCommandList(int number) override {
+    TIOWin* win = ChannelWindow(number);
+    return win && win->CommandModels().State() == TChannelModels::Loaded && win->CommandModels().Catalogue();
+  }
+  int FillCommandList(int number, HWND listBox) override {
+    TIOWin* win = ChannelWindow(number);
+    return win ? win->FillCommandList(listBox) : 0;
+  }
 };
 TFrameEditChannels frameEditChannels;
 

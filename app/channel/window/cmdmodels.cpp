@@ -12,6 +12,7 @@
 #include "doclink.h"
 #include "grammardirs.h"
 #include "msgdlg.h"
+#include "senselist.h"
 #include "pxtrace.h"
 
 namespace {
@@ -229,21 +230,11 @@ int CutMmlCommandText(const char* line, int bangComments, char* out, int size) {
 }
 
 int GetMmlCommandCode(const char* text, char* out, int size) {
-  int n = 0;
-  bool joint = false;
-  for (const char* p = text; *p && *p != '\t' && *p != ':' && *p != ';'; ++p) {
-    if (*p == ' ') {
-      if (joint || !IsAlnum(p[1])) break;
-      joint = true;
-    } else if (*p == '_') {
-      if (n < size - 1) out[n++] = '_';
-      if (joint || !IsAlnum(p[1])) break;
-      joint = true;
-      continue;
-    }
-    if (n < size - 1) out[n++] = Upper(*p);
-  }
-  if (size > 0) out[n < size ? n : size - 1] = 0;
+  if (size <= 0) return 0;
+  std::string code = GetMmlCommandCode(text);
+  int n = (int)code.size() < size - 1 ? (int)code.size() : size - 1;
+  memcpy(out, code.data(), (size_t)n);
+  out[n] = 0;
   return n;
 }
 
