@@ -103,7 +103,10 @@ class ScriptProgram : public ::testing::Test {
   static void SetUpTestSuite() {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
-    emulator = new TMmlEmulator();
+    // The Ravix target's prompt.
+    TMmlEmulatorOptions options;
+    options.prompt = "\x03<";
+    emulator = new TMmlEmulator(options);
     emulator->AddCommand("EXA", {"EXECUTED"}, false);
     ASSERT_NE(0, emulator->Start());
   }
@@ -161,6 +164,7 @@ TEST_F(ScriptProgram, ACommandFileRunsItsScriptInTheProgram) {
   ASSERT_NE(nullptr, dialog) << "the Transmit dialog";
   SetWindowTextA(NameBox(dialog), file.c_str());
   PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); })) << "the dialog takes the file";
 
   const std::vector<std::string> expected = {"NOSUCH;", "EXA1;"};
   EXPECT_TRUE(emulator->WaitFor([&] { return emulator->Client(client).commands.size() >= expected.size(); },

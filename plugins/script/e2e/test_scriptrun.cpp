@@ -79,6 +79,12 @@ class ScriptRun : public TEmulatorChannelTest {
     ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0 && win->promptState == 2; }));
   }
   std::vector<std::string> Commands() { return TEmulatorChannelTest::Commands(client); }
+  // The output pane, for a failure's message.
+  std::string Pane() {
+    std::string text;
+    for (const std::string& line : PaneLines(win)) text += line + "\n";
+    return text;
+  }
 
   TSocketLink link;
   int client = 0;
@@ -122,8 +128,8 @@ TEST_F(ScriptRun, AnErrorReplyRunsOnErrorOnce) {
 // the printout "_LINES" begins with it.
 TEST_F(ScriptRun, OnReceiveOnAPrintoutRestartsTheLines) {
   Run(Write("onreceive.txt",
-            "@ONRECEIVE \"MARK\" SET {SEEN} = {_LINE1}\r\nPRTX;\r\nEX{SEEN}{_LINE1}{_LINE2};\r\n"));
-  EXPECT_EQ(std::vector<std::string>({"PRTX;", "EXMARKBMARKBTWO;"}), Commands());
+            "@ONRECEIVE \"MARK\" SET {SEEN} = {_LINE0}\r\nPRTX;\r\nEX{SEEN}{_LINE0}{_LINE1};\r\n"));
+  EXPECT_EQ(std::vector<std::string>({"PRTX;", "EXMARKBMARKBTWO;"}), Commands()) << Pane();
 }
 
 // "_PROMPT" is the prompt the last reply ended with.

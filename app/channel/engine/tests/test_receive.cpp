@@ -234,9 +234,7 @@ TEST_F(ReceiveTest, TheScriptHearsThePromptAndTheAwaitedLine) {
     std::vector<std::string> calls;
     int continued;
   } cases[] = {
-      {"not asked", 0, 0, 1, {"ReceiveHook 0 UNIT READY", "ReceiveHook 1 <"}, 0},
-      {"asked, no", 0, 1, 0, {"ReceiveHook 0 UNIT READY", "ReceiveHook 1 <", "ReceiveCheck"}, 0},
-      {"asked, yes", 0, 1, 1, {"ReceiveHook 0 UNIT READY", "ReceiveHook 1 <", "ReceiveCheck"}, 1},
+      // Each batch after the first begins on the line of the last prompt.
       {"transmitting",
        1,
        0,
@@ -244,6 +242,9 @@ TEST_F(ReceiveTest, TheScriptHearsThePromptAndTheAwaitedLine) {
        {"ReceiveHook 0 EXECUTED", "ReceiveHook 0 UNIT READY", "ReceiveHook 0 plain", "ReceiveHook 0 ",
         "ReceiveHook 1 <"},
        0},
+      {"not asked", 0, 0, 1, {"ReceiveHook 0 UNIT READY", "ReceiveHook 1 <"}, 0},
+      {"asked, no", 0, 1, 0, {"ReceiveHook 0 UNIT READY", "ReceiveHook 1 <", "ReceiveCheck"}, 0},
+      {"asked, yes", 0, 1, 1, {"ReceiveHook 0 UNIT READY", "ReceiveHook 1 <", "ReceiveCheck"}, 1},
   };
   for (const Case& c : cases) {
     host.script.calls.clear();
