@@ -31,10 +31,10 @@ std::string Beside(const char* name) {
   return std::string(path) + "\\" + name;
 }
 
-bool WaitUntil(const std::function<bool()>& condition) {
+bool WaitUntil(const std::function<bool()>& condition, DWORD limit = kDeadline) {
   DWORD start = GetTickCount();
   while (!condition()) {
-    if (GetTickCount() - start > kDeadline) return false;
+    if (GetTickCount() - start > limit) return false;
     Sleep(100);
   }
   return true;
@@ -65,6 +65,13 @@ class TRunningProgram {
     return search.found;
   }
   HWND Frame() { return Window(QV_FRAME_CLASS, 0); }
+  // The captions and texts of the program's shown windows, for a failure.
+  std::string Shown() {
+    std::string text;
+    Search search = {this, nullptr, 0, nullptr};
+    EnumWindows(Describe, (LPARAM)&search);
+    return search.text;
+  }
 
   BOOL started = FALSE;
   PROCESS_INFORMATION process = {};
@@ -75,7 +82,22 @@ class TRunningProgram {
     const char* windowClass;
     int control;
     HWND found;
+    std::string text;
   };
+  static BOOL CALLBACK Describe(HWND wnd, LPARAM arg) {
+    Search* search = (Search*)arg;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(wnd, &owner);
+    if (owner != search->program->process.dwProcessId || !IsWindowVisible(wnd)) return TRUE;
+    search->text += "[" + StoredWindowText(wnd) + "]";
+    EnumChildWindows(wnd, Texts, arg);
+    return TRUE;
+  }
+  static BOOL CALLBACK Texts(HWND wnd, LPARAM arg) {
+    std::string t = StoredWindowText(wnd);
+    if (!t.empty() && IsWindowVisible(wnd)) ((Search*)arg)->text += " '" + t + "'";
+    return TRUE;
+  }
   static BOOL CALLBACK Visit(HWND wnd, LPARAM arg) {
     Search* search = (Search*)arg;
     DWORD owner = 0;
@@ -158,16 +180,32 @@ TEST_F(ScriptProgram, ACommandFileRunsItsScriptInTheProgram) {
   ASSERT_TRUE(emulator->WaitFor([&] { return emulator->ClientCount() > before; }, kDeadline)) << "the channel connects";
   const int client = emulator->ClientCount();
 
+  // A new desktop opens the channel browser at the end of the start.
+  HWND browser = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    browser = program.Window("#32770", 0);
+    return (browser && IsWindowVisible(browser)) || !program.Running();
+  })) << program.Shown();
+  ASSERT_NE(nullptr, browser) << "the program ended";
+  PostMessageA(browser, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(browser); }, 60000)) << program.Shown();
+
   PostMessageA(frame, WM_COMMAND, CmTransmit, 0);
   HWND dialog = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (dialog = program.Window("#32770", kStartLine)) || !program.Running(); }));
+  ASSERT_TRUE(WaitUntil([&] {
+    dialog = program.Window("#32770", kStartLine);
+    return (dialog && NameBox(dialog)) || !program.Running();
+  })) << program.Shown();
   ASSERT_NE(nullptr, dialog) << "the Transmit dialog";
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) && NameBox(dialog); }, 60000)) << program.Shown();
   SetWindowTextA(NameBox(dialog), file.c_str());
   PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); })) << "the dialog takes the file";
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 60000))
+      << "the dialog takes the file: " << WindowText(NameBox(dialog)) << " " << program.Shown();
 
   const std::vector<std::string> expected = {"NOSUCH;", "EXA1;"};
   EXPECT_TRUE(emulator->WaitFor([&] { return emulator->Client(client).commands.size() >= expected.size(); },
-                                kDeadline));
+                                kDeadline))
+      << program.Shown();
   EXPECT_EQ(expected, emulator->Client(client).commands);
 }
