@@ -169,6 +169,8 @@ QvScriptContext* ChannelScriptContext(TIOWin* win) {
   return binding ? binding->context : nullptr;
 }
 
+int ScriptVariablesOn(TIOWin* win) { return win->ignoreVariables ? 0 : 1; }
+
 void ForgetScriptRegistrations(TPlugin* plugin) {
   for (size_t i = Bindings.size(); i-- > 0;) {
     if (Bindings[i].plugin != plugin) continue;
@@ -294,8 +296,7 @@ int WINAPI PLRegisterScript(void* plugin, void* window, void* value, int reg) {
     context->window = window;
     context->value = value;
     context->locked = win->IsLocked() ? 1 : 0;
-    TTrafficSetup* setup = win->ChannelTraffic().GetTrafficSetup();
-    context->variables = setup && setup->NoScriptVars ? 0 : 1;
+    context->variables = ScriptVariablesOn(win);
     Bindings.push_back({win, (TPlugin*)plugin, context});
     return 1;
   }

@@ -21,6 +21,9 @@ void* CurrentPluginSheetAnchor();
 // bound.
 TPlugin* ChannelScriptPlugin(TIOWin* win);
 QvScriptContext* ChannelScriptContext(TIOWin* win);
+// The record's variables flag: 1 unless the channel's setup, or a
+// script's OPTION -VAR, turned references in plain lines off.
+int ScriptVariablesOn(TIOWin* win);
 // A plug-in going, or a channel window: their bindings end and the
 // records are freed.
 void ForgetScriptRegistrations(TPlugin* plugin);

@@ -32,3 +32,5 @@ int TChannelPluginHooks::ReceiveHook(const char* line, int prompt) { return Scri
 int TChannelPluginHooks::ReceiveCheck() { return ScriptCheck(win); }
 
 int TChannelPluginHooks::ScriptSend(const char* line, int kind) { return ScriptProcess(win, line, kind); }
+
+int TChannelPluginHooks::HasScript() { return HasScriptPlugin(win); }

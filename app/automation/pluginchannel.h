@@ -31,6 +31,7 @@ class TChannelPluginHooks : public TPluginLink, public TScriptHost {
   int ReceiveHook(const char* line, int prompt) override;
   int ReceiveCheck() override;
   int ScriptSend(const char* line, int kind) override;
+  int HasScript() override;
   // ---- the script's requests of the frame
   int SharesContext(int channel, int other) override { return scripts->SharesContext(channel, other); }
   int SwitchToChannelByName(const char* name) override { return scripts->SwitchToChannelByName(name); }

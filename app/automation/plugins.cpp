@@ -739,7 +739,7 @@ TTransmitState* Transmission(TIOWin* win) { return win->Engine().transmit.Transm
 void Refresh(QvScriptContext* context, TIOWin* win, TTransmitState* transmission) {
   context->transmission = transmission;
   context->locked = win->IsLocked() ? 1 : 0;
-  context->variables = win->trafficSetup && win->trafficSetup->NoScriptVars ? 0 : 1;
+  context->variables = ScriptVariablesOn(win);
   context->kind = 0;
   context->transmitFile = nullptr;
   context->transmitLevel = 0;
@@ -779,6 +779,8 @@ int ScriptEvent(TIOWin* win, int event, TTransmitState* level) {
     return Entry<PLEntry2>(p, PL_SCRIPTEVENT)((DWORD)(DWORD_PTR)context, (DWORD)event);
   });
 }
+
+int HasScriptPlugin(TIOWin* win) { return ScriptOf(win) != nullptr; }
 
 int ScriptProcess(TIOWin* win, const char* line, int kind) {
   TPlugin* plugin = ScriptOf(win);

@@ -136,6 +136,8 @@ void* CurrentPluginSheet();
 int ScriptEvent(TIOWin* win, int event, TTransmitState* level = nullptr);
 // The send engine has answered for NoScript already.
 int ScriptProcess(TIOWin* win, const char* line, int kind);
+// Whether the channel has a script plug-in that may still be called.
+int HasScriptPlugin(TIOWin* win);
 int ScriptReceived(TIOWin* win, const char* line, int prompt);
 int ScriptCheck(TIOWin* win);
 // 0 no label on the line, 1 another one, 2 the one sought; the label

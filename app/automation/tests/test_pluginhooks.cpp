@@ -206,24 +206,28 @@ TEST_F(PluginHooks, TheScriptPluginHearsTheTransmissionsLevels) {
   EXPECT_EQ(1u, Entries("C", "ssend EXEX:N=6; size=36 value=5C").size()) << Log();
 }
 
-// The script plug-in hears the prompts only, with the prompt flag; a batch
-// that asked is checked at its end while a transmission runs.
+// The script plug-in hears the prompts, with the prompt flag, and while a
+// transmission runs every line of its replies too (its receive actions
+// watch them); a batch that asked is checked at its end while a
+// transmission runs.
 TEST_F(PluginHooks, TheScriptPluginHearsThePromptsAndIsAskedAtTheBatchEnd) {
   Start({"app_testplugin_script.dll"});
   TSocketLink link;
   Connect(link);
   int client = LastClient();
   ASSERT_FALSE(Entries("C", "srecv 1 <").empty()) << Log();
+  ASSERT_EQ(1, Send("EXEX:N=6;"));
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 1 && win->promptState == 2; }));
+  EXPECT_TRUE(Entries("C", "srecv 0").empty()) << "a typed command's reply is not the script's";
   EXPECT_TRUE(Entries("C", "scheck").empty()) << "no check without a transmission";
   std::string file = WriteBenchFile(folder, "two.cmd", "EXEX:N=7;\r\nEXEX:N=8;\r\n");
   ClearLog();
   ASSERT_EQ(1, win->Engine().transmit.TransmitFile(file.c_str(), 1));
-  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 2 && win->TransmissionState() == 0; }));
+  ASSERT_TRUE(ReadUntil([&] { return Commands(client).size() == 3 && win->TransmissionState() == 0; }));
   ASSERT_TRUE(ReadUntil([&] { return win->promptState == 2; }));
-  std::vector<std::string> heard = Entries("C", "srecv");
-  ASSERT_FALSE(heard.empty()) << Log();
-  for (const std::string& entry : heard) EXPECT_EQ("srecv 1 < kind=0", entry.substr(0, 16)) << Log();
-  EXPECT_TRUE(Entries("C", "srecv 0").empty()) << "the replies' lines are not the script's";
+  EXPECT_FALSE(Entries("C", "srecv 1 < kind=0").empty()) << Log();
+  for (const std::string& entry : Entries("C", "srecv 1")) EXPECT_EQ("srecv 1 < kind=0", entry.substr(0, 16)) << Log();
+  EXPECT_EQ(2u, Entries("C", "srecv 0 EXECUTED kind=0 running=1").size()) << Log();
   EXPECT_FALSE(Entries("C", "scheck running").empty()) << Log();
   EXPECT_EQ(Entries("C", "scheck").size(), Entries("C", "scheck running").size());
 }

@@ -93,6 +93,8 @@ struct TChannelState {
 
   RoadTraffic traffic;
   int autoReconnect = 0;
+  // The setup's NoScriptVars: the script plug-in substitutes no
+  // references in plain lines.
   int ignoreVariables = 0;
 
   // The current pair points into tables: normal, or alternate after a

@@ -79,6 +79,7 @@ int SetRoadSwitch(TEngineParts& parts, int which, int value) {
     case TChannelTraffic::SwAutoReconnect: traffic.autoConnect = value; break;
     case TChannelTraffic::SwPauseStep: if (breaks) breaks->singleStep = value; break;
     case TChannelTraffic::SwPauseSemicolon: traffic.pauseSemicolon = value; break;
+    case TChannelTraffic::SwNoScriptVars: parts.state->ignoreVariables = value; break;
   }
   return value;
 }
@@ -101,6 +102,7 @@ void TChannelTraffic::ApplySwitchesToRoad() {
   traffic.beepError = t->BeepError;
   traffic.autoEndSubMode = t->AutoEndSubMode;
   traffic.autoEnterSubMode = t->AutoEnterSubMode;
+  parts.state->ignoreVariables = t->NoScriptVars != 0;
   if (!parts.transmit) return;
   TTransmitBreaks& breaks = parts.transmit->Breakpoints();
   breaks.singleStep = t->PauseStep;
@@ -114,8 +116,9 @@ void TChannelTraffic::ApplySwitchesToRoad() {
 int TChannelTraffic::SetSwitch(int which, int value) {
   TTrafficSetup* t = GetTrafficSetup();
   if (!t) return SetRoadSwitch(parts, which, value);
-  int* fields[] = {&t->PauseError, &t->BeepError,     &t->BeepReady,     &t->AutoConfirm, &t->AutoRetry,
-                   &t->Comments,   &t->AutoRelease,   &t->AutoReconnect, &t->PauseStep,   &t->PauseSemiCol};
+  int* fields[] = {&t->PauseError, &t->BeepError,   &t->BeepReady,     &t->AutoConfirm, &t->AutoRetry,
+                   &t->Comments,   &t->AutoRelease, &t->AutoReconnect, &t->PauseStep,   &t->PauseSemiCol,
+                   &t->NoScriptVars};
   if (which < 0 || which >= (int)(sizeof fields / sizeof fields[0])) return value;
   *fields[which] = value;
   ApplySwitchesToRoad();

@@ -40,7 +40,7 @@ class TChannelTraffic {
   // The switches an @-command or a script request sets, each as its setup
   // field holds it (Comments 1: comment lines are sent).
   enum Switch { SwPauseError, SwBeepError, SwBeepReady, SwAutoConfirm, SwAutoRetry, SwComments, SwAutoRelease,
-                SwAutoReconnect, SwPauseStep, SwPauseSemicolon };
+                SwAutoReconnect, SwPauseStep, SwPauseSemicolon, SwNoScriptVars };
   // Sets the switch in the setup the channel uses, in memory only: that may
   // be the common setup, and every channel on it then reads the new value.
   // Without a setup only this channel's road takes it. The new value.

@@ -250,7 +250,12 @@ struct TScriptRows {
     if (TTransmitState* level = Transmission(r)) level->DropPendingPause();
     return 1;
   }
-  static int UseVariables(Request& r) { return Set(State(r).ignoreVariables, !Flag(r.a)); }
+  // OPTION +VAR and -VAR: in the setup, so that the script record's flag,
+  // filled from it before each call into the plug-in, keeps the choice.
+  static int UseVariables(Request& r) {
+    SetTrafficSwitch(r.s.parts, TChannelTraffic::SwNoScriptVars, !Flag(r.a));
+    return 1;
+  }
   static int LoadTemplate(Request& r) {
     if (!Fits(r.text, MaxFileName)) return 0;
     char path[260];

@@ -17,6 +17,8 @@
 #include "plugins.h"
 #include "quiskwin.h"
 #include "roadlink.h"
+#include "sendkinds.h"
+#include "traffic.h"
 #include "transmit.h"
 
 namespace {
@@ -35,6 +37,8 @@ class ScriptRun : public TEmulatorChannelTest {
     for (const char* verb : {"EXA", "EXB", "EXC", "EXA0", "EXA1", "EXA2"})
       Emulator->AddCommand(verb, {"EXECUTED"}, false);
     Emulator->AddRawCommand("BUSYX", "\r\nNOT ACCEPTED\r\nFUNCTION BUSY\r\n");
+    Emulator->AddCommand("PRTX", {"ONE", "MARKB", "TWO"});
+    Emulator->AddRawCommand("SUBX", "\r\nEXECUTED\r\n", "SUB<");
   }
   static void TearDownTestSuite() { StopEmulator(); }
   void SetUp() override {
@@ -47,6 +51,18 @@ class ScriptRun : public TEmulatorChannelTest {
     Attach(&link);
     ASSERT_TRUE(ReadUntil([&] { return win->promptState == 2; })) << "first prompt";
     client = LastClient();
+    SwitchesOff();
+  }
+  // A script's switch (OPTION -VAR) puts the whole setup into what the
+  // channel reads: the setup itself starts with the switches off, and a
+  // file's OPTION -VAR, kept in it, goes.
+  void SwitchesOff() {
+    TTrafficSetup* t = win->ChannelTraffic().GetTrafficSetup();
+    ASSERT_NE(nullptr, t);
+    t->PauseError = t->PauseScript = t->PauseSemiCol = t->PauseStep = 0;
+    t->AutoConfirm = t->AutoRetry = t->AutoRelease = t->AutoReconnect = t->Comments = 0;
+    t->BeepError = t->BeepReady = t->BeepBrkPt = t->NoScriptVars = 0;
+    win->ChannelTraffic().ApplyTrafficToRoad();
   }
   void TearDown() override { StopBench(); }
 
@@ -63,6 +79,12 @@ class ScriptRun : public TEmulatorChannelTest {
     ASSERT_TRUE(ReadUntil([&] { return win->TransmissionState() == 0 && win->promptState == 2; }));
   }
   std::vector<std::string> Commands() { return TEmulatorChannelTest::Commands(client); }
+  // The output pane, for a failure's message.
+  std::string Pane() {
+    std::string text;
+    for (const std::string& line : PaneLines(win)) text += line + "\n";
+    return text;
+  }
 
   TSocketLink link;
   int client = 0;
@@ -75,22 +97,73 @@ TEST_F(ScriptRun, GosubReturnAndGotoOfAVariableJump) {
   EXPECT_EQ(std::vector<std::string>({"EXA;", "EXB;"}), Commands());
 }
 
-TEST_F(ScriptRun, ReferencesInSentLinesArriveSubstituted) {
-  Run(Write("subst.txt", "@SET {V} = \"EXA\"\r\n{V};\r\n@SET {N} = 1\r\nEXA{N};\r\n"));
-  EXPECT_EQ(std::vector<std::string>({"EXA;", "EXA1;"}), Commands());
+// OPTION -VAR holds for the lines after it, though the terminal fills the
+// script record before each line; OPTION +VAR turns it back.
+TEST_F(ScriptRun, ReferencesInSentLinesArriveSubstitutedUntilOptionMinusVar) {
+  Run(Write("subst.txt",
+            "@SET {V} = \"EXA\"\r\n{V};\r\n@SET {N} = 1\r\nEXA{N};\r\n@OPTION -VAR\r\nEXA{N};\r\nEXB{N};\r\n"
+            "@OPTION +VAR\r\nEXC{N};\r\n"));
+  EXPECT_EQ(std::vector<std::string>({"EXA;", "EXA1;", "EXA{N};", "EXB{N};", "EXC1;"}), Commands());
 }
 
+// A reference that cannot be substituted fails its line with the
+// script's message; the file goes on.
+TEST_F(ScriptRun, ALineWithAnUnknownReferenceFailsAndTheFileGoesOn) {
+  Run(Write("missing.txt", "EXA{NONE};\r\nEXB;\r\n"));
+  EXPECT_EQ(std::vector<std::string>({"EXB;"}), Commands());
+  EXPECT_NE(-1, FindPaneLine(win, "## Cannot find variable NONE"));
+}
+
+// An error reply runs the ONERROR command once, also when the failed
+// line was a script's, and with no script log open.
+TEST_F(ScriptRun, AnErrorReplyRunsOnErrorOnce) {
+  ASSERT_EQ(0, win->Logs().HasScript());
+  Run(Write("onerror.txt",
+            "@SET {E} = 0\r\n@ONERROR INC {E}\r\nBUSYX;\r\nEXA{E};\r\nNOSUCH;\r\nEXA{E};\r\nEXB{NONE};\r\n"
+            "EXA{E};\r\n"));
+  EXPECT_EQ(std::vector<std::string>({"BUSYX;", "EXA1;", "NOSUCH;", "EXA2;", "EXA3;"}), Commands());
+}
+
+// A receive action restarts the pools with the line that matched: after
+// the printout "_LINES" begins with it.
+TEST_F(ScriptRun, OnReceiveOnAPrintoutRestartsTheLines) {
+  Run(Write("onreceive.txt",
+            "@ONRECEIVE \"MARK\" SET {SEEN} = {_LINE0}\r\nPRTX;\r\nEX{SEEN}{_LINE0}{_LINE1};\r\n"));
+  EXPECT_EQ(std::vector<std::string>({"PRTX;", "EXMARKBMARKBTWO;"}), Commands()) << Pane();
+}
+
+// "_PROMPT" is the prompt the last reply ended with.
+TEST_F(ScriptRun, ThePromptVariableFollowsThePrompt) {
+  Run(Write("prompt.txt", "SUBX;\r\nP{_PROMPT};\r\nP{_PROMPT};\r\n"));
+  EXPECT_EQ(std::vector<std::string>({"SUBX;", "PSUB<;", "P<;"}), Commands());
+}
+
+// "!@", "@@" and "@!" lines: with comment lines sent or skipped, the
+// terminal's comment rule leaves none of them a bare "@".
 TEST_F(ScriptRun, DisabledAndCommentScriptLinesAreNeitherSentNorRun) {
-  Run(Write("comments.txt", "@SET {N} = 0\r\n!@SET {N} = 1\r\n@@ SET {N} = 2\r\nEXA{N};\r\n"));
-  EXPECT_EQ(std::vector<std::string>({"EXA0;"}), Commands());
+  for (int comments : {0, 1}) {
+    SCOPED_TRACE(comments);
+    win->Engine().transmit.BreakWatch().Breakpoints().doComments = comments;
+    Run(Write("comments.txt",
+              "@SET {N} = 0\r\n!@SET {N} = 1\r\n@@ SET {N} = 2\r\n@! SET {N} = 3\r\n  @!\r\nEXA{N};\r\n"));
+  }
+  EXPECT_EQ(std::vector<std::string>({"EXA0;", "EXA0;"}), Commands());
+  for (const std::string& line : PaneLines(win)) EXPECT_EQ(std::string::npos, line.find("No action")) << line;
 }
 
+// A word that is no script command, in a file or typed, is the terminal's
+// to report; the one-letter commands are not asked. The file goes on.
 TEST_F(ScriptRun, AnUnknownScriptWordIsReportedByTheTerminal) {
-  Run(Write("unknown.txt", "@FOO 2\r\nEXA;\r\n"));
-  bool reported = false;
-  for (const std::string& line : PaneLines(win)) reported |= line.find("Incorrect script command") != std::string::npos;
-  EXPECT_TRUE(reported);
-  EXPECT_EQ(std::vector<std::string>({"EXA;"}), Commands());
+  const char* const notProcessed = "## Script command could not be processed";
+  Run(Write("unknown.txt", "@FOO 2\r\nEXA;\r\n@GOTOX L\r\nEXB;\r\n"));
+  EXPECT_EQ(std::vector<std::string>({"EXA;", "EXB;"}), Commands());
+  win->Engine().send.SendCommand("@BAR", SendKindEnter, 1, 0);
+  int reports = 0;
+  for (const std::string& line : PaneLines(win)) {
+    reports += line == notProcessed;
+    EXPECT_EQ(std::string::npos, line.find("Incorrect script command")) << line;
+  }
+  EXPECT_EQ(3, reports);
 }
 
 TEST_F(ScriptRun, WaitForHoldsUntilTheText) {

@@ -30,6 +30,9 @@ class TScriptHost {
   // the script first: non-zero when the script took it, and the line is
   // not sent.
   virtual int ScriptSend(const char* line, int kind) { return 0; }
+  // Whether a script plug-in serves the channel: its "@" words are then
+  // the script's, not the one-letter commands'.
+  virtual int HasScript() { return 0; }
   // Whether one script context serves both channels.
   virtual int SharesContext(int channel, int other) { return 1; }
 

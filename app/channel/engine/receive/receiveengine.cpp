@@ -464,9 +464,12 @@ void TReceiveEngine::DeliverLine(const char* line, int complete) {
     released = 0;
     ReplyDone();
   }
-  // The script hears the prompt and the lines the channel waits for.
+  // The script hears the prompt and the lines the channel waits for, and
+  // while a transmission runs every complete line: its receive actions
+  // and its pool of the reply's lines need them.
   const int awaited = complete ? Send().CheckWaitTexts(line) : 0;
-  if ((prompt || awaited) && Host().Script().ReceiveHook(line, prompt)) scriptAsked = 1;
+  const int transmitting = complete && s.transmissionState != 0;
+  if ((prompt || awaited || transmitting) && Host().Script().ReceiveHook(line, prompt)) scriptAsked = 1;
   if (complete) Transmit().CheckReceiveBreakpoint(line);
 }
 

@@ -163,6 +163,14 @@ void TAtCommands::ReportScriptErrorV(std::string& out, const char* format, va_li
 
 // ------------------------------------------------------------ interpreter
 
+bool TAtCommands::IsActionWord(const char* control) {
+  const char* p = SkipBlanks(control);
+  if (*p != '@') return false;
+  const char* q = SkipBlanks(p + 1);
+  return *q && *q != '/' && q[1] &&
+         (isalnum((unsigned char)q[1]) || (ispunct((unsigned char)q[1]) && !strchr("!+-@", q[1])));
+}
+
 int TAtCommands::ExecuteAtCommand(char* line, int individually) {
   const char* p = SkipBlanks(line);
   std::string control;
@@ -189,8 +197,7 @@ int TAtCommands::ExecuteAtCommand(char* line, int individually) {
   std::string out;
   if (!letter) {
     ReportScriptError(out, "No action specified (Ctrl+F1 for help)");
-  } else if (letter != '/' && q[1] && (isalnum((unsigned char)q[1]) ||
-                                       (ispunct((unsigned char)q[1]) && !strchr("!+-@", q[1])))) {
+  } else if (IsActionWord(control.c_str())) {
     ReportScriptError(out, "Incorrect script command");
   } else {
     std::string text = std::string("@") + q;

@@ -24,6 +24,10 @@ class TAtCommands : private TPartsAccess {
   static int ParseCommandNumber(const char* line, long* number);
   static int ParseCommandTime(const char* line, int* h, int* m, int* s);
 
+  // Whether the control text (from its "@") names its action with a word
+  // rather than one letter: the letter is followed by a letter, a digit or
+  // a punctuation character other than "!", "+", "-" and "@".
+  static bool IsActionWord(const char* control);
   // ---- the interpreter: 0 send the line (possibly cut), 2 handled, 1 @O or @S
   int ExecuteAtCommand(char* line, int individually);
   int ExecuteAtLetter(char letter, char* text, int individually, std::string& out);

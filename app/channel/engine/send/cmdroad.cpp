@@ -185,3 +185,9 @@ bool IsControlLine(const char* text) {
   return p[0] == '@' && p[1] && p[1] != ';';
 }
 
+bool IsScriptComment(const char* text) {
+  const char* p = text ? text : "";
+  while (*p == ' ' || *p == '\t') ++p;
+  return p[0] == '@' && p[1] == '!';
+}
+

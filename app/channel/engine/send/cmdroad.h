@@ -20,6 +20,9 @@ bool CommandContinues(const char* text, int targetType);
 // Whether the line is a control line: after blanks and tabs "@" and a
 // character that is neither the end nor ";".
 bool IsControlLine(const char* text);
+// Whether the line is a script comment: after blanks and tabs "@!". The
+// MML comment rule would leave "@" alone of it.
+bool IsScriptComment(const char* text);
 
 // Whether a received character ends a prompt: "<" or ":", on target type 3
 // "<" or "*".

@@ -108,13 +108,17 @@ int TSendEngine::SendLine(const char* text, int kind, unsigned flags, int append
     typingHidden = 0;  // the password went as a line
   } else if (flags & TChannelState::SendScript) {
     if (int answer = CallScriptSend(line, kind)) return answer;
+    // A word the channel's script left is no one-letter command either.
+    if (TAtCommands::IsActionWord(line) && HostOf(parts).Script().HasScript()) {
+      ReportNotProcessed();
+      return 2;
+    }
     if (int answer = ExecuteAtCommand(line, (flags & TChannelState::SendInteractive) != 0)) return answer;
     if (PortNow() != PORT_CONNECTED) return 1;
   } else if (s.sendMode != TChannelState::ModeSetup) {
     if (CallScriptSend(line, kind)) return 1;
     if (IsControlLine(line)) {
-      if (parts.lines) parts.lines->ShowMessage("## Script command could not be processed");
-      if (s.traffic.beepError && parts.view) parts.view->Beep();
+      ReportNotProcessed();
       return 0;
     }
   }
@@ -187,6 +191,11 @@ int TSendEngine::SendTranslate(const char* text, int append) {
   return parts.link && parts.link->Write(bytes.data(), (int)bytes.size()) ? (int)bytes.size() : 0;
 }
 
+void TSendEngine::ReportNotProcessed() {
+  if (parts.lines) parts.lines->ShowMessage("## Script command could not be processed");
+  if (S().traffic.beepError && parts.view) parts.view->Beep();
+}
+
 int TSendEngine::CallScriptSend(const char* line, int kind) {
   TChannelState& s = S();
   if (s.trafficSetup && s.trafficSetup->NoScript) {
@@ -194,7 +203,14 @@ int TSendEngine::CallScriptSend(const char* line, int kind) {
     while (*p == ' ' || *p == '\t') ++p;
     return *p == '@' ? 2 : 0;
   }
-  return HostOf(parts).Script().ScriptSend(line, kind);
+  const bool failedBefore = (s.stateFlags & CHS_SCRIPT_ERROR) != 0;
+  int answer = HostOf(parts).Script().ScriptSend(line, kind);
+  // 1 keeps the line and waits for the prompt, as after a connect. A line
+  // the script failed (a reference it could not substitute) went nowhere:
+  // no prompt comes for it, and the transmission goes on as after a
+  // script line.
+  if (answer == 1 && !failedBefore && (s.stateFlags & CHS_SCRIPT_ERROR)) answer = 2;
+  return answer;
 }
 
 // ------------------------------------------------------------------ queue

@@ -54,6 +54,9 @@ class TSendEngine : public TSender {
   int HideReceivedData(int hide);
   // The script plug-in's turn on a line: 0 when it leaves it to the road.
   int CallScriptSend(const char* line, int kind);
+  // "## Script command could not be processed", with the error beep when
+  // the setup asks for it.
+  void ReportNotProcessed();
   void ClearErrorPause();
   void MissingSemicolonCheck(const char* line);
   int IsCommentLine(const char* line) const;

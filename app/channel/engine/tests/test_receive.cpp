@@ -222,20 +222,29 @@ TEST_F(ReceiveTest, ACompleteLineReachesTheLaterParts) {
 }
 
 // The script's receive hook hears the prompt, with the prompt flag, and
-// the line the channel waits for; when it asks, the end of the batch asks
-// whether the transmission goes on, and a yes continues it.
+// the line the channel waits for, and while a transmission runs every
+// complete line; when it asks, the end of the batch asks whether the
+// transmission goes on, and a yes continues it.
 TEST_F(ReceiveTest, TheScriptHearsThePromptAndTheAwaitedLine) {
   link.lists[TRG_LIST_PROMPTS] = {"<"};
   sender.waitText = "READY";
   struct Case {
     const char* name;
-    int hook, check;
+    int transmitting, hook, check;
     std::vector<std::string> calls;
     int continued;
   } cases[] = {
-      {"not asked", 0, 1, {"ReceiveHook 0 UNIT READY", "ReceiveHook 1 <"}, 0},
-      {"asked, no", 1, 0, {"ReceiveHook 0 UNIT READY", "ReceiveHook 1 <", "ReceiveCheck"}, 0},
-      {"asked, yes", 1, 1, {"ReceiveHook 0 UNIT READY", "ReceiveHook 1 <", "ReceiveCheck"}, 1},
+      // Each batch after the first begins on the line of the last prompt.
+      {"transmitting",
+       1,
+       0,
+       1,
+       {"ReceiveHook 0 EXECUTED", "ReceiveHook 0 UNIT READY", "ReceiveHook 0 plain", "ReceiveHook 0 ",
+        "ReceiveHook 1 <"},
+       0},
+      {"not asked", 0, 0, 1, {"ReceiveHook 0 UNIT READY", "ReceiveHook 1 <"}, 0},
+      {"asked, no", 0, 1, 0, {"ReceiveHook 0 UNIT READY", "ReceiveHook 1 <", "ReceiveCheck"}, 0},
+      {"asked, yes", 0, 1, 1, {"ReceiveHook 0 UNIT READY", "ReceiveHook 1 <", "ReceiveCheck"}, 1},
   };
   for (const Case& c : cases) {
     host.script.calls.clear();
@@ -244,6 +253,7 @@ TEST_F(ReceiveTest, TheScriptHearsThePromptAndTheAwaitedLine) {
     transmit.autoTransmits = 0;
     state.fTrm = 0;
     state.promptState = 0;
+    state.transmissionState = c.transmitting;
     link.chunks = {"EXECUTED\r\nUNIT READY\r\nplain\r\n\r\n<"};
     Receiving().Receive();
     EXPECT_EQ(c.calls, host.script.calls) << c.name;

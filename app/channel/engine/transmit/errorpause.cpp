@@ -1,7 +1,6 @@
 // The error pause: raising, the exception's decision, taking the pause.
 #include "errorpause.h"
 
-#include "channellogs.h"
 #include "cmdroad.h"
 #include "detailtrace.h"
 #include "sounds.h"
@@ -43,9 +42,12 @@ int TErrorPause::ErrorDetected(const char* line, unsigned flags) {
       result = 1;
     }
   }
-  if (!excepted && (flags & 1) && transmission) {
-    driver.Dialog().UpdateTransmitDlg(6, 0, (flags & 2) ? "Paused (script error detected)" : "Paused (error detected)");
-    if (parts.logs && parts.logs->HasScript()) driver.Events().CallPluginScriptEvent(9);
+  if (!excepted && transmission) {
+    if (flags & 1)
+      driver.Dialog().UpdateTransmitDlg(6, 0, (flags & 2) ? "Paused (script error detected)" : "Paused (error detected)");
+    // The script's error handler hears of every error of the transmission,
+    // whatever the logs and the pause settings.
+    driver.Events().CallPluginScriptEvent(9);
   }
   return result;
 }

@@ -176,7 +176,7 @@ int TTransmitDriver::AutoTransmit(int requireConnection) {
     fTrm &= ~TrmWaitPrmpt;
     transmission->ReportSkipped();
     if (!breakWatch.Breakpoints().doComments || (targetType == 7 && !s.mmlPrompt && strchr(line, '!'))) {
-      if (targetType != 3) {
+      if (targetType != 3 && !IsScriptComment(line)) {
         std::string stripped = StripMmlComments(line);
         memcpy(line, stripped.c_str(), stripped.size() + 1);  // never longer
       }

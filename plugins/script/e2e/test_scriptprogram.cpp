@@ -1,0 +1,211 @@
+// The real program: tellarc.exe finds the script plug-in where the
+// Plugins key's default value points, opens a channel file that names the
+// exchange emulator (telnet, the Ravix target driver) and transmits a
+// command file that the operator picks in the Transmit dialog. What the
+// emulator receives is what the script made of the file.
+#include <gtest/gtest.h>
+#include <winsock2.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dispatch.h"
+#include "frametest.h"
+#include "mmlemu.h"
+#include "pxtest_answer.h"
+#include "regset.h"
+#include "regutil.h"
+
+namespace {
+
+// Wine may run emulated, many times slower.
+const DWORD kDeadline = 600000;
+// The start-line box of the Transmit dialog's own part.
+const int kStartLine = 817;
+
+std::string Beside(const char* name) {
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  *strrchr(path, '\\') = 0;
+  return std::string(path) + "\\" + name;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD limit = kDeadline) {
+  DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start > limit) return false;
+    Sleep(100);
+  }
+  return true;
+}
+
+// The program seen from outside: its windows found by their process.
+class TRunningProgram {
+ public:
+  explicit TRunningProgram(const std::string& arguments) {
+    std::string command = "\"" + Beside("tellarc.exe") + "\" " + arguments;
+    STARTUPINFOA start = {sizeof start};
+    started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process);
+  }
+  ~TRunningProgram() {
+    if (!started) return;
+    // Ended without closing: no desktop file is written.
+    TerminateProcess(process.hProcess, 99);
+    WaitForSingleObject(process.hProcess, 60000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  bool Running() { return started && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT; }
+  // A top-level window of the program of that class holding a control of
+  // the id (0: any).
+  HWND Window(const char* windowClass, int control) {
+    Search search = {this, windowClass, control, nullptr};
+    EnumWindows(Visit, (LPARAM)&search);
+    return search.found;
+  }
+  HWND Frame() { return Window(QV_FRAME_CLASS, 0); }
+  // The captions and texts of the program's shown windows, for a failure.
+  std::string Shown() {
+    std::string text;
+    Search search = {this, nullptr, 0, nullptr};
+    EnumWindows(Describe, (LPARAM)&search);
+    return search.text;
+  }
+
+  BOOL started = FALSE;
+  PROCESS_INFORMATION process = {};
+
+ private:
+  struct Search {
+    TRunningProgram* program;
+    const char* windowClass;
+    int control;
+    HWND found;
+    std::string text;
+  };
+  static BOOL CALLBACK Describe(HWND wnd, LPARAM arg) {
+    Search* search = (Search*)arg;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(wnd, &owner);
+    if (owner != search->program->process.dwProcessId || !IsWindowVisible(wnd)) return TRUE;
+    search->text += "[" + StoredWindowText(wnd) + "]";
+    EnumChildWindows(wnd, Texts, arg);
+    return TRUE;
+  }
+  static BOOL CALLBACK Texts(HWND wnd, LPARAM arg) {
+    std::string t = StoredWindowText(wnd);
+    if (!t.empty() && IsWindowVisible(wnd)) ((Search*)arg)->text += " '" + t + "'";
+    return TRUE;
+  }
+  static BOOL CALLBACK Visit(HWND wnd, LPARAM arg) {
+    Search* search = (Search*)arg;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(wnd, &owner);
+    char name[64] = "";
+    GetClassNameA(wnd, name, sizeof name);
+    if (owner != search->program->process.dwProcessId || strcmp(name, search->windowClass)) return TRUE;
+    if (search->control && !HasControl(wnd, search->control)) return TRUE;
+    search->found = wnd;
+    return FALSE;
+  }
+  static BOOL CALLBACK Match(HWND wnd, LPARAM arg) {
+    if (GetDlgCtrlID(wnd) != *(int*)arg) return TRUE;
+    *(int*)arg = 0;
+    return FALSE;
+  }
+  static bool HasControl(HWND wnd, int id) {
+    EnumChildWindows(wnd, Match, (LPARAM)&id);
+    return id == 0;
+  }
+};
+
+class ScriptProgram : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    // The Ravix target's prompt.
+    TMmlEmulatorOptions options;
+    options.prompt = "\x03<";
+    emulator = new TMmlEmulator(options);
+    emulator->AddCommand("EXA", {"EXECUTED"}, false);
+    ASSERT_NE(0, emulator->Start());
+  }
+  static void TearDownTestSuite() {
+    delete emulator;
+    emulator = nullptr;
+  }
+  void SetUp() override {
+    folder = NewTestFolder("scrprog");
+    ASSERT_FALSE(folder.empty());
+    ASSERT_TRUE(WriteAppPath(QV_DIR_DESKTOP, folder.c_str(), 0));
+    ASSERT_TRUE(WriteAppPath(QV_DIR_SYSTEM, folder.c_str(), 0));
+    // The build keeps the plug-in in a folder of its own.
+    std::string plugins = std::string(QV_PRODUCT_KEY) + "\\Plugins";
+    ASSERT_TRUE(RegWriteValue(HKEY_CURRENT_USER, plugins.c_str(), nullptr, Beside("script").c_str(), REG_SZ));
+  }
+
+  TCleanInstall keys;
+  TChannelFolder channels{"scrprogchn"};
+  std::string folder;
+  static TMmlEmulator* emulator;
+};
+TMmlEmulator* ScriptProgram::emulator = nullptr;
+
+}  // namespace
+
+// An error reply runs the ONERROR command, a subroutine sends a line with
+// the variable that command counted, substituted.
+TEST_F(ScriptProgram, ACommandFileRunsItsScriptInTheProgram) {
+  TTestChannelFile setup;
+  setup.name = "Scripted";
+  setup.target = "tgtravix.trg";
+  std::string channel = WriteTestChannelFile(channels.folder, "scripted.chn", emulator->Port(), setup);
+  std::string file = folder + "\\script.cmd";
+  {
+    FILE* out = fopen(file.c_str(), "wb");
+    ASSERT_NE(nullptr, out);
+    fputs("@R-\r\n@SET {N} = 0\r\n@ONERROR INC {N}\r\nNOSUCH;\r\n@GOSUB SEND\r\n@GOTO DONE\r\n"
+          "@LABEL SEND\r\nEXA{N};\r\n@RETURN\r\n@LABEL DONE\r\n",
+          out);
+    fclose(out);
+  }
+  const int before = emulator->ClientCount();
+  TRunningProgram program("/B \"" + channel + "\"");
+  ASSERT_TRUE(program.started);
+  ASSERT_TRUE(WaitUntil([&] { return program.Frame() || !program.Running(); }));
+  HWND frame = program.Frame();
+  ASSERT_NE(nullptr, frame) << "the program ended";
+  ASSERT_TRUE(emulator->WaitFor([&] { return emulator->ClientCount() > before; }, kDeadline)) << "the channel connects";
+  const int client = emulator->ClientCount();
+
+  // A new desktop opens the channel browser at the end of the start.
+  HWND browser = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    browser = program.Window("#32770", 0);
+    return (browser && IsWindowVisible(browser)) || !program.Running();
+  })) << program.Shown();
+  ASSERT_NE(nullptr, browser) << "the program ended";
+  PostMessageA(browser, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(browser); }, 60000)) << program.Shown();
+
+  PostMessageA(frame, WM_COMMAND, CmTransmit, 0);
+  HWND dialog = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    dialog = program.Window("#32770", kStartLine);
+    return (dialog && NameBox(dialog)) || !program.Running();
+  })) << program.Shown();
+  ASSERT_NE(nullptr, dialog) << "the Transmit dialog";
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) && NameBox(dialog); }, 60000)) << program.Shown();
+  SetWindowTextA(NameBox(dialog), file.c_str());
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 60000))
+      << "the dialog takes the file: " << WindowText(NameBox(dialog)) << " " << program.Shown();
+
+  const std::vector<std::string> expected = {"NOSUCH;", "EXA1;"};
+  EXPECT_TRUE(emulator->WaitFor([&] { return emulator->Client(client).commands.size() >= expected.size(); },
+                                kDeadline))
+      << program.Shown();
+  EXPECT_EQ(expected, emulator->Client(client).commands);
+}
