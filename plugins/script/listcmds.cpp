@@ -120,7 +120,7 @@ int TChannel::Merge(const char* args) {
       case '|': d = Distinct(d, &v); break;
     }
     p = SkipBlanks(p);
-    if (!*p) break;
+    if (LineEnds(p)) break;
     if (!strchr("+-*/|", *p)) return SetList(dest, d), Error(Format("Unexpected operator '%c'", *p)), 0;
     op = *p;
     p = SkipBlanks(p + 1);

@@ -509,6 +509,13 @@ int TChannel::Pattern(const char* args, int keyword) {
   long start = 0;
   if (keyword == KW_FIND && !LineEnds(p) && !NumberArg(p, &start, "Start position expected")) return Error(msgBuf), 0;
   bool single = index >= 0 || sourceIndex >= 0;
+  // The texts to test, taken before GREP empties its destination, which
+  // may be the source itself.
+  std::vector<std::pair<int, std::string>> candidates;
+  int first = single ? std::max(sourceIndex, 0) : (int)std::max(start, 0L);
+  int last = single ? first : source->Count() - 1;
+  for (int i = first; i <= last; ++i)
+    if (const char* t = source->GetText(single ? sourceIndex : i)) candidates.push_back(std::make_pair(i, t));
   if (keyword == KW_GREP) {
     // The results replace whatever the destination held.
     if (TVar* old = Lookup(name.c_str(), searchParents != 0)) {
@@ -521,18 +528,14 @@ int TChannel::Pattern(const char* args, int keyword) {
   TPattern compiled;
   if (!compiled.Compile(pattern)) return Error(Format("Invalid regular expression: %s", pattern.c_str())), 0;
   std::vector<int> hits;
-  int first = single ? std::max(sourceIndex, 0) : (int)std::max(start, 0L);
-  int last = single ? first : source->Count() - 1;
-  for (int i = first; i <= last; ++i) {
-    const char* t = source->GetText(single ? sourceIndex : i);
-    if (!t) continue;
-    int match = compiled.Matches(t);
-    if (match < 0) return Error(Format("Invalid regular expression: %s (too complex)", pattern.c_str())), 0;
-    if (match) hits.push_back(i);
-  }
-  // The source may be the destination: take its texts before writing.
   std::vector<std::string> texts;
-  for (int i : hits) texts.push_back(source->GetText(single ? sourceIndex : i));
+  for (const auto& candidate : candidates) {
+    int match = compiled.Matches(candidate.second);
+    if (match < 0) return Error(Format("Invalid regular expression: %s (too complex)", pattern.c_str())), 0;
+    if (!match) continue;
+    hits.push_back(candidate.first);
+    texts.push_back(candidate.second);
+  }
   TVar* dest = Lookup(name.c_str(), searchParents != 0);
   if (!dest) dest = context->SetVariable(searchParents != 0, name.c_str(), "", 0, false, -1);
   if (keyword == KW_COUNT) {

@@ -479,7 +479,7 @@ TEST_F(Script, LinesThatAreNotSent) {
     const char* line;
     int answer;
   } cases[] = {{"  !@SET {A} = 1", 2}, {"@@ anything", 2}, {"@! note", 2}, {"@FOO", 0},
-               {"@CALC {A} = 1", 0},   {"ZZZZ;", 0},      {"@QUIET", 2},   {"@CONNECT", 1}};
+               {"@BEEP", 0},           {"ZZZZ;", 0},      {"@QUIET", 2},   {"@CONNECT", 1}};
   for (const Case& c : cases) EXPECT_EQ(c.answer, Send(c.line)) << c.line;
   // The disabled line ran nothing.
   EXPECT_EQ("error: Cannot find variable A", Run("@SET {B} = {A}"));
@@ -544,7 +544,7 @@ TEST_F(Script, OnErrorRunsOncePerErrorAndNotInsideItself) {
   Lines({"@ONERROR", "@IFERROR THEN SET {G} = 1"});
   EXPECT_EQ("Variable H set to 1", Run("@SET {H} = {G}"));
   // A command that cannot run is reported with its line.
-  Lines({"@ONERROR CALC {X}"});
+  Lines({"@ONERROR BEEP"});
   H.commands.clear();
   Event(9);
   EXPECT_EQ("error: Incorrect script command at line " + std::to_string(lineNumber), LastMessage());
@@ -1124,6 +1124,10 @@ TEST_F(ScriptLists, PatternCommands) {
   for (const LineCase& c : cases) EXPECT_EQ(c.message, Run(c.line)) << c.line;
   EXPECT_EQ("0|2|9|9", ListOf("IDX"));
   EXPECT_EQ("ERR 1|ERR 2", ListOf("G"));
+  // GREP of a list into itself keeps the matching lines.
+  Elements("SELF", {"a1", "b", "a2"});
+  EXPECT_EQ("2 items have been stored in variable SELF", Run("@GREP {SELF} {SELF} \"a.\""));
+  EXPECT_EQ("a1|a2", ListOf("SELF"));
   // A refused pattern has emptied the GREP destination already.
   EXPECT_EQ("error: Invalid regular expression: [", Run("@GREP {G} {L} \"[\""));
   EXPECT_EQ("", ListOf("G"));
@@ -1146,6 +1150,7 @@ TEST_F(ScriptLists, MergeOperators) {
       {"@MERGE {D} = {B} - {B[0]}", "b||c"},
       {"@MERGE {D} = {B} * {C[2]}", "a|b|c|x"},
       {"@MERGE {D} = \"q\" + {C} - \"b\"", "q|x"},
+      {"@MERGE {D} = {C} ! a comment", "b|x|b"},
   };
   for (const Case& c : cases) {
     SetUpLists();

@@ -1,6 +1,7 @@
 /* The unit list the script tests have the exchange emulator print: a
-   title, a heading and one line per unit, then "END". The page header is
-   left out by PARSE before the parser sees the printout. */
+   title, a heading and one line per unit, then "END", and the prompt
+   "<" when the lines come from the channel's pool. The page header is left
+   out by PARSE before the parser sees the printout. */
 /*@ version 1 */
 
 %token LTITLE "UNIT LIST"
@@ -12,7 +13,10 @@
 
 %%
 
-printout: LTITLE HUNIT HSTATE HLOAD units KEND ;
+printout: LTITLE HUNIT HSTATE HLOAD units KEND prompt ;
+prompt: %empty
+      | '<'
+      ;
 units: unit
      | units unit /*@ L */
      ;
