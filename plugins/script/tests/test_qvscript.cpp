@@ -1441,6 +1441,7 @@ TEST_F(ScriptParse, ParseAndExtract) {
   EXPECT_EQ("Parse-tree 'T' has been extracted to variable 'S1' using keyword 'STATE'", Run("@EXTRACT {T} {ONE} {S1}"));
   EXPECT_EQ("WO|BL", ListOf("S1"));
   Elements("KEYS3", {"UNIT", "LOAD", "5"});
+  Elements("KEYS4", {"UNIT", "0"});
   LineCase errors[] = {
       {"@EXTRACT {BAD} \"UNIT\" {X}", "error: Invalid parser reference"},
       {"@EXTRACT {T} \"NOSUCH\" {X}", "error: Error during EXTRACT : "},
@@ -1450,6 +1451,7 @@ TEST_F(ScriptParse, ParseAndExtract) {
       {"@EXTRACT {T} UNIT {X}", "error: Format error : keyword variable missing"},
       {"@EXTRACT {T} {NOPE} {X}", "error: Cannot find variable NOPE"},
       {"@EXTRACT {T} {KEYS3} {X}", "error: Error during EXTRACT : Extraction index out of range"},
+      {"@EXTRACT {T} {KEYS4} {X}", "error: Error during EXTRACT : Not enough keywords"},
       {"@EXTRACT {M} \"UNIT\" {X}", "error: Variable must be numeric value (M)"},
       {"@PARSE \"\" {_LINES} {T3}", "error: Filename expected"},
       {"@PARSE {NOPE} {_LINES} {T3}", "error: Cannot find ppm-file name variable NOPE"},
