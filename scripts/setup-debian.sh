@@ -14,6 +14,7 @@ PKGS=(
   xvfb xauth procps
   busybox-static python3
   bison
+  libboost1.81-dev
   cups-daemon cups-client libcups2:i386
   slapd ldap-utils
   socat

@@ -5,10 +5,14 @@
 // shared result fields (refName, refIndex, valueBuf, msgBuf) across one.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "plrecords.h"
 #include "store.h"
+
+class ScriptParseTree;
 
 struct ReceiveAction {
   ReceiveAction* next = nullptr;
@@ -57,6 +61,8 @@ class TChannel {
   TRcvPool lines;
   TRcvLinePool rcvLines;
   TVar* linesRef = &lines;
+  // The trees PARSE made; a tree's number is its position.
+  std::vector<std::shared_ptr<ScriptParseTree>> parsers;
 
   int Number() const { return (int)channelVar->value; }
 
@@ -116,6 +122,55 @@ class TChannel {
   int Size(const char* args);
   int GetDateTime(const char* args, bool date);
   int GetDay(const char* args);
+
+  // ---- calculator, string and pattern commands
+  int Calc(const char* args);
+  int Item(const char* args, bool fromEnd);
+  int AfterBefore(const char* args, bool after);
+  int Scan(const char* args);
+  int Copy(const char* args);
+  int Length(const char* args);
+  int ChangeText(const char* args, int keyword);
+  int Replace(const char* args);
+  int Insert(const char* args);
+  int FormatText(const char* args);
+  int Paste(const char* args);
+  int Pattern(const char* args, int keyword);
+
+  // ---- list, loop, condition and file commands
+  int Merge(const char* args);
+  int Rebuild(const char* args, int keyword);
+  int Concat(const char* args);
+  int Cut(const char* args);
+  int Read(const char* args);
+  int Write(const char* args);
+  int Append(const char* args);
+  int Loop(const char* args);
+  int While(const char* args);
+  int EndWhile();
+  int If(const char* args, unsigned line);
+  int SendHex(const char* args);
+  int SetPrompt(const char* args);
+
+  // ---- printout parsing
+  int Parse(const char* args);
+  int Extract(const char* args);
+
+  // ---- arguments of the commands above; on failure null with the
+  // message in msgBuf
+  // A reference's text: a line variable, or the element of a variable.
+  const char* RefText(const char* text, std::string& out);
+  // A reference, or a non-empty quoted string (escapes expanded if asked).
+  const char* TextArg(const char* text, std::string& out, bool escapes, const char* invalid);
+  // A numeric reference or an integer word; invalid replaces the messages
+  // of a bad word when given.
+  const char* NumberArg(const char* text, long* value, const char* invalid);
+  // A file name: quoted, a reference, or a word; environment expanded.
+  const char* FileArg(const char* text, std::string& out);
+  // Writes text into the variable, typed as integer when it is one.
+  void StoreText(const std::string& name, int index, const std::string& text);
+  // The terminal's command-file directory.
+  std::string CommandDirectory();
 
   // ---- reporting: errors always, information unless quiet
   int Command(int code, int number, const char* text);

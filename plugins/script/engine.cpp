@@ -72,6 +72,11 @@ void TChannel::CreateSystemVariables(int number) {
   systemVars = versionVar;
 }
 
+std::string TChannel::CommandDirectory() {
+  std::string dir = ReadProp(0, kDirProp, 1);
+  return dir.empty() ? cmdDirVar->text : dir;
+}
+
 TChannel::~TChannel() {
   if (context) context->ClearContext(true, true, true, true);
   FreeReceiveActions();
@@ -170,6 +175,7 @@ int TChannel::ExecuteLine(const char* text, unsigned commandLine, unsigned curre
     case KW_CLEAR: case KW_END: case KW_HALT: case KW_STOP: case KW_EXIT: case KW_ENDLOOP: case KW_PAUSE:
     case KW_GOTO: case KW_GOSUB: case KW_RETURN: case KW_IFERROR: case KW_IFDEF: case KW_IFNDEF: case KW_LABEL:
     case KW_PRESERVE: case KW_PARAM: case KW_PARAMASK: case KW_SETERROR: case KW_WAITFOR: case KW_FOREACH:
+    case KW_IF: case KW_LOOP: case KW_WHILE: case KW_ENDWHILE:
       group2 = true;
       break;
   }
@@ -199,6 +205,31 @@ int TChannel::ExecuteLine(const char* text, unsigned commandLine, unsigned curre
     case KW_UNTRACE: Command(38, 0, nullptr); break;
     case KW_UNSET: Unset(args); break;
     case KW_WAITPROMPT: WaitPrompt(args); break;
+    case KW_CALC: Calc(args); break;
+    case KW_ITEM: Item(args, false); break;
+    case KW_RITEM: Item(args, true); break;
+    case KW_AFTER: AfterBefore(args, true); break;
+    case KW_BEFORE: AfterBefore(args, false); break;
+    case KW_SCAN: Scan(args); break;
+    case KW_COPY: Copy(args); break;
+    case KW_LENGTH: Length(args); break;
+    case KW_TRIM: case KW_TRIMCHAR: case KW_UPCASE: case KW_LOWCASE: ChangeText(args, id); break;
+    case KW_REPLACE: Replace(args); break;
+    case KW_INSERT: Insert(args); break;
+    case KW_FORMAT: FormatText(args); break;
+    case KW_PASTE: Paste(args); break;
+    case KW_FIND: case KW_GREP: case KW_COUNT: Pattern(args, id); break;
+    case KW_MERGE: Merge(args); break;
+    case KW_UNIQUE: case KW_COMPACT: case KW_SORT: Rebuild(args, id); break;
+    case KW_CONCAT: Concat(args); break;
+    case KW_CUT: Cut(args); break;
+    case KW_READ: Read(args); break;
+    case KW_WRITE: Write(args); break;
+    case KW_APPEND: Append(args); break;
+    case KW_SENDHEX: SendHex(args); break;
+    case KW_SETPROMPT: SetPrompt(args); break;
+    case KW_PARSE: Parse(args); break;
+    case KW_EXTRACT: Extract(args); break;
     // ---- refused in restricted lines
     case KW_CLEAR: Clear(); break;
     case KW_END: case KW_HALT: case KW_STOP:
@@ -207,6 +238,10 @@ int TChannel::ExecuteLine(const char* text, unsigned commandLine, unsigned curre
       break;
     case KW_EXIT: Command(16, 0, nullptr); break;
     case KW_ENDLOOP: EndLoop(); break;
+    case KW_LOOP: Loop(args); break;
+    case KW_WHILE: While(args); break;
+    case KW_ENDWHILE: EndWhile(); break;
+    case KW_IF: If(args, commandLine); break;
     case KW_FOREACH: ForEach(args, commandLine); break;
     case KW_GOTO: Goto(args, false); break;
     case KW_GOSUB: Goto(args, true); break;

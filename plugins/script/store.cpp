@@ -11,7 +11,7 @@
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-const char* SkipBlanks(const char* text) {
+const char* scripttext::SkipBlanks(const char* text) {
   while (IsBlank(*text)) ++text;
   return text;
 }

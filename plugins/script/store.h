@@ -16,7 +16,12 @@ enum { kMaxText = 1999 };
 
 // ---- text helpers
 bool IsBlank(char c);
+// Blanks and tabs only; util's SkipBlanks, linked into the same DLL, also
+// skips line ends, so this one has a namespace of its own.
+namespace scripttext {
 const char* SkipBlanks(const char* text);
+}
+using scripttext::SkipBlanks;
 int CountBlanks(const char* text);
 std::string FirstWord(const char* text);
 // An unsigned decimal number at the start, or -1.

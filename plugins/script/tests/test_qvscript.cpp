@@ -15,6 +15,7 @@
 #include "keywords.h"
 #include "plrecords.h"
 #include "pxhelp.h"
+#include "pxtest_dir.h"
 #include "store.h"
 
 namespace {
@@ -478,7 +479,7 @@ TEST_F(Script, LinesThatAreNotSent) {
     const char* line;
     int answer;
   } cases[] = {{"  !@SET {A} = 1", 2}, {"@@ anything", 2}, {"@! note", 2}, {"@FOO", 0},
-               {"@CALC {A} = 1", 0},   {"ZZZZ;", 0},      {"@QUIET", 2},   {"@CONNECT", 1}};
+               {"@BEEP", 0},           {"ZZZZ;", 0},      {"@QUIET", 2},   {"@CONNECT", 1}};
   for (const Case& c : cases) EXPECT_EQ(c.answer, Send(c.line)) << c.line;
   // The disabled line ran nothing.
   EXPECT_EQ("error: Cannot find variable A", Run("@SET {B} = {A}"));
@@ -543,7 +544,7 @@ TEST_F(Script, OnErrorRunsOncePerErrorAndNotInsideItself) {
   Lines({"@ONERROR", "@IFERROR THEN SET {G} = 1"});
   EXPECT_EQ("Variable H set to 1", Run("@SET {H} = {G}"));
   // A command that cannot run is reported with its line.
-  Lines({"@ONERROR CALC {X}"});
+  Lines({"@ONERROR BEEP"});
   H.commands.clear();
   Event(9);
   EXPECT_EQ("error: Incorrect script command at line " + std::to_string(lineNumber), LastMessage());
@@ -890,6 +891,603 @@ TEST_F(Script, AskTakesTheHostsAnswer) {
   H.askResult = 0;
   EXPECT_EQ("", Run("@ASK {A} \"Give it\""));
   EXPECT_EQ("Variable B set to 42", Run("@SET {B} = {A}"));
+}
+
+}  // namespace
+
+// ------------------------------------- calculator, strings, lists, files
+
+namespace {
+
+// The script fixture with a folder of its own for files and a reader of
+// whole lists.
+class ScriptLists : public Script {
+ protected:
+  void SetUp() override {
+    Script::SetUp();
+    folder = NewTestFolder("qvslists");
+    ASSERT_FALSE(folder.empty());
+  }
+  void TearDown() override {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        std::string path = folder + "\\" + data.cFileName;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+          RemoveDirectoryA(path.c_str());
+        else
+          DeleteFileA(path.c_str());
+      } while (FindNextFileA(find, &data));
+      FindClose(find);
+    }
+    RemoveDirectoryA(folder.c_str());
+    Script::TearDown();
+  }
+  // The elements of a variable joined with "|", read back through SIZE
+  // and SET; "?" when it cannot be read.
+  std::string ListOf(const std::string& name) {
+    std::string size = Run("@SIZE {" + name + "} {LISTN}");
+    size_t open = size.rfind('(');
+    if (open == std::string::npos || size.compare(0, 6, "error:") == 0) return "?";
+    int count = atoi(size.c_str() + open + 1);
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+      std::string set = Run("@SET {LISTV} = {" + name + "[" + std::to_string(i) + "]}");
+      size_t at = set.find(" set to ");
+      if (at == std::string::npos) return "?";
+      std::string text = set.substr(at + 8);
+      if (text.size() >= 2 && text[0] == '\'') text = text.substr(1, text.size() - 2);
+      out += (i ? "|" : "") + text;
+    }
+    return out;
+  }
+  std::string Path(const char* name) { return folder + "\\" + name; }
+  void WriteFile(const std::string& path, const std::string& text) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f) << path;
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+  }
+  std::string ReadFile(const std::string& path) { return ReadFileBytes(path); }
+  void Elements(const std::string& name, std::initializer_list<const char*> texts) {
+    int i = 0;
+    for (const char* t : texts) {
+      std::string line = "@SET {" + name + "[" + std::to_string(i++) + "]} = \"" + t + "\"";
+      Lines({line.c_str()});
+    }
+  }
+
+  // The lists of the MERGE cases, afresh.
+  void SetUpLists() {
+    Lines({"@UNSET {B}", "@UNSET {C}", "@UNSET {D}"});
+    Elements("B", {"a", "b", "a", "", "c"});
+    Elements("C", {"b", "x", "b"});
+  }
+
+  std::string folder;
+};
+
+struct LineCase {
+  std::string line;
+  std::string message;
+};
+
+TEST_F(ScriptLists, Calculator) {
+  Lines({"@SET {A} = \"1.5\""});
+  LineCase cases[] = {
+      {"@CALC {X} = 1 + 2 * 3", "Calculated result: 7"},
+      {"@CALC {X} = (1 + 2) * 3", "Calculated result: 9"},
+      {"@CALC {X} = 7 / 2", "Calculated result: 3.50"},
+      {"@CALC {X} = 0 - 4", "Calculated result: -4.00"},
+      {"@CALC {X} = -2 * 3", "Calculated result: -6.00"},
+      {"@CALC {X} = 2 * -3", "Calculated result: -6.00"},
+      {"@CALC {X} = - 2", "error: Expecting number or ("},
+      // After ")" the text -2 is a negative number that ends the expression.
+      {"@CALC {X} = (5)-2", "Calculated result: 5"},
+      {"@CALC {X} = (5) - (2)", "error: Expecting number or ("},
+      {"@CALC {X} = mod(-7, 2)", "Calculated result: -1.00"},
+      {"@CALC {X} = div(7.9, 2)", "Calculated result: 3"},
+      {"@CALC {X} = div(1, 0.5)", "error: Cannot divide by zero"},
+      {"@CALC {X} = MAX(1, 2", "Calculated result: 2"},
+      {"@CALC {X} = Min(4, 3)", "Calculated result: 3"},
+      {"@CALC {X} = pow(2, 10) + 1", "Calculated result: 1025"},
+      // After ")" a "-" is a sign: a blank after it is refused.
+      {"@CALC {X} = pow(2, 10) - 1", "error: Expecting number or ("},
+      {"@CALC {X} = exp(0)", "Calculated result: 1"},
+      {"@CALC {X} = 2**3", "Calculated result: 2"},
+      {"@CALC {X} = x + 1", "error: Expecting number or ("},
+      {"@CALC {X} = 2 3 #", "Calculated result: 2"},
+      {"@CALC {X} = 2 # 3", "error: Illegal character #"},
+      {"@CALC {X} = {A} * 2", "Calculated result: 3"},
+      {"@CALC {X} = {nope} + 1", "error: Cannot find variable NOPE"},
+      {"@CALC {X} = pow 2", "error: Missing '('"},
+      {"@CALC {X} = (1 + 2", "error: Missing ')'"},
+      {"@CALC {X} = 1.5.7 * 2", "Calculated result: 3"},
+      {"@CALC {X} 1", "error: Missing equal sign"},
+      {"@CALC X = 1", "error: Format error: "},
+  };
+  for (const LineCase& c : cases) EXPECT_EQ(c.message, Run(c.line)) << c.line;
+  // A failure leaves the variable as it was.
+  EXPECT_EQ("Calculated result: 7", Run("@CALC {Y} = 7"));
+  EXPECT_EQ("error: Cannot divide by zero", Run("@CALC {Y} = 1 / 0"));
+  EXPECT_EQ("Variable V set to 7", Run("@SET {V} = {Y}"));
+}
+
+TEST_F(ScriptLists, StringCommands) {
+  Lines({"@SET {S} = xxabc", "@SET {T} = xyz", "@SET {U} = ABCDEF", "@SET {W} = \"  a b  \"", "@SET {R} = aba",
+         "@SET {I} = abc", "@SET {J} = abc", "@SET {P2} = 2"});
+  LineCase cases[] = {
+      {"@ITEM {D} \"a,,b\" \",\" 1", "Variable D set to 'b'"},
+      {"@ITEM {D} \"a,,b\" \",\" 2", "Variable D set to ''"},
+      {"@RITEM {D} \"a,b,c\" \",\" 0", "Variable D set to 'c'"},
+      {"@ITEM {D[2]} {W} \" \" {P2}", "Variable D[2] set to ''"},
+      {"@ITEM {D[2]} {W} \" \" 1", "Variable D[2] set to 'b'"},
+      {"@ITEM {D} \"a\tb\" \"\\t\" 1", "Variable D set to 'b'"},
+      {"@ITEM {D} x \",\" 1", "error: Invalid source string"},
+      {"@ITEM {D} \"\" \",\" 1", "error: Invalid source string"},
+      {"@ITEM {D} \"a\" \"\" 1", "error: Invalid delimiters string"},
+      {"@ITEM {D} \"a\" \",\" x", "error: Index count expected"},
+      {"@ITEM {D} {NOPE} \",\" 1", "error: Cannot find variable NOPE"},
+      {"@AFTER {D} \"key=value\" \"=\"", "Variable D set to 'value'"},
+      {"@BEFORE {D} \"key=value\" \"=\"", "Variable D set to 'key'"},
+      {"@AFTER {D} \"key=value\" \":\"", "Variable D set to ''"},
+      {"@BEFORE {D} \"key=value\" \":\"", "Variable D set to 'key=value'"},
+      {"@SCAN {S} abc {P}", "Variable P set to 3"},
+      {"@SCAN {T} \"abc\" {P}", "Variable P set to 0"},
+      {"@SCAN {S} abc P", "error: Variable expected"},
+      {"@COPY {U} {D} 2 3", "Variable D set to BCD"},
+      {"@COPY {U} {D} 9 3", "Variable D set to "},
+      {"@COPY {U} {D} 0 3", "error: Begin position not between 1 and 2000"},
+      {"@COPY {U} {D} 1 2001", "error: Length not between 1 and 2000"},
+      {"@COPY {U} {D} 1 2 3", "error: Extra characters on line"},
+      {"@COPY {U} {D} x 2", "error: Begin position expected"},
+      {"@LENGTH {U} {N}", "Variable N set to 6"},
+      {"@LENGTH \"a b\" {N}", "Variable N set to 3"},
+      {"@LENGTH some text  {N}", "Variable N set to 9"},
+      {"@LENGTH {U} N", "error: Variable expected"},
+      {"@TRIM {W}", "Variable W set to 'a b'"},
+      {"@UPCASE {W}", "Variable W set to 'A B'"},
+      {"@LOWCASE {W}", "Variable W set to 'a b'"},
+      {"@TRIMCHAR {W} \" \"", "Variable W set to 'ab'"},
+      {"@TRIMCHAR {W} \"\"", "error: Invalid character string"},
+      {"@TRIM {NOPE}", "error: Cannot find variable NOPE"},
+      // The search goes on after the inserted text: no endless growth.
+      {"@REPLACE {R} \"a\" \"aa\"", "Variable set to 'aabaa'"},
+      {"@REPLACE {NOPE} \"a\" \"b\"", "error: Cannot find 'source' variable NOPE"},
+      {"@REPLACE {R} \"\" \"b\"", "error: Invalid 'from' string"},
+      {"@REPLACE {R} \"a\" {NOPE}", "error: Cannot find 'to' variable NOPE"},
+      {"@REPLACE {R} \"a\" x", "error: Invalid 'to' string"},
+      {"@INSERT {I} 1 \"x\"", "Variable set to 'xabc'"},
+      {"@INSERT {J} 99 \"x\"", "Variable set to 'abcx'"},
+      {"@INSERT {J} {P2} \"-\"", "Variable set to 'a-bcx'"},
+      {"@INSERT {J} 0 \"x\"", "error: Invalid position value"},
+      {"@INSERT {J} \"1\" \"x\"", "error: Invalid position value"},
+      {"@INSERT {J} {W} \"x\"", "error: Invalid position value"},
+  };
+  for (const LineCase& c : cases) EXPECT_EQ(c.message, Run(c.line)) << c.line;
+}
+
+TEST_F(ScriptLists, FormatAndPaste) {
+  Elements("A", {"1", "2"});
+  Elements("B", {"x", "y"});
+  LineCase cases[] = {
+      {"@FORMAT {D} \"%05d|%-3s|%X\" 42 \"ab\" 255", "Variable D set to '00042|ab |FF'"},
+      {"@FORMAT {D} \"%q\" 1", "error: Invalid format string"},
+      {"@FORMAT {D} \"%5\" 1", "error: Invalid format string"},
+      {"@FORMAT {D} \"%5-3d\" 1", "error: Invalid format string"},
+      {"@FORMAT {D} \"%d%%|%x\" {A[1]} 26", "Variable D set to '2%|1a'"},
+      {"@FORMAT {D} \"%.1s\\t%s\" {B} {B[1]}", "Variable D set to 'x\ty'"},
+      {"@FORMAT {D} \"%d %d\" 5", "error: Value or variable expected"},
+      {"@FORMAT {D} \"%d\" x", "error: Numeric value expected"},
+      {"@FORMAT {D} \"%s\" 5", "error: Invalid variable"},
+      {"@FORMAT {D} {NOPE} 5", "error: Cannot find variable NOPE"},
+      {"@FORMAT {D} x 5", "error: Invalid format string"},
+      {"@PASTE {D} {A} {B} SEP \"-\"", "Variable D was updated with 2 lines"},
+      {"@PASTE {D[1]} {A}", "error: Index not allowed for destination variable"},
+      {"@PASTE {D} {NOPE}", "error: Unable to find variable 'NOPE'"},
+      {"@PASTE {D} {A} SEP \"\"", "error: Invalid separator string"},
+      {"@PASTE {D} {A} SEP {NOPE}", "error: Cannot find variable NOPE"},
+      {"@PASTE {D}", "error: Format error : Source variable missing"},
+  };
+  for (const LineCase& c : cases) EXPECT_EQ(c.message, Run(c.line)) << c.line;
+  EXPECT_EQ("error: Format error : Source variable missing", Run("@PASTE {D} A"));
+  Run("@PASTE {D} {A} {B} SEP \"-\"");
+  EXPECT_EQ("1-x|2-y", ListOf("D"));
+  // A source with the destination's name reads what it held before.
+  EXPECT_EQ("Variable A was updated with 2 lines", Run("@PASTE {A} {A} {B} {A}"));
+  EXPECT_EQ("1 x 1|2 y 2", ListOf("A"));
+  // Widths and precisions are bounded: a piece holds at most 2047 characters.
+  EXPECT_EQ(0u, Run("@FORMAT {D} \"<%999999999d>\" 7").find("Variable D set to '<"));
+  EXPECT_EQ("Variable N set to 2049", Run("@LENGTH {D} {N}"));
+}
+
+TEST_F(ScriptLists, PatternCommands) {
+  Elements("L", {"ERR 1", "ok", "ERR 2"});
+  Elements("G", {"old0", "old1", "old2", "old3"});
+  Elements("IDX", {"9", "9", "9", "9"});
+  Lines({"@SET {C} = \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\""});
+  LineCase cases[] = {
+      {"@FIND {IDX} {L} \"ERR.*\"", "2 items have been stored in variable IDX"},
+      {"@FIND {K} {L} \"ERR.*\" 1", "1 items have been stored in variable K"},
+      {"@FIND {K[3]} {L[1]} \"o.\"", "Variable K[3] set to 1"},
+      {"@FIND {K} {L} \"(\"", "error: Invalid regular expression: ("},
+      {"@FIND {K} {L} \"E\" x", "error: Start position expected"},
+      {"@FIND {K} {NOPE} \"E\"", "error: Cannot find variable NOPE"},
+      {"@FIND {K} {L} \"\"", "error: Invalid delimiters string"},
+      {"@COUNT {N} {L} \".*\"", "Variable N set to 3"},
+      {"@COUNT {N} {L} \"E\"", "Variable N set to 0"},
+      {"@COUNT {N[2]} {L[1]} \"ok\"", "Variable N[2] set to 1"},
+      {"@GREP {G} {L} \"ERR.*\"", "2 items have been stored in variable G"},
+      {"@GREP {H2[1]} {L[1]} \"\\\\w+\"", "Variable H2[1] set to 'ok'"},
+  };
+  for (const LineCase& c : cases) EXPECT_EQ(c.message, Run(c.line)) << c.line;
+  EXPECT_EQ("0|2|9|9", ListOf("IDX"));
+  EXPECT_EQ("ERR 1|ERR 2", ListOf("G"));
+  // GREP of a list into itself keeps the matching lines.
+  Elements("SELF", {"a1", "b", "a2"});
+  EXPECT_EQ("2 items have been stored in variable SELF", Run("@GREP {SELF} {SELF} \"a.\""));
+  EXPECT_EQ("a1|a2", ListOf("SELF"));
+  // A refused pattern has emptied the GREP destination already.
+  EXPECT_EQ("error: Invalid regular expression: [", Run("@GREP {G} {L} \"[\""));
+  EXPECT_EQ("", ListOf("G"));
+  // A pattern the library gives up on is an error, not an exception.
+  std::string complex = Run("@COUNT {N} {C} \"(a|aa)*(a|aa)*(a|aa)*(a|aa)*(a|aa)*b\"");
+  EXPECT_EQ(0u, complex.find("error: Invalid regular expression: ")) << complex;
+}
+
+TEST_F(ScriptLists, MergeOperators) {
+  struct Case {
+    const char* line;
+    const char* result;
+  } cases[] = {
+      {"@MERGE {D} = {B} + {C}", "a|b|a||c|b|x|b"},
+      {"@MERGE {D} = {B} - {C}", "a|a||c"},
+      {"@MERGE {D} = {B} | {C}", "a|c"},
+      {"@MERGE {D} = {B} * {C}", "a|b|c|x"},
+      {"@MERGE {D} = {B} / {C}", "b|b"},
+      {"@MERGE {D} = {B} + {C[1]}", "a|b|a||c|x"},
+      {"@MERGE {D} = {B} - {B[0]}", "b||c"},
+      {"@MERGE {D} = {B} * {C[2]}", "a|b|c|x"},
+      {"@MERGE {D} = \"q\" + {C} - \"b\"", "q|x"},
+      {"@MERGE {D} = {C} ! a comment", "b|x|b"},
+  };
+  for (const Case& c : cases) {
+    SetUpLists();
+    EXPECT_EQ("Merged data into variable 'D'", Run(c.line)) << c.line;
+    EXPECT_EQ(c.result, ListOf("D")) << c.line;
+  }
+  SetUpLists();
+  EXPECT_EQ("Merged data into variable 'B'", Run("@MERGE {B} = {B} + \"x\""));
+  EXPECT_EQ("a|b|a||c|x", ListOf("B"));
+  EXPECT_EQ("Merged data into variable 'B'", Run("@MERGE {B} = \"x\""));
+  EXPECT_EQ("x", ListOf("B"));
+  LineCase errors[] = {
+      {"@MERGE {D} = {B} ? {C}", "error: Unexpected operator '?'"},
+      {"@MERGE {D} = {NOPE}", "error: Unable to find variable 'NOPE'"},
+      {"@MERGE {D} = \"\"", "error: Invalid source string"},
+      {"@MERGE {D} = x", "error: Invalid source string"},
+      {"@MERGE {D} {B}", "error: Missing equal sign"},
+      {"@MERGE D = {B}", "error: Format error: "},
+  };
+  for (const LineCase& c : errors) EXPECT_EQ(c.message, Run(c.line)) << c.line;
+  // What was merged before the error stays.
+  Run("@MERGE {D} = {C} + {NOPE}");
+  EXPECT_EQ("b|x|b", ListOf("D"));
+}
+
+TEST_F(ScriptLists, RebuildConcatAndCut) {
+  Elements("S", {"b", "B", "a"});
+  Elements("U", {"a", "b", "a", "", "b", ""});
+  Elements("E", {"a", "  ", "", "b"});
+  Elements("K", {"a  b c d", "x"});
+  Elements("K2", {"x;y;;z"});
+  Lines({"@SET {RANGE} = \"1,4\""});
+  LineCase cases[] = {
+      {"@SORT {S}", "Variable S has been sorted"},
+      {"@UNIQUE {U}", "Duplicated items in variable U has been removed"},
+      {"@COMPACT {E}", "Empty lines in variable E have been removed"},
+      {"@SORT {NOPE}", "error: Cannot find variable NOPE"},
+      {"@SORT S", "error: Format error"},
+      {"@CONCAT {D} {S} \"-\" {S[1]} {S[9]}", "Variable D set to 'a-B'"},
+      {"@CONCAT {D[1]} \"12\"", "Variable D[1] set to '12'"},
+      {"@CONCAT {D} x", "error: Invalid string format"},
+      {"@CONCAT {D} {NOPE}", "error: Cannot find variable NOPE"},
+      {"@CUT {C} {K} COL 2,4", "Variable C updated"},
+      {"@CUT {P} {K} POS {RANGE}", "Variable P updated"},
+      {"@CUT {Q} {K2} COL 3 SEP \";\"", "Variable Q updated"},
+      {"@CUT {C[1]} {K} COL 1", "error: Index not allowed for destination variable"},
+      {"@CUT {C} K COL 1", "error: Source must be a variable"},
+      {"@CUT {C} {K[1]} COL 1", "error: Index not allowed for source variable"},
+      {"@CUT {C} {K} ROW 1", "error: Invalid POS or COL syntax"},
+      {"@CUT {C} {K} COL 0", "error: Invalid column position"},
+      {"@CUT {C} {K} POS 0", "error: Invalid position"},
+      {"@CUT {C} {K} POS 3-2", "error: Invalid end position"},
+      {"@CUT {C} {K} COL 3-2", "error: Invalid end column position"},
+      {"@CUT {C} {K} COL x", "error: Invalid POS or COL range"},
+      {"@CUT {C} {K} COL 1 SEP \"\"", "error: Invalid separator string"},
+  };
+  for (const LineCase& c : cases) EXPECT_EQ(c.message, Run(c.line)) << c.line;
+  EXPECT_EQ("a|B|b", ListOf("S"));
+  EXPECT_EQ("a|b|", ListOf("U"));
+  EXPECT_EQ("a|b", ListOf("E"));
+  EXPECT_EQ("b d|", ListOf("C"));
+  EXPECT_EQ("a b|x", ListOf("P"));
+  EXPECT_EQ("z", ListOf("Q"));
+}
+
+TEST_F(ScriptLists, IfForms) {
+  Lines({"@SET {X} = 5", "@SET {T} = BA", "@SET {B} = B"});
+  Elements("LIST", {"A", "B"});
+  struct Case {
+    const char* line;
+    const char* ran;  // R afterwards
+    const char* error;
+  } cases[] = {
+      {"@IF {X} = 5 THEN SET {R} = yes", "yes", nullptr},
+      {"@IF {X} = 05 THEN SET {R} = yes", "no", nullptr},
+      {"@IF {X} < 05 THEN SET {R} = yes", "no", nullptr},
+      {"@IF {X} <= 05 THEN SET {R} = yes", "yes", nullptr},
+      {"@IF {X} => 5 THEN @SET {R} = yes", "yes", nullptr},
+      {"@IF {X} <> 6 then SET {R} = yes", "yes", nullptr},
+      {"@IF {X} >= 5 THEN SET {R} = yes", "no", "Incorrect operator"},
+      {"@IF {T} MATCHES \"A.*\" THEN SET {R} = yes", "no", nullptr},
+      {"@IF {T} MATCHES \".A\" THEN SET {R} = yes", "yes", nullptr},
+      {"@IF {T} matches \"(\" THEN SET {R} = yes", "no", "Invalid regular expression: ("},
+      {"@IF {B} IN [\"A\", \"B\"] THEN SET {R} = yes", "no", nullptr},
+      {"@IF {B} IN [\"A\",\"B\"] THEN SET {R} = yes", "yes", nullptr},
+      {"@IF {B} IN {LIST[0]} THEN SET {R} = yes", "yes", nullptr},
+      {"@IF {T} IN {LIST[0]} THEN SET {R} = yes", "no", nullptr},
+      {"@IF {B} IN {LIST} THEN SET {R} = yes", "no", "Variable LIST must be an indexed variable"},
+      {"@IF {B} IN {LIST[0]} x THEN SET {R} = yes", "no", "Matching target must be variable or listed strings"},
+      {"@IF {B} IN B THEN SET {R} = yes", "no", "Matching target must be variable or listed strings"},
+      {"@IF {X} = 5 SET {R} = yes", "no", "'THEN' expected"},
+      {"@IF {X} = 5 THEN", "no", "Expression expected after 'THEN'"},
+      {"@IF {X} = 5 THEN !SET {R} = yes", "no", "Expression expected after 'THEN'"},
+      {"@IF {X} = 5 THEN FOO", "no", "Unknown script command following 'THEN'"},
+      {"@IF {X} = 5 THEN IF {X} = 5 THEN SET {R} = yes", "no", "Incorrect script command following 'THEN'"},
+      {"@IF {NOPE} = 5 THEN SET {R} = yes", "no", "Cannot find variable NOPE"},
+      {"@IF {T} < 5 THEN SET {R} = yes", "no", "Variable must be numeric (T)"},
+      {"@IF {X} < A THEN SET {R} = yes", "no", "Numeric value expected (A)"},
+      {"@IF X = 5 THEN SET {R} = yes", "no", "Format error"},
+  };
+  for (const Case& c : cases) {
+    Lines({"@SET {R} = no"});
+    std::string last = Run(c.line);
+    std::string expected = c.error ? std::string("error: ") + c.error : "";
+    if (!c.error && !strcmp(c.ran, "yes")) expected = "Variable R set to 'yes'";
+    EXPECT_EQ(expected, last) << c.line;
+    EXPECT_EQ(std::string("Variable V set to '") + c.ran + "'", Run("@SET {V} = {R}")) << c.line;
+  }
+}
+
+TEST_F(ScriptLists, CountedLoops) {
+  EXPECT_EQ("Loop started (total = 3)", Run("@LOOP 3"));
+  EXPECT_EQ("3 0 %LOOP%1", H.commands[1]);
+  EXPECT_EQ("Next loop iteration", Run("@ENDLOOP"));
+  EXPECT_EQ("Next loop iteration", Run("@ENDLOOP"));
+  EXPECT_EQ("End of loop", Run("@ENDLOOP"));
+  EXPECT_EQ("17 0", H.commands[1]);
+  EXPECT_EQ("error: Unexpected command, no loop is active", Run("@ENDLOOP"));
+  // Counts of 0 or less look for the end of a loop numbered afresh.
+  Run("@LOOP 0");
+  EXPECT_EQ("4 0 %ENDLOOP%1", H.commands[1]);
+  H.labels.insert("%ENDLOOP%2");
+  EXPECT_EQ("Skipped over loop", Run("@LOOP -1"));
+  EXPECT_EQ("4 0 %ENDLOOP%2", H.commands[1]);
+  // The test host keeps labels that the terminal would have deleted.
+  H.labels.clear();
+  Lines({"@SET {N} = 2", "@SET {T} = two"});
+  EXPECT_EQ("Loop started (total = 2)", Run("@LOOP {N}"));
+  EXPECT_EQ("error: Variable must be numeric value (T)", Run("@LOOP {T}"));
+  EXPECT_EQ("error: Variable must be numeric value  (x)", Run("@LOOP x"));
+  EXPECT_EQ("error: Cannot find variable NOPE", Run("@LOOP {NOPE}"));
+  // Nine loops nest; a tenth cannot be stacked.
+  for (int depth = 2; depth <= 9; ++depth) EXPECT_EQ("Loop started (total = 1)", Run("@LOOP 1")) << depth;
+  EXPECT_EQ("error: Failed to set loop label: %LOOP%10", Run("@LOOP 1"));
+}
+
+TEST_F(ScriptLists, WhileLoops) {
+  Lines({"@SET {X} = 0"});
+  EXPECT_EQ("While loop started: %WHILE%1", Run("@WHILE {X} < 2"));
+  Lines({"@INC {X}"});
+  EXPECT_EQ("Next while iteration", Run("@ENDWHILE"));
+  EXPECT_EQ("4 0 %WHILE%1", H.commands[1]);
+  Lines({"@INC {X}"});
+  EXPECT_EQ("End of while loop", Run("@ENDWHILE"));
+  std::vector<std::string> ending = {"14 0 @ENDWHILE", "18 0", "19 0", "15 0 End of while loop"};
+  EXPECT_EQ(ending, H.commands);
+  EXPECT_EQ("error: Unexpected command, no while loop is active", Run("@ENDWHILE"));
+  // False at the start: on to the end label, the body never runs.
+  H.labels.insert("%ENDWHILE%1");
+  EXPECT_EQ("Skipped over loop", Run("@WHILE {X} < 2"));
+  EXPECT_EQ("4 0 %ENDWHILE%1", H.commands[1]);
+  EXPECT_EQ("error: Unexpected command, no while loop is active", Run("@ENDWHILE"));
+  // A condition that cannot be evaluated is reported and skips the loop.
+  Run("@WHILE {NOPE} < 2");
+  std::vector<std::string> failed = {"14 0 @WHILE {NOPE} < 2", "15 1 Cannot find variable NOPE", "4 0 %ENDWHILE%1"};
+  EXPECT_EQ(failed, H.commands);
+  EXPECT_EQ("error: Unexpected command, no while loop is active", Run("@ENDWHILE"));
+}
+
+TEST_F(ScriptLists, SendHexAndPrompts) {
+  Lines({"@SET {V} = 65", "@SET {V[1]} = BC", "@SET {N} = 13"});
+  EXPECT_EQ("SENT: 41 42 43 ", Run("@SENDHEX {V}"));
+  EXPECT_EQ("13 3 ABC", H.commands[1]);
+  Run("@SENDHEX \"A\\n\" 0x0D {N[0]}");
+  std::vector<std::string> items = {"14 0 @SENDHEX \"A\\n\" 0x0D {N[0]}", "13 2 A\n", "15 0 SENT: 41 0A ",
+                                    "13 1 \r", "15 0 SENT: 0D ", "13 1 \r", "15 0 SENT: 0D "};
+  EXPECT_EQ(items, H.commands);
+  EXPECT_EQ("error: Incorrect hex code", Run("@SENDHEX 1x"));
+  EXPECT_EQ("error: Cannot find variable NOPE", Run("@SENDHEX {NOPE}"));
+  std::string big(300, 'A');
+  Lines({("@SET {BIG} = \"" + big + "\"").c_str()});
+  std::string shown = "SENT: ";
+  for (int i = 0; i < 300; ++i) shown += "41 ";
+  EXPECT_EQ(shown.substr(0, 79) + "... [300 bytes]", Run("@SENDHEX {BIG}"));
+  EXPECT_EQ("Using new set of prompts", Run("@SETPROMPT \"<\" {V}"));
+  EXPECT_EQ(0u, H.commands[1].find("55 ")) << H.commands[1];
+  EXPECT_EQ("error: Invalid string format", Run("@SETPROMPT x"));
+  EXPECT_EQ("error: Format error", Run("@SETPROMPT"));
+}
+
+TEST_F(ScriptLists, ReadWriteAndAppend) {
+  Elements("A", {"a1", "a2", "a3"});
+  Elements("B", {"b"});
+  std::string out = Path("out.txt");
+  EXPECT_EQ("Variable 'A' has been written to file '" + out + "'", Run("@WRITE {A} \"" + out + "\""));
+  EXPECT_EQ("a1\na2\na3\n", ReadFile(out));
+  EXPECT_EQ("File '" + out + "' has been read to variable 'R'", Run("@READ \"" + out + "\" {R}"));
+  EXPECT_EQ("a1|a2|a3", ListOf("R"));
+  std::string appended = Path("app.txt");
+  EXPECT_EQ("Text has been appended to file '" + appended + "'", Run("@APPEND \"" + appended + "\" {A} + \";\" + {B}"));
+  EXPECT_EQ("a1;b\na2;b\na3;b\n", ReadFile(appended));
+  Run("@APPEND \"" + appended + "\" \"x\"");
+  EXPECT_EQ("a1;b\na2;b\na3;b\nx\n", ReadFile(appended));
+  LineCase errors[] = {
+      {"@APPEND \"" + appended + "\" {A} {B}", "error: Missing plus sign"},
+      {"@APPEND \"" + appended + "\" {A} +", "error: Text expected"},
+      {"@APPEND \"" + appended + "\"", "error: Text expected"},
+      {"@APPEND \"" + appended + "\" x", "error: Invalid string format"},
+      {"@APPEND \"\" {A}", "error: Filename expected"},
+      {"@WRITE {NOPE} \"" + out + "\"", "error: Cannot find variable NOPE"},
+      {"@WRITE {A}", "error: Filename expected"},
+      {"@WRITE {A} \"" + folder + "\\no\\such.txt\"", "error: Unable to open file '" + folder + "\\no\\such.txt'"},
+      {"@READ \"" + folder + "\\none.txt\" {R}", "error: Unable to open file '" + folder + "\\none.txt'"},
+      {"@READ", "error: Filename expected"},
+      {"@READ \"" + out + "\"", "error: Format error, missing parameter"},
+  };
+  for (const LineCase& c : errors) EXPECT_EQ(c.message, Run(c.line)) << c.line;
+  EXPECT_EQ("a1;b\na2;b\na3;b\nx\n", ReadFile(appended));
+  // A write that fails leaves the old file as it was, and says so.
+  std::string blocked = Path("blocked");
+  CreateDirectoryA(blocked.c_str(), nullptr);
+  EXPECT_EQ("error: Unable to write file '" + blocked + "'", Run("@WRITE {A} \"" + blocked + "\""));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((blocked + ".new").c_str()));
+}
+
+TEST_F(ScriptLists, ReadOfBadFiles) {
+  Elements("R", {"old", "old"});
+  std::string empty = Path("empty.txt");
+  WriteFile(empty, "");
+  EXPECT_EQ("error: No data read from file '" + empty + "'", Run("@READ \"" + empty + "\" {R}"));
+  EXPECT_EQ("", ListOf("R"));
+  // Reading stops at a line of more than 2046 characters, and says so.
+  std::string longer = Path("long.txt");
+  WriteFile(longer, "one\r\ntwo\n" + std::string(2047, 'x') + "\nfour\n");
+  EXPECT_EQ("error: Line 3 of file '" + longer + "' is longer than 2046 characters",
+            Run("@READ \"" + longer + "\" {R}"));
+  EXPECT_EQ("one|two", ListOf("R"));
+  WriteFile(longer, std::string(2046, 'y') + "\n");
+  EXPECT_EQ("File '" + longer + "' has been read to variable 'R'", Run("@READ \"" + longer + "\" {R}"));
+  // A name without a folder is found in the command-file folder (the
+  // temporary folder when the terminal names none).
+  char temp[MAX_PATH];
+  ExpandEnvironmentStringsA("%TEMP%", temp, sizeof temp);
+  std::string name = "qvsread" + std::to_string(GetCurrentProcessId()) + ".txt";
+  std::string beside = std::string(temp) + "\\" + name;
+  WriteFile(beside, "found\n");
+  EXPECT_EQ("File '" + beside + "' has been read to variable 'R'", Run("@READ \"" + name + "\" {R}"));
+  DeleteFileA(beside.c_str());
+  EXPECT_EQ("found", ListOf("R"));
+}
+
+// ---------------------------------------------------------- printout parsing
+
+class ScriptParse : public ScriptLists {
+ protected:
+  std::string Model() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    strcpy(strrchr(path, '\\'), "\\scriptppm\\units.ppm");
+    return path;
+  }
+  void Printout(std::initializer_list<const char*> lines) {
+    Send("UNITS;");  // an ordinary line empties the pools
+    for (const char* line : lines) Receive(line);
+  }
+};
+
+const std::initializer_list<const char*> kUnits = {
+    "",         "< UNITS;",        "EXCH01                  TIME 261219 1200  PAGE    1", "UNIT LIST",
+    "",         "UNIT   STATE   LOAD", "PCU0   WO      12", "EXCH01   TIME 261219 1200  PAGE    2",
+    "PCU1   BL      7", "END"};
+
+TEST_F(ScriptParse, ParseAndExtract) {
+  Printout(kUnits);
+  std::string model = Model();
+  Lines({("@SET {M} = \"" + model + "\"").c_str()});
+  EXPECT_EQ("Parse-tree 'T' has been created from variable '_LINES' using file '" + model + "'",
+            Run("@PARSE {M} {_LINES} {T}"));
+  EXPECT_EQ("Parse-tree 'T2' has been created from variable '_RCVLINES' using file '" + model + "'",
+            Run("@PARSE \"" + model + "\" {_RCVLINES} {T2}"));
+  EXPECT_EQ("Variable V set to 1", Run("@SET {V} = {T2}"));
+  Elements("OUT", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
+  EXPECT_EQ("Parse-tree 'T' has been extracted to variable 'OUT' using keyword 'UNIT'",
+            Run("@EXTRACT {T} \"UNIT\" {OUT}"));
+  EXPECT_EQ("PCU0|PCU1|2|3|4|5|6|7|8|9", ListOf("OUT"));
+  Run("@EXTRACT {T2} \"LOAD\" {NUM}");
+  EXPECT_EQ("12|7", ListOf("NUM"));
+  EXPECT_EQ("Variable V set to 19", Run("@SET {V} = {NUM[0]} + {NUM[1]}"));
+  // Keyword lists: the numeric last element selects the member.
+  Elements("KEYS", {"UNIT", "STATE", "LOAD", "1"});
+  EXPECT_EQ("Parse-tree 'T' has been created from variable 'ST' using variable 'KEYS'",
+            Run("@EXTRACT {T} {KEYS} {ST} FILL"));
+  EXPECT_EQ("WO|BL", ListOf("ST"));
+  Elements("KEYS2", {"UNIT", "LOAD"});
+  Run("@EXTRACT {T} {KEYS2} {L2} NOFILL");
+  EXPECT_EQ("12|7", ListOf("L2"));
+  Lines({"@SET {ONE} = STATE", "@SET {BAD} = 2"});
+  EXPECT_EQ("Parse-tree 'T' has been extracted to variable 'S1' using keyword 'STATE'", Run("@EXTRACT {T} {ONE} {S1}"));
+  EXPECT_EQ("WO|BL", ListOf("S1"));
+  Elements("KEYS3", {"UNIT", "LOAD", "5"});
+  Elements("KEYS4", {"UNIT", "0"});
+  LineCase errors[] = {
+      {"@EXTRACT {BAD} \"UNIT\" {X}", "error: Invalid parser reference"},
+      {"@EXTRACT {T} \"NOSUCH\" {X}", "error: Error during EXTRACT : "},
+      {"@EXTRACT {T} \"UNIT\" {X} fill", "error: Unknown mode parameter fill"},
+      {"@EXTRACT {T} \"UNIT\" {X[1]}", "error: Format error : index not allowed on destination variable"},
+      {"@EXTRACT {T} \"UNIT\"", "error: Format error : destination variable missing"},
+      {"@EXTRACT {T} UNIT {X}", "error: Format error : keyword variable missing"},
+      {"@EXTRACT {T} {NOPE} {X}", "error: Cannot find variable NOPE"},
+      {"@EXTRACT {T} {KEYS3} {X}", "error: Error during EXTRACT : Extraction index out of range"},
+      {"@EXTRACT {T} {KEYS4} {X}", "error: Error during EXTRACT : Not enough keywords"},
+      {"@EXTRACT {M} \"UNIT\" {X}", "error: Variable must be numeric value (M)"},
+      {"@PARSE \"\" {_LINES} {T3}", "error: Filename expected"},
+      {"@PARSE {NOPE} {_LINES} {T3}", "error: Cannot find ppm-file name variable NOPE"},
+      {"@PARSE {M} {NOPE} {T3}", "error: Cannot find source variable NOPE"},
+      {"@PARSE {M} {_LINES} T3", "error: Format error : Missing parse-tree variable"},
+  };
+  for (const LineCase& c : errors) EXPECT_EQ(c.message, Run(c.line)) << c.line;
+  // Empty keyword: name and value pairs of every node.
+  Run("@EXTRACT {T} \"\" {ALL}");
+  std::string all = ListOf("ALL");
+  EXPECT_NE(std::string::npos, all.find("UNIT|PCU0|STATE|WO|LOAD|12")) << all;
+}
+
+TEST_F(ScriptParse, FailedParses) {
+  std::string missing = Path("missing.ppm");
+  Printout(kUnits);
+  EXPECT_EQ("error: Parser error : The PPM file " + missing + " was not found.",
+            Run("@PARSE \"" + missing + "\" {_LINES} {T}"));
+  EXPECT_EQ("Variable V set to 0", Run("@SET {V} = {T}"));
+  EXPECT_EQ("error: Error during EXTRACT : Parser was not properly initalised", Run("@EXTRACT {T} \"UNIT\" {X}"));
+  // A damaged model is refused, without a hang.
+  std::string damaged = Path("damaged.ppm");
+  std::string whole = ReadFile(Model());
+  WriteFile(damaged, whole.substr(0, whole.size() / 2));
+  std::string answer = Run("@PARSE \"" + damaged + "\" {_LINES} {T}");
+  EXPECT_EQ(0u, answer.find("error: Parser error : ")) << answer;
+  EXPECT_EQ("Variable V set to 1", Run("@SET {V} = {T}"));
+  WriteFile(damaged, "not a model\n");
+  answer = Run("@PARSE \"" + damaged + "\" {_LINES} {T}");
+  EXPECT_EQ(0u, answer.find("error: Parser error : ")) << answer;
+  // A printout that breaks the grammar: where it broke.
+  Printout({"UNIT LIST", "UNIT   STATE   LOAD", "PCU0   WO      12", "PCU1   BL      seven", "END"});
+  answer = Run("@PARSE \"" + Model() + "\" {_LINES} {T}");
+  EXPECT_EQ(0u, answer.find("error: Parser error : ")) << answer;
+  EXPECT_NE(std::string::npos, answer.find("Error on line 4, column ")) << answer;
+  EXPECT_EQ("error: Error during EXTRACT : Parser was not properly initalised", Run("@EXTRACT {T} \"UNIT\" {X}"));
 }
 
 }  // namespace
