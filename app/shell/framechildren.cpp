@@ -44,6 +44,10 @@ int WindowTypeHook(TViewWin* view, int type, int) {
 
 int HasCmdFileWindowHook(TViewWin*, int, int) { return QuiskFrame ? QuiskFrame->HasCmdFileWindow() : 0; }
 
+// A child's edit command: the frame greys or enables its menu item and its
+// bar buttons.
+int EnableCommandHook(TViewWin*, int id, int on) { return QuiskFrame ? QuiskFrame->EnableCommand(id, on) : 0; }
+
 }  // namespace
 
 TFrameLook::TFrameLook() {
@@ -194,4 +198,5 @@ int TQuiskWin::SquareBlocks() { return SquareBlockMode; }
 void TQuiskWin::InstallChildHooks() {
   TEditHooks::hooks[TEditHooks::WindowType] = WindowTypeHook;
   TEditHooks::hooks[TEditHooks::HasCmdFileWindow] = HasCmdFileWindowHook;
+  TEditHooks::hooks[TEditHooks::EnableCommand] = EnableCommandHook;
 }
