@@ -33,6 +33,7 @@
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"
 #include "pxtest_wait.h"
+#include "pxtool.h"
 #include "quiskwin.h"
 #include "sheetdriver.h"
 #include "statwin.h"
@@ -543,6 +544,31 @@ TEST_F(FrameChildren, TheToolsMenuNamesTheChannelsBrowser) {
   char text[64] = "";
   GetMenuStringA(tools, 400, text, sizeof text, MF_BYCOMMAND);
   EXPECT_STREQ("Browser \t Shift+F1", text) << "kept without a channel";
+}
+
+// Opening the menu bar and leaving the program hide the bar's tool tip.
+TEST_F(FrameChildren, TheMenuAndTheDeactivationHideTheToolTip) {
+  ASSERT_TRUE(ButtonBars);
+  TToolTip* tip = nullptr;
+  for (int band = 0; !tip && band < ButtonBars->BandCount(); ++band)
+    for (const TToolMap& entry : ButtonBars->Band(band)->map)
+      if (entry.pCtrl && entry.pCtrl->GetToolTip() && entry.pCtrl->GetToolTip()->GetName()[0]) {
+        tip = entry.pCtrl->GetToolTip();
+        break;
+      }
+  ASSERT_TRUE(tip) << "a bar button with a tip";
+  const std::vector<std::pair<const char*, std::function<void()>>> rows = {
+      {"menu", [&] { frame->MenuInit(frame->FrameMenu()); }},
+      {"deactivation", [&] { SendMessageA(frame->Handle(), WM_ACTIVATEAPP, FALSE, 0); }},
+  };
+  for (const auto& row : rows) {
+    // As the tip's timer leaves it once it shows.
+    TToolTip::VisibleToolTip = tip;
+    TToolTip::iToolTipVisible = 2;
+    row.second();
+    EXPECT_EQ(nullptr, TToolTip::VisibleToolTip) << row.first;
+    EXPECT_NE(2, TToolTip::iToolTipVisible) << row.first;
+  }
 }
 
 // The Window menu marks the listed command file that is active, but not
