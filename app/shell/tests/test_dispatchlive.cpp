@@ -266,7 +266,10 @@ TEST_F(DispatchLive, TheNodeCommandsSwitchTheChannelsNode) {
   options.prompt = "\x03<";
   TMmlEmulator nodes(options);
   nodes.AddCommand("EXA", {"EXECUTED"}, false);
-  ASSERT_EQ(23, nodes.Start(23)) << "the nodes' emulator on port 23";
+  // Another test run on this machine may hold the port for a while.
+  int port = 0;
+  for (DWORD start = GetTickCount(); (port = nodes.Start(23)) == 0 && GetTickCount() - start < 180000;) Sleep(500);
+  ASSERT_EQ(23, port) << "the nodes' emulator on port 23";
   TIOWin* win = Open(ChannelFile("nodes.chn", "NODES", 2));
   ASSERT_TRUE(win);
   ASSERT_EQ(7, win->Link().DriverType());
