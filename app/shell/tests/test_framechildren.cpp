@@ -35,6 +35,7 @@
 #include "pxtest_wait.h"
 #include "pxtool.h"
 #include "quiskwin.h"
+#include "sendkinds.h"
 #include "sheetdriver.h"
 #include "statwin.h"
 #include "styledlg.h"
@@ -209,6 +210,27 @@ TEST_F(FrameChildren, SendingGoesOutOnTheActiveChannelOrIntoItsInputLine) {
 }
 
 // ------------------------------------------------ closing a channel
+
+// A command-file window's line goes out on its channel, which also answers
+// for its send command; no channel, or one past the limit, sends nothing.
+TEST_F(FrameChildren, ACommandFilesLineGoesOutOnItsChannel) {
+  TIOWin* win = Open("cmdsend");
+  ASSERT_TRUE(win);
+  ASSERT_TRUE(Connect(win)) << "first prompt";
+  TCFWin* bound = CmdWindow("send.cmd", win->Number());
+  ASSERT_TRUE(bound);
+  EXPECT_EQ(win->CanSend(), bound->CanSend()) << "the channel answers";
+  const int client = Emulator->ClientCount();
+  const size_t before = Emulator->Client(client).commands.size();
+  bound->View()->SetCaretPos(0, 0);
+  bound->SendText(SendKindCmdFile, 1);
+  EXPECT_TRUE(ReadUntil(win, [&] { return HasLine(win->OutputPane(), "EXECUTED"); }));
+  std::vector<std::string> sent = Emulator->Client(client).commands;
+  ASSERT_EQ(before + 1, sent.size());
+  EXPECT_EQ("EXEX;", sent.back());
+  EXPECT_EQ(0, TEditHooks::SendCommand(0, "EXEX;", SendKindCmdFile));
+  EXPECT_EQ(0, TEditHooks::SendCommand((int)frame->ChannelLimit() + 1, "EXEX;", SendKindCmdFile));
+}
 
 TEST_F(FrameChildren, AClosedChannelsCommandFilesGoToTheFirstOpenChannel) {
   TIOWin* one = Open("one", 1);
