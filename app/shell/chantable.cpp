@@ -15,6 +15,7 @@
 #include "iowin.h"
 #include "plugins.h"
 #include "pxapp.h"
+#include "pxtool.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
 
@@ -112,10 +113,12 @@ int TQuiskWin::OtherFrame(TMsg& msg) {
       return 1;
     case WM_ACTIVATEAPP:
       Activated(msg.wParam != 0);
-      if (msg.wParam)
+      if (msg.wParam) {
         PostMessageA(hWnd, WM_COMMAND, CmCheckFiles, 0);
-      else
+      } else {
+        TToolTip::HideAny();
         SetWhatsThisMode(0);
+      }
       if (!IsIconic()) NotifyPlugins(msg.wParam ? 14 : 15);
       return 0;
     case WM_TIMECHANGE:

@@ -68,6 +68,10 @@ int LineItemHook(TViewWin*, int value, int) {
   return 1;
 }
 
+// A child's edit command: the frame greys or enables its menu item and its
+// bar buttons.
+int EnableCommandHook(TViewWin*, int id, int on) { return QuiskFrame ? QuiskFrame->EnableCommand(id, on) : 0; }
+
 }  // namespace
 
 TFrameLook::TFrameLook() {
@@ -222,4 +226,5 @@ void TQuiskWin::InstallChildHooks() {
   TEditHooks::hooks[TEditHooks::CaretItem] = CaretItemHook;
   TEditHooks::hooks[TEditHooks::EditModeItem] = EditModeItemHook;
   TEditHooks::hooks[TEditHooks::LineItem] = LineItemHook;
+  TEditHooks::hooks[TEditHooks::EnableCommand] = EnableCommandHook;
 }

@@ -21,6 +21,7 @@
 #include "filetypes.h"
 #include "frameui.h"
 #include "iowin.h"
+#include "modpath.h"
 #include "msgwin.h"
 #include "phonebook.h"
 #include "pluginlink.h"
@@ -176,6 +177,13 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   AttachAppMenu();
   if (desktopState == 3) WriteDefaultTools();
   menu = GetMenu(hWnd);
+  // The program's help beside it, opened at its contents.
+  if (TApp* app = TApp::GetApp()) {
+    static std::string helpFile;
+    helpFile = ModuleFolder(GetModuleHandleA(nullptr)) + "tellarc.hlp";
+    app->SetHelpFile(&helpFile[0]);
+    app->SetHelpId(3);
+  }
   BuildToolsMenu();
   BuildLaunchMenu();
   later.forms->Load();

@@ -242,6 +242,8 @@ class TQuiskWin : public TMdiFrame {
   int LoadClosedFiles();
   void TrimClosedFiles(int first);
   void RestoreSession(int activate, int skipRestore, int openCmdLineFiles);
+  // Dialogs and menus take F1 for help again.
+  static void ResetHelpFilterKey();
   // Operations over the frame's windows.
   void SendFontChangeToAllWins();
   void ApplyColors(const COLORREF* input);

@@ -12,14 +12,17 @@
 #include "iowin.h"
 #include "pluginbar.h"
 #include "plugins.h"
+#include "doclink.h"
 #include "pxapp.h"
+#include "pxtool.h"
 #include "quiskwin.h"
 #include "statwin.h"
 #include "tools.h"
 
 namespace {
 
-enum { kWindowMenu = 8, kChannelMenu = 0, kEditMenu = 2, kHelpMenu = 9, kMaxListed = 8 };
+enum { kWindowMenu = 8, kChannelMenu = 0, kEditMenu = 2, kToolsMenu = 6, kHelpMenu = 9, kMaxListed = 8 };
+enum { kBrowserItem = 400, kBrowserAt = 6 };
 
 int FindPosition(HMENU menu, UINT id) {
   for (int i = 0; menu && i < GetMenuItemCount(menu); ++i)
@@ -69,6 +72,7 @@ void TQuiskWin::UpdateTransmitCommands() {
 }
 
 int TQuiskWin::MenuInit(HMENU bar) {
+  TToolTip::HideAny();
   HMENU frameBar = FrameMenu();
   if (IsIconic() || !bar || bar != frameBar) return 0;
   menuOpen = 1;
@@ -76,6 +80,8 @@ int TQuiskWin::MenuInit(HMENU bar) {
   HWND activeWnd = ClientHandle() ? (HWND)SendMessageA(ClientHandle(), WM_MDIGETACTIVE, 0, 0) : nullptr;
   TMdiWin* child = activeWnd ? dynamic_cast<TMdiWin*>(TWin::GetWin(activeWnd)) : nullptr;
   TIOWin* ch = GetChannel(0);
+  // A command file that may not be edited now (it is being transmitted).
+  const int readOnly = child && child->Kind() == TMdiWin::KindCmdFile && activeWindowType == 4;
 
   // Window menu: the channels and up to eight command-file windows.
   HMENU windowMenu = GetSubMenu(bar, offset + kWindowMenu);
@@ -110,7 +116,8 @@ int TQuiskWin::MenuInit(HMENU bar) {
   // The Window menu's radio mark.
   if (windowMenu) {
     UINT mark = 0;
-    switch (activeWindowType) {
+    switch (readOnly ? -1 : activeWindowType) {
+      case -1: break;
       case 2: mark = 370; break;
       case 1: mark = 368; break;
       case 6: mark = 374; break;
@@ -124,6 +131,20 @@ int TQuiskWin::MenuInit(HMENU bar) {
   EnableMenuItem(bar, 55, MF_BYCOMMAND | (child ? MF_ENABLED : MF_GRAYED));
   // The logs, echo printing and the port's state.
   ApplyCommandChecks(activeWindowType);
+
+  // Tools: the channel's documentation browser by its name.
+  HMENU tools = GetSubMenu(bar, offset + kToolsMenu);
+  if (ch && tools) {
+    std::string name = later.docs->BrowserName((int)ch->Number());
+    std::string text = (name.empty() ? std::string("Browser") : name) + " \t Shift+F1";
+    int at = FindPosition(tools, kBrowserItem);
+    if (at >= 0) DeleteMenu(tools, (UINT)at, MF_BYPOSITION);
+    int count = GetMenuItemCount(tools);
+    InsertMenuA(tools, (UINT)(count < kBrowserAt ? count : kBrowserAt),
+                MF_BYPOSITION | MF_STRING | (later.docs->CanShowDocuments() ? MF_ENABLED : MF_GRAYED), kBrowserItem,
+                text.c_str());
+  }
+  if (tools) toolsSub = GetSubMenu(tools, *PluginMenuCounter(7, 0));
 
   UpdateTransmitCommands();
 
@@ -144,8 +165,6 @@ int TQuiskWin::MenuInit(HMENU bar) {
     const int share = ch && dialogs->CanShareChannel();
     if (shareAt >= 0) EnableMenuItem(channelMenu, (UINT)shareAt, MF_BYPOSITION | (share ? MF_ENABLED : MF_GRAYED));
   }
-  if (HMENU tools = GetSubMenu(bar, offset + 6)) toolsSub = GetSubMenu(tools, *PluginMenuCounter(7, 0));
-
   int result = TMdiFrame::MenuInit(bar);
 
   const int canSave = windows->ChildQuery(CdQCanSave);

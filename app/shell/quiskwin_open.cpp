@@ -26,19 +26,27 @@ const GUID kChannelDesktopRecord = {0x24A8AFC2, 0xA138, 0x11D1, {0xB9, 0xD2, 0x0
 const GUID kSharedChannelRecord = {0xF520DD42, 0x97E4, 0x11D1, {0xB9, 0xCB, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13}};
 enum { DesktopRecordHead = 376 };
 
-// The editor finds the frame's channel windows by number, and the kind of
-// a line by the channel's target driver. Sending and transmitting from
-// command-file windows and the same windows as document windows come with
-// the command-file windows' transmit view: until then a command-file
-// window sends nothing and sees no channel window.
+// The editor finds the frame's channel windows by number, sends a
+// command-file window's lines through them, and takes the kind of a line
+// from the channel's target driver and the completion list from its
+// command catalogue. Transmitting a view comes with the command-file
+// windows' transmit view: until then a command-file window transmits
+// nothing.
 class TFrameEditChannels : public TEditChannels {
  public:
-  int SendCommand(int, const char*, int) override { return 0; }
+  int SendCommand(int number, const char* text, int kind) override {
+    TIOWin* win = ChannelWindow(number);
+    if (!win || !text) return 0;
+    win->SendOrInsert(text, kind, 1);
+    return 1;
+  }
   int TransmitView(int, TViewWin*, int) override { return 0; }
   TIOWin* ChannelWindow(int number) override {
-    return QuiskFrame ? QuiskFrame->GetChannel((unsigned)number) : nullptr;
+    return QuiskFrame && number > 0 && (unsigned)number <= QuiskFrame->ChannelLimit()
+               ? QuiskFrame->GetChannel((unsigned)number)
+               : nullptr;
   }
-  TMdiWin* ChannelMdiWindow(int) override { return nullptr; }
+  TMdiWin* ChannelMdiWindow(int number) override { return ChannelWindow(number); }
   int ClassifyLine(int number, const char* text) override {
     TIOWin* win = ChannelWindow(number);
     return win && text ? win->Link().ClassifyPrintoutLine(text) : 1;

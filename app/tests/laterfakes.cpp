@@ -168,6 +168,8 @@ struct TRecordingParts::Fakes {
     explicit Docs(TRecordingParts& r) : r(r) {}
     int ActivateBrowser() override { return r.Done("ActivateDocBrowser"); }
     int AtCaret() override { return 1; }
+    std::string BrowserName(int channel) override { return r.browserName; }
+    int CanShowDocuments() override { return r.documentsShown; }
     int RequestDocument(const char* text, unsigned value1, unsigned value2, int category) override {
       r.Record("RequestDocument " + Text(text) + " " + Num((long)value1) + " " + Num((long)value2) + " " +
                Num(category));
@@ -232,6 +234,8 @@ void TRecordingParts::Clear() {
   notified.clear();
   mayEnd = scheduled = macroStarted = 1;
   attachedObjects = 0;
+  browserName.clear();
+  documentsShown = 0;
   onCall = nullptr;
 }
 

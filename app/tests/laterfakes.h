@@ -38,6 +38,10 @@ class TRecordingParts {
   int scheduled = 1;
   int macroStarted = 1;
   int attachedObjects = 0;
+  // The documentation browser's name for every channel, and whether
+  // documentation can be shown at all.
+  std::string browserName;
+  int documentsShown = 0;
   // Runs after a call is recorded, with its text.
   std::function<void(const std::string&)> onCall;
 

@@ -128,7 +128,10 @@ int TChannelComm::CloseComm(int force, int notify) {
   link.SetPortState(PORT_CLOSED);
   ViewOf(parts).ReplyBoundary();
   terminalEmulation = 0;
+  // A prompt of the closed connection says nothing of the next one, which
+  // may begin on the same unfinished line (a node switch, a reconnect).
   StateOf(parts).promptState = 0;
+  StateOf(parts).promptFoundFlag = 0;
   return 1;
 }
 

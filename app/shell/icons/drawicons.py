@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the program's icons (32x32 and 16x16, 32 bits with a mask) into
-NNN.ico beside this script and writes ../icons.rc. Plain shapes of our own:
-run it again after a change."""
+NNN.ico and its cursors (32x32, black and white with a mask) into name.cur
+beside this script, and writes ../icons.rc. Plain shapes of our own: run it
+again after a change."""
 import os
 import struct
 
@@ -143,11 +144,103 @@ def write_ico(path, draw):
         f.write(out + b''.join(images))
 
 
+# Cursors: a pointer with its tip at (0, 0) and a mark below it. Pixels are
+# 'B' black, 'W' white or None (the screen shows through).
+ARROW = [
+    'B',
+    'BB',
+    'BWB',
+    'BWWB',
+    'BWWWB',
+    'BWWWWB',
+    'BWWWWWB',
+    'BWWWWWWB',
+    'BWWWWWWWB',
+    'BWWWWWWWWB',
+    'BWWWWWBBBBB',
+    'BWWBWWB',
+    'BWB BWWB',
+    'BB  BWWB',
+    'B    BWWB',
+    '     BWWB',
+    '      BB',
+]
+
+
+def pointer(pixels):
+    for y, row in enumerate(ARROW):
+        for x, p in enumerate(row):
+            if p != ' ':
+                pixels[y][x] = p
+
+
+def box(pixels, x0, y0, x1, y1, fill):
+    for y in range(y0, y1 + 1):
+        for x in range(x0, x1 + 1):
+            pixels[y][x] = 'B' if y in (y0, y1) or x in (x0, x1) else fill
+
+
+def button_mark(pixels, sign):
+    # A small tool button right of the pointer's tail, with the drop's sign.
+    box(pixels, 12, 17, 27, 29, 'W')
+    box(pixels, 14, 19, 25, 27, 'W')
+    if sign == 'plus':
+        box(pixels, 19, 20, 20, 26, 'B')
+        box(pixels, 16, 22, 23, 23, 'B')
+    elif sign == 'cross':
+        for i in range(7):
+            pixels[20 + i][16 + i] = pixels[20 + i][17 + i] = 'B'
+            pixels[20 + i][23 - i] = pixels[20 + i][22 - i] = 'B'
+
+
+def send_mark(pixels):
+    # An arrow pointing right: the line goes out.
+    box(pixels, 12, 21, 22, 24, 'B')
+    for i in range(5):
+        for y in range(22 - i - 1, 24 + i + 1):
+            pixels[y][27 - i] = 'B'
+
+
+CURSORS = [
+    ('BUTMOVECUR', 'butmove', 'a bar button moved', lambda p: button_mark(p, None)),
+    ('BUTCOPYCUR', 'butcopy', 'a bar button copied', lambda p: button_mark(p, 'plus')),
+    ('BUTDELCUR', 'butdel', 'a bar button deleted', lambda p: button_mark(p, 'cross')),
+    ('SENDCUR', 'send', 'a line sent', send_mark),
+]
+
+
+def write_cur(path, mark):
+    size = 32
+    pixels = [[None] * size for _ in range(size)]
+    mark(pixels)
+    pointer(pixels)
+    colour, mask = b'', b''
+    for y in reversed(range(size)):
+        c = m = 0
+        for x in range(size):
+            p = pixels[y][x]
+            c = (c << 1) | (1 if p == 'W' else 0)
+            m = (m << 1) | (1 if p is None else 0)
+        colour += struct.pack('>I', c)
+        mask += struct.pack('>I', m)
+    header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 1, 0, 0, 0, 0, 2, 0)
+    palette = b'\0\0\0\0' + b'\xff\xff\xff\0'
+    data = header + palette + colour + mask
+    # The directory entry of a cursor holds the hot spot where an icon's
+    # has planes and bits.
+    out = struct.pack('<HHH', 0, 2, 1) + struct.pack('<BBBBHHII', size, size, 0, 0, 0, 0, len(data), 6 + 16)
+    with open(path, 'wb') as f:
+        f.write(out + data)
+
+
 def main():
-    lines = ['// The program\'s icons (drawicons.py draws them).']
+    lines = ['// The program\'s icons and cursors (drawicons.py draws them).']
     for number, what, draw in ICONS:
         write_ico(os.path.join(HERE, '%d.ico' % number), draw)
         lines.append('%d ICON "icons/%d.ico"  // %s' % (number, number, what))
+    for name, file, what, mark in CURSORS:
+        write_cur(os.path.join(HERE, '%s.cur' % file), mark)
+        lines.append('%s CURSOR "icons/%s.cur"  // %s' % (name, file, what))
     with open(os.path.join(HERE, '..', 'icons.rc'), 'w') as f:
         f.write('\n'.join(lines) + '\n')
 

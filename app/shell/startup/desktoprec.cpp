@@ -11,6 +11,7 @@
 
 #include "apprec.h"
 #include "cmdargs.h"
+#include "msgdlg.h"
 #include "msgwin.h"
 #include "propaccess.h"
 #include "pxutil.h"
@@ -110,7 +111,8 @@ void TQuiskWin::RestoreSession(int activate, int skipRestore, int openCmdLineFil
     int messageStart = messages.values296[0];
     if (messageStart == 2 || (messageStart == 1 && options.MsgWin)) ui->OpenMessageWindow(options.Maximized, nullptr);
     later.scheduler->Restore(options.ScdWin, options.Maximized);
-    if (options.FileTree) ShowFileView(this, 0, StartupFlag());
+    // Behind maximised children the pane takes its default place.
+    if (options.FileTree) ShowFileView(this, options.Maximized, StartupFlag());
   }
   if (activate) {
     if (activeChannel && !(fileOpened && cmdLineOpened)) ui->ActivateChannel(activeChannel, 3);
@@ -119,4 +121,7 @@ void TQuiskWin::RestoreSession(int activate, int skipRestore, int openCmdLineFil
   }
   (void)windowShown;
   if (options.Maximized && GetWindow(ClientHandle(), GW_CHILD)) ui->MaximiseFirstChild();
+  ResetHelpFilterKey();
 }
+
+void TQuiskWin::ResetHelpFilterKey() { HelpKey = VK_F1; }

@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -257,22 +258,59 @@ TEST_F(DispatchLive, TheSessionCommandsReachTheExchange) {
   EXPECT_EQ(shown != 0, win->Comm().Session().GetSessionFlag() != 0);
 }
 
-// Node B: the channel's connection to its node closes and the channel
-// keeps node B as its node; then node A again.
+// Node B: the channel's connection closes, the channel keeps node B as its
+// node and connects to it, and a command goes out there; then node A again.
+// The nodes answer on the telnet port, where a second emulator listens.
 TEST_F(DispatchLive, TheNodeCommandsSwitchTheChannelsNode) {
+  TMmlEmulatorOptions options;
+  options.prompt = "\x03<";
+  TMmlEmulator nodes(options);
+  nodes.AddCommand("EXA", {"EXECUTED"}, false);
+  // Another test run on this machine may hold the port for a while.
+  int port = 0;
+  for (DWORD start = GetTickCount(); (port = nodes.Start(23)) == 0 && GetTickCount() - start < 180000;) Sleep(500);
+  ASSERT_EQ(23, port) << "the nodes' emulator on port 23";
   TIOWin* win = Open(ChannelFile("nodes.chn", "NODES", 2));
   ASSERT_TRUE(win);
   ASSERT_EQ(7, win->Link().DriverType());
   ASSERT_EQ(1, win->Ports().OpenPort(nullptr, 0));
   client = Emulator->ClientCount();
   ASSERT_TRUE(Emulator->WaitFor([&] { return client > 0 && Client().connected; }, 30000));
-  frame->SendCmd(249, 0);
-  EXPECT_EQ(3, GetNodeSelection(win->NcChannel()));
-  EXPECT_TRUE(HasLine(win, "## Connecting to node B..."));
-  EXPECT_TRUE(Emulator->WaitFor([&] { return !Client().connected; }, 30000)) << "the old node's connection closed";
-  frame->SendCmd(248, 0);
-  EXPECT_EQ(2, GetNodeSelection(win->NcChannel()));
-  EXPECT_TRUE(HasLine(win, "## Connecting to node A..."));
+  const struct {
+    int command, node;
+    const char* line;
+  } rows[] = {{249, 3, "## Connecting to node B..."}, {248, 2, "## Connecting to node A..."}};
+  TMmlEmulator* before = Emulator;
+  for (const auto& row : rows) {
+    const int old = client;
+    const int next = nodes.ClientCount() + 1;
+    frame->SendCmd(row.command, 0);
+    EXPECT_EQ(row.node, GetNodeSelection(win->NcChannel())) << row.line;
+    EXPECT_TRUE(HasLine(win, row.line));
+    EXPECT_TRUE(before->WaitFor([&] { return !before->Client(old).connected; }, 30000))
+        << "the old connection closed: " << row.line;
+    ASSERT_TRUE(PumpUntil([&] { return nodes.Client(next).connected; }, 60000))
+        << "the new node's connection: " << row.line;
+    before = &nodes;
+    client = next;
+    EXPECT_TRUE(win->StateFlags() & CHS_PORT_OPEN) << row.line;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          if (win->Comm().CommState() == 2) win->Receive();
+          return win->promptState == 2;
+        },
+        60000))
+        << "the new node's prompt: " << row.line;
+    ASSERT_EQ(1, frame->SendToActiveChannel("EXA;", 9, 1));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          if (win->Comm().CommState() == 2) win->Receive();
+          const std::vector<std::string> commands = nodes.Client(client).commands;
+          return std::find(commands.begin(), commands.end(), "EXA;") != commands.end();
+        },
+        60000))
+        << "a command on the new connection: " << row.line;
+  }
 }
 
 // Clone: a copy of the active channel's file, opened in a window of its own.

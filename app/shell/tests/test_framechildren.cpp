@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "apprec.h"
 #include "apptest.h"
 #include "barwin.h"
 #include "cfwin.h"
@@ -19,18 +20,22 @@
 #include "chanrec.h"
 #include "colours.h"
 #include "dispatch.h"
+#include "edithooks.h"
 #include "fileview.h"
 #include "fonts.h"
 #include "frametest.h"
 #include "iowin.h"
 #include "letest.h"
 #include "mmlemu.h"
+#include "msgdlg.h"
 #include "pxapp.h"
 #include "pxhelp.h"
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"
 #include "pxtest_wait.h"
+#include "pxtool.h"
 #include "quiskwin.h"
+#include "sendkinds.h"
 #include "sheetdriver.h"
 #include "statwin.h"
 #include "styledlg.h"
@@ -205,6 +210,27 @@ TEST_F(FrameChildren, SendingGoesOutOnTheActiveChannelOrIntoItsInputLine) {
 }
 
 // ------------------------------------------------ closing a channel
+
+// A command-file window's line goes out on its channel, which also answers
+// for its send command; no channel, or one past the limit, sends nothing.
+TEST_F(FrameChildren, ACommandFilesLineGoesOutOnItsChannel) {
+  TIOWin* win = Open("cmdsend");
+  ASSERT_TRUE(win);
+  ASSERT_TRUE(Connect(win)) << "first prompt";
+  TCFWin* bound = CmdWindow("send.cmd", win->Number());
+  ASSERT_TRUE(bound);
+  EXPECT_EQ(win->CanSend(), bound->CanSend()) << "the channel answers";
+  const int client = Emulator->ClientCount();
+  const size_t before = Emulator->Client(client).commands.size();
+  bound->View()->SetCaretPos(0, 0);
+  bound->SendText(SendKindCmdFile, 1);
+  EXPECT_TRUE(ReadUntil(win, [&] { return HasLine(win->OutputPane(), "EXECUTED"); }));
+  std::vector<std::string> sent = Emulator->Client(client).commands;
+  ASSERT_EQ(before + 1, sent.size());
+  EXPECT_EQ("EXEX;", sent.back());
+  EXPECT_EQ(0, TEditHooks::SendCommand(0, "EXEX;", SendKindCmdFile));
+  EXPECT_EQ(0, TEditHooks::SendCommand((int)frame->ChannelLimit() + 1, "EXEX;", SendKindCmdFile));
+}
 
 TEST_F(FrameChildren, AClosedChannelsCommandFilesGoToTheFirstOpenChannel) {
   TIOWin* one = Open("one", 1);
@@ -502,6 +528,163 @@ TEST_F(FrameChildren, TheWindowMenuListsEightCommandFilesAndFindsThePopupsWhenMa
   EXPECT_EQ(262, frame->PopupMenuSelected(GetSubMenu(channel, modeAt))) << "the Mode popup's prompt";
   windows.back()->Restore();
   PumpPending();
+}
+
+// Tools: the active channel's documentation browser under its name, at
+// its place; without a channel the item is left as it is.
+TEST_F(FrameChildren, TheToolsMenuNamesTheChannelsBrowser) {
+  HMENU bar = frame->FrameMenu();
+  ASSERT_TRUE(bar);
+  HMENU tools = GetSubMenu(bar, 6);
+  ASSERT_TRUE(tools);
+  frame->MenuInit(bar);
+  EXPECT_EQ((UINT)-1, GetMenuState(bar, 400, MF_BYCOMMAND)) << "no channel, no browser item";
+  TIOWin* win = Open("browser");
+  ASSERT_TRUE(win);
+  const struct {
+    const char* name;
+    int shown;
+    const char* text;
+  } rows[] = {{"Hyperbook", 0, "Hyperbook \t Shift+F1"}, {"", 1, "Browser \t Shift+F1"}};
+  for (const auto& row : rows) {
+    TestParts().browserName = row.name;
+    TestParts().documentsShown = row.shown;
+    frame->MenuInit(bar);
+    int count = 0, at = -1;
+    for (int i = 0; i < GetMenuItemCount(tools); ++i)
+      if (GetMenuItemID(tools, i) == 400) ++count, at = i;
+    EXPECT_EQ(1, count) << row.text;
+    EXPECT_EQ(6, at) << row.text;
+    char text[64] = "";
+    GetMenuStringA(tools, 400, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(row.text, text);
+    EXPECT_EQ(!row.shown, (GetMenuState(bar, 400, MF_BYCOMMAND) & MF_GRAYED) != 0) << row.text;
+  }
+  Close(win);
+  TestParts().browserName = "Other";
+  frame->MenuInit(bar);
+  char text[64] = "";
+  GetMenuStringA(tools, 400, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ("Browser \t Shift+F1", text) << "kept without a channel";
+}
+
+// Opening the menu bar and leaving the program hide the bar's tool tip.
+TEST_F(FrameChildren, TheMenuAndTheDeactivationHideTheToolTip) {
+  ASSERT_TRUE(ButtonBars);
+  TToolTip* tip = nullptr;
+  for (int band = 0; !tip && band < ButtonBars->BandCount(); ++band)
+    for (const TToolMap& entry : ButtonBars->Band(band)->map)
+      if (entry.pCtrl && entry.pCtrl->GetToolTip() && entry.pCtrl->GetToolTip()->GetName()[0]) {
+        tip = entry.pCtrl->GetToolTip();
+        break;
+      }
+  ASSERT_TRUE(tip) << "a bar button with a tip";
+  const std::vector<std::pair<const char*, std::function<void()>>> rows = {
+      {"menu", [&] { frame->MenuInit(frame->FrameMenu()); }},
+      {"deactivation", [&] { SendMessageA(frame->Handle(), WM_ACTIVATEAPP, FALSE, 0); }},
+  };
+  for (const auto& row : rows) {
+    // As the tip's timer leaves it once it shows.
+    TToolTip::VisibleToolTip = tip;
+    TToolTip::iToolTipVisible = 2;
+    row.second();
+    EXPECT_EQ(nullptr, TToolTip::VisibleToolTip) << row.first;
+    EXPECT_NE(2, TToolTip::iToolTipVisible) << row.first;
+  }
+}
+
+// The Window menu marks the listed command file that is active, but not
+// while it may not be edited.
+TEST_F(FrameChildren, AReadOnlyCommandFileGetsNoWindowMark) {
+  HMENU bar = frame->FrameMenu();
+  ASSERT_TRUE(bar);
+  TCFWin* win = CmdWindow("marked.cmd", 0);
+  ASSERT_TRUE(win);
+  win->ActivateChild();
+  win->FocusChanged(2);
+  ASSERT_EQ(3, frame->ActiveWindowType());
+  frame->MenuInit(bar);
+  EXPECT_TRUE(GetMenuState(bar, 475, MF_BYCOMMAND) & MF_CHECKED) << "the active listed window";
+  win->View()->ModifyFlags(TViewWin::VfEditable, 0);
+  win->FocusChanged(2);
+  ASSERT_EQ(4, frame->ActiveWindowType());
+  frame->MenuInit(bar);
+  for (UINT id : {475u, 368u, 370u, 374u, 1446u})
+    EXPECT_FALSE(GetMenuState(bar, id, MF_BYCOMMAND) & MF_CHECKED) << id;
+}
+
+// The children's edit commands reach the bar's buttons through the frame.
+TEST_F(FrameChildren, TheChildrensEditCommandsEnableTheBarButtons) {
+  ASSERT_TRUE(ButtonBars);
+  TCFWin* win = CmdWindow("edits.cmd", 0);
+  ASSERT_TRUE(win);
+  auto enabled = [](int tool) {
+    int seen = 0, on = 0;
+    for (int band = 0; band < ButtonBars->BandCount(); ++band)
+      for (const TToolMap& entry : ButtonBars->Band(band)->map)
+        if (entry.iID == tool && entry.pCtrl) ++seen, on += entry.pCtrl->IsEnabled() ? 1 : 0;
+    return seen ? (on == seen ? 1 : 0) : -1;
+  };
+  // Bit 1: a block that may be cut; bit 0: one that may be copied.
+  const struct {
+    int flags;
+    int cut, copy;
+  } rows[] = {{3, 1, 1}, {1, 0, 1}, {0, 0, 0}};
+  for (const auto& row : rows) {
+    win->UpdateEditCommands(row.flags);
+    EXPECT_EQ(row.cut, enabled(TMdiWin::CmdCut)) << row.flags;
+    EXPECT_EQ(row.copy, enabled(TMdiWin::CmdCopy)) << row.flags;
+  }
+  win->SetUndoEnabled(1);
+  EXPECT_EQ(1, enabled(TMdiWin::CmdUndo));
+  EXPECT_FALSE(GetMenuState(frame->FrameMenu(), 64, MF_BYCOMMAND) & MF_GRAYED);
+  win->SetUndoEnabled(0);
+  EXPECT_EQ(0, enabled(TMdiWin::CmdUndo));
+  EXPECT_TRUE(GetMenuState(frame->FrameMenu(), 64, MF_BYCOMMAND) & MF_GRAYED);
+}
+
+// The restored file view takes its saved place, or its default one when the
+// children were maximised; the end of the restore gives F1 back to help.
+TEST_F(FrameChildren, TheRestoredFileViewsPlaceAndTheHelpKey) {
+  if (frame->fileViewWnd) SendMessageA(frame->fileViewWnd, WM_CLOSE, 0, 0);
+  PumpPending();
+  ASSERT_FALSE(frame->fileViewWnd);
+  FileViewRecord record = {};
+  if (!ReadFileViewRecord(&record)) record.state = 0;
+  record.left = 0, record.top = 0, record.right = 233, record.bottom = 200;
+  ASSERT_TRUE(StoreFileViewRecord(record));
+  for (int maximised : {0, 1}) {
+    DesktopOptions options;
+    options.Load();
+    options.FileTree = 1;
+    options.Maximized = maximised;
+    options.NumCFWin = 0;
+    options.Save();
+    HelpKey = VK_F2;
+    frame->RestoreSession(0, 0, 0);
+    EXPECT_EQ(VK_F1, HelpKey) << maximised;
+    ASSERT_TRUE(frame->fileViewWnd && IsWindow(frame->fileViewWnd)) << maximised;
+    RECT r;
+    GetWindowRect(frame->fileViewWnd, &r);
+    if (maximised)
+      EXPECT_NE(233, r.right - r.left) << "the default place";
+    else
+      EXPECT_EQ(233, r.right - r.left) << "the saved place";
+    SendMessageA(frame->fileViewWnd, WM_CLOSE, 0, 0);
+    PumpPending();
+    ASSERT_FALSE(frame->fileViewWnd);
+  }
+}
+
+// The frame names the program's help file beside the program.
+TEST_F(FrameChildren, TheHelpFileIsBesideTheProgram) {
+  const char* file = bench->app.GetHelpFile();
+  ASSERT_TRUE(file);
+  char program[MAX_PATH];
+  GetModuleFileNameA(nullptr, program, sizeof program);
+  std::string expected = program;
+  expected = expected.substr(0, expected.rfind('\\') + 1) + "tellarc.hlp";
+  EXPECT_STREQ(expected.c_str(), file);
 }
 
 // -------------------------------------------------- frame commands

@@ -3,7 +3,8 @@
 // operator's menus and dialogs reach them. Two channels are opened from the
 // channel browser and connect to the exchange emulator, one is locked and
 // gets another send mode in its property sheet, a bar band is hidden and
-// the frame moved; the program ends
+// the frame moved, a user button is defined in the bar preferences and its
+// hot key sends its command to the exchange; the program ends
 // (answering the question about the locked channel) and starts again with
 // no arguments: the channels under their numbers, the frame placement, the
 // bars and the recent channels come back, and Reopen brings back a channel
@@ -22,6 +23,7 @@
 
 #include "apptest.h"
 #include "appguids.h"
+#include "bardlgs.h"
 #include "chanlock.h"
 #include "chanpages.h"
 #include "dispatch.h"
@@ -272,7 +274,10 @@ std::vector<std::string> RecentChannels() {
 class OperatorSession : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    emulator = new TMmlEmulator();
+    // A Ravix 11 without a login that prompts ETX "<".
+    TMmlEmulatorOptions options;
+    options.prompt = "\x03<";
+    emulator = new TMmlEmulator(options);
     emulator->AddCommand("ALLIP", {"ALARM LIST", "", "NO ALARMS"});
     ASSERT_NE(0, emulator->Start());
   }
@@ -310,6 +315,47 @@ class OperatorSession : public ::testing::Test {
     rows.Select(row);
     PostMessageA(sheet, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(sheet); }));
+  }
+  // Defines a user button as the operator does: the bar preferences'
+  // "Buttons" page, Add, the action and a hot key, OK.
+  void DefineUserButton(TProgram& program, const char* action, UINT key) {
+    HWND frame = program.Frame();
+    PostMessageA(frame, WM_COMMAND, CmButBarDlg, 0);
+    HWND sheet = program.WaitForBox("Tellarc - Preferences", IDC_BUT_ADD);
+    ASSERT_TRUE(sheet != nullptr) << program.Shown();
+    HWND add = TProgram::FindDescendant(sheet, IDC_BUT_ADD);
+    PostMessageA(GetParent(add), WM_COMMAND, MAKEWPARAM(IDC_BUT_ADD, BN_CLICKED), (LPARAM)add);
+    HWND box = program.WaitForBox("Tellarc - User button", IDC_UB_ACTION);
+    ASSERT_TRUE(box != nullptr) << program.Shown();
+    SendMessageA(GetDlgItem(box, IDC_UB_ACTION), WM_SETTEXT, 0, (LPARAM)action);
+    // Alt and the key, as the hot-key field receives it.
+    SendMessageA(GetDlgItem(box, IDC_UB_HOTKEY), WM_SYSKEYDOWN, key, 1 | (1 << 29));
+    HWND ok = GetDlgItem(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(ok) != 0; }, 60000)) << "OK with an action and a hot key";
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)ok);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+    PostMessageA(sheet, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(sheet); }));
+  }
+  // A pane of the channel window, made the active one; null when none.
+  static HWND ActivePane(TProgram& program, const std::string& channel) {
+    HWND win = program.ChannelWindow(channel);
+    if (!win) return nullptr;
+    SendMessageA(GetParent(win), WM_MDIACTIVATE, (WPARAM)win, 0);
+    HWND pane = nullptr;
+    EachChild(win, [&](HWND child) {
+      if (TProgram::ClassOf(child).rfind("QvView", 0) != 0) return true;
+      pane = child;
+      return false;
+    });
+    return pane;
+  }
+  // Alt and the key, as a pane receives them.
+  static void PressHotKey(HWND pane, UINT key) { SendMessageA(pane, WM_SYSKEYDOWN, key, 1 | (1 << 29)); }
+  static bool HeardBy(int client, const std::string& command) {
+    for (const std::string& heard : emulator->Client(client).commands)
+      if (heard == command) return true;
+    return false;
   }
   // Answers a question box of the program with a button; its text.
   std::string Answer(TProgram& program, const std::string& caption, int button) {
@@ -400,6 +446,15 @@ TEST_F(OperatorSession, ChannelsPlacementBarsAndRecentListComeBackAfterARestart)
       return EqualRect(&moved, &at) != 0;
     }));
 
+    // A user button with the hot key Alt+F2, pressed in Alpha: its command
+    // reaches the exchange on Alpha's connection only.
+    ASSERT_NO_FATAL_FAILURE(DefineUserButton(program, "ALLIP;", VK_F2));
+    HWND alphaPane = ActivePane(program, "#1 Alpha");
+    ASSERT_TRUE(alphaPane != nullptr) << "a pane of Alpha";
+    PressHotKey(alphaPane, VK_F2);
+    EXPECT_TRUE(emulator->WaitFor([&] { return HeardBy(1, "ALLIP;"); }, kDeadline)) << Heard();
+    EXPECT_FALSE(HeardBy(2, "ALLIP;")) << "Bravo sent nothing";
+
     // The end: the close query asks about the locked channel.
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ("Channel #2 is locked. Do you still want to exit Tellarc?", Answer(program, "Exit Tellarc", kYes));
@@ -428,6 +483,19 @@ TEST_F(OperatorSession, ChannelsPlacementBarsAndRecentListComeBackAfterARestart)
     EXPECT_EQ(bands - 1, BandCount(frame)) << "the hidden band stays hidden";
     EXPECT_EQ(2u, program.ChannelTitles().size());
     EXPECT_EQ(2u, RecentChannels().size());
+
+    // The user button came back with the desktop: its hot key in Alpha sends
+    // again, on Alpha's new connection. The channel may still be opening its
+    // port when first pressed, so the operator presses again until it goes.
+    ASSERT_TRUE(emulator->WaitFor([] { return emulator->ClientCount() >= 4; }, kDeadline)) << Heard();
+    HWND pane = ActivePane(program, "#1 Alpha");
+    ASSERT_TRUE(pane != nullptr) << "a pane of Alpha";
+    DWORD pressed = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+      if (HeardBy(3, "ALLIP;") || HeardBy(4, "ALLIP;")) return true;
+      if (!pressed || GetTickCount() - pressed > 5000) PressHotKey(pane, VK_F2), pressed = GetTickCount();
+      return false;
+    }, 120000)) << Heard();
 
     // Bravo closed, then reopened from the recent channels under its number.
     HWND bravoWin = program.ChannelWindow("#2 Bravo");

@@ -192,4 +192,28 @@ TEST(TellarcResources, TheWindowsIconsAreInTheProgram) {
   FreeLibrary(program);
 }
 
+// The cursors of a button dragged on the bars and of a line sent, each with
+// its hot spot at the pointer's tip.
+TEST(TellarcResources, TheDragAndSendCursorsAreInTheProgram) {
+  HMODULE program = LoadLibraryExA(Bin("tellarc.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_TRUE(program != nullptr);
+  for (const char* name : {"BUTMOVECUR", "BUTCOPYCUR", "BUTDELCUR", "SENDCUR"}) {
+    HCURSOR cursor = (HCURSOR)LoadImageA(program, name, IMAGE_CURSOR, 32, 32, 0);
+    EXPECT_TRUE(cursor != nullptr) << name;
+    ICONINFO info = {};
+    if (cursor && GetIconInfo(cursor, &info)) {
+      EXPECT_FALSE(info.fIcon) << name;
+      EXPECT_EQ(0u, info.xHotspot) << name;
+      EXPECT_EQ(0u, info.yHotspot) << name;
+      BITMAP bits = {};
+      GetObjectA(info.hbmMask, sizeof bits, &bits);
+      EXPECT_EQ(32, bits.bmWidth) << name;
+      if (info.hbmColor) DeleteObject(info.hbmColor);
+      if (info.hbmMask) DeleteObject(info.hbmMask);
+    }
+    if (cursor) DestroyCursor(cursor);
+  }
+  FreeLibrary(program);
+}
+
 }  // namespace

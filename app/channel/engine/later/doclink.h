@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 class TDocument;
 
 class TDocLink {
@@ -46,4 +48,8 @@ class TDocLink {
   // The icon of the channel's documentation browser (the link keeps it);
   // null without a browser.
   virtual HICON BrowserIcon(int channel) { return nullptr; }
+  // The name of the channel's documentation browser; empty without one.
+  virtual std::string BrowserName(int channel) { return std::string(); }
+  // Documentation can be shown at all: some browser is installed.
+  virtual int CanShowDocuments() { return 0; }
 };
