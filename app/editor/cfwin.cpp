@@ -283,7 +283,7 @@ int TCFWin::InsertText(const char* text) {
 }
 
 void TCFWin::RecheckSyntax() {
-  if (view) TEditHooks::Call(TEditHooks::LinesChanged, view, 0, view->GetLineCount());
+  if (view) view->RecheckDocument();
 }
 
 int TCFWin::GetAutoBackupName(char* path) {

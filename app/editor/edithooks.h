@@ -68,6 +68,7 @@ struct TEditHooks {
     CaretItem,         // (column, line), 1-based; 0, 0 when the caret is hidden
     EditModeItem,      // (edit lock): the status bar's edit-mode item
     LineItem,          // (value): the status bar's line item, -1 to reset it
+    SyntaxRecheck,     // (has a channel, line count): the whole document checked again
     Count
   };
   enum { CmCompleteWord = 296 };

@@ -1528,6 +1528,13 @@ DWORD TViewWin::GetLastLineFlags() {
   return document && document->GetLineCount() ? document->GetLineFlags(document->GetLineCount() - 1) : 0;
 }
 
+void TViewWin::RecheckDocument() {
+  int count = GetLineCount();
+  TEditHooks::Call(TEditHooks::SyntaxRecheck, this, owner && owner->GetChannel() ? 1 : 0, count);
+  if (!document) return;
+  for (int i = 0; i < linesPerPage && topLine + i < count; ++i) document->SetLineFlags(topLine + i, 0);
+}
+
 void TViewWin::SetLastLineFlags(DWORD flags) {
   if (document && document->GetLineCount()) document->SetLineFlags(document->GetLineCount() - 1, flags);
 }

@@ -273,6 +273,9 @@ class TViewWin : public TWin {
   DWORD GetCaretLineFlags();
   DWORD GetLastLineFlags();
   void SetLastLineFlags(DWORD flags);
+  // The whole document goes to the syntax check again; the page's lines
+  // lose their flag words at once, so no stale mark is painted meanwhile.
+  void RecheckDocument();
   // Column questions about a line, with tabs expanded.
   int GetLineColumns(int line);
   int IsInsideTab(int column, int line);

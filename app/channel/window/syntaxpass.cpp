@@ -131,7 +131,8 @@ TBackgroundSyntaxCheck* running = nullptr;
 
 const TEditHooks::Kind kSyntaxHooks[] = {TEditHooks::SyntaxFront,   TEditHooks::SyntaxReset,
                                          TEditHooks::LinesInserted, TEditHooks::LinesDeleted,
-                                         TEditHooks::LinesChanged,  TEditHooks::LineEdited};
+                                         TEditHooks::LinesChanged,  TEditHooks::LineEdited,
+                                         TEditHooks::SyntaxRecheck};
 
 TDocument* DocumentOf(TViewWin* view) { return view ? view->GetDocument() : nullptr; }
 
@@ -170,6 +171,14 @@ void TBackgroundSyntaxCheck::StartWorker() {
     TDocument* document = DocumentOf(view);
     return document && count > 0 ? running->Change([&](TSyntaxQueue& q) { q.Changed(document, view, first, count); })
                                   : 0;
+  };
+  TEditHooks::hooks[TEditHooks::SyntaxRecheck] = [](TViewWin* view, int hasChannel, int count) {
+    TDocument* document = DocumentOf(view);
+    return document ? running->Change([&](TSyntaxQueue& q) {
+      q.Requeue(document, view);
+      if (hasChannel && count > 0) q.Changed(document, view, 0, count);
+    })
+                    : 0;
   };
   TEditHooks::hooks[TEditHooks::LineEdited] = [](TViewWin* view, int line, int) {
     TDocument* document = DocumentOf(view);

@@ -124,8 +124,13 @@ TEST_F(BackgroundCheck, TypedLinesGetTheirFlagWords) {
   check.LockCatalogues();
   win->ReloadCommandModel();
   check.UnlockCatalogues();
+  // Under the lock the worker cannot flag again before the page is read.
   check.Lock(0);
-  check.Queue().Changed(pane->GetDocument(), pane, 0, pane->GetLineCount());
+  pane->RecheckDocument();
+  std::vector<DWORD> flags = Flags();
+  ASSERT_GT(pane->LinesPerPage(), 0);
+  for (int i = pane->TopLine(); i < pane->TopLine() + pane->LinesPerPage() && i < (int)flags.size(); ++i)
+    EXPECT_EQ(0u, flags[i]) << "the page's flag words go at once: line " << i;
   check.Unlock(0);
   EXPECT_TRUE(FlagsBecome({1, 7, 1, 7, 1})) << "flags: " << ::testing::PrintToString(Flags()) << Lines();
 }
