@@ -758,6 +758,54 @@ TEST(FileHelpers, SignaturesAndNames) {
 
 // ------------------------------------------------------------ printing
 
+// The file dialog's initial path in parts, and the extension a saved
+// name gets from the selected filter.
+TEST(FileHelpers, DialogPathsAndFilterExtensions) {
+  struct SplitCase {
+    const char* path;
+    const char* directory;
+    const char* name;
+    const char* pattern;
+  };
+  const SplitCase splits[] = {
+      {"C:\\cmd\\one.cmd", "C:\\cmd", "one.cmd", ""},
+      {"C:\\msg\\*.msg", "C:\\msg", "", "*.msg"},
+      {"C:\\cmd\\", "C:\\cmd", "", ""},
+      {"C:\\one.cmd", "C:\\", "one.cmd", ""},
+      {"D:two.txt", "D:\\", "two.txt", ""},
+      {"plain.cmd", "", "plain.cmd", ""},
+      {"", "", "", ""},
+      {"\\\\server\\share\\*.*", "\\\\server\\share", "", "*.*"},
+  };
+  for (const SplitCase& c : splits) {
+    SCOPED_TRACE(c.path);
+    std::string directory, name, pattern;
+    SplitDialogPath(c.path, directory, name, pattern);
+    EXPECT_EQ(c.directory, directory);
+    EXPECT_EQ(c.name, name);
+    EXPECT_EQ(c.pattern, pattern);
+  }
+  static const char filter[] =
+      "Command files (*.cmd)\0*.cmd\0Setting files (*.dsk, *.xml)\0*.xml;*.dsk\0Any file (*.*)\0*.*\0";
+  struct ExtensionCase {
+    const char* path;
+    int index;
+    const char* result;
+  };
+  const ExtensionCase extensions[] = {
+      {"C:\\a\\new", 1, "C:\\a\\new.cmd"},
+      {"C:\\a\\new", 2, "C:\\a\\new.xml"},
+      {"C:\\a\\new", 3, "C:\\a\\new"},
+      {"C:\\a\\new.txt", 1, "C:\\a\\new.txt"},
+      {"C:\\a.b\\new", 1, "C:\\a.b\\new.cmd"},
+      {"C:\\a\\new", 9, "C:\\a\\new"},
+  };
+  for (const ExtensionCase& c : extensions) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.index));
+    EXPECT_EQ(c.result, AddFilterExtension(c.path, filter, c.index));
+  }
+}
+
 TEST(PrintJob, DirectOutputToThePort) {
   std::string folder = NewTestFolder("viewprint");
   std::string port = folder + "\\port.prn";
