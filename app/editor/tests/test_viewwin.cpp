@@ -5,7 +5,9 @@
 // tab columns, a document window's number converter, the converter on the
 // text of a command-file window and the undo of what it wrote, the
 // completion list of command codes, the status bar's items that the views
-// keep, and a document window's save refusal and maximised opening.
+// keep, a document window's save refusal and maximised opening, the next
+// and previous error lines, line breakpoints that follow edits, and the
+// file dialog's initial path and saved extension.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -2058,6 +2060,40 @@ TEST_F(FrameTest, NextAndPreviousErrorLines) {
   win->SendCmd(318);
   win->SendCmd(318);
   EXPECT_EQ(1, edit->CaretLine());
+}
+
+// A channel whose error words are its own: "REFUSED" on channel 2.
+class TErrorWordChannels : public TEditChannels {
+ public:
+  int SendCommand(int, const char*, int) override { return 0; }
+  int TransmitView(int, TViewWin*, int) override { return 0; }
+  TIOWin* ChannelWindow(int) override { return nullptr; }
+  TMdiWin* ChannelMdiWindow(int) override { return nullptr; }
+  int ClassifyLine(int, const char*) override { return 1; }
+  int MatchErrorWord(int channel, const char* line) override {
+    asked.push_back(channel);
+    return channel == 2 && strstr(line, "REFUSED") ? 7 : 0;
+  }
+  std::vector<int> asked;
+};
+
+// An associated window asks its channel's error words, not the program's.
+TEST_F(FrameTest, AnAssociatedWindowSearchesWithItsChannelsWords) {
+  frame->CreateStatusBar();
+  frame->InstallBreakpointHooks();
+  TErrorWordChannels channels;
+  TEditHooks::SetChannels(&channels);
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  win->Channel(2);
+  TEditWin* edit = Edit(win);
+  SetLines(edit, {"CMD 1;", "NOT ACCEPTED", " REFUSED 12"});
+  edit->SetCaretPos(0, 0);
+  win->SendCmd(316);
+  EXPECT_EQ(2, edit->CaretLine());
+  EXPECT_EQ(8, edit->CaretColumn());
+  EXPECT_EQ(std::vector<int>({2, 2}), channels.asked);
+  TEditHooks::SetChannels(nullptr);
 }
 
 // The line breakpoints of the file in the common setup, in order.
