@@ -44,12 +44,14 @@ bool SameFile(const char* a, const char* b) {
 
 TEditHooks::Hook TEditHooks::hooks[TEditHooks::Count] = {};
 TEditHooks::LineMarksHook TEditHooks::lineMarks = nullptr;
+TEditHooks::PromptHook TEditHooks::prompt = nullptr;
 TEditChannels* TEditHooks::channels = nullptr;
 int TEditHooks::keepBackups = 0;
 
 void TEditHooks::Reset() {
   for (auto& hook : hooks) hook = nullptr;
   lineMarks = nullptr;
+  prompt = nullptr;
   channels = nullptr;
 }
 

@@ -32,6 +32,10 @@ class TEditChannels {
   // Adds every command code of the channel's catalogue to a list box; 1
   // when at least one was added.
   virtual int FillCommandList(int /*channel*/, HWND /*listBox*/) { return 0; }
+  // The length of the error word that a printout line shows (the
+  // channel's error words; the program's result words for channel 0); 0
+  // when the line reports no error.
+  virtual int MatchErrorWord(int /*channel*/, const char* /*line*/) { return 0; }
 
  protected:
   ~TEditChannels() = default;
@@ -48,7 +52,6 @@ struct TEditHooks {
     DropBookmarks,     // the view's bookmarks go
     BookmarksAtLine,   // (line): bit n for bookmark n
     UserButtonHotKey,  // (hot-key code): 1 when a button ran
-    NextError,         // (1 next, -1 previous)
     CommandForm,       // (line)
     Documentation,     // (block active)
     EnableCommand,     // (command id, on)
@@ -69,6 +72,7 @@ struct TEditHooks {
     EditModeItem,      // (edit lock): the status bar's edit-mode item
     LineItem,          // (value): the status bar's line item, -1 to reset it
     SyntaxRecheck,     // (has a channel, line count): the whole document checked again
+    BreakpointLines,   // (first, count): lines inserted (count > 0) or removed (< 0)
     Count
   };
   enum { CmCompleteWord = 296 };
@@ -80,6 +84,13 @@ struct TEditHooks {
   // 2 '!' comments): 1 when one of them marked it. Set by the plug-in host.
   typedef int (*LineMarksHook)(const char* text, DWORD* words, void* window, unsigned flags);
   static LineMarksHook lineMarks;
+  // The frame's status bar: a prompt that stays (timed 0; null text
+  // clears it) or a timed one. Set by the frame.
+  typedef void (*PromptHook)(const char* text, int timed);
+  static PromptHook prompt;
+  static void Prompt(const char* text, int timed) {
+    if (prompt) prompt(text, timed);
+  }
 
   // The channels as the editor reaches them; null: none.
   static void SetChannels(TEditChannels* owner) { channels = owner; }
@@ -96,6 +107,9 @@ struct TEditHooks {
   static TIOWin* ChannelWindow(int channel) { return channels ? channels->ChannelWindow(channel) : nullptr; }
   static int ClassifyLine(int channel, const char* text) { return channels ? channels->ClassifyLine(channel, text) : 1; }
   static int HasCommandList(int channel) { return channel && channels ? channels->HasCommandList(channel) : 0; }
+  static int MatchErrorWord(int channel, const char* line) {
+    return channels && line ? channels->MatchErrorWord(channel, line) : 0;
+  }
   static int FillCommandList(int channel, HWND listBox) {
     return channel && channels && listBox ? channels->FillCommandList(channel, listBox) : 0;
   }

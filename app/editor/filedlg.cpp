@@ -6,7 +6,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "apprec.h"
 #include "filetypes.h"
+#include "pxfiledlg.h"
 #include "mdiwin.h"
 #include "msgdlg.h"
 #include "pxtrace.h"
@@ -18,57 +20,102 @@ namespace {
 
 HWND FrameHandle() { return ProgramFrame ? ProgramFrame->Handle() : GetActiveWindow(); }
 
-const char* DefaultExtension(int fileType) {
+// The directory setting a file type starts in; 0 for a type without one.
+unsigned DirSettingOfType(int fileType) {
   switch (fileType) {
-    case FT_CMDFILE: return "cmd";
-    case FT_SETTINGSXML: return "xml";
-    case FT_LOG: return "log";
-    case FT_CHANNEL: return "chn";
-    case FT_MACRO: return "qvm";
-    case FT_MESSAGE: return "msg";
-    case FT_SCHEDULER: return "txt";
-    default: return nullptr;
+    case FT_CMDFILE: return 1;
+    case FT_TRANSMIT: return 2;
+    case FT_LOG: return 3;
+    case FT_MACRO: return 5;
+    case FT_MESSAGE: return 6;
+    case FT_ANY: return 7;
+    case FT_SCHEDULER: return 9;
+    default: return 0;
   }
+}
+
+std::string TypeDirectory(int fileType) {
+  char directory[QV_DIR_SETTING_SIZE + 1] = "";
+  if (unsigned kind = DirSettingOfType(fileType)) GetDirSetting(directory, kind);
+  return directory;
 }
 
 }  // namespace
 
+void SplitDialogPath(const char* path, std::string& directory, std::string& name, std::string& pattern) {
+  directory.clear();
+  name.clear();
+  pattern.clear();
+  std::string text = path ? path : "";
+  size_t cut = text.find_last_of("\\:");
+  std::string last = cut == std::string::npos ? text : text.substr(cut + 1);
+  if (cut != std::string::npos) directory = text.substr(0, text[cut] == ':' ? cut + 1 : cut);
+  if (!directory.empty() && directory.back() == ':') directory += '\\';
+  if (!last.empty() && last[0] == '*')
+    pattern = last;
+  else
+    name = last;
+  while (directory.size() > 1 && directory.back() == '\\' && directory[directory.size() - 2] != ':')
+    directory.pop_back();
+}
+
+std::string AddFilterExtension(const std::string& path, const char* filter, int index) {
+  size_t slash = path.find_last_of("\\:");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name.find('.') != std::string::npos || !filter) return path;
+  const char* item = filter;
+  for (int i = 1; *item; ++i) {
+    const char* pattern = item + strlen(item) + 1;
+    if (i == index) {
+      std::string first(pattern, strcspn(pattern, ";"));
+      size_t dot = first.rfind('.');
+      if (dot == std::string::npos || first.find('*', dot) != std::string::npos) return path;
+      return path + first.substr(dot);
+    }
+    item = pattern + strlen(pattern) + 1;
+  }
+  return path;
+}
+
 int ShowFileDialog(int open, const char* title, char* path, int fileType, int flags,
                    std::vector<std::string>* chosen) {
   if (!path) return 0;
-  int length = 0;
-  const char* ext = DefaultExtension(fileType);
-  std::string def = ext ? std::string("*.") + ext : std::string("*.*");
-  char* filter = GetFilterList(fileType, &length, def.c_str());
+  char* filter = GetFileDialogFilter(fileType);
+  std::string directory, name, pattern;
+  SplitDialogPath(path, directory, name, pattern);
+  if (directory.empty()) directory = TypeDirectory(fileType);
   // A multiple choice comes back as a folder and names.
-  std::vector<char> buffer(chosen ? 8192 : MAX_PATH);
-  snprintf(buffer.data(), buffer.size(), "%s", path);
+  std::vector<char> buffer(chosen ? 8192 : 2048);
+  snprintf(buffer.data(), buffer.size(), "%s", name.c_str());
   OPENFILENAMEA ofn = {};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = FrameHandle();
   ofn.lpstrFilter = filter;
+  ofn.nFilterIndex = filter && !pattern.empty() ? (DWORD)GetFilterExtensionIndex(filter, pattern.c_str()) : 1;
   ofn.lpstrFile = buffer.data();
   ofn.nMaxFile = (DWORD)buffer.size();
+  ofn.lpstrInitialDir = directory.empty() ? nullptr : directory.c_str();
   ofn.lpstrTitle = title;
-  ofn.lpstrDefExt = ext;
-  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | (open ? OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST
-                                                        : (flags & FileDialogNoOverwritePrompt) ? OFN_PATHMUSTEXIST
-                                                                                                : OFN_OVERWRITEPROMPT);
+  ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR |
+              (open ? OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST
+                    : (flags & FileDialogNoOverwritePrompt) ? OFN_PATHMUSTEXIST : OFN_OVERWRITEPROMPT);
   if (open && chosen && (flags & 1)) ofn.Flags |= OFN_ALLOWMULTISELECT;
   BOOL ok = open ? GetOpenFileNameA(&ofn) : GetSaveFileNameA(&ofn);
-  delete[] filter;
-  if (!ok) return 0;
-  const char* first = buffer.data();
-  if (chosen) {
-    chosen->clear();
-    const char* next = first + strlen(first) + 1;
-    if ((ofn.Flags & OFN_ALLOWMULTISELECT) && *next) {
-      for (; *next; next += strlen(next) + 1) chosen->push_back(std::string(first) + "\\" + next);
-    } else {
-      chosen->push_back(first);
-    }
+  if (!ok) {
+    delete[] filter;
+    return 0;
   }
-  snprintf(path, MAX_PATH, "%s", chosen && !chosen->empty() ? (*chosen)[0].c_str() : first);
+  const char* first = buffer.data();
+  std::vector<std::string> names;
+  const char* next = first + strlen(first) + 1;
+  if ((ofn.Flags & OFN_ALLOWMULTISELECT) && *next) {
+    for (; *next; next += strlen(next) + 1) names.push_back(std::string(first) + "\\" + next);
+  } else {
+    names.push_back(open ? std::string(first) : AddFilterExtension(first, filter, (int)ofn.nFilterIndex));
+  }
+  delete[] filter;
+  if (chosen) *chosen = names;
+  snprintf(path, MAX_PATH, "%s", names[0].c_str());
   return 1;
 }
 

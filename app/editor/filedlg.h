@@ -24,6 +24,14 @@ enum { FileDialogMultiple = 1, FileDialogNoOverwritePrompt = 2 };
 int ShowFileDialog(int open, const char* title, char* path, int fileType, int flags,
                    std::vector<std::string>* chosen);
 
+// The initial path of a file dialog in parts: the directory (without a
+// trailing backslash), a proposed name, or a pattern ("*..."), which
+// selects the filter.
+void SplitDialogPath(const char* path, std::string& directory, std::string& name, std::string& pattern);
+// A saved name without an extension gets the extension of the filter
+// (1-based index into a filter list) unless that extension holds '*'.
+std::string AddFilterExtension(const std::string& path, const char* filter, int index);
+
 // True when the text from the path's last '.' equals the extension without
 // regard to case and the file starts with the three signature bytes.
 bool FileHasSignature(const char* path, const char* extension, const unsigned char signature[3]);

@@ -1,6 +1,12 @@
-// The line search of the editor's find and replace commands.
+// The line search of the editor's find and replace commands, and the
+// search for the next or previous error line.
 #include <string.h>
 
+#include <string>
+
+#include "docwin.h"
+#include "edithooks.h"
+#include "dociter.h"
 #include "tabline.h"
 #include "viewwin.h"
 
@@ -105,5 +111,65 @@ int TViewWin::SearchText(const char* lineText, const char* search, int line, int
     if (value > last) last = value;
   }
   InvalidateLines(first, last - first + 1);
+  return 1;
+}
+
+namespace {
+
+// A line counts as an error when the plug-ins mark a run of it as faulty
+// (that run is the match), or when it is a printout of an error word (the
+// match runs from the first non-blank character for the word's length).
+// Columns are tab-expanded.
+int ErrorSpanOf(TViewWin* view, int channel, const char* text, int* first, int* length) {
+  int last = 0;
+  if (view->FindMarkedSpan(text, first, &last)) {
+    *length = last - *first + 1;
+    return 1;
+  }
+  int word = TEditHooks::MatchErrorWord(channel, text);
+  if (word <= 0) return 0;
+  static TTabLine work;  // UI thread only; too large for the stack
+  work.Assign(text);
+  const char* expanded = work.Expanded();
+  int column = 0;
+  while (column < work.Columns() && (expanded[column] == ' ' || expanded[column] == '\t')) ++column;
+  *first = column;
+  *length = word;
+  return 1;
+}
+
+}  // namespace
+
+int TViewWin::FindNextError(int forward) {
+  const int count = GetLineCount();
+  const bool announce = count > 10000;
+  if (announce) TEditHooks::Prompt(forward ? "Searching next error..." : "Searching previous error...", 0);
+  POINT start = {0, 0};
+  GetSearchPos(&start);
+  const int channel = owner ? owner->ChannelNumber() : 0;
+  int foundLine = -1, foundColumn = 0, foundLength = 0;
+  std::string text;
+  for (int line = start.y + (forward ? 1 : -1); line >= 0 && line < count; line += forward ? 1 : -1) {
+    {
+      TDocLock lock(document);
+      const char* stored = document->GetLinePtr(line);
+      text.assign(stored ? stored : "");
+    }
+    if (ErrorSpanOf(this, channel, text.c_str(), &foundColumn, &foundLength)) {
+      foundLine = line;
+      break;
+    }
+  }
+  if (announce) TEditHooks::Prompt(nullptr, 0);
+  if (foundLine < 0) {
+    TEditHooks::Prompt(forward ? "No errors found (next error)" : "No errors found (previous error)", 1);
+    return 0;
+  }
+  int oldColumn = caretColumn, oldLine = caretLine;
+  int oldAnchorColumn = anchorColumn, oldAnchorLine = anchorLine, oldEndColumn = endColumn, oldEndLine = endLine;
+  SelectRange(foundLine, foundColumn, foundLength);
+  searchColumn = caretColumn;
+  searchLine = caretLine;
+  PushMoveUndo(oldColumn, oldLine, oldAnchorColumn, oldAnchorLine, oldEndColumn, oldEndLine, 1);
   return 1;
 }

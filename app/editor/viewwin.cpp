@@ -1088,11 +1088,11 @@ int TViewWin::Command(int id, unsigned) {
     }
     case 316:
     case 4378:
-      TEditHooks::Call(TEditHooks::NextError, this, 1, 0);
+      FindNextError(1);
       return 1;
     case 318:
     case 4379:
-      TEditHooks::Call(TEditHooks::NextError, this, -1, 0);
+      FindNextError(0);
       return 1;
     case 378:
       TEditHooks::Call(TEditHooks::CommandForm, this, caretLine, 0);
@@ -1454,9 +1454,17 @@ int TViewWin::RunUserButtonHotKey(int virtualKey, int shift, int ctrl, int alt) 
 
 void TViewWin::NotifyLinesInserted(int first, int count) {
   if (syntaxCheck) TEditHooks::Call(TEditHooks::LinesInserted, this, first, count);
+  MoveBreakpoints(first, count);
 }
 void TViewWin::NotifyLinesDeleted(int first, int count) {
   if (syntaxCheck) TEditHooks::Call(TEditHooks::LinesDeleted, this, first, count);
+  MoveBreakpoints(first, -count);
+}
+// Only a command file's lines carry breakpoints.
+void TViewWin::MoveBreakpoints(int first, int count) {
+  if (!count || !owner || owner->Kind() != TMdiWin::KindCmdFile) return;
+  const char* file = owner->FileName();
+  if (file && *file) TEditHooks::Call(TEditHooks::BreakpointLines, this, first, count);
 }
 void TViewWin::NotifyLinesChanged(int first, int count) {
   if (syntaxCheck) TEditHooks::Call(TEditHooks::LinesChanged, this, first, count);

@@ -261,6 +261,7 @@ class TViewWin : public TWin {
   void NotifyLinesInserted(int first, int count);
   void NotifyLinesDeleted(int first, int count);
   void NotifyLinesChanged(int first, int count);
+  void MoveBreakpoints(int first, int count);
   // The word under a client point: its length, the point moved to its
   // start (x column, y line); 0 when none.
   int GetWordAt(POINT* position);
@@ -315,6 +316,10 @@ class TViewWin : public TWin {
   // 2 quiet.
   int SearchText(const char* lineText, const char* search, int line, int startColumn, int startLine,
                  int rangeEndColumn, int rangeEndLine, int backward, int caseSensitive, int wholeWords, int method);
+  // The next (forward) or previous line after the search position that
+  // the plug-ins mark as faulty or that shows an error word; its match is
+  // selected. 1 when one was found, else a timed prompt says none was.
+  int FindNextError(int forward);
   int SearchColumn() const { return searchColumn; }
   int SearchLine() const { return searchLine; }
 

@@ -12,11 +12,12 @@
 #include "chanhost.h"
 #include "chanpages.h"
 #include "chanrec.h"
-#include "edithooks.h"
+#include "cmdroad.h"
 #include "iowin.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
 #include "recent.h"
+#include "statwin.h"
 #include "textutil.h"
 #include "traffic.h"
 
@@ -60,6 +61,12 @@ class TFrameEditChannels : public TEditChannels {
     TIOWin* win = ChannelWindow(number);
     return win ? win->FillCommandList(listBox) : 0;
   }
+  // A window of a closed channel searches with the program's result words.
+  int MatchErrorWord(int number, const char* line) override {
+    TIOWin* win = number > 0 ? ChannelWindow(number) : nullptr;
+    const char* word = win ? win->Engine().receive.MatchWordList(line) : FindResultWord(line);
+    return word ? (int)strlen(word) : 0;
+  }
 };
 TFrameEditChannels frameEditChannels;
 
@@ -84,6 +91,23 @@ int HasBreakpointHook(TViewWin* view, int channel, int line) {
   const TTrafficSetup* setup = win ? win->ChannelTraffic().GetTrafficSetup() : nullptr;
   if (!setup) setup = CommonTrafficSetup();
   return setup && setup->HasLineBreakpoint(window->FileName(), line);
+}
+
+// The window's breakpoints follow its edited lines; a channel's
+// transmission reads its own copy, so it is given the new one.
+int BreakpointLinesHook(TViewWin* view, int first, int count) {
+  TMdiWin* window = OwnerOf(view);
+  if (!window || !QuiskFrame) return 0;
+  int channel = window->ChannelNumber();
+  TIOWin* win = channel > 0 ? QuiskFrame->GetChannel((unsigned)channel) : nullptr;
+  TTrafficSetup* setup = win ? win->ChannelTraffic().GetTrafficSetup() : nullptr;
+  const bool common = !setup || win->ChannelTraffic().UsesCommonTraffic();
+  if (!setup) setup = CommonTrafficSetup();
+  if (!setup || !setup->ShiftLineBreakpoints(window->FileName(), first, count)) return 0;
+  setup->SaveBreakpoints(win ? win->ChannelTraffic().GetSetupOwner(common) : nullptr);
+  if (win) win->ChannelTraffic().ApplyTrafficToRoad();
+  if (common) QuiskFrame->ReapplyTrafficToAll();
+  return 1;
 }
 
 // The naming module is loaded with the first channel; the slot that holds
@@ -129,11 +153,23 @@ int FindPairValue(const std::string& text, const std::string& key, std::string& 
   return 1;
 }
 
+void FramePrompt(const char* text, int timed) {
+  TStatWin* bar = QuiskFrame ? QuiskFrame->statusBar : nullptr;
+  if (!bar || !bar->Handle()) return;
+  if (timed)
+    bar->TimePrompt(text, 0);
+  else
+    bar->Prompt(text, 1);
+}
+
 }  // namespace
 
 void TQuiskWin::InstallBreakpointHooks() {
+  TEditHooks::SetChannels(&frameEditChannels);
+  TEditHooks::prompt = FramePrompt;
   TEditHooks::hooks[TEditHooks::Breakpoint] = ToggleBreakpointHook;
   TEditHooks::hooks[TEditHooks::HasBreakpoint] = HasBreakpointHook;
+  TEditHooks::hooks[TEditHooks::BreakpointLines] = BreakpointLinesHook;
 }
 
 TIOWin* TQuiskWin::GetChannel(unsigned number) const {

@@ -535,6 +535,27 @@ int TTrafficSetup::IsDuplicate(const TTrafficBreakpoint* edited, int type, const
   return 0;
 }
 
+int TTrafficSetup::ShiftLineBreakpoints(const char* file, int first, int count) {
+  if (!count || first < 0) return 0;
+  int changed = 0;
+  for (size_t i = 0; i < breakpoints.size();) {
+    TTrafficBreakpoint& b = breakpoints[i];
+    if (b.type != TTrafficBreakpoint::Line || b.value < first || !SameFile(b.file, file)) {
+      ++i;
+      continue;
+    }
+    changed = 1;
+    if (count < 0 && b.value < first - count) {
+      breakpoints.erase(breakpoints.begin() + i);
+      continue;
+    }
+    b.value += count;
+    ++i;
+  }
+  if (changed) breakpointsChanged = 1;
+  return changed;
+}
+
 int TTrafficSetup::ToggleLineBreakpoint(const char* file, int line) {
   for (size_t i = 0; i < breakpoints.size(); ++i) {
     const TTrafficBreakpoint& b = breakpoints[i];

@@ -71,6 +71,11 @@ class TTrafficSetup {
   int IsDuplicate(const TTrafficBreakpoint* edited, int type, const char* file, int line, int bookmark,
                   const char* command, const char* text) const;
   int ToggleLineBreakpoint(const char* file, int line);
+  // The file's line breakpoints follow an edit: count > 0 lines were
+  // inserted before the line first (those at or after it move down);
+  // count < 0 lines were removed from first on (those on them go, later
+  // ones move up). 1 when one changed.
+  int ShiftLineBreakpoints(const char* file, int first, int count);
 
   // The first exception that matches the command text, or null.
   const TTrafficException* FindException(const char* command, int commentForm) const;

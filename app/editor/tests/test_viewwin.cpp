@@ -5,7 +5,9 @@
 // tab columns, a document window's number converter, the converter on the
 // text of a command-file window and the undo of what it wrote, the
 // completion list of command codes, the status bar's items that the views
-// keep, and a document window's save refusal and maximised opening.
+// keep, a document window's save refusal and maximised opening, the next
+// and previous error lines, line breakpoints that follow edits, and the
+// file dialog's initial path and saved extension.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -28,6 +30,7 @@
 #include "senselist.h"
 #include "statwin.h"
 #include "laterfakes.h"
+#include "linepainter.h"
 #include "msgwin.h"
 #include "printjob.h"
 #include "pxtest_answer.h"
@@ -37,6 +40,7 @@
 #include "pxtest_wait.h"
 #include "standins.h"
 #include "tabline.h"
+#include "traffic.h"
 #include "viewwin.h"
 
 namespace {
@@ -755,6 +759,54 @@ TEST(FileHelpers, SignaturesAndNames) {
 }
 
 // ------------------------------------------------------------ printing
+
+// The file dialog's initial path in parts, and the extension a saved
+// name gets from the selected filter.
+TEST(FileHelpers, DialogPathsAndFilterExtensions) {
+  struct SplitCase {
+    const char* path;
+    const char* directory;
+    const char* name;
+    const char* pattern;
+  };
+  const SplitCase splits[] = {
+      {"C:\\cmd\\one.cmd", "C:\\cmd", "one.cmd", ""},
+      {"C:\\msg\\*.msg", "C:\\msg", "", "*.msg"},
+      {"C:\\cmd\\", "C:\\cmd", "", ""},
+      {"C:\\one.cmd", "C:\\", "one.cmd", ""},
+      {"D:two.txt", "D:\\", "two.txt", ""},
+      {"plain.cmd", "", "plain.cmd", ""},
+      {"", "", "", ""},
+      {"\\\\server\\share\\*.*", "\\\\server\\share", "", "*.*"},
+  };
+  for (const SplitCase& c : splits) {
+    SCOPED_TRACE(c.path);
+    std::string directory, name, pattern;
+    SplitDialogPath(c.path, directory, name, pattern);
+    EXPECT_EQ(c.directory, directory);
+    EXPECT_EQ(c.name, name);
+    EXPECT_EQ(c.pattern, pattern);
+  }
+  static const char filter[] =
+      "Command files (*.cmd)\0*.cmd\0Setting files (*.dsk, *.xml)\0*.xml;*.dsk\0Any file (*.*)\0*.*\0";
+  struct ExtensionCase {
+    const char* path;
+    int index;
+    const char* result;
+  };
+  const ExtensionCase extensions[] = {
+      {"C:\\a\\new", 1, "C:\\a\\new.cmd"},
+      {"C:\\a\\new", 2, "C:\\a\\new.xml"},
+      {"C:\\a\\new", 3, "C:\\a\\new"},
+      {"C:\\a\\new.txt", 1, "C:\\a\\new.txt"},
+      {"C:\\a.b\\new", 1, "C:\\a.b\\new.cmd"},
+      {"C:\\a\\new", 9, "C:\\a\\new"},
+  };
+  for (const ExtensionCase& c : extensions) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.index));
+    EXPECT_EQ(c.result, AddFilterExtension(c.path, filter, c.index));
+  }
+}
 
 TEST(PrintJob, DirectOutputToThePort) {
   std::string folder = NewTestFolder("viewprint");
@@ -1939,6 +1991,160 @@ TEST_F(FrameTest, TheWindowsCommandsAndMessages) {
 
 // The frame's status bar itself: the command-file view with the focus
 // shows its caret, edit mode and modified state there.
+// The plug-ins' mark as the frame's host would give it: the columns of
+// "BAD" carry the wavy mark.
+int MarkBadWords(const char* text, DWORD* words, void*, unsigned) {
+  const char* bad = strstr(text, "BAD");
+  if (!bad) return 0;
+  for (int c = 0; c < 3; ++c) words[bad - text + c] |= TLinePainter::AttrWavy;
+  return 1;
+}
+
+// Next and previous error through the window's commands: lines the
+// plug-ins mark and printouts of the program's result words (no channel),
+// the start line never examined, and the timed prompt of the frame's
+// status bar when none is left, the caret staying where it was.
+TEST_F(FrameTest, NextAndPreviousErrorLines) {
+  frame->CreateStatusBar();
+  frame->InstallBreakpointHooks();
+  TEditHooks::lineMarks = MarkBadWords;
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  TEditWin* edit = Edit(win);
+  SetLines(edit, {"CMD 1;", "  NOT ACCEPTED", "CMD BAD;", "NOT ACCEPTED LATER", "\tINHIBITED", "CMD 5;"});
+  struct Case {
+    const char* name;
+    int startColumn, startLine, command;
+    int line, first, length;  // line -1: none found
+    const char* prompt;
+  };
+  const Case cases[] = {
+      {"a result word after blanks", 0, 0, 316, 1, 2, 12, nullptr},
+      {"the start line is not examined", 5, 1, 316, 2, 4, 3, nullptr},
+      {"a word with more after it is no result", 0, 2, 316, 4, 4, 9, nullptr},
+      {"none after the last", 0, 4, 316, -1, 0, 0, "No errors found (next error)"},
+      {"backwards to a marked run", 0, 4, 318, 2, 4, 3, nullptr},
+      {"none before the first line", 3, 0, 318, -1, 0, 0, "No errors found (previous error)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit->ClearBlock(c.startColumn, c.startLine);
+    edit->SetCaretPos(c.startColumn, c.startLine);
+    frame->statusBar->szTimeText[0] = 0;
+    win->SendCmd(c.command);
+    if (c.line < 0) {
+      EXPECT_STREQ(c.prompt, frame->statusBar->szTimeText);
+      EXPECT_EQ(c.startColumn, edit->CaretColumn());
+      EXPECT_EQ(c.startLine, edit->CaretLine());
+      EXPECT_FALSE(edit->BlockActive());
+      continue;
+    }
+    EXPECT_STREQ("", frame->statusBar->szTimeText);
+    EXPECT_EQ(c.line, edit->CaretLine());
+    EXPECT_EQ(c.first + c.length, edit->CaretColumn()) << "the caret after the match";
+    ASSERT_TRUE(edit->BlockActive());
+    POINT first, last;
+    edit->GetBlockRange(&first, &last);
+    EXPECT_EQ(c.first, first.x);
+    EXPECT_EQ(c.line, first.y);
+    EXPECT_EQ(c.first + c.length, last.x);
+    EXPECT_EQ(c.line, last.y);
+  }
+  // One search goes on from where the last one stopped.
+  edit->ClearBlock(0, 0);
+  edit->SetCaretPos(0, 0);
+  win->SendCmd(316);
+  win->SendCmd(316);
+  win->SendCmd(316);
+  EXPECT_EQ(4, edit->CaretLine());
+  win->SendCmd(318);
+  win->SendCmd(318);
+  EXPECT_EQ(1, edit->CaretLine());
+}
+
+// A channel whose error words are its own: "REFUSED" on channel 2.
+class TErrorWordChannels : public TEditChannels {
+ public:
+  int SendCommand(int, const char*, int) override { return 0; }
+  int TransmitView(int, TViewWin*, int) override { return 0; }
+  TIOWin* ChannelWindow(int) override { return nullptr; }
+  TMdiWin* ChannelMdiWindow(int) override { return nullptr; }
+  int ClassifyLine(int, const char*) override { return 1; }
+  int MatchErrorWord(int channel, const char* line) override {
+    asked.push_back(channel);
+    return channel == 2 && strstr(line, "REFUSED") ? 7 : 0;
+  }
+  std::vector<int> asked;
+};
+
+// An associated window asks its channel's error words, not the program's.
+TEST_F(FrameTest, AnAssociatedWindowSearchesWithItsChannelsWords) {
+  frame->CreateStatusBar();
+  frame->InstallBreakpointHooks();
+  TErrorWordChannels channels;
+  TEditHooks::SetChannels(&channels);
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  win->Channel(2);
+  TEditWin* edit = Edit(win);
+  SetLines(edit, {"CMD 1;", "NOT ACCEPTED", " REFUSED 12"});
+  edit->SetCaretPos(0, 0);
+  win->SendCmd(316);
+  EXPECT_EQ(2, edit->CaretLine());
+  EXPECT_EQ(8, edit->CaretColumn());
+  EXPECT_EQ(std::vector<int>({2, 2}), channels.asked);
+  TEditHooks::SetChannels(nullptr);
+}
+
+// The line breakpoints of the file in the common setup, in order.
+std::vector<int> BreakpointLines(const std::string& file) {
+  std::vector<int> lines;
+  for (const TTrafficBreakpoint& b : CommonTrafficSetup()->breakpoints)
+    if (b.type == TTrafficBreakpoint::Line && b.file == file) lines.push_back(b.value);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Inserted lines move the file's breakpoints at and after them down,
+// removed lines take theirs away and move later ones up; a line joined
+// with the next keeps its own; another file's breakpoints stay.
+TEST_F(FrameTest, LineBreakpointsFollowTheEdits) {
+  frame->InstallBreakpointHooks();
+  std::string path = folder + "\\breaks.cmd", other = folder + "\\other.cmd";
+  ASSERT_TRUE(WriteAll(path, "L0\r\nL1\r\nL2\r\nL3\r\nL4\r\nL5\r\nL6\r\nL7\r\n"));
+  ASSERT_EQ(1, frame->OpenCmdFile(path.c_str(), 0, nullptr, 0, 0));
+  TCFWin* win = frame->FindCmdFileWin(path.c_str());
+  ASSERT_NE(nullptr, win);
+  TEditWin* edit = Edit(win);
+  std::string file = win->FileName();
+  TTrafficSetup* setup = CommonTrafficSetup();
+  for (int line : {1, 3, 5}) ASSERT_TRUE(setup->ToggleLineBreakpoint(file.c_str(), line));
+  ASSERT_TRUE(setup->ToggleLineBreakpoint(other.c_str(), 3));
+  struct Step {
+    const char* name;
+    int column, line, blockColumn, blockLine;  // blockLine -1: no block
+    int command;
+    std::vector<int> after;
+  };
+  const Step steps[] = {
+      {"a line inserted before the first", 0, 0, 0, -1, TEditWin::CmNewLine, {2, 4, 6}},
+      {"a deleted line takes its breakpoint", 0, 4, 0, -1, TEditWin::CmDeleteLine, {2, 5}},
+      {"the line joined with the next keeps it", 2, 2, 0, -1, TEditWin::CmDelete, {2, 4}},
+      {"a block over lines removes those inside", 0, 1, 0, 3, TEditWin::CmDelete, {2}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    edit->ClearBlock(s.column, s.line);
+    edit->SetCaretPos(s.column, s.line);
+    if (s.blockLine >= 0) edit->SetBlock(s.blockColumn, s.blockLine, 0, s.column, s.line);
+    win->SendCmd(s.command);
+    EXPECT_EQ(s.after, BreakpointLines(file));
+  }
+  EXPECT_EQ(std::vector<int>({3}), BreakpointLines(other));
+  for (int line : BreakpointLines(file)) setup->ToggleLineBreakpoint(file.c_str(), line);
+  setup->ToggleLineBreakpoint(other.c_str(), 3);
+}
+
 TEST_F(FrameTest, TheFramesStatusBarFollowsTheFocusedView) {
   // As the frame's start does.
   frame->CreateStatusBar();
