@@ -56,8 +56,10 @@ TLibrary& Library() {
   return library;
 }
 
+// The test holds the driver module too, so that its record outlives the
+// library's unloading of it.
 TdRecord* Driver() {
-  HMODULE module = GetModuleHandleA("bltest.brs");
+  static HMODULE module = LoadLibraryA((BinFolder() + "bl\\bltest.brs").c_str());
   TDSTATE state = module ? (TDSTATE)GetProcAddress(module, "TdState") : nullptr;
   return state ? state() : nullptr;
 }
@@ -124,10 +126,14 @@ class Shelfcore : public ::testing::Test {
     ASSERT_TRUE(Library().StartUp && Library().Request && Library().CurrentBook);
   }
   void TearDown() override { NCShutDown(); }
-  // A started channel on the steerable driver, its record reset.
+  // The steerable driver's record reset; the start-up record of the
+  // channel started last is kept.
   TdRecord* Reset() {
     TdRecord* state = Driver();
-    if (state) *state = TdRecord();
+    if (!state) return nullptr;
+    BrowserInitRecord init = state->init;
+    *state = TdRecord();
+    state->init = init;
     return state;
   }
 };
