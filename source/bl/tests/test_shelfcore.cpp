@@ -70,6 +70,7 @@ DWORD WINAPI OwnerEvents(void*, DWORD ownerValue, DWORD event, DWORD first, DWOR
 struct TChannel {
   NCHANNEL channel = nullptr;
   std::vector<std::pair<DWORD, DWORD>> events;  // (event, first value)
+  std::vector<DWORD> seconds;  // the second value of each event
   explicit TChannel(const char* driver, const char* settings = nullptr, const char* book = nullptr) {
     static int counter = 0;
     std::string parameters = "name=\"BL" + std::to_string(++counter) +
@@ -103,9 +104,10 @@ struct TChannel {
   DWORD Error() { return Library().LastError(channel); }
 };
 
-DWORD WINAPI OwnerEvents(void*, DWORD ownerValue, DWORD event, DWORD first, DWORD) {
+DWORD WINAPI OwnerEvents(void*, DWORD ownerValue, DWORD event, DWORD first, DWORD second) {
   ((TChannel*)ownerValue)->events.push_back({event, first});
-  return 0;
+  ((TChannel*)ownerValue)->seconds.push_back(second);
+  return 77;
 }
 
 // Runs the thread's messages for a while.
@@ -414,6 +416,40 @@ TEST_F(Shelfcore, FetchActivateAndBook) {
   Driver()->driverBook[0] = '\0';
   EXPECT_EQ(0, Library().CurrentBook(bare.channel, asked, sizeof asked));
   EXPECT_EQ(1u, bare.Error());
+}
+
+TEST_F(Shelfcore, DriverNotificationsBecomeOwnerEvents) {
+  TChannel c("bltest.brs");
+  ASSERT_EQ(1, c.Start());
+  TdRecord* state = Reset();
+  static const char data[] = "viewer data";
+  struct Row {
+    DWORD type, first, second;
+    DWORD event, eventFirst, eventSecond;  // event 0: none
+  } rows[] = {
+      {1, 2, 9, 2, 2, 0},
+      {2, sizeof data, (DWORD)data, 3, sizeof data, (DWORD)data},
+      {3, 5, 9, 4, 5, 0},
+      {4, 0, 0, 5, 0, 0},
+      {7, 1, 1, 0, 0, 0},
+  };
+  for (const Row& row : rows) {
+    c.events.clear();
+    c.seconds.clear();
+    DWORD answer = state->init.notify(row.type, row.first, row.second, state->init.context);
+    if (!row.event) {
+      EXPECT_EQ(0u, answer) << row.type;
+      EXPECT_TRUE(c.events.empty()) << row.type;
+      continue;
+    }
+    EXPECT_EQ(77u, answer) << "the owner's answer goes back, type " << row.type;
+    ASSERT_EQ(1u, c.events.size()) << row.type;
+    EXPECT_EQ(row.event, c.events[0].first) << row.type;
+    EXPECT_EQ(row.eventFirst, c.events[0].second) << row.type;
+    EXPECT_EQ(row.eventSecond, c.seconds[0]) << row.type;
+  }
+  // A finished request's code is the last error.
+  EXPECT_EQ(2u, c.Error());
 }
 
 TEST_F(Shelfcore, ErrorTexts) {
