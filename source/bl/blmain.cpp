@@ -73,6 +73,7 @@ struct BrowserContext {
   TBrsLib* driver = nullptr;
   // The wait of a request: set by a finishing notification or timer 1.
   bool waiting = false;
+  bool closeAfterWait = false;
   bool finished = false;
   DWORD finishCode = 0;
 };
@@ -290,9 +291,8 @@ BLAPI int WINAPI BLStartUp(void* channel, const BrowserStartupRecord* record, DW
   return 1;
 }
 
-BLAPI int WINAPI BLShutDown(void* channel) {
-  BrowserContext* context = Find(channel);
-  if (!context) return 0;
+namespace {
+void ShutDownContext(void* channel, BrowserContext* context) {
   UnloadDriver(context);
   context->defaultError = BRWS_NO_DRIVER;
   EnterCriticalSection(&ListLock);
@@ -304,6 +304,19 @@ BLAPI int WINAPI BLShutDown(void* channel) {
   LeaveCriticalSection(&ListLock);
   NCSetHandleToLocalData((NCHANNEL)channel, Slot, 0);
   delete context;
+}
+}  // namespace
+
+BLAPI int WINAPI BLShutDown(void* channel) {
+  BrowserContext* context = Find(channel);
+  if (!context) return 0;
+  // Closed from inside a request's wait: the wait ends first, then the
+  // context goes, so the waiting call never touches a freed one.
+  if (context->waiting) {
+    context->closeAfterWait = true;
+    return 1;
+  }
+  ShutDownContext(channel, context);
   return 1;
 }
 
@@ -398,7 +411,7 @@ BLAPI int WINAPI BLRequest(void* channel, const BrowserRequestRecord* record, DW
   bool timed = timeout != INFINITE && SetTimer(driver->hidden, RequestTimer, timeout, nullptr);
   bool quit = false;
   WPARAM quitCode = 0;
-  while (!context->finished && !driver->canClose(driver->handle)) {
+  while (!context->finished && !context->closeAfterWait && !driver->canClose(driver->handle)) {
     MSG message;
     BOOL got = GetMessageA(&message, nullptr, 0, 0);
     if (got == 0 || got == -1) {
@@ -411,6 +424,11 @@ BLAPI int WINAPI BLRequest(void* channel, const BrowserRequestRecord* record, DW
   }
   if (timed) KillTimer(driver->hidden, RequestTimer);
   context->waiting = false;
+  if (context->closeAfterWait) {
+    ShutDownContext(channel, context);
+    if (quit) PostQuitMessage((int)quitCode);
+    return 0;
+  }
   context->lastError = context->finishCode;
   // The owner's loop still has to see the quit it asked for.
   if (quit) PostQuitMessage((int)quitCode);

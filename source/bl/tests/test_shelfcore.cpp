@@ -323,6 +323,11 @@ LRESULT CALLBACK NestedProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     nested->driverRequests = Driver()->requests;
     return 0;
   }
+  if (message == WM_APP + 1) {
+    TNested* nested = (TNested*)lParam;
+    nested->answer = Library().ShutDown(nested->channel);
+    return 0;
+  }
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -354,6 +359,16 @@ TEST_F(Shelfcore, NestedRequestIsRefusedAndQuitIsKept) {
   MSG message;
   ASSERT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(3u, message.wParam);
+
+  // The channel closed from inside the wait: the wait ends, then the
+  // context and the driver go.
+  int dones = state->dones;
+  TNested closing{c.channel};
+  PostMessageA(window, WM_APP + 1, 0, (LPARAM)&closing);
+  EXPECT_EQ(0, Library().Request(c.channel, &request, INFINITE));
+  EXPECT_EQ(1, closing.answer);
+  EXPECT_EQ(dones + 1, state->dones);
+  EXPECT_EQ(6u, c.Error());
   DestroyWindow(window);
 }
 
