@@ -1,5 +1,5 @@
-// Calls code that may fault (a plug-in's entry point) inside a structured
-// exception frame of its own: the compiler has no __try for this target.
+// Calls code that may fault (an entry point of a plug-in or a driver) inside
+// a structured exception frame of its own: the compiler has no __try here.
 #pragma once
 
 #include <windows.h>

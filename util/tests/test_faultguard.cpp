@@ -1,4 +1,4 @@
-// The fault guard of the plug-in calls, under the system it runs on: which
+// The fault guard of the calls into plug-ins and drivers, under the system it runs on: which
 // faults it stops, that it leaves the thread's exception chain as it found
 // it, and that guards nest.
 #include <gtest/gtest.h>

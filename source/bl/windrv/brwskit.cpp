@@ -1,0 +1,49 @@
+// The pieces every browser driver shares.
+#include "brws.h"
+
+#include <string.h>
+
+#include <string>
+
+#include "cfgvault.h"
+
+int BrwsFillInfo(BrowserInfoRecord* info, const BrwsIdentity& identity, HINSTANCE module) {
+  if (!info || info->size < sizeof(BrowserInfoRecord)) return 0;
+  info->icon = nullptr;
+  info->vendor = nullptr;
+  info->reserved = 0;
+  info->size = sizeof(BrowserInfoRecord);
+  info->interfaceVersion = BRWS_INTERFACE_VERSION;
+  info->version = identity.version;
+  info->name = identity.name;
+  info->flags = identity.flags;
+  info->icon = LoadIconA(module, MAKEINTRESOURCEA(100));
+  info->vendor = "Norvalis AB";
+  return 1;
+}
+
+bool BrwsFindBook(const char* text, const char* key, char* destination, unsigned size) {
+  if (!text || !key || !destination) return false;
+  const char* found = strstr(text, key);
+  if (!found) return false;
+  const char* value = found + strlen(key);
+  if (*value != '"') return false;
+  ++value;
+  const char* end = strchr(value, '"');
+  if (!end) return false;
+  size_t length = end - value;
+  if (length + 1 > size) return false;
+  memcpy(destination, value, length);
+  destination[length] = '\0';
+  return true;
+}
+
+bool BrwsSettingsBook(BRWSGETPROP getProp, void* channel, const char* key, char* destination, unsigned size) {
+  if (!getProp) return false;
+  unsigned length = getProp(channel, &GUID_NC_BROWSER_DATA, 0, nullptr, 0);
+  if (!length) return false;
+  // One byte more keeps a text without its NUL terminated.
+  std::string text(length + 1, '\0');
+  if (!getProp(channel, &GUID_NC_BROWSER_DATA, 0, &text[0], length)) return false;
+  return BrwsFindBook(text.c_str(), key, destination, size);
+}
