@@ -21,6 +21,7 @@ function tid(line) { sub(/:.*/, "", line); return line }
   next
 }
 /^[0-9a-f]+: [a-z_0-9]+\(/ && !/\) = / {
+  requests++
   t = tid($0)
   for (p in open) {
     total[p]++
@@ -29,6 +30,7 @@ function tid(line) { sub(/:.*/, "", line); return line }
 }
 END {
   if (!phases) print "  no phase marks in the trace: no server-request count"
+  else if (!requests) print "  no server trace (a server of this prefix was running already): no server-request count"
   for (i = 1; i <= phases; i++) {
     p = names[i]
     line = sprintf("  server requests, %s: %d", p, total[p])

@@ -32,7 +32,11 @@ wine "./$name.exe" "$@" || status=$?
 # whose times are no figures (the trace slows every request).
 trace=$(mktemp "${TMPDIR:-/tmp}/bench-trace.XXXXXX")
 echo "bench: server requests of a second run under WINEDEBUG=+server (BENCH_REQUESTS=0: none)"
+# The server writes its trace where it was started: a server of its own,
+# started by the traced run, writes it into the same file as the marks.
+timeout 120 wineserver -w || true
 WINEDEBUG=+server,+debugstr wine "./$name.exe" "$@" >/dev/null 2>>"$trace" || true
+timeout 120 wineserver -w || true
 awk -f "$root/scripts/bench-requests.awk" "$trace"
 rm -f "$trace"
 exit $status
