@@ -64,6 +64,9 @@ class TShowWin : public TViewWin {
   // painting once, at the end, as if each had been shown on its own.
   void BeginLines() { ++batchDepth; }
   void EndLines();
+  // Shows the lines put so far, for what writes the pane other than by
+  // lines (the terminal and VT100 screens).
+  void ShowPutLines();
   void SetMaxLines(int count);
   int MaxLines() const { return lines.MaxLines(); }
   // A partial line that turned out unwanted goes; the next line is new.
@@ -98,8 +101,6 @@ class TShowWin : public TViewWin {
 
  private:
   void PlaceSystemCaret();
-  // Lays out, scrolls and marks for painting what the lines put changed.
-  void ShowPutLines();
 
   TPaneChannel* channel;
   int number;
