@@ -2,7 +2,9 @@
 # bench.sh NAME [ARGS...]: builds the benchmark NAME (bench_cmdroad, ...) and
 # runs it in the test prefix on the path Wine takes on this machine
 # (scripts/wine-path.sh). Its first line names the path: figures taken under
-# emulation are not those of Wine running directly.
+# emulation are not those of Wine running directly. Then it counts the
+# Wine server requests of each phase the benchmark marks (benchkit.h) in a
+# second run under the server trace; BENCH_REQUESTS=0 leaves that out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${BUILD_DIR:-$root/build}")
@@ -21,4 +23,20 @@ esac
 "$root/scripts/wine-prefix" "$build/wineprefix"
 export WINEPREFIX=$build/wineprefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 cd "$build/bin"
-exec wine "./$name.exe" "$@"
+if [ "${BENCH_REQUESTS:-1}" = 0 ]; then
+  exec wine "./$name.exe" "$@"
+fi
+status=0
+wine "./$name.exe" "$@" || status=$?
+# The server-request count comes from a second run under the server trace,
+# whose times are no figures (the trace slows every request).
+trace=$(mktemp "${TMPDIR:-/tmp}/bench-trace.XXXXXX")
+echo "bench: server requests of a second run under WINEDEBUG=+server (BENCH_REQUESTS=0: none)"
+# The server writes its trace where it was started: a server of its own,
+# started by the traced run, writes it into the same file as the marks.
+timeout 120 wineserver -w || true
+WINEDEBUG=+server,+debugstr wine "./$name.exe" "$@" >/dev/null 2>>"$trace" || true
+timeout 120 wineserver -w || true
+awk -f "$root/scripts/bench-requests.awk" "$trace"
+rm -f "$trace"
+exit $status

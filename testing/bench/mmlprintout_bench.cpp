@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "benchphase.h"
 #include "cfgvault.h"
 #include "cmdcore.h"
 #include "gatekeep.h"
@@ -87,6 +88,7 @@ TResult RawRead(int port, unsigned long long bytes, const std::string& prompt) {
     seen.append(&buffer[0], (size_t)got);
   }
   std::string command = Command(bytes) + "\r";
+  PhaseBegin("raw-recv");
   double start = Now();
   send(s, command.data(), (int)command.size(), 0);
   std::string tail;
@@ -99,6 +101,7 @@ TResult RawRead(int port, unsigned long long bytes, const std::string& prompt) {
     result.bytes += (unsigned)got;
   }
   result.seconds = Now() - start;
+  PhaseEnd("raw-recv", result.bytes / 1048576.0, "MB");
   result.ok = result.bytes == bytes;
   closesocket(s);
   return result;
@@ -208,6 +211,7 @@ TResult MmlRead(const TMmlEmulator& emulator, int port, unsigned long long bytes
       result.note = "sink or source refused, error " + std::to_string(MML_IMaster3_GetLastError(channel));
     } else {
       std::string command = Command(bytes);
+      PhaseBegin("cmdcore-lines");
       double begin = Now();
       counter.lastLine = GetTickCount();
       if (!MML_ISource_SendCommand(channel, command.c_str(), 0, 0)) {
@@ -216,6 +220,7 @@ TResult MmlRead(const TMmlEmulator& emulator, int port, unsigned long long bytes
         while (!counter.printouts && GetTickCount() - counter.lastLine < kQuietLimitMs) Sleep(1);
         result.seconds = Now() - begin;
         result.bytes = counter.bytes;
+        PhaseEnd("cmdcore-lines", result.bytes / 1048576.0, "MB");
         result.ok = counter.printouts != 0;
         if (!result.ok) result.note = "no printout";
         // The emulator's client of this channel counts its printouts from 1.
@@ -274,6 +279,7 @@ TResult CaRead(int port, unsigned long long bytes, const std::string& prompt) {
       }
     }
     std::string command = Command(bytes) + "\r";
+    PhaseBegin("caread");
     double begin = Now();
     CAWrite(channel, command.data(), (int)command.size());
     DWORD last = GetTickCount();
@@ -288,6 +294,7 @@ TResult CaRead(int port, unsigned long long bytes, const std::string& prompt) {
       }
     }
     result.seconds = Now() - begin;
+    PhaseEnd("caread", result.bytes / 1048576.0, "MB");
     result.ok = result.bytes == bytes;
     if (!result.ok) result.note = "the answer did not come whole";
     CAClose(channel, 1);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "benchphase.h"
 #include "cfgvault.h"
 #include "desktoprec.h"
 #include "mmlemu.h"
@@ -214,10 +215,16 @@ int main(int argc, char** argv) {
 
   std::vector<double> bareTimes, emptyTimes, idleTimes, allTimes, windowTimes, firstTimes;
   for (int i = 0; i < rounds; ++i) {
+    PhaseBegin("bare-window");
     bareTimes.push_back(TimeStart(bare, "BareBenchWin", 0).idle);
+    PhaseEnd("bare-window", 1, "start");
+    PhaseBegin("tellarc-empty");
     emptyTimes.push_back(TimeStart(tellarc, QV_FRAME_CLASS, 0).idle);
+    PhaseEnd("tellarc-empty", 1, "start");
     if (restorable && WriteDesktop(desktopPath, identities, files)) {
+      PhaseBegin("tellarc-restored");
       TStart marks = TimeStart(program, QV_FRAME_CLASS, kChannels);
+      PhaseEnd("tellarc-restored", 1, "start");
       idleTimes.push_back(marks.idle);
       allTimes.push_back(marks.all);
       windowTimes.push_back(marks.window);

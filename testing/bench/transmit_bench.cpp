@@ -82,11 +82,13 @@ int main(int argc, char** argv) {
       return 1;
     }
     int sent = 0;
+    PhaseBegin("plain-client");
     LARGE_INTEGER start = Now();
     for (; sent < total; ++sent) {
       if (send(s, "EXA;\r", 5, 0) != 5 || !ReadToPrompt(s, tail)) break;
     }
     plainRate = sent / Seconds(start, Now());
+    PhaseEnd("plain-client", sent, "command");
     closesocket(s);
   }
 
@@ -131,6 +133,7 @@ int main(int argc, char** argv) {
   }
   int client = emulator.ClientCount();
   int readsBefore = win->Engine().receive.ReadCommands();
+  PhaseBegin("channel-window");
   if (win->Engine().transmit.TransmitFile(commands.c_str(), 1) != 1) {
     fprintf(stderr, "the transmission did not start\n");
     return 1;
@@ -141,6 +144,7 @@ int main(int argc, char** argv) {
   bool finished = runUntil([&] { return !win->TransmissionState() && win->promptState == 2; }, 1800000);
   double seconds = Seconds(start, Now());
   const int count = (int)emulator.Client(client).commands.size();
+  PhaseEnd("channel-window", count, "command");
   auto sent = [&] { return count; };
   finished = finished && count >= total;
   int reads = win->Engine().receive.ReadCommands() - readsBefore;

@@ -17,6 +17,10 @@ class TChannelView : public TLineSink {
   // ---- the panes
   virtual void ShowInPane(const char* line, unsigned flags, int complete) {}
   virtual void DropPartialLine() {}
+  // The lines shown between these reach the output pane's window once, at
+  // the end: a read's lines are painted together.
+  virtual void BeginShownLines() {}
+  virtual void EndShownLines() {}
   // The output pane shows what changed.
   virtual void RefreshOutput() {}
   // A command's reply starts: the reply document begins anew.

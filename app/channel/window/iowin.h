@@ -387,6 +387,8 @@ class TIOWin : public TMdiWin,
   // The panes end before the links they call.
   void DropPanes();
   void ShowInPane(const char* line, unsigned flags, int complete) override;
+  void BeginShownLines() override;
+  void EndShownLines() override;
   void TerminalOutput(std::string& rest) override;
   void StatusBarPrompt(const char* text) override;
   int ReceiveXModem() override { return scriptUi.ReceiveXModem(); }

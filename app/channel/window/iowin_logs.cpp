@@ -39,6 +39,14 @@ void TIOWin::ShowInPane(const char* line, unsigned flags, int complete) {
   output->PutLine(line, flags & 0x0f, complete, 0, attributes);
 }
 
+void TIOWin::BeginShownLines() {
+  if (output) output->BeginLines();
+}
+
+void TIOWin::EndShownLines() {
+  if (output) output->EndLines();
+}
+
 
 // ------------------------------------------------------------ saved state
 

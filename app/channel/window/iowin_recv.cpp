@@ -20,6 +20,7 @@ void TIOWin::RaiseError(const char* cause, unsigned flags) { engine.transmit.Err
 
 void TIOWin::TerminalOutput(std::string& text) {
   // The pane's last line is written at a caret; escape sequences move it.
+  if (output) output->ShowPutLines();
   TQvDocument* doc = output ? output->GetDocument() : nullptr;
   std::string line;
   int lineIndex = 0;

@@ -14,6 +14,7 @@ int TIOWin::StartVt100(const char* rest, int length) {
   // The text first: most escape sequences start nothing, and the type is
   // a question to the driver.
   if (!StartsVt100(rest, length, "vt100")) return 0;
+  output->ShowPutLines();
   char type[48] = "";
   comm.GetTerminalType(type);
   if (!StartsVt100(rest, length, type)) return 0;
@@ -24,6 +25,7 @@ int TIOWin::StartVt100(const char* rest, int length) {
 
 int TIOWin::Vt100Output(std::string& rest) {
   if (!vt100Mode || !vt100) return 0;
+  if (output) output->ShowPutLines();
   int used = vt100->Feed(rest.data(), (int)rest.size());
   rest.erase(0, used);
   return vt100Mode;

@@ -171,7 +171,9 @@ void TReceiveEngine::ResetAssembly() {
 }
 
 void TReceiveEngine::AssembleLines(const char* data, int length) {
+  View().BeginShownLines();
   AssembleChunk(data, length);
+  View().EndShownLines();
   if (!scriptAsked) return;
   scriptAsked = 0;
   if (Host().Script().ReceiveCheck()) {

@@ -153,15 +153,20 @@ class TRecordingView : public TChannelView, public TLogRetryQuestion {
     std::string line;
     unsigned flags;
     int complete;
+    int batch;  // the batch of lines it came in, 0 when none
   };
 
   // As the pane: a partial line is replaced as it grows, and a complete
   // line ends it.
   void ShowInPane(const char* line, unsigned flags, int complete) override {
     if (partial && !shown.empty()) shown.pop_back();
-    shown.push_back({line ? line : "", flags, complete});
+    shown.push_back({line ? line : "", flags, complete, batchDepth > 0 ? batches : 0});
     partial = !complete;
   }
+  void BeginShownLines() override {
+    if (!batchDepth++) ++batches;
+  }
+  void EndShownLines() override { --batchDepth; }
   void DropPartialLine() override {
     if (partial && !shown.empty()) shown.pop_back();
     partial = false;
@@ -232,6 +237,7 @@ class TRecordingView : public TChannelView, public TLogRetryQuestion {
 
   std::vector<TShown> shown;
   bool partial = false;
+  int batchDepth = 0, batches = 0;
   std::string terminal;
   int focused = 0;
   int xmodemReads = 0;

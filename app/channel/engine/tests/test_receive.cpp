@@ -135,6 +135,22 @@ TEST_F(ReceiveTest, AChunkWaitsWhileTheOutputHasTheFocus) {
   EXPECT_GE(view.Find("NEXT"), 0);
 }
 
+// The lines of one read reach the pane as one batch, so that it paints
+// them together; a line split over two reads ends in the second.
+TEST_F(ReceiveTest, TheLinesOfOneReadReachThePaneTogether) {
+  link.chunks = {"ONE\r\nTWO\r\nTH", "REE\r\nFOUR\r\n"};
+  EXPECT_EQ(1, Receiving().Receive());
+  EXPECT_EQ(0, view.batchDepth) << "every batch ended";
+  EXPECT_EQ(2, view.batches);
+  const std::pair<const char*, int> expected[] = {{"ONE", 1}, {"TWO", 1}, {"THREE", 2}, {"FOUR", 2}};
+  for (const auto& line : expected) {
+    SCOPED_TRACE(line.first);
+    int at = view.Find(line.first);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(line.second, view.shown[at].batch);
+  }
+}
+
 // Without a transmission a line the printer refuses stops the printing;
 // the operator is told while the channel does not read.
 TEST_F(ReceiveTest, ARefusedLineStopsThePrintingWithoutATransmission) {

@@ -73,26 +73,52 @@ int TShowWin::Key(TMsg& msg) {
 }
 
 int TShowWin::PutLine(const char* text, int kind, int complete, int insertBeforeLast, DWORD flags) {
-  const int shown = caretState != 0;
-  if (shown) HideTerminalCaret();
+  if (caretState) {
+    HideTerminalCaret();
+    caretHidden = 1;
+  }
   // The reading line stays on its text while the oldest lines go.
   lines.SetReadingLine(searchLine);
   int dropped = lines.PutLine(text, kind, complete, insertBeforeLast, flags);
   searchLine = lines.ReadingLine();
   if (hWnd) {
+    int changed = lines.CaretLine() - (insertBeforeLast ? 1 : 0) - dropped;
+    if (changed < 0) changed = 0;
+    // Lines that went move what waits to be painted up.
+    if (pendingFirst >= 0) {
+      pendingFirst = pendingFirst > dropped ? pendingFirst - dropped : 0;
+      pendingEnd -= dropped;
+    }
+    if (pendingFirst < 0 || changed < pendingFirst) pendingFirst = changed;
+    if (pendingEnd < changed + 2) pendingEnd = changed + 2;
+  }
+  if (!batchDepth) ShowPutLines();
+  return dropped;
+}
+
+void TShowWin::EndLines() {
+  if (batchDepth > 0 && --batchDepth == 0) ShowPutLines();
+}
+
+void TShowWin::ShowPutLines() {
+  if (hWnd && pendingFirst >= 0) {
     const int count = GetDocument()->GetLineCount();
     RelayoutWindow(count);
     // New output brings the end into view.
     if (count > topLine + linesPerPage) VScroll(SkEnd, 0);
-    int changed = lines.CaretLine() - (insertBeforeLast ? 1 : 0) - dropped;
-    InvalidateLines(changed > 0 ? changed : 0, 2);
+    InvalidateLines(pendingFirst, pendingEnd - pendingFirst);
   }
-  if (shown) ShowTerminalCaret();
-  return dropped;
+  pendingFirst = -1;
+  pendingEnd = 0;
+  if (caretHidden) {
+    caretHidden = 0;
+    ShowTerminalCaret();
+  }
 }
 
 void TShowWin::DropPartialLine() {
   if (lines.LastLineComplete()) return;
+  ShowPutLines();
   TQvDocument* doc = GetDocument();
   {
     TDocLock lock(doc);
@@ -106,6 +132,7 @@ void TShowWin::DropPartialLine() {
 }
 
 void TShowWin::SetMaxLines(int count) {
+  ShowPutLines();
   lines.SetReadingLine(searchLine);
   const int dropped = lines.SetMaxLines(count);
   searchLine = lines.ReadingLine();

@@ -60,6 +60,13 @@ class TShowWin : public TViewWin {
   int IsPaintDone() const;
 
   int PutLine(const char* text, int kind, int complete, int insertBeforeLast, DWORD flags);
+  // Lines put between these are laid out, scrolled into view and marked for
+  // painting once, at the end, as if each had been shown on its own.
+  void BeginLines() { ++batchDepth; }
+  void EndLines();
+  // Shows the lines put so far, for what writes the pane other than by
+  // lines (the terminal and VT100 screens).
+  void ShowPutLines();
   void SetMaxLines(int count);
   int MaxLines() const { return lines.MaxLines(); }
   // A partial line that turned out unwanted goes; the next line is new.
@@ -103,4 +110,9 @@ class TShowWin : public TViewWin {
   // A command on its way to the frame: should the frame hand it back, the
   // view takes it, so that it cannot circle between the two.
   int forwarding = 0;
+  // Lines put and not yet shown: the lines to paint [first, end), and
+  // whether the terminal caret waits to be shown again.
+  int batchDepth = 0;
+  int pendingFirst = -1, pendingEnd = 0;
+  int caretHidden = 0;
 };

@@ -158,6 +158,90 @@ TEST_F(Panes2Test, TheOutputPaneShowsItsScrollPercentage) {
   ShowWindow(frame->Handle(), SW_HIDE);
 }
 
+// What an output pane shows after lines were put, to compare two panes.
+struct TPaneView {
+  std::vector<std::string> lines;
+  int top, maxTop, reading, caretColumn, caretLine, caretShown;
+  bool operator==(const TPaneView& o) const {
+    return lines == o.lines && top == o.top && maxTop == o.maxTop && reading == o.reading &&
+           caretColumn == o.caretColumn && caretLine == o.caretLine && caretShown == o.caretShown;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const TPaneView& v) {
+  return out << v.lines.size() << " lines, top " << v.top << "/" << v.maxTop << ", reading " << v.reading
+             << ", caret " << v.caretColumn << "," << v.caretLine << (v.caretShown ? " shown" : "");
+}
+TPaneView ViewOf(TShowWin& pane) {
+  TPaneView v;
+  TDocument* doc = pane.GetDocument();
+  for (int i = 0; i < doc->GetLineCount(); ++i) v.lines.push_back(doc->GetLinePtr(i));
+  v.top = pane.TopLine();
+  v.maxTop = pane.MaxTopLine();
+  v.reading = pane.SearchLine();
+  v.caretColumn = pane.TerminalCaretColumn();
+  v.caretLine = pane.TerminalCaretLine();
+  v.caretShown = pane.TerminalCaretShown();
+  return v;
+}
+
+// The lines of one read reach the pane together: laid out, scrolled and
+// painted once, the pane ends as it would have line by line.
+TEST_F(Panes2Test, LinesPutTogetherEndAsLinesPutOneByOne) {
+  ShowActive();
+  struct Put {
+    std::string text;
+    int complete, beforeLast;
+  };
+  auto Numbered = [](const char* stem, int count) {
+    std::vector<Put> puts;
+    for (int i = 0; i < count; ++i) puts.push_back({stem + std::to_string(i), 1, 0});
+    return puts;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Put> before, together;
+    int limit, fromTop, caret;
+  } cases[] = {
+      {"fits the page", Numbered("A", 2), Numbered("B", 3), 5000, 0, 0},
+      {"scrolls", Numbered("A", 5), Numbered("B", 200), 5000, 0, 1},
+      {"scrolled away first", Numbered("A", 100), Numbered("B", 20), 5000, 1, 0},
+      {"at the limit", Numbered("A", 40), Numbered("B", 90), 50, 0, 1},
+      {"at the limit, scrolled away", Numbered("A", 60), Numbered("B", 7), 50, 1, 0},
+      {"partial lines",
+       Numbered("A", 30),
+       {{"par", 0, 0}, {"partial", 1, 0}, {"x", 1, 0}, {"## note", 1, 1}, {"tail", 0, 0}, {"tail end", 0, 0}},
+       5000, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TShowWin one(win, nullptr, 1, c.limit), together(win, nullptr, 1, c.limit);
+    TShowWin* panes[] = {&one, &together};
+    for (TShowWin* pane : panes) {
+      ASSERT_TRUE(pane->Create());
+      MoveWindow(pane->Handle(), 0, 0, 300, 200, TRUE);
+      ShowWindow(pane->Handle(), SW_SHOW);
+      for (const Put& p : c.before) pane->PutLine(p.text.c_str(), 0, p.complete, p.beforeLast, 0);
+      if (c.fromTop) SendMessageA(pane->Handle(), WM_VSCROLL, SB_TOP, 0);
+      if (c.caret) pane->ShowTerminalCaret();
+      UpdateWindow(pane->Handle());
+      ASSERT_TRUE(pane->IsPaintDone());
+    }
+    ASSERT_EQ(ViewOf(one), ViewOf(together));
+    for (const Put& p : c.together) one.PutLine(p.text.c_str(), 0, p.complete, p.beforeLast, 0);
+    together.BeginLines();
+    const int topBefore = together.TopLine();
+    for (const Put& p : c.together) together.PutLine(p.text.c_str(), 0, p.complete, p.beforeLast, 0);
+    EXPECT_EQ(topBefore, together.TopLine()) << "nothing scrolls before the end";
+    EXPECT_TRUE(together.IsPaintDone()) << "nothing to paint before the end";
+    together.EndLines();
+    EXPECT_EQ(ViewOf(one), ViewOf(together));
+    EXPECT_FALSE(together.IsPaintDone()) << "what came waits to be painted";
+    if (c.fromTop || c.together.size() > 100) EXPECT_EQ(together.MaxTopLine(), together.TopLine());
+    for (TShowWin* pane : panes) pane->Destroy();
+  }
+  ShowWindow(frame->Handle(), SW_HIDE);
+}
+
 // Leaving the output pane clears the data-received mark and the selection,
 // unless the window holds them (as while it asks about a log).
 TEST_F(Panes2Test, FocusHoldKeepsTheMarkAndTheSelection) {
