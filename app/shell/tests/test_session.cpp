@@ -31,6 +31,7 @@
 #include "mmlemu.h"
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"
+#include "pxtest_program.h"
 #include "regset.h"
 #include "regutil.h"
 #include "startup.h"
@@ -43,12 +44,7 @@ const int kSheetOk = 294;
 const int kHistoryList = 317, kShowList = 323;
 const int kYes = 6, kQuestionText = 15;
 
-std::string Bin(const char* file) {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  *strrchr(path, '\\') = 0;
-  return std::string(path) + "\\" + file;
-}
+std::string Bin(const char* file) { return BesideTest(file); }
 
 // Window walks with a function: false from it stops the walk.
 typedef std::function<bool(HWND)> TVisit;
@@ -56,52 +52,13 @@ BOOL CALLBACK VisitProc(HWND wnd, LPARAM arg) { return (*(TVisit*)arg)(wnd) ? TR
 void EachTopWindow(TVisit visit) { EnumWindows(VisitProc, (LPARAM)&visit); }
 void EachChild(HWND parent, TVisit visit) { EnumChildWindows(parent, VisitProc, (LPARAM)&visit); }
 
-bool WaitUntil(const std::function<bool()>& condition, DWORD limit = kDeadline) {
-  DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > limit) return false;
-    Sleep(100);
-  }
-  return true;
-}
+bool WaitUntil(const std::function<bool()>& condition, DWORD limit = kDeadline) { return PollUntil(condition, limit); }
 
 // The running program, seen from outside.
-class TProgram {
+class TProgram : public TProgramProcess {
  public:
-  explicit TProgram(const std::string& arguments) {
-    std::string command = "\"" + Bin("tellarc.exe") + "\" " + arguments;
-    STARTUPINFOA start = {sizeof start};
-    started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process);
-  }
-  ~TProgram() {
-    if (!started) return;
-    if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) {
-      TerminateProcess(process.hProcess, 99);
-      WaitForSingleObject(process.hProcess, 60000);
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  bool Running() { return started && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT; }
-  // The exit code, or 0xDEAD0002 when the program did not end in time.
-  DWORD Wait() {
-    if (!started) return 0xDEAD0001;
-    if (WaitForSingleObject(process.hProcess, kDeadline) != WAIT_OBJECT_0) return 0xDEAD0002;
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    return code;
-  }
-  bool Owns(HWND wnd) const {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(wnd, &owner);
-    return owner == process.dwProcessId;
-  }
-  HWND Frame() {
-    HWND frame = nullptr;
-    while ((frame = FindWindowExA(nullptr, frame, QV_FRAME_CLASS, nullptr)) != nullptr)
-      if (Owns(frame)) return frame;
-    return nullptr;
-  }
+  explicit TProgram(const std::string& arguments) : TProgramProcess("tellarc.exe", arguments, kDeadline) {}
+  HWND Frame() { return TopWindow(QV_FRAME_CLASS); }
   // A shown top-level window of the program whose caption begins so, and
   // that holds a control of the id (0: any).
   HWND Box(const std::string& prefix, int control = 0) {
@@ -206,9 +163,6 @@ class TProgram {
     });
     return found;
   }
-
-  BOOL started;
-  PROCESS_INFORMATION process = {};
 };
 
 // A list view of the program read and selected through memory in its

@@ -14,6 +14,7 @@
 #include "frametest.h"
 #include "mmlemu.h"
 #include "pxtest_answer.h"
+#include "pxtest_program.h"
 #include "regset.h"
 #include "regutil.h"
 
@@ -24,39 +25,14 @@ const DWORD kDeadline = 600000;
 // The start-line box of the Transmit dialog's own part.
 const int kStartLine = 817;
 
-std::string Beside(const char* name) {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  *strrchr(path, '\\') = 0;
-  return std::string(path) + "\\" + name;
-}
+std::string Beside(const char* name) { return BesideTest(name); }
 
-bool WaitUntil(const std::function<bool()>& condition, DWORD limit = kDeadline) {
-  DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > limit) return false;
-    Sleep(100);
-  }
-  return true;
-}
+bool WaitUntil(const std::function<bool()>& condition, DWORD limit = kDeadline) { return PollUntil(condition, limit); }
 
 // The program seen from outside: its windows found by their process.
-class TRunningProgram {
+class TRunningProgram : public TProgramProcess {
  public:
-  explicit TRunningProgram(const std::string& arguments) {
-    std::string command = "\"" + Beside("tellarc.exe") + "\" " + arguments;
-    STARTUPINFOA start = {sizeof start};
-    started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process);
-  }
-  ~TRunningProgram() {
-    if (!started) return;
-    // Ended without closing: no desktop file is written.
-    TerminateProcess(process.hProcess, 99);
-    WaitForSingleObject(process.hProcess, 60000);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  bool Running() { return started && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT; }
+  explicit TRunningProgram(const std::string& arguments) : TProgramProcess("tellarc.exe", arguments, kDeadline) {}
   // A top-level window of the program of that class holding a control of
   // the id (0: any).
   HWND Window(const char* windowClass, int control) {
@@ -72,9 +48,6 @@ class TRunningProgram {
     EnumWindows(Describe, (LPARAM)&search);
     return search.text;
   }
-
-  BOOL started = FALSE;
-  PROCESS_INFORMATION process = {};
 
  private:
   struct Search {
