@@ -99,7 +99,6 @@ void QvDriverDialog::SetGroupCaption(const char* text) {
 
 int QvDriverDialog::CreateAsChild(HWND parent) {
   wca.parent = parent;
-  wca.style |= WS_CHILD;
   return Create() && hWnd;
 }
 
