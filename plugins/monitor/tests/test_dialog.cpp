@@ -242,4 +242,94 @@ TEST(MonitorDialog, RemembersTheSelectionAndFollowsItsHelp) {
   EXPECT_EQ("Communication port closed/error", reselected);
 }
 
+// A handler kind whose setup dialog refuses its settings until told.
+int SettingsValid = 0;
+
+class TCheckedDialog : public QvDriverDialog {
+ public:
+  explicit TCheckedDialog(QvEveMonComponentInterface* component) : QvDriverDialog(600, component) {}
+  int Validate(QvDriverDialogError& error) override {
+    if (SettingsValid) return 1;
+    error.SetText("The cause must be given");
+    return 0;
+  }
+};
+
+class TCheckedHandler : public QvEventHandler {
+ public:
+  TCheckedHandler() : QvEventHandler(2, "checked", 149) {}
+  int OpenSetupDialog(HWND parent, int) override {
+    TCheckedDialog* dialog = new TCheckedDialog(this);
+    if (AttachSetupDialog(dialog, parent)) return 1;
+    delete dialog;
+    return 0;
+  }
+};
+
+// The message box of a failed check, answered; its text.
+std::string AnswerCheck() {
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < kDeadline) {
+    if (HWND box = FindWindowA("#32770", "Error")) {
+      char text[256] = "";
+      GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      WaitGone(box);
+      return text;
+    }
+    Sleep(20);
+  }
+  return "(no box)";
+}
+
+// Settings that fail their check keep the selection and the dialog open;
+// once they pass, both move on.
+TEST(MonitorDialog, FailedSettingsBlockLeavingAndOk) {
+  TTestApp app;
+  monitorhost::Start();
+  QvEveMonDocument document;
+  QvChannelX* channel = new QvChannelX(2);
+  TCheckedHandler* checked = new TCheckedHandler;
+  document.AddEventHandler(channel, checked);
+  document.AddEventHandler(channel, (QvEventHandler*)QvEventHandlerCreator().Create(0));
+  SettingsValid = 0;
+  QvMonitorDialog::RememberedPosition = 1;
+
+  std::string leaving, atOk, stayed, moved, failure;
+  int openAfterOk = 0;
+  std::thread driver([&] {
+    HWND dialog = WaitWindow("Tellarc - Monitoring");
+    if (!dialog) {
+      failure = "no dialog";
+      return;
+    }
+    HWND tree = GetDlgItem(dialog, 1000);
+    HTREEITEM other = Next(tree, Next(tree, Root(tree), TVGN_CHILD), TVGN_NEXT);
+    PostMessageA(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)other);
+    leaving = AnswerCheck();
+    SendMessageA(dialog, WM_NULL, 0, 0);
+    stayed = SelectedText(tree);
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    atOk = AnswerCheck();
+    SendMessageA(dialog, WM_NULL, 0, 0);
+    openAfterOk = IsWindow(dialog);
+    SettingsValid = 1;
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)other);
+    moved = SelectedText(tree);
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+  });
+  int disabled = 0;
+  QvMonitorDialog dialog(nullptr, document, disabled);
+  int answer = dialog.Run(130);
+  driver.join();
+  ASSERT_EQ("", failure);
+  EXPECT_EQ("The cause must be given", leaving);
+  EXPECT_EQ("checked", stayed);
+  EXPECT_EQ("The cause must be given", atOk);
+  EXPECT_EQ(1, openAfterOk);
+  EXPECT_EQ("Transmission paused/finished", moved);
+  EXPECT_EQ(IDOK, answer);
+  EXPECT_EQ(2, QvMonitorDialog::RememberedPosition);
+}
+
 }  // namespace
