@@ -84,13 +84,15 @@ int QvComboBox::AddString(const char* text) { return (int)SendMessageA(hWnd, CB_
 int QvComboBox::AddItem(LPARAM data, const char* text) {
   int index = AddString(text);
   if (index >= 0) SendMessageA(hWnd, CB_SETITEMDATA, index, data);
+  carriesData = 1;
   return index;
 }
 
 LPARAM QvComboBox::SelectedData() {
   int index = (int)SendMessageA(hWnd, CB_GETCURSEL, 0, 0);
   LPARAM data = SendMessageA(hWnd, CB_GETITEMDATA, index, 0);
-  return data == (LPARAM)-1 || data == 0 ? index : data;
+  // Items added without data have none to answer: their index stands in.
+  return !carriesData || data == (LPARAM)-1 ? index : data;
 }
 
 QvListBox::QvListBox(TWin* parent, int id) : TListBox(parent, id, 0) {}
@@ -104,13 +106,14 @@ int QvListBox::AddString(const char* text) { return (int)SendMessageA(hWnd, LB_A
 int QvListBox::AddItem(LPARAM data, const char* text) {
   int index = AddString(text);
   if (index >= 0) SendMessageA(hWnd, LB_SETITEMDATA, index, data);
+  carriesData = 1;
   return index;
 }
 
 LPARAM QvListBox::SelectedData() {
   int index = (int)SendMessageA(hWnd, LB_GETCURSEL, 0, 0);
   LPARAM data = SendMessageA(hWnd, LB_GETITEMDATA, index, 0);
-  return data == (LPARAM)-1 || data == 0 ? index : data;
+  return !carriesData || data == (LPARAM)-1 ? index : data;
 }
 
 void QvDriverDialogError::SetControl(TWin* window) {

@@ -26,8 +26,11 @@ class QvComboBox : public TComboBox {
   void SelectText(const char* text);
   int AddString(const char* text);
   int AddItem(LPARAM data, const char* text);
-  // The selected item's data, or the selection's index when it has none.
+  // The selected item's data, or the selection's index when the control has none for it.
   LPARAM SelectedData();
+
+ private:
+  int carriesData = 0;
 };
 
 class QvListBox : public TListBox {
@@ -37,6 +40,9 @@ class QvListBox : public TListBox {
   int AddString(const char* text);
   int AddItem(LPARAM data, const char* text);
   LPARAM SelectedData();
+
+ private:
+  int carriesData = 0;
 };
 
 class QvDriverDialogError {

@@ -327,16 +327,12 @@ int QvMonitorDialog::Cancel() {
 
 namespace {
 
-void FillKinds(HWND list, QvCreator& creator) {
-  for (int index = 0; index <= creator.LastIndex(); ++index) {
-    int at = (int)SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)creator.NameOf(index));
-    SendMessageA(list, LB_SETITEMDATA, at, index);
-  }
+void FillKinds(QvListBox& list, QvCreator& creator) {
+  for (int index = 0; index <= creator.LastIndex(); ++index) list.AddItem(index, creator.NameOf(index));
 }
 
-int SelectedKind(HWND list) {
-  int at = (int)SendMessageA(list, LB_GETCURSEL, 0, 0);
-  return at < 0 ? -1 : (int)SendMessageA(list, LB_GETITEMDATA, at, 0);
+int SelectedKind(QvListBox* list) {
+  return list && SendMessageA(list->Handle(), LB_GETCURSEL, 0, 0) >= 0 ? (int)list->SelectedData() : -1;
 }
 
 }  // namespace
@@ -344,35 +340,31 @@ int SelectedKind(HWND list) {
 int QvAddEventDialog::InitDlg(int focusId) {
   int focus = QvModalDlg::InitDlg(focusId);
   EnableDlgItem(IDOK, 0);
-  QvChannelCreator channels;
-  HWND combo = GetDlgItem(hWnd, 361);
-  for (int n = 0; n <= channels.LastIndex(); ++n) {
-    int at = (int)SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)channels.NameOf(n));
-    SendMessageA(combo, CB_SETITEMDATA, at, n);
-    if (n == channel) SendMessageA(combo, CB_SETCURSEL, at, 0);
-  }
-  QvEventHandlerCreator kinds;
-  FillKinds(GetDlgItem(hWnd, 359), kinds);
+  channels = new QvComboBox(this, 361);
+  QvChannelCreator creator;
+  for (int n = 0; n <= creator.LastIndex(); ++n) channels->AddItem(n, creator.NameOf(n));
+  if (const char* proposed = creator.NameOf(channel)) channels->SelectText(proposed);
+  kinds = new QvListBox(this, 359);
+  QvEventHandlerCreator handlers;
+  FillKinds(*kinds, handlers);
   return focus;
 }
 
 int QvAddEventDialog::Command(int id, unsigned code) {
   if (id == 359 && (code == LBN_SELCHANGE || code == LBN_SELCANCEL)) {
-    EnableDlgItem(IDOK, SelectedKind(GetDlgItem(hWnd, 359)) >= 0);
+    EnableDlgItem(IDOK, SelectedKind(kinds) >= 0);
     return 1;
   }
   if (id == 359 && code == LBN_DBLCLK) {
-    if (SelectedKind(GetDlgItem(hWnd, 359)) >= 0) Ok();
+    if (SelectedKind(kinds) >= 0) Ok();
     return 1;
   }
   return QvModalDlg::Command(id, code);
 }
 
 int QvAddEventDialog::Ok() {
-  HWND combo = GetDlgItem(hWnd, 361);
-  int at = (int)SendMessageA(combo, CB_GETCURSEL, 0, 0);
-  if (at >= 0) channel = (int)SendMessageA(combo, CB_GETITEMDATA, at, 0);
-  kind = SelectedKind(GetDlgItem(hWnd, 359));
+  if (channels && SendMessageA(channels->Handle(), CB_GETCURSEL, 0, 0) >= 0) channel = (int)channels->SelectedData();
+  kind = SelectedKind(kinds);
   if (kind < 0) return 1;
   returnCode = IDOK;
   Destroy();
@@ -382,25 +374,26 @@ int QvAddEventDialog::Ok() {
 int QvAddActionDialog::InitDlg(int focusId) {
   int focus = QvModalDlg::InitDlg(focusId);
   EnableDlgItem(IDOK, 0);
-  QvActionCreator kinds;
-  FillKinds(GetDlgItem(hWnd, 363), kinds);
+  kinds = new QvListBox(this, 363);
+  QvActionCreator actions;
+  FillKinds(*kinds, actions);
   return focus;
 }
 
 int QvAddActionDialog::Command(int id, unsigned code) {
   if (id == 363 && (code == LBN_SELCHANGE || code == LBN_SELCANCEL)) {
-    EnableDlgItem(IDOK, SelectedKind(GetDlgItem(hWnd, 363)) >= 0);
+    EnableDlgItem(IDOK, SelectedKind(kinds) >= 0);
     return 1;
   }
   if (id == 363 && code == LBN_DBLCLK) {
-    if (SelectedKind(GetDlgItem(hWnd, 363)) >= 0) Ok();
+    if (SelectedKind(kinds) >= 0) Ok();
     return 1;
   }
   return QvModalDlg::Command(id, code);
 }
 
 int QvAddActionDialog::Ok() {
-  kind = SelectedKind(GetDlgItem(hWnd, 363));
+  kind = SelectedKind(kinds);
   if (kind < 0) return 1;
   returnCode = IDOK;
   Destroy();

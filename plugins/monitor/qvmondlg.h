@@ -70,6 +70,10 @@ class QvAddEventDialog : public QvModalDlg {
   int Ok() override;
   int channel;
   int kind = -1;
+
+ private:
+  QvComboBox* channels = nullptr;
+  QvListBox* kinds = nullptr;
 };
 
 class QvAddActionDialog : public QvModalDlg {
@@ -79,4 +83,7 @@ class QvAddActionDialog : public QvModalDlg {
   int Command(int id, unsigned notifyCode) override;
   int Ok() override;
   int kind = -1;
+
+ private:
+  QvListBox* kinds = nullptr;
 };
