@@ -121,8 +121,6 @@ TEST_F(Dispatch, EveryRowReachesItsTargetWithAndWithoutAChannel) {
     int result;
     const char* calls;
   } rows[] = {
-      {52, 0, false, 1, "CmdOpenFile"},
-      {272, 0, false, 1, "CmdOpenFile"},
       {270, 0, false, 1, "base 51"},
       {274, 0, false, 1, "base 53"},
       {275, 0, false, 1, "base 54"},
@@ -198,6 +196,20 @@ TEST_F(Dispatch, EveryRowReachesItsTargetWithAndWithoutAChannel) {
     fakes.answers["MoreChannelsDlg"] = 0;
     EXPECT_EQ(row.result, Run(row.id, row.param));
     EXPECT_EQ(row.calls, Joined(fakes.calls));
+  }
+}
+
+// Open and its button run the frame's own open dialog; cancelled, no file
+// is opened.
+TEST_F(Dispatch, OpenAndItsButtonRunTheOpenDialog) {
+  for (int id : {52, 272}) {
+    SCOPED_TRACE("id " + std::to_string(id));
+    DialogAnswerer cancel({}, IDCANCEL, "", DialogAnswerer::Options{nullptr, 60000});
+    EXPECT_EQ(1, Run(id));
+    ASSERT_EQ(1u, cancel.Used());
+    EXPECT_EQ("Tellarc - Open", cancel.SeenBoxes()[0].caption);
+    // The frame's own activation work may run while the dialog is up.
+    for (const std::string& call : fakes.calls) EXPECT_EQ(std::string::npos, call.find("RunMacro")) << call;
   }
 }
 
