@@ -35,6 +35,7 @@
 #include "pxtest_wait.h"
 #include "quiskwin.h"
 #include "setfiles.h"
+#include "shotcase.h"
 #include "sheetdriver.h"
 #include "startup.h"
 #include "transmit.h"
@@ -692,6 +693,43 @@ TEST_F(ChanStateTest, ATransmittedFileCannotBecomeTheLogAndNamesTheProposal) {
   }
   EXPECT_EQ("nightly.log", proposed);
   win->Engine().transmit.EndTransmission();
+}
+
+class LogDialogPicture : public TShotCase, public ChanStateTest {};
+
+// Not a test: the picture that scripts/message-shots.sh takes under Xvfb of
+// the output log's dialog, as QV_SHOT_FOLDER\logdialog-output.bmp.
+TEST_F(LogDialogPicture, DISABLED_Pictures) {
+  if (!Shooting()) GTEST_SKIP() << "no QV_SHOT_FOLDER";
+  TIOWin* win = Open(ChannelFile("picture.chn", "MSC North", Setup()));
+  ASSERT_TRUE(win);
+  ShowWindow(frame->Handle(), SW_SHOWNORMAL);
+  SetWindowPos(frame->Handle(), HWND_TOP, 0, 0, 1000, 740, SWP_SHOWWINDOW);
+  struct Shooter {
+    LogDialogPicture* self;
+    bool saved = false;
+    static DWORD WINAPI Main(void* arg) {
+      Shooter* shooter = (Shooter*)arg;
+      for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(50)) {
+        HWND box = nullptr;
+        for (HWND next = FindWindowA("#32770", nullptr); next; next = FindWindowExA(nullptr, next, "#32770", nullptr))
+          if (IsWindowVisible(next) && StoredWindowText(next).rfind("Tellarc - Log output", 0) == 0) box = next;
+        if (!box) continue;
+        Sleep(1500);
+        RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+        Sleep(500);
+        shooter->saved = shooter->self->Shot(box, "logdialog-output");
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        return 0;
+      }
+      return 0;
+    }
+  } shooter{this};
+  HANDLE thread = CreateThread(nullptr, 0, Shooter::Main, &shooter, 0, nullptr);
+  EXPECT_EQ(0, win->SetOutputLog(3));
+  WaitForSingleObject(thread, 60000);
+  CloseHandle(thread);
+  EXPECT_TRUE(shooter.saved);
 }
 
 // ------------------------------------------------------- state at close
