@@ -141,6 +141,19 @@ TEST_F(Callbacks, PluginWindowsAnswerThroughTheirPluginAndGoWithIt) {
   EXPECT_TRUE(Logged("B:destroy 21")) << PluginLog();
 }
 
+// A fault in the plug-in's window procedure drops the plug-in: the
+// message gets the host's own answer and its windows close.
+TEST_F(Callbacks, AFaultInThePluginsWindowProcedureDropsIt) {
+  NewWindowEntry newA = (NewWindowEntry)GetProcAddress(plugin->module, "TestNewWindow");
+  ASSERT_TRUE(newA);
+  HWND window = (HWND)(DWORD_PTR)newA("faulting", 0, 31, 0);
+  ASSERT_TRUE(IsWindow(window));
+  EXPECT_EQ(0, (int)SendMessageA(window, WM_APP + 7, 0, 0));
+  for (TPlugin* p = PluginList; p; p = p->next) EXPECT_NE(plugin, p) << "dropped";
+  plugin = nullptr;
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+}
+
 // A record shorter than its 60 bytes or without a class makes no window.
 TEST_F(Callbacks, NewWindowWantsAWholeRecord) {
   QvWindowCreate create;

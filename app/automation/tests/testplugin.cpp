@@ -117,12 +117,15 @@ int QvCanAddPropertyPage(HWND, int channel) {
   return 0;
 }
 
-// Its windows enable Paste only (the state word 0x20), take WM_PASTE and
-// log their destruction and commands.
+// Its windows enable Paste only (the state word 0x20), take WM_PASTE,
+// log their destruction and commands, and fault on WM_APP + 7.
 int QvPluginWindowProc(DWORD word) {
   QvUserWinMsg* record = (QvUserWinMsg*)(DWORD_PTR)word;
   char text[64];
   switch (record->message) {
+    case WM_APP + 7:
+      *(volatile int*)nullptr = 1;
+      return 1;
     case QV_USERWIN_QUERY:
       if (record->wParam != 1) return 0;
       record->result = 0x20;

@@ -522,7 +522,7 @@ class TIOWin : public TMdiWin,
   // The logs that ReleaseLogFile closed.
   unsigned releasedLogs = 0;
   int AskLogQuestion(const char* text, const char* caption);
-  void LogRefused(const char* format, const char* path);
+  void LogRefused(const char* format, const char* path, int helpId);
   std::string ChannelFilePath() const;
   std::string IdentityText() const;
 

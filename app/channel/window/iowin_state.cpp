@@ -58,9 +58,15 @@ int TIOWin::AskLogQuestion(const char* text, const char* caption) {
   return ShowMsgDlg("DELBUTDLG", owner ? owner : hWnd, 0, caption, IDYES, "%s", text);
 }
 
-void TIOWin::LogRefused(const char* format, const char* path) {
-  if (host.IsFrameVisible()) ShowMsgDlg("COMMERRDLG", host.FrameWindow(), 0, "Tellarc - Error", 1, format, path);
+void TIOWin::LogRefused(const char* format, const char* path, int helpId) {
   TPxTrace::instance().Log(PXTRACE_QV | PXTRACE_ERRORS, format, path);
+  if (!host.IsFrameVisible()) return;
+  // A running transmission pauses its dialog while the box is up.
+  engine.transmit.Dialog().UpdateTransmitDlg(8, 0, nullptr);
+  EnterDialog(1);
+  ShowMsgDlg("COMMERRDLG", host.FrameWindow(), helpId, "Tellarc - Error", 1, format, path);
+  EnterDialog(0);
+  engine.transmit.Dialog().UpdateTransmitDlg(6, 0, nullptr);
 }
 
 std::string TIOWin::RememberedOutputLog() {
@@ -133,11 +139,11 @@ int TIOWin::OpenOutputLogFile(const char* path, int how) {
   lstrcpynA(full, path ? path : "", sizeof full);
   if (!full[0]) return 0;
   if (engine.transmit.IsTransmittingFile(full)) {
-    LogRefused("Log file '%s' is being transmitted", full);
+    LogRefused("Log file '%s' is being transmitted", full, 3988);
     return 0;
   }
   if (host.IsFileUsedByOtherChannel(full)) {
-    LogRefused("Log file '%s' is already in use by another channel", full);
+    LogRefused("Log file '%s' is already in use by another channel", full, 3986);
     return 0;
   }
   int append = how == OpenAppending;
