@@ -12,6 +12,7 @@
 #include "apptest.h"
 #include "cfwin.h"
 #include "frametest.h"
+#include "framewindows.h"
 #include "iowin.h"
 #include "laterfakes.h"
 #include "mmlemu.h"
@@ -105,6 +106,9 @@ TEST_F(Callbacks, PluginWindowsAnswerThroughTheirPluginAndGoWithIt) {
       {"Replace", &TUserWin::CanReplace, 0}, {"Send", &TUserWin::CanSend, 0},
   };
   for (const Query& q : queries) EXPECT_EQ(q.on, (one->*q.ask)()) << q.what;
+  // The frame's commands follow the active one's word: nothing but Paste.
+  for (int what : {CdQCanSave, CdQCanPrint, CdQCanFind, CdQCanReplace, CdQCanUndo, CdQCanRedo})
+    EXPECT_EQ(0, frame->Windows().ChildQuery(what)) << what;
 
   // The channel and state messages of an inactive window.
   EXPECT_EQ(0, (int)SendMessageA(a1, QV_USERWIN_QUERY, 2, 0));
