@@ -22,6 +22,7 @@
 #include "chanlock.h"
 #include "chanpages.h"
 #include "dispatch.h"
+#include "fileboxreader.h"
 #include "frametest.h"
 #include "install.h"
 #include "iowin.h"
@@ -81,49 +82,6 @@ bool HasLine(TViewWin* pane, const std::string& text) {
     if (line == text) return true;
   return false;
 }
-
-// Reads a file dialog of the caption as it is shown (its proposed name, its
-// OK button's text, whether it has a Help button), then types the answer
-// (when given) and ends it with the command.
-struct TFileBoxReader {
-  std::string caption, name, okText, answer;
-  int command = IDCANCEL;
-  bool help = false, found = false;
-  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE thread = nullptr;
-  TFileBoxReader(const std::string& wanted, int end, const std::string& typed = "")
-      : caption(wanted), answer(typed), command(end) {
-    thread = CreateThread(nullptr, 0, Main, this, 0, nullptr);
-  }
-  ~TFileBoxReader() {
-    SetEvent(stop);
-    WaitForSingleObject(thread, 60000);
-    CloseHandle(thread);
-    CloseHandle(stop);
-  }
-  static BOOL CALLBACK HelpButton(HWND child, LPARAM out) {
-    if (GetDlgCtrlID(child) == 9) *(bool*)out = true;
-    return TRUE;
-  }
-  static DWORD WINAPI Main(void* arg) {
-    TFileBoxReader* self = (TFileBoxReader*)arg;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 60000;) {
-      if (WaitForSingleObject(self->stop, 20) != WAIT_TIMEOUT) return 0;
-      HWND box = FindWindowA("#32770", self->caption.c_str());
-      if (!box || !IsWindowVisible(box)) continue;
-      // The name box is filled when the dialog is ready.
-      Sleep(100);
-      self->name = WindowText(NameBox(box));
-      self->okText = WindowText(GetDlgItem(box, IDOK));
-      EnumChildWindows(box, HelpButton, (LPARAM)&self->help);
-      if (!self->answer.empty()) SetWindowTextA(NameBox(box), self->answer.c_str());
-      self->found = true;
-      PostMessageA(box, WM_COMMAND, self->command, 0);
-      return 0;
-    }
-    return 0;
-  }
-};
 
 TMmlEmulator* Emulator = nullptr;
 
