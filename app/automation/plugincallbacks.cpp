@@ -26,6 +26,7 @@
 #include "pxtrace.h"
 #include "sendkinds.h"
 #include "traffic.h"
+#include "userwin.h"
 #include "viewwin.h"
 
 namespace {
@@ -252,10 +253,17 @@ int WINAPI PLGetChannelInfo(void* window, QvChannelInfo* info) {
   return 1;
 }
 
-// Plug-in windows come with their own part; until then none can be made.
-int WINAPI PLNewWindow(void*, QvWindowCreate* create) {
-  if (!create || create->size < sizeof(QvWindowCreate)) return 0;
-  return 0;
+int WINAPI PLNewWindow(void* plugin, QvWindowCreate* create) {
+  if (!create || create->size < sizeof(QvWindowCreate) || !plugin || !ProgramFrame || !create->className) return 0;
+  TUserWin* win = new TUserWin(ProgramFrame, (TPlugin*)plugin, *create);
+  if (!win->Create()) {
+    if (win->Handle())
+      win->Destroy();
+    else
+      delete win;
+    return 0;
+  }
+  return (int)(DWORD_PTR)win->Handle();
 }
 
 int WINAPI PLGetFreeValue(void* plugin, int code) {

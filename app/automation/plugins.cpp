@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "docwin.h"
 #include "faultguard.h"
 #include "cmdroad.h"
 #include "install.h"
@@ -463,10 +464,22 @@ int LoadScriptPlugin() {
   return 0;
 }
 
+// Every plug-in window of the frame learns that the plug-in goes; its own
+// close and call it no more.
+static void ForgetPluginWindows(TPlugin* plugin) {
+  HWND client = Host ? Host->MdiClient() : nullptr;
+  std::vector<TMdiWin*> windows;
+  for (HWND child = client ? GetWindow(client, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT))
+    if (TMdiWin* win = dynamic_cast<TMdiWin*>(TWin::GetWin(child)))
+      if (win->Kind() == TMdiWin::KindPlugin) windows.push_back(win);
+  for (TMdiWin* win : windows) win->PluginUnloading(plugin);
+}
+
 void UnloadPlugins() {
   while (PluginList) {
     TPlugin* plugin = PluginList;
     PluginList = plugin->next;
+    ForgetPluginWindows(plugin);
     Detail("Unloading plug-in: %s", plugin->Name());
     plugin->Unload();
     delete plugin;
@@ -483,6 +496,7 @@ TPlugin* DropPlugin(TPlugin* plugin) {
   // outermost walk frees it: until then its code may still hold their
   // records. The script entries call no dropped plug-in meanwhile.
   if (Host) Host->Link().Forget(plugin);
+  ForgetPluginWindows(plugin);
   Unlink(plugin);
   Error("%s unloaded, exception occurred", plugin->Name());
   if (Host) {
@@ -591,6 +605,19 @@ void UnloadAllPlugins() {
   SetNextPluginDataIndex(NextFreeCommandId);
   UnloadPlugins();
   Host = nullptr;
+}
+
+int CallPluginWindowProc(TPlugin* plugin, QvUserWinMsg* record) {
+  if (!plugin || !plugin->loaded || plugin->dropped || !plugin->entries[PL_USERWINDOWPROC] || !record) return 0;
+  char failure[64];
+  snprintf(failure, sizeof failure, "Exception at MsgProc, wMsg=0x%X", (unsigned)record->message);
+  int answer = 0;
+  bool returned = false;
+  Guarded(plugin, failure, [&](TPlugin* p) {
+    answer = Entry<PLEntry1>(p, PL_USERWINDOWPROC)((DWORD)(DWORD_PTR)record);
+    returned = true;
+  });
+  return returned ? answer : 0;
 }
 
 void NotifyPluginList(int code, void* window, int channel, WPARAM wParam) {

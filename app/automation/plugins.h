@@ -94,6 +94,9 @@ int LoadRegisteredPlugins(HKEY root);
 int LoadScriptPlugin();
 void UnloadPlugins();
 TPlugin* DropPlugin(TPlugin* plugin);
+// PLUserWindowProc of the plug-in with the record of a window message: its
+// answer, 0 when it has none or faulted (it is dropped then).
+int CallPluginWindowProc(TPlugin* plugin, QvUserWinMsg* record);
 
 const char* GetPluginName(int index);
 int GetPluginInfo(int index, char* name, DWORD* version, char* copyright, char* file);

@@ -77,6 +77,13 @@ std::string AddFilterExtension(const std::string& path, const char* filter, int 
   return path;
 }
 
+std::string FilterExtension(int fileType) {
+  char* filter = GetFileDialogFilter(fileType);
+  std::string named = AddFilterExtension("x", filter, 1);
+  delete[] filter;
+  return named.substr(1);
+}
+
 int ShowFileDialog(int open, const char* title, char* path, int fileType, int flags,
                    std::vector<std::string>* chosen) {
   if (!path) return 0;
@@ -91,7 +98,8 @@ int ShowFileDialog(int open, const char* title, char* path, int fileType, int fl
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = FrameHandle();
   ofn.lpstrFilter = filter;
-  ofn.nFilterIndex = filter && !pattern.empty() ? (DWORD)GetFilterExtensionIndex(filter, pattern.c_str()) : 1;
+  const std::string& match = !pattern.empty() ? pattern : (flags & FileDialogMatchName) ? name : pattern;
+  ofn.nFilterIndex = filter && !match.empty() ? (DWORD)GetFilterExtensionIndex(filter, match.c_str()) : 1;
   ofn.lpstrFile = buffer.data();
   ofn.nMaxFile = (DWORD)buffer.size();
   ofn.lpstrInitialDir = directory.empty() ? nullptr : directory.c_str();

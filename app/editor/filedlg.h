@@ -15,8 +15,9 @@ enum {
 };
 
 // Flags of ShowFileDialog: several files may be chosen; a save dialog
-// leaves the question about an existing file to its caller.
-enum { FileDialogMultiple = 1, FileDialogNoOverwritePrompt = 2 };
+// leaves the question about an existing file to its caller; the filter
+// that matches the proposed name's extension is preselected.
+enum { FileDialogMultiple = 1, FileDialogNoOverwritePrompt = 2, FileDialogMatchName = 4 };
 
 // open 1 for an open dialog, 0 for a save dialog; path holds the initial
 // name and gets the chosen one (MAX_PATH bytes); chosen, when given, gets
@@ -31,6 +32,9 @@ void SplitDialogPath(const char* path, std::string& directory, std::string& name
 // A saved name without an extension gets the extension of the filter
 // (1-based index into a filter list) unless that extension holds '*'.
 std::string AddFilterExtension(const std::string& path, const char* filter, int index);
+// The extension of the first pattern of the file type's filter list (".log"),
+// empty when it has none.
+std::string FilterExtension(int fileType);
 
 // True when the text from the path's last '.' equals the extension without
 // regard to case and the file starts with the three signature bytes.

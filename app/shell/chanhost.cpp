@@ -185,6 +185,23 @@ void TFrameChannelHost::ShowOutputLog(const char* name) {
   if (ButtonBars) ButtonBars->CheckButtons(280, name && *name);
 }
 
+void TFrameChannelHost::ActiveWindowNames(std::string& file, std::string& title) {
+  file.clear();
+  title.clear();
+  TMdiChild* child = frame && frame->ClientHandle() ? GetActiveMdiChild(frame->ClientHandle()) : nullptr;
+  if (!child || !child->Handle()) return;
+  if (child->ValidFileName()) file = child->FileName();
+  char text[300] = "";
+  ::GetWindowTextA(child->Handle(), text, sizeof text);
+  title = text;
+}
+
+int TFrameChannelHost::KeepsLogType() { return frame ? frame->HasLogFileExt() : 0; }
+
+void TFrameChannelHost::RememberDirectory(int type, const char* path) {
+  if (frame) frame->SetDirectoryFromPath(type, path);
+}
+
 int TFrameChannelHost::ActivateNextChannel() { return frame ? frame->ActivateNextChannel() : 0; }
 
 namespace {

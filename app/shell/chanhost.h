@@ -63,6 +63,9 @@ class TFrameChannelHost : public TChannelHost {
   int IsLive() override;
   void ShiftMessageLines(int count) override;
   void ShowOutputLog(const char* name) override;
+  void ActiveWindowNames(std::string& file, std::string& title) override;
+  int KeepsLogType() override;
+  void RememberDirectory(int type, const char* path) override;
   int ActivateNextChannel() override;
   void DropFiles(HDROP drop, int transmitting) override;
   void ChannelWindowGone() override;

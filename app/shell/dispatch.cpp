@@ -171,7 +171,7 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
       {CmContextHelp, "IDHELP", [](C& c) { c.result = c.f.ContextHelp(); }},
       {CmAbout, "IDH_ABOUT", [](C& c) { c.result = c.Dialogs().About(); }},
       {CmHelpTopics, "IDH_HELPTOPICS", [](C& c) { c.result = c.Dialogs().Help(3, 1); }},
-      {CmFileOpen, "IDH_FILEOPEN", [](C& c) { c.result = c.Later().cmdFiles->OpenWithDialog(); }},
+      {CmFileOpen, "IDH_FILEOPEN", [](C& c) { c.result = c.f.CmdOpenFile(); }},
       {CmPrint, "IDH_PRINT", [](C& c) { c.result = c.Later().cmdFiles->Print(); }, GivesOne,
        [](const S& s) -> int { return s.kq(CdQCanPrint); }, [](const S& s) -> int { return s.ch && s.cq(ChQPrinted); }},
       {CmBarTop, "IDH_BBTOP", [](C& c) { c.result = c.f.SetBarLocation(0); }},

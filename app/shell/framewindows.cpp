@@ -89,6 +89,16 @@ class TOwnWindows final : public TFrameWindows {
     TMdiWin* child = dynamic_cast<TMdiWin*>(TWin::GetWin(active));
     if (what == CdQExists) return 1;
     if (!child) return 0;
+    // A plug-in window answers from the state word its plug-in gave.
+    if (child->Kind() == TMdiWin::KindPlugin) {
+      switch (what) {
+        case CdQCanSave: return child->CanSave();
+        case CdQCanPrint: return child->CanPrint();
+        case CdQCanFind: return child->CanFind();
+        case CdQCanReplace: return child->CanReplace();
+        case CdQCanRedo: return child->CanRedo();
+      }
+    }
     switch (what) {
       case CdQCanUndo: return child->CanUndo();
       case CdQCanSave: return child->ValidFileName() || child->Modified();

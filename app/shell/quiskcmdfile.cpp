@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "cfwin.h"
+#include "iowin.h"
 #include "editwin.h"
 #include "filedlg.h"
 #include "quiskwin.h"
@@ -82,7 +83,10 @@ int TQuiskWin::OpenCmdFile(const char* path, int ask, const CmdWinRecord* record
   int fromBackup = AskLoadNewerBackup(path, &time);
   TCFWin* win = CreateCmdFileWindow(this, path, record, channel);
   if (!win) return 0;
+  // A channel logging to the file lets it go while it loads.
+  TIOWin* released = ReleaseLogFile(path);
   int code = win->LoadFile(path, nullptr, fromBackup);
+  if (released) released->ReopenLogs();
   win->SetFileName(path, 1);
   win->SetFileTime(&time);
   if (fromBackup && (code == 0 || code == 45 || code == 47)) win->Modified(1);

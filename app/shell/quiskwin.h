@@ -401,6 +401,20 @@ class TQuiskWin : public TMdiFrame {
  public:
   // The shell's drop on the frame; 0 when it was refused.
   int DropFiles(HDROP drop);
+  // A dropped or chosen file by what it is: a channel file opens a channel,
+  // a message file the message window, a macro runs, anything else opens as
+  // a command file. The file's kind, -1 when it was not a valid channel
+  // file (after telling the operator).
+  int OpenFileByKind(const std::string& file);
+  // The Open command: the open dialog for command files, each chosen file
+  // opened by its kind; a message file or a macro ends the list.
+  int CmdOpenFile();
+  // The channel that closed its output or input log because it is that
+  // file (it appends again after ReopenLogs), or null.
+  TIOWin* ReleaseLogFile(const char* path);
+  // File Open's dialog: the command files' filters, the command-file
+  // directory for an empty name.
+  int RunOpenDlg(TFileOpenDlg& dlg, int helpId) override;
   // A channel was opened under a new number (flag 1) or closed (flag 0).
   void ChannelNumberChanged(int channel, int flag);
   // ---- bar customisation pages and plug-in menu items

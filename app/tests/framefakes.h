@@ -226,7 +226,6 @@ class TFrameFakes final : public TFrameWindows,
   int SwitchToChannelByName(const char* name) override { return Call(std::string("SwitchToChannelByName ") + name); }
   int CloseChannelByNumber(const char* number) override { return Call(std::string("CloseChannelByNumber ") + number); }
   // ---- command-file windows
-  int OpenWithDialog() override { return Call("CmdOpenFile"); }
   int Print() override { return Call("CmdPrint"); }
   int ImportBlock() override { return Call("CmdImportBlock"); }
   int SaveAll() override { return Call("SaveAllCmdFiles"); }

@@ -192,7 +192,6 @@ struct TRecordingParts::Fakes {
 
   struct CmdFiles : TCmdFileViews {
     explicit CmdFiles(TRecordingParts& r) : r(r) {}
-    int OpenWithDialog() override { return r.Done("CmdOpenFile"); }
     int Print() override { return r.Done("CmdPrint"); }
     int ImportBlock() override { return r.Done("CmdImportBlock"); }
     int SaveAll() override { return r.Done("SaveAllCmdFiles"); }

@@ -136,6 +136,23 @@ struct QvWindowCreate {
   DWORD printCommand;
 };
 
+// What PLUserWindowProc gets for every message of a plug-in window (28
+// bytes). A non-zero answer makes result the message's result.
+struct QvUserWinMsg {
+  HWND wnd;
+  void* window;  // the host's window object
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  LRESULT result;  // 0 on entry
+  DWORD pluginValue;
+};
+
+// A plug-in window's messages: 0x600 wParam 1 asks the state word (bits of
+// the commands it enables), wParam 2 its channel; 0x601 wParam 1 sets the
+// state word, wParam 2 the channel, to lParam.
+enum { QV_USERWIN_QUERY = 0x600, QV_USERWIN_SET = 0x601 };
+
 // A channel's record shared with its script plug-in.
 struct QvScriptContext {
   DWORD size;  // 36
@@ -191,6 +208,7 @@ struct QvPluginMenu {
 static_assert(sizeof(PLInfo) == 32, "plug-in information record");
 static_assert(sizeof(PLInitData) == 120, "plug-in init block");
 static_assert(offsetof(PLInitData, enumPlugin) == 32, "first callback");
+static_assert(sizeof(QvUserWinMsg) == 28, "plug-in window message record");
 static_assert(offsetof(PLInitData, execute) == 92, "last callback of the first run");
 static_assert(offsetof(PLInitData, getProp) == 104, "property callbacks");
 static_assert(offsetof(PLInitData, addPropertyPage) == 112, "page callback");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <winsock2.h>
 
+#include <shlwapi.h>
 #include <string.h>
 
 #include <string>
@@ -11,16 +12,19 @@
 #include "apptest.h"
 #include "cfwin.h"
 #include "frametest.h"
+#include "framewindows.h"
 #include "iowin.h"
 #include "laterfakes.h"
 #include "mmlemu.h"
 #include "plugincallbacks.h"
 #include "plugins.h"
 #include "pxtest_dir.h"
+#include "pxtest_wait.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
 #include "roadlink.h"
 #include "tracetest.h"
+#include "userwin.h"
 
 namespace {
 
@@ -55,6 +59,118 @@ class Callbacks : public TEmulatorChannelTest {
 
   TPlugin* plugin = nullptr;
 };
+
+const char kLogKey[] = "Software\\Norvalis\\TellarcTest\\PluginLog";
+
+std::string PluginLog() {
+  char text[8192] = "";
+  DWORD size = sizeof text - 1;
+  if (SHGetValueA(HKEY_CURRENT_USER, kLogKey, "Log", nullptr, text, &size) != ERROR_SUCCESS) return "";
+  return text;
+}
+
+bool Logged(const std::string& entry) { return PluginLog().find(entry + ";") != std::string::npos; }
+
+typedef int (*NewWindowEntry)(const char* title, int channel, DWORD value, DWORD print);
+
+// A plug-in's windows: the state word it answers (0x20) enables Paste and
+// nothing else, the edit and print commands reach its window procedure, the
+// channel and state messages, and dropping the plug-in closes only its own
+// windows without calling it again.
+TEST_F(Callbacks, PluginWindowsAnswerThroughTheirPluginAndGoWithIt) {
+  TPlugin* other = LoadPlugin(Bin("app_testplugin_b.dll").c_str());
+  ASSERT_NE(nullptr, other);
+  NewWindowEntry newA = (NewWindowEntry)GetProcAddress(plugin->module, "TestNewWindow");
+  NewWindowEntry newB = (NewWindowEntry)GetProcAddress(other->module, "TestNewWindow");
+  ASSERT_TRUE(newA && newB);
+  SHDeleteKeyA(HKEY_CURRENT_USER, kLogKey);
+  HWND a1 = (HWND)(DWORD_PTR)newA("A one", 0, 11, 0);
+  HWND a2 = (HWND)(DWORD_PTR)newA("A two", 0, 12, 4711);
+  HWND b1 = (HWND)(DWORD_PTR)newB("B one", 0, 21, 0);
+  ASSERT_TRUE(IsWindow(a1) && IsWindow(a2) && IsWindow(b1));
+  EXPECT_EQ(8, frame->ActiveWindowType()) << "a plug-in window is active";
+  EXPECT_NE(std::string::npos, PluginLog().find("B:13/")) << "the plug-ins hear of the active plug-in window";
+  TUserWin* one = dynamic_cast<TUserWin*>(TWin::GetWin(a1));
+  TUserWin* two = dynamic_cast<TUserWin*>(TWin::GetWin(a2));
+  ASSERT_TRUE(one && two);
+  EXPECT_EQ(TMdiWin::KindPlugin, one->Kind());
+  EXPECT_EQ(0x20u, one->State());
+  struct Query {
+    const char* what;
+    int (TUserWin::*ask)();
+    int on;
+  } queries[] = {
+      {"Paste", &TUserWin::CanPaste, 1},   {"Save", &TUserWin::CanSave, 0},     {"Print", &TUserWin::CanPrint, 0},
+      {"Cut", &TUserWin::CanCut, 0},       {"Copy", &TUserWin::CanCopy, 0},     {"Delete", &TUserWin::CanDelete, 0},
+      {"Undo", &TUserWin::CanUndo, 0},     {"Redo", &TUserWin::CanRedo, 0},     {"Find", &TUserWin::CanFind, 0},
+      {"Replace", &TUserWin::CanReplace, 0}, {"Send", &TUserWin::CanSend, 0},
+  };
+  for (const Query& q : queries) EXPECT_EQ(q.on, (one->*q.ask)()) << q.what;
+  // The frame's commands follow the active one's word: nothing but Paste.
+  for (int what : {CdQCanSave, CdQCanPrint, CdQCanFind, CdQCanReplace, CdQCanUndo, CdQCanRedo})
+    EXPECT_EQ(0, frame->Windows().ChildQuery(what)) << what;
+
+  // The channel and state messages of an inactive window.
+  EXPECT_EQ(0, (int)SendMessageA(a1, QV_USERWIN_QUERY, 2, 0));
+  SendMessageA(a1, QV_USERWIN_SET, 2, 7);
+  EXPECT_EQ(7, (int)SendMessageA(a1, QV_USERWIN_QUERY, 2, 0));
+  SendMessageA(a1, QV_USERWIN_SET, 1, TUserWin::StateSave | TUserWin::StateFind | TUserWin::StateSend);
+  EXPECT_EQ(1, one->CanSave());
+  EXPECT_EQ(1, one->CanFind());
+  EXPECT_EQ(0, one->CanPaste());
+  EXPECT_EQ(0, one->CanSend()) << "no channel window 7";
+  SendMessageA(a1, QV_USERWIN_SET, 2, 1);
+  EXPECT_EQ(static_cast<TMdiWin*>(win)->CanSend(), one->CanSend()) << "as the channel window allows";
+
+  // Paste goes to the plug-in; undo and redo do nothing; Print sends the
+  // print command only where the window has one.
+  EXPECT_EQ(7, one->EditPaste());
+  EXPECT_TRUE(Logged("A:paste 11")) << PluginLog();
+  EXPECT_EQ(1, one->EditUndo());
+  EXPECT_EQ(1, one->EditRedo());
+  EXPECT_EQ(0, one->Print(nullptr));
+  EXPECT_EQ(std::string::npos, PluginLog().find("A:command")) << "no print command, nothing sent";
+  EXPECT_EQ(0, two->Print(nullptr));
+  EXPECT_TRUE(Logged("A:command 4711")) << PluginLog();
+
+  // Dropped, plug-in A's windows close without another call into it; B's
+  // window stays until it is closed, and B hears of it.
+  DropPlugin(plugin);
+  plugin = nullptr;
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(a1) && !IsWindow(a2); }));
+  EXPECT_TRUE(IsWindow(b1));
+  EXPECT_EQ(std::string::npos, PluginLog().find("A:destroy")) << PluginLog();
+  SendMessageA(b1, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(b1); }));
+  EXPECT_TRUE(Logged("B:destroy 21")) << PluginLog();
+}
+
+// A fault in the plug-in's window procedure drops the plug-in: the
+// message gets the host's own answer and its windows close.
+TEST_F(Callbacks, AFaultInThePluginsWindowProcedureDropsIt) {
+  NewWindowEntry newA = (NewWindowEntry)GetProcAddress(plugin->module, "TestNewWindow");
+  ASSERT_TRUE(newA);
+  HWND window = (HWND)(DWORD_PTR)newA("faulting", 0, 31, 0);
+  ASSERT_TRUE(IsWindow(window));
+  EXPECT_EQ(0, (int)SendMessageA(window, WM_APP + 7, 0, 0));
+  for (TPlugin* p = PluginList; p; p = p->next) EXPECT_NE(plugin, p) << "dropped";
+  plugin = nullptr;
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+}
+
+// A record shorter than its 60 bytes or without a class makes no window.
+TEST_F(Callbacks, NewWindowWantsAWholeRecord) {
+  QvWindowCreate create;
+  memset(&create, 0, sizeof create);
+  create.size = sizeof create - 1;
+  create.className = "TestPluginWinShort";
+  create.title = "short";
+  EXPECT_EQ(0, PLNewWindow(plugin, &create));
+  EXPECT_EQ(0, PLNewWindow(plugin, nullptr));
+  create.size = sizeof create;
+  create.className = nullptr;
+  EXPECT_EQ(0, PLNewWindow(plugin, &create));
+}
 
 TEST_F(Callbacks, EnumPluginWantsExactly32) {
   unsigned char record[64] = {};

@@ -117,7 +117,35 @@ int QvCanAddPropertyPage(HWND, int channel) {
   return 0;
 }
 
-int QvPluginWindowProc(DWORD) { return 0; }
+// Its windows enable Paste only (the state word 0x20), take WM_PASTE,
+// log their destruction and commands, and fault on WM_APP + 7.
+int QvPluginWindowProc(DWORD word) {
+  QvUserWinMsg* record = (QvUserWinMsg*)(DWORD_PTR)word;
+  char text[64];
+  switch (record->message) {
+    case WM_APP + 7:
+      *(volatile int*)nullptr = 1;
+      return 1;
+    case QV_USERWIN_QUERY:
+      if (record->wParam != 1) return 0;
+      record->result = 0x20;
+      return 1;
+    case WM_PASTE:
+      snprintf(text, sizeof text, "paste %u", (unsigned)record->pluginValue);
+      Append(text);
+      record->result = 7;
+      return 1;
+    case WM_COMMAND:
+      snprintf(text, sizeof text, "command %u", (unsigned)LOWORD(record->wParam));
+      Append(text);
+      return 1;
+    case WM_DESTROY:
+      snprintf(text, sizeof text, "destroy %u", (unsigned)record->pluginValue);
+      Append(text);
+      return 0;
+  }
+  return 0;
+}
 // Lines, DDE commands and items named "<what><letter>" are taken: a line
 // gets the red wavy mark on its first column.
 int QvLineAttr2(const char* line, DWORD* attributes, DWORD, DWORD flags) {
@@ -222,4 +250,20 @@ extern "C" __declspec(dllexport) int TestAddItem(DWORD offset, DWORD target, con
   record.text = text;
   record.prompt = text;
   return QvNewMenu(&record);
+}
+
+// A window of the plug-in's own, with its value and print command.
+extern "C" __declspec(dllexport) int TestNewWindow(const char* title, int channel, DWORD value, DWORD print) {
+  QvWindowCreate create;
+  memset(&create, 0, sizeof create);
+  create.size = sizeof create;
+  create.className = "TestPluginWin" PLUGIN_LETTER;
+  create.title = title;
+  create.style = WS_OVERLAPPEDWINDOW;
+  create.x = create.y = CW_USEDEFAULT;
+  create.width = create.height = CW_USEDEFAULT;
+  create.channel = channel;
+  create.pluginValue = value;
+  create.printCommand = print;
+  return QvNewWindow(&create);
 }

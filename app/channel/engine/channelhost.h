@@ -111,6 +111,13 @@ class TChannelHost {
   virtual void UpdateRecentChannel() {}
   // An output log was opened: its name goes first in the recent log names.
   virtual void RememberLogName(const char* name) {}
+  // The file and title of the frame's active document window (empty when
+  // none), which the log dialog names its log after.
+  virtual void ActiveWindowNames(std::string& file, std::string& title) {}
+  // The preference to keep the last used log file type.
+  virtual int KeepsLogType() { return 0; }
+  // A chosen file's folder becomes the last used one of its file type.
+  virtual void RememberDirectory(int type, const char* path) {}
   // The room left for the logs checked (skipLogTest: also without a daily
   // log open); 1 when the operator was warned.
   virtual int CheckLogDiskSpace(int skipLogTest) { return 0; }

@@ -273,16 +273,35 @@ class TIOWin : public TMdiWin,
   void UpdateFrameMetrics();
 
   // ---- the daily log and the state at close
-  // The output log: 0 closes it; 2 the quick toggle (closes an open one,
-  // else reopens the last one appending or overwriting as the preferences
-  // say, or acts as 3 when there was none); 3 asks to close an open one,
-  // else offers the file dialog; 4 a new file through the dialog. path
-  // stands for the file dialog's answer. 1 when done.
+  // The output log: 0 closes it; 1 opens the path (or the last one),
+  // overwriting; 2 the quick toggle (closes an open one, else opens the
+  // last one appending, overwriting or asking as the preferences say, or
+  // acts as 3 when there was none); 3 asks to close an open one, else runs
+  // the log dialog (path: its proposed name); 4 opens the path, asking
+  // about an existing file. A relative path is taken in the command-file
+  // directory; without a name the dialog runs. 1 when a log was opened.
   int SetOutputLog(int mode, const char* path = nullptr);
-  // Asks before it closes the open input log (0 when kept), else offers a
-  // file to log the commands sent to (path: the dialog's answer); 1.
+  // Asks before it closes the open input log (0 when kept, 1 closed), else
+  // opens the path or the file chosen in the log dialog (1 when opened).
   int ToggleInputLog(const char* path = nullptr);
+  // Appends to the file or writes it anew as the operator answers about an
+  // existing one; 1 when it is open.
+  int OpenInputLog(const char* path);
+  void CloseInputLog();
   void CloseLogFile();
+  // Closes the output or input log while that file is loaded elsewhere
+  // (the names stay); 1 when one was closed. ReopenLogs appends to them
+  // again.
+  int ReleaseLogFile(const char* path);
+  void ReopenLogs();
+  // The log dialog's proposals: the open log; else the transmitted file,
+  // the active window's file or its title (without the channel prefix and
+  // the node label) as a name in the log folder with the extension; else
+  // that folder's "*" pattern of the log type.
+  static std::string ProposeOutputLogName(const std::string& openLog, const std::string& transmitted,
+                                          const std::string& activeFile, const std::string& title,
+                                          const std::string& logDir, const std::string& extension);
+  static std::string ProposeInputLogName(const std::string& folder, int channel);
   // Today's daily log (switched when the date changed); 0 when it cannot
   // be opened. Closing gives 1 without one.
   int OpenDailyLog() { return logs.OpenToday(); }
@@ -493,8 +512,17 @@ class TIOWin : public TMdiWin,
   void ReloadLastLogs();
   int OpenOutputLogFile(const char* path, int how);
   void CloseOutputLog();
+  std::string RememberedOutputLog();
+  // The log dialog for TFileLogDlg's kind; name holds the proposal and gets
+  // the choice (PX_PATHSIZE bytes).
+  int RunLogDialog(int which, char* name);
+  // 1 when the file may be opened: missing, or the operator chose to
+  // overwrite (append 0) or to append (1).
+  int AskExistingLog(const char* full, int* append);
+  // The logs that ReleaseLogFile closed.
+  unsigned releasedLogs = 0;
   int AskLogQuestion(const char* text, const char* caption);
-  void LogRefused(const char* format, const char* path);
+  void LogRefused(const char* format, const char* path, int helpId);
   std::string ChannelFilePath() const;
   std::string IdentityText() const;
 

@@ -48,6 +48,23 @@ void TIOWin::EndShownLines() {
 }
 
 
+// ------------------------------------------------- logs loaded elsewhere
+
+int TIOWin::ReleaseLogFile(const char* path) {
+  unsigned closing = 0;
+  if (path && logs.IsOutput(path)) closing |= TChannelLogs::Output;
+  if (path && logs.HasInput() && lstrcmpiA(logs.InputName().c_str(), path) == 0) closing |= TChannelLogs::Input;
+  if (!closing) return 0;
+  logs.Close(closing);
+  releasedLogs |= closing;
+  return 1;
+}
+
+void TIOWin::ReopenLogs() {
+  logs.Reopen(releasedLogs);
+  releasedLogs = 0;
+}
+
 // ------------------------------------------------------------ saved state
 
 int TIOWin::SaveState(int closing) {

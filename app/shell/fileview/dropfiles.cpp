@@ -221,26 +221,31 @@ int TQuiskWin::DropFiles(HDROP drop) {
     }
   }
   SetForegroundWindow(hWnd);
-  for (const std::string& file : files) {
-    switch (DroppedFileKind(file.c_str())) {
-      case DroppedChannel:
-        if (!OpenNamedChannel(file.c_str(), 1, 0)) {
-          ShowMsgDlg("COMMERRDLG", hWnd, 3879, nullptr, 1, "Invalid channel file '%s'", file.c_str());
-          return 1;
-        }
-        break;
-      case DroppedMessage:
-        Ui().OpenMessageWindow(0, file.c_str());
-        break;
-      case DroppedMacro:
-        later.macros->RunMacro(Quoted(file).c_str());
-        break;
-      default:
-        Ui().OpenCmdFile(file.c_str(), nullptr);
-        break;
-    }
-  }
+  for (const std::string& file : files)
+    if (OpenFileByKind(file) < 0) return 1;
   return 1;
+}
+
+int TQuiskWin::OpenFileByKind(const std::string& file) {
+  int kind = DroppedFileKind(file.c_str());
+  switch (kind) {
+    case DroppedChannel:
+      if (!OpenNamedChannel(file.c_str(), 1, 0)) {
+        ShowMsgDlg("COMMERRDLG", hWnd, 3879, nullptr, 1, "Invalid channel file '%s'", file.c_str());
+        return -1;
+      }
+      break;
+    case DroppedMessage:
+      Ui().OpenMessageWindow(0, file.c_str());
+      break;
+    case DroppedMacro:
+      later.macros->RunMacro(Quoted(file).c_str());
+      break;
+    default:
+      Ui().OpenCmdFile(file.c_str(), nullptr);
+      break;
+  }
+  return kind;
 }
 
 void TQuiskWin::ChannelNumberChanged(int channel, int flag) {

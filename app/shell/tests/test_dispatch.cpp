@@ -16,9 +16,11 @@
 #include "apptest.h"
 #include "channel/engine/tests/testlinks.h"
 #include "barwin.h"
+#include "cfwin.h"
 #include "chanhost.h"
 #include "desktoprec.h"
 #include "dispatch.h"
+#include "fileboxreader.h"
 #include "framefakes.h"
 #include "install.h"
 #include "iowin.h"
@@ -31,6 +33,7 @@
 #include "setfiles.h"
 #include "startup.h"
 #include "statwin.h"
+#include "viewwin.h"
 
 namespace {
 
@@ -121,8 +124,6 @@ TEST_F(Dispatch, EveryRowReachesItsTargetWithAndWithoutAChannel) {
     int result;
     const char* calls;
   } rows[] = {
-      {52, 0, false, 1, "CmdOpenFile"},
-      {272, 0, false, 1, "CmdOpenFile"},
       {270, 0, false, 1, "base 51"},
       {274, 0, false, 1, "base 53"},
       {275, 0, false, 1, "base 54"},
@@ -198,6 +199,48 @@ TEST_F(Dispatch, EveryRowReachesItsTargetWithAndWithoutAChannel) {
     fakes.answers["MoreChannelsDlg"] = 0;
     EXPECT_EQ(row.result, Run(row.id, row.param));
     EXPECT_EQ(row.calls, Joined(fakes.calls));
+  }
+}
+
+// Open and its button run the frame's own open dialog; cancelled, no file
+// is opened.
+TEST_F(Dispatch, OpenAndItsButtonRunTheOpenDialog) {
+  for (int id : {52, 272}) {
+    SCOPED_TRACE("id " + std::to_string(id));
+    DialogAnswerer cancel({}, IDCANCEL, "", DialogAnswerer::Options{nullptr, 60000});
+    EXPECT_EQ(1, Run(id));
+    ASSERT_EQ(1u, cancel.Used());
+    EXPECT_EQ("Tellarc - Open", cancel.SeenBoxes()[0].caption);
+    // The frame's own activation work may run while the dialog is up.
+    for (const std::string& call : fakes.calls) EXPECT_EQ(std::string::npos, call.find("RunMacro")) << call;
+  }
+}
+
+// The Open command proposes what the active window points at: the file of
+// a command-file window's include line at the caret, message files in the
+// message window.
+TEST_F(Dispatch, OpenProposesTheIncludedFileOrMessageFiles) {
+  std::string included = folder + "\\sub.cmd", main = folder + "\\main.cmd";
+  ASSERT_TRUE(WriteBytes(included, "X;\r\n"));
+  ASSERT_TRUE(WriteBytes(main, "EXEX;\r\n@INCLUDE \"" + included + "\"\r\n"));
+  ASSERT_EQ(1, frame->OpenCmdFile(main.c_str(), 0, nullptr, 0, 0));
+  TCFWin* win = frame->FindCmdFileWin(main.c_str());
+  ASSERT_TRUE(win && win->View());
+  win->ActivateChild();
+  win->View()->SetCaretPos(0, 1);
+  {
+    TFileBoxReader reader("Tellarc - Open", IDCANCEL);
+    EXPECT_EQ(1, frame->CmdOpenFile());
+    ASSERT_TRUE(reader.found);
+    EXPECT_EQ("sub.cmd", reader.name);
+  }
+  ASSERT_EQ(1, frame->OpenMessageWindow(0, nullptr));
+  {
+    TFileBoxReader reader("Tellarc - Open", IDCANCEL);
+    EXPECT_EQ(1, frame->CmdOpenFile());
+    ASSERT_TRUE(reader.found);
+    EXPECT_EQ("", reader.name);
+    EXPECT_EQ("Message files (*.msg)", reader.filter);
   }
 }
 

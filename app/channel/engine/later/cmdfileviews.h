@@ -62,8 +62,6 @@ class TCmdFileViews {
   virtual void OpenFile(const char* path) {}
 
   // ---- the frame's
-  // The file-open dialog of command files.
-  virtual int OpenWithDialog() { return 1; }
   virtual int Print() { return 1; }
   virtual int ImportBlock() { return 1; }
   virtual int SaveAll() { return 1; }

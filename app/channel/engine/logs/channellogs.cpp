@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <share.h>
+
 #include "atcmds.h"
 #include "chanlogs.h"
 #include "pxtrace.h"
@@ -13,7 +15,12 @@ namespace {
 
 enum { TraceErrors = PXTRACE_QV | PXTRACE_ERRORS, TraceInfo = PXTRACE_QV | PXTRACE_DETAILED };
 
-FILE* OpenAppend(const std::string& path) { return path.empty() ? nullptr : fopen(path.c_str(), "ab"); }
+// Others may read a log while it is written, but not write it.
+FILE* OpenShared(const std::string& path, const char* mode) {
+  return path.empty() ? nullptr : _fsopen(path.c_str(), mode, _SH_DENYWR);
+}
+
+FILE* OpenAppend(const std::string& path) { return OpenShared(path, "ab"); }
 
 void CloseFile(FILE*& file) {
   if (file) fclose(file);
@@ -41,8 +48,8 @@ int TChannelLogs::OpenOutput(const char* path) {
 int TChannelLogs::CreateOutput(const char* path, bool append) {
   CloseFile(output);
   if (!path) path = "";
-  output = fopen(path, append ? "ab" : "wb");
-  if (!output && append) output = fopen(path, "wb");
+  output = OpenShared(path, append ? "ab" : "wb");
+  if (!output && append) output = OpenShared(path, "wb");
   if (!output) {
     outputName.clear();
     return 0;
@@ -169,10 +176,10 @@ void TChannelLogs::HandScriptTo(TChannelLogs& other) {
 
 // ------------------------------------------------------------- input log
 
-int TChannelLogs::OpenInput(const char* path) {
+int TChannelLogs::OpenInput(const char* path, bool append) {
   CloseFile(input);
   inputName = path ? path : "";
-  input = OpenAppend(inputName);
+  input = OpenShared(inputName, append ? "ab" : "wb");
   if (!input) inputName.clear();
   return input != nullptr;
 }
@@ -213,6 +220,11 @@ void TChannelLogs::WriteLine(const char* line, const std::string& prefix, int no
     host.ReportLogError(51, name);
     TPxTrace::instance().Log(TraceErrors, "Could not write to log file %s. Log file closed.", name.c_str());
   }
+}
+
+void TChannelLogs::Reopen(unsigned logs) {
+  if ((logs & Output) && !output && !outputName.empty()) output = OpenAppend(outputName);
+  if ((logs & Input) && !input && !inputName.empty()) input = OpenAppend(inputName);
 }
 
 void TChannelLogs::Close(unsigned logs) {

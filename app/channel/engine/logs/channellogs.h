@@ -87,7 +87,8 @@ class TChannelLogs {
   void HandScriptTo(TChannelLogs& other);
 
   // The input log of the commands sent.
-  int OpenInput(const char* path);
+  // Appends, or writes a new file; the name stays when it is closed.
+  int OpenInput(const char* path, bool append = true);
   int HasInput() const { return input != nullptr; }
   const std::string& InputName() const { return inputName; }
   // Closes it and forgets its name.
@@ -101,8 +102,13 @@ class TChannelLogs {
   // that cannot be written is closed (the output log after asking).
   void WriteLine(const char* line, const std::string& prefix, int node, bool stamp);
 
-  // Closes the logs of those bits; the output log keeps its name.
+  // Closes the logs of those bits; the output and input logs keep their
+  // names.
   void Close(unsigned logs);
+  // The output and input logs of those bits that Close closed open again,
+  // appending.
+  void Reopen(unsigned logs);
+  int HasInputName() const { return !inputName.empty(); }
 
  private:
   void OutputWriteFailed(const std::string& text);

@@ -18,12 +18,15 @@
 #include "chancmds.h"
 #include "chandesk.h"
 #include "chanlogs.h"
+#include "cfwin.h"
 #include "chanlock.h"
 #include "chanpages.h"
 #include "dispatch.h"
+#include "fileboxreader.h"
 #include "frametest.h"
 #include "install.h"
 #include "iowin.h"
+#include "logfiledlg.h"
 #include "letest.h"
 #include "mmlemu.h"
 #include "recent.h"
@@ -33,8 +36,10 @@
 #include "pxtest_wait.h"
 #include "quiskwin.h"
 #include "setfiles.h"
+#include "shotcase.h"
 #include "sheetdriver.h"
 #include "startup.h"
+#include "transmit.h"
 
 namespace {
 
@@ -380,8 +385,9 @@ TEST_F(ChanStateTest, TheFrameLogCommandsOpenAndCloseTheChannelsLogs) {
   }
   EXPECT_TRUE(win->Logs().HasOutput());
   {
+    // Closed: no log is open afterwards.
     DialogAnswerer close({DialogAnswerer::Answer{IDYES}});
-    EXPECT_EQ(1, frame->DispatchCommand(CmLogBut, 0));
+    EXPECT_EQ(0, frame->DispatchCommand(CmLogBut, 0));
   }
   EXPECT_FALSE(win->Logs().HasOutput());
   win->Engine().receive.WriteLine("NOT LOGGED", 0, 1, 0);
@@ -392,12 +398,14 @@ TEST_F(ChanStateTest, TheFrameLogCommandsOpenAndCloseTheChannelsLogs) {
     EXPECT_EQ(1, frame->DispatchCommand(CmLogButShift, 0));
     ASSERT_TRUE(win->Logs().HasOutput());
     win->Engine().receive.WriteLine("TWO", 0, 1, 0);
-    EXPECT_EQ(1, frame->DispatchCommand(CmLogButShift, 0));
+    EXPECT_EQ(0, frame->DispatchCommand(CmLogButShift, 0));
     EXPECT_FALSE(win->Logs().HasOutput());
     EXPECT_TRUE(none.SeenBoxes().empty());
   }
   EXPECT_EQ("ONE\nTWO\n", ReadFileBytes(first));
-  // An existing file chosen in the dialog: overwritten, or left alone.
+  // An existing file chosen in the dialog: overwritten, or left alone; the
+  // question needs the frame on the screen.
+  ShowWindow(frame->Handle(), SW_SHOWNOACTIVATE);
   {
     DialogAnswerer overwrite({{IDOK, first}, {548}});
     EXPECT_EQ(1, frame->DispatchCommand(CmLogBut, 0));
@@ -405,13 +413,14 @@ TEST_F(ChanStateTest, TheFrameLogCommandsOpenAndCloseTheChannelsLogs) {
     EXPECT_NE(std::string::npos, overwrite.SeenBoxes()[1].text.find("Log file '" + first + "' already exists"));
   }
   win->Engine().receive.WriteLine("THREE", 0, 1, 0);
-  EXPECT_EQ(1, win->SetOutputLog(0));
+  EXPECT_EQ(0, win->SetOutputLog(0));
   EXPECT_EQ("THREE\n", ReadFileBytes(first));
   {
     DialogAnswerer cancel({{IDOK, first}, {IDCANCEL}});
     EXPECT_EQ(0, frame->DispatchCommand(CmLogBut, 0));
   }
   EXPECT_FALSE(win->Logs().HasOutput());
+  ShowWindow(frame->Handle(), SW_HIDE);
   // Another channel's output log is refused.
   TIOWin* other = Open(ChannelFile("other.chn", "OTHER", Setup()));
   ASSERT_TRUE(other);
@@ -446,6 +455,239 @@ TEST_F(ChanStateTest, TheFrameLogCommandsOpenAndCloseTheChannelsLogs) {
   }
   EXPECT_FALSE(win->Logs().HasInput());
   EXPECT_EQ("EXEX;\n", ReadFileBytes(input));
+}
+
+// The output log's modes and the question about an existing file: mode 1
+// overwrites without asking, mode 4 asks (append, overwrite, no new log,
+// cancel); the input log asks the same. With the frame hidden nothing is
+// asked and an existing file is not taken.
+TEST_F(ChanStateTest, LogModesAndTheExistingFileQuestion) {
+  TIOWin* win = Open(ChannelFile("modes.chn", "MODES", Setup()));
+  ASSERT_TRUE(win);
+  std::string log = folder + "\\modes.log", typed = folder + "\\typed.cmd";
+  struct Case {
+    bool input;
+    int mode;
+    int answer;  // the question's button; 0: no question
+    int result;
+    const char* after;
+  } cases[] = {
+      {false, 1, 0, 1, "NEW\n"},       {false, 4, 549, 1, "OLD\nNEW\n"}, {false, 4, 548, 1, "NEW\n"},
+      {false, 4, 545, 0, "OLD\n"},     {false, 4, IDCANCEL, 0, "OLD\n"}, {true, 0, 549, 1, "OLD\nNEW;\n"},
+      {true, 0, 548, 1, "NEW;\n"},     {true, 0, 545, 0, "OLD\n"},
+  };
+  ShowWindow(frame->Handle(), SW_SHOWNOACTIVATE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.input ? "input" : "output") + " mode " + std::to_string(c.mode) + " answer " +
+                 std::to_string(c.answer));
+    const std::string& path = c.input ? typed : log;
+    ASSERT_TRUE(WriteBytes(path, "OLD\n"));
+    int result;
+    {
+      DialogAnswerer question({DialogAnswerer::Answer{c.answer ? c.answer : IDCANCEL}}, IDCANCEL, "",
+                              DialogAnswerer::Options{nullptr, 60000});
+      result = c.input ? win->OpenInputLog(path.c_str()) : win->SetOutputLog(c.mode, path.c_str());
+      EXPECT_EQ(c.answer ? 1u : 0u, question.Used());
+      if (c.answer) EXPECT_NE(std::string::npos, question.Texts()[0].find("Log file '" + path + "' already exists"));
+    }
+    EXPECT_EQ(c.result, result);
+    if (c.input) {
+      EXPECT_EQ(c.result, win->Logs().HasInput());
+      win->Logs().WriteInput("NEW;");
+      win->CloseInputLog();
+    } else {
+      EXPECT_EQ(c.result, win->Logs().HasOutput());
+      if (c.result) EXPECT_STREQ(path.c_str(), OutputLogInUse);
+      win->Engine().receive.WriteLine("NEW", 0, 1, 0);
+      EXPECT_EQ(0, win->SetOutputLog(0));
+      EXPECT_STREQ("", OutputLogInUse) << "closed, no log in use";
+    }
+    EXPECT_EQ(c.after, ReadFileBytes(path));
+  }
+  ShowWindow(frame->Handle(), SW_HIDE);
+  ASSERT_TRUE(WriteBytes(log, "OLD\n"));
+  {
+    BoxWatcher none;
+    EXPECT_EQ(0, win->SetOutputLog(4, log.c_str()));
+    EXPECT_EQ(0, win->OpenInputLog(log.c_str()));
+    EXPECT_TRUE(none.Boxes().empty());
+  }
+  EXPECT_FALSE(win->Logs().HasOutput());
+  EXPECT_FALSE(win->Logs().HasInput());
+  EXPECT_EQ("OLD\n", ReadFileBytes(log));
+}
+
+// A file loaded into a command-file window is let go by the channel that
+// logs to it and appended to again afterwards; meanwhile others may read a
+// log but not write it.
+TEST_F(ChanStateTest, ALogLoadedElsewhereIsReleasedAndAppendedToAgain) {
+  TIOWin* win = Open(ChannelFile("release.chn", "RELEASE", Setup()));
+  ASSERT_TRUE(win);
+  std::string out = folder + "\\released.log", typed = folder + "\\released.cmd";
+  ASSERT_EQ(1, win->SetOutputLog(1, out.c_str()));
+  ASSERT_EQ(1, win->OpenInputLog(typed.c_str()));
+  win->Engine().receive.WriteLine("ONE", 0, 1, 0);
+  win->Logs().WriteInput("A;");
+  HANDLE writer = CreateFileA(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, writer) << "no other writer";
+  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  EXPECT_EQ("ONE\n", ReadFileBytes(out)) << "readers are welcome";
+
+  EXPECT_EQ(0, win->ReleaseLogFile((folder + "\\other.log").c_str()));
+  ASSERT_EQ(1, frame->OpenCmdFile(out.c_str(), 0, nullptr, 0, 0));
+  TCFWin* shown = frame->FindCmdFileWin(out.c_str());
+  ASSERT_TRUE(shown && shown->View());
+  std::vector<std::string> loaded = PaneTexts(shown->View());
+  ASSERT_FALSE(loaded.empty());
+  EXPECT_EQ("ONE", loaded[0]);
+  EXPECT_TRUE(win->Logs().HasOutput()) << "appending again after the load";
+  win->Engine().receive.WriteLine("TWO", 0, 1, 0);
+
+  ASSERT_EQ(1, win->ReleaseLogFile(typed.c_str()));
+  EXPECT_FALSE(win->Logs().HasInput());
+  win->Logs().WriteInput("LOST;");
+  win->ReopenLogs();
+  EXPECT_TRUE(win->Logs().HasInput());
+  win->Logs().WriteInput("B;");
+  win->Logs().Close(TChannelLogs::All);
+  EXPECT_EQ("ONE\nTWO\n", ReadFileBytes(out));
+  EXPECT_EQ("A;\nB;\n", ReadFileBytes(typed));
+}
+
+// The log dialog: its title, the Create button and Help, the filter's
+// extension added to a bare name, and the open log chosen again taken as
+// a cancel.
+TEST_F(ChanStateTest, TheLogDialogCreatesAndTheOpenLogAgainCancels) {
+  std::string open = folder + "\\running.log";
+  struct Case {
+    int which;
+    const char* title;
+    const char* proposed;
+    std::string typed;
+    int chosen;
+    std::string name;
+    const char* caption;
+  } cases[] = {
+      {TFileLogDlg::OutputLog, "#3 NODE", "proposed.log", folder + "\\fresh", 1, folder + "\\fresh.log",
+       "Tellarc - Log output #3 NODE"},
+      {TFileLogDlg::OutputLog, "", "proposed.log", open, 0, "", "Tellarc - Log output #3"},
+      {TFileLogDlg::InputLog, nullptr, "input3.cmd", folder + "\\typed", 1, folder + "\\typed.cmd",
+       "Tellarc - Log input #3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    char name[PX_PATHSIZE];
+    lstrcpynA(name, (folder + "\\" + c.proposed).c_str(), sizeof name);
+    TFileLogDlg dlg(frame, name, open.c_str(), c.which, 3, c.title);
+    EXPECT_STREQ(c.caption, dlg.Caption());
+    int chosen;
+    bool help = false;
+    std::string proposed, okText;
+    {
+      TFileBoxReader reader(c.caption, IDOK, c.typed);
+      chosen = dlg.Run(0, 2) == IDOK;
+      ASSERT_TRUE(reader.found);
+      help = reader.help;
+      proposed = reader.name;
+      okText = reader.okText;
+    }
+    EXPECT_EQ(c.chosen, chosen);
+    if (c.chosen) EXPECT_EQ(c.name, name);
+    EXPECT_TRUE(help) << "the template's Help button";
+    EXPECT_EQ("C&reate", okText);
+    EXPECT_EQ(c.proposed, proposed);
+  }
+}
+
+// The proposed names: the open log as it is, else the transmitted file, the
+// active window's file or its title as a name in the log folder; the input
+// log's name takes the channel number modulo 100.
+TEST(ChanStateNames, ProposedLogNames) {
+  struct Case {
+    const char *open, *transmitted, *active, *title, *expected;
+  } cases[] = {
+      {"C:\\l\\run.log", "C:\\c\\x.cmd", "", "#1 A", "C:\\l\\run.log"},
+      {"", "C:\\cmds\\night.job.cmd", "C:\\w\\w.cmd", "#1 A", "D:\\logs\\night.job.log"},
+      {"", "", "C:\\w\\edit.cmd", "#1 A", "D:\\logs\\edit.log"},
+      {"", "", "", "#12  MSC North (Node B)", "D:\\logs\\MSC North.log"},
+      {"", "", "", "#7 HLR (Active node) spare", "D:\\logs\\HLR.log"},
+      {"", "", "", "#4 a/b:c", "D:\\logs\\a_b_c.log"},
+      {"", "", "", "#5 ", "D:\\logs\\*.log"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.expected, TIOWin::ProposeOutputLogName(c.open, c.transmitted, c.active, c.title, "D:\\logs", ".log"))
+        << c.title;
+  EXPECT_EQ("D:\\logs\\*.log", TIOWin::ProposeOutputLogName("", "", "", "", "D:\\logs\\", ".cmd"));
+  EXPECT_EQ("C:\\cmd\\input23.cmd", TIOWin::ProposeInputLogName("C:\\cmd", 123));
+  EXPECT_EQ(TIOWin::ProposeInputLogName("C:\\cmd", 23), TIOWin::ProposeInputLogName("C:\\cmd\\", 123));
+  EXPECT_EQ("C:\\cmd\\input0.cmd", TIOWin::ProposeInputLogName("C:\\cmd", 100));
+}
+
+// A channel transmitting a file: the file cannot become its log, and the
+// log dialog proposes a log named after it.
+TEST_F(ChanStateTest, ATransmittedFileCannotBecomeTheLogAndNamesTheProposal) {
+  TIOWin* win = Open(ChannelFile("sending.chn", "SENDING", Setup()));
+  ASSERT_TRUE(win);
+  ASSERT_EQ(1, win->Ports().OpenPort(nullptr, TIOWin::OpenAsync));
+  ASSERT_TRUE(ReadUntil(win, [&] { return win->Comm().CommState() == 2; }));
+  std::string job = folder + "\\nightly.cmd";
+  ASSERT_TRUE(WriteBytes(job, "EXEX;\r\nEXEX;\r\n"));
+  TTransmitBreaks::Break stop;
+  stop.file = job;
+  stop.line = 0;
+  win->Engine().transmit.BreakWatch().Breakpoints().list.push_back(stop);
+  ASSERT_EQ(1, win->Engine().transmit.TransmitFile(job.c_str(), 1));
+  ASSERT_TRUE(win->Engine().transmit.IsTransmittingFile(job.c_str()));
+  EXPECT_EQ(0, win->SetOutputLog(1, job.c_str()));
+  EXPECT_FALSE(win->Logs().HasOutput());
+  std::string proposed;
+  {
+    TFileBoxReader reader("Tellarc - Log output " + std::string(win->WindowTitle()), IDCANCEL);
+    frame->SetChannelWin(0, win);
+    EXPECT_EQ(0, win->SetOutputLog(3));
+    ASSERT_TRUE(reader.found);
+    proposed = reader.name;
+  }
+  EXPECT_EQ("nightly.log", proposed);
+  win->Engine().transmit.EndTransmission();
+}
+
+class LogDialogPicture : public TShotCase, public ChanStateTest {};
+
+// Not a test: the picture that scripts/message-shots.sh takes under Xvfb of
+// the output log's dialog, as QV_SHOT_FOLDER\logdialog-output.bmp.
+TEST_F(LogDialogPicture, DISABLED_Pictures) {
+  if (!Shooting()) GTEST_SKIP() << "no QV_SHOT_FOLDER";
+  TIOWin* win = Open(ChannelFile("picture.chn", "MSC North", Setup()));
+  ASSERT_TRUE(win);
+  ShowWindow(frame->Handle(), SW_SHOWNORMAL);
+  SetWindowPos(frame->Handle(), HWND_TOP, 0, 0, 1000, 740, SWP_SHOWWINDOW);
+  struct Shooter {
+    LogDialogPicture* self;
+    bool saved = false;
+    static DWORD WINAPI Main(void* arg) {
+      Shooter* shooter = (Shooter*)arg;
+      for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(50)) {
+        HWND box = nullptr;
+        for (HWND next = FindWindowA("#32770", nullptr); next; next = FindWindowExA(nullptr, next, "#32770", nullptr))
+          if (IsWindowVisible(next) && StoredWindowText(next).rfind("Tellarc - Log output", 0) == 0) box = next;
+        if (!box) continue;
+        Sleep(1500);
+        RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+        Sleep(500);
+        shooter->saved = shooter->self->Shot(box, "logdialog-output");
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        return 0;
+      }
+      return 0;
+    }
+  } shooter{this};
+  HANDLE thread = CreateThread(nullptr, 0, Shooter::Main, &shooter, 0, nullptr);
+  EXPECT_EQ(0, win->SetOutputLog(3));
+  WaitForSingleObject(thread, 60000);
+  CloseHandle(thread);
+  EXPECT_TRUE(shooter.saved);
 }
 
 // ------------------------------------------------------- state at close
