@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "plkit.h"
+#include "qvevents.h"
 #include "qvstorage.h"
 
 const char* const QvEventKindNames[6] = {
@@ -30,15 +31,6 @@ struct TKind {
 
 // Fields after kind and type, in stored order, with the defaults of a new
 // component; texts and numbers are taken in layout order.
-const TKind EventKinds[6] = {
-    {"iiii", 143, {}, {1, 1, 1, 1}},
-    {"iss", 149, {"", ""}, {0}},
-    {"siins", 150, {"", ""}, {1, 1, 1}},
-    {"isss", 151, {"", "", ""}, {1}},
-    {"s", 152, {""}, {}},
-    {"ii", 160, {}, {1, 1}},
-};
-
 const TKind ActionKinds[13] = {
     {"si", 153, {""}, {0}},
     {"is", 154, {""}, {1}},
@@ -92,17 +84,6 @@ int QvStoredFields::Save(QvStorage& store) const {
     else
       store.WriteInt(field.number);
   return 1;
-}
-
-QvStoredEventHandler::QvStoredEventHandler(int index)
-    : QvEventHandler(index + 1, QvEventKindNames[index], EventKinds[index].help),
-      fields(EventKinds[index].layout, EventKinds[index].texts, EventKinds[index].numbers) {}
-
-// The built-in kinds answer 1 whatever their single writes did: a full store
-// is seen through its failure flag.
-int QvStoredEventHandler::Save(QvStorage& store) {
-  QvEveMonComponentInterface::Save(store);
-  return fields.Save(store);
 }
 
 QvStoredAction::QvStoredAction(int index)
@@ -165,9 +146,7 @@ const char* QvEventHandlerCreator::NameOf(int index) {
   return index >= 0 && index <= 5 ? QvEventKindNames[index] : nullptr;
 }
 
-QvEveMonComponentInterface* QvEventHandlerCreator::Create(int index) {
-  return index >= 0 && index <= 5 ? new QvStoredEventHandler(index) : nullptr;
-}
+QvEveMonComponentInterface* QvEventHandlerCreator::Create(int index) { return QvCreateEventHandler(index); }
 
 int QvActionCreator::LastIndex() { return 12; }
 

@@ -1,6 +1,6 @@
-// The built-in event and action kinds as far as the store knows them: each
-// keeps its stored fields, so a configuration round-trips unchanged before
-// the kinds learn to match and act.
+// The built-in action kinds as far as the store knows them: each keeps its
+// stored fields, so a configuration round-trips unchanged before the kinds
+// learn to act; and the kinds' names.
 #pragma once
 
 #include <vector>
@@ -25,15 +25,6 @@ class QvStoredFields {
 
  private:
   const char* layout;
-};
-
-class QvStoredEventHandler : public QvEventHandler {
- public:
-  // index = type number - 1, 0 to 5.
-  explicit QvStoredEventHandler(int index);
-  int Load(QvStorage& store) override { return fields.Load(store), 1; }
-  int Save(QvStorage& store) override;
-  QvStoredFields fields;
 };
 
 class QvStoredAction : public QvAction {

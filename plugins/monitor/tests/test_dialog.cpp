@@ -120,9 +120,9 @@ TEST(MonitorDialog, EveryOperationRoundTripsThroughTheStore) {
       WaitGone(chooser);
       return true;
     };
-    // A text handler on channel 2, proposed from the selection; a beep
+    // An alarm handler on channel 2, proposed from the selection; a beep
     // under it.
-    if (!choose(212, "Tellarc - New Event", 359, 2, -1, [&](HWND chooser) {
+    if (!choose(212, "Tellarc - New Event", 359, 3, -1, [&](HWND chooser) {
           seen.okDisabledBeforeChoice = !IsWindowEnabled(GetDlgItem(chooser, IDOK));
           seen.proposedChannel = (int)SendDlgItemMessageA(chooser, 361, CB_GETCURSEL, 0, 0);
         }))
@@ -171,7 +171,7 @@ TEST(MonitorDialog, EveryOperationRoundTripsThroughTheStore) {
   EXPECT_EQ(1, seen.newEntryAtEnd);
   EXPECT_EQ(1, seen.byActionsDisablesNewEvent);
 
-  EXPECT_EQ("1:#2 ;2:Transmission paused/finished;2:Text from target exchange;3:Beep / Sound;"
+  EXPECT_EQ("1:#2 ;2:Transmission paused/finished;2:Alarm/ceasing from target exchange;3:Beep / Sound;"
             "1:#5 ;2:Communication port closed/error;",
             Rows(document));
   std::string saved = Image(document);
