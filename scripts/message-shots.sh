@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# message-shots.sh BUILD [FOLDER]: pictures of the message window under
+# Xvfb: a transmission with an included file, errors unsolved and solved,
+# skipped lines and user items of every icon kind, as FOLDER/message-*.png
+# (default BUILD/shots). Builds what it needs; runs Wine as this machine
+# allows (scripts/wine-path.sh). Each set of pictures is one line of the
+# table below: program, test filter, picture stem.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/xshots.sh"
+build=$(realpath -m "$1")
+out=$(realpath -m "${2:-$build/shots}")
+shots=(
+  "app_test_msgwin MsgWindowPictures.DISABLED_Pictures message"
+)
+programs=()
+for row in "${shots[@]}"; do
+  read -r program _ <<<"$row"
+  programs+=("$program")
+done
+xshots_enter "$root/scripts/message-shots.sh" "$build" "$out" "${programs[@]}"
+for row in "${shots[@]}"; do
+  read -r program filter stem <<<"$row"
+  xshots_test_pictures "$build" "$out" 85 "$program" "$filter" "$stem"
+done
