@@ -488,12 +488,6 @@ int TMsgWin::AddMessage(const TMessageItem& record) {
   user->cause = record.cause ? record.cause : "";
   user->iconKind = (int)((record.flags >> 8) & 15);
   user->time = TMsgTime::Now();
-  if (record.channel > 0) {
-    if (TMsgItem* last = LastOf(record.channel)) {
-      user->level = last->level;
-      user->logFile = last->logFile;
-    }
-  }
   Link(std::move(owned), record.flags & MsgSelect, !(record.flags & MsgNoFollow));
   return 1;
 }
@@ -967,7 +961,9 @@ int TMsgWin::QueryEnd(int reason) {
   if (!(reason == 2 ? options.warnClearing : options.warnClosing)) return 1;
   switch (AskSaveFile(nullptr, reason)) {
     case IDYES: {
-      if (!head) return 1;
+      // A hidden frame runs no file dialog: closing goes on (the restored
+      // messages are kept in their own file).
+      if (!head || !Host().IsFrameVisible()) return 1;
       char path[MAX_PATH] = "";
       std::string directory = Host().MessageDirectory();
       snprintf(path, sizeof path, "%s\\*.msg", directory.c_str());

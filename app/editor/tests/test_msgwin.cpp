@@ -572,7 +572,7 @@ TEST_F(MsgWindow, EachChannelsEventsStayTogether) {
   TMessageItem user = {nullptr, 3u << 8, 0, "Note", "text", nullptr, {0, 0}, 1};
   win->AddMessage(user);
   EXPECT_EQ((std::vector<std::string>{"16 #1 L0", "1 #1 L1", "4 #1 L1", "8 #1 L1", "16 #2 L0", "1 #2 L1",
-                                      "4 #2 L1", "32 #1 L1"}),
+                                      "4 #2 L1", "32 #1 L0"}),
             Kinds(win))
       << "stop, error and skip items join their channel; others are appended";
   EXPECT_EQ(8, win->Count());
