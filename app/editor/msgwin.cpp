@@ -902,7 +902,7 @@ int TMsgWin::Command(int id, unsigned notifyCode) {
   return TMdiWin::Command(id, notifyCode);
 }
 
-HMENU TMsgWin::BuildMenu() {
+HMENU TMsgWin::BuildContextMenu() {
   if (menu) DestroyMenu(menu);
   menu = CreatePopupMenu();
   HMENU view = CreatePopupMenu();
@@ -937,7 +937,7 @@ int TMsgWin::FillContextMenu(HMENU) { return 0; }
 int TMsgWin::PopupMenuSelected(HMENU popup) { return popup && popup == menu ? PromptMenu : 0; }
 
 int TMsgWin::ContextMenu(const POINT* at) {
-  BuildMenu();
+  BuildContextMenu();
   POINT p = {4, 4};
   if (at) {
     p = *at;

@@ -161,6 +161,8 @@ class TMsgWin : public TMdiWin, public TMsgFileItems {
   // coordinates, of a right click); returns the chosen command, which it
   // also runs.
   int ContextMenu(const POINT* at = nullptr);
+  // The context menu for the current item, as ContextMenu shows it.
+  HMENU BuildContextMenu();
   void RepaintItem(TMsgItem* item);
 
   TMsgItem* Head() const { return head; }
@@ -188,7 +190,6 @@ class TMsgWin : public TMdiWin, public TMsgFileItems {
   void MarkModified();
   void ShowStatus();
   int ChannelIndex(int channel) const;
-  HMENU BuildMenu();
 
   TMsgItem* head = nullptr;
   TMsgItem* tail = nullptr;

@@ -758,6 +758,79 @@ TEST_F(MsgWindow, ClosingKeepsTheMessagesForTheNextRun) {
   off->Destroy();
 }
 
+TEST_F(MsgWindow, TheContextMenuFollowsTheCurrentItem) {
+  TMsgWin* win = Open();
+  win->AddTransmissionEvent(Event(MsgStart, 1, 1, 0, "a.cmd"));
+  win->AddTransmissionEvent(Event(MsgError, 1, 1, 3, "a.cmd", "E"));
+  TMsgItem* node = win->Head();
+  TMsgItem* error = win->Tail();
+  auto states = [&](TMsgItem* current) {
+    win->SetCurrentItem(current);
+    HMENU menu = win->BuildContextMenu();
+    HMENU view = GetSubMenu(menu, 0);
+    std::vector<std::string> out;
+    auto state = [](HMENU m, UINT id) {
+      UINT s = GetMenuState(m, id, MF_BYCOMMAND);
+      return std::string(s & MF_GRAYED ? "grey" : "on") + (s & MF_CHECKED ? "+check" : "");
+    };
+    for (UINT id : {422u, 423u, 421u}) out.push_back(state(view, id));
+    out.push_back(state(menu, 424));
+    for (UINT id : {425u, 427u, 426u, 428u, 408u, 356u}) out.push_back(state(menu, id));
+    return out;
+  };
+  // The error has an output line and a source line, no log.
+  EXPECT_EQ((std::vector<std::string>{"on+check", "grey", "on", "on", "on", "on", "on", "on", "on", "on"}),
+            states(error));
+  win->Command(TMsgWin::CmMarkSolved, 0);
+  EXPECT_EQ("on+check", states(error)[3]) << "a solved error is checked";
+  EXPECT_EQ((std::vector<std::string>{"grey+check", "grey", "grey", "grey", "on", "on", "on", "on", "on", "on"}),
+            states(node));
+  // The view commands make their target the default.
+  win->Command(TMsgWin::CmViewSource, 0);
+  EXPECT_EQ(3, win->Options().viewTarget);
+  EXPECT_EQ("grey+check", states(node)[2]);
+  EXPECT_EQ(TMsgWin::PromptMenu, win->PopupMenuSelected(win->BuildContextMenu()));
+  EXPECT_EQ(0, win->PopupMenuSelected(nullptr));
+  win->Destroy();
+}
+
+TEST_F(MsgWindow, SpaceInTheTreeMarksTheErrorSolved) {
+  TMsgWin* win = Open();
+  win->AddTransmissionEvent(Event(MsgStart, 1, 1, 0, "a.cmd"));
+  win->AddTransmissionEvent(Event(MsgError, 1, 1, 3, "a.cmd", "E"));
+  TMsgItem* error = win->Tail();
+  ASSERT_EQ(error, win->CurrentItem()) << "the selection followed the end";
+  win->Modified(0);
+  SendMessageA(win->Tree()->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+  EXPECT_EQ(1, error->solved);
+  EXPECT_TRUE(win->Modified());
+  SendMessageA(win->Tree()->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+  EXPECT_EQ(0, error->solved);
+  win->Destroy();
+}
+
+TEST_F(MsgWindow, AMessageFileOpensIntoTheWindowAndItsErrorIsReported) {
+  std::string folder = this->folder;
+  ItemList list;
+  FillEveryKind(list);
+  std::string good = folder + "\\good.msg", bad = folder + "\\bad.msg";
+  ASSERT_EQ(0, WriteMessageFile(good.c_str(), list.Head()));
+  std::string bytes = ReadFileBytes(good);
+  bytes.resize(bytes.size() - 2);
+  ASSERT_TRUE(WriteBytes(bad, bytes));
+  TMsgWin::SetHost(nullptr);  // the frame's own answers
+  ASSERT_EQ(1, frame->OpenMessageWindow(0, good.c_str()));
+  ASSERT_NE(nullptr, ::MessageWindow);
+  EXPECT_EQ(7, ::MessageWindow->Count()) << "six items and a node for the start";
+  EXPECT_EQ(0, frame->OpenMessageWindow(0, bad.c_str()));
+  ASSERT_NE(nullptr, ::MessageWindow);
+  // Five items read before the fault and the start's node, then the report.
+  TMsgItemUser* report = dynamic_cast<TMsgItemUser*>(::MessageWindow->Tail());
+  ASSERT_NE(nullptr, report);
+  EXPECT_EQ("Error reading file '" + bad + "'", report->text);
+  EXPECT_EQ(7, ::MessageWindow->Count());
+}
+
 TEST(MessageOptions, DefaultsAndTheRecordsFields) {
   TFreshLists lists;
   MsgWinOptions options;
