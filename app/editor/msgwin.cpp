@@ -451,6 +451,7 @@ int TMsgWin::AddTransmissionEvent(const TMsgEvent& e) {
         std::unique_ptr<TMsgItem> node = NewMsgItem(MsgTransmission);
         FillFromEvent(node.get(), e);
         node->level = e.level - 1;
+        node->sourceLine = 0;
         TMsgItem* added = Link(std::move(node), 0, 1);
         if (added->level <= 0) topNode = static_cast<TMsgItemTrsm*>(added);
       }
