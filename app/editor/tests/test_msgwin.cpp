@@ -17,6 +17,7 @@
 #include "messagesink.h"
 #include "msgitem.h"
 #include "msgwin.h"
+#include "msgwinlink.h"
 #include "propaccess.h"
 #include "pxfile.h"
 #include "pxtest_answer.h"
@@ -829,6 +830,29 @@ TEST_F(MsgWindow, AMessageFileOpensIntoTheWindowAndItsErrorIsReported) {
   ASSERT_NE(nullptr, report);
   EXPECT_EQ("Error reading file '" + bad + "'", report->text);
   EXPECT_EQ(7, ::MessageWindow->Count());
+}
+
+TEST_F(MsgWindow, EnterOnAUserItemOpensItsSourceAtTheLine) {
+  TFrameMsgWinHost frameHost(frame);
+  TMsgWin::SetHost(&frameHost);
+  TMsgWin* win = Open();
+  std::string source = folder + "\\source.cmd";
+  ASSERT_TRUE(WriteBytes(source, "ZQSP;\r\nZQSR;\r\nZQST;\r\n"));
+  TMessageItem record = {source.c_str(), MsgSelect | (1u << 8), 3, "Check", "third line", nullptr, {0, 0}, 0};
+  win->AddMessage(record);
+  std::string missing = folder + "\\missing.cmd";
+  record.file = missing.c_str();
+  win->AddMessage(record);
+  ASSERT_EQ(win->Tail(), win->CurrentItem());
+  win->DefaultAction();
+  EXPECT_EQ(nullptr, frame->FindCmdFileWin(missing.c_str())) << "a missing file is not made";
+  win->SetCurrentItem(win->Head());
+  SendMessageA(win->Tree()->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+  TCFWin* shown = frame->FindCmdFileWin(source.c_str());
+  ASSERT_NE(nullptr, shown);
+  EXPECT_EQ(2, shown->View()->CaretLine()) << "the item's line, counted from 1";
+  win->Destroy();
+  TMsgWin::SetHost(&host);
 }
 
 TEST(MessageOptions, DefaultsAndTheRecordsFields) {
