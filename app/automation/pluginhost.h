@@ -6,7 +6,6 @@
 
 class TIOWin;
 class TMacroRunner;
-class TMessageSink;
 class TPluginLink;
 struct TMessageItem;
 
@@ -28,8 +27,6 @@ class TPluginHost {
   virtual int DefaultDirectory(int type, char* out) = 0;
   // The frame's macros.
   virtual TMacroRunner& Macros() = 0;
-  // Where a refused or dropped plug-in is reported to the operator.
-  virtual TMessageSink& Messages() = 0;
   // The plug-ins' part that comes later.
   virtual TPluginLink& Link() = 0;
 };

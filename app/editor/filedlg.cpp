@@ -162,6 +162,7 @@ const char* FileErrorText(int code) {
     case 46: return "File '%s' not found";
     case 47: return "File '%s' has too many lines, the rest was not loaded";
     case 48: return "Error: File '%s' has newer format";
+    case 49: return "Error: File '%s' has incorrect format";
     case 50: return "Error reading file '%s'";
     case 51: return "Error writing file '%s'";
     case 52: return "Cannot create file '%s'";

@@ -1,7 +1,5 @@
-// The messages the program adds to the message window as user items. The
-// message window's own list and its options are there; adding a message
-// (and opening the window for it) comes later, and until then the trace
-// keeps what would have been said.
+// The message records the program adds to the message window as user
+// items, and what a channel tells the message window of its transmissions.
 #pragma once
 
 enum {
@@ -17,7 +15,7 @@ enum {
 #pragma pack(push, 4)
 struct TMessageItem {
   const char* file;  // the source window's file name, or null
-  unsigned flags;    // MsgSelect, MsgNoFollow, MsgOpenWindow; the kind in bits 8-11
+  unsigned flags;    // MsgSelect, MsgNoFollow, MsgOpenWindow; the icon kind in bits 8-11
   int number;        // kept with the item (a source line)
   const char* title;
   const char* text;
@@ -28,20 +26,14 @@ struct TMessageItem {
 #pragma pack(pop)
 static_assert(sizeof(TMessageItem) == 36, "message item record");
 
+// A channel's events for the message window. The channel's host gives the
+// message window's; without a frame nothing is recorded.
 class TMessageSink {
  public:
   virtual ~TMessageSink() {}
-  // The message window opens first for MsgOpenWindow; the add's result, 0
-  // when there is no message window.
-  virtual int AddItem(const TMessageItem& item) { return 0; }
-  virtual void AddMessage(unsigned flags, const char* title, const char* text, const char* cause) {}
-  // A record of a type of the message window's list.
-  virtual void Add(int type, const char* title, const char* text) {}
-  // The system settings changed: the message window redraws.
-  virtual void Refresh() {}
-  // ---- a channel's
   // A level of a transmission started (1), stopped (2), failed (4) or
-  // skipped lines (8).
+  // skipped lines (8); 16 and 32 set the last error's excepted mark on and
+  // off.
   virtual void TransmitItem(int code, int depth, int line, const char* file) {}
   // The pause of an error ended: its item is no longer the current one.
   virtual void ClearErrorItem() {}

@@ -37,6 +37,7 @@ void ApplyEditorOptions(const PreferenceRecord& record) {
 int SquareBlockMode = 0;
 int InsertMode = 1;
 int TViewWin::scrollCommand = 0;
+TMsgFileItems* TViewWin::fileItems = nullptr;
 int TViewWin::caretScrolling = 0;
 
 namespace {
@@ -1262,7 +1263,7 @@ int TViewWin::LoadFile(const char* path) {
   HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
   ClearDocument(1);
   int loadFlags = 0;
-  int code = document->LoadFromFile(path, &loadFlags);
+  int code = document->LoadWithMessages(path, &loadFlags, fileItems);
   if (code != TDocument::DocOk || document->GetLineCount() == 0) {
     document->Clear();
     document->InitEmpty();

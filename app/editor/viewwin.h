@@ -151,6 +151,9 @@ class TViewWin : public TWin {
   // Copies the file to its backup (replaced only when the copy is whole);
   // 1 when done.
   static int CopyToBackup(const char* path, const char* backup);
+  // The message window's items of log files: a loaded file gives them its
+  // line numbers. Null without a message window.
+  static TMsgFileItems* fileItems;
 
   // Caret and block.
   void SetCaretPos(int column, int line);

@@ -8,7 +8,6 @@
 #include "doclink.h"
 #include "echoprinter.h"
 #include "macrorunner.h"
-#include "messagesink.h"
 #include "phonebook.h"
 #include "pluginlink.h"
 #include "schedulerlink.h"
@@ -25,7 +24,6 @@ const TLaterParts& NullLaterParts() {
   static TMacroRunner macros;
   static TAutomationEvents automation;
   static TPluginLink plugins;
-  static TMessageSink messages;
   static TBackgroundSyntaxCheck syntax;
   static TCommandForms forms;
   static TPhoneBook phoneBook;
@@ -33,7 +31,7 @@ const TLaterParts& NullLaterParts() {
   static TDocLink docs;
   static TScriptHost scripts;
   static TCmdFileViews cmdFiles;
-  static const TLaterParts parts = {&scheduler, &dde,       &macros, &automation, &plugins, &messages, &syntax,
-                                    &forms,     &phoneBook, &echo,   &docs,       &scripts, &cmdFiles};
+  static const TLaterParts parts = {&scheduler, &dde,  &macros, &automation, &plugins, &syntax,
+                                    &forms,     &phoneBook, &echo, &docs,     &scripts, &cmdFiles};
   return parts;
 }

@@ -394,7 +394,7 @@ TSchedulerLink& TFrameChannelHost::Scheduler() {
   return frame ? *frame->Later().scheduler : TChannelHost::Scheduler();
 }
 
-TMessageSink& TFrameChannelHost::Messages() { return frame ? *frame->Later().messages : TChannelHost::Messages(); }
+TMessageSink& TFrameChannelHost::Messages() { return frame ? messages : TChannelHost::Messages(); }
 
 TSyntaxCheck& TFrameChannelHost::SyntaxCheck() { return frame ? *frame->Later().syntax : TChannelHost::SyntaxCheck(); }
 

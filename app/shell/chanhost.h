@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "chanpageshost.h"
+#include "msgwinlink.h"
 #include "channelhost.h"
 #include "pluginchannel.h"
 
@@ -92,6 +93,8 @@ class TFrameChannelHost : public TChannelHost {
   int number;
   // The channel's hooks into the plug-in host (with a frame).
   std::unique_ptr<TChannelPluginHooks> pluginHooks;
+  // The channel's events for the message window.
+  TChannelMessages messages{number, &win};
 };
 
 // What the channel property sheet's pages ask of the program: the live

@@ -13,6 +13,7 @@
 #include "docwin.h"
 #include "filetypes.h"
 #include "iowin.h"
+#include "msgwin.h"
 #include "plugins.h"
 #include "pxapp.h"
 #include "pxtool.h"
@@ -108,7 +109,7 @@ int TQuiskWin::OtherFrame(TMsg& msg) {
     case WM_SETTINGCHANGE:
       for (unsigned n = 1; channels && n <= channelLimit; ++n)
         if (channels[n]) channels[n]->UpdateFrameMetrics();
-      later.messages->Refresh();
+      if (MessageWindow) MessageWindow->ReloadOptions();
       later.scheduler->Refresh();
       return 1;
     case WM_ACTIVATEAPP:

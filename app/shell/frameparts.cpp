@@ -10,6 +10,7 @@
 
 #include "fonts.h"
 #include "iowin.h"
+#include "messagesink.h"
 #include "msgdlg.h"
 #include "pxapp.h"
 #include "pxtrace.h"
@@ -203,7 +204,9 @@ int TQuiskWin::ReportError(int code, const char* argument) {
   if (code == 0) return 1;
   char text[1024];
   FormatFileError(text, sizeof text, code, argument);
-  later.messages->Add(0x104, "Error", text);
+  // File errors are kept as error items of the message window.
+  TMessageItem item = {nullptr, MsgKindError | MsgOpenWindow, 0, "Error", text, nullptr, {0, 0}, 0};
+  AddMessage(item);
   if (hWnd && IsWindowVisible(hWnd)) ShowMsgDlg("COMMERRDLG", hWnd, 3909, "Tellarc - Error", 0, "%s", text);
   return code == 45 || code == 47;
 }

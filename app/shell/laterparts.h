@@ -11,7 +11,6 @@ class TDdeAdvise;
 class TDocLink;
 class TEchoPrinter;
 class TMacroRunner;
-class TMessageSink;
 class TPhoneBook;
 class TPluginLink;
 class TSchedulerLink;
@@ -24,7 +23,6 @@ struct TLaterParts {
   TMacroRunner* macros;
   TAutomationEvents* automation;
   TPluginLink* plugins;
-  TMessageSink* messages;
   TSyntaxCheck* syntax;
   TCommandForms* forms;
   TPhoneBook* phoneBook;

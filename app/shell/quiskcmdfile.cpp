@@ -12,6 +12,7 @@
 #include "viewwin.h"
 #include "msgdlg.h"
 #include "msgwin.h"
+#include "msgwinlink.h"
 #include "printjob.h"
 #include "pxtrace.h"
 #include "quiskwin.h"
@@ -130,6 +131,9 @@ int TQuiskWin::OpenMessageWindow(int maximized, const char* messageFile) {
   if (MessageWindow && MessageWindow->Handle()) {
     MessageWindow->ActivateChild();
   } else {
+    static TFrameMsgWinHost host(nullptr);
+    host = TFrameMsgWinHost(this);
+    TMsgWin::SetHost(&host);
     TMsgWin* win = new TMsgWin(this);
     if (maximized) TWin::wca.style |= WS_MAXIMIZE;
     if (!win->Create()) {
@@ -140,9 +144,13 @@ int TQuiskWin::OpenMessageWindow(int maximized, const char* messageFile) {
       return 0;
     }
   }
-  if (messageFile && *messageFile) {
-    TPxTrace::instance().Log(0x8003, "Message file '%s' not loaded: no reader", messageFile);
-    return 0;
+  if (messageFile && *messageFile && MessageWindow) {
+    if (!MessageWindow->QueryEnd(2)) return 0;
+    int code = MessageWindow->LoadMessages(messageFile);
+    if (code) {
+      ReportError(code, messageFile);
+      return 0;
+    }
   }
   return 1;
 }

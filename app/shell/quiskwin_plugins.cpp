@@ -6,6 +6,7 @@
 #include "edithooks.h"
 #include "iowin.h"
 #include "messagesink.h"
+#include "msgwin.h"
 #include "pluginbar.h"
 #include "plugincallbacks.h"
 #include "pluginhost.h"
@@ -22,7 +23,6 @@ class TFramePluginHost : public TPluginHost, public TPluginMenuHost {
   HWND MdiClient() override { return frame->ClientHandle(); }
   int DefaultDirectory(int type, char* out) override { return frame->GetDefaultDirectory(type, out); }
   TMacroRunner& Macros() override { return *frame->Later().macros; }
-  TMessageSink& Messages() override { return *frame->Later().messages; }
   TPluginLink& Link() override { return *frame->Later().plugins; }
 
   HMENU MainMenu() override { return frame->FrameMenu(); }
@@ -65,7 +65,10 @@ void TQuiskWin::NotifyPlugins(int code, void* window, int channel, WPARAM wParam
   later.automation->Notify(code, channel, wParam);
 }
 
-int TQuiskWin::AddMessage(const TMessageItem& item) { return later.messages->AddItem(item); }
+int TQuiskWin::AddMessage(const TMessageItem& item) {
+  if (item.flags & MsgOpenWindow) OpenMessageWindow(0, nullptr);
+  return MessageWindow ? MessageWindow->AddMessage(item) : 0;
+}
 
 int TQuiskWin::GetPluginInfoText(int index, char* buffer, int size) { return ::GetPluginInfoText(index, buffer, size); }
 

@@ -1,5 +1,5 @@
-// Fakes of what the document code reaches in parts built later: the message
-// window's file items and the syntax-check worker's lock.
+// Fakes of what the document code reaches in parts built later: the
+// syntax-check worker's lock.
 #pragma once
 
 #include <windows.h>
@@ -8,26 +8,6 @@
 #include <vector>
 
 #include "dociter.h"
-
-struct StandInFileItem {
-  std::string file;
-  long position;  // -1: none
-  int line;       // -1 until a load gives it one
-};
-extern std::vector<StandInFileItem> StandInFileItems;
-
-// The message window's items: those of StandInFileItems, which get the
-// lines the document sets.
-class TFakeFileItems : public TMsgFileItems {
- public:
-  long FindFirstFileItem(const char* path) override;
-  long FindNextFileItem(const char* path) override;
-  void SetCurrentItemLine(int line) override;
-
- private:
-  long FindFrom(int start, const char* path);
-  int currentItem = -1;
-};
 
 // The syntax-check worker's side of the lock: its thread, its document mutex
 // and the events that pause and resume it.

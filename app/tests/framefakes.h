@@ -18,7 +18,6 @@
 #include "framewindows.h"
 #include "iowin.h"
 #include "macrorunner.h"
-#include "messagesink.h"
 #include "phonebook.h"
 #include "quiskwin.h"
 #include "schedulerlink.h"
@@ -29,7 +28,6 @@ class TFrameFakes final : public TFrameWindows,
                           public TMacroRunner,
                           public TSchedulerLink,
                           public TEchoPrinter,
-                          public TMessageSink,
                           public TDocLink,
                           public TPhoneBook,
                           public TScriptHost,
@@ -57,7 +55,6 @@ class TFrameFakes final : public TFrameWindows,
     later.macros = this;
     later.scheduler = this;
     later.echo = this;
-    later.messages = this;
     later.docs = this;
     later.phoneBook = this;
     later.scripts = this;
@@ -208,15 +205,6 @@ class TFrameFakes final : public TFrameWindows,
   int Toggle() override { return Call("ToggleEchoPrint"); }
   int Set(int on) override { return Call("SetEchoPrint " + N(on)); }
   void ComparePrintout(int channel) override { Call("ComparePrintout" + OfNumber(channel)); }
-  // ---- message window
-  void AddMessage(unsigned flags, const char* title, const char* text, const char*) override {
-    Add((int)flags, title, text);
-  }
-  void Add(int type, const char* title, const char* text) override {
-    char line[1200];
-    snprintf(line, sizeof line, "AddMessage %x|%s|%s", type, title, text);
-    calls.push_back(line);
-  }
   // ---- documentation, phone book, scripts
   int ActivateBrowser() override { return Call("ActivateDocBrowser"); }
   int AtCaret() override { return answers.count("DocumentationAtCaret") ? answers["DocumentationAtCaret"] : 1; }

@@ -10,7 +10,6 @@
 #include "doclink.h"
 #include "echoprinter.h"
 #include "macrorunner.h"
-#include "messagesink.h"
 #include "phonebook.h"
 #include "pluginlink.h"
 #include "plugins.h"
@@ -27,7 +26,7 @@ std::string Text(const char* text) { return text ? text : "(null)"; }
 
 struct TRecordingParts::Fakes {
   explicit Fakes(TRecordingParts& owner)
-      : scheduler(owner), dde(owner), macros(owner), automation(owner), plugins(owner), messages(owner),
+      : scheduler(owner), dde(owner), macros(owner), automation(owner), plugins(owner),
         syntax(owner), forms(owner), phoneBook(owner), echo(owner), docs(owner), scripts(owner), cmdFiles(owner) {}
 
   struct Scheduler : TSchedulerLink {
@@ -107,25 +106,6 @@ struct TRecordingParts::Fakes {
     TRecordingParts& r;
   } plugins;
 
-  struct Messages : TMessageSink {
-    explicit Messages(TRecordingParts& r) : r(r) {}
-    int AddItem(const TMessageItem& item) override {
-      std::string call = "Message " + Num((long)item.flags) + " " + Text(item.title) + ": " + Text(item.text) + " / " +
-                         Text(item.cause);
-      if (item.channel || item.file || item.number)
-        call += " (#" + Num(item.channel) + " " + Text(item.file) + " " + Num(item.number) + ")";
-      r.Record(call);
-      return 1;
-    }
-    void AddMessage(unsigned flags, const char* title, const char* text, const char* cause) override {
-      r.Record("Message " + Num((long)flags) + " " + Text(title) + ": " + Text(text) + " / " + Text(cause));
-    }
-    void Add(int type, const char* title, const char* text) override {
-      r.Record("AddMessage " + Num(type) + " " + Text(title) + ": " + Text(text));
-    }
-    void Refresh() override { r.Record("RefreshMessages"); }
-    TRecordingParts& r;
-  } messages;
 
   struct Syntax : TSyntaxCheck {
     explicit Syntax(TRecordingParts& r) : r(r) {}
@@ -221,9 +201,8 @@ struct TRecordingParts::Fakes {
 };
 
 TRecordingParts::TRecordingParts() : fakes(new Fakes(*this)) {
-  parts = {&fakes->scheduler, &fakes->dde,      &fakes->macros, &fakes->automation, &fakes->plugins,
-           &fakes->messages,  &fakes->syntax,   &fakes->forms,  &fakes->phoneBook,  &fakes->echo,
-           &fakes->docs,      &fakes->scripts,  &fakes->cmdFiles};
+  parts = {&fakes->scheduler, &fakes->dde,  &fakes->macros, &fakes->automation, &fakes->plugins, &fakes->syntax,
+           &fakes->forms,     &fakes->phoneBook, &fakes->echo, &fakes->docs,    &fakes->scripts, &fakes->cmdFiles};
 }
 
 TRecordingParts::~TRecordingParts() { delete fakes; }

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "msgitems.h"
 #include "apptest.h"
 #include "cfwin.h"
 #include "frametest.h"
@@ -362,16 +363,15 @@ TEST_F(Callbacks, UserMessagesGoToTheMessageWindowWithTheirSource) {
   QvUserMsg message = {24, 0x105, 7, "Title", "Text", nullptr};
   EXPECT_EQ(1, PLAddUserMsg(Window(), &message));
   EXPECT_EQ(1, PLAddUserMsg(nullptr, &message));
-  EXPECT_EQ((std::vector<std::string>{"Message 261 Title: Text / (null) (#1 (null) 7)",
-                                      "Message 261 Title: Text / (null) (#0 (null) 7)"}),
-            TestParts().Starting("Message"));
+  EXPECT_EQ((std::vector<std::string>{"Message 1 Title: Text /  (#1  7)", "Message 1 Title: Text /  (#0  7)"}),
+            MessageItems());
   message.title = nullptr;
   EXPECT_EQ(0, PLAddUserMsg(Window(), &message));
   message.title = "Title";
   message.text = nullptr;
   EXPECT_EQ(0, PLAddUserMsg(Window(), &message));
   EXPECT_EQ(0, PLAddUserMsg(Window(), nullptr));
-  EXPECT_EQ(2u, TestParts().Starting("Message").size());
+  EXPECT_EQ(2u, MessageItems().size());
 }
 
 TEST_F(Callbacks, OneScriptPluginPerChannel) {
@@ -429,9 +429,10 @@ TEST_F(Callbacks, CommandFileWindowGivesItsLinesAndName) {
   channel.size = 48;
   EXPECT_EQ(0, PLGetChannelInfo(window, &channel));
   QvUserMsg message = {24, 0x100, 3, "Check", "Line 3", "cause"};
+  EXPECT_EQ(0, PLAddUserMsg(window, &message)) << "no message window, and none asked for";
+  ASSERT_EQ(1, frame->OpenMessageWindow(0, nullptr));
   EXPECT_EQ(1, PLAddUserMsg(window, &message));
-  EXPECT_EQ((std::vector<std::string>{"Message 256 Check: Line 3 / cause (#0 " + path + " 3)"}),
-            TestParts().Starting("Message"));
+  EXPECT_EQ((std::vector<std::string>{"Message 1 Check: Line 3 / cause (#0 " + path + " 3)"}), MessageItems());
 }
 
 // A plug-in sends a command through PLExecute, on its channel by number or

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "msgitems.h"
 #include "pluginbar.h"
 #include "regutil.h"
 #include "roadlink.h"
@@ -236,6 +237,8 @@ TEST_F(PluginHooks, TheScriptPluginHearsThePromptsAndIsAskedAtTheBatchEnd) {
 // the outer walk ends: its call goes on, and the outer walk with the next.
 TEST_F(PluginHooks, APluginFaultingInAWalkItStartedIsDroppedAfterIt) {
   Start({"app_testplugin_a.dll", "app_testplugin_b.dll", "app_testplugin_nested.dll"});
+  // The window the report of the dropped plug-in goes to is there already.
+  ASSERT_EQ(1, frame->OpenMessageWindow(0, nullptr));
   ClearLog();
   TestParts().Clear();
   frame->NotifyPlugins(1);
@@ -243,7 +246,7 @@ TEST_F(PluginHooks, APluginFaultingInAWalkItStartedIsDroppedAfterIt) {
   EXPECT_STREQ("Test plug-in B", GetPluginName(0));
   EXPECT_STREQ("Test plug-in A", GetPluginName(1));
   EXPECT_EQ(nullptr, GetPluginName(2));
-  EXPECT_EQ(1u, TestParts().Starting("Message 261 Error: Test plug-in N unloaded").size());
+  EXPECT_EQ(1u, MessageItemsStarting("Message 1 Error: Test plug-in N unloaded").size());
   ClearLog();
   frame->NotifyPlugins(2);
   EXPECT_EQ("B:2/0/0;A:2/0/0;", Log());

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "msgitems.h"
+#include "propaccess.h"
 #include "apptest.h"
 #include "cmdroad.h"
 #include "install.h"
@@ -62,6 +64,8 @@ class PluginHost : public ::testing::Test {
     frame = new TQuiskWin(TestParts().Parts());
   }
   void TearDown() override {
+    // The message window goes with the frame's window.
+    if (MessageWindow && MessageWindow->Handle()) MessageWindow->Destroy();
     delete frame;
     delete app;
     Clean();
@@ -70,6 +74,19 @@ class PluginHost : public ::testing::Test {
     ClearLog();
     SHDeleteKeyA(HKEY_CURRENT_USER, PluginsKey().c_str());
     SHDeleteKeyA(HKEY_LOCAL_MACHINE, PluginsKey().c_str());
+  }
+  // The frame's window, where the message window opens for the reports;
+  // the messages an earlier test left for the next run are not restored.
+  void CreateFrameWindow() {
+    MsgWinOptions messages;
+    LoadMsgWinOptions(messages);
+    messages.lastFile[0] = 0;
+    TPropPlace::Desktop().Save(GUID_QV_MSGWIN_OPTIONS, 0, &messages, sizeof messages);
+    TWin::wca.x = TWin::wca.y = 10;
+    TWin::wca.cx = 640;
+    TWin::wca.cy = 480;
+    TWin::wca.style = WS_OVERLAPPEDWINDOW;
+    ASSERT_TRUE(frame->Create());
   }
   // Loads A then B from the current user's list.
   void LoadTwo() {
@@ -99,14 +116,15 @@ TEST_F(PluginHost, ListRunsFromLastLoadedAndNotificationsFollowIt) {
   List(HKEY_CURRENT_USER, "1 first", Bin("app_testplugin_a.dll"));
   List(HKEY_CURRENT_USER, "2 bad", Bin("app_testplugin_api.dll"));
   List(HKEY_CURRENT_USER, "3 second", "\"" + Bin("app_testplugin_b.dll") + "\"");
+  CreateFrameWindow();
   frame->LoadPlugins();
   // Each got the init block with the host version.
   EXPECT_EQ("A:init 720;B:init 720;", Log());
   // The refused one is told each time it is tried: from the program's
   // directory and from its listed path.
-  const std::string refused = "Message 261 Error: Could not load plug-in '" + Bin("app_testplugin_api.dll") +
+  const std::string refused = "Message 1 Error: Could not load plug-in '" + Bin("app_testplugin_api.dll") +
                               "' / PLGetInfo() returned invalid plug-in API version";
-  EXPECT_EQ((std::vector<std::string>{refused, refused}), TestParts().Starting("Message"));
+  EXPECT_EQ((std::vector<std::string>{refused, refused}), MessageItems());
   EXPECT_STREQ("Test plug-in B", GetPluginName(0));
   EXPECT_STREQ("Test plug-in A", GetPluginName(1));
   EXPECT_EQ(nullptr, GetPluginName(2));
@@ -125,17 +143,18 @@ TEST_F(PluginHost, AFaultingPluginIsDroppedAndTheWalkGoesOn) {
   List(HKEY_CURRENT_USER, "1 first", Bin("app_testplugin_a.dll"));
   List(HKEY_CURRENT_USER, "2 faulting", Bin("app_testplugin_fault.dll"));
   List(HKEY_CURRENT_USER, "3 second", Bin("app_testplugin_b.dll"));
+  CreateFrameWindow();
   frame->LoadPlugins();
+  ASSERT_EQ(1, frame->OpenMessageWindow(0, nullptr));
   ClearLog();
   TestParts().Clear();
   frame->NotifyPlugins(1);
   EXPECT_EQ("B:1/0/0;F:1/0/0;A:1/0/0;", Log());
   // Its windows go, the operator is told, and the clients still hear the
   // notification.
-  EXPECT_EQ((std::vector<std::string>{"ForgetPlugin Test plug-in F",
-                                      "Message 261 Error: Test plug-in F unloaded / Exception occurred",
-                                      "Notify 1 0 0"}),
-            TestParts().calls);
+  EXPECT_EQ((std::vector<std::string>{"ForgetPlugin Test plug-in F", "Notify 1 0 0"}), TestParts().calls);
+  EXPECT_EQ((std::vector<std::string>{"Message 1 Error: Test plug-in F unloaded / Exception occurred"}),
+            MessageItems());
   EXPECT_STREQ("Test plug-in B", GetPluginName(0));
   EXPECT_STREQ("Test plug-in A", GetPluginName(1));
   EXPECT_EQ(nullptr, GetPluginName(2));

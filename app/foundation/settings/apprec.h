@@ -159,13 +159,18 @@ struct SchedulerOptions {
 
 // The message window's options (defaults belong to the message window).
 struct MsgWinOptions {
-  LONG shownKinds;
-  LONG attributes;
+  LONG shownKinds;  // 1 start, 2 stop, 4 errors, 8 skipped lines
+  LONG attributes;  // 1 channel, 2 type, 4 line, 8 cause, 16 time, 32 date
   RECT window;
-  LONG windowState;
-  LONG values28[2];
+  LONG windowState;  // -1: no placement stored
+  LONG viewTarget;   // 1 output window, 2 log file, 3 source
+  LONG saveAsText;
   char lastFile[260];
-  LONG values296[5];
+  LONG openAtStart;  // 0 never, 1 when open at the last end, 2 always
+  LONG warnClearing;
+  LONG warnClosing;
+  LONG restoreMessages;
+  LONG mergeErrors;
 };
 
 #pragma pack(pop)
@@ -209,6 +214,10 @@ static_assert(offsetof(SchedulerOptions, AskTime) == 64, "AskTime at 64");
 static_assert(offsetof(SchedulerOptions, historyDays) == 92, "history days at 92");
 static_assert(sizeof(MsgWinOptions) == 316, "message-window options are 316 bytes");
 static_assert(offsetof(MsgWinOptions, windowState) == 24, "message window state at 24");
+static_assert(offsetof(MsgWinOptions, viewTarget) == 28, "message view target at 28");
+static_assert(offsetof(MsgWinOptions, lastFile) == 36, "last message file at 36");
+static_assert(offsetof(MsgWinOptions, openAtStart) == 296, "message start-up at 296");
+static_assert(offsetof(MsgWinOptions, mergeErrors) == 312, "merge errors at 312");
 
 // Records that their own subsystems keep in the desktop list.
 // Fills the defaults of the eight option fields and reads the whole record;

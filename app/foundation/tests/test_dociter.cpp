@@ -10,6 +10,7 @@
 #include "dociter.h"
 #include "docstandins.h"
 #include "doctest.h"
+#include "msgwin.h"
 
 namespace {
 
@@ -206,28 +207,41 @@ TEST(ProgramDocument, LoadGivesMessageItemsTheirLines) {
   // Lines start at 0, 8, 20 and 30.
   ASSERT_TRUE(WriteDocBytes(path, "line 0\r\nline one..\r\nline two\r\nlast"));
   std::string other = folder + "\\other.txt";
-  TFakeFileItems messages;
-
+  struct Item {
+    std::string file;
+    long position;  // -1: none
+  };
   struct {
     const char* name;
-    std::vector<StandInFileItem> items;
+    std::vector<Item> items;
     bool withWindow;
-    std::vector<int> lines;
+    std::vector<int> lines;  // -1: none given
   } cases[] = {
-      {"two items", {{path, 10, -1}, {path, 25, -1}}, true, {2, 3}},
-      {"other file and no position", {{other, 5, -1}, {path, -1, -1}, {path, 0, -1}}, true, {-1, -1, 0}},
-      {"past the end", {{path, 25, -1}, {path, 500, -1}, {path, 900, -1}}, true, {3, 3, 3}},
-      {"no message window", {{path, 10, -1}}, false, {-1}},
+      {"two items", {{path, 10}, {path, 25}}, true, {2, 3}},
+      {"other file and no position", {{other, 5}, {path, -1}, {path, 0}}, true, {-1, -1, 0}},
+      {"past the end", {{path, 25}, {path, 500}, {path, 900}}, true, {3, 3, 3}},
+      {"no message window", {{path, 10}}, false, {-1}},
   };
   for (auto& c : cases) {
-    StandInFileItems = c.items;
+    // The message window's error items of a transmission, each pointing
+    // into a log file.
+    TMsgWin messages(nullptr);
+    TMsgEvent start = {MsgStart, 1, 1, 0, "a.cmd", nullptr, nullptr, -1, -1, nullptr, MsgSkipToEnd};
+    ASSERT_EQ(1, messages.AddTransmissionEvent(start)) << c.name;
+    std::vector<TMsgItem*> items;
+    int line = 1;
+    for (const Item& item : c.items) {
+      TMsgEvent error = {MsgError, 1, 1, line++, "a.cmd", "E", "", -1, item.position, item.file.c_str(), 0};
+      ASSERT_EQ(1, messages.AddTransmissionEvent(error)) << c.name;
+      items.push_back(messages.Tail());
+      messages.Tail()->logLine = -1;
+    }
     TQvDocument doc;
     int flags;
     ASSERT_EQ(0, doc.LoadWithMessages(path.c_str(), &flags, c.withWindow ? &messages : nullptr)) << c.name;
     ASSERT_EQ(4, doc.GetLineCount()) << c.name;
-    for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(c.lines[i], StandInFileItems[i].line) << c.name << " item " << i;
+    for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(c.lines[i], items[i]->logLine) << c.name << " item " << i;
   }
-  StandInFileItems.clear();
 }
 
 }  // namespace

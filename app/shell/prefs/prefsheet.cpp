@@ -161,11 +161,11 @@ void TPrefSheetData::Read(TQuiskWin* frame) {
   scdDays = scheduler.historyDays;
 
   LoadMsgWinOptions(messages);
-  msgStartup = messages.values296[0];
-  msgRestore = messages.values296[2];
-  msgClearing = messages.values296[3];
-  msgClosing = messages.values296[4];
-  msgMerge = messages.values28[0];
+  msgStartup = messages.openAtStart;
+  msgRestore = messages.restoreMessages;
+  msgClearing = messages.warnClearing;
+  msgClosing = messages.warnClosing;
+  msgMerge = messages.mergeErrors;
   for (int i = 0; i < 4; ++i) msgTypes[i] = (messages.shownKinds >> i) & 1;
   for (int i = 0; i < 6; ++i) msgAttributes[i] = (messages.attributes >> i) & 1;
 
@@ -238,11 +238,11 @@ void TPrefSheetData::BuildMessageWords() {
     if (msgAttributes[i]) attributes |= 1 << i;
   messages.shownKinds = kinds;
   messages.attributes = attributes;
-  messages.values296[0] = msgStartup;
-  messages.values296[2] = msgRestore;
-  messages.values296[3] = msgClearing;
-  messages.values296[4] = msgClosing;
-  messages.values28[0] = msgMerge;
+  messages.openAtStart = msgStartup;
+  messages.restoreMessages = msgRestore;
+  messages.warnClearing = msgClearing;
+  messages.warnClosing = msgClosing;
+  messages.mergeErrors = msgMerge;
 }
 
 // ----------------------------------------------------------------- sheet

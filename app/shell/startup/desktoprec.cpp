@@ -108,7 +108,7 @@ void TQuiskWin::RestoreSession(int activate, int skipRestore, int openCmdLineFil
     MsgWinOptions messages;
     LoadMsgWinOptions(messages);
     // Open at start-up: 2 always, 1 when it was open at the end.
-    int messageStart = messages.values296[0];
+    int messageStart = messages.openAtStart;
     if (messageStart == 2 || (messageStart == 1 && options.MsgWin)) ui->OpenMessageWindow(options.Maximized, nullptr);
     later.scheduler->Restore(options.ScdWin, options.Maximized);
     // Behind maximised children the pane takes its default place.

@@ -17,6 +17,7 @@
 #include "install.h"
 #include "prefxml.h"
 #include "laterfakes.h"
+#include "msgwin.h"
 #include "prefs.h"
 #include "pxapp.h"
 #include "pxtest_dir.h"
@@ -674,7 +675,7 @@ TEST_F(FrameParts, TheMinimisedIconFollowsTheTransmissions) {
 TEST_F(FrameParts, ErrorReportsGoOnForWarningsOnly) {
   ASSERT_TRUE(Make());
   ASSERT_FALSE(IsWindowVisible(frame->Handle())) << "a hidden frame shows no box";
-  frame->Later().messages = &fakes;
+  // Each error opens the message window and becomes its error item.
   const struct {
     int code;
     const char* argument;
@@ -682,20 +683,27 @@ TEST_F(FrameParts, ErrorReportsGoOnForWarningsOnly) {
     const char* message;  // null: none
   } kCases[] = {
       {0, "x", 1, nullptr},
-      {45, "a.cmd", 1, "AddMessage 104|Error|Warning: lines are truncated in file 'a.cmd'"},
-      {46, "b.cmd", 0, "AddMessage 104|Error|File 'b.cmd' not found"},
-      {47, "c.cmd", 1, "AddMessage 104|Error|Warning: too many lines in file 'c.cmd'"},
-      {13, "%s%n%s", 0, "AddMessage 104|Error|Access denied to file '%s%n%s'"},
-      {12, "ignored", 0, "AddMessage 104|Error|Not enough memory\n(internal error)"},
-      {63, "", 0, "AddMessage 104|Error|Printer command not known"},
+      {45, "a.cmd", 1, "Warning: lines are truncated in file 'a.cmd'"},
+      {46, "b.cmd", 0, "File 'b.cmd' not found"},
+      {47, "c.cmd", 1, "Warning: too many lines in file 'c.cmd'"},
+      {13, "%s%n%s", 0, "Access denied to file '%s%n%s'"},
+      {12, "ignored", 0, "Not enough memory\n(internal error)"},
+      {63, "", 0, "Printer command not known"},
   };
+  int items = 0;
   for (const auto& c : kCases) {
-    fakes.calls.clear();
     EXPECT_EQ(c.result, frame->ReportError(c.code, c.argument)) << c.code;
-    if (c.message)
-      EXPECT_EQ(std::vector<std::string>{c.message}, fakes.calls) << c.code;
-    else
-      EXPECT_TRUE(fakes.calls.empty()) << c.code;
+    if (!c.message) {
+      EXPECT_EQ(nullptr, MessageWindow) << c.code;
+      continue;
+    }
+    ASSERT_NE(nullptr, MessageWindow) << c.code;
+    EXPECT_EQ(++items, MessageWindow->Count()) << c.code;
+    TMsgItemUser* item = dynamic_cast<TMsgItemUser*>(MessageWindow->Tail());
+    ASSERT_NE(nullptr, item) << c.code;
+    EXPECT_STREQ("Error", item->name) << c.code;
+    EXPECT_EQ(1, item->IconKind()) << c.code;
+    EXPECT_EQ(c.message, item->text) << c.code;
   }
 }
 
@@ -716,7 +724,6 @@ TEST_F(FrameParts, ItsChannelsReachTheFramesLaterParts) {
       {later.docs, &host.DocLink(), "docs"},
       {later.cmdFiles, &host.CmdFileViews(), "cmdFiles"},
       {later.scheduler, &host.Scheduler(), "scheduler"},
-      {later.messages, &host.Messages(), "messages"},
       {later.syntax, &host.SyntaxCheck(), "syntax"},
   };
   for (const auto& p : kParts) EXPECT_EQ(p.frames, p.channels) << p.part;
@@ -737,6 +744,14 @@ TEST_F(FrameParts, ItsChannelsReachTheFramesLaterParts) {
   EXPECT_EQ(1, host.Script().SwitchToChannelByName("other"));
   host.PluginLink().Forget(nullptr);
   EXPECT_EQ((std::vector<std::string>{"SwitchToChannelByName other", "ForgetPlugin "}), TestParts().calls);
+  // The channel's transmission events reach the frame's message window.
+  ASSERT_EQ(1, frame->OpenMessageWindow(0, nullptr));
+  host.Messages().TransmitItem(1, 1, 0, "x.cmd");
+  host.Messages().TransmitItem(4, 1, 3, "x.cmd");
+  ASSERT_NE(nullptr, MessageWindow);
+  EXPECT_EQ(3, MessageWindow->Count()) << "its node, the start and the error";
+  EXPECT_EQ(2, MessageWindow->Tail()->channel);
+  EXPECT_EQ(3, MessageWindow->Tail()->sourceLine);
 }
 
 namespace {

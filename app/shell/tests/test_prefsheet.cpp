@@ -15,6 +15,7 @@
 #include "frametest.h"
 #include "iowin.h"
 #include "msgdlg.h"
+#include "msgwin.h"
 #include "ncsheet_run.h"
 #include "prefs.h"
 #include "prefsheet.h"
@@ -336,6 +337,46 @@ TEST_F(PrefSheetTest, OkWithoutChangesSetsFlatToolBarAndStoresAllRecords) {
   EXPECT_EQ((unsigned)sizeof(MsgWinOptions), TPropPlace::Desktop().Read(GUID_QV_MSGWIN_OPTIONS, 0, buffer, sizeof buffer));
 }
 
+
+// The message pages edit the message window's record by its named fields:
+// start-up at 296, warnings at 300 and 304, restore at 308, merge at 312.
+TEST_F(PrefSheetTest, MessagePagesReadAndWriteTheMessageRecordsFields) {
+  MsgWinOptions stored;
+  LoadMsgWinOptions(stored);
+  stored.shownKinds = 0x35;
+  stored.attributes = 0x21;
+  stored.viewTarget = 3;
+  stored.saveAsText = 1;
+  stored.openAtStart = 2;
+  stored.warnClearing = 1;
+  stored.warnClosing = 0;
+  stored.restoreMessages = 0;
+  stored.mergeErrors = 0;
+  TPropPlace::Desktop().Save(GUID_QV_MSGWIN_OPTIONS, 0, &stored, sizeof stored);
+  TPrefSheetData data;
+  data.Read(frame);
+  EXPECT_EQ(2, data.msgStartup);
+  EXPECT_EQ(1, data.msgClearing);
+  EXPECT_EQ(0, data.msgClosing);
+  EXPECT_EQ(0, data.msgRestore);
+  EXPECT_EQ(0, data.msgMerge);
+  EXPECT_EQ((std::vector<int>{1, 0, 1, 0}), std::vector<int>(data.msgTypes, data.msgTypes + 4));
+  data.msgStartup = 0;
+  data.msgClosing = 1;
+  data.msgRestore = 1;
+  data.msgMerge = 1;
+  data.BuildMessageWords();
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&data.messages);
+  const struct {
+    int offset;
+    int value;
+  } kFields[] = {{0, 0x35}, {4, 0x21}, {28, 3}, {32, 1}, {296, 0}, {300, 1}, {304, 1}, {308, 1}, {312, 1}};
+  for (const auto& f : kFields) {
+    LONG value;
+    memcpy(&value, bytes + f.offset, sizeof value);
+    EXPECT_EQ(f.value, value) << "offset " << f.offset;
+  }
+}
 
 // Enter in a field of the "Menu" page moves to the next field, and from the
 // hint to the next tool; it never reaches the sheet as its OK. The keys are

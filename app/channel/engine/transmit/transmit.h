@@ -112,6 +112,8 @@ class TTransmitState {
   const char* FileName() const { return fileName.c_str(); }
   const char* DisplayName() const { return displayName.c_str(); }
   int CurrentLine() const { return currentLine; }
+  // The jump of the last skip (the message window's target line).
+  int LinesAdvanced() const { return linesAdvanced; }
   int StartLine() const { return startLine; }
   long Position() const { return currentPos; }
   long Length() const { return length; }

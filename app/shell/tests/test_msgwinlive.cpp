@@ -1,0 +1,93 @@
+// The message window fed by a live channel: a command file with an include
+// and a faulty command transmitted to the exchange emulator over a socket,
+// its items with their output lines and output log positions, and the log
+// shown at the error's line.
+#include <gtest/gtest.h>
+#include <winsock2.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "cfwin.h"
+#include "filedlg.h"
+#include "frametest.h"
+#include "iowin.h"
+#include "mmlemu.h"
+#include "msgwin.h"
+#include "quiskwin.h"
+#include "roadlink.h"
+#include "transmit.h"
+
+namespace {
+
+class MessagesOfAChannel : public TEmulatorChannelTest {
+ protected:
+  static void SetUpTestSuite() {
+    StartEmulator();
+    for (const char* verb : {"EXA", "EXB", "EXC"}) Emulator->AddCommand(verb, {"EXECUTED"}, false);
+  }
+  static void TearDownTestSuite() { StopEmulator(); }
+  void SetUp() override { StartBench("msgchn", "msglive", "msg"); }
+  void TearDown() override { StopBench(); }
+  std::string Write(const char* name, const std::string& text) {
+    std::string path = folder + "\\" + name;
+    EXPECT_TRUE(WriteBytes(path, text));
+    return path;
+  }
+  TSocketLink link;
+};
+
+TEST_F(MessagesOfAChannel, ATransmissionWithAnErrorBecomesItsItems) {
+  ASSERT_EQ(1, frame->OpenMessageWindow(0, nullptr));
+  TMsgWin* messages = MessageWindow;
+  ASSERT_NE(nullptr, messages);
+  Connect(link);
+  std::string log = folder + "\\out.log";
+  ASSERT_EQ(1, win->Logs().OpenOutput(log.c_str()));
+  std::string inner = Write("inner.cmd", "EXB;\r\nBADX;\r\n");
+  std::string outer = Write("outer.cmd", "EXA;\r\n@I \"" + inner + "\"\r\nEXC;\r\n");
+  ASSERT_EQ(1, win->Engine().transmit.TransmitFile(outer.c_str(), 1));
+  ASSERT_TRUE(ReadUntil([&] { return win->transmissionState == 0 && messages->Count() >= 7; }));
+  std::vector<std::string> items;
+  TMsgItem* error = nullptr;
+  for (TMsgItem* i = messages->Head(); i; i = i->next) {
+    items.push_back(std::to_string(i->kind) + " L" + std::to_string(i->level) + " line " +
+                    std::to_string(i->sourceLine) + " " + (i->sourceFile ? i->sourceFile : ""));
+    if (i->kind == MsgError) error = i;
+    EXPECT_EQ(win->Number(), i->channel);
+  }
+  EXPECT_EQ((std::vector<std::string>{"16 L0 line 0 " + outer, "1 L1 line 1 " + outer, "16 L1 line 0 " + inner,
+                                      "1 L2 line 1 " + inner, "4 L2 line 2 " + inner, "2 L2 line 2 " + inner,
+                                      "2 L1 line 3 " + outer}),
+            items);
+  ASSERT_NE(nullptr, error);
+  EXPECT_NE(std::string::npos, error->cause.find("BADX")) << "the command that failed: " << error->cause;
+  EXPECT_GT(error->outputLine, 0) << "the output window's line then";
+  EXPECT_STREQ(log.c_str(), error->logFile);
+  EXPECT_GT(error->logPosition, 0);
+  // The log, shown in a command-file window, has the error's reply at the
+  // item's line. (A log still open for writing cannot be read: the reader
+  // shares no writing.)
+  win->Logs().CloseOutput();
+  ASSERT_EQ(1, messages->ViewLog(error)) << LastReportedText;
+  TCFWin* shown = frame->FindCmdFileWin(log.c_str());
+  ASSERT_NE(nullptr, shown);
+  EXPECT_GT(error->logLine, 0);
+  // The position was taken once the reply was logged: the reply lies just
+  // before the item's line.
+  bool reply = false;
+  for (int n = error->logLine; n >= 0 && n >= error->logLine - 4; --n) {
+    char line[512] = "";
+    if (shown->View()->GetDocument()->GetLineText(n, line) && strstr(line, "NOT ACCEPTED")) reply = true;
+  }
+  EXPECT_TRUE(reply) << "log line " << error->logLine;
+  EXPECT_EQ(error->logLine, shown->View()->CaretLine()) << "the caret on the item's line";
+  // The output window shows the item's line.
+  EXPECT_EQ(1, messages->ViewOutput(error));
+  EXPECT_NEAR(error->outputLine, win->OutputPane()->CaretLine(), 1);
+}
+
+}  // namespace
