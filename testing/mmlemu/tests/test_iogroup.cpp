@@ -149,4 +149,54 @@ TEST_F(IoGroup, SpontaneousPrintoutsEndWithThePromptUnlessReleased) {
   EXPECT_EQ("\r\n<", Ask("", "<"));
 }
 
+// A result file defined step by step, then its device; a refused verb
+// changes nothing; a device that is taken or unknown is refused.
+TEST_F(IoGroup, DefinitionsBuildAResultFile) {
+  emulator.Stop();
+  options.ioGroup.refusedVerbs = {"infcc"};
+  emulator.SetOptions(options);
+  ASSERT_NE(0, port = emulator.Start());
+  TRawClient other;
+  ASSERT_TRUE(other.Connect(port));
+  ASSERT_EQ("<", other.ReadUntil("<"));
+  struct Case {
+    const char* command;
+    const char* prompt;
+    const char* holds;
+    const char* lacks;  // null: nothing
+  } cases[] = {
+      {"INFII:FILE=RES9,RLENGTH=512,SIZE=40,EXP=20,VOL=VOL2,TYPE=SEQ,FCLASS=CMP;", "<", "FAULT CODE 4", nullptr},
+      {"INMCT:SPG=1;", ":", "", nullptr},
+      {"INFII:FILE=RES9,RLENGTH=512,SIZE=40,EXP=20,VOL=VOL2,TYPE=SEQ,FCLASS=CMP;", ":", "EXECUTED", nullptr},
+      {"INFII:FILE=RES9,RLENGTH=512,SIZE=40,EXP=20,VOL=VOL2,TYPE=SEQ,FCLASS=CMP;", ":", "FAULT CODE 10", nullptr},
+      {"INFIP;", ":", "RES9          CMP    1    VOL2", nullptr},
+      {"INFIP:FILE=RES9;", ":", "RES9          SEQ   CMP     512      8    40    20", nullptr},
+      {"END;", "<", "EXECUTED", nullptr},
+      {"IOIFI:FILE=RES9,NSUB=9999,MAXTIME=30;", "<", "EXECUTED", nullptr},
+      {"IOIFP;", "<", "RES9          RES9-1        RES9-1        0     100      30", nullptr},
+      {"INFDI:FILE=RES9,DEST=DCSSTAT;", "<", "EXECUTED", nullptr},
+      {"INFDP;", "<", "RES9          DCSSTAT", nullptr},
+      {"INFCC:FILE=RES9,REMOVE=00100;", "<", "FAULT CODE 14", "EXECUTED"},
+      {"IOIOI:IO=AF-1;", "<", "FAULT CODE 9", nullptr},
+      {"IOIOI:IO=AF-3;", "<", "EXECUTED", nullptr},
+      {"IOIOI:IO=AF-3;", "<", "FAULT CODE 9", nullptr},
+      {"IOAFC:IO=AF-7,FILE=RES9;", "<", "FAULT CODE 8", nullptr},
+      {"IOAFC:IO=AF-3,FILE=NONE;", "<", "FAULT CODE 7", nullptr},
+      {"IOAFC:IO=AF-3,FILE=RES9;", "<", "EXECUTED", nullptr},
+      {"IOAFP:IO1=ALL;", "<", "AF-3    RES9", nullptr},
+      {"IOIOR:IO=AF-3;", "<", "EXECUTED", nullptr},
+      {"IOAFP:IO1=ALL;", "<", "IO      FILE", "RES9"},
+      {"IOIOR:IO=AF-3;", "<", "FAULT CODE 8", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    other.Send(std::string(c.command) + "\r");
+    std::string answer = other.ReadUntil(c.prompt);
+    EXPECT_TRUE(Holds(answer, c.holds)) << answer;
+    if (c.lacks) {
+      EXPECT_FALSE(Holds(answer, c.lacks)) << answer;
+    }
+  }
+}
+
 }  // namespace
