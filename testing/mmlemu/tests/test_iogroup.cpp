@@ -42,6 +42,26 @@ class IoGroup : public ::testing::Test {
 
 bool Holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
+// A command typed, and what its answer up to the prompt holds and lacks.
+struct TStep {
+  const char* command;
+  const char* prompt;
+  const char* holds;
+  const char* lacks;  // null: nothing
+};
+
+void Expect(TRawClient& client, const std::vector<TStep>& steps) {
+  for (const TStep& c : steps) {
+    SCOPED_TRACE(c.command);
+    client.Send(std::string(c.command) + "\r");
+    std::string answer = client.ReadUntil(c.prompt);
+    EXPECT_TRUE(Holds(answer, c.holds)) << answer;
+    if (c.lacks) {
+      EXPECT_FALSE(Holds(answer, c.lacks)) << answer;
+    }
+  }
+}
+
 TEST_F(IoGroup, AnswersFromItsModelInTheRightMode) {
   struct Case {
     const char* command;
@@ -101,12 +121,7 @@ TEST_F(IoGroup, RemovalsChangeTheGroup) {
   TRawClient other;
   ASSERT_TRUE(other.Connect(port));
   ASSERT_EQ("<", other.ReadUntil("<"));
-  struct Case {
-    const char* command;
-    const char* prompt;
-    const char* holds;
-    const char* lacks;  // null: nothing
-  } cases[] = {
+  std::vector<TStep> cases = {
       {"IOAFP:IO1=ALL;", "<", "AF-1    RESCP1        261201  0800", nullptr},
       {"IOAFP:IO1=AF-9;", "<", "FAULT CODE 8", nullptr},
       {"IOIOR:IO=AF-1;", "<", "EXECUTED", nullptr},
@@ -127,15 +142,7 @@ TEST_F(IoGroup, RemovalsChangeTheGroup) {
       {"IMLIT:SPG=0;", ":", "", nullptr},
       {"INFIP:FILE=RESCP1;", ":", "FAULT CODE 7", nullptr},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.command);
-    other.Send(std::string(c.command) + "\r");
-    std::string answer = other.ReadUntil(c.prompt);
-    EXPECT_TRUE(Holds(answer, c.holds)) << answer;
-    if (c.lacks) {
-      EXPECT_FALSE(Holds(answer, c.lacks)) << answer;
-    }
-  }
+  Expect(other, cases);
 }
 
 TEST_F(IoGroup, SpontaneousPrintoutsEndWithThePromptUnlessReleased) {
@@ -159,12 +166,7 @@ TEST_F(IoGroup, DefinitionsBuildAResultFile) {
   TRawClient other;
   ASSERT_TRUE(other.Connect(port));
   ASSERT_EQ("<", other.ReadUntil("<"));
-  struct Case {
-    const char* command;
-    const char* prompt;
-    const char* holds;
-    const char* lacks;  // null: nothing
-  } cases[] = {
+  std::vector<TStep> cases = {
       {"INFII:FILE=RES9,RLENGTH=512,SIZE=40,EXP=20,VOL=VOL2,TYPE=SEQ,FCLASS=CMP;", "<", "FAULT CODE 4", nullptr},
       {"INMCT:SPG=1;", ":", "", nullptr},
       {"INFII:FILE=RES9,RLENGTH=512,SIZE=40,EXP=20,VOL=VOL2,TYPE=SEQ,FCLASS=CMP;", ":", "EXECUTED", nullptr},
@@ -188,15 +190,7 @@ TEST_F(IoGroup, DefinitionsBuildAResultFile) {
       {"IOAFP:IO1=ALL;", "<", "IO      FILE", "RES9"},
       {"IOIOR:IO=AF-3;", "<", "FAULT CODE 8", nullptr},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.command);
-    other.Send(std::string(c.command) + "\r");
-    std::string answer = other.ReadUntil(c.prompt);
-    EXPECT_TRUE(Holds(answer, c.holds)) << answer;
-    if (c.lacks) {
-      EXPECT_FALSE(Holds(answer, c.lacks)) << answer;
-    }
-  }
+  Expect(other, cases);
 }
 
 }  // namespace

@@ -205,20 +205,17 @@ void CMMLWnd::OnPaint() {
   dc.SelectObject(old);
 }
 
-void CMMLWnd::ScrollVertically(int step) {
-  step = std::max(-m_vPos, std::min(step, m_vMax - m_vPos));
+// Moves the position of the bar by the step, kept within 0 and the
+// maximum, and the contents with it.
+void CMMLWnd::Scroll(int bar, int step) {
+  bool vertical = bar == SB_VERT;
+  int& position = vertical ? m_vPos : m_hPos;
+  int maximum = vertical ? m_vMax : m_hMax;
+  step = std::max(-position, std::min(step, maximum - position));
   if (!step) return;
-  m_vPos += step;
-  ScrollWindow(m_hWnd, 0, -m_lineHeight * step, nullptr, nullptr);
-  SetScrollPos(m_hWnd, SB_VERT, m_vPos, TRUE);
-}
-
-void CMMLWnd::ScrollHorizontally(int step) {
-  step = std::max(-m_hPos, std::min(step, m_hMax - m_hPos));
-  if (!step) return;
-  m_hPos += step;
-  ScrollWindow(m_hWnd, -m_charWidth * step, 0, nullptr, nullptr);
-  SetScrollPos(m_hWnd, SB_HORZ, m_hPos, TRUE);
+  position += step;
+  ScrollWindow(m_hWnd, vertical ? 0 : -m_charWidth * step, vertical ? -m_lineHeight * step : 0, nullptr, nullptr);
+  SetScrollPos(m_hWnd, bar, position, TRUE);
 }
 
 LRESULT CMMLWnd::OnVScroll(WPARAM wParam, LPARAM) {
@@ -233,7 +230,7 @@ LRESULT CMMLWnd::OnVScroll(WPARAM wParam, LPARAM) {
     case SB_TOP: step = -m_vPos; break;
     case SB_BOTTOM: step = m_vMax - m_vPos; break;
   }
-  ScrollVertically(step);
+  Scroll(SB_VERT, step);
   return 0;
 }
 
@@ -247,7 +244,7 @@ LRESULT CMMLWnd::OnHScroll(WPARAM wParam, LPARAM) {
     case SB_PAGERIGHT: step = page; break;
     case SB_THUMBPOSITION: step = HIWORD(wParam) - m_hPos; break;
   }
-  ScrollHorizontally(step);
+  Scroll(SB_HORZ, step);
   return 0;
 }
 

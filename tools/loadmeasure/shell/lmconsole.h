@@ -70,8 +70,7 @@ class CMMLWnd : public CFrameWnd, public IMmlConsoleSink {
   void CloseLine();
   void MeasureFont();
   void Recalc();
-  void ScrollVertically(int step);
-  void ScrollHorizontally(int step);
+  void Scroll(int bar, int step);
 
   COLORREF m_colour = RGB(0, 0, 128);
   std::deque<CString> m_lines;

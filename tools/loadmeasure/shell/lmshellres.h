@@ -43,6 +43,10 @@
 #define ID_CP_LOAD 32775
 #define ID_FILE_CLOSE 32887
 #define ID_PREFERENCES 32888
+#define ID_WINDOW_CONSOLE 32940
+#define ID_WINDOW_COMMAND_SHELL 32941
+#define ID_WINDOW_REGISTRY_ENTRIES 32942
+#define ID_WINDOW_ALARM_LOG 32943
 
 // The main frame's status panes after the message pane: the channel, the
 // connection and the activity mark; their strings size them.
