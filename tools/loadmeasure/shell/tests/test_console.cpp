@@ -10,6 +10,7 @@
 #include "linktest.h"
 #include "lmconsole.h"
 #include "lmshell.h"
+#include "pxtest_answer.h"
 #include "pxtest_dir.h"
 #include "pxtest_peer.h"
 
@@ -162,6 +163,46 @@ TEST_F(ConsoleTest, PrintingBreaksThePageAfter31Lines) {
     for (size_t at = out.find("%%Page: "); at != std::string::npos; at = out.find("%%Page: ", at + 1)) ++pages;
     EXPECT_EQ(c.pages, pages) << c.lines << " lines\n" << out.substr(0, 2000);
   }
+}
+
+// The menu's commands through the system's dialogs: Save As writes the log
+// where the dialog says, Change Font takes the font chosen, Print sends a
+// job to the printer chosen.
+TEST_F(ConsoleTest, MenuCommandsRunThroughTheirDialogs) {
+  Create();
+  console.AddLine("IMHWP;\nRAVIX 11\n");
+  std::string path = NewTestFolder("mmlmenu") + "\\saved.txt";
+  {
+    DialogAnswerer answers({{IDOK, path}}, IDCANCEL, "Save As", {nullptr, 60000});
+    console.SendMessage(WM_COMMAND, ID_CONSOLE_SAVE_AS);
+    EXPECT_EQ(1u, answers.Used());
+  }
+  EXPECT_TRUE(Holds(ReadFileText(path), "\r\n\r\nIMHWP;\r\nRAVIX 11\r\n")) << ReadFileText(path);
+  {
+    DialogAnswerer answers({{IDOK}}, IDCANCEL, "Font", {nullptr, 60000});
+    console.SendMessage(WM_COMMAND, ID_CONSOLE_FONT);
+    EXPECT_EQ(1u, answers.Used());
+  }
+  EXPECT_NE('\0', console.ConsoleFont().lfFaceName[0]);
+  EXPECT_EQ(console.VerticalMaximum(), console.VerticalPosition());
+
+  const char* unixPath = getenv("TELLARC_TEST_PRINTOUT");
+  if (!unixPath || !*unixPath) PX_SKIP_WITHOUT_PEER("no test print queue (TELLARC_TEST_PRINTOUT unset)");
+  std::string capture = std::string("Z:") + unixPath;
+  for (char& c : capture)
+    if (c == '/') c = '\\';
+  DeleteFileA(capture.c_str());
+  {
+    DialogAnswerer answers({{IDOK}}, IDCANCEL, "Print", {nullptr, 60000});
+    console.SendMessage(WM_COMMAND, ID_CONSOLE_PRINT);
+    EXPECT_EQ(1u, answers.Used());
+  }
+  std::string out;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(50)) {
+    out = ReadFileText(capture);
+    if (Holds(out, "%%Title: MMLCommands") && Holds(out, "%%EOF")) break;
+  }
+  EXPECT_TRUE(Holds(out, "%%Title: MMLCommands")) << out.substr(0, 2000);
 }
 
 // ------------------------------------------------------------ command shell
