@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "lmalarm.h"
+#include "lmconsole.h"
 #include "lmshell.h"
+#include "pxhelp.h"
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"
 #include "soundout.h"
@@ -142,6 +144,28 @@ TEST_F(AlarmLogTest, SaveLogWritesANewFileAndNotesIt) {
   EXPECT_EQ(std::string(before) + "Log saved as: " + path, std::string(dialog.LogText()));
   Click(IDC_ALARM_CLEAR);
   EXPECT_STREQ("", dialog.LogText());
+}
+
+// Help on the console and on the alarm log opens the program's help at
+// their topics.
+TEST_F(AlarmLogTest, HelpOpensTheTopicsOfConsoleAndLog) {
+  CMMLWnd console;
+  ASSERT_EQ(1, console.CreateConsole(nullptr));
+  struct Case {
+    HWND window;
+    UINT command;
+    ULONG_PTR topic;
+  } cases[] = {{console.m_hWnd, ID_CONSOLE_HELP, 1051}, {dialog.m_hWnd, IDC_ALARM_HELP, 1003}};
+  for (const Case& c : cases) {
+    TPxHelpRequest before = {}, last = {};
+    PxLastHelp(&before);
+    SendMessageA(c.window, WM_COMMAND, MAKEWPARAM(c.command, BN_CLICKED), 0);
+    ASSERT_TRUE(PxLastHelp(&last));
+    EXPECT_EQ(before.count + 1, last.count) << c.topic;
+    EXPECT_EQ((UINT)HELP_CONTEXT, last.command);
+    EXPECT_EQ(c.topic, last.data);
+  }
+  console.DestroyWindow();
 }
 
 // ------------------------------------------------------------ registry entries
