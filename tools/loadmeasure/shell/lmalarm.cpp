@@ -129,11 +129,20 @@ ON_BN_CLICKED(IDC_ALARM_STOP, OnStopSignaling)
 ON_BN_CLICKED(IDC_ALARM_SAVE, OnSaveLog)
 ON_BN_CLICKED(IDC_ALARM_CLEAR, OnClearLog)
 ON_BN_CLICKED(IDC_ALARM_HELP, OnHelpButton)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CAlarmLogDlg::CAlarmLogDlg(CWnd* parent) : CDialog(IDD_ALARM_LOG, parent), m_parentWnd(parent) {}
 
-BOOL CAlarmLogDlg::Create(CWnd* parent) { return CDialog::Create(IDD_ALARM_LOG, parent ? parent : m_parentWnd); }
+CAlarmLogDlg::~CAlarmLogDlg() {
+  if (m_hWnd) DestroyWindow();
+  if (m_images) ImageList_Destroy(m_images);
+}
+
+BOOL CAlarmLogDlg::Create(CWnd* parent) {
+  if (m_hWnd) return TRUE;
+  return CDialog::Create(IDD_ALARM_LOG, parent ? parent : m_parentWnd);
+}
 
 BOOL CAlarmLogDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -149,6 +158,14 @@ BOOL CAlarmLogDlg::OnInitDialog() {
     }
   }
   return TRUE;
+}
+
+// The controls go with the dialog; a new window binds them again.
+void CAlarmLogDlg::OnDestroy() {
+  KillTimer(kTimer);
+  m_stop.Detach();
+  m_log.Detach();
+  CWnd::OnDestroy();
 }
 
 void CAlarmLogDlg::AddAlarm(const char* name, const char* load, const char* date, const char* time, int kind) {

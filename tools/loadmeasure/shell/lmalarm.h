@@ -38,6 +38,7 @@ class CAlarmLogDlg : public CDialog {
  public:
   enum { kTimer = 101 };
   explicit CAlarmLogDlg(CWnd* parent = nullptr);
+  ~CAlarmLogDlg() override;
   // The modeless window, hidden until the first alarm.
   BOOL Create(CWnd* parent = nullptr);
 
@@ -62,6 +63,7 @@ class CAlarmLogDlg : public CDialog {
   void OnSaveLog();
   void OnClearLog();
   void OnHelpButton();
+  void OnDestroy();
 
  private:
   void EndAlarm();

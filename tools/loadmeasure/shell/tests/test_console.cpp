@@ -205,6 +205,27 @@ TEST_F(ConsoleTest, MenuCommandsRunThroughTheirDialogs) {
   EXPECT_TRUE(Holds(out, "%%Title: MMLCommands")) << out.substr(0, 2000);
 }
 
+// The console opens where it was when it was last destroyed.
+TEST_F(ConsoleTest, RemembersItsRectangle) {
+  Create();
+  RECT rect;
+  console.GetWindowRect(&rect);
+  EXPECT_EQ(200, rect.left);
+  EXPECT_EQ(300, rect.top);
+  console.MoveWindow(50, 60, 450, 300);
+  console.DestroyWindow();
+  struct Case {
+    const char* entry;
+    int value;
+  } cases[] = {{"Cl", 50}, {"Ct", 60}, {"Cr", 500}, {"Cb", 360}};
+  for (const Case& c : cases) EXPECT_EQ(c.value, (int)app.GetProfileInt("Appearance", c.entry, 0)) << c.entry;
+  CMMLWnd again;
+  ASSERT_EQ(1, again.CreateConsole(nullptr));
+  again.GetWindowRect(&rect);
+  EXPECT_EQ(50, rect.left);
+  EXPECT_EQ(360, rect.bottom);
+}
+
 // ------------------------------------------------------------ command shell
 
 class CommandShellTest : public ::testing::Test {
