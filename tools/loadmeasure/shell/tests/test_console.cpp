@@ -29,6 +29,26 @@ std::string ReadFileText(const std::string& path) {
   return text;
 }
 
+// The test print queue's file as Wine sees it; empty without the queue.
+std::string CapturePath() {
+  const char* unixPath = getenv("TELLARC_TEST_PRINTOUT");
+  if (!unixPath || !*unixPath) return std::string();
+  std::string path = std::string("Z:") + unixPath;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+// The job the queue wrote, once whole.
+std::string WaitForJob(const std::string& path) {
+  std::string out;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(50)) {
+    out = ReadFileText(path);
+    if (Holds(out, "%%Title: MMLCommands") && Holds(out, "%%EOF")) break;
+  }
+  return out;
+}
+
 class ConsoleTest : public ::testing::Test {
  protected:
   void TearDown() override { app.WriteProfileString("Appearance", nullptr, nullptr); }
@@ -135,11 +155,8 @@ TEST_F(ConsoleTest, TheSavedLogNamesTheExchange) {
 
 // A page holds 31 lines in portrait: the 32nd starts a second page.
 TEST_F(ConsoleTest, PrintingBreaksThePageAfter31Lines) {
-  const char* unixPath = getenv("TELLARC_TEST_PRINTOUT");
-  if (!unixPath || !*unixPath) PX_SKIP_WITHOUT_PEER("no test print queue (TELLARC_TEST_PRINTOUT unset)");
-  std::string capture = std::string("Z:") + unixPath;
-  for (char& c : capture)
-    if (c == '/') c = '\\';
+  std::string capture = CapturePath();
+  if (capture.empty()) PX_SKIP_WITHOUT_PEER("no test print queue (TELLARC_TEST_PRINTOUT unset)");
   Create();
   struct Case {
     int lines;
@@ -154,11 +171,7 @@ TEST_F(ConsoleTest, PrintingBreaksThePageAfter31Lines) {
     CDC printer;
     ASSERT_TRUE(printer.CreateDC(nullptr, "TellarcFile", nullptr, nullptr));
     EXPECT_EQ(c.pages, console.PrintLines(printer, c.landscape)) << c.lines;
-    std::string out;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(50)) {
-      out = ReadFileText(capture);
-      if (Holds(out, "%%Title: MMLCommands") && Holds(out, "%%EOF")) break;
-    }
+    std::string out = WaitForJob(capture);
     int pages = 0;
     for (size_t at = out.find("%%Page: "); at != std::string::npos; at = out.find("%%Page: ", at + 1)) ++pages;
     EXPECT_EQ(c.pages, pages) << c.lines << " lines\n" << out.substr(0, 2000);
@@ -186,22 +199,15 @@ TEST_F(ConsoleTest, MenuCommandsRunThroughTheirDialogs) {
   EXPECT_NE('\0', console.ConsoleFont().lfFaceName[0]);
   EXPECT_EQ(console.VerticalMaximum(), console.VerticalPosition());
 
-  const char* unixPath = getenv("TELLARC_TEST_PRINTOUT");
-  if (!unixPath || !*unixPath) PX_SKIP_WITHOUT_PEER("no test print queue (TELLARC_TEST_PRINTOUT unset)");
-  std::string capture = std::string("Z:") + unixPath;
-  for (char& c : capture)
-    if (c == '/') c = '\\';
+  std::string capture = CapturePath();
+  if (capture.empty()) PX_SKIP_WITHOUT_PEER("no test print queue (TELLARC_TEST_PRINTOUT unset)");
   DeleteFileA(capture.c_str());
   {
     DialogAnswerer answers({{IDOK}}, IDCANCEL, "Print", {nullptr, 60000});
     console.SendMessage(WM_COMMAND, ID_CONSOLE_PRINT);
     EXPECT_EQ(1u, answers.Used());
   }
-  std::string out;
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(50)) {
-    out = ReadFileText(capture);
-    if (Holds(out, "%%Title: MMLCommands") && Holds(out, "%%EOF")) break;
-  }
+  std::string out = WaitForJob(capture);
   EXPECT_TRUE(Holds(out, "%%Title: MMLCommands")) << out.substr(0, 2000);
 }
 
