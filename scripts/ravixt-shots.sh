@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # ravixt-shots.sh BUILD [FOLDER]: a picture of the load-measurement
 # program's main frame with its channel open to the exchange emulator in
-# its I/O-group mode, as FOLDER/ravixt-main.png (default BUILD/shots), under
+# its I/O-group mode, as FOLDER/ravixt-main.png (default BUILD/shots), and
+# of the MML console with a printout, the command shell, the registry
+# entries dialog and the alarm log (FOLDER/ravixt-console.png, ...), under
 # Xvfb when there is no display. Builds what it needs; runs Wine as this
 # machine allows (scripts/wine-path.sh).
 set -euo pipefail
@@ -9,13 +11,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/xshots.sh"
 build=$(realpath -m "$1")
 out=$(realpath -m "${2:-$build/shots}")
-xshots_enter "$root/scripts/ravixt-shots.sh" "$build" "$out" ravixt mmlemu_cli
+xshots_enter "$root/scripts/ravixt-shots.sh" "$build" "$out" ravixt mmlemu_cli loadmeasure_shell_test_pictures
 command -v xwd >/dev/null && command -v xwininfo >/dev/null && command -v convert >/dev/null ||
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends x11-apps x11-utils imagemagick >/dev/null
 xshots_prefix "$build" ravixtprefix
 xshots_display 81
 mkdir -p "$out"
-rm -f "$out"/ravixt-main.png
+rm -f "$out"/ravixt-*.png "$out"/ravixt-*.bmp
 
 # The emulator writes the channel file that reaches it and prints its port.
 log=$build/ravixtprefix-mmlemu.out
@@ -54,3 +56,11 @@ xwd -id "$frame" -silent | convert xwd:- "png:$out/ravixt-main.png"
 ls "$out"/ravixt-main.png
 wineserver -k 2>/dev/null || true
 kill $program 2>/dev/null || true
+
+# The console and the dialogs, against an emulator the case starts, from
+# the disabled picture case (run in the folder of the printout models).
+(cd "$build/bin" && QV_SHOT_FOLDER=$(winepath -w "$out") wine loadmeasure_shell_test_pictures.exe \
+  --gtest_also_run_disabled_tests --gtest_filter=RavixtPictures.DISABLED_Pictures) || true
+xshots_png "$out"/ravixt-*.bmp
+ls "$out"/ravixt-*.png
+wineserver -k 2>/dev/null || true

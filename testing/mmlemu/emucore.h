@@ -153,6 +153,7 @@ class TMmlConnection {
   void NotAccepted(int code, const char* reason);
   // The I/O-group mode (iogroup.cpp): false when the verb is not one of its.
   bool IoGroupCommand(const std::string& verb, const char* parameters, bool& alive);
+  void IoGroupDefinition(const std::string& verb, const char* parameters, TMmlIoFile* named);
   bool IoGroupPrintout(const std::string& title, const std::vector<std::string>& lines, const std::string& verb);
   // The release key: the session ends, and what was ordered is printed.
   bool IoGroupRelease();
@@ -218,4 +219,6 @@ class TMmlConnection {
   bool ioFilesTaken = false;
   int ioLastSpg = 0;
   std::string ioRemovalAsked;
+  // AF devices that IOIOI defined on this connection.
+  std::vector<std::string> ioDefinedDevices;
 };

@@ -65,6 +65,72 @@ bool TMmlConnection::IoGroupRelease() {
   return true;
 }
 
+// The definitions of a result file and its AF device.
+void TMmlConnection::IoGroupDefinition(const std::string& verb, const char* parameters, TMmlIoFile* named) {
+  std::string file, value;
+  Parameter(parameters, "FILE", file);
+  if (verb == "INFII") {
+    if (file.empty()) {
+      NotAccepted(7, "FILE NOT FOUND");
+      return;
+    }
+    if (named) {
+      NotAccepted(10, "FILE ALREADY EXISTS");
+      return;
+    }
+    TMmlIoFile created;
+    created.name = file;
+    created.spg = ioSpg;
+    created.device.clear();
+    int number = 0;
+    if (Parameter(parameters, "RLENGTH", value) && Number(value, number)) created.rlength = number;
+    if (Parameter(parameters, "SIZE", value) && Number(value, number)) created.size = number;
+    if (Parameter(parameters, "EXP", value) && Number(value, number)) created.exp = number;
+    if (Parameter(parameters, "VOL", value)) created.volume = value;
+    if (Parameter(parameters, "TYPE", value)) created.type = value;
+    if (Parameter(parameters, "FCLASS", value)) created.fileClass = value;
+    ioFiles.push_back(created);
+  } else if (verb == "IOIOI") {
+    std::string device;
+    bool taken = !Parameter(parameters, "IO", device);
+    for (const TMmlIoFile& each : ioFiles) taken = taken || MmlUpper(each.device) == device;
+    for (const std::string& each : ioDefinedDevices) taken = taken || each == device;
+    if (taken) {
+      NotAccepted(9, "DEVICE ALREADY DEFINED");
+      return;
+    }
+    ioDefinedDevices.push_back(device);
+  } else if (!named) {
+    NotAccepted(7, "FILE NOT FOUND");
+    return;
+  } else if (verb == "IOIFI") {
+    int number = 0;
+    named->infinite = true;
+    if (Parameter(parameters, "MAXTIME", value) && Number(value, number)) named->maxTime = number;
+  } else if (verb == "INFDI") {
+    if (!Parameter(parameters, "DEST", value)) {
+      NotAccepted(11, "DESTINATION NOT DEFINED");
+      return;
+    }
+    named->destination = value;
+  } else if (verb == "INFCC") {
+    Parameter(parameters, "REMOVE", named->removeTime);
+  } else if (verb == "IOAFC") {
+    std::string device;
+    bool defined = false;
+    if (Parameter(parameters, "IO", device)) {
+      for (const std::string& each : ioDefinedDevices) defined = defined || each == device;
+      for (const std::string& each : options.ioGroup.afDevices) defined = defined || MmlUpper(each) == device;
+    }
+    if (!defined) {
+      NotAccepted(8, "DEVICE NOT DEFINED");
+      return;
+    }
+    named->device = device;
+  }
+  pending += "\r\nEXECUTED\r\n" + CurrentPrompt();
+}
+
 // A removal's printout: its heading and one result row.
 static std::vector<std::string> ResultRows(const char* heading, const std::string& row) { return {heading, row}; }
 
@@ -99,12 +165,19 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
 
   // The file verbs are those of the sub-mode; the others of the main mode;
   // a file is removed from either.
-  bool fileVerb = verb == "INFIP" || verb == "IOFAT" || verb == "INVOP";
-  bool known = fileVerb || verb == "IOAFP" || verb == "ILRGP" || verb == "ILTTP" || verb == "PLSMP" ||
+  bool fileVerb = verb == "INFIP" || verb == "IOFAT" || verb == "INVOP" || verb == "INFII";
+  bool defining = verb == "INFII" || verb == "IOIFI" || verb == "INFDI" || verb == "INFCC" || verb == "IOIOI" ||
+                  verb == "IOAFC";
+  bool known = fileVerb || defining || verb == "IOAFP" || verb == "ILRGP" || verb == "ILTTP" || verb == "PLSMP" ||
                verb == "TRTSP" || verb == "TRIDP" || verb == "CACLP" || verb == "IMHWP" || verb == "EXSLP" ||
                verb == "TRTSI" || verb == "IOIOR" || verb == "IOIFP" || verb == "IOIFR" || verb == "INFDP" ||
                verb == "INFDR" || verb == "INFUE" || verb == "INFIR";
   if (!known) return false;
+  for (const std::string& refused : io.refusedVerbs)
+    if (MmlUpper(refused) == verb) {
+      NotAccepted(14, "FUNCTION BLOCKED");
+      return true;
+    }
   if (verb != "INFIR" && fileVerb != subMode) {
     NotAccepted(fileVerb ? 4 : 6, fileVerb ? "NOT IN FILE DIALOGUE" : "FUNCTION NOT ALLOWED IN DIALOGUE");
     return true;
@@ -114,6 +187,11 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
   if (Parameter(parameters, "FILE", value))
     for (TMmlIoFile& file : ioFiles)
       if (MmlUpper(file.name) == value) named = &file;
+
+  if (defining) {
+    IoGroupDefinition(verb, parameters, named);
+    return true;
+  }
 
   std::vector<std::string> lines;
   if (verb == "INFIP" && !Parameter(parameters, "FILE", value)) {
@@ -204,6 +282,13 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
   if (verb == "IOIOR") {
     bool found = false;
     if (Parameter(parameters, "IO", value))
+      for (size_t i = 0; i < ioDefinedDevices.size(); ++i)
+        if (ioDefinedDevices[i] == value) {
+          ioDefinedDevices.erase(ioDefinedDevices.begin() + i);
+          found = true;
+          break;
+        }
+    if (!value.empty())
       for (TMmlIoFile& file : ioFiles)
         if (MmlUpper(file.device) == value) {
           file.device.clear();

@@ -58,6 +58,8 @@ struct TMmlIoFile {
   bool destinationBusy = false;
   // INFIR answers "EXECUTED", yet the file stays.
   bool staysOnRemoval = false;
+  // Its remove time (INFCC:FILE=f,REMOVE=hhhmm), empty: none set.
+  std::string removeTime;
 };
 struct TMmlRecordingGroup {
   int trg = 0;
@@ -117,6 +119,18 @@ struct TMmlLink {
 //   INFIR:FILE=f;             removes a file of the SPG last entered, on
 //                             its second sending (the first is asked to be
 //                             repeated); in either mode
+// The definitions of a result file, each answered "EXECUTED":
+//   INFII:FILE=f,RLENGTH=,SIZE=,EXP=,VOL=,TYPE=,FCLASS=;  (in the sub-mode)
+//                             creates a file of the SPG entered (fault 10
+//                             when it exists)
+//   IOIFI:FILE=f,NSUB=n,MAXTIME=m;  makes it an infinite file
+//   INFDI:FILE=f,DEST=d;      gives it an FPU destination
+//   INFCC:FILE=f,REMOVE=t;    sets its remove time
+//   IOIOI:IO=d;               defines an AF device (fault 9 when a file
+//                             already has it or it was defined before)
+//   IOAFC:IO=d,FILE=f;        connects a defined device to the file (fault
+//                             8 for a device not defined)
+// IOIOR also takes back a device that IOIOI defined.
 // What the removals change lasts for the connection. Unknown names give
 // "NOT ACCEPTED" with a fault code: 5 no such SPG, 7 no such file, 8 no
 // such device, 12 no such MP, 13 MP not active, 4 not in the sub-mode
@@ -136,6 +150,9 @@ struct TMmlIoGroupOptions {
   std::vector<TMmlMeasurementProgram> programs;
   std::vector<TMmlLink> links;
   std::vector<std::string> volumes = {"VOL1", "VOL2"};
+  // Verbs of this mode answered "NOT ACCEPTED", fault code 14, "FUNCTION
+  // BLOCKED", without any change: an exchange that refuses a step.
+  std::vector<std::string> refusedVerbs;
   // Not empty: this verb's answer sends its first line, then waits slowMs
   // before the rest.
   std::string slowVerb;

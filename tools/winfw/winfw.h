@@ -11,3 +11,4 @@
 #include "wfsheet.h"
 #include "wfctrl.h"
 #include "wfframe.h"
+#include "wfgdi.h"

@@ -42,6 +42,26 @@ class IoGroup : public ::testing::Test {
 
 bool Holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
+// A command typed, and what its answer up to the prompt holds and lacks.
+struct TStep {
+  const char* command;
+  const char* prompt;
+  const char* holds;
+  const char* lacks;  // null: nothing
+};
+
+void Expect(TRawClient& client, const std::vector<TStep>& steps) {
+  for (const TStep& c : steps) {
+    SCOPED_TRACE(c.command);
+    client.Send(std::string(c.command) + "\r");
+    std::string answer = client.ReadUntil(c.prompt);
+    EXPECT_TRUE(Holds(answer, c.holds)) << answer;
+    if (c.lacks) {
+      EXPECT_FALSE(Holds(answer, c.lacks)) << answer;
+    }
+  }
+}
+
 TEST_F(IoGroup, AnswersFromItsModelInTheRightMode) {
   struct Case {
     const char* command;
@@ -101,12 +121,7 @@ TEST_F(IoGroup, RemovalsChangeTheGroup) {
   TRawClient other;
   ASSERT_TRUE(other.Connect(port));
   ASSERT_EQ("<", other.ReadUntil("<"));
-  struct Case {
-    const char* command;
-    const char* prompt;
-    const char* holds;
-    const char* lacks;  // null: nothing
-  } cases[] = {
+  std::vector<TStep> cases = {
       {"IOAFP:IO1=ALL;", "<", "AF-1    RESCP1        261201  0800", nullptr},
       {"IOAFP:IO1=AF-9;", "<", "FAULT CODE 8", nullptr},
       {"IOIOR:IO=AF-1;", "<", "EXECUTED", nullptr},
@@ -127,15 +142,7 @@ TEST_F(IoGroup, RemovalsChangeTheGroup) {
       {"IMLIT:SPG=0;", ":", "", nullptr},
       {"INFIP:FILE=RESCP1;", ":", "FAULT CODE 7", nullptr},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.command);
-    other.Send(std::string(c.command) + "\r");
-    std::string answer = other.ReadUntil(c.prompt);
-    EXPECT_TRUE(Holds(answer, c.holds)) << answer;
-    if (c.lacks) {
-      EXPECT_FALSE(Holds(answer, c.lacks)) << answer;
-    }
-  }
+  Expect(other, cases);
 }
 
 TEST_F(IoGroup, SpontaneousPrintoutsEndWithThePromptUnlessReleased) {
@@ -147,6 +154,43 @@ TEST_F(IoGroup, SpontaneousPrintoutsEndWithThePromptUnlessReleased) {
   ASSERT_EQ(1, emulator.SendSpontaneous("SOME REPORT"));
   EXPECT_TRUE(Holds(client.ReadUntil("SOME REPORT\r\nEND\r\n"), "TIME "));
   EXPECT_EQ("\r\n<", Ask("", "<"));
+}
+
+// A result file defined step by step, then its device; a refused verb
+// changes nothing; a device that is taken or unknown is refused.
+TEST_F(IoGroup, DefinitionsBuildAResultFile) {
+  emulator.Stop();
+  options.ioGroup.refusedVerbs = {"infcc"};
+  emulator.SetOptions(options);
+  ASSERT_NE(0, port = emulator.Start());
+  TRawClient other;
+  ASSERT_TRUE(other.Connect(port));
+  ASSERT_EQ("<", other.ReadUntil("<"));
+  std::vector<TStep> cases = {
+      {"INFII:FILE=RES9,RLENGTH=512,SIZE=40,EXP=20,VOL=VOL2,TYPE=SEQ,FCLASS=CMP;", "<", "FAULT CODE 4", nullptr},
+      {"INMCT:SPG=1;", ":", "", nullptr},
+      {"INFII:FILE=RES9,RLENGTH=512,SIZE=40,EXP=20,VOL=VOL2,TYPE=SEQ,FCLASS=CMP;", ":", "EXECUTED", nullptr},
+      {"INFII:FILE=RES9,RLENGTH=512,SIZE=40,EXP=20,VOL=VOL2,TYPE=SEQ,FCLASS=CMP;", ":", "FAULT CODE 10", nullptr},
+      {"INFIP;", ":", "RES9          CMP    1    VOL2", nullptr},
+      {"INFIP:FILE=RES9;", ":", "RES9          SEQ   CMP     512      8    40    20", nullptr},
+      {"END;", "<", "EXECUTED", nullptr},
+      {"IOIFI:FILE=RES9,NSUB=9999,MAXTIME=30;", "<", "EXECUTED", nullptr},
+      {"IOIFP;", "<", "RES9          RES9-1        RES9-1        0     100      30", nullptr},
+      {"INFDI:FILE=RES9,DEST=DCSSTAT;", "<", "EXECUTED", nullptr},
+      {"INFDP;", "<", "RES9          DCSSTAT", nullptr},
+      {"INFCC:FILE=RES9,REMOVE=00100;", "<", "FAULT CODE 14", "EXECUTED"},
+      {"IOIOI:IO=AF-1;", "<", "FAULT CODE 9", nullptr},
+      {"IOIOI:IO=AF-3;", "<", "EXECUTED", nullptr},
+      {"IOIOI:IO=AF-3;", "<", "FAULT CODE 9", nullptr},
+      {"IOAFC:IO=AF-7,FILE=RES9;", "<", "FAULT CODE 8", nullptr},
+      {"IOAFC:IO=AF-3,FILE=NONE;", "<", "FAULT CODE 7", nullptr},
+      {"IOAFC:IO=AF-3,FILE=RES9;", "<", "EXECUTED", nullptr},
+      {"IOAFP:IO1=ALL;", "<", "AF-3    RES9", nullptr},
+      {"IOIOR:IO=AF-3;", "<", "EXECUTED", nullptr},
+      {"IOAFP:IO1=ALL;", "<", "IO      FILE", "RES9"},
+      {"IOIOR:IO=AF-3;", "<", "FAULT CODE 8", nullptr},
+  };
+  Expect(other, cases);
 }
 
 }  // namespace

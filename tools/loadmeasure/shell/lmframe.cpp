@@ -16,6 +16,10 @@ ON_UPDATE_COMMAND_UI(ID_FILE_CLOSE_CHANNEL, OnUpdateCloseChannel)
 ON_COMMAND(ID_FILE_STOP, OnStop)
 ON_COMMAND(ID_FILE_CLOSE, OnCloseChannel)
 ON_COMMAND(ID_PREFERENCES, OnPreferences)
+ON_COMMAND(ID_WINDOW_CONSOLE, OnConsole)
+ON_COMMAND(ID_WINDOW_COMMAND_SHELL, OnCommandShell)
+ON_COMMAND(ID_WINDOW_REGISTRY_ENTRIES, OnRegistryEntries)
+ON_COMMAND(ID_WINDOW_ALARM_LOG, OnAlarmLog)
 END_MESSAGE_MAP()
 
 int& CMainFrame::BusyFlag() { return m_app.m_busy; }
@@ -29,7 +33,36 @@ BOOL CMainFrame::CreateFrame(CExchangeLink* link) {
   SetChannelStatus("", 1);
   SetChannelStatus("No channel", 2);
   SetChannelStatus("x", 3);
+  m_console.SetLink(link);
+  m_console.SetShownFlag(&m_consoleShown);
+  m_alarmLog.Create(this);
   return TRUE;
+}
+
+void CMainFrame::ShowConsole() {
+  if (!m_console.IsCreated() && !m_console.CreateConsole(this)) return;
+  m_console.ShowWindow(SW_SHOW);
+  m_consoleShown = 1;
+}
+
+void CMainFrame::OnConsole() {
+  if (m_consoleShown && m_console.IsWindowVisible()) {
+    m_console.ShowWindow(SW_HIDE);
+    m_consoleShown = 0;
+  } else {
+    ShowConsole();
+  }
+}
+
+void CMainFrame::OnCommandShell() {
+  if (!m_commandShell.m_hWnd && !m_commandShell.Create(this)) return;
+  m_commandShell.ShowWindow(SW_SHOW);
+}
+
+void CMainFrame::OnRegistryEntries() { CRegistryEntriesDlg(this).DoModal(); }
+
+void CMainFrame::OnAlarmLog() {
+  if (m_alarmLog.m_hWnd) m_alarmLog.ShowWindow(SW_SHOW);
 }
 
 void CMainFrame::SetChannelStatus(const char* text, int pane) {
@@ -103,7 +136,7 @@ void CMainFrame::OnStop() {
 
 BOOL CRavixtApp::InitInstance() {
   InitCommonControls();
-  m_link = new CExchangeLink(m_frame);
+  m_link = new CExchangeLink(m_frame, &m_frame.m_console);
   if (!m_frame.CreateFrame(m_link)) return FALSE;
   m_pMainWnd = &m_frame;
   if (!m_link->Create(&m_frame)) return FALSE;

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "lmalarm.h"
+#include "lmconsole.h"
 #include "lmlink.h"
 #include "lmshell.h"
 #include "winfw.h"
@@ -55,6 +57,14 @@ class CMainFrame : public CFrameWnd, public ILinkHost, public IStatusText {
   int m_sequence = 0;
   int m_sessionInitialised = 0;
   CSettingsSheet m_settings;
+  // The MML console (made when first shown; what comes before waits in
+  // it), the command shell and the alarm log, which exists hidden from the
+  // start so that alarms can show it.
+  CMMLWnd m_console;
+  int m_consoleShown = 0;
+  CCommandShellDlg m_commandShell;
+  CAlarmLogDlg m_alarmLog{this};
+  void ShowConsole();
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -63,6 +73,10 @@ class CMainFrame : public CFrameWnd, public ILinkHost, public IStatusText {
   void OnStop();
   void OnPreferences();
   void OnUpdateCloseChannel(CCmdUI* ui);
+  void OnConsole();
+  void OnCommandShell();
+  void OnRegistryEntries();
+  void OnAlarmLog();
 
  private:
   CRavixtApp& m_app;

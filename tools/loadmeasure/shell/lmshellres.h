@@ -43,9 +43,51 @@
 #define ID_CP_LOAD 32775
 #define ID_FILE_CLOSE 32887
 #define ID_PREFERENCES 32888
+#define ID_WINDOW_CONSOLE 32940
+#define ID_WINDOW_COMMAND_SHELL 32941
+#define ID_WINDOW_REGISTRY_ENTRIES 32942
+#define ID_WINDOW_ALARM_LOG 32943
 
 // The main frame's status panes after the message pane: the channel, the
 // connection and the activity mark; their strings size them.
 #define ID_PANE_CHANNEL 61201
 #define ID_PANE_CONNECTION 61202
 #define ID_PANE_ACTIVITY 61203
+
+// The MML console (a frame window with menu and icon 4) and the command
+// shell.
+#define IDR_CONSOLE 4
+#define IDD_COMMAND_SHELL 193
+#define IDC_SHELL_COMMAND 1010
+#define IDC_SHELL_SEND 1151
+#define IDC_SHELL_CONNECT 1159
+#define IDC_SHELL_RELEASE 1160
+#define ID_CONSOLE_SAVE_AS 32835
+#define ID_CONSOLE_PRINT 32836
+#define ID_CONSOLE_FONT 32829
+#define ID_CONSOLE_CLEAR 32830
+#define ID_CONSOLE_HELP 32918
+#define IDS_CONSOLE_LOG_HEADING 61216
+
+// The registry entries dialog and the alarm log.
+#define IDD_REGISTRY_ENTRIES 198
+#define IDC_REG_BASE 1160
+#define IDC_REG_CP 1154
+#define IDC_REG_SP 1155
+#define IDC_REG_LABEL 1158
+#define IDC_REG_IDS 1156
+#define IDC_REG_LOCALNAME 1095
+#define IDC_REG_RAVIXNAME 1094
+#define IDC_REG_UPDATE 1157
+#define IDD_ALARM_LOG 200
+#define IDI_ALARM 203
+#define IDC_ALARM_ICON 1131
+#define IDC_ALARM_TEXT 1163
+#define IDC_ALARM_STOP 1162
+#define IDC_ALARM_SAVE 1165
+#define IDC_ALARM_CLEAR 1164
+#define IDC_ALARM_HELP 1168
+
+// Help contexts.
+#define IDH_ALARM_LOG 1003
+#define IDH_CONSOLE 1051

@@ -1,0 +1,237 @@
+// CMeasurement: what every measurement keeps, and the result file of an
+// off-line one on the I/O group.
+#include "lmmeasure.h"
+
+#include <set>
+
+#include "lmframe.h"
+#include "lmmeasureres.h"
+#include "lmremover.h"
+#include "lmshell.h"
+
+CMeasurement::CMeasurement(const char* name, int kind, int offline, const char* resultFile, int spg)
+    : m_name(name), m_kind(kind), m_offline(offline), m_resultFile(resultFile), m_spg(spg) {
+  m_resultFile.MakeUpper();
+}
+
+CMeasurement::~CMeasurement() {}
+
+CExchangeLink* CMeasurement::Link() const {
+  if (m_link) return m_link;
+  CRavixtApp* app = CRavixtApp::Instance();
+  return app ? app->m_link : nullptr;
+}
+
+int CMeasurement::RunTime(int periodLength, int periods, int days) {
+  int minutes = periodLength * periods;
+  return days <= 1 ? minutes : minutes + (days - 1) * 1440;
+}
+
+CString CMeasurement::FreeAfDevice(const std::vector<CString>& listed) {
+  std::set<CString> taken(listed.begin(), listed.end());
+  CString name;
+  for (int n = 1; n < 1000; ++n) {
+    name.Format("AF-%d", n);
+    if (!taken.count(name)) return name;
+  }
+  return "AF-1000";
+}
+
+void CMeasurement::GetTypeText(CString& text) const {
+  const char* kind = m_kind == MEASUREMENT_CP_LOAD ? "CP-load" : m_kind == MEASUREMENT_SP_LOAD ? "SP-load" : nullptr;
+  if (!kind) return;
+  text = kind;
+  if (m_offline)
+    text += " off-line";
+  else if (!m_external)
+    text += " on-line";
+}
+
+CString CMeasurement::GetTitle() const {
+  CString title = m_name;
+  title += m_offline ? " [Off-line] (" : " [On-line] (";
+  title += m_localLog.IsEmpty() ? CString("Untitled") : m_localLog;
+  title += " )";
+  if (!m_saved) title += "*";
+  return title;
+}
+
+namespace {
+
+CString SubModeCommand(int spg) {
+  CString command;
+  command.Format("INMCT:SPG=%d;", spg);
+  return command;
+}
+
+HWND OwnerWindow() {
+  CWnd* main = AfxGetMainWnd();
+  return main ? main->m_hWnd : nullptr;
+}
+
+}  // namespace
+
+int CMeasurement::Define(CErrorInfo& error) {
+  if (!m_offline) return 0;
+  CExchangeLink* link = Link();
+  if (!link) {
+    error = CErrorInfo("", CExchangeLink::ErrorText(LINK_NO_CHANNEL));
+    return LINK_NO_CHANNEL;
+  }
+  m_made = TMade();
+  const CString& file = m_resultFile;
+  if (int result = link->SendCommand(SubModeCommand(m_spg))) {
+    error = CErrorInfo("Could not enter subcommand mode", link->GetErrorText());
+    return result;
+  }
+  CFileAttributesReader attributes;
+  int found = link->SendCommandAndRead("INFIP:FILE=" + file + ";", &attributes, 1, 1);
+  if (found == LINK_OK) {
+    if (int result = link->SendCommandExpectExecuted("END;", 1, 0)) {
+      error = CErrorInfo("Could not exit subcommand mode.", link->GetErrorText());
+      return result;
+    }
+    CString question = "The file " + file +
+                       " exists in the file system.\nIn order to complete the definition of measurent\n"
+                       "the file must be removed and created again.\n"
+                       "Do you want to remove the file and continue with the definition?";
+    if (::MessageBoxA(OwnerWindow(), question, "Ravixtool", MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      error = CErrorInfo("Definition of measurement was canceled", "Canceled by user");
+      return MEASUREMENT_CANCELLED;
+    }
+    int cp = file.Find("CP") >= 0 || file.Find("cp") >= 0 ? 1 : 0;
+    int spg = 0;
+    if (int result = FindFileSpg(error, spg)) return result;
+    CFileRemover remover(*link, OwnerWindow());
+    if (!remover.RemoveFile(file, cp, spg)) {
+      error = remover.GetErrorInfo();
+      return 1;
+    }
+    link->Wait(1000);
+    if (int result = link->SendCommand(SubModeCommand(m_spg))) {
+      error = CErrorInfo("Could not enter subcommand mode", link->GetErrorText());
+      return result;
+    }
+    link->Wait(1000);
+  } else if (found != LINK_NOT_ACCEPTED) {
+    error = CErrorInfo("Could not check if file " + file + " exists on the filesystem. Definition is canceled.",
+                       link->GetErrorText());
+    return found;
+  }
+
+  CSettingsSheet settings;
+  // Each step that fails ends the definition; what it made so far is
+  // taken back, so that a new attempt finds the group as it was.
+  auto fail = [&](const char* headline, int result) {
+    error = CErrorInfo(headline, link->GetErrorText());
+    UndoDefinition(error);
+    return result;
+  };
+  if (int result = link->SendCommandExpectExecuted("INFII:FILE=" + file + ",RLENGTH=" +
+                                                       settings.GetMeasurementRecordLength() +
+                                                       ",SIZE=" + settings.GetMeasurementSize() +
+                                                       ",EXP=" + settings.GetMeasurementExpansion() +
+                                                       ",VOL=" + settings.GetMeasurementVolume() +
+                                                       ",TYPE=SEQ,FCLASS=CMP;",
+                                                   1, 0))
+    return fail("", result);
+  m_made.file = 1;
+  link->SendCommandExpectExecuted("END;", 1, 0);
+  if (int result = link->SendCommandExpectExecuted(
+          "IOIFI:FILE=" + file + ",NSUB=9999,MAXTIME=" + settings.GetMeasurementMaxTime() + ";", 0, 0))
+    return fail("Could not create file " + file + " on Ravix", result);
+  m_made.infinite = 1;
+  CString destination = m_kind == MEASUREMENT_CP_LOAD ? "CPSTAT;" : "DCSSTAT;";
+  if (int result = link->SendCommandExpectExecuted("INFDI:FILE=" + file + ",DEST=" + destination, 0, 0))
+    return fail("Could not define file " + file + " in FPU.", result);
+  m_made.destination = 1;
+  if (int result =
+          link->SendCommandExpectExecuted("INFCC:FILE=" + file + ",REMOVE=" + settings.GetRemoveTime() + ";", 0, 0))
+    return fail("Could not set remove time for file " + file + ".", result);
+  CFileDateReader devices;
+  if (int result = link->SendCommandAndRead("IOAFP:IO1=ALL;", &devices, 0, 1)) return fail("", result);
+  std::vector<CString> listed;
+  for (const std::vector<CString>& row : devices.m_rows) listed.push_back(row[0]);
+  m_afDevice = FreeAfDevice(listed);
+  if (int result = link->SendCommandExpectExecuted("IOIOI:IO=" + m_afDevice + ";", 0, 0))
+    return fail("Could not define AF device.", result);
+  m_made.device = 1;
+  if (int result = link->SendCommandExpectExecuted("IOAFC:IO=" + m_afDevice + ",FILE=" + file + ";", 0, 0))
+    return fail("Could not define AF device.", result);
+  m_made = TMade();
+  return 0;
+}
+
+void CMeasurement::UndoDefinition(CErrorInfo& error) {
+  CExchangeLink* link = Link();
+  if (!link || !m_made.file) return;
+  const CString& file = m_resultFile;
+  CString kept;
+  // A reply that reports the step as not done.
+  auto refused = [&](const char* command, int stay) {
+    CPrintoutTextReader reply;
+    return link->SendCommandAndRead(command, &reply, stay, 0) || reply.m_text.Find("NOT ") >= 0;
+  };
+  if (m_made.device && refused("IOIOR:IO=" + m_afDevice + ";", 0)) kept += "the AF device " + m_afDevice + ", ";
+  if (m_made.destination &&
+      refused("INFDR:FILE=" + file + ",DEST=" + (m_kind == MEASUREMENT_CP_LOAD ? "CPSTAT;" : "DCSSTAT;"), 0))
+    kept += "the FPU destination, ";
+  if (m_made.infinite && refused("IOIFR:FILE=" + file + ";", 0)) kept += "the infinite file, ";
+  CPrintoutTextReader removal;
+  if (link->SendCommand(SubModeCommand(m_spg)) ||
+      link->SendCommandTwiceAndRead("INFIR:FILE=" + file + ";", &removal, 1, 0) ||
+      removal.m_text.Find("NOT EXECUTED") >= 0)
+    kept += "the file " + file + ", ";
+  link->SendCommandExpectExecuted("END;", 1, 0);
+  m_made = TMade();
+  m_afDevice.Empty();
+  if (!kept.IsEmpty()) {
+    kept = kept.Left(kept.GetLength() - 2);
+    error.m_description += "\nWhat this definition made could not all be removed again: " + kept + ".";
+  }
+}
+
+int CMeasurement::FindFileSpg(CErrorInfo& error, int& spg) {
+  spg = 0;
+  CExchangeLink* link = Link();
+  if (!link) {
+    error = CErrorInfo("", CExchangeLink::ErrorText(LINK_NO_CHANNEL));
+    return LINK_NO_CHANNEL;
+  }
+  link->SendCommand(SubModeCommand(m_spg));
+  CFileTableReader table;
+  if (int result = link->SendCommandAndRead("INFIP;", &table, 1, 1)) {
+    error = CErrorInfo("", link->GetErrorText());
+    return result;
+  }
+  for (const std::vector<CString>& row : table.m_rows)
+    if (row[0].Find(m_resultFile) >= 0) {
+      spg = PrintoutNumber(row[2]);
+      break;
+    }
+  if (int result = link->SendCommandExpectExecuted("END;", 1, 0)) {
+    error = CErrorInfo("Could not exit subcommand mode.", link->GetErrorText());
+    return result;
+  }
+  return 0;
+}
+
+int CMeasurement::DeleteResultFile(int ask, int showErrors) {
+  if (ask == 1) {
+    CString caption, text;
+    caption.LoadString(IDS_MEASURE_CAPTION);
+    text.LoadString(IDS_MEASURE_REMOVE_FILE);
+    text.Replace("<VAR_0>", m_resultFile);
+    text.Replace("<VAR_1>", m_name);
+    if (::MessageBoxA(OwnerWindow(), text, caption, MB_YESNO) != IDYES) return 1;
+  }
+  int cp = m_kind == MEASUREMENT_CP_LOAD ? 1 : 0;
+  CExchangeLink* link = Link();
+  if (!link) return 0;
+  CFileRemover remover(*link, OwnerWindow());
+  if (!remover.RemoveFile(m_resultFile, cp, cp ? 0 : m_spg)) {
+    if (showErrors == 1) CErrorDlg(remover.GetErrorInfo(), AfxGetMainWnd()).DoModal();
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,102 @@
+// Pictures for scripts/ravixt-shots.sh (a disabled case, run under Xvfb):
+// the MML console with a printout from the emulator, the command shell,
+// the registry entries dialog and the alarm log.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <string>
+
+#include "linktest.h"
+#include "lmalarm.h"
+#include "lmconsole.h"
+#include "lmshell.h"
+#include "shotsave.h"
+
+namespace {
+
+void Settle(int rounds = 20) {
+  for (int round = 0; round < rounds; ++round) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+}
+
+// Brings the window up at the top left, paints it and saves it.
+bool Shot(const std::string& folder, HWND window, const char* name) {
+  SetWindowPos(window, HWND_TOP, 16, 16, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+  Settle();
+  bool saved = SaveWindow(window, folder + "\\" + name + ".bmp");
+  if (saved) printf("picture: %s.bmp\n", name);
+  return saved;
+}
+
+void WriteEntry(const std::string& key, const char* localName, const char* ravix) {
+  HKEY handle;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr)) return;
+  RegSetValueExA(handle, "LocalName", 0, REG_SZ, (const BYTE*)localName, strlen(localName) + 1);
+  RegSetValueExA(handle, "Ravix", 0, REG_SZ, (const BYTE*)ravix, strlen(ravix) + 1);
+  RegCloseKey(handle);
+}
+
+TEST(RavixtPictures, DISABLED_Pictures) {
+  char folder[MAX_PATH] = "";
+  ASSERT_TRUE(GetEnvironmentVariableA("QV_SHOT_FOLDER", folder, sizeof folder)) << "run by scripts/ravixt-shots.sh";
+  CWinApp app("RavixTool pictures");
+  TMmlEmulator emulator(IoGroupOptions());
+  int port = emulator.Start();
+  ASSERT_NE(0, port);
+  TFakeHost host;
+  CMMLWnd console;
+  CExchangeLink link(host, &console);
+  console.SetLink(&link);
+  ASSERT_TRUE(link.Create(&host.frame));
+  ASSERT_TRUE(OpenIoGroupLink(link, port, "pictures"));
+  ASSERT_EQ(1, console.CreateConsole(nullptr));
+  console.MoveWindow(16, 16, 640, 400);
+  CPrintoutTextReader reply;
+  link.SendCommandAndRead("IMHWP", &reply, 0, 0);
+  link.SendCommandAndRead("PLSMP", &reply, 0, 0);
+  EXPECT_TRUE(Shot(folder, console, "ravixt-console"));
+
+  CCommandShellDlg shell(&link);
+  ASSERT_TRUE(shell.Create());
+  for (const char* command : {"IMHWP;", "PLSMP;", "ILRGP:TRG=ALL;"}) shell.m_commands.AddString(command);
+  shell.m_commands.SetWindowText("ILRGP:TRG=ALL;");
+  EXPECT_TRUE(Shot(folder, shell, "ravixt-commandshell"));
+  shell.DestroyWindow();
+
+  const std::string root = "Software\\Norvalis\\RavixTool pictures";
+  const std::string channel = root + "\\Files\\EXCH01";
+  WriteEntry(channel + "\\CP\\1", "CP Load 1", "RESCP1");
+  WriteEntry(channel + "\\CP\\2", "CP Load 2", "RESCP2");
+  WriteEntry(channel + "\\SP\\0\\3", "SP Load 1", "RESSP1");
+  CRegistryEntriesDlg entries(HKEY_CURRENT_USER, channel.c_str());
+  ASSERT_TRUE(entries.Create(IDD_REGISTRY_ENTRIES));
+  HWND list = GetDlgItem(entries, IDC_REG_IDS);
+  SendMessageA(list, LB_SETCURSEL, 0, 0);
+  entries.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_REG_IDS, LBN_SELCHANGE), (LPARAM)list);
+  EXPECT_TRUE(Shot(folder, entries, "ravixt-registry"));
+  entries.DestroyWindow();
+  SHDeleteKeyA(HKEY_CURRENT_USER, root.c_str());
+
+  CAlarmLogDlg alarms;
+  ASSERT_TRUE(alarms.Create());
+  alarms.AddAlarm("CP Load 1", "87", "2026-12-20", "09:15", 1);
+  alarms.AddAlarm("SP Load 1", "91", "2026-12-20", "09:30", 0);
+  alarms.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ALARM_STOP, BN_CLICKED), 0);
+  EXPECT_TRUE(Shot(folder, alarms, "ravixt-alarmlog"));
+  alarms.DestroyWindow();
+
+  link.CloseChannel();
+  emulator.Stop();
+  console.DestroyWindow();
+  app.WriteProfileString("Appearance", nullptr, nullptr);
+}
+
+}  // namespace
