@@ -142,13 +142,13 @@ bool WaitEvent(const TChannel& c, size_t from, DWORD event, DWORD timeout = 2000
   return PumpUntil([&] { return EventAfter(c, from, event) >= 0; }, timeout);
 }
 
-std::string TempFile(const char* name) {
+inline std::string TempFile(const char* name) {
   char folder[MAX_PATH];
   GetTempPathA(sizeof folder, folder);
   return std::string(folder) + name;
 }
 
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+inline bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 class ViewerDriver : public ::testing::Test {
  protected:
