@@ -243,6 +243,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (!version.empty()) Version = version;
   Values[1] = Environment("DOCVIEWER_DATABASE");
   Log("start " + Switches());
+  char folder[MAX_PATH] = "";
+  GetCurrentDirectoryA(sizeof folder, folder);
+  Log(std::string("folder ") + folder);
   WNDCLASSA type = {};
   type.lpfnWndProc = WindowProc;
   type.hInstance = instance;

@@ -78,14 +78,15 @@ HDDEDATA Transact(HCONV conversation, const void* data, DWORD size, int item, UI
   }
 }
 
-// An item's text, at most limit bytes of the data; longer data is marked
-// with "*" in place of the last character kept.
+// An item's text as a buffer of limit bytes with its NUL holds it; longer
+// data is marked with "*" in place of the last character kept.
 std::string ItemText(HDDEDATA data, DWORD limit, bool mark) {
   if (!data) return std::string();
   DWORD size = DdeGetData(data, nullptr, 0, 0);
   std::string text(std::min(size, limit), '\0');
   if (!text.empty()) DdeGetData(data, (BYTE*)&text[0], (DWORD)text.size(), 0);
   text.resize(strlen(text.c_str()));
+  if (text.size() > limit - 1) text.resize(limit - 1);
   if (mark && size > limit && !text.empty()) text.back() = '*';
   return text;
 }

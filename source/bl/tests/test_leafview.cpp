@@ -38,16 +38,36 @@ TEST_F(Leafview, ConversationAdviseLoopsAndTheViewersDatabase) {
     EXPECT_EQ(0x22900u, summary.flags);
     EXPECT_EQ(0x220u, summary.version);
     EXPECT_TRUE(summary.icon);
-    // Carriage returns became commas, line feeds went.
-    char book[300] = "";
-    EXPECT_EQ(1, Library().CurrentBook(c.channel, book, sizeof book));
-    EXPECT_STREQ("Vol 1,Vol 2", book);
   }
   ASSERT_TRUE(log.WaitFor("disconnect"));
-  std::vector<std::string> expected = {"start ", "registered", "connect", "advise FirstFound", "advise Database",
+  std::vector<std::string> expected = {"start ", "folder " + ViewerFolder(), "registered", "connect", "advise FirstFound", "advise Database",
       "advise Transfer", "request Information", "request Database", "unadvise FirstFound", "unadvise Database",
       "unadvise Transfer", "disconnect"};
   EXPECT_EQ(expected, log.Lines());
+}
+
+TEST_F(Leafview, TheViewersDatabaseIsTheBook) {
+  struct Row {
+    const char* what;
+    std::string database;
+    std::string book;
+  } rows[] = {
+      {"lines", "Vol 1\r\nVol 2\r\n", "Vol 1,Vol 2,"},
+      {"the longest", std::string(255, 'y'), std::string(255, 'y')},
+      {"too long: marked", std::string(300, 'x'), std::string(254, 'x') + "*"},
+  };
+  for (const Row& row : rows) {
+    SetViewerEnvironment(Modern, row.database.c_str());
+    ASSERT_TRUE(StartViewer(Program, Window, log)) << row.what;
+    {
+      TChannel c("leafview.brs");
+      ASSERT_EQ(1, c.Start());
+      char book[400] = "";
+      EXPECT_EQ(1, Library().CurrentBook(c.channel, book, sizeof book)) << row.what;
+      EXPECT_EQ(row.book, book) << row.what;
+    }
+    CloseViewers(Window);
+  }
 }
 
 TEST_F(Leafview, CommandsOfEachRequest) {
@@ -280,14 +300,19 @@ TEST_F(Leafview, ValuesThatWouldEndACommandAreRefused) {
 TEST_F(Leafview, ViewerNotRunningIsStartedWithTheRequest) {
   SetViewerEnvironment(Modern);
   TProgramPlaces places("SOFTWARE\\Norvalis\\Leafview\\CurrentVersion\\AppPaths", "Leafview");
+  enum { Key, Ini, BesideLibrary };
   struct Row {
     const char* what;
-    bool key;  // else WIN.INI
-  } rows[] = {{"the application path key", true}, {"WIN.INI's folder", false}};
+    int place;
+  } rows[] = {{"the application path key", Key}, {"WIN.INI's folder", Ini}, {"beside the library", BesideLibrary}};
+  std::string beside = BinFolder() + "bl\\wlv.exe";
   for (const Row& row : rows) {
     log.Clear();
     places.Clear();
-    ASSERT_TRUE(row.key ? places.SetKey(ViewerFolder() + "\\wlv.exe") : places.SetIni(ViewerFolder()));
+    bool placed = row.place == Key   ? places.SetKey(ViewerFolder() + "\\wlv.exe")
+                  : row.place == Ini ? places.SetIni(ViewerFolder())
+                                     : CopyFileA((ViewerFolder() + "\\wlv.exe").c_str(), beside.c_str(), FALSE);
+    ASSERT_TRUE(placed) << row.what;
     TChannel c("leafview.brs");
     ASSERT_EQ(1, c.Start());
     EXPECT_EQ(4u, c.Error()) << "not running: the start-up's check answers 4";
@@ -303,7 +328,12 @@ TEST_F(Leafview, ViewerNotRunningIsStartedWithTheRequest) {
     EXPECT_EQ(1, Library().Request(c.channel, &next, 0)) << row.what;
     EXPECT_TRUE(log.WaitFor("exec [LoadDoc(RLCRP)]")) << row.what;
     EXPECT_EQ(1u, log.With("start").size()) << row.what;
+    if (row.place == BesideLibrary) {
+      // Run in the library's folder, named without its last backslash.
+      EXPECT_TRUE(log.Has("folder " + BinFolder() + "bl")) << log.With("folder")[0];
+    }
     CloseViewers(Window);
+    if (row.place == BesideLibrary) DeleteFileA(beside.c_str());
   }
 
   // Not installed, or running without answering: 4, and nothing started.

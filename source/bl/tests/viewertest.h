@@ -98,14 +98,16 @@ void CloseViewers(const char* windowClass) {
 // A stand-in started by the test; it is running (and registered, unless
 // it serves no DDE) when Start returns true.
 bool StartViewer(const char* program, const char* windowClass, const TViewerLog& log, bool registers = true) {
+  size_t registered = log.With("registered").size();
   std::string command = "\"" + ViewerFolder() + "\\" + program + "\"";
   STARTUPINFOA start = {sizeof start};
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process))
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, ViewerFolder().c_str(), &start,
+                      &process))
     return false;
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  if (registers) return log.WaitFor("registered");
+  if (registers) return log.WaitForCount("registered", registered + 1);
   return PumpUntil([&] { return FindWindowA(windowClass, nullptr) != nullptr; }, 20000);
 }
 
