@@ -65,6 +65,48 @@ TEST_F(Quillon, SearchCommandFields) {
   EXPECT_TRUE(log.Has("advise Database"));
 }
 
+TEST_F(Quillon, VersionTextsDecideFetchAndManualPages) {
+  struct Row {
+    const char* version;
+    const char* database;
+    const char* category14;
+    int fetch;  // BLFetch's answer
+    DWORD error;
+  } rows[] = {
+      {"Quillon Explorer 1.0", nullptr, "FULL", 0, 5},
+      {"Quillon Explorer 1.1", nullptr, "FULL", 0, 5},
+      {"Quillon Explorer 1.12", nullptr, "FULL", 1, 0},
+      {"Quillon Explorer 4.1", nullptr, "FULL", 1, 0},
+      {"Quillon Explorer 4.2", "Lib Z", "MAN", 1, 0},
+  };
+  std::string file = TempFile("qlfetch.txt");
+  for (const Row& row : rows) {
+    // A fresh driver module: what an explorer could do is learnt once.
+    log.Clear();
+    SetViewerEnvironment(row.version, row.database);
+    ASSERT_TRUE(StartViewer(Program, Window, log)) << row.version;
+    {
+      TChannel c("quillonlcl.brs");
+      ASSERT_EQ(1, c.Start());
+      std::string book = row.database ? row.database : "";
+      BrowserRequestRecord request = {sizeof request, 0, nullptr, "ALLIP", nullptr, nullptr, 14};
+      EXPECT_EQ(1, Library().Request(c.channel, &request, 0)) << row.version;
+      ASSERT_TRUE(log.WaitForCount("exec ", 1)) << row.version;
+      EXPECT_EQ("exec [Search(" + book + ",ALLIP," + row.category14 + ",)]", log.With("exec ")[0]) << row.version;
+      DeleteFileA(file.c_str());
+      // Without a book of its own the fetch takes the explorer's.
+      BrowserFetchRecord fetch = {sizeof fetch, 0, nullptr, "allip", file.c_str()};
+      EXPECT_EQ(row.fetch, Library().Fetch(c.channel, &fetch, 5000)) << row.version;
+      EXPECT_EQ(row.error, c.Error()) << row.version;
+      if (row.fetch) {
+        EXPECT_TRUE(log.Has("exec [FetchFile(" + book + ",ALLIP.pcm," + file + ")]")) << row.version;
+      }
+    }
+    CloseViewers(Window);
+  }
+  DeleteFileA(file.c_str());
+}
+
 TEST_F(Quillon, ActivationSendsOnlyForTypesThatRaise) {
   SetViewerEnvironment("Quillon Explorer 4.1");
   ASSERT_TRUE(StartViewer(Program, Window, log));
