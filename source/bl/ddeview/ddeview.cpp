@@ -64,17 +64,19 @@ std::vector<int> AdvisedItems() {
   return items;
 }
 
-// Wine's DDEML ends a synchronous transaction at the first other message of
-// its conversation, with DMLERR_INVALIDPARAMETER: what is queued is handled
-// first, and a request so ended is made once more.
+// A request or advise start that fails is made again, twice at most: a
+// busy viewer misses the short time-outs, and Wine's DDEML then ends the
+// next synchronous transaction at the late answer, with
+// DMLERR_INVALIDPARAMETER. What is queued for the conversation is handled
+// before each attempt.
 HDDEDATA Transact(HCONV conversation, const void* data, DWORD size, int item, UINT type, DWORD wait) {
+  bool again = type == XTYP_REQUEST || type == XTYP_ADVSTART;
   for (int attempt = 0;; ++attempt) {
     MSG message;
     while (PeekMessageA(&message, nullptr, WM_DDE_FIRST, WM_DDE_LAST, PM_REMOVE)) DispatchMessageA(&message);
     HDDEDATA answer = DdeClientTransaction((BYTE*)data, size, conversation,
                                            item < 0 ? nullptr : Shared.items[item], CF_TEXT, type, wait, nullptr);
-    if (answer || attempt || type != XTYP_REQUEST || DdeGetLastError(Shared.instance) != DMLERR_INVALIDPARAMETER)
-      return answer;
+    if (answer || !again || attempt == 2) return answer;
   }
 }
 

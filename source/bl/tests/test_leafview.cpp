@@ -39,8 +39,10 @@ TEST_F(Leafview, ConversationAdviseLoopsAndTheViewersDatabase) {
     EXPECT_EQ(0x220u, summary.version);
     EXPECT_TRUE(summary.icon);
   }
-  ASSERT_TRUE(log.WaitFor("disconnect"));
-  std::vector<std::string> expected = {"start ", "folder " + ViewerFolder(), "registered", "connect", "advise FirstFound", "advise Database",
+  ASSERT_TRUE(log.WaitForCount("disconnect", 2));
+  // The test's own conversation first, showing that the viewer answers.
+  std::vector<std::string> expected = {"start ", "folder " + ViewerFolder(), "registered", "connect", "disconnect",
+      "connect", "advise FirstFound", "advise Database",
       "advise Transfer", "request Information", "request Database", "unadvise FirstFound", "unadvise Database",
       "unadvise Transfer", "disconnect"};
   EXPECT_EQ(expected, log.Lines());
@@ -63,7 +65,7 @@ TEST_F(Leafview, TheViewersDatabaseIsTheBook) {
       TChannel c("leafview.brs");
       ASSERT_EQ(1, c.Start());
       char book[400] = "";
-      EXPECT_EQ(1, Library().CurrentBook(c.channel, book, sizeof book)) << row.what;
+      EXPECT_EQ(1, Library().CurrentBook(c.channel, book, sizeof book)) << row.what << "\n" << log.Text();
       EXPECT_EQ(row.book, book) << row.what;
     }
     CloseViewers(Window);
@@ -120,6 +122,9 @@ TEST_F(Leafview, AdviceWithoutASearchAndDatabaseChanges) {
   ASSERT_EQ(1, c.Start());
   HWND viewer = FindWindowA(Window, nullptr);
   ASSERT_TRUE(viewer);
+  // A registration seen late tells the owner of the viewer once more.
+  ASSERT_TRUE(log.WaitFor("request Database"));
+  PumpFor(500);
   auto give = [&](const std::string& text) {
     COPYDATASTRUCT copy = {0, (DWORD)text.size() + 1, (void*)text.c_str()};
     return SendMessageA(viewer, WM_COPYDATA, 0, (LPARAM)&copy);
@@ -222,9 +227,10 @@ TEST_F(Leafview, FetchFromAnotherThread) {
   CloseHandle(thread);
   EXPECT_EQ(1, job.result);
   EXPECT_TRUE(FileExists(job.file));
-  // A conversation of its own, beside the shared one, for the fetch only.
-  EXPECT_EQ(2u, log.With("connect").size());
-  EXPECT_EQ(1u, log.With("disconnect").size());
+  // A conversation of its own, beside the shared one (and the test's
+  // first), for the fetch only.
+  EXPECT_EQ(3u, log.With("connect").size());
+  EXPECT_EQ(2u, log.With("disconnect").size());
   EXPECT_TRUE(log.Has("exec [FetchFile(Book,RLCRP.pcm," + job.file + ")]"));
   DeleteFileA(job.file.c_str());
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <ddeml.h>
 
 #include <string>
 #include <vector>
@@ -44,6 +45,12 @@ struct TViewerLog {
       start = end + 2;
     }
     return lines;
+  }
+  // The whole log, for a failure's message.
+  std::string Text() const {
+    std::string text;
+    for (const std::string& l : Lines()) text += l.substr(0, 80) + "\n";
+    return text;
   }
   bool Has(const std::string& line) const {
     for (const std::string& l : Lines())
@@ -95,6 +102,8 @@ void CloseViewers(const char* windowClass) {
   }
 }
 
+HDDEDATA CALLBACK ProbeCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) { return nullptr; }
+
 // A stand-in started by the test; it is running (and registered, unless
 // it serves no DDE) when Start returns true.
 bool StartViewer(const char* program, const char* windowClass, const TViewerLog& log, bool registers = true) {
@@ -107,7 +116,24 @@ bool StartViewer(const char* program, const char* windowClass, const TViewerLog&
     return false;
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  if (registers) return log.WaitForCount("registered", registered + 1);
+  if (registers) {
+    if (!log.WaitForCount("registered", registered + 1)) return false;
+    // Registered is not yet reachable under Wine: a conversation of the
+    // test's own shows that it is.
+    DWORD instance = 0;
+    if (DdeInitializeA(&instance, ProbeCallback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) return false;
+    HSZ service = DdeCreateStringHandleA(instance, windowClass[0] == 'W' ? "Leafview" : "Quillon", CP_WINANSI);
+    HSZ topic = DdeCreateStringHandleA(instance, "Browser", CP_WINANSI);
+    bool reached = PumpUntil([&] {
+      HCONV conversation = DdeConnect(instance, service, topic, nullptr);
+      if (conversation) DdeDisconnect(conversation);
+      return conversation != nullptr;
+    }, 20000);
+    DdeFreeStringHandle(instance, service);
+    DdeFreeStringHandle(instance, topic);
+    DdeUninitialize(instance);
+    return reached;
+  }
   return PumpUntil([&] { return FindWindowA(windowClass, nullptr) != nullptr; }, 20000);
 }
 
