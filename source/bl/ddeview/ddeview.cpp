@@ -284,7 +284,9 @@ int TBrowse::Send(const TPendingRequest& request, bool keep) {
                                 fault && *fault ? fault : nullptr, request.category);
   state = LV_SEARCHING;
   SendAsync(command);
+  // Sent: the time limit of a kept request must not take a later one.
   pending.reset();
+  KillTimer(hidden, LV_TIMER_GIVE_UP);
   return BRWS_OK;
 }
 
