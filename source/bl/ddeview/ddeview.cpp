@@ -116,6 +116,18 @@ void CopyBook(char* destination, const char* text) {
 
 }  // namespace
 
+const char* CommonCategoryName(DWORD category) {
+  switch (category) {
+    case 6: return "OPI";
+    case 7: return "COD";
+    case 8: return "POD";
+    case 9:
+    case 10: return "ADI";
+    case 12: return "SUR";
+  }
+  return nullptr;
+}
+
 bool BreaksCommand(const char* value) { return value && strpbrk(value, ")]\""); }
 
 TLVDDE::TLVDDE(HWND hidden) : hidden(hidden) {}

@@ -133,5 +133,8 @@ class TBrowse : public TLVDDE {
 TBrowse* NewBrowse(const BrowserInitRecord& init);
 extern const BrwsIdentity DriverIdentity;
 
+// The category names both viewers know (6 to 12); null for the others.
+const char* CommonCategoryName(DWORD category);
+
 // True when a value would end a viewer command or a quoted switch.
 bool BreaksCommand(const char* value);

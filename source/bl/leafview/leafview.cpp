@@ -38,16 +38,7 @@ class TLeafview : public TBrowse {
   }
 
   const char* CategoryName(DWORD category) const override {
-    switch (category) {
-      case 6: return "OPI";
-      case 7: return "COD";
-      case 8: return "POD";
-      case 9:
-      case 10: return "ADI";
-      case 12: return "SUR";
-      case 14: return "FULL";
-    }
-    return nullptr;
+    return category == 14 ? "FULL" : CommonCategoryName(category);
   }
 
   std::string Command(const char* book, const char* word, const char* faultCode, DWORD category) override {

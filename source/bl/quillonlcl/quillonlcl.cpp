@@ -42,17 +42,9 @@ class TQuillon : public TBrowse {
   }
 
   const char* CategoryName(DWORD category) const override {
-    switch (category) {
-      case 6: return "OPI";
-      case 7: return "COD";
-      case 8: return "POD";
-      case 9:
-      case 10: return "ADI";
-      case 12: return "SUR";
-      case 13: return "FULL";
-      case 14: return Abilities().manualPages ? "MAN" : "FULL";
-    }
-    return nullptr;
+    if (category == 13) return "FULL";
+    if (category == 14) return Abilities().manualPages ? "MAN" : "FULL";
+    return CommonCategoryName(category);
   }
 
   // Four fields, empty ones kept.

@@ -77,15 +77,7 @@ TEST_F(Leafview, CommandsOfEachRequest) {
   ASSERT_TRUE(StartViewer(Program, Window, log));
   TChannel c("leafview.brs");
   ASSERT_EQ(1, c.Start());
-  struct Row {
-    const char* what;
-    const char* book;
-    const char* word;
-    const char* fault;
-    DWORD category;
-    const char* command;
-    DWORD result;
-  } rows[] = {
+  const TCommandRow rows[] = {
       {"word only", nullptr, "ALLIP", nullptr, 0, "[LoadDoc(ALLIP)]", 0},
       {"a category without a name", nullptr, "ALLIP", nullptr, 13, "[LoadDoc(ALLIP)]", 0},
       {"book and command descriptions", "Exchange A", "ALLIP", nullptr, 7,
@@ -99,16 +91,7 @@ TEST_F(Leafview, CommandsOfEachRequest) {
       {"empty book and fault code send nothing", "", "ALLIP", "", 0, "[LoadDoc(ALLIP)]", 0},
       {"not found", nullptr, "MISSINGCMD", nullptr, 7, "[LoadDoc(MISSINGCMD,COD)]", 2},
   };
-  size_t sent = 0;
-  for (const Row& row : rows) {
-    size_t from = c.events.size();
-    BrowserRequestRecord request = {sizeof request, 0, row.book, row.word, row.fault, nullptr, row.category};
-    EXPECT_EQ(1, Library().Request(c.channel, &request, 0)) << row.what;
-    ASSERT_TRUE(log.WaitForCount("exec ", ++sent)) << row.what;
-    EXPECT_EQ(std::string("exec ") + row.command, log.With("exec ").back()) << row.what;
-    ASSERT_TRUE(WaitEvent(c, from, BLEVENT_FINISHED)) << row.what;
-    EXPECT_EQ(row.result, c.events[EventAfter(c, from, BLEVENT_FINISHED)].second) << row.what;
-  }
+  CheckCommands(c, log, rows);
   // The database the viewer opened is the driver's book, and was told.
   EXPECT_GE(EventAfter(c, 0, BLEVENT_STATE), 0);
   BrowserRequestRecord request = {sizeof request, 0, nullptr, "ALLIP"};

@@ -33,15 +33,7 @@ TEST_F(Quillon, SearchCommandFields) {
   ASSERT_EQ(1, Library().GetInfo(c.channel, &summary));
   EXPECT_STREQ("Quillon Explorer (local)", summary.name);
   EXPECT_EQ(0x22900u, summary.flags);
-  struct Row {
-    const char* what;
-    const char* book;
-    const char* word;
-    const char* fault;
-    DWORD category;
-    const char* command;
-    DWORD result;
-  } rows[] = {
+  const TCommandRow rows[] = {
       {"word only: four fields", nullptr, "ALLIP", nullptr, 0, "[Search(,ALLIP,,)]", 0},
       {"everything", "Lib A", "ALLIP", "F12", 7, "[Search(Lib A,ALLIP,COD,F12)]", 0},
       {"no book: the explorer's current one", nullptr, "RLCRP", nullptr, 8, "[Search(Lib A,RLCRP,POD,)]", 0},
@@ -50,16 +42,7 @@ TEST_F(Quillon, SearchCommandFields) {
       {"category 14 of a 4.2 explorer", "Lib B", "ALLIP", nullptr, 14, "[Search(Lib B,ALLIP,MAN,)]", 0},
       {"not found", "Lib B", "MISSING", nullptr, 6, "[Search(Lib B,MISSING,OPI,)]", 2},
   };
-  size_t sent = 0;
-  for (const Row& row : rows) {
-    size_t from = c.events.size();
-    BrowserRequestRecord request = {sizeof request, 0, row.book, row.word, row.fault, nullptr, row.category};
-    EXPECT_EQ(1, Library().Request(c.channel, &request, 0)) << row.what;
-    ASSERT_TRUE(log.WaitForCount("exec ", ++sent)) << row.what;
-    EXPECT_EQ(std::string("exec ") + row.command, log.With("exec ").back()) << row.what;
-    ASSERT_TRUE(WaitEvent(c, from, BLEVENT_FINISHED)) << row.what;
-    EXPECT_EQ(row.result, c.events[EventAfter(c, from, BLEVENT_FINISHED)].second) << row.what;
-  }
+  CheckCommands(c, log, rows);
   // No transfer item for this explorer.
   EXPECT_FALSE(log.Has("advise Transfer"));
   EXPECT_TRUE(log.Has("advise Database"));

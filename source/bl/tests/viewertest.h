@@ -178,6 +178,32 @@ inline std::string TempFile(const char* name) {
 
 inline bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// A request and the one viewer command it must send, then its result.
+struct TCommandRow {
+  const char* what;
+  const char* book;
+  const char* word;
+  const char* fault;
+  DWORD category;
+  const char* command;
+  DWORD result;  // of the finishing event: 0 found, 2 not found
+};
+
+// Each row's request in turn, on a channel whose viewer runs.
+template <size_t N>
+void CheckCommands(TChannel& c, const TViewerLog& log, const TCommandRow (&rows)[N]) {
+  size_t sent = log.With("exec ").size();
+  for (const TCommandRow& row : rows) {
+    size_t from = c.events.size();
+    BrowserRequestRecord request = {sizeof request, 0, row.book, row.word, row.fault, nullptr, row.category};
+    EXPECT_EQ(1, Library().Request(c.channel, &request, 0)) << row.what;
+    ASSERT_TRUE(log.WaitForCount("exec ", ++sent)) << row.what;
+    EXPECT_EQ(std::string("exec ") + row.command, log.With("exec ").back()) << row.what;
+    ASSERT_TRUE(WaitEvent(c, from, BLEVENT_FINISHED)) << row.what;
+    EXPECT_EQ(row.result, c.events[EventAfter(c, from, BLEVENT_FINISHED)].second) << row.what << "\n" << log.Text();
+  }
+}
+
 class ViewerDriver : public ::testing::Test {
  protected:
   void SetUp() override {
