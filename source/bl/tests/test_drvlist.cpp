@@ -29,6 +29,8 @@ TEST(DriverList, ListsUsableDriversOnly) {
   EXPECT_TRUE(names.count("blpartial.brs"));
   EXPECT_FALSE(names.count("blbadver.brs"));
   EXPECT_FALSE(names.count("blrefused.brs"));
+  EXPECT_TRUE(names.count("leafview.brs"));
+  EXPECT_TRUE(names.count("quillonlcl.brs"));
   TLibEntry* found = list.Find((folder + "BLTEST.BRS").c_str());
   ASSERT_TRUE(found) << "found ignoring case";
   EXPECT_EQ("Test driver bltest", found->name);
