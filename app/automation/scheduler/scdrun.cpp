@@ -186,13 +186,15 @@ int TScheduler::UpdateJobState(int n, const char* file, int report) {
   return 1;
 }
 
+// A started sleep has its next start moved on already: its state tells
+// that it covers now.
 int TScheduler::HasActiveJobForChannel(const char* identity) {
   SYSTEMTIME now;
   ScdNow(&now);
   for (TScdItem* job = jobs; job; job = job->next)
     if (job->kind == ScdSleep && !job->editing &&
         (job->channel == AllChannels || !lstrcmpiA(job->channelIdentity, identity ? identity : "")) &&
-        IsNotLater(job->nextStart, now) && IsNotLater(now, job->nextStop))
+        (job->state == ScdActive || (IsNotLater(job->nextStart, now) && IsNotLater(now, job->nextStop))))
       return 1;
   return 0;
 }
