@@ -110,11 +110,13 @@ class TRecordingHost : public TSchedulerHost {
   void ShowSelectedJob(const TScdItem*) override {}
   int AskMissed(int preset, int* dontAsk) override {
     Add("ask missed " + std::to_string(preset));
+    if (onAsk) onAsk();
     *dontAsk = askDontAsk;
     return missedAnswer;
   }
   int AskClock(int preset, int* dontAsk) override {
     Add("ask clock " + std::to_string(preset));
+    if (onAsk) onAsk();
     *dontAsk = askDontAsk;
     return clockAnswer;
   }
@@ -135,6 +137,8 @@ class TRecordingHost : public TSchedulerHost {
   long long freeBytes = 1LL << 40;
   int missedAnswer = -1, clockAnswer = -1, askDontAsk = 0;
   std::function<void(int, const char*)> onTransmit;
+  // Runs while a question is open (timer ticks arrive meanwhile).
+  std::function<void()> onAsk;
   std::vector<std::string> calls;
 };
 
