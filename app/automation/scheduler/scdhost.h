@@ -47,7 +47,7 @@ class TSchedulerHost {
   virtual void LowDiskWarning() = 0;
   // Another check as soon as the current handling has ended.
   virtual void PostCheck() = 0;
-  virtual void ShowWindow() = 0;
+  virtual void ShowSchedulerWindow() = 0;
   virtual void BringToFront() = 0;
   // The status bar's job, repainted.
   virtual void ShowSelectedJob(const TScdItem* job) = 0;

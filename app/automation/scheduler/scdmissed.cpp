@@ -47,10 +47,10 @@ void TScheduler::AskMissedAction(const SYSTEMTIME& now) {
     options.AskMissed = answer;
     if (dontAsk) options.Missed = answer;
     SaveSchedulerOptions(options);
-    if (answer == 2) host.ShowWindow();
+    if (answer == 2) host.ShowSchedulerWindow();
   } else {
     answer = 2;
-    host.ShowWindow();
+    host.ShowSchedulerWindow();
   }
   ApplyMissedChoice(now, answer);
   suspended = 0;

@@ -105,7 +105,7 @@ class TRecordingHost : public TSchedulerHost {
   long long FreeBytes(const char* root) override { return freeBytes; }
   void LowDiskWarning() override { Add("low disk"); }
   void PostCheck() override { Add("post check"); }
-  void ShowWindow() override { Add("show window"); }
+  void ShowSchedulerWindow() override { Add("show window"); }
   void BringToFront() override { Add("front"); }
   void ShowSelectedJob(const TScdItem*) override {}
   int AskMissed(int preset, int* dontAsk) override {

@@ -23,6 +23,14 @@ class TSchedulerLink {
   virtual void ChannelCommand() {}
   // A job's file starts to be transmitted.
   virtual void JobRunsFile(const char* path) {}
+  // A channel's top-level transmission of a file started or resumed (3),
+  // paused (4), finished (5) or stopped (6).
+  virtual void TransmissionReport(int channel, const char* path, int code) {}
+  // Whether a sleep of the scheduler covers now for the channel of this
+  // identity (a new channel window then starts sleeping).
+  virtual int HasActiveJobFor(const char* identity) { return HasActiveJob(); }
+  // The channel command 241 of the channel with that number.
+  virtual void ChannelCommandFor(int channel) { ChannelCommand(); }
   // A received line for the running job's log.
   virtual void JobLogLine(const char* line) {}
   // 0 when the file could not be scheduled for that channel.
@@ -31,6 +39,8 @@ class TSchedulerLink {
   // ---- the frame's
   // The job list, made with the frame.
   virtual void CreateJobList() {}
+  // The job list goes with the frame (the last schedule is kept).
+  virtual void DestroyJobList() {}
   // 0 when the operator keeps the program running for the jobs that wait.
   virtual int MayEnd() { return 1; }
   // Files dropped on the scheduler window.

@@ -77,6 +77,10 @@ class TTransmitDriver : private TPartsAccess {
   int HandOverTransmission(TTransmitDriver& to, unsigned flags);
 
  private:
+  // The top-level file of the transmission ("" without one).
+  std::string TopFileName() const;
+  // The scheduler's report of the top-level transmission.
+  void ReportToScheduler(const std::string& file, int code);
   // The lines of a script report, each to the line path as a local line.
   void WriteLocalLines(const std::string& out);
   // Without a state part the driver keeps its own.
