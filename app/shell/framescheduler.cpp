@@ -146,7 +146,7 @@ void TFrameScheduler::ResolveIdentity(const char* identity, char* out, int size)
 int TFrameScheduler::IsReadyToTransmit(int number) {
   TIOWin* win = Window(frame, number);
   // Not connected is no hindrance: the scheduler connects the channel.
-  return win && !win->TransmissionState() && win->CanUseChannel() && win->SendMode() != TChannelState::ModeSetup &&
+  return win && !win->TransmissionState() && !win->Engine().transmit.Transmission() && win->CanUseChannel() && win->SendMode() != TChannelState::ModeSetup &&
          !win->Engine().send.QueuedCount();
 }
 

@@ -231,6 +231,7 @@ void TTransmitState::ReportStarted(int counting) {
     --currentLine;
   }
   if (depth <= 1 && driver) {
+    driver->NoteTopFile(fileName);
     TSchedulerLink& scheduler = HostOf(driver->Parts()).Scheduler();
     scheduler.JobRunsFile(fileName.c_str());
     scheduler.TransmissionReport(driver->Parts().number, fileName.c_str(), 3);

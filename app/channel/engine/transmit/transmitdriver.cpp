@@ -374,11 +374,7 @@ void TTransmitDriver::EndTransmission() {
 
 // ---------------------------------------------------------------- queries
 
-std::string TTransmitDriver::TopFileName() const {
-  TTransmitState* top = transmission;
-  while (top && top->Outer()) top = top->Outer();
-  return top ? top->FileName() : "";
-}
+std::string TTransmitDriver::TopFileName() const { return topFile; }
 
 void TTransmitDriver::ReportToScheduler(const std::string& file, int code) {
   if (!file.empty()) Host().Scheduler().TransmissionReport(parts.number, file.c_str(), code);
