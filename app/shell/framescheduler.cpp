@@ -95,6 +95,11 @@ void TFrameScheduler::Refresh() {
   if (scheduler) scheduler->RefreshAll();
 }
 
+int TFrameScheduler::ScheduleTransmission(const char* file, int channel, const SYSTEMTIME& start, int runCount,
+                                          int interval, int unit, int logging) {
+  return scheduler ? scheduler->AddScheduledTransmission(file, channel, start, runCount, interval, unit, logging) : 0;
+}
+
 // ------------------------------------------------------------- the host
 
 namespace {

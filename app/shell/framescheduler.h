@@ -37,6 +37,8 @@ class TFrameScheduler : public TSchedulerLink, public TSchedulerHost {
   int TimerStep() override;
   void Check() override;
   void Refresh() override;
+  int ScheduleTransmission(const char* file, int channel, const SYSTEMTIME& start, int runCount, int interval,
+                           int unit, int logging) override;
 
   // ---- the host
   int ChannelLimit() override;

@@ -43,9 +43,9 @@ void DateFields(char* out, const SYSTEMTIME& t) {
   sprintf(out, "%4i%02i%02i,%02i%02i", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute);
 }
 
-const char DashLine[] = "---------------------------------------------------------------------\n";
-
 }  // namespace
+
+const char ScdDashLine[] = "---------------------------------------------------------------------\n";
 
 const char* ScdKindWord(int kind) { return kind >= 1 && kind <= 4 ? kKindWords[kind] : ""; }
 const char* ScdStateWord(int state) { return state >= 1 && state <= 8 ? kStateWords[state] : ""; }
@@ -157,7 +157,7 @@ int TScdItem::OpenLog() {
 
 void TScdItem::WriteLogHeader() {
   if (!log) return;
-  log->Write(DashLine);
+  log->Write(ScdDashLine);
   if (runsDone == 0) {
     log->WriteFrm("## NAME:     %s\n", name);
     log->WriteFrm("## FILE:     %s\n", commandFile);
@@ -177,7 +177,7 @@ void TScdItem::WriteLogHeader() {
     GetIntervalText(every, sizeof every);
     log->WriteFrm("## INTERVAL: %s\n", every);
   }
-  log->Write(DashLine);
+  log->Write(ScdDashLine);
 }
 
 // --------------------------------------------------------------- texts

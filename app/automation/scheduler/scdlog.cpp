@@ -7,10 +7,6 @@
 #include "pxutil.h"
 #include "scheduler.h"
 
-namespace {
-const char DashLine[] = "---------------------------------------------------------------------\n";
-}
-
 void MakeScheduledLogPath(char* path, const char* logDirectory, const char* name, const SYSTEMTIME& day) {
   char file[ScdNameSize + 64];
   char date[16];
@@ -90,21 +86,21 @@ void TScheduler::SetJobState(TScdItem* job, int state) {
     }
     if (state == ScdActive) {
       if (job->state == ScdPaused) {
-        sprintf(block, "%s## TRANSMISSION RESUMED  %s\n%s\n", DashLine, when, DashLine);
+        sprintf(block, "%s## TRANSMISSION RESUMED  %s\n%s\n", ScdDashLine, when, ScdDashLine);
         Broadcast(block);
       } else {
         AttachLog(job);
       }
     } else if (state == ScdPaused) {
       if (job->state == ScdActive) {
-        sprintf(block, "%s## TRANSMISSION PAUSED %s\n%s\n", DashLine, when, DashLine);
+        sprintf(block, "%s## TRANSMISSION PAUSED %s\n%s\n", ScdDashLine, when, ScdDashLine);
         Broadcast(block);
       } else {
         AttachLog(job);
       }
     } else {
       if (word) {
-        sprintf(block, word, DashLine, when, DashLine);
+        sprintf(block, word, ScdDashLine, when, ScdDashLine);
         Broadcast(block);
       }
       DetachLog(job);

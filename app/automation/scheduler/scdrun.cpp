@@ -113,25 +113,21 @@ void TScheduler::RestartTransmission(TScdItem* job) {
   }
 }
 
+// The sleep's channel window, or every one for all channels.
+void TScheduler::SleepChannels(const TScdItem& job, int on) {
+  for (int n = 1; n <= (int)running.size(); ++n)
+    if ((job.channel == AllChannels || job.channel == n) && host.HasChannel(n)) host.SetScheduledSleep(n, on);
+}
+
 void TScheduler::StartSleep(TScdItem* job) {
-  if (job->channel > 0) {
-    if (host.HasChannel(job->channel)) host.SetScheduledSleep(job->channel, 1);
-  } else if (job->channel == AllChannels) {
-    for (int n = 1; n <= (int)running.size(); ++n)
-      if (host.HasChannel(n)) host.SetScheduledSleep(n, 1);
-  }
+  SleepChannels(*job, 1);
   SetJobState(job, ScdActive);
   ++job->runsDone;
   if (job->unit != UnitImmediately) MoveOn(*job, MoveStart);
 }
 
 void TScheduler::EndSleep(TScdItem* job) {
-  if (job->channel > 0) {
-    if (host.HasChannel(job->channel)) host.SetScheduledSleep(job->channel, 0);
-  } else if (job->channel == AllChannels) {
-    for (int n = 1; n <= (int)running.size(); ++n)
-      if (host.HasChannel(n)) host.SetScheduledSleep(n, 0);
-  }
+  SleepChannels(*job, 0);
   if (job->unit != UnitImmediately) MoveOn(*job, MoveStop);
   SetJobState(job, job->HasRunsLeft() ? ScdWaiting : ScdFinished);
 }

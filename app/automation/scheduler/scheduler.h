@@ -15,6 +15,8 @@ struct SchedulerOptions;
 // The header of every scheduler file (compared without the version).
 extern const char ScdFileHeader[];
 enum { ScdLineSize = 2048 };
+// The 69 dashes (and line end) around the blocks of a job log.
+extern const char ScdDashLine[];
 // The file type of the log directory and of the scheduler directory.
 enum { ScdLogDirType = 6, ScdFileDirType = 11 };
 
@@ -128,6 +130,7 @@ class TScheduler {
   // Clears what refers to a job that is about to go.
   void Forget(TScdItem* job);
   void FreeName(const char* format, char* out) const;
+  void SleepChannels(const TScdItem& job, int on);
 
   TSchedulerHost& host;
   TScdItem* jobs;

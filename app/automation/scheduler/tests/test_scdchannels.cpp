@@ -54,7 +54,8 @@ class ScdChannels : public TEmulatorChannelTest {
     Tick();
   }
   TScdItem* AddJob(const char* file, const SYSTEMTIME& start, int runs, int unit) {
-    scheduler.Jobs()->AddScheduledTransmission(file, win->Number(), start, runs, 1, unit, 0);
+    // As the automation and DDE clients reach it: through the frame's link.
+    EXPECT_EQ(1, frame->Later().scheduler->ScheduleTransmission(file, win->Number(), start, runs, 1, unit, 0));
     return scheduler.Jobs()->First();
   }
   std::string Cmd(const char* name, const char* text) { return WriteBenchFile(folder, name, text); }
@@ -76,7 +77,7 @@ TEST_F(ScdChannels, AClientsHourlyJobReachesTheExchangeThreeTimes) {
     TickAt(At(2007, 3, 5, hour, 0, 0));
     ASSERT_EQ(ScdActive, job->state) << hour;
     EXPECT_STREQ("Locked by Scheduler", win->Locks().message);
-    ASSERT_TRUE(ReadUntil([&] { return job->state != ScdActive && win->promptState == 2; }, 15000))
+    ASSERT_TRUE(ReadUntil([&] { return job->state != ScdActive && win->promptState == 2; }))
         << hour << " sent " << testing::PrintToString(Sent()) << " transmission " << win->TransmissionState()
         << " prompt " << win->promptState << " pane " << testing::PrintToString(PaneLines(win));
     EXPECT_EQ(hour - 9, (int)Sent().size());

@@ -62,6 +62,13 @@ class TSchedulerLink {
   // active), asking the operator when.
   virtual int ScheduleActive(int channel) { return 1; }
   virtual int ShowWindow() { return 1; }
+  // A transmission job of an automation or DDE client (the callers check
+  // the values): start is local time, unit 0 immediately to 6 year. 0 when
+  // there is no scheduler.
+  virtual int ScheduleTransmission(const char* file, int channel, const SYSTEMTIME& start, int runCount, int interval,
+                                   int unit, int logging) {
+    return 0;
+  }
   // The system settings changed: the scheduler window redraws.
   virtual void Refresh() {}
 };
