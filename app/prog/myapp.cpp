@@ -208,6 +208,8 @@ void TMyApp::Start() {
       return;
     }
     Run(SW_HIDE);
+    // The jobs go to LastScheduled.txt with the frame's directories.
+    scheduler.DestroyJobList();
     WriteDesktopFile(0);
     WriteSystemFile(0);
     Detail("Tellarc terminated normally%s");
