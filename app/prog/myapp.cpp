@@ -12,6 +12,7 @@
 #include "comserver.h"
 #include "crashreport.h"
 #include "filetypes.h"
+#include "framescheduler.h"
 #include "install.h"
 #include "migrate.h"
 #include "msgdlg.h"
@@ -193,7 +194,12 @@ void TMyApp::Start() {
     ReadDesktopFile(QV_LEGACY_NAME, QV_LIST_VERSION, QV_OLDEST_VERSION, ConvertOlderDesktop, QV_LEGACY_VERSION,
                     QV_OLDEST_LEGACY_VERSION);
     int phoneBookMode = SelectPhonebookFile(commandLine);
-    TQuiskWin* frame = CreateMainFrame(later);
+    // The scheduler serves the frame it is bound to.
+    static TFrameScheduler scheduler;
+    TLaterParts parts = later;
+    parts.scheduler = &scheduler;
+    TQuiskWin* frame = CreateMainFrame(parts);
+    scheduler.Bind(frame);
     SetMainWin(frame);
     if (!frame || !frame->DeferredConstructor(ShowState(), phoneBookMode)) {
       exitCode = 1;
@@ -202,6 +208,8 @@ void TMyApp::Start() {
       return;
     }
     Run(SW_HIDE);
+    // The jobs go to LastScheduled.txt with the frame's directories.
+    scheduler.DestroyJobList();
     WriteDesktopFile(0);
     WriteSystemFile(0);
     Detail("Tellarc terminated normally%s");

@@ -105,6 +105,8 @@ TQuiskWin::TQuiskWin(const TLaterParts& laterParts, TShellUi* shellUi)
 
 TQuiskWin::~TQuiskWin() {
   Trace("TQuiskWin::~TQuiskWin() enter%s");
+  // The job list is written while the frame still answers.
+  later.scheduler->DestroyJobList();
   later.syntax->StopWorker();
   TQvDocument::SetSyntaxCheck(nullptr);
   DetachMainAutomationObjects(*later.automation);

@@ -69,13 +69,16 @@ class TFrameBench {
  public:
   // channels: the channel folder's stem; work: the stem of a work folder.
   // parts: the later parts the frame gets, the recording fakes when null.
-  TFrameBench(const char* channels, const char* work, const TLaterParts* parts = nullptr)
+  // made: runs with the frame made, before its second construction step.
+  TFrameBench(const char* channels, const char* work, const TLaterParts* parts = nullptr,
+              const std::function<void(TQuiskWin*)>& made = nullptr)
       : channelFolder(channels), folder(NewTestFolder(work)) {
     DesktopList = new TPropList("DSK", 0x720);
     SystemList = new TPropList("SYS", 0x720);
     StartedByAutomation = 1;  // the frame stays hidden
     TestParts().Clear();
     frame = CreateMainFrame(parts ? *parts : TestParts().Parts());
+    if (made) made(frame);
     app.SetMainWin(frame);
     started = frame->DeferredConstructor(SW_HIDE, 0);
     PumpPending();

@@ -87,9 +87,11 @@ class TEmulatorChannelTest : public ::testing::Test {
   }
   // channels, work: the bench's folder stems; name: the channel's name and
   // its file's stem.
-  void StartBench(const char* channels, const char* work, const char* name) {
+  // parts, made: as the bench takes them.
+  void StartBench(const char* channels, const char* work, const char* name, const TLaterParts* parts = nullptr,
+                  const std::function<void(TQuiskWin*)>& made = nullptr) {
     channelName = name;
-    bench = new TFrameBench(channels, work);
+    bench = new TFrameBench(channels, work, parts, made);
     frame = bench->frame;
     folder = bench->folder;
     ASSERT_EQ(1, bench->started);

@@ -5,6 +5,7 @@
 
 #include <ctype.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "apprec.h"
@@ -193,7 +194,13 @@ int TIOWin::Create() {
   // The grammar folder's file list is read as the link starts; a link that
   // fetches the files asks again once it is connected.
   ReloadCommandModel();
-  if (host.Scheduler().HasActiveJob()) engine.transmit.Waits().SetScheduledSleep(1);
+  std::string identity;
+  unsigned identitySize = 0;
+  if (char* id = GetChannelIdentity(&identitySize)) {
+    identity.assign(id, strnlen(id, identitySize));
+    free(id);
+  }
+  if (host.Scheduler().HasActiveJobFor(identity.c_str())) engine.transmit.Waits().SetScheduledSleep(1);
   host.NotifyPlugins(3);
   RECT client;
   GetClientRect(hWnd, &client);

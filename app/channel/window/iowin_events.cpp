@@ -164,7 +164,7 @@ int TIOWin::Command(int id, unsigned notifyCode) {
       engine.send.BreakTerminal();
       return 1;
     case CmChanScheduler:
-      host.Scheduler().ChannelCommand();
+      host.Scheduler().ChannelCommandFor(number);
       break;
     case CmChanInputWindow:
       if (host.ActivateNextChannel()) return 1;

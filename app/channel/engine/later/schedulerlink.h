@@ -23,6 +23,14 @@ class TSchedulerLink {
   virtual void ChannelCommand() {}
   // A job's file starts to be transmitted.
   virtual void JobRunsFile(const char* path) {}
+  // A channel's top-level transmission of a file started or resumed (3),
+  // paused (4), finished (5) or stopped (6).
+  virtual void TransmissionReport(int channel, const char* path, int code) {}
+  // Whether a sleep of the scheduler covers now for the channel of this
+  // identity (a new channel window then starts sleeping).
+  virtual int HasActiveJobFor(const char* identity) { return HasActiveJob(); }
+  // The channel command 241 of the channel with that number.
+  virtual void ChannelCommandFor(int channel) { ChannelCommand(); }
   // A received line for the running job's log.
   virtual void JobLogLine(const char* line) {}
   // 0 when the file could not be scheduled for that channel.
@@ -31,6 +39,8 @@ class TSchedulerLink {
   // ---- the frame's
   // The job list, made with the frame.
   virtual void CreateJobList() {}
+  // The job list goes with the frame (the last schedule is kept).
+  virtual void DestroyJobList() {}
   // 0 when the operator keeps the program running for the jobs that wait.
   virtual int MayEnd() { return 1; }
   // Files dropped on the scheduler window.
@@ -52,6 +62,13 @@ class TSchedulerLink {
   // active), asking the operator when.
   virtual int ScheduleActive(int channel) { return 1; }
   virtual int ShowWindow() { return 1; }
+  // A transmission job of an automation or DDE client (the callers check
+  // the values): start is local time, unit 0 immediately to 6 year. 0 when
+  // there is no scheduler.
+  virtual int ScheduleTransmission(const char* file, int channel, const SYSTEMTIME& start, int runCount, int interval,
+                                   int unit, int logging) {
+    return 0;
+  }
   // The system settings changed: the scheduler window redraws.
   virtual void Refresh() {}
 };

@@ -645,10 +645,11 @@ int TReceiveEngine::WriteLine(const char* line, unsigned flags, int complete, in
   (void)local;
   if (!complete) return 1;
   if (!Host().EchoPrinter().PrintLine(parts.number, line)) EchoRefused(parts, line);
+  // A running job's log takes the line whether or not the channel logs.
+  Host().Scheduler().JobLogLine(line);
   if (!parts.logs || !parts.logs->Writing()) return 1;
   const ChannelLoggingOptions* extra = parts.settings ? parts.settings->extra : nullptr;
   int node = extra && extra->nodePrefix ? View().GetNode() - 1 : -1;
-  Host().Scheduler().JobLogLine(line);
   parts.logs->WriteLine(line, prefixLine.empty() ? std::string() : prefixLine.substr(0, prefixLine.size() - 1),
                         node, (flags & 0x40) != 0);
   Host().Automation().LineReceived(line);

@@ -230,7 +230,12 @@ void TTransmitState::ReportStarted(int counting) {
     ReportToMessageWindow(1);
     --currentLine;
   }
-  if (depth <= 1 && driver) HostOf(driver->Parts()).Scheduler().JobRunsFile(fileName.c_str());
+  if (depth <= 1 && driver) {
+    driver->NoteTopFile(fileName);
+    TSchedulerLink& scheduler = HostOf(driver->Parts()).Scheduler();
+    scheduler.JobRunsFile(fileName.c_str());
+    scheduler.TransmissionReport(driver->Parts().number, fileName.c_str(), 3);
+  }
   started = 1;
   if (!driver) return;
   if (TTransmitDlgView* dlg = driver->Parts().transmitDlg) {

@@ -276,12 +276,15 @@ void TTransmitDriver::OnTransmitControl(int code) {
       events.CallPluginScriptEvent(3);
       Host().Automation().Transmission(TAutomationEvents::TransmitPaused);
       if (PortNow() == PORT_CONNECTED && s.promptState == 2 && Send().QueuedCount()) Send().SendNextQueued();
+      ReportToScheduler(TopFileName(), 4);
       break;
     case 9:
       if (breakWatch.Breakpoints().beepReady) PlayTransmitReadySound();
       Host().Automation().Transmission(TAutomationEvents::TransmitFinished);
       // fall through
-    case 10:
+    case 10: {
+      std::string top = TopFileName();
+      int wasRunning = transmission || s.transmissionState;
       View().LockByScheduler(0);
       if (parts.logs) parts.logs->CloseScript();
       if (transmission || s.transmissionState) {
@@ -292,7 +295,10 @@ void TTransmitDriver::OnTransmitControl(int code) {
         if (PortNow() == PORT_CONNECTED && s.promptState == 2 && Send().QueuedCount()) Send().SendNextQueued();
       }
       if (parts.logs) parts.logs->FlushOutput();
+      // Last: the scheduler may start the next job on the channel at once.
+      if (wasRunning) ReportToScheduler(top, code == 9 ? 5 : 6);
       break;
+    }
     default:
       // 19, the dialog moved, is the window's alone.
       break;
@@ -320,6 +326,7 @@ void TTransmitDriver::ResumeTransmission(int again) {
   if (transmission) transmission->SetViewMark(3);
   Host().RefreshCommandStates();
   Host().Automation().Transmission(TAutomationEvents::TransmitResumed);
+  ReportToScheduler(TopFileName(), 3);
   if (!Host().EchoPrinter().PrintAgain(parts.number)) {
     // Refused again: the transmission pauses again with the line kept.
     EchoRefused(parts, nullptr);
@@ -366,6 +373,12 @@ void TTransmitDriver::EndTransmission() {
 }
 
 // ---------------------------------------------------------------- queries
+
+std::string TTransmitDriver::TopFileName() const { return topFile; }
+
+void TTransmitDriver::ReportToScheduler(const std::string& file, int code) {
+  if (!file.empty()) Host().Scheduler().TransmissionReport(parts.number, file.c_str(), code);
+}
 
 int TTransmitDriver::GetTransmitFileName(char* out) {
   out[0] = 0;

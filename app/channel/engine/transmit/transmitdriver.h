@@ -76,6 +76,13 @@ class TTransmitDriver : private TPartsAccess {
   // 0 without a transmission.
   int HandOverTransmission(TTransmitDriver& to, unsigned flags);
 
+  // The top-level file of the transmission, kept from its start until
+  // the next one (its levels may be gone before the end is reported).
+  std::string TopFileName() const;
+  void NoteTopFile(const std::string& file) { topFile = file; }
+  // The scheduler's report of the top-level transmission.
+  void ReportToScheduler(const std::string& file, int code);
+
  private:
   // The lines of a script report, each to the line path as a local line.
   void WriteLocalLines(const std::string& out);
@@ -84,6 +91,7 @@ class TTransmitDriver : private TPartsAccess {
   TChannelState& s;
   TTransmitState* transmission = nullptr;
   std::string transmitLine;
+  std::string topFile;
   TTransmitEvents events{parts};
   TTransmitDlgLink dialog{parts, s, *this};
   TErrorPause errorPause{parts, s, *this};

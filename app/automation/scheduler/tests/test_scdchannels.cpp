@@ -1,0 +1,136 @@
+// The scheduler in a hidden frame of the program with a channel window to
+// the exchange emulator: a client's job due at 10:00 starts at the first
+// check in its minute and its file reaches the exchange, hourly three
+// times; a second job on the busy channel follows by itself; "immediately"
+// runs back to back; a missing file cancels; a clock change cancels by the
+// option. The checks come as the frame's timer messages, the clock change
+// as WM_TIMECHANGE; the scheduler reads the test's clock.
+#include <gtest/gtest.h>
+
+#include "apprec.h"
+#include "framescheduler.h"
+#include "roadlink.h"
+#include "scdfakes.h"
+
+namespace {
+
+class ScdChannels : public TEmulatorChannelTest {
+ protected:
+  static void SetUpTestSuite() {
+    StartEmulator();
+    for (const char* verb : {"EXA", "EXB"}) Emulator->AddCommand(verb, {"EXECUTED"}, false);
+  }
+  static void TearDownTestSuite() { StopEmulator(); }
+
+  void SetUp() override {
+    TestTime() = At(2007, 3, 5, 9, 0);
+    SetScdClock(TestClock);
+    scheduleDir = NewTestFolder("scdfiles");
+    parts = TestParts().Parts();
+    parts.scheduler = &scheduler;
+    StartBench("scdchn", "scdrun", "sched", &parts, [this](TQuiskWin* made) {
+      scheduler.Bind(made);
+      SetDirSetting(scheduleDir.c_str(), 9);
+    });
+    ASSERT_TRUE(scheduler.Jobs());
+    Connect(link);
+    Tick();  // the first check handles missed jobs only
+    ASSERT_FALSE(scheduler.Jobs()->FirstCheck());
+  }
+  void TearDown() override {
+    scheduler.DestroyJobList();
+    win->SetTargetLink(nullptr);
+    StopBench();
+    SetScdClock(nullptr);
+  }
+
+  // The frame's timer of the periodic check.
+  void Tick() {
+    PostMessageA(frame->Handle(), WM_TIMER, TQuiskWin::TimerLong, 0);
+    PumpPending();
+  }
+  void TickAt(const SYSTEMTIME& t) {
+    TestTime() = t;
+    Tick();
+  }
+  TScdItem* AddJob(const char* file, const SYSTEMTIME& start, int runs, int unit) {
+    // As the automation and DDE clients reach it: through the frame's link.
+    EXPECT_EQ(1, frame->Later().scheduler->ScheduleTransmission(file, win->Number(), start, runs, 1, unit, 0));
+    return scheduler.Jobs()->First();
+  }
+  std::string Cmd(const char* name, const char* text) { return WriteBenchFile(folder, name, text); }
+  std::vector<std::string> Sent() { return Commands(LastClient()); }
+
+  TFrameScheduler scheduler;
+  TLaterParts parts;
+  TSocketLink link;
+  std::string scheduleDir;
+};
+
+TEST_F(ScdChannels, AClientsHourlyJobReachesTheExchangeThreeTimes) {
+  std::string file = Cmd("hourly.cmd", "EXA;\r\n");
+  TScdItem* job = AddJob(file.c_str(), At(2007, 3, 5, 10, 0), 3, UnitHour);
+  TickAt(At(2007, 3, 5, 9, 59, 59));
+  EXPECT_EQ(ScdWaiting, job->state);
+  EXPECT_TRUE(Sent().empty());
+  for (int hour = 10; hour <= 12; ++hour) {
+    TickAt(At(2007, 3, 5, hour, 0, 0));
+    ASSERT_EQ(ScdActive, job->state) << hour;
+    EXPECT_STREQ("Locked by Scheduler", win->Locks().message);
+    ASSERT_TRUE(ReadUntil([&] { return job->state != ScdActive && win->promptState == 2; }))
+        << hour << " sent " << testing::PrintToString(Sent()) << " transmission " << win->TransmissionState()
+        << " prompt " << win->promptState << " pane " << testing::PrintToString(PaneLines(win));
+    EXPECT_EQ(hour - 9, (int)Sent().size());
+  }
+  EXPECT_EQ(ScdFinished, job->state);
+  EXPECT_EQ(3, job->runsDone);
+  EXPECT_EQ("2007-03-05 12:00", Stamp(job->stop));
+  EXPECT_EQ((std::vector<std::string>{"EXA;", "EXA;", "EXA;"}), Sent());
+  TickAt(At(2007, 3, 5, 13, 0));
+  EXPECT_EQ(3u, Sent().size());
+}
+
+TEST_F(ScdChannels, AJobOnTheBusyChannelFollowsWhenTheOtherEnds) {
+  std::string second = Cmd("b.cmd", "EXB;\r\n");
+  std::string first = Cmd("a.cmd", "EXA;\r\n");
+  TScdItem* waiting = AddJob(second.c_str(), At(2007, 3, 5, 10, 0), 1, UnitHour);
+  TScdItem* running = AddJob(first.c_str(), At(2007, 3, 5, 10, 0), 1, UnitHour);
+  TickAt(At(2007, 3, 5, 10, 0, 5));
+  EXPECT_EQ(ScdActive, running->state);
+  EXPECT_EQ(ScdPending, waiting->state);
+  // No check meanwhile: the end of the first transmission hands over.
+  ASSERT_TRUE(ReadUntil([&] { return waiting->state == ScdFinished && win->promptState == 2; }))
+      << ScdStateWord(waiting->state);
+  EXPECT_EQ(ScdFinished, running->state);
+  EXPECT_EQ((std::vector<std::string>{"EXA;", "EXB;"}), Sent());
+}
+
+TEST_F(ScdChannels, ImmediatelyRunsBackToBack) {
+  std::string file = Cmd("burst.cmd", "EXA;\r\n");
+  TScdItem* job = AddJob(file.c_str(), At(2007, 3, 5, 9, 0), 3, UnitImmediately);
+  Tick();
+  ASSERT_TRUE(ReadUntil([&] { return job->state == ScdFinished && win->promptState == 2; }))
+      << ScdStateWord(job->state);
+  EXPECT_EQ((std::vector<std::string>{"EXA;", "EXA;", "EXA;"}), Sent());
+  EXPECT_EQ(3, job->runsDone);
+}
+
+TEST_F(ScdChannels, AMissingFileCancelsAndTheClockChangeCancelsTheRest) {
+  TScdItem* missing = AddJob((folder + "\\gone.cmd").c_str(), At(2007, 3, 5, 9, 0), 1, UnitHour);
+  std::string file = Cmd("later.cmd", "EXA;\r\n");
+  TScdItem* later = AddJob(file.c_str(), At(2007, 3, 5, 11, 0), 1, UnitHour);
+  Tick();
+  EXPECT_EQ(ScdCancelled, missing->state);
+  EXPECT_EQ(ScdWaiting, later->state);
+  SchedulerOptions options;
+  LoadSchedulerOptions(options);
+  options.Time = 0;
+  SaveSchedulerOptions(options);
+  PostMessageA(frame->Handle(), WM_TIMECHANGE, 0, 0);
+  PumpPending();
+  PumpPending();
+  EXPECT_EQ(ScdCancelled, later->state);
+  EXPECT_TRUE(Sent().empty());
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// The scheduler in the program: the frame's and the channels' link to it,
+// and the frame's channels, directories and messages as its host. The job
+// list is made with the frame's second construction step and goes with
+// the frame (LastScheduled.txt carries it to the next start).
+#pragma once
+
+#include <memory>
+
+#include "scdhost.h"
+#include "schedulerlink.h"
+
+class TQuiskWin;
+class TScheduler;
+
+class TFrameScheduler : public TSchedulerLink, public TSchedulerHost {
+ public:
+  TFrameScheduler();
+  ~TFrameScheduler() override;
+  // The frame it serves; before the frame's second construction step.
+  void Bind(TQuiskWin* frame);
+  // Null before the job list is made and after it went.
+  TScheduler* Jobs() { return scheduler.get(); }
+
+  // ---- the link
+  int AskTime() override;
+  int HasActiveJobFor(const char* identity) override;
+  void ChannelCommandFor(int channel) override;
+  void TransmissionReport(int channel, const char* path, int code) override;
+  void JobLogLine(const char* line) override;
+  void CreateJobList() override;
+  void DestroyJobList() override;
+  int MayEnd() override;
+  void ChannelNumberChanged(int channel, int flag) override;
+  void ApplyOptions(const SchedulerOptions& options) override;
+  int JobState(const void* job) override;
+  const char* JobText(const void* job) override;
+  int TimerStep() override;
+  void Check() override;
+  void Refresh() override;
+  int ScheduleTransmission(const char* file, int channel, const SYSTEMTIME& start, int runCount, int interval,
+                           int unit, int logging) override;
+
+  // ---- the host
+  int ChannelLimit() override;
+  int HasChannel(int number) override;
+  void ChannelName(int number, char* out, int size) override;
+  void ChannelIdentity(int number, char* out, int size) override;
+  int FindChannel(const char* identity) override;
+  int OpenChannel(const char* identity) override;
+  void ResolveIdentity(const char* identity, char* out, int size) override;
+  int IsReadyToTransmit(int number) override;
+  int IsPortOpening(int number) override;
+  void Connect(int number) override;
+  void TransmitFile(int number, const char* path) override;
+  void SetScheduledSleep(int number, int on) override;
+  void PostChannelCommand(int number) override;
+  void DefaultDirectory(int type, char* out) override;
+  void Warn(const char* text, int channel) override;
+  void ReportError(int code, const char* argument) override;
+  long long FreeBytes(const char* root) override;
+  void LowDiskWarning() override;
+  void PostCheck() override;
+  void ShowSchedulerWindow() override;
+  void BringToFront() override;
+  void ShowSelectedJob(const TScdItem* job) override;
+  int AskMissed(int preset, int* dontAsk) override;
+  int AskClock(int preset, int* dontAsk) override;
+
+ private:
+  TQuiskWin* frame = nullptr;
+  std::unique_ptr<TScheduler> scheduler;
+  char statusText[600];
+};
