@@ -35,7 +35,7 @@ std::string TWarningDlg::MoreInfoOf(const DangerousCommandEntry* publicMatch) {
 }
 
 int TWarningDlg::InitDlg(int focusId) {
-  int focus = TModalDlg::InitDlg(focusId);
+  TModalDlg::InitDlg(focusId);
   const DangerousCommandEntry* shown = systemMatch ? systemMatch : publicMatch;
   SetDlgItemTextA(IDC_WARN_COMMAND, shown ? shown->command.c_str() : "");
   SetDlgItemTextA(IDC_WARN_TEXT, WarningOf(publicMatch, systemMatch).c_str());
@@ -43,7 +43,8 @@ int TWarningDlg::InitDlg(int focusId) {
   QvChannelInfo info = {};
   info.size = sizeof info;
   EnableDlgItem(IDC_WARN_DOCS, QvGetChannelInfo(record.window, &info) && info.canLookUp);
-  return focus;
+  // The default button, not the warning's text, has the focus.
+  return IDC_WARN_TRANSMIT;
 }
 
 int TWarningDlg::Command(int id, unsigned notifyCode) {
