@@ -36,6 +36,16 @@ else
   wine reg delete 'HKCU\Software\Norvalis\Tellarc\CurrentVersion\Trace' /f >/dev/null 2>&1 || true
 fi
 
+# The built plug-ins, registered for this prefix's user as the
+# configuration utility would: a subkey of the Plugins key per plug-in,
+# the DLL's path its default value.
+for plugin in riskguard:"Dangerous commands plug-in"; do
+  file=${plugin%%:*}.dll
+  [ -f "$program_dir/$file" ] || continue
+  wine reg add "HKCU\\Software\\Norvalis\\Tellarc\\7.2\\Plugins\\${plugin#*:}" /ve \
+    /d "$(winepath -w "$program_dir/$file")" /f >/dev/null 2>&1
+done
+
 xshots_display 77
 # Wine's desktop first: a program that makes its first window while a slow
 # start holds the loader can otherwise give up on the desktop.

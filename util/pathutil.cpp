@@ -101,6 +101,29 @@ int CompareExpandedPaths(const char* a, const char* b) {
   return _stricmp(na && na < MAX_PATH ? ea : a, nb && nb < MAX_PATH ? eb : b);
 }
 
+int ExpandDollarPath(const char* path, char* out, int size) {
+  if (!out || size <= 0) return 0;
+  std::string text = path ? path : "";
+  std::string source = text;
+  if (!text.empty() && text[0] == '$') {
+    size_t end = text.find('/');
+    if (end == std::string::npos) end = text.find('\\');
+    std::string name = text.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+    if (name.size() > 2047) name.resize(2047);
+    source = "%" + name + "%" + (end == std::string::npos ? "" : text.substr(end));
+  }
+  DWORD need = ExpandEnvironmentStringsA(source.c_str(), nullptr, 0);
+  std::vector<char> expanded(need + 1, 0);
+  DWORD got = need ? ExpandEnvironmentStringsA(source.c_str(), expanded.data(), need + 1) : 0;
+  // An unset variable comes back as itself: nothing was expanded.
+  if (got && got <= need + 1 && source != expanded.data() && strlen(expanded.data()) < (size_t)size) {
+    strcpy(out, expanded.data());
+    return 1;
+  }
+  lstrcpynA(out, text.c_str(), size);
+  return 0;
+}
+
 void UnexpandPathVariables(char* path) {
   static const char* const variables[] = {
       "%USERPROFILE%", "%APPDATA%", "%ALLUSERSPROFILE%", "%HOME%", "%HOMESHARE%", "%ProgramFiles%",

@@ -23,6 +23,11 @@ int GetPathDirectory(char* destination, const char* path);
 void SetFileExtension(char* path, const char* extension, int onlyIfMissing);
 int ExpandEnvInPlace(char* path);
 int CompareExpandedPaths(const char* a, const char* b);
+// A settings path with its variables expanded: "$NAME/rest" (else
+// "$NAME\rest") as "%NAME%/rest", any other path by its %NAME% parts. True
+// with the expansion in out when it changed the text and fits size; else
+// the path is copied unchanged (cut to size) and the answer is false.
+int ExpandDollarPath(const char* path, char* out, int size);
 void UnexpandPathVariables(char* path);
 // text of at most 2047 characters.
 void MakeValidFileName(char* text);

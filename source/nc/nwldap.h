@@ -185,7 +185,8 @@ class TNWLdapMarlix : public TNWLdapWexl {
   DWORD detectPontusRoot;
 };
 
-// Expands a dangerous-commands file value: $NAME/rest as %NAME%/rest.
+// A dangerous-commands file value as the directory entry gives it, through
+// the shared path rule (ExpandDollarPath).
 std::string NCExpandCommandsFile(const char* value);
 // A value written into a filter as an assertion value, so that it cannot
 // change the filter around it.

@@ -9,6 +9,7 @@
 #include "ncdirs.h"
 #include "ncint.h"
 #include "nwldap.h"
+#include "pathutil.h"
 
 namespace {
 
@@ -57,15 +58,8 @@ int RestrictedShell() {
 std::string NCExpandCommandsFile(const char* value) {
   std::string text = value ? value : "";
   if (text.size() >= REPO_TEXT) text.resize(REPO_TEXT - 1);
-  std::string source = text;
-  if (!text.empty() && text[0] == '$') {
-    size_t end = text.find_first_of("/\\");
-    std::string name = text.substr(1, end == std::string::npos ? std::string::npos : end - 1);
-    source = "%" + name + "%" + (end == std::string::npos ? "" : text.substr(end));
-  }
   char expanded[REPO_TEXT];
-  DWORD length = ExpandEnvironmentStringsA(source.c_str(), expanded, sizeof expanded);
-  if (!length || length > sizeof expanded || source == expanded) return text;
+  ExpandDollarPath(text.c_str(), expanded, sizeof expanded);
   return expanded;
 }
 

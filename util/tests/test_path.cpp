@@ -164,6 +164,42 @@ TEST(PathEnv, ExpandCompareAndUnexpand) {
   for (int i = 0; i < 11; ++i) SetEnvironmentVariableA(vars[i], had[i] ? saved[i] : 0);
 }
 
+// The dangerous-command list paths of a channel: "$NAME/" names a
+// variable's directory; "%NAME%" parts expand as usual.
+TEST(PathEnv, ExpandDollarPath) {
+  SetEnvironmentVariableA("PXT_LISTS", "C:\\lists");
+  SetEnvironmentVariableA("PXT_UNSET", 0);
+  struct Case {
+    const char* path;
+    int size;
+    int expanded;
+    const char* out;
+  } cases[] = {
+      {"$PXT_LISTS/sys.txt", MAX_PATH, 1, "C:\\lists/sys.txt"},
+      {"$PXT_LISTS\\sys.txt", MAX_PATH, 1, "C:\\lists\\sys.txt"},
+      {"$PXT_LISTS", MAX_PATH, 1, "C:\\lists"},
+      // The slash ends the name even after a backslash.
+      {"$PXT_LISTS\\a/b", MAX_PATH, 0, "$PXT_LISTS\\a/b"},
+      {"$PXT_UNSET/sys.txt", MAX_PATH, 0, "$PXT_UNSET/sys.txt"},
+      {"%PXT_LISTS%\\pub.txt", MAX_PATH, 1, "C:\\lists\\pub.txt"},
+      {"%PXT_UNSET%\\pub.txt", MAX_PATH, 0, "%PXT_UNSET%\\pub.txt"},
+      {"plain.txt", MAX_PATH, 0, "plain.txt"},
+      {"", MAX_PATH, 0, ""},
+      // Too long for the buffer: the path as it stands, cut.
+      {"$PXT_LISTS/sys.txt", 12, 0, "$PXT_LISTS/"},
+      {"$PXT_LISTS/s", 16, 1, "C:\\lists/s"},
+  };
+  for (const Case& c : cases) {
+    char out[MAX_PATH];
+    memset(out, 'x', sizeof out);
+    EXPECT_EQ(c.expanded, ExpandDollarPath(c.path, out, c.size)) << c.path << " " << c.size;
+    EXPECT_STREQ(c.out, out) << c.path << " " << c.size;
+  }
+  char none[4] = "abc";
+  EXPECT_EQ(0, ExpandDollarPath("$PXT_LISTS", none, 0));
+  EXPECT_STREQ("abc", none);
+}
+
 TEST(FileNames, MakeValidFileName) {
   struct Case {
     const char* text;

@@ -187,6 +187,12 @@ TEST_P(KitNullCallback, RefusesTheBlock) {
   // The values stay as copied: the wrappers of the others still reach the
   // host, the missing one answers 0.
   EXPECT_EQ(GetParam() == 48 ? 0 : 0x205, wrapper(2, 5, 0, 0, 0, 0));
+  // A refused init still counts as the one init: no information after it.
+  PLInfo info;
+  memset(&info, 0, sizeof info);
+  info.size = 32;
+  EXPECT_EQ(0, GetInfo(&info));
+  EXPECT_EQ("", Log());
 }
 
 INSTANTIATE_TEST_SUITE_P(EachOffset, KitNullCallback, ::testing::ValuesIn(kCallbackOffsets));
