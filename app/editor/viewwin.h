@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "dociter.h"
 #include "pxwnd.h"
@@ -212,9 +213,24 @@ class TViewWin : public TWin {
   DWORD ModifyFlags(DWORD bits, int set);
   // Inserts at the caret unless the view is busy; 1 when inserted.
   int InsertTextAtCaret(const char* text);
+  // 0-based line, column 0.
   void GoToLine(int line);
-  // Bit n set when bookmark n (1..9) is on the caret line.
-  int GetBookmarksAtLine();
+  // The caret to a 1-based line (clamped to the document) and a column,
+  // scrolled into view; the move is undoable.
+  void GoToLine(int line, int column);
+  // Bookmarks (the program's table, bookmarks.h).
+  void SetBookmark(int number, int column, int line);
+  void DropBookmark(int number);
+  // Bit n set for each of this view's bookmarks 1..9 on the line.
+  int GetBookmarksAtLine(int line) const;
+  // A change at (column, line): bookmarks after it move by the deltas.
+  void AdjustBookmarks(int line, int lineDelta, int column, int columnDelta);
+  // The bookmarks of lines first .. first + count - 1 go.
+  void RemoveBookmarks(int first, int count);
+  void DropViewBookmarks();
+  // The program's square-block mode through the owner, so that the
+  // frame's menu follows.
+  void SetSquareBlocks(int on);
   // Loads a file into the document: 0, or the file error code (45 lines
   // cut, 47 too many lines, 46 not found, 53 ...).
   int LoadFile(const char* path);
@@ -249,6 +265,12 @@ class TViewWin : public TWin {
   // The newest record's name, null without one.
   const char* UndoName() const;
   const char* RedoName() const;
+  // After a save: each record learns whether undoing it leaves the saved
+  // text (modified) or reaches it (not modified).
+  void MarkUndoAfterSave();
+  // Puts each line's prefix in front (add 1) or takes as many characters
+  // off (add 0), from the first line on; bookmarks follow.
+  void ShiftLines(int add, int first, const std::vector<std::string>& prefixes);
   int UndoCount() const { return undoList.Count(); }
   int RedoCount() const { return redoList.Count(); }
   TUndoPlace UndoPlace() const;

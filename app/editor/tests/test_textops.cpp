@@ -1,0 +1,547 @@
+// The editor's text operations in a command-file window of a real frame:
+// undo and redo of every kind of edit, blocks and the clipboard, block
+// shifts, imports, bookmarks and going to a line.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bookmarks.h"
+#include "cfwin.h"
+#include "docwin.h"
+#include "edithooks.h"
+#include "editwin.h"
+#include "laterfakes.h"
+#include "prefs.h"
+#include "pxtest_app.h"
+#include "pxtest_dir.h"
+#include "quiskwin.h"
+#include "squaretext.h"
+#include "tabline.h"
+#include "viewwin.h"
+
+namespace {
+
+typedef std::vector<std::string> Lines;
+
+Lines DocLines(TViewWin* view) {
+  Lines lines;
+  for (int i = 0; i < view->GetLineCount(); ++i) {
+    TTabLine tab;
+    tab.Load(view->GetDocument(), i);
+    lines.push_back(tab.Text());
+  }
+  return lines;
+}
+
+void SetLines(TViewWin* view, const Lines& lines) {
+  TQvDocument* doc = view->GetDocument();
+  doc->InitEmpty();
+  doc->SetLine(0, lines.empty() ? "" : lines[0].c_str());
+  for (size_t i = 1; i < lines.size(); ++i) doc->InsertLine((int)i, lines[i].c_str());
+  view->RelayoutWindow();
+}
+
+std::vector<std::string> Prompts;
+void RecordPrompt(const char* text, int) { Prompts.push_back(text ? text : ""); }
+
+class TextOps : public AppTest {
+ public:
+  void SetUp() override {
+    AppTest::SetUp();
+    saved = ViewOptions;
+    savedLevels = ProgramPreferences.iUndoLevels;
+    ViewOptions = {170, 0, 1, 2, 1, 0, 0, 0, 1, 0};
+    SquareBlockMode = 0;
+    InsertMode = 1;
+    TTabLine::TabSize = 4;
+    ProgramPreferences.iUndoLevels = 100;
+    folder = NewTestFolder("textops");
+    frame = CreateMainFrame(TestParts().Parts());
+    TWin::wca.nId = (UINT_PTR)LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(100));
+    TWin::wca.x = TWin::wca.y = 10;
+    TWin::wca.cx = 800;
+    TWin::wca.cy = 600;
+    TWin::wca.style = WS_OVERLAPPEDWINDOW;
+    ASSERT_TRUE(frame->Create());
+    Own(frame->Handle());
+    TEditHooks::prompt = RecordPrompt;
+    Prompts.clear();
+    ClearAllBookmarks();
+    win = CreateCmdFileWindow(frame, nullptr, nullptr, 0);
+    ASSERT_NE(nullptr, win);
+    edit = win->EditView();
+    ASSERT_NE(nullptr, edit);
+  }
+  void TearDown() override {
+    ViewOptions = saved;
+    SquareBlockMode = 0;
+    ProgramPreferences.iUndoLevels = savedLevels;
+    TEditHooks::prompt = nullptr;
+    AppTest::TearDown();
+  }
+  // Fresh text, caret and no block, an empty history.
+  void Start(const Lines& lines, int column = 0, int line = 0) {
+    SetLines(edit, lines);
+    edit->SetCaretPos(column, line);
+    edit->ClearBlock(column, line);
+    edit->UpdateUndoState(0, 1);
+    edit->UpdateRedoState(0, 1);
+    win->Modified(0);
+  }
+  void Select(int anchorColumn, int anchorLine, int endColumn, int endLine) {
+    edit->SetCaretPos(endColumn, endLine);
+    edit->SetBlock(endColumn, endLine, 0, anchorColumn, anchorLine);
+  }
+  void Key(int key) { edit->SendMsg(WM_KEYDOWN, key, 0); }
+  void Char(int c) { edit->SendMsg(WM_CHAR, c, 0); }
+  TViewOptions saved;
+  unsigned savedLevels = 0;
+  std::string folder;
+  TQuiskWin* frame = nullptr;
+  TCFWin* win = nullptr;
+  TEditWin* edit = nullptr;
+};
+
+// ------------------------------------------------------------ undo
+
+TEST_F(TextOps, TenMovesAreOneStepThreeCharactersThree) {
+  Start({"abcdefghijklmnop", "second"}, 0, 0);
+  for (int i = 0; i < 10; ++i) edit->CaretCommand(4103, 0);
+  EXPECT_EQ(10, edit->CaretColumn());
+  ASSERT_EQ(1, edit->UndoCount());
+  EXPECT_STREQ("Move", edit->UndoName());
+  EXPECT_FALSE(win->Modified());
+  EXPECT_TRUE(edit->Undo());
+  EXPECT_EQ(0, edit->CaretColumn());
+  EXPECT_EQ(0, edit->CaretLine());
+
+  Start({"ab"}, 2, 0);
+  for (char c : std::string("xyz")) Char(c);
+  EXPECT_EQ(Lines({"abxyz"}), DocLines(edit));
+  ASSERT_EQ(3, edit->UndoCount());
+  EXPECT_STREQ("Insert", edit->UndoName());
+  const Lines steps[] = {{"abxy"}, {"abx"}, {"ab"}};
+  for (const Lines& want : steps) {
+    EXPECT_TRUE(edit->Undo());
+    EXPECT_EQ(want, DocLines(edit));
+  }
+  EXPECT_EQ(2, edit->CaretColumn());
+  EXPECT_FALSE(edit->CanUndo());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(edit->Redo());
+  EXPECT_EQ(Lines({"abxyz"}), DocLines(edit));
+  EXPECT_EQ(5, edit->CaretColumn());
+}
+
+// Each edit, undone, gives back the text, caret and block it found; redone,
+// the text it made.
+TEST_F(TextOps, EveryEditUndoesAndRedoes) {
+  struct Case {
+    const char* name;
+    Lines before;
+    int column, line;
+    int anchorColumn, anchorLine;  // -1: no block
+    int square;
+    std::function<void(TextOps*)> edit;
+    Lines after;
+  };
+  std::vector<Case> cases = {
+      {"enter splits", {"abcd"}, 2, 0, -1, 0, 0, [](TextOps* t) { t->Key(VK_RETURN); }, {"ab", "cd"}},
+      {"enter at column 0", {"abc", "d"}, 0, 1, -1, 0, 0, [](TextOps* t) { t->Key(VK_RETURN); }, {"abc", "", "d"}},
+      {"backspace joins", {"ab", "cd"}, 0, 1, -1, 0, 0, [](TextOps* t) { t->Key(VK_BACK); }, {"abcd"}},
+      {"delete past the end pads and joins", {"ab", "\tcd"}, 4, 0, -1, 0, 0, [](TextOps* t) { t->Key(VK_DELETE); },
+       {"ab  \tcd"}},
+      {"ctrl+backspace joins trimmed", {"ab", "  cd"}, 2, 0, -1, 0, 0,
+       [](TextOps* t) { t->edit->Command(TEditWin::CmDeleteWord, 0); }, {"abcd"}},
+      {"delete in a tab gap", {"\tX"}, 2, 0, -1, 0, 0, [](TextOps* t) { t->Key(VK_DELETE); }, {"  X"}},
+      {"ctrl+y", {"a", "b", "c"}, 1, 1, -1, 0, 0, [](TextOps* t) { t->edit->Command(TEditWin::CmDeleteLine, 0); },
+       {"a", "c"}},
+      {"ctrl+k", {"a", "b"}, 1, 0, -1, 0, 0, [](TextOps* t) { t->edit->Command(TEditWin::CmOpenLineBelow, 0); },
+       {"a", "", "b"}},
+      {"a block over lines deleted", {"one\ttwo", "middle", "three four"}, 6, 2, 2, 0, 0,
+       [](TextOps* t) { t->win->EditDelete(); }, {"onfour"}},
+      {"a block inside a line deleted", {"abcdef"}, 4, 0, 1, 0, 0, [](TextOps* t) { t->win->EditDelete(); },
+       {"aef"}},
+      {"a square block deleted", {"abcdef", "gh", "ijklmn"}, 4, 2, 1, 0, 1, [](TextOps* t) { t->win->EditDelete(); },
+       {"aef", "g", "imn"}},
+      {"typing over a volatile block", {"abc def"}, 7, 0, 4, 0, 0, [](TextOps* t) { t->Char('X'); }, {"abc X"}},
+      {"right shift", {"a", "\tb", "c"}, 0, 2, 0, 0, 0, [](TextOps* t) { t->Char('\t'); }, {"\ta", "\t\tb", "c"}},
+      {"left shift", {"  \ta", "      b", "c"}, 0, 2, 0, 0, 0,
+       [](TextOps* t) {
+         BYTE keys[256];
+         GetKeyboardState(keys);
+         keys[VK_SHIFT] = 0x80;
+         SetKeyboardState(keys);
+         t->Char('\t');
+         keys[VK_SHIFT] = 0;
+         SetKeyboardState(keys);
+       },
+       {"a", "  b", "c"}},
+      {"lines pasted", {"abc"}, 1, 0, -1, 0, 0,
+       [](TextOps* t) { t->edit->InsertStream("X\r\nY\r\nZ", "Paste", 1, 0); }, {"aX", "Y", "Zbc"}},
+      {"a square block pasted past the end", {"abc", "d"}, 1, 0, -1, 0, 0,
+       [](TextOps* t) {
+         TSquareBlock block;
+         block.width = 2;
+         block.rows = {"12", "34", "56"};
+         t->edit->PasteSquare(block, 1, 0);
+       },
+       {"a12bc", "d34", " 56"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SquareBlockMode = c.square;
+    Start(c.before, c.column, c.line);
+    if (c.anchorColumn >= 0) Select(c.anchorColumn, c.anchorLine, c.column, c.line);
+    const TUndoPlace place = edit->UndoPlace();
+    const int wasActive = edit->BlockActive();
+    c.edit(this);
+    EXPECT_EQ(c.after, DocLines(edit));
+    EXPECT_TRUE(win->Modified());
+    ASSERT_TRUE(edit->CanUndo());
+    EXPECT_TRUE(edit->Undo());
+    EXPECT_EQ(c.before, DocLines(edit));
+    EXPECT_EQ(place.caretColumn, edit->CaretColumn());
+    EXPECT_EQ(place.caretLine, edit->CaretLine());
+    EXPECT_EQ(wasActive, edit->BlockActive());
+    EXPECT_FALSE(win->Modified());
+    EXPECT_FALSE(edit->CanUndo());
+    EXPECT_TRUE(edit->Redo());
+    EXPECT_EQ(c.after, DocLines(edit));
+    EXPECT_TRUE(win->Modified());
+  }
+  SquareBlockMode = 0;
+}
+
+TEST_F(TextOps, APasteJoinedToABlockDeletionIsOneGroupNamedAfterThePaste) {
+  Start({"one two three"}, 0, 0);
+  Select(4, 0, 7, 0);
+  edit->CaretCommand(4096, 0);  // a move before, kept apart
+  Select(4, 0, 7, 0);
+  int deleted = edit->DeleteBlockForTyping();
+  ASSERT_EQ(2, deleted);
+  edit->InsertStream("2\r\n2b", "Paste", 1, 1);
+  EXPECT_EQ(Lines({"one 2", "2b three"}), DocLines(edit));
+  EXPECT_STREQ("Paste", edit->UndoName());
+  EXPECT_TRUE(edit->Undo());
+  EXPECT_EQ(Lines({"one two three"}), DocLines(edit));
+  EXPECT_TRUE(edit->BlockActive());
+  EXPECT_STREQ("Paste", edit->RedoName());
+  EXPECT_EQ(2, edit->RedoCount());
+  EXPECT_STREQ("Move", edit->UndoName());
+  EXPECT_TRUE(edit->Redo());
+  EXPECT_EQ(Lines({"one 2", "2b three"}), DocLines(edit));
+  EXPECT_EQ(0, edit->RedoCount());
+}
+
+TEST_F(TextOps, NoLevelsRecordNothing) {
+  ProgramPreferences.iUndoLevels = 0;
+  Start({"ab"}, 2, 0);
+  Char('x');
+  edit->CaretCommand(4102, 0);
+  EXPECT_EQ(0, edit->UndoCount());
+  EXPECT_FALSE(edit->CanUndo());
+  EXPECT_FALSE(win->CanUndo());
+}
+
+// After a save, undoing the moves since the last change reaches the saved
+// text; undoing that change leaves it again.
+TEST_F(TextOps, TheModifiedStateAfterASave) {
+  Start({"ab"}, 2, 0);
+  Char('x');
+  edit->CaretCommand(4102, 0);
+  edit->CaretCommand(4096, 0);
+  std::string path = folder + "\\saved.cmd";
+  ASSERT_TRUE(win->FileSave(path.c_str()));
+  EXPECT_FALSE(win->Modified());
+  EXPECT_TRUE(edit->Undo());  // the moves
+  EXPECT_EQ(3, edit->CaretColumn());
+  EXPECT_FALSE(win->Modified());
+  EXPECT_TRUE(edit->Undo());  // the character
+  EXPECT_EQ(Lines({"ab"}), DocLines(edit));
+  EXPECT_TRUE(win->Modified());
+  EXPECT_TRUE(edit->Redo());
+  EXPECT_TRUE(win->Modified());
+}
+
+// ------------------------------------------------------------ blocks
+
+TEST(SquareText, RowsOfAColumnBlock) {
+  TTabLine::TabSize = 4;
+  struct {
+    const char* name;
+    Lines lines;
+    int left, right;
+    Lines rows;
+  } cases[] = {
+      {"short lines padded", {"", "a", "abcde"}, 0, 3, {"   ", "a  ", "abc"}},
+      {"a tab cut by the left edge", {"\tab"}, 2, 6, {"  ab"}},
+      {"a tab cut by the right edge", {"a\tb"}, 0, 2, {"a"}},
+      {"a tab inside", {"a\tb"}, 0, 5, {"a\tb"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQvDocument doc;
+    doc.InitEmpty();
+    doc.SetLine(0, c.lines[0].c_str());
+    for (size_t i = 1; i < c.lines.size(); ++i) doc.InsertLine((int)i, c.lines[i].c_str());
+    TSquareBlock block = TakeSquareBlock(&doc, c.left, 0, c.right, (int)c.lines.size() - 1);
+    EXPECT_EQ(c.rows, block.rows);
+    EXPECT_EQ(c.right - c.left, block.width);
+  }
+}
+
+TEST(SquareText, RecordAndPlainText) {
+  TSquareBlock block;
+  block.width = 3;
+  block.corners = 2;
+  block.rows = {"   ", "a  ", "ab"};
+  std::string record = MakeSquareRecord(block);
+  EXPECT_EQ((3u + 1) * 3 + 7, SquareRecordSize(block));
+  const char want[] = "\x03\x00\x03\x00\x02\x00   \0a  \0ab\0\0";
+  EXPECT_EQ(std::string(want, sizeof want - 1), record);
+  TSquareBlock back;
+  ASSERT_TRUE(ParseSquareRecord(record.data(), record.size(), &back));
+  EXPECT_EQ(block.rows, back.rows);
+  EXPECT_EQ(2, back.corners);
+  EXPECT_FALSE(ParseSquareRecord(record.data(), 9, &back)) << "rows cut off";
+  std::string text;
+  ASSERT_TRUE(SquareBlockAsText(block, &text));
+  EXPECT_EQ("   \r\na  \r\nab\r\n", text);
+  block.width = 0x7FFF;
+  block.rows.assign(600, "");
+  EXPECT_EQ((unsigned)SquareTooBig, SquareRecordSize(block));
+  EXPECT_FALSE(SquareBlockAsText(block, &text));
+}
+
+std::string ClipboardText(HWND owner, UINT format) {
+  std::string text;
+  if (!OpenClipboard(owner)) return "<closed>";
+  if (HANDLE data = GetClipboardData(format)) {
+    const char* p = (const char*)GlobalLock(data);
+    if (p) text.assign(p, format == CF_TEXT ? strlen(p) : GlobalSize(data));
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return text;
+}
+
+TEST_F(TextOps, CopyAndPasteThroughTheClipboard) {
+  const UINT squareFormat = RegisterClipboardFormatA("SquareText");
+  // A normal block ending past a short line takes blanks up to its end.
+  Start({"abcd", "efgh"}, 0, 0);
+  Select(0, 0, 10, 0);
+  ASSERT_TRUE(win->EditCopy());
+  EXPECT_EQ("abcd      ", ClipboardText(frame->Handle(), CF_TEXT));
+
+  // Square mode puts both forms there.
+  SquareBlockMode = 1;
+  Start({"", "a", "abcde"}, 0, 0);
+  Select(0, 0, 3, 2);
+  ASSERT_TRUE(win->EditCopy());
+  EXPECT_EQ("   \r\na  \r\nabc\r\n", ClipboardText(frame->Handle(), CF_TEXT));
+  std::string record = ClipboardText(frame->Handle(), squareFormat);
+  TSquareBlock block;
+  ASSERT_TRUE(ParseSquareRecord(record.data(), record.size(), &block));
+  EXPECT_EQ(Lines({"   ", "a  ", "abc"}), block.rows);
+
+  // Pasted with square mode on: a column block.
+  Start({"12345", "12345"}, 1, 0);
+  ASSERT_TRUE(win->EditPaste());
+  EXPECT_EQ(Lines({"1   2345", "1a  2345", " abc"}), DocLines(edit));
+  EXPECT_STREQ("Paste", edit->UndoName());
+
+  // Square data with square mode off pastes its text as a normal block.
+  SquareBlockMode = 0;
+  Start({"xy"}, 1, 0);
+  ASSERT_TRUE(win->EditPaste());
+  EXPECT_EQ(Lines({"x   ", "a  ", "abc", "y"}), DocLines(edit));
+  EXPECT_EQ(0, SquareBlockMode);
+
+  // Plain text with square mode on switches it off and pastes normally.
+  Start({"one"}, 0, 0);
+  Select(0, 0, 3, 0);
+  ASSERT_TRUE(win->EditCopy());
+  SquareBlockMode = 1;
+  Start({"AB", "CD"}, 1, 0);
+  ASSERT_TRUE(win->EditPaste());
+  EXPECT_EQ(0, SquareBlockMode);
+  EXPECT_EQ(Lines({"AoneB", "CD"}), DocLines(edit));
+}
+
+// Cut deletes only what reached the clipboard.
+TEST_F(TextOps, CutKeepsTheBlockWhenTheClipboardIsBusy) {
+  Start({"keep this"}, 0, 0);
+  Select(0, 0, 4, 0);
+  HWND other = CreateWindowExA(0, "STATIC", "holder", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  Own(other);
+  ASSERT_TRUE(OpenClipboard(other));
+  EXPECT_EQ(0, win->EditCut());
+  CloseClipboard();
+  EXPECT_EQ(Lines({"keep this"}), DocLines(edit));
+  EXPECT_TRUE(edit->BlockActive());
+  EXPECT_TRUE(win->EditCut());
+  EXPECT_EQ(Lines({" this"}), DocLines(edit));
+  EXPECT_STREQ("Cut", edit->UndoName());
+  EXPECT_EQ("keep", ClipboardText(frame->Handle(), CF_TEXT));
+}
+
+TEST_F(TextOps, PastedTextLimits) {
+  struct {
+    const char* name;
+    Lines before;
+    int column;
+    std::string text;
+    Lines after;
+    const char* prompt;  // nullptr: none
+  } cases[] = {
+      {"3000 characters keep 1999", {""}, 0, std::string(3000, 'x'), {std::string(1999, 'x')},
+       "Pasted text is truncated to prevent line overflow"},
+      {"a text ending with a line break", {"abcd"}, 2, "XY\r\n", {"abXY", "cd"}, nullptr},
+      {"LF CR and a single CR", {""}, 0, "a\n\rb\rc", {"a", "b", "c"}, nullptr},
+      {"Ctrl+Z ends the text", {"q"}, 1, "ab\x1A" "cd", {"qab"}, nullptr},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(c.before, c.column, 0);
+    Prompts.clear();
+    EXPECT_TRUE(edit->InsertStream(c.text.c_str(), "Paste", 1, 0));
+    EXPECT_EQ(c.after, DocLines(edit));
+    EXPECT_EQ(c.prompt ? std::vector<std::string>{c.prompt} : std::vector<std::string>{}, Prompts);
+    EXPECT_TRUE(edit->Undo());
+    EXPECT_EQ(c.before, DocLines(edit));
+  }
+}
+
+TEST_F(TextOps, ImportAFile) {
+  struct {
+    const char* name;
+    std::string bytes;  // empty: no file
+    int code;
+    Lines after;
+  } cases[] = {
+      {"two lines", "ONE;\r\nTWO;", 0, {"aONE;", "TWO;b"}},
+      {"a NUL byte", std::string("ON\0E;", 5), 53, {"ab"}},
+      {"no file", "", 46, {"ab"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start({"ab"}, 1, 0);
+    std::string path = folder + "\\import.cmd";
+    DeleteFileA(path.c_str());
+    if (!c.bytes.empty()) {
+      FILE* file = fopen(path.c_str(), "wb");
+      ASSERT_NE(nullptr, file);
+      fwrite(c.bytes.data(), 1, c.bytes.size(), file);
+      fclose(file);
+    }
+    EXPECT_EQ(c.code, edit->ImportFile(path.c_str()));
+    EXPECT_EQ(c.after, DocLines(edit));
+    EXPECT_EQ(c.code == 0, edit->CanUndo());
+    if (c.code == 0) EXPECT_STREQ("Import", edit->UndoName());
+  }
+}
+
+TEST_F(TextOps, MovingABlockToACaretInsideItDoesNothing) {
+  ViewOptions.blockType = 0;
+  Start({"abcdef"}, 0, 0);
+  Select(1, 0, 4, 0);
+  edit->SetCaretPos(2, 0);
+  EXPECT_EQ(0, edit->CopyBlockToCaret(1));
+  EXPECT_EQ(Lines({"abcdef"}), DocLines(edit));
+  edit->SetCaretPos(6, 0);
+  EXPECT_TRUE(edit->CopyBlockToCaret(1));
+  EXPECT_EQ(Lines({"aefbcd"}), DocLines(edit));
+}
+
+// ------------------------------------------------------------ bookmarks
+
+TEST_F(TextOps, BookmarksFollowTheEdits) {
+  struct {
+    const char* name;
+    int column, line;  // the caret for the edit
+    std::function<void(TextOps*)> edit;
+    int markColumn, markLine;  // -1: cleared
+  } cases[] = {
+      {"two lines inserted above", 0, 0, [](TextOps* t) { t->edit->InsertStream("x\r\ny\r\n", "Paste", 1, 0); }, 3,
+       4},
+      {"typing before the column", 0, 2, [](TextOps* t) { t->Char('a'), t->Char('b'); }, 5, 2},
+      {"typing after the column", 5, 2, [](TextOps* t) { t->Char('a'); }, 3, 2},
+      {"the line deleted", 0, 2, [](TextOps* t) { t->edit->Command(TEditWin::CmDeleteLine, 0); }, -1, 0},
+      {"a line deleted above", 0, 0, [](TextOps* t) { t->edit->Command(TEditWin::CmDeleteLine, 0); }, 3, 1},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start({"l0", "l1", "l2 text", "l3"}, 3, 2);
+    edit->DropBookmark(4);
+    edit->SetCaretPos(c.column, c.line);
+    edit->ClearBlock(c.column, c.line);
+    c.edit(this);
+    if (c.markColumn < 0) {
+      EXPECT_EQ(nullptr, Bookmarks[4].view);
+    } else {
+      EXPECT_EQ(edit, Bookmarks[4].view);
+      EXPECT_EQ(c.markColumn, Bookmarks[4].column);
+      EXPECT_EQ(c.markLine, Bookmarks[4].line);
+    }
+  }
+}
+
+TEST_F(TextOps, BookmarksOfAClosedWindowAndOtherViews) {
+  Start({"a", "b", "c"}, 0, 1);
+  TCFWin* other = CreateCmdFileWindow(frame, nullptr, nullptr, 0);
+  ASSERT_NE(nullptr, other);
+  SetLines(other->EditView(), {"x", "y"});
+  edit->DropBookmark(3);
+  edit->DropBookmark(0);
+  other->EditView()->SetCaretPos(0, 1);
+  other->EditView()->DropBookmark(5);
+  EXPECT_EQ(1 << 3, edit->GetBookmarksAtLine(1)) << "bookmark 0 and other views' ones do not count";
+  EXPECT_EQ(1 << 5, other->EditView()->GetBookmarksAtLine(1));
+  EXPECT_EQ(1, FirstFreeBookmark());
+  edit->SetBookmark(1, 0, 0);
+  edit->SetBookmark(2, 0, 0);
+  EXPECT_EQ(4, FirstFreeBookmark());
+  for (int n = 1; n <= 9; ++n)
+    if (!Bookmarks[n].view) edit->SetBookmark(n, 0, 0);
+  EXPECT_EQ(1, FirstFreeBookmark()) << "all set";
+  for (int n : {1, 2, 4, 6, 7, 8, 9}) Bookmarks[n].view = nullptr;
+
+  Prompts.clear();
+  edit->SetCaretPos(0, 2);
+  ASSERT_TRUE(GoToBookmark(3));
+  EXPECT_EQ(1, edit->CaretLine());
+  EXPECT_FALSE(GoToBookmark(6));
+  EXPECT_EQ(std::vector<std::string>{"Bookmark 6 does not exist"}, Prompts);
+
+  SendMessageA(other->Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(nullptr, Bookmarks[5].view);
+  EXPECT_FALSE(GoToBookmark(5));
+  EXPECT_EQ(edit, Bookmarks[3].view);
+  // The window's commands: drop 7 at the caret, go to it.
+  edit->SetCaretPos(1, 0);
+  win->Command(TMdiWin::CmDropFirst + 7, 0);
+  EXPECT_EQ(0, Bookmarks[7].line);
+  edit->SetCaretPos(0, 2);
+  win->Command(TMdiWin::CmBookmarkFirst + 7, 0);
+  EXPECT_EQ(0, edit->CaretLine());
+  EXPECT_EQ(1, edit->CaretColumn());
+}
+
+TEST_F(TextOps, GoToLineIsClampedAndUndoable) {
+  Start({"a", "b", "c"}, 0, 0);
+  struct {
+    int line, want;
+  } cases[] = {{2, 1}, {99, 2}, {0, 0}, {-5, 0}, {3, 2}};
+  for (auto& c : cases) {
+    edit->GoToLine(c.line, 0);
+    EXPECT_EQ(c.want, edit->CaretLine()) << c.line;
+  }
+  EXPECT_STREQ("Move", edit->UndoName());
+}
+
+}  // namespace
