@@ -373,7 +373,7 @@ int TMdiWin::Other(TMsg& msg) {
       if (view) view->SetDisplayOption((int)msg.wParam);
       return 1;
     case MsgFind:
-      msg.result = TEditHooks::Call(TEditHooks::Find, GetActiveView(), (int)msg.wParam, 0);
+      msg.result = GetActiveView() ? GetActiveView()->Search((int)msg.wParam) : 0;
       return 1;
     case MsgUndoLevels:
       if (view) {

@@ -63,6 +63,8 @@ class TEditWin : public TViewWin {
   void HideSenseList() override;
   void RecreateCaret() override;
   int GetSearchPos(POINT* position) override;
+  int ReplaceAtMatch(int* method, int line, int* replaced, int* scopeEnd) override;
+  void GrabFindText() override;
   int IsCompletable() override;
   int CanModifyBlock() override;
   char* GetBlockText(int* length) override;

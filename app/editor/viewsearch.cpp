@@ -74,10 +74,11 @@ int TViewWin::SearchText(const char* lineText, const char* search, int line, int
                          int rangeEndColumn, int rangeEndLine, int backward, int caseSensitive, int wholeWords,
                          int method) {
   int column = FindInLine(lineText, search, line, startColumn, startLine, rangeEndColumn, rangeEndLine, backward,
-                          caseSensitive, wholeWords, SquareBlockMode);
+                          caseSensitive, wholeWords, SquareBlockMode && searchSquare);
   if (column < 0) return 0;
   int end = column + static_cast<int>(strlen(search));
   int oldCaretLine = caretLine, oldAnchorLine = anchorLine, oldEndLine = endLine;
+  const int oldCaretColumn = caretColumn, oldAnchorColumn = anchorColumn, oldEndColumn = endColumn;
 
   if (ReplaceMode == 2 && method == 2) {
     // Quiet replace-all: no painting or scrolling per hit.
@@ -111,6 +112,7 @@ int TViewWin::SearchText(const char* lineText, const char* search, int line, int
     if (value > last) last = value;
   }
   InvalidateLines(first, last - first + 1);
+  PushMoveUndo(oldCaretColumn, oldCaretLine, oldAnchorColumn, oldAnchorLine, oldEndColumn, oldEndLine, 0);
   return 1;
 }
 

@@ -194,7 +194,7 @@ void TViewWin::KeepCaretInView() {}
 void TViewWin::ShowCommandTip(POINT) {}
 void TViewWin::SetMouseCursor() { SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_ARROW)); }
 void TViewWin::CaretLineChanged(int, int, int, int) {}
-int TViewWin::ReplaceAtMatch(int* replaced) {
+int TViewWin::ReplaceAtMatch(int*, int, int* replaced, int*) {
   if (replaced) *replaced = 0;
   return 0;
 }

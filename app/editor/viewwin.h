@@ -16,6 +16,9 @@ class TAppFont;
 class TColorTable;
 class TLinePainter;
 class TMdiWin;
+struct TTextSpan;
+struct UndressOptions;
+struct CaseOptions;
 
 // Settings that every view shares (the editor options).
 struct TViewOptions {
@@ -114,7 +117,10 @@ class TViewWin : public TWin {
   virtual void ShowCommandTip(POINT screenPoint);
   virtual void SetMouseCursor();
   virtual void CaretLineChanged(int oldColumn, int oldLine, int column, int line);
-  virtual int ReplaceAtMatch(int* replaced);
+  // Replaces the selected match of a search (method: 0 prompt, 1 show,
+  // 2 quiet; a prompt answered "Repl. All" makes it quiet); replaced gets
+  // 1 when it did, scopeEnd follows the line's new text. 0 ends the search.
+  virtual int ReplaceAtMatch(int* method, int line, int* replaced, int* scopeEnd);
   virtual int GetEditLock();
   virtual void CompleteLine(const char* text, int caretAtStart);
   virtual const char* GetActionWord();
@@ -342,6 +348,15 @@ class TViewWin : public TWin {
   // the plug-ins mark as faulty or that shows an error word; its match is
   // selected. 1 when one was found, else a timed prompt says none was.
   int FindNextError(int forward);
+  // Undress and case conversion of the whole text or the block (the
+  // records' scope); the undo history goes. 0 when there was nothing.
+  int Undress(const UndressOptions& options);
+  int ConvertCase(const CaseOptions& options, int mode);
+
+  // The search of the find and replace commands over the document or the
+  // block, with the options of the find dialog; 1 when something was found
+  // (or a prompt ended it).
+  int Search(int again);
   int SearchColumn() const { return searchColumn; }
   int SearchLine() const { return searchLine; }
 
@@ -371,6 +386,11 @@ class TViewWin : public TWin {
   HWND FrameWindow() const;
   void EnableFrameCommand(int id, int on);
   int StepUndo(TUndoList& from, TUndoList& to);
+  // The lines and columns of a bulk change: the block, or every line.
+  int TextSpan(int selection, int* first, int* last, TTextSpan* span);
+  // Lines first .. last become the lines given (fewer: the rest go).
+  void ReplaceRange(int first, int last, const std::vector<std::string>& lines);
+  void AfterBulkChange(int first, int selection, int anchorColumn, int endColumn, int endLine);
   void NotifyUndoStates();
 
   int caretColumn;
@@ -410,6 +430,8 @@ class TViewWin : public TWin {
   int transmitEndColumn, transmitEndLine, transmitStartColumn, transmitStartLine, transmitSquare;
   int editLock;
   int busy;
+  // Set while a search runs in a square block.
+  int searchSquare = 0;
   TUndoList undoList;
   TUndoList redoList;
 

@@ -6,22 +6,27 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "apprec.h"
 #include "bookmarks.h"
 #include "cfwin.h"
 #include "docwin.h"
 #include "edithooks.h"
+#include "find.h"
 #include "editwin.h"
 #include "laterfakes.h"
 #include "prefs.h"
+#include "pxtest_answer.h"
 #include "pxtest_app.h"
 #include "pxtest_dir.h"
 #include "quiskwin.h"
 #include "squaretext.h"
 #include "tabline.h"
+#include "undress.h"
 #include "viewwin.h"
 
 namespace {
@@ -542,6 +547,241 @@ TEST_F(TextOps, GoToLineIsClampedAndUndoable) {
     EXPECT_EQ(c.want, edit->CaretLine()) << c.line;
   }
   EXPECT_STREQ("Move", edit->UndoName());
+}
+
+
+// ------------------------------------------------------------ undress and case
+
+TEST(Undress, Lines) {
+  TTabLine::TabSize = 4;
+  struct {
+    const char* name;
+    std::function<void(UndressOptions&)> set;
+    Lines before;
+    Lines after;
+    TTextSpan span;
+  } cases[] = {
+      {"comments on, spaces off keep the blank", [](UndressOptions&) {}, {"CMD:A=1 !note!;"}, {"CMD:A=1 ;"}},
+      {"spaces on drop the blank before a separator", [](UndressOptions& o) { o.spaces = 1; }, {"CMD:A=1 !note!;"},
+       {"CMD:A=1;"}},
+      {"a comment up to ';' keeps the ';'", [](UndressOptions&) {}, {"CMD:A=1!note;"}, {"CMD:A=1;"}},
+      {"an open comment takes the rest", [](UndressOptions&) {}, {"CMD:A=1; /* rest", "B;"}, {"CMD:A=1; ", "B;"}},
+      {"blank runs become one, inside quotes too", [](UndressOptions& o) { o.spaces = 1; },
+       {"CMD  A\t B:\"x   y , z\";"}, {"CMD A B:\"x y,z\";"}},
+      {"unwrap joins while a line ends in a comma", [](UndressOptions& o) { o.unwrap = 1; },
+       {"CMD:A=1,", "B=2,", "C=3;", "NEXT;"}, {"CMD:A=1,B=2,C=3;", "NEXT;"}},
+      {"empty lines go", [](UndressOptions& o) { o.emptyLines = 1; }, {"A;", "  \t", "", "B;"}, {"A;", "B;"}},
+      {"a pattern deletes lines with the word in any case",
+       [](UndressOptions& o) { o.usePattern = 1, strcpy(o.text316, "*alarm*"); }, {"x ALARM y", "ok", "Alarm"},
+       {"ok"}},
+      {"the string after leading blanks", [](UndressOptions& o) { o.useString = 1, strcpy(o.text60, "<"); },
+       {"  <CMD;", "CMD<;", "<"}, {"CMD<;"}},
+      {"the string at the first position", [](UndressOptions& o) { o.useString = 1, o.stringAtFirst = 1,
+                                                                      strcpy(o.text60, "<"); },
+       {"  <CMD;", "<"}, {"  <CMD;"}},
+      {"lines starting with one of the characters", [](UndressOptions& o) { o.useChars = 1, o.charsAtFirst = 0,
+                                                                               strcpy(o.lineChars, "#%"); },
+       {"  #x", "%y", "z#"}, {"z#"}},
+      {"a selection from mid-line keeps the text in front", [](UndressOptions& o) { o.spaces = 1; },
+       {"KEEP   THIS  A  ;"}, {"KEEP   THIS  A;"}, {12, -1, 0}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UndressOptions options;
+    options.SetDefaults();
+    c.set(options);
+    EXPECT_EQ(c.after, UndressLines(c.before, options, c.span, nullptr, nullptr));
+  }
+}
+
+TEST(CaseConversion, Lines) {
+  struct {
+    const char* name;
+    int commands, comments, quoted, mode;
+    Lines before, after;
+    TTextSpan span;
+  } cases[] = {
+      {"opposite", 1, 0, 0, CaseOpposite, {"abCD"}, {"ABcd"}},
+      {"commands only", 1, 0, 0, CaseUpper, {"cmd:\"txt\" !note! x;"}, {"CMD:\"txt\" !note! X;"}},
+      {"comments and quoted only", 0, 1, 1, CaseUpper, {"cmd:\"txt\" !note! x;"}, {"cmd:\"TXT\" !NOTE! x;"}},
+      {"lower within a span", 1, 0, 0, CaseLower, {"ABCD", "EFGH"}, {"ABcd", "efGH"}, {2, 2, 0}},
+      {"a square span", 1, 0, 0, CaseLower, {"ABCD", "EFGH"}, {"AbcD", "EfgH"}, {1, 3, 1}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CaseOptions options;
+    options.commands = c.commands, options.comments = c.comments, options.quoted = c.quoted;
+    options.selection = 0;
+    std::vector<int> changed;
+    EXPECT_EQ(c.after, ConvertCaseLines(c.before, options, c.mode, c.span, &changed));
+    EXPECT_FALSE(changed.empty());
+  }
+}
+
+// In a window: the selection again afterwards, the caret at its first
+// line, no undo.
+TEST_F(TextOps, UndressAndCaseInAWindow) {
+  Start({"keep", "A ;  !c!", "", "B;"}, 0, 0);
+  Char('x');
+  ASSERT_TRUE(edit->CanUndo());
+  Select(0, 1, 0, 3);
+  UndressOptions undress;
+  undress.SetDefaults();
+  undress.emptyLines = 1;
+  undress.spaces = 1;
+  undress.selection = 1;
+  ASSERT_TRUE(edit->Undress(undress));
+  EXPECT_EQ(Lines({"xkeep", "A;", "B;"}), DocLines(edit));
+  EXPECT_FALSE(edit->CanUndo());
+  EXPECT_FALSE(win->CanUndo());
+  EXPECT_EQ(1, edit->CaretLine());
+  EXPECT_EQ(0, edit->CaretColumn());
+  EXPECT_TRUE(edit->BlockActive());
+  EXPECT_TRUE(win->Modified());
+
+  CaseOptions caseOptions;
+  caseOptions.SetDefaults();
+  win->Modified(0);
+  ASSERT_TRUE(edit->ConvertCase(caseOptions, CaseUpper));
+  EXPECT_EQ(Lines({"XKEEP", "A;", "B;"}), DocLines(edit));
+  EXPECT_FALSE(edit->CanUndo());
+  EXPECT_TRUE(win->Modified());
+}
+
+// ------------------------------------------------------------ find and replace
+
+struct FindSetup {
+  const char* find;
+  const char* replace;
+  int mode;  // 0 find, 1 replace, 2 replace all
+  int caseSensitive, wholeWords, backward, selection, entireScope, method;
+};
+
+void UseFind(const FindSetup& setup) {
+  snprintf(FindText, sizeof FindText, "%s", setup.find);
+  snprintf(ReplaceText, sizeof ReplaceText, "%s", setup.replace ? setup.replace : "");
+  ReplaceMode = setup.mode;
+  FindOptions& options = SearchOptions();
+  options.SetDefaults();
+  options.caseSensitive = setup.caseSensitive;
+  options.wholeWords = setup.wholeWords;
+  options.backward = setup.backward;
+  options.selection = setup.selection;
+  options.entireScope = setup.entireScope;
+  options.method = setup.method;
+}
+
+// Finding moves the selection onto each match in turn.
+TEST_F(TextOps, FindSelectsTheMatches) {
+  struct Step {
+    int again, found, column, line;
+  };
+  struct {
+    const char* name;
+    Lines text;
+    int column, line;
+    FindSetup setup;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"whole words skip the start of ONLY", {"SET ON,ONLY"}, 0, 0, {"on", nullptr, 0, 0, 1, 0, 0, 1, 2},
+       {{0, 1, 4, 0}, {1, 0, 4, 0}}},
+      {"without whole words ONLY matches too", {"SET ON,ONLY"}, 0, 0, {"on", nullptr, 0, 0, 0, 0, 0, 1, 2},
+       {{0, 1, 4, 0}, {1, 1, 7, 0}, {1, 0, 7, 0}}},
+      {"case sensitive", {"on ON"}, 0, 0, {"ON", nullptr, 0, 1, 0, 0, 0, 1, 2}, {{0, 1, 3, 0}, {1, 0, 3, 0}}},
+      {"backward again finds the previous one", {"AB AB", "AB"}, 2, 1, {"AB", nullptr, 0, 0, 0, 1, 0, 0, 2},
+       {{0, 1, 0, 1}, {1, 1, 3, 0}, {1, 1, 0, 0}, {1, 0, 0, 0}}},
+      {"from the cursor", {"x1", "x2", "x3"}, 0, 1, {"x", nullptr, 0, 0, 0, 0, 0, 0, 2},
+       {{0, 1, 0, 1}, {1, 1, 0, 2}, {1, 0, 0, 2}}},
+      {"tabs count as their columns", {"\tX"}, 0, 0, {"X", nullptr, 0, 0, 0, 0, 0, 1, 2}, {{0, 1, 4, 0}}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(c.text, c.column, c.line);
+    UseFind(c.setup);
+    for (const Step& step : c.steps) {
+      EXPECT_EQ(step.found, edit->Search(step.again)) << "again " << step.again;
+      EXPECT_EQ(step.line, edit->AnchorLine());
+      EXPECT_EQ(step.column, std::min(edit->AnchorColumn(), edit->EndColumn()));
+    }
+    EXPECT_EQ(c.text, DocLines(edit));
+  }
+}
+
+TEST_F(TextOps, ASquareBlockIgnoresMatchesPastItsRightColumn) {
+  SquareBlockMode = 1;
+  Start({"abXYZ", "XYZab", "aXYZb", "XYZ"}, 0, 0);
+  Select(0, 0, 4, 2);
+  UseFind({"XYZ", "#", 2, 0, 0, 0, 1, 1, 2});
+  EXPECT_EQ(1, edit->Search(0));
+  EXPECT_EQ(Lines({"abXYZ", "#ab", "a#b", "XYZ"}), DocLines(edit));
+  Select(0, 0, 4, 0);
+  UseFind({"XYZ", nullptr, 0, 0, 0, 0, 1, 1, 2});
+  EXPECT_EQ(0, edit->Search(0)) << "a match past the right column";
+  SquareBlockMode = 0;
+}
+
+TEST_F(TextOps, QuietReplaceAllOverAThousandMatches) {
+  Lines text(500, "X = X;");
+  Start(text, 0, 0);
+  UseFind({"X", "LONGER", 2, 0, 0, 0, 0, 1, 2});
+  Prompts.clear();
+  EXPECT_EQ(1, edit->Search(0));
+  EXPECT_EQ(Lines(500, "LONGER = LONGER;"), DocLines(edit));
+  EXPECT_EQ(std::vector<std::string>{"Replaced 1000 occurencies of 'X' into 'LONGER'."}, Prompts);
+  EXPECT_EQ(499, edit->CaretLine());
+  EXPECT_EQ(15, edit->CaretColumn());
+  EXPECT_TRUE(edit->BlockActive());
+  EXPECT_TRUE(win->Modified());
+  // The last replacement undoes with the move onto its match, one step.
+  EXPECT_TRUE(edit->Undo());
+  EXPECT_EQ("LONGER = X;", DocLines(edit)[499]);
+  EXPECT_EQ("LONGER = LONGER;", DocLines(edit)[498]);
+  EXPECT_TRUE(edit->Redo());
+  EXPECT_EQ("LONGER = LONGER;", DocLines(edit)[499]);
+}
+
+TEST_F(TextOps, ReplacingWithPrompts) {
+  struct {
+    const char* name;
+    int mode;
+    std::vector<int> answers;
+    Lines after;
+    std::vector<std::string> prompts;
+  } cases[] = {
+      {"No throughout", 2, {IDNO, IDNO, IDNO}, {"A A", "A"}, {"Replaced 0 occurencies of 'A' into 'B'."}},
+      {"Cancel at the first", 2, {IDCANCEL}, {"A A", "A"}, {}},
+      {"Yes replaces one and ends", 1, {IDYES}, {"B A", "A"}, {"Replaced 1 occurencies of 'A' into 'B'."}},
+      {"No twice then Yes", 1, {IDNO, IDNO, IDYES}, {"A A", "B"}, {"Replaced 1 occurencies of 'A' into 'B'."}},
+      {"Repl. All goes quiet", 2, {IDNO, 5}, {"A B", "B"}, {"Replaced 2 occurencies of 'A' into 'B'."}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start({"A A", "A"}, 0, 0);
+    UseFind({"A", "B", c.mode, 0, 0, 0, 0, 1, 0});
+    Prompts.clear();
+    std::vector<DialogAnswerer::Answer> script;
+    for (int answer : c.answers) script.push_back({answer, "", {}, {}});
+    DialogAnswerer answerer(script, IDCANCEL, "Tellarc - Replace");
+    edit->Search(0);
+    EXPECT_EQ(c.after, DocLines(edit));
+    EXPECT_EQ(c.prompts, Prompts);
+    EXPECT_EQ(c.answers.size(), answerer.Used());
+    for (auto& box : answerer.SeenBoxes()) EXPECT_EQ("Replace this occurrence of 'A'?", box.text);
+  }
+}
+
+TEST_F(TextOps, AReplacementThatWouldMakeTheLineTooLong) {
+  std::string line = std::string(1000, 'a') + "Q" + std::string(994, 'b');
+  Start({line}, 0, 0);
+  UseFind({"Q", "0123456789", 1, 1, 0, 0, 0, 1, 2});
+  DialogAnswerer answerer({{IDOK, "", {}, {}}}, IDOK, "Tellarc - Replace");
+  edit->Search(0);
+  EXPECT_EQ(Lines({line}), DocLines(edit));
+  ASSERT_EQ(1u, answerer.Used());
+  EXPECT_EQ("Cannot replace 'Q' into '0123456789' on this line (maximum line length exceeded)",
+            answerer.SeenBoxes()[0].text);
+  EXPECT_EQ(1000, edit->CaretColumn()) << "the caret at the match's start";
+  EXPECT_TRUE(edit->BlockActive());
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+// The find and replace commands: the texts they search for and put in,
+// and their dialogs.
+#pragma once
+
+#include <windows.h>
+
+class TMdiWin;
+class TWin;
+
+enum { FindTextSize = 2048 };
+// What the last find or replace dialog asked for; the search of the views
+// reads them.
+extern char FindText[FindTextSize];
+extern char ReplaceText[FindTextSize];
+struct FindOptions;
+// The find options as the dialogs left them (read from the desktop file
+// the first time, stored after each dialog); the searches use them.
+FindOptions& SearchOptions();
+
+// The Find dialog ("FINDDLG") for the active document window (may be
+// null): 1 when a search should follow. A second call while one is open
+// gives 0.
+int CmdFind(TWin* frame, TMdiWin* active);
+// The Replace dialog ("REPLACEDLG"): 1 when a search should follow; the
+// replace mode is 1 (Replace) or 2 (Repl. All).
+int CmdReplace(TWin* frame, TMdiWin* active);
