@@ -12,6 +12,7 @@
 #include "editwin.h"
 #include "edithooks.h"
 #include "filedlg.h"
+#include "find.h"
 #include "viewwin.h"
 #include "msgdlg.h"
 #include "printjob.h"
@@ -431,7 +432,7 @@ int TMdiWin::Command(int id, unsigned notifyCode) {
       return 1;
     case CmWriteBlock:
     case 4167: WriteBlock(); return 1;
-    case 320: TEditHooks::Call(TEditHooks::GoToLineDialog, active, 0, 0); return 1;
+    case 320: RunGoToLineDialog(this, active); return 1;
     case CmSend:
     case CmSendLine:
     case 4367: SendText(SendKindCmdFile, id == CmSendLine); return 1;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 class TMdiWin;
+class TViewWin;
 class TWin;
 
 enum { FindTextSize = 2048 };
@@ -24,3 +25,12 @@ int CmdFind(TWin* frame, TMdiWin* active);
 // The Replace dialog ("REPLACEDLG"): 1 when a search should follow; the
 // replace mode is 1 (Replace) or 2 (Repl. All).
 int CmdReplace(TWin* frame, TMdiWin* active);
+
+// "GOTODLG": the caret to a line of the view, from 1 to its number of
+// lines, at column 0. 1 when it moved.
+int RunGoToLineDialog(TWin* parent, TViewWin* view);
+// "UNDRESSDLG" and "CAPITALDLG" for a command-file view; 1 when the text
+// was reworked. The case mode lasts while the program runs.
+int RunUndressDialog(TWin* parent, TViewWin* view);
+int RunCapitalsDialog(TWin* parent, TViewWin* view);
+extern int CaseMode;

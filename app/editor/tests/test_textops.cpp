@@ -784,4 +784,62 @@ TEST_F(TextOps, AReplacementThatWouldMakeTheLineTooLong) {
   EXPECT_TRUE(edit->BlockActive());
 }
 
+// ------------------------------------------------------------ dialogs
+
+TEST_F(TextOps, TheFindAndReplaceDialogs) {
+  Start({"one two", "two"}, 0, 0);
+  win->ActivateChild();
+  {
+    DialogAnswerer answerer({{572, "", {{560, "two"}}, {{562, true}}}}, IDCANCEL, "Tellarc - Find");
+    EXPECT_EQ(1, CmdFind(frame, win));
+    EXPECT_EQ(1u, answerer.Used());
+  }
+  EXPECT_STREQ("two", FindText);
+  EXPECT_EQ(1, SearchOptions().wholeWords);
+  EXPECT_EQ(0, ReplaceMode);
+  EXPECT_EQ(1, win->SendMsg(TMdiWin::MsgFind, 0, 0));
+  EXPECT_EQ(4, edit->AnchorColumn());
+  {
+    // The word at the caret is proposed; Cancel searches nothing.
+    edit->ClearBlock(0, 0);
+    edit->SetCaretPos(1, 0);
+    DialogAnswerer answerer({{IDCANCEL, "", {}, {}}}, IDCANCEL, "Tellarc - Find");
+    EXPECT_EQ(0, CmdFind(frame, win));
+    EXPECT_STREQ("one", FindText);
+  }
+  {
+    DialogAnswerer answerer({{579, "", {{560, "two"}, {573, "2"}}, {{577, true}, {571, true}}}}, IDCANCEL,
+                            "Tellarc - Replace");
+    EXPECT_EQ(1, CmdReplace(frame, win));
+  }
+  EXPECT_EQ(2, ReplaceMode);
+  EXPECT_STREQ("2", ReplaceText);
+  EXPECT_EQ(2, SearchOptions().method);
+  EXPECT_EQ(1, win->SendMsg(TMdiWin::MsgFind, 0, 0));
+  EXPECT_EQ(Lines({"one 2", "2"}), DocLines(edit));
+  ReplaceMode = 0;
+}
+
+TEST_F(TextOps, GoToLineUndressAndCapitalsDialogs) {
+  Start({"a", "b !x!", "c"}, 0, 0);
+  {
+    DialogAnswerer answerer({{IDOK, "", {{583, "99"}}, {}}}, IDCANCEL, "Tellarc - Go to line");
+    win->Command(320, 0);
+    EXPECT_EQ(1u, answerer.Used());
+  }
+  EXPECT_EQ(2, edit->CaretLine());
+  {
+    DialogAnswerer answerer({{IDOK, "", {}, {{603, true}, {604, true}}}}, IDCANCEL, "Tellarc - Undress");
+    win->Command(342, 0);
+    EXPECT_EQ(1u, answerer.Used());
+  }
+  EXPECT_EQ(Lines({"a", "b", "c"}), DocLines(edit));
+  {
+    DialogAnswerer answerer({{IDOK, "", {}, {{649, false}, {648, true}}}}, IDCANCEL, "Tellarc - Capitals");
+    win->Command(344, 0);
+    EXPECT_EQ(1u, answerer.Used());
+  }
+  EXPECT_EQ(Lines({"A", "B", "C"}), DocLines(edit));
+}
+
 }  // namespace

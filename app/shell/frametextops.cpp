@@ -1,0 +1,9 @@
+// The find and replace dialogs run for the frame's active child.
+#include "frametextops.h"
+
+#include "find.h"
+#include "quiskwin.h"
+
+int TEditorCmdFiles::Find() { return QuiskFrame ? CmdFind(QuiskFrame, QuiskFrame->ActiveMdiChild()) : 0; }
+
+int TEditorCmdFiles::Replace() { return QuiskFrame ? CmdReplace(QuiskFrame, QuiskFrame->ActiveMdiChild()) : 0; }
