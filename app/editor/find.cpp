@@ -198,16 +198,28 @@ int TEditWin::ReplaceAtMatch(int* method, int line, int* replaced, int* scopeEnd
     if (answer == IDNO) return 1;
     if (answer == 5) *method = FindOptions::Quiet;
   }
-  TTabLine tab;
-  tab.Load(document, line);
-  const std::string old = tab.Text();
+  const char* stored = document->GetLinePtr(line);
+  const std::string old = stored ? stored : "";
+  // Columns and characters are the same on a line without tabs; only
+  // other lines need the expansion.
+  static TTabLine tab, fitted;  // UI thread only; too large for the stack
+  const bool plain = old.find('\t') == std::string::npos && !strchr(ReplaceText, '\t');
+  if (!plain) tab.Assign(old.c_str());
+  const int oldColumns = plain ? (int)old.size() : tab.Columns();
+  auto indexOf = [&](int column) {
+    if (column >= oldColumns) return (int)old.size();
+    return plain ? column : tab.ColumnToChar(column);
+  };
   const int from = anchorColumn < endColumn ? anchorColumn : endColumn;
   const int to = anchorColumn < endColumn ? endColumn : anchorColumn;
-  const int fromIndex = from < tab.Columns() ? tab.ColumnToChar(from) : (int)old.size();
-  const int toIndex = to < tab.Columns() ? tab.ColumnToChar(to) : (int)old.size();
+  const int fromIndex = indexOf(from);
+  const int toIndex = indexOf(to);
   std::string text = old.substr(0, (size_t)fromIndex) + ReplaceText + old.substr((size_t)toIndex);
   int width = 0;
-  for (char c : text) width = c == '\t' ? (width / TTabLine::TabSize + 1) * TTabLine::TabSize : width + 1;
+  if (plain)
+    width = (int)text.size();
+  else
+    for (char c : text) width = c == '\t' ? (width / TTabLine::TabSize + 1) * TTabLine::TabSize : width + 1;
   if (text.size() >= TTabLine::Size || width >= TTabLine::Size) {
     const TUndoPlace before = UndoPlace();
     SetCaretPos(from, line);
@@ -223,8 +235,7 @@ int TEditWin::ReplaceAtMatch(int* method, int line, int* replaced, int* scopeEnd
     return all && answer == IDYES;
   }
   const TUndoPlace before = UndoPlace();
-  TTabLine fitted;
-  fitted.Assign(text.c_str());
+  if (!plain) fitted.Assign(text.c_str());
   {
     TDocLock lock(document);
     document->SetLine(line, text.c_str());
@@ -232,14 +243,17 @@ int TEditWin::ReplaceAtMatch(int* method, int line, int* replaced, int* scopeEnd
   }
   NotifyLinesChanged(line, 1);
   if (replaced) *replaced = 1;
-  const int newEnd = fitted.CharToColumn(fromIndex + (int)strlen(ReplaceText));
+  auto columnOf = [&](int index) {
+    if (index >= (int)text.size()) return width + (index - (int)text.size());
+    return plain ? index : fitted.CharToColumn(index);
+  };
+  const int newEnd = columnOf(fromIndex + (int)strlen(ReplaceText));
   const int grown = (int)text.size() - (int)old.size();
-  AdjustBookmarks(line, 0, to, fitted.Columns() - tab.Columns());
+  AdjustBookmarks(line, 0, to, width - oldColumns);
   if (scopeEnd) {
     // The scope's end keeps its place in the text.
-    int index = *scopeEnd < tab.Columns() ? tab.ColumnToChar(*scopeEnd) : (int)old.size() + (*scopeEnd - tab.Columns());
-    index += grown;
-    int column = index < (int)text.size() ? fitted.CharToColumn(index) : fitted.Columns() + (index - (int)text.size());
+    int index = *scopeEnd < oldColumns ? indexOf(*scopeEnd) : (int)old.size() + (*scopeEnd - oldColumns);
+    int column = columnOf(index + grown);
     *scopeEnd = column > TTabLine::MaxColumns ? TTabLine::MaxColumns : column;
   }
   anchorColumn = from;

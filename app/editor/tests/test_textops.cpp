@@ -740,6 +740,28 @@ TEST_F(TextOps, QuietReplaceAllOverAThousandMatches) {
   EXPECT_EQ("LONGER = LONGER;", DocLines(edit)[499]);
 }
 
+// Replacements on lines with tabs keep the columns right.
+TEST_F(TextOps, QuietReplacementsOnTabLines) {
+  struct {
+    Lines before;
+    const char* find;
+    const char* with;
+    Lines after;
+  } cases[] = {
+      {{"\tA\tA", "A\t"}, "A", "BB", {"\tBB\tBB", "BB\t"}},
+      {{"ab\tab"}, "b", "\t", {"a\t\ta\t"}},
+      {{"x\tyy\tx"}, "yy", "", {"x\t\tx"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.before[0]);
+    Start(c.before, 0, 0);
+    UseFind({c.find, c.with, 2, 1, 0, 0, 0, 1, 2});
+    EXPECT_EQ(1, edit->Search(0));
+    EXPECT_EQ(c.after, DocLines(edit));
+  }
+  ReplaceMode = 0;
+}
+
 TEST_F(TextOps, ReplacingWithPrompts) {
   struct {
     const char* name;
