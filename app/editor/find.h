@@ -34,3 +34,7 @@ int RunGoToLineDialog(TWin* parent, TViewWin* view);
 int RunUndressDialog(TWin* parent, TViewWin* view);
 int RunCapitalsDialog(TWin* parent, TViewWin* view);
 extern int CaseMode;
+// "MARKERDLG": the set bookmarks; Set drops the chosen one (1 to 9, only
+// when canSet) at the active window's caret, Goto goes to it. 1 when one
+// of them was done.
+int RunBookmarkDialog(TWin* frame, TMdiWin* active, int canSet);

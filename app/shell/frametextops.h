@@ -9,4 +9,6 @@ class TEditorCmdFiles : public TCmdFileViews {
   // The find and replace dialogs for the frame's active document window.
   int Find() override;
   int Replace() override;
+  // The Bookmarks dialog; setting only for a channel or command-file window.
+  int Bookmark() override;
 };

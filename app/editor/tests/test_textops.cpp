@@ -864,4 +864,29 @@ TEST_F(TextOps, GoToLineUndressAndCapitalsDialogs) {
   EXPECT_EQ(Lines({"A", "B", "C"}), DocLines(edit));
 }
 
+TEST_F(TextOps, TheBookmarksDialog) {
+  Start({"l0", "l1", "l2", "l3"}, 0, 3);
+  edit->SetBookmark(1, 0, 0);
+  edit->SetBookmark(2, 1, 1);
+  win->ActivateChild();
+  {
+    // Set with the number proposed: the first free one, at the caret.
+    DialogAnswerer answerer({{588, "", {}, {}}}, IDCANCEL, "Tellarc - Bookmarks");
+    EXPECT_EQ(1, RunBookmarkDialog(frame, win, 1));
+    EXPECT_EQ(1u, answerer.Used());
+  }
+  EXPECT_EQ(edit, Bookmarks[3].view);
+  EXPECT_EQ(3, Bookmarks[3].line);
+  {
+    DialogAnswerer answerer({{589, "", {{586, "2"}}, {}}}, IDCANCEL, "Tellarc - Bookmarks");
+    EXPECT_EQ(1, RunBookmarkDialog(frame, win, 1));
+  }
+  EXPECT_EQ(1, edit->CaretLine());
+  EXPECT_EQ(1, edit->CaretColumn());
+  {
+    DialogAnswerer answerer({{IDCANCEL, "", {}, {}}}, IDCANCEL, "Tellarc - Bookmarks");
+    EXPECT_EQ(0, RunBookmarkDialog(frame, win, 0));
+  }
+}
+
 }  // namespace
