@@ -20,6 +20,7 @@
 #include "editwin.h"
 #include "laterfakes.h"
 #include "prefs.h"
+#include "printjob.h"
 #include "pxtest_answer.h"
 #include "pxtest_app.h"
 #include "pxtest_dir.h"
@@ -887,6 +888,73 @@ TEST_F(TextOps, TheBookmarksDialog) {
     DialogAnswerer answerer({{IDCANCEL, "", {}, {}}}, IDCANCEL, "Tellarc - Bookmarks");
     EXPECT_EQ(0, RunBookmarkDialog(frame, win, 0));
   }
+}
+
+// ------------------------------------------------------------ printing
+
+TEST(Printing, DocumentNames) {
+  struct {
+    const char* title;
+    const char* name;
+  } cases[] = {
+      {"C:\\work\\files\\exchange.cmd", "Tellarc - C:exchange.cmd"},
+      {"#12  D:\\a\\a-very-long-file-name-here.cmd", "Tellarc - D:a-very-long-file-na"},
+      {"Message", "Tellarc - Message"},
+      {"#3 a title without any file part", "Tellarc - a title without any f"},
+      {"", "Tellarc - "},
+  };
+  for (auto& c : cases) EXPECT_EQ(c.name, PrintDocumentName(c.title)) << c.title;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::string text;
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return "<missing>";
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  fclose(file);
+  return text;
+}
+
+// The selection through a port standing in for the printer, byte for byte.
+TEST_F(TextOps, PrintingTheSelection) {
+  struct {
+    const char* name;
+    int square;
+    int anchorColumn, anchorLine, column, line;  // anchor -1: no block
+    int leftMargin, formFeed;
+    std::string printed;
+  } cases[] = {
+      {"no selection: only the title block", 0, -1, 0, 0, 0, 0, 1, "t\r\n-\r\n\r\n\x0C\x0A"},
+      {"a normal block from mid-line", 0, 2, 0, 3, 1, 0, 1, "t\r\n-\r\n\r\nD A;\r\nCMD\r\n\x0C\x0A"},
+      {"a square block, a tab gap cut", 1, 1, 0, 3, 2, 0, 0, "t\r\n-\r\n\r\nMD\r\nMD\r\n\r\n"},
+      {"a margin of 1.00 inch", 0, 0, 0, 3, 0, 100, 0,
+       std::string(10, ' ') + "t\r\n" + std::string(10, ' ') + "-\r\n\r\n" + std::string(10, ' ') + "CMD\r\n"},
+  };
+  SetWindowTextA(win->Handle(), "t");
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SquareBlockMode = c.square;
+    Start({"CMD A;", "CMD B;", "x\tq"}, 0, 0);
+    if (c.anchorColumn >= 0) Select(c.anchorColumn, c.anchorLine, c.column, c.line);
+    std::string port = folder + "\\select.prn";
+    FILE* file = fopen(port.c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    fclose(file);
+    PrintOptions settings;
+    settings.SetDefaults();
+    settings.Direct = 1;
+    settings.LeftMargin = c.leftMargin;
+    settings.FormFeed = c.formFeed;
+    {
+      TPrintJob job(("P on " + port).c_str(), settings, "", nullptr);
+      EXPECT_EQ(1, job.PrintView(edit, "t", 1));
+      job.End();
+    }
+    EXPECT_EQ(c.printed, ReadFile(port));
+  }
+  SquareBlockMode = 0;
 }
 
 }  // namespace
