@@ -25,6 +25,7 @@
 #include "pxtest_app.h"
 #include "pxtest_dir.h"
 #include "quiskwin.h"
+#include "shotcase.h"
 #include "squaretext.h"
 #include "tabline.h"
 #include "undress.h"
@@ -955,6 +956,61 @@ TEST_F(TextOps, PrintingTheSelection) {
     EXPECT_EQ(c.printed, ReadFile(port));
   }
   SquareBlockMode = 0;
+}
+
+// ------------------------------------------------------------ pictures
+
+// Takes the picture of the dialog of that caption once it shows, then
+// cancels it; the dialog runs modally on the calling thread.
+struct TDialogShot {
+  std::string path;
+  const char* caption;
+  bool saved;
+};
+
+DWORD WINAPI ShootWhenShown(LPVOID data) {
+  TDialogShot* shot = static_cast<TDialogShot*>(data);
+  for (int i = 0; i < 200; ++i) {
+    HWND dialog = FindWindowA("#32770", shot->caption);
+    if (dialog && IsWindowVisible(dialog)) {
+      Sleep(500);
+      shot->saved = SaveWindow(dialog, shot->path);
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+      return 0;
+    }
+    Sleep(50);
+  }
+  return 1;
+}
+
+bool ShootDialog(const std::string& folder, const char* caption, const char* name, std::function<void()> run) {
+  TDialogShot shot{folder + "\\" + name + ".bmp", caption, false};
+  HANDLE thread = CreateThread(nullptr, 0, ShootWhenShown, &shot, 0, nullptr);
+  run();
+  WaitForSingleObject(thread, 15000);
+  CloseHandle(thread);
+  if (shot.saved) printf("picture: %s.bmp\n", name);
+  return shot.saved;
+}
+
+TEST_F(TextOps, DISABLED_Pictures) {
+  TShotCase shots;
+  ASSERT_TRUE(shots.Shooting()) << "run by scripts/textops-shots.sh";
+  char folder[MAX_PATH] = "";
+  GetEnvironmentVariableA("QV_SHOT_FOLDER", folder, sizeof folder);
+  ShowWindow(frame->Handle(), SW_SHOWNORMAL);
+  Start({"ZQSP:A=1,B=2; ! the first node", "ZQSR:NODE=3;", "ZQSS:ALL;"}, 0, 1);
+  edit->SetBookmark(1, 0, 0);
+  edit->SetBookmark(4, 5, 2);
+  win->ActivateChild();
+  Select(0, 0, 4, 0);
+  EXPECT_TRUE(ShootDialog(folder, "Tellarc - Find", "textops-find", [&] { CmdFind(frame, win); }));
+  EXPECT_TRUE(ShootDialog(folder, "Tellarc - Replace", "textops-replace", [&] { CmdReplace(frame, win); }));
+  EXPECT_TRUE(ShootDialog(folder, "Tellarc - Bookmarks", "textops-bookmarks",
+                          [&] { RunBookmarkDialog(frame, win, 1); }));
+  EXPECT_TRUE(ShootDialog(folder, "Tellarc - Undress", "textops-undress", [&] { win->Command(342, 0); }));
+  EXPECT_TRUE(ShootDialog(folder, "Tellarc - Capitals", "textops-capitals", [&] { win->Command(344, 0); }));
+  EXPECT_TRUE(ShootDialog(folder, "Tellarc - Go to line", "textops-gotoline", [&] { win->Command(320, 0); }));
 }
 
 }  // namespace
