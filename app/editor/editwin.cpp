@@ -438,6 +438,18 @@ void TEditWin::RecordLine(const char* name, const TUndoPlace& before, int line, 
   PushUndo(record, type);
 }
 
+void TEditWin::RecordSquare(const char* name, const TUndoPlace& before, int left, int first,
+                            std::vector<std::string> lines, int lineCount, int type) {
+  if (!(flags & VfUndo)) return;
+  TUndoSquare* record = new (std::nothrow) TUndoSquare(name, left, first, std::move(lines), lineCount);
+  if (!record) {
+    ShowMemoryFull();
+    return;
+  }
+  record->SetBefore(before);
+  PushUndo(record, type);
+}
+
 void TEditWin::RecordRange(TUndoRange* record, const TUndoPlace& before, int type) {
   if (!record) {
     ShowMemoryFull();
@@ -1178,15 +1190,7 @@ int TEditWin::DeleteBlockText(int recordUndo, const char* name, int type, int mo
     if (moveCaret) SetCaretPos(first.x, first.y);
     ClearBlock(first.x, first.y);
     ScrollCaretIntoView(0);
-    if (recordUndo && (flags & VfUndo)) {
-      TUndoSquare* record = new (std::nothrow) TUndoSquare(name, first.x, first.y, std::move(saved), lineCount);
-      if (record) {
-        record->SetBefore(place);
-        PushUndo(record, type);
-      } else {
-        ShowMemoryFull();
-      }
-    }
+    if (recordUndo) RecordSquare(name, place, first.x, first.y, std::move(saved), lineCount, type);
     SetModified(1);
     return 1;
   }
@@ -1486,15 +1490,7 @@ int TEditWin::PasteSquare(const TSquareBlock& block, int recordUndo, int type) {
   ScrollCaretIntoView(0);
   if (recordUndo) {
     ClearBlock(caretColumn, caretLine);
-    if (flags & VfUndo) {
-      TUndoSquare* record = new (std::nothrow) TUndoSquare("Paste", column, top, std::move(saved), lineCount);
-      if (record) {
-        record->SetBefore(place);
-        PushUndo(record, type);
-      } else {
-        ShowMemoryFull();
-      }
-    }
+    RecordSquare("Paste", place, column, top, std::move(saved), lineCount, type);
   }
   SetModified(1);
   ReportInsertLimits(truncated, limit);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "viewwin.h"
 
@@ -165,6 +166,9 @@ class TEditWin : public TViewWin {
   void RecordLine(const char* name, const TUndoPlace& before, int line, const std::string& old,
                   const std::string& now, int type);
   void RecordRange(TUndoRange* record, const TUndoPlace& before, int type);
+  // The lines from first on as they were, and the line count then.
+  void RecordSquare(const char* name, const TUndoPlace& before, int left, int first, std::vector<std::string> lines,
+                    int lineCount, int type);
   // Shifts the block's lines one tab right (1) or left (-1).
   void ShiftBlock(int direction);
 

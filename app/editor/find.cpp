@@ -79,7 +79,17 @@ int TViewWin::Search(int again) {
 
   int method = options.method;
   int matches = 0, total = 0, stopped = 0;
-  int lastLine = -1;
+  // A match found: replaced (or not) and counted; 0 ends the search.
+  auto take = [&](int line, int* scopeEnd) {
+    int replaced = 0;
+    int result = ReplaceAtMatch(&method, line, &replaced, scopeEnd);
+    if (result || replaced) {
+      ++matches;
+      total += replaced;
+    }
+    if (!result) stopped = 1;
+    return result;
+  };
   if (!backward) {
     int column = at.x;
     // The scope's end on the current line, which follows its replacements.
@@ -98,23 +108,11 @@ int TViewWin::Search(int again) {
         column = square ? first.x : 0;
         continue;
       }
-      int matchEnd = endColumn;
-      int replaced = 0;
       int scopeEnd = endColumn;
-      int result = ReplaceAtMatch(&method, line, &replaced, &scopeEnd);
-      if (result || replaced) {
-        ++matches;
-        total += replaced;
-      }
-      lastLine = line;
-      if (!result) {
-        stopped = 1;
-        break;
-      }
+      if (!take(line, &scopeEnd)) break;
       // On from the end of the match or of its replacement.
       column = this->endColumn;
       if (line == last.y || square) lineEnd = scopeEnd;
-      (void)matchEnd;
     }
   } else {
     int column = at.x;
@@ -128,18 +126,8 @@ int TViewWin::Search(int again) {
         continue;
       }
       const int matchStart = anchorColumn < this->endColumn ? anchorColumn : this->endColumn;
-      int replaced = 0;
       int scopeEnd = last.x;
-      int result = ReplaceAtMatch(&method, line, &replaced, &scopeEnd);
-      if (result || replaced) {
-        ++matches;
-        total += replaced;
-      }
-      lastLine = line;
-      if (!result) {
-        stopped = 1;
-        break;
-      }
+      if (!take(line, &scopeEnd)) break;
       column = matchStart;
     }
   }
@@ -161,7 +149,6 @@ int TViewWin::Search(int again) {
   } else if (count > 10000) {
     TEditHooks::Prompt(nullptr, 0);
   }
-  (void)lastLine;
   document->Unlock(ReplaceMode ? 2 : 1);
   SetCursor(oldCursor);
   return found;

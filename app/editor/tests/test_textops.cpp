@@ -16,6 +16,7 @@
 #include "cfwin.h"
 #include "docwin.h"
 #include "edithooks.h"
+#include "editlines.h"
 #include "find.h"
 #include "editwin.h"
 #include "laterfakes.h"
@@ -32,26 +33,6 @@
 #include "viewwin.h"
 
 namespace {
-
-typedef std::vector<std::string> Lines;
-
-Lines DocLines(TViewWin* view) {
-  Lines lines;
-  for (int i = 0; i < view->GetLineCount(); ++i) {
-    TTabLine tab;
-    tab.Load(view->GetDocument(), i);
-    lines.push_back(tab.Text());
-  }
-  return lines;
-}
-
-void SetLines(TViewWin* view, const Lines& lines) {
-  TQvDocument* doc = view->GetDocument();
-  doc->InitEmpty();
-  doc->SetLine(0, lines.empty() ? "" : lines[0].c_str());
-  for (size_t i = 1; i < lines.size(); ++i) doc->InsertLine((int)i, lines[i].c_str());
-  view->RelayoutWindow();
-}
 
 std::vector<std::string> Prompts;
 void RecordPrompt(const char* text, int) { Prompts.push_back(text ? text : ""); }
@@ -907,17 +888,6 @@ TEST(Printing, DocumentNames) {
   for (auto& c : cases) EXPECT_EQ(c.name, PrintDocumentName(c.title)) << c.title;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::string text;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return "<missing>";
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  fclose(file);
-  return text;
-}
-
 // The selection through a port standing in for the printer, byte for byte.
 TEST_F(TextOps, PrintingTheSelection) {
   struct {
@@ -953,7 +923,7 @@ TEST_F(TextOps, PrintingTheSelection) {
       EXPECT_EQ(1, job.PrintView(edit, "t", 1));
       job.End();
     }
-    EXPECT_EQ(c.printed, ReadFile(port));
+    EXPECT_EQ(c.printed, ReadAll(port));
   }
   SquareBlockMode = 0;
 }

@@ -23,6 +23,7 @@
 #include "calcdlg.h"
 #include "cfwin.h"
 #include "edithooks.h"
+#include "editlines.h"
 #include "editwin.h"
 #include "filedlg.h"
 #include "prefs.h"
@@ -46,42 +47,11 @@
 
 namespace {
 
-typedef std::vector<std::string> Lines;
-
-std::string ReadAll(const std::string& path) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return "<missing>";
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  fclose(file);
-  return text;
-}
-
 bool WriteAll(const std::string& path, const std::string& bytes) {
   FILE* file = fopen(path.c_str(), "wb");
   if (!file) return false;
   bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return fclose(file) == 0 && ok;
-}
-
-Lines DocLines(TViewWin* view) {
-  Lines lines;
-  for (int i = 0; i < view->GetLineCount(); ++i) {
-    TTabLine tab;
-    tab.Load(view->GetDocument(), i);
-    lines.push_back(tab.Text());
-  }
-  return lines;
-}
-
-void SetLines(TViewWin* view, const Lines& lines) {
-  TQvDocument* doc = view->GetDocument();
-  doc->InitEmpty();
-  doc->SetLine(0, lines.empty() ? "" : lines[0].c_str());
-  for (size_t i = 1; i < lines.size(); ++i) doc->InsertLine((int)i, lines[i].c_str());
-  view->RelayoutWindow();
 }
 
 // Holds keys down in this thread's keyboard state for a scope.
