@@ -11,6 +11,7 @@
 #include "edithooks.h"
 #include "editwin.h"
 #include "filedlg.h"
+#include "find.h"
 #include "msgdlg.h"
 #include "pxtrace.h"
 #include "regset.h"
@@ -198,11 +199,15 @@ int TCFWin::Command(int id, unsigned notifyCode) {
   switch (id) {
     case 342:
     case 4398:
+      if (GetTransmitState() == 0) RunUndressDialog(this, view);
+      return 1;
     case 344:
     case 4399:
+      if (GetTransmitState() == 0) RunCapitalsDialog(this, view);
+      return 1;
     case 352:
     case 4432:
-      // Text operations and macros come with their own dialogs.
+      // Macros come with their own dialogs.
       TPxTrace::instance().Log(0x8007, "TCFWin::Command(%d): not available", id);
       return 1;
     case CmIntoFocus:

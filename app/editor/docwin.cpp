@@ -12,11 +12,14 @@
 #include "editwin.h"
 #include "edithooks.h"
 #include "filedlg.h"
+#include "find.h"
 #include "viewwin.h"
 #include "msgdlg.h"
 #include "printjob.h"
 #include "pxtrace.h"
 #include "sendkinds.h"
+#include "bookmarks.h"
+#include "squaretext.h"
 #include "tabline.h"
 
 char OutputLogInUse[MAX_PATH] = "";
@@ -371,7 +374,7 @@ int TMdiWin::Other(TMsg& msg) {
       if (view) view->SetDisplayOption((int)msg.wParam);
       return 1;
     case MsgFind:
-      msg.result = TEditHooks::Call(TEditHooks::Find, GetActiveView(), (int)msg.wParam, 0);
+      msg.result = GetActiveView() ? GetActiveView()->Search((int)msg.wParam) : 0;
       return 1;
     case MsgUndoLevels:
       if (view) {
@@ -401,12 +404,12 @@ int TMdiWin::SysCommand(int command, TPoint p) {
 int TMdiWin::Command(int id, unsigned notifyCode) {
   TPxTrace::instance().Log(0x8007, "TMdiWin::Command(id =%d)", id);
   if (id >= CmBookmarkFirst && id <= CmBookmarkLast) {
-    TEditHooks::Call(TEditHooks::GoToBookmark, GetActiveView(), id - CmBookmarkFirst, 0);
+    GoToBookmark(id - CmBookmarkFirst);
     return 1;
   }
   if (!view) return TFileWin::Command(id, notifyCode);
   if (id >= CmDropFirst && id <= CmDropLast) {
-    TEditHooks::Call(TEditHooks::DropBookmark, GetActiveView(), id - CmDropFirst, 0);
+    if (TViewWin* active = GetActiveView()) active->DropBookmark(id - CmDropFirst);
     return 1;
   }
   TViewWin* active = GetActiveView();
@@ -429,7 +432,7 @@ int TMdiWin::Command(int id, unsigned notifyCode) {
       return 1;
     case CmWriteBlock:
     case 4167: WriteBlock(); return 1;
-    case 320: TEditHooks::Call(TEditHooks::GoToLineDialog, active, 0, 0); return 1;
+    case 320: RunGoToLineDialog(this, active); return 1;
     case CmSend:
     case CmSendLine:
     case 4367: SendText(SendKindCmdFile, id == CmSendLine); return 1;
@@ -500,7 +503,7 @@ int TMdiWin::FileSave(const char* name) {
   }
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (GetFileAttributesExA(name, GetFileExInfoStandard, &data)) SetFileTime(&data.ftLastWriteTime);
-  TEditHooks::Call(TEditHooks::DocumentSaved, view, 0, 0);
+  view->MarkUndoAfterSave();
   if (lstrcmpiA(fileName, name) != 0) FileName(name);
   hasFileName = 1;
   Modified(0);
@@ -508,39 +511,85 @@ int TMdiWin::FileSave(const char* name) {
   return 1;
 }
 
+namespace {
+
+// Data for the clipboard in movable global memory; null when out of memory.
+HGLOBAL GlobalCopy(const void* data, size_t size) {
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size ? size : 1);
+  if (!memory) return nullptr;
+  void* at = GlobalLock(memory);
+  if (!at) {
+    GlobalFree(memory);
+    return nullptr;
+  }
+  memcpy(at, data, size);
+  GlobalUnlock(memory);
+  return memory;
+}
+
+// Sets the data, or frees it when the clipboard refuses it.
+bool PutClipboard(UINT format, HGLOBAL memory) {
+  if (!memory) return false;
+  if (SetClipboardData(format, memory)) return true;
+  GlobalFree(memory);
+  return false;
+}
+
+}  // namespace
+
+int PutSquareTextAsText(const TSquareBlock& block) {
+  std::string text;
+  if (!SquareBlockAsText(block, &text)) return 0;
+  return PutClipboard(CF_TEXT, GlobalCopy(text.c_str(), text.size() + 1));
+}
+
 int TMdiWin::EditCopy() {
   TViewWin* active = GetActiveView();
   if (!active || !active->BlockActive()) return 0;
+  TEditWin* edit = dynamic_cast<TEditWin*>(active);
+  if (edit && edit->BlockTextSize() == SquareTooBig) {
+    TEditHooks::Prompt("Block too big to cut, paste or delete!", 0);
+    return 0;
+  }
+  std::string record;
+  TSquareBlock block;
   int length = 0;
-  char* text = active->GetBlockText(&length);
-  if (!text) return 0;
-  if (OpenClipboard(hWnd)) {
-    EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (SIZE_T)length + 1);
-    if (memory) {
-      memcpy(GlobalLock(memory), text, (size_t)length + 1);
-      GlobalUnlock(memory);
-      SetClipboardData(CF_TEXT, memory);
+  char* text = nullptr;
+  if (SquareBlockMode) {
+    POINT first, last;
+    active->GetBlockRange(&first, &last);
+    block = TakeSquareBlock(active->GetDocument(), first.x, first.y, last.x, last.y);
+    block.corners = (active->AnchorColumn() == last.x ? 1 : 0) | (active->AnchorLine() == last.y ? 2 : 0);
+    if (SquareRecordSize(block) == SquareTooBig) {
+      TEditHooks::Prompt("Block too big to cut, paste or delete!", 0);
+      return 0;
     }
-    if (SquareBlockMode) {
-      HGLOBAL square = GlobalAlloc(GMEM_MOVEABLE, (SIZE_T)length + 1);
-      if (square) {
-        memcpy(GlobalLock(square), text, (size_t)length + 1);
-        GlobalUnlock(square);
-        SetClipboardData(SquareTextFormat(), square);
-      }
+    record = MakeSquareRecord(block);
+  } else if (!(text = active->GetBlockText(&length))) {
+    return 0;
+  }
+  // The data must be on the clipboard before a cut deletes the block.
+  bool done = false;
+  if (OpenClipboard(hWnd)) {
+    if (EmptyClipboard()) {
+      if (SquareBlockMode)
+        done = PutClipboard(SquareTextFormat(), GlobalCopy(record.data(), record.size())) &&
+               (PutSquareTextAsText(block), true);
+      else
+        done = PutClipboard(CF_TEXT, GlobalCopy(text, (size_t)length + 1));
     }
     CloseClipboard();
   }
   delete[] text;
-  return 1;
+  CanPaste();
+  return done ? 1 : 0;
 }
 
 int TMdiWin::EditCut() {
   TEditWin* edit = dynamic_cast<TEditWin*>(GetActiveView());
   if (!edit || !edit->CanModifyBlock()) return 0;
   if (!EditCopy()) return 0;
-  return edit->MoveBlock(0);
+  return edit->MoveBlock(0, "Cut");
 }
 
 int TMdiWin::EditDelete() {
@@ -551,20 +600,30 @@ int TMdiWin::EditDelete() {
 
 int TMdiWin::EditPaste() {
   TEditWin* edit = dynamic_cast<TEditWin*>(GetActiveView());
-  if (!edit || !CanPaste()) return 0;
+  if (!edit || !CanPaste() || edit->GetEditLock() == 2) return 0;
   if (!OpenClipboard(hWnd)) return 0;
-  int square = IsClipboardFormatAvailable(SquareTextFormat());
+  const int square = SquareBlockMode && IsClipboardFormatAvailable(SquareTextFormat());
   HANDLE data = GetClipboardData(square ? SquareTextFormat() : CF_TEXT);
-  std::string text;
+  std::string bytes;
   if (data) {
     const char* p = (const char*)GlobalLock(data);
-    if (p) text = p;
+    if (p) bytes = square ? std::string(p, GlobalSize(data)) : std::string(p);
     GlobalUnlock(data);
   }
   CloseClipboard();
   if (!data) return 0;
-  TPasteRecord record = {text.c_str(), (int)text.size(), square, 0};
-  return edit->PasteText(&record);
+  TSquareBlock block;
+  if (square && !ParseSquareRecord(bytes.data(), bytes.size(), &block)) return 0;
+  HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
+  int deleted = edit->DeleteBlockForTyping();
+  int done = 0;
+  if (deleted) {
+    // Plain text pastes as a normal block.
+    if (square != SquareBlockMode) edit->SetSquareBlocks(square);
+    done = square ? edit->PasteSquare(block, 1, deleted == 2) : edit->InsertStream(bytes.c_str(), "Paste", 1, deleted == 2);
+  }
+  SetCursor(old);
+  return done;
 }
 
 int TMdiWin::EditUndo() {

@@ -73,6 +73,8 @@ struct TEditHooks {
     LineItem,          // (value): the status bar's line item, -1 to reset it
     SyntaxRecheck,     // (has a channel, line count): the whole document checked again
     BreakpointLines,   // (first, count): lines inserted (count > 0) or removed (< 0)
+    SquareBlocks,      // (on): the program's square-block mode; 1 when the frame set it
+    UndoNames,         // the frame's Undo and Redo menu texts follow the view's records
     Count
   };
   enum { CmCompleteWord = 296 };

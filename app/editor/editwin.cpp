@@ -4,14 +4,17 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "docwin.h"
+#include "msgdlg.h"
 #include "dociter.h"
 #include "edithooks.h"
 #include "filedlg.h"
 #include "senselist.h"
+#include "squaretext.h"
 #include "tabline.h"
 
 TViewState InitialViewState = {0, 0, 0, 0, 0, 0, 0, 0};
@@ -411,6 +414,57 @@ void TEditWin::CaretLineChanged(int, int, int, int) {}
 
 int TEditWin::GetEditLock() { return editLock; }
 
+void TEditWin::PushMoveUndo(int oldColumn, int oldLine, int oldAnchorColumn, int oldAnchorLine, int oldEndColumn,
+                            int oldEndLine, int type) {
+  if (!(flags & VfUndo)) return;
+  TUndoMove* record = new (std::nothrow) TUndoMove("Move");
+  if (!record) {
+    ShowMemoryFull();
+    return;
+  }
+  record->SetBefore(TUndoPlace{oldColumn, oldLine, oldAnchorColumn, oldAnchorLine, oldEndColumn, oldEndLine});
+  PushUndo(record, type);
+}
+
+void TEditWin::RecordLine(const char* name, const TUndoPlace& before, int line, const std::string& old,
+                          const std::string& now, int type) {
+  if (!(flags & VfUndo) || old == now) return;
+  TUndoLine* record = new (std::nothrow) TUndoLine(name, line, old.c_str(), now.c_str());
+  if (!record) {
+    ShowMemoryFull();
+    return;
+  }
+  record->SetBefore(before);
+  PushUndo(record, type);
+}
+
+void TEditWin::RecordSquare(const char* name, const TUndoPlace& before, int left, int first,
+                            std::vector<std::string> lines, int lineCount, int type) {
+  if (!(flags & VfUndo)) return;
+  TUndoSquare* record = new (std::nothrow) TUndoSquare(name, left, first, std::move(lines), lineCount);
+  if (!record) {
+    ShowMemoryFull();
+    return;
+  }
+  record->SetBefore(before);
+  PushUndo(record, type);
+}
+
+void TEditWin::RecordRange(TUndoRange* record, const TUndoPlace& before, int type) {
+  if (!record) {
+    ShowMemoryFull();
+    return;
+  }
+  if (!(flags & VfUndo)) {
+    delete record;
+    return;
+  }
+  TTabLine tab;
+  record->startNow = tab.Load(document, record->startLine).Text();
+  record->SetBefore(before);
+  PushUndo(record, type);
+}
+
 const char* TEditWin::GetActionWord() { return "Insert"; }
 
 void TEditWin::HideSenseList() { CloseSenseList(); }
@@ -715,11 +769,14 @@ int TEditWin::TypeChar(int character) {
   }
   if ((character < 32 && character != '\t') || character == 127) return 0;
   int insert = InsertMode;
+  int joined = 2;
   if ((ViewOptions.blockType == 2 || completionBlock) && blockActive && CanModifyBlock()) {
     int wasCompletion = completionBlock;
-    DeleteBlockText();
+    if (!DeleteBlockForTyping()) return 1;
+    joined = 1;
     if (!wasCompletion) insert = 1;
   }
+  const TUndoPlace place = UndoPlace();
   TLineAt here(document, caretLine);
   int column = caretColumn;
   std::string before, after;
@@ -749,6 +806,8 @@ int TEditWin::TypeChar(int character) {
     if (anchorLine == caretLine && anchorColumn > column) anchorColumn += advance;
     if (endLine == caretLine && endColumn > column) endColumn += advance;
   }
+  if (WidthOf(line) != oldWidth) AdjustBookmarks(caretLine, 0, column, WidthOf(line) - oldWidth);
+  RecordLine(GetActionWord(), place, caretLine, here.text, line, joined);
   LineChanged(newColumn, caretLine, line.c_str());
   SetModified(1);
   DrawLineNow(caretLine);
@@ -762,15 +821,20 @@ int TEditWin::DeleteChar(int backspace, int recordUndo) {
     Beep();
     return 1;
   }
+  int joined = 2;
   if (recordUndo && blockActive && CanModifyBlock()) {
     if (ViewOptions.blockType == 2) {
       int wasCompletion = completionBlock;
-      DeleteBlockText();
+      DeleteBlockForTyping();
       if (!wasCompletion) return 1;
+      joined = 1;
     } else if (completionBlock) {
-      DeleteBlockText();
+      DeleteBlockForTyping();
+      joined = 1;
     }
   }
+  const char* name = backspace ? "BackSpace" : "Delete";
+  const TUndoPlace place = UndoPlace();
   TLineAt here(document, caretLine);
   int column = caretColumn, line = caretLine;
   if (backspace) {
@@ -790,6 +854,8 @@ int TEditWin::DeleteChar(int backspace, int recordUndo) {
       SetCaretPos(left, line);
       if (ViewOptions.blockType != 0) ClearBlock(left, line);
       ScrollCaretIntoView(0);
+      AdjustBookmarks(line, 0, left, WidthOf(text) - here.Columns());
+      RecordLine(name, place, line, here.text, text, joined);
       LineChanged(left, line, text.c_str());
       SetModified(1);
       return 1;
@@ -797,7 +863,7 @@ int TEditWin::DeleteChar(int backspace, int recordUndo) {
     if (line == 0 || !(flags & VfMultiLine) || editLock == 1) return 0;
     TLineAt previous(document, line - 1);
     SetCaretPos(previous.Columns(), line - 1);
-    return JoinNext(0);
+    return JoinNext(0, name, place, joined);
   }
   if (column < here.Columns()) {
     int index = here.Index(column);
@@ -811,18 +877,20 @@ int TEditWin::DeleteChar(int backspace, int recordUndo) {
     SetCaretPos(column, line);
     if (ViewOptions.blockType != 0) ClearBlock(column, line);
     ScrollCaretIntoView(0);
+    AdjustBookmarks(line, 0, column, WidthOf(text) - here.Columns());
+    RecordLine(name, place, line, here.text, text, joined);
     LineChanged(column, line, text.c_str());
     checkedLine = -1;
     SetModified(1);
     return 1;
   }
   if (line >= GetLineCount() - 1 || !(flags & VfMultiLine) || editLock == 1) return 0;
-  return JoinNext(0);
+  return JoinNext(0, name, place, joined);
 }
 
 // Joins the next line to the caret line at the caret; trim removes the
 // next line's leading blanks and tabs.
-int TEditWin::JoinNext(int trim) {
+int TEditWin::JoinNext(int trim, const char* name, const TUndoPlace& place, int type) {
   int line = caretLine, column = caretColumn;
   if (line >= GetLineCount() - 1) return 0;
   TLineAt here(document, line);
@@ -846,11 +914,22 @@ int TEditWin::JoinNext(int trim) {
   }
   NotifyLinesDeleted(line + 1, 1);
   NotifyLinesChanged(line, 1);
+  const int joinedAt = WidthOf(here.text + Blanks(column - here.Columns()));
+  const int removed = (int)(next.text.size() - rest.size());
+  AdjustBookmarks(line + 1, -1, 0, joinedAt - WidthOf(next.text.substr(0, (size_t)removed)));
+  TUndoDelete* record = new (std::nothrow)
+      TUndoDelete(name, column, line, WidthOf(next.text.substr(0, (size_t)removed)), line + 1);
+  if (record) {
+    record->text = "\r\n" + next.text.substr(0, (size_t)removed);
+    record->startText = here.text;
+    record->endText = next.text;
+  }
   RelayoutWindow();
   InvalidateLines(line, GetLineCount() - line + 1);
   SetCaretPos(column, line);
   if (ViewOptions.blockType != 0) ClearBlock(column, line);
   ScrollCaretIntoView(0);
+  RecordRange(record, place, type);
   LineChanged(column, line, text.c_str());
   SetModified(1);
   return 1;
@@ -861,7 +940,12 @@ int TEditWin::NewLine(int) {
     Beep();
     return 1;
   }
-  if ((ViewOptions.blockType == 2 || completionBlock) && blockActive && CanModifyBlock()) DeleteBlockText();
+  int joined = 2;
+  if ((ViewOptions.blockType == 2 || completionBlock) && blockActive && CanModifyBlock()) {
+    if (!DeleteBlockForTyping()) return 1;
+    joined = 1;
+  }
+  const TUndoPlace place = UndoPlace();
   int line = caretLine, column = caretColumn;
   TLineAt here(document, line);
   int newColumn = 0;
@@ -908,6 +992,10 @@ int TEditWin::NewLine(int) {
     if (anchorLine > line || (anchorLine == line && anchorColumn >= column)) ++anchorLine;
     if (endLine > line || (endLine == line && endColumn >= column)) ++endLine;
   }
+  AdjustBookmarks(line, 1, column, newColumn - column);
+  TUndoInsert* record = new (std::nothrow) TUndoInsert("New line", column, line, newColumn, line + 1);
+  if (record) record->startText = here.text;
+  RecordRange(record, place, joined);
   ScrollCaretIntoView(0);
   SetModified(1);
   return 1;
@@ -919,6 +1007,8 @@ int TEditWin::OpenLineBelow() {
     return 1;
   }
   int line = caretLine;
+  const TUndoPlace place = UndoPlace();
+  TLineAt here(document, line);
   {
     TDocLock lock(document);
     if (!document->InsertLine(line + 1, "")) {
@@ -927,6 +1017,9 @@ int TEditWin::OpenLineBelow() {
     }
   }
   NotifyLinesInserted(line + 1, 1);
+  AdjustBookmarks(line + 1, 1, 0, 0);
+  TUndoInsert* record = new (std::nothrow) TUndoInsert("New line", here.Columns(), line, 0, line + 1);
+  if (record) record->startText = here.text;
   RelayoutWindow();
   InvalidateLines(line + 1, GetLineCount() - line);
   if (ViewOptions.blockType != 0) {
@@ -935,6 +1028,7 @@ int TEditWin::OpenLineBelow() {
     if (anchorLine > line) ++anchorLine;
     if (endLine > line) ++endLine;
   }
+  RecordRange(record, place, 2);
   SetModified(1);
   return 1;
 }
@@ -945,12 +1039,25 @@ int TEditWin::DeleteLine() {
     return 1;
   }
   int line = caretLine, last = GetLineCount() - 1;
+  const TUndoPlace place = UndoPlace();
   if (line < last) {
+    TLineAt gone(document, line);
+    TLineAt next(document, line + 1);
     {
       TDocLock lock(document);
       document->DeleteLines(line, 1);
     }
     NotifyLinesDeleted(line, 1);
+    RemoveBookmarks(line, 1);
+    AdjustBookmarks(line, -1, 0, 0);
+    TUndoDelete* record = new (std::nothrow) TUndoDelete("Delete", 0, line, 0, line + 1);
+    if (record) {
+      record->text = gone.text + "\r\n";
+      record->startText = gone.text;
+      record->endText = next.text;
+    }
+    SetCaretPos(0, line);
+    RecordRange(record, place, 2);
     RelayoutWindow();
     InvalidateLines(line, GetLineCount() - line + 1);
     if (ViewOptions.blockType == 0) {
@@ -965,6 +1072,8 @@ int TEditWin::DeleteLine() {
       if (caretColumn == 0 && !blockActive) return 1;
     } else {
       ReplaceLine(line, "");
+      SetCaretPos(0, line);
+      RecordLine("Delete", place, line, here.text, "", 2);
     }
   }
   SetCaretPos(0, line);
@@ -995,15 +1104,18 @@ int TEditWin::DeleteWord() {
     // The end inside a tab's gap takes the whole tab.
     if (end < n && here.GapBefore(end)) ++to;
     std::string text = here.text.substr(0, (size_t)from) + Blanks(here.GapBefore(column)) + here.text.substr((size_t)to);
+    const TUndoPlace place = UndoPlace();
     if (!ReplaceLine(line, text.c_str())) return 1;
     SetCaretPos(column, line);
     ScrollCaretIntoView(0);
+    AdjustBookmarks(line, 0, column, WidthOf(text) - here.Columns());
+    RecordLine("Delete", place, line, here.text, text, 2);
     LineChanged(column, line, text.c_str());
     SetModified(1);
     return 1;
   }
   if (!(flags & VfMultiLine) || line >= GetLineCount() - 1) return 0;
-  return JoinNext(1);
+  return JoinNext(1, "Delete", UndoPlace(), 2);
 }
 
 int TEditWin::InsertString(const char* text) {
@@ -1017,7 +1129,9 @@ int TEditWin::InsertString(const char* text) {
   std::string after = column < here.Columns() ? here.text.substr((size_t)index) : std::string();
   std::string line = before + text + after;
   if (line.size() >= TTabLine::Size) return 0;
+  const TUndoPlace place = UndoPlace();
   if (!ReplaceLine(caretLine, line.c_str())) return 0;
+  RecordLine("Insert", place, caretLine, here.text, line, 2);
   int newColumn = WidthOf(before + text);
   if (ViewOptions.blockType == 0) {
     int advance = newColumn - column;
@@ -1045,50 +1159,119 @@ int TEditWin::InsertDate() {
 
 // ------------------------------------------------------------ blocks
 
-int TEditWin::DeleteBlockText() {
+int TEditWin::DeleteBlockText(int recordUndo, const char* name, int type, int moveCaret) {
   if (!blockActive) return 0;
   POINT first, last;
   GetBlockRange(&first, &last);
+  if (first.x > TTabLine::MaxColumns) first.x = TTabLine::MaxColumns;
+  if (last.x > TTabLine::MaxColumns) last.x = TTabLine::MaxColumns;
+  const TUndoPlace place = UndoPlace();
+  const int lineCount = GetLineCount();
   if (SquareBlockMode) {
-    TDocLock lock(document);
-    for (int line = first.y; line <= last.y && line < GetLineCount(); ++line) {
-      TLineAt here(document, line);
-      if (first.x >= here.Columns()) continue;
-      int from = here.Index(first.x);
-      int to = last.x < here.Columns() ? here.Index(last.x) : (int)here.text.size();
-      std::string text = here.text.substr(0, (size_t)from) + Blanks(here.GapBefore(first.x)) + here.text.substr((size_t)to);
-      document->SetLine(line, text.c_str());
-      document->SetLineFlags(line, 0);
+    std::vector<std::string> saved;
+    {
+      TDocLock lock(document);
+      for (int line = first.y; line <= last.y && line < GetLineCount(); ++line) {
+        TLineAt here(document, line);
+        saved.push_back(here.text);
+        if (first.x >= here.Columns()) continue;
+        int from = here.Index(first.x);
+        int to = last.x < here.Columns() ? here.Index(last.x) : (int)here.text.size();
+        if (last.x < here.Columns() && here.GapBefore(last.x)) ++to;
+        std::string text =
+            here.text.substr(0, (size_t)from) + Blanks(here.GapBefore(first.x)) + here.text.substr((size_t)to);
+        document->SetLine(line, text.c_str());
+        document->SetLineFlags(line, 0);
+        AdjustBookmarks(line, 0, first.x, -(last.x - first.x));
+      }
     }
-  } else {
-    TLineAt head(document, first.y);
-    TLineAt tail(document, last.y);
-    std::string start = first.x < head.Columns() ? head.text.substr(0, (size_t)head.Index(first.x)) +
-                                                       Blanks(head.GapBefore(first.x))
-                                                 : head.text + Blanks(first.x - head.Columns());
-    std::string end = last.x < tail.Columns() ? tail.text.substr((size_t)tail.Index(last.x)) : std::string();
-    std::string text = start + end;
-    if (text.size() >= TTabLine::Size) {
-      Beep();
-      return 0;
-    }
+    NotifyLinesChanged(first.y, last.y - first.y + 1);
+    InvalidateLines(first.y, last.y - first.y + 1);
+    if (moveCaret) SetCaretPos(first.x, first.y);
+    ClearBlock(first.x, first.y);
+    ScrollCaretIntoView(0);
+    if (recordUndo) RecordSquare(name, place, first.x, first.y, std::move(saved), lineCount, type);
+    SetModified(1);
+    return 1;
+  }
+  int length = 0;
+  char* blockText = recordUndo && last.y > first.y ? TViewWin::GetBlockText(&length) : nullptr;
+  TLineAt head(document, first.y);
+  TLineAt tail(document, last.y);
+  std::string start = first.x < head.Columns() ? head.text.substr(0, (size_t)head.Index(first.x)) +
+                                                     Blanks(head.GapBefore(first.x))
+                                               : head.text + Blanks(first.x - head.Columns());
+  std::string end = last.x < tail.Columns() ? tail.text.substr((size_t)tail.Index(last.x)) : std::string();
+  if (last.x < tail.Columns() && tail.GapBefore(last.x)) end = Blanks(tail.tab.CharToColumn(tail.Index(last.x) + 1) - last.x) + end.substr(1);
+  std::string text = start + end;
+  if (text.size() >= TTabLine::Size) text.resize(TTabLine::Size - 1);
+  {
     TDocLock lock(document);
     document->SetLine(first.y, text.c_str());
     document->SetLineFlags(first.y, 0);
     if (last.y > first.y) document->DeleteLines(first.y + 1, last.y - first.y);
   }
-  if (!SquareBlockMode && last.y > first.y) NotifyLinesDeleted(first.y + 1, last.y - first.y);
-  NotifyLinesChanged(first.y, SquareBlockMode ? last.y - first.y + 1 : 1);
+  if (last.y > first.y) {
+    NotifyLinesDeleted(first.y + 1, last.y - first.y);
+    RemoveBookmarks(first.y + 1, last.y - first.y);
+    AdjustBookmarks(last.y, -(last.y - first.y), 0, 0);
+  } else {
+    AdjustBookmarks(first.y, 0, first.x, -(last.x - first.x));
+  }
+  NotifyLinesChanged(first.y, 1);
   RelayoutWindow();
   InvalidateLines(first.y, GetLineCount() - first.y + 1);
-  SetCaretPos(first.x, first.y);
+  if (moveCaret) SetCaretPos(first.x, first.y);
   ClearBlock(first.x, first.y);
   ScrollCaretIntoView(0);
+  if (recordUndo) {
+    if (last.y == first.y) {
+      RecordLine(name, place, first.y, head.text, text, type);
+    } else {
+      TUndoDelete* record = new (std::nothrow) TUndoDelete(name, first.x, first.y, last.x, last.y);
+      if (record) {
+        record->text = blockText ? blockText : "";
+        record->startText = head.text;
+        record->endText = tail.text;
+      }
+      RecordRange(record, place, type);
+    }
+  }
+  delete[] blockText;
   SetModified(1);
   return 1;
 }
 
-int TEditWin::MoveBlock(int clearLine) {
+int TEditWin::DeleteBlockForTyping() {
+  if (!blockActive || !(ViewOptions.blockType == 2 || completionBlock) || !CanModifyBlock()) return 1;
+  if (BlockTextSize() == SquareTooBig) {
+    TEditHooks::Prompt("Block too big to delete (undo information cannot be saved).", 0);
+    return 0;
+  }
+  DeleteBlockText(1, "Delete", 0, 1);
+  if (owner) owner->CanPaste();
+  return 2;
+}
+
+unsigned TEditWin::BlockTextSize() {
+  if (!blockActive) return 0;
+  POINT first, last;
+  GetBlockRange(&first, &last);
+  if (SquareBlockMode) {
+    TSquareBlock block;
+    block.width = last.x - first.x;
+    block.rows.resize((size_t)(last.y - first.y + 1));
+    return SquareRecordSize(block);
+  }
+  unsigned long long total = 1;
+  for (int line = first.y; line <= last.y; ++line) {
+    total += line == last.y ? (unsigned long long)last.x : (unsigned long long)GetLineColumns(line) + 2;
+    if (total > 0xFFFFEF) return SquareTooBig;
+  }
+  return (unsigned)total;
+}
+
+int TEditWin::MoveBlock(int clearLine, const char* name) {
   if (!CanModifyBlock()) {
     Beep();
     return 0;
@@ -1099,7 +1282,12 @@ int TEditWin::MoveBlock(int clearLine) {
     GetBlockRange(&first, &last);
     line = first.y;
   }
-  if (!DeleteBlockText()) return 0;
+  if (BlockTextSize() == SquareTooBig) {
+    TEditHooks::Prompt("Block too big to cut, paste or delete!", 0);
+    return 0;
+  }
+  if (!DeleteBlockText(1, name, 0, 1)) return 0;
+  if (owner) owner->CanPaste();
   if (clearLine && GetLineCount() > 1 && line < GetLineCount() - 1 && TLineAt(document, line).text.empty()) {
     {
       TDocLock lock(document);
@@ -1118,14 +1306,22 @@ int TEditWin::CopyBlockToCaret(int move) {
     return 0;
   }
   if (move && IsCaretInBlock()) return 0;
+  if (BlockTextSize() == SquareTooBig) {
+    TEditHooks::Prompt("Block to big to copy or move!", 0);
+    return 0;
+  }
+  POINT first, last;
+  GetBlockRange(&first, &last);
+  const int square = SquareBlockMode;
+  TSquareBlock rows;
   int length = 0;
-  char* text = GetBlockText(&length);
-  if (!text) return 0;
-  int square = SquareBlockMode;
+  char* text = nullptr;
+  if (square)
+    rows = TakeSquareBlock(document, first.x, first.y, last.x, last.y);
+  else if (!(text = TViewWin::GetBlockText(&length)))
+    return 0;
   int column = caretColumn, line = caretLine;
   if (move) {
-    POINT first, last;
-    GetBlockRange(&first, &last);
     if (!square) {
       if (line > last.y) {
         line -= last.y - first.y;
@@ -1136,47 +1332,75 @@ int TEditWin::CopyBlockToCaret(int move) {
     } else if (line >= first.y && line <= last.y && column >= last.x) {
       column -= last.x - first.x;
     }
-    if (!MoveBlock(0)) {
-      delete[] text;
-      return 0;
-    }
+    DeleteBlockText(1, "Delete", 0, 0);
   }
   SetCaretPos(column, line);
   ClearBlock(column, line);
-  TPasteRecord record = {text, length, square, 0};
-  int done = PasteText(&record);
+  int done = square ? PasteSquare(rows, 1, move) : InsertStream(text, "Paste", 1, move);
   delete[] text;
   return done;
 }
 
 void TEditWin::ShiftBlock(int direction) {
+  if (!(flags & VfEditable) || !(flags & VfMultiLine) || SquareBlockMode) {
+    Beep();
+    return;
+  }
   POINT first, last;
   GetBlockRange(&first, &last);
   int bottom = last.y;
-  if (!SquareBlockMode && last.x == 0 && bottom > first.y) --bottom;
+  if (last.x == 0 && bottom > first.y) --bottom;
+  const int count = bottom - first.y + 1;
+  if (count > 100000) {
+    TEditHooks::Prompt("Block too big move!", 0);
+    return;
+  }
+  const TUndoPlace place = UndoPlace();
+  HCURSOR old = count > 20000 ? SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT)) : nullptr;
+  std::vector<std::string> prefixes;
   {
     TDocLock lock(document);
     for (int line = first.y; line <= bottom; ++line) {
       TLineAt here(document, line);
       std::string text = here.text;
+      std::string prefix;
       if (direction > 0) {
-        if (text.empty()) continue;
-        text.insert(text.begin(), '\t');
-        if (text.size() >= TTabLine::Size) continue;
-      } else if (!text.empty() && text[0] == '\t') {
-        text.erase(0, 1);
+        if (text.size() < (size_t)TTabLine::MaxColumns && here.Columns() < TTabLine::MaxColumns) prefix = "\t";
+        text = prefix + text;
       } else {
+        // Blanks up to the tab length, or blanks up to and including a tab.
         size_t n = 0;
         while (n < text.size() && n < (size_t)TTabLine::TabSize && text[n] == ' ') ++n;
+        if (n < text.size() && n < (size_t)TTabLine::TabSize && text[n] == '\t') ++n;
+        prefix = text.substr(0, n);
         text.erase(0, n);
       }
+      prefixes.push_back(prefix);
+      if (prefix.empty()) continue;
       document->SetLine(line, text.c_str());
       document->SetLineFlags(line, 0);
+      int width = prefix.back() == '\t' ? TTabLine::TabSize : (int)prefix.size();
+      AdjustBookmarks(line, 0, 0, direction > 0 ? width : -width);
     }
   }
-  NotifyLinesChanged(first.y, bottom - first.y + 1);
-  InvalidateLines(first.y, bottom - first.y + 1);
+  NotifyLinesChanged(first.y, count);
+  InvalidateLines(first.y, count);
+  int after = bottom + 1 < GetLineCount() ? bottom + 1 : bottom;
+  SetCaretPos(0, after);
+  SetBlock(0, after, 0, 0, first.y);
+  if (flags & VfUndo) {
+    TUndoShift* record = new (std::nothrow)
+        TUndoShift(direction > 0 ? "Right shift" : "Left shift", first.y, std::move(prefixes), direction < 0);
+    if (record) {
+      record->SetBefore(place);
+      PushUndo(record, 0);
+    } else {
+      ShowMemoryFull();
+    }
+  }
   SetModified(1);
+  FireEditCommands();
+  if (old) SetCursor(old);
 }
 
 int TEditWin::PasteText(const TPasteRecord* record) {
@@ -1190,45 +1414,202 @@ int TEditWin::PasteText(const TPasteRecord* record) {
     size_t end = text.find_first_of("\r\n");
     if (end != std::string::npos) text.erase(end);
   }
-  if (!record->square) return InsertText(text.c_str());
-  // A column block: each line at the caret column of successive lines.
-  std::vector<std::string> lines;
+  if (!record->square) return InsertStream(text.c_str(), "Paste", 1, 0);
+  // Rows of a column block, one per line.
+  TSquareBlock block;
   std::string current;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' || text[i] == '\n') {
       if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      lines.push_back(current);
+      block.rows.push_back(current);
       current.clear();
     } else {
       current += text[i];
     }
   }
-  if (!current.empty() || lines.empty()) lines.push_back(current);
-  if (editLock == 1 && lines.size() > 1) {
+  if (!current.empty() || block.rows.empty()) block.rows.push_back(current);
+  for (const std::string& row : block.rows)
+    if ((int)row.size() > block.width) block.width = (int)row.size();
+  if (block.width < 1) block.width = 1;
+  return PasteSquare(block, 1, 0);
+}
+
+int TEditWin::PasteSquare(const TSquareBlock& block, int recordUndo, int type) {
+  if (block.width < 1 || block.rows.empty()) return 0;
+  if (editLock == 1 && block.rows.size() > 1) {
     Beep();
     return 0;
   }
+  const TUndoPlace place = UndoPlace();
+  const int lineCount = GetLineCount();
   int column = caretColumn, top = caretLine;
+  int truncated = 0, limit = 0, appended = 0, lastEnd = column;
+  std::vector<std::string> saved;
   {
     TDocLock lock(document);
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < block.rows.size(); ++i) {
       int line = top + (int)i;
-      if (line >= GetLineCount()) document->InsertLine(GetLineCount(), "");
+      if (line >= GetLineCount()) {
+        if (GetLineCount() >= TDocument::MaxLines) {
+          limit = 1;
+          break;
+        }
+        std::string text = Blanks(column) + block.rows[i];
+        if (text.size() >= TTabLine::Size) text.resize(TTabLine::Size - 1), truncated = 1;
+        document->InsertLine(GetLineCount(), text.c_str());
+        ++appended;
+        lastEnd = WidthOf(text);
+        continue;
+      }
       TLineAt here(document, line);
+      saved.push_back(here.text);
       std::string head = column < here.Columns()
                              ? here.text.substr(0, (size_t)here.Index(column)) + Blanks(here.GapBefore(column))
                              : here.text + Blanks(column - here.Columns());
       std::string tail = column < here.Columns() ? here.text.substr((size_t)here.Index(column)) : std::string();
-      std::string joined = head + lines[i] + tail;
-      if (joined.size() >= TTabLine::Size) continue;
+      std::string joined = head + block.rows[i] + tail;
+      lastEnd = WidthOf(head + block.rows[i]);
+      if (joined.size() >= TTabLine::Size || WidthOf(joined) > TTabLine::MaxColumns) {
+        while (!joined.empty() && (joined.size() >= TTabLine::Size || WidthOf(joined) > TTabLine::MaxColumns))
+          joined.pop_back();
+        truncated = 1;
+      }
       document->SetLine(line, joined.c_str());
       document->SetLineFlags(line, 0);
+      AdjustBookmarks(line, 0, column, WidthOf(block.rows[i]));
     }
   }
-  NotifyLinesChanged(top, (int)lines.size());
+  const int rows = (int)saved.size();
+  if (rows) NotifyLinesChanged(top, rows);
+  if (appended) NotifyLinesInserted(lineCount, appended);
   RelayoutWindow();
-  InvalidateLines(top, GetLineCount() - top);
+  InvalidateLines(top, GetLineCount() - top + 1);
+  int lastLine = top + rows + appended - 1;
+  if (lastEnd > TTabLine::MaxColumns) lastEnd = TTabLine::MaxColumns;
+  SetCaretPos(lastEnd, lastLine);
+  ScrollCaretIntoView(0);
+  if (recordUndo) {
+    ClearBlock(caretColumn, caretLine);
+    RecordSquare("Paste", place, column, top, std::move(saved), lineCount, type);
+  }
   SetModified(1);
+  ReportInsertLimits(truncated, limit);
+  return 1;
+}
+
+void TEditWin::ReportInsertLimits(int truncated, int lineLimit) {
+  if (truncated) {
+    Beep();
+    TEditHooks::Prompt("Pasted text is truncated to prevent line overflow", 0);
+  } else if (lineLimit) {
+    Beep();
+    TEditHooks::Prompt("Not all text pasted, maximum number of lines reached", 0);
+  }
+}
+
+int TEditWin::InsertStream(const char* text, const char* name, int recordUndo, int type) {
+  if (!text) return 0;
+  size_t size = 0;
+  while (text[size] && text[size] != 26) ++size;  // Ctrl+Z ends the text
+  return InsertLines(std::string(text, size), name, recordUndo, type);
+}
+
+int TEditWin::InsertLines(const std::string& text, const char* name, int recordUndo, int type) {
+  if (text.empty()) return 1;
+  const bool multiLine = text.find_first_of("\r\n") != std::string::npos;
+  if (multiLine && editLock == 1) return 0;
+  if (multiLine && GetLineCount() > 9999999) {
+    Beep();
+    TEditHooks::Prompt("Text cannot be pasted, maximum number of lines reached", 0);
+    return 0;
+  }
+  if (SquareBlockMode) SetSquareBlocks(0);
+  const TUndoPlace place = UndoPlace();
+  const int line = caretLine, column = caretColumn;
+  TLineAt here(document, line);
+  const std::string head = column < here.Columns()
+                               ? here.text.substr(0, (size_t)here.Index(column)) + Blanks(here.GapBefore(column))
+                               : here.text + Blanks(column - here.Columns());
+  const std::string rest = column < here.Columns() ? here.text.substr((size_t)here.Index(column)) : std::string();
+  // Split at CR LF, LF CR, or a single CR or LF.
+  std::vector<std::string> parts;
+  std::string current;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n') && text[i + 1] != c) ++i;
+      parts.push_back(current);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  parts.push_back(current);
+  int truncated = 0, limit = 0;
+  auto fit = [&truncated](std::string value) {
+    if (value.size() >= TTabLine::Size || WidthOf(value) > TTabLine::MaxColumns) {
+      while (!value.empty() && (value.size() >= TTabLine::Size || WidthOf(value) > TTabLine::MaxColumns))
+        value.pop_back();
+      truncated = 1;
+    }
+    return value;
+  };
+  std::string first = fit(head + parts[0]);
+  int endColumn = WidthOf(first);
+  int inserted = 0;
+  {
+    TDocLock lock(document);
+    if (parts.size() == 1) {
+      std::string whole = first + rest;
+      if (whole.size() >= TTabLine::Size || WidthOf(whole) > TTabLine::MaxColumns) whole = fit(whole);
+      document->SetLine(line, whole.c_str());
+    } else {
+      document->SetLine(line, first.c_str());
+      for (size_t i = 1; i < parts.size(); ++i) {
+        if (GetLineCount() >= TDocument::MaxLines) {
+          limit = 1;
+          break;
+        }
+        std::string value = fit(parts[i]);
+        if (i + 1 == parts.size()) {
+          // The rest of the caret line follows the last line.
+          endColumn = WidthOf(value);
+          value = fit(value + rest);
+        }
+        document->InsertLine(line + (int)i, value.c_str());
+        ++inserted;
+      }
+      if (limit && inserted == 0) endColumn = WidthOf(first);
+    }
+    document->SetLineFlags(line, 0);
+  }
+  const int lastLine = line + inserted;
+  if (inserted) {
+    NotifyLinesInserted(line + 1, inserted);
+    AdjustBookmarks(line, inserted, column, endColumn - column);
+  } else {
+    AdjustBookmarks(line, 0, column, endColumn - column);
+  }
+  NotifyLinesChanged(line, 1);
+  RelayoutWindow();
+  InvalidateLines(line, GetLineCount() - line + 1);
+  int caret = endColumn > TTabLine::MaxColumns ? TTabLine::MaxColumns : endColumn;
+  SetCaretPos(caret, lastLine);
+  if (recordUndo) ClearBlock(caret, lastLine);
+  ScrollCaretIntoView(0);
+  if (recordUndo) {
+    if (!inserted) {
+      TTabLine now;
+      RecordLine(name, place, line, here.text, now.Load(document, line).Text(), type);
+    } else {
+      TUndoInsert* record = new (std::nothrow) TUndoInsert(name, column, line, caret, lastLine);
+      if (record) record->startText = here.text;
+      RecordRange(record, place, type);
+    }
+  }
+  SetModified(1);
+  LineChanged(caret, lastLine, TLineAt(document, lastLine).text.c_str());
+  ReportInsertLimits(truncated, limit);
   return 1;
 }
 
@@ -1242,11 +1623,47 @@ int TEditWin::InsertText(const char* text) {
     Beep();
     return 0;
   }
-  if ((ViewOptions.blockType == 2 || completionBlock) && blockActive && CanModifyBlock()) DeleteBlockText();
-  int line = caretLine;
-  int done = InsertTextAtCaret(text);
-  if (done) LineChanged(caretColumn, line, TLineAt(document, line).text.c_str());
+  HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
+  int deleted = DeleteBlockForTyping();
+  int done = deleted ? InsertStream(text, "Paste", 1, deleted == 2) : 0;
+  SetCursor(old);
   return done;
+}
+
+int TEditWin::ImportFile(const char* path) {
+  HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
+  int code = 0;
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    SetCursor(old);
+    return 46;
+  }
+  std::string data;
+  char buffer[0x8000];
+  DWORD read = 0;
+  for (;;) {
+    if (!ReadFile(file, buffer, 0x7FFF, &read, nullptr)) {
+      code = 50;
+      break;
+    }
+    if (read == 0) break;
+    if (memchr(buffer, 0, read)) {
+      code = 53;
+      break;
+    }
+    buffer[read] = 0;
+    OemToCharBuffA(buffer, buffer, read);
+    data.append(buffer, read);
+    if (memchr(buffer, 26, read)) break;
+  }
+  CloseHandle(file);
+  // Nothing changes when the first chunk already failed.
+  if (!data.empty()) {
+    int deleted = DeleteBlockForTyping();
+    if (deleted) InsertStream(data.c_str(), "Import", 1, deleted == 2);
+  }
+  SetCursor(old);
+  return code;
 }
 
 int TEditWin::GetLineText(int line, char* buffer) {

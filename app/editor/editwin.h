@@ -4,10 +4,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "viewwin.h"
 
 class TSenseList;
+struct TSquareBlock;
 
 // The saved view a new command-file view starts from; all 0 for a new
 // window.
@@ -55,11 +57,15 @@ class TEditWin : public TViewWin {
   void SetMouseCursor() override;
   void CaretLineChanged(int oldColumn, int oldLine, int column, int line) override;
   int GetEditLock() override;
+  void PushMoveUndo(int oldColumn, int oldLine, int oldAnchorColumn, int oldAnchorLine, int oldEndColumn,
+                    int oldEndLine, int type) override;
   void CompleteLine(const char* text, int caretAtStart) override;
   const char* GetActionWord() override;
   void HideSenseList() override;
   void RecreateCaret() override;
   int GetSearchPos(POINT* position) override;
+  int ReplaceAtMatch(int* method, int line, int* replaced, int* scopeEnd) override;
+  void GrabFindText() override;
   int IsCompletable() override;
   int CanModifyBlock() override;
   char* GetBlockText(int* length) override;
@@ -71,6 +77,23 @@ class TEditWin : public TViewWin {
   virtual int InsertText(const char* text);
   // Inserts paste data; 1 when inserted.
   virtual int PasteText(const TPasteRecord* record);
+  // Rows of a column block into the lines from the caret on, at the caret
+  // column; rows past the end become new lines. Undo "Paste".
+  int PasteSquare(const TSquareBlock& block, int recordUndo, int type);
+  // A text of lines (ended by a NUL or Ctrl+Z) at the caret, an undo
+  // step of that name; type as for PushUndo. Lines are cut to 1999
+  // characters, with a message.
+  int InsertStream(const char* text, const char* name, int recordUndo, int type);
+  // A file's text at the caret: 0, or 46 not opened, 50 read error, 53 a
+  // NUL byte (not text).
+  int ImportFile(const char* path);
+  // Before typing: deletes a volatile (or completion) block that may be
+  // modified, undoable. 0 when the block is too big for undo (a message
+  // says so), 2 when it deleted one, else 1.
+  int DeleteBlockForTyping();
+  // The size of the block's text or square record with its NUL; 0xFFFF
+  // when too big.
+  unsigned BlockTextSize();
   virtual int DeleteLine();
   // Copies a line into a buffer of 2001 bytes; 0 when it does not exist.
   virtual int GetLineText(int line, char* buffer);
@@ -86,7 +109,7 @@ class TEditWin : public TViewWin {
   int InsertTime();
   int InsertDate();
   // Deletes the block; with clearLine also an emptied line. 1 when done.
-  int MoveBlock(int clearLine);
+  int MoveBlock(int clearLine, const char* name = "Delete");
   // Copies (move 0) or moves the block to the caret; 1 when done.
   int CopyBlockToCaret(int move);
   void PlaceCaret(int create);
@@ -129,11 +152,23 @@ class TEditWin : public TViewWin {
   void SetLastTransmitted(const char* text);
 
  protected:
-  int DeleteBlockText();
+  // Deletes the block; the undo step has the name and type. moveCaret 0
+  // leaves the caret where it is.
+  int DeleteBlockText(int recordUndo = 1, const char* name = "Delete", int type = 0, int moveCaret = 1);
+  int InsertLines(const std::string& text, const char* name, int recordUndo, int type);
+  void ReportInsertLimits(int truncated, int lineLimit);
   int ReplaceLine(int line, const char* text);
   void ReplaceWithUndo(const std::string& old, const std::string& line, int column);
   // Joins the next line at the caret; trim drops its leading blanks.
-  int JoinNext(int trim);
+  int JoinNext(int trim, const char* name, const TUndoPlace& place, int type);
+  // Undo records of the edits: a changed line, and a range whose start
+  // line is read as the edit left it. Nothing with undo recording off.
+  void RecordLine(const char* name, const TUndoPlace& before, int line, const std::string& old,
+                  const std::string& now, int type);
+  void RecordRange(TUndoRange* record, const TUndoPlace& before, int type);
+  // The lines from first on as they were, and the line count then.
+  void RecordSquare(const char* name, const TUndoPlace& before, int left, int first, std::vector<std::string> lines,
+                    int lineCount, int type);
   // Shifts the block's lines one tab right (1) or left (-1).
   void ShiftBlock(int direction);
 

@@ -15,6 +15,19 @@ TPrintJob* EchoJob = nullptr;
 int EchoChannel = 0;
 std::string EchoPendingLine;
 
+std::string PrintDocumentName(const char* title) {
+  std::string text = title ? title : "";
+  if (!text.empty() && text[0] == '#') {
+    size_t at = 1;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    while (at < text.size() && text[at] == ' ') ++at;
+    text.erase(0, at);
+  }
+  size_t slash = text.find_last_of("\\/");
+  if (slash == std::string::npos || text.empty()) return "Tellarc - " + text.substr(0, 21);
+  return std::string("Tellarc - ") + text[0] + ":" + text.substr(slash + 1, 19);
+}
+
 const char* PrintErrorText(int id) {
   switch (id) {
     case TPrintJob::ErrPortUnavailable: return "Printer port not available.";

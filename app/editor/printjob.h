@@ -67,6 +67,12 @@ class TPrintJob {
   char progress[32];
 };
 
+// The document name of a print of a window: "Tellarc - %c:%s" with the
+// drive letter (the title's first character after a channel prefix "#n ")
+// and the file name cut to 19 characters, or "Tellarc - %s" with the title
+// cut to 21 characters when it names no file.
+std::string PrintDocumentName(const char* title);
+
 // The text of a print error id; "" for others.
 const char* PrintErrorText(int id);
 

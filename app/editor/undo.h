@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TViewWin;
 
@@ -16,7 +17,7 @@ struct TUndoPlace {
 
 class TUndo {
  public:
-  enum { KindBase = 0, KindMove = 1, KindLine = 2 };
+  enum { KindBase = 0, KindMove = 1, KindLine = 2, KindDelete = 4, KindInsert = 5, KindSquare = 6, KindShift = 12 };
   explicit TUndo(const char* name) : name(name ? name : "") {}
   virtual ~TUndo() = default;
   virtual int CanMerge(const TUndo* next) const { return 0; }
@@ -38,10 +39,17 @@ class TUndo {
   TUndo* newer = nullptr;
   // Undone together with the record before it.
   int joined = 0;
+  // The window's modified state and the square-block mode when pushed.
+  int modified = 0;
+  int square = 0;
 
  protected:
-  // The name and join of this record on its inverse.
+  // The name, join, modified state and square mode of this record on its
+  // inverse.
   void CopyTo(TUndo* inverse) const;
+  // What every record does last: the modified state and square mode as
+  // they were.
+  void ApplyState(TViewWin* view) const;
   std::string name;
 };
 
@@ -54,6 +62,8 @@ class TUndoMove : public TUndo {
   void Apply(TViewWin* view) override;
   TUndo* MakeInverse(TViewWin* view) const override;
   void SetBefore(const TUndoPlace& place) { before = place; }
+  // Before and after swapped, and the base state, on an inverse.
+  void CopyMoveTo(TUndoMove* inverse) const;
   void SetAfter(const TUndoPlace& place) { after = place; }
   const TUndoPlace& Before() const { return before; }
   const TUndoPlace& After() const { return after; }
@@ -84,6 +94,87 @@ class TUndoLine : public TUndoMove {
   std::string newText;
 };
 
+// A range of the text, from (startColumn, startLine) to (endColumn,
+// endLine), that a change removed (TUndoDelete) or put in (TUndoInsert).
+// The range's text holds its lines joined by CR LF; the first and last
+// lines' texts are kept whole so that undoing restores tabs that the
+// change turned into blanks.
+class TUndoRange : public TUndoMove {
+ public:
+  TUndoRange(const char* name, int startColumn, int startLine, int endColumn, int endLine)
+      : TUndoMove(name), startColumn(startColumn), startLine(startLine), endColumn(endColumn), endLine(endLine) {}
+  int IsModifying() const override { return 1; }
+  int IsMultiLine() const override { return startLine != endLine; }
+  int Matches(TViewWin* view) const override;
+  int StartLine() const { return startLine; }
+  int EndLine() const { return endLine; }
+  const std::string& Text() const { return text; }
+
+  int startColumn, startLine, endColumn, endLine;
+  std::string text;
+  // The start and end lines' texts that Apply gives them.
+  std::string startText, endText;
+  // The start line's text as the change left it (for Matches).
+  std::string startNow;
+};
+
+// The range was deleted; undoing puts it back.
+class TUndoDelete : public TUndoRange {
+ public:
+  using TUndoRange::TUndoRange;
+  int Kind() const override { return KindDelete; }
+  void Apply(TViewWin* view) override;
+  TUndo* MakeInverse(TViewWin* view) const override;
+};
+
+// The range was inserted; undoing takes it out.
+class TUndoInsert : public TUndoRange {
+ public:
+  using TUndoRange::TUndoRange;
+  int Kind() const override { return KindInsert; }
+  void Apply(TViewWin* view) override;
+  TUndo* MakeInverse(TViewWin* view) const override;
+};
+
+// A run of lines as they were, and the document's line count then: lines
+// added at the end since go again.
+class TUndoSquare : public TUndoMove {
+ public:
+  TUndoSquare(const char* name, int left, int first, std::vector<std::string> lines, int lineCount)
+      : TUndoMove(name), left(left), first(first), lines(std::move(lines)), lineCount(lineCount) {}
+  int Kind() const override { return KindSquare; }
+  int IsModifying() const override { return 1; }
+  int IsMultiLine() const override { return lines.size() > 1 || lineCount < 0; }
+  void Apply(TViewWin* view) override;
+  TUndo* MakeInverse(TViewWin* view) const override;
+  int First() const { return first; }
+  int Count() const { return (int)lines.size(); }
+  int LineCount() const { return lineCount; }
+
+ private:
+  int left, first;
+  std::vector<std::string> lines;
+  int lineCount;
+};
+
+// Per-line prefixes that a block shift added or removed; Apply adds them
+// (add 1) or removes them (add 0).
+class TUndoShift : public TUndoMove {
+ public:
+  TUndoShift(const char* name, int first, std::vector<std::string> prefixes, int add)
+      : TUndoMove(name), first(first), prefixes(std::move(prefixes)), add(add) {}
+  int Kind() const override { return KindShift; }
+  int IsModifying() const override { return 1; }
+  int IsMultiLine() const override { return prefixes.size() > 1; }
+  void Apply(TViewWin* view) override;
+  TUndo* MakeInverse(TViewWin* view) const override;
+
+ private:
+  int first;
+  std::vector<std::string> prefixes;
+  int add;
+};
+
 // Oldest to newest; owns its records.
 class TUndoList {
  public:
@@ -98,6 +189,7 @@ class TUndoList {
   void Trim(int count);
   void Clear() { Trim(0); }
   TUndo* Newest() const { return newest; }
+  TUndo* Oldest() const { return oldest; }
   int Count() const { return count; }
 
  private:

@@ -32,11 +32,18 @@ bool MatchAt(const char* line, int length, int column, const char* search, int s
 int FindInLine(const char* lineText, const char* search, int line, int startColumn, int startLine, int endColumn,
                int endLine, int backward, int caseSensitive, int wholeWords, int square) {
   if (!lineText || !search || !*search) return -1;
-  static TTabLine work;  // UI thread only; too large for the stack
-  work.Assign(lineText);
   char buffer[TTabLine::Size + 1];
-  int length = work.Columns();
-  memcpy(buffer, work.Expanded(), length);
+  int length;
+  if (!strchr(lineText, '\t')) {
+    // Without tabs the columns are the characters.
+    length = (int)strnlen(lineText, TTabLine::MaxColumns);
+    memcpy(buffer, lineText, (size_t)length);
+  } else {
+    static TTabLine work;  // UI thread only; too large for the stack
+    work.Assign(lineText);
+    length = work.Columns();
+    memcpy(buffer, work.Expanded(), length);
+  }
   buffer[length] = 0;
   if (!caseSensitive) CharUpperBuffA(buffer, length);
   int searchLength = static_cast<int>(strlen(search));
@@ -74,10 +81,11 @@ int TViewWin::SearchText(const char* lineText, const char* search, int line, int
                          int rangeEndColumn, int rangeEndLine, int backward, int caseSensitive, int wholeWords,
                          int method) {
   int column = FindInLine(lineText, search, line, startColumn, startLine, rangeEndColumn, rangeEndLine, backward,
-                          caseSensitive, wholeWords, SquareBlockMode);
+                          caseSensitive, wholeWords, SquareBlockMode && searchSquare);
   if (column < 0) return 0;
   int end = column + static_cast<int>(strlen(search));
   int oldCaretLine = caretLine, oldAnchorLine = anchorLine, oldEndLine = endLine;
+  const int oldCaretColumn = caretColumn, oldAnchorColumn = anchorColumn, oldEndColumn = endColumn;
 
   if (ReplaceMode == 2 && method == 2) {
     // Quiet replace-all: no painting or scrolling per hit.
@@ -111,6 +119,7 @@ int TViewWin::SearchText(const char* lineText, const char* search, int line, int
     if (value > last) last = value;
   }
   InvalidateLines(first, last - first + 1);
+  PushMoveUndo(oldCaretColumn, oldCaretLine, oldAnchorColumn, oldAnchorLine, oldEndColumn, oldEndLine, 0);
   return 1;
 }
 

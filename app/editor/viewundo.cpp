@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "docwin.h"
+#include "edithooks.h"
 #include "prefs.h"
+#include "tabline.h"
 #include "viewwin.h"
 
 namespace {
@@ -57,11 +59,53 @@ void TViewWin::PushUndo(TUndo* record, int type) {
     record = newest;
   } else {
     record->joined = type == 1;
+    record->modified = owner ? owner->Modified() : 0;
+    record->square = SquareBlockMode;
     undoList.Append(record);
     undoList.Trim(levels);
   }
   NotifyUndoStates();
   if (TUndoMove* move = dynamic_cast<TUndoMove*>(record)) move->SetAfter(UndoPlace());
+  TEditHooks::Call(TEditHooks::UndoNames, this, 0, 0);
+}
+
+void TViewWin::MarkUndoAfterSave() {
+  int changesText = 0;
+  for (TUndo* record = undoList.Newest(); record; record = record->older) {
+    if (record->IsModifying()) changesText = 1;
+    record->modified = changesText;
+  }
+}
+
+void TViewWin::SetSquareBlocks(int on) {
+  if (!TEditHooks::Call(TEditHooks::SquareBlocks, this, on ? 1 : 0, 0)) {
+    SquareBlockMode = on ? 1 : 0;
+    if (owner) owner->RedrawBlock();
+  }
+}
+
+void TViewWin::ShiftLines(int add, int first, const std::vector<std::string>& prefixes) {
+  const int count = (int)prefixes.size();
+  {
+    TDocLock lock(document);
+    for (int i = 0; i < count && first + i < GetLineCount(); ++i) {
+      const std::string& prefix = prefixes[(size_t)i];
+      if (prefix.empty()) continue;
+      const char* stored = document->GetLinePtr(first + i);
+      std::string text = stored ? stored : "";
+      if (add)
+        text = prefix + text;
+      else
+        text.erase(0, prefix.size() < text.size() ? prefix.size() : text.size());
+      document->SetLine(first + i, text.c_str());
+      document->SetLineFlags(first + i, 0);
+      // A tab moves the rest of the line by a whole tab stop.
+      int width = prefix.back() == '\t' ? TTabLine::TabSize : (int)prefix.size();
+      AdjustBookmarks(first + i, 0, 0, add ? width : -width);
+    }
+  }
+  NotifyLinesChanged(first, count);
+  InvalidateLines(first, count);
 }
 
 int TViewWin::CanUndo() {
@@ -130,8 +174,9 @@ int TViewWin::StepUndo(TUndoList& from, TUndoList& to) {
   }
   to.Trim(UndoLevels());
   NotifyUndoStates();
-  // Not every edit keeps a record yet, so no record knows the saved text:
-  // a reverted change leaves the window modified.
-  if (changed) SetModified(1);
+  TEditHooks::Call(TEditHooks::UndoNames, this, 0, 0);
+  // Undoing leaves the modified state to the records; a redone change
+  // is a change.
+  if (changed && &from == &redoList) SetModified(1);
   return undone > 0;
 }

@@ -195,7 +195,7 @@ void TViewWin::KeepCaretInView() {}
 void TViewWin::ShowCommandTip(POINT) {}
 void TViewWin::SetMouseCursor() { SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_ARROW)); }
 void TViewWin::CaretLineChanged(int, int, int, int) {}
-int TViewWin::ReplaceAtMatch(int* replaced) {
+int TViewWin::ReplaceAtMatch(int*, int, int* replaced, int*) {
   if (replaced) *replaced = 0;
   return 0;
 }
@@ -247,7 +247,8 @@ char* TViewWin::GetBlockText(int* length) {
       from = line == first.y ? first.x : 0;
       to = line == last.y ? last.x : TTabLine::MaxColumns + 1;
     }
-    // Columns past the text count only in square blocks (as blanks).
+    // Columns past the text count as blanks in square blocks and on a
+    // normal block's last line.
     std::string part;
     for (int column = from; column < to; ++column) {
       if (column < tab.Columns()) {
@@ -259,7 +260,8 @@ char* TViewWin::GetBlockText(int* length) {
           continue;
         }
         part += tab.Text()[index];
-      } else if (SquareBlockMode) {
+      } else if (SquareBlockMode || line == last.y) {
+        // A block ending past its line's text reaches it with blanks.
         part += ' ';
       } else {
         break;
@@ -1165,7 +1167,7 @@ void TViewWin::ClearDocument(int keep) {
   // The records name lines of the text that went.
   undoList.Clear();
   redoList.Clear();
-  TEditHooks::Call(TEditHooks::DropBookmarks, this, 0, 0);
+  DropViewBookmarks();
   if (!keep && document) {
     document->InitEmpty();
     caretColumn = caretLine = 0;
@@ -1250,14 +1252,19 @@ int TViewWin::InsertTextAtCaret(const char* text) {
   return 1;
 }
 
-void TViewWin::GoToLine(int line) {
-  line = Clamp(line, 0, GetLineCount() - 1);
-  SetCaretPos(0, line);
-  ClearBlock(0, line);
-  ScrollCaretIntoView(1);
-}
+void TViewWin::GoToLine(int line) { GoToLine(line + 1, 0); }
 
-int TViewWin::GetBookmarksAtLine() { return TEditHooks::Call(TEditHooks::BookmarksAtLine, this, caretLine, 0); }
+void TViewWin::GoToLine(int line, int column) {
+  if (GetLineCount() <= 0) return;
+  line = Clamp(line, 1, GetLineCount()) - 1;
+  if (column < 0) column = 0;
+  int oldColumn = caretColumn, oldLine = caretLine;
+  int oldAnchorColumn = anchorColumn, oldAnchorLine = anchorLine, oldEndColumn = endColumn, oldEndLine = endLine;
+  SetCaretPos(column, line);
+  ClearBlock(column, line);
+  ScrollCaretIntoView(1);
+  PushMoveUndo(oldColumn, oldLine, oldAnchorColumn, oldAnchorLine, oldEndColumn, oldEndLine, 0);
+}
 
 int TViewWin::LoadFile(const char* path) {
   HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "dociter.h"
 #include "pxwnd.h"
@@ -15,6 +16,9 @@ class TAppFont;
 class TColorTable;
 class TLinePainter;
 class TMdiWin;
+struct TTextSpan;
+struct UndressOptions;
+struct CaseOptions;
 
 // Settings that every view shares (the editor options).
 struct TViewOptions {
@@ -113,7 +117,10 @@ class TViewWin : public TWin {
   virtual void ShowCommandTip(POINT screenPoint);
   virtual void SetMouseCursor();
   virtual void CaretLineChanged(int oldColumn, int oldLine, int column, int line);
-  virtual int ReplaceAtMatch(int* replaced);
+  // Replaces the selected match of a search (method: 0 prompt, 1 show,
+  // 2 quiet; a prompt answered "Repl. All" makes it quiet); replaced gets
+  // 1 when it did, scopeEnd follows the line's new text. 0 ends the search.
+  virtual int ReplaceAtMatch(int* method, int line, int* replaced, int* scopeEnd);
   virtual int GetEditLock();
   virtual void CompleteLine(const char* text, int caretAtStart);
   virtual const char* GetActionWord();
@@ -215,9 +222,24 @@ class TViewWin : public TWin {
   DWORD ModifyFlags(DWORD bits, int set);
   // Inserts at the caret unless the view is busy; 1 when inserted.
   int InsertTextAtCaret(const char* text);
+  // 0-based line, column 0.
   void GoToLine(int line);
-  // Bit n set when bookmark n (1..9) is on the caret line.
-  int GetBookmarksAtLine();
+  // The caret to a 1-based line (clamped to the document) and a column,
+  // scrolled into view; the move is undoable.
+  void GoToLine(int line, int column);
+  // Bookmarks (the program's table, bookmarks.h).
+  void SetBookmark(int number, int column, int line);
+  void DropBookmark(int number);
+  // Bit n set for each of this view's bookmarks 1..9 on the line.
+  int GetBookmarksAtLine(int line) const;
+  // A change at (column, line): bookmarks after it move by the deltas.
+  void AdjustBookmarks(int line, int lineDelta, int column, int columnDelta);
+  // The bookmarks of lines first .. first + count - 1 go.
+  void RemoveBookmarks(int first, int count);
+  void DropViewBookmarks();
+  // The program's square-block mode through the owner, so that the
+  // frame's menu follows.
+  void SetSquareBlocks(int on);
   // Loads a file into the document: 0, or the file error code (45 lines
   // cut, 47 too many lines, 46 not found, 53 ...).
   int LoadFile(const char* path);
@@ -252,6 +274,12 @@ class TViewWin : public TWin {
   // The newest record's name, null without one.
   const char* UndoName() const;
   const char* RedoName() const;
+  // After a save: each record learns whether undoing it leaves the saved
+  // text (modified) or reaches it (not modified).
+  void MarkUndoAfterSave();
+  // Puts each line's prefix in front (add 1) or takes as many characters
+  // off (add 0), from the first line on; bookmarks follow.
+  void ShiftLines(int add, int first, const std::vector<std::string>& prefixes);
   int UndoCount() const { return undoList.Count(); }
   int RedoCount() const { return redoList.Count(); }
   TUndoPlace UndoPlace() const;
@@ -323,6 +351,15 @@ class TViewWin : public TWin {
   // the plug-ins mark as faulty or that shows an error word; its match is
   // selected. 1 when one was found, else a timed prompt says none was.
   int FindNextError(int forward);
+  // Undress and case conversion of the whole text or the block (the
+  // records' scope); the undo history goes. 0 when there was nothing.
+  int Undress(const UndressOptions& options);
+  int ConvertCase(const CaseOptions& options, int mode);
+
+  // The search of the find and replace commands over the document or the
+  // block, with the options of the find dialog; 1 when something was found
+  // (or a prompt ended it).
+  int Search(int again);
   int SearchColumn() const { return searchColumn; }
   int SearchLine() const { return searchLine; }
 
@@ -352,6 +389,11 @@ class TViewWin : public TWin {
   HWND FrameWindow() const;
   void EnableFrameCommand(int id, int on);
   int StepUndo(TUndoList& from, TUndoList& to);
+  // The lines and columns of a bulk change: the block, or every line.
+  int TextSpan(int selection, int* first, int* last, TTextSpan* span);
+  // Lines first .. last become the lines given (fewer: the rest go).
+  void ReplaceRange(int first, int last, const std::vector<std::string>& lines);
+  void AfterBulkChange(int first, int selection, int anchorColumn, int endColumn, int endLine);
   void NotifyUndoStates();
 
   int caretColumn;
@@ -391,6 +433,8 @@ class TViewWin : public TWin {
   int transmitEndColumn, transmitEndLine, transmitStartColumn, transmitStartLine, transmitSquare;
   int editLock;
   int busy;
+  // Set while a search runs in a square block.
+  int searchSquare = 0;
   TUndoList undoList;
   TUndoList redoList;
 

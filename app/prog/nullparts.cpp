@@ -7,6 +7,7 @@
 #include "ddeadvise.h"
 #include "doclink.h"
 #include "echoprinter.h"
+#include "frametextops.h"
 #include "macrorunner.h"
 #include "phonebook.h"
 #include "pluginlink.h"
@@ -17,7 +18,8 @@
 // Each interface's own answers are those of a part that is not there: no
 // jobs (a file to schedule is taken, so a channel's drop goes on), a macro
 // taken as started, no client, nothing printed or shown. The background
-// syntax check is the program's own.
+// syntax check is the program's own, and so are the find and replace
+// dialogs.
 const TLaterParts& NullLaterParts() {
   static TSchedulerLink scheduler;
   static TDdeAdvise dde;
@@ -30,7 +32,7 @@ const TLaterParts& NullLaterParts() {
   static TEchoPrinter echo;
   static TDocLink docs;
   static TScriptHost scripts;
-  static TCmdFileViews cmdFiles;
+  static TEditorCmdFiles cmdFiles;
   static const TLaterParts parts = {&scheduler, &dde,  &macros, &automation, &plugins, &syntax,
                                     &forms,     &phoneBook, &echo, &docs,     &scripts, &cmdFiles};
   return parts;

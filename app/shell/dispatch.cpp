@@ -16,6 +16,7 @@
 #include "doclink.h"
 #include "echoprinter.h"
 #include "fileview.h"
+#include "find.h"
 #include "install.h"
 #include "iowin.h"
 #include "docwin.h"
@@ -710,19 +711,25 @@ void TQuiskWin::SetWhatsThisMode(int on) {
   if (statusBar) statusBar->Prompt(nullptr, 0, 0, 1);
 }
 
+void TQuiskWin::SetSearch(const char* text, int backward) {
+  snprintf(FindText, sizeof FindText, "%s", text ? text : "");
+  SearchOptions().backward = backward ? 1 : 0;
+  SearchOptions().Save();
+}
+
 int TQuiskWin::FindAgain(int repeat) {
   HWND active = ClientHandle() ? (HWND)SendMessageA(ClientHandle(), WM_MDIGETACTIVE, 0, 0) : nullptr;
   later.cmdFiles->Busy(1);
   int found = 1;
-  if (repeat && searchText.empty()) {
+  if (repeat && !FindText[0]) {
     windows->TimedPrompt("No search string specified!");
     found = 0;
   } else {
     found = active ? (int)SendMessageA(active, 1539, (WPARAM)repeat, 0) : 0;
     if (!found) {
       char text[400];
-      snprintf(text, sizeof text, "Search string '%s' not found (%s search).", searchText.c_str(),
-               searchBackward ? "backward" : "forward");
+      snprintf(text, sizeof text, "Search string '%s' not found (%s search).", FindText,
+               SearchOptions().backward ? "backward" : "forward");
       windows->TimedPrompt(text);
     }
   }

@@ -72,6 +72,19 @@ int LineItemHook(TViewWin*, int value, int) {
 // bar buttons.
 int EnableCommandHook(TViewWin*, int id, int on) { return QuiskFrame ? QuiskFrame->EnableCommand(id, on) : 0; }
 
+// Undo restores the square-block mode of its record through the frame, so
+// that the menu and tool bar follow.
+int SquareBlocksHook(TViewWin*, int on, int) {
+  if (!QuiskFrame) return 0;
+  QuiskFrame->SetSquareBlocks(on);
+  return 1;
+}
+
+int UndoNamesHook(TViewWin*, int, int) {
+  if (QuiskFrame) QuiskFrame->UpdateUndoRedoText();
+  return 1;
+}
+
 }  // namespace
 
 TFrameLook::TFrameLook() {
@@ -227,4 +240,6 @@ void TQuiskWin::InstallChildHooks() {
   TEditHooks::hooks[TEditHooks::EditModeItem] = EditModeItemHook;
   TEditHooks::hooks[TEditHooks::LineItem] = LineItemHook;
   TEditHooks::hooks[TEditHooks::EnableCommand] = EnableCommandHook;
+  TEditHooks::hooks[TEditHooks::SquareBlocks] = SquareBlocksHook;
+  TEditHooks::hooks[TEditHooks::UndoNames] = UndoNamesHook;
 }

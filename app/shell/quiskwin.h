@@ -307,7 +307,8 @@ class TQuiskWin : public TMdiFrame {
   void SetWhatsThisMode(int on);
   int WhatsThisMode() const { return whatsThis; }
   int FindAgain(int repeat);
-  void SetSearch(const char* text, int backward) { searchText = text ? text : "", searchBackward = backward; }
+  // The find text and direction of the next Search again.
+  void SetSearch(const char* text, int backward);
   // The channel table: entry 0 the active channel, 1 to the limit by number.
   TIOWin* GetChannelWin(unsigned n) const { return GetChannel(n); }
   int CountChannels() const { return OpenChannelCount(); }
@@ -394,8 +395,6 @@ class TQuiskWin : public TMdiFrame {
   int newFileCounter = 0;
   int recentInsertPos = -1;
   int menuOpen = 0;
-  std::string searchText;
-  int searchBackward = 0;
   HMENU modePopup = nullptr, assocPopup = nullptr, sharePopup = nullptr, toolsSub = nullptr, channelPopup = nullptr;
   // ---- dropped files
  public:

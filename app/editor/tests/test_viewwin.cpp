@@ -19,9 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "bookmarks.h"
 #include "calcdlg.h"
 #include "cfwin.h"
 #include "edithooks.h"
+#include "editlines.h"
 #include "editwin.h"
 #include "filedlg.h"
 #include "prefs.h"
@@ -45,42 +47,11 @@
 
 namespace {
 
-typedef std::vector<std::string> Lines;
-
-std::string ReadAll(const std::string& path) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return "<missing>";
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  fclose(file);
-  return text;
-}
-
 bool WriteAll(const std::string& path, const std::string& bytes) {
   FILE* file = fopen(path.c_str(), "wb");
   if (!file) return false;
   bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return fclose(file) == 0 && ok;
-}
-
-Lines DocLines(TViewWin* view) {
-  Lines lines;
-  for (int i = 0; i < view->GetLineCount(); ++i) {
-    TTabLine tab;
-    tab.Load(view->GetDocument(), i);
-    lines.push_back(tab.Text());
-  }
-  return lines;
-}
-
-void SetLines(TViewWin* view, const Lines& lines) {
-  TQvDocument* doc = view->GetDocument();
-  doc->InitEmpty();
-  doc->SetLine(0, lines.empty() ? "" : lines[0].c_str());
-  for (size_t i = 1; i < lines.size(); ++i) doc->InsertLine((int)i, lines[i].c_str());
-  view->RelayoutWindow();
 }
 
 // Holds keys down in this thread's keyboard state for a scope.
@@ -1283,21 +1254,25 @@ TEST_F(ConverterOnText, TheWrittenNumberIsOneUndoStep) {
   EXPECT_EQ(10, edit->CaretColumn());
   EXPECT_FALSE(edit->BlockActive());
   EXPECT_TRUE(win->Modified());
-  EXPECT_EQ(1, edit->UndoCount());
+  // The selection of the number is a move of its own.
+  EXPECT_EQ(2, edit->UndoCount());
   EXPECT_EQ("&Undo Convert \t Ctrl+Z", MenuText(64));
 
-  // Undo through the frame's command: the number and its selection return.
+  // Undo through the frame's command: the number and its selection return,
+  // and with them the unmodified window.
   frame->SendCmd(64);
   EXPECT_EQ(Lines({"SET 5;"}), DocLines(edit));
   EXPECT_TRUE(edit->BlockActive());
   EXPECT_EQ(5, edit->CaretColumn());
+  EXPECT_FALSE(win->Modified());
   EXPECT_EQ("&Redo Convert \t Shift+Ctrl+Z", MenuText(65));
-  EXPECT_EQ("&Undo \t Ctrl+Z", MenuText(64));
+  EXPECT_EQ("&Undo Move \t Ctrl+Z", MenuText(64));
   frame->SendCmd(65);
   EXPECT_EQ(Lines({"SET H'0005;"}), DocLines(edit));
   EXPECT_EQ(10, edit->CaretColumn());
+  EXPECT_TRUE(win->Modified());
   EXPECT_EQ(0, edit->RedoCount());
-  EXPECT_EQ(1, edit->UndoCount());
+  EXPECT_EQ(2, edit->UndoCount());
 }
 
 // Until the user moves it the converter stands in the middle of the window
@@ -1316,10 +1291,9 @@ TEST_F(ConverterOnText, OpensCentredOnItsWindow) {
   EXPECT_NEAR((window.top + window.bottom) / 2, (seen.place.top + seen.place.bottom) / 2, 2);
 }
 
-// Typing keeps no undo record yet: an undo whose line no longer holds what
-// the conversion wrote would throw the typing away. It is refused, and the
-// history that no longer fits the text goes.
-TEST_F(ConverterOnText, AnUndoThatNoLongerFitsTheLineIsRefused) {
+// Typing after the conversion is undone first, then the conversion; the
+// text comes back step by step.
+TEST_F(ConverterOnText, TypingAfterTheConversionIsUndoneFirst) {
   TCFWin* win = NewCmdWin();
   ASSERT_NE(nullptr, win);
   TEditWin* edit = Edit(win);
@@ -1331,10 +1305,12 @@ TEST_F(ConverterOnText, AnUndoThatNoLongerFitsTheLineIsRefused) {
   edit->SetCaretPos(6, 0);
   edit->SendMsg(WM_CHAR, 'X', 0);
   ASSERT_EQ(Lines({"H'012CX"}), DocLines(edit));
-  EXPECT_EQ(0, win->EditUndo());
-  EXPECT_EQ(Lines({"H'012CX"}), DocLines(edit));
-  EXPECT_EQ(0, edit->UndoCount());
-  EXPECT_FALSE(win->CanUndo());
+  EXPECT_STREQ("Insert", edit->UndoName());
+  EXPECT_EQ(1, win->EditUndo());
+  EXPECT_EQ(Lines({"H'012C"}), DocLines(edit));
+  EXPECT_STREQ("Convert", edit->UndoName());
+  EXPECT_EQ(1, win->EditUndo());
+  EXPECT_EQ(Lines({"300"}), DocLines(edit));
 }
 
 // The undo levels bound the list; with none nothing is kept, and a running
@@ -1925,44 +1901,49 @@ TEST_F(FrameTest, ASaveOverTheOutputLogIsRefusedWithABox) {
 }
 
 
-// What the bookmark hooks were asked: "go n" or "drop n", with or without
-// a view.
-std::vector<std::string> BookmarkCalls;
-int RecordGoToBookmark(TViewWin* view, int number, int) {
-  BookmarkCalls.push_back(std::string(view ? "view " : "") + "go " + std::to_string(number));
-  return 1;
-}
-int RecordDropBookmark(TViewWin* view, int number, int) {
-  BookmarkCalls.push_back(std::string(view ? "view " : "") + "drop " + std::to_string(number));
-  return 1;
-}
-
-// The bookmark commands reach their code, the go-to commands even in a
+// The bookmark commands reach the bookmarks, the go-to commands even in a
 // window without a view; the window keeps its minimum size, takes the line
 // size and moves to the client's lower right corner.
 TEST_F(FrameTest, TheWindowsCommandsAndMessages) {
-  TEditHooks::hooks[TEditHooks::GoToBookmark] = RecordGoToBookmark;
-  TEditHooks::hooks[TEditHooks::DropBookmark] = RecordDropBookmark;
+  std::vector<std::string> prompts;
+  static std::vector<std::string>* seen;
+  seen = &prompts;
+  TEditHooks::prompt = [](const char* text, int) { seen->push_back(text ? text : ""); };
+  ClearAllBookmarks();
   TMdiWin bare(frame, "QvBareTestWin", "bare");
+  TCFWin* win = NewCmdWin();
+  ASSERT_NE(nullptr, win);
+  SetLines(Edit(win), {"a", "b", "c"});
+  Edit(win)->SetCaretPos(1, 2);
   struct {
     bool withView;
     int id;
-    const char* call;  // nullptr: none
+    const char* prompt;  // nullptr: none
+    int caretLine;
   } cases[] = {
-      {false, 447, "go 0"}, {false, 456, "go 9"}, {false, 439, nullptr},
-      {true, 449, "view go 2"}, {true, 437, "view drop 0"}, {true, 446, "view drop 9"},
+      {false, 447, "Bookmark 0 does not exist", 2}, {false, 456, "Bookmark 9 does not exist", 2},
+      {false, 439, nullptr, 2},                     {true, 437, "Bookmark 0 dropped", 2},
+      {true, 446, "Bookmark 9 dropped", 2},         {true, 449, "Bookmark 2 does not exist", 2},
   };
-  TCFWin* win = NewCmdWin();
-  ASSERT_NE(nullptr, win);
   for (auto& c : cases) {
     SCOPED_TRACE(c.id);
-    BookmarkCalls.clear();
+    prompts.clear();
     if (c.withView)
       win->SendCmd(c.id);
     else
       bare.Command(c.id, 0);
-    EXPECT_EQ(c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{}, BookmarkCalls);
+    EXPECT_EQ(c.prompt ? std::vector<std::string>{c.prompt} : std::vector<std::string>{}, prompts);
+    EXPECT_EQ(c.caretLine, Edit(win)->CaretLine());
   }
+  EXPECT_EQ(Edit(win), Bookmarks[0].view);
+  EXPECT_EQ(Edit(win), Bookmarks[9].view);
+  EXPECT_EQ(2, Bookmarks[9].line);
+  // Going to a set one works from the bare window too.
+  Edit(win)->SetCaretPos(0, 0);
+  bare.Command(456, 0);
+  EXPECT_EQ(2, Edit(win)->CaretLine());
+  EXPECT_EQ(1, Edit(win)->CaretColumn());
+  TEditHooks::prompt = nullptr;
 
   MINMAXINFO info = {};
   win->SendMsg(WM_GETMINMAXINFO, 0, (LPARAM)&info);

@@ -51,14 +51,15 @@ void DesktopOptions::SetDefaults() {
 }
 
 void FindOptions::SetDefaults() {
-  static const LONG defaults[6] = {0, 0, 0, 0, 1, 2};
-  memcpy(values, defaults, sizeof defaults);
+  caseSensitive = wholeWords = backward = selection = 0;
+  entireScope = 1;
+  method = Quiet;
 }
 
 void UndressOptions::SetDefaults() {
   memset(this, 0, sizeof *this);
-  values[1] = 1;
-  values[8] = 1;  // +32
+  comments = 1;
+  charsAtFirst = 1;
 }
 
 unsigned UndressOptions::Load(unsigned index) {
@@ -70,8 +71,8 @@ unsigned UndressOptions::Load(unsigned index) {
 }
 
 void CaseOptions::SetDefaults() {
-  values[0] = 1;
-  values[1] = values[2] = values[3] = 0;
+  commands = 1;
+  comments = quoted = selection = 0;
 }
 
 void FrameBarOptions::SetDefaults() {

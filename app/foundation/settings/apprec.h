@@ -69,22 +69,29 @@ struct DesktopOptions : TDesktopRecord<DesktopOptions, GUID_QV_DESKTOP_OPTIONS> 
 };
 
 struct FindOptions : TDesktopRecord<FindOptions, GUID_QV_FIND_OPTIONS> {
-  LONG values[6];
+  enum { Prompt = 0, Show = 1, Quiet = 2 };
+  LONG caseSensitive, wholeWords;
+  LONG backward;   // 0 forward
+  LONG selection;  // scope: 0 global, 1 the selected text
+  LONG entireScope;  // origin: 0 from the cursor, 1 the entire scope
+  LONG method;     // replace: Prompt, Show or Quiet
   void SetDefaults();
 };
 
 struct UndressOptions : TDesktopRecord<UndressOptions, GUID_QV_UNDRESS_OPTIONS> {
   enum { OlderSize = 44 };
-  LONG values[15];
-  char text60[256];
-  char text316[256];
+  LONG emptyLines, comments, spaces, unwrap;
+  char lineChars[16];  // lines starting with one of these go
+  LONG charsAtFirst, selection, headings, useString, useChars, usePattern, stringAtFirst;
+  char text60[256];   // the string lines to delete start with
+  char text316[256];  // the pattern ('*' and '?') of lines to delete
   void SetDefaults();
   // Older releases stored only the first 44 bytes.
   unsigned Load(unsigned index = 0);
 };
 
 struct CaseOptions : TDesktopRecord<CaseOptions, GUID_QV_CASE_OPTIONS> {
-  LONG values[4];
+  LONG commands, comments, quoted, selection;
   void SetDefaults();
 };
 
@@ -187,7 +194,9 @@ static_assert(sizeof(DesktopOptions) == 36, "desktop options are 36 bytes");
 static_assert(offsetof(DesktopOptions, FileTree) == 32, "FileTree at 32");
 static_assert(sizeof(FindOptions) == 24, "find options are 24 bytes");
 static_assert(sizeof(UndressOptions) == 572, "undress options are 572 bytes");
+static_assert(offsetof(UndressOptions, charsAtFirst) == 32, "undress flags at 32");
 static_assert(offsetof(UndressOptions, text60) == 60, "first undress text at 60");
+static_assert(sizeof(CaseOptions) == 16, "case options are 16 bytes");
 static_assert(offsetof(UndressOptions, text316) == 316, "second undress text at 316");
 static_assert(sizeof(CaseOptions) == 16, "case options are 16 bytes");
 static_assert(sizeof(ToolsMenu) == 2656, "tools menu entry is 2656 bytes");

@@ -125,11 +125,11 @@ TEST(ProgramRecords, MissingRecordsGiveTheirDefaults) {
          r.ReopenWin = r.SaveHist = r.ReopenChnl = r.FileTree = 1;
        })},
       {"find options", Expected<FindOptions>([](FindOptions& r) {
-         r.values[4] = 1;
-         r.values[5] = 2;
+         r.entireScope = 1;
+         r.method = 2;
        })},
-      {"undress options", Expected<UndressOptions>([](UndressOptions& r) { r.values[1] = r.values[8] = 1; })},
-      {"case options", Expected<CaseOptions>([](CaseOptions& r) { r.values[0] = 1; })},
+      {"undress options", Expected<UndressOptions>([](UndressOptions& r) { r.comments = r.charsAtFirst = 1; })},
+      {"case options", Expected<CaseOptions>([](CaseOptions& r) { r.commands = 1; })},
       {"tools menu 9", std::string(2656, '\0')},
       {"four texts 2", std::string(639, '\0')},
       {"bar options", Expected<FrameBarOptions>([](FrameBarOptions& r) {

@@ -289,10 +289,10 @@ TEST(SettingsFiles, OlderDesktopFileIsConvertedOnce) {
   EXPECT_EQ(BytesOf(undressDefaults).substr(44), BytesOf(undress).substr(44));
   CaseOptions caseOptions;
   caseOptions.Load();
-  EXPECT_EQ(1, caseOptions.values[3]);
+  EXPECT_EQ(1, caseOptions.selection);
   FindOptions find;
   find.Load();
-  EXPECT_EQ(0, find.values[5]);
+  EXPECT_EQ(0, find.method);
 
   ToolsMenu tool;
   EXPECT_EQ(2656u, tool.Load(0));
