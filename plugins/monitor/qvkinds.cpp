@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "plkit.h"
+#include "qvdrivers.h"
 #include "qvevents.h"
 #include "qvstorage.h"
 
@@ -140,20 +141,28 @@ QvEveMonComponentInterface* QvChannelCreator::Create(int number) {
   return text ? new QvChannelX(number, text) : nullptr;
 }
 
-int QvEventHandlerCreator::LastIndex() { return 5; }
+int QvEventHandlerCreator::LastIndex() { return 5 + QvEventDriverCount(); }
 
 const char* QvEventHandlerCreator::NameOf(int index) {
-  return index >= 0 && index <= 5 ? QvEventKindNames[index] : nullptr;
+  if (index >= 0 && index <= 5) return QvEventKindNames[index];
+  QvEventDriverRecord* driver = QvEventDriver(index - 6);
+  return driver ? driver->name : nullptr;
 }
 
-QvEveMonComponentInterface* QvEventHandlerCreator::Create(int index) { return QvCreateEventHandler(index); }
+QvEveMonComponentInterface* QvEventHandlerCreator::Create(int index) {
+  if (index >= 0 && index <= 5) return QvCreateEventHandler(index);
+  return QvEventDriver(index - 6) ? new QvEventXHandler(index - 6) : nullptr;
+}
 
-int QvActionCreator::LastIndex() { return 12; }
+int QvActionCreator::LastIndex() { return 12 + QvActionDriverCount(); }
 
 const char* QvActionCreator::NameOf(int index) {
-  return index >= 0 && index <= 12 ? QvActionKindNames[index] : nullptr;
+  if (index >= 0 && index <= 12) return QvActionKindNames[index];
+  QvActionDriverRecord* driver = QvActionDriver(index - 13);
+  return driver ? driver->name : nullptr;
 }
 
 QvEveMonComponentInterface* QvActionCreator::Create(int index) {
-  return index >= 0 && index <= 12 ? new QvStoredAction(index) : nullptr;
+  if (index >= 0 && index <= 12) return new QvStoredAction(index);
+  return QvActionDriver(index - 13) ? new QvActionX(index - 13) : nullptr;
 }
