@@ -129,7 +129,9 @@ class PXAPI TSaveFile {
 
 // Opens an existing file for reading, shared so that a concurrent save can
 // replace it; a short sharing conflict with another process is waited out.
-PXAPI HANDLE PxOpenForRead(const char* name);
+// whileWritten also opens a file another handle is writing (a log shown
+// while its channel still writes it).
+PXAPI HANDLE PxOpenForRead(const char* name, int whileWritten = 0);
 
 // Read-only file that serves fixed-size records from its own buffer.
 class PXAPI TBufFile : public TFile {

@@ -161,12 +161,12 @@ void TSaveFile::Discard() {
   temporary[0] = 0;
 }
 
-HANDLE PxOpenForRead(const char* name) {
+HANDLE PxOpenForRead(const char* name, int whileWritten) {
   if (!name) return INVALID_HANDLE_VALUE;
   DWORD start = GetTickCount();
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_DELETE | (whileWritten ? FILE_SHARE_WRITE : 0);
   for (;;) {
-    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(name, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
     DWORD code = GetLastError();
     // Looked at in this order, one of the two shows a save that is moving

@@ -225,7 +225,8 @@ int TDocument::LoadFromFile(const char* path, int* loadFlags) {
   loadedBytes = 0;
   Clear();
   TDocLock lock(this);
-  HANDLE file = PxOpenForRead(path);
+  // A log is shown while its channel still writes it.
+  HANDLE file = PxOpenForRead(path, 1);
   if (file == INVALID_HANDLE_VALUE) return DocCannotOpen;
   DWORD size = GetFileSize(file, nullptr);
   bool progress = size != INVALID_FILE_SIZE && size > ProgressFrom;

@@ -68,10 +68,8 @@ TEST_F(MessagesOfAChannel, ATransmissionWithAnErrorBecomesItsItems) {
   EXPECT_GT(error->outputLine, 0) << "the output window's line then";
   EXPECT_STREQ(log.c_str(), error->logFile);
   EXPECT_GT(error->logPosition, 0);
-  // The log, shown in a command-file window, has the error's reply at the
-  // item's line. (A log still open for writing cannot be read: the reader
-  // shares no writing.)
-  win->Logs().CloseOutput();
+  // The log, shown in a command-file window while the channel still writes
+  // it, has the error's reply at the item's line.
   ASSERT_EQ(1, messages->ViewLog(error)) << LastReportedText;
   TCFWin* shown = frame->FindCmdFileWin(log.c_str());
   ASSERT_NE(nullptr, shown);
