@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "plkit.h"
+#include "qvactions.h"
 #include "qvdrivers.h"
 #include "qvevents.h"
 #include "qvstorage.h"
@@ -163,6 +164,6 @@ const char* QvActionCreator::NameOf(int index) {
 }
 
 QvEveMonComponentInterface* QvActionCreator::Create(int index) {
-  if (index >= 0 && index <= 12) return new QvStoredAction(index);
+  if (index >= 0 && index <= 12) return QvCreateAction(index);
   return QvActionDriver(index - 13) ? new QvActionX(index - 13) : nullptr;
 }

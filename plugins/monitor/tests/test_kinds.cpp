@@ -2,10 +2,13 @@
 // the events' properties, and the placeholders of the actions' texts.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <string>
 #include <vector>
 
 #include "monitorhost.h"
+#include "qvactions.h"
 #include "qvevents.h"
 #include "qvformat.h"
 #include "qvstorage.h"
@@ -242,6 +245,53 @@ TEST(Kinds, FormatStringsExpandTheEventsProperties) {
   }
   QvString out("old");
   EXPECT_STREQ("", QvFormatString(nullptr).Expand(alarm, out));
+}
+
+std::string FileText(const std::string& path) {
+  std::string out;
+  if (FILE* f = fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, got);
+    fclose(f);
+  }
+  return out;
+}
+
+// "Write event to a file": append, truncate, and fail-if-exists, which
+// writes a missing file once and then leaves it alone.
+TEST(Actions, WriteEventToAFile) {
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::string path = std::string(temp) + "monitor-write-" + std::to_string(GetCurrentProcessId()) + ".txt";
+  struct {
+    int failIfExists, append;
+    const char* expected;
+  } cases[] = {
+      {0, 1, "line 1 on 3\r\nline 2 on 3\r\n"},
+      {0, 0, "line 2 on 3\r\n"},
+      {1, 1, "line 1 on 3\r\n"},
+  };
+  for (const auto& c : cases) {
+    DeleteFileA(path.c_str());
+    QvAction3 action;
+    action.failIfExists = c.failIfExists;
+    action.append = c.append;
+    action.fileName.Assign(path.c_str());
+    for (int n = 1; n <= 2; ++n) {
+      action.format.Assign(("line " + std::to_string(n) + " on <%channelnr%>").c_str());
+      QvEvent3 event;
+      event.SetChannel(3);
+      action.Execute(event);
+    }
+    EXPECT_EQ(c.expected, FileText(path)) << c.failIfExists << c.append;
+  }
+  DeleteFileA(path.c_str());
+  // A folder that does not exist: nothing written, nothing thrown.
+  QvAction3 broken;
+  broken.fileName.Assign((std::string(temp) + "no-such-folder\\x.txt").c_str());
+  QvEvent3 event;
+  EXPECT_EQ(0, broken.Execute(event));
 }
 
 }  // namespace
