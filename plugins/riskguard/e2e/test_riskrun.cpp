@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "laterfakes.h"
-#include "messagesink.h"
+#include "msgitems.h"
 #include "pxapp.h"
 #include "regutil.h"
 #include "roadlink.h"
@@ -34,15 +34,21 @@ std::string TextOf(HWND wnd) {
   return text;
 }
 
-// The messages the program adds to its message window.
-class TRecordedMessages : public TMessageSink {
+// The plug-in's items in the frame's message window.
+class TRecordedMessages {
  public:
-  int AddItem(const TMessageItem& item) override {
-    items.push_back(std::to_string(item.flags) + "|" + (item.title ? item.title : "") + "|" +
-                    (item.text ? item.text : ""));
-    return 1;
-  }
-  std::vector<std::string> items;
+  struct TItems {
+    std::vector<std::string> Lines() const { return MessageItemsStarting("Message"); }
+    size_t size() const { return Lines().size(); }
+    bool empty() const { return Lines().empty(); }
+    std::string operator[](size_t n) const {
+      std::vector<std::string> lines = Lines();
+      return n < lines.size() ? lines[n] : std::string();
+    }
+    void clear() {
+      if (MessageWindow) MessageWindow->ClearMessages();
+    }
+  } items;
 };
 
 // What the watchdog saw of the warning dialog and how it answered.
@@ -153,7 +159,6 @@ class RiskGuard : public TEmulatorChannelTest {
   // given, is set to the bench's folder.
   void Start(const std::string& systemPath, const std::string& publicPath, const char* variable = nullptr) {
     TLaterParts parts = TestParts().Parts();
-    parts.messages = &messages;
     channelName = "guarded";
     bench = new TFrameBench("riskchn", "riskguard", &parts);
     frame = bench->frame;
@@ -295,8 +300,8 @@ TEST_F(RiskGuard, ADollarPathNamesAVariablesDirectory) {
     // Unset: the path as stored, which does not load; the line passes.
     Start("$RISKGUARD_TEST_LISTS/system.txt", "");
     ASSERT_EQ(1u, messages.items.size());
-    EXPECT_EQ("261|Dangerous commands|cannot load file '$RISKGUARD_TEST_LISTS/system.txt'  "
-              "(see Channel properties | Links)",
+    EXPECT_EQ("Message 1 Dangerous commands: cannot load file '$RISKGUARD_TEST_LISTS/system.txt'  "
+              "(see Channel properties | Links) /  (#1  0)",
               messages.items[0]);
     TAnswer answer;
     EXPECT_EQ(1, Send("RLCMP;", answer));
@@ -317,9 +322,11 @@ TEST_F(RiskGuard, ADollarPathNamesAVariablesDirectory) {
 TEST_F(RiskGuard, UnreadableListsAreToldInTheMessageWindow) {
   Start("@\\nosystem.txt", "@\\nopublic.txt");
   ASSERT_EQ(2u, messages.items.size());
-  EXPECT_EQ("261|Dangerous commands|cannot load file '" + folder + "\\nosystem.txt'  (see Channel properties | Links)",
+  EXPECT_EQ("Message 1 Dangerous commands: cannot load file '" + folder +
+                "\\nosystem.txt'  (see Channel properties | Links) /  (#1  0)",
             messages.items[0]);
-  EXPECT_EQ("261|Dangerous commands|cannot load file '" + folder + "\\nopublic.txt'  (see Channel properties | Links)",
+  EXPECT_EQ("Message 1 Dangerous commands: cannot load file '" + folder +
+                "\\nopublic.txt'  (see Channel properties | Links) /  (#1  0)",
             messages.items[1]);
 }
 
@@ -327,6 +334,9 @@ TEST_F(RiskGuard, UnreadableListsAreToldInTheMessageWindow) {
 // back and the message window says why.
 TEST_F(RiskGuard, WithoutTheApplicationObjectTheLineIsHeldAndTold) {
   Start("@\\system.txt", "");
+  // The message window is there already: without the application object
+  // no window could be made for it.
+  frame->OpenMessageWindow(0, nullptr);
   TApp* app = TApp::TheApp;
   TApp::TheApp = nullptr;
   TAnswer answer;
@@ -335,7 +345,8 @@ TEST_F(RiskGuard, WithoutTheApplicationObjectTheLineIsHeldAndTold) {
   EXPECT_EQ(2, sent);
   EXPECT_FALSE(answer.seen);
   ASSERT_EQ(1u, messages.items.size());
-  EXPECT_EQ("261|Dangerous commands|The dangerous command RLCMP was not sent: there is no window to confirm it in",
+  EXPECT_EQ("Message 1 Dangerous commands: The dangerous command RLCMP was not sent: there is no window to confirm it "
+            "in /  (#1  0)",
             messages.items[0]);
   EXPECT_EQ(std::vector<std::string>{}, Heard());
 }
