@@ -11,6 +11,7 @@
 #include "messagesink.h"
 #include "phonebook.h"
 #include "pluginlink.h"
+#include "qvobjects.h"
 #include "schedulerlink.h"
 #include "scripthost.h"
 #include "syntaxpass.h"
@@ -18,12 +19,12 @@
 // Each interface's own answers are those of a part that is not there: no
 // jobs (a file to schedule is taken, so a channel's drop goes on), a macro
 // taken as started, no client, nothing printed or shown. The background
-// syntax check is the program's own.
+// syntax check and the automation server are the program's own.
 const TLaterParts& NullLaterParts() {
   static TSchedulerLink scheduler;
   static TDdeAdvise dde;
   static TMacroRunner macros;
-  static TAutomationEvents automation;
+  static TQvServer automation;
   static TPluginLink plugins;
   static TMessageSink messages;
   static TBackgroundSyntaxCheck syntax;

@@ -89,6 +89,9 @@ class TFrameChannelHost : public TChannelHost {
   int number;
   // The channel's hooks into the plug-in host (with a frame).
   std::unique_ptr<TChannelPluginHooks> pluginHooks;
+  // The channel's own automation objects, when the frame's automation
+  // keeps them per channel.
+  std::unique_ptr<TAutomationEvents> channelAutomation;
 };
 
 // What the channel property sheet's pages ask of the program: the live

@@ -87,9 +87,10 @@ class TEmulatorChannelTest : public ::testing::Test {
   }
   // channels, work: the bench's folder stems; name: the channel's name and
   // its file's stem.
-  void StartBench(const char* channels, const char* work, const char* name) {
+  // parts: the frame's later parts, the recording fakes when null.
+  void StartBench(const char* channels, const char* work, const char* name, const TLaterParts* parts = nullptr) {
     channelName = name;
-    bench = new TFrameBench(channels, work);
+    bench = new TFrameBench(channels, work, parts);
     frame = bench->frame;
     folder = bench->folder;
     ASSERT_EQ(1, bench->started);

@@ -85,7 +85,11 @@ int TReceiveEngine::Receive() {
     // read all the same.
     if (s.hideCount <= 0 && !View().OutputCanTake()) return handled;
     int got = 0;
-    if (readCounter >= TChannelState::ReadsPerCommand) {
+    if (!heldChunk.empty()) {
+      got = (int)heldChunk.size();
+      memcpy(chunk, heldChunk.data(), (size_t)got);
+      heldChunk.clear();
+    } else if (readCounter >= TChannelState::ReadsPerCommand) {
       readCounter = 0;
     } else {
       got = parts.link ? parts.link->Read(chunk, TChannelState::ChunkSize) : 0;
@@ -99,12 +103,18 @@ int TReceiveEngine::Receive() {
     }
     if (!got) break;
     chunk[got] = 0;
+    if (!Host().Automation().BuffersHaveRoom(got)) {
+      heldChunk.assign(chunk, (size_t)got);
+      return handled;
+    }
+    Host().Automation().FeedReaders(chunk, got, 0);
     if (s.promptState == 1) s.promptState = 0;
     if (s.setupPromptState == 1) s.setupPromptState = 0;
     passwordPromptState = 0;
     secondsCounter = 0;
     const unsigned char* table = s.currentReceive ? s.currentReceive : s.tables.receive;
     for (int i = 0; i < got; ++i) chunk[i] = (char)table[(unsigned char)chunk[i]];
+    Host().Automation().FeedReaders(chunk, got, 1);
     handled = 1;
     if (outputFocused) {
       chunkLength = got;
@@ -166,6 +176,7 @@ void TReceiveEngine::ResetAssembly() {
   partialLength = 0;
   partial[0] = 0;
   chunkLength = 0;
+  heldChunk.clear();
   s.promptState = s.setupPromptState = 0;
   passwordPromptState = 0;
 }
