@@ -37,6 +37,8 @@ class TAutomationFrame {
   virtual int DdeReady() { return 0; }
   // The status sheet's automation page, when it is open.
   virtual void RefreshAutomationStatus(int rebuild) {}
+  // The status sheet's DDE page, when it is open.
+  virtual void RefreshDdeStatus() {}
   // A file name completed with the directory of its file type.
   virtual std::string CompletePath(int type, const char* name) { return name ? name : ""; }
 };

@@ -4,7 +4,7 @@
 #include "automationevents.h"
 #include "cmdfileviews.h"
 #include "commandforms.h"
-#include "ddeadvise.h"
+#include "ddeserver.h"
 #include "doclink.h"
 #include "echoprinter.h"
 #include "macrorunner.h"
@@ -19,10 +19,10 @@
 // Each interface's own answers are those of a part that is not there: no
 // jobs (a file to schedule is taken, so a channel's drop goes on), a macro
 // taken as started, no client, nothing printed or shown. The background
-// syntax check and the automation server are the program's own.
+// syntax check, the automation and the DDE servers are the program's own.
 const TLaterParts& NullLaterParts() {
   static TSchedulerLink scheduler;
-  static TDdeAdvise dde;
+  static TDdeServer dde;
   static TMacroRunner macros;
   static TQvServer automation;
   static TPluginLink plugins;

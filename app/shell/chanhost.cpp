@@ -26,12 +26,14 @@
 TFrameChannelHost::TFrameChannelHost(TQuiskWin* owner, int channel) : frame(owner), number(channel) {
   if (frame) pluginHooks.reset(new TChannelPluginHooks(number, frame->Later().plugins, frame->Later().scripts));
   if (frame) channelAutomation.reset(frame->Later().automation->NewChannelEvents(number));
+  if (frame) channelDde.reset(frame->Later().dde->NewChannelItems(number));
 }
 
 void TFrameChannelHost::SetWindow(TIOWin* window) {
   win = window;
   if (pluginHooks) pluginHooks->SetWindow(window);
   if (channelAutomation) channelAutomation->SetWindow(window);
+  if (channelDde) channelDde->SetWindow(window);
 }
 
 void TFrameChannelHost::NotifyPlugins(int code, unsigned value) {
@@ -361,7 +363,10 @@ TAutomationEvents& TFrameChannelHost::Automation() {
   return frame ? *frame->Later().automation : TChannelHost::Automation();
 }
 
-TDdeAdvise& TFrameChannelHost::Dde() { return frame ? *frame->Later().dde : TChannelHost::Dde(); }
+TDdeAdvise& TFrameChannelHost::Dde() {
+  if (channelDde) return *channelDde;
+  return frame ? *frame->Later().dde : TChannelHost::Dde();
+}
 
 TScriptHost& TFrameChannelHost::Script() { return pluginHooks ? *pluginHooks : TChannelHost::Script(); }
 

@@ -92,6 +92,7 @@ class TFrameChannelHost : public TChannelHost {
   // The channel's own automation objects, when the frame's automation
   // keeps them per channel.
   std::unique_ptr<TAutomationEvents> channelAutomation;
+  std::unique_ptr<TDdeAdvise> channelDde;
 };
 
 // What the channel property sheet's pages ask of the program: the live

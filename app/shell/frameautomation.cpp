@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "chanhost.h"
+#include "ddeserver.h"
 #include "iowin.h"
 #include "macrorunner.h"
 #include "qvobjects.h"
@@ -38,6 +39,10 @@ class TFrameAutomation : public TAutomationFrame {
   int RunMacro(const char* file) override { return frame.Later().macros->RunMacro(file); }
   void ChannelNames(std::vector<std::pair<int, std::string>>& out) override { FrameChannelNames(&frame, out); }
   void RefreshAutomationStatus(int rebuild) override { RefreshComStatusPage(rebuild); }
+  int DdeReady() override {
+    TDdeServer* dde = dynamic_cast<TDdeServer*>(frame.Later().dde);
+    return dde && dde->Ready();
+  }
   std::string CompletePath(int type, const char* name) override {
     char path[MAX_PATH] = "";
     lstrcpynA(path, name ? name : "", sizeof path);

@@ -85,10 +85,14 @@ int TReceiveEngine::Receive() {
     // read all the same.
     if (s.hideCount <= 0 && !View().OutputCanTake()) return handled;
     int got = 0;
-    if (!heldChunk.empty()) {
+    // A held chunk was posted to the DDE read item already.
+    const bool again = !heldChunk.empty();
+    if (again) {
       got = (int)heldChunk.size();
       memcpy(chunk, heldChunk.data(), (size_t)got);
       heldChunk.clear();
+    } else if (Host().Dde().HoldsReception()) {
+      break;
     } else if (readCounter >= TChannelState::ReadsPerCommand) {
       readCounter = 0;
     } else {
@@ -103,6 +107,7 @@ int TReceiveEngine::Receive() {
     }
     if (!got) break;
     chunk[got] = 0;
+    if (!again) Host().Dde().ReadItem(chunk, got);
     if (!Host().Automation().BuffersHaveRoom(got)) {
       heldChunk.assign(chunk, (size_t)got);
       return handled;
@@ -662,6 +667,7 @@ int TReceiveEngine::WriteLine(const char* line, unsigned flags, int complete, in
   Host().Scheduler().JobLogLine(line);
   parts.logs->WriteLine(line, prefixLine.empty() ? std::string() : prefixLine.substr(0, prefixLine.size() - 1),
                         node, (flags & 0x40) != 0);
+  Host().Dde().OutputLine(line);
   Host().Automation().LineReceived(line);
   return 1;
 }
