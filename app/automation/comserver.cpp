@@ -125,9 +125,12 @@ int RegisterComServer(int doRegister) {
   MultiByteToWideChar(CP_ACP, 0, program, -1, wide, MAX_PATH);
   ITypeLib* library = nullptr;
   if (SUCCEEDED(LoadTypeLibEx(wide, REGKIND_NONE, &library))) {
-    if (FAILED(RegisterTypeLib(library, wide, nullptr)))
-      ok = 0;
+    if (FAILED(RegisterTypeLib(library, wide, nullptr))) ok = 0;
     library->Release();
+    // The library's locale is 1033 and it is registered under it; Wine's
+    // marshaler looks for the file under the neutral locale only.
+    RegSetValueW(HKEY_CLASSES_ROOT, L"TypeLib\\{417DAD91-DCFA-11D2-836D-0008C7826433}\\1.0\\0\\win32", REG_SZ, wide,
+                 (DWORD)(wcslen(wide) * sizeof(wchar_t)));
   } else {
     ok = 0;
   }

@@ -77,5 +77,3 @@ void UnbindFrameAutomation(TQuiskWin* frame) {
   Bound = nullptr;
 }
 
-// Until the status sheet has the page nothing is shown.
-void RefreshComStatusPage(int) {}

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "clientrun.h"
 #include "comserver.h"
 #include "ddeserver.h"
 #include "frametest.h"
@@ -26,13 +27,6 @@
 #include "roadlink.h"
 
 namespace {
-
-std::string Bin(const char* file) {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  *strrchr(path, '\\') = 0;
-  return std::string(path) + "\\" + file;
-}
 
 struct TScheduleRecorder : TScheduledTransmissions {
   int AddScheduledTransmission(const char* file, int channel, const SYSTEMTIME& start, int repeat, int period,
@@ -86,49 +80,7 @@ class DdeServerTest : public TEmulatorChannelTest {
   // runs the watcher.
   std::vector<std::string> Client(const std::vector<std::string>& steps,
                                   const std::function<void()>& watch = nullptr) {
-    std::string answers = folder + "\\answers.txt";
-    DeleteFileA(answers.c_str());
-    std::string line = "\"" + Bin("ddeclient.exe") + "\" \"" + answers + "\"";
-    for (const std::string& step : steps) line += " \"" + step + "\"";
-    STARTUPINFOA start = {sizeof start};
-    PROCESS_INFORMATION process = {};
-    std::vector<char> command(line.begin(), line.end());
-    command.push_back(0);
-    EXPECT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process));
-    DWORD began = GetTickCount();
-    for (;;) {
-      DWORD woke = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 10, QS_ALLINPUT);
-      PumpPending();
-      if (watch) watch();
-      if (woke == WAIT_OBJECT_0) break;
-      if (GetTickCount() - began > 60000) {
-        ADD_FAILURE() << "the client did not end";
-        TerminateProcess(process.hProcess, 1);
-        break;
-      }
-    }
-    PumpPending();
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    std::vector<std::string> lines;
-    FILE* file = fopen(answers.c_str(), "rb");
-    if (!file) return lines;
-    char text[8192];
-    std::string current;
-    size_t got;
-    while ((got = fread(text, 1, sizeof text, file)) > 0) current.append(text, got);
-    fclose(file);
-    // Answers may hold CR LF pairs of their own: a line ends at a bare LF.
-    std::string answer;
-    for (size_t i = 0; i < current.size(); ++i) {
-      if (current[i] == '\n' && !(i > 0 && current[i - 1] == '\r')) {
-        lines.push_back(answer);
-        answer.clear();
-      } else {
-        answer += current[i];
-      }
-    }
-    return lines;
+    return RunClient("ddeclient.exe", folder + "\\answers.txt", steps, watch);
   }
   std::string Topic() { return "Channel #" + std::to_string(win->Number()); }
 

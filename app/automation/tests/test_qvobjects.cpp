@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <winsock2.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <string.h>
 
@@ -14,12 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "clientrun.h"
 #include "comserver.h"
+#include "comstat.h"
 #include "frametest.h"
 #include "install.h"
 #include "iowin.h"
 #include "laterfakes.h"
 #include "mmlemu.h"
+#include "objrefs.h"
 #include "plrecords.h"
 #include "qvobjects.h"
 #include "quiskwin.h"
@@ -77,7 +81,11 @@ BSTR Text(const char* text) { return NewBstr(text); }
 
 class QvObjects : public TEmulatorChannelTest {
  protected:
-  static void SetUpTestSuite() { StartEmulator(); }
+  static void SetUpTestSuite() {
+    StartEmulator();
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+  }
   static void TearDownTestSuite() { StopEmulator(); }
   void SetUp() override {
     ResetInstallSettings();
@@ -557,6 +565,121 @@ TEST_F(QvObjects, ObjectsOfAClosedWindowAreDetached) {
   EXPECT_EQ(STG_E_INVALIDHANDLE, channel->HideReceivedData(VARIANT_TRUE));
   EXPECT_EQ(STG_E_INVALIDHANDLE, channel->Advise(&sink, 1));
   EXPECT_EQ(STG_E_INVALIDFUNCTION, channel->Unadvise());
+}
+
+// The status page's rows: a main object and a channel object of one
+// client, before and after the set-up the shared-channel driver makes.
+TEST_F(QvObjects, StatusPageRowsOfAClient) {
+  IQvMain* main = NewMain();
+  BSTR name = Text("sharer");
+  ASSERT_EQ(S_OK, main->SetClientName(name));
+  SysFreeString(name);
+  IQvChannel* channel = NewChannel(main);
+  ASSERT_TRUE(channel);
+  auto columns = [&](const TObjRef& row) {
+    std::vector<std::string> texts;
+    for (int column = 0; column < 8; ++column) texts.push_back(row.Column(column));
+    return texts;
+  };
+  const std::string n = std::to_string(win->Number());
+  auto rows = AutomationRows(server);
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ((std::vector<std::string>{"-", "Main", "sharer", "no", "n/a", "-", "n/a", "n/a"}), columns(*rows[0]));
+  EXPECT_EQ((std::vector<std::string>{n, "Channel", "sharer", "no", "no", "-", "0 kB", "00 hex"}), columns(*rows[1]));
+
+  Connected();
+  TSink& sink = Sink();
+  ASSERT_EQ(S_OK, channel->SetReadBuffer(4096, 0x40));
+  ASSERT_EQ(S_OK, channel->Advise(&sink, 0xFFFF));
+  ASSERT_EQ(S_OK, channel->HideReceivedData(VARIANT_TRUE));
+  ASSERT_EQ(S_OK, channel->LockChannel(VARIANT_TRUE));
+  rows = AutomationRows(server);
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ((std::vector<std::string>{n, "Channel", "sharer", "yes", "yes", "FFFF hex", "4 kB", "40 hex"}),
+            columns(*rows[1]));
+
+  // The page lists them, and follows a client that goes.
+  TComStatDlg page("INFOCOMDLG", frame, nullptr);
+  ASSERT_TRUE(page.Create());
+  ASSERT_EQ(&page, TComStatDlg::Current());
+  EXPECT_EQ(2, ListView_GetItemCount(page.List()));
+  char text[64] = "";
+  ListView_GetItemText(page.List(), 1, 5, text, sizeof text);
+  EXPECT_STREQ("FFFF hex", text);
+  Drop(channel);
+  EXPECT_EQ(1, ListView_GetItemCount(page.List()));
+  ListView_GetItemText(page.List(), 0, 1, text, sizeof text);
+  EXPECT_STREQ("Main", text);
+  page.Destroy();
+}
+
+// ------------------------------------------- clients in other processes
+
+class QvClients : public QvObjects {
+ protected:
+  void SetUp() override {
+    QvObjects::SetUp();
+    // The type library marshals the calls between the processes.
+    ASSERT_TRUE(RegisterComServer(1));
+  }
+  std::vector<std::string> Client(const std::vector<std::string>& steps, const std::function<void()>& watch) {
+    return RunClient("qvclient.exe", folder + "\\qvanswers.txt", steps, watch);
+  }
+};
+
+// A client reads a printout from the exchange through its channel object
+// and writes the command that asked for it; its name reaches the object.
+TEST_F(QvClients, AClientReadsAndWritesThroughTheChannel) {
+  Emulator->AddCommand("EXEX", {"EXECUTED"}, false);
+  TSocketLink socket;
+  Connect(socket);
+  std::string named;
+  auto lines = Client({"main", "version", "name:far client", "chan:0", "buffer:4096:40", "advise:FFFF", "write:EXEX;",
+                       "read:EXECUTED:30000", "events"},
+                      [&] {
+                        win->Receive();
+                        if (TQvChannel* object = Table().Object(0)) named = object->ClientName();
+                      });
+  ASSERT_EQ(9u, lines.size());
+  EXPECT_EQ((std::vector<std::string>{"main 0", "version 1824", "name 0", "chan 0", "buffer 0", "advise 0", "write 0",
+                                      "read yes"}),
+            std::vector<std::string>(lines.begin(), lines.begin() + 8));
+  EXPECT_NE(std::string::npos, lines[8].find(" 110")) << lines[8];
+  EXPECT_EQ("far client", named);
+  EXPECT_EQ(0, Table().Count()) << "the object went with the client";
+}
+
+// With the hold flag and a buffer smaller than the printout, a client that
+// empties its buffer when told of the overflow loses nothing.
+TEST_F(QvClients, AHoldingClientThatEmptiesItsBufferLosesNothing) {
+  std::vector<std::string> printout;
+  for (int i = 0; i < 20; ++i) printout.push_back("LINE" + std::string(i < 10 ? "0" : "") + std::to_string(i) +
+                                                  " " + std::string(40, 'a' + i % 26));
+  Emulator->AddCommand("LONG", printout, false);
+  TSocketLink socket;
+  Connect(socket);
+  auto lines = Client({"main", "chan:0", "buffer:256:40", "advise:FFFF", "write:LONG;", "await:LINE19:3000",
+                       "read:LINE00:1", "read:LINE07:1", "read:LINE13:1", "events"},
+                      [&] { win->Receive(); });
+  ASSERT_EQ(10u, lines.size());
+  EXPECT_EQ((std::vector<std::string>{"read yes", "read yes", "read yes", "read yes"}),
+            std::vector<std::string>(lines.begin() + 5, lines.begin() + 9));
+  EXPECT_NE(std::string::npos, lines[9].find(" 112")) << "the buffer ran full: " << lines[9];
+}
+
+// A client's no to "Channel can close?" refuses one close; the next close
+// does not ask it again.
+TEST_F(QvClients, AClientVetoesOneClose) {
+  std::vector<int> answers;
+  auto lines = Client({"main", "chan:0", "advise:1", "serve:3000", "events"}, [&] {
+    TQvChannel* object = Table().Object(0);
+    if (!answers.empty() || !object || !object->HasSink()) return;
+    answers.push_back(Table().AllowClose());
+    answers.push_back(Table().AllowClose());
+  });
+  ASSERT_EQ(4u, lines.size());
+  EXPECT_EQ((std::vector<int>{0, 1}), answers);
+  EXPECT_EQ("events 11 12", lines[3]);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Splash, about box and information sheet.
 #include "splash.h"
 
+#include "comstat.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -384,7 +386,7 @@ namespace {
 TSheetMap InfoMap[5] = {
     {nullptr, "INFODLG", nullptr, 3956, nullptr},
     {"General", "INFOGENDLG", nullptr, 3957, TChildDlg::NewChildDlg},
-    {"COM status", "INFOCOMDLG", nullptr, 3958, TChildDlg::NewChildDlg},
+    {"COM status", "INFOCOMDLG", nullptr, 3958, TComStatDlg::Factory},
     {"DDE status", "INFODDEDLG", nullptr, 3959, TChildDlg::NewChildDlg},
     {"Plug-ins", "INFOPLGDLG", nullptr, 3960, TPlgInfoDlg::Factory},
 };
