@@ -108,6 +108,33 @@ void ReleaseSink(IUnknown*& sink) {
   }
 }
 
+HRESULT AdviseSink(IUnknown*& sink, int& mask, IUnknown* given, int wanted, int gone) {
+  if (!given) return E_POINTER;
+  if (gone) return STG_E_INVALIDHANDLE;
+  if (sink) return QV_E_BUSY;
+  IUnknown* events = nullptr;
+  HRESULT result = QuerySink(given, &events);
+  if (FAILED(result)) return result;
+  sink = events;
+  mask = wanted;
+  return S_OK;
+}
+
+HRESULT UnadviseSink(IUnknown*& sink, int& mask) {
+  if (!sink) return STG_E_INVALIDFUNCTION;
+  ReleaseSink(sink);
+  mask = 0;
+  return S_OK;
+}
+
+int DocumentCategory(const std::string& text) {
+  static const char* const kCategories[] = {"",   "AMOD", "BMOD", "DMOD", "FMOD", "HMOD", "OPI", "COD",
+                                            "POD", "ADI", "AI",   "JP",   "SUR",  "FULL", "MAN"};
+  for (int i = 0; i < 15; ++i)
+    if (text == kCategories[i]) return i;
+  return -1;
+}
+
 HRESULT GetPrivateDataArray(BSTR guidText, int serial, int maxsize, SAFEARRAY** data, int gone) {
   if (!guidText || !data) return E_POINTER;
   *data = nullptr;

@@ -102,6 +102,13 @@ HRESULT CallSink(IUnknown* sink, int event, const char* text);
 HRESULT QuerySink(IUnknown* given, IUnknown** sink);
 // Releases a sink, ignoring what it raises.
 void ReleaseSink(IUnknown*& sink);
+// An object's sink and event mask: Advise's and Unadvise's rules (gone:
+// the object cannot take one now).
+HRESULT AdviseSink(IUnknown*& sink, int& mask, IUnknown* given, int wanted, int gone);
+HRESULT UnadviseSink(IUnknown*& sink, int& mask);
+// The index of a documentation category ("" and "AMOD" to "MAN", with
+// case), -1 for another text.
+int DocumentCategory(const std::string& text);
 
 // Private data records of clients, by GUID text and serial number.
 HRESULT GetPrivateDataArray(BSTR guid, int serial, int maxsize, SAFEARRAY** data, int gone);

@@ -524,8 +524,6 @@ int TDdeServer::ParseSchedule(const std::string& argument, int, std::string* fil
 
 int TDdeServer::ParseFindDoc(const std::string& argument, std::string* book, std::string* keyword,
                              std::string* faultCode, int* category) {
-  static const char* const kCategories[] = {"",   "AMOD", "BMOD", "DMOD", "FMOD", "HMOD", "OPI", "COD",
-                                            "POD", "ADI", "AI",   "JP",   "SUR",  "FULL", "MAN"};
   std::vector<std::string> fields = Fields(argument);
   if (fields.size() < 4 || fields[1].empty()) return 0;
   *book = fields[0];
@@ -533,12 +531,8 @@ int TDdeServer::ParseFindDoc(const std::string& argument, std::string* book, std
   *faultCode = fields[2];
   std::string wanted = fields[3];
   for (char& c : wanted) c = (char)toupper((unsigned char)c);
-  for (int i = 0; i < 15; ++i)
-    if (wanted == kCategories[i]) {
-      *category = i;
-      return 1;
-    }
-  return 0;
+  *category = DocumentCategory(wanted);
+  return *category >= 0;
 }
 
 // ------------------------------------------------------- a channel's topic

@@ -503,35 +503,21 @@ HRESULT TQvChannel::Template(BSTR file) {
 HRESULT TQvChannel::FindDoc(BSTR, BSTR keyword, int, BSTR category) {
   if (!keyword) return E_POINTER;
   if (Detached()) return STG_E_INVALIDHANDLE;
-  static const char* const kCategories[] = {"",   "AMOD", "BMOD", "DMOD", "FMOD", "HMOD", "OPI", "COD",
-                                            "POD", "ADI", "AI",   "JP",   "SUR",  "FULL", "MAN"};
-  std::string wanted = AnsiOf(category);
-  int index = -1;
-  for (int i = 0; i < 15; ++i)
-    if (wanted == kCategories[i]) index = i;
-  if (index < 0) return E_INVALIDARG;
+  if (DocumentCategory(AnsiOf(category)) < 0) return E_INVALIDARG;
+  // No documentation link answers yet.
   return QV_E_WIN32_13;
 }
 
 HRESULT TQvChannel::Advise(IUnknown* given, int mask) {
-  if (!given) return E_POINTER;
-  if (Detached()) return STG_E_INVALIDHANDLE;
-  if (sink) return QV_E_BUSY;
-  IUnknown* events = nullptr;
-  HRESULT result = QuerySink(given, &events);
-  if (FAILED(result)) return result;
-  sink = events;
-  eventMask = mask;
-  server.RefreshStatus(0);
-  return S_OK;
+  HRESULT result = AdviseSink(sink, eventMask, given, mask, Detached());
+  if (result == S_OK) server.RefreshStatus(0);
+  return result;
 }
 
 HRESULT TQvChannel::Unadvise() {
-  if (!sink) return STG_E_INVALIDFUNCTION;
-  ReleaseSink(sink);
-  eventMask = 0;
-  server.RefreshStatus(0);
-  return S_OK;
+  HRESULT result = UnadviseSink(sink, eventMask);
+  if (result == S_OK) server.RefreshStatus(0);
+  return result;
 }
 
 HRESULT TQvChannel::SetEventMask(int mask) {

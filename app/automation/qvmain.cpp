@@ -274,24 +274,15 @@ HRESULT TQvMain::OpenChannelParam(BSTR param, int flags, int* number) {
 }
 
 HRESULT TQvMain::Advise(IUnknown* given, int mask) {
-  if (!given) return E_POINTER;
-  if (Gone()) return STG_E_INVALIDHANDLE;
-  if (sink) return QV_E_BUSY;
-  IUnknown* events = nullptr;
-  HRESULT result = QuerySink(given, &events);
-  if (FAILED(result)) return result;
-  sink = events;
-  eventMask = mask;
-  server.RefreshStatus(0);
-  return S_OK;
+  HRESULT result = AdviseSink(sink, eventMask, given, mask, Gone());
+  if (result == S_OK) server.RefreshStatus(0);
+  return result;
 }
 
 HRESULT TQvMain::Unadvise() {
-  if (!sink) return STG_E_INVALIDFUNCTION;
-  ReleaseSink(sink);
-  eventMask = 0;
-  if (!Gone()) server.RefreshStatus(0);
-  return S_OK;
+  HRESULT result = UnadviseSink(sink, eventMask);
+  if (result == S_OK && !Gone()) server.RefreshStatus(0);
+  return result;
 }
 
 HRESULT TQvMain::SetEventMask(int mask) {

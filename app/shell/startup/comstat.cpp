@@ -26,6 +26,17 @@ const TColumn kColumns[TComStatDlg::Columns] = {
     {"Buffer ", nullptr, LVCFMT_CENTER}, {"Filter", "DD hex", LVCFMT_CENTER},
 };
 
+// The texts of a row's columns after the first.
+void SetRowTexts(HWND list, int at, const TObjRef& row) {
+  for (int column = 1; column < TComStatDlg::Columns; ++column) {
+    std::string text = row.Column(column);
+    LVITEMA sub = {};
+    sub.iSubItem = column;
+    sub.pszText = &text[0];
+    SendMessageA(list, LVM_SETITEMTEXTA, (WPARAM)at, (LPARAM)&sub);
+  }
+}
+
 }  // namespace
 
 TComStatDlg::TComStatDlg(const char* templ, TWin* parent, TControlMap* map) : TModelessDlg(templ, parent, map) {
@@ -98,14 +109,7 @@ void TComStatDlg::Fill() {
     item.iItem = (int)i;
     item.pszText = &first[0];
     item.lParam = (LPARAM)i;
-    int at = (int)SendMessageA(list, LVM_INSERTITEMA, 0, (LPARAM)&item);
-    for (int column = 1; column < Columns; ++column) {
-      std::string text = rows[i]->Column(column);
-      LVITEMA sub = {};
-      sub.iSubItem = column;
-      sub.pszText = &text[0];
-      SendMessageA(list, LVM_SETITEMTEXTA, (WPARAM)at, (LPARAM)&sub);
-    }
+    SetRowTexts(list, (int)SendMessageA(list, LVM_INSERTITEMA, 0, (LPARAM)&item), *rows[i]);
   }
   if (!rows.empty()) ListView_SetColumnWidth(list, 2, LVSCW_AUTOSIZE_USEHEADER);
 }
@@ -115,14 +119,7 @@ void TComStatDlg::Refresh(int rebuild) {
     Fill();
   } else if (HWND list = List()) {
     // The rows' texts are read again where they are.
-    for (size_t i = 0; i < rows.size(); ++i)
-      for (int column = 1; column < Columns; ++column) {
-        std::string text = rows[i]->Column(column);
-        LVITEMA sub = {};
-        sub.iSubItem = column;
-        sub.pszText = &text[0];
-        SendMessageA(list, LVM_SETITEMTEXTA, (WPARAM)i, (LPARAM)&sub);
-      }
+    for (size_t i = 0; i < rows.size(); ++i) SetRowTexts(list, (int)i, *rows[i]);
     InvalidateRect(list, nullptr, TRUE);
     if (!rows.empty()) ListView_SetColumnWidth(list, 2, LVSCW_AUTOSIZE_USEHEADER);
   }
