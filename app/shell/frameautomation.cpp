@@ -6,6 +6,7 @@
 
 #include "chanhost.h"
 #include "ddeserver.h"
+#include "ddestat.h"
 #include "iowin.h"
 #include "macrorunner.h"
 #include "qvobjects.h"
@@ -39,6 +40,7 @@ class TFrameAutomation : public TAutomationFrame {
   int RunMacro(const char* file) override { return frame.Later().macros->RunMacro(file); }
   void ChannelNames(std::vector<std::pair<int, std::string>>& out) override { FrameChannelNames(&frame, out); }
   void RefreshAutomationStatus(int rebuild) override { RefreshComStatusPage(rebuild); }
+  void RefreshDdeStatus() override { RefreshDdeStatusPage(); }
   int DdeReady() override {
     TDdeServer* dde = dynamic_cast<TDdeServer*>(frame.Later().dde);
     return dde && dde->Ready();

@@ -16,6 +16,7 @@
 #include "clientrun.h"
 #include "comserver.h"
 #include "ddeserver.h"
+#include "ddestat.h"
 #include "frametest.h"
 #include "install.h"
 #include "iowin.h"
@@ -195,6 +196,46 @@ TEST_F(DdeServerTest, ScheduleCommandChecksTheDate) {
   EXPECT_EQ(" 0", lines[6].substr(lines[6].size() - 2)) << "no file";
   const std::string n = "#" + std::to_string(win->Number()) + " ";
   EXPECT_EQ((std::vector<std::string>{n + y + "-02-29 10:30 1 1 0", n + y + "-01-02 03:04 5 6 4"}), scheduler.added);
+}
+
+// The status page lists the conversations with their names and links, and
+// locks or ends a channel's conversation.
+TEST_F(DdeServerTest, StatusPageListsAndLocksConversations) {
+  TDdeStatDlg page("INFODDEDLG", frame, nullptr);
+  ASSERT_TRUE(page.Create());
+  std::vector<std::string> listed;
+  std::string links;
+  LONG lockedByPage = 0;
+  int step = 0;
+  auto lines = Client({"conn:Main", "poke:ClientName=watcher", "conn:" + Topic(), "poke:ClientName=linker",
+                       "hot:Event", "hot:Read", "pump:1500"},
+                      [&] {
+                        HWND list = GetDlgItem(page.Handle(), TDdeStatDlg::ListId);
+                        char text[256] = "";
+                        if (step == 0 && SendMessageA(list, LB_GETCOUNT, 0, 0) == 2) {
+                          GetDlgItemTextA(page.Handle(), TDdeStatDlg::LinksId, text, sizeof text);
+                          if (SendMessageA(list, LB_SETCURSEL, 1, 0) < 0) return;
+                          SendMessageA(page.Handle(), WM_COMMAND, MAKEWPARAM(TDdeStatDlg::ListId, LBN_SELCHANGE),
+                                       (LPARAM)list);
+                          GetDlgItemTextA(page.Handle(), TDdeStatDlg::LinksId, text, sizeof text);
+                          if (std::string(text) != "Event, Read") return;
+                          links = text;
+                          for (int i = 0; i < 2; ++i) {
+                            SendMessageA(list, LB_GETTEXT, i, (LPARAM)text);
+                            listed.push_back(text);
+                          }
+                          SendMessageA(page.Handle(), WM_COMMAND, TDdeStatDlg::LockId, 0);
+                          lockedByPage = win->Locks().clients;
+                          step = 1;
+                        }
+                      });
+  EXPECT_EQ(1, step);
+  EXPECT_EQ((std::vector<std::string>{"Main:  watcher", Topic() + ":  linker"}), listed);
+  EXPECT_EQ("Event, Read", links);
+  EXPECT_EQ(1, lockedByPage) << "whatever the locking mode";
+  EXPECT_EQ(0, win->Locks().clients) << "given back when the client went";
+  EXPECT_EQ(0, SendDlgItemMessageA(page.Handle(), TDdeStatDlg::ListId, LB_GETCOUNT, 0, 0));
+  page.Destroy();
 }
 
 // A hot link gets every chunk read as it is read: Wine's DDEML asks for

@@ -2,6 +2,7 @@
 #include "splash.h"
 
 #include "comstat.h"
+#include "ddestat.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -387,7 +388,7 @@ TSheetMap InfoMap[5] = {
     {nullptr, "INFODLG", nullptr, 3956, nullptr},
     {"General", "INFOGENDLG", nullptr, 3957, TChildDlg::NewChildDlg},
     {"COM status", "INFOCOMDLG", nullptr, 3958, TComStatDlg::Factory},
-    {"DDE status", "INFODDEDLG", nullptr, 3959, TChildDlg::NewChildDlg},
+    {"DDE status", "INFODDEDLG", nullptr, 3959, TDdeStatDlg::Factory},
     {"Plug-ins", "INFOPLGDLG", nullptr, 3960, TPlgInfoDlg::Factory},
 };
 
