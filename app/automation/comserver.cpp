@@ -10,7 +10,8 @@
 #include "install.h"
 #include "propaccess.h"
 #include "pxtrace.h"
-#include "regutil.h"
+#include "qvobjects.h"
+#include "registrar.h"
 
 const CLSID CLSID_TellarcApplication = {0x417DAD90, 0xDCFA, 0x11D2, {0x83, 0x6D, 0x00, 0x08, 0xC7, 0x82, 0x64, 0x33}};
 const char QV_COM_CLSID_TEXT[] = "{417DAD90-DCFA-11D2-836D-0008C7826433}";
@@ -32,36 +33,7 @@ int Registered = 0;
 DWORD ClassCookie = 0;
 UINT_PTR WaitTimer = 0;
 
-const char kClassName[] = "Tellarc Main class";
-
-std::string Classes(const std::string& key) { return "Software\\Classes\\" + key; }
-std::string ClassKey() { return Classes(std::string("CLSID\\") + QV_COM_CLSID_TEXT); }
-
-// The main object: until its methods exist it only holds the server open.
-class TAppObject : public IUnknown {
- public:
-  TAppObject() : refs(1) { ComLock(); }
-  virtual ~TAppObject() { ComUnlock(); }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown)) {
-      *out = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)InterlockedIncrement(&refs); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    LONG left = InterlockedDecrement(&refs);
-    if (!left) delete this;
-    return (ULONG)left;
-  }
-
- private:
-  volatile LONG refs;
-};
+const int kRegistryScript = 3584;
 
 class TAppFactory : public IClassFactory {
  public:
@@ -81,7 +53,7 @@ class TAppFactory : public IClassFactory {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    TAppObject* object = new TAppObject();
+    TQvMain* object = new TQvMain(TQvServer::Current());
     HRESULT result = object->QueryInterface(iid, out);
     object->Release();
     return result;
@@ -101,10 +73,6 @@ void CALLBACK WaitOver(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
   WaitTimer = 0;
   PostThreadMessageA(ServerThread, WM_QUIT, 0, 0);
-}
-
-void WriteKey(const std::string& key, const char* value, int& ok) {
-  ok &= RegWriteValue(HKEY_CURRENT_USER, key.c_str(), nullptr, value, REG_SZ);
 }
 
 }  // namespace
@@ -138,31 +106,34 @@ void UninitComServer() {
   ComStarted = 0;
 }
 
+// The server's keys come from its registry script (resource 3584) under the
+// current user's classes; the type library is registered from the program
+// itself and stays registered when the server is removed.
 int RegisterComServer(int doRegister) {
   if (IsAutomationOff()) return 0;
-  if (!doRegister) {
-    ++ComUnregistrations;
-    SHDeleteKeyA(HKEY_CURRENT_USER, Classes(QV_COM_PROGID_VERSION).c_str());
-    SHDeleteKeyA(HKEY_CURRENT_USER, Classes(QV_COM_PROGID).c_str());
-    SHDeleteKeyA(HKEY_CURRENT_USER, ClassKey().c_str());
-    return 1;
-  }
-  ++ComRegistrations;
   char program[MAX_PATH];
   GetModuleFileNameA(nullptr, program, sizeof program);
-  std::string quoted = std::string("\"") + program + "\"";
-  int ok = 1;
-  WriteKey(Classes(QV_COM_PROGID_VERSION), kClassName, ok);
-  WriteKey(Classes(QV_COM_PROGID_VERSION) + "\\CLSID", QV_COM_CLSID_TEXT, ok);
-  WriteKey(Classes(QV_COM_PROGID), kClassName, ok);
-  WriteKey(Classes(QV_COM_PROGID) + "\\CurVer", QV_COM_PROGID_VERSION, ok);
-  WriteKey(Classes(QV_COM_PROGID) + "\\CLSID", QV_COM_CLSID_TEXT, ok);
-  // The class key is replaced whole.
-  SHDeleteKeyA(HKEY_CURRENT_USER, ClassKey().c_str());
-  WriteKey(ClassKey(), kClassName, ok);
-  WriteKey(ClassKey() + "\\ProgID", QV_COM_PROGID_VERSION, ok);
-  WriteKey(ClassKey() + "\\VersionIndependentProgID", QV_COM_PROGID, ok);
-  WriteKey(ClassKey() + "\\LocalServer32", quoted.c_str(), ok);
+  const std::string script = RegistryScriptResource(GetModuleHandleA(nullptr), kRegistryScript);
+  const TRegistryReplacements replacements = {{"MODULE", std::string("\"") + program + "\""}};
+  if (!doRegister) {
+    ++ComUnregistrations;
+    return RunRegistryScript(script, 0, replacements);
+  }
+  ++ComRegistrations;
+  int ok = RunRegistryScript(script, 1, replacements);
+  wchar_t wide[MAX_PATH];
+  MultiByteToWideChar(CP_ACP, 0, program, -1, wide, MAX_PATH);
+  ITypeLib* library = nullptr;
+  if (SUCCEEDED(LoadTypeLibEx(wide, REGKIND_NONE, &library))) {
+    if (FAILED(RegisterTypeLib(library, wide, nullptr))) ok = 0;
+    library->Release();
+    // The library's locale is 1033 and it is registered under it; Wine's
+    // marshaler looks for the file under the neutral locale only.
+    RegSetValueW(HKEY_CLASSES_ROOT, L"TypeLib\\{417DAD91-DCFA-11D2-836D-0008C7826433}\\1.0\\0\\win32", REG_SZ, wide,
+                 (DWORD)(wcslen(wide) * sizeof(wchar_t)));
+  } else {
+    ok = 0;
+  }
   return ok;
 }
 

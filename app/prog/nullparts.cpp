@@ -4,13 +4,14 @@
 #include "automationevents.h"
 #include "cmdfileviews.h"
 #include "commandforms.h"
-#include "ddeadvise.h"
+#include "ddeserver.h"
 #include "doclink.h"
 #include "echoprinter.h"
 #include "frametextops.h"
 #include "macrorunner.h"
 #include "phonebook.h"
 #include "pluginlink.h"
+#include "qvobjects.h"
 #include "schedulerlink.h"
 #include "scripthost.h"
 #include "syntaxpass.h"
@@ -18,13 +19,13 @@
 // Each interface's own answers are those of a part that is not there: no
 // jobs (a file to schedule is taken, so a channel's drop goes on), a macro
 // taken as started, no client, nothing printed or shown. The background
-// syntax check is the program's own, and so are the find and replace
-// dialogs.
+// syntax check, the find and replace dialogs, the automation and the DDE
+// servers are the program's own.
 const TLaterParts& NullLaterParts() {
   static TSchedulerLink scheduler;
-  static TDdeAdvise dde;
+  static TDdeServer dde;
   static TMacroRunner macros;
-  static TAutomationEvents automation;
+  static TQvServer automation;
   static TPluginLink plugins;
   static TBackgroundSyntaxCheck syntax;
   static TCommandForms forms;

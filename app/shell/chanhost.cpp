@@ -10,6 +10,7 @@
 #include "barwin.h"
 #include "cfwin.h"
 #include "dropfiles.h"
+#include "frameautomation.h"
 #include "chanrefs.h"
 #include "install.h"
 #include "iowin.h"
@@ -24,11 +25,15 @@
 
 TFrameChannelHost::TFrameChannelHost(TQuiskWin* owner, int channel) : frame(owner), number(channel) {
   if (frame) pluginHooks.reset(new TChannelPluginHooks(number, frame->Later().plugins, frame->Later().scripts));
+  if (frame) channelAutomation.reset(frame->Later().automation->NewChannelEvents(number));
+  if (frame) channelDde.reset(frame->Later().dde->NewChannelItems(number));
 }
 
 void TFrameChannelHost::SetWindow(TIOWin* window) {
   win = window;
   if (pluginHooks) pluginHooks->SetWindow(window);
+  if (channelAutomation) channelAutomation->SetWindow(window);
+  if (channelDde) channelDde->SetWindow(window);
 }
 
 void TFrameChannelHost::NotifyPlugins(int code, unsigned value) {
@@ -78,7 +83,9 @@ TChannelEngine* TFrameChannelHost::EngineOf(int to) {
 
 int TFrameChannelHost::PluginsReceived(const char* data) { return PluginReceived(number, data); }
 
-void TFrameChannelHost::ChannelNames(std::vector<std::pair<int, std::string>>& out) {
+void TFrameChannelHost::ChannelNames(std::vector<std::pair<int, std::string>>& out) { FrameChannelNames(frame, out); }
+
+void FrameChannelNames(TQuiskWin* frame, std::vector<std::pair<int, std::string>>& out) {
   out.clear();
   for (unsigned n = 1; frame && n <= frame->ChannelLimit(); ++n) {
     TIOWin* other = frame->GetChannel(n);
@@ -369,10 +376,14 @@ int TFrameChannelHost::CloseChannelByNumber(char* text) {
 // ------------------------------------------------ the later parts
 
 TAutomationEvents& TFrameChannelHost::Automation() {
+  if (channelAutomation) return *channelAutomation;
   return frame ? *frame->Later().automation : TChannelHost::Automation();
 }
 
-TDdeAdvise& TFrameChannelHost::Dde() { return frame ? *frame->Later().dde : TChannelHost::Dde(); }
+TDdeAdvise& TFrameChannelHost::Dde() {
+  if (channelDde) return *channelDde;
+  return frame ? *frame->Later().dde : TChannelHost::Dde();
+}
 
 TScriptHost& TFrameChannelHost::Script() { return pluginHooks ? *pluginHooks : TChannelHost::Script(); }
 

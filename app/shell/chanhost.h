@@ -95,6 +95,10 @@ class TFrameChannelHost : public TChannelHost {
   std::unique_ptr<TChannelPluginHooks> pluginHooks;
   // The channel's events for the message window.
   TChannelMessages messages{number, &win};
+  // The channel's own automation objects, when the frame's automation
+  // keeps them per channel.
+  std::unique_ptr<TAutomationEvents> channelAutomation;
+  std::unique_ptr<TDdeAdvise> channelDde;
 };
 
 // What the channel property sheet's pages ask of the program: the live

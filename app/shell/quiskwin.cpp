@@ -14,6 +14,7 @@
 #include "framexml.h"
 #include "install.h"
 #include "ddeadvise.h"
+#include "frameautomation.h"
 #include "desktoprec.h"
 #include "dociter.h"
 #include "docwin.h"
@@ -110,6 +111,7 @@ TQuiskWin::~TQuiskWin() {
   later.syntax->StopWorker();
   TQvDocument::SetSyntaxCheck(nullptr);
   DetachMainAutomationObjects(*later.automation);
+  UnbindFrameAutomation(this);
   if (hWnd) {
     KillTimer(TimerSecond);
     KillTimer(TimerRead);
@@ -221,6 +223,7 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
 
   later.dde->Start(hWnd);
   Trace("InitDDE done.%s");
+  BindFrameAutomation(this);
   RegisterAutomationObjects(hWnd);
   Trace("InitATL done.%s");
   SetupFrameMenu();

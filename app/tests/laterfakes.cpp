@@ -67,6 +67,7 @@ struct TRecordingParts::Fakes {
   struct Dde : TDdeAdvise {
     explicit Dde(TRecordingParts& r) : r(r) {}
     void Start(HWND) override { r.Record("StartDde"); }
+    void EventItem(const char* text) override { r.Record("DdeEvent " + Text(text)); }
     void Stop() override { r.Record("StopDde"); }
     TRecordingParts& r;
   } dde;
@@ -95,6 +96,7 @@ struct TRecordingParts::Fakes {
       r.Record("Notify " + Num(code) + " " + Num(channel) + " " + Num((long)wParam));
     }
     void DropMainSinks() override { r.Record("DropMainSinks"); }
+    void LockChanged(int locked) override { r.Record("LockChanged " + Num(locked)); }
     int AttachedObjects(TIOWin*) override { return r.attachedObjects; }
     TRecordingParts& r;
   } automation;

@@ -9,6 +9,8 @@
 #include "comserver.h"
 #include "install.h"
 #include "pxtest_dir.h"
+#include "qvauto.h"
+#include "registrar.h"
 #include "regutil.h"
 
 namespace {
@@ -147,6 +149,15 @@ TEST_F(ComServer, RegistrationWritesAndRemovesTheServerKeys) {
   EXPECT_EQ(QV_COM_CLSID_TEXT, Value(classes + "Norvalis.Tellarc\\CLSID"));
   EXPECT_EQ("Norvalis.Tellarc.1", Value(classes + "Norvalis.Tellarc\\CurVer"));
   EXPECT_EQ(QV_COM_CLSID_TEXT, Value(classes + "Norvalis.Tellarc.1\\CLSID"));
+  // The type library comes from the program's own resource.
+  ITypeLib* library = nullptr;
+  ASSERT_EQ(S_OK, LoadRegTypeLib(LIBID_TELLARCLib, 1, 0, 1033, &library));
+  BSTR help = nullptr;
+  EXPECT_EQ(S_OK, library->GetDocumentation(-1, nullptr, &help, nullptr, nullptr));
+  EXPECT_STREQ(L"Tellarc 1.0 Type Library", help);
+  SysFreeString(help);
+  EXPECT_EQ(4u, library->GetTypeInfoCount());
+  library->Release();
   // A stale value below the class key goes with a new registration.
   RegWriteValue(HKEY_CURRENT_USER, (clsid + "\\InprocServer32").c_str(), nullptr, "stale.dll", REG_SZ);
   ASSERT_TRUE(RegisterComServer(1));
@@ -156,9 +167,36 @@ TEST_F(ComServer, RegistrationWritesAndRemovesTheServerKeys) {
   EXPECT_EQ("(absent)", Value(clsid + "\\LocalServer32"));
   EXPECT_EQ("(absent)", Value(classes + "Norvalis.Tellarc\\CLSID"));
   EXPECT_EQ("(absent)", Value(classes + "Norvalis.Tellarc.1\\CLSID"));
+  EXPECT_EQ("(absent)", Value(clsid));
   HKEY key;
   EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, (classes + "CLSID").c_str(), 0, KEY_READ, &key));
   RegCloseKey(key);
+  EXPECT_EQ(S_OK, LoadRegTypeLib(LIBID_TELLARCLib, 1, 0, 1033, &library)) << "the type library stays";
+  if (library) library->Release();
+}
+
+// The registry script's reader: texts with replacements, NoRemove keys kept
+// on removal, ForceRemove keys replaced, and scripts it cannot read refused.
+TEST_F(ComServer, RegistryScriptsAddAndRemoveTheirKeys) {
+  const std::string script =
+      "HKCR\n{\n  ScriptTest.One = s 'It''s %WHO%'\n  {\n    Inner = s 'x'\n  }\n"
+      "  NoRemove ScriptTestKept\n  {\n    ForceRemove {00000000-1111-2222-3333-444444444444} = s 'id'\n  }\n}\n";
+  const std::string classes = "Software\\Classes\\";
+  RegWriteValue(HKEY_CURRENT_USER, (classes + "ScriptTestKept\\{00000000-1111-2222-3333-444444444444}\\Old").c_str(),
+                nullptr, "stale", REG_SZ);
+  ASSERT_TRUE(RunRegistryScript(script, 1, {{"WHO", "me"}}));
+  EXPECT_EQ("It's me", Value(classes + "ScriptTest.One"));
+  EXPECT_EQ("x", Value(classes + "ScriptTest.One\\Inner"));
+  EXPECT_EQ("id", Value(classes + "ScriptTestKept\\{00000000-1111-2222-3333-444444444444}"));
+  EXPECT_EQ("(absent)", Value(classes + "ScriptTestKept\\{00000000-1111-2222-3333-444444444444}\\Old"));
+  ASSERT_TRUE(RunRegistryScript(script, 0, {}));
+  EXPECT_EQ("(absent)", Value(classes + "ScriptTest.One"));
+  EXPECT_EQ("(absent)", Value(classes + "ScriptTestKept\\{00000000-1111-2222-3333-444444444444}"));
+  HKEY key;
+  EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, (classes + "ScriptTestKept").c_str(), 0, KEY_READ, &key));
+  RegCloseKey(key);
+  for (const char* bad : {"", "HKLM { A = s 'x' }", "HKCR { A = s 'unended }", "HKCR { A = d 5 }", "HKCR { A {"})
+    EXPECT_FALSE(RunRegistryScript(bad, 1, {})) << bad;
 }
 
 }  // namespace

@@ -104,6 +104,8 @@ class TIOWin : public TMdiWin,
 
   // The display name by the title kind; 0 when the kind gives none.
   int GetChannelName(char* name) const override;
+  // The channel file's full path, empty when unknown.
+  std::string ChannelFile() const { return ChannelFilePath(); }
   void UpdateTitle();
   int UpdateNameFromHeader(const char* line) override;
 
@@ -122,6 +124,9 @@ class TIOWin : public TMdiWin,
 
   // Locks, plug-ins and scripts.
   int SetLocked(int on) override;
+  // An automation or DDE client's lock; each caller keeps its own record
+  // of whether it holds one.
+  int LockClient(int on);
   int LockByScheduler(int on) override;
   int NotifyPluginsReceived(const char* data, int kind);
   // The channel record of PLGetChannelInfo without its texts.
@@ -458,6 +463,9 @@ class TIOWin : public TMdiWin,
   WindowColourRecord inputStyle;
   HANDLE existEvent;
   TChannelLocks locks;
+  int ChangeLockCount(LONG& count, int on);
+  // The sum of the two lock counts left or reached 0.
+  void LockStateChanged(int locked);
   int transmissionStarted;
   char title[300];
   TChannelLink channelLink{channel, number, comm};

@@ -263,29 +263,53 @@ int TIOWin::SetPropertyByName(const char* keyAndValue, const char* parameters) {
 
 // ------------------------------------------------------ locks and plug-ins
 
-int TIOWin::SetLocked(int on) {
-  LONG before = locks.users;
+// Two counters, the user's (and the scheduler's) and the clients'; the
+// channel is locked while either is above 0. A give-back at 0 does nothing,
+// so a stray unlock can never leave a counter below 0.
+int TIOWin::ChangeLockCount(LONG& count, int on) {
+  if (input) input->Invalidate();
   const int wasLocked = IsLocked();
-  locks.users += on ? 1 : -1;
-  if (locks.clients <= 0 && ((before <= 0 && locks.users > 0) || (before > 0 && locks.users <= 0)))
-    TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: channel %s", number, locks.users > 0 ? "locked" : "unlocked");
-  if (IsLocked() != wasLocked) host.NotifyPlugins(7, IsLocked() ? 1 : 0);
+  if (on)
+    ++count;
+  else if (count > 0)
+    --count;
+  if (IsLocked() != wasLocked) LockStateChanged(IsLocked());
   if (input) input->Invalidate();
   return 1;
 }
 
-int TIOWin::LockByScheduler(int on) {
-  if (on) {
-    if (!transmissionStarted || locks.users > 0) return 0;
-    SetLocked(1);
-    lstrcpyA(locks.user, "Scheduler");
-    lstrcpyA(locks.message, "Locked by Scheduler");
-    return 1;
+int TIOWin::SetLocked(int on) { return ChangeLockCount(locks.users, on); }
+
+int TIOWin::LockClient(int on) { return ChangeLockCount(locks.clients, on); }
+
+void TIOWin::LockStateChanged(int locked) {
+  TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: channel %s", number, locked ? "locked" : "unlocked");
+  host.Dde().EventItem(locked ? "Locked" : "Unlocked");
+  host.Automation().LockChanged(locked);
+  if (locked) {
+    // Nothing queued goes out of a locked channel, and the operator's
+    // typing no longer goes straight to the exchange.
+    engine.send.ClearQueue(1);
+    if (sendMode == ModeTty && TargetType() != 12) engine.send.SetSendMode(ModeBuffered);
   }
-  if (lstrcmpA(locks.user, "Scheduler")) return 0;
-  SetLocked(0);
-  lstrcpyA(locks.user, "noname");
-  locks.message[0] = 0;
+  host.RefreshCommandStates();
+  host.NotifyPlugins(7, locked ? 1 : 0);
+}
+
+int TIOWin::LockByScheduler(int on) {
+  if (!transmissionStarted) return 0;
+  if (on) {
+    if (locks.users <= 0) {
+      SetLocked(1);
+      lstrcpyA(locks.user, "Scheduler");
+      lstrcpyA(locks.message, "Locked by Scheduler");
+    }
+  } else if (!lstrcmpA(locks.user, "Scheduler")) {
+    SetLocked(0);
+    lstrcpyA(locks.user, "noname");
+    locks.message[0] = 0;
+  }
+  if (input) input->Invalidate();
   return 1;
 }
 

@@ -1,6 +1,9 @@
 // Splash, about box and information sheet.
 #include "splash.h"
 
+#include "comstat.h"
+#include "ddestat.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -384,8 +387,8 @@ namespace {
 TSheetMap InfoMap[5] = {
     {nullptr, "INFODLG", nullptr, 3956, nullptr},
     {"General", "INFOGENDLG", nullptr, 3957, TChildDlg::NewChildDlg},
-    {"COM status", "INFOCOMDLG", nullptr, 3958, TChildDlg::NewChildDlg},
-    {"DDE status", "INFODDEDLG", nullptr, 3959, TChildDlg::NewChildDlg},
+    {"COM status", "INFOCOMDLG", nullptr, 3958, TComStatDlg::Factory},
+    {"DDE status", "INFODDEDLG", nullptr, 3959, TDdeStatDlg::Factory},
     {"Plug-ins", "INFOPLGDLG", nullptr, 3960, TPlgInfoDlg::Factory},
 };
 

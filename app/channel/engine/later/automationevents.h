@@ -15,6 +15,10 @@ class TAutomationEvents {
   virtual ~TAutomationEvents() {}
 
   // ---- the channel's objects
+  // A channel's own events object, made with the channel's host (null:
+  // this one serves every channel), and the window it then serves.
+  virtual TAutomationEvents* NewChannelEvents(int number) { return nullptr; }
+  virtual void SetWindow(TIOWin* win) {}
   // The channel window is made: its array of client objects.
   virtual void CreateChannelObjects() {}
   // The window goes: its objects lose their channel.
@@ -25,6 +29,11 @@ class TAutomationEvents {
   virtual int AllowClose() { return 1; }
 
   // ---- traffic
+  // Before a received chunk of n bytes goes on: 0 when a client holding
+  // the reception back has no room for it.
+  virtual int BuffersHaveRoom(int n) { return 1; }
+  // Each received chunk, raw (stream 0) and translated (stream 1).
+  virtual void FeedReaders(const char* data, int n, int stream) {}
   virtual void CommandSent(const char* line) {}
   virtual void LineReceived(const char* line) {}
   // A reply ended with this reply mark.
@@ -42,6 +51,8 @@ class TAutomationEvents {
   virtual void InitialisationComplete() {}
   // The port state became released.
   virtual void PortReleased() {}
+  // The channel became locked (1) or unlocked (0).
+  virtual void LockChanged(int locked) {}
 
   // ---- the program's
   // A plug-in notification, passed on to the clients' event sinks.

@@ -5,9 +5,16 @@
 
 #include <windows.h>
 
+class TIOWin;
+
 class TDdeAdvise {
  public:
   virtual ~TDdeAdvise() {}
+
+  // A channel's own items, made with the channel's host (null: this one
+  // serves every channel), and the window they then serve.
+  virtual TDdeAdvise* NewChannelItems(int number) { return nullptr; }
+  virtual void SetWindow(TIOWin* win) {}
 
   virtual void CreateItem() {}
   virtual void DestroyItem() {}
@@ -19,6 +26,12 @@ class TDdeAdvise {
   virtual void StatusItem(int portState) {}
   virtual void EventItem(const char* text) {}
   virtual void LoginEvent(int code, const char* text) {}
+  // A line written to the channel's output log, and each chunk read.
+  virtual void OutputLine(const char* line) {}
+  virtual void ReadItem(const char* data, int n) {}
+  // While linked clients have not fetched the output or the read data, the
+  // channel reads nothing.
+  virtual int HoldsReception() { return 0; }
 
   // ---- the program's service, started with the frame and ended when the
   // frame writes its files

@@ -85,7 +85,15 @@ int TReceiveEngine::Receive() {
     // read all the same.
     if (s.hideCount <= 0 && !View().OutputCanTake()) return handled;
     int got = 0;
-    if (readCounter >= TChannelState::ReadsPerCommand) {
+    // A held chunk was posted to the DDE read item already.
+    const bool again = !heldChunk.empty();
+    if (again) {
+      got = (int)heldChunk.size();
+      memcpy(chunk, heldChunk.data(), (size_t)got);
+      heldChunk.clear();
+    } else if (Host().Dde().HoldsReception()) {
+      break;
+    } else if (readCounter >= TChannelState::ReadsPerCommand) {
       readCounter = 0;
     } else {
       got = parts.link ? parts.link->Read(chunk, TChannelState::ChunkSize) : 0;
@@ -99,12 +107,19 @@ int TReceiveEngine::Receive() {
     }
     if (!got) break;
     chunk[got] = 0;
+    if (!again) Host().Dde().ReadItem(chunk, got);
+    if (!Host().Automation().BuffersHaveRoom(got)) {
+      heldChunk.assign(chunk, (size_t)got);
+      return handled;
+    }
+    Host().Automation().FeedReaders(chunk, got, 0);
     if (s.promptState == 1) s.promptState = 0;
     if (s.setupPromptState == 1) s.setupPromptState = 0;
     passwordPromptState = 0;
     secondsCounter = 0;
     const unsigned char* table = s.currentReceive ? s.currentReceive : s.tables.receive;
     for (int i = 0; i < got; ++i) chunk[i] = (char)table[(unsigned char)chunk[i]];
+    Host().Automation().FeedReaders(chunk, got, 1);
     handled = 1;
     if (outputFocused) {
       chunkLength = got;
@@ -166,6 +181,7 @@ void TReceiveEngine::ResetAssembly() {
   partialLength = 0;
   partial[0] = 0;
   chunkLength = 0;
+  heldChunk.clear();
   s.promptState = s.setupPromptState = 0;
   passwordPromptState = 0;
 }
@@ -652,6 +668,7 @@ int TReceiveEngine::WriteLine(const char* line, unsigned flags, int complete, in
   int node = extra && extra->nodePrefix ? View().GetNode() - 1 : -1;
   parts.logs->WriteLine(line, prefixLine.empty() ? std::string() : prefixLine.substr(0, prefixLine.size() - 1),
                         node, (flags & 0x40) != 0);
+  Host().Dde().OutputLine(line);
   Host().Automation().LineReceived(line);
   return 1;
 }

@@ -70,6 +70,9 @@ class TReceiveEngine : public TLinePath, private TPartsAccess {
   TDivertingSink diverting;
   char chunk[TChannelState::ChunkSize + 1] = {0};
   int chunkLength = 0;
+  // A chunk read but held back for an automation client without room: it
+  // goes on first at the next reading, untranslated.
+  std::string heldChunk;
   char partial[TChannelState::LineSize + 1] = {0};
   int partialLength = 0;
   int partialShown = 0;

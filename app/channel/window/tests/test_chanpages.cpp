@@ -185,6 +185,86 @@ TEST_F(ChanPagesTest, LockWithoutPasswordAndScopeTable) {
   EXPECT_EQ(0, frame->UnlockChannels(0, "a", "b"));
 }
 
+// The two lock counters: the channel is locked while either is above 0;
+// only the crossing of 0 tells the DDE item, the clients and the plug-ins.
+TEST_F(ChanPagesTest, ClientAndOperatorLocksCountApart) {
+  TIOWin* win = Open("counted.chn");
+  ASSERT_TRUE(win);
+  struct Step {
+    const char* what;
+    int (TIOWin::*call)(int);
+    int on;
+    LONG users, clients;
+    int locked;
+    const char* change;  // the lock change told, or null
+  } steps[] = {
+      {"client locks", &TIOWin::LockClient, 1, 0, 1, 1, "LockChanged 1"},
+      {"operator locks", &TIOWin::SetLocked, 1, 1, 1, 1, nullptr},
+      {"operator unlocks", &TIOWin::SetLocked, 0, 0, 1, 1, nullptr},
+      {"operator unlocks again", &TIOWin::SetLocked, 0, 0, 1, 1, nullptr},
+      {"client lets go", &TIOWin::LockClient, 0, 0, 0, 0, "LockChanged 0"},
+      {"client lets go again", &TIOWin::LockClient, 0, 0, 0, 0, nullptr},
+      {"operator locks after", &TIOWin::SetLocked, 1, 1, 0, 1, "LockChanged 1"},
+      {"operator unlocks after", &TIOWin::SetLocked, 0, 0, 0, 0, "LockChanged 0"},
+  };
+  for (const Step& step : steps) {
+    TestParts().Clear();
+    EXPECT_EQ(1, (win->*step.call)(step.on)) << step.what;
+    EXPECT_EQ(step.users, win->Locks().users) << step.what;
+    EXPECT_EQ(step.clients, win->Locks().clients) << step.what;
+    EXPECT_EQ(step.locked, win->IsLocked()) << step.what;
+    EXPECT_EQ(step.change ? 1 : 0, TestParts().Count("LockChanged 0") + TestParts().Count("LockChanged 1"))
+        << step.what;
+    if (step.change) {
+      EXPECT_TRUE(TestParts().Called(step.change)) << step.what;
+      EXPECT_TRUE(TestParts().Called(step.locked ? "DdeEvent Locked" : "DdeEvent Unlocked")) << step.what;
+    }
+  }
+}
+
+// A lock takes the typing away from the exchange: a TTY channel sends
+// buffered from then on.
+TEST_F(ChanPagesTest, LockingATtyChannelMakesItSendBuffered) {
+  TIOWin* win = Open("tty.chn");
+  ASSERT_TRUE(win);
+  win->Engine().send.SetSendMode(TChannelState::ModeTty);
+  ASSERT_EQ(TChannelState::ModeTty, win->SendMode());
+  win->LockClient(1);
+  EXPECT_EQ(TChannelState::ModeBuffered, win->SendMode());
+  win->LockClient(0);
+  EXPECT_EQ(TChannelState::ModeBuffered, win->SendMode()) << "unlocking leaves the mode";
+}
+
+TEST_F(ChanPagesTest, SchedulerLockLeavesTheOperatorsAlone) {
+  TIOWin* never = Open("never.chn");
+  ASSERT_TRUE(never);
+  EXPECT_EQ(0, never->LockByScheduler(1)) << "no transmission on it yet";
+  EXPECT_EQ(0, never->Locks().users);
+
+  TIOWin* win = Open("oplocked.chn");
+  ASSERT_TRUE(win);
+  ASSERT_EQ(1, frame->LockChannels(0, "", "op", "mine"));
+  win->SetTransmissionStarted();
+  EXPECT_EQ(1, win->LockByScheduler(1));
+  EXPECT_EQ(1, win->Locks().users) << "no second lock";
+  EXPECT_STREQ("op", win->Locks().user);
+  EXPECT_EQ(1, win->LockByScheduler(0));
+  EXPECT_EQ(1, win->Locks().users) << "the operator's lock stays";
+  EXPECT_STREQ("op", win->Locks().user);
+  EXPECT_TRUE(win->IsLocked());
+
+  // On its own the scheduler's lock comes and goes.
+  win->SetLocked(0);
+  ASSERT_FALSE(win->IsLocked());
+  EXPECT_EQ(1, win->LockByScheduler(1));
+  EXPECT_STREQ("Scheduler", win->Locks().user);
+  EXPECT_STREQ("Locked by Scheduler", win->Locks().message);
+  EXPECT_EQ(1, win->LockByScheduler(0));
+  EXPECT_FALSE(win->IsLocked());
+  EXPECT_STREQ("noname", win->Locks().user);
+  EXPECT_STREQ("", win->Locks().message);
+}
+
 // ------------------------------------------------- session options page
 
 // One attribute as the element and the stored form have it: its code and
