@@ -13,6 +13,7 @@
 #include "crashreport.h"
 #include "filetypes.h"
 #include "framescheduler.h"
+#include "qvobjects.h"
 #include "install.h"
 #include "migrate.h"
 #include "msgdlg.h"
@@ -200,6 +201,8 @@ void TMyApp::Start() {
     parts.scheduler = &scheduler;
     TQuiskWin* frame = CreateMainFrame(parts);
     scheduler.Bind(frame);
+    // Automation and DDE clients schedule their transmissions with it.
+    ProgramAutomation().SetScheduler(&scheduler);
     SetMainWin(frame);
     if (!frame || !frame->DeferredConstructor(ShowState(), phoneBookMode)) {
       exitCode = 1;

@@ -21,11 +21,16 @@
 // taken as started, no client, nothing printed or shown. The background
 // syntax check, the find and replace dialogs, the automation and the DDE
 // servers are the program's own.
+TQvServer& ProgramAutomation() {
+  static TQvServer automation;
+  return automation;
+}
+
 const TLaterParts& NullLaterParts() {
   static TSchedulerLink scheduler;
   static TDdeServer dde;
   static TMacroRunner macros;
-  static TQvServer automation;
+  TQvServer* automation = &ProgramAutomation();
   static TPluginLink plugins;
   static TBackgroundSyntaxCheck syntax;
   static TCommandForms forms;
@@ -34,7 +39,7 @@ const TLaterParts& NullLaterParts() {
   static TDocLink docs;
   static TScriptHost scripts;
   static TEditorCmdFiles cmdFiles;
-  static const TLaterParts parts = {&scheduler, &dde,  &macros, &automation, &plugins, &syntax,
+  static const TLaterParts parts = {&scheduler, &dde,  &macros, automation, &plugins, &syntax,
                                     &forms,     &phoneBook, &echo, &docs,     &scripts, &cmdFiles};
   return parts;
 }

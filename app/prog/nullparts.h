@@ -5,3 +5,7 @@
 #include "laterparts.h"
 
 const TLaterParts& NullLaterParts();
+
+class TQvServer;
+// The program's automation server, the one NullLaterParts hands out.
+TQvServer& ProgramAutomation();

@@ -6,13 +6,14 @@
 
 #include <memory>
 
+#include "automationframe.h"
 #include "scdhost.h"
 #include "schedulerlink.h"
 
 class TQuiskWin;
 class TScheduler;
 
-class TFrameScheduler : public TSchedulerLink, public TSchedulerHost {
+class TFrameScheduler : public TSchedulerLink, public TSchedulerHost, public TScheduledTransmissions {
  public:
   TFrameScheduler();
   ~TFrameScheduler() override;
@@ -39,6 +40,11 @@ class TFrameScheduler : public TSchedulerLink, public TSchedulerHost {
   void Refresh() override;
   int ScheduleTransmission(const char* file, int channel, const SYSTEMTIME& start, int runCount, int interval,
                            int unit, int logging) override;
+  // Automation and DDE clients' jobs: without a job log.
+  int AddScheduledTransmission(const char* file, int channel, const SYSTEMTIME& start, int repeat, int period,
+                               int unit) override {
+    return ScheduleTransmission(file, channel, start, repeat, period, unit, 0);
+  }
 
   // ---- the host
   int ChannelLimit() override;

@@ -54,8 +54,10 @@ class ScdChannels : public TEmulatorChannelTest {
     Tick();
   }
   TScdItem* AddJob(const char* file, const SYSTEMTIME& start, int runs, int unit) {
-    // As the automation and DDE clients reach it: through the frame's link.
-    EXPECT_EQ(1, frame->Later().scheduler->ScheduleTransmission(file, win->Number(), start, runs, 1, unit, 0));
+    // As the automation and DDE clients reach it: through the entry the
+    // program gives their server.
+    TScheduledTransmissions& entry = scheduler;
+    EXPECT_EQ(1, entry.AddScheduledTransmission(file, win->Number(), start, runs, 1, unit));
     return scheduler.Jobs()->First();
   }
   std::string Cmd(const char* name, const char* text) { return WriteBenchFile(folder, name, text); }
