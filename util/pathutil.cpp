@@ -86,10 +86,10 @@ void SetFileExtension(char* path, const char* extension, int onlyIfMissing) {
   strcpy(path + stem, extension);
 }
 
-int ExpandEnvInPlace(char* path) {
+int ExpandEnvInPlace(char* path, int size) {
   char expanded[MAX_PATH];
   DWORD need = ExpandEnvironmentStringsA(path, expanded, MAX_PATH);
-  if (!need || need >= MAX_PATH) return 0;
+  if (!need || need >= MAX_PATH || (int)need > size) return 0;
   strcpy(path, expanded);
   return 1;
 }
@@ -319,9 +319,18 @@ int FindSuiteFile(const char* name, char* result, int flags) {
 
 int CreateDirectoryPath(const char* path) {
   std::vector<char> component(strlen(path) + 1);
-  std::string accumulated;
+  // A path from the drive's root or a network share keeps its leading
+  // separators; a share's server and name are not made.
+  auto separator = [](char c) { return c == '/' || c == '\\'; };
+  bool rooted = separator(path[0]);
+  bool share = rooted && separator(path[1]);
+  std::string accumulated = share ? "\\" : "";
   for (int i = 0; GetToken(component.data(), path, "/\\", i, 0); ++i) {
-    accumulated = accumulated.empty() ? std::string(component.data()) : accumulated + "\\" + component.data();
+    if (i == 0 && !rooted)
+      accumulated = component.data();
+    else
+      accumulated += std::string("\\") + component.data();
+    if (share && i < 2) continue;
     CreateDirectoryA(accumulated.c_str(), 0);
   }
   return Exists(path);
@@ -370,12 +379,25 @@ int CopyDirectoryTree(const std::string& source, const std::string& destination,
   return 1;
 }
 
+namespace {
+
+// The picker opens at the folder the caller names.
+int CALLBACK StartAtFolder(HWND picker, UINT message, LPARAM, LPARAM start) {
+  if (message == BFFM_INITIALIZED && start && *(const char*)start)
+    SendMessageA(picker, BFFM_SETSELECTIONA, TRUE, start);
+  return 0;
+}
+
+}  // namespace
+
 int BrowseForFolder(HWND owner, const char* title, char* path) {
   HRESULT init = CoInitialize(0);
   BROWSEINFOA info = {};
   info.hwndOwner = owner;
   info.lpszTitle = title;
   info.ulFlags = BIF_NEWDIALOGSTYLE | BIF_RETURNONLYFSDIRS;
+  info.lpfn = StartAtFolder;
+  info.lParam = (LPARAM)path;
   int ok = 0;
   LPITEMIDLIST list = SHBrowseForFolderA(&info);
   if (list) {

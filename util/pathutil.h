@@ -21,7 +21,9 @@ const char* GetFileExtension(const char* path);
 int GetPathDirectory(char* destination, const char* path);
 // extension with its dot.
 void SetFileExtension(char* path, const char* extension, int onlyIfMissing);
-int ExpandEnvInPlace(char* path);
+// size: the path buffer's; a result that needs 260 characters or more, or
+// more than size, leaves the path as it was.
+int ExpandEnvInPlace(char* path, int size = MAX_PATH);
 int CompareExpandedPaths(const char* a, const char* b);
 // A settings path with its variables expanded: "$NAME/rest" (else
 // "$NAME\rest") as "%NAME%/rest", any other path by its %NAME% parts. True
@@ -40,6 +42,8 @@ int FindSuiteFile(const char* name, char* result, int flags);
 int CreateDirectoryPath(const char* path);
 int DeleteDirectoryTree(const std::string& directory);
 int CopyDirectoryTree(const std::string& source, const std::string& destination, int move, int replaceExisting);
+// path: the folder the picker starts at (empty: its own choice), and the
+// folder chosen when it answers true.
 int BrowseForFolder(HWND owner, const char* title, char* path);
 // Handles of INVALID_HANDLE_VALUE keep the process's own. Returns the
 // process handle (the caller closes it) or INVALID_HANDLE_VALUE.

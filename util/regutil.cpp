@@ -181,9 +181,11 @@ const char* GetSystemErrorText(DWORD code) {
 int IsUserAdministrator() {
   HANDLE token;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return 0;
-  DWORD buffer[256];  // 1024 bytes, aligned for the groups record
+  // A member of many groups needs more than a fixed buffer holds: ask the size.
   DWORD got = 0;
-  BOOL ok = GetTokenInformation(token, TokenGroups, buffer, sizeof buffer, &got);
+  GetTokenInformation(token, TokenGroups, nullptr, 0, &got);
+  std::vector<DWORD> buffer(got / sizeof(DWORD) + 1);
+  BOOL ok = got && GetTokenInformation(token, TokenGroups, buffer.data(), (DWORD)(buffer.size() * sizeof(DWORD)), &got);
   CloseHandle(token);
   if (!ok) return 0;
   SID_IDENTIFIER_AUTHORITY nt = {SECURITY_NT_AUTHORITY};
@@ -191,7 +193,7 @@ int IsUserAdministrator() {
   if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0,
                                 0, 0, 0, &admins))
     return 0;
-  TOKEN_GROUPS* groups = (TOKEN_GROUPS*)buffer;
+  TOKEN_GROUPS* groups = (TOKEN_GROUPS*)buffer.data();
   int found = 0;
   for (DWORD i = 0; i < groups->GroupCount && !found; ++i)
     if (EqualSid(groups->Groups[i].Sid, admins)) found = 1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <string>
@@ -119,6 +120,21 @@ TEST(PathEnv, ExpandCompareAndUnexpand) {
   strcpy(p, "%PXT_LONG%\\x");
   EXPECT_FALSE(ExpandEnvInPlace(p));
   EXPECT_STREQ("%PXT_LONG%\\x", p);
+  // A smaller buffer: the result must fit it too.
+  struct {
+    const char* path;
+    int size;
+    const char* expected;
+  } sized[] = {{"%PXT_SHORT%\\x", 12, "C:\\Short\\x"},
+               {"%PXT_SHORT%\\x", 11, "C:\\Short\\x"},
+               {"%PXT_SHORT%\\x", 10, "%PXT_SHORT%\\x"},
+               {"%PXT_SHORT%\\xyz", 12, "%PXT_SHORT%\\xyz"}};
+  for (auto& row : sized) {
+    char small[16];
+    strcpy(small, row.path);
+    EXPECT_EQ(strcmp(row.path, row.expected) != 0, ExpandEnvInPlace(small, row.size) != 0) << row.size;
+    EXPECT_STREQ(row.expected, small) << row.size;
+  }
 
   EXPECT_EQ(0, CompareExpandedPaths("%PXT_SHORT%\\A", "c:\\short\\a"));
   EXPECT_LT(CompareExpandedPaths("%PXT_SHORT%\\A", "c:\\short\\b"), 0);
@@ -353,6 +369,82 @@ TEST_F(PathTest, CreateDirectoryPathMakesEveryLevel) {
   EXPECT_TRUE(CreateDirectoryPath(mixed.c_str())) << "an existing path is fine";
   Touch(In("file"));
   EXPECT_FALSE(CreateDirectoryPath((dir + "\\file\\sub").c_str()));
+}
+
+// A path from the drive's root is made there, not below the current folder.
+TEST_F(PathTest, CreateDirectoryPathKeepsTheRoot) {
+  ASSERT_EQ(':', dir[1]);
+  std::string fromRoot = dir.substr(2);  // "\\users\\...\\pxutil-..."
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
+  struct Case {
+    std::string path, made;
+  } cases[] = {{fromRoot + "\\r\\s", In("r\\s")}, {"/" + fromRoot.substr(1) + "/q/t", In("q\\t")}};
+  for (const Case& c : cases) {
+    EXPECT_TRUE(CreateDirectoryPath(c.path.c_str())) << c.path;
+    EXPECT_TRUE(IsDir(c.made)) << c.path;
+  }
+  // Nothing was made below the current folder on the way.
+  EXPECT_FALSE(IsDir(In(fromRoot.substr(1, fromRoot.find('\\', 1) - 1).c_str())));
+}
+
+// The folder picker of this thread, answered with a button once it is up.
+int gPickerButton = 0;
+BOOL CALLBACK FindPicker(HWND window, LPARAM found) {
+  char name[16];
+  GetClassNameA(window, name, sizeof name);
+  if (strcmp(name, "#32770")) return TRUE;
+  *(HWND*)found = window;
+  return FALSE;
+}
+DWORD gPickerDeadline = 0;
+std::string SelectedFolderName(HWND picker) {
+  HWND tree = FindWindowExA(picker, nullptr, "SysTreeView32", nullptr);
+  HTREEITEM item = tree ? (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) : nullptr;
+  if (!item) return std::string();
+  char text[MAX_PATH] = "";
+  TVITEMA data = {};
+  data.mask = TVIF_TEXT;
+  data.hItem = item;
+  data.pszText = text;
+  data.cchTextMax = sizeof text;
+  SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&data);
+  return text;
+}
+// The tree walks down to the start folder in steps: OK waits for it (or the
+// deadline), Cancel is pressed at once.
+void CALLBACK PressPicker(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND picker = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindPicker, (LPARAM)&picker);
+  if (!picker) return;
+  if (gPickerButton == IDOK && SelectedFolderName(picker) != "pick" && GetTickCount() < gPickerDeadline) return;
+  KillTimer(nullptr, timer);
+  PostMessageA(picker, WM_COMMAND, gPickerButton, 0);
+}
+
+TEST_F(PathTest, BrowseForFolderStartsAtTheGivenFolder) {
+  std::string start = In("pick");
+  ASSERT_TRUE(CreateDirectoryA(start.c_str(), nullptr));
+  struct {
+    int button;
+    int chosen;
+  } cases[] = {{IDOK, 1}, {IDCANCEL, 0}};
+  for (auto& c : cases) {
+    char path[MAX_PATH];
+    strcpy(path, start.c_str());
+    gPickerButton = c.button;
+    gPickerDeadline = GetTickCount() + 5000;
+    UINT_PTR timer = SetTimer(nullptr, 0, 100, PressPicker);
+    EXPECT_EQ(c.chosen, BrowseForFolder(nullptr, "Folder", path)) << c.button;
+    KillTimer(nullptr, timer);
+    // OK gives back the folder the picker opened at; Cancel keeps the path.
+    // Wine's picker at times stops its walk down at a folder above the start
+    // one: that still tells a picker sent there from one left at its own
+    // choice (the desktop).
+    std::string got = path;
+    EXPECT_TRUE(!lstrcmpiA(start.c_str(), path) ||
+                (got.size() < start.size() && !_strnicmp(start.c_str(), path, got.size()) && start[got.size()] == '\\'))
+        << c.button << ": " << path;
+  }
 }
 
 TEST_F(PathTest, DeleteDirectoryTree) {
