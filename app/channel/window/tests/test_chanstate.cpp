@@ -517,6 +517,34 @@ TEST_F(ChanStateTest, LogModesAndTheExistingFileQuestion) {
   EXPECT_EQ("OLD\n", ReadFileBytes(log));
 }
 
+// Two channels never log to one file: the second is refused with its box
+// and the first goes on writing alone; with the frame hidden the refusal
+// shows no box.
+TEST_F(ChanStateTest, TwoChannelsCannotLogToOneFile) {
+  TIOWin* first = Open(ChannelFile("first.chn", "FIRST", Setup()));
+  TIOWin* second = Open(ChannelFile("second.chn", "SECOND", Setup()));
+  ASSERT_TRUE(first && second);
+  std::string log = folder + "\\shared.log";
+  ASSERT_EQ(1, first->SetOutputLog(1, log.c_str()));
+  ShowWindow(frame->Handle(), SW_SHOWNOACTIVATE);
+  {
+    DialogAnswerer refusal({DialogAnswerer::Answer{IDOK}}, IDOK, "", DialogAnswerer::Options{nullptr, 60000});
+    EXPECT_EQ(0, second->SetOutputLog(1, log.c_str()));
+    ASSERT_EQ(1u, refusal.Used());
+    EXPECT_NE(std::string::npos, refusal.Texts()[0].find("Log file '" + log + "' is already in use by another channel"));
+  }
+  ShowWindow(frame->Handle(), SW_HIDE);
+  {
+    BoxWatcher none;
+    EXPECT_EQ(0, second->SetOutputLog(1, log.c_str()));
+    EXPECT_TRUE(none.Boxes().empty());
+  }
+  EXPECT_FALSE(second->Logs().HasOutput());
+  first->Engine().receive.WriteLine("ONE", 0, 1, 0);
+  EXPECT_EQ(0, first->SetOutputLog(0));
+  EXPECT_EQ("ONE\n", ReadFileBytes(log));
+}
+
 // A file loaded into a command-file window is let go by the channel that
 // logs to it and appended to again afterwards; meanwhile others may read a
 // log but not write it.
