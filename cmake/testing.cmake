@@ -41,6 +41,12 @@ function(px_add_tests module)
   endforeach()
 endfunction()
 
+# px_print_queue(<tests...>): these tests print to the one queue of the test
+# run and read its file, which each job overwrites: one at a time.
+function(px_print_queue)
+  set_property(TEST ${ARGN} APPEND PROPERTY RESOURCE_LOCK print_queue)
+endfunction()
+
 # px_own_prefix(<tests...>): these tests run in a prefix of their own (a lane
 # of scripts/run-tests.sh, see scripts/wine-run): they change the program's
 # keys, make frame windows or fill machine-wide tables, which programs of the
@@ -48,4 +54,12 @@ endfunction()
 function(px_own_prefix)
   set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT PX_OWN_PREFIX=1)
   set_property(TEST ${ARGN} PROPERTY RESOURCE_GROUPS "lanes:1")
+endfunction()
+
+# px_fresh_prefix(<tests...>): these tests run in a prefix made for them
+# alone, never a lane: a lane's COM service keeps the class registrations of
+# programs that earlier tests ended hard, and a client of a local server
+# then reaches the dead one (RPC_S_SERVER_UNAVAILABLE).
+function(px_fresh_prefix)
+  set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT PX_OWN_PREFIX=1 PX_FRESH_PREFIX=1)
 endfunction()

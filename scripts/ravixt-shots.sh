@@ -3,7 +3,9 @@
 # program's main frame with its channel open to the exchange emulator in
 # its I/O-group mode, as FOLDER/ravixt-main.png (default BUILD/shots), and
 # of the MML console with a printout, the command shell, the registry
-# entries dialog and the alarm log (FOLDER/ravixt-console.png, ...), under
+# entries dialog, the alarm log, the measurement list window and the
+# parameter dialogs and the CP and SP load dialogs
+# (FOLDER/ravixt-console.png, ..., ravixt-cpload.png, ravixt-spload.png), under
 # Xvfb when there is no display. Builds what it needs; runs Wine as this
 # machine allows (scripts/wine-path.sh).
 set -euo pipefail
@@ -11,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/xshots.sh"
 build=$(realpath -m "$1")
 out=$(realpath -m "${2:-$build/shots}")
-xshots_enter "$root/scripts/ravixt-shots.sh" "$build" "$out" ravixt mmlemu_cli loadmeasure_shell_test_pictures
+xshots_enter "$root/scripts/ravixt-shots.sh" "$build" "$out" ravixt mmlemu_cli loadmeasure_shell_test_pictures loadmeasure_measure_test_pictures
 command -v xwd >/dev/null && command -v xwininfo >/dev/null && command -v convert >/dev/null ||
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends x11-apps x11-utils imagemagick >/dev/null
 xshots_prefix "$build" ravixtprefix
@@ -61,6 +63,10 @@ kill $program 2>/dev/null || true
 # the disabled picture case (run in the folder of the printout models).
 (cd "$build/bin" && QV_SHOT_FOLDER=$(winepath -w "$out") wine loadmeasure_shell_test_pictures.exe \
   --gtest_also_run_disabled_tests --gtest_filter=RavixtPictures.DISABLED_Pictures) || true
+# The measurement list window with rows in its three panes and the
+# parameter dialogs.
+(cd "$build/bin" && QV_SHOT_FOLDER=$(winepath -w "$out") wine loadmeasure_measure_test_pictures.exe \
+  --gtest_also_run_disabled_tests --gtest_filter=MeasurementPictures.DISABLED_Pictures) || true
 xshots_png "$out"/ravixt-*.bmp
 ls "$out"/ravixt-*.png
 wineserver -k 2>/dev/null || true

@@ -39,7 +39,8 @@ fi
 # The built plug-ins, registered for this prefix's user as the
 # configuration utility would: a subkey of the Plugins key per plug-in,
 # the DLL's path its default value.
-for plugin in riskguard:"Dangerous commands plug-in" sentinel:"Monitoring plug-in"; do
+for plugin in riskguard:"Dangerous commands plug-in" sentinel:"Monitoring plug-in" liveprint:"Active printout plug-in" \
+  errbook:"Error log plug-in"; do
   file=${plugin%%:*}.dll
   [ -f "$program_dir/$file" ] || continue
   wine reg add "HKCU\\Software\\Norvalis\\Tellarc\\7.2\\Plugins\\${plugin#*:}" /ve \

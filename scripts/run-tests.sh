@@ -20,14 +20,9 @@ wineserver -w 2>/dev/null || true
 # The server lists the objects it still holds when it ends; that list would
 # hide ctest's summary, so it goes to a file of its own.
 setsid wineserver -p 2>>"$build/wineserver.log" || { echo "test: the wineserver of $prefix did not start" >&2; exit 1; }
-# A real telnet server on a free loopback port, for the telnet driver's tests.
-telnetd=
-if busybox --list 2>/dev/null | grep -x telnetd >/dev/null; then
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  busybox telnetd -F -b 127.0.0.1 -p "$port" -l /bin/login </dev/null >/dev/null 2>&1 &
-  telnetd=$!
-  # The tests start once it answers.
-  if python3 -c 'import socket, sys, time
+# port_answers PORT: waits up to a minute for a server on the loopback port.
+port_answers() {
+  python3 -c 'import socket, sys, time
 end = time.time() + 60
 while True:
     try:
@@ -36,7 +31,16 @@ while True:
     except OSError:
         if time.time() > end:
             sys.exit(1)
-        time.sleep(0.1)' "$port"; then
+        time.sleep(0.1)' "$1"
+}
+# A real telnet server on a free loopback port, for the telnet driver's tests.
+telnetd=
+if busybox --list 2>/dev/null | grep -x telnetd >/dev/null; then
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  busybox telnetd -F -b 127.0.0.1 -p "$port" -l /bin/login </dev/null >/dev/null 2>&1 &
+  telnetd=$!
+  # The tests start once it answers.
+  if port_answers "$port"; then
     export TELLARC_TEST_TELNETD_PORT=$port
   else
     echo "test: the telnet server did not answer on port $port" >&2
@@ -78,7 +82,7 @@ if command -v socat >/dev/null && command -v python3 >/dev/null; then
   modem_emu=$!
   wine reg add 'HKLM\Software\Wine\Ports' /v COM9 /d "$modem/near" /f >/dev/null 2>&1 || true
   ln -sfn "$modem/near" "$prefix/dosdevices/com9"
-  export TELLARC_TEST_MODEM_PORT=9
+  export TELLARC_TEST_MODEM_PORT=9 TELLARC_TEST_MODEM_LOG="$modem/modememu.log"
 fi
 # A small disk that tests fill to see failed writes keep the old files:
 # a tmpfs (mounting needs root) seen as drive T: of the prefix.
@@ -94,6 +98,83 @@ fi
 # A private CUPS queue that prints to a file, for the printing tests.
 cupsd_pid=
 eval "$("$root/scripts/print-queue" "$build/printq")"
+# A document library server over HTTP, for the remote library driver.
+library_pid=
+if command -v python3 >/dev/null; then
+  mkdir -p "$build/httppeer"
+  rm -f "$build/httppeer/port" "$build/httppeer/requests.log"
+  : > "$build/httppeer/requests.log"
+  python3 "$root/testing/httppeer/libserver.py" "$build/httppeer/port" "$build/httppeer/requests.log" </dev/null >/dev/null 2>&1 &
+  library_pid=$!
+  for _ in $(seq 300); do [ -s "$build/httppeer/port" ] && break; sleep 0.1; done
+  if [ -s "$build/httppeer/port" ]; then
+    export TELLARC_TEST_HTTP_PORT=$(cat "$build/httppeer/port")
+    export TELLARC_TEST_HTTP_LOG="Z:$(realpath "$build/httppeer/requests.log" | tr / '\\')"
+  else
+    echo "test: warning: the library server did not start" >&2
+  fi
+fi
+# A web server and an FTP server on free loopback ports, for the script
+# plug-in's URL commands; each serves a folder the tests write their files in.
+web_pid= ftp_pid=
+if command -v python3 >/dev/null; then
+  peers=$build/urlpeers
+  rm -rf "$peers"
+  mkdir -p "$peers/www" "$peers/ftp"
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  python3 -m http.server "$port" --bind 127.0.0.1 --directory "$peers/www" </dev/null >"$peers/web.log" 2>&1 &
+  web_pid=$!
+  if port_answers "$port"; then
+    export TELLARC_TEST_WEB_PORT=$port
+    export TELLARC_TEST_WEB_DIR="Z:$(realpath "$peers/www" | tr / '\\')"
+  else
+    echo "test: warning: the web server did not answer on port $port" >&2
+  fi
+  # The Debian package serves the system's Python, which need not be the
+  # first python3 on the path.
+  ftp_python=
+  for p in python3 /usr/bin/python3; do
+    if "$p" -c 'import pyftpdlib' 2>/dev/null; then ftp_python=$p; break; fi
+  done
+  if [ -n "$ftp_python" ]; then
+    "$ftp_python" "$root/testing/urlpeers/ftppeer.py" "$peers/ftp.port" "$peers/ftp" ann 'se@cret' </dev/null >"$peers/ftp.log" 2>&1 &
+    ftp_pid=$!
+    for _ in $(seq 300); do [ -s "$peers/ftp.port" ] && break; sleep 0.1; done
+    if [ -s "$peers/ftp.port" ]; then
+      export TELLARC_TEST_FTP_PORT=$(cat "$peers/ftp.port")
+      export TELLARC_TEST_FTP_DIR="Z:$(realpath "$peers/ftp" | tr / '\\')"
+      export TELLARC_TEST_FTP_LOGIN='ann:se@cret'
+    else
+      echo "test: warning: the FTP server did not start" >&2
+    fi
+  else
+    echo "test: python3-pyftpdlib is missing: no FTP server" >&2
+  fi
+fi
+# Two mail sinks (a mail server and an SMS gateway) for the monitor's mail
+# actions. Debian's python3 has the package; a python3 earlier on the PATH
+# may not.
+mail_pid=
+mail_python=
+for py in python3 /usr/bin/python3; do
+  if command -v "$py" >/dev/null && "$py" -c 'import aiosmtpd' 2>/dev/null; then mail_python=$py; break; fi
+done
+if [ -n "$mail_python" ]; then
+  rm -rf "$build/smtppeer"
+  mkdir -p "$build/smtppeer/mail"
+  "$mail_python" "$root/testing/smtppeer/smtpsink.py" "$build/smtppeer/ports" "$build/smtppeer/mail" </dev/null >/dev/null 2>&1 &
+  mail_pid=$!
+  for _ in $(seq 300); do [ -s "$build/smtppeer/ports" ] && break; sleep 0.1; done
+  if [ -s "$build/smtppeer/ports" ]; then
+    read -r smtp_port gsm_port < "$build/smtppeer/ports"
+    export TELLARC_TEST_SMTP_PORT=$smtp_port TELLARC_TEST_GSM_PORT=$gsm_port
+    export TELLARC_TEST_MAIL_DIR="Z:$(realpath "$build/smtppeer/mail" | tr / '\\')"
+  else
+    echo "test: warning: the mail sinks did not start" >&2
+  fi
+else
+  echo "test: warning: no python3 with aiosmtpd; the mail sink tests skip" >&2
+fi
 # Private directory servers for the directory repository tests.
 ldap_pids= ldap_dir=
 eval "$("$root/scripts/ldap-server" "$build/ldap")"
@@ -159,7 +240,7 @@ stop_lanes() {
   done
   rm -rf "$lanes" 2>/dev/null || { sleep 1; rm -rf "$lanes"; } || true
 }
-trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; [ -n "$socat_pid" ] && kill $socat_pid 2>/dev/null; [ -n "$modem_emu" ] && kill $modem_emu 2>/dev/null; [ -n "$modem_socat" ] && kill $modem_socat 2>/dev/null; [ -n "$cupsd_pid" ] && kill $cupsd_pid 2>/dev/null; stop_ldap; stop_ssh; stop_lanes; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
+trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; [ -n "$web_pid" ] && kill $web_pid 2>/dev/null; [ -n "$ftp_pid" ] && kill $ftp_pid 2>/dev/null; [ -n "$library_pid" ] && kill $library_pid 2>/dev/null; [ -n "$mail_pid" ] && kill $mail_pid 2>/dev/null; [ -n "$socat_pid" ] && kill $socat_pid 2>/dev/null; [ -n "$modem_emu" ] && kill $modem_emu 2>/dev/null; [ -n "$modem_socat" ] && kill $modem_socat 2>/dev/null; [ -n "$cupsd_pid" ] && kill $cupsd_pid 2>/dev/null; stop_ldap; stop_ssh; stop_lanes; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
 # Bring up the desktop once, before test programs race to start it.
 "$root/scripts/wine-desktop" "$build" >/dev/null || echo "test: warning: window tests will fail" >&2
 if [ -n "$socat_pid" ]; then

@@ -13,13 +13,16 @@ PKGS=(
   googletest
   xvfb xauth procps
   busybox-static python3
+  python3-aiosmtpd
   bison
   libboost1.81-dev
   cups-daemon cups-client libcups2:i386
   slapd ldap-utils
   socat
+  python3-pyftpdlib
   libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev dpkg-dev
   openssh-server openssh-client
+  openjdk-17-jdk-headless
 )
 # What a kernel that runs no 32-bit programs needs comes with the path that
 # Wine takes there (scripts/wine-path.sh).

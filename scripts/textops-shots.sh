@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # textops-shots.sh BUILD [FOLDER]: pictures of the editor's text-operation
-# dialogs under Xvfb: find, replace, bookmarks, undress, capitals and go to
-# line, as FOLDER/textops-*.png (default BUILD/shots). Builds what it needs;
+# dialogs under Xvfb: find, replace, bookmarks, undress, capitals, go to
+# line and print, as FOLDER/textops-*.png (default BUILD/shots). Builds what it needs;
 # runs Wine as this machine allows (scripts/wine-path.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

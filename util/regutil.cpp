@@ -45,15 +45,21 @@ int RegReadValue(HKEY root, const char* keyPath, const char* valueName, char* re
     key.h = 0;
     return Fail(rc);
   }
+  return RegReadKeyValue(key.h, valueName, result, size);
+}
+
+int RegReadKeyValue(HKEY key, const char* valueName, char* result, int size) {
+  if (!result || size <= 0) return 0;
+  result[0] = 0;
   const char* name = (valueName && *valueName) ? valueName : 0;
   DWORD type = 0, bytes = 0;
-  rc = RegQueryValueExA(key.h, name, 0, &type, 0, &bytes);
+  LONG rc = RegQueryValueExA(key, name, 0, &type, 0, &bytes);
   if (rc != ERROR_SUCCESS) return Fail(rc);
   if (bytes >= (DWORD)size) return Fail(ERROR_MORE_DATA);
   // Two spare zero bytes end a text or a list whose stored form lacks them.
   std::vector<char> data(bytes + 2, 0);
   DWORD got = bytes;
-  rc = RegQueryValueExA(key.h, name, 0, &type, (BYTE*)data.data(), &got);
+  rc = RegQueryValueExA(key, name, 0, &type, (BYTE*)data.data(), &got);
   if (rc != ERROR_SUCCESS) return Fail(rc);
 
   switch (type) {

@@ -7,6 +7,8 @@
 // value name null or empty: the key's default value. A value that does not
 // fit leaves last error 234 and returns 0.
 int RegReadValue(HKEY root, const char* keyPath, const char* valueName, char* result, int size);
+// The same from a key the caller holds open.
+int RegReadKeyValue(HKEY key, const char* valueName, char* result, int size);
 // type: REG_SZ, REG_EXPAND_SZ, REG_DWORD (text read as a number) or
 // REG_MULTI_SZ (NUL-separated texts ended by an empty one).
 int RegWriteValue(HKEY root, const char* keyPath, const char* valueName, const char* value, DWORD type);

@@ -1,7 +1,10 @@
-// The system's sound output, through winmm.
+// The system's sound output through winmm, and the sound log.
 #include "soundout.h"
 
 #include <mmsystem.h>
+#include <stdio.h>
+
+#include <string>
 
 namespace {
 
@@ -16,7 +19,39 @@ class TSystemSound : public ISoundOutput {
   void StopSound() override { PlaySoundA(nullptr, nullptr, 0); }
 };
 
+class TSoundLog : public ISoundOutput {
+ public:
+  void Beep(UINT type) override { Line("beep " + std::to_string(type)); }
+  // A file that does not exist cannot be played, as with the system's.
+  int PlayFile(const char* path, bool) override {
+    if (!path || !*path) return 0;
+    int exists = GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    Line(std::string(exists ? "play " : "missing ") + path);
+    return exists;
+  }
+  void StopSound() override { Line("stop"); }
+  std::string path;
+
+ private:
+  void Line(const std::string& text) {
+    if (FILE* file = fopen(path.c_str(), "ab")) {
+      fprintf(file, "%s\n", text.c_str());
+      fclose(file);
+    }
+  }
+};
+
 ISoundOutput* g_output = nullptr;
+
+ISoundOutput& DefaultOutput() {
+  static ISoundOutput* chosen = nullptr;
+  if (!chosen) {
+    char path[MAX_PATH] = "";
+    DWORD n = GetEnvironmentVariableA("TELLARC_SOUND_LOG", path, sizeof path);
+    chosen = n && n < sizeof path ? &SoundLog(path) : &SystemSound();
+  }
+  return *chosen;
+}
 
 }  // namespace
 
@@ -25,6 +60,12 @@ ISoundOutput& SystemSound() {
   return system;
 }
 
-ISoundOutput& SoundOutput() { return g_output ? *g_output : SystemSound(); }
+ISoundOutput& SoundLog(const char* path) {
+  static TSoundLog log;
+  log.path = path ? path : "";
+  return log;
+}
+
+ISoundOutput& SoundOutput() { return g_output ? *g_output : DefaultOutput(); }
 
 void UseSoundOutput(ISoundOutput* output) { g_output = output; }

@@ -1,6 +1,8 @@
-// Where the tools' beeps and sound files go: the system's output through
-// winmm unless another one is set (a recording output in tests; Wine is
-// silent headless anyway).
+// Where the programs' beeps and sound files go: the system's output through
+// winmm unless another one is set. A machine without a sound device (a
+// headless one, Wine without audio) can have the sounds written as lines to
+// the file that the environment variable TELLARC_SOUND_LOG names instead:
+// "beep <type>", "play <path>" and "stop", one a line.
 #pragma once
 
 #include <windows.h>
@@ -8,7 +10,7 @@
 class ISoundOutput {
  public:
   virtual ~ISoundOutput() {}
-  // The system's beep of the type (MB_ICONEXCLAMATION, ...).
+  // The system's beep of the type (MB_OK, MB_ICONEXCLAMATION, ...).
   virtual void Beep(UINT type) = 0;
   // Plays the file without waiting; a sound already playing is left to
   // end unless interrupt is set. 0 when the file could not be played.
@@ -18,6 +20,11 @@ class ISoundOutput {
 };
 
 ISoundOutput& SystemSound();
-// The output the tools use now; null sets the system's again.
+// The output that writes the sounds as lines to a file (appended, the file
+// closed after each line so another process can read it at once).
+ISoundOutput& SoundLog(const char* path);
+// The output in use: the one set, else the log the environment names when
+// the process started, else the system's.
 ISoundOutput& SoundOutput();
+// Null sets the default again.
 void UseSoundOutput(ISoundOutput* output);

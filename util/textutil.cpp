@@ -2,6 +2,7 @@
 #include "textutil.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -221,6 +222,24 @@ inline bool SameLetter(char a, char b) {
   return Upper(a) == Upper(b);
 }
 
+// The first character of t that is a or b, or t's end. Once t is aligned,
+// four characters are looked at a time: an aligned word holding the
+// terminator lies within the terminator's page, so no read reaches memory
+// the text's owner does not have.
+const char* FindEitherOrEnd(const char* t, char a, char b) {
+  for (; ((uintptr_t)t & 3) != 0; ++t)
+    if (*t == 0 || *t == a || *t == b) return t;
+  const uint32_t wordA = 0x01010101u * (unsigned char)a;
+  const uint32_t wordB = 0x01010101u * (unsigned char)b;
+  for (;; t += 4) {
+    uint32_t word;
+    memcpy(&word, t, 4);
+    if (WordHasZeroByte(word) | WordHasZeroByte(word ^ wordA) | WordHasZeroByte(word ^ wordB)) break;
+  }
+  while (*t && *t != a && *t != b) ++t;
+  return t;
+}
+
 // A start position past the text's end stands at the end.
 const char* Advance(const char* text, int pos) {
   for (; pos > 0 && *text; --pos) ++text;
@@ -258,12 +277,12 @@ int WildcardMatchAt(const char* text, int textPos, const char* pattern, int patt
     t = ++starText;
     // The run goes on to where the letter behind the star can stand. An
     // ASCII letter stands as itself or its other case, and no other
-    // character matches it: two compares a character.
+    // character matches it: a search for either, four characters a step.
     if (*p != '?') {
       unsigned char c = (unsigned char)*p;
       if (c < 128) {
         char other = ((c | 32) >= 'a' && (c | 32) <= 'z') ? (char)(c ^ 32) : (char)c;
-        while (*t && *t != *p && *t != other) ++t;
+        t = FindEitherOrEnd(t, *p, other);
         starText = t;
       } else {
         while (*t && !SameLetter(*p, *t)) t = ++starText;

@@ -2,8 +2,17 @@
 // place on 8-bit texts in caller buffers; results are 0/1 unless said.
 #pragma once
 
+#include <stdint.h>
+
 #include <string>
 #include <vector>
+
+// Four characters at a time: nonzero when one of the word's bytes is zero,
+// or below `limit` (at most 128).
+inline uint32_t WordHasZeroByte(uint32_t word) { return (word - 0x01010101u) & ~word & 0x80808080u; }
+inline uint32_t WordHasByteBelow(uint32_t word, unsigned limit) {
+  return (word - 0x01010101u * limit) & ~word & 0x80808080u;
+}
 
 // Searching and testing.
 int IsEmptyOrBlank(const char* text);

@@ -26,20 +26,12 @@ XML4::Element* FindTarget(XML4::Element* root, const char* targetName) {
   return nullptr;
 }
 
-// The item texts one after another, each ended by a NUL; empty when none.
-bool CollectItems(const char* targetName, const char* listName, const char* fileName, std::string& items) {
-  char path[MAX_PATH];
-  if (!FindSuiteFile(fileName, path, SF_ALL)) return false;
-  std::ifstream file(path);  // text mode: CR LF arrives as one line feed
-  if (!file) return false;
-  XML4::Parser parser;
-  if (!parser.Parse(file) || !parser.GetRoot()) return false;
-
-  XML4::Element* target = FindTarget(parser.GetRoot(), targetName);
-  if (!target) return false;
+// The item texts of a list one after another, each ended by a NUL; empty
+// when none.
+std::string CollectItems(XML4::Element* target, const char* listName) {
+  std::string items;
   XML4::Element* list = target->FindElement(listName, target->GetFirstChild());
-  if (!list || !list->GetFirstChild()) return false;
-
+  if (!list || !list->GetFirstChild()) return items;
   std::vector<char> decoded;
   for (XML4::Element* item = list->GetFirstChild(); item; item = item->GetNextSibling()) {
     if (!XML4::EqualNoCase(item->GetName(), "item")) continue;
@@ -50,24 +42,47 @@ bool CollectItems(const char* targetName, const char* listName, const char* file
     items.append(decoded.data(), strlen(decoded.data()));
     items += '\0';
   }
-  return !items.empty();
+  return items;
+}
+
+char* MultiString(const std::string& items) {
+  if (items.empty()) return nullptr;
+  char* result = new (std::nothrow) char[items.size() + 1];
+  if (!result) return nullptr;
+  memcpy(result, items.data(), items.size());
+  result[items.size()] = 0;
+  return result;
 }
 
 }  // namespace
 
-char* ReadPromptList(const char* targetName, const char* listName, const char* fileName) {
-  if (!targetName || !listName || !fileName || !*fileName) return nullptr;
+int ReadPromptLists(const char* targetName, const char* const* listNames, int count, const char* fileName,
+                    char** lists) {
+  if (!lists || count <= 0) return 0;
+  for (int i = 0; i < count; ++i) lists[i] = nullptr;
+  if (!targetName || !listNames || !fileName || !*fileName) return 0;
+  int found = 0;
   try {
-    std::string items;
-    if (!CollectItems(targetName, listName, fileName, items)) return nullptr;
-    char* result = new (std::nothrow) char[items.size() + 1];
-    if (!result) return nullptr;
-    memcpy(result, items.data(), items.size());
-    result[items.size()] = 0;
-    return result;
+    // The file is looked for and parsed once for all the lists.
+    char path[MAX_PATH];
+    if (!FindSuiteFile(fileName, path, SF_ALL)) return 0;
+    std::ifstream file(path);  // text mode: CR LF arrives as one line feed
+    if (!file) return 0;
+    XML4::Parser parser;
+    if (!parser.Parse(file) || !parser.GetRoot()) return 0;
+    XML4::Element* target = FindTarget(parser.GetRoot(), targetName);
+    if (!target) return 0;
+    for (int i = 0; i < count; ++i)
+      if (listNames[i] && (lists[i] = MultiString(CollectItems(target, listNames[i])))) ++found;
   } catch (const std::bad_alloc&) {
-    return nullptr;
   }
+  return found;
+}
+
+char* ReadPromptList(const char* targetName, const char* listName, const char* fileName) {
+  char* list = nullptr;
+  ReadPromptLists(targetName, &listName, 1, fileName, &list);
+  return list;
 }
 
 void FreePromptList(char* list) { delete[] list; }

@@ -27,7 +27,8 @@ class TAutomationFrame {
   // macro. 0 when it failed.
   virtual int OpenChannelFile(const char* file, unsigned number, unsigned flags) { return 0; }
   virtual int OpenChannelParam(const char* param, unsigned number, unsigned flags) { return 0; }
-  virtual int OpenCmdFile(const char* file) { return 0; }
+  // A command file bound to the channel (0: none).
+  virtual int OpenCmdFile(const char* file, int channel = 0) { return 0; }
   virtual int OpenMessageFile(const char* file) { return 0; }
   virtual int RunMacro(const char* file) { return 0; }
   // The list of open channels by number with their display names.
@@ -52,6 +53,19 @@ class TScheduledTransmissions {
   virtual ~TScheduledTransmissions() {}
   virtual int AddScheduledTransmission(const char* file, int channel, const SYSTEMTIME& start, int repeat,
                                        int period, int unit) {
+    return 0;
+  }
+};
+
+// The documentation link's look-up for a client of a channel: the document
+// of a keyword in a book (null: none) with a fault-code text (null: none)
+// and a category index 0 to 14. Non-zero when the browser took the
+// request. Without a documentation link nothing is found.
+class TDocumentRequests {
+ public:
+  virtual ~TDocumentRequests() {}
+  virtual int FindDocument(int channel, const char* book, const char* keyword, const char* faultText,
+                           int category) {
     return 0;
   }
 };

@@ -58,6 +58,14 @@ BSTR NewBstr(const char* text) {
   return out;
 }
 
+BSTR NewBstrOf(const std::string& bytes) {
+  const int size = (int)bytes.size();
+  int length = size ? MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0) : 0;
+  BSTR out = SysAllocStringLen(nullptr, (UINT)length);
+  if (out && length) MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, out, length);
+  return out;
+}
+
 int IsDisconnected(HRESULT result) {
   switch ((unsigned long)result) {
     case 0x80010108UL:  // RPC_E_DISCONNECTED

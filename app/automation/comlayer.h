@@ -27,6 +27,8 @@ ITypeInfo* AutomationTypeInfo(REFIID iid);
 std::string AnsiOf(BSTR text);
 // A new BSTR of an ANSI text; null for null.
 BSTR NewBstr(const char* text);
+// The bytes as they are, NULs within them kept.
+BSTR NewBstrOf(const std::string& bytes);
 // A sink call failed because the client is gone.
 int IsDisconnected(HRESULT result);
 

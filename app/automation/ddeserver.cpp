@@ -441,7 +441,7 @@ int TDdeServer::ChannelCommand(TDdeChannel& channel, TDdeTopic::TConversation& c
   }
   switch (with) {
     case 0:  // Send
-      return win->Engine().send.SendCommand(argument.c_str(), SendKindDde, 0, 1) ? DDE_FACK : DDE_FNOTPROCESSED;
+      return win->Engine().send.SendCommand(argument.c_str(), SendKindDde, 1, 1) ? DDE_FACK : DDE_FNOTPROCESSED;
     case 1: {  // Transmit
       std::string path = frame.CompletePath(QV_FT_TRANSMIT, argument.c_str());
       return win->Engine().transmit.TransmitFile(path.c_str(), 1) ? DDE_FACK : DDE_FNOTPROCESSED;
@@ -465,7 +465,11 @@ int TDdeServer::ChannelCommand(TDdeChannel& channel, TDdeTopic::TConversation& c
       std::string book, keyword, fault;
       int category = 0;
       if (!ParseFindDoc(argument, &book, &keyword, &fault, &category)) return DDE_FNOTPROCESSED;
-      return DDE_FNOTPROCESSED;  // no documentation link yet
+      return TQvServer::Current().Documents().FindDocument(channel.Number(), book.empty() ? nullptr : book.c_str(),
+                                                           keyword.c_str(), fault.empty() ? nullptr : fault.c_str(),
+                                                           category)
+                 ? DDE_FACK
+                 : DDE_FNOTPROCESSED;
     }
     case 11: {  // Schedule
       std::string file;
@@ -479,10 +483,14 @@ int TDdeServer::ChannelCommand(TDdeChannel& channel, TDdeTopic::TConversation& c
                  : DDE_FNOTPROCESSED;
     }
     case 2:  // Template
-    case 6:  // Load
+      return LoadClientTemplate(win, argument.c_str()) ? DDE_FACK : DDE_FNOTPROCESSED;
+    case 6: {  // Load
+      std::string path = frame.CompletePath(QV_FT_COMMAND, argument.c_str());
+      return frame.OpenCmdFile(path.c_str(), channel.Number()) ? DDE_FACK : DDE_FNOTPROCESSED;
+    }
     case 8:
     case 9:  // X-modem
-      return DDE_FNOTPROCESSED;
+      return StartClientXModem(win, argument.c_str(), with == 8) == 1 ? DDE_FACK : DDE_FNOTPROCESSED;
   }
   return PluginDdeExecute(channel.Number(), name.c_str(), argument.c_str()) == DDE_FACK ? DDE_FACK
                                                                                          : DDE_FNOTPROCESSED;

@@ -6,9 +6,8 @@
 #include "iowin.h"
 #include "plugins.h"
 
-void TChannelPluginHooks::FailedReply(const char* cause, const char* command) {
+void TChannelPluginHooks::FailedReply(const char* cause, const char* command, int code) {
   char fault[32];
-  const int code = win ? win->faultCode : 0;
   if (code) snprintf(fault, sizeof fault, "FAULT CODE %d", code);
   TellPluginsErrorDetected(number, cause, command, code ? fault : nullptr, win ? win->Engine().send.LastKind() : 0);
 }

@@ -19,7 +19,7 @@ class TChannelPluginHooks : public TPluginLink, public TScriptHost {
   void SetWindow(TIOWin* window) { win = window; }
 
   // ---- the channel's, to the plug-ins
-  void FailedReply(const char* cause, const char* command) override;
+  void FailedReply(const char* cause, const char* command, int faultCode) override;
   void ScriptLine(const char* line) override;
   // ---- the plug-ins' as a whole
   void Forget(TPlugin* plugin) override { plugins->Forget(plugin); }

@@ -5,12 +5,15 @@
 
 #include <new>
 
+#include "document.h"
 #include "filetypes.h"
 #include "install.h"
 #include "sendkinds.h"
+#include "tabline.h"
 #include "iowin.h"
 #include "qvobjects.h"
 #include "target.h"
+#include "traffic.h"
 #include "transmitdriver.h"
 
 namespace {
@@ -28,7 +31,38 @@ unsigned long long FileTimeOf(const SYSTEMTIME& time) {
   return ((unsigned long long)file.dwHighDateTime << 32) | file.dwLowDateTime;
 }
 
+// The traffic setup's switches by their bit of the traffic word; the
+// "WaitConnect" value has a bit of its own.
+struct TrafficBit {
+  int bit;
+  int TTrafficSetup::*field;
+};
+const TrafficBit kTrafficBits[] = {
+    {0x1, &TTrafficSetup::PauseError},       {0x2, &TTrafficSetup::PauseScript},
+    {0x4, &TTrafficSetup::PauseSemiCol},     {0x8, &TTrafficSetup::PauseStep},
+    {0x10, &TTrafficSetup::AutoConfirm},     {0x20, &TTrafficSetup::AutoRetry},
+    {0x40, &TTrafficSetup::Comments},        {0x80, &TTrafficSetup::AutoRelease},
+    {0x100, &TTrafficSetup::AutoEndSubMode}, {0x200, &TTrafficSetup::AutoReconnect},
+    {0x400, &TTrafficSetup::AutoEnterSubMode}, {0x1000, &TTrafficSetup::BeepError},
+    {0x2000, &TTrafficSetup::BeepReady},     {0x4000, &TTrafficSetup::BeepBrkPt},
+    {0x8000, &TTrafficSetup::NoScript},      {0x10000, &TTrafficSetup::NoScriptVars},
+};
+const int kWaitConnectBit = 0x800;
+
 }  // namespace
+
+int StartClientXModem(TIOWin* win, const char* name, int send) {
+  if (!(win->Engine().xmodem.GetXModemState() & 1)) return -1;
+  char path[MAX_PATH];
+  DWORD length = GetFullPathNameA(name, sizeof path, path, nullptr);
+  if (!*name || !length || length >= sizeof path) return 0;
+  return win->ScriptUi().StartXModem(path, send, 0) ? 1 : 0;
+}
+
+int LoadClientTemplate(TIOWin* win, const char* name) {
+  std::string path = TQvServer::Current().Frame().CompletePath(QV_FT_CHANNEL, name);
+  return !path.empty() && win->ChannelTraffic().LoadTemplate(path.c_str());
+}
 
 // The checks of a scheduled transmission's start and repetition; 0 with
 // the unit set when they hold.
@@ -357,20 +391,82 @@ HRESULT TQvChannel::Write(SAFEARRAY* data) {
   return S_OK;
 }
 
+void TQvChannel::DeliverPrintout(int flags, int faultCode) {
+  AddRef();
+  const int outer = inPrintout, outerFlags = printoutFlags, outerFault = printoutFault;
+  printoutFlags = flags;
+  printoutFault = faultCode;
+  inPrintout = 1;
+  Deliver(100, QV_EV_PRINTOUT, "Printout received");
+  inPrintout = outer;
+  printoutFlags = outer ? outerFlags : 0;
+  printoutFault = outer ? outerFault : 0;
+  Release();
+}
+
+HRESULT TQvChannel::PrintoutLines(int* flags, int* faultcode, BSTR* cmd, std::vector<std::string>& lines) {
+  *flags = *faultcode = 0;
+  *cmd = nullptr;
+  if (Detached()) return STG_E_INVALIDHANDLE;
+  if (!inPrintout) return QV_E_NOT_IN_EVENT;
+  if (TDocument* document = win->GetOutputDocument()) {
+    TDocLock hold(document);
+    const int count = document->GetLineCount();
+    HCURSOR before = count > 1000 ? SetCursor(LoadCursor(nullptr, IDC_WAIT)) : nullptr;
+    char line[TTabLine::Size + 1];
+    int first = -1, last = -1;
+    for (int n = 0; n < count; ++n) {
+      line[0] = 0;
+      document->GetLineText(n, line);
+      lines.push_back(line);
+      if (strspn(line, " \t") == strlen(line)) continue;
+      if (first < 0) first = n;
+      last = n;
+    }
+    if (first < 0)
+      lines.clear();
+    else
+      lines = std::vector<std::string>(lines.begin() + first, lines.begin() + last + 1);
+    if (count > 1000) SetCursor(before);
+  }
+  *flags = printoutFlags & 0xFFFF;
+  *faultcode = printoutFault;
+  // A spontaneous printout answers no command.
+  *cmd = NewBstr((printoutFlags & 0x7) ? "" : win->lastCommand.c_str());
+  return *cmd ? S_OK : E_OUTOFMEMORY;
+}
+
 HRESULT TQvChannel::GetPrintoutArray(int* flags, int* faultcode, BSTR* cmd, SAFEARRAY** printout) {
   if (!flags || !faultcode || !cmd || !printout) return E_POINTER;
-  *cmd = nullptr;
   *printout = nullptr;
-  if (Detached()) return STG_E_INVALIDHANDLE;
-  return QV_E_NOT_IN_EVENT;
+  std::vector<std::string> lines;
+  HRESULT result = PrintoutLines(flags, faultcode, cmd, lines);
+  if (result != S_OK) return result;
+  SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, (ULONG)lines.size());
+  if (!array) return E_OUTOFMEMORY;
+  for (LONG i = 0; i < (LONG)lines.size(); ++i) {
+    BSTR text = NewBstr(lines[(size_t)i].c_str());
+    SafeArrayPutElement(array, &i, text);
+    SysFreeString(text);
+  }
+  *printout = array;
+  return S_OK;
 }
 
 HRESULT TQvChannel::GetPrintoutBuffer(int* flags, int* faultcode, BSTR* cmd, BSTR* printout) {
   if (!flags || !faultcode || !cmd || !printout) return E_POINTER;
-  *cmd = nullptr;
   *printout = nullptr;
-  if (Detached()) return STG_E_INVALIDHANDLE;
-  return QV_E_NOT_IN_EVENT;
+  std::vector<std::string> lines;
+  HRESULT result = PrintoutLines(flags, faultcode, cmd, lines);
+  if (result != S_OK) return result;
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += '\0';
+  }
+  text += '\0';
+  *printout = NewBstrOf(text);
+  return *printout ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT TQvChannel::HideReceivedData(VARIANT_BOOL hide) {
@@ -428,12 +524,34 @@ HRESULT TQvChannel::GetTrafficSettings(int* waitconnect, int* traffic) {
   if (!waitconnect || !traffic) return E_POINTER;
   *waitconnect = *traffic = 0;
   if (Detached()) return STG_E_INVALIDHANDLE;
-  return E_NOTIMPL;
+  const TTrafficSetup* setup = win->ChannelTraffic().GetTrafficSetup();
+  if (!setup) return CO_E_ERRORINAPP;
+  for (const TrafficBit& row : kTrafficBits)
+    if (setup->*row.field) *traffic |= row.bit;
+  *waitconnect = setup->WaitReconnect;
+  return S_OK;
 }
 
-HRESULT TQvChannel::SetTrafficSettings(int mask, int, int) {
+HRESULT TQvChannel::SetTrafficSettings(int mask, int waitconnect, int traffic) {
   if (Detached()) return STG_E_INVALIDHANDLE;
-  return mask ? E_NOTIMPL : S_OK;
+  if (!mask) return S_OK;
+  TChannelTraffic& channelTraffic = win->ChannelTraffic();
+  const TTrafficSetup* setup = channelTraffic.GetTrafficSetup();
+  if (!setup) return CO_E_ERRORINAPP;
+  TTrafficSetup copy;
+  copy.CopyFrom(*setup);
+  for (const TrafficBit& row : kTrafficBits)
+    if (mask & row.bit) copy.*row.field = (traffic & row.bit) ? 1 : 0;
+  if (mask & kWaitConnectBit) {
+    if (waitconnect < 0 || waitconnect > TTrafficSetup::MaxWaitReconnect) return E_INVALIDARG;
+    copy.WaitReconnect = waitconnect;
+  }
+  // Saved under its owner: the channel, or the common setup every channel
+  // on it then reads.
+  const int common = channelTraffic.UsesCommonTraffic();
+  copy.Save(channelTraffic.GetSetupOwner(common));
+  channelTraffic.SetTrafficSetup(common, &copy);
+  return S_OK;
 }
 
 HRESULT TQvChannel::SendCommand(BSTR command, VARIANT_BOOL autoconnect) {
@@ -443,7 +561,7 @@ HRESULT TQvChannel::SendCommand(BSTR command, VARIANT_BOOL autoconnect) {
   const int connect = (autoconnect & 0xFFFF) != 0;
   if (!connect && win->GetPortState() != PORT_CONNECTED) return CO_E_ERRORINAPP;
   std::string text = AnsiOf(command);
-  return win->Engine().send.SendCommand(text.c_str(), SendKindDde, 0, connect) ? S_OK : CO_E_ERRORINAPP;
+  return win->Engine().send.SendCommand(text.c_str(), SendKindDde, 1, connect) ? S_OK : CO_E_ERRORINAPP;
 }
 
 HRESULT TQvChannel::Transmit(BSTR file, int line) {
@@ -471,19 +589,19 @@ HRESULT TQvChannel::ScheduleTransmit(BSTR file, int year, int month, int day, in
              : CO_E_ERRORINAPP;
 }
 
-HRESULT TQvChannel::XModemSend(BSTR file) {
+HRESULT TQvChannel::XModem(BSTR file, int send) {
   if (!file) return E_POINTER;
   if (Detached()) return STG_E_INVALIDHANDLE;
   if (!Connected()) return CO_E_ERRORINAPP;
-  return E_FAIL;
+  switch (StartClientXModem(win, AnsiOf(file).c_str(), send)) {
+    case -1: return E_FAIL;
+    case 0: return CO_E_ERRORINAPP;
+  }
+  return S_OK;
 }
 
-HRESULT TQvChannel::XModemReceive(BSTR file) {
-  if (!file) return E_POINTER;
-  if (Detached()) return STG_E_INVALIDHANDLE;
-  if (!Connected()) return CO_E_ERRORINAPP;
-  return E_FAIL;
-}
+HRESULT TQvChannel::XModemSend(BSTR file) { return XModem(file, 1); }
+HRESULT TQvChannel::XModemReceive(BSTR file) { return XModem(file, 0); }
 
 HRESULT TQvChannel::OutputLog(int action, BSTR file) {
   if (Detached()) return STG_E_INVALIDHANDLE;
@@ -497,15 +615,21 @@ HRESULT TQvChannel::OutputLog(int action, BSTR file) {
 HRESULT TQvChannel::Template(BSTR file) {
   if (!file) return E_POINTER;
   if (Detached()) return STG_E_INVALIDHANDLE;
-  return CO_E_ERRORINAPP;
+  return LoadClientTemplate(win, AnsiOf(file).c_str()) ? S_OK : CO_E_ERRORINAPP;
 }
 
-HRESULT TQvChannel::FindDoc(BSTR, BSTR keyword, int, BSTR category) {
+HRESULT TQvChannel::FindDoc(BSTR book, BSTR keyword, int faultcode, BSTR category) {
   if (!keyword) return E_POINTER;
   if (Detached()) return STG_E_INVALIDHANDLE;
-  if (DocumentCategory(AnsiOf(category)) < 0) return E_INVALIDARG;
-  // No documentation link answers yet.
-  return QV_E_WIN32_13;
+  const int index = DocumentCategory(AnsiOf(category));
+  if (index < 0) return E_INVALIDARG;
+  std::string bookText = AnsiOf(book), word = AnsiOf(keyword);
+  char fault[32] = "";
+  if (faultcode) wsprintfA(fault, "FAULT CODE %d", faultcode);
+  return server.Documents().FindDocument(number, bookText.empty() ? nullptr : bookText.c_str(), word.c_str(),
+                                         faultcode ? fault : nullptr, index)
+             ? S_OK
+             : QV_E_WIN32_13;
 }
 
 HRESULT TQvChannel::Advise(IUnknown* given, int mask) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "ddeserver.h"
 #include "filetypes.h"
 #include "install.h"
 #include "iowin.h"
@@ -18,6 +19,7 @@ namespace {
 
 const int kVersion = 0x720;
 const int kMaxText = 2047;
+const size_t kRequestBuffer = 4096;
 
 std::string Cut(const std::string& text) { return text.size() > (size_t)kMaxText ? text.substr(0, kMaxText) : text; }
 
@@ -172,9 +174,20 @@ HRESULT TQvMain::PluginRequest(BSTR cmd, BSTR* data) {
   if (!cmd || !data) return E_POINTER;
   *data = nullptr;
   if (Gone()) return STG_E_INVALIDHANDLE;
-  // The plug-ins' request entry takes a string handle of the DDE server.
-  if (!server.Frame().DdeReady()) return CO_E_ERRORINAPP;
-  return CO_E_ERRORINAPP;
+  TDdeServer* dde = TDdeServer::Current();
+  if (!server.Frame().DdeReady() || !dde || !dde->Ready()) return CO_E_ERRORINAPP;
+  // The plug-ins' request entry takes a string handle of the DDE server
+  // and a buffer for the answer's text.
+  std::string command = AnsiOf(cmd);
+  HSZ item = DdeCreateStringHandleA(dde->Instance(), command.c_str(), CP_WINANSI);
+  if (!item) return CO_E_ERRORINAPP;
+  std::vector<char> buffer(kRequestBuffer, '\0');
+  const DWORD answer = PluginDdeRequest(0, (DWORD)(DWORD_PTR)item, buffer.data());
+  DdeFreeStringHandle(dde->Instance(), item);
+  if (answer != 0x8000) return CO_E_ERRORINAPP;
+  buffer.back() = 0;
+  *data = NewBstr(buffer.data());
+  return *data ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT TQvMain::OpenFile(BSTR fileName, int* number) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "automationevents.h"
 #include "automationframe.h"
@@ -46,6 +47,8 @@ class TQvServer : public TAutomationEvents {
   TAutomationFrame& Frame() { return frame ? *frame : noFrame; }
   void SetScheduler(TScheduledTransmissions* entry) { scheduler = entry; }
   TScheduledTransmissions& Scheduler() { return scheduler ? *scheduler : noScheduler; }
+  void SetDocuments(TDocumentRequests* link) { documents = link; }
+  TDocumentRequests& Documents() { return documents ? *documents : noDocuments; }
   // The server new main objects belong to.
   static TQvServer& Current();
 
@@ -70,6 +73,8 @@ class TQvServer : public TAutomationEvents {
   TAutomationFrame noFrame;
   TScheduledTransmissions* scheduler = nullptr;
   TScheduledTransmissions noScheduler;
+  TDocumentRequests* documents = nullptr;
+  TDocumentRequests noDocuments;
   TQvMain* mains[Slots] = {};
 };
 
@@ -106,6 +111,11 @@ class TChannelAutomation : public TAutomationEvents {
   void LockChanged(int locked) override;
   int BuffersHaveRoom(int n) override;
   void FeedReaders(const char* data, int n, int stream) override;
+  void WindowSized(unsigned type) override;
+  void WindowActivated(int active) override;
+  // A printout is complete: event 100 with the reply's flags and fault
+  // code, then the window clears the printout.
+  void ReplyStatus(unsigned replyMark) override;
   int AttachedObjects(TIOWin*) override { return Count(); }
   // Transmission codes 20 to 23 of the plug-in notifications.
   void TransmissionEvent(int code, const char* file);
@@ -120,6 +130,13 @@ class TChannelAutomation : public TAutomationEvents {
   TIOWin* win = nullptr;
   TQvChannel* objects[Slots] = {};
 };
+
+// What the channel object and the DDE server's channel commands share: an
+// X-modem transfer of a file (expanded to a full path) started on the
+// channel, -1 when the channel offers none; the traffic template of a name
+// in the channel-file folder loaded. 1 when done.
+int StartClientXModem(TIOWin* win, const char* name, int send);
+int LoadClientTemplate(TIOWin* win, const char* name);
 
 class TQvMain : public TDispatchObject<IQvMain> {
  public:
@@ -188,6 +205,8 @@ class TQvChannel : public TDispatchObject<IQvChannel> {
   void Append(const char* data, int n, int stream);
   // The channel's locking mode changed: give back or take the client lock.
   void FollowLockingMode(int mode);
+  // Event 100: the printout methods answer while it is delivered.
+  void DeliverPrintout(int flags, int faultCode);
   // The busy word's bit of a waiting command queue.
   void SetQueueBusy(int on) { busy = on ? busy | 0x4 : busy & ~0x4; }
   int CloseRefused() const { return closeRefused; }
@@ -253,6 +272,10 @@ class TQvChannel : public TDispatchObject<IQvChannel> {
   // back at once.
   void DropClient();
   HRESULT ShowChannel(int how);
+  HRESULT XModem(BSTR file, int send);
+  // The printout methods' common part: the arguments, the state, the
+  // printout's lines without the blank ones around them.
+  HRESULT PrintoutLines(int* flags, int* faultcode, BSTR* cmd, std::vector<std::string>& lines);
 
   TQvServer& server;
   TChannelAutomation* owner = nullptr;

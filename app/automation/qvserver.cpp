@@ -9,6 +9,7 @@
 #include "qvobjects.h"
 #include "target.h"
 #include "transmitdriver.h"
+#include "trmflags.h"
 
 namespace {
 
@@ -211,6 +212,25 @@ void TChannelAutomation::InitialisationComplete() { Fire(10, QV_EV_INIT, "Initia
 
 void TChannelAutomation::LockChanged(int locked) {
   Fire(locked ? 70 : 71, QV_EV_LOCK, locked ? "Channel locked" : "Channel unlocked");
+}
+
+void TChannelAutomation::WindowSized(unsigned type) {
+  switch (type) {
+    case SIZE_MINIMIZED: Fire(52, QV_EV_WINDOW, "Channel window minimized"); break;
+    case SIZE_MAXIMIZED: Fire(53, QV_EV_WINDOW, "Channel window maximized"); break;
+    case SIZE_RESTORED: Fire(54, QV_EV_WINDOW, "Channel window restored"); break;
+  }
+}
+
+void TChannelAutomation::WindowActivated(int active) {
+  Fire(active ? 50 : 51, QV_EV_WINDOW, active ? "Channel window activated" : "Channel window deactivated");
+}
+
+void TChannelAutomation::ReplyStatus(unsigned replyMark) {
+  if (IsAutomationOff() || !win) return;
+  const int fault = (replyMark & ReplyFaultCode) ? win->faultCode : 0;
+  for (TQvChannel* object : objects)
+    if (object) object->DeliverPrintout((int)replyMark, fault);
 }
 
 void TChannelAutomation::TransmissionEvent(int code, const char* file) {

@@ -129,7 +129,7 @@ int TUserWin::CanSend() {
 
 void TUserWin::Channel(int number) { TMdiWin::Channel(number); }
 
-int TUserWin::Print(TPrintJob*) {
+int TUserWin::Print(TPrintJob*, int) {
   if (printCommand && hWnd) SendMsg(WM_COMMAND, printCommand, 0);
   return 0;
 }

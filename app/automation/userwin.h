@@ -54,7 +54,7 @@ class TUserWin : public TMdiWin {
   int Query93() const { return (state & State93) != 0; }
   void Channel(int number) override;
   // The plug-in prints through its print command; the host prints nothing.
-  int Print(TPrintJob* job) override;
+  int Print(TPrintJob* job, int selectionOnly = 0) override;
 
   TPlugin* Plugin() const { return plugin; }
   DWORD State() const { return state; }

@@ -207,8 +207,7 @@ int TCFWin::Command(int id, unsigned notifyCode) {
       return 1;
     case 352:
     case 4432:
-      // Macros come with their own dialogs.
-      TPxTrace::instance().Log(0x8007, "TCFWin::Command(%d): not available", id);
+      CmdCompileMacro();
       return 1;
     case CmIntoFocus:
       ActivateChild();
@@ -280,7 +279,10 @@ int TCFWin::HasDocumentation() {
   TMdiWin* win = TEditHooks::ChannelMdiWindow(channelNumber);
   return win ? win->HasDocumentation() : 0;
 }
-int TCFWin::CanOpenForm() { return 0; }
+int TCFWin::CanOpenForm() {
+  TEditWin* edit = EditView();
+  return edit && !GetTransmitState() && (edit->EditLock() & ~4) <= 1 ? 1 : 0;
+}
 
 int TCFWin::InsertText(const char* text) {
   TEditWin* edit = EditView();
@@ -376,7 +378,14 @@ int TCFWin::FillContextMenu(HMENU menu) {
 int TCFWin::LoadFile(const char* path, void*, int fromBackup) {
   if (!view || !path) return TDocument::DocCannotOpen;
   std::string source = fromBackup ? AutoBackupName(path) : std::string(path);
+  // The size before reading: a log that grows meanwhile is held at least this far.
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  long size = GetFileAttributesExA(source.c_str(), GetFileExInfoStandard, &data) && !data.nFileSizeHigh &&
+                      data.nFileSizeLow <= 0x7FFFFFFF
+                  ? (long)data.nFileSizeLow
+                  : 0;
   int code = view->LoadFile(source.c_str());
+  loadedLength = (code == 0 || code == 45 || code == 47) ? size : 0;
   if (view->Handle()) SetWindowTextA(view->Handle(), path);
   if (TEditWin* edit = EditView()) edit->ResetScroll();
   if (fromBackup && (code == 0 || code == 45 || code == 47)) Modified(1);
@@ -481,4 +490,10 @@ TCFWin* CreateCmdFileWindow(TMdiFrame* frame, const char* path, const CmdWinReco
   }
   win->SetFileName(name, path && *path);
   return win;
+}
+
+int TCFWin::CmdCompileMacro() {
+  if (!view) return 0;
+  // The frame's macros compile, move the caret to an error and show it.
+  return TEditHooks::Call(TEditHooks::CompileMacro, view, 0, 0);
 }

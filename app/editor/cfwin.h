@@ -39,6 +39,8 @@ class TCFWin : public TMdiWin {
   int Paint() override;
   int Other(TMsg& msg) override;
   int Command(int id, unsigned notifyCode) override;
+  // The Compile command: every macro of the text to its file.
+  int CmdCompileMacro();
   MdiPlacement* GetPlacement(MdiPlacement* record) override;
 
   int CreateView() override;
@@ -70,6 +72,10 @@ class TCFWin : public TMdiWin {
   // Asks to reload a file changed on disk. 0 ends the walk over the
   // windows; *removableSeen tells a removable drive was checked already.
   int CheckReload(int* removableSeen);
+  // How much of the file the window holds: the size when it was loaded,
+  // or the length at which a log it shows was opened again.
+  long LoadedLength() const { return loadedLength; }
+  void SetLoadedLength(long length) { loadedLength = length; }
   // Repaints a line (-1 all) for the transmit and breakpoint marks.
   void RepaintLine(int line);
   // Line 1-based: the caret goes there and the line is selected.
@@ -84,6 +90,7 @@ class TCFWin : public TMdiWin {
 
  private:
   HWND clientWnd;
+  long loadedLength = 0;
 };
 
 // The frame's current command-file window, or null.

@@ -47,6 +47,8 @@ bool SameFile(const char* a, const char* b) {
 
 TEditHooks::Hook TEditHooks::hooks[TEditHooks::Count] = {};
 TEditHooks::LineMarksHook TEditHooks::lineMarks = nullptr;
+TEditHooks::DocLinkHook TEditHooks::docLinkAt = nullptr;
+TEditHooks::DocOpenHook TEditHooks::docOpen = nullptr;
 TEditHooks::PromptHook TEditHooks::prompt = nullptr;
 TEditChannels* TEditHooks::channels = nullptr;
 int TEditHooks::keepBackups = 0;
@@ -102,7 +104,7 @@ int TMdiWin::Create() {
   RECT r;
   GetClientRect(hWnd, &r);
   LayoutView(r);
-  if (view->Handle()) view->Show(SW_SHOW);
+  if (view->Handle() && !showsViewItself) view->Show(SW_SHOW);
   Update();
   return 1;
 }
@@ -220,11 +222,11 @@ char* TMdiWin::GetCaretLineText(char* buffer) {
   return buffer;
 }
 
-int TMdiWin::Print(TPrintJob* job) {
+int TMdiWin::Print(TPrintJob* job, int selectionOnly) {
   if (!job) return 0;
   char title[MAX_PATH + 32] = "";
   if (hWnd) GetWindowTextA(hWnd, title, sizeof title);
-  return job->PrintView(GetActiveView(), title, 0);
+  return job->PrintView(GetActiveView(), title, selectionOnly);
 }
 
 int TMdiWin::IsDocumentLookUpReady() {

@@ -103,7 +103,8 @@ class TMdiWin : public TMdiChild {
   // 1 when nothing was inserted (the base inserts nothing).
   virtual int InsertText(const char* text);
   virtual char* GetCaretLineText(char* buffer);
-  virtual int Print(TPrintJob* job);
+  // Prints the window (or only its selection) through the job; 1 when done.
+  virtual int Print(TPrintJob* job, int selectionOnly = 0);
   virtual int IsDocumentLookUpReady();
   virtual int HasDocumentation();
   virtual void ActivateChild();
@@ -166,6 +167,9 @@ class TMdiWin : public TMdiChild {
   TMdiFrame* frame;
   TViewWin* view;
   FILETIME fileTime;
+  // Set by a window that fills its view after the base's Create and shows
+  // it itself once whole: a view that shows draws each step at once.
+  int showsViewItself = 0;
 };
 
 // Every document window of the frame in turn; null at the end.

@@ -36,6 +36,13 @@ class TEditChannels {
   // channel's error words; the program's result words for channel 0); 0
   // when the line reports no error.
   virtual int MatchErrorWord(int /*channel*/, const char* /*line*/) { return 0; }
+  // The full name of the command of a tab-expanded line from the channel's
+  // catalogue, and the columns of its code (first, last excluded); 0 when
+  // the catalogue has none.
+  virtual int FindCommandTitle(int /*channel*/, const char* /*line*/, char* /*out*/, int /*size*/, int* /*first*/,
+                               int* /*last*/) {
+    return 0;
+  }
 
  protected:
   ~TEditChannels() = default;
@@ -75,6 +82,7 @@ struct TEditHooks {
     BreakpointLines,   // (first, count): lines inserted (count > 0) or removed (< 0)
     SquareBlocks,      // (on): the program's square-block mode; 1 when the frame set it
     UndoNames,         // the frame's Undo and Redo menu texts follow the view's records
+    CompileMacro,      // the view's text compiled as macros: 1 on success
     Count
   };
   enum { CmCompleteWord = 296 };
@@ -86,6 +94,13 @@ struct TEditHooks {
   // 2 '!' comments): 1 when one of them marked it. Set by the plug-in host.
   typedef int (*LineMarksHook)(const char* text, DWORD* words, void* window, unsigned flags);
   static LineMarksHook lineMarks;
+  // The documentation hot spot of a view's tab-expanded line: its kind (1
+  // to 4, 0 none) and first and last column; and the look-up of a hot
+  // spot's text. Set by the documentation link.
+  typedef int (*DocLinkHook)(TViewWin* view, const char* text, int line, int* first, int* last);
+  static DocLinkHook docLinkAt;
+  typedef int (*DocOpenHook)(TViewWin* view, const char* text, int kind);
+  static DocOpenHook docOpen;
   // The frame's status bar: a prompt that stays (timed 0; null text
   // clears it) or a timed one. Set by the frame.
   typedef void (*PromptHook)(const char* text, int timed);
@@ -111,6 +126,9 @@ struct TEditHooks {
   static int HasCommandList(int channel) { return channel && channels ? channels->HasCommandList(channel) : 0; }
   static int MatchErrorWord(int channel, const char* line) {
     return channels && line ? channels->MatchErrorWord(channel, line) : 0;
+  }
+  static int FindCommandTitle(int channel, const char* line, char* out, int size, int* first, int* last) {
+    return channel && channels && line ? channels->FindCommandTitle(channel, line, out, size, first, last) : 0;
   }
   static int FillCommandList(int channel, HWND listBox) {
     return channel && channels && listBox ? channels->FillCommandList(channel, listBox) : 0;

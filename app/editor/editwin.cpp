@@ -686,30 +686,7 @@ void TEditWin::CompleteLine(const char* text, int caretAtStart) {
   if (!text) return;
   TLineAt here(document, caretLine);
   std::string old = here.text;
-  // The completion up to and including its first ';'.
-  std::string line;
-  bool quoted = false, hasSemicolon = false;
-  for (const char* p = text; *p; ++p) {
-    line += *p;
-    if (*p == '"') quoted = !quoted;
-    if (*p == ';' && !quoted) {
-      hasSemicolon = true;
-      break;
-    }
-  }
-  std::string tail;
-  size_t semicolon = old.find(';');
-  if (semicolon != std::string::npos) {
-    tail = old.substr(semicolon + 1);
-  } else {
-    size_t bang = old.find('!');
-    if (bang != std::string::npos) {
-      size_t start = bang;
-      while (start > 0 && IsBlank(old[start - 1])) --start;
-      tail = old.substr(start);
-    }
-  }
-  if (hasSemicolon && line.size() + tail.size() < TTabLine::Size) line += tail;
+  std::string line = SplitMmlCommand(old.c_str(), text);
   int column = caretAtStart ? 0 : WidthOf(line);
   ReplaceWithUndo(old, line, column);
 }

@@ -39,4 +39,7 @@ class TMessageSink {
   virtual void ClearErrorItem() {}
   // The output log was opened at that position.
   virtual void OutputLogOpened(const char* name, long position) {}
+  // An error reply carried this fault code ("FAULT CODE n"): the channel's
+  // open error item tells it.
+  virtual void FaultCodeFound(const char* text) {}
 };

@@ -11,6 +11,7 @@
 #include "filedlg.h"
 #include "msgdlg.h"
 #include "propaccess.h"
+#include "printjob.h"
 #include "pxtrace.h"
 #include "viewwin.h"
 
@@ -177,7 +178,7 @@ int TMsgWin::Create() {
     wca.y = r.top;
     wca.cx = r.right - r.left;
     wca.cy = r.bottom - r.top;
-    if (options.windowState & 1) wca.style |= WS_MINIMIZE;
+    if ((options.windowState & 1) && Host().RestoresMinimised()) wca.style |= WS_MINIMIZE;
   } else if (client) {
     // The upper third of the client from a quarter of its width on.
     RECT area;
@@ -538,6 +539,7 @@ void TMsgWin::LogFileOpened(const char* path, long length) {
       i->logPosition = -1;
     }
   }
+  if (TCFWin* win = Host().FindCmdFileWin(path)) win->SetLoadedLength(length);
   ShowStatus();
 }
 
@@ -766,12 +768,15 @@ int TMsgWin::ViewLog(TMsgItem* item) {
                      "Discard text in window and reload file '%s'?", path.c_str()) != IDYES)
         return 0;
     }
-    // The log grows: its lines are mapped again while it loads.
-    int code = win->LoadFile(path.c_str(), nullptr, 0);
-    win->Modified(0);
-    if (code && code != 45 && code != 47) {
-      Host().ReportError(code, path.c_str());
-      return 0;
+    // An unmodified window that holds the item's line already is only shown.
+    if (win->Modified() || win->LoadedLength() < item->logPosition) {
+      // The log grows: its lines are mapped again while it loads.
+      int code = win->LoadFile(path.c_str(), nullptr, 0);
+      win->Modified(0);
+      if (code && code != 45 && code != 47) {
+        Host().ReportError(code, path.c_str());
+        return 0;
+      }
     }
   } else {
     win = Host().OpenCmdFile(path.c_str());
@@ -985,4 +990,11 @@ int TMsgWin::AskSaveFile(const char*, int reason) {
   return ShowMsgDlg("ASKSAVEDLG", hWnd, 3873, title, IDYES, "Save changed messages?");
 }
 
-int TMsgWin::Print(TPrintJob*) { return 0; }
+int TMsgWin::Print(TPrintJob* job, int) {
+  if (!job) return 0;
+  const std::vector<std::string> lines = TextLines();
+  job->SetTotalLines((long)lines.size());
+  for (const std::string& line : lines)
+    if (!job->WriteLine(line.c_str(), (int)line.size())) return 0;
+  return 1;
+}

@@ -26,6 +26,9 @@ class TMsgWinHost {
   // set), without a trailing backslash.
   virtual std::string MessageDirectory();
   virtual int IsFrameVisible() { return 0; }
+  // Whether a stored minimised state is taken: the frame restores the
+  // windows of the last session only while it starts up.
+  virtual int RestoresMinimised() { return 0; }
   virtual int IsChannelOpen(int channel);
   // The channel window shows its output line: 1 when it did.
   virtual int ShowOutputLine(int channel, int line);
@@ -112,7 +115,7 @@ class TMsgWin : public TMdiWin, public TMsgFileItems {
   int CanFind() override { return 0; }
   int PopupMenuSelected(HMENU menu) override;
   int FillContextMenu(HMENU menu) override;
-  int Print(TPrintJob* job) override;
+  int Print(TPrintJob* job, int selectionOnly = 0) override;
 
   // ---- adding
   // A transmission event (start, stop, error, skip); 0 when not recorded
@@ -123,6 +126,10 @@ class TMsgWin : public TMdiWin, public TMsgFileItems {
   void SetLastErrorSolved(int channel, int solved);
   // Appends " (code)" to an unsolved error item's text.
   void SetErrorCause(TMsgItem* item, const char* faultCode);
+  // The same for the channel's last item, while it is an open error.
+  void SetChannelErrorCause(int channel, const char* faultCode) {
+    if (channel > 0) SetErrorCause(LastOf(channel), faultCode);
+  }
   void ShiftOutputLines(int channel, int count);
   // The channel closed: its items keep the number negated.
   void DetachChannel(int channel, int flag = 0);

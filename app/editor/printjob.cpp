@@ -8,12 +8,28 @@
 #include <vector>
 
 #include "apprec.h"
+#include "pxprint.h"
 #include "tabline.h"
 #include "viewwin.h"
 
 TPrintJob* EchoJob = nullptr;
 int EchoChannel = 0;
-std::string EchoPendingLine;
+std::vector<std::string> EchoPendingLines;
+
+namespace {
+
+// Shown while a window prints: Abort (or closing it) stops the job at the
+// next line. One at a time, as the class library keeps it.
+class TPrnAbortDlg : public TPrintAbortDlg {
+ public:
+  enum { CmAbort = 537, IdProgress = 18 };
+  explicit TPrnAbortDlg(TWin* parent) : TPrintAbortDlg(parent, "PRINTABORTDLG") {}
+  int Command(int id, unsigned notifyCode) override {
+    return TPrintAbortDlg::Command(id == CmAbort ? IDCANCEL : id, notifyCode);
+  }
+};
+
+}  // namespace
 
 std::string PrintDocumentName(const char* title) {
   std::string text = title ? title : "";
@@ -38,7 +54,7 @@ const char* PrintErrorText(int id) {
   }
 }
 
-TPrintJob::TPrintJob(const char* printer, const PrintOptions& settings, const char* documentName, HWND)
+TPrintJob::TPrintJob(const char* printer, const PrintOptions& settings, const char* documentName, HWND parent)
     : totalLines(0),
       dc(nullptr),
       port(INVALID_HANDLE_VALUE),
@@ -59,7 +75,8 @@ TPrintJob::TPrintJob(const char* printer, const PrintOptions& settings, const ch
       docStarted(0),
       pageStarted(0),
       ended(0),
-      cancelled(0) {
+      cancelled(0),
+      abortShown(0) {
   progress[0] = 0;
   std::string text = printer ? printer : "";
   std::string device = text, portName = "LPT1:";
@@ -70,7 +87,11 @@ TPrintJob::TPrintJob(const char* printer, const PrintOptions& settings, const ch
   }
   if (direct) {
     port = CreateFileA(portName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (port == INVALID_HANDLE_VALUE) errorId = ErrPortUnavailable;
+    if (port == INVALID_HANDLE_VALUE) {
+      errorId = ErrPortUnavailable;
+      return;
+    }
+    ShowAbortDialog(parent);
     return;
   }
   dc = CreateDCA(nullptr, device.c_str(), portName.c_str(), nullptr);
@@ -83,6 +104,8 @@ TPrintJob::TPrintJob(const char* printer, const PrintOptions& settings, const ch
   logFont.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
   strcpy(logFont.lfFaceName, "Courier New");
   font = CreateFontIndirectA(&logFont);
+  // The system calls the abort procedure while it spools.
+  if (ShowAbortDialog(parent)) SetAbortProc(dc, TPrinterDC::ThePrintAbortProc);
   DOCINFOA info = {};
   info.cbSize = sizeof info;
   info.lpszDocName = documentName && *documentName ? documentName : "Tellarc";
@@ -93,6 +116,30 @@ TPrintJob::TPrintJob(const char* printer, const PrintOptions& settings, const ch
 }
 
 TPrintJob::~TPrintJob() { End(); }
+
+int TPrintJob::ShowAbortDialog(HWND parent) {
+  TWin* owner = parent ? TWin::GetWin(parent) : nullptr;
+  if (!owner || TPrinterDC::GetAbortDlg()) return 0;
+  TPrinterDC::bAbort = 0;
+  TPrinterDC::PrintAbortDlg = new TPrnAbortDlg(owner);
+  abortShown = 1;
+  return 1;
+}
+
+int TPrintJob::AbortAsked() {
+  if (!abortShown) return cancelled;
+  // Lets the dialog see its button; the class library ends the loop once
+  // abort was asked.
+  TPrinterDC::ThePrintAbortProc(nullptr, 0);
+  if (TPrinterDC::bAbort) cancelled = 1;
+  return cancelled;
+}
+
+void TPrintJob::ShowProgress() {
+  if (linesPrinted % 32 || !abortShown) return;
+  if (TPrintAbortDlg* dialog = TPrinterDC::GetAbortDlg())
+    if (dialog->Handle()) SetDlgItemTextA(dialog->Handle(), TPrnAbortDlg::IdProgress, progress);
+}
 
 int TPrintJob::StartPage() {
   if (!dc || !docStarted) return 0;
@@ -152,10 +199,11 @@ int TPrintJob::WriteLine(const char* text, int length) {
       errorId = ErrPortUnavailable;
       return 0;
     }
-    if (cancelled) {
+    if (AbortAsked()) {
       errorId = ErrCancelled;
       return 0;
     }
+    ShowProgress();
     std::string line;
     if (length > 0) line.assign((size_t)leftChars, ' ');
     line.append(text, (size_t)length);
@@ -169,10 +217,11 @@ int TPrintJob::WriteLine(const char* text, int length) {
     if (!errorId) errorId = ErrOffline;
     return 0;
   }
-  if (cancelled) {
+  if (AbortAsked()) {
     errorId = ErrCancelled;
     return 0;
   }
+  ShowProgress();
   if (!pageStarted && !StartPage()) return 0;
   if (linesOnPage >= linesPerPage && !NewPage()) return 0;
   TTabLine tab;
@@ -210,6 +259,12 @@ int TPrintJob::End() {
     }
     CloseHandle(port);
     port = INVALID_HANDLE_VALUE;
+  }
+  if (abortShown) {
+    // Gone already when its Abort closed it.
+    if (TPrintAbortDlg* dialog = TPrinterDC::GetAbortDlg()) dialog->Destroy();
+    TPrinterDC::PrintAbortDlg = nullptr;
+    abortShown = 0;
   }
   return 1;
 }
@@ -251,7 +306,7 @@ int StartEchoPrint(int mode, int channel, const char* printer, const PrintOption
   }
   EchoChannel = 0;
   if (mode == 0) {
-    EchoPendingLine.clear();
+    EchoPendingLines.clear();
     return 0;
   }
   PrintOptions own = settings;

@@ -6,10 +6,12 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "apprec.h"
 
 class TViewWin;
+class TWin;
 
 class TPrintJob {
  public:
@@ -32,6 +34,7 @@ class TPrintJob {
 
   void SetTotalLines(long lines) { totalLines = lines; }
   long LinesPrinted() const { return linesPrinted; }
+  int LinesPerPage() const { return linesPerPage; }
   int IsDirect() const { return port != INVALID_HANDLE_VALUE || direct; }
   int PortOpen() const { return port != INVALID_HANDLE_VALUE; }
   // The last progress text ("%ld %%").
@@ -45,6 +48,12 @@ class TPrintJob {
   TPrintJob(const TPrintJob&) = delete;
   TPrintJob& operator=(const TPrintJob&) = delete;
   int NewPage();
+  // The abort dialog over the parent's window; 1 when shown.
+  int ShowAbortDialog(HWND parent);
+  // Whether the operator asked to abort (the dialog's messages run first).
+  int AbortAsked();
+  // Every 32 lines the progress goes to the abort dialog.
+  void ShowProgress();
 
   long totalLines;
   HDC dc;
@@ -64,6 +73,7 @@ class TPrintJob {
   int pageStarted;
   int ended;
   int cancelled;
+  int abortShown;
   char progress[32];
 };
 
@@ -76,11 +86,44 @@ std::string PrintDocumentName(const char* title);
 // The text of a print error id; "" for others.
 const char* PrintErrorText(int id);
 
-// Echo printing: one job at most, the channel it prints, and the line that
-// could not be printed (dropped when a transmission ends).
+// Echo printing: one job at most, the channel it prints, and the lines
+// that wait for the printer: the line it refused and those received after
+// it, until the transmission resumes (dropped when the transmission ends).
 extern TPrintJob* EchoJob;
 extern int EchoChannel;
-extern std::string EchoPendingLine;
+extern std::vector<std::string> EchoPendingLines;
+// At most this many lines wait; later ones are not printed.
+enum { EchoPendingLimit = 10000 };
 // Ends the echo job (mode 0), or starts one: mode 2 directly to the port,
 // mode 1 through the print manager. 1 when an echo job exists afterwards.
 int StartEchoPrint(int mode, int channel, const char* printer, const PrintOptions& settings);
+
+// The print dialog's business: the printer, the settings and the window's
+// facts going in, the operator's choices coming out.
+struct TPrintRequest {
+  enum { PrintButton = 515 };
+  // "device on port"; empty when no printer is known.
+  std::string printer;
+  PrintOptions settings;
+  // The stored device mode of the printer (empty: none).
+  std::string devMode;
+  // The dialog's title; empty: the template's.
+  std::string title;
+  // The channel the dialog offers echo printing for; 0 none.
+  int channel = 0;
+  // In: echo printing runs on that channel. Out, for a channel: 0 off,
+  // 1 through the print manager, 2 directly.
+  int echo = 0;
+  // In: the window has a selection that may be printed. Out: only it.
+  int canSelect = 0;
+  int selection = 0;
+  // Out: the set-up chose a printer (printer, devMode and the default
+  // flag of the settings are new).
+  int setupDone = 0;
+};
+
+// Runs "PRINTDLG"; IDOK, TPrintRequest::PrintButton or IDCANCEL.
+int RunPrintDialog(TWin* parent, TPrintRequest& request);
+
+// The system's default printer as "device on port"; "" when there is none.
+std::string DefaultPrinterText();

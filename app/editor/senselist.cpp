@@ -8,6 +8,7 @@
 
 #include "editwin.h"
 #include "edithooks.h"
+#include "ownclass.h"
 
 namespace {
 
@@ -39,6 +40,35 @@ std::string GetMmlCommandCode(const char* text) {
   return code;
 }
 
+std::string SplitMmlCommand(const char* oldLine, const char* command) {
+  std::string line;
+  bool quoted = false, hasSemicolon = false;
+  for (const char* p = command ? command : ""; *p; ++p) {
+    line += *p;
+    if (*p == '"') quoted = !quoted;
+    if (*p == ';' && !quoted) {
+      hasSemicolon = true;
+      break;
+    }
+  }
+  if (!hasSemicolon || !oldLine) return line;
+  // What follows a "/*" comment is kept from its ';' on as for any other
+  // stop, so only "!" needs a stop of its own.
+  const char* stop = oldLine;
+  while (*stop && *stop != ':' && *stop != ';' && *stop != '!') ++stop;
+  if (!*stop) return line;
+  std::string kept;
+  if (const char* semicolon = strchr(stop, ';')) {
+    kept = semicolon + 1;
+  } else if (*stop == '!') {
+    const char* start = stop;
+    while (start > oldLine && (start[-1] == ' ' || start[-1] == '\t')) --start;
+    kept = start;
+  }
+  if (line.size() + kept.size() < 2000) line += kept;
+  return line;
+}
+
 TSenseList::TSenseList(TEditWin* view, int channel, int x, int y)
     : TWin("QvSenseList", nullptr, WindowId), view(view), channel(channel), list(nullptr), rows(0), x(x), y(y),
       font(nullptr) {}
@@ -49,25 +79,14 @@ TSenseList::~TSenseList() {
 }
 
 int TSenseList::Create() {
-  wca.wc.lpszClassName = "QvSenseList";
-  wca.wc.style = 0;
-  wca.wc.lpfnWndProc = DefWindowProcA;
-  wca.wc.cbClsExtra = wca.wc.cbWndExtra = 0;
-  wca.wc.hInstance = GetModuleHandleA(nullptr);
-  wca.wc.hIcon = nullptr;
-  wca.wc.hCursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
-  wca.wc.lpszMenuName = nullptr;
-  wca.wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-  wca.param = nullptr;
+  SetOwnWindowClass("QvSenseList", 0, (HBRUSH)(COLOR_WINDOW + 1));
   wca.style = WS_POPUP | WS_DLGFRAME | WS_CLIPCHILDREN;
   wca.exStyle = WS_EX_TOOLWINDOW | WS_EX_CLIENTEDGE;
-  wca.nId = 0;
   wca.parent = view ? view->Handle() : nullptr;
   wca.x = x;
   wca.y = y;
   wca.cx = Width;
   wca.cy = Height;
-  wca.title = "";
   if (!TWin::Create()) return 0;
   RECT client;
   GetClientRect(hWnd, &client);

@@ -15,6 +15,12 @@ class TEditWin;
 // or the end; one blank or '_' between letters or digits joins two words
 // (a blank is kept only then, a second joint ends the code).
 std::string GetMmlCommandCode(const char* text);
+// A finished command put in place of an old line: the command up to its
+// first ';' outside double quotes, followed by what the old line held after
+// its first ';' or, without one, by a "!" comment that ends its command
+// (with the blanks before it), when the whole stays below 2000 characters.
+// A command without ';' stands alone.
+std::string SplitMmlCommand(const char* oldLine, const char* command);
 
 class TSenseList : public TWin {
  public:

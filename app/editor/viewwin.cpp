@@ -19,7 +19,7 @@
 #include "pxgdi.h"
 #include "tabline.h"
 
-TViewOptions ViewOptions = {170, 0, 1, 2, 1, 0, 0, 0, 1, 0};
+TViewOptions ViewOptions = {170, 0, 1, 2, 1, 0, 0, 0, 1, 0, 1};
 
 void ApplyEditorOptions(const PreferenceRecord& record) {
   int lineSize = record.iLineSize;
@@ -34,11 +34,15 @@ void ApplyEditorOptions(const PreferenceRecord& record) {
   ViewOptions.indent = record.bIndent != 0;
   ViewOptions.oldKeys = record.bOldKeys != 0;
 }
+void ApplyAssistOptions(const LONG* options, int count) {
+  if (options && count > 2) ViewOptions.commandTips = options[2] != 0;
+}
 int SquareBlockMode = 0;
 int InsertMode = 1;
 int TViewWin::scrollCommand = 0;
 TMsgFileItems* TViewWin::fileItems = nullptr;
 int TViewWin::caretScrolling = 0;
+int TViewWin::macroSending = 0;
 
 namespace {
 
@@ -93,6 +97,21 @@ void MoveWinRepaint(TWin* window, const RECT& rect) {
   if (!window || !window->Handle()) return;
   MoveWindow(window->Handle(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
   InvalidateRect(window->Handle(), nullptr, TRUE);
+}
+
+// Setting a scroll bar draws it at once, which costs far more than the
+// layout that asks for it: a bar that is shown with these values already is
+// left alone, and a hidden view's bars are drawn when it is shown.
+static void SetScrollBarIfChanged(HWND wnd, int bar, const SCROLLINFO& wanted) {
+  SCROLLINFO shown = {};
+  shown.cbSize = sizeof shown;
+  shown.fMask = SIF_ALL;
+  LONG style = GetWindowLongA(wnd, GWL_STYLE);
+  bool visible = (style & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)) != 0;
+  if (visible && GetScrollInfo(wnd, bar, &shown) && shown.nMin == wanted.nMin && shown.nMax == wanted.nMax &&
+      shown.nPage == wanted.nPage && shown.nPos == wanted.nPos)
+    return;
+  SetScrollInfo(wnd, bar, &wanted, IsWindowVisible(wnd));
 }
 
 bool IsWordSeparator(char c) {
@@ -157,7 +176,10 @@ TViewWin::TViewWin(TMdiWin* owner, const char* name)
   wca.wc.hCursor = nullptr;
   const TColorTable* colours = owner ? owner->ViewOptionsTable() : nullptr;
   wca.wc.hbrBackground = colours && colours->BrushHandle() ? colours->BrushHandle() : (HBRUSH)(COLOR_WINDOW + 1);
-  wca.style = WS_CHILD | WS_HSCROLL | WS_VSCROLL | WS_CLIPSIBLINGS;
+  // No bars at first: a view shows them while it has the focus, and bars
+  // made with the window would be taken away again at once, each a frame
+  // change of its own.
+  wca.style = WS_CHILD | WS_CLIPSIBLINGS;
   wca.nId = ViewId;
   if (owner) mdiClient = owner->GetClient() ? owner->GetClient()->Handle() : nullptr;
   document = new TQvDocument;
@@ -167,6 +189,7 @@ TViewWin::TViewWin(TMdiWin* owner, const char* name)
 }
 
 TViewWin::~TViewWin() {
+  CloseToolTip();
   ClearDocument(1);
   delete document;
   document = nullptr;
@@ -192,7 +215,6 @@ void TViewWin::CaretOn() {}
 int TViewWin::CaretMoved() { return 1; }
 int TViewWin::IsCaretHidden() { return 0; }
 void TViewWin::KeepCaretInView() {}
-void TViewWin::ShowCommandTip(POINT) {}
 void TViewWin::SetMouseCursor() { SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_ARROW)); }
 void TViewWin::CaretLineChanged(int, int, int, int) {}
 int TViewWin::ReplaceAtMatch(int*, int, int* replaced, int*) {
@@ -204,7 +226,10 @@ void TViewWin::CompleteLine(const char*, int) {}
 const char* TViewWin::GetActionWord() { return ""; }
 void TViewWin::HideSenseList() {}
 void TViewWin::RecreateCaret() {}
-int TViewWin::GetDocLinkAt(const char*, int, int*, int*) { return 0; }
+int TViewWin::GetDocLinkAt(const char* text, int line, int* first, int* last) {
+  if (!hasFocus || !owner || !TEditHooks::docLinkAt || !owner->IsDocumentLookUpReady()) return 0;
+  return TEditHooks::docLinkAt(this, text, line, first, last);
+}
 int TViewWin::GetSearchPos(POINT* position) {
   if (position) {
     position->x = searchColumn;
@@ -483,12 +508,12 @@ void TViewWin::UpdateScrollBars() {
   info.nMax = (maxTopLine >> scrollShift) + ((linesPerPage >> scrollShift) > 1 ? (linesPerPage >> scrollShift) : 1) - 1;
   info.nPage = (linesPerPage >> scrollShift) > 1 ? (linesPerPage >> scrollShift) : 1;
   info.nPos = topLine >> scrollShift;
-  SetScrollInfo(hWnd, SB_VERT, &info, TRUE);
+  SetScrollBarIfChanged(hWnd, SB_VERT, info);
   info.nMax = maxLeftColumn + VisibleColumns() - 1;
   info.nPage = VisibleColumns() > 0 ? VisibleColumns() : 1;
   if (info.nMax < 0) info.nMax = 0;
   info.nPos = leftColumn;
-  SetScrollInfo(hWnd, SB_HORZ, &info, TRUE);
+  SetScrollBarIfChanged(hWnd, SB_HORZ, info);
   scrollBars = (maxLeftColumn > 0 ? 1 : 0) | (maxTopLine > 0 ? 2 : 0);
 }
 
@@ -558,7 +583,7 @@ void TViewWin::VScroll(int kind, int position) {
                        nullptr, nullptr, SW_INVALIDATE);
         CaretOn();
       }
-      UpdateWindow(hWnd);
+      if (IsWindowVisible(hWnd)) UpdateWindow(hWnd);
       if (hasFocus) SetScrollPos(hWnd, SB_VERT, topLine >> scrollShift, TRUE);
     }
   }
@@ -590,7 +615,7 @@ void TViewWin::HScroll(int kind, int position) {
       ScrollWindowEx(hWnd, (old - left) * charWidth, 0, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
       CaretOn();
       if (hasFocus) SetScrollPos(hWnd, SB_HORZ, leftColumn, TRUE);
-      UpdateWindow(hWnd);
+      if (IsWindowVisible(hWnd)) UpdateWindow(hWnd);
     }
   }
   AfterScroll();
@@ -685,7 +710,8 @@ void TViewWin::DoScrollCommand(int id) {
 // ------------------------------------------------------------ drawing
 
 void TViewWin::InvalidateLines(int first, int count) {
-  if (!hWnd || count <= 0) return;
+  // A hidden view has nothing to invalidate: showing it invalidates it whole.
+  if (!hWnd || count <= 0 || !IsWindowVisible(hWnd)) return;
   if (first + count <= topLine || first > topLine + linesPerPage) return;
   RECT r = clientRect;
   GetClientRect(hWnd, &r);
@@ -733,6 +759,10 @@ void TViewWin::DrawBlock() {
 }
 
 void TViewWin::DrawLineNow(int line) {
+  if (macroSending) {
+    InvalidateLines(line, 1);
+    return;
+  }
   CaretOff();
   DrawLines(line, line);
   CaretOn();
@@ -864,7 +894,7 @@ int TViewWin::Key(TMsg& msg) {
     Command(id, 0);
     return 1;
   }
-  return RunUserButtonHotKey((int)msg.wParam, shift, ctrl, GetKeyState(VK_MENU) < 0);
+  return HandleHotKey(msg);
 }
 
 int TViewWin::IntoFocus(TWin*) {
@@ -896,6 +926,7 @@ int TViewWin::OutofFocus(TWin*) {
     owner->FocusChanged(1);
     if (owner->IsDocumentLookUpReady()) Invalidate(0);
   }
+  ShowLinkHint(0);
   return 0;
 }
 
@@ -903,73 +934,6 @@ int TViewWin::MenuSelected(int item, unsigned menuFlags, HMENU menu) {
   HWND frameWnd = FrameWindow();
   if (frameWnd) SendMessageA(frameWnd, WM_MENUSELECT, MAKEWPARAM(item, menuFlags), (LPARAM)menu);
   return 1;
-}
-
-int TViewWin::Mouse(unsigned message, TPoint p, unsigned keys) {
-  switch (message) {
-    case WM_LBUTTONDOWN: {
-      if (!hasFocus && hWnd) {
-        SetFocus();
-      }
-      if (IsCaretHidden()) return 1;
-      POINT at = PointToPosition(p.x, p.y);
-      if (at.y >= GetLineCount()) at.y = GetLineCount() - 1;
-      int oldColumn = caretColumn, oldLine = caretLine;
-      SetCaretPos(at.x, at.y);
-      if (keys & MK_SHIFT)
-        ExtendBlock(oldColumn, oldLine, 0);
-      else
-        ClearBlock(at.x, at.y);
-      dragActive = 1;
-      if (hWnd) SetCapture(hWnd);
-      return 1;
-    }
-    case WM_MOUSEMOVE: {
-      if (!dragActive) return 0;
-      POINT at = PointToPosition(p.x, p.y);
-      int rows = linesPerPage;
-      autoScrollV = p.y < 0 ? -1 : (p.y >= rows * lineHeight ? 1 : 0);
-      autoScrollH = p.x < 0 ? -1 : (p.x >= clientRect.right ? 1 : 0);
-      if (autoScrollV || autoScrollH)
-        ::SetTimer(hWnd, 16, 60, nullptr);
-      else
-        ::KillTimer(hWnd, 16);
-      if (at.y >= GetLineCount()) at.y = GetLineCount() - 1;
-      SetCaretPos(at.x, at.y);
-      SetBlock(at.x, at.y, 0);
-      return 1;
-    }
-    case WM_LBUTTONUP:
-      if (dragActive) {
-        dragActive = 0;
-        autoScrollH = autoScrollV = 0;
-        if (hWnd) ::KillTimer(hWnd, 16);
-        ReleaseCapture();
-      }
-      return 1;
-    case WM_LBUTTONDBLCLK: {
-      if (IsCaretHidden()) return 1;
-      POINT at = PointToPosition(p.x, p.y);
-      if (at.y >= GetLineCount()) return 1;
-      POINT word = at;
-      return SelectWord(word.x, word.y, GetWordAt(&word));
-    }
-    case WM_RBUTTONDOWN:
-      if ((flags & VfEditable) && !IsCaretHidden() && !IsCaretInBlock()) {
-        POINT at = PointToPosition(p.x, p.y);
-        if (at.y >= GetLineCount()) at.y = GetLineCount() - 1;
-        SetCaretPos(at.x, at.y);
-        ClearBlock(at.x, at.y);
-      }
-      return 1;
-    case WM_RBUTTONUP: {
-      POINT screen = {p.x, p.y};
-      if (hWnd) ClientToScreen(hWnd, &screen);
-      ShowContextMenu(screen);
-      return 1;
-    }
-    default: return 0;
-  }
 }
 
 int TViewWin::Scrolled(unsigned code, int id, int pos) {
@@ -999,35 +963,6 @@ int TViewWin::Sized(TRect& rect, unsigned) {
   return 1;
 }
 
-int TViewWin::Timer(int id) {
-  if (id == 16) {
-    if (!dragActive) {
-      ::KillTimer(hWnd, 16);
-      return 1;
-    }
-    if (autoScrollV) VScroll(autoScrollV < 0 ? SkLineBack : SkLineForward, 0);
-    if (autoScrollH) HScroll(autoScrollH < 0 ? SkLineBack : SkLineForward, 0);
-    POINT mouse;
-    GetCursorPos(&mouse);
-    ScreenToClient(hWnd, &mouse);
-    POINT at = PointToPosition(mouse.x, mouse.y);
-    if (at.y >= GetLineCount()) at.y = GetLineCount() - 1;
-    SetCaretPos(at.x, at.y);
-    SetBlock(at.x, at.y, 0);
-    return 1;
-  }
-  if (id == 17) {
-    ::KillTimer(hWnd, 17);
-    flags &= ~VfClickPending;
-    return 1;
-  }
-  if (id == 19) {
-    ::KillTimer(hWnd, 19);
-    return 1;
-  }
-  return 0;
-}
-
 int TViewWin::Other(TMsg& msg) {
   switch (msg.message) {
     case WM_MOUSEWHEEL: {
@@ -1039,7 +974,7 @@ int TViewWin::Other(TMsg& msg) {
       return 1;
     }
     case WM_SYSKEYDOWN:
-      return RunUserButtonHotKey((int)msg.wParam, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0, 1);
+      return HandleHotKey(msg);
     case WM_CUT:
     case WM_COPY:
     case WM_PASTE:
@@ -1050,7 +985,10 @@ int TViewWin::Other(TMsg& msg) {
     }
     case WM_SETCURSOR:
       if (LOWORD(msg.lParam) == HTCLIENT) {
-        SetMouseCursor();
+        if (linkKind)
+          SetCursor(HandCursor());
+        else
+          SetMouseCursor();
         msg.result = 1;
         return 1;
       }
@@ -1161,7 +1099,7 @@ void TViewWin::SetCurrentLineText(const char* text, int argument) {
 }
 
 void TViewWin::ClearDocument(int keep) {
-  HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
+  HCURSOR old = SetCursor(LoadCursorA((LPCSTR)IDC_WAIT));
   TEditHooks::Call(TEditHooks::SyntaxReset, this, 0, 0);
   if (document) document->Clear();
   // The records name lines of the text that went.
@@ -1267,7 +1205,7 @@ void TViewWin::GoToLine(int line, int column) {
 }
 
 int TViewWin::LoadFile(const char* path) {
-  HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
+  HCURSOR old = SetCursor(LoadCursorA((LPCSTR)IDC_WAIT));
   ClearDocument(1);
   int loadFlags = 0;
   int code = document->LoadWithMessages(path, &loadFlags, fileItems);
@@ -1441,24 +1379,6 @@ void TViewWin::SetMouseMode(int value) {
   if (hasFocus) TEditHooks::Call(TEditHooks::EditModeItem, this, value, 0);
 }
 
-
-int TViewWin::MakeFKeyCode(int virtualKey, int shift, int ctrl, int alt) {
-  if (virtualKey < VK_F1 || virtualKey > VK_F12) return 0;
-  int code = virtualKey - VK_F1 + 1;
-  if (alt)
-    code |= 0x30;
-  else if (ctrl)
-    code |= 0x20;
-  else if (shift)
-    code |= 0x10;
-  return code;
-}
-
-int TViewWin::RunUserButtonHotKey(int virtualKey, int shift, int ctrl, int alt) {
-  int code = MakeFKeyCode(virtualKey, shift, ctrl, alt);
-  if (!code) return 0;
-  return TEditHooks::Call(TEditHooks::UserButtonHotKey, this, code, 0);
-}
 
 void TViewWin::NotifyLinesInserted(int first, int count) {
   if (syntaxCheck) TEditHooks::Call(TEditHooks::LinesInserted, this, first, count);

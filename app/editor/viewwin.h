@@ -32,11 +32,15 @@ struct TViewOptions {
   int horCaret;      // laying caret
   int dynCaret;      // taller laying caret off a character start
   int autoList;      // show the completion list by itself
+  int commandTips;   // hover tips with the full MML command name
 };
 extern TViewOptions ViewOptions;
 struct PreferenceRecord;
 // Takes the editor options from the preferences, each bounded to its range.
 void ApplyEditorOptions(const PreferenceRecord& record);
+// Takes the syntax-assistance switches the views follow from the eight the
+// program keeps (the third: hover tips with the full command name).
+void ApplyAssistOptions(const LONG* options, int count);
 // One switch for all views: blocks are column blocks.
 extern int SquareBlockMode;
 // Insert (1) or overwrite (0) typing, for all edit views.
@@ -64,6 +68,22 @@ int IsBlockActive(int anchorColumn, int anchorLine, int endColumn, int endLine);
 void MoveWinRepaint(TWin* window, const RECT& rect);
 // The separators between words: blank, tab, line ends and "#$&'()*+,-./:;<=>!.
 bool IsWordSeparator(char c);
+
+// The hover tip of a view: a borderless pop-up with one text.
+class TViewToolTip : public TWin {
+ public:
+  explicit TViewToolTip(const char* text);
+  int Create() override;
+  using TWin::Create;
+  int Paint() override;
+  // The window's size for the text: the text in the tip font and a margin.
+  SIZE Measure();
+  const char* Text() const { return text.c_str(); }
+
+ private:
+  static HFONT Font();
+  std::string text;
+};
 
 class TViewWin : public TWin {
  public:
@@ -193,6 +213,9 @@ class TViewWin : public TWin {
   void DrawLines(int first, int last);
   void DrawBlock();
   void DrawLineNow(int line);
+  // Set by the frame while a macro sends an editor command: a line is
+  // then only invalidated, so that a run of keys paints once.
+  static int macroSending;
   // Paints that part of the client area into a device context.
   void PaintArea(HDC dc, const RECT& area);
   // The line of the RightMargin option over the client height.
@@ -289,6 +312,30 @@ class TViewWin : public TWin {
   void ShowValueAtCaret(int column, int line);
   // A function key with modifiers runs the user button with that hot key.
   int RunUserButtonHotKey(int virtualKey, int shift, int ctrl, int alt);
+  // A key message: Shift and Ctrl from the keyboard, Alt from the message.
+  int HandleHotKey(const TMsg& msg);
+
+  // ---- mouse (viewmouse.cpp)
+  // The steps of the automatic scrolling for a drag position; whether one
+  // is not zero. Timer 16 runs while one is.
+  int UpdateAutoScroll(int column, int line);
+  int AutoScrollColumns() const { return autoScrollH; }
+  int AutoScrollLines() const { return autoScrollV; }
+  // The hover timer (restarted while no tip is shown) and the tip's end
+  // when the mouse leaves its point; nothing while a button is down.
+  void TrackHover(unsigned buttons, int x, int y);
+  // The tip at a screen point, kept inside the work area.
+  void OpenToolTip(int x, int y, const char* text);
+  void CloseToolTip();
+  // The shown tip's text, null without one.
+  const char* ToolTipText() const;
+  // The status bar's hint for a documentation link kind (0 none).
+  void ShowLinkHint(int kind);
+  int LinkKind() const { return linkKind; }
+  // The documentation for a link's text and kind.
+  virtual int RequestDocument(const char* text, int kind);
+  // The cursor over documentation links.
+  static HCURSOR HandCursor();
   void NotifyLinesInserted(int first, int count);
   void NotifyLinesDeleted(int first, int count);
   void NotifyLinesChanged(int first, int count);
@@ -395,6 +442,14 @@ class TViewWin : public TWin {
   void ReplaceRange(int first, int last, const std::vector<std::string>& lines);
   void AfterBulkChange(int first, int selection, int anchorColumn, int endColumn, int endLine);
   void NotifyUndoStates();
+  // The position a mouse point stands for: below the last line the end of
+  // the last line; the column is not bounded to the line.
+  POINT MouseToPosition(int x, int y) const;
+  // The documentation link under a position (no block active), 0 for none;
+  // text gets the link's columns.
+  int LinkAt(POINT at, std::string* text);
+  void EndHover();
+  void DragTo(POINT at, unsigned keys);
 
   int caretColumn;
   int caretLine;
@@ -427,6 +482,7 @@ class TViewWin : public TWin {
   RECT clientRect;
   int linkKind;
   HWND toolTip;
+  TViewToolTip* tipWindow = nullptr;
   POINT hoverPoint;
   // The transmission of the view: next line (-1 none), corners, square.
   int transmitNext;

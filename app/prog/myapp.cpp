@@ -11,7 +11,10 @@
 #include "commandforms.h"
 #include "comserver.h"
 #include "crashreport.h"
+#include "docbrowser.h"
 #include "filetypes.h"
+#include "framemacros.h"
+#include "framephonebook.h"
 #include "framescheduler.h"
 #include "qvobjects.h"
 #include "install.h"
@@ -197,12 +200,22 @@ void TMyApp::Start() {
     int phoneBookMode = SelectPhonebookFile(commandLine);
     // The scheduler serves the frame it is bound to.
     static TFrameScheduler scheduler;
+    // So do the macros.
+    static TFrameMacros macros;
+    static TFramePhoneBook phoneBook;
     TLaterParts parts = later;
     parts.scheduler = &scheduler;
+    parts.macros = &macros;
+    parts.phoneBook = &phoneBook;
     TQuiskWin* frame = CreateMainFrame(parts);
     scheduler.Bind(frame);
+    macros.Bind(frame);
+    phoneBook.Bind(frame);
     // Automation and DDE clients schedule their transmissions with it.
     ProgramAutomation().SetScheduler(&scheduler);
+    // and look documents up through the channel's documentation link.
+    static TClientDocuments documents;
+    ProgramAutomation().SetDocuments(&documents);
     SetMainWin(frame);
     if (!frame || !frame->DeferredConstructor(ShowState(), phoneBookMode)) {
       exitCode = 1;
@@ -211,6 +224,7 @@ void TMyApp::Start() {
       return;
     }
     Run(SW_HIDE);
+    macros.Bind(nullptr);
     // The jobs go to LastScheduled.txt with the frame's directories.
     scheduler.DestroyJobList();
     WriteDesktopFile(0);

@@ -3,10 +3,11 @@
 
 #include "automationevents.h"
 #include "cmdfileviews.h"
-#include "commandforms.h"
+#include "formdeck.h"
 #include "ddeserver.h"
-#include "doclink.h"
+#include "docbrowser.h"
 #include "echoprinter.h"
+#include "frameprint.h"
 #include "frametextops.h"
 #include "macrorunner.h"
 #include "phonebook.h"
@@ -18,9 +19,10 @@
 
 // Each interface's own answers are those of a part that is not there: no
 // jobs (a file to schedule is taken, so a channel's drop goes on), a macro
-// taken as started, no client, nothing printed or shown. The background
-// syntax check, the find and replace dialogs, the automation and the DDE
-// servers are the program's own.
+// taken as started, no client, nothing shown. The background syntax check,
+// the command forms, the find, replace and print dialogs, echo printing,
+// the automation and the DDE servers and the documentation link are the
+// program's own.
 TQvServer& ProgramAutomation() {
   static TQvServer automation;
   return automation;
@@ -33,10 +35,10 @@ const TLaterParts& NullLaterParts() {
   TQvServer* automation = &ProgramAutomation();
   static TPluginLink plugins;
   static TBackgroundSyntaxCheck syntax;
-  static TCommandForms forms;
+  static TFormDeck forms;
   static TPhoneBook phoneBook;
-  static TEchoPrinter echo;
-  static TDocLink docs;
+  static TFrameEchoPrinter echo;
+  static TDocumentation docs;
   static TScriptHost scripts;
   static TEditorCmdFiles cmdFiles;
   static const TLaterParts parts = {&scheduler, &dde,  &macros, automation, &plugins, &syntax,

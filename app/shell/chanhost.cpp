@@ -27,6 +27,7 @@ TFrameChannelHost::TFrameChannelHost(TQuiskWin* owner, int channel) : frame(owne
   if (frame) pluginHooks.reset(new TChannelPluginHooks(number, frame->Later().plugins, frame->Later().scripts));
   if (frame) channelAutomation.reset(frame->Later().automation->NewChannelEvents(number));
   if (frame) channelDde.reset(frame->Later().dde->NewChannelItems(number));
+  if (frame) channelDocs.reset(frame->Later().docs->NewChannelLink(number));
 }
 
 void TFrameChannelHost::SetWindow(TIOWin* window) {
@@ -34,6 +35,7 @@ void TFrameChannelHost::SetWindow(TIOWin* window) {
   if (pluginHooks) pluginHooks->SetWindow(window);
   if (channelAutomation) channelAutomation->SetWindow(window);
   if (channelDde) channelDde->SetWindow(window);
+  if (channelDocs) channelDocs->SetWindow(window);
 }
 
 void TFrameChannelHost::NotifyPlugins(int code, unsigned value) {
@@ -270,11 +272,9 @@ int TakeNodeWord(std::string& name) {
 }
 
 // The number goes into the script's text where it fits.
-void PutNumber(char* text, int number) {
-  char digits[16];
-  wsprintfA(digits, "%u", (unsigned)number);
-  if (strlen(digits) <= strlen(text)) lstrcpyA(text, digits);
-}
+// The answer goes into the script's text buffer, which the script-command
+// interface gives 2048 bytes: a number longer than the text it held fits.
+void PutNumber(char* text, int number) { wsprintfA(text, "%u", (unsigned)number); }
 
 int DigitsAndDots(const std::string& text) {
   if (text.empty()) return 0;
@@ -369,7 +369,8 @@ int TFrameChannelHost::CloseChannelByNumber(char* text) {
     }
   }
   target->PostCloseQuietly();
-  if (goesOn && goesOn != target) PutNumber(text, goesOn->Number());
+  // 0: no channel goes on.
+  PutNumber(text, goesOn && goesOn != target ? goesOn->Number() : 0);
   return 1;
 }
 
@@ -395,7 +396,10 @@ TEchoPrinter& TFrameChannelHost::EchoPrinter() { return frame ? *frame->Later().
 
 TMacroRunner& TFrameChannelHost::Macros() { return frame ? *frame->Later().macros : TChannelHost::Macros(); }
 
-TDocLink& TFrameChannelHost::DocLink() { return frame ? *frame->Later().docs : TChannelHost::DocLink(); }
+TDocLink& TFrameChannelHost::DocLink() {
+  if (channelDocs) return *channelDocs;
+  return frame ? *frame->Later().docs : TChannelHost::DocLink();
+}
 
 TCmdFileViews& TFrameChannelHost::CmdFileViews() {
   return frame ? *frame->Later().cmdFiles : TChannelHost::CmdFileViews();

@@ -99,6 +99,8 @@ class TFrameChannelHost : public TChannelHost {
   // keeps them per channel.
   std::unique_ptr<TAutomationEvents> channelAutomation;
   std::unique_ptr<TDdeAdvise> channelDde;
+  // The channel's own documentation link, when the frame's keeps one per channel.
+  std::unique_ptr<TDocLink> channelDocs;
 };
 
 // What the channel property sheet's pages ask of the program: the live

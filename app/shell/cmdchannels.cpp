@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "apprec.h"
@@ -69,7 +70,8 @@ int TQuiskWin::ReopenDesktopChannel(unsigned number, const char* identity, int* 
   *minimised = 0;
   *error = 0;
   SetLastError(0);
-  if (OpenChannelFile(identity, 0, number, 0)) {
+  // Its connection starts with the others' once every window is back.
+  if (OpenChannelFile(identity, 0, number, TIOWin::OpenNoConnect)) {
     TIOWin* win = GetChannel(number);
     *minimised = win && win->Handle() && ::IsIconic(win->Handle());
     return 1;
@@ -144,7 +146,8 @@ int TQuiskWin::OpenCmdLineFile(const char* commandLine) {
 }
 
 int TQuiskWin::OpenChannelsFromCmdLine() {
-  if (!startupFlag) return 1;
+  // The command comes once; the desktop's channels may still be coming back.
+  if (!startupFlag || restore.active) return 1;
   if (hWnd && !StartedByAutomation) {
     ShowWindow(hWnd, SW_SHOW);
     UpdateWindow(hWnd);
@@ -172,47 +175,81 @@ int TQuiskWin::OpenChannelsFromCmdLine() {
   } else if (options.Parse(line) >= 1 && options.Has("target") && options.Has("protocol")) {
     CreateChannelOrReport(BuildChannelTemplate(options).c_str(), 0);
   } else {
-    std::string named = NamedChannel(line);
-    std::string telnet;
-    if (named.empty() && !IsDottedElementName(line, &telnet)) telnet.clear();
-    int keepDesktop = GetCmdLinePrm(line, "B", nullptr);
-    unsigned lowest = 0, lowestShown = 0;
-    int reopened = 0, allMinimised = 1;
-    if (!keepDesktop) {
-      TPxTrace::instance().Log(QV_TRACE_ERROR, "Opening channels...");
-      for (unsigned number = channelLimit; number >= 1; --number) {
-        char identity[1024];
-        if (!TPropPlace::Desktop().GetText(GUID_QV_OPEN_CHANNEL_ID, number, identity, sizeof identity)) continue;
-        int minimised = 0;
-        DWORD error = 0;
-        if (ReopenDesktopChannel(number, identity, &minimised, &error)) {
-          TPxTrace::instance().Log(QV_TRACE_ERROR, "Opened channel #%i : '%s'", (int)number, identity);
-          ++reopened;
-          lowest = number;
-          if (!minimised) {
-            allMinimised = 0;
-            lowestShown = number;
-          }
-        } else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-          // Only a channel that is gone loses its number's record.
-          DeleteChannelDesktopRecord(number);
-        }
-      }
-      TPxTrace::instance().Log(QV_TRACE_ERROR, "Opening channels done.");
+    restore = TDesktopRestore();
+    restore.active = true;
+    restore.line = commandLine;
+    restore.named = NamedChannel(line);
+    if (restore.named.empty() && !IsDottedElementName(line, &restore.telnet)) restore.telnet.clear();
+    restore.keepDesktop = GetCmdLinePrm(line, "B", nullptr);
+    if (restore.keepDesktop) {
+      EndDesktopRestore();
+      return 1;
     }
-    if (reopened) activeChannel = lowestShown ? lowestShown : lowest;
-    int noActiveChild = !reopened || allMinimised;
-    if (noActiveChild) SetActiveWindowType(1, activeChannel);
-    RestoreSession(noActiveChild, keepDesktop, named.empty() && telnet.empty());
-    if (!named.empty())
-      OpenChannelOrReport(named.c_str(), GetCmdLinePrm(line, "N", nullptr) ? kNewWindowFlag : 0);
-    else if (!telnet.empty())
-      Ui().OpenTelnetAddress(telnet.c_str());
-    // Each channel connects as its settings ask.
-    for (unsigned number = 1; number <= channelLimit; ++number)
-      if (TIOWin* win = GetChannel(number)) win->Ports().ConnectToAddress(nullptr, kConnectAsSettings);
+    TPxTrace::instance().Log(QV_TRACE_ERROR, "Opening channels...");
+    // The frame answers between the channels: each window is made in an
+    // idle turn of its own, and the rest of the start follows the last.
+    restore.next = channelLimit;
+    idleSteps.Add([this] { ReopenNextDesktopChannel(); });
+    return 1;
   }
+  FinishStartup(commandLine);
+  return 1;
+}
 
+void TQuiskWin::ReopenNextDesktopChannel() {
+  while (restore.active && restore.next >= 1) {
+    unsigned number = restore.next--;
+    char identity[1024];
+    if (!TPropPlace::Desktop().GetText(GUID_QV_OPEN_CHANNEL_ID, number, identity, sizeof identity)) continue;
+    int minimised = 0;
+    DWORD error = 0;
+    if (ReopenDesktopChannel(number, identity, &minimised, &error)) {
+      TPxTrace::instance().Log(QV_TRACE_ERROR, "Opened channel #%i : '%s'", (int)number, identity);
+      ++restore.reopened;
+      restore.opened.push_back(number);
+      restore.lowest = number;
+      if (!minimised) {
+        restore.allMinimised = 0;
+        restore.lowestShown = number;
+      }
+    } else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      // Only a channel that is gone loses its number's record.
+      DeleteChannelDesktopRecord(number);
+    }
+    idleSteps.Add([this] { ReopenNextDesktopChannel(); });
+    return;
+  }
+  if (!restore.active) return;
+  TPxTrace::instance().Log(QV_TRACE_ERROR, "Opening channels done.");
+  EndDesktopRestore();
+}
+
+void TQuiskWin::EndDesktopRestore() {
+  const char* line = restore.line.c_str();
+  if (restore.reopened) activeChannel = restore.lowestShown ? restore.lowestShown : restore.lowest;
+  int noActiveChild = !restore.reopened || restore.allMinimised;
+  if (noActiveChild) SetActiveWindowType(1, activeChannel);
+  RestoreSession(noActiveChild, restore.keepDesktop, restore.named.empty() && restore.telnet.empty());
+  std::vector<bool> before(channelLimit + 1);
+  for (unsigned number = 1; number <= channelLimit; ++number) before[number] = GetChannel(number) != nullptr;
+  if (!restore.named.empty())
+    OpenChannelOrReport(restore.named.c_str(), GetCmdLinePrm(line, "N", nullptr) ? kNewWindowFlag : 0);
+  else if (!restore.telnet.empty())
+    Ui().OpenTelnetAddress(restore.telnet.c_str());
+  for (unsigned number = 1; number <= channelLimit; ++number)
+    if (!before[number] && GetChannel(number)) restore.opened.push_back(number);
+  // Each channel the start opened connects as its settings ask; one opened
+  // meanwhile by somebody else was opened as they asked.
+  std::sort(restore.opened.begin(), restore.opened.end());
+  for (unsigned number : restore.opened)
+    if (TIOWin* win = GetChannel(number)) win->Ports().ConnectToAddress(nullptr, kConnectAsSettings);
+  std::string commandLine = restore.line;
+  restore = TDesktopRestore();
+  FinishStartup(commandLine);
+}
+
+void TQuiskWin::FinishStartup(const std::string& commandLine) {
+  const char* line = commandLine.c_str();
   char macro[PX_PATHSIZE];
   if (GetCmdLinePrm(line, "M", macro) && macro[0]) later.macros->RunMacro(macro);
   UpdateChannelMenus(0);
@@ -228,7 +265,6 @@ int TQuiskWin::OpenChannelsFromCmdLine() {
   startupFlag = 0;
   TPxTrace::instance().Log(QV_TRACE_ERROR, "Startup completed.");
   TPxTrace::instance().ShowConsoleAbove(hWnd);
-  return 1;
 }
 
 void TQuiskWin::CmdLineFromSecondInstance(const char* text) {

@@ -35,7 +35,7 @@ class TFrameAutomation : public TAutomationFrame {
   int OpenChannelParam(const char* param, unsigned number, unsigned flags) override {
     return frame.OpenChannelFromParamString(param, number, OpenFlags(flags));
   }
-  int OpenCmdFile(const char* file) override { return frame.OpenCmdFile(file, 0, nullptr, 1, 0); }
+  int OpenCmdFile(const char* file, int channel) override { return frame.OpenCmdFile(file, 0, nullptr, 1, channel); }
   int OpenMessageFile(const char* file) override { return frame.OpenMessageWindow(0, file); }
   int RunMacro(const char* file) override { return frame.Later().macros->RunMacro(file); }
   void ChannelNames(std::vector<std::pair<int, std::string>>& out) override { FrameChannelNames(&frame, out); }

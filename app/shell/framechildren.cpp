@@ -53,6 +53,17 @@ int ModifiedItemHook(TViewWin*, int modified, int) {
   return 1;
 }
 
+// The editor's and the command forms' notices: timed ones clear by
+// themselves, the others stay until the next.
+void PromptHook(const char* text, int timed) {
+  TStatWin* bar = FrameStatusBar();
+  if (!bar) return;
+  if (timed && text)
+    bar->TimePrompt(text, 0);
+  else
+    bar->Prompt(text, 1);
+}
+
 int CaretItemHook(TViewWin*, int column, int line) {
   if (TStatWin* bar = FrameStatusBar()) bar->SetCaretPos(column, line);
   return 1;
@@ -242,4 +253,5 @@ void TQuiskWin::InstallChildHooks() {
   TEditHooks::hooks[TEditHooks::EnableCommand] = EnableCommandHook;
   TEditHooks::hooks[TEditHooks::SquareBlocks] = SquareBlocksHook;
   TEditHooks::hooks[TEditHooks::UndoNames] = UndoNamesHook;
+  TEditHooks::prompt = PromptHook;
 }

@@ -14,7 +14,9 @@
 #include "msgdlg.h"
 #include "quiskwin.h"
 #include "scdask.h"
+#include "scdwin.h"
 #include "scheduler.h"
+#include "statwin.h"
 
 TFrameScheduler::TFrameScheduler() { statusText[0] = 0; }
 
@@ -54,6 +56,10 @@ void TFrameScheduler::CreateJobList() {
 }
 
 void TFrameScheduler::DestroyJobList() {
+  // The window shows the jobs: it goes first.
+  if (window && window->Handle()) window->Destroy();
+  if (window && scheduler && scheduler->Rows() == window) scheduler->SetRows(nullptr);
+  window = nullptr;
   scheduler.reset();
   // The frame goes next.
   frame = nullptr;
@@ -211,15 +217,87 @@ void TFrameScheduler::PostCheck() {
   if (frame && frame->Handle()) PostMessageA(frame->Handle(), WM_TIMER, TQuiskWin::TimerLong, 0);
 }
 
-// The scheduler window comes later: the list is kept and runs without it.
-void TFrameScheduler::ShowSchedulerWindow() {}
+void TFrameScheduler::ShowSchedulerWindow() { ShowWindow(); }
 
 void TFrameScheduler::BringToFront() {
   if (frame && frame->Handle()) SetForegroundWindow(frame->Handle());
 }
 
-void TFrameScheduler::ShowSelectedJob(const TScdItem*) {}
+void TFrameScheduler::ShowSelectedJob(const TScdItem* job) {
+  if (frame && frame->statusBar) frame->statusBar->SetScheduledJob(job);
+}
 
 int TFrameScheduler::AskMissed(int preset, int* dontAsk) { return RunAskMissedDialog(frame, preset, dontAsk); }
 
 int TFrameScheduler::AskClock(int preset, int* dontAsk) { return RunAskClockDialog(frame, preset, dontAsk); }
+
+// ------------------------------------------------------------ the window
+
+int TFrameScheduler::ShowWindow() {
+  if (!frame || !scheduler) return 0;
+  if (window) return window->Activate(), 1;
+  window = new TScdWin(frame, *scheduler, *this);
+  if (!window->Create()) {
+    if (!window->Handle()) delete window;
+    window = nullptr;
+    return 0;
+  }
+  return 1;
+}
+
+int TFrameScheduler::ScheduleFile(const char* file, int channel) {
+  ShowWindow();
+  return window ? window->NewFileJob(file, channel) : 0;
+}
+
+void TFrameScheduler::DropFiles(HDROP drop) {
+  if (!drop) return;
+  UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    char path[MAX_PATH] = "";
+    DragQueryFileA(drop, i, path, sizeof path);
+    if (!ScheduleFile(path, ActiveChannel())) break;
+  }
+}
+
+void TFrameScheduler::Restore(int wasOpen, int) {
+  SchedulerOptions options;
+  LoadSchedulerOptions(options);
+  if (options.Show == 2 || (options.Show == 1 && wasOpen)) ShowWindow();
+}
+
+TWin* TFrameScheduler::OwnerWin() { return frame; }
+
+int TFrameScheduler::FrameVisible() { return frame && frame->Handle() && IsWindowVisible(frame->Handle()); }
+
+void TFrameScheduler::MakeTransmitPath(const char* entered, char* out, int size) {
+  char path[MAX_PATH];
+  if (frame && frame->MakeFilePath(path, entered, 5)) lstrcpynA(out, path, size);
+  else lstrcpynA(out, entered, size);
+}
+
+int TFrameScheduler::SelectChannel(char* identity, int size) {
+  char* chosen = SelectChannelConfig(frame ? frame->Handle() : nullptr);
+  if (!chosen) return 0;
+  lstrcpynA(identity, chosen, size);
+  free(chosen);
+  return identity[0] != 0;
+}
+
+int TFrameScheduler::ActiveChannel() { return frame ? frame->GetActiveChannelNo() : 0; }
+
+int TFrameScheduler::OpenCmdFile(const char* path, int channel) {
+  return frame ? frame->OpenCmdFile(path, 0, nullptr, 0, channel) : 0;
+}
+
+void TFrameScheduler::ShowPrefs() {
+  if (frame) frame->ShowSchedulerPrefs();
+}
+
+void TFrameScheduler::StatusMessage(const char* text) {
+  if (frame && frame->statusBar) frame->statusBar->Prompt(text ? text : "", 0);
+}
+
+int TFrameScheduler::Starting() { return frame && frame->StartupFlag(); }
+
+int TFrameScheduler::Closing() { return frame && frame->ClosingFlag(); }

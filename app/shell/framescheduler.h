@@ -8,12 +8,17 @@
 
 #include "automationframe.h"
 #include "scdhost.h"
+#include "scdprop.h"
 #include "schedulerlink.h"
 
 class TQuiskWin;
 class TScheduler;
+class TScdWin;
 
-class TFrameScheduler : public TSchedulerLink, public TSchedulerHost, public TScheduledTransmissions {
+class TFrameScheduler : public TSchedulerLink,
+                        public TSchedulerHost,
+                        public TScheduledTransmissions,
+                        public TScdUiHost {
  public:
   TFrameScheduler();
   ~TFrameScheduler() override;
@@ -21,6 +26,8 @@ class TFrameScheduler : public TSchedulerLink, public TSchedulerHost, public TSc
   void Bind(TQuiskWin* frame);
   // Null before the job list is made and after it went.
   TScheduler* Jobs() { return scheduler.get(); }
+  // The scheduler window, null while it is closed.
+  TScdWin* SchedulerWindow() { return window; }
 
   // ---- the link
   int AskTime() override;
@@ -40,6 +47,14 @@ class TFrameScheduler : public TSchedulerLink, public TSchedulerHost, public TSc
   void Refresh() override;
   int ScheduleTransmission(const char* file, int channel, const SYSTEMTIME& start, int runCount, int interval,
                            int unit, int logging) override;
+  // The scheduler window: opened, or brought to the top.
+  int ShowWindow() override;
+  // A job of the file (none: chosen in the sheet) on the channel, through
+  // the window's job sheet.
+  int ScheduleFile(const char* file, int channel) override;
+  int ScheduleActive(int channel) override { return ScheduleFile(nullptr, channel); }
+  void DropFiles(HDROP drop) override;
+  void Restore(int wasOpen, int maximised) override;
   // Automation and DDE clients' jobs: without a job log.
   int AddScheduledTransmission(const char* file, int channel, const SYSTEMTIME& start, int repeat, int period,
                                int unit) override {
@@ -72,8 +87,22 @@ class TFrameScheduler : public TSchedulerLink, public TSchedulerHost, public TSc
   int AskMissed(int preset, int* dontAsk) override;
   int AskClock(int preset, int* dontAsk) override;
 
+  // ---- the window's and the dialogs'
+  TWin* OwnerWin() override;
+  int FrameVisible() override;
+  void MakeTransmitPath(const char* entered, char* out, int size) override;
+  int SelectChannel(char* identity, int size) override;
+  int ActiveChannel() override;
+  int OpenCmdFile(const char* path, int channel) override;
+  void ShowPrefs() override;
+  void StatusMessage(const char* text) override;
+  int Starting() override;
+  int Closing() override;
+  void WindowGone() override { window = nullptr; }
+
  private:
   TQuiskWin* frame = nullptr;
   std::unique_ptr<TScheduler> scheduler;
+  TScdWin* window = nullptr;
   char statusText[600];
 };

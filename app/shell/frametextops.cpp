@@ -8,6 +8,8 @@ int TEditorCmdFiles::Find() { return QuiskFrame ? CmdFind(QuiskFrame, QuiskFrame
 
 int TEditorCmdFiles::Replace() { return QuiskFrame ? CmdReplace(QuiskFrame, QuiskFrame->ActiveMdiChild()) : 0; }
 
+int TEditorCmdFiles::Print() { return QuiskFrame ? QuiskFrame->CmdPrint() : 0; }
+
 int TEditorCmdFiles::Bookmark() {
   if (!QuiskFrame) return 0;
   const int type = QuiskFrame->ActiveWindowType();

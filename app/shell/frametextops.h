@@ -11,4 +11,6 @@ class TEditorCmdFiles : public TCmdFileViews {
   int Replace() override;
   // The Bookmarks dialog; setting only for a channel or command-file window.
   int Bookmark() override;
+  // The print dialog for the active document window.
+  int Print() override;
 };

@@ -8,9 +8,11 @@
 #include "cfwin.h"
 #include "chanmenus.h"
 #include "chanrefs.h"
+#include "commandforms.h"
 #include "fileview.h"
 #include "iowin.h"
 #include "msgdlg.h"
+#include "printjob.h"
 #include "propaccess.h"
 #include "pxapp.h"
 #include "quiskwin.h"
@@ -71,6 +73,7 @@ class TOwnWindows final : public TFrameWindows {
       case ChQQueueCount: return win->Engine().send.QueuedCount();
       case ChQOutputLogOpen: return win->Logs().HasOutput();
       case ChQInputLogOpen: return win->Logs().HasInput();
+      case ChQPrinted: return EchoJob && EchoChannel == win->Number();
     }
     return 0;
   }
@@ -105,6 +108,7 @@ class TOwnWindows final : public TFrameWindows {
       case CdQSelection: return child->AnySelected();
       case CdQChannel: return child->ChannelNumber();
       case CdQTransmitting: return child->GetTransmitState();
+      case CdQMmlAtCaret: return frame.Later().forms->CanOpen(child);
       case CdQCanPrint:
       case CdQCanFind:
         return 1;

@@ -2,6 +2,7 @@
 #include "msgwinlink.h"
 
 #include "cfwin.h"
+#include "dispatch.h"
 #include "filetypes.h"
 #include "iowin.h"
 #include "quiskwin.h"
@@ -15,6 +16,7 @@ std::string TFrameMsgWinHost::MessageDirectory() {
   return directory;
 }
 
+int TFrameMsgWinHost::RestoresMinimised() { return frame && frame->StartupFlag(); }
 int TFrameMsgWinHost::IsFrameVisible() { return frame && frame->Handle() && IsWindowVisible(frame->Handle()); }
 
 int TFrameMsgWinHost::IsChannelOpen(int channel) {
@@ -41,7 +43,7 @@ void TFrameMsgWinHost::CheckChangedFiles() {
 }
 
 void TFrameMsgWinHost::PrintMessages() {
-  if (frame && frame->Handle()) PostMessageA(frame->Handle(), WM_COMMAND, TMsgWin::CmPrint, 0);
+  if (frame && frame->Handle()) PostMessageA(frame->Handle(), WM_COMMAND, CmPrint, 0);
 }
 
 void TFrameMsgWinHost::MessageOptions() {
@@ -88,6 +90,10 @@ void TChannelMessages::TransmitItem(int code, int depth, int line, const char* f
     }
   }
   MessageWindow->AddTransmissionEvent(event);
+}
+
+void TChannelMessages::FaultCodeFound(const char* text) {
+  if (MessageWindow) MessageWindow->SetChannelErrorCause(number, text);
 }
 
 void TChannelMessages::OutputLogOpened(const char* name, long position) {

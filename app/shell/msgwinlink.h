@@ -16,6 +16,7 @@ class TFrameMsgWinHost : public TMsgWinHost {
   explicit TFrameMsgWinHost(TQuiskWin* frame) : frame(frame) {}
   std::string MessageDirectory() override;
   int IsFrameVisible() override;
+  int RestoresMinimised() override;
   int IsChannelOpen(int channel) override;
   int ShowOutputLine(int channel, int line) override;
   TCFWin* FindCmdFileWin(const char* path) override;
@@ -37,6 +38,7 @@ class TChannelMessages : public TMessageSink {
   TChannelMessages(int number, TIOWin* const* window) : number(number), window(window) {}
   void TransmitItem(int code, int depth, int line, const char* file) override;
   void OutputLogOpened(const char* name, long position) override;
+  void FaultCodeFound(const char* text) override;
 
  private:
   int number;

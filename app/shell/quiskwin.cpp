@@ -37,6 +37,7 @@
 #include "startup.h"
 #include "syntaxcheck.h"
 #include "userbut.h"
+#include "viewwin.h"
 
 TQuiskWin* QuiskFrame = nullptr;
 
@@ -106,9 +107,13 @@ TQuiskWin::TQuiskWin(const TLaterParts& laterParts, TShellUi* shellUi)
 
 TQuiskWin::~TQuiskWin() {
   Trace("TQuiskWin::~TQuiskWin() enter%s");
+  // What the start left for later does not outlive the frame.
+  idleSteps.Clear();
   // The job list is written while the frame still answers.
   later.scheduler->DestroyJobList();
   later.syntax->StopWorker();
+  later.forms->Unload();
+  later.forms->SetFrame(nullptr);
   TQvDocument::SetSyntaxCheck(nullptr);
   DetachMainAutomationObjects(*later.automation);
   UnbindFrameAutomation(this);
@@ -119,6 +124,10 @@ TQuiskWin::~TQuiskWin() {
   FreePrintGlobals();
   ShutdownCommunication();
   UnloadPluginsAtEnd();
+  if (settingsWritten) {
+    WriteList(DesktopList, DesktopFileName, "Could not write desktop file %s");
+    WriteList(SystemList, SystemFileName, "Could not write system file %s");
+  }
   FreeLaunchTools();
   if (fixedFont) DeleteObject(fixedFont);
   fixedFont = nullptr;
@@ -178,6 +187,7 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   wca.wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
   wca.exStyle |= WS_EX_ACCEPTFILES;
   if (!Create()) return 0;
+  idleSteps.Bind(hWnd, TimerIdle);
   AttachAppMenu();
   if (desktopState == 3) WriteDefaultTools();
   menu = GetMenu(hWnd);
@@ -190,6 +200,7 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   }
   BuildToolsMenu();
   BuildLaunchMenu();
+  BindCommandForms();
   later.forms->Load();
   later.syntax->StartWorker();
   ResetFixedFont();
@@ -208,8 +219,11 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   for (int type : {QV_FT_COMMAND, QV_FT_TRANSMIT, QV_FT_LOG}) GetDefaultExtension(type);
   if (ButtonBars)
     for (int command : {TMdiWin::CmdDelete, TMdiWin::CmdCut, TMdiWin::CmdCopy}) ButtonBars->EnableButtons(command, 0);
-  InitPrinterName();
+  // The spooler, when the profile names no printer without it, loads once
+  // the frame is idle.
+  if (!InitPrinterName(0)) idleSteps.Add([this] { ResolvePrinterName(); });
   barOptions.Load();
+  ApplyAssistOptions(barOptions.options, 8);
   InitPreferences();
   LoadClosedFiles();
   BuildUserButtonIndex();
@@ -239,6 +253,10 @@ int TQuiskWin::TimerTicks(int id) const {
 }
 
 int TQuiskWin::Timer(int id) {
+  if (id == TimerIdle) {
+    idleSteps.RunOne();
+    return 1;
+  }
   TimerChannels(id);
   int index = TimerIndex(id);
   if (index < 0) return 0;
@@ -345,6 +363,9 @@ void TQuiskWin::SaveDesktopState() {
   memset(&scheduler, 0, sizeof scheduler);
   LoadSchedulerOptions(scheduler);
   SaveSchedulerOptions(scheduler);
+  // While the start is still bringing the last session back, its windows
+  // are not all there: the stored list of them stays for the next start.
+  if (restore.active) return;
 
   DesktopOptions options;
   options.Load();
@@ -386,6 +407,7 @@ void TQuiskWin::CloseChildren(int mode) {
   Trace("Writing settings to desktop file %s", DesktopFileName);
   WriteList(DesktopList, DesktopFileName, "Could not write desktop file %s");
   WriteList(SystemList, SystemFileName, "Could not write system file %s");
+  settingsWritten = true;
   later.phoneBook->Close(phoneBookMode);
 }
 

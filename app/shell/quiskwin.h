@@ -16,6 +16,7 @@
 #include "framelook.h"
 #include "framewindows.h"
 #include "cmdargs.h"
+#include "idlesteps.h"
 #include "laterparts.h"
 #include "mdiwin.h"
 #include "recent.h"
@@ -41,7 +42,7 @@ class TQuiskWin : public TMdiFrame {
  public:
   // Frame commands of the start-up.
   enum { CloseTargetWindows = 245, CmSecondInstance = 230, CmStartupDone = 236 };
-  enum { TimerRead = 32, TimerSecond = 33, TimerQuarter = 36, TimerLong = 49 };
+  enum { TimerRead = 32, TimerSecond = 33, TimerQuarter = 36, TimerLong = 49, TimerIdle = 37 };
 
   // later: the parts that come later; ui: the windows and dialogs of the
   // shell operations (null: the frame's own).
@@ -75,6 +76,8 @@ class TQuiskWin : public TMdiFrame {
   unsigned ChannelLimit() const { return channelLimit; }
   int PhoneBookMode() const { return phoneBookMode; }
   int StartupFlag() const { return startupFlag; }
+  // The start-up's work left for the frame's idle turns.
+  TIdleSteps& IdleSteps() { return idleSteps; }
   const std::string& SecondInstanceLine() const { return secondInstanceLine; }
   // The last command line a second start handed over, as it was taken.
   const std::string& LastSecondInstanceLine() const { return lastSecondInstanceLine; }
@@ -109,12 +112,21 @@ class TQuiskWin : public TMdiFrame {
   int OpenMessageWindow(int maximized, const char* messageFile);
   // The print error's text in the error box; 1 only for id 0.
   int ReportPrintError(int id);
+  // The print dialog for the active window, and its print (frameprint.cpp).
+  int CmdPrint();
+  // Echo printing of the active channel on (by the method set) or off; the
+  // state afterwards.
+  int SetEchoPrint(int on);
+  // Shift+F6: beeps when no channel is active or another one echoes.
+  int ToggleEchoPrint();
   // Plug-in host (quiskwin_plugins.cpp).
   // PLNotify of every loaded plug-in in list order, then the automation
   // clients.
   void NotifyPlugins(int code, void* window = nullptr, int channel = 0, WPARAM wParam = 0);
   void LoadPlugins();
   void UnloadPluginsAtEnd();
+  // The command forms report to this frame (quiskwin_forms.cpp).
+  void BindCommandForms();
   int GetPluginInfoText(int index, char* buffer, int size);
   // A user item for the message window (plug-ins' messages, refused and
   // dropped plug-ins); the message window's answer.
@@ -179,7 +191,24 @@ class TQuiskWin : public TMdiFrame {
   TIOWin** channels;
   unsigned channelLimit;
   int phoneBookMode;
+  // The settings files were written at the close: written again once the
+  // plug-ins have stopped, which is when they put their own properties.
+  bool settingsWritten = false;
   int startupFlag;
+  // The desktop's channels reopened one an idle turn, from the highest
+  // number down; next is the number looked at next (0: all looked at).
+  struct TDesktopRestore {
+    bool active = false;
+    unsigned next = 0, lowest = 0, lowestShown = 0;
+    int reopened = 0, allMinimised = 1, keepDesktop = 0;
+    std::string line, named, telnet;
+    // The windows the start made: only these connect at its end.
+    std::vector<unsigned> opened;
+  } restore;
+  TIdleSteps idleSteps;
+  void ReopenNextDesktopChannel();
+  void EndDesktopRestore();
+  void FinishStartup(const std::string& line);
   int closingFlag;
   int quietClose;
   int uiDisabled;
@@ -559,9 +588,18 @@ class TQuiskWin : public TMdiFrame {
   // The converter's place as the frame placement keeps it.
   void RestoreCalculatorPosition();
   // The stored printer name, else the system's default printer (then
-  // stored); empty when the system names none.
-  void InitPrinterName();
-  const std::string& PrinterName() const { return printerName; }
+  // stored); empty when the system names none. Without the spooler the
+  // system may name none yet: then 0 when it may not be loaded, and the
+  // name waits for ResolvePrinterName.
+  int InitPrinterName(int mayLoadSpooler = 1);
+  // The name left by the start for an idle turn, decided now if it waits.
+  void ResolvePrinterName();
+  const std::string& PrinterName() {
+    ResolvePrinterName();
+    return printerName;
+  }
+  // The printer text ("device on port") taken and stored.
+  void SetPrinterText(const std::string& text);
   // The menu items of parts the program runs without.
   void SetupFrameMenu();
   // A recent file of the File menu opens in a command-file window.
@@ -576,11 +614,14 @@ class TQuiskWin : public TMdiFrame {
   int StoreOpenFileWindows();
   int TransmissionsStopped() const { return transmissionsStopped; }
   void SetQuietClose(int quiet) { quietClose = quiet; }
+  // The eight syntax-assistance switches as the program keeps them.
+  FrameBarOptions& BarOptions() { return barOptions; }
 
  private:
   HFONT fixedFont = nullptr;
   WindowFontRecord fixedFontRecord = {};
   std::string printerName;
+  int printerPending = 0;
   FrameBarOptions barOptions;
   int transmissionsStopped = 0;
 

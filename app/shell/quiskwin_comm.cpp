@@ -23,6 +23,9 @@ int TQuiskWin::StartCommunication() {
     return 0;
   }
   commStarted = 2;
+  // The browser library loads every browser driver: it waits until the
+  // frame is shown and idle, unless documentation asks for it first.
+  idleSteps.Add([] { Nc.LoadBrowser(); });
   return 1;
 }
 

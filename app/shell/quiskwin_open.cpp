@@ -61,6 +61,10 @@ class TFrameEditChannels : public TEditChannels {
     TIOWin* win = ChannelWindow(number);
     return win ? win->FillCommandList(listBox) : 0;
   }
+  int FindCommandTitle(int number, const char* line, char* out, int size, int* first, int* last) override {
+    TIOWin* win = ChannelWindow(number);
+    return win ? win->FindCommandModel(line, out, size, first, last) : 0;
+  }
   // A window of a closed channel searches with the program's result words.
   int MatchErrorWord(int number, const char* line) override {
     TIOWin* win = number > 0 ? ChannelWindow(number) : nullptr;
@@ -123,7 +127,7 @@ int EnsureNaming() {
 
 struct TWaitCursor {
   HCURSOR old;
-  TWaitCursor() : old(SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT))) {}
+  TWaitCursor() : old(SetCursor(LoadCursorA((LPCSTR)IDC_WAIT))) {}
   ~TWaitCursor() { SetCursor(old); }
 };
 
@@ -256,6 +260,8 @@ int TQuiskWin::OpenChannelInWindow(void* channel, unsigned number, const char* a
 
 int TQuiskWin::CmdNewChannel() {
   if (!EnsureNaming() || !Nc.CreateChannel) return 0;
+  // The dialogs' property sheet shows the browser library's page.
+  Nc.LoadBrowser();
   HCHANNEL channel = Nc.CreateChannel(hWnd, 0, "Tellarc");
   if (!channel) {
     UpdateChannelMenus(0);
@@ -270,6 +276,7 @@ int TQuiskWin::CmdNewChannel() {
 
 int TQuiskWin::CmdSelectChannel(unsigned number, unsigned openFlags) {
   if (!EnsureNaming()) return 0;
+  Nc.LoadBrowser();
   HCHANNEL channel = Nc.SelectChannel(hWnd, 0, "Tellarc");
   if (!channel) {
     UpdateChannelMenus(0);

@@ -8,6 +8,7 @@
 #include "quiskwin.h"
 #include "schedulerlink.h"
 #include "syntaxcheck.h"
+#include "viewwin.h"
 
 void TQuiskWin::InitPreferences() { InitPreferenceValues(); }
 
@@ -81,6 +82,9 @@ int TQuiskWin::RunPreferences(int buttonValue) {
   TPropPlace::Desktop().Save(GUID_QV_MSGWIN_OPTIONS, 0, &data->messages, sizeof data->messages);
   if (MessageWindow) MessageWindow->SetOptions(data->messages);
   later.syntax->StoreOptions(data->syntax, (int)(sizeof data->syntax / sizeof *data->syntax));
+  for (int i = 0; i < 8; ++i) barOptions.options[i] = data->syntax[i] != 0;
+  barOptions.Save();
+  ApplyAssistOptions(barOptions.options, 8);
   // The remember flags and the directories that were given and differ.
   SaveDirPageData(this, data->dirs);
   delete data;

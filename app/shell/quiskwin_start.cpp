@@ -12,6 +12,7 @@
 #include "commandforms.h"
 #include "desktoprec.h"
 #include "install.h"
+#include "lazyimports.h"
 #include "iowin.h"
 #include "msgdlg.h"
 #include "propaccess.h"
@@ -54,24 +55,42 @@ void TQuiskWin::RestoreCalculatorPosition() {
   SetCalcDlgPos(placement.position56, placement.position60);
 }
 
-void TQuiskWin::InitPrinterName() {
+int TQuiskWin::InitPrinterName(int mayLoadSpooler) {
+  printerPending = 0;
   char stored[81] = "";
   int have = GetPrinterName(stored, sizeof stored) && stored[0];
   char device[81] = "";
   GetProfileStringA("windows", "device", ",,,", device, sizeof device);
   std::string text = device;
   std::string first = text.substr(0, text.find(','));
+  // The entry is current once the spooler has run (on Wine, once it loaded
+  // in some process); it is loaded only when the entry names none, as the
+  // start should not wait for the print system.
+  if (first.empty() && !mayLoadSpooler) {
+    printerPending = 1;
+    return 0;
+  }
+  if (first.empty() && LoadPrintSpooler()) {
+    GetProfileStringA("windows", "device", ",,,", device, sizeof device);
+    text = device;
+    first = text.substr(0, text.find(','));
+  }
   // The system names no printer: none, whatever was stored.
   if (first.empty()) {
     printerName.clear();
-    return;
+    return 1;
   }
   if (have) {
     printerName = stored;
-    return;
+    return 1;
   }
   printerName = first;
   SetPrinterName(first.c_str());
+  return 1;
+}
+
+void TQuiskWin::ResolvePrinterName() {
+  if (printerPending) InitPrinterName();
 }
 
 void TQuiskWin::SetupFrameMenu() {

@@ -36,7 +36,18 @@ class TFreshLists {
   }
 };
 
+// Makes the folder and those above it; a fresh prefix has none of the
+// program's folders until a program makes them.
+inline void MakeFolderPath(const std::string& folder) {
+  for (size_t at = folder.find('\\', 3);; at = folder.find('\\', at + 1)) {
+    CreateDirectoryA(folder.substr(0, at).c_str(), nullptr);
+    if (at == std::string::npos) break;
+  }
+}
+
 inline bool WriteBytes(const std::string& path, const std::string& bytes) {
+  const size_t slash = path.rfind('\\');
+  if (slash != std::string::npos && slash > 2) MakeFolderPath(path.substr(0, slash));
   FILE* file = fopen(path.c_str(), "wb");
   if (!file) return false;
   bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

@@ -82,6 +82,9 @@ class TFrameBench {
     app.SetMainWin(frame);
     started = frame->DeferredConstructor(SW_HIDE, 0);
     PumpPending();
+    // The bench's frame is a started one: what its start left for the idle
+    // turns is done too.
+    if (started) PumpUntil([&] { return !frame->StartupFlag() && !frame->IdleSteps().Pending(); }, 60000);
   }
   ~TFrameBench() {
     if (frame && frame->Handle()) {

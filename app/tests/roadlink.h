@@ -38,6 +38,7 @@ inline std::string Bin(const char* file) {
 
 // Writes the bytes into the file of the folder; its path.
 inline std::string WriteBenchFile(const std::string& folder, const char* name, const std::string& bytes) {
+  MakeFolderPath(folder);
   std::string path = folder + "\\" + name;
   FILE* file = fopen(path.c_str(), "wb");
   if (file) {
@@ -131,10 +132,19 @@ class TEmulatorChannelTest : public ::testing::Test {
   }
 
   // Puts the link in place with the port connected and open.
-  void Attach(TTestLink* link) {
-    win->SetTargetLink(link);
-    win->SetPortState(4);
-    win->stateFlags |= CHS_PORT_OPEN;
+  void Attach(TTestLink* link) { AttachTo(win, link); }
+  void AttachTo(TIOWin* channel, TTestLink* link) {
+    channel->SetTargetLink(link);
+    channel->SetPortState(4);
+    channel->stateFlags |= CHS_PORT_OPEN;
+  }
+
+  // As Attach, on the channel given, with its communication interface
+  // counted open as well: a channel the host hands a script to must be
+  // connected as an opened port is.
+  void AttachConnected(TIOWin* channel, TTestLink* link) {
+    AttachTo(channel, link);
+    channel->Comm().SetCommState(TChannelComm::CommOpen);
   }
 
   // Connects to the emulator and waits for its first prompt.

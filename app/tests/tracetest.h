@@ -95,3 +95,15 @@ inline DWORD RunSelf(const std::string& arguments) {
   return code;
 }
 
+// Runs the tests of this program the filter names (disabled ones too) in a
+// child process with the trace on; what they traced, and the exit code.
+inline std::string RunTraced(const std::string& filter, DWORD* code) {
+  TDocumentsFolder documents;
+  std::string text;
+  {
+    TTraceSwitch trace;
+    *code = RunSelf("--gtest_also_run_disabled_tests --gtest_filter=" + filter);
+    text = ReadFileBytes(documents.TraceFile());
+  }
+  return text;
+}

@@ -82,6 +82,7 @@ bool EndsWithText(const char* line, int length, const char* text) {
 
 void TListKeys::Clear() {
   memset(lastChars, 0, sizeof lastChars);
+  longest = 0;
   entries.clear();
 }
 
@@ -90,9 +91,14 @@ void TListKeys::Build(const char* block) {
   FirstOf(block, [&](const char* text, int length) {
     unsigned char last = (unsigned char)text[length - 1];
     lastChars[last >> 5] |= 1u << (last & 31);
+    if (length > longest) longest = length;
     entries.push_back(TEntry{text, length});
     return false;
   });
+}
+
+void TListKeys::JoinLastChars(uint32_t into[8]) const {
+  for (int i = 0; i < 8; ++i) into[i] |= lastChars[i];
 }
 
 const char* TListKeys::EndOf(const char* line, int length) const {
@@ -103,7 +109,7 @@ const char* TListKeys::EndOf(const char* line, int length) const {
 }
 
 const char* TListKeys::EqualTo(const char* line, int length) const {
-  if (length <= 0 || !MayEndWith((unsigned char)line[length - 1])) return 0;
+  if (length <= 0 || length > longest || !MayEndWith((unsigned char)line[length - 1])) return 0;
   for (const TEntry& entry : entries)
     if (Equals(line, length, entry.text, entry.length)) return entry.text;
   return 0;
@@ -148,12 +154,28 @@ const char* FindListTextUpper(const char* line, int length, const std::vector<st
 // ------------------------------------------------------------ echoes
 
 bool EchoLacksAtMostOne(const char* line, const char* command) {
+  return line && EchoLacksAtMostOne(line, strlen(line), command);
+}
+
+bool EchoLacksAtMostOne(const char* line, size_t lineLength, const char* command) {
+  if (!line || !command) return false;
+  size_t commandLength = 0;
+  command = TrimmedCommand(command, &commandLength);
+  return EchoLacksAtMostOne(line, lineLength, command, commandLength);
+}
+
+const char* TrimmedCommand(const char* command, size_t* length) {
+  command = SkipLeadingBlanks(command, BLANKS_SPACES);
+  size_t n = strlen(command);
+  while (n && command[n - 1] == ' ') --n;
+  *length = n;
+  return command;
+}
+
+bool EchoLacksAtMostOne(const char* line, size_t lineLength, const char* command, size_t commandLength) {
   if (!line || !command) return false;
   const char* text = SkipLeadingBlanks(line, BLANKS_SPACES);
-  command = SkipLeadingBlanks(command, BLANKS_SPACES);
-  size_t commandLength = strlen(command);
-  while (commandLength && command[commandLength - 1] == ' ') --commandLength;
-  size_t textLength = strlen(text);
+  size_t textLength = lineLength - (size_t)(text - line);
   if (textLength == commandLength) return memcmp(text, command, commandLength) == 0;
   if (textLength + 1 != commandLength) return false;
   // The exchange may have swallowed one character of the command.

@@ -40,6 +40,14 @@ class TListKeys {
   const char* EndOf(const char* line, int length) const;
   // The first text equal to the line, or null.
   const char* EqualTo(const char* line, int length) const;
+  // Some text of the list ends with the character.
+  bool MayEndWith(unsigned char c) const { return (lastChars[c >> 5] >> (c & 31)) & 1; }
+  // The last characters of the list's texts join those of `into` (a set of
+  // 256 bits), so that one look tells a line that none of several lists
+  // holds.
+  void JoinLastChars(uint32_t into[8]) const;
+  // The length of the list's longest text; 0 for an empty list.
+  int Longest() const { return longest; }
 
  private:
   struct TEntry {
@@ -47,8 +55,8 @@ class TListKeys {
     int length;
   };
   void Clear();
-  bool MayEndWith(unsigned char c) const { return (lastChars[c >> 5] >> (c & 31)) & 1; }
   uint32_t lastChars[8];
+  int longest;
   std::vector<TEntry> entries;
 };
 
@@ -93,6 +101,14 @@ int PromptKindOf(const char* line, int length, const List& prompts, const List& 
 // cmdcore's: the line without its leading spaces equals the command
 // without its leading and trailing spaces, or lacks one character of it.
 bool EchoLacksAtMostOne(const char* line, const char* command);
+// The same for a line whose length is known (it holds no NUL).
+bool EchoLacksAtMostOne(const char* line, size_t lineLength, const char* command);
+// The same for a command already without its leading and trailing spaces,
+// of the given length (asked of every line: the command is trimmed once).
+bool EchoLacksAtMostOne(const char* line, size_t lineLength, const char* command, size_t commandLength);
+// The command without its leading and trailing spaces: where it starts,
+// and its length.
+const char* TrimmedCommand(const char* command, size_t* length);
 // The channel window's: the line without its leading spaces starts with
 // the (non-empty) command and has at most one character more.
 bool EchoAddsAtMostOne(const char* line, const char* command);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "lazyimports.h"
 #include "pxwnd.h"
 
 namespace {
@@ -73,6 +74,7 @@ int TInfoDC::LookupPrinter(const char* device, const char* givenPort, char* name
                            char* port) {
   name[0] = driver[0] = port[0] = 0;
   char entry[PrinterTextSize];
+  LoadPrintSpooler();
   if (device && *device) {
     NextToken(device, name, PrinterTextSize);
   } else {

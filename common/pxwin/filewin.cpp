@@ -5,6 +5,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "pxapp.h"
 #include "pxdlg.h"
 #include "pxfiledlg.h"
@@ -172,11 +175,34 @@ int TFileWin::FileKillConfirm(int kind) {
 
 int TFileWin::QueryEnd(int ending) { return FileKillConfirm(ending ? 3 : 1); }
 
+namespace {
+// The top-level windows whose close waits for their dialog to end.
+std::vector<HWND> closesPutOff;
+}  // namespace
+
 int TFileWin::Closed() {
+  // A disabled top-level window has a dialog of its own running, and the
+  // handler that runs the dialog is still under way on this window: a close
+  // that comes meanwhile (another program posts it) would destroy the window
+  // under that handler. It is carried out once the window is enabled again.
+  if (!(GetWindowLongA(hWnd, GWL_STYLE) & WS_CHILD) && !IsWindowEnabled(hWnd)) {
+    if (std::find(closesPutOff.begin(), closesPutOff.end(), hWnd) == closesPutOff.end())
+      closesPutOff.push_back(hWnd);
+    return 1;
+  }
   TApp* app = TApp::GetApp();
   if (QueryEnd(app && app->GetMainWin() == this))
     Destroy();
   return 1;
+}
+
+int TFileWin::Enabled(int enable) {
+  std::vector<HWND>::iterator put = std::find(closesPutOff.begin(), closesPutOff.end(), hWnd);
+  if (enable && put != closesPutOff.end()) {
+    closesPutOff.erase(put);
+    PostMessageA(hWnd, WM_CLOSE, 0, 0);
+  }
+  return TWin::Enabled(enable);
 }
 
 // --- dialogs ---

@@ -134,10 +134,12 @@ void ShowNotice(HWND owner, const char* text) {
     RegisterClassA(&wc);
   }
   HWND top = owner ? GetAncestor(owner, GA_ROOT) : (HWND)0;
-  // One notice at a time: a second request replaces the text.
-  HWND notice = FindWindowA(PX_HELPNOTICE_CLASS, 0);
-  if (notice && GetWindowThreadProcessId(notice, 0) != GetCurrentThreadId())
-    notice = 0;
+  // One notice at a time on this thread: a second request replaces the
+  // text. Other programs' notices are passed over.
+  HWND notice = 0;
+  while ((notice = FindWindowExA(0, notice, PX_HELPNOTICE_CLASS, 0)) != 0)
+    if (GetWindowThreadProcessId(notice, 0) == GetCurrentThreadId())
+      break;
   if (!notice) {
     RECT at;
     if (!top || !GetWindowRect(top, &at))

@@ -65,7 +65,7 @@ HCURSOR TCursor::Set(int id) { return Set(MAKEINTRESOURCEA(id)); }
 
 HCURSOR TCursor::Set(HCURSOR cursor) { return SetCursor(cursor); }
 
-HCURSOR TCursor::SetSys(const char* name) { return SetCursor(LoadCursorA(0, name)); }
+HCURSOR TCursor::SetSys(const char* name) { return SetCursor(::LoadCursorA(name)); }
 
 TPoint TCursor::GetPos() {
   TPoint p;
@@ -107,7 +107,7 @@ TTempCursor::TTempCursor(int id) { Begin(LoadCursorA(AppInstance(), MAKEINTRESOU
 
 TTempCursor::TTempCursor(const char* name) { Begin(LoadCursorA(AppInstance(), name)); }
 
-TTempCursor::TTempCursor(const char* sysName, int) { Begin(LoadCursorA(0, sysName)); }
+TTempCursor::TTempCursor(const char* sysName, int) { Begin(::LoadCursorA(sysName)); }
 
 TTempCursor::~TTempCursor() {
   ShowCursor(FALSE);

@@ -178,6 +178,14 @@ unsigned TPropList::Get(const GUID* guid, unsigned index, void* buffer, unsigned
 }
 
 int TPropList::Write(const char* fileName, unsigned short callerWord) const {
+  return Save(fileName, callerWord, 0);
+}
+
+int TPropList::Rewrite(const char* fileName, unsigned short callerWord) const {
+  return Save(fileName, callerWord, 1);
+}
+
+int TPropList::Save(const char* fileName, unsigned short callerWord, int mustExist) const {
   TPropFileHdr hdr;
   memset(&hdr, 0, sizeof(hdr));
   memcpy(hdr.Signature, Signature, sizeof(hdr.Signature));
@@ -208,7 +216,7 @@ int TPropList::Write(const char* fileName, unsigned short callerWord) const {
     file.Discard();
     return 0;
   }
-  return file.Commit();
+  return file.Commit(mustExist);
 }
 
 int TPropList::ReadIDAndSizeFromFile(HANDLE file, TPropHdr& head) {

@@ -108,7 +108,9 @@ class PXAPI TSaveFile {
   int Write(const void* data, unsigned n);
   // Flushes, closes and puts the new file in the target's place; 1 on
   // success. On failure the target is untouched and the new file is gone.
-  int Commit();
+  // mustExist: only over a target that is still there; a file deleted
+  // since it was read is not brought back (ERROR_FILE_NOT_FOUND).
+  int Commit(int mustExist = 0);
   void Discard();
 
   HANDLE Handle() const { return hFile; }

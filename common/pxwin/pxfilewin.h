@@ -30,6 +30,7 @@ public:
   int Create() override;
   using TWin::Create;
   int Closed() override;
+  int Enabled(int enable) override;
   int IntoFocus(TWin* previous) override;
   int OutofFocus(TWin* next) override;
   int MenuInit(HMENU menu) override;

@@ -96,6 +96,9 @@ public:
 
   // 1 on success; a failed write leaves no file behind.
   int Write(const char* fileName, unsigned short callerWord) const;
+  // As Write, over a file that is still there only: a file deleted since
+  // it was read stays deleted.
+  int Rewrite(const char* fileName, unsigned short callerWord) const;
   // 1 on success; on failure the list is left empty. After reading, the
   // properties are in the reverse of their file order.
   int Read(const char* fileName, unsigned minVersion);
@@ -104,6 +107,7 @@ private:
   TPropList(const TPropList&) = delete;
   TPropList& operator=(const TPropList&) = delete;
 
+  int Save(const char* fileName, unsigned short callerWord, int mustExist) const;
   int ReadIDAndSizeFromFile(HANDLE file, TPropHdr& head);
   int ReadDataFromFile(HANDLE file, void* data, unsigned size);
 

@@ -99,6 +99,8 @@ protected:
 private:
   friend class TToolTip;
   int InActiveWindow() const;
+  // A border, edge or scroll bar outside the client area.
+  int HasFrame() const;
 };
 
 static_assert(sizeof(TToolCtrl) == 48, "TToolCtrl field layout");
@@ -189,7 +191,7 @@ public:
 
   void SetName(const char* text);
   const char* GetName() const { return szName; }
-  TPoint TextSize() const { return sizeText; }
+  TPoint TextSize() const;
   // 50 ms ticks left before the tip shows.
   int Delay() const { return iDelay; }
   void Show();
@@ -211,6 +213,8 @@ protected:
 private:
   friend class TToolCtrl;
   void Measure();
+  // Makes the window on first use; 0 while the tool has none.
+  int Realize();
 };
 
 static_assert(sizeof(TToolTip) == 108, "TToolTip field layout");

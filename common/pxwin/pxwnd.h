@@ -218,6 +218,9 @@ public:
 
 protected:
   void InitAsMain(unsigned long style);
+  // The creation arguments of the constructor: a window of that class,
+  // a visible child when it has a parent.
+  static void InitCreateArgs(const char* className, HWND parent, int id);
 
   WNDPROC oldWndProc;
   int autoDelete;
@@ -310,6 +313,6 @@ PXAPI LRESULT SendMsg(HWND wnd, const TMsg& msg);
 PXAPI UINT RegisterPxWinClass(HINSTANCE instance, const char* className, UINT style,
                               WNDPROC windowProc, HCURSOR cursor, HBRUSH brush, HICON icon,
                               const char* menuName, int classExtra, int windowExtra);
-// A system icon or cursor.
+// A system icon or cursor (a system cursor is loaded once).
 PXAPI HICON LoadIconA(const char* name);
 PXAPI HCURSOR LoadCursorA(const char* name);

@@ -103,7 +103,7 @@ int TSaveFile::Write(const void* data, unsigned n) {
   return 1;
 }
 
-int TSaveFile::Commit() {
+int TSaveFile::Commit(int mustExist) {
   if (hFile == INVALID_HANDLE_VALUE) {
     if (!error) error = ERROR_INVALID_HANDLE;
     return 0;
@@ -117,6 +117,7 @@ int TSaveFile::Commit() {
 
   DWORD start = GetTickCount();
   for (;;) {
+    if (mustExist && GetFileAttributesA(target) == INVALID_FILE_ATTRIBUTES) return Fail(ERROR_FILE_NOT_FOUND);
     if (MoveFileExA(temporary, target, kReplace)) {
       temporary[0] = 0;
       return 1;

@@ -74,6 +74,8 @@ TToolCtrl::~TToolCtrl() {
     tip->pCtrl = 0;
     if (tip->Handle())
       DestroyWindow(tip->Handle());
+    else
+      delete tip;  // never shown: it has no window to take it
   }
 }
 
@@ -168,6 +170,13 @@ void TToolCtrl::Repaint() {
   Update();
 }
 
+int TToolCtrl::HasFrame() const {
+  LONG style = GetWindowLongA(hWnd, GWL_STYLE);
+  LONG exStyle = GetWindowLongA(hWnd, GWL_EXSTYLE);
+  return (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME | WS_HSCROLL | WS_VSCROLL)) ||
+         (exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE | WS_EX_WINDOWEDGE | WS_EX_DLGMODALFRAME));
+}
+
 int TToolCtrl::InActiveWindow() const {
   HWND active = GetActiveWindow();
   for (HWND wnd = hWnd; wnd; wnd = ::GetParent(wnd))
@@ -233,6 +242,12 @@ int TToolCtrl::Mouse(unsigned message, TPoint p, unsigned keys) {
 }
 
 int TToolCtrl::Other(TMsg& msg) {
+  if (msg.message == WM_NCPAINT && !HasFrame()) {
+    // Nothing to draw outside the client area: the default would still
+    // fetch a window DC for each control of a bar.
+    msg.result = 0;
+    return 1;
+  }
   if (msg.message != WM_PXMOUSELEFT || iState != Over)
     return 0;
   iState = Idle;
@@ -517,18 +532,36 @@ int TToolText::Paint() {
 TToolTip* TToolTip::VisibleToolTip = 0;
 int TToolTip::iToolTipVisible = 0;
 
+// The window is made when the tip is first shown or hidden: a bar of many
+// tools would otherwise make a pop-up window per tool at its start, most
+// of them never shown.
 TToolTip::TToolTip(TToolCtrl* control, int id, TFont* font)
-    : TWin("PxToolTipWin", 0, 0), iDelay(0), pFont(font), pCtrl(control) {
+    : TWin((HWND)0, 0), sizeText(-1, -1), iDelay(0), pFont(font), pCtrl(control) {
   szName[0] = 0;
+  ::LoadStringA(AppInstance(), id + 1, szName, sizeof szName);
+}
+
+int TToolTip::Realize() {
+  if (hWnd)
+    return 1;
+  if (!pCtrl || !pCtrl->Handle())
+    return 0;
+  // The creation arguments are shared by all windows: all are set here.
+  InitCreateArgs("PxToolTipWin", 0, 0);
   wca.wc.style = 0;
   wca.wc.hbrBackground = 0;
   wca.style = WS_POPUP | WS_CLIPSIBLINGS;
-  wca.parent = control ? control->Handle() : (HWND)0;
+  wca.parent = pCtrl->Handle();
   wca.x = wca.y = wca.cx = wca.cy = 0;
-  wca.nId = 0;
   Create();
-  ::LoadStringA(AppInstance(), id + 1, szName, sizeof szName);
   Measure();
+  return hWnd != 0;
+}
+
+TPoint TToolTip::TextSize() const {
+  if (sizeText.x < 0)
+    const_cast<TToolTip*>(this)->Realize();
+  return sizeText.x < 0 ? TPoint(0, 0) : sizeText;
 }
 
 TToolTip::~TToolTip() {
@@ -556,7 +589,8 @@ void TToolTip::Measure() {
 
 void TToolTip::SetName(const char* text) {
   lstrcpynA(szName, text ? text : "", sizeof szName);
-  Measure();
+  if (hWnd)
+    Measure();
 }
 
 int TToolTip::HideAny() {
@@ -575,7 +609,7 @@ void TToolTip::Show() {
     ShowWindow(previous->hWnd, SW_HIDE);
     VisibleToolTip = 0;
   }
-  if (!szName[0])
+  if (!szName[0] || !Realize())
     return;
   if (iToolTipVisible) {
     iDelay = AgainTicks;
@@ -588,7 +622,7 @@ void TToolTip::Show() {
 }
 
 void TToolTip::Hide() {
-  if (!szName[0])
+  if (!szName[0] || !Realize())
     return;
   iDelay = 0;
   if (iToolTipVisible == 2 && VisibleToolTip == this) {

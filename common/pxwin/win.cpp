@@ -75,14 +75,17 @@ void TWin::InitNew(int id) {
 
 TWin::TWin(const char* className, TWin* parent, int id) {
   InitNew(id);
-  HWND parentWnd = parent ? parent->hWnd : (HWND)0;
+  InitCreateArgs(className, parent ? parent->hWnd : (HWND)0, id);
+}
+
+void TWin::InitCreateArgs(const char* className, HWND parentWnd, int id) {
   wca.wc.style = CS_HREDRAW | CS_VREDRAW;
   wca.wc.lpfnWndProc = DefWindowProcA;
   wca.wc.cbClsExtra = 0;
   wca.wc.cbWndExtra = 0;
   wca.wc.hInstance = AppInstance();
   wca.wc.hIcon = 0;
-  wca.wc.hCursor = ::LoadCursorA(0, (LPCSTR)IDC_ARROW);
+  wca.wc.hCursor = ::LoadCursorA((LPCSTR)IDC_ARROW);
   wca.wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
   wca.wc.lpszMenuName = 0;
   wca.wc.lpszClassName = className;

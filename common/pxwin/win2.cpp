@@ -140,4 +140,16 @@ UINT RegisterPxWinClass(HINSTANCE instance, const char* className, UINT style,
 
 HICON LoadIconA(const char* name) { return ::LoadIconA(0, name); }
 
-HCURSOR LoadCursorA(const char* name) { return ::LoadCursorA(0, name); }
+HCURSOR LoadCursorA(const char* name) {
+  // A system cursor is one shared handle for the program's life, and each
+  // load of it costs the window system a round of requests: each is loaded
+  // once. The IDC_ numbers lie in one small range; an aligned handle is
+  // written whole, so two threads at worst load the same one twice.
+  enum { First = 32512, Count = 160 };
+  static HCURSOR loaded[Count];
+  UINT_PTR id = (UINT_PTR)name;
+  if (!IS_INTRESOURCE(name) || id < First || id >= First + Count) return ::LoadCursorA(0, name);
+  HCURSOR& slot = loaded[id - First];
+  if (!slot) slot = ::LoadCursorA(0, name);
+  return slot;
+}

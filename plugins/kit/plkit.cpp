@@ -19,6 +19,33 @@ PLInitData Host;
 HINSTANCE QvModuleInstance() { return Instance; }
 void* QvHostHandle() { return Host.plugin; }
 
+int QvFillPluginInfo(PLInfo* info, const char* host, const char* name, DWORD version, const char* help) {
+  if (!info || !host || strcmp(host, "Tellarc") != 0) return 0;
+  DWORD size = info->size;
+  memset(info, 0, size);
+  info->size = size;
+  info->name = name;
+  info->apiVersion = QV_PLUGIN_API;
+  info->version = version;
+  info->copyright = "";
+  info->help = help;
+  return 1;
+}
+
+void QvHelpFilePath(const char* name, char* path, int size) {
+  if (size <= 0) return;
+  char program[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, program, sizeof program);
+  char* slash = strrchr(program, '\\');
+  if (slash)
+    slash[1] = 0;
+  else
+    program[0] = 0;
+  lstrcpynA(path, program, size);
+  int used = (int)strlen(path);
+  if (used < size - 1) lstrcpynA(path + used, name, size - used);
+}
+
 extern "C" {
 
 int WINAPI PLGetInfo(PLInfo* info, const char* host) {

@@ -1,8 +1,9 @@
 // The entry kit every plug-in links: it exports the 19 PL entry points the
 // program binds by name, checks the information and init calls, keeps the
 // host's callbacks and forwards each entry point to the plug-in's own Qv
-// handler. The plug-in supplies all 19 handlers and reaches the host only
-// through the wrappers below.
+// handler. The plug-in supplies all 19 handlers (the groups it has no use
+// for may come from tellarc_plquiet) and reaches the host only through the
+// wrappers below.
 #pragma once
 
 #include <windows.h>
@@ -38,6 +39,12 @@ int QvCanAddPropertyPage(HWND parent, int channel);
 HINSTANCE QvModuleInstance();
 // The host handle of the init block.
 void* QvHostHandle();
+// Fills the information record for the host "Tellarc" only, zeroed first:
+// the interface version of the kit, flags 0 and an empty notice. 1 when
+// filled.
+int QvFillPluginInfo(PLInfo* info, const char* host, const char* name, DWORD version, const char* help);
+// The plug-in's help file: the name in the host program's directory.
+void QvHelpFilePath(const char* name, char* path, int size);
 
 // ---- the host callbacks. Each answers what the callback answers, or 0
 // when the host gave none.

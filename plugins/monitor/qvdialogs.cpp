@@ -28,22 +28,35 @@ const char* QvHelpFile() {
 }
 
 void QvHelp(int context, unsigned command) {
+  // A help request of its own ends any pending F1 that a filter turned into
+  // this command.
+  TWin::bEatHelpMessage = 0;
   TApp* app = TApp::GetApp();
   HWND owner = app && app->GetMainWin() ? app->GetMainWin()->Handle() : nullptr;
+  BOOL shown;
   if (context == 3) {
-    PxHelp(owner, QvHelpFile(), HELP_FINDER, 0);
-    return;
+    shown = PxHelp(owner, QvHelpFile(), HELP_FINDER, 0);
+  } else {
+    if (context == 0) {
+      context = app ? app->GetHelpId() : 0;
+      if (!context) return;
+    }
+    shown = PxHelp(owner, QvHelpFile(), command, (ULONG_PTR)context);
   }
-  if (context == 0) {
-    context = app ? app->GetHelpId() : 0;
-    if (!context) return;
-  }
-  PxHelp(owner, QvHelpFile(), command, (ULONG_PTR)context);
+  // The frame closes the help engine at exit only when it was used; a
+  // request that showed nothing must not forget an earlier one.
+  if (shown && app) app->HelpUsed(1);
 }
 
 namespace {
 
+// F1 that a keyboard filter already turned into a help command is eaten
+// here, once.
 void ControlPopup(HELPINFO* info) {
+  if (TWin::bEatHelpMessage) {
+    TWin::bEatHelpMessage = 0;
+    return;
+  }
   if (!info) return;
   PxHelp((HWND)info->hItemHandle, QvHelpFile(), HELP_CONTEXTPOPUP, (ULONG_PTR)info->iCtrlId);
 }

@@ -74,6 +74,8 @@ QvDriverDialogX::QvDriverDialogX(QvEveMonComponentInterface* component, HWND win
 }
 
 QvDriverDialogX::~QvDriverDialogX() {
+  // The handler or action must not keep a wrapper that is gone.
+  if (component && component->SetupDialogIfOpen() == this) component->SetSetupDialog(nullptr);
   if (hWnd) UnlinkWindow();
   if (adopted && IsWindow(adopted)) DestroyWindow(adopted);
 }
@@ -183,7 +185,10 @@ int QvEventX::GetProperty(const char* name, QvString& out) {
   if (!record || !record->property) return 0;
   char buffer[512] = "";
   int length = record->property(data, name, buffer);
-  if (length < 0) return 0;
+  if (length < 0) {
+    out.Assign("");
+    return 0;
+  }
   buffer[511] = 0;
   out.Assign(buffer);
   return 1;

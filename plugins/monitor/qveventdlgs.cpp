@@ -4,34 +4,11 @@
 
 #include "qvdialogs.h"
 #include "qvevents.h"
+#include "qvsetupfields.h"
 
 namespace {
 
-int Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
-
-void Check(HWND dialog, int id, int on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
-
-void SetEdit(HWND dialog, int id, const QvString& text, int limit) {
-  SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, limit, 0);
-  SetDlgItemTextA(dialog, id, text.Text() ? text.Text() : "");
-}
-
-void ReadEdit(HWND dialog, int id, QvString& text) { text.ReadWindowText(GetDlgItem(dialog, id)); }
-
-int Fail(QvDriverDialogError& error, HWND dialog, int id, const char* message) {
-  error.SetControlWindow(GetDlgItem(dialog, id));
-  error.SetText(message);
-  return 0;
-}
-
-template <class Dialog, class Handler>
-int Open(Handler* handler, HWND parent) {
-  Dialog* dialog = new Dialog(*handler);
-  if (handler->AttachSetupDialog(dialog, parent)) return 1;
-  handler->SetSetupDialog(nullptr);
-  delete dialog;
-  return 0;
-}
+using namespace qvsetup;
 
 class QvEvent1Dlg : public QvDriverDialog {
  public:
@@ -122,8 +99,7 @@ class QvEvent3Dlg : public QvDriverDialog {
     h.received = Checked(hWnd, 358);
   }
   int Validate(QvDriverDialogError& error) override {
-    if (GetWindowTextLengthA(GetDlgItem(hWnd, 221)) == 0)
-      return Fail(error, hWnd, 221, "The Text to Be Received must be given");
+    if (!Required(error, hWnd, 221, "The Text to Be Received must be given")) return 0;
     char text[32] = "";
     ::GetDlgItemTextA(hWnd, 356, text, sizeof text);
     int lines = 0;
@@ -163,9 +139,7 @@ class QvEvent5Dlg : public QvDriverDialog {
   }
   void ReadControls() override { ReadEdit(hWnd, 222, h.function); }
   int Validate(QvDriverDialogError& error) override {
-    if (GetWindowTextLengthA(GetDlgItem(hWnd, 222)) == 0)
-      return Fail(error, hWnd, 222, "The DDE Execute Function must be given");
-    return 1;
+    return Required(error, hWnd, 222, "The DDE Execute Function must be given");
   }
   QvEvent5Handler& h;
 };

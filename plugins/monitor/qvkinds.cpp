@@ -1,4 +1,4 @@
-// The built-in kinds' stored fields, their names and the three factories.
+// The built-in kinds' names and the three factories.
 #include "qvkinds.h"
 
 #include <stdio.h>
@@ -21,81 +21,6 @@ const char* const QvActionKindNames[13] = {
     "Send MML command",        "Send e-mail",      "Send GSM message",            "Send DDE message",
     "Post Windows message",
 };
-
-namespace {
-
-struct TKind {
-  const char* layout;
-  int help;
-  const char* texts[5];
-  int numbers[5];
-};
-
-// Fields after kind and type, in stored order, with the defaults of a new
-// component; texts and numbers are taken in layout order.
-const TKind ActionKinds[13] = {
-    {"si", 153, {""}, {0}},
-    {"is", 154, {""}, {1}},
-    {"iiss", 155, {"", ""}, {0, 1}},
-    {"s", 156, {""}, {}},
-    {"ssss", 157, {"", "", "Normal", ""}, {}},
-    {"ss", 148, {"", ""}, {}},
-    {"sni", 161, {""}, {1, 0}},
-    {"sssn", 162, {"", "", ""}, {0}},
-    {"si", 164, {""}, {1}},
-    {"sss", 165, {"", "", ""}, {}},
-    {"sss", 166, {"", "", ""}, {}},
-    {"sssss", 167, {"", "", "Execute", "", ""}, {}},
-    {"sss", 168, {"", "", ""}, {}},
-};
-
-}  // namespace
-
-QvStoredFields::QvStoredFields(const char* layout, const char* const* texts, const int* numbers) : layout(layout) {
-  int text = 0, number = 0;
-  for (const char* p = layout; *p; ++p) {
-    QvStoredField field;
-    field.isText = *p == 's';
-    field.number = 0;
-    if (field.isText)
-      field.text.Assign(texts[text++]);
-    else
-      field.number = numbers[number++];
-    fields.push_back(field);
-  }
-}
-
-int QvStoredFields::Load(QvStorage& store) {
-  for (size_t i = 0; i < fields.size(); ++i) {
-    QvStoredField& field = fields[i];
-    if (field.isText) {
-      QvString read;
-      if (store.ReadString(read)) field.text.AssignString(read);
-    } else {
-      int read = 0;
-      if (store.ReadInt(read)) field.number = layout[i] == 'n' ? read : read != 0;
-    }
-  }
-  return 1;
-}
-
-int QvStoredFields::Save(QvStorage& store) const {
-  for (const QvStoredField& field : fields)
-    if (field.isText)
-      store.WriteString(field.text);
-    else
-      store.WriteInt(field.number);
-  return 1;
-}
-
-QvStoredAction::QvStoredAction(int index)
-    : QvAction(index + 1, QvActionKindNames[index], ActionKinds[index].help),
-      fields(ActionKinds[index].layout, ActionKinds[index].texts, ActionKinds[index].numbers) {}
-
-int QvStoredAction::Save(QvStorage& store) {
-  QvEveMonComponentInterface::Save(store);
-  return fields.Save(store);
-}
 
 // ------------------------------------------------------------ channel table
 

@@ -41,6 +41,9 @@ class QvEveMonComponentInterface {
   int Kind() const { return kind; }
   int TypeNumber() const { return typeNumber; }
   int HelpContext() const { return helpContext; }
+  // The open setup dialog, without making one (GetSetupDialog of an
+  // outside kind adopts the driver's window).
+  QvDriverDialog* SetupDialogIfOpen() const { return setupDialog; }
 
  protected:
   int kind;

@@ -370,13 +370,6 @@ int QvPluginWindowProc(DWORD) { return 0; }
 int QvLineAttr2(const char*, DWORD*, DWORD, DWORD) { return 0; }
 int QvCanAddPropertyPage(HWND, int) { return 0; }
 int QvDdeRequest(DWORD, DWORD, DWORD) { return 0; }
-int QvScriptEvent(QvScriptContext*, int) { return 0; }
-int QvScriptSend(QvScriptContext*, const char*, int) { return 0; }
-int QvScriptCheck(QvScriptContext*) { return 0; }
-int QvScriptReceived(QvScriptContext*, const char*, int) { return 0; }
-int QvScriptLabel(DWORD, DWORD, DWORD, DWORD) { return 0; }
-int QvScriptBreakPoint(QvScriptContext*, DWORD) { return 0; }
-int QvScriptHelp(const char*) { return 0; }
 
 // Raised whether or not monitoring is disabled.
 extern "C" int WINAPI QvDispatchEvent(QvEventDriverRecord* record, void* data) {

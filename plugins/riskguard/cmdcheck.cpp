@@ -68,3 +68,82 @@ void CloseCheckChannel(CheckChannel& record) {
   delete record.systemList;
   memset(&record, 0, sizeof record);
 }
+
+std::string StoredCommandName(const char* typed) {
+  std::string name(typed ? typed : "");
+  size_t cut = name.find_first_of(":;");
+  if (cut != std::string::npos) name.resize(cut);
+  if (!name.empty()) CharUpperBuffA(&name[0], (DWORD)name.size());
+  return name;
+}
+
+bool ReplaceCheckList(CheckChannel& record, bool publicList, const char* path) {
+  char* kept = publicList ? record.publicPath : record.systemPath;
+  int& writable = publicList ? record.publicWritable : record.systemWritable;
+  DangerousCommandList*& list = publicList ? record.publicList : record.systemList;
+  lstrcpynA(kept, path ? path : "", 260);
+  writable = 0;
+  bool exists = kept[0] && FileExists(kept);
+  if (exists || !kept[0]) {
+    delete list;
+    list = new DangerousCommandList(kept);
+    if (!kept[0]) list->SetLoaded(true);
+  } else if (publicList) {
+    // A save under a new name.
+    if (!list) list = new DangerousCommandList();
+    list->SetLoaded(true);
+    list->Write(kept);
+  }
+  if (kept[0] && FileExists(kept) && HasWriteAccess(kept) && (publicList || exists)) writable = 1;
+  return list && list->Loaded();
+}
+
+namespace {
+
+bool HasChanges(const DangerousCommandList* list) {
+  for (int n = 0; list && n < DC_BUCKETS; ++n)
+    for (const DangerousCommandEntry* e = list->Bucket(n); e; e = e->next)
+      if (e->flags) return true;
+  return false;
+}
+
+// Whether the file can be replaced now: another program may hold it.
+bool CanWrite(const char* path) {
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+void StorePath(CheckChannel& record, int index, const char* path, TCheckHost& host) {
+  host.PutProp(record.channel, index, path, path[0] ? (int)strlen(path) + 1 : 0);
+}
+
+}  // namespace
+
+std::vector<std::string> UnwritableCheckLists(const CheckChannel& record) {
+  std::vector<std::string> failed;
+  if (record.systemWritable && HasChanges(record.systemList) && !CanWrite(record.systemPath))
+    failed.push_back(record.systemPath);
+  if (record.publicWritable && HasChanges(record.publicList) && !CanWrite(record.publicPath))
+    failed.push_back(record.publicPath);
+  return failed;
+}
+
+std::vector<std::string> ApplyCheckLists(CheckChannel& record, TCheckHost& host) {
+  std::vector<std::string> failed;
+  bool systemChanged = record.systemList && record.systemList->Purge(DCE_DELETED);
+  bool publicChanged = record.publicList && record.publicList->Purge(DCE_DELETED);
+  if (systemChanged && record.systemWritable && !record.systemList->Write(record.systemPath))
+    failed.push_back(record.systemPath);
+  if (publicChanged && record.publicWritable && !record.publicList->Write(record.publicPath))
+    failed.push_back(record.publicPath);
+  StorePath(record, 0, record.systemPath, host);
+  StorePath(record, 1, record.publicPath, host);
+  return failed;
+}
+
+void CancelCheckLists(CheckChannel& record) {
+  if (record.systemList) record.systemList->Purge(DCE_ADDED);
+  if (record.publicList) record.publicList->Purge(DCE_ADDED);
+}

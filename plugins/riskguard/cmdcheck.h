@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "cmdlist.h"
 
@@ -37,6 +38,8 @@ class TCheckHost {
  public:
   virtual ~TCheckHost() {}
   virtual int GetProp(int channel, int index, char* buffer, int size) = 0;
+  // A size of 0 removes the value.
+  virtual int PutProp(int channel, int index, const void* data, int size) = 0;
   virtual void Message(void* window, const char* text) = 0;
 };
 
@@ -44,3 +47,21 @@ class TCheckHost {
 // loaded, a message for each list that did not load (system first).
 void OpenCheckChannel(CheckChannel& record, void* window, int channel, TCheckHost& host);
 void CloseCheckChannel(CheckChannel& record);
+
+// ---- the setup page's work on a record
+
+// The name a typed command stands for: cut at its first colon or
+// semicolon, upper case.
+std::string StoredCommandName(const char* typed);
+// Replaces the public or the system list with the file's (an empty path:
+// an empty list). A public file that does not exist yet gets the current
+// entries. The list's loaded flag.
+bool ReplaceCheckList(CheckChannel& record, bool publicList, const char* path);
+// The files of lists with changes not applied yet that cannot be written
+// now.
+std::vector<std::string> UnwritableCheckLists(const CheckChannel& record);
+// Drops the deleted entries, writes each changed list whose file is
+// writable and stores both paths. The files that could not be written.
+std::vector<std::string> ApplyCheckLists(CheckChannel& record, TCheckHost& host);
+// Drops the added entries and takes the deletion marks off.
+void CancelCheckLists(CheckChannel& record);

@@ -8,7 +8,10 @@
 
 #include "cmdcheck.h"
 #include "plkit.h"
+#include "plpage.h"
+#include "plslots.h"
 #include "pxapp.h"
+#include "setupdlg.h"
 #include "warndlg.h"
 
 namespace {
@@ -19,8 +22,7 @@ const DWORD kMessageKind = 261;
 
 char HostName[64] = "";
 HWND MainWindow = nullptr;
-CheckChannel* Records = nullptr;
-int RecordCount = 0;
+TChannelSlots<CheckChannel> Records;
 char HelpPath[MAX_PATH] = "";
 
 class TKitCheckHost : public TCheckHost {
@@ -28,17 +30,15 @@ class TKitCheckHost : public TCheckHost {
   int GetProp(int channel, int index, char* buffer, int size) override {
     return QvGetProp(channel, &GUID_RISKGUARD_LISTS, index, buffer, size);
   }
+  int PutProp(int channel, int index, const void* data, int size) override {
+    return QvPutProp(channel, &GUID_RISKGUARD_LISTS, index, data, size);
+  }
   void Message(void* window, const char* text) override {
     QvUserMsg message = {sizeof message, kMessageKind, 0, kTitle, text, nullptr};
     QvAddUserMsg(window, &message);
   }
 };
 TKitCheckHost Host;
-
-CheckChannel* RecordOf(int channel) {
-  if (!Records || channel < 1 || channel > RecordCount) return nullptr;
-  return &Records[channel - 1];
-}
 
 // The dialog with the plug-in's help file as the application's while it
 // runs; 1 for Transmit.
@@ -55,54 +55,35 @@ int AskOperator(CheckChannel& record, const DangerousCommandEntry* publicMatch,
 }  // namespace
 
 int QvGetPluginInfo(PLInfo* info, const char* host) {
-  if (!host || strcmp(host, "Tellarc") != 0) return 0;
+  if (!QvFillPluginInfo(info, host, "Dangerous commands plug-in", 512, "Dangerous commands=riskguard.hlp")) return 0;
   lstrcpynA(HostName, host, sizeof HostName);
-  info->name = "Dangerous commands plug-in";
-  info->apiVersion = QV_PLUGIN_API;
-  info->version = 512;
-  info->flags = 0;
-  info->zero = 0;
-  info->copyright = "";
-  info->help = "Dangerous commands=riskguard.hlp";
   return 1;
 }
 
 int QvInitPlugin(HINSTANCE, HWND mainWindow, DWORD) {
   MainWindow = mainWindow;
-  RecordCount = QvGetFreeValue(5);
-  if (RecordCount < 0) RecordCount = 0;
-  Records = new CheckChannel[RecordCount ? RecordCount : 1]();
-  // Beside the host program.
-  GetModuleFileNameA(nullptr, HelpPath, sizeof HelpPath);
-  char* slash = strrchr(HelpPath, '\\');
-  if (slash)
-    slash[1] = 0;
-  else
-    HelpPath[0] = 0;
-  strncat(HelpPath, "riskguard.hlp", sizeof HelpPath - strlen(HelpPath) - 1);
+  Records.Make();
+  QvHelpFilePath("riskguard.hlp", HelpPath, sizeof HelpPath);
   return 1;
 }
 
 int QvDonePlugin(DWORD) {
-  for (int n = 0; Records && n < RecordCount; ++n) CloseCheckChannel(Records[n]);
-  delete[] Records;
-  Records = nullptr;
-  RecordCount = 0;
+  Records.Free(CloseCheckChannel);
   return 0;
 }
 
 int QvNotifyPlugin(DWORD code, void* window, int channel, DWORD) {
   if (code == QVN_CHNLNEW) {
-    if (CheckChannel* record = RecordOf(channel)) OpenCheckChannel(*record, window, channel, Host);
+    if (CheckChannel* record = Records.Of(channel)) OpenCheckChannel(*record, window, channel, Host);
   } else if (code == QVN_CHNLCLOSE) {
-    if (CheckChannel* record = RecordOf(channel)) CloseCheckChannel(*record);
+    if (CheckChannel* record = Records.Of(channel)) CloseCheckChannel(*record);
   }
   return 0;
 }
 
 int QvWillSend(int channel, const char* line, int kind) {
   if (UncheckedSendKind(kind)) return 1;
-  CheckChannel* record = RecordOf(channel);
+  CheckChannel* record = Records.Of(channel);
   if (!record || !record->window) return 1;
   std::string name = CommandNameOf(line);
   if (name.empty()) return 1;
@@ -121,16 +102,11 @@ int QvWillSend(int channel, const char* line, int kind) {
 }
 
 int QvErrorReceived(int, const char*, const char*, const char*, int) { return 1; }
-int QvCanAddPropertyPage(HWND, int) { return 0; }
-int QvPluginWindowProc(DWORD) { return 0; }
+int QvCanAddPropertyPage(HWND parent, int channel) {
+  return AddChannelPage(
+      Records, parent, channel,
+      [](CheckChannel& record, int channel) { OpenCheckChannel(record, nullptr, channel, Host); }, CloseCheckChannel,
+      [](CheckChannel* record, bool owned) { return new TSetupDlg(record, owned, Host, HelpPath, HostName); },
+      "Dangerous cmds.", "Define dangerous MML commands");
+}
 int QvHasReceived(int, const char*, int) { return 0; }
-int QvLineAttr2(const char*, DWORD*, DWORD, DWORD) { return 0; }
-int QvDdeRequest(DWORD, DWORD, DWORD) { return 0; }
-int QvDdeExecute(DWORD, DWORD, DWORD) { return 0; }
-int QvScriptEvent(QvScriptContext*, int) { return 0; }
-int QvScriptSend(QvScriptContext*, const char*, int) { return 0; }
-int QvScriptCheck(QvScriptContext*) { return 0; }
-int QvScriptReceived(QvScriptContext*, const char*, int) { return 0; }
-int QvScriptLabel(DWORD, DWORD, DWORD, DWORD) { return 0; }
-int QvScriptBreakPoint(QvScriptContext*, DWORD) { return 0; }
-int QvScriptHelp(const char*) { return 0; }

@@ -152,9 +152,41 @@ class TChannel {
   int SendHex(const char* args);
   int SetPrompt(const char* args);
 
+  // ---- form dialogs
+  int Form(const char* args);
+  // The context whose CREATE made the terminal's form; null once its items
+  // are gone, for the form then points at freed buffers.
+  TScriptContext* formContext = nullptr;
+
   // ---- printout parsing
   int Parse(const char* args);
   int Extract(const char* args);
+
+  // ---- channel and host commands
+  int SwitchChannel(const char* args);
+  int OpenChannel(const char* args);
+  int CloseChannel(const char* args);
+  int Clone(const char* args);
+  int Node(const char* args);
+  int SelectChannel(const char* args);
+  int Comment(const char* args);
+  int Beep(const char* args);
+  int Confirm(const char* args);
+  int Printer(const char* args);
+  // EXECUTE, EXECWAIT and MACRO.
+  int RunProgram(const char* args, int keyword);
+
+  // ---- file, URL and transfer commands
+  int Log(const char* args, bool scriptLog);
+  int CloseLog(bool scriptLog = false);
+  int Erase(const char* args);
+  int SelectFile(const char* args);
+  int SendFile(const char* args);
+  int Template(const char* args);
+  int Include(const char* args, int nested);
+  int GetFile(const char* args);
+  int PutFile(const char* args);
+  int XModem(const char* args, bool receive);
 
   // ---- arguments of the commands above; on failure null with the
   // message in msgBuf
@@ -171,6 +203,13 @@ class TChannel {
   void StoreText(const std::string& name, int index, const std::string& text);
   // The terminal's command-file directory.
   std::string CommandDirectory();
+  // A channel number: a numeric reference or a word.
+  const char* ChannelArg(const char* text, long* value);
+  // The interpreter of the channel the argument names; null, reported,
+  // when it is no valid number or has none.
+  TChannel* ExistingChannel(const char* args);
+  // A bare file name placed in the command-file directory.
+  std::string InCommandDirectory(const std::string& file);
 
   // ---- reporting: errors always, information unless quiet
   int Command(int code, int number, const char* text);
@@ -185,11 +224,13 @@ class TChannel {
   void CreateSystemVariables(int number);
 };
 
-std::string Format(const char* format, ...);
+// The interpreter of an open channel, or null.
+TChannel* FindScriptChannel(int channel);
+// Between 1 and the host's channel limit.
+bool ValidChannelNumber(long n);
+// The terminal's main window, the owner of the plug-in's dialogs.
+HWND ScriptMainWindow();
 // The name is one of the computed line variables.
 bool IsLineVariableName(const std::string& name);
-// The comparison operator at the start of text (code 1 to 6), and what
-// follows it; null when there is none.
-const char* ReadComparison(const char* text, int* code);
 // Ends text at the blank before THEN; the text after THEN, or null.
 char* SplitThen(char* text);

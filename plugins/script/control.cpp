@@ -35,21 +35,6 @@ bool OnlyComment(const char* text) {
 
 }  // namespace
 
-const char* ReadComparison(const char* text, int* code) {
-  const char* p = text;
-  int c;
-  if (p[0] == '<' && p[1] == '=') c = 3, p += 2;
-  else if (p[0] == '<' && p[1] == '>') c = 6, p += 2;
-  else if (p[0] == '=' && p[1] == '>') c = 4, p += 2;
-  else if (p[0] == '=') c = 1, p += 1;
-  else if (p[0] == '<') c = 2, p += 1;
-  else if (p[0] == '>') c = 5, p += 1;
-  else return nullptr;
-  if (*p == '<' || *p == '=' || *p == '>') return nullptr;
-  if (code) *code = c;
-  return SkipBlanks(p);
-}
-
 char* SplitThen(char* text) {
   for (char* p = text; *p; ++p)
     if (IsBlank(*p) && !_strnicmp(p + 1, "THEN", 4)) {

@@ -6,6 +6,7 @@
 
 #include "cfgvault.h"
 #include "channel.h"
+#include "ftpurl.h"
 #include "keywords.h"
 #include "plkit.h"
 
@@ -164,7 +165,11 @@ int TChannel::ExecuteLine(const char* text, unsigned commandLine, unsigned curre
     return 2;
   }
   if (id == 0) return work[1] == '!' || work[1] == '@' ? 2 : 0;
-  if (echo && !quiet) Command(14, 0, work.c_str());
+  if (echo && !quiet) {
+    // The echo shows no URL's password.
+    bool url = id == KW_GETFILE || id == KW_PUTFILE || id == KW_INCLUDE;
+    Command(14, 0, url ? MaskUrlPasswords(work).c_str() : work.c_str());
+  }
   // The arguments: what follows the keyword.
   const char* keywordAt = work.c_str() + 1;
   const char* args = keywordAt;
@@ -176,6 +181,9 @@ int TChannel::ExecuteLine(const char* text, unsigned commandLine, unsigned curre
     case KW_GOTO: case KW_GOSUB: case KW_RETURN: case KW_IFERROR: case KW_IFDEF: case KW_IFNDEF: case KW_LABEL:
     case KW_PRESERVE: case KW_PARAM: case KW_PARAMASK: case KW_SETERROR: case KW_WAITFOR: case KW_FOREACH:
     case KW_IF: case KW_LOOP: case KW_WHILE: case KW_ENDWHILE:
+    case KW_FORM:
+    case KW_CLOSE: case KW_CHANNEL: case KW_CONFIRM: case KW_CLOSECHAN: case KW_CLONE: case KW_LOG:
+    case KW_OPENCHAN: case KW_PORTNO: case KW_SCRIPTLOG: case KW_XMODEMRCV: case KW_XMODEMSEND:
       group2 = true;
       break;
   }
@@ -230,6 +238,19 @@ int TChannel::ExecuteLine(const char* text, unsigned commandLine, unsigned curre
     case KW_SETPROMPT: SetPrompt(args); break;
     case KW_PARSE: Parse(args); break;
     case KW_EXTRACT: Extract(args); break;
+    case KW_BEEP: Beep(args); break;
+    case KW_COMMENT: Comment(args); break;
+    case KW_EXECUTE: case KW_EXECWAIT: case KW_MACRO: RunProgram(args, id); break;
+    case KW_NODE: Node(args); break;
+    case KW_PRINTER: Printer(args); break;
+    case KW_SELECTCHAN: SelectChannel(args); break;
+    case KW_ERASE: Erase(args); break;
+    case KW_GETFILE: GetFile(args); break;
+    case KW_PUTFILE: PutFile(args); break;
+    case KW_INCLUDE: Include(args, restricted); break;
+    case KW_SELECTFILE: SelectFile(args); break;
+    case KW_SENDFILE: SendFile(args); break;
+    case KW_TEMPLATE: Template(args); break;
     // ---- refused in restricted lines
     case KW_CLEAR: Clear(); break;
     case KW_END: case KW_HALT: case KW_STOP:
@@ -259,6 +280,17 @@ int TChannel::ExecuteLine(const char* text, unsigned commandLine, unsigned curre
     case KW_RETURN: Return(); break;
     case KW_SETERROR: SetError(args); break;
     case KW_WAITFOR: WaitFor(args); break;
+    case KW_FORM: Form(args); break;
+    case KW_CLOSE: CloseLog(); break;
+    case KW_CHANNEL: case KW_PORTNO: SwitchChannel(args); break;
+    case KW_CONFIRM: Confirm(args); break;
+    case KW_CLOSECHAN: CloseChannel(args); break;
+    case KW_CLONE: Clone(args); break;
+    case KW_LOG: Log(args, false); break;
+    case KW_SCRIPTLOG: Log(args, true); break;
+    case KW_OPENCHAN: OpenChannel(args); break;
+    case KW_XMODEMRCV: XModem(args, true); break;
+    case KW_XMODEMSEND: XModem(args, false); break;
     default:
       // The commands that are not built yet.
       return 0;
@@ -278,9 +310,14 @@ int TChannel::LineReceived(const char* line) {
   lines.AppendLine(stripped);
   rcvLines.AppendLine(received.c_str());
   if (!action) {
-    if (xmodemPending && xmodemFile) {
+    // The host asks the check entry only after a line that did something:
+    // the text a transfer waited for is such a line.
+    if (xmodemPending && !(xmodemPending & 0x100) && xmodemFile) {
       TVar* wait = context->FindVariable("_XMODEMWAIT", false);
-      if (wait && strstr(received.c_str(), wait->text.c_str())) xmodemPending |= 0x100;
+      if (wait && strstr(received.c_str(), wait->text.c_str())) {
+        xmodemPending |= 0x100;
+        return 1;
+      }
     }
     return 0;
   }
@@ -295,12 +332,14 @@ int TChannel::ScriptEvent(int event) {
   switch (event) {
     case 1: context->BeginTransmission(); break;
     case 2:
+      formContext = nullptr;
       context->EndTransmission(!preserve);
       FreeReceiveActions();
       break;
     case 5: context = new TScriptContext(context, this, systemVars); break;
     case 6:
       if (context->parent) {
+        if (formContext == context) formContext = nullptr;
         TScriptContext* parent = context->parent;
         delete context;
         context = parent;
@@ -326,12 +365,13 @@ int TChannel::StartPendingTransfer() {
   if (!(xmodemPending & 0x100) || !xmodemFile) return 0;
   std::string file = xmodemFile;
   int code = (xmodemPending & 0xFF) == 2 ? 7 : 8;
-  if (Command(code, 0, file.c_str())) return 1;
-  Error(Format("Cannot transfer file '%s'", file.c_str()));
+  // A transfer starts once: a later check must not start it again.
+  int started = Command(code, 0, file.c_str());
+  if (!started) Error(Format("Cannot transfer file '%s'", file.c_str()));
   xmodemPending = 0;
   free(xmodemFile);
   xmodemFile = nullptr;
-  return 0;
+  return started ? 1 : 0;
 }
 
 int TChannel::AddBreakPoint(const DWORD* record) {
@@ -360,11 +400,16 @@ void TChannel::TakeOver(TChannel* source) {
     context = parent;
   }
   context = source->context;
-  context->ReplaceVariable("_NAME", nameVar);
-  // Every level of the chain ends in the system variables.
-  for (TScriptContext* c = context->parent; c; c = c->parent) c->ReplaceVariable("_NAME", nameVar);
+  // Every level's list ends in its channel's system variables: the moved
+  // levels end in this channel's, and the source keeps its own intact.
+  for (TScriptContext* c = context; c; c = c->parent) {
+    TVar** link = &c->vars;
+    while (*link && *link != source->systemVars) link = &(*link)->next;
+    if (*link) *link = systemVars;
+  }
   context->SetOwner(this);
   source->context = new TScriptContext(nullptr, source, source->systemVars);
+  source->context->SetVariableFromText(false, "_XMODEMWAIT", "READY FOR TRANSMISSION", false, -1);
   preserve = source->preserve;
   quiet = source->quiet;
   searchParents = source->searchParents;

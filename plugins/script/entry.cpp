@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "channel.h"
+#include "checker.h"
 #include "helpcall.h"
 #include "keywords.h"
 #include "plkit.h"
@@ -48,8 +49,6 @@ TChannel*& ScriptChannelSlot(int channel) {
   return ScriptChannelTable[channel - 1];
 }
 
-TChannel* FindScriptChannel(int channel) { return ScriptChannelSlot(channel); }
-
 // The channel object a script record names, when the table knows it.
 TChannel* ChannelOf(QvScriptContext* context) {
   if (!context || !context->value) return nullptr;
@@ -59,6 +58,39 @@ TChannel* ChannelOf(QvScriptContext* context) {
   return nullptr;
 }
 
+// The findings of a check, in the message window under one title; the
+// first of a run starts a new list there.
+class MessageWindowReport : public CheckReport {
+ public:
+  explicit MessageWindowReport(void* window) : target(window) {}
+  void Finding(int kind, unsigned line, const std::string& text, const char* lineText) override {
+    QvUserMsg message = {24, (DWORD)kind + (first ? 1 : 2) + 4, line, "Syntax check", text.c_str(), lineText};
+    first = false;
+    QvAddUserMsg(target, &message);
+  }
+
+ private:
+  void* target;
+  bool first = true;
+};
+
+void CheckActiveCommandFile() {
+  // The first finding opens the message window, and its activation makes
+  // the command file inactive: the run keeps the window it began with.
+  void* window = ActiveCommandWindow;
+  MessageWindowReport report(window);
+  ScriptChecker checker(&report, ScriptChannelCount);
+  HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  checker.Run([window](int index, std::string& line) {
+    char buffer[2000] = "";
+    if (!QvGetLine(window, index, buffer)) return false;
+    buffer[sizeof buffer - 1] = 0;
+    line = buffer;
+    return true;
+  });
+  SetCursor(cursor);
+}
+
 bool Help(DWORD context) {
   if (!CallPxHelp(MainWindow, kHelpFile, HELP_CONTEXT, context)) return false;
   HelpOpened = true;
@@ -66,6 +98,10 @@ bool Help(DWORD context) {
 }
 
 }  // namespace
+
+TChannel* FindScriptChannel(int channel) { return ScriptChannelSlot(channel); }
+
+HWND ScriptMainWindow() { return MainWindow; }
 
 int QvGetPluginInfo(PLInfo* info, const char* host) {
   if (!info || info->size < 32 || !host || memcmp(host, "Tellarc", 8)) return 0;
@@ -143,9 +179,9 @@ int QvNotifyPlugin(DWORD code, void* window, int channel, DWORD extra) {
       return 0;
     case QVN_COMMAND:
       if (extra != CheckCommands[0] && extra != CheckCommands[1]) return 0;
-      // The check itself comes with the syntax checker; without a command
-      // file window there is nothing to check.
+      // Without a command file window there is nothing to check.
       if (!ActiveCommandWindow) MessageBeep(MB_OK);
+      else CheckActiveCommandFile();
       return 1;
     case QVN_CMDHELP:
       if (extra != CheckCommands[0] && extra != CheckCommands[1]) return 0;
@@ -170,9 +206,8 @@ int QvCanAddPropertyPage(HWND, int) { return 0; }
 int QvDdeRequest(DWORD, DWORD, DWORD) { return 0; }
 int QvDdeExecute(DWORD, DWORD, DWORD) { return 0; }
 
-// The single-line check of a script line comes with the syntax checker;
-// until then every line counts as correct.
-static bool LineIsCorrect(const char*) { return true; }
+// The channel limit is the table's size, asked of the host once at start.
+static bool LineIsCorrect(const char* line) { return ScriptChecker(nullptr, ScriptChannelCount).LineIsCorrect(line); }
 
 int QvLineAttr2(const char* line, DWORD* attributes, DWORD windowValue, DWORD flags) {
   if (!line || !attributes) return 0;

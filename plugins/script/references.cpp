@@ -9,15 +9,6 @@
 #include "channel.h"
 #include "plkit.h"
 
-std::string Format(const char* format, ...) {
-  char buffer[2048];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
-
 namespace {
 
 const char kSimpleBad[] = "~@#$%^&*()-+={[];:'<>,./?|\\";

@@ -3,6 +3,7 @@
 #include <ctype.h>
 #include <errno.h>
 #include <math.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -521,4 +522,28 @@ void TScriptContext::ClearContext(bool clearReturns, bool userVariables, bool cl
       formItems = v->next;
       delete v;
     }
+}
+
+const char* ReadComparison(const char* text, int* code) {
+  const char* p = text;
+  int c;
+  if (p[0] == '<' && p[1] == '=') c = 3, p += 2;
+  else if (p[0] == '<' && p[1] == '>') c = 6, p += 2;
+  else if (p[0] == '=' && p[1] == '>') c = 4, p += 2;
+  else if (p[0] == '=') c = 1, p += 1;
+  else if (p[0] == '<') c = 2, p += 1;
+  else if (p[0] == '>') c = 5, p += 1;
+  else return nullptr;
+  if (*p == '<' || *p == '=' || *p == '>') return nullptr;
+  if (code) *code = c;
+  return SkipBlanks(p);
+}
+
+std::string Format(const char* format, ...) {
+  char buffer[2048];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return buffer;
 }

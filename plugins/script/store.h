@@ -39,6 +39,11 @@ const char* ParseQuoted(const char* text, std::string& out, bool keepBackslashes
 std::string Unescape(const char* text, bool requireQuote);
 const char* SkipArgument(const char* text);
 std::string UpperCase(std::string text);
+// printf into a string of at most 2047 characters.
+std::string Format(const char* format, ...);
+// The comparison operator at the start of text (code 1 to 6), and what
+// follows it; null when there is none.
+const char* ReadComparison(const char* text, int* code);
 
 // One element of a variable.
 struct TArrayEntry {

@@ -54,3 +54,7 @@ std::string UtilExpandEnv(const std::string& path) {
   buffer[MAX_PATH - 1] = 0;
   return buffer;
 }
+
+int UtilCountTokens(const std::string& text, const std::string& delimiters) {
+  return CountTokens(text.c_str(), delimiters.c_str());
+}

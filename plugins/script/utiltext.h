@@ -12,3 +12,5 @@ std::string UtilUpper(const std::string& text);
 std::string UtilLower(const std::string& text);
 // Environment variables of a file name expanded, as the suite expands them.
 std::string UtilExpandEnv(const std::string& path);
+// Number of tokens of text split at any delimiter character.
+int UtilCountTokens(const std::string& text, const std::string& delimiters);

@@ -12,6 +12,7 @@
 
 #include "brws.h"
 #include "cfgvault.h"
+#include "blinternal.h"
 #include "drvlist.h"
 #include "faultguard.h"
 #include "shelfcore.h"
@@ -20,71 +21,21 @@ namespace {
 
 const char HiddenClass[] = "BLHiddenBrsWindow";
 const UINT_PTR RequestTimer = 1;
+
+}  // namespace
+
 const GUID CurrentBookGuid = {0x574864A0, 0xC2F0, 0x11D1, {0xB9, 0xE4, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13}};
-
-struct BrowserContext;
-
-class TBrsLib : public TLib {
- public:
-  TBrsLib(HMODULE module, BrowserContext* context) : TLib(module), context(context) {}
-  bool usable = false;
-  BrowserContext* context;
-  void* handle = nullptr;
-  HWND hidden = nullptr;
-  BRWSGETINFO getInfo = nullptr;
-  BRWSINIT init = nullptr;
-  BRWSDONE done = nullptr;
-  BRWSCONFIG config = nullptr;
-  BRWSACTIVATE activate = nullptr;
-  BRWSREQUEST request = nullptr;
-  BRWSMESSAGE message = nullptr;
-  BRWSFETCH fetch = nullptr;
-  BRWSCANCLOSE canClose = nullptr;
-  BRWSADDPAGES addPages = nullptr;
-  BRWSDELPAGES delPages = nullptr;
-  BrowserInfoRecord info = {};
-
-  bool Bind() {
-    static const char* const names[BRWS_ENTRY_COUNT] = {BRWS_ENTRY_NAMES};
-    FARPROC* slots[BRWS_ENTRY_COUNT] = {(FARPROC*)&getInfo, (FARPROC*)&init, (FARPROC*)&done,
-        (FARPROC*)&config, (FARPROC*)&activate, (FARPROC*)&request, (FARPROC*)&message, (FARPROC*)&fetch,
-        (FARPROC*)&canClose, (FARPROC*)&addPages, (FARPROC*)&delPages};
-    bool all = true;
-    for (int i = 0; i < BRWS_ENTRY_COUNT; ++i) {
-      *slots[i] = GetProcAddress(module, names[i]);
-      if (!*slots[i]) all = false;
-    }
-    return all;
-  }
-};
-
-struct BrowserContext {
-  BrowserContext* next = nullptr;
-  void* channel = nullptr;
-  DWORD ownerValue = 0;
-  DWORD ownerWord = 0;
-  HWND owner = nullptr;
-  DWORD driverOptions = 0;
-  DWORD* settings[4] = {};
-  char currentBook[100] = "";
-  DWORD lastError = BRWS_NO_DRIVER;
-  DWORD defaultError = BRWS_NO_DRIVER;
-  BLOWNERPROC callback = nullptr;
-  TBrsLib* driver = nullptr;
-  // The wait of a request: set by a finishing notification or timer 1.
-  bool waiting = false;
-  bool closeAfterWait = false;
-  bool finished = false;
-  DWORD finishCode = 0;
-};
-
 HINSTANCE Instance = nullptr;
+TLibList* Drivers = nullptr;
+HWND HelpWindow = nullptr;
+bool HelpOpened = false;
+
+namespace {
+
 CRITICAL_SECTION ListLock;
 BrowserContext* Contexts = nullptr;
 int Slot = -1;
-TLibList* Drivers = nullptr;
 void* AssertProc = nullptr;
-HWND HelpWindow = nullptr;
 
 std::string LibraryDirectory() {
   char path[MAX_PATH] = "";
@@ -174,10 +125,7 @@ void UnloadDriver(BrowserContext* context) {
   TBrsLib* driver = context->driver;
   if (!driver) return;
   context->driver = nullptr;
-  if (driver->handle && driver->done)
-    Guard(driver, [](TGuarded* c) { return c->driver->done(c->driver->handle); });
-  if (driver->hidden) DestroyWindow(driver->hidden);
-  delete driver;
+  CloseDriver(driver);
 }
 
 DWORD TargetTypeNumber(void* channel) {
@@ -195,57 +143,14 @@ void LoadDriver(BrowserContext* context) {
     context->lastError = context->defaultError = BRWS_BAD_DRIVER;
     return;
   }
-  std::string path = LibraryDirectory() + selection.DriverFile;
-  HMODULE module = LoadLibraryA(path.c_str());
-  TBrsLib* driver = module ? new TBrsLib(module, context) : nullptr;
-  bool loaded = false;
-  if (driver) {
-    bool bound = driver->Bind();
-    bool checked = CheckDriverInfo(module, &driver->info);
-    driver->usable = bound && checked;
-    if (driver->usable) {
-      driver->hidden = CreateWindowExA(0, HiddenClass, HiddenClass, WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT,
-                                       CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, Instance, nullptr);
-    }
-    if (driver->hidden) {
-      SetWindowLongPtrA(driver->hidden, GWLP_USERDATA, (LONG_PTR)driver);
-      BrowserInitRecord init = {};
-      init.size = sizeof init;
-      init.library = Instance;
-      init.owner = context->owner;
-      init.hidden = driver->hidden;
-      init.ownerWord = context->ownerWord;
-      init.options = TargetTypeNumber(context->channel);
-      init.channel = context->channel;
-      init.context = context;
-      init.getProp = (BRWSGETPROP)NCGetProp;
-      init.setProp = (BRWSSETPROP)NCSetProp;
-      init.notify = DriverNotification;
-      init.driverOptions = context->driverOptions;
-      driver->handle = driver->init(&init);
-      loaded = driver->handle != nullptr;
-    }
-  }
-  if (!loaded) {
-    if (driver) {
-      if (driver->hidden) DestroyWindow(driver->hidden);
-      delete driver;
-    } else if (module) {
-      FreeLibrary(module);
-    }
+  TBrsLib* driver = OpenDriver(context, LibraryDirectory() + selection.DriverFile);
+  if (!driver) {
     context->lastError = context->defaultError = BRWS_BAD_DRIVER;
     return;
   }
   context->driver = driver;
   context->lastError = BRWS_OK;
-  // The driver may name the book of the channel's browser settings; what it
-  // wrote stays the current book even when it answers otherwise.
-  char book[sizeof context->currentBook];
-  memcpy(book, context->currentBook, sizeof book);
-  int answer = driver->config(driver->handle, BRWSCFG_SETTINGS_BOOK, book, sizeof book);
-  book[sizeof book - 1] = '\0';
-  memcpy(context->currentBook, book, sizeof book);
-  if (answer == BRWS_OK) driver->config(driver->handle, BRWSCFG_SET_BOOK, context->currentBook, 0);
+  OfferSettingsBook(driver, context->currentBook, sizeof context->currentBook);
 }
 
 const char* RequestBook(BrowserContext* context, const char* book) {
@@ -256,11 +161,85 @@ const char* RequestBook(BrowserContext* context, const char* book) {
 
 }  // namespace
 
+void CloseDriver(TBrsLib* driver) {
+  if (!driver) return;
+  if (driver->handle && driver->done)
+    Guard(driver, [](TGuarded* c) { return c->driver->done(c->driver->handle); });
+  if (driver->hidden) DestroyWindow(driver->hidden);
+  delete driver;
+}
+
+TBrsLib* OpenDriver(BrowserContext* context, const std::string& path) {
+  HMODULE module = LoadLibraryA(path.c_str());
+  if (!module) return nullptr;
+  TBrsLib* driver = new TBrsLib(module, context);
+  bool bound = driver->Bind();
+  bool checked = CheckDriverInfo(module, &driver->info);
+  driver->usable = bound && checked;
+  if (driver->usable) {
+    driver->hidden = CreateWindowExA(0, HiddenClass, HiddenClass, WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, Instance, nullptr);
+  }
+  if (driver->hidden) {
+    SetWindowLongPtrA(driver->hidden, GWLP_USERDATA, (LONG_PTR)driver);
+    BrowserInitRecord init = {};
+    init.size = sizeof init;
+    init.library = Instance;
+    init.owner = context->owner;
+    init.hidden = driver->hidden;
+    init.ownerWord = context->ownerWord;
+    init.options = TargetTypeNumber(context->channel);
+    init.channel = context->channel;
+    init.context = context;
+    init.getProp = (BRWSGETPROP)NCGetProp;
+    init.setProp = (BRWSSETPROP)NCSetProp;
+    init.notify = DriverNotification;
+    init.driverOptions = context->driverOptions;
+    driver->handle = driver->init(&init);
+  }
+  if (!driver->handle) {
+    if (driver->hidden) DestroyWindow(driver->hidden);
+    delete driver;
+    return nullptr;
+  }
+  return driver;
+}
+
+void OfferSettingsBook(TBrsLib* driver, char* currentBook, size_t size) {
+  // The driver may name the book of the channel's browser settings; what it
+  // wrote stays the current book even when it answers otherwise.
+  std::string book(currentBook, size);
+  int answer = driver->config(driver->handle, BRWSCFG_SETTINGS_BOOK, &book[0], (unsigned)size);
+  book[size - 1] = '\0';
+  memcpy(currentBook, book.data(), size);
+  if (answer == BRWS_OK) driver->config(driver->handle, BRWSCFG_SET_BOOK, currentBook, 0);
+}
+
+BrowserContext* FindContext(void* channel) { return Find(channel); }
+DWORD ChannelTargetType(void* channel) { return TargetTypeNumber(channel); }
+DWORD NotifyOwner(BrowserContext* context, DWORD event, DWORD first, DWORD second) {
+  return Notify(context, event, first, second);
+}
+
+BrowserContext* NewContext(void* channel) {
+  BrowserContext* context = new (std::nothrow) BrowserContext();
+  if (!context) return nullptr;
+  context->channel = channel;
+  NCSetHandleToLocalData((NCHANNEL)channel, Slot, (DWORD)context);
+  EnterCriticalSection(&ListLock);
+  context->next = Contexts;
+  Contexts = context;
+  LeaveCriticalSection(&ListLock);
+  if (!NCGetProp((NCHANNEL)channel, &CurrentBookGuid, 0, context->currentBook, sizeof context->currentBook))
+    context->currentBook[0] = '\0';
+  context->currentBook[sizeof context->currentBook - 1] = '\0';
+  return context;
+}
+
 BLAPI int WINAPI BLStartUp(void* channel, const BrowserStartupRecord* record, DWORD* version) {
   if (version) *version = BL_VERSION;
-  BrowserContext* context = new (std::nothrow) BrowserContext();
+  BrowserContext* context = NewContext(channel);
   if (!context) return 0;
-  context->channel = channel;
   if (record && record->size == sizeof *record) {
     context->ownerValue = record->ownerValue;
     context->callback = record->callback;
@@ -273,14 +252,6 @@ BLAPI int WINAPI BLStartUp(void* channel, const BrowserStartupRecord* record, DW
     context->settings[3] = record->commandSensing;
     HelpWindow = record->owner;
   }
-  NCSetHandleToLocalData((NCHANNEL)channel, Slot, (DWORD)context);
-  EnterCriticalSection(&ListLock);
-  context->next = Contexts;
-  Contexts = context;
-  LeaveCriticalSection(&ListLock);
-  if (!NCGetProp((NCHANNEL)channel, &CurrentBookGuid, 0, context->currentBook, sizeof context->currentBook))
-    context->currentBook[0] = '\0';
-  context->currentBook[sizeof context->currentBook - 1] = '\0';
   if (record) {
     LoadDriver(context);
     if (HasDriver(context))
@@ -291,8 +262,7 @@ BLAPI int WINAPI BLStartUp(void* channel, const BrowserStartupRecord* record, DW
   return 1;
 }
 
-namespace {
-void ShutDownContext(void* channel, BrowserContext* context) {
+void DeleteContext(void* channel, BrowserContext* context) {
   UnloadDriver(context);
   context->defaultError = BRWS_NO_DRIVER;
   EnterCriticalSection(&ListLock);
@@ -305,7 +275,6 @@ void ShutDownContext(void* channel, BrowserContext* context) {
   NCSetHandleToLocalData((NCHANNEL)channel, Slot, 0);
   delete context;
 }
-}  // namespace
 
 BLAPI int WINAPI BLShutDown(void* channel) {
   BrowserContext* context = Find(channel);
@@ -316,7 +285,7 @@ BLAPI int WINAPI BLShutDown(void* channel) {
     context->closeAfterWait = true;
     return 1;
   }
-  ShutDownContext(channel, context);
+  DeleteContext(channel, context);
   return 1;
 }
 
@@ -425,7 +394,7 @@ BLAPI int WINAPI BLRequest(void* channel, const BrowserRequestRecord* record, DW
   if (timed) KillTimer(driver->hidden, RequestTimer);
   context->waiting = false;
   if (context->closeAfterWait) {
-    ShutDownContext(channel, context);
+    DeleteContext(channel, context);
     if (quit) PostQuitMessage((int)quitCode);
     return 0;
   }
@@ -490,6 +459,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
     Slot = NCAllocIndex();
     Drivers = new (std::nothrow) TLibList();
     if (Drivers) Drivers->Build(LibraryDirectory());
+    RegisterBrowserPage();
     WNDCLASSA window = {};
     window.lpfnWndProc = HiddenProc;
     window.hInstance = instance;

@@ -1,8 +1,10 @@
 // The line being assembled and the target's string lists keyed for the
 // line checks: the per-character and per-line work of the receive path.
+#include <stdint.h>
 #include <string.h>
 
 #include "mmlint.h"
+#include "textutil.h"
 
 namespace {
 
@@ -23,25 +25,66 @@ struct TCharFacts {
 };
 const TCharFacts kCharFacts;
 
+// Copies the text's words from run on into raw (and piece) while none holds
+// a control character; returns where it stopped. Locals only in the loop:
+// the stores into the line would otherwise make every member be read anew.
+template <bool withPiece>
+inline int CopyWords(const char* text, int run, int room, char* raw, char* piece, uint32_t* semicolonsOut,
+                     uint32_t* notBlankOut) {
+  uint32_t semicolons = 0, notBlank = 0;
+  for (; run + 4 <= room; run += 4) {
+    uint32_t word;
+    memcpy(&word, text + run, 4);
+    if (WordHasByteBelow(word, 32)) break;
+    memcpy(raw + run, &word, 4);
+    if (withPiece) memcpy(piece + run, &word, 4);
+    semicolons |= WordHasZeroByte(word ^ 0x3B3B3B3Bu);
+    notBlank |= word ^ 0x20202020u;
+  }
+  *semicolonsOut = semicolons;
+  *notBlankOut = notBlank;
+  return run;
+}
+
 }  // namespace
 
 const char* TLineBuilder::Append(const char* text, const char* stop, int mark) {
   while (text < stop && counted < MML_LINE_SIZE - 1 && rawLength < MML_LINE_SIZE - 1) {
     // A run of printable characters goes into both texts at once: into the
-    // raw text alone while the piece is the raw text.
+    // raw text alone while the piece is the raw text. Each character is
+    // copied as it is looked at, four at a time while none is a control.
     int room = MML_LINE_SIZE - 1 - (counted > rawLength ? counted : rawLength);
     int available = (int)(stop - text);
     if (available < room) room = available;
-    int run = 0;
+    char* rawAt = raw + rawLength;
+    char* pieceAt = ownPiece ? piece + pieceLength : 0;
     unsigned seen = 0;
+    int run = 0;
+    // Until a letter or digit came, every character is classed.
+    for (; !((facts | seen) & FACT_ASCII_LETTER_OR_DIGIT) && run + 4 <= room; run += 4) {
+      uint32_t word;
+      memcpy(&word, text + run, 4);
+      if (WordHasByteBelow(word, 32)) break;  // a control character
+      memcpy(rawAt + run, &word, 4);
+      if (pieceAt) memcpy(pieceAt + run, &word, 4);
+      for (int k = 0; k < 4; ++k) seen |= kCharFacts.bits[(unsigned char)text[run + k]];
+    }
+    // Then the other facts are gathered over the words and settled after
+    // the run; the word's top bits stand in the blank test's too.
+    uint32_t semicolons = 0, notBlank = 0;
+    run = pieceAt ? CopyWords<true>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank)
+                  : CopyWords<false>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank);
+    if (notBlank & 0x80808080u) seen |= FACT_HIGH;
+    if (semicolons) seen |= FACT_SEMICOLON;
+    if (notBlank) seen |= FACT_NOT_BLANK;
     for (; run < room; ++run) {
       unsigned char c = (unsigned char)text[run];
       if (c < 32) break;
       seen |= kCharFacts.bits[c];
+      rawAt[run] = (char)c;
+      if (pieceAt) pieceAt[run] = (char)c;
     }
     if (run > 0) {
-      memcpy(raw + rawLength, text, (size_t)run);
-      if (ownPiece) memcpy(piece + pieceLength, text, (size_t)run);
       facts |= seen;
       if (rawTextLength == rawLength) rawTextLength += run;
       rawLength += run;
@@ -50,6 +93,9 @@ const char* TLineBuilder::Append(const char* text, const char* stop, int mark) {
       text += run;
       continue;
     }
+    // A return ends the line: the caller learns it from where this stops,
+    // so the text is scanned once.
+    if (*text == '\r') break;
     unsigned char c = (unsigned char)*text++;
     if (!ownPiece) {
       // From here on the piece differs from the raw text.
@@ -78,10 +124,12 @@ const char* TLineBuilder::Append(const char* text, const char* stop, int mark) {
 
 static_assert((int)TReceiver::LIST_COUNT == (int)TRG_LIST_COUNT, "one slot per list of the target");
 
-TReceiver::TReceiver() : length(0), errorState(0), spontaneous(false) {
+TReceiver::TReceiver() : length(0), errorState(0), spontaneous(false), longestListText(0) {
   buffer[0] = lastOrdinary[0] = 0;
   line.Clear();
   memset(lists, 0, sizeof lists);
+  memset(listLastChars, 0, sizeof listLastChars);
+  memset(promptLastChars, 0, sizeof promptLastChars);
   for (int i = 0; i < 256; ++i) sendTable[i] = receiveTable[i] = (unsigned char)i;
   // 255 stays itself both ways.
   CharToOemBuffA((const char*)sendTable + 32, (char*)sendTable + 32, 223);
@@ -98,31 +146,37 @@ void TReceiver::Reset() {
 }
 
 void TReceiver::Take(const char* chunk, int count) {
-  if (count > MML_LINE_SIZE - 1) count = MML_LINE_SIZE - 1;
+  if (count > RECEIVE_UNIT) count = RECEIVE_UNIT;
+  if (count < 0) count = 0;
+  memmove(buffer, chunk, (size_t)count);
+  Received(count);
+}
+
+void TReceiver::Received(int count) {
+  if (count > RECEIVE_UNIT) count = RECEIVE_UNIT;
+  if (count < 0) count = 0;
   int i = 0;
   // Text below 128 stands as it came when the table leaves it so: four
-  // characters at a time are copied, and only a group with a character
+  // characters at a time are looked at, and only a group with a character
   // above goes through the table.
   if (asciiUnchanged) {
     for (; i + 4 <= count; i += 4) {
       DWORD group;
-      memcpy(&group, chunk + i, 4);
-      if (group & 0x80808080u) {
-        for (int k = i; k < i + 4; ++k) buffer[k] = (char)receiveTable[(unsigned char)chunk[k]];
-      } else {
-        memcpy(buffer + i, &group, 4);
-      }
+      memcpy(&group, buffer + i, 4);
+      if (group & 0x80808080u)
+        for (int k = i; k < i + 4; ++k) buffer[k] = (char)receiveTable[(unsigned char)buffer[k]];
     }
   }
-  for (; i < count; ++i) buffer[i] = (char)receiveTable[(unsigned char)chunk[i]];
+  for (; i < count; ++i) buffer[i] = (char)receiveTable[(unsigned char)buffer[i]];
   buffer[count] = 0;
   length = count;
 }
 
 void TReceiver::Append(const unsigned char* text, int count) {
   int at = length > 0 ? length : 0;
-  if (at > MML_LINE_SIZE - 1) at = MML_LINE_SIZE - 1;
-  int n = count < MML_LINE_SIZE - 1 - at ? count : MML_LINE_SIZE - 1 - at;
+  if (at > RECEIVE_UNIT) at = RECEIVE_UNIT;
+  int n = count < RECEIVE_UNIT - at ? count : RECEIVE_UNIT - at;
+  if (n < 0) n = 0;
   for (int i = 0; i < n; ++i) buffer[at + i] = (char)receiveTable[text[i]];
   length = at + n;
   buffer[at + n] = 0;
@@ -145,15 +199,30 @@ void TReceiver::SetList(int n, const char* texts) {
 }
 
 void TReceiver::KeyLists() {
-  for (int n = 0; n <= LIST_COUNT; ++n) listKeys[n].Build(lists[n]);
+  memset(listLastChars, 0, sizeof listLastChars);
+  memset(promptLastChars, 0, sizeof promptLastChars);
+  longestListText = 0;
+  for (int n = 0; n <= LIST_COUNT; ++n) {
+    listKeys[n].Build(lists[n]);
+    if (n < 1) continue;
+    listKeys[n].JoinLastChars(listLastChars);
+    if (listKeys[n].Longest() > longestListText) longestListText = listKeys[n].Longest();
+  }
+  listKeys[TRG_LIST_PROMPTS].JoinLastChars(promptLastChars);
+  listKeys[TRG_LIST_SUBPROMPTS].JoinLastChars(promptLastChars);
 }
 
-const char* TReceiver::ListTextOf(int n, const char* text, int textLength) const {
-  if (n < 1 || n > LIST_COUNT) return 0;
-  return FindListText(text, textLength, listKeys[n], BLANKS_SPACES_AND_TABS);
+TReceiver::TListLine TReceiver::ListLine(const char* text, int textLength) const {
+  TListLine line = {text, 0, false};
+  if (!text) return line;
+  line.rest = SkipLeadingBlanks(text, BLANKS_SPACES_AND_TABS);
+  line.restLength = textLength - (int)(line.rest - text);
+  line.candidate = line.restLength > 0 && line.restLength <= longestListText &&
+                   HasBit(listLastChars, (unsigned char)line.rest[line.restLength - 1]);
+  return line;
 }
 
-bool TReceiver::EndsWithPrompt(const char* text, int textLength, int* kind) const {
+bool TReceiver::PromptKind(const char* text, int textLength, int* kind) const {
   int found = PromptKindOf(text, textLength, listKeys[TRG_LIST_PROMPTS], listKeys[TRG_LIST_SUBPROMPTS]);
   if (found == PROMPT_NONE) return false;
   if (kind) *kind = found;

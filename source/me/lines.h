@@ -43,9 +43,9 @@ struct TLineBuilder {
   }
   const char* Piece() const { return ownPiece ? piece : raw; }
   bool PieceIsRaw() const { return !ownPiece; }
-  // Takes characters from text up to stop until the piece is full; returns
-  // where it stopped. mark: a control character to look out for (below 32),
-  // or -1.
+  // Takes characters from text up to stop until the piece is full or a
+  // carriage return comes (not taken); returns where it stopped. mark: a
+  // control character to look out for (below 32), or -1.
   const char* Append(const char* text, const char* stop, int mark = -1);
 
  private:

@@ -54,6 +54,9 @@ void MmlModuleStop();
 HINSTANCE MmlInstance();
 // Trace line of the module; channel lines begin with "[%d] " themselves.
 void MmlTrace(const char* format, ...);
+// The detailed trace is being written: for a trace of the receive path
+// whose arguments cost something to compute.
+bool MmlTraceOn();
 int MmlChannelSlot();
 bool MmlInServer();
 void MmlSetInServer(bool on);
@@ -265,7 +268,7 @@ class TChannel {
   bool InReleasedState() const;
   // Text matching against the target's lists.
   static bool IsConfirmReply(const char* line, const char* list);
-  bool EchoesLastCommand(const char* line) const;
+  bool EchoesLastCommand(const char* line, int length) const;
   // facts, exact: what the line builder saw of the piece.
   bool IgnoreLine(const char* piece, int type, unsigned facts, bool exact) const;
 

@@ -128,11 +128,22 @@ void MmlSetThreadPollTimer(UINT_PTR id) { TlsSetValue(pollSlot, (void*)id); }
 
 std::string MmlModuleDirectory() { return ThisModuleFolder(); }
 
-void MmlTrace(const char* format, ...) {
-  // Asked for once: the receive path writes a few lines per received line,
-  // and the trace object is found under the trace's lock.
+namespace {
+
+// Asked for once: the receive path writes a few lines per received line,
+// and the trace object is found under the trace's lock.
+TPxTrace& Trace() {
   static TPxTrace& trace = TPxTrace::instance();
-  if ((trace.Level() & PXTRACE_LEVELMASK) < PXTRACE_DETAILED) return;
+  return trace;
+}
+
+}  // namespace
+
+bool MmlTraceOn() { return (Trace().Level() & PXTRACE_LEVELMASK) >= PXTRACE_DETAILED; }
+
+void MmlTrace(const char* format, ...) {
+  if (!MmlTraceOn()) return;
+  TPxTrace& trace = Trace();
   va_list args;
   va_start(args, format);
   trace.LogV(PXTRACE_ME | PXTRACE_DETAILED, format, args);

@@ -158,10 +158,9 @@ void TChannel::DrainBeforeClose() {
   if (lowerState != LL_OPEN || !TargetReady()) return;
   for (int rounds = 0; rounds < 4096 && WindowBound(); ++rounds) {
     if (receiver.Empty()) {
-      char chunk[MML_LINE_SIZE];
-      int count = TrgRead(chunk, MML_LINE_SIZE - 1);
+      int count = TrgRead(receiver.ReadRoom(), TReceiver::RECEIVE_UNIT);
       if (count <= 0) break;
-      receiver.Take(chunk, count);
+      receiver.Received(count);
     }
     ProcessChunk();
   }

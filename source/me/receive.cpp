@@ -55,7 +55,9 @@ bool TChannel::IsConfirmReply(const char* line, const char* list) {
   return line && FindListTextUpper(line, (int)strlen(line), list, BLANKS_SPACES_AND_TABS) != 0;
 }
 
-bool TChannel::EchoesLastCommand(const char* line) const { return EchoLacksAtMostOne(line, sender.LastCommand()); }
+bool TChannel::EchoesLastCommand(const char* line, int length) const {
+  return EchoLacksAtMostOne(line, (size_t)length, sender.TrimmedCommand(), sender.TrimmedCommandLength());
+}
 
 bool TChannel::IgnoreLine(const char* piece, int type, unsigned facts, bool exact) const {
   if (prompt.JustFound() || type == MML_LINE_HEADER || type == MML_LINE_PLUS) return true;
@@ -80,8 +82,8 @@ void TChannel::Poll() {
   while (lowerState == LL_OPEN && WindowBound()) {
     if (!sinks.AllCanReceive()) return;
     if (!TargetReady()) return;
-    char chunk[MML_LINE_SIZE];
-    int count = TrgRead(chunk, MML_LINE_SIZE - 1);
+    // The read goes straight into the receive buffer, which is empty here.
+    int count = TrgRead(receiver.ReadRoom(), TReceiver::RECEIVE_UNIT);
     if (count < 0) return;
     TargetInitRecord* record = InitRecord();
     if (!record) return;
@@ -93,8 +95,7 @@ void TChannel::Poll() {
       record->result = TRG_DONE;
       return;
     }
-    if (count > MML_LINE_SIZE - 1) count = MML_LINE_SIZE - 1;
-    chunk[count] = 0;
+    if (count > TReceiver::RECEIVE_UNIT) count = TReceiver::RECEIVE_UNIT;
     ReportPortState();
     if (count == 0) {
       // A prompt stands when nothing follows it: the reads that drain the
@@ -107,7 +108,7 @@ void TChannel::Poll() {
       return;
     }
     prompt.TextFollows();
-    receiver.Take(chunk, count);
+    receiver.Received(count);
     if (!sinks.AllCanReceive()) return;
     ProcessChunk();
   }
@@ -115,9 +116,18 @@ void TChannel::Poll() {
 
 void TChannel::ProcessChunk() {
   MmlTrace("[%d] ------- Received: '%s'", sequence, receiver.Chunk());
-  // The alarm channel's text goes to the sinks as it came.
+  // The alarm channel's text goes to the sinks as it came, in pieces no
+  // longer than a line, as a sink keeps them.
   if (mode14 && CAMode(handle, PROTOCOL_MODE_ALARM_CHANNEL, PROTOCOL_MODE_QUERY)) {
-    sinks.Line(receiver.Chunk(), MML_LINE_OTHER, 0, receiver.ChunkLength());
+    const char* text = receiver.Chunk();
+    int length = receiver.ChunkLength();
+    for (int at = 0; at < length && WindowBound(); at += MML_LINE_SIZE - 1) {
+      int n = length - at < MML_LINE_SIZE - 1 ? length - at : MML_LINE_SIZE - 1;
+      char piece[MML_LINE_SIZE];
+      memcpy(piece, text + at, (size_t)n);
+      piece[n] = 0;
+      sinks.Line(piece, MML_LINE_OTHER, 0, n);
+    }
     receiver.ChunkDone();
     return;
   }
@@ -126,17 +136,15 @@ void TChannel::ProcessChunk() {
   const char* end = text + receiver.ChunkLength();
   while (text < end && WindowBound()) {
     prompt.TextArrives();
-    const char* cr = (const char*)memchr(text, '\r', (size_t)(end - text));
-    const char* stop = cr ? cr : end;
-    bool crEnded = cr != 0;
-
     // Append to the line being assembled, which is cut into pieces of 255
-    // counted characters.
+    // counted characters; the builder stops at the return that ends it.
     int mark = ReleaseCharacter();
     if (mark >= 32) mark = -1;  // looked for in the raw text instead
+    bool crEnded = false;
     while (true) {
-      text = line.Append(text, stop, mark);
-      bool cut = text < stop;
+      text = line.Append(text, end, mark);
+      crEnded = text < end && *text == '\r';
+      bool cut = text < end && !crEnded;
       bool complete = cut || crEnded;
 
       // Step 3: the prompt at the end of the line.
@@ -150,7 +158,7 @@ void TChannel::ProcessChunk() {
           MmlTrace("[%d] ------- Just found prompt='%s'", sequence, line.raw);
           if (kind == 0) sender.Clear(TF_END_DIALOGUE_AT_PROMPT);
         } else if (!prompt.SubPromptSeen()) {
-          prompt.Remember(sender.LastCommand());
+          prompt.Remember(sender.LastCommand(), sender.CommandVersion());
         }
       }
 
@@ -159,7 +167,7 @@ void TChannel::ProcessChunk() {
       if (complete) line.Clear();
       if (!cut) break;
     }
-    text = crEnded ? cr + 1 : end;
+    if (crEnded) ++text;
   }
   receiver.ChunkDone();
 }
@@ -187,18 +195,19 @@ void TChannel::HandlePiece(bool complete) {
 
   bool closeAfter = false;
   if (complete) {
-    if (prompt.None() && sender.Has(TF_AUTO_CONFIRM) && EchoesLastCommand(piece)) {
+    const TReceiver::TListLine listLine = receiver.ListLine(piece, length);
+    if (prompt.None() && sender.Has(TF_AUTO_CONFIRM) && EchoesLastCommand(piece, length)) {
       sender.Clear(TF_AUTO_CONFIRM);
       sender.Set(TF_ECHO_SEEN);
     }
     prompt.Clear();
-    if (receiver.IsListText(TRG_LIST_SESSION_END, piece, length)) marksRelease = true;
-    if (receiver.Spontaneous() && released && receiver.IsListText(TRG_LIST_PRINTOUT_END, piece, length)) {
+    if (receiver.IsListText(TRG_LIST_SESSION_END, listLine)) marksRelease = true;
+    if (receiver.Spontaneous() && released && receiver.IsListText(TRG_LIST_PRINTOUT_END, listLine)) {
       closeAfter = true;
       receiver.SetSpontaneous(false);
     }
     if (receiver.ErrorPending()) {
-      bool busy = receiver.IsListText(TRG_LIST_BUSY, piece, length);
+      bool busy = receiver.IsListText(TRG_LIST_BUSY, listLine);
       bool fault = false;
       if (busy) sinks.AddFlags(MML_PF_BUSY);
       if (busy && sender.Settings()->busyRetry) {
@@ -212,12 +221,12 @@ void TChannel::HandlePiece(bool complete) {
       }
       if (!busy && !fault) StartSinkLog();
     } else {
-      const char* rejected = receiver.ListTextOf(TRG_LIST_REJECTED, piece, length);
+      const char* rejected = receiver.ListTextOf(TRG_LIST_REJECTED, listLine);
       bool orderedText = false;
       if (rejected) {
         StartSinkLog();
         ReportError(rejected);
-      } else if (sender.Has(TF_WATCH_ORDERED) && receiver.IsListText(TRG_LIST_ORDERED, piece, length)) {
+      } else if (sender.Has(TF_WATCH_ORDERED) && receiver.IsListText(TRG_LIST_ORDERED, listLine)) {
         orderedText = true;
         MmlTrace("[%d] ORDERED detected. InReleasedState=%i, PortState=%s", sequence, (int)released,
                  PortStateName(PortState()));
@@ -225,11 +234,11 @@ void TChannel::HandlePiece(bool complete) {
         sinks.AddFlags(MML_PF_ORDERED);
         if (prompt.Kind() == 1 && (sender.Settings()->orderedHandling & 2)) sender.Set(TF_END_DIALOGUE_AT_PROMPT);
         else sender.Set(TF_RELEASE_AFTER_ORDERED);
-      } else if (receiver.IsListText(TRG_LIST_EXECUTED, piece, length) && !sender.Has(TF_RELEASE_AFTER_ORDERED)) {
+      } else if (receiver.IsListText(TRG_LIST_EXECUTED, listLine) && !sender.Has(TF_RELEASE_AFTER_ORDERED)) {
         StartSinkLog();
         sinks.AddFlags(MML_PF_EXECUTED);
       } else if (sender.Has(TF_AWAIT_RESULT)) {
-        bool endText = receiver.IsListText(TRG_LIST_PRINTOUT_END, piece, length);
+        bool endText = receiver.IsListText(TRG_LIST_PRINTOUT_END, listLine);
         if (type == MML_LINE_ALARM || type == MML_LINE_CEASING || type == MML_LINE_CPT) {
           sender.Set(TF_SPONTANEOUS_OPEN);
         } else if (type == MML_LINE_ORDINARY && endText) {
@@ -251,8 +260,9 @@ void TChannel::HandlePiece(bool complete) {
                  PortStateName(PortState()));
       }
       bool ignore = IgnoreLine(piece, type, facts, exact);
-      MmlTrace("[%d] StartSink? closesinklog=%i,IgnoreLine(%s)=%i, PortState=%s", sequence, (int)closeAfter, piece,
-               (int)ignore, PortStateName(PortState()));
+      if (MmlTraceOn())
+        MmlTrace("[%d] StartSink? closesinklog=%i,IgnoreLine(%s)=%i, PortState=%s", sequence, (int)closeAfter, piece,
+                 (int)ignore, PortStateName(PortState()));
       if (!closeAfter && !sender.Has(pendingRelease) && !ignore) StartSinkLog();
     }
     prompt.LineDone();

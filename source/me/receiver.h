@@ -15,7 +15,9 @@ class TPrompt {
  public:
   enum { COMMAND_SIZE = 256 };
 
-  TPrompt() : state(kNone), justFound(false), kind(0), subPromptSeen(false) { remembered[0] = 0; }
+  TPrompt() : state(kNone), justFound(false), kind(0), subPromptSeen(false), rememberedVersion(0) {
+    remembered[0] = 0;
+  }
 
   // For an event that resets the channel; the remembered command stays.
   void Reset() {
@@ -54,8 +56,14 @@ class TPrompt {
     if (kind == 1) subPromptSeen = true;
   }
   bool SubPromptSeen() const { return subPromptSeen; }
-  // The command to repeat at the prompt (of COMMAND_SIZE bytes).
-  void Remember(const char* command) { memcpy(remembered, command, sizeof remembered); }
+  // The command to repeat at the prompt (of COMMAND_SIZE bytes), asked
+  // for at every line: version tells a command already remembered (never
+  // 0), which is not copied again.
+  void Remember(const char* command, DWORD version) {
+    if (version && version == rememberedVersion) return;
+    memcpy(remembered, command, sizeof remembered);
+    rememberedVersion = version;
+  }
   const char* Remembered() const { return remembered; }
 
  private:
@@ -64,13 +72,19 @@ class TPrompt {
   bool justFound;
   int kind;
   bool subPromptSeen;
+  DWORD rememberedVersion;
   char remembered[COMMAND_SIZE];
 };
 
 class TReceiver {
  public:
-  // The number of the last of the target's string lists.
-  enum { LIST_COUNT = 16 };
+  enum {
+    // The number of the last of the target's string lists.
+    LIST_COUNT = 16,
+    // What one read from the target may bring. Each read is a call through
+    // every layer below, whatever it brings: a large one serves many lines.
+    RECEIVE_UNIT = 16384,
+  };
 
   TReceiver();
 
@@ -80,7 +94,13 @@ class TReceiver {
 
   // --- the chunk read last, waiting to be processed
   bool Empty() const { return length == 0; }
-  // A chunk read from the target (at most MML_LINE_SIZE - 1 bytes), in the
+  // Where a read from the target puts its text, RECEIVE_UNIT bytes; only
+  // while the buffer is empty.
+  char* ReadRoom() { return buffer; }
+  // The read brought count bytes into the room: they become the chunk, in
+  // the screen's character set.
+  void Received(int count);
+  // A chunk read from the target (at most RECEIVE_UNIT bytes), in the
   // screen's character set.
   void Take(const char* chunk, int count);
   // Text handed back by a transfer, behind what waits already, cut to the
@@ -121,19 +141,39 @@ class TReceiver {
   // Keys the lists for the line checks; after every change of them.
   void KeyLists();
   const char* List(int n) const { return n >= 1 && n <= LIST_COUNT ? lists[n] : 0; }
+  // A line as the list checks see it, measured once for all of them: after
+  // its leading blanks, and whether any list may hold it at all.
+  struct TListLine {
+    const char* rest;
+    int restLength;
+    bool candidate;
+  };
+  TListLine ListLine(const char* text, int textLength) const;
   // The line (of the given length) after its leading blanks is a text of
   // list n.
-  const char* ListTextOf(int n, const char* text, int textLength) const;
+  const char* ListTextOf(int n, const TListLine& line) const {
+    return line.candidate && n >= 1 && n <= LIST_COUNT ? listKeys[n].EqualTo(line.rest, line.restLength) : 0;
+  }
+  const char* ListTextOf(int n, const char* text, int textLength) const {
+    return ListTextOf(n, ListLine(text, textLength));
+  }
+  bool IsListText(int n, const TListLine& line) const { return ListTextOf(n, line) != 0; }
   bool IsListText(int n, const char* text, int textLength) const { return ListTextOf(n, text, textLength) != 0; }
   // The line ends with a prompt (kind 0) or a sub-prompt (kind 1).
-  bool EndsWithPrompt(const char* text, int textLength, int* kind) const;
+  bool EndsWithPrompt(const char* text, int textLength, int* kind) const {
+    // Asked of every line: most end with a character no prompt ends with.
+    return textLength > 0 && HasBit(promptLastChars, (unsigned char)text[textLength - 1]) &&
+           PromptKind(text, textLength, kind);
+  }
 
  private:
   TReceiver(const TReceiver&) = delete;
   TReceiver& operator=(const TReceiver&) = delete;
   enum { kSeen = 1, kHandled = 2 };
+  static bool HasBit(const uint32_t set[8], unsigned char c) { return (set[c >> 5] >> (c & 31)) & 1; }
+  bool PromptKind(const char* text, int textLength, int* kind) const;
 
-  char buffer[MML_LINE_SIZE];
+  char buffer[RECEIVE_UNIT + 1];
   int length;  // characters in the buffer; 0: empty
   TLineBuilder line;
   char lastOrdinary[MML_LINE_SIZE];
@@ -141,6 +181,11 @@ class TReceiver {
   bool spontaneous;
   const char* lists[LIST_COUNT + 1];
   TListKeys listKeys[LIST_COUNT + 1];
+  // The last characters of the texts of every list, and of the prompts and
+  // sub-prompts; the longest text of every list.
+  uint32_t listLastChars[8];
+  uint32_t promptLastChars[8];
+  int longestListText;
   // Commands go out in the OEM set the exchanges speak; what comes back is
   // shown in the ANSI set.
   unsigned char sendTable[256];

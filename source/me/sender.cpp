@@ -13,11 +13,13 @@ TSender::TSender()
       queued(0),
       source(0),
       transmission(0),
-      commandCounter(0) {
+      commandCounter(0),
+      commandVersion(0) {
   Defaults(&sourceSettings, false);
   Defaults(&simpleSettings, true);
   settings = &sourceSettings;
   lastCommand[0] = transmitLine[0] = 0;
+  CommandChanged();
 }
 
 void TSender::Defaults(TrafficSettings* block, bool simple) {
@@ -59,6 +61,7 @@ void TSender::Settle() {
 void TSender::Reset() {
   FreeQueued();
   lastCommand[0] = transmitLine[0] = 0;
+  CommandChanged();
   Settle();
 }
 
@@ -118,6 +121,12 @@ DWORD TSender::NextCommandNumber() {
 void TSender::RememberCommand(const char* expanded) {
   lstrcpynA(lastCommand, expanded, sizeof lastCommand);
   CharUpperBuffA(lastCommand, (DWORD)strlen(lastCommand));
+  CommandChanged();
+}
+
+void TSender::CommandChanged() {
+  if (++commandVersion == 0) commandVersion = 1;
+  trimmedStart = (size_t)(::TrimmedCommand(lastCommand, &trimmedLength) - lastCommand);
 }
 
 void TSender::SetTransmitLine(const char* line) {

@@ -144,6 +144,12 @@ class TSender {
   // check and the printout header.
   void RememberCommand(const char* expanded);
   const char* LastCommand() const { return lastCommand; }
+  // Changes with every change of the last command; never 0.
+  DWORD CommandVersion() const { return commandVersion; }
+  // The last command without its leading and trailing spaces, for the echo
+  // check of every received line.
+  const char* TrimmedCommand() const { return lastCommand + trimmedStart; }
+  size_t TrimmedCommandLength() const { return trimmedLength; }
   // The transmission's line to send (of MML_LINE_SIZE bytes).
   void SetTransmitLine(const char* line);
   const char* TransmitLine() const { return transmitLine; }
@@ -164,6 +170,10 @@ class TSender {
   TrafficSettings sourceSettings;
   TrafficSettings simpleSettings;
   DWORD commandCounter;
+  void CommandChanged();
+
   char lastCommand[MML_LINE_SIZE];
+  DWORD commandVersion;
+  size_t trimmedStart, trimmedLength;
   char transmitLine[MML_LINE_SIZE];
 };

@@ -125,9 +125,9 @@ void TSink::StartPrintout(const char* headerText, int spontaneous) {
   lstrcpynA(header, spontaneous || !headerText ? "" : headerText, SINK_HEADER_SIZE);
 }
 
-bool TSink::Store(const char* text, bool endLine) {
+bool TSink::Store(const char* text, bool endLine, int textLength) {
   if (!buffer || (full && !endLine)) return false;
-  DWORD length = (DWORD)strlen(text) + 1;
+  DWORD length = (DWORD)(textLength >= 0 ? (size_t)textLength : strlen(text)) + 1;
   // Every line leaves room for the end line, so a full printout still ends.
   DWORD needed = used + length + (endLine ? 0 : kEndLineSize);
   if (needed > MML_PRINTOUT_RESERVE) {
@@ -156,14 +156,16 @@ void TSink::StoreHeaderLineFirst() {
   if (lines == 0 && Store(channel ? channel->HeaderLine() : "")) lines = 1;
 }
 
-void TSink::Line(const char* text, int type, int complete, int) {
+void TSink::Line(const char* text, int type, int complete, int length) {
   if (!open || !complete || type == MML_LINE_HEADER) return;
   if (type == MML_LINE_ALARM) flags |= MML_PF_ALARM;
   if (type == MML_LINE_CEASING) flags |= MML_PF_CEASING;
   if (type == MML_LINE_CPT) flags |= MML_PF_CPT;
   StoreHeaderLineFirst();
   if (lines == 0) return;
-  if (Store(text ? text : "")) ++lines;
+  // A received line comes measured; the length of an other line counts
+  // the characters as they came, a NUL among them.
+  if (Store(text ? text : "", false, text && type != MML_LINE_OTHER ? length : -1)) ++lines;
 }
 
 void TSink::TrimTrailingBlankLines() {

@@ -77,7 +77,8 @@ class TSink {
   bool Reserve();
   void Release();
   // Stores one line, keeping room for the end line behind it.
-  bool Store(const char* text, bool endLine = false);
+  // textLength: the text's length when known, or -1.
+  bool Store(const char* text, bool endLine = false, int textLength = -1);
   void StoreHeaderLineFirst();
   void TrimTrailingBlankLines();
 

@@ -101,8 +101,10 @@ int TChannel::ReadFile(const char* path) {
   SetText(&GUID_NC_CHANNEL_ID, NCPROP_FILENAME, path);
   SetFileName(path);
   // The channel is read either way; a file that cannot be repaired now stays
-  // as it was and is repaired at its next read.
-  if (!WriteFile()) NCTrace("TChannel::ReadFile: moved channel file %s not repaired (write failed)", path);
+  // as it was and is repaired at its next read. A file deleted since it was
+  // read (a directory scan can read it just then) stays deleted.
+  if (writable && !properties->Rewrite(path, fileWord))
+    NCTrace("TChannel::ReadFile: moved channel file %s not repaired (write failed)", path);
   return 1;
 }
 

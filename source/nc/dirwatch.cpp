@@ -335,10 +335,11 @@ TNCDirectoryWatch& NCDirectoryWatch() {
 
 bool NCStartDirectoryWatch(const char* directory) { return NCDirectoryWatch().Start(directory, 1) != 0; }
 
-void NCStopDirectoryWatch() {
+void NCStopDirectoryWatch(bool release) {
   if (!processWatch) return;
   TNCDirectoryWatch* watch = processWatch;
   watch->Stop();
+  if (!release) return;
   // At detach the loader lock is held, so the thread cannot end while we
   // wait for it; its finished flag can. A thread that does not get there
   // in time keeps the object, which is then left alive.

@@ -2,21 +2,13 @@
 // layer calls, filled with GetProcAddress on first use.
 #include "ldapapi.h"
 
-#include <stddef.h>
-#include <stdio.h>
-#include <string.h>
 
 #include "ncint.h"
 
 namespace {
 
-struct TBinding {
-  const char* name;
-  size_t offset;
-};
-
-#define LDAP_BINDING(function) {#function, offsetof(TLdapApi, function)}
-const TBinding kBindings[] = {
+#define LDAP_BINDING(function) LAZY_ENTRY(TLdapApi, function)
+const TLazyLibrary::TEntry kBindings[] = {
     LDAP_BINDING(ldap_initA),         LDAP_BINDING(ldap_set_option),       LDAP_BINDING(ldap_get_option),
     LDAP_BINDING(ldap_simple_bindA),  LDAP_BINDING(ldap_unbind),           LDAP_BINDING(ldap_result),
     LDAP_BINDING(ldap_result2error),  LDAP_BINDING(ldap_msgfree),          LDAP_BINDING(ldap_search_sA),
@@ -28,46 +20,15 @@ const TBinding kBindings[] = {
 };
 #undef LDAP_BINDING
 
-static_assert(sizeof kBindings / sizeof kBindings[0] * sizeof(FARPROC) == sizeof(TLdapApi),
-              "every function of the table is bound");
-
 }  // namespace
 
-TLdapLibrary::TLdapLibrary(const char* fileName) : fileName(fileName), state(kUnbound), api(), error() {}
+TLdapLibrary::TLdapLibrary(const char* fileName) : library(fileName, "directory client library", api, kBindings) {}
 
 const TLdapApi* TLdapLibrary::Api() {
-  TLockGuard hold(lock);
-  if (state == kUnbound) Bind();
-  return state == kBound ? &api : nullptr;
-}
-
-const char* TLdapLibrary::Error() {
-  TLockGuard hold(lock);
-  return error;
-}
-
-void TLdapLibrary::Bind() {
-  state = kFailed;
-  HMODULE module = LoadLibraryA(fileName);
-  if (!module) {
-    snprintf(error, sizeof error, "The directory client library %s cannot be loaded (error %lu)", fileName,
-             GetLastError());
-    NCTrace("ldap: %s", error);
-    return;
-  }
-  TLdapApi bound = {};
-  for (const TBinding& binding : kBindings) {
-    FARPROC function = GetProcAddress(module, binding.name);
-    if (!function) {
-      snprintf(error, sizeof error, "The directory client library %s lacks %s", fileName, binding.name);
-      NCTrace("ldap: %s", error);
-      FreeLibrary(module);
-      return;
-    }
-    memcpy(reinterpret_cast<char*>(&bound) + binding.offset, &function, sizeof function);
-  }
-  api = bound;
-  state = kBound;
+  bool tried = library.Tried();
+  if (library.Bind()) return &api;
+  if (!tried) NCTrace("ldap: %s", library.Error());
+  return nullptr;
 }
 
 TLdapLibrary& NCLdapLibrary() {

@@ -7,7 +7,7 @@
 #include <winldap.h>
 #include <winber.h>
 
-#include "lockguard.h"
+#include "lazylib.h"
 
 // Named as the library exports them; types as its header declares them.
 struct TLdapApi {
@@ -46,19 +46,12 @@ class TLdapLibrary {
   // The bound table; null when the library or one of its functions is
   // missing, and Error() says which. A failure is final.
   const TLdapApi* Api();
-  const char* Error();
-  const char* FileName() const { return fileName; }
+  const char* Error() { return library.Error(); }
+  const char* FileName() const { return library.FileName(); }
 
  private:
-  TLdapLibrary(const TLdapLibrary&) = delete;
-  TLdapLibrary& operator=(const TLdapLibrary&) = delete;
-  void Bind();
-
-  const char* fileName;
-  TCritSec lock;
-  enum { kUnbound, kBound, kFailed } state;
   TLdapApi api;
-  char error[200];
+  TLazyLibrary library;
 };
 
 // The platform's library, wldap32.

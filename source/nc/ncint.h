@@ -147,7 +147,7 @@ bool NCChannelDirectory(char* buffer, unsigned size);
 // "MultipleChannelInstances" of the kit key.
 bool NCMultipleInstancesAllowed();
 bool NCStartDirectoryWatch(const char* directory);
-void NCStopDirectoryWatch();
+void NCStopDirectoryWatch(bool release = true);
 
 // ------------------------------------------------- driver information tree
 

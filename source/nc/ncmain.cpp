@@ -97,9 +97,17 @@ void Detach() {
 
 }  // namespace
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved) {
   if (reason == DLL_PROCESS_ATTACH) return Attach(instance) ? TRUE : FALSE;
-  if (reason == DLL_PROCESS_DETACH) Detach();
+  if (reason == DLL_PROCESS_DETACH) {
+    // At the process's end the other threads are being killed, not gone yet:
+    // a scan of the watch may still use the locks, the table and the tree.
+    // The system frees them; only an unload frees them here.
+    if (reserved)
+      NCStopDirectoryWatch(false);
+    else
+      Detach();
+  }
   return TRUE;
 }
 

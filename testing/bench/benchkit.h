@@ -5,6 +5,9 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "benchphase.h"
 
 inline double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
@@ -31,4 +34,12 @@ inline SOCKET Dial(int port) {
     return INVALID_SOCKET;
   }
   return s;
+}
+
+// The middle value of a benchmark's rounds (the upper one of an even
+// count); -1 when there are none.
+inline double Median(std::vector<double> values) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }

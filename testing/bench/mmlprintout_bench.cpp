@@ -5,13 +5,16 @@
 // long after its prompt left the emulator a printout's end reaches the
 // client. The answer comes from the emulator in this process. Each path runs
 // `--runs` times in turn; the ratios are the medians of the runs'.
-//   bench_mmlprintout [--bytes N[K|M]] [--small N] [--runs N]
+//   bench_mmlprintout [--bytes N[K|M]] [--small N] [--runs N] [--paths ca255,ca,cmdcore]
+// --paths leaves out the paths not named (the raw read always runs), as
+// when one path is profiled.
 // Run on demand; it is not a test and asserts nothing.
 #include "mmlemu.h"
 
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <stdint.h>
 #include <string.h>
 
 #include <algorithm>
@@ -55,6 +58,11 @@ struct TResult {
   // small ones'.
   double endLatency = -1;
   double smallLatency = -1;
+  // The read loop's own counts: reads that found nothing, those after
+  // which messages were dispatched, waits for new input and those the
+  // wait's time-out ended, with the time spent waiting.
+  unsigned emptyReads = 0, pumped = 0, waits = 0, timedOut = 0;
+  double waitSeconds = 0;
 };
 
 std::string Command(unsigned long long bytes) { return "BULKP:BYTES=" + std::to_string(bytes) + ";"; }
@@ -114,12 +122,29 @@ struct TCounter {
   long long printoutCounter = 0;  // QueryPerformanceCounter at the last printout
 };
 
+// A notified line's length, four characters a step once aligned (an aligned
+// word holding the terminator lies within its page): the sink is the
+// client's code, whose cost is not the module's, and msvcrt's strlen takes
+// one character a step.
+size_t LineLength(const char* line) {
+  const char* t = line;
+  for (; ((uintptr_t)t & 3) != 0; ++t)
+    if (!*t) return (size_t)(t - line);
+  for (;; t += 4) {
+    uint32_t word;
+    memcpy(&word, t, 4);
+    if (WordHasZeroByte(word)) break;
+  }
+  while (*t) ++t;
+  return (size_t)(t - line);
+}
+
 DWORD CALLBACK SinkProc(DWORD code, SinkCallbackRecord* record) {
   if (!record) return 0;
   TCounter* counter = (TCounter*)(UINT_PTR)record->userValue;
   if (code == SWP_CANRECEIVE) return 1;
   if (code == SWP_RECEIVED && record->line) {
-    counter->bytes += strlen(record->line) + 2;
+    counter->bytes += LineLength(record->line) + 2;
     counter->lastLine = GetTickCount();
   } else if (code == SWP_PRINTOUT) {
     LARGE_INTEGER now;
@@ -249,9 +274,12 @@ TResult MmlRead(const TMmlEmulator& emulator, int port, unsigned long long bytes
   return result;
 }
 
-// The same answer read through the login engine in the module's 255-byte
-// chunks, without cmdcore: what the layers below it cost.
-TResult CaRead(int port, unsigned long long bytes, const std::string& prompt) {
+// The same answer read through the login engine in reads of `unit` bytes,
+// without cmdcore: what the layers below it cost. cmdcore's channels read
+// kModuleReadUnit at a time; 255 was the unit before.
+const int kModuleReadUnit = 16384;
+
+TResult CaRead(int port, unsigned long long bytes, const std::string& prompt, int unit) {
   TResult result;
   char temp[MAX_PATH];
   GetTempPathA(sizeof temp, temp);
@@ -262,39 +290,50 @@ TResult CaRead(int port, unsigned long long bytes, const std::string& prompt) {
       !CAOpen(channel, 0)) {
     result.note = "cannot open the channel";
   } else {
-    char buffer[256];
+    std::vector<char> buffer((size_t)unit + 1);
     std::string seen;
     DWORD start = GetTickCount();
+    // A read that finds nothing is followed by the messages that wait: the
+    // driver's socket notification among them announces data, and the next
+    // read comes at once. Only an empty queue waits for new input, which
+    // that notification, once dispatched, no longer is.
     auto pump = [] {
       MSG message;
-      while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+      unsigned n = 0;
+      while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) DispatchMessageA(&message), ++n;
+      return n;
     };
     while (GetTickCount() - start < kQuietLimitMs &&
            (seen.size() < prompt.size() || seen.compare(seen.size() - prompt.size(), prompt.size(), prompt) != 0)) {
-      int got = CARead(channel, buffer, 255);
-      if (got > 0) seen.append(buffer, (size_t)got);
-      else {
-        pump();
-        Sleep(1);
-      }
+      int got = CARead(channel, &buffer[0], unit);
+      if (got > 0) seen.append(&buffer[0], (size_t)got);
+      else if (!pump()) MsgWaitForMultipleObjects(0, 0, FALSE, 1, QS_ALLINPUT);
     }
     std::string command = Command(bytes) + "\r";
-    PhaseBegin("caread");
+    std::string phase = "caread-" + std::to_string(unit);
+    PhaseBegin(phase.c_str());
     double begin = Now();
     CAWrite(channel, command.data(), (int)command.size());
     DWORD last = GetTickCount();
     while (result.bytes < bytes && GetTickCount() - last < kQuietLimitMs) {
-      int got = CARead(channel, buffer, 255);
+      int got = CARead(channel, &buffer[0], unit);
       if (got > 0) {
         result.bytes += (unsigned)got;
         last = GetTickCount();
-      } else {
-        pump();
-        MsgWaitForMultipleObjects(0, 0, FALSE, 1, QS_ALLINPUT);
+        continue;
       }
+      ++result.emptyReads;
+      if (pump()) {
+        ++result.pumped;
+        continue;
+      }
+      ++result.waits;
+      double before = Now();
+      if (MsgWaitForMultipleObjects(0, 0, FALSE, 1, QS_ALLINPUT) == WAIT_TIMEOUT) ++result.timedOut;
+      result.waitSeconds += Now() - before;
     }
     result.seconds = Now() - begin;
-    PhaseEnd("caread", result.bytes / 1048576.0, "MB");
+    PhaseEnd(phase.c_str(), result.bytes / 1048576.0, "MB");
     result.ok = result.bytes == bytes;
     if (!result.ok) result.note = "the answer did not come whole";
     CAClose(channel, 1);
@@ -312,7 +351,11 @@ TResult CaRead(int port, unsigned long long bytes, const std::string& prompt) {
 void Print(const char* path, const TResult& r) {
   double mb = (double)r.bytes / 1048576.0;
   double rate = r.seconds > 0 ? mb / r.seconds : 0;
-  printf("%-40s %12llu %9.3f %10.2f  %s\n", path, r.bytes, r.seconds, rate, r.ok ? "ok" : r.note.c_str());
+  printf("%-40s %12llu %9.3f %10.2f  %s", path, r.bytes, r.seconds, rate, r.ok ? "ok" : r.note.c_str());
+  if (r.emptyReads)
+    printf(" (empty reads %u, %u with messages, waits %u, %u timed out, %.3f s waiting)", r.emptyReads, r.pumped,
+           r.waits, r.timedOut, r.waitSeconds);
+  printf("\n");
 }
 
 unsigned long long ParseSize(const char* text) {
@@ -357,6 +400,7 @@ int main(int argc, char** argv) {
   unsigned long long bytes = 64ull << 20;
   int smallCount = 21;
   int runs = 3;
+  std::string paths = "ca255,ca,cmdcore";
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--bytes") == 0 && i + 1 < argc) {
       bytes = ParseSize(argv[++i]);
@@ -364,8 +408,10 @@ int main(int argc, char** argv) {
       smallCount = atoi(argv[++i]);
     } else if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, atoi(argv[++i]));
+    } else if (strcmp(argv[i], "--paths") == 0 && i + 1 < argc) {
+      paths = argv[++i];
     } else {
-      printf("usage: bench_mmlprintout [--bytes N[K|M]] [--small N] [--runs N]\n");
+      printf("usage: bench_mmlprintout [--bytes N[K|M]] [--small N] [--runs N] [--paths ca255,ca,cmdcore]\n");
       return strcmp(argv[i], "--help") == 0 ? 0 : 2;
     }
   }
@@ -387,26 +433,44 @@ int main(int argc, char** argv) {
          port, runs);
   printf("%-40s %12s %9s %10s\n", "path", "bytes", "seconds", "MB/s");
   fflush(stdout);
-  std::vector<double> caRatios, mmlRatios, endLatencies, smallLatencies;
+  std::vector<double> caRatios, ca255Ratios, mmlRatios, endLatencies, smallLatencies;
   bool allOk = true;
+  auto named = [&paths](const char* name) {
+    return ("," + paths + ",").find("," + std::string(name) + ",") != std::string::npos;
+  };
   for (int run = 0; run < runs; ++run) {
     TResult raw = RawRead(port, bytes, options.prompt);
     Print("raw recv (64 KB)", raw);
     fflush(stdout);
-    TResult ca = CaRead(port, bytes, options.prompt);
-    Print("CARead 255 (gatekeep, linkhub, telnet)", ca);
-    fflush(stdout);
-    TResult mml = MmlRead(emulator, port, bytes, smallCount);
-    Print("cmdcore sink lines (worker thread)", mml);
-    fflush(stdout);
-    allOk = allOk && raw.ok && mml.ok;
+    TResult ca255, ca, mml;
+    if (named("ca255")) {
+      ca255 = CaRead(port, bytes, options.prompt, 255);
+      Print("CARead 255 (gatekeep, linkhub, telnet)", ca255);
+      fflush(stdout);
+    }
+    if (named("ca")) {
+      ca = CaRead(port, bytes, options.prompt, kModuleReadUnit);
+      Print("CARead 16384 (the module's read unit)", ca);
+      fflush(stdout);
+    }
+    if (named("cmdcore")) {
+      mml = MmlRead(emulator, port, bytes, smallCount);
+      Print("cmdcore sink lines (worker thread)", mml);
+      fflush(stdout);
+      allOk = allOk && mml.ok;
+    }
+    allOk = allOk && raw.ok;
     caRatios.push_back(Ratio(ca, raw));
+    ca255Ratios.push_back(Ratio(ca255, raw));
     mmlRatios.push_back(Ratio(mml, raw));
     endLatencies.push_back(mml.endLatency);
     smallLatencies.push_back(mml.smallLatency);
   }
   if (Median(caRatios) >= 0)
-    printf("ratio CARead / raw recv: %.3f (goal 0.8; runs %s)\n", Median(caRatios), Figures(caRatios, "%.3f").c_str());
+    printf("ratio CARead / raw recv: %.3f (reads of %d; goal 0.8; runs %s)\n", Median(caRatios), kModuleReadUnit,
+           Figures(caRatios, "%.3f").c_str());
+  if (Median(ca255Ratios) >= 0)
+    printf("ratio CARead 255 / raw recv: %.3f (runs %s)\n", Median(ca255Ratios), Figures(ca255Ratios, "%.3f").c_str());
   if (Median(mmlRatios) >= 0)
     printf("ratio cmdcore / raw recv: %.3f (goal 0.5; runs %s)\n", Median(mmlRatios),
            Figures(mmlRatios, "%.3f").c_str());

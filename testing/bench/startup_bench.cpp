@@ -57,11 +57,15 @@ BOOL CALLBACK FindWindowOf(HWND wnd, LPARAM arg) {
   return TRUE;
 }
 
-BOOL CALLBACK CountChannels(HWND wnd, LPARAM arg) {
-  char cls[32] = "";
-  GetClassNameA(wnd, cls, sizeof cls);
-  if (!strcmp(cls, "QvChannel")) ++*(unsigned*)arg;
-  return TRUE;
+// The channel windows among the frame's MDI children. Walking every
+// window below the frame and asking each its class cost the server more
+// requests at each look, every millisecond, than the program's start did:
+// the program measured waited behind them.
+unsigned CountChannels(HWND frame) {
+  HWND client = FindWindowExA(frame, nullptr, "MDICLIENT", nullptr);
+  unsigned count = 0;
+  for (HWND child = nullptr; client && (child = FindWindowExA(client, child, "QvChannel", nullptr));) ++count;
+  return count;
 }
 
 // Milliseconds from the start of a process to each mark; -1 for a mark that
@@ -95,8 +99,7 @@ TStart TimeStart(const std::string& command, const char* cls, unsigned channels)
     if (find.found && marks.window < 0) marks.window = Elapsed(start);
     if (find.visible && marks.idle < 0 && WaitForInputIdle(process.hProcess, 0) == 0) marks.idle = Elapsed(start);
     if (find.found && channels && marks.all < 0) {
-      unsigned count = 0;
-      EnumChildWindows(find.found, CountChannels, (LPARAM)&count);
+      unsigned count = CountChannels(find.found);
       if (count && marks.first < 0) marks.first = Elapsed(start);
       if (count >= channels) marks.all = Elapsed(start);
     }

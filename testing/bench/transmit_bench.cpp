@@ -4,8 +4,10 @@
 // window is the operator's: a hidden frame whose own read timer reads the
 // channel, reached through the naming module, the login engine, the telnet
 // driver and the Ravix target driver.
-//   bench_transmit [--commands N] [--period MS]
-// MS is the frame's read timer (the installation setting, 10 by default).
+//   bench_transmit [--commands N] [--period MS] [--rounds R]
+// MS is the frame's read timer (the installation setting, 10 by default);
+// the two sides take turns, R rounds each (3 by default), and the medians
+// are compared.
 // Run on demand from the build's bin folder; it is not a test.
 #include <winsock2.h>
 #include <windows.h>
@@ -14,8 +16,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "benchkit.h"
 #include "apptest.h"
@@ -54,11 +58,13 @@ bool ReadToPrompt(SOCKET s, std::string& tail) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int total = 10000, period = 10;
+  int total = 10000, period = 10, rounds = 3;
   for (int i = 1; i + 1 < argc; ++i) {
     if (!strcmp(argv[i], "--commands")) total = atoi(argv[i + 1]);
     if (!strcmp(argv[i], "--period")) period = atoi(argv[i + 1]);
+    if (!strcmp(argv[i], "--rounds")) rounds = atoi(argv[i + 1]);
   }
+  if (rounds < 1) rounds = 1;
   WSADATA data;
   WSAStartup(MAKEWORD(2, 2), &data);
   if (!Nc.Load()) {
@@ -71,26 +77,6 @@ int main(int argc, char** argv) {
   int port = emulator.Start();
   if (!port) return 1;
   emulator.AddCommand("EXA", {"EXECUTED"}, false);
-
-  // The plain client: each command after the prompt of the last.
-  double plainRate = 0;
-  {
-    SOCKET s = Dial(port);
-    std::string tail;
-    if (s == INVALID_SOCKET || !ReadToPrompt(s, tail)) {
-      fprintf(stderr, "the plain client got no first prompt\n");
-      return 1;
-    }
-    int sent = 0;
-    PhaseBegin("plain-client");
-    LARGE_INTEGER start = Now();
-    for (; sent < total; ++sent) {
-      if (send(s, "EXA;\r", 5, 0) != 5 || !ReadToPrompt(s, tail)) break;
-    }
-    plainRate = sent / Seconds(start, Now());
-    PhaseEnd("plain-client", sent, "command");
-    closesocket(s);
-  }
 
   TFrameBench bench("benchtrm", "transmitbench");
   TQuiskWin* frame = bench.frame;
@@ -131,29 +117,73 @@ int main(int argc, char** argv) {
     for (const std::string& line : PaneLines(win)) fprintf(stderr, "  | %s\n", line.c_str());
     return 1;
   }
+  // The plain client: each command after the prompt of the last; false
+  // when it could not start.
+  std::vector<double> plainRates;
+  auto plainRound = [&]() {
+    SOCKET s = Dial(port);
+    std::string tail;
+    if (s == INVALID_SOCKET || !ReadToPrompt(s, tail)) {
+      fprintf(stderr, "the plain client got no first prompt\n");
+      if (s != INVALID_SOCKET) closesocket(s);
+      return false;
+    }
+    int sent = 0;
+    PhaseBegin("plain-client");
+    LARGE_INTEGER start = Now();
+    for (; sent < total; ++sent) {
+      if (send(s, "EXA;\r", 5, 0) != 5 || !ReadToPrompt(s, tail)) break;
+    }
+    plainRates.push_back(sent / Seconds(start, Now()));
+    PhaseEnd("plain-client", sent, "command");
+    closesocket(s);
+    return true;
+  };
   int client = emulator.ClientCount();
-  int readsBefore = win->Engine().receive.ReadCommands();
-  PhaseBegin("channel-window");
-  if (win->Engine().transmit.TransmitFile(commands.c_str(), 1) != 1) {
-    fprintf(stderr, "the transmission did not start\n");
-    return 1;
+  std::vector<double> windowRates;
+  bool finished = true;
+  int sentLast = 0, readsLast = 0;
+  double secondsLast = 0;
+  // The two sides take turns, so that a change in the machine's load
+  // falls on both alike.
+  for (int round = 0; round < rounds && finished; ++round) {
+    if (!plainRound()) return 1;
+    size_t heardBefore = emulator.Client(client).commands.size();
+    int readsBefore = win->Engine().receive.ReadCommands();
+    PhaseBegin("channel-window");
+    if (win->Engine().transmit.TransmitFile(commands.c_str(), 1) != 1) {
+      fprintf(stderr, "the transmission did not start\n");
+      return 1;
+    }
+    LARGE_INTEGER start = Now();
+    // The transmission ends at the prompt after its last command; the
+    // emulator's log is looked at only then, not in the loop.
+    finished = runUntil([&] { return !win->TransmissionState() && win->promptState == 2; }, 1800000);
+    double seconds = Seconds(start, Now());
+    const int count = (int)(emulator.Client(client).commands.size() - heardBefore);
+    PhaseEnd("channel-window", count, "command");
+    finished = finished && count >= total;
+    sentLast = count;
+    secondsLast = seconds;
+    readsLast = win->Engine().receive.ReadCommands() - readsBefore;
+    windowRates.push_back(count / seconds);
   }
-  LARGE_INTEGER start = Now();
-  // The transmission ends at the prompt after its last command; the
-  // emulator's log is looked at only then, not in the loop.
-  bool finished = runUntil([&] { return !win->TransmissionState() && win->promptState == 2; }, 1800000);
-  double seconds = Seconds(start, Now());
-  const int count = (int)emulator.Client(client).commands.size();
-  PhaseEnd("channel-window", count, "command");
-  auto sent = [&] { return count; };
-  finished = finished && count >= total;
-  int reads = win->Engine().receive.ReadCommands() - readsBefore;
-  double windowRate = sent() / seconds;
-  printf("bench_transmit: %d commands%s in %.2f s through the channel window, read timer %d ms\n", sent(),
-         finished ? "" : " (cut short)", seconds, period);
-  printf("  channel window: %.1f commands/s, %.2f read commands a command\n", windowRate,
-         sent() ? (double)reads / sent() : 0.0);
-  printf("  plain client: %.1f commands/s\n", plainRate);
-  printf("  ratio to the plain client: %.4f\n", plainRate > 0 ? windowRate / plainRate : 0.0);
+  double windowRate = Median(windowRates);
+  double plainRate = Median(plainRates);
+  printf("bench_transmit: %d commands%s in %.2f s through the channel window (last of %d rounds), read timer %d ms\n",
+         sentLast, finished ? "" : " (cut short)", secondsLast, (int)windowRates.size(), period);
+  printf("  channel window: %.1f commands/s (median), %.2f read commands a command\n", windowRate,
+         sentLast ? (double)readsLast / sentLast : 0.0);
+  printf("  plain client: %.1f commands/s (median of %d)\n", plainRate, rounds);
+  // A round's two sides ran side by side: their ratio is the steadier
+  // figure on a machine whose load changes.
+  std::vector<double> roundRatios;
+  for (size_t i = 0; i < windowRates.size() && i < plainRates.size(); ++i) {
+    printf("  round %d: channel window %.1f, plain client %.1f commands/s\n", (int)i + 1, windowRates[i],
+           plainRates[i]);
+    if (plainRates[i] > 0) roundRatios.push_back(windowRates[i] / plainRates[i]);
+  }
+  if (!roundRatios.empty()) printf("  ratio of the rounds (median): %.4f\n", Median(roundRatios));
+  printf("  ratio to the plain client: %.4f (goal at least 0.8)\n", plainRate > 0 ? windowRate / plainRate : 0.0);
   return finished ? 0 : 2;
 }

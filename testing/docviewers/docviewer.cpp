@@ -1,7 +1,8 @@
-// A document viewer stand-in: a DDE server on its service and the topic
-// "Browser", with a main window of the viewer's class. Every start,
-// connection, advise loop, request and command goes as one line to the file
-// that DOCVIEWER_LOG names, so that a test reads what a driver sent.
+// A document viewer stand-in: a DDE server on its service and topic
+// (DV_TOPIC, "Browser" unless given), with a main window of the viewer's
+// class. Every start, connection, advise loop, request and command goes as
+// one line to the file that DOCVIEWER_LOG names, so that a test reads what a
+// driver sent.
 //
 // Steered by the environment it inherits (a driver starts it without any
 // switches of the test's):
@@ -26,12 +27,20 @@
 #include <string>
 #include <vector>
 
+#include "standin.h"
+
+#ifndef DV_TOPIC
+#define DV_TOPIC "Browser"
+#endif
+
 namespace {
+
+using standin::Environment;
+using standin::Log;
 
 const char* const Items[] = {"Information", "Database", "Document", "FirstFound", "NextFound", "Transfer"};
 enum { ItemCount = sizeof Items / sizeof Items[0] };
 const UINT PostAdvise = WM_APP + 1;
-const UINT_PTR RegisterTimer = 1;
 
 DWORD Instance = 0;
 HSZ Service = nullptr, Topic = nullptr;
@@ -39,24 +48,6 @@ HSZ ItemHandles[ItemCount] = {};
 std::string Values[ItemCount];
 std::string Version = DV_VERSION;
 HWND Main = nullptr;
-
-std::string Environment(const char* name) {
-  char value[1024];
-  DWORD got = GetEnvironmentVariableA(name, value, sizeof value);
-  return got && got < sizeof value ? std::string(value, got) : std::string();
-}
-
-void Log(const std::string& line) {
-  std::string path = Environment("DOCVIEWER_LOG");
-  if (path.empty()) return;
-  HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  std::string text = line + "\r\n";
-  DWORD written;
-  WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr);
-  CloseHandle(file);
-}
 
 int ItemIndex(HSZ item) {
   for (int i = 0; i < ItemCount; ++i)
@@ -186,19 +177,13 @@ void Register() {
     return;
   }
   Service = DdeCreateStringHandleA(Instance, DV_SERVICE, CP_WINANSI);
-  Topic = DdeCreateStringHandleA(Instance, "Browser", CP_WINANSI);
+  Topic = DdeCreateStringHandleA(Instance, DV_TOPIC, CP_WINANSI);
   for (int i = 0; i < ItemCount; ++i) ItemHandles[i] = DdeCreateStringHandleA(Instance, Items[i], CP_WINANSI);
   if (DdeNameService(Instance, Service, nullptr, DNS_REGISTER)) Log("registered");
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_TIMER:
-      if (wParam == RegisterTimer) {
-        KillTimer(window, RegisterTimer);
-        Register();
-      }
-      return 0;
     case PostAdvise:
       if (Instance) DdePostAdvise(Instance, Topic, ItemHandles[wParam]);
       return 0;
@@ -223,53 +208,12 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// The command line after the program's own name.
-std::string Switches() {
-  const char* line = GetCommandLineA();
-  if (*line == '"') {
-    line = strchr(line + 1, '"');
-    line = line ? line + 1 : "";
-  } else {
-    while (*line && *line != ' ') ++line;
-  }
-  while (*line == ' ') ++line;
-  return line;
-}
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   std::string version = Environment("DOCVIEWER_VERSION");
   if (!version.empty()) Version = version;
   Values[1] = Environment("DOCVIEWER_DATABASE");
-  Log("start " + Switches());
-  char folder[MAX_PATH] = "";
-  GetCurrentDirectoryA(sizeof folder, folder);
-  Log(std::string("folder ") + folder);
-  WNDCLASSA type = {};
-  type.lpfnWndProc = WindowProc;
-  type.hInstance = instance;
-  type.lpszClassName = DV_CLASS;
-  RegisterClassA(&type);
-  Main = CreateWindowA(DV_CLASS, DV_SERVICE, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, instance,
-                       nullptr);
-  if (!Main) return 1;
-  if (Environment("DOCVIEWER_NODDE").empty()) {
-    UINT delay = (UINT)atoi(Environment("DOCVIEWER_DELAY").c_str());
-    if (delay)
-      SetTimer(Main, RegisterTimer, delay, nullptr);
-    else
-      Register();
-  }
-  MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
-  if (Instance) {
-    DdeNameService(Instance, Service, nullptr, DNS_UNREGISTER);
-    DdeUninitialize(Instance);
-  }
-  Log("ended");
-  return 0;
+  return standin::Run(instance, DV_CLASS, DV_SERVICE, WindowProc, Main, Register,
+                      Environment("DOCVIEWER_NODDE").empty(), Instance, Service);
 }

@@ -40,6 +40,24 @@ inline std::string StoredWindowText(HWND wnd) {
   return text;
 }
 
+// A window of the id anywhere below the parent (a dialog's controls may
+// lie in child dialogs), or null.
+struct TDescendantSearch {
+  int id;
+  HWND found;
+  static BOOL CALLBACK Visit(HWND wnd, LPARAM arg) {
+    TDescendantSearch* search = (TDescendantSearch*)arg;
+    if (GetDlgCtrlID(wnd) != search->id) return TRUE;
+    search->found = wnd;
+    return FALSE;
+  }
+};
+inline HWND FindDescendant(HWND parent, int id) {
+  TDescendantSearch search = {id, nullptr};
+  EnumChildWindows(parent, TDescendantSearch::Visit, (LPARAM)&search);
+  return search.found;
+}
+
 class DialogAnswerer {
 public:
   struct Answer {

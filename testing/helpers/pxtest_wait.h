@@ -41,3 +41,35 @@ inline void PumpFor(DWORD milliseconds) {
   PumpUntil([] { return false; }, milliseconds);
   PumpPending();
 }
+
+// A top-level window of this process with the class (null: any) and the
+// caption: test programs run side by side on one desktop, and another
+// program's box of the same caption must not be taken for ours.
+struct TOwnWindowSearch {
+  const char *className, *caption;
+  HWND found;
+  static BOOL CALLBACK Next(HWND window, LPARAM data) {
+    TOwnWindowSearch* s = (TOwnWindowSearch*)data;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != GetCurrentProcessId()) return TRUE;
+    char text[256] = "";
+    if (s->className) {
+      GetClassNameA(window, text, sizeof text);
+      if (lstrcmpA(text, s->className)) return TRUE;
+    }
+    // Read without a message: the window's thread may be busy.
+    WCHAR wide[256] = L"";
+    int n = InternalGetWindowText(window, wide, 256);
+    text[WideCharToMultiByte(CP_ACP, 0, wide, n, text, sizeof text - 1, nullptr, nullptr)] = 0;
+    if (lstrcmpA(text, s->caption)) return TRUE;
+    s->found = window;
+    return FALSE;
+  }
+};
+
+inline HWND FindOwnWindow(const char* className, const char* caption) {
+  TOwnWindowSearch search = {className, caption, nullptr};
+  EnumWindows(TOwnWindowSearch::Next, (LPARAM)&search);
+  return search.found;
+}

@@ -130,22 +130,24 @@ inline std::vector<std::string> Texts(const char* list) {
 const char* const kStateNames[] = {"Closed", "X-modem", "Setup", "Released", "Connected", "Connecting", "Breaking"};
 
 inline BOOL CALLBACK FindTargetWindow(HWND window, LPARAM data) {
-  std::pair<void*, HWND>* find = (std::pair<void*, HWND>*)data;
   char name[64] = "";
   GetClassNameA(window, name, sizeof name);
-  if (strcmp(name, "Target_HiddenWindow") == 0 && (void*)GetWindowLongPtrA(window, GWLP_USERDATA) == find->first) {
-    find->second = window;
-    return FALSE;
-  }
-  return TRUE;
+  if (strcmp(name, "Target_HiddenWindow") != 0) return TRUE;
+  *(HWND*)data = window;
+  return FALSE;
 }
 
-// The hidden window that receives a target's timers on this thread; tests
-// send it WM_TIMER to tick a timer at once.
-inline HWND TargetWindow(void* target) {
-  std::pair<void*, HWND> find(target, (HWND)0);
-  EnumThreadWindows(GetCurrentThreadId(), FindTargetWindow, (LPARAM)&find);
-  return find.second;
+// The hidden window that receives the timers of the targets made on this
+// thread; null when none lives.
+inline HWND TargetWindow(void*) {
+  HWND found = 0;
+  EnumThreadWindows(GetCurrentThreadId(), FindTargetWindow, (LPARAM)&found);
+  return found;
+}
+
+// Ticks a timer of the target at once, as a notice naming the target.
+inline void TickTarget(void* target, UINT id) {
+  SendMessageA(TargetWindow(target), WM_TIMER, id, (LPARAM)target);
 }
 
 // A stored key-code block.

@@ -625,6 +625,11 @@ bool TMmlConnection::Command(const std::string& text) {
     pending += entry.text + (entry.ownPrompt ? entry.prompt : options.prompt);
     return true;
   }
+  if (entry.xmodem) {
+    TLockGuard hold(core.lock);
+    xmodemPlans.push_back(entry.plan);
+    return true;
+  }
   if (entry.confirm) {
     waiting = entry;
     awaitingConfirm = true;

@@ -24,6 +24,9 @@ struct TMmlCommand {
   // confirm runs the lines, any other answer cancels.
   bool confirm = false;
   std::string confirmText;
+  // A command that starts an X-modem transfer.
+  bool xmodem = false;
+  TMmlXModemPlan plan;
 };
 
 // Everything below is guarded by lock, except the handles and the socket,
@@ -52,7 +55,8 @@ struct TMmlEmulatorCore {
 
 // Texts of the exchange.
 std::string MmlHeaderLine(const TMmlEmulatorOptions& options, bool padded);
-std::string MmlAlarmText(const TMmlEmulatorOptions& options, int serial, const std::string& text);
+std::string MmlAlarmText(const TMmlEmulatorOptions& options, int serial, const std::string& text,
+                         bool ceasing = false);
 // 0 name 1 value of a session-parameter list, and the whole message
 // IAC SB option sub-command list IAC SE.
 std::string SessionParam(const std::string& name, const std::string& value);
@@ -154,9 +158,17 @@ class TMmlConnection {
   // The I/O-group mode (iogroup.cpp): false when the verb is not one of its.
   bool IoGroupCommand(const std::string& verb, const char* parameters, bool& alive);
   void IoGroupDefinition(const std::string& verb, const char* parameters, TMmlIoFile* named);
+  // The commands of an SPG's measurement sub-mode that change its traffic
+  // recording: false when the verb is not one of them.
+  bool IoGroupRecording(const std::string& verb, const char* parameters);
+  bool IoGroupHasRecordingFile(const char* base) const;
   bool IoGroupPrintout(const std::string& title, const std::vector<std::string>& lines, const std::string& verb);
   // The release key: the session ends, and what was ordered is printed.
   bool IoGroupRelease();
+  // The listings an SPG's measurement sub-mode answers, and whether an
+  // entry of the SPG is listed in the mode the connection is in.
+  static bool IoGroupSubModeListing(const std::string& verb);
+  bool IoGroupListsSpg(int spg) const;
   const std::string& CurrentPrompt() const;
   void NoteAsked(const std::string& negotiation);
 
@@ -221,4 +233,16 @@ class TMmlConnection {
   std::string ioRemovalAsked;
   // AF devices that IOIOI defined on this connection.
   std::vector<std::string> ioDefinedDevices;
+  // MPs whose recording TRTSI started on this connection.
+  std::vector<int> ioStartedMps;
+  // Traffic recording (IoGroupRecording): the recording groups with their
+  // time table entries as this connection changed them.
+  struct TRecording {
+    int spg = -1;  // -1: every SPG's
+    int trg = 0, object = 0, rpl = 0, nrp = 0;
+    bool scheduled = false;
+    std::string schedule;  // the ILTTI parameters
+  };
+  std::vector<TRecording> ioRecordings;
+  bool ioRecordingsTaken = false;
 };

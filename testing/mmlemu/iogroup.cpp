@@ -6,6 +6,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "textutil.h"
 
@@ -54,6 +55,12 @@ bool TMmlConnection::IoGroupPrintout(const std::string& title, const std::vector
   if (WaitForSingleObject(core.stopEvent, io.slowMs) == WAIT_OBJECT_0) return false;
   return SendPrintout(rest);
 }
+
+bool TMmlConnection::IoGroupSubModeListing(const std::string& verb) {
+  return verb == "IMHWP" || verb == "ILRGP" || verb == "ILTTP";
+}
+
+bool TMmlConnection::IoGroupListsSpg(int spg) const { return spg < 0 || ioSpg < 0 || spg == ioSpg; }
 
 bool TMmlConnection::IoGroupRelease() {
   ioSpg = -1;
@@ -162,6 +169,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     pending += "\r\nEXECUTED\r\n" + options.prompt;
     return true;
   }
+  if (IoGroupRecording(verb, parameters)) return true;
 
   // The file verbs are those of the sub-mode; the others of the main mode;
   // a file is removed from either.
@@ -171,14 +179,19 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
   bool known = fileVerb || defining || verb == "IOAFP" || verb == "ILRGP" || verb == "ILTTP" || verb == "PLSMP" ||
                verb == "TRTSP" || verb == "TRIDP" || verb == "CACLP" || verb == "IMHWP" || verb == "EXSLP" ||
                verb == "TRTSI" || verb == "IOIOR" || verb == "IOIFP" || verb == "IOIFR" || verb == "INFDP" ||
-               verb == "INFDR" || verb == "INFUE" || verb == "INFIR";
+               verb == "INFDR" || verb == "INFUE" || verb == "INFIR" || verb == "PLSMI" || verb == "TRTSE";
   if (!known) return false;
   for (const std::string& refused : io.refusedVerbs)
     if (MmlUpper(refused) == verb) {
       NotAccepted(14, "FUNCTION BLOCKED");
       return true;
     }
-  if (verb != "INFIR" && fileVerb != subMode) {
+  for (const TMmlRefusal& refusal : io.refusals)
+    if (MmlUpper(refusal.verb) == verb) {
+      NotAccepted(refusal.fault, refusal.reason.c_str());
+      return true;
+    }
+  if (verb != "INFIR" && fileVerb != subMode && !(subMode && IoGroupSubModeListing(verb))) {
     NotAccepted(fileVerb ? 4 : 6, fileVerb ? "NOT IN FILE DIALOGUE" : "FUNCTION NOT ALLOWED IN DIALOGUE");
     return true;
   }
@@ -303,14 +316,40 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     return true;
   }
 
-  if (verb == "TRTSI") {
+  if (verb == "PLSMI" || verb == "TRTSI" || verb == "TRTSE") {
     const TMmlMeasurementProgram* program = 0;
     int mp = -1;
     if (Parameter(parameters, "MP", value) && Number(value, mp))
       for (const TMmlMeasurementProgram& each : io.programs)
         if (each.mp == mp) program = &each;
+    std::string schedule;
+    bool release = strstr(MmlUpper(parameters).c_str(), "MPE") != 0;
+    if (verb == "TRTSE" && !program && release) {
+      NotAccepted(2, "MEASUREMENT PROGRAM NOT DEFINED");
+      return true;
+    }
     if (!program) {
       NotAccepted(12, "MEASUREMENT PROGRAM NOT DEFINED");
+      return true;
+    }
+    if (verb == "PLSMI" || (verb == "TRTSI" && Parameter(parameters, "NRP", schedule))) {
+      if (verb == "TRTSI") ioStartedMps.push_back(mp);
+      pending += "\r\nEXECUTED\r\n" + CurrentPrompt();
+      return true;
+    }
+    if (verb == "TRTSE") {
+      bool started = false;
+      for (size_t i = 0; i < ioStartedMps.size(); ++i)
+        if (ioStartedMps[i] == mp) {
+          ioStartedMps.erase(ioStartedMps.begin() + i);
+          started = true;
+          break;
+        }
+      if (!started && !release) {
+        NotAccepted(8, "RECORDING NOT ACTIVE");
+        return true;
+      }
+      pending += "\r\nEXECUTED\r\n" + CurrentPrompt();
       return true;
     }
     if (program->state != "ACTIVE") {
@@ -387,16 +426,18 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     title = "ZEV TRAFFIC RECORDING GROUP DATA";
     lines.push_back("TRG  RPL  NRP  OBJECT  TEXT");
     for (const TMmlRecordingGroup& group : io.groups)
-      lines.push_back(Row("%-4d %-4d %-4d %-7d %s", group.trg, group.rpl, group.nrp, group.object,
-                          group.objectText.c_str()));
+      if (IoGroupListsSpg(group.spg))
+        lines.push_back(Row("%-4d %-4d %-4d %-7d %s", group.trg, group.rpl, group.nrp, group.object,
+                            group.objectText.c_str()));
   } else if (verb == "ILTTP") {
     title = "ZEV TRAFFIC RECORDING TIME TABLE DATA";
     // Spaced so that the heading is not taken for a printout's header
     // ("TIME" followed by six characters, a blank and four).
     lines.push_back("DATE    TIME DAYS TRG  DEVICE");
     for (const TMmlTimeTable& table : io.timeTables)
-      lines.push_back(Row("%-7s %-5s %-5d %-4d %s", table.date.c_str(), table.time.c_str(), table.days, table.trg,
-                          table.device.c_str()));
+      if (IoGroupListsSpg(table.spg))
+        lines.push_back(Row("%-7s %-5s %-5d %-4d %s", table.date.c_str(), table.time.c_str(), table.days,
+                            table.trg, table.device.c_str()));
   } else if (verb == "PLSMP") {
     title = "PROCESSOR LOAD MEASUREMENT PROGRAM";
     lines.push_back("MP  DEVICE  STATE");
@@ -424,12 +465,103 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
   } else if (verb == "IMHWP") {
     title = "SP HARDWARE DATA";
     lines.push_back("IOG TYPE");
-    lines.push_back(Row("RAVIX %d", io.ravix));
+    lines.push_back(io.hardwareType.empty() ? Row("RAVIX %d", io.ravix) : io.hardwareType);
   } else if (verb == "EXSLP") {
     title = "SP LINK DATA";
     lines.push_back("SPG  NODE");
     for (const TMmlLink& link : io.links) lines.push_back(Row("%-4d %s", link.spg, link.node.c_str()));
   }
   alive = IoGroupPrintout(title, lines, verb);
+  return true;
+}
+
+// ------------------------------------------------------------ traffic recording
+
+// The SPG entered has the recording file: "STTRGFILE" or "STTIMETABFIL" of
+// the SPG on a Ravix 11, the name with the SPG number on a Ravix 20.
+bool TMmlConnection::IoGroupHasRecordingFile(const char* base) const {
+  bool ravix20 = options.ioGroup.ravix == 20;
+  std::string name = ravix20 ? base + std::to_string(ioSpg) : std::string(base);
+  for (const TMmlIoFile& file : ioFiles)
+    if (MmlUpper(file.name) == name && MmlUpper(file.volume) == "OMFZLIBORD" && (ravix20 || file.spg == ioSpg))
+      return true;
+  return false;
+}
+
+bool TMmlConnection::IoGroupRecording(const std::string& verb, const char* parameters) {
+  if (verb != "ILRGI" && verb != "ILRGR" && verb != "ILTTI" && verb != "ILTTR") return false;
+  if (!ioRecordingsTaken) {
+    for (const TMmlRecordingGroup& group : options.ioGroup.groups) {
+      TRecording each;
+      each.spg = group.spg;
+      each.trg = group.trg;
+      each.object = group.object;
+      each.rpl = group.rpl;
+      each.nrp = group.nrp;
+      for (const TMmlTimeTable& table : options.ioGroup.timeTables)
+        each.scheduled = each.scheduled || (table.trg == group.trg && (table.spg < 0 || table.spg == group.spg));
+      ioRecordings.push_back(each);
+    }
+    ioRecordingsTaken = true;
+  }
+  if (ioSpg < 0) {
+    NotAccepted(4, "NOT IN MEASUREMENT DIALOGUE");
+    return true;
+  }
+  std::string value;
+  int trg = 0;
+  if (!Parameter(parameters, "TRG", value) || !Number(value, trg) || trg < 1 || trg > 255) {
+    NotAccepted(3, "UNREASONABLE VALUE");
+    return true;
+  }
+  TRecording* group = 0;
+  for (TRecording& each : ioRecordings)
+    if (each.trg == trg && (each.spg < 0 || each.spg == ioSpg)) group = &each;
+
+  if (verb == "ILRGI") {
+    if (group) {
+      NotAccepted(21, "TRG ALREADY DEFINED");
+      return true;
+    }
+    if (!IoGroupHasRecordingFile("STTRGFILE")) {
+      NotAccepted(7, "RECORDING GROUP FILE NOT FOUND");
+      return true;
+    }
+    TRecording added;
+    added.spg = ioSpg;
+    added.trg = trg;
+    if (Parameter(parameters, "CM", value)) Number(value, added.object);
+    if (Parameter(parameters, "RPL", value)) Number(value, added.rpl);
+    if (Parameter(parameters, "NRP", value)) Number(value, added.nrp);
+    ioRecordings.push_back(added);
+  } else if (!group) {
+    NotAccepted(22, "TRG IS NOT DEFINED");
+    return true;
+  } else if (verb == "ILTTI") {
+    if (group->scheduled) {
+      NotAccepted(24, "TRG ALREADY IN TIME TABLE");
+      return true;
+    }
+    if (!IoGroupHasRecordingFile(options.ioGroup.ravix == 20 ? "STTIMTABFIL" : "STTIMETABFIL")) {
+      NotAccepted(7, "TIME TABLE FILE NOT FOUND");
+      return true;
+    }
+    group->scheduled = true;
+    group->schedule = parameters;
+  } else if (verb == "ILTTR") {
+    if (!group->scheduled) {
+      NotAccepted(23, "TRG NOT IN TIME TABLE");
+      return true;
+    }
+    group->scheduled = false;
+  } else {  // ILRGR
+    if (group->scheduled) {
+      NotAccepted(25, "TRG IN TIME TABLE");
+      return true;
+    }
+    for (size_t i = 0; i < ioRecordings.size(); ++i)
+      if (&ioRecordings[i] == group) ioRecordings.erase(ioRecordings.begin() + i);
+  }
+  pending += "\r\nEXECUTED\r\n" + CurrentPrompt();
   return true;
 }

@@ -42,10 +42,10 @@ std::string MmlHeaderLine(const TMmlEmulatorOptions& options, bool padded) {
   return header;
 }
 
-std::string MmlAlarmText(const TMmlEmulatorOptions& options, int serial, const std::string& text) {
+std::string MmlAlarmText(const TMmlEmulatorOptions& options, int serial, const std::string& text, bool ceasing) {
   char head[160];
-  snprintf(head, sizeof head, "*** ALARM %d A2/EMU \"%.60s\" %s", serial, options.exchange.c_str(),
-           Stamp().c_str());
+  snprintf(head, sizeof head, "*** ALARM %s%d A2/EMU \"%.60s\" %s", ceasing ? "CEASING " : "", serial,
+           options.exchange.c_str(), Stamp().c_str());
   std::string answer = "\r\n" + std::string(head) + "\r\n";
   // A line end at the very end of the text closes its last line, no more.
   size_t length = text.size();
@@ -131,6 +131,13 @@ void TMmlEmulator::AddRawCommand(const std::string& verb, const std::string& tex
   entry.text = text;
   entry.ownPrompt = true;
   entry.prompt = ownPrompt;
+  PutCommand(core, entry);
+}
+
+void TMmlEmulator::AddXModemCommand(const std::string& verb, const TMmlXModemPlan& plan) {
+  TMmlCommand entry{MmlUpper(verb), {}, false};
+  entry.xmodem = true;
+  entry.plan = plan;
   PutCommand(core, entry);
 }
 
@@ -297,10 +304,19 @@ int QueueToClients(TMmlEmulatorCore* core, bool (TMmlConnection::*test)() const,
 }
 
 int TMmlEmulator::SendAlarm(const std::string& text) {
+  int serial;
+  {
+    TLockGuard hold(core->lock);
+    if (!core->running) return 0;
+    serial = ++core->alarmSerial;
+  }
+  return SendAlarm(serial, false, text);
+}
+
+int TMmlEmulator::SendAlarm(int number, bool ceasing, const std::string& text) {
   TLockGuard hold(core->lock);
   if (!core->running) return 0;
-  int serial = ++core->alarmSerial;
-  std::string answer = MmlAlarmText(core->options, serial, text);
+  std::string answer = MmlAlarmText(core->options, number, text, ceasing);
   return QueueToClients(core, &TMmlConnection::InSession,
                         [&](TMmlConnection* connection) { connection->QueueAlarm(answer); });
 }

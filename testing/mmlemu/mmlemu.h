@@ -67,6 +67,8 @@ struct TMmlRecordingGroup {
   int nrp = 4;   // number of recording periods
   int object = 0;
   std::string objectText;
+  // The SPG whose measurement sub-mode lists it; -1: every SPG's.
+  int spg = -1;
 };
 struct TMmlTimeTable {
   std::string date = "261220";
@@ -74,6 +76,8 @@ struct TMmlTimeTable {
   int days = 1;
   int trg = 0;
   std::string device = "AF-1";
+  // The SPG whose measurement sub-mode lists it; -1: every SPG's.
+  int spg = -1;
 };
 // A CP load measurement program.
 struct TMmlMeasurementProgram {
@@ -88,6 +92,12 @@ struct TMmlMeasurementProgram {
   std::string time = "0900";
   // The result TRTSI:MP= prints after the release; empty: a made-up one.
   std::vector<std::string> result;
+};
+// A verb answered "NOT ACCEPTED" with this fault code and reason.
+struct TMmlRefusal {
+  std::string verb;
+  int fault = 0;
+  std::string reason;
 };
 struct TMmlLink {
   int spg = 0;
@@ -105,6 +115,8 @@ struct TMmlLink {
 //   TRIDP;                    the recording identity (the first MP)
 //   CACLP;                    the exchange's clock
 //   IMHWP; EXSLP;             SP hardware (the Ravix type) and SP links
+//   IMHWP; ILRGP; ILTTP;      also in an SPG's sub-mode, with the groups
+//                             and time tables of that SPG only
 //   TRTSI:MP=n; IOFAT:FILE=f; "ORDERED"; the result printout (the MP's
 //                             result, the file's contents after a line
 //                             with the command) follows the next release
@@ -131,6 +143,26 @@ struct TMmlLink {
 //   IOAFC:IO=d,FILE=f;        connects a defined device to the file (fault
 //                             8 for a device not defined)
 // IOIOR also takes back a device that IOIOI defined.
+// The traffic recording of an SPG, in its sub-mode, each answered
+// "EXECUTED" (the listings keep showing the configured groups):
+//   ILRGI:TRG=n,CM=,RPL=,NRP=;  defines recording group n (fault 21 when
+//                             it exists, 7 without the SPG's recording
+//                             group file on volume OMFZLIBORD)
+//   ILTTI:TRG=n,...;          puts it in the time table (24 when it is,
+//                             7 without the SPG's time table file)
+//   ILTTR:TRG=n;              takes it out ("TRG NOT IN TIME TABLE", 23)
+//   ILRGR:TRG=n;              removes it (25 while in the time table)
+// A TRG not defined gives "TRG IS NOT DEFINED" (22). The recording files
+// are "STTRGFILE" and "STTIMETABFIL" of the SPG on a Ravix 11,
+// "STTRGFILE<spg>" and "STTIMTABFIL<spg>" on a Ravix 20.
+// The CP load measurement programs, each answered "EXECUTED":
+//   PLSMI:MP=n[,IO=d];        sets program n up (its output device d)
+//   TRTSI:MP=n,NRP=,RPL=[,TIME=,DATE=],NDAYS=;  starts its recording
+//   TRTSE:MP=n;               ends a recording started on this connection
+//                             (fault 8 when none was)
+//   TRTSE:MP=n,MPE;           ends it and releases the program (fault 2
+//                             for an MP the group lacks)
+// Their results come when a test sends them (SendSpontaneous).
 // What the removals change lasts for the connection. Unknown names give
 // "NOT ACCEPTED" with a fault code: 5 no such SPG, 7 no such file, 8 no
 // such device, 12 no such MP, 13 MP not active, 4 not in the sub-mode
@@ -150,9 +182,13 @@ struct TMmlIoGroupOptions {
   std::vector<TMmlMeasurementProgram> programs;
   std::vector<TMmlLink> links;
   std::vector<std::string> volumes = {"VOL1", "VOL2"};
+  // The type text of IMHWP; empty: "RAVIX " and the ravix number.
+  std::string hardwareType;
   // Verbs of this mode answered "NOT ACCEPTED", fault code 14, "FUNCTION
   // BLOCKED", without any change: an exchange that refuses a step.
   std::vector<std::string> refusedVerbs;
+  // Verbs refused with a fault code and reason of their own.
+  std::vector<TMmlRefusal> refusals;
   // Not empty: this verb's answer sends its first line, then waits slowMs
   // before the rest.
   std::string slowVerb;
@@ -251,6 +287,9 @@ struct TMmlXModemPlan {
   bool askCrc = false;
   // Receiver: answers with this text in place of a NAK and ends.
   std::string refusal;
+  // A line the exchange says it is ready with ("\r\n", the text, "\r\n"),
+  // sent first; empty: none.
+  std::string announce;
   // Bytes sent before the transfer proper (a stray ACK and the like).
   std::string leadIn;
   // "\r\n" and the prompt when the transfer ends.
@@ -349,6 +388,9 @@ class TMmlEmulator {
   // lines and the prompt, any other line "COMMAND CANCELLED".
   void AddConfirmCommand(const std::string& verb, const std::string& request, const std::string& confirm,
                          const std::vector<std::string>& lines);
+  // A command that starts the plan's transfer with the client that sent
+  // it; the prompt follows the transfer (promptAfter).
+  void AddXModemCommand(const std::string& verb, const TMmlXModemPlan& plan);
 
   // Listens on 127.0.0.1:port (0: an ephemeral port). Returns the port, or
   // 0 when it cannot listen or is already running. Clears the client logs.
@@ -360,6 +402,9 @@ class TMmlEmulator {
   // Queues an alarm printout for every client past its login; returns how
   // many clients it was queued for. Lines of text are split at "\n".
   int SendAlarm(const std::string& text);
+  // The same under the given alarm number (the serial goes on unchanged),
+  // as an alarm ceasing ("*** ALARM CEASING n ...") when asked.
+  int SendAlarm(int number, bool ceasing, const std::string& text);
   // Sends an alarm-channel message (2 LOSTSOURCE, 3 REGAINEDSOURCE, 4 out of
   // sync, 5 HEARTBEAT) with SOURCE when source is not empty, to every
   // client whose alarm channel is open; returns how many.

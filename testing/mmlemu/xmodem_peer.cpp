@@ -37,6 +37,7 @@ TMmlXModemPeer::TMmlXModemPeer(const TMmlXModemPlan& plan, int number)
 void TMmlXModemPeer::Begin(DWORD now, std::string& out) {
   log.started = true;
   deadline = now + plan.timeoutMs;
+  if (!plan.announce.empty()) out += "\r\n" + plan.announce + "\r\n";
   out += plan.leadIn;
   if (plan.send) return;
   if (!plan.refusal.empty()) {

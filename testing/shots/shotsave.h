@@ -44,3 +44,26 @@ inline bool SaveWindow(HWND window, const std::string& path) {
   ReleaseDC(0, screen);
   return saved;
 }
+
+// Lets the thread's windows paint: a few rounds of its messages.
+inline void ShotSettle(int rounds = 20) {
+  for (int round = 0; round < rounds; ++round) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+}
+
+// Brings the window up at the top left, paints it and saves it as
+// folder\name.bmp.
+inline bool ShotWindow(const std::string& folder, HWND window, const char* name) {
+  SetWindowPos(window, HWND_TOP, 16, 16, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+  ShotSettle();
+  bool saved = SaveWindow(window, folder + "\\" + name + ".bmp");
+  if (saved) printf("picture: %s.bmp\n", name);
+  return saved;
+}

@@ -2,6 +2,8 @@
 #include "wfframe.h"
 
 #include "wfapp.h"
+#include "wfdoc.h"
+#include "wfviews.h"
 
 const RECT CFrameWnd::rectDefault = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
 
@@ -78,6 +80,7 @@ int CStatusBar::CommandToIndex(UINT id) const {
 }
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+  ON_WM_CREATE()
   ON_WM_SIZE()
   ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
   ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
@@ -94,6 +97,59 @@ BOOL CFrameWnd::Create(const char* className, const char* title, DWORD style, co
     return FALSE;
   }
   return TRUE;
+}
+
+BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
+  const char* name = MAKEINTRESOURCEA(resourceId);
+  HINSTANCE resources = AfxGetResourceHandle();
+  CString title;
+  if (!title.LoadString(resourceId)) title = "";
+  m_creating = context;
+  BOOL created = Create(nullptr, title, style, rectDefault, parent,
+                        FindResourceA(resources, name, (LPCSTR)RT_MENU) ? name : nullptr);
+  m_creating = nullptr;
+  if (!created) return FALSE;
+  if (!m_hAccelTable) m_hAccelTable = LoadAcceleratorsA(resources, name);
+  return TRUE;
+}
+
+CFrameWnd::~CFrameWnd() {
+  delete m_ownView;
+  if (m_hAccelTable) DestroyAcceleratorTable(m_hAccelTable);
+}
+
+int CFrameWnd::OnCreate(LPCREATESTRUCT create) {
+  if (CWnd::OnCreate(create) == -1) return -1;
+  return OnCreateClient(create, m_creating) ? 0 : -1;
+}
+
+BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
+  if (!context || !context->m_pNewViewClass) return TRUE;
+  CView* view = context->m_pNewViewClass();
+  RECT client;
+  GetClientRect(&client);
+  if (!view || !view->CreateView(this, 0xE900, client)) {
+    delete view;
+    return FALSE;
+  }
+  delete m_ownView;
+  m_ownView = view;
+  if (context->m_pCurrentDoc) context->m_pCurrentDoc->AddView(view);
+  SetActiveView(view);
+  return TRUE;
+}
+
+void CFrameWnd::InitialUpdateFrame(CDocument* document, BOOL visible) {
+  // Only the views inside this frame: the document may have others.
+  if (document) {
+    for (int i = 0; i < document->GetViewCount(); ++i) {
+      CView* view = document->GetView(i);
+      if (::IsChild(m_hWnd, view->m_hWnd)) view->OnInitialUpdate();
+    }
+  } else if (m_ownView) {
+    m_ownView->OnInitialUpdate();
+  }
+  if (visible) ShowWindow(SW_SHOW);
 }
 
 BOOL CFrameWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui, BOOL queryOnly) {

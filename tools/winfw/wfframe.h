@@ -7,6 +7,10 @@
 #include "wfcoll.h"
 #include "wfwnd.h"
 
+struct CCreateContext;
+class CDocument;
+class CView;
+
 class CStatusBar : public CWnd {
  public:
   BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE, UINT id = 0xE801);
@@ -28,12 +32,25 @@ class CStatusBar : public CWnd {
 
 class CFrameWnd : public CWnd {
  public:
+  ~CFrameWnd() override;
   // The window of the frame's own class unless one is given; the menu is a
   // resource name of the resource module.
   BOOL Create(const char* className, const char* title, DWORD style = WS_OVERLAPPEDWINDOW,
               const RECT& rect = rectDefault, CWnd* parent = nullptr, const char* menuName = nullptr,
               DWORD exStyle = 0);
   static const RECT rectDefault;
+  // The frame of a template: menu and accelerators of the resource id, the
+  // client area built from the context (see OnCreateClient).
+  BOOL LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW, CWnd* parent = nullptr,
+                 CCreateContext* context = nullptr);
+  // Builds the client area while the window is created; by default one
+  // view of the context's kind, showing the context's document, becomes
+  // the active view. FALSE fails the creation.
+  virtual BOOL OnCreateClient(LPCREATESTRUCT create, CCreateContext* context);
+  // Makes the views of the document ready once they are in place, then
+  // shows the frame when asked.
+  virtual void InitialUpdateFrame(CDocument* document, BOOL visible);
+  HACCEL GetAccelerators() const { return m_hAccelTable; }
 
   // The window that gets commands first (a view, later); this frame
   // routes to it, then to itself, then to the application.
@@ -51,6 +68,7 @@ class CFrameWnd : public CWnd {
 
  protected:
   DECLARE_MESSAGE_MAP()
+  int OnCreate(LPCREATESTRUCT create);
   void OnSize(UINT type, int cx, int cy);
   LRESULT OnInitMenuPopup(WPARAM menu, LPARAM);
   LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
@@ -58,4 +76,9 @@ class CFrameWnd : public CWnd {
 
   CStatusBar m_statusBar;
   CWnd* m_activeView = nullptr;
+  HACCEL m_hAccelTable = nullptr;
+  CView* m_ownView = nullptr;  // the view made from a context, destroyed with the frame
+
+ private:
+  CCreateContext* m_creating = nullptr;  // the context while LoadFrame creates the window
 };

@@ -12,3 +12,5 @@
 #include "wfctrl.h"
 #include "wfframe.h"
 #include "wfgdi.h"
+#include "wfviews.h"
+#include "wfdoc.h"

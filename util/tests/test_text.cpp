@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -360,6 +361,75 @@ TEST(TextWildcard, Table) {
   for (const auto& r : rows)
     EXPECT_EQ(r.result, WildcardMatch(r.text, r.pattern))
         << "'" << r.text << "' vs '" << r.pattern << "'";
+}
+
+// The plain definition, without the matcher's single way back and its
+// searches: a star takes none or one more character, anything else one.
+bool DefinitionMatch(const char* t, const char* p) {
+  if (*p == '*') return DefinitionMatch(t, p + 1) || (*t && DefinitionMatch(t + 1, p));
+  if (*p == 0) return *t == 0;
+  if (*t == 0) return false;
+  if (*p != '?' && toupper((unsigned char)*p) != toupper((unsigned char)*t)) return false;
+  return DefinitionMatch(t + 1, p + 1);
+}
+
+// The matcher searches four characters a step once the text is aligned: the
+// same answers as the definition at every alignment, whatever lies behind
+// the terminator (here the letters searched for).
+TEST(TextWildcard, SearchesAgreeWithTheDefinition) {
+  const char* patterns[] = {
+      "*TIME ?????? ???? *", "* AD-* TIME ?????? ???? *", "*t*", "*T", "*tim", "*e*e*", "*?t*", "**x*",
+      "*\xe9*",              "*;*",                       "* *", "*1",  "*ab*ba*", "a*", "*", "",
+  };
+  const char* texts[] = {
+      "",
+      "T",
+      "t",
+      "x",
+      "0001234  BULK DATA  ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJKLMNOPQRSTUV",
+      "SX01 XYZ-1 TIME 201224 1030 PAGE 1",
+      "time 201224 1030 x",
+      "TIME 20122 1030 x",
+      "   TIME 201224 1030 ",
+      "tttttttt",
+      "abtTtTba",
+      "\xe9\xc9 e\xe9",
+      "a;b",
+      "12341",
+      "ab ba",
+      " AD-5 TIME 123456 7890 x",
+  };
+  std::vector<char> buffer(128);
+  for (const char* pattern : patterns) {
+    for (const char* text : texts) {
+      size_t length = strlen(text);
+      for (size_t offset = 0; offset < 4; ++offset) {
+        memset(buffer.data(), 't', buffer.size());
+        memcpy(buffer.data() + offset, text, length + 1);
+        bool expected = !*pattern || DefinitionMatch(text, pattern);
+        EXPECT_EQ(expected, WildcardMatch(buffer.data() + offset, pattern) != 0)
+            << "'" << text << "' at " << offset << " vs '" << pattern << "'";
+      }
+    }
+  }
+  // Texts and patterns made of the characters the searches stop at.
+  const char textSet[] = "tTiImMeE x\xe9\xc9";
+  const char patternSet[] = "**??tTe \xe9";
+  unsigned seed = 12345;
+  auto next = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::string text, pattern;
+    for (unsigned n = next(14); n > 0; --n) text += textSet[next(sizeof textSet - 1)];
+    for (unsigned n = 1 + next(6); n > 0; --n) pattern += patternSet[next(sizeof patternSet - 1)];
+    size_t offset = next(4);
+    memset(buffer.data(), 'T', buffer.size());
+    memcpy(buffer.data() + offset, text.c_str(), text.size() + 1);
+    EXPECT_EQ(DefinitionMatch(text.c_str(), pattern.c_str()), WildcardMatch(buffer.data() + offset, pattern.c_str()) != 0)
+        << "'" << text << "' at " << offset << " vs '" << pattern << "'";
+  }
 }
 
 TEST(TextWildcard, MatchAtPositions) {

@@ -160,3 +160,27 @@ TEST_F(PromptsFile, ReadAgainOnEveryCall) {
                               "</LoginFailure></Target></Prompts></Orvel>"));
   EXPECT_EQ(MultiString({"NEW"}), Read("ravix11", "LoginFailure", path));
 }
+
+// One reading for several lists gives each as a reading of its own does;
+// a list not asked for stays null.
+TEST_F(PromptsFile, SeveralListsAtOnceMatchOneByOne) {
+  const char* const names[] = {"Password", nullptr, "LoginFailure", "Missing"};
+  const int count = sizeof names / sizeof names[0];
+  for (const char* target : {"ravix11", "generic", "osspontus", "osscorvid", "sarnex30", "unknown"}) {
+    char* lists[count];
+    int found = ReadPromptLists(target, names, count, path.c_str(), lists);
+    int expectedFound = 0;
+    for (int i = 0; i < count; ++i) {
+      std::string alone = names[i] ? Read(target, names[i], path) : "(null)";
+      if (alone != "(null)") ++expectedFound;
+      EXPECT_EQ(alone, Block(lists[i])) << target << "/" << (names[i] ? names[i] : "(none)");
+      FreePromptList(lists[i]);
+    }
+    EXPECT_EQ(expectedFound, found) << target;
+  }
+  char* lists[2] = {(char*)1, (char*)1};
+  const char* two[] = {"Password", "LoginFailure"};
+  EXPECT_EQ(0, ReadPromptLists("ravix11", two, 2, (folder + "\\absent.xml").c_str(), lists));
+  EXPECT_EQ(nullptr, lists[0]);
+  EXPECT_EQ(nullptr, lists[1]);
+}

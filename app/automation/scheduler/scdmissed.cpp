@@ -97,7 +97,10 @@ void TScheduler::TransmitMissed(const SYSTEMTIME& now) {
   for (;;) {
     TScdItem* first = nullptr;
     for (TScdItem* job = jobs; job; job = job->next)
-      if (job->confirmMark && IsNotLater(job->nextStart, now) && (!first || IsNotLater(job->nextStart, first->nextStart)))
+      // A job open in its dialog is not waited for: it stays Pending and
+      // starts with the channel's next turn once the dialog has closed.
+      if (job->confirmMark && !job->editing && IsNotLater(job->nextStart, now) &&
+          (!first || IsNotLater(job->nextStart, first->nextStart)))
         first = job;
     if (!first) break;
     first->confirmMark = 0;

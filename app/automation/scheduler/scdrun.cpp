@@ -94,7 +94,7 @@ int TScheduler::StartTransmission(TScdItem* job) {
 void TScheduler::ResumePending(int n) {
   TScdItem* best = nullptr;
   for (TScdItem* job = jobs; job; job = job->next)
-    if (job->kind == ScdTransmit && job->state == ScdPending && job->channel == n &&
+    if (job->kind == ScdTransmit && job->state == ScdPending && job->channel == n && !job->editing &&
         (!best || IsNotLater(job->start, best->start)))
       best = job;
   if (!best || !host.IsReadyToTransmit(n)) return;
@@ -115,8 +115,11 @@ void TScheduler::RestartTransmission(TScdItem* job) {
 
 // The sleep's channel window, or every one for all channels.
 void TScheduler::SleepChannels(const TScdItem& job, int on) {
+  // A sleep bound to a channel of the directory sleeps that channel's
+  // window while it is open (a window opened later asks for itself).
+  int bound = job.channel == 0 && job.channelIdentity[0] ? host.FindChannel(job.channelIdentity) : job.channel;
   for (int n = 1; n <= (int)running.size(); ++n)
-    if ((job.channel == AllChannels || job.channel == n) && host.HasChannel(n)) host.SetScheduledSleep(n, on);
+    if ((job.channel == AllChannels || bound == n) && host.HasChannel(n)) host.SetScheduledSleep(n, on);
 }
 
 void TScheduler::StartSleep(TScdItem* job) {

@@ -12,14 +12,22 @@
 //   buffer:SIZE:FILTER SetReadBuffer
 //   advise:MASK       a sink on the channel object; it answers event 11
 //                     with S_FALSE once, and empties the buffer in event 112
+//   late              from now on the sink leaves the buffer alone in event
+//                     112: it is read from the client's own loop only
 //   write:TEXT        Write of the text with CR ("\r" appended)
 //   read:TEXT:MS      reads (serving messages) until TEXT came: "read yes"
 //   await:TEXT:MS     serves messages only, reading when told of an
 //                     overflow, for MS milliseconds; then reads the rest:
 //                     "read yes" when TEXT came
-//   events            the events the sink saw, "events 110 121 ..."
+//   events[:E:MS]     the events the sink saw, "events 110 121 ...";
+//                     with E, after serving messages until E came (a
+//                     client's read may take the data before its event)
 //   lock:0|1          LockChannel                      "lock 0"
 //   serve:MS          serves messages for MS milliseconds
+//   bulk:BYTES:MS     reads (serving messages) until BYTES came, then sets
+//                     the event "TellarcQvReadBench" when it exists:
+//                     "bulk yes N R E110 E111 E112" with the bytes read,
+//                     the Read calls made and the data events seen
 #include <windows.h>
 #include <initguid.h>
 
@@ -30,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "comcreate.h"
 #include "qvauto.h"
 
 namespace {
@@ -38,21 +47,21 @@ FILE* Answers = nullptr;
 IQvMain* Main = nullptr;
 IQvChannel* Channel = nullptr;
 std::string Received;
+int Reads = 0;
 
-// Bytes from the channel object's buffer.
+// Empties the channel object's buffer: a Read of maxsize 0 takes all of
+// it, so one call does (a second would only ask the other process again).
 void Drain() {
   if (!Channel) return;
-  for (;;) {
-    SAFEARRAY* data = nullptr;
-    int avail = 0;
-    if (FAILED(Channel->Read(0, &data, &avail)) || !data) return;
-    char* bytes = nullptr;
-    SafeArrayAccessData(data, (void**)&bytes);
-    Received.append(bytes, data->rgsabound[0].cElements);
-    SafeArrayUnaccessData(data);
-    SafeArrayDestroy(data);
-    if (!avail) return;
-  }
+  SAFEARRAY* data = nullptr;
+  int avail = 0;
+  ++Reads;
+  if (FAILED(Channel->Read(0, &data, &avail)) || !data) return;
+  char* bytes = nullptr;
+  SafeArrayAccessData(data, (void**)&bytes);
+  Received.append(bytes, data->rgsabound[0].cElements);
+  SafeArrayUnaccessData(data);
+  SafeArrayDestroy(data);
 }
 
 class TSink : public IQvEvent {
@@ -70,7 +79,7 @@ class TSink : public IQvEvent {
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE Notify(int event, BSTR) override {
     events.push_back(event);
-    if (event == 112) Drain();
+    if (event == 112 && drainOnOverflow) Drain();
     if (event == 11 && !refused) {
       refused = 1;
       return S_FALSE;
@@ -79,14 +88,17 @@ class TSink : public IQvEvent {
   }
   std::vector<int> events;
   int refused = 0;
+  int drainOnOverflow = 1;
 } Sink;
 
+// Serves messages for ms milliseconds: a wait ends with the time left, not
+// later.
 void Serve(DWORD ms) {
   DWORD start = GetTickCount();
-  while (GetTickCount() - start < ms) {
+  for (DWORD spent; (spent = GetTickCount() - start) < ms;) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - spent, QS_ALLINPUT);
   }
 }
 
@@ -107,7 +119,7 @@ void Step(const std::string& step) {
   const std::string& verb = parts[0];
   HRESULT result = S_OK;
   if (verb == "main") {
-    result = CoCreateInstance(CLSID_Tellarc_Application, nullptr, CLSCTX_LOCAL_SERVER, IID_IQvMain, (void**)&Main);
+    result = CreateLocalObject(CLSID_Tellarc_Application, IID_IQvMain, (void**)&Main);
   } else if (verb == "version" && Main) {
     int version = 0;
     Main->GetVersion(&version);
@@ -146,12 +158,41 @@ void Step(const std::string& step) {
     fprintf(Answers, "read %s\n", Received.find(parts[1]) != std::string::npos ? "yes" : "no");
     return;
   } else if (verb == "events") {
+    if (parts.size() >= 3) {
+      const int wanted = atoi(parts[1].c_str());
+      DWORD began = GetTickCount();
+      auto seen = [&] {
+        for (int event : Sink.events)
+          if (event == wanted) return true;
+        return false;
+      };
+      while (!seen() && GetTickCount() - began < (DWORD)atoi(parts[2].c_str())) Serve(20);
+    }
     fprintf(Answers, "events");
     for (int event : Sink.events) fprintf(Answers, " %d", event);
     fprintf(Answers, "\n");
     return;
   } else if (verb == "lock" && Channel) {
     result = Channel->LockChannel(parts[1] == "1" ? VARIANT_TRUE : VARIANT_FALSE);
+  } else if (verb == "bulk") {
+    const size_t wanted = strtoul(parts[1].c_str(), nullptr, 10);
+    DWORD began = GetTickCount();
+    while (Received.size() < wanted && GetTickCount() - began < (DWORD)atoi(parts[2].c_str())) {
+      Serve(10);
+      Drain();
+    }
+    if (HANDLE done = OpenEventA(EVENT_MODIFY_STATE, FALSE, "TellarcQvReadBench")) {
+      SetEvent(done);
+      CloseHandle(done);
+    }
+    int seen[3] = {};
+    for (int event : Sink.events)
+      if (event >= 110 && event <= 112) ++seen[event - 110];
+    fprintf(Answers, "bulk %s %u %d %d %d %d\n", Received.size() >= wanted ? "yes" : "no", (unsigned)Received.size(),
+            Reads, seen[0], seen[1], seen[2]);
+    return;
+  } else if (verb == "late") {
+    Sink.drainOnOverflow = 0;
   } else if (verb == "serve") {
     Serve((DWORD)atoi(parts[1].c_str()));
     return;

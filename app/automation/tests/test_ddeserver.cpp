@@ -13,19 +13,26 @@
 #include <string>
 #include <vector>
 
+#include "cfwin.h"
 #include "clientrun.h"
 #include "comserver.h"
 #include "ddeserver.h"
 #include "ddestat.h"
+#include "filetypes.h"
 #include "frametest.h"
 #include "install.h"
 #include "iowin.h"
 #include "laterfakes.h"
 #include "mmlemu.h"
+#include "plugins.h"
+#include "qvauto.h"
 #include "pxtest_dir.h"
 #include "qvobjects.h"
 #include "quiskwin.h"
 #include "roadlink.h"
+#include "shotcase.h"
+#include "splash.h"
+#include "traffic.h"
 
 namespace {
 
@@ -198,6 +205,72 @@ TEST_F(DdeServerTest, ScheduleCommandChecksTheDate) {
   EXPECT_EQ((std::vector<std::string>{n + y + "-02-29 10:30 1 1 0", n + y + "-01-02 03:04 5 6 4"}), scheduler.added);
 }
 
+// The channel commands with a file: a traffic template, a command file in
+// a window bound to the channel, X-modem transfers the target must offer;
+// and a command sent whole, with its line end.
+TEST_F(DdeServerTest, FileCommandsOfAChannelTopic) {
+  // The names are completed with the folders of their kinds.
+  TAutomationFrame& files = server.Frame();
+  const std::string tpl = files.CompletePath(QV_FT_CHANNEL, "quiet.tpl");
+  const std::string cmd = files.CompletePath(QV_FT_COMMAND, "load.cmd");
+  ASSERT_NE(std::string("quiet.tpl"), tpl);
+  WriteBenchFile(tpl.substr(0, tpl.rfind('\\')), "quiet.tpl", "[Ordered]\r\nWaitReconnect=23\r\n");
+  WriteBenchFile(cmd.substr(0, cmd.rfind('\\')), "load.cmd", "EXEX;\r\n");
+  // The client's steps take a backslash before r or n for a line end.
+  std::string bin = WriteBenchFile(folder, "block.bin", std::string(300, 'x'));
+  for (char& c : bin)
+    if (c == '\\') c = '/';
+  TScriptLink plain;
+  Attach(&plain);
+  auto lines = Client({"conn:" + Topic(), "exec:[Template(quiet.tpl)]", "exec:[Template(none.tpl)]",
+                       "exec:[Load(load.cmd)]", "exec:[Load]", "exec:[XModemSend(" + bin + ")]",
+                       "exec:[Send(ZEXAP;)]"});
+  ASSERT_EQ(7u, lines.size());
+  EXPECT_EQ("exec [Send(ZEXAP;)] 8000", lines[6]);
+  EXPECT_NE(std::string::npos, plain.written.find("ZEXAP;\r")) << "sent with its line end: " << plain.written;
+  EXPECT_EQ("8000", lines[1].substr(lines[1].size() - 4)) << lines[1];
+  EXPECT_EQ(23, win->ChannelTraffic().GetTrafficSetup()->WaitReconnect);
+  EXPECT_EQ(" 0", lines[2].substr(lines[2].size() - 2)) << "no such template";
+  EXPECT_EQ("8000", lines[3].substr(lines[3].size() - 4)) << lines[3];
+  EXPECT_EQ("exec [Load] 0", lines[4]) << "a file is needed";
+  EXPECT_EQ(" 0", lines[5].substr(lines[5].size() - 2)) << "the target offers no X-modem";
+  TCFWin* loaded = nullptr;
+  for (TMdiWin* child = NextMdiWin(frame->ClientHandle(), nullptr); child;
+       child = NextMdiWin(frame->ClientHandle(), child))
+    if (TCFWin* file = dynamic_cast<TCFWin*>(child))
+      if (lstrcmpiA(file->FileName(), cmd.c_str()) == 0) loaded = file;
+  ASSERT_TRUE(loaded) << "a command-file window of the file";
+  EXPECT_EQ(win->Number(), loaded->ChannelNumber()) << "bound to the channel";
+
+  TScriptedLink offering;
+  Attach(&offering);
+  lines = Client({"conn:" + Topic(), "exec:[XModemSend(" + bin + ")]", "exec:[XModemReceive(" + bin + ")]"});
+  ASSERT_EQ(3u, lines.size());
+  EXPECT_EQ("8000", lines[1].substr(lines[1].size() - 4)) << lines[1];
+  EXPECT_EQ(" 0", lines[2].substr(lines[2].size() - 2)) << "one transfer at a time";
+  EXPECT_EQ(3, win->Engine().xmodem.GetXModemState());
+  win->Engine().xmodem.Abort();
+  win->SetTargetLink(nullptr);
+}
+
+// The main object reaches the plug-ins' execute and request entries through
+// the DDE server.
+TEST_F(DdeServerTest, MainObjectAsksThePlugins) {
+  ASSERT_TRUE(LoadPlugin(Bin("app_testplugin_a.dll").c_str()));
+  IQvMain* main = nullptr;
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_TellarcApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IQvMain,
+                                   (void**)&main));
+  BSTR take = NewBstr("TAKEA"), other = NewBstr("OTHER"), none = NewBstr(""), data = nullptr;
+  EXPECT_EQ(S_OK, main->PluginExecute(take, none));
+  EXPECT_EQ(CO_E_ERRORINAPP, main->PluginExecute(other, none));
+  EXPECT_EQ(E_POINTER, main->PluginRequest(take, nullptr));
+  ASSERT_EQ(S_OK, main->PluginRequest(other, &data));
+  EXPECT_EQ("answer A", AnsiOf(data));
+  SysFreeString(data);
+  for (BSTR text : {take, other, none}) SysFreeString(text);
+  main->Release();
+}
+
 // The status page lists the conversations with their names and links, and
 // locks or ends a channel's conversation.
 TEST_F(DdeServerTest, StatusPageListsAndLocksConversations) {
@@ -301,6 +374,121 @@ TEST_F(DdeServerTest, AnUnfetchedLinkHoldsReceptionForThreeTicks) {
     link.chunks.clear();
   }
   channel->Topic().conversations.clear();
+  win->SetTargetLink(nullptr);
+}
+
+// ------------------------------------------------------------- pictures
+
+// A sink that takes every event.
+class TQuietSink : public IQvEvent {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IQvEvent)) {
+      *out = static_cast<IQvEvent*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE Notify(int, BSTR) override { return S_OK; }
+};
+
+struct TSheetShot {
+  std::string path;
+  int selectLine;  // the line of the DDE page's list to select first, -1 none
+};
+
+BOOL CALLBACK FindSheet(HWND wnd, LPARAM out) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  char name[32] = "";
+  GetClassNameA(wnd, name, sizeof name);
+  if (pid == GetCurrentProcessId() && !strcmp(name, "#32770") && IsWindowVisible(wnd)) {
+    *(HWND*)out = wnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK FindControl(HWND wnd, LPARAM out) {
+  if (GetDlgCtrlID(wnd) != TDdeStatDlg::ListId || !IsWindowVisible(wnd)) return TRUE;
+  *(HWND*)out = wnd;
+  return FALSE;
+}
+
+// From another thread: waits for the sheet, selects the conversation, takes
+// the picture and closes the sheet.
+DWORD WINAPI ShootSheet(void* arg) {
+  TSheetShot* shot = (TSheetShot*)arg;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(50)) {
+    HWND sheet = nullptr;
+    EnumWindows(FindSheet, (LPARAM)&sheet);
+    if (!sheet) continue;
+    Sleep(300);
+    HWND list = nullptr;
+    if (shot->selectLine >= 0) EnumChildWindows(sheet, FindControl, (LPARAM)&list);
+    if (list) {
+      SendMessageA(list, LB_SETCURSEL, (WPARAM)shot->selectLine, 0);
+      SendMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(TDdeStatDlg::ListId, LBN_SELCHANGE), (LPARAM)list);
+    }
+    RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    Sleep(300);
+    SaveWindow(sheet, shot->path);
+    printf("picture: %s\n", shot->path.c_str());
+    PostMessageA(sheet, WM_COMMAND, IDOK, 0);
+    break;
+  }
+  return 0;
+}
+
+class AutomationPictures : public TShotCase, public DdeServerTest {};
+
+// Not a test: the pictures scripts/automation-shots.sh takes under Xvfb of
+// the status sheet's "COM status" and "DDE status" pages, with an
+// automation client and a DDE client connected, as
+// QV_SHOT_FOLDER\automation-com.bmp and automation-dde.bmp.
+TEST_F(AutomationPictures, DISABLED_Pictures) {
+  char folder[MAX_PATH] = "";
+  if (!Shooting() || !GetEnvironmentVariableA("QV_SHOT_FOLDER", folder, sizeof folder))
+    GTEST_SKIP() << "no QV_SHOT_FOLDER";
+  IQvMain* main = nullptr;
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_TellarcApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IQvMain,
+                                   (void**)&main));
+  BSTR name = NewBstr("qvshare");
+  main->SetClientName(name);
+  SysFreeString(name);
+  IQvChannel* channel = nullptr;
+  ASSERT_EQ(S_OK, main->GetChannelPointer(0, &channel));
+  TQuietSink sink;
+  TScriptLink link;
+  Attach(&link);
+  channel->SetReadBuffer(4096, 0x40);
+  channel->Advise(&sink, 0xFFFF);
+  channel->HideReceivedData(VARIANT_TRUE);
+  TDdeChannel* topic = dynamic_cast<TDdeChannel*>(&win->Host().Dde());
+  ASSERT_TRUE(topic);
+  int shot = 0;
+  Client({"conn:Main", "poke:ClientName=dde watcher", "conn:" + Topic(), "poke:ClientName=dde linker", "hot:Event",
+          "hot:Read", "pump:10000"},
+         [&] {
+           if (shot || topic->Topic().conversations.empty() || topic->Topic().conversations[0].links != 0x1100)
+             return;
+           shot = 1;
+           for (int page : {2, 3}) {
+             TSheetShot job = {std::string(folder) + (page == 2 ? "\\automation-com.bmp" : "\\automation-dde.bmp"),
+                               page == 3 ? 1 : -1};
+             HANDLE thread = CreateThread(nullptr, 0, ShootSheet, &job, 0, nullptr);
+             ShowInfoDlg(frame, page);
+             WaitForSingleObject(thread, 60000);
+             CloseHandle(thread);
+           }
+         });
+  EXPECT_EQ(1, shot);
+  channel->HideReceivedData(VARIANT_FALSE);
+  channel->Release();
+  main->Release();
   win->SetTargetLink(nullptr);
 }
 

@@ -498,16 +498,10 @@ TEST_F(TracedCallbacks, DISABLED_BadArguments) {
 
 // A callback given a bad argument names it in the trace, at error level.
 TEST(CallbacksTrace, BadArgumentsAreTraced) {
-  TDocumentsFolder documents;
   DWORD code = 0;
-  std::string text;
-  {
-    TTraceSwitch trace;
-    code = RunSelf("--gtest_also_run_disabled_tests --gtest_filter=TracedCallbacks.DISABLED_BadArguments");
-    text = ReadFileBytes(documents.TraceFile());
-  }
+  std::string text = RunTraced("TracedCallbacks.DISABLED_BadArguments", &code);
   EXPECT_EQ(0u, code) << "the traced calls answered as they should";
-  ASSERT_NE(std::string::npos, text.find("callback tests start")) << "the trace ran: " << documents.TraceFile();
+  ASSERT_NE(std::string::npos, text.find("callback tests start")) << "the trace ran";
   for (const char* line : {"Bad value 'lpPluginInfo->cbSize' in call to PLEnumPlugin()",
                            "Bad value 'iChannel' in call to PLExecute()",
                            "Incorrect value 'iClrIndex' in call to PLGetAttr()",

@@ -10,6 +10,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <list>
 #include <string>
@@ -28,6 +29,7 @@
 #include "qvobjects.h"
 #include "quiskwin.h"
 #include "roadlink.h"
+#include "traffic.h"
 
 namespace {
 
@@ -567,6 +569,220 @@ TEST_F(QvObjects, ObjectsOfAClosedWindowAreDetached) {
   EXPECT_EQ(STG_E_INVALIDFUNCTION, channel->Unadvise());
 }
 
+// Size and activation changes of the channel window reach the clients
+// whose mask asks for them.
+TEST_F(QvObjects, WindowEventsReachTheChannelClients) {
+  IQvMain* main = NewMain();
+  IQvChannel* channel = NewChannel(main);
+  IQvChannel* other = NewChannel(main);
+  ASSERT_TRUE(channel && other);
+  TSink& sink = Sink();
+  TSink& unasked = Sink();
+  ASSERT_EQ(S_OK, channel->Advise(&sink, 16));
+  ASSERT_EQ(S_OK, other->Advise(&unasked, 0xFFFF & ~16));
+  ASSERT_EQ(S_OK, channel->Minimize());
+  ASSERT_EQ(S_OK, channel->Maximize());
+  ASSERT_EQ(S_OK, channel->Restore());
+  std::vector<int> sizes;
+  for (int event : sink.events)
+    if (event >= 52 && event <= 54) sizes.push_back(event);
+  EXPECT_EQ((std::vector<int>{52, 53, 54}), sizes);
+  const size_t minimised = (size_t)(std::find(sink.events.begin(), sink.events.end(), 52) - sink.events.begin());
+  ASSERT_LT(minimised, sink.texts.size());
+  EXPECT_EQ("Channel window minimized", sink.texts[minimised]);
+
+  // Another channel window takes the activation, then this one again.
+  sink.events.clear();
+  TIOWin* second = Open("second.chn");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(std::vector<int>{51}, sink.events);
+  ASSERT_EQ(S_OK, channel->Activate());
+  EXPECT_EQ((std::vector<int>{51, 50}), sink.events);
+  EXPECT_EQ("Channel window activated", sink.texts.back());
+  EXPECT_TRUE(unasked.events.empty()) << "its mask leaves the window group out";
+  second->Destroy();
+}
+
+// The printout methods answer only while event 100 is delivered: the
+// printout without the blank lines around it, the command that asked for
+// it, and as one buffer of NUL-ended lines.
+TEST_F(QvObjects, PrintoutMethodsAnswerInsideThePrintoutEvent) {
+  Emulator->AddCommand("PRNT", {"", "FIRST LINE", "", "  LAST LINE", "", ""}, false);
+  TSocketLink socket;
+  Connect(socket);
+  IQvChannel* channel = NewChannel(NewMain());
+  ASSERT_TRUE(channel);
+  TSink& sink = Sink();
+  ASSERT_EQ(S_OK, channel->Advise(&sink, 512));
+  int flags = -1, fault = -1;
+  BSTR cmd = nullptr, buffer = nullptr;
+  SAFEARRAY* lines = nullptr;
+  EXPECT_EQ(QV_E_NOT_IN_EVENT, channel->GetPrintoutArray(&flags, &fault, &cmd, &lines));
+  EXPECT_EQ(QV_E_NOT_IN_EVENT, channel->GetPrintoutBuffer(&flags, &fault, &cmd, &buffer));
+  EXPECT_EQ(E_POINTER, channel->GetPrintoutArray(&flags, &fault, &cmd, nullptr));
+
+  std::vector<std::string> array;
+  std::string joined, command;
+  HRESULT arrayResult = E_FAIL, bufferResult = E_FAIL;
+  sink.onEvent = [&](int event) {
+    if (event != 100 || arrayResult != E_FAIL) return;
+    arrayResult = channel->GetPrintoutArray(&flags, &fault, &cmd, &lines);
+    if (lines) {
+      for (LONG i = 0; i < (LONG)lines->rgsabound[0].cElements; ++i) {
+        BSTR line = nullptr;
+        SafeArrayGetElement(lines, &i, &line);
+        array.push_back(AnsiOf(line));
+        SysFreeString(line);
+      }
+      SafeArrayDestroy(lines);
+    }
+    command = AnsiOf(cmd);
+    SysFreeString(cmd);
+    bufferResult = channel->GetPrintoutBuffer(&flags, &fault, &cmd, &buffer);
+    joined = AnsiOf(buffer);
+    SysFreeString(buffer);
+    SysFreeString(cmd);
+  };
+  BSTR text = Text("PRNT;");
+  ASSERT_EQ(S_OK, channel->SendCommand(text, VARIANT_FALSE));
+  SysFreeString(text);
+  ASSERT_TRUE(ReadUntil([&] { return sink.Count(100) > 0; }, 30000));
+  EXPECT_EQ(S_OK, arrayResult);
+  EXPECT_EQ(S_OK, bufferResult);
+  EXPECT_EQ((std::vector<std::string>{"FIRST LINE", "", "  LAST LINE"}), array)
+      << "no blank line around it, the inner one kept";
+  std::string wanted;
+  for (const std::string& line : array) wanted += line + '\0';
+  EXPECT_EQ(wanted + '\0', joined);
+  EXPECT_EQ("PRNT;", command);
+  EXPECT_EQ(0, flags & 0x7) << "an ordered printout";
+  EXPECT_EQ(QV_E_NOT_IN_EVENT, channel->GetPrintoutArray(&flags, &fault, &cmd, &lines)) << "after the event";
+}
+
+// The traffic word answers the setup's switches bit by bit; a change
+// takes only the bits its mask names and is saved with the channel.
+TEST_F(QvObjects, TrafficSettingsByTheirBits) {
+  IQvChannel* channel = NewChannel(NewMain());
+  ASSERT_TRUE(channel);
+  int wait = -1, traffic = -1;
+  EXPECT_EQ(E_POINTER, channel->GetTrafficSettings(nullptr, &traffic));
+  EXPECT_EQ(E_POINTER, channel->GetTrafficSettings(&wait, nullptr));
+  TTrafficSetup* setup = win->ChannelTraffic().GetTrafficSetup();
+  ASSERT_TRUE(setup);
+  struct Row {
+    int bit;
+    int TTrafficSetup::*field;
+  } rows[] = {
+      {0x1, &TTrafficSetup::PauseError},        {0x2, &TTrafficSetup::PauseScript},
+      {0x4, &TTrafficSetup::PauseSemiCol},      {0x8, &TTrafficSetup::PauseStep},
+      {0x10, &TTrafficSetup::AutoConfirm},      {0x20, &TTrafficSetup::AutoRetry},
+      {0x40, &TTrafficSetup::Comments},         {0x80, &TTrafficSetup::AutoRelease},
+      {0x100, &TTrafficSetup::AutoEndSubMode},  {0x200, &TTrafficSetup::AutoReconnect},
+      {0x400, &TTrafficSetup::AutoEnterSubMode}, {0x1000, &TTrafficSetup::BeepError},
+      {0x2000, &TTrafficSetup::BeepReady},      {0x4000, &TTrafficSetup::BeepBrkPt},
+      {0x8000, &TTrafficSetup::NoScript},       {0x10000, &TTrafficSetup::NoScriptVars},
+  };
+  for (const Row& row : rows) {
+    for (int on : {1, 0}) {
+      ASSERT_EQ(S_OK, channel->GetTrafficSettings(&wait, &traffic));
+      const int before = traffic;
+      ASSERT_EQ(S_OK, channel->SetTrafficSettings(row.bit, 0, on ? 0x1FFFF : 0));
+      setup = win->ChannelTraffic().GetTrafficSetup();
+      EXPECT_EQ(on, setup->*row.field) << std::hex << row.bit;
+      ASSERT_EQ(S_OK, channel->GetTrafficSettings(&wait, &traffic));
+      EXPECT_EQ((before & ~row.bit) | (on ? row.bit : 0), traffic) << "only the masked bit " << std::hex << row.bit;
+    }
+  }
+  ASSERT_EQ(S_OK, channel->SetTrafficSettings(0x800 | 0x8, 25, 0x8));
+  ASSERT_EQ(S_OK, channel->GetTrafficSettings(&wait, &traffic));
+  EXPECT_EQ(25, wait);
+  EXPECT_EQ(25, win->Traffic().waitConnect) << "the road reads the new setup";
+  ASSERT_EQ(S_OK, channel->SetTrafficSettings(0, 99, 0));
+  EXPECT_EQ(S_OK, channel->GetTrafficSettings(&wait, &traffic));
+  EXPECT_EQ(25, wait) << "mask 0 changes nothing";
+  EXPECT_EQ(E_INVALIDARG, channel->SetTrafficSettings(0x800, -1, 0));
+  TChannelTraffic& own = win->ChannelTraffic();
+  TTrafficSetup saved;
+  saved.Load(own.GetSetupOwner(own.UsesCommonTraffic()));
+  EXPECT_EQ(25, saved.WaitReconnect) << "saved under its owner";
+  EXPECT_EQ(1, saved.PauseStep);
+}
+
+// A template in the channel folder's name loads into the channel's setup.
+TEST_F(QvObjects, TemplateLoadsIntoTheChannelsSetup) {
+  IQvChannel* channel = NewChannel(NewMain());
+  ASSERT_TRUE(channel);
+  const std::string path =
+      WriteBenchFile(folder, "quiet.tpl", "[Beep]\r\nBeepError=0\r\n[Ordered]\r\nWaitReconnect=17\r\n");
+  BSTR file = Text(path.c_str());
+  BSTR missing = Text((folder + "\\missing.tpl").c_str());
+  EXPECT_EQ(E_POINTER, channel->Template(nullptr));
+  EXPECT_EQ(CO_E_ERRORINAPP, channel->Template(missing));
+  ASSERT_EQ(S_OK, channel->Template(file));
+  int wait = 0, traffic = 0;
+  ASSERT_EQ(S_OK, channel->GetTrafficSettings(&wait, &traffic));
+  EXPECT_EQ(17, wait);
+  EXPECT_EQ(0, traffic & 0x1000);
+  SysFreeString(file);
+  SysFreeString(missing);
+}
+
+// An X-modem transfer needs a connected channel whose target offers it.
+TEST_F(QvObjects, XModemNeedsTheTargetsOffer) {
+  IQvChannel* channel = NewChannel(NewMain());
+  ASSERT_TRUE(channel);
+  const std::string path = WriteBenchFile(folder, "block.bin", std::string(300, 'x'));
+  BSTR file = Text(path.c_str());
+  BSTR missing = Text((folder + "\\missing.bin").c_str());
+  EXPECT_EQ(E_POINTER, channel->XModemSend(nullptr));
+  EXPECT_EQ(CO_E_ERRORINAPP, channel->XModemSend(file)) << "not connected";
+  Connected();
+  EXPECT_EQ(E_FAIL, channel->XModemSend(file)) << "the target offers no X-modem";
+  EXPECT_EQ(E_FAIL, channel->XModemReceive(file));
+  TScriptedLink offering;
+  Attach(&offering);
+  EXPECT_EQ(CO_E_ERRORINAPP, channel->XModemSend(missing)) << "nothing to read";
+  ASSERT_EQ(S_OK, channel->XModemSend(file));
+  EXPECT_EQ(3, win->Engine().xmodem.GetXModemState()) << "offered and running";
+  EXPECT_TRUE(win->Engine().xmodem.IsSending());
+  EXPECT_STREQ(path.c_str(), win->Engine().xmodem.File().Name());
+  EXPECT_EQ(CO_E_ERRORINAPP, channel->XModemReceive(file)) << "one transfer at a time";
+  win->Engine().xmodem.Abort();
+  win->SetTargetLink(nullptr);
+  SysFreeString(file);
+  SysFreeString(missing);
+}
+
+// The documentation link is asked with the book, the keyword, the fault
+// code's text and the category's index.
+TEST_F(QvObjects, FindDocAsksTheDocumentationLink) {
+  struct TDocRecorder : TDocumentRequests {
+    int FindDocument(int channel, const char* book, const char* keyword, const char* fault, int category) override {
+      asked.push_back(std::to_string(channel) + "|" + (book ? book : "-") + "|" + keyword + "|" +
+                      (fault ? fault : "-") + "|" + std::to_string(category));
+      return answer;
+    }
+    std::vector<std::string> asked;
+    int answer = 1;
+  } docs;
+  IQvChannel* channel = NewChannel(NewMain());
+  ASSERT_TRUE(channel);
+  BSTR book = Text("BOOK1"), empty = Text(""), keyword = Text("EXEX"), pod = Text("POD"), lower = Text("pod");
+  EXPECT_EQ(QV_E_WIN32_13, channel->FindDoc(book, keyword, 0, nullptr)) << "no documentation link";
+  server.SetDocuments(&docs);
+  EXPECT_EQ(E_POINTER, channel->FindDoc(book, nullptr, 0, nullptr));
+  EXPECT_EQ(E_INVALIDARG, channel->FindDoc(book, keyword, 0, lower)) << "categories keep their case";
+  EXPECT_EQ(S_OK, channel->FindDoc(book, keyword, 12, pod));
+  EXPECT_EQ(S_OK, channel->FindDoc(empty, keyword, 0, nullptr));
+  docs.answer = 0;
+  EXPECT_EQ(QV_E_WIN32_13, channel->FindDoc(empty, keyword, 0, empty));
+  const std::string n = std::to_string(win->Number());
+  EXPECT_EQ((std::vector<std::string>{n + "|BOOK1|EXEX|FAULT CODE 12|8", n + "|-|EXEX|-|0", n + "|-|EXEX|-|0"}),
+            docs.asked);
+  server.SetDocuments(nullptr);
+  for (BSTR text : {book, empty, keyword, pod, lower}) SysFreeString(text);
+}
+
 // The status page's rows: a main object and a channel object of one
 // client, before and after the set-up the shared-channel driver makes.
 TEST_F(QvObjects, StatusPageRowsOfAClient) {
@@ -635,7 +851,7 @@ TEST_F(QvClients, AClientReadsAndWritesThroughTheChannel) {
   Connect(socket);
   std::string named;
   auto lines = Client({"main", "version", "name:far client", "chan:0", "buffer:4096:40", "advise:FFFF", "write:EXEX;",
-                       "read:EXECUTED:30000", "events"},
+                       "read:EXECUTED:30000", "events:110:30000"},
                       [&] {
                         win->Receive();
                         if (TQvChannel* object = Table().Object(0)) named = object->ClientName();
@@ -665,6 +881,46 @@ TEST_F(QvClients, AHoldingClientThatEmptiesItsBufferLosesNothing) {
   EXPECT_EQ((std::vector<std::string>{"read yes", "read yes", "read yes", "read yes"}),
             std::vector<std::string>(lines.begin() + 5, lines.begin() + 9));
   EXPECT_NE(std::string::npos, lines[9].find(" 112")) << "the buffer ran full: " << lines[9];
+}
+
+// A holding client gets a printout many times its buffer whole, the
+// buffer running full again and again on the way: whether it empties the
+// buffer when told of the overflow, or only from its own loop while the
+// reception waits for it.
+TEST_F(QvClients, AHoldingClientGetsAPrintoutManyTimesItsBuffer) {
+  struct Case {
+    const char* how;
+    std::vector<std::string> steps;
+  };
+  const int bytes = 20000;
+  const std::string bulk = "bulk:" + std::to_string(bytes) + ":40000";
+  const Case cases[] = {
+      {"emptied in Notify", {"main", "chan:0", "buffer:256:40", "advise:FFFF", bulk}},
+      {"read from the loop only", {"main", "chan:0", "buffer:256:40", "advise:FFFF", "late", bulk}},
+  };
+  TSocketLink socket;
+  Connect(socket);
+  for (const Case& c : cases) {
+    int sent = 0;
+    auto lines = Client(c.steps, [&] {
+      win->Receive();
+      TQvChannel* object = Table().Object(0);
+      if (!sent && object && object->HasSink())
+        sent = win->Engine().send.SendCommand(("BULKP:BYTES=" + std::to_string(bytes) + ";").c_str(), 4, 1, 0);
+    });
+    ASSERT_EQ(c.steps.size(), lines.size()) << c.how;
+    unsigned got = 0;
+    int reads = 0, e110 = 0, e111 = 0, e112 = 0;
+    char verdict[8] = "";
+    const std::string& said = lines.back();
+    ASSERT_EQ(6, sscanf(said.c_str(), "bulk %7s %u %d %d %d %d", verdict, &got, &reads, &e110, &e111, &e112))
+        << c.how << ": " << said;
+    EXPECT_STREQ("yes", verdict) << c.how << ": " << said;
+    EXPECT_GE(got, (unsigned)bytes) << c.how << ": nothing held back for good nor dropped";
+    EXPECT_GT(e112, 10) << c.how << ": the buffer ran full many times: " << said;
+    // The rest of the printout and its prompt before the next client.
+    ASSERT_TRUE(ReadUntil([&] { return win->promptState == 2; })) << c.how;
+  }
 }
 
 // A client's no to "Channel can close?" refuses one close; the next close

@@ -168,6 +168,11 @@ int QvDdeRequest(DWORD channel, DWORD, DWORD item) {
   char text[128];
   snprintf(text, sizeof text, "request %u %.80s", (unsigned)channel, name ? name : "");
   Append(text);
+  // The main object's request hands an empty answer buffer of 4096 bytes.
+  if (channel == 0 && name && !*name) {
+    snprintf((char*)(DWORD_PTR)item, 4096, "answer " PLUGIN_LETTER);
+    return 0x8000;
+  }
   return name && strcmp(name, "ITEM" PLUGIN_LETTER) == 0 ? 0x1234 : 0;
 }
 int QvDdeExecute(DWORD channel, DWORD commandText, DWORD) {

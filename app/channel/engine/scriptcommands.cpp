@@ -125,7 +125,10 @@ struct TScriptRows {
     return 1;
   }
 
-  static int OpenLog(Request& r) { return Fits(r.text, MaxFileName) ? At(r).OpenLogFile(r.a, r.text, 0) : 0; }
+  // Number 1 closes, and needs no path.
+  static int OpenLog(Request& r) {
+    return r.a == 1 || Fits(r.text, MaxFileName) ? At(r).OpenLogFile(r.a, r.text, 0) : 0;
+  }
   static int CopyLogName(Request& r) {
     if (!r.buffer || r.a <= 0 || !r.buffer[0] || !r.s.parts.logs) return 0;
     lstrcpynA(r.buffer, r.s.parts.logs->OutputName().c_str(), r.a);
@@ -187,7 +190,7 @@ struct TScriptRows {
     return 1;
   }
   static int End(Request& r) {
-    State(r).fTrm |= TrmStopAfterLine;
+    r.s.transmit.RequestStop();
     return 1;
   }
   static int Pause(Request& r) {
@@ -330,14 +333,16 @@ struct TScriptRows {
   static int FormText(Request& r) { return r.data ? Ui(r).AddFormText((const TFormElement*)r.data) : 0; }
   static int FormChannels(Request& r) { return r.data ? Ui(r).AddFormChannelList((const TFormElement*)r.data) : 0; }
   static int FormCheckBox(Request& r) { return r.data ? Ui(r).AddFormCheckBox((const TFormElement*)r.data) : 0; }
-  // Number 1 closes the script log; else it is opened on the file.
+  // Number 1 closes the script log, without a path; 2 opens it new, 3
+  // appends.
   static int ScriptLog(Request& r) {
-    if (!Fits(r.text, MaxFileName) || !r.s.parts.logs) return 0;
+    if (!r.s.parts.logs) return 0;
     if (r.a == 1) {
       r.s.parts.logs->CloseScript();
       return 1;
     }
-    return r.s.parts.logs->OpenScript(r.text);
+    if (!Fits(r.text, MaxFileName)) return 0;
+    return r.s.parts.logs->OpenScript(r.text, r.a != 2);
   }
 };
 

@@ -26,6 +26,12 @@ int OutputPaneHeight(int height, int ratio) {
 
 namespace {
 
+struct TSyntaxHold {
+  explicit TSyntaxHold(TSyntaxCheck& held) : check(held) { check.LockCatalogues(); }
+  ~TSyntaxHold() { check.UnlockCatalogues(); }
+  TSyntaxCheck& check;
+};
+
 int HasElementName(HCHANNEL channel) {
   char name[QV_CHANNEL_TEXT_SIZE] = "";
   return GetElementName(channel, nullptr) && GetElementName(channel, name) && name[0];
@@ -115,6 +121,7 @@ TIOWin::TIOWin(TMdiFrame* frameWin, TChannelHost* given, HCHANNEL chan, int num,
 }
 
 int TIOWin::HasDocumentation() { return host.DocLink().BrowserIcon(number) ? 1 : 0; }
+int TIOWin::HasDocumentLink() { return IsDocumentLookUpReady(); }
 
 void TIOWin::ReloadCommandModel() {
   commandModels.RequestReload();
@@ -152,16 +159,14 @@ void TIOWin::ApplyOpenFlags(unsigned openFlags) {
   }
 }
 
-int TIOWin::Create() {
-  if (hWnd) return 1;
-  HCURSOR waitCursor = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
-  wca = createArgs;
+int TIOWin::CreateAndFillPanes() {
+  // Every change of a pane's document locks out the syntax check, at the
+  // cost of a wait and a wake-up of its worker each time: the window holds
+  // it once while it makes and fills its panes.
+  TSyntaxHold hold(host.SyntaxCheck());
   // The base makes the window and, through CreateView, the panes; a failure
   // leaves the caller to end the window.
-  if (!TMdiWin::Create()) {
-    SetCursor(waitCursor);
-    return 0;
-  }
+  if (!TMdiWin::Create()) return 0;
   // A channel made from a template or the command line carries an empty
   // element name: that is no name to show either.
   if (records.appearance.titleSource == ChannelAppearanceSettings::TitleElement && !HasElementName(channel))
@@ -183,6 +188,20 @@ int TIOWin::Create() {
   output->SetText("Output window");
   input->SetText("Input window");
   ReloadLastLogs();
+  return 1;
+}
+
+int TIOWin::Create() {
+  if (hWnd) return 1;
+  HCURSOR waitCursor = SetCursor(LoadCursorA((LPCSTR)IDC_WAIT));
+  wca = createArgs;
+  // The input pane, whose scroll bars follow each step below, shows once
+  // it is laid out and filled.
+  showsViewItself = 1;
+  if (!CreateAndFillPanes()) {
+    SetCursor(waitCursor);
+    return 0;
+  }
 
   ChannelPlacement placement;
   placement.Load(number);
@@ -205,14 +224,36 @@ int TIOWin::Create() {
   RECT client;
   GetClientRect(hWnd, &client);
   LayoutPanes(client);
+  ShowInputPane();
   SetCursor(waitCursor);
   return 1;
+}
+
+void TIOWin::ShowInputPane() {
+  if (input && input->Handle() && !(GetWindowLongA(input->Handle(), GWL_STYLE) & WS_VISIBLE)) input->Show(SW_SHOW);
 }
 
 TViewWin* TIOWin::GetActivePane() {
   if (activePane == PaneOutput) return output;
   return input;
 }
+
+namespace {
+
+// A pane already in its place is left alone: a move to where it is costs
+// the window manager as much as a real one (the window's layout while it
+// is made puts the panes where its last step puts them again).
+void PlacePane(TViewWin* pane, int x, int y, int width, int height) {
+  RECT now;
+  HWND wnd = pane->Handle();
+  if (wnd && GetWindowRect(wnd, &now)) {
+    MapWindowPoints(nullptr, GetParent(wnd), (POINT*)&now, 2);
+    if (now.left == x && now.top == y && now.right - now.left == width && now.bottom - now.top == height) return;
+  }
+  pane->MoveWin(x, y, width, height, 0);
+}
+
+}  // namespace
 
 void TIOWin::LayoutPanes(const RECT& client) {
   int height = client.bottom - client.top;
@@ -223,11 +264,11 @@ void TIOWin::LayoutPanes(const RECT& client) {
   // With the 3-D look in a normal window the pane borders hide beyond the
   // window's edges.
   int grow = IsZoomed() ? -1 : 1;
-  if (output) output->MoveWin(client.left - grow, client.top - grow, width + 2 * grow, outputHeight + grow, 0);
+  if (output) PlacePane(output, client.left - grow, client.top - grow, width + 2 * grow, outputHeight + grow);
   if (input) {
     int h = height - inputTop + grow;
     if (h < 0) h = 0;
-    input->MoveWin(client.left - grow, client.top + inputTop, width + 2 * grow, h, 0);
+    PlacePane(input, client.left - grow, client.top + inputTop, width + 2 * grow, h);
   }
   Invalidate();
 }
@@ -432,6 +473,10 @@ int TIOWin::CanTransmit() const {
 
 int TIOWin::CanUseChannel() const { return !IsLocked() && !engine.xmodem.IsActive() && !(stateFlags & CHS_CLOSING); }
 
+int TIOWin::CanOpenForm() {
+  return activePane == PaneInput && input && transmissionState != 1 && !IsLocked() && channel ? 1 : 0;
+}
+
 int TIOWin::CanSend() {
   if (stateFlags & CHS_OPENING) return 1;
   return IsConnected() && CanUseChannel() && transmissionState != 1 && !(stateFlags & CHS_CLOSING);
@@ -589,10 +634,7 @@ void TIOWin::ShutDown(int savePlacement) {
   shutDown = 1;
   // At the program's end the frame may already be gone.
   int live = host.IsLive();
-  if (!browserShutDown) {
-    browserShutDown = 1;
-    if (Nc.BLShutDown) Nc.BLShutDown(channel);
-  }
+  browserShutDown = 1;
   host.SyntaxCheck().LockCatalogues();
   if (existEvent) SetEvent(existEvent);
   logs.Close(TChannelLogs::Output);

@@ -51,6 +51,7 @@ int MakeHeaderName(const char* line, int targetType, std::string& name);
 // At the program's end: the echo printing's print job ends and goes, with
 // its print buffer.
 void FreePrintGlobals();
+struct PrintOptions;
 
 class TIOWin;
 // The channel window held in the channel's local-data slot, or null.
@@ -78,6 +79,9 @@ class TIOWin : public TMdiWin,
   int QueryEnd(int ending) override;
   int Other(TMsg& msg) override;
   int Paint() override;
+  // Size and activation changes reach the automation clients.
+  int Sized(TRect& rect, unsigned type) override;
+  void SetActivated(int active) override;
 
   // The document window's view operations reach the panes.
   int CreateView() override { return CreatePanes(); }
@@ -88,6 +92,10 @@ class TIOWin : public TMdiWin,
   virtual TViewWin* GetActivePane();
   virtual void LayoutPanes(const RECT& client);
   virtual void ShutDown(int savePlacement);
+  // Shows the input pane when it is still hidden (it is made hidden).
+  void ShowInputPane();
+  // Create's steps from the base's creation to the reload of the last logs.
+  int CreateAndFillPanes();
 
   // Queries of other windows.
   int IsConnected() const;
@@ -97,6 +105,9 @@ class TIOWin : public TMdiWin,
   int CanTransmit() const;
   int CanUseChannel() const;
   int CanSend() override;
+  // Command forms: the input pane active, no transmission running, not
+  // locked, a property context there.
+  int CanOpenForm() override;
   int CanSendTyped() const;
   int CanStartTransmission() const;
   int CanLogOutput() const;
@@ -201,6 +212,9 @@ class TIOWin : public TMdiWin,
   void ActivateSelf();
   // Reading of command 226: the receive engine fills it.
   virtual int Receive();
+  // Echo printing of this channel: 2 directly to the port, 1 through the
+  // print manager, 0 off; 1 when an echo job runs afterwards.
+  int SetEchoPrint(int mode, const char* printer, const PrintOptions& settings);
   // Writes a local "## " line to the channel (comment line of the logs).
   virtual void WriteLocalLine(const char* text);
   int SaveState(int closing);
@@ -215,6 +229,9 @@ class TIOWin : public TMdiWin,
   TChannelHost& Host() { return host; }
   // Its documentation browser has an icon.
   int HasDocumentation() override;
+  // A ready documentation link; the command-file windows of the channel
+  // ask it too.
+  int HasDocumentLink() override;
 
   // ---- the command model catalogue
   TChannelModels& CommandModels() { return commandModels; }
@@ -386,6 +403,14 @@ class TIOWin : public TMdiWin,
   int CanDial() { return (comm.GetCommFlags() & CommCanDial) != 0; }
   int CanRunPhoneMacros() { return (comm.GetCommFlags() & CommPhoneMacros) != 0; }
   int AcceptsAddress() { return (comm.GetCommFlags() & CommTakesAddress) != 0; }
+  // ---- the phone book's (iowin_phone.cpp)
+  // Dials the whole dial string (area code first): a closed port of a
+  // driver that dials opens with it as its address; a connected channel
+  // gets it as connection data.
+  int Dial(const char* dialString);
+  int HangUp();
+  // Sends the command through the normal send path when connected.
+  int SendPhoneBookCommand(const char* command, int autoConnect);
   // The frame hands texts to the active child: the input pane takes them
   // while it is the active pane.
   int InsertText(const char* text) override;

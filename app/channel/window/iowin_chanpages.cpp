@@ -15,6 +15,8 @@ int TIOWin::ShowChannelProperties(int page) {
   char caption[64];
   sprintf(caption, "Tellarc - Channel Properties #%d", number);
   HWND owner = ::GetParent(::GetParent(hWnd));
+  // The browser library adds its page to the sheet.
+  Nc.LoadBrowser();
   int applied = Nc.ShowProperties ? Nc.ShowProperties(channel, owner ? owner : hWnd, (unsigned)page, caption) : 0;
   stateFlags &= ~CHS_SHEET_OPEN;
   UpdateTitle();

@@ -81,6 +81,11 @@ int TIOWin::Other(TMsg& msg) {
 }
 
 int TIOWin::Timer(int id) {
+  // The documentation look-up stops its timer whatever the port does.
+  if (id == 48) {
+    host.DocLink().LookUp();
+    return 1;
+  }
   if (!(stateFlags & CHS_PORT_OPEN)) return 0;
   switch (id) {
     case 32:
@@ -108,9 +113,6 @@ int TIOWin::Timer(int id) {
       } else {
         host.PostFrameCommand(CmChanContinueMacro);
       }
-      return 1;
-    case 48:
-      host.DocLink().LookUp();
       return 1;
     case TVt100Screen::BlinkTimer:
       if (vt100) vt100->BlinkTick();

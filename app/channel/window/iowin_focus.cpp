@@ -39,3 +39,14 @@ void TIOWin::TellFrameWindowType(int type) {
   host.SetActiveWindowType(type);
   tellingFrame = 0;
 }
+
+int TIOWin::Sized(TRect& rect, unsigned type) {
+  int result = TMdiWin::Sized(rect, type);
+  host.Automation().WindowSized(type);
+  return result;
+}
+
+void TIOWin::SetActivated(int active) {
+  TMdiWin::SetActivated(active);
+  host.Automation().WindowActivated(active);
+}

@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include "apprec.h"
+#include "channelhost.h"
+#include "echoprinter.h"
 #include "iowin.h"
 #include "printjob.h"
 #include "pxtrace.h"
@@ -23,7 +25,18 @@ void Trace(unsigned level, const char* format, ...) {
 
 void FreePrintGlobals() {
   StartEchoPrint(0, 0, nullptr, PrintOptions());
-  std::string().swap(EchoPendingLine);
+  std::vector<std::string>().swap(EchoPendingLines);
+}
+
+int TIOWin::SetEchoPrint(int mode, const char* printer, const PrintOptions& settings) {
+  const int on = StartEchoPrint(mode, number, printer, settings);
+  // The opening CR found the printer off-line: the transmission pauses and
+  // the operator is told. A port that did not open fails at the first line.
+  if (on && mode == 2 && EchoJob->PortOpen() && EchoJob->GetErrorId() == TPrintJob::ErrOffline) {
+    engine.transmit.Dialog().UpdateTransmitDlg(7, 0, nullptr);
+    Host().EchoPrinter().ReportPrintError();
+  }
+  return on;
 }
 
 // ----------------------------------------------------------- the line path

@@ -114,8 +114,8 @@ int TIOWin::CreatePanes() {
   }
   wsprintfA(inputName, "QvInput%d", number);
   input = new TCmdWin(this, cmdLink, number, records.appearance.maxInputLines);
+  // Hidden until the window is whole (Create shows it).
   wca.title = inputName;
-  wca.style |= WS_VISIBLE;
   if (!input->Create()) {
     delete input;
     input = nullptr;

@@ -318,7 +318,11 @@ void TIOWin::ReloadLastLogs() {
     std::string path = file.empty() ? std::string(last) : MakeLastLogPath(file.c_str(), last, p.kind);
     if (!FileThere(path)) path = last;
     int error = p.pane->LoadFile(path.c_str());
-    if (error) host.ReportError(error, path.c_str());
+    if (error) {
+      // The operator sees the window whole behind the report.
+      ShowInputPane();
+      host.ReportError(error, path.c_str());
+    }
     p.pane->Command(4099, 0);
   }
 }

@@ -101,6 +101,8 @@ char* GetChannelConfigByName(const char* reference) {
 
 char* SelectChannelConfig(HWND owner) {
   if (!Nc.SelectChannel) return nullptr;
+  // The dialog's property sheet shows the browser library's page.
+  Nc.LoadBrowser();
   // Picked only: the channel is not reserved for this process.
   HCHANNEL channel = Nc.SelectChannel(owner, 3, "Tellarc");
   if (!channel) return nullptr;
@@ -263,6 +265,9 @@ int TIOWin::SetPropertyByName(const char* keyAndValue, const char* parameters) {
 
 // ------------------------------------------------------ locks and plug-ins
 
+// Set while a transmission takes its lock (UI thread only).
+static int TakingTransmissionLock = 0;
+
 // Two counters, the user's (and the scheduler's) and the clients'; the
 // channel is locked while either is above 0. A give-back at 0 does nothing,
 // so a stray unlock can never leave a counter below 0.
@@ -288,8 +293,9 @@ void TIOWin::LockStateChanged(int locked) {
   host.Automation().LockChanged(locked);
   if (locked) {
     // Nothing queued goes out of a locked channel, and the operator's
-    // typing no longer goes straight to the exchange.
-    engine.send.ClearQueue(1);
+    // typing no longer goes straight to the exchange. A transmission's own
+    // lock keeps the queue: what was accepted before it goes after it.
+    if (!TakingTransmissionLock) engine.send.ClearQueue(1);
     if (sendMode == ModeTty && TargetType() != 12) engine.send.SetSendMode(ModeBuffered);
   }
   host.RefreshCommandStates();
@@ -300,7 +306,9 @@ int TIOWin::LockByScheduler(int on) {
   if (!transmissionStarted) return 0;
   if (on) {
     if (locks.users <= 0) {
+      TakingTransmissionLock = 1;
       SetLocked(1);
+      TakingTransmissionLock = 0;
       lstrcpyA(locks.user, "Scheduler");
       lstrcpyA(locks.message, "Locked by Scheduler");
     }

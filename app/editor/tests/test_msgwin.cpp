@@ -16,9 +16,11 @@
 #include "laterfakes.h"
 #include "messagesink.h"
 #include "msgitem.h"
+#include "editwin.h"
 #include "msgwin.h"
 #include "msgwinlink.h"
 #include "propaccess.h"
+#include "printjob.h"
 #include "pxfile.h"
 #include "pxtest_answer.h"
 #include "pxtest_app.h"
@@ -372,7 +374,16 @@ struct RecordingHost : TMsgWinHost {
   std::string directory;
   std::vector<std::string> calls;
   std::vector<int> open = {1, 2};
+  int restoresMinimised = 0;
+  // Where command-file windows are looked for and opened; none without it.
+  TQuiskWin* frame = nullptr;
   std::string MessageDirectory() override { return directory; }
+  int RestoresMinimised() override { return restoresMinimised; }
+  TCFWin* FindCmdFileWin(const char* path) override { return frame ? frame->FindCmdFileWin(path) : nullptr; }
+  TCFWin* OpenCmdFile(const char* path) override {
+    if (!frame || !frame->OpenCmdFile(path, 0, nullptr, 1, 0)) return nullptr;
+    return frame->FindCmdFileWin(path);
+  }
   int IsChannelOpen(int channel) override {
     for (int n : open)
       if (n == channel) return 1;
@@ -677,6 +688,56 @@ TEST_F(MsgWindow, LogPositionsFollowTheLogFile) {
   win->Destroy();
 }
 
+TEST_F(MsgWindow, AnUnmodifiedLogWindowIsReloadedOnlyWhenItHoldsTooLittle) {
+  TMsgWin* win = Open();
+  host.frame = frame;
+  std::string log = folder + "\\shown.log";
+  ASSERT_TRUE(WriteBytes(log, "first\r\nsecond\r\n"));  // 15 bytes
+  auto add = [&](long position, int line) {
+    TMsgEvent e = Event(MsgError, 1, 1, line, "a.cmd", "E");
+    e.logFile = log.c_str();
+    e.logPosition = position;
+    win->AddTransmissionEvent(e);
+    return win->Tail();
+  };
+  win->AddTransmissionEvent(Event(MsgStart, 1, 1, 0, "a.cmd"));
+  TMsgItem* early = add(7, 1);
+  ASSERT_EQ(1, win->ViewLog(early));
+  TCFWin* shown = frame->FindCmdFileWin(log.c_str());
+  ASSERT_NE(nullptr, shown);
+  EXPECT_EQ(15, shown->LoadedLength());
+  int lines = shown->EditView()->GetLineCount();
+  // The log grows on disk; an item inside what the window holds only shows it.
+  ASSERT_TRUE(WriteBytes(log, "first\r\nsecond\r\nthird\r\nfourth\r\n"));  // 30 bytes
+  ASSERT_EQ(1, win->ViewLog(early));
+  EXPECT_EQ(lines, shown->EditView()->GetLineCount()) << "held far enough: not reloaded";
+  // One past it reloads.
+  TMsgItem* late = add(30, 3);
+  ASSERT_EQ(1, win->ViewLog(late));
+  EXPECT_EQ(30, shown->LoadedLength());
+  EXPECT_GT(shown->EditView()->GetLineCount(), lines);
+  // The log opened again at a length: the window counts as holding that much.
+  int now = shown->EditView()->GetLineCount();
+  win->LogFileOpened(log.c_str(), 40);
+  EXPECT_EQ(40, shown->LoadedLength());
+  ASSERT_TRUE(WriteBytes(log, "first\r\nsecond\r\nthird\r\nfourth\r\nfifth\r\n"));
+  ASSERT_EQ(1, win->ViewLog(add(36, 4)));
+  EXPECT_EQ(now, shown->EditView()->GetLineCount());
+  win->Destroy();
+}
+
+TEST_F(MsgWindow, AStoredMinimisedStateIsTakenOnlyWhenTheFrameRestoresIt) {
+  for (int restores : {0, 1}) {
+    host.restoresMinimised = restores;
+    TMsgWin* win = Open([](MsgWinOptions& o) {
+      o.window = {20, 20, 420, 220};
+      o.windowState = 1;
+    });
+    EXPECT_EQ(restores, IsIconic(win->Handle()) ? 1 : 0) << "restores " << restores;
+    win->Destroy();
+  }
+}
+
 TEST_F(MsgWindow, TheOutputViewNeedsALineStillThere) {
   TMsgWin* win = Open();
   win->AddTransmissionEvent(Event(MsgStart, 1, 1, 0, "a.cmd"));
@@ -736,6 +797,69 @@ TEST_F(MsgWindow, SavedMessagesLoadAgainWithClosedNodes) {
   EXPECT_EQ(0, win->Count());
   EXPECT_EQ(nullptr, win->Head());
   EXPECT_EQ(0u, Tree(win).size());
+  win->Destroy();
+}
+
+// The list prints in its text form, what the filter shows, through a port
+// standing in for the printer; an empty list prints nothing.
+TEST_F(MsgWindow, TheListPrintsAsItsTextForm) {
+  TMsgWin* win = Open([](MsgWinOptions& o) { o.shownKinds = MsgError | MsgStop | MsgStart; });
+  std::string port = folder + "\\messages.prn";
+  PrintOptions settings;
+  settings.SetDefaults();
+  settings.Direct = 1;
+  auto print = [&] {
+    ASSERT_TRUE(WriteBytes(port, ""));
+    TPrintJob job(("P on " + port).c_str(), settings, "", nullptr);
+    EXPECT_EQ(1, win->Print(&job, 1));
+    job.End();
+  };
+  print();
+  EXPECT_EQ("", ReadFileBytes(port)) << "no form feed without a line";
+  win->AddTransmissionEvent(Event(MsgStart, 1, 1, 0, "a.cmd"));
+  win->AddTransmissionEvent(Event(MsgError, 1, 1, 4, "a.cmd", "NOT ACCEPTED"));
+  win->AddTransmissionEvent(Event(MsgSkip, 1, 1, 5, "a.cmd"));
+  win->AddTransmissionEvent(Event(MsgStop, 1, 1, 6, "a.cmd"));
+  const std::vector<std::string> lines = win->TextLines();
+  ASSERT_EQ(4u, lines.size()) << "the node, start, error and stop; the skip is filtered out";
+  print();
+  std::string expected;
+  for (const std::string& line : lines) expected += "     " + line + "\r\n";
+  EXPECT_EQ(expected + "\x0C\x0A", ReadFileBytes(port));
+  EXPECT_EQ(0u, expected.find("     > ")) << "a level-0 node starts with its marker";
+  win->Destroy();
+}
+
+// The frame's print command over the message window: its own title, no
+// selection, the list printed.
+TEST_F(MsgWindow, TheFramesPrintCommandPrintsTheList) {
+  TMsgWin* win = Open();
+  win->AddTransmissionEvent(Event(MsgStart, 1, 1, 0, "a.cmd"));
+  win->AddTransmissionEvent(Event(MsgError, 1, 1, 4, "a.cmd", "NOT ACCEPTED"));
+  win->ActivateChild();
+  std::string port = folder + "\\framed.prn";
+  ASSERT_TRUE(WriteBytes(port, ""));
+  PrintOptions settings;
+  settings.SetDefaults();
+  settings.Default = 0;
+  settings.Direct = 1;
+  settings.LeftMargin = 0;
+  settings.FormFeed = 0;
+  settings.Save();
+  frame->SetPrinterText("P on " + port);
+  int result = -1;
+  {
+    // The abort box shown while printing is left alone.
+    DialogAnswerer answerer({{TPrintRequest::PrintButton, "", {}, {}}}, IDCANCEL, "Tellarc- Print messages",
+                            {nullptr, 30000});
+    result = frame->CmdPrint();
+    ASSERT_EQ(1u, answerer.Used());
+    EXPECT_EQ("Tellarc- Print messages", answerer.SeenBoxes()[0].caption);
+  }
+  EXPECT_EQ(1, result);
+  std::string expected;
+  for (const std::string& line : win->TextLines()) expected += line + "\r\n";
+  EXPECT_EQ(expected, ReadFileBytes(port));
   win->Destroy();
 }
 

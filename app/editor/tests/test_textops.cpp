@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "apprec.h"
+#include "apptest.h"
 #include "bookmarks.h"
 #include "cfwin.h"
 #include "docwin.h"
@@ -25,6 +26,7 @@
 #include "pxtest_answer.h"
 #include "pxtest_app.h"
 #include "pxtest_dir.h"
+#include "pxtest_peer.h"
 #include "quiskwin.h"
 #include "shotcase.h"
 #include "squaretext.h"
@@ -928,6 +930,296 @@ TEST_F(TextOps, PrintingTheSelection) {
   SquareBlockMode = 0;
 }
 
+// Runs steps against a dialog of that caption once it shows, from another
+// thread (the dialog runs modally on the calling one), then posts the
+// closing command.
+struct TDialogDrive {
+  const char* caption;
+  std::function<void(HWND)> steps;
+  int command;
+  bool shown;
+};
+
+DWORD WINAPI DriveWhenShown(LPVOID data) {
+  TDialogDrive* drive = static_cast<TDialogDrive*>(data);
+  for (int i = 0; i < 600; ++i) {
+    HWND dialog = FindWindowA("#32770", drive->caption);
+    if (dialog && IsWindowVisible(dialog)) {
+      drive->shown = true;
+      if (drive->steps) drive->steps(dialog);
+      PostMessageA(dialog, WM_COMMAND, drive->command, 0);
+      return 0;
+    }
+    Sleep(50);
+  }
+  return 1;
+}
+
+bool DriveDialog(const char* caption, std::function<void(HWND)> steps, int command, std::function<void()> run) {
+  TDialogDrive drive{caption, std::move(steps), command, false};
+  HANDLE thread = CreateThread(nullptr, 0, DriveWhenShown, &drive, 0, nullptr);
+  run();
+  WaitForSingleObject(thread, 40000);
+  CloseHandle(thread);
+  return drive.shown;
+}
+
+// A click as the dialog hears it.
+void Click(HWND dialog, int id, int checked) {
+  SendDlgItemMessageA(dialog, id, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dialog, id));
+}
+
+int Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) ? 1 : 0; }
+int DefaultButton(HWND dialog) { return LOWORD(SendMessageA(dialog, DM_GETDEFID, 0, 0)); }
+
+// Enabled states, in the order of kStateIds.
+const int kStateIds[] = {522, 523, 529, 531, 533, 518, 526, 515};
+std::string States(HWND dialog) {
+  std::string states;
+  for (int id : kStateIds) states += Enabled(dialog, id) ? '1' : '0';
+  return states + " def " + std::to_string(DefaultButton(dialog));
+}
+
+TEST_F(TextOps, ThePrintDialogFollowsMethodChannelAndLogOutput) {
+  struct {
+    const char* name;
+    int channel, echo, direct, canSelect;
+    std::function<void(HWND, std::vector<std::string>&)> steps;
+    int command;
+    std::vector<std::string> states;  // "log ff top size dist setup sel print def N", channel label
+    int answer, echoOut, directOut;
+  } cases[] = {
+      {"no channel: the method switches the controls", 0, 0, 0, 1,
+       [](HWND d, std::vector<std::string>& seen) {
+         Click(d, 520, 0);
+         Click(d, 521, 1);
+         seen.push_back(States(d));
+       },
+       TPrintRequest::PrintButton, {"00111111 def 515", "", "01000011 def 515"}, TPrintRequest::PrintButton, 0, 1},
+      {"a channel: log output goes direct and leaves only OK", 3, 0, 0, 0,
+       [](HWND d, std::vector<std::string>& seen) {
+         Click(d, 522, 1);
+         seen.push_back(States(d) + (IsDlgButtonChecked(d, 521) ? " direct" : " manager"));
+         Click(d, 522, 0);
+         seen.push_back(States(d) + (IsDlgButtonChecked(d, 520) ? " manager" : " direct"));
+         Click(d, 522, 1);
+       },
+       IDOK,
+       {"10111101 def 515", "(Channel #3)", "11000000 def 1 direct", "10111101 def 515 manager"}, IDOK, 2, 1},
+      {"echo running through the print manager stays so", 2, 1, 0, 0, nullptr, IDOK,
+       {"10111100 def 1", "(Channel #2)"}, IDOK, 1, 0},
+      {"cancelled", 2, 0, 1, 0, nullptr, IDCANCEL, {"11000001 def 515", "(Channel #2)"}, IDCANCEL, 0, 1},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPrintRequest request;
+    request.printer = "P on LPT1:";
+    request.settings.SetDefaults();
+    request.settings.Default = 0;
+    request.settings.Direct = c.direct;
+    request.channel = c.channel;
+    request.echo = c.echo;
+    request.canSelect = c.canSelect;
+    std::vector<std::string> seen;
+    int answer = 0;
+    ASSERT_TRUE(DriveDialog(
+        "Tellarc - Print",
+        [&](HWND d) {
+          seen.push_back(States(d));
+          seen.push_back(StoredWindowText(GetDlgItem(d, 538)));
+          EXPECT_EQ("P on LPT1:", StoredWindowText(GetDlgItem(d, 516)));
+          if (c.steps) c.steps(d, seen);
+        },
+        c.command, [&] { answer = RunPrintDialog(frame, request); }));
+    EXPECT_EQ(c.states, seen);
+    EXPECT_EQ(c.answer, answer);
+    EXPECT_EQ(c.echoOut, request.echo);
+    if (answer != IDCANCEL) EXPECT_EQ(c.directOut, request.settings.Direct);
+  }
+}
+
+TEST_F(TextOps, ThePrintDialogTakesTheSystemsDefaultPrinter) {
+  TPrintRequest request;
+  request.printer = "Old on LPT2:";
+  request.settings.SetDefaults();
+  std::string shown;
+  int print = -1, setup = -1;
+  ASSERT_TRUE(DriveDialog(
+      "Tellarc - Print",
+      [&](HWND d) {
+        shown = StoredWindowText(GetDlgItem(d, 516));
+        print = Enabled(d, 515), setup = Enabled(d, 518);
+      },
+      IDCANCEL, [&] { RunPrintDialog(frame, request); }));
+  const std::string system = DefaultPrinterText();
+  EXPECT_EQ(system, request.printer);
+  EXPECT_EQ(system.empty() ? "<no printers installed>" : system, shown);
+  EXPECT_EQ(system.empty() ? 0 : 1, print);
+  EXPECT_EQ(system.empty() ? 0 : 1, setup);
+}
+
+// The set-up of the test queue: the printer and its device mode come back.
+TEST_F(TextOps, ThePrintDialogsSetUpChoosesThePrinter) {
+  const std::string system = DefaultPrinterText();
+  if (system.empty()) PX_SKIP_WITHOUT_PEER("no printer (the test command starts the print queue)");
+  TPrintRequest request;
+  request.settings.SetDefaults();
+  std::string before, after;
+  bool setupShown = false;
+  ASSERT_TRUE(DriveDialog(
+      "Tellarc - Print",
+      [&](HWND d) {
+        before = StoredWindowText(GetDlgItem(d, 516));
+        PostMessageA(d, WM_COMMAND, 518, 0);
+        // The system's set-up dialog, owned by ours.
+        for (int i = 0; i < 600 && !setupShown; ++i, Sleep(50)) {
+          HWND found = nullptr;
+          while ((found = FindWindowExA(nullptr, found, "#32770", nullptr)))
+            if (found != d && GetWindow(found, GW_OWNER) == d && IsWindowVisible(found)) {
+              setupShown = true;
+              PostMessageA(found, WM_COMMAND, IDOK, 0);
+              break;
+            }
+        }
+        for (int i = 0; i < 600 && !IsWindowEnabled(d); ++i) Sleep(50);
+        Sleep(200);
+        after = StoredWindowText(GetDlgItem(d, 516));
+      },
+      IDOK, [&] { RunPrintDialog(frame, request); }));
+  EXPECT_TRUE(setupShown);
+  EXPECT_EQ(system, before);
+  EXPECT_EQ(1, request.setupDone);
+  EXPECT_EQ(system, request.printer);
+  EXPECT_EQ(system, after);
+  ASSERT_GT(request.devMode.size(), 155u);
+  const DEVMODEA* mode = (const DEVMODEA*)request.devMode.data();
+  EXPECT_EQ(system.substr(0, system.find(" on ")), std::string((const char*)mode->dmDeviceName));
+}
+
+// The frame's print command prints the active window's selection with the
+// layout entered, stores it, and reports a port that is not there.
+TEST_F(TextOps, ThePrintCommandPrintsTheSelectionAsEntered) {
+  TFreshLists lists;
+  struct {
+    const char* name;
+    std::string port;
+    int result;
+    std::string printed;
+  } cases[] = {
+      {"a port file", folder + "\\cmd.prn", 1,
+       std::string(10, ' ') + "t\r\n" + std::string(10, ' ') + "-\r\n\r\n" + std::string(10, ' ') + "D A;\r\n" +
+           std::string(10, ' ') + "CMD\r\n\x0C\x0A"},
+      {"no such port", folder + "\\none\\x.prn", 0, ""},
+  };
+  SetWindowTextA(win->Handle(), "t");
+  win->ActivateChild();
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.result) {
+      FILE* file = fopen(c.port.c_str(), "wb");
+      ASSERT_NE(nullptr, file);
+      fclose(file);
+    }
+    PrintOptions settings;
+    settings.SetDefaults();
+    settings.Default = 0;
+    settings.Direct = 1;
+    settings.Save();
+    frame->SetPrinterText("P on " + c.port);
+    Start({"CMD A;", "CMD B;", "x\tq"}, 0, 0);
+    Select(2, 0, 3, 1);
+    int result = -1;
+    ASSERT_TRUE(DriveDialog(
+        "Tellarc - Print",
+        [](HWND d) {
+          EXPECT_TRUE(IsDlgButtonChecked(d, 526)) << "the selection preselected";
+          SetDlgItemTextA(d, 527, "1.00");
+        },
+        TPrintRequest::PrintButton, [&] { result = frame->CmdPrint(); }));
+    EXPECT_EQ(c.result, result);
+    if (c.result) EXPECT_EQ(c.printed, ReadAll(c.port));
+    PrintOptions stored;
+    stored.Load();
+    EXPECT_EQ(100, stored.LeftMargin);
+    EXPECT_EQ("P on " + c.port, frame->PrinterName());
+  }
+}
+
+// A print with the frame as parent shows the abort dialog, which keeps the
+// frame disabled, shows the progress every 32 lines, and whose Abort stops
+// the print at the next line.
+TEST_F(TextOps, TheAbortDialogShowsProgressAndAborts) {
+  std::string port = folder + "\\abort.prn";
+  ASSERT_TRUE(WriteBytes(port, ""));
+  PrintOptions settings;
+  settings.SetDefaults();
+  settings.Direct = 1;
+  settings.LeftMargin = 0;
+  {
+    TPrintJob job(("P on " + port).c_str(), settings, "", frame->Handle());
+    HWND dialog = FindWindowA("#32770", "Tellarc - Printing");
+    ASSERT_TRUE(dialog && IsWindowVisible(dialog));
+    EXPECT_FALSE(IsWindowEnabled(frame->Handle())) << "the frame waits for the print";
+    job.SetTotalLines(40);
+    for (int i = 0; i < 32; ++i) ASSERT_EQ(1, job.WriteLine("x", 1));
+    char shown[32] = "";
+    GetDlgItemTextA(dialog, 18, shown, sizeof shown);
+    EXPECT_STREQ("80 %", shown);
+    PostMessageA(dialog, WM_COMMAND, 537, 0);
+    EXPECT_EQ(0, job.WriteLine("refused", 7));
+    EXPECT_EQ(TPrintJob::ErrCancelled, job.GetErrorId());
+    EXPECT_EQ(0, job.WriteLine("and the next", 12));
+    job.End();
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_TRUE(IsWindowEnabled(frame->Handle()));
+  }
+  std::string printed;
+  for (int i = 0; i < 32; ++i) printed += "x\r\n";
+  EXPECT_EQ(printed + "\x0C\x0A", ReadAll(port));
+  // Without a parent: no dialog.
+  TPrintJob quiet(("P on " + port).c_str(), settings, "", nullptr);
+  EXPECT_EQ(nullptr, FindWindowA("#32770", "Tellarc - Printing"));
+}
+
+// Through the print manager to the test queue: the document's name and
+// one page per page's worth of lines.
+TEST_F(TextOps, PrintingThroughThePrintManagerPaginates) {
+  const char* unixPath = getenv("TELLARC_TEST_PRINTOUT");
+  const std::string system = DefaultPrinterText();
+  if (!unixPath || !*unixPath || system.empty())
+    PX_SKIP_WITHOUT_PEER("no test print queue (TELLARC_TEST_PRINTOUT unset)");
+  std::string capture = std::string("Z:") + unixPath;
+  std::replace(capture.begin(), capture.end(), '/', '\\');
+  DeleteFileA(capture.c_str());
+  Lines lines;
+  for (int i = 0; i < 150; ++i) lines.push_back("ZQSP:LINE=" + std::to_string(i) + ";");
+  Start(lines, 0, 0);
+  PrintOptions settings;
+  settings.SetDefaults();
+  int perPage = 0;
+  {
+    TPrintJob job(system.c_str(), settings, "Tellarc - C:pages.cmd", nullptr);
+    ASSERT_EQ(0, job.GetErrorId());
+    EXPECT_EQ(1, job.PrintView(edit, "C:\\pages.cmd", 0));
+    perPage = job.LinesPerPage();
+    job.End();
+    EXPECT_EQ(0, job.GetErrorId());
+  }
+  ASSERT_GT(perPage, 20);
+  const int pages = (150 + 3 + perPage - 1) / perPage;
+  std::string out;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(100)) {
+    out = ReadAll(capture);
+    if (out.find("%%Title: Tellarc - C:pages.cmd") != std::string::npos && out.find("%%EOF") != std::string::npos)
+      break;
+  }
+  ASSERT_NE(std::string::npos, out.find("%%EOF")) << out.substr(0, 2000);
+  int found = 0;
+  for (size_t at = out.find("%%Page: "); at != std::string::npos; at = out.find("%%Page: ", at + 1)) ++found;
+  EXPECT_EQ(pages, found);
+}
+
 // ------------------------------------------------------------ pictures
 
 // Takes the picture of the dialog of that caption once it shows, then
@@ -981,6 +1273,7 @@ TEST_F(TextOps, DISABLED_Pictures) {
   EXPECT_TRUE(ShootDialog(folder, "Tellarc - Undress", "textops-undress", [&] { win->Command(342, 0); }));
   EXPECT_TRUE(ShootDialog(folder, "Tellarc - Capitals", "textops-capitals", [&] { win->Command(344, 0); }));
   EXPECT_TRUE(ShootDialog(folder, "Tellarc - Go to line", "textops-gotoline", [&] { win->Command(320, 0); }));
+  EXPECT_TRUE(ShootDialog(folder, "Tellarc - Print", "textops-print", [&] { frame->CmdPrint(); }));
 }
 
 }  // namespace

@@ -246,35 +246,40 @@ int QueryChannelDirectory(char* out, unsigned size) {
   return 1;
 }
 
-unsigned GetPhoneBookHeader(TPropList* list, char* out) {
-  return TPropPlace::List(list).Get(GUID_QV_PHONE_HEADER, 0, out, 0);
+namespace {
+const GUID& PhoneListGuid(int which) {
+  switch (which) {
+    case PhoneNumbers: return GUID_QV_PHONE_NUMBERS;
+    case PhoneMacrosA: return GUID_QV_PHONE_MACROS_A;
+    case PhoneMacrosB: return GUID_QV_PHONE_MACROS_B;
+    default: return GUID_QV_PHONE_COMMANDS;
+  }
+}
+}  // namespace
+
+unsigned PhoneRecordSize(TPropList* list, int which, unsigned index) {
+  return list ? list->Get(&PhoneListGuid(which), index, nullptr, 0) : 0;
 }
 
-int SavePhoneBookHeader(TPropList* list, const char* text) {
-  return TPropPlace::List(list).SetText(GUID_QV_PHONE_HEADER, 0, text);
+unsigned GetPhoneRecord(TPropList* list, int which, unsigned index, void* out, unsigned size) {
+  if (!list || !out || !size) return 0;
+  return list->Get(&PhoneListGuid(which), index, out, size);
 }
 
-unsigned GetPhoneNumbers(TPropList* list, unsigned index, void* out) {
-  return TPropPlace::List(list).Get(GUID_QV_PHONE_NUMBERS, index, out, 0);
+int SetPhoneRecord(TPropList* list, int which, unsigned index, const void* data, unsigned size) {
+  return TPropPlace::List(list).Set(PhoneListGuid(which), index, data, size);
 }
 
-int SavePhoneNumbers(TPropList* list, unsigned index, const void* data, unsigned size) {
-  return TPropPlace::List(list).Set(GUID_QV_PHONE_NUMBERS, index, data, size);
+std::string GetPhoneAreaCode(TPropList* list) {
+  if (!list) return "";
+  unsigned size = list->Get(&GUID_QV_PHONE_AREA_CODE, 0, nullptr, 0);
+  if (size < 1 || size > 20) return "";
+  char text[21] = "";
+  list->Get(&GUID_QV_PHONE_AREA_CODE, 0, text, size);
+  text[size] = 0;
+  return text;
 }
 
-unsigned GetPhoneBookItem(TPropList* list, int command, unsigned index, void* out) {
-  return TPropPlace::List(list).Get(command ? GUID_QV_PHONE_COMMAND_ITEM : GUID_QV_PHONE_MACRO_ITEM, index, out, 0);
-}
-
-int SetPhoneBookItem(TPropList* list, int command, unsigned index, const void* data, unsigned size) {
-  return TPropPlace::List(list).Set(command ? GUID_QV_PHONE_COMMAND_ITEM : GUID_QV_PHONE_MACRO_ITEM, index, data,
-                                    size);
-}
-
-unsigned GetPhoneCommands(TPropList* list, unsigned index, void* out) {
-  return TPropPlace::List(list).Get(GUID_QV_PHONE_COMMANDS, index, out, 0);
-}
-
-int SavePhoneCommands(TPropList* list, unsigned index, const void* data, unsigned size) {
-  return TPropPlace::List(list).Set(GUID_QV_PHONE_COMMANDS, index, data, size);
+int SavePhoneAreaCode(TPropList* list, const char* text) {
+  return TPropPlace::List(list).SetText(GUID_QV_PHONE_AREA_CODE, 0, text ? text : "");
 }

@@ -5,6 +5,8 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <string>
+
 #include "appguids.h"
 #include "propaccess.h"
 
@@ -273,13 +275,13 @@ unsigned GetFileFilter(void* out, unsigned kind);
 int SetFileFilter(const void* data, unsigned kind, unsigned size);
 int QueryChannelDirectory(char* out, unsigned size);
 
-// The phone book's records, in its own list. Getters copy the whole value
-// (ask with a null out for its length).
-unsigned GetPhoneBookHeader(TPropList* list, char* out);
-int SavePhoneBookHeader(TPropList* list, const char* text);
-unsigned GetPhoneNumbers(TPropList* list, unsigned index, void* out);
-int SavePhoneNumbers(TPropList* list, unsigned index, const void* data, unsigned size);
-unsigned GetPhoneBookItem(TPropList* list, int command, unsigned index, void* out);
-int SetPhoneBookItem(TPropList* list, int command, unsigned index, const void* data, unsigned size);
-unsigned GetPhoneCommands(TPropList* list, unsigned index, void* out);
-int SavePhoneCommands(TPropList* list, unsigned index, const void* data, unsigned size);
+// The phone book's records in its property list: the area code (index 0)
+// and the four lists by index. A record's size is asked before it is read,
+// and a read never takes more than the caller's buffer.
+enum { PhoneNumbers, PhoneMacrosA, PhoneMacrosB, PhoneCommands, PhoneListCount };
+unsigned PhoneRecordSize(TPropList* list, int which, unsigned index);
+unsigned GetPhoneRecord(TPropList* list, int which, unsigned index, void* out, unsigned size);
+int SetPhoneRecord(TPropList* list, int which, unsigned index, const void* data, unsigned size);
+// The area code when its record is 1 to 20 bytes, else empty.
+std::string GetPhoneAreaCode(TPropList* list);
+int SavePhoneAreaCode(TPropList* list, const char* text);

@@ -6,6 +6,8 @@
 
 #include <string.h>
 
+#include <string>
+
 #include "install.h"
 
 namespace {
@@ -28,20 +30,29 @@ void Ensure() {
 
 }  // namespace
 
+std::string ChooseTempDirectory(const char* system, const char* temp, const char* tmp) {
+  std::string dir;
+  for (const char* candidate : {system, temp, tmp})
+    if (candidate && candidate[0] && strlen(candidate) <= 258) {
+      dir = candidate;
+      break;
+    }
+  if (dir.empty()) dir = "c:\\temp\\";
+  if (dir.back() != '\\') dir += '\\';
+  return dir;
+}
+
 void ReadGrammarDirectories() {
   read = true;
-  DWORD length = GetTempPathA(259, tempDir);
-  if (length == 0 || length > 258) tempDir[0] = 0;
-  if (!tempDir[0]) {
-    length = GetEnvironmentVariableA("TEMP", tempDir, 259);
-    if (length == 0 || length > 258) tempDir[0] = 0;
-  }
-  if (!tempDir[0]) {
-    length = GetEnvironmentVariableA("TMP", tempDir, 259);
-    if (length == 0 || length > 258) tempDir[0] = 0;
-  }
-  if (!tempDir[0]) strcpy(tempDir, "c:\\temp\\");
-  WithBackslash(tempDir, sizeof tempDir);
+  // A length past the buffer means the value did not fit: taken as none.
+  char system[MAX_PATH], temp[MAX_PATH], tmp[MAX_PATH];
+  DWORD length = GetTempPathA(259, system);
+  if (length == 0 || length > 258) system[0] = 0;
+  length = GetEnvironmentVariableA("TEMP", temp, 259);
+  if (length == 0 || length > 258) temp[0] = 0;
+  length = GetEnvironmentVariableA("TMP", tmp, 259);
+  if (length == 0 || length > 258) tmp[0] = 0;
+  lstrcpynA(tempDir, ChooseTempDirectory(system, temp, tmp).c_str(), sizeof tempDir);
   char setting[MAX_PATH];
   if (!GetPcmPath(setting)) setting[0] = 0;
   lstrcpynA(pcmDir, setting, MAX_PATH - 1);

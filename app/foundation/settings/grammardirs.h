@@ -2,6 +2,12 @@
 // PcmPath setting), each ending in "\", fixed when first asked for.
 #pragma once
 
+#include <string>
+
+// The temporary directory from the system's temporary path, else the TEMP
+// and TMP variables (null or empty: none), else "c:\temp\"; it ends in "\".
+std::string ChooseTempDirectory(const char* system, const char* temp, const char* tmp);
+
 // The temporary directory.
 const char* GetTempDir();
 // The grammar directory, or null when none is set.

@@ -59,12 +59,23 @@ int TNcBinding::Load() {
   // The login engine and the browser library may be absent; their calls
   // then fail.
   ca = LoadLibraryA("gatekeep.dll");
-  bl = LoadLibraryA("shelfcore.dll");
-#define NC_BIND_OTHERS(module, ordinal, entry, function) \
-  if (&TNcBinding::module != &TNcBinding::nc) Bind(module, ordinal, #function, entry);
-  NC_BINDING_TABLE(NC_BIND_OTHERS)
-#undef NC_BIND_OTHERS
+#define NC_BIND_LOGIN(module, ordinal, entry, function) \
+  if (&TNcBinding::module == &TNcBinding::ca) Bind(ca, ordinal, #function, entry);
+  NC_BINDING_TABLE(NC_BIND_LOGIN)
+#undef NC_BIND_LOGIN
   return ok;
+}
+
+int TNcBinding::LoadBrowser() {
+  // Looked for once the modules are loaded, as the others are.
+  if (browserTried || !othersTried) return bl != nullptr;
+  browserTried = true;
+  bl = LoadLibraryA("shelfcore.dll");
+#define NC_BIND_BROWSER(module, ordinal, entry, function) \
+  if (&TNcBinding::module == &TNcBinding::bl) Bind(bl, ordinal, #function, entry);
+  NC_BINDING_TABLE(NC_BIND_BROWSER)
+#undef NC_BIND_BROWSER
+  return bl != nullptr;
 }
 
 void TNcBinding::Unload() {

@@ -1,6 +1,6 @@
 // The naming and configuration module, the login engine and the browser
 // library as the program reaches them: loaded once by name, their calls
-// bound by ordinal (the browser library by name). A call whose module or
+// bound by ordinal. A call whose module or
 // entry is missing fails as the module would. The program calls these
 // modules through this binding only.
 #pragma once
@@ -60,6 +60,7 @@
   X(ca, 10, CAWrite, CAWrite)                                         \
   X(ca, 11, CARead, CARead)                                           \
   X(ca, 12, CASetupConnection, CASetupConnection)                     \
+  X(ca, 13, CAHangupConnection, CAHangupConnection)                   \
   X(ca, 17, CAConfigInfo, CAConfigInfo)                               \
   X(ca, 18, CAInitialisation, CAInitialisation)                       \
   X(ca, 19, CAFinale, CAFinale)                                       \
@@ -68,7 +69,14 @@
   X(ca, 22, CAOpenFinished, CAOpenFinished)                           \
   X(ca, 23, CAAbortOpen, CAAbortOpen)                                 \
   X(ca, 24, CARequest, CARequest)                                     \
-  X(bl, 0, BLShutDown, BLShutDown)
+  X(bl, 2, BLStartUp, BLStartUp)                                      \
+  X(bl, 3, BLShutDown, BLShutDown)                                    \
+  X(bl, 4, BLGetInfo, BLGetInfo)                                      \
+  X(bl, 5, BLGetLastError, BLGetLastError)                            \
+  X(bl, 6, BLFormatError, BLFormatError)                              \
+  X(bl, 8, BLActivate, BLActivate)                                    \
+  X(bl, 9, BLRequest, BLRequest)                                      \
+  X(bl, 10, BLFetch, BLFetch)
 
 struct TNcBinding {
   HMODULE nc = nullptr;
@@ -79,9 +87,14 @@ struct TNcBinding {
   NC_BINDING_TABLE(NC_BINDING_ENTRY)
 #undef NC_BINDING_ENTRY
 
-  // Loads what is there; 1 when the naming module and all its entries are
-  // bound. Calling it again does nothing.
+  // Loads what is there but the browser library; 1 when the naming module
+  // and all its entries are bound. Calling it again does nothing.
   int Load();
+  // The browser library, loaded after Load() when documentation, a channel
+  // sheet or dialog (the sheet has its page) first needs it, or idle: it
+  // loads every browser driver as it loads. 1 when it is there; its calls
+  // stay null when it is not. Does nothing once tried.
+  int LoadBrowser();
   // The naming module alone, for the calls made before the frame loads the
   // three (the start-up's folders and migrations, the settings files): 1
   // when it and all its entries are bound. Does nothing once loaded.
@@ -92,6 +105,7 @@ struct TNcBinding {
   // Whether the login engine and the browser library were looked for; they
   // may be absent.
   bool othersTried = false;
+  bool browserTried = false;
 };
 
 extern TNcBinding Nc;

@@ -211,10 +211,10 @@ int ConvertLegacyDesktop(TDeskTop* legacy, TPropList* desktop, TLegacyRecordDefa
   }
   CopyRun(legacy, 1110, ToolsMenu::Entries, sizeof(ToolsMenu), desktop, GUID_QV_TOOLS_MENU);
   CopyRun(legacy, 6000, 1000, 0, desktop, GUID_QV_PHONE_NUMBERS);
-  CopyRun(legacy, 7000, 1000, 0, desktop, GUID_QV_PHONE_MACRO_ITEM);
-  CopyRun(legacy, 8000, 1000, 0, desktop, GUID_QV_PHONE_COMMAND_ITEM);
+  CopyRun(legacy, 7000, 1000, 0, desktop, GUID_QV_PHONE_MACROS_A);
+  CopyRun(legacy, 8000, 1000, 0, desktop, GUID_QV_PHONE_MACROS_B);
   CopyRun(legacy, 9000, 1000, 0, desktop, GUID_QV_PHONE_COMMANDS);
-  if (legacy->Get(1399, nullptr, 0) > 1) CopyRecord(legacy, 1399, 0, desktop, GUID_QV_PHONE_HEADER, 0);
+  if (legacy->Get(1399, nullptr, 0) > 1) CopyRecord(legacy, 1399, 0, desktop, GUID_QV_PHONE_AREA_CODE, 0);
   CopyRecord(legacy, 1015, sizeof(TrafficHeader), desktop, GUID_QV_TRAFFIC_HEADER, 0);
   CopyUserButtons(legacy, desktop);
   return 1;

@@ -381,23 +381,34 @@ TEST(PhoneBook, RecordsLiveInTheBooksOwnList) {
   TFreshLists lists;
   TPropList book("PHB", 1);
   char out[64];
-  EXPECT_EQ(0u, GetPhoneBookHeader(&book, out));
-  SavePhoneBookHeader(&book, "Exchanges");
-  EXPECT_EQ(10u, GetPhoneBookHeader(&book, out));
-  EXPECT_STREQ("Exchanges", out);
-  SavePhoneNumbers(&book, 3, "555", 4);
-  SetPhoneBookItem(&book, 0, 3, "macro", 6);
-  SetPhoneBookItem(&book, 1, 3, "command", 8);
-  SavePhoneCommands(&book, 3, "ZZ;", 4);
-  EXPECT_EQ(4u, GetPhoneNumbers(&book, 3, out));
-  EXPECT_STREQ("555", out);
-  EXPECT_EQ(6u, GetPhoneBookItem(&book, 0, 3, out));
-  EXPECT_STREQ("macro", out);
-  EXPECT_EQ(8u, GetPhoneBookItem(&book, 1, 3, out));
-  EXPECT_STREQ("command", out);
-  EXPECT_EQ(4u, GetPhoneCommands(&book, 3, out));
-  EXPECT_STREQ("ZZ;", out);
-  EXPECT_EQ(0u, DesktopList->Get(&GUID_QV_PHONE_HEADER, 0, nullptr, 0));
+  EXPECT_EQ("", GetPhoneAreaCode(&book));
+  SavePhoneAreaCode(&book, "Exchanges");
+  EXPECT_EQ("Exchanges", GetPhoneAreaCode(&book));
+  const struct {
+    int which;
+    const char* text;
+  } records[] = {{PhoneNumbers, "555"}, {PhoneMacrosA, "macro"}, {PhoneMacrosB, "command"}, {PhoneCommands, "ZZ;"}};
+  for (const auto& r : records) SetPhoneRecord(&book, r.which, 3, r.text, (unsigned)strlen(r.text) + 1);
+  for (const auto& r : records) {
+    EXPECT_EQ(strlen(r.text) + 1, PhoneRecordSize(&book, r.which, 3)) << r.text;
+    EXPECT_EQ(strlen(r.text) + 1, GetPhoneRecord(&book, r.which, 3, out, sizeof out)) << r.text;
+    EXPECT_STREQ(r.text, out);
+  }
+  EXPECT_EQ(0u, DesktopList->Get(&GUID_QV_PHONE_AREA_CODE, 0, nullptr, 0));
+}
+
+TEST(PhoneBook, ReadsNeverPassTheCallersBuffer) {
+  TPropList book("PHB", 1);
+  std::string big(300, 'x');
+  SetPhoneRecord(&book, PhoneNumbers, 0, big.c_str(), (unsigned)big.size() + 1);
+  char out[8] = "";
+  EXPECT_EQ(301u, PhoneRecordSize(&book, PhoneNumbers, 0));
+  EXPECT_EQ(sizeof out, GetPhoneRecord(&book, PhoneNumbers, 0, out, sizeof out));
+  // An area code outside 1 to 20 bytes is not used.
+  SavePhoneAreaCode(&book, "123456789012345678901");
+  EXPECT_EQ("", GetPhoneAreaCode(&book));
+  SavePhoneAreaCode(&book, "08");
+  EXPECT_EQ("08", GetPhoneAreaCode(&book));
 }
 
 TEST(SystemRecords, ChannelDirectoryComesFromNamingAndConfiguration) {

@@ -305,10 +305,10 @@ TEST(SettingsFiles, OlderDesktopFileIsConvertedOnce) {
   char text[32];
   EXPECT_EQ(8u, desktop.GetText(GUID_QV_PHONE_NUMBERS, 1, text, sizeof text));
   EXPECT_STREQ("5550002", text);
-  EXPECT_EQ(6u, desktop.GetText(GUID_QV_PHONE_MACRO_ITEM, 0, text, sizeof text));
-  EXPECT_EQ(0u, desktop.Has(GUID_QV_PHONE_COMMAND_ITEM, 0));
+  EXPECT_EQ(6u, desktop.GetText(GUID_QV_PHONE_MACROS_A, 0, text, sizeof text));
+  EXPECT_EQ(0u, desktop.Has(GUID_QV_PHONE_MACROS_B, 0));
   EXPECT_EQ(9u, desktop.GetText(GUID_QV_PHONE_COMMANDS, 0, text, sizeof text));
-  EXPECT_EQ(10u, desktop.GetText(GUID_QV_PHONE_HEADER, 0, text, sizeof text));
+  EXPECT_EQ(10u, desktop.GetText(GUID_QV_PHONE_AREA_CODE, 0, text, sizeof text));
   TrafficHeader traffic;
   EXPECT_EQ(1, LoadTrafficHeader(nullptr, &traffic));
   EXPECT_EQ(1, traffic.PauseSemicolon);

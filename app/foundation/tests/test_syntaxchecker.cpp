@@ -68,7 +68,10 @@ TEST(SyntaxChecker, NestedLockReleasesOnceAtTheLast) {
   // The unlock woke the worker: its pass now runs until a lock wants it out.
   ASSERT_EQ(WaitForSingleObject(pass.started, 30000), WAIT_OBJECT_0);
   checker.Lock(1);
-  EXPECT_EQ(pass.yielded, 1) << "the worker yielded to the lock";
+  // A pass may also have begun before the first lock and yielded to it:
+  // every pass begun has yielded once the lock is held.
+  EXPECT_GE(pass.yielded, 1) << "the worker yielded to the lock";
+  EXPECT_EQ(pass.yielded, pass.passes) << "no pass runs on under the lock";
   EXPECT_EQ(pass.depthSeen, 0) << "the worker's own lock does nothing";
   EXPECT_FALSE(FreeForOthers(checker.QueueMutex()));
   EXPECT_FALSE(FreeForOthers(checker.ModelMutex()));

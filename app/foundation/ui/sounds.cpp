@@ -1,24 +1,15 @@
 #include "sounds.h"
 
 #include <windows.h>
-#include <mmsystem.h>
 #include <stdio.h>
 #include <string.h>
+
+#include "soundout.h"
 
 namespace {
 
 const char* const SchemeKey = "AppEvents\\Schemes\\Apps\\Tellarc\\%s";
 const char* const LabelKey = "AppEvents\\EventLabels\\%s";
-
-class TWinmmOutput : public TSoundOutput {
- public:
-  int Play(const char* path) override {
-    return PlaySoundA(path, nullptr, SND_ASYNC | SND_FILENAME | SND_NODEFAULT) ? 1 : 0;
-  }
-  void Beep() override { MessageBeep(MB_OK); }
-};
-
-TSoundOutput* output = nullptr;
 
 LONG SetDefaultValue(HKEY key, const char* text) {
   return RegSetValueExA(key, nullptr, 0, REG_SZ, (const BYTE*)text, (DWORD)strlen(text) + 1);
@@ -31,13 +22,6 @@ void PlayEvent(const char* name) {
 }
 
 }  // namespace
-
-TSoundOutput& SystemSoundOutput() {
-  static TWinmmOutput winmm;
-  return winmm;
-}
-
-void SetSoundOutput(TSoundOutput* to) { output = to; }
 
 void RegisterSoundEvent(const char* label, const char* name) {
   char path[300];
@@ -89,9 +73,9 @@ long GetEventSound(char* buffer, const char* name) {
 }
 
 void PlaySoundFile(const char* path) {
-  TSoundOutput& sounds = output ? *output : SystemSoundOutput();
-  if (path && *path && sounds.Play(path)) return;
-  sounds.Beep();
+  ISoundOutput& sounds = SoundOutput();
+  if (path && *path && sounds.PlayFile(path, true)) return;
+  sounds.Beep(MB_OK);
 }
 
 void PlayTransmitErrorSound() { PlayEvent("QvTrsmError"); }

@@ -1,21 +1,7 @@
 // The program's sound events: registered with the system's sound scheme and
 // played when a transmission fails, ends or stops at a breakpoint.
+// They go to the shared sound output (soundout.h).
 #pragma once
-
-// Where sounds go: a file played, or the default message beep.
-class TSoundOutput {
- public:
-  // 0 when the file could not be played.
-  virtual int Play(const char* path) = 0;
-  virtual void Beep() = 0;
-
- protected:
-  ~TSoundOutput() = default;
-};
-// The system's output through winmm, where the sounds go unless another
-// output is set; null sets it back.
-TSoundOutput& SystemSoundOutput();
-void SetSoundOutput(TSoundOutput* output);
 
 // Registers the three transmission events; one already there is kept.
 void RegisterSoundEvents();

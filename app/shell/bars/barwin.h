@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,9 @@ class TToolBar2 : public TToolBar {
 
 // What the bar keeps per band.
 struct TBandEntry {
+  // Null for a band that was hidden when the bars were loaded: its tool bar
+  // and buttons are made when it is first shown or edited. Until then its
+  // map holds the tools without controls.
   TToolBar2* bar = nullptr;
   std::vector<TToolMap> map;
   int shown = 0;
@@ -261,7 +265,23 @@ class TBarWin : public TReBar {
   BarEnvironment* Environment() { return env; }
 
  private:
+  // The last greying, check and name the frame gave a tool, for the buttons
+  // of a band made later.
+  struct TToolState {
+    int enable = -1;
+    int enableOrder = 0;
+    int checked = -1;
+    bool named = false;
+    std::string name;
+  };
+
   TToolCtrl* MakeTool(TToolBar2* bar, int tool, unsigned* kind);
+  // Whether MakeTool would make the tool, without making it.
+  bool CanMakeTool(int tool);
+  bool BuildBandEntry(int band, BandRecord& record, int insert, int hideEmpty, bool defer);
+  // Makes the tool bar and buttons of a band loaded hidden.
+  void Realize(int band);
+  void ApplyToolState(TToolMap& m);
   void SetMap(int band, std::vector<TToolMap>& map);
   void InsertIntoRebar(int band, int newRow);
   void UpdateBandSize(int band, int keepWiderRebar);
@@ -276,6 +296,10 @@ class TBarWin : public TReBar {
   int changed = 0;
   int dragSource = -1;
   TPoint buttonSize;
+  std::map<int, TToolState> toolStates;
+  int userEnable = -1, userEnableOrder = 0;
+  int shareEnable = -1, shareEnableOrder = 0;
+  int stateOrder = 0;
   BarEnvironment defaultEnv;
   BarEnvironment* env;
 };

@@ -17,6 +17,25 @@ const DWORD kBarStyle = 0x56800648;
 
 bool IsSeparator(const TToolMap& m) { return m.iID == QV_TOOL_SEPARATOR; }
 
+// Leading, doubled and trailing separators go; true when one went.
+bool TidyMap(std::vector<TToolMap>& map) {
+  std::vector<TToolMap> tidy;
+  for (const TToolMap& m : map) {
+    if (IsSeparator(m) && (tidy.empty() || IsSeparator(tidy.back()))) continue;
+    tidy.push_back(m);
+  }
+  if (!tidy.empty() && IsSeparator(tidy.back())) tidy.pop_back();
+  if (tidy.size() == map.size()) return false;
+  map.swap(tidy);
+  return true;
+}
+
+unsigned ToolKind(int tool) {
+  if (tool == 262 || tool == 264) return TToolCtrl::KindCaller;
+  if (tool == 380) return TToolCtrl::KindFocus;
+  return TToolCtrl::KindPush;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ TToolBar2
@@ -231,7 +250,7 @@ int TBarWin::Create() {
 LRESULT TBarWin::MsgProc(TMsg& msg) {
   if (msg.message == QV_WM_REMOVE_TOOL) {
     for (int b = 0; b < BandCount(); ++b) {
-      if ((LPARAM)bands[b].bar != msg.lParam) continue;
+      if (!bands[b].bar || (LPARAM)bands[b].bar != msg.lParam) continue;
       for (size_t i = 0; i < bands[b].map.size(); ++i)
         if (bands[b].map[i].pCtrl && bands[b].map[i].iID == (int)msg.wParam) {
           bands[b].bar->iSelected = (int)i;
@@ -251,6 +270,7 @@ LRESULT TBarWin::MsgProc(TMsg& msg) {
 }
 
 int TBarWin::Mouse(unsigned message, TPoint p, unsigned keys) {
+  if (message == WM_RBUTTONUP && !bands.empty()) Realize(0);
   if (message == WM_RBUTTONUP && !bands.empty() && bands[0].bar) {
     POINT at = {p.x, p.y};
     MapWindowPoints(hWnd, bands[0].bar->Handle(), &at, 1);
@@ -266,19 +286,28 @@ std::vector<int> TBarWin::BandTools(int band) const {
   return tools;
 }
 
+bool TBarWin::CanMakeTool(int tool) {
+  if (tool == 0) return false;
+  if (IsPluginTool(tool)) return FindPluginButton((DWORD)tool) != nullptr;
+  if (IsShareTool(tool)) {
+    HBITMAP picture = env->ShareToolPicture(tool - QV_FIRST_SHARE_TOOL, TToolCtrl::s_bLarge);
+    if (picture) DeleteObject(picture);
+    return picture != nullptr;
+  }
+  if (IsUserTool(tool)) {
+    UserButtonRecord record;
+    return LoadUserButtonRecord(tool - QV_FIRST_USER_TOOL, record) && HasPicture(record);
+  }
+  return true;
+}
+
 TToolCtrl* TBarWin::MakeTool(TToolBar2* bar, int tool, unsigned* kind) {
-  *kind = TToolCtrl::KindPush;
+  *kind = ToolKind(tool);
   HWND owner = ::GetParent(hWnd);
   if (tool == 0) return nullptr;
-  if (tool == 262 || tool == 264) {
-    *kind = TToolCtrl::KindCaller;
-    if (tool == 262) return new TModeBut(bar, tool, owner);
-    return new TAssocBut(bar, tool, owner);
-  }
-  if (tool == 380) {
-    *kind = TToolCtrl::KindFocus;
-    return new TDocBut(bar, tool);
-  }
+  if (tool == 262) return new TModeBut(bar, tool, owner);
+  if (tool == 264) return new TAssocBut(bar, tool, owner);
+  if (tool == 380) return new TDocBut(bar, tool);
   if (tool == 382) return new THelpBut(bar, tool);
   if (IsPluginTool(tool)) {
     const PluginButton* b = FindPluginButton((DWORD)tool);
@@ -393,7 +422,9 @@ void TBarWin::LoadBands(int hideEmpty) {
     BandRecord record;
     if (!ReadBandRecord(b, record)) break;
     bands.emplace_back();
-    if (BuildBand((int)b, record, 0, hideEmpty)) WriteBandRecord(b, record);
+    // A hidden band's windows wait until it is shown: most starts never
+    // show it.
+    if (BuildBandEntry((int)b, record, 0, hideEmpty, !record.Shown())) WriteBandRecord(b, record);
   }
   std::vector<int> inserted(bands.size(), 0);
   int current = 0;
@@ -420,42 +451,38 @@ void TBarWin::LoadBands(int hideEmpty) {
 }
 
 bool TBarWin::BuildBand(int band, BandRecord& record, int insert, int hideEmpty) {
+  return BuildBandEntry(band, record, insert, hideEmpty, false);
+}
+
+bool TBarWin::BuildBandEntry(int band, BandRecord& record, int insert, int hideEmpty, bool defer) {
   if (band >= BandCount()) bands.resize(band + 1);
   TBandEntry& e = bands[band];
-  e.bar = new TToolBar2(this, band, buttonSize, orientation);
-  ShowWindow(e.bar->Handle(), SW_HIDE);
+  e.bar = defer ? nullptr : new TToolBar2(this, band, buttonSize, orientation);
+  if (e.bar) ShowWindow(e.bar->Handle(), SW_HIDE);
   e.shown = record.Shown();
   bool recordChanged = false;
   std::vector<TToolMap> map;
-  std::vector<int> kept;
   for (int tool : record.tools) {
     TToolMap m = {TToolCtrl::KindSeparator, tool, QV_SEPARATOR_WIDTH, buttonSize.y, nullptr};
     if (tool != QV_TOOL_SEPARATOR) {
-      unsigned kind;
-      m.pCtrl = MakeTool(e.bar, tool, &kind);
-      if (!m.pCtrl) {
+      unsigned kind = ToolKind(tool);
+      if (e.bar) m.pCtrl = MakeTool(e.bar, tool, &kind);
+      if (e.bar ? !m.pCtrl : !CanMakeTool(tool)) {
         recordChanged = true;
         continue;
       }
+      if (m.pCtrl) ApplyToolState(m);
       m.uKind = kind;
       m.cx = buttonSize.x;
     }
     map.push_back(m);
-    kept.push_back(tool);
   }
   if (recordChanged) {
     // What is left of a dropped tool's neighbourhood is tidied like any
     // removal, so that no doubled separators stay behind.
-    std::vector<TToolMap> tidy;
-    for (const TToolMap& m : map) {
-      if (IsSeparator(m) && (tidy.empty() || IsSeparator(tidy.back()))) continue;
-      tidy.push_back(m);
-    }
-    if (!tidy.empty() && IsSeparator(tidy.back())) tidy.pop_back();
-    map.swap(tidy);
-    kept.clear();
-    for (const TToolMap& m : map) kept.push_back(m.iID);
-    record.tools = kept;
+    TidyMap(map);
+    record.tools.clear();
+    for (const TToolMap& m : map) record.tools.push_back(m.iID);
   }
   if (hideEmpty && map.empty() && record.Shown()) {
     record.flags &= ~QV_BAND_SHOWN;
@@ -469,6 +496,54 @@ bool TBarWin::BuildBand(int band, BandRecord& record, int insert, int hideEmpty)
   SetMap(band, map);
   if (insert && e.shown) InsertIntoRebar(band, e.flags & QV_BAND_NEW_ROW);
   return recordChanged;
+}
+
+void TBarWin::Realize(int band) {
+  TBandEntry* e = Band(band);
+  if (!e || e->bar || !hWnd) return;
+  e->bar = new TToolBar2(this, band, buttonSize, orientation);
+  ShowWindow(e->bar->Handle(), SW_HIDE);
+  std::vector<TToolMap> map;
+  bool dropped = false;
+  for (TToolMap m : e->map) {
+    if (!IsSeparator(m)) {
+      unsigned kind;
+      m.pCtrl = MakeTool(e->bar, m.iID, &kind);
+      if (!m.pCtrl) {
+        dropped = true;
+        continue;
+      }
+      m.uKind = kind;
+      ApplyToolState(m);
+    }
+    map.push_back(m);
+  }
+  if (dropped) TidyMap(map);
+  SetMap(band, map);
+  // A tool that went since the bars were loaded goes from the record too,
+  // as it would have gone then.
+  BandRecord record;
+  if (dropped && ReadBandRecord((unsigned)band, record)) {
+    record.tools = BandTools(band);
+    WriteBandRecord((unsigned)band, record);
+  }
+}
+
+void TBarWin::ApplyToolState(TToolMap& m) {
+  int enable = -1, order = 0, checked = -1;
+  const TToolState* state = nullptr;
+  auto found = toolStates.find(m.iID);
+  if (found != toolStates.end()) {
+    state = &found->second;
+    enable = state->enable;
+    order = state->enableOrder;
+    checked = state->checked;
+  }
+  if (IsUserTool(m.iID) && userEnable >= 0 && userEnableOrder > order) enable = userEnable;
+  if (IsShareTool(m.iID) && shareEnable >= 0 && shareEnableOrder > order) enable = shareEnable;
+  if (enable >= 0) m.pCtrl->Enable(enable);
+  if (checked >= 0) m.pCtrl->Set(checked);
+  if (state && state->named) m.pCtrl->Rename(state->name.c_str());
 }
 
 void TBarWin::SaveBandLayout() {
@@ -513,7 +588,12 @@ void TBarWin::SaveBandContents() {
 
 void TBarWin::ShowBand(int band, int show) {
   TBandEntry* e = Band(band);
-  if (!e || !e->bar) return;
+  if (!e) return;
+  if (show) Realize(band);
+  if (!e->bar) {
+    UpdateVisibility();
+    return;
+  }
   if (!show && e->shown) {
     int index = RebarIndex(band);
     if (index >= 0) {
@@ -572,7 +652,9 @@ void TBarWin::ReplaceBands(std::vector<BandRecord>& records) {
 
 bool TBarWin::InsertTool(int band, int position, int tool) {
   TBandEntry* e = Band(band);
-  if (!e || !e->bar) return false;
+  if (!e) return false;
+  Realize(band);
+  if (!e->bar) return false;
   int count = (int)e->map.size();
   position = std::max(0, std::min(position, count));
   TToolMap m = {TToolCtrl::KindSeparator, tool, QV_SEPARATOR_WIDTH, buttonSize.y, nullptr};
@@ -581,6 +663,7 @@ bool TBarWin::InsertTool(int band, int position, int tool) {
     m.pCtrl = MakeTool(e->bar, tool, &kind);
     if (!m.pCtrl) return false;
     m.uKind = kind;
+    ApplyToolState(m);
     m.cx = buttonSize.x;
     if (!e->shown) ShowWindow(m.pCtrl->Handle(), SW_SHOW);
   }
@@ -610,13 +693,8 @@ void TBarWin::SetBandFlags(int tool, unsigned flags) { ShowBandsHolding(tool, fl
 
 bool TBarWin::TidyBand(int band) {
   TBandEntry& e = bands[band];
-  std::vector<TToolMap> map;
-  for (const TToolMap& m : e.map) {
-    if (IsSeparator(m) && (map.empty() || IsSeparator(map.back()))) continue;
-    map.push_back(m);
-  }
-  if (!map.empty() && IsSeparator(map.back())) map.pop_back();
-  if (map.size() == e.map.size()) return false;
+  std::vector<TToolMap> map = e.map;
+  if (!TidyMap(map)) return false;
   SetMap(band, map);
   UpdateBandSize(band, 0);
   changed = 1;
@@ -660,24 +738,34 @@ bool TBarWin::MoveTool(int band, int position) {
 }
 
 void TBarWin::EnableButtons(int tool, int enable) {
+  TToolState& state = toolStates[tool];
+  state.enable = enable;
+  state.enableOrder = ++stateOrder;
   for (TBandEntry& e : bands)
     for (TToolMap& m : e.map)
       if (m.iID == tool && m.pCtrl) m.pCtrl->Enable(enable);
 }
 
 void TBarWin::CheckButtons(int tool, int checked) {
+  toolStates[tool].checked = checked;
   for (TBandEntry& e : bands)
     for (TToolMap& m : e.map)
       if (m.iID == tool && m.pCtrl) m.pCtrl->Set(checked);
 }
 
 void TBarWin::RenameButtons(int tool, const char* text) {
+  TToolState& state = toolStates[tool];
+  state.named = true;
+  state.name = text ? text : "";
   for (TBandEntry& e : bands)
     for (TToolMap& m : e.map)
       if (m.iID == tool && m.pCtrl) m.pCtrl->Rename(text);
 }
 
 void TBarWin::EnableDocButtons(int enable) {
+  TToolState& state = toolStates[380];
+  state.enable = enable;
+  state.enableOrder = ++stateOrder;
   for (TBandEntry& e : bands)
     for (TToolMap& m : e.map)
       if (m.iID == 380 && m.pCtrl) {
@@ -687,12 +775,16 @@ void TBarWin::EnableDocButtons(int enable) {
 }
 
 void TBarWin::EnableUserButtons(int channelReady, int enable) {
+  userEnable = (enable ? 1 : 0) | (channelReady ? 2 : 0);
+  userEnableOrder = ++stateOrder;
   for (TBandEntry& e : bands)
     for (TToolMap& m : e.map)
       if (IsUserTool(m.iID) && m.pCtrl) m.pCtrl->Enable((enable ? 1 : 0) | (channelReady ? 2 : 0));
 }
 
 void TBarWin::EnableShareButtons(int enable) {
+  shareEnable = enable;
+  shareEnableOrder = ++stateOrder;
   for (TBandEntry& e : bands)
     for (TToolMap& m : e.map)
       if (IsShareTool(m.iID) && m.pCtrl) m.pCtrl->Enable(enable);
@@ -742,6 +834,12 @@ void TBarWin::UserButtonDeleted(int tool) {
 void TBarWin::RefreshUserButton(int tool, unsigned flags) {
   UserButtonRecord record;
   if (!LoadUserButtonRecord(tool - QV_FIRST_USER_TOOL, record)) return;
+  // A band not made yet drops a button that lost its picture when it is made.
+  if ((flags & 1) && !HasPicture(record))
+    for (int b = 0; b < BandCount(); ++b) {
+      std::vector<int> tools = BandTools(b);
+      if (!bands[b].bar && std::find(tools.begin(), tools.end(), tool) != tools.end()) Realize(b);
+    }
   for (int b = 0; b < BandCount(); ++b) {
     for (size_t i = 0; i < bands[b].map.size(); ++i) {
       TToolMap& m = bands[b].map[i];
@@ -765,14 +863,18 @@ void TBarWin::RefreshMacroButtons(const std::function<bool(const char*, std::str
   std::vector<int> done;
   for (TBandEntry& e : bands)
     for (TToolMap& m : e.map) {
-      TUserBut* but = IsUserTool(m.iID) ? dynamic_cast<TUserBut*>(m.pCtrl) : nullptr;
-      if (!but || but->CommandText()[0] != '%') continue;
+      if (!IsUserTool(m.iID)) continue;
+      TUserBut* but = dynamic_cast<TUserBut*>(m.pCtrl);
+      // A band not made yet has the tool but no button: its record tells.
+      if (!but && e.bar) continue;
       if (std::find(done.begin(), done.end(), m.iID) != done.end()) continue;
-      done.push_back(m.iID);
       const int n = m.iID - QV_FIRST_USER_TOOL;
       UserButtonRecord record;
+      if (!LoadUserButtonRecord(n, record)) continue;
+      if ((but ? but->CommandText() : record.Command)[0] != '%') continue;
+      done.push_back(m.iID);
       std::string title;
-      if (!LoadUserButtonRecord(n, record) || !titleOf(UserButtonMacroFile(record.Command).c_str(), title)) continue;
+      if (!titleOf(UserButtonMacroFile(record.Command).c_str(), title)) continue;
       lstrcpynA(record.name, title.c_str(), sizeof record.name);
       SaveUserButtonRecord(n, record);
       RefreshUserButton(m.iID, 2);
@@ -780,6 +882,8 @@ void TBarWin::RefreshMacroButtons(const std::function<bool(const char*, std::str
 }
 
 HMENU TBarWin::BuildBarMenu() {
+  // The class library's items come from the first band's tool bar.
+  if (!bands.empty()) Realize(0);
   HMENU menu = (!bands.empty() && bands[0].bar) ? bands[0].bar->TToolBar::BuildPopupMenu() : nullptr;
   if (!menu) menu = CreatePopupMenu();
   if (!menu) return nullptr;

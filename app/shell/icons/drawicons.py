@@ -167,11 +167,15 @@ ARROW = [
 ]
 
 
-def pointer(pixels):
-    for y, row in enumerate(ARROW):
+def paste(pixels, picture):
+    for y, row in enumerate(picture):
         for x, p in enumerate(row):
             if p != ' ':
                 pixels[y][x] = p
+
+
+def pointer(pixels):
+    paste(pixels, ARROW)
 
 
 def box(pixels, x0, y0, x1, y1, fill):
@@ -201,19 +205,53 @@ def send_mark(pixels):
             pixels[y][27 - i] = 'B'
 
 
+# A hand with its finger up, over documentation links; the hot spot is the
+# fingertip.
+HAND = [
+    '      BB',
+    '     BWWB',
+    '     BWWB',
+    '     BWWB',
+    '     BWWB',
+    '     BWWBBB',
+    '     BWWBWWBBB',
+    '     BWWBWWBWWBB',
+    '  BB BWWBWWBWWBWB',
+    ' BWWBBWWWWWWWWBWB',
+    ' BWWWBWWWWWWWWWWB',
+    '  BWWBWWWWWWWWWWB',
+    '   BWWWWWWWWWWWWB',
+    '   BWWWWWWWWWWWB',
+    '    BWWWWWWWWWWB',
+    '    BWWWWWWWWWB',
+    '     BWWWWWWWWB',
+    '     BWWWWWWWWB',
+    '     BBBBBBBBBB',
+]
+
+
+def hand(pixels):
+    paste(pixels, HAND)
+
+
+# name, file, what, the drawing, and (for a cursor without the pointer) its
+# hot spot.
 CURSORS = [
     ('BUTMOVECUR', 'butmove', 'a bar button moved', lambda p: button_mark(p, None)),
     ('BUTCOPYCUR', 'butcopy', 'a bar button copied', lambda p: button_mark(p, 'plus')),
     ('BUTDELCUR', 'butdel', 'a bar button deleted', lambda p: button_mark(p, 'cross')),
     ('SENDCUR', 'send', 'a line sent', send_mark),
+    ('HANDCUR', 'hand', 'a documentation link', hand, (6, 0)),
 ]
 
 
-def write_cur(path, mark):
+def write_cur(path, mark, hot=None):
     size = 32
     pixels = [[None] * size for _ in range(size)]
     mark(pixels)
-    pointer(pixels)
+    if hot is None:
+        pointer(pixels)
+    hot_x, hot_y = hot or (0, 0)
     colour, mask = b'', b''
     for y in reversed(range(size)):
         c = m = 0
@@ -228,7 +266,7 @@ def write_cur(path, mark):
     data = header + palette + colour + mask
     # The directory entry of a cursor holds the hot spot where an icon's
     # has planes and bits.
-    out = struct.pack('<HHH', 0, 2, 1) + struct.pack('<BBBBHHII', size, size, 0, 0, 0, 0, len(data), 6 + 16)
+    out = struct.pack('<HHH', 0, 2, 1) + struct.pack('<BBBBHHII', size, size, 0, 0, hot_x, hot_y, len(data), 6 + 16)
     with open(path, 'wb') as f:
         f.write(out + data)
 
@@ -238,8 +276,8 @@ def main():
     for number, what, draw in ICONS:
         write_ico(os.path.join(HERE, '%d.ico' % number), draw)
         lines.append('%d ICON "icons/%d.ico"  // %s' % (number, number, what))
-    for name, file, what, mark in CURSORS:
-        write_cur(os.path.join(HERE, '%s.cur' % file), mark)
+    for name, file, what, mark, *hot in CURSORS:
+        write_cur(os.path.join(HERE, '%s.cur' % file), mark, *hot)
         lines.append('%s CURSOR "icons/%s.cur"  // %s' % (name, file, what))
     with open(os.path.join(HERE, '..', 'icons.rc'), 'w') as f:
         f.write('\n'.join(lines) + '\n')

@@ -190,7 +190,7 @@ void TPrefSheetData::Read(TQuiskWin* frame) {
   FramePlacement placement;
   placement.Load();
   bakFile = placement.BakFile != 0;
-  for (int& flag : syntax) flag = 0;
+  for (int i = 0; i < (int)(sizeof syntax / sizeof *syntax); ++i) syntax[i] = frame && frame->BarOptions().options[i] ? 1 : 0;
   if (frame) frame->Later().syntax->ReadOptions(syntax, (int)(sizeof syntax / sizeof *syntax));
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "enterfield.h"
 #include "pxsheet.h"
 #include "pxxlist.h"
 
@@ -94,7 +95,7 @@ class TBrowseDlg {
 };
 
 // The "Menu" page ("TOOLDLG2").
-class TToolDlg : public TPageDlg {
+class TToolDlg : public TPageDlg, public TEnterTaker {
  public:
   TToolDlg(TWin* parent, int select, int* changed);
   ~TToolDlg() override;
@@ -104,7 +105,7 @@ class TToolDlg : public TPageDlg {
   TTListBox* List() const;
   // Enter in a field: the focus moves to the next field; from the hint the
   // next item of the list is selected.
-  void EnterIn(int field);
+  void EnterIn(int field) override;
   // The command a chosen file gives: a macro becomes '%' and the file
   // (quoted when it holds a blank), and the old arguments follow.
   static std::string BrowsedCommand(const std::string& chosen, const std::string& arguments);

@@ -4,6 +4,7 @@
 #include <commdlg.h>
 #include <string.h>
 
+#include "enterfield.h"
 #include "pxedit.h"
 #include "tools.h"
 
@@ -38,29 +39,6 @@ int RunFileDialog(std::string& path) {
   path = file;
   return 1;
 }
-
-// A field of the page that takes Enter itself and hands it to the page:
-// otherwise the sheet's dialog loop turns Enter into the sheet's OK.
-class TToolField : public TEdit {
- public:
-  TToolField(TWin* parent, int id) : TEdit(parent, id, WS_BORDER | ES_AUTOHSCROLL) {}
-  static TControl* New(TWin* parent, int id) { return new TToolField(parent, id); }
-  int Other(TMsg& msg) override {
-    if (msg.message != WM_GETDLGCODE) return TEdit::Other(msg);
-    const MSG* key = (const MSG*)msg.lParam;
-    msg.result = DfltMsgProc(msg);
-    if (key && (key->message == WM_KEYDOWN || key->message == WM_CHAR) && key->wParam == VK_RETURN)
-      msg.result |= DLGC_WANTMESSAGE;
-    return 1;
-  }
-  int Key(TMsg& msg) override {
-    if (msg.wParam != VK_RETURN || (msg.message != WM_KEYDOWN && msg.message != WM_CHAR)) return TEdit::Key(msg);
-    // The character that follows the key is dropped: a one-line edit beeps.
-    if (msg.message == WM_KEYDOWN)
-      if (TToolDlg* page = dynamic_cast<TToolDlg*>(TWin::GetWin(::GetParent(hWnd)))) page->EnterIn(id);
-    return 1;
-  }
-};
 
 // The advanced options dialog over an entry.
 class TToolAdvDlg : public TModalDlg {
@@ -155,7 +133,7 @@ TToolDlg::TToolDlg(TWin* parent, int select, int* changed)
     : TPageDlg("TOOLDLG2", parent, map), data(new TToolData), changedFlag(changed ? changed : &localChanged) {
   data->selection = select >= 0 && select < (int)data->tools.size() ? select : 0;
   map[0] = {IDC_TOOL_LIST, data, QV_MAX_TOOLS, &TTListBox::New, nullptr};
-  for (int i = 0; i < 4; ++i) map[1 + i] = {kFields[i], nullptr, 0, &TToolField::New, nullptr};
+  for (int i = 0; i < 4; ++i) map[1 + i] = {kFields[i], nullptr, 0, &TEnterField::New, nullptr};
   map[5] = {0, nullptr, 0, nullptr, nullptr};
 }
 

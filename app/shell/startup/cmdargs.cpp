@@ -10,6 +10,7 @@
 #include "pxutil.h"
 
 TPropList* PhoneBookList = nullptr;
+std::string PhoneBookFile;
 
 namespace {
 
@@ -309,6 +310,7 @@ int SelectPhonebookFile(const char* commandLine) {
   Trace(QV_TRACE_ERROR, "Preparing use of separate phonebook file %s", path);
   delete PhoneBookList;
   PhoneBookList = new TPropList("PHB", 0x720);
+  PhoneBookFile = path;
   if (!PhoneBookList->Read(path.c_str(), 912)) Trace(QV_TRACE_ERROR, "Could not read phonebook file %s", path);
   return GetCmdLinePrm(commandLine, "E", nullptr) ? 2 : 1;
 }

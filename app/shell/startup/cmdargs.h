@@ -74,4 +74,6 @@ std::string MaskCmdLinePassword(const std::string& commandLine);
 
 // The phone book's own list when /P names a file; null otherwise.
 extern TPropList* PhoneBookList;
+// The file it was read from, for the write-back of /E.
+extern std::string PhoneBookFile;
 int SelectPhonebookFile(const char* commandLine);

@@ -65,6 +65,8 @@ void TQuiskWin::SaveOpenChannelIdentities() {
   DesktopOptions options;
   options.Load();
   for (unsigned number = 1; number <= channelLimit; ++number) {
+    // A channel the start has not reopened yet keeps its record.
+    if (options.ReopenChnl && restore.active && number <= restore.next && !GetChannel(number)) continue;
     std::string identity = options.ReopenChnl ? OpenChannelIdentity(number) : std::string();
     if (identity.empty())
       TPropPlace::Desktop().Delete(GUID_QV_OPEN_CHANNEL_ID, number);

@@ -25,6 +25,7 @@
 #include "sheetdriver.h"
 #include "styledlg.h"
 #include "tools.h"
+#include "viewwin.h"
 
 namespace {
 
@@ -337,6 +338,26 @@ TEST_F(PrefSheetTest, OkWithoutChangesSetsFlatToolBarAndStoresAllRecords) {
   EXPECT_EQ((unsigned)sizeof(MsgWinOptions), TPropPlace::Desktop().Read(GUID_QV_MSGWIN_OPTIONS, 0, buffer, sizeof buffer));
 }
 
+
+// The hover tips of the views follow the stored switch "Tool tips showing
+// full MML command name" through the sheet's OK.
+TEST_F(PrefSheetTest, TheCommandNameTipsSwitchReachesTheViewsAndIsStored) {
+  DialogAnswerer boxes({}, IDCANCEL, "no box of the program has this caption");
+  const LONG first = frame->BarOptions().options[0] ? 1 : 0;
+  for (LONG on : {0, 1, 0}) {
+    frame->BarOptions().options[2] = on;
+    TPrefSheetData data;
+    data.Read(frame);
+    EXPECT_EQ(on, data.syntax[2]);
+    TSheetDriver driver([&](HWND sheet) { PostMessageA(sheet, WM_COMMAND, IDOK, 0); }, "Tellarc - Preferences");
+    frame->DispatchCommand(354, 0);
+    EXPECT_EQ(on, ViewOptions.commandTips);
+    FrameBarOptions stored;
+    ASSERT_EQ(sizeof stored, stored.Read(0));
+    EXPECT_EQ(on, stored.options[2]);
+    EXPECT_EQ(first, stored.options[0]) << "the other switches kept";
+  }
+}
 
 // The message pages edit the message window's record by its named fields:
 // start-up at 296, warnings at 300 and 304, restore at 308, merge at 312.

@@ -145,15 +145,6 @@ class TProgram : public TProgramProcess {
     GetClassNameA(wnd, name, sizeof name);
     return name;
   }
-  static HWND FindDescendant(HWND parent, int id) {
-    HWND found = nullptr;
-    EachChild(parent, [&](HWND wnd) {
-      if (GetDlgCtrlID(wnd) != id) return true;
-      found = wnd;
-      return false;
-    });
-    return found;
-  }
   static HWND ChildOfClass(HWND parent, const char* name) {
     HWND found = nullptr;
     EachChild(parent, [&](HWND wnd) {
@@ -260,7 +251,7 @@ class OperatorSession : public ::testing::Test {
     if (post) PostMessageA(frame, WM_COMMAND, CmOpenChannel, 0);
     HWND sheet = program.WaitForBox("Tellarc - Roredi Dizoder", kHistoryList);
     ASSERT_TRUE(sheet != nullptr) << "the channel browser; shown: " << program.Shown();
-    HWND list = TProgram::FindDescendant(sheet, kHistoryList);
+    HWND list = FindDescendant(sheet, kHistoryList);
     SendMessageA(GetParent(list), WM_COMMAND, kShowList, 0);
     TRemoteList rows(program, list);
     ASSERT_TRUE(rows.Usable());
@@ -277,7 +268,7 @@ class OperatorSession : public ::testing::Test {
     PostMessageA(frame, WM_COMMAND, CmButBarDlg, 0);
     HWND sheet = program.WaitForBox("Tellarc - Preferences", IDC_BUT_ADD);
     ASSERT_TRUE(sheet != nullptr) << program.Shown();
-    HWND add = TProgram::FindDescendant(sheet, IDC_BUT_ADD);
+    HWND add = FindDescendant(sheet, IDC_BUT_ADD);
     PostMessageA(GetParent(add), WM_COMMAND, MAKEWPARAM(IDC_BUT_ADD, BN_CLICKED), (LPARAM)add);
     HWND box = program.WaitForBox("Tellarc - User button", IDC_UB_ACTION);
     ASSERT_TRUE(box != nullptr) << program.Shown();
@@ -291,17 +282,24 @@ class OperatorSession : public ::testing::Test {
     PostMessageA(sheet, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(sheet); }));
   }
-  // A pane of the channel window, made the active one; null when none.
-  static HWND ActivePane(TProgram& program, const std::string& channel) {
+  // The pane of the channel window that holds the focus, as the operator's
+  // click leaves it; null when it never gets there. The frame's active
+  // channel follows the focus, and an activation alone moves no focus while
+  // the frame is not the active window (as after a closed sheet, under load).
+  static HWND FocusedPane(TProgram& program, const std::string& channel) {
     HWND win = program.ChannelWindow(channel);
     if (!win) return nullptr;
-    SendMessageA(GetParent(win), WM_MDIACTIVATE, (WPARAM)win, 0);
+    const DWORD thread = GetWindowThreadProcessId(win, nullptr);
     HWND pane = nullptr;
-    EachChild(win, [&](HWND child) {
-      if (TProgram::ClassOf(child).rfind("QvView", 0) != 0) return true;
-      pane = child;
+    WaitUntil([&] {
+      GUITHREADINFO info = {sizeof info};
+      if (GetGUIThreadInfo(thread, &info) && info.hwndFocus && IsChild(win, info.hwndFocus) &&
+          TProgram::ClassOf(info.hwndFocus).rfind("QvView", 0) == 0)
+        return (pane = info.hwndFocus) != nullptr;
+      DWORD_PTR ignored = 0;
+      SendMessageTimeoutA(win, WM_COMMAND, CmIdmInput, 0, SMTO_NORMAL, 5000, &ignored);
       return false;
-    });
+    }, 120000);
     return pane;
   }
   // Alt and the key, as a pane receives them.
@@ -364,6 +362,8 @@ TEST_F(OperatorSession, ChannelsPlacementBarsAndRecentListComeBackAfterARestart)
     // from the Channel menu's Open.
     ASSERT_NO_FATAL_FAILURE(OpenFromBrowser(program, "Alpha", false));
     ASSERT_TRUE(program.WaitForChannel("#1 Alpha")) << program.Shown();
+    // Alpha's connection first, so that it is the emulator's first client.
+    ASSERT_TRUE(emulator->WaitFor([] { return emulator->ClientCount() >= 1; }, kDeadline)) << Heard();
     ASSERT_NO_FATAL_FAILURE(OpenFromBrowser(program, "Bravo", true));
     ASSERT_TRUE(program.WaitForChannel("#2 Bravo")) << program.Shown();
     // Both connect to the exchange as their settings ask.
@@ -382,7 +382,7 @@ TEST_F(OperatorSession, ChannelsPlacementBarsAndRecentListComeBackAfterARestart)
     PostMessageA(frame, WM_COMMAND, CmChannelProps, 0);
     HWND sheet = program.WaitForBox("Tellarc - Channel Properties #2", IDC_MODE_TTY);
     ASSERT_TRUE(sheet != nullptr) << program.Shown();
-    HWND page = GetParent(TProgram::FindDescendant(sheet, IDC_MODE_TTY));
+    HWND page = GetParent(FindDescendant(sheet, IDC_MODE_TTY));
     CheckRadioButton(page, IDC_MODE_TTY, IDC_MODE_BUFFERED, IDC_MODE_TTY);
     PostMessageA(sheet, WM_COMMAND, kSheetOk, 0);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(sheet); }));
@@ -403,7 +403,7 @@ TEST_F(OperatorSession, ChannelsPlacementBarsAndRecentListComeBackAfterARestart)
     // A user button with the hot key Alt+F2, pressed in Alpha: its command
     // reaches the exchange on Alpha's connection only.
     ASSERT_NO_FATAL_FAILURE(DefineUserButton(program, "ALLIP;", VK_F2));
-    HWND alphaPane = ActivePane(program, "#1 Alpha");
+    HWND alphaPane = FocusedPane(program, "#1 Alpha");
     ASSERT_TRUE(alphaPane != nullptr) << "a pane of Alpha";
     PressHotKey(alphaPane, VK_F2);
     EXPECT_TRUE(emulator->WaitFor([&] { return HeardBy(1, "ALLIP;"); }, kDeadline)) << Heard();
@@ -442,7 +442,7 @@ TEST_F(OperatorSession, ChannelsPlacementBarsAndRecentListComeBackAfterARestart)
     // again, on Alpha's new connection. The channel may still be opening its
     // port when first pressed, so the operator presses again until it goes.
     ASSERT_TRUE(emulator->WaitFor([] { return emulator->ClientCount() >= 4; }, kDeadline)) << Heard();
-    HWND pane = ActivePane(program, "#1 Alpha");
+    HWND pane = FocusedPane(program, "#1 Alpha");
     ASSERT_TRUE(pane != nullptr) << "a pane of Alpha";
     DWORD pressed = 0;
     EXPECT_TRUE(WaitUntil([&] {
@@ -453,7 +453,7 @@ TEST_F(OperatorSession, ChannelsPlacementBarsAndRecentListComeBackAfterARestart)
 
     // Bravo closed, then reopened from the recent channels under its number.
     HWND bravoWin = program.ChannelWindow("#2 Bravo");
-    SendMessageA(GetParent(bravoWin), WM_MDIACTIVATE, (WPARAM)bravoWin, 0);
+    ASSERT_TRUE(FocusedPane(program, "#2 Bravo") != nullptr) << "a pane of Bravo";
     PostMessageA(frame, WM_COMMAND, CmCloseChannel, 0);
     // A connected channel asks first.
     HWND question = nullptr;

@@ -17,6 +17,7 @@
 #include "frametest.h"
 #include "install.h"
 #include "laterfakes.h"
+#include "lazyimports.h"
 #include "myapp.h"
 #include "pxapp.h"
 #include "pxtest_answer.h"
@@ -697,6 +698,9 @@ TEST_F(FrameTest, TheStartTakesTheFixedFontTheConverterPlaceAndThePrinter) {
 
   // The printer: the stored name while the system has a default printer,
   // else that printer (then stored); none when the system names none.
+  // The spooler loaded first: loading it brings the entry back from the
+  // print system, which the cases below stand in for.
+  LoadPrintSpooler();
   char device[128] = "";
   GetProfileStringA("windows", "device", "", device, sizeof device);
   struct Case {
@@ -718,6 +722,38 @@ TEST_F(FrameTest, TheStartTakesTheFixedFontTheConverterPlaceAndThePrinter) {
     char after[81] = "";
     GetPrinterName(after, sizeof after);
     EXPECT_STREQ(c.storedAfter, after) << c.device << " / " << c.stored;
+  }
+  WriteProfileStringA("windows", "device", device[0] ? device : nullptr);
+}
+
+TEST_F(FrameTest, APrinterTheStartLeftForAnIdleTurnIsDecidedBeforeItIsUsed) {
+  CheckIfInstalled();
+  // Loaded first, so that the cases stand in for what loading it brings.
+  LoadPrintSpooler();
+  char device[128] = "";
+  GetProfileStringA("windows", "device", "", device, sizeof device);
+  struct Case {
+    const char* atStart;  // the profile entry while the frame starts
+    const char* later;    // the entry once the spooler ran, before the idle turn
+    const char* chosen;   // a printer the operator picked meanwhile
+    const char* name;
+  } cases[] = {{"Office,winspool,LPT1:", ",,,", "", "Office"},
+               {",,,", "Office,winspool,LPT1:", "", "Office"},
+               {",,,", ",,,", "", ""},
+               {",,,", "Office,winspool,LPT1:", "Lab on LPT2:", "Lab on LPT2:"}};
+  for (const Case& c : cases) {
+    TPropPlace::System().Delete(GUID_QV_PRINTER_NAME, 0);
+    WriteProfileStringA("windows", "device", c.atStart);
+    ASSERT_EQ(1, Make()->DeferredConstructor(SW_SHOWNORMAL, 0)) << c.atStart;
+    WriteProfileStringA("windows", "device", c.later);
+    if (c.chosen[0]) frame->SetPrinterText(c.chosen);
+    EXPECT_EQ(c.name, frame->PrinterName()) << c.atStart << " / " << c.later << " / " << c.chosen;
+    ASSERT_TRUE(PumpUntil([&] { return frame->StartupFlag() == 0 && !frame->IdleSteps().Pending(); }, 60000));
+    EXPECT_EQ(c.name, frame->PrinterName()) << "after the idle turns: " << c.atStart << " / " << c.later;
+    HWND wnd = frame->Handle();
+    SendMessageA(wnd, WM_CLOSE, 0, 0);
+    ASSERT_FALSE(IsWindow(wnd));
+    frame = nullptr;
   }
   WriteProfileStringA("windows", "device", device[0] ? device : nullptr);
 }
@@ -837,4 +873,185 @@ TEST(CloseQuery, AsksAboutLockedChannelsAndTheExitOnlyWhenSomebodyCanAnswer) {
     EXPECT_EQ(c.questions, yes.Texts()) << c.name;
     EXPECT_TRUE(frame->GetChannel(1) && frame->GetChannel(2)) << "the channels close after the query";
   }
+}
+
+// ------------------------------------------------ work left for idle turns
+
+namespace {
+
+TIdleSteps* TickedSteps = nullptr;
+
+LRESULT CALLBACK IdleStepsWndProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER && TickedSteps) {
+    TickedSteps->RunOne();
+    return 0;
+  }
+  return DefWindowProcA(wnd, message, wParam, lParam);
+}
+
+HWND IdleStepsWindow() {
+  WNDCLASSA cls = {};
+  cls.lpfnWndProc = IdleStepsWndProc;
+  cls.hInstance = GetModuleHandleA(nullptr);
+  cls.lpszClassName = "IdleStepsTest";
+  RegisterClassA(&cls);
+  return CreateWindowA("IdleStepsTest", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, cls.hInstance, nullptr);
+}
+
+}  // namespace
+
+TEST(IdleSteps, WithoutAWindowAtOnceWithOneAStepATimerTurnNeverReentered) {
+  std::vector<int> order;
+  TIdleSteps now;
+  now.Add([&] {
+    order.push_back(1);
+    now.Add([&] { order.push_back(3); });
+    order.push_back(2);
+  });
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), order) << "at once, and a step's own step after it";
+
+  HWND wnd = IdleStepsWindow();
+  ASSERT_TRUE(wnd != nullptr);
+  TIdleSteps later;
+  TickedSteps = &later;
+  later.Bind(wnd, 7);
+  order.clear();
+  int nestedTicks = 0;
+  later.Add([&] {
+    order.push_back(1);
+    // A dialog's loop inside a step: its ticks start no other step.
+    DWORD begun = GetTickCount();
+    PumpUntil([&] { return GetTickCount() - begun > 100; }, 1000);
+    nestedTicks = (int)order.size();
+  });
+  later.Add([&] { order.push_back(2); });
+  later.Add([&] { order.push_back(3); });
+  EXPECT_TRUE(order.empty()) << "nothing before the frame waits";
+  EXPECT_TRUE(later.Pending());
+  ASSERT_TRUE(PumpUntil([&] { return !order.empty(); }, 10000));
+  EXPECT_EQ(1, nestedTicks) << "no step ran inside the first";
+  EXPECT_EQ((std::vector<int>{1}), order) << "one step a turn";
+  ASSERT_TRUE(PumpUntil([&] { return order.size() == 2; }, 10000));
+  EXPECT_EQ((std::vector<int>{1, 2}), order);
+  later.Clear();
+  EXPECT_FALSE(later.Pending());
+  DWORD begun = GetTickCount();
+  PumpUntil([&] { return GetTickCount() - begun > 100; }, 1000);
+  EXPECT_EQ((std::vector<int>{1, 2}), order) << "a cleared step never runs";
+  TickedSteps = nullptr;
+  DestroyWindow(wnd);
+}
+
+TEST(IdleSteps, TheFirstStepWaitsUntilTheThreadHasFoundItsQueueEmpty) {
+  HWND wnd = IdleStepsWindow();
+  ASSERT_TRUE(wnd != nullptr);
+  TIdleSteps steps;
+  TickedSteps = &steps;
+  steps.Bind(wnd, 7);
+  bool emptySeen = false, ran = false, ranAfterEmpty = false;
+  steps.Add([&] {
+    ran = true;
+    ranAfterEmpty = emptySeen;
+  });
+  // Busy past the timer's period, as the frame is while it is first shown,
+  // with more work queued meanwhile.
+  Sleep(50);
+  PostMessageA(wnd, WM_USER, 0, 0);
+  for (DWORD begun = GetTickCount(); !ran && GetTickCount() - begun < 10000;) {
+    MSG message;
+    if (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
+      DispatchMessageA(&message);
+    } else {
+      emptySeen = true;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+  }
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(ranAfterEmpty) << "the step waits for the thread to be idle, not for the tick that was due";
+  TickedSteps = nullptr;
+  DestroyWindow(wnd);
+}
+
+namespace {
+
+// The desktop's channels as the frame reopens them, recorded: the window
+// stays out, the order and the start's state at each are what count.
+class TReopenFrame : public TQuiskWin {
+ public:
+  TReopenFrame() : TQuiskWin(TestParts().Parts()) {}
+  int ReopenDesktopChannel(unsigned number, const char*, int* minimised, DWORD* error) override {
+    reopened.push_back(number);
+    startup.push_back(StartupFlag());
+    *minimised = number == 7;
+    *error = 0;
+    return 1;
+  }
+  std::string OpenChannelIdentity(unsigned number) override {
+    return std::find(reopened.begin(), reopened.end(), number) != reopened.end() ? "open " + std::to_string(number)
+                                                                                 : std::string();
+  }
+  std::vector<unsigned> reopened;
+  std::vector<int> startup;
+};
+
+}  // namespace
+
+TEST_F(FrameTest, DesktopChannelsComeBackOneAnIdleTurnAndAnEndMeanwhileKeepsTheRest) {
+  RegEnsureKey(HKEY_CURRENT_USER, QV_PRODUCT_KEY);
+  CheckIfInstalled();
+  for (unsigned n : {3u, 5u, 7u}) TPropPlace::Desktop().SetText(GUID_QV_OPEN_CHANNEL_ID, n, ("id " + std::to_string(n)).c_str());
+  // The last session also had a command file and the file view open.
+  std::string cmd = folder + "\\last.cmd";
+  ASSERT_TRUE(WriteBytes(cmd, "ALLIP;\r\n"));
+  BYTE window[QV_FILE_WINDOW_RECORD] = {};
+  StoreFileWindowRecord(GUID_QV_OPEN_FILE_WINDOW, 0, cmd.c_str(), window);
+  DesktopOptions options;
+  options.Load();
+  options.ReopenChnl = 1;
+  options.ReopenWin = 1;
+  options.NumCFWin = 1;
+  options.FileTree = 1;
+  options.Save();
+  TReopenFrame* reopen = new TReopenFrame;
+  frame = reopen;
+  frame->SetShiftKey(TestShift);
+  app->SetMainWin(frame);
+  ASSERT_EQ(1, frame->DeferredConstructor(SW_SHOWNORMAL, 0));
+  ASSERT_TRUE(PumpUntil([&] { return !reopen->reopened.empty(); }, 60000));
+  EXPECT_TRUE(IsWindowVisible(frame->Handle())) << "shown before the channels";
+  EXPECT_EQ((std::vector<unsigned>{7}), reopen->reopened) << "the highest number first, one a turn";
+  EXPECT_EQ(1, frame->StartupFlag());
+  EXPECT_TRUE(frame->IdleSteps().Pending());
+
+  // The desktop is stored now (an end): the channels not back yet keep
+  // their records, the one back keeps its own.
+  frame->SaveOpenChannelIdentities();
+  char text[64];
+  for (unsigned n : {3u, 5u}) {
+    ASSERT_TRUE(TPropPlace::Desktop().GetText(GUID_QV_OPEN_CHANNEL_ID, n, text, sizeof text)) << n;
+    EXPECT_EQ("id " + std::to_string(n), std::string(text));
+  }
+  ASSERT_TRUE(TPropPlace::Desktop().GetText(GUID_QV_OPEN_CHANNEL_ID, 7, text, sizeof text));
+  EXPECT_STREQ("open 7", text);
+  // So does the rest of the session the start has not brought back yet
+  // (a crash now stores the desktop as an end does).
+  frame->SaveDesktopState();
+  options.Load();
+  EXPECT_EQ(1, options.NumCFWin) << "the command file to reopen";
+  EXPECT_EQ(1, options.FileTree) << "the file view to show";
+  EXPECT_EQ((std::vector<std::string>{cmd}), StoredFileWindows(1));
+
+  ASSERT_TRUE(PumpUntil([&] { return frame->StartupFlag() == 0; }, 60000));
+  EXPECT_EQ((std::vector<unsigned>{7, 5, 3}), reopen->reopened);
+  EXPECT_EQ((std::vector<int>{1, 1, 1}), reopen->startup) << "the start ends after the last";
+  EXPECT_EQ(3u, frame->ActiveChannel()) << "the lowest that is not minimised";
+  EXPECT_FALSE(frame->IdleSteps().Pending());
+  std::vector<int> codes = PluginCodes();
+  EXPECT_EQ(1, codes.empty() ? 0 : codes.back()) << "start-up done is the last the plug-ins hear";
+  EXPECT_TRUE(frame->FindCmdFileWin(cmd.c_str()) != nullptr) << "the command file came back";
+
+  // The start-up command again does nothing.
+  frame->OpenChannelsFromCmdLine();
+  PumpPending();
+  EXPECT_EQ(3u, reopen->reopened.size());
 }

@@ -194,16 +194,21 @@ TEST(TellarcResources, TheWindowsIconsAreInTheProgram) {
 
 // The cursors of a button dragged on the bars and of a line sent, each with
 // its hot spot at the pointer's tip.
-TEST(TellarcResources, TheDragAndSendCursorsAreInTheProgram) {
+TEST(TellarcResources, TheDragSendAndLinkCursorsAreInTheProgram) {
   HMODULE program = LoadLibraryExA(Bin("tellarc.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_TRUE(program != nullptr);
-  for (const char* name : {"BUTMOVECUR", "BUTCOPYCUR", "BUTDELCUR", "SENDCUR"}) {
+  const struct {
+    const char* name;
+    DWORD hotX;  // the pointer's tip, or the hand's fingertip
+  } cursors[] = {{"BUTMOVECUR", 0}, {"BUTCOPYCUR", 0}, {"BUTDELCUR", 0}, {"SENDCUR", 0}, {"HANDCUR", 6}};
+  for (const auto& c : cursors) {
+    const char* name = c.name;
     HCURSOR cursor = (HCURSOR)LoadImageA(program, name, IMAGE_CURSOR, 32, 32, 0);
     EXPECT_TRUE(cursor != nullptr) << name;
     ICONINFO info = {};
     if (cursor && GetIconInfo(cursor, &info)) {
       EXPECT_FALSE(info.fIcon) << name;
-      EXPECT_EQ(0u, info.xHotspot) << name;
+      EXPECT_EQ(c.hotX, info.xHotspot) << name;
       EXPECT_EQ(0u, info.yHotspot) << name;
       BITMAP bits = {};
       GetObjectA(info.hbmMask, sizeof bits, &bits);

@@ -252,6 +252,7 @@ TEST(Echo, TheTwoEnginesTellAnEchoTheirOwnWay) {
   for (const auto& row : rows) {
     SCOPED_TRACE(Shown(row.line) + " / " + Shown(row.command));
     EXPECT_EQ(row.lacks, EchoLacksAtMostOne(row.line, row.command));
+    EXPECT_EQ(row.lacks, EchoLacksAtMostOne(row.line, strlen(row.line), row.command)) << "with its length";
     EXPECT_EQ(row.adds, EchoAddsAtMostOne(row.line, row.command));
   }
 }

@@ -8,3 +8,4 @@ target_link_libraries(pxshot PRIVATE panelux32)
 # must not run at the same time.
 set_tests_properties(pxwin_test_futil pxwin_test_dtedit pxwin_test_edit
   PROPERTIES RESOURCE_LOCK intl_settings)
+px_print_queue(pxwin_test_print)

@@ -162,6 +162,32 @@ TEST_F(FileWinTest, CloseAsksBeforeDroppingAChangedDocument) {
   }
 }
 
+// A close posted while the window's own dialog runs would destroy the
+// window under the handler that runs the dialog: it waits for the dialog.
+TEST_F(FileWinTest, ACloseDuringItsDialogWaitsForTheDialog) {
+  TDocWin* win = new TDocWin;
+  ASSERT_TRUE(win->Create());
+  HWND wnd = win->Handle();
+  bool shownWhileBoxRan = false;
+  {
+    // Answered once the close was taken: the box's loop takes the posted
+    // close before the answer, which comes from another thread.
+    DialogAnswerer answerer({{IDOK, ""}}, IDOK);
+    PostMessageA(wnd, WM_CLOSE, 0, 0);
+    MessageBoxA(wnd, "busy", "Editor", MB_OK);
+    shownWhileBoxRan = IsWindow(wnd) != 0;
+  }
+  EXPECT_TRUE(shownWhileBoxRan) << "the window went while its dialog ran";
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(wnd); }, 30000)) << "the close is carried out after the dialog";
+  if (IsWindow(wnd)) DestroyWindow(wnd);
+  // A window that is enabled closes at once.
+  win = new TDocWin;
+  ASSERT_TRUE(win->Create());
+  wnd = win->Handle();
+  SendMessageA(wnd, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(wnd));
+}
+
 TEST_F(FileWinTest, SaveWithoutANameRunsSaveAs) {
   doc().Modified(1);
   {

@@ -29,12 +29,16 @@ BOOL WINAPI FakeWinHelp(HWND, const char* file, UINT command, ULONG_PTR data) {
   return TRUE;
 }
 
+// This program's notice: programs beside it in the prefix may show theirs.
 HWND Notice() {
-  HWND notice = FindWindowA(PX_HELPNOTICE_CLASS, 0);
-  DWORD pid = 0;
-  if (notice)
+  HWND notice = 0;
+  while ((notice = FindWindowExA(0, notice, PX_HELPNOTICE_CLASS, 0)) != 0) {
+    DWORD pid = 0;
     GetWindowThreadProcessId(notice, &pid);
-  return pid == GetCurrentProcessId() ? notice : (HWND)0;
+    if (pid == GetCurrentProcessId())
+      return notice;
+  }
+  return 0;
 }
 
 void CloseNotice() {

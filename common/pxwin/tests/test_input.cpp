@@ -1,6 +1,8 @@
 // Mouse, keyboard, cursor, caret and clipboard objects of panelux32.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstring>
 
 #include "pxinput.h"
@@ -112,6 +114,25 @@ TEST(Cursor, SetReturnsPreviousCursor) {
   EXPECT_EQ(wait, GetCursor());
   EXPECT_EQ(wait, TCursor::Set(arrow));
   EXPECT_EQ(arrow, GetCursor());
+}
+
+// The library's system cursor is the system's own handle, the same at each
+// load; a name that is no system cursor goes to the system as it is.
+TEST(Cursor, SystemCursorsAreTheSystemsHandles) {
+  const char* names[] = {IDC_ARROW, IDC_WAIT, IDC_IBEAM, IDC_SIZENS, IDC_HAND, IDC_APPSTARTING, IDC_HELP};
+  for (const char* name : names) {
+    SCOPED_TRACE((UINT_PTR)name);
+    HCURSOR system = ::LoadCursorA(0, name);
+    ASSERT_NE(nullptr, system);
+    EXPECT_EQ(system, ::LoadCursorA(name));
+    EXPECT_EQ(system, ::LoadCursorA(name)) << "the second load";
+  }
+  EXPECT_NE(::LoadCursorA(IDC_ARROW), ::LoadCursorA(IDC_WAIT));
+  const char* others[] = {MAKEINTRESOURCEA(32511), MAKEINTRESOURCEA(32700), "NoSuchCursor"};
+  for (const char* other : others) {
+    SCOPED_TRACE(IS_INTRESOURCE(other) ? std::to_string((UINT_PTR)other) : std::string(other));
+    EXPECT_EQ(::LoadCursorA(0, other), ::LoadCursorA(other));
+  }
 }
 
 TEST(Cursor, ShowAndHideMoveTheCounter) {

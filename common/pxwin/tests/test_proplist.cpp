@@ -637,6 +637,39 @@ TEST_F(PropFileTest, SaveFileReplacesOnlyOnCommit) {
   if (find != INVALID_HANDLE_VALUE) FindClose(find);
 }
 
+// A rewrite of a file that was deleted after it was read (a scan that
+// repairs what it reads, against an operator's delete) leaves it deleted;
+// one of a file that is there replaces it as a write does.
+TEST_F(PropFileTest, ARewriteDoesNotBringBackADeletedFile) {
+  const std::string path = Temp.Path("rewritten.prp");
+  TPropList list("RWR", 1);
+  ASSERT_EQ(list.Set(&kGuidA, 1, "read", 4), 1);
+  ASSERT_EQ(list.Write(path.c_str(), 0), 1);
+  ASSERT_EQ(list.Set(&kGuidA, 1, "repaired", 8), 1);
+  ASSERT_EQ(list.Rewrite(path.c_str(), 0), 1);
+  TPropList back("RWR", 1);
+  ASSERT_EQ(back.Read(path.c_str(), 0), 1);
+  EXPECT_EQ(GetText(back, kGuidA, 1), "repaired");
+
+  ASSERT_TRUE(DeleteFileA(path.c_str()));
+  EXPECT_EQ(list.Rewrite(path.c_str(), 0), 0);
+  EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << "the deleted file stays deleted";
+  // Deleted while the new file was being written.
+  TSaveFile save;
+  WriteBytes(path, Bytes{'o'});
+  ASSERT_EQ(save.Begin(path.c_str()), 1);
+  ASSERT_EQ(save.Write("new", 3), 1);
+  ASSERT_TRUE(DeleteFileA(path.c_str()));
+  EXPECT_EQ(save.Commit(1), 0);
+  EXPECT_EQ(save.LastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA(Temp.Path("~px*").c_str(), &found);
+  EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "the new file is gone";
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
+  EXPECT_EQ(list.Write(path.c_str(), 0), 1) << "a plain write still makes the file";
+}
+
 TEST_F(PropFileTest, SaveFileRefusesWhatCannotBeReplaced) {
   const std::string readOnly = Temp.Path("readonly.bin");
   WriteBytes(readOnly, Bytes{'r'});

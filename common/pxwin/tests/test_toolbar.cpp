@@ -264,7 +264,11 @@ TEST_F(ToolBarTest, LargeModeTakesTheNextBitmapFirst) {
 TEST_F(ToolBarTest, FillingAgainReplacesTheTools) {
   bar->SetTools(map, Tools);
   HWND first = But(0)->Handle();
+  // The tip has its window once it was asked to show.
+  Hover(But(0));
   HWND firstTip = But(0)->GetToolTip()->Handle();
+  ASSERT_TRUE(IsWindow(firstTip));
+  SendMessageA(But(0)->Handle(), WM_PXMOUSELEFT, 0, 0);
   bar->SetTools(map, Tools);
   EXPECT_FALSE(IsWindow(first));
   EXPECT_FALSE(IsWindow(firstTip)) << "a tip goes with its tool";
@@ -514,6 +518,37 @@ TEST_F(ToolBarTest, TipShowsAfterTheRestAndTheMouseLeftNoticeEndsTracking) {
   EXPECT_EQ(1, TToolTip::iToolTipVisible);
   EXPECT_TRUE(PumpUntil([&] { return TToolTip::iToolTipVisible == 0; }, 20000))
       << "the recent-tip state ends after its linger time";
+}
+
+// A tip renamed before it ever showed shows the new name at the new name's
+// size; tools that go before their tips ever showed leave no tip behind.
+TEST_F(ToolBarTest, TipRenamedBeforeItShowedTakesTheNewNamesSize) {
+  bar->SetTools(map, Tools);
+  TToolTip* tip = But(0)->GetToolTip();
+  ASSERT_NE(nullptr, tip);
+  But(0)->Rename("A much longer name than the resource's");
+  EXPECT_STREQ("A much longer name than the resource's", tip->GetName());
+  TPoint renamed = tip->TextSize();
+  But(2)->Rename("A much longer name than the resource's");
+  EXPECT_EQ(But(2)->GetToolTip()->TextSize(), renamed) << "the same text measures the same";
+  Hover(But(0));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(tip->Handle()) != 0; }, 20000));
+  EXPECT_EQ(renamed, tip->WindowRect().Extent());
+  EXPECT_GT(renamed.x, 0);
+  SendMessageA(But(0)->Handle(), WM_PXMOUSELEFT, 0, 0);
+
+  DWORD thread = GetCurrentThreadId();
+  auto tips = [thread] {
+    int n = 0;
+    for (HWND w = FindWindowExA(nullptr, nullptr, "PxToolTipWin", nullptr); w;
+         w = FindWindowExA(nullptr, w, "PxToolTipWin", nullptr))
+      n += GetWindowThreadProcessId(w, nullptr) == thread;
+    return n;
+  };
+  EXPECT_GE(tips(), 1);
+  bar->SetTools(map, Tools);
+  EXPECT_EQ(0, tips());
+  EXPECT_EQ(nullptr, TToolTip::VisibleToolTip);
 }
 
 TEST_F(ToolBarTest, MouseLeftKeepsTheFocusedControlsPrompt) {

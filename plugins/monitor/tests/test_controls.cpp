@@ -5,6 +5,7 @@
 #include <string>
 
 #include "monitorhost.h"
+#include "pxhelp.h"
 #include "pxtest_app.h"
 #include "qvdialogs.h"
 
@@ -66,6 +67,88 @@ TEST(Controls, SelectByPrefixAndAnswerDataOrIndex) {
   EXPECT_EQ(1, dialog.numberOk);
   EXPECT_EQ(42, dialog.number);
   EXPECT_EQ("-5", dialog.editAfterNumber);
+}
+
+// F1 on a control: the pop-up for the control, unless a keyboard filter
+// already turned that F1 into a help command, which eats it once.
+class THelpDialog : public QvModalDlg {
+ public:
+  THelpDialog() : QvModalDlg(700, nullptr) {}
+  int InitDlg(int focusId) override {
+    int focus = QvModalDlg::InitDlg(focusId);
+    for (Case& c : cases) {
+      if (c.eat >= 0) TWin::bEatHelpMessage = c.eat;
+      TPxHelpRequest before = {};
+      PxLastHelp(&before);
+      HELPINFO info = {sizeof info};
+      info.iContextType = HELPINFO_WINDOW;
+      info.iCtrlId = 13;
+      info.hItemHandle = GetDlgItem(hWnd, 13);
+      SendMessageA(hWnd, WM_HELP, 0, (LPARAM)&info);
+      TPxHelpRequest after = {};
+      PxLastHelp(&after);
+      c.requests = (int)(after.count - before.count);
+      c.command = after.command;
+      c.data = (int)after.data;
+      c.flagAfter = TWin::bEatHelpMessage;
+    }
+    PostMessageA(hWnd, WM_COMMAND, IDCANCEL, 0);
+    return focus;
+  }
+  // eat: the flag set before the request, -1 left as the last one left it.
+  struct Case {
+    int eat;
+    int requests, flagAfter;
+    UINT command;
+    int data;
+  } cases[3] = {{1}, {-1}, {0}};
+};
+
+TEST(Controls, ControlHelpEatsTheFilteredF1Once) {
+  TTestApp app;
+  monitorhost::Start();
+  THelpDialog dialog;
+  dialog.Run();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(0, dialog.cases[i].flagAfter) << i;
+  EXPECT_EQ(0, dialog.cases[0].requests);
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(1, dialog.cases[i].requests) << i;
+    EXPECT_EQ((UINT)HELP_CONTEXTPOPUP, dialog.cases[i].command) << i;
+    EXPECT_EQ(13, dialog.cases[i].data) << i;
+  }
+}
+
+// The help command clears a pending eat flag, so the next F1 on a control
+// shows its pop-up again.
+TEST(Controls, HelpCommandClearsTheEatFlag) {
+  TTestApp app;
+  monitorhost::Start();
+  struct {
+    int context;
+    UINT command, wantCommand;
+    int wantData;
+  } rows[] = {{130, HELP_CONTEXT, HELP_CONTEXT, 130}, {3, HELP_CONTEXT, HELP_FINDER, 0}};
+  for (auto& row : rows) {
+    TWin::bEatHelpMessage = 1;
+    TPxHelpRequest before = {}, after = {};
+    PxLastHelp(&before);
+    QvHelp(row.context, row.command);
+    PxLastHelp(&after);
+    EXPECT_EQ(0, TWin::bEatHelpMessage) << row.context;
+    EXPECT_EQ(before.count + 1, after.count) << row.context;
+    EXPECT_EQ(row.wantCommand, after.command) << row.context;
+    EXPECT_EQ(row.wantData, (int)after.data) << row.context;
+  }
+  // No context of its own and none in the application: nothing, yet the
+  // flag is cleared.
+  app.SetHelpId(0);
+  TWin::bEatHelpMessage = 1;
+  TPxHelpRequest before = {}, after = {};
+  PxLastHelp(&before);
+  QvHelp(0, HELP_CONTEXT);
+  PxLastHelp(&after);
+  EXPECT_EQ(0, TWin::bEatHelpMessage);
+  EXPECT_EQ(before.count, after.count);
 }
 
 TEST(Controls, RegistryValueReadIntoTheString) {

@@ -15,9 +15,11 @@
 #include "monitorhost.h"
 #include "pxhelp.h"
 #include "pxtest_app.h"
+#include "pxtest_wait.h"
 #include "qvkinds.h"
 #include "qvmondlg.h"
 #include "qvstorage.h"
+#include "shotsave.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ HWND WaitWindow(const char* caption) {
   while (GetTickCount() - start < kDeadline) {
     // Shown only once its initialisation is over; the round trip lets it
     // handle what that posted.
-    if (HWND found = FindWindowA(nullptr, caption))
+    if (HWND found = FindOwnWindow(nullptr, caption))
       if (IsWindowVisible(found)) {
         SendMessageA(found, WM_NULL, 0, 0);
         return found;
@@ -270,7 +272,7 @@ class TCheckedHandler : public QvEventHandler {
 std::string AnswerCheck() {
   DWORD start = GetTickCount();
   while (GetTickCount() - start < kDeadline) {
-    if (HWND box = FindWindowA("#32770", "Error")) {
+    if (HWND box = FindOwnWindow("#32770", "Error")) {
       char text[256] = "";
       GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
       PostMessageA(box, WM_COMMAND, IDOK, 0);
@@ -330,6 +332,48 @@ TEST(MonitorDialog, FailedSettingsBlockLeavingAndOk) {
   EXPECT_EQ("Transmission paused/finished", moved);
   EXPECT_EQ(IDOK, answer);
   EXPECT_EQ(2, QvMonitorDialog::RememberedPosition);
+}
+
+// The monitoring dialog with an alarm handler and its file action, the
+// action selected, as the picture scripts take it (QV_SHOT_FOLDER).
+TEST(MonitorDialog, DISABLED_Picture) {
+  char folder[MAX_PATH] = "";
+  if (!GetEnvironmentVariableA("QV_SHOT_FOLDER", folder, sizeof folder)) GTEST_SKIP() << "no QV_SHOT_FOLDER";
+  TTestApp app;
+  monitorhost::Start();
+  QvEveMonDocument document;
+  std::string image = "1 0 0 2 4 1 2 A23 EMU0 3 3 0 1 21 C:\\Monitor\\alarms.txt"
+                      "60 <%channelnr%> <%alarmclass%>/<%alarmcategory%> <%alarmname%>";
+  QvStorage loaded(image.data(), (int)image.size());
+  ASSERT_EQ(1, document.Load(loaded));
+  QvMonitorDialog::RememberedPosition = -1;
+  bool shot = false;
+  std::string failure;
+  std::thread driver([&] {
+    HWND dialog = WaitWindow("Tellarc - Monitoring");
+    if (!dialog) {
+      failure = "no dialog";
+      return;
+    }
+    HWND tree = GetDlgItem(dialog, 1000);
+    HTREEITEM handler = Next(tree, Root(tree), TVGN_CHILD);
+    SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, (LPARAM)handler);
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)Next(tree, handler, TVGN_CHILD));
+    SetWindowPos(dialog, HWND_TOP, 16, 16, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    // The display gets what was painted on the dialog's own thread.
+    for (int round = 0; round < 20; ++round) {
+      RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+      Sleep(50);
+    }
+    shot = SaveWindow(dialog, std::string(folder) + "\\plugins-monitoring-dialog.bmp");
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  int disabled = 0;
+  QvMonitorDialog dialog(nullptr, document, disabled);
+  dialog.Run(130);
+  driver.join();
+  ASSERT_EQ("", failure);
+  EXPECT_TRUE(shot);
 }
 
 }  // namespace

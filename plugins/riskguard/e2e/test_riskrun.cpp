@@ -11,11 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "laterfakes.h"
 #include "msgitems.h"
+#include "pluginbench.h"
 #include "pxapp.h"
-#include "regutil.h"
-#include "roadlink.h"
 #include "shotcase.h"
 
 namespace {
@@ -145,7 +143,7 @@ class TWatchdog {
   volatile LONG stop = 0;
 };
 
-class RiskGuard : public TEmulatorChannelTest {
+class RiskGuard : public TPluginChannelTest {
  protected:
   static void SetUpTestSuite() {
     StartEmulator();
@@ -158,32 +156,18 @@ class RiskGuard : public TEmulatorChannelTest {
   // (none when empty), connected to the emulator. The variable, when
   // given, is set to the bench's folder.
   void Start(const std::string& systemPath, const std::string& publicPath, const char* variable = nullptr) {
-    TLaterParts parts = TestParts().Parts();
-    channelName = "guarded";
-    bench = new TFrameBench("riskchn", "riskguard", &parts);
-    frame = bench->frame;
-    folder = bench->folder;
-    ASSERT_EQ(1, bench->started);
-    std::string key = std::string(QV_PRODUCT_KEY) + "\\Plugins\\Dangerous commands";
-    ASSERT_TRUE(RegWriteValue(HKEY_CURRENT_USER, key.c_str(), nullptr, Bin("riskguard.dll").c_str(), REG_SZ));
-    frame->LoadPlugins();
-    if (variable) SetEnvironmentVariableA(variable, folder.c_str());
-    TTestChannelFile setup;
-    setup.name = channelName;
-    setup.target = "tgtravix.trg";
-    std::string system = Fill(systemPath), pub = Fill(publicPath);
-    setup.extra = [&](TPropList& list) {
-      if (!system.empty()) PutText(list, kListsGuid, 0, system);
-      if (!pub.empty()) PutText(list, kListsGuid, 1, pub);
-    };
-    std::string path = WriteTestChannelFile(folder, "guarded.chn", Emulator->Port(), setup);
-    ASSERT_TRUE(frame->OpenChannelFile(path.c_str(), 0, 0, TIOWin::OpenNoConnect));
-    win = frame->GetChannel(0);
-    ASSERT_TRUE(win);
-    win->Traffic() = TIOWin::RoadTraffic();
-    link.reset(new TSocketLink);
-    Connect(*link);
-    client = LastClient();
+    std::string system, pub;
+    StartWithPlugins(
+        "riskguard", {{"Dangerous commands", "riskguard.dll"}},
+        [&](TPropList& list) {
+          if (!system.empty()) PutText(list, kListsGuid, 0, system);
+          if (!pub.empty()) PutText(list, kListsGuid, 1, pub);
+        },
+        [&] {
+          if (variable) SetEnvironmentVariableA(variable, folder.c_str());
+          system = Fill(systemPath);
+          pub = Fill(publicPath);
+        });
   }
   // The lists' files in the bench's folder; "@" in a path stands for it.
   std::string Fill(std::string path) {
@@ -222,8 +206,6 @@ class RiskGuard : public TEmulatorChannelTest {
   }
 
   TRecordedMessages messages;
-  std::unique_ptr<TSocketLink> link;
-  int client = 0;
 };
 
 TEST_F(RiskGuard, LinesOfAListedCommandWaitForTheOperator) {

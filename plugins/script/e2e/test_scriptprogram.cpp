@@ -13,8 +13,7 @@
 #include "dispatch.h"
 #include "frametest.h"
 #include "mmlemu.h"
-#include "pxtest_answer.h"
-#include "pxtest_program.h"
+#include "pxtest_frameprogram.h"
 #include "regset.h"
 #include "regutil.h"
 
@@ -28,70 +27,6 @@ const int kStartLine = 817;
 std::string Beside(const char* name) { return BesideTest(name); }
 
 bool WaitUntil(const std::function<bool()>& condition, DWORD limit = kDeadline) { return PollUntil(condition, limit); }
-
-// The program seen from outside: its windows found by their process.
-class TRunningProgram : public TProgramProcess {
- public:
-  explicit TRunningProgram(const std::string& arguments) : TProgramProcess("tellarc.exe", arguments, kDeadline) {}
-  // A top-level window of the program of that class holding a control of
-  // the id (0: any).
-  HWND Window(const char* windowClass, int control) {
-    Search search = {this, windowClass, control, nullptr};
-    EnumWindows(Visit, (LPARAM)&search);
-    return search.found;
-  }
-  HWND Frame() { return Window(QV_FRAME_CLASS, 0); }
-  // The captions and texts of the program's shown windows, for a failure.
-  std::string Shown() {
-    std::string text;
-    Search search = {this, nullptr, 0, nullptr};
-    EnumWindows(Describe, (LPARAM)&search);
-    return search.text;
-  }
-
- private:
-  struct Search {
-    TRunningProgram* program;
-    const char* windowClass;
-    int control;
-    HWND found;
-    std::string text;
-  };
-  static BOOL CALLBACK Describe(HWND wnd, LPARAM arg) {
-    Search* search = (Search*)arg;
-    DWORD owner = 0;
-    GetWindowThreadProcessId(wnd, &owner);
-    if (owner != search->program->process.dwProcessId || !IsWindowVisible(wnd)) return TRUE;
-    search->text += "[" + StoredWindowText(wnd) + "]";
-    EnumChildWindows(wnd, Texts, arg);
-    return TRUE;
-  }
-  static BOOL CALLBACK Texts(HWND wnd, LPARAM arg) {
-    std::string t = StoredWindowText(wnd);
-    if (!t.empty() && IsWindowVisible(wnd)) ((Search*)arg)->text += " '" + t + "'";
-    return TRUE;
-  }
-  static BOOL CALLBACK Visit(HWND wnd, LPARAM arg) {
-    Search* search = (Search*)arg;
-    DWORD owner = 0;
-    GetWindowThreadProcessId(wnd, &owner);
-    char name[64] = "";
-    GetClassNameA(wnd, name, sizeof name);
-    if (owner != search->program->process.dwProcessId || strcmp(name, search->windowClass)) return TRUE;
-    if (search->control && !HasControl(wnd, search->control)) return TRUE;
-    search->found = wnd;
-    return FALSE;
-  }
-  static BOOL CALLBACK Match(HWND wnd, LPARAM arg) {
-    if (GetDlgCtrlID(wnd) != *(int*)arg) return TRUE;
-    *(int*)arg = 0;
-    return FALSE;
-  }
-  static bool HasControl(HWND wnd, int id) {
-    EnumChildWindows(wnd, Match, (LPARAM)&id);
-    return id == 0;
-  }
-};
 
 class ScriptProgram : public ::testing::Test {
  protected:
@@ -145,7 +80,7 @@ TEST_F(ScriptProgram, ACommandFileRunsItsScriptInTheProgram) {
     fclose(out);
   }
   const int before = emulator->ClientCount();
-  TRunningProgram program("/B \"" + channel + "\"");
+  TFrameProgram program("/B \"" + channel + "\"", QV_FRAME_CLASS, kDeadline);
   ASSERT_TRUE(program.started);
   ASSERT_TRUE(WaitUntil([&] { return program.Frame() || !program.Running(); }));
   HWND frame = program.Frame();
@@ -153,32 +88,24 @@ TEST_F(ScriptProgram, ACommandFileRunsItsScriptInTheProgram) {
   ASSERT_TRUE(emulator->WaitFor([&] { return emulator->ClientCount() > before; }, kDeadline)) << "the channel connects";
   const int client = emulator->ClientCount();
 
-  // A new desktop opens the channel browser at the end of the start.
-  HWND browser = nullptr;
-  ASSERT_TRUE(WaitUntil([&] {
-    browser = program.Window("#32770", 0);
-    return (browser && IsWindowVisible(browser)) || !program.Running();
-  })) << program.Shown();
-  ASSERT_NE(nullptr, browser) << "the program ended";
-  PostMessageA(browser, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(browser); }, 60000)) << program.Shown();
+  ASSERT_NO_FATAL_FAILURE(program.CloseStartBrowser());
 
   PostMessageA(frame, WM_COMMAND, CmTransmit, 0);
   HWND dialog = nullptr;
   ASSERT_TRUE(WaitUntil([&] {
-    dialog = program.Window("#32770", kStartLine);
+    dialog = program.Holding("#32770", kStartLine);
     return (dialog && NameBox(dialog)) || !program.Running();
-  })) << program.Shown();
+  })) << program.Windows();
   ASSERT_NE(nullptr, dialog) << "the Transmit dialog";
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) && NameBox(dialog); }, 60000)) << program.Shown();
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) && NameBox(dialog); }, 60000)) << program.Windows();
   SetWindowTextA(NameBox(dialog), file.c_str());
   PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 60000))
-      << "the dialog takes the file: " << WindowText(NameBox(dialog)) << " " << program.Shown();
+      << "the dialog takes the file: " << WindowText(NameBox(dialog)) << " " << program.Windows();
 
   const std::vector<std::string> expected = {"NOSUCH;", "EXA1;"};
   EXPECT_TRUE(emulator->WaitFor([&] { return emulator->Client(client).commands.size() >= expected.size(); },
                                 kDeadline))
-      << program.Shown();
+      << program.Windows();
   EXPECT_EQ(expected, emulator->Client(client).commands);
 }

@@ -13,10 +13,14 @@
 
 #include "iowin.h"
 #include "mmlemu.h"
+#include "msgitems.h"
 #include "plugincallbacks.h"
+#include "pluginbar.h"
 #include "plugins.h"
+#include "pxtest_answer.h"
 #include "quiskwin.h"
 #include "roadlink.h"
+#include "scriptswitches.h"
 #include "sendkinds.h"
 #include "traffic.h"
 #include "transmit.h"
@@ -51,18 +55,7 @@ class ScriptRun : public TEmulatorChannelTest {
     Attach(&link);
     ASSERT_TRUE(ReadUntil([&] { return win->promptState == 2; })) << "first prompt";
     client = LastClient();
-    SwitchesOff();
-  }
-  // A script's switch (OPTION -VAR) puts the whole setup into what the
-  // channel reads: the setup itself starts with the switches off, and a
-  // file's OPTION -VAR, kept in it, goes.
-  void SwitchesOff() {
-    TTrafficSetup* t = win->ChannelTraffic().GetTrafficSetup();
-    ASSERT_NE(nullptr, t);
-    t->PauseError = t->PauseScript = t->PauseSemiCol = t->PauseStep = 0;
-    t->AutoConfirm = t->AutoRetry = t->AutoRelease = t->AutoReconnect = t->Comments = 0;
-    t->BeepError = t->BeepReady = t->BeepBrkPt = t->NoScriptVars = 0;
-    win->ChannelTraffic().ApplyTrafficToRoad();
+    ScriptSwitchesOff(win);
   }
   void TearDown() override { StopBench(); }
 
@@ -177,6 +170,47 @@ TEST_F(ScriptRun, ANestedFileHasItsOwnVariablesAndParamCopies) {
             "@SET {A} = EXB\r\n@I \"" + inner + "\"\r\n@IFNDEF {B} THEN SET {B} = 0\r\nEXA{B};\r\nEXC;\r\n"));
   // The outer file does not see B.
   EXPECT_EQ(std::vector<std::string>({"EXB;", "EXA2;", "EXA0;", "EXC;"}), Commands());
+}
+
+// A form on the terminal's own dialog: the operator types into the fields
+// and the spin edit and leaves with OK; the values land in the element, the
+// scalar and the number.
+TEST_F(ScriptRun, AFormsValuesLandInTheVariablesAfterOk) {
+  const int first = 8960;  // the form's first input control
+  std::string caption = "Daily #" + std::to_string(win->Number());
+  DialogAnswerer answerer({{IDOK, "", {{first, "typed"}, {first + 1, "name"}, {first + 2, "9"}}, {}}}, IDCANCEL,
+                          caption.c_str(), {nullptr, 20000});
+  Run(Write("form.txt",
+            "@SET {L[2]} = old\r\n@SET {NAME} = before\r\n@SET {N} = 7\r\n@form create Daily\r\n"
+            "@FORM TEXT \"Values:\" 1 1 20 2\r\n@FORM EDITTEXT {L[2]} 1 4 30\r\n@FORM EDITTEXT {NAME} 1 8 30\r\n"
+            "@FORM EDITNUMBER {N} 1 12 20 1 10\r\n@FORM RUN\r\nEXA:T={L[2]},N={NAME},C={N};\r\n"));
+  ASSERT_EQ(1u, answerer.SeenBoxes().size()) << Pane();
+  EXPECT_EQ(std::vector<std::string>({"EXA:T=typed,N=name,C=9;"}), Commands()) << Pane();
+}
+
+// RUN with no form made reports it, and the file goes on.
+TEST_F(ScriptRun, AFormRunWithoutCreateFails) {
+  Run(Write("noform.txt", "@FORM RUN\r\nEXA;\r\n"));
+  EXPECT_EQ(std::vector<std::string>({"EXA;"}), Commands());
+  EXPECT_NE(-1, FindPaneLine(win, "## Cannot run form dialog"));
+}
+
+// The menu's script check on a command-file window of the program: the
+// findings land in the message window with the file's line numbers.
+TEST_F(ScriptRun, TheScriptCheckListsItsFindingsInTheMessageWindow) {
+  std::string path = Write("checked.cmd", "@SET {A} = 1\r\nEXA:{A};\r\n@WAITFOR OK\r\n@GOTO END\r\n");
+  ASSERT_EQ(1, frame->OpenCmdFile(path.c_str(), 0, nullptr, 1, 0));
+  TCFWin* cmd = frame->FindCmdFileWin(path.c_str());
+  ASSERT_NE(nullptr, cmd);
+  DWORD id = 0;
+  for (PluginMenuEntry* entry = FirstPluginMenu(); entry; entry = entry->next)
+    if (entry->text && !strcmp(entry->text, "&Script check")) id = entry->id;
+  ASSERT_NE(0u, id) << "the plug-in's menu item";
+  SendMessageA(frame->Handle(), WM_COMMAND, id, 0);
+  EXPECT_EQ(std::vector<std::string>({"Message 1 Syntax check: Missing slash (/) / @WAITFOR OK (#0 " + path + " 3)",
+                                      "Message 5 Syntax check: Label 'END' referenced but not defined /  (#0 " + path +
+                                          " 4)"}),
+            MessageItems());
 }
 
 }  // namespace

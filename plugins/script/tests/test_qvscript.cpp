@@ -8,6 +8,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "keywords.h"
 #include "plrecords.h"
 #include "pxhelp.h"
+#include "pxtest_answer.h"
 #include "pxtest_dir.h"
 #include "store.h"
 
@@ -35,6 +38,17 @@ struct Host {
   int nextCommandId = 0x3000;
   std::vector<QvPluginMenu> menus;
   std::vector<std::string> menuTexts;
+  // The form's control records (codes 72 to 75) as handed over, and what
+  // the "operator" does while code 71 runs the form.
+  std::vector<std::vector<DWORD>> controls;
+  int formAnswer = 1;
+  std::function<void()> onRun;
+  // The command file the check reads, and the messages it adds.
+  std::vector<std::string> fileLines;
+  void* readWindow = nullptr;
+  std::vector<std::string> userMessages;  // "flags line title|text|cause"
+  std::map<int, int> results;              // a script command's result, 1 when not given
+  std::map<int, std::string> bufferAnswers;  // written into the text buffer of the code
 } H;
 
 int WINAPI EnumPlugin(int, PLInfo*) { return 0; }
@@ -51,7 +65,19 @@ int WINAPI RegisterScript(void*, void*, void* object, int reg) {
 int WINAPI ScriptCommand(void*, QvScriptContext*, int code, int number, const char* text) {
   char head[32];
   snprintf(head, sizeof head, "%d %d", code, number);
+  bool record = code >= 72 && code <= 75;
+  if (record) {
+    const DWORD* words = (const DWORD*)text;
+    H.controls.push_back(std::vector<DWORD>(words, words + 8));
+    if (code == 74) H.commands.push_back(std::string(head) + " " + (const char*)(DWORD_PTR)words[4]);
+    else H.commands.push_back(head);
+    return H.formAnswer;
+  }
   H.commands.push_back(std::string(head) + (text ? std::string(" ") + text : ""));
+  if (code == 71) {
+    if (H.onRun) H.onRun();
+    return H.formAnswer;
+  }
   switch (code) {
     case 3: return H.labels.insert(text).second ? 1 : 0;
     case 4: return H.labels.count(text) ? 1 : 0;
@@ -59,9 +85,17 @@ int WINAPI ScriptCommand(void*, QvScriptContext*, int code, int number, const ch
       if (H.askResult) strcpy(const_cast<char*>(text), H.answer.c_str());
       return H.askResult;
   }
+  if (H.bufferAnswers.count(code)) strcpy(const_cast<char*>(text), H.bufferAnswers[code].c_str());
+  return H.results.count(code) ? H.results[code] : 1;
+}
+// The include record: kind, local file at byte 4, URL at byte 264.
+int WINAPI ScriptCommand2(void*, QvScriptContext*, int code, int number, void* data) {
+  const char* record = (const char*)data;
+  char head[48];
+  snprintf(head, sizeof head, "second %d %d %lu", code, number, *(const unsigned long*)record);
+  H.commands.push_back(std::string(head) + " " + (record + 4) + " " + (record + 264));
   return 1;
 }
-int WINAPI ScriptCommand2(void*, QvScriptContext*, int, int, void*) { return 0; }
 int WINAPI NewMenu(void* menu) {
   H.menus.push_back(*(QvPluginMenu*)menu);
   H.menuTexts.push_back(((QvPluginMenu*)menu)->text);
@@ -69,11 +103,30 @@ int WINAPI NewMenu(void* menu) {
 }
 int WINAPI ShowDoc2(int, const char*, DWORD, DWORD) { return 0; }
 int WINAPI FetchDoc(int, const char*, char*, int) { return 0; }
-int WINAPI GetLine(void*, int, char*) { return 0; }
-int WINAPI AddUserMsg(void*, const QvUserMsg*) { return 0; }
+int WINAPI GetLine(void* window, int line, char* buffer) {
+  H.readWindow = window;
+  if (line < 0 || line >= (int)H.fileLines.size()) return 0;
+  strcpy(buffer, H.fileLines[line].c_str());
+  return 1;
+}
+int WINAPI AddUserMsg(void* window, const QvUserMsg* m) {
+  if (window != H.readWindow || m->size != 24) return 0;
+  char head[32];
+  snprintf(head, sizeof head, "%lu %lu ", (unsigned long)m->flags, (unsigned long)m->number);
+  H.userMessages.push_back(head + std::string(m->title) + "|" + m->text + "|" + (m->cause ? m->cause : "(none)"));
+  return 1;
+}
 int WINAPI GetFileInfo(int, char*, int) { return 0; }
 int WINAPI Execute(int, int, const char*) { return 0; }
-int WINAPI GetProp(int, const GUID*, int, void*, int) { return 0; }
+// Channel 1 has no name; channel n above it is "CHn".
+int WINAPI GetProp(int channel, const GUID* guid, int, void* buffer, int size) {
+  if (guid->Data1 != 0x01CC85C4 || channel < 2) return 0;
+  std::string name = "CH" + std::to_string(channel);
+  if (!buffer) return (int)name.size() + 1;
+  if (size < (int)name.size() + 1) return 0;
+  memcpy(buffer, name.c_str(), name.size() + 1);
+  return (int)name.size() + 1;
+}
 int WINAPI PutProp(int, const GUID*, int, const void*, int) { return 0; }
 int WINAPI AddPropertyPage(void*, const QvPropertyPage*) { return 0; }
 
@@ -186,6 +239,13 @@ class Script : public ::testing::Test {
     }
     return out;
   }
+  // The script commands so far other than messages and echoes.
+  std::vector<std::string> Requests() {
+    std::vector<std::string> out;
+    for (const std::string& c : H.commands)
+      if (c.compare(0, 3, "15 ") && c.compare(0, 3, "14 ")) out.push_back(c);
+    return out;
+  }
   std::string LastMessage() {
     std::vector<std::string> all = Messages();
     return all.empty() ? "" : all.back();
@@ -203,6 +263,328 @@ class Script : public ::testing::Test {
   int lineNumber = 0;
   std::string sent;
 };
+
+
+// ------------------------------------------------- channel and host commands
+
+void* const kWindow2 = (void*)0x5002;
+
+// Channel 2 opens beside channel 1 (the host's limit is 4); record2 is
+// its script record.
+class ScriptChannels : public Script {
+ protected:
+  void SetUp() override {
+    Script::SetUp();
+    void* first = H.object;
+    Notify(QVN_CHNLNEW, kWindow2, 2, 0);
+    ASSERT_NE(first, H.object);
+    record2 = record;
+    record2.window = kWindow2;
+    record2.value = H.object;
+    H.object = first;
+  }
+  void TearDown() override {
+    if (module) Notify(QVN_CHNLCLOSE, kWindow2, 2, 0);
+    Script::TearDown();
+  }
+  // One line on channel 2.
+  int Send2(const char* line) {
+    char buffer[2000];
+    snprintf(buffer, sizeof buffer, "%s", line);
+    return Call3("PLScriptSend", W(&record2), W(buffer), (DWORD)++lineNumber);
+  }
+  QvScriptContext record2;
+};
+
+TEST_F(ScriptChannels, ChannelNumbersAreCheckedBeforeTheHostIsAsked) {
+  struct Case {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"@CHANNEL 0", "error: Incorrect channel number 0"},
+      {"@CHANNEL 5", "error: Incorrect channel number 5"},
+      {"@CHANNEL abc", "error: Incorrect channel number 'abc'"},
+      {"@CHANNEL", "error: Missing channel number"},
+      {"@PORTNO 3", "error: Channel 3 does not exist"},
+      {"@CHANNEL {NONE}", "error: Cannot find variable NONE"},
+      {"@CLOSECHAN 1", "error: Unable to close currently active channel: 1"},
+      {"@CLOSECHAN 9", "error: Incorrect channel number 9"},
+      {"@CLOSECHAN x", "error: Incorrect channel number 'x'"},
+  };
+  for (const Case& c : cases) {
+    H.commands.clear();
+    EXPECT_EQ(2, Send(c.line)) << c.line;
+    EXPECT_EQ(std::vector<std::string>({c.message}), Messages()) << c.line;
+    for (const std::string& command : H.commands) EXPECT_EQ("15 1", command.substr(0, 4)) << c.line;
+  }
+}
+
+// The variables, the receive actions and the options go with the script;
+// the channel it left starts afresh with its own system variables.
+TEST_F(ScriptChannels, ChannelMovesTheScriptsStateToTheOtherChannel) {
+  Lines({"@SET {V} = moved", "@SET {N} = 2", "@ONRECEIVE \"MARK\" SET {SEEN} = yes", "@VERBOSE"});
+  H.commands.clear();
+  ASSERT_EQ(2, Send("@CHANNEL {N}"));
+  EXPECT_EQ("9 2", H.commands.at(1));
+  EXPECT_EQ("Switched from channel 1", LastMessage());
+  H.commands.clear();
+  ASSERT_EQ(2, Send2("@SET {X} = {V} + {_CHANNEL} + {_NAME}"));
+  EXPECT_EQ("Variable X set to 'moved2CH2'", LastMessage()) << "verbose went along";
+  EXPECT_EQ(1, Call3("PLScriptReceived", W(&record2), W("A MARK"), 0));
+  EXPECT_EQ(0, Receive("A MARK")) << "the action left channel 1";
+  Send("@VERBOSE");
+  EXPECT_EQ("Variable C set to 1", Run("@SET {C} = {_CHANNEL}"));
+  EXPECT_EQ("error: Cannot find variable V", Run("@SET {C} = {V}"));
+  H.commands.clear();
+  Send2("@SET {C} = {SEEN}");
+  EXPECT_EQ("Variable C set to 'yes'", LastMessage());
+  // A switch the host refuses leaves everything where it was.
+  H.results[9] = 0;
+  H.commands.clear();
+  Send2("@CHANNEL 1");
+  EXPECT_EQ("error: Cannot switch to channel 1", LastMessage());
+  H.commands.clear();
+  Send2("@SET {C} = {V}");
+  EXPECT_EQ("Variable C set to 'moved'", LastMessage());
+}
+
+// The host answers OPENCHAN and CLOSECHAN in the text buffer.
+TEST_F(ScriptChannels, OpenAndCloseFollowTheHostsAnswer) {
+  struct Case {
+    const char* line;
+    int result;
+    const char* answer;
+    const char* message;
+    bool moved;
+  } cases[] = {
+      {"@OPENCHAN MSC 2 A", 1, "2", "Switching to channel 2", true},
+      {"@OPENCHAN other", 1, "1", "error: Active channel 1 unchanged", false},
+      {"@OPENCHAN other", 1, "3", "error: New active channel 3 does not exist", false},
+      {"@OPENCHAN other", 1, "12", "error: New active channel 12 does not exist", false},
+      {"@OPENCHAN other", 1, "other", "error: Channel other opened, but the active channel is not known", false},
+      {"@OPENCHAN other", 0, "2", "error: Unable to open channel other", false},
+      {"@CLOSECHAN 2", 1, "0", "Closed down channel 2", false},
+      {"@CLOSECHAN 2", 1, "1", "Closed down channel 2, switching to channel 1", false},
+      {"@CLOSECHAN 2", 1, "3", "error: New active channel 3 does not exist", false},
+      {"@CLOSECHAN 2", 1, "?", "error: Closed down channel 2, but the active channel is not known", false},
+      {"@CLOSECHAN 2", 0, "1", "error: Cannot close channel 2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Event(1);
+    Lines({"@VERBOSE", "@SET {V} = 1"});
+    H.results = {{63, c.result}, {64, c.result}};
+    H.bufferAnswers = {{63, c.answer}, {64, c.answer}};
+    H.commands.clear();
+    Send(c.line);
+    EXPECT_EQ(c.message, LastMessage());
+    std::string request = H.commands.at(1);
+    EXPECT_EQ(c.line[1] == 'O' ? "63 0 " + std::string(c.line + 10) : "64 0 2", request);
+    H.commands.clear();
+    Send2("@VERBOSE");
+    Send2("@SET {W} = {V}");
+    EXPECT_EQ(c.moved ? "Variable W set to 1" : "error: Cannot find variable V", LastMessage());
+    Event(2);
+    Call2("PLScriptEvent", W(&record2), 2);
+  }
+}
+
+TEST_F(Script, HostCommandsPassTheirArguments) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> commands;  // what the host is asked, messages aside
+    const char* message;                // the last message, "" for none
+  } cases[] = {
+      {"@PRINTER on", {"6 1"}, ""},
+      {"@PRINTER OFF", {"6 0"}, ""},
+      {"@PRINTER yes", {}, "error: No ON or OFF specified"},
+      {"@EXECUTE", {}, "error: Format error"},
+      {"@EXECUTE notepad a.txt", {"60 1 notepad a.txt"}, "'notepad a.txt' executed"},
+      {"@EXECWAIT \"tool x\"", {"62 1 tool x"}, "'tool x' executed"},
+      {"@MACRO night.qvm", {"61 1 night.qvm"}, "'night.qvm' has been run"},
+      {"@BEEP ding.wav", {"29 0 ding.wav"}, ""},
+      {"@CONFIRM Go on?", {"23 0 Go on?"}, ""},
+      {"@NODE B", {"65 0 B"}, "Switched to node B"},
+      {"@CONNECT", {"10 0"}, ""},
+      {"@RELEASE", {"11 0"}, ""},
+      {"@BREAK", {"12 0"}, ""},
+  };
+  for (const Case& c : cases) {
+    Send("@VERBOSE");
+    H.commands.clear();
+    Send(c.line);
+    EXPECT_EQ(c.commands, Requests()) << c.line;
+    EXPECT_EQ(c.message, LastMessage()) << c.line;
+  }
+  H.results = {{60, 0}, {61, 0}, {65, 0}, {66, 0}};
+  EXPECT_EQ("error: Cannot execute 'x y'", Run("@EXECUTE x y"));
+  EXPECT_EQ("error: Cannot run macro 'm'", Run("@MACRO m"));
+  EXPECT_EQ("error: Unable to switch to node A", Run("@NODE A"));
+  EXPECT_EQ("error: Failed to clone active channel", Run("@CLONE {C}"));
+}
+
+TEST_F(Script, CloneStoresTheHostsChannelText) {
+  H.bufferAnswers[66] = "MSC 2 (clone)";
+  Send("@VERBOSE");
+  EXPECT_EQ("Active channel sucessfully cloned", Run("@CLONE {C[2]}"));
+  EXPECT_EQ("66 2048", H.commands.at(1).substr(0, 7));
+  EXPECT_EQ("Variable X set to 'MSC 2 (clone)'", Run("@SET {X} = {C[2]}"));
+  EXPECT_EQ("error: Format error", Run("@CLONE C"));
+}
+
+// COMMENT reports also in quiet mode, substituted when it can be.
+TEST_F(Script, CommentIsReportedEvenQuiet) {
+  Lines({"@SET {USER} = ann", "@QUIET"});
+  H.commands.clear();
+  Lines({"@COMMENT Hello {USER}! done", "@COMMENT   ", "@COMMENT {NONE} here"});
+  EXPECT_EQ(std::vector<std::string>({"Hello ann! done", "error: Cannot find variable NONE", "{NONE} here"}),
+            Messages());
+}
+
+// ------------------------------------------------------ file commands
+
+TEST_F(Script, LogAndTransferCommandsAskTheHost) {
+  char temp[MAX_PATH];
+  ExpandEnvironmentStringsA("%TEMP%\\x.log", temp, sizeof temp);
+  struct Case {
+    const char* line;
+    std::vector<std::string> commands;
+    const char* message;
+  } cases[] = {
+      {"@LOG APPEND %TEMP%\\x.log", {std::string("1 3 ") + temp}, ""},
+      {"@LOG on day.log", {"1 2 day.log"}, "Log file day.log opened"},
+      {"@LOG maybe", {}, "error: No ON, OFF or APPEND specified"},
+      {"@LOG ON", {}, "error: No log file name specified"},
+      {"@LOG OFF", {"1 1"}, "Log file closed"},
+      {"@CLOSE", {"1 1"}, "Log file closed"},
+      {"@SCRIPTLOG APPEND s.log", {"90 3 s.log"}, "Script log file s.log opened"},
+      {"@SCRIPTLOG OFF", {"90 1"}, "Script log file closed"},
+      {"@SENDFILE binary \"a.bin\" text \"b.txt\"", {"57 1 a.bin", "57 0 b.txt"}, "Sent file: b.txt"},
+      {"@SENDFILE \"a.bin\" other", {"57 0 a.bin"}, "error: Format error"},
+      {"@SENDFILE {L}", {"57 0 one.txt", "57 0 two.txt"}, "Sent file: two.txt"},
+      {"@SENDFILE {S}", {"57 0 single.txt"}, "Sent file: single.txt"},
+      {"@SENDFILE {NONE}", {}, "error: Cannot find variable NONE"},
+      {"@TEMPLATE", {}, "error: Missing template file"},
+      {"@TEMPLATE mml.tpl", {"40 0 mml.tpl"}, "Template file 'mml.tpl' loaded"},
+      {"@INCLUDE", {}, "error: Missing file to include"},
+      {"@INCLUDE sub.cmd   ", {"5 0 sub.cmd"}, ""},
+  };
+  Lines({"@SET {L[0]} = one.txt", "@SET {L[1]} = two.txt", "@SET {S} = single.txt"});
+  for (const Case& c : cases) {
+    Send("@VERBOSE");
+    H.commands.clear();
+    Send(c.line);
+    EXPECT_EQ(c.commands, Requests()) << c.line;
+    if (*c.message) EXPECT_EQ(c.message, LastMessage()) << c.line;
+  }
+  H.results = {{1, 0}, {90, 0}, {40, 0}};
+  EXPECT_EQ("error: Cannot open log file a.log", Run("@LOG ON a.log"));
+  EXPECT_EQ("Cannot close log file", Run("@CLOSE"));
+  EXPECT_EQ("error: Cannot open script log file s.log", Run("@SCRIPTLOG ON s.log"));
+  EXPECT_EQ("error: Cannot load template file 't'", Run("@TEMPLATE t"));
+}
+
+// A transfer waits for the text of "_XMODEMWAIT"; without the variable it
+// starts at once.
+TEST_F(Script, XModemWaitsForItsText) {
+  Event(1);
+  H.commands.clear();
+  ASSERT_EQ(2, Send("@XMODEMSEND File.BIN"));
+  EXPECT_TRUE(H.commands.empty());
+  EXPECT_EQ(0, Call1("PLScriptCheck", W(&record)));
+  EXPECT_EQ(0, Receive("SOMETHING ELSE"));
+  EXPECT_EQ(0, Call1("PLScriptCheck", W(&record)));
+  EXPECT_TRUE(H.commands.empty());
+  EXPECT_EQ(1, Receive("  READY FOR TRANSMISSION")) << "the host is to ask the check";
+  EXPECT_EQ(1, Call1("PLScriptCheck", W(&record)));
+  EXPECT_EQ(std::vector<std::string>({"8 0 file.bin"}), H.commands);
+  Receive("READY FOR TRANSMISSION");
+  EXPECT_EQ(0, Call1("PLScriptCheck", W(&record))) << "started once";
+  EXPECT_EQ(1u, H.commands.size());
+  H.commands.clear();
+  Lines({"@UNSET {_XMODEMWAIT}", "@XMODEMRCV in.bin"});
+  EXPECT_EQ("7 0 in.bin", H.commands.at(0));
+  H.results[7] = 0;
+  H.commands.clear();
+  Send("@XMODEMRCV in.bin");
+  EXPECT_EQ(std::vector<std::string>({"error: Cannot transfer file 'in.bin'"}), Messages());
+  H.commands.clear();
+  Send("@XMODEMSEND");
+  EXPECT_EQ(std::vector<std::string>({"error: Format error"}), Messages());
+}
+
+TEST_F(Script, EraseDeletesInTheCommandDirectory) {
+  char temp[MAX_PATH];
+  ExpandEnvironmentStringsA("%TEMP%", temp, sizeof temp);
+  std::string path = std::string(temp) + "\\qvscript-erase.txt";
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_NE(nullptr, file);
+  fclose(file);
+  Send("@VERBOSE");
+  EXPECT_EQ("File '" + path + "' successfully deleted", Run("@ERASE \"qvscript-erase.txt\""));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path.c_str()));
+  Send("@SET {F} = qvscript-erase.txt");
+  EXPECT_EQ("File '" + path + "' not found", Run("@ERASE {F}"));
+  EXPECT_EQ("error: Filename expected", Run("@ERASE \"\""));
+  EXPECT_EQ("error: Format error", Run("@ERASE name"));
+  EXPECT_EQ("error: Cannot find variable NONE", Run("@ERASE {NONE}"));
+}
+
+// Messages and the echo of URL commands never show a password.
+TEST_F(Script, UrlCommandsMaskThePassword) {
+  Send("@VERBOSE");
+  H.commands.clear();
+  Send("@PUTFILE \"\" ftp://ann:se@cret@127.0.0.1:1/x");
+  Send("@GETFILE ftp://ann:se@cret@127.0.0.1:1/x");
+  Send("@GETFILE {NONE} ftp://bob:pw@127.0.0.1:1/x");
+  for (const std::string& command : H.commands) {
+    EXPECT_EQ(std::string::npos, command.find("cret")) << command;
+    EXPECT_EQ(std::string::npos, command.find(":pw@")) << command;
+  }
+  std::vector<std::string> expected = {
+      "error: Filename expected : @PUTFILE \"\" ftp://ann:***@127.0.0.1:1/x",
+      "error: Filename expected : @GETFILE ftp://ann:***@127.0.0.1:1/x",
+      "error: Cannot find variable NONE",
+      "error: Format error : @GETFILE {NONE} ftp://bob:***@127.0.0.1:1/x",
+  };
+  EXPECT_EQ(expected, Messages());
+  EXPECT_EQ("error: URL expected : @PUTFILE a.txt", Run("@PUTFILE a.txt"));
+  EXPECT_EQ("error: Invalid URL : ftp//nowhere", Run("@PUTFILE a.txt ftp//nowhere"));
+}
+
+// The channel browser cancelled: the old value is gone.
+TEST_F(Script, SelectChannelCancelledRemovesTheVariable) {
+  Lines({"@SET {C} = old", "@SET {T} = \"Pick a channel\"", "@VERBOSE"});
+  {
+    DialogAnswerer cancel({}, IDCANCEL);
+    EXPECT_EQ("No channel selected", Run("@SELECTCHAN {C} {T}"));
+  }
+  EXPECT_EQ("error: Cannot find variable C", Run("@SET {X} = {C}"));
+  EXPECT_EQ("error: Cannot find variable NONE", Run("@SELECTCHAN {C} {NONE}"));
+  EXPECT_EQ("error: Format error", Run("@SELECTCHAN C"));
+}
+
+TEST_F(Script, SelectFileStoresTheChosenPath) {
+  std::string folder = NewTestFolder("selectfile");
+  ASSERT_FALSE(folder.empty());
+  std::string path = folder + "\\chosen.cmd";
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_NE(nullptr, file);
+  fclose(file);
+  Send("@VERBOSE");
+  EXPECT_EQ("error: Custom filters must be given as pair values: ';;'",
+            Run("@SELECTFILE {F} \"Pick\" \"" + folder + "\" \";;\""));
+  {
+    DialogAnswerer answer({{IDOK, path}}, IDCANCEL, "Pick one");
+    EXPECT_EQ("Selected file: " + path, Run("@SELECTFILE {F} \"Pick one\" \"" + folder + "\" \"Scripts;*.cmd\""));
+  }
+  EXPECT_EQ("Variable X set to '" + path + "'", Run("@SET {X} = {F}"));
+  {
+    DialogAnswerer cancel({}, IDCANCEL, "Pick one");
+    EXPECT_EQ("No file selected", Run("@SELECTFILE {F} \"Pick one\""));
+  }
+  EXPECT_EQ("error: Cannot find variable F", Run("@SET {X} = {F}")) << "the old choice is gone";
+}
 
 // ------------------------------------------------------------- keywords
 
@@ -474,12 +856,54 @@ TEST_F(Script, LineColours) {
 
 // ---------------------------------------------------------- the engine
 
+// With flag 1 the colouring marks a script line that the check finds wrong.
+TEST_F(Script, LineColoursMarkWrongScriptLines) {
+  struct Case {
+    const char* line;
+    int answer;
+    bool marked;
+  } cases[] = {{"@SET {A} = 1", 0, false}, {"@SET {A} 1", 1, true}, {"@K 24:00:00", 1, true}, {"@GOTO LATER", 0, false}};
+  for (const Case& c : cases) {
+    size_t n = strlen(c.line);
+    std::vector<DWORD> attributes(n + 1, 0);
+    EXPECT_EQ(c.answer, Call4("PLLineAttr2", W(c.line), W(attributes.data()), 0, 1)) << c.line;
+    for (size_t i = 0; i < n; ++i) EXPECT_EQ(c.marked ? 0x20000u : 0u, attributes[i]) << c.line << " at " << i;
+  }
+}
+
+// The menu command checks the active command-file window: its lines are
+// read through the host and the findings go to the message window with
+// their line numbers, the first of the run starting a new list.
+TEST_F(Script, ScriptCheckOfTheActiveCommandFile) {
+  void* const commandWindow = (void*)0x6001;
+  H.fileLines = {"@SET {A} = 1", "EXA:{A};", "\t@WAITFOR OK", "@GOTO END", "@LOOP 0"};
+  Notify(QVN_ACTVCMD, commandWindow, 0, 0);
+  EXPECT_EQ(1, Notify(QVN_COMMAND, commandWindow, 0, H.menus[1].id));
+  EXPECT_EQ(commandWindow, H.readWindow);
+  EXPECT_EQ(std::vector<std::string>({"261 3 Syntax check|Missing slash (/)|@WAITFOR OK",
+                                      "1286 5 Syntax check|Commands inside loop will not be sent|@LOOP 0",
+                                      "1286 4 Syntax check|Label 'END' referenced but not defined|(none)",
+                                      "262 0 Syntax check|1 @ENDLOOP definition(s) missing|(none)"}),
+            H.userMessages);
+  H.userMessages.clear();
+  H.fileLines.clear();
+  EXPECT_EQ(1, Notify(QVN_COMMAND, commandWindow, 0, H.menus[0].id));
+  EXPECT_EQ(std::vector<std::string>({"517 0 Syntax check|No errors found|(none)"}), H.userMessages);
+  // Another kind of window active: nothing to read.
+  H.userMessages.clear();
+  H.readWindow = nullptr;
+  Notify(QVN_ACTVCHNL, kWindow, 1, 0);
+  EXPECT_EQ(1, Notify(QVN_COMMAND, kWindow, 1, H.menus[0].id));
+  EXPECT_EQ(nullptr, H.readWindow);
+  EXPECT_TRUE(H.userMessages.empty());
+}
+
 TEST_F(Script, LinesThatAreNotSent) {
   struct Case {
     const char* line;
     int answer;
   } cases[] = {{"  !@SET {A} = 1", 2}, {"@@ anything", 2}, {"@! note", 2}, {"@FOO", 0},
-               {"@BEEP", 0},           {"ZZZZ;", 0},      {"@QUIET", 2},   {"@CONNECT", 1}};
+               {"@BEEP", 2},           {"ZZZZ;", 0},      {"@QUIET", 2},   {"@CONNECT", 1}};
   for (const Case& c : cases) EXPECT_EQ(c.answer, Send(c.line)) << c.line;
   // The disabled line ran nothing.
   EXPECT_EQ("error: Cannot find variable A", Run("@SET {B} = {A}"));
@@ -543,11 +967,11 @@ TEST_F(Script, OnErrorRunsOncePerErrorAndNotInsideItself) {
   // An error event without ONERROR only sets the error flag.
   Lines({"@ONERROR", "@IFERROR THEN SET {G} = 1"});
   EXPECT_EQ("Variable H set to 1", Run("@SET {H} = {G}"));
-  // A command that cannot run is reported with its line.
-  Lines({"@ONERROR BEEP"});
+  // The handler's own failure is reported: a form run before any was made.
+  Lines({"@ONERROR FORM RUN"});
   H.commands.clear();
   Event(9);
-  EXPECT_EQ("error: Incorrect script command at line " + std::to_string(lineNumber), LastMessage());
+  EXPECT_EQ("error: Cannot run form dialog", LastMessage());
 }
 
 TEST_F(Script, NestedFilesHaveTheirOwnVariables) {
@@ -881,6 +1305,107 @@ TEST_F(Script, GetDay) {
   } else {
     EXPECT_EQ("Variable D set to 'x'", Run(shortList));
   }
+}
+
+// The form as the terminal sees it: the records, then the values the
+// operator leaves in the items landing in the variables.
+TEST_F(Script, FormRecordsAndValues) {
+  Lines({"@VERBOSE", "@SET {N} = 7", "@SET {NAME} = before", "@SET {L[2]} = old", "@SET {S} = \"Hi there\"", "@QUIET"});
+  H.commands.clear();
+  Lines({"@form create Daily {N}", "@FORM TEXT \"Count:\" 1 2 10 3", "@FORM TEXT {S} 1 6 10 3",
+         "@FORM EDITNUMBER {N} 10 10 50", "@FORM EDITNUMBER {M} 10 14 50 -5 5 2", "@FORM EDITTEXT {L[2]} 1 18 30",
+         "@FORM EDITTEXT {NAME} 1 22 30", "@FORM GETCHANNEL {CH} 1 26 30"});
+  ASSERT_EQ(std::vector<std::string>({"70 0 Daily 7", "74 0 Count:", "74 0 Hi there", "73 0", "73 0", "72 0",
+                                      "72 0", "75 0"}),
+            H.commands);
+  ASSERT_EQ(7u, H.controls.size());
+  auto words = [](std::vector<DWORD> w) {
+    w[4] = 0;
+    return w;
+  };
+  EXPECT_EQ(std::vector<DWORD>({1, 2, 10, 3, 0, 0, 0, 0}), words(H.controls[0]));
+  EXPECT_EQ(std::vector<DWORD>({10, 10, 50, 0, 0, 0x80000000u, 0x7FFFFFFF, 1}), words(H.controls[2]));
+  EXPECT_EQ(std::vector<DWORD>({10, 14, 50, 0, 0, (DWORD)-5, 5, 2}), words(H.controls[3]));
+  EXPECT_EQ(std::vector<DWORD>({1, 18, 30, 0, 0, 0, 0, 1999}), words(H.controls[4]));
+  EXPECT_EQ(std::vector<DWORD>({1, 26, 30, 0, 0, 0, 0, 1999}), words(H.controls[6]));
+  long* n = (long*)(DWORD_PTR)H.controls[2][4];
+  char* element = (char*)(DWORD_PTR)H.controls[4][4];
+  char* name = (char*)(DWORD_PTR)H.controls[5][4];
+  long* channel = (long*)(DWORD_PTR)H.controls[6][4];
+  EXPECT_EQ(7, *n) << "the number field offers the variable's value";
+  EXPECT_STREQ("old", element);
+  EXPECT_STREQ("before", name);
+  H.onRun = [&] {
+    *n = 12;
+    strcpy(element, "first");
+    // The terminal stores up to 1999 characters.
+    memset(name, 'x', 1999);
+    name[1999] = 0;
+    *channel = 3;
+  };
+  Lines({"@FORM RUN"});
+  EXPECT_EQ("Variable N set to 12", Run("@SET {N} = {N}"));
+  EXPECT_EQ("Variable L[2] set to 'first'", Run("@SET {L[2]} = {L[2]}"));
+  EXPECT_EQ("Variable CH set to 3", Run("@SET {CH} = {CH}"));
+  EXPECT_EQ("Variable X set to 1999", Run("@LENGTH {NAME} {X}"));
+  EXPECT_EQ("Variable M set to 0", Run("@SET {M} = {M}"));
+  // The items went with RUN: a second RUN copies nothing back.
+  H.onRun = nullptr;
+  Lines({"@SET {N} = 1", "@FORM RUN"});
+  EXPECT_EQ("Variable N set to 1", Run("@SET {N} = {N}"));
+}
+
+TEST_F(Script, FormErrors) {
+  struct Case {
+    const char* line;
+    int formAnswer;
+    const char* message;
+    const char* command;  // the last script command before the message
+  } cases[] = {
+      {"@FORM CREATEX Title", 1, "error: Incorrect @FORM sub command", nullptr},
+      {"@FORM", 1, "error: Incorrect @FORM sub command", nullptr},
+      {"@FORM CREATE \"\"", 1, "", "70 0 Transmitting"},
+      {"@FORM CREATE", 1, "", "70 0 Transmitting"},
+      {"@FORM RUN", 0, "error: Cannot run form dialog", "71 0"},
+      {"@FORM TEXT \"open 1 2 3 4", 1, "error: Missing text", nullptr},
+      {"@FORM TEXT 1 2 3 4", 1, "error: Missing text", nullptr},
+      {"@FORM TEXT {NOSUCH} 1 2 3 4", 1, "error: Cannot find variable NOSUCH", nullptr},
+      {"@FORM TEXT \"a\" 1 2 3", 1, "error: Missing number", nullptr},
+      {"@FORM TEXT \"a\" 1 2 3 4", 0,
+       "error: FORM dialogue out of memory, to much data/controls (TEXT, EDITTEXT, EDITNUMBER)", "74 0 a"},
+      {"@FORM EDITTEXT 1 2 3", 1, "error: Missing variable", nullptr},
+      {"@FORM EDITTEXT {A} 1 x 3", 1, "error: Incorrect number 'x'", nullptr},
+      {"@FORM EDITNUMBER {A} 1 2 3 4 5 z", 1, "error: Incorrect number 'z'", nullptr},
+      {"@FORM GETCHANNEL {A} 1 2 3", 0,
+       "error: FORM dialogue out of memory, to much data/controls (TEXT, EDITTEXT, EDITNUMBER)", "75 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    H.formAnswer = c.formAnswer;
+    H.commands.clear();
+    ASSERT_EQ(2, Send(c.line));
+    std::vector<std::string> messages = Messages();
+    EXPECT_EQ(c.message, messages.empty() ? "" : messages.back());
+    std::string last;
+    for (const std::string& command : H.commands)
+      if (command.compare(0, 3, "15 ")) last = command;
+    EXPECT_EQ(c.command ? c.command : "", last);
+  }
+  // The end of the file that made the form takes its items: a later RUN
+  // does not let the terminal run that form into their freed buffers.
+  H.formAnswer = 1;
+  for (int end : {2, 6}) {
+    SCOPED_TRACE(end);
+    Event(end == 2 ? 1 : 5);
+    Lines({"@FORM CREATE x", "@FORM EDITTEXT {A} 1 2 3"});
+    Event(end);
+    H.commands.clear();
+    Lines({"@FORM RUN"});
+    EXPECT_EQ(std::vector<std::string>({"15 1 Cannot run form dialog"}), H.commands);
+  }
+  // FORM does not run in restricted lines.
+  record.kind = 3;
+  EXPECT_EQ(0, Send("@FORM CREATE x"));
 }
 
 TEST_F(Script, AskTakesTheHostsAnswer) {

@@ -12,8 +12,6 @@ const char* const ItemNames[LV_ITEM_COUNT] = {"Information", "Database", "Docume
                                               "FirstFound", "NextFound", "Transfer"};
 const DWORD ShortWait = 200, DatabaseWait = 400, FetchWait = 10000, LongestFetch = 60000;
 
-HINSTANCE Module = nullptr;
-
 // What the module's driver objects share: one DDE instance and one
 // conversation with the viewer.
 struct TShared {
@@ -127,8 +125,6 @@ const char* CommonCategoryName(DWORD category) {
   }
   return nullptr;
 }
-
-bool BreaksCommand(const char* value) { return value && strpbrk(value, ")]\""); }
 
 TLVDDE::TLVDDE(HWND hidden) : hidden(hidden) {}
 TLVDDE::~TLVDDE() {}
@@ -362,7 +358,7 @@ int TBrowse::Fetch(const DriverFetchRecord& record) {
   return done && IsFile(record.destination) ? BRWS_OK : BRWS_FAILED;
 }
 
-int TBrowse::Message(UINT message, WPARAM wParam, LRESULT* result) {
+int TBrowse::Message(UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
   if (message != WM_TIMER) return 0;
   switch (wParam) {
     case LV_TIMER_OPEN:
@@ -472,51 +468,14 @@ void TBrowse::Done() {
   if (Shared.current == this) Shared.current = Shared.live.empty() ? nullptr : Shared.live.back();
 }
 
-// The entry points.
-
-extern "C" int WINAPI BRWSGetInfo(BrowserInfoRecord* info) { return BrwsFillInfo(info, DriverIdentity, Module); }
-
-extern "C" void* WINAPI BRWSInit(const BrowserInitRecord* init) {
-  if (!init || init->size < sizeof *init) return nullptr;
-  TBrowse* browse = NewBrowse(*init);
+TBrwsDriver* NewDriver(const BrowserInitRecord& init) {
+  TBrowse* browse = NewBrowse(init);
   // Once the object is whole: opening asks the viewer's own ways.
   browse->Begin();
   return browse;
 }
 
-extern "C" int WINAPI BRWSDone(void* handle) {
-  TBrowse* browse = (TBrowse*)handle;
-  if (!browse) return 0;
-  browse->Done();
-  delete browse;
-  return 1;
-}
-
-extern "C" int WINAPI BRWSConfig(void* handle, int operation, void* buffer, unsigned size) {
-  return handle ? ((TBrowse*)handle)->Config(operation, buffer, size) : BRWS_INVALID;
-}
-
-extern "C" int WINAPI BRWSActivate(void* handle, int type) {
-  return handle ? ((TBrowse*)handle)->Activate(type) : BRWS_INVALID;
-}
-
-extern "C" int WINAPI BRWSRequest(void* handle, const DriverRequestRecord* request) {
-  return handle && request ? ((TBrowse*)handle)->Request(*request) : BRWS_INVALID;
-}
-
-extern "C" int WINAPI BRWSMessage(void* handle, UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
-  return handle ? ((TBrowse*)handle)->Message(message, wParam, result) : 0;
-}
-
-extern "C" int WINAPI BRWSFetch(void* handle, const DriverFetchRecord* fetch) {
-  return handle && fetch ? ((TBrowse*)handle)->Fetch(*fetch) : BRWS_INVALID;
-}
-
-extern "C" int WINAPI BRWSCanClose(void* handle) { return handle ? ((TBrowse*)handle)->CanClose() : 1; }
-extern "C" int WINAPI BRWSAddPropPages(void*, HWND, void*, HANDLE) { return 0; }
-extern "C" int WINAPI BRWSDelPropPages(void*, HWND, void*, HANDLE) { return 0; }
-
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
-  if (reason == DLL_PROCESS_ATTACH) Module = instance;
+  if (reason == DLL_PROCESS_ATTACH) DriverInstance = instance;
   return TRUE;
 }

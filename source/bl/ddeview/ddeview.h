@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "brws.h"
+#include "brwsdriver.h"
 
 // The data items of the conversation, by index.
 enum {
@@ -71,20 +71,19 @@ struct TPendingRequest {
   DWORD category;
 };
 
-class TBrowse : public TLVDDE {
+class TBrowse : public TLVDDE, public TBrwsDriver {
  public:
   TBrowse(const TViewerKind& kind, const BrowserInitRecord& init);
   ~TBrowse() override;
   HDDEDATA Event(int item, HDDEDATA data) override;
 
   void Begin() { OpenConversation(); }
-  int Config(int operation, void* buffer, unsigned size);
-  int Request(const DriverRequestRecord& request);
-  int Fetch(const DriverFetchRecord& fetch);
-  int Message(UINT message, WPARAM wParam, LRESULT* result);
-  bool CanClose() const { return state != LV_STARTING; }
-  void Done();
-  virtual int Activate(int type) = 0;
+  int Config(int operation, void* buffer, unsigned size) override;
+  int Request(const DriverRequestRecord& request) override;
+  int Fetch(const DriverFetchRecord& fetch) override;
+  int Message(UINT message, WPARAM wParam, LPARAM, LRESULT* result) override;
+  int CanClose() override { return state != LV_STARTING; }
+  void Done() override;
 
   static HDDEDATA CALLBACK FetchCallBack(UINT type, UINT format, HCONV conversation, HSZ first, HSZ second,
                                          HDDEDATA data, ULONG_PTR data1, ULONG_PTR data2);
@@ -131,10 +130,7 @@ class TBrowse : public TLVDDE {
 
 // Each driver module makes its objects and names itself.
 TBrowse* NewBrowse(const BrowserInitRecord& init);
-extern const BrwsIdentity DriverIdentity;
 
 // The category names both viewers know (6 to 12); null for the others.
 const char* CommonCategoryName(DWORD category);
 
-// True when a value would end a viewer command or a quoted switch.
-bool BreaksCommand(const char* value);

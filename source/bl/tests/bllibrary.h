@@ -36,7 +36,7 @@ struct TLibrary {
   decltype(&BLFetch) Fetch = nullptr;
   decltype(&BLGetCurrentBook) CurrentBook = nullptr;
   TLibrary() {
-    module = LoadLibraryA((BinFolder() + "bl\\shelfcore.dll").c_str());
+    module = LoadLibraryA((BinFolder() + "shelfcore.dll").c_str());
     if (!module) return;
     // Bound by ordinal, as callers may.
     StartUp = (decltype(StartUp))GetProcAddress(module, MAKEINTRESOURCEA(2));

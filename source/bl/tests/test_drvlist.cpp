@@ -14,7 +14,7 @@ TEST(DriverList, ListsUsableDriversOnly) {
   char path[MAX_PATH] = "";
   GetModuleFileNameA(nullptr, path, sizeof path);
   std::string folder = path;
-  folder = folder.substr(0, folder.find_last_of('\\') + 1) + "bl\\";
+  folder = folder.substr(0, folder.find_last_of('\\') + 1);
   TLibList list;
   list.Build(folder);
   std::set<std::string> names;

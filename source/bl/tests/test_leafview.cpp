@@ -45,7 +45,12 @@ TEST_F(Leafview, ConversationAdviseLoopsAndTheViewersDatabase) {
       "connect", "advise FirstFound", "advise Database",
       "advise Transfer", "request Information", "request Database", "unadvise FirstFound", "unadvise Database",
       "unadvise Transfer", "disconnect"};
-  EXPECT_EQ(expected, log.Lines());
+  // A transaction the viewer answers late is sent again: a repeat is one.
+  std::vector<std::string> lines;
+  for (const std::string& line : log.Lines())
+    if (lines.empty() || line != lines.back() || (line.rfind("request ", 0) && line.rfind("advise ", 0)))
+      lines.push_back(line);
+  EXPECT_EQ(expected, lines);
 }
 
 TEST_F(Leafview, TheViewersDatabaseIsTheBook) {
@@ -294,7 +299,7 @@ TEST_F(Leafview, ViewerNotRunningIsStartedWithTheRequest) {
     const char* what;
     int place;
   } rows[] = {{"the application path key", Key}, {"WIN.INI's folder", Ini}, {"beside the library", BesideLibrary}};
-  std::string beside = BinFolder() + "bl\\wlv.exe";
+  std::string beside = BinFolder() + "wlv.exe";
   for (const Row& row : rows) {
     log.Clear();
     places.Clear();
@@ -319,7 +324,7 @@ TEST_F(Leafview, ViewerNotRunningIsStartedWithTheRequest) {
     EXPECT_EQ(1u, log.With("start").size()) << row.what;
     if (row.place == BesideLibrary) {
       // Run in the library's folder, named without its last backslash.
-      EXPECT_TRUE(log.Has("folder " + BinFolder() + "bl")) << log.With("folder")[0];
+      EXPECT_TRUE(log.Has("folder " + BinFolder().substr(0, BinFolder().size() - 1))) << log.With("folder")[0];
     }
     CloseViewers(Window);
     if (row.place == BesideLibrary) DeleteFileA(beside.c_str());

@@ -19,7 +19,7 @@ namespace {
 // The test holds the driver module too, so that its record outlives the
 // library's unloading of it.
 TdRecord* Driver() {
-  static HMODULE module = LoadLibraryA((BinFolder() + "bl\\bltest.brs").c_str());
+  static HMODULE module = LoadLibraryA((BinFolder() + "bltest.brs").c_str());
   TDSTATE state = module ? (TDSTATE)GetProcAddress(module, "TdState") : nullptr;
   return state ? state() : nullptr;
 }
@@ -28,7 +28,7 @@ class Shelfcore : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(NCStartup(NC_VERSION, 0));
-    ASSERT_TRUE(Library().module) << "bl\\shelfcore.dll not loaded: " << GetLastError();
+    ASSERT_TRUE(Library().module) << "shelfcore.dll not loaded: " << GetLastError();
     ASSERT_TRUE(Library().StartUp && Library().Request && Library().CurrentBook);
   }
   void TearDown() override { NCShutDown(); }
@@ -58,7 +58,7 @@ TEST_F(Shelfcore, StartUpWithoutRecordLoadsNoDriver) {
 
 TEST_F(Shelfcore, DriversThatAreRefusedGiveElevenAndStartUpStillSucceeds) {
   // A text file named like a driver.
-  std::string fake = BinFolder() + "bl\\notdrv.brs";
+  std::string fake = BinFolder() + "notdrv.brs";
   HANDLE file = CreateFileA(fake.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, file);
   DWORD written;
@@ -73,7 +73,7 @@ TEST_F(Shelfcore, DriversThatAreRefusedGiveElevenAndStartUpStillSucceeds) {
       {"another interface version", "blbadver.brs"},
       {"the refusal flag", "blrefused.brs"},
       {"an entry point missing", "blpartial.brs"},
-      {"a path instead of a file name", "..\\bl\\bltest.brs"},
+      {"a path instead of a file name", "..\\bin\\bltest.brs"},
   };
   for (const Row& row : rows) {
     TChannel c(row.driver);

@@ -45,7 +45,7 @@ struct TDriver {
   BRWSCANCLOSE canClose;
   BRWSADDPAGES addPages;
   explicit TDriver(const char* file) {
-    module = LoadLibraryA((BinFolder() + "bl\\" + file).c_str());
+    module = LoadLibraryA((BinFolder() + file).c_str());
     getInfo = (BRWSGETINFO)GetProcAddress(module, "BRWSGetInfo");
     init = (BRWSINIT)GetProcAddress(module, "BRWSInit");
     done = (BRWSDONE)GetProcAddress(module, "BRWSDone");

@@ -105,8 +105,10 @@ void CloseViewers(const char* windowClass) {
 HDDEDATA CALLBACK ProbeCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) { return nullptr; }
 
 // A stand-in started by the test; it is running (and registered, unless
-// it serves no DDE) when Start returns true.
-bool StartViewer(const char* program, const char* windowClass, const TViewerLog& log, bool registers = true) {
+// it serves no DDE) when Start returns true. The service (else the one of
+// the window's viewer) is reached on the topic.
+bool StartViewer(const char* program, const char* windowClass, const TViewerLog& log, bool registers = true,
+                 const char* service = nullptr, const char* topic = "Browser") {
   size_t registered = log.With("registered").size();
   std::string command = "\"" + ViewerFolder() + "\\" + program + "\"";
   STARTUPINFOA start = {sizeof start};
@@ -122,15 +124,16 @@ bool StartViewer(const char* program, const char* windowClass, const TViewerLog&
     // test's own shows that it is.
     DWORD instance = 0;
     if (DdeInitializeA(&instance, ProbeCallback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) return false;
-    HSZ service = DdeCreateStringHandleA(instance, windowClass[0] == 'W' ? "Leafview" : "Quillon", CP_WINANSI);
-    HSZ topic = DdeCreateStringHandleA(instance, "Browser", CP_WINANSI);
+    if (!service) service = windowClass[0] == 'W' ? "Leafview" : "Quillon";
+    HSZ serviceName = DdeCreateStringHandleA(instance, service, CP_WINANSI);
+    HSZ topicName = DdeCreateStringHandleA(instance, topic, CP_WINANSI);
     bool reached = PumpUntil([&] {
-      HCONV conversation = DdeConnect(instance, service, topic, nullptr);
+      HCONV conversation = DdeConnect(instance, serviceName, topicName, nullptr);
       if (conversation) DdeDisconnect(conversation);
       return conversation != nullptr;
     }, 20000);
-    DdeFreeStringHandle(instance, service);
-    DdeFreeStringHandle(instance, topic);
+    DdeFreeStringHandle(instance, serviceName);
+    DdeFreeStringHandle(instance, topicName);
     DdeUninitialize(instance);
     return reached;
   }
@@ -208,7 +211,7 @@ class ViewerDriver : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(NCStartup(NC_VERSION, 0));
-    ASSERT_TRUE(Library().module) << "bl\\shelfcore.dll not loaded: " << GetLastError();
+    ASSERT_TRUE(Library().module) << "shelfcore.dll not loaded: " << GetLastError();
   }
   void TearDown() override { NCShutDown(); }
 };

@@ -155,3 +155,22 @@ bool BrwsSettingsBook(BRWSGETPROP getProp, void* channel, const char* key, char*
 
 // The same lookup over a settings text in hand.
 bool BrwsFindBook(const char* text, const char* key, char* destination, unsigned size);
+
+// Context help of a control on a driver's or the library's page: the
+// control's topic as a pop-up from the help file, unless F1 is held down
+// without Shift or the control has none. True when help was opened.
+bool BrwsControlHelp(const HELPINFO* info, const char* helpFile);
+
+// True when a value would end a viewer command, a script or a quoted
+// switch it is put into: a closing bracket or a quote.
+bool BreaksCommand(const char* value);
+
+// A driver's own page from its dialog template, added with the library's
+// page-adding function under the library's page (position) of the channel
+// property sheet: the added page, or null.
+HANDLE BrwsAddPage(HWND sheet, void* addPage, HANDLE position, HINSTANCE module, LPCSTR pageTemplate,
+                   DLGPROC procedure, LPARAM parameter, const char* title, const char* description);
+
+// The page removed again with the page-removing function and forgotten;
+// false when there was none.
+bool BrwsDeletePage(HWND sheet, void* deletePage, HANDLE& page);

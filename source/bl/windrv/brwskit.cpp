@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cfgvault.h"
+#include "helpcall.h"
 
 int BrwsFillInfo(BrowserInfoRecord* info, const BrwsIdentity& identity, HINSTANCE module) {
   if (!info || info->size < sizeof(BrowserInfoRecord)) return 0;
@@ -21,6 +22,8 @@ int BrwsFillInfo(BrowserInfoRecord* info, const BrwsIdentity& identity, HINSTANC
   info->vendor = "Norvalis AB";
   return 1;
 }
+
+bool BreaksCommand(const char* value) { return value && strpbrk(value, ")]\""); }
 
 bool BrwsFindBook(const char* text, const char* key, char* destination, unsigned size) {
   if (!text || !key || !destination) return false;
@@ -46,4 +49,34 @@ bool BrwsSettingsBook(BRWSGETPROP getProp, void* channel, const char* key, char*
   std::string text(length + 1, '\0');
   if (!getProp(channel, &GUID_NC_BROWSER_DATA, 0, &text[0], length)) return false;
   return BrwsFindBook(text.c_str(), key, destination, size);
+}
+
+bool BrwsControlHelp(const HELPINFO* info, const char* helpFile) {
+  if (!info || info->iContextType != HELPINFO_WINDOW || info->dwContextId == (DWORD)-1) return false;
+  if ((GetKeyState(VK_F1) & 0x8000) && !(GetKeyState(VK_SHIFT) & 0x8000)) return false;
+  CallPxHelp((HWND)info->hItemHandle, helpFile, HELP_CONTEXTPOPUP, info->dwContextId);
+  return true;
+}
+
+HANDLE BrwsAddPage(HWND sheet, void* addPage, HANDLE position, HINSTANCE module, LPCSTR pageTemplate,
+                   DLGPROC procedure, LPARAM parameter, const char* title, const char* description) {
+  if (!addPage) return nullptr;
+  PropertyPageRecord record = {};
+  record.size = sizeof record;
+  record.instance = module;
+  record.pageTemplate = pageTemplate;
+  record.procedure = procedure;
+  record.parameter = parameter;
+  record.title = title;
+  record.description = description;
+  record.parent = position;
+  record.after = (HANDLE)0xFFFF0002;  // after the last entry
+  return ((HANDLE(WINAPI*)(HWND, const PropertyPageRecord*))addPage)(sheet, &record);
+}
+
+bool BrwsDeletePage(HWND sheet, void* deletePage, HANDLE& page) {
+  if (!page || !deletePage) return false;
+  ((int(WINAPI*)(HWND, HANDLE))deletePage)(sheet, page);
+  page = nullptr;
+  return true;
 }

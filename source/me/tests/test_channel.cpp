@@ -4,6 +4,7 @@
 // channels side by side and the module's errors.
 #include "mmltest.h"
 #include "pxtest_handles.h"
+#include "receiver.h"  // the read unit
 
 #include <tlhelp32.h>
 
@@ -453,17 +454,18 @@ TEST_F(Channel, ReceivedLinesAndAnswers) {
   EXPECT_LT(mark - codes.begin(), state - codes.begin());
 }
 
-// Reads of 255 characters cut the answer wherever it falls. Lines of 98
-// bytes with their line end (98 and 255 share no factor) put those cuts at
-// every place of a line over the answer, also between a character and the
-// backspace that takes it back, and next to a control character the piece
-// drops: every line still arrives whole and in order.
+// Reads cut the answer wherever it falls: the reads of a whole unit, and
+// those the socket cuts shorter. Lines of 97 bytes with their line end (97
+// and the read unit share no factor) over as many lines as the unit has
+// bytes put the unit's cuts at every place of a line, also between a
+// character and the backspace that takes it back, and next to a control
+// character the piece drops: every line still arrives whole and in order.
 TEST_F(Channel, LinesCutByReadsAnywhereArriveWhole) {
   std::vector<std::string> sent, expected;
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < TReceiver::RECEIVE_UNIT; ++i) {
     char head[16];
-    snprintf(head, sizeof head, "R%03d ", i);
-    std::string fill(96 - 5 - 3, (char)('a' + i % 26));
+    snprintf(head, sizeof head, "R%05d ", i);
+    std::string fill(95 - 7 - 3, (char)('a' + i % 26));
     size_t at = (size_t)(i * 7) % fill.size();
     sent.push_back(head + fill.substr(0, at) + "X\b\x07" + fill.substr(at));
     expected.push_back(head + fill);

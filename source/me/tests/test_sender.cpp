@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "mmlint.h"
 #include "source.h"
@@ -209,15 +210,24 @@ TEST(Receiver, CharacterSetsEachWay) {
   EXPECT_EQ('\t', receiver.ToExchange('\t'));
 }
 
-TEST(Receiver, TheBufferHoldsOneLineOfText) {
-  std::string text(400, 'x');
+TEST(Receiver, TheBufferHoldsOneReadUnit) {
+  const int unit = TReceiver::RECEIVE_UNIT;
+  std::string text((size_t)unit + 400, 'x');
   TReceiver receiver;
   EXPECT_TRUE(receiver.Empty());
   receiver.Take(text.data(), (int)text.size());
-  EXPECT_EQ(MML_LINE_SIZE - 1, receiver.ChunkLength());
+  EXPECT_EQ(unit, receiver.ChunkLength());
+  EXPECT_EQ(0, receiver.Chunk()[unit]);
   receiver.ChunkDone();
   EXPECT_TRUE(receiver.Empty());
   EXPECT_STREQ("", receiver.Chunk());
+
+  // A read into the buffer's own room is translated where it lies.
+  TReceiver direct;
+  const char read[] = "AB\x81" "C\x81\x81\x81\x81" "D";
+  memcpy(direct.ReadRoom(), read, sizeof read - 1);
+  direct.Received((int)sizeof read - 1);
+  EXPECT_EQ(std::string("AB\xfc" "C\xfc\xfc\xfc\xfc" "D"), std::string(direct.Chunk(), (size_t)direct.ChunkLength()));
 
   // Text handed back goes behind what waits, as far as there is room.
   struct {
@@ -226,8 +236,8 @@ TEST(Receiver, TheBufferHoldsOneLineOfText) {
   } cases[] = {
       {"into an empty buffer", 0, 10, 10},
       {"behind waiting text", 100, 50, 150},
-      {"cut at the end", 200, 100, MML_LINE_SIZE - 1},
-      {"a full buffer takes nothing", MML_LINE_SIZE - 1, 5, MML_LINE_SIZE - 1},
+      {"cut at the end", unit - 100, 200, unit},
+      {"a full buffer takes nothing", unit, 5, unit},
   };
   for (const auto& row : cases) {
     TReceiver receiver;
@@ -292,6 +302,66 @@ TEST(Receiver, StringLists) {
   receiver.ClearLists();
   receiver.KeyLists();
   EXPECT_FALSE(receiver.EndsWithPrompt("<", 1, 0)) << "no target, no prompts";
+}
+
+// The list checks of a line look once at whether any list may hold it:
+// every answer agrees with the list's block compared text by text, for
+// every list, also after the lists change.
+TEST(Receiver, TheJoinedListKeysAgreeWithEachBlock) {
+  static const char executed[] = "EXECUTED\0DONE\0";
+  static const char rejected[] = "NOT ACCEPTED\0UNKNOWN COMMAND\0E\0";
+  static const char busy[] = "FUNCTION BUSY\0";
+  static const char longer[] = "A TEXT LONGER THAN EVERY OTHER OF THE LISTS\0";
+  const char* lines[] = {
+      "EXECUTED", "  \tDONE", "DONE ", "NOT DONE", "", " ", "E", " E", "\tE", "NOT ACCEPTED", "NOT ACCEPTEDD",
+      "UNKNOWN COMMAND", "FUNCTION BUSY", "FUNCTION BUS", "A TEXT LONGER THAN EVERY OTHER OF THE LISTS",
+      "A TEXT LONGER THAN EVERY OTHER OF THE LISTSS", "0000001  BULK DATA  ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDE",
+  };
+  struct {
+    const char* name;
+    std::vector<std::pair<int, const char*>> lists;
+  } rounds[] = {
+      {"three lists", {{TRG_LIST_EXECUTED, executed}, {TRG_LIST_REJECTED, rejected}, {TRG_LIST_BUSY, busy}}},
+      {"the lists change", {{TRG_LIST_BUSY, longer}, {TRG_LIST_PRINTOUT_END, executed}}},
+      {"no lists", {}},
+  };
+  TReceiver receiver;
+  for (const auto& round : rounds) {
+    receiver.ClearLists();
+    for (const auto& list : round.lists) receiver.SetList(list.first, list.second);
+    receiver.KeyLists();
+    for (const char* line : lines) {
+      int length = (int)strlen(line);
+      TReceiver::TListLine listLine = receiver.ListLine(line, length);
+      for (int n = 1; n <= TReceiver::LIST_COUNT; ++n) {
+        const char* expected = FindListText(line, length, receiver.List(n), BLANKS_SPACES_AND_TABS);
+        EXPECT_EQ(expected, receiver.ListTextOf(n, line, length)) << round.name << ", list " << n << ": " << line;
+        EXPECT_EQ(expected, receiver.ListTextOf(n, listLine)) << round.name << ", list " << n << ": " << line;
+      }
+    }
+  }
+}
+
+// The prompt check keeps the command of the last line that was none: a
+// command is copied once, and a new one (or none after a reset) replaces it.
+TEST(Receiver, ThePromptRemembersTheLatestCommand) {
+  TSender sender;
+  TPrompt prompt;
+  auto remember = [&] { prompt.Remember(sender.LastCommand(), sender.CommandVersion()); };
+  sender.RememberCommand("  alcap;  ");
+  remember();
+  EXPECT_STREQ("  ALCAP;  ", prompt.Remembered());
+  EXPECT_EQ(std::string("ALCAP;"), std::string(sender.TrimmedCommand(), sender.TrimmedCommandLength()));
+  sender.RememberCommand("caclp;");
+  remember();
+  EXPECT_STREQ("CACLP;", prompt.Remembered());
+  sender.RememberCommand("caclp;");
+  remember();
+  EXPECT_STREQ("CACLP;", prompt.Remembered()) << "the same command sent again";
+  sender.Reset();
+  remember();
+  EXPECT_STREQ("", prompt.Remembered());
+  EXPECT_EQ(0u, sender.TrimmedCommandLength());
 }
 
 // The line builder keeps the raw text and the piece, and what it gathers
@@ -362,6 +432,121 @@ TEST(Receiver, TheLineBuilderKnowsWhatItsPieceHolds) {
     EXPECT_EQ(255, line.counted) << (*head ? "own piece" : "raw piece");
     EXPECT_EQ(text.data() + 255, at) << (*head ? "own piece" : "raw piece");
     EXPECT_EQ(std::string(*head ? 254 : 255, 'Q'), line.Piece());
+  }
+}
+
+// The builder takes four characters a step while none is a control
+// character: what it builds is what taking one character at a time builds,
+// whatever the text's alignment, its runs and where a call ends.
+TEST(Receiver, TheLineBuilderAgreesWithOneCharacterAtATime) {
+  struct TExpected {
+    std::string raw, piece;
+    int rawTextLength = 0, counted = 0;
+    unsigned facts = 0;
+    bool exact = true, markSeen = false, own = false;
+    // One character; false where the builder stops before it.
+    bool Take(unsigned char c, int mark) {
+      if (counted >= MML_LINE_SIZE - 1 || (int)raw.size() >= MML_LINE_SIZE - 1 || c == '\r') return false;
+      if (rawTextLength == (int)raw.size() && c != 0) ++rawTextLength;
+      raw += (char)c;
+      if (c >= 32) {
+        piece += (char)c;
+        ++counted;
+        if (c == ';') facts |= TLineBuilder::FACT_SEMICOLON;
+        if (c != ' ') facts |= TLineBuilder::FACT_NOT_BLANK;
+        if (c < 128 && isalnum(c)) facts |= TLineBuilder::FACT_ASCII_LETTER_OR_DIGIT;
+        if (c >= 128) facts |= TLineBuilder::FACT_HIGH;
+        return true;
+      }
+      own = true;
+      if ((int)c == mark) markSeen = true;
+      if (c == 8) {
+        if (!piece.empty()) {
+          piece.erase(piece.size() - 1);
+          --counted;
+          exact = false;
+        }
+      } else {
+        ++counted;
+      }
+      return true;
+    }
+  };
+  const char set[] = "AAaa99    ;;;;----\xe9\x81\x01\x08\x04\r\n\t";
+  unsigned seed = 4711;
+  auto next = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  std::vector<char> buffer(600);
+  for (int round = 0; round < 4000; ++round) {
+    // Mostly long runs of one kind of character, so that words hold them.
+    std::string text;
+    unsigned length = next(320);
+    while (text.size() < length) {
+      char c = set[next(sizeof set - 1)];
+      text.append(next(3) ? 1 + next(12) : 1, c);
+    }
+    int mark = next(2) ? 4 : -1;
+    size_t offset = next(4);
+    memcpy(buffer.data() + offset, text.data(), text.size());
+    const char* begin = buffer.data() + offset;
+    const char* end = begin + text.size();
+
+    TLineBuilder line;
+    line.Clear();
+    TExpected expected;
+    size_t taken = 0;
+    while (taken < text.size() && expected.Take((unsigned char)text[taken], mark)) ++taken;
+    // In parts cut anywhere, as reads cut the text.
+    const char* at = begin;
+    while (at < end) {
+      const char* cut = at + 1 + next((unsigned)(end - at));
+      const char* stopped = line.Append(at, cut, mark);
+      at = stopped;
+      if (stopped < cut) break;
+    }
+    std::string name = "round " + std::to_string(round);
+    ASSERT_EQ(taken, (size_t)(at - begin)) << name;
+    ASSERT_EQ(expected.raw, std::string(line.raw, (size_t)line.rawLength)) << name;
+    ASSERT_EQ(0, line.raw[line.rawLength]) << name;
+    ASSERT_EQ(expected.piece, std::string(line.Piece(), (size_t)line.pieceLength)) << name;
+    ASSERT_EQ(0, line.Piece()[line.pieceLength]) << name;
+    ASSERT_EQ(expected.rawTextLength, line.rawTextLength) << name;
+    ASSERT_EQ(expected.counted, line.counted) << name;
+    ASSERT_EQ(expected.facts, line.facts) << name;
+    ASSERT_EQ(expected.exact, line.factsExact) << name;
+    ASSERT_EQ(expected.markSeen, line.markSeen) << name;
+    ASSERT_EQ(!expected.own, line.PieceIsRaw()) << name;
+  }
+}
+
+// A carriage return ends the line: the builder stops before it, having
+// taken what came first, and leaves it to the caller.
+TEST(Receiver, TheLineBuilderStopsAtAReturn) {
+  const std::string full(255, 'Q');
+  struct Row {
+    const char* name;
+    std::string text;
+    size_t taken;  // characters taken before it stopped
+    std::string raw;
+    const char* piece;
+  } rows[] = {
+      {"return after text", "AB\rCD", 2, "AB", "AB"},
+      {"return first", "\rAB", 0, "", ""},
+      {"controls before the return", "A\bB\x01\rC", 4, "A\bB\x01", "B"},
+      {"line feed is no end", "\nAB\r", 3, "\nAB", "AB"},
+      {"full piece then return", full + "\rX", 255, full, full.c_str()},
+      {"no return", "ABC", 3, "ABC", "ABC"},
+  };
+  for (const Row& row : rows) {
+    TLineBuilder line;
+    line.Clear();
+    const char* stop = row.text.data() + row.text.size();
+    const char* at = line.Append(row.text.data(), stop);
+    EXPECT_EQ(row.taken, (size_t)(at - row.text.data())) << row.name;
+    EXPECT_EQ(row.raw, std::string(line.raw, (size_t)line.rawLength)) << row.name;
+    EXPECT_STREQ(row.piece, line.Piece()) << row.name;
   }
 }
 

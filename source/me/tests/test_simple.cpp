@@ -454,6 +454,7 @@ TEST_F(Simple, PrintoutsTakenAndFreed) {
   char* left = 0;
   std::vector<int> results;
   std::vector<DWORD> errors;
+  std::atomic<bool> sendReturned(false);
   // Notification 53 is the client's only chance to take the printout: the
   // sink starts afresh when it returns.
   recorder.onSink = [&](DWORD code, SinkCallbackRecord* record) {
@@ -464,15 +465,23 @@ TEST_F(Simple, PrintoutsTakenAndFreed) {
       return;
     }
     taken = buffer;
+    // The channel's error is the last call's on any thread: the sending
+    // thread sets it once more when its wait ends, so take after that.
+    for (DWORD start = GetTickCount(); !sendReturned && GetTickCount() - start < 10000;) Sleep(1);
     for (int i = 0; i < 2; ++i) {
       results.push_back(MML_ISink_TakePrintout(record->channel, record->sink, buffer));
       errors.push_back(MML_IMaster3_GetLastError(record->channel));
     }
   };
   MMLSENDRESULT result = NewResult();
-  ASSERT_EQ(1, MML_ISimple_SendCommand(channel, "ALLIP;", kTimeout, &result)) << channel.LastError();
-  ASSERT_EQ(1, MML_ISimple_FreeResult(channel, &result));
+  int sent = MML_ISimple_SendCommand(channel, "ALLIP;", kTimeout, &result);
+  sendReturned = true;
+  ASSERT_EQ(1, sent) << channel.LastError();
+  // The reply is complete before the other sinks hear of the printout: the
+  // result is freed (which sets the channel's error) once they have, so that
+  // the errors read inside the notification are the taking's own.
   ASSERT_TRUE(PumpUntil([&] { return recorder.PrintoutCount() >= 1; }));
+  ASSERT_EQ(1, MML_ISimple_FreeResult(channel, &result));
   ASSERT_NE(nullptr, taken);
   EXPECT_EQ(std::vector<int>({1, 0}), results);
   EXPECT_EQ(std::vector<DWORD>({0, MMLERR_DATA_TAKEN}), errors);

@@ -249,12 +249,18 @@ TEST(TargetManager, OpensALocalChannelStampsItAndReservesIt) {
   EXPECT_EQ(1, nc::NCIsChannelSelected(channel));
   EXPECT_TRUE(Reserved(channels.a));
   EXPECT_EQ(ThisYear(), ModifiedYear(channels.a)) << "Open writes the time of use into the file";
-  // The state file: the current form, the local page's kind, Alpha on top.
+  // The state file: the current form, the local page's kind, Alpha on top
+  // of this test's channels (other programs of the shared prefix may add
+  // theirs to the same user's file at any time).
   TListState state;
   ASSERT_EQ(0, ReadListState(channels.ListState().c_str(), state));
   EXPECT_EQ(1, state.kind);
-  ASSERT_FALSE(state.entries.empty());
-  EXPECT_STREQ(channels.a.c_str(), state.entries[0].path);
+  const std::string folder = channels.a.substr(0, channels.a.find_last_of('\\') + 1);
+  std::vector<std::string> ours;
+  for (const auto& entry : state.entries)
+    if (std::string(entry.path).compare(0, folder.size(), folder) == 0) ours.push_back(entry.path);
+  ASSERT_FALSE(ours.empty());
+  EXPECT_EQ(channels.a, ours[0]);
   EXPECT_EQ(1, nc::NCDeselectChannel(channel));
   EXPECT_FALSE(Reserved(channels.a));
 }

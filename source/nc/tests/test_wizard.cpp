@@ -213,6 +213,16 @@ std::vector<std::string> ChannelFiles(const TChannelDirectory& dir) {
   return names;
 }
 
+// The channel files whose names start with stem. Programs beside this one
+// may write their own channel files into the folder meanwhile: only the
+// test's channel counts.
+std::string FilesNamed(const TChannelDirectory& dir, const char* stem) {
+  std::string found;
+  for (const std::string& name : ChannelFiles(dir))
+    if (_strnicmp(name.c_str(), stem, strlen(stem)) == 0) found += name + " ";
+  return found;
+}
+
 NCDRIVERSEL Selection(const TPropList& list, const GUID& guid) {
   NCDRIVERSEL record;
   memset(&record, 0x55, sizeof record);
@@ -326,7 +336,7 @@ TEST(Wizard, CancelWritesNothing) {
                               0, 0, &ran);
     EXPECT_EQ(1u, ran) << row.row;
     EXPECT_FALSE(channel) << row.row;
-    EXPECT_TRUE(ChannelFiles(dir).empty()) << row.row;
+    EXPECT_EQ("", FilesNamed(dir, "Nope")) << row.row;
   }
 }
 
@@ -342,7 +352,7 @@ TEST(Wizard, ReadOnlyChannelWritesNoFile) {
   wiz::NCGetProp(channel, &GUID_NC_NAME, 0, name, sizeof name);
   EXPECT_STREQ("Viewed", name);
   wiz::NCDeselectChannel(channel);
-  EXPECT_TRUE(ChannelFiles(dir).empty());
+  EXPECT_EQ("", FilesNamed(dir, "Viewed"));
 }
 
 TEST(Wizard, CaptionTakesThePrefix) {
@@ -419,7 +429,7 @@ TEST(Wizard, ANameNoFileCanHoldCreatesNothing) {
   })});
   EXPECT_FALSE(channel);
   EXPECT_EQ((DWORD)NCERR_WRITE_FILE, wiz::NCGetLastError(0));
-  EXPECT_TRUE(ChannelFiles(dir).empty());
+  EXPECT_EQ("", FilesNamed(dir, "xxx"));
 }
 
 TEST(Wizard, EachProtocolShowsItsSettings) {

@@ -89,6 +89,30 @@ TEST_F(IoGroup, AnswersFromItsModelInTheRightMode) {
   }
 }
 
+// A program set up, started and ended: an end without a recording is
+// fault 8, a release of an MP the group lacks fault 2; a refusal of the
+// options gives its own code.
+TEST_F(IoGroup, MeasurementProgramsStartAndEnd) {
+  Expect(client, {
+                     {"PLSMI:MP=1,IO=AF-3;", "<", "EXECUTED", nullptr},
+                     {"TRTSE:MP=1;", "<", "FAULT CODE 8", nullptr},
+                     {"TRTSI:MP=1,NRP=4,RPL=15,TIME=0705,DATE=020305,NDAYS=1;", "<", "EXECUTED", "ORDERED"},
+                     {"TRTSE:MP=1;", "<", "EXECUTED", nullptr},
+                     {"TRTSE:MP=1;", "<", "FAULT CODE 8", nullptr},
+                     {"TRTSE:MP=1,MPE;", "<", "EXECUTED", nullptr},
+                     {"TRTSE:MP=7,MPE;", "<", "FAULT CODE 2", nullptr},
+                     {"PLSMI:MP=7;", "<", "FAULT CODE 12", nullptr},
+                 });
+  client.Close();
+  emulator.Stop();
+  options.ioGroup.refusals = {{"TRTSE", 5, "MP 2 NOT IN STATE"}};
+  emulator.SetOptions(options);
+  ASSERT_NE(0, port = emulator.Start());
+  ASSERT_TRUE(client.Connect(port));
+  ASSERT_EQ("<", client.ReadUntil("<"));
+  Expect(client, {{"TRTSE:MP=2;", "<", "FAULT CODE 5\r\nMP 2 NOT IN STATE", nullptr}});
+}
+
 TEST_F(IoGroup, OrderedResultsFollowTheRelease) {
   EXPECT_TRUE(Holds(Ask("TRTSI:MP=1;", "<"), "ORDERED"));
   ASSERT_TRUE(Holds(Ask("INMCT:SPG=0;", ":"), ""));
@@ -189,6 +213,51 @@ TEST_F(IoGroup, DefinitionsBuildAResultFile) {
       {"IOIOR:IO=AF-3;", "<", "EXECUTED", nullptr},
       {"IOAFP:IO1=ALL;", "<", "IO      FILE", "RES9"},
       {"IOIOR:IO=AF-3;", "<", "FAULT CODE 8", nullptr},
+  };
+  Expect(other, cases);
+}
+
+// Traffic recording in an SPG's sub-mode: a group needs the SPG's
+// recording group file, its time table entry the time table file; a
+// configured group is in the time table already; a group in the time
+// table is not removed.
+TEST_F(IoGroup, TrafficRecordingGroupsAndTheirTimeTable) {
+  emulator.Stop();
+  TMmlIoFile groups, times;
+  groups.name = "STTRGFILE";
+  times.name = "STTIMETABFIL";
+  groups.volume = times.volume = "OMFZLIBORD";
+  groups.spg = times.spg = 1;
+  options.ioGroup.files = {groups, times};
+  TMmlRecordingGroup configured;
+  configured.trg = 4;
+  TMmlTimeTable table;
+  table.trg = 4;
+  options.ioGroup.groups = {configured};
+  options.ioGroup.timeTables = {table};
+  emulator.SetOptions(options);
+  ASSERT_NE(0, port = emulator.Start());
+  TRawClient other;
+  ASSERT_TRUE(other.Connect(port));
+  ASSERT_EQ("<", other.ReadUntil("<"));
+  std::vector<TStep> cases = {
+      {"ILRGI:TRG=1,CM=17,RPL=15,NRP=4;", "<", "FAULT CODE 4", nullptr},
+      {"IMLIT:SPG=0;", ":", "", nullptr},
+      {"ILRGI:TRG=1,CM=1,RPL=15,NRP=4;", ":", "FAULT CODE 7", nullptr},  // SPG 0 lacks the files
+      {"END;", "<", "EXECUTED", nullptr},
+      {"IMLIT:SPG=1;", ":", "", nullptr},
+      {"ILRGI:TRG=4,CM=17,RPL=15,NRP=4;", ":", "FAULT CODE 21", nullptr},
+      {"ILTTI:TRG=1,DAYS=1;", ":", "TRG IS NOT DEFINED", nullptr},
+      {"ILRGI:TRG=1,CM=17,RPL=15,NRP=4;", ":", "EXECUTED", "NOT"},
+      {"ILTTR:TRG=1;", ":", "TRG NOT IN TIME TABLE", nullptr},
+      {"ILTTI:TRG=1,DATE=2002-06-09,TIME=083000,DAYS=1;", ":", "EXECUTED", "NOT"},
+      {"ILTTI:TRG=1,DAYS=1;", ":", "FAULT CODE 24", nullptr},
+      {"ILRGR:TRG=1;", ":", "FAULT CODE 25", nullptr},
+      {"ILTTR:TRG=1;", ":", "EXECUTED", "NOT"},
+      {"ILRGR:TRG=1;", ":", "EXECUTED", "NOT"},
+      {"ILRGR:TRG=1;", ":", "TRG IS NOT DEFINED", nullptr},
+      {"ILTTR:TRG=4;", ":", "EXECUTED", "NOT"},
+      {"ILRGI:TRG=0,CM=17,RPL=15,NRP=4;", ":", "FAULT CODE 3", nullptr},
   };
   Expect(other, cases);
 }

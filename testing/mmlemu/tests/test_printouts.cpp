@@ -63,6 +63,35 @@ TEST(Alarms, ReachEveryClientPastLogin) {
   EXPECT_EQ(0, emulator.SendAlarm("after the stop"));
 }
 
+// An alarm under a number of the caller's and an alarm ceasing; the serial
+// of the plain alarms goes on as before.
+TEST(Alarms, TakeAGivenNumberAndCeasing) {
+  TMmlEmulator emulator;
+  int port = emulator.Start();
+  ASSERT_NE(0, port);
+  TRawClient client;
+  ASSERT_TRUE(client.Connect(port));
+  ASSERT_EQ("<", client.ReadUntil("<"));
+  ASSERT_TRUE(emulator.WaitFor([&] { return emulator.ClientCount() == 1; }, kWaitMs));
+  struct {
+    int number;
+    bool ceasing;
+    const char* head;
+  } rows[] = {{7, false, "*** ALARM 7 A2/EMU"}, {1234, true, "*** ALARM CEASING 1234 A2/EMU"}};
+  for (auto& row : rows) {
+    ASSERT_EQ(1, emulator.SendAlarm(row.number, row.ceasing, "LINE\n"));
+    std::string alarm = client.ReadUntil("END\r\n");
+    std::string pattern = std::string("\r\n") + row.head + " \"EXCH01\" ?????? ????\r\nLINE\r\nEND\r\n";
+    EXPECT_TRUE(WildcardMatch(alarm.c_str(), pattern.c_str())) << alarm;
+  }
+  ASSERT_EQ(1, emulator.SendAlarm("NEXT"));
+  std::string next = client.ReadUntil("END\r\n");
+  EXPECT_TRUE(WildcardMatch(next.c_str(), "\r\n*** ALARM 1 A2/EMU \"EXCH01\" ?????? ????\r\nNEXT\r\nEND\r\n"))
+      << next;
+  emulator.Stop();
+  EXPECT_EQ(0, emulator.SendAlarm(2, true, "after the stop"));
+}
+
 // The next printout is cut after N bytes of its answer and the connection
 // closed; the one after it is whole again.
 TEST(Drop, MidPrintout) {

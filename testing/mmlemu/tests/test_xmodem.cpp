@@ -205,3 +205,28 @@ TEST_F(XModemPeer, ClientCancelEndsAReceiver) {
 }
 
 }  // namespace
+
+namespace {
+
+// A command starts the transfer with the client that sent it, announced by
+// a line of its own; the prompt comes once the transfer is over.
+TEST_F(XModemPeer, ACommandAnnouncesAndStartsItsTransfer) {
+  TMmlXModemPlan plan;
+  plan.announce = "READY FOR TRANSMISSION";
+  emulator.AddXModemCommand("XRCV", plan);
+  ASSERT_TRUE(client.Send("XRCV;\r"));
+  std::string ready = client.ReadUntil("TRANSMISSION\r\n");
+  EXPECT_NE(std::string::npos, ready.find("\r\nREADY FOR TRANSMISSION\r\n")) << ready;
+  ASSERT_EQ(std::string(1, NAK), client.ReadBytes(1));
+  std::string data = Payload(100);
+  ASSERT_TRUE(client.Send(Packet(1, data)));
+  ASSERT_EQ(std::string(1, ACK), client.ReadBytes(1));
+  ASSERT_TRUE(client.Send(std::string(1, EOT)));
+  ASSERT_EQ(std::string(1, ACK), client.ReadBytes(1));
+  ASSERT_EQ("\r\n<", client.ReadUntil("<"));
+  ASSERT_TRUE(Finished());
+  EXPECT_TRUE(Log().completed);
+  EXPECT_EQ(data + std::string(28, PAD), Log().data);
+}
+
+}  // namespace

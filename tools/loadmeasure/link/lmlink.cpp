@@ -66,6 +66,14 @@ bool IsLoadColumnHeading(const char* line) { return Holds(line, "LOAD"); }
 
 // A blank-only line, or an empty one, between the two ends of an NVT result.
 bool IsBlankLine(const char* line) { return !*line || strcmp(line, " ") == 0; }
+// Lines left over from the printout before (its own end mark, blanks, the
+// prompt) or the page heading that the module puts at the head of the
+// next one; a printout is judged by the first line after them.
+bool IsLeadingNoise(const char* line) {
+  CString text(line);
+  text.Trim(" ");
+  return text.IsEmpty() || text == "<" || text == "END" || (Holds(text, "TIME") && Holds(text, "PAGE"));
+}
 
 }  // namespace
 
@@ -676,6 +684,7 @@ void CExchangeLink::OnPrintout(SinkCallbackRecord* record) {
   if (line) line = MML_ISimple_GetNextLine(line);  // the first line is skipped
   for (DWORD n = 1; line && n < record->lines; ++n, line = MML_ISimple_GetNextLine(line)) {
     if (first) {
+      if (IsLeadingNoise(line)) continue;
       first = false;
       result = IsMeasurementResultHeader(line);
     }

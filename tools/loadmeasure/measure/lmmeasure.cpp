@@ -8,6 +8,12 @@
 #include "lmmeasureres.h"
 #include "lmremover.h"
 #include "lmshell.h"
+#include "lmtext.h"
+
+HWND MeasurementOwner() {
+  CWnd* main = AfxGetMainWnd();
+  return main ? main->m_hWnd : nullptr;
+}
 
 CMeasurement::CMeasurement(const char* name, int kind, int offline, const char* resultFile, int spg)
     : m_name(name), m_kind(kind), m_offline(offline), m_resultFile(resultFile), m_spg(spg) {
@@ -56,17 +62,27 @@ CString CMeasurement::GetTitle() const {
   return title;
 }
 
+void CMeasurement::SetFirstPeriodStart(time_t start) {
+  m_firstPeriodStart = start;
+  CTime at(start);
+  m_startTimeText = at.Format("%H:%M:%S");
+  m_startDateText = at.Format("%Y-%m-%d");
+}
+
+void CMeasurement::StoreRow(const char* timeText, const char* valueText) {
+  if (!m_values) return;
+  m_values->SetCellText(m_nextRow, 0, timeText);
+  m_values->SetCellText(m_nextRow, 1, valueText);
+  m_firstValue = 1;
+  ++m_nextRow;
+}
+
 namespace {
 
 CString SubModeCommand(int spg) {
   CString command;
   command.Format("INMCT:SPG=%d;", spg);
   return command;
-}
-
-HWND OwnerWindow() {
-  CWnd* main = AfxGetMainWnd();
-  return main ? main->m_hWnd : nullptr;
 }
 
 }  // namespace
@@ -95,14 +111,14 @@ int CMeasurement::Define(CErrorInfo& error) {
                        " exists in the file system.\nIn order to complete the definition of measurent\n"
                        "the file must be removed and created again.\n"
                        "Do you want to remove the file and continue with the definition?";
-    if (::MessageBoxA(OwnerWindow(), question, "Ravixtool", MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    if (::MessageBoxA(MeasurementOwner(), question, "Ravixtool", MB_YESNO | MB_ICONQUESTION) != IDYES) {
       error = CErrorInfo("Definition of measurement was canceled", "Canceled by user");
       return MEASUREMENT_CANCELLED;
     }
     int cp = file.Find("CP") >= 0 || file.Find("cp") >= 0 ? 1 : 0;
     int spg = 0;
     if (int result = FindFileSpg(error, spg)) return result;
-    CFileRemover remover(*link, OwnerWindow());
+    CFileRemover remover(*link, MeasurementOwner());
     if (!remover.RemoveFile(file, cp, spg)) {
       error = remover.GetErrorInfo();
       return 1;
@@ -223,14 +239,94 @@ int CMeasurement::DeleteResultFile(int ask, int showErrors) {
     text.LoadString(IDS_MEASURE_REMOVE_FILE);
     text.Replace("<VAR_0>", m_resultFile);
     text.Replace("<VAR_1>", m_name);
-    if (::MessageBoxA(OwnerWindow(), text, caption, MB_YESNO) != IDYES) return 1;
+    if (::MessageBoxA(MeasurementOwner(), text, caption, MB_YESNO) != IDYES) return 1;
   }
   int cp = m_kind == MEASUREMENT_CP_LOAD ? 1 : 0;
   CExchangeLink* link = Link();
   if (!link) return 0;
-  CFileRemover remover(*link, OwnerWindow());
+  CFileRemover remover(*link, MeasurementOwner());
   if (!remover.RemoveFile(m_resultFile, cp, cp ? 0 : m_spg)) {
     if (showErrors == 1) CErrorDlg(remover.GetErrorInfo(), AfxGetMainWnd()).DoModal();
+    return 0;
+  }
+  return 1;
+}
+
+// ------------------------------------------------------------ load measurements
+
+CLoadMeasurement::CLoadMeasurement(const char* name, int kind, int number, int rpl, int nrp, int ndays, int offline,
+                                   const char* resultFile, int spg)
+    : CMeasurement(name, kind, offline, resultFile, spg),
+      m_nameCopy(name),
+      m_number(number),
+      m_rpl(rpl),
+      m_nrp(nrp),
+      m_ndays(ndays) {
+  m_values = new CCellDataMap;
+  m_runTime = RunTime(rpl, nrp, ndays);
+  m_startMode = 0;
+}
+
+CLoadMeasurement::~CLoadMeasurement() {
+  delete m_values;
+  m_values = nullptr;
+}
+
+void CLoadMeasurement::StartAt(CTime start) {
+  m_startMode = 1;
+  m_startTime = start.GetTime();
+}
+
+// The save dialog may name a new file: only the folder must exist.
+void CLoadMeasurement::SaveLogAs() {
+  CFileDialog dialog(FALSE, "*.log", "*.log", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR,
+                     "Log files (*.log)|*.log|All Files (*.*) |*.*||", AfxGetMainWnd());
+  CString title = LoadResString(IDS_SAVE_DATA_FROM) + m_name;
+  dialog.m_ofn.lpstrTitle = title;
+  if (dialog.DoModal() != IDOK) return;
+  m_localLog = dialog.GetPathName();
+  SaveLog();
+}
+
+void CLoadMeasurement::SaveLog() {
+  if (m_offline) {
+    IResultFileFetch* fetch = ResultFetch();
+    if (!fetch || !fetch->OpenMeasurementLog(this)) return;
+  }
+  if (m_localLog.IsEmpty()) {
+    SaveLogAs();
+    return;
+  }
+  if (!WriteLog(m_localLog)) {
+    ::MessageBoxA(MeasurementOwner(), LoadResString(IDS_CANNOT_CREATE), LoadResString(IDS_SAVE_CAPTION),
+                  MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  m_saved = 1;
+}
+
+CString CLoadMeasurement::LogText() const {
+  CString text = m_name + "\r\n";
+  if (!m_firstValue) return text;
+  text += CTime(m_firstPeriodStart).Format("%Y-%m-%d %H:%M") + "\r\n";
+  text += m_timeTitle + "," + m_valueTitle + "\r\n";
+  for (int row = 2; row < m_nextRow && m_values; ++row)
+    text += m_values->GetCellText(row, 0) + "," + m_values->GetCellText(row, 1) + "\r\n";
+  return text;
+}
+
+int CLoadMeasurement::WriteLog(const char* path) {
+  CString text = LogText();
+  CString temporary = CString(path) + ".new";
+  HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  DWORD written = 0;
+  BOOL ok = WriteFile(file, (const char*)text, (DWORD)text.GetLength(), &written, nullptr) &&
+            written == (DWORD)text.GetLength();
+  ok = FlushFileBuffers(file) && ok;
+  CloseHandle(file);
+  if (!ok || !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileA(temporary);
     return 0;
   }
   return 1;

@@ -17,6 +17,19 @@ enum { MEASUREMENT_DEFINED = 0, MEASUREMENT_RUNNING = 1, MEASUREMENT_STOPPED = 2
 // The definition's own failure when the operator keeps an existing file.
 enum { MEASUREMENT_CANCELLED = 100 };
 
+class CMeasurement;
+// Fetches an off-line measurement's result file from the I/O group and
+// feeds its values to the measurement: 1 when it was read.
+class IResultFileFetch {
+ public:
+  virtual ~IResultFileFetch() {}
+  virtual int OpenMeasurementLog(CMeasurement* measurement) = 0;
+};
+
+// The main window, owner of the measurements' message boxes (null without
+// one).
+HWND MeasurementOwner();
+
 class CMeasurement : public CWnd {
  public:
   CMeasurement(const char* name, int kind, int offline, const char* resultFile, int spg);
@@ -51,6 +64,20 @@ class CMeasurement : public CWnd {
   int GetRunTime() const { return m_runTime; }
   const CString& GetLocalLogFile() const { return m_localLog; }
   int IsSaved() const { return m_saved; }
+  int GetMp() const { return m_mp; }
+  int GetTrg() const { return m_trg; }
+  time_t GetStartTime() const { return m_startTime; }
+  int IsCompleted() const { return m_completed; }
+  int IsRemoved() const { return m_removed; }
+  int GetReceivedCount() const { return m_received; }
+  int GetNextRow() const { return m_nextRow; }
+  int HasFirstValue() const { return m_firstValue; }
+  time_t GetFirstPeriodStart() const { return m_firstPeriodStart; }
+  // The schedule of the kind: period length (minutes), periods per day
+  // and days; 0 where a kind keeps none.
+  virtual int GetPeriodLength() const { return 0; }
+  virtual int GetPeriodCount() const { return 0; }
+  virtual int GetDayCount() const { return 0; }
 
   // "CP-load off-line", "CP-load" (external), "CP-load on-line", and the
   // same for SP load; another kind leaves the text as it is.
@@ -71,6 +98,27 @@ class CMeasurement : public CWnd {
   // The first "AF-n" not among the devices listed; "AF-1000" when 1 to
   // 999 are all taken.
   static CString FreeAfDevice(const std::vector<CString>& listed);
+
+  // What the measurement handler keeps in the measurement as it moves it
+  // and stores its values.
+  void SetStopRequested(int on) { m_stopRequested = on; }
+  void SetRemoved(int on) { m_removed = on; }
+  void SetCompleted(int on) { m_completed = on; }
+  void SetLastResultDate(const char* date) { m_lastResultDate = date; }
+  void CountReceived() { ++m_received; }
+  void SetFirstPeriodStart(time_t start);
+  void StoreRow(const char* timeText, const char* valueText);
+  void MarkUnsaved() { m_saved = 0; }
+  // What session initialisation finds on the exchange: the AF device that
+  // feeds the result file, and a measurement not tied to one of its own.
+  void SetAfDevice(const char* device) { m_afDevice = device; }
+  void SetExternal(int on) { m_external = on; }
+
+  // Where SaveLog fetches the result file of an off-line measurement
+  // from; the handler sets it when it takes the measurement. Null: the
+  // file cannot be fetched.
+  void SetResultFetch(IResultFileFetch* fetch) { m_fetch = fetch; }
+  IResultFileFetch* ResultFetch() const { return m_fetch; }
 
   // The link the measurement talks through; by default the program's.
   void SetLink(CExchangeLink* link) { m_link = link; }
@@ -119,8 +167,51 @@ class CMeasurement : public CWnd {
 
  private:
   CExchangeLink* m_link = nullptr;
+  IResultFileFetch* m_fetch = nullptr;
   // What the definition running now has made, for its undoing.
   struct TMade {
     int file = 0, infinite = 0, destination = 0, device = 0;
   } m_made;
+};
+
+// The CP and SP load measurements: NRP periods of RPL minutes a day on
+// NDAYS days, the running number the main frame gave, and the local log
+// of the values.
+class CLoadMeasurement : public CMeasurement {
+ public:
+  ~CLoadMeasurement() override;
+
+  void PrepareStart() override {}
+  void SetRunning() override { m_state = MEASUREMENT_RUNNING; }
+  void PrepareStop() override {}
+  void SetStopped() override { m_state = MEASUREMENT_STOPPED; }
+  // An off-line measurement first fetches its result file; without a
+  // local log file the user names one.
+  void SaveLog() override;
+  void SaveLogAs() override;
+
+  int GetPeriodLength() const override { return m_rpl; }
+  int GetPeriodCount() const override { return m_nrp; }
+  int GetDayCount() const override { return m_ndays; }
+  int GetNumber() const { return m_number; }
+
+  // The local log's text (lines ended by CR LF): the name, and once a
+  // value came the first period's start, the titles and one line per value.
+  CString LogText() const;
+  // Writes the log to the path, replacing a file there only once the new
+  // one is complete: 1, or 0 with the old file as it was.
+  int WriteLog(const char* path);
+
+ protected:
+  // Starts at once; the value table is made here.
+  CLoadMeasurement(const char* name, int kind, int number, int rpl, int nrp, int ndays, int offline,
+                   const char* resultFile, int spg);
+  // Starts at the time.
+  void StartAt(CTime start);
+
+  CString m_nameCopy;  // for the registry entry
+  int m_number;
+  int m_rpl;
+  int m_nrp;
+  int m_ndays;
 };

@@ -1,5 +1,6 @@
 /* The recording groups (ILRGP;): TRG, recording period length, number of
-   periods, recording object number (id) and text (ro). */
+   periods, recording object number (id) and text (ro); an SPG without
+   groups lists none. */
 /*@ version 1 */
 
 %token TITLE "ZEV TRAFFIC RECORDING GROUP DATA"
@@ -19,7 +20,7 @@ nml: %empty /*@ NML */ ;
 
 heads: HTRG HRPL HNRP HOBJ HTEXT '\n' ;
 
-rows: row
+rows: %empty
     | rows row /*@ L */
     ;
 row: trg rpl nrp id ro '\n' ;

@@ -41,7 +41,7 @@ time: UNSIGNED ;
 rpl: UNSIGNED ;
 nrp: UNSIGNED ;
 cm: UNSIGNED ;
-cl: DECINUM ;
+cl: DECINUM | UNSIGNED ;  /* a whole load may come without decimals */
 ts: UNSIGNED ;
 snu: UNSIGNED ;
 

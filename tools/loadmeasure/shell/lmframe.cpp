@@ -14,12 +14,17 @@ ON_COMMAND(ID_FILE_OPEN_CHANNEL, OnOpenChannel)
 ON_COMMAND(ID_FILE_CLOSE_CHANNEL, OnCloseChannel)
 ON_UPDATE_COMMAND_UI(ID_FILE_CLOSE_CHANNEL, OnUpdateCloseChannel)
 ON_COMMAND(ID_FILE_STOP, OnStop)
-ON_COMMAND(ID_FILE_CLOSE, OnCloseChannel)
+ON_COMMAND(ID_FILE_CLOSE, OnCloseSession)
+ON_WM_CLOSE()
 ON_COMMAND(ID_PREFERENCES, OnPreferences)
 ON_COMMAND(ID_WINDOW_CONSOLE, OnConsole)
 ON_COMMAND(ID_WINDOW_COMMAND_SHELL, OnCommandShell)
 ON_COMMAND(ID_WINDOW_REGISTRY_ENTRIES, OnRegistryEntries)
 ON_COMMAND(ID_WINDOW_ALARM_LOG, OnAlarmLog)
+ON_COMMAND(ID_WINDOW_MEASUREMENT_LIST, OnMeasurementList)
+ON_COMMAND(ID_CP_LOAD, OnCpLoad)
+ON_COMMAND(ID_SP_LOAD, OnSpLoad)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdate)
 END_MESSAGE_MAP()
 
 int& CMainFrame::BusyFlag() { return m_app.m_busy; }
@@ -36,7 +41,26 @@ BOOL CMainFrame::CreateFrame(CExchangeLink* link) {
   m_console.SetLink(link);
   m_console.SetShownFlag(&m_consoleShown);
   m_alarmLog.Create(this);
+  m_accel = LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
   return TRUE;
+}
+
+BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
+  return m_accel && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST &&
+         TranslateAcceleratorA(m_hWnd, m_accel, msg);
+}
+
+// The command shows the list window, or brings it up again when it is
+// shown already.
+void CMainFrame::OnMeasurementList() {
+  m_list->ShowList(TRUE);
+  m_listShown = 1;
+}
+
+LRESULT CMainFrame::OnIdleUpdate(WPARAM wParam, LPARAM lParam) {
+  CFrameWnd::OnIdleUpdateCmdUI(wParam, lParam);
+  m_list->IdleUpdate();
+  return 0;
 }
 
 void CMainFrame::ShowConsole() {
@@ -76,8 +100,9 @@ void CMainFrame::SetChannelStatus(const char* text, int pane) {
   bar->SetPaneText(pane, shown);
 }
 
-// The open sequence: open, verify, the channel's name, the I/O group,
-// then release the exchange until a command needs it.
+// The open sequence: open, verify, the channel's name, the I/O group, the
+// measurements it holds, then release the exchange until a command needs
+// it.
 int CMainFrame::OpenChannel(HCHANNEL channel) {
   if (!channel || !m_link) return 0;
   CExchangeLink::ClearTerminalKindChecked();
@@ -93,8 +118,9 @@ int CMainFrame::OpenChannel(HCHANNEL channel) {
     return 0;
   }
   SetChannelStatus("", 1);
-  m_iogType = m_session.ReadSpHardware(*m_link);
-  m_session.ReadSpLinks(*m_link);
+  m_iogType = m_session->ReadSpHardware(*m_link);
+  m_session->ReadSpLinks(*m_link);
+  m_session->InitSession(*m_link);
   m_link->Release();
   m_link->StartIdleRelease();
   SetChannelStatus("Ready", 0);
@@ -124,6 +150,18 @@ void CMainFrame::OnCloseChannel() {
   SetChannelStatus("", 1);
 }
 
+// With a channel open the measurements are settled first; a cancelled
+// question keeps the channel open.
+void CMainFrame::OnCloseSession() {
+  if (m_link->GetSource() && !m_sessionEnd->SaveBeforeExit()) return;
+  OnCloseChannel();
+}
+
+void CMainFrame::OnClose() {
+  if (m_link && m_link->GetSource() && !m_sessionEnd->SaveBeforeExit()) return;
+  CFrameWnd::OnClose();
+}
+
 void CMainFrame::OnUpdateCloseChannel(CCmdUI* ui) { ui->Enable(m_link->GetSource() != nullptr); }
 
 void CMainFrame::OnPreferences() { m_settings.ShowPage(CSettingsSheet::kGeneralPage, this); }
@@ -136,7 +174,7 @@ void CMainFrame::OnStop() {
 
 BOOL CRavixtApp::InitInstance() {
   InitCommonControls();
-  m_link = new CExchangeLink(m_frame, &m_frame.m_console);
+  m_link = new CExchangeLink(m_frame, &m_frame.m_console, m_results);
   if (!m_frame.CreateFrame(m_link)) return FALSE;
   m_pMainWnd = &m_frame;
   if (!m_link->Create(&m_frame)) return FALSE;
@@ -183,3 +221,6 @@ int ReadSpMeasurementRegKey(const char* trg, const char* spg, TNameFilePair& pai
   return ChannelOfflineEntries().ReadSp(trg, spg, pair);
 }
 int RemoveMeasurementRegKey(int mp, int, CErrorInfo* error) { return ChannelOfflineEntries().RemoveCp(mp, error); }
+int RemoveSpMeasurementRegKey(const char* trg, const char* spg, int, CErrorInfo* error) {
+  return ChannelOfflineEntries().RemoveSp(trg, spg, error);
+}

@@ -16,18 +16,63 @@
 #include "winfw.h"
 
 // The measurement handler's part of the open sequence: it reads the I/O
-// group type and the SP information. Until it exists the type stays
-// unknown.
+// group type and the SP information, then brings back the measurements the
+// exchange holds (1 when the session was initialised). Until the program
+// gives one the type stays unknown and nothing is brought back.
 class IMeasurementSession {
  public:
   virtual ~IMeasurementSession() {}
   virtual int ReadSpHardware(CExchangeLink& link) = 0;  // the I/O group type
   virtual void ReadSpLinks(CExchangeLink& link) = 0;
+  virtual int InitSession(CExchangeLink& link) = 0;
 };
 class TNullMeasurementSession : public IMeasurementSession {
  public:
   int ReadSpHardware(CExchangeLink&) override { return IOG_UNKNOWN; }
   void ReadSpLinks(CExchangeLink&) override {}
+  int InitSession(CExchangeLink&) override { return 0; }
+};
+
+// The measurement list window as the main frame shows and hides it, and
+// lets it follow its commands' states while the program is idle. Until
+// the program gives it one there is none.
+class IMeasurementListShow {
+ public:
+  virtual ~IMeasurementListShow() {}
+  virtual void ShowList(BOOL show) = 0;
+  virtual void IdleUpdate() = 0;
+};
+class TNullMeasurementListShow : public IMeasurementListShow {
+ public:
+  void ShowList(BOOL) override {}
+  void IdleUpdate() override {}
+};
+
+// The end of a measurement session, asked before the channel closes with
+// the "&Close" command or the main window: 1 when it may end. Until the
+// program gives one, it always may.
+class ISessionEnd {
+ public:
+  virtual ~ISessionEnd() {}
+  virtual int SaveBeforeExit() = 0;
+};
+class TNullSessionEnd : public ISessionEnd {
+ public:
+  int SaveBeforeExit() override { return 1; }
+};
+
+// The "&Measurement" menu's definitions of CP and SP load measurements.
+// Until the program gives them, the commands do nothing.
+class IMeasurementDefinition {
+ public:
+  virtual ~IMeasurementDefinition() {}
+  virtual void DefineCpLoad() = 0;
+  virtual void DefineSpLoad() = 0;
+};
+class TNullMeasurementDefinition : public IMeasurementDefinition {
+ public:
+  void DefineCpLoad() override {}
+  void DefineSpLoad() override {}
 };
 
 class CRavixtApp;
@@ -65,6 +110,15 @@ class CMainFrame : public CFrameWnd, public ILinkHost, public IStatusText {
   CCommandShellDlg m_commandShell;
   CAlarmLogDlg m_alarmLog{this};
   void ShowConsole();
+  // 1 while the measurement list window is shown.
+  int m_listShown = 0;
+  void SetMeasurementList(IMeasurementListShow* list) { m_list = list ? list : &m_nullList; }
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void SetSessionEnd(ISessionEnd* end) { m_sessionEnd = end ? end : &m_nullSessionEnd; }
+  void SetSession(IMeasurementSession* session) { m_session = session ? session : &m_nullSession; }
+  void SetDefinitions(IMeasurementDefinition* definitions) {
+    m_definitions = definitions ? definitions : &m_nullDefinitions;
+  }
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -77,12 +131,25 @@ class CMainFrame : public CFrameWnd, public ILinkHost, public IStatusText {
   void OnCommandShell();
   void OnRegistryEntries();
   void OnAlarmLog();
+  void OnMeasurementList();
+  void OnCpLoad() { m_definitions->DefineCpLoad(); }
+  void OnSpLoad() { m_definitions->DefineSpLoad(); }
+  void OnCloseSession();
+  void OnClose();
+  LRESULT OnIdleUpdate(WPARAM wParam, LPARAM lParam);
 
  private:
   CRavixtApp& m_app;
   CExchangeLink* m_link = nullptr;
   TNullMeasurementSession m_nullSession;
-  IMeasurementSession& m_session = m_nullSession;
+  IMeasurementSession* m_session = &m_nullSession;
+  TNullMeasurementListShow m_nullList;
+  IMeasurementListShow* m_list = &m_nullList;
+  HACCEL m_accel = nullptr;
+  TNullSessionEnd m_nullSessionEnd;
+  ISessionEnd* m_sessionEnd = &m_nullSessionEnd;
+  TNullMeasurementDefinition m_nullDefinitions;
+  IMeasurementDefinition* m_definitions = &m_nullDefinitions;
 };
 
 class CRavixtApp : public CWinApp {
@@ -101,6 +168,8 @@ class CRavixtApp : public CWinApp {
   std::vector<CString> m_askedMps;  // never emptied
   CMainFrame m_frame;
   CExchangeLink* m_link = nullptr;
+  // Where the link hands the load results it receives; null: nowhere.
+  ILoadResultTaker* m_results = nullptr;
 
  private:
   static CRavixtApp* s_instance;
@@ -117,3 +186,4 @@ int WriteSpMeasurementRegKey(const char* trg, const char* spg, const TNameFilePa
 int ReadCpMeasurementRegKey(int mp, TNameFilePair& pair, int cp);
 int ReadSpMeasurementRegKey(const char* trg, const char* spg, TNameFilePair& pair, int cp);
 int RemoveMeasurementRegKey(int mp, int cp, CErrorInfo* error = nullptr);
+int RemoveSpMeasurementRegKey(const char* trg, const char* spg, int cp, CErrorInfo* error = nullptr);

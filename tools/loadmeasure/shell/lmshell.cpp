@@ -379,8 +379,12 @@ int COfflineEntries::ReadSp(const char* trg, const char* spg, TNameFilePair& pai
   return Read(SpKey(trg, spg), pair);
 }
 
-int COfflineEntries::RemoveCp(int mp, CErrorInfo* error) {
-  CString key = CpKey(mp);
+int COfflineEntries::RemoveCp(int mp, CErrorInfo* error) { return Remove(CpKey(mp), error); }
+int COfflineEntries::RemoveSp(const char* trg, const char* spg, CErrorInfo* error) {
+  return Remove(SpKey(trg, spg), error);
+}
+
+int COfflineEntries::Remove(const CString& key, CErrorInfo* error) {
   LONG status = (LONG)SHDeleteKeyA(m_root, key);
   if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) return 1;
   if (error) {

@@ -153,12 +153,14 @@ class COfflineEntries {
   int ReadCp(int mp, TNameFilePair& pair);
   int ReadSp(const char* trg, const char* spg, TNameFilePair& pair);
   int RemoveCp(int mp, CErrorInfo* error);
+  int RemoveSp(const char* trg, const char* spg, CErrorInfo* error);
 
  private:
   CString CpKey(int mp) const;
   CString SpKey(const char* trg, const char* spg) const;
   int Write(const CString& key, const TNameFilePair& pair, CErrorInfo* error);
   int Read(const CString& key, TNameFilePair& pair);
+  int Remove(const CString& key, CErrorInfo* error);
   HKEY m_root;
   CString m_channelKey;
 };

@@ -47,6 +47,7 @@
 #define ID_WINDOW_COMMAND_SHELL 32941
 #define ID_WINDOW_REGISTRY_ENTRIES 32942
 #define ID_WINDOW_ALARM_LOG 32943
+#define ID_WINDOW_MEASUREMENT_LIST 32944
 
 // The main frame's status panes after the message pane: the channel, the
 // connection and the activity mark; their strings size them.

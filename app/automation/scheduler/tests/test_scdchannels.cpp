@@ -11,6 +11,7 @@
 #include "framescheduler.h"
 #include "roadlink.h"
 #include "scdfakes.h"
+#include "scdwin.h"
 
 namespace {
 
@@ -77,9 +78,11 @@ TEST_F(ScdChannels, AClientsHourlyJobReachesTheExchangeThreeTimes) {
   EXPECT_TRUE(Sent().empty());
   for (int hour = 10; hour <= 12; ++hour) {
     TickAt(At(2007, 3, 5, hour, 0, 0));
-    ASSERT_EQ(ScdActive, job->state) << hour;
-    EXPECT_STREQ("Locked by Scheduler", win->Locks().message);
-    ASSERT_TRUE(ReadUntil([&] { return job->state != ScdActive && win->promptState == 2; }))
+    // The tick starts the run; a quick exchange may end it within the tick.
+    ASSERT_TRUE(job->state == ScdActive || job->runsDone == hour - 9)
+        << hour << " state " << job->state << " done " << job->runsDone;
+    if (job->state == ScdActive) EXPECT_STREQ("Locked by Scheduler", win->Locks().message);
+    ASSERT_TRUE(ReadUntil([&] { return job->state != ScdActive && job->runsDone == hour - 9 && win->promptState == 2; }))
         << hour << " sent " << testing::PrintToString(Sent()) << " transmission " << win->TransmissionState()
         << " prompt " << win->promptState << " pane " << testing::PrintToString(PaneLines(win));
     EXPECT_EQ(hour - 9, (int)Sent().size());
@@ -133,6 +136,24 @@ TEST_F(ScdChannels, AMissingFileCancelsAndTheClockChangeCancelsTheRest) {
   PumpPending();
   EXPECT_EQ(ScdCancelled, later->state);
   EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(ScdChannels, TheFramesCommandOpensTheWindowThatFollowsTheJobs) {
+  SendMessageA(frame->Handle(), WM_COMMAND, 1446, 0);
+  TScdWin* shown = scheduler.SchedulerWindow();
+  ASSERT_NE(nullptr, shown);
+  EXPECT_EQ(shown, scheduler.Jobs()->Rows());
+  std::string file = Cmd("shown.cmd", "EXA;\r\n");
+  TScdItem* job = AddJob(file.c_str(), At(2007, 3, 5, 10, 0), 1, UnitHour);
+  ASSERT_EQ(job, shown->List()->JobAt(0)) << "a client's job shows at once";
+  char cell[64];
+  shown->CellText(*job, 3, cell, sizeof cell);
+  EXPECT_EQ("#" + std::to_string(win->Number()) + " ", std::string(cell).substr(0, 3));
+  SendMessageA(frame->Handle(), WM_COMMAND, 1446, 0);
+  EXPECT_EQ(shown, scheduler.SchedulerWindow()) << "the command again brings the same window up";
+  SendMessageA(shown->Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(nullptr, scheduler.SchedulerWindow());
+  EXPECT_EQ(nullptr, scheduler.Jobs()->Rows()) << "the jobs run on without the window";
 }
 
 }  // namespace

@@ -234,4 +234,18 @@ TEST_F(MissedJobs, AClockChangeCancelsIgnoresOrAsks) {
   }
 }
 
+TEST_F(MissedJobs, AJobOpenInItsDialogIsStartedOnceTheDialogHasClosed) {
+  TScdItem* edited = Transmission("edited", 1, At(2007, 3, 5, 8, 0));
+  edited->editing = 1;
+  scheduler.TransmitMissed(At(2007, 3, 5, 9, 0));
+  EXPECT_EQ(ScdPending, edited->state);
+  EXPECT_EQ(0, host.Count("transmit"));
+  scheduler.ResumePending(1);
+  EXPECT_EQ(0, host.Count("transmit")) << "not while the dialog is open";
+  edited->editing = 0;
+  scheduler.ResumePending(1);
+  EXPECT_EQ(ScdActive, edited->state);
+  EXPECT_EQ(1, host.Count("transmit"));
+}
+
 }  // namespace

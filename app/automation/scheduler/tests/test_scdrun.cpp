@@ -221,6 +221,23 @@ TEST_F(ScdRun, TrimmingByDaysTakesStopTimesAndSleepStops) {
   EXPECT_STREQ("recent", scheduler.First()->name);
 }
 
+TEST_F(ScdRun, ASleepOfADirectoryChannelSleepsThatChannelsOpenWindow) {
+  host.channels[2].identity = "DIR-B";
+  TScdItem* sleep = new TScdItem(ScdSleep, ScdWaiting, 0, "DIR-B", At(2007, 3, 5, 9, 10), At(2007, 3, 5, 9, 20), 1,
+                                 1, UnitHour, "", 0, "nap");
+  scheduler.AddJob(sleep);
+  clock.Set(At(2007, 3, 5, 9, 10));
+  scheduler.Check();
+  EXPECT_EQ(ScdActive, sleep->state);
+  EXPECT_EQ((std::vector<int>{0, 1, 0}),
+            (std::vector<int>{host.channels[1].sleeping, host.channels[2].sleeping, host.channels[3].sleeping}));
+  EXPECT_TRUE(scheduler.HasActiveJobForChannel("dir-b")) << "a window of the channel opened now sleeps too";
+  clock.Set(At(2007, 3, 5, 9, 20));
+  scheduler.Check();
+  EXPECT_EQ(ScdFinished, sleep->state);
+  EXPECT_EQ(0, host.channels[2].sleeping);
+}
+
 TEST_F(ScdRun, ASleepOnAllChannelsTakesEveryWindowToTheLast) {
   host.limit = 8;
   TScheduler all(host, 0);

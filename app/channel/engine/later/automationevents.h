@@ -53,6 +53,10 @@ class TAutomationEvents {
   virtual void PortReleased() {}
   // The channel became locked (1) or unlocked (0).
   virtual void LockChanged(int locked) {}
+  // The channel window's size changed (the WM_SIZE type), or it became
+  // (1) or stopped being (0) the active window.
+  virtual void WindowSized(unsigned type) {}
+  virtual void WindowActivated(int active) {}
 
   // ---- the program's
   // A plug-in notification, passed on to the clients' event sinks.

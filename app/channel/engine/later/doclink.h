@@ -9,10 +9,20 @@
 #include <string>
 
 class TDocument;
+class TIOWin;
 
 class TDocLink {
  public:
   virtual ~TDocLink() {}
+
+  // A channel's own link, made with the channel's host (null: this one
+  // serves every channel), and the window it then serves.
+  virtual TDocLink* NewChannelLink(int number) { return nullptr; }
+  virtual void SetWindow(TIOWin* win) {}
+  // A line of an error reply, with the fault code the target read on it
+  // (0: none): the look-up of the failed command is prepared. 0 when the
+  // channel's transmission holds the look-up back, else 1.
+  virtual int ErrorReplyLine(const char* line, int faultCode) { return 1; }
 
   virtual void Start() {}
   virtual void ShutDown() {}

@@ -14,8 +14,9 @@ class TPluginLink {
   virtual ~TPluginLink() {}
 
   // ---- a channel's
-  // The error cause of the last command's reply.
-  virtual void FailedReply(const char* cause, const char* command) {}
+  // The error cause of the last command's reply, with the reply's fault
+  // code (0: none).
+  virtual void FailedReply(const char* cause, const char* command, int faultCode) {}
   virtual void ScriptLine(const char* line) {}
 
   // ---- the plug-in host's

@@ -155,10 +155,10 @@ int TChannelLogs::CloseDaily() {
 
 // ------------------------------------------------------------ script log
 
-int TChannelLogs::OpenScript(const char* path) {
+int TChannelLogs::OpenScript(const char* path, bool append) {
   CloseFile(script);
   scriptName = path ? path : "";
-  script = OpenAppend(scriptName);
+  script = append ? OpenAppend(scriptName) : OpenShared(scriptName, "wb");
   return script != nullptr;
 }
 

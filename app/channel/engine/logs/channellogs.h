@@ -81,7 +81,7 @@ class TChannelLogs {
 
   // The script log, and its hand-over to the channel that takes over the
   // script.
-  int OpenScript(const char* path);
+  int OpenScript(const char* path, bool append = true);
   void CloseScript();
   int HasScript() const { return script != nullptr; }
   void HandScriptTo(TChannelLogs& other);

@@ -419,7 +419,10 @@ void TReceiveEngine::DeliverLine(const char* line, int complete) {
     bool ordered = false, executed = false;
     if (s.stateFlags & CHS_ERROR_PAUSE) {
       if (type != LineHeader) {
-        if (!s.faultCode && parts.link) parts.link->FaultCode(line, &s.faultCode);
+        int lineCode = 0;
+        if (parts.link) parts.link->FaultCode(line, &lineCode);
+        if (!s.faultCode) s.faultCode = lineCode;
+        Host().DocLink().ErrorReplyLine(line, lineCode);
         bool busy = MatchWordList(line, TRG_LIST_BUSY) != nullptr;
         if (busy) s.replyMark |= ReplyBusy;
         if ((s.stateFlags & CHS_FAULT_LOOKUP) && s.faultCode) Transmit().ErrorDetected(line, 4);
@@ -552,6 +555,9 @@ int TReceiveEngine::ReplyDone() {
 
 void TReceiveEngine::PromptFound(const char* prompt) {
   diverting.Prompt();
+  // Ending the reply clears its fault code; the plug-ins told of a failed
+  // reply below still get it.
+  const int replyFault = s.faultCode;
   if (!(s.fTrm & (TrmConfirmDue | TrmReleaseAtPrompt | TrmReconnecting | TrmSubModeEnded | TrmReenterSubMode))) {
     MarkReply(LineOther);
     ReplyDone();
@@ -562,7 +568,7 @@ void TReceiveEngine::PromptFound(const char* prompt) {
   PortOf(parts).UpdatePortStateDisplay();
   if (!s.errorCause.empty() && !(s.stateFlags & CHS_PLUGINS_TOLD)) {
     s.stateFlags |= CHS_PLUGINS_TOLD;
-    Host().PluginLink().FailedReply(s.errorCause.c_str(), s.lastCommand.c_str());
+    Host().PluginLink().FailedReply(s.errorCause.c_str(), s.lastCommand.c_str(), replyFault);
   }
   if (s.sendMode == TChannelState::ModeSetup && !s.subCommand) Send().SetSendMode(TChannelState::ModeBuffered);
   if (const char* wait = View().MacroWaitText())
@@ -618,6 +624,8 @@ void TReceiveEngine::PromptFound(const char* prompt) {
   } else {
     s.fTrm &= ~TrmWaitNextPrompt;
     Transmit().ContinueAtPrompt();
+    // A paused transmission leaves the prompt to what was queued meanwhile.
+    if ((s.fTrm & TrmPaused) && !(s.fTrm & TrmHoldQueue) && Send().QueuedCount()) Send().SendNextQueued();
   }
 }
 

@@ -91,8 +91,8 @@ class TRecordingScript : public TScriptHost, public TCallRecord {
 
 class TRecordingPluginLink : public TPluginLink, public TCallRecord {
  public:
-  void FailedReply(const char* cause, const char* command) override {
-    Add("FailedReply", Text(cause) + " | " + Text(command));
+  void FailedReply(const char* cause, const char* command, int faultCode) override {
+    Add("FailedReply", Text(cause) + " | " + Text(command) + (faultCode ? " | " + std::to_string(faultCode) : ""));
   }
   void ScriptLine(const char* line) override { Add("ScriptLine", Text(line)); }
 };
@@ -151,6 +151,10 @@ class TRecordingDocLink : public TDocLink, public TCallRecord {
   void Activate() override { Add("Activate"); }
   void ReloadBrowserInfo() override { Add("ReloadBrowserInfo"); }
   void LookUp() override { Add("LookUp"); }
+  int ErrorReplyLine(const char* line, int faultCode) override {
+    Add("ErrorReplyLine", std::string(line) + " " + Number(faultCode));
+    return 1;
+  }
 
   std::string browserError;
 };

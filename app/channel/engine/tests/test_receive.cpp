@@ -223,6 +223,33 @@ TEST_F(ReceiveTest, APromptConnectsThePortAndSendsTheQueuedLine) {
   EXPECT_EQ(PORT_CONNECTED, port.state);
 }
 
+// A transmission waiting for the prompt goes on there; paused, it leaves
+// the prompt to the next queued line; the queue dialog holds even that.
+TEST_F(ReceiveTest, APausedTransmissionLeavesThePromptToTheQueue) {
+  link.lists[TRG_LIST_PROMPTS] = {"<"};
+  const struct {
+    const char* name;
+    unsigned fTrm;
+    int queuedSent;
+  } cases[] = {
+      {"running", TrmWaitNextPrompt, 0},
+      {"paused", TrmWaitNextPrompt | TrmPaused, 1},
+      {"paused, queue held", TrmWaitNextPrompt | TrmPaused | TrmHoldQueue, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sender.queued = 1;
+    sender.queuedSent = 0;
+    state.transmissionState = 1;
+    state.fTrm = c.fTrm;
+    link.chunks = {"\r\n<"};
+    Receiving().Receive();
+    EXPECT_EQ(2, state.promptState);
+    EXPECT_EQ(c.queuedSent, sender.queuedSent);
+    EXPECT_EQ(0u, state.fTrm & TrmWaitNextPrompt);
+  }
+}
+
 // A complete line reaches the printer, the plug-ins' script-line check,
 // the scheduler's job log and the automation clients; a partial line none
 // of them. The script's receive hook hears neither.
@@ -309,6 +336,24 @@ TEST_F(ReceiveTest, ARejectedReplyRaisesTheError) {
   Receiving().Receive();
   ASSERT_EQ(1u, transmit.errors.size());
   EXPECT_EQ("NOT ACCEPTED", transmit.errors[0]);
+}
+
+// Each line of an error reply goes to the documentation link with the
+// fault code the target reads on that line.
+TEST_F(ReceiveTest, TheLinesOfAnErrorReplyReachTheDocumentationLink) {
+  state.stateFlags |= CHS_ERROR_PAUSE;
+  link.chunks = {"HDR PRINTOUT\r\nCOMMAND FAILED\r\nFAULT CODE 12\r\nANOTHER LINE\r\n"};
+  Receiving().Receive();
+  EXPECT_EQ((std::vector<std::string>{"ErrorReplyLine COMMAND FAILED 0", "ErrorReplyLine FAULT CODE 12 12",
+                                      "ErrorReplyLine ANOTHER LINE 0"}),
+            host.docLink.calls)
+      << "a printout header is no line of the reply";
+  EXPECT_EQ(12, state.faultCode) << "the reply keeps the first fault code";
+  state.stateFlags &= ~(unsigned)CHS_ERROR_PAUSE;
+  host.docLink.calls.clear();
+  link.chunks = {"FAULT CODE 7\r\n"};
+  Receiving().Receive();
+  EXPECT_TRUE(host.docLink.calls.empty()) << "outside an error reply";
 }
 
 // In TTY mode on target type 12 the view takes what it can show; what it

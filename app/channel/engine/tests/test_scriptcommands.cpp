@@ -221,6 +221,18 @@ TEST(ScriptCommands, LogRequests) {
   EXPECT_FALSE(bench.logs.HasOutput());
   EXPECT_EQ("LOGGED\n", ReadFileBytes(out));
   EXPECT_EQ("LOGGED\n", ReadFileBytes(script));
+  // Closing needs no path; 3 appends to the script log, 2 starts it anew.
+  ASSERT_EQ(1, bench.Run(90, 3, script.c_str()));
+  bench.Receiving().WriteLine("MORE", 0, 1, 0);
+  EXPECT_EQ(1, bench.Run(90, 1, nullptr));
+  EXPECT_EQ("LOGGED\nMORE\n", ReadFileBytes(script));
+  ASSERT_EQ(1, bench.Run(90, 2, script.c_str()));
+  bench.Receiving().WriteLine("NEW", 0, 1, 0);
+  EXPECT_EQ(1, bench.Run(90, 1, nullptr));
+  EXPECT_EQ("NEW\n", ReadFileBytes(script));
+  ASSERT_EQ(1, bench.Run(1, 2, out.c_str()));
+  EXPECT_EQ(1, bench.Run(1, 1, nullptr));
+  EXPECT_FALSE(bench.logs.HasOutput());
 }
 
 // The second form serves only code 5: the record's file at byte 4, its

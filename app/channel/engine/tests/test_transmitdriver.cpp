@@ -140,6 +140,28 @@ TEST_F(TransmitDriverTest, AStopAfterTheLineIsReportedAndTheNextLineStays) {
   EXPECT_EQ(0u, bench.state.fTrm);
 }
 
+// A stop asked while the transmission waits between lines (for the prompt,
+// or paused) ends it at once: no further command goes out, at the next
+// prompt or on a resume.
+TEST_F(TransmitDriverTest, AStopBetweenLinesEndsAtOnce) {
+  for (bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "waiting for the prompt");
+    TBench bench(1);
+    ASSERT_EQ(1, bench.Driver().TransmitFile(Write("between.txt", "EXA;\r\nEXB;\r\nEXC;\r\n").c_str(), 1));
+    ASSERT_EQ(std::vector<std::string>({"EXA;"}), bench.sender.sent);
+    if (paused) bench.Driver().OnTransmitControl(6);
+    bench.Driver().RequestStop();
+    EXPECT_EQ(1u, bench.Events(9).size());
+    EXPECT_EQ(nullptr, bench.Driver().Transmission());
+    EXPECT_EQ(0, bench.state.transmissionState);
+    EXPECT_EQ(0u, bench.state.fTrm);
+    bench.Driver().ContinueAtPrompt();
+    bench.Driver().ResumeTransmission(0);
+    bench.Driver().ContinueAtPrompt();
+    EXPECT_EQ(std::vector<std::string>({"EXA;"}), bench.sender.sent);
+  }
+}
+
 TEST_F(TransmitDriverTest, ARefusedLineIsTheOneSentAtTheNextPrompt) {
   TBench bench(1);
   int refusals = 1;

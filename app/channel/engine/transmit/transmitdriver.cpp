@@ -247,6 +247,18 @@ void TTransmitDriver::ContinueAtPrompt() {
   AutoTransmit(0);
 }
 
+void TTransmitDriver::RequestStop() {
+  s.fTrm |= TrmStopAfterLine;
+  // Inside the step the line just sent is the last one. Between lines no
+  // further command may go out after the stop.
+  if ((s.fTrm & TrmStepping) || !transmission) return;
+  DetailTrace("#%d: stop requested between lines; fTrm=0x%x", parts.number, s.fTrm);
+  dialog.UpdateTransmitDlg(9, 0, nullptr);
+  // Without a dialog to report it, the end comes from here.
+  if (transmission) OnTransmitControl(9);
+  s.fTrm = 0;
+}
+
 // ------------------------------------------------------- dialog's codes
 
 void TTransmitDriver::OnTransmitControl(int code) {

@@ -53,6 +53,9 @@ class TTransmitDriver : private TPartsAccess {
   int AutoTransmit(int requireConnection);
   // At the prompt: the error pause, else the next line.
   void ContinueAtPrompt();
+  // The end flag: a line of the transmission ends it after that line; a
+  // stop asked between lines (waiting, paused) ends it at once.
+  void RequestStop();
   int IncludeFile(const char* path, int firstLine, int individually, const char* display);
   void FreeLevels();
 

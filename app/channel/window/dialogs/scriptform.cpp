@@ -129,8 +129,9 @@ int TScriptForm::AddEdit(const TFormElement* e) {
   if (!AddItem(kEditStyle, (int)(4 * e->column), (int)(4 * e->row), (int)(4 * e->width), 12, id, "EDIT", "", 12))
     return 0;
   ++nextId;
-  // The edit's size excludes the terminating zero.
-  transfers[transferCount++] = {id, e->data, (int)e->arg3 - 1, &TEdit::New, nullptr};
+  // arg3 is the most characters the buffer takes; it holds one more for
+  // the terminating zero.
+  transfers[transferCount++] = {id, e->data, (int)e->arg3, &TEdit::New, nullptr};
   return 1;
 }
 

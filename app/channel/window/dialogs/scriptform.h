@@ -16,7 +16,8 @@ class TChannelHost;
 // column, row and width count in units of 4 dialog units. What data and
 // the three arguments hold depends on the element:
 //   text       data the text (height: rows of 4 units)
-//   edit       data the text buffer, arg3 its size
+//   edit       data the text buffer, arg3 its most characters (the
+//              buffer holds arg3 + 1 bytes)
 //   spin       data the 32-bit value, arg1 minimum, arg2 maximum, arg3 step
 //   channels   data the 32-bit channel number
 //   check box  data the 32-bit check state, text its label

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "document.h"
+#include "ownclass.h"
 #include "pxutil.h"
 
 namespace {
@@ -131,22 +132,11 @@ TQueuedWin::TQueuedWin(TWin* owner) : TWin("QvQueuedWin", owner, 266), input(own
 }
 
 int TQueuedWin::Create() {
-  wca.wc.lpszClassName = "QvQueuedWin";
-  wca.wc.style = 0;
-  wca.wc.lpfnWndProc = DefWindowProcA;
-  wca.wc.cbClsExtra = wca.wc.cbWndExtra = 0;
-  wca.wc.hInstance = GetModuleHandleA(nullptr);
-  wca.wc.hIcon = nullptr;
-  wca.wc.hCursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
-  wca.wc.lpszMenuName = nullptr;
-  wca.wc.hbrBackground = nullptr;
-  wca.param = nullptr;
+  SetOwnWindowClass("QvQueuedWin", 0, nullptr);
   wca.style = WS_POPUP | WS_CLIPSIBLINGS | WS_DISABLED;
   wca.exStyle = 0;
-  wca.nId = 0;
   wca.parent = input ? input->Handle() : nullptr;
   wca.x = wca.y = wca.cx = wca.cy = 0;
-  wca.title = "";
   return TWin::Create();
 }
 

@@ -477,11 +477,15 @@ void TCmdWin::ModeChange(int on) {
   tty = on;
   ModifyFlags(VfTerminal, tty);
   const int locked = channel && channel->IsLocked();
-  // A lock keeps the caret as the lock left it.
-  if (tty)
-    SetCaretVisible(0);
-  else if (!locked)
+  // A lock keeps the caret as the lock left it. The mode is given again
+  // each time a target driver loads: a caret already as wanted is not made
+  // again.
+  const int caretShown = (flags & VfCaretShown) != 0;
+  if (tty) {
+    if (caretShown || was != tty) SetCaretVisible(0);
+  } else if (!locked && (!caretShown || was != tty)) {
     SetCaretVisible(1);
+  }
   if (ChannelWindowActive()) {
     if (was && !tty && hasFocus && channel) channel->TerminalCaret(0);
     if (tty) {

@@ -104,8 +104,14 @@ void TShowWin::ShowPutLines() {
   if (hWnd && pendingFirst >= 0) {
     const int count = GetDocument()->GetLineCount();
     RelayoutWindow(count);
-    // New output brings the end into view.
-    if (count > topLine + linesPerPage) VScroll(SkEnd, 0);
+    // New output brings the end into view. The scroll is not the
+    // operator's: a held Shift key does not extend the selection by it.
+    if (count > topLine + linesPerPage) {
+      const int saved = scrollCommand;
+      scrollCommand = 1;
+      VScroll(SkEnd, 0);
+      scrollCommand = saved;
+    }
     InvalidateLines(pendingFirst, pendingEnd - pendingFirst);
   }
   pendingFirst = -1;

@@ -20,6 +20,7 @@
 #include "chanlock.h"
 #include "chanpages.h"
 #include "install.h"
+#include "channelengine.h"
 #include "iowin.h"
 #include "mmlemu.h"
 #include "ncsheet_run.h"
@@ -263,6 +264,43 @@ TEST_F(ChanPagesTest, SchedulerLockLeavesTheOperatorsAlone) {
   EXPECT_FALSE(win->IsLocked());
   EXPECT_STREQ("noname", win->Locks().user);
   EXPECT_STREQ("", win->Locks().message);
+}
+
+// A command accepted into the queue before a transmission starts goes after
+// it: the transmission's own lock keeps the queue. Any other lock (the
+// operator's, a client's) still drops what was queued.
+TEST_F(ChanPagesTest, TransmissionLockKeepsTheQueue) {
+  TIOWin* win = Open("queued.chn");
+  ASSERT_TRUE(win);
+  TSendEngine& send = win->Engine().send;
+  win->SetTransmissionStarted();
+  const struct {
+    const char* who;
+    std::function<void(int)> lock;
+    int kept;
+  } cases[] = {
+      {"transmission", [&](int on) { win->LockByScheduler(on); }, 1},
+      {"operator", [&](int on) { on ? frame->LockChannels(0, "", "op", "") : win->SetLocked(0); }, 0},
+      {"client", [&](int on) { win->LockClient(on); }, 0},
+  };
+  for (const auto& c : cases) {
+    send.ClearQueue(0);
+    ASSERT_EQ(1, send.QueueCommand("ZZQ1;", 0));
+    c.lock(1);
+    EXPECT_TRUE(win->IsLocked()) << c.who;
+    EXPECT_EQ(c.kept, send.QueuedCount()) << c.who;
+    c.lock(0);
+    EXPECT_FALSE(win->IsLocked()) << c.who;
+  }
+  // Resuming takes the transmission's lock again: still kept.
+  send.ClearQueue(0);
+  ASSERT_EQ(1, send.QueueCommand("ZZQ2;", 0));
+  win->LockByScheduler(1);
+  win->LockByScheduler(0);
+  win->LockByScheduler(1);
+  EXPECT_EQ(1, send.QueuedCount());
+  win->LockByScheduler(0);
+  send.ClearQueue(0);
 }
 
 // ------------------------------------------------- session options page

@@ -1,9 +1,11 @@
 // px-test: own-main
 // The channel window and the opening of channels: real channel files that
 // name the exchange emulator, the real naming module and login engine
-// loaded by name, the browser library's stand-in, and a second copy of this
+// loaded by name, the browser library with its test driver, and a second copy of this
 // program as the other process that watches a channel's exist event.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <shlwapi.h>
 
 #include <stdio.h>
@@ -12,10 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "apprec.h"
 #include "apptest.h"
+#include "chandesk.h"
 #include "chanhost.h"
 #include "channel/engine/tests/enginefakes.h"
 #include "cmdargs.h"
+#include "docbrowser.h"
+#include "docdriver.h"
+#include "dociter.h"
 #include "frametest.h"
 #include "install.h"
 #include "iowin.h"
@@ -32,23 +39,6 @@
 #include "viewwin.h"
 
 namespace {
-
-// The stand-in browser library's counters.
-int BrowserShutDowns() {
-  typedef int(WINAPI * TCalls)();
-  TCalls calls = Nc.bl ? (TCalls)GetProcAddress(Nc.bl, "BLStubCalls") : nullptr;
-  return calls ? calls() : -1;
-}
-void* LastBrowserContext() {
-  typedef void*(WINAPI * TLast)();
-  TLast last = Nc.bl ? (TLast)GetProcAddress(Nc.bl, "BLStubLastContext") : nullptr;
-  return last ? last() : nullptr;
-}
-void ResetBrowserStub() {
-  typedef void(WINAPI * TReset)();
-  TReset reset = Nc.bl ? (TReset)GetProcAddress(Nc.bl, "BLStubReset") : nullptr;
-  if (reset) reset();
-}
 
 std::string ProgramPath() {
   char path[MAX_PATH];
@@ -78,11 +68,11 @@ class IoWinTest : public ::testing::Test {
     Emulator = nullptr;
   }
   void SetUp() override {
-    bench = new TFrameBench("iochn", "iowin");
+    // The program's documentation link, so that closing ends the browser.
+    bench = new TFrameBench("iochn", "iowin", nullptr, [this](TQuiskWin* made) { made->Later().docs = &docs; });
     frame = bench->frame;
     folder = bench->folder;
     ASSERT_EQ(1, bench->started);
-    ResetBrowserStub();
   }
   void TearDown() override {
     delete bench;
@@ -127,6 +117,7 @@ class IoWinTest : public ::testing::Test {
     return text;
   }
 
+  TDocumentation docs;
   TFrameBench* bench = nullptr;
   TQuiskWin* frame = nullptr;
   std::string folder;
@@ -290,11 +281,37 @@ TEST_F(IoWinTest, LayoutAndSplitterDrag) {
   TIOWin* win = Open(ChannelFile("layout.chn", "layout"));
   ASSERT_TRUE(win);
   win->SetSplitRatio(128);
-  RECT r100 = {0, 0, 200, 100}, r60 = {0, 0, 200, 60};
-  win->LayoutPanes(r100);
-  EXPECT_EQ(50, win->OutputHeight());
-  win->LayoutPanes(r60);
-  EXPECT_EQ(20, win->OutputHeight());
+  // Each layout puts both panes in their places, also one that asks for
+  // the places they have already, or for the places of two layouts before.
+  auto panesPlaced = [&](const RECT& client, const char* when) {
+    SCOPED_TRACE(when);
+    int grow = win->IsZoomed() ? -1 : 1;
+    RECT output, input;
+    GetWindowRect(win->OutputPane()->Handle(), &output);
+    GetWindowRect(win->InputPane()->Handle(), &input);
+    MapWindowPoints(nullptr, win->Handle(), (POINT*)&output, 2);
+    MapWindowPoints(nullptr, win->Handle(), (POINT*)&input, 2);
+    RECT wantOutput = {client.left - grow, client.top - grow, client.right + grow, client.top + win->OutputHeight()};
+    int inputTop = client.top + win->OutputHeight() + win->BarHeight() + 2;
+    RECT wantInput = {client.left - grow, inputTop, client.right + grow,
+                      std::max(inputTop, (int)client.bottom + grow)};
+    EXPECT_TRUE(EqualRect(&wantOutput, &output));
+    EXPECT_TRUE(EqualRect(&wantInput, &input));
+  };
+  RECT r100 = {0, 0, 200, 100}, r60 = {0, 0, 200, 60}, r60wide = {0, 0, 300, 60};
+  struct TLayout {
+    const RECT* client;
+    int outputHeight;
+    const char* when;
+  } layouts[] = {
+      {&r100, 50, "100 px"}, {&r60, 20, "60 px"}, {&r60, 20, "60 px again"},
+      {&r60wide, 20, "wider"}, {&r100, 50, "100 px again"},
+  };
+  for (const TLayout& layout : layouts) {
+    win->LayoutPanes(*layout.client);
+    EXPECT_EQ(layout.outputHeight, win->OutputHeight()) << layout.when;
+    panesPlaced(*layout.client, layout.when);
+  }
 
   // A real window: the panes follow its size, then a drag moves the bar.
   MoveWindow(win->Handle(), 0, 0, 400, 400, TRUE);
@@ -317,6 +334,109 @@ TEST_F(IoWinTest, LayoutAndSplitterDrag) {
   EXPECT_EQ(0, win->Dragging());
   EXPECT_EQ(40 * 256 / height, win->SplitRatio());
   EXPECT_EQ(OutputPaneHeight(height, win->SplitRatio()), win->OutputHeight());
+  panesPlaced(client, "after the drag");
+}
+
+// A channel whose last logs are reloaded opens with both panes shown and
+// filled, the input pane focused and its scroll bars telling its lines and
+// its end, although the pane was filled before it showed.
+TEST_F(IoWinTest, ReloadedLogsShowInPanesWithTheirScrollBars) {
+  const unsigned number = 6;
+  std::string file = ChannelFile("reload.chn", "reload");
+  std::string outputLog = folder + "\\reload_output.log", inputLog = folder + "\\reload_input.log";
+  for (const std::string& path : {outputLog, inputLog}) {
+    FILE* out = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(out);
+    for (int i = 1; i <= 60; ++i) fprintf(out, "%s line %d of the last session\r\n", path == outputLog ? "out" : "in", i);
+    fclose(out);
+  }
+  ASSERT_TRUE(SetLastOutputLog(number, outputLog.c_str()));
+  ASSERT_TRUE(SetLastInputLog(number, inputLog.c_str()));
+  DeleteChannelDesktopRecord(number);
+  ChannelPlacement placement;
+  placement.Load(number);
+  placement.values0[0] = placement.values0[2] = 1;
+  placement.window = {0, 0, 500, 400};
+  ASSERT_TRUE(placement.Save(number));
+
+  TIOWin* win = Open(file, number);
+  ASSERT_TRUE(win);
+  TViewWin* output = win->OutputPane();
+  TViewWin* input = win->InputPane();
+  // The bench's frame stays hidden: the panes' own styles tell.
+  EXPECT_TRUE(GetWindowLongA(output->Handle(), GWL_STYLE) & WS_VISIBLE);
+  EXPECT_TRUE(GetWindowLongA(input->Handle(), GWL_STYLE) & WS_VISIBLE);
+  auto holds = [](TViewWin* pane, const std::string& text) {
+    char line[2100];
+    for (int n = 0; n < pane->GetLineCount(); ++n)
+      if (pane->GetDocument()->GetLineText(n, line) >= 0 && text == line) return true;
+    return false;
+  };
+  EXPECT_TRUE(holds(output, "out line 1 of the last session"));
+  EXPECT_TRUE(holds(output, "out line 60 of the last session"));
+  EXPECT_TRUE(holds(input, "in line 60 of the last session"));
+
+  // The focused pane's vertical bar tells its lines and its top line.
+  auto barMatches = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_TRUE(GetWindowLongA(input->Handle(), GWL_STYLE) & WS_VSCROLL);
+    SCROLLINFO bar = {};
+    bar.cbSize = sizeof bar;
+    bar.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(input->Handle(), SB_VERT, &bar));
+    int shift = input->ScrollShift();
+    int page = (input->LinesPerPage() >> shift) > 1 ? (input->LinesPerPage() >> shift) : 1;
+    EXPECT_EQ((input->MaxTopLine() >> shift) + page - 1, bar.nMax);
+    EXPECT_EQ(page, (int)bar.nPage);
+    EXPECT_EQ(input->TopLine() >> shift, bar.nPos);
+  };
+  ASSERT_TRUE(PumpUntil([&] { return input->ViewHasFocus() != 0; }, 60000));
+  PumpPending();
+  ASSERT_LT(input->LinesPerPage(), 60) << "the input pane shows part of its lines";
+  EXPECT_GT(input->MaxTopLine(), 0);
+  EXPECT_EQ(input->MaxTopLine(), input->TopLine()) << "the pane scrolled to its end";
+  barMatches("opened");
+
+  // Focus away and back: the bars go and come back.
+  SendMessageA(win->Handle(), WM_COMMAND, 370, 0);
+  ASSERT_TRUE(PumpUntil([&] { return output->ViewHasFocus() != 0; }, 60000));
+  EXPECT_FALSE(GetWindowLongA(input->Handle(), GWL_STYLE) & WS_VSCROLL) << "a pane without the focus has no bars";
+  SendMessageA(win->Handle(), WM_COMMAND, 4448, 0);
+  ASSERT_TRUE(PumpUntil([&] { return input->ViewHasFocus() != 0; }, 60000));
+  PumpPending();
+  barMatches("focused again");
+  // A bigger window, then the same size again: the bars follow each time.
+  MoveWindow(win->Handle(), 0, 0, 500, 600, TRUE);
+  PumpPending();
+  barMatches("taller");
+  MoveWindow(win->Handle(), 0, 0, 500, 400, TRUE);
+  PumpPending();
+  barMatches("as before");
+  SetLastOutputLog(number, nullptr);
+  SetLastInputLog(number, nullptr);
+}
+
+// The panes' documents change many times as a window opens: the syntax
+// check is held out once around all of them and given back.
+TEST_F(IoWinTest, OpeningHoldsTheSyntaxCheckOnceAndGivesItBack) {
+  TRecordingSyntaxCheck record;
+  TSyntaxCheck* before = frame->Later().syntax;
+  frame->Later().syntax = &record;
+  TQvDocument::SetSyntaxCheck(&record);
+  TIOWin* win = Open(ChannelFile("held.chn", "held"));
+  TQvDocument::SetSyntaxCheck(before);
+  frame->Later().syntax = before;
+  ASSERT_TRUE(win);
+  int depth = 0, outside = 0, holds = 0;
+  for (const std::string& call : record.calls) {
+    if (call == "LockCatalogues") ++depth, ++holds;
+    if (call == "UnlockCatalogues") --depth;
+    if (call == "Lock" && depth == 0) ++outside;
+  }
+  EXPECT_EQ(0, depth) << "every hold is given back";
+  EXPECT_GE(holds, 1);
+  EXPECT_GT(record.Count("Lock"), 0) << "the panes were filled";
+  EXPECT_EQ(0, outside) << "no pane's change waits for the syntax check on its own";
 }
 
 // A focused pane tells the frame its window type: the status bar's set,
@@ -595,7 +715,11 @@ TEST_F(IoWinTest, TheEngineIsWiredToTheWindow) {
 
 TEST_F(IoWinTest, FullTableOtherProcessAndClose) {
   ASSERT_EQ(50u, frame->ChannelLimit());
-  std::string first = ChannelFile("emu.chn", "emu one");
+  // Every channel's browser is the library's test driver, which counts.
+  auto browser = [](TPropList& list, void*) { SelectDocBrowser(list, "bltest.brs"); };
+  TdRecord* driver = ResetDocTestDriver();
+  ASSERT_TRUE(driver);
+  std::string first = ChannelFile("emu.chn", "emu one", browser);
   TIOWin* win = Open(first, 37);
   ASSERT_TRUE(win);
   EXPECT_EQ("#37 emu one", Title(win));
@@ -608,9 +732,8 @@ TEST_F(IoWinTest, FullTableOtherProcessAndClose) {
   // The frame is hidden: the panes' own style says whether they are shown.
   EXPECT_TRUE(GetWindowLongA(win->OutputPane()->Handle(), GWL_STYLE) & WS_VISIBLE);
   EXPECT_TRUE(GetWindowLongA(win->InputPane()->Handle(), GWL_STYLE) & WS_VISIBLE);
-  HCHANNEL channel37 = win->NcChannel();
 
-  for (int i = 1; i < 50; ++i) ASSERT_TRUE(Open(ChannelFile("fill" + std::to_string(i) + ".chn", "fill"))) << i;
+  for (int i = 1; i < 50; ++i) ASSERT_TRUE(Open(ChannelFile("fill" + std::to_string(i) + ".chn", "fill", browser))) << i;
   ASSERT_EQ(50, frame->OpenChannelCount());
   std::string extra = ChannelFile("extra.chn", "one too many");
   {
@@ -640,8 +763,8 @@ TEST_F(IoWinTest, FullTableOtherProcessAndClose) {
   SendMessageA(win->Handle(), WM_CLOSE, 0, 0);
   PumpPending();
   EXPECT_EQ(nullptr, frame->GetChannel(37));
-  EXPECT_EQ(1, BrowserShutDowns());
-  EXPECT_EQ(channel37, LastBrowserContext());
+  EXPECT_EQ(50, driver->inits);
+  EXPECT_EQ(1, driver->dones);
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 180000));
   DWORD code = 99;
   GetExitCodeProcess(process.hProcess, &code);
@@ -660,7 +783,7 @@ TEST_F(IoWinTest, FullTableOtherProcessAndClose) {
   for (unsigned n = 1; n <= frame->ChannelLimit(); ++n)
     if (TIOWin* other = frame->GetChannel(n)) other->Destroy();
   EXPECT_EQ(0, frame->OpenChannelCount());
-  EXPECT_EQ(50, BrowserShutDowns()) << "once per channel";
+  EXPECT_EQ(50, driver->dones) << "once per channel";
 }
 
 // The other process of the close test.

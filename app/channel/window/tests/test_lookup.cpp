@@ -405,7 +405,6 @@ struct TChooserScript {
 
   struct Look {
     const char* caption;
-    int id;
     HWND found;
   };
   static BOOL CALLBACK ByCaption(HWND wnd, LPARAM arg) {
@@ -419,20 +418,9 @@ struct TChooserScript {
     l->found = wnd;
     return FALSE;
   }
-  static BOOL CALLBACK ById(HWND wnd, LPARAM arg) {
-    Look* l = (Look*)arg;
-    if (GetDlgCtrlID(wnd) != l->id) return TRUE;
-    l->found = wnd;
-    return FALSE;
-  }
   static HWND Visible(const char* caption) {
-    Look look = {caption, 0, nullptr};
+    Look look = {caption, nullptr};
     EnumWindows(ByCaption, (LPARAM)&look);
-    return look.found;
-  }
-  static HWND Descendant(HWND parent, int id) {
-    Look look = {nullptr, id, nullptr};
-    EnumChildWindows(parent, ById, (LPARAM)&look);
     return look.found;
   }
   static DWORD WINAPI Main(LPVOID arg) {
@@ -446,7 +434,7 @@ struct TChooserScript {
         }
       } else if (phase == 1) {
         HWND chooser = Visible("Command file");
-        HWND combo = chooser ? Descendant(chooser, 1423) : nullptr;
+        HWND combo = chooser ? FindDescendant(chooser, 1423) : nullptr;
         if (chooser && !combo) phase = 10;
         if (!combo) continue;
         self->chooserHelp = TApp::GetApp() ? TApp::GetApp()->GetHelpId() : -1;
@@ -465,7 +453,7 @@ struct TChooserScript {
         if (!dlg || Visible("Command file")) continue;
         // An edit keeps its text to itself: it is asked (its thread runs the
         // dialog's loop).
-        HWND file = Descendant(dlg, 1419);
+        HWND file = FindDescendant(dlg, 1419);
         char text[MAX_PATH] = "";
         if (file) SendMessageA(file, WM_GETTEXT, sizeof text, (LPARAM)text);
         self->field = text;

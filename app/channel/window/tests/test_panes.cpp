@@ -447,6 +447,39 @@ TEST(InputWindow, ShortCommandsAndTtyCommands) {
   EXPECT_STREQ("1 command queued", input.QueueIndicator()->Text());
 }
 
+// The caret after each series of mode changes: a mode given again (as at
+// every target driver load) leaves it as it was, a change shows or hides it,
+// and a lock keeps it as the lock found it.
+TEST(InputWindow, CaretFollowsTheModeGivenAgainOrChanged) {
+  enum { Buffered = 0, Tty = 1, Lock = 2, Unlock = 3 };
+  struct TCase {
+    const char* name;
+    std::vector<int> steps;
+    int hidden;
+  } cases[] = {
+      {"buffered given", {Buffered}, 0},
+      {"buffered given twice", {Buffered, Buffered}, 0},
+      {"tty", {Tty}, 1},
+      {"tty given twice", {Tty, Tty}, 1},
+      {"tty, then buffered", {Tty, Buffered}, 0},
+      {"tty, buffered given twice", {Tty, Buffered, Buffered}, 0},
+      {"buffered, tty, tty again", {Buffered, Tty, Tty}, 1},
+      {"tty, locked, buffered", {Tty, Lock, Buffered}, 1},
+      {"tty, locked, buffered, unlocked, buffered again", {Tty, Lock, Buffered, Unlock, Buffered}, 0},
+  };
+  for (const TCase& c : cases) {
+    TRecordingCmdChannel channel;
+    TCmdWin input(nullptr, &channel, 1, 100);
+    for (int step : c.steps) {
+      if (step == Lock || step == Unlock)
+        channel.locked = step == Lock;
+      else
+        input.Command(TCmdWin::CmModeChange, step);
+    }
+    EXPECT_EQ(c.hidden, input.IsCaretHidden()) << c.name;
+  }
+}
+
 // The output pane of a command-line channel on a real connection: its
 // cursor keys reach the element, which echoes its own cursor sequences.
 class TSocketPaneChannel : public TRecordingPaneChannel {

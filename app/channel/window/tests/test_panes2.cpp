@@ -242,6 +242,84 @@ TEST_F(Panes2Test, LinesPutTogetherEndAsLinesPutOneByOne) {
   ShowWindow(frame->Handle(), SW_HIDE);
 }
 
+// Lines that reach a pane nobody sees (itself or its frame hidden) paint
+// nothing then; once it is seen again it paints whole, and ends as a pane
+// that was seen all along.
+TEST_F(Panes2Test, LinesPutWhileHiddenArePaintedOnceShown) {
+  struct Case {
+    const char* name;
+    bool hideFrame;
+    int before, put;
+  } cases[] = {
+      {"pane hidden, scrolls", false, 5, 200},
+      {"pane hidden, fits the page", false, 0, 3},
+      {"frame hidden, scrolls", true, 30, 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowActive();
+    TShowWin seen(win, nullptr, 1, 5000), hidden(win, nullptr, 1, 5000);
+    TShowWin* panes[] = {&seen, &hidden};
+    for (TShowWin* pane : panes) {
+      ASSERT_TRUE(pane->Create());
+      MoveWindow(pane->Handle(), 0, 0, 300, 200, TRUE);
+      ShowWindow(pane->Handle(), SW_SHOW);
+      for (int i = 0; i < c.before; ++i) pane->PutLine(("A" + std::to_string(i)).c_str(), 0, 1, 0, 0);
+      UpdateWindow(pane->Handle());
+      ASSERT_TRUE(pane->IsPaintDone());
+    }
+    seen.BeginLines();
+    for (int i = 0; i < c.put; ++i) seen.PutLine(("B" + std::to_string(i)).c_str(), 0, 1, 0, 0);
+    seen.EndLines();
+    UpdateWindow(seen.Handle());
+    HWND away = c.hideFrame ? frame->Handle() : hidden.Handle();
+    ShowWindow(away, SW_HIDE);
+    ASSERT_FALSE(IsWindowVisible(hidden.Handle()));
+    hidden.BeginLines();
+    for (int i = 0; i < c.put; ++i) hidden.PutLine(("B" + std::to_string(i)).c_str(), 0, 1, 0, 0);
+    hidden.EndLines();
+    ShowWindow(away, SW_SHOW);
+    ASSERT_TRUE(IsWindowVisible(hidden.Handle()));
+    EXPECT_EQ(ViewOf(seen), ViewOf(hidden));
+    EXPECT_FALSE(hidden.IsPaintDone()) << "seen again, the pane waits to be painted";
+    UpdateWindow(hidden.Handle());
+    EXPECT_TRUE(hidden.IsPaintDone());
+    for (TShowWin* pane : panes) pane->Destroy();
+  }
+  ShowWindow(frame->Handle(), SW_HIDE);
+}
+
+// Output that scrolls the pane is no scroll of the operator's: a Shift key
+// held meanwhile leaves the selection as it was, whether the pane has the
+// focus or not.
+TEST_F(Panes2Test, OutputThatScrollsKeepsTheSelectionUnderAHeldShift) {
+  ShowActive();
+  TShowWin* shown = win->ShowPane();
+  for (int i = 0; i < 5; ++i) shown->PutLine(("LINE" + std::to_string(i)).c_str(), 0, 1, 0, 0);
+  int line = 0;
+  for (int focused : {1, 0}) {
+    SCOPED_TRACE(focused);
+    Focus(focused ? static_cast<TViewWin*>(shown) : static_cast<TViewWin*>(win->CmdPane()));
+    // The caret inside the selection, at neither of its ends.
+    shown->MoveCaretTo(2, 1);
+    SendMessageA(shown->Handle(), WM_COMMAND, TViewWin::CmSelectAll, 0);
+    ASSERT_EQ(1, shown->BlockActive());
+    ASSERT_EQ(1, shown->CaretLine());
+    const int anchor[] = {shown->AnchorColumn(), shown->AnchorLine(), shown->EndColumn(), shown->EndLine()};
+    const int top = shown->TopLine();
+    {
+      THeldKeys shift({VK_SHIFT});
+      ASSERT_LT(GetKeyState(VK_SHIFT), 0);
+      for (int i = 0; i < 60; ++i) shown->PutLine(("MORE" + std::to_string(line++)).c_str(), 0, 1, 0, 0);
+    }
+    ASSERT_GT(shown->TopLine(), top) << "the output scrolled";
+    EXPECT_EQ(1, shown->BlockActive());
+    const int after[] = {shown->AnchorColumn(), shown->AnchorLine(), shown->EndColumn(), shown->EndLine()};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(anchor[i], after[i]) << "corner value " << i;
+  }
+  ShowWindow(frame->Handle(), SW_HIDE);
+}
+
 // Leaving the output pane clears the data-received mark and the selection,
 // unless the window holds them (as while it asks about a log).
 TEST_F(Panes2Test, FocusHoldKeepsTheMarkAndTheSelection) {

@@ -453,7 +453,7 @@ TEST_F(PortEventsTest, TheFramesEndEndsTheEchoPrintJob) {
   CloseHandle(made);
   ASSERT_EQ(1, StartEchoPrint(2, 1, ("Echo on " + port).c_str(), PrintOptions()));
   ASSERT_TRUE(EchoJob && EchoJob->PortOpen());
-  EchoPendingLine = "WAITING LINE";
+  EchoPendingLines = {"WAITING LINE"};
   HANDLE held = CreateFileA(port.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(INVALID_HANDLE_VALUE, held) << "the job holds its port";
   if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
@@ -463,7 +463,7 @@ TEST_F(PortEventsTest, TheFramesEndEndsTheEchoPrintJob) {
   frame = nullptr;
   EXPECT_EQ(nullptr, EchoJob);
   EXPECT_EQ(0, EchoChannel);
-  EXPECT_TRUE(EchoPendingLine.empty());
+  EXPECT_TRUE(EchoPendingLines.empty());
   HANDLE freed = CreateFileA(port.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, freed) << "the port is closed";
   char text[8] = "";

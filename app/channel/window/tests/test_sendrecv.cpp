@@ -114,17 +114,10 @@ TEST_F(LoginTest, DISABLED_TracedLogin) { Login(); }
 // The detailed trace writes what is sent and what diverting names its
 // printouts after; a password is masked in both.
 TEST(LoginTrace, TheTraceMasksThePassword) {
-  TDocumentsFolder documents;
-  const std::string log = documents.TraceFile();
   DWORD code = 0;
-  std::string text;
-  {
-    TTraceSwitch trace;
-    code = RunSelf("--gtest_also_run_disabled_tests --gtest_filter=LoginTest.DISABLED_TracedLogin");
-    text = ReadFileBytes(log);
-  }
+  const std::string text = RunTraced("LoginTest.DISABLED_TracedLogin", &code);
   EXPECT_EQ(0u, code) << "the traced login passed";
-  ASSERT_NE(std::string::npos, text.find("cmd='SYSTEM'")) << "the trace ran: " << log;
+  ASSERT_NE(std::string::npos, text.find("cmd='SYSTEM'")) << "the trace ran: " << text;
   EXPECT_NE(std::string::npos, text.find("hidden line sent: '******'"));
   EXPECT_EQ(std::string::npos, text.find("SECRET")) << "the password in the trace";
 }

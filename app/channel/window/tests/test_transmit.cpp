@@ -32,6 +32,7 @@
 #include "roadlink.h"
 #include "sabdlg.h"
 #include "sounds.h"
+#include "soundout.h"
 #include "strutil.h"
 #include "transmit.h"
 
@@ -850,13 +851,14 @@ TEST_F(TransmitTest, TheVariableQuestionAnsweredDefaultedAndCancelled) {
 
 std::vector<std::string> Played;
 // Records what is played; "fail.wav" cannot be.
-class TRecordedSounds : public TSoundOutput {
+class TRecordedSounds : public ISoundOutput {
  public:
-  int Play(const char* path) override {
+  int PlayFile(const char* path, bool) override {
     Played.push_back(path);
     return strcmp(path, "fail.wav") != 0;
   }
-  void Beep() override { Played.push_back("<beep>"); }
+  void Beep(UINT) override { Played.push_back("<beep>"); }
+  void StopSound() override {}
 };
 TRecordedSounds RecordedSounds;
 
@@ -880,11 +882,11 @@ class SoundTest : public TransmitEngine {
     for (const char* name : {"QvTrsmError", "QvTrsmReady", "QvTrsmBrkPt"})
       SHDeleteKeyA(HKEY_CURRENT_USER, (std::string("AppEvents\\EventLabels\\") + name).c_str());
     RegisterSoundEvents();
-    SetSoundOutput(&RecordedSounds);
+    UseSoundOutput(&RecordedSounds);
     Played.clear();
   }
   void TearDown() override {
-    SetSoundOutput(nullptr);
+    UseSoundOutput(nullptr);
     TransmitEngine::TearDown();
   }
 };

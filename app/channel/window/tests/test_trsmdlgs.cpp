@@ -83,23 +83,6 @@ class TDialogStep {
   bool busy = false;
 };
 
-// A control anywhere below the window.
-struct TSearch {
-  int id;
-  HWND found;
-};
-BOOL CALLBACK FindControl(HWND child, LPARAM arg) {
-  TSearch* s = (TSearch*)arg;
-  if (GetDlgCtrlID(child) != s->id) return TRUE;
-  s->found = child;
-  return FALSE;
-}
-HWND Descendant(HWND top, int id) {
-  TSearch search = {id, nullptr};
-  EnumChildWindows(top, FindControl, (LPARAM)&search);
-  return search.found;
-}
-
 void Press(HWND dialog, int id) { PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 
 class TrsmDlgsTest : public TEmulatorChannelTest {
@@ -211,7 +194,7 @@ TEST_F(TrsmDlgsTest, OkTransfersTheValuesAndCancelChangesNothing) {
     long spin = 5, channel = 3;
     int check = 1;
     ASSERT_EQ(1, win->ScriptUi().CreateScriptForm("Form"));
-    TFormElement edit = Element(1, 1, 20, 0, buffer, 0, 0, sizeof buffer);
+    TFormElement edit = Element(1, 1, 20, 0, buffer, 0, 0, sizeof buffer - 1);
     TFormElement number = Element(1, 5, 20, 0, &spin, 1, 10, 1);
     TFormElement box = Element(1, 9, 20, 0, &check, 0, 0, 0, "Check");
     TFormElement list = Element(1, 13, 20, 0, &channel);
@@ -246,6 +229,23 @@ TEST_F(TrsmDlgsTest, OkTransfersTheValuesAndCancelChangesNothing) {
     EXPECT_EQ(c.button == IDOK ? 0 : 3, channel);
     EXPECT_EQ(std::vector<int>({8, c.event}), Events());
   }
+}
+
+// The text field's last word is the most characters it takes: all of them
+// reach the buffer, which has room for one more, the zero.
+TEST_F(TrsmDlgsTest, TextFieldTakesAsManyCharactersAsItsLimit) {
+  char buffer[8] = "";
+  ASSERT_EQ(1, win->ScriptUi().CreateScriptForm("Form"));
+  TFormElement edit = Element(1, 1, 20, 0, buffer, 0, 0, sizeof buffer - 1);
+  ASSERT_EQ(1, win->ScriptUi().AddFormEdit(&edit));
+  TDialogStep step(FormCaption(), [&](HWND dialog) {
+    SetDlgItemTextA(dialog, TScriptForm::FirstControlId, "abcdefghij");
+    Press(dialog, IDOK);
+    return true;
+  });
+  EXPECT_EQ(1, win->ScriptUi().RunScriptForm());
+  ASSERT_TRUE(step.done && !step.timedOut);
+  EXPECT_STREQ("abcdefg", buffer);
 }
 
 TEST_F(TrsmDlgsTest, ChannelListNamesTheOtherChannels) {
@@ -288,7 +288,7 @@ TEST_F(TrsmDlgsTest, ElementsPastTheLimitsAreRefused) {
   EXPECT_EQ(0, win->ScriptUi().AddFormCheckBox(&last)) << "the 51st transferred element";
   char buffer[8];
   long value = 0;
-  TFormElement edit = Element(1, 1, 10, 0, buffer, 0, 0, sizeof buffer);
+  TFormElement edit = Element(1, 1, 10, 0, buffer, 0, 0, sizeof buffer - 1);
   TFormElement spin = Element(1, 1, 10, 0, &value, 0, 9, 1);
   EXPECT_EQ(0, win->ScriptUi().AddFormEdit(&edit));
   EXPECT_EQ(0, win->ScriptUi().AddFormSpin(&spin));
@@ -443,12 +443,12 @@ TEST_F(TrsmDlgsTest, TheTransmitDialogStartsTheFileOnTheChannel) {
   std::string okText;
   bool greyedWhenScheduled = false;
   TDialogStep step("Tellarc - Transmit file #" + std::to_string(win->Number()), [&](HWND dialog) {
-    HWND start = Descendant(dialog, IDC_TRSM_START), schedule = Descendant(dialog, IDC_TRSM_SCHEDULE);
+    HWND start = FindDescendant(dialog, IDC_TRSM_START), schedule = FindDescendant(dialog, IDC_TRSM_SCHEDULE);
     if (!start || !schedule) return false;
     okText = WindowText(GetDlgItem(dialog, IDOK));
     // Scheduling greys the start line; the test goes back to transmitting.
     SendMessageA(schedule, BM_CLICK, 0, 0);
-    greyedWhenScheduled = !IsWindowEnabled(start) && !IsWindowEnabled(Descendant(dialog, IDC_TRSM_AUTOLOG));
+    greyedWhenScheduled = !IsWindowEnabled(start) && !IsWindowEnabled(FindDescendant(dialog, IDC_TRSM_AUTOLOG));
     SendMessageA(schedule, BM_CLICK, 0, 0);
     SetWindowTextA(start, "2");
     SetWindowTextA(NameBox(dialog), path.c_str());
@@ -763,7 +763,7 @@ TEST_F(DialogPictures, DISABLED_Pictures) {
                           Element(2, 9, 10, 2, (void*)"Repeat:")};
   for (TFormElement& text : texts) ASSERT_EQ(1, second->ScriptUi().AddFormText(&text));
   TFormElement list = Element(13, 1, 26, 0, &channel);
-  TFormElement edit = Element(13, 5, 26, 0, operatorName, 0, 0, sizeof operatorName);
+  TFormElement edit = Element(13, 5, 26, 0, operatorName, 0, 0, sizeof operatorName - 1);
   TFormElement spin = Element(13, 9, 12, 0, &repeat, 1, 9, 1);
   TFormElement box = Element(2, 13, 37, 0, &stop, 0, 0, 0, "Stop at the first fault");
   ASSERT_EQ(1, second->ScriptUi().AddFormChannelList(&list));

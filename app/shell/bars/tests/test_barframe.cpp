@@ -184,6 +184,20 @@ TEST_F(BarFrame, AnMmlUserButtonSendsItsCommandToTheActiveChannel) {
       if (c.find("EXEX:N=8;") != std::string::npos) return true;
     return false;
   })) << "Ctrl+F5 sent the button's command";
+
+  // Shift+F5 is its own hot key; with Ctrl as well it is none.
+  record.HotKey = 0x15;
+  lstrcpynA(record.Command, "EXEX:N=9;", sizeof record.Command);
+  ASSERT_TRUE(SaveUserButtonRecord(0, record));
+  BuildUserButtonIndex();
+  EXPECT_EQ(0, win->InputPane()->RunUserButtonHotKey(VK_F5, 1, 1, 0)) << "Ctrl+Shift+F5 runs none";
+  EXPECT_EQ(0, win->InputPane()->RunUserButtonHotKey(VK_F5, 0, 1, 0)) << "Ctrl+F5 has no button now";
+  EXPECT_EQ(1, win->InputPane()->RunUserButtonHotKey(VK_F5, 1, 0, 0));
+  EXPECT_TRUE(ReadUntil([&] {
+    for (const std::string& c : Commands(client))
+      if (c.find("EXEX:N=9;") != std::string::npos) return true;
+    return false;
+  })) << "Shift+F5 sent the button's command";
 }
 
 TEST_F(BarFrame, UserButtonsOfTheOtherKindsRunTheirMacroPageAndProgram) {

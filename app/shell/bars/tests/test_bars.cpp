@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "apprec.h"
@@ -737,13 +738,18 @@ TEST_F(BarWindows, DefaultBandsBuildWithTheEmptyAndTheClassicBandsHidden) {
   DestroyMenu(menu);
 }
 
-TEST_F(BarWindows, ToolsThatCannotBeMadeAreDroppedAndTheRecordRewritten) {
-  PutUserButtons(1);
+// A user button whose picture cannot be made, stored under its number.
+void SavePicturelessButton(int number) {
   UserButtonRecord pictureless;
   strcpy(pictureless.name, "No picture");
   strcpy(pictureless.Command, "ZZ;");
   pictureless.BitMap.bmType = 1;
-  SaveUserButtonRecord(1, pictureless);
+  SaveUserButtonRecord(number, pictureless);
+}
+
+TEST_F(BarWindows, ToolsThatCannotBeMadeAreDroppedAndTheRecordRewritten) {
+  PutUserButtons(1);
+  SavePicturelessButton(1);
   PutBands({{256, -1, 1352, -1, 0x4005, 258}, {0x4001}, {0x3000, 260}, {0x4000}});
   AddPluginButton(0x3000, -1, "Plug", "Its prompt", nullptr);
   MakeBar();
@@ -806,17 +812,111 @@ TEST_F(BarWindows, RemoveMessageTakesTheButtonOutAndTidiesSeparators) {
 
 TEST_F(BarWindows, DeletingAUserButtonRenumbersTheButtonsOnEveryBar) {
   PutUserButtons(5);
-  PutBands({{256, 0x4003}, {0x4000, 0x4001, 0x4002, 0x4003, 0x4004}});
+  // The second band shown at load, then hidden at load and shown after.
+  for (unsigned hidden : {0u, 2u}) {
+    SCOPED_TRACE(hidden);
+    if (bar) DestroyWindow(bar->Handle());
+    PutBands({{256, 0x4003}, {0x4000, 0x4001, 0x4002, 0x4003, 0x4004}}, hidden);
+    MakeBar();
+    bar->UserButtonDeleted(0x4002);
+    EXPECT_EQ((std::vector<int>{256, 0x4002}), bar->BandTools(0));
+    EXPECT_EQ((std::vector<int>{0x4000, 0x4001, 0x4002, 0x4003}), bar->BandTools(1));
+    EXPECT_TRUE(bar->Changed());
+    bar->ShowBand(1, 1);
+    EXPECT_EQ((std::vector<int>{0x4000, 0x4001, 0x4002, 0x4003}), bar->BandTools(1));
+    for (int b = 0; b < 2; ++b)
+      for (const TToolMap& m : bar->Band(b)->map) {
+        ASSERT_TRUE(m.pCtrl) << b;
+        EXPECT_EQ(m.iID, m.pCtrl->GetID()) << b;
+        EXPECT_EQ(m.iID, GetDlgCtrlID(m.pCtrl->Handle())) << b;
+      }
+  }
+}
+
+// A band hidden at load gets its buttons when it is shown, with the states
+// the frame gave their tools meanwhile, as the buttons of a band shown at
+// load have them.
+TEST_F(BarWindows, ABandShownAfterLoadHasTheButtonsAndStatesOfOneShownAtLoad) {
+  PutUserButtons(2);  // 0 sends MML, 1 runs a macro
+  const std::vector<int> tools = {256, 258, -1, 260, 262, 264, 380, 290, 0x4000, 0x4001};
+  PutBands({tools, tools}, 2);
   MakeBar();
-  bar->UserButtonDeleted(0x4002);
-  EXPECT_EQ((std::vector<int>{256, 0x4002}), bar->BandTools(0));
-  EXPECT_EQ((std::vector<int>{0x4000, 0x4001, 0x4002, 0x4003}), bar->BandTools(1));
-  for (int b = 0; b < 2; ++b)
-    for (const TToolMap& m : bar->Band(b)->map) {
-      EXPECT_EQ(m.iID, m.pCtrl->GetID()) << b;
-      EXPECT_EQ(m.iID, GetDlgCtrlID(m.pCtrl->Handle())) << b;
+  EXPECT_EQ(tools, bar->BandTools(1)) << "a hidden band's tools are known before it shows";
+  EXPECT_EQ(1, bar->GetBandCount());
+  bar->EnableButtons(256, 0);
+  bar->EnableButtons(256, 1);
+  bar->EnableButtons(258, 0);
+  bar->CheckButtons(260, 1);
+  bar->RenameButtons(290, "Copy it");
+  bar->EnableDocButtons(0);
+  bar->EnableUserButtons(0, 1);
+  bar->EnableButtons(0x4001, 0);  // a later call on one tool wins over the earlier one on all
+  bar->ToggleBand(1);
+  ASSERT_EQ(2, bar->GetBandCount());
+  EXPECT_EQ(1, bar->RebarIndex(1));
+  EXPECT_EQ(1u, StoredBandOf(1).flags & 1);
+  ASSERT_EQ(tools, bar->BandTools(1));
+  const std::vector<TToolMap>& shown = bar->Band(0)->map;
+  const std::vector<TToolMap>& later = bar->Band(1)->map;
+  ASSERT_EQ(shown.size(), later.size());
+  for (size_t i = 0; i < later.size(); ++i) {
+    SCOPED_TRACE(later[i].iID);
+    EXPECT_EQ(shown[i].uKind, later[i].uKind);
+    EXPECT_EQ(shown[i].cx, later[i].cx);
+    if (!shown[i].pCtrl) {
+      EXPECT_FALSE(later[i].pCtrl);
+      continue;
     }
-  EXPECT_TRUE(bar->Changed());
+    ASSERT_TRUE(later[i].pCtrl);
+    EXPECT_EQ(typeid(*shown[i].pCtrl), typeid(*later[i].pCtrl));
+    EXPECT_EQ(bar->Band(1)->bar, later[i].pCtrl->GetBar());
+    EXPECT_EQ(shown[i].pCtrl->IsEnabled(), later[i].pCtrl->IsEnabled());
+    EXPECT_EQ(shown[i].pCtrl->Get(), later[i].pCtrl->Get());
+    EXPECT_STREQ(shown[i].pCtrl->GetToolTip()->GetName(), later[i].pCtrl->GetToolTip()->GetName());
+    EXPECT_EQ(later[i].pCtrl->WindowRect().left - bar->Band(1)->bar->WindowRect().left, Left(1, (int)i));
+  }
+  // What was given, as the band shown at load shows it.
+  auto tool = [&](int index) { return later[index].pCtrl; };
+  EXPECT_EQ(1, tool(0)->IsEnabled());
+  EXPECT_EQ(0, tool(1)->IsEnabled());
+  EXPECT_EQ(1, tool(3)->Get());
+  EXPECT_EQ(0, tool(6)->IsEnabled());
+  EXPECT_STREQ("Copy it", tool(7)->GetToolTip()->GetName());
+  EXPECT_EQ(0, tool(8)->IsEnabled()) << "MML without a channel";
+  EXPECT_EQ(0, tool(9)->IsEnabled());
+}
+
+// A hidden band drops the tools that cannot be made at load and writes its
+// record, as a shown one does; a user button that loses its picture while
+// its band is hidden is gone when the band shows.
+TEST_F(BarWindows, AHiddenBandDropsWhatCannotBeMadeAsAShownOneDoes) {
+  PutUserButtons(2);
+  SavePicturelessButton(2);
+  for (unsigned hidden : {0u, 1u}) {
+    SCOPED_TRACE(hidden);
+    if (bar) DestroyWindow(bar->Handle());
+    PutBands({{256, -1, 1352, -1, 0x4002, 0x3000, 258, 0x4005, -1, 0x4000, 0x4001}, {270}}, hidden);
+    MakeBar();
+    const std::vector<int> kept = {256, -1, 258, -1, 0x4000, 0x4001};
+    EXPECT_EQ(kept, bar->BandTools(0));
+    EXPECT_EQ(kept, StoredBandOf(0).ids);
+    EXPECT_EQ(hidden ? 0u : 1u, StoredBandOf(0).flags & 1);
+
+    UserButtonRecord record;
+    ASSERT_TRUE(LoadUserButtonRecord(1, record));
+    UserButtonRecord bare = record;
+    bare.BitMap.bmType = 1;
+    ASSERT_TRUE(SaveUserButtonRecord(1, bare));
+    bar->RefreshUserButton(0x4001, 1);
+    const std::vector<int> left = {256, -1, 258, -1, 0x4000};
+    EXPECT_EQ(left, bar->BandTools(0));
+    EXPECT_EQ(left, StoredBandOf(0).ids);
+    bar->ShowBand(0, 1);
+    EXPECT_EQ(left, bar->BandTools(0));
+    for (const TToolMap& m : bar->Band(0)->map) EXPECT_EQ(m.iID != -1, m.pCtrl != nullptr) << m.iID;
+    // Back for the next row.
+    PutUserButtons(2);
+  }
 }
 
 TEST_F(BarWindows, MmlUserButtonsGreyWithoutAChannel) {

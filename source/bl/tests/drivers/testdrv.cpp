@@ -24,6 +24,11 @@ volatile int* volatile Null = nullptr;
 
 extern "C" TdRecord* WINAPI TdState() { return &State; }
 
+// A notification as the viewer's events would make the driver send it.
+extern "C" DWORD WINAPI TdNotify(DWORD type, DWORD first, DWORD second) {
+  return State.init.notify ? State.init.notify(type, first, second, State.init.context) : 0;
+}
+
 extern "C" int WINAPI BRWSGetInfo(BrowserInfoRecord* info) {
   int filled = BrwsFillInfo(info, BrwsIdentity{0x110, "Test driver " TD_NAME, TD_FLAGS}, Module);
   if (filled) info->interfaceVersion = TD_INTERFACE;

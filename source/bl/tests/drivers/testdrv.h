@@ -35,3 +35,4 @@ struct TdRecord {
 };
 
 typedef TdRecord*(WINAPI* TDSTATE)();
+typedef DWORD(WINAPI* TDNOTIFY)(DWORD type, DWORD first, DWORD second);

@@ -1,9 +1,11 @@
 // Receive machine and send filter.
 #include "filter.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include "mspbase.h"
+#include "textutil.h"
 
 namespace telnet {
 
@@ -47,18 +49,40 @@ int RunReceiveMachine(TMSP_Protocol_Base& layer, const TReceiveOptions& options,
     if (options.filterXonXoff) special[XON] = special[XOFF] = true;
   }
 
+  // Every special byte is a control character, IAC or the caret: a word of
+  // four bytes with none of them is passed over whole.
+  const uint32_t caretWord = special[CARET] ? 0x01010101u * CARET : 0;
+
   for (int i = 0; i < length; ++i) {
     BYTE b = in[i];
     if (!special[b] && !layer.pendingCommand && !layer.InSubNegotiation() &&
         (options.binary || layer.previousByte != CR)) {
       int end = i + 1;
-      while (end < length && !special[in[end]]) ++end;
-      int n = end - i < capacity - count ? end - i : capacity - count;
-      if (n > 0) {
-        memcpy(out + count, in + i, n);
-        count += n;
+      for (;;) {
+        while (end + 4 <= length) {
+          uint32_t word;
+          memcpy(&word, in + end, 4);
+          if (WordHasByteBelow(word, 32) | WordHasZeroByte(~word) | (caretWord ? WordHasZeroByte(word ^ caretWord) : 0))
+            break;
+          end += 4;
+        }
+        while (end < length && !special[in[end]]) ++end;
+        // A line end behind data is data as it stands, whatever the CR
+        // rule: the run goes on past it.
+        if (!options.binary && end + 1 < length && in[end] == CR && in[end + 1] == LF) {
+          end += 2;
+          continue;
+        }
+        break;
       }
       layer.previousByte = in[end - 1];
+      int n = end - i < capacity - count ? end - i : capacity - count;
+      if (n > 0) {
+        // Filtered where it was received, a run stays where it is until a
+        // byte before it was dropped.
+        if (out + count != in + i) memmove(out + count, in + i, n);
+        count += n;
+      }
       i = end - 1;
       continue;
     }

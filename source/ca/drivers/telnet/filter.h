@@ -23,7 +23,9 @@ struct TReceiveOptions {
 
 // Runs the bytes of one receive through the machine, appending the data to
 // out, which holds count bytes of earlier output and room for capacity.
-// Returns the new count; never writes past capacity.
+// Returns the new count; never writes past capacity. Without the
+// negotiation trace the output never gets ahead of the input: in may be
+// out + count, and the bytes are filtered where they lie.
 int RunReceiveMachine(TMSP_Protocol_Base& layer, const TReceiveOptions& options, const BYTE* in, int length,
                       BYTE* out, int count, int capacity);
 

@@ -5,27 +5,27 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "pxtrace.h"
 #include "textutil.h"
+#include "threadwindow.h"
 
 namespace telnet {
 
 namespace {
 
-const char kHiddenWindowClass[] = "TelnetHiddenWindow";
-bool gClassRegistered = false;
+TThreadWindows gHiddenWindows("TelnetHiddenWindow", HiddenWindowProc);
 
-bool RegisterHiddenWindowClass() {
-  if (gClassRegistered) return true;
-  WNDCLASSA windowClass;
-  memset(&windowClass, 0, sizeof windowClass);
-  windowClass.lpfnWndProc = HiddenWindowProc;
-  windowClass.hInstance = PrtInstance();
-  windowClass.lpszClassName = kHiddenWindowClass;
-  if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-  gClassRegistered = true;
-  return true;
+// The started channels, of every thread.
+CRITICAL_SECTION* ChannelsLock() {
+  static CRITICAL_SECTION lock;
+  static bool ready = (InitializeCriticalSection(&lock), true);
+  (void)ready;
+  return &lock;
 }
+std::vector<TChannel*> gChannels;
 
 void CopyText(char* buffer, int length, const char* text) {
   if (buffer && length > 0) CopyStringN(buffer, text, length);
@@ -33,14 +33,10 @@ void CopyText(char* buffer, int length, const char* text) {
 
 }  // namespace
 
-void UnregisterHiddenWindowClass() {
-  if (gClassRegistered) UnregisterClassA(kHiddenWindowClass, PrtInstance());
-  gClassRegistered = false;
-}
-
 LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_TELNET_SOCKET) {
-    TChannel* channel = reinterpret_cast<TChannel*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    // Only the channel's own thread ends it, and this is that thread.
+    TChannel* channel = TChannel::SocketOwner(window, (SOCKET)wParam);
     if (channel) channel->OnSocketMessage(wParam, lParam);
     return 0;
   }
@@ -83,11 +79,37 @@ TChannel::~TChannel() {
   if (socketHandle != INVALID_SOCKET) closesocket(socketHandle);
   socketHandle = INVALID_SOCKET;
   StopOpen();
-  if (hiddenWindow) {
-    SetWindowLongPtrA(hiddenWindow, GWLP_USERDATA, 0);
-    DestroyWindow(hiddenWindow);
-  }
+  Enlist(false);
+  gHiddenWindows.Release(hiddenWindow);
+  hiddenWindow = 0;
   if (winsockStarted) WSACleanup();
+}
+
+TChannel* TChannel::SocketOwner(HWND window, SOCKET s) {
+  if (s == INVALID_SOCKET) return 0;
+  TChannel* owner = 0;
+  EnterCriticalSection(ChannelsLock());
+  for (TChannel* channel : gChannels)
+    if (channel->hiddenWindow == window && channel->socketHandle == s) owner = channel;
+  LeaveCriticalSection(ChannelsLock());
+  return owner;
+}
+
+void TChannel::Enlist(bool on) {
+  EnterCriticalSection(ChannelsLock());
+  std::vector<TChannel*>::iterator found = std::find(gChannels.begin(), gChannels.end(), this);
+  if (on && found == gChannels.end()) gChannels.push_back(this);
+  if (!on && found != gChannels.end()) gChannels.erase(found);
+  LeaveCriticalSection(ChannelsLock());
+}
+
+void TChannel::DropStaleNotifications() {
+  if (!hiddenWindow) return;
+  std::vector<MSG> kept;
+  MSG queued;
+  while (PeekMessageA(&queued, hiddenWindow, WM_TELNET_SOCKET, WM_TELNET_SOCKET, PM_REMOVE))
+    if (SocketOwner(hiddenWindow, (SOCKET)queued.wParam)) kept.push_back(queued);
+  for (const MSG& notice : kept) PostMessageA(notice.hwnd, notice.message, notice.wParam, notice.lParam);
 }
 
 int TChannel::Init(CommChannelRecord* record) {
@@ -107,10 +129,8 @@ int TChannel::Init(CommChannelRecord* record) {
 
   LoadSettings();
 
-  if (RegisterHiddenWindowClass())
-    hiddenWindow = CreateWindowA(kHiddenWindowClass, kHiddenWindowClass, WS_OVERLAPPED, 0, 0, 100, 100, 0, 0,
-                                 PrtInstance(), 0);
-  if (hiddenWindow) SetWindowLongPtrA(hiddenWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  if (!hiddenWindow) hiddenWindow = gHiddenWindows.Acquire(PrtInstance());
+  if (hiddenWindow) Enlist(true);
   else TPxTrace::instance().Log(PXTRACE_CA | PXTRACE_ERRORS, "telnet: hidden window not created (%lu)",
                                 GetLastError());
 
@@ -122,11 +142,9 @@ int TChannel::Shutdown(CommChannelRecord*) {
   StopOpen();
   HangUpDialUp();
 
-  if (hiddenWindow) {
-    SetWindowLongPtrA(hiddenWindow, GWLP_USERDATA, 0);
-    DestroyWindow(hiddenWindow);
-    hiddenWindow = 0;
-  }
+  Enlist(false);
+  gHiddenWindows.Release(hiddenWindow);
+  hiddenWindow = 0;
   rawLog.Close();
   SaveSettings();
   return 1;

@@ -114,13 +114,21 @@ class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base, public TSt
   SOCKET TakeSocket();
   void ReleaseSocket(SOCKET expected);
   void CloseSocket(SOCKET s);
+  // The hidden window serves every channel of its thread: the channel
+  // that holds the notified socket gets the notification.
+  static TChannel* SocketOwner(HWND window, SOCKET s);
+  void Enlist(bool on);
+  // Drops the queued notifications of sockets no channel holds any more,
+  // whose handle values may come back for the next connection.
+  void DropStaleNotifications();
 
   // Traffic (tntraffic.cpp).
   int SendBytes(const BYTE* data, int length, bool filter);
   int SendPieces(const BYTE* data, int length);
   int Receive();
-  // One recv into rawBlock, logged and filtered into out: the filtered
-  // count, or -1 when the socket gave nothing (*error: its error, or 0).
+  // One recv, logged and filtered into out (received there when out holds
+  // a block, else into rawBlock): the filtered count, or -1 when the socket
+  // gave nothing (*error: its error, or 0).
   int ReceiveBlock(BYTE* out, int capacity, int* error);
   TReceiveOptions ReceiveOptions() const;
   void AnswerLogin(const BYTE* data, int length);
@@ -173,8 +181,6 @@ class TChannel : public TAsyncOpenChannel, public TMSP_Protocol_Base, public TSt
 // Once one channel finds ForceReceiveEvent on, every read notification of
 // the process posts RECEIVE.
 extern int gForceReceiveEvent;
-
-void UnregisterHiddenWindowClass();
 
 // The Setup, Login and Advanced pages (tnpages.cpp).
 void AddTelnetPages(CommChannelRecord* record, PROTOCOLADDPAGEPROC addPage);

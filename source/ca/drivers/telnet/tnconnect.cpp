@@ -29,6 +29,7 @@ bool IsDottedNumber(const char* address) {
 void TChannel::CloseSocket(SOCKET s) {
   if (hiddenWindow) WSAAsyncSelect(s, hiddenWindow, 0, 0);
   closesocket(s);
+  DropStaleNotifications();
 }
 
 const char* TChannel::SelectedAddress(bool* isHost) {
@@ -83,9 +84,7 @@ int TChannel::PrepareOpen(const char* text) {
   ApplyOpenText(text);
 
   // Notifications of an earlier socket still queued.
-  MSG stale;
-  while (hiddenWindow && PeekMessageA(&stale, hiddenWindow, WM_TELNET_SOCKET, WM_TELNET_SOCKET, PM_REMOVE)) {
-  }
+  DropStaleNotifications();
 
   // A missing destination is asked for when dialogs may be shown; the login
   // dialog comes before the first connect and, login fields only, after it.
@@ -137,7 +136,9 @@ int TChannel::Close(int force) {
     setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&immediate), sizeof immediate);
     shutdown(s, SD_BOTH);
     if (hiddenWindow) WSAAsyncSelect(s, hiddenWindow, 0, 0);
-    if (closesocket(s) == SOCKET_ERROR && !force) {
+    int closed = closesocket(s);
+    DropStaleNotifications();
+    if (closed == SOCKET_ERROR && !force) {
       SocketError(WSAGetLastError());
       return 0;
     }

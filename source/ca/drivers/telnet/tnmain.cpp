@@ -30,7 +30,6 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     PrtLibraryAttach(instance);
   } else if (reason == DLL_PROCESS_DETACH) {
-    telnet::UnregisterHiddenWindowClass();
     telnet::ReleaseDialUpSupport(reserved != 0);
     PrtLibraryDetach();
   }

@@ -19,9 +19,68 @@ namespace {
 
 const char kTelnetKey[] = ORVEL_KIT_KEY "\\Telnet";
 
-bool RegistrySwitch(const char* name) {
-  char value[20];
-  return RegReadValue(HKEY_CURRENT_USER, kTelnetKey, name, value, sizeof value) && value[0] == '1';
+enum { SwDontRoute, SwNoDelay, SwForceReceive, SwRawLog, SwShowIac, SwCount };
+const char* const kSwitchNames[SwCount] = {"TcpDontRoute", "TcpNoDelay", "ForceReceiveEvent", "RawLog", "ShowIac"};
+
+// The switches as every channel of the process last read them. Reading
+// them per channel cost a key opening per value; the key is watched
+// instead, and its parent for the key being made or deleted, and they are
+// read again once either changed.
+class TSwitchCache {
+ public:
+  TSwitchCache() { InitializeCriticalSection(&lock); }
+  ~TSwitchCache() {
+    Close();
+    if (changed) CloseHandle(changed);
+    DeleteCriticalSection(&lock);
+  }
+  void Read(bool (&out)[SwCount]) {
+    EnterCriticalSection(&lock);
+    if (!valid || WaitForSingleObject(changed, 0) != WAIT_TIMEOUT) Refresh();
+    memcpy(out, on, sizeof on);
+    LeaveCriticalSection(&lock);
+  }
+
+ private:
+  void Close() {
+    for (HKEY* k : {&key, &parent})
+      if (*k) {
+        RegCloseKey(*k);
+        *k = nullptr;
+      }
+  }
+  bool Watch(HKEY root, const char* path, REGSAM access, DWORD filter, HKEY* opened) {
+    return RegOpenKeyExA(root, path, 0, access | KEY_NOTIFY, opened) == ERROR_SUCCESS &&
+           RegNotifyChangeKeyValue(*opened, FALSE, filter, changed, TRUE) == ERROR_SUCCESS;
+  }
+  void Refresh() {
+    Close();
+    if (!changed) changed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (changed) ResetEvent(changed);
+    // Watched before the values are read, so a change between is not lost.
+    bool parentWatched = changed && Watch(HKEY_CURRENT_USER, ORVEL_KIT_KEY, 0, REG_NOTIFY_CHANGE_NAME, &parent);
+    bool keyWatched = changed && Watch(HKEY_CURRENT_USER, kTelnetKey, KEY_QUERY_VALUE,
+                                       REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, &key);
+    // Without both watches each channel looks again, as it did before.
+    valid = parentWatched && (keyWatched || !key);
+    for (int i = 0; i < SwCount; ++i) {
+      char value[20];
+      on[i] = (key ? RegReadKeyValue(key, kSwitchNames[i], value, sizeof value)
+                   : RegReadValue(HKEY_CURRENT_USER, kTelnetKey, kSwitchNames[i], value, sizeof value)) &&
+              value[0] == '1';
+    }
+  }
+
+  CRITICAL_SECTION lock;
+  HKEY key = nullptr, parent = nullptr;
+  HANDLE changed = nullptr;
+  bool valid = false;
+  bool on[SwCount] = {};
+};
+
+TSwitchCache& Switches() {
+  static TSwitchCache cache;
+  return cache;
 }
 
 struct TTargetKeyword {
@@ -80,11 +139,13 @@ void TChannel::DetermineTargetType() {
 }
 
 void TChannel::ReadRegistrySwitches() {
-  sendFlags = RegistrySwitch("TcpDontRoute") ? MSG_DONTROUTE : 0;
-  noDelay = RegistrySwitch("TcpNoDelay");
-  if (RegistrySwitch("ForceReceiveEvent")) gForceReceiveEvent = 1;
-  rawLogAtStart = RegistrySwitch("RawLog");
-  showNegotiation = RegistrySwitch("ShowIac");
+  bool on[SwCount];
+  Switches().Read(on);
+  sendFlags = on[SwDontRoute] ? MSG_DONTROUTE : 0;
+  noDelay = on[SwNoDelay];
+  if (on[SwForceReceive]) gForceReceiveEvent = 1;
+  rawLogAtStart = on[SwRawLog];
+  showNegotiation = on[SwShowIac];
 }
 
 void TChannel::SetDefaults() {

@@ -68,6 +68,9 @@ int TChannel::Read(void* buffer, int length) {
       readerWaiting = 1;
       return 0;
     }
+    // An owner told of data by RECEIVE learns nothing from asking an empty
+    // socket again: until its read notification the socket stays empty.
+    if (receiveCount == 0 && receiveEvents && readerWaiting && !dataAvailable) return 0;
     for (int tries = 0; receiveCount == 0; ++tries) {
       if (tries == kReceiveTries || !Receive() || (receiveCount == 0 && drained)) {
         drained = 0;
@@ -105,15 +108,19 @@ int TChannel::Receive() {
 
 int TChannel::ReceiveBlock(BYTE* out, int capacity, int* error) {
   *error = 0;
-  int got = recv(socketHandle, reinterpret_cast<char*>(rawBlock), sizeof rawBlock, 0);
+  const TReceiveOptions options = ReceiveOptions();
+  // The block is filtered where it lands unless the negotiation trace, which
+  // adds to the data, may need room ahead of it.
+  BYTE* block = options.showNegotiation || capacity < RECEIVE_BLOCK ? rawBlock : out;
+  int got = recv(socketHandle, reinterpret_cast<char*>(block), RECEIVE_BLOCK, 0);
   if (got <= 0) {
     drained = 0;
     if (got == SOCKET_ERROR) *error = WSAGetLastError();
     return -1;
   }
-  drained = got < (int)sizeof rawBlock;
-  rawLog.Write(0x19, rawBlock, got);
-  return RunReceiveMachine(*this, ReceiveOptions(), rawBlock, got, out, 0, capacity);
+  drained = got < RECEIVE_BLOCK;
+  rawLog.Write(0x19, block, got);
+  return RunReceiveMachine(*this, options, block, got, out, 0, capacity);
 }
 
 void TChannel::AnswerLogin(const BYTE* data, int length) {

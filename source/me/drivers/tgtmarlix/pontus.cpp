@@ -118,7 +118,7 @@ TTargetOSSPontus::~TTargetOSSPontus() {
       if (target == this || !target->Record() || !target->Window()) continue;
       loginMaster = Of(target);
       PontusTrace("OSSPontus [%u]: New Login Master selected %x", instance, (unsigned)(UINT_PTR)target);
-      if (fConnState != CS_NONE) PostMessageA(target->Window(), WM_TIMER, TID_BELOGINMASTER, 0);
+      if (fConnState != CS_NONE) target->PostTimer(TID_BELOGINMASTER);
       break;
     }
   }
@@ -140,7 +140,7 @@ void TTargetOSSPontus::SetConnectStateForAll(int state) {
 
 void TTargetOSSPontus::NotifyOthers(UINT id) {
   for (TTarget* target = TrgFirstTarget(); target; target = target->Next())
-    if (target != this && target->Record() && target->Window()) PostMessageA(target->Window(), WM_TIMER, id, 0);
+    if (target != this && target->Record() && target->Window()) target->PostTimer(id);
 }
 
 void TTargetOSSPontus::ReadSettings() {

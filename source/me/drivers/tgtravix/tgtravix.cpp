@@ -116,10 +116,19 @@ const char* TTargetRavix::PromptList(int list) {
   bool& looked = password ? passwordLooked : failureLooked;
   const char** lists = password ? passwordLists : failureLists;
   if (!looked) {
-    // Read once; the host keeps the pointer for the life of the target.
-    looked = true;
-    if (char* fromFile = ReadPromptList(RavixPromptsName(type), password ? "Password" : "LoginFailure", kPromptsFile))
-      lists[type] = fromFile;
+    // Read once; the host keeps the pointer for the life of the target. The
+    // host asks for both lists, and one reading of the file serves the two.
+    const char* names[2] = {passwordLooked ? nullptr : "Password", failureLooked ? nullptr : "LoginFailure"};
+    char* fromFile[2] = {};
+    ReadPromptLists(RavixPromptsName(type), names, 2, kPromptsFile, fromFile);
+    if (names[0]) {
+      passwordLooked = true;
+      if (fromFile[0]) passwordLists[type] = fromFile[0];
+    }
+    if (names[1]) {
+      failureLooked = true;
+      if (fromFile[1]) failureLists[type] = fromFile[1];
+    }
   }
   return lists[type];
 }

@@ -9,28 +9,36 @@
 #include <new>
 
 #include "regutil.h"
+#include "threadwindow.h"
 
-namespace {
-
-const char kWindowClass[] = "Target_HiddenWindow";
-
-TTarget* liveTargets;
+static TTarget* liveTargets;
+static UINT lastSerial;
 
 LRESULT CALLBACK TargetWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_TIMER) {
-    TTarget* target = (TTarget*)GetWindowLongPtrA(window, GWLP_USERDATA);
-    if (target) target->OnTimer((UINT)wParam);
+    // A timer's id carries its target's serial; a WM_TIMER sent to tick a
+    // target at once names the target in lParam (a posted one cannot: its
+    // lParam would be taken for a timer procedure).
+    UINT serial = lParam ? 0 : (UINT)(wParam >> 8);
+    for (TTarget* target = liveTargets; target; target = target->Next()) {
+      if (target->window != window) continue;
+      if (lParam ? (LPARAM)target == lParam : target->serial == serial) {
+        target->OnTimer((UINT)(wParam & 0xFF));
+        return 0;
+      }
+    }
+    // A timer left by a target that is gone: its own window would have
+    // taken it along.
+    if (!lParam) KillTimer(window, wParam);
     return 0;
   }
   if (message == WM_DESTROY) return 1;
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-bool OtherTargetHasWindow(const TTarget* self) {
-  for (TTarget* target = liveTargets; target; target = target->Next())
-    if (target != self && target->Window()) return true;
-  return false;
-}
+namespace {
+
+TThreadWindows windows("Target_HiddenWindow", TargetWndProc);
 
 }  // namespace
 
@@ -60,24 +68,17 @@ TTarget::TTarget(HCHANNEL channel, TargetInitRecord* record, const GUID* key)
       window(0),
       savedPortState(record->portState) {
   memset(lists, 0, sizeof lists);
+  // 24 bits of serial; one that comes round again is long unused.
+  if (++lastSerial > 0xFFFFFF) lastSerial = 1;
+  serial = lastSerial;
+  window = windows.Acquire(TrgInstance());
   liveTargets = this;
-  WNDCLASSA windowClass;
-  memset(&windowClass, 0, sizeof windowClass);
-  windowClass.lpfnWndProc = TargetWndProc;
-  windowClass.hInstance = TrgInstance();
-  windowClass.lpszClassName = kWindowClass;
-  RegisterClassA(&windowClass);  // already there for a second target
-  window = CreateWindowExA(0, kWindowClass, kWindowClass, 0, 0, 0, 100, 100, 0, 0, TrgInstance(), 0);
-  if (window) SetWindowLongPtrA(window, GWLP_USERDATA, (LONG_PTR)this);
 }
 
 TTarget::~TTarget() {
-  if (window) {
-    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-    DestroyWindow(window);
-    window = 0;
-    if (!OtherTargetHasWindow(this)) UnregisterClassA(kWindowClass, TrgInstance());
-  }
+  // Its timers are killed by then: the window's other targets keep it.
+  windows.Release(window);
+  window = 0;
   for (char*& list : lists) {
     delete[] list;
     list = 0;
@@ -164,11 +165,15 @@ int TTarget::Release(int) {
 }
 
 bool TTarget::StartTimer(UINT id, UINT milliseconds) {
-  return window && SetTimer(window, id, milliseconds, 0) != 0;
+  return window && SetTimer(window, TimerCode(id), milliseconds, 0) != 0;
 }
 
 void TTarget::StopTimer(UINT id) {
-  if (window) KillTimer(window, id);
+  if (window) KillTimer(window, TimerCode(id));
+}
+
+void TTarget::PostTimer(UINT id) {
+  if (window) PostMessageA(window, WM_TIMER, TimerCode(id), 0);
 }
 
 int TTarget::HostWrite(const void* data, int length) {

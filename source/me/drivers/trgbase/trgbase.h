@@ -51,8 +51,14 @@ class TTarget {
   TargetInitRecord* Record() const { return record; }
   HCHANNEL Channel() const { return channel; }
   int TypeIndex() const { return (int)typeIndex; }
+  // The hidden window of the target's thread, which every target of the
+  // module on that thread shares.
   HWND Window() const { return window; }
   TTarget* Next() const { return next; }
+  // Posts WM_TIMER to this target as from its timer of that id (a notice
+  // from another target). A caller may also send WM_TIMER with the id in
+  // wParam and the target in lParam to tick it at once.
+  void PostTimer(UINT id);
 
  protected:
   // Shared state with the host.
@@ -109,6 +115,11 @@ class TTarget {
   HWND window;
   DWORD savedPortState;
   char* lists[TRG_LIST_COUNT + 1];
+  // The high bits of the ids of the target's own timers on the shared window.
+  UINT serial;
+
+  friend LRESULT CALLBACK TargetWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  UINT_PTR TimerCode(UINT id) const { return ((UINT_PTR)serial << 8) | (id & 0xFF); }
 };
 
 // What a driver supplies to the framework.

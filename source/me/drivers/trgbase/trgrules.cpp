@@ -1,6 +1,7 @@
 // Which received lines start a printout of an exchange target, and where a
 // fault code stands.
 #include <ctype.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -9,10 +10,63 @@
 
 namespace {
 
-bool StartsWith(const char* line, const char* prefix) { return strncmp(line, prefix, strlen(prefix)) == 0; }
+// Every line is asked about each prefix: the first character settles it
+// for most without a call.
+bool StartsWith(const char* line, const char* prefix) {
+  return line[0] == prefix[0] && strncmp(line, prefix, strlen(prefix)) == 0;
+}
+
+const char kHeaderPattern[] = "*TIME ?????? ???? *";
+
+// The header pattern on a line of ASCII characters: "TIME " in any case
+// with blanks 7 and 12 characters behind its own; -1 for a line with a
+// character above 127, which the general matcher classes by the locale.
+// Every line is asked: the blanks are found four characters a step, the
+// line measured in the same pass.
+int PlainHeader(const char* line) {
+  const unsigned char* t = reinterpret_cast<const unsigned char*>(line);
+  size_t n = 0;
+  uint32_t high = 0;
+  // An aligned word holding the terminator lies within the terminator's
+  // page: no read reaches past the text's memory.
+  for (; ((uintptr_t)(t + n) & 3) != 0; ++n) {
+    if (!t[n]) break;
+    high |= t[n];
+  }
+  if (t[n]) {
+    for (;; n += 4) {
+      uint32_t word;
+      memcpy(&word, t + n, 4);
+      if (WordHasZeroByte(word)) break;
+      high |= word;
+    }
+    while (t[n]) high |= t[n++];
+  }
+  if (high & 0x80808080u) return -1;
+  auto isTime = [t](size_t at) {
+    uint32_t word;
+    memcpy(&word, t + at, 4);
+    // Or-ing 32 makes an ASCII letter small and nothing else one of these.
+    return (word | 0x20202020u) == ('t' | 'i' << 8 | 'm' << 16 | (uint32_t)'e' << 24);
+  };
+  // The blank behind "TIME" stands at 4 to n - 13.
+  for (size_t at = 4; at + 13 <= n; ++at) {
+    uint32_t word;
+    memcpy(&word, t + at, 4);
+    if (!WordHasZeroByte(word ^ 0x20202020u)) {
+      at += 3;  // no blank among these four
+      continue;
+    }
+    if (t[at] == ' ' && t[at + 7] == ' ' && t[at + 12] == ' ' && isTime(at - 4)) return 1;
+  }
+  return 0;
+}
 
 bool IsHeader(const char* line, bool sarnex40) {
-  if (!sarnex40) return WildcardMatch(line, "*TIME ?????? ???? *") != 0;
+  if (!sarnex40) {
+    int plain = PlainHeader(line);
+    return plain >= 0 ? plain != 0 : WildcardMatch(line, kHeaderPattern) != 0;
+  }
   return WildcardMatch(line, "* AD-* TIME ?????? ???? *") || strstr(line, "CLUSTER SESSION - ") ||
          strstr(line, "RESTRICTED CP SESSION");
 }
@@ -30,7 +84,7 @@ int ExchangeIsPrintout(int kind, const char* line, bool sarnex40) {
   if ((kind == 0 || kind == PRINTOUT_HEADER) && IsHeader(line, sarnex40)) return PRINTOUT_HEADER;
   if ((kind == 0 || kind == PRINTOUT_CEASING) && IsCeasing(line)) return PRINTOUT_CEASING;
   if ((kind == 0 || kind == PRINTOUT_ALARM) && IsAlarm(line)) return PRINTOUT_ALARM;
-  if ((kind == 0 || kind == PRINTOUT_CPT) && strcmp(line, "CPT MESSAGE") == 0) return PRINTOUT_CPT;
+  if ((kind == 0 || kind == PRINTOUT_CPT) && line[0] == 'C' && strcmp(line, "CPT MESSAGE") == 0) return PRINTOUT_CPT;
   if ((kind == 0 || kind == PRINTOUT_PLUS) && StartsWith(line, "+++")) return PRINTOUT_PLUS;
   return PRINTOUT_NONE;
 }

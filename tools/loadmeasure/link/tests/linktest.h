@@ -150,3 +150,48 @@ class TNamedReader : public CPrintoutReader {
   std::string Last(const char* name) { return values[name].empty() ? "(none)" : values[name].back(); }
   std::map<std::string, std::vector<std::string>> values;
 };
+
+// The command lines the emulator's first client typed (empty ones left
+// out), from a mark on.
+class TSentLog {
+ public:
+  explicit TSentLog(const TMmlEmulator& emulator) : emulator_(emulator) {}
+  void Mark() { before_ = All().size(); }
+  std::vector<std::string> All() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : emulator_.Client(1).commands)
+      if (!line.empty()) lines.push_back(line);
+    return lines;
+  }
+  std::vector<std::string> Sent() const {
+    std::vector<std::string> all = All();
+    return std::vector<std::string>(all.begin() + (before_ < all.size() ? before_ : all.size()), all.end());
+  }
+  // The lines came in this order, others between them allowed.
+  bool InOrder(const std::vector<std::string>& lines) const {
+    size_t at = 0;
+    for (const std::string& line : Sent())
+      if (at < lines.size() && line == lines[at]) ++at;
+    return at == lines.size();
+  }
+  bool SentAny(const char* part) const {
+    for (const std::string& line : Sent())
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  const TMmlEmulator& emulator_;
+  size_t before_ = 0;
+};
+
+inline std::string ReadFileText(const std::string& path) {
+  std::string text;
+  if (FILE* f = fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    fclose(f);
+  }
+  return text;
+}

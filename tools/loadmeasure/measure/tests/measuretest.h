@@ -13,14 +13,37 @@ class TTestMeasurement : public CMeasurement {
   void PrepareStop() override {}
   int Stop(CErrorInfo&) override { return 0; }
   void SetStopped() override { m_state = MEASUREMENT_STOPPED; }
-  int Delete(CErrorInfo&) override { return 0; }
-  void SaveLog() override { m_saved = 1; }
+  int Delete(CErrorInfo&) override {
+    ++deletes;
+    return 0;
+  }
+  void SaveLog() override {
+    ++saves;
+    m_saved = 1;
+  }
   void SaveLogAs() override {}
 
   void SetLocalLog(const char* path, int saved) {
     m_localLog = path;
     m_saved = saved;
   }
-  void SetExternal(int external) { m_external = external; }
   void SetValueTable(CCellDataMap* table) { m_values = table; }
+  void SetSchedule(int rpl, int nrp, int days) {
+    rpl_ = rpl;
+    nrp_ = nrp;
+    days_ = days;
+  }
+  void SetNumbers(int mp, int trg) {
+    m_mp = mp;
+    m_trg = trg;
+  }
+  void SetState(int state) { m_state = state; }
+  int GetPeriodLength() const override { return rpl_; }
+  int GetPeriodCount() const override { return nrp_; }
+  int GetDayCount() const override { return days_; }
+
+  int deletes = 0, saves = 0;
+
+ private:
+  int rpl_ = 0, nrp_ = 0, days_ = 0;
 };

@@ -40,7 +40,7 @@ class ResultFileTest : public ::testing::Test {
     ASSERT_NE(0, port = emulator.Start());
     if (!link.m_hWnd) ASSERT_TRUE(link.Create(&host.frame));
     ASSERT_TRUE(OpenIoGroupLink(link, port, "resultfile"));
-    before = Commands().size();
+    sent.Mark();
   }
   void TearDown() override {
     if (link.GetSource()) link.CloseChannel();
@@ -48,27 +48,9 @@ class ResultFileTest : public ::testing::Test {
     app.WriteProfileString(CSettingsSheet::kSection, nullptr, nullptr);
   }
   // The command lines the exchange got since the link was open.
-  std::vector<std::string> Commands() const {
-    std::vector<std::string> lines;
-    for (const std::string& line : emulator.Client(1).commands)
-      if (!line.empty()) lines.push_back(line);
-    return lines;
-  }
-  std::vector<std::string> Sent() const {
-    std::vector<std::string> all = Commands();
-    return std::vector<std::string>(all.begin() + before, all.end());
-  }
-  bool InOrder(const std::vector<std::string>& lines) const {
-    size_t at = 0;
-    for (const std::string& line : Sent())
-      if (at < lines.size() && line == lines[at]) ++at;
-    return at == lines.size();
-  }
-  bool SentAny(const char* part) const {
-    for (const std::string& line : Sent())
-      if (Holds(line, part)) return true;
-    return false;
-  }
+  std::vector<std::string> Sent() const { return sent.Sent(); }
+  bool InOrder(const std::vector<std::string>& lines) const { return sent.InOrder(lines); }
+  bool SentAny(const char* part) const { return sent.SentAny(part); }
   // A listing of the group as it is now, as the exchange prints it.
   std::string Listing(const char* command, int spg = -1) {
     if (spg >= 0) {
@@ -96,7 +78,7 @@ class ResultFileTest : public ::testing::Test {
   TMmlEmulatorOptions options;
   TMmlEmulator emulator;
   int port = 0;
-  size_t before = 0;
+  TSentLog sent{emulator};
   TFakeHost host;
   CExchangeLink link{host};
 };

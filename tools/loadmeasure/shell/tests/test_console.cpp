@@ -18,17 +18,6 @@ namespace {
 
 bool Holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-std::string ReadFileText(const std::string& path) {
-  std::string text;
-  if (FILE* f = fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    fclose(f);
-  }
-  return text;
-}
-
 // The test print queue's file as Wine sees it; empty without the queue.
 std::string CapturePath() {
   const char* unixPath = getenv("TELLARC_TEST_PRINTOUT");

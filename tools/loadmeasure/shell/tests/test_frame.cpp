@@ -115,3 +115,94 @@ TEST(OfflineRegistry, EntriesOfTheChannelUnderTheMachine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The "&Measurement list..." command shows the list window, from the menu
+// and from Ctrl+1 of the main frame's accelerators.
+TEST_F(FrameTest, MeasurementListCommandShowsTheList) {
+  struct TRecordingList : IMeasurementListShow {
+    void ShowList(BOOL show) override { shows.push_back(show); }
+    void IdleUpdate() override { ++idles; }
+    std::vector<BOOL> shows;
+    int idles = 0;
+  } list;
+  app.m_frame.SetMeasurementList(&list);
+  app.m_frame.SendMessage(WM_COMMAND, ID_WINDOW_MEASUREMENT_LIST, 0);
+  EXPECT_EQ(std::vector<BOOL>{TRUE}, list.shows);
+  EXPECT_EQ(1, app.m_frame.m_listShown);
+  app.m_frame.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+  EXPECT_EQ(1, list.idles);
+  HACCEL table = LoadAcceleratorsA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));
+  ACCEL entries[8];
+  int count = table ? CopyAcceleratorTableA(table, entries, 8) : 0;
+  bool found = false;
+  for (int i = 0; i < count; ++i)
+    found = found || (entries[i].cmd == ID_WINDOW_MEASUREMENT_LIST && entries[i].key == '1' &&
+                      (entries[i].fVirt & (FCONTROL | FVIRTKEY)) == (FCONTROL | FVIRTKEY));
+  EXPECT_TRUE(found);
+  if (table) DestroyAcceleratorTable(table);
+  app.m_frame.SetMeasurementList(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// With a channel open, "&Close" and closing the main window settle the
+// measurements first; a refusal keeps the channel and the window.
+TEST_F(FrameTest, ClosingAsksTheSessionEnd) {
+  struct TAnsweringEnd : ISessionEnd {
+    int SaveBeforeExit() override {
+      ++asked;
+      return answer;
+    }
+    int answer = 0, asked = 0;
+  } end;
+  app.m_frame.SetSessionEnd(&end);
+  app.m_frame.SendMessage(WM_COMMAND, ID_FILE_CLOSE, 0);
+  EXPECT_EQ(0, end.asked);  // no channel: nothing to settle
+  ASSERT_EQ(1, app.m_frame.OpenChannel(IoGroupChannel(port, "closing")));
+  app.m_frame.SendMessage(WM_COMMAND, ID_FILE_CLOSE, 0);
+  app.m_frame.SendMessage(WM_CLOSE);
+  EXPECT_EQ(2, end.asked);
+  EXPECT_TRUE(link->GetSource() != nullptr);
+  EXPECT_TRUE(IsWindow(app.m_frame.m_hWnd));
+  end.answer = 1;
+  app.m_frame.SendMessage(WM_COMMAND, ID_FILE_CLOSE, 0);
+  EXPECT_EQ(3, end.asked);
+  EXPECT_EQ(nullptr, link->GetSource());
+  app.m_frame.SetSessionEnd(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Opening a channel reads the I/O group type, then the SPGs, then brings
+// the session's measurements back, with the type already kept; the
+// exchange is released afterwards.
+TEST_F(FrameTest, OpeningStartsTheSession) {
+  struct TRecordingSession : IMeasurementSession {
+    explicit TRecordingSession(CMainFrame& frame) : frame(frame) {}
+    int ReadSpHardware(CExchangeLink& link) override {
+      calls.push_back(link.GetSource() ? "hardware" : "hardware without a channel");
+      return IOG_RAVIX20;
+    }
+    void ReadSpLinks(CExchangeLink&) override { calls.push_back("links"); }
+    int InitSession(CExchangeLink&) override {
+      calls.push_back("init, type " + std::to_string(frame.m_iogType));
+      return 1;
+    }
+    CMainFrame& frame;
+    std::vector<std::string> calls;
+  } session(app.m_frame);
+  app.m_frame.SetSession(&session);
+  ASSERT_EQ(1, app.m_frame.OpenChannel(IoGroupChannel(port, "sessionstart")));
+  EXPECT_EQ((std::vector<std::string>{"hardware", "links", "init, type 1"}), session.calls);
+  EXPECT_EQ(IOG_RAVIX20, app.m_frame.m_iogType);
+  EXPECT_STREQ("Released", app.m_frame.PaneText(2));
+  app.m_frame.SetSession(nullptr);
+}
+
+}  // namespace

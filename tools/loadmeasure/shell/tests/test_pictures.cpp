@@ -15,27 +15,6 @@
 
 namespace {
 
-void Settle(int rounds = 20) {
-  for (int round = 0; round < rounds; ++round) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-  }
-}
-
-// Brings the window up at the top left, paints it and saves it.
-bool Shot(const std::string& folder, HWND window, const char* name) {
-  SetWindowPos(window, HWND_TOP, 16, 16, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-  Settle();
-  bool saved = SaveWindow(window, folder + "\\" + name + ".bmp");
-  if (saved) printf("picture: %s.bmp\n", name);
-  return saved;
-}
-
 void WriteEntry(const std::string& key, const char* localName, const char* ravix) {
   HKEY handle;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr)) return;
@@ -62,13 +41,13 @@ TEST(RavixtPictures, DISABLED_Pictures) {
   CPrintoutTextReader reply;
   link.SendCommandAndRead("IMHWP", &reply, 0, 0);
   link.SendCommandAndRead("PLSMP", &reply, 0, 0);
-  EXPECT_TRUE(Shot(folder, console, "ravixt-console"));
+  EXPECT_TRUE(ShotWindow(folder, console, "ravixt-console"));
 
   CCommandShellDlg shell(&link);
   ASSERT_TRUE(shell.Create());
   for (const char* command : {"IMHWP;", "PLSMP;", "ILRGP:TRG=ALL;"}) shell.m_commands.AddString(command);
   shell.m_commands.SetWindowText("ILRGP:TRG=ALL;");
-  EXPECT_TRUE(Shot(folder, shell, "ravixt-commandshell"));
+  EXPECT_TRUE(ShotWindow(folder, shell, "ravixt-commandshell"));
   shell.DestroyWindow();
 
   const std::string root = "Software\\Norvalis\\RavixTool pictures";
@@ -81,7 +60,7 @@ TEST(RavixtPictures, DISABLED_Pictures) {
   HWND list = GetDlgItem(entries, IDC_REG_IDS);
   SendMessageA(list, LB_SETCURSEL, 0, 0);
   entries.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_REG_IDS, LBN_SELCHANGE), (LPARAM)list);
-  EXPECT_TRUE(Shot(folder, entries, "ravixt-registry"));
+  EXPECT_TRUE(ShotWindow(folder, entries, "ravixt-registry"));
   entries.DestroyWindow();
   SHDeleteKeyA(HKEY_CURRENT_USER, root.c_str());
 
@@ -90,7 +69,7 @@ TEST(RavixtPictures, DISABLED_Pictures) {
   alarms.AddAlarm("CP Load 1", "87", "2026-12-20", "09:15", 1);
   alarms.AddAlarm("SP Load 1", "91", "2026-12-20", "09:30", 0);
   alarms.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ALARM_STOP, BN_CLICKED), 0);
-  EXPECT_TRUE(Shot(folder, alarms, "ravixt-alarmlog"));
+  EXPECT_TRUE(ShotWindow(folder, alarms, "ravixt-alarmlog"));
   alarms.DestroyWindow();
 
   link.CloseChannel();

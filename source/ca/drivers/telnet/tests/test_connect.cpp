@@ -10,6 +10,7 @@
 #include "pxtest_answer.h"
 #include "pxtest_wait.h"
 #include "telnetset.h"
+#include "tnchannel.h"
 #include "tntest.h"
 
 using namespace tntest;
@@ -484,5 +485,122 @@ TEST(Connect, ReopenAfterLossIsNotDisturbedByOldNotifications) {
     EXPECT_EQ("ok", channel.ReadUpTo(2));
     closesocket(second);
     ASSERT_EQ((WPARAM)PE_PORT_CLOSED, WaitForEvent({PE_PORT_CLOSED}));
+  }
+}
+
+// The channels of one thread share one hidden window: each gets the
+// notifications of its own socket only.
+TEST(Connect, ChannelsOfOneThreadKeepTheirNotificationsApart) {
+  ASSERT_TRUE(Driver().Complete());
+  TPeer peer;
+  TChannelUnderTest first, second;
+  ASSERT_TRUE(first.Start());
+  ASSERT_TRUE(second.Start());
+  ASSERT_EQ(1, first.Open(peer.OpenText()));
+  SOCKET toFirst = peer.Accept();
+  ASSERT_EQ(1, second.Open(peer.OpenText()));
+  SOCKET toSecond = peer.Accept();
+  ASSERT_NE(INVALID_SOCKET, toFirst);
+  ASSERT_NE(INVALID_SOCKET, toSecond);
+  ASSERT_TRUE(SendAll(toFirst, "for the first"));
+  ASSERT_TRUE(SendAll(toSecond, "for the second"));
+  EXPECT_EQ("for the first", first.ReadUpTo(13));
+  EXPECT_EQ("for the second", second.ReadUpTo(14));
+  ASSERT_EQ(1, second.Write("from the second"));
+  EXPECT_EQ("from the second", RecvUpTo(toSecond, 15));
+
+  closesocket(toFirst);
+  ASSERT_EQ((WPARAM)PE_PORT_CLOSED, WaitForEvent({PE_PORT_CLOSED}));
+  EXPECT_EQ((LPARAM)first.Handle(), Events().back().second);
+  PumpFor(500);
+  EXPECT_EQ(1, CountEvents(PE_PORT_CLOSED)) << "the second channel's socket is still open";
+  EXPECT_EQ(0, first.State());
+  EXPECT_EQ(1, second.State());
+  ASSERT_TRUE(SendAll(toSecond, "still here"));
+  EXPECT_EQ("still here", second.ReadUpTo(10));
+
+  Events().clear();
+  closesocket(toSecond);
+  ASSERT_EQ((WPARAM)PE_PORT_CLOSED, WaitForEvent({PE_PORT_CLOSED}));
+  EXPECT_EQ((LPARAM)second.Handle(), Events().back().second);
+  EXPECT_EQ(0, second.State());
+}
+
+// One channel ended while the other lives, or the other started only after
+// the first ended: the remaining or new channel still hears its peer close.
+TEST(Connect, ChannelAfterAnotherEndedGetsItsNotifications) {
+  ASSERT_TRUE(Driver().Complete());
+  TPeer peer;
+  for (bool overlapping : {true, false}) {
+    SCOPED_TRACE(overlapping ? "started while the other lived" : "started after the other ended");
+    TChannelUnderTest ended, later;
+    ASSERT_TRUE(ended.Start());
+    ASSERT_EQ(1, ended.Open(peer.OpenText()));
+    ASSERT_NE(INVALID_SOCKET, peer.Accept());
+    if (overlapping) {
+      ASSERT_TRUE(later.Start());
+    }
+    EXPECT_EQ(1, Driver().Close(&ended.record, 0));
+    ended.Stop();
+    if (!overlapping) {
+      ASSERT_TRUE(later.Start());
+    }
+    ASSERT_EQ(1, later.Open(peer.OpenText()));
+    SOCKET s = peer.Accept();
+    ASSERT_NE(INVALID_SOCKET, s);
+    closesocket(s);
+    ASSERT_EQ((WPARAM)PE_PORT_CLOSED, WaitForEvent({PE_PORT_CLOSED}));
+    EXPECT_EQ((LPARAM)later.Handle(), Events().back().second);
+    EXPECT_EQ(0, later.State());
+  }
+}
+
+// Waits, without handling them, until the driver's socket notices queued
+// for this thread include a close; they stay queued in their order.
+bool WaitQueuedClose() {
+  std::vector<MSG> taken;
+  bool closed = false;
+  for (DWORD start = GetTickCount(); !closed && GetTickCount() - start < 10000;) {
+    MSG m;
+    if (PeekMessageA(&m, nullptr, telnet::WM_TELNET_SOCKET, telnet::WM_TELNET_SOCKET, PM_REMOVE)) {
+      taken.push_back(m);
+      closed = WSAGETSELECTEVENT(m.lParam) == FD_CLOSE;
+    } else {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE);
+    }
+  }
+  for (const MSG& m : taken) PostMessageA(m.hwnd, m.message, m.wParam, m.lParam);
+  return closed;
+}
+
+// Notifications still queued for a closed socket of one channel do not
+// reach another channel whose new socket may have the same handle value.
+TEST(Connect, OldNotificationsOfOneChannelDoNotReachAnother) {
+  ASSERT_TRUE(Driver().Complete());
+  TPeer peer;
+  TChannelUnderTest first, second;
+  ASSERT_TRUE(first.Start());
+  ASSERT_TRUE(second.Start());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    Events().clear();
+    ASSERT_EQ(1, first.Open(peer.OpenText()));
+    SOCKET s = peer.Accept();
+    ASSERT_NE(INVALID_SOCKET, s);
+    closesocket(s);
+    ASSERT_TRUE(WaitQueuedClose());
+    // Closed without the notifications being handled, and its socket's
+    // handle free for the next connection.
+    EXPECT_EQ(1, Driver().Close(&first.record, 0));
+    ASSERT_EQ(1, second.Open(peer.OpenText()));
+    SOCKET other = peer.Accept();
+    ASSERT_NE(INVALID_SOCKET, other);
+    PumpFor(500);
+    EXPECT_EQ(0, CountEvents(PE_PORT_CLOSED));
+    EXPECT_EQ(1, second.State());
+    ASSERT_TRUE(SendAll(other, "ok"));
+    EXPECT_EQ("ok", second.ReadUpTo(2));
+    EXPECT_EQ(1, Driver().Close(&second.record, 0));
+    closesocket(other);
   }
 }

@@ -45,6 +45,20 @@ std::string Receive(TRecordingLayer& layer, const TReceiveOptions& options, cons
   return all;
 }
 
+// As Receive, each chunk filtered in the buffer it was received into, as
+// the channel does without the negotiation trace.
+std::string ReceiveInPlace(TRecordingLayer& layer, const TReceiveOptions& options,
+                           const std::vector<std::string>& chunks) {
+  std::string all;
+  for (const std::string& chunk : chunks) {
+    std::vector<BYTE> block(chunk.begin(), chunk.end());
+    block.resize(chunk.size() + 16, 0xEE);
+    int n = RunReceiveMachine(layer, options, block.data(), (int)chunk.size(), block.data(), 0, (int)block.size());
+    all.append(reinterpret_cast<char*>(block.data()), n);
+  }
+  return all;
+}
+
 std::string B(std::initializer_list<int> bytes) {
   std::string s;
   for (int b : bytes) s.push_back((char)b);
@@ -52,6 +66,17 @@ std::string B(std::initializer_list<int> bytes) {
 }
 
 enum Option { kFilterCROff = 1, kReplaceNul = 2, kXonXoff = 4, kBinary = 8, kNoRelease = 16 };
+
+// The defaults changed by the Option flags.
+TReceiveOptions OptionsOf(int flags) {
+  TReceiveOptions options = Defaults();
+  if (flags & kFilterCROff) options.filterCR = false;
+  if (flags & kReplaceNul) options.replaceNul = true;
+  if (flags & kXonXoff) options.filterXonXoff = true;
+  if (flags & kBinary) options.binary = true;
+  if (flags & kNoRelease) options.translateRelease = false;
+  return options;
+}
 
 struct TReceiveRow {
   const char* name;
@@ -80,6 +105,14 @@ TEST(ReceiveMachine, Table) {
       {"FilterCR off: A CR NUL B", kFilterCROff, {std::string("A\r\0B", 4)}, "A\rB"},
       {"FilterCR off: A CR B", kFilterCROff, {"A\rB"}, "A\rB"},
       {"CR at the end of a receive stays", 0, {"A\r", "B"}, "A\rB"},
+      {"lines end with CR LF", 0, {"A\r\nB\r\n\r\nC"}, "A\r\nB\r\n\r\nC"},
+      {"CR LF split over receives", 0, {"A\r", "\nB"}, "A\r\nB"},
+      {"CR LF ends a receive", 0, {"A\r\n", "B"}, "A\r\nB"},
+      {"CR CR LF loses the first CR", 0, {"A\r\r\nB"}, "A\r\nB"},
+      {"CR LF then a lone CR", 0, {"A\r\nB\rC"}, "A\r\nBC"},
+      {"CR LF then CR NUL", 0, {std::string("A\r\n\r\0B", 6)}, "A\r\nB"},
+      {"CR LF before a command", 0, {"A\r\n" + B({255, 246}) + "B"}, "A\r\nB"},
+      {"CR LF kept without the CR rule", kFilterCROff, {"A\r\nB\rC"}, "A\r\nB\rC"},
       {"CR NUL over receives keeps the CR", 0, {"A\r", std::string("\0B", 2)}, "A\rB"},
       {"CR as an option byte is not taken back", 0, {B({'x', 255, 253, 13, 'B'})}, "xB"},
       {"NUL dropped", 0, {std::string("a\0b", 3)}, "ab"},
@@ -97,13 +130,51 @@ TEST(ReceiveMachine, Table) {
   for (const TReceiveRow& row : rows) {
     TRecordingLayer layer;
     layer.Reset();
-    TReceiveOptions options = Defaults();
-    if (row.options & kFilterCROff) options.filterCR = false;
-    if (row.options & kReplaceNul) options.replaceNul = true;
-    if (row.options & kXonXoff) options.filterXonXoff = true;
-    if (row.options & kBinary) options.binary = true;
-    if (row.options & kNoRelease) options.translateRelease = false;
-    EXPECT_EQ(row.expected, Receive(layer, options, row.chunks)) << row.name;
+    EXPECT_EQ(row.expected, Receive(layer, OptionsOf(row.options), row.chunks)) << row.name;
+    TRecordingLayer inPlace;
+    inPlace.Reset();
+    EXPECT_EQ(row.expected, ReceiveInPlace(inPlace, OptionsOf(row.options), row.chunks)) << row.name << ", in place";
+    EXPECT_EQ(layer.sent, inPlace.sent) << row.name << ", in place";
+  }
+}
+
+// Plain data is passed over four bytes at a time: a byte the machine must
+// see is found at every place of a long run, and the bytes around it come
+// through as they are.
+TEST(ReceiveMachine, SpecialBytesAnywhereInALongRun) {
+  struct {
+    const char* name;
+    int options;
+    std::string special, becomes;
+  } rows[] = {
+      {"CR alone is dropped", 0, "\r", ""},
+      {"CR LF stays", 0, "\r\n", "\r\n"},
+      {"NUL dropped", 0, std::string(1, '\0'), ""},
+      {"NUL replaced", kReplaceNul, std::string(1, '\0'), " "},
+      {"IAC IAC", 0, B({255, 255}), B({255})},
+      {"IAC command", 0, B({255, 253, 24}), ""},
+      {"caret D", 0, "^D", "\x04"},
+      {"caret D kept", kNoRelease, "^D", "^D"},
+      {"XON filtered", kXonXoff, "\x11", ""},
+      {"XOFF kept", 0, "\x13", "\x13"},
+      {"high bytes are data", 0, "\xfe\x80\xa0", "\xfe\x80\xa0"},
+      {"binary IAC IAC", kBinary, B({255, 255}), B({255})},
+      {"binary CR", kBinary, "\r", "\r"},
+  };
+  const std::string run = "abcdefghijklmnopqrstuvwx";
+  for (const auto& row : rows) {
+    for (size_t at = 0; at <= 12; ++at) {
+      TRecordingLayer layer;
+      layer.Reset();
+      TReceiveOptions options = OptionsOf(row.options);
+      std::string input = run.substr(0, at) + row.special + run.substr(at);
+      EXPECT_EQ(run.substr(0, at) + row.becomes + run.substr(at), Receive(layer, options, {input}))
+          << row.name << " at " << at;
+      TRecordingLayer inPlace;
+      inPlace.Reset();
+      EXPECT_EQ(run.substr(0, at) + row.becomes + run.substr(at), ReceiveInPlace(inPlace, options, {input}))
+          << row.name << " at " << at << ", in place";
+    }
   }
 }
 
@@ -141,7 +212,7 @@ TEST(ReceiveMachine, NeverWritesPastTheBuffer) {
 }
 
 TEST(ReceiveMachine, GarbageNeverCrashes) {
-  TRecordingLayer layer;
+  TRecordingLayer layer, inPlace;
   unsigned seed = 12345;
   for (int round = 0; round < 200; ++round) {
     BYTE input[2048];
@@ -160,6 +231,13 @@ TEST(ReceiveMachine, GarbageNeverCrashes) {
     int n = RunReceiveMachine(layer, options, input, length, out, 0, sizeof out);
     ASSERT_GE(n, 0);
     ASSERT_LE(n, length);
+    // Filtered where it lies, the same noise gives the same data and the
+    // same answers.
+    size_t answered = inPlace.sent.size();
+    int m = RunReceiveMachine(inPlace, options, input, length, input, 0, sizeof input);
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(out), n), std::string(reinterpret_cast<char*>(input), m))
+        << "round " << round;
+    ASSERT_EQ(layer.sent.substr(answered), inPlace.sent.substr(answered)) << "round " << round;
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "pxtest_dir.h"
 #include "regutil.h"
@@ -348,6 +350,94 @@ TEST(Settings, RegistryRawLogSwitchOpensTheLogAtStart) {
   }
 }
 
+namespace {
+
+// The switch key's values, put back as they were when it goes.
+struct TKeptTelnetKey {
+  static constexpr const char* kKey = "Software\\Norvalis\\Orvel Kit\\Telnet";
+  struct TValue {
+    std::string name;
+    DWORD type;
+    std::string data;
+  };
+  std::vector<TValue> values;
+  bool existed = false;
+  TKeptTelnetKey() {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    existed = true;
+    for (DWORD i = 0;; ++i) {
+      char name[256];
+      BYTE data[2048];
+      DWORD nameSize = sizeof name, dataSize = sizeof data, type = 0;
+      if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, data, &dataSize) != ERROR_SUCCESS) break;
+      values.push_back({name, type, std::string((char*)data, dataSize)});
+    }
+    RegCloseKey(key);
+  }
+  ~TKeptTelnetKey() {
+    RegDeleteKeyPath(HKEY_CURRENT_USER, kKey);
+    if (!existed) return;
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+      return;
+    for (const TValue& v : values)
+      RegSetValueExA(key, v.name.c_str(), 0, v.type, (const BYTE*)v.data.data(), (DWORD)v.data.size());
+    RegCloseKey(key);
+  }
+};
+
+}  // namespace
+
+// Each channel sees the switches as they are when it starts, however the
+// key came to be so since the channel before it.
+TEST(Settings, EachChannelSeesTheSwitchesAsTheyAreNow) {
+  ASSERT_TRUE(Driver().Complete());
+  TTestLock lock("pxtest-telnet-registry");
+  ASSERT_TRUE(lock.Held());
+  TKeptTelnetKey kept;
+  const char* key = TKeptTelnetKey::kKey;
+  auto rawLogAtStart = [] {
+    DWORD callerValue = UniqueCallerValue(2);
+    std::string path = RawLogPath(callerValue);
+    DeleteFileA(path.c_str());
+    bool open = false;
+    {
+      TChannelUnderTest channel(callerValue);
+      EXPECT_TRUE(channel.Start());
+      open = Driver().Mode(&channel.record, 4, 2) != 0;
+    }
+    DeleteFileA(path.c_str());
+    return open;
+  };
+  struct TStep {
+    const char* what;
+    std::function<void()> change;
+    bool on;
+  };
+  const TStep steps[] = {
+      {"no key", [&] { RegDeleteKeyPath(HKEY_CURRENT_USER, key); }, false},
+      {"key made with the switch on", [&] { RegWriteValue(HKEY_CURRENT_USER, key, "RawLog", "1", REG_SZ); }, true},
+      {"value turned off", [&] { RegWriteValue(HKEY_CURRENT_USER, key, "RawLog", "0", REG_SZ); }, false},
+      {"value turned on again", [&] { RegWriteValue(HKEY_CURRENT_USER, key, "RawLog", "1", REG_SZ); }, true},
+      {"unchanged", [] {}, true},
+      {"key gone", [&] { RegDeleteKeyPath(HKEY_CURRENT_USER, key); }, false},
+      {"key made again with the switch on", [&] { RegWriteValue(HKEY_CURRENT_USER, key, "RawLog", "1", REG_SZ); },
+       true},
+      {"key deleted and made again with the switch off",
+       [&] {
+         RegDeleteKeyPath(HKEY_CURRENT_USER, key);
+         RegWriteValue(HKEY_CURRENT_USER, key, "RawLog", "0", REG_SZ);
+       },
+       false},
+      {"value deleted", [&] { RegDeleteValueAt(HKEY_CURRENT_USER, key, "RawLog"); }, false},
+  };
+  for (const TStep& step : steps) {
+    step.change();
+    EXPECT_EQ(step.on, rawLogAtStart()) << step.what;
+  }
+}
+
 // Last in this program: once on, the switch stays on for the process.
 TEST(Settings, ForceReceiveEventPostsReceiveOnEveryReadNotification) {
   ASSERT_TRUE(Driver().Complete());
@@ -378,3 +468,4 @@ TEST(Settings, ForceReceiveEventPostsReceiveOnEveryReadNotification) {
   EXPECT_EQ((LPARAM)channel.Handle(), Events().back().second);
   EXPECT_EQ("data", channel.ReadUpTo(4));
 }
+

@@ -81,6 +81,54 @@ TEST_F(TrafficTest, ReadsAcrossBlocksNeverOverrunNorLose) {
   EXPECT_TRUE(sent == got) << "first difference at " << std::mismatch(sent.begin(), sent.end(), got.begin()).first - sent.begin();
 }
 
+// A printout of many blocks whose lines hold bytes the filter takes out or
+// turns into others, sent in pieces that end anywhere and read in the
+// module's unit: each block is filtered where it was received, and the text
+// arrives whole and in order, up to the close that ends the reading.
+TEST_F(TrafficTest, FilteredLinesAcrossBlocksArriveWholeAndInOrder) {
+  ASSERT_TRUE(Driver().Complete());
+  Connect();
+  struct {
+    std::string sent, read;
+  } marks[] = {
+      {"", ""},
+      {B({255, 255}), B({255})},                     // a doubled IAC is one data byte
+      {"A\rB", "AB"},                                // a lone CR goes
+      {std::string("E\r\0F", 4), "EF"},              // so does CR NUL
+      {B({'G', 255, 241, 'H'}), "GH"},               // a NOP vanishes
+      {B({255, 253, 24}), ""},                        // an option asked for is no data
+      {"^D", "\x04"},                                 // the release mark
+  };
+  std::string sent, expected;
+  unsigned seed = 11;
+  for (int line = 0; sent.size() < 400000; ++line) {
+    seed = seed * 1103515245 + 12345;
+    const auto& mark = marks[line % 5 == 0 ? 0 : (seed >> 16) % (sizeof marks / sizeof marks[0])];
+    std::string head = Pattern(10 + (seed >> 20) % 60, seed);
+    std::string tail = Pattern(5 + (seed >> 24) % 20, seed + 1);
+    sent += head + mark.sent + tail + "\r\n";
+    expected += head + mark.read + tail + "\r\n";
+  }
+  std::thread sender([this, &sent] {
+    unsigned pieces = 5;
+    for (size_t at = 0; at < sent.size();) {
+      pieces = pieces * 1103515245 + 12345;
+      size_t n = std::min(sent.size() - at, (size_t)(1 + (pieces >> 16) % 70000));
+      if (!SendAll(s, sent.substr(at, n))) break;
+      at += n;
+    }
+    // Not a close: the driver's answers to the options wait unread here,
+    // and a close would reset the connection.
+    shutdown(s, SD_SEND);
+  });
+  std::string got = channel->ReadUntilClosed(16384);
+  sender.join();
+  ASSERT_EQ(expected.size(), got.size());
+  EXPECT_TRUE(expected == got) << "first difference at "
+                               << std::mismatch(expected.begin(), expected.end(), got.begin()).first - expected.begin();
+  EXPECT_EQ(1, CountEvents(PE_PORT_CLOSED));
+}
+
 TEST_F(TrafficTest, SmallReadsNeverOverrunTheCallerBuffer) {
   ASSERT_TRUE(Driver().Complete());
   Connect();
@@ -429,4 +477,41 @@ TEST_F(TrafficTest, AReadThatFoundNothingIsToldOfTheNextDataWhenAsked) {
   EXPECT_EQ("again", channel->ReadUpTo(5));
   PumpFor(200);
   EXPECT_EQ(1, CountEvents(PE_RECEIVE)) << "one event for one wait";
+}
+
+// An owner told of data reads as the channel window does: until a read
+// finds nothing, then again when RECEIVE comes or at its next poll. A reply
+// that comes in pieces of every size, some larger than a block, arrives
+// whole and in order.
+TEST_F(TrafficTest, AReaderToldOfDataGetsAReplyThatComesInPieces) {
+  ASSERT_TRUE(Driver().Complete());
+  Connect();
+  ASSERT_EQ(1, Driver().Mode(Record(), PROTOCOL_MODE_RECEIVE_EVENTS, 1));
+  char buffer[79];
+  ASSERT_EQ(0, Driver().Read(Record(), buffer, sizeof buffer));
+  const std::string sent = Pattern(400000, 3);
+  std::thread sender([this, &sent] {
+    const size_t pieces[] = {1, 79, 4096, 65536, 70000, 300, 2};
+    size_t at = 0;
+    for (int i = 0; at < sent.size(); ++i) {
+      size_t n = std::min(pieces[i % 7], sent.size() - at);
+      if (!SendAll(s, sent.substr(at, n))) return;
+      at += n;
+      Sleep(i % 3);
+    }
+  });
+  std::string got;
+  DWORD start = GetTickCount();
+  while (got.size() < sent.size() && GetTickCount() - start < 60000) {
+    int n = Driver().Read(Record(), buffer, sizeof buffer);
+    if (n > 0) {
+      got.append(buffer, n);
+      continue;
+    }
+    Events().clear();
+    WaitForEvent({PE_RECEIVE}, 50);
+  }
+  sender.join();
+  ASSERT_EQ(sent.size(), got.size());
+  EXPECT_TRUE(sent == got) << "first difference at " << std::mismatch(sent.begin(), sent.end(), got.begin()).first - sent.begin();
 }

@@ -149,7 +149,7 @@ class Kestrax : public ::testing::Test {
     host.written.clear();
   }
   size_t Count(char c) const { return (size_t)std::count(host.written.begin(), host.written.end(), c); }
-  void Tick(UINT id) { SendMessageA(TargetWindow(target), WM_TIMER, id, 0); }
+  void Tick(UINT id) { TickTarget(target, id); }
 
   TDriver driver{"tgtkestrax.trg"};
   TFakeHost host;
@@ -402,7 +402,7 @@ TEST_F(Kestrax, HandshakeCountsAnswersAcrossReads) {
   echo.incoming = {"S"};
   EXPECT_EQ(0, driver.read(second, buffer, sizeof buffer));
   EXPECT_EQ("SS", echo.written);
-  SendMessageA(TargetWindow(second), WM_TIMER, TRG_TIMER_CONNECT, 0);
+  TickTarget(second, TRG_TIMER_CONNECT);
   EXPECT_EQ("SSS", echo.written) << "the ticks go on while fewer than 3 came";
   echo.incoming = {"S"};
   EXPECT_EQ(0, driver.read(second, buffer, sizeof buffer));

@@ -292,19 +292,18 @@ TEST_F(Lumora, ConnectTimerRestoresThePortState) {
   ASSERT_TRUE(target);
   ASSERT_EQ(1, driver.connect(target, 0, 0, 0));
   ASSERT_EQ(5u, host.record.portState);
-  HWND window = TargetWindow(target);
-  ASSERT_TRUE(window);
+  ASSERT_TRUE(TargetWindow(target));
   host.record.result = 99;
-  SendMessageA(window, WM_TIMER, TRG_TIMER_CONNECT, 0);
+  TickTarget(target, TRG_TIMER_CONNECT);
   EXPECT_EQ(3u, host.record.portState);
   EXPECT_EQ(0u, host.record.result);
 
   // A host that saw the prompt moved the state on: the expiry leaves it.
   ASSERT_EQ(1, driver.connect(target, 0, 0, 0));
   host.record.portState = PORT_CONNECTED;
-  SendMessageA(window, WM_TIMER, TRG_TIMER_CONNECT, 0);
+  TickTarget(target, TRG_TIMER_CONNECT);
   EXPECT_EQ(4u, host.record.portState);
-  SendMessageA(window, WM_TIMER, 7, 0);
+  TickTarget(target, 7);
   EXPECT_EQ(4u, host.record.portState) << "another timer id";
 }
 

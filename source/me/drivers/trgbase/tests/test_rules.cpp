@@ -1,8 +1,11 @@
 // Which lines start a printout of an exchange target and where a fault code
 // stands.
 #include <gtest/gtest.h>
+#include <string.h>
 
+#include <string>
 
+#include "textutil.h"
 #include "trgbase.h"
 
 // The rules need no driver; the framework's entry points want a type table.
@@ -48,14 +51,94 @@ TEST(Rules, ExchangeLines) {
         << "\"" << row.line << "\" kind " << row.kind << (row.sarnex40 ? " Sarnex 40" : "");
 }
 
+// The header rule on plain lines is looked for at the blanks: it agrees
+// with the pattern's general matcher wherever the pattern stands, whatever
+// the case, the line's alignment and what the line holds around it.
+TEST(Rules, HeaderLinesAgreeWithThePattern) {
+  const char* cores[] = {
+      "TIME 261214 0215 ",
+      "time 261214 0215 ",
+      "TiMe 2612x4 02a5 ",
+      "TIME 261214 0215",
+      "TIME 26121 0215 ",
+      "TIME  261214 0215 ",
+      "TIMES 261214 0215 ",
+      "TIM 261214 0215 ",
+      "TIME 261214 02150 ",
+      "TIME 261214\t0215 ",
+      "TIME        x    ",
+      "TTIME 261214 0215 ",
+      "TIME TIME 261214 0215 ",
+      "TI\x80"
+      "E 261214 0215 ",
+      "TIME 2612\xe9"
+      "14 0215 ",
+      "\xd4IME 261214 0215 ",
+      "T1ME 261214 0215 ",
+      "TIME\x20\x20\x20\x20\x20\x20\x20\x20\x20\x20\x20\x20\x20",
+  };
+  const char* sides[] = {"", "X", "EXCH01  REPORT ", "  ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"};
+  // Room before the text moves it across the four alignments.
+  char line[160];
+  for (const char* core : cores)
+    for (const char* before : sides)
+      for (const char* after : sides)
+        for (int shift = 0; shift < 4; ++shift) {
+          std::string text = std::string(before) + core + after;
+          memset(line, 'Q', sizeof line);
+          memcpy(line + shift, text.c_str(), text.size() + 1);
+          bool header = WildcardMatch(line + shift, "*TIME ?????? ???? *") != 0;
+          EXPECT_EQ(header ? 1 : 0, ExchangeIsPrintout(1, line + shift, false))
+              << "\"" << text << "\" moved by " << shift;
+        }
+}
+
+// Lines that end where their memory ends, and lines with more "TIME"s than
+// the rule keeps track of at once: the rule reads nothing past a line's
+// end and still agrees with the general matcher.
+TEST(Rules, HeaderLinesAtTheEndOfTheirMemory) {
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += "TIME ";
+  const std::string cases[] = {
+      "REPORT  TIME 123456 1234 NODE",
+      "TIME 261214 0215 ",
+      "TIME 261214 0215",
+      "0000001  BULK DATA  ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ012",
+      "X TIME",
+      "TIME ",
+      "T",
+      many + "261214 0215 X",
+      many + "261214 0215",
+      many + "X",
+      many,
+      "TIME 261214 0215 X" + many,
+  };
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  const size_t page = info.dwPageSize;
+  // Two pages, the second never committed: a read past the first faults.
+  char* memory = static_cast<char*>(VirtualAlloc(0, 2 * page, MEM_RESERVE, PAGE_NOACCESS));
+  ASSERT_NE(nullptr, memory);
+  ASSERT_NE(nullptr, VirtualAlloc(memory, page, MEM_COMMIT, PAGE_READWRITE));
+  for (const std::string& text : cases)
+    for (size_t gap = 0; gap < 4; ++gap) {
+      char* line = memory + page - gap - text.size() - 1;
+      memcpy(line, text.c_str(), text.size() + 1);
+      bool header = WildcardMatch(line, "*TIME ?????? ???? *") != 0;
+      EXPECT_EQ(header ? 1 : 0, ExchangeIsPrintout(1, line, false)) << "\"" << text << "\" " << gap << " before the end";
+    }
+  VirtualFree(memory, 0, MEM_RELEASE);
+}
+
 TEST(Rules, FaultCodes) {
   struct Row {
     const char* line;
     int found;
     int code;  // what the caller's code holds afterwards; it starts at -99
   } rows[] = {
-      {"FAULT CODE 17 ABC", 1, 17}, {"FAULT CODE   -3", 1, -3}, {"FAULT CODE +8", 1, 8},
-      {"FAULT CODE x", 1, 0},       {"FAULT CODE", 0, -99},     {"fault code 17", 0, -99},
+      {"FAULT CODE 17 ABC", 1, 17}, {"FAULT CODE   -3", 1, -3},
+      {"FAULT CODE +8", 1, 8},      {"FAULT CODE x", 1, 0},
+      {"FAULT CODE", 0, -99},       {"fault code 17", 0, -99},
       {"NOT ACCEPTED", 0, -99},     {"FAULT CODE 99999999999", 1, 1000000000},
   };
   for (const Row& row : rows) {

@@ -285,7 +285,7 @@ TEST(Target, TwoTargetsKeepTheirOwnTimers) {
   ASSERT_TRUE(a && b);
   EXPECT_EQ(b, TrgFirstTarget()) << "newest first";
   EXPECT_EQ(a, b->Next());
-  EXPECT_NE(a->Window(), b->Window());
+  EXPECT_EQ(a->Window(), b->Window()) << "one window serves the thread's targets";
   TRG_Done(a, 0);
   EXPECT_EQ(b, TrgFirstTarget());
   EXPECT_EQ(nullptr, b->Next());
@@ -295,6 +295,45 @@ TEST(Target, TwoTargetsKeepTheirOwnTimers) {
   EXPECT_EQ(1, b->ticks) << "the second target's timer still arrives";
   TRG_Done(b, 0);
   EXPECT_EQ(nullptr, TrgFirstTarget());
+}
+
+// Waits until the target has the ticks or the deadline passed.
+bool TicksCome(TTestTarget* target, int ticks) {
+  DWORD start = GetTickCount();
+  while (target->ticks < ticks && GetTickCount() - start < 20000) PumpFor(20);
+  PumpFor(100);
+  return target->ticks == ticks;
+}
+
+TEST(Target, TimersAndNoticesReachOnlyTheirOwnTarget) {
+  TFakeHost first, second;
+  TTestTarget* a = static_cast<TTestTarget*>(TRG_Init(first.Channel(), &first.record));
+  TTestTarget* b = static_cast<TTestTarget*>(TRG_Init(second.Channel(), &second.record));
+  ASSERT_TRUE(a && b);
+  a->Tick(7, 10);
+  EXPECT_TRUE(TicksCome(a, 1));
+  EXPECT_EQ(0, b->ticks) << "the other target's timer";
+  a->Tick(7, 10);
+  b->Tick(7, 30);
+  EXPECT_TRUE(TicksCome(a, 2));
+  EXPECT_TRUE(TicksCome(b, 1)) << "the same id on both targets";
+  b->PostTimer(9);
+  EXPECT_TRUE(TicksCome(b, 2));
+  EXPECT_EQ(2, a->ticks) << "a notice to the other target";
+  // A timer of a target that is gone reaches nobody.
+  a->Tick(7, 10);
+  TRG_Done(a, 0);
+  PumpFor(300);
+  EXPECT_EQ(2, b->ticks);
+  TRG_Done(b, 0);
+  EXPECT_EQ(nullptr, TargetWindow(nullptr)) << "the window goes with the last target";
+
+  TFakeHost third;
+  TTestTarget* c = static_cast<TTestTarget*>(TRG_Init(third.Channel(), &third.record));
+  ASSERT_TRUE(c);
+  c->Tick(7, 10);
+  EXPECT_TRUE(TicksCome(c, 1)) << "a target made after the others ended";
+  TRG_Done(c, 0);
 }
 
 TEST(Target, TimeoutSettings) {

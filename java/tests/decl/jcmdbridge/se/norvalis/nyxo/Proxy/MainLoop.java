@@ -1,0 +1,5 @@
+package se.norvalis.nyxo.Proxy;
+
+public class MainLoop {
+    native void timerTick();
+}

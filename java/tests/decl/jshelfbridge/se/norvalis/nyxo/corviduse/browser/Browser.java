@@ -1,0 +1,5 @@
+package se.norvalis.nyxo.corviduse.browser;
+
+public class Browser {
+    native String getVersion();
+}

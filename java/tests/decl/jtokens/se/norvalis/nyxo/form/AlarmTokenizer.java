@@ -1,0 +1,5 @@
+package se.norvalis.nyxo.form;
+
+public class AlarmTokenizer {
+    native String nativeGetSubPrintOut(int iterator);
+}

@@ -1,0 +1,5 @@
+package se.norvalis.nyxo.form;
+
+public class PrintOutScanner {
+    native String getHeader(String printoutFile);
+}

@@ -1,0 +1,102 @@
+// The static splitter stacks its panes at their heights, the last taking
+// the rest, and a dragged bar resizes the pane above it down to its
+// minimum; a list control's callback rows show the owner's texts.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "winfw.h"
+
+namespace {
+
+int Height(CWnd* pane) {
+  RECT rect;
+  pane->GetWindowRect(&rect);
+  return rect.bottom - rect.top;
+}
+
+TEST(Splitter, StacksAndDragsItsPanes) {
+  InitCommonControls();
+  CWnd owner;
+  RECT area = {0, 0, 300, 400};
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, "splitter test", WS_POPUP, area, nullptr, 0));
+  CSplitterWnd splitter;
+  ASSERT_TRUE(splitter.CreateStatic(&owner, 3, 1));
+  CView views[3];
+  for (int row = 0; row < 3; ++row) ASSERT_TRUE(splitter.CreateView(row, 0, &views[row], SIZE{300, 100}));
+  splitter.MoveWindow(0, 0, 300, 400);
+  EXPECT_EQ(splitter.IdFromRowCol(2, 0), (UINT)views[2].GetDlgCtrlID());
+  EXPECT_EQ(&views[1], splitter.GetPane(1, 0));
+  EXPECT_EQ(nullptr, splitter.GetPane(3, 0));
+  EXPECT_EQ(100, Height(&views[0]));
+  EXPECT_EQ(100, Height(&views[1]));
+  EXPECT_EQ(400 - 200 - 2 * CSplitterWnd::kBar, Height(&views[2]));
+
+  struct Case {
+    int grab, to;  // y of the mouse on the bar and where it is let go
+    int first, second;
+  } cases[] = {
+      {103, 150, 150, 100},  // the first bar down
+      {150 + 6 + 100 + 2, 300, 150, 144},  // the second bar
+      {152, 5, 20, 144},  // not below the first pane's minimum
+      {70, 300, 20, 144},  // a press on a pane is no drag
+  };
+  splitter.SetRowInfo(0, 100, 20);
+  for (const Case& c : cases) {
+    splitter.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, c.grab));
+    splitter.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, c.to));
+    splitter.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(10, c.to));
+    EXPECT_EQ(c.first, Height(&views[0])) << c.grab << " to " << c.to;
+    EXPECT_EQ(c.second, Height(&views[1])) << c.grab << " to " << c.to;
+  }
+  owner.DestroyWindow();
+}
+
+// Texts the control asks for come from its owner on demand.
+class TOwner : public CWnd {
+ public:
+  CListCtrl list;
+  int asked = 0;
+
+ protected:
+  void OnDispInfo(NMHDR* header, LRESULT* result) {
+    NMLVDISPINFOA* info = (NMLVDISPINFOA*)header;
+    ++asked;
+    wsprintfA(text, "row %d col %d", info->item.iItem, info->item.iSubItem);
+    info->item.pszText = text;
+    *result = 0;
+  }
+  DECLARE_MESSAGE_MAP()
+  char text[64] = "";
+};
+
+BEGIN_MESSAGE_MAP(TOwner, CWnd)
+ON_NOTIFY(LVN_GETDISPINFOA, 77, OnDispInfo)
+END_MESSAGE_MAP()
+
+TEST(ListCtrl, CallbackRows) {
+  InitCommonControls();
+  TOwner owner;
+  RECT area = {0, 0, 300, 200};
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, "list test", WS_POPUP, area, nullptr, 0));
+  ASSERT_TRUE(owner.list.Create(WS_VISIBLE | LVS_REPORT, area, &owner, 77));
+  owner.list.InsertColumn(0, "A", LVCFMT_LEFT, 50);
+  owner.list.InsertColumn(1, "B", LVCFMT_LEFT, 50);
+  EXPECT_EQ(2, owner.list.GetColumnCount());
+  for (int i = 0; i < 2; ++i) {
+    LVITEMA item = {};
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = i;
+    item.pszText = LPSTR_TEXTCALLBACKA;
+    item.lParam = 40 + i;
+    ASSERT_EQ(i, owner.list.InsertItem(&item));
+  }
+  EXPECT_STREQ("row 1 col 1", owner.list.GetItemText(1, 1));
+  EXPECT_EQ(41u, owner.list.GetItemData(1));
+  EXPECT_GT(owner.asked, 0);
+  owner.list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(1u, owner.list.GetSelectedCount());
+  EXPECT_EQ(1, owner.list.GetNextItem(-1, LVNI_SELECTED));
+  owner.DestroyWindow();
+}
+
+}  // namespace

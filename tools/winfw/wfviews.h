@@ -1,0 +1,145 @@
+// Views and what they are built of: the image list, the report-mode list
+// control with items whose contents the owner gives on demand, the view
+// (a child window that draws itself and is set up once), the static
+// splitter that stacks its panes, and the tool bar whose buttons follow
+// their commands' enabling handlers.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include "wfcoll.h"
+#include "wfwnd.h"
+
+class CImageList {
+ public:
+  CImageList() {}
+  ~CImageList();
+  CImageList(const CImageList&) = delete;
+  CImageList& operator=(const CImageList&) = delete;
+  // Images of width cx cut from the bitmap resource; pixels of the mask
+  // colour are transparent.
+  BOOL Create(UINT bitmapId, int cx, int grow, COLORREF mask);
+  int GetImageCount() const { return m_hImageList ? ImageList_GetImageCount(m_hImageList) : 0; }
+  HIMAGELIST m_hImageList = nullptr;
+};
+
+class CListCtrl : public CWnd {
+ public:
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    return CWnd::Create(WC_LISTVIEWA, "", style, rect, parent, id);
+  }
+  DWORD GetExtendedStyle() const { return (DWORD)::SendMessageA(m_hWnd, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0); }
+  DWORD SetExtendedStyle(DWORD style) {
+    return (DWORD)::SendMessageA(m_hWnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, style);
+  }
+  int InsertColumn(int column, const char* heading, int format = LVCFMT_LEFT, int width = -1);
+  int GetColumnCount() const;
+  int InsertItem(const LVITEMA* item) { return (int)::SendMessageA(m_hWnd, LVM_INSERTITEMA, 0, (LPARAM)item); }
+  BOOL SetItem(const LVITEMA* item) { return (BOOL)::SendMessageA(m_hWnd, LVM_SETITEMA, 0, (LPARAM)item); }
+  BOOL GetItem(LVITEMA* item) const { return (BOOL)::SendMessageA(m_hWnd, LVM_GETITEMA, 0, (LPARAM)item); }
+  // The text the control shows, callback items asked as the control asks.
+  CString GetItemText(int item, int subItem) const;
+  DWORD_PTR GetItemData(int item) const;
+  int GetItemImage(int item) const;
+  BOOL DeleteItem(int item) { return (BOOL)::SendMessageA(m_hWnd, LVM_DELETEITEM, item, 0); }
+  BOOL DeleteAllItems() { return (BOOL)::SendMessageA(m_hWnd, LVM_DELETEALLITEMS, 0, 0); }
+  int GetItemCount() const { return (int)::SendMessageA(m_hWnd, LVM_GETITEMCOUNT, 0, 0); }
+  UINT GetSelectedCount() const { return (UINT)::SendMessageA(m_hWnd, LVM_GETSELECTEDCOUNT, 0, 0); }
+  int GetNextItem(int start, int flags) const {
+    return (int)::SendMessageA(m_hWnd, LVM_GETNEXTITEM, start, MAKELPARAM(flags, 0));
+  }
+  BOOL SetItemState(int item, UINT state, UINT mask);
+  UINT GetItemState(int item, UINT mask) const {
+    return (UINT)::SendMessageA(m_hWnd, LVM_GETITEMSTATE, item, mask);
+  }
+  HIMAGELIST SetImageList(CImageList* images, int kind) {
+    return (HIMAGELIST)::SendMessageA(m_hWnd, LVM_SETIMAGELIST, kind, (LPARAM)(images ? images->m_hImageList : nullptr));
+  }
+  UINT GetCallbackMask() const { return (UINT)::SendMessageA(m_hWnd, LVM_GETCALLBACKMASK, 0, 0); }
+  BOOL SetCallbackMask(UINT mask) { return (BOOL)::SendMessageA(m_hWnd, LVM_SETCALLBACKMASK, mask, 0); }
+  BOOL RedrawItems(int first, int last) { return (BOOL)::SendMessageA(m_hWnd, LVM_REDRAWITEMS, first, last); }
+};
+
+class CDocument;
+
+// A child window that draws itself through OnDraw; its owner calls
+// OnInitialUpdate once it is in place. It may show a document, which
+// tells it of changes through OnUpdate.
+class CView : public CWnd {
+ public:
+  ~CView() override;
+  virtual BOOL CreateView(CWnd* parent, UINT id, const RECT& rect);
+  virtual void OnInitialUpdate() {}
+  virtual void OnUpdate(CView* /*sender*/, LPARAM /*hint*/, void* /*hintObject*/) { Invalidate(); }
+  CDocument* GetDocument() const { return m_pDocument; }
+
+ protected:
+  virtual void OnDraw(HDC) {}
+  DECLARE_MESSAGE_MAP()
+  void OnPaint();
+
+ private:
+  friend class CDocument;
+  CDocument* m_pDocument = nullptr;
+};
+
+// A splitter of fixed rows (or columns) of views, each pane with its
+// ideal height; the last takes what is left. Bars between the panes can
+// be dragged.
+class CSplitterWnd : public CWnd {
+ public:
+  enum { kBar = 6 };
+  BOOL CreateStatic(CWnd* parent, int rows, int columns, DWORD style = WS_CHILD | WS_VISIBLE, UINT id = 0xE900);
+  // The view of the pane, created with the pane's id (the first pane's
+  // id plus 16 per row plus the column).
+  BOOL CreateView(int row, int column, CView* view, SIZE initial);
+  CView* GetPane(int row, int column) const;
+  int GetRowCount() const { return m_rows; }
+  int GetColumnCount() const { return m_columns; }
+  void SetRowInfo(int row, int ideal, int minimum);
+  void GetRowInfo(int row, int& current, int& minimum) const;
+  UINT IdFromRowCol(int row, int column) const { return m_firstId + row * 16 + column; }
+  virtual void RecalcLayout();
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+  void OnSize(UINT type, int cx, int cy);
+  LRESULT OnLButtonDown(WPARAM, LPARAM);
+  LRESULT OnMouseMove(WPARAM, LPARAM);
+  LRESULT OnLButtonUp(WPARAM, LPARAM);
+  LRESULT OnSetCursor(WPARAM, LPARAM);
+
+ private:
+  int BarAt(int y) const;  // the row above the bar, or -1
+  int m_rows = 0, m_columns = 0;
+  UINT m_firstId = 0xE900;
+  TWfArray<CView*> m_panes;
+  TWfArray<int> m_ideal, m_minimum;
+  int m_dragging = -1;
+};
+
+// A tool bar of buttons for commands; 0 in the id list makes a separator.
+class CToolBar : public CWnd {
+ public:
+  BOOL CreateEx(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CCS_TOP, UINT id = 0xE800);
+  // The button pictures: the bitmap resource, 16 pixels a picture.
+  BOOL LoadToolBar(UINT bitmapId);
+  BOOL SetButtons(const UINT* ids, int count);
+  int GetCount() const { return m_ids.GetSize(); }
+  UINT GetItemID(int index) const { return index >= 0 && index < m_ids.GetSize() ? m_ids[index] : 0; }
+  BOOL IsButtonEnabled(UINT id) const { return (BOOL)::SendMessageA(m_hWnd, TB_ISBUTTONENABLED, id, 0); }
+  // Each button is enabled as its command's enabling handler says.
+  void UpdateButtons(CCmdTarget* target, BOOL disableIfNoHandler = TRUE);
+  // The tool tip of a command: its string's text after the line feed.
+  static CString TipText(UINT id);
+  // Answers a tool tip's request for its text (TTN_GETDISPINFOA) from
+  // the string of the command; FALSE for another notification.
+  static BOOL OnToolTipText(NMHDR* header);
+  int Height() const;
+
+ private:
+  CUIntArray m_ids;
+  UINT m_bitmap = 0;
+  int m_images = 0;
+};
