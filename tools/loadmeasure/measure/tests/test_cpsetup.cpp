@@ -65,6 +65,13 @@ class CpSetupTest : public ::testing::Test {
     ::SendMessageA(button, BM_CLICK, 0, 0);
   }
   bool Enabled(int id) { return ::IsWindowEnabled(dialog->GetDlgItem(id)->m_hWnd) != 0; }
+  // A start at 01:00 keeps a measurement of a few hours inside its day,
+  // whatever the time the test runs at.
+  void StartEarlyInTheDay() {
+    Click(IDC_CPS_SPECIFIC);
+    Set(IDC_CPS_HOUR, "1");
+    Set(IDC_CPS_MINUTE, "0");
+  }
   // Presses Define with the message boxes answered; their texts.
   std::vector<std::string> Define() {
     DialogAnswerer answers({}, IDOK, "", {nullptr, 60000});
@@ -95,6 +102,7 @@ class CpSetupTest : public ::testing::Test {
 
 TEST_F(CpSetupTest, PeriodLengthFollowsTheBrpl) {
   Open();
+  StartEarlyInTheDay();
   EXPECT_EQ("15", Text(IDC_CPS_RPL));
   struct Case {
     int position, delta, result;
@@ -246,7 +254,7 @@ TEST_F(CpSetupTest, DefineChecksTheResultFileAndTheName) {
     Open();
     EXPECT_EQ("CPL0A2", Text(IDC_CPS_PREFIX));
     Click(IDC_CPS_LESS_DAY);
-    Click(IDC_CPS_CURRENT);
+    StartEarlyInTheDay();
     Click(c.location);
     Set(IDC_CPS_SUFFIX, c.suffix);
     Set(IDC_CPS_NAME, c.name);
