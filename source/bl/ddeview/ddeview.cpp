@@ -55,6 +55,15 @@ bool StartDde(const TViewerKind& kind) {
   return true;
 }
 
+void EndDde() {
+  if (Shared.conversation) DdeDisconnect(Shared.conversation);
+  Shared.conversation = nullptr;
+  if (!Shared.instance) return;
+  FreeStrings();
+  DdeUninitialize(Shared.instance);
+  Shared.instance = 0;
+}
+
 // The items with advise loops, in the order they start.
 std::vector<int> AdvisedItems() {
   std::vector<int> items = {LV_FIRSTFOUND, LV_DATABASE};
@@ -178,9 +187,21 @@ TBrowse::~TBrowse() {}
 
 const TViewerAbilities& TBrowse::Abilities() { return Shared.abilities; }
 
-bool TBrowse::Connected() const { return Shared.conversation != nullptr; }
+// A viewer that has ended may not have been reported yet, or reported only
+// after its end, when its notices no longer name it: its window is gone,
+// or its conversation ended without a disconnect.
+bool TBrowse::Connected() const { return BrwsConversationUp(Shared.conversation) && ViewerWindow(); }
 
 bool TBrowse::OpenConversation() {
+  // The ended conversation cannot be taken up again and holds the service
+  // and topic in the instance, which then refuses the next viewer: it
+  // starts afresh, and the objects learn of the end as of a disconnect.
+  if (Shared.conversation && !Connected()) {
+    const TViewerKind& viewer = *Shared.kind;
+    EndDde();
+    StartDde(viewer);
+    for (TBrowse* object : Shared.live) object->Event(-XTYP_DISCONNECT, nullptr);
+  }
   if (Shared.conversation) return true;
   if (!Shared.instance) return false;
   HCONV conversation = DdeConnect(Shared.instance, Shared.service, Shared.topic, nullptr);
@@ -456,14 +477,8 @@ void TBrowse::Done() {
   bool last = Shared.live.size() == 1 && Shared.live[0] == this;
   if (last && Shared.conversation) {
     for (int item : AdvisedItems()) Transact(Shared.conversation, nullptr, 0, item, XTYP_ADVSTOP, ShortWait);
-    DdeDisconnect(Shared.conversation);
-    Shared.conversation = nullptr;
   }
-  if (last && Shared.instance) {
-    FreeStrings();
-    DdeUninitialize(Shared.instance);
-    Shared.instance = 0;
-  }
+  if (last) EndDde();
   Shared.live.erase(std::remove(Shared.live.begin(), Shared.live.end(), this), Shared.live.end());
   if (Shared.current == this) Shared.current = Shared.live.empty() ? nullptr : Shared.live.back();
 }

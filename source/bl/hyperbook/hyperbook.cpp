@@ -239,14 +239,10 @@ class THyperbook : public TBrwsDriver {
     book = Settings.defaultBook;
     followsDefault = true;
     title = book + " - fulltext";
-    // An instance of each object's own: Wine's DDEML connects one instance
-    // to a service and topic only once, and channels share books.
-    if (DdeInitializeA(&instance, DdeCallBack, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) {
-      instance = 0;
+    if (!StartDde()) {
       Shared.live.pop_back();
       return false;
     }
-    service = DdeCreateStringHandleA(instance, "DTEXT", CP_WINANSI);
     if (!Shared.returnMessage) Shared.returnMessage = RegisterWindowMessageA("Browser_ReturnData");
     return true;
   }
@@ -348,11 +344,7 @@ class THyperbook : public TBrwsDriver {
     WriteRecord();
     EndConversation();
     KillTimer(init.hidden, RegisterTimer);
-    if (instance) {
-      DdeFreeStringHandle(instance, service);
-      DdeUninitialize(instance);
-      instance = 0;
-    }
+    EndDde();
     Shared.live.erase(std::remove(Shared.live.begin(), Shared.live.end(), this), Shared.live.end());
     if (HelpOpened && Shared.live.empty()) {
       CallPxHelp(init.hidden, HelpFile, HELP_QUIT, 0);
@@ -451,9 +443,39 @@ class THyperbook : public TBrwsDriver {
     init.setProp(init.channel, &SettingsRecord, 0, data.data(), (unsigned)data.size());
   }
 
+  // An instance of each object's own: Wine's DDEML connects one instance
+  // to a service and topic only once, and channels share books.
+  bool StartDde() {
+    if (DdeInitializeA(&instance, DdeCallBack, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) {
+      instance = 0;
+      return false;
+    }
+    service = DdeCreateStringHandleA(instance, "DTEXT", CP_WINANSI);
+    return true;
+  }
+
+  void EndDde() {
+    if (!instance) return;
+    DdeFreeStringHandle(instance, service);
+    service = nullptr;
+    DdeUninitialize(instance);
+    instance = 0;
+  }
+
   // 0 with a conversation; 10 when the running viewer does not know the
   // book; 1 when nothing answers.
   int OpenConversation(const char* given) {
+    if (conversation && (!BrwsConversationUp(conversation) || !ViewerWindow())) {
+      // The viewer ended unseen, its view window with it: not reported yet,
+      // or reported after its end, when its notices no longer name it. The
+      // instance, which would refuse the next viewer, starts afresh.
+      DdeDisconnect(conversation);
+      conversation = nullptr;
+      status = 0;
+      windowId = 0;
+      EndDde();
+      StartDde();
+    }
     if (given && book != given && conversation) EndConversation();
     if (given) {
       book = Limited(given, BookLimit);

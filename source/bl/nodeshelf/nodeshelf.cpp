@@ -64,12 +64,6 @@ bool IsFile(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool Connected(HCONV conversation) {
-  CONVINFO info = {};
-  info.cb = sizeof info;
-  return DdeQueryConvInfo(conversation, QID_SYNC, &info) && (info.wStatus & ST_CONNECTED);
-}
-
 void StartDde() {
   if (DdeInitializeA(&Shared.instance, Shared.callback, APPCMD_CLIENTONLY, 0) == DMLERR_NO_ERROR)
     Shared.service = DdeCreateStringHandleA(Shared.instance, "NODESHELFtext", CP_WINANSI);
@@ -94,7 +88,7 @@ bool OpenConversation() {
   // in the instance, which then refuses a new one: it starts afresh. A
   // conversation without the browser's window is dropped rather than used
   // in vain.
-  if (Shared.conversation && !Connected(Shared.conversation)) {
+  if (Shared.conversation && !BrwsConversationUp(Shared.conversation)) {
     EndDde();
     StartDde();
   } else if (Shared.conversation && !FindWindowA(WindowClass, nullptr)) {

@@ -247,6 +247,40 @@ TEST_F(Hyperbook, StartingTheViewerForActivationAndForARequest) {
   }
 }
 
+// The viewer ends while this thread is busy, so that its notices are read
+// only once it is gone; the next viewer, started by the test or by the
+// request, is the one the channel reaches, with a view window of its own.
+TEST_F(Hyperbook, AViewerThatEndedUnseenIsFollowedByTheNext) {
+  TInstall install(true);
+  SetValue("Location", install.folder);
+  for (bool startedHere : {true, false}) {
+    log.Clear();
+    ASSERT_TRUE(StartDtext());
+    TChannel c("hyperbook.brs");
+    ASSERT_EQ(1, c.Start());
+    BrowserRequestRecord first = {sizeof first, 0, nullptr, "ALLIP", nullptr, nullptr, 11};
+    ASSERT_EQ(1, Library().Request(c.channel, &first, 0)) << c.Error();
+    ASSERT_NE(std::string::npos, Requests().back().find("searchString=ALLIP,")) << log.Text();
+    HWND viewer = FindWindowA(Window, nullptr);
+    ASSERT_TRUE(viewer);
+    DWORD id = 0;
+    GetWindowThreadProcessId(viewer, &id);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+    ASSERT_TRUE(process);
+    PostMessageA(viewer, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 60000));
+    CloseHandle(process);
+    if (startedHere) ASSERT_TRUE(StartDtext());
+    size_t starts = log.With("start").size(), sent = Requests().size();
+    BrowserRequestRecord request = {sizeof request, 0, nullptr, "RLCRP", nullptr, nullptr, 11};
+    EXPECT_EQ(1, Library().Request(c.channel, &request, startedHere ? 0 : 30000)) << startedHere << " " << c.Error();
+    ASSERT_TRUE(PumpUntil([&] { return Requests().size() >= sent + 2; }, 20000)) << startedHere << "\n" << log.Text();
+    EXPECT_EQ(Open(0, "access=container,attribute=jptitle,searchString=RLCRP,"), Requests().back()) << startedHere;
+    EXPECT_EQ(starts + (startedHere ? 0 : 1), log.With("start").size()) << startedHere;
+    CloseViewers(Window);
+  }
+}
+
 TEST_F(Hyperbook, RefusedRequests) {
   ASSERT_TRUE(StartDtext());
   TChannel c("hyperbook.brs");

@@ -350,6 +350,48 @@ TEST_F(Leafview, ViewerNotRunningIsStartedWithTheRequest) {
   SetViewerEnvironment(Modern);
 }
 
+// The viewer ends while this thread is busy, so that its notices are read
+// only once it is gone; the next viewer, started by the test or by the
+// request, is the one the channel reaches.
+TEST_F(Leafview, AViewerThatEndedUnseenIsFollowedByTheNext) {
+  SetViewerEnvironment(Modern);
+  TProgramPlaces places("SOFTWARE\\Norvalis\\Leafview\\CurrentVersion\\AppPaths", "Leafview");
+  ASSERT_TRUE(places.SetKey(ViewerFolder() + "\\wlv.exe"));
+  for (bool startedHere : {true, false}) {
+    log.Clear();
+    ASSERT_TRUE(StartViewer(Program, Window, log)) << startedHere;
+    TChannel c("leafview.brs");
+    ASSERT_EQ(1, c.Start());
+    ASSERT_TRUE(log.WaitFor("request Database")) << log.Text();
+    HWND viewer = FindWindowA(Window, nullptr);
+    ASSERT_TRUE(viewer);
+    DWORD id = 0;
+    GetWindowThreadProcessId(viewer, &id);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+    ASSERT_TRUE(process);
+    PostMessageA(viewer, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 60000));
+    CloseHandle(process);
+    if (startedHere) ASSERT_TRUE(StartViewer(Program, Window, log));
+    size_t sent = log.With("exec ").size(), starts = log.With("start ").size();
+    BrowserRequestRecord request = {sizeof request, 0, "Lib B", "ALLIP", nullptr, nullptr, 7};
+    EXPECT_EQ(1, Library().Request(c.channel, &request, 0)) << startedHere;
+    if (startedHere) {
+      ASSERT_TRUE(log.WaitForCount("exec ", sent + 1)) << log.Text();
+      EXPECT_EQ("exec [Database(Lib B)][LoadDoc(ALLIP,COD)]", log.With("exec ").back());
+      EXPECT_EQ(starts, log.With("start ").size());
+    } else {
+      ASSERT_TRUE(log.WaitFor("start /A=\"Lib B\" /F=\"ALLIP\" /C=COD")) << log.Text();
+      // The conversation with the new viewer opens once it registers.
+      ASSERT_TRUE(log.WaitForCount("advise Transfer", 2)) << log.Text();
+      BrowserRequestRecord next = {sizeof next, 0, nullptr, "RLCRP"};
+      EXPECT_EQ(1, Library().Request(c.channel, &next, 0));
+      EXPECT_TRUE(log.WaitFor("exec [LoadDoc(RLCRP)]")) << log.Text();
+    }
+    CloseViewers(Window);
+  }
+}
+
 TEST_F(Leafview, Activation) {
   SetViewerEnvironment(Modern);
   TProgramPlaces places("SOFTWARE\\Norvalis\\Leafview\\CurrentVersion\\AppPaths", "Leafview");

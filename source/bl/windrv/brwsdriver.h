@@ -5,6 +5,8 @@
 
 #include "brws.h"
 
+#include <ddeml.h>
+
 class TBrwsDriver {
  public:
   virtual ~TBrwsDriver() {}
@@ -26,3 +28,10 @@ class TBrwsDriver {
 extern const BrwsIdentity DriverIdentity;
 extern HINSTANCE DriverInstance;
 TBrwsDriver* NewDriver(const BrowserInitRecord& init);
+
+// True while a DDE conversation of a driver is still up. A viewer that
+// ended while its notices went unread leaves, under Wine, its conversation
+// without a disconnect; such a conversation cannot be taken up again, and
+// its instance refuses a new one on the same service and topic until the
+// instance is made afresh.
+bool BrwsConversationUp(HCONV conversation);

@@ -1,5 +1,5 @@
 // The pieces every browser driver shares.
-#include "brws.h"
+#include "brwsdriver.h"
 
 #include <string.h>
 
@@ -79,4 +79,10 @@ bool BrwsDeletePage(HWND sheet, void* deletePage, HANDLE& page) {
   ((int(WINAPI*)(HWND, HANDLE))deletePage)(sheet, page);
   page = nullptr;
   return true;
+}
+
+bool BrwsConversationUp(HCONV conversation) {
+  CONVINFO info = {};
+  info.cb = sizeof info;
+  return conversation && DdeQueryConvInfo(conversation, QID_SYNC, &info) && (info.wStatus & ST_CONNECTED);
 }
