@@ -71,7 +71,13 @@ CTime::CTime(int year, int month, int day, int hour, int minute, int second, int
 CTime::CTime(const SYSTEMTIME& local, int dst)
     : CTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond, dst) {}
 
-CTime CTime::GetCurrentTime() { return CTime(_time64(nullptr)); }
+namespace {
+__time64_t RuntimeClock() { return _time64(nullptr); }
+}  // namespace
+
+__time64_t (*CTime::Clock)() = RuntimeClock;
+
+CTime CTime::GetCurrentTime() { return CTime(Clock()); }
 
 bool CTime::GetLocalTm(struct tm* out) const {
   __time64_t value = time_;

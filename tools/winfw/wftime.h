@@ -49,6 +49,9 @@ class CTime {
   CTime(const SYSTEMTIME& local, int dst = -1);
 
   static CTime GetCurrentTime();
+  // What GetCurrentTime reads: the runtime's clock unless another is put in
+  // (a test's fixed moment).
+  static __time64_t (*Clock)();
 
   __time64_t GetTime() const { return time_; }
   // The broken-down local time; false for a time the runtime cannot convert.

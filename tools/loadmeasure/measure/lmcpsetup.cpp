@@ -332,7 +332,9 @@ void CCpSetupDlg::UpdateControls() {
   SetDlgItemText(IDC_CPS_NOW_HOUR, TwoDigits(now.GetHour()));
   SetDlgItemText(IDC_CPS_NOW_MINUTE, TwoDigits(now.GetMinute()));
   CTime start = Checked(IDC_CPS_CURRENT) ? now : CTime(now.GetYear(), month, day, hour, minute, 0);
-  if (start < now) start += CTimeSpan(365 * (__int64)kSecondsPerDay);
+  // A date already past this year is the same date next year: 365 days on
+  // would land a day early after a 29 February.
+  if (start < now) start = CTime(now.GetYear() + 1, month, day, hour, minute, 0);
   SetDlgItemText(IDC_CPS_START, start.Format("%A ") + start.Format("%c"));
   CTime stop;
   if (!less) {

@@ -47,3 +47,18 @@ class TTestMeasurement : public CMeasurement {
  private:
   int rpl_ = 0, nrp_ = 0, days_ = 0;
 };
+
+// The tools' clock stopped at one moment while it lives, so that what the
+// dialogs and lists make of "now" does not depend on when the test runs.
+struct TStoppedClock {
+  explicit TStoppedClock(CTime at) : kept(CTime::Clock) {
+    Moment() = at.GetTime();
+    CTime::Clock = [] { return Moment(); };
+  }
+  ~TStoppedClock() { CTime::Clock = kept; }
+  static __time64_t& Moment() {
+    static __time64_t moment = 0;
+    return moment;
+  }
+  __time64_t (*kept)();
+};

@@ -89,6 +89,8 @@ class CpSetupTest : public ::testing::Test {
     return step.iPos + step.iDelta;
   }
 
+  // A Tuesday in June, in a year before a leap year.
+  TStoppedClock clock{CTime(2027, 6, 15, 10, 0, 0)};
   CWinApp app{"RavixTool CP setup test"};
   CSettingsSheet settings;
   TFakeHost host;
@@ -185,18 +187,15 @@ TEST_F(CpSetupTest, StartDisplaysAndTheirRefusals) {
 
 TEST_F(CpSetupTest, SeveralDaysStartAtMidnightAndPastDatesMoveAYear) {
   Open();
-  CTime now = CTime::GetCurrentTime();
-  CTime yesterday = now - CTimeSpan(86400);
   Click(IDC_CPS_CURRENT);
   Click(IDC_CPS_MORE_DAYS);
   EXPECT_TRUE(dialog->IsDlgButtonChecked(IDC_CPS_SPECIFIC));
   EXPECT_FALSE(dialog->IsDlgButtonChecked(IDC_CPS_CURRENT));
   EXPECT_EQ("0", Text(IDC_CPS_HOUR));
   EXPECT_EQ("0", Text(IDC_CPS_MINUTE));
-  SetWindowInt(yesterday.GetMonth(), dialog->GetDlgItem(IDC_CPS_MONTH));
-  SetWindowInt(yesterday.GetDay(), dialog->GetDlgItem(IDC_CPS_DAY));
-  CTime expected(now.GetYear(), yesterday.GetMonth(), yesterday.GetDay(), 0, 0, 0);
-  if (expected < now) expected += CTimeSpan(365 * 86400LL);
+  Set(IDC_CPS_MONTH, "6");
+  Set(IDC_CPS_DAY, "14");
+  CTime expected(2028, 6, 14, 0, 0, 0);
   EXPECT_TRUE(expected == dialog->m_startTime) << (const char*)dialog->m_startTime.Format("%c");
   Set(IDC_CPS_DAYS, "3");
   EXPECT_EQ((const char*)((expected + CTimeSpan(3 * 86400)).Format("%A ") + (expected + CTimeSpan(3 * 86400)).Format("%c ")),
@@ -214,6 +213,35 @@ TEST_F(CpSetupTest, SeveralDaysStartAtMidnightAndPastDatesMoveAYear) {
   EXPECT_EQ((UINT)fieldNrp, app.GetProfileInt("CPSetup", "NRP", 0));
   EXPECT_EQ(0u, app.GetProfileInt("CPSetup", "LessThanDay", 9));
   EXPECT_EQ(3u, app.GetProfileInt("CPSetup", "DAYS", 0));
+}
+
+// A date already past this year is the same date the next year, a leap
+// day between or not; one still ahead stays in this year.
+TEST_F(CpSetupTest, PastDatesMoveToTheSameDateNextYear) {
+  struct Row {
+    CTime now;
+    const char* month;
+    const char* day;
+    CTime start;
+  } rows[] = {
+      {CTime(2027, 6, 15, 10, 0, 0), "6", "14", CTime(2028, 6, 14, 0, 0, 0)},
+      {CTime(2027, 3, 2, 10, 0, 0), "3", "1", CTime(2028, 3, 1, 0, 0, 0)},
+      {CTime(2028, 3, 2, 10, 0, 0), "3", "1", CTime(2029, 3, 1, 0, 0, 0)},
+      {CTime(2027, 12, 31, 23, 59, 0), "1", "1", CTime(2028, 1, 1, 0, 0, 0)},
+      {CTime(2027, 12, 31, 23, 59, 0), "12", "31", CTime(2028, 12, 31, 0, 0, 0)},
+      {CTime(2027, 1, 1, 0, 30, 0), "12", "31", CTime(2027, 12, 31, 0, 0, 0)},
+  };
+  for (const Row& row : rows) {
+    TStoppedClock at(row.now);
+    Open();
+    Click(IDC_CPS_MORE_DAYS);
+    Set(IDC_CPS_MONTH, row.month);
+    Set(IDC_CPS_DAY, row.day);
+    EXPECT_EQ(std::string(row.start.Format("%c")), std::string(dialog->m_startTime.Format("%c")))
+        << (const char*)row.now.Format("%c") << " " << row.month << "/" << row.day;
+    EXPECT_EQ(std::string(row.start.Format("%A ") + row.start.Format("%c")), Text(IDC_CPS_START));
+    dialog->DestroyWindow();
+  }
 }
 
 TEST_F(CpSetupTest, MonthLimitsTheDay) {

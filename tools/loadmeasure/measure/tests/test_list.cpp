@@ -166,15 +166,12 @@ TEST_F(ListTest, RowsMoveThroughTheStages) {
   EXPECT_EQ(2, frame.Pane(0)->List().GetItemCount());
   EXPECT_EQ("At once", std::string(frame.Pane(0)->List().GetItemText(0, 1)));
 
-  CTime before = CTime::GetCurrentTime();
+  TStoppedClock clock(CTime(2027, 6, 15, 10, 41, 59));
   frame.MoveToRunning(once);
   frame.MoveToRunning(timed);
   EXPECT_EQ(std::vector<std::string>{}, Names(0));
   EXPECT_EQ((std::vector<std::string>{"At once", "Timed"}), Names(1));
-  std::string start = Cell(1, "At once", 3);
-  EXPECT_TRUE(start == (const char*)CActFrm::TimeText(before) ||
-              start == (const char*)CActFrm::TimeText(CTime::GetCurrentTime()))
-      << start;
+  EXPECT_EQ((const char*)CActFrm::TimeText(CTime(2027, 6, 15, 10, 41, 59)), Cell(1, "At once", 3));
   EXPECT_EQ((const char*)CActFrm::TimeText(at), Cell(1, "Timed", 3));
 
   frame.MarkDataReceived(timed);
@@ -195,11 +192,12 @@ TEST_F(ListTest, RowsMoveThroughTheStages) {
 // A start time in the current minute is taken; one a minute earlier is
 // refused with the message, and that measurement stays defined.
 TEST_F(ListTest, StartRefusesAStartTimeInThePast) {
-  CTime now = CTime::GetCurrentTime();
+  // The last second of a minute: the start of the minute is still taken.
+  TStoppedClock clock(CTime(2027, 6, 15, 10, 41, 59));
   TListed* current = Define("Now");
-  current->StartAt(now - CTimeSpan(now.GetSecond()));
+  current->StartAt(CTime(2027, 6, 15, 10, 41, 0));
   TListed* late = Define("Late");
-  late->StartAt(now - CTimeSpan(0, 0, 1, now.GetSecond()));
+  late->StartAt(CTime(2027, 6, 15, 10, 40, 59));
   Select(CActFrm::kDefined, {"Now", "Late"});
   DialogAnswerer answers({}, IDOK, "Ravix Tool - Message", {nullptr, 60000});
   Command(ID_LIST_START);
