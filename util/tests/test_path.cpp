@@ -416,7 +416,7 @@ void CALLBACK PressPicker(HWND, UINT, UINT_PTR timer, DWORD) {
   HWND picker = nullptr;
   EnumThreadWindows(GetCurrentThreadId(), FindPicker, (LPARAM)&picker);
   if (!picker) return;
-  if (gPickerButton == IDOK && SelectedFolderName(picker) != "pick" && GetTickCount() < gPickerDeadline) return;
+  if (gPickerButton == IDOK && SelectedFolderName(picker) != "pick" && (LONG)(gPickerDeadline - GetTickCount()) > 0) return;
   KillTimer(nullptr, timer);
   PostMessageA(picker, WM_COMMAND, gPickerButton, 0);
 }

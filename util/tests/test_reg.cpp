@@ -269,9 +269,15 @@ TEST_F(RegionalTest, DatesFollowTheShortDatePattern) {
 
 TEST_F(RegionalTest, NowIsDateBlankTime) {
   Settings({{"iTime", "1"}, {"iTLZero", "1"}, {"sShortDate", "yyyy-MM-dd"}});
-  std::string now = GetNowString();
-  SYSTEMTIME t;
-  GetLocalTime(&t);
+  // Read again when the date changed while it was read.
+  std::string now;
+  SYSTEMTIME before, t;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    GetLocalTime(&before);
+    now = GetNowString();
+    GetLocalTime(&t);
+    if (before.wDay == t.wDay) break;
+  }
   char date[16];
   sprintf(date, "%04d-%02d-%02d ", t.wYear, t.wMonth, t.wDay);
   EXPECT_EQ(date, now.substr(0, 11));

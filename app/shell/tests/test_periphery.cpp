@@ -520,10 +520,14 @@ TEST_F(CrashReportTest, AProgramCrashLeavesDumpLogExceptionKeyAndQuestion) {
   EXPECT_NE(nullptr, strstr(CrashMessage, "Tellarc will be terminated.\nDo you want to save any unsaved data and settings?"));
 }
 
-// The clock stopped inside one second: a report takes up to a minute in a
-// slow VM.
+// The clock stopped inside one second, date and all: a report takes up to
+// a minute in a slow VM, and may cross midnight.
 void WINAPI StoppedClock(SYSTEMTIME* now) {
-  GetLocalTime(now);
+  *now = SYSTEMTIME{};
+  now->wYear = 2026;
+  now->wMonth = 12;
+  now->wDay = 16;
+  now->wDayOfWeek = 3;
   now->wHour = 12;
   now->wMinute = 34;
   now->wSecond = 56;
@@ -540,7 +544,7 @@ TEST_F(CrashReportTest, TwoPluginFaultsInOneSecondShareTheDumpNameAndTheLogGrows
   for (LONG result : results) EXPECT_EQ(EXCEPTION_EXECUTE_HANDLER, result);
   std::vector<std::string> dumps = FilesLike(folder + "\\tellarc_*.dmp");
   ASSERT_EQ(1u, dumps.size());
-  EXPECT_EQ("_123456.dmp", dumps[0].substr(dumps[0].size() - 11)) << dumps[0];
+  EXPECT_EQ("tellarc_20261216_123456.dmp", dumps[0]);
   EXPECT_EQ("MDMP", ReadFileBytes(folder + "\\" + dumps[0]).substr(0, 4));
   std::string log = Log();
   EXPECT_EQ(2u, Count(log, "#====> Application exception occurred at ")) << log;

@@ -257,6 +257,21 @@ class Script : public ::testing::Test {
     Send(line.c_str());
     return LastMessage();
   }
+  // The plug-in reads the local clock itself: the lines run again when the
+  // date changed while they ran, and the date they saw comes back.
+  std::vector<std::string> RunOnOneDay(const std::vector<std::string>& lines, SYSTEMTIME* day) {
+    std::vector<std::string> messages;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      SYSTEMTIME before, after;
+      GetLocalTime(&before);
+      messages.clear();
+      for (const std::string& line : lines) messages.push_back(Run(line));
+      GetLocalTime(&after);
+      *day = after;
+      if (before.wYear == after.wYear && before.wMonth == after.wMonth && before.wDay == after.wDay) break;
+    }
+    return messages;
+  }
 
   HMODULE module = nullptr;
   QvScriptContext record;
@@ -1238,10 +1253,6 @@ TEST_F(Script, QuietOnErrorReportsOnlyErrors) {
 // ----------------------------------------------------- variable commands
 
 TEST_F(Script, VariableCommands) {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  char isoDate[16];
-  snprintf(isoDate, sizeof isoDate, "%4d-%02d-%02d", now.wYear, now.wMonth, now.wDay);
   struct Case {
     const char* line;
     std::string message;
@@ -1282,29 +1293,38 @@ TEST_F(Script, VariableCommands) {
       {"@SIZE {NOPE} {N}", "error: Cannot find variable NOPE"},
       {"@UNSET {A}", "Variable A was removed"},
       {"@UNSET {A}", "Variable A was removed"},
-      {"@GETDATE {D} YYYY-MM-DD", std::string("Variable D set to '") + isoDate + "'"},
       {"@GETDATE {D} DD.MM.YY.DD", "error: Format error"},
       {"@GETDATE {D} DQ", "error: Format error"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.message, Run(c.line)) << c.line;
   EXPECT_EQ("error: Cannot find variable A", Run("@SET {X} = {A}"));
+  SYSTEMTIME now;
+  std::vector<std::string> dated = RunOnOneDay({"@GETDATE {D} YYYY-MM-DD", "@GETDATE {D} D.M.YY"}, &now);
+  char iso[16], shortDate[16];
+  snprintf(iso, sizeof iso, "%4d-%02d-%02d", now.wYear, now.wMonth, now.wDay);
+  snprintf(shortDate, sizeof shortDate, "%d.%d.%02d", now.wDay, now.wMonth, now.wYear % 100);
+  EXPECT_EQ(std::string("Variable D set to '") + iso + "'", dated[0]);
+  EXPECT_EQ(std::string("Variable D set to '") + shortDate + "'", dated[1]);
 }
 
 TEST_F(Script, GetDay) {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
   static const char* const names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  int day = now.wDayOfWeek;
-  EXPECT_EQ("Variable D set to " + std::to_string(day), Run("@GETDAY {D}"));
-  EXPECT_EQ(std::string("Variable D set to '") + names[day] + "'", Run("@GETDAY {D} Sun Mon Tue Wed Thu Fri Sat"));
-  // A list that ends before today's word.
-  std::string shortList = "@GETDAY {D} x";
-  for (int i = 0; i < day - 1; ++i) shortList += " x";
-  if (day > 0) {
-    EXPECT_EQ("error: Format error", Run(shortList + " ! the rest"));
-  } else {
-    EXPECT_EQ("Variable D set to 'x'", Run(shortList));
+  // Lists of one to seven words: the one of today's weekday, if it has one.
+  std::vector<std::string> lines = {"@GETDAY {D}", "@GETDAY {D} Sun Mon Tue Wed Thu Fri Sat"};
+  for (int words = 1; words <= 7; ++words) {
+    std::string line = "@GETDAY {D}";
+    for (int i = 0; i < words; ++i) line += std::string(" w") + std::to_string(i);
+    lines.push_back(line + " ! the rest");
   }
+  SYSTEMTIME now;
+  std::vector<std::string> got = RunOnOneDay(lines, &now);
+  int day = now.wDayOfWeek;
+  EXPECT_EQ("Variable D set to " + std::to_string(day), got[0]);
+  EXPECT_EQ(std::string("Variable D set to '") + names[day] + "'", got[1]);
+  for (int words = 1; words <= 7; ++words)
+    EXPECT_EQ(day < words ? "Variable D set to 'w" + std::to_string(day) + "'" : std::string("error: Format error"),
+              got[1 + words])
+        << words << " words";
 }
 
 // The form as the terminal sees it: the records, then the values the

@@ -728,6 +728,8 @@ TEST(Browser, OpenWritesTheTimeAndTheStateFile) {
   TChannels channels;
   DeleteFileA(channels.StateFile().c_str());
   std::string chosen;
+  SYSTEMTIME before;
+  GetLocalTime(&before);
   int result = RunPage(
       [&](HWND sheet, HWND page) {
         HWND list = List(page);
@@ -743,7 +745,9 @@ TEST(Browser, OpenWritesTheTimeAndTheStateFile) {
   EXPECT_EQ(channels.c, chosen);
   SYSTEMTIME now;
   GetLocalTime(&now);
-  EXPECT_EQ(now.wYear, ModifiedOf(channels.c).wYear);
+  // The year the page ran in, New Year or not.
+  WORD stamped = ModifiedOf(channels.c).wYear;
+  EXPECT_TRUE(stamped >= before.wYear && stamped <= now.wYear) << stamped;
   TListState state;
   ASSERT_EQ(0, ReadListState(channels.StateFile().c_str(), state));
   EXPECT_EQ(51, state.format);

@@ -228,6 +228,7 @@ TEST(TargetManager, OpensALocalChannelStampsItAndReservesIt) {
   TChannels channels;
   TSelectSheet select = Select();
   ASSERT_TRUE(select);
+  WORD yearBefore = ThisYear();
   NCHANNEL channel = RunSheet(select, 0, 0, [&](HWND sheet) {
     EXPECT_EQ(kSheetCaption, Text(sheet));
     // No server and no repositories: only "My Channels".
@@ -248,7 +249,9 @@ TEST(TargetManager, OpensALocalChannelStampsItAndReservesIt) {
   EXPECT_EQ(channels.a, Prop(channel, GUID_NC_CHANNEL_ID, NCPROP_FILENAME));
   EXPECT_EQ(1, nc::NCIsChannelSelected(channel));
   EXPECT_TRUE(Reserved(channels.a));
-  EXPECT_EQ(ThisYear(), ModifiedYear(channels.a)) << "Open writes the time of use into the file";
+  // The year of the stamp is the one the sheet ran in, New Year or not.
+  WORD stamped = ModifiedYear(channels.a);
+  EXPECT_TRUE(stamped >= yearBefore && stamped <= ThisYear()) << stamped << ": Open writes the time of use into the file";
   // The state file: the current form, the local page's kind, Alpha on top
   // of this test's channels (other programs of the shared prefix may add
   // theirs to the same user's file at any time).

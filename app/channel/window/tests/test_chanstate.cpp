@@ -65,6 +65,21 @@ std::string DailyName(const std::string& folder, const SYSTEMTIME& day, int numb
   return name;
 }
 
+SYSTEMTIME Today() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return now;
+}
+
+// The daily log a step opened with the window's own clock: the file of the
+// day read before the step, or of the day read after it when the step
+// crossed midnight and the file is that day's.
+std::string DailyNameAround(const std::string& opened, const std::string& folder, const SYSTEMTIME& before,
+                            const SYSTEMTIME& after, int number, const std::string& title) {
+  std::string later = DailyName(folder, after, number, title);
+  return opened == later ? later : DailyName(folder, before, number, title);
+}
+
 std::vector<std::string> PaneTexts(TViewWin* pane) {
   std::vector<std::string> lines;
   TQvDocument* doc = pane ? pane->GetDocument() : nullptr;
@@ -234,19 +249,20 @@ TEST_F(ChanStateTest, TheDailyLogOpensWithTheWindowAndTurnsOverAtMidnight) {
   Setup s;
   s.dailyLog = s.nodePrefix = true;
   s.node = 3;
+  SYSTEMTIME dayBefore = Today();
   TIOWin* win = Open(ChannelFile("daily.chn", "DAILY", s));
+  SYSTEMTIME dayAfter = Today();
   ASSERT_TRUE(win);
   ASSERT_TRUE(win->Logs().HasDaily()) << "the extra record asks for it";
-  SYSTEMTIME today;
-  GetLocalTime(&today);
   std::string title = Name(win);
   ASSERT_FALSE(title.empty());
-  EXPECT_EQ(DailyName(daily, today, win->Number(), title), win->Logs().DailyName());
+  std::string opened = win->Logs().DailyName();
+  EXPECT_EQ(DailyNameAround(opened, daily, dayBefore, dayAfter, win->Number(), title), opened);
 
   win->Logs().SetClock(TestClock);
   SetDate(2026, 12, 31, 23, 59, 58);
   EXPECT_EQ(0, win->Timer(33)) << "no check while the port is closed";
-  EXPECT_EQ(DailyName(daily, today, win->Number(), title), win->Logs().DailyName());
+  EXPECT_EQ(opened, win->Logs().DailyName());
   win->stateFlags |= CHS_PORT_OPEN;
   EXPECT_EQ(1, win->Timer(33));
   SYSTEMTIME eve = Now;
@@ -346,10 +362,11 @@ TEST_F(ChanStateTest, TheSheetSwitchesTheDailyLogAndADiskWithoutRoomRefusesIt) {
   // With room the sheet opens today's file; switched off it is closed.
   SetDirSetting(daily.c_str(), 3);
   ASSERT_TRUE(sheet(false));
+  SYSTEMTIME dayBefore = Today();
   ASSERT_TRUE(sheet(true));
-  SYSTEMTIME today;
-  GetLocalTime(&today);
-  EXPECT_EQ(DailyName(daily, today, win->Number(), Name(win)), win->Logs().DailyName());
+  SYSTEMTIME dayAfter = Today();
+  std::string opened = win->Logs().DailyName();
+  EXPECT_EQ(DailyNameAround(opened, daily, dayBefore, dayAfter, win->Number(), Name(win)), opened);
   ASSERT_TRUE(sheet(false));
   EXPECT_FALSE(win->Logs().HasDaily());
   win->Logs().Close(TChannelLogs::All);
@@ -892,7 +909,9 @@ TEST_F(ChanStateTest, AnOperatorsSessionComesBackAfterTheProgramStartsAgain) {
       if (const char* text = recent->Get(n)) listed = listed || std::string(text).find(base) != std::string::npos;
   EXPECT_TRUE(listed) << "the recent channels list " << base;
 
+  SYSTEMTIME dayBefore = Today();
   frame->DispatchCommand(CmReopenFirst + number - 1, 0);
+  SYSTEMTIME dayAfter = Today();
   TIOWin* back = frame->GetChannel(number);
   ASSERT_TRUE(back) << "reopened under its number";
   char file[MAX_PATH] = "";
@@ -902,9 +921,8 @@ TEST_F(ChanStateTest, AnOperatorsSessionComesBackAfterTheProgramStartsAgain) {
   EXPECT_EQ(0, back->SendMode()) << "the channel starts in TTY mode";
   EXPECT_EQ(1, back->Records().extra.dailyLog);
   EXPECT_TRUE(back->Logs().HasDaily()) << "the daily log opens with the window";
-  SYSTEMTIME today;
-  GetLocalTime(&today);
-  EXPECT_EQ(DailyName(daily, today, (int)number, Name(back)), back->Logs().DailyName());
+  std::string opened = back->Logs().DailyName();
+  EXPECT_EQ(DailyNameAround(opened, daily, dayBefore, dayAfter, (int)number, Name(back)), opened);
   EXPECT_FALSE(back->IsLocked());
 }
 

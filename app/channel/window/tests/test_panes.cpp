@@ -494,7 +494,7 @@ class TSocketPaneChannel : public TRecordingPaneChannel {
 
 // Everything received until the text is there or the deadline passes.
 std::string ReceiveUntil(SOCKET s, std::string& received, const std::string& want, DWORD deadline) {
-  while (received.find(want) == std::string::npos && GetTickCount() < deadline) {
+  while (received.find(want) == std::string::npos && (LONG)(deadline - GetTickCount()) > 0) {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(s, &readable);

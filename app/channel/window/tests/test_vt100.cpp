@@ -483,7 +483,7 @@ TEST(Vt100Session, FullScreenSessionAgainstTheEmulator) {
 
   const DWORD deadline = GetTickCount() + 90000;
   std::string greeting;
-  while (greeting.find('<') == std::string::npos && GetTickCount() < deadline) greeting += Receive(s, 500);
+  while (greeting.find('<') == std::string::npos && (LONG)(deadline - GetTickCount()) > 0) greeting += Receive(s, 500);
   ASSERT_NE(std::string::npos, greeting.find('<'));
 
   TSocketChannel channel(s);
@@ -498,7 +498,7 @@ TEST(Vt100Session, FullScreenSessionAgainstTheEmulator) {
   std::string received;
   bool pressed = false;
   int reads = 0;
-  while (!channel.leaves && GetTickCount() < deadline) {
+  while (!channel.leaves && (LONG)(deadline - GetTickCount()) > 0) {
     std::string more = Receive(s, 500);
     if (more.empty()) continue;
     ++reads;
@@ -552,7 +552,7 @@ TEST(Vt100Session, DISABLED_NumLockPressForTheDesktop) {
   recorder.TVt100Channel::Vt100NumLock();
   int after = before;
   const DWORD deadline = GetTickCount() + 3000;
-  while (GetTickCount() < deadline && after == before) {
+  while ((LONG)(deadline - GetTickCount()) > 0 && after == before) {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     after = GetKeyState(VK_NUMLOCK) & 1;
