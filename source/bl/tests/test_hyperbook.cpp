@@ -261,15 +261,7 @@ TEST_F(Hyperbook, AViewerThatEndedUnseenIsFollowedByTheNext) {
     BrowserRequestRecord first = {sizeof first, 0, nullptr, "ALLIP", nullptr, nullptr, 11};
     ASSERT_EQ(1, Library().Request(c.channel, &first, 0)) << c.Error();
     ASSERT_NE(std::string::npos, Requests().back().find("searchString=ALLIP,")) << log.Text();
-    HWND viewer = FindWindowA(Window, nullptr);
-    ASSERT_TRUE(viewer);
-    DWORD id = 0;
-    GetWindowThreadProcessId(viewer, &id);
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
-    ASSERT_TRUE(process);
-    PostMessageA(viewer, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 60000));
-    CloseHandle(process);
+    ASSERT_TRUE(EndViewerUnseen(Window));
     if (startedHere) ASSERT_TRUE(StartDtext());
     size_t starts = log.With("start").size(), sent = Requests().size();
     BrowserRequestRecord request = {sizeof request, 0, nullptr, "RLCRP", nullptr, nullptr, 11};

@@ -363,15 +363,7 @@ TEST_F(Leafview, AViewerThatEndedUnseenIsFollowedByTheNext) {
     TChannel c("leafview.brs");
     ASSERT_EQ(1, c.Start());
     ASSERT_TRUE(log.WaitFor("request Database")) << log.Text();
-    HWND viewer = FindWindowA(Window, nullptr);
-    ASSERT_TRUE(viewer);
-    DWORD id = 0;
-    GetWindowThreadProcessId(viewer, &id);
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
-    ASSERT_TRUE(process);
-    PostMessageA(viewer, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 60000));
-    CloseHandle(process);
+    ASSERT_TRUE(EndViewerUnseen(Window));
     if (startedHere) ASSERT_TRUE(StartViewer(Program, Window, log));
     size_t sent = log.With("exec ").size(), starts = log.With("start ").size();
     BrowserRequestRecord request = {sizeof request, 0, "Lib B", "ALLIP", nullptr, nullptr, 7};

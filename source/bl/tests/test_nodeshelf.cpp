@@ -156,15 +156,7 @@ TEST_F(Nodeshelf, ABrowserThatEndedUnseenIsFollowedByTheNext) {
     NCSetProp(c.channel, &BookProperty, 0, "Lib A", 6);
     ASSERT_EQ(1, c.Start());
     ASSERT_TRUE(log.WaitFor("exec [library(Lib A)]")) << log.Text();
-    HWND browser = FindWindowA(Window, nullptr);
-    ASSERT_TRUE(browser);
-    DWORD id = 0;
-    GetWindowThreadProcessId(browser, &id);
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
-    ASSERT_TRUE(process);
-    PostMessageA(browser, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 60000));
-    CloseHandle(process);
+    ASSERT_TRUE(EndViewerUnseen(Window));
     if (startedHere) ASSERT_TRUE(StartBrowser());
     size_t sent = log.With("exec ").size(), starts = log.With("start ").size();
     BrowserRequestRecord request = {sizeof request, 0, "Lib B", "ALLIP", nullptr, nullptr, 7};

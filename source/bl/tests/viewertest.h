@@ -102,6 +102,21 @@ void CloseViewers(const char* windowClass) {
   }
 }
 
+// The running stand-in of the class closed while this thread handles no
+// messages, so that the driver reads its notices only once it is gone.
+bool EndViewerUnseen(const char* windowClass) {
+  HWND viewer = FindWindowA(windowClass, nullptr);
+  if (!viewer) return false;
+  DWORD id = 0;
+  GetWindowThreadProcessId(viewer, &id);
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (!process) return false;
+  PostMessageA(viewer, WM_CLOSE, 0, 0);
+  bool ended = WaitForSingleObject(process, 60000) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
+}
+
 HDDEDATA CALLBACK ProbeCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) { return nullptr; }
 
 // A stand-in started by the test; it is running (and registered, unless
