@@ -52,8 +52,8 @@ TEST_F(Leafview, ConversationAdviseLoopsAndTheViewersDatabase) {
         lines.push_back(line);
     return lines;
   };
-  // The viewer works through what the driver posted at its own pace: the
-  // whole conversation is waited for, not a count of one of its lines.
+  // The whole conversation is waited for, not a count of one of its lines;
+  // a mismatch shows the log as the viewer wrote it, repeats included.
   PumpUntil([&] { return collapsed() == expected; }, 30000);
   EXPECT_EQ(expected, collapsed()) << log.Text();
 }
