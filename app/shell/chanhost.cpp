@@ -305,7 +305,10 @@ int TFrameChannelHost::SwitchToChannelByName(char* text) {
     int switched = win->Engine().transmit.SwitchChannel(found);
     if (switched) {
       other->SetPreviousChannel(number);
-      if (TIOWin* active = frame->GetChannel(0)) PutNumber(text, active->Number());
+      // The channel that took the transmission, not the active window: the
+      // script's variables move to the channel answered, and a focus change
+      // of the operator's must not leave them behind the lines.
+      PutNumber(text, found);
     }
     return switched;
   }

@@ -16,6 +16,7 @@
 #include "mmlemu.h"
 #include "plugincallbacks.h"
 #include "plugins.h"
+#include "prefs.h"
 #include "quiskwin.h"
 #include "roadlink.h"
 #include "scriptswitches.h"
@@ -51,9 +52,9 @@ class ScriptChannels : public TEmulatorChannelTest {
     ConnectChannel(two, linkTwo);
     clientTwo = LastClient();
     ASSERT_NE(clientOne, clientTwo);
-    // OPENCHAN answers with the active channel: channel one, where the files
-    // start, as an operator who started them there has it. The focus events
-    // of the windows' creation may still be on their way under load.
+    // The files start on channel one, the active channel, as an operator
+    // who started them there has it. The focus events of the windows'
+    // creation may still be on their way under load.
     one->ActivateSelf();
     ASSERT_TRUE(ReadBoth([&] { return frame->GetActiveChannelNo() == one->Number(); }, 30000))
         << "channel one never became the active channel";
@@ -125,6 +126,29 @@ TEST_F(ScriptChannels, ChannelAndOpenChanMoveVariablesAndReceiveActions) {
   EXPECT_NE(-1, FindPaneLine(two, "## Switched to channel " + n1)) << Panes();
   for (std::string report : {"## Switched from channel " + n1, "## Switching to channel " + n1})
     EXPECT_NE(std::string::npos, Panes().find(report + "\n")) << report << "\n" << Panes();
+}
+
+// OPENCHAN of an open channel moves the script there whichever window the
+// operator has active: with the preference that follows the transmission
+// off, channel two stays the active one, and the variables still go with
+// the lines to channel one.
+TEST_F(ScriptChannels, OpenChanOfAnOpenChannelFollowsTheNameNotTheActiveWindow) {
+  std::string n1 = std::to_string(one->Number()), n2 = std::to_string(two->Number());
+  struct KeptSwitch {
+    LONG kept = ProgramPreferences.bAutoSwitch;
+    ~KeptSwitch() { ProgramPreferences.bAutoSwitch = kept; }
+  } keptSwitch;
+  ProgramPreferences.bAutoSwitch = 0;
+  two->ActivateSelf();
+  ASSERT_TRUE(ReadBoth([&] { return frame->GetActiveChannelNo() == two->Number(); }, 30000))
+      << "channel two never became the active channel";
+  Run(Write("active.txt", "@VERBOSE\r\n@SET {V} = kept\r\n@CHANNEL " + n2 + "\r\nEXB:V={V};\r\n@OPENCHAN one\r\n"
+                          "EXC:C={_CHANNEL},V={V};\r\n"));
+  EXPECT_EQ(two->Number(), frame->GetActiveChannelNo()) << "the operator's window stays";
+  EXPECT_EQ(std::vector<std::string>({"EXC:C=" + n1 + ",V=kept;"}), Commands(clientOne)) << Panes();
+  EXPECT_EQ(std::vector<std::string>({"EXB:V=kept;"}), Commands(clientTwo)) << Panes();
+  EXPECT_NE(std::string::npos, Panes().find("## Switching to channel " + n1 + "\n")) << Panes();
+  EXPECT_EQ(std::string::npos, Panes().find("unchanged")) << Panes();
 }
 
 // Channel numbers that name no channel, and the script's own channel to

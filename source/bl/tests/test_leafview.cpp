@@ -39,18 +39,23 @@ TEST_F(Leafview, ConversationAdviseLoopsAndTheViewersDatabase) {
     EXPECT_EQ(0x220u, summary.version);
     EXPECT_TRUE(summary.icon);
   }
-  ASSERT_TRUE(log.WaitForCount("disconnect", 2));
   // The test's own conversation first, showing that the viewer answers.
   std::vector<std::string> expected = {"start ", "folder " + ViewerFolder(), "registered", "connect", "disconnect",
       "connect", "advise FirstFound", "advise Database",
       "advise Transfer", "request Information", "request Database", "unadvise FirstFound", "unadvise Database",
       "unadvise Transfer", "disconnect"};
   // A transaction the viewer answers late is sent again: a repeat is one.
-  std::vector<std::string> lines;
-  for (const std::string& line : log.Lines())
-    if (lines.empty() || line != lines.back() || (line.rfind("request ", 0) && line.rfind("advise ", 0)))
-      lines.push_back(line);
-  EXPECT_EQ(expected, lines);
+  auto collapsed = [&] {
+    std::vector<std::string> lines;
+    for (const std::string& line : log.Lines())
+      if (lines.empty() || line != lines.back() || (line.rfind("request ", 0) && line.rfind("advise ", 0)))
+        lines.push_back(line);
+    return lines;
+  };
+  // The whole conversation is waited for, not a count of one of its lines;
+  // a mismatch shows the log as the viewer wrote it, repeats included.
+  PumpUntil([&] { return collapsed() == expected; }, 30000);
+  EXPECT_EQ(expected, collapsed()) << log.Text();
 }
 
 TEST_F(Leafview, TheViewersDatabaseIsTheBook) {

@@ -309,19 +309,26 @@ TEST_F(RemoteLibrary, ASecondFetchComesFromTheCacheServer) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   std::string file = Temp("qrmt_cached.txt");
+  // A name of this run's own: the server's log and the cache outlive a run,
+  // and an earlier run's fetch must neither count here nor be in the cache.
+  GUID unique;
+  ASSERT_EQ(S_OK, CoCreateGuid(&unique));
+  char name[24];
+  snprintf(name, sizeof name, "ONCE%08lX%04X", unique.Data1, unique.Data2);
+  const std::string document = std::string(name) + ".pcm";
   {
     TChannel c("quillonrmt.brs", Settings().c_str());
     ASSERT_EQ(1, c.Start());  // options 5: with the cache
     for (int round = 0; round < 2; ++round) {
       DeleteFileA(file.c_str());
-      BrowserFetchRecord fetch = {sizeof fetch, 0, "Cached", "ONCE", file.c_str()};
+      BrowserFetchRecord fetch = {sizeof fetch, 0, "Cached", name, file.c_str()};
       ASSERT_EQ(1, Library().Fetch(c.channel, &fetch, 20000)) << "round " << round;
-      EXPECT_EQ("Document ONCE.pcm of Cached\r\n", FileText(file)) << "round " << round;
+      EXPECT_EQ("Document " + document + " of Cached\r\n", FileText(file)) << "round " << round;
     }
   }
   int gets = 0;
   for (const std::string& line : ServerRequests())
-    if (line.find("fn=ONCE.pcm") != std::string::npos) ++gets;
+    if (line.find("fn=" + document) != std::string::npos) ++gets;
   EXPECT_EQ(1, gets) << "the second came from the cache";
 }
 
