@@ -10,6 +10,8 @@
 //   DOCVIEWER_DATABASE  the database open at start
 //   DOCVIEWER_DELAY     milliseconds before the service is registered
 //   DOCVIEWER_NODDE     when set: the window only, no DDE service
+//   DOCVIEWER_SLOW      "Item=ms": the first request of the item is
+//                       answered that many ms late
 // A test hands it advise data with WM_COPYDATA "Item=text" to the window.
 //
 // Commands understood: [Database(book)], [LoadDoc(word[,category])],
@@ -47,6 +49,8 @@ HSZ Service = nullptr, Topic = nullptr;
 HSZ ItemHandles[ItemCount] = {};
 std::string Values[ItemCount];
 std::string Version = DV_VERSION;
+std::string SlowItem;
+DWORD SlowWait = 0;
 HWND Main = nullptr;
 
 int ItemIndex(HSZ item) {
@@ -155,6 +159,10 @@ HDDEDATA CALLBACK Callback(UINT type, UINT format, HCONV, HSZ topic, HSZ item, H
       int index = ItemIndex(item);
       if (index < 0) return nullptr;
       if (type == XTYP_REQUEST) Log(std::string("request ") + Items[index]);
+      if (type == XTYP_REQUEST && SlowItem == Items[index]) {
+        SlowItem.clear();
+        Sleep(SlowWait);
+      }
       return Data(index, format);
     }
     case XTYP_EXECUTE: {
@@ -214,6 +222,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   std::string version = Environment("DOCVIEWER_VERSION");
   if (!version.empty()) Version = version;
   Values[1] = Environment("DOCVIEWER_DATABASE");
+  std::string slow = Environment("DOCVIEWER_SLOW");
+  size_t equals = slow.find('=');
+  if (equals != std::string::npos) {
+    SlowItem = slow.substr(0, equals);
+    SlowWait = (DWORD)atoi(slow.c_str() + equals + 1);
+  }
   return standin::Run(instance, DV_CLASS, DV_SERVICE, WindowProc, Main, Register,
                       Environment("DOCVIEWER_NODDE").empty(), Instance, Service);
 }

@@ -11,6 +11,8 @@ namespace {
 const char* const ItemNames[LV_ITEM_COUNT] = {"Information", "Database", "Document",
                                               "FirstFound", "NextFound", "Transfer"};
 const DWORD ShortWait = 200, DatabaseWait = 400, FetchWait = 10000, LongestFetch = 60000;
+// How long a late answer is waited for before the next transaction.
+const DWORD LateAnswerWait = 3000;
 
 // What the module's driver objects share: one DDE instance and one
 // conversation with the viewer.
@@ -76,6 +78,41 @@ std::vector<int> AdvisedItems() {
 // next synchronous transaction at the late answer, with
 // DMLERR_INVALIDPARAMETER. What is queued for the conversation is handled
 // before each attempt.
+//
+// A transaction that timed out is forgotten by Wine's DDEML, which takes its
+// late answer for the next transaction's; that one then loses its own (a
+// stop of an advise loop dropped, the database read from another item). So
+// after a time-out the late answer is let in first, while nothing is
+// queued, for LateAnswerWait at most.
+bool TimedOut() {
+  switch (DdeGetLastError(Shared.instance)) {
+    case DMLERR_ADVACKTIMEOUT:
+    case DMLERR_DATAACKTIMEOUT:
+    case DMLERR_EXECACKTIMEOUT:
+    case DMLERR_POKEACKTIMEOUT:
+    case DMLERR_UNADVACKTIMEOUT:
+      return true;
+  }
+  return false;
+}
+
+void AwaitLateAnswer(HCONV conversation) {
+  CONVINFO info = {};
+  info.cb = sizeof info;
+  if (!DdeQueryConvInfo(conversation, QID_SYNC, &info)) return;
+  DWORD start = GetTickCount(), spent;
+  while (Shared.conversation == conversation && (spent = GetTickCount() - start) < LateAnswerWait) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, LateAnswerWait - spent, QS_POSTMESSAGE);
+    MSG message;
+    bool came = false;
+    while (PeekMessageA(&message, nullptr, WM_DDE_FIRST, WM_DDE_LAST, PM_REMOVE)) {
+      came = came || message.hwnd == info.hwnd;
+      DispatchMessageA(&message);
+    }
+    if (came) return;
+  }
+}
+
 HDDEDATA Transact(HCONV conversation, const void* data, DWORD size, int item, UINT type, DWORD wait) {
   bool again = type == XTYP_REQUEST || type == XTYP_ADVSTART;
   for (int attempt = 0;; ++attempt) {
@@ -83,7 +120,8 @@ HDDEDATA Transact(HCONV conversation, const void* data, DWORD size, int item, UI
     while (PeekMessageA(&message, nullptr, WM_DDE_FIRST, WM_DDE_LAST, PM_REMOVE)) DispatchMessageA(&message);
     HDDEDATA answer = DdeClientTransaction((BYTE*)data, size, conversation,
                                            item < 0 ? nullptr : Shared.items[item], CF_TEXT, type, wait, nullptr);
-    if (answer || !again || attempt == 2) return answer;
+    if (!answer && TimedOut()) AwaitLateAnswer(conversation);
+    if (answer || !again || attempt == 2 || Shared.conversation != conversation) return answer;
   }
 }
 

@@ -58,6 +58,39 @@ TEST_F(Leafview, ConversationAdviseLoopsAndTheViewersDatabase) {
   EXPECT_EQ(expected, collapsed()) << log.Text();
 }
 
+// A viewer that answers a request after the driver gave up on it: the late
+// answer must not be taken for the next transaction's, so the database is
+// still the book and every advise loop is stopped at the end.
+TEST_F(Leafview, ALateAnswerLeavesTheConversationInStep) {
+  const struct {
+    const char* slow;
+  } rows[] = {{"Information=300"}, {"Information=700"}, {"Database=500"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.slow);
+    SetViewerEnvironment(Modern, "Vol 1\r\nVol 2");
+    SetEnvironmentVariableA("DOCVIEWER_SLOW", row.slow);
+    bool started = StartViewer(Program, Window, log);
+    SetEnvironmentVariableA("DOCVIEWER_SLOW", nullptr);
+    ASSERT_TRUE(started);
+    {
+      TChannel c("leafview.brs");
+      ASSERT_EQ(1, c.Start());
+      char book[400] = "";
+      EXPECT_EQ(1, Library().CurrentBook(c.channel, book, sizeof book)) << log.Text();
+      EXPECT_STREQ("Vol 1,Vol 2", book) << log.Text();
+    }
+    std::vector<std::string> stops = {"unadvise FirstFound", "unadvise Database", "unadvise Transfer", "disconnect"};
+    auto tail = [&] {
+      std::vector<std::string> lines = log.Lines();
+      if (lines.size() < stops.size()) return lines;
+      return std::vector<std::string>(lines.end() - stops.size(), lines.end());
+    };
+    PumpUntil([&] { return tail() == stops; }, 30000);
+    EXPECT_EQ(stops, tail()) << log.Text();
+    CloseViewers(Window);
+  }
+}
+
 TEST_F(Leafview, TheViewersDatabaseIsTheBook) {
   struct Row {
     const char* what;
