@@ -32,6 +32,21 @@ template <bool withPiece>
 inline int CopyWords(const char* text, int run, int room, char* raw, char* piece, uint32_t* semicolonsOut,
                      uint32_t* notBlankOut) {
   uint32_t semicolons = 0, notBlank = 0;
+  // Two words a step while both are plain, their tests joined.
+  for (; run + 8 <= room; run += 8) {
+    uint32_t first, second;
+    memcpy(&first, text + run, 4);
+    memcpy(&second, text + run + 4, 4);
+    if (WordHasByteBelow(first, 32) | WordHasByteBelow(second, 32)) break;
+    memcpy(raw + run, &first, 4);
+    memcpy(raw + run + 4, &second, 4);
+    if (withPiece) {
+      memcpy(piece + run, &first, 4);
+      memcpy(piece + run + 4, &second, 4);
+    }
+    semicolons |= WordHasZeroByte(first ^ 0x3B3B3B3Bu) | WordHasZeroByte(second ^ 0x3B3B3B3Bu);
+    notBlank |= (first ^ 0x20202020u) | (second ^ 0x20202020u);
+  }
   for (; run + 4 <= room; run += 4) {
     uint32_t word;
     memcpy(&word, text + run, 4);
@@ -98,9 +113,14 @@ const char* TLineBuilder::Append(const char* text, const char* stop, int mark) {
     if (*text == '\r') break;
     unsigned char c = (unsigned char)*text++;
     if (!ownPiece) {
-      // From here on the piece differs from the raw text.
-      memcpy(piece, raw, (size_t)pieceLength);
-      ownPiece = true;
+      if (pieceLength == 0) {
+        // Nothing of the piece yet: it starts behind this character.
+        pieceStart = rawLength + 1;
+      } else {
+        // From here on the piece differs from the raw text's tail.
+        memcpy(piece, raw + pieceStart, (size_t)pieceLength);
+        ownPiece = true;
+      }
     }
     if ((int)c == mark) markSeen = true;
     if (rawTextLength == rawLength && c != 0) ++rawTextLength;
@@ -156,10 +176,17 @@ void TReceiver::Received(int count) {
   if (count > RECEIVE_UNIT) count = RECEIVE_UNIT;
   if (count < 0) count = 0;
   int i = 0;
-  // Text below 128 stands as it came when the table leaves it so: four
-  // characters at a time are looked at, and only a group with a character
-  // above goes through the table.
+  // Text below 128 stands as it came when the table leaves it so: eight
+  // and four characters at a time are looked at, and only a group with a
+  // character above goes through the table.
   if (asciiUnchanged) {
+    for (; i + 8 <= count; i += 8) {
+      DWORD first, second;
+      memcpy(&first, buffer + i, 4);
+      memcpy(&second, buffer + i + 4, 4);
+      if ((first | second) & 0x80808080u)
+        for (int k = i; k < i + 8; ++k) buffer[k] = (char)receiveTable[(unsigned char)buffer[k]];
+    }
     for (; i + 4 <= count; i += 4) {
       DWORD group;
       memcpy(&group, buffer + i, 4);

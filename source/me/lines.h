@@ -13,8 +13,9 @@ enum { MML_LINE_SIZE = 256 };
 // received, and as the piece it makes (control characters dropped, a
 // backspace taking back the character before it). A piece ends at 255
 // counted characters: every character counts one, a backspace that takes
-// one back minus one. While every character is printable the piece is the
-// raw text itself and is not copied; and what the line checks ask of the
+// one back minus one. While every character after the first control
+// characters is printable (a line feed starts most lines) the piece is the
+// raw text's tail and is not copied; and what the line checks ask of the
 // piece is gathered as its characters come, so that they need not scan it.
 struct TLineBuilder {
   enum {
@@ -40,9 +41,14 @@ struct TLineBuilder {
     factsExact = true;
     markSeen = false;
     ownPiece = false;
+    pieceStart = 0;
   }
-  const char* Piece() const { return ownPiece ? piece : raw; }
-  bool PieceIsRaw() const { return !ownPiece; }
+  const char* Piece() const { return ownPiece ? piece : raw + pieceStart; }
+  // The piece is the raw text itself.
+  bool PieceIsRaw() const { return !ownPiece && pieceStart == 0; }
+  // The raw text, up to a NUL, ends with the piece: whatever text the piece
+  // ends with, the raw text ends with too.
+  bool PieceEndsRawText() const { return !ownPiece && rawTextLength == rawLength; }
   // Takes characters from text up to stop until the piece is full or a
   // carriage return comes (not taken); returns where it stopped. mark: a
   // control character to look out for (below 32), or -1.
@@ -50,5 +56,6 @@ struct TLineBuilder {
 
  private:
   char piece[MML_LINE_SIZE];
-  bool ownPiece;  // some character made the piece differ from the raw text
+  bool ownPiece;   // some character made the piece differ from the raw text's tail
+  int pieceStart;  // where the piece starts in the raw text, while !ownPiece
 };

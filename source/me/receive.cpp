@@ -153,7 +153,7 @@ void TChannel::ProcessChunk() {
         // The raw text is what the exchange sent; its prompt may hold
         // control characters the piece drops.
         if (receiver.EndsWithPrompt(line.raw, line.rawTextLength, &kind) ||
-            (!line.PieceIsRaw() && receiver.EndsWithPrompt(line.Piece(), line.pieceLength, &kind))) {
+            (!line.PieceEndsRawText() && receiver.EndsWithPrompt(line.Piece(), line.pieceLength, &kind))) {
           prompt.Candidate(kind);
           MmlTrace("[%d] ------- Just found prompt='%s'", sequence, line.raw);
           if (kind == 0) sender.Clear(TF_END_DIALOGUE_AT_PROMPT);

@@ -210,6 +210,21 @@ TEST(Receiver, CharacterSetsEachWay) {
   EXPECT_EQ('\t', receiver.ToExchange('\t'));
 }
 
+// Plain text is looked at several characters a step: a character the sets
+// change is translated wherever it stands, and the text around it stays.
+TEST(Receiver, AHighCharacterIsTranslatedAtEveryPlace) {
+  const std::string plain = "ABCDEFGHIJKLMNOPQRSTUVWX";
+  for (size_t at = 0; at < plain.size(); ++at) {
+    std::string read = plain, expected = plain;
+    read[at] = '\x81';
+    expected[at] = '\xfc';
+    TReceiver receiver;
+    memcpy(receiver.ReadRoom(), read.data(), read.size());
+    receiver.Received((int)read.size());
+    EXPECT_EQ(expected, std::string(receiver.Chunk(), (size_t)receiver.ChunkLength())) << "at " << at;
+  }
+}
+
 TEST(Receiver, TheBufferHoldsOneReadUnit) {
   const int unit = TReceiver::RECEIVE_UNIT;
   std::string text((size_t)unit + 400, 'x');
@@ -391,6 +406,9 @@ TEST(Receiver, TheLineBuilderKnowsWhatItsPieceHolds) {
       {"high characters only", "\xE9\xE9", "", -1, "\xE9\xE9", "\xE9\xE9", true, true, false},
       {"in two parts", "AB;", "\x01 x", -1, "AB;\x01 x", "AB; x", false, true, false},
       {"raw then control", "ABC", "\x07", 7, "ABC\x07", "ABC", false, true, true},
+      {"line feed first", "\nAB", "", -1, "\nAB", "AB", false, true, false},
+      {"controls first, then text in two parts", "\n\x01", "\bA;", -1, "\n\x01\bA;", "A;", false, true, false},
+      {"line feed first, control within", "\nAB", "\x01" "C", -1, "\nAB\x01" "C", "ABC", false, true, false},
   };
   for (const Row& row : rows) {
     TLineBuilder line;
@@ -518,6 +536,40 @@ TEST(Receiver, TheLineBuilderAgreesWithOneCharacterAtATime) {
     ASSERT_EQ(expected.exact, line.factsExact) << name;
     ASSERT_EQ(expected.markSeen, line.markSeen) << name;
     ASSERT_EQ(!expected.own, line.PieceIsRaw()) << name;
+    // The prompt check passes over the piece when the raw text ends with it.
+    if (line.PieceEndsRawText()) {
+      ASSERT_EQ((int)expected.raw.size(), expected.rawTextLength) << name;
+      ASSERT_GE(expected.raw.size(), expected.piece.size()) << name;
+      ASSERT_EQ(expected.piece, expected.raw.substr(expected.raw.size() - expected.piece.size())) << name;
+    }
+  }
+}
+
+// Where the raw text ends with the piece, and where it does not: a NUL
+// ends the raw text early, a control character after the piece began
+// makes it a text of its own.
+TEST(Receiver, TheLineBuilderTellsWhenTheRawTextEndsWithThePiece) {
+  struct Row {
+    const char* name;
+    std::string text;
+    const char* piece;
+    bool endsRaw;
+  } rows[] = {
+      {"printable", "AB <", "AB <", true},
+      {"line feed first", "\n<", "<", true},
+      {"controls first", "\n\x01\x08 <", " <", true},
+      {"NUL first", std::string("\0<", 2), "<", false},
+      {"control within", "\nA\x01<", "A<", false},
+      {"backspace within", "AB\b<", "A<", false},
+      {"controls only", "\n\x01", "", true},
+  };
+  for (const Row& row : rows) {
+    TLineBuilder line;
+    line.Clear();
+    const char* stop = row.text.data() + row.text.size();
+    EXPECT_EQ(stop, line.Append(row.text.data(), stop)) << row.name;
+    EXPECT_STREQ(row.piece, line.Piece()) << row.name;
+    EXPECT_EQ(row.endsRaw, line.PieceEndsRawText()) << row.name;
   }
 }
 

@@ -25,6 +25,32 @@ int AppendTrace(TMSP_Protocol_Base& layer, const TReceiveOptions& options, BYTE*
   return count + (n > 0 ? n : 0);
 }
 
+// Where the run of words from end on stops: at the first word holding a
+// control character, IAC or (when looked for) the caret. The caret test is
+// settled per call, so the loop carries no test of its own for it; two
+// words a step, their tests joined.
+template <bool withCaret>
+int PlainWordsEnd(const BYTE* in, int end, int length) {
+  const uint32_t caretWord = 0x01010101u * CARET;
+  auto stops = [](uint32_t word) {
+    return WordHasByteBelow(word, 32) | WordHasZeroByte(~word) | (withCaret ? WordHasZeroByte(word ^ caretWord) : 0);
+  };
+  while (end + 8 <= length) {
+    uint32_t first, second;
+    memcpy(&first, in + end, 4);
+    memcpy(&second, in + end + 4, 4);
+    if (stops(first) | stops(second)) break;
+    end += 8;
+  }
+  while (end + 4 <= length) {
+    uint32_t word;
+    memcpy(&word, in + end, 4);
+    if (stops(word)) break;
+    end += 4;
+  }
+  return end;
+}
+
 }  // namespace
 
 int RunReceiveMachine(TMSP_Protocol_Base& layer, const TReceiveOptions& options, const BYTE* in, int length,
@@ -51,7 +77,7 @@ int RunReceiveMachine(TMSP_Protocol_Base& layer, const TReceiveOptions& options,
 
   // Every special byte is a control character, IAC or the caret: a word of
   // four bytes with none of them is passed over whole.
-  const uint32_t caretWord = special[CARET] ? 0x01010101u * CARET : 0;
+  const bool caret = special[CARET];
 
   for (int i = 0; i < length; ++i) {
     BYTE b = in[i];
@@ -59,13 +85,7 @@ int RunReceiveMachine(TMSP_Protocol_Base& layer, const TReceiveOptions& options,
         (options.binary || layer.previousByte != CR)) {
       int end = i + 1;
       for (;;) {
-        while (end + 4 <= length) {
-          uint32_t word;
-          memcpy(&word, in + end, 4);
-          if (WordHasByteBelow(word, 32) | WordHasZeroByte(~word) | (caretWord ? WordHasZeroByte(word ^ caretWord) : 0))
-            break;
-          end += 4;
-        }
+        end = caret ? PlainWordsEnd<true>(in, end, length) : PlainWordsEnd<false>(in, end, length);
         while (end < length && !special[in[end]]) ++end;
         // A line end behind data is data as it stands, whatever the CR
         // rule: the run goes on past it.

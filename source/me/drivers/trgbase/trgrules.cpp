@@ -49,15 +49,20 @@ int PlainHeader(const char* line) {
     // Or-ing 32 makes an ASCII letter small and nothing else one of these.
     return (word | 0x20202020u) == ('t' | 'i' << 8 | 'm' << 16 | (uint32_t)'e' << 24);
   };
-  // The blank behind "TIME" stands at 4 to n - 13.
-  for (size_t at = 4; at + 13 <= n; ++at) {
+  // The blank behind "TIME" stands at 4 to n - 13: each blank there is
+  // gone to at once, the lowest flagged byte of a word being its first.
+  for (size_t at = 4; at + 13 <= n;) {
     uint32_t word;
     memcpy(&word, t + at, 4);
-    if (!WordHasZeroByte(word ^ 0x20202020u)) {
-      at += 3;  // no blank among these four
+    uint32_t blanks = WordHasZeroByte(word ^ 0x20202020u);
+    if (!blanks) {
+      at += 4;
       continue;
     }
-    if (t[at] == ' ' && t[at + 7] == ' ' && t[at + 12] == ' ' && isTime(at - 4)) return 1;
+    at += (size_t)__builtin_ctz(blanks) >> 3;
+    if (at + 13 > n) break;
+    if (t[at + 7] == ' ' && t[at + 12] == ' ' && isTime(at - 4)) return 1;
+    ++at;
   }
   return 0;
 }

@@ -138,9 +138,9 @@ TEST(ReceiveMachine, Table) {
   }
 }
 
-// Plain data is passed over four bytes at a time: a byte the machine must
-// see is found at every place of a long run, and the bytes around it come
-// through as they are.
+// Plain data is passed over eight and four bytes at a time: a byte the
+// machine must see is found at every place of a long run, and the bytes
+// around it come through as they are.
 TEST(ReceiveMachine, SpecialBytesAnywhereInALongRun) {
   struct {
     const char* name;
@@ -161,9 +161,9 @@ TEST(ReceiveMachine, SpecialBytesAnywhereInALongRun) {
       {"binary IAC IAC", kBinary, B({255, 255}), B({255})},
       {"binary CR", kBinary, "\r", "\r"},
   };
-  const std::string run = "abcdefghijklmnopqrstuvwx";
+  const std::string run = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
   for (const auto& row : rows) {
-    for (size_t at = 0; at <= 12; ++at) {
+    for (size_t at = 0; at <= 20; ++at) {
       TRecordingLayer layer;
       layer.Reset();
       TReceiveOptions options = OptionsOf(row.options);

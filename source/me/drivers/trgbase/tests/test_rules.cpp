@@ -76,6 +76,9 @@ TEST(Rules, HeaderLinesAgreeWithThePattern) {
       "\xd4IME 261214 0215 ",
       "T1ME 261214 0215 ",
       "TIME\x20\x20\x20\x20\x20\x20\x20\x20\x20\x20\x20\x20\x20",
+      "TIMEX261214 0215 ",
+      "TIMEX 12345 6789 ",
+      "TIME 261214 0215 TIME",
   };
   const char* sides[] = {"", "X", "EXCH01  REPORT ", "  ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"};
   // Room before the text moves it across the four alignments.
