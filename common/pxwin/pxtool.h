@@ -332,9 +332,11 @@ public:
   // Top-left of a tool of the map in the client area; (-1, -1) when the
   // map does not hold it.
   TPoint ToolOrigin(const TToolCtrl* tool) const;
-  // The drawn tool whose context menu runs (command 0) or whose menu
-  // command is on its way to the bar; none clears it.
-  void NoteMenuTool(TToolCtrl* tool, int command);
+  // The drawn tool whose context menu runs; then the command chosen from
+  // it (0 for none), posted to the bar and passed to the tool, if the tool
+  // is still there.
+  void NoteMenuTool(TToolCtrl* tool);
+  void PostMenuCommand(int command);
 
   static const int Orient2ID[4];
 

@@ -547,11 +547,23 @@ int TToolBar::OwnHelpID(TPoint p) {
   return TWin::OwnHelpID(p);
 }
 
-void TToolBar::NoteMenuTool(TToolCtrl* tool, int command) {
+void TToolBar::NoteMenuTool(TToolCtrl* tool) {
   if (TDrawnTools* drawn = DrawnOf(this)) {
     drawn->menuTool = tool;
-    drawn->menuCommand = command;
+    drawn->menuCommand = 0;
   }
+}
+
+void TToolBar::PostMenuCommand(int command) {
+  TDrawnTools* drawn = DrawnOf(this);
+  if (!drawn || !drawn->menuTool)
+    return;
+  if (!command) {
+    drawn->menuTool = 0;
+    return;
+  }
+  drawn->menuCommand = command;
+  PostMessageA(hWnd, WM_COMMAND, MAKEWPARAM(command, 0), 0);
 }
 
 void TToolBar::DrawTools() { DrawingBars()[this]; }

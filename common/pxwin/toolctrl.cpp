@@ -155,13 +155,15 @@ int TToolCtrl::WhatsThis(TPoint p) {
   // The bar owns the menu of a tool it draws; the chosen command comes
   // back to the tool through the bar, posted as the menu would post it.
   TToolBar* bar = pBar;
-  bar->NoteMenuTool(this, 0);
-  int command = (int)TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x, p.y, 0, bar->Handle(), 0);
+  HWND barWnd = bar->Handle();
+  bar->NoteMenuTool(this);
+  int command = (int)TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x, p.y, 0, barWnd, 0);
   DestroyMenu(menu);
   ClearPrompt();
-  bar->NoteMenuTool(command ? this : 0, command);
-  if (command)
-    PostMessageA(bar->Handle(), WM_COMMAND, MAKEWPARAM(command, 0), 0);
+  // The tool, or even its bar, may have gone while the menu ran: only the
+  // bar is asked, and only while its window stands.
+  if (IsWindow(barWnd) && TWin::GetWin(barWnd) == bar)
+    bar->PostMenuCommand(command);
   return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "pxtest_dlg.h"
 
 #include <string>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,23 @@ public:
 };
 
 TRecMenuBut* TRecMenuBut::running = nullptr;
+
+// Clicks on the tools of the map below, by kind.
+struct ClickRow {
+  const char* what;
+  int index;
+  WPARAM keys;
+  int clicks;
+  Commands sent;
+  int checked;
+};
+const ClickRow kClicks[] = {
+    {"push", 0, 0, 1, {{IDT_OPEN, 0}}, 0},
+    {"shift-click sends the next id", 0, MK_SHIFT, 1, {{IDT_OPEN + 1, 0}}, 0},
+    {"toggle: the new state, then 0", 2, 0, 2, {{IDT_LOG, 1}, {IDT_LOG, 0}}, 0},
+    {"latch: once only", 3, 0, 2, {{IDT_HOLD, 1}}, 1},
+    {"push without picture", 5, 0, 1, {{IDT_BARE, 0}}, 0},
+};
 
 class ToolBarTest : public AppTest {
 protected:
@@ -432,22 +450,7 @@ TEST_F(ToolBarTest, ContextMenuOffersTheAdmittedSidesAndChecksTheCurrent) {
 
 TEST_F(ToolBarTest, ClicksSendCommandsByKind) {
   bar->SetTools(map, Tools);
-  struct Row {
-    const char* what;
-    int index;
-    WPARAM keys;
-    int clicks;
-    Commands sent;
-    int checked;
-  };
-  const Row rows[] = {
-      {"push", 0, 0, 1, {{IDT_OPEN, 0}}, 0},
-      {"shift-click sends the next id", 0, MK_SHIFT, 1, {{IDT_OPEN + 1, 0}}, 0},
-      {"toggle: the new state, then 0", 2, 0, 2, {{IDT_LOG, 1}, {IDT_LOG, 0}}, 0},
-      {"latch: once only", 3, 0, 2, {{IDT_HOLD, 1}}, 1},
-      {"push without picture", 5, 0, 1, {{IDT_BARE, 0}}, 0},
-  };
-  for (const Row& row : rows) {
+  for (const ClickRow& row : kClicks) {
     SCOPED_TRACE(row.what);
     frame->commands.clear();
     TToolBut* but = But(row.index);
@@ -840,23 +843,9 @@ TEST_F(DrawnToolBarTest, ToolsHaveNoWindowsAndTakeTheirWindowsPlaces) {
 }
 
 TEST_F(DrawnToolBarTest, ClicksOnTheBarSendCommandsByKind) {
-  struct Row {
-    const char* what;
-    int index;
-    WPARAM keys;
-    int clicks;
-    Commands sent;
-    int checked;
-  };
-  const Row rows[] = {
-      {"push", 0, 0, 1, {{IDT_OPEN, 0}}, 0},
-      {"shift-click sends the next id", 0, MK_SHIFT, 1, {{IDT_OPEN + 1, 0}}, 0},
-      {"toggle: the new state, then 0", 2, 0, 2, {{IDT_LOG, 1}, {IDT_LOG, 0}}, 0},
-      {"latch: once only", 3, 0, 2, {{IDT_HOLD, 1}}, 1},
-      {"push without picture", 5, 0, 1, {{IDT_BARE, 0}}, 0},
-      {"a text item", 4, 0, 1, {}, 0},
-  };
-  for (const Row& row : rows) {
+  std::vector<ClickRow> rows(std::begin(kClicks), std::end(kClicks));
+  rows.push_back({"a text item", 4, 0, 1, {}, 0});
+  for (const ClickRow& row : rows) {
     SCOPED_TRACE(row.what);
     frame->commands.clear();
     for (int i = 0; i < row.clicks; ++i)
