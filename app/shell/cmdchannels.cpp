@@ -189,6 +189,11 @@ int TQuiskWin::OpenChannelsFromCmdLine() {
     // The frame answers between the channels: each window is made in an
     // idle turn of its own, and the rest of the start follows the last.
     restore.next = channelLimit;
+    // Each window would wake the syntax check's worker and rewrite the
+    // recent-channel list: both wait for the last.
+    restore.held = true;
+    later.syntax->HoldWorkerWakes();
+    if (mruChannels) mruChannels->HoldSaves();
     idleSteps.Add([this] { ReopenNextDesktopChannel(); });
     return 1;
   }
@@ -225,6 +230,11 @@ void TQuiskWin::ReopenNextDesktopChannel() {
 }
 
 void TQuiskWin::EndDesktopRestore() {
+  if (restore.held) {
+    restore.held = false;
+    if (mruChannels) mruChannels->ReleaseSaves();
+    later.syntax->ReleaseWorkerWakes();
+  }
   const char* line = restore.line.c_str();
   if (restore.reopened) activeChannel = restore.lowestShown ? restore.lowestShown : restore.lowest;
   int noActiveChild = !restore.reopened || restore.allMinimised;

@@ -201,6 +201,8 @@ class TQuiskWin : public TMdiFrame {
     bool active = false;
     unsigned next = 0, lowest = 0, lowestShown = 0;
     int reopened = 0, allMinimised = 1, keepDesktop = 0;
+    // The syntax check's wakes and the recent list's saves wait for the end.
+    bool held = false;
     std::string line, named, telnet;
     // The windows the start made: only these connect at its end.
     std::vector<unsigned> opened;

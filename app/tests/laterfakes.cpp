@@ -117,6 +117,8 @@ struct TRecordingParts::Fakes {
     void StopWorker() override { r.Record("StopSyntaxWorker"); }
     void ReadOptions(int*, int count) override { r.Record("ReadSyntaxOptions " + Num(count)); }
     void StoreOptions(const int*, int count) override { r.Record("StoreSyntaxOptions " + Num(count)); }
+    void HoldWorkerWakes() override { r.Record("HoldSyntaxWakes"); }
+    void ReleaseWorkerWakes() override { r.Record("ReleaseSyntaxWakes"); }
     TRecordingParts& r;
   } syntax;
 

@@ -24,4 +24,8 @@ class TSyntaxCheck {
   virtual void ReloadGrammarModel() {}
   // Work is waiting for the worker: a channel's catalogue to read.
   virtual void WakeWorker() {}
+  // Many changes in a row (a start that reopens channels): the worker is
+  // woken once, at the release, not for each of them.
+  virtual void HoldWorkerWakes() {}
+  virtual void ReleaseWorkerWakes() {}
 };

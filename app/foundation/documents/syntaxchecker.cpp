@@ -13,11 +13,10 @@ int TSyntaxChecker::Start(TSyntaxWork* pass) {
   queueMutex = CreateMutexA(nullptr, FALSE, nullptr);
   modelMutex = CreateMutexA(nullptr, FALSE, nullptr);
   workEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  pauseEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   DWORD id = 0;
-  if (queueMutex && modelMutex && workEvent && pauseEvent) thread = CreateThread(nullptr, 0, Main, this, 0, &id);
+  if (queueMutex && modelMutex && workEvent) thread = CreateThread(nullptr, 0, Main, this, 0, &id);
   if (!thread) {
-    for (HANDLE* h : {&queueMutex, &modelMutex, &workEvent, &pauseEvent})
+    for (HANDLE* h : {&queueMutex, &modelMutex, &workEvent})
       if (*h) CloseHandle(*h), *h = nullptr;
     return 0;
   }
@@ -40,7 +39,7 @@ void TSyntaxChecker::Stop() {
   }
   CloseHandle(thread);
   thread = nullptr;
-  for (HANDLE* h : {&queueMutex, &modelMutex, &workEvent, &pauseEvent}) {
+  for (HANDLE* h : {&queueMutex, &modelMutex, &workEvent}) {
     CloseHandle(*h);
     *h = nullptr;
   }
@@ -50,15 +49,11 @@ void TSyntaxChecker::Stop() {
   workerId = 0;
 }
 
-void TSyntaxChecker::SetPause() {
-  InterlockedExchange(&pauseMirror, 1);
-  SetEvent(pauseEvent);
-}
+// Only the flag: the worker reads it between lines and waits on no event
+// for it, so a lock costs the system no call for it.
+void TSyntaxChecker::SetPause() { InterlockedExchange(&pauseMirror, 1); }
 
-void TSyntaxChecker::ResetPause() {
-  ResetEvent(pauseEvent);
-  InterlockedExchange(&pauseMirror, 0);
-}
+void TSyntaxChecker::ResetPause() { InterlockedExchange(&pauseMirror, 0); }
 
 void TSyntaxChecker::Lock(int both) {
   if (started && GetCurrentThreadId() == workerId) return;
@@ -85,11 +80,22 @@ void TSyntaxChecker::Unlock(int) {
   ReleaseMutex(queueMutex);
   if (modelHeld) ReleaseMutex(modelMutex);
   modelHeld = 0;
-  SetEvent(workEvent);
+  Wake();
 }
 
 void TSyntaxChecker::Wake() {
-  if (started) SetEvent(workEvent);
+  if (!started) return;
+  if (wakesHeld)
+    InterlockedExchange(&wakeMissed, 1);
+  else
+    SetEvent(workEvent);
+}
+
+void TSyntaxChecker::HoldWakes() { ++wakesHeld; }
+
+void TSyntaxChecker::ReleaseWakes() {
+  if (wakesHeld == 0 || --wakesHeld > 0) return;
+  if (InterlockedExchange(&wakeMissed, 0)) Wake();
 }
 
 void TSyntaxChecker::ReleaseQueue() { ReleaseMutex(queueMutex); }

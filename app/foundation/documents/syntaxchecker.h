@@ -1,7 +1,7 @@
 // The background syntax check's worker and its lock: a thread of below
 // normal priority that runs passes over the queue while it holds the queue
 // mutex and the model mutex, and the user-interface thread's nestable lock
-// over them, which makes the worker yield through the pause event.
+// over them, which makes the worker yield through the pause flag.
 #pragma once
 
 #include <windows.h>
@@ -40,6 +40,10 @@ class TSyntaxChecker : public TSyntaxCheck {
   int LockDepth() const { return depth; }
   // There is work for the worker.
   void Wake();
+  // While held (nested calls count), unlocks and wakes only note that work
+  // came; the last release wakes the worker once for all of it.
+  void HoldWakes();
+  void ReleaseWakes();
 
   // ---- the worker's side
   // The user-interface thread wants the lock: a read of memory, not a call
@@ -49,9 +53,11 @@ class TSyntaxChecker : public TSyntaxCheck {
   void ReleaseQueue();
   void RetakeQueue();
   DWORD WorkerThreadId() const { return workerId; }
-  // For a test that looks from a third thread whether the lock is held.
+  // For a test that looks from a third thread whether the lock is held,
+  // and whether the worker was woken.
   HANDLE QueueMutex() const { return queueMutex; }
   HANDLE ModelMutex() const { return modelMutex; }
+  HANDLE WorkEvent() const { return workEvent; }
 
   // ---- TSyntaxCheck
   void LockDocuments() override { Lock(0); }
@@ -59,6 +65,8 @@ class TSyntaxChecker : public TSyntaxCheck {
   void LockCatalogues() override { Lock(1); }
   void UnlockCatalogues() override { Unlock(1); }
   void WakeWorker() override { Wake(); }
+  void HoldWorkerWakes() override { HoldWakes(); }
+  void ReleaseWorkerWakes() override { ReleaseWakes(); }
 
  private:
   static DWORD WINAPI Main(void* self);
@@ -70,12 +78,13 @@ class TSyntaxChecker : public TSyntaxCheck {
   HANDLE queueMutex = nullptr;
   HANDLE modelMutex = nullptr;
   HANDLE workEvent = nullptr;
-  HANDLE pauseEvent = nullptr;
   HANDLE thread = nullptr;
   volatile DWORD workerId = 0;
   volatile LONG stopFlag = 0;
   volatile LONG pauseMirror = 0;
   int depth = 0;
+  int wakesHeld = 0;
+  volatile LONG wakeMissed = 0;
   // The outermost lock took the model mutex: its unlock lets it go.
   int modelHeld = 0;
   bool started = false;

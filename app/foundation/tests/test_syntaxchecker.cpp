@@ -134,4 +134,76 @@ TEST(SyntaxChecker, PassGivenUpForAnEndedLockComesBack) {
   checker.Stop();
 }
 
+// Counts its passes.
+struct TCountingPass : TSyntaxWork {
+  HANDLE ran = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  volatile LONG passes = 0;
+  void Pass(TSyntaxChecker&) override {
+    InterlockedIncrement(&passes);
+    SetEvent(ran);
+  }
+};
+
+// Whether the worker's wake is waiting; the caller holds both mutexes, so
+// the worker, waiting for all three, cannot take it meanwhile.
+bool WakeWaiting(TSyntaxChecker& checker) {
+  if (WaitForSingleObject(checker.WorkEvent(), 0) != WAIT_OBJECT_0) return false;
+  SetEvent(checker.WorkEvent());
+  return true;
+}
+
+// Held wakes (nested holds count): neither an unlock nor a wake sets the
+// worker going until the last release, which wakes it once.
+TEST(SyntaxChecker, HeldWakesWakeTheWorkerOnceAtTheLastRelease) {
+  TSyntaxChecker checker;
+  TCountingPass pass;
+  ASSERT_EQ(checker.Start(&pass), 1);
+  checker.HoldWakes();
+  checker.HoldWakes();
+  for (int round = 0; round < 3; ++round) {
+    checker.Lock(round % 2);
+    checker.Unlock(round % 2);
+  }
+  checker.Wake();
+  checker.Lock(1);
+  EXPECT_FALSE(WakeWaiting(checker)) << "no wake while held";
+  EXPECT_EQ(pass.passes, 0);
+  checker.Unlock(1);
+  checker.ReleaseWakes();
+  checker.Lock(1);
+  EXPECT_FALSE(WakeWaiting(checker)) << "the inner release keeps the hold";
+  EXPECT_EQ(pass.passes, 0);
+  checker.Unlock(1);
+  checker.ReleaseWakes();
+  ASSERT_EQ(WaitForSingleObject(pass.ran, 30000), WAIT_OBJECT_0) << "the last release wakes the worker";
+  // Both mutexes taken as the worker waits for them, without the pause a
+  // lock asks. The locks of the hold left their pause set, so the first
+  // pass may give up at once and come back: the release's one wake and
+  // that return, no more.
+  HANDLE mutexes[2] = {checker.QueueMutex(), checker.ModelMutex()};
+  ASSERT_EQ(WaitForMultipleObjects(2, mutexes, TRUE, 30000), WAIT_OBJECT_0);
+  LONG passes = pass.passes;
+  bool waiting = WakeWaiting(checker);
+  EXPECT_LE(passes + (waiting ? 1 : 0), 2) << passes << " passes";
+  ResetEvent(pass.ran);  // no pass runs while the mutexes are held
+  ReleaseMutex(mutexes[1]);
+  ReleaseMutex(mutexes[0]);
+  if (waiting) ASSERT_EQ(WaitForSingleObject(pass.ran, 30000), WAIT_OBJECT_0);
+  checker.Lock(1);
+  checker.Unlock(1);
+  ASSERT_EQ(WaitForSingleObject(pass.ran, 30000), WAIT_OBJECT_0) << "unheld, an unlock wakes it again";
+  checker.Stop();
+  EXPECT_FALSE(checker.EndedByForce());
+
+  // A hold with nothing done wakes nobody.
+  TCountingPass idle;
+  ASSERT_EQ(checker.Start(&idle), 1);
+  checker.HoldWakes();
+  checker.ReleaseWakes();
+  checker.Lock(1);
+  EXPECT_FALSE(WakeWaiting(checker));
+  checker.Unlock(1);
+  checker.Stop();
+}
+
 }  // namespace

@@ -25,9 +25,10 @@ TMRUList::TMRUList(HKEY rootKey, const char* path, int count)
   Load();
 }
 
-TMRUList::~TMRUList() {}
+TMRUList::~TMRUList() { Flush(); }
 
 void TMRUList::Reload(HKEY rootKey, const char* path) {
+  Flush();
   root = rootKey;
   keyPath = path ? path : "";
   Load();
@@ -50,6 +51,26 @@ void TMRUList::Load() {
 }
 
 int TMRUList::Save() {
+  if (savesHeld) {
+    unsaved = true;
+    return 1;
+  }
+  unsaved = false;
+  return Write();
+}
+
+void TMRUList::Flush() {
+  if (unsaved) {
+    unsaved = false;
+    Write();
+  }
+}
+
+void TMRUList::ReleaseSaves() {
+  if (savesHeld > 0 && --savesHeld == 0) Flush();
+}
+
+int TMRUList::Write() {
   HKEY key;
   if (RegCreateKeyExA(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
                       nullptr) != ERROR_SUCCESS)
@@ -153,7 +174,7 @@ TMRUChannelList::TMRUChannelList(HKEY rootKey, const char* path, int count, unsi
   Prune();
 }
 
-TMRUChannelList::~TMRUChannelList() {}
+TMRUChannelList::~TMRUChannelList() { Flush(); }
 
 int TMRUChannelList::IsValid(const char* text) {
   char number[ValueSize + 1];

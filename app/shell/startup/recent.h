@@ -27,10 +27,17 @@ class TMRUList {
   void SetMaximum(int count);
   int Count() const { return (int)entries.size(); }
   int Maximum() const { return maximum; }
+  // While held (nested calls count), changes stay in memory; the last
+  // release, a reload or the end of the list writes them once.
+  void HoldSaves() { ++savesHeld; }
+  void ReleaseSaves();
 
  protected:
   void Load();
   int Save();
+  // Writes what a hold kept back; a derived list calls it in its own
+  // destructor, where its checks still apply.
+  void Flush();
   void DropBeyondMaximum();
 
   std::vector<std::string> entries;
@@ -38,6 +45,11 @@ class TMRUList {
   HKEY root;
   std::string keyPath;
   int fullPath;
+
+ private:
+  int Write();
+  int savesHeld = 0;
+  bool unsaved = false;
 };
 
 // Entries "number|name|channel file".

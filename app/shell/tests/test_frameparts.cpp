@@ -411,6 +411,54 @@ TEST(RecentLists, ChannelEntriesByNumberWithinTheLimit) {
   EXPECT_EQ(9u, StoredValues(kChannelList).size());
 }
 
+// Saves held over a run of changes (a start reopening its channels) leave
+// the registry as it was until the last release, which writes what the same
+// changes write unheld; a list ended while held, or reloaded, writes too.
+TEST(RecentLists, HeldSavesWriteOnceWhatTheChangesWriteUnheld) {
+  TCleanInstall keys;
+  const char kHeldList[] = "SOFTWARE\\Norvalis\\Tellarc\\7.2\\MRU Held";
+  typedef std::vector<std::string> Texts;
+  for (const char* key : {kChannelList, kHeldList}) {
+    Store(key, 1, "4|Four|");
+    Store(key, 2, "60|Above the limit|");
+    Store(key, 3, "2|Two|");
+  }
+  auto changes = [](TMRUChannelList& list) {
+    for (int n = 20; n >= 9; --n) list.AddChannel(n, ("ch " + std::to_string(n)).c_str(), "");
+    list.AddChannel(51, "Too high", "");
+    list.UpdateChannel(12, "Twelve", "");
+    list.RemoveChannel(10, "", "");
+  };
+  TMRUChannelList unheld(HKEY_CURRENT_USER, kChannelList, 9, Limit50());
+  changes(unheld);
+  const Texts expected = StoredValues(kChannelList);
+  ASSERT_EQ(7u, expected.size()) << "an entry above the limit is not saved";
+
+  {
+    TMRUChannelList held(HKEY_CURRENT_USER, kHeldList, 9, Limit50());
+    held.HoldSaves();
+    held.HoldSaves();
+    changes(held);
+    EXPECT_EQ(Entries(unheld), Entries(held)) << "the list itself changes at once";
+    held.ReleaseSaves();
+    EXPECT_EQ((Texts{"4|Four|", "60|Above the limit|", "2|Two|"}), StoredValues(kHeldList))
+        << "as it was: still held by the outer hold";
+    held.ReleaseSaves();
+    EXPECT_EQ(expected, StoredValues(kHeldList));
+    held.ReleaseSaves();  // one release too many holds nothing
+    held.AddChannel(3, "Three", "");
+    EXPECT_EQ("3|Three|", StoredValues(kHeldList).front()) << "unheld, each change is written";
+
+    held.HoldSaves();
+    held.AddChannel(5, "Five", "");
+    held.Reload(HKEY_CURRENT_USER, kHeldList);
+    EXPECT_STREQ("5|Five|", held.Get(1)) << "a reload reads what the hold kept back";
+    held.AddChannel(6, "Six", "");
+  }
+  EXPECT_EQ("6|Six|", StoredValues(kHeldList).front()) << "the end of a held list writes it";
+  EXPECT_EQ(9u, StoredValues(kHeldList).size());
+}
+
 TEST(RecentLists, TwentyFourHourTimeUnlessTheRegionSaysOtherwise) {
   const char kKey[] = "Control Panel\\International";
   TTestLock lock("tellarc-international");

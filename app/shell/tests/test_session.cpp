@@ -436,7 +436,9 @@ TEST_F(OperatorSession, ChannelsPlacementBarsAndRecentListComeBackAfterARestart)
     EXPECT_TRUE(EqualRect(&moved, &at)) << at.left << "," << at.top << " " << at.right << "," << at.bottom;
     EXPECT_EQ(bands - 1, BandCount(frame)) << "the hidden band stays hidden";
     EXPECT_EQ(2u, program.ChannelTitles().size());
-    EXPECT_EQ(2u, RecentChannels().size());
+    // The restore reopens from the highest number down, each newest in turn.
+    const std::vector<std::string> restored = {"1|Alpha|" + alpha, "2|Bravo|" + bravo};
+    EXPECT_TRUE(WaitUntil([&] { return RecentChannels() == restored; })) << RecentChannels().size() << " entries";
 
     // The user button came back with the desktop: its hot key in Alpha sends
     // again, on Alpha's new connection. The channel may still be opening its

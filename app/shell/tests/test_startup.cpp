@@ -982,6 +982,8 @@ class TReopenFrame : public TQuiskWin {
   int ReopenDesktopChannel(unsigned number, const char*, int* minimised, DWORD* error) override {
     reopened.push_back(number);
     startup.push_back(StartupFlag());
+    wakesHeld.push_back((int)TestParts().Starting("HoldSyntaxWakes").size() -
+                        (int)TestParts().Starting("ReleaseSyntaxWakes").size());
     *minimised = number == 7;
     *error = 0;
     return 1;
@@ -992,6 +994,8 @@ class TReopenFrame : public TQuiskWin {
   }
   std::vector<unsigned> reopened;
   std::vector<int> startup;
+  // Whether the syntax check's wakes were held at each.
+  std::vector<int> wakesHeld;
 };
 
 }  // namespace
@@ -1044,6 +1048,8 @@ TEST_F(FrameTest, DesktopChannelsComeBackOneAnIdleTurnAndAnEndMeanwhileKeepsTheR
   ASSERT_TRUE(PumpUntil([&] { return frame->StartupFlag() == 0; }, 60000));
   EXPECT_EQ((std::vector<unsigned>{7, 5, 3}), reopen->reopened);
   EXPECT_EQ((std::vector<int>{1, 1, 1}), reopen->startup) << "the start ends after the last";
+  EXPECT_EQ((std::vector<int>{1, 1, 1}), reopen->wakesHeld) << "the worker waits for the last channel";
+  EXPECT_EQ(1u, TestParts().Starting("ReleaseSyntaxWakes").size()) << "and is woken after it";
   EXPECT_EQ(3u, frame->ActiveChannel()) << "the lowest that is not minimised";
   EXPECT_FALSE(frame->IdleSteps().Pending());
   std::vector<int> codes = PluginCodes();

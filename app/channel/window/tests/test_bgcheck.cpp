@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cmdwin.h"
+#include "desktoprec.h"
 #include "dociter.h"
 #include "grammardirs.h"
 #include "roadlink.h"
@@ -133,6 +134,73 @@ TEST_F(BackgroundCheck, TypedLinesGetTheirFlagWords) {
     EXPECT_EQ(0u, flags[i]) << "the page's flag words go at once: line " << i;
   check.Unlock(0);
   EXPECT_TRUE(FlagsBecome({1, 7, 1, 7, 1})) << "flags: " << ::testing::PrintToString(Flags()) << Lines();
+}
+
+// A start that reopens the last session's channels holds the worker's wakes
+// until the last window is back; after the start the check works in each
+// restored channel as in any other.
+class RestoredCheck : public TEmulatorChannelTest {
+ protected:
+  static void SetUpTestSuite() { StartEmulator(); }
+  static void TearDownTestSuite() { StopEmulator(); }
+  void TearDown() override {
+    StopBench();
+    EXPECT_FALSE(check.EndedByForce());
+    SetPcmPath("");
+  }
+  TBackgroundSyntaxCheck check;
+};
+
+TEST_F(RestoredCheck, AfterTheStartTheCheckWorksInEachRestoredChannel) {
+  std::string grammars = NewTestFolder("rsgrammar");
+  ASSERT_TRUE(Write(grammars + "\\filelist.xml",
+                    "<?xml version=\"1.0\"?>\n<filelist type=\"pcm\">\n<file>DSP.pcm</file>\n</filelist>\n"));
+  ASSERT_TRUE(Write(grammars + "\\DSP.pcm",
+                    "#@PCM\nliteral ON\nparameter_exp MODE pop:1\ncommand_expression DSP 1\nDisplay the status\n"));
+  SetPcmPath(grammars);
+  std::string files = NewTestFolder("rschannels");
+  const std::vector<unsigned> numbers = {2, 5, 6};
+  std::vector<std::string> paths;
+  for (unsigned n : numbers) {
+    TTestChannelFile setup;
+    setup.name = "restored " + std::to_string(n);
+    setup.target = "tgtravix.trg";
+    paths.push_back(WriteTestChannelFile(files, "rs" + std::to_string(n) + ".chn", Emulator->Port(), setup));
+  }
+  TLaterParts parts = TestParts().Parts();
+  parts.syntax = &check;
+  bench = new TFrameBench("rschn", "rswork", &parts, [&](TQuiskWin*) {
+    for (size_t i = 0; i < numbers.size(); ++i)
+      TPropPlace::Desktop().SetText(GUID_QV_OPEN_CHANNEL_ID, numbers[i], paths[i].c_str());
+  });
+  frame = bench->frame;
+  ASSERT_EQ(1, bench->started);
+  ASSERT_TRUE(check.Started());
+  for (unsigned n : numbers) {
+    TIOWin* restored = frame->GetChannel(n);
+    ASSERT_TRUE(restored) << "channel " << n << " came back";
+    TCmdWin* pane = restored->CmdPane();
+    ASSERT_NE(pane, nullptr);
+    // The pane sends the line the text begins in; the lines after it stay.
+    ASSERT_TRUE(pane->InsertText("! sent\r\nDSP:MODE=ON;\r\n"));
+    // The command's line flagged as checked, read under the lock.
+    auto checked = [&] {
+      check.Lock(0);
+      TDocument* document = pane->GetDocument();
+      TDocIterator lines(document);
+      bool done = false;
+      for (int i = 0; i < document->GetLineCount() && !done; ++i)
+        if (lines.Seek(i) && std::string(lines.Seek(i)) == "DSP:MODE=ON;") done = (lines.GetFlags() & 1) != 0;
+      check.Unlock(0);
+      return done;
+    };
+    EXPECT_TRUE(PumpUntil(checked, 50000)) << "channel " << n;
+    EXPECT_EQ(restored->CommandModels().State(), TChannelModels::Loaded) << "channel " << n;
+    char title[64];
+    int start, end;
+    EXPECT_EQ(restored->FindCommandModel("DSP:MODE=ON;", title, sizeof title, &start, &end), 1) << n;
+    EXPECT_STREQ(title, "Display the status");
+  }
 }
 
 }  // namespace
