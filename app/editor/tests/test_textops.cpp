@@ -1083,8 +1083,9 @@ TEST_F(TextOps, ThePrintDialogsSetUpChoosesThePrinter) {
             }
         }
         for (int i = 0; i < 600 && !IsWindowEnabled(d); ++i) Sleep(50);
-        Sleep(200);
-        after = StoredWindowText(GetDlgItem(d, 516));
+        // The field shows the chosen printer once the set-up has returned.
+        for (int i = 0; i < 600; ++i, Sleep(50))
+          if ((after = StoredWindowText(GetDlgItem(d, 516))) == system) break;
       },
       IDOK, [&] { RunPrintDialog(frame, request); }));
   EXPECT_TRUE(setupShown);
