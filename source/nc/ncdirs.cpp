@@ -186,15 +186,29 @@ bool NCUserTagFileName(const char* stem, char* path, unsigned size, int* created
 
 NCAPI int WINAPI NCIsDistinguishedName(const char* text) { return NCIsDistinguished(text) ? 1 : 0; }
 
-NCAPI int WINAPI NCGetFolderPath(int folder, HANDLE token, unsigned flags, char* path) {
-  typedef HRESULT(WINAPI * TGetFolderPath)(HWND, int, HANDLE, DWORD, LPSTR);
+namespace {
+
+typedef HRESULT(WINAPI* TGetFolderPath)(HWND, int, HANDLE, DWORD, LPSTR);
+
+// Once found, the library stays loaded: a start asks for folders many times,
+// and each load and release of it cost a mapping and its registry look-ups.
+// A library or function still missing is looked for again at the next call.
+TGetFolderPath FolderLookup() {
+  static void* found = nullptr;
+  if (void* known = InterlockedCompareExchangePointer(&found, nullptr, nullptr)) return (TGetFolderPath)known;
   HMODULE library = LoadLibraryA("SHFolder.dll");
-  if (!library) return 0;
-  int result = 0;
-  TGetFolderPath lookup = (TGetFolderPath)(void*)GetProcAddress(library, "SHGetFolderPathA");
-  if (lookup && SUCCEEDED(lookup(0, folder, token, flags, path))) result = 1;
-  FreeLibrary(library);
-  return result;
+  if (!library) return nullptr;
+  void* lookup = (void*)GetProcAddress(library, "SHGetFolderPathA");
+  // The thread that lost the race drops its own reference only.
+  if (!lookup || InterlockedCompareExchangePointer(&found, lookup, nullptr)) FreeLibrary(library);
+  return (TGetFolderPath)lookup;
+}
+
+}  // namespace
+
+NCAPI int WINAPI NCGetFolderPath(int folder, HANDLE token, unsigned flags, char* path) {
+  TGetFolderPath lookup = FolderLookup();
+  return lookup && SUCCEEDED(lookup(0, folder, token, flags, path)) ? 1 : 0;
 }
 
 NCAPI int WINAPI NCGetDefaultChannelDirectory(char* buffer, unsigned* size) {

@@ -179,7 +179,15 @@ TEST(FolderPath, DocumentsFolderIsFound) {
   char path[MAX_PATH] = "";
   ASSERT_EQ(1, NCGetFolderPath(CSIDL_PERSONAL, 0, 0, path));
   EXPECT_TRUE(path[0] != 0);
+  const std::string first = path;
   EXPECT_EQ(0, NCGetFolderPath(0x7ffe, 0, 0, path)) << "an unknown folder";
+  // The lookup found once serves the later calls with the same answers.
+  char again[MAX_PATH] = "";
+  ASSERT_EQ(1, NCGetFolderPath(CSIDL_PERSONAL, 0, 0, again));
+  EXPECT_EQ(first, again);
+  char system[MAX_PATH] = "";
+  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathA(0, CSIDL_PERSONAL, 0, 0, system)));
+  EXPECT_STREQ(system, again);
 }
 
 TEST_F(RegistryState, UserValueWithTempIsExpandedAndCreated) {
