@@ -2,6 +2,7 @@
 #include "comserver.h"
 
 #include <shlwapi.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "pxtrace.h"
 #include "qvobjects.h"
 #include "registrar.h"
+#include "regutil.h"
 
 const CLSID CLSID_TellarcApplication = {0x417DAD90, 0xDCFA, 0x11D2, {0x83, 0x6D, 0x00, 0x08, 0xC7, 0x82, 0x64, 0x33}};
 const char QV_COM_CLSID_TEXT[] = "{417DAD90-DCFA-11D2-836D-0008C7826433}";
@@ -106,6 +108,60 @@ void UninitComServer() {
   ComStarted = 0;
 }
 
+namespace {
+
+const wchar_t kTypeLibKey[] = L"TypeLib\\{417DAD91-DCFA-11D2-836D-0008C7826433}\\1.0\\";
+
+TRegistryReplacements ScriptReplacements(const char* program) {
+  return {{"MODULE", std::string("\"") + program + "\""}};
+}
+
+// The type library's file as registered below its key.
+std::wstring TypeLibPath(const wchar_t* below) {
+  wchar_t text[MAX_PATH + 1] = L"";
+  DWORD type = 0, size = sizeof text - sizeof(wchar_t);
+  if (RegGetValueW(HKEY_CLASSES_ROOT, (std::wstring(kTypeLibKey) + below).c_str(), nullptr, RRF_RT_REG_SZ, &type,
+                   text, &size))
+    return std::wstring();
+  return text;
+}
+
+// The program file a registration was made from: its path and when it was
+// written. The registry keeps no time of a value written again unchanged,
+// so the registration notes it.
+const char kRegisteredKey[] = "SOFTWARE\\Norvalis\\Tellarc\\7.2\\Automation";
+const char kRegisteredValue[] = "Registered";
+
+std::string ProgramStamp(const char* program) {
+  WIN32_FILE_ATTRIBUTE_DATA file;
+  if (!GetFileAttributesExA(program, GetFileExInfoStandard, &file)) return std::string();
+  char time[24];
+  snprintf(time, sizeof time, "|%08lX%08lX", (unsigned long)file.ftLastWriteTime.dwHighDateTime,
+           (unsigned long)file.ftLastWriteTime.dwLowDateTime);
+  return program + std::string(time);
+}
+
+int ComServerInPlace() {
+  char program[MAX_PATH];
+  wchar_t wide[MAX_PATH];
+  if (!GetModuleFileNameA(nullptr, program, sizeof program) || !GetModuleFileNameW(nullptr, wide, MAX_PATH)) return 0;
+  char noted[MAX_PATH + 32] = "";
+  const std::string stamp = ProgramStamp(program);
+  if (stamp.empty() || !RegReadValue(HKEY_CURRENT_USER, kRegisteredKey, kRegisteredValue, noted, sizeof noted) ||
+      stamp != noted)
+    return 0;
+  const std::string script = RegistryScriptResource(GetModuleHandleA(nullptr), kRegistryScript);
+  return !script.empty() && RegistryScriptInPlace(script, ScriptReplacements(program)) &&
+         !lstrcmpiW(TypeLibPath(L"0\\win32").c_str(), wide) && !lstrcmpiW(TypeLibPath(L"409\\win32").c_str(), wide);
+}
+
+}  // namespace
+
+int EnsureComServerRegistered() {
+  if (IsAutomationOff()) return 0;
+  return ComServerInPlace() || RegisterComServer(1);
+}
+
 // The server's keys come from its registry script (resource 3584) under the
 // current user's classes; the type library is registered from the program
 // itself and stays registered when the server is removed.
@@ -114,9 +170,10 @@ int RegisterComServer(int doRegister) {
   char program[MAX_PATH];
   GetModuleFileNameA(nullptr, program, sizeof program);
   const std::string script = RegistryScriptResource(GetModuleHandleA(nullptr), kRegistryScript);
-  const TRegistryReplacements replacements = {{"MODULE", std::string("\"") + program + "\""}};
+  const TRegistryReplacements replacements = ScriptReplacements(program);
   if (!doRegister) {
     ++ComUnregistrations;
+    RegDeleteKeyA(HKEY_CURRENT_USER, kRegisteredKey);
     return RunRegistryScript(script, 0, replacements);
   }
   ++ComRegistrations;
@@ -134,6 +191,7 @@ int RegisterComServer(int doRegister) {
   } else {
     ok = 0;
   }
+  if (ok) RegWriteValue(HKEY_CURRENT_USER, kRegisteredKey, kRegisteredValue, ProgramStamp(program).c_str(), REG_SZ);
   return ok;
 }
 

@@ -25,6 +25,10 @@ void DetachMainAutomationObjects(TAutomationEvents& events);
 // HKEY_CURRENT_USER.
 int InitComServer(HINSTANCE instance);
 int RegisterComServer(int doRegister);
+// A start's registration: written only when the registry does not hold this
+// program's already (keys and texts, the type library of this file, noted as
+// made from the program file as it is now). 1 when in place.
+int EnsureComServerRegistered();
 // flag 1: no waiting for automation clients.
 void ShutdownComServer(int flag);
 // The end of a registration switch: COM is uninitialised at once.

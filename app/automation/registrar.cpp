@@ -15,17 +15,20 @@ class TScript {
   TScript(const std::string& text, const TRegistryReplacements& replacements)
       : text(text), replacements(replacements) {}
 
+  // add 1 writes, 0 removes, -1 only compares the registry with the script.
   int Run(int add) {
     std::string root = Next();
     if (root != "HKCR" && root != "HKEY_CLASSES_ROOT") return 0;
     if (Next() != "{") return 0;
-    return Keys("Software\\Classes", add) && Next().empty();
+    unsigned count = 0;
+    return Keys("Software\\Classes", add, count) && Next().empty();
   }
 
  private:
-  // The keys up to the closing brace, below the parent.
-  int Keys(const std::string& parent, int add) {
-    for (;;) {
+  // The keys up to the closing brace, below the parent; count gets their
+  // number.
+  int Keys(const std::string& parent, int add, unsigned& count) {
+    for (count = 0;; ++count) {
       std::string word = Next();
       if (word == "}") return 1;
       if (word.empty() || word == "{" || word == "=") return 0;
@@ -48,7 +51,7 @@ class TScript {
         if (!lastQuoted) return 0;
         hasValue = 1;
       }
-      if (add) {
+      if (add > 0) {
         if (forceRemove) SHDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
         HKEY handle = nullptr;
         if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr))
@@ -56,12 +59,40 @@ class TScript {
         RegCloseKey(handle);
         if (hasValue && !RegWriteValue(HKEY_CURRENT_USER, key.c_str(), nullptr, value.c_str(), REG_SZ)) return 0;
       }
+      HKEY found = nullptr;
+      if (add < 0) {
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &found)) return 0;
+        if (hasValue && !ValueIs(found, value)) {
+          RegCloseKey(found);
+          return 0;
+        }
+      }
+      unsigned children = 0;
       if (Peek() == "{") {
         Next();
-        if (!Keys(key, add)) return 0;
+        if (!Keys(key, add, children)) {
+          if (found) RegCloseKey(found);
+          return 0;
+        }
+      }
+      if (found) {
+        // A key the script replaces whole holds nothing else.
+        DWORD keys = 0, values = 0;
+        int whole = !forceRemove || (!RegQueryInfoKeyA(found, nullptr, nullptr, nullptr, &keys, nullptr, nullptr,
+                                                       &values, nullptr, nullptr, nullptr, nullptr) &&
+                                     keys == children && values == (DWORD)hasValue);
+        RegCloseKey(found);
+        if (!whole) return 0;
       }
       if (!add && !noRemove) SHDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
     }
+  }
+
+  static int ValueIs(HKEY key, const std::string& value) {
+    std::string stored(value.size() + 2, '\0');
+    DWORD type = 0, size = (DWORD)stored.size();
+    if (RegQueryValueExA(key, nullptr, nullptr, &type, (BYTE*)&stored[0], &size) || type != REG_SZ) return 0;
+    return size == value.size() + 1 && !memcmp(stored.data(), value.c_str(), size);
   }
 
   std::string Replace(const std::string& value) const {
@@ -139,6 +170,10 @@ class TScript {
 
 int RunRegistryScript(const std::string& script, int add, const TRegistryReplacements& replacements) {
   return TScript(script, replacements).Run(add);
+}
+
+int RegistryScriptInPlace(const std::string& script, const TRegistryReplacements& replacements) {
+  return TScript(script, replacements).Run(-1);
 }
 
 std::string RegistryScriptResource(HMODULE module, int id) {

@@ -15,5 +15,8 @@ typedef std::vector<std::pair<std::string, std::string>> TRegistryReplacements;
 // HKCR is the current user's classes. 0 when the script cannot be read or
 // a key cannot be written; what was done before stays.
 int RunRegistryScript(const std::string& script, int add, const TRegistryReplacements& replacements);
+// 1 when the registry holds what running the script adds: each key with its
+// text, and a ForceRemove key nothing more.
+int RegistryScriptInPlace(const std::string& script, const TRegistryReplacements& replacements);
 // The script of a REGISTRY resource of the module; empty when none.
 std::string RegistryScriptResource(HMODULE module, int id);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <shlwapi.h>
 
+#include <functional>
 #include <string>
 
 #include "comserver.h"
@@ -173,6 +174,82 @@ TEST_F(ComServer, RegistrationWritesAndRemovesTheServerKeys) {
   RegCloseKey(key);
   EXPECT_EQ(S_OK, LoadRegTypeLib(LIBID_TELLARCLib, 1, 0, 1033, &library)) << "the type library stays";
   if (library) library->Release();
+}
+
+// A start registers the server only when the registry does not hold this
+// program's registration: a key or text missing or changed, a stray entry in
+// the class key, the type library of another file, or a program file written
+// since it was registered.
+TEST_F(ComServer, StartRegistersWhatIsMissingOrDiffers) {
+  const std::string classes = "Software\\Classes\\";
+  const std::string clsid = classes + "CLSID\\" + QV_COM_CLSID_TEXT;
+  const std::string typelib = "TypeLib\\{417DAD91-DCFA-11D2-836D-0008C7826433}\\1.0\\409\\win32";
+  const std::string program = ProgramPath();
+  auto deleteKey = [](HKEY root, const std::string& key) { return [root, key] { SHDeleteKeyA(root, key.c_str()); }; };
+  auto write = [](HKEY root, const std::string& key, const char* text) {
+    return [root, key, text] { RegWriteValue(root, key.c_str(), nullptr, text, REG_SZ); };
+  };
+  // The program file written after the registration.
+  auto touch = [program] {
+    HANDLE file = CreateFileA(program.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER later;
+    later.LowPart = now.dwLowDateTime;
+    later.HighPart = now.dwHighDateTime;
+    later.QuadPart += 10000000ull * 3600;  // an hour on
+    now.dwLowDateTime = later.LowPart;
+    now.dwHighDateTime = later.HighPart;
+    EXPECT_TRUE(file != INVALID_HANDLE_VALUE && SetFileTime(file, nullptr, nullptr, &now));
+    CloseHandle(file);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int registrations;
+  } cases[] = {
+      {"in place", [] {}, 0},
+      {"no note of the registration", deleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvalis\\Tellarc\\7.2\\Automation"), 1},
+      {"no class key", deleteKey(HKEY_CURRENT_USER, clsid), 1},
+      {"no version key", deleteKey(HKEY_CURRENT_USER, classes + "Norvalis.Tellarc.1"), 1},
+      {"another server", write(HKEY_CURRENT_USER, clsid + "\\LocalServer32", "\"C:\\other.exe\""), 1},
+      {"another class name", write(HKEY_CURRENT_USER, clsid, "Other class"), 1},
+      {"another current version", write(HKEY_CURRENT_USER, classes + "Norvalis.Tellarc\\CurVer", "Norvalis.Tellarc.2"), 1},
+      {"a stray key in the class key", write(HKEY_CURRENT_USER, clsid + "\\InprocServer32", "stale.dll"), 1},
+      {"no type library", deleteKey(HKEY_CLASSES_ROOT, "TypeLib\\{417DAD91-DCFA-11D2-836D-0008C7826433}"), 1},
+      {"the type library of another file", write(HKEY_CLASSES_ROOT, typelib, "C:\\other.exe"), 1},
+      {"a newer program file", touch, 1},
+  };
+  FILETIME created, accessed, written;
+  HANDLE file = CreateFileA(program.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  ASSERT_TRUE(GetFileTime(file, &created, &accessed, &written));
+  CloseHandle(file);
+  auto restore = [&] {
+    HANDLE file = CreateFileA(program.c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) SetFileTime(file, nullptr, nullptr, &written);
+    CloseHandle(file);
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(RegisterComServer(1)) << c.what;
+    c.change();
+    ComRegistrations = 0;
+    EXPECT_TRUE(EnsureComServerRegistered()) << c.what;
+    EXPECT_EQ(c.registrations, ComRegistrations) << c.what;
+    EXPECT_EQ("\"" + program + "\"", Value(clsid + "\\LocalServer32")) << c.what;
+    EXPECT_EQ("(absent)", Value(clsid + "\\InprocServer32")) << c.what;
+    ITypeLib* library = nullptr;
+    EXPECT_EQ(S_OK, LoadRegTypeLib(LIBID_TELLARCLib, 1, 0, 1033, &library)) << c.what;
+    if (library) library->Release();
+    // What a start found in place stays as it was.
+    ComRegistrations = 0;
+    EXPECT_TRUE(EnsureComServerRegistered()) << c.what;
+    EXPECT_EQ(0, ComRegistrations) << c.what;
+    restore();
+  }
 }
 
 // The registry script's reader: texts with replacements, NoRemove keys kept

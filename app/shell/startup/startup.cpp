@@ -78,7 +78,7 @@ int ParseComSwitches(char* commandLine) {
     }
     c = end;
   }
-  if (!IsAutomationOff()) RegisterComServer(1);
+  if (!IsAutomationOff()) EnsureComServerRegistered();
   return 1;
 }
 

@@ -211,6 +211,9 @@ TEST(ComSwitches, RegistrationSwitchesEndTheStartAndEmbeddingIsRemoved) {
   };
   for (const Case& c : cases) {
     InitComServer(nullptr);
+    // Each start finds no registration: a start writes one only where it
+    // is missing.
+    RegisterComServer(0);
     StartedByAutomation = 0;
     ComRegistrations = ComUnregistrations = 0;
     char line[256];
@@ -232,6 +235,19 @@ TEST(ComSwitches, RegistrationSwitchesEndTheStartAndEmbeddingIsRemoved) {
   InitComServer(nullptr);
   ParseComSwitches(line);
   EXPECT_EQ("(absent)", Value(HKEY_CURRENT_USER, server));
+  // A start that finds this program's registration in place writes none.
+  strcpy(line, "tellarc.exe /RegServer");
+  InitComServer(nullptr);
+  ParseComSwitches(line);
+  for (const char* start : {"tellarc.exe /S=c:\\x.sys", "tellarc.exe /Embedding"}) {
+    ComRegistrations = 0;
+    strcpy(line, start);
+    InitComServer(nullptr);
+    EXPECT_EQ(1, ParseComSwitches(line)) << start;
+    EXPECT_EQ(0, ComRegistrations) << start;
+    EXPECT_EQ("\"" + ProgramPath() + "\"", Value(HKEY_CURRENT_USER, server)) << start;
+    UninitComServer();
+  }
   StartedByAutomation = 0;
 }
 
