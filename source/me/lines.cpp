@@ -1,5 +1,6 @@
 // The line being assembled and the target's string lists keyed for the
 // line checks: the per-character and per-line work of the receive path.
+#include <emmintrin.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -61,9 +62,37 @@ inline int CopyWords(const char* text, int run, int room, char* raw, char* piece
   return run;
 }
 
+// The same sixteen characters a step; the last ones short of a step, and
+// the block holding a control character, go by words.
+template <bool withPiece>
+__attribute__((target("sse2"))) int CopyBlocks(const char* text, int run, int room, char* raw, char* piece,
+                                               uint32_t* semicolonsOut, uint32_t* notBlankOut) {
+  const __m128i lastControl = _mm_set1_epi8(31), semicolon = _mm_set1_epi8(';'), blank = _mm_set1_epi8(' ');
+  __m128i semicolons = _mm_setzero_si128(), notBlank = _mm_setzero_si128();
+  for (; run + 16 <= room; run += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + run));
+    // Unsigned: a character below 32 is its own minimum with 31.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block))) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(raw + run), block);
+    if (withPiece) _mm_storeu_si128(reinterpret_cast<__m128i*>(piece + run), block);
+    semicolons = _mm_or_si128(semicolons, _mm_cmpeq_epi8(block, semicolon));
+    notBlank = _mm_or_si128(notBlank, _mm_xor_si128(block, blank));
+  }
+  run = CopyWords<withPiece>(text, run, room, raw, piece, semicolonsOut, notBlankOut);
+  // Told as the words tell them: a top bit for a character above 127.
+  if (_mm_movemask_epi8(semicolons)) *semicolonsOut |= 1;
+  if (_mm_movemask_epi8(notBlank)) *notBlankOut |= 0x80;
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(notBlank, _mm_setzero_si128())) != 0xFFFF) *notBlankOut |= 1;
+  return run;
+}
+
 }  // namespace
 
 const char* TLineBuilder::Append(const char* text, const char* stop, int mark) {
+  return Append(text, stop, mark, ProcessorHasSse2());
+}
+
+const char* TLineBuilder::Append(const char* text, const char* stop, int mark, bool sse2) {
   while (text < stop && counted < MML_LINE_SIZE - 1 && rawLength < MML_LINE_SIZE - 1) {
     // A run of printable characters goes into both texts at once: into the
     // raw text alone while the piece is the raw text. Each character is
@@ -87,8 +116,12 @@ const char* TLineBuilder::Append(const char* text, const char* stop, int mark) {
     // Then the other facts are gathered over the words and settled after
     // the run; the word's top bits stand in the blank test's too.
     uint32_t semicolons = 0, notBlank = 0;
-    run = pieceAt ? CopyWords<true>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank)
-                  : CopyWords<false>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank);
+    if (sse2)
+      run = pieceAt ? CopyBlocks<true>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank)
+                    : CopyBlocks<false>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank);
+    else
+      run = pieceAt ? CopyWords<true>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank)
+                    : CopyWords<false>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank);
     if (notBlank & 0x80808080u) seen |= FACT_HIGH;
     if (semicolons) seen |= FACT_SEMICOLON;
     if (notBlank) seen |= FACT_NOT_BLANK;
