@@ -86,6 +86,16 @@ __attribute__((target("sse2"))) int CopyBlocks(const char* text, int run, int ro
   return run;
 }
 
+// Where the sixteen-character groups of text end, those with a character
+// above 127 put through the table on the way.
+__attribute__((target("sse2"))) int TranslateHighBlocks(char* text, int count, const unsigned char* table) {
+  int i = 0;
+  for (; i + 16 <= count; i += 16)
+    if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i))))
+      for (int k = i; k < i + 16; ++k) text[k] = (char)table[(unsigned char)text[k]];
+  return i;
+}
+
 }  // namespace
 
 const char* TLineBuilder::Append(const char* text, const char* stop, int mark) {
@@ -205,14 +215,17 @@ void TReceiver::Take(const char* chunk, int count) {
   Received(count);
 }
 
-void TReceiver::Received(int count) {
+void TReceiver::Received(int count) { Received(count, ProcessorHasSse2()); }
+
+void TReceiver::Received(int count, bool sse2) {
   if (count > RECEIVE_UNIT) count = RECEIVE_UNIT;
   if (count < 0) count = 0;
   int i = 0;
-  // Text below 128 stands as it came when the table leaves it so: eight
-  // and four characters at a time are looked at, and only a group with a
-  // character above goes through the table.
+  // Text below 128 stands as it came when the table leaves it so: sixteen,
+  // eight and four characters at a time are looked at, and only a group
+  // with a character above goes through the table.
   if (asciiUnchanged) {
+    if (sse2) i = TranslateHighBlocks(buffer, count, receiveTable);
     for (; i + 8 <= count; i += 8) {
       DWORD first, second;
       memcpy(&first, buffer + i, 4);

@@ -214,16 +214,20 @@ TEST(Receiver, CharacterSetsEachWay) {
 // Plain text is looked at several characters a step: a character the sets
 // change is translated wherever it stands, and the text around it stays.
 TEST(Receiver, AHighCharacterIsTranslatedAtEveryPlace) {
-  const std::string plain = "ABCDEFGHIJKLMNOPQRSTUVWX";
-  for (size_t at = 0; at < plain.size(); ++at) {
-    std::string read = plain, expected = plain;
-    read[at] = '\x81';
-    expected[at] = '\xfc';
-    TReceiver receiver;
-    memcpy(receiver.ReadRoom(), read.data(), read.size());
-    receiver.Received((int)read.size());
-    EXPECT_EQ(expected, std::string(receiver.Chunk(), (size_t)receiver.ChunkLength())) << "at " << at;
-  }
+  ASSERT_TRUE(ProcessorHasSse2()) << "the sixteen-character steps would go untested";
+  const std::string plain = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";
+  for (size_t length = 1; length <= plain.size(); ++length)
+    for (size_t at = 0; at < length; ++at)
+      for (int sse2 = 0; sse2 < 2; ++sse2) {
+        std::string read = plain.substr(0, length), expected = read;
+        read[at] = '\x81';
+        expected[at] = '\xfc';
+        TReceiver receiver;
+        memcpy(receiver.ReadRoom(), read.data(), read.size());
+        receiver.Received((int)read.size(), sse2 != 0);
+        EXPECT_EQ(expected, std::string(receiver.Chunk(), (size_t)receiver.ChunkLength()))
+            << "at " << at << " of " << length << (sse2 ? ", sixteen a step" : ", eight a step");
+      }
 }
 
 TEST(Receiver, TheBufferHoldsOneReadUnit) {
