@@ -104,52 +104,56 @@ const char* TLineBuilder::Append(const char* text, const char* stop, int mark) {
 
 const char* TLineBuilder::Append(const char* text, const char* stop, int mark, bool sse2) {
   while (text < stop && counted < MML_LINE_SIZE - 1 && rawLength < MML_LINE_SIZE - 1) {
-    // A run of printable characters goes into both texts at once: into the
-    // raw text alone while the piece is the raw text. Each character is
-    // copied as it is looked at, four at a time while none is a control.
-    int room = MML_LINE_SIZE - 1 - (counted > rawLength ? counted : rawLength);
-    int available = (int)(stop - text);
-    if (available < room) room = available;
-    char* rawAt = raw + rawLength;
-    char* pieceAt = ownPiece ? piece + pieceLength : 0;
-    unsigned seen = 0;
-    int run = 0;
-    // Until a letter or digit came, every character is classed.
-    for (; !((facts | seen) & FACT_ASCII_LETTER_OR_DIGIT) && run + 4 <= room; run += 4) {
-      uint32_t word;
-      memcpy(&word, text + run, 4);
-      if (WordHasByteBelow(word, 32)) break;  // a control character
-      memcpy(rawAt + run, &word, 4);
-      if (pieceAt) memcpy(pieceAt + run, &word, 4);
-      for (int k = 0; k < 4; ++k) seen |= kCharFacts.bits[(unsigned char)text[run + k]];
-    }
-    // Then the other facts are gathered over the words and settled after
-    // the run; the word's top bits stand in the blank test's too.
-    uint32_t semicolons = 0, notBlank = 0;
-    if (sse2)
-      run = pieceAt ? CopyBlocks<true>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank)
-                    : CopyBlocks<false>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank);
-    else
-      run = pieceAt ? CopyWords<true>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank)
-                    : CopyWords<false>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank);
-    if (notBlank & 0x80808080u) seen |= FACT_HIGH;
-    if (semicolons) seen |= FACT_SEMICOLON;
-    if (notBlank) seen |= FACT_NOT_BLANK;
-    for (; run < room; ++run) {
-      unsigned char c = (unsigned char)text[run];
-      if (c < 32) break;
-      seen |= kCharFacts.bits[c];
-      rawAt[run] = (char)c;
-      if (pieceAt) pieceAt[run] = (char)c;
-    }
-    if (run > 0) {
-      facts |= seen;
-      if (rawTextLength == rawLength) rawTextLength += run;
-      rawLength += run;
-      pieceLength += run;
-      counted += run;
-      text += run;
-      continue;
+    // A control character first (the line feed that starts most lines)
+    // goes straight to its own handling below.
+    if ((unsigned char)*text >= 32) {
+      // A run of printable characters goes into both texts at once: into the
+      // raw text alone while the piece is the raw text. Each character is
+      // copied as it is looked at, four at a time while none is a control.
+      int room = MML_LINE_SIZE - 1 - (counted > rawLength ? counted : rawLength);
+      int available = (int)(stop - text);
+      if (available < room) room = available;
+      char* rawAt = raw + rawLength;
+      char* pieceAt = ownPiece ? piece + pieceLength : 0;
+      unsigned seen = 0;
+      int run = 0;
+      // Until a letter or digit came, every character is classed.
+      for (; !((facts | seen) & FACT_ASCII_LETTER_OR_DIGIT) && run + 4 <= room; run += 4) {
+        uint32_t word;
+        memcpy(&word, text + run, 4);
+        if (WordHasByteBelow(word, 32)) break;  // a control character
+        memcpy(rawAt + run, &word, 4);
+        if (pieceAt) memcpy(pieceAt + run, &word, 4);
+        for (int k = 0; k < 4; ++k) seen |= kCharFacts.bits[(unsigned char)text[run + k]];
+      }
+      // Then the other facts are gathered over the words and settled after
+      // the run; the word's top bits stand in the blank test's too.
+      uint32_t semicolons = 0, notBlank = 0;
+      if (sse2)
+        run = pieceAt ? CopyBlocks<true>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank)
+                      : CopyBlocks<false>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank);
+      else
+        run = pieceAt ? CopyWords<true>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank)
+                      : CopyWords<false>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank);
+      if (notBlank & 0x80808080u) seen |= FACT_HIGH;
+      if (semicolons) seen |= FACT_SEMICOLON;
+      if (notBlank) seen |= FACT_NOT_BLANK;
+      for (; run < room; ++run) {
+        unsigned char c = (unsigned char)text[run];
+        if (c < 32) break;
+        seen |= kCharFacts.bits[c];
+        rawAt[run] = (char)c;
+        if (pieceAt) pieceAt[run] = (char)c;
+      }
+      if (run > 0) {
+        facts |= seen;
+        if (rawTextLength == rawLength) rawTextLength += run;
+        rawLength += run;
+        pieceLength += run;
+        counted += run;
+        text += run;
+        continue;
+      }
     }
     // A return ends the line: the caller learns it from where this stops,
     // so the text is scanned once.
