@@ -19,16 +19,18 @@ bool StartsWith(const char* line, const char* prefix) {
 
 const char kHeaderPattern[] = "*TIME ?????? ???? *";
 
+// "TIME" in any case at `at`.
+bool IsTimeAt(const unsigned char* t, size_t at) {
+  uint32_t word;
+  memcpy(&word, t + at, 4);
+  // Or-ing 32 makes an ASCII letter small and nothing else one of these.
+  return (word | 0x20202020u) == ('t' | 'i' << 8 | 'm' << 16 | (uint32_t)'e' << 24);
+}
+
 // The blank behind "TIME" stands at 4 to n - 13 in a line of n ASCII
 // characters: each blank from `at` on is gone to at once, the lowest
 // flagged byte of a word being its first.
 int HeaderBlanksFrom(const unsigned char* t, size_t at, size_t n) {
-  auto isTime = [t](size_t at) {
-    uint32_t word;
-    memcpy(&word, t + at, 4);
-    // Or-ing 32 makes an ASCII letter small and nothing else one of these.
-    return (word | 0x20202020u) == ('t' | 'i' << 8 | 'm' << 16 | (uint32_t)'e' << 24);
-  };
   while (at + 13 <= n) {
     uint32_t word;
     memcpy(&word, t + at, 4);
@@ -39,7 +41,7 @@ int HeaderBlanksFrom(const unsigned char* t, size_t at, size_t n) {
     }
     at += (size_t)__builtin_ctz(blanks) >> 3;
     if (at + 13 > n) break;
-    if (t[at + 7] == ' ' && t[at + 12] == ' ' && isTime(at - 4)) return 1;
+    if (t[at + 7] == ' ' && t[at + 12] == ' ' && IsTimeAt(t, at - 4)) return 1;
     ++at;
   }
   return 0;
@@ -104,11 +106,6 @@ __attribute__((target("sse2"))) int PlainHeaderBlocks(const char* line) {
     high &= (ends & -ends) - 1;
   }
   if (high) return -1;
-  auto isTime = [t](size_t at) {
-    uint32_t word;
-    memcpy(&word, t + at, 4);
-    return (word | 0x20202020u) == ('t' | 'i' << 8 | 'm' << 16 | (uint32_t)'e' << 24);
-  };
   size_t at = 4;
   // The three loads of a step end at at + 28, within the line.
   for (; at + 28 <= n; at += 16) {
@@ -117,7 +114,7 @@ __attribute__((target("sse2"))) int PlainHeaderBlocks(const char* line) {
     __m128i third = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + 12)), blank);
     unsigned places = (unsigned)_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(first, second), third));
     for (; places; places &= places - 1)
-      if (isTime(at + (size_t)__builtin_ctz(places) - 4)) return 1;
+      if (IsTimeAt(t, at + (size_t)__builtin_ctz(places) - 4)) return 1;
   }
   return HeaderBlanksFrom(t, at, n);
 }
