@@ -613,3 +613,11 @@ int RemoveToken(char* text, const char* delimiters, int n) {
   DeleteChars(text, (int)start, (int)(end - start));
   return end > start;
 }
+
+bool ProcessorHasSse2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse2") != 0;
+  }();
+  return has;
+}

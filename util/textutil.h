@@ -14,6 +14,11 @@ inline uint32_t WordHasByteBelow(uint32_t word, unsigned limit) {
   return (word - 0x01010101u * limit) & ~word & 0x80808080u;
 }
 
+// The scans of plain text take sixteen characters a step where the
+// processor has SSE2 (the build targets every i686, so the choice is made
+// when the program runs); the word scans stay for the others.
+bool ProcessorHasSse2();
+
 // Searching and testing.
 int IsEmptyOrBlank(const char* text);
 char* FindTextNoCase(const char* text, const char* sought);

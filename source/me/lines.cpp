@@ -1,5 +1,6 @@
 // The line being assembled and the target's string lists keyed for the
 // line checks: the per-character and per-line work of the receive path.
+#include <emmintrin.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -61,52 +62,98 @@ inline int CopyWords(const char* text, int run, int room, char* raw, char* piece
   return run;
 }
 
+// The same sixteen characters a step; the last ones short of a step, and
+// the block holding a control character, go by words.
+template <bool withPiece>
+__attribute__((target("sse2"))) int CopyBlocks(const char* text, int run, int room, char* raw, char* piece,
+                                               uint32_t* semicolonsOut, uint32_t* notBlankOut) {
+  const __m128i lastControl = _mm_set1_epi8(31), semicolon = _mm_set1_epi8(';'), blank = _mm_set1_epi8(' ');
+  __m128i semicolons = _mm_setzero_si128(), notBlank = _mm_setzero_si128();
+  for (; run + 16 <= room; run += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + run));
+    // Unsigned: a character below 32 is its own minimum with 31.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block))) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(raw + run), block);
+    if (withPiece) _mm_storeu_si128(reinterpret_cast<__m128i*>(piece + run), block);
+    semicolons = _mm_or_si128(semicolons, _mm_cmpeq_epi8(block, semicolon));
+    notBlank = _mm_or_si128(notBlank, _mm_xor_si128(block, blank));
+  }
+  run = CopyWords<withPiece>(text, run, room, raw, piece, semicolonsOut, notBlankOut);
+  // Told as the words tell them: a top bit for a character above 127.
+  if (_mm_movemask_epi8(semicolons)) *semicolonsOut |= 1;
+  if (_mm_movemask_epi8(notBlank)) *notBlankOut |= 0x80;
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(notBlank, _mm_setzero_si128())) != 0xFFFF) *notBlankOut |= 1;
+  return run;
+}
+
+// Where the sixteen-character groups of text end, those with a character
+// above 127 put through the table on the way.
+__attribute__((target("sse2"))) int TranslateHighBlocks(char* text, int count, const unsigned char* table) {
+  int i = 0;
+  for (; i + 16 <= count; i += 16)
+    if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i))))
+      for (int k = i; k < i + 16; ++k) text[k] = (char)table[(unsigned char)text[k]];
+  return i;
+}
+
 }  // namespace
 
 const char* TLineBuilder::Append(const char* text, const char* stop, int mark) {
+  return Append(text, stop, mark, ProcessorHasSse2());
+}
+
+const char* TLineBuilder::Append(const char* text, const char* stop, int mark, bool sse2) {
   while (text < stop && counted < MML_LINE_SIZE - 1 && rawLength < MML_LINE_SIZE - 1) {
-    // A run of printable characters goes into both texts at once: into the
-    // raw text alone while the piece is the raw text. Each character is
-    // copied as it is looked at, four at a time while none is a control.
-    int room = MML_LINE_SIZE - 1 - (counted > rawLength ? counted : rawLength);
-    int available = (int)(stop - text);
-    if (available < room) room = available;
-    char* rawAt = raw + rawLength;
-    char* pieceAt = ownPiece ? piece + pieceLength : 0;
-    unsigned seen = 0;
-    int run = 0;
-    // Until a letter or digit came, every character is classed.
-    for (; !((facts | seen) & FACT_ASCII_LETTER_OR_DIGIT) && run + 4 <= room; run += 4) {
-      uint32_t word;
-      memcpy(&word, text + run, 4);
-      if (WordHasByteBelow(word, 32)) break;  // a control character
-      memcpy(rawAt + run, &word, 4);
-      if (pieceAt) memcpy(pieceAt + run, &word, 4);
-      for (int k = 0; k < 4; ++k) seen |= kCharFacts.bits[(unsigned char)text[run + k]];
-    }
-    // Then the other facts are gathered over the words and settled after
-    // the run; the word's top bits stand in the blank test's too.
-    uint32_t semicolons = 0, notBlank = 0;
-    run = pieceAt ? CopyWords<true>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank)
-                  : CopyWords<false>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank);
-    if (notBlank & 0x80808080u) seen |= FACT_HIGH;
-    if (semicolons) seen |= FACT_SEMICOLON;
-    if (notBlank) seen |= FACT_NOT_BLANK;
-    for (; run < room; ++run) {
-      unsigned char c = (unsigned char)text[run];
-      if (c < 32) break;
-      seen |= kCharFacts.bits[c];
-      rawAt[run] = (char)c;
-      if (pieceAt) pieceAt[run] = (char)c;
-    }
-    if (run > 0) {
-      facts |= seen;
-      if (rawTextLength == rawLength) rawTextLength += run;
-      rawLength += run;
-      pieceLength += run;
-      counted += run;
-      text += run;
-      continue;
+    // A control character first (the line feed that starts most lines)
+    // goes straight to its own handling below.
+    if ((unsigned char)*text >= 32) {
+      // A run of printable characters goes into both texts at once: into the
+      // raw text alone while the piece is the raw text. Each character is
+      // copied as it is looked at, four at a time while none is a control.
+      int room = MML_LINE_SIZE - 1 - (counted > rawLength ? counted : rawLength);
+      int available = (int)(stop - text);
+      if (available < room) room = available;
+      char* rawAt = raw + rawLength;
+      char* pieceAt = ownPiece ? piece + pieceLength : 0;
+      unsigned seen = 0;
+      int run = 0;
+      // Until a letter or digit came, every character is classed.
+      for (; !((facts | seen) & FACT_ASCII_LETTER_OR_DIGIT) && run + 4 <= room; run += 4) {
+        uint32_t word;
+        memcpy(&word, text + run, 4);
+        if (WordHasByteBelow(word, 32)) break;  // a control character
+        memcpy(rawAt + run, &word, 4);
+        if (pieceAt) memcpy(pieceAt + run, &word, 4);
+        for (int k = 0; k < 4; ++k) seen |= kCharFacts.bits[(unsigned char)text[run + k]];
+      }
+      // Then the other facts are gathered over the words and settled after
+      // the run; the word's top bits stand in the blank test's too.
+      uint32_t semicolons = 0, notBlank = 0;
+      if (sse2)
+        run = pieceAt ? CopyBlocks<true>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank)
+                      : CopyBlocks<false>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank);
+      else
+        run = pieceAt ? CopyWords<true>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank)
+                      : CopyWords<false>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank);
+      if (notBlank & 0x80808080u) seen |= FACT_HIGH;
+      if (semicolons) seen |= FACT_SEMICOLON;
+      if (notBlank) seen |= FACT_NOT_BLANK;
+      for (; run < room; ++run) {
+        unsigned char c = (unsigned char)text[run];
+        if (c < 32) break;
+        seen |= kCharFacts.bits[c];
+        rawAt[run] = (char)c;
+        if (pieceAt) pieceAt[run] = (char)c;
+      }
+      if (run > 0) {
+        facts |= seen;
+        if (rawTextLength == rawLength) rawTextLength += run;
+        rawLength += run;
+        pieceLength += run;
+        counted += run;
+        text += run;
+        continue;
+      }
     }
     // A return ends the line: the caller learns it from where this stops,
     // so the text is scanned once.
@@ -172,14 +219,17 @@ void TReceiver::Take(const char* chunk, int count) {
   Received(count);
 }
 
-void TReceiver::Received(int count) {
+void TReceiver::Received(int count) { Received(count, ProcessorHasSse2()); }
+
+void TReceiver::Received(int count, bool sse2) {
   if (count > RECEIVE_UNIT) count = RECEIVE_UNIT;
   if (count < 0) count = 0;
   int i = 0;
-  // Text below 128 stands as it came when the table leaves it so: eight
-  // and four characters at a time are looked at, and only a group with a
-  // character above goes through the table.
+  // Text below 128 stands as it came when the table leaves it so: sixteen,
+  // eight and four characters at a time are looked at, and only a group
+  // with a character above goes through the table.
   if (asciiUnchanged) {
+    if (sse2) i = TranslateHighBlocks(buffer, count, receiveTable);
     for (; i + 8 <= count; i += 8) {
       DWORD first, second;
       memcpy(&first, buffer + i, 4);

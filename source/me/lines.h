@@ -51,8 +51,10 @@ struct TLineBuilder {
   bool PieceEndsRawText() const { return !ownPiece && rawTextLength == rawLength; }
   // Takes characters from text up to stop until the piece is full or a
   // carriage return comes (not taken); returns where it stopped. mark: a
-  // control character to look out for (below 32), or -1.
+  // control character to look out for (below 32), or -1. Plain text goes
+  // sixteen characters a step where the processor can (sse2), else four.
   const char* Append(const char* text, const char* stop, int mark = -1);
+  const char* Append(const char* text, const char* stop, int mark, bool sse2);
 
  private:
   char piece[MML_LINE_SIZE];

@@ -100,6 +100,9 @@ class TReceiver {
   // The read brought count bytes into the room: they become the chunk, in
   // the screen's character set.
   void Received(int count);
+  // sse2: plain text looked at sixteen characters a step (where
+  // ProcessorHasSse2), else eight.
+  void Received(int count, bool sse2);
   // A chunk read from the target (at most RECEIVE_UNIT bytes), in the
   // screen's character set.
   void Take(const char* chunk, int count);

@@ -12,6 +12,7 @@
 
 #include "mmlint.h"
 #include "source.h"
+#include "textutil.h"
 
 // ------------------------------------------------------------- TSender
 
@@ -213,16 +214,20 @@ TEST(Receiver, CharacterSetsEachWay) {
 // Plain text is looked at several characters a step: a character the sets
 // change is translated wherever it stands, and the text around it stays.
 TEST(Receiver, AHighCharacterIsTranslatedAtEveryPlace) {
-  const std::string plain = "ABCDEFGHIJKLMNOPQRSTUVWX";
-  for (size_t at = 0; at < plain.size(); ++at) {
-    std::string read = plain, expected = plain;
-    read[at] = '\x81';
-    expected[at] = '\xfc';
-    TReceiver receiver;
-    memcpy(receiver.ReadRoom(), read.data(), read.size());
-    receiver.Received((int)read.size());
-    EXPECT_EQ(expected, std::string(receiver.Chunk(), (size_t)receiver.ChunkLength())) << "at " << at;
-  }
+  ASSERT_TRUE(ProcessorHasSse2()) << "the sixteen-character steps would go untested";
+  const std::string plain = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";
+  for (size_t length = 1; length <= plain.size(); ++length)
+    for (size_t at = 0; at < length; ++at)
+      for (int sse2 = 0; sse2 < 2; ++sse2) {
+        std::string read = plain.substr(0, length), expected = read;
+        read[at] = '\x81';
+        expected[at] = '\xfc';
+        TReceiver receiver;
+        memcpy(receiver.ReadRoom(), read.data(), read.size());
+        receiver.Received((int)read.size(), sse2 != 0);
+        EXPECT_EQ(expected, std::string(receiver.Chunk(), (size_t)receiver.ChunkLength()))
+            << "at " << at << " of " << length << (sse2 ? ", sixteen a step" : ", eight a step");
+      }
 }
 
 TEST(Receiver, TheBufferHoldsOneReadUnit) {
@@ -453,43 +458,64 @@ TEST(Receiver, TheLineBuilderKnowsWhatItsPieceHolds) {
   }
 }
 
+namespace {
+
+// What taking one character at a time builds.
+struct TExpected {
+  std::string raw, piece;
+  int rawTextLength = 0, counted = 0;
+  unsigned facts = 0;
+  bool exact = true, markSeen = false, own = false;
+  // One character; false where the builder stops before it.
+  bool Take(unsigned char c, int mark) {
+    if (counted >= MML_LINE_SIZE - 1 || (int)raw.size() >= MML_LINE_SIZE - 1 || c == '\r') return false;
+    if (rawTextLength == (int)raw.size() && c != 0) ++rawTextLength;
+    raw += (char)c;
+    if (c >= 32) {
+      piece += (char)c;
+      ++counted;
+      if (c == ';') facts |= TLineBuilder::FACT_SEMICOLON;
+      if (c != ' ') facts |= TLineBuilder::FACT_NOT_BLANK;
+      if (c < 128 && isalnum(c)) facts |= TLineBuilder::FACT_ASCII_LETTER_OR_DIGIT;
+      if (c >= 128) facts |= TLineBuilder::FACT_HIGH;
+      return true;
+    }
+    own = true;
+    if ((int)c == mark) markSeen = true;
+    if (c == 8) {
+      if (!piece.empty()) {
+        piece.erase(piece.size() - 1);
+        --counted;
+        exact = false;
+      }
+    } else {
+      ++counted;
+    }
+    return true;
+  }
+};
+
+// Compares a builder with what one character at a time builds; empty when
+// they agree, else what differs.
+std::string Disagreement(const TLineBuilder& line, const TExpected& expected) {
+  if (expected.raw != std::string(line.raw, (size_t)line.rawLength) || line.raw[line.rawLength] != 0) return "raw";
+  if (expected.piece != std::string(line.Piece(), (size_t)line.pieceLength) || line.Piece()[line.pieceLength] != 0)
+    return "piece";
+  if (expected.rawTextLength != line.rawTextLength) return "raw text length";
+  if (expected.counted != line.counted) return "counted";
+  if (expected.facts != line.facts) return "facts " + std::to_string(line.facts);
+  if (expected.exact != line.factsExact) return "exact";
+  if (expected.markSeen != line.markSeen) return "mark";
+  if (expected.own == line.PieceIsRaw()) return "piece is raw";
+  return "";
+}
+
+}  // namespace
+
 // The builder takes four characters a step while none is a control
 // character: what it builds is what taking one character at a time builds,
 // whatever the text's alignment, its runs and where a call ends.
 TEST(Receiver, TheLineBuilderAgreesWithOneCharacterAtATime) {
-  struct TExpected {
-    std::string raw, piece;
-    int rawTextLength = 0, counted = 0;
-    unsigned facts = 0;
-    bool exact = true, markSeen = false, own = false;
-    // One character; false where the builder stops before it.
-    bool Take(unsigned char c, int mark) {
-      if (counted >= MML_LINE_SIZE - 1 || (int)raw.size() >= MML_LINE_SIZE - 1 || c == '\r') return false;
-      if (rawTextLength == (int)raw.size() && c != 0) ++rawTextLength;
-      raw += (char)c;
-      if (c >= 32) {
-        piece += (char)c;
-        ++counted;
-        if (c == ';') facts |= TLineBuilder::FACT_SEMICOLON;
-        if (c != ' ') facts |= TLineBuilder::FACT_NOT_BLANK;
-        if (c < 128 && isalnum(c)) facts |= TLineBuilder::FACT_ASCII_LETTER_OR_DIGIT;
-        if (c >= 128) facts |= TLineBuilder::FACT_HIGH;
-        return true;
-      }
-      own = true;
-      if ((int)c == mark) markSeen = true;
-      if (c == 8) {
-        if (!piece.empty()) {
-          piece.erase(piece.size() - 1);
-          --counted;
-          exact = false;
-        }
-      } else {
-        ++counted;
-      }
-      return true;
-    }
-  };
   const char set[] = "AAaa99    ;;;;----\xe9\x81\x01\x08\x04\r\n\t";
   unsigned seed = 4711;
   auto next = [&](unsigned n) {
@@ -511,38 +537,75 @@ TEST(Receiver, TheLineBuilderAgreesWithOneCharacterAtATime) {
     const char* begin = buffer.data() + offset;
     const char* end = begin + text.size();
 
-    TLineBuilder line;
-    line.Clear();
     TExpected expected;
     size_t taken = 0;
     while (taken < text.size() && expected.Take((unsigned char)text[taken], mark)) ++taken;
-    // In parts cut anywhere, as reads cut the text.
-    const char* at = begin;
-    while (at < end) {
-      const char* cut = at + 1 + next((unsigned)(end - at));
-      const char* stopped = line.Append(at, cut, mark);
-      at = stopped;
-      if (stopped < cut) break;
-    }
-    std::string name = "round " + std::to_string(round);
-    ASSERT_EQ(taken, (size_t)(at - begin)) << name;
-    ASSERT_EQ(expected.raw, std::string(line.raw, (size_t)line.rawLength)) << name;
-    ASSERT_EQ(0, line.raw[line.rawLength]) << name;
-    ASSERT_EQ(expected.piece, std::string(line.Piece(), (size_t)line.pieceLength)) << name;
-    ASSERT_EQ(0, line.Piece()[line.pieceLength]) << name;
-    ASSERT_EQ(expected.rawTextLength, line.rawTextLength) << name;
-    ASSERT_EQ(expected.counted, line.counted) << name;
-    ASSERT_EQ(expected.facts, line.facts) << name;
-    ASSERT_EQ(expected.exact, line.factsExact) << name;
-    ASSERT_EQ(expected.markSeen, line.markSeen) << name;
-    ASSERT_EQ(!expected.own, line.PieceIsRaw()) << name;
-    // The prompt check passes over the piece when the raw text ends with it.
-    if (line.PieceEndsRawText()) {
-      ASSERT_EQ((int)expected.raw.size(), expected.rawTextLength) << name;
-      ASSERT_GE(expected.raw.size(), expected.piece.size()) << name;
-      ASSERT_EQ(expected.piece, expected.raw.substr(expected.raw.size() - expected.piece.size())) << name;
+    for (int sse2 = 0; sse2 < 2; ++sse2) {
+      TLineBuilder line;
+      line.Clear();
+      // In parts cut anywhere, as reads cut the text.
+      const char* at = begin;
+      while (at < end) {
+        const char* cut = at + 1 + next((unsigned)(end - at));
+        const char* stopped = line.Append(at, cut, mark, sse2 != 0);
+        at = stopped;
+        if (stopped < cut) break;
+      }
+      std::string name = "round " + std::to_string(round) + (sse2 ? ", sixteen a step" : ", four a step");
+      ASSERT_EQ(taken, (size_t)(at - begin)) << name;
+      ASSERT_EQ(expected.raw, std::string(line.raw, (size_t)line.rawLength)) << name;
+      ASSERT_EQ(0, line.raw[line.rawLength]) << name;
+      ASSERT_EQ(expected.piece, std::string(line.Piece(), (size_t)line.pieceLength)) << name;
+      ASSERT_EQ(0, line.Piece()[line.pieceLength]) << name;
+      ASSERT_EQ(expected.rawTextLength, line.rawTextLength) << name;
+      ASSERT_EQ(expected.counted, line.counted) << name;
+      ASSERT_EQ(expected.facts, line.facts) << name;
+      ASSERT_EQ(expected.exact, line.factsExact) << name;
+      ASSERT_EQ(expected.markSeen, line.markSeen) << name;
+      ASSERT_EQ(!expected.own, line.PieceIsRaw()) << name;
+      // The prompt check passes over the piece when the raw text ends with it.
+      if (line.PieceEndsRawText()) {
+        ASSERT_EQ((int)expected.raw.size(), expected.rawTextLength) << name;
+        ASSERT_GE(expected.raw.size(), expected.piece.size()) << name;
+        ASSERT_EQ(expected.piece, expected.raw.substr(expected.raw.size() - expected.piece.size())) << name;
+      }
     }
   }
+}
+
+// One character of each kind the builder tells apart at every place of
+// plain texts around the sixteen- and four-character steps, both ways of
+// stepping: each builds what one character at a time builds.
+TEST(Receiver, TheLineBuilderTakesEachKindOfCharacterAtEveryPlace) {
+  ASSERT_TRUE(ProcessorHasSse2()) << "the sixteen-character steps would go untested";
+  const char kinds[] = {';',    ' ',    'x',  '\xe9', '\x81', '\xff', '\x01',
+                        '\x08', '\x04', '\n', '\r',   '\0',   '\x1f', '\x7f'};
+  const char* bases[] = {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefgh", "                                            ",
+                         "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-="};
+  char buffer[64];
+  for (const char* base : bases)
+    for (int length = 0; length <= 40; ++length)
+      for (int at = -1; at < length; ++at)
+        for (char kind : kinds) {
+          if (at < 0 && kind != kinds[0]) continue;  // the plain text alone once
+          std::string text(base, (size_t)length);
+          if (at >= 0) text[(size_t)at] = kind;
+          for (int offset = 0; offset < 4; ++offset) {
+            memcpy(buffer + offset, text.data(), text.size());
+            TExpected expected;
+            size_t taken = 0;
+            while (taken < text.size() && expected.Take((unsigned char)text[taken], 4)) ++taken;
+            for (int sse2 = 0; sse2 < 2; ++sse2) {
+              TLineBuilder line;
+              line.Clear();
+              const char* stopped = line.Append(buffer + offset, buffer + offset + length, 4, sse2 != 0);
+              std::string differs = stopped == buffer + offset + taken ? Disagreement(line, expected) : "stop";
+              ASSERT_EQ("", differs) << "character " << (int)(unsigned char)kind << " at " << at << " of " << length
+                                     << " in \"" << std::string(base, 4) << "...\", offset " << offset
+                                     << (sse2 ? ", sixteen a step" : ", four a step");
+            }
+          }
+        }
 }
 
 // Where the raw text ends with the piece, and where it does not: a NUL

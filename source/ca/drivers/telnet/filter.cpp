@@ -1,6 +1,7 @@
 // Receive machine and send filter.
 #include "filter.h"
 
+#include <emmintrin.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -51,7 +52,28 @@ int PlainWordsEnd(const BYTE* in, int end, int length) {
   return end;
 }
 
+// The same sixteen bytes a step, to the stopping byte itself; the last
+// bytes short of a step go by words.
+template <bool withCaret>
+__attribute__((target("sse2"))) int PlainBlocksEnd(const BYTE* in, int end, int length) {
+  const __m128i lastControl = _mm_set1_epi8(31), iac = _mm_set1_epi8((char)TN_IAC), caret = _mm_set1_epi8(CARET);
+  for (; end + 16 <= length; end += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + end));
+    // Unsigned: a byte below 32 is its own minimum with 31.
+    __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block), _mm_cmpeq_epi8(block, iac));
+    if (withCaret) stops = _mm_or_si128(stops, _mm_cmpeq_epi8(block, caret));
+    int mask = _mm_movemask_epi8(stops);
+    if (mask) return end + __builtin_ctz((unsigned)mask);
+  }
+  return PlainWordsEnd<withCaret>(in, end, length);
+}
+
 }  // namespace
+
+int PlainDataEnd(const BYTE* in, int end, int length, bool caret, bool sse2) {
+  if (sse2) return caret ? PlainBlocksEnd<true>(in, end, length) : PlainBlocksEnd<false>(in, end, length);
+  return caret ? PlainWordsEnd<true>(in, end, length) : PlainWordsEnd<false>(in, end, length);
+}
 
 int RunReceiveMachine(TMSP_Protocol_Base& layer, const TReceiveOptions& options, const BYTE* in, int length,
                       BYTE* out, int count, int capacity) {
@@ -78,6 +100,7 @@ int RunReceiveMachine(TMSP_Protocol_Base& layer, const TReceiveOptions& options,
   // Every special byte is a control character, IAC or the caret: a word of
   // four bytes with none of them is passed over whole.
   const bool caret = special[CARET];
+  const bool blocks = ProcessorHasSse2();
 
   for (int i = 0; i < length; ++i) {
     BYTE b = in[i];
@@ -85,7 +108,7 @@ int RunReceiveMachine(TMSP_Protocol_Base& layer, const TReceiveOptions& options,
         (options.binary || layer.previousByte != CR)) {
       int end = i + 1;
       for (;;) {
-        end = caret ? PlainWordsEnd<true>(in, end, length) : PlainWordsEnd<false>(in, end, length);
+        end = PlainDataEnd(in, end, length, caret, blocks);
         while (end < length && !special[in[end]]) ++end;
         // A line end behind data is data as it stands, whatever the CR
         // rule: the run goes on past it.

@@ -29,6 +29,12 @@ struct TReceiveOptions {
 int RunReceiveMachine(TMSP_Protocol_Base& layer, const TReceiveOptions& options, const BYTE* in, int length,
                       BYTE* out, int count, int capacity);
 
+// Where the plain data from end on stops: before the first byte below 32,
+// IAC or (caret) the caret, and at most three bytes short of it, or of
+// length. sse2: sixteen bytes a step (ProcessorHasSse2 says whether they
+// may be), to the stopping byte itself but for the last bytes.
+int PlainDataEnd(const BYTE* in, int end, int length, bool caret, bool sse2);
+
 // The number of CRs that are last or not followed by LF.
 int CountMissingLineFeeds(const BYTE* data, int length);
 // Copies data to out (length + missing bytes) with an LF after each such CR.

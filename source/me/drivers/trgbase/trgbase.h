@@ -153,6 +153,10 @@ const char* ExchangeCommonList(int list);
 
 // The printout rule of the exchange targets.
 int ExchangeIsPrintout(int kind, const char* line, bool sarnex40);
+// Its header rule for the targets but sarnex40: 1 for a header, 0 for none, -1
+// for a line with a character above 127, which only the general matcher
+// classes. sse2: sixteen characters a step (where ProcessorHasSse2).
+int ExchangeHeaderRule(const char* line, bool sse2);
 // A line that starts with "FAULT CODE ": the number after it into `code`
 // (when given) and 1; otherwise 0 and `code` left alone.
 int FaultCodeFromLine(const char* line, int* code);

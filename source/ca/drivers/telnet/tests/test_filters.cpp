@@ -7,6 +7,7 @@
 
 #include "filter.h"
 #include "mspbase.h"
+#include "textutil.h"
 
 using namespace telnet;
 
@@ -163,7 +164,7 @@ TEST(ReceiveMachine, SpecialBytesAnywhereInALongRun) {
   };
   const std::string run = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
   for (const auto& row : rows) {
-    for (size_t at = 0; at <= 20; ++at) {
+    for (size_t at = 0; at < run.size(); ++at) {
       TRecordingLayer layer;
       layer.Reset();
       TReceiveOptions options = OptionsOf(row.options);
@@ -176,6 +177,35 @@ TEST(ReceiveMachine, SpecialBytesAnywhereInALongRun) {
           << row.name << " at " << at << ", in place";
     }
   }
+}
+
+// Both scans of plain data, the sixteen-byte one and the word one, for a
+// stopping byte (or none) at every place of runs around the steps, from
+// every alignment: neither passes a stop nor stops more than three bytes
+// short of it, and for whole steps the sixteen-byte scan stops on it.
+TEST(ReceiveMachine, PlainDataScansStopAtTheSameBytes) {
+  ASSERT_TRUE(ProcessorHasSse2()) << "the sixteen-byte scan would go untested";
+  std::vector<int> stoppers = {-1};
+  for (int b = 0; b < 256; ++b) stoppers.push_back(b);
+  BYTE buffer[64];
+  for (int caret = 0; caret < 2; ++caret)
+    for (int b : stoppers)
+      for (int offset = 0; offset < 4; ++offset)
+        for (int length = 0; length <= 40; ++length)
+          for (int at = 0; at < (b < 0 ? 1 : length); ++at) {
+            for (int i = 0; i < length; ++i) buffer[offset + i] = (BYTE)('A' + i % 26);
+            if (b >= 0) buffer[offset + at] = (BYTE)b;
+            bool stops = b >= 0 && (b < 32 || b == 255 || (caret && b == '^'));
+            int firstStop = stops ? at : length;
+            for (int sse2 = 0; sse2 < 2; ++sse2) {
+              int end = PlainDataEnd(buffer + offset, 0, length, caret != 0, sse2 != 0);
+              bool ok = end <= firstStop && firstStop - end < 4;
+              if (sse2 && firstStop + 16 <= length) ok = ok && end == firstStop;
+              ASSERT_TRUE(ok) << "byte " << b << " at " << at << " of " << length << ", offset " << offset
+                              << (caret ? ", caret" : "") << (sse2 ? ", sixteen a step" : ", words") << ": stopped at "
+                              << end;
+            }
+          }
 }
 
 TEST(ReceiveMachine, LongSubNegotiationIsCutAt4000Bytes) {

@@ -81,18 +81,52 @@ TEST(Rules, HeaderLinesAgreeWithThePattern) {
       "TIME 261214 0215 TIME",
   };
   const char* sides[] = {"", "X", "EXCH01  REPORT ", "  ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"};
-  // Room before the text moves it across the four alignments.
+  // Room before the text moves it across the sixteen alignments; each way
+  // of stepping is asked besides the rule.
+  ASSERT_TRUE(ProcessorHasSse2()) << "the sixteen-character steps would go untested";
   char line[160];
   for (const char* core : cores)
     for (const char* before : sides)
       for (const char* after : sides)
-        for (int shift = 0; shift < 4; ++shift) {
+        for (int shift = 0; shift < 16; ++shift) {
           std::string text = std::string(before) + core + after;
           memset(line, 'Q', sizeof line);
           memcpy(line + shift, text.c_str(), text.size() + 1);
           bool header = WildcardMatch(line + shift, "*TIME ?????? ???? *") != 0;
+          bool high = text.find_first_of("\x80\xd4\xe9") != std::string::npos;
           EXPECT_EQ(header ? 1 : 0, ExchangeIsPrintout(1, line + shift, false))
               << "\"" << text << "\" moved by " << shift;
+          for (int sse2 = 0; sse2 < 2; ++sse2)
+            EXPECT_EQ(high ? -1 : header ? 1 : 0, ExchangeHeaderRule(line + shift, sse2 != 0))
+                << "\"" << text << "\" moved by " << shift << (sse2 ? ", sixteen a step" : ", four a step");
+        }
+}
+
+// Every line of up to 48 characters with "TIME" and its three blanks, or
+// one of them missing, at every place: both ways of stepping agree with
+// the general matcher.
+TEST(Rules, HeaderRuleAtEveryPlaceOfShortLines) {
+  struct {
+    const char* name;
+    const char* core;
+  } cores[] = {
+      {"header", "TIME 261214 0215 "}, {"no last blank", "TIME 261214 0215X"}, {"no middle blank", "TIME 2612140 215 "},
+      {"no first blank", "TIMEX261214 0215 "}, {"not TIME", "TIMF 261214 0215 "}, {"blanks only", "                 "},
+  };
+  char line[80];
+  for (const auto& core : cores)
+    for (size_t length = 0; length <= 48; ++length)
+      for (size_t at = 0; at <= length; ++at)
+        for (int shift = 0; shift < 16; shift += 5) {
+          std::string text = std::string(length, 'A');
+          text.replace(at, std::string::npos, std::string(core.core).substr(0, length - at));
+          text.resize(length, 'A');
+          memcpy(line + shift, text.c_str(), text.size() + 1);
+          int expected = WildcardMatch(line + shift, "*TIME ?????? ???? *") != 0;
+          for (int sse2 = 0; sse2 < 2; ++sse2)
+            ASSERT_EQ(expected, ExchangeHeaderRule(line + shift, sse2 != 0))
+                << core.name << " at " << at << " of " << length << ", moved by " << shift
+                << (sse2 ? ", sixteen a step" : ", four a step");
         }
 }
 
@@ -124,12 +158,25 @@ TEST(Rules, HeaderLinesAtTheEndOfTheirMemory) {
   ASSERT_NE(nullptr, memory);
   ASSERT_NE(nullptr, VirtualAlloc(memory, page, MEM_COMMIT, PAGE_READWRITE));
   for (const std::string& text : cases)
-    for (size_t gap = 0; gap < 4; ++gap) {
+    for (size_t gap = 0; gap < 16; ++gap) {
       char* line = memory + page - gap - text.size() - 1;
       memcpy(line, text.c_str(), text.size() + 1);
       bool header = WildcardMatch(line, "*TIME ?????? ???? *") != 0;
       EXPECT_EQ(header ? 1 : 0, ExchangeIsPrintout(1, line, false)) << "\"" << text << "\" " << gap << " before the end";
+      for (int sse2 = 0; sse2 < 2; ++sse2)
+        EXPECT_EQ(header ? 1 : 0, ExchangeHeaderRule(line, sse2 != 0))
+            << "\"" << text << "\" " << gap << " before the end" << (sse2 ? ", sixteen a step" : ", four a step");
     }
+  // And lines that start at the first byte of their memory.
+  for (const std::string& text : cases) {
+    char* first = static_cast<char*>(VirtualAlloc(0, page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    ASSERT_NE(nullptr, first);
+    memcpy(first, text.c_str(), text.size() + 1);
+    bool header = WildcardMatch(first, "*TIME ?????? ???? *") != 0;
+    for (int sse2 = 0; sse2 < 2; ++sse2)
+      EXPECT_EQ(header ? 1 : 0, ExchangeHeaderRule(first, sse2 != 0)) << "\"" << text << "\" at its memory's start";
+    VirtualFree(first, 0, MEM_RELEASE);
+  }
   VirtualFree(memory, 0, MEM_RELEASE);
 }
 
