@@ -139,8 +139,20 @@ void TDocData::FreeAll() {
 }
 
 int TDocData::InitEmpty() {
-  FreeAll();
-  if (!NewRegion(SmallRegion) || !ResizeArrays(kArrayStep)) return 0;
+  // A block of the small size is emptied where it lies: a channel empties
+  // its reply document at every reply, and giving the pages back only to
+  // take new ones costs several system calls each time.
+  if (regionBase && regionSize == SmallRegion && capacity == kArrayStep && lineTexts && lineObjects && lineFlags) {
+    DeleteObjects(0, lineCount);
+    memset(regionBase, 0, regionSize);
+    memset(lineTexts, 0, capacity * sizeof(char*));
+    memset(lineObjects, 0, capacity * sizeof(TDocObject*));
+    memset(lineFlags, 0, capacity * sizeof(DWORD));
+    level = 2;
+  } else {
+    FreeAll();
+    if (!NewRegion(SmallRegion) || !ResizeArrays(kArrayStep)) return 0;
+  }
   textBase[0] = 0;
   lineTexts[0] = textBase;
   lineCount = 1;

@@ -186,6 +186,19 @@ void TDocument::Clear() {
 }
 
 int TDocument::InitEmpty() {
+  // A document of one block keeps it: the block empties itself, without
+  // new pages when it is of the small size.
+  if (blockCount == 1 && blocks[0]) {
+    ResetLocks();
+    TDocLock lock(this);
+    if (!blocks[0]->InitEmpty()) {
+      DestroyBlocks();
+      return 0;
+    }
+    lineCount = 1;
+    level = 2;
+    return 1;
+  }
   Clear();
   TDocLock lock(this);
   TDocData* block = new (std::nothrow) TDocData(this, 0);

@@ -206,6 +206,62 @@ TEST(LineBlock, EmptyDeletesTheLineObjects) {
   EXPECT_STREQ("again", block.GetLine(0));
 }
 
+// The edits a channel's reply document sees between two empties.
+void Edit(TDocData& block) {
+  ASSERT_EQ(1, block.SetLine(0, "EXECUTED"));
+  ASSERT_EQ(1, block.InsertLine(1, "second", nullptr, 7));
+  ASSERT_EQ(1, block.InsertLine(0, "first", nullptr, 0));
+  ASSERT_EQ(1, block.SetLine(2, "a longer second line"));
+}
+
+TEST(LineBlock, InitEmptyLeavesABlockAsNewWhateverItHeld) {
+  struct {
+    const char* name;
+    int lines;      // lines of this length filled in before
+    int length;
+    bool objects;
+  } cases[] = {
+      {"used small block", 3, 10, true},
+      {"small block full to its end", 40, 90, false},
+      {"grown block", 30, 400, true},
+      {"empty block", 0, 0, false},
+  };
+  for (auto& c : cases) {
+    TDocData block(nullptr, 1);
+    ASSERT_EQ(1, block.InitEmpty()) << c.name;
+    for (int i = 0; i < c.lines; ++i) {
+      std::string text(c.length, (char)('a' + i % 26));
+      ASSERT_EQ(1, block.InsertLine(block.GetLineCount(), text.c_str(), nullptr, 100 + i)) << c.name;
+      if (c.objects) block.SetLineObject(block.GetLineCount() - 1, new CountedObject);
+    }
+    if (c.length * c.lines > (int)TDocData::SmallRegion) {
+      ASSERT_GT(block.GetRegionSize(), (DWORD)TDocData::SmallRegion) << c.name;
+    }
+    deletedObjects = 0;
+    ASSERT_EQ(1, block.InitEmpty()) << c.name;
+    EXPECT_EQ(c.objects ? c.lines : 0, deletedObjects) << c.name;
+    EXPECT_EQ(1, block.GetLineCount()) << c.name;
+    EXPECT_STREQ("", block.GetLine(0)) << c.name;
+    EXPECT_EQ(0u, block.GetLineFlags(0)) << c.name;
+    EXPECT_EQ(nullptr, block.GetLineObject(0)) << c.name;
+    EXPECT_EQ(2u, block.GetLevel()) << c.name;
+    EXPECT_EQ((DWORD)TDocData::SmallRegion, block.GetRegionSize()) << c.name;
+    // It takes the same edits to the same places as a new block.
+    TDocData fresh(nullptr, 1);
+    ASSERT_EQ(1, fresh.InitEmpty());
+    Edit(block);
+    Edit(fresh);
+    ASSERT_EQ(fresh.GetLineCount(), block.GetLineCount()) << c.name;
+    for (int i = 0; i < fresh.GetLineCount(); ++i) {
+      EXPECT_STREQ(fresh.GetLine(i), block.GetLine(i)) << c.name << ", line " << i;
+      EXPECT_EQ(fresh.LineOffset(i), block.LineOffset(i)) << c.name << ", line " << i;
+      EXPECT_EQ(fresh.GetLineFlags(i), block.GetLineFlags(i)) << c.name << ", line " << i;
+      EXPECT_EQ(nullptr, block.GetLineObject(i)) << c.name << ", line " << i;
+    }
+    EXPECT_EQ(nullptr, block.CopyLineFlags(block.GetLineCount())) << c.name;
+  }
+}
+
 TEST(LineBlock, ReservedMemoryIsCommittedInPieces) {
   char* base = (char*)TDocData::ReserveBlock(0x4000);
   ASSERT_NE(nullptr, base);

@@ -432,4 +432,30 @@ TEST(TextDocument, LockNestsAndClearResetsIt) {
   EXPECT_EQ(std::vector<std::string>{"after truncate"}, DocLines(doc));
 }
 
+TEST(TextDocument, InitEmptyLeavesOneEmptyLineAndNoLock) {
+  // One block, or many; a reply document is emptied like this at every
+  // reply, with nothing on show locked.
+  for (int lines : {0, 3, 1000}) {
+    TRecordingDoc doc;
+    ASSERT_EQ(1, doc.InitEmpty());
+    for (int i = 0; i < lines; ++i)
+      ASSERT_EQ(1, doc.InsertLine(-1, (std::to_string(i) + Repeat('r', 70)).c_str(), nullptr, 5)) << i;
+    if (lines == 1000) {
+      ASSERT_GT(doc.GetBlockCount(), 1);
+    }
+    doc.Lock();
+    const int held = doc.locks - doc.unlocks;
+    ASSERT_EQ(1, doc.InitEmpty()) << lines << " lines";
+    EXPECT_EQ(0, doc.GetLockCount()) << lines << " lines";
+    EXPECT_EQ(held, doc.locks - doc.unlocks) << lines << " lines: its own hooks are paired";
+    EXPECT_EQ(1, doc.GetBlockCount()) << lines << " lines";
+    EXPECT_EQ(std::vector<std::string>{""}, DocLines(doc)) << lines << " lines";
+    EXPECT_EQ(0u, doc.GetLineFlags(0)) << lines << " lines";
+    EXPECT_EQ(2u, doc.GetLevel()) << lines << " lines";
+    ASSERT_EQ(1, doc.SetLine(0, "reply"));
+    ASSERT_EQ(1, doc.InsertLine(-1, "more"));
+    EXPECT_EQ((std::vector<std::string>{"reply", "more"}), DocLines(doc)) << lines << " lines";
+  }
+}
+
 }  // namespace
