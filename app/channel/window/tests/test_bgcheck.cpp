@@ -203,4 +203,55 @@ TEST_F(RestoredCheck, AfterTheStartTheCheckWorksInEachRestoredChannel) {
   }
 }
 
+// The start draws its restored windows once, after the last: they then
+// stand as a start that drew each at once left them: the client and every
+// window with its panes shown (the bench's frame itself stays hidden), the
+// lowest number on top and active, each with its title.
+TEST_F(RestoredCheck, RestoredWindowsStandShownInOrderWithTheLowestActive) {
+  std::string files = NewTestFolder("rswindows");
+  const std::vector<unsigned> numbers = {3, 4, 7, 9};
+  std::vector<std::string> paths;
+  for (unsigned n : numbers) {
+    TTestChannelFile setup;
+    setup.name = "shown " + std::to_string(n);
+    paths.push_back(WriteTestChannelFile(files, "rw" + std::to_string(n) + ".chn", Emulator->Port(), setup));
+  }
+  TLaterParts parts = TestParts().Parts();
+  parts.syntax = &check;
+  bench = new TFrameBench("rwchn", "rwwork", &parts, [&](TQuiskWin*) {
+    for (size_t i = 0; i < numbers.size(); ++i)
+      TPropPlace::Desktop().SetText(GUID_QV_OPEN_CHANNEL_ID, numbers[i], paths[i].c_str());
+  });
+  frame = bench->frame;
+  ASSERT_EQ(1, bench->started);
+  auto shown = [](HWND wnd) { return wnd && (GetWindowLongA(wnd, GWL_STYLE) & WS_VISIBLE) != 0; };
+  HWND client = frame->ClientHandle();
+  ASSERT_TRUE(client);
+  EXPECT_TRUE(shown(client)) << "the client draws again";
+  // The MDI children from the top down: the channels, lowest first.
+  std::vector<unsigned> order;
+  for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    for (unsigned n : numbers)
+      if (TIOWin* win = frame->GetChannel(n))
+        if (win->Handle() == child) order.push_back(n);
+  EXPECT_EQ(order, numbers) << ::testing::PrintToString(order);
+  TIOWin* lowest = frame->GetChannel(numbers[0]);
+  ASSERT_TRUE(lowest);
+  EXPECT_EQ((HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0), lowest->Handle());
+  EXPECT_EQ(frame->ActiveChannel(), numbers[0]);
+  for (unsigned n : numbers) {
+    TIOWin* win = frame->GetChannel(n);
+    ASSERT_TRUE(win) << n;
+    EXPECT_TRUE(shown(win->Handle())) << n;
+    EXPECT_FALSE(IsIconic(win->Handle())) << n;
+    for (TViewWin* pane : {(TViewWin*)win->OutputPane(), (TViewWin*)win->InputPane()}) {
+      ASSERT_TRUE(pane) << n;
+      EXPECT_TRUE(shown(pane->Handle())) << n;
+    }
+    char title[128] = "";
+    GetWindowTextA(win->Handle(), title, sizeof title);
+    EXPECT_EQ(std::string(title), "#" + std::to_string(n) + " shown " + std::to_string(n));
+  }
+}
+
 }  // namespace
