@@ -98,12 +98,11 @@ int TQuiskWin::OpenCmdFile(const char* path, int ask, const CmdWinRecord* record
 
 void TQuiskWin::UpdateChannelCmdWins(int channel, int on) {
   HWND client = ClientOfFrame(this);
-  for (TMdiWin* win = NextMdiWin(client, nullptr); win; win = NextMdiWin(client, win))
-    if (TCFWin* cmd = dynamic_cast<TCFWin*>(win))
-      if (cmd->ChannelNumber() == channel && cmd->View()) {
-        cmd->View()->ModifyFlags(TViewWin::VfBangComments, on);
-        cmd->RepaintLine(-1);
-      }
+  for (TCFWin* cmd = NextCmdWin(client, nullptr); cmd; cmd = NextCmdWin(client, cmd))
+    if (cmd->ChannelNumber() == channel && cmd->View()) {
+      cmd->View()->ModifyFlags(TViewWin::VfBangComments, on);
+      cmd->RepaintLine(-1);
+    }
 }
 
 void TQuiskWin::CheckChangedFiles() {
