@@ -148,6 +148,25 @@ class RestoredCheck : public TEmulatorChannelTest {
     EXPECT_FALSE(check.EndedByForce());
     SetPcmPath("");
   }
+  // Starts the bench's frame with the desktop naming a channel file for
+  // each number, named "<name> <number>", to the emulator.
+  void StartRestoring(const std::string& stem, const std::string& name, const std::vector<unsigned>& numbers) {
+    std::string files = NewTestFolder((stem + "channels").c_str());
+    std::vector<std::string> paths;
+    for (unsigned n : numbers) {
+      TTestChannelFile setup;
+      setup.name = name + " " + std::to_string(n);
+      setup.target = "tgtravix.trg";
+      paths.push_back(WriteTestChannelFile(files, stem + std::to_string(n) + ".chn", Emulator->Port(), setup));
+    }
+    TLaterParts parts = TestParts().Parts();
+    parts.syntax = &check;
+    bench = new TFrameBench((stem + "chn").c_str(), (stem + "work").c_str(), &parts, [&](TQuiskWin*) {
+      for (size_t i = 0; i < numbers.size(); ++i)
+        TPropPlace::Desktop().SetText(GUID_QV_OPEN_CHANNEL_ID, numbers[i], paths[i].c_str());
+    });
+    frame = bench->frame;
+  }
   TBackgroundSyntaxCheck check;
 };
 
@@ -158,22 +177,8 @@ TEST_F(RestoredCheck, AfterTheStartTheCheckWorksInEachRestoredChannel) {
   ASSERT_TRUE(Write(grammars + "\\DSP.pcm",
                     "#@PCM\nliteral ON\nparameter_exp MODE pop:1\ncommand_expression DSP 1\nDisplay the status\n"));
   SetPcmPath(grammars);
-  std::string files = NewTestFolder("rschannels");
   const std::vector<unsigned> numbers = {2, 5, 6};
-  std::vector<std::string> paths;
-  for (unsigned n : numbers) {
-    TTestChannelFile setup;
-    setup.name = "restored " + std::to_string(n);
-    setup.target = "tgtravix.trg";
-    paths.push_back(WriteTestChannelFile(files, "rs" + std::to_string(n) + ".chn", Emulator->Port(), setup));
-  }
-  TLaterParts parts = TestParts().Parts();
-  parts.syntax = &check;
-  bench = new TFrameBench("rschn", "rswork", &parts, [&](TQuiskWin*) {
-    for (size_t i = 0; i < numbers.size(); ++i)
-      TPropPlace::Desktop().SetText(GUID_QV_OPEN_CHANNEL_ID, numbers[i], paths[i].c_str());
-  });
-  frame = bench->frame;
+  StartRestoring("rs", "restored", numbers);
   ASSERT_EQ(1, bench->started);
   ASSERT_TRUE(check.Started());
   for (unsigned n : numbers) {
@@ -208,21 +213,8 @@ TEST_F(RestoredCheck, AfterTheStartTheCheckWorksInEachRestoredChannel) {
 // window with its panes shown (the bench's frame itself stays hidden), the
 // lowest number on top and active, each with its title.
 TEST_F(RestoredCheck, RestoredWindowsStandShownInOrderWithTheLowestActive) {
-  std::string files = NewTestFolder("rswindows");
   const std::vector<unsigned> numbers = {3, 4, 7, 9};
-  std::vector<std::string> paths;
-  for (unsigned n : numbers) {
-    TTestChannelFile setup;
-    setup.name = "shown " + std::to_string(n);
-    paths.push_back(WriteTestChannelFile(files, "rw" + std::to_string(n) + ".chn", Emulator->Port(), setup));
-  }
-  TLaterParts parts = TestParts().Parts();
-  parts.syntax = &check;
-  bench = new TFrameBench("rwchn", "rwwork", &parts, [&](TQuiskWin*) {
-    for (size_t i = 0; i < numbers.size(); ++i)
-      TPropPlace::Desktop().SetText(GUID_QV_OPEN_CHANNEL_ID, numbers[i], paths[i].c_str());
-  });
-  frame = bench->frame;
+  StartRestoring("rw", "shown", numbers);
   ASSERT_EQ(1, bench->started);
   auto shown = [](HWND wnd) { return wnd && (GetWindowLongA(wnd, GWL_STYLE) & WS_VISIBLE) != 0; };
   HWND client = frame->ClientHandle();
