@@ -32,9 +32,8 @@ bool SameFile(const char* a, const char* b) {
 
 TCFWin* TQuiskWin::FindCmdFileWin(const char* path) {
   HWND client = ClientOfFrame(this);
-  for (TMdiWin* win = NextMdiWin(client, nullptr); win; win = NextMdiWin(client, win))
-    if (TCFWin* cmd = dynamic_cast<TCFWin*>(win))
-      if (cmd->ValidFileName() && SameFile(cmd->FileName(), path)) return cmd;
+  for (TCFWin* cmd = NextCmdWin(client, nullptr); cmd; cmd = NextCmdWin(client, cmd))
+    if (cmd->ValidFileName() && SameFile(cmd->FileName(), path)) return cmd;
   return nullptr;
 }
 
