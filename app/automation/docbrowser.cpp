@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "cfwin.h"
 #include "chancmds.h"
 #include "docwin.h"
 #include "edithooks.h"
@@ -337,8 +338,8 @@ void TChannelDocLink::RefreshModels() {
   if (TViewWin* input = win->InputPane()) input->RecheckDocument();
   // The command-file windows of this channel check theirs again too.
   HWND client = win->Handle() ? GetParent(win->Handle()) : nullptr;
-  for (TMdiWin* child = client ? NextMdiWin(client, nullptr) : nullptr; child; child = NextMdiWin(client, child))
-    if (child->Kind() == TMdiWin::KindCmdFile && child->ChannelNumber() == number) child->RecheckSyntax();
+  for (TCFWin* cmd = NextCmdWin(client, nullptr); cmd; cmd = NextCmdWin(client, cmd))
+    if (cmd->ChannelNumber() == number) cmd->RecheckSyntax();
 }
 
 DWORD TChannelDocLink::Notify(DWORD type, DWORD value, DWORD text) {

@@ -17,6 +17,10 @@
 #include "regset.h"
 #include "tabline.h"
 
+namespace {
+const char kCmdWinClass[] = "QvCmdWin";
+}  // namespace
+
 TCFWin* CurrentCmdWin = nullptr;
 int CmdWinQuitting = 0;
 int UnnamedCmdWins = 0;
@@ -27,15 +31,23 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The first command-file window of the client other than the one given.
 TCFWin* FirstOtherCmdWin(HWND client, TCFWin* except) {
-  for (TMdiWin* win = NextMdiWin(client, nullptr); win; win = NextMdiWin(client, win))
-    if (TCFWin* cmd = dynamic_cast<TCFWin*>(win))
-      if (cmd != except) return cmd;
+  for (TCFWin* cmd = NextCmdWin(client, nullptr); cmd; cmd = NextCmdWin(client, cmd))
+    if (cmd != except) return cmd;
   return nullptr;
 }
 
 HWND ClientOf(TMdiWin* win) { return win->ClientWnd(); }
 
 }  // namespace
+
+TCFWin* NextCmdWin(HWND client, TCFWin* after) {
+  if (!client) return nullptr;
+  HWND wnd = after ? after->Handle() : nullptr;
+  if (after && !wnd) return nullptr;
+  while ((wnd = FindWindowExA(client, wnd, kCmdWinClass, nullptr)))
+    if (TCFWin* cmd = dynamic_cast<TCFWin*>(TWin::GetWin(wnd))) return cmd;
+  return nullptr;
+}
 
 std::string CmdFileDirectory() {
   char dir[QV_DIR_SETTING_SIZE + 1] = "";
@@ -47,7 +59,7 @@ std::string CmdFileDirectory() {
 }
 
 TCFWin::TCFWin(TMdiFrame* frame, const char* title, const CmdWinRecord* record, int channel)
-    : TMdiWin(frame, "QvCmdWin", title), clientWnd(nullptr) {
+    : TMdiWin(frame, kCmdWinClass, title), clientWnd(nullptr) {
   kind = KindCmdFile;
   channelNumber = channel;
   if (channel) {

@@ -93,6 +93,10 @@ class TCFWin : public TMdiWin {
   long loadedLength = 0;
 };
 
+// The client's command-file windows from the top down: the first below
+// after (the first of all for null), or null. The system is asked for the
+// windows of their class at once, not once for every window of the client.
+TCFWin* NextCmdWin(HWND client, TCFWin* after);
 // The frame's current command-file window, or null.
 extern TCFWin* CurrentCmdWin;
 // Set while the program asks about unsaved windows at exit.

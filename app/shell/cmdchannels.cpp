@@ -194,6 +194,12 @@ int TQuiskWin::OpenChannelsFromCmdLine() {
     restore.held = true;
     later.syntax->HoldWorkerWakes();
     if (mruChannels) mruChannels->HoldSaves();
+    // Each window would paint itself and its panes at every step of its
+    // making, and again as the next one comes over it: the client draws
+    // them once, as they stand after the last.
+    HWND client = ClientHandle();
+    restore.drawHeld = client && (GetWindowLongA(client, GWL_STYLE) & WS_VISIBLE);
+    if (restore.drawHeld) SendMessageA(client, WM_SETREDRAW, FALSE, 0);
     idleSteps.Add([this] { ReopenNextDesktopChannel(); });
     return 1;
   }
@@ -234,6 +240,13 @@ void TQuiskWin::EndDesktopRestore() {
     restore.held = false;
     if (mruChannels) mruChannels->ReleaseSaves();
     later.syntax->ReleaseWorkerWakes();
+  }
+  if (restore.drawHeld) {
+    restore.drawHeld = false;
+    if (HWND client = ClientHandle()) {
+      SendMessageA(client, WM_SETREDRAW, TRUE, 0);
+      RedrawWindow(client, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    }
   }
   const char* line = restore.line.c_str();
   if (restore.reopened) activeChannel = restore.lowestShown ? restore.lowestShown : restore.lowest;

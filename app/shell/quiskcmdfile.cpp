@@ -32,9 +32,8 @@ bool SameFile(const char* a, const char* b) {
 
 TCFWin* TQuiskWin::FindCmdFileWin(const char* path) {
   HWND client = ClientOfFrame(this);
-  for (TMdiWin* win = NextMdiWin(client, nullptr); win; win = NextMdiWin(client, win))
-    if (TCFWin* cmd = dynamic_cast<TCFWin*>(win))
-      if (cmd->ValidFileName() && SameFile(cmd->FileName(), path)) return cmd;
+  for (TCFWin* cmd = NextCmdWin(client, nullptr); cmd; cmd = NextCmdWin(client, cmd))
+    if (cmd->ValidFileName() && SameFile(cmd->FileName(), path)) return cmd;
   return nullptr;
 }
 
@@ -98,12 +97,11 @@ int TQuiskWin::OpenCmdFile(const char* path, int ask, const CmdWinRecord* record
 
 void TQuiskWin::UpdateChannelCmdWins(int channel, int on) {
   HWND client = ClientOfFrame(this);
-  for (TMdiWin* win = NextMdiWin(client, nullptr); win; win = NextMdiWin(client, win))
-    if (TCFWin* cmd = dynamic_cast<TCFWin*>(win))
-      if (cmd->ChannelNumber() == channel && cmd->View()) {
-        cmd->View()->ModifyFlags(TViewWin::VfBangComments, on);
-        cmd->RepaintLine(-1);
-      }
+  for (TCFWin* cmd = NextCmdWin(client, nullptr); cmd; cmd = NextCmdWin(client, cmd))
+    if (cmd->ChannelNumber() == channel && cmd->View()) {
+      cmd->View()->ModifyFlags(TViewWin::VfBangComments, on);
+      cmd->RepaintLine(-1);
+    }
 }
 
 void TQuiskWin::CheckChangedFiles() {

@@ -203,6 +203,8 @@ class TQuiskWin : public TMdiFrame {
     int reopened = 0, allMinimised = 1, keepDesktop = 0;
     // The syntax check's wakes and the recent list's saves wait for the end.
     bool held = false;
+    // The MDI client draws nothing until the last window is back.
+    bool drawHeld = false;
     std::string line, named, telnet;
     // The windows the start made: only these connect at its end.
     std::vector<unsigned> opened;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "apprec.h"
+#include "cfwin.h"
 #include "prefs.h"
 #include "edithooks.h"
 #include "chanhost.h"
@@ -238,8 +239,8 @@ int TQuiskWin::OpenChannelInWindow(void* channel, unsigned number, const char* a
   channels[number] = win;
   channels[0] = win;
   // Command-file windows without a channel take the new one.
-  for (TMdiWin* other = NextMdiWin(ClientHandle(), nullptr); other; other = NextMdiWin(ClientHandle(), other))
-    if (other != win && other->Kind() == TMdiWin::KindCmdFile && !other->ChannelNumber()) other->Channel((int)number);
+  for (TCFWin* cmd = NextCmdWin(ClientHandle(), nullptr); cmd; cmd = NextCmdWin(ClientHandle(), cmd))
+    if (!cmd->ChannelNumber()) cmd->Channel((int)number);
   if (!win->Create()) {
     // The window's end releases the channel.
     TPxTrace::instance().Log(QV_TRACE_ERROR, "#%d: channel window not created", (int)number);

@@ -3,6 +3,9 @@
 #include "pxdlgbase.h"
 
 #include <stdlib.h>
+#include <string.h>
+
+#include <mutex>
 
 void THandle::Signaled(unsigned long) {}
 
@@ -105,8 +108,47 @@ TWinThread::~TWinThread() {
   }
 }
 
+namespace {
+
+// Each load of a table makes a new one, never destroyed, and a channel's
+// panes ask for theirs at each change of focus: a table is loaded once per
+// module and name.
+struct TLoadedAccel {
+  HINSTANCE instance;
+  const char* id;  // a numbered table's number; else null and the name
+  char name[40];
+  HACCEL table;
+};
+TLoadedAccel loadedAccels[16];
+int loadedAccelCount = 0;
+std::mutex loadedAccelLock;
+
+HACCEL LoadSharedAccel(HINSTANCE instance, const char* tableName) {
+  const bool numbered = IS_INTRESOURCE(tableName);
+  if (!numbered && (!tableName || strlen(tableName) >= sizeof loadedAccels[0].name))
+    return LoadAcceleratorsA(instance, tableName);
+  std::lock_guard<std::mutex> hold(loadedAccelLock);
+  for (int i = 0; i < loadedAccelCount; ++i) {
+    const TLoadedAccel& loaded = loadedAccels[i];
+    if (loaded.instance != instance) continue;
+    if (numbered ? loaded.id == tableName : !loaded.id && !_stricmp(loaded.name, tableName)) return loaded.table;
+  }
+  HACCEL table = LoadAcceleratorsA(instance, tableName);
+  if (table && loadedAccelCount < (int)(sizeof loadedAccels / sizeof loadedAccels[0])) {
+    TLoadedAccel& entry = loadedAccels[loadedAccelCount++];
+    entry.instance = instance;
+    entry.id = numbered ? tableName : nullptr;
+    entry.name[0] = 0;
+    if (!numbered) strcpy(entry.name, tableName);
+    entry.table = table;
+  }
+  return table;
+}
+
+}  // namespace
+
 HACCEL TWinThread::LoadAccel(HINSTANCE instance, const char* tableName) {
-  hAccel = LoadAcceleratorsA(instance, tableName);
+  hAccel = LoadSharedAccel(instance, tableName);
   return hAccel;
 }
 

@@ -103,7 +103,9 @@ TIOWin::TIOWin(TMdiFrame* frameWin, TChannelHost* given, HCHANNEL chan, int num,
     wca.cy = placement.window.bottom - placement.window.top;
   }
   if (placement.values0[5] > 0 && placement.values0[5] < 256) splitRatio = placement.values0[5];
-  wca.wc.hIcon = ::LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(16));
+  // A shared icon, never freed: one load serves every window.
+  static HICON icon = ::LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(16));
+  wca.wc.hIcon = icon;
   wca.wc.hCursor = nullptr;
   wca.style |= WS_CLIPCHILDREN;
 

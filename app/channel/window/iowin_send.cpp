@@ -23,9 +23,13 @@ void TIOWin::StatusBarPrompt(const char* text) {
 void TIOWin::RefreshQueueIndicator() {
   const int count = Engine().send.QueuedCount();
   // The popup shows only while the channel has the keyboard, and not over
-  // a splitter being dragged.
-  HWND focus = GetFocus();
-  const bool focused = focus && ((input && focus == input->Handle()) || (output && focus == output->Handle()));
+  // a splitter being dragged; with nothing queued it shows in no case, and
+  // the focus (a call to the system) is not asked.
+  bool focused = false;
+  if (count) {
+    HWND focus = GetFocus();
+    focused = focus && ((input && focus == input->Handle()) || (output && focus == output->Handle()));
+  }
   if (input) input->ShowQueueCount(focused && !dragging ? count : 0);
   host.Automation().QueueState(count == 0);
   host.EnableCommand(CmQueueDialog, count != 0);

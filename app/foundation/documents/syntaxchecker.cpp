@@ -77,6 +77,9 @@ void TSyntaxChecker::Unlock(int) {
     return;
   }
   depth = 0;
+  // Nobody waits for the worker to yield now: a pause left set would make
+  // its next pass give up at once, for nothing.
+  ResetPause();
   ReleaseMutex(queueMutex);
   if (modelHeld) ReleaseMutex(modelMutex);
   modelHeld = 0;
@@ -127,8 +130,8 @@ void TSyntaxChecker::Run() {
       break;
     }
     if (work) work->Pass(*this);
-    // A pause may be left from a lock that ended before the pass began: the
-    // pass gave up for nothing, so it comes back once the lock is free.
+    // A lock came during the pass, which gave up for it: it comes back once
+    // the lock is free.
     bool yielded = PauseWanted();
     ResetPause();
     ReleaseMutex(modelMutex);

@@ -120,17 +120,21 @@ struct TYieldingPass : TSyntaxWork {
   }
 };
 
-// The pause a lock leaves while the worker waits makes the next pass give
-// up at once; the worker comes back by itself, not only at the next
-// notification or after its long wait.
-TEST(SyntaxChecker, PassGivenUpForAnEndedLockComesBack) {
+// A lock taken and ended while the worker waits leaves no pause behind: the
+// pass its unlock wakes runs through at once, without giving up first.
+TEST(SyntaxChecker, PassAfterAnEndedLockRunsThrough) {
   TSyntaxChecker checker;
   TYieldingPass pass;
   ASSERT_EQ(checker.Start(&pass), 1);
-  checker.Lock(1);
-  checker.Unlock(1);
-  EXPECT_EQ(WaitForSingleObject(pass.completed, 20000), WAIT_OBJECT_0);
-  EXPECT_EQ(pass.yielded, 1);
+  for (int both = 0; both < 2; ++both) {
+    ResetEvent(pass.completed);
+    checker.Lock(both);
+    checker.Lock(1);
+    checker.Unlock(1);
+    checker.Unlock(both);
+    EXPECT_EQ(WaitForSingleObject(pass.completed, 20000), WAIT_OBJECT_0) << "lock " << both;
+    EXPECT_EQ(pass.yielded, 0) << "lock " << both;
+  }
   checker.Stop();
 }
 
@@ -177,14 +181,14 @@ TEST(SyntaxChecker, HeldWakesWakeTheWorkerOnceAtTheLastRelease) {
   checker.ReleaseWakes();
   ASSERT_EQ(WaitForSingleObject(pass.ran, 30000), WAIT_OBJECT_0) << "the last release wakes the worker";
   // Both mutexes taken as the worker waits for them, without the pause a
-  // lock asks. The locks of the hold left their pause set, so the first
-  // pass may give up at once and come back: the release's one wake and
-  // that return, no more.
+  // lock asks. The locks of the hold left no pause behind: the release's
+  // one wake made one pass, which did not come back.
   HANDLE mutexes[2] = {checker.QueueMutex(), checker.ModelMutex()};
   ASSERT_EQ(WaitForMultipleObjects(2, mutexes, TRUE, 30000), WAIT_OBJECT_0);
   LONG passes = pass.passes;
   bool waiting = WakeWaiting(checker);
-  EXPECT_LE(passes + (waiting ? 1 : 0), 2) << passes << " passes";
+  EXPECT_EQ(passes, 1);
+  EXPECT_FALSE(waiting) << "a pass that gave up came back";
   ResetEvent(pass.ran);  // no pass runs while the mutexes are held
   ReleaseMutex(mutexes[1]);
   ReleaseMutex(mutexes[0]);

@@ -183,6 +183,38 @@ TEST_F(AppTest, InitKeepsShowStateAndTakesTheSystemCommandLine) {
   EXPECT_EQ(nullptr, app->GetThread()->GetAccel());
 }
 
+// A table is loaded once per module and name (a load made a new table
+// each time, never destroyed); the thread's table is the last one asked for.
+TEST_F(AppTest, AnAcceleratorTableIsLoadedOncePerName) {
+  TWinThread* thread = app->GetThread();
+  HINSTANCE self = GetModuleHandleA(nullptr);
+  HACCEL buf = thread->LoadAccel(self, "BUFKEYS");
+  ASSERT_NE(nullptr, buf);
+  EXPECT_EQ(buf, thread->GetAccel());
+  HACCEL other = thread->LoadAccel(self, "OTHERKEYS");
+  ASSERT_NE(nullptr, other);
+  EXPECT_NE(buf, other);
+  EXPECT_EQ(other, thread->GetAccel());
+  HACCEL numbered = thread->LoadAccel(self, MAKEINTRESOURCEA(7));
+  ASSERT_NE(nullptr, numbered);
+  EXPECT_NE(numbered, buf);
+  EXPECT_NE(numbered, other);
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(buf, thread->LoadAccel(self, round == 1 ? "bufkeys" : "BUFKEYS")) << round;
+    EXPECT_EQ(buf, thread->GetAccel());
+    EXPECT_EQ(other, app->LoadAccel("OTHERKEYS")) << round;
+    EXPECT_EQ(numbered, thread->LoadAccel(self, MAKEINTRESOURCEA(7))) << round;
+  }
+  // The table still translates its key.
+  ACCEL keys[4];
+  ASSERT_EQ(1, CopyAcceleratorTableA(buf, keys, 4));
+  EXPECT_EQ(101, keys[0].cmd);
+  // A missing table stays missing, and the thread then has none.
+  EXPECT_EQ(nullptr, thread->LoadAccel(self, "NOKEYS"));
+  EXPECT_EQ(nullptr, thread->GetAccel());
+  EXPECT_EQ(nullptr, thread->LoadAccel(self, "NOKEYS"));
+}
+
 TEST_F(AppTest, QuitPostsTheQuitMessage) {
   app->Quit(17);
   MSG msg;

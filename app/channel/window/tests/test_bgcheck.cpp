@@ -7,9 +7,11 @@
 
 #include <stdio.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "apprec.h"
 #include "cmdwin.h"
 #include "desktoprec.h"
 #include "dociter.h"
@@ -148,6 +150,28 @@ class RestoredCheck : public TEmulatorChannelTest {
     EXPECT_FALSE(check.EndedByForce());
     SetPcmPath("");
   }
+  // Starts the bench's frame with the desktop naming a channel file for
+  // each number, named "<name> <number>", to the emulator.
+  // desktop: runs before the start, with the desktop's settings in place.
+  void StartRestoring(const std::string& stem, const std::string& name, const std::vector<unsigned>& numbers,
+                      const std::function<void()>& desktop = nullptr) {
+    std::string files = NewTestFolder((stem + "channels").c_str());
+    std::vector<std::string> paths;
+    for (unsigned n : numbers) {
+      TTestChannelFile setup;
+      setup.name = name + " " + std::to_string(n);
+      setup.target = "tgtravix.trg";
+      paths.push_back(WriteTestChannelFile(files, stem + std::to_string(n) + ".chn", Emulator->Port(), setup));
+    }
+    TLaterParts parts = TestParts().Parts();
+    parts.syntax = &check;
+    bench = new TFrameBench((stem + "chn").c_str(), (stem + "work").c_str(), &parts, [&](TQuiskWin*) {
+      for (size_t i = 0; i < numbers.size(); ++i)
+        TPropPlace::Desktop().SetText(GUID_QV_OPEN_CHANNEL_ID, numbers[i], paths[i].c_str());
+      if (desktop) desktop();
+    });
+    frame = bench->frame;
+  }
   TBackgroundSyntaxCheck check;
 };
 
@@ -158,22 +182,8 @@ TEST_F(RestoredCheck, AfterTheStartTheCheckWorksInEachRestoredChannel) {
   ASSERT_TRUE(Write(grammars + "\\DSP.pcm",
                     "#@PCM\nliteral ON\nparameter_exp MODE pop:1\ncommand_expression DSP 1\nDisplay the status\n"));
   SetPcmPath(grammars);
-  std::string files = NewTestFolder("rschannels");
   const std::vector<unsigned> numbers = {2, 5, 6};
-  std::vector<std::string> paths;
-  for (unsigned n : numbers) {
-    TTestChannelFile setup;
-    setup.name = "restored " + std::to_string(n);
-    setup.target = "tgtravix.trg";
-    paths.push_back(WriteTestChannelFile(files, "rs" + std::to_string(n) + ".chn", Emulator->Port(), setup));
-  }
-  TLaterParts parts = TestParts().Parts();
-  parts.syntax = &check;
-  bench = new TFrameBench("rschn", "rswork", &parts, [&](TQuiskWin*) {
-    for (size_t i = 0; i < numbers.size(); ++i)
-      TPropPlace::Desktop().SetText(GUID_QV_OPEN_CHANNEL_ID, numbers[i], paths[i].c_str());
-  });
-  frame = bench->frame;
+  StartRestoring("rs", "restored", numbers);
   ASSERT_EQ(1, bench->started);
   ASSERT_TRUE(check.Started());
   for (unsigned n : numbers) {
@@ -200,6 +210,57 @@ TEST_F(RestoredCheck, AfterTheStartTheCheckWorksInEachRestoredChannel) {
     int start, end;
     EXPECT_EQ(restored->FindCommandModel("DSP:MODE=ON;", title, sizeof title, &start, &end), 1) << n;
     EXPECT_STREQ(title, "Display the status");
+  }
+}
+
+// The start draws its restored windows once, after the last: they then
+// stand as a start that drew each at once left them: the client and every
+// window with its panes shown (the bench's frame itself stays hidden), the
+// lowest number on top and active, each with its title; on a desktop kept
+// maximised the active window is maximised and the others are not.
+TEST_F(RestoredCheck, RestoredWindowsStandShownInOrderWithTheLowestActive) {
+  const std::vector<unsigned> numbers = {3, 4, 7, 9};
+  for (int maximised = 0; maximised < 2; ++maximised) {
+    SCOPED_TRACE(maximised ? "maximised" : "normal");
+    StartRestoring(maximised ? "rx" : "rw", "shown", numbers, [&] {
+      DesktopOptions options;
+      options.Load();
+      options.Maximized = maximised;
+      options.NumCFWin = 0;
+      options.MsgWin = 0;
+      options.Save();
+    });
+    ASSERT_EQ(1, bench->started);
+    auto shown = [](HWND wnd) { return wnd && (GetWindowLongA(wnd, GWL_STYLE) & WS_VISIBLE) != 0; };
+    HWND client = frame->ClientHandle();
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(shown(client)) << "the client draws again";
+    // The MDI children from the top down: the channels, lowest first.
+    std::vector<unsigned> order;
+    for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      for (unsigned n : numbers)
+        if (TIOWin* win = frame->GetChannel(n))
+          if (win->Handle() == child) order.push_back(n);
+    EXPECT_EQ(order, numbers) << ::testing::PrintToString(order);
+    TIOWin* lowest = frame->GetChannel(numbers[0]);
+    ASSERT_TRUE(lowest);
+    EXPECT_EQ((HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0), lowest->Handle());
+    EXPECT_EQ(frame->ActiveChannel(), numbers[0]);
+    for (unsigned n : numbers) {
+      TIOWin* win = frame->GetChannel(n);
+      ASSERT_TRUE(win) << n;
+      EXPECT_TRUE(shown(win->Handle())) << n;
+      EXPECT_FALSE(IsIconic(win->Handle())) << n;
+      EXPECT_EQ(maximised && win == lowest, IsZoomed(win->Handle()) != 0) << n;
+      for (TViewWin* pane : {(TViewWin*)win->OutputPane(), (TViewWin*)win->InputPane()}) {
+        ASSERT_TRUE(pane) << n;
+        EXPECT_TRUE(shown(pane->Handle())) << n;
+      }
+      char title[128] = "";
+      GetWindowTextA(win->Handle(), title, sizeof title);
+      EXPECT_EQ(std::string(title), "#" + std::to_string(n) + " shown " + std::to_string(n));
+    }
+    StopBench();
   }
 }
 
