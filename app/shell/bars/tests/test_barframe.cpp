@@ -145,10 +145,11 @@ class BarFrame : public TEmulatorChannelTest {
     ASSERT_TRUE(ReadUntil([&] { return win->IsConnected() && win->Ports().LoggedIn() && win->promptState == 2; }))
         << "connected, prompt seen";
   }
-  // A left click on the control's own window.
+  // A left click on the control, where its bar draws it.
   static void Click(TToolCtrl* control) {
-    SendMessageA(control->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
-    SendMessageA(control->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    TPoint at = control->ToolRect().Org() + TPoint(4, 4);
+    SendMessageA(control->HostHandle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    SendMessageA(control->HostHandle(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
     PumpPending();
   }
   TDocLink* givenDocs = nullptr;

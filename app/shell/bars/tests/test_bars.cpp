@@ -803,6 +803,7 @@ TEST_F(BarWindows, RemoveMessageTakesTheButtonOutAndTidiesSeparators) {
   EXPECT_EQ((std::vector<int>{256, -1, 260}), bar->BandTools(0));
   EXPECT_EQ((std::vector<int>{256, -1, 260}), StoredBandOf(0).ids);
   EXPECT_EQ(nullptr, GetDlgItem(barHandle, 258));
+  EXPECT_EQ(0, bar->Band(0)->bar->Enable(258, 1)) << "the bar finds no button 258";
   SendMessageA(bar->Handle(), QV_WM_REMOVE_TOOL, 270, (LPARAM)bar->Band(1)->bar);
   EXPECT_EQ(std::vector<int>{272}, bar->BandTools(1));
   EXPECT_EQ(std::vector<int>{272}, StoredBandOf(1).ids);
@@ -828,7 +829,11 @@ TEST_F(BarWindows, DeletingAUserButtonRenumbersTheButtonsOnEveryBar) {
       for (const TToolMap& m : bar->Band(b)->map) {
         ASSERT_TRUE(m.pCtrl) << b;
         EXPECT_EQ(m.iID, m.pCtrl->GetID()) << b;
-        EXPECT_EQ(m.iID, GetDlgCtrlID(m.pCtrl->Handle())) << b;
+        // The bar finds the button by its new number.
+        TToolBar2* band = bar->Band(b)->bar;
+        band->Set(m.iID, 1);
+        EXPECT_EQ(1, m.pCtrl->Get()) << b;
+        band->Set(m.iID, 0);
       }
   }
 }
@@ -1387,8 +1392,9 @@ TEST_F(BarWindows, AButtonDrawsItsFaceInColourAndEmbossedWhenGreyed) {
   ASSERT_TRUE(docs);
   docs->Enable(1);
   frame->commands.clear();
-  SendMessageA(docs->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
-  SendMessageA(docs->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+  TPoint at = docs->ToolRect().Org() + TPoint(4, 4);
+  SendMessageA(docs->HostHandle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  SendMessageA(docs->HostHandle(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
   DrainMessages();
   EXPECT_EQ(std::vector<int>{380}, frame->commands);
 }
