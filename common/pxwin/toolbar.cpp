@@ -305,6 +305,8 @@ int TToolBar::Paint() {
     // button face its window would have been erased with.
     int saved = SaveDC(hdc);
     OffsetViewportOrgEx(hdc, r.left, r.top, 0);
+    // A checked tool's dither starts at its corner, as on its own window.
+    SetBrushOrgEx(hdc, r.left, r.top, 0);
     IntersectClipRect(hdc, 0, 0, r.Width(), r.Height());
     RECT face = {0, 0, r.Width(), r.Height()};
     FillRect(hdc, &face, GetSysColorBrush(COLOR_BTNFACE));

@@ -1,4 +1,5 @@
-// The button bars in the real frame: user buttons of every kind pressed on
+// The button bars in the real frame: every shown band's tools drawn inside
+// their bar as they paint themselves, user buttons of every kind pressed on
 // the bar (an MML command reaches the exchange emulator), the command states
 // greying and checking the bar's buttons, the bar's place, the documentation
 // button, the associate button's channel menu, macro buttons renamed after
@@ -155,6 +156,79 @@ class BarFrame : public TEmulatorChannelTest {
   TDocLink* givenDocs = nullptr;
   TMacroRunner* givenMacros = nullptr;
 };
+
+// How a tool paints itself on a button face, as a 24-bit picture of its
+// place's size.
+struct TToolPicture {
+  explicit TToolPicture(TToolBut* tool) : dc(CreateCompatibleDC(nullptr)) {
+    TRect place = tool->ToolRect();
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), place.Width(), place.Height(), 1, 24, BI_RGB};
+    void* bits = nullptr;
+    canvas = CreateDIBSection(dc.GetHandle(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    old = SelectObject(dc.GetHandle(), canvas);
+    RECT all = {0, 0, place.Width(), place.Height()};
+    FillRect(dc.GetHandle(), &all, GetSysColorBrush(COLOR_BTNFACE));
+    tool->Paint(dc);
+  }
+  ~TToolPicture() {
+    SelectObject(dc.GetHandle(), old);
+    DeleteObject(canvas);
+  }
+  COLORREF At(int x, int y) { return GetPixel(dc.GetHandle(), x, y); }
+  TDC dc;  // deletes its context
+  HBITMAP canvas;
+  HGDIOBJ old;
+};
+
+TEST_F(BarFrame, EveryShownBandShowsEachOfItsToolsInsideItsBarOnceTheFrameIsUp) {
+  SetWindowPos(frame->Handle(), HWND_TOP, 10, 10, 1000, 320, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  // Only what is due is painted: a tool its bar was not told to paint
+  // again after the layout stays blank.
+  RedrawWindow(frame->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  int bands = 0;
+  for (int b = 0; b < ButtonBars->BandCount(); ++b) {
+    TBandEntry* e = ButtonBars->Band(b);
+    if (!e->shown) continue;
+    ++bands;
+    SCOPED_TRACE("band " + std::to_string(b));
+    ASSERT_TRUE(e->bar);
+    HWND bar = e->bar->Handle();
+    ASSERT_TRUE(IsWindowVisible(bar));
+    RECT client;
+    GetClientRect(bar, &client);
+    HDC shown = GetDC(bar);
+    int tools = 0;
+    for (const TToolMap& m : e->map) {
+      TToolBut* tool = dynamic_cast<TToolBut*>(m.pCtrl);
+      if (!tool) continue;
+      ++tools;
+      SCOPED_TRACE("tool " + std::to_string(m.iID));
+      TRect place = tool->ToolRect();
+      // The band is as high as a button, below the first tool's offset:
+      // a tool's lowest rows fall outside it, as they always did.
+      RECT inside;
+      ASSERT_TRUE(IntersectRect(&inside, &place, &client))
+          << place.left << "," << place.top << " outside " << client.right << "x" << client.bottom;
+      EXPECT_TRUE(inside.left == place.left && inside.right == place.right && inside.top == place.top)
+          << "inside its bar: " << place.left << "," << place.top << "-" << place.right << " in " << client.right;
+      TToolPicture own(tool);
+      int painted = 0, differing = 0;
+      for (int y = inside.top; y < inside.bottom; ++y)
+        for (int x = inside.left; x < inside.right; ++x) {
+          COLORREF want = own.At(x - place.left, y - place.top);
+          painted += want != face;
+          differing += GetPixel(shown, x, y) != want;
+        }
+      EXPECT_GT(painted, 20) << "the tool has a face";
+      EXPECT_EQ(0, differing) << "the bar shows the tool as it paints itself";
+    }
+    ReleaseDC(bar, shown);
+    EXPECT_GT(tools, 0);
+  }
+  EXPECT_GE(bands, 2) << "the default bands";
+}
 
 TEST_F(BarFrame, AnMmlUserButtonSendsItsCommandToTheActiveChannel) {
   ConnectPort();
