@@ -20,6 +20,7 @@
 #include "regutil.h"
 #include "roadlink.h"
 #include "toolbuts.h"
+#include "toolpicture.h"
 #include "userbut.h"
 #include "../../tests/urlhandler.h"
 
@@ -157,36 +158,11 @@ class BarFrame : public TEmulatorChannelTest {
   TMacroRunner* givenMacros = nullptr;
 };
 
-// How a tool paints itself on a button face, as a 24-bit picture of its
-// place's size.
-struct TToolPicture {
-  explicit TToolPicture(TToolBut* tool) : dc(CreateCompatibleDC(nullptr)) {
-    TRect place = tool->ToolRect();
-    BITMAPINFO info = {};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), place.Width(), place.Height(), 1, 24, BI_RGB};
-    void* bits = nullptr;
-    canvas = CreateDIBSection(dc.GetHandle(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    old = SelectObject(dc.GetHandle(), canvas);
-    RECT all = {0, 0, place.Width(), place.Height()};
-    FillRect(dc.GetHandle(), &all, GetSysColorBrush(COLOR_BTNFACE));
-    tool->Paint(dc);
-  }
-  ~TToolPicture() {
-    SelectObject(dc.GetHandle(), old);
-    DeleteObject(canvas);
-  }
-  COLORREF At(int x, int y) { return GetPixel(dc.GetHandle(), x, y); }
-  TDC dc;  // deletes its context
-  HBITMAP canvas;
-  HGDIOBJ old;
-};
-
 TEST_F(BarFrame, EveryShownBandShowsEachOfItsToolsInsideItsBarOnceTheFrameIsUp) {
   SetWindowPos(frame->Handle(), HWND_TOP, 10, 10, 1000, 320, SWP_SHOWWINDOW | SWP_NOACTIVATE);
   // Only what is due is painted: a tool its bar was not told to paint
   // again after the layout stays blank.
   RedrawWindow(frame->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-  const COLORREF face = GetSysColor(COLOR_BTNFACE);
   int bands = 0;
   for (int b = 0; b < ButtonBars->BandCount(); ++b) {
     TBandEntry* e = ButtonBars->Band(b);
@@ -213,16 +189,9 @@ TEST_F(BarFrame, EveryShownBandShowsEachOfItsToolsInsideItsBarOnceTheFrameIsUp) 
           << place.left << "," << place.top << " outside " << client.right << "x" << client.bottom;
       EXPECT_TRUE(inside.left == place.left && inside.right == place.right && inside.top == place.top)
           << "inside its bar: " << place.left << "," << place.top << "-" << place.right << " in " << client.right;
-      TToolPicture own(tool);
-      int painted = 0, differing = 0;
-      for (int y = inside.top; y < inside.bottom; ++y)
-        for (int x = inside.left; x < inside.right; ++x) {
-          COLORREF want = own.At(x - place.left, y - place.top);
-          painted += want != face;
-          differing += GetPixel(shown, x, y) != want;
-        }
-      EXPECT_GT(painted, 20) << "the tool has a face";
-      EXPECT_EQ(0, differing) << "the bar shows the tool as it paints itself";
+      TToolLikeness seen = CompareTool(shown, POINT{0, 0}, tool, inside);
+      EXPECT_GT(seen.painted, 20) << "the tool has a face";
+      EXPECT_EQ(0, seen.differing) << "the bar shows the tool as it paints itself";
     }
     ReleaseDC(bar, shown);
     EXPECT_GT(tools, 0);

@@ -25,6 +25,7 @@
 #include "quiskwin.h"
 #include "shotsave.h"
 #include "toolbuts.h"
+#include "toolpicture.h"
 #include "userbut.h"
 
 // The start routine's (startup.h clashes with the test application's
@@ -1493,6 +1494,39 @@ BOOL CALLBACK FindListView(HWND wnd, LPARAM out) {
   return FALSE;
 }
 
+// The picture of the frame shows every tool of every shown band as the
+// tool paints itself.
+void ExpectToolsInPicture(HWND frame, const std::string& path) {
+  HBITMAP picture = (HBITMAP)LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+  ASSERT_TRUE(picture) << path;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, picture);
+  RECT box;
+  GetWindowRect(frame, &box);
+  for (int b = 0; ButtonBars && b < ButtonBars->BandCount(); ++b) {
+    TBandEntry* e = ButtonBars->Band(b);
+    if (!e->shown || !e->bar) continue;
+    RECT client;
+    GetClientRect(e->bar->Handle(), &client);
+    POINT origin = {0, 0};
+    ClientToScreen(e->bar->Handle(), &origin);
+    origin.x -= box.left;
+    origin.y -= box.top;
+    for (const TToolMap& m : e->map) {
+      TToolBut* tool = dynamic_cast<TToolBut*>(m.pCtrl);
+      if (!tool) continue;
+      TRect place = tool->ToolRect();
+      RECT part;
+      if (!IntersectRect(&part, &place, &client)) continue;
+      TToolLikeness seen = CompareTool(dc, origin, tool, part);
+      EXPECT_EQ(0, seen.differing) << "band " << b << ", tool " << m.iID << " in the picture";
+    }
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(picture);
+}
+
 // Not a test: the pictures that scripts/bar-shots.sh takes under Xvfb, as
 // QV_SHOT_FOLDER\bars-*.bmp: the frame's bars, the preferences sheet on its
 // "Buttons" page, the user button dialog and the picture picker over a
@@ -1527,6 +1561,7 @@ TEST_F(BarPictures, DISABLED_Pictures) {
     SetWindowPos(frame, HWND_TOP, 10, 10, 1000, 320, SWP_SHOWWINDOW);
     PumpPending();
     Save(frame, base + "\\bars-frame.bmp");
+    ExpectToolsInPicture(frame, base + "\\bars-frame.bmp");
     // The picker's folder holds a picture of the bars to cut from.
     std::string pictures = work + "\\pictures";
     CreateDirectoryA(pictures.c_str(), nullptr);
