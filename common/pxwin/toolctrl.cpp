@@ -299,7 +299,10 @@ TToolBut::TToolBut(TToolBar* bar, unsigned kind, int id, int x, int y)
 TToolBut::~TToolBut() { delete pBitmap; }
 
 TBitMap* TToolBut::LoadBitmapA(int id) {
-  HBITMAP bitmap = ::LoadBitmapA(AppInstance(), MAKEINTRESOURCEA(id));
+  // As a section, the face needs no screen context: a plain load asks the
+  // server about the display twice or three times for every button.
+  HBITMAP bitmap =
+      (HBITMAP)::LoadImageA(AppInstance(), MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
   if (!bitmap)
     return 0;
   return new TBitMap(bitmap, 1);
