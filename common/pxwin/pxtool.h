@@ -26,7 +26,9 @@ enum { WM_PXMOUSELEFT = 0x1FF };
 // caller deletes it.
 PXAPI HBRUSH PxCreateDitherBrush();
 
-// Base of the windows on a tool bar.
+// Base of the tools on a tool bar. A tool is a window of its own, except on
+// a bar that draws its tools (TToolBar::DrawTools): there it has no window,
+// and the bar lays it out, paints it and passes it its mouse input.
 class PXAPI TToolCtrl : public TWin {
 public:
   // Tool kinds of a tool map.
@@ -82,6 +84,28 @@ public:
   // Invalidates (erasing) and paints at once.
   void Repaint();
 
+  // Drawn by its bar, without a window of its own.
+  int IsDrawnByBar() const;
+  // Its window, else its bar's.
+  HWND HostHandle() const;
+  // Its place in the bar's client area.
+  TRect ToolRect() const;
+  // Whether the screen point is on the tool.
+  int IsUnder(POINT screen) const;
+  // Destroys the window, or the object of a tool drawn by its bar.
+  void Discard();
+
+  // The window calls of a tool: a tool drawn by its bar answers them
+  // from its place in the bar.
+  using TWin::Client2Screen;
+  using TWin::Invalidate;
+  TRect ClientRect() const;
+  TRect WindowRect() const;
+  BOOL Client2Screen(TPoint& p) const;
+  BOOL Invalidate(int erase = 1);
+  BOOL Update();
+  BOOL SetPos(TPoint p);
+
   // The application customises its bars: every button looks enabled and
   // raised.
   static int s_bCustomize;
@@ -96,11 +120,22 @@ protected:
   int iState;
   int bEnabled;
 
+protected:
+  // Captures the mouse for the tool, and releases it.
+  void CaptureMouse();
+  void ReleaseMouse();
+  // The context the bar paints a tool drawn by it on; none outside the
+  // bar's painting.
+  TDC* BarPaintDC() const;
+
 private:
   friend class TToolTip;
   int InActiveWindow() const;
   // A border, edge or scroll bar outside the client area.
   int HasFrame() const;
+  // Puts a tool drawn by its bar on the bar's books, and takes it off.
+  void AdoptDrawn();
+  void ForgetDrawn();
 };
 
 static_assert(sizeof(TToolCtrl) == 48, "TToolCtrl field layout");
@@ -169,6 +204,7 @@ public:
 
   int Paint() override;
   TPoint Extent(int x, int y) override;
+  void Paint(TDC& dc);
 
 protected:
   int iWidth;
@@ -241,9 +277,12 @@ public:
   TToolBar(TWin* owner, TPoint buttonSize, unsigned side);
   ~TToolBar() override;
 
+  LRESULT MsgProc(TMsg& msg) override;
   int Mouse(unsigned message, TPoint p, unsigned keys) override;
   int Other(TMsg& msg) override;
   int Paint() override;
+  int MenuSelected(int item, unsigned flags, HMENU menu) override;
+  int OwnHelpID(TPoint p) override;
 
   virtual void MouseCaptured(int captured);
   // The side menu (the caller destroys it), none when no side is offered.
@@ -283,6 +322,21 @@ public:
   void DrawFrame(unsigned side);
   void ReleaseMouseCapture(int commit);
   int IsDragging() const { return bDragging; }
+
+  // From now on the bar draws the tools it is given: they get no windows
+  // of their own. Set before the tools are made.
+  void DrawTools();
+  int DrawsTools() const;
+  // The drawn tool under a point of the client area, none off the tools.
+  TToolCtrl* DrawnToolAt(TPoint p) const;
+  // Top-left of a tool of the map in the client area; (-1, -1) when the
+  // map does not hold it.
+  TPoint ToolOrigin(const TToolCtrl* tool) const;
+  // The drawn tool whose context menu runs; then the command chosen from
+  // it (0 for none), posted to the bar and passed to the tool, if the tool
+  // is still there.
+  void NoteMenuTool(TToolCtrl* tool);
+  void PostMenuCommand(int command);
 
   static const int Orient2ID[4];
 

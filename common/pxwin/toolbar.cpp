@@ -5,7 +5,39 @@
 
 #include <stdlib.h>
 
+#include <map>
+#include <vector>
+
 namespace {
+
+// What a bar that draws its tools keeps beside its fields: the tools it
+// made without windows (deleted with the bar) and whom the mouse and a
+// context menu's command belong to. The entries of the pointers are
+// cleared when their tool goes.
+struct TDrawnTools {
+  std::vector<TToolCtrl*> tools;
+  TToolCtrl* hot = 0;
+  TToolCtrl* captured = 0;
+  TToolCtrl* menuTool = 0;
+  int menuCommand = 0;
+  TDC* paintDC = 0;
+};
+
+std::map<const TToolBar*, TDrawnTools>& DrawingBars() {
+  static std::map<const TToolBar*, TDrawnTools> bars;
+  return bars;
+}
+
+TDrawnTools* DrawnOf(const TToolBar* bar) {
+  if (!bar)
+    return 0;
+  std::map<const TToolBar*, TDrawnTools>& bars = DrawingBars();
+  std::map<const TToolBar*, TDrawnTools>::iterator found = bars.find(bar);
+  return found == bars.end() ? 0 : &found->second;
+}
+
+inline int SignedLo(LPARAM v) { return (short)LOWORD(v); }
+inline int SignedHi(LPARAM v) { return (short)HIWORD(v); }
 
 int SystemNewShell() {
   TSystem* system = TSystem::GetSystem();
@@ -61,6 +93,18 @@ TToolBar::TToolBar(TWin* owner, TPoint buttonSize, unsigned side)
 }
 
 TToolBar::~TToolBar() {
+  std::map<const TToolBar*, TDrawnTools>::iterator found = DrawingBars().find(this);
+  if (found != DrawingBars().end()) {
+    std::vector<TToolCtrl*> tools;
+    tools.swap(found->second.tools);
+    DrawingBars().erase(found);
+    // Without a window nothing else deletes them.
+    for (TToolCtrl* tool : tools) {
+      tool->SetParent(0);
+      if (tool->IsAutoDelete())
+        delete tool;
+    }
+  }
   delete[] pOffsets;
   delete[] pZoomOffsets;
   delete[] pSizeRects;
@@ -115,6 +159,8 @@ unsigned TToolBar::Orientation(unsigned side) {
     else
       pos.y += tool.cy;
   }
+  if (DrawsTools() && hWnd)
+    TWin::Invalidate(1);
   return side;
 }
 
@@ -126,7 +172,10 @@ void TToolBar::SetTools(TToolMap* map, int count) {
       // The window goes and its object with it: the record must not keep
       // it, or filling the same map again would use the deleted object.
       pTools[i].pCtrl = 0;
-      ctrl->Close();
+      if (ctrl->IsDrawnByBar())
+        ctrl->Discard();
+      else
+        ctrl->Close();
     }
   }
   pTools = map;
@@ -160,6 +209,8 @@ void TToolBar::SetTools(TToolMap* map, int count) {
     else
       pos.y += tool.cy;
   }
+  if (DrawsTools() && hWnd)
+    TWin::Invalidate(1);
 }
 
 LRESULT TToolBar::PassCmd(int id, unsigned code) {
@@ -168,6 +219,11 @@ LRESULT TToolBar::PassCmd(int id, unsigned code) {
 }
 
 TToolCtrl* TToolBar::ToolOf(int id) const {
+  if (DrawsTools()) {
+    for (int i = 0; pTools && i < nTools; ++i)
+      if (pTools[i].pCtrl && pTools[i].pCtrl->IsDrawnByBar() && pTools[i].pCtrl->GetID() == id)
+        return pTools[i].pCtrl;
+  }
   HWND child = GetDlgItem(hWnd, id);
   if (!child)
     return 0;
@@ -232,6 +288,33 @@ int TToolBar::RunPopupMenu(TPoint p) {
 int TToolBar::Paint() {
   TPaintDC dc(this);
   Paint(dc);
+  TDrawnTools* drawn = DrawnOf(this);
+  if (!drawn)
+    return 1;
+  HDC hdc = dc.GetHandle();
+  TRect dirty = dc.GetPaintRect();
+  for (int i = 0; pTools && i < nTools; ++i) {
+    TToolCtrl* tool = pTools[i].pCtrl;
+    if (!tool || !tool->IsDrawnByBar())
+      continue;
+    TRect r = tool->ToolRect();
+    RECT common;
+    if (!IntersectRect(&common, &r, &dirty))
+      continue;
+    // The tool paints in its own coordinates, clipped to its place, on the
+    // button face its window would have been erased with.
+    int saved = SaveDC(hdc);
+    OffsetViewportOrgEx(hdc, r.left, r.top, 0);
+    // A checked tool's dither starts at its corner, as on its own window.
+    SetBrushOrgEx(hdc, r.left, r.top, 0);
+    IntersectClipRect(hdc, 0, 0, r.Width(), r.Height());
+    RECT face = {0, 0, r.Width(), r.Height()};
+    FillRect(hdc, &face, GetSysColorBrush(COLOR_BTNFACE));
+    drawn->paintDC = &dc;
+    tool->Paint();
+    drawn->paintDC = 0;
+    RestoreDC(hdc, saved);
+  }
   return 1;
 }
 
@@ -397,9 +480,247 @@ int TToolBar::Mouse(unsigned message, TPoint p, unsigned keys) {
 }
 
 int TToolBar::Other(TMsg& msg) {
+  if (TDrawnTools* drawn = DrawnOf(this)) {
+    if (msg.message == WM_CAPTURECHANGED && (HWND)msg.lParam != hWnd)
+      drawn->captured = 0;
+    // The mouse left the bar: the tool under it last is told, as a tool's
+    // window would be.
+    if (msg.message == WM_PXMOUSELEFT && drawn->hot) {
+      TToolCtrl* hot = drawn->hot;
+      drawn->hot = 0;
+      hot->Other(msg);
+      return 0;
+    }
+  }
   if (msg.message == WM_CAPTURECHANGED && bDragging)
     ReleaseMouseCapture(0);
   return 0;
+}
+
+LRESULT TToolBar::MsgProc(TMsg& msg) {
+  TDrawnTools* drawn = DrawnOf(this);
+  if (!drawn)
+    return TWin::MsgProc(msg);
+  UINT m = msg.message;
+  if (m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK && !bDragging) {
+    TPoint p(SignedLo(msg.lParam), SignedHi(msg.lParam));
+    TToolCtrl* target = drawn->captured ? drawn->captured : DrawnToolAt(p);
+    if (drawn->hot && drawn->hot != target && !drawn->captured) {
+      // Moving between tools of one window: the notice the program's mouse
+      // hook gives when the pointer moves to another window.
+      TToolCtrl* left = drawn->hot;
+      drawn->hot = 0;
+      POINT screen = p;
+      ClientToScreen(hWnd, &screen);
+      TMsg notice = {WM_PXMOUSELEFT, (WPARAM)hWnd, MAKELPARAM(screen.x, screen.y), 0};
+      left->Other(notice);
+    }
+    if (target) {
+      drawn->hot = target;
+      TPoint at = p - target->ToolRect().Org();
+      // The tool's handling may end the bar (a command that rebuilds the
+      // bars): nothing of it is used after.
+      if (target->Mouse(m, at, (unsigned)msg.wParam))
+        return 0;
+      return DfltMsgProc(msg);
+    }
+  }
+  if (m == WM_COMMAND && drawn->menuTool && !msg.lParam && LOWORD(msg.wParam) == drawn->menuCommand) {
+    // The command of a drawn tool's context menu is the tool's.
+    TToolCtrl* tool = drawn->menuTool;
+    drawn->menuTool = 0;
+    tool->Command(LOWORD(msg.wParam), HIWORD(msg.wParam));
+    return 0;
+  }
+  return TWin::MsgProc(msg);
+}
+
+int TToolBar::MenuSelected(int item, unsigned flags, HMENU menu) {
+  TDrawnTools* drawn = DrawnOf(this);
+  if (drawn && drawn->menuTool)
+    return drawn->menuTool->MenuSelected(item, flags, menu);
+  return TWin::MenuSelected(item, flags, menu);
+}
+
+// The help of a drawn tool is the tool's, as it is for a tool's window.
+int TToolBar::OwnHelpID(TPoint p) {
+  if (TToolCtrl* tool = DrawnToolAt(p))
+    return tool->OwnHelpID(p - tool->ToolRect().Org());
+  return TWin::OwnHelpID(p);
+}
+
+void TToolBar::NoteMenuTool(TToolCtrl* tool) {
+  if (TDrawnTools* drawn = DrawnOf(this)) {
+    drawn->menuTool = tool;
+    drawn->menuCommand = 0;
+  }
+}
+
+void TToolBar::PostMenuCommand(int command) {
+  TDrawnTools* drawn = DrawnOf(this);
+  if (!drawn || !drawn->menuTool)
+    return;
+  if (!command) {
+    drawn->menuTool = 0;
+    return;
+  }
+  drawn->menuCommand = command;
+  PostMessageA(hWnd, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+}
+
+void TToolBar::DrawTools() { DrawingBars()[this]; }
+
+int TToolBar::DrawsTools() const { return DrawnOf(this) != 0; }
+
+TPoint TToolBar::ToolOrigin(const TToolCtrl* tool) const {
+  TPoint pos = ptOffset;
+  for (int i = 0; tool && pTools && i < nTools; ++i) {
+    if (pTools[i].pCtrl == tool)
+      return pos;
+    if (Horizontal())
+      pos.x += pTools[i].cx;
+    else
+      pos.y += pTools[i].cy;
+  }
+  return TPoint(-1, -1);
+}
+
+TToolCtrl* TToolBar::DrawnToolAt(TPoint p) const {
+  for (int i = 0; pTools && i < nTools; ++i) {
+    TToolCtrl* tool = pTools[i].pCtrl;
+    if (tool && tool->IsDrawnByBar() && tool->ToolRect().Contains(p))
+      return tool;
+  }
+  return 0;
+}
+
+// --- tools drawn by their bar
+
+int TToolCtrl::IsDrawnByBar() const { return !hWnd && pBar && pBar->DrawsTools(); }
+
+HWND TToolCtrl::HostHandle() const { return hWnd ? hWnd : pBar ? pBar->Handle() : (HWND)0; }
+
+TRect TToolCtrl::ToolRect() const {
+  if (!IsDrawnByBar())
+    return TRect();
+  TPoint origin = pBar->ToolOrigin(this);
+  if (origin.x < 0)
+    return TRect();
+  // The size its window would have had.
+  TPoint size = pBar->DfltButSize();
+  if (uKind == KindText) {
+    for (int i = 0; i < pBar->GetToolCount(); ++i)
+      if (pBar->GetTools()[i].pCtrl == this)
+        size.x = pBar->GetTools()[i].cx;
+    size.y += 1;
+  }
+  return TRect(origin.x, origin.y, origin.x + size.x, origin.y + size.y);
+}
+
+int TToolCtrl::IsUnder(POINT screen) const {
+  if (!IsDrawnByBar())
+    return hWnd && WindowFromPoint(screen) == hWnd;
+  if (WindowFromPoint(screen) != pBar->Handle())
+    return 0;
+  TPoint p(screen);
+  pBar->Screen2Client(p);
+  return ToolRect().Contains(p);
+}
+
+void TToolCtrl::Discard() {
+  if (hWnd) {
+    DestroyWindow(hWnd);
+    return;
+  }
+  if (IsDrawnByBar())
+    Invalidate(1);
+  ForgetDrawn();
+  if (IsAutoDelete())
+    delete this;
+}
+
+void TToolCtrl::AdoptDrawn() {
+  if (TDrawnTools* drawn = IsDrawnByBar() ? DrawnOf(pBar) : 0)
+    drawn->tools.push_back(this);
+}
+
+void TToolCtrl::ForgetDrawn() {
+  TDrawnTools* drawn = DrawnOf(pBar);
+  if (!drawn)
+    return;
+  std::vector<TToolCtrl*>& tools = drawn->tools;
+  for (size_t i = 0; i < tools.size(); ++i)
+    if (tools[i] == this) {
+      tools.erase(tools.begin() + i);
+      break;
+    }
+  if (drawn->hot == this)
+    drawn->hot = 0;
+  if (drawn->menuTool == this)
+    drawn->menuTool = 0;
+  if (drawn->captured == this) {
+    drawn->captured = 0;
+    if (pBar->Handle() && GetCapture() == pBar->Handle())
+      TMouse::Release();
+  }
+}
+
+TRect TToolCtrl::ClientRect() const {
+  if (!IsDrawnByBar())
+    return TWin::ClientRect();
+  TRect r = ToolRect();
+  return TRect(0, 0, r.Width(), r.Height());
+}
+
+TRect TToolCtrl::WindowRect() const {
+  if (!IsDrawnByBar())
+    return TWin::WindowRect();
+  TRect r = ToolRect();
+  pBar->Client2Screen(r);
+  return r;
+}
+
+BOOL TToolCtrl::Client2Screen(TPoint& p) const {
+  if (!IsDrawnByBar())
+    return TWin::Client2Screen(p);
+  p += ToolRect().Org();
+  return pBar->Client2Screen(p);
+}
+
+BOOL TToolCtrl::Invalidate(int erase) {
+  // No window at all: nothing to invalidate (a null window would be the
+  // whole screen).
+  if (!IsDrawnByBar())
+    return hWnd ? TWin::Invalidate(erase) : 0;
+  TRect r = ToolRect();
+  if (r.IsEmpty() || !pBar->Handle())
+    return 0;
+  return pBar->Invalidate(r, erase);
+}
+
+BOOL TToolCtrl::Update() { return IsDrawnByBar() ? pBar->Update() : hWnd ? TWin::Update() : 0; }
+
+// A drawn tool's place follows the bar's map.
+BOOL TToolCtrl::SetPos(TPoint p) { return IsDrawnByBar() ? 1 : TWin::SetPos(p); }
+
+void TToolCtrl::CaptureMouse() {
+  if (TDrawnTools* drawn = IsDrawnByBar() ? DrawnOf(pBar) : 0) {
+    drawn->captured = this;
+    TMouse::Capture(pBar);
+  } else {
+    TMouse::Capture(this);
+  }
+}
+
+void TToolCtrl::ReleaseMouse() {
+  if (TDrawnTools* drawn = IsDrawnByBar() ? DrawnOf(pBar) : 0)
+    drawn->captured = 0;
+  TMouse::Release();
+}
+
+TDC* TToolCtrl::BarPaintDC() const {
+  TDrawnTools* drawn = IsDrawnByBar() ? DrawnOf(pBar) : 0;
+  return drawn ? drawn->paintDC : 0;
 }
 
 void TToolBar::ReleaseMouseCapture(int commit) {

@@ -69,6 +69,7 @@ TToolCtrl::TToolCtrl(const char* className, TToolBar* bar, unsigned kind, int id
 }
 
 TToolCtrl::~TToolCtrl() {
+  ForgetDrawn();
   if (TToolTip* tip = pToolTip) {
     pToolTip = 0;
     tip->pCtrl = 0;
@@ -80,8 +81,12 @@ TToolCtrl::~TToolCtrl() {
 }
 
 int TToolCtrl::Create() {
-  TWin::Create();
-  if (hWnd && uKind != KindText && !pToolTip)
+  // On a bar that draws its tools the tool makes no window.
+  if (IsDrawnByBar())
+    AdoptDrawn();
+  else
+    TWin::Create();
+  if (HostHandle() && uKind != KindText && !pToolTip)
     pToolTip = new TToolTip(this, iID, pBar ? pBar->GetToolTipFont() : (TFont*)0);
   return 1;
 }
@@ -141,9 +146,24 @@ int TToolCtrl::WhatsThis(TPoint p) {
   if (pToolTip)
     pToolTip->Hide();
   Client2Screen(p);
-  TrackPopupMenu(menu, TPM_RIGHTBUTTON, p.x, p.y, 0, hWnd, 0);
+  if (!IsDrawnByBar()) {
+    TrackPopupMenu(menu, TPM_RIGHTBUTTON, p.x, p.y, 0, hWnd, 0);
+    DestroyMenu(menu);
+    ClearPrompt();
+    return 1;
+  }
+  // The bar owns the menu of a tool it draws; the chosen command comes
+  // back to the tool through the bar, posted as the menu would post it.
+  TToolBar* bar = pBar;
+  HWND barWnd = bar->Handle();
+  bar->NoteMenuTool(this);
+  int command = (int)TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x, p.y, 0, barWnd, 0);
   DestroyMenu(menu);
   ClearPrompt();
+  // The tool, or even its bar, may have gone while the menu ran: only the
+  // bar is asked, and only while its window stands.
+  if (IsWindow(barWnd) && TWin::GetWin(barWnd) == bar)
+    bar->PostMenuCommand(command);
   return 1;
 }
 
@@ -179,7 +199,7 @@ int TToolCtrl::HasFrame() const {
 
 int TToolCtrl::InActiveWindow() const {
   HWND active = GetActiveWindow();
-  for (HWND wnd = hWnd; wnd; wnd = ::GetParent(wnd))
+  for (HWND wnd = HostHandle(); wnd; wnd = ::GetParent(wnd))
     if (wnd == active)
       return 1;
   return 0;
@@ -208,11 +228,11 @@ int TToolCtrl::Mouse(unsigned message, TPoint p, unsigned keys) {
       if (!bEnabled)
         return 1;
       if (uKind == KindFocus) {
-        SetFocus();
+        ::SetFocus(HostHandle());
         return 1;
       }
       if (iState == Idle || iState == Over) {
-        TMouse::Capture(this);
+        CaptureMouse();
         Touch(2);
       }
       iState = HeldInside;
@@ -223,7 +243,7 @@ int TToolCtrl::Mouse(unsigned message, TPoint p, unsigned keys) {
         return 1;
       int click = 0;
       if (iState == HeldOutside || iState == HeldInside) {
-        TMouse::Release();
+        ReleaseMouse();
         click = inside;
       }
       iState = inside ? Over : Idle;
@@ -279,7 +299,10 @@ TToolBut::TToolBut(TToolBar* bar, unsigned kind, int id, int x, int y)
 TToolBut::~TToolBut() { delete pBitmap; }
 
 TBitMap* TToolBut::LoadBitmapA(int id) {
-  HBITMAP bitmap = ::LoadBitmapA(AppInstance(), MAKEINTRESOURCEA(id));
+  // As a section, the face needs no screen context: a plain load asks the
+  // server about the display twice or three times for every button.
+  HBITMAP bitmap =
+      (HBITMAP)::LoadImageA(AppInstance(), MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
   if (!bitmap)
     return 0;
   return new TBitMap(bitmap, 1);
@@ -301,7 +324,7 @@ void TToolBut::SetBitmap(int id, int enabled) {
     bEnabled = enabled;
     changed = 1;
   }
-  if (changed && hWnd)
+  if (changed)
     Invalidate(1);
 }
 
@@ -348,6 +371,11 @@ void TToolBut::Tell(int inside, int shift) {
 }
 
 int TToolBut::Paint() {
+  if (IsDrawnByBar()) {
+    if (TDC* dc = BarPaintDC())
+      Paint(*dc);
+    return 1;
+  }
   TPaintDC dc(this);
   Paint(dc);
   return 1;
@@ -468,7 +496,10 @@ int TMenuBut::Mouse(unsigned message, TPoint p, unsigned keys) {
   int handled = TToolBut::Mouse(message, p, keys);
   if (message == WM_LBUTTONDOWN && bEnabled) {
     // A release outside resets the button without a command.
-    SendMsg(WM_LBUTTONUP, 0, MAKELPARAM(-1, -1));
+    if (IsDrawnByBar())
+      Mouse(WM_LBUTTONUP, TPoint(-1, -1), 0);
+    else
+      SendMsg(WM_LBUTTONUP, 0, MAKELPARAM(-1, -1));
     RunPullDownMenu();
   }
   return handled;
@@ -510,7 +541,17 @@ TToolText::TToolText(TToolBar* bar, int id, TFont* font, int x, int y, int width
 TPoint TToolText::Extent(int, int) { return TPoint(iWidth, 0); }
 
 int TToolText::Paint() {
+  if (IsDrawnByBar()) {
+    if (TDC* dc = BarPaintDC())
+      Paint(*dc);
+    return 1;
+  }
   TPaintDC dc(this);
+  Paint(dc);
+  return 1;
+}
+
+void TToolText::Paint(TDC& dc) {
   char text[TToolTip::NameSize] = "";
   ::LoadStringA(AppInstance(), iID + 1, text, sizeof text);
   TFont* oldFont = pFont ? dc.Select(pFont) : (TFont*)0;
@@ -524,7 +565,6 @@ int TToolText::Paint() {
   dc.BkMode(oldMode);
   if (pFont)
     dc.Select(oldFont);
-  return 1;
 }
 
 // --- tool tips
@@ -544,14 +584,14 @@ TToolTip::TToolTip(TToolCtrl* control, int id, TFont* font)
 int TToolTip::Realize() {
   if (hWnd)
     return 1;
-  if (!pCtrl || !pCtrl->Handle())
+  if (!pCtrl || !pCtrl->HostHandle())
     return 0;
   // The creation arguments are shared by all windows: all are set here.
   InitCreateArgs("PxToolTipWin", 0, 0);
   wca.wc.style = 0;
   wca.wc.hbrBackground = 0;
   wca.style = WS_POPUP | WS_CLIPSIBLINGS;
-  wca.parent = pCtrl->Handle();
+  wca.parent = pCtrl->HostHandle();
   wca.x = wca.y = wca.cx = wca.cy = 0;
   Create();
   Measure();
@@ -655,7 +695,7 @@ int TToolTip::Timer(int id) {
     } else if (iToolTipVisible == 2 && VisibleToolTip == this) {
       POINT cursor;
       GetCursorPos(&cursor);
-      if (!pCtrl || WindowFromPoint(cursor) != pCtrl->Handle())
+      if (!pCtrl || !pCtrl->IsUnder(cursor))
         Hide();
     }
   } else if (id == TimerLinger) {

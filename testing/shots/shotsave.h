@@ -10,6 +10,9 @@
 #include <string>
 
 inline bool SaveWindow(HWND window, const std::string& path) {
+  // What was painted last may still wait in Wine's copy of the window, not
+  // yet on the screen read below: a wait, even of no time, puts it there.
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, 0);
   RECT box;
   GetWindowRect(window, &box);
   int width = box.right - box.left, height = box.bottom - box.top;

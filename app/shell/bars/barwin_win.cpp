@@ -43,6 +43,9 @@ unsigned ToolKind(int tool) {
 TToolBar2::TToolBar2(TBarWin* bar, int band, TPoint buttonSize, unsigned side)
     : TToolBar(bar, buttonSize, side), pBarWin(bar), iBand(band) {
   bFlat = 1;
+  // The bar draws its buttons: a window for each would cost more at the
+  // frame's start than the rest of the bars together.
+  DrawTools();
 }
 
 int TToolBar2::ToolLeft(int index) const {
@@ -405,7 +408,7 @@ void TBarWin::DestroyBand(int band) {
   TBandEntry& e = bands[band];
   int index = RebarIndex(band);
   if (index >= 0) DeleteBand(index);
-  for (TToolMap& m : e.map) m.pCtrl = nullptr;  // closed with their bar
+  for (TToolMap& m : e.map) m.pCtrl = nullptr;  // they go with their bar
   if (e.bar && e.bar->Handle()) DestroyWindow(e.bar->Handle());
   bands.erase(bands.begin() + band);
   for (int b = band; b < BandCount(); ++b)
@@ -665,7 +668,7 @@ bool TBarWin::InsertTool(int band, int position, int tool) {
     m.uKind = kind;
     ApplyToolState(m);
     m.cx = buttonSize.x;
-    if (!e->shown) ShowWindow(m.pCtrl->Handle(), SW_SHOW);
+    if (!e->shown && m.pCtrl->Handle()) ShowWindow(m.pCtrl->Handle(), SW_SHOW);
   }
   std::vector<TToolMap> map = e->map;
   map.insert(map.begin() + position, m);
@@ -711,7 +714,7 @@ bool TBarWin::RemoveTool(int band) {
   map.erase(map.begin() + selected);
   e->map[selected].pCtrl = nullptr;
   SetMap(band, map);
-  if (ctrl && ctrl->Handle()) DestroyWindow(ctrl->Handle());
+  if (ctrl) ctrl->Discard();
   e->bar->iSelected = -1;
   UpdateBandSize(band, 0);
   TidyBand(band);
@@ -817,7 +820,7 @@ void TBarWin::UserButtonDeleted(int tool) {
         --m.iID;
         if (TQvToolBut* but = dynamic_cast<TQvToolBut*>(m.pCtrl)) {
           but->Renumber(m.iID);
-          SetWindowLongPtrA(but->Handle(), GWLP_ID, m.iID);
+          if (but->Handle()) SetWindowLongPtrA(but->Handle(), GWLP_ID, m.iID);
         }
       }
       map.push_back(m);
@@ -825,7 +828,7 @@ void TBarWin::UserButtonDeleted(int tool) {
     if (gone.empty()) continue;
     SetMap(b, map);
     for (TToolCtrl* c : gone)
-      if (c && c->Handle()) DestroyWindow(c->Handle());
+      if (c) c->Discard();
     UpdateBandSize(b, 0);
     changed = 1;
   }

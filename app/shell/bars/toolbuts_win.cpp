@@ -64,7 +64,7 @@ HMENU TQvToolBut::BuildPopupMenu() {
 
 int TQvToolBut::Command(int id, unsigned notifyCode) {
   if (id == QV_CMD_REMOVE_TOOL) {
-    if (MessageBoxA(hWnd, "Do you want remove this button from the toolbar?", "Tellarc - Confirm Button Removal",
+    if (MessageBoxA(HostHandle(), "Do you want remove this button from the toolbar?", "Tellarc - Confirm Button Removal",
                     MB_ICONQUESTION | MB_YESNO) == IDYES) {
       TToolBar2* bar = static_cast<TToolBar2*>(pBar);
       // Removed after the menu has closed.
@@ -129,7 +129,7 @@ void TBMBut::SetPicture(HBITMAP bitmap) {
   if (mask) DeleteObject(mask);
   picture = bitmap;
   mask = MakeBlackMask(bitmap);
-  if (hWnd) Repaint();
+  Repaint();
 }
 
 int TBMBut::PaintBitmap(TDC& dc, int x, int y, int enabled) {
@@ -212,7 +212,7 @@ HMENU TUserBut::BuildPopupMenu() {
 int TUserBut::Enable(int flags) {
   int was = bEnabled;
   bEnabled = UserButtonEnabled(command, (unsigned)flags) ? 1 : 0;
-  if (hWnd) Repaint();
+  Repaint();
   return was;
 }
 

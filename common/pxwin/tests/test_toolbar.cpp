@@ -5,6 +5,7 @@
 #include "pxtest_dlg.h"
 
 #include <string>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,23 @@ public:
 };
 
 TRecMenuBut* TRecMenuBut::running = nullptr;
+
+// Clicks on the tools of the map below, by kind.
+struct ClickRow {
+  const char* what;
+  int index;
+  WPARAM keys;
+  int clicks;
+  Commands sent;
+  int checked;
+};
+const ClickRow kClicks[] = {
+    {"push", 0, 0, 1, {{IDT_OPEN, 0}}, 0},
+    {"shift-click sends the next id", 0, MK_SHIFT, 1, {{IDT_OPEN + 1, 0}}, 0},
+    {"toggle: the new state, then 0", 2, 0, 2, {{IDT_LOG, 1}, {IDT_LOG, 0}}, 0},
+    {"latch: once only", 3, 0, 2, {{IDT_HOLD, 1}}, 1},
+    {"push without picture", 5, 0, 1, {{IDT_BARE, 0}}, 0},
+};
 
 class ToolBarTest : public AppTest {
 protected:
@@ -432,22 +450,7 @@ TEST_F(ToolBarTest, ContextMenuOffersTheAdmittedSidesAndChecksTheCurrent) {
 
 TEST_F(ToolBarTest, ClicksSendCommandsByKind) {
   bar->SetTools(map, Tools);
-  struct Row {
-    const char* what;
-    int index;
-    WPARAM keys;
-    int clicks;
-    Commands sent;
-    int checked;
-  };
-  const Row rows[] = {
-      {"push", 0, 0, 1, {{IDT_OPEN, 0}}, 0},
-      {"shift-click sends the next id", 0, MK_SHIFT, 1, {{IDT_OPEN + 1, 0}}, 0},
-      {"toggle: the new state, then 0", 2, 0, 2, {{IDT_LOG, 1}, {IDT_LOG, 0}}, 0},
-      {"latch: once only", 3, 0, 2, {{IDT_HOLD, 1}}, 1},
-      {"push without picture", 5, 0, 1, {{IDT_BARE, 0}}, 0},
-  };
-  for (const Row& row : rows) {
+  for (const ClickRow& row : kClicks) {
     SCOPED_TRACE(row.what);
     frame->commands.clear();
     TToolBut* but = But(row.index);
@@ -748,6 +751,211 @@ TEST_F(ToolBarTest, ReBarWrappersAnswerZeroWhenAccepted) {
   // the one set.
   rebar->SetNotificationParent(child);
   EXPECT_EQ(child, rebar->SetNotificationParent(frame->Handle()));
+}
+
+// A button that records the commands of its context menu and its end.
+class TRecBut : public TToolBut {
+public:
+  TRecBut(TToolBar* bar, int id, int* gone) : TToolBut(bar, KindPush, id, 0, 0), pGone(gone) {}
+  ~TRecBut() override {
+    if (pGone)
+      ++*pGone;
+  }
+  int Command(int id, unsigned code) override {
+    commands.push_back({id, code});
+    return 1;
+  }
+  Commands commands;
+  int* pGone;
+};
+
+// Picks the first item of the context menu that runs, from the menu's own
+// loop.
+VOID CALLBACK PickFirstItem(HWND, UINT, UINT_PTR id, DWORD) {
+  ::KillTimer(0, id);
+  HWND menu = FindWindowA("#32768", nullptr);
+  PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+  PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+// The same tools on a bar that draws them: no windows; the bar's points
+// reach them.
+class DrawnToolBarTest : public ToolBarTest {
+protected:
+  void SetUp() override {
+    ToolBarTest::SetUp();
+    bar->DrawTools();
+    bar->SetTools(map, Tools);
+  }
+  TPoint At(int index, int dx = 5, int dy = 5) {
+    return bar->ToolOrigin(map[index].pCtrl) + TPoint(dx, dy);
+  }
+  void SendAt(UINT message, TPoint p, WPARAM keys = 0) { Send(bar, message, p.x, p.y, keys); }
+  void ClickAt(TPoint p, WPARAM keys = 0) {
+    SendAt(WM_LBUTTONDOWN, p, MK_LBUTTON | keys);
+    SendAt(WM_LBUTTONUP, p, keys);
+  }
+  // The middle of the separator between the first two buttons.
+  TPoint Gap() { return bar->ToolOrigin(map[0].pCtrl) + TPoint(kButton.x + 4, 5); }
+};
+
+TEST_F(DrawnToolBarTest, ToolsHaveNoWindowsAndTakeTheirWindowsPlaces) {
+  EXPECT_EQ(0, ChildCount(bar->Handle()));
+  EXPECT_TRUE(bar->DrawsTools());
+  TPoint first = bar->ptOffset;
+  struct Row {
+    int index;
+    TPoint origin;
+    TPoint size;
+  };
+  const Row rows[] = {
+      {0, first, kButton},
+      {2, first + TPoint(kButton.x + 8, 0), kButton},
+      {3, first + TPoint(2 * kButton.x + 8, 0), kButton},
+      {4, first + TPoint(3 * kButton.x + 8, 0), TPoint(60, kButton.y + 1)},
+      {5, first + TPoint(3 * kButton.x + 8 + 60, 0), kButton},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.index);
+    TToolCtrl* tool = map[row.index].pCtrl;
+    ASSERT_NE(nullptr, tool);
+    EXPECT_EQ(nullptr, tool->Handle());
+    EXPECT_TRUE(tool->IsDrawnByBar());
+    EXPECT_EQ(TRect(row.origin, row.origin + row.size), tool->ToolRect());
+    EXPECT_EQ(row.size, tool->ClientRect().Extent());
+    TRect screen(row.origin, row.origin + row.size);
+    bar->Client2Screen(screen);
+    EXPECT_EQ(screen, tool->WindowRect());
+    EXPECT_EQ(tool, bar->DrawnToolAt(row.origin));
+    EXPECT_EQ(tool, bar->DrawnToolAt(row.origin + row.size - TPoint(1, 1)));
+  }
+  EXPECT_EQ(nullptr, bar->DrawnToolAt(Gap())) << "a separator is no tool";
+  EXPECT_EQ(nullptr, bar->DrawnToolAt(TPoint(0, 0)));
+  EXPECT_EQ(kButton.x, map[0].cx);
+  EXPECT_EQ(60, map[4].cx);
+  EXPECT_STREQ("Open", But(0)->GetToolTip()->GetName());
+  EXPECT_EQ(nullptr, map[4].pCtrl->GetToolTip());
+
+  // On another side the tools follow.
+  bar->Orientation(TToolBar::Left);
+  EXPECT_EQ(bar->ptOffset + TPoint(0, kButton.y + 8), bar->ToolOrigin(map[2].pCtrl));
+  EXPECT_EQ(map[2].pCtrl, bar->DrawnToolAt(bar->ptOffset + TPoint(5, kButton.y + 8 + 5)));
+}
+
+TEST_F(DrawnToolBarTest, ClicksOnTheBarSendCommandsByKind) {
+  std::vector<ClickRow> rows(std::begin(kClicks), std::end(kClicks));
+  rows.push_back({"a text item", 4, 0, 1, {}, 0});
+  for (const ClickRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    frame->commands.clear();
+    for (int i = 0; i < row.clicks; ++i)
+      ClickAt(At(row.index), row.keys);
+    EXPECT_EQ(row.sent, frame->commands);
+    EXPECT_EQ(row.checked, map[row.index].pCtrl->Get());
+    EXPECT_EQ(row.checked, bar->Get(map[row.index].iID));
+    EXPECT_EQ(nullptr, GetCapture());
+  }
+  frame->commands.clear();
+  ClickAt(Gap());
+  EXPECT_TRUE(frame->commands.empty()) << "a click between the tools";
+  EXPECT_FALSE(bar->IsDragging());
+}
+
+TEST_F(DrawnToolBarTest, PressMoveOutAndReleaseSendsNothing) {
+  TToolBut* but = But(0);
+  SendAt(WM_LBUTTONDOWN, At(0), MK_LBUTTON);
+  EXPECT_EQ(TToolCtrl::HeldInside, but->GetState());
+  EXPECT_EQ(bar->Handle(), GetCapture()) << "the bar holds the mouse for its tool";
+  // Over the next tool the held one keeps the mouse.
+  SendAt(WM_MOUSEMOVE, At(2), MK_LBUTTON);
+  EXPECT_EQ(TToolCtrl::HeldOutside, but->GetState());
+  EXPECT_EQ(TToolCtrl::Idle, But(2)->GetState());
+  SendAt(WM_MOUSEMOVE, At(0), MK_LBUTTON);
+  EXPECT_EQ(TToolCtrl::HeldInside, but->GetState()) << "back inside: pressed again";
+  SendAt(WM_MOUSEMOVE, At(2), MK_LBUTTON);
+  SendAt(WM_LBUTTONUP, At(2), 0);
+  EXPECT_EQ(TToolCtrl::Idle, but->GetState());
+  EXPECT_EQ(nullptr, GetCapture());
+  EXPECT_TRUE(frame->commands.empty());
+
+  // A disabled tool ignores clicks until enabled again, found by its id.
+  EXPECT_EQ(0, bar->Enable(IDT_OPEN, 0));
+  ClickAt(At(0));
+  EXPECT_TRUE(frame->commands.empty());
+  EXPECT_EQ(1, bar->Enable(IDT_OPEN, 1));
+  ClickAt(At(0));
+  EXPECT_EQ(Commands({{IDT_OPEN, 0}}), frame->commands);
+  EXPECT_EQ(0, bar->Enable(999, 1));
+}
+
+TEST_F(DrawnToolBarTest, MovingOffAToolLeavesItAndTheBarPassesTheMouseLeftNotice) {
+  Activate();
+  SendAt(WM_MOUSEMOVE, At(0));
+  EXPECT_EQ(TToolCtrl::Over, But(0)->GetState());
+  EXPECT_STREQ("Opens the station", frame->prompt->PromptText());
+  SendAt(WM_MOUSEMOVE, At(2));
+  EXPECT_EQ(TToolCtrl::Idle, But(0)->GetState()) << "the tool the mouse left";
+  EXPECT_EQ(0, But(0)->GetToolTip()->Delay());
+  EXPECT_EQ(TToolCtrl::Over, But(2)->GetState());
+  EXPECT_STREQ("Shows the session log", frame->prompt->PromptText());
+  SendAt(WM_MOUSEMOVE, Gap());
+  EXPECT_EQ(TToolCtrl::Idle, But(2)->GetState()) << "onto a separator";
+  EXPECT_STREQ("", frame->prompt->PromptText());
+  SendAt(WM_MOUSEMOVE, At(3));
+  EXPECT_EQ(TToolCtrl::Over, But(3)->GetState());
+  EXPECT_EQ(0, SendMessageA(bar->Handle(), WM_PXMOUSELEFT, 0, 0)) << "never reported as handled";
+  EXPECT_EQ(TToolCtrl::Idle, But(3)->GetState()) << "the mouse left the bar";
+  EXPECT_STREQ("", frame->prompt->PromptText());
+}
+
+TEST_F(DrawnToolBarTest, TipShowsOverItsToolAndHidesWhenTheCursorLeavesIt) {
+  TToolBut* but = But(0);
+  TToolTip* tip = but->GetToolTip();
+  TPoint at = At(0, kButton.x / 2, kButton.y / 2);
+  bar->Client2Screen(at);
+  SetCursorPos(at.x, at.y);
+  Activate();
+  SendAt(WM_MOUSEMOVE, At(0));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(tip->Handle()) != 0; }, 20000));
+  EXPECT_EQ(tip, TToolTip::VisibleToolTip);
+  // Still on the bar's window, but off the tool.
+  TPoint gap = Gap();
+  bar->Client2Screen(gap);
+  SetCursorPos(gap.x, gap.y);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(tip->Handle()); }, 20000));
+  EXPECT_EQ(nullptr, TToolTip::VisibleToolTip);
+}
+
+TEST_F(DrawnToolBarTest, ContextMenuCommandsReachTheirToolAndToolsGoWithTheirBar) {
+  int gone = 0;
+  TRecBut* but = new TRecBut(bar, IDT_OPEN, &gone);
+  TRecBut* other = new TRecBut(bar, IDT_LOG, &gone);
+  TToolMap tools[] = {{TToolCtrl::KindCaller, IDT_OPEN, 0, 0, but},
+                      {TToolCtrl::KindCaller, IDT_LOG, 0, 0, other}};
+  bar->SetTools(tools, 2);
+  EXPECT_EQ(nullptr, but->Handle());
+  EXPECT_EQ(0, gone);
+  {
+    LoopGuard guard(60000);
+    ::SetTimer(0, 0, 10, PickFirstItem);
+    TPoint p = bar->ToolOrigin(but) + TPoint(5, 5);
+    Send(bar, WM_RBUTTONDOWN, p.x, p.y, MK_RBUTTON);
+  }
+  EXPECT_TRUE(but->commands.empty()) << "posted, as a menu's command is";
+  ASSERT_TRUE(PumpUntil([&] { return !but->commands.empty(); }, 20000));
+  EXPECT_EQ(Commands({{9, 0}}), but->commands) << "\"What's This?\"";
+  EXPECT_TRUE(other->commands.empty());
+  EXPECT_TRUE(frame->commands.empty());
+
+  // Filling the bar again deletes its drawn tools; so does the bar's end.
+  int* count = &gone;
+  TToolMap again[] = {{TToolCtrl::KindCaller, IDT_OPEN, 0, 0, new TRecBut(bar, IDT_OPEN, count)}};
+  bar->SetTools(again, 1);
+  EXPECT_EQ(2, gone);
+  EXPECT_EQ(nullptr, tools[0].pCtrl);
+  DestroyWindow(bar->Handle());
+  frame->bar = nullptr;
+  EXPECT_EQ(3, gone);
 }
 
 }  // namespace

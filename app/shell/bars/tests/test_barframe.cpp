@@ -1,4 +1,5 @@
-// The button bars in the real frame: user buttons of every kind pressed on
+// The button bars in the real frame: every shown band's tools drawn inside
+// their bar as they paint themselves, user buttons of every kind pressed on
 // the bar (an MML command reaches the exchange emulator), the command states
 // greying and checking the bar's buttons, the bar's place, the documentation
 // button, the associate button's channel menu, macro buttons renamed after
@@ -19,6 +20,7 @@
 #include "regutil.h"
 #include "roadlink.h"
 #include "toolbuts.h"
+#include "toolpicture.h"
 #include "userbut.h"
 #include "../../tests/urlhandler.h"
 
@@ -145,15 +147,57 @@ class BarFrame : public TEmulatorChannelTest {
     ASSERT_TRUE(ReadUntil([&] { return win->IsConnected() && win->Ports().LoggedIn() && win->promptState == 2; }))
         << "connected, prompt seen";
   }
-  // A left click on the control's own window.
+  // A left click on the control, where its bar draws it.
   static void Click(TToolCtrl* control) {
-    SendMessageA(control->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
-    SendMessageA(control->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    TPoint at = control->ToolRect().Org() + TPoint(4, 4);
+    SendMessageA(control->HostHandle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    SendMessageA(control->HostHandle(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
     PumpPending();
   }
   TDocLink* givenDocs = nullptr;
   TMacroRunner* givenMacros = nullptr;
 };
+
+TEST_F(BarFrame, EveryShownBandShowsEachOfItsToolsInsideItsBarOnceTheFrameIsUp) {
+  SetWindowPos(frame->Handle(), HWND_TOP, 10, 10, 1000, 320, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  // Only what is due is painted: a tool its bar was not told to paint
+  // again after the layout stays blank.
+  RedrawWindow(frame->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  int bands = 0;
+  for (int b = 0; b < ButtonBars->BandCount(); ++b) {
+    TBandEntry* e = ButtonBars->Band(b);
+    if (!e->shown) continue;
+    ++bands;
+    SCOPED_TRACE("band " + std::to_string(b));
+    ASSERT_TRUE(e->bar);
+    HWND bar = e->bar->Handle();
+    ASSERT_TRUE(IsWindowVisible(bar));
+    RECT client;
+    GetClientRect(bar, &client);
+    HDC shown = GetDC(bar);
+    int tools = 0;
+    for (const TToolMap& m : e->map) {
+      TToolBut* tool = dynamic_cast<TToolBut*>(m.pCtrl);
+      if (!tool) continue;
+      ++tools;
+      SCOPED_TRACE("tool " + std::to_string(m.iID));
+      TRect place = tool->ToolRect();
+      // The band is as high as a button, below the first tool's offset:
+      // a tool's lowest rows fall outside it, as they always did.
+      RECT inside;
+      ASSERT_TRUE(IntersectRect(&inside, &place, &client))
+          << place.left << "," << place.top << " outside " << client.right << "x" << client.bottom;
+      EXPECT_TRUE(inside.left == place.left && inside.right == place.right && inside.top == place.top)
+          << "inside its bar: " << place.left << "," << place.top << "-" << place.right << " in " << client.right;
+      TToolLikeness seen = CompareTool(shown, POINT{0, 0}, tool, inside);
+      EXPECT_GT(seen.painted, 20) << "the tool has a face";
+      EXPECT_EQ(0, seen.differing) << "the bar shows the tool as it paints itself";
+    }
+    ReleaseDC(bar, shown);
+    EXPECT_GT(tools, 0);
+  }
+  EXPECT_GE(bands, 2) << "the default bands";
+}
 
 TEST_F(BarFrame, AnMmlUserButtonSendsItsCommandToTheActiveChannel) {
   ConnectPort();

@@ -25,6 +25,7 @@
 #include "quiskwin.h"
 #include "shotsave.h"
 #include "toolbuts.h"
+#include "toolpicture.h"
 #include "userbut.h"
 
 // The start routine's (startup.h clashes with the test application's
@@ -803,6 +804,7 @@ TEST_F(BarWindows, RemoveMessageTakesTheButtonOutAndTidiesSeparators) {
   EXPECT_EQ((std::vector<int>{256, -1, 260}), bar->BandTools(0));
   EXPECT_EQ((std::vector<int>{256, -1, 260}), StoredBandOf(0).ids);
   EXPECT_EQ(nullptr, GetDlgItem(barHandle, 258));
+  EXPECT_EQ(0, bar->Band(0)->bar->Enable(258, 1)) << "the bar finds no button 258";
   SendMessageA(bar->Handle(), QV_WM_REMOVE_TOOL, 270, (LPARAM)bar->Band(1)->bar);
   EXPECT_EQ(std::vector<int>{272}, bar->BandTools(1));
   EXPECT_EQ(std::vector<int>{272}, StoredBandOf(1).ids);
@@ -828,7 +830,11 @@ TEST_F(BarWindows, DeletingAUserButtonRenumbersTheButtonsOnEveryBar) {
       for (const TToolMap& m : bar->Band(b)->map) {
         ASSERT_TRUE(m.pCtrl) << b;
         EXPECT_EQ(m.iID, m.pCtrl->GetID()) << b;
-        EXPECT_EQ(m.iID, GetDlgCtrlID(m.pCtrl->Handle())) << b;
+        // The bar finds the button by its new number.
+        TToolBar2* band = bar->Band(b)->bar;
+        band->Set(m.iID, 1);
+        EXPECT_EQ(1, m.pCtrl->Get()) << b;
+        band->Set(m.iID, 0);
       }
   }
 }
@@ -1387,8 +1393,9 @@ TEST_F(BarWindows, AButtonDrawsItsFaceInColourAndEmbossedWhenGreyed) {
   ASSERT_TRUE(docs);
   docs->Enable(1);
   frame->commands.clear();
-  SendMessageA(docs->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
-  SendMessageA(docs->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+  TPoint at = docs->ToolRect().Org() + TPoint(4, 4);
+  SendMessageA(docs->HostHandle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  SendMessageA(docs->HostHandle(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
   DrainMessages();
   EXPECT_EQ(std::vector<int>{380}, frame->commands);
 }
@@ -1487,6 +1494,39 @@ BOOL CALLBACK FindListView(HWND wnd, LPARAM out) {
   return FALSE;
 }
 
+// The picture of the frame shows every tool of every shown band as the
+// tool paints itself.
+void ExpectToolsInPicture(HWND frame, const std::string& path) {
+  HBITMAP picture = (HBITMAP)LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+  ASSERT_TRUE(picture) << path;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, picture);
+  RECT box;
+  GetWindowRect(frame, &box);
+  for (int b = 0; ButtonBars && b < ButtonBars->BandCount(); ++b) {
+    TBandEntry* e = ButtonBars->Band(b);
+    if (!e->shown || !e->bar) continue;
+    RECT client;
+    GetClientRect(e->bar->Handle(), &client);
+    POINT origin = {0, 0};
+    ClientToScreen(e->bar->Handle(), &origin);
+    origin.x -= box.left;
+    origin.y -= box.top;
+    for (const TToolMap& m : e->map) {
+      TToolBut* tool = dynamic_cast<TToolBut*>(m.pCtrl);
+      if (!tool) continue;
+      TRect place = tool->ToolRect();
+      RECT part;
+      if (!IntersectRect(&part, &place, &client)) continue;
+      TToolLikeness seen = CompareTool(dc, origin, tool, part);
+      EXPECT_EQ(0, seen.differing) << "band " << b << ", tool " << m.iID << " in the picture";
+    }
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(picture);
+}
+
 // Not a test: the pictures that scripts/bar-shots.sh takes under Xvfb, as
 // QV_SHOT_FOLDER\bars-*.bmp: the frame's bars, the preferences sheet on its
 // "Buttons" page, the user button dialog and the picture picker over a
@@ -1521,6 +1561,7 @@ TEST_F(BarPictures, DISABLED_Pictures) {
     SetWindowPos(frame, HWND_TOP, 10, 10, 1000, 320, SWP_SHOWWINDOW);
     PumpPending();
     Save(frame, base + "\\bars-frame.bmp");
+    ExpectToolsInPicture(frame, base + "\\bars-frame.bmp");
     // The picker's folder holds a picture of the bars to cut from.
     std::string pictures = work + "\\pictures";
     CreateDirectoryA(pictures.c_str(), nullptr);
