@@ -5,9 +5,10 @@
 // long after its prompt left the emulator a printout's end reaches the
 // client. The answer comes from the emulator in this process. Each path runs
 // `--runs` times in turn; the ratios are the medians of the runs'.
-//   bench_mmlprintout [--bytes N[K|M]] [--small N] [--runs N] [--paths ca255,ca,cmdcore]
+//   bench_mmlprintout [--bytes N[K|M]] [--small N] [--runs N] [--paths ca255,ca,cmdcore,raw16,rawasync]
 // --paths leaves out the paths not named (the raw read always runs), as
-// when one path is profiled.
+// when one path is profiled; raw16 and rawasync (not run unless named) are
+// the raw read in 16 KB reads and in the telnet driver's socket mode.
 // Run on demand; it is not a test and asserts nothing.
 #include "mmlemu.h"
 
@@ -65,11 +66,41 @@ struct TResult {
   double waitSeconds = 0;
 };
 
+// The messages that wait; how many there were.
+unsigned PumpMessages() {
+  MSG message;
+  unsigned n = 0;
+  while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) DispatchMessageA(&message), ++n;
+  return n;
+}
+
+// After a read that found nothing: the messages that wait (the socket
+// notification among them announces data, and the next read comes at
+// once), and only when there were none a wait for new input, counted.
+void AfterEmptyRead(TResult& result) {
+  ++result.emptyReads;
+  if (PumpMessages()) {
+    ++result.pumped;
+    return;
+  }
+  ++result.waits;
+  double before = Now();
+  if (MsgWaitForMultipleObjects(0, 0, FALSE, 1, QS_ALLINPUT) == WAIT_TIMEOUT) ++result.timedOut;
+  result.waitSeconds += Now() - before;
+}
+
 std::string Command(unsigned long long bytes) { return "BULKP:BYTES=" + std::to_string(bytes) + ";"; }
 
-// The answer read from a socket: everything after the command's echo up to
-// the prompt that ends it.
-TResult RawRead(int port, unsigned long long bytes, const std::string& prompt) {
+// How the raw read asks the socket: blocking, or as the telnet driver does
+// (non-blocking, told of data by WSAAsyncSelect, the messages dispatched
+// when a receive finds nothing), which parts the driver's own work from the
+// socket mode's.
+enum class TSocketMode { blocking, asyncSelect };
+
+// The answer read from a socket in reads of unit bytes: everything after the
+// command's echo up to the prompt that ends it.
+TResult RawRead(int port, unsigned long long bytes, const std::string& prompt, int unit = 65536,
+                TSocketMode mode = TSocketMode::blocking) {
   TResult result;
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in address = {};
@@ -83,7 +114,7 @@ TResult RawRead(int port, unsigned long long bytes, const std::string& prompt) {
   }
   DWORD timeout = kQuietLimitMs;
   setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char*)&timeout, sizeof timeout);
-  std::vector<char> buffer(65536);
+  std::vector<char> buffer((size_t)unit);
   std::string seen;
   // The first prompt.
   while (seen.size() < prompt.size() || seen.compare(seen.size() - prompt.size(), prompt.size(), prompt) != 0) {
@@ -95,13 +126,31 @@ TResult RawRead(int port, unsigned long long bytes, const std::string& prompt) {
     }
     seen.append(&buffer[0], (size_t)got);
   }
+  const UINT kSocketMessage = WM_USER + 1;
+  HWND window = 0;
+  if (mode == TSocketMode::asyncSelect) {
+    window = CreateWindowA("STATIC", "bench", WS_POPUP, 0, 0, 0, 0, 0, 0, GetModuleHandleA(0), 0);
+    if (!window || WSAAsyncSelect(s, window, kSocketMessage, FD_READ | FD_CLOSE) != 0) {
+      result.note = "no async select";
+      if (window) DestroyWindow(window);
+      closesocket(s);
+      return result;
+    }
+  }
   std::string command = Command(bytes) + "\r";
-  PhaseBegin("raw-recv");
+  std::string phase = mode == TSocketMode::asyncSelect ? "raw-async-" + std::to_string(unit)
+                      : unit == 65536                   ? std::string("raw-recv")
+                                                        : "raw-recv-" + std::to_string(unit);
+  PhaseBegin(phase.c_str());
   double start = Now();
   send(s, command.data(), (int)command.size(), 0);
   std::string tail;
   while (result.bytes < bytes) {
     int got = recv(s, &buffer[0], (int)buffer.size(), 0);
+    if (got == SOCKET_ERROR && mode == TSocketMode::asyncSelect && WSAGetLastError() == WSAEWOULDBLOCK) {
+      AfterEmptyRead(result);
+      continue;
+    }
     if (got <= 0) {
       result.note = "closed early";
       break;
@@ -109,9 +158,10 @@ TResult RawRead(int port, unsigned long long bytes, const std::string& prompt) {
     result.bytes += (unsigned)got;
   }
   result.seconds = Now() - start;
-  PhaseEnd("raw-recv", result.bytes / 1048576.0, "MB");
+  PhaseEnd(phase.c_str(), result.bytes / 1048576.0, "MB");
   result.ok = result.bytes == bytes;
   closesocket(s);
+  if (window) DestroyWindow(window);
   return result;
 }
 
@@ -293,21 +343,11 @@ TResult CaRead(int port, unsigned long long bytes, const std::string& prompt, in
     std::vector<char> buffer((size_t)unit + 1);
     std::string seen;
     DWORD start = GetTickCount();
-    // A read that finds nothing is followed by the messages that wait: the
-    // driver's socket notification among them announces data, and the next
-    // read comes at once. Only an empty queue waits for new input, which
-    // that notification, once dispatched, no longer is.
-    auto pump = [] {
-      MSG message;
-      unsigned n = 0;
-      while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) DispatchMessageA(&message), ++n;
-      return n;
-    };
     while (GetTickCount() - start < kQuietLimitMs &&
            (seen.size() < prompt.size() || seen.compare(seen.size() - prompt.size(), prompt.size(), prompt) != 0)) {
       int got = CARead(channel, &buffer[0], unit);
       if (got > 0) seen.append(&buffer[0], (size_t)got);
-      else if (!pump()) MsgWaitForMultipleObjects(0, 0, FALSE, 1, QS_ALLINPUT);
+      else if (!PumpMessages()) MsgWaitForMultipleObjects(0, 0, FALSE, 1, QS_ALLINPUT);
     }
     std::string command = Command(bytes) + "\r";
     std::string phase = "caread-" + std::to_string(unit);
@@ -322,15 +362,7 @@ TResult CaRead(int port, unsigned long long bytes, const std::string& prompt, in
         last = GetTickCount();
         continue;
       }
-      ++result.emptyReads;
-      if (pump()) {
-        ++result.pumped;
-        continue;
-      }
-      ++result.waits;
-      double before = Now();
-      if (MsgWaitForMultipleObjects(0, 0, FALSE, 1, QS_ALLINPUT) == WAIT_TIMEOUT) ++result.timedOut;
-      result.waitSeconds += Now() - before;
+      AfterEmptyRead(result);
     }
     result.seconds = Now() - begin;
     PhaseEnd(phase.c_str(), result.bytes / 1048576.0, "MB");
@@ -411,7 +443,7 @@ int main(int argc, char** argv) {
     } else if (strcmp(argv[i], "--paths") == 0 && i + 1 < argc) {
       paths = argv[++i];
     } else {
-      printf("usage: bench_mmlprintout [--bytes N[K|M]] [--small N] [--runs N] [--paths ca255,ca,cmdcore]\n");
+      printf("usage: bench_mmlprintout [--bytes N[K|M]] [--small N] [--runs N] [--paths ca255,ca,cmdcore,raw16,rawasync]\n");
       return strcmp(argv[i], "--help") == 0 ? 0 : 2;
     }
   }
@@ -443,6 +475,11 @@ int main(int argc, char** argv) {
     Print("raw recv (64 KB)", raw);
     fflush(stdout);
     TResult ca255, ca, mml;
+    // Informative only, named in --paths: the raw read in the module's unit,
+    // and in the driver's socket mode.
+    if (named("raw16")) Print("raw recv (16 KB)", RawRead(port, bytes, options.prompt, kModuleReadUnit));
+    if (named("rawasync"))
+      Print("raw recv (64 KB, async select)", RawRead(port, bytes, options.prompt, 65536, TSocketMode::asyncSelect));
     if (named("ca255")) {
       ca255 = CaRead(port, bytes, options.prompt, 255);
       Print("CARead 255 (gatekeep, linkhub, telnet)", ca255);
