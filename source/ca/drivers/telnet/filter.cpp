@@ -53,8 +53,10 @@ int PlainWordsEnd(const BYTE* in, int end, int length) {
 }
 
 // The same sixteen bytes a step, to the stopping byte itself; the last
-// bytes short of a step go by words.
-template <bool withCaret>
+// bytes short of a step go by words. With lineEnds a CR LF pair within a
+// step is passed over: a printout's lines then go by in one scan, not one
+// call and its return a line.
+template <bool withCaret, bool lineEnds>
 __attribute__((target("sse2"))) int PlainBlocksEnd(const BYTE* in, int end, int length) {
   const __m128i lastControl = _mm_set1_epi8(31), iac = _mm_set1_epi8((char)TN_IAC), caret = _mm_set1_epi8(CARET);
   for (; end + 16 <= length; end += 16) {
@@ -63,6 +65,12 @@ __attribute__((target("sse2"))) int PlainBlocksEnd(const BYTE* in, int end, int 
     __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block), _mm_cmpeq_epi8(block, iac));
     if (withCaret) stops = _mm_or_si128(stops, _mm_cmpeq_epi8(block, caret));
     int mask = _mm_movemask_epi8(stops);
+    if (lineEnds && mask) {
+      int crs = _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(CR)));
+      int lfs = _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(LF)));
+      int pairs = crs & (lfs >> 1);
+      mask &= ~(pairs | (pairs << 1));
+    }
     if (mask) return end + __builtin_ctz((unsigned)mask);
   }
   return PlainWordsEnd<withCaret>(in, end, length);
@@ -70,8 +78,10 @@ __attribute__((target("sse2"))) int PlainBlocksEnd(const BYTE* in, int end, int 
 
 }  // namespace
 
-int PlainDataEnd(const BYTE* in, int end, int length, bool caret, bool sse2) {
-  if (sse2) return caret ? PlainBlocksEnd<true>(in, end, length) : PlainBlocksEnd<false>(in, end, length);
+int PlainDataEnd(const BYTE* in, int end, int length, bool caret, bool lineEnds, bool sse2) {
+  if (sse2 && lineEnds)
+    return caret ? PlainBlocksEnd<true, true>(in, end, length) : PlainBlocksEnd<false, true>(in, end, length);
+  if (sse2) return caret ? PlainBlocksEnd<true, false>(in, end, length) : PlainBlocksEnd<false, false>(in, end, length);
   return caret ? PlainWordsEnd<true>(in, end, length) : PlainWordsEnd<false>(in, end, length);
 }
 
@@ -108,7 +118,7 @@ int RunReceiveMachine(TMSP_Protocol_Base& layer, const TReceiveOptions& options,
         (options.binary || layer.previousByte != CR)) {
       int end = i + 1;
       for (;;) {
-        end = PlainDataEnd(in, end, length, caret, blocks);
+        end = PlainDataEnd(in, end, length, caret, !options.binary, blocks);
         while (end < length && !special[in[end]]) ++end;
         // A line end behind data is data as it stands, whatever the CR
         // rule: the run goes on past it.

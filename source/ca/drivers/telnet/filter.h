@@ -32,8 +32,10 @@ int RunReceiveMachine(TMSP_Protocol_Base& layer, const TReceiveOptions& options,
 // Where the plain data from end on stops: before the first byte below 32,
 // IAC or (caret) the caret, and at most three bytes short of it, or of
 // length. sse2: sixteen bytes a step (ProcessorHasSse2 says whether they
-// may be), to the stopping byte itself but for the last bytes.
-int PlainDataEnd(const BYTE* in, int end, int length, bool caret, bool sse2);
+// may be), to the stopping byte itself but for the last bytes. lineEnds:
+// the sixteen-byte scan may also pass over a CR LF pair that lies within
+// one of its steps (the word scan stops at it).
+int PlainDataEnd(const BYTE* in, int end, int length, bool caret, bool lineEnds, bool sse2);
 
 // The number of CRs that are last or not followed by LF.
 int CountMissingLineFeeds(const BYTE* data, int length);

@@ -162,21 +162,28 @@ TEST(ReceiveMachine, SpecialBytesAnywhereInALongRun) {
       {"binary IAC IAC", kBinary, B({255, 255}), B({255})},
       {"binary CR", kBinary, "\r", "\r"},
   };
-  const std::string run = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
-  for (const auto& row : rows) {
-    for (size_t at = 0; at < run.size(); ++at) {
-      TRecordingLayer layer;
-      layer.Reset();
-      TReceiveOptions options = OptionsOf(row.options);
-      std::string input = run.substr(0, at) + row.special + run.substr(at);
-      EXPECT_EQ(run.substr(0, at) + row.becomes + run.substr(at), Receive(layer, options, {input}))
-          << row.name << " at " << at;
-      TRecordingLayer inPlace;
-      inPlace.Reset();
-      EXPECT_EQ(run.substr(0, at) + row.becomes + run.substr(at), ReceiveInPlace(inPlace, options, {input}))
-          << row.name << " at " << at << ", in place";
+  // Letters alone, and lines whose ends fall at every place of a sixteen-
+  // byte step (the scan passes over a CR LF within one), one across two.
+  std::string lines;
+  for (int line = 0; line < 17; ++line) lines += std::string("abcdefghijklmnopq").substr(0, line) + "\r\n";
+  for (const std::string& run : {std::string("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN"), lines})
+    for (const auto& row : rows) {
+      for (size_t at = 0; at < run.size(); ++at) {
+        // Between CR and LF the byte takes part in the CR rule: that is the
+        // table's.
+        if (at > 0 && run[at - 1] == '\r') continue;
+        TRecordingLayer layer;
+        layer.Reset();
+        TReceiveOptions options = OptionsOf(row.options);
+        std::string input = run.substr(0, at) + row.special + run.substr(at);
+        EXPECT_EQ(run.substr(0, at) + row.becomes + run.substr(at), Receive(layer, options, {input}))
+            << row.name << " at " << at;
+        TRecordingLayer inPlace;
+        inPlace.Reset();
+        EXPECT_EQ(run.substr(0, at) + row.becomes + run.substr(at), ReceiveInPlace(inPlace, options, {input}))
+            << row.name << " at " << at << ", in place";
+      }
     }
-  }
 }
 
 // Both scans of plain data, the sixteen-byte one and the word one, for a
@@ -197,15 +204,51 @@ TEST(ReceiveMachine, PlainDataScansStopAtTheSameBytes) {
             if (b >= 0) buffer[offset + at] = (BYTE)b;
             bool stops = b >= 0 && (b < 32 || b == 255 || (caret && b == '^'));
             int firstStop = stops ? at : length;
-            for (int sse2 = 0; sse2 < 2; ++sse2) {
-              int end = PlainDataEnd(buffer + offset, 0, length, caret != 0, sse2 != 0);
+            // The word scan, the sixteen-byte one, and that with line ends
+            // (no pair here: it stops where the other does).
+            for (int scan = 0; scan < 3; ++scan) {
+              bool sse2 = scan > 0, lineEnds = scan == 2;
+              int end = PlainDataEnd(buffer + offset, 0, length, caret != 0, lineEnds, sse2);
               bool ok = end <= firstStop && firstStop - end < 4;
               if (sse2 && firstStop + 16 <= length) ok = ok && end == firstStop;
               ASSERT_TRUE(ok) << "byte " << b << " at " << at << " of " << length << ", offset " << offset
-                              << (caret ? ", caret" : "") << (sse2 ? ", sixteen a step" : ", words") << ": stopped at "
-                              << end;
+                              << (caret ? ", caret" : "") << (lineEnds ? ", line ends" : "")
+                              << (sse2 ? ", sixteen a step" : ", words") << ": stopped at " << end;
             }
           }
+}
+
+// With line ends the sixteen-byte scan passes over a CR LF pair within a
+// step and stops at the first stop outside the pairs: a CR without its LF,
+// an LF without its CR (CR CR LF, LF LF, CR at a step's last byte) and any
+// other stop, placed at every place around pairs at every place.
+TEST(ReceiveMachine, PlainDataScanPassesOverLineEnds) {
+  const BYTE others[] = {13, 10, 0, 27, 255, '^'};
+  BYTE buffer[48];
+  for (int length = 2; length <= 40; ++length)
+    for (int pair = 0; pair + 1 < length; ++pair)
+      for (int other = -1; other < (int)sizeof others; ++other)
+        for (int at = 0; at < (other < 0 ? 1 : length); ++at) {
+          if (other >= 0 && (at == pair || at == pair + 1)) continue;
+          for (int i = 0; i < length; ++i) buffer[i] = (BYTE)('A' + i % 26);
+          buffer[pair] = 13;
+          buffer[pair + 1] = 10;
+          if (other >= 0) buffer[at] = others[other];
+          // The first stop that is not a CR LF pair inside one step.
+          int firstStop = length;
+          for (int i = 0; i < length && firstStop == length; ++i) {
+            BYTE b = buffer[i];
+            if (!(b < 32 || b == 255 || b == '^')) continue;
+            bool crOfPair = b == 13 && i + 1 < length && buffer[i + 1] == 10 && i % 16 != 15;
+            bool lfOfPair = b == 10 && i > 0 && buffer[i - 1] == 13 && i % 16 != 0;
+            if (!crOfPair && !lfOfPair) firstStop = i;
+          }
+          int end = PlainDataEnd(buffer, 0, length, true, true, true);
+          bool ok = end <= firstStop && firstStop - end < 16;
+          if (firstStop + 16 <= length) ok = ok && end == firstStop;
+          ASSERT_TRUE(ok) << "pair at " << pair << ", byte " << (other < 0 ? -1 : others[other]) << " at " << at
+                          << " of " << length << ": stopped at " << end << ", first stop " << firstStop;
+        }
 }
 
 TEST(ReceiveMachine, LongSubNegotiationIsCutAt4000Bytes) {
