@@ -5,10 +5,13 @@
 // long after its prompt left the emulator a printout's end reaches the
 // client. The answer comes from the emulator in this process. Each path runs
 // `--runs` times in turn; the ratios are the medians of the runs'.
-//   bench_mmlprintout [--bytes N[K|M]] [--small N] [--runs N] [--paths ca255,ca,cmdcore,raw16,rawasync]
+//   bench_mmlprintout [--bytes N[K|M]] [--small N] [--runs N] [--rcvbuf N[K|M]]
+//                     [--paths ca255,ca,cmdcore,raw16,raw256,rawasync,rawasync256,rawheld,rawheld256]
 // --paths leaves out the paths not named (the raw read always runs), as
-// when one path is profiled; raw16 and rawasync (not run unless named) are
-// the raw read in 16 KB reads and in the telnet driver's socket mode.
+// when one path is profiled. The raw paths named there (not run unless
+// named) read in other units (16 and 256 KB), in the telnet driver's socket
+// mode (async select) and in that mode with the read notice held while a
+// burst is drained; --rcvbuf sets their sockets' SO_RCVBUF.
 // Run on demand; it is not a test and asserts nothing.
 #include "mmlemu.h"
 
@@ -91,22 +94,48 @@ void AfterEmptyRead(TResult& result) {
 
 std::string Command(unsigned long long bytes) { return "BULKP:BYTES=" + std::to_string(bytes) + ";"; }
 
-// How the raw read asks the socket: blocking, or as the telnet driver does
+// How the raw read asks the socket: blocking; as the telnet driver does
 // (non-blocking, told of data by WSAAsyncSelect, the messages dispatched
-// when a receive finds nothing), which parts the driver's own work from the
-// socket mode's.
-enum class TSocketMode { blocking, asyncSelect };
+// when a receive finds nothing); or so with the read notice held while a
+// burst is drained (asked for again once a receive finds nothing, when
+// Winsock posts it at once if data waits). It parts the driver's own work
+// from the socket mode's.
+enum class TSocketMode { blocking, asyncSelect, asyncHeld };
 
-// The answer read from a socket in reads of unit bytes: everything after the
-// command's echo up to the prompt that ends it.
-TResult RawRead(int port, unsigned long long bytes, const std::string& prompt, int unit = 65536,
-                TSocketMode mode = TSocketMode::blocking) {
+struct TRawWay {
+  int unit = 65536;
+  TSocketMode mode = TSocketMode::blocking;
+  int receiveBuffer = 0;  // SO_RCVBUF; 0 leaves the system's own
+};
+
+std::string RawLabel(const TRawWay& way) {
+  std::string label = "raw recv (" + std::to_string(way.unit / 1024) + " KB";
+  if (way.mode == TSocketMode::asyncSelect) label += ", async select";
+  if (way.mode == TSocketMode::asyncHeld) label += ", async, notice held";
+  if (way.receiveBuffer) label += ", rcvbuf " + std::to_string(way.receiveBuffer / 1024) + " KB";
+  return label + ")";
+}
+
+std::string RawPhase(const TRawWay& way) {
+  std::string phase = way.mode == TSocketMode::asyncSelect ? "raw-async"
+                      : way.mode == TSocketMode::asyncHeld ? "raw-held"
+                                                           : "raw-recv";
+  if (way.unit != 65536 || way.mode != TSocketMode::blocking) phase += "-" + std::to_string(way.unit);
+  if (way.receiveBuffer) phase += "-rcvbuf" + std::to_string(way.receiveBuffer);
+  return phase;
+}
+
+// The answer read from a socket in reads of way.unit bytes: everything
+// after the command's echo up to the prompt that ends it.
+TResult RawRead(int port, unsigned long long bytes, const std::string& prompt, const TRawWay& way = TRawWay()) {
   TResult result;
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in address = {};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons((u_short)port);
+  if (way.receiveBuffer && s != INVALID_SOCKET)
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, (const char*)&way.receiveBuffer, sizeof way.receiveBuffer);
   if (s == INVALID_SOCKET || connect(s, (sockaddr*)&address, sizeof address) != 0) {
     result.note = "cannot connect";
     if (s != INVALID_SOCKET) closesocket(s);
@@ -114,7 +143,7 @@ TResult RawRead(int port, unsigned long long bytes, const std::string& prompt, i
   }
   DWORD timeout = kQuietLimitMs;
   setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char*)&timeout, sizeof timeout);
-  std::vector<char> buffer((size_t)unit);
+  std::vector<char> buffer((size_t)way.unit);
   std::string seen;
   // The first prompt.
   while (seen.size() < prompt.size() || seen.compare(seen.size() - prompt.size(), prompt.size(), prompt) != 0) {
@@ -127,10 +156,13 @@ TResult RawRead(int port, unsigned long long bytes, const std::string& prompt, i
     seen.append(&buffer[0], (size_t)got);
   }
   const UINT kSocketMessage = WM_USER + 1;
+  const long kEvents = FD_READ | FD_CLOSE;
+  bool async = way.mode != TSocketMode::blocking;
+  bool held = way.mode == TSocketMode::asyncHeld;
   HWND window = 0;
-  if (mode == TSocketMode::asyncSelect) {
+  if (async) {
     window = CreateWindowA("STATIC", "bench", WS_POPUP, 0, 0, 0, 0, 0, 0, GetModuleHandleA(0), 0);
-    if (!window || WSAAsyncSelect(s, window, kSocketMessage, FD_READ | FD_CLOSE) != 0) {
+    if (!window || WSAAsyncSelect(s, window, kSocketMessage, held ? kEvents & ~FD_READ : kEvents) != 0) {
       result.note = "no async select";
       if (window) DestroyWindow(window);
       closesocket(s);
@@ -138,22 +170,28 @@ TResult RawRead(int port, unsigned long long bytes, const std::string& prompt, i
     }
   }
   std::string command = Command(bytes) + "\r";
-  std::string phase = mode == TSocketMode::asyncSelect ? "raw-async-" + std::to_string(unit)
-                      : unit == 65536                   ? std::string("raw-recv")
-                                                        : "raw-recv-" + std::to_string(unit);
+  std::string phase = RawPhase(way);
   PhaseBegin(phase.c_str());
   double start = Now();
   send(s, command.data(), (int)command.size(), 0);
-  std::string tail;
+  bool armed = !held;
   while (result.bytes < bytes) {
     int got = recv(s, &buffer[0], (int)buffer.size(), 0);
-    if (got == SOCKET_ERROR && mode == TSocketMode::asyncSelect && WSAGetLastError() == WSAEWOULDBLOCK) {
+    if (got == SOCKET_ERROR && async && WSAGetLastError() == WSAEWOULDBLOCK) {
+      if (!armed) {
+        WSAAsyncSelect(s, window, kSocketMessage, kEvents);
+        armed = true;
+      }
       AfterEmptyRead(result);
       continue;
     }
     if (got <= 0) {
       result.note = "closed early";
       break;
+    }
+    if (held && armed) {
+      WSAAsyncSelect(s, window, kSocketMessage, kEvents & ~FD_READ);
+      armed = false;
     }
     result.bytes += (unsigned)got;
   }
@@ -164,6 +202,19 @@ TResult RawRead(int port, unsigned long long bytes, const std::string& prompt, i
   if (window) DestroyWindow(window);
   return result;
 }
+
+// The raw reads named in --paths, informative only: the read unit and the
+// socket mode apart from the driver's own work.
+struct TNamedWay {
+  const char* name;
+  TRawWay way;
+};
+const TNamedWay kRawWays[] = {
+    {"raw16", {16384, TSocketMode::blocking}},      {"raw256", {262144, TSocketMode::blocking}},
+    {"rawasync", {65536, TSocketMode::asyncSelect}}, {"rawasync256", {262144, TSocketMode::asyncSelect}},
+    {"rawheld", {65536, TSocketMode::asyncHeld}},     {"rawheld256", {262144, TSocketMode::asyncHeld}},
+};
+const size_t kRawWayCount = sizeof kRawWays / sizeof kRawWays[0];
 
 struct TCounter {
   volatile LONG printouts = 0;
@@ -433,6 +484,7 @@ int main(int argc, char** argv) {
   int smallCount = 21;
   int runs = 3;
   std::string paths = "ca255,ca,cmdcore";
+  int receiveBuffer = 0;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--bytes") == 0 && i + 1 < argc) {
       bytes = ParseSize(argv[++i]);
@@ -440,10 +492,13 @@ int main(int argc, char** argv) {
       smallCount = atoi(argv[++i]);
     } else if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, atoi(argv[++i]));
+    } else if (strcmp(argv[i], "--rcvbuf") == 0 && i + 1 < argc) {
+      receiveBuffer = (int)ParseSize(argv[++i]);
     } else if (strcmp(argv[i], "--paths") == 0 && i + 1 < argc) {
       paths = argv[++i];
     } else {
-      printf("usage: bench_mmlprintout [--bytes N[K|M]] [--small N] [--runs N] [--paths ca255,ca,cmdcore,raw16,rawasync]\n");
+      printf("usage: bench_mmlprintout [--bytes N[K|M]] [--small N] [--runs N] [--rcvbuf N[K|M]] [--paths ca255,ca,"
+             "cmdcore,raw16,raw256,rawasync,rawasync256,rawheld,rawheld256]\n");
       return strcmp(argv[i], "--help") == 0 ? 0 : 2;
     }
   }
@@ -466,6 +521,13 @@ int main(int argc, char** argv) {
   printf("%-40s %12s %9s %10s\n", "path", "bytes", "seconds", "MB/s");
   fflush(stdout);
   std::vector<double> caRatios, ca255Ratios, mmlRatios, endLatencies, smallLatencies;
+  // CARead against each raw read named, as against another unit or mode.
+  std::vector<std::vector<double>> caAgainstWays(kRawWayCount);
+  auto WayOf = [receiveBuffer](size_t i) {
+    TRawWay way = kRawWays[i].way;
+    way.receiveBuffer = receiveBuffer;
+    return way;
+  };
   bool allOk = true;
   auto named = [&paths](const char* name) {
     return ("," + paths + ",").find("," + std::string(name) + ",") != std::string::npos;
@@ -475,11 +537,13 @@ int main(int argc, char** argv) {
     Print("raw recv (64 KB)", raw);
     fflush(stdout);
     TResult ca255, ca, mml;
-    // Informative only, named in --paths: the raw read in the module's unit,
-    // and in the driver's socket mode.
-    if (named("raw16")) Print("raw recv (16 KB)", RawRead(port, bytes, options.prompt, kModuleReadUnit));
-    if (named("rawasync"))
-      Print("raw recv (64 KB, async select)", RawRead(port, bytes, options.prompt, 65536, TSocketMode::asyncSelect));
+    std::vector<TResult> rawWays(kRawWayCount);
+    for (size_t i = 0; i < kRawWayCount; ++i) {
+      if (!named(kRawWays[i].name)) continue;
+      rawWays[i] = RawRead(port, bytes, options.prompt, WayOf(i));
+      Print(RawLabel(WayOf(i)).c_str(), rawWays[i]);
+      fflush(stdout);
+    }
     if (named("ca255")) {
       ca255 = CaRead(port, bytes, options.prompt, 255);
       Print("CARead 255 (gatekeep, linkhub, telnet)", ca255);
@@ -498,6 +562,8 @@ int main(int argc, char** argv) {
     }
     allOk = allOk && raw.ok;
     caRatios.push_back(Ratio(ca, raw));
+    for (size_t i = 0; i < kRawWayCount; ++i)
+      if (named(kRawWays[i].name)) caAgainstWays[i].push_back(Ratio(ca, rawWays[i]));
     ca255Ratios.push_back(Ratio(ca255, raw));
     mmlRatios.push_back(Ratio(mml, raw));
     endLatencies.push_back(mml.endLatency);
@@ -506,6 +572,10 @@ int main(int argc, char** argv) {
   if (Median(caRatios) >= 0)
     printf("ratio CARead / raw recv: %.3f (reads of %d; goal 0.8; runs %s)\n", Median(caRatios), kModuleReadUnit,
            Figures(caRatios, "%.3f").c_str());
+  for (size_t i = 0; i < kRawWayCount; ++i)
+    if (Median(caAgainstWays[i]) >= 0)
+      printf("ratio CARead / %s: %.3f (runs %s)\n", RawLabel(WayOf(i)).c_str(), Median(caAgainstWays[i]),
+             Figures(caAgainstWays[i], "%.3f").c_str());
   if (Median(ca255Ratios) >= 0)
     printf("ratio CARead 255 / raw recv: %.3f (runs %s)\n", Median(ca255Ratios), Figures(ca255Ratios, "%.3f").c_str());
   if (Median(mmlRatios) >= 0)
