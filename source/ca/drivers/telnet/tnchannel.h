@@ -24,9 +24,11 @@ enum { WM_TELNET_SOCKET = WM_USER + 256 };
 
 enum {
   // One receive takes what the socket has up to a block: a call into the
-  // socket costs tens of microseconds under Wine, whatever its size. The
-  // buffer keeps room beyond a block for the negotiation trace.
-  RECEIVE_BLOCK = 65536,
+  // socket costs two Wine server round trips, whatever its size, and a
+  // socket fed faster than it is read holds well over 64 KB (the system
+  // grows its window). The buffer keeps room beyond a block for the
+  // negotiation trace.
+  RECEIVE_BLOCK = 262144,
   RECEIVE_BUFFER_SIZE = RECEIVE_BLOCK + 4096,
   SEND_PIECE = 900,
   RAVIX20_SEND_PIECE = 80,

@@ -49,36 +49,44 @@ std::string Pattern(size_t n, unsigned seed) {
 
 }  // namespace
 
-// More than the driver takes from the socket at once, read with callers'
-// buffers of every kind of size: no read writes past its buffer or returns
-// more than asked, and nothing is lost or reordered where one block ends.
+// Well over what the driver takes from the socket at once, read with
+// callers' buffers of every kind of size, plain and with the negotiation
+// trace shown (the block is then received apart and filtered over): no read
+// writes past its buffer or returns more than asked, and nothing is lost or
+// reordered where one block ends.
 TEST_F(TrafficTest, ReadsAcrossBlocksNeverOverrunNorLose) {
   ASSERT_TRUE(Driver().Complete());
-  Connect();
-  std::string sent = Pattern(300000, 1);
-  std::thread sender([this, &sent] { SendAll(s, sent); });
-  const int lengths[] = {1, 79, 255, 2048, 4096, 65535, 65536, 65537, 200000};
-  std::vector<char> buffer(200000 + 16);
-  std::string got;
-  size_t row = 0;
-  DWORD start = GetTickCount();
-  while (got.size() < sent.size() && GetTickCount() - start < 60000) {
-    int length = lengths[row % (sizeof lengths / sizeof lengths[0])];
-    memset(buffer.data(), 0x5A, (size_t)length + 16);
-    int n = Driver().Read(Record(), buffer.data(), length);
-    ASSERT_LE(n, length) << "length " << length;
-    for (int i = length; i < length + 16; ++i)
-      ASSERT_EQ(0x5A, (BYTE)buffer[i]) << "byte " << i << " after a buffer of " << length;
-    if (n > 0) {
-      got.append(buffer.data(), n);
-      ++row;
-    } else {
-      Sleep(5);
+  for (int showNegotiation = 0; showNegotiation <= 1; ++showNegotiation) {
+    SCOPED_TRACE(showNegotiation ? "negotiation shown" : "plain");
+    if (s != INVALID_SOCKET) closesocket(s);
+    Connect();
+    Driver().Mode(Record(), PROTOCOL_MODE_SHOW_NEGOTIATION, showNegotiation);
+    std::string sent = Pattern(1100000, 1 + showNegotiation);
+    std::thread sender([this, &sent] { SendAll(s, sent); });
+    const int lengths[] = {1, 79, 255, 2048, 4096, 65535, 65536, 65537, 200000, 262143, 262144, 262145, 600000};
+    std::vector<char> buffer(600000 + 16);
+    std::string got;
+    size_t row = 0;
+    DWORD start = GetTickCount();
+    while (got.size() < sent.size() && GetTickCount() - start < 60000) {
+      int length = lengths[row % (sizeof lengths / sizeof lengths[0])];
+      memset(buffer.data(), 0x5A, (size_t)length + 16);
+      int n = Driver().Read(Record(), buffer.data(), length);
+      ASSERT_LE(n, length) << "length " << length;
+      for (int i = length; i < length + 16; ++i)
+        ASSERT_EQ(0x5A, (BYTE)buffer[i]) << "byte " << i << " after a buffer of " << length;
+      if (n > 0) {
+        got.append(buffer.data(), n);
+        ++row;
+      } else {
+        Sleep(5);
+      }
     }
+    sender.join();
+    ASSERT_EQ(sent.size(), got.size());
+    EXPECT_TRUE(sent == got) << "first difference at "
+                             << std::mismatch(sent.begin(), sent.end(), got.begin()).first - sent.begin();
   }
-  sender.join();
-  ASSERT_EQ(sent.size(), got.size());
-  EXPECT_TRUE(sent == got) << "first difference at " << std::mismatch(sent.begin(), sent.end(), got.begin()).first - sent.begin();
 }
 
 // A printout of many blocks whose lines hold bytes the filter takes out or
@@ -101,7 +109,7 @@ TEST_F(TrafficTest, FilteredLinesAcrossBlocksArriveWholeAndInOrder) {
   };
   std::string sent, expected;
   unsigned seed = 11;
-  for (int line = 0; sent.size() < 400000; ++line) {
+  for (int line = 0; sent.size() < 1100000; ++line) {
     seed = seed * 1103515245 + 12345;
     const auto& mark = marks[line % 5 == 0 ? 0 : (seed >> 16) % (sizeof marks / sizeof marks[0])];
     std::string head = Pattern(10 + (seed >> 20) % 60, seed);
@@ -113,7 +121,7 @@ TEST_F(TrafficTest, FilteredLinesAcrossBlocksArriveWholeAndInOrder) {
     unsigned pieces = 5;
     for (size_t at = 0; at < sent.size();) {
       pieces = pieces * 1103515245 + 12345;
-      size_t n = std::min(sent.size() - at, (size_t)(1 + (pieces >> 16) % 70000));
+      size_t n = std::min(sent.size() - at, (size_t)(1 + (pieces >> 12) % 300000));
       if (!SendAll(s, sent.substr(at, n))) break;
       at += n;
     }
@@ -293,10 +301,10 @@ TEST_F(TrafficTest, WhatThePeerSentBeforeClosingIsStillRead) {
 TEST_F(TrafficTest, ABufferedBlockOutlivesTheClose) {
   ASSERT_TRUE(Driver().Complete());
   Connect();
-  // Read in the main program's 79-byte chunks: more than one block comes,
-  // and the close may be seen while most of a block still waits in the
-  // driver.
-  std::string sent = Pattern(150000, 7);
+  // Read in the main program's 79-byte chunks: several blocks come, and
+  // the close may be seen while most of a block still waits in the driver
+  // and more in the socket.
+  std::string sent = Pattern(1100000, 7);
   std::thread sender([this, &sent] {
     SendAll(s, sent);
     closesocket(s);
