@@ -26,6 +26,7 @@
 #include "settingsxml.h"
 #include "shellui.h"
 #include "startup.h"
+#include "statwin.h"
 #include "userbut.h"
 
 namespace {
@@ -200,6 +201,8 @@ int TQuiskWin::OpenChannelsFromCmdLine() {
     HWND client = ClientHandle();
     restore.drawHeld = client && (GetWindowLongA(client, GWL_STYLE) & WS_VISIBLE);
     if (restore.drawHeld) SendMessageA(client, WM_SETREDRAW, FALSE, 0);
+    restore.statusHeld = true;
+    if (statusBar) statusBar->HoldUpdates(1);
     idleSteps.Add([this] { ReopenNextDesktopChannel(); });
     return 1;
   }
@@ -247,6 +250,10 @@ void TQuiskWin::EndDesktopRestore() {
       SendMessageA(client, WM_SETREDRAW, TRUE, 0);
       RedrawWindow(client, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
     }
+  }
+  if (restore.statusHeld) {
+    restore.statusHeld = false;
+    if (statusBar) statusBar->HoldUpdates(0);
   }
   const char* line = restore.line.c_str();
   if (restore.reopened) activeChannel = restore.lowestShown ? restore.lowestShown : restore.lowest;

@@ -205,6 +205,9 @@ class TQuiskWin : public TMdiFrame {
     bool held = false;
     // The MDI client draws nothing until the last window is back.
     bool drawHeld = false;
+    // Nor does the status bar at each move of the focus through the
+    // windows' panes: it marks what changed and paints it with the frame.
+    bool statusHeld = false;
     std::string line, named, telnet;
     // The windows the start made: only these connect at its end.
     std::vector<unsigned> opened;

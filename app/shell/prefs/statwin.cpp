@@ -350,18 +350,18 @@ void TStatWin::SetWindowType(int type) {
   }
   ppItems = sets[currentSet];
   nItems = setSizes[currentSet];
-  if (hWnd) Clear(ClientRect(), 1, 1);
+  if (hWnd) Clear(ClientRect(), 1, Now());
 }
 
 void TStatWin::RepaintInSet(int set, int index) {
-  if (currentSet == set && hWnd) RepaintItem(index, 1);
+  if (currentSet == set && hWnd) RepaintItem(index, Now());
 }
 
 void TStatWin::UpdateModeIndex() {
   modeIndex = editMode == 2 ? 2 : insert;
   if (windowType == 5) modeIndex = 3;
   if (windowType == 1 && locked) modeIndex = 4;
-  if (hWnd) RepaintItem(1, 1);
+  if (hWnd) RepaintItem(1, Now());
 }
 
 void TStatWin::ToggleInsertMode() {
@@ -384,7 +384,7 @@ void TStatWin::SetModified(int flag) {
   flag = flag ? 1 : 0;
   if (flag == modified) return;
   modified = stateIndex = flag;
-  if (hWnd) RepaintItem(2, 1);
+  if (hWnd) RepaintItem(2, Now());
 }
 
 void TStatWin::SetTransmitState(int mode) {
@@ -394,7 +394,7 @@ void TStatWin::SetTransmitState(int mode) {
   sendMode = mode;
   if (windowType == 1 || windowType == 5) {
     stateIndex = sendMode + 2;
-    if (hWnd) RepaintItem(0, 1);
+    if (hWnd) RepaintItem(0, Now());
   }
   RepaintInSet(SetEditing, 2);
 }
@@ -402,12 +402,12 @@ void TStatWin::SetTransmitState(int mode) {
 void TStatWin::SetChannelState(int state) {
   if (state == portState) return;
   portState = state;
-  if (hWnd && currentSet != SetScheduler && currentSet != SetOther) RepaintItem(portItem, 1);
+  if (hWnd && currentSet != SetScheduler && currentSet != SetOther) RepaintItem(portItem, Now());
 }
 
 void TStatWin::SetLineInfo(int value) {
   if (value == percent) return;
-  if (hWnd && ppItems && nItems > 0) Clear(ppItems[0]->rcItem, 0, 1);
+  if (hWnd && ppItems && nItems > 0) Clear(ppItems[0]->rcItem, 0, Now());
   percent = value;
 }
 
@@ -419,21 +419,21 @@ void TStatWin::SetMessageInfo(const char* fileName, int active, int index) {
   messageActive = active;
   messageIndex = index;
   if (windowType != 6 || !hWnd) return;
-  if (fileChanged) RepaintItem(4, 1);
-  if (indexChanged) RepaintItem(0, 1);
+  if (fileChanged) RepaintItem(4, Now());
+  if (indexChanged) RepaintItem(0, Now());
 }
 
 void TStatWin::SetMessageCount(int flags) {
   messageFlags = flags;
-  if (hWnd) RepaintItem(1, 1);
+  if (hWnd) RepaintItem(1, Now());
 }
 
 void TStatWin::SetScheduledJob(const void* scheduled) {
   job = scheduled;
   jobState = job ? scheduler.JobState(job) : 0;
   if (!hWnd) return;
-  RepaintItem(0, 1);
-  RepaintItem(1, 1);
+  RepaintItem(0, Now());
+  RepaintItem(1, Now());
 }
 
 const char* TStatWin::SetFileText(const char* fileName) {
@@ -446,7 +446,7 @@ void TStatWin::SetDataReceived(int flag) {
   flag = flag ? 1 : 0;
   if (flag == received) return;
   received = flag;
-  if (windowType == 2 && hWnd) RepaintItem(1, 1);
+  if (windowType == 2 && hWnd) RepaintItem(1, Now());
 }
 
 void TStatWin::SetCaretPos(int column, int line) {
@@ -457,11 +457,11 @@ void TStatWin::SetCaretPos(int column, int line) {
   TRect inner = sets[SetEditing][0]->rcItem;
   inner.Inflate(-1, -1);
   inner.left += 1;
-  Clear(inner, 1, 1);
+  Clear(inner, 1, Now());
 }
 
 void TStatWin::RepaintHelpItem() {
-  if (hWnd) RepaintItem(helpItem, 1);
+  if (hWnd) RepaintItem(helpItem, Now());
 }
 
 void TStatWin::SetMacroText(const char* text, int erase) {
@@ -469,8 +469,10 @@ void TStatWin::SetMacroText(const char* text, int erase) {
     macroText[0] = 0;
   else
     lstrcpynA(macroText, text, sizeof macroText);
-  if (hWnd) Clear(1, 1);
+  if (hWnd) Clear(1, Now());
 }
+
+void TStatWin::Prompt(const char* text, int update) { TStatusWin::Prompt(text, update && Now()); }
 
 int TStatWin::Prompt(HINSTANCE module, int id, unsigned mode, int update) {
   // The input view asks for a quiet bar while it shows its own hints.

@@ -22,6 +22,7 @@ class TStatWin : public TStatusWin {
   using TStatusWin::Prompt;
   int OwnHelpID(TPoint p) override;
   int Sized(TRect& rect, unsigned type) override;
+  void Prompt(const char* text, int update) override;
   int Prompt(HINSTANCE module, int id, unsigned mode, int update) override;
   int MouseItem(int index, unsigned message, TPoint p, unsigned keys) override;
   int NeedPaintText() override;
@@ -44,6 +45,11 @@ class TStatWin : public TStatusWin {
   void RepaintHelpItem();
   void SetWindowType(int type);
   void SetPromptSuppressed(int suppress) { promptSuppressed = suppress; }
+  // While held, a change only marks what it changed: the bar paints it with
+  // the frame's next paint, not at once (the start reopening channels moves
+  // the focus through each window's panes).
+  void HoldUpdates(int on) { updatesHeld = on ? 1 : 0; }
+  int UpdatesHeld() const { return updatesHeld; }
 
   int CurrentSet() const { return currentSet; }
   int PortItem() const { return portItem; }
@@ -71,6 +77,7 @@ class TStatWin : public TStatusWin {
   void RepaintInSet(int set, int index);
   void RepaintCaret();
   int NewShell() const;
+  int Now() const { return !updatesHeld; }
 
   TStatItem* sets[SetCount][6];
   int setSizes[SetCount];
@@ -83,4 +90,5 @@ class TStatWin : public TStatusWin {
   int helpWidth;
   int charWidth;
   int promptSuppressed;
+  int updatesHeld = 0;
 };

@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -538,6 +539,46 @@ TEST_F(FrameParts, TheStatusBarShowsTheFieldsOfTheActiveWindowKind) {
   GetClientRect(bar->Handle(), &client);
   EXPECT_GE(editing[5]->rcItem.left, client.right) << "the help field is hidden";
   EXPECT_EQ(client.right, editing[4]->rcItem.right) << "the log field runs to the end";
+}
+
+// While the start reopens channels the status bar only marks what a setter
+// changed, and the mark paints with the frame's next paint; not held, each
+// setter paints its field at once.
+TEST_F(FrameParts, AHeldStatusBarPaintsItsChangesWithTheFrame) {
+  ASSERT_TRUE(Make());
+  TStatWin* bar = frame->statusBar;
+  ASSERT_TRUE(bar && bar->Handle());
+  ShowWindow(frame->Handle(), SW_SHOW);
+  MoveWindow(bar->Handle(), 0, 0, 200 * bar->CharWidth(), frame->statusHeight, TRUE);
+  bar->SetWindowType(1);
+  UpdateWindow(frame->Handle());
+  ASSERT_TRUE(IsWindowVisible(bar->Handle()));
+  int step = 0;
+  const struct {
+    const char* name;
+    std::function<void(int)> set;
+  } kCases[] = {
+      {"line info", [&](int n) { bar->SetLineInfo(n); }},
+      {"caret", [&](int n) { bar->SetCaretPos(n, n); }},
+      {"edit mode", [&](int n) { bar->SetEditMode(n % 2 ? 2 : 0); }},
+      {"modified", [&](int n) { bar->SetModified(n % 2); }},
+      {"send mode", [&](int n) { bar->SetTransmitState(n % 3); }},
+      {"port", [&](int n) { bar->SetChannelState(n % 5); }},
+      {"prompt", [&](int n) { bar->Prompt(("prompt " + std::to_string(n)).c_str(), 1); }},
+  };
+  for (int held : {0, 1}) {
+    for (const auto& c : kCases) {
+      ASSERT_FALSE(GetUpdateRect(bar->Handle(), nullptr, FALSE)) << c.name;
+      bar->HoldUpdates(held);
+      c.set(++step);
+      EXPECT_EQ(held != 0, GetUpdateRect(bar->Handle(), nullptr, FALSE) != 0) << c.name << ", held " << held;
+      bar->HoldUpdates(0);
+      UpdateWindow(frame->Handle());
+      EXPECT_FALSE(GetUpdateRect(bar->Handle(), nullptr, FALSE)) << c.name << " painted with the frame";
+    }
+  }
+  bar->Prompt("", 1);
+  ShowWindow(frame->Handle(), SW_HIDE);
 }
 
 TEST_F(FrameParts, StatusBarSettersAndClicks) {

@@ -137,7 +137,13 @@ int TQueuedWin::Create() {
   wca.exStyle = 0;
   wca.parent = input ? input->Handle() : nullptr;
   wca.x = wca.y = wca.cx = wca.cy = 0;
-  return TWin::Create();
+  if (!TWin::Create()) return 0;
+  // A count given before the popup was made shows now.
+  if (count > 0) {
+    Follow();
+    ShowWindow(hWnd, SW_SHOWNOACTIVATE);
+  }
+  return 1;
 }
 
 void TQueuedWin::FormatCount(int n, char* out, int outSize) {

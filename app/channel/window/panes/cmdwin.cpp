@@ -51,9 +51,10 @@ TCmdWin::~TCmdWin() {
 
 int TCmdWin::Create() {
   wca.nId = InputId;
-  if (!TEditWin::Create()) return 0;
-  queued->Create();
-  return 1;
+  // The indicator's popup is made when the first command waits: most
+  // panes never show it, and a start reopening many channels made one
+  // window more for each.
+  return TEditWin::Create();
 }
 
 int TCmdWin::GetTitle(char* buffer, int size) {
@@ -183,7 +184,10 @@ void TCmdWin::SetMaxLines(int count) {
   }
 }
 
-void TCmdWin::ShowQueueCount(int count) { queued->SetCount(count); }
+void TCmdWin::ShowQueueCount(int count) {
+  if (count > 0 && hWnd && !queued->Handle()) queued->Create();
+  queued->SetCount(count);
+}
 
 void TCmdWin::EnterLine() {
   TCmdHistory::Options options;

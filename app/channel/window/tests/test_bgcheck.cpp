@@ -17,6 +17,7 @@
 #include "dociter.h"
 #include "grammardirs.h"
 #include "roadlink.h"
+#include "statwin.h"
 #include "syntaxpass.h"
 
 namespace {
@@ -231,6 +232,8 @@ TEST_F(RestoredCheck, RestoredWindowsStandShownInOrderWithTheLowestActive) {
       options.Save();
     });
     ASSERT_EQ(1, bench->started);
+    ASSERT_TRUE(frame->statusBar);
+    EXPECT_FALSE(frame->statusBar->UpdatesHeld()) << "the status bar paints at once again";
     auto shown = [](HWND wnd) { return wnd && (GetWindowLongA(wnd, GWL_STYLE) & WS_VISIBLE) != 0; };
     HWND client = frame->ClientHandle();
     ASSERT_TRUE(client);

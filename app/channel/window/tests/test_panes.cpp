@@ -163,6 +163,19 @@ TEST(QueueIndicator, CountTextAndPlace) {
   EXPECT_FALSE(IsWindowVisible(queued.Handle()));
   EXPECT_EQ(0, queued.Count());
   DestroyWindow(queued.Handle());
+  // A count given before the popup is made shows, in its place, once it is
+  // made.
+  TQueuedWin later(&pane);
+  later.SetCount(2);
+  EXPECT_EQ(nullptr, later.Handle());
+  EXPECT_STREQ("2 commands queued", later.Text());
+  ASSERT_EQ(1, later.Create());
+  EXPECT_TRUE(IsWindowVisible(later.Handle()));
+  GetWindowRect(later.Handle(), &rect);
+  EXPECT_EQ(top.y + 1, rect.bottom);
+  EXPECT_EQ(top.x - 1, rect.left);
+  EXPECT_EQ(later.TextSize().cx, rect.right - rect.left);
+  DestroyWindow(later.Handle());
   DestroyWindow(pane.Handle());
 }
 
@@ -352,6 +365,28 @@ class TRecordingCmdChannel : public TCmdChannel {
 };
 
 TMsg KeyDown(int key) { return TMsg{WM_KEYDOWN, (WPARAM)key, 1, 0}; }
+
+// The input pane makes its queue popup when the first command waits: a
+// pane that never queues has none.
+TEST(InputWindow, TheQueuePopupIsMadeWhenTheFirstCommandWaits) {
+  TRecordingCmdChannel channel;
+  HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 100, 200, 300, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_TRUE(owner);
+  TCmdWin input(nullptr, &channel, 3, 100);
+  input.wca.parent = owner;
+  input.wca.style = WS_CHILD | WS_VISIBLE;
+  ASSERT_EQ(1, input.Create());
+  EXPECT_EQ(nullptr, input.QueueIndicator()->Handle()) << "nothing queued yet";
+  input.ShowQueueCount(1);
+  ASSERT_NE(nullptr, input.QueueIndicator()->Handle());
+  EXPECT_TRUE(IsWindowVisible(input.QueueIndicator()->Handle()));
+  EXPECT_EQ(owner, GetWindow(input.QueueIndicator()->Handle(), GW_OWNER)) << "owned by the pane's top window";
+  input.ShowQueueCount(0);
+  EXPECT_FALSE(IsWindowVisible(input.QueueIndicator()->Handle()));
+  DestroyWindow(input.Handle());
+  DestroyWindow(owner);
+}
 
 TEST(InputWindow, EnterSendsAndFiles) {
   TRecordingCmdChannel channel;
