@@ -91,14 +91,19 @@ TStart TimeStart(const std::string& command, const char* cls, unsigned channels)
   if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
     return marks;
   TFind find = {process.dwProcessId, cls, nullptr, false};
-  for (DWORD begun = GetTickCount(); GetTickCount() - begun < kDeadline;) {
+  unsigned look = 0;
+  for (DWORD begun = GetTickCount(); GetTickCount() - begun < kDeadline; ++look) {
     if (!find.visible) {
       find.found = nullptr;
       EnumWindows(FindWindowOf, (LPARAM)&find);
     }
     if (find.found && marks.window < 0) marks.window = Elapsed(start);
     if (find.visible && marks.idle < 0 && WaitForInputIdle(process.hProcess, 0) == 0) marks.idle = Elapsed(start);
-    if (find.found && channels && marks.all < 0) {
+    // The channels are counted every fourth look (a mark up to 4 ms late on
+    // a restore of about a second): a count is a request per window, and
+    // counting twenty windows every millisecond made the server serve the
+    // benchmark as much as the program it times.
+    if (find.found && channels && marks.all < 0 && look % 4 == 0) {
       unsigned count = CountChannels(find.found);
       if (count && marks.first < 0) marks.first = Elapsed(start);
       if (count >= channels) marks.all = Elapsed(start);
