@@ -5,6 +5,9 @@
 // emulator that runs in this process.
 // The splash keeps a start for at least a second, so it is switched off for
 // the run and put back after; so is the desktop file.
+// bench_startup [ROUNDS [FOLDER]]: with FOLDER, the tellarc.exe of another
+// build there (with its libraries and plug-ins) starts in each round too,
+// after this build's, so old and new are timed alternately under one load.
 #include <winsock2.h>
 #include <windows.h>
 #include <stdio.h>
@@ -181,6 +184,11 @@ int main(int argc, char** argv) {
   std::string bare = std::string("\"") + folder + "\\bench_barewin.exe\"";
   std::string program = std::string("\"") + folder + "\\tellarc.exe\"";
   std::string tellarc = program + " /B";
+  std::string other = argc > 2 ? std::string("\"") + argv[2] + "\\tellarc.exe\"" : std::string();
+  if (!other.empty() && GetFileAttributesA(other.substr(1, other.size() - 2).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    printf("no tellarc.exe in %s\n", argv[2]);
+    return 1;
+  }
 
   HKEY key;
   DWORD old = 1, size = sizeof old, type = 0;
@@ -203,6 +211,7 @@ int main(int argc, char** argv) {
   // lets the program make its folders as a first start does.
   TimeStart(bare, "BareBenchWin", 0);
   TimeStart(tellarc, QV_FRAME_CLASS, 0);
+  if (!other.empty()) TimeStart(other + " /B", QV_FRAME_CLASS, 0);
 
   TMmlEmulator emulator;
   std::vector<std::string> identities, files;
@@ -221,7 +230,7 @@ int main(int argc, char** argv) {
   if (restorable) restorable = WriteDesktop(desktopPath, identities, files);
   if (restorable) TimeStart(program, QV_FRAME_CLASS, kChannels);
 
-  std::vector<double> bareTimes, emptyTimes, idleTimes, allTimes, windowTimes, firstTimes;
+  std::vector<double> bareTimes, emptyTimes, idleTimes, allTimes, windowTimes, firstTimes, otherEmpty, otherRestored;
   for (int i = 0; i < rounds; ++i) {
     PhaseBegin("bare-window");
     bareTimes.push_back(TimeStart(bare, "BareBenchWin", 0).idle);
@@ -229,6 +238,11 @@ int main(int argc, char** argv) {
     PhaseBegin("tellarc-empty");
     emptyTimes.push_back(TimeStart(tellarc, QV_FRAME_CLASS, 0).idle);
     PhaseEnd("tellarc-empty", 1, "start");
+    if (!other.empty()) {
+      PhaseBegin("other-empty");
+      otherEmpty.push_back(TimeStart(other + " /B", QV_FRAME_CLASS, 0).idle);
+      PhaseEnd("other-empty", 1, "start");
+    }
     if (restorable && WriteDesktop(desktopPath, identities, files)) {
       PhaseBegin("tellarc-restored");
       TStart marks = TimeStart(program, QV_FRAME_CLASS, kChannels);
@@ -237,6 +251,12 @@ int main(int argc, char** argv) {
       allTimes.push_back(marks.all);
       windowTimes.push_back(marks.window);
       firstTimes.push_back(marks.first);
+    }
+    if (!other.empty() && restorable && WriteDesktop(desktopPath, identities, files)) {
+      PhaseBegin("other-restored");
+      TStart marks = TimeStart(other, QV_FRAME_CLASS, kChannels);
+      PhaseEnd("other-restored", 1, "start");
+      otherRestored.push_back(std::max(marks.idle, marks.all));
     }
   }
 
@@ -256,6 +276,11 @@ int main(int argc, char** argv) {
   printf("bare window program : %8.1f ms (median of %d)\n", b, rounds);
   printf("tellarc, no channels: %8.1f ms\n", e);
   if (b > 0 && e > 0) printf("ratio empty/bare    : %8.2f (goal at most 1.50)\n", e / b);
+  double oe = Median(otherEmpty);
+  if (!other.empty()) {
+    printf("other build, empty  : %8.1f ms (%s)\n", oe, argv[2]);
+    if (b > 0 && oe > 0) printf("other empty/bare    : %8.2f\n", oe / b);
+  }
   double idle = Median(idleTimes), all = Median(allTimes), window = Median(windowTimes), first = Median(firstTimes);
   if (!restorable) {
     printf("restored channels   : not measured: the emulator, channel files or desktop file %s could not be set up\n",
@@ -266,6 +291,9 @@ int main(int argc, char** argv) {
   printf("restored, %u windows: %8.1f ms\n", kChannels, all);
   double restored = std::max(idle, all);
   if (b > 0 && restored > 0) printf("ratio restored/bare : %8.2f\n", restored / b);
+  double otherRestoredTime = Median(otherRestored);
+  if (!other.empty() && b > 0 && otherRestoredTime > 0)
+    printf("other build restored: %8.1f ms (ratio to bare %.2f)\n", otherRestoredTime, otherRestoredTime / b);
   if (window > 0 && first > 0 && all > 0 && restored > 0) {
     // The marks of the restored start split it into the program's own start
     // up to its frame, the channels one after another, and what follows.

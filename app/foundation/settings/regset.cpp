@@ -43,6 +43,24 @@ int ReadUserOrMachine(const std::string& key, const char* value, char* out, int 
   return RegReadValue(HKEY_LOCAL_MACHINE, key.c_str(), value, out, size);
 }
 
+// A directory's value under AppPaths (into out, when a name is given) and
+// the default directory's (into base), each the user's else the machine's,
+// read with one opening of each root's key: the start asks for every
+// directory, and each asked for both values in both roots apart.
+void ReadAppPathValues(const char* name, char* out, int size, int* hasOwn, char (&base)[MAX_PATH], int* hasBase) {
+  const std::string key = Key("AppPaths");
+  *hasOwn = *hasBase = 0;
+  base[0] = 0;
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    if ((*hasOwn || !name) && *hasBase) return;
+    HKEY opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) continue;
+    if (name && !*hasOwn) *hasOwn = RegReadKeyValue(opened, name, out, size);
+    if (!*hasBase) *hasBase = RegReadKeyValue(opened, "DefaultDir", base, MAX_PATH);
+    RegCloseKey(opened);
+  }
+}
+
 // Expands environment variables when the expansion fits both 2048
 // characters and the buffer; otherwise the text stays.
 void ExpandWithin(char* out, int size) {
@@ -66,15 +84,40 @@ std::string Joined(const char* directory, const char* name) {
   return path + name;
 }
 
-// The default directory with a folder below it, appended only when the
-// default directory's result was nonzero.
-int DefaultDirWith(const char* folder, int expand, char* out, int size) {
+// The default directory from its stored value (empty: none), else below
+// the user's documents.
+int DefaultDirFrom(const char* stored, char* out, int size);
+
+// Where a directory lies when it has no value of its own: below the default
+// directory, or the default directory itself.
+struct TDirDefault {
+  const char* folder;  // null: the default directory itself
+  int expand;
+};
+const TDirDefault kDirDefaults[] = {{nullptr, 0},     {nullptr, 0},    {nullptr, 0},    {"CmdFiles", 0},
+                                    {"CmdFiles", 0},  {"LogFiles", 1}, {"ScdFiles", 1}, {"MacFiles", 1},
+                                    {"MsgFiles", 1},  {"CmdFiles", 1}};
+static_assert(sizeof kDirDefaults / sizeof kDirDefaults[0] == kAppPathKinds, "a default for every directory");
+
+// The default of a directory kind for the default directory's stored value;
+// the folder is appended only when the default directory's result was
+// nonzero.
+int KindDefault(int kind, const char* stored, char* out, int size) {
+  const TDirDefault& row = kDirDefaults[kind];
+  if (!row.folder) return DefaultDirFrom(stored, out, size);
   char base[MAX_PATH];
-  int result = GetDefaultDir(base, sizeof base);
-  std::string path = result ? Joined(base, folder) : std::string(base);
+  int result = DefaultDirFrom(stored, base, sizeof base);
+  std::string path = result ? Joined(base, row.folder) : std::string(base);
   if (!CopyFitting(out, size, path)) return 0;
-  if (expand) ExpandWithin(out, size);
+  if (row.expand) ExpandWithin(out, size);
   return result;
+}
+
+int KindDefault(int kind, char* out, int size) {
+  char base[MAX_PATH];
+  int hasOwn, hasBase;
+  ReadAppPathValues(nullptr, nullptr, 0, &hasOwn, base, &hasBase);
+  return KindDefault(kind, base, out, size);
 }
 
 int WriteText(HKEY root, const std::string& key, const char* value, const char* text) {
@@ -158,24 +201,28 @@ int GetDocumentsProductDir(char* out, int size) {
   return result;
 }
 
-int GetDefaultDir(char* out, int size) {
-  char value[MAX_PATH];
-  if (ReadDefaultDirValue(value, sizeof value)) return CopyFitting(out, size, value);
+namespace {
+
+int DefaultDirFrom(const char* stored, char* out, int size) {
+  if (stored && stored[0]) return CopyFitting(out, size, stored);
   char documents[MAX_PATH];
   int result = GetDocumentsProductDir(documents, sizeof documents);
   if (!CopyFitting(out, size, documents)) return 0;
   return result;
 }
 
-int GetCmdFilesDir(char* out, int size) { return DefaultDirWith("CmdFiles", 0, out, size); }
-int GetTransmitDir(char* out, int size) { return DefaultDirWith("CmdFiles", 0, out, size); }
-int GetLogFilesDir(char* out, int size) { return DefaultDirWith("LogFiles", 1, out, size); }
-int GetMacroDir(char* out, int size) { return DefaultDirWith("MacFiles", 1, out, size); }
-int GetSchedulerDir(char* out, int size) { return DefaultDirWith("ScdFiles", 1, out, size); }
-int GetMessageDir(char* out, int size) { return DefaultDirWith("MsgFiles", 1, out, size); }
-int GetXModemDir(char* out, int size) { return DefaultDirWith("CmdFiles", 1, out, size); }
-int GetDefaultDskDir(char* out, int size) { return GetDefaultDir(out, size); }
-int GetDefaultSysDir(char* out, int size) { return GetDefaultDir(out, size); }
+}  // namespace
+
+int GetDefaultDir(char* out, int size) { return KindDefault(QV_DIR_DEFAULT, out, size); }
+int GetCmdFilesDir(char* out, int size) { return KindDefault(QV_DIR_CMDFILES, out, size); }
+int GetTransmitDir(char* out, int size) { return KindDefault(QV_DIR_TRANSMIT, out, size); }
+int GetLogFilesDir(char* out, int size) { return KindDefault(QV_DIR_LOGFILES, out, size); }
+int GetMacroDir(char* out, int size) { return KindDefault(QV_DIR_MACRO, out, size); }
+int GetSchedulerDir(char* out, int size) { return KindDefault(QV_DIR_SCHEDULER, out, size); }
+int GetMessageDir(char* out, int size) { return KindDefault(QV_DIR_MESSAGE, out, size); }
+int GetXModemDir(char* out, int size) { return KindDefault(QV_DIR_XMODEM, out, size); }
+int GetDefaultDskDir(char* out, int size) { return KindDefault(QV_DIR_DESKTOP, out, size); }
+int GetDefaultSysDir(char* out, int size) { return KindDefault(QV_DIR_SYSTEM, out, size); }
 
 const char* AppPathValueName(int kind) { return kind >= 0 && kind < kAppPathKinds ? kAppPathNames[kind] : nullptr; }
 
@@ -184,20 +231,15 @@ int GetAppPath(int kind, char* out, int size) {
   out[0] = 0;
   if (kind < 0 || kind > QV_DIR_CHANNELS) return 0;
   int result = 0;
-  if (kind < kAppPathKinds && ReadUserOrMachine(Key("AppPaths"), kAppPathNames[kind], out, size) && out[0]) {
-    result = 1;
+  if (kind < kAppPathKinds) {
+    char base[MAX_PATH];
+    int hasOwn, hasBase;
+    ReadAppPathValues(kAppPathNames[kind], out, size, &hasOwn, base, &hasBase);
+    result = hasOwn && out[0] ? 1 : KindDefault(kind, base, out, size);
   } else {
-    typedef int (*TDefault)(char*, int);
-    static const TDefault defaults[] = {GetDefaultDir,   GetDefaultDskDir, GetDefaultSysDir, GetCmdFilesDir,
-                                        GetTransmitDir,  GetLogFilesDir,   GetSchedulerDir,  GetMacroDir,
-                                        GetMessageDir,   GetXModemDir};
-    if (kind < kAppPathKinds) {
-      result = defaults[kind](out, size);
-    } else {
-      unsigned length = size;
-      result = Nc.LoadNaming() ? Nc.GetChannelDirectory(out, &length) : 0;
-      if (!result) out[0] = 0;
-    }
+    unsigned length = size;
+    result = Nc.LoadNaming() ? Nc.GetChannelDirectory(out, &length) : 0;
+    if (!result) out[0] = 0;
   }
   ExpandPath(out, size);
   return result;

@@ -105,6 +105,46 @@ TEST(Registry, DirectoriesDefaultBelowTheDefaultDirectory) {
   EXPECT_EQ(0, WriteAppPath(QV_DIR_CHANNELS, "C:\\x", 0)) << "the channel directory is not ours to write";
 }
 
+// Which of the user's and the machine's values a directory comes from: a
+// value of the user's, even an empty one, hides the machine's; an empty
+// one leaves the directory to its default.
+TEST(Registry, DirectoryValuesOfTheUserHideTheMachines) {
+  TCleanProductKey clean;
+  char documents[MAX_PATH];
+  ASSERT_TRUE(GetDocumentsProductDir(documents, sizeof documents));
+  struct Case {
+    const char *user, *machine;          // CmdFiles; null: no value
+    const char *userBase, *machineBase;  // DefaultDir; null: no value
+    const char *files, *base;            // what comes out; null: below the documents
+  } cases[] = {
+      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+      {"C:\\u", "C:\\m", nullptr, nullptr, "C:\\u", nullptr},
+      {nullptr, "C:\\m", "C:\\ub", nullptr, "C:\\m", "C:\\ub"},
+      {"", "C:\\m", nullptr, nullptr, nullptr, nullptr},
+      {"", "C:\\m", "C:\\ub", "C:\\mb", "C:\\ub\\CmdFiles", "C:\\ub"},
+      {nullptr, "", nullptr, "C:\\mb", "C:\\mb\\CmdFiles", "C:\\mb"},
+      {nullptr, nullptr, "", "C:\\mb", nullptr, nullptr},
+      {nullptr, nullptr, "C:\\ub", "C:\\mb", "C:\\ub\\CmdFiles", "C:\\ub"},
+  };
+  const std::string key = Sub("AppPaths");
+  for (const Case& c : cases) {
+    TCleanProductKey::Clean();
+    if (c.user) RegWriteValue(HKEY_CURRENT_USER, key.c_str(), "CmdFiles", c.user, REG_SZ);
+    if (c.machine) RegWriteValue(HKEY_LOCAL_MACHINE, key.c_str(), "CmdFiles", c.machine, REG_SZ);
+    if (c.userBase) RegWriteValue(HKEY_CURRENT_USER, key.c_str(), "DefaultDir", c.userBase, REG_SZ);
+    if (c.machineBase) RegWriteValue(HKEY_LOCAL_MACHINE, key.c_str(), "DefaultDir", c.machineBase, REG_SZ);
+    const std::string base = c.base ? c.base : documents;
+    const std::string files = c.files ? c.files : base + "\\CmdFiles";
+    const std::string label = std::string(c.user ? c.user : "-") + "/" + (c.machine ? c.machine : "-") + " " +
+                              (c.userBase ? c.userBase : "-") + "/" + (c.machineBase ? c.machineBase : "-");
+    EXPECT_EQ(files, Path(QV_DIR_CMDFILES)) << label;
+    EXPECT_EQ(base, Path(QV_DIR_DEFAULT)) << label;
+    char direct[MAX_PATH];
+    GetCmdFilesDir(direct, sizeof direct);
+    EXPECT_EQ(base + "\\CmdFiles", std::string(direct)) << label;
+  }
+}
+
 // With nothing set, the default directory lies below the user's documents
 // as the naming module finds them, and the channel directory is the one the
 // module is set to.

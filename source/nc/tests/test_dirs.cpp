@@ -190,6 +190,36 @@ TEST(FolderPath, DocumentsFolderIsFound) {
   EXPECT_STREQ(system, again);
 }
 
+// Answers are kept, but a folder removed after its answer is asked for
+// anew: with the flag to create it, it is made again; without, the answer
+// is the shell's own for a missing folder.
+TEST(FolderPath, FolderGoneAfterItsAnswerIsAskedForAgain) {
+  const int folder = CSIDL_FAVORITES;
+  auto IsFolder = [](const std::string& path) {
+    DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+  };
+  char path[MAX_PATH] = "";
+  ASSERT_EQ(1, NCGetFolderPath(folder | CSIDL_FLAG_CREATE, 0, 0, path));
+  const std::string made = path;
+  ASSERT_TRUE(IsFolder(made));
+  char plain[MAX_PATH] = "";
+  ASSERT_EQ(1, NCGetFolderPath(folder, 0, 0, plain));
+  EXPECT_EQ(made, plain);
+  ASSERT_TRUE(RemoveDirectoryA(made.c_str())) << "the test prefix's folder " << made << " must be empty";
+
+  char system[MAX_PATH] = "";
+  int shell = SUCCEEDED(SHGetFolderPathA(0, folder, 0, 0, system)) ? 1 : 0;
+  char missing[MAX_PATH] = "";
+  EXPECT_EQ(shell, NCGetFolderPath(folder, 0, 0, missing)) << "a missing folder is answered as the shell answers";
+  EXPECT_FALSE(IsFolder(made));
+
+  char again[MAX_PATH] = "";
+  ASSERT_EQ(1, NCGetFolderPath(folder | CSIDL_FLAG_CREATE, 0, 0, again));
+  EXPECT_EQ(made, again);
+  EXPECT_TRUE(IsFolder(made)) << "the flag to create it makes it again";
+}
+
 TEST_F(RegistryState, UserValueWithTempIsExpandedAndCreated) {
   std::string wanted = Expand("%TEMP%") + "\\pxtest-dirs-" + std::to_string(GetCurrentProcessId()) + "\\user";
   std::string raw = "%TEMP%\\pxtest-dirs-" + std::to_string(GetCurrentProcessId()) + "\\user";
