@@ -178,7 +178,7 @@ void TChannel::HandlePiece(bool complete) {
   char piece[MML_LINE_SIZE];
   const TLineBuilder& line = receiver.Line();
   int length = line.pieceLength;
-  memcpy(piece, line.Piece(), (size_t)length + 1);
+  CopyLineText(piece, line.Piece(), length + 1);
   const unsigned facts = line.facts;
   const bool exact = line.factsExact;
   int releaseKey = ReleaseCharacter();

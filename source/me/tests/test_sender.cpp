@@ -608,6 +608,24 @@ TEST(Receiver, TheLineBuilderTakesEachKindOfCharacterAtEveryPlace) {
         }
 }
 
+// A line's copy at every length a line has, from every offset of a block:
+// each byte comes over and none outside the count is written.
+TEST(Receiver, ALineCopyTakesExactlyItsBytes) {
+  char from[MML_LINE_SIZE + 32];
+  for (size_t i = 0; i < sizeof from; ++i) from[i] = (char)(i * 7 + 1);
+  for (int count = 0; count <= MML_LINE_SIZE; ++count)
+    for (int offset = 0; offset < 16; offset += 5) {
+      char to[MML_LINE_SIZE + 64];
+      memset(to, '#', sizeof to);
+      CopyLineText(to + 16 + offset, from + offset, count);
+      for (int i = 0; i < (int)sizeof to; ++i) {
+        int at = i - 16 - offset;
+        char expected = at >= 0 && at < count ? from[offset + at] : '#';
+        ASSERT_EQ(expected, to[i]) << "count " << count << ", offset " << offset << ", byte " << at;
+      }
+    }
+}
+
 // Where the raw text ends with the piece, and where it does not: a NUL
 // ends the raw text early, a control character after the piece began
 // makes it a text of its own.
