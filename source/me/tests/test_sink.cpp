@@ -809,6 +809,28 @@ TEST_F(SinkTest, GetNextLine) {
   EXPECT_NE(nullptr, MML_ISimple_GetNextLine("## end of printout!")) << "only the whole end line ends";
 }
 
+// Every ordinary line asks for a start: it reaches a sink attached while
+// the others' printout runs, and a result sink still pending, though every
+// other sink is open already.
+TEST_F(SinkTest, AStartReachesEachSinkWithoutAnOpenPrintout) {
+  TSeen first, second;
+  HMMLSINK a = Attach(first);
+  ASSERT_NE((HMMLSINK)0, a);
+  channel->StartSinkLog();
+  ASSERT_TRUE(SinkOf(a)->open);
+  HMMLSINK b = Attach(second);
+  ASSERT_NE((HMMLSINK)0, b);
+  ASSERT_FALSE(SinkOf(b)->open);
+  channel->StartSinkLog();
+  EXPECT_TRUE(SinkOf(a)->open);
+  EXPECT_TRUE(SinkOf(b)->open) << "the sink attached in the printout";
+  channel->lastError = channel->sinks.NewResult(3);
+  ASSERT_TRUE(channel->sinks.ResultPending());
+  channel->StartSinkLog();
+  EXPECT_FALSE(channel->sinks.ResultPending());
+  EXPECT_TRUE(channel->sinks.Result()->open) << "the pending result sink";
+}
+
 // ---------------------------------------------------------- result sink
 
 TEST_F(SinkTest, ResultSinkFollowsTheChannelsPrintouts) {
