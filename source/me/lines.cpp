@@ -112,9 +112,19 @@ __attribute__((target("sse2"))) int CopyBlocks(const char* text, int run, int ro
 }
 
 // Where the sixteen-character groups of text end, those with a character
-// above 127 put through the table on the way.
+// above 127 put through the table on the way. Four groups are asked at once:
+// in most text none has such a character.
 __attribute__((target("sse2"))) int TranslateHighBlocks(char* text, int count, const unsigned char* table) {
   int i = 0;
+  for (; i + 64 <= count; i += 64) {
+    const __m128i* at = reinterpret_cast<const __m128i*>(text + i);
+    __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                               _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+    if (!_mm_movemask_epi8(any)) continue;
+    for (int group = i; group < i + 64; group += 16)
+      if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + group))))
+        for (int k = group; k < group + 16; ++k) text[k] = (char)table[(unsigned char)text[k]];
+  }
   for (; i + 16 <= count; i += 16)
     if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i))))
       for (int k = i; k < i + 16; ++k) text[k] = (char)table[(unsigned char)text[k]];

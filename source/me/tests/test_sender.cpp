@@ -215,7 +215,9 @@ TEST(Receiver, CharacterSetsEachWay) {
 // change is translated wherever it stands, and the text around it stays.
 TEST(Receiver, AHighCharacterIsTranslatedAtEveryPlace) {
   ASSERT_TRUE(ProcessorHasSse2()) << "the sixteen-character steps would go untested";
-  const std::string plain = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";
+  // Past the four groups asked at once, and a step of them more.
+  std::string plain;
+  for (int i = 0; i < 4; ++i) plain += "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";
   for (size_t length = 1; length <= plain.size(); ++length)
     for (size_t at = 0; at < length; ++at)
       for (int sse2 = 0; sse2 < 2; ++sse2) {
