@@ -174,7 +174,8 @@ const char* TrimmedCommand(const char* command, size_t* length) {
 
 bool EchoLacksAtMostOne(const char* line, size_t lineLength, const char* command, size_t commandLength) {
   if (!line || !command) return false;
-  const char* text = SkipLeadingBlanks(line, BLANKS_SPACES);
+  // Asked of every line of a reply: most start with no blank.
+  const char* text = *line == ' ' ? SkipLeadingBlanks(line, BLANKS_SPACES) : line;
   size_t textLength = lineLength - (size_t)(text - line);
   if (textLength == commandLength) return memcmp(text, command, commandLength) == 0;
   if (textLength + 1 != commandLength) return false;

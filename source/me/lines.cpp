@@ -62,23 +62,48 @@ inline int CopyWords(const char* text, int run, int room, char* raw, char* piece
   return run;
 }
 
-// The same sixteen characters a step; the last ones short of a step, and
-// the block holding a control character, go by words.
+// The same sixteen characters a step. The block holding the control
+// character that ends the run (the return that ends most lines), or the
+// run's last characters short of a step, go as one block too where sixteen
+// characters may be read from the text and stored into both texts
+// (readable, storable) and a letter or digit came already (the block does
+// not class them): its characters up to the control character or the room
+// count; else they go by words.
 template <bool withPiece>
-__attribute__((target("sse2"))) int CopyBlocks(const char* text, int run, int room, char* raw, char* piece,
-                                               uint32_t* semicolonsOut, uint32_t* notBlankOut) {
+__attribute__((target("sse2"))) int CopyBlocks(const char* text, int run, int room, int readable, int storable,
+                                               bool lettersKnown, char* raw, char* piece, uint32_t* semicolonsOut,
+                                               uint32_t* notBlankOut) {
   const __m128i lastControl = _mm_set1_epi8(31), semicolon = _mm_set1_epi8(';'), blank = _mm_set1_epi8(' ');
   __m128i semicolons = _mm_setzero_si128(), notBlank = _mm_setzero_si128();
+  unsigned controls = 0;
   for (; run + 16 <= room; run += 16) {
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + run));
     // Unsigned: a character below 32 is its own minimum with 31.
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block))) break;
+    controls = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block));
+    if (controls) break;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(raw + run), block);
     if (withPiece) _mm_storeu_si128(reinterpret_cast<__m128i*>(piece + run), block);
     semicolons = _mm_or_si128(semicolons, _mm_cmpeq_epi8(block, semicolon));
     notBlank = _mm_or_si128(notBlank, _mm_xor_si128(block, blank));
   }
-  run = CopyWords<withPiece>(text, run, room, raw, piece, semicolonsOut, notBlankOut);
+  if (lettersKnown && run < room && run + 16 <= readable && run + 16 <= storable) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + run));
+    if (!controls) controls = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block));
+    int taken = controls ? __builtin_ctz(controls) : 16;
+    if (taken > room - run) taken = room - run;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(raw + run), block);
+    if (withPiece) _mm_storeu_si128(reinterpret_cast<__m128i*>(piece + run), block);
+    unsigned kept = (1u << taken) - 1;
+    uint32_t semicolonsSeen = 0, notBlankSeen = 0;
+    if ((unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(block, semicolon)) & kept) semicolonsSeen = 1;
+    if (((unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(block, blank)) & kept) != kept) notBlankSeen = 1;
+    if ((unsigned)_mm_movemask_epi8(block) & kept) notBlankSeen |= 0x80;
+    run += taken;
+    *semicolonsOut = semicolonsSeen;
+    *notBlankOut = notBlankSeen;
+  } else {
+    run = CopyWords<withPiece>(text, run, room, raw, piece, semicolonsOut, notBlankOut);
+  }
   // Told as the words tell them: a top bit for a character above 127.
   if (_mm_movemask_epi8(semicolons)) *semicolonsOut |= 1;
   if (_mm_movemask_epi8(notBlank)) *notBlankOut |= 0x80;
@@ -87,16 +112,43 @@ __attribute__((target("sse2"))) int CopyBlocks(const char* text, int run, int ro
 }
 
 // Where the sixteen-character groups of text end, those with a character
-// above 127 put through the table on the way.
+// above 127 put through the table on the way. Four groups are asked at once:
+// in most text none has such a character.
 __attribute__((target("sse2"))) int TranslateHighBlocks(char* text, int count, const unsigned char* table) {
   int i = 0;
+  for (; i + 64 <= count; i += 64) {
+    const __m128i* at = reinterpret_cast<const __m128i*>(text + i);
+    __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                               _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+    if (!_mm_movemask_epi8(any)) continue;
+    for (int group = i; group < i + 64; group += 16)
+      if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + group))))
+        for (int k = group; k < group + 16; ++k) text[k] = (char)table[(unsigned char)text[k]];
+  }
   for (; i + 16 <= count; i += 16)
     if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i))))
       for (int k = i; k < i + 16; ++k) text[k] = (char)table[(unsigned char)text[k]];
   return i;
 }
 
+// Whole blocks, the last one ending with the text's last byte.
+__attribute__((target("sse2"))) void CopyTextBlocks(char* to, const char* from, int count) {
+  int i = 0;
+  for (; i + 16 <= count; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+  if (i < count)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count - 16)));
+}
+
 }  // namespace
+
+void CopyLineText(char* to, const char* from, int count) {
+  if (count >= 16 && ProcessorHasSse2())
+    CopyTextBlocks(to, from, count);
+  else
+    memcpy(to, from, (size_t)count);
+}
 
 const char* TLineBuilder::Append(const char* text, const char* stop, int mark) {
   return Append(text, stop, mark, ProcessorHasSse2());
@@ -129,12 +181,19 @@ const char* TLineBuilder::Append(const char* text, const char* stop, int mark, b
       // Then the other facts are gathered over the words and settled after
       // the run; the word's top bits stand in the blank test's too.
       uint32_t semicolons = 0, notBlank = 0;
-      if (sse2)
-        run = pieceAt ? CopyBlocks<true>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank)
-                      : CopyBlocks<false>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank);
-      else
+      if (sse2) {
+        // Both texts hold MML_LINE_SIZE characters; the piece is never
+        // longer than the raw text.
+        int storable = MML_LINE_SIZE - rawLength;
+        bool known = ((facts | seen) & FACT_ASCII_LETTER_OR_DIGIT) != 0;
+        run = pieceAt ? CopyBlocks<true>(text, run, room, available, storable, known, rawAt, pieceAt, &semicolons,
+                                         &notBlank)
+                      : CopyBlocks<false>(text, run, room, available, storable, known, rawAt, pieceAt, &semicolons,
+                                          &notBlank);
+      } else {
         run = pieceAt ? CopyWords<true>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank)
                       : CopyWords<false>(text, run, room, rawAt, pieceAt, &semicolons, &notBlank);
+      }
       if (notBlank & 0x80808080u) seen |= FACT_HIGH;
       if (semicolons) seen |= FACT_SEMICOLON;
       if (notBlank) seen |= FACT_NOT_BLANK;
@@ -260,7 +319,7 @@ void TReceiver::Append(const unsigned char* text, int count) {
 }
 
 void TReceiver::NoteOrdinary(const char* piece, int pieceLength) {
-  memcpy(lastOrdinary, piece, (size_t)pieceLength + 1);
+  CopyLineText(lastOrdinary, piece, pieceLength + 1);
 }
 
 bool TReceiver::HandleError() {

@@ -9,6 +9,10 @@
 
 enum { MML_LINE_SIZE = 256 };
 
+// Copies count bytes of a line (its NUL among them) between buffers that do
+// not overlap: a call of msvcrt's memcpy costs more than a line's copy.
+void CopyLineText(char* to, const char* from, int count);
+
 // The line being assembled, kept two ways as each character comes: as
 // received, and as the piece it makes (control characters dropped, a
 // backspace taking back the character before it). A piece ends at 255

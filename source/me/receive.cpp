@@ -178,7 +178,7 @@ void TChannel::HandlePiece(bool complete) {
   char piece[MML_LINE_SIZE];
   const TLineBuilder& line = receiver.Line();
   int length = line.pieceLength;
-  memcpy(piece, line.Piece(), (size_t)length + 1);
+  CopyLineText(piece, line.Piece(), length + 1);
   const unsigned facts = line.facts;
   const bool exact = line.factsExact;
   int releaseKey = ReleaseCharacter();
@@ -275,7 +275,7 @@ void TChannel::HandlePiece(bool complete) {
     SetPortState(PORT_RELEASED);
     SourceEvent(SWP_RELEASEMARK, 0);
     ReportPortState();
-  } else if (InReleasedState() && !closeAfter && type == MML_LINE_HEADER && WildcardMatch(piece, kHeaderPattern)) {
+  } else if (type == MML_LINE_HEADER && !closeAfter && InReleasedState() && WildcardMatch(piece, kHeaderPattern)) {
     const char* last = receiver.LastOrdinary();
     int lastLength = (int)strlen(last);
     if (!receiver.IsListText(TRG_LIST_PRINTOUT_END, last, lastLength) && !receiver.EndsWithPrompt(last, lastLength, 0)) {
@@ -294,6 +294,7 @@ void TChannel::HandlePiece(bool complete) {
 
 void TChannel::StartSinkLog() {
   MmlTrace("[%d] --- StartSinkLog()", sequence);
+  if (!sinks.AnyToStart()) return;
   bool spontaneous = receiver.Spontaneous();
   sinks.Start(spontaneous ? "" : sender.LastCommand(), spontaneous ? 1 : 0);
 }

@@ -128,6 +128,14 @@ class TSinkSet {
   // The result sink when pending (then no longer pending), then every sink,
   // start a printout.
   void Start(const char* header, int spontaneous);
+  // Start would change something: the result sink is pending or a sink has
+  // no printout open. Every ordinary line asks, within a printout.
+  bool AnyToStart() const {
+    if (resultPending) return true;
+    for (TSink* sink : slots)
+      if (sink && !sink->open) return true;
+    return false;
+  }
   // The result sink (no longer pending) ends its printout, its error becomes
   // the channel's and a waiter of kind 2 is woken; then every sink ends.
   // With `portClosed` a reply that was pending or open is cut instead.

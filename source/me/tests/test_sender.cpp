@@ -215,7 +215,9 @@ TEST(Receiver, CharacterSetsEachWay) {
 // change is translated wherever it stands, and the text around it stays.
 TEST(Receiver, AHighCharacterIsTranslatedAtEveryPlace) {
   ASSERT_TRUE(ProcessorHasSse2()) << "the sixteen-character steps would go untested";
-  const std::string plain = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";
+  // Past the four groups asked at once, and a step of them more.
+  std::string plain;
+  for (int i = 0; i < 4; ++i) plain += "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";
   for (size_t length = 1; length <= plain.size(); ++length)
     for (size_t at = 0; at < length; ++at)
       for (int sse2 = 0; sse2 < 2; ++sse2) {
@@ -606,6 +608,24 @@ TEST(Receiver, TheLineBuilderTakesEachKindOfCharacterAtEveryPlace) {
             }
           }
         }
+}
+
+// A line's copy at every length a line has, from every offset of a block:
+// each byte comes over and none outside the count is written.
+TEST(Receiver, ALineCopyTakesExactlyItsBytes) {
+  char from[MML_LINE_SIZE + 32];
+  for (size_t i = 0; i < sizeof from; ++i) from[i] = (char)(i * 7 + 1);
+  for (int count = 0; count <= MML_LINE_SIZE; ++count)
+    for (int offset = 0; offset < 16; offset += 5) {
+      char to[MML_LINE_SIZE + 64];
+      memset(to, '#', sizeof to);
+      CopyLineText(to + 16 + offset, from + offset, count);
+      for (int i = 0; i < (int)sizeof to; ++i) {
+        int at = i - 16 - offset;
+        char expected = at >= 0 && at < count ? from[offset + at] : '#';
+        ASSERT_EQ(expected, to[i]) << "count " << count << ", offset " << offset << ", byte " << at;
+      }
+    }
 }
 
 // Where the raw text ends with the piece, and where it does not: a NUL

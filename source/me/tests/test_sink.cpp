@@ -8,6 +8,7 @@
 // wait. The lock a worker holds is shown on a channel open on the emulator.
 #include "mmltest.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -807,6 +808,97 @@ TEST_F(SinkTest, GetNextLine) {
   EXPECT_EQ(buffer + 7, MML_ISimple_GetNextLine(buffer + 6));
   EXPECT_EQ(nullptr, MML_ISimple_GetNextLine(buffer + 7));
   EXPECT_NE(nullptr, MML_ISimple_GetNextLine("## end of printout!")) << "only the whole end line ends";
+}
+
+// Every ordinary line asks for a start: it reaches a sink attached while
+// the others' printout runs, and a result sink still pending, though every
+// other sink is open already.
+TEST_F(SinkTest, AStartReachesEachSinkWithoutAnOpenPrintout) {
+  TSeen first, second;
+  HMMLSINK a = Attach(first);
+  ASSERT_NE((HMMLSINK)0, a);
+  channel->StartSinkLog();
+  ASSERT_TRUE(SinkOf(a)->open);
+  HMMLSINK b = Attach(second);
+  ASSERT_NE((HMMLSINK)0, b);
+  ASSERT_FALSE(SinkOf(b)->open);
+  channel->StartSinkLog();
+  EXPECT_TRUE(SinkOf(a)->open);
+  EXPECT_TRUE(SinkOf(b)->open) << "the sink attached in the printout";
+  channel->lastError = channel->sinks.NewResult(3);
+  ASSERT_TRUE(channel->sinks.ResultPending());
+  channel->StartSinkLog();
+  EXPECT_FALSE(channel->sinks.ResultPending());
+  EXPECT_TRUE(channel->sinks.Result()->open) << "the pending result sink";
+}
+
+// The receive path cuts a read into its lines: the complete lines a sink is
+// told are the same wherever the reads end (in a line, between the CR and
+// the LF, behind a prompt, in a piece longer than a line holds, past the
+// read unit).
+TEST_F(SinkTest, ReceivedLinesAreTheSameWhereverReadsEnd) {
+  // A window stands in for the channel's own: the receive path runs while
+  // one is bound.
+  HWND window = MmlTestWindow("SinkTestReads", DefWindowProcA);
+  ASSERT_TRUE(window);
+  channel->ownWindow = window;
+  channel->boundWindow = true;
+  std::string longLine, huge;
+  for (int i = 0; i < 300; ++i) longLine += (char)('A' + i % 26);
+  for (int i = 0; i < TReceiver::RECEIVE_UNIT + 700; ++i) huge += (char)('a' + i % 23);
+  // A line holds 255 characters as they came: the LF that starts a line
+  // is one of them.
+  const size_t first = MML_LINE_SIZE - 2, more = MML_LINE_SIZE - 1;
+  std::vector<std::string> hugePieces = {"", huge.substr(0, first)};
+  for (size_t at = first; at < huge.size(); at += more) hugePieces.push_back(huge.substr(at, more));
+  hugePieces.push_back("NEXT");
+  struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+    bool everyOffset;
+  } rows[] = {
+      {"short lines", "\r\nAB\r\nC;D\r\n  \r\nE\r\n", {"", "AB", "C;D", "  ", "E"}, true},
+      {"a header line", "\r\nEXCH1     TIME 201221 0330  PAGE    1\r\nX\r\n",
+       {"", "EXCH1     TIME 201221 0330  PAGE    1", "X"}, true},
+      {"a prompt, then more", "\r\nEND\r\n<\r\nMORE\r\n", {"", "END", "<", "MORE"}, true},
+      {"controls in a line", "\r\nAB\bC\x07" "D\r\n\x01\r\n", {"", "ACD", ""}, true},
+      {"a line longer than a piece", "\r\n" + longLine + "\r\nNEXT\r\n",
+       {"", longLine.substr(0, first), longLine.substr(first), "NEXT"}, true},
+      {"a line longer than the read unit", "\r\n" + huge + "\r\nNEXT\r\n", hugePieces, false},
+  };
+  for (const auto& row : rows) {
+    std::vector<size_t> offsets;
+    if (row.everyOffset) {
+      for (size_t at = 0; at <= row.text.size(); ++at) offsets.push_back(at);
+    } else {
+      for (size_t at : {(size_t)1, (size_t)2, (size_t)255, (size_t)256, (size_t)257, (size_t)TReceiver::RECEIVE_UNIT,
+                        (size_t)TReceiver::RECEIVE_UNIT + 1, (size_t)TReceiver::RECEIVE_UNIT + 2, row.text.size() - 7,
+                        row.text.size() - 1})
+        offsets.push_back(at);
+    }
+    for (size_t split : offsets) {
+      channel->receiver.Reset();
+      channel->prompt.Reset();
+      TSeen seen;
+      HMMLSINK sink = Attach(seen);
+      ASSERT_NE((HMMLSINK)0, sink);
+      // Two reads cut at the offset, each no longer than the read unit.
+      for (const std::string& part : {row.text.substr(0, split), row.text.substr(split)})
+        for (size_t at = 0; at < part.size(); at += TReceiver::RECEIVE_UNIT) {
+          int count = (int)std::min(part.size() - at, (size_t)TReceiver::RECEIVE_UNIT);
+          channel->receiver.Take(part.data() + at, count);
+          channel->ProcessChunk();
+        }
+      std::vector<std::string> lines;
+      for (const TSeen::TNote& note : seen.Of(SWP_RECEIVED)) lines.push_back(note.line);
+      ASSERT_EQ(row.lines, lines) << row.name << ", reads cut at " << split;
+      ASSERT_EQ(1, MML_ISink_Done(handle, sink));
+    }
+  }
+  channel->ownWindow = 0;
+  channel->boundWindow = false;
+  DestroyWindow(window);
 }
 
 // ---------------------------------------------------------- result sink
