@@ -261,6 +261,8 @@ class TChannel {
   // One piece of the line being assembled: classified, checked against the
   // target's lists, and given to the sinks.
   void HandlePiece(bool complete);
+  // releaseKey: ReleaseCharacter(), asked by the caller already.
+  void HandlePiece(bool complete, int releaseKey);
   void PromptFound();
   void StartSinkLog();
   // `portClosed`: the connection is gone, and a reply not yet ended is cut.
