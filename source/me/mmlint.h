@@ -36,6 +36,7 @@
 #include "sink.h"
 #include "worker.h"
 #include "target.h"
+#include "trglib.h"
 
 class TChannel;
 class TSink;
@@ -252,7 +253,11 @@ class TChannel {
   int Break();
   int VerifyStep(const char* user, const char* password);
   DWORD StatusWord();
-  DWORD PortState() const;
+  // Asked of every line: inline, as the target's accessors below.
+  DWORD PortState() const {
+    TargetInitRecord* record = InitRecord();
+    return record ? record->portState : PORT_CLOSED;
+  }
   void SetPortState(DWORD state);
 
   // --- receive.cpp
@@ -261,6 +266,8 @@ class TChannel {
   // One piece of the line being assembled: classified, checked against the
   // target's lists, and given to the sinks.
   void HandlePiece(bool complete);
+  // releaseKey: ReleaseCharacter(), asked by the caller already.
+  void HandlePiece(bool complete, int releaseKey);
   void PromptFound();
   void StartSinkLog();
   // `portClosed`: the connection is gone, and a reply not yet ended is cut.
@@ -277,14 +284,14 @@ class TChannel {
   void UnloadTarget();
   void FetchStringLists();
   void TakeOverKeyCodes(const TargetKeyCodes& keys);
-  bool TargetReady() const;
+  bool TargetReady() const { return trg && trg->target; }
   // The init record shared with the target, or null without a driver.
-  TargetInitRecord* InitRecord() const;
+  TargetInitRecord* InitRecord() const { return trg ? &trg->record : 0; }
   const TargetInfoRecord* TargetInfo() const;
   // The send key's character, 13 without a driver; the release key's, or
   // -1 without one.
   char SendCharacter() const;
-  int ReleaseCharacter() const;
+  int ReleaseCharacter() const { return TargetReady() ? (int)(trg->record.keys.release & TRG_KEY_CHAR) : -1; }
   // The target calls; each fails (returns 0, or -1 for a read) without a
   // target.
   int TrgRead(char* buffer, int size);

@@ -74,11 +74,6 @@ bool TPortState::Report(DWORD state) {
 
 // ------------------------------------------------------------ TChannel
 
-DWORD TChannel::PortState() const {
-  TargetInitRecord* record = InitRecord();
-  return record ? record->portState : PORT_CLOSED;
-}
-
 void TChannel::SetPortState(DWORD state) {
   if (TargetInitRecord* record = InitRecord()) record->portState = state;
 }

@@ -138,10 +138,11 @@ void TChannel::ProcessChunk() {
     prompt.TextArrives();
     // Append to the line being assembled, which is cut into pieces of 255
     // counted characters; the builder stops at the return that ends it.
-    int mark = ReleaseCharacter();
-    if (mark >= 32) mark = -1;  // looked for in the raw text instead
     bool crEnded = false;
     while (true) {
+      // Asked once for the piece: its handling needs it too.
+      const int releaseKey = ReleaseCharacter();
+      const int mark = releaseKey < 32 ? releaseKey : -1;  // else looked for in the raw text
       text = line.Append(text, end, mark);
       crEnded = text < end && *text == '\r';
       bool cut = text < end && !crEnded;
@@ -162,7 +163,7 @@ void TChannel::ProcessChunk() {
         }
       }
 
-      HandlePiece(complete);
+      HandlePiece(complete, releaseKey);
       if (!WindowBound()) return;
       if (complete) line.Clear();
       if (!cut) break;
@@ -173,7 +174,9 @@ void TChannel::ProcessChunk() {
 }
 
 // Steps 5 to 12 for the line being assembled.
-void TChannel::HandlePiece(bool complete) {
+void TChannel::HandlePiece(bool complete) { HandlePiece(complete, ReleaseCharacter()); }
+
+void TChannel::HandlePiece(bool complete, int releaseKey) {
   // A copy: the notifications below may reach code that resets the line.
   char piece[MML_LINE_SIZE];
   const TLineBuilder& line = receiver.Line();
@@ -181,7 +184,6 @@ void TChannel::HandlePiece(bool complete) {
   CopyLineText(piece, line.Piece(), length + 1);
   const unsigned facts = line.facts;
   const bool exact = line.factsExact;
-  int releaseKey = ReleaseCharacter();
   bool marksRelease = releaseKey >= 0 && (releaseKey < 32 ? line.markSeen
                                                           : memchr(line.raw, releaseKey, (size_t)line.rawLength) != 0);
 

@@ -220,18 +220,10 @@ void TChannel::TakeOverKeyCodes(const TargetKeyCodes& keys) {
   FetchStringLists();
 }
 
-bool TChannel::TargetReady() const { return trg && trg->target; }
-
-TargetInitRecord* TChannel::InitRecord() const { return trg ? &trg->record : 0; }
-
 const TargetInfoRecord* TChannel::TargetInfo() const { return trg ? &trg->info : 0; }
 
 char TChannel::SendCharacter() const {
   return TargetReady() ? (char)(trg->record.keys.send & TRG_KEY_CHAR) : '\r';
-}
-
-int TChannel::ReleaseCharacter() const {
-  return TargetReady() ? (int)(trg->record.keys.release & TRG_KEY_CHAR) : -1;
 }
 
 int TChannel::TrgRead(char* buffer, int size) {

@@ -165,7 +165,12 @@ bool TWorker::Acquire(DWORD milliseconds, bool channelWait) {
 
 void TWorker::Release() {
   LeaveCriticalSection(&lock);
-  if (InterlockedCompareExchange(&lockWaiters, 0, 0) > 0) SetEvent(lockFree);
+  // A plain read: the leave that frees the lock is an interlocked operation,
+  // a full barrier, as is a waiter's count before its next try, so one of
+  // the two sees the other. A leave of an inner hold keeps the lock; the
+  // last one wakes the waiter. Released around every notification, so one
+  // interlocked operation fewer a line.
+  if (lockWaiters > 0) SetEvent(lockFree);
 }
 
 int TWorker::LetGo() {

@@ -219,9 +219,17 @@ const size_t kRawWayCount = sizeof kRawWays / sizeof kRawWays[0];
 struct TCounter {
   volatile LONG printouts = 0;
   unsigned long long bytes = 0;  // of the lines notified, with their line ends
-  DWORD lastLine = 0;
+  volatile DWORD lastLine = 0;
   long long printoutCounter = 0;  // QueryPerformanceCounter at the last printout
 };
+
+// No line for `limit` ms. The last line's tick is read before the clock: read
+// after, a line told in between would lie ahead of it, and the difference
+// would wrap to a quiet of some 49 days.
+bool QuietFor(const TCounter& counter, DWORD limit) {
+  DWORD last = counter.lastLine;
+  return GetTickCount() - last >= limit;
+}
 
 // A notified line's length, four characters a step once aligned (an aligned
 // word holding the terminator lies within its page): the sink is the
@@ -343,7 +351,7 @@ TResult MmlRead(const TMmlEmulator& emulator, int port, unsigned long long bytes
       if (!MML_ISource_SendCommand(channel, command.c_str(), 0, 0)) {
         result.note = "send failed, error " + std::to_string(MML_IMaster3_GetLastError(channel));
       } else {
-        while (!counter.printouts && GetTickCount() - counter.lastLine < kQuietLimitMs) Sleep(1);
+        while (!counter.printouts && !QuietFor(counter, kQuietLimitMs)) Sleep(1);
         result.seconds = Now() - begin;
         result.bytes = counter.bytes;
         PhaseEnd("cmdcore-lines", result.bytes / 1048576.0, "MB");

@@ -56,15 +56,29 @@ int PlainWordsEnd(const BYTE* in, int end, int length) {
 // bytes short of a step go by words. With lineEnds a CR LF pair within a
 // step is passed over: a printout's lines then go by in one scan, not one
 // call and its return a line.
+// The stopping bytes of a block. One more than IAC (255) wraps to 0 and one
+// more than a control character is at most 32, so both are, unsigned, their
+// own minimum with 32.
+template <bool withCaret>
+__attribute__((target("sse2"), always_inline)) inline __m128i StopsOf(__m128i block) {
+  __m128i next = _mm_add_epi8(block, _mm_set1_epi8(1));
+  __m128i stops = _mm_cmpeq_epi8(_mm_min_epu8(next, _mm_set1_epi8(32)), next);
+  return withCaret ? _mm_or_si128(stops, _mm_cmpeq_epi8(block, _mm_set1_epi8(CARET))) : stops;
+}
+
 template <bool withCaret, bool lineEnds>
 __attribute__((target("sse2"))) int PlainBlocksEnd(const BYTE* in, int end, int length) {
-  const __m128i lastControl = _mm_set1_epi8(31), iac = _mm_set1_epi8((char)TN_IAC), caret = _mm_set1_epi8(CARET);
-  for (; end + 16 <= length; end += 16) {
+  for (;;) {
+    // Two steps at once while both are plain, as most of a line is; a step
+    // with a stop is looked at on its own.
+    for (; end + 32 <= length; end += 32) {
+      __m128i first = StopsOf<withCaret>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + end)));
+      __m128i second = StopsOf<withCaret>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + end + 16)));
+      if (_mm_movemask_epi8(_mm_or_si128(first, second))) break;
+    }
+    if (end + 16 > length) break;
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + end));
-    // Unsigned: a byte below 32 is its own minimum with 31.
-    __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(block, lastControl), block), _mm_cmpeq_epi8(block, iac));
-    if (withCaret) stops = _mm_or_si128(stops, _mm_cmpeq_epi8(block, caret));
-    int mask = _mm_movemask_epi8(stops);
+    int mask = _mm_movemask_epi8(StopsOf<withCaret>(block));
     if (lineEnds && mask) {
       int crs = _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(CR)));
       int lfs = _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(LF)));
@@ -72,6 +86,7 @@ __attribute__((target("sse2"))) int PlainBlocksEnd(const BYTE* in, int end, int 
       mask &= ~(pairs | (pairs << 1));
     }
     if (mask) return end + __builtin_ctz((unsigned)mask);
+    end += 16;
   }
   return PlainWordsEnd<withCaret>(in, end, length);
 }

@@ -194,11 +194,11 @@ TEST(ReceiveMachine, PlainDataScansStopAtTheSameBytes) {
   ASSERT_TRUE(ProcessorHasSse2()) << "the sixteen-byte scan would go untested";
   std::vector<int> stoppers = {-1};
   for (int b = 0; b < 256; ++b) stoppers.push_back(b);
-  BYTE buffer[64];
+  BYTE buffer[80];
   for (int caret = 0; caret < 2; ++caret)
     for (int b : stoppers)
       for (int offset = 0; offset < 4; ++offset)
-        for (int length = 0; length <= 40; ++length)
+        for (int length = 0; length <= 72; ++length)
           for (int at = 0; at < (b < 0 ? 1 : length); ++at) {
             for (int i = 0; i < length; ++i) buffer[offset + i] = (BYTE)('A' + i % 26);
             if (b >= 0) buffer[offset + at] = (BYTE)b;
@@ -224,8 +224,8 @@ TEST(ReceiveMachine, PlainDataScansStopAtTheSameBytes) {
 // other stop, placed at every place around pairs at every place.
 TEST(ReceiveMachine, PlainDataScanPassesOverLineEnds) {
   const BYTE others[] = {13, 10, 0, 27, 255, '^'};
-  BYTE buffer[48];
-  for (int length = 2; length <= 40; ++length)
+  BYTE buffer[80];
+  for (int length = 2; length <= 72; ++length)
     for (int pair = 0; pair + 1 < length; ++pair)
       for (int other = -1; other < (int)sizeof others; ++other)
         for (int at = 0; at < (other < 0 ? 1 : length); ++at) {
