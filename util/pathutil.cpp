@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "company.h"
+#include "keptfolders.h"
 #include "regutil.h"
 #include "textutil.h"
 
@@ -293,9 +294,14 @@ int FindSuiteFile(const char* name, char* result, int flags) {
     if (n && n < MAX_PATH) return PutPath(result, value);
   }
   if (flags & SF_DOCUMENTS) {
-    if (SUCCEEDED(SHGetFolderPathA(0, CSIDL_PERSONAL, 0, SHGFP_TYPE_CURRENT, value)) &&
-        tryIn(Join(value, "Tellarc")))
-      return 1;
+    // Each channel's driver looks here as it loads: the folder's answer is
+    // kept while it exists.
+    bool kept = FindKeptFolder(CSIDL_PERSONAL, SHGFP_TYPE_CURRENT, value);
+    if (!kept && SUCCEEDED(SHGetFolderPathA(0, CSIDL_PERSONAL, 0, SHGFP_TYPE_CURRENT, value))) {
+      KeepFolder(CSIDL_PERSONAL, SHGFP_TYPE_CURRENT, value);
+      kept = true;
+    }
+    if (kept && tryIn(Join(value, "Tellarc"))) return 1;
   }
   if (flags & SF_CHNFILES) {
     const char key[] = ORVEL_KIT_KEY "\\ChnFiles";

@@ -100,7 +100,7 @@ int TMdiWin::Create() {
   wca.style = style;
   if (!TMdiChild::Create()) return 0;
   if (!CreateView() || !view) return 0;
-  if (!(style & WS_MINIMIZE)) PostCmd(CmFocusView);
+  if (!(style & WS_MINIMIZE) && !viewFocusHeld) PostCmd(CmFocusView);
   RECT r;
   GetClientRect(hWnd, &r);
   LayoutView(r);
@@ -329,7 +329,7 @@ int TMdiWin::HasBreakpointAt(int line) {
 
 int TMdiWin::IntoFocus(TWin* previous) {
   TFileWin::IntoFocus(previous);
-  if (focusOnCreate) PostCmd(CmFocusView);
+  if (focusOnCreate && !viewFocusHeld) PostCmd(CmFocusView);
   return 1;
 }
 

@@ -151,6 +151,12 @@ class TMdiWin : public TMdiChild {
     viewOptions = colours;
   }
   void SetFocusOnCreate(int value) { focusOnCreate = value; }
+  // While the frame makes many windows in a row, one does not pull the
+  // focus into its view as it is made or focused (each next window takes
+  // it again, its pane's caret and scroll bars made and dropped); the frame
+  // gives it to the one that ends active.
+  void HoldViewFocus(int hold) { viewFocusHeld = hold; }
+  int ViewFocusHeld() const { return viewFocusHeld; }
 
  protected:
   void* channelHandle;
@@ -170,6 +176,7 @@ class TMdiWin : public TMdiChild {
   // Set by a window that fills its view after the base's Create and shows
   // it itself once whole: a view that shows draws each step at once.
   int showsViewItself = 0;
+  int viewFocusHeld = 0;
 };
 
 // Every document window of the frame in turn; null at the end.

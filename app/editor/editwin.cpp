@@ -76,7 +76,7 @@ TEditWin::~TEditWin() { CloseSenseList(); }
 
 int TEditWin::Create() {
   if (!TViewWin::Create()) return 0;
-  SetFocus();
+  if (!owner || !owner->ViewFocusHeld()) SetFocus();
   return 1;
 }
 

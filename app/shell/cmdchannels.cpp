@@ -217,9 +217,13 @@ void TQuiskWin::ReopenNextDesktopChannel() {
     if (!TPropPlace::Desktop().GetText(GUID_QV_OPEN_CHANNEL_ID, number, identity, sizeof identity)) continue;
     int minimised = 0;
     DWORD error = 0;
-    if (ReopenDesktopChannel(number, identity, &minimised, &error)) {
+    restore.making = true;
+    int reopened = ReopenDesktopChannel(number, identity, &minimised, &error);
+    restore.making = false;
+    if (reopened) {
       TPxTrace::instance().Log(QV_TRACE_ERROR, "Opened channel #%i : '%s'", (int)number, identity);
       ++restore.reopened;
+      restore.lastMade = number;
       restore.opened.push_back(number);
       restore.lowest = number;
       if (!minimised) {
@@ -239,6 +243,16 @@ void TQuiskWin::ReopenNextDesktopChannel() {
 }
 
 void TQuiskWin::EndDesktopRestore() {
+  // The window made last, the active one, takes the focus into its input
+  // pane and then its active view, as each window took it as it came; the
+  // client still draws nothing.
+  for (unsigned number : restore.opened)
+    if (TIOWin* win = GetChannel(number)) win->HoldViewFocus(0);
+  TIOWin* last = restore.lastMade ? GetChannel(restore.lastMade) : nullptr;
+  if (last && last->Handle()) {
+    if (last->InputPane() && last->InputPane()->Handle()) last->InputPane()->SetFocus();
+    if (!last->IsIconic()) last->SendCmd(TMdiWin::CmFocusView);
+  }
   if (restore.held) {
     restore.held = false;
     if (mruChannels) mruChannels->ReleaseSaves();

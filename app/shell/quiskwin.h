@@ -211,6 +211,10 @@ class TQuiskWin : public TMdiFrame {
     std::string line, named, telnet;
     // The windows the start made: only these connect at its end.
     std::vector<unsigned> opened;
+    // A window of the desktop is made without the focus in its panes;
+    // the one made last, active at the end, takes it then.
+    bool making = false;
+    unsigned lastMade = 0;
   } restore;
   TIdleSteps idleSteps;
   void ReopenNextDesktopChannel();

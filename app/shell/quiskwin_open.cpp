@@ -241,6 +241,7 @@ int TQuiskWin::OpenChannelInWindow(void* channel, unsigned number, const char* a
   // Command-file windows without a channel take the new one.
   for (TCFWin* cmd = NextCmdWin(ClientHandle(), nullptr); cmd; cmd = NextCmdWin(ClientHandle(), cmd))
     if (!cmd->ChannelNumber()) cmd->Channel((int)number);
+  if (restore.making) win->HoldViewFocus(1);
   if (!win->Create()) {
     // The window's end releases the channel.
     TPxTrace::instance().Log(QV_TRACE_ERROR, "#%d: channel window not created", (int)number);

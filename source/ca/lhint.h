@@ -5,14 +5,20 @@
 #include "linkhub.h"
 
 // Loading a driver can take a while (its own libraries, its settings).
+// The system's shared cursor is loaded once: each load asked the server
+// three times, at every channel a start reopens.
 class TWaitCursor {
  public:
-  TWaitCursor() : previous(SetCursor(LoadCursorA(0, IDC_WAIT))) {}
+  TWaitCursor() : previous(SetCursor(WaitCursor())) {}
   ~TWaitCursor() { SetCursor(previous); }
 
  private:
   TWaitCursor(const TWaitCursor&) = delete;
   TWaitCursor& operator=(const TWaitCursor&) = delete;
+  static HCURSOR WaitCursor() {
+    static HCURSOR wait = LoadCursorA(0, IDC_WAIT);
+    return wait;
+  }
   HCURSOR previous;
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "keptfolders.h"
 #include "lockguard.h"
 #include "modpath.h"
 #include "ncint.h"
@@ -205,61 +206,15 @@ TGetFolderPath FolderLookup() {
   return (TGetFolderPath)lookup;
 }
 
-// The shell's answers for the current user, kept: the start asks for the
-// same few folders again and again, and each answer costs the shell some
-// twenty registry and file requests. A kept folder that is gone is asked
-// for again, so that a missing folder is made or reported as before.
-class TFolderAnswers {
- public:
-  bool Find(int folder, unsigned flags, char* path) {
-    TLockGuard guard(lock);
-    for (const TAnswer& answer : answers)
-      if (answer.folder == folder && answer.flags == flags) {
-        DWORD attributes = GetFileAttributesA(answer.path);
-        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-        lstrcpynA(path, answer.path, MAX_PATH);
-        return true;
-      }
-    return false;
-  }
-  void Keep(int folder, unsigned flags, const char* path) {
-    TLockGuard guard(lock);
-    for (TAnswer& answer : answers)
-      if (answer.folder == folder && answer.flags == flags) {
-        lstrcpynA(answer.path, path, MAX_PATH);
-        return;
-      }
-    if (answers.size() < kKept) {
-      answers.push_back(TAnswer{folder, flags, ""});
-      lstrcpynA(answers.back().path, path, MAX_PATH);
-    }
-  }
-
- private:
-  struct TAnswer {
-    int folder;
-    unsigned flags;
-    char path[MAX_PATH];
-  };
-  static const size_t kKept = 16;
-  TCritSec lock;
-  std::vector<TAnswer> answers;
-};
-
-TFolderAnswers& FolderAnswers() {
-  static TFolderAnswers answers;
-  return answers;
-}
-
 }  // namespace
 
 NCAPI int WINAPI NCGetFolderPath(int folder, HANDLE token, unsigned flags, char* path) {
   if (!path) return 0;
   // Another user's folders (a token) are asked for each time.
-  if (!token && FolderAnswers().Find(folder, flags, path)) return 1;
+  if (!token && FindKeptFolder(folder, flags, path)) return 1;
   TGetFolderPath lookup = FolderLookup();
   if (!lookup || !SUCCEEDED(lookup(0, folder, token, flags, path))) return 0;
-  if (!token && path[0]) FolderAnswers().Keep(folder, flags, path);
+  if (!token) KeepFolder(folder, flags, path);
   return 1;
 }
 

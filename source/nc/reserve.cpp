@@ -25,6 +25,14 @@ ChannelOwnerStartTable* starts;
 
 const DWORD kMutexWait = 30000;
 
+// The thread that holds the table's mutex, and how deep: an operation
+// inside another (a selection checks and reserves under its own lock) takes
+// no second turn at the server. Only the holder writes them, under the
+// mutex, and clears the thread before it lets go: another thread never
+// reads its own number there.
+DWORD lockOwner;
+int lockDepth;
+
 // Every table operation waits once, at most 30 s, for the table. A holder
 // that hangs makes the operation fail; one that died hands the lock on
 // (abandoned), and the operation goes ahead.
@@ -32,12 +40,25 @@ class TTableLock {
  public:
   TTableLock() : held(!tableMutex) {
     if (!tableMutex) return;
+    if (lockOwner == GetCurrentThreadId()) {
+      ++lockDepth;
+      held = true;
+      return;
+    }
     DWORD wait = WaitForSingleObject(tableMutex, kMutexWait);
     held = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
-    if (!held) NCTrace("Channel table: lock not obtained in %lu ms", kMutexWait);
+    if (!held) {
+      NCTrace("Channel table: lock not obtained in %lu ms", kMutexWait);
+      return;
+    }
+    lockOwner = GetCurrentThreadId();
+    lockDepth = 1;
   }
   ~TTableLock() {
-    if (held && tableMutex) ReleaseMutex(tableMutex);
+    if (!held || !tableMutex) return;
+    if (--lockDepth > 0) return;
+    lockOwner = 0;
+    ReleaseMutex(tableMutex);
   }
   bool Held() const { return held; }
 

@@ -357,6 +357,13 @@ TEST_F(PathTest, FindSuiteFileSearchOrder) {
 
   EXPECT_FALSE(FindSuiteFile("pxtest-none.xml", result, SF_ALL));
   EXPECT_STREQ("", result);
+  // The documents folder's answer is kept, the file is looked for each
+  // time: gone, it is not found; back, it is.
+  DeleteFileA(docFile.c_str());
+  EXPECT_FALSE(FindSuiteFile(file, result, SF_DOCUMENTS));
+  Touch(docFile);
+  EXPECT_TRUE(FindSuiteFile(file, result, SF_DOCUMENTS));
+  EXPECT_EQ(docFile, result);
   DeleteFileA(docFile.c_str());
 }
 

@@ -217,8 +217,9 @@ TEST_F(RestoredCheck, AfterTheStartTheCheckWorksInEachRestoredChannel) {
 // The start draws its restored windows once, after the last: they then
 // stand as a start that drew each at once left them: the client and every
 // window with its panes shown (the bench's frame itself stays hidden), the
-// lowest number on top and active, each with its title; on a desktop kept
-// maximised the active window is maximised and the others are not.
+// lowest number on top and active, each with its title, the focus and the
+// caret in its input pane; on a desktop kept maximised the active window is
+// maximised and the others are not.
 TEST_F(RestoredCheck, RestoredWindowsStandShownInOrderWithTheLowestActive) {
   const std::vector<unsigned> numbers = {3, 4, 7, 9};
   for (int maximised = 0; maximised < 2; ++maximised) {
@@ -229,6 +230,8 @@ TEST_F(RestoredCheck, RestoredWindowsStandShownInOrderWithTheLowestActive) {
       options.Maximized = maximised;
       options.NumCFWin = 0;
       options.MsgWin = 0;
+      // The file tree would take the focus after the windows.
+      options.FileTree = 0;
       options.Save();
     });
     ASSERT_EQ(1, bench->started);
@@ -262,7 +265,17 @@ TEST_F(RestoredCheck, RestoredWindowsStandShownInOrderWithTheLowestActive) {
       char title[128] = "";
       GetWindowTextA(win->Handle(), title, sizeof title);
       EXPECT_EQ(std::string(title), "#" + std::to_string(n) + " shown " + std::to_string(n));
+      EXPECT_EQ(win == lowest, win->IsActivated() != 0) << n;
     }
+    // The focus and the caret in the active window's input pane; its
+    // channel the frame's current one.
+    ASSERT_TRUE(lowest->InputPane());
+    HWND input = lowest->InputPane()->Handle();
+    EXPECT_EQ(GetFocus(), input);
+    GUITHREADINFO thread = {sizeof thread};
+    ASSERT_TRUE(GetGUIThreadInfo(GetCurrentThreadId(), &thread));
+    EXPECT_EQ(thread.hwndCaret, input);
+    EXPECT_EQ(frame->GetChannel(0), lowest);
     StopBench();
   }
 }
