@@ -429,8 +429,17 @@ void CALLBACK PressPicker(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 TEST_F(PathTest, BrowseForFolderStartsAtTheGivenFolder) {
-  std::string start = In("pick");
+  // Not in the temporary folder: the picker lists each folder of its walk
+  // down, and the other test programs' folders there made it take minutes.
+  char windows[MAX_PATH];
+  ASSERT_TRUE(GetWindowsDirectoryA(windows, sizeof windows));
+  std::string start = std::string(windows, 3) + "pxutil-pick-" + std::to_string(GetCurrentProcessId());
+  RemoveDirectoryA(start.c_str());
   ASSERT_TRUE(CreateDirectoryA(start.c_str(), nullptr));
+  struct TRemove {
+    std::string path;
+    ~TRemove() { RemoveDirectoryA(path.c_str()); }
+  } remove = {start};
   struct {
     int button;
     int chosen;
