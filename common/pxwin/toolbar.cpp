@@ -21,6 +21,10 @@ struct TDrawnTools {
   TToolCtrl* menuTool = 0;
   int menuCommand = 0;
   TDC* paintDC = 0;
+  // Holds of the painting, and what came meanwhile: 1 a tool to paint
+  // again, 2 an immediate paint.
+  int held = 0;
+  int heldDue = 0;
 };
 
 std::map<const TToolBar*, TDrawnTools>& DrawingBars() {
@@ -572,6 +576,24 @@ void TToolBar::DrawTools() { DrawingBars()[this]; }
 
 int TToolBar::DrawsTools() const { return DrawnOf(this) != 0; }
 
+void TToolBar::HoldPaint(int hold) {
+  TDrawnTools* drawn = DrawnOf(this);
+  if (!drawn)
+    return;
+  if (hold) {
+    ++drawn->held;
+    return;
+  }
+  if (!drawn->held || --drawn->held)
+    return;
+  const int due = drawn->heldDue;
+  drawn->heldDue = 0;
+  if ((due & 1) && hWnd)
+    ::InvalidateRect(hWnd, 0, TRUE);
+  if ((due & 2) && hWnd)
+    ::UpdateWindow(hWnd);
+}
+
 TPoint TToolBar::ToolOrigin(const TToolCtrl* tool) const {
   TPoint pos = ptOffset;
   for (int i = 0; tool && pTools && i < nTools; ++i) {
@@ -695,10 +717,24 @@ BOOL TToolCtrl::Invalidate(int erase) {
   TRect r = ToolRect();
   if (r.IsEmpty() || !pBar->Handle())
     return 0;
+  if (TDrawnTools* drawn = DrawnOf(pBar))
+    if (drawn->held) {
+      drawn->heldDue |= 1;
+      return 1;
+    }
   return pBar->Invalidate(r, erase);
 }
 
-BOOL TToolCtrl::Update() { return IsDrawnByBar() ? pBar->Update() : hWnd ? TWin::Update() : 0; }
+BOOL TToolCtrl::Update() {
+  if (!IsDrawnByBar())
+    return hWnd ? TWin::Update() : 0;
+  if (TDrawnTools* drawn = DrawnOf(pBar))
+    if (drawn->held) {
+      drawn->heldDue |= 2;
+      return 1;
+    }
+  return pBar->Update();
+}
 
 // A drawn tool's place follows the bar's map.
 BOOL TToolCtrl::SetPos(TPoint p) { return IsDrawnByBar() ? 1 : TWin::SetPos(p); }

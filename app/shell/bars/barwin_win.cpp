@@ -770,6 +770,11 @@ void TBarWin::RenameButtons(int tool, const char* text) {
       if (m.iID == tool && m.pCtrl) m.pCtrl->Rename(text);
 }
 
+void TBarWin::HoldPaint(int hold) {
+  for (TBandEntry& e : bands)
+    if (e.bar) e.bar->HoldPaint(hold);
+}
+
 void TBarWin::EnableDocButtons(int enable) {
   TToolState& state = toolStates[380];
   state.enable = enable;

@@ -959,3 +959,48 @@ TEST_F(DrawnToolBarTest, ContextMenuCommandsReachTheirToolAndToolsGoWithTheirBar
 }
 
 }  // namespace
+
+TEST_F(DrawnToolBarTest, AHeldBarPaintsWhatItsToolsChangedOnceAllOfItWhenTheLastHoldEnds) {
+  HWND wnd = bar->Handle();
+  ShowWindow(frame->Handle(), SW_SHOWNOACTIVATE);
+  UpdateWindow(frame->Handle());
+  RECT client, due;
+  GetClientRect(wnd, &client);
+  ASSERT_FALSE(IsRectEmpty(&client));
+  ASSERT_FALSE(GetUpdateRect(wnd, &due, FALSE)) << "painted before the holds";
+
+  // Changes that only mark their tool: the whole bar is due when the last
+  // hold ends, nothing before.
+  bar->HoldPaint(1);
+  bar->HoldPaint(1);
+  But(0)->Enable(0);
+  But(5)->Enable(0);
+  EXPECT_FALSE(GetUpdateRect(wnd, &due, FALSE)) << "held: no tool marked";
+  bar->HoldPaint(0);
+  EXPECT_FALSE(GetUpdateRect(wnd, &due, FALSE)) << "one hold left";
+  bar->HoldPaint(0);
+  ASSERT_TRUE(GetUpdateRect(wnd, &due, FALSE));
+  EXPECT_TRUE(EqualRect(&client, &due)) << due.left << "," << due.top << "-" << due.right << "," << due.bottom;
+  UpdateWindow(wnd);
+
+  // A change that paints at once is painted, with the rest, at the end.
+  bar->HoldPaint(1);
+  But(2)->Set(1);
+  But(0)->Enable(1);
+  EXPECT_FALSE(GetUpdateRect(wnd, &due, FALSE));
+  bar->HoldPaint(0);
+  EXPECT_FALSE(GetUpdateRect(wnd, &due, FALSE)) << "painted when the hold ended";
+  EXPECT_EQ(1, But(2)->Get());
+  EXPECT_EQ(1, But(0)->IsEnabled());
+
+  // Without a hold a change marks its tool alone, and a release without a
+  // hold does nothing.
+  bar->HoldPaint(0);
+  EXPECT_FALSE(GetUpdateRect(wnd, &due, FALSE));
+  But(0)->Enable(0);
+  ASSERT_TRUE(GetUpdateRect(wnd, &due, FALSE));
+  // (clipped to the bar: a tool's lowest rows fall outside it)
+  RECT tool = map[0].pCtrl->ToolRect(), shown;
+  IntersectRect(&shown, &tool, &client);
+  EXPECT_TRUE(EqualRect(&due, &shown)) << due.left << "," << due.top << "-" << due.right << "," << due.bottom;
+}
