@@ -106,15 +106,19 @@ TPromptWin* TQuiskWin::GetPromptWin() {
 
 namespace {
 
+RECT PlaceOf(HWND child) {
+  RECT now;
+  GetWindowRect(child, &now);
+  MapWindowPoints(nullptr, GetParent(child), (POINT*)&now, 2);
+  return now;
+}
+
 // A child is moved only when it is not where it goes: a move to the same
 // place still costs the window server its requests, and the bar a layout
 // of its bands and a paint.
 void PlaceChild(HWND child, int x, int y, int width, int height) {
-  RECT now;
-  GetWindowRect(child, &now);
-  MapWindowPoints(nullptr, GetParent(child), (POINT*)&now, 2);
-  if (now.left == x && now.top == y && now.right - now.left == width && now.bottom - now.top == height) return;
-  MoveWindow(child, x, y, width, height, TRUE);
+  RECT now = PlaceOf(child), place = {x, y, x + width, y + height};
+  if (!EqualRect(&now, &place)) MoveWindow(child, x, y, width, height, TRUE);
 }
 
 }  // namespace
@@ -130,16 +134,14 @@ void TQuiskWin::LayoutFrame(TRect& rect) {
   if (barWnd && (GetWindowLongA(barWnd, GWL_STYLE) & WS_VISIBLE)) {
     RECT r;
     GetWindowRect(barWnd, &r);
-    const int h = r.bottom - r.top, b = h + 6;
+    const int b = (r.bottom - r.top) + 6;
     placeBar = true;
-    // The bar keeps its own height (it sizes itself to its rows at once);
-    // the channels keep a gap below or above it.
     if (barPos == 2) {
       rect.bottom -= b;
-      SetRect(&bar, 0, rect.bottom + 2, rect.right, rect.bottom + 2 + h);
+      SetRect(&bar, 0, rect.bottom + 2, rect.right, rect.bottom + b + 2);
     } else {
       rect.top += b;
-      SetRect(&bar, 0, 0, rect.right, h);
+      SetRect(&bar, 0, 0, rect.right, b);
     }
   }
   if (fileViewWnd) {
@@ -152,7 +154,16 @@ void TQuiskWin::LayoutFrame(TRect& rect) {
   }
   if (HWND client = ClientHandle())
     PlaceChild(client, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-  if (placeBar) PlaceChild(barWnd, bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top);
+  // The bar takes the height of its rows when it is moved: given the same
+  // place again, it stays where it went after the last move.
+  if (placeBar) {
+    RECT now = PlaceOf(barWnd);
+    if (!EqualRect(&bar, &barGiven) || !EqualRect(&now, &barTaken)) {
+      MoveWindow(barWnd, bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top, TRUE);
+      barGiven = bar;
+      barTaken = PlaceOf(barWnd);
+    }
+  }
 }
 
 void TQuiskWin::AdjustClientRect(RECT& rect) {
