@@ -327,9 +327,9 @@ public:
   // of their own. Set before the tools are made.
   void DrawTools();
   int DrawsTools() const;
-  // A bar that draws its tools and is held paints what its tools changed
-  // meanwhile once, all of it, when the last hold ends, not a tool at a
-  // time as each changes.
+  // A bar that draws its tools and is held marks the tools that changed
+  // meanwhile at once, and paints them once, when the last hold ends, not
+  // a tool at a time as each changes.
   void HoldPaint(int hold);
   // The drawn tool under a point of the client area, none off the tools.
   TToolCtrl* DrawnToolAt(TPoint p) const;

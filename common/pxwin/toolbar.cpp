@@ -21,10 +21,12 @@ struct TDrawnTools {
   TToolCtrl* menuTool = 0;
   int menuCommand = 0;
   TDC* paintDC = 0;
-  // Holds of the painting, and what came meanwhile: 1 a tool to paint
-  // again, 2 an immediate paint.
+  // Holds of the painting, and what came meanwhile: the tools to paint
+  // again (erased when one asked it), an immediate paint.
   int held = 0;
-  int heldDue = 0;
+  HRGN heldRgn = 0;
+  int heldErase = 0;
+  int heldUpdate = 0;
 };
 
 std::map<const TToolBar*, TDrawnTools>& DrawingBars() {
@@ -101,6 +103,8 @@ TToolBar::~TToolBar() {
   if (found != DrawingBars().end()) {
     std::vector<TToolCtrl*> tools;
     tools.swap(found->second.tools);
+    if (found->second.heldRgn)
+      DeleteObject(found->second.heldRgn);
     DrawingBars().erase(found);
     // Without a window nothing else deletes them.
     for (TToolCtrl* tool : tools) {
@@ -586,11 +590,17 @@ void TToolBar::HoldPaint(int hold) {
   }
   if (!drawn->held || --drawn->held)
     return;
-  const int due = drawn->heldDue;
-  drawn->heldDue = 0;
-  if ((due & 1) && hWnd)
-    ::InvalidateRect(hWnd, 0, TRUE);
-  if ((due & 2) && hWnd)
+  HRGN due = drawn->heldRgn;
+  const int update = drawn->heldUpdate;
+  drawn->heldRgn = 0;
+  drawn->heldUpdate = 0;
+  if (due) {
+    if (hWnd)
+      ::InvalidateRgn(hWnd, due, drawn->heldErase);
+    DeleteObject(due);
+  }
+  drawn->heldErase = 0;
+  if (update && hWnd)
     ::UpdateWindow(hWnd);
 }
 
@@ -717,9 +727,18 @@ BOOL TToolCtrl::Invalidate(int erase) {
   TRect r = ToolRect();
   if (r.IsEmpty() || !pBar->Handle())
     return 0;
+  // Held, the tool's place joins those the bar marks at the end (regions
+  // are the process's own: no server request).
   if (TDrawnTools* drawn = DrawnOf(pBar))
     if (drawn->held) {
-      drawn->heldDue |= 1;
+      HRGN place = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+      if (!drawn->heldRgn)
+        drawn->heldRgn = place;
+      else {
+        CombineRgn(drawn->heldRgn, drawn->heldRgn, place, RGN_OR);
+        DeleteObject(place);
+      }
+      drawn->heldErase |= erase != 0;
       return 1;
     }
   return pBar->Invalidate(r, erase);
@@ -730,7 +749,7 @@ BOOL TToolCtrl::Update() {
     return hWnd ? TWin::Update() : 0;
   if (TDrawnTools* drawn = DrawnOf(pBar))
     if (drawn->held) {
-      drawn->heldDue |= 2;
+      drawn->heldUpdate = 1;
       return 1;
     }
   return pBar->Update();

@@ -960,7 +960,7 @@ TEST_F(DrawnToolBarTest, ContextMenuCommandsReachTheirToolAndToolsGoWithTheirBar
 
 }  // namespace
 
-TEST_F(DrawnToolBarTest, AHeldBarPaintsWhatItsToolsChangedOnceAllOfItWhenTheLastHoldEnds) {
+TEST_F(DrawnToolBarTest, AHeldBarMarksAndPaintsWhatItsToolsChangedOnceWhenTheLastHoldEnds) {
   HWND wnd = bar->Handle();
   ShowWindow(frame->Handle(), SW_SHOWNOACTIVATE);
   UpdateWindow(frame->Handle());
@@ -969,7 +969,7 @@ TEST_F(DrawnToolBarTest, AHeldBarPaintsWhatItsToolsChangedOnceAllOfItWhenTheLast
   ASSERT_FALSE(IsRectEmpty(&client));
   ASSERT_FALSE(GetUpdateRect(wnd, &due, FALSE)) << "painted before the holds";
 
-  // Changes that only mark their tool: the whole bar is due when the last
+  // Changes that only mark their tool: those tools are due when the last
   // hold ends, nothing before.
   bar->HoldPaint(1);
   bar->HoldPaint(1);
@@ -979,8 +979,19 @@ TEST_F(DrawnToolBarTest, AHeldBarPaintsWhatItsToolsChangedOnceAllOfItWhenTheLast
   bar->HoldPaint(0);
   EXPECT_FALSE(GetUpdateRect(wnd, &due, FALSE)) << "one hold left";
   bar->HoldPaint(0);
+  // (clipped to the bar: a tool's lowest rows fall outside it)
+  RECT first = map[0].pCtrl->ToolRect(), last = map[5].pCtrl->ToolRect(), both;
+  UnionRect(&both, &first, &last);
+  IntersectRect(&both, &both, &client);
   ASSERT_TRUE(GetUpdateRect(wnd, &due, FALSE));
-  EXPECT_TRUE(EqualRect(&client, &due)) << due.left << "," << due.top << "-" << due.right << "," << due.bottom;
+  EXPECT_TRUE(EqualRect(&both, &due)) << due.left << "," << due.top << "-" << due.right << "," << due.bottom;
+  HRGN marked = CreateRectRgn(0, 0, 0, 0);
+  GetUpdateRgn(wnd, marked, FALSE);
+  POINT between = {(first.right + last.left) / 2, first.top + 2};
+  EXPECT_FALSE(PtInRegion(marked, between.x, between.y)) << "only the tools that changed";
+  EXPECT_TRUE(PtInRegion(marked, first.left + 2, first.top + 2));
+  EXPECT_TRUE(PtInRegion(marked, last.left + 2, last.top + 2));
+  DeleteObject(marked);
   UpdateWindow(wnd);
 
   // A change that paints at once is painted, with the rest, at the end.
@@ -999,8 +1010,7 @@ TEST_F(DrawnToolBarTest, AHeldBarPaintsWhatItsToolsChangedOnceAllOfItWhenTheLast
   EXPECT_FALSE(GetUpdateRect(wnd, &due, FALSE));
   But(0)->Enable(0);
   ASSERT_TRUE(GetUpdateRect(wnd, &due, FALSE));
-  // (clipped to the bar: a tool's lowest rows fall outside it)
-  RECT tool = map[0].pCtrl->ToolRect(), shown;
-  IntersectRect(&shown, &tool, &client);
+  RECT shown;
+  IntersectRect(&shown, &first, &client);
   EXPECT_TRUE(EqualRect(&due, &shown)) << due.left << "," << due.top << "-" << due.right << "," << due.bottom;
 }
