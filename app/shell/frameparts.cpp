@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "barwin.h"
 #include "fonts.h"
 #include "iowin.h"
 #include "messagesink.h"
@@ -106,18 +107,13 @@ TPromptWin* TQuiskWin::GetPromptWin() {
 
 namespace {
 
-RECT PlaceOf(HWND child) {
-  RECT now;
-  GetWindowRect(child, &now);
-  MapWindowPoints(nullptr, GetParent(child), (POINT*)&now, 2);
-  return now;
-}
-
 // A child is moved only when it is not where it goes: a move to the same
 // place still costs the window server its requests, and the bar a layout
 // of its bands and a paint.
 void PlaceChild(HWND child, int x, int y, int width, int height) {
-  RECT now = PlaceOf(child), place = {x, y, x + width, y + height};
+  RECT now, place = {x, y, x + width, y + height};
+  GetWindowRect(child, &now);
+  MapWindowPoints(nullptr, GetParent(child), (POINT*)&now, 2);
   if (!EqualRect(&now, &place)) MoveWindow(child, x, y, width, height, TRUE);
 }
 
@@ -134,14 +130,19 @@ void TQuiskWin::LayoutFrame(TRect& rect) {
   if (barWnd && (GetWindowLongA(barWnd, GWL_STYLE) & WS_VISIBLE)) {
     RECT r;
     GetWindowRect(barWnd, &r);
-    const int b = (r.bottom - r.top) + 6;
+    const int h = r.bottom - r.top, b = h + 6;
     placeBar = true;
+    // The button bars' rebar sizes itself to its rows: it is given the
+    // height it has, as another one would only lay its bands out twice.
+    const bool sizesItself = ButtonBars && ButtonBars->Handle() == barWnd &&
+                             !(GetWindowLongA(barWnd, GWL_STYLE) & CCS_NORESIZE);
+    const int given = sizesItself ? h : b;
     if (barPos == 2) {
       rect.bottom -= b;
-      SetRect(&bar, 0, rect.bottom + 2, rect.right, rect.bottom + b + 2);
+      SetRect(&bar, 0, rect.bottom + 2, rect.right, rect.bottom + 2 + given);
     } else {
       rect.top += b;
-      SetRect(&bar, 0, 0, rect.right, b);
+      SetRect(&bar, 0, 0, rect.right, given);
     }
   }
   if (fileViewWnd) {
@@ -154,16 +155,7 @@ void TQuiskWin::LayoutFrame(TRect& rect) {
   }
   if (HWND client = ClientHandle())
     PlaceChild(client, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-  // The bar takes the height of its rows when it is moved: given the same
-  // place again, it stays where it went after the last move.
-  if (placeBar) {
-    RECT now = PlaceOf(barWnd);
-    if (!EqualRect(&bar, &barGiven) || !EqualRect(&now, &barTaken)) {
-      MoveWindow(barWnd, bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top, TRUE);
-      barGiven = bar;
-      barTaken = PlaceOf(barWnd);
-    }
-  }
+  if (placeBar) PlaceChild(barWnd, bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top);
 }
 
 void TQuiskWin::AdjustClientRect(RECT& rect) {

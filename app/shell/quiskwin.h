@@ -175,9 +175,6 @@ class TQuiskWin : public TMdiFrame {
   int statusHeight = 0;
   int helpWidth = 0;
   HWND barWnd = nullptr;  // the button bar
-  // The bar's place from the last layout, and where it stood after it: the
-  // bar sizes itself to its rows at once.
-  RECT barGiven = {0, 0, 0, 0}, barTaken = {0, 0, 0, 0};
   int barPos = 0;         // 2: at the bottom
   HWND fileViewWnd = nullptr;
   HWND splitterWnd = nullptr;
