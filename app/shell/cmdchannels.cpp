@@ -150,9 +150,11 @@ int TQuiskWin::OpenChannelsFromCmdLine() {
   // The command comes once; the desktop's channels may still be coming back.
   if (!startupFlag || restore.active) return 1;
   if (hWnd && !StartedByAutomation) {
+    // The document button is set before the first paint, which draws it
+    // as it stays: set after, it painted its bar a second time.
+    UpdateToolBarForChild();
     ShowWindow(hWnd, SW_SHOW);
     UpdateWindow(hWnd);
-    UpdateToolBarForChild();
   }
   std::string commandLine = ProcessCmdLine();
   const char* line = commandLine.c_str();

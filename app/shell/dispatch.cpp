@@ -625,8 +625,30 @@ void TQuiskWin::UpdateCommandStates(int type) {
   if (ButtonBars) ButtonBars->CheckButtons(CmLockChannel, states.cq(ChQLocked) ? 1 : 0);
 }
 
+namespace {
+
+// The buttons a change of the active window sets paint once, with their
+// bar, not each as it changes: some thirty at the start.
+class TBarPaintHold {
+ public:
+  explicit TBarPaintHold(TBarWin* held) : bars(held) {
+    if (bars) bars->HoldPaint(1);
+  }
+  ~TBarPaintHold() { Release(); }
+  void Release() {
+    if (bars && bars == ButtonBars) bars->HoldPaint(0);
+    bars = nullptr;
+  }
+
+ private:
+  TBarWin* bars;
+};
+
+}  // namespace
+
 int TQuiskWin::SetActiveWindowType(int type, int channel) {
   if (ClosingFlag()) return type;
+  TBarPaintHold hold(ButtonBars);
   const int oldType = activeWindowType;
   HWND active = type == 5 || !ClientHandle() ? nullptr
                                              : (HWND)SendMessageA(ClientHandle(), WM_MDIGETACTIVE, 0, 0);
@@ -680,6 +702,8 @@ int TQuiskWin::SetActiveWindowType(int type, int channel) {
     EnableCommand(TFileWin::CmPaste, 0);
   }
   if (win || type != oldType) UpdateToolBarForChild();
+  // The plug-ins hear of it with the bars painted.
+  hold.Release();
   NotifyPlugins(WindowTypeNotification(type), child, channel);
   if (channel != lastNotifiedChannel) {
     NotifyPlugins(19, child, channel);

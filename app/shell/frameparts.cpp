@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "barwin.h"
 #include "fonts.h"
 #include "iowin.h"
 #include "messagesink.h"
@@ -104,38 +105,57 @@ TPromptWin* TQuiskWin::GetPromptWin() {
   return TMdiFrame::GetPromptWin();
 }
 
+namespace {
+
+// A child is moved only when it is not where it goes: a move to the same
+// place still costs the window server its requests, and the bar a layout
+// of its bands and a paint.
+void PlaceChild(HWND child, int x, int y, int width, int height) {
+  RECT now, place = {x, y, x + width, y + height};
+  GetWindowRect(child, &now);
+  MapWindowPoints(nullptr, GetParent(child), (POINT*)&now, 2);
+  if (!EqualRect(&now, &place)) MoveWindow(child, x, y, width, height, TRUE);
+}
+
+}  // namespace
+
 void TQuiskWin::LayoutFrame(TRect& rect) {
   const int grip = NewShell() && !IsZoomed() ? GripWidth : 0;
   rect.bottom -= statusHeight;
   if (statusBar && statusBar->Handle())
-    MoveWindow(statusBar->Handle(), rect.left, rect.bottom, rect.right - grip - rect.left, statusHeight, TRUE);
+    PlaceChild(statusBar->Handle(), rect.left, rect.bottom, rect.right - grip - rect.left, statusHeight);
   RECT bar = {0, 0, 0, 0};
   bool placeBar = false;
   // The bar's own flag: the frame is still hidden at its first layout.
   if (barWnd && (GetWindowLongA(barWnd, GWL_STYLE) & WS_VISIBLE)) {
     RECT r;
     GetWindowRect(barWnd, &r);
-    const int b = (r.bottom - r.top) + 6;
+    const int h = r.bottom - r.top, b = h + 6;
     placeBar = true;
+    // The button bars' rebar sizes itself to its rows: it is given the
+    // height it has, as another one would only lay its bands out twice.
+    const bool sizesItself = ButtonBars && ButtonBars->Handle() == barWnd &&
+                             !(GetWindowLongA(barWnd, GWL_STYLE) & CCS_NORESIZE);
+    const int given = sizesItself ? h : b;
     if (barPos == 2) {
       rect.bottom -= b;
-      SetRect(&bar, 0, rect.bottom + 2, rect.right, rect.bottom + b + 2);
+      SetRect(&bar, 0, rect.bottom + 2, rect.right, rect.bottom + 2 + given);
     } else {
       rect.top += b;
-      SetRect(&bar, 0, 0, rect.right, b);
+      SetRect(&bar, 0, 0, rect.right, given);
     }
   }
   if (fileViewWnd) {
     RECT r;
     GetWindowRect(fileViewWnd, &r);
     const int w = r.right - r.left;
-    MoveWindow(fileViewWnd, 0, rect.top, w, rect.bottom - rect.top, TRUE);
-    if (splitterWnd) MoveWindow(splitterWnd, w + 2, rect.top, 4, rect.bottom - rect.top, TRUE);
+    PlaceChild(fileViewWnd, 0, rect.top, w, rect.bottom - rect.top);
+    if (splitterWnd) PlaceChild(splitterWnd, w + 2, rect.top, 4, rect.bottom - rect.top);
     rect.left += w + 8;
   }
   if (HWND client = ClientHandle())
-    MoveWindow(client, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
-  if (placeBar) MoveWindow(barWnd, bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top, TRUE);
+    PlaceChild(client, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  if (placeBar) PlaceChild(barWnd, bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top);
 }
 
 void TQuiskWin::AdjustClientRect(RECT& rect) {

@@ -63,6 +63,14 @@ void TQuiskWin::BuildButtonBars() {
   if (!bars || !bars->Create() || !bars->Handle()) return;
   ButtonBars = bars;
   barWnd = bars->Handle();
+  // One layout with the bands all in: the bar's changes of height while
+  // they went in were not laid out (see Notify).
+  if (!IsIconic()) {
+    RECT client;
+    GetClientRect(hWnd, &client);
+    TRect rect(client);
+    LayoutFrame(rect);
+  }
 }
 
 void TQuiskWin::ToggleBand(int band) {
@@ -123,7 +131,8 @@ int TQuiskWin::Notify(int id, NMHDR* hdr, long* result) {
   // Only the layout: the frame's size did not change, so the plug-ins hear
   // nothing of it.
   if (id == QV_BAR_CONTROL_ID && hdr && (int)hdr->code == QV_BAR_HEIGHT_CHANGED) {
-    if (!IsIconic()) {
+    // A bar still being built is laid out once it is complete.
+    if (hdr->hwndFrom == barWnd && !IsIconic()) {
       RECT client;
       GetClientRect(hWnd, &client);
       TRect rect(client);

@@ -327,6 +327,10 @@ public:
   // of their own. Set before the tools are made.
   void DrawTools();
   int DrawsTools() const;
+  // A bar that draws its tools and is held marks the tools that changed
+  // meanwhile at once, and paints them once, when the last hold ends, not
+  // a tool at a time as each changes.
+  void HoldPaint(int hold);
   // The drawn tool under a point of the client area, none off the tools.
   TToolCtrl* DrawnToolAt(TPoint p) const;
   // Top-left of a tool of the map in the client area; (-1, -1) when the

@@ -21,6 +21,12 @@ struct TDrawnTools {
   TToolCtrl* menuTool = 0;
   int menuCommand = 0;
   TDC* paintDC = 0;
+  // Holds of the painting, and what came meanwhile: the tools to paint
+  // again (erased when one asked it), an immediate paint.
+  int held = 0;
+  HRGN heldRgn = 0;
+  int heldErase = 0;
+  int heldUpdate = 0;
 };
 
 std::map<const TToolBar*, TDrawnTools>& DrawingBars() {
@@ -97,6 +103,8 @@ TToolBar::~TToolBar() {
   if (found != DrawingBars().end()) {
     std::vector<TToolCtrl*> tools;
     tools.swap(found->second.tools);
+    if (found->second.heldRgn)
+      DeleteObject(found->second.heldRgn);
     DrawingBars().erase(found);
     // Without a window nothing else deletes them.
     for (TToolCtrl* tool : tools) {
@@ -572,6 +580,30 @@ void TToolBar::DrawTools() { DrawingBars()[this]; }
 
 int TToolBar::DrawsTools() const { return DrawnOf(this) != 0; }
 
+void TToolBar::HoldPaint(int hold) {
+  TDrawnTools* drawn = DrawnOf(this);
+  if (!drawn)
+    return;
+  if (hold) {
+    ++drawn->held;
+    return;
+  }
+  if (!drawn->held || --drawn->held)
+    return;
+  HRGN due = drawn->heldRgn;
+  const int update = drawn->heldUpdate;
+  drawn->heldRgn = 0;
+  drawn->heldUpdate = 0;
+  if (due) {
+    if (hWnd)
+      ::InvalidateRgn(hWnd, due, drawn->heldErase);
+    DeleteObject(due);
+  }
+  drawn->heldErase = 0;
+  if (update && hWnd)
+    ::UpdateWindow(hWnd);
+}
+
 TPoint TToolBar::ToolOrigin(const TToolCtrl* tool) const {
   TPoint pos = ptOffset;
   for (int i = 0; tool && pTools && i < nTools; ++i) {
@@ -695,10 +727,33 @@ BOOL TToolCtrl::Invalidate(int erase) {
   TRect r = ToolRect();
   if (r.IsEmpty() || !pBar->Handle())
     return 0;
+  // Held, the tool's place joins those the bar marks at the end (regions
+  // are the process's own: no server request).
+  if (TDrawnTools* drawn = DrawnOf(pBar))
+    if (drawn->held) {
+      HRGN place = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+      if (!drawn->heldRgn)
+        drawn->heldRgn = place;
+      else {
+        CombineRgn(drawn->heldRgn, drawn->heldRgn, place, RGN_OR);
+        DeleteObject(place);
+      }
+      drawn->heldErase |= erase != 0;
+      return 1;
+    }
   return pBar->Invalidate(r, erase);
 }
 
-BOOL TToolCtrl::Update() { return IsDrawnByBar() ? pBar->Update() : hWnd ? TWin::Update() : 0; }
+BOOL TToolCtrl::Update() {
+  if (!IsDrawnByBar())
+    return hWnd ? TWin::Update() : 0;
+  if (TDrawnTools* drawn = DrawnOf(pBar))
+    if (drawn->held) {
+      drawn->heldUpdate = 1;
+      return 1;
+    }
+  return pBar->Update();
+}
 
 // A drawn tool's place follows the bar's map.
 BOOL TToolCtrl::SetPos(TPoint p) { return IsDrawnByBar() ? 1 : TWin::SetPos(p); }

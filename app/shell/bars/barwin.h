@@ -240,6 +240,9 @@ class TBarWin : public TReBar {
   void EnableDocButtons(int enable);
   void EnableUserButtons(int channelReady, int enable);
   void EnableShareButtons(int enable);
+  // Each band's bar paints what changed while held once, when the hold
+  // ends (see TToolBar::HoldPaint).
+  void HoldPaint(int hold);
   void SetOrientation(unsigned value);
   void SetCustomize(int on);
   void UserButtonDeleted(int tool);

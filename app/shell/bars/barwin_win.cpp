@@ -237,6 +237,11 @@ TBarWin::~TBarWin() {
 }
 
 int TBarWin::Create() {
+  // Made as wide as the frame, the bands are laid out once where they
+  // stay: from no width, each band's row was laid out again at the first
+  // layout of the frame, and the bar painted in the middle of the show.
+  RECT client;
+  if (frame && frame->Handle() && GetClientRect(frame->Handle(), &client)) wca.cx = client.right;
   if (!TReBar::Create() || !hWnd) return 0;
   LoadBands(1);
   if (env->CommandFormLoaded() && BandCount() > 1) {
@@ -763,6 +768,11 @@ void TBarWin::RenameButtons(int tool, const char* text) {
   for (TBandEntry& e : bands)
     for (TToolMap& m : e.map)
       if (m.iID == tool && m.pCtrl) m.pCtrl->Rename(text);
+}
+
+void TBarWin::HoldPaint(int hold) {
+  for (TBandEntry& e : bands)
+    if (e.bar) e.bar->HoldPaint(hold);
 }
 
 void TBarWin::EnableDocButtons(int enable) {

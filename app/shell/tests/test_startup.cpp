@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "apptest.h"
+#include "barwin.h"
 #include "calcdlg.h"
 #include "cfwin.h"
 #include "comserver.h"
@@ -28,6 +29,7 @@
 #include "regset.h"
 #include "regutil.h"
 #include "setfiles.h"
+#include "statwin.h"
 #include "tools.h"
 #include "startup.h"
 
@@ -447,6 +449,181 @@ TEST_F(FrameTest, AnAutomationStartKeepsTheFrameHiddenAndAZeroChannelLimitIsBoun
   EXPECT_TRUE(PumpUntil([&] { return frame->StartupFlag() == 0; }, 60000));
   EXPECT_FALSE(IsWindowVisible(frame->Handle()));
   EXPECT_EQ((std::vector<int>{9, 29, 1}), PluginCodes());
+}
+
+namespace {
+
+// Where the frame's parts stand, in the frame's client coordinates: the
+// status bar, the button bar (empty when hidden), the file view pane, the
+// channels' MDI client and each shown band's tool bar.
+struct TFrameLayout {
+  RECT client, status, bar, files, mdi;
+  std::vector<RECT> bands;
+};
+
+RECT ChildRect(HWND child, HWND frame) {
+  RECT r = {0, 0, 0, 0};
+  if (!child || !IsWindowVisible(child)) return r;
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, frame, (POINT*)&r, 2);
+  return r;
+}
+
+TFrameLayout FrameLayout(TQuiskWin* frame) {
+  TFrameLayout layout;
+  HWND wnd = frame->Handle();
+  GetClientRect(wnd, &layout.client);
+  layout.status = ChildRect(frame->statusBar ? frame->statusBar->Handle() : nullptr, wnd);
+  layout.bar = ChildRect(frame->barWnd, wnd);
+  layout.files = ChildRect(frame->fileViewWnd, wnd);
+  layout.mdi = ChildRect(frame->ClientHandle(), wnd);
+  for (int b = 0; ButtonBars && b < ButtonBars->BandCount(); ++b)
+    if (TToolBar2* tools = ButtonBars->Band(b)->bar)
+      if (IsWindowVisible(tools->Handle())) layout.bands.push_back(ChildRect(tools->Handle(), wnd));
+  return layout;
+}
+
+std::string Text(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+// The places the frame's layout gives its parts at its size: the status bar
+// along the bottom, the bar across the top (or above the status bar) at its
+// own height with a gap to the channels, the file view pane beside the
+// channels, the channels in between, the bands across the bar.
+void ExpectLaidOut(const TFrameLayout& l, int statusHeight, int barPos, bool barShown) {
+  EXPECT_EQ(l.client.bottom, l.status.bottom) << Text(l.status);
+  EXPECT_EQ(statusHeight, l.status.bottom - l.status.top) << Text(l.status);
+  EXPECT_EQ(0, l.status.left);
+  EXPECT_EQ(l.client.right, l.mdi.right) << Text(l.mdi);
+  if (IsRectEmpty(&l.files)) {
+    EXPECT_EQ(0, l.mdi.left) << Text(l.mdi);
+  } else {
+    EXPECT_EQ(0, l.files.left) << Text(l.files);
+    EXPECT_EQ(l.files.right + 8, l.mdi.left) << Text(l.files) << " " << Text(l.mdi);
+    EXPECT_EQ(l.mdi.top, l.files.top) << Text(l.files);
+    EXPECT_EQ(l.mdi.bottom, l.files.bottom) << Text(l.files);
+  }
+  if (!barShown) {
+    EXPECT_TRUE(IsRectEmpty(&l.bar)) << Text(l.bar);
+    EXPECT_EQ(0, l.mdi.top);
+    EXPECT_EQ(l.status.top, l.mdi.bottom);
+    return;
+  }
+  const int h = l.bar.bottom - l.bar.top;
+  EXPECT_GT(h, 0);
+  EXPECT_EQ(0, l.bar.left);
+  EXPECT_EQ(l.client.right, l.bar.right) << Text(l.bar);
+  if (barPos == 2) {
+    EXPECT_EQ(0, l.mdi.top);
+    EXPECT_EQ(l.status.top - h - 6, l.mdi.bottom) << Text(l.mdi);
+    EXPECT_EQ(l.mdi.bottom + 2, l.bar.top) << Text(l.bar);
+  } else {
+    EXPECT_EQ(0, l.bar.top);
+    EXPECT_EQ(h + 6, l.mdi.top) << Text(l.mdi);
+    EXPECT_EQ(l.status.top, l.mdi.bottom);
+  }
+  EXPECT_FALSE(l.bands.empty());
+  // A band is never narrower than its tools: in a narrow frame it runs
+  // past the bar's end.
+  for (const RECT& band : l.bands) {
+    EXPECT_GE(band.left, l.bar.left) << Text(band);
+    EXPECT_GE(band.top, l.bar.top) << Text(band);
+    EXPECT_LE(band.bottom, l.bar.bottom) << Text(band) << " in " << Text(l.bar);
+  }
+  // The last band of a row reaches across the bar, as wide as the frame.
+  int right = 0;
+  for (const RECT& band : l.bands) right = std::max(right, (int)band.right);
+  EXPECT_GT(right, l.bar.right - 16) << "bands laid out at the bar's width " << Text(l.bar);
+}
+
+void ExpectSameLayout(const TFrameLayout& a, const TFrameLayout& b) {
+  EXPECT_TRUE(EqualRect(&a.client, &b.client)) << Text(a.client) << " / " << Text(b.client);
+  EXPECT_TRUE(EqualRect(&a.status, &b.status)) << Text(a.status) << " / " << Text(b.status);
+  EXPECT_TRUE(EqualRect(&a.bar, &b.bar)) << Text(a.bar) << " / " << Text(b.bar);
+  EXPECT_TRUE(EqualRect(&a.files, &b.files)) << Text(a.files) << " / " << Text(b.files);
+  EXPECT_TRUE(EqualRect(&a.mdi, &b.mdi)) << Text(a.mdi) << " / " << Text(b.mdi);
+  ASSERT_EQ(a.bands.size(), b.bands.size());
+  for (size_t i = 0; i < a.bands.size(); ++i)
+    EXPECT_TRUE(EqualRect(&a.bands[i], &b.bands[i])) << "band " << i << ": " << Text(a.bands[i]) << " / "
+                                                      << Text(b.bands[i]);
+}
+
+}  // namespace
+
+// The start places the bars, the status bar and the channels once, where
+// the frame's layout puts them at its size; a later size change lays them
+// out again, and the frame's old size gives the places the start gave.
+TEST_F(FrameTest, TheStartPlacesTheBarsStatusBarAndChannelsWhereTheLayoutPutsThemAndAResizeLaysThemOut) {
+  struct Case {
+    const char* name;
+    int barPos;
+    bool bandsShown;
+    int show;
+  } cases[] = {
+      {"bar on top", 0, true, SW_SHOWNORMAL},
+      {"bar at the bottom", 2, true, SW_SHOWNORMAL},
+      {"every band hidden", 0, false, SW_SHOWNORMAL},
+      {"maximised frame", 0, true, SW_SHOWMAXIMIZED},
+  };
+  RegEnsureKey(HKEY_CURRENT_USER, QV_PRODUCT_KEY);
+  CheckIfInstalled();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (frame) {
+      DestroyWindow(frame->Handle());
+      frame = nullptr;
+      PumpPending();
+    }
+    for (unsigned band = 0; TPropPlace::Desktop().Has(GUID_QV_BAND_RECORD, band); ++band) DeleteBandRecord(band);
+    if (!c.bandsShown) {
+      BarEnvironment env;
+      std::vector<BandRecord> records = DefaultBandRecords(env);
+      for (size_t i = 0; i < records.size(); ++i) {
+        records[i].flags &= ~QV_BAND_SHOWN;
+        WriteBandRecord((unsigned)i, records[i]);
+      }
+      LONG version = QV_BAND_LAYOUT_VERSION;
+      TPropPlace::Desktop().Save(GUID_QV_BAND_RECORD, QV_BAND_VERSION_INDEX, &version, sizeof version);
+    }
+    Make()->SetBarLocation(c.barPos);
+    ASSERT_EQ(1, frame->DeferredConstructor(c.show, 0));
+    ASSERT_TRUE(PumpUntil([&] { return frame->StartupFlag() == 0; }, 60000));
+    PumpPending();
+    ASSERT_TRUE(IsWindowVisible(frame->Handle()));
+    EXPECT_EQ(c.show == SW_SHOWMAXIMIZED, IsZoomed(frame->Handle()) != 0);
+    ASSERT_TRUE(ButtonBars);
+    const TFrameLayout started = FrameLayout(frame);
+    ExpectLaidOut(started, frame->statusHeight, c.barPos, c.bandsShown);
+
+    // Another size: every part follows it.
+    if (c.show == SW_SHOWMAXIMIZED) {
+      ShowWindow(frame->Handle(), SW_RESTORE);
+      MoveWindow(frame->Handle(), 20, 20, 500, 400, TRUE);
+    } else {
+      RECT window;
+      GetWindowRect(frame->Handle(), &window);
+      MoveWindow(frame->Handle(), window.left, window.top, window.right - window.left - 150,
+                 window.bottom - window.top - 60, TRUE);
+    }
+    PumpPending();
+    const TFrameLayout resized = FrameLayout(frame);
+    EXPECT_NE(started.client.right, resized.client.right);
+    ExpectLaidOut(resized, frame->statusHeight, c.barPos, c.bandsShown);
+
+    // Back at the start's size, each part is where the start put it.
+    if (c.show == SW_SHOWMAXIMIZED) {
+      ShowWindow(frame->Handle(), SW_MAXIMIZE);
+    } else {
+      RECT window;
+      GetWindowRect(frame->Handle(), &window);
+      MoveWindow(frame->Handle(), window.left, window.top, window.right - window.left + 150,
+                 window.bottom - window.top + 60, TRUE);
+    }
+    PumpPending();
+    ExpectSameLayout(started, FrameLayout(frame));
+  }
 }
 
 TEST_F(FrameTest, TheSecondInstanceCommandLineIsStoredWhole) {

@@ -959,3 +959,58 @@ TEST_F(DrawnToolBarTest, ContextMenuCommandsReachTheirToolAndToolsGoWithTheirBar
 }
 
 }  // namespace
+
+TEST_F(DrawnToolBarTest, AHeldBarMarksAndPaintsWhatItsToolsChangedOnceWhenTheLastHoldEnds) {
+  HWND wnd = bar->Handle();
+  ShowWindow(frame->Handle(), SW_SHOWNOACTIVATE);
+  UpdateWindow(frame->Handle());
+  RECT client, due;
+  GetClientRect(wnd, &client);
+  ASSERT_FALSE(IsRectEmpty(&client));
+  ASSERT_FALSE(GetUpdateRect(wnd, &due, FALSE)) << "painted before the holds";
+
+  // Changes that only mark their tool: those tools are due when the last
+  // hold ends, nothing before.
+  bar->HoldPaint(1);
+  bar->HoldPaint(1);
+  But(0)->Enable(0);
+  But(5)->Enable(0);
+  EXPECT_FALSE(GetUpdateRect(wnd, &due, FALSE)) << "held: no tool marked";
+  bar->HoldPaint(0);
+  EXPECT_FALSE(GetUpdateRect(wnd, &due, FALSE)) << "one hold left";
+  bar->HoldPaint(0);
+  // (clipped to the bar: a tool's lowest rows fall outside it)
+  RECT first = map[0].pCtrl->ToolRect(), last = map[5].pCtrl->ToolRect(), both;
+  UnionRect(&both, &first, &last);
+  IntersectRect(&both, &both, &client);
+  ASSERT_TRUE(GetUpdateRect(wnd, &due, FALSE));
+  EXPECT_TRUE(EqualRect(&both, &due)) << due.left << "," << due.top << "-" << due.right << "," << due.bottom;
+  HRGN marked = CreateRectRgn(0, 0, 0, 0);
+  GetUpdateRgn(wnd, marked, FALSE);
+  POINT between = {(first.right + last.left) / 2, first.top + 2};
+  EXPECT_FALSE(PtInRegion(marked, between.x, between.y)) << "only the tools that changed";
+  EXPECT_TRUE(PtInRegion(marked, first.left + 2, first.top + 2));
+  EXPECT_TRUE(PtInRegion(marked, last.left + 2, last.top + 2));
+  DeleteObject(marked);
+  UpdateWindow(wnd);
+
+  // A change that paints at once is painted, with the rest, at the end.
+  bar->HoldPaint(1);
+  But(2)->Set(1);
+  But(0)->Enable(1);
+  EXPECT_FALSE(GetUpdateRect(wnd, &due, FALSE));
+  bar->HoldPaint(0);
+  EXPECT_FALSE(GetUpdateRect(wnd, &due, FALSE)) << "painted when the hold ended";
+  EXPECT_EQ(1, But(2)->Get());
+  EXPECT_EQ(1, But(0)->IsEnabled());
+
+  // Without a hold a change marks its tool alone, and a release without a
+  // hold does nothing.
+  bar->HoldPaint(0);
+  EXPECT_FALSE(GetUpdateRect(wnd, &due, FALSE));
+  But(0)->Enable(0);
+  ASSERT_TRUE(GetUpdateRect(wnd, &due, FALSE));
+  RECT shown;
+  IntersectRect(&shown, &first, &client);
+  EXPECT_TRUE(EqualRect(&due, &shown)) << due.left << "," << due.top << "-" << due.right << "," << due.bottom;
+}
