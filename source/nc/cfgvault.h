@@ -260,7 +260,8 @@ NCAPI NCHANNEL WINAPI NCCreateChannel(HWND parent, unsigned flags, const char* t
 
 // Channel files.
 NCAPI int WINAPI NCWritePropertiesToFile(NCHANNEL channel, unsigned reserved, unsigned flags);
-NCAPI int WINAPI NCCloneChannelFile(const char* source, char* newPath, void* reserved);
+// sizeWord: null, or the address of the size of newPath (in characters).
+NCAPI int WINAPI NCCloneChannelFile(const char* source, char* newPath, void* sizeWord);
 NCAPI int WINAPI NCRenameChannel(const char* file, char* newName, char* newPath);
 
 // Directories, registry settings and distinguished names.
