@@ -27,27 +27,28 @@ TAlarmList::TAlarmList(TAlarmClasses* classes, TAlarmCategories* categories)
 
 TAlarmList::TAlarmList(bool ownsAlarms) : TObjectList(ownsAlarms) {}
 
-bool TAlarmList::ParseAlarmListPrintout(TStrings& lines) {
-  int before = Count();
+// Appends every alarm the parser yields; false when it cannot be made.
+template <class Parser>
+static bool AppendAlarms(TAlarmList& list, TAlarmClasses* classes, TStrings& lines, TAlarmCategories* categories) {
   try {
-    TAllipPrintoutParser parser(classes_, &lines, categories_);
-    while (TAlarm* alarm = parser.NextAlarm()) Add(alarm);
+    Parser parser(classes, &lines, categories);
+    while (TAlarm* alarm = parser.NextAlarm()) list.Add(alarm);
   } catch (const Exception&) {
     return false;
   }
+  return true;
+}
+
+bool TAlarmList::ParseAlarmListPrintout(TStrings& lines) {
+  int before = Count();
+  if (!AppendAlarms<TAllipPrintoutParser>(*this, classes_, lines, categories_)) return false;
   if (Count() > before) return true;
   return !TGeneralPrintoutAnalyzer::IsFunctionBusy(lines);
 }
 
 bool TAlarmList::ParseSpontaneousPrintout(TStrings& lines) {
   int before = Count();
-  try {
-    TSpontaneousAlarmPrintoutParser parser(classes_, &lines, categories_);
-    while (TAlarm* alarm = parser.NextAlarm()) Add(alarm);
-  } catch (const Exception&) {
-    return false;
-  }
-  return Count() > before;
+  return AppendAlarms<TSpontaneousAlarmPrintoutParser>(*this, classes_, lines, categories_) && Count() > before;
 }
 
 bool TAlarmList::Add(TAlarm* alarm) {

@@ -242,3 +242,11 @@ TEST(PrintoutParser, MutatedPrintoutsNeverCrashOrHang) {
     }
   }
 }
+
+// A list made without the exchange's lists cannot parse: false, no raise.
+TEST(PrintoutParser, ListWithoutExchangeListsFails) {
+  TStringList printout = Lines({"A1/APT \"P\" 1 261224 1530", "DETAIL", "END"});
+  TAlarmList list(nullptr, nullptr);
+  EXPECT_FALSE(list.ParseAlarmListPrintout(printout));
+  EXPECT_FALSE(list.ParseSpontaneousPrintout(printout));
+}
