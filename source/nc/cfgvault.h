@@ -260,7 +260,8 @@ NCAPI NCHANNEL WINAPI NCCreateChannel(HWND parent, unsigned flags, const char* t
 
 // Channel files.
 NCAPI int WINAPI NCWritePropertiesToFile(NCHANNEL channel, unsigned reserved, unsigned flags);
-// sizeWord: null, or the address of the size of newPath (in characters).
+// sizeWord: null, or the address of the size of newPath in characters (0:
+// a full path's room).
 NCAPI int WINAPI NCCloneChannelFile(const char* source, char* newPath, void* sizeWord);
 NCAPI int WINAPI NCRenameChannel(const char* file, char* newName, char* newPath);
 

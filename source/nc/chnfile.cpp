@@ -226,10 +226,11 @@ NCAPI int WINAPI NCWritePropertiesToFile(NCHANNEL handle, unsigned reserved, uns
 
 NCAPI int WINAPI NCCloneChannelFile(const char* source, char* newPath, void* sizeWord) {
   NCSetModuleError(NCERR_SUCCESS);
-  // A caller may give the address of its buffer's size; without it the
-  // buffer holds a full path.
-  unsigned capacity = sizeWord ? *(const DWORD*)sizeWord : MAX_PATH;
-  if (!source || !newPath || !capacity) {
+  // A caller may give the address of its buffer's size; without it (or
+  // with a size word of 0, as older callers pass) the buffer holds a full
+  // path.
+  unsigned capacity = sizeWord && *(const DWORD*)sizeWord ? *(const DWORD*)sizeWord : MAX_PATH;
+  if (!source || !newPath) {
     NCSetModuleError(NCERR_INVALID_PARAMETER);
     return 0;
   }

@@ -315,6 +315,10 @@ TEST(Clone, BufferSizeGivenByAddress) {
   DWORD size = sizeof newPath;
   ASSERT_EQ(1, nc::NCCloneChannelFile(source.c_str(), newPath, &size));
   EXPECT_EQ(expected, std::string(newPath));
+  // A size word of 0 stands for a full path's room, as before.
+  DWORD zero = 0;
+  ASSERT_EQ(1, nc::NCCloneChannelFile(source.c_str(), newPath, &zero));
+  EXPECT_EQ(directory.Path("Sized (1).chn"), std::string(newPath));
 }
 
 // ------------------------------------------------------------------- rename
