@@ -65,12 +65,16 @@ bool TOrvelMaster::Open(HCHANNEL channel) {
   record_.userValue = userValue_;
   record_.notifyWindow = window_;
   record_.notifyMessage = message_;
-  return MML_IMaster3_OpenChannel(channel, &record_) != 0;
+  open_ = MML_IMaster3_OpenChannel(channel, &record_) != 0;
+  return open_;
 }
 
 void TOrvelMaster::Close() {
-  if (channel_) MML_IMaster3_CloseChannel(channel_);
+  // A failed open leaves the handle for its error text only: the channel
+  // may be another master's, which a close would delete.
+  if (channel_ && open_) MML_IMaster3_CloseChannel(channel_);
   channel_ = nullptr;
+  open_ = false;
 }
 
 TOrvelSource::TOrvelSource(HWND window, UINT message) : window_(window), message_(message) {}
@@ -91,7 +95,9 @@ bool TOrvelSource::Init(HCHANNEL channel) {
 }
 
 void TOrvelSource::Done() {
-  if (channel_) MML_ISource_Done(channel_);
+  // Only a source this binding attached: a refused init (the channel has
+  // another source) must not detach the other one.
+  if (channel_ && attached_) MML_ISource_Done(channel_);
   channel_ = nullptr;
   attached_ = false;
 }

@@ -84,6 +84,7 @@ class TOrvelMaster : public TOrvelBase {
 
  private:
   AnsiString appName_;
+  bool open_ = false;
   DWORD userValue_;
   HWND window_;
   bool callersWindow_ = true;

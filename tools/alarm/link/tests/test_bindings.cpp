@@ -224,6 +224,32 @@ TEST_F(Bindings, SecondInitDetachesFirst) {
   master.Close();
 }
 
+// A binding that was refused leaves the channel's own master and source
+// alone.
+TEST_F(Bindings, RefusedBindingsLeaveTheOthersOpen) {
+  HWND window = NotificationWindow();
+  TOrvelMaster master(window, kMasterMessage);
+  ASSERT_TRUE(master.Open(channel));
+  TOrvelSource source(window, kSourceMessage);
+  ASSERT_TRUE(source.Init(channel));
+  {
+    TOrvelMaster second(window, kMasterMessage);
+    EXPECT_FALSE(second.Open(channel));  // opened already
+    EXPECT_FALSE(second.LastErrorText(ORVEL_ERROR_MML).empty());
+    TOrvelSource other(window, kSourceMessage);
+    EXPECT_FALSE(other.Init(channel));  // the channel has a source
+    other.Done();
+    second.Close();
+  }
+  // Both still there: a third source is refused for the first one's sake.
+  MMLSOURCE third = source.Record();
+  EXPECT_EQ(0, MML_ISource_Init(channel, &third));
+  EXPECT_EQ((DWORD)MMLERR_SOURCE_EXISTS, MML_IMaster3_GetLastError(channel));
+  EXPECT_TRUE(source.Connect());
+  source.Done();
+  master.Close();
+}
+
 TEST_F(Bindings, FailuresAnswerFalseWithTheModulesText) {
   HWND window = NotificationWindow();
   TOrvelSource source(window, 100);  // below 1024: refused by the module
