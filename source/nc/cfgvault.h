@@ -85,6 +85,9 @@ NC_GUID(GUID_NC_LOGIN_SETTINGS, 0x2AE71591, 0x3BF9, 0x11D2, 0xB8, 0xE5, 0x00, 0x
 NC_GUID(GUID_NC_DANGEROUS_COMMANDS, 0xC8888EE1, 0xA9DD, 0x11D1, 0xB9, 0xD8, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
 NC_GUID(GUID_NC_TERMINAL_SETTINGS, 0xA06A2053, 0x8693, 0x4EC1, 0xB9, 0xCD, 0xEE, 0x28, 0x2A, 0x1A, 0x4E, 0x04);
 NC_GUID(GUID_NC_TARGET_SETTINGS, 0x5A365320, 0xA937, 0x11D1, 0xB9, 0xD8, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13);
+// Index 0: the source name of the channel's last alarm-channel event, as the
+// protocol driver's session layer writes it (a text).
+NC_GUID(GUID_NC_ALARM_REPORT, 0x8C624104, 0x9FBC, 0x4068, 0x85, 0x3E, 0x9D, 0xEC, 0xF6, 0xFA, 0xEB, 0x90);
 
 enum {
   NCPROP_CHANNEL_ID = 0,
@@ -257,7 +260,9 @@ NCAPI NCHANNEL WINAPI NCCreateChannel(HWND parent, unsigned flags, const char* t
 
 // Channel files.
 NCAPI int WINAPI NCWritePropertiesToFile(NCHANNEL channel, unsigned reserved, unsigned flags);
-NCAPI int WINAPI NCCloneChannelFile(const char* source, char* newPath, void* reserved);
+// sizeWord: null, or the address of the size of newPath in characters (0:
+// a full path's room).
+NCAPI int WINAPI NCCloneChannelFile(const char* source, char* newPath, void* sizeWord);
 NCAPI int WINAPI NCRenameChannel(const char* file, char* newName, char* newPath);
 
 // Directories, registry settings and distinguished names.

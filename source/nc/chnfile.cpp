@@ -224,8 +224,12 @@ NCAPI int WINAPI NCWritePropertiesToFile(NCHANNEL handle, unsigned reserved, uns
   return 0;
 }
 
-NCAPI int WINAPI NCCloneChannelFile(const char* source, char* newPath, void*) {
+NCAPI int WINAPI NCCloneChannelFile(const char* source, char* newPath, void* sizeWord) {
   NCSetModuleError(NCERR_SUCCESS);
+  // A caller may give the address of its buffer's size; without it (or
+  // with a size word of 0, as older callers pass) the buffer holds a full
+  // path.
+  unsigned capacity = sizeWord && *(const DWORD*)sizeWord ? *(const DWORD*)sizeWord : MAX_PATH;
   if (!source || !newPath) {
     NCSetModuleError(NCERR_INVALID_PARAMETER);
     return 0;
@@ -267,6 +271,12 @@ NCAPI int WINAPI NCCloneChannelFile(const char* source, char* newPath, void*) {
     return 0;
   }
 
+  // A name the buffer cannot hold would come back cut: no copy is made.
+  if (strlen(path) + 1 > capacity) {
+    NCSetModuleError(NCERR_INVALID_PARAMETER);
+    return 0;
+  }
+
   std::string identifier;
   std::string newIdentifier = ReadText(list, &GUID_NC_CHANNEL_ID, NCPROP_CHANNEL_ID, identifier)
                                   ? WithFirstField(identifier, path)
@@ -284,7 +294,7 @@ NCAPI int WINAPI NCCloneChannelFile(const char* source, char* newPath, void*) {
     NCTrace("ERROR: CloneChannelFile(); Writing prop failed, File: '%s'", path);
     NCSetModuleError(NCERR_WRITE_FILE);
   }
-  CopyStringN(newPath, path, MAX_PATH);
+  CopyStringN(newPath, path, (int)(capacity < MAX_PATH ? capacity : MAX_PATH));
   if (written) CloneChannelFileAdded(path);
   return written;
 }

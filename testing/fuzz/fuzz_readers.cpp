@@ -7,7 +7,7 @@ namespace {
 const TFuzzTarget* const kTargets[] = {
     &kFuzzPropList, &kFuzzChannelFile, &kFuzzXml,     &kFuzzPrintoutModel, &kFuzzPrintout,  &kFuzzTelnet,
     &kFuzzSshOutput, &kFuzzSivroFrames, &kFuzzSivroLookup, &kFuzzCmdcoreLines, &kFuzzConfFile, &kFuzzAttributes,
-    &kFuzzSharedChannel, &kFuzzGrammarFile,
+    &kFuzzSharedChannel, &kFuzzGrammarFile, &kFuzzAlarms,
 };
 
 }  // namespace

@@ -90,6 +90,8 @@ void Usage() {
       "Commands (each ends with \";\"):\n"
       "  EXIDP               exchange identity data (a printout)\n"
       "  ALRLP               alarm list (a printout)\n"
+      "  alclp, alacp        alarm classes and categories (printouts)\n"
+      "  ALLIP, PLLDP        alarm list with two alarms, processor load\n"
       "  %s:BYTES=n         a printout of exactly n bytes\n"
       "  anything else       NOT ACCEPTED, FAULT CODE 1\n"
       "--iogroup makes it a Ravix I/O group (sub-modes IMLIT/INMCT:SPG=n with\n"

@@ -78,6 +78,7 @@ TMmlEmulator::TMmlEmulator(const TMmlEmulatorOptions& options) : core(new TMmlEm
   core->options = options;
   AddCommand("EXIDP", {"EXCHANGE IDENTITY DATA", "", "TYPE        STATE", "EMULATOR    WORKING", ""});
   AddCommand("ALRLP", {"ALARM LIST", "", "NO ALARMS", ""});
+  AddAlarmCommands();
 }
 
 TMmlEmulator::~TMmlEmulator() {

@@ -412,6 +412,15 @@ class TMmlEmulator {
   // header, the text's lines and "END", then the prompt unless the client
   // released the session. Returns how many clients it was queued for.
   int SendSpontaneous(const std::string& text);
+  // A whole printout text as it stands, header lines included (an alarm
+  // printout of the exchange's own format, say): its lines split at "\n",
+  // no prompt after it. Returns how many clients it was queued for.
+  int SendPrintoutText(const std::string& text);
+  // The alarm printouts an alarm monitor asks for (in the table from the
+  // start): alclp; (classes A1 to A3), alacp; (categories APT, EXT),
+  // ALLIP; (alarms 17 A1/APT and 18 A2/EXT) and PLLDP; (twelve intervals
+  // of processor load).
+  void AddAlarmCommands();
   int SendAlarmChannelReport(int subCommand, const std::string& source);
   // Starts an X-modem transfer with every client past its login (after one
   // that still runs); returns how many clients it was queued for.

@@ -302,6 +302,25 @@ TEST(Clone, SourceGivenAsIdentifier) {
   EXPECT_EQ(0, nc::NCCloneChannelFile(source.c_str(), 0, 0));
 }
 
+TEST(Clone, BufferSizeGivenByAddress) {
+  TChannelDirectory directory("ncfile_clonesize");
+  std::string sources = NewFolder("ncfile_clonesizesrc");
+  std::string source = sources + "\\sized.chn";
+  ASSERT_TRUE(WriteChannelFile(source, "Sized", 0, 0));
+  std::string expected = directory.Path("Sized.chn");
+  char newPath[1001] = "";
+  DWORD tooSmall = (DWORD)expected.size();  // no room for the terminator
+  EXPECT_EQ(0, nc::NCCloneChannelFile(source.c_str(), newPath, &tooSmall));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(expected.c_str()));  // no copy left
+  DWORD size = sizeof newPath;
+  ASSERT_EQ(1, nc::NCCloneChannelFile(source.c_str(), newPath, &size));
+  EXPECT_EQ(expected, std::string(newPath));
+  // A size word of 0 stands for a full path's room, as before.
+  DWORD zero = 0;
+  ASSERT_EQ(1, nc::NCCloneChannelFile(source.c_str(), newPath, &zero));
+  EXPECT_EQ(directory.Path("Sized (1).chn"), std::string(newPath));
+}
+
 // ------------------------------------------------------------------- rename
 
 TEST(Rename, NamingCases) {

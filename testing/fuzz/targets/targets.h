@@ -29,3 +29,5 @@ extern const TFuzzTarget kFuzzConfFile;
 extern const TFuzzTarget kFuzzAttributes;
 // MML command grammar files through the grammar library's reader.
 extern const TFuzzTarget kFuzzGrammarFile;
+// The alarm tool's printout readers and its XML alarm element reader.
+extern const TFuzzTarget kFuzzAlarms;
