@@ -15,13 +15,6 @@ namespace {
 const int kFormatSectors = 260;
 const DWORD kFormatPiece = 16384;
 
-// A failure of the image itself, not of the system: no system error with it.
-template <class E>
-[[noreturn]] void Fail(const std::string& text) {
-  SetLastError(0);
-  throw E(text);
-}
-
 }  // namespace
 
 SCSIFileObj::SCSIFileObj() {
@@ -48,8 +41,21 @@ bool SCSIFileObj::EnsureOpen() {
   return HandleValid();
 }
 
+template <class E>
+void SCSIFileObj::Raise(const std::string& text) const {
+  failError_ = GetLastError();
+  throw E(text);
+}
+
+template <class E>
+void SCSIFileObj::Fail(const std::string& text) const {
+  failError_ = 0;
+  throw E(text);
+}
+
 void SCSIFileObj::TakeError(const std::string& text) {
-  if (GetLastError() != 0) {
+  if (failError_ != 0) {
+    SetLastError(failError_);
     SetOsError();
   } else {
     osError_ = 0;
@@ -64,7 +70,7 @@ uint32_t SCSIFileObj::ReadAt(int64_t offset, void* data, uint32_t length) {
   DWORD done = 0;
   // Past the end of a cut image the read is short, not failed.
   if (!ReadFile(handle_, data, length, &done, &at) && GetLastError() != ERROR_HANDLE_EOF)
-    throw EReadError("Cannot read from file: " + fileName_);
+    Raise<EReadError>("Cannot read from file: " + fileName_);
   return done;
 }
 
@@ -79,7 +85,7 @@ void SCSIFileObj::WriteAt(int64_t offset, const void* data, uint32_t length) {
     Sleep(100);
     if (WriteFile(handle_, data, length, &done, &at) && done == length) return;
   }
-  throw EWriteError("Cannot write to file: " + fileName_);
+  Raise<EWriteError>("Cannot write to file: " + fileName_);
 }
 
 void SCSIFileObj::WriteAreaMap() { WriteAt(512, &map_, sizeof map_); }
@@ -118,21 +124,22 @@ void SCSIFileObj::MapOsError(int32_t& status) const {
 
 void SCSIFileObj::ExtendFile(int64_t offset, int64_t bytes) {
   LARGE_INTEGER size, end;
-  if (!GetFileSizeEx(handle_, &size)) throw EWriteError("Cannot expand file: " + fileName_);
+  if (!GetFileSizeEx(handle_, &size)) Raise<EWriteError>("Cannot expand file: " + fileName_);
   end.QuadPart = offset + bytes;
   if (size.QuadPart >= end.QuadPart) return;
   if (!SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_))
-    throw EWriteError("Cannot expand file: " + fileName_);
+    Raise<EWriteError>("Cannot expand file: " + fileName_);
 }
 
 bool SCSIFileObj::OpenUnit(const std::string& fileName) {
   errorText_.clear();
-  if (fileName != fileName_) CloseFile();
+  // An open asked again tries the file again.
+  if (fileName != fileName_ || handle_ == INVALID_HANDLE_VALUE) CloseFile();
   fileName_ = fileName;
   memset(&header_, 0, sizeof header_);
   memset(&map_, 0, sizeof map_);
   try {
-    if (!EnsureOpen()) throw EFOpenError("Cannot open file: " + fileName_);
+    if (!EnsureOpen()) Raise<EFOpenError>("Cannot open file: " + fileName_);
     OdImageHeader header;
     if (ReadAt(0, &header, sizeof header) < sizeof header) Fail<EReadError>("Cannot read from file: " + fileName_);
     if (memcmp(header.label, kOdImageLabel, kOdImageLabelLength) != 0)
@@ -156,6 +163,7 @@ bool SCSIFileObj::OpenUnit(const std::string& fileName) {
 bool SCSIFileObj::ReadCapacity(int32_t& lastSector, int32_t& sectorSize, int32_t& status) {
   status = -1;
   if (!EnsureOpen()) {
+    failError_ = GetLastError();
     TakeError("Cannot open file: " + fileName_);
     MapOsError(status);
     return false;
@@ -176,7 +184,7 @@ void SCSIFileObj::ReadSectors(int32_t start, int32_t& count, int32_t& status, vo
     if (start >= 0 && (int64_t)start + n <= (int64_t)header_.lastSector + 1) {
       buffer = calloc((size_t)count + 1, 1);
       try {
-        if (!buffer) throw EReadError("Cannot read from file: " + fileName_);
+        if (!buffer) Fail<EReadError>("Cannot read from file: " + fileName_);
         const int32_t last = start + n - 1;
         bool same = false;
         int area = FindAreaRange(start, last, same);
@@ -299,7 +307,7 @@ void SCSIFileObj::CreateImage(const std::string& fileName, int32_t sectorSize, i
     map_.areas[1] = {0, 259, (int32_t)area2};
     handle_ = CreateFileA(fileName_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE) throw EFCreateError("Cannot create file:" + fileName_);
+    if (handle_ == INVALID_HANDLE_VALUE) Raise<EFCreateError>("Cannot create file:" + fileName_);
     WriteAt(0, &header_, sizeof header_);
     WriteAreaMap();
     ExtendFile(kOdImageDataOffset, area2 - kOdImageDataOffset);

@@ -89,6 +89,12 @@ class SCSIFileObj : public SCSIObj {
 
  private:
   void CloseFile();
+  // A failure of the system (its last error kept for the error text), and
+  // one of the image itself.
+  template <class E>
+  [[noreturn]] void Raise(const std::string& text) const;
+  template <class E>
+  [[noreturn]] void Fail(const std::string& text) const;
   // The error text of a caught failure: the system's message for the last
   // error, the failure's own text when there is none.
   void TakeError(const std::string& text);
@@ -102,4 +108,5 @@ class SCSIFileObj : public SCSIObj {
   OdImageAreaMap map_;
   DWORD access_ = GENERIC_READ | GENERIC_WRITE;
   DWORD share_ = FILE_SHARE_READ;
+  mutable DWORD failError_ = 0;
 };
