@@ -27,6 +27,7 @@ SCSIFileObj::~SCSIFileObj() { CloseFile(); }
 void SCSIFileObj::CloseFile() {
   if (HandleValid()) ::CloseHandle(handle_);
   handle_ = 0;
+  position_ = -1;
 }
 
 bool SCSIFileObj::EnsureOpen() {
@@ -63,27 +64,45 @@ void SCSIFileObj::TakeError(const std::string& text) {
   }
 }
 
+bool SCSIFileObj::SeekTo(int64_t offset) {
+  // Under Wine a read at a given offset costs a server request; a seek and
+  // a plain read do not, and sequential reads need no seek at all.
+  if (position_ == offset) return true;
+  LARGE_INTEGER to, at;
+  to.QuadPart = offset;
+  position_ = -1;
+  if (!SetFilePointerEx(handle_, to, &at, FILE_BEGIN) || at.QuadPart != offset) return false;
+  position_ = offset;
+  return true;
+}
+
 uint32_t SCSIFileObj::ReadAt(int64_t offset, void* data, uint32_t length) {
-  OVERLAPPED at = {};
-  at.Offset = (DWORD)offset;
-  at.OffsetHigh = (DWORD)((uint64_t)offset >> 32);
+  if (!SeekTo(offset)) Raise<EReadError>("Read beyond eof: " + fileName_);
   DWORD done = 0;
   // Past the end of a cut image the read is short, not failed.
-  if (!ReadFile(handle_, data, length, &done, &at) && GetLastError() != ERROR_HANDLE_EOF)
-    Raise<EReadError>("Cannot read from file: " + fileName_);
+  if (!ReadFile(handle_, data, length, &done, nullptr)) {
+    position_ = -1;
+    if (GetLastError() != ERROR_HANDLE_EOF) Raise<EReadError>("Cannot read from file: " + fileName_);
+  }
+  if (position_ >= 0) position_ += done;
   return done;
 }
 
 void SCSIFileObj::WriteAt(int64_t offset, const void* data, uint32_t length) {
-  OVERLAPPED at = {};
-  at.Offset = (DWORD)offset;
-  at.OffsetHigh = (DWORD)((uint64_t)offset >> 32);
+  if (!SeekTo(offset)) Raise<EWriteError>("Cannot expand file: " + fileName_);
   DWORD done = 0;
-  if (WriteFile(handle_, data, length, &done, &at) && done == length) return;
-  if (done == 0 && GetLastError() == 0) {
+  BOOL ok = WriteFile(handle_, data, length, &done, nullptr);
+  if (ok && done == length) {
+    position_ += done;
+    return;
+  }
+  position_ = -1;
+  if (done == 0 && GetLastError() == 0 && SeekTo(offset)) {
     // Nothing written and no error: once more after a pause.
     Sleep(100);
-    if (WriteFile(handle_, data, length, &done, &at) && done == length) return;
+    ok = WriteFile(handle_, data, length, &done, nullptr);
+    position_ = -1;
+    if (ok && done == length) return;
   }
   Raise<EWriteError>("Cannot write to file: " + fileName_);
 }
@@ -127,6 +146,7 @@ void SCSIFileObj::ExtendFile(int64_t offset, int64_t bytes) {
   if (!GetFileSizeEx(handle_, &size)) Raise<EWriteError>("Cannot expand file: " + fileName_);
   end.QuadPart = offset + bytes;
   if (size.QuadPart >= end.QuadPart) return;
+  position_ = -1;
   if (!SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_))
     Raise<EWriteError>("Cannot expand file: " + fileName_);
 }
@@ -182,15 +202,18 @@ void SCSIFileObj::ReadSectors(int32_t start, int32_t& count, int32_t& status, vo
     const int32_t size = sectorSize_;
     const int32_t n = SectorsFor(count, size);
     if (start >= 0 && (int64_t)start + n <= (int64_t)header_.lastSector + 1) {
-      buffer = calloc((size_t)count + 1, 1);
+      buffer = malloc((size_t)count + 1);
       try {
         if (!buffer) Fail<EReadError>("Cannot read from file: " + fileName_);
         const int32_t last = start + n - 1;
         bool same = false;
         int area = FindAreaRange(start, last, same);
         if (area && same) {
-          ReadAt(AreaOffset(area, start), buffer, (uint32_t)count);
+          // What the read leaves, past the end of a cut image, is zero.
+          uint32_t got = ReadAt(AreaOffset(area, start), buffer, (uint32_t)count);
+          memset((uint8_t*)buffer + got, 0, (size_t)(count - got));
         } else {
+          memset(buffer, 0, (size_t)count);
           // Each piece is cut to the buffer: an area map whose areas overlap
           // must not move a piece before or past it.
           if (area) {

@@ -98,6 +98,7 @@ class SCSIFileObj : public SCSIObj {
   // The error text of a caught failure: the system's message for the last
   // error, the failure's own text when there is none.
   void TakeError(const std::string& text);
+  bool SeekTo(int64_t offset);
   uint32_t ReadAt(int64_t offset, void* data, uint32_t length);
   void WriteAt(int64_t offset, const void* data, uint32_t length);
   void WriteAreaMap();
@@ -109,4 +110,5 @@ class SCSIFileObj : public SCSIObj {
   DWORD access_ = GENERIC_READ | GENERIC_WRITE;
   DWORD share_ = FILE_SHARE_READ;
   mutable DWORD failError_ = 0;
+  int64_t position_ = -1;  // the file pointer, -1 when not known
 };
