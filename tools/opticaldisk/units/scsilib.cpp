@@ -135,7 +135,14 @@ void SCSIObj::ReadSectors(int32_t start, int32_t& count, int32_t& status, void*&
   buffer = nullptr;
   if (!EnsureOpen() || sectorSize_ <= 0 || count < 0) return;
   const int32_t size = sectorSize_;
-  const int32_t total = SectorsFor(count, size) * size;
+  // The sectors the chunks ask for: the sector rule's count for up to
+  // size x size bytes; past that the rule falls short of the count, and
+  // the buffer holds what the chunks bring.
+  int32_t total = 0;
+  for (int32_t left = count;; left -= kChunkBytes) {
+    total += SectorsFor(left < kChunkBytes ? left : kChunkBytes, size) * size;
+    if (left <= kChunkBytes) break;
+  }
   buffer = calloc((size_t)total, 1);
   if (!buffer) return;
   int32_t remaining = count, offset = 0, asc = 0, ascq = 0;

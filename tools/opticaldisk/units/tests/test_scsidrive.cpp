@@ -2,6 +2,7 @@
 // the sense answers it decodes, and the buffers it fills.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -136,6 +137,9 @@ TEST_F(DriveTest, SectorCountsAndChunks) {
       {'E', 0, 65536, {16, 16}},
       {'F', 5, 70000, {64, 64, 9}},
       {'F', 0, 512 * 64, {64}},
+      // Past 512 x 512 bytes the sector rule counts fewer sectors than the
+      // bytes fill: the buffer holds all the chunks bring.
+      {'F', 0, 300000, {64, 64, 64, 64, 64, 64, 64, 64, 64, 10}},
   };
   for (const auto& row : rows) {
     SCSIObj drive(target_);
@@ -160,6 +164,10 @@ TEST_F(DriveTest, SectorCountsAndChunks) {
       EXPECT_EQ(row.blocks[i] * (uint32_t)drive.SectorSize(), reads[i].transfer) << row.count << " chunk " << i;
       lba += row.blocks[i];
     }
+    // Every answer lands inside the buffer handed out, which holds the count.
+    const uint8_t* end = (const uint8_t*)buffer + _msize(buffer);
+    EXPECT_GE(_msize(buffer), (size_t)row.count);
+    for (const auto& read : reads) EXPECT_LE((const uint8_t*)read.data + read.transfer, end) << row.count;
     free(buffer);
   }
 }
@@ -207,7 +215,8 @@ TEST_F(DriveTest, AnswersTheBufferCannotHoldStayInIt) {
   void* buffer = nullptr;
   drive.ReadSectors(0, count, status, buffer);
   ASSERT_NE(nullptr, buffer);
-  const uint8_t* end = (const uint8_t*)buffer + 70144;
+  EXPECT_EQ(70144u, _msize(buffer));
+  const uint8_t* end = (const uint8_t*)buffer + _msize(buffer);
   for (const auto& read : Transfers('F'))
     EXPECT_LE((const uint8_t*)read.data + read.transfer, end) << "the read at " << read.lba;
   free(buffer);
