@@ -145,46 +145,44 @@ void SCSIObj::ReadSectors(int32_t start, int32_t& count, int32_t& status, void*&
   }
   buffer = calloc((size_t)total, 1);
   if (!buffer) return;
-  int32_t remaining = count, offset = 0, asc = 0, ascq = 0;
-  // A count of 0 still reads its one sector.
-  do {
-    int32_t chunk = remaining < kChunkBytes ? remaining : kChunkBytes;
-    int32_t sectors = SectorsFor(chunk, size);
-    // The sector rule rounds each chunk up: the last ones are cut to the
-    // room the buffer has, so no answer lands past it.
-    if (sectors * size > total - offset) sectors = (total - offset) / size;
-    if (sectors <= 0) break;
-    DWORD moved = SendDirect(kScsiRead10, start, sectors, (uint8_t*)buffer + offset, status, asc, ascq);
-    remaining -= chunk;
-    if (remaining > 0 && status == 0) {
-      if (moved > (DWORD)(sectors * size)) moved = (DWORD)(sectors * size);
-      offset += (int32_t)moved;
-      start += (int32_t)moved / size;
-    }
-  } while (remaining > 0 && status == 0);
+  int32_t asc = 0, ascq = 0;
+  SendChunks(kScsiRead10, start, count, (uint8_t*)buffer, total, status, asc, ascq);
 }
 
 void SCSIObj::WriteSectors(int32_t start, int32_t& count, const void* buffer, int32_t& status, int32_t& asc,
                            int32_t& ascq) {
   status = -1;
   if (!EnsureOpen() || sectorSize_ <= 0 || count < 0 || (!buffer && count > 0)) return;
+  SendChunks(kScsiWrite10, start, count, (uint8_t*)buffer, count, status, asc, ascq);
+}
+
+void SCSIObj::SendChunks(uint8_t opcode, int32_t start, int32_t count, uint8_t* data, int32_t room, int32_t& status,
+                         int32_t& asc, int32_t& ascq) {
   const int32_t size = sectorSize_;
   int32_t remaining = count, offset = 0;
   std::vector<uint8_t> tail;
+  // A count of 0 still moves its one sector.
   do {
     int32_t chunk = remaining < kChunkBytes ? remaining : kChunkBytes;
     int32_t sectors = SectorsFor(chunk, size);
-    const uint8_t* data = (const uint8_t*)buffer + offset;
-    // The last chunk's whole sectors reach past the caller's bytes: they go
-    // out from a copy padded with zeros.
-    if (sectors * size > count - offset) {
-      tail.assign((size_t)(sectors * size), 0);
-      if (count > offset) memcpy(tail.data(), data, (size_t)(count - offset));
-      data = tail.data();
+    uint8_t* at = data + offset;
+    if (sectors * size > room - offset) {
+      if (opcode == kScsiRead10) {
+        // No answer lands past the buffer.
+        sectors = (room - offset) / size;
+        if (sectors <= 0) break;
+      } else {
+        // The last chunk's whole sectors reach past the caller's bytes:
+        // they go out from a copy padded with zeros.
+        tail.assign((size_t)(sectors * size), 0);
+        if (room > offset) memcpy(tail.data(), at, (size_t)(room - offset));
+        at = tail.data();
+      }
     }
-    DWORD moved = SendDirect(kScsiWrite10, start, sectors, (void*)data, status, asc, ascq);
+    DWORD moved = SendDirect(opcode, start, sectors, at, status, asc, ascq);
     remaining -= chunk;
     if (remaining > 0 && status == 0) {
+      // A driver's count is not trusted past what was asked.
       if (moved > (DWORD)(sectors * size)) moved = (DWORD)(sectors * size);
       offset += (int32_t)moved;
       start += (int32_t)moved / size;

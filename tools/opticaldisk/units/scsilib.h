@@ -64,6 +64,11 @@ class SCSIObj {
   // One READ(10) or WRITE(10) chunk; the bytes the driver says it moved.
   DWORD SendDirect(uint8_t opcode, int32_t start, int32_t sectors, void* data, int32_t& status, int32_t& asc,
                    int32_t& ascq);
+  // The chunks of a read or write, at most 32 KB a request, each where the
+  // last one's bytes ended; room is the bytes at data (a read's buffer, a
+  // write's bytes of the caller).
+  void SendChunks(uint8_t opcode, int32_t start, int32_t count, uint8_t* data, int32_t room, int32_t& status,
+                  int32_t& asc, int32_t& ascq);
   // The buffered form; false when the request itself failed.
   bool SendBuffered(uint8_t opcode, int cdbLength, uint32_t transfer, uint32_t timeout, TBufferedBlock& block);
   TScsiPort& port_;

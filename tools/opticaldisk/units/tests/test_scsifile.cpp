@@ -59,6 +59,13 @@ std::string Bytes(const std::string& file, size_t offset, size_t length) {
   return offset < all.size() ? all.substr(offset, length) : std::string();
 }
 
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_TRUE(file) << path;
+  fwrite(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
+}
+
 std::string AsText(const std::vector<uint8_t>& data) { return std::string(data.begin(), data.end()); }
 
 }  // namespace
@@ -245,10 +252,7 @@ TEST_F(ImageTest, DamagedImagesDoNotOpen) {
       memcpy(&bytes[row.offset], &row.value, 4);
     }
     std::string path = Path(row.name);
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_TRUE(file);
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
+    WriteBytes(path, bytes);
     {
       SCSIFileObj image;
       EXPECT_FALSE(image.OpenUnit(path)) << row.name;
@@ -311,10 +315,7 @@ TEST_F(ImageTest, OverlappingAreasStayInTheBuffer) {
   memcpy(&bytes[512], &map, 512);
   for (int i = 0; i < 32 * s; ++i) bytes[1024 + i] = (char)(i / s + 1);
   std::string path = Path("overlap.img");
-  FILE* file = fopen(path.c_str(), "wb");
-  ASSERT_TRUE(file);
-  fwrite(bytes.data(), 1, bytes.size(), file);
-  fclose(file);
+  WriteBytes(path, bytes);
 
   SCSIFileObj image;
   ASSERT_TRUE(image.OpenUnit(path));
