@@ -328,3 +328,25 @@ TEST_F(ImageTest, OverlappingAreasStayInTheBuffer) {
   const int want[5] = {9, 10, 11, 18, 19};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(want[i], data[i * s]) << "sector " << 8 + i;
 }
+
+TEST(ImageErrors, SystemErrorsAsStatus) {
+  struct {
+    DWORD error;
+    int32_t status;
+  } rows[] = {
+      {ERROR_ACCESS_DENIED, 7}, {ERROR_WRITE_PROTECT, 7}, {ERROR_HANDLE_DISK_FULL, 13},
+      {ERROR_DISK_FULL, 13},    {ERROR_SHARING_VIOLATION, -1}, {ERROR_FILE_NOT_FOUND, -1},
+  };
+  for (const auto& row : rows) {
+    SCSIFileObj image;
+    SetLastError(row.error);
+    image.SetOsError();
+    EXPECT_EQ((int32_t)row.error, image.LastOsError());
+    EXPECT_FALSE(image.GetErrorText().empty()) << row.error;
+    EXPECT_LE(image.GetErrorText().size(), 80u) << row.error;
+    EXPECT_EQ(std::string::npos, image.GetErrorText().find('\n')) << row.error;
+    int32_t status = -1;
+    image.MapOsError(status);
+    EXPECT_EQ(row.status, status) << row.error;
+  }
+}
