@@ -97,7 +97,7 @@ void SCSIFileObj::WriteAt(int64_t offset, const void* data, uint32_t length) {
     return;
   }
   position_ = -1;
-  if (done == 0 && GetLastError() == 0 && SeekTo(offset)) {
+  if (ok && done == 0 && SeekTo(offset)) {
     // Nothing written and no error: once more after a pause.
     Sleep(100);
     ok = WriteFile(handle_, data, length, &done, nullptr);
@@ -259,16 +259,16 @@ void SCSIFileObj::WriteSectors(int32_t start, int32_t& count, const void* buffer
       int32_t first;
       int32_t offset, bytes;
     } pieces[2];
-    int count_pieces = 0;
+    int pieceCount = 0;
     if (other && other != target && map_.areas[other - 1].first > start) {
       int32_t split = (map_.areas[other - 1].first - start) * size;
       if (split > count) split = count;
-      pieces[count_pieces++] = {target, start, 0, split};
-      pieces[count_pieces++] = {other, map_.areas[other - 1].first, split, count - split};
+      pieces[pieceCount++] = {target, start, 0, split};
+      pieces[pieceCount++] = {other, map_.areas[other - 1].first, split, count - split};
     } else {
-      pieces[count_pieces++] = {target, start, 0, count};
+      pieces[pieceCount++] = {target, start, 0, count};
     }
-    for (int i = 0; i < count_pieces; ++i) {
+    for (int i = 0; i < pieceCount; ++i) {
       const Piece& piece = pieces[i];
       WriteAt(AreaOffset(piece.area, piece.first), (const uint8_t*)buffer + piece.offset, (uint32_t)piece.bytes);
       int32_t top = piece.first + SectorsFor(piece.bytes, size) - 1;
