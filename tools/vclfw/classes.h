@@ -100,3 +100,26 @@ class TStrings {
 };
 
 class TStringList : public TStrings {};
+
+// The stream errors: a file that cannot be created or opened, a read or a
+// write that moved fewer bytes than asked.
+class EStreamError : public Exception {
+ public:
+  explicit EStreamError(const AnsiString& message) : Exception(message) {}
+};
+class EFCreateError : public EStreamError {
+ public:
+  explicit EFCreateError(const AnsiString& message) : EStreamError(message) {}
+};
+class EFOpenError : public EStreamError {
+ public:
+  explicit EFOpenError(const AnsiString& message) : EStreamError(message) {}
+};
+class EReadError : public EStreamError {
+ public:
+  explicit EReadError(const AnsiString& message) : EStreamError(message) {}
+};
+class EWriteError : public EStreamError {
+ public:
+  explicit EWriteError(const AnsiString& message) : EStreamError(message) {}
+};

@@ -58,3 +58,9 @@ TDateTime StrToDateTime(const AnsiString& text);
 AnsiString DateTimeToIsoText(TDateTime value);
 // One second as a TDateTime.
 const double kOneSecond = 1.0 / 86400.0;
+
+// An integer calculation that does not fit its type.
+class EIntOverflow : public Exception {
+ public:
+  explicit EIntOverflow(const AnsiString& message) : Exception(message) {}
+};
