@@ -166,6 +166,29 @@ TEST_F(OdbcTest, ValuesRoundTrip) {
   EXPECT_EQ(0, select->Free());
 }
 
+// A column value longer than its binding comes back cut, with the length
+// of what the buffer holds, never the whole value's.
+TEST_F(OdbcTest, LongColumnValuesAreCut) {
+  struct Case {
+    const char* sql;
+    const char* signature;
+    long length;
+  } cases[] = {
+      {"select '0123456789abcdefghij'", "A#15", 15},
+      {"select x'0100020003000400050006000700080009000A00'", "N2#6", 6},
+      {"select x'0102030405060708090A'", "N8", 8},
+  };
+  for (const Case& c : cases) {
+    ISqlStmt* stmt = nullptr;
+    ASSERT_EQ(0, db->PrepareBound(c.sql, nullptr, c.signature, &stmt)) << c.sql;
+    ASSERT_EQ(0, stmt->Execute()) << c.sql;
+    ASSERT_EQ(0, stmt->Fetch()) << c.sql;
+    char buffer[64];
+    EXPECT_EQ(c.length, stmt->CopyColumn(0, buffer)) << c.sql;
+    stmt->Free();
+  }
+}
+
 TEST_F(OdbcTest, IndexesOutOfRangeAndUnboundSizes) {
   ASSERT_EQ(0, db->ExecuteDirect("create table t (k integer)"));
   ISqlStmt* stmt = nullptr;
