@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ivops.h"
 #include "odbcdb.h"
 #include "pxtest_peer.h"
 
@@ -34,6 +35,13 @@ inline std::string FreshDatabase(const char* name) {
   DeleteFileA(WinPath(file).c_str());
   return std::string("DSN=Access HVX;Database=") + file;
 }
+
+// The connect step's owner is the program's hidden window, as at start.
+class AppContext : public ::testing::Environment {
+ public:
+  void SetUp() override { StartAppContext(GetModuleHandleA(nullptr)); }
+  void TearDown() override { EndAppContext(); }
+};
 
 }  // namespace ivdbtest
 

@@ -21,12 +21,7 @@ namespace {
 
 const char kTitle[] = "IVK setup test";
 
-class AppContext : public ::testing::Environment {
- public:
-  void SetUp() override { StartAppContext(GetModuleHandleA(nullptr)); }
-  void TearDown() override { EndAppContext(); }
-};
-::testing::Environment* const g_context = ::testing::AddGlobalTestEnvironment(new AppContext);
+::testing::Environment* const g_context = ::testing::AddGlobalTestEnvironment(new ivdbtest::AppContext);
 
 class SetupTest : public ::testing::Test {
  protected:

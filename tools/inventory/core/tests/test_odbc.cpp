@@ -24,13 +24,7 @@ namespace {
 
 const char kTitle[] = "IVK odbc test";
 
-// The connect step's owner is the program's hidden window, as at start.
-class AppContext : public ::testing::Environment {
- public:
-  void SetUp() override { StartAppContext(GetModuleHandleA(nullptr)); }
-  void TearDown() override { EndAppContext(); }
-};
-::testing::Environment* const g_context = ::testing::AddGlobalTestEnvironment(new AppContext);
+::testing::Environment* const g_context = ::testing::AddGlobalTestEnvironment(new ivdbtest::AppContext);
 
 class OdbcTest : public ::testing::Test {
  protected:
