@@ -172,7 +172,7 @@ TEST_F(SetupTest, MetaOnlyKeepsHardwareRows) {
 // database without that type would.
 class TNoTinyint : public ISqlDb {
  public:
-  explicit TNoTinyint(ISqlDb* inner) : inner_(inner) {}
+  explicit TNoTinyint(ISqlDb* inner, bool refuseByte = false) : refuseByte_(refuseByte), inner_(inner) {}
   HRESULT __stdcall QueryInterface(REFIID, void** out) override {
     *out = this;
     return 0;
@@ -180,7 +180,7 @@ class TNoTinyint : public ISqlDb {
   ULONG __stdcall AddRef() override { return (ULONG)++refs_; }
   ULONG __stdcall Release() override { return (ULONG)--refs_; }
   long __stdcall ExecuteDirect(const char* sql) override {
-    if (strstr(sql, "tinyint")) {
+    if (strstr(sql, "tinyint") || (refuseByte_ && strstr(sql, " byte "))) {
       ++refused;
       SetErrorText("ODBC Error (state 37000,code 1)\nunknown type tinyint");
       return kOdbcExecFailed;
@@ -195,6 +195,7 @@ class TNoTinyint : public ISqlDb {
   long refs_ = 1;
 
  private:
+  bool refuseByte_;
   ISqlDb* inner_;
 };
 
@@ -209,6 +210,21 @@ TEST_F(SetupTest, SecondFormWhenTheFirstFails) {
   EXPECT_EQ("byte", ColumnType("Boards", "zMagNo"));
   EXPECT_EQ("byte", ColumnType("HvxAttribs", "zDataType"));
   EXPECT_EQ(3, Number("select count(*) from Boards"));
+}
+
+// Both forms refused: the error and "Continue?"; Yes goes on with the next
+// table, which is then made.
+TEST_F(SetupTest, BothFormsFailingAsksToContinue) {
+  TNoTinyint refusing(db, true);
+  ASSERT_TRUE(ivsetup::WriteSetupFiles(dir, files));
+  DialogAnswerer answerer({}, IDYES, kTitle, {nullptr, 60000});
+  ASSERT_EQ(0, RunDatabaseSetup(dir.c_str(), "HvxTables", "HvxAttribs", &refusing, 0)) << PendingMessage();
+  std::vector<std::string> texts = answerer.Texts();
+  ASSERT_EQ(4u, texts.size()) << "HvxAttribs, HvxViews, Magazines and Boards";
+  EXPECT_NE(std::string::npos, texts[0].find("unknown type tinyint")) << texts[0];
+  EXPECT_NE(std::string::npos, texts[0].find("Continue?")) << texts[0];
+  EXPECT_EQ(-1, Number("select count(*) from Boards"));
+  EXPECT_EQ(1, Number("select count(*) from HvxChViews"));
 }
 
 // Every failure of a crafted set-up directory, after a full set-up: the
