@@ -4,6 +4,26 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1; shift
+# The inventory database: a SQLite file behind the data source "Access HVX"
+# of unixODBC, which Wine's odbc32 hands every call to. The tests give
+# each program a database file of its own in the same folder. Checked
+# first, so that a failing run leaves no peer behind.
+odbc=$build/odbc
+odbc_driver=
+for d in /usr/lib/i386-linux-gnu/odbc/libsqlite3odbc.so /usr/lib/i386-linux-gnu/libsqlite3odbc.so; do
+  [ -f "$d" ] && { odbc_driver=$d; break; }
+done
+if [ -n "$odbc_driver" ] && [ -f /usr/lib/i386-linux-gnu/libodbc.so.2 ]; then
+  mkdir -p "$odbc"
+  printf '[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=%s\nSetup=%s\n' "$odbc_driver" "$odbc_driver" >"$odbc/odbcinst.ini"
+  printf '[Access HVX]\nDescription=Inventory database\nDriver=SQLite3\nDatabase=%s\n' "$odbc/hvx.db" >"$odbc/odbc.ini"
+  export ODBCINI=$odbc/odbc.ini ODBCSYSINI=$odbc IVK_TEST_ODBC_DIR=$odbc
+elif [ "${CI:-}" = true ]; then
+  echo "test: the SQLite ODBC driver or unixODBC is missing (libsqliteodbc:i386, libodbc2:i386)" >&2
+  exit 1
+else
+  echo "test: warning: no SQLite ODBC driver; the inventory database tests skip" >&2
+fi
 "$root/scripts/vm/membin" "$build"
 prefix=$build/wineprefix
 "$root/scripts/wine-prefix" "$prefix"

@@ -23,6 +23,7 @@ PKGS=(
   libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev dpkg-dev
   openssh-server openssh-client
   openjdk-17-jdk-headless
+  libodbc2:i386 libodbcinst2:i386 libsqliteodbc:i386
 )
 # What a kernel that runs no 32-bit programs needs comes with the path that
 # Wine takes there (scripts/wine-path.sh).
