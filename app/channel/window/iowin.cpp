@@ -169,10 +169,6 @@ int TIOWin::CreateAndFillPanes() {
   // The base makes the window and, through CreateView, the panes; a failure
   // leaves the caller to end the window.
   if (!TMdiWin::Create()) return 0;
-  // A channel made from a template or the command line carries an empty
-  // element name: that is no name to show either.
-  if (records.appearance.titleSource == ChannelAppearanceSettings::TitleElement && !HasElementName(channel))
-    records.appearance.titleSource = ChannelAppearanceSettings::TitleName;
   UpdateTitle();
   output->Show(SW_SHOW);
   LoadShortCommands();
@@ -362,7 +358,13 @@ int TIOWin::TargetType() const { return GetTargetTypeOf(channel); }
 
 int TIOWin::GetChannelName(char* name) const {
   name[0] = 0;
-  switch (records.appearance.titleSource) {
+  int source = records.appearance.titleSource;
+  // A channel made from a template or the command line carries an empty
+  // element name: that is no name to show either. The records come again
+  // from the channel after each sheet, so this is asked each time.
+  if (source == ChannelAppearanceSettings::TitleElement && !HasElementName(channel))
+    source = ChannelAppearanceSettings::TitleName;
+  switch (source) {
     case ChannelAppearanceSettings::TitleName:
       TPropPlace::Channel(channel).GetText(GUID_NC_NAME, 0, name, QV_CHANNEL_TEXT_SIZE);
       return 1;
