@@ -159,6 +159,17 @@ class TShiftProgram : public TProgramProcess {
     }, kDeadline);
     return PaneOf(win, focus) == pane ? focus : nullptr;
   }
+  // The frame's file view pane, null when it has none.
+  HWND FileView() {
+    HWND found = nullptr;
+    TVisit visit = [&](HWND wnd) {
+      if (ClassOf(wnd) != "FileTreeWin") return true;
+      found = wnd;
+      return false;
+    };
+    if (HWND frame = Frame()) EnumChildWindows(frame, Visit, (LPARAM)&visit);
+    return found;
+  }
   // Ends the program through its frame's close.
   DWORD Close() {
     if (HWND frame = Frame()) PostMessageA(frame, WM_CLOSE, 0, 0);
@@ -223,6 +234,36 @@ void SelectListViewRow(TProgramProcess& program, HWND list, int row) {
   SendMessageA(list, LVM_SETITEMSTATE, row, (LPARAM)remote.block);
 }
 
+// What the screen shows of the window, 24 bits a pixel.
+std::vector<BYTE> ScreenPixels(HWND window) {
+  RECT box;
+  GetWindowRect(window, &box);
+  const int width = box.right - box.left, height = box.bottom - box.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP picture = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, picture);
+  BitBlt(memory, 0, 0, width, height, screen, box.left, box.top, SRCCOPY);
+  SelectObject(memory, old);
+  const size_t row = ((size_t)width * 3 + 3) & ~(size_t)3;
+  std::vector<BYTE> pixels;
+  for (int y = 0; bits && y < height; ++y) {
+    const BYTE* line = (const BYTE*)bits + row * y;
+    pixels.insert(pixels.end(), line, line + (size_t)width * 3);
+  }
+  DeleteObject(picture);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
 class OperatorShift : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -263,17 +304,22 @@ class OperatorShift : public ::testing::Test {
     const int before = emulator->ClientCount();
     program.reset(new TShiftProgram(""));
     ASSERT_TRUE(program->started);
-    HWND browser = program->WaitFor("#32770", "Tellarc - Roredi Dizoder", kBrowserList);
-    ASSERT_TRUE(browser) << "the channel browser; shown: " << program->Showing();
+    ASSERT_NO_FATAL_FAILURE(OpenFromBrowser(*program, name, 1));
+    ASSERT_TRUE(emulator->WaitFor([&] { return emulator->ClientCount() > before; }, kDeadline));
+  }
+  // Opens the channel of the name from the channel browser, as channel
+  // number n.
+  void OpenFromBrowser(TShiftProgram& program, const std::string& name, int n) {
+    HWND browser = program.WaitFor("#32770", "Tellarc - Roredi Dizoder", kBrowserList);
+    ASSERT_TRUE(browser) << "the channel browser; shown: " << program.Showing();
     HWND list = FindDescendant(browser, kBrowserList);
     SendMessageA(GetParent(list), WM_COMMAND, kBrowserAsList, 0);
     int row = -1;
-    ASSERT_TRUE(PollUntil([&] { return (row = FindListViewRow(*program, list, name)) >= 0; }, kDeadline)) << name;
-    SelectListViewRow(*program, list, row);
+    ASSERT_TRUE(PollUntil([&] { return (row = FindListViewRow(program, list, name)) >= 0; }, kDeadline)) << name;
+    SelectListViewRow(program, list, row);
     PostMessageA(browser, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(PollUntil([&] { return !IsWindow(browser); }, kDeadline));
-    ASSERT_TRUE(program->WaitForChannel("#1 " + name)) << program->Showing();
-    ASSERT_TRUE(emulator->WaitFor([&] { return emulator->ClientCount() > before; }, kDeadline));
+    ASSERT_TRUE(program.WaitForChannel("#" + std::to_string(n) + " " + name)) << program.Showing();
   }
 
   TCleanInstall keys;
@@ -424,6 +470,7 @@ TEST_F(OperatorShift, DISABLED_Pictures) {
   if (!GetEnvironmentVariableA("QV_SHOT_FOLDER", shots, sizeof shots)) GTEST_SKIP() << "no QV_SHOT_FOLDER";
   std::unique_ptr<TShiftProgram> program;
   Channel("alpha.chn", "Alpha");
+  Channel("bravo.chn", "Bravo");
   ASSERT_NO_FATAL_FAILURE(Start(program, "Alpha"));
   HWND frame = program->Frame();
   Sleep(3000);
@@ -432,6 +479,22 @@ TEST_F(OperatorShift, DISABLED_Pictures) {
     SaveWindow(frame, std::string(shots) + "\\shift-" + name + ".bmp");
     printf("picture: shift-%s.bmp\n", name);
   };
+  // The frame as the screen shows it must be what it paints when all of
+  // it is painted again: a part left unpainted shows what was there before.
+  // The caret blinks meanwhile, a few pixels.
+  auto fullyPainted = [&](const char* name) {
+    std::vector<BYTE> shown = ScreenPixels(frame);
+    RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    program->Responds();
+    Sleep(1500);
+    std::vector<BYTE> painted = ScreenPixels(frame);
+    ASSERT_EQ(shown.size(), painted.size());
+    int differ = 0;
+    for (size_t i = 0; i + 2 < shown.size(); i += 3)
+      if (shown[i] != painted[i] || shown[i + 1] != painted[i + 1] || shown[i + 2] != painted[i + 2]) ++differ;
+    printf("%s: %d pixels differ from a full repaint\n", name, differ);
+    EXPECT_LT(differ, 100) << name << " left unpainted";
+  };
   shot("start");
   program->Command(CmHelpTopics);
   shot("helptopics");
@@ -439,6 +502,25 @@ TEST_F(OperatorShift, DISABLED_Pictures) {
   shot("f1");
   program->Command(kCalculatorTool);
   shot("calculator");
+  // A second channel, the file view hidden and shown again, the windows
+  // tiled side by side.
+  PostMessageA(frame, WM_COMMAND, CmOpenChannel, 0);
+  ASSERT_NO_FATAL_FAILURE(OpenFromBrowser(*program, "Bravo", 2));
+  program->Command(CmCascade);
+  shot("cascaded");
+  HWND pane = program->FileView();
+  ASSERT_TRUE(pane);
+  PostMessageA(pane, WM_SYSCOMMAND, SC_CLOSE, 0);
+  ASSERT_TRUE(PollUntil([&] { return !IsWindow(pane); }, kDeadline));
+  shot("fileview-closed");
+  fullyPainted("fileview-closed");
+  program->Command(CmTreeBut);
+  ASSERT_TRUE(PollUntil([&] { return program->FileView() != nullptr; }, kDeadline));
+  shot("fileview-shown");
+  fullyPainted("fileview-shown");
+  program->Command(CmBaseTileVertical);
+  shot("tiled");
+  fullyPainted("tiled");
   program->Close();
 }
 
