@@ -234,36 +234,6 @@ void SelectListViewRow(TProgramProcess& program, HWND list, int row) {
   SendMessageA(list, LVM_SETITEMSTATE, row, (LPARAM)remote.block);
 }
 
-// What the screen shows of the window, 24 bits a pixel.
-std::vector<BYTE> ScreenPixels(HWND window) {
-  RECT box;
-  GetWindowRect(window, &box);
-  const int width = box.right - box.left, height = box.bottom - box.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  HBITMAP picture = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, picture);
-  BitBlt(memory, 0, 0, width, height, screen, box.left, box.top, SRCCOPY);
-  SelectObject(memory, old);
-  const size_t row = ((size_t)width * 3 + 3) & ~(size_t)3;
-  std::vector<BYTE> pixels;
-  for (int y = 0; bits && y < height; ++y) {
-    const BYTE* line = (const BYTE*)bits + row * y;
-    pixels.insert(pixels.end(), line, line + (size_t)width * 3);
-  }
-  DeleteObject(picture);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return pixels;
-}
-
 class OperatorShift : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
