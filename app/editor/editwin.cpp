@@ -158,9 +158,12 @@ int TEditWin::Command(int id, unsigned notifyCode) {
     case 380:
     case 460: TEditHooks::Call(TEditHooks::Documentation, this, blockActive, 0); return 1;
     case 710: {
+      // Help on the text where the caret is: the pointer goes there and the
+      // topic of the text window opens (or the missing help file is told).
       POINT at = {144, LineToY(caretLine) + 4};
       if (hWnd) ClientToScreen(hWnd, &at);
       SetCursorPos(at.x, at.y);
+      Help(710, HELP_CONTEXT);
       return 1;
     }
     case CmInsertToggle: InsertMode = !InsertMode; return 1;

@@ -110,11 +110,14 @@ namespace {
 // A child is moved only when it is not where it goes: a move to the same
 // place still costs the window server its requests, and the bar a layout
 // of its bands and a paint.
-void PlaceChild(HWND child, int x, int y, int width, int height) {
+// True when it moved.
+bool PlaceChild(HWND child, int x, int y, int width, int height) {
   RECT now, place = {x, y, x + width, y + height};
   GetWindowRect(child, &now);
   MapWindowPoints(nullptr, GetParent(child), (POINT*)&now, 2);
-  if (!EqualRect(&now, &place)) MoveWindow(child, x, y, width, height, TRUE);
+  if (EqualRect(&now, &place)) return false;
+  MoveWindow(child, x, y, width, height, TRUE);
+  return true;
 }
 
 }  // namespace
@@ -153,8 +156,14 @@ void TQuiskWin::LayoutFrame(TRect& rect) {
     if (splitterWnd) PlaceChild(splitterWnd, w + 2, rect.top, 4, rect.bottom - rect.top);
     rect.left += w + 8;
   }
-  if (HWND client = ClientHandle())
-    PlaceChild(client, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  // The work area moved beside a file view that came or went: its windows
+  // move with it on the screen, and what the screen showed there before
+  // stays (an empty copy of the pane, windows half painted) unless all of
+  // it paints again, the windows' captions and frames with it.
+  HWND client = ClientHandle();
+  if (client && PlaceChild(client, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top) &&
+      IsWindowVisible(client))
+    RedrawWindow(client, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
   if (placeBar) PlaceChild(barWnd, bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top);
 }
 

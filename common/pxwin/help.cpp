@@ -160,15 +160,21 @@ void ShowNotice(HWND owner, const char* text) {
   ShowWindow(notice, SW_SHOWNOACTIVATE);
 }
 
+// Said in a notice of its own rather than on the status bar, where the
+// next prompt would take its place before the user has seen it.
 void TellNotInstalled(HWND owner, const char* file) {
   char text[400];
-  snprintf(text, sizeof text, "No help file is installed: %s", file && *file ? file : "(none)");
-  TApp* app = TApp::GetApp();
-  TPromptWin* prompt = app ? app->GetPromptWin() : (TPromptWin*)0;
-  if (prompt && prompt->Handle() && IsWindowVisible(prompt->Handle()))
-    prompt->Prompt(text, 0);
+  const char* name = file && *file ? file : "";
+  for (const char* p = name; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':')
+      name = p + 1;
+  if (!*name)
+    snprintf(text, sizeof text, "No help file is named: help cannot be shown.");
+  else if (name == file)
+    snprintf(text, sizeof text, "The help file '%s' cannot be found.", name);
   else
-    ShowNotice(owner, text);
+    snprintf(text, sizeof text, "The help file '%s' cannot be found (%s).", name, file);
+  ShowNotice(owner, text);
 }
 
 }  // namespace

@@ -435,6 +435,10 @@ void Save(TSheet* sheet, int command) {
   if (sheet->currentPage && Notify(sheet->currentPage, NCPN_KILLACTIVE)) return;
   NotifyAll(sheet, NCPN_APPLY);
   TChannel* channel = sheet->channel;
+  // The General page shows when the channel was last changed: now.
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  channel->SetProp(&GUID_NC_MODIFIED_TIME, 0, &now, sizeof now);
   // A channel made from attributes has no file to write.
   bool hasFile = channel->FileName() && *channel->FileName();
   if (hasFile && !channel->WriteFile()) {

@@ -169,10 +169,6 @@ int TIOWin::CreateAndFillPanes() {
   // The base makes the window and, through CreateView, the panes; a failure
   // leaves the caller to end the window.
   if (!TMdiWin::Create()) return 0;
-  // A channel made from a template or the command line carries an empty
-  // element name: that is no name to show either.
-  if (records.appearance.titleSource == ChannelAppearanceSettings::TitleElement && !HasElementName(channel))
-    records.appearance.titleSource = ChannelAppearanceSettings::TitleName;
   UpdateTitle();
   output->Show(SW_SHOW);
   LoadShortCommands();
@@ -245,14 +241,16 @@ namespace {
 // A pane already in its place is left alone: a move to where it is costs
 // the window manager as much as a real one (the window's layout while it
 // is made puts the panes where its last step puts them again).
-void PlacePane(TViewWin* pane, int x, int y, int width, int height) {
+// True when it moved.
+bool PlacePane(TViewWin* pane, int x, int y, int width, int height) {
   RECT now;
   HWND wnd = pane->Handle();
   if (wnd && GetWindowRect(wnd, &now)) {
     MapWindowPoints(nullptr, GetParent(wnd), (POINT*)&now, 2);
-    if (now.left == x && now.top == y && now.right - now.left == width && now.bottom - now.top == height) return;
+    if (now.left == x && now.top == y && now.right - now.left == width && now.bottom - now.top == height) return false;
   }
   pane->MoveWin(x, y, width, height, 0);
+  return true;
 }
 
 }  // namespace
@@ -266,13 +264,20 @@ void TIOWin::LayoutPanes(const RECT& client) {
   // With the 3-D look in a normal window the pane borders hide beyond the
   // window's edges.
   int grow = IsZoomed() ? -1 : 1;
-  if (output) PlacePane(output, client.left - grow, client.top - grow, width + 2 * grow, outputHeight + grow);
+  bool moved = false;
+  if (output) moved |= PlacePane(output, client.left - grow, client.top - grow, width + 2 * grow, outputHeight + grow);
   if (input) {
     int h = height - inputTop + grow;
     if (h < 0) h = 0;
-    PlacePane(input, client.left - grow, client.top + inputTop, width + 2 * grow, h);
+    moved |= PlacePane(input, client.left - grow, client.top + inputTop, width + 2 * grow, h);
   }
-  Invalidate();
+  // Panes moved without a repaint of their own keep what the screen held
+  // at their old places (the tiled or moved window's old picture): the
+  // window paints again with its panes and their scroll bars, once.
+  if (moved && hWnd && IsWindowVisible(hWnd))
+    RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  else
+    Invalidate();
 }
 
 int TIOWin::Paint() {
@@ -362,7 +367,13 @@ int TIOWin::TargetType() const { return GetTargetTypeOf(channel); }
 
 int TIOWin::GetChannelName(char* name) const {
   name[0] = 0;
-  switch (records.appearance.titleSource) {
+  int source = records.appearance.titleSource;
+  // A channel made from a template or the command line carries an empty
+  // element name: that is no name to show either. The records come again
+  // from the channel after each sheet, so this is asked each time.
+  if (source == ChannelAppearanceSettings::TitleElement && !HasElementName(channel))
+    source = ChannelAppearanceSettings::TitleName;
+  switch (source) {
     case ChannelAppearanceSettings::TitleName:
       TPropPlace::Channel(channel).GetText(GUID_NC_NAME, 0, name, QV_CHANNEL_TEXT_SIZE);
       return 1;

@@ -64,6 +64,19 @@ int TIOWin::Other(TMsg& msg) {
     case WM_LOGIN_EVENT:
       ports.OnLoginEvent((int)msg.wParam, (int)msg.lParam);
       return 1;
+    case MsgFind: {
+      // The operator looks for text of the session: what the input pane
+      // does not hold is looked for in the output pane, which then takes
+      // the focus with the match selected.
+      TViewWin* pane = GetActivePane();
+      int found = pane ? pane->Search((int)msg.wParam) : 0;
+      if (!found && pane == input && output) {
+        found = output->Search((int)msg.wParam);
+        if (found && output->Handle()) ::SetFocus(output->Handle());
+      }
+      msg.result = found;
+      return 1;
+    }
     case QV_WM_LINESIZE:
       host.CmdFileViews().TakeDisplayOption(output, msg.wParam);
       host.CmdFileViews().TakeDisplayOption(input, msg.wParam);

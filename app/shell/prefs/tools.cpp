@@ -215,11 +215,21 @@ int TQuiskWin::RunTool(const char* command, const char* directory, const char* d
   info.lpDirectory = directory && *directory ? directory : nullptr;
   info.nShow = SW_SHOWNORMAL;
   BOOL started = ShellExecuteExA(&info);
+  const DWORD error = started ? 0 : GetLastError();
   INT_PTR result = (INT_PTR)info.hInstApp;
   if (started && result > 32) return (int)result;
   if (displayName && *displayName && statusBar) {
-    char prompt[400];
-    _snprintf(prompt, sizeof prompt, "Could not run tool '%s'", displayName);
+    // The prompt says why, as the system puts it: the program is not
+    // there, access is denied and the like.
+    char why[256] = "";
+    DWORD code = error ? error : (result > 0 && result <= 32 ? (DWORD)result : ERROR_FILE_NOT_FOUND);
+    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, why,
+                        sizeof why, nullptr))
+      _snprintf(why, sizeof why, "error %lu", (unsigned long)code);
+    why[sizeof why - 1] = 0;
+    for (char* end = why + strlen(why); end > why && (end[-1] == '\r' || end[-1] == '\n' || end[-1] == ' ');) *--end = 0;
+    char prompt[600];
+    _snprintf(prompt, sizeof prompt, "Could not run tool '%s' (%s): %s", displayName, program.c_str(), why);
     prompt[sizeof prompt - 1] = 0;
     statusBar->TimePrompt(prompt, 0);
   }

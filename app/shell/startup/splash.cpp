@@ -9,6 +9,7 @@
 
 #include "fonts.h"
 #include "install.h"
+#include "plugins.h"
 #include "quiskwin.h"
 #include "regset.h"
 #include "startup.h"
@@ -17,7 +18,6 @@ const char QV_PRODUCT_NAME[] = "Tellarc";
 const char QV_PRODUCT_LINE[] = "Terminal for the MML sessions of telephone exchanges";
 
 TInitWin* SplashWin = nullptr;
-TPluginInfoSource PluginInfoSource = {nullptr, nullptr, nullptr};
 int TInfoDlg::LastPage = 1;
 int TInfoDlg::OpenedOnPage = 0;
 
@@ -352,11 +352,10 @@ TModelessDlg* TPlgInfoDlg::Factory(const char* templ, TWin* parent, TControlMap*
 }
 
 int TPlgInfoDlg::InitDlg(int focusId) {
-  int count = PluginInfoSource.count && PluginInfoSource.name ? PluginInfoSource.count() : 0;
-  for (int i = 0; i < count; ++i) {
-    const char* name = PluginInfoSource.name(i);
-    LRESULT item = SendDlgItemMsg(1433, LB_ADDSTRING, 0, (LPARAM)(name ? name : ""));
-    if (item >= 0) SendDlgItemMsg(1433, LB_SETITEMDATA, (WPARAM)item, (LPARAM)i);
+  int count = 0;
+  for (const char* name; (name = GetPluginName(count)) != nullptr; ++count) {
+    LRESULT item = SendDlgItemMsg(1433, LB_ADDSTRING, 0, (LPARAM)name);
+    if (item >= 0) SendDlgItemMsg(1433, LB_SETITEMDATA, (WPARAM)item, (LPARAM)count);
   }
   if (count) SendDlgItemMsg(1433, LB_SETCURSEL, 0, 0);
   ShowText();
@@ -366,9 +365,9 @@ int TPlgInfoDlg::InitDlg(int focusId) {
 void TPlgInfoDlg::ShowText() {
   char text[1024] = "";
   LRESULT item = SendDlgItemMsg(1433, LB_GETCURSEL, 0, 0);
-  if (item >= 0 && PluginInfoSource.text) {
+  if (item >= 0) {
     int index = (int)SendDlgItemMsg(1433, LB_GETITEMDATA, (WPARAM)item, 0);
-    PluginInfoSource.text(index, text, sizeof text);
+    if (!GetPluginInfoText(index, text, sizeof text)) text[0] = 0;
     text[sizeof text - 1] = 0;
   }
   SetDlgItemTextA(1434, text);

@@ -120,16 +120,7 @@ class TAboutDlg : public TModalDlg {
 // The about box: the library's when it has one, else TAboutDlg. 1.
 int ShowAboutBox(TWin* frame);
 
-// Names and texts of the loaded plug-ins; empty until the plug-in host
-// supplies them.
-struct TPluginInfoSource {
-  int (*count)();
-  const char* (*name)(int index);
-  // At most size - 1 characters.
-  void (*text)(int index, char* out, int size);
-};
-extern TPluginInfoSource PluginInfoSource;
-
+// The plug-in page: the loaded plug-ins by name, the chosen one's text.
 class TPlgInfoDlg : public TModelessDlg {
  public:
   TPlgInfoDlg(const char* templ, TWin* parent, TControlMap* map);

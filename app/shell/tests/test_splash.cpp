@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "install.h"
+#include "plugins.h"
 #include "pxtest_answer.h"
 #include "pxtest_app.h"
 #include "regset.h"
@@ -160,17 +161,31 @@ TEST(AboutAnimation, TheEllipseGoesRoundTheFrame) {
   }
 }
 
-int TwoPlugins() { return 2; }
-const char* PluginName(int index) { return index ? "second.plg" : "first.plg"; }
-void PluginText(int index, char* out, int size) { lstrcpynA(out, index ? "text two" : "text of the first", size); }
+std::string Beside(const char* file) {
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  *strrchr(path, '\\') = 0;
+  return std::string(path) + "\\" + file;
+}
+
+// Two test plug-ins loaded while it lives; the one loaded last is listed
+// first.
+struct TTwoPlugins {
+  TTwoPlugins() {
+    LoadPlugin(Beside("app_testplugin_a.dll").c_str());
+    LoadPlugin(Beside("app_testplugin_b.dll").c_str());
+  }
+  ~TTwoPlugins() { UnloadPlugins(); }
+};
 
 TEST_F(SplashTest, TheInformationSheetReopensOnItsLastPage) {
-  PluginInfoSource = {TwoPlugins, PluginName, PluginText};
+  TTwoPlugins plugins;
+  ASSERT_STREQ("Test plug-in B", GetPluginName(0));
   {
     DialogAnswerer boxes({{IDOK, "", {}, {}}});
     EXPECT_EQ(1, ShowInfoDlg(frame, 4));
     ASSERT_EQ(1u, boxes.Used());
-    EXPECT_NE(std::string::npos, boxes.SeenBoxes()[0].text.find("text of the first")) << boxes.SeenBoxes()[0].text;
+    EXPECT_NE(std::string::npos, boxes.SeenBoxes()[0].text.find("Name=Test plug-in B")) << boxes.SeenBoxes()[0].text;
   }
   EXPECT_EQ(4, TInfoDlg::OpenedOnPage);
   {
@@ -185,7 +200,6 @@ TEST_F(SplashTest, TheInformationSheetReopensOnItsLastPage) {
     EXPECT_EQ(1, ShowInfoDlg(frame, 9));
     EXPECT_EQ(2, TInfoDlg::OpenedOnPage);
   }
-  PluginInfoSource = {nullptr, nullptr, nullptr};
 }
 
 // Each page lies inside the sheet's frame and below its row of tabs: a page
@@ -229,10 +243,9 @@ TEST_F(SplashTest, TheInformationPagesLieInsideTheSheetBelowItsTabs) {
       return focus;
     }
   };
-  PluginInfoSource = {TwoPlugins, PluginName, PluginText};
+  TTwoPlugins plugins;
   TProbe sheet(frame, 1);
   sheet.Run(3956);
-  PluginInfoSource = {nullptr, nullptr, nullptr};
   EXPECT_EQ(4, sheet.pagesSeen);
   for (const std::string& fault : sheet.faults) ADD_FAILURE() << fault;
 }
@@ -292,10 +305,9 @@ TEST_F(SplashTest, DISABLED_Pictures) {
     CloseHandle(job.done);
   };
   shoot("about.bmp", [&] { ShowAboutBox(frame); });
-  PluginInfoSource = {TwoPlugins, PluginName, PluginText};
+  TTwoPlugins plugins;
   for (int page = 1; page <= 4; ++page)
     shoot("info-" + std::to_string(page) + ".bmp", [&] { ShowInfoDlg(frame, page); });
-  PluginInfoSource = {nullptr, nullptr, nullptr};
 }
 
 typedef void(WINAPI* TStandInCalls)(LONG*, LONG*, BYTE*, DWORD*, HWND*);

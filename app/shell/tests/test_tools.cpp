@@ -41,6 +41,14 @@ std::string MenuText(HMENU menu, int position) {
   return text;
 }
 
+// The timed prompt of a tool that did not start: its name, the program and
+// the system's reason.
+void ExpectCannotRun(const std::string& name, const std::string& program, const std::string& prompt) {
+  const std::string head = "Could not run tool '" + name + "' (" + program + "): ";
+  EXPECT_EQ(0u, prompt.find(head)) << prompt;
+  EXPECT_GT(prompt.size(), head.size() + 3) << "the reason: " << prompt;
+}
+
 TToolEntry Tool(const char* text, const char* command, const char* hint = "") {
   TToolEntry entry;
   entry.menuText = text;
@@ -276,10 +284,21 @@ TEST_F(ToolsTest, RunToolByKind) {
     EXPECT_NE(std::string::npos, boxes.SeenBoxes()[0].text.find("No channel window exists"));
   }
   {
-    // A program that cannot start: only the timed prompt.
+    // A program that cannot start: only the timed prompt, which says why.
     DialogAnswerer boxes({}, IDOK, "", {nullptr, 90000});
     EXPECT_EQ(0, frame->RunTool((folder + "\\no such\\tool.exe -x").c_str(), "", "My Tool"));
-    EXPECT_STREQ("Could not run tool 'My Tool'", frame->statusBar->szTimeText);
+    // The program is the text up to the first blank.
+    ExpectCannotRun("My Tool", folder + "\\no", frame->statusBar->szTimeText);
+    EXPECT_TRUE(boxes.SeenBoxes().empty());
+  }
+  char found[MAX_PATH];
+  if (!SearchPathA(nullptr, "calc.exe", nullptr, MAX_PATH, found, nullptr)) {
+    // The first start's Calculator where the system has none.
+    ASSERT_TRUE(SaveToolEntries({Tool("C&alculator", "calc.exe")}));
+    frame->BuildToolsMenu();
+    DialogAnswerer boxes({}, IDOK, "", {nullptr, 90000});
+    EXPECT_EQ(0, frame->Command(464, 0));
+    ExpectCannotRun("Calculator", "calc.exe", frame->statusBar->szTimeText);
     EXPECT_TRUE(boxes.SeenBoxes().empty());
   }
 
@@ -395,6 +414,7 @@ TEST_F(ToolsTest, SwitchFlagActivatesTheRunningWindow) {
   EXPECT_EQ(1, frame->RunToolEntry(1));
   EXPECT_STREQ("", frame->statusBar->szTimeText) << "nothing was started";
   EXPECT_EQ(0, frame->RunToolEntry(2)) << "no window: the program is started, and fails";
-  EXPECT_STREQ("Could not run tool 'Title'", frame->statusBar->szTimeText);
+  EXPECT_EQ(0u, std::string(frame->statusBar->szTimeText).find("Could not run tool 'Title' ("))
+      << frame->statusBar->szTimeText;
   DestroyWindow(running);
 }

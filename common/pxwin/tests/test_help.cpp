@@ -143,7 +143,8 @@ TEST_F(HelpTest, MissingFileNeitherBlocksNorCallsTheEngine) {
     EXPECT_EQ(c.result, r.result) << c.file << " " << c.command;
     EXPECT_EQ(c.notice, r.notice) << c.file << " " << c.command;
     if (c.notice) {
-      EXPECT_NE(std::string::npos, r.noticeText.find("No help file is installed")) << r.noticeText;
+      EXPECT_NE(std::string::npos, r.noticeText.find(*c.file ? "cannot be found" : "No help file is named"))
+          << r.noticeText;
     }
     if (c.notice && *c.file) {
       EXPECT_NE(std::string::npos, r.noticeText.find(c.file)) << r.noticeText;
@@ -195,7 +196,9 @@ TEST_F(HelpTest, InstalledFileGoesToTheEngineWithoutNotice) {
   RemoveDirectoryA(dir.c_str());
 }
 
-TEST_F(HelpTest, MissingFileShowsOnThePromptWindowWhenThereIsOne) {
+// The status bar's prompt would give way to the next prompt before it was
+// read: the notice shows even where there is a prompt window.
+TEST_F(HelpTest, MissingFileShowsItsNoticeAlsoWhereThereIsAPromptWindow) {
   struct TRecPrompt : TPromptWin {
     explicit TRecPrompt(TWin* parent) : TPromptWin("PxTestPrompt", parent) {}
     void Prompt(const char* text, int) override { shown = text ? text : ""; }
@@ -210,8 +213,22 @@ TEST_F(HelpTest, MissingFileShowsOnThePromptWindowWhenThereIsOne) {
   ASSERT_TRUE(prompt->Create());
   app->SetPromptWin(prompt);
   EXPECT_FALSE(PxHelp(frame.Handle(), "mml.hlp", HELP_CONTEXT, 3));
-  EXPECT_NE(std::string::npos, prompt->shown.find("No help file is installed: mml.hlp"));
-  EXPECT_FALSE(Notice()) << "the prompt window is enough";
+  HWND notice = Notice();
+  ASSERT_TRUE(notice);
+  EXPECT_TRUE(IsWindowVisible(notice));
+  EXPECT_EQ("The help file 'mml.hlp' cannot be found.", WindowText(notice));
+  EXPECT_EQ("", prompt->shown) << "said once, in the notice";
+  // A second request while it shows keeps the one notice.
+  EXPECT_FALSE(PxHelp(frame.Handle(), "C:\\nowhere\\mml.hlp", HELP_FINDER, 0));
+  EXPECT_EQ(notice, Notice());
+  EXPECT_EQ("The help file 'mml.hlp' cannot be found (C:\\nowhere\\mml.hlp).", WindowText(notice));
+  int notices = 0;
+  for (HWND wnd = 0; (wnd = FindWindowExA(0, wnd, PX_HELPNOTICE_CLASS, 0)) != 0;) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(wnd, &pid);
+    if (pid == GetCurrentProcessId()) ++notices;
+  }
+  EXPECT_EQ(1, notices);
   app->SetPromptWin(0);
 }
 
