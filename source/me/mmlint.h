@@ -376,6 +376,8 @@ class TChannel {
   TTrgLib* trg;
 
   char headerLine[MML_LINE_SIZE];
+  // The open printout began as a spontaneous one (an alarm and the like).
+  bool spontaneousPrintout = false;
 
   TPrompt prompt;
   TReceiver receiver;

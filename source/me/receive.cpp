@@ -210,7 +210,10 @@ void TChannel::HandlePiece(bool complete, int releaseKey) {
     }
     prompt.Clear();
     if (receiver.IsListText(TRG_LIST_SESSION_END, listLine)) marksRelease = true;
-    if (receiver.Spontaneous() && released && receiver.IsListText(TRG_LIST_PRINTOUT_END, listLine)) {
+    // A spontaneous printout ends at its end text; while connected only one
+    // that began as such, not a reply with an alarm inside.
+    if (receiver.Spontaneous() && (released || spontaneousPrintout) &&
+        receiver.IsListText(TRG_LIST_PRINTOUT_END, listLine)) {
       closeAfter = true;
       receiver.SetSpontaneous(false);
     }
@@ -310,6 +313,7 @@ void TChannel::StartSinkLog() {
   MmlTrace("[%d] --- StartSinkLog()", sequence);
   if (!sinks.AnyToStart()) return;
   bool spontaneous = receiver.Spontaneous();
+  if (!sinks.AnyOpen()) spontaneousPrintout = spontaneous;
   sinks.Start(spontaneous ? "" : sender.LastCommand(), spontaneous ? 1 : 0);
 }
 
@@ -321,6 +325,11 @@ bool TChannel::AwaitsResultHeader() const {
 void TChannel::CloseSinkLog(bool portClosed) {
   MmlTrace("[%d] --- CloseSinkLog()", sequence);
   sinks.End(portClosed);
+  // The spontaneous printout is over with it: the next printout is a
+  // command's, with its header text. Released, a header closes one
+  // printout and starts the next spontaneous one.
+  spontaneousPrintout = false;
+  if (!InReleasedState()) receiver.SetSpontaneous(false);
 }
 
 void TChannel::PromptFound() {
@@ -330,6 +339,8 @@ void TChannel::PromptFound() {
     StartSinkLog();
     CloseSinkLog();
   }
+  // At the prompt no spontaneous printout goes on.
+  receiver.SetSpontaneous(false);
   if (!portState.FirstPromptSeen()) {
     NotifyMaster(SWP_VERIFIED, 0);
     portState.FirstPrompt();
