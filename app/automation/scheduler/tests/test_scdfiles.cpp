@@ -399,3 +399,23 @@ TEST_F(ScdFiles, UnnamedJobsAreNamedInLinearWork) {
   EXPECT_LE(large, 4 * 5000) << large << " checks for 5000 records";
   EXPECT_EQ(5000, scheduler.Count());
 }
+
+// A year below 1000 is written with its four digits, so the record reads
+// back: padded with blanks it was refused, and the job lost at the start.
+TEST_F(ScdFiles, AnEarlyYearIsWrittenSoThatItReadsBack) {
+  std::string path = Write("early.txt", std::string(ScdFileHeader) +
+                                            " 7.2.0\r\nTRANSMIT,STOPPED,0,\"EXCH 2\",00070305,0930,,20070305,0930,"
+                                            "2,2,year,5,\"a.cmd\",0, 0,\"Early\",0\r\n");
+  ASSERT_EQ(1, scheduler.ReadFile(path.c_str()));
+  ASSERT_EQ(1, scheduler.Count());
+  EXPECT_EQ(7, scheduler.First()->start.wYear);
+  std::string again = Path("early-written.txt");
+  ASSERT_EQ(1, scheduler.WriteFile(again.c_str()));
+  std::string text = ReadFileBytes(again);
+  EXPECT_NE(std::string::npos, text.find(",00070305,0930,")) << text;
+  scheduler.Clear();
+  ASSERT_EQ(1, scheduler.ReadFile(again.c_str()));
+  ASSERT_EQ(1, scheduler.Count());
+  EXPECT_STREQ("Early", scheduler.First()->name);
+  EXPECT_EQ(7, scheduler.First()->start.wYear);
+}
