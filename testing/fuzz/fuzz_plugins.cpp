@@ -4,7 +4,7 @@
 
 namespace {
 
-const TFuzzTarget* const kTargets[] = {&kFuzzMonitor, &kFuzzScriptCheck};
+const TFuzzTarget* const kTargets[] = {&kFuzzMonitor, &kFuzzScriptCheck, &kFuzzScript};
 
 }  // namespace
 

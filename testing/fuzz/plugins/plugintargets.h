@@ -7,3 +7,5 @@
 extern const TFuzzTarget kFuzzMonitor;
 // Command files through the script plug-in's check of their "@" lines.
 extern const TFuzzTarget kFuzzScriptCheck;
+// Command files run line by line by the script plug-in (qvscript.dll).
+extern const TFuzzTarget kFuzzScript;
