@@ -583,3 +583,18 @@ void FuzzConfineCommandLines(std::string& text) {
     start = end + 1;
   }
 }
+
+std::vector<std::string> FuzzSplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c != '\r') {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}

@@ -85,3 +85,7 @@ std::string FuzzHash(const std::string& bytes);
 // "..") become "_", so a file a line names is one of the folder's or none,
 // and no line names a URL.
 void FuzzConfineCommandLines(std::string& text);
+
+// The lines of a text, their CR LF or LF ends removed (a last line without
+// an end included).
+std::vector<std::string> FuzzSplitLines(const std::string& text);

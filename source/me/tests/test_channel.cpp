@@ -6,8 +6,6 @@
 #include "pxtest_handles.h"
 #include "receiver.h"  // the read unit
 
-#include <tlhelp32.h>
-
 #include <ctype.h>
 #include <stdio.h>
 
@@ -37,18 +35,6 @@ class Channel : public ::testing::Test {
 };
 
 std::string Lines(const TMmlPrintout& printout) { return printout.Text(); }
-
-int ThreadCount() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return -1;
-  THREADENTRY32 entry;
-  entry.dwSize = sizeof entry;
-  int count = 0;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-  CloseHandle(snapshot);
-  return count;
-}
 
 }  // namespace
 
@@ -341,7 +327,7 @@ TEST_F(Channel, OpeningAndClosingLeaksNoThreadsOrHandles) {
   };
   openClose(10);  // everything loaded once
   PumpFor(500);
-  int threads = ThreadCount();
+  int threads = ProcessThreadCount();
   int handles = OpenHandleCount();
   ASSERT_GT(handles, 0) << "the handle table can be read";
   // Enough rounds that a leak of one per round, or per second round, shows.
@@ -354,7 +340,7 @@ TEST_F(Channel, OpeningAndClosingLeaksNoThreadsOrHandles) {
   const int loadsPerRound = 2;
   openClose(rounds);
   PumpFor(1000);
-  EXPECT_LE(ThreadCount(), threads + 1) << "threads before: " << threads;
+  EXPECT_LE(ProcessThreadCount(), threads + 1) << "threads before: " << threads;
   EXPECT_LE(OpenHandleCount(), handles + rounds * loadsPerRound * kRuntimeHandlesPerLoad + 10)
       << "handles before: " << handles;
 }

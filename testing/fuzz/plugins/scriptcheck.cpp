@@ -19,17 +19,7 @@ struct TCount : CheckReport {
 };
 
 int RunScriptCheck(const uint8_t* data, size_t size) {
-  std::vector<std::string> lines;
-  std::string text(reinterpret_cast<const char*>(data), size), line;
-  for (char c : text) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else if (c != '\r') {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
+  std::vector<std::string> lines = FuzzSplitLines(std::string(reinterpret_cast<const char*>(data), size));
   TCount count;
   ScriptChecker checker(&count, 8);
   checker.Run([&](int index, std::string& out) {

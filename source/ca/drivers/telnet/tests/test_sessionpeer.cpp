@@ -8,9 +8,8 @@
 #include "mmlemu.h"
 #include "mspbase.h"
 #include "pxtest_answer.h"
+#include "pxtest_handles.h"
 #include "tntest.h"
-
-#include <tlhelp32.h>
 
 using namespace tntest;
 
@@ -46,18 +45,6 @@ bool ReadUntil(TChannelUnderTest& channel, const std::function<bool()>& conditio
 }
 
 std::string OpenText(int port) { return "127.0.0.1," + std::to_string(port); }
-
-int ThreadCount() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return -1;
-  THREADENTRY32 entry;
-  entry.dwSize = sizeof entry;
-  int count = 0;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-  CloseHandle(snapshot);
-  return count;
-}
 
 // The message boxes of this process with this caption.
 std::vector<HWND> Boxes(const char* caption) {
@@ -209,7 +196,7 @@ TEST(SessionPeer, FloodOfMalformedRepliesShowsOneNotice) {
     });
   };
   ASSERT_TRUE(readUntil("<"));
-  int before = ThreadCount();
+  int before = ProcessThreadCount();
   ASSERT_GT(before, 0);
 
   for (int round = 1; round <= 2; ++round) {
@@ -222,12 +209,12 @@ TEST(SessionPeer, FloodOfMalformedRepliesShowsOneNotice) {
     ASSERT_TRUE(WaitFor([&] { return Boxes(kCaption).size() >= 1; }));
     EXPECT_EQ(1u, Boxes(kCaption).size());
     // The box's thread, and one Wine may start with the first window.
-    int shown = ThreadCount();
+    int shown = ProcessThreadCount();
     EXPECT_LE(shown, before + 2);
     // Once closed, its thread ends, and the next flood shows one again.
     for (HWND box : Boxes(kCaption)) PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitFor([&] { return Boxes(kCaption).empty(); }));
-    EXPECT_TRUE(WaitFor([&] { return ThreadCount() < shown; })) << ThreadCount() << " threads, " << shown
-                                                                 << " with the box";
+    EXPECT_TRUE(WaitFor([&] { return ProcessThreadCount() < shown; }))
+        << ProcessThreadCount() << " threads, " << shown << " with the box";
   }
 }
