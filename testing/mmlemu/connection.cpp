@@ -318,9 +318,11 @@ bool TMmlConnection::Process(const unsigned char* data, int size) {
       case kIac:
         sequence += (char)b;
         if (b == IAC) {
-          telnetState = kData;  // IAC IAC: a data byte 255
+          // IAC IAC: a data byte 255, which a command line keeps; nobody
+          // types one at the login.
+          telnetState = kData;
           dataSeen += (char)b;
-          if (!Data(b)) return false;
+          if (stage == kSession && !Data(b)) return false;
         } else if (b >= WILL && b <= DONT) {
           telnetState = kOption;
         } else if (b == SB) {
