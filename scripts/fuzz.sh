@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # fuzz.sh [COUNT] [TARGET]: the long search for inputs that break a reader.
 # Builds the fuzz programs (fuzz_readers.exe for the readers below the
-# terminal, fuzz_app.exe for the terminal's own) and runs every target of
+# terminal, fuzz_app.exe for the terminal's own, fuzz_plugins.exe for the
+# plug-ins') and runs every target of
 # them (or the one named) over COUNT inputs (default 100000), each target
 # in a process of its own and all at once: under Wine, each in a prefix of
 # its own (the channel targets point the registry's channel directory
@@ -19,7 +20,7 @@ seed=${SEED:-1}
 corpus=$root/testing/fuzz/corpus
 if [ -z "${TELLARC_WINE_PATH:-}" ]; then
   # The keeper holds the Wine desktop of each prefix.
-  bash "$root/scripts/build.sh" "$build" pxkeeper fuzz_readers fuzz_app fuzz_native
+  bash "$root/scripts/build.sh" "$build" pxkeeper fuzz_readers fuzz_app fuzz_plugins fuzz_native
   . "$root/scripts/wine-path.sh"
   wine_exec "$build" fuzz bash "$0" "$@"
 fi
@@ -30,7 +31,7 @@ cd "$build/bin"
 # Each target with the program that has it.
 declare -A program
 targets=
-for exe in fuzz_readers.exe fuzz_app.exe; do
+for exe in fuzz_readers.exe fuzz_app.exe fuzz_plugins.exe; do
   for t in $(PX_OWN_PREFIX=1 "$root/scripts/wine-run" "$build/wineprefix" ./$exe --list | tr -d '\r'); do
     program[$t]=$exe
     targets="$targets $t"
@@ -73,7 +74,8 @@ case: copy the saved input into testing/fuzz/corpus/<target>/ (named for
 what it shows), mend the reader, and add a row with the reader's expected
 error to its table test (the module's tests/). One input runs again with
   fuzz_readers.exe --target <target> --run <file>   (under Wine, in BUILD/bin;
-                                                    fuzz_app.exe for the terminal's)
+                                                    fuzz_app.exe for the terminal's,
+                                                    fuzz_plugins.exe for the plug-ins')
   fuzz_native --target <target> --run <file>        (in BUILD/bin)
 TEXT
 fi

@@ -25,6 +25,10 @@ int QvStorage::ReadInt(int& out) {
   // overflowing; the caller's checks catch a silly value.
   unsigned value = 0;
   int digits = 0;
+  // WriteInt writes a negative value with its '-': it reads back, so that
+  // such a field does not lose the rest of the configuration.
+  bool negative = position < capacity && buffer[position] == '-';
+  if (negative) ++position;
   while (position < capacity) {
     char c = buffer[position];
     if (c >= '0' && c <= '9') {
@@ -33,16 +37,16 @@ int QvStorage::ReadInt(int& out) {
       ++position;
       continue;
     }
-    if (c == ' ') {
+    if (c == ' ' && (digits || !negative)) {
       ++position;
-      out = (int)value;
+      out = negative ? (int)(0u - value) : (int)value;
       return 1;
     }
     failed = 1;
     return 0;
   }
   failed = 1;
-  if ((int)value >= 1) {
+  if (!negative && (int)value >= 1) {
     out = (int)value;
     return 1;
   }

@@ -270,6 +270,9 @@ class TChannel {
   void HandlePiece(bool complete, int releaseKey);
   void PromptFound();
   void StartSinkLog();
+  // After the release that an ordered command asked for, the awaited result
+  // printout has not begun yet: a header now starts it.
+  bool AwaitsResultHeader() const;
   // `portClosed`: the connection is gone, and a reply not yet ended is cut.
   void CloseSinkLog(bool portClosed = false);
   bool InReleasedState() const;
@@ -373,6 +376,8 @@ class TChannel {
   TTrgLib* trg;
 
   char headerLine[MML_LINE_SIZE];
+  // The open printout began as a spontaneous one (an alarm and the like).
+  bool spontaneousPrintout = false;
 
   TPrompt prompt;
   TReceiver receiver;

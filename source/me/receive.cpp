@@ -189,8 +189,14 @@ void TChannel::HandlePiece(bool complete, int releaseKey) {
 
   int type = Classify(TrgIsPrintout(piece));
   bool released = InReleasedState();
-  if (type == MML_LINE_ALARM || type == MML_LINE_CEASING || type == MML_LINE_CPT || type == MML_LINE_PLUS ||
-      (type == MML_LINE_HEADER && released && WildcardMatch(piece, kHeaderPattern)))
+  bool releasedHeader = type == MML_LINE_HEADER && released && WildcardMatch(piece, kHeaderPattern);
+  // The awaited result of an ordered command is the command's printout,
+  // not one the exchange started by itself.
+  bool resultHeader = releasedHeader && AwaitsResultHeader();
+  if (resultHeader)
+    receiver.SetSpontaneous(false);
+  else if (type == MML_LINE_ALARM || type == MML_LINE_CEASING || type == MML_LINE_CPT || type == MML_LINE_PLUS ||
+           releasedHeader)
     receiver.SetSpontaneous(true);
   if (type == MML_LINE_ORDINARY && PieceHasLetterOrDigit(piece, length, facts, exact))
     receiver.NoteOrdinary(piece, length);
@@ -204,7 +210,10 @@ void TChannel::HandlePiece(bool complete, int releaseKey) {
     }
     prompt.Clear();
     if (receiver.IsListText(TRG_LIST_SESSION_END, listLine)) marksRelease = true;
-    if (receiver.Spontaneous() && released && receiver.IsListText(TRG_LIST_PRINTOUT_END, listLine)) {
+    // A spontaneous printout ends at its end text; while connected only one
+    // that began as such, not a reply with an alarm inside.
+    if (receiver.Spontaneous() && (released || spontaneousPrintout) &&
+        receiver.IsListText(TRG_LIST_PRINTOUT_END, listLine)) {
       closeAfter = true;
       receiver.SetSpontaneous(false);
     }
@@ -265,7 +274,10 @@ void TChannel::HandlePiece(bool complete, int releaseKey) {
       if (MmlTraceOn())
         MmlTrace("[%d] StartSink? closesinklog=%i,IgnoreLine(%s)=%i, PortState=%s", sequence, (int)closeAfter, piece,
                  (int)ignore, PortStateName(PortState()));
-      if (!closeAfter && !sender.Has(pendingRelease) && !ignore) StartSinkLog();
+      // The session-end text that acknowledges the release is not the
+      // result the release awaits.
+      bool releaseAnswer = marksRelease && sender.Has(TF_AWAIT_RESULT);
+      if (!closeAfter && !sender.Has(pendingRelease) && !ignore && !releaseAnswer) StartSinkLog();
     }
     prompt.LineDone();
   }
@@ -277,6 +289,9 @@ void TChannel::HandlePiece(bool complete, int releaseKey) {
     SetPortState(PORT_RELEASED);
     SourceEvent(SWP_RELEASEMARK, 0);
     ReportPortState();
+  } else if (resultHeader && !closeAfter) {
+    MmlTrace("[%d] The awaited result printout begins", sequence);
+    StartSinkLog();
   } else if (type == MML_LINE_HEADER && !closeAfter && InReleasedState() && WildcardMatch(piece, kHeaderPattern)) {
     const char* last = receiver.LastOrdinary();
     int lastLength = (int)strlen(last);
@@ -298,12 +313,23 @@ void TChannel::StartSinkLog() {
   MmlTrace("[%d] --- StartSinkLog()", sequence);
   if (!sinks.AnyToStart()) return;
   bool spontaneous = receiver.Spontaneous();
+  if (!sinks.AnyOpen()) spontaneousPrintout = spontaneous;
   sinks.Start(spontaneous ? "" : sender.LastCommand(), spontaneous ? 1 : 0);
+}
+
+bool TChannel::AwaitsResultHeader() const {
+  return sender.Has(TF_AWAIT_RESULT) && !sender.Has(TF_CONNECT_PENDING | TF_SPONTANEOUS_OPEN) && !sender.Held() &&
+         !sinks.AnyOpen();
 }
 
 void TChannel::CloseSinkLog(bool portClosed) {
   MmlTrace("[%d] --- CloseSinkLog()", sequence);
   sinks.End(portClosed);
+  // The spontaneous printout is over with it: the next printout is a
+  // command's, with its header text. Released, a header closes one
+  // printout and starts the next spontaneous one.
+  spontaneousPrintout = false;
+  if (!InReleasedState()) receiver.SetSpontaneous(false);
 }
 
 void TChannel::PromptFound() {
@@ -313,6 +339,8 @@ void TChannel::PromptFound() {
     StartSinkLog();
     CloseSinkLog();
   }
+  // At the prompt no spontaneous printout goes on.
+  receiver.SetSpontaneous(false);
   if (!portState.FirstPromptSeen()) {
     NotifyMaster(SWP_VERIFIED, 0);
     portState.FirstPrompt();

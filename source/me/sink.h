@@ -136,6 +136,13 @@ class TSinkSet {
       if (sink && !sink->open) return true;
     return false;
   }
+  // The result sink or a sink has a printout open.
+  bool AnyOpen() const {
+    if (result && result->open) return true;
+    for (TSink* sink : slots)
+      if (sink && sink->open) return true;
+    return false;
+  }
   // The result sink (no longer pending) ends its printout, its error becomes
   // the channel's and a waiter of kind 2 is woken; then every sink ends.
   // With `portClosed` a reply that was pending or open is cut instead.

@@ -4,7 +4,8 @@
 
 namespace {
 
-const TFuzzTarget* const kTargets[] = {&kFuzzVt100, &kFuzzLines, &kFuzzSettings, &kFuzzCmdFile, &kFuzzXModem};
+const TFuzzTarget* const kTargets[] = {&kFuzzVt100, &kFuzzLines, &kFuzzSettings, &kFuzzCmdFile, &kFuzzXModem,
+                                     &kFuzzSchedule, &kFuzzMacro};
 
 }  // namespace
 

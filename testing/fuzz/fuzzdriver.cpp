@@ -561,3 +561,40 @@ int FuzzMain(int argc, char** argv, const TFuzzTarget* const* targets, size_t co
   }
   return status;
 }
+
+void FuzzConfineCommandLines(std::string& text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    if (text.find('@', start) < end) {
+      for (size_t i = start; i < end; ++i) {
+        char& c = text[i];
+        if (c == '@') {
+          size_t k = i + 1;
+          while (k < end && (text[k] == ' ' || text[k] == '\t')) ++k;
+          if (k < end && strchr("LlCc", text[k])) text[k] = 'Q';
+          if (k < end && text[k] == '/') i = k;  // "@/" waits keep their slash
+        } else if (c == ':' || c == '\\' || c == '/' || (c == '.' && i + 1 < end && text[i + 1] == '.')) {
+          c = '_';
+        }
+      }
+    }
+    start = end + 1;
+  }
+}
+
+std::vector<std::string> FuzzSplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c != '\r') {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}

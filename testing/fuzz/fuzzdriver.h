@@ -78,3 +78,14 @@ bool FuzzReadFile(const std::string& path, std::string& bytes);
 bool FuzzWriteFile(const std::string& path, const std::string& bytes);
 // A short stable name of an input's content (FNV-1a, 16 hex digits).
 std::string FuzzHash(const std::string& bytes);
+
+// Keeps a run of command files inside its folder: on lines with an @, the
+// log commands (@L and @C, which write files where the line says) become
+// an unknown letter, and the path characters of a name (drive, separators,
+// "..") become "_", so a file a line names is one of the folder's or none,
+// and no line names a URL.
+void FuzzConfineCommandLines(std::string& text);
+
+// The lines of a text, their CR LF or LF ends removed (a last line without
+// an end included).
+std::vector<std::string> FuzzSplitLines(const std::string& text);

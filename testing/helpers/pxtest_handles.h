@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 // What the static thread runtime of a DLL keeps each time the DLL is loaded
 // and freed again on a thread that lives on: the runtime gives the loading
@@ -31,4 +32,17 @@ inline int OpenHandleCount() {
     }
   }
   return count ? count : -1;
+}
+
+// The threads of this process; -1 when they cannot be listed.
+inline int ProcessThreadCount() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  CloseHandle(snapshot);
+  return count;
 }

@@ -23,6 +23,7 @@ const size_t kReceiveSize = 65536;
 const size_t kMaxLine = 1024;
 const size_t kMaxSubnegotiation = 4096;
 const size_t kMaxTelnetLog = 65536;
+const size_t kMaxDataLog = 65536;
 // Filler lines of a streamed printout: 78 characters and CR LF, about
 // 256 KB of them per send, since small sends are what makes a stream slow.
 const size_t kLineSize = 80;
@@ -199,7 +200,14 @@ bool TMmlConnection::ReadAvailable() {
         TLockGuard hold(core.lock);
         core.logs[logIndex].bytesReceived += (unsigned)got;
       }
-      if (!Process((const unsigned char*)&receive[0], got)) return false;
+      bool alive = Process((const unsigned char*)&receive[0], got);
+      if (!dataSeen.empty()) {
+        TLockGuard hold(core.lock);
+        std::string& log = core.logs[logIndex].data;
+        if (log.size() < kMaxDataLog) log.append(dataSeen, 0, std::min(dataSeen.size(), kMaxDataLog - log.size()));
+        dataSeen.clear();
+      }
+      if (!alive) return false;
       continue;
     }
     if (got == 0) return false;
@@ -277,11 +285,21 @@ void TMmlConnection::XModemOutput(const std::string& out) {
 
 bool TMmlConnection::Process(const unsigned char* data, int size) {
   for (int i = 0; i < size; ++i) {
-    // A transfer takes the client's bytes raw.
+    // A transfer takes the client's bytes raw, but for the 255 that its
+    // telnet doubles.
     if (xmodem) {
+      if (data[i] == IAC && xmodemIac) {
+        xmodemIac = false;
+        continue;
+      }
+      xmodemIac = data[i] == IAC;
+      int end = i + 1;
+      if (!xmodemIac)
+        while (end < size && data[end] != IAC) ++end;
       std::string out;
-      size_t used = xmodem->Take(data + i, (size_t)(size - i), GetTickCount(), out);
+      size_t used = xmodem->Take(data + i, (size_t)(end - i), GetTickCount(), out);
       if (!used) used = 1;
+      if ((int)used < end - i) xmodemIac = false;
       XModemOutput(out);
       i += (int)used - 1;
       continue;
@@ -292,14 +310,19 @@ bool TMmlConnection::Process(const unsigned char* data, int size) {
         if (b == IAC) {
           telnetState = kIac;
           sequence.assign(1, (char)b);
-        } else if (!Data(b)) {
-          return false;
+        } else {
+          dataSeen += (char)b;
+          if (!Data(b)) return false;
         }
         break;
       case kIac:
         sequence += (char)b;
         if (b == IAC) {
-          telnetState = kData;  // a data byte 255: nothing anyone types
+          // IAC IAC: a data byte 255, which a command line keeps; nobody
+          // types one at the login.
+          telnetState = kData;
+          dataSeen += (char)b;
+          if (stage == kSession && !Data(b)) return false;
         } else if (b >= WILL && b <= DONT) {
           telnetState = kOption;
         } else if (b == SB) {

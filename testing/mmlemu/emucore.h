@@ -213,6 +213,8 @@ class TMmlConnection {
   bool asked[2][256];  // [0] we sent DO, [1] we sent WILL, awaiting the answer
   bool refused[2][256];  // [0] a WILL, [1] a DO of the client's own, refused once
   std::vector<char> receive;
+  std::string dataSeen;  // the data bytes of the last receive, for the log
+  bool xmodemIac = false;  // a transfer took a 255: the next one is its double
   std::string bulk;  // whole filler lines of a streamed printout
   TMmlXModemPeer* xmodem;  // the transfer that runs, or null
   size_t vt100Step;  // of the VT100 session

@@ -275,8 +275,9 @@ struct TMmlEmulatorOptions {
 
 // An X-modem transfer the emulator runs with a client (StartXModem):
 // 128-byte blocks (1024 when asked) with an 8-bit checksum. While it runs
-// the client's bytes are taken raw; the emulator doubles the byte 255 of
-// what it sends, as telnet wants. The faults name a block by its number, 1
+// the client's bytes are taken raw but for the byte 255, which telnet
+// doubles both ways: the emulator doubles it in what it sends and takes a
+// doubled one as one. The faults name a block by its number, 1
 // for the first.
 struct TMmlXModemPlan {
   // The emulator sends `data`; otherwise it receives a file.
@@ -343,6 +344,9 @@ struct TMmlClientLog {
   std::vector<std::string> commands;
   // Every telnet command the client sent, raw, in order (IAC ...).
   std::string telnet;
+  // The data bytes the client sent, telnet commands taken out and IAC IAC
+  // taken as one 255 (the first 64 KB; not an X-modem transfer's bytes).
+  std::string data;
   // From the client's answer to the terminal-type query.
   std::string terminalType;
   // Session parameters: the parameter list of each SET, the command

@@ -38,9 +38,11 @@ const char* FileStateWord(const TScdItem& job) {
   return "STOPPED";
 }
 
-// "yyyymmdd,hhmm" (two fields of the record).
+// "yyyymmdd,hhmm" (two fields of the record). The year keeps its four
+// digits below 1000 too: the reader takes the groups by their width, and
+// a blank-padded year made the record one it refuses.
 void DateFields(char* out, const SYSTEMTIME& t) {
-  sprintf(out, "%4i%02i%02i,%02i%02i", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute);
+  sprintf(out, "%04i%02i%02i,%02i%02i", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute);
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <map>
+#include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "apprec.h"
 #include "pxfile.h"
@@ -49,10 +52,32 @@ int TScheduler::Count() const {
   return n;
 }
 
+struct TScheduler::TNameIndex {
+  std::unordered_set<std::string> taken;  // lower case
+  std::map<std::string, int> next;        // per format
+  static std::string Key(const char* name) {
+    std::string key = name;
+    if (!key.empty()) CharLowerBuffA(&key[0], (DWORD)key.size());
+    return key;
+  }
+};
+
+// The index lives for one read of a file.
+struct TNameIndexScope {
+  explicit TNameIndexScope(TScheduler& scheduler) : scheduler(scheduler), index(new TScheduler::TNameIndex) {
+    for (TScdItem* job = scheduler.jobs; job; job = job->next) index->taken.insert(index->Key(job->name));
+    scheduler.names = index.get();
+  }
+  ~TNameIndexScope() { scheduler.names = nullptr; }
+  TScheduler& scheduler;
+  std::unique_ptr<TScheduler::TNameIndex> index;
+};
+
 void TScheduler::AddJob(TScdItem* job) {
   job->owner = this;
   job->next = jobs;
   jobs = job;
+  if (names) names->taken.insert(names->Key(job->name));
   if (window) window->InsertRow(job);
 }
 
@@ -96,13 +121,21 @@ void TScheduler::Clear() {
 }
 
 int TScheduler::IsNameFree(const char* name) const {
-  for (TScdItem* job = jobs; job; job = job->next)
+  if (names) {
+    ++nameChecks;
+    return names->taken.count(names->Key(name)) ? 0 : 1;
+  }
+  for (TScdItem* job = jobs; job; job = job->next) {
+    ++nameChecks;
     if (!lstrcmpiA(job->name, name)) return 0;
+  }
   return 1;
 }
 
 void TScheduler::FreeName(const char* format, char* out) const {
-  for (int n = 1;; ++n) {
+  int first = 1;
+  int* next = names ? &names->next.emplace(format, 1).first->second : &first;
+  for (int& n = *next;; ++n) {
     sprintf(out, format, n);
     if (IsNameFree(out)) return;
   }
@@ -254,6 +287,7 @@ int TScheduler::ReadFile(const char* path) {
   firstCheck = 1;
   TTextFile file(1, 0);
   if (file.Open(path, _SH_DENYRW) != PXF_OK) return 0;
+  TNameIndexScope index(*this);
   char line[ScdLineSize];
   while (file.ReadLn(line, sizeof line) >= 0) {
     int n = (int)strlen(line);

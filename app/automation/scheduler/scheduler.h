@@ -43,6 +43,8 @@ class TScheduler {
   void RemoveJob(TScdItem*& job);
   void Clear();
   int IsNameFree(const char* name) const;
+  // Names compared or looked up so far: the work of naming jobs.
+  long long NameChecks() const { return nameChecks; }
   void MakeJobName(char* out) const;
   void MakeTransmitName(char* out) const;
   void MakeSleepName(char* out) const;
@@ -132,8 +134,17 @@ class TScheduler {
   void FreeName(const char* format, char* out) const;
   void SleepChannels(const TScdItem& job, int on);
 
+  // While a file is read: the list's names, and per name format the
+  // smallest number that may still be free. A read only adds names, so
+  // the unnamed jobs of a file are named without walking the list for
+  // every number tried.
+  struct TNameIndex;
+  friend struct TNameIndexScope;
+
   TSchedulerHost& host;
   TScdItem* jobs;
+  TNameIndex* names = nullptr;
+  mutable long long nameChecks = 0;
   std::vector<TScdItem*> running;
   TScdRows* window;
   int firstCheck;

@@ -303,3 +303,13 @@ TEST_F(Document, DamagedImagesNeverReadPastTheirEnd) {
 }
 
 }  // namespace
+
+// A negative count, as the handler's dialog takes one, is written with its
+// sign and read back: the records after it are not lost.
+TEST_F(Document, ANegativeFieldReadsBackWithTheRecordsAfterIt) {
+  const std::string image = "1 0 3 2 3 0 1 1 -5 0 1 0 4 ";
+  QvEveMonDocument document;
+  ASSERT_EQ(1, LoadImage(document, image));
+  EXPECT_EQ("1:#3 ;2:" + std::string(document.First()->next->Own()->GetName()) + ";1:#4 ;", Rows(document));
+  EXPECT_EQ(image, Image(document));
+}

@@ -44,7 +44,11 @@ TEST(Store, ReadsIntegersAsTheirRuleSays) {
       {"7", 1, 7, 1},     // at the very end without its blank: accepted, flag set
       {"0", 0, 0, 1},     // 0 at the end is not
       {"", 0, 0, 1},
-      {"-3 ", 0, 0, 1},   // a negative number cannot be read back
+      {"-3 ", 1, -3, 0},  // a negative number reads back as written
+      {"-2147483648 ", 1, -2147483647 - 1, 0},
+      {"- ", 0, 0, 1},    // a sign needs its digits
+      {"-3", 0, 0, 1},    // and at the end is not taken
+      {"3-4 ", 0, 0, 1},
       {"1x ", 0, 0, 1},
       {"4294967301 ", 1, 5, 0},  // wraps, never overflows the reader
   };

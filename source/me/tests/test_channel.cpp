@@ -6,8 +6,6 @@
 #include "pxtest_handles.h"
 #include "receiver.h"  // the read unit
 
-#include <tlhelp32.h>
-
 #include <ctype.h>
 #include <stdio.h>
 
@@ -37,18 +35,6 @@ class Channel : public ::testing::Test {
 };
 
 std::string Lines(const TMmlPrintout& printout) { return printout.Text(); }
-
-int ThreadCount() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return -1;
-  THREADENTRY32 entry;
-  entry.dwSize = sizeof entry;
-  int count = 0;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-  CloseHandle(snapshot);
-  return count;
-}
 
 }  // namespace
 
@@ -341,7 +327,7 @@ TEST_F(Channel, OpeningAndClosingLeaksNoThreadsOrHandles) {
   };
   openClose(10);  // everything loaded once
   PumpFor(500);
-  int threads = ThreadCount();
+  int threads = ProcessThreadCount();
   int handles = OpenHandleCount();
   ASSERT_GT(handles, 0) << "the handle table can be read";
   // Enough rounds that a leak of one per round, or per second round, shows.
@@ -354,7 +340,7 @@ TEST_F(Channel, OpeningAndClosingLeaksNoThreadsOrHandles) {
   const int loadsPerRound = 2;
   openClose(rounds);
   PumpFor(1000);
-  EXPECT_LE(ThreadCount(), threads + 1) << "threads before: " << threads;
+  EXPECT_LE(ProcessThreadCount(), threads + 1) << "threads before: " << threads;
   EXPECT_LE(OpenHandleCount(), handles + rounds * loadsPerRound * kRuntimeHandlesPerLoad + 10)
       << "handles before: " << handles;
 }
@@ -489,4 +475,56 @@ TEST_F(Channel, LinesCutByReadsAnywhereArriveWhole) {
   std::vector<std::string> lines = received();
   ASSERT_EQ(expected.size(), lines.size());
   for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(expected[i], lines[i]) << "line " << i;
+}
+
+// Alarms the exchange prints while it is connected (port state 4): before
+// the first reply, between replies and inside one. Each command's printout
+// keeps the command as its header text; a finished alarm leaves no mark
+// on the printouts after it.
+TEST_F(Channel, HeaderTextsStayAfterAnAlarm) {
+  const std::string alarm = "*** ALARM 7 A2/EMU \"EXCH01\" 261225 1000\r\nFAN FAILURE\r\nEND\r\n";
+  emulator.AddRawCommand("INSIDEP", "\r\nEXCH01             TIME 261225 1000  PAGE    1\r\nFIRST HALF\r\n" + alarm +
+                                        "SECOND HALF\r\nEND\r\n");
+  TMmlRecorder recorder;
+  TMmlChannel channel(port);
+  ASSERT_TRUE(channel.Open(MML_OPEN_THREAD, &recorder)) << channel.LastError();
+  ASSERT_TRUE(WaitVerified(recorder));
+  ASSERT_NE((HMMLSINK)0, AttachSink(channel, recorder));
+  ASSERT_EQ(1, AttachSource(channel, recorder));
+  auto send = [&](const char* command) {
+    size_t before = recorder.PrintoutCount();
+    ASSERT_EQ(1, MML_ISource_SendCommand(channel, command, 0, 0)) << command;
+    ASSERT_TRUE(PumpUntil([&] { return recorder.PrintoutCount() > before; })) << command;
+    PumpFor(300);
+  };
+  ASSERT_EQ(1, emulator.SendAlarm("POWER FAULT"));
+  PumpFor(500);
+  send("CACLP;");
+  ASSERT_EQ(1, emulator.SendAlarm("FAN FAILURE"));
+  PumpFor(500);
+  send("ALLIP;");
+  send("INSIDEP;");
+  send("CACLP;");
+  std::vector<TMmlPrintout> printouts = recorder.Printouts();
+  std::string all;
+  std::vector<std::string> headers;
+  for (const TMmlPrintout& printout : printouts) {
+    all += "[" + printout.header + "]\n" + printout.Text();
+    headers.push_back(printout.header);
+  }
+  // The alarms alone are spontaneous; each ends at its END.
+  ASSERT_EQ(std::vector<std::string>({"", "CACLP;", "", "ALLIP;", "INSIDEP;", "CACLP;"}), headers) << all;
+  for (int i : {0, 2}) {
+    EXPECT_EQ((DWORD)MML_PF_ALARM, printouts[i].flags & MML_PF_ALARM) << all;
+    EXPECT_EQ("END", printouts[i].lines[printouts[i].lines.size() - 2]) << all;
+    EXPECT_EQ(std::string::npos, printouts[i].Text().find("CLOCK STANDS")) << all;
+  }
+  for (int i : {1, 3, 5}) {
+    EXPECT_EQ((DWORD)0, printouts[i].flags & MML_PF_ALARM) << all;
+    EXPECT_EQ(std::string::npos, printouts[i].Text().find("*** ALARM")) << all;
+  }
+  // The alarm inside a reply stays in it, and the reply goes on after it.
+  EXPECT_EQ((DWORD)MML_PF_ALARM, printouts[4].flags & MML_PF_ALARM) << all;
+  EXPECT_NE(std::string::npos, printouts[4].Text().find("FIRST HALF\n*** ALARM 7")) << all;
+  EXPECT_NE(std::string::npos, printouts[4].Text().find("FAN FAILURE\nEND\nSECOND HALF\nEND\n")) << all;
 }

@@ -110,6 +110,55 @@ TEST_F(Simple, SendCommandGivesTheWholeReply) {
   }
 }
 
+// An ordered command's result printout comes after the release, which
+// the exchange acknowledges with its session-end text ("LOGGED OFF") or
+// without a word: either way the result printout is the command's result
+// and reaches the sinks, and the session-end line is no part of it.
+TEST_F(Simple, AnOrderedCommandGivesTheResultAfterTheRelease) {
+  for (bool acknowledged : {true, false}) {
+    SCOPED_TRACE(acknowledged ? "release acknowledged" : "silent release");
+    emulator.Stop();
+    TMmlEmulatorOptions options = MmlEmulatorOptions();
+    options.ioGroup.on = true;
+    TMmlMeasurementProgram program;
+    program.mp = 1;
+    options.ioGroup.programs = {program};
+    if (!acknowledged) options.controlAnswers.clear();
+    emulator.SetOptions(options);
+    port = emulator.Start();
+    ASSERT_NE(0, port);
+    TMmlRecorder recorder;
+    TMmlChannel channel(port);
+    ASSERT_TRUE(OpenVerified(channel, MML_OPEN_THREAD, recorder)) << channel.LastError();
+    ASSERT_NE((HMMLSINK)0, AttachSink(channel, recorder));
+
+    MMLSENDRESULT result = NewResult();
+    ASSERT_EQ(1, MML_ISimple_SendCommand(channel, "TRTSI:MP=1;", kTimeout, &result)) << channel.LastError();
+    std::vector<std::string> lines = LinesOf(result.buffer);
+    std::string text = Text(lines);
+    EXPECT_EQ("\x04", emulator.Client(1).controlKeys) << "released";
+    EXPECT_GE(lines.size(), 4u) << text;
+    lines.resize(std::max<size_t>(lines.size(), 2));
+    EXPECT_NE(std::string::npos, lines[0].find("TIME")) << text;
+    EXPECT_EQ("PROCESSOR LOAD MEASUREMENT RESULT", lines[1]) << text;
+    EXPECT_NE(std::string::npos, text.find("\n1   4    15   1     1    261220  0900\n")) << text;
+    EXPECT_EQ(std::vector<std::string>({"END", kEnd}), std::vector<std::string>(lines.end() - 2, lines.end()))
+        << text;
+    EXPECT_EQ(std::string::npos, text.find("LOGGED OFF")) << text;
+    EXPECT_EQ((DWORD)MML_PF_COMPLETE, result.flags & MML_PF_COMPLETE);
+    ASSERT_EQ(1, MML_ISimple_FreeResult(channel, &result));
+
+    // The sink has it as a printout of its own.
+    ASSERT_TRUE(PumpUntil([&] {
+      for (const TMmlPrintout& printout : recorder.Printouts())
+        if (printout.lines.size() > 1 && printout.lines[1] == "PROCESSOR LOAD MEASUREMENT RESULT") return true;
+      return false;
+    })) << recorder.PrintoutCount() << " printouts";
+    for (const TMmlPrintout& printout : recorder.Printouts())
+      EXPECT_EQ(std::string::npos, printout.Text().find("LOGGED OFF")) << printout.Text();
+  }
+}
+
 TEST_F(Simple, AReplyFetchedEarlyIsTheSameBufferLater) {
   TMmlRecorder recorder;
   TMmlChannel channel(port);

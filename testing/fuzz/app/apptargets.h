@@ -30,3 +30,7 @@ extern const TFuzzTarget kFuzzSettings;
 extern const TFuzzTarget kFuzzCmdFile;
 // The X-modem receiver over arbitrary reads.
 extern const TFuzzTarget kFuzzXModem;
+// Scheduler files as the scheduler reads them.
+extern const TFuzzTarget kFuzzSchedule;
+// Compiled macro files and macro sources.
+extern const TFuzzTarget kFuzzMacro;

@@ -26,32 +26,6 @@ void SetUp() {
   ProgramPreferences.bAutoConnect = 0;
 }
 
-// Keeps the run inside its folder: on lines with an @, the log commands
-// (@L and @C, which write files where the line says) become an unknown
-// letter, and the path characters of a name (drive, separators, "..")
-// become "_", so an include names one of the input's files or none.
-void Confine(std::string& text) {
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    if (text.find('@', start) < end) {
-      for (size_t i = start; i < end; ++i) {
-        char& c = text[i];
-        if (c == '@') {
-          size_t k = i + 1;
-          while (k < end && (text[k] == ' ' || text[k] == '\t')) ++k;
-          if (k < end && strchr("LlCc", text[k])) text[k] = 'Q';
-          if (k < end && text[k] == '/') i = k;  // "@/" waits keep their slash
-        } else if (c == ':' || c == '\\' || c == '/' || (c == '.' && i + 1 < end && text[i + 1] == '.')) {
-          c = '_';
-        }
-      }
-    }
-    start = end + 1;
-  }
-}
-
 // Byte 0: the first line to send (1 to 4), whether comments go, and
 // whether lines are refused; the rest is main.cmd, sub.cmd and deep.cmd,
 // parted by the byte 0x1E.
@@ -68,7 +42,7 @@ int RunCmdFile(const uint8_t* data, size_t size) {
     files[at] += (char)data[i];
   }
   for (int f = 0; f < 3; ++f) {
-    Confine(files[f]);
+    FuzzConfineCommandLines(files[f]);
     if (!FuzzWriteFile(folder + "\\" + kFiles[f], files[f])) {
       FuzzFail("the input file could not be written");
       return -1;

@@ -342,3 +342,80 @@ TEST_F(ScdFiles, JobTextsFollowRepeatAndState) {
 }
 
 }  // namespace
+
+// Unnamed transmission records, among named ones, get the names they
+// always got: each the first "Job #n" free among the jobs before it. The
+// work is counted in names compared or looked up: in proportion to the
+// records, where trying every number against the whole list made it grow
+// with their cube.
+TEST_F(ScdFiles, UnnamedJobsAreNamedInLinearWork) {
+  auto file = [&](int records, std::vector<std::string>& names) {
+    std::string text = std::string(ScdFileHeader) + " 7.2.0\r\n";
+    const std::string record =
+        "TRANSMIT,WAITING,1,\"C:\\ch1.chn\",20261224,1030,20261224,1030,20261224,1145,1,0,minute,1,\"C:\\f.cmd\",0,0";
+    std::vector<std::string> taken;  // lower case
+    auto isTaken = [&](const std::string& lower) {
+      for (const std::string& t : taken)
+        if (t == lower) return true;
+      return false;
+    };
+    auto lower = [](std::string s) {
+      for (char& c : s) c = (char)tolower((unsigned char)c);
+      return s;
+    };
+    int next = 1;
+    for (int i = 0; i < records; ++i) {
+      std::string name;
+      if (i == 0 || i % 7 == 3) {
+        // Named: taken by hand, in another case, ahead of the numbers.
+        name = i == 0 ? "job #2" : "JOB #" + std::to_string(i + 10);
+        text += record + ",\"" + name + "\",0\r\n";
+      } else {
+        while (isTaken(lower("Job #" + std::to_string(next)))) ++next;
+        name = "Job #" + std::to_string(next);
+        text += record + "\r\n";
+      }
+      taken.push_back(lower(name));
+      names.push_back(name);
+    }
+    return text;
+  };
+  auto read = [&](int records, long long* checks) {
+    std::vector<std::string> expected;
+    std::string path = Write(("unnamed" + std::to_string(records) + ".txt").c_str(), file(records, expected));
+    scheduler.Clear();
+    long long before = scheduler.NameChecks();
+    EXPECT_EQ(1, scheduler.ReadFile(path.c_str()));
+    *checks = scheduler.NameChecks() - before;
+    std::vector<std::string> names;
+    for (TScdItem* job = scheduler.First(); job; job = job->next) names.insert(names.begin(), job->name);
+    return names == expected;
+  };
+  long long small = 0, twice = 0, large = 0;
+  ASSERT_TRUE(read(200, &small));
+  ASSERT_TRUE(read(400, &twice));
+  ASSERT_LE(twice, small * 5 / 2) << small << " checks for 200 records, " << twice << " for 400";
+  ASSERT_TRUE(read(5000, &large));
+  EXPECT_LE(large, 4 * 5000) << large << " checks for 5000 records";
+  EXPECT_EQ(5000, scheduler.Count());
+}
+
+// A year below 1000 is written with its four digits, so the record reads
+// back: padded with blanks it was refused, and the job lost at the start.
+TEST_F(ScdFiles, AnEarlyYearIsWrittenSoThatItReadsBack) {
+  std::string path = Write("early.txt", std::string(ScdFileHeader) +
+                                            " 7.2.0\r\nTRANSMIT,STOPPED,0,\"EXCH 2\",00070305,0930,,20070305,0930,"
+                                            "2,2,year,5,\"a.cmd\",0, 0,\"Early\",0\r\n");
+  ASSERT_EQ(1, scheduler.ReadFile(path.c_str()));
+  ASSERT_EQ(1, scheduler.Count());
+  EXPECT_EQ(7, scheduler.First()->start.wYear);
+  std::string again = Path("early-written.txt");
+  ASSERT_EQ(1, scheduler.WriteFile(again.c_str()));
+  std::string text = ReadFileBytes(again);
+  EXPECT_NE(std::string::npos, text.find(",00070305,0930,")) << text;
+  scheduler.Clear();
+  ASSERT_EQ(1, scheduler.ReadFile(again.c_str()));
+  ASSERT_EQ(1, scheduler.Count());
+  EXPECT_STREQ("Early", scheduler.First()->name);
+  EXPECT_EQ(7, scheduler.First()->start.wYear);
+}

@@ -202,19 +202,26 @@ int RunReceiveMachine(TMSP_Protocol_Base& layer, const TReceiveOptions& options,
   return count;
 }
 
-int CountMissingLineFeeds(const BYTE* data, int length) {
-  int missing = 0;
-  for (int i = 0; i < length; ++i)
-    if (data[i] == CR && (i + 1 == length || data[i + 1] != LF)) ++missing;
-  return missing;
+int CountSendExtra(const BYTE* data, int length, bool lineFeeds, bool doubleIac) {
+  int extra = 0;
+  for (int i = 0; i < length; ++i) {
+    if (lineFeeds && data[i] == CR && (i + 1 == length || data[i + 1] != LF)) ++extra;
+    if (doubleIac && data[i] == TN_IAC) ++extra;
+  }
+  return extra;
 }
 
-void AddMissingLineFeeds(const BYTE* data, int length, BYTE* out) {
+void ExpandSend(const BYTE* data, int length, bool lineFeeds, bool doubleIac, BYTE* out) {
   for (int i = 0; i < length; ++i) {
     *out++ = data[i];
-    if (data[i] == CR && (i + 1 == length || data[i + 1] != LF)) *out++ = LF;
+    if (lineFeeds && data[i] == CR && (i + 1 == length || data[i + 1] != LF)) *out++ = LF;
+    if (doubleIac && data[i] == TN_IAC) *out++ = TN_IAC;
   }
 }
+
+int CountMissingLineFeeds(const BYTE* data, int length) { return CountSendExtra(data, length, true, false); }
+
+void AddMissingLineFeeds(const BYTE* data, int length, BYTE* out) { ExpandSend(data, length, true, false, out); }
 
 TLoginAnswers::TLoginAnswers()
     : userStep(0), passwordStep(0), domainStep(0), lineLength(0), lineEnded(false), lastAppended(0) {

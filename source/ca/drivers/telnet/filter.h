@@ -37,9 +37,14 @@ int RunReceiveMachine(TMSP_Protocol_Base& layer, const TReceiveOptions& options,
 // one of its steps (the word scan stops at it).
 int PlainDataEnd(const BYTE* in, int end, int length, bool caret, bool lineEnds, bool sse2);
 
-// The number of CRs that are last or not followed by LF.
+// The send filter. lineFeeds: an LF goes after each CR that is last or not
+// followed by LF. doubleIac: a data byte 255 goes out as IAC IAC, which
+// the peer's telnet takes back as one 255 (RFC 854). The count is of the
+// bytes added; out takes length plus that many.
+int CountSendExtra(const BYTE* data, int length, bool lineFeeds, bool doubleIac);
+void ExpandSend(const BYTE* data, int length, bool lineFeeds, bool doubleIac, BYTE* out);
+// The line feeds alone.
 int CountMissingLineFeeds(const BYTE* data, int length);
-// Copies data to out (length + missing bytes) with an LF after each such CR.
 void AddMissingLineFeeds(const BYTE* data, int length, BYTE* out);
 
 // The automatic login answers: after each receive the first armed step

@@ -107,16 +107,44 @@ void TMSP_Protocol_Base::SetProperty(const GUID& guid, const void* data, unsigne
 
 namespace {
 
+// A notice on screen. Notices of one kind (caption and text) share one box:
+// a peer that repeats a malformed reply must not start a box, and a
+// thread, for each. Repeats while the box is up are only counted.
 struct TNotice {
   std::string text;
   std::string caption;
   HMODULE module;
+  int repeats;
 };
+
+// At most this many kinds are on screen at once; more are counted with
+// the oldest one, so a peer that varies its texts cannot start threads
+// either.
+const size_t kMaxNotices = 4;
+
+struct TNoticeBoard {
+  TNoticeBoard() { InitializeCriticalSection(&lock); }
+  CRITICAL_SECTION lock;
+  std::vector<TNotice*> shown;
+};
+
+TNoticeBoard& Board() {
+  static TNoticeBoard board;
+  return board;
+}
 
 DWORD WINAPI NoticeThread(void* parameter) {
   TNotice* notice = static_cast<TNotice*>(parameter);
   HMODULE module = notice->module;
   MessageBoxA(NULL, notice->text.c_str(), notice->caption.c_str(), MB_OK);
+  TNoticeBoard& board = Board();
+  EnterCriticalSection(&board.lock);
+  for (size_t i = 0; i < board.shown.size(); ++i) {
+    if (board.shown[i] != notice) continue;
+    board.shown.erase(board.shown.begin() + i);
+    break;
+  }
+  LeaveCriticalSection(&board.lock);
   delete notice;
   FreeLibraryAndExitThread(module, 0);
   return 0;
@@ -124,24 +152,56 @@ DWORD WINAPI NoticeThread(void* parameter) {
 
 }  // namespace
 
+int ShownNoticeCount() {
+  TNoticeBoard& board = Board();
+  EnterCriticalSection(&board.lock);
+  int count = (int)board.shown.size();
+  LeaveCriticalSection(&board.lock);
+  return count;
+}
+
 void TMSP_Protocol_Base::ShowMessage(const char* text, const char* caption) {
   // The box waits for the operator on a thread of its own, so that one
   // malformed reply does not stop the channel's reads until someone clicks.
   // The thread keeps this module loaded until the box is closed.
+  std::string body = text ? text : "", title = caption ? caption : "";
+  TNoticeBoard& board = Board();
+  EnterCriticalSection(&board.lock);
+  TNotice* same = 0;
+  for (TNotice* shown : board.shown)
+    if (shown->caption == title && shown->text == body) same = shown;
+  if (!same && board.shown.size() >= kMaxNotices) same = board.shown.front();
+  if (same) {
+    int repeats = ++same->repeats;
+    LeaveCriticalSection(&board.lock);
+    char count[64];
+    sprintf(count, " (%d while it was shown)", repeats);
+    AddTraceLine("## NOTICE REPEATED: ", ("\"" + title + "\" " + body + count).c_str());
+    return;
+  }
   TNotice* notice = new (std::nothrow) TNotice;
-  if (!notice) return;
-  notice->text = text ? text : "";
-  notice->caption = caption ? caption : "";
+  if (!notice) {
+    LeaveCriticalSection(&board.lock);
+    return;
+  }
+  notice->text = body;
+  notice->caption = title;
+  notice->repeats = 0;
   if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&NoticeThread),
                           &notice->module)) {
+    LeaveCriticalSection(&board.lock);
     delete notice;
     return;
   }
+  board.shown.push_back(notice);
   HANDLE thread = CreateThread(NULL, 0, NoticeThread, notice, 0, NULL);
   if (thread) {
+    LeaveCriticalSection(&board.lock);
     CloseHandle(thread);
     return;
   }
+  board.shown.pop_back();
+  LeaveCriticalSection(&board.lock);
   FreeLibrary(notice->module);
   delete notice;
 }
@@ -178,9 +238,13 @@ void TMSP_Protocol_Base::Reset() {
 }
 
 void TMSP_Protocol_Base::TraceData(const char* tag, const BYTE* data, int length) {
+  AddTraceLine(tag, FormatNegotiationTrace(data, length).c_str());
+}
+
+void TMSP_Protocol_Base::AddTraceLine(const char* tag, const char* text) {
   if (!trace.empty()) trace += "\r\n";
   trace += tag;
-  trace += FormatNegotiationTrace(data, length);
+  trace += text;
   trace += "\r\n";
   if (trace.size() > kTraceLimit) trace.erase(0, trace.size() - kTraceLimit / 2);
 }

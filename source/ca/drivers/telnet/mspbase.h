@@ -113,7 +113,10 @@ class TMSP_Protocol_Base {
   virtual void SetProperty(const GUID& guid, const void* data, unsigned length);
   // Dialogs are modal; a message box is a notice that does not hold the
   // channel's thread. Overridden where no one may answer them.
+  // A notice of a kind already on screen is not shown again: it is counted
+  // in the trace ("## NOTICE REPEATED: ").
   virtual void ShowMessage(const char* text, const char* caption);
+  void AddTraceLine(const char* tag, const char* text);
   virtual int RunSetupDialog(TSessionParamList& list, TMtspOptions& options);
   // The command identifier (mode 10), output device (13), session id (17).
   virtual int AskText(int mode, char* buffer, int size);
@@ -157,6 +160,9 @@ class TMSP_Protocol_Base {
   // open, so a repeated refusal is not answered again.
   BYTE askedAgain[2][256];
 };
+
+// How many notices of the module are on screen.
+int ShownNoticeCount();
 
 // "host:port:user:starts:calls", cut to size - 1 characters.
 void FormatSessionText(char* out, int size, const char* host, unsigned port, const char* user, long long starts,

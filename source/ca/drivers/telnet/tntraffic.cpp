@@ -157,8 +157,10 @@ int TChannel::SendBytes(const BYTE* data, int length, bool filter) {
   size_t outLength = (size_t)length;
   BYTE local[1024];
   BYTE* heap = 0;
-  if (filter && settings.AddLF && !binary) {
-    int missing = CountMissingLineFeeds(data, length);
+  // Data, unlike the layer's own negotiation, has its IAC bytes doubled.
+  bool lineFeeds = filter && settings.AddLF && !binary;
+  if (filter) {
+    int missing = CountSendExtra(data, length, lineFeeds, true);
     if (missing) {
       outLength = (size_t)length + (size_t)missing;
       if (outLength > 0x7FFFFFFF) {
@@ -175,7 +177,7 @@ int TChannel::SendBytes(const BYTE* data, int length, bool filter) {
         }
         expanded = heap;
       }
-      AddMissingLineFeeds(data, length, expanded);
+      ExpandSend(data, length, lineFeeds, true, expanded);
       out = expanded;
     }
   }

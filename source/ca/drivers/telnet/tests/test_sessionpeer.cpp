@@ -1,6 +1,6 @@
 // telnet.prt against the exchange emulator serving the session-parameter
-// options: the parameters agreed through stored options or the dialog, and
-// an alarm channel with its reports.
+// options: the parameters agreed through stored options or the dialog, an
+// alarm channel with its reports, and a flood of malformed replies.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +8,7 @@
 #include "mmlemu.h"
 #include "mspbase.h"
 #include "pxtest_answer.h"
+#include "pxtest_handles.h"
 #include "tntest.h"
 
 using namespace tntest;
@@ -44,6 +45,36 @@ bool ReadUntil(TChannelUnderTest& channel, const std::function<bool()>& conditio
 }
 
 std::string OpenText(int port) { return "127.0.0.1," + std::to_string(port); }
+
+// The message boxes of this process with this caption.
+std::vector<HWND> Boxes(const char* caption) {
+  struct TFind {
+    std::string caption;
+    std::vector<HWND> found;
+    static BOOL CALLBACK Visit(HWND wnd, LPARAM arg) {
+      TFind* find = (TFind*)arg;
+      DWORD process = 0;
+      GetWindowThreadProcessId(wnd, &process);
+      char name[16] = "";
+      GetClassNameA(wnd, name, sizeof name);
+      if (process == GetCurrentProcessId() && strcmp(name, "#32770") == 0 && StoredWindowText(wnd) == find->caption)
+        find->found.push_back(wnd);
+      return TRUE;
+    }
+  } find = {caption, {}};
+  EnumWindows(TFind::Visit, (LPARAM)&find);
+  return find.found;
+}
+
+bool WaitFor(const std::function<bool()>& condition, DWORD timeout = 60000) {
+  DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start > timeout) return false;
+    PumpPending();
+    Sleep(10);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -135,4 +166,55 @@ TEST(SessionPeer, AlarmChannelReportsSources) {
   ASSERT_EQ(1, emulator.SendAlarmChannelReport(5, ""));
   ASSERT_TRUE(ReadUntil(channel, [&] { return CountEvents(PE_ALARMCHANNEL_HEARTBEAT) == 2; }));
   EXPECT_EQ(1, CountEvents(PE_ALARMCHANNEL_LOSTSOURCE));
+}
+
+// A peer that sends a session result without its code, again and again:
+// one notice is shown, the repeats are only counted, and the printout that
+// follows is read as if nothing had come before it.
+TEST(SessionPeer, FloodOfMalformedRepliesShowsOneNotice) {
+  ASSERT_TRUE(Driver().Complete());
+  const char kCaption[] = "No RESULTCODE detected";
+  const std::string malformed("\xff\xfa\x64\x01\xff\xf0", 6);  // IAC SB 100 SETRESULT IAC SE
+  std::string flood;
+  for (int i = 0; i < 2000; ++i) flood += malformed;
+  TMmlEmulatorOptions options;
+  options.echo = false;
+  TMmlEmulator emulator(options);
+  emulator.AddRawCommand("FLOODP", flood + "\r\nFLOOD PRINTOUT\r\nEND\r\n");
+  int port = emulator.Start();
+  ASSERT_NE(0, port);
+  TChannelUnderTest channel;
+  ASSERT_TRUE(channel.Start());
+  ASSERT_EQ(1, channel.Open(OpenText(port)));
+  std::string data;
+  auto readUntil = [&](const std::string& text) {
+    return WaitFor([&] {
+      char buffer[256];
+      int got;
+      while ((got = Driver().Read(&channel.record, buffer, sizeof buffer)) > 0) data.append(buffer, got);
+      return data.find(text) != std::string::npos;
+    });
+  };
+  ASSERT_TRUE(readUntil("<"));
+  int before = ProcessThreadCount();
+  ASSERT_GT(before, 0);
+
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    data.clear();
+    ASSERT_EQ(1, channel.Write("FLOODP;\r"));
+    ASSERT_TRUE(readUntil("END\r\n<")) << data.size();
+    EXPECT_EQ(std::string::npos, data.find('\xff'));
+    EXPECT_NE(std::string::npos, data.find("\r\nFLOOD PRINTOUT\r\nEND\r\n<"));
+    ASSERT_TRUE(WaitFor([&] { return Boxes(kCaption).size() >= 1; }));
+    EXPECT_EQ(1u, Boxes(kCaption).size());
+    // The box's thread, and one Wine may start with the first window.
+    int shown = ProcessThreadCount();
+    EXPECT_LE(shown, before + 2);
+    // Once closed, its thread ends, and the next flood shows one again.
+    for (HWND box : Boxes(kCaption)) PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return Boxes(kCaption).empty(); }));
+    EXPECT_TRUE(WaitFor([&] { return ProcessThreadCount() < shown; }))
+        << ProcessThreadCount() << " threads, " << shown << " with the box";
+  }
 }
