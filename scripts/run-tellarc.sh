@@ -47,7 +47,8 @@ for plugin in riskguard:"Dangerous commands plug-in" sentinel:"Monitoring plug-i
     /d "$(winepath -w "$program_dir/$file")" /f >/dev/null 2>&1
 done
 
-xshots_display 77
+# RUN_DISPLAY: the display number Xvfb takes when there is no display.
+xshots_display "${RUN_DISPLAY:-77}"
 # Wine's desktop first: a program that makes its first window while a slow
 # start holds the loader can otherwise give up on the desktop.
 keeper=$("$root/scripts/wine-desktop" "$build" "$prefix/pxkeeper.ready") || {
@@ -59,10 +60,11 @@ trap 'kill $keeper 2>/dev/null || true; kill ${xshots_xvfb:-} 2>/dev/null || tru
 args=("$@")
 emulator=
 if [ ${#args[@]} -eq 0 ]; then
-  # The emulator prints the port it listens on.
+  # The emulator prints the port it listens on. It prompts as the Run
+  # channel's target, a Ravix 11, prompts: ETX and "<".
   out=$build/tellarcprefix-mmlemu.out
   rm -f "$out"
-  wine "$build/bin/mmlemu.exe" </dev/null >"$out" 2>&1 &
+  wine "$build/bin/mmlemu.exe" --prompt "$(printf '\003<')" </dev/null >"$out" 2>&1 &
   emulator=$!
   trap 'kill $emulator $keeper 2>/dev/null || true; kill ${xshots_xvfb:-} 2>/dev/null || true' EXIT
   port=
@@ -86,10 +88,31 @@ if [ -z "$shot" ]; then
 fi
 wine "$program_dir/tellarc.exe" "${args[@]}" </dev/null >/dev/null 2>&1 &
 program=$!
+# shown_windows: the program's shown X windows (Wine names them by the
+# program's process), one id a line.
+shown_windows() {
+  local id
+  xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*("tellarc\.exe" "tellarc\.exe").*/\1/p' |
+    while read -r id; do
+      xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '/Width:/ {w = $2} /Height:/ {h = $2}
+        /Map State: IsViewable/ {shown = 1} END {if (shown && w > 1 && h > 1) print id}'
+    done
+}
+# over_frame: true when no other window of the program is shown (over the
+# frame); else says which are.
+over_frame() {
+  local others id
+  others=$(shown_windows | grep -vx "$frame" || true)
+  for id in $others; do
+    echo "run: a window of the program is shown over the frame: $(xwininfo -id "$id" | sed -n 's/^xwininfo: Window id: //p')" >&2
+  done
+  [ -z "$others" ]
+}
 # The frame's X window, once it is shown: up to 15 minutes under emulation.
 frame=
 for _ in $(seq 900); do
-  frame=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Tellarc\( - [^"]*\)\{0,1\}": .*/\1/p' | head -1)
+  # The frame by its window class, as Wine's X window of it.
+  frame=$(wine "$build/bin/xwindowof.exe" QvMainWindow 2>/dev/null | tr -d '\r' | head -1 || true)
   if [ -n "$frame" ] && xwininfo -id "$frame" 2>/dev/null | grep -q 'IsViewable'; then break; fi
   frame=
   if ! kill -0 $program 2>/dev/null; then
@@ -103,6 +126,7 @@ if [ -z "$frame" ]; then
   kill $program 2>/dev/null || true
   exit 1
 fi
+failed=0
 if [ -n "$emulator" ]; then
   # settled: the terminal's end of the emulator connection has been there
   # with nothing left unread for five seconds in a row (up to 15 minutes
@@ -118,6 +142,12 @@ if [ -n "$emulator" ]; then
     return 1
   }
   settled || echo "run: the channel did not settle on the emulator's connection" >&2
+  # What is typed goes to the frame alone: a window of the program over it
+  # (a dialog, the channel selector) would take it.
+  if ! over_frame; then
+    wineserver -k 2>/dev/null || true
+    exit 1
+  fi
   # One command, typed into the channel's input pane (which has the focus);
   # its printout is on show once the emulator has sent it whole and the
   # terminal has read it.
@@ -127,13 +157,24 @@ if [ -n "$emulator" ]; then
     grep -q '^mmlemu: client 1: printout 1 sent' "$out" && break
     sleep 1
   done
-  grep -q '^mmlemu: client 1: printout 1 sent' "$out" ||
+  if ! grep -q '^mmlemu: client 1: printout 1 sent' "$out"; then
     echo "run: the emulator sent no printout for the typed command" >&2
+    failed=1
+  fi
   settled || true
 fi
 # Let it paint.
 sleep 3
-xwd -id "$frame" -silent | /usr/bin/convert xwd:- "png:$shot"
-echo "run: picture of the main frame in $shot"
+rm -f "$shot"
+# A window of the program over the frame would be in the picture in its place.
+if over_frame; then
+  xwd -id "$frame" -silent | /usr/bin/convert xwd:- "png:$shot" || rm -f "$shot"
+fi
 wineserver -k 2>/dev/null || true
 kill $program 2>/dev/null || true
+if [ ! -s "$shot" ]; then
+  echo "run: no picture saved" >&2
+  exit 1
+fi
+echo "run: picture of the main frame in $shot"
+exit $failed

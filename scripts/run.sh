@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${BUILD_DIR:-$root/build}")
-bash "$root/scripts/build.sh" "$build" tellarc cfgvault linkhub gatekeep telnet tgtravix shelfcore leafview quillonlcl qvscript riskguard sentinel liveprint errbook mmlemu_cli pxkeeper
+bash "$root/scripts/build.sh" "$build" tellarc cfgvault linkhub gatekeep telnet tgtravix shelfcore leafview quillonlcl qvscript riskguard sentinel liveprint errbook mmlemu_cli pxkeeper xwindowof
 
 # The display's tools: waiting for Xvfb, finding the frame, typing, the picture.
 command -v xwd >/dev/null && command -v xwininfo >/dev/null && command -v xdpyinfo >/dev/null &&

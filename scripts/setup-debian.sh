@@ -12,6 +12,7 @@ PKGS=(
   wine wine32:i386 fonts-wine
   googletest
   xvfb xauth procps
+  x11-apps x11-utils iproute2 xdotool imagemagick tesseract-ocr tesseract-ocr-eng
   busybox-static python3
   python3-aiosmtpd
   bison

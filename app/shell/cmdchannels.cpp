@@ -165,9 +165,11 @@ int TQuiskWin::OpenChannelsFromCmdLine() {
   TKavoParser parser(ldapConfig);
   std::wstring wide = AnsiToWide(commandLine);
   CmdLineOptions options;
+  bool named = true;
   if (parser.HasSelectionSwitch(wide)) {
     std::vector<std::wstring> names;
     parser.ParseCommandLine(wide, names);
+    named = !names.empty();
     TPxTrace::instance().Log(QV_TRACE_INFO, "Started from Kavo. Found search bases: %i", (int)names.size());
     for (const std::wstring& name : names) {
       std::string text = WideToAnsi(name);
@@ -208,7 +210,8 @@ int TQuiskWin::OpenChannelsFromCmdLine() {
     idleSteps.Add([this] { ReopenNextDesktopChannel(); });
     return 1;
   }
-  FinishStartup(commandLine);
+  // Kavo names and channel parts name the channels of the start.
+  FinishStartup(commandLine, named);
   return 1;
 }
 
@@ -290,11 +293,12 @@ void TQuiskWin::EndDesktopRestore() {
   for (unsigned number : restore.opened)
     if (TIOWin* win = GetChannel(number)) win->Ports().ConnectToAddress(nullptr, kConnectAsSettings);
   std::string commandLine = restore.line;
+  const bool named = !restore.named.empty() || !restore.telnet.empty();
   restore = TDesktopRestore();
-  FinishStartup(commandLine);
+  FinishStartup(commandLine, named);
 }
 
-void TQuiskWin::FinishStartup(const std::string& commandLine) {
+void TQuiskWin::FinishStartup(const std::string& commandLine, bool channelsNamed) {
   const char* line = commandLine.c_str();
   char macro[PX_PATHSIZE];
   if (GetCmdLinePrm(line, "M", macro) && macro[0]) later.macros->RunMacro(macro);
@@ -302,7 +306,9 @@ void TQuiskWin::FinishStartup(const std::string& commandLine) {
   NotifyPlugins(1);
   CheckLogDiskSpace(0);
   if (TIOWin* current = activeChannel ? GetChannel(activeChannel) : nullptr) current->Ports().ShowDiagnostics(0);
-  if (!activeChannel && (desktopState == 2 || desktopState == 3)) {
+  // A start that named its channels opens those and asks for none, whether
+  // or not the new window is active yet.
+  if (!activeChannel && !channelsNamed && (desktopState == 2 || desktopState == 3)) {
     // A hidden frame (an automation start) has nobody to answer the browser.
     if (hWnd && IsWindowVisible(hWnd)) PostMessageA(hWnd, WM_COMMAND, kOpenChannelCommand, 0);
   } else {

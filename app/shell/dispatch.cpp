@@ -665,10 +665,11 @@ int TQuiskWin::SetActiveWindowType(int type, int channel) {
     if (windows->ChannelQuery(win, ChQInputLogOpen)) inputLog = win->Logs().InputName().c_str();
   }
   // The input pane shows its input log, the others the output log; either
-  // falls back to the other one.
+  // falls back to the other one, both to the daily log.
   if (statusBar) {
     const char* shown = type == 1 ? inputLog : outputLog;
     statusLogFile = *shown ? shown : type == 1 ? outputLog : inputLog;
+    if (statusLogFile.empty() && win && win->Logs().HasDaily()) statusLogFile = win->Logs().DailyName();
     statusBar->SetFileText(statusLogFile.c_str());
   }
   CheckToolButton(CmLogBut, *outputLog != 0);

@@ -171,7 +171,10 @@ void TFrameScheduler::Connect(int number) {
 }
 
 void TFrameScheduler::TransmitFile(int number, const char* path) {
-  if (TIOWin* win = Window(frame, number)) win->Engine().transmit.TransmitFile(path, 1);
+  if (TIOWin* win = Window(frame, number)) {
+    win->SetScheduledTransmission(1);
+    win->Engine().transmit.TransmitFile(path, 1);
+  }
 }
 
 void TFrameScheduler::SetScheduledSleep(int number, int on) {

@@ -219,7 +219,7 @@ class TQuiskWin : public TMdiFrame {
   TIdleSteps idleSteps;
   void ReopenNextDesktopChannel();
   void EndDesktopRestore();
-  void FinishStartup(const std::string& line);
+  void FinishStartup(const std::string& line, bool channelsNamed);
   int closingFlag;
   int quietClose;
   int uiDisabled;

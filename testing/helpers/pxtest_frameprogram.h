@@ -43,15 +43,6 @@ class TFrameProgram : public TProgramProcess {
     if (frame) EnumChildWindows(frame, FindInput, (LPARAM)&found);
     return found;
   }
-  // Closes the channel browser that a new desktop opens at the end of the
-  // start, and waits until it is gone.
-  void CloseStartBrowser() {
-    HWND browser = nullptr;
-    ASSERT_TRUE(PollUntil([&] { return (browser = Shown("#32770")) != nullptr || !Running(); }, limit)) << Windows();
-    ASSERT_NE(nullptr, browser) << "the program ended";
-    PostMessageA(browser, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    ASSERT_TRUE(PollUntil([&] { return !IsWindow(browser); }, 60000)) << Windows();
-  }
   // Types the line into the input pane's caret line, emptied first (the
   // pane keeps a held line, and shows the history); then the command
   // follows (by default the send, as Enter does).

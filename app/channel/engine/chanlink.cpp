@@ -7,6 +7,7 @@
 #include "chanrefs.h"
 #include "linekinds.h"
 #include "propaccess.h"
+#include "protocol.h"
 #include "pxtrace.h"
 #include "targetlib.h"
 
@@ -153,6 +154,10 @@ int TChannelLink::Read(char* buffer, int size) {
 int TChannelLink::Write(const char* data, int length) {
   if (!IsLoaded()) return 0;
   return lib->entry.write(lib->target, data, length);
+}
+
+void TChannelLink::HideWrites(int on) {
+  if (Nc.CAMode) Nc.CAMode(channel, PROTOCOL_MODE_HIDDEN_WRITE, on ? 1 : 0);
 }
 
 void TChannelLink::Strings(int list, std::vector<std::string>& texts) {

@@ -100,6 +100,7 @@ class TChannelLink : public TTargetLink {
   int TargetType() override;
   int XModem(int value) override;
   int FaultCode(const char* line, int* code) override;
+  void HideWrites(int on) override;
 
  private:
   void FetchWordLists();

@@ -76,6 +76,7 @@ int TChannelPortOps::ClosePort(int abort) {
   SenderOf(parts).ClearQueue(1);
   s.fTrm = 0;
   loggedIn = 0;
+  s.loginRunning = s.loginPrompt = 0;
   s.stateFlags |= CHS_CLOSING;
   int ok = comm.CloseComm(abort, 1);
   s.stateFlags &= ~(unsigned)CHS_CLOSING;
@@ -106,6 +107,7 @@ int TChannelPortOps::ClosePortForNodeSwitch(int abort) {
   TChannelState& s = State();
   if (!(s.stateFlags & (CHS_PORT_OPEN | CHS_OPENING))) return 1;
   loggedIn = 0;
+  s.loginRunning = s.loginPrompt = 0;
   s.stateFlags |= CHS_CLOSING;
   int ok = comm.CloseComm(abort, 0);
   s.stateFlags &= ~(unsigned)CHS_CLOSING;
@@ -344,6 +346,10 @@ void TChannelPortOps::OnLoginEvent(int code, int step) {
   wsprintfA(text, kTexts[code], step);
   if (code == LOGIN_START || code == LOGOUT_START || code == LOGOUT_STOP) loggedIn = 0;
   if (code == LOGIN_STOP) loggedIn = 1;
+  if (code == LOGIN_START)
+    State().loginRunning = 1;
+  else if (code == LOGIN_STOP || code == LOGIN_FAILED || code == LOGOUT_ABORTED)
+    State().loginRunning = 0;
   TPxTrace::instance().Log(QV_TRACE_INFO, "#%d: %s", parts.number, text);
   Host().Dde().LoginEvent(code, text);
   Host().Automation().LoginEvent(code, text);

@@ -56,6 +56,8 @@ struct TChannelState {
   enum { QueueSize = 10, ChunkSize = 79, ReadsPerCommand = 20, LineSize = 1999 };
   // Send flags.
   enum { SendTransmitted = 1, SendScript = 2, SendAutoRelease = 4, SendInteractive = 8, SendConfirm = 0x10, SendHidden = 0x20 };
+  // The line answers a login question: no script, no @-commands, no queue.
+  enum { SendLogin = 0x40 };
   using RoadTraffic = TRoadTraffic;
 
   // The transaction record (TrmFlag bits); traces print it as a number.
@@ -75,6 +77,10 @@ struct TChannelState {
   int localModePrompt = 0;
   int subCommand = 0;
   std::string promptText;
+  // The line on show, with nothing after it, asks for a user code or a
+  // password; the login engine runs a login between its start and stop.
+  int loginPrompt = 0;
+  int loginRunning = 0;
 
   // What sending tells receiving of the command whose reply comes.
   unsigned replyMark = 0;

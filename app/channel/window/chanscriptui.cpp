@@ -66,6 +66,8 @@ int TChannelScriptUi::RunScriptForm() {
 
 int TChannelScriptUi::TransmitFileWithLog(const char* file, int startLine, int autoLog) {
   if (!file) return 0;
+  // The operator's transmission, not the scheduler's.
+  win.SetScheduledTransmission(0);
   if (autoLog) {
     // A new output log that asks before it touches an existing file.
     std::string log = TransmitLogName(file);

@@ -167,6 +167,9 @@ class TIOWin : public TMdiWin,
   int IsShutDown() const { return shutDown; }
   int BrowserShutDown() const { return browserShutDown; }
   void SetTransmissionStarted() override { transmissionStarted = 1; }
+  // The scheduler starts the transmissions from now on (1) or the
+  // operator does (0): the lock message of the input pane names it.
+  void SetScheduledTransmission(int on) { scheduledTransmission = on; }
   int TargetType() const;
   const char* WindowTitle() const { return title; }
 
@@ -492,6 +495,7 @@ class TIOWin : public TMdiWin,
   // The sum of the two lock counts left or reached 0.
   void LockStateChanged(int locked);
   int transmissionStarted;
+  int scheduledTransmission = 0;
   char title[300];
   TChannelLink channelLink{channel, number, comm};
   TTargetLink* targetLink = &channelLink;

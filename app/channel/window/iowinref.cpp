@@ -310,7 +310,7 @@ int TIOWin::LockByScheduler(int on) {
       SetLocked(1);
       TakingTransmissionLock = 0;
       lstrcpyA(locks.user, "Scheduler");
-      lstrcpyA(locks.message, "Locked by Scheduler");
+      lstrcpyA(locks.message, scheduledTransmission ? "Locked by Scheduler" : "Locked by transmission");
     }
   } else if (!lstrcmpA(locks.user, "Scheduler")) {
     SetLocked(0);

@@ -393,6 +393,23 @@ TEST_F(FrameChildren, LowDiskSpaceIsToldOnlyForAnOpenDailyLog) {
   EXPECT_EQ(0, warnings(1));
 }
 
+// The status bar's "Log: " field names the daily log while neither pane log
+// is open.
+TEST_F(FrameChildren, TheStatusBarNamesTheDailyLogOfTheActiveChannel) {
+  TIOWin* daily = Open("dailyshown", 0, true);
+  ASSERT_TRUE(daily);
+  ASSERT_TRUE(daily->Logs().HasDaily());
+  ASSERT_TRUE(frame->statusBar);
+  frame->SetActiveWindowType(2, daily->Number());
+  ASSERT_TRUE(frame->statusBar->logFile != nullptr);
+  EXPECT_EQ(daily->Logs().DailyName(), frame->statusBar->logFile);
+  frame->SetActiveWindowType(1, daily->Number());
+  EXPECT_EQ(daily->Logs().DailyName(), frame->statusBar->logFile) << "the input pane too";
+  daily->Logs().Close(TChannelLogs::All);
+  frame->SetActiveWindowType(2, daily->Number());
+  EXPECT_STREQ("", frame->statusBar->logFile);
+}
+
 // ------------------------------------------------------ children
 
 TEST_F(FrameChildren, CommandFileWindowsAndTheMaximisedChild) {

@@ -57,8 +57,8 @@ class FormProgram : public ::testing::Test {
     ASSERT_TRUE(RegWriteValue(HKEY_CURRENT_USER, "SOFTWARE\\Norvalis\\formdeck", "PcmPath", grammars.c_str(), REG_SZ));
   }
   // Starts the program on a channel to the emulator and waits until the
-  // channel is connected and the start's channel browser is closed; the
-  // emulator's client number.
+  // channel is connected (a start that names its channel opens no channel
+  // browser); the emulator's client number.
   int Start(std::unique_ptr<TFrameProgram>& program) {
     TTestChannelFile setup;
     setup.name = "Forms";
@@ -70,7 +70,6 @@ class FormProgram : public ::testing::Test {
     EXPECT_TRUE(WaitUntil([&] { return program->TopWindow(QV_FRAME_CLASS) || !program->Running(); }));
     EXPECT_TRUE(program->Running()) << "the program ended";
     EXPECT_TRUE(emulator->WaitFor([&] { return emulator->ClientCount() > before; }, kDeadline)) << "connects";
-    EXPECT_NO_FATAL_FAILURE(program->CloseStartBrowser());
     return emulator->ClientCount();
   }
   bool Heard(int client, const std::string& line) {

@@ -56,7 +56,6 @@ TEST(LivePrintProgram, APrintoutAskedForInTheProgramIsLogged) {
   ASSERT_TRUE(program.started);
   ASSERT_TRUE(PollUntil([&] { return program.TopWindow(QV_FRAME_CLASS) || !program.Running(); }, kDeadline));
   ASSERT_TRUE(emulator.WaitFor([&] { return emulator.ClientCount() > before; }, kDeadline)) << "the channel connects";
-  ASSERT_NO_FATAL_FAILURE(program.CloseStartBrowser());
   ASSERT_NO_FATAL_FAILURE(program.Type("ALLIP;"));
   std::string expected = std::string(kHeader) + "\r\nALARM LIST\r\n  ROW ONE\r\nEND\r\n\r\n\r\n";
   EXPECT_TRUE(PollUntil([&] { return ReadFileBytes(log) == expected; }, kDeadline)) << ReadFileBytes(log);

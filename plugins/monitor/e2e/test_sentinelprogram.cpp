@@ -158,18 +158,15 @@ class SentinelProgram : public ::testing::Test {
     }
     ASSERT_TRUE(system.Write((folder + "\\tellarc.sys").c_str(), 0));
   }
-  // Waits until the started program is connected and, on a new desktop,
-  // the channel browser it opens at the end of the start is closed; the
-  // emulator's client number.
-  void Start(TMonitoredProgram& program, int* client, bool newDesktop = true) {
+  // Waits until the started program is connected (a start that names its
+  // channel opens no channel browser); the emulator's client number.
+  void Start(TMonitoredProgram& program, int* client) {
     const int before = emulator->ClientCount();
     ASSERT_TRUE(program.started);
     ASSERT_TRUE(WaitUntil([&] { return program.Frame() || !program.Running(); }));
     ASSERT_TRUE(program.Running()) << "the program ended";
     ASSERT_TRUE(emulator->WaitFor([&] { return emulator->ClientCount() > before; }, kDeadline)) << "connects";
     *client = emulator->ClientCount();
-    if (!newDesktop) return;
-    ASSERT_NO_FATAL_FAILURE(program.CloseStartBrowser());
   }
   // The emulator's session begins a moment after the connection: the alarm
   // goes once there is one.
@@ -350,7 +347,7 @@ TEST_F(SentinelProgram, AConfigurationMadeInTheDialogSurvivesARestart) {
 
   TMonitoredProgram program("/B \"" + channel + "\"");
   int client = 0;
-  ASSERT_NO_FATAL_FAILURE(Start(program, &client, false));
+  ASSERT_NO_FATAL_FAILURE(Start(program, &client));
   ASSERT_TRUE(Alarm(13, false, "SECOND RUN"));
   std::vector<std::string> lines = WaitForLines(2);
   ASSERT_GE(lines.size(), 2u);

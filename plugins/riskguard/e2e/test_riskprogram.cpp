@@ -83,7 +83,6 @@ TEST_F(RiskGuardProgram, TheWarningHoldsTheLineUntilTransmit) {
   ASSERT_TRUE(program.Running()) << "the program ended";
   ASSERT_TRUE(emulator->WaitFor([&] { return emulator->ClientCount() > before; }, kDeadline)) << "the channel connects";
   const int client = emulator->ClientCount();
-  ASSERT_NO_FATAL_FAILURE(program.CloseStartBrowser());
 
   struct Step {
     const char* line;

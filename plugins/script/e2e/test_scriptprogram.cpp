@@ -88,7 +88,6 @@ TEST_F(ScriptProgram, ACommandFileRunsItsScriptInTheProgram) {
   ASSERT_TRUE(emulator->WaitFor([&] { return emulator->ClientCount() > before; }, kDeadline)) << "the channel connects";
   const int client = emulator->ClientCount();
 
-  ASSERT_NO_FATAL_FAILURE(program.CloseStartBrowser());
 
   PostMessageA(frame, WM_COMMAND, CmTransmit, 0);
   HWND dialog = nullptr;

@@ -23,6 +23,21 @@ namespace {
 // The word lists left out are empty.
 const std::vector<std::string> noStrings;
 
+// The questions for a user code that exchanges and hosts ask at a login,
+// whatever their case, blanks after them allowed.
+const char* const kUserPrompts[] = {"USERCODE:", "USER CODE:", "USERNAME:", "USER NAME:", "USERID:",
+                                    "USER ID:", "LOGIN:", "USER:"};
+
+bool EndsWithUserPrompt(const char* line) {
+  size_t end = strlen(line);
+  while (end && line[end - 1] == ' ') --end;
+  for (const char* prompt : kUserPrompts) {
+    size_t length = strlen(prompt);
+    if (end >= length && _strnicmp(line + end - length, prompt, length) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TReceiveEngine::TReceiveEngine(TEngineParts& given) : TPartsAccess(given), s(*given.state), diverting(given) {}
@@ -37,6 +52,11 @@ const std::vector<std::string>& TReceiveEngine::LinkStrings(int list) {
 int TReceiveEngine::EndsWithAny(const char* line, int list) {
   const char* text = line ? line : "";
   return FindEnding(text, (int)strlen(text), LinkStrings(list)) ? 1 : 0;
+}
+
+int TReceiveEngine::IsLoginPrompt(const char* line) {
+  const char* text = line ? line : "";
+  return EndsWithAny(text, TRG_LIST_PASSWORD) || EndsWithUserPrompt(text) ? 1 : 0;
 }
 
 const char* TReceiveEngine::MatchWordList(const char* line, int list) {
@@ -116,6 +136,8 @@ int TReceiveEngine::Receive() {
     if (s.promptState == 1) s.promptState = 0;
     if (s.setupPromptState == 1) s.setupPromptState = 0;
     passwordPromptState = 0;
+    loginPromptState = 0;
+    s.loginPrompt = 0;
     secondsCounter = 0;
     const unsigned char* table = s.currentReceive ? s.currentReceive : s.tables.receive;
     for (int i = 0; i < got; ++i) chunk[i] = (char)table[(unsigned char)chunk[i]];
@@ -133,6 +155,8 @@ int TReceiveEngine::Receive() {
     s.promptFoundFlag = 1;
     DetailTrace("Receive(); ### Has found valid prompt: '%s'", s.promptText.c_str());
     View().SetHiddenInput(EndsWithAny(partial, TRG_LIST_PASSWORD));
+    s.loginPrompt = IsLoginPrompt(partial);
+    loginPromptState = 0;
     std::string tail = s.promptText;
     s.mmlPrompt = tail == "\x03<" || tail == "\x03:" || tail == "\n<" || tail == "\n:";
     s.localModePrompt = EndsWithText(tail.c_str(), (int)tail.size(), ">");
@@ -153,6 +177,12 @@ int TReceiveEngine::Receive() {
     passwordPromptState = 0;
     DetailTrace("Receive(); ### Has found password prompt");
     View().SetHiddenInput(1);
+  }
+  if (loginPromptState == 1) {
+    // The line typed next answers the login: it goes at once, in any mode.
+    loginPromptState = 0;
+    s.loginPrompt = 1;
+    DetailTrace("Receive(); ### Has found login prompt");
   }
   if (s.setupPromptState == 1) {
     s.setupPromptState = 0;
@@ -184,6 +214,8 @@ void TReceiveEngine::ResetAssembly() {
   heldChunk.clear();
   s.promptState = s.setupPromptState = 0;
   passwordPromptState = 0;
+  loginPromptState = 0;
+  s.loginPrompt = 0;
 }
 
 void TReceiveEngine::AssembleLines(const char* data, int length) {
@@ -315,6 +347,7 @@ void TReceiveEngine::ProcessPartial(bool lineEnd, bool full) {
     passwordPromptState = 1;
   else
     passwordPromptState = 0;
+  loginPromptState = s.promptState != 1 && IsLoginPrompt(partial) ? 1 : 0;
   if (s.firstLineAfterCommand) {
     lastCommandCopy = s.lastCommand;
     s.firstLineAfterCommand = 0;
@@ -412,6 +445,8 @@ void TReceiveEngine::DeliverLine(const char* line, int complete) {
     }
     s.promptState = s.setupPromptState = 0;
     passwordPromptState = 0;
+    loginPromptState = 0;
+    s.loginPrompt = 0;
     Host().PluginLink().ScriptLine(line);
     if (MatchWordList(line, TRG_LIST_SESSION_END)) released = 1;
     bool noise =

@@ -34,6 +34,8 @@ class TReceiveEngine : public TLinePath, private TPartsAccess {
   // ---- the target's texts
   int IsPromptLine(const char* line, int* subCommand);
   int EndsWithAny(const char* line, int list);
+  // The line ends with a question for a user code or a password.
+  int IsLoginPrompt(const char* line);
   const char* MatchWordList(const char* line, int list = 4);
   int TargetType() const;
 
@@ -90,6 +92,8 @@ class TReceiveEngine : public TLinePath, private TPartsAccess {
   int busyDelay = 0;
   // 1 while the partial line ends with a password prompt (list 15).
   int passwordPromptState = 0;
+  // 1 while the partial line ends with a user-code or password prompt.
+  int loginPromptState = 0;
   std::string lastCommandCopy;
   std::string prefixLine;
 };

@@ -74,5 +74,8 @@ class TTargetLink {
   virtual int XModem(int value) { return value ? 1 : 4; }
   // The fault code of a reply line; 0 when the line has none.
   virtual int FaultCode(const char*, int*) { return 0; }
+  // On: what is written until off is a secret, which the port's raw log
+  // shows masked.
+  virtual void HideWrites(int on) {}
 };
 

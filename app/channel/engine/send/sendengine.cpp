@@ -39,8 +39,14 @@ void TSendEngine::ClearErrorPause() {
 int TSendEngine::SendCommand(const char* text, int kind, int append, int connect) {
   TChannelState& s = S();
   if (PortNow() < PORT_SETUP) return 0;
+  // An answer to a login question goes to the exchange at once, in any
+  // mode: queued, it would go out later as a command. A password is never
+  // queued, where it would wait in clear.
+  const bool loginAnswer = sendingHidden || (kind == SendKindEnter && (s.loginPrompt || s.loginRunning));
   unsigned flags;
-  if (kind == SendKindCtrlEnter || kind == SendKindMacro || s.sendMode == TChannelState::ModeSetup)
+  if (loginAnswer)
+    flags = TChannelState::SendInteractive | TChannelState::SendLogin;
+  else if (kind == SendKindCtrlEnter || kind == SendKindMacro || s.sendMode == TChannelState::ModeSetup)
     flags = TChannelState::SendInteractive;
   else if (kind == SendKindEnter)
     flags = TChannelState::SendInteractive | TChannelState::SendScript;
@@ -54,7 +60,7 @@ int TSendEngine::SendCommand(const char* text, int kind, int append, int connect
   lineSinceSend = 0;
   bool bypass =
       (kind != SendKindCmdFile && kind != SendKindEnter && kind != SendKindPhoneBook && kind != SendKindPlugin) ||
-      s.sendMode == TChannelState::ModeSetup;
+      s.sendMode == TChannelState::ModeSetup || loginAnswer;
   bool mayNow = s.transmissionState == 0 ||
                 ((kind == SendKindEnter || kind == SendKindCtrlEnter) && s.transmissionState == 2) ||
                 kind == SendKindMacro;
@@ -115,7 +121,7 @@ int TSendEngine::SendLine(const char* text, int kind, unsigned flags, int append
     }
     if (int answer = ExecuteAtCommand(line, (flags & TChannelState::SendInteractive) != 0)) return answer;
     if (PortNow() != PORT_CONNECTED) return 1;
-  } else if (s.sendMode != TChannelState::ModeSetup) {
+  } else if (s.sendMode != TChannelState::ModeSetup && !(flags & TChannelState::SendLogin)) {
     if (CallScriptSend(line, kind)) return 1;
     if (IsControlLine(line)) {
       ReportNotProcessed();
@@ -160,7 +166,13 @@ int TSendEngine::SendLine(const char* text, int kind, unsigned flags, int append
         s.currentReceive = s.tables.altReceive;
       }
   }
-  if (!SendTranslate(line, append)) return 0;
+  // The port's raw log shows a password masked.
+  if (hidden && parts.link) parts.link->HideWrites(1);
+  const int written = SendTranslate(line, append);
+  if (hidden && parts.link) parts.link->HideWrites(0);
+  if (!written) return 0;
+  // The question is answered; a repeated one comes as a new prompt.
+  if (flags & TChannelState::SendLogin) s.loginPrompt = 0;
   s.promptState = 0;
   s.firstLineAfterCommand = 1;
   PortOf(parts).UpdatePortStateDisplay();
@@ -246,7 +258,12 @@ void TSendEngine::SendChar(unsigned char byte) {
   TChannelState& s = S();
   const unsigned char* table = s.currentSend ? s.currentSend : s.tables.send;
   char out = (char)table[byte];
-  if (parts.link) parts.link->Write(&out, 1);
+  if (parts.link) {
+    // Typed at a password prompt: the raw log masks it.
+    if (typingHidden) parts.link->HideWrites(1);
+    parts.link->Write(&out, 1);
+    if (typingHidden) parts.link->HideWrites(0);
+  }
   PortOf(parts).UpdatePortStateDisplay();
 }
 

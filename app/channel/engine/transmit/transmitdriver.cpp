@@ -79,6 +79,7 @@ void TTransmitDriver::StartTransmission() {
   s.delayKind = 0;
   waits.CloseProgram();
   s.transmissionState = 1;
+  waitingShown.clear();
   Host().RefreshCommandStates();
   if (waits.ScheduledSleep()) {
     dialog.UpdateTransmitDlg(7, 0, "Scheduled sleeping period");
@@ -113,6 +114,12 @@ void TTransmitDriver::FreeLevels() {
 }
 
 // ---------------------------------------------------------- auto transmit
+
+void TTransmitDriver::ShowWaiting(const char* why) {
+  if (waitingShown == why) return;
+  waitingShown = why;
+  dialog.UpdateTransmitDlg(25, 0, *why ? why : "Transmitting");
+}
 
 int TTransmitDriver::AutoTransmit(int requireConnection) {
   unsigned& fTrm = s.fTrm;
@@ -163,17 +170,21 @@ int TTransmitDriver::AutoTransmit(int requireConnection) {
     if (!at) fTrm |= TrmWaitPrmpt;
     if (!at && requireConnection && PortNow() != PORT_CONNECTED) {
       DetailTrace("AutoTransmit(); Not connected!; Waiting...");
+      ShowWaiting(PortNow() == PORT_CONNECTING ? "Waiting: the channel is connecting"
+                                               : "Waiting: the channel is not connected");
       fTrm |= TrmResend | TrmWaitNextPrompt;
       DetailTrace("AutoTransmit(); Leaving; Waiting for next prompt; fTrm=0x%x", fTrm);
       break;
     }
     if (!at && (fTrm & TrmWaitPrmpt) && s.promptState != 2) {
       DetailTrace("AutoTransmit(); Prompt not yet found!; Waiting...");
+      ShowWaiting("Waiting for the exchange's prompt");
       fTrm |= TrmResend | TrmWaitNextPrompt;
       DetailTrace("AutoTransmit(); Leaving; Waiting for next prompt; fTrm=0x%x", fTrm);
       break;
     }
     fTrm &= ~TrmWaitPrmpt;
+    if (!waitingShown.empty()) ShowWaiting("");
     transmission->ReportSkipped();
     if (!breakWatch.Breakpoints().doComments || (targetType == 7 && !s.mmlPrompt && strchr(line, '!'))) {
       if (targetType != 3 && !IsScriptComment(line)) {

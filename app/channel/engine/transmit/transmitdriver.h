@@ -89,12 +89,15 @@ class TTransmitDriver : private TPartsAccess {
  private:
   // The lines of a script report, each to the line path as a local line.
   void WriteLocalLines(const std::string& out);
+  // The transmission window says why no line goes (empty: lines go again).
+  void ShowWaiting(const char* why);
   // Without a state part the driver keeps its own.
   std::unique_ptr<TChannelState> ownState;
   TChannelState& s;
   TTransmitState* transmission = nullptr;
   std::string transmitLine;
   std::string topFile;
+  std::string waitingShown;
   TTransmitEvents events{parts};
   TTransmitDlgLink dialog{parts, s, *this};
   TErrorPause errorPause{parts, s, *this};

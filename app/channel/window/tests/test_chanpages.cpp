@@ -106,6 +106,7 @@ TEST_F(ChanPagesTest, LockAllSkipsSchedulerAndClientLocks) {
   TIOWin* scheduled = Open("sched.chn");
   ASSERT_TRUE(scheduled);
   scheduled->SetTransmissionStarted();
+  scheduled->SetScheduledTransmission(1);
   ASSERT_EQ(1, scheduled->LockByScheduler(1));
   TIOWin* client = Open("client.chn");
   ASSERT_TRUE(client);
@@ -254,11 +255,16 @@ TEST_F(ChanPagesTest, SchedulerLockLeavesTheOperatorsAlone) {
   EXPECT_STREQ("op", win->Locks().user);
   EXPECT_TRUE(win->IsLocked());
 
-  // On its own the scheduler's lock comes and goes.
+  // On its own the transmission's lock comes and goes; it names the
+  // scheduler for the scheduler's transmission only.
   win->SetLocked(0);
   ASSERT_FALSE(win->IsLocked());
   EXPECT_EQ(1, win->LockByScheduler(1));
   EXPECT_STREQ("Scheduler", win->Locks().user);
+  EXPECT_STREQ("Locked by transmission", win->Locks().message);
+  EXPECT_EQ(1, win->LockByScheduler(0));
+  win->SetScheduledTransmission(1);
+  EXPECT_EQ(1, win->LockByScheduler(1));
   EXPECT_STREQ("Locked by Scheduler", win->Locks().message);
   EXPECT_EQ(1, win->LockByScheduler(0));
   EXPECT_FALSE(win->IsLocked());
