@@ -41,8 +41,8 @@ class CFrameWnd : public CWnd {
   static const RECT rectDefault;
   // The frame of a template: menu and accelerators of the resource id, the
   // client area built from the context (see OnCreateClient).
-  BOOL LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW, CWnd* parent = nullptr,
-                 CCreateContext* context = nullptr);
+  virtual BOOL LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW, CWnd* parent = nullptr,
+                         CCreateContext* context = nullptr);
   // Builds the client area while the window is created; by default one
   // view of the context's kind, showing the context's document, becomes
   // the active view. FALSE fails the creation.
@@ -78,7 +78,5 @@ class CFrameWnd : public CWnd {
   CWnd* m_activeView = nullptr;
   HACCEL m_hAccelTable = nullptr;
   CView* m_ownView = nullptr;  // the view made from a context, destroyed with the frame
-
- private:
   CCreateContext* m_creating = nullptr;  // the context while LoadFrame creates the window
 };
