@@ -11,12 +11,19 @@ struct CCreateContext;
 class CDocument;
 class CView;
 
+// Pane styles: a stretching pane takes the width the others leave.
+#define SBPS_NORMAL 0x0000
+#define SBPS_STRETCH 0x0800
+
 class CStatusBar : public CWnd {
  public:
   BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE, UINT id = 0xE801);
   // One pane per id; pane 0 stretches, the others are sized to the text of
   // their id's string (or 80 pixels when it has none).
   BOOL SetIndicators(const UINT* ids, int count);
+  // A pane of its own width (or stretching) and id; its text is only what
+  // is set, never its id's string.
+  void SetPaneInfo(int index, UINT id, UINT style, int width);
   BOOL SetPaneText(int index, const char* text, BOOL update = TRUE);
   CString GetPaneText(int index) const;
   int GetCount() const { return m_ids.GetSize(); }
@@ -28,6 +35,8 @@ class CStatusBar : public CWnd {
  private:
   CUIntArray m_ids;
   CDWordArray m_widths;
+  CDWordArray m_ownText;  // 1: the pane shows no string of its id
+  int m_stretch = 0;
 };
 
 class CFrameWnd : public CWnd {
