@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -42,3 +43,23 @@ inline BOOL LoadFrameWithModels(CMainFrame& frame) {
   static std::string folder = ModelFolder("lmframe");
   return InFolder(folder, [&] { return frame.LoadMainFrame(); });
 }
+
+// The splash: the dialog of this process captioned "RavixTool".
+inline HWND FindSplash() {
+  struct TSearch {
+    HWND found = nullptr;
+    static BOOL CALLBACK Visit(HWND wnd, LPARAM arg) {
+      char cls[32] = "", title[64] = "";
+      GetClassNameA(wnd, cls, sizeof cls);
+      GetWindowTextA(wnd, title, sizeof title);
+      DWORD process = 0;
+      GetWindowThreadProcessId(wnd, &process);
+      if (process != GetCurrentProcessId() || strcmp(cls, "#32770") || strcmp(title, "RavixTool")) return TRUE;
+      ((TSearch*)arg)->found = wnd;
+      return FALSE;
+    }
+  } search;
+  EnumWindows(TSearch::Visit, (LPARAM)&search);
+  return search.found;
+}
+

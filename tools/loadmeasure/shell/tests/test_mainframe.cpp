@@ -41,25 +41,6 @@ void Pump() {
   }
 }
 
-// The splash: the dialog of this process captioned "RavixTool".
-HWND FindSplash() {
-  struct TSearch {
-    HWND found = nullptr;
-    static BOOL CALLBACK Visit(HWND wnd, LPARAM arg) {
-      char cls[32] = "", title[64] = "";
-      GetClassNameA(wnd, cls, sizeof cls);
-      GetWindowTextA(wnd, title, sizeof title);
-      DWORD process = 0;
-      GetWindowThreadProcessId(wnd, &process);
-      if (process != GetCurrentProcessId() || strcmp(cls, "#32770") || strcmp(title, "RavixTool")) return TRUE;
-      ((TSearch*)arg)->found = wnd;
-      return FALSE;
-    }
-  } search;
-  EnumWindows(TSearch::Visit, (LPARAM)&search);
-  return search.found;
-}
-
 RECT Rect(HWND wnd) {
   RECT rect = {};
   GetWindowRect(wnd, &rect);
