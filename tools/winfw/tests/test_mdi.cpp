@@ -76,11 +76,14 @@ TEST_F(MdiTest, ChildrenOfTheTemplateLiveInTheClient) {
   EXPECT_TRUE(active->IsWindowVisible());
   EXPECT_STREQ("MDI test - Untitled", Caption());
 
-  // "&Cascade" lays the two out one below and right of the other.
-  frame.SendMessage(WM_COMMAND, ID_WINDOW_CASCADE, 0);
+  // "&Cascade" lays the two out one below and right of the other, from
+  // one place.
   CView* firstView = first->GetView(0);
   CFrameWnd* firstFrame = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(::GetParent(firstView->m_hWnd)));
   ASSERT_NE(nullptr, firstFrame);
+  firstFrame->MoveWindow(40, 40, 200, 150);
+  active->MoveWindow(40, 40, 200, 150);
+  frame.SendMessage(WM_COMMAND, ID_WINDOW_CASCADE, 0);
   RECT a = ChildPlace(firstFrame, frame.m_hWndMDIClient), b = ChildPlace(active, frame.m_hWndMDIClient);
   EXPECT_EQ(0, std::min(a.left, b.left));
   EXPECT_GT(std::max(a.left, b.left), 0);

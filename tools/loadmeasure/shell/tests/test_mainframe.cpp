@@ -226,8 +226,11 @@ TEST(MainFrame, DiagramChildrenLiveInTheFrame) {
   CString caption;
   app.m_frame.GetWindowText(caption);
   EXPECT_STREQ("RavixTool - Untitled", caption);
-  app.m_frame.SendMessage(WM_COMMAND, ID_WINDOW_CASCADE, 0);
   HWND other = ::GetParent(first->GetView(0)->m_hWnd);
+  // From one place, "&Cascade" lays them out one below the other.
+  ::MoveWindow(other, 40, 40, 200, 150, TRUE);
+  child->MoveWindow(40, 40, 200, 150);
+  app.m_frame.SendMessage(WM_COMMAND, ID_WINDOW_CASCADE, 0);
   RECT a = Rect(other), b = Rect(child->m_hWnd);
   EXPECT_NE(a.left, b.left);
   EXPECT_NE(a.top, b.top);
