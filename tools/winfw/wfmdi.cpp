@@ -10,6 +10,7 @@ BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
   ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
   ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
   ON_WM_SIZE()
+  ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
 END_MESSAGE_MAP()
 
 namespace {
@@ -87,8 +88,36 @@ BOOL CMDIFrameWnd::PreTranslateMessage(MSG* msg) {
          TranslateAcceleratorA(m_hWnd, m_hAccelTable, msg);
 }
 
+void CMDIFrameWnd::ShowPrompt(UINT id) {
+  CString text;
+  if (id && text.LoadString(id)) {
+    int feed = text.Find('\n');
+    if (feed >= 0) text = text.Left(feed);
+  }
+  SetMessageText(text);
+}
+
+LRESULT CMDIFrameWnd::OnMenuSelect(WPARAM wParam, LPARAM lParam) {
+  UINT id = LOWORD(wParam), flags = HIWORD(wParam);
+  if (flags == 0xFFFF && !lParam)
+    SetMessageText(m_idlePrompt);
+  else
+    ShowPrompt(flags & (MF_POPUP | MF_SEPARATOR) ? 0 : id);
+  return DefWindowProc(WM_MENUSELECT, wParam, lParam);
+}
+
 BOOL CMDIFrameWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (CToolBar::OnToolTipText((NMHDR*)lParam)) {
+    *result = 0;
+    return TRUE;
+  }
+  NMHDR* header = (NMHDR*)lParam;
+  if (header && header->code == TBN_HOTITEMCHANGE && m_topBar && header->hwndFrom == m_topBar->m_hWnd) {
+    NMTBHOTITEM* hot = (NMTBHOTITEM*)lParam;
+    if (hot->dwFlags & HICF_LEAVING)
+      SetMessageText(m_idlePrompt);
+    else
+      ShowPrompt((UINT)hot->idNew);
     *result = 0;
     return TRUE;
   }

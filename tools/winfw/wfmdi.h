@@ -42,6 +42,11 @@ class CMDIFrameWnd : public CFrameWnd {
   virtual HMENU GetWindowMenuPopup(HMENU menuBar);
   virtual void OnUpdateFrameTitle();
 
+  // Pane 0 of the status bar shows the prompt of the menu item or tool
+  // bar button under the mouse (its string before the line feed), and
+  // this text when the menu closes or the mouse leaves the bar.
+  CString m_idlePrompt = "Ready";
+
   // A bar the frame keeps along its top (above the client), shown or not.
   void SetTopBar(CToolBar* bar) { m_topBar = bar; }
   void ShowControlBar(CWnd* bar, BOOL show);
@@ -62,6 +67,8 @@ class CMDIFrameWnd : public CFrameWnd {
   // active document.
   LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
   void OnSize(UINT type, int cx, int cy);
+  LRESULT OnMenuSelect(WPARAM wParam, LPARAM lParam);
+  void ShowPrompt(UINT id);
 
   CToolBar* m_topBar = nullptr;
 };

@@ -130,3 +130,36 @@ TEST_F(MdiTest, TheWindowMenuListsTheChildren) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fly-by prompts: the item under the mouse shows its prompt in pane 0,
+// the frame's idle text comes back when the menu closes or the mouse
+// leaves the tool bar.
+TEST_F(MdiTest, MenuAndToolBarPromptsInTheStatusBar) {
+  const UINT panes[] = {0, 0};
+  ASSERT_TRUE(frame.CreateStatusBar(panes, 2));
+  CToolBar bar;
+  ASSERT_TRUE(bar.CreateEx(&frame));
+  const UINT buttons[] = {ID_WINDOW_CASCADE};
+  ASSERT_TRUE(bar.SetButtons(buttons, 1));
+  frame.SetTopBar(&bar);
+  frame.SendMessage(WM_MENUSELECT, MAKEWPARAM(ID_WINDOW_CASCADE, MF_HILITE), (LPARAM)frame.GetMenu());
+  EXPECT_STREQ("Arranges the windows one below the other", frame.GetStatusBar()->GetPaneText(0));
+  frame.SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  EXPECT_STREQ("Ready", frame.GetStatusBar()->GetPaneText(0));
+  NMTBHOTITEM hot = {};
+  hot.hdr.hwndFrom = bar.m_hWnd;
+  hot.hdr.idFrom = bar.GetDlgCtrlID();
+  hot.hdr.code = TBN_HOTITEMCHANGE;
+  hot.idNew = ID_WINDOW_CASCADE;
+  hot.dwFlags = HICF_MOUSE | HICF_ENTERING;
+  frame.SendMessage(WM_NOTIFY, hot.hdr.idFrom, (LPARAM)&hot);
+  EXPECT_STREQ("Arranges the windows one below the other", frame.GetStatusBar()->GetPaneText(0));
+  hot.dwFlags = HICF_MOUSE | HICF_LEAVING;
+  frame.SendMessage(WM_NOTIFY, hot.hdr.idFrom, (LPARAM)&hot);
+  EXPECT_STREQ("Ready", frame.GetStatusBar()->GetPaneText(0));
+  frame.SetTopBar(nullptr);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include "frametest.h"
 #include "lmframe.h"
+#include "pxhelp.h"
 #include "pxtest_answer.h"
 
 #include <fstream>
@@ -149,6 +150,14 @@ TEST(MainFrame, ToolBarButtonsInTheirOrder) {
   EXPECT_FALSE(bar.IsButtonEnabled(32798));
   EXPECT_TRUE(bar.IsButtonEnabled(ID_FILE_OPEN_CHANNEL));
   EXPECT_TRUE(bar.IsButtonEnabled(32894));
+  // The last button opens the help contents.
+  TPxHelpRequest before = {}, last = {};
+  PxLastHelp(&before);
+  app.m_frame.SendMessage(WM_COMMAND, ID_HELP_CONTENTS, 0);
+  ASSERT_TRUE(PxLastHelp(&last));
+  EXPECT_EQ(before.count + 1, last.count);
+  EXPECT_EQ((UINT)HELP_CONTEXT, last.command);
+  EXPECT_EQ(1000u, last.data);
   app.m_frame.DestroyWindow();
 }
 
