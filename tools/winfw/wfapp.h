@@ -78,6 +78,8 @@ class CWinApp : public CCmdTarget {
   // Help goes to the suite's help function with this application's help
   // file; the main window owns it.
   virtual void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT);
+  // The printer set-up dialog, for frames that route the command here.
+  void DoPrintSetup() { OnFilePrintSetup(); }
 
  protected:
   DECLARE_MESSAGE_MAP()

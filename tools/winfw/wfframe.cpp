@@ -15,6 +15,8 @@ BOOL CStatusBar::Create(CWnd* parent, DWORD style, UINT id) {
 BOOL CStatusBar::SetIndicators(const UINT* ids, int count) {
   m_ids.RemoveAll();
   m_widths.RemoveAll();
+  m_ownText.RemoveAll();
+  m_stretch = 0;
   HDC dc = ::GetDC(m_hWnd);
   HGDIOBJ old = SelectObject(dc, (HFONT)SendMessage(WM_GETFONT));
   for (int i = 0; i < count; ++i) {
@@ -27,6 +29,7 @@ BOOL CStatusBar::SetIndicators(const UINT* ids, int count) {
       width = size.cx + 8;
     }
     m_widths.Add(width);
+    m_ownText.Add(0);
   }
   SelectObject(dc, old);
   ::ReleaseDC(m_hWnd, dc);
@@ -41,19 +44,33 @@ void CStatusBar::Layout() {
   GetClientRect(&client);
   int edges[256];
   if (count > 256) count = 256;
-  // From the right edge leftwards; pane 0 takes what is left.
-  int right = client.right - GetSystemMetrics(SM_CXVSCROLL);
-  for (int i = count - 1; i >= 0; --i) {
+  // The stretching pane (pane 0 unless set) takes what the others leave
+  // of the width before the grip; the last pane reaches the edge.
+  int fixed = 0;
+  for (int i = 0; i < count; ++i)
+    if (i != m_stretch) fixed += (int)m_widths[i];
+  int stretch = client.right - GetSystemMetrics(SM_CXVSCROLL) - fixed;
+  if (stretch < 0) stretch = 0;
+  int right = 0;
+  for (int i = 0; i < count; ++i) {
+    right += i == m_stretch ? stretch : (int)m_widths[i];
     edges[i] = i == count - 1 ? -1 : right;
-    if (i > 0) right -= (int)m_widths[i];
   }
-  if (count == 1) edges[0] = -1;
   SendMessage(SB_SETPARTS, count, (LPARAM)edges);
   for (int i = 0; i < count; ++i) {
     CString text;
-    if (m_ids[i] && i > 0) text.LoadString(m_ids[i]);
+    if (m_ids[i] && i > 0 && !m_ownText[i]) text.LoadString(m_ids[i]);
     if (!text.IsEmpty()) SetPaneText(i, text);
   }
+}
+
+void CStatusBar::SetPaneInfo(int index, UINT id, UINT style, int width) {
+  if (index < 0 || index >= m_ids.GetSize()) return;
+  m_ids[index] = id;
+  m_widths[index] = width > 0 ? width : 0;
+  m_ownText[index] = 1;
+  if (style & SBPS_STRETCH) m_stretch = index;
+  Layout();
 }
 
 BOOL CStatusBar::SetPaneText(int index, const char* text, BOOL update) {

@@ -11,12 +11,19 @@ struct CCreateContext;
 class CDocument;
 class CView;
 
+// Pane styles: a stretching pane takes the width the others leave.
+#define SBPS_NORMAL 0x0000
+#define SBPS_STRETCH 0x0800
+
 class CStatusBar : public CWnd {
  public:
   BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE, UINT id = 0xE801);
   // One pane per id; pane 0 stretches, the others are sized to the text of
   // their id's string (or 80 pixels when it has none).
   BOOL SetIndicators(const UINT* ids, int count);
+  // A pane of its own width (or stretching) and id; its text is only what
+  // is set, never its id's string.
+  void SetPaneInfo(int index, UINT id, UINT style, int width);
   BOOL SetPaneText(int index, const char* text, BOOL update = TRUE);
   CString GetPaneText(int index) const;
   int GetCount() const { return m_ids.GetSize(); }
@@ -28,6 +35,8 @@ class CStatusBar : public CWnd {
  private:
   CUIntArray m_ids;
   CDWordArray m_widths;
+  CDWordArray m_ownText;  // 1: the pane shows no string of its id
+  int m_stretch = 0;
 };
 
 class CFrameWnd : public CWnd {
@@ -41,8 +50,8 @@ class CFrameWnd : public CWnd {
   static const RECT rectDefault;
   // The frame of a template: menu and accelerators of the resource id, the
   // client area built from the context (see OnCreateClient).
-  BOOL LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW, CWnd* parent = nullptr,
-                 CCreateContext* context = nullptr);
+  virtual BOOL LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW, CWnd* parent = nullptr,
+                         CCreateContext* context = nullptr);
   // Builds the client area while the window is created; by default one
   // view of the context's kind, showing the context's document, becomes
   // the active view. FALSE fails the creation.
@@ -78,7 +87,5 @@ class CFrameWnd : public CWnd {
   CWnd* m_activeView = nullptr;
   HACCEL m_hAccelTable = nullptr;
   CView* m_ownView = nullptr;  // the view made from a context, destroyed with the frame
-
- private:
   CCreateContext* m_creating = nullptr;  // the context while LoadFrame creates the window
 };

@@ -16,3 +16,4 @@
 #include "wfgdi.h"
 #include "wfviews.h"
 #include "wfdoc.h"
+#include "wfmdi.h"

@@ -12,7 +12,7 @@ CLoadDefinitions::CLoadDefinitions(CRavixtApp& app, CMeasurementHandler& handler
 
 void CLoadDefinitions::DefineCpLoad() {
   if (m_cp.DoModal() != IDOK) return;
-  int number = ++m_app.m_frame.m_sequence;
+  int number = ++m_app.m_sequence;
   CMeasurement* measurement =
       m_cp.m_currentTime == 1
           ? new CCpLoadMeasurement(m_cp.m_name, number, m_cp.m_rpl, m_cp.m_effectiveNrp, m_cp.m_startTime, m_cp.m_days,
@@ -24,7 +24,7 @@ void CLoadDefinitions::DefineCpLoad() {
 
 void CLoadDefinitions::DefineSpLoad() {
   if (m_sp.DoModal() != IDOK) return;
-  int number = ++m_app.m_frame.m_sequence;
+  int number = ++m_app.m_sequence;
   CSpLoadMeasurement* measurement =
       m_sp.m_currentTime == 1
           ? new CSpLoadMeasurement(m_sp.m_name, number, m_sp.m_spg, m_sp.m_object, m_sp.m_rpl, m_sp.m_effectiveNrp,

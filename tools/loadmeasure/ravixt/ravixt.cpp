@@ -1,8 +1,8 @@
 // ravixt.exe: the load-measurement program. Its application object runs
 // the shell (lmframe.h) over the exchange link, with the measurement
 // handler taking the load results and the measurement list window, made
-// hidden at start-up through its document template, shown from the main
-// frame.
+// hidden with the main frame through its document template, shown from
+// the main frame.
 #include <memory>
 
 #include "lmframe.h"
@@ -26,7 +26,14 @@ class TListNames : public IMeasurementNames {
 
 class TListWindow : public IMeasurementListShow {
  public:
-  explicit TListWindow(CActFrm*& frame) : m_frame(frame) {}
+  TListWindow(CActFrm*& frame, CDocument*& document, CRavixtApp& app)
+      : m_frame(frame), m_document(document), m_app(app) {}
+  BOOL CreateList(CWnd* owner) override {
+    if (!m_app.m_listTemplate) return FALSE;
+    m_frame = CreateMeasurementList(*m_app.m_listTemplate, owner, m_document);
+    return m_frame != nullptr;
+  }
+  HWND ListWindow() override { return m_frame ? m_frame->m_hWnd : nullptr; }
   void ShowList(BOOL show) override {
     if (m_frame) m_frame->ShowList(show);
   }
@@ -36,6 +43,8 @@ class TListWindow : public IMeasurementListShow {
 
  private:
   CActFrm*& m_frame;
+  CDocument*& m_document;
+  CRavixtApp& m_app;
 };
 
 class TSessionEnd : public ISessionEnd {
@@ -64,7 +73,7 @@ class TSessionHost : public ISessionHost {
  public:
   TSessionHost(CRavixtApp& app, IMeasurementListShow& list) : m_app(app), m_list(list) {}
   int IoGroupType() override { return m_app.m_frame.m_iogType; }
-  int& SequenceCounter() override { return m_app.m_frame.m_sequence; }
+  int& SequenceCounter() override { return m_app.m_sequence; }
   int& CpNameCounter() override { return m_app.m_cpNameCounter; }
   int& SpNameCounter() override { return m_app.m_spNameCounter; }
   CSettingsSheet& Settings() override { return m_app.m_frame.m_settings; }
@@ -84,19 +93,19 @@ class CRavixtProgram : public CRavixtApp {
  public:
   BOOL InitInstance() override {
     m_results = &m_handler;
+    // The frame makes the list window with itself.
+    m_frame.SetMeasurementList(&m_listShow);
     return CRavixtApp::InitInstance();
   }
+  CSingleDocTemplate* NewMeasurementListTemplate() override { return ::NewMeasurementListTemplate(); }
   BOOL AttachParts() override {
     m_handler.SetStatus(&m_frame);
     m_handler.SetAlarmLog(&m_frame.m_alarmLog);
     m_handler.SetAskedMps(&m_askedMps);
-    m_listTemplate.reset(NewMeasurementListTemplate());
-    m_list = CreateMeasurementList(*m_listTemplate, &m_frame, m_listDocument);
     if (!m_list) return FALSE;
     m_list->SetHandler(&m_handler);
     m_list->SetShownFlag(&m_frame.m_listShown);
     m_handler.SetListWindow(m_list);
-    m_frame.SetMeasurementList(&m_listShow);
     m_frame.SetSessionEnd(&m_sessionEnd);
     m_frame.SetDefinitions(&m_definitions);
     m_handler.SetSessionHost(&m_sessionHost);
@@ -122,11 +131,10 @@ class CRavixtProgram : public CRavixtApp {
   }
 
  private:
-  std::unique_ptr<CSingleDocTemplate> m_listTemplate;
   CDocument* m_listDocument = nullptr;
   CActFrm* m_list = nullptr;
   CMeasurementHandler m_handler{&m_frame, nullptr};
-  TListWindow m_listShow{m_list};
+  TListWindow m_listShow{m_list, m_listDocument, *this};
   TSessionEnd m_sessionEnd{m_handler};
   TListNames m_listNames{m_list};
   CLoadDefinitions m_definitions{*this, m_handler, m_listNames};

@@ -1,15 +1,41 @@
 // The application object and the main frame of the load-measurement program.
 #include "lmframe.h"
 
-#include <shellapi.h>
 
 CRavixtApp* CRavixtApp::s_instance = nullptr;
 
+const char* const kPpmFiles[17] = {
+    ".\\tridp.ppm",  ".\\fileTable.ppm", ".\\ilrgp.ppm",  ".\\iltti.ppm",         ".\\trtsi.ppm",  ".\\plsmp.ppm",
+    ".\\ilttp.ppm",  ".\\ioafp.ppm",     ".\\trtsp.ppm",  ".\\fmsfiledata.ppm",   ".\\infip.ppm",  ".\\ioifp.ppm",
+    ".\\infdp.ppm",  ".\\invopB.ppm",    ".\\infup.ppm",  ".\\infup2.ppm",        ".\\infup3.ppm"};
+
 namespace {
-const UINT kIndicators[] = {0, ID_PANE_CHANNEL, ID_PANE_CONNECTION, ID_PANE_ACTIVITY};
+
+const char kAppearance[] = "Appearance";
+const UINT kToolButtons[] = {ID_FILE_OPEN_CHANNEL, ID_FILE_CLOSE_CHANNEL, 0, ID_FILE_OPEN_LOG, ID_FILE_PRINT, 0,
+                             ID_SP_LOAD, ID_CP_LOAD, ID_FILE_ANALYSIS, 0, ID_TOOL_MEASUREMENT_LIST, ID_TOOL_CONSOLE,
+                             0, ID_HELP_CONTENTS};
+const UINT kSplashMs = 2500;
+
+}  // namespace
+
+CString MissingPpmFiles(const char* folder) {
+  CString missing;
+  for (const char* file : kPpmFiles) {
+    CString path = CString(folder) + (file + 1);
+    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+      missing += CString(file) + "\n";
+    else
+      CloseHandle(handle);
+  }
+  return missing;
 }
 
-BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
+ON_WM_CREATE()
+ON_WM_DESTROY()
 ON_COMMAND(ID_FILE_OPEN_CHANNEL, OnOpenChannel)
 ON_COMMAND(ID_FILE_CLOSE_CHANNEL, OnCloseChannel)
 ON_UPDATE_COMMAND_UI(ID_FILE_CLOSE_CHANNEL, OnUpdateCloseChannel)
@@ -18,37 +44,126 @@ ON_COMMAND(ID_FILE_CLOSE, OnCloseSession)
 ON_WM_CLOSE()
 ON_COMMAND(ID_PREFERENCES, OnPreferences)
 ON_COMMAND(ID_WINDOW_CONSOLE, OnConsole)
+ON_COMMAND(ID_TOOL_CONSOLE, OnConsole)
 ON_COMMAND(ID_WINDOW_COMMAND_SHELL, OnCommandShell)
 ON_COMMAND(ID_WINDOW_REGISTRY_ENTRIES, OnRegistryEntries)
 ON_COMMAND(ID_WINDOW_ALARM_LOG, OnAlarmLog)
 ON_COMMAND(ID_WINDOW_MEASUREMENT_LIST, OnMeasurementList)
+ON_COMMAND(ID_TOOL_MEASUREMENT_LIST, OnMeasurementList)
 ON_COMMAND(ID_CP_LOAD, OnCpLoad)
 ON_COMMAND(ID_SP_LOAD, OnSpLoad)
+ON_COMMAND(ID_HELP_CONTENTS, OnHelpContents)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdate)
 END_MESSAGE_MAP()
 
 int& CMainFrame::BusyFlag() { return m_app.m_busy; }
 
-BOOL CMainFrame::CreateFrame(CExchangeLink* link) {
-  m_link = link;
-  if (!Create(nullptr, "RavixTool", WS_OVERLAPPEDWINDOW, rectDefault, nullptr, MAKEINTRESOURCEA(IDR_MAINFRAME)))
-    return FALSE;
-  CreateStatusBar(kIndicators, 4);
-  SetChannelStatus("Ready", 0);
-  SetChannelStatus("", 1);
-  SetChannelStatus("No channel", 2);
-  SetChannelStatus("x", 3);
-  m_console.SetLink(link);
+CMainFrame::CMainFrame(CRavixtApp& app) : m_app(app) {
+  m_statusBarShown = app.GetProfileInt(kAppearance, "StatusBar", 1) ? 1 : 0;
+  m_toolBarShown = app.GetProfileInt(kAppearance, "ToolBar", 1) ? 1 : 0;
+  m_commandShellFlag = app.GetProfileInt(kAppearance, "MMLCommandDlg", 0) ? 1 : 0;
+  m_listShown = app.GetProfileInt(kAppearance, "Measlist", 0) ? 1 : 0;
+  m_consoleShown = app.GetProfileInt(kAppearance, "MMLConsole", 0) ? 1 : 0;
   m_console.SetShownFlag(&m_consoleShown);
-  m_alarmLog.Create(this);
-  m_accel = LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
+}
+
+CMainFrame::~CMainFrame() {
+  m_app.WriteProfileInt(kAppearance, "StatusBar", m_statusBarShown);
+  m_app.WriteProfileInt(kAppearance, "ToolBar", m_toolBarShown);
+  m_app.WriteProfileInt(kAppearance, "MMLCommandDlg", m_commandShellFlag);
+  m_app.WriteProfileInt(kAppearance, "Measlist", m_listShown);
+  m_app.WriteProfileInt(kAppearance, "MMLConsole", m_consoleShown);
+}
+
+BOOL CMainFrame::LoadMainFrame() { return LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE); }
+
+void CMainFrame::SetLink(CExchangeLink* link) {
+  m_link = link;
+  m_console.SetLink(link);
+}
+
+BOOL CMainFrame::CreateBars() {
+  // Tool tips follow the settings' tool-bar switch once the settings give
+  // it; until then they are on, the switch's default.
+  if (!m_toolBar.CreateEx(this, WS_CHILD | WS_VISIBLE | CCS_TOP | TBSTYLE_TOOLTIPS) ||
+      !m_toolBar.LoadToolBar(IDR_MAINTOOLBAR) ||
+      !m_toolBar.SetButtons(kToolButtons, sizeof kToolButtons / sizeof kToolButtons[0]))
+    return FALSE;
+  SetTopBar(&m_toolBar);
+  // Ids 0 to 3, set after the panes are made: string 2 is the caption.
+  const UINT panes[] = {0, 0, 0, 0};
+  if (!CreateStatusBar(panes, 4)) return FALSE;
+  m_statusBar.SetPaneInfo(0, 0, SBPS_NORMAL, 250);
+  m_statusBar.SetPaneInfo(1, 1, SBPS_STRETCH, 0);
+  m_statusBar.SetPaneInfo(2, 2, SBPS_NORMAL, 75);
+  m_statusBar.SetPaneInfo(3, 3, SBPS_NORMAL, 10);
   return TRUE;
 }
 
-BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
-  return m_accel && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST &&
-         TranslateAcceleratorA(m_hWnd, m_accel, msg);
+int CMainFrame::OnCreate(LPCREATESTRUCT create) {
+  // The splash first: it deletes itself when its time is up.
+  (new CAboutDlg)->ShowSplash(kSplashMs);
+  if (CMDIFrameWnd::OnCreate(create) == -1) return -1;
+  if (!CreateBars()) return -1;
+  m_statusBar.ShowWindow(m_statusBarShown ? SW_SHOWNA : SW_HIDE);
+  m_toolBar.ShowWindow(m_toolBarShown ? SW_SHOWNA : SW_HIDE);
+  RecalcLayout();
+  SetChannelStatus("Ready", 0);
+  SetChannelStatus("", 1);
+  SetChannelStatus("x", 3);
+  if (!m_list->CreateList(this)) return -1;
+  m_alarmLog.Create(this);
+  m_alarmLog.ShowWindow(SW_HIDE);
+  m_console.CreateConsole(this);
+  m_commandShell.Create(this);
+  m_commandShell.ShowWindow(SW_HIDE);
+  if (m_listShown) m_list->ShowList(TRUE);
+  if (m_console.IsCreated()) m_console.ShowWindow(m_consoleShown ? SW_SHOW : SW_HIDE);
+  RestorePlacement();
+  // The list's grid lays itself out at a change of size.
+  if (HWND list = m_list->ListWindow()) {
+    RECT rect;
+    ::GetWindowRect(list, &rect);
+    int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    ::SetWindowPos(list, nullptr, 0, 0, width + 5, height + 5, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(list, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  CheckPpmFiles();
+  return 0;
 }
+
+void CMainFrame::RestorePlacement() {
+  int left = (int)m_app.GetProfileInt(kAppearance, "Ml", 20), top = (int)m_app.GetProfileInt(kAppearance, "Mt", 20);
+  int right = (int)m_app.GetProfileInt(kAppearance, "Mr", 600);
+  int bottom = (int)m_app.GetProfileInt(kAppearance, "Mb", 460);
+  MoveWindow(left, top, right - left, bottom - top);
+}
+
+// A minimised or maximised frame keeps the last normal placement stored.
+void CMainFrame::OnDestroy() {
+  WINDOWPLACEMENT placement = {};
+  placement.length = sizeof placement;
+  if (GetWindowPlacement(m_hWnd, &placement) && placement.showCmd != SW_SHOWMINIMIZED &&
+      placement.showCmd != SW_SHOWMAXIMIZED && !IsIconic(m_hWnd) && !IsZoomed(m_hWnd)) {
+    RECT rect;
+    GetWindowRect(&rect);
+    m_app.WriteProfileInt(kAppearance, "Ml", rect.left);
+    m_app.WriteProfileInt(kAppearance, "Mt", rect.top);
+    m_app.WriteProfileInt(kAppearance, "Mr", rect.right);
+    m_app.WriteProfileInt(kAppearance, "Mb", rect.bottom);
+  }
+  CMDIFrameWnd::OnDestroy();
+}
+
+void CMainFrame::CheckPpmFiles() {
+  CString missing = MissingPpmFiles(".");
+  if (missing.IsEmpty()) return;
+  ShowError(CErrorInfo("The following PPM-files are missing:\n" + missing,
+                       "Please verify that these files are placed in the program root, and that the working folder "
+                       "for the program is set to the program folder"));
+}
+
+void CMainFrame::OnHelpContents() { m_app.WinHelp(1000, HELP_CONTEXT); }
 
 // The command shows the list window, or brings it up again when it is
 // shown already.
@@ -58,13 +173,13 @@ void CMainFrame::OnMeasurementList() {
 }
 
 LRESULT CMainFrame::OnIdleUpdate(WPARAM wParam, LPARAM lParam) {
-  CFrameWnd::OnIdleUpdateCmdUI(wParam, lParam);
+  CMDIFrameWnd::OnIdleUpdateCmdUI(wParam, lParam);
   m_list->IdleUpdate();
   return 0;
 }
 
 void CMainFrame::ShowConsole() {
-  if (!m_console.IsCreated() && !m_console.CreateConsole(this)) return;
+  if (!m_console.IsCreated()) return;
   m_console.ShowWindow(SW_SHOW);
   m_consoleShown = 1;
 }
@@ -160,10 +275,10 @@ void CMainFrame::OnCloseSession() {
 
 void CMainFrame::OnClose() {
   if (m_link && m_link->GetSource() && !m_sessionEnd->SaveBeforeExit()) return;
-  CFrameWnd::OnClose();
+  CMDIFrameWnd::OnClose();
 }
 
-void CMainFrame::OnUpdateCloseChannel(CCmdUI* ui) { ui->Enable(m_link->GetSource() != nullptr); }
+void CMainFrame::OnUpdateCloseChannel(CCmdUI* ui) { ui->Enable(m_link && m_link->GetSource() != nullptr); }
 
 void CMainFrame::OnPreferences() { m_settings.ShowPage(CSettingsSheet::kGeneralPage, this); }
 
@@ -173,25 +288,55 @@ void CMainFrame::OnStop() {
   SetChannelStatus("", 0);
 }
 
+BEGIN_MESSAGE_MAP(CRavixtApp, CWinApp)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+END_MESSAGE_MAP()
+
+void CRavixtApp::OnAppAbout() { CAboutDlg().DoModal(); }
+
+void CRavixtApp::AddTemplates() {
+  // The diagram and file-analysis windows are plain child frames and
+  // views until their own are made.
+  m_diagramTemplate = new CMultiDocTemplate(IDR_DIAGRAM, WfNew<CDocument, CDocument>,
+                                            WfNew<CMDIChildWnd, CFrameWnd>, WfNew<CView, CView>);
+  AddDocTemplate(m_diagramTemplate);
+  if ((m_listTemplate = NewMeasurementListTemplate())) AddDocTemplate(m_listTemplate);
+  m_fileAnalysisTemplate = new CMultiDocTemplate(IDR_FILEANALYSIS, WfNew<CDocument, CDocument>,
+                                                 WfNew<CMDIChildWnd, CFrameWnd>, WfNew<CView, CView>);
+  AddDocTemplate(m_fileAnalysisTemplate);
+}
+
+// Appended to, never read; a file that cannot be opened is passed over.
+void CRavixtApp::RecordChannelName(const char* name, const char* path) {
+  HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  CString line = CString(name) + "\r\n";
+  DWORD written = 0;
+  WriteFile(file, (const char*)line, line.GetLength(), &written, nullptr);
+  CloseHandle(file);
+}
+
 BOOL CRavixtApp::InitInstance() {
   InitCommonControls();
-  m_link = new CExchangeLink(m_frame, &m_frame.m_console, m_results);
-  if (!m_frame.CreateFrame(m_link)) return FALSE;
+  // Switches (the launch's "-channel" among them) are passed over; the
+  // first other argument names the channel.
+  CCommandLineInfo commandLine;
+  ParseCommandLine(commandLine);
+  m_commandLineChannel = commandLine.m_strFileName;
+  SetRegistryKey("Norvalis");
+  LoadStdProfileSettings(4);
+  AddTemplates();
+  if (!m_frame.LoadMainFrame()) return FALSE;
   m_pMainWnd = &m_frame;
+  m_link = new CExchangeLink(m_frame, &m_frame.m_console, m_results);
+  m_frame.SetLink(m_link);
   if (!m_link->Create(&m_frame)) return FALSE;
   if (!AttachParts()) return FALSE;
+  RecordChannelName(m_commandLineChannel);
   m_frame.ShowWindow(m_nCmdShow);
+  if (!m_commandLineChannel.IsEmpty()) m_frame.OpenNamedChannel(m_commandLineChannel);
   m_frame.UpdateWindow();
-  // A channel named on the command line (its identifier or channel file)
-  // opens at once.
-  int count = 0;
-  LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (args && count > 1) {
-    char identifier[MAX_PATH * 2];
-    WideCharToMultiByte(CP_ACP, 0, args[1], -1, identifier, sizeof identifier, nullptr, nullptr);
-    m_frame.OpenNamedChannel(identifier);
-  }
-  if (args) LocalFree(args);
   return TRUE;
 }
 

@@ -1,14 +1,16 @@
 // The load-measurement program's application object and main frame: the
-// exchange link, the status panes and the channel's open sequence.
-// Diagrams, file analysis and the measurements come later; the main frame
-// reaches the measurement handler's part of opening through an interface
-// with nothing behind it yet.
+// start, the document templates, the multiple-document main frame with its
+// tool bar, status panes, owned windows and placement, the exchange link
+// and the channel's open sequence. Diagrams, file analysis and the
+// measurements come later; the main frame reaches the measurement handler's
+// part of opening through an interface with nothing behind it yet.
 #pragma once
 
 #include <windows.h>
 
 #include <vector>
 
+#include "lmabout.h"
 #include "lmalarm.h"
 #include "lmconsole.h"
 #include "lmlink.h"
@@ -33,14 +35,18 @@ class TNullMeasurementSession : public IMeasurementSession {
   int InitSession(CExchangeLink&) override { return 0; }
 };
 
-// The measurement list window as the main frame shows and hides it, and
-// lets it follow its commands' states while the program is idle. Until
-// the program gives it one there is none.
+// The measurement list window as the main frame makes it with itself
+// (hidden, owned by the frame), shows and hides it, and lets it follow its
+// commands' states while the program is idle. Until the program gives it
+// one there is none.
 class IMeasurementListShow {
  public:
   virtual ~IMeasurementListShow() {}
   virtual void ShowList(BOOL show) = 0;
   virtual void IdleUpdate() = 0;
+  // FALSE when the window cannot be made, which fails the frame.
+  virtual BOOL CreateList(CWnd* /*frame*/) { return TRUE; }
+  virtual HWND ListWindow() { return nullptr; }
 };
 class TNullMeasurementListShow : public IMeasurementListShow {
  public:
@@ -77,10 +83,24 @@ class TNullMeasurementDefinition : public IMeasurementDefinition {
 
 class CRavixtApp;
 
-class CMainFrame : public CFrameWnd, public ILinkHost, public IStatusText {
+// The printout model files the frame checks at its creation, in the
+// order of the exchange link's table.
+extern const char* const kPpmFiles[17];
+// The missing ones of the folder ("." the current one), each followed by
+// a line feed; empty when all are there.
+CString MissingPpmFiles(const char* folder = ".");
+
+class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText {
  public:
-  explicit CMainFrame(CRavixtApp& app) : m_app(app) {}
-  BOOL CreateFrame(CExchangeLink* link);
+  // Reads the "Appearance" flags.
+  explicit CMainFrame(CRavixtApp& app);
+  // Writes them back.
+  ~CMainFrame() override;
+  // The frame of resource 2 with its bars and owned windows; FALSE ends
+  // the start.
+  BOOL LoadMainFrame();
+  // The link, made after the frame.
+  void SetLink(CExchangeLink* link);
 
   // pane 1 with an empty text: the channel's name, or "No channel".
   void SetChannelStatus(const char* text, int pane) override;
@@ -98,13 +118,21 @@ class CMainFrame : public CFrameWnd, public ILinkHost, public IStatusText {
   int OpenNamedChannel(const char* identifier);
   CExchangeLink* Link() { return m_link; }
 
+  // The printout models of the current folder: one error dialog listing
+  // the missing ones.
+  void CheckPpmFiles();
+
   int m_iogType = IOG_UNKNOWN;
-  int m_sequence = 0;
   int m_sessionInitialised = 0;
+  // The "Appearance" flags, 0 or 1, written at destruction.
+  int m_statusBarShown = 1;
+  int m_toolBarShown = 1;
+  int m_commandShellFlag = 0;  // kept as read; it decides nothing
   CSettingsSheet m_settings;
-  // The MML console (made when first shown; what comes before waits in
-  // it), the command shell and the alarm log, which exists hidden from the
-  // start so that alarms can show it.
+  // The MML console, the command shell and the alarm log, made hidden with
+  // the frame and shown by their flags and commands; a console that could
+  // not be made stays unmade (what comes waits in it), its commands do
+  // nothing.
   CMMLWnd m_console;
   int m_consoleShown = 0;
   CCommandShellDlg m_commandShell;
@@ -113,7 +141,7 @@ class CMainFrame : public CFrameWnd, public ILinkHost, public IStatusText {
   // 1 while the measurement list window is shown.
   int m_listShown = 0;
   void SetMeasurementList(IMeasurementListShow* list) { m_list = list ? list : &m_nullList; }
-  BOOL PreTranslateMessage(MSG* msg) override;
+  CToolBar m_toolBar;
   void SetSessionEnd(ISessionEnd* end) { m_sessionEnd = end ? end : &m_nullSessionEnd; }
   void SetSession(IMeasurementSession* session) { m_session = session ? session : &m_nullSession; }
   void SetDefinitions(IMeasurementDefinition* definitions) {
@@ -122,6 +150,8 @@ class CMainFrame : public CFrameWnd, public ILinkHost, public IStatusText {
 
  protected:
   DECLARE_MESSAGE_MAP()
+  int OnCreate(LPCREATESTRUCT create);
+  void OnDestroy();
   void OnOpenChannel();
   void OnCloseChannel();
   void OnStop();
@@ -137,19 +167,28 @@ class CMainFrame : public CFrameWnd, public ILinkHost, public IStatusText {
   void OnCloseSession();
   void OnClose();
   LRESULT OnIdleUpdate(WPARAM wParam, LPARAM lParam);
+  void OnHelpContents();
 
  private:
+  BOOL CreateBars();
+  void RestorePlacement();
   CRavixtApp& m_app;
   CExchangeLink* m_link = nullptr;
   TNullMeasurementSession m_nullSession;
   IMeasurementSession* m_session = &m_nullSession;
   TNullMeasurementListShow m_nullList;
   IMeasurementListShow* m_list = &m_nullList;
-  HACCEL m_accel = nullptr;
   TNullSessionEnd m_nullSessionEnd;
   ISessionEnd* m_sessionEnd = &m_nullSessionEnd;
   TNullMeasurementDefinition m_nullDefinitions;
   IMeasurementDefinition* m_definitions = &m_nullDefinitions;
+};
+
+// One open diagram: its child frame and the identifier the list window
+// gave it.
+struct TDiagramEntry {
+  CFrameWnd* frame = nullptr;
+  int id = 0;
 };
 
 class CRavixtApp : public CWinApp {
@@ -161,6 +200,19 @@ class CRavixtApp : public CWinApp {
   static CRavixtApp* Instance() { return s_instance; }
   BOOL InitInstance() override;
   int ExitInstance() override;
+  void OnAppAbout();
+  // The templates of the start, in their order: diagrams (3), the
+  // measurement list (113, given by the program; none here) and file
+  // analysis (191). The application owns them.
+  void AddTemplates();
+  virtual CSingleDocTemplate* NewMeasurementListTemplate() { return nullptr; }
+  CMultiDocTemplate* m_diagramTemplate = nullptr;
+  CSingleDocTemplate* m_listTemplate = nullptr;
+  CMultiDocTemplate* m_fileAnalysisTemplate = nullptr;
+  // The channel named on the command line (empty: none), and where the
+  // start records it ("channelName.txt" of the current folder).
+  CString m_commandLineChannel;
+  static void RecordChannelName(const char* name, const char* path = "channelName.txt");
   // The program's parts (the measurement handler, the list window, the
   // definitions) given to the frame once it and the link are made, before
   // a channel named on the command line opens: its open sequence needs
@@ -168,6 +220,10 @@ class CRavixtApp : public CWinApp {
   virtual BOOL AttachParts() { return TRUE; }
 
   int m_busy = 0;
+  // The running measurement number of the CP and SP load definitions.
+  int m_sequence = 0;
+  std::vector<TDiagramEntry> m_diagrams;
+  std::vector<CDocument*> m_fileAnalysisDocs;
   int m_cpNameCounter = 0;
   int m_spNameCounter = 0;
   std::vector<CString> m_askedMps;  // never emptied
@@ -175,6 +231,9 @@ class CRavixtApp : public CWinApp {
   CExchangeLink* m_link = nullptr;
   // Where the link hands the load results it receives; null: nowhere.
   ILoadResultTaker* m_results = nullptr;
+
+ protected:
+  DECLARE_MESSAGE_MAP()
 
  private:
   static CRavixtApp* s_instance;

@@ -7,7 +7,19 @@
 #define IDD_SETTINGS_GENERAL 140
 #define IDD_SETTINGS_MEASUREMENT 141
 #define IDD_SETTINGS_ALARMS 142
-#define IDR_MAINFRAME 128
+// The main frame: menu, accelerators, icon and caption (string 2).
+#define IDR_MAINFRAME 2
+// The about box, also the splash, with its band along the bottom.
+#define IDD_ABOUTBOX 100
+#define IDB_ABOUT_BAND 192
+#define IDC_ABOUT_ICON 1180
+#define IDC_ABOUT_PRODUCT 1181
+#define IDC_ABOUT_BAND 1182
+// The main tool bar's pictures.
+#define IDR_MAINTOOLBAR 161
+// The diagram and file-analysis windows' templates.
+#define IDR_DIAGRAM 3
+#define IDR_FILEANALYSIS 191
 
 #define IDC_PROGRESS_TEXT 1000
 #define IDC_PROGRESS_BAR 1001
@@ -48,6 +60,13 @@
 #define ID_WINDOW_REGISTRY_ENTRIES 32942
 #define ID_WINDOW_ALARM_LOG 32943
 #define ID_WINDOW_MEASUREMENT_LIST 32944
+// The tool bar's commands that the menus do not carry yet.
+#define ID_FILE_OPEN_LOG 32798
+#define ID_FILE_ANALYSIS 32777
+#define ID_TOOL_MEASUREMENT_LIST 32894
+#define ID_TOOL_CONSOLE 32896
+#define ID_HELP_CONTENTS 32917
+#define ID_FILE_PRINT 0xE107
 
 // The main frame's status panes after the message pane: the channel, the
 // connection and the activity mark; their strings size them.

@@ -1,13 +1,20 @@
 // ravixt.exe itself against the emulator's I/O group: a channel named on
-// its command line opens with the whole session's start (the I/O group
-// type, the SPGs, the measurements the exchange holds, the volumes) and
-// fills the measurement list; "&Close" ends the program; every icon of the
-// program keeps pictures of its own.
+// its command line, alone or after the launch's "-channel" switch, opens
+// with the whole session's start (the I/O group type, the SPGs, the
+// measurements the exchange holds, the volumes) and fills the measurement
+// list; the name goes to "channelName.txt"; without one the program starts
+// without a channel; "&Close" ends the program; every icon of the program
+// keeps pictures of its own.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "linktest.h"
@@ -26,6 +33,7 @@ struct TFound {
   DWORD process;
   const char* title;
   HWND window;
+  bool withMenu = false;  // the main frame, not the splash of its caption
 };
 BOOL CALLBACK FindTitled(HWND window, LPARAM data) {
   TFound* found = (TFound*)data;
@@ -34,23 +42,54 @@ BOOL CALLBACK FindTitled(HWND window, LPARAM data) {
   char title[256] = "";
   GetWindowTextA(window, title, sizeof title);
   if (process != found->process || strcmp(title, found->title) != 0) return TRUE;
+  if (found->withMenu && !GetMenu(window)) return TRUE;
   found->window = window;
   return FALSE;
 }
 
 // The program started in the folder of its printout models, ended at the
 // test's end if it is still running.
+// The error boxes of the program ("RavixTool - Information", such as the
+// start's list of printout models not yet in the build) are answered with
+// OK and their texts kept.
 class TProgram {
  public:
-  bool Start(const std::string& argument) {
+  bool Start(const std::string& argument) { return StartWith("\"" + argument + "\""); }
+  bool StartWith(const std::string& arguments) {
     std::string program = ProgramPath();
-    std::string line = "\"" + program + "\" \"" + argument + "\"";
+    std::string line = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
     std::string folder = program.substr(0, program.rfind('\\'));
     STARTUPINFOA startup = {sizeof startup};
-    return CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                          &process) != 0;
+    if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                        &process))
+      return false;
+    answerer = std::thread([this] {
+      while (!stopping) {
+        if (HWND box = Window("RavixTool - Information")) {
+          if (IsWindowVisible(box)) {
+            char text[1024] = "";
+            HWND headline = GetDlgItem(box, IDC_ERROR_HEADLINE);
+            if (headline) GetWindowTextA(headline, text, sizeof text);
+            {
+              std::lock_guard<std::mutex> lock(mutex);
+              boxes.push_back(text);
+            }
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            Sleep(500);
+          }
+        }
+        Sleep(50);
+      }
+    });
+    return true;
+  }
+  std::vector<std::string> Boxes() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return boxes;
   }
   ~TProgram() {
+    stopping = true;
+    if (answerer.joinable()) answerer.join();
     if (!process.hProcess) return;
     if (!Ended(0)) {
       TerminateProcess(process.hProcess, 1);
@@ -63,6 +102,11 @@ class TProgram {
     TFound found = {process.dwProcessId, title, nullptr};
     EnumWindows(FindTitled, (LPARAM)&found);
     return found.window;
+  }
+  HWND Frame() {
+    TFound found = {process.dwProcessId, "RavixTool", nullptr, true};
+    EnumWindows(FindTitled, (LPARAM)&found);
+    return found.window && IsWindowVisible(found.window) ? found.window : nullptr;
   }
   // The window once it is shown, within the time.
   HWND Shown(const char* title, DWORD ms) {
@@ -86,7 +130,25 @@ class TProgram {
 
  private:
   PROCESS_INFORMATION process = {};
+  std::thread answerer;
+  std::atomic<bool> stopping{false};
+  std::mutex mutex;
+  std::vector<std::string> boxes;
 };
+
+// The last line of "channelName.txt" beside the program, which starts
+// there.
+std::string LastRecordedChannel() {
+  std::string program = ProgramPath();
+  std::ifstream in(program.substr(0, program.rfind('\\')) + "\\channelName.txt", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string all = text.str();
+  if (all.size() < 2 || all.compare(all.size() - 2, 2, "\r\n") != 0) return "<no line>";
+  all.erase(all.size() - 2);
+  size_t feed = all.rfind('\n');
+  return feed == std::string::npos ? all : all.substr(feed + 1);
+}
 
 BOOL CALLBACK CountRows(HWND window, LPARAM data) {
   char cls[64] = "";
@@ -143,11 +205,48 @@ TEST(Program, AChannelOnTheCommandLineStartsTheSessionAndCloseEnds) {
   EXPECT_EQ(2, rows);
 
   // "&Close" settles the session (nothing to ask here) and ends the program.
-  HWND frame = program.Window("RavixTool");
+  HWND frame = program.Frame();
   ASSERT_TRUE(frame);
   PostMessageA(frame, WM_COMMAND, ID_FILE_CLOSE, 0);
   EXPECT_TRUE(program.Ended(kStartMs)) << "the program goes on after \"&Close\"";
   emulator.Stop();
+}
+
+// A launch tool's start: the switch is passed over and the channel file
+// after it opens, and is recorded.
+TEST(Program, TheLaunchSwitchIsPassedOverAndTheChannelRecorded) {
+  SetProgramVolume("VOL1");
+  TMmlEmulator emulator(IoGroupOptions());
+  int port = emulator.Start();
+  ASSERT_NE(0, port);
+  std::string channel = NewTestFolder("ravixtlaunch") + "\\launch.chn";
+  ASSERT_TRUE(WriteMmlChannelFile(channel, "launch", port, 0));
+  TProgram program;
+  ASSERT_TRUE(program.StartWith("-channel \"" + channel + "\""));
+  ASSERT_TRUE(program.Shown("RavixTool - Measurement list", kStartMs)) << "the channel did not open";
+  EXPECT_TRUE(emulator.WaitFor([&] { return !emulator.Client(1).commands.empty(); }, kStartMs));
+  EXPECT_EQ(channel, LastRecordedChannel());
+  HWND frame = program.Frame();
+  ASSERT_TRUE(frame);
+  PostMessageA(frame, WM_COMMAND, ID_FILE_CLOSE, 0);
+  EXPECT_TRUE(program.Ended(kStartMs));
+  emulator.Stop();
+}
+
+// Without arguments: no channel, an empty line recorded, the caption the
+// program's name alone.
+TEST(Program, WithoutArgumentsItStartsWithoutAChannel) {
+  TProgram program;
+  ASSERT_TRUE(program.StartWith(""));
+  HWND frame = nullptr;
+  DWORD began = GetTickCount();
+  while (!(frame = program.Frame()) && GetTickCount() - began < kStartMs && !program.Ended(0)) Sleep(100);
+  ASSERT_TRUE(frame) << "the main frame did not show";
+  EXPECT_EQ("", LastRecordedChannel());
+  for (const std::string& box : program.Boxes())
+    EXPECT_EQ(std::string::npos, box.find("Could not open channel")) << box;
+  PostMessageA(frame, WM_COMMAND, ID_FILE_CLOSE, 0);
+  EXPECT_TRUE(program.Ended(kStartMs));
 }
 
 struct TGroups {
@@ -183,7 +282,7 @@ TEST(Program, EveryIconHasPicturesOfItsOwn) {
   TGroups groups = {module, {}, 0};
   EnumResourceNamesA(module, RT_GROUP_ICON, CheckGroup, (LONG_PTR)&groups);
   FreeLibrary(module);
-  EXPECT_EQ(3, groups.groups) << "the alarm, console and stop icons";
+  EXPECT_EQ(4, groups.groups) << "the program's, the alarm, console and stop icons";
   std::vector<WORD> sorted = groups.pictures;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end())) << "two icons share a picture";

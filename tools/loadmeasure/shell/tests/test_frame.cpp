@@ -1,6 +1,7 @@
 // The main frame's open sequence over the real link and the emulator: the
 // status panes of an open channel, the release that ends the sequence, and
 // the error shown when the channel cannot be opened.
+#include "frametest.h"
 #include "linktest.h"
 #include "lmframe.h"
 #include "pxtest_answer.h"
@@ -14,9 +15,10 @@ class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(0, port = emulator.Start());
+    ASSERT_TRUE(LoadFrameWithModels(app.m_frame));
     link = new CExchangeLink(app.m_frame);
     app.m_link = link;
-    ASSERT_TRUE(app.m_frame.CreateFrame(link));
+    app.m_frame.SetLink(link);
     app.m_pMainWnd = &app.m_frame;
     ASSERT_TRUE(link->Create(&app.m_frame));
   }

@@ -1,12 +1,14 @@
 // Pictures for scripts/ravixt-shots.sh (a disabled case, run under Xvfb):
 // the MML console with a printout from the emulator, the command shell,
-// the registry entries dialog and the alarm log.
+// the registry entries dialog and the alarm log; the splash, the about box
+// and the main frame with its tool bar.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlwapi.h>
 
 #include <string>
 
+#include "frametest.h"
 #include "linktest.h"
 #include "lmalarm.h"
 #include "lmconsole.h"
@@ -76,6 +78,32 @@ TEST(RavixtPictures, DISABLED_Pictures) {
   emulator.Stop();
   console.DestroyWindow();
   app.WriteProfileString("Appearance", nullptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RavixtPictures, DISABLED_FramePictures) {
+  char folder[MAX_PATH] = "";
+  ASSERT_TRUE(GetEnvironmentVariableA("QV_SHOT_FOLDER", folder, sizeof folder)) << "run by scripts/ravixt-shots.sh";
+  CRavixtApp app;
+  ASSERT_TRUE(LoadFrameWithModels(app.m_frame));
+  HWND splash = FindSplash();
+  ASSERT_TRUE(splash);
+  EXPECT_TRUE(ShotWindow(folder, splash, "ravixt-splash"));
+  app.m_frame.ShowWindow(SW_SHOWNORMAL);
+  app.m_frame.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+  // Once the splash has gone.
+  DWORD began = GetTickCount();
+  while (IsWindow(splash) && GetTickCount() - began < 60000) ShotSettle(1);
+  EXPECT_TRUE(ShotWindow(folder, app.m_frame.m_hWnd, "ravixt-frame"));
+  CAboutDlg about;
+  ASSERT_TRUE(about.Create(IDD_ABOUTBOX));
+  about.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(ShotWindow(folder, about.m_hWnd, "ravixt-about"));
+  about.DestroyWindow();
+  app.m_frame.DestroyWindow();
 }
 
 }  // namespace
