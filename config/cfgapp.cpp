@@ -5,6 +5,7 @@
 
 #include "cfgvault.h"
 #include "configdlg.h"
+#include "pxtrace.h"
 #include "pxwnd.h"
 #include "regutil.h"
 
@@ -36,9 +37,14 @@ void TMyApp::Main() {
     MessageBoxA(nullptr, "Memory allocation error", "ZT&C: TMyApp::Main", MB_OK | MB_ICONSTOP);
   } else {
     SetMainWin(main);
+    // The trace's debugging window, made as the start logged, would lie
+    // over the main window.
+    TPxTrace::instance().ShowConsoleBeside(main->Handle());
     Run(ShowState());
   }
   if (started) NCShutDown();
+  // OK and Cancel end the program: its debugging window does not hold it.
+  TPxTrace::instance().CloseConsole();
 }
 
 int RunSuiteCfg(HINSTANCE instance) {

@@ -308,3 +308,33 @@ const char* GetNowString() {
   snprintf(text, sizeof text, "%s %s", date, time);
   return text;
 }
+
+namespace {
+
+struct TCountedWide {
+  USHORT Length;
+  USHORT MaximumLength;
+  PWSTR Buffer;
+};
+
+extern "C" LONG NTAPI NtSetValueKey(HANDLE key, TCountedWide* name, ULONG titleIndex, ULONG type, PVOID data,
+                                    ULONG size);
+extern "C" ULONG NTAPI RtlNtStatusToDosError(LONG status);
+
+std::wstring WideText(const char* text) {
+  int length = MultiByteToWideChar(CP_ACP, 0, text ? text : "", -1, nullptr, 0);
+  std::wstring wide(length > 0 ? length : 1, L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text ? text : "", -1, &wide[0], (int)wide.size());
+  wide.resize(wcslen(wide.c_str()));
+  return wide;
+}
+
+}  // namespace
+
+LONG RegSetTextNoZero(HKEY key, const char* valueName, const char* text) {
+  std::wstring name = WideText(valueName), data = WideText(text);
+  TCountedWide counted = {(USHORT)(name.size() * sizeof(wchar_t)), (USHORT)(name.size() * sizeof(wchar_t)),
+                          &name[0]};
+  LONG status = NtSetValueKey(key, &counted, 0, REG_SZ, (PVOID)data.c_str(), (ULONG)(data.size() * sizeof(wchar_t)));
+  return status ? (LONG)RtlNtStatusToDosError(status) : ERROR_SUCCESS;
+}

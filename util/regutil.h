@@ -12,6 +12,10 @@ int RegReadKeyValue(HKEY key, const char* valueName, char* result, int size);
 // type: REG_SZ, REG_EXPAND_SZ, REG_DWORD (text read as a number) or
 // REG_MULTI_SZ (NUL-separated texts ended by an empty one).
 int RegWriteValue(HKEY root, const char* keyPath, const char* valueName, const char* value, DWORD type);
+// A REG_SZ value whose stored bytes are the text's alone, without a
+// terminating zero (Win32's own writes add one under Wine). The
+// platform's error code, 0 on success.
+LONG RegSetTextNoZero(HKEY key, const char* valueName, const char* text);
 // The platform's error code, 0 on success.
 LONG RegEnsureKey(HKEY root, const char* keyPath);
 int RegDeleteKeyPath(HKEY root, const char* keyPath);

@@ -81,46 +81,6 @@ size_t EscapedMailTextSize(const char* text) {
   return size;
 }
 
-namespace {
-
-// The whole version resource of a file; empty when it has none.
-std::string ReadVersionData(const char* path) {
-  DWORD handle = 0;
-  DWORD size = path ? GetFileVersionInfoSizeA(path, &handle) : 0;
-  if (!size) return std::string();
-  std::string data(size, '\0');
-  if (!GetFileVersionInfoA(path, 0, size, &data[0])) return std::string();
-  return data;
-}
-
-}  // namespace
-
-BOOL GetFileVersionText(const char* path, char* out) {
-  if (!out) return FALSE;
-  out[0] = 0;
-  std::string data = ReadVersionData(path);
-  if (data.empty()) return FALSE;
-  VS_FIXEDFILEINFO* info = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueA(&data[0], "\\", (void**)&info, &length) || !info || length < sizeof *info) return FALSE;
-  sprintf(out, "%d.%d.%d.%d", (int)HIWORD(info->dwFileVersionMS), (int)LOWORD(info->dwFileVersionMS),
-          (int)HIWORD(info->dwFileVersionLS), (int)LOWORD(info->dwFileVersionLS));
-  return out[0] != 0;
-}
-
-BOOL GetFileVersionString(const char* path, const char* block, const char* name, char* out, int size) {
-  if (!out || size <= 0) return FALSE;
-  out[0] = 0;
-  std::string data = ReadVersionData(path);
-  if (data.empty() || !block || !name) return FALSE;
-  std::string query = std::string("\\StringFileInfo\\") + block + "\\" + name;
-  char* value = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueA(&data[0], query.c_str(), (void**)&value, &length) || !value) return FALSE;
-  lstrcpynA(out, value, size);
-  return TRUE;
-}
-
 int HasPluginTag(const char* path) {
   char tag[64];
   return GetFileVersionString(path, "040904E4", "InternalName", tag, sizeof tag) && strcmp(tag, "QV500PLUGIN") == 0;

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "fileversion.h"  // the version reader of the utilities
+
 // "yyyy-mm-dd" and "yyyymmdd" of this build, in buffers of their own that
 // the next call overwrites.
 const char* GetBuildDateText();
@@ -17,12 +19,6 @@ void FormatBuildDate(const char* compilerDate, int joined, char* out, int size);
 void EscapeMailText(const char* text, char* out);
 size_t EscapedMailTextSize(const char* text);
 
-// "%d.%d.%d.%d" of the file's version resource; false (out empty) without.
-BOOL GetFileVersionText(const char* path, char* out);
-// A text of the file's version resource, "\StringFileInfo\<block>\<name>";
-// false (out empty) when the file has none. The file is only read, never
-// loaded as a module.
-BOOL GetFileVersionString(const char* path, const char* block, const char* name, char* out, int size);
 // The version tag of a plug-in: the US English block's InternalName is
 // "QV500PLUGIN", compared case-sensitively.
 int HasPluginTag(const char* path);

@@ -39,6 +39,12 @@ class PXAPI TPxTrace {
   // then covers it: once that window is up, this puts the debugging window
   // in front of it without taking the focus.
   void ShowConsoleAbove(HWND window);
+  // For a program whose window must stay in sight: the debugging window
+  // goes beside the window where the screen has room, and behind it.
+  void ShowConsoleBeside(HWND window);
+  // A program that ends by itself closes its debugging window at its end,
+  // so that its process does not wait there for a key. The file goes on.
+  void CloseConsole();
 
   unsigned Level() const { return level; }
 

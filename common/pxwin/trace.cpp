@@ -274,6 +274,40 @@ void TPxTrace::ShowConsoleAbove(HWND window) {
   SetWindowPos(console, HWND_TOP, x, y, 0, 0, flags);
 }
 
+void TPxTrace::ShowConsoleBeside(HWND window) {
+  if (!m_stdcon || !window) return;
+  HWND console = GetConsoleWindow();
+  RECT area, box, rect;
+  if (!console || !IsWindowVisible(console) || !GetWindowRect(window, &box) || !GetWindowRect(console, &rect) ||
+      !SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0))
+    return;
+  int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  // Below the window, else right of it, else at the work area's lower
+  // right; always behind the window, so that it never covers it.
+  int x = box.left, y = box.bottom;
+  if (y + height > area.bottom) {
+    x = box.right;
+    y = box.top;
+    if (x + width > area.right) {
+      x = area.right - width;
+      y = area.bottom - height;
+    }
+  }
+  if (x + width > area.right) x = area.right - width;
+  if (x < area.left) x = area.left;
+  if (y < area.top) y = area.top;
+  SetWindowPos(console, window, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TPxTrace::CloseConsole() {
+  TTraceGuard guard;
+  if (!m_stdcon) return;
+  fclose(m_stdcon);
+  m_stdcon = 0;
+  m_hConHandle = -1;
+  FreeConsole();
+}
+
 void TPxTrace::Flush() {
   TTraceGuard guard;
   if (file) file->Flush();

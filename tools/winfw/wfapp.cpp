@@ -5,6 +5,9 @@
 
 #include "company.h"
 #include "helpcall.h"
+#include "wfdialog.h"
+#include "wfdoc.h"
+#include "wfframe.h"
 
 namespace {
 
@@ -49,6 +52,8 @@ CWinApp::CWinApp(const char* appName) : m_hInstance(GetModuleHandleA(nullptr)) {
 }
 
 CWinApp::~CWinApp() {
+  // A template's frame and document go with it.
+  for (int i = 0; i < m_templates.GetSize(); ++i) delete m_templates[i];
   if (g_app == this) g_app = nullptr;
 }
 
@@ -103,8 +108,17 @@ int CWinApp::Run() {
   }
 }
 
+void CWinApp::SetRegistryKey(const char* key) { m_registryKey = key ? key : ""; }
+
+void CWinApp::SetRegistryKey(UINT stringId) {
+  CString key;
+  key.LoadString(stringId);
+  SetRegistryKey(key);
+}
+
 CString CWinApp::GetProfileKey(const char* section) const {
-  CString key = CString(kWfProfileRoot) + "\\" + m_appName;
+  CString root = m_registryKey.IsEmpty() ? CString(kWfProfileRoot) : "Software\\" + m_registryKey;
+  CString key = root + "\\" + m_appName;
   if (section && *section) key += CString("\\") + section;
   return key;
 }
@@ -154,6 +168,93 @@ BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const c
     return FALSE;
   if (!value) return RegDeleteValueA(key.key, entry) == ERROR_SUCCESS;
   return RegSetValueExA(key.key, entry, 0, REG_SZ, (const BYTE*)value, (DWORD)strlen(value) + 1) == ERROR_SUCCESS;
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info) { WfParseCommandLine(info, GetCommandLineA()); }
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info, const char* commandLine) {
+  WfParseCommandLine(info, commandLine);
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
+  switch (info.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+      OnFileNew();
+      return m_pMainWnd != nullptr;
+    case CCommandLineInfo::FileOpen:
+      return OpenDocumentFile(info.m_strFileName) != nullptr;
+    case CCommandLineInfo::FilePrint:
+      // The document is printed and the program ends.
+      if (OpenDocumentFile(info.m_strFileName) && m_pMainWnd) m_pMainWnd->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT);
+      return FALSE;
+    case CCommandLineInfo::FileNothing:
+      return TRUE;
+  }
+  return FALSE;
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* docTemplate) {
+  if (docTemplate) m_templates.Add(docTemplate);
+}
+
+CDocument* CWinApp::OpenDocumentFile(const char* path) {
+  CDocTemplate* first = GetDocTemplate(0);
+  return first ? first->OpenDocumentFile(path) : nullptr;
+}
+
+void CWinApp::OnFileNew() {
+  if (CDocTemplate* first = GetDocTemplate(0)) first->OpenDocumentFile(nullptr);
+}
+
+void CWinApp::OnFileOpen() {
+  CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, "All Files (*.*)|*.*||",
+                     m_pMainWnd);
+  if (dialog.DoModal() == IDOK) OpenDocumentFile(dialog.GetPathName());
+}
+
+void CWinApp::OnFilePrintSetup() {
+  PRINTDLGA setup = {};
+  setup.lStructSize = sizeof setup;
+  setup.hwndOwner = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
+  setup.Flags = PD_PRINTSETUP;
+  if (PrintDlgA(&setup)) {
+    if (setup.hDevMode) GlobalFree(setup.hDevMode);
+    if (setup.hDevNames) GlobalFree(setup.hDevNames);
+  }
+}
+
+namespace {
+
+const char kRecentSection[] = "Recent File List";
+
+}  // namespace
+
+void CWinApp::LoadStdProfileSettings(UINT maxFiles) {
+  m_maxRecentFiles = maxFiles;
+  m_recentFiles.RemoveAll();
+  for (UINT i = 1; i <= maxFiles; ++i) {
+    CString entry;
+    entry.Format("File%u", i);
+    CString path = GetProfileString(kRecentSection, entry);
+    if (!path.IsEmpty()) m_recentFiles.Add(path);
+  }
+}
+
+void CWinApp::AddToRecentFileList(const char* path) {
+  if (!path || !*path || !m_maxRecentFiles) return;
+  for (int i = m_recentFiles.GetSize() - 1; i >= 0; --i)
+    if (m_recentFiles[i].CompareNoCase(path) == 0) m_recentFiles.RemoveAt(i);
+  m_recentFiles.InsertAt(0, CString(path));
+  if (m_recentFiles.GetSize() > (int)m_maxRecentFiles) m_recentFiles.SetSize((int)m_maxRecentFiles);
+  WriteRecentFileList();
+}
+
+void CWinApp::WriteRecentFileList() {
+  for (UINT i = 1; i <= m_maxRecentFiles; ++i) {
+    CString entry;
+    entry.Format("File%u", i);
+    WriteProfileString(kRecentSection, entry, (int)i <= m_recentFiles.GetSize() ? (const char*)m_recentFiles[i - 1] : nullptr);
+  }
 }
 
 void CWinApp::WinHelp(DWORD_PTR data, UINT command) {

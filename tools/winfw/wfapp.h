@@ -1,11 +1,18 @@
 // The application object: the message loop, the registry profile under the
-// company's key, help through the suite's help function, and the message
-// boxes captioned with the application's name.
+// company's key, the command line and its shell command, the document
+// templates with the new-document step and the recent-file list, help
+// through the suite's help function, and the message boxes captioned with
+// the application's name.
 #pragma once
 
 #include <windows.h>
 
+#include "wfcmdline.h"
+#include "wfcoll.h"
 #include "wfwnd.h"
+
+class CDocTemplate;
+class CDocument;
 
 // Where every application of the suite keeps its profile: this root, the
 // application's name, then the section.
@@ -34,13 +41,39 @@ class CWinApp : public CCmdTarget {
   // Idle work while the queue is empty; TRUE asks for more calls.
   virtual BOOL OnIdle(LONG count);
 
-  // The profile: HKEY_CURRENT_USER\Software\Norvalis\<name>\<section>.
+  // The profile: HKEY_CURRENT_USER\Software\Norvalis\<name>\<section>,
+  // or with the company key given here in place of "Norvalis".
+  void SetRegistryKey(const char* key);
+  void SetRegistryKey(UINT stringId);
   CString GetProfileKey(const char* section = nullptr) const;
   UINT GetProfileInt(const char* section, const char* entry, int defaultValue);
   BOOL WriteProfileInt(const char* section, const char* entry, int value);
   CString GetProfileString(const char* section, const char* entry, const char* defaultValue = nullptr);
   // A null value removes the entry; a null entry removes the section.
   BOOL WriteProfileString(const char* section, const char* entry, const char* value);
+
+  // The process's own command line, or a whole line of the same form.
+  void ParseCommandLine(CCommandLineInfo& info);
+  void ParseCommandLine(CCommandLineInfo& info, const char* commandLine);
+  // A new document (and its frame, the main window when there is none yet)
+  // through the first template, the file opened, or printed and the
+  // program ended; nothing for automation. FALSE ends the program.
+  virtual BOOL ProcessShellCommand(CCommandLineInfo& info);
+
+  // The application owns the templates added.
+  void AddDocTemplate(CDocTemplate* docTemplate);
+  int GetDocTemplateCount() const { return m_templates.GetSize(); }
+  CDocTemplate* GetDocTemplate(int index) const {
+    return index >= 0 && index < m_templates.GetSize() ? m_templates[index] : nullptr;
+  }
+  // The file through the first template; null when it could not be opened.
+  virtual CDocument* OpenDocumentFile(const char* path);
+
+  // The recent-file list: up to maxFiles entries of the profile section
+  // "Recent File List" ("File1" ...), newest first.
+  void LoadStdProfileSettings(UINT maxFiles = 4);
+  virtual void AddToRecentFileList(const char* path);
+  const CStringArray& GetRecentFileList() const { return m_recentFiles; }
 
   // Help goes to the suite's help function with this application's help
   // file; the main window owns it.
@@ -50,9 +83,19 @@ class CWinApp : public CCmdTarget {
   DECLARE_MESSAGE_MAP()
   void OnHelp();
   void OnAppExit();
+  // The standard commands a derived class may route to: the default
+  // new-document step, the open dialog and the printer set-up.
+  void OnFileNew();
+  void OnFileOpen();
+  void OnFilePrintSetup();
 
  private:
+  void WriteRecentFileList();
   int m_exitCode = 0;
+  CString m_registryKey;
+  TWfArray<CDocTemplate*> m_templates;
+  CStringArray m_recentFiles;
+  UINT m_maxRecentFiles = 0;
 };
 
 CWinApp* AfxGetApp();

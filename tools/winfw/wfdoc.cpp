@@ -1,6 +1,7 @@
 // Documents and document templates.
 #include "wfdoc.h"
 
+#include "wfapp.h"
 #include "wfframe.h"
 #include "wfviews.h"
 
@@ -55,4 +56,68 @@ CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* document, CWnd* parent, DWORD
 
 void CDocTemplate::InitialUpdateFrame(CFrameWnd* frame, CDocument* document, BOOL visible) {
   if (frame) frame->InitialUpdateFrame(document, visible);
+}
+
+BOOL CDocument::OnOpenDocument(const char* path) {
+  HANDLE file = path ? CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr)
+                     : INVALID_HANDLE_VALUE;
+  if (file == INVALID_HANDLE_VALUE) {
+    CString text;
+    text.Format("The document %s cannot be opened.", path ? path : "");
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  CloseHandle(file);
+  return TRUE;
+}
+
+void CDocument::SetPathName(const char* path, BOOL addToRecentFiles) {
+  m_strPathName = path ? path : "";
+  int slash = m_strPathName.ReverseFind('\\');
+  SetTitle(m_strPathName.Mid(slash + 1));
+  if (addToRecentFiles && !m_strPathName.IsEmpty())
+    if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(m_strPathName);
+}
+
+CSingleDocTemplate::~CSingleDocTemplate() {
+  // The frame's views leave the document as they go: the frame first.
+  if (m_pFrame && m_pFrame->m_hWnd) m_pFrame->DestroyWindow();
+  delete m_pFrame;
+  delete m_pOnlyDoc;
+}
+
+CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, BOOL visible) {
+  // A frame whose window was closed is made again.
+  if (m_pFrame && !m_pFrame->m_hWnd) {
+    delete m_pFrame;
+    m_pFrame = nullptr;
+  }
+  bool newDocument = !m_pOnlyDoc;
+  CDocument* document = newDocument ? CreateNewDocument() : m_pOnlyDoc;
+  if (!document) return nullptr;
+  CFrameWnd* frame = m_pFrame ? m_pFrame : CreateNewFrame(document, nullptr);
+  bool newFrame = frame && frame != m_pFrame;
+  if (!frame || !(path ? document->OnOpenDocument(path) : document->OnNewDocument())) {
+    if (newFrame) {
+      CWinApp* app = AfxGetApp();
+      if (app && app->m_pMainWnd == frame) app->m_pMainWnd = nullptr;
+      frame->DestroyWindow();
+      delete frame;
+    }
+    if (newDocument) delete document;
+    return nullptr;
+  }
+  m_pOnlyDoc = document;
+  m_pFrame = frame;
+  if (path)
+    document->SetPathName(path);
+  else
+    document->SetTitle("Untitled");
+  if (newFrame) {
+    CWinApp* app = AfxGetApp();
+    if (app && !app->m_pMainWnd) app->m_pMainWnd = frame;
+    InitialUpdateFrame(frame, document, visible);
+  }
+  return document;
 }

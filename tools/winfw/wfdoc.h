@@ -17,6 +17,14 @@ class CDocTemplate;
 class CDocument : public CCmdTarget {
  public:
   ~CDocument() override;
+  // A new document's set-up and a file's reading; FALSE fails the step.
+  // By default a new document is ready and a file must be readable.
+  virtual BOOL OnNewDocument() { return TRUE; }
+  virtual BOOL OnOpenDocument(const char* path);
+  // The file the document holds; its name becomes the title, and the path
+  // goes to the application's recent-file list when asked.
+  const CString& GetPathName() const { return m_strPathName; }
+  virtual void SetPathName(const char* path, BOOL addToRecentFiles = TRUE);
   const CString& GetTitle() const { return m_strTitle; }
   virtual void SetTitle(const char* title) { m_strTitle = title ? title : ""; }
   CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
@@ -30,6 +38,7 @@ class CDocument : public CCmdTarget {
  private:
   friend class CDocTemplate;
   CString m_strTitle;
+  CString m_strPathName;
   CDocTemplate* m_pDocTemplate = nullptr;
   TWfArray<CView*> m_views;
 };
@@ -69,6 +78,9 @@ class CDocTemplate {
   // could not be created. The caller owns it.
   CFrameWnd* CreateNewFrame(CDocument* document, CWnd* parent, DWORD style = WS_OVERLAPPEDWINDOW);
   virtual void InitialUpdateFrame(CFrameWnd* frame, CDocument* document, BOOL visible = TRUE);
+  // A new document (null path) or the file, with a frame that shows it;
+  // null when either could not be made.
+  virtual CDocument* OpenDocumentFile(const char* path, BOOL visible = TRUE) = 0;
 
  private:
   UINT m_nIDResource;
@@ -77,8 +89,18 @@ class CDocTemplate {
   ViewMaker m_makeView;
 };
 
-// A template of which one document is open at a time.
+// A template of which one document is open at a time. The document and
+// frame its OpenDocumentFile made are its own: a second new document or
+// file reuses them, and they go with the template.
 class CSingleDocTemplate : public CDocTemplate {
  public:
   using CDocTemplate::CDocTemplate;
+  ~CSingleDocTemplate() override;
+  CDocument* OpenDocumentFile(const char* path, BOOL visible = TRUE) override;
+  CDocument* GetOnlyDocument() const { return m_pOnlyDoc; }
+  CFrameWnd* GetFrame() const { return m_pFrame; }
+
+ private:
+  CDocument* m_pOnlyDoc = nullptr;
+  CFrameWnd* m_pFrame = nullptr;
 };

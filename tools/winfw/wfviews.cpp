@@ -211,17 +211,32 @@ BOOL CToolBar::CreateEx(CWnd* parent, DWORD style, UINT id) {
   return TRUE;
 }
 
+CToolBar::~CToolBar() {
+  if (m_imageList) ImageList_Destroy(m_imageList);
+}
+
+// The pictures go in with a mask of their button-face grey background: a
+// disabled button then shows its picture embossed, where a picture without
+// one is drawn as a grey square.
 BOOL CToolBar::LoadToolBar(UINT bitmapId) {
   HBITMAP bitmap = (HBITMAP)LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(bitmapId), IMAGE_BITMAP, 0, 0, 0);
   if (!bitmap) return FALSE;
   BITMAP info = {};
   GetObjectA(bitmap, sizeof info, &info);
-  DeleteObject(bitmap);
   m_images = info.bmWidth / 16;
   m_bitmap = bitmapId;
+  HIMAGELIST images = ImageList_Create(16, info.bmHeight, ILC_COLOR24 | ILC_MASK, m_images, 0);
+  if (images && ImageList_AddMasked(images, bitmap, RGB(192, 192, 192)) < 0) {
+    ImageList_Destroy(images);
+    images = nullptr;
+  }
+  DeleteObject(bitmap);
+  if (!images) return FALSE;
   SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(16, info.bmHeight));
-  TBADDBITMAP add = {AfxGetResourceHandle(), bitmapId};
-  return SendMessage(TB_ADDBITMAP, m_images, (LPARAM)&add) >= 0;
+  SendMessage(TB_SETIMAGELIST, 0, (LPARAM)images);
+  if (m_imageList) ImageList_Destroy(m_imageList);
+  m_imageList = images;
+  return TRUE;
 }
 
 BOOL CToolBar::SetButtons(const UINT* ids, int count) {

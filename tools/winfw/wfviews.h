@@ -122,6 +122,7 @@ class CSplitterWnd : public CWnd {
 // A tool bar of buttons for commands; 0 in the id list makes a separator.
 class CToolBar : public CWnd {
  public:
+  ~CToolBar() override;
   BOOL CreateEx(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CCS_TOP, UINT id = 0xE800);
   // The button pictures: the bitmap resource, 16 pixels a picture.
   BOOL LoadToolBar(UINT bitmapId);
@@ -142,4 +143,5 @@ class CToolBar : public CWnd {
   CUIntArray m_ids;
   UINT m_bitmap = 0;
   int m_images = 0;
+  HIMAGELIST m_imageList = nullptr;
 };

@@ -10,6 +10,11 @@
 
 // Command ids the library itself handles, and the message that asks a
 // window to refresh its command states while the loop is idle.
+#define ID_FILE_NEW 0xE100
+#define ID_FILE_OPEN 0xE101
+#define ID_FILE_PRINT_SETUP 0xE106
+#define ID_FILE_PRINT_DIRECT 0xE108
+#define ID_APP_ABOUT 0xE140
 #define ID_APP_EXIT 0xE141
 #define ID_HELP 0xE146
 #define WM_IDLEUPDATECMDUI 0x0363

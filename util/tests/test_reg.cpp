@@ -132,6 +132,26 @@ TEST_F(RegTest, KeysAreMadeAndDeleted) {
   EXPECT_FALSE(RegDeleteKeyPath(HKEY_CURRENT_USER, (key + "\\nothing\\here").c_str()));
 }
 
+TEST_F(RegTest, TextsWithoutTheirZero) {
+  struct Case {
+    const char* name;
+    const char* text;
+  } cases[] = {{"Driver", "C:\\windows\\odbcjt32.dll"}, {"PWD", ""}, {"", "default"}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(ERROR_SUCCESS, RegSetTextNoZero(h, c.name, c.text)) << c.name;
+    WCHAR name[64] = L"";
+    MultiByteToWideChar(CP_ACP, 0, c.name, -1, name, 64);
+    BYTE data[200] = {};
+    DWORD type = 0, size = sizeof data;
+    ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(h, name, nullptr, &type, data, &size)) << c.name;
+    EXPECT_EQ((DWORD)REG_SZ, type);
+    EXPECT_EQ(2 * strlen(c.text), size) << c.name << ": two bytes a character, no zero";
+    char text[100] = "";
+    RegReadKeyValue(h, c.name, text, sizeof text);
+    EXPECT_STREQ(c.text, text) << c.name;
+  }
+}
+
 TEST_F(RegTest, DeletingAValueKeepsTheErrorAcrossTheClose) {
   Set("v", REG_SZ, "x", 2);
   EXPECT_TRUE(RegDeleteValueAt(HKEY_CURRENT_USER, key.c_str(), "v"));

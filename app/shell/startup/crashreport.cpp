@@ -152,26 +152,6 @@ void SetCrashBaseName(const char* name) {
   CrashBaseLength = (int)strlen(CrashBaseName);
 }
 
-BOOL GetFileVersionParts(const char* path, WORD parts[4]) {
-  DWORD handle = 0;
-  DWORD size = path ? GetFileVersionInfoSizeA(path, &handle) : 0;
-  if (!size) return FALSE;
-  char* data = (char*)HeapAlloc(GetProcessHeap(), 0, size);
-  if (!data) return FALSE;
-  VS_FIXEDFILEINFO* info = nullptr;
-  UINT length = 0;
-  BOOL ok = GetFileVersionInfoA(path, 0, size, data) && VerQueryValueA(data, "\\", (void**)&info, &length) && info &&
-            length >= sizeof *info;
-  if (ok) {
-    parts[0] = HIWORD(info->dwFileVersionMS);
-    parts[1] = LOWORD(info->dwFileVersionMS);
-    parts[2] = HIWORD(info->dwFileVersionLS);
-    parts[3] = LOWORD(info->dwFileVersionLS);
-  }
-  HeapFree(GetProcessHeap(), 0, data);
-  return ok;
-}
-
 void WriteCrashLog(EXCEPTION_POINTERS* pointers) {
   const TCrashLibrary& library = CrashLibrary();
   SYSTEMTIME now;

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "fileversion.h"  // GetFileVersionParts
+
 // The report state; one for the program, not locked.
 extern char CrashBaseName[260];
 extern int CrashBaseLength;
@@ -20,8 +22,6 @@ extern void (WINAPI *CrashClock)(SYSTEMTIME* now);
 void SetCrashBaseName(const char* name);
 void WriteCrashFiles(EXCEPTION_POINTERS* pointers, int writeDump, int writeLog);
 void WriteCrashLog(EXCEPTION_POINTERS* pointers);
-// The four parts of a module's file version; false without a version resource.
-BOOL GetFileVersionParts(const char* path, WORD parts[4]);
 
 // The filter around calls into a plug-in: the call is abandoned.
 LONG WINAPI PluginExceptionFilter(EXCEPTION_POINTERS* pointers);

@@ -84,9 +84,10 @@ int RunChild(const std::string& mode, const char* arg) {
     trace.Log(0x101, "end");
     return 0;
   }
-  if (mode == "console" || mode == "console-hidden") {
+  if (mode == "console" || mode == "console-hidden" || mode == "console-closed") {
     // Started without a console: the trace makes its debugging window.
-    // "console-hidden" hides it, as a window nobody sees.
+    // "console-hidden" hides it, as a window nobody sees; "console-closed"
+    // closes it at its end, as a program that ends by itself does.
     if (mode == "console-hidden" && GetConsoleWindow()) ShowWindow(GetConsoleWindow(), SW_HIDE);
     char title[256] = "none";
     if (!GetConsoleWindow() || !GetConsoleTitleA(title, sizeof title)) strcpy(title, "none");
@@ -97,6 +98,7 @@ int RunChild(const std::string& mode, const char* arg) {
     if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
     trace.Log(0x101, "console title=%s input=%s", title, input ? "yes" : "no");
     trace.Log(0x101, "visible=%s", GetConsoleWindow() && IsWindowVisible(GetConsoleWindow()) ? "yes" : "no");
+    if (mode == "console-closed") trace.CloseConsole();
     trace.Log(0x101, "end");
     return 0;
   }
@@ -658,10 +660,10 @@ TEST_F(TraceTest, FallsBackToProgramFolder) {
 
 // A program without a console gets the debugging window, and at its end
 // waits for a key there (after the file is closed) while the window can be
-// seen; with the window hidden it ends at once, or it would never end.
+// seen; with the window hidden, or closed by the program, it ends at once.
 // Console programs, like this test, never wait.
 TEST_F(TraceTest, ProgramWithoutConsoleGetsDebuggingWindow) {
-  for (const char* mode : {"console", "console-hidden"}) {
+  for (const char* mode : {"console", "console-hidden", "console-closed"}) {
     SCOPED_TRACE(mode);
     DeleteFileA(LogPath().c_str());
     SetTraceValue("Errors");
@@ -695,8 +697,12 @@ TEST_F(TraceTest, ProgramWithoutConsoleGetsDebuggingWindow) {
       if (std::string(mode) == "console-hidden") {
         EXPECT_FALSE(visible) << "the child could not hide its window";
       }
-      EXPECT_EQ(visible, waited) << (visible ? "the program did not wait for a key in its debugging window"
-                                             : "the program waited for a key in a window nobody sees");
+      if (std::string(mode) == "console-closed") {
+        EXPECT_FALSE(waited) << "the program waited for a key in the debugging window it closed";
+      } else {
+        EXPECT_EQ(visible, waited) << (visible ? "the program did not wait for a key in its debugging window"
+                                               : "the program waited for a key in a window nobody sees");
+      }
     } else {
       // Only a system that cannot make a console may go without one.
       EXPECT_EQ(messages[0], "NC: console title=none input=no");

@@ -234,6 +234,10 @@ BOOL CCpSetupDlg::OnInitDialog() {
   m_resultFile = m_handler.MakeUniqueFileName(m_kind.filePrefix);
   m_prefix.SetPrefix(m_resultFile);
   CTime start = CTime::GetCurrentTime() + CTimeSpan(600);
+  // Over several days it starts at midnight: the one that follows, not
+  // the past one of today, which would put it a year ahead.
+  if (!m_lessThanDay && m_kind.dayLimit)
+    start = CTime(start.GetYear(), start.GetMonth(), start.GetDay() + 1, 0, 0, 0);
   SpinPos(IDC_CPS_MONTH_SPIN, start.GetMonth());
   SpinPos(IDC_CPS_DAY_SPIN, start.GetDay());
   SpinPos(IDC_CPS_HOUR_SPIN, start.GetHour());

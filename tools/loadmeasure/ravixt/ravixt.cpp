@@ -84,7 +84,9 @@ class CRavixtProgram : public CRavixtApp {
  public:
   BOOL InitInstance() override {
     m_results = &m_handler;
-    if (!CRavixtApp::InitInstance()) return FALSE;
+    return CRavixtApp::InitInstance();
+  }
+  BOOL AttachParts() override {
     m_handler.SetStatus(&m_frame);
     m_handler.SetAlarmLog(&m_frame.m_alarmLog);
     m_handler.SetAskedMps(&m_askedMps);

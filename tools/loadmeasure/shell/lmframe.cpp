@@ -150,11 +150,12 @@ void CMainFrame::OnCloseChannel() {
   SetChannelStatus("", 1);
 }
 
-// With a channel open the measurements are settled first; a cancelled
-// question keeps the channel open.
+// "&Close" ends the program: with a channel open the measurements are
+// settled first, and a cancelled question keeps the channel and the program.
 void CMainFrame::OnCloseSession() {
   if (m_link->GetSource() && !m_sessionEnd->SaveBeforeExit()) return;
   OnCloseChannel();
+  SendMessage(WM_CLOSE);
 }
 
 void CMainFrame::OnClose() {
@@ -178,6 +179,7 @@ BOOL CRavixtApp::InitInstance() {
   if (!m_frame.CreateFrame(m_link)) return FALSE;
   m_pMainWnd = &m_frame;
   if (!m_link->Create(&m_frame)) return FALSE;
+  if (!AttachParts()) return FALSE;
   m_frame.ShowWindow(m_nCmdShow);
   m_frame.UpdateWindow();
   // A channel named on the command line (its identifier or channel file)

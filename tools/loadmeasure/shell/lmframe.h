@@ -161,6 +161,11 @@ class CRavixtApp : public CWinApp {
   static CRavixtApp* Instance() { return s_instance; }
   BOOL InitInstance() override;
   int ExitInstance() override;
+  // The program's parts (the measurement handler, the list window, the
+  // definitions) given to the frame once it and the link are made, before
+  // a channel named on the command line opens: its open sequence needs
+  // them. FALSE ends the start.
+  virtual BOOL AttachParts() { return TRUE; }
 
   int m_busy = 0;
   int m_cpNameCounter = 0;

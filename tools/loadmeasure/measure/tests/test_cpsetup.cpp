@@ -215,6 +215,35 @@ TEST_F(CpSetupTest, SeveralDaysStartAtMidnightAndPastDatesMoveAYear) {
   EXPECT_EQ(3u, app.GetProfileInt("CPSetup", "DAYS", 0));
 }
 
+// Opened, the dialog proposes the start now (Current) or ten minutes ahead
+// (Specific); over several days (the first start's choice) the midnight
+// that follows them, never one of today's that lies a year ahead.
+TEST_F(CpSetupTest, OpeningProposesTheComingStart) {
+  struct Row {
+    int lessThanDay;
+    int specific;
+    CTime now;
+    CTime start;
+  } rows[] = {
+      {1, 0, CTime(2027, 6, 15, 10, 0, 0), CTime(2027, 6, 15, 10, 0, 0)},
+      {1, 1, CTime(2027, 6, 15, 10, 0, 0), CTime(2027, 6, 15, 10, 10, 0)},
+      {0, 0, CTime(2027, 6, 15, 10, 0, 0), CTime(2027, 6, 16, 0, 0, 0)},
+      {0, 1, CTime(2027, 6, 30, 23, 55, 0), CTime(2027, 7, 2, 0, 0, 0)},
+      {0, 0, CTime(2027, 12, 31, 12, 0, 0), CTime(2028, 1, 1, 0, 0, 0)},
+  };
+  for (const Row& row : rows) {
+    app.WriteProfileInt("CPSetup", "LessThanDay", row.lessThanDay);
+    app.WriteProfileInt("CPSetup", "CurrentTime", row.specific);
+    TStoppedClock at(row.now);
+    Open();
+    EXPECT_EQ(std::string(row.start.Format("%c")), std::string(dialog->m_startTime.Format("%c")))
+        << (const char*)row.now.Format("%c") << " less than a day " << row.lessThanDay;
+    EXPECT_EQ(std::string(row.start.Format("%A ") + row.start.Format("%c")), Text(IDC_CPS_START));
+    dialog->DestroyWindow();
+    dialog.reset();
+  }
+}
+
 // A date already past this year is the same date the next year, a leap
 // day between or not; one still ahead stays in this year.
 TEST_F(CpSetupTest, PastDatesMoveToTheSameDateNextYear) {

@@ -93,6 +93,37 @@ TEST_F(ListTest, PanesAndTheirLayout) {
   EXPECT_STREQ("Help on measurement list", CToolBar::TipText(ID_LIST_HELP));
 }
 
+// The tool pictures are masked on their grey background, whatever the
+// system's button face: a disabled button is drawn as its picture, not as
+// a grey square.
+TEST_F(ListTest, ToolPicturesAreMaskedOnTheirBackground) {
+  HIMAGELIST images = (HIMAGELIST)frame.ToolBar().SendMessage(TB_GETIMAGELIST);
+  ASSERT_TRUE(images);
+  EXPECT_EQ(6, ImageList_GetImageCount(images));
+  HDC screen = GetDC(nullptr);
+  for (int image = 0; image < ImageList_GetImageCount(images); ++image) {
+    IMAGEINFO info = {};
+    ASSERT_TRUE(ImageList_GetImageInfo(images, image, &info)) << image;
+    ASSERT_TRUE(info.hbmMask) << image;
+    BITMAP mask = {};
+    ASSERT_TRUE(GetObjectA(info.hbmMask, sizeof mask, &mask));
+    // The mask's rows read top down, a 32-bit word a pixel.
+    BITMAPINFO format = {};
+    format.bmiHeader = {sizeof(BITMAPINFOHEADER), mask.bmWidth, -mask.bmHeight, 1, 32, BI_RGB};
+    std::vector<DWORD> pixels((size_t)mask.bmWidth * mask.bmHeight);
+    ASSERT_EQ(mask.bmHeight, GetDIBits(screen, info.hbmMask, 0, mask.bmHeight, pixels.data(), &format, DIB_RGB_COLORS));
+    auto at = [&](int x, int y) { return pixels[(size_t)y * mask.bmWidth + x] & 0xFFFFFF; };
+    // The corner is background: transparent (white) in the mask; some
+    // pixel of the picture is not.
+    EXPECT_EQ(0xFFFFFFu, at(info.rcImage.left, info.rcImage.top)) << "picture " << image;
+    bool drawn = false;
+    for (int y = info.rcImage.top; y < info.rcImage.bottom; ++y)
+      for (int x = info.rcImage.left; x < info.rcImage.right; ++x) drawn = drawn || at(x, y) == 0;
+    EXPECT_TRUE(drawn) << "picture " << image;
+  }
+  ReleaseDC(nullptr, screen);
+}
+
 // The program's list window comes from its template: resource 113's menu
 // and keys, a diagram-less document shown by the three panes (each made
 // ready once), hidden, owned by the main window and without a system menu.

@@ -150,7 +150,9 @@ TEST_F(FrameTest, MeasurementListCommandShowsTheList) {
 namespace {
 
 // With a channel open, "&Close" and closing the main window settle the
-// measurements first; a refusal keeps the channel and the window.
+// measurements first; a refusal keeps the channel and the window, and
+// "&Close" agreed to ends the program, its channel closed and not settled
+// twice.
 TEST_F(FrameTest, ClosingAsksTheSessionEnd) {
   struct TAnsweringEnd : ISessionEnd {
     int SaveBeforeExit() override {
@@ -160,8 +162,6 @@ TEST_F(FrameTest, ClosingAsksTheSessionEnd) {
     int answer = 0, asked = 0;
   } end;
   app.m_frame.SetSessionEnd(&end);
-  app.m_frame.SendMessage(WM_COMMAND, ID_FILE_CLOSE, 0);
-  EXPECT_EQ(0, end.asked);  // no channel: nothing to settle
   ASSERT_EQ(1, app.m_frame.OpenChannel(IoGroupChannel(port, "closing")));
   app.m_frame.SendMessage(WM_COMMAND, ID_FILE_CLOSE, 0);
   app.m_frame.SendMessage(WM_CLOSE);
@@ -169,9 +169,13 @@ TEST_F(FrameTest, ClosingAsksTheSessionEnd) {
   EXPECT_TRUE(link->GetSource() != nullptr);
   EXPECT_TRUE(IsWindow(app.m_frame.m_hWnd));
   end.answer = 1;
+  // The frame stands for the program's main window without ending the
+  // test's message loop.
+  app.m_pMainWnd = nullptr;
   app.m_frame.SendMessage(WM_COMMAND, ID_FILE_CLOSE, 0);
-  EXPECT_EQ(3, end.asked);
+  EXPECT_EQ(3, end.asked) << "the closed channel is not settled twice";
   EXPECT_EQ(nullptr, link->GetSource());
+  EXPECT_FALSE(IsWindow(app.m_frame.m_hWnd)) << "\"&Close\" ends the program";
   app.m_frame.SetSessionEnd(nullptr);
 }
 
