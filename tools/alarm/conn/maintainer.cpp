@@ -50,9 +50,14 @@ TConnectionMaintainer::TConnectionMaintainer(HCHANNEL channel, TAlarmEventTransm
   source_.reset(new TOrvelSource(Window(), MAINTAINER_SOURCE));
   sink_.reset(new TOrvelSink(Window(), MAINTAINER_SINK));
   SetTimer(Window(), 0, 1000, nullptr);
-  TLockHeld held(lock_);
-  current_->StateEntry(*this, nullptr);
-  RunTransitions();
+  handling_ = true;
+  {
+    TLockHeld held(lock_);
+    current_->StateEntry(*this, nullptr);
+    RunTransitions();
+  }
+  handling_ = false;
+  deferred_.clear();  // of a channel closed before this maintainer was made
 }
 
 TConnectionMaintainer::~TConnectionMaintainer() {
@@ -123,25 +128,45 @@ void TConnectionMaintainer::CloseAll() {
 }
 
 bool TConnectionMaintainer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  if (message != WM_TIMER && message != WM_CONNECTION_MAINTAINER && message != MAINTAINER_MASTER &&
-      message != MAINTAINER_SINK && message != MAINTAINER_SOURCE)
-    return false;
-  result = message == WM_TIMER || message == WM_CONNECTION_MAINTAINER ? 0 : 1;
+  bool notification = message == MAINTAINER_MASTER || message == MAINTAINER_SINK || message == MAINTAINER_SOURCE;
+  if (message != WM_TIMER && message != WM_CONNECTION_MAINTAINER && !notification) return false;
+  result = notification ? 1 : 0;
+  if (message == WM_TIMER && wParam != 0) return true;
+  TNotice notice{message, wParam, AnsiString(), TOrvelPrintout()};
+  if (notification && message == MAINTAINER_SINK) {
+    if (wParam == SWP_INCOMPLETE || wParam == SWP_RECEIVED) notice.line = SinkLineText(lParam);
+    if (wParam == SWP_PRINTOUT) notice.printout.FromSinkRecord(lParam);
+  }
+  if (handling_) {
+    // A tick or command in the middle of a message is dropped: the tick
+    // comes again, a command is posted and so never arrives here.
+    if (notification) deferred_.push_back(notice);
+    return true;
+  }
+  handling_ = true;
+  Handle(message, wParam, notification ? &notice : nullptr);
+  while (!deferred_.empty()) {
+    TNotice next = deferred_.front();
+    deferred_.erase(deferred_.begin());
+    Handle(next.message, next.code, &next);
+  }
+  handling_ = false;
+  return true;
+}
+
+void TConnectionMaintainer::Handle(UINT message, WPARAM wParam, const TNotice* notice) {
   try {
     TLockHeld held(lock_);
-    if (message == WM_TIMER) {
-      if (wParam != 0) return true;
+    if (message == WM_TIMER)
       Tick();
-    } else if (message == WM_CONNECTION_MAINTAINER) {
+    else if (message == WM_CONNECTION_MAINTAINER)
       Command(wParam);
-    } else {
-      Notification(message, wParam, lParam);
-    }
+    else
+      Notification(*notice);
     RunTransitions();
   } catch (const Exception& error) {
     errors_->Report(error);
   }
-  return true;
 }
 
 void TConnectionMaintainer::Tick() {
@@ -180,9 +205,9 @@ void TConnectionMaintainer::Unhandled(const char* name) {
   LogStateMessage(AnsiString("received: ") + name + " *unhandled*");
 }
 
-void TConnectionMaintainer::Notification(UINT, WPARAM code, LPARAM lParam) {
+void TConnectionMaintainer::Notification(const TNotice& notice) {
   TConnectionState& s = *current_;
-  switch (code) {
+  switch (notice.code) {
     case SWP_ERROR: Unhandled("SWP_ERROR"); break;
     case SWP_PROMPT: LogStateMessage("SWP_PROMPT"); s.OnPromptEvent(*this); break;
     case SWP_RELEASEMARK: Unhandled("SWP_RELEASEMARK"); break;
@@ -194,17 +219,19 @@ void TConnectionMaintainer::Notification(UINT, WPARAM code, LPARAM lParam) {
     case SWP_PORTCLOSED: LogStateMessage("SWP_PORTCLOSED"); s.OnPortClosedEvent(*this); break;
     case SWP_CANRECEIVE: break;
     case SWP_INCOMPLETE:
-      incompleteLine = SinkLineText(lParam);
+      incompleteLine = notice.line;
       s.OnIncompleteLineEvent(*this);
       AssembleStream(incompleteLine);
       break;
     case SWP_RECEIVED:
-      transmitter_->ConsoleText(SinkLineText(lParam));
+      transmitter_->ConsoleText(notice.line);
       incompleteLine.clear();
       s.OnReceivedLineEvent(*this);
       break;
     case SWP_PRINTOUT:
-      lastPrintout_.FromSinkRecord(lParam);
+      lastPrintout_.Lines.Assign(notice.printout.Lines);
+      lastPrintout_.Flags = notice.printout.Flags;
+      lastPrintout_.FaultCode = notice.printout.FaultCode;
       PrintoutDebugLines();
       s.OnPrintoutEvent(*this);
       break;
@@ -245,7 +272,7 @@ void TConnectionMaintainer::Notification(UINT, WPARAM code, LPARAM lParam) {
     case SWP_MMLSETUP_SUPPORTED: s.OnMmlSetupSupported(*this); break;
     case SWP_MMLSETUP_DIALOG_SHOW: s.OnMmlSetupDialogShow(*this); break;
     case SWP_MMLSETUP_DIALOG_DONE: s.OnMmlSetupDialogDone(*this); break;
-    default: throw Exception(Format("Unknown SWP_XXX - message detected %d", (int)code));
+    default: throw Exception(Format("Unknown SWP_XXX - message detected %d", (int)notice.code));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <vector>
 
 #include "alarmtext.h"
 #include "extctrls.h"
@@ -109,7 +110,16 @@ class TConnectionMaintainer {
   TConnectionMaintainer& operator=(const TConnectionMaintainer&) = delete;
   void Tick();
   void Command(WPARAM command);
-  void Notification(UINT message, WPARAM code, LPARAM lParam);
+  // A notification as it arrived, with the sink's line or printout
+  // copied: the record lives only while the module's send lasts.
+  struct TNotice {
+    UINT message;
+    WPARAM code;
+    AnsiString line;
+    TOrvelPrintout printout;
+  };
+  void Notification(const TNotice& notice);
+  void Handle(UINT message, WPARAM wParam, const TNotice* notice);
   void PrintoutDebugLines();
   void RunTransitions();
   void Unhandled(const char* name);
@@ -127,5 +137,10 @@ class TConnectionMaintainer {
   std::unique_ptr<TOrvelSource> source_;
   HCHANNEL channel_;
   AnsiString streamBuffer_;
+  // Set while a message is handled. The module's calls (an open, a send)
+  // may take its notifications on this thread before they return: those
+  // wait here, and run in order once the message in hand is done.
+  bool handling_ = false;
+  std::vector<TNotice> deferred_;
   TOrvelPrintout lastPrintout_;
 };

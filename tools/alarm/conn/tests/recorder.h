@@ -38,12 +38,28 @@ class TRecorder {
     MSG msg;
     while (PeekMessageA(&msg, window, 0, 0, PM_REMOVE)) Take(msg);
   }
-  // Drains until the condition holds; false when the time ran out.
+  // Runs the thread's messages: the window's are taken, the real ticks of
+  // the window noTicks dropped (the test sends its own), the rest
+  // dispatched.
+  void Pump(HWND noTicks) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.hwnd == window)
+        Take(msg);
+      else if (!(msg.hwnd == noTicks && msg.message == WM_TIMER))
+        DispatchMessageA(&msg);
+    }
+  }
+  // Drains (or pumps, given the maintainer's window) until the condition
+  // holds; false when the time ran out.
   template <class Condition>
-  bool Until(Condition condition, DWORD ms = 60000) {
+  bool Until(Condition condition, DWORD ms = 60000, HWND noTicks = nullptr) {
     DWORD start = GetTickCount();
     for (;;) {
-      Drain();
+      if (noTicks)
+        Pump(noTicks);
+      else
+        Drain();
       if (condition()) return true;
       if (GetTickCount() - start > ms) return false;
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);

@@ -191,6 +191,27 @@ TEST_F(Maintainer, UnknownCodeOrCommandIsAnInternalError) {
   EXPECT_EQ(&States().Stopped, maintainer->Current());
 }
 
+TEST_F(Maintainer, LoginPromptEndsInTheFatalState) {
+  Make();
+  maintainer->Go(&States().AssurePrompt);
+  Tick();  // the pending transition runs after a message
+  ASSERT_EQ(&States().AssurePrompt, maintainer->Current());
+  maintainer->incompleteLine = "login: <";
+  EXPECT_EQ(1, SendMessageA(maintainer->Window(), MAINTAINER_SOURCE, SWP_IDLE, 0));
+  EXPECT_EQ(&States().FatalError, maintainer->Current());
+  recorder.Drain();
+  std::vector<TPosted> states = recorder.Of(WM_STATE_CHANGED);
+  EXPECT_EQ(3u, states.back().wParam);
+  EXPECT_EQ("Login prompt received - unable to continue", states.back().texts[0]);
+  EXPECT_EQ("", maintainer->fatalReason);
+  Command(CMCMT_STOP);  // ignored: only a start leaves the state
+  EXPECT_EQ(&States().FatalError, maintainer->Current());
+  recorder.Drain();
+  EXPECT_TRUE(recorder.HasText(WM_DEBUG_MESSAGE, "OnStopEvent *ignored*"));
+  Command(CMCMT_START);
+  EXPECT_NE(&States().FatalError, maintainer->Current());
+}
+
 TEST_F(Maintainer, StreamChunksOnTheAlarmChannel) {
   Make();
   const std::string alarm1 =
