@@ -7,16 +7,16 @@
 
 #include <string>
 
+#include "pxtest_dir.h"
+
 #include "settings.h"
 
 namespace {
 
+// A file in a folder of this run.
 std::string TempFile(const char* name) {
-  char folder[MAX_PATH];
-  GetTempPathA(sizeof folder, folder);
-  std::string path = std::string(folder) + name;
-  DeleteFileA(path.c_str());
-  return path;
+  static std::string folder = NewTestFolder("alarmbase");
+  return folder + "\\" + name;
 }
 
 void WriteText(const std::string& path, const std::string& text) {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "pxtest_dir.h"
+
 #include "settings.h"
 #include "version.h"
 
@@ -18,12 +20,10 @@ std::string BinFolder() {
   return folder.substr(0, folder.find_last_of('\\'));
 }
 
+// A file in a folder of this run.
 std::string TempOptionFile(const char* name) {
-  char folder[MAX_PATH];
-  GetTempPathA(sizeof folder, folder);
-  std::string path = std::string(folder) + name;
-  DeleteFileA(path.c_str());
-  return path;
+  static std::string folder = NewTestFolder("alarmversion");
+  return folder + "\\" + name;
 }
 
 TEST(VersionInfo, TextsOfTheFileVersion) {

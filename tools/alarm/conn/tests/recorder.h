@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "maintainer.h"
 #include "transmitter.h"
+
+// The internal errors a maintainer reported.
+struct TRecordedErrors : IInternalErrors {
+  void Report(const Exception& error) override { texts.push_back(error.Message); }
+  std::vector<std::string> texts;
+};
 
 struct TPosted {
   UINT message;

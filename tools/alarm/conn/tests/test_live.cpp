@@ -17,18 +17,11 @@
 
 namespace {
 
+// A file in a folder of this run.
 std::string TempFile(const char* name) {
-  char folder[MAX_PATH];
-  GetTempPathA(sizeof folder, folder);
-  std::string path = std::string(folder) + name;
-  DeleteFileA(path.c_str());
-  return path;
+  static std::string folder = NewTestFolder("alarmlive");
+  return folder + "\\" + name;
 }
-
-struct TRecordedErrors : IInternalErrors {
-  void Report(const Exception& error) override { texts.push_back(error.Message); }
-  std::vector<std::string> texts;
-};
 
 class Live : public ::testing::Test {
  protected:
@@ -43,11 +36,8 @@ class Live : public ::testing::Test {
     port = emulator.Start();
     ASSERT_NE(0, port);
     static std::string folder = NewTestFolder("alarmconn");
-    static int counter = 0;
-    std::string path = folder + "\\exchange" + std::to_string(++counter) + ".chn";
-    ASSERT_TRUE(WriteMmlChannelFile(path, "EXCHANGE", port, 0));
-    std::string identifier = path;
-    channel = NCSelectChannelDirectly(&identifier[0], NCSEL_NORESERVE);
+    std::string path;
+    channel = SelectMmlChannel(folder, "EXCHANGE", port, &path);
     ASSERT_TRUE(channel) << path;
     maintainer.reset(new TConnectionMaintainer(channel, &transmitter, &settings, &errors));
   }

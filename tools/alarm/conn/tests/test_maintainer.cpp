@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <string>
+
+#include "pxtest_dir.h"
 #include <vector>
 
 #include "maintainer.h"
@@ -12,18 +14,11 @@
 
 namespace {
 
+// A file in a folder of this run.
 std::string TempFile(const char* name) {
-  char folder[MAX_PATH];
-  GetTempPathA(sizeof folder, folder);
-  std::string path = std::string(folder) + name;
-  DeleteFileA(path.c_str());
-  return path;
+  static std::string folder = NewTestFolder("alarmmaint");
+  return folder + "\\" + name;
 }
-
-struct TRecordedErrors : IInternalErrors {
-  void Report(const Exception& error) override { texts.push_back(error.Message); }
-  std::vector<std::string> texts;
-};
 
 DWORD WINAPI SendFromThread(void* window) {
   return (DWORD)SendMessageA((HWND)window, MAINTAINER_MASTER, SWP_CANRECEIVE, 0);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "pxtest_dir.h"
+
 #include "recorder.h"
 #include "settings.h"
 #include "transmitter.h"
@@ -11,12 +13,10 @@
 
 namespace {
 
+// A file in a folder of this run.
 std::string TempFile(const char* name) {
-  char folder[MAX_PATH];
-  GetTempPathA(sizeof folder, folder);
-  std::string path = std::string(folder) + name;
-  DeleteFileA(path.c_str());
-  return path;
+  static std::string folder = NewTestFolder("alarmtrans");
+  return folder + "\\" + name;
 }
 
 std::string FileText(const std::string& path) {
