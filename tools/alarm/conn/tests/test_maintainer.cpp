@@ -207,6 +207,52 @@ TEST_F(Maintainer, LoginPromptEndsInTheFatalState) {
   EXPECT_NE(&States().FatalError, maintainer->Current());
 }
 
+TEST_F(Maintainer, LinesPostponeTheConnectionTestOnlyForItsFirstThreeMinutes) {
+  Make();
+  maintainer->Go(&States().SpontanousAlarms);
+  Tick();
+  ASSERT_EQ(&States().SpontanousAlarms, maintainer->Current());
+  EXPECT_EQ(60, maintainer->remainingSeconds);
+  auto line = [&] { SendMessageA(maintainer->Window(), MAINTAINER_SINK, SWP_RECEIVED, 0); };
+  Tick(55);
+  line();
+  EXPECT_EQ(10, maintainer->remainingSeconds);  // 5 were left
+  line();
+  EXPECT_EQ(10, maintainer->remainingSeconds);
+  while (maintainer->elapsedSeconds < 179) {
+    Tick();
+    line();
+    ASSERT_EQ(&States().SpontanousAlarms, maintainer->Current());
+  }
+  Tick();  // 180 s: lines no longer postpone
+  int left = maintainer->remainingSeconds;
+  line();
+  EXPECT_EQ(left, maintainer->remainingSeconds);
+  Tick(left + 1);
+  EXPECT_EQ(&States().Connect, maintainer->Current());
+}
+
+TEST_F(Maintainer, UpdateDuringTheLoadGoesThroughConnect) {
+  Make();
+  maintainer->Go(&States().GetProcessLoad);
+  Tick();
+  ASSERT_EQ(&States().GetProcessLoad, maintainer->Current());
+  Command(CMCMT_UPDATE);
+  EXPECT_TRUE(maintainer->updateRequested);
+  EXPECT_EQ(&States().GetProcessLoad, maintainer->Current());
+  // An answer that is no load: no report written, the keep-alive from now.
+  EXPECT_EQ(1, SendMessageA(maintainer->Window(), MAINTAINER_SOURCE, SWP_IDLE, 0));
+  EXPECT_EQ(&States().Connect, maintainer->Current());
+  EXPECT_FALSE(maintainer->processorLoadSupported);
+  recorder.Drain();
+  EXPECT_EQ(1u, recorder.Of(WM_PROCESSOR_LOAD).size());
+  EXPECT_EQ("", transmitter.MessageLog().FileName());
+  maintainer->incompleteLine = "<";
+  SendMessageA(maintainer->Window(), MAINTAINER_SOURCE, SWP_IDLE, 0);
+  EXPECT_EQ(&States().GetAlarmList, maintainer->Current());
+  EXPECT_FALSE(maintainer->updateRequested);
+}
+
 TEST_F(Maintainer, StreamChunksOnTheAlarmChannel) {
   Make();
   const std::string alarm1 =
