@@ -253,6 +253,41 @@ TEST_F(Maintainer, UpdateDuringTheLoadGoesThroughConnect) {
   EXPECT_FALSE(maintainer->updateRequested);
 }
 
+TEST_F(Maintainer, PrintoutDebugLines) {
+  Make();
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<std::string> debug;
+  } cases[] = {
+      {{}, {"SWP_PRINTOUT \"\""}},
+      {{"ONE LINE"}, {"SWP_PRINTOUT \"ONE LINE...\""}},
+      {{"FIRST", std::string(60, 'x'), "THIRD"},
+       {"SWP_PRINTOUT \"FIRST...\"", std::string(13, ' ') + "\"" + std::string(50, 'x') + "...\"",
+        "             in total 3 lines."}},
+  };
+  for (const Case& c : cases) {
+    std::string block;
+    for (const std::string& line : c.lines) block += line + '\0';
+    SinkCallbackRecord record = {};
+    record.size = sizeof record;
+    record.printout = block.data();
+    record.length = (DWORD)block.size();
+    record.lines = (DWORD)c.lines.size();
+    recorder.Drain();
+    recorder.posted.clear();
+    EXPECT_EQ(1, SendMessageA(maintainer->Window(), MAINTAINER_SINK, SWP_PRINTOUT, (LPARAM)&record));
+    recorder.Drain();
+    std::vector<std::string> debug;
+    for (const TPosted& p : recorder.Of(WM_DEBUG_MESSAGE)) {
+      size_t at = p.texts[0].find("message:");
+      std::string text = p.texts[0].substr(at + 8);
+      if (text.find("*ignored*") == std::string::npos) debug.push_back(text.substr(0, text.size() - 3));
+    }
+    EXPECT_EQ(c.debug, debug);
+    EXPECT_EQ((int)c.lines.size(), maintainer->Printout().Count());
+  }
+}
+
 TEST_F(Maintainer, StreamChunksOnTheAlarmChannel) {
   Make();
   const std::string alarm1 =
