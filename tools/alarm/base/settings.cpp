@@ -118,10 +118,13 @@ AnsiString OptionFileName() { return AppDataFolder() + "\\Alertdesk.opt"; }
 
 TSettings::TSettings() : TSettings(OptionFileName()) {}
 
-TSettings::TSettings(const AnsiString& fileName) : fileName_(fileName) { ReadSettings(); }
+TSettings::TSettings(const AnsiString& fileName)
+    : OnWriteFailed([](const AnsiString& error) { ShowException(Exception(error)); }), fileName_(fileName) {
+  ReadSettings();
+}
 
 TSettings::~TSettings() {
-  if (!WriteSettings()) OutputDebugStringA(lastError_.c_str());
+  if (!WriteSettings() && OnWriteFailed) OnWriteFailed(lastError_);
 }
 
 void TSettings::ReadSettings() {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -66,7 +67,9 @@ class TSettings : public TSingleton {
   TSettings();  // over OptionFileName()
   // Over another file; for the program, use Instance().
   explicit TSettings(const AnsiString& fileName);
-  ~TSettings() override;  // writes the file
+  ~TSettings() override;  // writes the file; a failure goes to OnWriteFailed
+  // What a failed write at the end is told to: the exception box by default.
+  std::function<void(const AnsiString& error)> OnWriteFailed;
 
   const AnsiString& FileName() const { return fileName_; }
   void ReadSettings();

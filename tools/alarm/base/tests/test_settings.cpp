@@ -126,12 +126,16 @@ TEST(Settings, FailedWriteLeavesTheOldFile) {
   std::string fresh = path + ".new";
   RemoveDirectoryA(fresh.c_str());
   ASSERT_TRUE(CreateDirectoryA(fresh.c_str(), nullptr));  // the new file cannot be made
+  std::string reported;
   {
     TSettings settings(path);
     settings.SetInt(SETTINGS_WINDOWS, "Left", 9);
     EXPECT_FALSE(settings.WriteSettings());
     EXPECT_NE(std::string::npos, settings.LastError().find("Failed to write the option file")) << settings.LastError();
+    settings.OnWriteFailed = [&](const AnsiString& error) { reported = error; };
   }
+  // The write at the end failed too, and said so.
+  EXPECT_NE(std::string::npos, reported.find("Failed to write the option file " + path)) << reported;
   EXPECT_EQ("[Windows]\r\nLeft=5\r\n", ReadFileText(path));
   RemoveDirectoryA(fresh.c_str());
 }
