@@ -3,17 +3,20 @@
 
 #include <windows.h>
 
-namespace {
-
-bool ReadWholeFile(const AnsiString& fileName, AnsiString& text) {
+bool ReadWholeFile(const AnsiString& fileName, AnsiString& text, unsigned long* error) {
+  text.clear();
   HANDLE file = CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    if (error) *error = GetLastError();
+    return false;
+  }
   bool ok = true;
   char buffer[8192];
   for (;;) {
     DWORD read = 0;
     if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) {
+      if (error) *error = GetLastError();
       ok = false;
       break;
     }
@@ -23,8 +26,6 @@ bool ReadWholeFile(const AnsiString& fileName, AnsiString& text) {
   CloseHandle(file);
   return ok;
 }
-
-}  // namespace
 
 TIniFile::TIniFile(const AnsiString& fileName) : fileName_(fileName) {
   AnsiString text;

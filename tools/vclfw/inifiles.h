@@ -7,6 +7,10 @@
 
 #include "classes.h"
 
+// The whole file; false (text as far as it was read, error the system's
+// code) when it cannot be opened or read.
+bool ReadWholeFile(const AnsiString& fileName, AnsiString& text, unsigned long* error = nullptr);
+
 class TIniFile {
  public:
   explicit TIniFile(const AnsiString& fileName);

@@ -297,23 +297,10 @@ COLORREF StateColour(int state) {
 }
 
 AnsiString ReadFileText(const AnsiString& fileName) {
-  HANDLE file = CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    throw Exception("Cannot open file \"" + fileName + "\", GetLastError = " + IntToStr(GetLastError()));
   AnsiString text;
-  char buffer[8192];
-  for (;;) {
-    DWORD read = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &read, nullptr)) {
-      DWORD error = GetLastError();
-      CloseHandle(file);
-      throw Exception("Cannot read file \"" + fileName + "\", GetLastError = " + IntToStr(error));
-    }
-    if (!read) break;
-    text.append(buffer, read);
-  }
-  CloseHandle(file);
+  unsigned long error = 0;
+  if (!ReadWholeFile(fileName, text, &error))
+    throw Exception("Cannot read file \"" + fileName + "\", GetLastError = " + IntToStr((int)error));
   return text;
 }
 
