@@ -288,6 +288,32 @@ TEST_F(Maintainer, PrintoutDebugLines) {
   }
 }
 
+TEST_F(Maintainer, OfferedAlarmChannelIsSwitchedToUntilItFailsToOpen) {
+  Make();
+  maintainer->Go(&States().AssurePrompt);
+  Tick();
+  SendMessageA(maintainer->Window(), MAINTAINER_MASTER, SWP_ALARMCHANNEL_SUPPORTED, 0);
+  EXPECT_TRUE(maintainer->alarmChannelSupported);
+  ASSERT_EQ(&States().SwitchToAlarmChannel, maintainer->Current());
+  EXPECT_EQ(2, maintainer->remainingSeconds);
+  Tick(3);  // reopened for the alarm channel: without a channel, the open fails
+  EXPECT_EQ(&States().RetryOpen, maintainer->Current());
+  EXPECT_FALSE(maintainer->useAlarmChannel);  // cleared by the retry
+  // Refused once, the MML road is kept until the next start.
+  maintainer->Go(&States().AssurePrompt);
+  Tick();
+  SendMessageA(maintainer->Window(), MAINTAINER_MASTER, SWP_ALARMCHANNEL_OPENFAILED, 0);
+  EXPECT_EQ(&States().RetryOpen, maintainer->Current());
+  EXPECT_TRUE(maintainer->alarmChannelRefused);
+  maintainer->Go(&States().AssurePrompt);
+  Tick();
+  SendMessageA(maintainer->Window(), MAINTAINER_MASTER, SWP_ALARMCHANNEL_SUPPORTED, 0);
+  EXPECT_EQ(&States().AssurePrompt, maintainer->Current());
+  Command(CMCMT_STOP);
+  Command(CMCMT_START);
+  EXPECT_FALSE(maintainer->alarmChannelRefused);
+}
+
 TEST_F(Maintainer, StreamChunksOnTheAlarmChannel) {
   Make();
   const std::string alarm1 =
