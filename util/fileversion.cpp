@@ -32,16 +32,23 @@ class TVersionData {
 
 }  // namespace
 
-BOOL GetFileVersionParts(const char* path, WORD parts[4]) {
+BOOL GetFileVersionFixed(const char* path, VS_FIXEDFILEINFO* out) {
   TVersionData data(path);
-  if (!data.Data()) return FALSE;
+  if (!data.Data() || !out) return FALSE;
   VS_FIXEDFILEINFO* info = nullptr;
   UINT length = 0;
   if (!VerQueryValueA(data.Data(), "\\", (void**)&info, &length) || !info || length < sizeof *info) return FALSE;
-  parts[0] = HIWORD(info->dwFileVersionMS);
-  parts[1] = LOWORD(info->dwFileVersionMS);
-  parts[2] = HIWORD(info->dwFileVersionLS);
-  parts[3] = LOWORD(info->dwFileVersionLS);
+  *out = *info;
+  return TRUE;
+}
+
+BOOL GetFileVersionParts(const char* path, WORD parts[4]) {
+  VS_FIXEDFILEINFO info;
+  if (!GetFileVersionFixed(path, &info)) return FALSE;
+  parts[0] = HIWORD(info.dwFileVersionMS);
+  parts[1] = LOWORD(info.dwFileVersionMS);
+  parts[2] = HIWORD(info.dwFileVersionLS);
+  parts[3] = LOWORD(info.dwFileVersionLS);
   return TRUE;
 }
 

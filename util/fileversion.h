@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+// The fixed part ("\") of the version resource; false without one.
+BOOL GetFileVersionFixed(const char* path, VS_FIXEDFILEINFO* info);
 // The four parts of the file version; false without a version resource.
 BOOL GetFileVersionParts(const char* path, WORD parts[4]);
 // "%d.%d.%d.%d" of the same, in a buffer of at least 24 bytes; false (out

@@ -28,3 +28,14 @@ inline bool WriteMmlChannelFile(const std::string& path, const char* name, int p
   list.Set(&GUID_NC_TARGET_TYPE, 0, &target, sizeof target);
   return list.Write(path.c_str(), 0) != 0;
 }
+
+// A new channel file in the folder for the emulator's port, selected
+// without reserving; null when either step fails. path: the file's name.
+inline NCHANNEL SelectMmlChannel(const std::string& folder, const char* name, int port, std::string* path = nullptr) {
+  static int counter = 0;
+  std::string file = folder + "\\exchange" + std::to_string(++counter) + ".chn";
+  if (path) *path = file;
+  if (!WriteMmlChannelFile(file, name, port, 0)) return nullptr;
+  std::string identifier = file;
+  return NCSelectChannelDirectly(&identifier[0], NCSEL_NORESERVE);
+}

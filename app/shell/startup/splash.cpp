@@ -24,20 +24,12 @@ int TInfoDlg::OpenedOnPage = 0;
 namespace {
 
 const int kVersionHigh = 7, kVersionLow = 2, kBuild = 57;
-const char kSplashLibrary[] = "qvsplash.dll";
 
 char* CopyText(const char* text) {
   size_t length = strlen(text) + 1;
   char* copy = new (std::nothrow) char[length];
   if (copy) memcpy(copy, text, length);
   return copy;
-}
-
-// The library stays loaded once the splash used it.
-HMODULE SplashLibrary() {
-  static HMODULE library;
-  if (!library) library = LoadLibraryA(kSplashLibrary);
-  return library;
 }
 
 HWND Child(HWND parent, const char* cls, const char* text, DWORD style, int left, int top, int right, int bottom,
@@ -210,10 +202,9 @@ void StartSplash() {
   if (!KitFonts.dialogFont) CreateAppFonts(dc, APPFONT_STARTUP, nullptr);
   ReleaseDC(nullptr, dc);
   if (IsSplashOff() || StartedByAutomation) return;
-  HMODULE library = SplashLibrary();
-  TShowSplash show = library ? (TShowSplash)(void*)GetProcAddress(library, "ShowSplash") : nullptr;
   CProductInfo* info = GetProductInfo();
-  if (show && show(0, info ? info->Record() : nullptr, 2)) return;
+  int shown = 0;
+  if (SplashLibraryShowSplash(nullptr, info ? info->Record() : nullptr, 2, &shown) && shown) return;
   if (SplashWin) return;
   TInitWin* splash = new TInitWin(1);
   if (!splash->Create()) {
@@ -330,16 +321,10 @@ int TAboutDlg::Other(TMsg& msg) {
 }
 
 int ShowAboutBox(TWin* frame) {
-  HMODULE library = LoadLibraryA(kSplashLibrary);
-  TShowAbout about = library ? (TShowAbout)(void*)GetProcAddress(library, "ShowAbout") : nullptr;
-  if (about) {
-    HWND wnd = frame ? frame->Handle() : nullptr;
-    CProductInfo* info = GetProductInfo();
-    about(wnd, wnd, info ? info->Record() : nullptr);
-    FreeLibrary(library);
+  CProductInfo* info = GetProductInfo();
+  bool called = false;
+  if (SplashLibraryShowAbout(frame ? frame->Handle() : nullptr, info ? info->Record() : nullptr, &called) && called)
     return 1;
-  }
-  if (library) FreeLibrary(library);
   TAboutDlg dialog(frame);
   dialog.Run(3952);
   return 1;

@@ -8,34 +8,7 @@
 #include "pxdlg.h"
 #include "pxsheet.h"
 #include "pxwnd.h"
-
-// The fields the splash library sees, at fixed offsets.
-struct TProductRecord {
-  BYTE size;  // 48
-  BYTE reserved1[3];
-  const char* productName;
-  const char* productIdentity;
-  const char* empty;
-  const char* versionText;  // "7.2"
-  const char* buildText;    // "(Build 57)"
-  BYTE reserved2[8];
-  const char* fixedLine;
-  BYTE reserved3[4];
-  const void* none;
-  BYTE reserved4[4];
-};
-static_assert(sizeof(TProductRecord) == 48, "product record size");
-static_assert(offsetof(TProductRecord, productName) == 4, "product name");
-static_assert(offsetof(TProductRecord, productIdentity) == 8, "identity");
-static_assert(offsetof(TProductRecord, empty) == 12, "empty text");
-static_assert(offsetof(TProductRecord, versionText) == 16, "version");
-static_assert(offsetof(TProductRecord, buildText) == 20, "build");
-static_assert(offsetof(TProductRecord, fixedLine) == 32, "fixed line");
-static_assert(offsetof(TProductRecord, none) == 40, "null pointer");
-
-// Entry points of the splash library.
-typedef int(WINAPI* TShowSplash)(DWORD zero, TProductRecord* record, DWORD two);
-typedef int(WINAPI* TShowAbout)(HWND frame, HWND frameAgain, TProductRecord* record);
+#include "splashlib.h"
 
 // The product record; owns the texts it formats.
 class CProductInfo {

@@ -109,13 +109,8 @@ class Bindings : public ::testing::Test {
     port = emulator.Start();
     ASSERT_NE(0, port);
     static std::string folder = NewTestFolder("alarmlink");
-    static int counter = 0;
-    std::string path = folder + "\\exchange" + std::to_string(++counter) + ".chn";
-    ASSERT_TRUE(WriteMmlChannelFile(path, "EXCHANGE", port, 0));
-    std::string identifier = path;
-    channel = NCSelectChannelDirectly(&identifier[0], NCSEL_NORESERVE);
-    ASSERT_TRUE(channel) << path;
-    channelPath = path;
+    channel = SelectMmlChannel(folder, "EXCHANGE", port, &channelPath);
+    ASSERT_TRUE(channel) << channelPath;
   }
   void TearDown() override {
     if (channel) NCDeselectChannel(channel);
