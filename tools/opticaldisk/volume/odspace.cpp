@@ -25,14 +25,14 @@ int OdSpaceListRoom(const TOdCached* block) {
   return room < 0 ? 0 : room;
 }
 
-void OdReadSpaceList(int unit, int slot) {
+void OdReadSpaceList(int unit, int slot, uint32_t firstBlock) {
   TOdPartitionSlot& ps = OdUnitPartitions(unit).slots[slot];
   if (ps.space) OdList::Destroy(ps.space);
   ps.space = OdList::Create(true);
   const uint32_t length = (uint32_t)OdSlotLength(unit, slot);
   const int32_t s = OdUnitGeometry(unit).sectorSize;
   std::set<uint32_t> seen;
-  uint32_t block = kOdSpaceEntryBlock, end = 0;
+  uint32_t block = firstBlock, end = 0;
   uint16_t wanted = TI__UNALLOC_SPACE_ENTRY;
   for (;;) {
     if (block >= length || !seen.insert(block).second) throw BAD_MEDIA(" Space list outside or looping ");

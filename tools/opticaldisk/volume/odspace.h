@@ -15,10 +15,11 @@ struct TOdFreeExtent {
   bool operator==(const TOdFreeExtent& o) const { return position == o.position && blocks == o.blocks; }
 };
 
-// Reads the space list of a slot from block 8 into the slot's list. A list
+// Reads the space list of a slot from its first block (8 on volumes of
+// this format) into the slot's list. A list
 // that is not a space entry and continuation blocks, that points outside
 // the partition, is out of order, or loops is refused (BAD_MEDIA).
-void OdReadSpaceList(int unit, int slot);
+void OdReadSpaceList(int unit, int slot, uint32_t firstBlock = 8);
 // The free extents of a slot's list, in list order.
 std::vector<TOdFreeExtent> OdFreeExtents(int unit, int slot);
 // The partition length of a slot, from its partition descriptor.
