@@ -23,6 +23,7 @@ PKGS=(
   libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev dpkg-dev
   openssh-server openssh-client
   openjdk-17-jdk-headless
+  udftools
 )
 # What a kernel that runs no 32-bit programs needs comes with the path that
 # Wine takes there (scripts/wine-path.sh).

@@ -57,14 +57,17 @@ std::vector<uint8_t> OdReadFileContent(int unit, uint32_t fileNumber, uint32_t m
   TOdCached* fe = OdReadDescriptorAtBlock(unit, (int32_t)block, ref);
   std::vector<uint8_t> entry(fe->Data(), fe->Data() + fe->length);
   free(fe);
-  if (OdGet16(entry.data()) != TI_FILE_ENTRY) throw ILLEGAL_TAG_ID(" Illegal tag id ");
+  uint16_t tag = OdGet16(entry.data());
+  if (tag != TI_FILE_ENTRY && tag != TI_EXT_FILE_ENTRY) throw ILLEGAL_TAG_ID(" Illegal tag id ");
+  // The extended entry of foreign volumes keeps its lengths 40 bytes further.
+  const uint32_t fixed = tag == TI_FILE_ENTRY ? 176 : 216;
   uint64_t size = OdGet64(entry.data() + 56);
   if (size > maxBytes) throw BAD_MEDIA(" File too long ");
   std::vector<uint8_t> out;
   int form = OdGet16(entry.data() + 34) & 7;
-  uint32_t eaLength = OdGet32(entry.data() + 168), adLength = OdGet32(entry.data() + 172);
-  if ((uint64_t)176 + eaLength + adLength > entry.size()) throw BAD_MEDIA(" File entry lengths ");
-  const uint8_t* ads = entry.data() + 176 + eaLength;
+  uint32_t eaLength = OdGet32(entry.data() + fixed - 8), adLength = OdGet32(entry.data() + fixed - 4);
+  if ((uint64_t)fixed + eaLength + adLength > entry.size()) throw BAD_MEDIA(" File entry lengths ");
+  const uint8_t* ads = entry.data() + fixed + eaLength;
   if (form == 3) {  // the data lies in the entry
     out.assign(ads, ads + std::min<uint64_t>(adLength, size));
     out.resize((size_t)size, 0);
@@ -234,7 +237,10 @@ void odmt::MountSteps(char* name12) {
   p.fileSets = OdList::Create(true);
   uint32_t block = OdGet32(lvd + 252);
   int16_t ref = (int16_t)OdGet16(lvd + 256);
-  for (int n = 0;; ++n) {
+  // The walk stays in the extent the logical volume names: a foreign
+  // volume's one-block extent has its root entry right after it.
+  uint32_t extentEnd = block + (uint32_t)OdSectorsFor(unit, (int32_t)std::min<uint32_t>(OdGet32(lvd + 248) & 0x3FFFFFFF, 0x10000000));
+  for (int n = 0; block < extentEnd; ++n) {
     if (n > kMaxDepth) throw MISSING_FILE_SET(" File set chain ");
     CheckExtent(unit, ref, block, 1);
     TOdCached* d = OdReadDescriptorAtBlock(unit, (int32_t)block, ref);
@@ -252,6 +258,7 @@ void odmt::MountSteps(char* name12) {
     if (OdGet32(d->Data() + 448)) {
       block = OdGet32(d->Data() + 452);
       ref = (int16_t)OdGet16(d->Data() + 456);
+      extentEnd = block + (uint32_t)OdSectorsFor(unit, (int32_t)std::min<uint32_t>(OdGet32(d->Data() + 448) & 0x3FFFFFFF, 0x10000000));
     } else {
       block += (uint32_t)OdSectorsFor(unit, 512);
     }

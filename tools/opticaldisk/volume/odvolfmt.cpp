@@ -94,6 +94,8 @@ int OdDescriptorLength(const uint8_t* d) {
       return 36;
     case TI_FILE_ENTRY:
       return (int)(176 + OdGet32(d + 168) + OdGet32(d + 172));
+    case TI_EXT_FILE_ENTRY:
+      return (int)(216 + OdGet32(d + 208) + OdGet32(d + 212));
     case TI_EXT_ATTR_HEAD_DESC:
       return 24;
     case TI__UNALLOC_SPACE_ENTRY:

@@ -30,6 +30,8 @@ enum : uint16_t {
   TI__UNALLOC_SPACE_ENTRY = 263,
   TI_SPACE_BITMAP_DESC = 264,
   TI_PART_INT_ENTRY = 265,
+  // Written by UDF 2.00 and later; this format reads it on foreign volumes.
+  TI_EXT_FILE_ENTRY = 266,
 };
 
 // Exactly 23 bytes: two blanks before "AB", three after.
