@@ -276,7 +276,8 @@ void odmt::MountSteps(char* name12) {
       p.indirect->Append(ie);
       if (OdGet16(ie->Data()) != TI_IND_ENTRY) throw ILLEGAL_TAG_ID(" Illegal tag id ");
       if (OdGet32(ie->Data() + 16) != position) throw CORRUPT_ICB_CHAIN(" Corrupt ICB chain ");
-      next = OdGet32(ie->Data() + 36) ? OdGet32(ie->Data() + 40) : 0;
+      // The ICB names the next file entry; its indirect entry follows it.
+      next = OdGet32(ie->Data() + 36) ? OdGet32(ie->Data() + 40) + 1 : 0;
     }
   }
   // The table of contents: "vtoc1", then the tree from the root.

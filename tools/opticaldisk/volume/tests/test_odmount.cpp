@@ -225,3 +225,64 @@ TEST_F(MountTest, FlippedBytesNeverCrash) {
 }
 
 }  // namespace
+
+#include "odtestvolume_old.h"
+
+namespace {
+
+class OldMountTest : public MountTest {
+ protected:
+  void SetUp() override {
+    MountTest::SetUp();
+    old_.BuildOld();
+    volume_ = old_;
+  }
+  TOldTestVolume old_;
+};
+
+TEST_F(OldMountTest, OldLayoutMountsThroughItsChain) {
+  ASSERT_EQ(0, Start());
+  ASSERT_EQ(0, Mount());
+  EXPECT_TRUE(OdUnitEntry(kUnit).oldFormat);
+  EXPECT_EQ(3, OdUnitPartitions(kUnit).indirect->Count());
+  const auto& vtoc = unit_->Volume()->Vtoc();
+  ASSERT_EQ(3u, vtoc.size());
+  EXPECT_EQ("\\VOL1\\ABC", Name(vtoc[2]));
+  EXPECT_EQ("ELM", std::string(vtoc[2].type, 3));
+  EXPECT_EQ(1u, vtoc[2].slot);
+}
+
+TEST_F(OldMountTest, DamagedChainsFail) {
+  struct {
+    const char* what;
+    void (*change)(TOldTestVolume&);
+  } rows[] = {
+      {"a chain that loops", [](TOldTestVolume& t) { OdBuildIndirectEntry(t.Block(16), 16, 3, 10, 10, t.s); }},
+      {"a wrong position", [](TOldTestVolume& t) { OdBuildIndirectEntry(t.Block(11), 11, 5, 8, 15, t.s); }},
+      {"not an indirect entry", [](TOldTestVolume& t) { OdBuildTerminating(t.Block(11), 11); }},
+      {"a chain outside", [](TOldTestVolume& t) { OdBuildIndirectEntry(t.Block(16), 16, 3, 10, 900000, t.s); }},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    old_.BuildOld();
+    row.change(old_);
+    volume_ = old_;
+    EXPECT_EQ(0, Start());
+    EXPECT_EQ(kFmsMediaNotUsable, Mount());
+    EXPECT_TRUE(unit_->Volume()->Vtoc().empty());
+  }
+}
+
+TEST_F(MountTest, CutImagesNeverCrash) {
+  // The image's sectors end early: reads past them give zeros or fail.
+  for (int32_t keep : {0, 100, 160, 210, 258, 262, 270}) {
+    SCOPED_TRACE(keep);
+    volume_.Build();
+    for (size_t at = (size_t)keep * volume_.s; at < volume_.disk.size(); ++at) volume_.disk[at] = 0;
+    Start();
+    EXPECT_NE(0, Mount());
+    EXPECT_TRUE(unit_->Volume()->Vtoc().empty());
+  }
+}
+
+}  // namespace
