@@ -493,3 +493,42 @@ void odmc::VolumeSpace(TOdVolumeRef ref, const char* name12, int32_t& usedEnd, i
     usedEnd = (int32_t)free.back().position;
   rc = kFmsOk;
 }
+
+void odmc::ChangeVolume(TOdVolumeRef ref, const std::string& name, const std::string& owner, uint32_t revision,
+                        const std::string& expires, uint32_t alarmThreshold, uint8_t& rc) {
+  if (ref.unit != unit_) {
+    rc = kFmsParameterError;
+    return;
+  }
+  TOdUnitStatus& status = OdUnitStatus(unit_);
+  if (!OdCheckVolume(unit_, nullptr, rc) || status.state != kOdStateMounted) return;
+  if (!Volume()->OwnVolume()) {
+    rc = kFmsWriteError;
+    return;
+  }
+  TOdPartitionContext& p = OdUnitPartitions(unit_);
+  TOdCached* lvd = p.logicalVolume;
+  status.state = kOdStateBusy;
+  TOdVolumeRecord record = OdDecodeVolumeRecord(lvd->Data() + 304);
+  record.name = name;
+  record.owner = owner;
+  record.revision = revision;
+  record.expires = expires;
+  record.alarmThreshold = alarmThreshold;
+  uint8_t rebuilt[kOdLogicalVolumeBytes];
+  OdBuildLogicalVolume(rebuilt, (uint32_t)lvd->address, OdUnitGeometry(unit_).nextSequence, status.sectorSize,
+                       OdUnitEntry(unit_).oldFormat, record, OdGet16(lvd->Data() + 442));
+  memcpy(lvd->Data(), rebuilt, sizeof rebuilt);
+  lvd->state = kOdChanged;
+  rc = kFmsOk;
+  if (!FmsGuard(rc, [&] { OdFlushList(unit_, OdUnitGeometry(unit_).descriptors, true); })) {
+    rc = kFmsWriteError;
+    status.state = kOdStateBadMedium;
+    return;
+  }
+  CopyPadded(status.name, name, 12);
+  CopyPadded(status.owner, owner, 4);
+  status.revision = (int32_t)revision;
+  CopyPadded(status.expires, expires, 10);
+  status.state = kOdStateMounted;
+}

@@ -77,6 +77,10 @@ class odmc {
                          uint8_t& rc);
   void VolumeSpace(TOdVolumeRef ref, const char* name12, int32_t& usedEnd, int32_t& lastSector,
                    int32_t& lastAnchor, uint8_t& rc);
+  // Rewrites the logical volume descriptor of a mounted own volume with no
+  // files open: 10 on a foreign volume, 5 with files open.
+  void ChangeVolume(TOdVolumeRef ref, const std::string& name, const std::string& owner, uint32_t revision,
+                    const std::string& expires, uint32_t alarmThreshold, uint8_t& rc);
   odmt* Volume() const;
 
  private:

@@ -45,6 +45,9 @@ TEST(ForeignVolume, MountsReadOnly) {
     EXPECT_EQ(1, status.revision);
     EXPECT_FALSE(OdUnitEntry(6).oldFormat);
     EXPECT_EQ(kFmsWriteError, unit.Volume()->CheckWritable());
+    unit.ChangeVolume(unit.Ref(), "MINE", "PCID", 2, "2030-01-01", 90, rc);
+    EXPECT_EQ(kFmsWriteError, rc) << "a foreign volume is not changed";
+    EXPECT_EQ("FOREIGNVOL  ", std::string(status.name, 12));
     EXPECT_LE(status.totalSectors, OdPartitionLength(19999));
     EXPECT_GE(status.usedSectors, 0);
     ASSERT_GE(unit.Volume()->Vtoc().size(), 2u);

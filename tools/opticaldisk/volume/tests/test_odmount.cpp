@@ -286,3 +286,31 @@ TEST_F(MountTest, CutImagesNeverCrash) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MountTest, ChangeVolume) {
+  ASSERT_EQ(0, Start());
+  ASSERT_EQ(0, Mount());
+  uint8_t rc = 99;
+  OdUnitStatus(kUnit).state = kOdStateFilesOpen;
+  unit_->ChangeVolume(unit_->Ref(), "NEWNAME", "OWN2", 7, "2031-02-03", 80, rc);
+  EXPECT_EQ(kFmsAlreadyOpen, rc) << "files open";
+  OdUnitStatus(kUnit).state = kOdStateMounted;
+  unit_->ChangeVolume(unit_->Ref(), "NEWNAME", "OWN2", 7, "2031-02-03", 80, rc);
+  ASSERT_EQ(0, rc);
+  EXPECT_EQ("NEWNAME     ", std::string(OdUnitStatus(kUnit).name, 12));
+  unit_->Dismount(unit_->Ref(), rc);
+  ASSERT_EQ(0, rc);
+  ASSERT_EQ(0, Mount());
+  const TOdUnitStatus& status = OdUnitStatus(kUnit);
+  EXPECT_EQ("NEWNAME     ", std::string(name_, 12));
+  EXPECT_EQ("OWN2", std::string(status.owner, 4));
+  EXPECT_EQ(7, status.revision);
+  EXPECT_EQ("2031-02-03", std::string(status.expires, 10));
+  EXPECT_EQ("2026-12-25", std::string(status.created, 10)) << "kept";
+  TOdVolumeRecord record = OdDecodeVolumeRecord(OdUnitPartitions(kUnit).logicalVolume->Data() + 304);
+  EXPECT_EQ(80u, record.alarmThreshold);
+}
+
+}  // namespace
