@@ -140,9 +140,7 @@ void OdBuildFileSet(uint8_t* d, uint32_t location, bool oldFormat, int32_t s, co
   OdSetCharspec(d + 240);
   OdSetDString(d + 304, 32, "FMS FILE SET");
   PutLongAd(d + 400, (uint32_t)(oldFormat ? 2 * s : s), kOdRootBlock);
-  uint8_t suffix[2];
-  OdPut16(suffix, kOdRevision);
-  OdSetRegid(d + 416, OdPadded(kOdDomainId, 23).c_str(), suffix, 2);
+  OdSetDomainId(d + 416, kOdRevision);
   OdCompleteTag(d);
 }
 

@@ -439,8 +439,7 @@ void odmc::Dismount(TOdVolumeRef ref, uint8_t& rc) {
     SYSTEMTIME now;
     GetLocalTime(&now);
     if (p.integrity) {
-      OdSetTimestamp(p.integrity->Data() + 16, now);
-      OdPut32(p.integrity->Data() + 28, 1);
+      OdAccountIntegrity(p.integrity->Data(), 1, 0, now);
       p.integrity->state = kOdChanged;
     }
     FmsGuard(rc, [&] {

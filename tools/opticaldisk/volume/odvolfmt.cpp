@@ -281,7 +281,7 @@ void OdBuildPrimary(uint8_t* d, uint32_t location, uint32_t& sequence, const std
   OdCompleteTag(d);
 }
 
-static void SetDomainId(uint8_t* field, uint16_t revision) {
+void OdSetDomainId(uint8_t* field, uint16_t revision) {
   uint8_t suffix[2];
   OdPut16(suffix, revision);
   OdSetRegid(field, OdPadded(kOdDomainId, 23).c_str(), suffix, 2);
@@ -295,7 +295,7 @@ void OdBuildLogicalVolume(uint8_t* d, uint32_t location, uint32_t& sequence, int
   OdSetCharspec(d + 20);
   OdSetDString(d + 84, 128, OdPadded(record.name, 12));
   OdPut32(d + 212, (uint32_t)s);
-  SetDomainId(d + 216, oldFormat ? kOdRevisionOld : kOdRevision);
+  OdSetDomainId(d + 216, oldFormat ? kOdRevisionOld : kOdRevision);
   OdPut32(d + 248, 8 * (uint32_t)s);  // the file set descriptor at block 0
   // The old layout claims a 60-byte map table and writes one 6-byte map.
   OdPut32(d + 264, oldFormat ? 60 : 6);
@@ -373,13 +373,17 @@ void OdBuildIntegrity(uint8_t* d, uint32_t location, int32_t n, const SYSTEMTIME
   OdCompleteTag(d);
 }
 
-uint64_t OdUpdateIntegrity(uint8_t* d, uint32_t type, int32_t blocks, uint8_t characteristics, int32_t count,
-                           const SYSTEMTIME& now) {
+void OdAccountIntegrity(uint8_t* d, uint32_t type, int32_t blocks, const SYSTEMTIME& now) {
   OdSetTimestamp(d + 16, now);
   OdPut32(d + 28, type);
+  OdPut32(d + 80, OdGet32(d + 80) + (uint32_t)blocks);
+}
+
+uint64_t OdUpdateIntegrity(uint8_t* d, uint32_t type, int32_t blocks, uint8_t characteristics, int32_t count,
+                           const SYSTEMTIME& now) {
+  OdAccountIntegrity(d, type, blocks, now);
   uint64_t unique = OdGet64(d + 40);
   OdPut64(d + 40, unique >= 0x7FFFFFFF ? 16 : unique + 1);
-  OdPut32(d + 80, OdGet32(d + 80) + (uint32_t)blocks);
   // Files and directories follow the partitions' two tables.
   uint32_t partitions = OdGet32(d + 72);
   if (partitions > (kOdDescriptorBytes - 128) / 8) return unique;

@@ -93,6 +93,8 @@ void OdSetCharspec(uint8_t* field);
 // A regid: flags 0, the identifier zero-filled to 23 bytes, the suffix.
 void OdSetRegid(uint8_t* field, const char* identifier, const uint8_t* suffix = nullptr, int suffixLength = 0);
 void OdSetImplementationId(uint8_t* field);
+// "OSTA UDF Compliant" with the revision in the suffix.
+void OdSetDomainId(uint8_t* field, uint16_t revision);
 bool OdIsImplementationId(const uint8_t* field);
 void OdSetTimestamp(uint8_t* field, const SYSTEMTIME& time);
 SYSTEMTIME OdGetTimestamp(const uint8_t* field);
@@ -131,6 +133,8 @@ void OdBuildIntegrity(uint8_t* d512, uint32_t location, int32_t n, const SYSTEMT
 // The integrity update of a change: type 0 open or 1 close, blocks added to
 // the free space, count to the files or directories; the unique identifier
 // handed out.
+// The time, the type and blocks added to the first free space entry.
+void OdAccountIntegrity(uint8_t* lvid, uint32_t type, int32_t blocks, const SYSTEMTIME& now);
 uint64_t OdUpdateIntegrity(uint8_t* lvid, uint32_t type, int32_t blocks, uint8_t characteristics, int32_t count,
                            const SYSTEMTIME& now);
 

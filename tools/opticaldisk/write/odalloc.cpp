@@ -143,9 +143,7 @@ void OdAccount(int unit, int32_t blocks) {
   if (lvid) {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    OdSetTimestamp(lvid->Data() + 16, now);
-    OdPut32(lvid->Data() + 28, 0);
-    OdPut32(lvid->Data() + 80, OdGet32(lvid->Data() + 80) + (uint32_t)blocks);
+    OdAccountIntegrity(lvid->Data(), 0, blocks, now);
     if (lvid->state == kOdOnDisk) lvid->state = kOdChanged;
   }
   OdUnitStatus(unit).usedSectors -= blocks;
