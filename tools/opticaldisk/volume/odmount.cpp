@@ -442,12 +442,7 @@ void odmc::Dismount(TOdVolumeRef ref, uint8_t& rc) {
       OdAccountIntegrity(p.integrity->Data(), 1, 0, now);
       p.integrity->state = kOdChanged;
     }
-    FmsGuard(rc, [&] {
-      OdFlushList(unit_, OdUnitGeometry(unit_).descriptors, true);
-      OdFlushList(unit_, p.slots[0].space, true);
-      OdFlushList(unit_, p.indirect, true);
-    });
-    if (rc) rc = kFmsWriteError;
+    rc = OdFlushVolume(unit_);
   }
   volume->Reset();
   OdUnitStatus(unit_).volume = nullptr;
@@ -520,8 +515,7 @@ void odmc::ChangeVolume(TOdVolumeRef ref, const std::string& name, const std::st
   memcpy(lvd->Data(), rebuilt, sizeof rebuilt);
   lvd->state = kOdChanged;
   rc = kFmsOk;
-  if (!FmsGuard(rc, [&] { OdFlushList(unit_, OdUnitGeometry(unit_).descriptors, true); })) {
-    rc = kFmsWriteError;
+  if ((rc = OdFlushVolume(unit_)) != kFmsOk) {
     status.state = kOdStateBadMedium;
     return;
   }

@@ -218,3 +218,16 @@ void OdFlushList(int unit, OdList* list, bool retag) {
     entry->state = kOdOnDisk;
   } while (list->Next());
 }
+
+uint8_t OdFlushVolume(int unit, OdList* fileEntries, OdList* blockMaps) {
+  TOdPartitionContext& p = OdUnitPartitions(unit);
+  uint8_t rc = kFmsOk;
+  bool ok = FmsGuard(rc, [&] {
+    OdFlushList(unit, OdUnitGeometry(unit).descriptors, true);
+    OdFlushList(unit, fileEntries, true);
+    OdFlushList(unit, blockMaps, false);
+    OdFlushList(unit, p.slots[0].space, true);
+    OdFlushList(unit, p.indirect, true);
+  });
+  return ok ? kFmsOk : kFmsWriteError;
+}

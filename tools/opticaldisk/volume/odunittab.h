@@ -152,5 +152,10 @@ TOdCached* OdReadDescriptorAtBlock(int unit, int32_t block, int16_t partition);
 // when asked; a failure stops at that entry (WRITE_ERROR).
 void OdFlushList(int unit, OdList* list, bool retag);
 
+// Flushes a volume: its descriptor list, then a file's entry list and
+// block map list when given, the space list of slot 0, and the indirect
+// entries; 10 at the first write that fails, 0 otherwise.
+uint8_t OdFlushVolume(int unit, OdList* fileEntries = nullptr, OdList* blockMaps = nullptr);
+
 // Whole sectors (or blocks, of the same size) for a byte count.
 int32_t OdSectorsFor(int unit, int32_t bytes, int32_t* remainder = nullptr);

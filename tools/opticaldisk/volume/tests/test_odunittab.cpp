@@ -186,3 +186,23 @@ TEST_F(ImageIoTest, FlushWritesWhatChangedThroughThePartition) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UnitIoTest, AFailedFlushStopsAndKeepsWhatIsNotWritten) {
+  TOdCached* first = OdNewCached(512, 150, -1, kOdChanged);
+  TOdCached* second = OdNewCached(512, 151, -1, kOdChanged);
+  OdBuildTerminating(first->Data(), 150);
+  OdBuildTerminating(second->Data(), 151);
+  OdUnitGeometry(1).descriptors->Append(first);
+  OdUnitGeometry(1).descriptors->Append(second);
+  target_.Script('E', kScsiWrite10, 2, 0x3A, 0);
+  EXPECT_EQ(kFmsWriteError, OdFlushVolume(1));
+  EXPECT_EQ(kOdChanged, first->state);
+  EXPECT_EQ(kOdChanged, second->state);
+  EXPECT_EQ(kFmsOk, OdFlushVolume(1));
+  EXPECT_EQ(kOdOnDisk, first->state);
+  EXPECT_EQ(kOdOnDisk, second->state);
+}
+
+}  // namespace
