@@ -174,6 +174,17 @@ TEST_F(SpaceTest, DamagedSpaceListsAreRefused) {
     OdWriteBlocks(kUnit, 8, 0, 2048, entry.data());
     EXPECT_THROW(OdReadSpaceList(kUnit, 0), BAD_MEDIA) << row.what;
   }
+  // Continuation blocks that loop among themselves.
+  std::vector<uint8_t> entry(2048), next(2048);
+  OdBuildSpaceEntry(entry.data(), 8, 2048, false, OdPartitionLength(20000));
+  OdPutShortExtent(entry.data() + 48, {3, 2048, 30});
+  OdCompleteTag(entry.data());
+  OdBuildAllocationExtent(next.data(), 30, 8, 2048);
+  OdPutShortExtent(next.data() + 24, {3, 2048, 30});
+  OdCompleteTag(next.data());
+  OdWriteBlocks(kUnit, 8, 0, 2048, entry.data());
+  OdWriteBlocks(kUnit, 30, 0, 2048, next.data());
+  EXPECT_THROW(OdReadSpaceList(kUnit, 0), BAD_MEDIA) << "a looping continuation";
 }
 
 TEST_F(SpaceTest, Reserve) {
