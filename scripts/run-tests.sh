@@ -115,6 +115,19 @@ if mount -t tmpfs -o size=1m tellarc-fulldisk "$fulldisk"; then
 else
   echo "test: warning: no small disk mounted (needs root); the full-disk tests will fail" >&2
 fi
+# Foreign UDF volumes made by mkudffs (Debian's udftools), written into
+# plain files, for the optical disk library's mount tests.
+mkudffs=$(PATH=$PATH:/usr/sbin:/sbin command -v mkudffs || true)
+if [ -n "$mkudffs" ]; then
+  udf=$build/udfvolumes
+  rm -rf "$udf"
+  mkdir -p "$udf"
+  for rev in 1.02 2.01; do
+    "$mkudffs" --new-file --media-type=hd --blocksize=2048 --udfrev="$rev" --label=FOREIGNVOL \
+      "$udf/udf$rev.raw" 20000 >/dev/null || echo "test: warning: mkudffs made no UDF $rev volume" >&2
+  done
+  export TELLARC_TEST_UDF_DIR="Z:$(realpath "$udf" | tr / '\\')"
+fi
 # A private CUPS queue that prints to a file, for the printing tests.
 cupsd_pid=
 eval "$("$root/scripts/print-queue" "$build/printq")"

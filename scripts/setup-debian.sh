@@ -25,6 +25,7 @@ PKGS=(
   openssh-server openssh-client
   openjdk-17-jdk-headless
   libodbc2:i386 libodbcinst2:i386 libsqliteodbc:i386
+  udftools
 )
 # What a kernel that runs no 32-bit programs needs comes with the path that
 # Wine takes there (scripts/wine-path.sh).

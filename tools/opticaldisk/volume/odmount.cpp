@@ -1,0 +1,527 @@
+// Set-up, mount and dismount, the table of contents, volume information
+// and volume space.
+#include "odmount.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <set>
+
+#include "odexcept.h"
+#include "odspace.h"
+#include "odvolfmt.h"
+
+namespace {
+
+const uint32_t kMaxDirectoryBytes = 16 * 1024 * 1024;
+const int kMaxDepth = 64;
+const int kMaxChain = 100000;
+
+odmt* VolumeOf(int unit) { return (odmt*)OdUnitStatus(unit).volume; }
+
+const uint8_t* FindDescriptor(int unit, uint16_t tag, int n = 0) {
+  OdList* list = OdUnitGeometry(unit).descriptors;
+  if (!list || !list->First()) return nullptr;
+  do {
+    void* data = nullptr;
+    list->Current(data);
+    TOdCached* d = (TOdCached*)data;
+    if (OdGet16(d->Data()) == tag && n-- == 0) return d->Data();
+  } while (list->Next());
+  return nullptr;
+}
+
+void Blanks(char* field, int n) { memset(field, ' ', (size_t)n); }
+
+void CopyPadded(char* field, const std::string& text, size_t n) { memcpy(field, OdPadded(text, n).data(), n); }
+
+int32_t PartitionLength(int unit, int16_t ref) {
+  if (ref < 0 || ref > 3 || !OdUnitPartitions(unit).slots[ref].descriptor) throw BAD_MEDIA(" Partition reference ");
+  return (int32_t)OdGet32(OdUnitPartitions(unit).slots[ref].descriptor->Data() + 192);
+}
+
+void CheckExtent(int unit, int16_t ref, uint32_t position, uint32_t bytes) {
+  uint32_t s = (uint32_t)OdUnitGeometry(unit).sectorSize;
+  uint32_t blocks = (bytes + s - 1) / s, length = (uint32_t)PartitionLength(unit, ref);
+  if (position >= length || blocks > length - position) throw BAD_MEDIA(" Extent outside the partition ");
+}
+
+}  // namespace
+
+std::vector<uint8_t> OdReadFileContent(int unit, uint32_t fileNumber, uint32_t maxBytes) {
+  const int32_t s = OdUnitGeometry(unit).sectorSize;
+  const int16_t ref = (int16_t)(fileNumber >> 28);
+  const uint32_t block = fileNumber & 0x0FFFFFFF;
+  CheckExtent(unit, ref, block, 1);
+  TOdCached* fe = OdReadDescriptorAtBlock(unit, (int32_t)block, ref);
+  std::vector<uint8_t> entry(fe->Data(), fe->Data() + fe->length);
+  free(fe);
+  uint16_t tag = OdGet16(entry.data());
+  if (tag != TI_FILE_ENTRY && tag != TI_EXT_FILE_ENTRY) throw ILLEGAL_TAG_ID(" Illegal tag id ");
+  // The extended entry of foreign volumes keeps its lengths 40 bytes further.
+  const uint32_t fixed = tag == TI_FILE_ENTRY ? 176 : 216;
+  uint64_t size = OdGet64(entry.data() + 56);
+  if (size > maxBytes) throw BAD_MEDIA(" File too long ");
+  std::vector<uint8_t> out;
+  int form = OdGet16(entry.data() + 34) & 7;
+  uint32_t eaLength = OdGet32(entry.data() + fixed - 8), adLength = OdGet32(entry.data() + fixed - 4);
+  if ((uint64_t)fixed + eaLength + adLength > entry.size()) throw BAD_MEDIA(" File entry lengths ");
+  const uint8_t* ads = entry.data() + fixed + eaLength;
+  if (form == 3) {  // the data lies in the entry
+    out.assign(ads, ads + std::min<uint64_t>(adLength, size));
+    out.resize((size_t)size, 0);
+    return out;
+  }
+  std::vector<uint8_t> list(ads, ads + adLength);
+  std::set<uint32_t> seen;
+  while (out.size() < size) {
+    std::vector<TOdExtent> extents = OdReadExtents(list.data(), (int)list.size(), form);
+    bool next = false;
+    for (const TOdExtent& e : extents) {
+      if (out.size() >= size) break;
+      CheckExtent(unit, ref, e.position, e.type == kOdNextExtent ? 1 : e.length);
+      if (e.type == kOdNextExtent) {
+        if (!seen.insert(e.position).second) throw CORRUPT_ICB_CHAIN(" Looping descriptors ");
+        TOdCached* aed = OdReadDescriptorAtBlock(unit, (int32_t)e.position, ref);
+        if (OdGet16(aed->Data()) != TI_ALLOC_EXT_DESC) {
+          free(aed);
+          throw ILLEGAL_TAG_ID(" Illegal tag id ");
+        }
+        uint32_t bytes = std::min<uint32_t>(OdGet32(aed->Data() + 20), (uint32_t)aed->length - 24);
+        list.assign(aed->Data() + 24, aed->Data() + 24 + bytes);
+        free(aed);
+        next = true;
+        break;
+      }
+      uint32_t take = (uint32_t)std::min<uint64_t>(e.length, size - out.size());
+      if (e.type == kOdRecorded) {
+        uint8_t* data = OdReadBlocks(unit, (int32_t)e.position, ref, (int32_t)take);
+        out.insert(out.end(), data, data + take);
+        free(data);
+      } else {
+        out.resize(out.size() + take, 0);
+      }
+    }
+    if (!next) break;
+  }
+  (void)s;
+  out.resize((size_t)size, 0);
+  return out;
+}
+
+void odmt::Reset() {
+  vtoc_.clear();
+  vtocRecord_ = TOdFileRecord();
+  own_ = false;
+  TOdPartitionContext& p = OdUnitPartitions(unit_);
+  if (p.fileSets) OdList::Destroy(p.fileSets);
+  if (p.indirect) OdList::Destroy(p.indirect);
+  for (TOdPartitionSlot& slot : p.slots) {
+    if (slot.space) OdList::Destroy(slot.space);
+    free(slot.bitmap);
+    slot = TOdPartitionSlot();
+  }
+  p.fileSet = nullptr;
+}
+
+uint8_t odmt::Mount(char* name12) {
+  Blanks(name12, 12);
+  bool ok = false;
+  failure_.clear();
+  try {
+    MountSteps(name12);
+    ok = true;
+  } catch (const Exception& error) {
+    failure_ = error.Message;
+  } catch (const std::exception& error) {
+    failure_ = error.what();
+  }
+  if (ok) return kFmsOk;
+  Reset();
+  Blanks(name12, 12);
+  return kFmsMediaNotUsable;
+}
+
+void odmt::MountSteps(char* name12) {
+  const int unit = unit_;
+  TOdPartitionContext& p = OdUnitPartitions(unit);
+  TOdUnitStatus& status = OdUnitStatus(unit);
+  TOdUnitEntry& entry = OdUnitEntry(unit);
+  const TOdGeometry& g = OdUnitGeometry(unit);
+  const uint8_t* lvd = p.logicalVolume ? p.logicalVolume->Data() : nullptr;
+  const uint8_t* lvid = p.integrity ? p.integrity->Data() : nullptr;
+  const uint8_t* pvd = FindDescriptor(unit, TI_PRIM_VOL_DESC);
+  if (!lvd || !lvid || !pvd) throw MISSING_PARTITION(" No volume ");
+  p.unit = unit;
+  own_ = OdIsOwnVolume(lvd);
+  status.ownVolume = own_;
+  entry.oldFormat = own_ && OdIsOldFormat(lvd);
+  // Partitions: the maps of the logical volume against the partition descriptors.
+  uint32_t maps = OdGet32(lvd + 268), tableLength = OdGet32(lvd + 264);
+  uint32_t partitions = OdGet32(lvid + 72);
+  if (partitions > (uint32_t)(p.integrity->length - 80) / 8) throw BAD_MEDIA(" Integrity tables ");
+  int64_t freeSum = 0, sizeSum = 0;
+  uint32_t at = 440;
+  for (uint32_t i = 1; i <= maps; ++i) {
+    if (at + 6 > 440 + tableLength || at + 6 > (uint32_t)p.logicalVolume->length || lvd[at + 1] < 6)
+      throw MISSING_PARTITION(" Partition map ");
+    if (i <= partitions) {
+      freeSum += OdGet32(lvid + 80 + 4 * (i - 1));
+      sizeSum += OdGet32(lvid + 80 + 4 * partitions + 4 * (i - 1));
+    }
+    if (lvd[at] == 1 && i <= 4 && OdGet16(lvd + at + 2) == OdGet16(pvd + 56)) {
+      const uint8_t* pd = nullptr;
+      for (int n = 0; (pd = FindDescriptor(unit, TI_PART_DESC, n)) != nullptr; ++n)
+        if (OdGet16(pd + 22) == OdGet16(lvd + at + 4)) break;
+      if (!pd) throw MISSING_PARTITION(" Missing partition ");
+      TOdPartitionSlot& slot = p.slots[i - 1];
+      OdList* list = OdUnitGeometry(unit).descriptors;
+      list->First();
+      do {
+        void* data = nullptr;
+        list->Current(data);
+        if (((TOdCached*)data)->Data() == pd) slot.descriptor = (TOdCached*)data;
+      } while (list->Next());
+      slot.unit = unit;
+      if (OdGet32(pd + 56)) {
+        OdReadSpaceList(unit, (int)i - 1, OdGet32(pd + 60));
+      } else {
+        uint32_t bitmapLength = OdGet32(pd + 64), bitmapBlock = OdGet32(pd + 68);
+        if (!bitmapLength) bitmapBlock = OdGet32(pd + 92), bitmapLength = OdGet32(pd + 88);
+        if (bitmapLength) {
+          CheckExtent(unit, (int16_t)(i - 1), bitmapBlock, bitmapLength);
+          slot.bitmap = OdReadDescriptorAtBlock(unit, (int32_t)bitmapBlock, (int16_t)(i - 1));
+        }
+      }
+      status.slots[i - 1] = {9, unit, (int32_t)OdGet32(pd + 188), (int32_t)OdGet32(pd + 192)};
+    } else if (lvd[at] == 1) {
+      throw MISSING_PARTITION(" Missing partition ");
+    }
+    at += lvd[at + 1];
+  }
+  if (!p.slots[0].descriptor) throw MISSING_PARTITION(" Missing partition ");
+  // Label data.
+  if (own_) {
+    TOdVolumeRecord r = OdDecodeVolumeRecord(lvd + 304);
+    CopyPadded(status.name, r.name, 12);
+    CopyPadded(status.owner, r.owner, 4);
+    status.revision = (int32_t)r.revision;
+    CopyPadded(status.created, r.created, 10);
+    CopyPadded(status.expires, r.expires, 10);
+  } else {
+    std::string name = OdDecompress(lvd + 84, 12);
+    std::replace(name.begin(), name.end(), '\0', ' ');
+    CopyPadded(status.name, name, 12);
+    memcpy(status.owner, "EXT ", 4);
+    status.revision = 1;
+    SYSTEMTIME t = OdGetTimestamp(pvd + 376);
+    char date[64] = "";
+    if (!GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &t, nullptr, date, sizeof date))
+      strcpy(date, OdDateText(t).c_str());
+    CopyPadded(status.created, date, 10);
+    CopyPadded(status.expires, date, 10);
+  }
+  status.sectorSize = g.sectorSize;
+  status.baseSector = 0;
+  status.sectorsPerTrack = 1;
+  int64_t limit = OdPartitionLength(g.lastSector);
+  if (sizeSum > limit) {
+    freeSum -= sizeSum - limit;
+    sizeSum = limit;
+  }
+  status.totalSectors = (int32_t)sizeSum;
+  status.usedSectors = (int32_t)(sizeSum - freeSum);
+  // The file set.
+  if (p.fileSets) OdList::Destroy(p.fileSets);
+  p.fileSets = OdList::Create(true);
+  uint32_t block = OdGet32(lvd + 252);
+  int16_t ref = (int16_t)OdGet16(lvd + 256);
+  // The walk stays in the extent the logical volume names: a foreign
+  // volume's one-block extent has its root entry right after it.
+  uint32_t extentEnd = block + (uint32_t)OdSectorsFor(unit, (int32_t)std::min<uint32_t>(OdGet32(lvd + 248) & 0x3FFFFFFF, 0x10000000));
+  for (int n = 0; block < extentEnd; ++n) {
+    if (n > kMaxDepth) throw MISSING_FILE_SET(" File set chain ");
+    CheckExtent(unit, ref, block, 1);
+    TOdCached* d = OdReadDescriptorAtBlock(unit, (int32_t)block, ref);
+    uint16_t tag = OdGet16(d->Data());
+    if (tag == TI_TERM_DESC) {
+      free(d);
+      break;
+    }
+    if (tag != TI_FILE_SET_DESC) {
+      free(d);
+      throw ILLEGAL_TAG_ID(" Illegal tag id ");
+    }
+    p.fileSets->Append(d);
+    if (!p.fileSet && OdGet32(d->Data() + 40) == 0) p.fileSet = d;
+    if (OdGet32(d->Data() + 448)) {
+      block = OdGet32(d->Data() + 452);
+      ref = (int16_t)OdGet16(d->Data() + 456);
+      extentEnd = block + (uint32_t)OdSectorsFor(unit, (int32_t)std::min<uint32_t>(OdGet32(d->Data() + 448) & 0x3FFFFFFF, 0x10000000));
+    } else {
+      block += (uint32_t)OdSectorsFor(unit, 512);
+    }
+  }
+  if (!p.fileSet) throw MISSING_FILE_SET(" Missing file set ");
+  // The old layout's chain of indirect entries.
+  if (entry.oldFormat) {
+    if (p.indirect) OdList::Destroy(p.indirect);
+    p.indirect = OdList::Create(true);
+    uint32_t next = kOdFirstIndirectBlock;
+    for (uint32_t position = 1; next; ++position) {
+      if (position > (uint32_t)kMaxChain) throw CORRUPT_ICB_CHAIN(" Corrupt ICB chain ");
+      CheckExtent(unit, 0, next, 1);
+      TOdCached* ie = OdReadDescriptorAtBlock(unit, (int32_t)next, 0);
+      p.indirect->Append(ie);
+      if (OdGet16(ie->Data()) != TI_IND_ENTRY) throw ILLEGAL_TAG_ID(" Illegal tag id ");
+      if (OdGet32(ie->Data() + 16) != position) throw CORRUPT_ICB_CHAIN(" Corrupt ICB chain ");
+      // The ICB names the next file entry; its indirect entry follows it.
+      next = OdGet32(ie->Data() + 36) ? OdGet32(ie->Data() + 40) + 1 : 0;
+    }
+  }
+  // The table of contents: "vtoc1", then the tree from the root.
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  vtoc_.clear();
+  vtocRecord_ = OdVtocRecord(OdDateText(now));
+  TOdVtocEntry vtoc1 = {};
+  CopyPadded(vtoc1.name, "vtoc1", 32);
+  memcpy(vtoc1.type, "   ", 3);
+  vtoc1.version = 1;
+  vtoc1.fileNumber = 1;
+  vtoc1.characteristics = kOdHidden;
+  vtoc_.push_back(vtoc1);
+  TOdVtocEntry root = {};
+  Blanks(root.name, 32);
+  memcpy(root.type, "   ", 3);
+  root.version = 1;
+  root.characteristics = kOdHidden | kOdDirectory;
+  memcpy(root.icb, p.fileSet->Data() + 400, 16);
+  root.fileNumber = OdGet32(root.icb + 4) | (uint32_t)OdGet16(root.icb + 8) << 28;
+  std::string volume(status.name, 12);
+  volume.erase(volume.find_last_not_of(' ') + 1);
+  std::vector<uint32_t> open;
+  ScanDirectory("\\" + volume + "\\", root, open);
+  memcpy(name12, status.name, 12);
+}
+
+void odmt::ScanDirectory(const std::string& path, const TOdVtocEntry& self, std::vector<uint32_t>& open) {
+  if (open.size() >= (size_t)kMaxDepth || std::find(open.begin(), open.end(), self.fileNumber) != open.end())
+    throw CORRUPT_ICB_CHAIN(" Looping directories ");
+  open.push_back(self.fileNumber);
+  TOdVtocEntry own = self;
+  CopyPadded(own.name, path, 32);
+  vtoc_.push_back(own);
+  ++vtocRecord_.blocks;
+  std::vector<uint8_t> content;
+  uint8_t rc = kFmsOk;
+  content = OdReadFileContent(unit_, self.fileNumber, kMaxDirectoryBytes);
+  (void)rc;
+  uint32_t slot = 0;
+  for (size_t at = 0; at + 38 <= content.size();) {
+    const uint8_t* fid = content.data() + at;
+    if (OdGet16(fid) != TI_FILE_ID_DESC) break;
+    int length = OdDescriptorLength(fid);
+    if ((size_t)length > content.size() - at || !OdCheckDescriptor(fid, length))
+      throw CHECKSUM_ERROR("Checksum error ");
+    // Own directories keep one identifier per 112-byte slot; others pack them.
+    at += own_ ? (size_t)kOdFileIdBytes : (size_t)length;
+    ++slot;
+    uint8_t characteristics = fid[18];
+    uint32_t fileNumber = OdGet32(fid + 24) | (uint32_t)OdGet16(fid + 28) << 28;
+    if (characteristics & kOdParent || fileNumber == self.fileNumber) continue;
+    if (characteristics & kOdDeleted) continue;
+    std::string text = OdFileIdentifierText(fid);
+    size_t dot = text.rfind('.');
+    std::string name = dot == std::string::npos ? text : text.substr(0, dot);
+    std::string type = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+    name.erase(name.find_last_not_of(' ') + 1);
+    TOdVtocEntry e = {};
+    CopyPadded(e.name, path + name, 32);
+    CopyPadded(e.type, type, 3);
+    e.version = 1;
+    e.fileNumber = fileNumber;
+    e.characteristics = characteristics;
+    memcpy(e.icb, fid + 20, 16);
+    e.directory = self.fileNumber;
+    e.slot = slot;
+    if (characteristics & kOdDirectory) {
+      ScanDirectory(path + name + "\\", e, open);
+    } else {
+      vtoc_.push_back(e);
+      ++vtocRecord_.blocks;
+    }
+  }
+  open.pop_back();
+}
+
+odmc::odmc(SCSIObj* device, int unit, uint8_t& rc) : unit_(unit) {
+  OdUnitEntry(unit).device = device;
+  rc = kFmsOk;
+  SetUp();
+  rc = OdProbeUnit(unit);
+  OdUnitEntry(unit).recognition = 1;
+}
+
+void odmc::SetUp() {
+  odmt* volume = VolumeOf(unit_);
+  if (volume) volume->Reset();
+  OdResetUnitTables(unit_, this);
+  TOdUnitEntry& e = OdUnitEntry(unit_);
+  e.slots[0] = {9, unit_};
+  if (!VolumeOf(unit_)) OdUnitStatus(unit_).volume = new odmt(unit_);
+  OdUnitStatus(unit_).state = kOdStateInstalled;
+  e.recognition = 1;
+}
+
+odmt* odmc::Volume() const { return VolumeOf(unit_); }
+
+bool OdCheckVolume(int unit, const char* name12, uint8_t& rc) {
+  if (!UnitStateCode(unit, TOdUnitTableStates(), rc)) return false;
+  const TOdUnitStatus& status = OdUnitStatus(unit);
+  switch (status.state) {
+    case kOdStateInstalled:
+    case kOdStateBadMedium:
+      return false;
+    case kOdStateMounted:
+    case kOdStateFilesOpen:
+      if (name12 && memcmp(name12, "            ", 12) != 0 && memcmp(name12, status.name, 12) != 0) {
+        rc = kFmsNotFound;
+        return false;
+      }
+      return true;
+  }
+  return false;
+}
+
+void odmc::Mount(TOdVolumeRef ref, char* name12, uint8_t& rc) {
+  if (ref.unit != unit_ || ref.kind != 9) {
+    rc = kFmsParameterError;
+    return;
+  }
+  OdCheckVolume(unit_, name12, rc);
+  TOdUnitStatus& status = OdUnitStatus(unit_);
+  if (status.state != kOdStateInstalled && status.state != kOdStateBadMedium) return;
+  rc = OdProbeUnit(unit_);
+  if (rc) {
+    status.state = kOdStateBadMedium;
+    return;
+  }
+  std::string wanted(name12, 12);
+  status.state = kOdStateBusy;
+  rc = Volume()->Mount(name12);
+  if (rc == kFmsOk && wanted != "            " && wanted != std::string(name12, 12)) rc = kFmsNotFound;
+  if (rc) {
+    Volume()->Reset();
+    memset(name12, ' ', 12);
+    SetUp();
+    OdUnitStatus(unit_).state = kOdStateBadMedium;
+    if (rc != kFmsNotFound) rc = kFmsMediaNotUsable;
+    return;
+  }
+  status.state = kOdStateMounted;
+}
+
+void odmc::Dismount(TOdVolumeRef ref, uint8_t& rc) {
+  if (ref.unit != unit_) {
+    rc = kFmsParameterError;
+    return;
+  }
+  TOdUnitStatus& status = OdUnitStatus(unit_);
+  if (!OdCheckVolume(unit_, nullptr, rc)) return;
+  if (status.state != kOdStateMounted) return;
+  status.state = kOdStateBusy;
+  rc = kFmsOk;
+  odmt* volume = Volume();
+  if (volume->OwnVolume()) {
+    TOdPartitionContext& p = OdUnitPartitions(unit_);
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    if (p.integrity) {
+      OdAccountIntegrity(p.integrity->Data(), 1, 0, now);
+      p.integrity->state = kOdChanged;
+    }
+    rc = OdFlushVolume(unit_);
+  }
+  volume->Reset();
+  OdUnitStatus(unit_).volume = nullptr;
+  delete volume;
+  SetUp();
+}
+
+void odmc::VolumeInformation(TOdVolumeRef ref, const char* name12, TOdUnitStatus& out, bool& oldFormat,
+                             uint8_t& rc) {
+  int unit = ref.unit;
+  if (unit == 0) {
+    for (int u = 1; u <= kOdMaxUnits && !unit; ++u) {
+      const TOdUnitStatus& s = OdUnitStatus(u);
+      if ((s.state == kOdStateMounted || s.state == kOdStateFilesOpen) && name12 && !memcmp(s.name, name12, 12))
+        unit = u;
+    }
+  }
+  if (unit < 1 || unit > kOdMaxUnits || !OdCheckVolume(unit, name12, rc)) {
+    rc = kFmsNotFound;
+    return;
+  }
+  out = OdUnitStatus(unit);
+  oldFormat = OdUnitEntry(unit).oldFormat;
+  rc = kFmsOk;
+}
+
+void odmc::VolumeSpace(TOdVolumeRef ref, const char* name12, int32_t& usedEnd, int32_t& lastSector,
+                       int32_t& lastAnchor, uint8_t& rc) {
+  TOdUnitStatus status;
+  bool old = false;
+  VolumeInformation(ref, name12, status, old, rc);
+  if (rc) return;
+  int unit = ref.unit ? ref.unit : 0;
+  for (int u = 1; !unit && u <= kOdMaxUnits; ++u)
+    if (!memcmp(OdUnitStatus(u).name, status.name, 12)) unit = u;
+  const TOdGeometry& g = OdUnitGeometry(unit);
+  lastSector = g.lastSector;
+  lastAnchor = g.lastSector - 256;
+  usedEnd = status.slots[0].length;
+  std::vector<TOdFreeExtent> free = OdFreeExtents(unit, 0);
+  if (!free.empty() && free.back().position + free.back().blocks == (uint32_t)status.slots[0].length)
+    usedEnd = (int32_t)free.back().position;
+  rc = kFmsOk;
+}
+
+void odmc::ChangeVolume(TOdVolumeRef ref, const std::string& name, const std::string& owner, uint32_t revision,
+                        const std::string& expires, uint32_t alarmThreshold, uint8_t& rc) {
+  if (ref.unit != unit_) {
+    rc = kFmsParameterError;
+    return;
+  }
+  TOdUnitStatus& status = OdUnitStatus(unit_);
+  if (!OdCheckVolume(unit_, nullptr, rc) || status.state != kOdStateMounted) return;
+  if (!Volume()->OwnVolume()) {
+    rc = kFmsWriteError;
+    return;
+  }
+  TOdPartitionContext& p = OdUnitPartitions(unit_);
+  TOdCached* lvd = p.logicalVolume;
+  status.state = kOdStateBusy;
+  TOdVolumeRecord record = OdDecodeVolumeRecord(lvd->Data() + 304);
+  record.name = name;
+  record.owner = owner;
+  record.revision = revision;
+  record.expires = expires;
+  record.alarmThreshold = alarmThreshold;
+  uint8_t rebuilt[kOdLogicalVolumeBytes];
+  OdBuildLogicalVolume(rebuilt, (uint32_t)lvd->address, OdUnitGeometry(unit_).nextSequence, status.sectorSize,
+                       OdUnitEntry(unit_).oldFormat, record, OdGet16(lvd->Data() + 442));
+  memcpy(lvd->Data(), rebuilt, sizeof rebuilt);
+  lvd->state = kOdChanged;
+  rc = kFmsOk;
+  if ((rc = OdFlushVolume(unit_)) != kFmsOk) {
+    status.state = kOdStateBadMedium;
+    return;
+  }
+  CopyPadded(status.name, name, 12);
+  CopyPadded(status.owner, owner, 4);
+  status.revision = (int32_t)revision;
+  CopyPadded(status.expires, expires, 10);
+  status.state = kOdStateMounted;
+}

@@ -1,0 +1,316 @@
+// Set-up, recognition, mount and dismount of volumes assembled on image
+// files, whole and damaged.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <memory>
+#include <string>
+
+#include "odmount.h"
+#include "odspace.h"
+#include "odtestvolume.h"
+#include "pxtest_dir.h"
+
+namespace {
+
+const int kUnit = 4;
+
+class MountTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = NewTestFolder("odmount");
+    ASSERT_FALSE(folder_.empty());
+    volume_.Build();
+  }
+  void TearDown() override {
+    unit_.reset();
+    image_.reset();
+  }
+  // Writes the volume to a new image and sets the unit up on it.
+  uint8_t Start() {
+    unit_.reset();
+    image_.reset(new SCSIFileObj);
+    EXPECT_TRUE(volume_.Write(*image_, folder_ + "\\v" + std::to_string(++images_) + ".img"));
+    uint8_t rc = 99;
+    unit_.reset(new odmc(image_.get(), kUnit, rc));
+    return rc;
+  }
+  uint8_t Mount(const char* name = "            ") {
+    memcpy(name_, name, 12);
+    uint8_t rc = 99;
+    unit_->Mount(unit_->Ref(), name_, rc);
+    return rc;
+  }
+  std::string Name(const TOdVtocEntry& e) { return std::string(e.name, 32).substr(0, std::string(e.name, 32).find_last_not_of(' ') + 1); }
+  std::string folder_;
+  int images_ = 0;
+  TTestVolume volume_;
+  std::unique_ptr<SCSIFileObj> image_;
+  std::unique_ptr<odmc> unit_;
+  char name_[13] = {};
+};
+
+TEST_F(MountTest, OwnVolumeMountsWithItsTree) {
+  ASSERT_EQ(0, Start());
+  EXPECT_EQ(kOdStateInstalled, OdUnitStatus(kUnit).state);
+  ASSERT_EQ(0, Mount());
+  EXPECT_EQ("VOL1        ", std::string(name_, 12));
+  const TOdUnitStatus& status = OdUnitStatus(kUnit);
+  EXPECT_EQ(kOdStateMounted, status.state);
+  EXPECT_EQ(1, status.ownVolume);
+  EXPECT_EQ("PCID", std::string(status.owner, 4));
+  EXPECT_EQ("2026-12-25", std::string(status.created, 10));
+  EXPECT_EQ(volume_.PartitionLength(), status.totalSectors);
+  EXPECT_EQ(20, status.usedSectors);
+  EXPECT_EQ(9, status.slots[0].kind);
+  EXPECT_EQ(257, status.slots[0].start);
+  const auto& vtoc = unit_->Volume()->Vtoc();
+  ASSERT_EQ(5u, vtoc.size());
+  EXPECT_EQ("vtoc1", Name(vtoc[0]));
+  EXPECT_EQ("\\VOL1\\", Name(vtoc[1]));
+  EXPECT_EQ(10u, vtoc[1].fileNumber);
+  EXPECT_EQ("\\VOL1\\ABC", Name(vtoc[2]));
+  EXPECT_EQ("ELM", std::string(vtoc[2].type, 3));
+  EXPECT_EQ(14u, vtoc[2].fileNumber);
+  EXPECT_EQ(2u, vtoc[2].slot);
+  EXPECT_EQ(10u, vtoc[2].directory);
+  EXPECT_EQ("\\VOL1\\SUB\\", Name(vtoc[3]));
+  EXPECT_EQ("\\VOL1\\SUB\\X", Name(vtoc[4]));
+  EXPECT_EQ("DAT", std::string(vtoc[4].type, 3));
+  EXPECT_EQ(15u, vtoc[4].directory);
+  EXPECT_EQ(4u, unit_->Volume()->VtocRecord().blocks);
+  EXPECT_EQ(kFmsOk, unit_->Volume()->CheckWritable());
+
+  TOdUnitStatus info;
+  bool old = true;
+  uint8_t rc = 99;
+  unit_->VolumeInformation({9, 0}, "VOL1        ", info, old, rc);
+  EXPECT_EQ(0, rc);
+  EXPECT_FALSE(old);
+  EXPECT_EQ(0, memcmp(&info, &status, sizeof info));
+  unit_->VolumeInformation({9, 0}, "NOSUCH      ", info, old, rc);
+  EXPECT_EQ(kFmsNotFound, rc);
+  int32_t usedEnd = 0, last = 0, anchor = 0;
+  unit_->VolumeSpace(unit_->Ref(), "            ", usedEnd, last, anchor, rc);
+  EXPECT_EQ(0, rc);
+  EXPECT_EQ(20, usedEnd);
+  EXPECT_EQ(volume_.n, last);
+  EXPECT_EQ(volume_.n - 256, anchor);
+}
+
+TEST_F(MountTest, NamesAndDismount) {
+  ASSERT_EQ(0, Start());
+  EXPECT_EQ(kFmsNotFound, Mount("OTHER       ")) << "a wrong name";
+  EXPECT_TRUE(unit_->Volume()->Vtoc().empty());
+  ASSERT_EQ(0, Mount("VOL1        "));
+  EXPECT_EQ(kFmsNotFound, Mount("OTHER       "));
+  EXPECT_EQ(kOdStateMounted, OdUnitStatus(kUnit).state) << "the mounted volume is left";
+  EXPECT_EQ(5u, unit_->Volume()->Vtoc().size());
+  EXPECT_EQ(kFmsAlreadyOpen, Mount("VOL1        "));
+  uint8_t rc = 99;
+  unit_->Dismount(unit_->Ref(), rc);
+  EXPECT_EQ(0, rc);
+  EXPECT_EQ(kOdStateInstalled, OdUnitStatus(kUnit).state);
+  EXPECT_EQ(1, OdUnitEntry(kUnit).recognition);
+  // The integrity descriptor on the disk says closed, and the volume mounts again.
+  int32_t count = 2048, status = -1;
+  void* buffer = nullptr;
+  image_->ReadSectors(200, count, status, buffer);
+  ASSERT_EQ(0, status);
+  EXPECT_EQ(1, ((uint8_t*)buffer)[28]);
+  EXPECT_TRUE(OdCheckDescriptor((uint8_t*)buffer, 512));
+  free(buffer);
+  EXPECT_EQ(0, Mount());
+}
+
+TEST_F(MountTest, RecognitionAndSequences) {
+  struct {
+    const char* what;
+    void (*change)(TTestVolume&);
+    uint8_t probe;
+  } rows[] = {
+      {"NSR03", [](TTestVolume& t) { memcpy(t.Sector(17) + 1, "NSR03", 5); }, 0},
+      {"BEA01 then TEA01", [](TTestVolume& t) { memcpy(t.Sector(17) + 1, "TEA01", 5); }, 4},
+      {"no BEA01", [](TTestVolume& t) { memcpy(t.Sector(16) + 1, "CD001", 5); }, 4},
+      {"anchor at 256 damaged", [](TTestVolume& t) { t.Sector(256)[40] ^= 1; }, 4},
+      {"anchor at N - 256 damaged", [](TTestVolume& t) { t.Sector(OdSecondAnchor(t.n))[40] ^= 1; }, 4},
+      {"integrity descriptors only",
+       [](TTestVolume& t) {
+         for (int i = 0; i < 8; ++i) OdBuildIntegrity(t.Sector(200 + i), 200 + i, t.n, SYSTEMTIME());
+       },
+       11},
+      {"no terminator",
+       [](TTestVolume& t) {
+         uint32_t seq = 9;
+         for (int i = 5; i < 16; ++i) OdBuildPartition(t.Sector(150 + i), 150 + i, seq, t.s, t.n);
+       },
+       11},
+      {"a damaged primary", [](TTestVolume& t) { t.Sector(150)[100] ^= 4; }, 11},
+      {"an unknown tag",
+       [](TTestVolume& t) {
+         OdPut16(t.Sector(154), 77);
+         OdCompleteTag(t.Sector(154));
+       },
+       11},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    volume_.Build();
+    row.change(volume_);
+    EXPECT_EQ(row.probe, Start()) << "the set-up's probe";
+    uint8_t rc = Mount();
+    EXPECT_EQ(row.probe, rc);
+    if (row.probe) EXPECT_TRUE(unit_->Volume()->Vtoc().empty());
+  }
+}
+
+TEST_F(MountTest, DamagedTreesFailWithAnEmptyTable) {
+  struct {
+    const char* what;
+    void (*change)(TTestVolume&);
+  } rows[] = {
+      {"root data outside the partition",
+       [](TTestVolume& t) {
+         OdPutShortExtent(t.Block(10) + 428, {0, 50 * 112, 900000});
+         OdCompleteTag(t.Block(10));
+       }},
+      {"a directory holding its parent",
+       [](TTestVolume& t) { t.Identifier(16, 2, "UP", "   ", kOdDirectory, 10); }},
+      {"a looping continuation",
+       [](TTestVolume& t) {
+         OdPutShortExtent(t.Block(10) + 428, {3, 2048, 25});
+         OdCompleteTag(t.Block(10));
+         OdBuildAllocationExtent(t.Block(25), 25, 10, t.s);
+         OdPutShortExtent(t.Block(25) + 24, {3, 2048, 25});
+         OdCompleteTag(t.Block(25));
+       }},
+      {"a damaged identifier", [](TTestVolume& t) { t.Block(11)[112 + 60] ^= 1; }},
+      {"a looping free list",
+       [](TTestVolume& t) {
+         OdPutShortExtent(t.Block(8) + 48, {3, 2048, 8});
+         OdCompleteTag(t.Block(8));
+       }},
+      {"no file set", [](TTestVolume& t) { OdPut32(t.Block(0) + 40, 1), OdCompleteTag(t.Block(0)); }},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    volume_.Build();
+    row.change(volume_);
+    EXPECT_EQ(0, Start());
+    EXPECT_EQ(kFmsMediaNotUsable, Mount());
+    EXPECT_TRUE(unit_->Volume()->Vtoc().empty());
+    EXPECT_EQ(kOdStateBadMedium, OdUnitStatus(kUnit).state);
+    EXPECT_EQ("            ", std::string(name_, 12));
+  }
+}
+
+TEST_F(MountTest, FlippedBytesNeverCrash) {
+  // Each of the volume's structures with a byte flipped here and there.
+  const int32_t sectors[] = {16, 17, 150, 151, 152, 153, 200, 256, 257, 265, 267, 268, 273};
+  int mounted = 0, runs = 0;
+  for (int32_t sector : sectors) {
+    for (int offset : {0, 4, 12, 19, 36, 56, 172, 180, 264, 268, 430, 440}) {
+      volume_.Build();
+      volume_.Sector(sector)[offset] ^= 0x5A;
+      OdCompleteTag(volume_.Sector(sector));  // a sound tag over damaged fields
+      Start();
+      uint8_t rc = Mount();
+      ++runs;
+      if (rc == 0) ++mounted;
+      else EXPECT_TRUE(unit_->Volume()->Vtoc().empty());
+    }
+  }
+  EXPECT_GT(runs, mounted);
+}
+
+}  // namespace
+
+#include "odtestvolume_old.h"
+
+namespace {
+
+class OldMountTest : public MountTest {
+ protected:
+  void SetUp() override {
+    MountTest::SetUp();
+    old_.BuildOld();
+    volume_ = old_;
+  }
+  TOldTestVolume old_;
+};
+
+TEST_F(OldMountTest, OldLayoutMountsThroughItsChain) {
+  ASSERT_EQ(0, Start());
+  ASSERT_EQ(0, Mount());
+  EXPECT_TRUE(OdUnitEntry(kUnit).oldFormat);
+  EXPECT_EQ(3, OdUnitPartitions(kUnit).indirect->Count());
+  const auto& vtoc = unit_->Volume()->Vtoc();
+  ASSERT_EQ(3u, vtoc.size());
+  EXPECT_EQ("\\VOL1\\ABC", Name(vtoc[2]));
+  EXPECT_EQ("ELM", std::string(vtoc[2].type, 3));
+  EXPECT_EQ(1u, vtoc[2].slot);
+}
+
+TEST_F(OldMountTest, DamagedChainsFail) {
+  struct {
+    const char* what;
+    void (*change)(TOldTestVolume&);
+  } rows[] = {
+      {"a chain that loops", [](TOldTestVolume& t) { OdBuildIndirectEntry(t.Block(16), 16, 3, 10, 10, t.s); }},
+      {"a wrong position", [](TOldTestVolume& t) { OdBuildIndirectEntry(t.Block(11), 11, 5, 8, 15, t.s); }},
+      {"not an indirect entry", [](TOldTestVolume& t) { OdBuildTerminating(t.Block(11), 11); }},
+      {"a chain outside", [](TOldTestVolume& t) { OdBuildIndirectEntry(t.Block(16), 16, 3, 10, 900000, t.s); }},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    old_.BuildOld();
+    row.change(old_);
+    volume_ = old_;
+    EXPECT_EQ(0, Start());
+    EXPECT_EQ(kFmsMediaNotUsable, Mount());
+    EXPECT_TRUE(unit_->Volume()->Vtoc().empty());
+  }
+}
+
+TEST_F(MountTest, CutImagesNeverCrash) {
+  // The image's sectors end early: reads past them give zeros or fail.
+  for (int32_t keep : {0, 100, 160, 210, 258, 262, 270}) {
+    SCOPED_TRACE(keep);
+    volume_.Build();
+    for (size_t at = (size_t)keep * volume_.s; at < volume_.disk.size(); ++at) volume_.disk[at] = 0;
+    Start();
+    EXPECT_NE(0, Mount());
+    EXPECT_TRUE(unit_->Volume()->Vtoc().empty());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MountTest, ChangeVolume) {
+  ASSERT_EQ(0, Start());
+  ASSERT_EQ(0, Mount());
+  uint8_t rc = 99;
+  OdUnitStatus(kUnit).state = kOdStateFilesOpen;
+  unit_->ChangeVolume(unit_->Ref(), "NEWNAME", "OWN2", 7, "2031-02-03", 80, rc);
+  EXPECT_EQ(kFmsAlreadyOpen, rc) << "files open";
+  OdUnitStatus(kUnit).state = kOdStateMounted;
+  unit_->ChangeVolume(unit_->Ref(), "NEWNAME", "OWN2", 7, "2031-02-03", 80, rc);
+  ASSERT_EQ(0, rc);
+  EXPECT_EQ("NEWNAME     ", std::string(OdUnitStatus(kUnit).name, 12));
+  unit_->Dismount(unit_->Ref(), rc);
+  ASSERT_EQ(0, rc);
+  ASSERT_EQ(0, Mount());
+  const TOdUnitStatus& status = OdUnitStatus(kUnit);
+  EXPECT_EQ("NEWNAME     ", std::string(name_, 12));
+  EXPECT_EQ("OWN2", std::string(status.owner, 4));
+  EXPECT_EQ(7, status.revision);
+  EXPECT_EQ("2031-02-03", std::string(status.expires, 10));
+  EXPECT_EQ("2026-12-25", std::string(status.created, 10)) << "kept";
+  TOdVolumeRecord record = OdDecodeVolumeRecord(OdUnitPartitions(kUnit).logicalVolume->Data() + 304);
+  EXPECT_EQ(80u, record.alarmThreshold);
+}
+
+}  // namespace

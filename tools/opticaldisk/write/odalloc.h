@@ -1,0 +1,35 @@
+// Space allocation and release of the writing half: first fit from the
+// sorted free list, extents joined up to the maximum extent, release with
+// merge, the integrity descriptor's free space and the reserve that create
+// and expand keep free.
+#pragma once
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "odfileset.h"
+#include "odspace.h"
+
+// The list form: takes wanted blocks (at least 1) by first fit, or the
+// largest extent whole when none is long enough; MEDIA_FULL when the list
+// is empty. max is the longest extent in blocks.
+TOdFreeExtent OdTakeExtent(std::vector<TOdFreeExtent>& free, uint32_t wanted, uint32_t max);
+// Released extents sorted, joined and merged into the free list.
+void OdMergeReleased(std::vector<TOdFreeExtent>& free, std::vector<TOdFreeExtent> released, uint32_t max);
+
+// Allocate on a unit's slot: the bytes obtained (whole blocks; fewer than
+// asked when no extent was long enough, 0 for a slot without a space list
+// or nothing asked) and the extent as (length in bytes, first block).
+uint32_t OdAllocate(int unit, int slot, uint32_t wantedBytes, TOdExtent& result);
+// Returns extents to a slot's free list and accounts them.
+void OdReleaseExtents(int unit, int slot, const std::vector<TOdFreeExtent>& extents);
+// Writes a free list into the slot's space blocks, adding continuation
+// blocks taken from the list itself when they are needed.
+void OdStoreFreeExtents(int unit, int slot, std::vector<TOdFreeExtent> free);
+// Blocks added to the free space (negative: taken), the integrity set
+// open, the used count of the status record moved the other way.
+void OdAccount(int unit, int32_t blocks);
+// Whether bytes can be given and 50 sectors still stay free; true when the
+// unit has no volume mounted.
+bool OdReserveOk(int unit, int64_t bytes);
