@@ -16,33 +16,9 @@ Frames shorter than 14 bytes are not sent; "error ..." answers a bad line.
 import os
 import select
 import socket
-import struct
 import sys
 
-ETH_P_ALL = 0x0003
-SOL_PACKET = 263
-PACKET_ADD_MEMBERSHIP = 1
-PACKET_MR_PROMISC = 1
-PACKET_OUTGOING = 4
-
-
-CLONE_NEWNET = 0x40000000
-CLONE_NEWUSER = 0x10000000
-
-
-def enter_namespace(net, user):
-    """Moves this process into the test network namespace, after its loopback
-    socket was made in the run's own: Wine makes a program's sockets in the
-    wineserver, which stays outside."""
-    import ctypes
-    libc = ctypes.CDLL(None, use_errno=True)
-    for path, kind in ((user, CLONE_NEWUSER), (net, CLONE_NEWNET)):
-        if not path:
-            continue
-        fd = os.open(path, os.O_RDONLY)
-        if libc.setns(fd, kind) != 0:
-            raise OSError(ctypes.get_errno(), "setns " + path)
-        os.close(fd)
+from ethns import PACKET_OUTGOING, raw_socket
 
 
 def main():
@@ -56,11 +32,7 @@ def main():
     tmp = portfile + ".new"
     with open(tmp, "w") as f:
         f.write("%d\n" % server.getsockname()[1])
-    enter_namespace(net, user)
-    raw = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(ETH_P_ALL))
-    raw.bind((iface, 0))
-    index = socket.if_nametoindex(iface)
-    raw.setsockopt(SOL_PACKET, PACKET_ADD_MEMBERSHIP, struct.pack("iHH8s", index, PACKET_MR_PROMISC, 0, b""))
+    raw = raw_socket(iface, net, user)
     os.replace(tmp, portfile)
     frames = []
     rules = []

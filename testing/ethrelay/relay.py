@@ -11,39 +11,9 @@ last said "open". Shorter datagrams are the DLL's words: "open", "close".
 import os
 import select
 import socket
-import struct
 import sys
 
-ETH_P_ALL = 0x0003
-SOL_PACKET = 263
-PACKET_ADD_MEMBERSHIP = 1
-PACKET_MR_PROMISC = 1
-PACKET_OUTGOING = 4
-
-
-def promiscuous(sock, iface):
-    index = socket.if_nametoindex(iface)
-    mreq = struct.pack("iHH8s", index, PACKET_MR_PROMISC, 0, b"")
-    sock.setsockopt(SOL_PACKET, PACKET_ADD_MEMBERSHIP, mreq)
-
-
-CLONE_NEWNET = 0x40000000
-CLONE_NEWUSER = 0x10000000
-
-
-def enter_namespace(net, user):
-    """Moves this process into the test network namespace, after its loopback
-    socket was made in the run's own: Wine makes a program's sockets in the
-    wineserver, which stays outside."""
-    import ctypes
-    libc = ctypes.CDLL(None, use_errno=True)
-    for path, kind in ((user, CLONE_NEWUSER), (net, CLONE_NEWNET)):
-        if not path:
-            continue
-        fd = os.open(path, os.O_RDONLY)
-        if libc.setns(fd, kind) != 0:
-            raise OSError(ctypes.get_errno(), "setns " + path)
-        os.close(fd)
+from ethns import PACKET_OUTGOING, raw_socket
 
 
 def main():
@@ -56,10 +26,7 @@ def main():
     tmp = portfile + ".new"
     with open(tmp, "w") as f:
         f.write("%d\n" % udp.getsockname()[1])
-    enter_namespace(net, user)
-    raw = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(ETH_P_ALL))
-    raw.bind((iface, 0))
-    promiscuous(raw, iface)
+    raw = raw_socket(iface, net, user)
     os.replace(tmp, portfile)
     client = None
     while True:

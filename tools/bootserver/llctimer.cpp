@@ -84,27 +84,6 @@ void llcTimer_c::Tick() {
     if (e.first) e.first(e.second);
 }
 
-DWORD WINAPI llcTimer_c::Run(LPVOID self) {
-  llcTimer_c* timer = (llcTimer_c*)self;
-  while (WaitForSingleObject(timer->stop_, 30) == WAIT_TIMEOUT) timer->Tick();
-  return 0;
-}
+bool llcTimer_c::StartThread() { return thread_.Start(THREAD_PRIORITY_BELOW_NORMAL, 0, 30, nullptr, [this] { Tick(); }); }
 
-bool llcTimer_c::StartThread() {
-  if (thread_) return true;
-  stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  thread_ = CreateThread(nullptr, 0, Run, this, CREATE_SUSPENDED, nullptr);
-  if (!thread_) return false;
-  SetThreadPriority(thread_, THREAD_PRIORITY_BELOW_NORMAL);
-  ResumeThread(thread_);
-  return true;
-}
-
-void llcTimer_c::Terminate() {
-  if (!thread_) return;
-  SetEvent(stop_);
-  WaitForSingleObject(thread_, INFINITE);
-  CloseHandle(thread_);
-  CloseHandle(stop_);
-  thread_ = stop_ = nullptr;
-}
+void llcTimer_c::Terminate() { thread_.Terminate(); }

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "tickthread.h"
+
 typedef void (*LlcTimerCallback)(void* user);
 
 class llcTimer_c {
@@ -39,13 +41,11 @@ class llcTimer_c {
   void Terminate();
 
  private:
-  static DWORD WINAPI Run(LPVOID self);
   // One lock covers the list and the records; the walk holds it and lets
   // go around the callbacks, so other threads may create, start, stop and
   // delete at any time.
   CRITICAL_SECTION lock_;
   Record* head_;
   Record sentinel_;
-  HANDLE thread_ = nullptr;
-  HANDLE stop_ = nullptr;
+  TickThread thread_;
 };

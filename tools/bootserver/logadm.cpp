@@ -151,29 +151,9 @@ void logWindow::Tick() {
   }
 }
 
-DWORD WINAPI logWindow::Run(LPVOID self) {
-  logWindow* log = (logWindow*)self;
-  LogMessage(SystemMsg, "Starting logwindow thread", 0);
-  if (WaitForSingleObject(log->stop_, 1500) == WAIT_OBJECT_0) return 0;
-  while (WaitForSingleObject(log->stop_, 100) == WAIT_TIMEOUT) log->Tick();
-  return 0;
-}
-
 bool logWindow::Start() {
-  if (thread_) return true;
-  stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  thread_ = CreateThread(nullptr, 0, Run, this, CREATE_SUSPENDED, nullptr);
-  if (!thread_) return false;
-  SetThreadPriority(thread_, THREAD_PRIORITY_LOWEST);
-  ResumeThread(thread_);
-  return true;
+  return thread_.Start(THREAD_PRIORITY_LOWEST, 1500, 100, [] { LogMessage(SystemMsg, "Starting logwindow thread", 0); },
+                       [this] { Tick(); });
 }
 
-void logWindow::Terminate() {
-  if (!thread_) return;
-  SetEvent(stop_);
-  WaitForSingleObject(thread_, INFINITE);
-  CloseHandle(thread_);
-  CloseHandle(stop_);
-  thread_ = stop_ = nullptr;
-}
+void logWindow::Terminate() { thread_.Terminate(); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sysutils.h"
+#include "tickthread.h"
 
 // Levels: 0 to 12 are switched in the log properties dialog, 13 is always on.
 enum {
@@ -80,7 +81,6 @@ class logWindow {
   int FileLines() const { return file_lines_; }
 
  private:
-  static DWORD WINAPI Run(LPVOID self);
   void OpenFile(const AnsiString& path);
   void WriteFileLine(const AnsiString& line);
 
@@ -90,7 +90,6 @@ class logWindow {
   FILE* file_ = nullptr;
   int file_lines_ = 0;
   int window_lines_ = 0;
-  HANDLE stop_ = nullptr;
-  HANDLE thread_ = nullptr;
   std::vector<LogEntry> taken_;
+  TickThread thread_;
 };
