@@ -82,14 +82,23 @@ void llcQueues::PostIndication(int32_t kind, const StationIndication& payload) {
   if (!ReleaseSemaphore(message_, 1, nullptr)) LogMessage(SystemMsg, "ReleaseSemaphore error", 0);
 }
 
+namespace {
+
+// Waits for the semaphore, then takes one message under the list's lock.
+bool WaitAndTake(HANDLE semaphore, CRITICAL_SECTION* lock, MsgList& list, int32_t& kind, void*& message) {
+  WaitForSingleObject(semaphore, INFINITE);
+  EnterCriticalSection(lock);
+  bool got = list.Take(kind, message);
+  LeaveCriticalSection(lock);
+  return got;
+}
+
+}  // namespace
+
 int32_t llcQueues::WaitIndication(StationIndication& payload) {
-  WaitForSingleObject(message_, INFINITE);
   int32_t kind = 0;
   void* taken = nullptr;
-  EnterCriticalSection(&indications_lock_);
-  bool got = indications_.Take(kind, taken);
-  LeaveCriticalSection(&indications_lock_);
-  if (!got) return 0;
+  if (!WaitAndTake(message_, &indications_lock_, indications_, kind, taken)) return 0;
   LlcMessage* message = (LlcMessage*)taken;
   payload = StationIndication();
   switch (kind) {
@@ -112,13 +121,9 @@ int32_t llcQueues::WaitIndication(StationIndication& payload) {
 
 bool llcQueues::RunOne() {
   if (stop_) return false;
-  WaitForSingleObject(wait_event_, INFINITE);
   int32_t kind = 0;
   void* taken = nullptr;
-  EnterCriticalSection(&calls_lock_);
-  bool got = calls_.Take(kind, taken);
-  LeaveCriticalSection(&calls_lock_);
-  if (got) {
+  if (WaitAndTake(wait_event_, &calls_lock_, calls_, kind, taken)) {
     LlcMessage* message = (LlcMessage*)taken;
     if (kind == kHandlerCall && message->function)
       message->function(message->code, message->address, message->data, message->value1, message->value2);
