@@ -208,6 +208,23 @@ if [ -n "$mail_python" ]; then
 else
   echo "test: warning: no python3 with aiosmtpd; the mail sink tests skip" >&2
 fi
+# A network namespace with a veth pair, the packet32 relay and the node
+# peer, for the boot server's raw Ethernet tests; CI must have it.
+ethnet_pids= ethnet_ns=
+eval "$("$root/scripts/ethnet" "$build/ethnet")"
+stop_ethnet() {
+  [ -n "$ethnet_pids" ] && kill $ethnet_pids 2>/dev/null
+  [ -n "$ethnet_ns" ] && ip netns del "$ethnet_ns" 2>/dev/null
+  return 0
+}
+ethnet_missing=
+if [ -z "${TELLARC_NETNS_ENTER:-}" ]; then
+  if [ "${CI:-}" = true ]; then
+    ethnet_missing=1
+  else
+    echo "test: warning: no network namespace; the raw Ethernet tests skip" >&2
+  fi
+fi
 # Private directory servers for the directory repository tests.
 ldap_pids= ldap_dir=
 eval "$("$root/scripts/ldap-server" "$build/ldap")"
@@ -273,7 +290,12 @@ stop_lanes() {
   done
   rm -rf "$lanes" 2>/dev/null || { sleep 1; rm -rf "$lanes"; } || true
 }
-trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; [ -n "$web_pid" ] && kill $web_pid 2>/dev/null; [ -n "$ftp_pid" ] && kill $ftp_pid 2>/dev/null; [ -n "$library_pid" ] && kill $library_pid 2>/dev/null; [ -n "$mail_pid" ] && kill $mail_pid 2>/dev/null; [ -n "$socat_pid" ] && kill $socat_pid 2>/dev/null; [ -n "$modem_emu" ] && kill $modem_emu 2>/dev/null; [ -n "$modem_socat" ] && kill $modem_socat 2>/dev/null; [ -n "$cupsd_pid" ] && kill $cupsd_pid 2>/dev/null; stop_ldap; stop_ssh; stop_lanes; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
+trap '[ -n "$telnetd" ] && kill $telnetd 2>/dev/null; [ -n "$web_pid" ] && kill $web_pid 2>/dev/null; [ -n "$ftp_pid" ] && kill $ftp_pid 2>/dev/null; [ -n "$library_pid" ] && kill $library_pid 2>/dev/null; [ -n "$mail_pid" ] && kill $mail_pid 2>/dev/null; [ -n "$socat_pid" ] && kill $socat_pid 2>/dev/null; [ -n "$modem_emu" ] && kill $modem_emu 2>/dev/null; [ -n "$modem_socat" ] && kill $modem_socat 2>/dev/null; [ -n "$cupsd_pid" ] && kill $cupsd_pid 2>/dev/null; stop_ldap; stop_ethnet; stop_ssh; stop_lanes; wineserver -k 2>/dev/null; umount "$fulldisk" 2>/dev/null || true' EXIT
+# Failed here, once the trap ends every peer started above.
+if [ -n "$ethnet_missing" ]; then
+  echo "test: no network namespace for the raw Ethernet tests (needs root for ip netns, or unshare)" >&2
+  exit 1
+fi
 # Bring up the desktop once, before test programs race to start it.
 "$root/scripts/wine-desktop" "$build" >/dev/null || echo "test: warning: window tests will fail" >&2
 if [ -n "$socat_pid" ]; then

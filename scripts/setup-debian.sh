@@ -20,6 +20,7 @@ PKGS=(
   cups-daemon cups-client libcups2:i386
   slapd ldap-utils
   socat
+  iproute2 util-linux
   python3-pyftpdlib
   libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev dpkg-dev
   openssh-server openssh-client

@@ -1,0 +1,161 @@
+#include "llcframe.h"
+
+#include <string.h>
+
+#include "logadm.h"
+
+int FrameCode(const uint8_t* frame, int length) {
+  if (length < kFrameHeaderSize + 1) return 0;
+  bool response = frame[15] & 1;
+  uint8_t control = frame[16];
+  int code;
+  bool pf;
+  if (control == 0x37) {  // the vendor IfxReq: its bit 4 is no P bit
+    code = control;
+    pf = false;
+  } else if ((control & 3) == 3) {  // U frame
+    code = control & ~0x10;
+    pf = control & 0x10;
+  } else {
+    code = (control & 1) ? control : 0;  // an I frame counts as 0
+    pf = length > kFrameHeaderSize + 1 && (frame[17] & 1);
+  }
+  return code | (pf ? 0x100 : 0) | (response ? 0x1000 : 0);
+}
+
+AnsiString FrameName(int code) {
+  struct Name {
+    int control;
+    const char* names[4];  // command P=0, P=1, response F=0, F=1
+  } static const names[] = {
+      {0x00, {"ICmd    ", "ICmdP   ", "IRsp    ", "IRspF   "}},
+      {0x01, {"RRCmd   ", "RRCmdP  ", "RRRsp   ", "RRRspF  "}},
+      {0x05, {"RNRCmd  ", "RNRCmdP ", "RNRRsp  ", "RNRRspF "}},
+      {0x09, {"REJCmd  ", "REJCmdP ", "REJRsp  ", "REJRspF "}},
+      {0x03, {"UI      ", nullptr, nullptr, nullptr}},
+      {0x43, {"DISCCmd ", "DISCCmdP", nullptr, nullptr}},
+      {0x6F, {"SABMECmd", "SABMECdP", nullptr, nullptr}},
+      {0xAF, {"XIDCmd  ", "XIDCmdP ", "XIDRsp  ", "XIDRspF "}},
+      {0xE3, {"TESTCmd ", "TESTCmdP", "TESTRsp ", "TESTRspF"}},
+      {0x0F, {nullptr, nullptr, "DMRsp   ", "DMRspF  "}},
+      {0x63, {nullptr, nullptr, "UARsp   ", "UARspF  "}},
+      {0x87, {nullptr, nullptr, "FRMRRsp ", "FRMRRspF"}},
+      {0x37, {"IfxReqCd", nullptr, nullptr, nullptr}},
+      {0x39, {"IfxRdyCd", nullptr, nullptr, nullptr}},
+  };
+  int control = code & 0xFF;
+  int column = ((code & 0x1000) ? 2 : 0) + ((code & 0x100) ? 1 : 0);
+  for (const Name& n : names)
+    if (n.control == control && n.names[column]) return n.names[column];
+  return (control & 1) ? "STRANGE " : "I       ";
+}
+
+TxRing::TxRing(CRITICAL_SECTION* lock, HANDLE tx, LLCStatistics* stats) : lock_(lock), tx_(tx), stats_(stats) {
+  area_ = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kTxSlots * kTxSlotSize);
+  block_ = area_ ? (uint8_t*)GlobalLock(area_) : nullptr;
+  if (!block_) throw EAbort();
+  for (int i = 0; i < kTxSlots; ++i) {
+    slots_[i].buffer = block_ + i * kTxSlotSize;
+    slots_[i].filled = false;
+    slots_[i].length = 0;
+  }
+}
+
+TxRing::~TxRing() {
+  GlobalUnlock(area_);
+  GlobalFree(area_);
+}
+
+int TxRing::FreeSlots() const {
+  int free = 0;
+  for (const Slot& s : slots_) free += !s.filled;
+  return free;
+}
+
+bool TxRing::Build(const FrameHeader& header, bool response, uint8_t control, const uint8_t* rest,
+                   int rest_length) {
+  if (rest_length < 0 || 17 + rest_length > kTxSlotSize) return false;
+  EnterCriticalSection(lock_);
+  for (int step = 0; slots_[write_].filled; ++step) {
+    LeaveCriticalSection(lock_);
+    if (step >= wait_steps) {
+      uint8_t frame[18] = {};
+      memcpy(frame, &header, sizeof header);
+      frame[15] |= response ? 1 : 0;
+      frame[16] = control;
+      frame[17] = rest_length > 0 ? rest[0] : 0;
+      LogMessage(SystemMsg, "SendFail 1", FrameCode(frame, sizeof frame));
+      return false;
+    }
+    Sleep(8);
+    EnterCriticalSection(lock_);
+  }
+  Slot& slot = slots_[write_];
+  memcpy(slot.buffer, &header, sizeof header);
+  if (response) slot.buffer[15] |= 1;
+  int length = rest_length + 3;
+  slot.buffer[12] = (uint8_t)(length >> 8);
+  slot.buffer[13] = (uint8_t)length;
+  slot.buffer[16] = control;
+  if (rest_length) memcpy(slot.buffer + 17, rest, rest_length);
+  int send = 17 + rest_length;
+  if (send < kMinFrame) {
+    memset(slot.buffer + send, 0, kMinFrame - send);
+    send = kMinFrame;
+  }
+  slot.length = (uint16_t)send;
+  if (stats_) stats_->counter[2] += length;
+  slot.filled = true;
+  write_ = (write_ + 1) % kTxSlots;
+  LeaveCriticalSection(lock_);
+  ReleaseSemaphore(tx_, 1, nullptr);
+  return true;
+}
+
+llcSndEng::llcSndEng(packet_c& packet, TxRing& ring, HANDLE tx, LLCStatistics* stats)
+    : packet_(packet), ring_(ring), tx_(tx), stats_(stats) {
+  packet_.InitSend();
+  stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  thread_ = CreateThread(nullptr, 0, Run, this, CREATE_SUSPENDED, nullptr);
+  if (!thread_) throw EAbort();
+  SetThreadPriority(thread_, THREAD_PRIORITY_HIGHEST);
+  ResumeThread(thread_);
+}
+
+llcSndEng::~llcSndEng() {
+  Terminate();
+  CloseHandle(stop_);
+}
+
+void llcSndEng::Terminate() {
+  if (!thread_) return;
+  SetEvent(stop_);
+  WaitForSingleObject(thread_, INFINITE);
+  CloseHandle(thread_);
+  thread_ = nullptr;
+}
+
+DWORD WINAPI llcSndEng::Run(LPVOID self) {
+  try {
+    ((llcSndEng*)self)->Loop();
+  } catch (const ELLCError&) {
+    ((llcSndEng*)self)->failed_ = true;
+  }
+  return 0;
+}
+
+void llcSndEng::Loop() {
+  LogMessage(SystemMsg, "Starting send thread", 0);
+  HANDLE waits[2] = {stop_, tx_};
+  while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+    TxRing::Slot& slot = ring_.At(read_);
+    if (!slot.filled) continue;
+    if (!packet_.Send(slot.buffer, slot.length)) {
+      LogMessage(MsgDump, "ERROR Sending Packet=NIL", 0);
+      throw ELLCError("LLCError: Sending Packet=NIL");
+    }
+    if (stats_) ++stats_->counter[9];
+    slot.filled = false;
+    read_ = (read_ + 1) % kTxSlots;
+  }
+}

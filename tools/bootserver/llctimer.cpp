@@ -1,0 +1,89 @@
+#include "llctimer.h"
+
+#include <vector>
+
+#include "logadm.h"
+
+llcTimer_c::llcTimer_c() : head_(&sentinel_), sentinel_{nullptr, nullptr, kStopped, 0, nullptr} {
+  InitializeCriticalSection(&lock_);
+}
+
+llcTimer_c::~llcTimer_c() {
+  Terminate();
+  while (head_ != &sentinel_) {
+    Record* next = head_->next;
+    delete head_;
+    head_ = next;
+  }
+  DeleteCriticalSection(&lock_);
+}
+
+llcTimer_c::Record* llcTimer_c::Create(LlcTimerCallback callback, void* user) {
+  Record* record = new Record{callback, user, kStopped, 0, nullptr};
+  EnterCriticalSection(&lock_);
+  record->next = head_;
+  head_ = record;
+  LeaveCriticalSection(&lock_);
+  return record;
+}
+
+void llcTimer_c::Start(int32_t ms, Record* record) {
+  EnterCriticalSection(&lock_);
+  record->remaining = ms - 15;
+  record->state = kRunning;
+  LeaveCriticalSection(&lock_);
+}
+
+void llcTimer_c::StartIfIdle(int32_t ms, Record* record) {
+  EnterCriticalSection(&lock_);
+  if (record->state != kRunning) {
+    record->remaining = ms - 15;
+    record->state = kRunning;
+  }
+  LeaveCriticalSection(&lock_);
+}
+
+void llcTimer_c::Stop(Record* record) {
+  EnterCriticalSection(&lock_);
+  record->state = kStopped;
+  LeaveCriticalSection(&lock_);
+}
+
+bool llcTimer_c::Running(Record* record) {
+  EnterCriticalSection(&lock_);
+  bool running = record->state == kRunning;
+  LeaveCriticalSection(&lock_);
+  return running;
+}
+
+void llcTimer_c::Delete(Record* record) {
+  EnterCriticalSection(&lock_);
+  for (Record** at = &head_; *at != &sentinel_; at = &(*at)->next) {
+    if (*at != record) continue;
+    *at = record->next;
+    delete record;
+    break;
+  }
+  LeaveCriticalSection(&lock_);
+}
+
+void llcTimer_c::Tick() {
+  std::vector<std::pair<LlcTimerCallback, void*>> expired;
+  EnterCriticalSection(&lock_);
+  for (Record* r = head_; r != &sentinel_; r = r->next) {
+    if (r->state != kRunning) continue;
+    r->remaining -= 30;
+    if (r->remaining < 0) {
+      r->state = kStopped;
+      expired.push_back({r->callback, r->user});
+    }
+  }
+  LeaveCriticalSection(&lock_);
+  // Outside the lock: a callback starts and stops timers itself.
+  for (auto& e : expired)
+    if (e.first) e.first(e.second);
+}
+
+bool llcTimer_c::StartThread() { return thread_.Start(THREAD_PRIORITY_BELOW_NORMAL, 0, 30, nullptr, [this] { Tick(); }); }
+
+void llcTimer_c::Terminate() { thread_.Terminate(); }
