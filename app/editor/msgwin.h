@@ -124,6 +124,8 @@ class TMsgWin : public TMdiWin, public TMsgFileItems {
   // A user item from a message record (MsgSelect, MsgNoFollow); 1.
   int AddMessage(const TMessageItem& record);
   void SetLastErrorSolved(int channel, int solved);
+  // The error pause of the channel ended: its last error item is closed.
+  void ClearErrorItem(int channel);
   // Appends " (code)" to an unsolved error item's text.
   void SetErrorCause(TMsgItem* item, const char* faultCode);
   // The same for the channel's last item, while it is an open error.

@@ -30,6 +30,8 @@ class TEditorCmdFiles : public TCmdFileViews {
   void OpenFile(const char* path) override;
 
   // ---- the frame's
+  // Asks for a file and inserts it at the caret of the active window.
+  int ImportBlock() override;
   // The find and replace dialogs for the frame's active document window.
   int Find() override;
   int Replace() override;

@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include "cfwin.h"
+#include "editwin.h"
+#include "filedlg.h"
 #include "frametextops.h"
 #include "iowin.h"
 #include "quiskwin.h"
@@ -129,4 +131,23 @@ void TEditorCmdFiles::TakeDisplayOption(TViewWin* view, WPARAM option) {
 
 void TEditorCmdFiles::OpenFile(const char* path) {
   if (QuiskFrame && path && *path) QuiskFrame->OpenCmdFile(path, 1, nullptr, 0, 0);
+}
+
+int TEditorCmdFiles::ImportBlock() {
+  if (!QuiskFrame) return 0;
+  // Greyed in the menu, it is not run from a key either.
+  HMENU bar = QuiskFrame->FrameMenu();
+  if (bar && (GetMenuState(bar, 306, MF_BYCOMMAND) & MF_GRAYED)) return 1;
+  TMdiWin* child = QuiskFrame->ActiveMdiChild();
+  TEditWin* edit = child ? dynamic_cast<TEditWin*>(child->GetActiveView()) : nullptr;
+  if (!edit) return 1;
+  char path[MAX_PATH] = "";
+  child->EnterDialog(1);
+  const int chosen = ShowFileDialog(1, "Tellarc - Import file", path, FT_CMDFILE, 0, nullptr);
+  child->EnterDialog(0);
+  if (!chosen) return 1;
+  QuiskFrame->SetDirectoryFromPath(FT_CMDFILE, path);
+  const int code = edit->ImportFile(path);
+  if (code) QuiskFrame->ReportError(code, path);
+  return 1;
 }

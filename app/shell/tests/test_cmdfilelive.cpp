@@ -10,6 +10,7 @@
 #include <shlobj.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "quiskwin.h"
 #include "roadlink.h"
 #include "sabdlg.h"
+#include "tabline.h"
 #include "transmit.h"
 
 namespace {
@@ -184,6 +186,58 @@ TEST_F(CmdFileLive, AFileDroppedOnAChannelOpensInAWindow) {
   char line[64] = "";
   ASSERT_TRUE(cmd->EditView()->GetLineText(0, line));
   EXPECT_STREQ("EXA:N=1;", line);
+}
+
+}  // namespace
+
+namespace {
+
+// Save as of a channel's input pane: the dialog of the input, with the
+// channel's number; an existing file is overwritten only when confirmed,
+// No asks for the name again.
+TEST_F(CmdFileLive, SaveAsOfTheInputAsksByItsKindAndBeforeOverwriting) {
+  const std::string path = WriteBenchFile(folder, "input.cmd", "old\r\n");
+  win->ActivateInput();
+  win->InputPane()->InsertText("EXA:N=1;");
+  const std::string title = "Tellarc - Save input #" + std::to_string(win->Number());
+  {
+    DialogAnswerer answers({{IDOK, path, {}, {}}, {IDNO, "", {}, {}}, {IDOK, path, {}, {}}, {IDYES, "", {}, {}}},
+                           IDCANCEL, "", {nullptr, 120000});
+    win->Command(TFileWin::CmSaveAs, 0);
+    std::vector<std::string> captions;
+    for (const auto& box : answers.SeenBoxes()) captions.push_back(box.caption);
+    EXPECT_EQ(std::vector<std::string>({title, "Tellarc - Warning", title, "Tellarc - Warning"}), captions);
+  }
+  EXPECT_NE(std::string::npos, ReadFileBytes(path).find("EXA:N=1;")) << ReadFileBytes(path);
+}
+
+// Import block of a file of 100 KB inserts all of it at the caret.
+TEST_F(CmdFileLive, ImportBlockInsertsAWholeLargeFile) {
+  std::string text;
+  for (int i = 0; text.size() < 100 * 1024; ++i) text += "EXA:N=" + std::to_string(i) + ",TEXT=\"ABCDEFGHIJ\";\r\n";
+  const std::string path = WriteBenchFile(folder, "large.cmd", text);
+  TCFWin* cmd = OpenWindow("target.cmd", "FIRST;\r\nLAST;\r\n", 0);
+  ASSERT_TRUE(cmd);
+  TEditWin* edit = cmd->EditView();
+  edit->SetCaretPos(0, 1);
+  edit->ClearBlock(0, 1);
+  cmd->ActivateChild();
+  {
+    DialogAnswerer answers({{IDOK, path, {}, {}}}, IDCANCEL, "Tellarc - Import file", {nullptr, 120000});
+    frame->SendCmd(306, 0);
+    EXPECT_EQ(1u, answers.Used());
+  }
+  std::string shown;
+  for (int i = 0; i < edit->GetLineCount(); ++i) {
+    char line[TTabLine::Size + 1] = "";
+    edit->GetLineText(i, line);
+    shown += std::string(line) + "\r\n";
+  }
+  const std::string expected = "FIRST;\r\n" + text + "LAST;\r\n\r\n";
+  EXPECT_EQ(expected.size(), shown.size());
+  const auto differ = std::mismatch(expected.begin(), expected.end(), shown.begin(), shown.end());
+  EXPECT_TRUE(differ.first == expected.end()) << "first difference at " << (differ.first - expected.begin());
+  cmd->Modified(0);
 }
 
 }  // namespace
