@@ -32,6 +32,9 @@ class TEditorCmdFiles : public TCmdFileViews {
   // ---- the frame's
   // Asks for a file and inserts it at the caret of the active window.
   int ImportBlock() override;
+  // The Window menu's command-file window n (1-based), as the menu lists
+  // them; 0 when there is none.
+  int ActivateListed(int n) override;
   // The find and replace dialogs for the frame's active document window.
   int Find() override;
   int Replace() override;

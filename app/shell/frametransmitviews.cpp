@@ -151,3 +151,14 @@ int TEditorCmdFiles::ImportBlock() {
   if (code) QuiskFrame->ReportError(code, path);
   return 1;
 }
+
+int TEditorCmdFiles::ActivateListed(int n) {
+  if (!QuiskFrame || n < 1) return 0;
+  HWND client = QuiskFrame->ClientHandle();
+  for (TMdiWin* w = NextMdiWin(client, nullptr); w; w = NextMdiWin(client, w)) {
+    if (w->Kind() != TMdiWin::KindCmdFile || --n) continue;
+    w->ActivateChild();
+    return 1;
+  }
+  return 0;
+}

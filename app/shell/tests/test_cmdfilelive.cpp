@@ -241,3 +241,24 @@ TEST_F(CmdFileLive, ImportBlockInsertsAWholeLargeFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Window menu's entries of the command-file windows activate the
+// window they list, counted as the menu lists them, from the top.
+TEST_F(CmdFileLive, TheWindowMenusListedWindowsActivateTheirWindow) {
+  TCFWin* first = OpenWindow("first.cmd", "EXA;\r\n", 0);
+  TCFWin* second = OpenWindow("second.cmd", "EXB;\r\n", 0);
+  ASSERT_TRUE(first && second);
+  HWND client = frame->ClientHandle();
+  auto active = [&] { return (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0); };
+  ASSERT_EQ(second->Handle(), active());
+  frame->SendCmd(476, 0);  // the second listed: the one below the top
+  EXPECT_EQ(first->Handle(), active());
+  frame->SendCmd(476, 0);
+  EXPECT_EQ(second->Handle(), active());
+  frame->SendCmd(482, 0);  // none listed there
+  EXPECT_EQ(second->Handle(), active());
+}
+
+}  // namespace
