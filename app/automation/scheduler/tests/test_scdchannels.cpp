@@ -180,6 +180,27 @@ TEST_F(ScdFramePart, TheEndAsksWhileJobsAreOpen) {
   ShowWindow(frame->Handle(), SW_HIDE);
 }
 
+// A desktop saved while the scheduler window is open keeps the window's
+// placement as it is then.
+TEST_F(ScdFramePart, ADesktopSaveKeepsTheOpenWindowsPlacement) {
+  ASSERT_EQ(1, scheduler.ShowWindow());
+  TScdWin* window = scheduler.SchedulerWindow();
+  ASSERT_NE(nullptr, window);
+  ShowWindow(window->Handle(), SW_SHOWNORMAL);
+  MoveWindow(window->Handle(), 17, 23, 401, 203, TRUE);
+  MdiPlacement now;
+  window->GetPlacement(&now);
+  frame->SaveDesktopState();
+  SchedulerOptions stored;
+  LoadSchedulerOptions(stored);
+  EXPECT_EQ(now.rect.left, stored.window.left);
+  EXPECT_EQ(now.rect.top, stored.window.top);
+  EXPECT_EQ(now.rect.right, stored.window.right);
+  EXPECT_EQ(now.rect.bottom, stored.window.bottom);
+  EXPECT_EQ(now.state, stored.windowState);
+  EXPECT_EQ(17, stored.window.left);
+}
+
 // The frame's restore opens the scheduler window when it was open at the
 // end and the option says so, and not when it was closed.
 TEST_F(ScdFramePart, TheRestoreOpensTheWindowAsItWasLeft) {
