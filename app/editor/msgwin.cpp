@@ -674,6 +674,11 @@ void TMsgWin::ReloadOptions() {
   SetOptions(record);
 }
 
+void TMsgWin::RepaintTree() {
+  TMsgItem::Use24Hour = TMsgItem::ReadUse24Hour();
+  if (tree && tree->Handle()) InvalidateRect(tree->Handle(), nullptr, TRUE);
+}
+
 void TMsgWin::SetOptions(const MsgWinOptions& record) {
   options = record;
   // Transmissions and user messages are always shown.

@@ -154,6 +154,9 @@ class TMsgWin : public TMdiWin, public TMsgFileItems {
   int SaveCommand(const char* path = nullptr);
   void ClearMessages();
   void ReloadOptions();
+  // A system setting changed: the time form is read again and the tree
+  // painted anew.
+  void RepaintTree();
   void SetOptions(const MsgWinOptions& record);
 
   // ---- the current item and the views of it
