@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include "iowin.h"
+#include "plugincallbacks.h"
 #include "plugins.h"
 
 void TChannelPluginHooks::FailedReply(const char* cause, const char* command, int code) {
@@ -33,3 +34,10 @@ int TChannelPluginHooks::ReceiveCheck() { return ScriptCheck(win); }
 int TChannelPluginHooks::ScriptSend(const char* line, int kind) { return ScriptProcess(win, line, kind); }
 
 int TChannelPluginHooks::HasScript() { return HasScriptPlugin(win); }
+
+int TFrameScripts::SharesContext(int channel, int other) {
+  TIOWin* first = window ? window(channel) : nullptr;
+  TIOWin* second = window ? window(other) : nullptr;
+  if (!first || !second) return 0;
+  return ChannelScriptPlugin(first) == ChannelScriptPlugin(second);
+}

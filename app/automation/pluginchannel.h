@@ -43,3 +43,17 @@ class TChannelPluginHooks : public TPluginLink, public TScriptHost {
   TScriptHost* const& scripts;
   TIOWin* win = nullptr;
 };
+
+// The frame's script part: which script plug-in serves a channel comes
+// from the plug-ins' registrations.
+class TFrameScripts : public TScriptHost {
+ public:
+  // window: the open channel window of a number, null when none.
+  explicit TFrameScripts(TIOWin* (*window)(int)) : window(window) {}
+  // Both channels open and served by the same script plug-in (or both by
+  // none).
+  int SharesContext(int channel, int other) override;
+
+ private:
+  TIOWin* (*window)(int);
+};

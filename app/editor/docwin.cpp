@@ -16,6 +16,7 @@
 #include "viewwin.h"
 #include "msgdlg.h"
 #include "printjob.h"
+#include "pxfiledlg.h"
 #include "pxtrace.h"
 #include "sendkinds.h"
 #include "bookmarks.h"
@@ -131,10 +132,7 @@ int TMdiWin::WriteBlock() {
   TViewWin* active = GetActiveView();
   if (!active || !active->BlockActive()) return 0;
   char path[MAX_PATH] = "";
-  active->SetBusy(1);
-  int chosen = ShowFileDialog(0, "Tellarc - Write block", path, FT_CMDFILE, 0, nullptr);
-  active->SetBusy(0);
-  if (!chosen) return 0;
+  if (!RunSaveDialog(path, SaveBlock)) return 0;
   int code = active->WriteBlockToFile(path);
   if (code) ReportFileError(code, path);
   return code == 0;
@@ -462,7 +460,48 @@ int TMdiWin::Command(int id, unsigned notifyCode) {
   return TFileWin::Command(id, notifyCode);
 }
 
-int TMdiWin::RunSaveDlg(TFileSaveDlg& dlg, int helpId) { return TMdiChild::RunSaveDlg(dlg, helpId); }
+int TMdiWin::RunSaveDlg(TFileSaveDlg& dlg, int) {
+  char path[MAX_PATH] = "";
+  if (dlg.FileName()) lstrcpynA(path, dlg.FileName(), sizeof path);
+  if (!RunSaveDialog(path, SaveDialogKind())) return IDCANCEL;
+  if (dlg.FileName()) lstrcpynA(dlg.FileName(), path, PX_PATHSIZE);
+  return IDOK;
+}
+
+int TMdiWin::RunSaveDialog(char* path, int kind) {
+  char title[64];
+  int type = FT_CMDFILE;
+  switch (kind) {
+    case SaveBlock: lstrcpyA(title, "Tellarc - Write block"); break;
+    case SaveMessages:
+      lstrcpyA(title, "Tellarc - Save messages");
+      type = FT_MESSAGE;
+      break;
+    case SaveInput: wsprintfA(title, "Tellarc - Save input #%d", channelNumber); break;
+    default:
+      if (Kind() == KindChannel) {
+        wsprintfA(title, "Tellarc - Save output #%d", channelNumber);
+        type = FT_LOG;
+      } else {
+        lstrcpyA(title, "Tellarc - Save command file");
+      }
+      break;
+  }
+  EnterDialog(1);
+  int chosen = 0;
+  for (;;) {
+    if (!ShowFileDialog(0, title, path, type, FileDialogNoOverwritePrompt, nullptr)) break;
+    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
+      chosen = 1;
+      break;
+    }
+    int answer = ShowMsgDlg("EXISTSDLG", hWnd, 3907, "Tellarc - Warning", IDNO, "File '%s' exists. Overwrite?", path);
+    if (answer == IDYES) chosen = 1;
+    if (answer != IDNO) break;
+  }
+  EnterDialog(0);
+  return chosen;
+}
 
 int TMdiWin::ValidFileName() { return hasFileName; }
 

@@ -65,6 +65,14 @@ class TMdiWin : public TMdiChild {
   virtual void LayoutView(const RECT& rect);
   virtual void ViewRestored();
   virtual int WriteBlock();
+  // The save dialog of a kind (SaveAs, SaveBlock, SaveMessages, SaveInput)
+  // in path (MAX_PATH bytes, the proposed name in): its title and file type
+  // by the kind; an existing file is overwritten only when confirmed, No
+  // asks again. 1 when a name was chosen.
+  enum { SaveAs = 1, SaveBlock = 2, SaveMessages = 3, SaveInput = 4 };
+  int RunSaveDialog(char* path, int kind);
+  // The kind of Save as for the window.
+  virtual int SaveDialogKind() { return SaveAs; }
   virtual void ClosingAll(int quitting);
   virtual void PluginUnloading(void* plugin);
   // type 0 reset (nothing active), 1 deactivated, 2 activated, 3 minimised

@@ -1,7 +1,7 @@
 // Where the editor meets parts of the program that are built elsewhere: the
 // channels (sending and transmitting), the background syntax check,
-// bookmarks, user buttons, command forms, documentation and the frame's
-// command states. Their owners set the hooks; an unset hook does nothing.
+// user buttons, command forms, documentation and the frame's command
+// states. Their owners set the hooks; an unset hook does nothing.
 #pragma once
 
 #include <windows.h>
@@ -56,8 +56,6 @@ struct TEditHooks {
     LinesDeleted,      // (first, count)
     LinesChanged,      // (first, count)
     LineEdited,        // (line): an edited line for the check
-    DropBookmarks,     // the view's bookmarks go
-    BookmarksAtLine,   // (line): bit n for bookmark n
     UserButtonHotKey,  // (hot-key code): 1 when a button ran
     CommandForm,       // (line)
     Documentation,     // (block active)
@@ -66,12 +64,7 @@ struct TEditHooks {
     LookUpReady,       // (channel): documentation ready
     Breakpoint,        // (channel, line): toggle a line-breakpoint
     HasCmdFileWindow,  // 1 when the frame has a command-file window
-    Find,              // (again): the find dialog's request
-    GoToBookmark,      // (number)
-    DropBookmark,      // (number)
-    GoToLineDialog,
     ModifiedItem,      // (modified): the status bar's item
-    DocumentSaved,     // the undo history learns that the text is saved
     FileSavedNotice,   // every channel window learns of the saved file
     FillChannelMenu,   // (menu handle): the open channels, ids 8191 + n
     HasBreakpoint,     // (channel, line): 1 for a line-breakpoint of the window's file there

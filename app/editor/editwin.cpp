@@ -1621,12 +1621,22 @@ int TEditWin::ImportFile(const char* path) {
   std::string data;
   char buffer[0x8000];
   DWORD read = 0;
+  // A file above one buffer shows what is read, and how far.
+  const DWORD size = GetFileSize(file, nullptr);
+  const bool progress = size != INVALID_FILE_SIZE && size > 0x8000 && document;
+  if (progress) {
+    char text[MAX_PATH + 32];
+    snprintf(text, sizeof text, "Reading %s ...", path);
+    document->SetProgressText(text);
+    document->OpenBar((long)size);
+  }
   for (;;) {
     if (!ReadFile(file, buffer, 0x7FFF, &read, nullptr)) {
       code = 50;
       break;
     }
     if (read == 0) break;
+    if (progress) document->DrawBar((long)(data.size() + read));
     if (memchr(buffer, 0, read)) {
       code = 53;
       break;
@@ -1637,6 +1647,10 @@ int TEditWin::ImportFile(const char* path) {
     if (memchr(buffer, 26, read)) break;
   }
   CloseHandle(file);
+  if (progress) {
+    document->CloseBar();
+    document->SetProgressText(nullptr);
+  }
   // Nothing changes when the first chunk already failed.
   if (!data.empty()) {
     int deleted = DeleteBlockForTyping();

@@ -86,6 +86,9 @@ class TMsgItem {
   std::string text;
   std::string cause;  // the cause of an error, or the command
   int solved = 0;
+  // An error whose pause ended: a new error of the same line is an item
+  // of its own, and fault codes go to that one.
+  int closed = 0;
   TMsgTime time = {};
   TMsgItem* next = nullptr;
   TMsgItem* prev = nullptr;

@@ -434,7 +434,7 @@ void TMsgWin::FillFromEvent(TMsgItem* item, const TMsgEvent& e) {
 int TMsgWin::AddTransmissionEvent(const TMsgEvent& e) {
   TMsgItem* last = e.channel ? LastOf(e.channel) : nullptr;
   const char* file = e.sourceFile && *e.sourceFile ? e.sourceFile : kUnnamed;
-  if (e.kind == MsgError && options.mergeErrors && last && last->kind == MsgError && !last->solved &&
+  if (e.kind == MsgError && options.mergeErrors && last && last->kind == MsgError && !last->solved && !last->closed &&
       last->level == e.level && last->sourceLine == e.sourceLine && last->sourceFile &&
       strcmp(last->sourceFile, file) == 0) {
     FillFromEvent(last, e);
@@ -502,8 +502,13 @@ void TMsgWin::SetLastErrorSolved(int channel, int solved) {
   CountError(last, 0);
 }
 
+void TMsgWin::ClearErrorItem(int channel) {
+  TMsgItem* last = channel ? LastOf(channel) : nullptr;
+  if (last && last->kind == MsgError) last->closed = 1;
+}
+
 void TMsgWin::SetErrorCause(TMsgItem* item, const char* faultCode) {
-  if (!item || item->kind != MsgError || item->solved || !faultCode) return;
+  if (!item || item->kind != MsgError || item->solved || item->closed || !faultCode) return;
   item->text += std::string(" (") + faultCode + ")";
   RepaintItem(item);
   if (tree && tree->Handle()) InvalidateRect(tree->Handle(), nullptr, TRUE);
@@ -626,7 +631,7 @@ int TMsgWin::SaveCommand(const char* given) {
   } else {
     std::string directory = Host().MessageDirectory();
     snprintf(path, sizeof path, "%s\\*.msg", directory.c_str());
-    if (!ShowFileDialog(0, "Tellarc - Save messages", path, FT_MESSAGE, 0, nullptr)) return 0;
+    if (!RunSaveDialog(path, TMdiWin::SaveMessages)) return 0;
   }
   std::string name = path;
   size_t slash = name.find_last_of("\\/");
@@ -667,6 +672,11 @@ void TMsgWin::ReloadOptions() {
   MsgWinOptions record;
   LoadMsgWinOptions(record);
   SetOptions(record);
+}
+
+void TMsgWin::RepaintTree() {
+  TMsgItem::Use24Hour = TMsgItem::ReadUse24Hour();
+  if (tree && tree->Handle()) InvalidateRect(tree->Handle(), nullptr, TRUE);
 }
 
 void TMsgWin::SetOptions(const MsgWinOptions& record) {
@@ -973,7 +983,7 @@ int TMsgWin::QueryEnd(int reason) {
       char path[MAX_PATH] = "";
       std::string directory = Host().MessageDirectory();
       snprintf(path, sizeof path, "%s\\*.msg", directory.c_str());
-      if (!ShowFileDialog(0, "Tellarc - Save messages", path, FT_MESSAGE, 0, nullptr)) return 1;
+      if (!RunSaveDialog(path, TMdiWin::SaveMessages)) return 1;
       return SaveCommand(path);
     }
     case IDNO: return 1;

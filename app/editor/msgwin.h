@@ -124,6 +124,8 @@ class TMsgWin : public TMdiWin, public TMsgFileItems {
   // A user item from a message record (MsgSelect, MsgNoFollow); 1.
   int AddMessage(const TMessageItem& record);
   void SetLastErrorSolved(int channel, int solved);
+  // The error pause of the channel ended: its last error item is closed.
+  void ClearErrorItem(int channel);
   // Appends " (code)" to an unsolved error item's text.
   void SetErrorCause(TMsgItem* item, const char* faultCode);
   // The same for the channel's last item, while it is an open error.
@@ -152,6 +154,9 @@ class TMsgWin : public TMdiWin, public TMsgFileItems {
   int SaveCommand(const char* path = nullptr);
   void ClearMessages();
   void ReloadOptions();
+  // A system setting changed: the time form is read again and the tree
+  // painted anew.
+  void RepaintTree();
   void SetOptions(const MsgWinOptions& record);
 
   // ---- the current item and the views of it

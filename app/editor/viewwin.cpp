@@ -36,6 +36,8 @@ void ApplyEditorOptions(const PreferenceRecord& record) {
 }
 void ApplyAssistOptions(const LONG* options, int count) {
   if (options && count > 2) ViewOptions.commandTips = options[2] != 0;
+  // "Automatically show list with all MML commands".
+  if (options && count > 5) ViewOptions.autoList = options[5] != 0;
 }
 int SquareBlockMode = 0;
 int InsertMode = 1;

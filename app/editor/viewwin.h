@@ -387,6 +387,22 @@ class TViewWin : public TWin {
   int EditLock() const { return editLock; }
   // The transmit range: next line (-1 none) and its corners.
   int NextTransmitLine() const { return transmitNext; }
+  int TransmitFirstLine() const { return transmitStartLine; }
+  int TransmitLastLine() const { return transmitEndLine; }
+  // The range's next line cut to its columns (the first and last line, or
+  // every line of a square range); 0 when none is left. Without peek the
+  // next line moves on.
+  int GetTransmitLine(std::string& out, int peek);
+  // The line before the next one, cut the same way; 0 when none.
+  int GetLastTransmitLine(std::string& out);
+  // A line of the range by its index, cut the same way; 0 outside it.
+  int GetTransmitLineAt(int line, std::string& out) const;
+  // The range's last line counted from 1: its index, one more when the
+  // range takes some of that line.
+  int GetTransmitEnd() const;
+  void SetNextTransmitLine(int line);
+  // 3 running, 6 paused, 10 ended (range and mark cleared).
+  void SetTransmitMark(int kind);
 
   // Text search: finds search in one line of the searched range and, on a
   // hit, moves the caret and block onto it; 1 on a hit. search is already

@@ -1,4 +1,5 @@
-// The program's objects for the parts that come later.
+// The program's parts of the frame that need nothing of the frame to be
+// made.
 #include "nullparts.h"
 
 #include "automationevents.h"
@@ -11,18 +12,26 @@
 #include "frametextops.h"
 #include "macrorunner.h"
 #include "phonebook.h"
+#include "pluginchannel.h"
 #include "pluginlink.h"
 #include "qvobjects.h"
+#include "quiskwin.h"
 #include "schedulerlink.h"
-#include "scripthost.h"
 #include "syntaxpass.h"
 
-// Each interface's own answers are those of a part that is not there: no
-// jobs (a file to schedule is taken, so a channel's drop goes on), a macro
-// taken as started, no client, nothing shown. The background syntax check,
-// the command forms, the find, replace and print dialogs, echo printing,
-// the automation and the DDE servers and the documentation link are the
-// program's own.
+// The scheduler, the macros and the phone book serve the frame they are
+// bound to: the program puts its own in their places once it has the frame
+// (myapp.cpp). The plug-in link is the host's base, whose work for the
+// channels each channel's own hooks do.
+namespace {
+// The open channel window of a number in the program's frame.
+TIOWin* FrameChannel(int number) {
+  return QuiskFrame && number > 0 && (unsigned)number <= QuiskFrame->ChannelLimit()
+             ? QuiskFrame->GetChannel((unsigned)number)
+             : nullptr;
+}
+}  // namespace
+
 TQvServer& ProgramAutomation() {
   static TQvServer automation;
   return automation;
@@ -39,7 +48,7 @@ const TLaterParts& NullLaterParts() {
   static TPhoneBook phoneBook;
   static TFrameEchoPrinter echo;
   static TDocumentation docs;
-  static TScriptHost scripts;
+  static TFrameScripts scripts(FrameChannel);
   static TEditorCmdFiles cmdFiles;
   static const TLaterParts parts = {&scheduler, &dde,  &macros, automation, &plugins, &syntax,
                                     &forms,     &phoneBook, &echo, &docs,     &scripts, &cmdFiles};

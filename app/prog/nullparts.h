@@ -1,5 +1,6 @@
-// What the program hands the frame for the parts that come later: each of
-// them does nothing, or answers as a program without that part would.
+// What the program hands the frame for its parts: the program's own, and
+// the bases of the scheduler, macros and phone book until the program puts
+// the frame's own in their places.
 #pragma once
 
 #include "laterparts.h"

@@ -109,7 +109,7 @@ int TQuiskWin::OtherFrame(TMsg& msg) {
     case WM_SETTINGCHANGE:
       for (unsigned n = 1; channels && n <= channelLimit; ++n)
         if (channels[n]) channels[n]->UpdateFrameMetrics();
-      if (MessageWindow) MessageWindow->ReloadOptions();
+      if (MessageWindow) MessageWindow->RepaintTree();
       later.scheduler->Refresh();
       return 1;
     case WM_ACTIVATEAPP:

@@ -16,6 +16,7 @@
 #include "iowin.h"
 #include "pxapp.h"
 #include "pxhelp.h"
+#include "dispatch.h"
 #include "quiskwin.h"
 #include "statwin.h"
 #include "styledlg.h"
@@ -44,6 +45,13 @@ int WindowTypeHook(TViewWin* view, int type, int) {
 }
 
 int HasCmdFileWindowHook(TViewWin*, int, int) { return QuiskFrame ? QuiskFrame->HasCmdFileWindow() : 0; }
+
+// A command-file window's "Associate with" pop-up: the open channels.
+int FillChannelMenuHook(TViewWin*, int menu, int) {
+  if (!QuiskFrame || !menu) return 0;
+  QuiskFrame->FillChannelMenu((HMENU)(INT_PTR)menu, CmChannelAssocFirst, CmAssocMore);
+  return 1;
+}
 
 // The status bar's items that the views keep.
 TStatWin* FrameStatusBar() { return QuiskFrame ? QuiskFrame->statusBar : nullptr; }
@@ -246,6 +254,7 @@ int TQuiskWin::SquareBlocks() { return SquareBlockMode; }
 void TQuiskWin::InstallChildHooks() {
   TEditHooks::hooks[TEditHooks::WindowType] = WindowTypeHook;
   TEditHooks::hooks[TEditHooks::HasCmdFileWindow] = HasCmdFileWindowHook;
+  TEditHooks::hooks[TEditHooks::FillChannelMenu] = FillChannelMenuHook;
   TEditHooks::hooks[TEditHooks::ModifiedItem] = ModifiedItemHook;
   TEditHooks::hooks[TEditHooks::CaretItem] = CaretItemHook;
   TEditHooks::hooks[TEditHooks::EditModeItem] = EditModeItemHook;

@@ -1,7 +1,7 @@
-// The parts of the program that come later, one object each, as the frame
-// and, through their host, its channels reach them. The program hands the
-// frame objects that do nothing (prog/nullparts.h); tests hand it ones that
-// record what they were asked.
+// The frame's parts, one object each, as the frame and, through their
+// host, its channels reach them. The program hands the frame its own
+// (prog/nullparts.h, prog/myapp.cpp); tests hand it ones that record what
+// they were asked.
 #pragma once
 
 class TAutomationEvents;
@@ -31,6 +31,6 @@ struct TLaterParts {
   TDocLink* docs;
   // The script plug-in host.
   TScriptHost* scripts;
-  // The command-file windows' parts they do not have yet.
+  // The command-file windows as the channels and the frame meet them.
   TCmdFileViews* cmdFiles;
 };

@@ -2,6 +2,7 @@
 #include "msgwinlink.h"
 
 #include "cfwin.h"
+#include "docbrowser.h"
 #include "dispatch.h"
 #include "filetypes.h"
 #include "iowin.h"
@@ -29,6 +30,23 @@ int TFrameMsgWinHost::ShowOutputLine(int channel, int line) {
   win->ActivateChild();
   frame->ShowChannelOutputLine(line, channel);
   return 1;
+}
+
+int TFrameMsgWinHost::LookUpDocumentation(int channel, const char* command, const char* faultCode) {
+  TChannelDocLink* link = frame && frame->GetChannel((unsigned)channel) ? TDocumentation::LinkOf(channel) : nullptr;
+  if (!link || !command || !*command) return 0;
+  if (!link->CanLookUpDocument(command)) {
+    MessageBeep(MB_OK);
+    return 0;
+  }
+  const char* p = command;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == '@') {
+    link->HandleDocAtCommand(command);
+    return 1;
+  }
+  const char* fault = faultCode && *faultCode ? faultCode : nullptr;
+  return link->RequestDocument(command, (unsigned)(UINT_PTR)fault, 0, 0) == 0;
 }
 
 TCFWin* TFrameMsgWinHost::FindCmdFileWin(const char* path) { return frame ? frame->FindCmdFileWin(path) : nullptr; }
@@ -90,6 +108,10 @@ void TChannelMessages::TransmitItem(int code, int depth, int line, const char* f
     }
   }
   MessageWindow->AddTransmissionEvent(event);
+}
+
+void TChannelMessages::ClearErrorItem() {
+  if (MessageWindow) MessageWindow->ClearErrorItem(number);
 }
 
 void TChannelMessages::FaultCodeFound(const char* text) {

@@ -26,6 +26,9 @@ class TFrameMsgWinHost : public TMsgWinHost {
   void MessageOptions() override;
   void SetQuitting() override;
   void ReportError(int code, const char* path) override;
+  // The look-up of a message's command through its channel's
+  // documentation link.
+  int LookUpDocumentation(int channel, const char* command, const char* faultCode) override;
 
  private:
   TQuiskWin* frame;
@@ -37,6 +40,7 @@ class TChannelMessages : public TMessageSink {
   // window: where the channel's host keeps its window (set later).
   TChannelMessages(int number, TIOWin* const* window) : number(number), window(window) {}
   void TransmitItem(int code, int depth, int line, const char* file) override;
+  void ClearErrorItem() override;
   void OutputLogOpened(const char* name, long position) override;
   void FaultCodeFound(const char* text) override;
 

@@ -31,6 +31,7 @@
 #include "pxtrace.h"
 #include "recent.h"
 #include "regset.h"
+#include "scdwin.h"
 #include "schedulerlink.h"
 #include "setfiles.h"
 #include "splash.h"
@@ -359,9 +360,13 @@ void TQuiskWin::SaveDesktopState() {
   MsgWinOptions messages;
   LoadMsgWinOptions(messages);
   TPropPlace::Desktop().Save(GUID_QV_MSGWIN_OPTIONS, 0, &messages, sizeof messages);
+  // An open scheduler window's placement as it is now.
+  TMdiWin* schedulerWin = nullptr;
+  for (TMdiWin* win = NextMdiWin(ClientHandle(), nullptr); win && !schedulerWin; win = NextMdiWin(ClientHandle(), win))
+    if (win->Kind() == TMdiWin::KindScheduler) schedulerWin = win;
   SchedulerOptions scheduler;
   memset(&scheduler, 0, sizeof scheduler);
-  LoadSchedulerOptions(scheduler);
+  LoadSchedulerOptionsFromWindow(scheduler, schedulerWin);
   SaveSchedulerOptions(scheduler);
   // While the start is still bringing the last session back, its windows
   // are not all there: the stored list of them stays for the next start.

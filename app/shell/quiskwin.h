@@ -157,6 +157,10 @@ class TQuiskWin : public TMdiFrame {
   void CreateStatusBar();
   TPromptWin* GetPromptWin() override;
   int Sized(TRect& rect, unsigned type) override;
+  // A channel's completion list closes before the frame keeps its place.
+  int Moved(int x, int y) override;
+  // The size grip in the corner the status bar leaves.
+  int Paint() override;
   void LayoutFrame(TRect& rect);
   // The room a maximised MDI child may take: less the status bar and the
   // button bar.

@@ -8,6 +8,7 @@
 
 #include "apprec.h"
 #include "cfwin.h"
+#include "cmdfileviews.h"
 #include "prefs.h"
 #include "edithooks.h"
 #include "chanhost.h"
@@ -21,6 +22,7 @@
 #include "statwin.h"
 #include "textutil.h"
 #include "traffic.h"
+#include "viewwin.h"
 
 namespace {
 
@@ -31,9 +33,7 @@ enum { DesktopRecordHead = 376 };
 // The editor finds the frame's channel windows by number, sends a
 // command-file window's lines through them, and takes the kind of a line
 // from the channel's target driver and the completion list from its
-// command catalogue. Transmitting a view comes with the command-file
-// windows' transmit view: until then a command-file window transmits
-// nothing.
+// command catalogue; a block of several lines is transmitted from the view.
 class TFrameEditChannels : public TEditChannels {
  public:
   int SendCommand(int number, const char* text, int kind) override {
@@ -42,7 +42,16 @@ class TFrameEditChannels : public TEditChannels {
     win->SendOrInsert(text, kind, 1);
     return 1;
   }
-  int TransmitView(int, TViewWin*, int) override { return 0; }
+  // A channel that transmits already refuses, and the view is free again.
+  int TransmitView(int number, TViewWin* view, int) override {
+    TIOWin* win = ChannelWindow(number);
+    if (!view) return 0;
+    if (!win || win->Engine().transmit.Transmission() || win->TransmissionState()) {
+      view->SetTransmitMark(TCmdFileViews::MarkEnded);
+      return 0;
+    }
+    return win->Engine().transmit.TransmitView(view, view->TransmitFirstLine(), view->TransmitLastLine());
+  }
   TIOWin* ChannelWindow(int number) override {
     return QuiskFrame && number > 0 && (unsigned)number <= QuiskFrame->ChannelLimit()
                ? QuiskFrame->GetChannel((unsigned)number)

@@ -180,6 +180,10 @@ int QvActionX::Execute(QvEvent& event) {
 QvEventX::QvEventX(QvEventDriverRecord* record, void* data)
     : QvEvent(data ? *(int*)data : 0), record(record), data(data) {}
 
+int QvEventX::Read(QvStorage& store) { return record ? InPlace(store, data, (QvDriverStore)record->readEvent) : 0; }
+
+int QvEventX::Write(QvStorage& store) { return record ? InPlace(store, data, (QvDriverStore)record->writeEvent) : 0; }
+
 // The driver answers every name, the common ones included.
 int QvEventX::GetProperty(const char* name, QvString& out) {
   if (!record || !record->property) return 0;

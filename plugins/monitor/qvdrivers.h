@@ -86,6 +86,10 @@ class QvEventX : public QvEvent {
  public:
   QvEventX(QvEventDriverRecord* record, void* data);
   int GetProperty(const char* name, QvString& out) override;
+  // The driver's read and write event entries over the data, in place; 0
+  // without the entry.
+  int Read(QvStorage& store) override;
+  int Write(QvStorage& store) override;
   QvEventDriverRecord* GetDriverRecord() override { return record; }
   QvEventData* GetDriverData() override { return (QvEventData*)data; }
 

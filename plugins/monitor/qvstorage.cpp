@@ -17,7 +17,12 @@ QvStorage::QvStorage(int size) : capacity(size > 0 ? size : 0) {
   if (!buffer) capacity = 0;
 }
 
-QvStorage::~QvStorage() { free(buffer); }
+QvStorage::QvStorage(InPlace, const void* bytes, int count)
+    : buffer((char*)bytes), capacity(bytes && count > 0 ? count : 0), owned(0) {}
+
+QvStorage::~QvStorage() {
+  if (owned) free(buffer);
+}
 
 int QvStorage::ReadInt(int& out) {
   if (failed) return 0;

@@ -10,6 +10,10 @@ class QvStorage {
   QvStorage(const void* bytes, int count);
   // Zero-filled, for a configuration being saved.
   explicit QvStorage(int capacity);
+  // The caller's bytes read where they lie, for a load only; they stay the
+  // caller's.
+  struct InPlace {};
+  QvStorage(InPlace, const void* bytes, int count);
   QvStorage(const QvStorage&) = delete;
   QvStorage& operator=(const QvStorage&) = delete;
   virtual ~QvStorage();
@@ -39,4 +43,5 @@ class QvStorage {
   int capacity;
   int position = 0;
   int failed = 0;
+  int owned = 1;
 };

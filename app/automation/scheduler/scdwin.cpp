@@ -197,6 +197,17 @@ int TScdWin::CreateView() {
   return 1;
 }
 
+unsigned LoadSchedulerOptionsFromWindow(SchedulerOptions& record, TMdiWin* window) {
+  unsigned got = LoadSchedulerOptions(record);
+  if (window && window->Handle()) {
+    MdiPlacement place;
+    window->GetPlacement(&place);
+    record.window = place.rect;
+    record.windowState = place.state;
+  }
+  return got;
+}
+
 int TScdWin::Destroy() {
   TEditHooks::Call(TEditHooks::WindowType, nullptr, 0, 0);
   SchedulerOptions options;

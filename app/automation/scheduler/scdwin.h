@@ -97,3 +97,8 @@ class TScdWin : public TMdiWin, public TScdRows {
   TScdList* list = nullptr;
   char ownName[16];
 };
+
+struct SchedulerOptions;
+// The stored record, and with a window its placement (rectangle and state)
+// as the window has it now, for a desktop saved while the window is open.
+unsigned LoadSchedulerOptionsFromWindow(SchedulerOptions& record, TMdiWin* window);

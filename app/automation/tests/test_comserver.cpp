@@ -73,12 +73,24 @@ TEST_F(ComServer, NoWaitWithoutClients) {
   EXPECT_EQ(0u, ComShutdownWaited);
 }
 
+// A timer of twice the server's wait, set as the end starts: it comes only
+// after the wait's own, however slow the machine.
+int TwiceFired = 0;
+VOID CALLBACK MarkTwice(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  TwiceFired = 1;
+}
+
 TEST_F(ComServer, HeldObjectDelaysTheEndByAtMost5000ms) {
   Hold();
-  DWORD took = TimedShutdown(0);
+  TwiceFired = 0;
+  UINT_PTR twice = SetTimer(nullptr, 0, 10000, MarkTwice);
+  ASSERT_NE(0u, twice);
+  TimedShutdown(0);
+  KillTimer(nullptr, twice);
   // Timers may fire late under a slow machine, never early.
   EXPECT_GE(ComShutdownWaited + 20, 5000u);
-  EXPECT_LT(took, 30000u);
+  EXPECT_EQ(0, TwiceFired) << "the end waited past its 5000 ms: " << ComShutdownWaited << " ms";
   EXPECT_EQ(1, ComLockCount());
 }
 

@@ -18,6 +18,7 @@
 #include "laterfakes.h"
 #include "mmlemu.h"
 #include "plugincallbacks.h"
+#include "pluginchannel.h"
 #include "plugins.h"
 #include "pxtest_dir.h"
 #include "pxtest_wait.h"
@@ -393,6 +394,29 @@ TEST_F(Callbacks, OneScriptPluginPerChannel) {
   ASSERT_EQ(1, PLRegisterScript(plugin, Window(), (void*)0x77, 1));
   UnloadPlugins();
   EXPECT_EQ(nullptr, ChannelScriptPlugin(win));
+}
+
+// The frame's script part: two channels share a script context only when
+// the same script plug-in serves both.
+TQuiskWin* ScriptFrame = nullptr;
+TIOWin* ScriptChannel(int number) { return ScriptFrame ? ScriptFrame->GetChannel((unsigned)number) : nullptr; }
+
+TEST_F(Callbacks, ChannelsShareAScriptContextOnlyWithTheSamePlugin) {
+  TIOWin* second = Open("second.chn");
+  ASSERT_TRUE(second);
+  ASSERT_NE(win->Number(), second->Number());
+  ScriptFrame = frame;
+  TFrameScripts scripts(ScriptChannel);
+  EXPECT_EQ(1, scripts.SharesContext(win->Number(), second->Number())) << "neither has a script plug-in";
+  ASSERT_EQ(1, PLRegisterScript(plugin, Window(), (void*)0x77, 1));
+  EXPECT_EQ(0, scripts.SharesContext(win->Number(), second->Number())) << "one has, the other not";
+  void* secondWindow = (void*)static_cast<TMdiWin*>(second);
+  ASSERT_EQ(1, PLRegisterScript(plugin, secondWindow, (void*)0x78, 1));
+  EXPECT_EQ(1, scripts.SharesContext(win->Number(), second->Number())) << "the same plug-in";
+  EXPECT_EQ(0, scripts.SharesContext(win->Number(), 99)) << "no such channel";
+  EXPECT_EQ(1, PLRegisterScript(plugin, secondWindow, nullptr, 0));
+  EXPECT_EQ(1, PLRegisterScript(plugin, Window(), nullptr, 0));
+  ScriptFrame = nullptr;
 }
 
 TEST_F(Callbacks, AttributesAndLines) {

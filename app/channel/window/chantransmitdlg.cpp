@@ -81,7 +81,7 @@ int TChannelTransmitDlg::AskResume() {
   choice.next = choice.current + 1;
   // A window's range and next line come with the command-file window.
   if (transmission && transmission->SourceKind() == TTransmitState::Window)
-    Host().CmdFileViews().ResumeRange(transmission->View(), choice.current, choice.next);
+    Host().CmdFileViews().ResumeRange(transmission->View(), choice.last, choice.next);
   TResumeDlg question(dlg ? (TWin*)dlg : Host().DialogOwner(), choice);
   int answer = question.Run(QV_RESUME_HELP);
   if (answer != IDOK) return 2;

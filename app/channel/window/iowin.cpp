@@ -236,6 +236,8 @@ TViewWin* TIOWin::GetActivePane() {
   return input;
 }
 
+int TIOWin::SaveDialogKind() { return activePane == PaneOutput ? SaveAs : SaveInput; }
+
 namespace {
 
 // A pane already in its place is left alone: a move to where it is costs

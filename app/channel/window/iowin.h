@@ -86,6 +86,8 @@ class TIOWin : public TMdiWin,
   // The document window's view operations reach the panes.
   int CreateView() override { return CreatePanes(); }
   TViewWin* GetActiveView() override { return GetActivePane(); }
+  // Save as of the input pane saves the input.
+  int SaveDialogKind() override;
   void LayoutView(const RECT& rect) override { LayoutPanes(rect); }
 
   virtual int CreatePanes();

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "apprec.h"
 #include "cmdmodels.h"
 #include "dociter.h"
 #include "edithooks.h"
@@ -193,4 +194,11 @@ void TBackgroundSyntaxCheck::StopWorker() {
   }
   Stop();
   queue.Clear();
+}
+
+void TBackgroundSyntaxCheck::ReadOptions(int* flags, int count) {
+  FrameBarOptions stored;
+  stored.Load();
+  const int n = (int)(sizeof stored.options / sizeof *stored.options);
+  for (int i = 0; flags && i < count && i < n; ++i) flags[i] = stored.options[i] != 0;
 }

@@ -49,6 +49,8 @@ class TBackgroundSyntaxCheck : public TSyntaxChecker {
   TBackgroundSyntaxCheck() : pass(queue, ProgramSyntaxViews()) {}
   void StartWorker() override;
   void StopWorker() override;
+  // The switches of the syntax assistance as stored in the desktop.
+  void ReadOptions(int* flags, int count) override;
   TSyntaxQueue& Queue() { return queue; }
 
  private:

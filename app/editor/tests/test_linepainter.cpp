@@ -12,11 +12,13 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "apprec.h"
 #include "cfwin.h"
 #include "colours.h"
 #include "docwin.h"
@@ -31,6 +33,7 @@
 #include "regutil.h"
 #include "shotcase.h"
 #include "syntaxcheck.h"
+#include "syntaxpass.h"
 #include "tabline.h"
 #include "traffic.h"
 #include "viewwin.h"
@@ -584,6 +587,80 @@ TEST(LinkColours, TheLinkIsUnderlinedInTheFocusedViewOnly) {
 }
 
 // ------------------------------------------------------------ pictures
+
+// The frame with the program's own syntax check, whose switches are the
+// ones stored in the desktop; stored runs before the frame's start.
+class StoredSwitchTest : public PaintTest {
+ protected:
+  void Restart(const std::function<void()>& stored) {
+    for (TCFWin* win : windows)
+      if (IsWindow(win->Handle())) win->Destroy();
+    windows.clear();
+    bench.reset();
+    parts = TestParts().Parts();
+    parts.syntax = &program;
+    bench.reset(new TFrameBench("linepaint-channels", "linepaint", &parts, [&](TQuiskWin*) { stored(); }));
+    ASSERT_TRUE(bench->started);
+  }
+  static void Store(int index, int on) {
+    FrameBarOptions options;
+    options.Load();
+    options.options[index] = on;
+    options.Save();
+  }
+  TBackgroundSyntaxCheck program;
+  TLaterParts parts = {};
+};
+
+// "Syntax check of script commands" as stored decides whether the plug-ins
+// mark a line: on, the wavy mark is painted; off, not.
+TEST_F(StoredSwitchTest, TheStoredScriptCheckSwitchDecidesTheWavyMark) {
+  Restart([] { Store(1, 1); });
+  LoadMarkingPlugin();
+  TCFWin* win = Open({"MARKA", "plain"}, 0);
+  ASSERT_NE(nullptr, win);
+  {
+    TPicture picture(win->View());
+    EXPECT_TRUE(picture.Ink(0, 0, kRed)) << "the stored switch on: the plug-in's mark";
+  }
+  Store(1, 0);
+  {
+    TPicture picture(win->View());
+    EXPECT_FALSE(picture.Ink(0, 0, kRed)) << "the stored switch off: no mark";
+  }
+}
+
+// "Automatically show list with all MML commands" as stored when the frame
+// starts: off, a checked line starts no list; on, the list opens.
+TEST_F(StoredSwitchTest, TheStoredListSwitchOpensTheCompletionList) {
+  kinds.codes = {"SAADP", "SAAIP"};
+  for (int on : {0, 1}) {
+    SCOPED_TRACE(on);
+    ViewOptions.autoList = !on;
+    Restart([on] { Store(5, on); });
+    TEditHooks::SetChannels(&kinds);
+    EXPECT_EQ(on, ViewOptions.autoList);
+    TCFWin* win = Open({"SA"});
+    ASSERT_NE(nullptr, win);
+    TEditWin* edit = win->EditView();
+    ShowWindow(bench->frame->Handle(), SW_SHOWNORMAL);
+    win->ActivateChild();
+    edit->SetFocus();
+    edit->MoveCaretTo(2, 0);
+    edit->SendMsg(WM_CHAR, 'A', 0);
+    edit->SendMsg(TEditWin::MsgLineChecked, 0, 0);
+    if (on) {
+      EXPECT_EQ(0, edit->WaitingLine()) << "the list waits for its timer";
+      EXPECT_TRUE(PumpUntil([&] { return edit->SenseList() != nullptr; }, 10000)) << "the completion list opens";
+    } else {
+      EXPECT_EQ(-1, edit->WaitingLine()) << "no list is waited for";
+      EXPECT_EQ(nullptr, edit->SenseList());
+    }
+    edit->CloseSenseList();
+    win->Modified(0);
+    ShowWindow(bench->frame->Handle(), SW_HIDE);
+  }
+}
 
 class EditorPictures : public TShotCase, public PaintTest {};
 

@@ -546,6 +546,7 @@ TEST_F(MsgWindow, ARepeatedErrorIsMergedIntoTheLastOne) {
     TMsgEvent second;
     bool solveFirst;
     int items;
+    bool clearFirst = false;  // the error's pause ended before
   } kCases[] = {
       {"same line", 1, Event(MsgError, 1, 1, 4, "a.cmd", "AGAIN"), false, 3},
       {"merging off", 0, Event(MsgError, 1, 1, 4, "a.cmd", "AGAIN"), false, 4},
@@ -553,6 +554,7 @@ TEST_F(MsgWindow, ARepeatedErrorIsMergedIntoTheLastOne) {
       {"other level", 1, Event(MsgError, 1, 2, 4, "a.cmd", "AGAIN"), false, 4},
       {"other file", 1, Event(MsgError, 1, 1, 4, "b.cmd", "AGAIN"), false, 4},
       {"first solved", 1, Event(MsgError, 1, 1, 4, "a.cmd", "AGAIN"), true, 4},
+      {"first's pause ended", 1, Event(MsgError, 1, 1, 4, "a.cmd", "AGAIN"), false, 4, true},
   };
   for (const auto& c : kCases) {
     TMsgWin* win = Open([&](MsgWinOptions& o) {
@@ -564,6 +566,11 @@ TEST_F(MsgWindow, ARepeatedErrorIsMergedIntoTheLastOne) {
     TMsgItem* first = win->Tail();
     first->time.second = 99;
     if (c.solveFirst) win->SetLastErrorSolved(1, 1);
+    if (c.clearFirst) {
+      win->ClearErrorItem(1);
+      win->SetChannelErrorCause(1, "FAULT CODE 7");
+      EXPECT_EQ("FIRST", first->text) << c.name << ": a closed item takes no fault code";
+    }
     EXPECT_EQ(1, win->AddTransmissionEvent(c.second)) << c.name;
     EXPECT_EQ(c.items, win->Count()) << c.name;
     if (c.items == 3) {
@@ -572,6 +579,16 @@ TEST_F(MsgWindow, ARepeatedErrorIsMergedIntoTheLastOne) {
     }
     win->Destroy();
   }
+}
+
+// A change of the system's settings reads the time form again.
+TEST_F(MsgWindow, ASettingChangeReadsTheTimeFormAgain) {
+  TMsgWin* win = Open();
+  const int system = TMsgItem::ReadUse24Hour();
+  TMsgItem::Use24Hour = !system;
+  win->RepaintTree();
+  EXPECT_EQ(system, TMsgItem::Use24Hour);
+  win->Destroy();
 }
 
 TEST_F(MsgWindow, EachChannelsEventsStayTogether) {

@@ -1,7 +1,7 @@
 // The background syntax check: its worker thread that checks the command
-// files, and its options on the preferences sheet. It comes later; until
-// then no worker runs, every option reads off and nothing needs keeping
-// out of the documents.
+// files, and its options on the preferences sheet. The base answers as a
+// program without the check: no worker runs, every option reads off and
+// nothing needs keeping out of the documents.
 #pragma once
 
 class TSyntaxCheck {

@@ -1,5 +1,6 @@
-// Walking documents, the program document's lock against the syntax-check
-// worker, and message items getting their line numbers during a load.
+// Walking documents, the program document's lock against the program's
+// syntax-check worker, and message items getting their line numbers during
+// a load.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include "docstandins.h"
 #include "doctest.h"
 #include "msgwin.h"
+#include "syntaxchecker.h"
 
 namespace {
 
@@ -81,41 +83,25 @@ TEST(DocIterator, MillionLinesLoadAndIterate) {
 
 // ------------------------------------------------------------ the worker
 
-// A syntax-check worker: it holds the document mutex while it reads every
-// line, and steps aside when the user-interface thread asks it to pause.
-struct TWorker {
-  TQvDocument* doc;
-  volatile LONG stop;
-  volatile LONG passes;
-  volatile LONG mixed;  // passes that saw lines of two generations
-  HANDLE ready;
-};
-
-DWORD WINAPI WorkerMain(void* arg) {
-  TWorker* w = (TWorker*)arg;
-  SyntaxWorker.workerThread = GetCurrentThreadId();
-  WaitForSingleObject(SyntaxWorker.documentMutex, INFINITE);
-  SetEvent(w->ready);
-  while (!w->stop) {
-    if (WaitForSingleObject(SyntaxWorker.pauseRequest, 0) == WAIT_OBJECT_0) {
-      ReleaseMutex(SyntaxWorker.documentMutex);
-      WaitForSingleObject(SyntaxWorker.resume, INFINITE);
-      WaitForSingleObject(SyntaxWorker.documentMutex, INFINITE);
-      continue;
-    }
-    TDocIterator it(w->doc);
+// The program's syntax check with a pass that reads every line of the
+// document and counts the passes that saw lines of two generations.
+struct TReadingPass : TSyntaxWork {
+  explicit TReadingPass(TQvDocument* doc) : doc(doc) {}
+  void Pass(TSyntaxChecker&) override {
+    TDocIterator it(doc);
     char first = 0;
-    bool mixed = false;
+    bool seenMixed = false;
     for (char* text = it.Seek(0); text; text = it.Next()) {
       if (!first) first = text[0];
-      if (text[0] != first) mixed = true;
+      if (text[0] != first) seenMixed = true;
     }
-    if (mixed) InterlockedIncrement(&w->mixed);
-    InterlockedIncrement(&w->passes);
+    if (seenMixed) InterlockedIncrement(&mixed);
+    InterlockedIncrement(&passes);
   }
-  ReleaseMutex(SyntaxWorker.documentMutex);
-  return 0;
-}
+  TQvDocument* doc;
+  volatile LONG passes = 0;
+  volatile LONG mixed = 0;  // passes that saw a document half changed
+};
 
 bool WaitFor(volatile LONG* value, LONG atLeast, DWORD ms) {
   DWORD start = GetTickCount();
@@ -126,36 +112,53 @@ bool WaitFor(volatile LONG* value, LONG atLeast, DWORD ms) {
   return true;
 }
 
-TEST(ProgramDocument, LockKeepsTheWorkerOutWhileTheDocumentChanges) {
+// Whether a thread other than the caller finds the mutex taken.
+bool HeldElsewhere(HANDLE mutex) {
+  struct Probe {
+    static DWORD WINAPI Main(void* arg) {
+      HANDLE m = *(HANDLE*)arg;
+      DWORD got = WaitForSingleObject(m, 0);
+      if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) ReleaseMutex(m);
+      return got == WAIT_TIMEOUT ? 1 : 0;
+    }
+  };
+  HANDLE thread = CreateThread(nullptr, 0, Probe::Main, &mutex, 0, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  DWORD held = 0;
+  GetExitCodeThread(thread, &held);
+  CloseHandle(thread);
+  return held == 1;
+}
+
+// The program document's lock goes through the program's syntax check: the
+// outermost lock takes the worker's mutex, a nested one takes nothing more,
+// and the worker never reads a document while it changes.
+TEST(ProgramDocument, LockKeepsTheProgramsWorkerOutWhileTheDocumentChanges) {
   TQvDocument doc;
   ASSERT_EQ(1, doc.InitEmpty());
   ASSERT_EQ(1, doc.SetLine(0, "a0"));
   for (int i = 1; i < 2000; ++i) ASSERT_EQ(1, doc.InsertLine(-1, ("a" + std::to_string(i)).c_str()));
 
-  // The fake stands for the checker until the test ends, however it ends.
+  TReadingPass pass(&doc);
+  // The checker stands for the documents until the test ends, however it
+  // ends; its worker ends first.
   struct TRegistered {
-    TFakeSyntaxCheck check;
+    TSyntaxChecker check;
     TRegistered() { TQvDocument::SetSyntaxCheck(&check); }
-    ~TRegistered() { TQvDocument::SetSyntaxCheck(nullptr); }
+    ~TRegistered() {
+      check.Stop();
+      TQvDocument::SetSyntaxCheck(nullptr);
+    }
   } registered;
-  SyntaxWorker.documentMutex = CreateMutexA(nullptr, FALSE, nullptr);
-  SyntaxWorker.pauseRequest = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  SyntaxWorker.resume = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  SyntaxWorker.nesting = 0;
-  SyntaxWorker.locks = 0;
-  TWorker worker = {&doc, 0, 0, 0, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-  HANDLE thread = CreateThread(nullptr, 0, WorkerMain, &worker, 0, nullptr);
-  ASSERT_NE(nullptr, thread);
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker.ready, 10000));
-  SyntaxWorker.running = true;
+  TSyntaxChecker& checker = registered.check;
+  ASSERT_EQ(1, checker.Start(&pass));
 
-  // The worker's side is the fake's (the program's checker comes later);
-  // what is checked is the document's: one hook call on the outermost lock,
-  // held until the outermost unlock, whatever nests inside.
-  SyntaxWorker.lockCalls = SyntaxWorker.unlockCalls = 0;
   for (int round = 0; round < 20; ++round) {
-    // Wait until the worker is busy reading before changing the lines.
-    ASSERT_TRUE(WaitFor(&worker.passes, worker.passes + 1, 30000)) << "round " << round;
+    // The worker reads the document again as the lines change.
+    const LONG before = pass.passes;
+    checker.Wake();
+    ASSERT_TRUE(WaitFor(&pass.passes, before + 1, 30000)) << "round " << round;
+    checker.Wake();
     char generation = (char)('b' + round % 20);
     int count = doc.GetLineCount();
     auto change = [&](int from, int to) {
@@ -166,37 +169,29 @@ TEST(ProgramDocument, LockKeepsTheWorkerOutWhileTheDocumentChanges) {
     };
     {
       TDocLock outer(&doc);
-      EXPECT_EQ(round + 1, SyntaxWorker.lockCalls) << "round " << round;
+      EXPECT_EQ(1, checker.LockDepth()) << "round " << round;
+      EXPECT_TRUE(HeldElsewhere(checker.QueueMutex())) << "round " << round << ": the worker is not kept out";
       {
         TDocLock inner(&doc);  // nests: no second pause of the worker
-        EXPECT_EQ(round + 1, SyntaxWorker.lockCalls) << "round " << round;
+        EXPECT_EQ(1, checker.LockDepth()) << "round " << round << ": a nested lock reached the check";
         change(0, count / 2);
       }
-      EXPECT_EQ(round, SyntaxWorker.unlockCalls) << "round " << round << ": the inner unlock let the worker go";
-      EXPECT_EQ(1, SyntaxWorker.nesting) << "round " << round;
+      EXPECT_EQ(1, checker.LockDepth()) << "round " << round;
+      EXPECT_TRUE(HeldElsewhere(checker.QueueMutex())) << "round " << round << ": the inner unlock let the worker in";
       change(count / 2, count);
       ASSERT_EQ(1, doc.InsertLine(0, std::string(1, generation).c_str()));
       ASSERT_EQ(1, doc.DeleteLines(doc.GetLineCount() - 1, 1));
-      EXPECT_EQ(round + 1, SyntaxWorker.lockCalls) << "round " << round << ": a change reached the hook again";
-      EXPECT_EQ(round, SyntaxWorker.unlockCalls) << "round " << round;
     }
-    EXPECT_EQ(round + 1, SyntaxWorker.unlockCalls) << "round " << round;
-    EXPECT_EQ(0, SyntaxWorker.nesting);
+    EXPECT_EQ(0, checker.LockDepth());
+    EXPECT_FALSE(HeldElsewhere(checker.QueueMutex())) << "round " << round << ": the last unlock lets the worker go";
   }
-  EXPECT_EQ(20, SyntaxWorker.locks) << "one pause per outermost lock";
-  ASSERT_TRUE(WaitFor(&worker.passes, worker.passes + 1, 30000));
-  worker.stop = 1;
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 30000));
-  EXPECT_EQ(0, worker.mixed) << "the worker saw a document half changed";
+  const LONG before = pass.passes;
+  checker.Wake();
+  ASSERT_TRUE(WaitFor(&pass.passes, before + 1, 30000));
+  checker.Stop();
+  EXPECT_FALSE(checker.EndedByForce());
+  EXPECT_EQ(0, pass.mixed) << "the worker saw a document half changed";
   EXPECT_EQ(0, doc.GetLockCount());
-
-  SyntaxWorker.running = false;
-  SyntaxWorker.workerThread = 0;
-  CloseHandle(thread);
-  CloseHandle(worker.ready);
-  CloseHandle(SyntaxWorker.documentMutex);
-  CloseHandle(SyntaxWorker.pauseRequest);
-  CloseHandle(SyntaxWorker.resume);
 }
 
 // ------------------------------------------------------------ message items

@@ -293,7 +293,8 @@ int WaitForFile(const std::string& path, int ms) {
 
 TEST(ActionKinds, LaunchedProgramGetsItsCommandLineEvenFromAPathWithBlanks) {
   std::string tool = LaunchRec();
-  if (tool.empty()) GTEST_SKIP() << "launchrec.exe is not built";
+  // A product of the build beside the tests: missing, the build is faulty.
+  ASSERT_FALSE(tool.empty()) << "launchrec.exe is not beside the tests";
   std::string dir = NewTestFolder("launch");
   ASSERT_FALSE(dir.empty());
   // "C:\...\with blank\tool.exe": unquoted, "C:\...\with.exe" would be

@@ -46,12 +46,18 @@ class TNamedHandler : public QvEventHandler {
 };
 
 // Rows as "kind:name" in row order.
-std::string Rows(const QvEveMonDocument& document) {
-  std::string out;
+std::vector<std::string> RowList(const QvEveMonDocument& document) {
+  std::vector<std::string> out;
   for (QvEveMonComponentRow* row = document.First(); row; row = row->next) {
     QvEveMonComponentInterface* own = row->Own();
-    out += std::to_string(own->Kind()) + ":" + own->GetName() + ";";
+    out.push_back(std::to_string(own->Kind()) + ":" + own->GetName());
   }
+  return out;
+}
+
+std::string Rows(const QvEveMonDocument& document) {
+  std::string out;
+  for (const std::string& row : RowList(document)) out += row + ";";
   return out;
 }
 
@@ -270,10 +276,47 @@ TEST_F(Document, EventPropertiesAndDriverRecords) {
   EXPECT_EQ(-1, record->property(data, "nosuch", buffer));
 }
 
+// An image at the very end of its memory, an inaccessible page after it:
+// a read past its end faults.
+class TGuardedImage {
+ public:
+  explicit TGuardedImage(const std::string& image) {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    const size_t page = info.dwPageSize;
+    const size_t pages = (image.size() + page - 1) / page + 1;
+    base = (char*)VirtualAlloc(nullptr, pages * page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    DWORD old = 0;
+    if (base && !VirtualProtect(base + (pages - 1) * page, page, PAGE_NOACCESS, &old)) {
+      VirtualFree(base, 0, MEM_RELEASE);
+      base = nullptr;
+    }
+    if (base) {
+      bytes = base + (pages - 1) * page - image.size();
+      memcpy(bytes, image.data(), image.size());
+    }
+    size = (int)image.size();
+  }
+  ~TGuardedImage() {
+    if (base) VirtualFree(base, 0, MEM_RELEASE);
+  }
+  // Loads the image read in place.
+  int LoadInto(QvEveMonDocument& document) const {
+    document.Clear();
+    QvStorage store(QvStorage::InPlace{}, bytes, size);
+    return document.Load(store);
+  }
+  bool Made() const { return base != nullptr; }
+
+ private:
+  char* base = nullptr;
+  char* bytes = nullptr;
+  int size = 0;
+};
+
 // Every cut and every single-byte change of a real image loads as success
-// or failure, never reading past the end (the store's copy has no slack
-// the reads could use unnoticed: a read past it would show under a heap
-// checker and in wrong rows here).
+// or failure, never reading past the end: each is read in place before a
+// page that faults. A cut image keeps the rows that came before the cut.
 TEST_F(Document, DamagedImagesNeverReadPastTheirEnd) {
   QvEveMonDocument source;
   QvEventHandlerCreator handlers;
@@ -285,10 +328,19 @@ TEST_F(Document, DamagedImagesNeverReadPastTheirEnd) {
     source.AddAction(handler, (QvAction*)actions.Create(index * 2));
   }
   std::string image = Image(source);
-  for (size_t cut = 0; cut < image.size(); ++cut) {
+  const std::string rows = Rows(source);
+  for (size_t cut = 0; cut <= image.size(); ++cut) {
+    TGuardedImage guarded(image.substr(0, cut));
+    ASSERT_TRUE(guarded.Made());
     QvEveMonDocument document;
-    int result = LoadImage(document, image.substr(0, cut));
+    int result = guarded.LoadInto(document);
     EXPECT_TRUE(result == 0 || result == 1) << cut;
+    // The rows before the cut record are the image's own; the cut one
+    // may have taken a number cut short.
+    const std::vector<std::string> kept = RowList(document), all = RowList(source);
+    ASSERT_LE(kept.size(), all.size()) << cut;
+    for (size_t i = 0; i + 1 < kept.size(); ++i) EXPECT_EQ(all[i], kept[i]) << "cut at " << cut << ", row " << i;
+    if (cut == image.size()) EXPECT_EQ(rows, Rows(document));
     Image(document);
   }
   const char replacements[] = {'9', ' ', 'x', '0', '\0', '-'};
@@ -296,8 +348,10 @@ TEST_F(Document, DamagedImagesNeverReadPastTheirEnd) {
     for (char c : replacements) {
       std::string damaged = image;
       damaged[at] = c;
+      TGuardedImage guarded(damaged);
+      ASSERT_TRUE(guarded.Made());
       QvEveMonDocument document;
-      LoadImage(document, damaged);
+      guarded.LoadInto(document);
       Image(document);
     }
 }

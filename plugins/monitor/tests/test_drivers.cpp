@@ -11,6 +11,7 @@
 #include "monitorhost.h"
 #include "pxtest_app.h"
 #include "qvdrivers.h"
+#include "qvstorage.h"
 
 namespace {
 
@@ -117,6 +118,40 @@ TEST(DriverEvent, PropertiesComeFromTheDriver) {
     EXPECT_EQ(row.answer, event.GetProperty(row.name, text)) << row.name;
     EXPECT_STREQ(row.text, text.Text()) << row.name << " " << row.entry;
   }
+}
+
+// An outside event reads and writes itself through its driver's entries,
+// in place in the store; without them it answers 0 and the store stays.
+int WINAPI ReadEvent(void* data, char* at, int count, int* used) {
+  if (count < 3 || strncmp(at, "ev ", 3)) return 0;
+  ((int*)data)[1] = 1;
+  *used = 3;
+  return 1;
+}
+int WINAPI WriteEvent(void* data, char* at, int count, int* used) {
+  if (count < 3) return 0;
+  memcpy(at, "ev ", 3);
+  *used = 3 | 0x10000;  // only the low half counts
+  return ((int*)data)[0] == 9;
+}
+
+TEST(OutsideEvent, ReadAndWriteGoThroughTheDriversEntries) {
+  QvEventDriverRecord record = {};
+  int data[2] = {9, 0};
+  QvEventX without(&record, data);
+  QvStorage empty(16);
+  EXPECT_EQ(0, without.Write(empty));
+  EXPECT_EQ(0, empty.Position());
+  record.readEvent = (void*)ReadEvent;
+  record.writeEvent = (void*)WriteEvent;
+  QvEventX event(&record, data);
+  QvStorage store(16);
+  ASSERT_EQ(1, event.Write(store));
+  EXPECT_EQ(3, store.Position());
+  store.Rewind();
+  ASSERT_EQ(1, event.Read(store));
+  EXPECT_EQ(1, data[1]) << "the driver read its data";
+  EXPECT_EQ(3, store.Position());
 }
 
 }  // namespace

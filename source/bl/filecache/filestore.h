@@ -3,13 +3,15 @@
 // is needed. One store serves every object of the server process.
 #pragma once
 
+#include "company.h"
+
 #include <windows.h>
 
 #include <string>
 
 // The settings' place under the current user: subkeys whose default values
 // hold the cache folder and the maximum size in KB.
-#define FILECACHE_SETTINGS_KEY "Software\\Norvalis\\Orvel Kit\\QuillonRemote"
+#define FILECACHE_SETTINGS_KEY ORVEL_KIT_KEY "\\QuillonRemote"
 
 // A key is kept in a slot of this size with its terminator, a name in a
 // field of this size: longer ones are refused, never cut short (a cut key

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "company.h"
 #include "brwsdriver.h"
 #include "cfgvault.h"
 #include "helpcall.h"
@@ -31,8 +32,8 @@ const GUID ProxyType = {0xBF49E220, 0x1DEB, 0x4CDF, {0x80, 0x50, 0xA4, 0x5A, 0x6
 const GUID ProxyHost = {0x2F1C19CE, 0x972F, 0x4BF1, {0x8F, 0x28, 0xC7, 0xB5, 0x9D, 0x85, 0x74, 0xB5}};
 const GUID ProxyBypass = {0x82B71B15, 0xD6A2, 0x49C6, {0x81, 0xFB, 0xF0, 0x16, 0xAC, 0x53, 0x48, 0x10}};
 const DWORD RecordVersion = 544;
-const char KitKey[] = "Software\\Norvalis\\Orvel Kit";
-const char RemoteKey[] = "Software\\Norvalis\\Orvel Kit\\QuillonRemote";
+const char KitKey[] = ORVEL_KIT_KEY;
+const char RemoteKey[] = ORVEL_KIT_KEY "\\QuillonRemote";
 const char Agent[] = "Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 4.0; T312461)";
 const size_t Field = 255;
 const DWORD BlockSize = 10240;

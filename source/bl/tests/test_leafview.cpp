@@ -143,14 +143,15 @@ TEST_F(Leafview, CommandsOfEachRequest) {
 
 TEST_F(Leafview, AdviceWithoutASearchAndDatabaseChanges) {
   SetViewerEnvironment(Modern, "Book A");
-  ASSERT_TRUE(StartViewer(Program, Window, log));
+  // The channel starts before the viewer: the viewer's registration, seen
+  // after the start, opens the conversation and tells the owner.
   TChannel c("leafview.brs");
   ASSERT_EQ(1, c.Start());
+  ASSERT_TRUE(StartViewer(Program, Window, log));
   HWND viewer = FindWindowA(Window, nullptr);
   ASSERT_TRUE(viewer);
-  // A registration seen late tells the owner of the viewer once more.
   ASSERT_TRUE(log.WaitFor("request Database"));
-  PumpFor(500);
+  EXPECT_TRUE(WaitEvent(c, 0, BLEVENT_STATE)) << "the registration is told to the owner";
   auto give = [&](const std::string& text) {
     COPYDATASTRUCT copy = {0, (DWORD)text.size() + 1, (void*)text.c_str()};
     return SendMessageA(viewer, WM_COPYDATA, 0, (LPARAM)&copy);

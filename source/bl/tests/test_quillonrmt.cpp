@@ -229,6 +229,10 @@ std::string Temp(const char* name) {
   return std::string(folder) + name;
 }
 
+// How long a browser the library opens may take to show: a wait for an
+// open and the proof that nothing opened take the same.
+const DWORD kOpenWait = 20000;
+
 class RemoteLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -246,7 +250,7 @@ TEST_F(RemoteLibrary, RequestsOpenTheQueryInTheBrowser) {
   ASSERT_EQ(1, c.Start());
   BrowserRequestRecord request = {sizeof request, 0, "Core", "CRE", nullptr, nullptr, 7};
   EXPECT_EQ(1, Library().Request(c.channel, &request, 5000));
-  ASSERT_TRUE(PumpUntil([&] { return !ReadRecordText(record).empty(); }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return !ReadRecordText(record).empty(); }, kOpenWait));
   EXPECT_NE(std::string::npos,
             ReadRecordText(record).find(
                 "http://lib.example:8080/qlib?dt=om&db=Core.qbk&ac=searchext&st=CatchWord&pa=CRE&SS=Database&do=cod"))
@@ -255,10 +259,9 @@ TEST_F(RemoteLibrary, RequestsOpenTheQueryInTheBrowser) {
   DeleteFileA(record.c_str());
   EXPECT_EQ(1, Library().Activate(c.channel, BRWSACT_START));
   EXPECT_EQ(1, Library().Activate(c.channel, BRWSACT_CHECK));
-  Pump(300);
-  EXPECT_EQ("", ReadRecordText(record));
+  EXPECT_FALSE(PumpUntil([&] { return !ReadRecordText(record).empty(); }, kOpenWait)) << ReadRecordText(record);
   EXPECT_EQ(1, Library().Activate(c.channel, BRWSACT_START_RAISE));
-  ASSERT_TRUE(PumpUntil([&] { return !ReadRecordText(record).empty(); }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return !ReadRecordText(record).empty(); }, kOpenWait));
   EXPECT_NE(std::string::npos, ReadRecordText(record).find("http://lib.example:8080/qlib?dt=om&ac=link"));
 }
 
@@ -270,8 +273,7 @@ TEST_F(RemoteLibrary, AServerFromTheChannelThatIsNoWebAddressIsNotOpened) {
   ASSERT_EQ(1, c.Start());
   BrowserRequestRecord request = {sizeof request, 0, "Core", "CRE", nullptr, nullptr, 7};
   EXPECT_EQ(0, Library().Request(c.channel, &request, 5000));
-  Pump(300);
-  EXPECT_EQ("", ReadRecordText(record));
+  EXPECT_FALSE(PumpUntil([&] { return !ReadRecordText(record).empty(); }, kOpenWait)) << ReadRecordText(record);
 }
 
 TEST_F(RemoteLibrary, DocumentsAreDownloadedAndErrorPagesRefused) {

@@ -9,6 +9,7 @@
 
 #include "apprec.h"
 #include "framescheduler.h"
+#include "pxtest_answer.h"
 #include "roadlink.h"
 #include "scdfakes.h"
 #include "scdwin.h"
@@ -154,6 +155,70 @@ TEST_F(ScdChannels, TheFramesCommandOpensTheWindowThatFollowsTheJobs) {
   SendMessageA(shown->Handle(), WM_CLOSE, 0, 0);
   EXPECT_EQ(nullptr, scheduler.SchedulerWindow());
   EXPECT_EQ(nullptr, scheduler.Jobs()->Rows()) << "the jobs run on without the window";
+}
+
+}  // namespace
+
+namespace {
+
+// The program's scheduler part of the frame, as the frame meets it at its
+// end and at its start.
+class ScdFramePart : public ScdChannels {};
+
+// The frame's end asks while jobs are open; No keeps the frame.
+TEST_F(ScdFramePart, TheEndAsksWhileJobsAreOpen) {
+  std::string file = Cmd("later.cmd", "EXA;\r\n");
+  AddJob(file.c_str(), At(2007, 3, 5, 10, 0), 1, UnitHour);
+  ASSERT_TRUE(scheduler.Jobs()->HasOpenJobs());
+  ShowWindow(frame->Handle(), SW_SHOWNA);
+  {
+    DialogAnswerer answers({{IDNO, "", {}, {}}}, IDCANCEL, "Exit Tellarc", {nullptr, 120000});
+    EXPECT_EQ(0, frame->QueryEnd(1)) << "No keeps the frame";
+    ASSERT_EQ(1u, answers.Used());
+    EXPECT_NE(std::string::npos, answers.Texts()[0].find("Scheduled jobs will not be executed while Tellarc is down"));
+  }
+  ShowWindow(frame->Handle(), SW_HIDE);
+}
+
+// A desktop saved while the scheduler window is open keeps the window's
+// placement as it is then.
+TEST_F(ScdFramePart, ADesktopSaveKeepsTheOpenWindowsPlacement) {
+  ASSERT_EQ(1, scheduler.ShowWindow());
+  TScdWin* window = scheduler.SchedulerWindow();
+  ASSERT_NE(nullptr, window);
+  ShowWindow(window->Handle(), SW_SHOWNORMAL);
+  MoveWindow(window->Handle(), 17, 23, 401, 203, TRUE);
+  MdiPlacement now;
+  window->GetPlacement(&now);
+  frame->SaveDesktopState();
+  SchedulerOptions stored;
+  LoadSchedulerOptions(stored);
+  EXPECT_EQ(now.rect.left, stored.window.left);
+  EXPECT_EQ(now.rect.top, stored.window.top);
+  EXPECT_EQ(now.rect.right, stored.window.right);
+  EXPECT_EQ(now.rect.bottom, stored.window.bottom);
+  EXPECT_EQ(now.state, stored.windowState);
+  EXPECT_EQ(17, stored.window.left);
+}
+
+// The frame's restore opens the scheduler window when it was open at the
+// end and the option says so, and not when it was closed.
+TEST_F(ScdFramePart, TheRestoreOpensTheWindowAsItWasLeft) {
+  SchedulerOptions options;
+  LoadSchedulerOptions(options);
+  options.Show = 1;
+  SaveSchedulerOptions(options);
+  for (int wasOpen : {0, 1}) {
+    SCOPED_TRACE(wasOpen);
+    if (TScdWin* open = scheduler.SchedulerWindow()) open->Destroy();
+    ASSERT_EQ(nullptr, scheduler.SchedulerWindow());
+    DesktopOptions desktop;
+    desktop.Load();
+    desktop.ScdWin = wasOpen;
+    desktop.Save();
+    frame->RestoreSession(0, 0, 0);
+    EXPECT_EQ(wasOpen != 0, scheduler.SchedulerWindow() != nullptr);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // What a channel tells the automation server's clients and asks of them.
-// The automation server's channel objects and events come later: until
-// then the base is the program's answer, which tells nobody and lets every
-// close go on.
+// The base answers as a program without the automation server, which tells
+// nobody and lets every close go on; the program hands the channels its
+// server.
 #pragma once
 
 #include <windows.h>

@@ -1,10 +1,11 @@
-// The command-file windows' parts that come later, as a channel and the
-// frame meet them: a transmission that reads a window's view (its range,
-// lines, marks and bookmarks), the fonts and colours the channel hands its
-// windows, the display option of the views, the file a drop opens in a
-// window, and the frame's commands of the windows. Until then the base is
-// the program's answer, where a view gives no line and takes nothing, a
-// transmission goes on reading its file, and a command is taken as done.
+// The command-file windows as a channel and the frame meet them: a
+// transmission that reads a window's view (its range, lines, marks and
+// bookmarks), the fonts and colours the channel hands its windows, the
+// display option of the views, the file a drop opens in a window, and the
+// frame's commands of the windows. The base answers as a program without
+// windows, where a view gives no line and takes nothing, a transmission
+// reads its file, and a command is taken as done; the frame's editor side
+// is the program's one.
 #pragma once
 
 #include <windows.h>
@@ -25,7 +26,9 @@ class TCmdFileViews {
   // The view of the window that shows the file, bound to the channel and
   // prepared to be transmitted from that line (0-based), with the number of
   // its lines; null: the file is read from disk.
-  virtual TViewWin* PrepareTransmitView(const char* path, int firstLine, int paused, int* lines) { return nullptr; }
+  virtual TViewWin* PrepareTransmitView(const char* path, int channel, int firstLine, int paused, int* lines) {
+    return nullptr;
+  }
   // The same for a window that opened the file while it is transmitted;
   // null: the level goes on reading the file.
   virtual TViewWin* PrepareTransmitView(TCFWin* window, int channel, int firstLine, int paused, int* lines) {
@@ -39,17 +42,19 @@ class TCmdFileViews {
   // The line transmitted last; 0 when none.
   virtual int LastTransmitLine(TViewWin* view, char* buffer) { return 0; }
   virtual void SetNextTransmitLine(TViewWin* view, int line) {}
-  // The line of the label in the view; -1 when none.
-  virtual int SearchLabel(TViewWin* view, const char* name) { return -1; }
-  // A bookmark of the view that pauses at this line: its pause message.
-  virtual int BookmarkBreak(TViewWin* view, int line, std::string& message) { return 0; }
+  // A line of the view's range by its index, for a look-ahead; 0 beyond
+  // the range.
+  virtual int TransmitLineAt(TViewWin* view, int line, std::string& out) { return 0; }
+  // Bit n for each of the view's bookmarks 1 to 9 on the line.
+  virtual int BookmarksAtLine(TViewWin* view, int line) { return 0; }
   virtual void SetTransmitMark(TViewWin* view, int kind) {}
   virtual void MoveViewToChannel(TViewWin* view, int channel) {}
   // The caret moved to the line and the line selected; 1 when a line
   // breakpoint sits on it.
   virtual int ShowTransmitLine(TViewWin* view, int line) { return 0; }
-  // The current and next line the resume question offers.
-  virtual void ResumeRange(TViewWin* view, int& current, int& next) {}
+  // The last line the resume question allows and the line it offers
+  // (1-based).
+  virtual void ResumeRange(TViewWin* view, int& last, int& next) {}
   // Whether a command-file window shows the file and transmits it.
   virtual int IsTransmittingInWindow(const char* path) { return 0; }
 

@@ -1,6 +1,6 @@
 // The channel's items of the DDE server: its own item, the status and event
-// items, and the advise loops of its clients. The DDE server comes later:
-// until then the base is the program's answer, which serves no client.
+// items, and the advise loops of its clients. The base answers as a program
+// without the DDE server, which serves no client.
 #pragma once
 
 #include <windows.h>

@@ -1,7 +1,7 @@
 // A channel's link to the documentation browser: started with the window,
 // shut down with it and around a browser change, its look-ups and errors.
-// The documentation link comes later: until then the base is the program's
-// answer, which has no browser and no error to tell.
+// The base answers as a channel without a browser, with no error to tell;
+// the program's channels get the documentation library's link.
 #pragma once
 
 #include <windows.h>

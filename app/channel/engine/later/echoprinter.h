@@ -1,6 +1,6 @@
 // The printing of a channel's received lines as they come (echo printing).
-// The printer comes later: until then the base is the program's answer,
-// which prints nothing and so refuses nothing.
+// The base answers as a program that prints nothing and so refuses
+// nothing; the program's is the frame's echo printer.
 #pragma once
 
 class TEchoPrinter {

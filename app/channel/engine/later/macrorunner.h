@@ -1,5 +1,5 @@
-// What a channel asks of the macro that waits for its text. Macros come
-// later: until then the base is the program's answer, with no macro waiting.
+// What a channel asks of the macro that waits for its text. The base
+// answers with no macro waiting; the program's is the frame's macro runner.
 #pragma once
 
 class TMacroRunner {

@@ -1,9 +1,9 @@
-// The plug-in host's part that comes later: what the plug-ins are to be
+// The plug-in host's part the channels reach: what the plug-ins are to be
 // told of a channel's traffic beyond the notifications and the send
 // question (a failed reply and the received lines that may be script
 // lines), and what the plug-ins own beyond their library (their windows,
 // their script registrations and the data they keep in the desktop file).
-// Until then the base is the program's answer, which tells nobody and
+// The base answers as a program without plug-ins, which tells nobody and
 // gives a plug-in none of these.
 #pragma once
 

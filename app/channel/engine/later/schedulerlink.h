@@ -1,7 +1,7 @@
 // What a channel asks of the scheduler and tells it: its jobs, their logs,
 // the files dropped to be scheduled and the scheduler's options. The
-// scheduler comes later: until then the base is the program's answer, with
-// no job and the options' defaults.
+// base answers as a program without a scheduler, with no job and the
+// options' defaults; the program's is the frame's scheduler.
 #pragma once
 
 #include <windows.h>

@@ -1,7 +1,6 @@
 // What a channel's transmission asks of the script plug-in that runs its
-// scripts. The script plug-in comes later: until then the base is the
-// program's answer, which knows no script, no label and one context for all
-// channels.
+// scripts. The base answers as a program without the script plug-in, which
+// knows no script, no label and one context for all channels.
 #pragma once
 
 #include <string>

@@ -140,7 +140,8 @@ int TTransmitState::StartFile(const char* path, int firstLine, const char* displ
   // view.
   if (driver && driver->Parts().host && driver->Parts().host->HasCmdFileWindow(fileName.c_str())) {
     int lines = 0;
-    if (TViewWin* shown = ViewsOf(driver).PrepareTransmitView(fileName.c_str(), firstLine - 1, IsDialogPaused(), &lines))
+    if (TViewWin* shown =
+            ViewsOf(driver).PrepareTransmitView(fileName.c_str(), channel, firstLine - 1, IsDialogPaused(), &lines))
       return StartView(shown, firstLine - 1, lines - 1);
   }
   file = OpenToTransmit(fileName.c_str());
@@ -346,7 +347,22 @@ int TTransmitState::CheckBreakpoints(const char* command, int count) {
         }
       }
     }
-    if (message.empty() && source == Window) ViewsOf(driver).BookmarkBreak(view, currentLine - 1, message);
+    if (message.empty() && source == Window) {
+      // A breakpoint on a bookmark that one of the command's lines carries.
+      unsigned marks = 0;
+      for (int line = from; line <= to; ++line) marks |= (unsigned)ViewsOf(driver).BookmarksAtLine(view, line);
+      for (size_t i = 0; marks && i < breaks->list.size() && message.empty(); ++i) {
+        const auto& b = breaks->list[i];
+        if (b.kind != TTransmitBreaks::Bookmark || b.line < 1 || b.line > 9 || !(marks & (1u << b.line))) continue;
+        char text[80];
+        wsprintfA(text, "Paused (breakp. at bookmark %d)", b.line);
+        message = text;
+        if (b.autoReset) {
+          driver->BreakWatch().BreakpointReset(b);
+          breaks->list.erase(breaks->list.begin() + i);
+        }
+      }
+    }
     if (message.empty() && command && driver) {
       const char* p = command;
       while (*p == ' ' || *p == '\t') ++p;
@@ -585,9 +601,10 @@ int TTransmitState::JumpToLabel(const char* name) {
     currentPos = position;
   } else {
     if (source == Window) {
-      line = ViewsOf(driver).SearchLabel(view, upper.c_str());
+      line = SearchLabelInView(upper.c_str());
       if (line < 0) return -1;
       position = line;
+      ViewsOf(driver).SetNextTransmitLine(view, line);
     } else {
       line = SearchLabelInFile(upper.c_str());
       if (line < 0) return -1;
@@ -605,22 +622,37 @@ int TTransmitState::JumpToLabel(const char* name) {
 
 int TTransmitState::SearchLabelInFile(const char* name) {
   if (!file) return -1;
+  long from = ftell(file);
+  int line = SearchLabelIn(name, [&](std::string& text) { return ReadTextLine(file, text, BufferSize); },
+                           [&] { return (long)ftell(file); });
+  if (line == -2) {
+    ReportError("Read error occurred");
+    fclose(file);
+    file = nullptr;
+    return -1;
+  }
+  if (line < 0) fseek(file, from, SEEK_SET);
+  return line;
+}
+
+int TTransmitState::SearchLabelInView(const char* name) {
+  int next = currentLine;
+  return SearchLabelIn(name, [&](std::string& text) { return ViewsOf(driver).TransmitLineAt(view, next++, text); },
+                       [&] { return (long)next; });
+}
+
+int TTransmitState::SearchLabelIn(const char* name, const std::function<int(std::string&)>& read,
+                                  const std::function<long()>& tell) {
   std::string wanted = Upper(name);
   const bool endLoop = wanted.compare(0, 9, "%ENDLOOP%") == 0;
   const bool endWhile = wanted.compare(0, 10, "%ENDWHILE%") == 0;
-  long from = ftell(file);
   int line = currentLine;
   int opens = 0, closes = 0;
   std::string text;
   for (;;) {
-    int got = ReadTextLine(file, text, BufferSize);
+    int got = read(text);
     if (got == 0) break;
-    if (got < 0) {
-      ReportError("Read error occurred");
-      fclose(file);
-      file = nullptr;
-      return -1;
-    }
+    if (got < 0) return -2;
     ++line;
     if (endLoop || endWhile) {
       const char* open = endLoop ? "@LOOP" : "@WHILE";
@@ -633,7 +665,7 @@ int TTransmitState::SearchLabelInFile(const char* name) {
     }
     std::string found;
     if (driver && driver->CheckLabelLine(text.c_str(), wanted.c_str(), found)) {
-      long position = ftell(file);
+      long position = tell();
       RegisterLabel(found.c_str(), line, position, 1);
       if (Upper(found.c_str()) == wanted) {
         currentPos = position;
@@ -641,7 +673,6 @@ int TTransmitState::SearchLabelInFile(const char* name) {
       }
     }
   }
-  fseek(file, from, SEEK_SET);
   return -1;
 }
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <stdio.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,8 @@ class TTransmitState {
   // The label's line, or -1 when it cannot be found.
   int JumpToLabel(const char* name);
   int SearchLabelInFile(const char* name);
+  // The same over the lines of the level's view.
+  int SearchLabelInView(const char* name);
   void RemoveLoopLabel(char kind);
   void RemoveEndWhileLabels();
   void FreeLabels() { labels.clear(); }
@@ -128,6 +131,9 @@ class TTransmitState {
   // One physical line into out (no line end); 1 read, 0 end, -1 error.
   int ReadPhysical(std::string& out);
   TTransmitBreaks* Breaks() const;
+  // The look-ahead over lines read one by one (1 read, 0 end, -1 error):
+  // the label's line, -1 when not found, -2 on a read error.
+  int SearchLabelIn(const char* name, const std::function<int(std::string&)>& read, const std::function<long()>& tell);
 
   TTransmitState* outer;
   TTransmitDriver* driver;

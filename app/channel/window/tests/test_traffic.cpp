@@ -616,7 +616,9 @@ TEST_F(TrafficSheet, OkTakesThePagesAndARefusedDelayKeepsTheSheet) {
   sheet.Then([&] {
     HWND pause = sheet.PausePage()->Handle();
     EXPECT_EQ("2 exceptions.", ItemText(pause, IDC_TRF_EXCEPT_COUNT));
-    EXPECT_TRUE(IsWindowVisible(GetDlgItem(pause, IDC_TRF_EXCEPT_ICON)) || !IsWindowVisible(pause));
+    // The icon's own state: the page itself may be hidden behind another.
+    EXPECT_TRUE(GetWindowLongA(GetDlgItem(pause, IDC_TRF_EXCEPT_ICON), GWL_STYLE) & WS_VISIBLE)
+        << "the exceptions' icon shows with exceptions";
     EXPECT_EQ(BST_INDETERMINATE, ButtonState(GetDlgItem(pause, IDC_TRF_PAUSE_SEMICOLON)));
     CheckDlgButton(pause, IDC_TRF_PAUSE_ERROR, BST_UNCHECKED);
     HWND flow = sheet.Page(2)->Handle();

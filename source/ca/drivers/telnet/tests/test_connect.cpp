@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pxtest_answer.h"
+#include "pxtest_peer.h"
 #include "pxtest_wait.h"
 #include "telnetset.h"
 #include "tnchannel.h"
@@ -190,7 +191,7 @@ TEST(Connect, OpenTextHostSelectsTheHostAddress) {
 TEST(Connect, NodeSelectionChoosesTheAddress) {
   ASSERT_TRUE(Driver().Complete());
   TPeer telnetPort(23);
-  if (telnetPort.Port() != 23) GTEST_SKIP() << "port 23 of 127.0.0.1 cannot be listened on here";
+  if (telnetPort.Port() != 23) PX_SKIP_WITHOUT_PEER("port 23 of 127.0.0.1 cannot be listened on here");
   const char* peerAddress = "127.0.0.1";
   const char* elsewhere = "127.0.0.2";
   struct Row {

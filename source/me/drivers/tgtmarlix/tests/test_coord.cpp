@@ -131,8 +131,9 @@ TEST_F(Coordination, LoggedOffUserStartsOverForAll) {
   // The master must ask the operator (not allowed here), and the others stop.
   Run(master, *first, {{"\r\nUserid:", "\r\nUserid:", "", PORT_RELEASED}}, "master");
   EXPECT_EQ((DWORD)TRG_LOGIN_REFUSED, first->record.result);
-  PumpFor(200);
-  EXPECT_EQ((DWORD)PORT_RELEASED, second->record.portState);
+  // The others are told through the message loop.
+  EXPECT_TRUE(PumpUntil([&] { return second->record.portState == (DWORD)PORT_RELEASED; }, 30000))
+      << second->record.portState;
 }
 
 TEST_F(Coordination, SmallRecordKeepsItsTail) {
