@@ -50,6 +50,7 @@ TEditHooks::LineMarksHook TEditHooks::lineMarks = nullptr;
 TEditHooks::DocLinkHook TEditHooks::docLinkAt = nullptr;
 TEditHooks::DocOpenHook TEditHooks::docOpen = nullptr;
 TEditHooks::PromptHook TEditHooks::prompt = nullptr;
+TEditHooks::MessageInfoHook TEditHooks::messageInfo = nullptr;
 TEditChannels* TEditHooks::channels = nullptr;
 int TEditHooks::keepBackups = 0;
 
@@ -57,6 +58,7 @@ void TEditHooks::Reset() {
   for (auto& hook : hooks) hook = nullptr;
   lineMarks = nullptr;
   prompt = nullptr;
+  messageInfo = nullptr;
   channels = nullptr;
 }
 
