@@ -24,6 +24,29 @@
 
 namespace {
 
+// The pixels that a status-bar field paints on white: 0 when it drew
+// nothing.
+int InkOf(TStatItem* item) {
+  HDC screen = GetDC(nullptr);
+  TDC dc(CreateCompatibleDC(screen));
+  ReleaseDC(nullptr, screen);
+  BITMAPINFO info = {};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 400, 20, 1, 24, BI_RGB};
+  void* bits = nullptr;
+  HBITMAP canvas = CreateDIBSection(dc.GetHandle(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc.GetHandle(), canvas);
+  TRect all(0, 0, 400, 20);
+  FillRect(dc.GetHandle(), &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+  SetBkMode(dc.GetHandle(), TRANSPARENT);
+  item->Paint(dc, all);
+  int ink = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 400; ++x) ink += GetPixel(dc.GetHandle(), x, y) != RGB(255, 255, 255);
+  SelectObject(dc.GetHandle(), old);
+  DeleteObject(canvas);
+  return ink;
+}
+
 class MessagesOfAChannel : public TEmulatorChannelTest {
  protected:
   static void SetUpTestSuite() {
@@ -115,10 +138,13 @@ TEST_F(MessagesOfAChannel, TheStatusBarNamesTheCurrentItemsLog) {
   EXPECT_EQ(TStatWin::SetMessages, bar->CurrentSet());
   messages->SetCurrentItem(logged);
   EXPECT_STREQ(log.c_str(), bar->messageFile);
+  TStatItem* field = bar->SetItems(TStatWin::SetMessages)[4];
+  EXPECT_GT(InkOf(field), 0) << "\"Logged: \" and the log";
   EXPECT_EQ(1, bar->messageActive) << "its line is found in the log";
   EXPECT_EQ(1, bar->messageIndex) << "and still in the output window";
   messages->SetCurrentItem(unlogged);
   EXPECT_STREQ("", bar->messageFile) << "no output log was open";
+  EXPECT_EQ(0, InkOf(field)) << "no \"Logged: \" without a log";
   EXPECT_EQ(0, bar->messageActive);
   EXPECT_EQ(1, bar->messageIndex);
   logged->logPosition = -1;
