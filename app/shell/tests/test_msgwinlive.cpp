@@ -17,6 +17,7 @@
 #include "iowin.h"
 #include "mmlemu.h"
 #include "msgwin.h"
+#include "paintcanvas.h"
 #include "quiskwin.h"
 #include "roadlink.h"
 #include "statwin.h"
@@ -27,23 +28,13 @@ namespace {
 // The pixels that a status-bar field paints on white: 0 when it drew
 // nothing.
 int InkOf(TStatItem* item) {
-  HDC screen = GetDC(nullptr);
-  TDC dc(CreateCompatibleDC(screen));
-  ReleaseDC(nullptr, screen);
-  BITMAPINFO info = {};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 400, 20, 1, 24, BI_RGB};
-  void* bits = nullptr;
-  HBITMAP canvas = CreateDIBSection(dc.GetHandle(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(dc.GetHandle(), canvas);
+  TPaintCanvas canvas(400, 20, (HBRUSH)GetStockObject(WHITE_BRUSH));
   TRect all(0, 0, 400, 20);
-  FillRect(dc.GetHandle(), &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
-  SetBkMode(dc.GetHandle(), TRANSPARENT);
-  item->Paint(dc, all);
+  SetBkMode(canvas.dc.GetHandle(), TRANSPARENT);
+  item->Paint(canvas.dc, all);
   int ink = 0;
   for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 400; ++x) ink += GetPixel(dc.GetHandle(), x, y) != RGB(255, 255, 255);
-  SelectObject(dc.GetHandle(), old);
-  DeleteObject(canvas);
+    for (int x = 0; x < 400; ++x) ink += canvas.Pixel(x, y) != RGB(255, 255, 255);
   return ink;
 }
 
