@@ -51,6 +51,7 @@ TEditHooks::LineMarksHook TEditHooks::lineMarks = nullptr;
 TEditHooks::DocLinkHook TEditHooks::docLinkAt = nullptr;
 TEditHooks::DocOpenHook TEditHooks::docOpen = nullptr;
 TEditHooks::PromptHook TEditHooks::prompt = nullptr;
+TEditHooks::MessageInfoHook TEditHooks::messageInfo = nullptr;
 TEditChannels* TEditHooks::channels = nullptr;
 int TEditHooks::keepBackups = 0;
 
@@ -58,6 +59,7 @@ void TEditHooks::Reset() {
   for (auto& hook : hooks) hook = nullptr;
   lineMarks = nullptr;
   prompt = nullptr;
+  messageInfo = nullptr;
   channels = nullptr;
 }
 

@@ -101,6 +101,14 @@ struct TEditHooks {
   static void Prompt(const char* text, int timed) {
     if (prompt) prompt(text, timed);
   }
+  // The status bar's "Logged: " field of the message window's current
+  // item: its output log (empty: none), whether its line can be located
+  // there and whether it is still in the output window. Set by the frame.
+  typedef void (*MessageInfoHook)(const char* logFile, int located, int inOutput);
+  static MessageInfoHook messageInfo;
+  static void MessageInfo(const char* logFile, int located, int inOutput) {
+    if (messageInfo) messageInfo(logFile, located, inOutput);
+  }
 
   // The channels as the editor reaches them; null: none.
   static void SetChannels(TEditChannels* owner) { channels = owner; }

@@ -719,6 +719,9 @@ void TMsgWin::SetCurrentItem(TMsgItem* item) {
 
 void TMsgWin::ShowStatus() {
   if (!IsActivated()) return;
+  const bool logged = current && current->logFile;
+  TEditHooks::MessageInfo(logged ? current->logFile : "", logged && current->logPosition != -1,
+                          current && current->outputLine >= 0);
   std::string text;
   if (current && current->logFile) {
     text = current->logFile;

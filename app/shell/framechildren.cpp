@@ -72,6 +72,10 @@ void PromptHook(const char* text, int timed) {
     bar->Prompt(text, 1);
 }
 
+void MessageInfoHook(const char* logFile, int located, int inOutput) {
+  if (TStatWin* bar = FrameStatusBar()) bar->SetMessageInfo(logFile, located, inOutput);
+}
+
 int CaretItemHook(TViewWin*, int column, int line) {
   if (TStatWin* bar = FrameStatusBar()) bar->SetCaretPos(column, line);
   return 1;
@@ -263,4 +267,5 @@ void TQuiskWin::InstallChildHooks() {
   TEditHooks::hooks[TEditHooks::SquareBlocks] = SquareBlocksHook;
   TEditHooks::hooks[TEditHooks::UndoNames] = UndoNamesHook;
   TEditHooks::prompt = PromptHook;
+  TEditHooks::messageInfo = MessageInfoHook;
 }

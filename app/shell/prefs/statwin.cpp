@@ -118,12 +118,15 @@ class TStatLog : public TStatItem {
   TStatLog(const char* caption, const char* const* path, const int* active, int helpId)
       : TStatItem(0, 0, 0, 0, helpId), caption(caption), path(path), active(active) {}
   void Paint(TDC& dc, TRect& rect) override {
+    const char* file = path ? *path : nullptr;
+    // "Logged: " (the field with an active flag) tells nothing without a
+    // file: an item that was not logged shows an empty field.
+    if (active && (!file || !*file)) return;
     TRect r = rect;
     r.left += TStatusWin::xTextOffs;
     SIZE size = {0, 0};
     GetTextExtentPoint32A(dc.GetHandle(), caption, lstrlenA(caption), &size);
     dc.DrawTextA(r, caption, DT_LEFT | DT_TOP | DT_SINGLELINE);
-    const char* file = path ? *path : nullptr;
     if (!file || !*file) return;
     char shown[MAX_PATH];
     lstrcpynA(shown, file, sizeof shown);

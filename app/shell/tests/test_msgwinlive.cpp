@@ -17,11 +17,26 @@
 #include "iowin.h"
 #include "mmlemu.h"
 #include "msgwin.h"
+#include "paintcanvas.h"
 #include "quiskwin.h"
 #include "roadlink.h"
+#include "statwin.h"
 #include "transmit.h"
 
 namespace {
+
+// The pixels that a status-bar field paints on white: 0 when it drew
+// nothing.
+int InkOf(TStatItem* item) {
+  TPaintCanvas canvas(400, 20, (HBRUSH)GetStockObject(WHITE_BRUSH));
+  TRect all(0, 0, 400, 20);
+  SetBkMode(canvas.dc.GetHandle(), TRANSPARENT);
+  item->Paint(canvas.dc, all);
+  int ink = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 400; ++x) ink += canvas.Pixel(x, y) != RGB(255, 255, 255);
+  return ink;
+}
 
 class MessagesOfAChannel : public TEmulatorChannelTest {
  protected:
@@ -86,6 +101,51 @@ TEST_F(MessagesOfAChannel, ATransmissionWithAnErrorBecomesItsItems) {
   // The output window shows the item's line.
   EXPECT_EQ(1, messages->ViewOutput(error));
   EXPECT_NEAR(error->outputLine, win->OutputPane()->CaretLine(), 1);
+}
+
+// The status bar's "Logged: " field follows the current item: its output
+// log, whether its line is still found there and still in the output
+// window; an item that was not logged leaves the field empty.
+TEST_F(MessagesOfAChannel, TheStatusBarNamesTheCurrentItemsLog) {
+  ASSERT_EQ(1, frame->OpenMessageWindow(0, nullptr));
+  TMsgWin* messages = MessageWindow;
+  ASSERT_NE(nullptr, messages);
+  Connect(link);
+  std::string file = Write("one.cmd", "EXA;\r\n");
+  ASSERT_EQ(1, win->Engine().transmit.TransmitFile(file.c_str(), 1));
+  ASSERT_TRUE(ReadUntil([&] { return win->transmissionState == 0 && messages->Count() >= 3; }));
+  std::string log = folder + "\\logged.log";
+  ASSERT_EQ(1, win->Logs().OpenOutput(log.c_str()));
+  ASSERT_EQ(1, win->Engine().transmit.TransmitFile(file.c_str(), 1));
+  ASSERT_TRUE(ReadUntil([&] { return win->transmissionState == 0 && messages->Count() >= 6; }));
+  TMsgItem* unlogged = messages->Head()->next;
+  TMsgItem* logged = messages->Tail();
+  ASSERT_EQ(nullptr, unlogged->logFile);
+  ASSERT_STREQ(log.c_str(), logged->logFile);
+  ASSERT_EQ(1, frame->OpenMessageWindow(0, nullptr));
+  ASSERT_TRUE(messages->IsActivated());
+  TStatWin* bar = frame->statusBar;
+  ASSERT_NE(nullptr, bar);
+  EXPECT_EQ(TStatWin::SetMessages, bar->CurrentSet());
+  messages->SetCurrentItem(logged);
+  EXPECT_STREQ(log.c_str(), bar->messageFile);
+  TStatItem* field = bar->SetItems(TStatWin::SetMessages)[4];
+  EXPECT_GT(InkOf(field), 0) << "\"Logged: \" and the log";
+  EXPECT_EQ(1, bar->messageActive) << "its line is found in the log";
+  EXPECT_EQ(1, bar->messageIndex) << "and still in the output window";
+  messages->SetCurrentItem(unlogged);
+  EXPECT_STREQ("", bar->messageFile) << "no output log was open";
+  EXPECT_EQ(0, InkOf(field)) << "no \"Logged: \" without a log";
+  EXPECT_EQ(0, bar->messageActive);
+  EXPECT_EQ(1, bar->messageIndex);
+  logged->logPosition = -1;
+  logged->outputLine = -1;
+  messages->SetCurrentItem(logged);
+  EXPECT_STREQ(log.c_str(), bar->messageFile);
+  EXPECT_EQ(0, bar->messageActive) << "no longer found: shown grey";
+  EXPECT_EQ(0, bar->messageIndex);
+  messages->SetCurrentItem(nullptr);
+  EXPECT_STREQ("", bar->messageFile);
 }
 
 }  // namespace

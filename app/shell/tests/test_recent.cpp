@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <winsock2.h>
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -204,6 +206,24 @@ class RecentChannels : public TEmulatorChannelTest {
     }
     return texts;
   }
+  // The items of a channel list pop-up: the Channel menu's "&Associate
+  // with" or the Window menu's "Cha&nnel".
+  Texts PopupItems(int topMenu, const char* popupText) {
+    Texts texts;
+    HMENU menu = GetSubMenu(GetMenu(frame->Handle()), topMenu);
+    for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+      char t[80] = "";
+      GetMenuStringA(menu, (UINT)i, t, sizeof t, MF_BYPOSITION);
+      if (strcmp(t, popupText) != 0) continue;
+      HMENU popup = GetSubMenu(menu, i);
+      for (int j = 0; popup && j < GetMenuItemCount(popup); ++j) {
+        char u[80] = "";
+        GetMenuStringA(popup, (UINT)j, u, sizeof u, MF_BYPOSITION);
+        texts.push_back(u);
+      }
+    }
+    return texts;
+  }
   static std::string FileOf(TIOWin* w) {
     char file[MAX_PATH] = "";
     Nc.GetChannelProp(w->NcChannel(), &GUID_NC_CHANNEL_ID, NCPROP_FILENAME, file, sizeof file - 1);
@@ -220,8 +240,16 @@ TEST_F(RecentChannels, TheMenuReopensAClosedChannelUnderItsNumber) {
   TIOWin* second = OpenNumbered("second.chn", "second one", 7);
   ASSERT_TRUE(second);
   const std::string secondFile = FileOf(second);
+  const Texts bothOpen = {"#&" + std::to_string(first) + " first", "#&7 second one"};
+  EXPECT_EQ(bothOpen, PopupItems(0, "&Associate with"));
   ASSERT_TRUE(Close(7));
+  // The closed channel leaves the lists of open channels at once; it stays
+  // a recent entry only.
+  const Texts oneOpen = {"#&" + std::to_string(first) + " first"};
+  EXPECT_EQ(oneOpen, PopupItems(0, "&Associate with"));
+  EXPECT_EQ(oneOpen, PopupItems(8, "Cha&nnel"));
   frame->UpdateChannelMenus(1);
+  EXPECT_EQ(oneOpen, PopupItems(0, "&Associate with"));
   const Texts listed = MenuEntries();
   ASSERT_EQ((Texts{"&1 #7 second one", "&2 #" + std::to_string(first) + " first"}), listed);
   char exitText[40] = "";

@@ -17,6 +17,7 @@
 #include "letest.h"
 #include "doclink.h"
 #include "macrorunner.h"
+#include "paintcanvas.h"
 #include "regutil.h"
 #include "roadlink.h"
 #include "toolbuts.h"
@@ -422,25 +423,14 @@ TEST_F(BarFrame, TheDocumentationButtonFollowsTheActiveChannelsBrowser) {
   // The face is the icon, drawn 16 x 16 at (2, 1) of a small button: the
   // same pixels as the icon drawn there by itself.
   auto paint = [&](bool button) {
-    HDC screen = GetDC(nullptr);
-    TDC dc(CreateCompatibleDC(screen));
-    ReleaseDC(nullptr, screen);
-    BITMAPINFO info = {};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 24, 22, 1, 24, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP canvas = CreateDIBSection(dc.GetHandle(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc.GetHandle(), canvas);
-    RECT all = {0, 0, 24, 22};
-    FillRect(dc.GetHandle(), &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    TPaintCanvas canvas(24, 22, (HBRUSH)GetStockObject(WHITE_BRUSH));
     if (button)
-      static_cast<TToolBut*>(docs)->PaintBitmap(dc, 0, 0, 1);
+      static_cast<TToolBut*>(docs)->PaintBitmap(canvas.dc, 0, 0, 1);
     else
-      DrawIconEx(dc.GetHandle(), 2, 1, link.icon, 16, 16, 0, nullptr, DI_NORMAL);
+      DrawIconEx(canvas.dc.GetHandle(), 2, 1, link.icon, 16, 16, 0, nullptr, DI_NORMAL);
     std::vector<COLORREF> pixels;
     for (int y = 0; y < 22; ++y)
-      for (int x = 0; x < 24; ++x) pixels.push_back(GetPixel(dc.GetHandle(), x, y));
-    SelectObject(dc.GetHandle(), old);
-    DeleteObject(canvas);
+      for (int x = 0; x < 24; ++x) pixels.push_back(canvas.Pixel(x, y));
     return pixels;
   };
   const std::vector<COLORREF> face = paint(true), icon = paint(false);

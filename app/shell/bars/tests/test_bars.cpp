@@ -20,6 +20,7 @@
 #include "barwin.h"
 #include "bmpicker.h"
 #include "laterfakes.h"
+#include "paintcanvas.h"
 #include "pluginbar.h"
 #include "pxtest_wait.h"
 #include "quiskwin.h"
@@ -1366,22 +1367,11 @@ TEST_F(BarWindows, AButtonDrawsItsFaceInColourAndEmbossedWhenGreyed) {
   ASSERT_TRUE(save && save->GetBitmap()) << "the face of tool 274 from the resources";
   // The colours the face leaves on a 24-bit canvas of the button's size.
   auto paint = [&](int enabled) {
-    HDC screen = GetDC(nullptr);
-    TDC dc(CreateCompatibleDC(screen));
-    ReleaseDC(nullptr, screen);
-    BITMAPINFO info = {};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 24, 22, 1, 24, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP canvas = CreateDIBSection(dc.GetHandle(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc.GetHandle(), canvas);
-    RECT all = {0, 0, 24, 22};
-    FillRect(dc.GetHandle(), &all, GetSysColorBrush(COLOR_BTNFACE));
-    save->PaintBitmap(dc, 0, 0, enabled);
+    TPaintCanvas canvas(24, 22, GetSysColorBrush(COLOR_BTNFACE));
+    save->PaintBitmap(canvas.dc, 0, 0, enabled);
     std::map<COLORREF, int> colours;
     for (int y = 0; y < 22; ++y)
-      for (int x = 0; x < 24; ++x) ++colours[GetPixel(dc.GetHandle(), x, y)];
-    SelectObject(dc.GetHandle(), old);
-    DeleteObject(canvas);
+      for (int x = 0; x < 24; ++x) ++colours[canvas.Pixel(x, y)];
     return colours;
   };
   auto enabled = paint(1), greyed = paint(0);
