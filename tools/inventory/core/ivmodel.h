@@ -183,3 +183,33 @@ void FormatPattern(const RecordModel* model, const TFieldList* record, const cha
 
 // The lowest search number from 1 up that the operator has not used yet.
 long NextSearchNumber(RecordModel* model, uint16_t* number);
+
+// Item writes. Codes without a text are the model's own failures; a key
+// attribute without a value sets "Primary key '%s' without any value".
+constexpr long kInsertNoRecord = -6110;
+constexpr long kWriteNoTable = -6011;
+constexpr long kInsertUndefinedAttribute = -6027;
+constexpr long kUpdateNoRecord = -6010;
+constexpr long kUpdateKeyWithoutValue = -6023;
+constexpr long kUpdateUndefinedAttribute = -6028;
+constexpr long kUpdateNoView = -6056;
+constexpr long kDeleteNoTable = -6211;
+constexpr long kDeleteKeyWithoutValue = -6223;
+// A table without primary attributes: a change would reach every row.
+constexpr long kWriteNoPrimaryKey = -6024;
+
+struct IRecordTree;
+struct IRecordList;
+typedef void* TTreeItem;
+
+// Inserts the record into the main table of the child view; with a tree,
+// a new item below the parent shows it.
+long InsertRecord(RecordModel* model, IRecordTree* tree, TTreeItem parent, int childView, const TFieldList* record);
+// Writes the new record over the row of the tree item's (or else the list
+// row's) record, found by its key.
+long UpdateRecord(RecordModel* model, IRecordTree* tree, TTreeItem item, int view, IRecordList* list, int row,
+                  const TFieldList* record);
+long DeleteRecord(RecordModel* model, IRecordTree* tree, TTreeItem item, IRecordList* list, int row);
+// Marks the old row removed and inserts the new record beside it.
+long ReplaceRecord(RecordModel* model, IRecordTree* tree, TTreeItem item, int view, IRecordList* list, int row,
+                   const TFieldList* record);
