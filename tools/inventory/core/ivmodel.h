@@ -213,3 +213,13 @@ long DeleteRecord(RecordModel* model, IRecordTree* tree, TTreeItem item, IRecord
 // Marks the old row removed and inserts the new record beside it.
 long ReplaceRecord(RecordModel* model, IRecordTree* tree, TTreeItem item, int view, IRecordList* list, int row,
                    const TFieldList* record);
+
+// The sort keys of a sort list (at most 61; undefined attributes left out;
+// a negative entry descending).
+std::vector<TRecordKey> SortKeys(const RecordModel* model, const std::vector<int16_t>& sort);
+// Fills the item's children from the child views of its view: rows of the
+// views with a query program (one node per key, the newest change time
+// shown), a static node for the others; sorted by the item's view. A
+// failure is reported at the end, the nodes added so far kept.
+long ExpandItem(RecordModel* model, IRecordTree* tree, TTreeItem item);
+long SortTreeChildren(RecordModel* model, IRecordTree* tree, TTreeItem item);

@@ -20,6 +20,8 @@ struct IRecordTree {
   virtual TTreeItem GetParentItem(TTreeItem item) = 0;
   virtual TTreeItem GetChildItem(TTreeItem item) = 0;
   virtual TTreeItem GetNextItem(TTreeItem item) = 0;
+  // Orders the item's children by their records (CompareRecords).
+  virtual bool SortChildren(TTreeItem item, const TRecordKey* keys, int count) = 0;
 };
 
 struct IRecordList {

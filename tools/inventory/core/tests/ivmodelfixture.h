@@ -31,8 +31,8 @@ inline ivsetup::TSetupFiles ModelFiles() {
       "52\tzReplaced\tN1\t1\t0\t4\t\t\tRepl\tReplaced\t\n";
   files["hvxviews"] =
       "zViewNo\tzLabel\tzChildren\tzName\tzSort\tzProj\tzCond\tzSearch\n"
-      "1\tNodes\t2\tNodes\t100\t100;0\t\t1\n"
-      "2\tMagazines\t3;4\tMagazines\t101\t101;0;105;20\t\t1\n"
+      "1\tNodes\t2;5;7\tNodes\t100\t100;0\t\t1\n"
+      "2\tMagazines\t3;4\tMagazines\t-102\t101;0;105;20\t\t1\n"
       "3\tBoards\t\tBoards\t-102\t102;0;103;15\t\t0\n"
       "5\tCards\t\tCards\t110\t110;0;111;0\t\t0\n"
       "6\tLoose\t\tLoose\t111\t111;0\t\t0\n";
@@ -43,8 +43,9 @@ inline ivsetup::TSetupFiles ModelFiles() {
       "3\t4\tBoards\tMag %s\t101\tBoard %s %s\t102;103\tBoards\tThe magazine's boards\t"
       "1;-1;100;101;102;103;-2;21;-2;20;21;100;21;101;-3;100;0;101;0\t\n"
       "4\t5\tRacked\t\t\tRack %s\t106\tRacked\t\t1;-1;102;-2;21;-2;20;21;100;-2;22;20;100;-3;106;0\t\n"
-      "5\t6\tCards\t\t\tCard %s\t111\tCards\t\t1;-1;100;110;111;51;-2;23;-3;100;0\t\n"
-      "6\t7\tLoose\t\t\t%s\t111\tLoose\t\t1;-1;111;-2;24\t\n";
+      "5\t6\tCards\t\t\tCard %s\t111\tCards\t\t1;-1;100;110;111;50;51;-2;23;-3;100;0\t\n"
+      "6\t7\tLoose\t\t\t%s\t111\tLoose\t\t1;-1;111;-2;24\t\n"
+      "7\t8\tSpares\t\t\t\t\tSpares\tA static node\t\t\n";
   return files;
 }
 

@@ -10,79 +10,15 @@
 #include <vector>
 
 #include "ivmodelfixture.h"
-#include "ivrecview.h"
+#include "ivrecfakes.h"
+
+using ivfakes::Bytes;
+using ivfakes::TRecordingList;
+using ivfakes::TRecordingTree;
 
 namespace {
 
 ::testing::Environment* const g_context = ::testing::AddGlobalTestEnvironment(new ivdbtest::AppContext);
-
-std::vector<uint8_t> Bytes(const TFieldList* record) {
-  return std::vector<uint8_t>(record, record + FieldListLength(record));
-}
-
-// A tree that keeps its items and every call.
-class TRecordingTree : public IRecordTree {
- public:
-  struct TItem {
-    TItem* parent;
-    std::string text;
-    int icon;
-    bool old, leaf;
-    std::vector<uint8_t> record;
-  };
-  TTreeItem InsertItem(TTreeItem parent, const char* text, int icon, bool old, const TFieldList* record,
-                       bool leaf) override {
-    items.emplace_back(new TItem{(TItem*)parent, text, icon, old, leaf, Bytes(record)});
-    calls.push_back("insert " + std::string(text));
-    return items.back().get();
-  }
-  void UpdateItem(TTreeItem item, const char* text, int icon, bool old, const TFieldList* record) override {
-    TItem* i = (TItem*)item;
-    i->text = text;
-    i->icon = icon;
-    i->old = old;
-    i->record = Bytes(record);
-    calls.push_back("update " + std::string(text));
-  }
-  void DeleteItem(TTreeItem item) override {
-    for (auto it = items.begin(); it != items.end(); ++it)
-      if (it->get() == item) {
-        items.erase(it);
-        break;
-      }
-    calls.push_back("delete");
-  }
-  void DeleteChildren(TTreeItem) override { calls.push_back("delete children"); }
-  const TFieldList* GetRecord(TTreeItem item) override { return ((TItem*)item)->record.data(); }
-  TTreeItem GetParentItem(TTreeItem item) override { return ((TItem*)item)->parent; }
-  TTreeItem GetChildItem(TTreeItem) override { return nullptr; }
-  TTreeItem GetNextItem(TTreeItem) override { return nullptr; }
-  std::vector<std::unique_ptr<TItem>> items;
-  std::vector<std::string> calls;
-};
-
-// A list that keeps its rows' records and cell texts.
-class TRecordingList : public IRecordList {
- public:
-  struct TRow {
-    std::vector<uint8_t> record;
-    std::vector<std::string> cells;
-  };
-  void Clear() override { rows.clear(); }
-  int InsertItem(int, bool, const TFieldList* record) override {
-    rows.push_back({Bytes(record), {}});
-    return (int)rows.size() - 1;
-  }
-  void SetItemText(int row, int column, const char* text) override {
-    if (rows[row].cells.size() <= (size_t)column) rows[row].cells.resize(column + 1);
-    rows[row].cells[column] = text;
-  }
-  void DeleteItem(int row) override { rows.erase(rows.begin() + row); }
-  int GetItemCount() override { return (int)rows.size(); }
-  const TFieldList* GetItemData(int row) override { return rows[row].record.data(); }
-  void SetItemData(int row, const TFieldList* record) override { rows[row].record = Bytes(record); }
-  std::vector<TRow> rows;
-};
 
 class WriteTest : public ivmodelfix::ModelDbTest {
  protected:
