@@ -168,23 +168,47 @@ long InsertRecord(RecordModel* model, IRecordTree* tree, TTreeItem parent, int c
   return 0;
 }
 
-long UpdateRecord(RecordModel* model, IRecordTree* tree, TTreeItem item, int view, IRecordList* list, int row,
-                  const TFieldList* record) {
+namespace {
+
+// An update of the row, or with replace a removed mark on it and the new
+// record inserted beside it; then the tree item or list row shows it.
+long ChangeRow(RecordModel* model, IRecordTree* tree, TTreeItem item, int view, IRecordList* list, int row,
+               const TFieldList* record, bool replace) {
   if (!record) return kUpdateNoRecord;
   if (!model->db) return kIvFailed;
   const TFieldList* old = OldRecord(tree, item, list, row);
   const TTableEntry* t;
   long rc = WriteTable(model, ViewOf(record), kWriteNoTable, &t);
   if (rc < 0) return rc;
-  std::string sql = "update " + t->name + " set ";
+  std::string sql = "update " + t->name + (replace ? " set Removed=1" : " set ");
   std::vector<TBound> values;
-  rc = SetPart(model, t, record, &sql, &values);
-  if (rc < 0) return rc;
+  if (!replace) {
+    rc = SetPart(model, t, record, &sql, &values);
+    if (rc < 0) return rc;
+  }
   rc = KeyCondition(model, t, old, 0, &sql, &values);
   if (rc) return rc < 0 ? rc : 0;
   rc = Execute(model, sql, values);
   if (rc < 0) return rc;
+  if (replace) {
+    rc = InsertStatement(model, t, record, true);
+    if (rc < 0) {
+      // The old row must not stay marked removed without its successor.
+      std::string undo = "update " + t->name + " set Removed=?";
+      std::vector<TBound> undoValues = {{kAttrRemoved, old}};
+      KeyCondition(model, t, old, 0, &undo, &undoValues);
+      if (model->GetAttribute(kAttrRemoved)) Execute(model, undo, undoValues);
+      return rc;
+    }
+  }
   return ShowWritten(model, tree, item, view, list, row, record);
+}
+
+}  // namespace
+
+long UpdateRecord(RecordModel* model, IRecordTree* tree, TTreeItem item, int view, IRecordList* list, int row,
+                  const TFieldList* record) {
+  return ChangeRow(model, tree, item, view, list, row, record, false);
 }
 
 long DeleteRecord(RecordModel* model, IRecordTree* tree, TTreeItem item, IRecordList* list, int row) {
@@ -206,26 +230,5 @@ long DeleteRecord(RecordModel* model, IRecordTree* tree, TTreeItem item, IRecord
 
 long ReplaceRecord(RecordModel* model, IRecordTree* tree, TTreeItem item, int view, IRecordList* list, int row,
                    const TFieldList* record) {
-  if (!record) return kUpdateNoRecord;
-  if (!model->db) return kIvFailed;
-  const TFieldList* old = OldRecord(tree, item, list, row);
-  const TTableEntry* t;
-  long rc = WriteTable(model, ViewOf(record), kWriteNoTable, &t);
-  if (rc < 0) return rc;
-  std::string sql = "update " + t->name + " set Removed=1";
-  std::vector<TBound> values;
-  rc = KeyCondition(model, t, old, 0, &sql, &values);
-  if (rc) return rc < 0 ? rc : 0;
-  rc = Execute(model, sql, values);
-  if (rc < 0) return rc;
-  rc = InsertStatement(model, t, record, true);
-  if (rc < 0) {
-    // The old row must not stay marked removed without its successor.
-    std::string undo = "update " + t->name + " set Removed=?";
-    std::vector<TBound> undoValues = {{kAttrRemoved, old}};
-    KeyCondition(model, t, old, 0, &undo, &undoValues);
-    if (model->GetAttribute(kAttrRemoved)) Execute(model, undo, undoValues);
-    return rc;
-  }
-  return ShowWritten(model, tree, item, view, list, row, record);
+  return ChangeRow(model, tree, item, view, list, row, record, true);
 }
