@@ -223,3 +223,22 @@ std::vector<TRecordKey> SortKeys(const RecordModel* model, const std::vector<int
 // failure is reported at the end, the nodes added so far kept.
 long ExpandItem(RecordModel* model, IRecordTree* tree, TTreeItem item);
 long SortTreeChildren(RecordModel* model, IRecordTree* tree, TTreeItem item);
+
+// Saved searches and the operator's own columns.
+constexpr uint16_t kAttrSearchView = 8;
+constexpr uint16_t kAttrSearchColumns = 30;
+constexpr uint16_t kAttrSearchSort = 32;
+constexpr uint16_t kAttrSearchName = 41;
+constexpr uint16_t kAttrSearchCondition = 42;
+constexpr uint16_t kAttrSearchNumber = 43;
+constexpr uint16_t kViewSearchRoot = 80;
+constexpr uint16_t kViewSearch = 81;
+
+// The list view's new columns (pairs: attribute, width): a saved search
+// keeps them in its item; a view's go into the operator's HvxUsViews row.
+long SaveUserColumns(RecordModel* model, IRecordTree* tree, TTreeItem item, const std::vector<uint16_t>& columns);
+// The first top-level static node of view 80, null when none.
+TTreeItem FindSearchRoot(RecordModel* model, IRecordTree* tree);
+long AddSearch(RecordModel* model, IRecordTree* tree, int view, const char* name, const char* condition,
+               TTreeItem* item);
+long DeleteSearch(RecordModel* model, IRecordTree* tree, TTreeItem item);
