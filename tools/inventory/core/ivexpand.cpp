@@ -9,11 +9,6 @@
 
 namespace {
 
-long InternalError(long number) {
-  SetErrorText("[Logic] Internal error (%ld)", number);
-  return -number;
-}
-
 bool SameKey(const TFieldList* a, const TFieldList* b, const std::vector<uint16_t>& key) {
   for (uint16_t attribute : key) {
     const TFieldEntry* x = FindValue(a, attribute);
@@ -38,11 +33,11 @@ const TFieldList* ParentRecord(IRecordTree* tree, TTreeItem item) {
 // The duplicate key of the child view's rows: its main table's primary
 // attributes without the change time.
 long DuplicateKey(RecordModel* m, int childView, std::vector<uint16_t>* key) {
-  if (!m->GetChildView(childView)) return InternalError(304);
+  if (!m->GetChildView(childView)) return ModelInternalError(304);
   const TTableEntry* t = m->GetTable(m->QueryTable(childView, 0));
-  if (!t) return InternalError(305);
+  if (!t) return ModelInternalError(305);
   for (uint16_t attribute : t->primary) {
-    if (!m->GetAttribute(attribute)) return InternalError(310);
+    if (!m->GetAttribute(attribute)) return ModelInternalError(310);
     if (attribute != kAttrChangeTime) key->push_back(attribute);
   }
   return 0;
@@ -118,7 +113,7 @@ long ExpandItem(RecordModel* model, IRecordTree* tree, TTreeItem item) {
     const TChildViewEntry* cv = model->GetChildView(c);
     long rc = 0;
     if (!cv) {
-      rc = InternalError(3030);
+      rc = ModelInternalError(3030);
     } else if (!cv->query.empty()) {
       TQuery query;
       rc = BuildQuery(model, cv->query.data(), cv->query.size(), parent, nullptr, &query);

@@ -8,6 +8,11 @@
 
 // ------------------------------------------------------------ records
 
+long ModelInternalError(long number) {
+  SetErrorText("[Logic] Internal error (%ld)", number);
+  return -number;
+}
+
 void TRecord::Free() { FreeSlot(&m_data); }
 
 bool TRecord::CopyFrom(const TFieldList* other, uint32_t room) {

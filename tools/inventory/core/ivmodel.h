@@ -31,6 +31,20 @@ constexpr long kColumnCountMismatch = -393244;
 // The most characters of a text made from a pattern.
 constexpr size_t kPatternTextSize = 150;
 
+// "[Logic] Internal error (%ld)" with the number; answers its negative.
+long ModelInternalError(long number);
+
+// A statement that frees itself.
+struct TModelStatement {
+  TModelStatement() {}
+  TModelStatement(const TModelStatement&) = delete;
+  TModelStatement& operator=(const TModelStatement&) = delete;
+  ~TModelStatement() {
+    if (stmt) stmt->Free();
+  }
+  ISqlStmt* stmt = nullptr;
+};
+
 // A record buffer (a field list) that frees itself.
 class TRecord {
  public:

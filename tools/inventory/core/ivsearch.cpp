@@ -9,21 +9,9 @@
 
 namespace {
 
-struct TStatement {
-  ~TStatement() {
-    if (stmt) stmt->Free();
-  }
-  ISqlStmt* stmt = nullptr;
-};
-
-long InternalError(long number) {
-  SetErrorText("[Logic] Internal error (%ld)", number);
-  return -number;
-}
-
 // Prepares the statement and sets its parameters in turn.
 long Run(RecordModel* m, const char* sql, const char* params, const char* columns,
-         const std::vector<std::pair<const void*, size_t>>& values, TStatement* s) {
+         const std::vector<std::pair<const void*, size_t>>& values, TModelStatement* s) {
   long rc = m->db->PrepareBound(sql, params, columns, &s->stmt);
   for (size_t i = 0; rc >= 0 && i < values.size(); ++i)
     rc = s->stmt->SetParam((int)i, values[i].first, (long)values[i].second);
@@ -61,13 +49,13 @@ long SaveUserColumns(RecordModel* model, IRecordTree* tree, TTreeItem item, cons
   }
   TViewEntry* v = model->GetView(view);
   if (!v || v->columns == columns) return 0;
-  TStatement find;
+  TModelStatement find;
   long rc = Run(model, "select zUserId,zViewNo from HvxUsViews where zUserId=? and zViewNo=?", "A#31;N2",
                 "A#31;N2", {Value(model->userId), {&view, 2}}, &find);
   if (rc < 0) return rc;
   rc = find.stmt->Fetch();
   if (rc < 0 && rc != kIvNoMoreData) return rc;
-  TStatement write;
+  TModelStatement write;
   if (rc == kIvNoMoreData)
     rc = Run(model, "insert into HvxUsViews (zUserId,zViewNo,zProj) values (?,?,?)", "A#31;N2;N2#254", nullptr,
              {Value(model->userId), {&view, 2}, Value(columns)}, &write);
@@ -99,7 +87,7 @@ long AddSearch(RecordModel* model, IRecordTree* tree, int view, const char* name
   if (rc < 0) return rc;
   std::string searchName = name ? name : "", cond = condition ? condition : "";
   uint16_t viewNumber = (uint16_t)view;
-  TStatement insert;
+  TModelStatement insert;
   rc = Run(model,
            "insert into HvxSearches (zUserId,zSearchNo,zSeName,zViewNo,zCond,zSort,zProj) values(?,?,?,?,?,?,?)",
            "A#31;N2;A#63;N2;A#254;I2#62;N2#252", nullptr,
@@ -124,8 +112,8 @@ long AddSearch(RecordModel* model, IRecordTree* tree, int view, const char* name
 long DeleteSearch(RecordModel* model, IRecordTree* tree, TTreeItem item) {
   if (!model->db) return kIvFailed;
   const TFieldEntry* number = FindValue(tree->GetRecord(item), kAttrSearchNumber);
-  if (!number || number->length != 2) return InternalError(5310);
-  TStatement remove;
+  if (!number || number->length != 2) return ModelInternalError(5310);
+  TModelStatement remove;
   long rc = Run(model, "delete from HvxSearches where zUserId=? and zSearchNo=?", "A#31;N2", nullptr,
                 {Value(model->userId), {number->Value(), 2}}, &remove);
   if (rc < 0) return rc;

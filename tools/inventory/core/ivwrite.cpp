@@ -10,13 +10,6 @@
 
 namespace {
 
-struct TStatement {
-  ~TStatement() {
-    if (stmt) stmt->Free();
-  }
-  ISqlStmt* stmt = nullptr;
-};
-
 // A value bound to the statement: the attribute and its record.
 struct TBound {
   uint16_t attribute;
@@ -24,7 +17,7 @@ struct TBound {
 };
 
 long Execute(RecordModel* m, const std::string& sql, const std::vector<TBound>& values) {
-  TStatement s;
+  TModelStatement s;
   long rc = m->db->Prepare(sql.c_str(), &s.stmt);
   if (rc < 0) return rc;
   for (size_t i = 0; i < values.size(); ++i) {
