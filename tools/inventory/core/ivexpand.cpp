@@ -9,7 +9,43 @@
 
 namespace {
 
-bool SameKey(const TFieldList* a, const TFieldList* b, const std::vector<uint16_t>& key) {
+long AddTreeRows(RecordModel* m, IRecordTree* tree, TTreeItem parent, int c, TQuery* query) {
+  std::vector<uint16_t> key;
+  if (!m->GetChildView(c)) return ModelInternalError(304);
+  long rc = DuplicateKey(m, c, 305, 310, &key);
+  if (rc < 0) return rc;
+  const TChildViewEntry* cv = m->GetChildView(c);
+  const TViewEntry* v = m->GetView(c);
+  bool leaf = !v || v->children.empty();
+  uint8_t timeType = m->GetAttributeType(kAttrChangeTime);
+  TRecord row;
+  while ((rc = ReadRow(query->stmt, kKindRow, (uint16_t)c, query->selected, &row)) == 0) {
+    std::string text;
+    FormatPattern(m, row.Data(), cv->briefPattern.c_str(), cv->briefAttributes, &text);
+    bool old = row.Find(kAttrRemoved) != nullptr;
+    const TFieldEntry* changed = row.Find(kAttrChangeTime);
+    TTreeItem match = nullptr;
+    if (changed) {
+      for (TTreeItem at = tree->GetChildItem(parent); at && !match; at = tree->GetNextItem(at)) {
+        const TFieldList* r = tree->GetRecord(at);
+        uint16_t kind = 0, view = 0;
+        if (RecordHeader(r, &kind, &view) && view == c && SameRecordKey(r, row.Data(), key)) match = at;
+      }
+    }
+    const TFieldEntry* matchChanged = match ? FindValue(tree->GetRecord(match), kAttrChangeTime) : nullptr;
+    if (!match || !matchChanged) {
+      tree->InsertItem(parent, text.c_str(), cv->icon, old, row.Data(), leaf);
+    } else if (CompareValues(matchChanged->Value(), matchChanged->length, changed->Value(), changed->length,
+                             timeType) < 0) {
+      tree->UpdateItem(match, text.c_str(), cv->icon, old, row.Data());
+    }
+  }
+  return rc == kIvNoMoreData ? 0 : rc;
+}
+
+}  // namespace
+
+bool SameRecordKey(const TFieldList* a, const TFieldList* b, const std::vector<uint16_t>& key) {
   for (uint16_t attribute : key) {
     const TFieldEntry* x = FindValue(a, attribute);
     const TFieldEntry* y = FindValue(b, attribute);
@@ -32,51 +68,15 @@ const TFieldList* ParentRecord(IRecordTree* tree, TTreeItem item) {
 
 // The duplicate key of the child view's rows: its main table's primary
 // attributes without the change time.
-long DuplicateKey(RecordModel* m, int childView, std::vector<uint16_t>* key) {
-  if (!m->GetChildView(childView)) return ModelInternalError(304);
+long DuplicateKey(const RecordModel* m, int childView, long noTable, long undefined, std::vector<uint16_t>* key) {
   const TTableEntry* t = m->GetTable(m->QueryTable(childView, 0));
-  if (!t) return ModelInternalError(305);
+  if (!t) return ModelInternalError(noTable);
   for (uint16_t attribute : t->primary) {
-    if (!m->GetAttribute(attribute)) return ModelInternalError(310);
+    if (!m->GetAttribute(attribute)) return ModelInternalError(undefined);
     if (attribute != kAttrChangeTime) key->push_back(attribute);
   }
   return 0;
 }
-
-long AddTreeRows(RecordModel* m, IRecordTree* tree, TTreeItem parent, int c, TQuery* query) {
-  std::vector<uint16_t> key;
-  long rc = DuplicateKey(m, c, &key);
-  if (rc < 0) return rc;
-  const TChildViewEntry* cv = m->GetChildView(c);
-  const TViewEntry* v = m->GetView(c);
-  bool leaf = !v || v->children.empty();
-  uint8_t timeType = m->GetAttributeType(kAttrChangeTime);
-  TRecord row;
-  while ((rc = ReadRow(query->stmt, kKindRow, (uint16_t)c, query->selected, &row)) == 0) {
-    std::string text;
-    FormatPattern(m, row.Data(), cv->briefPattern.c_str(), cv->briefAttributes, &text);
-    bool old = row.Find(kAttrRemoved) != nullptr;
-    const TFieldEntry* changed = row.Find(kAttrChangeTime);
-    TTreeItem match = nullptr;
-    if (changed) {
-      for (TTreeItem at = tree->GetChildItem(parent); at && !match; at = tree->GetNextItem(at)) {
-        const TFieldList* r = tree->GetRecord(at);
-        uint16_t kind = 0, view = 0;
-        if (RecordHeader(r, &kind, &view) && view == c && SameKey(r, row.Data(), key)) match = at;
-      }
-    }
-    const TFieldEntry* matchChanged = match ? FindValue(tree->GetRecord(match), kAttrChangeTime) : nullptr;
-    if (!match || !matchChanged) {
-      tree->InsertItem(parent, text.c_str(), cv->icon, old, row.Data(), leaf);
-    } else if (CompareValues(matchChanged->Value(), matchChanged->length, changed->Value(), changed->length,
-                             timeType) < 0) {
-      tree->UpdateItem(match, text.c_str(), cv->icon, old, row.Data());
-    }
-  }
-  return rc == kIvNoMoreData ? 0 : rc;
-}
-
-}  // namespace
 
 std::vector<TRecordKey> SortKeys(const RecordModel* model, const std::vector<int16_t>& sort) {
   std::vector<TRecordKey> keys;

@@ -228,6 +228,17 @@ long DeleteRecord(RecordModel* model, IRecordTree* tree, TTreeItem item, IRecord
 long ReplaceRecord(RecordModel* model, IRecordTree* tree, TTreeItem item, int view, IRecordList* list, int row,
                    const TFieldList* record);
 
+// Whether the two records hold equal values (or none) for every attribute.
+bool SameRecordKey(const TFieldList* a, const TFieldList* b, const std::vector<uint16_t>& key);
+// The record of the item, or for a static node that of the nearest
+// ancestor that is a database row; null when none is.
+const TFieldList* ParentRecord(IRecordTree* tree, TTreeItem item);
+// The key that makes two rows of the child view one node: its main
+// table's primary attributes without the change time; the internal error
+// numbers for a missing table and an undefined attribute are the caller's.
+long DuplicateKey(const RecordModel* model, int childView, long noTable, long undefined,
+                  std::vector<uint16_t>* key);
+
 // The sort keys of a sort list (at most 61; undefined attributes left out;
 // a negative entry descending).
 std::vector<TRecordKey> SortKeys(const RecordModel* model, const std::vector<int16_t>& sort);
@@ -256,3 +267,9 @@ TTreeItem FindSearchRoot(RecordModel* model, IRecordTree* tree);
 long AddSearch(RecordModel* model, IRecordTree* tree, int view, const char* name, const char* condition,
                TTreeItem* item);
 long DeleteSearch(RecordModel* model, IRecordTree* tree, TTreeItem item);
+
+// Fills the list with the rows below the tree item: the columns of its view
+// (or of its saved search), the rows of the view's child views (removed
+// ones only with showAll), sorted by the view's working sort list.
+long FillList(RecordModel* model, IRecordTree* tree, TTreeItem item, IRecordList* list, bool showAll);
+long SortList(RecordModel* model, int view, IRecordList* list);

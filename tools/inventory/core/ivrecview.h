@@ -34,4 +34,9 @@ struct IRecordList {
   virtual int GetItemCount() = 0;
   virtual const TFieldList* GetItemData(int row) = 0;
   virtual void SetItemData(int row, const TFieldList* record) = 0;
+  // The view the rows belong to and the path of the node above them.
+  virtual void SetTitle(int view, const char* path) = 0;
+  virtual void InsertColumn(int index, uint16_t attribute, bool numeric, int width, const char* title) = 0;
+  // Orders the rows by their records (CompareRecords).
+  virtual bool SortItems(const TRecordKey* keys, int count) = 0;
 };

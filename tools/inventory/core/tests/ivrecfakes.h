@@ -120,6 +120,29 @@ class TRecordingList : public IRecordList {
   int GetItemCount() override { return (int)rows.size(); }
   const TFieldList* GetItemData(int row) override { return rows[row].record.data(); }
   void SetItemData(int row, const TFieldList* record) override { rows[row].record = Bytes(record); }
+  void SetTitle(int view, const char* path) override {
+    titleView = view;
+    title = path;
+  }
+  void InsertColumn(int index, uint16_t attribute, bool numeric, int width, const char* text) override {
+    columns.push_back(std::to_string(index) + ":" + std::to_string(attribute) + (numeric ? " numeric " : " ") +
+                      std::to_string(width) + " " + text);
+  }
+  bool SortItems(const TRecordKey* keys, int count) override {
+    std::stable_sort(rows.begin(), rows.end(), [&](const TRow& a, const TRow& b) {
+      return CompareRecords(a.record.data(), b.record.data(), keys, count) < 0;
+    });
+    return true;
+  }
+  // One column's cell texts in row order.
+  std::vector<std::string> Cells(int column) {
+    std::vector<std::string> cells;
+    for (const TRow& r : rows) cells.push_back((size_t)column < r.cells.size() ? r.cells[column] : "");
+    return cells;
+  }
+  int titleView = -1;
+  std::string title;
+  std::vector<std::string> columns;
   std::vector<TRow> rows;
 };
 
