@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "ivbuffers.h"
 #include "ivmodelfixture.h"
 #include "ivrecfakes.h"
 #include "pxtest_answer.h"
+#include "pxtest_handles.h"
 
 namespace {
 
@@ -91,6 +93,28 @@ TEST_F(ExpandTest, FailureIsReportedOnceAtTheEnd) {
   ASSERT_EQ(1u, seen.size()) << "one report";
   EXPECT_NE(std::string::npos, seen[0].text.find("Internal error (3030)")) << seen[0].text;
   EXPECT_STREQ("", PendingMessage());
+}
+
+TEST_F(ExpandTest, OpenExpandCloseRoundsLeaveNothingBehind) {
+  ASSERT_EQ(0, ExpandItem(&model, &tree, root)) << PendingMessage();
+  ClearModel(&model);
+  tree.DeleteChildren(root);
+  int handles = OpenHandleCount();
+  long blocks = LiveBlockCount();
+  for (int round = 0; round < 5; ++round) {
+    ASSERT_EQ(0, Load()) << PendingMessage();
+    ASSERT_EQ(0, ExpandItem(&model, &tree, root)) << PendingMessage();
+    TTreeItem magazine = tree.GetChildItem(root);
+    while (magazine && ((ivfakes::TRecordingTree::TItem*)magazine)->text != "Magazine 1")
+      magazine = tree.GetNextItem(magazine);
+    ASSERT_NE(nullptr, magazine);
+    ASSERT_EQ(0, ExpandItem(&model, &tree, magazine)) << PendingMessage();
+    tree.DeleteChildren(root);
+    ClearModel(&model);
+    EXPECT_EQ(1, OdbcLiveObjects()) << "only the test's connection";
+  }
+  EXPECT_EQ(handles, OpenHandleCount());
+  EXPECT_EQ(blocks, LiveBlockCount());
 }
 
 }  // namespace
