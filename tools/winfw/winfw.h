@@ -9,6 +9,7 @@
 #include "wfcmdline.h"
 #include "wfapp.h"
 #include "wfdialog.h"
+#include "wfquestion.h"
 #include "wfsplash.h"
 #include "wfsheet.h"
 #include "wfctrl.h"

@@ -4,9 +4,14 @@
 // later; until then the frame is the start's window and the view is empty.
 #pragma once
 
+#include "ivmodel.h"
 #include "winfw.h"
 
-class CInvtrakDoc : public CDocument {};
+// The document holds the record model of the open database.
+class CInvtrakDoc : public CDocument {
+ public:
+  RecordModel m_model;
+};
 
 class CInvtrakList : public CView {};
 

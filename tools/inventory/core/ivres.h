@@ -10,3 +10,6 @@
 #define IDC_ABOUT_SUPPORT 187
 #define IDS_APP_TITLE 57344   // the splash's title
 #define ID_APP_ABOUT_CMD 57664
+#define IDD_QUESTION 132
+#define IDC_QUESTION_ICON 1031
+#define IDC_QUESTION_TEXT 1032
