@@ -104,7 +104,9 @@ bool PickDataSource(HWND owner, void* env, std::string* chosen) {
   if (pick.names.empty()) return false;
 
   TTemplate t;
-  t.Dword(DS_MODALFRAME | DS_CENTER | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU);
+  // Shown at once: a modal box without WS_VISIBLE appears only when its
+  // thread's queue first runs empty, which a busy thread may never reach.
+  t.Dword(DS_MODALFRAME | DS_CENTER | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE);
   t.Dword(0);
   t.Word(3);  // items
   t.Word(0);
