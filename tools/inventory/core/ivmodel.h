@@ -266,6 +266,10 @@ long SaveUserColumns(RecordModel* model, IRecordTree* tree, TTreeItem item, cons
 TTreeItem FindSearchRoot(RecordModel* model, IRecordTree* tree);
 long AddSearch(RecordModel* model, IRecordTree* tree, int view, const char* name, const char* condition,
                TTreeItem* item);
+// Writes the search's new name, view and condition; its own columns stay
+// while the view does.
+long UpdateSearch(RecordModel* model, IRecordTree* tree, TTreeItem item, int view, const char* name,
+                  const char* condition);
 long DeleteSearch(RecordModel* model, IRecordTree* tree, TTreeItem item);
 
 // Fills the list with the rows below the tree item: the columns of its view

@@ -24,6 +24,33 @@ std::pair<const void*, size_t> Value(const std::vector<T>& list) {
 }
 std::pair<const void*, size_t> Value(const std::string& text) { return {text.data(), text.size()}; }
 
+// A field's value as a list of 2-byte numbers.
+template <class T>
+std::vector<T> Values(const TFieldEntry* e) {
+  std::vector<T> list(e->length / sizeof(T));
+  if (!list.empty()) std::memcpy(list.data(), e->Value(), list.size() * sizeof(T));
+  return list;
+}
+
+// The record of a saved search item.
+void SearchRecord(const RecordModel* model, uint16_t number, const std::string& name, uint16_t view,
+                  const std::string& cond, const std::vector<uint16_t>& columns, const std::vector<int16_t>& sort,
+                  TRecord* record) {
+  record->AppendHeader(kKindRow, kViewSearch);
+  record->Append(kAttrUserId, model->userId.data(), model->userId.size());
+  record->Append(kAttrSearchNumber, &number, 2);
+  record->Append(kAttrSearchName, name.data(), name.size());
+  record->Append(kAttrSearchView, &view, 2);
+  record->Append(kAttrSearchCondition, cond.data(), cond.size());
+  record->Append(kAttrSearchColumns, columns.data(), columns.size() * 2);
+  record->Append(kAttrSearchSort, sort.data(), sort.size() * 2);
+}
+
+int SearchIcon(RecordModel* model) {
+  const TChildViewEntry* c = model->GetChildView(kViewSearch);
+  return c ? c->icon : 0;
+}
+
 }  // namespace
 
 long SaveUserColumns(RecordModel* model, IRecordTree* tree, TTreeItem item, const std::vector<uint16_t>& columns) {
@@ -41,10 +68,9 @@ long SaveUserColumns(RecordModel* model, IRecordTree* tree, TTreeItem item, cons
       at += (4 + e->length + 3) & ~3u;
     }
     updated.Append(kAttrSearchColumns, columns.data(), columns.size() * 2);
-    const TChildViewEntry* c = model->GetChildView(kViewSearch);
     const TFieldEntry* name = updated.Find(kAttrSearchName);
     tree->UpdateItem(item, name ? std::string((const char*)name->Value(), name->length).c_str() : "",
-                     c ? c->icon : 0, false, updated.Data());
+                     SearchIcon(model), false, updated.Data());
     return 0;
   }
   TViewEntry* v = model->GetView(view);
@@ -96,16 +122,44 @@ long AddSearch(RecordModel* model, IRecordTree* tree, int view, const char* name
            &insert);
   if (rc < 0) return rc;
   TRecord record;
-  record.AppendHeader(kKindRow, kViewSearch);
-  record.Append(kAttrUserId, model->userId.data(), model->userId.size());
-  record.Append(kAttrSearchNumber, &number, 2);
-  record.Append(kAttrSearchName, searchName.data(), searchName.size());
-  record.Append(kAttrSearchView, &viewNumber, 2);
-  record.Append(kAttrSearchCondition, cond.data(), cond.size());
-  record.Append(kAttrSearchColumns, v->columns.data(), v->columns.size() * 2);
-  record.Append(kAttrSearchSort, v->sort.data(), v->sort.size() * 2);
-  const TChildViewEntry* c = model->GetChildView(kViewSearch);
-  *item = tree->InsertItem(root, searchName.c_str(), c ? c->icon : 0, false, record.Data(), true);
+  SearchRecord(model, number, searchName, viewNumber, cond, v->columns, v->sort, &record);
+  *item = tree->InsertItem(root, searchName.c_str(), SearchIcon(model), false, record.Data(), true);
+  return 0;
+}
+
+long UpdateSearch(RecordModel* model, IRecordTree* tree, TTreeItem item, int view, const char* name,
+                  const char* condition) {
+  if (!model->db) return kIvFailed;
+  const TViewEntry* v = model->GetView(view);
+  if (!v) return ModelInternalError(5205);
+  const TFieldList* old = tree->GetRecord(item);
+  const TFieldEntry* number = FindValue(old, kAttrSearchNumber);
+  if (!number) return ModelInternalError(5210);
+  if (number->length != 2) return ModelInternalError(5212);
+  uint16_t searchNumber = 0, oldView = 0, viewNumber = (uint16_t)view;
+  std::memcpy(&searchNumber, number->Value(), 2);
+  const TFieldEntry* was = FindValue(old, kAttrSearchView);
+  if (was && was->length == 2) std::memcpy(&oldView, was->Value(), 2);
+  // The operator's own columns of the search hold only for the view they
+  // were chosen in.
+  std::vector<uint16_t> columns = v->columns;
+  const TFieldEntry* own = FindValue(old, kAttrSearchColumns);
+  if (own && oldView == viewNumber) columns = Values<uint16_t>(own);
+  std::vector<int16_t> sort = v->sort;
+  if (const TFieldEntry* s = FindValue(old, kAttrSearchSort)) sort = Values<int16_t>(s);
+  if (columns.empty()) return ModelInternalError(5220);
+  std::string searchName = name ? name : "", cond = condition ? condition : "";
+  TModelStatement update;
+  long rc = Run(model,
+                "update HvxSearches set zSeName=?,zViewNo=?,zCond=?,zSort=?,zProj=? where zUserId=? and zSearchNo=?",
+                "A#63;N2;A#254;I2#62;N2#252;A#31;N2", nullptr,
+                {Value(searchName), {&viewNumber, 2}, Value(cond), Value(sort), Value(columns),
+                 Value(model->userId), {&searchNumber, 2}},
+                &update);
+  if (rc < 0) return rc;
+  TRecord record;
+  SearchRecord(model, searchNumber, searchName, viewNumber, cond, columns, sort, &record);
+  tree->UpdateItem(item, searchName.c_str(), SearchIcon(model), false, record.Data());
   return 0;
 }
 

@@ -39,15 +39,7 @@ void CErrorDlg::OnSecond() { EndDialog(2); }
 // ------------------------------------------------------------ question
 
 CQuestionDlg::CQuestionDlg(CWnd* parent, const char* caption, const char* text, const char* okText)
-    : CDialog(IDD_QUESTION, parent), m_caption(caption), m_text(text), m_okText(okText) {}
-
-BOOL CQuestionDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  SetWindowText(m_caption);
-  SetDlgItemText(IDC_QUESTION_TEXT, m_text);
-  if (!m_okText.IsEmpty()) SetDlgItemText(IDOK, m_okText);
-  return TRUE;
-}
+    : CQuestionBase(IDD_QUESTION, IDC_QUESTION_TEXT, 0, parent, caption, text, okText) {}
 
 // ------------------------------------------------------------ progress
 

@@ -31,15 +31,9 @@ class CErrorDlg : public CDialog {
 };
 
 // The question dialog (132): 1 for OK, 2 for Cancel.
-class CQuestionDlg : public CDialog {
+class CQuestionDlg : public CQuestionBase {
  public:
   CQuestionDlg(CWnd* parent, const char* caption, const char* text, const char* okText);
-
- protected:
-  BOOL OnInitDialog() override;
-
- private:
-  CString m_caption, m_text, m_okText;
 };
 
 // Where the progress window puts its text besides itself.

@@ -3,6 +3,7 @@
 // is opened again, and a saved search item keeping its columns itself.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,23 @@ class SearchTest : public ivmodelfix::ModelDbTest {
     else stmt->CopyColumn(0, &n);
     stmt->Free();
     return n;
+  }
+  // The stored column list of the operator's search, as "n,n,...".
+  std::string Columns(uint16_t number) {
+    ISqlStmt* stmt = nullptr;
+    std::string list;
+    if (db->PrepareBound("select zUserId,zSearchNo,zProj from HvxSearches where zUserId=? and zSearchNo=?",
+                         "A#31;N2", "A#31;N2;N2#252", &stmt) < 0)
+      return list;
+    uint16_t buffer[126] = {};
+    long length = -1;
+    if (stmt->SetParam(0, "tester", 6) >= 0 && stmt->SetParam(1, &number, 2) >= 0 && stmt->Execute() >= 0 &&
+        stmt->Fetch() >= 0)
+      length = stmt->CopyColumn(2, buffer);
+    for (long i = 0; i < length / 2; ++i) list += (i ? "," : "") + std::to_string(buffer[i]);
+    if (length < 0) list = "none";
+    stmt->Free();
+    return list;
   }
   ivfakes::TRecordingTree tree;
   TTreeItem magazines = nullptr, root = nullptr;
@@ -83,6 +101,78 @@ TEST_F(SearchTest, SavedSearchesAreStoredAndRemoved) {
   EXPECT_EQ(1, next) << "the freed number comes again";
   EXPECT_EQ(-5310, DeleteSearch(&model, &tree, magazines)) << "no search number";
   SetErrorText(nullptr);
+}
+
+TEST_F(SearchTest, UpdatedSearchIsReadBackAfterReopening) {
+  TTreeItem item = nullptr;
+  ASSERT_EQ(0, AddSearch(&model, &tree, 2, "Mine", "[(101;0;1)]", &item)) << PendingMessage();
+  ASSERT_EQ(0, SaveUserColumns(&model, &tree, item, {103, 9}));
+  // Same view: the item's own columns are written.
+  ASSERT_EQ(0, UpdateSearch(&model, &tree, item, 2, "Renamed", "[(105;0;7)]")) << PendingMessage();
+  EXPECT_EQ((std::vector<std::string>{"Renamed"}), tree.Children(root));
+  ASSERT_EQ(0, Load()) << PendingMessage();
+  EXPECT_EQ(1, Count("select count(*) from HvxSearches where zUserId='tester' and zSearchNo=1 and "
+                     "zSeName='Renamed' and zViewNo=2 and zCond='[(105;0;7)]'"));
+  EXPECT_EQ("103,9", Columns(1)) << "the item's own columns";
+  EXPECT_EQ(1, Count("select count(*) from HvxSearches")) << "updated, not added";
+  const TFieldEntry* name = FindValue(tree.GetRecord(item), kAttrSearchName);
+  ASSERT_NE(nullptr, name);
+  EXPECT_EQ("Renamed", std::string((const char*)name->Value(), name->length));
+  const TFieldEntry* number = FindValue(tree.GetRecord(item), kAttrSearchNumber);
+  ASSERT_NE(nullptr, number);
+  EXPECT_EQ(1, *(const uint16_t*)number->Value());
+
+  // Another view: its columns replace the item's.
+  ASSERT_EQ(0, UpdateSearch(&model, &tree, item, 3, "Boards", "")) << PendingMessage();
+  const std::vector<uint16_t> viewColumns = model.GetView(3)->columns;
+  const TFieldEntry* columns = FindValue(tree.GetRecord(item), kAttrSearchColumns);
+  ASSERT_NE(nullptr, columns);
+  ASSERT_EQ(viewColumns.size() * 2, columns->length);
+  EXPECT_EQ(0, std::memcmp(viewColumns.data(), columns->Value(), columns->length));
+  const TFieldEntry* view = FindValue(tree.GetRecord(item), kAttrSearchView);
+  ASSERT_NE(nullptr, view);
+  EXPECT_EQ(3, *(const uint16_t*)view->Value());
+  ASSERT_EQ(0, Load()) << PendingMessage();
+  EXPECT_EQ(1, Count("select count(*) from HvxSearches where zSearchNo=1 and zSeName='Boards' and zViewNo=3"));
+  std::string expected;
+  for (size_t i = 0; i < viewColumns.size(); ++i) expected += (i ? "," : "") + std::to_string(viewColumns[i]);
+  EXPECT_EQ(expected, Columns(1));
+}
+
+TEST_F(SearchTest, UpdateSearchFailures) {
+  TTreeItem item = nullptr;
+  ASSERT_EQ(0, AddSearch(&model, &tree, 2, "Mine", "", &item)) << PendingMessage();
+  TRecord wrongNumber, emptyColumns;
+  wrongNumber.AppendHeader(kKindRow, kViewSearch);
+  wrongNumber.Append(kAttrSearchNumber, "\1", 1);
+  TTreeItem badNumber = tree.InsertItem(root, "bad", 0, false, wrongNumber.Data(), true);
+  uint16_t one = 1, two = 2;
+  emptyColumns.AppendHeader(kKindRow, kViewSearch);
+  emptyColumns.Append(kAttrSearchNumber, &one, 2);
+  emptyColumns.Append(kAttrSearchView, &two, 2);
+  emptyColumns.Append(kAttrSearchColumns, "", 0);
+  TTreeItem noColumns = tree.InsertItem(root, "empty", 0, false, emptyColumns.Data(), true);
+  model.GetView(3)->columns.clear();
+  struct Case {
+    TTreeItem item;
+    int view;
+    long code;
+    const char* what;
+  } cases[] = {
+      {item, 999, -5205, "an undefined view"},
+      {magazines, 2, -5210, "no search number"},
+      {badNumber, 2, -5212, "a number of the wrong size"},
+      {noColumns, 3, -5220, "an empty column list"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.code, UpdateSearch(&model, &tree, c.item, c.view, "Changed", "")) << c.what;
+    std::string text = PendingMessage();
+    EXPECT_NE(std::string::npos, text.find("[Logic] Internal error (" + std::to_string(-c.code) + ")"))
+        << c.what << ": " << text;
+    SetErrorText(nullptr);
+  }
+  EXPECT_EQ(0, Count("select count(*) from HvxSearches where zSeName='Changed'")) << "nothing written";
+  EXPECT_EQ((std::vector<std::string>{"Mine", "bad", "empty"}), tree.Children(root));
 }
 
 }  // namespace
