@@ -191,7 +191,17 @@ void odmt::MountSteps(char* name12) {
         if (!bitmapLength) bitmapBlock = OdGet32(pd + 92), bitmapLength = OdGet32(pd + 88);
         if (bitmapLength) {
           CheckExtent(unit, (int16_t)(i - 1), bitmapBlock, bitmapLength);
+          // Its byte count decides how much is read: checked against the extent first.
+          uint8_t* head = OdReadSectors(unit, OdBlockSector(unit, (int32_t)bitmapBlock, (int16_t)(i - 1)), g.sectorSize);
+          try {
+            OdCheckBitmap(head, bitmapLength, OdGet32(pd + 192));
+          } catch (...) {
+            free(head);
+            throw;
+          }
+          free(head);
           slot.bitmap = OdReadDescriptorAtBlock(unit, (int32_t)bitmapBlock, (int16_t)(i - 1));
+          OdCheckBitmap(slot.bitmap->Data(), (uint32_t)slot.bitmap->length, OdGet32(pd + 192));
         }
       }
       status.slots[i - 1] = {9, unit, (int32_t)OdGet32(pd + 188), (int32_t)OdGet32(pd + 192)};

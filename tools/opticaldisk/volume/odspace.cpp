@@ -59,10 +59,35 @@ void OdReadSpaceList(int unit, int slot, uint32_t firstBlock) {
   }
 }
 
+void OdCheckBitmap(const uint8_t* d, uint64_t room, uint32_t partitionLength) {
+  if (room < 24 || OdGet16(d) != TI_SPACE_BITMAP_DESC) throw BAD_MEDIA(" Space bitmap tag ");
+  uint32_t bits = OdGet32(d + 16), bytes = OdGet32(d + 20);
+  if (bytes > room - 24 || bits > (uint64_t)bytes * 8 || bits > partitionLength)
+    throw BAD_MEDIA(" Space bitmap longer than its extent ");
+}
+
+std::vector<TOdFreeExtent> OdBitmapExtents(const uint8_t* d, uint64_t room, uint32_t partitionLength) {
+  OdCheckBitmap(d, room, partitionLength);
+  std::vector<TOdFreeExtent> out;
+  const uint32_t bits = OdGet32(d + 16);
+  const uint8_t* map = d + 24;
+  for (uint32_t b = 0; b < bits; ++b) {
+    if (!(map[b >> 3] & (1u << (b & 7)))) continue;  // a set bit is a free block
+    if (!out.empty() && out.back().position + out.back().blocks == b)
+      ++out.back().blocks;
+    else
+      out.push_back({b, 1});
+  }
+  return out;
+}
+
 std::vector<TOdFreeExtent> OdFreeExtents(int unit, int slot) {
   std::vector<TOdFreeExtent> out;
-  OdList* list = OdUnitPartitions(unit).slots[slot].space;
+  TOdPartitionSlot& ps = OdUnitPartitions(unit).slots[slot];
+  OdList* list = ps.space;
   const int32_t s = OdUnitGeometry(unit).sectorSize;
+  if (!list && ps.bitmap)
+    return OdBitmapExtents(ps.bitmap->Data(), (uint32_t)ps.bitmap->length, (uint32_t)OdSlotLength(unit, slot));
   if (!list || !list->First()) return out;
   do {
     void* data = nullptr;

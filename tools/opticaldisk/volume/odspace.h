@@ -20,7 +20,13 @@ struct TOdFreeExtent {
 // that is not a space entry and continuation blocks, that points outside
 // the partition, is out of order, or loops is refused (BAD_MEDIA).
 void OdReadSpaceList(int unit, int slot, uint32_t firstBlock = 8);
-// The free extents of a slot's list, in list order.
+// A space bitmap descriptor (one bit a block, set when free) whose bits
+// fit neither the room it has (its extent, or the bytes read) nor the
+// partition is refused (BAD_MEDIA) before any bit is read.
+void OdCheckBitmap(const uint8_t* d, uint64_t room, uint32_t partitionLength);
+std::vector<TOdFreeExtent> OdBitmapExtents(const uint8_t* d, uint64_t room, uint32_t partitionLength);
+// The free extents of a slot's list, in list order; of its space bitmap
+// when it has no list.
 std::vector<TOdFreeExtent> OdFreeExtents(int unit, int slot);
 // The partition length of a slot, from its partition descriptor.
 int32_t OdSlotLength(int unit, int slot);

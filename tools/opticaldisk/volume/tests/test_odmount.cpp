@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "odmount.h"
 #include "odspace.h"
@@ -222,6 +223,56 @@ TEST_F(MountTest, FlippedBytesNeverCrash) {
     }
   }
   EXPECT_GT(runs, mounted);
+}
+
+TEST_F(MountTest, FlippedBytesInTheFileTreeNeverCrash) {
+  // The file set (block 0), the file entries (10, 14, 15, 19) and the
+  // directory data (11, 16: the file identifiers in their 112-byte slots),
+  // at offsets spread over each structure, with the tag made sound again
+  // or left broken.
+  // Besides the spread offsets, the lengths and locations each holds.
+  const std::vector<int> entry = {56, 59, 168, 171, 172, 175, 428, 431, 432, 435};
+  const std::vector<int> ids = {19, 20, 23, 24, 36, 112 + 19, 112 + 23, 112 + 36, 224 + 19, 224 + 23};
+  struct {
+    int32_t block;
+    int span;
+    const std::vector<int>& fields;
+  } places[] = {{0, 512, {400, 403, 404, 407, 448, 452}}, {10, 512, entry}, {14, 512, entry}, {15, 512, entry},
+                {19, 512, entry}, {11, 3 * 112, ids}, {16, 3 * 112, ids}};
+  uint32_t seed = 12345;
+  int mounted = 0, runs = 0;
+  for (const auto& place : places) {
+    const int spread = 24;
+    for (int i = 0; i < spread + 2 * (int)place.fields.size(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      int offset = i < spread ? (int)((seed >> 8) % (uint32_t)place.span) : place.fields[(i - spread) / 2];
+      uint8_t flip = (uint8_t)(1u << ((seed >> 4) % 8)) | (uint8_t)(i & 1 ? 0x80 : 0);
+      volume_.Build();
+      volume_.Block(place.block)[offset] ^= flip;
+      if (i % 3) {
+        // Re-tag the descriptor the byte lies in (its block or slot), when
+        // the lengths it now claims still fit the block the builder has.
+        int start = place.span == 512 ? 0 : offset / 112 * 112;
+        uint8_t* d = volume_.Block(place.block) + start;
+        int length = OdDescriptorLength(d);
+        if (length >= 16 && length <= volume_.s - start) OdCompleteTag(d);
+      }
+      SCOPED_TRACE(testing::Message() << "block " << place.block << " offset " << offset);
+      Start();
+      uint8_t rc = Mount();
+      ++runs;
+      if (rc == 0) {
+        ++mounted;
+        EXPECT_FALSE(unit_->Volume()->Vtoc().empty());
+        unit_->Dismount(unit_->Ref(), rc);
+      } else {
+        EXPECT_EQ(kFmsMediaNotUsable, rc);
+        EXPECT_TRUE(unit_->Volume()->Vtoc().empty());
+      }
+    }
+  }
+  EXPECT_GT(runs, mounted);
+  EXPECT_GT(mounted, 0);
 }
 
 }  // namespace
