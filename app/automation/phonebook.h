@@ -1,5 +1,6 @@
-// The phone book's window and commands. They come later; until then the
-// phone book is only its list (see cmdargs.h).
+// The phone book as the frame meets it. The program's own, with its window
+// and commands, is TFramePhoneBook (shell/framephonebook.h); this base does
+// nothing.
 #pragma once
 
 class TPhoneBook {

@@ -21,9 +21,9 @@
 #include "migrate.h"
 #include "msgdlg.h"
 #include "msgwin.h"
-#include "nullparts.h"
 #include "pathutil.h"
 #include "prefs.h"
+#include "programparts.h"
 #include "propaccess.h"
 #include "pxtrace.h"
 #include "pxutil.h"
@@ -187,8 +187,8 @@ void TMyApp::Start() {
     }
     StartSplash();
     InitProductKeys();
-    const TLaterParts& later = NullLaterParts();
-    later.forms->PrepareTempDirectory();
+    const TLaterParts& parts = ProgramParts();
+    parts.forms->PrepareTempDirectory();
     MigrateChannelDirectory();
     MigrateCmdFileDirectory();
     SystemFileName[0] = DesktopFileName[0] = 0;
@@ -198,15 +198,11 @@ void TMyApp::Start() {
     ReadDesktopFile(QV_LEGACY_NAME, QV_LIST_VERSION, QV_OLDEST_VERSION, ConvertOlderDesktop, QV_LEGACY_VERSION,
                     QV_OLDEST_LEGACY_VERSION);
     int phoneBookMode = SelectPhonebookFile(commandLine);
-    // The scheduler serves the frame it is bound to.
-    static TFrameScheduler scheduler;
-    // So do the macros.
-    static TFrameMacros macros;
-    static TFramePhoneBook phoneBook;
-    TLaterParts parts = later;
-    parts.scheduler = &scheduler;
-    parts.macros = &macros;
-    parts.phoneBook = &phoneBook;
+    // The scheduler, the macros and the phone book serve the frame they
+    // are bound to.
+    TFrameScheduler& scheduler = ProgramScheduler();
+    TFrameMacros& macros = ProgramMacros();
+    TFramePhoneBook& phoneBook = ProgramPhoneBook();
     TQuiskWin* frame = CreateMainFrame(parts);
     scheduler.Bind(frame);
     macros.Bind(frame);

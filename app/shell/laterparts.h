@@ -1,6 +1,6 @@
 // The frame's parts, one object each, as the frame and, through their
 // host, its channels reach them. The program hands the frame its own
-// (prog/nullparts.h, prog/myapp.cpp); tests hand it ones that record what
+// (prog/programparts.h, prog/myapp.cpp); tests hand it ones that record what
 // they were asked.
 #pragma once
 

@@ -221,7 +221,6 @@ class TFrameFakes final : public TFrameWindows,
   int Find() override { return Call("CmdFind"); }
   int Replace() override { return Call("CmdReplace"); }
   int Bookmark() override { return Call("CmdBookmark"); }
-  int ActivateNext() override { return Call("ActivateNextCmdFileWin"); }
   int ActivateListed(int n) override { return Call("ActivateListedWindow " + N(n)); }
   void Busy(int on) override { Call("ChildBusy " + N(on)); }
   void WriteBackups() override { Call("WriteAutomaticBackups"); }

@@ -183,7 +183,6 @@ struct TRecordingParts::Fakes {
     int Find() override { return r.Done("CmdFind"); }
     int Replace() override { return r.Done("CmdReplace"); }
     int Bookmark() override { return r.Done("CmdBookmark"); }
-    int ActivateNext() override { return r.Done("ActivateNextCmdFileWin"); }
     int ActivateListed(int n) override { return r.Done("ActivateListedWindow " + Num(n)); }
     int SendOrInsert(int channel, int mode, int flags, const char* text) override {
       return r.Done("SendOrInsert " + Num(channel) + " " + Num(mode) + " " + Num(flags) + " " + Text(text));

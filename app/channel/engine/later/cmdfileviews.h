@@ -75,8 +75,6 @@ class TCmdFileViews {
   virtual int Find() { return 1; }
   virtual int Replace() { return 1; }
   virtual int Bookmark() { return 1; }
-  // Activates the next command-file window; 0 when there is none.
-  virtual int ActivateNext() { return 1; }
   // Activates the listed command-file window n of the Window menu.
   virtual int ActivateListed(int n) { return 1; }
   // The active child shows it is busy (1) or no longer (0).

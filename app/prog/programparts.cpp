@@ -1,6 +1,5 @@
-// The program's parts of the frame that need nothing of the frame to be
-// made.
-#include "nullparts.h"
+// The parts the program hands its frame.
+#include "programparts.h"
 
 #include "automationevents.h"
 #include "cmdfileviews.h"
@@ -8,7 +7,10 @@
 #include "ddeserver.h"
 #include "docbrowser.h"
 #include "echoprinter.h"
+#include "framemacros.h"
+#include "framephonebook.h"
 #include "frameprint.h"
+#include "framescheduler.h"
 #include "frametextops.h"
 #include "macrorunner.h"
 #include "phonebook.h"
@@ -20,9 +22,9 @@
 #include "syntaxpass.h"
 
 // The scheduler, the macros and the phone book serve the frame they are
-// bound to: the program puts its own in their places once it has the frame
-// (myapp.cpp). The plug-in link is the host's base, whose work for the
-// channels each channel's own hooks do.
+// bound to: the program binds them once it has the frame (myapp.cpp). The
+// plug-in link is the host's base, whose work for the channels each
+// channel's own hooks do.
 namespace {
 // The open channel window of a number in the program's frame.
 TIOWin* FrameChannel(int number) {
@@ -37,20 +39,35 @@ TQvServer& ProgramAutomation() {
   return automation;
 }
 
-const TLaterParts& NullLaterParts() {
-  static TSchedulerLink scheduler;
+TFrameScheduler& ProgramScheduler() {
+  static TFrameScheduler scheduler;
+  return scheduler;
+}
+
+TFrameMacros& ProgramMacros() {
+  static TFrameMacros macros;
+  return macros;
+}
+
+TFramePhoneBook& ProgramPhoneBook() {
+  static TFramePhoneBook phoneBook;
+  return phoneBook;
+}
+
+const TLaterParts& ProgramParts() {
+  TSchedulerLink* scheduler = &ProgramScheduler();
   static TDdeServer dde;
-  static TMacroRunner macros;
+  TMacroRunner* macros = &ProgramMacros();
   TQvServer* automation = &ProgramAutomation();
   static TPluginLink plugins;
   static TBackgroundSyntaxCheck syntax;
   static TFormDeck forms;
-  static TPhoneBook phoneBook;
+  TPhoneBook* phoneBook = &ProgramPhoneBook();
   static TFrameEchoPrinter echo;
   static TDocumentation docs;
   static TFrameScripts scripts(FrameChannel);
   static TEditorCmdFiles cmdFiles;
-  static const TLaterParts parts = {&scheduler, &dde,  &macros, automation, &plugins, &syntax,
-                                    &forms,     &phoneBook, &echo, &docs,     &scripts, &cmdFiles};
+  static const TLaterParts parts = {scheduler, &dde,      macros, automation, &plugins, &syntax,
+                                    &forms,    phoneBook, &echo,  &docs,      &scripts, &cmdFiles};
   return parts;
 }
