@@ -443,9 +443,25 @@ TEST_F(OperatorShift, DISABLED_Pictures) {
   Channel("bravo.chn", "Bravo");
   ASSERT_NO_FATAL_FAILURE(Start(program, "Alpha"));
   HWND frame = program->Frame();
-  Sleep(3000);
+  // The screen once the frame has done painting: two looks a quarter second
+  // apart that differ in no more than the blinking caret.
+  auto settled = [&] {
+    std::vector<BYTE> last = ScreenPixels(frame);
+    for (DWORD began = GetTickCount(); GetTickCount() - began < 60000;) {
+      program->Responds();
+      Sleep(250);
+      std::vector<BYTE> now = ScreenPixels(frame);
+      int differ = 0;
+      for (size_t i = 0; i + 2 < now.size() && i + 2 < last.size(); i += 3)
+        if (now[i] != last[i] || now[i + 1] != last[i + 1] || now[i + 2] != last[i + 2]) ++differ;
+      if (now.size() == last.size() && differ < 100) return now;
+      last = now;
+    }
+    return last;
+  };
+  settled();
   auto shot = [&](const char* name) {
-    Sleep(1500);
+    settled();
     SaveWindow(frame, std::string(shots) + "\\shift-" + name + ".bmp");
     printf("picture: shift-%s.bmp\n", name);
   };
@@ -455,9 +471,7 @@ TEST_F(OperatorShift, DISABLED_Pictures) {
   auto fullyPainted = [&](const char* name) {
     std::vector<BYTE> shown = ScreenPixels(frame);
     RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-    program->Responds();
-    Sleep(1500);
-    std::vector<BYTE> painted = ScreenPixels(frame);
+    std::vector<BYTE> painted = settled();
     ASSERT_EQ(shown.size(), painted.size());
     int differ = 0;
     for (size_t i = 0; i + 2 < shown.size(); i += 3)
