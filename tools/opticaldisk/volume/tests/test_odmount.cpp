@@ -43,6 +43,44 @@ class MountTest : public ::testing::Test {
     unit_->Mount(unit_->Ref(), name_, rc);
     return rc;
   }
+  struct TCut {
+    int32_t block;  // the first block cut
+    int32_t bytes;  // and the bytes of it kept
+    uint8_t rc;
+    size_t entries;  // of the table of contents when mounted
+  };
+  // Writes the volume, cuts the image file inside the partition and mounts.
+  void MountCut(const TCut& row) {
+    SCOPED_TRACE(testing::Message() << "cut at block " << row.block << " + " << row.bytes);
+    std::string path = folder_ + "\\cut" + std::to_string(++images_) + ".img";
+    {
+      SCSIFileObj writer;
+      ASSERT_TRUE(volume_.Write(writer, path));
+    }
+    // Area 2 holds sectors 0 onwards after the tail's 257 sectors.
+    const int32_t s = volume_.s;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    LARGE_INTEGER at;
+    at.QuadPart = kOdImageDataOffset + 257LL * s + (int64_t)(kOdPartitionStart + row.block) * s + row.bytes;
+    ASSERT_TRUE(SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+    CloseHandle(file);
+    unit_.reset();
+    image_.reset(new SCSIFileObj);
+    ASSERT_TRUE(image_->OpenUnit(path));
+    uint8_t rc = 99;
+    unit_.reset(new odmc(image_.get(), kUnit, rc));
+    EXPECT_EQ(0, rc) << "the anchors and descriptors lie before the cut";
+    rc = Mount();
+    EXPECT_EQ(row.rc, rc) << unit_->Volume()->Failure();
+    EXPECT_EQ(row.entries, unit_->Volume()->Vtoc().size());
+    if (rc == 0) {
+      unit_->Dismount(unit_->Ref(), rc);
+      EXPECT_EQ(0, rc);
+    } else {
+      EXPECT_EQ(kOdStateBadMedium, OdUnitStatus(kUnit).state);
+    }
+  }
   std::string Name(const TOdVtocEntry& e) { return std::string(e.name, 32).substr(0, std::string(e.name, 32).find_last_not_of(' ') + 1); }
   std::string folder_;
   int images_ = 0;
@@ -324,6 +362,15 @@ TEST_F(OldMountTest, DamagedChainsFail) {
   }
 }
 
+// The old layout's chain runs through blocks 9, 11 and 16; the root's
+// data is 12-14.
+TEST_F(OldMountTest, CutFilesInTheChain) {
+  const TCut rows[] = {
+      {9, 0, 4, 0}, {11, 0, 4, 0}, {12, 0, 4, 0}, {16, 0, 4, 0}, {16, 20, 4, 0}, {16, 52, 0, 3}, {17, 0, 0, 3},
+  };
+  for (const TCut& row : rows) MountCut(row);
+}
+
 TEST_F(MountTest, CutImagesNeverCrash) {
   // The image's sectors end early: reads past them give zeros or fail.
   for (int32_t keep : {0, 100, 160, 210, 258, 262, 270}) {
@@ -334,6 +381,21 @@ TEST_F(MountTest, CutImagesNeverCrash) {
     EXPECT_NE(0, Mount());
     EXPECT_TRUE(unit_->Volume()->Vtoc().empty());
   }
+}
+
+// Image files cut short inside the partition (the image keeps the tail
+// with the second anchor first, then the sectors from 0): reads past the
+// cut give zeros. Blocks 0 (file set), 1 (its terminator), 8 (free list),
+// 10 (root), 11-13 (root data), 15 (SUB) and 16-18 (SUB data) are read.
+TEST_F(MountTest, CutFilesInThePartition) {
+  const TCut rows[] = {
+      {0, 0, 4, 0},     {0, 300, 4, 0},   {1, 0, 4, 0},    {8, 0, 4, 0},     {8, 40, 4, 0},   {9, 0, 4, 0},
+      {10, 0, 4, 0},    {10, 300, 4, 0},  {10, 432, 4, 0}, {10, 500, 0, 2},  {11, 0, 0, 2},   {11, 112, 0, 2},
+      {11, 200, 4, 0},  {11, 224, 0, 3},  {11, 336, 4, 0}, {12, 0, 4, 0},    {13, 0, 4, 0},   {14, 0, 4, 0},
+      {15, 0, 4, 0},    {15, 100, 4, 0},  {16, 0, 0, 4},   {16, 112, 0, 4},  {16, 150, 4, 0}, {16, 224, 0, 5},
+      {17, 0, 0, 5},    {19, 0, 0, 5},    {20, 0, 0, 5},   {40, 0, 0, 5},
+  };
+  for (const TCut& row : rows) MountCut(row);
 }
 
 }  // namespace
