@@ -420,12 +420,14 @@ void odmc::Mount(TOdVolumeRef ref, char* name12, uint8_t& rc) {
   }
   std::string wanted(name12, 12);
   status.state = kOdStateBusy;
+  // A dismount that kept the tables for another volume left no volume object.
+  if (!Volume()) status.volume = new odmt(unit_);
   rc = Volume()->Mount(name12);
   if (rc == kFmsOk && wanted != "            " && wanted != std::string(name12, 12)) rc = kFmsNotFound;
   if (rc) {
     Volume()->Reset();
     memset(name12, ' ', 12);
-    SetUp();
+    if (!OdReferredByOtherVolume(unit_)) SetUp();
     OdUnitStatus(unit_).state = kOdStateBadMedium;
     if (rc != kFmsNotFound) rc = kFmsMediaNotUsable;
     return;
@@ -457,7 +459,10 @@ void odmc::Dismount(TOdVolumeRef ref, uint8_t& rc) {
   volume->Reset();
   OdUnitStatus(unit_).volume = nullptr;
   delete volume;
-  SetUp();
+  if (OdReferredByOtherVolume(unit_))
+    status.state = kOdStateInstalled;
+  else
+    SetUp();
 }
 
 void odmc::VolumeInformation(TOdVolumeRef ref, const char* name12, TOdUnitStatus& out, bool& oldFormat,

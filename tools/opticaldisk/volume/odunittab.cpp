@@ -89,6 +89,17 @@ void OdResetUnitTables(int unit, void* owner) {
   g.nextSequence = 0;
 }
 
+bool OdReferredByOtherVolume(int unit) {
+  Checked(unit);
+  for (int other = 1; other <= kOdMaxUnits; ++other) {
+    const TOdUnitStatus& status = Tables().status[other];
+    if (other == unit || (status.state != kOdStateMounted && status.state != kOdStateFilesOpen)) continue;
+    for (const TOdSlotStatus& slot : status.slots)
+      if (slot.kind == 9 && slot.unit == unit) return true;
+  }
+  return false;
+}
+
 TOdUnitState TOdUnitTableStates::State(int unit) const {
   switch (OdUnitStatus(unit).state) {
     case kOdStateInstalled: return odInstalled;

@@ -126,6 +126,10 @@ TOdUnitStatus& OdUnitStatus(int unit);
 // Empties a unit's tables (lists freed and made again); the owner recorded.
 void OdResetUnitTables(int unit, void* owner);
 
+// Whether a volume mounted on another unit has a partition slot on this
+// one: its tables are then still in use and are not set up afresh.
+bool OdReferredByOtherVolume(int unit);
+
 // The unit states the rest of the library asks for, from the status records.
 class TOdUnitTableStates : public TOdUnitStates {
  public:

@@ -163,6 +163,48 @@ TEST_F(MountTest, NamesAndDismount) {
   EXPECT_EQ(0, Mount());
 }
 
+// A volume mounted on another unit with a partition on this one keeps
+// this unit's tables in use: dismount and a failed mount leave them (the
+// probe's findings stay), and the volume mounts again from them.
+TEST_F(MountTest, TablesAnotherVolumeRefersToStay) {
+  const int other = kUnit + 1;
+  ASSERT_EQ(0, Start());
+  ASSERT_EQ(0, Mount());
+  struct {
+    const char* what;
+    uint8_t state;
+    int32_t slotUnit;
+    bool kept;
+  } rows[] = {
+      {"a mounted volume with a slot here", kOdStateMounted, kUnit, true},
+      {"files open on it", kOdStateFilesOpen, kUnit, true},
+      {"not mounted", kOdStateInstalled, kUnit, false},
+      {"its slots elsewhere", kOdStateMounted, other, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    OdResetUnitTables(other, nullptr);
+    OdUnitStatus(other).state = row.state;
+    OdUnitStatus(other).slots[1] = {9, row.slotUnit, 257, 1000};
+    EXPECT_EQ(row.kept, OdReferredByOtherVolume(kUnit));
+    uint8_t rc = 99;
+    unit_->Dismount(unit_->Ref(), rc);
+    EXPECT_EQ(0, rc);
+    EXPECT_EQ(kOdStateInstalled, OdUnitStatus(kUnit).state);
+    EXPECT_EQ(row.kept ? 2 : 1, OdUnitEntry(kUnit).recognition) << "the set-up redone or not";
+    EXPECT_EQ(row.kept ? 3 : 0, OdUnitGeometry(kUnit).recognition->Count()) << "the recognition sequence read";
+    if (row.kept) EXPECT_EQ(nullptr, unit_->Volume()) << "the volume object is gone";
+    // A failed mount (a wrong name) leaves the tables alike.
+    EXPECT_EQ(kFmsNotFound, Mount("OTHER       "));
+    EXPECT_EQ(kOdStateBadMedium, OdUnitStatus(kUnit).state);
+    EXPECT_EQ(row.kept ? 2 : 1, OdUnitEntry(kUnit).recognition);
+    EXPECT_TRUE(unit_->Volume()->Vtoc().empty());
+    ASSERT_EQ(0, Mount());
+    EXPECT_EQ(5u, unit_->Volume()->Vtoc().size());
+  }
+  OdResetUnitTables(other, nullptr);
+}
+
 TEST_F(MountTest, RecognitionAndSequences) {
   struct {
     const char* what;
