@@ -136,7 +136,6 @@ TEST(ForeignVolume, MountsReadOnly) {
     EXPECT_EQ(kFmsWriteError, rc) << "a foreign volume is not changed";
     EXPECT_EQ("FOREIGNVOL  ", std::string(status.name, 12));
     EXPECT_LE(status.totalSectors, OdPartitionLength(19999));
-    EXPECT_GE(status.usedSectors, 0);
     {
       // The free space is the bitmap's set bits, read here from the image itself.
       const uint8_t* pd = OdUnitPartitions(6).slots[0].descriptor->Data();
@@ -153,6 +152,9 @@ TEST(ForeignVolume, MountsReadOnly) {
         if (!isFree) lastFreeRun = b + 1;
       }
       ASSERT_GT(expected, 0u);
+      // The totals come from the integrity tables, which mkudffs keeps as its bitmap says.
+      EXPECT_EQ((int32_t)length, status.totalSectors);
+      EXPECT_EQ((int32_t)(length - expected), status.usedSectors);
       uint32_t counted = 0;
       for (const TOdFreeExtent& e : OdFreeExtents(6, 0)) counted += e.blocks;
       EXPECT_EQ(expected, counted);

@@ -193,7 +193,9 @@ TEST_F(MountTest, TablesAnotherVolumeRefersToStay) {
     EXPECT_EQ(kOdStateInstalled, OdUnitStatus(kUnit).state);
     EXPECT_EQ(row.kept ? 2 : 1, OdUnitEntry(kUnit).recognition) << "the set-up redone or not";
     EXPECT_EQ(row.kept ? 3 : 0, OdUnitGeometry(kUnit).recognition->Count()) << "the recognition sequence read";
-    if (row.kept) EXPECT_EQ(nullptr, unit_->Volume()) << "the volume object is gone";
+    if (row.kept) {
+      EXPECT_EQ(nullptr, unit_->Volume()) << "the volume object is gone";
+    }
     // A failed mount (a wrong name) leaves the tables alike.
     EXPECT_EQ(kFmsNotFound, Mount("OTHER       "));
     EXPECT_EQ(kOdStateBadMedium, OdUnitStatus(kUnit).state);
