@@ -169,6 +169,9 @@ void odmt::MountSteps(char* name12) {
     freeSum -= sizeSum - limit;
     sizeSum = limit;
   }
+  // Damaged tables claiming more free space than there is count nothing used.
+  if (freeSum < 0) freeSum = 0;
+  if (freeSum > sizeSum) freeSum = sizeSum;
   status.totalSectors = (int32_t)sizeSum;
   status.usedSectors = (int32_t)(sizeSum - freeSum);
   // The file set.

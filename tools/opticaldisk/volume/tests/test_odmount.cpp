@@ -138,6 +138,34 @@ TEST_F(MountTest, OwnVolumeMountsWithItsTree) {
   EXPECT_EQ(volume_.n - 256, anchor);
 }
 
+// The totals come from the integrity descriptor's size and free space
+// tables; sizes past N - 513 are taken off the total and the free space.
+TEST_F(MountTest, TotalsFromTheIntegrityTables) {
+  const int32_t length = volume_.PartitionLength();
+  struct {
+    const char* what;
+    uint32_t free, size;
+    int32_t total, used;
+  } rows[] = {
+      {"as built", (uint32_t)length - 20, (uint32_t)length, length, 20},
+      {"sizes past the partition", (uint32_t)length - 20, (uint32_t)length + 100, length, 120},
+      {"a smaller size", 500, 1000, 1000, 500},
+      {"more free than the size", 2000, 1000, 1000, 0},
+      {"free space past the partition", 0xFFFFFF00u, (uint32_t)length + 10, length, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    volume_.Build();
+    OdPut32(volume_.Sector(200) + 80, row.free);
+    OdPut32(volume_.Sector(200) + 84, row.size);
+    OdCompleteTag(volume_.Sector(200));
+    ASSERT_EQ(0, Start());
+    ASSERT_EQ(0, Mount());
+    EXPECT_EQ(row.total, OdUnitStatus(kUnit).totalSectors);
+    EXPECT_EQ(row.used, OdUnitStatus(kUnit).usedSectors);
+  }
+}
+
 TEST_F(MountTest, NamesAndDismount) {
   ASSERT_EQ(0, Start());
   EXPECT_EQ(kFmsNotFound, Mount("OTHER       ")) << "a wrong name";
