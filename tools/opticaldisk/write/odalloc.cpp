@@ -105,10 +105,10 @@ static void SetBitmap(TOdCached* bitmap, const TOdFreeExtent& e, bool isFree) {
 // Space handed back that is free already, or that no free list may hold,
 // would be handed out twice later.
 static void CheckReleased(const std::vector<TOdFreeExtent>& free, const std::vector<TOdFreeExtent>& released,
-                          uint32_t limit) {
+                          uint32_t first, uint32_t limit) {
   std::vector<TOdFreeExtent> all = free;
   for (const TOdFreeExtent& e : released) {
-    if (e.position < (uint32_t)kOdRootBlock || e.position >= limit || e.blocks > limit - e.position)
+    if (e.position < first || e.position >= limit || e.blocks > limit - e.position)
       throw BAD_MEDIA(" Released space outside the free area ");
     all.push_back(e);
   }
@@ -213,8 +213,12 @@ void OdReleaseExtents(int unit, int slot, const std::vector<TOdFreeExtent>& exte
     released.push_back(e);
     blocks += e.blocks;
   }
-  uint32_t limit = ps.space ? (uint32_t)OdSlotLength(unit, slot) : OdGet32(ps.bitmap->Data() + 16);
-  CheckReleased(free, released, limit);
+  // A free list's partition keeps its fixed structures in its first blocks;
+  // a bitmap marks wherever another system put its own as used.
+  if (ps.space)
+    CheckReleased(free, released, (uint32_t)kOdRootBlock, (uint32_t)OdSlotLength(unit, slot));
+  else
+    CheckReleased(free, released, 0, OdGet32(ps.bitmap->Data() + 16));
   if (!ps.space) {
     for (const TOdFreeExtent& e : released) SetBitmap(ps.bitmap, e, true);
     OdAccount(unit, (int32_t)blocks);

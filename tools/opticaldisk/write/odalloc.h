@@ -26,9 +26,9 @@ void OdMergeReleased(std::vector<TOdFreeExtent>& free, std::vector<TOdFreeExtent
 uint32_t OdAllocate(int unit, int slot, uint32_t wantedBytes, TOdExtent& result);
 // Returns extents to a slot's free list (or sets them free in its bitmap)
 // and accounts them. Extents that are free already, overlap one another,
-// lie outside the partition or among its first ten blocks (the file set,
-// the free list, the first indirect entry) are refused (BAD_MEDIA) before
-// anything changes.
+// lie outside the partition (or the bitmap) or, on a free list's
+// partition, among its first ten blocks (the file set, the free list, the
+// first indirect entry) are refused (BAD_MEDIA) before anything changes.
 void OdReleaseExtents(int unit, int slot, const std::vector<TOdFreeExtent>& extents);
 // Every extent a file holds, read from its entry at the file number: the
 // entry (with its indirect entry in the old layout), its data extents

@@ -11,19 +11,13 @@
 
 #include "odmount.h"
 #include "odexcept.h"
+#include "odudffiles.h"
 #include "odspace.h"
 #include "odvolfmt.h"
 #include "pxtest_peer.h"
 #include "scsitarget.h"
 
 namespace {
-
-std::string UdfFile(const char* revision) {
-  const char* dir = getenv("TELLARC_TEST_UDF_DIR");
-  if (!dir) return std::string();
-  std::string path = std::string(dir) + "\\udf" + revision + ".raw";
-  return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES ? std::string() : path;
-}
 
 std::vector<uint8_t> ReadImage(const std::string& file, uint32_t sector, uint32_t sectors) {
   std::vector<uint8_t> out((size_t)sectors * 2048);

@@ -358,8 +358,8 @@ TEST_F(BitmapSpaceTest, ReleaseSetsTheBlocksFree) {
   OdReleaseExtents(kUnit, 0, {{15, 5}, {200, 2}});
   EXPECT_EQ((TList{{10, 110}, {200, 2}}), OdFreeExtents(kUnit, 0));
   EXPECT_EQ(before + 7, Free());
-  // Free already, or past the bitmap: refused, nothing changed.
-  for (const TList& bad : {TList{{119, 2}}, TList{{300, 1}, {300, 1}}, TList{{19480, 10}}, TList{{2, 1}}}) {
+  // Free already, twice, or past the bitmap: refused, nothing changed.
+  for (const TList& bad : {TList{{119, 2}}, TList{{300, 1}, {300, 1}}, TList{{19480, 10}}, TList{{19486, 2}}, TList{{0xFFFFFFF0u, 0x20}}}) {
     EXPECT_THROW(OdReleaseExtents(kUnit, 0, bad), BAD_MEDIA) << bad[0].position;
     EXPECT_EQ((TList{{10, 110}, {200, 2}}), OdFreeExtents(kUnit, 0));
   }
