@@ -88,7 +88,7 @@ class ChannelTest : public ::testing::Test {
     alarm->Header = "A" + std::to_string(classIndex + 1) + "/APT";
     alarm->Details.Add("ALARM " + std::to_string(number));
     alarm->Details.Add("SLOGAN " + std::to_string(number));
-    alarm->Time = EncodeDate(2026, 12, 24) + EncodeTime(10, number % 60, 0, 0);
+    alarm->Time = EncodeDate(2026, 12, 24) + EncodeTime(10, (number < 0 ? -number : number) % 60, 0, 0);
     ++made;
     return alarm;
   }
