@@ -71,7 +71,7 @@ TEST_F(SourceTest, OpenedByIdentifierItConnectsAndKeepsTheIdentifier) {
   EXPECT_EQ(0, channel->RememberedAcknowledgements().Count());
   channel->Stop();
   ASSERT_TRUE(Until([&] { return channel->State() == CHANNEL_STOPPED; }));
-  EXPECT_TRUE(Sounds().empty() || Sounds().back().find("play-data") == 0) << "an operator's stop does not sound";
+  for (const std::string& sound : Sounds()) EXPECT_NE("play " + lostWave, sound) << "an operator's stop does not sound";
   EXPECT_TRUE(errors.texts.empty());
 }
 

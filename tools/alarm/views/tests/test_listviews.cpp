@@ -17,12 +17,16 @@ TEST_F(ViewTest, TheConsolePaneFollowsAndStartsAgainAfterATrim) {
   TTabSheet* page = pages.AddPage("Console");
   TMemo* pane = new TMemo(page);
   TViewConsole console(pane, channel.get());
-  for (int i = 0; i < kConsoleLines + 1; ++i) channel->ConsoleLines().Add("line " + std::to_string(i));
+  for (int i = 0; i < kConsoleLines; ++i) channel->ConsoleLines().Add("line " + std::to_string(i));
+  Send(WM_USER + 6, 0, (LPARAM)Texts({"line 2500"}));
+  channel->NotificationTick();
+  ASSERT_EQ(kConsoleLines + 1, pane->LineCount()) << "the missing lines appended";
   Send(WM_USER + 6, 0, (LPARAM)Texts({"pushed"}));
   channel->NotificationTick();
   ASSERT_EQ(1876, pane->LineCount()) << "the trimmed list replaced the pane";
   EXPECT_EQ("line 626", pane->Lines()[0]);
   EXPECT_EQ("pushed", pane->Lines()[1875]);
+  EXPECT_EQ(0u, pane->ControlText().find("line 626\r\n"));
   Send(WM_USER + 6, 0, (LPARAM)Texts({"more"}));
   channel->NotificationTick();
   EXPECT_EQ(1877, pane->LineCount()) << "appended";
