@@ -4,21 +4,12 @@
 
 #include "datetext.h"
 #include "inifiles.h"
+#include "lockguard.h"
 #include "settings.h"
 #include "soundout.h"
 #include "version.h"
 
 namespace {
-
-// Holds the channel's lock for a scope.
-class TLockGuard {
- public:
-  explicit TLockGuard(CRITICAL_SECTION& lock) : lock_(lock) { EnterCriticalSection(&lock_); }
-  ~TLockGuard() { LeaveCriticalSection(&lock_); }
-
- private:
-  CRITICAL_SECTION& lock_;
-};
 
 bool FileExists(const AnsiString& name) {
   DWORD attributes = GetFileAttributesA(name.c_str());
@@ -42,7 +33,6 @@ TChannel::TChannel(TSettings* settings, IInternalErrors* errors, const TBrowserC
   window_.reset(new THiddenWindow([this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     return HandleMessage(message, wParam, lParam, result);
   }));
-  InitializeCriticalSection(&lock_);
   source_.reset(new TAlarmSource(Window(), ProductTexts().ProductName, settings_, errors_, browser));
   for (int n = 1; n <= 5; ++n) {
     AnsiString file = Settings().GetSoundAlarmClassFileName(n);
@@ -69,7 +59,6 @@ TChannel::~TChannel() {
   if (playedFromMemory_) SoundOutput().StopSound();
   for (TObserver* observer : Observers())
     if (TView* view = dynamic_cast<TView*>(observer)) view->ChannelFreed();
-  DeleteCriticalSection(&lock_);
 }
 
 void TChannel::FreePayload(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -13,6 +13,7 @@
 #include "alarm.h"
 #include "alarmtext.h"
 #include "extctrls.h"
+#include "lockguard.h"
 #include "maintainer.h"
 #include "procload.h"
 #include "source.h"
@@ -151,7 +152,7 @@ class TChannel : public TSubject {
   IInternalErrors* errors_;
   TNullInternalErrors nullErrors_;
   std::unique_ptr<THiddenWindow> window_;
-  CRITICAL_SECTION lock_;
+  TCritSec lock_;
   std::unique_ptr<TAlarmSource> source_;
   TAlarmList active_{true};
   TAlarmList acknowledged_{true};

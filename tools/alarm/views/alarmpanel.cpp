@@ -14,22 +14,23 @@ const unsigned kPanelEvents = (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) | (1
 
 int Round(double value) { return (int)floor(value + 0.5); }
 
+// A lamp's rounded shape with its grey pen of 3.
+TShape* NewShape(const char* name, TColor colour) {
+  TShape* shape = new TShape;
+  shape->Name = name;
+  shape->Shape = stRoundRect;
+  shape->BrushColour = colour;
+  shape->PenColour = clGray;
+  shape->PenWidth = 3;
+  return shape;
+}
+
 }  // namespace
 
 TFrame_BigLamp::TFrame_BigLamp(int classIndex) : classIndex_(classIndex) {
   Colour = background_;
-  Shape_Frame = Add(new TShape);
-  Shape_Frame->Name = "Shape_Frame";
-  Shape_Frame->Shape = stRoundRect;
-  Shape_Frame->BrushColour = clSilver;
-  Shape_Frame->PenColour = clGray;
-  Shape_Frame->PenWidth = 3;
-  Shape_Lamp = Add(new TShape);
-  Shape_Lamp->Name = "Shape_Lamp";
-  Shape_Lamp->Shape = stRoundRect;
-  Shape_Lamp->BrushColour = clLime;
-  Shape_Lamp->PenColour = clGray;
-  Shape_Lamp->PenWidth = 3;
+  Shape_Frame = Add(NewShape("Shape_Frame", clSilver));
+  Shape_Lamp = Add(NewShape("Shape_Lamp", clLime));
   Label_AlarmCount = Add(new TLabel);
   Label_AlarmCount->Name = "Label_AlarmCount";
   Label_AlarmCount->Alignment = taCenter;
@@ -101,14 +102,9 @@ void TViewAlarmPanel::BuildAlarmPanel() {
       delete lamp;
       lamp = nullptr;
     }
-  for (TLabel*& label : categoryLabels_) {
-    delete label;
-    label = nullptr;
-  }
-  for (TLabel*& label : classLabels_) {
-    delete label;
-    label = nullptr;
-  }
+  for (TLabel* label : Labels()) delete label;
+  for (TLabel*& label : categoryLabels_) label = nullptr;
+  for (TLabel*& label : classLabels_) label = nullptr;
   delete background_;
   RECT client = page_->ClientRect();
   background_ = page_->Add(new TShape);
@@ -126,25 +122,26 @@ void TViewAlarmPanel::BuildAlarmPanel() {
       lamp->SetVisible(false);
       lamps_[i][j] = lamp;
     }
-  for (int i = 0; i < kPanelCategories; ++i) {
-    TLabel* label = page_->Add(new TLabel);
-    snprintf(name, sizeof name, "CatLabel_%d", i);
-    label->Name = name;
-    label->Alignment = taCenter;
-    label->AutoSize = false;
-    label->SetBounds(0, 0, 10, 10);
-    label->SetVisible(false);
-    categoryLabels_[i] = label;
-  }
-  for (int j = 0; j < kPanelClasses; ++j) {
-    TLabel* label = page_->Add(new TLabel);
-    snprintf(name, sizeof name, "ClassLabel_%d", j);
-    label->Name = name;
-    label->AutoSize = false;
-    label->SetBounds(0, 0, 10, 10);
-    label->SetVisible(false);
-    classLabels_[j] = label;
-  }
+  for (int i = 0; i < kPanelCategories; ++i) categoryLabels_[i] = NewLabel("CatLabel_%d", i, taCenter);
+  for (int j = 0; j < kPanelClasses; ++j) classLabels_[j] = NewLabel("ClassLabel_%d", j, taLeftJustify);
+}
+
+TLabel* TViewAlarmPanel::NewLabel(const char* format, int n, TAlignment alignment) {
+  char name[64];
+  snprintf(name, sizeof name, format, n);
+  TLabel* label = page_->Add(new TLabel);
+  label->Name = name;
+  label->Alignment = alignment;
+  label->AutoSize = false;
+  label->SetBounds(0, 0, 10, 10);
+  label->SetVisible(false);
+  return label;
+}
+
+std::vector<TLabel*> TViewAlarmPanel::Labels() const {
+  std::vector<TLabel*> labels(categoryLabels_, categoryLabels_ + kPanelCategories);
+  labels.insert(labels.end(), classLabels_, classLabels_ + kPanelClasses);
+  return labels;
 }
 
 int TViewAlarmPanel::Categories() const {
@@ -222,12 +219,7 @@ void TViewAlarmPanel::Update(unsigned, int) {
     background_->BrushColour = colour_;
     background_->PenColour = colour_;
     background_->Invalidate();
-    for (TLabel* label : categoryLabels_) {
-      label->Colour = colour_;
-      label->FontColour = connected ? clBlack : clGray;
-      label->Invalidate();
-    }
-    for (TLabel* label : classLabels_) {
+    for (TLabel* label : Labels()) {
       label->Colour = colour_;
       label->FontColour = connected ? clBlack : clGray;
       label->Invalidate();
@@ -241,6 +233,5 @@ void TViewAlarmPanel::Update(unsigned, int) {
   }
   for (auto& column : lamps_)
     for (TFrame_BigLamp* lamp : column) lamp->SetVisible(false);
-  for (TLabel* label : categoryLabels_) label->SetVisible(false);
-  for (TLabel* label : classLabels_) label->SetVisible(false);
+  for (TLabel* label : Labels()) label->SetVisible(false);
 }

@@ -3,6 +3,8 @@
 // class, lit in the class colour while alarms exist.
 #pragma once
 
+#include <vector>
+
 #include "channel.h"
 #include "comctrls.h"
 
@@ -48,6 +50,8 @@ class TViewAlarmPanel : public TView {
   TColor BackgroundColour() const { return colour_; }
 
  private:
+  TLabel* NewLabel(const char* format, int n, TAlignment alignment);
+  std::vector<TLabel*> Labels() const;  // the category labels, then the class labels
   int Categories() const;
   int Classes() const;
   TTabSheet* page_;
