@@ -75,6 +75,37 @@ TEST_F(SourceTest, OpenedByIdentifierItConnectsAndKeepsTheIdentifier) {
   EXPECT_TRUE(errors.texts.empty());
 }
 
+// The exchange prints alarms by itself: a burst reaches the views in one
+// tick and sounds once, for the lowest class.
+TEST_F(SourceTest, PushedAlarmsReachTheViewsOncePerTickAndSoundOnce) {
+  ASSERT_TRUE(channel->OpenChannel(file));
+  channel->Start();
+  // Waiting for spontaneous alarms: the exchange's prints are taken there.
+  ASSERT_TRUE(Until([&] {
+    return channel->Source()->Maintainer()->Current() == &States().SpontanousAlarms &&
+           channel->ActiveAlarms().Count() == 2;
+  }));
+  channel->NotificationTick();
+  Sounds();
+  TEventRecorder view;
+  view.SetChannel(channel.get());
+  const char* printouts[] = {"*** ALARM 19 A3/APT \"FAN STOPPED\" A 261224 1530\n    RACK 2\nEND",
+                             "*** ALARM 20 A2/EXT \"DOOR OPEN\" A 261224 1531\n    SITE SOUTH\nEND",
+                             "*** ALARM 21 A3/APT \"FUSE\" A 261224 1532\n    RACK 4\nEND"};
+  for (const char* printout : printouts) ASSERT_EQ(1, emulator.SendPrintoutText(printout));
+  ASSERT_TRUE(Until([&] { return channel->ActiveAlarms().Count() == 5; }))
+      << channel->ActiveAlarms().Count() << " alarms";
+  EXPECT_EQ(0, view.Times(CHANNEL_MERGED)) << "nothing before the tick";
+  channel->NotificationTick();
+  EXPECT_EQ(1, view.Times(CHANNEL_MERGED));
+  EXPECT_EQ(std::vector<std::string>{ClassSoundLine(2)}, Sounds());
+  channel->NotificationTick();
+  EXPECT_EQ(1, view.Times(CHANNEL_MERGED));
+  EXPECT_TRUE(Sounds().empty());
+  view.SetChannel(nullptr);
+  EXPECT_TRUE(errors.texts.empty());
+}
+
 TEST_F(SourceTest, AFailedOrCancelledSelectionMakesNothing) {
   EXPECT_FALSE(channel->OpenChannel(ChannelTestFolder() + "\\none.chn"));
   EXPECT_EQ(nullptr, channel->Source()->Channel());
