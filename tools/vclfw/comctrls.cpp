@@ -403,6 +403,27 @@ int TListBox::ItemIndex() const { return (int)SendMessageA(handle_, LB_GETCURSEL
 
 void TListBox::SetItemIndex(int index) { SendMessageA(handle_, LB_SETCURSEL, index, 0); }
 
+void TListBox::Delete(int index) { SendMessageA(handle_, LB_DELETESTRING, index, 0); }
+
+void TListBox::SetItemHeight(int height) {
+  SendMessageA(handle_, LB_SETITEMHEIGHT, 0, height);
+  Invalidate();
+}
+
+int TListBox::ItemHeight() const { return (int)SendMessageA(handle_, LB_GETITEMHEIGHT, 0, 0); }
+
+int TListBox::ItemAtPos(POINT client) const {
+  LRESULT at = SendMessageA(handle_, LB_ITEMFROMPOINT, 0, MAKELPARAM(client.x, client.y));
+  if (HIWORD(at) || (int)LOWORD(at) >= Count()) return -1;
+  return LOWORD(at);
+}
+
+bool TListBox::Command(WORD code) {
+  if (code != LBN_SELCHANGE) return false;
+  if (OnClick) OnClick();
+  return true;
+}
+
 bool TListBox::DrawItem(const DRAWITEMSTRUCT& item) {
   if (!OnDrawItem || (int)item.itemID < 0) return false;
   OnDrawItem((int)item.itemID, item.rcItem, (item.itemState & ODS_SELECTED) != 0, item.hDC);

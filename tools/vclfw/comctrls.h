@@ -162,8 +162,16 @@ class TListBox : public TWinControl {
   RECT ItemRect(int index) const;
   int ItemIndex() const;
   void SetItemIndex(int index);
+  void Delete(int index);
+  void SetItemHeight(int height);
+  int ItemHeight() const;
+  // The entry at a point of the control, or -1.
+  int ItemAtPos(POINT client) const;
   std::function<void(int index, const RECT& rect, bool selected, HDC dc)> OnDrawItem;
+  // The operator selected another entry.
+  std::function<void()> OnClick;
 
  protected:
   bool DrawItem(const DRAWITEMSTRUCT& item) override;
+  bool Command(WORD code) override;
 };

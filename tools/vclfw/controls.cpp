@@ -66,13 +66,18 @@ TWinControl* TWinControl::FromHandle(HWND window) {
 
 void TWinControl::CreateHandle(const char* windowClass, DWORD style, DWORD exStyle, HWND parentWindow) {
   RegisterContainerClass(ContainerProcedure);
-  style |= parentWindow ? WS_CHILD : WS_POPUP;
+  // A form's window has a caption and an owner, never a parent.
+  bool form = (style & WS_CAPTION) == WS_CAPTION;
+  if (!form) style |= parentWindow ? WS_CHILD : WS_POPUP;
+  if (form) parentWindow = nullptr;
   if (visible_ && parentWindow) style |= WS_VISIBLE;
   handle_ = CreateWindowExA(exStyle, windowClass, "", style | WS_CLIPSIBLINGS, left_, top_, width_, height_,
                             parentWindow, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!handle_) throw Exception("Failed to create a control, GetLastError = " + IntToStr(GetLastError()));
   SetPropA(handle_, kControlProp, this);
-  if (lstrcmpiA(windowClass, kContainerClass) != 0)
+  WNDCLASSA own = {};
+  bool ours = GetClassInfoA(GetModuleHandleA(nullptr), windowClass, &own) && own.lpfnWndProc == ContainerProcedure;
+  if (!ours)
     systemProcedure_ = (WNDPROC)SetWindowLongPtrA(handle_, GWLP_WNDPROC, (LONG_PTR)SubclassProcedure);
 }
 
@@ -151,6 +156,15 @@ bool TWinControl::Message(UINT message, WPARAM, LPARAM, LRESULT& result) {
 }
 
 LRESULT CALLBACK TWinControl::ContainerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  try {
+    return ContainerMessage(window, message, wParam, lParam);
+  } catch (const std::exception& error) {
+    HandleControlException(error);
+    return 0;
+  }
+}
+
+LRESULT TWinControl::ContainerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   TWinControl* self = FromHandle(window);
   LRESULT result = 0;
   if (self) {
@@ -175,6 +189,11 @@ LRESULT CALLBACK TWinControl::ContainerProcedure(HWND window, UINT message, WPAR
         if (TWinControl* child = FromHandle((HWND)lParam))
           if (child->ChildColours((HDC)wParam, result)) return result;
         break;
+      case WM_COMMAND:
+        if (lParam)
+          if (TWinControl* child = FromHandle((HWND)lParam))
+            if (child != self && child->Command(HIWORD(wParam))) return 0;
+        break;
       case WM_SIZE:
         if (self->OnResize) self->OnResize();
         break;
@@ -187,9 +206,15 @@ LRESULT CALLBACK TWinControl::ContainerProcedure(HWND window, UINT message, WPAR
 LRESULT CALLBACK TWinControl::SubclassProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   TWinControl* self = FromHandle(window);
   if (!self) return DefWindowProcA(window, message, wParam, lParam);
-  LRESULT result = 0;
-  if (self->Message(message, wParam, lParam, result)) return result;
-  return CallWindowProcA(self->systemProcedure_, window, message, wParam, lParam);
+  WNDPROC system = self->systemProcedure_;
+  try {
+    LRESULT result = 0;
+    if (self->Message(message, wParam, lParam, result)) return result;
+  } catch (const std::exception& error) {
+    HandleControlException(error);
+    return 0;
+  }
+  return CallWindowProcA(system, window, message, wParam, lParam);
 }
 
 TPanel::TPanel(TWinControl* parent) {

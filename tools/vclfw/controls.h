@@ -84,15 +84,22 @@ class TWinControl : public TControl {
   virtual bool Notify(const NMHDR&, LRESULT&) { return false; }
   // The text and background colour of a read-only child's text.
   virtual bool ChildColours(HDC, LRESULT&) { return false; }
+  // A command notification of this control (BN_CLICKED, LBN_SELCHANGE, ...).
+  virtual bool Command(WORD) { return false; }
   // Messages of this control's own window class; false for the default.
   virtual bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
   static LRESULT CALLBACK ContainerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT ContainerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK SubclassProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   // A control over a system window class keeps its procedure here.
   WNDPROC systemProcedure_ = nullptr;
   HWND handle_ = nullptr;
   std::vector<TControl*> children_;
 };
+
+// The application's exception box, for an error a handler of a window
+// raised (forms.cpp).
+void HandleControlException(const std::exception& error);
 
 // A plain windowed container (a panel, a page) that paints its graphic
 // children.

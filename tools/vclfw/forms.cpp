@@ -1,0 +1,372 @@
+// Forms, actions, menus, the application object and the common dialogs.
+#include "forms.h"
+
+#include <commdlg.h>
+
+#include <algorithm>
+
+namespace {
+
+const char kFormClass[] = "TVclfwForm";
+TApplication theApplication;
+
+void RegisterFormClass(WNDPROC procedure) {
+  static bool done;
+  if (done) return;
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = procedure;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+  wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kFormClass;
+  done = RegisterClassA(&wc) != 0;
+}
+
+bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+}  // namespace
+
+TApplication* Application = &theApplication;
+
+void HandleControlException(const std::exception& error) {
+  if (const Exception* own = dynamic_cast<const Exception*>(&error))
+    Application->HandleException(*own);
+  else
+    Application->HandleException(Exception(error.what()));
+}
+
+// ------------------------------------------------------------ actions
+
+bool TAction::Execute() {
+  Update();
+  if (!Enabled || !Visible || !OnExecute) return false;
+  OnExecute();
+  return true;
+}
+
+AnsiString ShortCutText(UINT shortCut) {
+  if (!shortCut) return AnsiString();
+  AnsiString text;
+  if (shortCut & scCtrl) text += "Ctrl+";
+  if (shortCut & scShift) text += "Shift+";
+  if (shortCut & scAlt) text += "Alt+";
+  UINT key = shortCut & 0xFF;
+  if (key >= VK_F1 && key <= VK_F24) return text + "F" + IntToStr(key - VK_F1 + 1);
+  return text + AnsiString(1, (char)key);
+}
+
+TAction* TActionList::Add(const AnsiString& caption, UINT shortCut) {
+  actions_.emplace_back(new TAction(caption, shortCut));
+  actions_.back()->id_ = 1000 + (UINT)actions_.size();
+  return actions_.back().get();
+}
+
+TAction* TActionList::ById(UINT id) const {
+  for (const auto& action : actions_)
+    if (action->id_ == id) return action.get();
+  return nullptr;
+}
+
+TAction* TActionList::ByKey(const MSG& msg) const {
+  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return nullptr;
+  UINT key = (UINT)msg.wParam & 0xFF;
+  if (KeyDown(VK_CONTROL)) key |= scCtrl;
+  if (KeyDown(VK_SHIFT)) key |= scShift;
+  if (KeyDown(VK_MENU)) key |= scAlt;
+  for (const auto& action : actions_)
+    if (action->ShortCut && action->ShortCut == key) return action.get();
+  return nullptr;
+}
+
+// ------------------------------------------------------------ menus
+
+TMenu::TMenu() : handle_(CreatePopupMenu()) {}
+TMenu::TMenu(bool bar) : handle_(bar ? CreateMenu() : CreatePopupMenu()) {}
+
+TMenu::~TMenu() {
+  // The sub-menus are ours: take them out before the menu goes.
+  while (GetMenuItemCount(handle_) > 0) RemoveMenu(handle_, 0, MF_BYPOSITION);
+  DestroyMenu(handle_);
+}
+
+TMenu* TMenu::AddSub(const AnsiString& caption) {
+  subs_.emplace_back(new TMenu());
+  entries_.push_back(Entry{nullptr, subs_.back().get(), caption});
+  return subs_.back().get();
+}
+
+TMenu* TMenu::Find(HMENU menu) {
+  if (menu == handle_) return this;
+  for (const auto& sub : subs_)
+    if (TMenu* found = sub->Find(menu)) return found;
+  return nullptr;
+}
+
+void TMenu::Rebuild() {
+  while (GetMenuItemCount(handle_) > 0) RemoveMenu(handle_, 0, MF_BYPOSITION);
+  bool separator = false, any = false;
+  for (const Entry& entry : entries_) {
+    if (entry.sub) {
+      AppendMenuA(handle_, MF_POPUP | MF_STRING, (UINT_PTR)entry.sub->handle_, entry.caption.c_str());
+      entry.sub->Rebuild();
+      any = true;
+      continue;
+    }
+    if (!entry.action) {
+      separator = any;
+      continue;
+    }
+    if (!entry.action->Visible) continue;
+    if (separator) AppendMenuA(handle_, MF_SEPARATOR, 0, nullptr);
+    separator = false;
+    AnsiString text = entry.action->Caption;
+    if (entry.action->ShortCut) text += "\t" + ShortCutText(entry.action->ShortCut);
+    AppendMenuA(handle_, MF_STRING | (entry.action->Enabled ? MF_ENABLED : MF_GRAYED), entry.action->Id(),
+                text.c_str());
+    any = true;
+  }
+}
+
+std::vector<AnsiString> TMenu::ShownCaptions() const {
+  std::vector<AnsiString> captions;
+  for (int i = 0; i < GetMenuItemCount(handle_); ++i) {
+    char text[256] = "";
+    MENUITEMINFOA info = {sizeof info};
+    info.fMask = MIIM_FTYPE | MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = sizeof text;
+    GetMenuItemInfoA(handle_, i, TRUE, &info);
+    if (info.fType & MFT_SEPARATOR) {
+      captions.push_back("-");
+      continue;
+    }
+    AnsiString caption = text;
+    size_t tab = caption.find('\t');
+    captions.push_back(tab == AnsiString::npos ? caption : caption.substr(0, tab));
+  }
+  return captions;
+}
+
+void TPopupMenu::Popup(HWND owner, int x, int y) {
+  for (const Entry& entry : Entries())
+    if (entry.action) entry.action->Update();
+  Rebuild();
+  SetForegroundWindow(owner);
+  TrackPopupMenu(Handle(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, 0, owner, nullptr);
+}
+
+// ------------------------------------------------------------ forms
+
+TForm::TForm(const AnsiString& caption, TBorderStyle border, HWND owner) {
+  RegisterFormClass(ContainerProcedure);
+  DWORD style = border == bsSizeable ? WS_OVERLAPPEDWINDOW : WS_CAPTION | WS_SYSMENU;
+  DWORD exStyle = border == bsDialog ? WS_EX_DLGMODALFRAME : 0;
+  visible_ = false;
+  left_ = top_ = CW_USEDEFAULT;
+  width_ = 640;
+  height_ = 480;
+  CreateHandle(kFormClass, style | WS_CLIPCHILDREN, exStyle, nullptr);
+  RECT r;
+  GetWindowRect(handle_, &r);
+  left_ = r.left, top_ = r.top;
+  if (owner) SetWindowLongPtrA(handle_, GWLP_HWNDPARENT, (LONG_PTR)owner);
+  SetCaption(caption);
+  Colour = SystemColour(COLOR_BTNFACE);
+}
+
+TForm::~TForm() {
+  if (Application->MainForm == this) Application->MainForm = nullptr;
+  if (menu_ && handle_) ::SetMenu(handle_, nullptr);
+}
+
+AnsiString TForm::Caption() const {
+  char text[512] = "";
+  GetWindowTextA(handle_, text, sizeof text);
+  return text;
+}
+
+void TForm::SetCaption(const AnsiString& caption) { SetWindowTextA(handle_, caption.c_str()); }
+
+void TForm::SetMenu(TMainMenu* menu) {
+  menu_ = menu;
+  UpdateActions();
+  if (menu_) menu_->Rebuild();
+  ::SetMenu(handle_, menu_ ? menu_->Handle() : nullptr);
+}
+
+void TForm::UpdateActions() {
+  for (const auto& action : actions_.Actions()) action->Update();
+}
+
+void TForm::Show() {
+  bool first = !visible_;
+  visible_ = true;
+  if (TopMost) SetWindowPos(handle_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  ShowWindow(handle_, SW_SHOW);
+  if (first && OnShow) OnShow();
+}
+
+void TForm::Close() { PostMessageA(handle_, WM_CLOSE, 0, 0); }
+
+void TForm::CentreOn(HWND window) {
+  RECT outer;
+  if (!window || !GetWindowRect(window, &outer)) SystemParametersInfoA(SPI_GETWORKAREA, 0, &outer, 0);
+  SetBounds((outer.left + outer.right - width_) / 2, (outer.top + outer.bottom - height_) / 2, width_, height_);
+}
+
+int TForm::ShowModal() {
+  HWND owner = GetWindow(handle_, GW_OWNER);
+  ModalResult = mrNone;
+  modal_ = true;
+  visible_ = false;
+  if (owner) EnableWindow(owner, FALSE);
+  Show();
+  MSG msg;
+  while (ModalResult == mrNone && IsWindow(handle_)) {
+    if (!GetMessageA(&msg, nullptr, 0, 0)) {
+      PostQuitMessage((int)msg.wParam);
+      ModalResult = mrCancel;
+      break;
+    }
+    if (IsShortCut(msg)) continue;
+    if (!IsDialogMessageA(handle_, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  if (owner) EnableWindow(owner, TRUE);
+  ShowWindow(handle_, SW_HIDE);
+  visible_ = false;
+  modal_ = false;
+  if (owner) SetActiveWindow(owner);
+  return ModalResult;
+}
+
+bool TForm::IsShortCut(const MSG& msg) {
+  if (!msg.hwnd || GetAncestor(msg.hwnd, GA_ROOT) != handle_) return false;
+  TAction* action = actions_.ByKey(msg);
+  if (!action) return false;
+  try {
+    action->Execute();
+  } catch (const std::exception& error) {
+    HandleControlException(error);
+  }
+  return true;
+}
+
+bool TForm::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (message) {
+    case WM_COMMAND:
+      if (!lParam) {
+        if (TAction* action = actions_.ById(LOWORD(wParam))) action->Execute();
+        result = 0;
+        return true;
+      }
+      if (OnCommand) OnCommand(LOWORD(wParam), HIWORD(wParam));
+      result = 0;
+      return true;
+    case WM_INITMENUPOPUP: {
+      TMenu* menu = menu_ ? menu_->Find((HMENU)wParam) : nullptr;
+      if (menu) {
+        UpdateActions();
+        menu->Rebuild();
+      }
+      result = 0;
+      return true;
+    }
+    case WM_CONTEXTMENU:
+      if (OnContextPopup) {
+        POINT at = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
+        if (TPopupMenu* popup = OnContextPopup((HWND)wParam, at)) popup->Popup(handle_, at.x, at.y);
+        result = 0;
+        return true;
+      }
+      break;
+    case WM_CLOSE:
+      if (modal_) {
+        ModalResult = mrCancel;
+        result = 0;
+        return true;
+      }
+      if (OnCloseQuery && !OnCloseQuery()) {
+        result = 0;
+        return true;
+      }
+      ShowWindow(handle_, SW_HIDE);
+      visible_ = false;
+      if (Application->MainForm == this) {
+        Application->Terminated = true;
+        PostQuitMessage(0);
+      }
+      result = 0;
+      return true;
+    case WM_ERASEBKGND:
+    case WM_PAINT:
+      return TWinControl::Message(message, wParam, lParam, result);
+  }
+  return false;
+}
+
+// ------------------------------------------------------------ application
+
+void TApplication::HandleException(const Exception& error) {
+  if (OnException) {
+    OnException(error);
+    return;
+  }
+  ShowException(error, MainForm ? MainForm->Handle() : nullptr, Title);
+}
+
+void TApplication::ProcessMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      Terminated = true;
+      PostQuitMessage((int)msg.wParam);
+      return;
+    }
+    if (MainForm && MainForm->IsShortCut(msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+void TApplication::Run() {
+  MSG msg;
+  while (!Terminated && GetMessageA(&msg, nullptr, 0, 0)) {
+    if (MainForm && MainForm->IsShortCut(msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  Terminated = true;
+}
+
+int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags) {
+  return ShowMessageBox(MainForm ? MainForm->Handle() : nullptr, text, caption.empty() ? Title : caption, flags);
+}
+
+int ShowMessageBox(HWND owner, const AnsiString& text, const AnsiString& caption, UINT flags) {
+  return MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+}
+
+// ------------------------------------------------------------ dialogs
+
+bool TSaveDialog::Execute(HWND owner) {
+  char name[MAX_PATH] = "";
+  lstrcpynA(name, FileName.c_str(), sizeof name);
+  AnsiString filter = Filter;
+  std::replace(filter.begin(), filter.end(), '|', '\0');
+  filter.append(2, '\0');
+  OPENFILENAMEA ofn = {};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFile = name;
+  ofn.nMaxFile = sizeof name;
+  ofn.lpstrDefExt = DefaultExt.empty() ? nullptr : DefaultExt.c_str();
+  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+  if (!GetSaveFileNameA(&ofn)) return false;
+  FileName = name;
+  return true;
+}
