@@ -134,6 +134,8 @@ void TWinControl::PaintControls(TCanvas& canvas) {
 }
 
 bool TWinControl::Message(UINT message, WPARAM, LPARAM, LRESULT& result) {
+  // A system control (a list box, a header, a tab control) paints itself.
+  if (systemProcedure_) return false;
   switch (message) {
     case WM_ERASEBKGND:
       result = 1;
