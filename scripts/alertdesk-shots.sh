@@ -11,15 +11,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/xshots.sh"
 build=$(realpath -m "$1")
 out=$(realpath -m "${2:-$build/shots}")
-xshots_enter "$root/scripts/alertdesk-shots.sh" "$build" "$out" alertdesk mmlemu_cli telnet tgtravix
-command -v xwd >/dev/null && command -v xwininfo >/dev/null && command -v convert >/dev/null && command -v xdotool >/dev/null ||
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends x11-apps x11-utils imagemagick xdotool >/dev/null
+xshots_enter "$root/scripts/alertdesk-shots.sh" "$build" "$out" alertdesk mmlemu_cli telnet tgtravix alarm_main_test_pictures
+command -v xwd >/dev/null && command -v xwininfo >/dev/null && command -v convert >/dev/null ||
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends x11-apps x11-utils imagemagick >/dev/null
 xshots_prefix "$build" alertdeskprefix
 xshots_display 84
 mkdir -p "$out"
 rm -f "$out"/alertdesk-*.png
 
-# Three emulators, each writing the channel file that reaches it.
+# Three emulators, each writing the channel file that reaches it; started
+# again for each run of the program, since its end takes the prefix's
+# processes with it.
 emulators=()
 cleanup() {
   for e in "${emulators[@]}"; do kill "$e" 2>/dev/null || true; done
@@ -27,20 +29,23 @@ cleanup() {
   kill ${xshots_xvfb:-} 2>/dev/null || true
 }
 trap cleanup EXIT
-for n in 1 2 3; do
-  log=$build/alertdeskprefix-mmlemu$n.out
-  rm -f "$log" "$WINEPREFIX/drive_c/alertdesk-exchange$n.chn"
-  wine "$build/bin/mmlemu.exe" --exchange "EXCHANGE$n" --channel-file "C:\\alertdesk-exchange$n.chn" </dev/null >"$log" 2>&1 &
-  emulators+=($!)
-done
-for n in 1 2 3; do
-  log=$build/alertdeskprefix-mmlemu$n.out
-  for _ in $(seq 900); do
-    grep -q '^mmlemu: listening' "$log" 2>/dev/null && break
-    sleep 0.5
+start_emulators() {
+  emulators=()
+  for n in 1 2 3; do
+    log=$build/alertdeskprefix-mmlemu$n.out
+    rm -f "$log" "$WINEPREFIX/drive_c/alertdesk-exchange$n.chn"
+    wine "$build/bin/mmlemu.exe" --exchange "EXCHANGE$n" --channel-file "C:\\alertdesk-exchange$n.chn" </dev/null >"$log" 2>&1 &
+    emulators+=($!)
   done
-  grep -q '^mmlemu: listening' "$log" || { echo "alertdesk-shots: emulator $n did not start" >&2; exit 1; }
-done
+  for n in 1 2 3; do
+    log=$build/alertdeskprefix-mmlemu$n.out
+    for _ in $(seq 900); do
+      grep -q '^mmlemu: listening' "$log" 2>/dev/null && break
+      sleep 0.5
+    done
+    grep -q '^mmlemu: listening' "$log" || { echo "alertdesk-shots: emulator $n did not start" >&2; exit 1; }
+  done
+}
 
 # The option file names the three channels, started.
 docs=$(wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')
@@ -65,6 +70,7 @@ window() {
 # run PAGE: starts the program on the page and waits until its three
 # channels have logged on (the third emulator has a client) and settled.
 run() {
+  start_emulators
   options "$1" >"$optdir/Alertdesk.opt"
   (cd "$build/bin" && wine alertdesk.exe </dev/null >/dev/null 2>&1) &
   program=$!
@@ -91,22 +97,15 @@ stop() {
 
 run 0
 xwd -id "$main" -silent | convert xwd:- "png:$out/alertdesk-main.png"
-# The settings dialog from the Options menu, each page through its tree.
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+o Return >/dev/null 2>&1 || true
-for _ in $(seq 120); do settings=$(window 'Settings') && break; sleep 0.5; done
-if [ -n "${settings:-}" ]; then
-  for page in 1 2 3 4; do
-    sleep 1
-    xwd -id "$settings" -silent | convert xwd:- "png:$out/alertdesk-settings-$page.png"
-    xdotool windowactivate --sync "$settings" >/dev/null 2>&1 || true
-    # The tree has the focus first: Down moves to the next page.
-    xdotool key --window "$settings" Down >/dev/null 2>&1 || true
-  done
-fi
 stop
 run 4
 xwd -id "$main" -silent | convert xwd:- "png:$out/alertdesk-panel.png"
 stop
+# The settings pages, from the disabled picture case.
+(cd "$build/bin" && QV_SHOT_FOLDER=$(winepath -w "$out") wine alarm_main_test_pictures.exe \
+  --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_SettingsPages') || true
+xshots_png "$out"/alertdesk-*.bmp
+wineserver -k 2>/dev/null || true
 ls "$out"/alertdesk-*.png
 for f in main panel settings-1 settings-2 settings-3 settings-4; do
   [ -f "$out/alertdesk-$f.png" ] || { echo "alertdesk-shots: alertdesk-$f.png was not saved" >&2; exit 1; }

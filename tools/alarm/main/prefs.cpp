@@ -21,6 +21,21 @@ HFONT DialogFont(bool bold) {
   return CreateFontA(-11, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
 }
 
+// Group boxes are drawn over by the dialog: the window paints under its
+// children, and the groups lie behind the controls they frame.
+void KeepGroupsBehind(HWND form) {
+  SetWindowLongPtrA(form, GWL_STYLE, GetWindowLongPtrA(form, GWL_STYLE) & ~(LONG_PTR)WS_CLIPCHILDREN);
+  // Collected first: a group moved to the bottom would come round again.
+  std::vector<HWND> groups;
+  for (HWND child = GetWindow(form, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char cls[16] = "";
+    GetClassNameA(child, cls, sizeof cls);
+    if (!lstrcmpiA(cls, "Button") && (GetWindowLongA(child, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX)
+      groups.push_back(child);
+  }
+  for (HWND group : groups) SetWindowPos(group, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 const char* const TForm_Preferences::PageNames[4] = {"General", "Sounds", "Channel List", "Debug"};
@@ -83,6 +98,7 @@ TForm_Preferences::TForm_Preferences(HWND owner, TSettings* settings)
   Make("BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, PAGE_ALL, 262, 312, 75, 25);
   Make("BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, PAGE_ALL, 345, 312, 75, 25);
   Make("BUTTON", "Help", BS_PUSHBUTTON | WS_TABSTOP, PREF_HELP, PAGE_ALL, 428, 312, 75, 25);
+  KeepGroupsBehind(Handle());
   ShowPage(PAGE_GENERAL);
 }
 
@@ -103,6 +119,7 @@ void TForm_Preferences::ShowPage(int page) {
                                   ? SW_SHOWNA
                                   : SW_HIDE);
   SetWindowTextA(Item(PREF_HEADING), (AnsiString(" ") + PageNames[page]).c_str());
+  InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 void TForm_Preferences::ShowPageByName(const AnsiString& name) {
@@ -257,6 +274,7 @@ TForm_ErrorReport::TForm_ErrorReport(HWND owner) : TForm("Error Report", bsSingl
                110, 8, 96, 456, 170);
   SendMessageA(pane_, WM_SETFONT, (WPARAM)courier_, FALSE);
   make("BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, 196, 276, 80, 25);
+  KeepGroupsBehind(Handle());
 }
 
 TForm_ErrorReport::~TForm_ErrorReport() {

@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "mainform.h"
@@ -13,6 +15,14 @@
 #include "pxtest_dir.h"
 #include "settings.h"
 #include "version.h"
+
+// The whole file, empty when it cannot be read.
+inline std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 inline std::string MainTestFolder() {
   static std::string folder = NewTestFolder("alertdesk");

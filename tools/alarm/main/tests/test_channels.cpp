@@ -100,10 +100,7 @@ TEST_F(ChannelsTest, CloneAndOpenInTellarcHandsTheCopyAsOneQuotedParameter) {
   }
   SetEnvironmentVariableA("PATH", oldPath.c_str());
   SetEnvironmentVariableA("QV_LAUNCH_RECORD", nullptr);
-  std::ifstream in(record, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string line = text.str();
+  std::string line = FileText(record);
   // The program part, then exactly one quoted parameter.
   size_t program = line[0] == '"' ? line.find('"', 1) + 1 : line.find(' ');
   ASSERT_NE(std::string::npos, program) << line;

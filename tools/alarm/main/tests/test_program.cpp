@@ -8,19 +8,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "mainfixture.h"
 #include "mmlchannel.h"
 #include "mmlemu.h"
 #include "pxtest_dir.h"
 #include "pxtest_program.h"
 
 namespace {
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string Caption(HWND wnd) {
   char text[256] = "";
