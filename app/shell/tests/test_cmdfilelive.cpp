@@ -261,4 +261,21 @@ TEST_F(CmdFileLive, TheWindowMenusListedWindowsActivateTheirWindow) {
   EXPECT_EQ(second->Handle(), active());
 }
 
+// The window tool of the command files (372) in a command-file window
+// brings up the one the longest out of focus: with two, it goes back and
+// forth between them.
+TEST_F(CmdFileLive, TheCommandFileToolActivatesTheWindowLongestOutOfFocus) {
+  TCFWin* first = OpenWindow("first.cmd", "EXA;\r\n", 0);
+  TCFWin* second = OpenWindow("second.cmd", "EXB;\r\n", 0);
+  ASSERT_TRUE(first && second);
+  HWND client = frame->ClientHandle();
+  auto active = [&] { return (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0); };
+  ASSERT_EQ(second->Handle(), active());
+  ASSERT_EQ(3, frame->ActiveWindowType());
+  EXPECT_EQ(1, frame->ActivateNextCmdFileWin(0));
+  EXPECT_EQ(first->Handle(), active());
+  EXPECT_EQ(1, frame->ActivateNextCmdFileWin(0));
+  EXPECT_EQ(second->Handle(), active());
+}
+
 }  // namespace
