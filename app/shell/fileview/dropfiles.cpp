@@ -13,6 +13,7 @@
 #include "msgdlg.h"
 #include "msgwin.h"
 #include "quiskwin.h"
+#include "scdwin.h"
 #include "schedulerlink.h"
 #include "shellui.h"
 
@@ -213,7 +214,7 @@ int TQuiskWin::DropFiles(HDROP drop) {
         }
         char name[64] = "";
         ::GetClassNameA(child, name, sizeof name);
-        if (strstr(name, "Scd") || strstr(name, "Scheduler")) {
+        if (!lstrcmpA(name, ScdWinClass)) {
           later.scheduler->DropFiles(drop);
           return 1;
         }
