@@ -161,6 +161,7 @@ class TQuiskWin : public TMdiFrame {
   int Moved(int x, int y) override;
   // The size grip in the corner the status bar leaves.
   int Paint() override;
+  void PaintSizeGrip(HDC dc);
   void LayoutFrame(TRect& rect);
   // The room a maximised MDI child may take: less the status bar and the
   // button bar.

@@ -17,6 +17,7 @@
 #include "apptest.h"
 #include "cfwin.h"
 #include "dropfiles.h"
+#include "edithooks.h"
 #include "editwin.h"
 #include "frametest.h"
 #include "frametextops.h"
@@ -276,6 +277,50 @@ TEST_F(CmdFileLive, TheCommandFileToolActivatesTheWindowLongestOutOfFocus) {
   EXPECT_EQ(first->Handle(), active());
   EXPECT_EQ(1, frame->ActivateNextCmdFileWin(0));
   EXPECT_EQ(second->Handle(), active());
+}
+
+}  // namespace
+
+namespace {
+
+// The channels as the editor meets them, with a command list of two codes
+// for every channel (the emulator's target has no catalogue), handed to
+// the editor while it lives.
+class TListedCommands : public TEditChannels {
+ public:
+  explicit TListedCommands(TEditChannels& real) : real(real) { TEditHooks::SetChannels(this); }
+  ~TListedCommands() { TEditHooks::SetChannels(&real); }
+  int SendCommand(int channel, const char* text, int code) override { return real.SendCommand(channel, text, code); }
+  int TransmitView(int channel, TViewWin* view, int code) override { return real.TransmitView(channel, view, code); }
+  TIOWin* ChannelWindow(int channel) override { return real.ChannelWindow(channel); }
+  TMdiWin* ChannelMdiWindow(int channel) override { return real.ChannelMdiWindow(channel); }
+  int ClassifyLine(int channel, const char* text) override { return real.ClassifyLine(channel, text); }
+  int HasCommandList(int) override { return 1; }
+  int FillCommandList(int, HWND listBox) override {
+    for (const char* code : {"EXA", "EXB"}) SendMessageA(listBox, LB_ADDSTRING, 0, (LPARAM)code);
+    return 1;
+  }
+
+ private:
+  TEditChannels& real;
+};
+
+// A move of the frame closes the completion list of the active channel's
+// input, which would otherwise stay where the frame was.
+TEST_F(CmdFileLive, AFrameMoveClosesTheActiveChannelsCompletionList) {
+  TEditChannels* real = TEditHooks::Channels();
+  ASSERT_TRUE(real);
+  TListedCommands listed(*real);
+  HWND client = frame->ClientHandle();
+  ASSERT_EQ(win->Handle(), (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
+  TEditWin* input = win->InputPane();
+  ASSERT_TRUE(input);
+  input->ShowSenseList(win->Number(), "EX");
+  EXPECT_NE(nullptr, input->SenseList()) << "the list is open";
+  RECT at;
+  GetWindowRect(frame->Handle(), &at);
+  MoveWindow(frame->Handle(), at.left + 7, at.top + 5, at.right - at.left, at.bottom - at.top, TRUE);
+  EXPECT_EQ(nullptr, input->SenseList()) << "the move closed it";
 }
 
 }  // namespace
