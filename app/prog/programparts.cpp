@@ -54,7 +54,7 @@ TFramePhoneBook& ProgramPhoneBook() {
   return phoneBook;
 }
 
-const TLaterParts& ProgramParts() {
+const TFrameParts& ProgramParts() {
   TSchedulerLink* scheduler = &ProgramScheduler();
   static TDdeServer dde;
   TMacroRunner* macros = &ProgramMacros();
@@ -67,7 +67,7 @@ const TLaterParts& ProgramParts() {
   static TDocumentation docs;
   static TFrameScripts scripts(FrameChannel);
   static TEditorCmdFiles cmdFiles;
-  static const TLaterParts parts = {scheduler, &dde,      macros, automation, &plugins, &syntax,
+  static const TFrameParts parts = {scheduler, &dde,      macros, automation, &plugins, &syntax,
                                     &forms,    phoneBook, &echo,  &docs,      &scripts, &cmdFiles};
   return parts;
 }

@@ -98,7 +98,7 @@ void TQuiskWin::CreateStatusBar() {
   helpWidth = 12 * g;
   FramePlacement placement;
   placement.Load();
-  statusBar = new TStatWin(this, font, statusHeight, helpWidth, placement.Insert, *later.scheduler);
+  statusBar = new TStatWin(this, font, statusHeight, helpWidth, placement.Insert, *parts.scheduler);
 }
 
 TPromptWin* TQuiskWin::GetPromptWin() {

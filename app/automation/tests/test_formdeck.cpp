@@ -144,7 +144,7 @@ class FormDeck : public TEmulatorChannelTest {
     seen = record();
     *seen = StandInRecord();
     forms = new TFormDeck(StandInFolder(variant).c_str());
-    TLaterParts parts = TestParts().Parts();
+    TFrameParts parts = TestParts().Parts();
     parts.syntax = &check;
     parts.forms = forms;
     StartBench("formchn", "formwork", "formdeck", &parts);

@@ -215,7 +215,7 @@ int TQuiskWin::DropFiles(HDROP drop) {
         char name[64] = "";
         ::GetClassNameA(child, name, sizeof name);
         if (!lstrcmpA(name, ScdWinClass)) {
-          later.scheduler->DropFiles(drop);
+          parts.scheduler->DropFiles(drop);
           return 1;
         }
       }
@@ -240,7 +240,7 @@ int TQuiskWin::OpenFileByKind(const std::string& file) {
       Ui().OpenMessageWindow(0, file.c_str());
       break;
     case DroppedMacro:
-      later.macros->RunMacro(Quoted(file).c_str());
+      parts.macros->RunMacro(Quoted(file).c_str());
       break;
     default:
       Ui().OpenCmdFile(file.c_str(), nullptr);
@@ -251,5 +251,5 @@ int TQuiskWin::OpenFileByKind(const std::string& file) {
 
 void TQuiskWin::ChannelNumberChanged(int channel, int flag) {
   if (MessageWindow) MessageWindow->DetachChannel(channel, flag);
-  later.scheduler->ChannelNumberChanged(channel, flag);
+  parts.scheduler->ChannelNumberChanged(channel, flag);
 }

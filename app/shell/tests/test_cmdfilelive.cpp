@@ -22,7 +22,7 @@
 #include "frametest.h"
 #include "frametextops.h"
 #include "iowin.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "mmlemu.h"
 #include "pxtest_answer.h"
 #include "pxtest_wait.h"
@@ -75,7 +75,7 @@ class CmdFileLive : public TEmulatorChannelTest {
   }
 
   TEditorCmdFiles views;
-  TLaterParts parts = {};
+  TFrameParts parts = {};
   TSocketLink link;
   int client = 0;
 };

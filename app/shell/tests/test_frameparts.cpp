@@ -17,7 +17,7 @@
 #include "framefakes.h"
 #include "install.h"
 #include "prefxml.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "msgwin.h"
 #include "paintcanvas.h"
 #include "prefs.h"
@@ -856,11 +856,11 @@ TEST_F(FrameParts, ErrorReportsGoOnForWarningsOnly) {
   }
 }
 
-TEST_F(FrameParts, ItsChannelsReachTheFramesLaterParts) {
+TEST_F(FrameParts, ItsChannelsReachTheFramesParts) {
   ASSERT_TRUE(Make());
   TestParts().Clear();
   TFrameChannelHost host(frame, 2);
-  const TLaterParts& later = frame->Later();
+  const TFrameParts& later = frame->Parts();
   const struct {
     const void* frames;
     const void* channels;
@@ -880,7 +880,7 @@ TEST_F(FrameParts, ItsChannelsReachTheFramesLaterParts) {
   EXPECT_EQ(1, host.RunMacro("night.qvm"));
   EXPECT_EQ((std::vector<std::string>{"ScheduleFile C:\\x.cmd 2", "RunMacro night.qvm"}), TestParts().calls);
   // A part swapped on the live frame serves its channels too.
-  frame->Later().scheduler = &fakes;
+  frame->Parts().scheduler = &fakes;
   EXPECT_EQ(static_cast<TSchedulerLink*>(&fakes), &host.Scheduler());
   // Without a frame a channel has the neutral parts.
   TFrameChannelHost alone(nullptr, 2);

@@ -72,7 +72,7 @@ class ScdChannels : public TEmulatorChannelTest {
   std::vector<std::string> Sent() { return Commands(LastClient()); }
 
   TFrameScheduler scheduler;
-  TLaterParts parts;
+  TFrameParts parts;
   TSocketLink link;
   std::string scheduleDir;
 };
