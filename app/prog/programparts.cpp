@@ -23,8 +23,10 @@
 
 // The scheduler, the macros and the phone book serve the frame they are
 // bound to: the program binds them once it has the frame (myapp.cpp). The
-// plug-in link is the host's base, whose work for the channels each
-// channel's own hooks do.
+// plug-in link is the host's base: its work for the channels each
+// channel's own hooks do, a dropped plug-in's windows and script bindings
+// go as it is unloaded, and the plug-ins' data is written to the desktop
+// list as it is set, so Forget and SaveData have nothing left to do.
 namespace {
 // The open channel window of a number in the program's frame.
 TIOWin* FrameChannel(int number) {

@@ -67,6 +67,14 @@ class CmdFileLive : public TEmulatorChannelTest {
     if (frame->OpenCmdFile(path.c_str(), 0, nullptr, 1, channel) != 1) return nullptr;
     return frame->FindCmdFileWin(path.c_str());
   }
+  HWND ActiveChild() { return (HWND)SendMessageA(frame->ClientHandle(), WM_MDIGETACTIVE, 0, 0); }
+  // Two command-file windows, the second the active child.
+  void OpenTwo(TCFWin*& first, TCFWin*& second) {
+    first = OpenWindow("first.cmd", "EXA;\r\n", 0);
+    second = OpenWindow("second.cmd", "EXB;\r\n", 0);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(second->Handle(), ActiveChild());
+  }
   static std::string StatusText(TIOWin* win) {
     TSABDlg* dlg = win->TransmitControl().TransmitDlg();
     char text[256] = "";
@@ -248,35 +256,27 @@ namespace {
 // The Window menu's entries of the command-file windows activate the
 // window they list, counted as the menu lists them, from the top.
 TEST_F(CmdFileLive, TheWindowMenusListedWindowsActivateTheirWindow) {
-  TCFWin* first = OpenWindow("first.cmd", "EXA;\r\n", 0);
-  TCFWin* second = OpenWindow("second.cmd", "EXB;\r\n", 0);
-  ASSERT_TRUE(first && second);
-  HWND client = frame->ClientHandle();
-  auto active = [&] { return (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0); };
-  ASSERT_EQ(second->Handle(), active());
+  TCFWin *first = nullptr, *second = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTwo(first, second));
   frame->SendCmd(476, 0);  // the second listed: the one below the top
-  EXPECT_EQ(first->Handle(), active());
+  EXPECT_EQ(first->Handle(), ActiveChild());
   frame->SendCmd(476, 0);
-  EXPECT_EQ(second->Handle(), active());
+  EXPECT_EQ(second->Handle(), ActiveChild());
   frame->SendCmd(482, 0);  // none listed there
-  EXPECT_EQ(second->Handle(), active());
+  EXPECT_EQ(second->Handle(), ActiveChild());
 }
 
 // The window tool of the command files (372) in a command-file window
 // brings up the one the longest out of focus: with two, it goes back and
 // forth between them.
 TEST_F(CmdFileLive, TheCommandFileToolActivatesTheWindowLongestOutOfFocus) {
-  TCFWin* first = OpenWindow("first.cmd", "EXA;\r\n", 0);
-  TCFWin* second = OpenWindow("second.cmd", "EXB;\r\n", 0);
-  ASSERT_TRUE(first && second);
-  HWND client = frame->ClientHandle();
-  auto active = [&] { return (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0); };
-  ASSERT_EQ(second->Handle(), active());
+  TCFWin *first = nullptr, *second = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTwo(first, second));
   ASSERT_EQ(3, frame->ActiveWindowType());
   EXPECT_EQ(1, frame->ActivateNextCmdFileWin(0));
-  EXPECT_EQ(first->Handle(), active());
+  EXPECT_EQ(first->Handle(), ActiveChild());
   EXPECT_EQ(1, frame->ActivateNextCmdFileWin(0));
-  EXPECT_EQ(second->Handle(), active());
+  EXPECT_EQ(second->Handle(), ActiveChild());
 }
 
 }  // namespace
@@ -311,8 +311,7 @@ TEST_F(CmdFileLive, AFrameMoveClosesTheActiveChannelsCompletionList) {
   TEditChannels* real = TEditHooks::Channels();
   ASSERT_TRUE(real);
   TListedCommands listed(*real);
-  HWND client = frame->ClientHandle();
-  ASSERT_EQ(win->Handle(), (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
+  ASSERT_EQ(win->Handle(), ActiveChild());
   TEditWin* input = win->InputPane();
   ASSERT_TRUE(input);
   input->ShowSenseList(win->Number(), "EX");
