@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "comctrls.h"
 #include "forms.h"
 
 namespace {
@@ -10,23 +11,22 @@ namespace {
 struct Click {
   HWND form;
   HWND target;  // the window the command goes to: the form or a panel
-  int id;
-  HWND button;
+  HWND button;  // none: the form is closed
 };
 
 DWORD WINAPI ClickWhenShown(LPVOID arg) {
   Click* c = (Click*)arg;
   DWORD until = GetTickCount() + 60000;
   while (!IsWindowVisible(c->form) && (int)(GetTickCount() - until) < 0) Sleep(10);
-  if (c->id)
-    PostMessageA(c->target, WM_COMMAND, MAKEWPARAM(c->id, BN_CLICKED), (LPARAM)c->button);
+  if (c->button)
+    PostMessageA(c->target, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), (LPARAM)c->button);
   else
     PostMessageA(c->form, WM_CLOSE, 0, 0);
   return 0;
 }
 
 int RunModal(TForm& form, HWND target, TButton* button) {
-  Click click{form.Handle(), target, button ? button->Id() : 0, button ? button->Handle() : nullptr};
+  Click click{form.Handle(), target, button ? button->Handle() : nullptr};
   HANDLE thread = CreateThread(nullptr, 0, ClickWhenShown, &click, 0, nullptr);
   int result = form.ShowModal();
   WaitForSingleObject(thread, 60000);
@@ -36,46 +36,55 @@ int RunModal(TForm& form, HWND target, TButton* button) {
 
 TEST(Forms, ModalFormEndsWithItsButtonsResultOrCancelWhenClosed) {
   TForm form;
-  TPanel panel(&form);
-  TButton ok(&form, panel.Handle());
-  TButton other(&form);
-  ok.ModalResult = mrOk;
+  TPanel* panel = new TPanel(&form);
+  TButton* ok = new TButton(panel);
+  ok->ModalResult = mrOk;
   int clicks = 0;
-  ok.OnClick = [&] { ++clicks; };
-  // The button lies on a panel: its command reaches the form through it.
-  EXPECT_EQ(RunModal(form, panel.Handle(), &ok), mrOk);
+  ok->OnClick = [&] { ++clicks; };
+  // The button lies on a panel of the form.
+  EXPECT_EQ(RunModal(form, panel->Handle(), ok), mrOk);
   EXPECT_EQ(clicks, 1);
-  EXPECT_FALSE(form.Visible());
+  EXPECT_FALSE(IsWindowVisible(form.Handle()));
   EXPECT_EQ(RunModal(form, form.Handle(), nullptr), mrCancel);
-  EXPECT_NE(ok.Id(), other.Id());
 }
 
-TEST(Forms, MemoLinesAndTheControlAgree) {
+TEST(Forms, MemoDeletesLinesAndTheControlAgrees) {
   TForm form;
-  TMemo memo(&form);
-  for (const char* line : {"first", "second", "third", "fourth"}) memo.Append(line);
-  memo.DeleteLine(1);
-  memo.DeleteLine(7);  // none such
-  ASSERT_EQ(memo.LineCount(), 3);
-  EXPECT_EQ(memo.Line(0), "first");
-  EXPECT_EQ(memo.Line(1), "third");
-  EXPECT_EQ(memo.Text(), "first\r\nthird\r\nfourth\r\n");
-  EXPECT_EQ(memo.Caption(), memo.Text());
+  TMemo* memo = new TMemo(&form);
+  for (const char* line : {"first", "second", "third", "fourth"}) memo->Add(line);
+  memo->Delete(1);
+  memo->Delete(7);  // none such
+  ASSERT_EQ(memo->LineCount(), 3);
+  EXPECT_EQ(memo->Lines()[1], "third");
+  EXPECT_EQ(memo->Text(), "first\r\nthird\r\nfourth\r\n");
+  EXPECT_EQ(memo->ControlText(), "first\r\nthird\r\nfourth");
+  memo->Delete(2);  // the last
+  EXPECT_EQ(memo->ControlText(), "first\r\nthird");
+  memo->Delete(0);
+  memo->Delete(0);
+  EXPECT_EQ(memo->ControlText(), "");
+  int clicks = 0;
+  memo->OnDblClick = [&] { ++clicks; };
+  SendMessageA(memo->Handle(), WM_LBUTTONDBLCLK, 0, 0);
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST(Forms, CheckBoxProgressBarAndStatusBar) {
   TForm form;
-  TCheckBox box(&form);
-  TProgressBar bar(&form);
-  TStatusBar status(&form);
-  EXPECT_FALSE(box.Checked());
-  box.SetChecked(true);
-  EXPECT_TRUE(box.Checked());
-  bar.SetRange(0, 100);
-  bar.SetPosition(40);
-  EXPECT_EQ(bar.Position(), 40);
-  status.SetSimpleText("Log to file: x");
-  EXPECT_EQ(status.SimpleText(), "Log to file: x");
+  TCheckBox* box = new TCheckBox(&form);
+  TProgressBar* bar = new TProgressBar(&form);
+  TStatusBar* status = new TStatusBar(&form);
+  EXPECT_FALSE(box->Checked());
+  box->SetChecked(true);
+  EXPECT_TRUE(box->Checked());
+  box->SetCaption("BootMsg");
+  EXPECT_EQ(box->Caption(), "BootMsg");
+  bar->SetRange(0, 100);
+  bar->SetPosition(40);
+  EXPECT_EQ(bar->Position(), 40);
+  status->SetSimpleText("Log to file: x");
+  EXPECT_EQ(status->SimpleText(), "Log to file: x");
+  EXPECT_EQ(form.ControlCount(), 3);
 }
 
 std::vector<int> g_order;
