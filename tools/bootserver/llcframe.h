@@ -27,9 +27,10 @@ struct FrameHeader {
 #pragma pack(pop)
 static_assert(sizeof(FrameHeader) == 16, "the frame header is 16 bytes");
 
-// The frame code: the first control byte (0 for a received I frame), plus
-// 0x100 with the P/F bit, plus 0x1000 for a response.
-int FrameCode(const uint8_t* frame, int length);
+// The frame code: the first control byte (0 for a received I frame; a sent
+// one keeps its N(S) x 2), plus 0x100 with the P/F bit, plus 0x1000 for a
+// response.
+int FrameCode(const uint8_t* frame, int length, bool sent = false);
 // The 8-character name the log shows for a code.
 AnsiString FrameName(int code);
 
@@ -53,6 +54,16 @@ class TxRing {
   // sent at max(64, 17 + rest). A ring full for 500 x 8 ms drops the frame
   // ("SendFail 1") and answers false. Takes the LLC lock itself.
   bool Build(const FrameHeader& header, bool response, uint8_t control, const uint8_t* rest, int rest_length);
+  // A UI frame: the information field is head then data. Counts it as
+  // queued (counters 1 and 3); false when no slot came.
+  bool BuildUI(const FrameHeader& header, const uint8_t* head, int head_length, const uint8_t* data,
+               int data_length);
+  // An I frame (control: its two bytes) of the link path. It also waits
+  // while fewer than 118 slots are free, so I frames never hold more than
+  // ten slots and S and U frames always find room. Counts it as queued
+  // (counters 1 and 3); false when no room came.
+  bool BuildData(const FrameHeader& header, bool response, const uint8_t control[2], const uint8_t* info,
+                 int info_length);
   // How long a builder waits for a slot, in 8 ms steps (tests shorten it).
   int wait_steps = 500;
 
@@ -65,6 +76,14 @@ class TxRing {
   int FreeSlots() const;
 
  private:
+  struct Part {
+    const uint8_t* data;
+    int length;
+  };
+  // Waits (the lock let go) while the write slot is filled or fewer than
+  // min_free slots are free; then header, length, control, parts.
+  bool Put(const FrameHeader& header, bool response, uint8_t control, Part first, Part second, int min_free,
+           bool generic);
   CRITICAL_SECTION* lock_;
   HANDLE tx_;
   LLCStatistics* stats_;

@@ -60,6 +60,11 @@ TWinControl::~TWinControl() {
   }
 }
 
+const char* TWinControl::ContainerClass() {
+  RegisterContainerClass(ContainerProcedure);
+  return kContainerClass;
+}
+
 TWinControl* TWinControl::FromHandle(HWND window) {
   return window ? (TWinControl*)GetPropA(window, kControlProp) : nullptr;
 }
@@ -169,6 +174,10 @@ LRESULT CALLBACK TWinControl::ContainerProcedure(HWND window, UINT message, WPAR
       case WM_NOTIFY:
         if (TWinControl* child = FromHandle(((const NMHDR*)lParam)->hwndFrom))
           if (child->Notify(*(const NMHDR*)lParam, result)) return result;
+        break;
+      case WM_COMMAND:
+        if (TWinControl* child = FromHandle((HWND)lParam))
+          if (child->Command(HIWORD(wParam))) return 0;
         break;
       case WM_CTLCOLORSTATIC:
       case WM_CTLCOLOREDIT:
