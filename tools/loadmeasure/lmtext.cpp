@@ -99,19 +99,11 @@ void FormatVarTextList(CString& out, UINT id, const char* types, const TVarValue
 }
 
 int ReplaceAll(CString& text, const char* find, const char* replacement) {
-  std::string changed = (const char*)text;
-  int count = ReplaceAllText(changed, find, replacement);
-  if (count) text = changed.c_str();
-  return count;
+  return ReplaceAllIn(text, find, replacement);
 }
 
 // This program keeps a line feed at the very start as it is.
-int NormalizeLineEnds(CString& text) {
-  std::string changed = (const char*)text;
-  int count = NormalizeLineEndsText(changed, false);
-  if (count) text = changed.c_str();
-  return count;
-}
+int NormalizeLineEnds(CString& text) { return NormalizeLineEndsIn(text, false); }
 
 void SetWindowInt(int value, CWnd* wnd) {
   if (!wnd) return;

@@ -35,6 +35,23 @@ int ReplaceAllText(std::string& text, const char* find, const char* replacement)
 // feeds changed.
 int NormalizeLineEndsText(std::string& text, bool convertLeading);
 
+// The two steps above on a tool's own string type (one that reads as a
+// text and takes one); it is written only when something changed.
+template <class Text>
+int ReplaceAllIn(Text& text, const char* find, const char* replacement) {
+  std::string changed = (const char*)text;
+  int count = ReplaceAllText(changed, find, replacement);
+  if (count) text = changed.c_str();
+  return count;
+}
+template <class Text>
+int NormalizeLineEndsIn(Text& text, bool convertLeading) {
+  std::string changed = (const char*)text;
+  int count = NormalizeLineEndsText(changed, convertLeading);
+  if (count) text = changed.c_str();
+  return count;
+}
+
 // The value in decimal; with twoDigits, 0 to 9 get a leading "0".
 std::string NumberText(int value, bool twoDigits);
 
