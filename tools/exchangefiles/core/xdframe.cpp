@@ -33,6 +33,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT create) {
   // The template's whole document string is no caption.
   SetWindowText(kNoChannelTitle);
   if (!CreateStatusBar(kIndicators, (int)(sizeof kIndicators / sizeof kIndicators[0]))) return -1;
+  // Nothing was refreshed and nothing is running yet: the panes' strings
+  // only size them.
+  m_statusBar.SetPaneText(2, "");
+  m_statusBar.SetPaneText(3, "");
   if (!m_console.CreateConsole(this)) return -1;
   if (!m_session->Create(this)) return -1;
   return 0;
