@@ -3,6 +3,7 @@
 
 #include <olectl.h>
 
+#include "comfactory.h"
 #include "wfapp.h"
 #include "wfdoc.h"
 
@@ -171,25 +172,10 @@ HRESULT CWfAutomation::SetNotSupported(EXCEPINFO* exception) {
 }
 
 // The class object of a template server.
-class COleTemplateServer::TFactory final : public IClassFactory {
+class COleTemplateServer::TFactory final : public TStaticClassFactory {
  public:
   explicit TFactory(COleTemplateServer& server) : server(server) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-      *out = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  // The factory lives as long as its server.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
+  HRESULT NewObject(REFIID iid, void** out) override {
     if (!server.m_pDocTemplate) return E_UNEXPECTED;
     // A new document, hidden until the client shows it.
     CDocument* document = server.m_pDocTemplate->OpenDocumentFile(nullptr, FALSE);
