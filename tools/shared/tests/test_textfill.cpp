@@ -40,9 +40,13 @@ TEST(ReplaceAllText, CountsAndDoesNotRescan) {
     const char* result;
     int count;
   } cases[] = {
-      {"aXa", "a", "aa", "aaXaa", 2}, {"abcabc", "bc", "", "aa", 2}, {"none", "z", "y", "none", 0},
-      {"aaa", "aa", "b", "ba", 1},    {"same", "", "x", "same", 0},  {"", "a", "b", "", 0},
+      {"<V>-<V>", "<V>", "<V><V>", "<V><V>-<V><V>", 2},
+      {"xyxy", "xy", "", "", 2},
+      {"abab", "bab", "B", "aB", 1},
+      {"text", "", "x", "text", 0},
+      {"text", nullptr, "x", "text", 0},
       {"ab", "b", nullptr, "a", 1},
+      {"", "a", "b", "", 0},
   };
   for (const Case& c : cases) {
     std::string text = c.text;

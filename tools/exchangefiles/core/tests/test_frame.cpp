@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pxtest_answer.h"
+#include "pxtest_dispatch.h"
 #include "pxtest_program.h"
 #include "xdapp.h"
 #include "xddoc.h"
@@ -206,17 +207,6 @@ TEST_F(FileToolFrame, AboutBoxHasItsCaption) {
   EXPECT_NE(std::string::npos, seen[0].text.find("Xferdesk"));
 }
 
-HRESULT Invoke(IDispatch* dispatch, const wchar_t* name, WORD flags, VARIANT* argument, VARIANT* result,
-               EXCEPINFO* exception = nullptr) {
-  LPOLESTR names[] = {(LPOLESTR)name};
-  DISPID id = 0;
-  HRESULT found = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-  if (FAILED(found)) return found;
-  DISPID named = DISPID_PROPERTYPUT;
-  DISPPARAMS params = {argument, argument ? &named : nullptr, argument ? 1u : 0u, argument ? 1u : 0u};
-  return dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, exception, nullptr);
-}
-
 TEST_F(FileToolFrame, DocumentAutomation) {
   ASSERT_TRUE(AfxOleInit());
   CMainFrame frame;
@@ -233,26 +223,26 @@ TEST_F(FileToolFrame, DocumentAutomation) {
     IDispatch* dispatch = doc.GetIDispatch(TRUE);
     VARIANT window;
     VariantInit(&window);
-    ASSERT_EQ(S_OK, Invoke(dispatch, L"Window", DISPATCH_PROPERTYGET, nullptr, &window));
+    ASSERT_EQ(S_OK, DispatchByName(dispatch, L"Window", DISPATCH_PROPERTYGET, nullptr, &window));
     ASSERT_EQ(VT_DISPATCH, window.vt);
     VARIANT visible;
     VariantInit(&visible);
-    ASSERT_EQ(S_OK, Invoke(window.pdispVal, L"Visible", DISPATCH_PROPERTYGET, nullptr, &visible));
+    ASSERT_EQ(S_OK, DispatchByName(window.pdispVal, L"Visible", DISPATCH_PROPERTYGET, nullptr, &visible));
     EXPECT_EQ(VARIANT_FALSE, visible.boolVal);
     VARIANT on;
     on.vt = VT_BOOL;
     on.boolVal = VARIANT_TRUE;
-    ASSERT_EQ(S_OK, Invoke(window.pdispVal, L"Visible", DISPATCH_PROPERTYPUT, &on, nullptr));
+    ASSERT_EQ(S_OK, DispatchByName(window.pdispVal, L"Visible", DISPATCH_PROPERTYPUT, &on, nullptr));
     EXPECT_TRUE(frame.IsWindowVisible());
     EXPECT_TRUE(AfxOleGetUserCtrl());
     on.boolVal = VARIANT_FALSE;
-    ASSERT_EQ(S_OK, Invoke(window.pdispVal, L"Visible", DISPATCH_PROPERTYPUT, &on, nullptr));
+    ASSERT_EQ(S_OK, DispatchByName(window.pdispVal, L"Visible", DISPATCH_PROPERTYPUT, &on, nullptr));
     EXPECT_FALSE(frame.IsWindowVisible());
     VARIANT other;
     other.vt = VT_DISPATCH;
     other.pdispVal = window.pdispVal;
     EXCEPINFO exception = {};
-    EXPECT_EQ(DISP_E_EXCEPTION, Invoke(dispatch, L"Window", DISPATCH_PROPERTYPUT, &other, nullptr, &exception))
+    EXPECT_EQ(DISP_E_EXCEPTION, DispatchByName(dispatch, L"Window", DISPATCH_PROPERTYPUT, &other, nullptr, &exception))
         << "Window is read-only";
     EXPECT_EQ(CTL_E_SETNOTSUPPORTED, exception.scode);
     SysFreeString(exception.bstrDescription);
@@ -262,7 +252,7 @@ TEST_F(FileToolFrame, DocumentAutomation) {
     MSG msg;
     while (PeekMessageA(&msg, frame.m_hWnd, WM_CLOSE, WM_CLOSE, PM_REMOVE)) {
     }
-    ASSERT_EQ(S_OK, Invoke(dispatch, L"Quit", DISPATCH_METHOD, nullptr, nullptr));
+    ASSERT_EQ(S_OK, DispatchByName(dispatch, L"Quit", DISPATCH_METHOD, nullptr, nullptr));
     EXPECT_FALSE(doc.IsModified()) << "no question about changes";
     EXPECT_TRUE(PeekMessageA(&msg, frame.m_hWnd, WM_CLOSE, WM_CLOSE, PM_REMOVE)) << "the main window is closed";
     dispatch->Release();

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "pxtest_dispatch.h"
 #include "pxtest_program.h"
 
 namespace {
@@ -255,17 +256,6 @@ TEST(XferdeskProgram, PrintSwitchPrintsNothingAndOpensNothing) {
   DeleteFileA(file.c_str());
 }
 
-HRESULT Call(IDispatch* dispatch, const wchar_t* name, WORD flags, VARIANT* argument, VARIANT* result,
-             EXCEPINFO* exception = nullptr) {
-  LPOLESTR names[] = {(LPOLESTR)name};
-  DISPID id = 0;
-  HRESULT found = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-  if (FAILED(found)) return found;
-  DISPID named = DISPID_PROPERTYPUT;
-  DISPPARAMS params = {argument, argument ? &named : nullptr, argument ? 1u : 0u, argument ? 1u : 0u};
-  return dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, exception, nullptr);
-}
-
 TEST(XferdeskProgram, AutomationClientShowsAndQuitsTheTool) {
   // The server's entries come from an ordinary start.
   RunToFrameAndClose("xferdesk.exe", "");
@@ -286,30 +276,30 @@ TEST(XferdeskProgram, AutomationClientShowsAndQuitsTheTool) {
 
   VARIANT window;
   VariantInit(&window);
-  ASSERT_EQ(S_OK, Call(application, L"Window", DISPATCH_PROPERTYGET, nullptr, &window));
+  ASSERT_EQ(S_OK, DispatchByName(application, L"Window", DISPATCH_PROPERTYGET, nullptr, &window));
   ASSERT_EQ(VT_DISPATCH, window.vt);
   VARIANT visible;
   VariantInit(&visible);
-  ASSERT_EQ(S_OK, Call(window.pdispVal, L"Visible", DISPATCH_PROPERTYGET, nullptr, &visible));
+  ASSERT_EQ(S_OK, DispatchByName(window.pdispVal, L"Visible", DISPATCH_PROPERTYGET, nullptr, &visible));
   EXPECT_EQ(VT_BOOL, visible.vt);
   EXPECT_EQ(VARIANT_FALSE, visible.boolVal);
   VARIANT on;
   on.vt = VT_BOOL;
   on.boolVal = VARIANT_TRUE;
-  ASSERT_EQ(S_OK, Call(window.pdispVal, L"Visible", DISPATCH_PROPERTYPUT, &on, nullptr));
+  ASSERT_EQ(S_OK, DispatchByName(window.pdispVal, L"Visible", DISPATCH_PROPERTYPUT, &on, nullptr));
   EXPECT_TRUE(PollUntil([&] { return IsWindowVisible(frame) != FALSE; }, kDeadline));
   EXPECT_EQ("Xferdesk - No Channel", Text(frame));
 
   EXCEPINFO exception = {};
-  EXPECT_EQ(DISP_E_EXCEPTION, Call(application, L"Window", DISPATCH_PROPERTYPUT, &window, nullptr, &exception))
+  EXPECT_EQ(DISP_E_EXCEPTION, DispatchByName(application, L"Window", DISPATCH_PROPERTYPUT, &window, nullptr, &exception))
       << "Window is read-only";
   EXPECT_EQ(CTL_E_SETNOTSUPPORTED, exception.scode);
   SysFreeString(exception.bstrDescription);
   SysFreeString(exception.bstrSource);
-  EXPECT_EQ(DISP_E_UNKNOWNNAME, Call(application, L"Print", DISPATCH_METHOD, nullptr, nullptr));
+  EXPECT_EQ(DISP_E_UNKNOWNNAME, DispatchByName(application, L"Print", DISPATCH_METHOD, nullptr, nullptr));
   VariantClear(&window);
 
-  EXPECT_EQ(S_OK, Call(application, L"Quit", DISPATCH_METHOD, nullptr, nullptr));
+  EXPECT_EQ(S_OK, DispatchByName(application, L"Quit", DISPATCH_METHOD, nullptr, nullptr));
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(server, kDeadline)) << "Quit ends the tool";
   DWORD code = 99;
   GetExitCodeProcess(server, &code);
