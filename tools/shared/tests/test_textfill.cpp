@@ -1,6 +1,7 @@
 // The shared message text steps against their tables: placeholders filled
-// by type letters, replacement that never rescans, line ends with and
-// without the leading line feed, number texts and whole-text integers.
+// by type letters, line ends with and without the leading line feed, number
+// texts and whole-text integers. The replacement is tested through the
+// load-measurement program's ReplaceAll.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,29 +31,6 @@ TEST(FillVarText, FillsPlaceholdersByTypeLetter) {
   for (const Case& c : cases)
     EXPECT_EQ(c.result, FillVarText(c.text, c.types, c.values.data(), (int)c.values.size()))
         << c.text << " / " << c.types;
-}
-
-TEST(ReplaceAllText, CountsAndDoesNotRescan) {
-  struct Case {
-    const char* text;
-    const char* find;
-    const char* with;
-    const char* result;
-    int count;
-  } cases[] = {
-      {"<V>-<V>", "<V>", "<V><V>", "<V><V>-<V><V>", 2},
-      {"xyxy", "xy", "", "", 2},
-      {"abab", "bab", "B", "aB", 1},
-      {"text", "", "x", "text", 0},
-      {"text", nullptr, "x", "text", 0},
-      {"ab", "b", nullptr, "a", 1},
-      {"", "a", "b", "", 0},
-  };
-  for (const Case& c : cases) {
-    std::string text = c.text;
-    EXPECT_EQ(c.count, ReplaceAllText(text, c.find, c.with)) << c.text << " / " << c.find;
-    EXPECT_EQ(c.result, text) << c.text << " / " << c.find;
-  }
 }
 
 TEST(NormalizeLineEndsText, LeadingLineFeedByChoice) {
