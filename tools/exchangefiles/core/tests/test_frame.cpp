@@ -263,6 +263,31 @@ TEST_F(FileToolFrame, DocumentAutomation) {
   AfxOleSetUserCtrl(FALSE);
 }
 
+TEST_F(FileToolFrame, ChangedDocumentAsksBeforeCloseButQuitDoesNot) {
+  ASSERT_TRUE(AfxOleInit());
+  app.AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, WfNew<CXferdeskDoc, CDocument>,
+                                            WfNew<CMainFrame, CFrameWnd>, WfNew<CXDTreeView, CView>));
+  CSingleDocTemplate* docs = static_cast<CSingleDocTemplate*>(app.GetDocTemplate(0));
+  ASSERT_NE(nullptr, docs->OpenDocumentFile(nullptr));
+  CXferdeskDoc* doc = static_cast<CXferdeskDoc*>(docs->GetOnlyDocument());
+  EXPECT_FALSE(doc->IsModified()) << "a new document is unchanged";
+  HWND frame = docs->GetFrame()->m_hWnd;
+  doc->SetModifiedFlag();
+  {
+    DialogAnswerer answerer({}, IDNO);
+    SendMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(1u, answerer.Used()) << "a changed document asks";
+    EXPECT_TRUE(IsWindow(frame)) << "No keeps the tool";
+  }
+  {
+    DialogAnswerer answerer({}, IDNO);
+    doc->Quit();
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(frame); }, 60000)) << "Quit closes";
+    EXPECT_EQ(0u, answerer.Used()) << "without a question";
+  }
+  AfxOleTerm();
+}
+
 TEST(ProgramFolder, DriveAndDirectoryWithBackslash) {
   EXPECT_STREQ("C:\\tools\\", ProgramFolderOf("C:\\tools\\xferdesk.exe"));
   EXPECT_STREQ("", ProgramFolderOf("xferdesk.exe"));

@@ -310,4 +310,22 @@ TEST(XferdeskProgram, AutomationClientShowsAndQuitsTheTool) {
   CoUninitialize();
 }
 
+TEST(XferdeskProgram, ClientReleaseEndsAToolNobodySees) {
+  RunToFrameAndClose("xferdesk.exe", "");
+  ASSERT_EQ(S_OK, CoInitialize(nullptr));
+  IDispatch* application = nullptr;
+  ASSERT_EQ(S_OK, CoCreateInstance(kClsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, (void**)&application));
+  HWND frame = nullptr;
+  ASSERT_TRUE(PollUntil([&] { return (frame = Frame(0)) != nullptr; }, kDeadline));
+  DWORD process = 0;
+  GetWindowThreadProcessId(frame, &process);
+  HANDLE server = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, process);
+  ASSERT_NE(nullptr, server);
+  EXPECT_FALSE(IsWindowVisible(frame));
+  application->Release();
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(server, kDeadline)) << "the last client gone, the tool ends";
+  CloseHandle(server);
+  CoUninitialize();
+}
+
 }  // namespace
