@@ -33,8 +33,12 @@ int CMainFrame::OnCreate(LPCREATESTRUCT create) {
   // The template's whole document string is no caption.
   SetWindowText(kNoChannelTitle);
   if (!CreateStatusBar(kIndicators, (int)(sizeof kIndicators / sizeof kIndicators[0]))) return -1;
-  // Nothing was refreshed and nothing is running yet: the panes' strings
-  // only size them.
+  // The panes show what is set (nothing refreshed, nothing running yet),
+  // not their ids' strings.
+  m_statusBar.SetPaneInfo(1, ID_INDICATOR_SELECTED, SBPS_NORMAL, 120);
+  m_statusBar.SetPaneInfo(2, ID_INDICATOR_REFRESH, SBPS_NORMAL, 64);
+  m_statusBar.SetPaneInfo(3, ID_INDICATOR_ACTIVITY, SBPS_NORMAL, 24);
+  m_statusBar.SetPaneText(1, "0 objects selected");
   m_statusBar.SetPaneText(2, "");
   m_statusBar.SetPaneText(3, "");
   if (!m_console.CreateConsole(this)) return -1;

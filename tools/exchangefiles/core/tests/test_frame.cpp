@@ -85,6 +85,9 @@ TEST_F(FileToolFrame, CreationBindsTheSessionAndMakesTheConsole) {
   EXPECT_EQ("Xferdesk - No Channel", Caption(frame.m_hWnd));
   ASSERT_NE(nullptr, frame.GetStatusBar());
   EXPECT_EQ(4, frame.GetStatusBar()->GetCount());
+  EXPECT_STREQ("0 objects selected", frame.GetStatusBar()->GetPaneText(1));
+  EXPECT_STREQ("", frame.GetStatusBar()->GetPaneText(2)) << "never refreshed";
+  EXPECT_STREQ("", frame.GetStatusBar()->GetPaneText(3)) << "no activity";
   CMMLConsoleWnd& console = frame.GetConsole();
   ASSERT_NE(nullptr, console.m_hWnd);
   EXPECT_FALSE(console.IsWindowVisible());
