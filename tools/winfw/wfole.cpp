@@ -11,7 +11,8 @@ namespace {
 
 BOOL g_oleStarted = FALSE;
 volatile LONG g_locks = 0;
-BOOL g_userCtrl = FALSE;
+// A program the user started is the user's; a start for automation is not.
+BOOL g_userCtrl = TRUE;
 COleTemplateServer* g_servers = nullptr;
 
 CString ProgramPath() {

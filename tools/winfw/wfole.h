@@ -23,8 +23,9 @@ void AfxOleTerm();
 void AfxOleLockApp();
 void AfxOleUnlockApp();
 LONG AfxOleLockCount();
-// Set once the user controls the program (its window was shown): the
-// last unlock then leaves it running.
+// Whether the user controls the program: the last unlock then leaves it
+// running. Set for a program the user started; a start for automation
+// clears it until the window is shown.
 void AfxOleSetUserCtrl(BOOL userCtrl);
 BOOL AfxOleGetUserCtrl();
 

@@ -93,6 +93,7 @@ BOOL CXferdeskApp::InitInstance() {
     // The client drives the tool from here; nothing is shown until it
     // makes the window visible.
     CMainFrame::s_showSplash = FALSE;
+    AfxOleSetUserCtrl(FALSE);
     return COleTemplateServer::RegisterAll();
   }
   COleTemplateServer::UpdateRegistryAll();

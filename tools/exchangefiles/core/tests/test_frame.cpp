@@ -216,6 +216,8 @@ TEST_F(FileToolFrame, DocumentAutomation) {
   ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
   app.m_pMainWnd = &frame;
   LONG locks = AfxOleLockCount();
+  EXPECT_TRUE(AfxOleGetUserCtrl()) << "a program the user started is the user's";
+  AfxOleSetUserCtrl(FALSE);
   {
     CXferdeskDoc doc;
     EXPECT_EQ(locks + 1, AfxOleLockCount()) << "the document locks the application";
@@ -263,7 +265,7 @@ TEST_F(FileToolFrame, DocumentAutomation) {
   EXPECT_EQ(locks, AfxOleLockCount());
   app.m_pMainWnd = nullptr;
   frame.DestroyWindow();
-  AfxOleSetUserCtrl(FALSE);
+  AfxOleSetUserCtrl(TRUE);
 }
 
 TEST_F(FileToolFrame, ChangedDocumentAsksBeforeCloseButQuitDoesNot) {
