@@ -18,3 +18,4 @@
 #include "wfviews.h"
 #include "wfdoc.h"
 #include "wfmdi.h"
+#include "wfole.h"

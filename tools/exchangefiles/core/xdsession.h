@@ -1,0 +1,30 @@
+// What the main frame asks of its MML channel session. The session itself
+// (the channel's selection, opening, commands and sub-modes) comes later;
+// until then the program's frame holds the null session below, which
+// starts but selects no channel.
+#pragma once
+
+#include "cfgvault.h"
+#include "winfw.h"
+#include "xdresult.h"
+
+class CMMLSession {
+ public:
+  virtual ~CMMLSession() {}
+  // Binds the session to the frame while the frame is created; FALSE
+  // fails the frame.
+  virtual BOOL Create(CWnd* frame) = 0;
+  // The channel stored in the channel file; null when it gives none.
+  virtual NCHANNEL SelectChannelFile(const char* path) = 0;
+  virtual COpResult OpenChannel(NCHANNEL channel) = 0;
+  // The open channel's display name.
+  virtual CString GetChannelName() = 0;
+};
+
+class CNullMMLSession : public CMMLSession {
+ public:
+  BOOL Create(CWnd*) override { return TRUE; }
+  NCHANNEL SelectChannelFile(const char*) override { return nullptr; }
+  COpResult OpenChannel(NCHANNEL) override { return COpResult(kOpBadChannelType); }
+  CString GetChannelName() override { return CString(); }
+};
