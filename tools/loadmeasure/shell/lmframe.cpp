@@ -219,6 +219,33 @@ void CMainFrame::SetChannelStatus(const char* text, int pane) {
 // measurements it holds, then release the exchange until a command needs
 // it.
 int CMainFrame::OpenChannel(HCHANNEL channel) {
+  if (m_opening) {
+    if (channel) NCDeselectChannel(channel);
+    return 0;
+  }
+  m_opening = TRUE;
+  int opened = RunOpenSequence(channel);
+  m_opening = FALSE;
+  if (m_afterOpenMessage) {
+    PostMessage(m_afterOpenMessage, m_afterOpenCommand);
+    m_afterOpenMessage = m_afterOpenCommand = 0;
+  }
+  return opened;
+}
+
+// Ending the program outranks closing the channel.
+BOOL CMainFrame::PutOffWhileOpening(UINT message, UINT command) {
+  if (!m_opening) return FALSE;
+  bool ends = message == WM_CLOSE || command == ID_FILE_CLOSE;
+  bool endsAlready = m_afterOpenMessage == WM_CLOSE || m_afterOpenCommand == ID_FILE_CLOSE;
+  if (ends || !endsAlready) {
+    m_afterOpenMessage = message;
+    m_afterOpenCommand = command;
+  }
+  return TRUE;
+}
+
+int CMainFrame::RunOpenSequence(HCHANNEL channel) {
   if (!channel || !m_link) return 0;
   CExchangeLink::ClearTerminalKindChecked();
   SetChannelStatus("Opening channel...", 0);
@@ -255,12 +282,14 @@ CString CMainFrame::PaneText(int pane) {
 }
 
 void CMainFrame::OnOpenChannel() {
+  if (m_opening) return;
   if (m_link->GetSource()) m_link->CloseChannel();
   if (HCHANNEL channel = m_link->SelectChannel()) OpenChannel(channel);
   SetChannelStatus("", 1);
 }
 
 void CMainFrame::OnCloseChannel() {
+  if (PutOffWhileOpening(WM_COMMAND, ID_FILE_CLOSE_CHANNEL)) return;
   if (m_link->GetSource()) m_link->CloseChannel();
   SetChannelStatus("", 1);
 }
@@ -268,12 +297,14 @@ void CMainFrame::OnCloseChannel() {
 // "&Close" ends the program: with a channel open the measurements are
 // settled first, and a cancelled question keeps the channel and the program.
 void CMainFrame::OnCloseSession() {
+  if (PutOffWhileOpening(WM_COMMAND, ID_FILE_CLOSE)) return;
   if (m_link->GetSource() && !m_sessionEnd->SaveBeforeExit()) return;
   OnCloseChannel();
   SendMessage(WM_CLOSE);
 }
 
 void CMainFrame::OnClose() {
+  if (PutOffWhileOpening(WM_CLOSE)) return;
   if (m_link && m_link->GetSource() && !m_sessionEnd->SaveBeforeExit()) return;
   CMDIFrameWnd::OnClose();
 }

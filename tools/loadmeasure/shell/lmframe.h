@@ -113,7 +113,11 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText {
   void ShowError(const CErrorInfo& info) override { CErrorDlg(info, this).DoModal(); }
   void ShowMessage(const char* text) override { AfxMessageBox(text); }
 
+  // The open sequence; while it runs its waits dispatch the program's
+  // messages, and what would close the channel or the frame under it is put
+  // off until it ends (a second open is refused).
   int OpenChannel(HCHANNEL channel);
+  BOOL IsOpening() const { return m_opening; }
   // A channel named on the command line: its identifier or channel file.
   int OpenNamedChannel(const char* identifier);
   CExchangeLink* Link() { return m_link; }
@@ -172,6 +176,12 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText {
  private:
   BOOL CreateBars();
   void RestorePlacement();
+  int RunOpenSequence(HCHANNEL channel);
+  // TRUE when the open sequence runs: the message (WM_CLOSE, or WM_COMMAND
+  // with the command) is then kept to be posted once it has ended.
+  BOOL PutOffWhileOpening(UINT message, UINT command = 0);
+  BOOL m_opening = FALSE;
+  UINT m_afterOpenMessage = 0, m_afterOpenCommand = 0;
   CRavixtApp& m_app;
   CExchangeLink* m_link = nullptr;
   TNullMeasurementSession m_nullSession;
