@@ -360,10 +360,7 @@ BOOL CRavixtApp::InitInstance() {
   AddTemplates();
   if (!m_frame.LoadMainFrame()) return FALSE;
   m_pMainWnd = &m_frame;
-  m_link = new CExchangeLink(m_frame, &m_frame.m_console, m_results);
-  m_frame.SetLink(m_link);
-  if (!m_link->Create(&m_frame)) return FALSE;
-  if (!AttachParts()) return FALSE;
+  if (!MakeRunObjects() || !AttachParts()) return FALSE;
   RecordChannelName(m_commandLineChannel);
   m_frame.ShowWindow(m_nCmdShow);
   if (!m_commandLineChannel.IsEmpty()) m_frame.OpenNamedChannel(m_commandLineChannel);
@@ -371,13 +368,33 @@ BOOL CRavixtApp::InitInstance() {
   return TRUE;
 }
 
+BOOL CRavixtApp::MakeRunObjects() {
+  m_link = new CExchangeLink(m_frame, &m_frame.m_console);
+  m_frame.SetLink(m_link);
+  if (!m_link->Create(&m_frame)) return FALSE;
+  m_volumeQuery = NewVolumeQuery(*m_link);
+  m_frame.m_settings.SetVolumeQuery(m_volumeQuery);
+  m_handler = NewMeasurementHandler();
+  m_link->SetResults(m_handler);
+  return TRUE;
+}
+
+// The channel closes while the frame's windows still exist.
 int CRavixtApp::ExitInstance() {
-  if (m_link) {
-    if (m_link->GetSource()) m_link->CloseChannel();
-    delete m_link;
-    m_link = nullptr;
-  }
+  if (m_link && m_link->GetSource()) m_link->CloseChannel();
   return CWinApp::ExitInstance();
+}
+
+CRavixtApp::~CRavixtApp() {
+  m_frame.SetLink(nullptr);
+  m_frame.m_settings.SetVolumeQuery(nullptr);
+  delete m_link;
+  m_link = nullptr;
+  delete m_handler;
+  m_handler = nullptr;
+  delete m_volumeQuery;
+  m_volumeQuery = nullptr;
+  if (s_instance == this) s_instance = nullptr;
 }
 
 // ------------------------------------------------------------ off-line entries
