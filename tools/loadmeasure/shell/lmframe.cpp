@@ -16,6 +16,10 @@ const UINT kToolButtons[] = {ID_FILE_OPEN_CHANNEL, ID_FILE_CLOSE_CHANNEL, 0, ID_
                              ID_SP_LOAD, ID_CP_LOAD, ID_FILE_ANALYSIS, 0, ID_TOOL_MEASUREMENT_LIST, ID_TOOL_CONSOLE,
                              0, ID_HELP_CONTENTS};
 const UINT kSplashMs = 2500;
+// Pictures of 19 by 16 pixels, with the tool bar's usual 7 pixels of frame
+// around each.
+const SIZE kToolImageSize = {19, 16};
+const SIZE kToolButtonSize = {19 + 7, 16 + 7};
 
 }  // namespace
 
@@ -86,7 +90,7 @@ BOOL CMainFrame::CreateBars() {
   // Tool tips follow the settings' tool-bar switch once the settings give
   // it; until then they are on, the switch's default.
   if (!m_toolBar.CreateEx(this, WS_CHILD | WS_VISIBLE | CCS_TOP | TBSTYLE_TOOLTIPS) ||
-      !m_toolBar.LoadToolBar(IDR_MAINTOOLBAR) ||
+      !m_toolBar.LoadToolBar(IDR_MAINTOOLBAR) || !m_toolBar.SetSizes(kToolButtonSize, kToolImageSize) ||
       !m_toolBar.SetButtons(kToolButtons, sizeof kToolButtons / sizeof kToolButtons[0]))
     return FALSE;
   SetTopBar(&m_toolBar);

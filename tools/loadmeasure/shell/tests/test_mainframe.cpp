@@ -144,6 +144,16 @@ TEST(MainFrame, ToolBarButtonsInTheirOrder) {
   ASSERT_EQ(14, bar.GetCount());
   for (int i = 0; i < 14; ++i) EXPECT_EQ(expected[i], bar.GetItemID(i)) << i;
   EXPECT_TRUE(bar.GetStyle() & TBSTYLE_TOOLTIPS);
+  // Ten pictures of 19 by 16 pixels, each in a button of its own size.
+  HIMAGELIST images = (HIMAGELIST)bar.SendMessage(TB_GETIMAGELIST);
+  int width = 0, height = 0;
+  ASSERT_TRUE(images && ImageList_GetIconSize(images, &width, &height));
+  EXPECT_EQ(19, width);
+  EXPECT_EQ(16, height);
+  EXPECT_EQ(10, ImageList_GetImageCount(images));
+  DWORD button = (DWORD)bar.SendMessage(TB_GETBUTTONSIZE);
+  EXPECT_EQ(26, LOWORD(button));
+  EXPECT_EQ(23, HIWORD(button));
   // Commands without a handler yet, and closing without a channel, are off.
   app.m_frame.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
   EXPECT_FALSE(bar.IsButtonEnabled(ID_FILE_CLOSE_CHANNEL));
