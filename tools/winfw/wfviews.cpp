@@ -223,19 +223,29 @@ BOOL CToolBar::LoadToolBar(UINT bitmapId) {
   if (!bitmap) return FALSE;
   BITMAP info = {};
   GetObjectA(bitmap, sizeof info, &info);
-  m_images = info.bmWidth / 16;
+  m_images = info.bmWidth / m_imageWidth;
   m_bitmap = bitmapId;
-  HIMAGELIST images = ImageList_Create(16, info.bmHeight, ILC_COLOR24 | ILC_MASK, m_images, 0);
+  HIMAGELIST images = ImageList_Create(m_imageWidth, info.bmHeight, ILC_COLOR24 | ILC_MASK, m_images, 0);
   if (images && ImageList_AddMasked(images, bitmap, RGB(192, 192, 192)) < 0) {
     ImageList_Destroy(images);
     images = nullptr;
   }
   DeleteObject(bitmap);
   if (!images) return FALSE;
-  SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(16, info.bmHeight));
+  SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(m_imageWidth, info.bmHeight));
   SendMessage(TB_SETIMAGELIST, 0, (LPARAM)images);
   if (m_imageList) ImageList_Destroy(m_imageList);
   m_imageList = images;
+  return TRUE;
+}
+
+BOOL CToolBar::SetSizes(SIZE button, SIZE image) {
+  if (image.cx <= 0 || image.cy <= 0 || button.cx < image.cx || button.cy < image.cy) return FALSE;
+  m_imageWidth = image.cx;
+  if (m_bitmap && !LoadToolBar(m_bitmap)) return FALSE;
+  SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(image.cx, image.cy));
+  SendMessage(TB_SETBUTTONSIZE, 0, MAKELPARAM(button.cx, button.cy));
+  SendMessage(TB_AUTOSIZE);
   return TRUE;
 }
 

@@ -124,8 +124,12 @@ class CToolBar : public CWnd {
  public:
   ~CToolBar() override;
   BOOL CreateEx(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CCS_TOP, UINT id = 0xE800);
-  // The button pictures: the bitmap resource, 16 pixels a picture.
+  // The button pictures: the bitmap resource, cut into pictures of the
+  // image width (16 pixels unless SetSizes gave another).
   BOOL LoadToolBar(UINT bitmapId);
+  // The size of a button and of its picture; the loaded bitmap is cut
+  // again at the new width.
+  BOOL SetSizes(SIZE button, SIZE image);
   BOOL SetButtons(const UINT* ids, int count);
   int GetCount() const { return m_ids.GetSize(); }
   UINT GetItemID(int index) const { return index >= 0 && index < m_ids.GetSize() ? m_ids[index] : 0; }
@@ -143,5 +147,6 @@ class CToolBar : public CWnd {
   CUIntArray m_ids;
   UINT m_bitmap = 0;
   int m_images = 0;
+  int m_imageWidth = 16;
   HIMAGELIST m_imageList = nullptr;
 };

@@ -119,6 +119,7 @@ class CSettingsSheet {
   const std::vector<CString>& VolumeList() const { return m_volumes; }
   // The measurement page's "&Update" asks it; null: the program's null.
   void SetVolumeQuery(IVolumeQuery* query) { m_query = query ? query : &m_nullQuery; }
+  IVolumeQuery& VolumeQuery() { return *m_query; }
 
   // Opens the sheet modally on the page; OK writes every value back to the
   // profile. IDOK or IDCANCEL.
