@@ -11,6 +11,8 @@
 #include "odfileset.h"
 #include "odunittab.h"
 
+struct TOdFileHandle;
+
 struct TOdVolumeRef {
   int32_t kind;  // 9
   int32_t unit;
@@ -43,6 +45,15 @@ class odmt {
   bool OwnVolume() const { return own_; }
   const std::vector<TOdVtocEntry>& Vtoc() const { return vtoc_; }
   const TOdFileRecord& VtocRecord() const { return vtocRecord_; }
+  // The file changes keep the table of contents and its record current.
+  std::vector<TOdVtocEntry>& VtocEntries() { return vtoc_; }
+  TOdFileRecord& VtocFileRecord() { return vtocRecord_; }
+  // The open files, one handle each.
+  std::vector<TOdFileHandle*>& Handles() { return handles_; }
+  const std::vector<TOdFileHandle*>& Handles() const { return handles_; }
+  // Set by a write of several blocks: every close flushes from then on.
+  bool Changed() const { return changed_; }
+  void SetChanged() { changed_ = true; }
   int Unit() const { return unit_; }
   // Reads the partitions, the free space, the file set and the directory
   // tree of the volume the probe found; name gets the volume's name.
@@ -62,6 +73,8 @@ class odmt {
   std::vector<TOdVtocEntry> vtoc_;
   TOdFileRecord vtocRecord_;
   std::string failure_;
+  std::vector<TOdFileHandle*> handles_;
+  bool changed_ = false;
 };
 
 class odmc {
