@@ -75,7 +75,7 @@ uint8_t odmt::Mount(char* name12) {
   return kFmsMediaNotUsable;
 }
 
-void odmt::MountSteps(char* name12) {
+void odmt::LoadVolume() {
   const int unit = unit_;
   TOdPartitionContext& p = OdUnitPartitions(unit);
   TOdUnitStatus& status = OdUnitStatus(unit);
@@ -225,6 +225,12 @@ void odmt::MountSteps(char* name12) {
       next = OdGet32(ie->Data() + 36) ? OdGet32(ie->Data() + 40) + 1 : 0;
     }
   }
+}
+
+void odmt::MountSteps(char* name12) {
+  LoadVolume();
+  TOdPartitionContext& p = OdUnitPartitions(unit_);
+  TOdUnitStatus& status = OdUnitStatus(unit_);
   // The table of contents: "vtoc1", then the tree from the root.
   SYSTEMTIME now;
   GetLocalTime(&now);

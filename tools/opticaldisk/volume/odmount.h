@@ -58,6 +58,10 @@ class odmt {
   // Reads the partitions, the free space, the file set and the directory
   // tree of the volume the probe found; name gets the volume's name.
   uint8_t Mount(char* name12);
+  // The partitions, the free space, the file set and the old layout's
+  // chain into the unit's tables, without the directory tree: the mount's
+  // first steps, and what create volume needs to make the root.
+  void LoadVolume();
   // The text of the last mount's failure.
   const std::string& Failure() const { return failure_; }
   // Frees the table of contents and the partition context.
@@ -95,9 +99,12 @@ class odmc {
   void ChangeVolume(TOdVolumeRef ref, const std::string& name, const std::string& owner, uint32_t revision,
                     const std::string& expires, uint32_t alarmThreshold, uint8_t& rc);
   odmt* Volume() const;
+  int Unit() const { return unit_; }
+  // Empties the unit's tables and leaves it installed and idle; format
+  // and create volume end with it.
+  void SetUp();
 
  private:
-  void SetUp();
   int unit_;
 };
 
