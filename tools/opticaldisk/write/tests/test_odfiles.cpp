@@ -252,6 +252,28 @@ TEST_P(FilesTest, NoVolumeOnSmallSectorsOrUnformatted) {
   EXPECT_EQ(kFmsMediaNotUsable, OdCreateVolume(*unit_, {"V", "PCID", "2030-01-01", 90}, nullptr));
 }
 
+TEST_P(FilesTest, DeleteGivesBackEverythingWrittenSinceTheLastFlush) {
+  Start();
+  ASSERT_EQ(kFmsOk, Create("\\VOLNAME\\DATA\\"));
+  const std::vector<TOdFreeExtent> before = OdFreeExtents(kUnit, 0);
+  const int32_t used = OdUnitStatus(kUnit).usedSectors;
+  ASSERT_EQ(kFmsOk, Create("\\VOLNAME\\DATA\\A", 2, 3));
+  uint8_t rc = 99;
+  TOdFileHandle* a = Open("\\VOLNAME\\DATA\\A", "BIN", rc);
+  ASSERT_TRUE(a);
+  // Many expansions, each with block map pieces and extents not yet on the disk.
+  std::vector<uint8_t> blocks = Pattern(512 * 24, 4);
+  ASSERT_EQ(kFmsOk, OdWriteFileBlocks(Volume(), a, 1, blocks.data(), 24));
+  EXPECT_EQ(26u, a->record.blocks);
+  std::vector<uint8_t> back;
+  EXPECT_EQ(24, OdReadFileBlocks(Volume(), a, 1, 30, back, rc));
+  EXPECT_EQ(blocks, back);
+  ASSERT_EQ(kFmsOk, OdDeleteFile(Volume(), a));
+  EXPECT_EQ(before, OdFreeExtents(kUnit, 0));
+  EXPECT_EQ(used, OdUnitStatus(kUnit).usedSectors);
+  EXPECT_EQ(kOdStateMounted, OdUnitStatus(kUnit).state);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, FilesTest, ::testing::Values(kOdRevision, kOdRevisionOld));
 
 }  // namespace
