@@ -27,16 +27,6 @@ TUnitSlot& Slot(int unit) {
   return slots[unit];
 }
 
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return (char)toupper(c); });
-  return text;
-}
-
-std::string Trimmed(const std::string& text) {
-  size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
 [[noreturn]] void Raise(const char* format, const std::string& what, uint8_t rc) {
   char text[512];
   snprintf(text, sizeof text, format, what.c_str());
@@ -60,13 +50,13 @@ odmt* VolumeOf(const std::string& path) {
 
 // The entry's own name: the last part of its path, a directory's without its "\".
 std::string EntryName(const TOdVtocEntry& e, bool& directory) {
-  std::string name = Trimmed(std::string(e.name, 32));
+  std::string name = OdTrimmed(std::string(e.name, 32));
   directory = !name.empty() && name.back() == '\\';
   if (directory) name.pop_back();
   size_t slash = name.rfind('\\');
   if (slash != std::string::npos) name = name.substr(slash + 1);
   std::string type = std::string(e.type, 3);
-  if (type != "   ") name += "." + Trimmed(type);
+  if (type != "   ") name += "." + OdTrimmed(type);
   return name;
 }
 
@@ -80,7 +70,7 @@ int PatternKind(const std::string& p) {
 }
 
 bool Matches(int kind, const std::string& pattern, const std::string& name) {
-  const std::string p = Upper(pattern), n = Upper(name);
+  const std::string p = OdUpper(pattern), n = OdUpper(name);
   switch (kind) {
     case 1:
       return true;
@@ -181,7 +171,7 @@ bool IsVolumeName(const std::string& path) {
   name.erase(0, name.find_first_not_of('\\'));
   if (!name.empty() && name.back() == '\\') name.pop_back();
   const TOdUnitStatus& status = OdUnitStatus(OdDriveIndex(path));
-  return name == Trimmed(std::string(status.name, 12));
+  return name == OdTrimmed(std::string(status.name, 12));
 }
 
 void AttachOdUnit(const std::string& path, bool image) {
@@ -337,8 +327,8 @@ uint8_t GetOdFileInfo(const std::string& path, TOdGlueFileInfo& info) {
   TOdFileInfo fi;
   uint8_t rc = kFmsOk;
   if (OdFileInformation(*h->volume, h->file, fi, rc)) {
-    info.name = Trimmed(fi.name);
-    if (Trimmed(fi.type).size()) info.name += "." + Trimmed(fi.type);
+    info.name = OdTrimmed(fi.name);
+    if (OdTrimmed(fi.type).size()) info.name += "." + OdTrimmed(fi.type);
     info.version = fi.version;
     info.sequential = fi.sequential;
     info.expansion = fi.expansion;
@@ -376,6 +366,11 @@ int OdFindNext(TOdSearchRec& search) { return Next(search); }
 
 bool OdPatternMatches(const std::string& pattern, const std::string& name) {
   return Matches(PatternKind(pattern), pattern, name);
+}
+
+std::string OdUpper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return (char)toupper(c); });
+  return text;
 }
 
 uint32_t OdTimeNow() {

@@ -79,6 +79,8 @@ int OdFindNext(TOdSearchRec& search);
 // Whether an entry's name (NAME.TYPE) matches a pattern's file name part.
 bool OdPatternMatches(const std::string& pattern, const std::string& name);
 
+std::string OdUpper(std::string text);
+
 const uint32_t kOdNoTime = 0x20202020;
 uint32_t OdTimeNow();
 SYSTEMTIME SplitOdTime(uint32_t stamp);

@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
-  size_t end = text.find_last_not_of(" \t");
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
 TOdCached* Item(OdList* list, int32_t n) {
   void* data = nullptr;
   if (!list || !list->GoTo(n) || !list->Current(data)) return nullptr;
@@ -221,7 +216,7 @@ void OdStoreRecord(TOdFileHandle& h) {
 }
 
 std::string OdNormalName(const std::string& path) {
-  std::string name = Trimmed(path);
+  std::string name = OdTrimmed(path);
   if (name != "vtoc1" && (name.empty() || name[0] != '\\')) name = "\\" + name;
   return OdPadded(name, 32);
 }
@@ -270,7 +265,7 @@ bool OdSplitPath(const std::string& path, uint16_t version, std::string& directo
     rc = kFmsParameterError;
     return false;
   }
-  std::string p = Trimmed(path);
+  std::string p = OdTrimmed(path);
   characteristics = 0;
   if (!p.empty() && p.back() == '\\') {
     characteristics = kOdDirectory;
@@ -347,6 +342,10 @@ void OdCloseFile(odmt& volume, TOdFileHandle* handle, uint8_t& rc) {
   rc = kFmsOk;
   if (volume.Changed() && volume.OwnVolume()) rc = OdFlushVolume(volume.Unit(), handle->entries, handle->blockMaps);
   if (--handle->openCount > 0) return;
+  OdForgetHandle(volume, handle);
+}
+
+void OdForgetHandle(odmt& volume, TOdFileHandle* handle) {
   std::vector<TOdFileHandle*>& handles = volume.Handles();
   handles.erase(std::remove(handles.begin(), handles.end(), handle), handles.end());
   OdFreeHandle(handle);
@@ -471,7 +470,12 @@ TOdFileSize OdFileSize(const odmt& volume, const TOdFileHandle* h) {
   return size;
 }
 
-std::string OdTextField(const std::string& text, size_t width) { return OdPadded(Trimmed(text), width); }
+std::string OdTrimmed(const std::string& text) {
+  size_t end = text.find_last_not_of(" \t");
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+std::string OdTextField(const std::string& text, size_t width) { return OdPadded(OdTrimmed(text), width); }
 
 std::string OdFieldText(const char* field, size_t width) {
   std::string text(field, width);
@@ -480,7 +484,7 @@ std::string OdFieldText(const char* field, size_t width) {
 }
 
 void OdSplitType(const std::string& text, std::string& name, std::string& type) {
-  std::string t = Trimmed(text);
+  std::string t = OdTrimmed(text);
   size_t dot = t.rfind('.');
   name = dot == std::string::npos ? t : t.substr(0, dot);
   type = OdPadded(dot == std::string::npos ? std::string() : t.substr(dot + 1), 3);

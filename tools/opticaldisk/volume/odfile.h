@@ -77,6 +77,9 @@ TOdFileHandle* OdOpenFile(odmt& volume, uint32_t fileNumber, uint32_t* blockLeng
 // Frees the handle at its last close; the volume is flushed first once a
 // write of several blocks has left it changed.
 void OdCloseFile(odmt& volume, TOdFileHandle* handle, uint8_t& rc);
+// The handle taken off the volume's open files and freed; the unit goes
+// back to mounted with the last.
+void OdForgetHandle(odmt& volume, TOdFileHandle* handle);
 // The blocks read (at most count, only present ones), -1 on failure.
 int32_t OdReadFileBlocks(odmt& volume, TOdFileHandle* handle, int32_t n, int32_t count, std::vector<uint8_t>& out,
                          uint8_t& rc);
@@ -102,6 +105,8 @@ struct TOdFileSize {
 // bytes -1 on a bad handle.
 TOdFileSize OdFileSize(const odmt& volume, const TOdFileHandle* handle);
 
+// Trailing blanks and tabs removed.
+std::string OdTrimmed(const std::string& text);
 // Text fields built from user text: cut or blank-padded to the width,
 // trailing blanks and tabs removed first.
 std::string OdTextField(const std::string& text, size_t width);

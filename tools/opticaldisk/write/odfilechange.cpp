@@ -11,11 +11,6 @@
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
-  size_t end = text.find_last_not_of(" \t");
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
 int32_t BlockSize(const odmt& v) { return OdUnitGeometry(v.Unit()).sectorSize; }
 
 TOdVtocEntry* VtocEntry(odmt& v, uint32_t fileNumber) {
@@ -265,7 +260,7 @@ uint8_t OdCreateFile(odmt& v, const TOdCreateRequest& q, uint32_t& fileNumber, T
   uint8_t rc = kFmsOk;
   if (!OdVolumeCheck(v, nullptr, rc)) return rc;
   if (!v.OwnVolume()) return kFmsWriteError;
-  const std::string path = Trimmed(OdNormalName(q.path)), type = OdPadded(q.type, 3);
+  const std::string path = OdTrimmed(OdNormalName(q.path)), type = OdPadded(q.type, 3);
   if ((rc = OdCheckNameFree(v, path, type, q.version)) != kFmsOk) return rc;
   std::string directory, name;
   uint8_t characteristics = 0;
@@ -339,14 +334,7 @@ uint8_t OdDeleteFile(odmt& v, TOdFileHandle* h) {
     }
     if (uint8_t flushed = OdFlushVolume(unit)) throw _ERROR(" Flush ", flushed);
   });
-  std::vector<TOdFileHandle*>& handles = v.Handles();
-  handles.erase(std::remove(handles.begin(), handles.end(), h), handles.end());
-  OdFreeHandle(h);
-  TOdUnitStatus& status = OdUnitStatus(unit);
-  if (--status.openFiles <= 0) {
-    status.openFiles = 0;
-    status.state = kOdStateMounted;
-  }
+  OdForgetHandle(v, h);
   return rc;
 }
 
@@ -356,7 +344,7 @@ uint8_t OdRenameFile(odmt& v, TOdFileHandle* h, const std::string& newPath, cons
   if (!OdCheckHandle(v, h, true, rc)) return rc;
   std::string directory, name;
   uint8_t characteristics = 0;
-  const std::string path = Trimmed(OdNormalName(newPath)), type = OdPadded(newType, 3);
+  const std::string path = OdTrimmed(OdNormalName(newPath)), type = OdPadded(newType, 3);
   if (!OdSplitPath(path, version, directory, name, characteristics, rc)) return rc;
   const uint32_t parent = OdFindDirectory(v, directory, rc);
   if (!parent) return kFmsNotFound;

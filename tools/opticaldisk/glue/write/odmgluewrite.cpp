@@ -16,11 +16,6 @@ namespace {
 
 [[noreturn]] void Raise(const std::string& text, uint8_t rc) { throw Exception(text + " " + FmsCodeText(rc)); }
 
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return (char)toupper(c); });
-  return text;
-}
-
 // Year, month and day with hyphens from a short date (day first with
 // dots, month first with slashes) or a date that is already so.
 std::string DateField(const std::string& text) {
@@ -63,7 +58,7 @@ void CreateOdVolume(const std::string& path, const std::string& name, const std:
                     uint32_t alarmThreshold, const std::string& expires) {
   AttachOdUnit(path, image);
   char written[12];
-  TOdNewVolume v{OdPadded(Upper(name), 12), OdPadded(owner, 4), DateField(expires), alarmThreshold};
+  TOdNewVolume v{OdPadded(OdUpper(name), 12), OdPadded(owner, 4), DateField(expires), alarmThreshold};
   uint8_t rc = OdCreateVolume(UnitOf(path), v, written);
   if (!rc) rc = CheckVolume(path);
   if (rc) Raise("Cannot open file " + path, rc);
@@ -133,8 +128,8 @@ void RenameOdFile(const std::string& oldPath, const std::string& newName) {
   std::string directory = rest.substr(0, rest.rfind('\\') + 1);
   std::string name, type;
   uint16_t version = 0;
-  SplitOdFileName(directory + Upper(newName), name, type, version);
+  SplitOdFileName(directory + OdUpper(newName), name, type, version);
   uint8_t rc = OdRenameFile(*h->volume, h->file, name, nullptr, 1, type);
   OdFileClose(h);
-  if (rc) Raise(" Cannot rename file " + directory + Upper(newName), rc);
+  if (rc) Raise(" Cannot rename file " + directory + OdUpper(newName), rc);
 }
