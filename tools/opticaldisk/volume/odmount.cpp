@@ -362,6 +362,8 @@ void odmc::Mount(TOdVolumeRef ref, char* name12, uint8_t& rc) {
   if (status.state != kOdStateInstalled && status.state != kOdStateBadMedium) return;
   rc = OdProbeUnit(unit_);
   if (rc) {
+    // Set up again as after a mount that fails later: a format may follow.
+    if (!OdReferredByOtherVolume(unit_)) SetUp();
     status.state = kOdStateBadMedium;
     return;
   }
