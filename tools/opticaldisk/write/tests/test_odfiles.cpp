@@ -225,6 +225,15 @@ TEST_P(FilesTest, VolumeValues) {
   EXPECT_EQ("    ", r.owner) << "an empty owner";
   EXPECT_EQ(GetParam() == kOdRevisionOld, OdUnitEntry(kUnit).oldFormat);
   EXPECT_EQ(GetParam(), OdGet16(lvd + 240));
+  // The implementation use descriptor names the layout; the file set always 1.02.
+  uint8_t* iuvd = OdReadSectors(kUnit, 150 + 4, 512);
+  EXPECT_EQ(TI_IMPL_USE_VOL_DESC, OdGet16(iuvd));
+  EXPECT_EQ(GetParam(), OdGet16(iuvd + 20 + 24));
+  free(iuvd);
+  uint8_t* fsd = OdReadBlocks(kUnit, kOdFileSetBlock, 0, 512);
+  EXPECT_EQ(TI_FILE_SET_DESC, OdGet16(fsd));
+  EXPECT_EQ(kOdRevision, OdGet16(fsd + 416 + 24));
+  free(fsd);
   const std::vector<TOdVtocEntry>& vtoc = Volume().Vtoc();
   ASSERT_EQ(2u, vtoc.size());
   EXPECT_EQ(kOdRootFileNumber, vtoc[1].fileNumber);
@@ -272,6 +281,53 @@ TEST_P(FilesTest, DeleteGivesBackEverythingWrittenSinceTheLastFlush) {
   EXPECT_EQ(before, OdFreeExtents(kUnit, 0));
   EXPECT_EQ(used, OdUnitStatus(kUnit).usedSectors);
   EXPECT_EQ(kOdStateMounted, OdUnitStatus(kUnit).state);
+}
+
+TEST_P(FilesTest, DeletesAcrossTheChainAndAFullBlockMap) {
+  Start();
+  ASSERT_EQ(kFmsOk, Create("\\VOLNAME\\DATA\\"));
+  for (const char* name : {"A", "B", "C", "D"}) ASSERT_EQ(kFmsOk, Create(std::string("\\VOLNAME\\DATA\\") + name, 1, 1));
+  uint8_t rc = 99;
+  // In the old layout: an entry inside the chain, then the last one.
+  int32_t files = 4;
+  for (const char* name : {"A", "D"}) {
+    TOdFileHandle* h = Open(std::string("\\VOLNAME\\DATA\\") + name, "BIN", rc);
+    ASSERT_TRUE(h) << name;
+    const uint32_t entry = h->fileNumber;
+    ASSERT_EQ(kFmsOk, OdDeleteFile(Volume(), h)) << name;
+    --files;
+    EXPECT_EQ(kFmsOk, Dismount());
+    ASSERT_EQ(kFmsOk, Mount()) << "after deleting " << name;
+    if (GetParam() != kOdRevisionOld) continue;
+    // The chain as the mount read it: the first entry, the root's, the directory's and one a file left.
+    OdList* chain = OdUnitPartitions(kUnit).indirect;
+    ASSERT_TRUE(chain);
+    EXPECT_EQ(3 + files, chain->Count()) << name;
+    chain->First();
+    do {
+      void* data = nullptr;
+      chain->Current(data);
+      EXPECT_NE(entry + 1, (uint32_t)((TOdCached*)data)->address) << "the deleted file's entry left the chain";
+    } while (chain->Next());
+  }
+  for (const char* name : {"B", "C"}) {
+    TOdFileHandle* h = Open(std::string("\\VOLNAME\\DATA\\") + name, "BIN", rc);
+    ASSERT_TRUE(h) << name;
+    Close(h);
+  }
+  // Ten block map pieces and no eleventh: each expansion of one block past a piece's bits takes one.
+  TOdFileHandle* b = Open("\\VOLNAME\\DATA\\B", "BIN", rc);
+  ASSERT_TRUE(b);
+  std::vector<uint8_t> block = Pattern(512, 1);
+  uint32_t n = 1;
+  for (; n <= 200; ++n)
+    if ((rc = OdWriteFileBlock(Volume(), b, n, block.data())) != kFmsOk) break;
+  EXPECT_EQ(kFmsNoSpace, rc);
+  EXPECT_EQ(81u, n) << "ten pieces of one byte";
+  EXPECT_EQ(10, b->blockMaps->Count());
+  std::vector<uint8_t> back;
+  EXPECT_EQ(80, OdReadFileBlocks(Volume(), b, 1, 100, back, rc));
+  Close(b);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, FilesTest, ::testing::Values(kOdRevision, kOdRevisionOld));
