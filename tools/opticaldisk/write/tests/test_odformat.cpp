@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "odfilewrite.h"
 #include "odformat.h"
 #include "odvolfmt.h"
 #include "pxtest_dir.h"
@@ -57,6 +58,23 @@ TEST(FormatOnADrive, QuickFormatThenACreateVolumeTheTargetFails) {
   unit.Mount(unit.Ref(), name, rc);
   EXPECT_EQ(kFmsOk, rc);
   EXPECT_EQ(0, memcmp(name, "VOLNAME     ", 12));
+  // A file create whose first write fails says what stays taken; the volume still mounts.
+  TOdCreateRequest q;
+  q.path = "\\VOLNAME\\F";
+  q.blockLength = 512;
+  q.blocks = 4;
+  q.type = "BIN";
+  uint32_t fileNumber = 0;
+  for (int i = 0; i < 4; ++i) target.Script('E', kWrite10, 3, 0x0C, 0);
+  failure.clear();
+  EXPECT_EQ(kFmsWriteError, OdCreateFile(*unit.Volume(), q, fileNumber, nullptr, &failure));
+  EXPECT_NE(std::string::npos, failure.find("stay allocated")) << failure;
+  unit.Dismount(unit.Ref(), rc);
+  EXPECT_EQ(kFmsOk, rc);
+  memset(name, ' ', 12);
+  unit.Mount(unit.Ref(), name, rc);
+  EXPECT_EQ(kFmsOk, rc);
+  EXPECT_EQ(kFmsOk, OdCreateFile(*unit.Volume(), q, fileNumber, nullptr)) << "the name is still free";
   unit.Dismount(unit.Ref(), rc);
 }
 
