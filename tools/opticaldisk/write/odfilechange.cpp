@@ -365,6 +365,14 @@ uint8_t OdRenameFile(odmt& v, TOdFileHandle* h, const std::string& newPath, cons
   if (rc) return rc;
   found = VtocEntry(v, h->fileNumber);
   std::string full = directory + name + (found->characteristics & kOdDirectory ? "\\" : "");
+  const std::string before = OdTrimmed(std::string(found->name, 32));
+  // The paths of what a renamed directory holds follow it.
+  if (found->characteristics & kOdDirectory)
+    for (TOdVtocEntry& e : v.VtocEntries()) {
+      std::string path = OdTrimmed(std::string(e.name, 32));
+      if (&e != found && path.compare(0, before.size(), before) == 0)
+        memcpy(e.name, OdPadded(full + path.substr(before.size()), 32).data(), 32);
+    }
   memcpy(found->name, OdPadded(full, 32).data(), 32);
   memcpy(found->type, type.data(), 3);
   found->version = version;

@@ -163,6 +163,19 @@ TEST_P(FilesTest, CreateWriteRenameDeleteAndMountAgain) {
   // The freed slot takes the next file.
   ASSERT_EQ(kFmsOk, Create("\\VOLNAME\\DATA\\H"));
   EXPECT_EQ(1u, Volume().Vtoc().back().slot);
+  // A renamed directory takes the paths of its files along, now and after a mount.
+  d = Open("\\VOLNAME\\DATA\\", "   ", rc);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(kFmsOk, OdRenameFile(Volume(), d, "\\VOLNAME\\OTHER\\", nullptr, 1, "   "));
+  Close(d);
+  for (int pass = 0; pass < 2; ++pass) {
+    keep = Open("\\VOLNAME\\OTHER\\KEEP", "BIN", rc);
+    EXPECT_TRUE(keep) << "pass " << pass;
+    if (keep) Close(keep);
+    EXPECT_FALSE(Open("\\VOLNAME\\DATA\\KEEP", "BIN", rc));
+    EXPECT_EQ(kFmsOk, Dismount());
+    ASSERT_EQ(kFmsOk, Mount());
+  }
 }
 
 TEST_P(FilesTest, Refusals) {
