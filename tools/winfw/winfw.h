@@ -16,5 +16,6 @@
 #include "wfframe.h"
 #include "wfgdi.h"
 #include "wfviews.h"
+#include "wftree.h"
 #include "wfdoc.h"
 #include "wfmdi.h"
