@@ -13,6 +13,7 @@
 #include "wfsplash.h"
 #include "wfsheet.h"
 #include "wfctrl.h"
+#include "wfmenu.h"
 #include "wfframe.h"
 #include "wfgdi.h"
 #include "wfviews.h"
