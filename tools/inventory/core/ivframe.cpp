@@ -38,7 +38,6 @@ ON_COMMAND(ID_REFRESH, OnRefresh)
 ON_COMMAND(ID_HELP_TOPICS, OnHelpTopics)
 ON_COMMAND(ID_HELP_CONTEXT, OnContextHelp)
 ON_UPDATE_COMMAND_UI(ID_EXPORT_LIST, OnUpdateExport)
-ON_UPDATE_COMMAND_UI(ID_ADD_ITEM, OnUpdateAddPlain)
 ON_UPDATE_COMMAND_UI(ID_SHOW_ITEM, OnUpdateShowItem)
 ON_UPDATE_COMMAND_UI(ID_EDIT_ITEM, OnUpdateEditItem)
 ON_UPDATE_COMMAND_UI(ID_REPLACE_ITEM, OnUpdateReplaceItem)
@@ -311,7 +310,10 @@ bool CMainFrame::TreeSelectionIs(uint16_t view) const {
 
 void CMainFrame::OnUpdateExport(CCmdUI* ui) { ui->Enable(m_doc && m_doc->IsOpen()); }
 
-void CMainFrame::OnUpdateAddItem(CCmdUI* ui) { ui->Enable(!ListActive()); }
+// The plain entry 5010 stands in the menus only while the popup has no
+// entries, and is then disabled; with eleven entries or more 5010 is the
+// popup's eleventh.
+void CMainFrame::OnUpdateAddItem(CCmdUI* ui) { ui->Enable(m_addHasEntries && !ListActive()); }
 
 void CMainFrame::OnUpdateShowItem(CCmdUI* ui) {
   TCurrent c = CurrentItem();

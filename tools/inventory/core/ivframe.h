@@ -124,7 +124,6 @@ class CMainFrame : public CFrameWnd {
   void OnHelpTopics();
   void OnContextHelp();
   void OnUpdateExport(CCmdUI* ui);
-  void OnUpdateAddPlain(CCmdUI* ui) { ui->Enable(FALSE); }
   void OnUpdateAddItem(CCmdUI* ui);
   void OnUpdateShowItem(CCmdUI* ui);
   void OnUpdateEditItem(CCmdUI* ui);

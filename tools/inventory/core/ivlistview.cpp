@@ -188,6 +188,8 @@ void CInvtrakList::SetItemData(int row, const TFieldList* record) {
 }
 
 bool CInvtrakList::SortItems(const TRecordKey* keys, int count) {
+  // The control refuses to sort fewer than two rows; they are in order.
+  if (m_list.GetItemCount() < 2) return true;
   TSortContext context = {keys, count};
   return m_list.SendMessage(LVM_SORTITEMS, (WPARAM)&context, (LPARAM)CompareRows) != 0;
 }

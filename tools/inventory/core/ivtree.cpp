@@ -154,6 +154,9 @@ TTreeItem CInvtrakTree::GetChildItem(TTreeItem item) {
 TTreeItem CInvtrakTree::GetNextItem(TTreeItem item) { return item ? m_tree.GetNextSiblingItem((HTREEITEM)item) : nullptr; }
 
 bool CInvtrakTree::SortChildren(TTreeItem item, const TRecordKey* keys, int count) {
+  // The control refuses to sort an item without children.
+  HTREEITEM first = item ? m_tree.GetChildItem((HTREEITEM)item) : m_tree.GetRootItem();
+  if (!first || !m_tree.GetNextSiblingItem(first)) return true;
   TSortContext context = {keys, count};
   TVSORTCB sort = {item ? (HTREEITEM)item : TVI_ROOT, CompareItems, (LPARAM)&context};
   return m_tree.SortChildrenCB(&sort) != FALSE;
