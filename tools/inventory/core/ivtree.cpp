@@ -179,14 +179,15 @@ void CInvtrakTree::OnUpdate(CView* sender, LPARAM hint, void* object) {
   (void)sender;
   switch (hint) {
     case kHintReload: {
-      bool selected = item && item == GetSelectedItem();
-      if (selected) doc->UpdateAllViews(this, kHintEmptyList);
+      if (item && item == GetSelectedItem()) doc->UpdateAllViews(this, kHintEmptyList);
       ExpandItem(&doc->m_model, this, item);
       if (!GetSelectedItem()) {
         if (TTreeItem first = m_tree.GetRootItem()) m_tree.SelectItem((HTREEITEM)first);
         return;
       }
-      if (selected) doc->UpdateAllViews(this, kHintFillList, item);
+      // The expansion pumps messages: the operator may have selected
+      // another item meanwhile, whose list is already there.
+      if (item && item == GetSelectedItem()) doc->UpdateAllViews(this, kHintFillList, item);
       break;
     }
     case kHintShowAll:

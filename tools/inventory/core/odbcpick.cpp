@@ -115,7 +115,9 @@ bool PickDataSource(HWND owner, void* env, std::string* chosen) {
   t.Word(120);
   t.Word(0);  // no menu
   t.Word(0);  // the dialog class
-  t.Text(L"Select Data Source");
+  // The caption it keeps: one that changed once it shows would let a
+  // watcher of the box take it for another.
+  t.Text(L"IVK - Select Data Source");
   t.Word(8);
   t.Text(L"MS Shell Dlg");
   t.Item(LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 7, 7, 186, 84, kListId, 0x0083, L"");
