@@ -69,6 +69,9 @@ INT_PTR CALLBACK PickProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       }
       // The list is unsorted, so its indexes are those of names.
       SendMessageA(list, LB_SETCURSEL, selected, 0);
+      // Shown now: the modal loop shows a box only once its thread's queue
+      // runs empty, which a thread with messages always waiting never sees.
+      ShowWindow(dlg, SW_SHOW);
       return TRUE;
     }
     case WM_COMMAND:
