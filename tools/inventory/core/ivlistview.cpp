@@ -8,24 +8,6 @@
 #include "ivres.h"
 #include "ivtree.h"
 
-namespace {
-
-struct TSortContext {
-  const TRecordKey* keys;
-  int count;
-};
-
-int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM context) {
-  const TSortContext* sort = (const TSortContext*)context;
-  return CompareRecords((const TFieldList*)a, (const TFieldList*)b, sort->keys, sort->count);
-}
-
-CMainFrame* FrameOf(const CWnd* wnd) {
-  return dynamic_cast<CMainFrame*>(CWnd::FromHandlePermanent(GetAncestor(wnd->m_hWnd, GA_ROOT)));
-}
-
-}  // namespace
-
 BEGIN_MESSAGE_MAP(CInvtrakList, CView)
 ON_WM_CREATE()
 ON_WM_SIZE()
@@ -190,8 +172,8 @@ void CInvtrakList::SetItemData(int row, const TFieldList* record) {
 bool CInvtrakList::SortItems(const TRecordKey* keys, int count) {
   // The control refuses to sort fewer than two rows; they are in order.
   if (m_list.GetItemCount() < 2) return true;
-  TSortContext context = {keys, count};
-  return m_list.SendMessage(LVM_SORTITEMS, (WPARAM)&context, (LPARAM)CompareRows) != 0;
+  TRecordSort context = {keys, count};
+  return m_list.SendMessage(LVM_SORTITEMS, (WPARAM)&context, (LPARAM)CompareRecordItems) != 0;
 }
 
 // ------------------------------------------------------------ selection

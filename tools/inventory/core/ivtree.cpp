@@ -18,23 +18,18 @@ TFieldList* CopyRecordData(const TFieldList* record) {
 
 void FreeRecordData(const TFieldList* record) { delete[] record; }
 
-namespace {
-
-const char kDefaultStatus[] = "For Help, press F1";
+int CALLBACK CompareRecordItems(LPARAM a, LPARAM b, LPARAM context) {
+  const TRecordSort* sort = (const TRecordSort*)context;
+  return CompareRecords((const TFieldList*)a, (const TFieldList*)b, sort->keys, sort->count);
+}
 
 CMainFrame* FrameOf(const CWnd* wnd) {
   return dynamic_cast<CMainFrame*>(CWnd::FromHandlePermanent(GetAncestor(wnd->m_hWnd, GA_ROOT)));
 }
 
-struct TSortContext {
-  const TRecordKey* keys;
-  int count;
-};
+namespace {
 
-int CALLBACK CompareItems(LPARAM a, LPARAM b, LPARAM context) {
-  const TSortContext* sort = (const TSortContext*)context;
-  return CompareRecords((const TFieldList*)a, (const TFieldList*)b, sort->keys, sort->count);
-}
+const char kDefaultStatus[] = "For Help, press F1";
 
 // At most the tree's longest text; a negative length: up to the zero.
 std::string ItemText(const char* text) {
@@ -157,8 +152,8 @@ bool CInvtrakTree::SortChildren(TTreeItem item, const TRecordKey* keys, int coun
   // The control refuses to sort an item without children.
   HTREEITEM first = item ? m_tree.GetChildItem((HTREEITEM)item) : m_tree.GetRootItem();
   if (!first || !m_tree.GetNextSiblingItem(first)) return true;
-  TSortContext context = {keys, count};
-  TVSORTCB sort = {item ? (HTREEITEM)item : TVI_ROOT, CompareItems, (LPARAM)&context};
+  TRecordSort context = {keys, count};
+  TVSORTCB sort = {item ? (HTREEITEM)item : TVI_ROOT, CompareRecordItems, (LPARAM)&context};
   return m_tree.SortChildrenCB(&sort) != FALSE;
 }
 
@@ -184,14 +179,15 @@ void CInvtrakTree::OnUpdate(CView* sender, LPARAM hint, void* object) {
   (void)sender;
   switch (hint) {
     case kHintReload: {
-      bool selected = item && item == GetSelectedItem();
-      if (selected) doc->UpdateAllViews(this, kHintEmptyList);
+      if (item && item == GetSelectedItem()) doc->UpdateAllViews(this, kHintEmptyList);
       ExpandItem(&doc->m_model, this, item);
       if (!GetSelectedItem()) {
         if (TTreeItem first = m_tree.GetRootItem()) m_tree.SelectItem((HTREEITEM)first);
         return;
       }
-      if (selected) doc->UpdateAllViews(this, kHintFillList, item);
+      // The expansion pumps messages: the operator may have selected
+      // another item meanwhile, whose list is already there.
+      if (item && item == GetSelectedItem()) doc->UpdateAllViews(this, kHintFillList, item);
       break;
     }
     case kHintShowAll:

@@ -24,6 +24,18 @@ constexpr int kTreeTextMax = 120;
 TFieldList* CopyRecordData(const TFieldList* record);
 void FreeRecordData(const TFieldList* record);
 
+// The sort keys of a control's sort by records: the callback gets the two
+// items' records and this as its context.
+struct TRecordSort {
+  const TRecordKey* keys;
+  int count;
+};
+int CALLBACK CompareRecordItems(LPARAM a, LPARAM b, LPARAM sort);
+
+class CMainFrame;
+// The main frame above a view, or null.
+CMainFrame* FrameOf(const CWnd* wnd);
+
 class CInvtrakDoc;
 
 class CInvtrakTree : public CTreeView, public IRecordTree {

@@ -126,8 +126,12 @@ class BrowseTest : public ::testing::Test {
     SetErrorText(nullptr);
   }
   // Set-up of all tables through the command: the data source list, the
-  // warning and the end message answered in turn.
+  // warning and the end message answered in turn. Once for the program:
+  // the cases only read what it wrote.
   void SetUpDatabase() {
+    static bool done = false;
+    if (done) return;
+    done = true;
     DialogAnswerer answers({{IDOK, "", {}, {}}, {IDYES, "", {}, {}}, {IDOK, "", {}, {}}}, IDCANCEL, "",
                            {nullptr, 60000});
     doc->SetupDatabase(true);
