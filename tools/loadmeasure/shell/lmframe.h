@@ -110,7 +110,6 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText {
   // pane 1 with an empty text: the channel's name, or "No channel".
   void SetChannelStatus(const char* text, int pane) override;
   CString PaneText(int pane);
-  void SetStatusText(const char* text) override { SetChannelStatus(text, 0); }
   HWND FrameWindow() override { return m_hWnd; }
   int TimeoutSeconds() override { return m_settings.GetTimeout(); }
   int IoGroupType() override { return m_iogType; }

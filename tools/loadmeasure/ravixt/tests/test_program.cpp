@@ -69,7 +69,11 @@ class TProgram {
           if (IsWindowVisible(box)) {
             char text[1024] = "";
             HWND headline = GetDlgItem(box, IDC_ERROR_HEADLINE);
-            if (headline) GetWindowTextA(headline, text, sizeof text);
+            // The headline is a read-only edit of another process: its text
+            // is asked of it.
+            DWORD_PTR n = 0;
+            if (headline)
+              SendMessageTimeoutA(headline, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_ABORTIFHUNG, 5000, &n);
             {
               std::lock_guard<std::mutex> lock(mutex);
               boxes.push_back(text);
@@ -355,7 +359,7 @@ TEST(Program, EveryIconHasPicturesOfItsOwn) {
   TGroups groups = {module, {}, 0};
   EnumResourceNamesA(module, RT_GROUP_ICON, CheckGroup, (LONG_PTR)&groups);
   FreeLibrary(module);
-  EXPECT_EQ(4, groups.groups) << "the program's, the alarm, console and stop icons";
+  EXPECT_EQ(5, groups.groups) << "the program's, the alarm, console, stop and progress icons";
   std::vector<WORD> sorted = groups.pictures;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end())) << "two icons share a picture";
