@@ -114,8 +114,9 @@ LRESULT CMainFrame::OnLine(WPARAM, LPARAM) {
 
 // The channel is of no more use: it is closed and the title says so.
 LRESULT CMainFrame::OnConnectionLost(WPARAM, LPARAM) {
-  if (m_session == &m_ownSession && !m_ownSession.GetChannel()) return 0;
-  if (m_session == &m_ownSession) m_ownSession.CloseChannel();
+  // The second report of one loss finds the channel closed.
+  if (!m_session->GetChannel()) return 0;
+  m_session->CloseChannel();
   SetWindowText(kNoChannelTitle);
   AfxMessageBox(kConnectionLost, MB_ICONEXCLAMATION);
   return 0;

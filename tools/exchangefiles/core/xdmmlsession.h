@@ -48,12 +48,12 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
   NCHANNEL SelectChannelFile(const char* path) override;
   COpResult OpenChannel(NCHANNEL channel) override;
   CString GetChannelName() override;
-  COpResult CloseChannel();
+  COpResult CloseChannel() override;
   // Closes the channel, the window and the naming module; the frame calls
   // it as it goes.
   void Destroy();
 
-  NCHANNEL GetChannel() const { return m_channel; }
+  NCHANNEL GetChannel() const override { return m_channel; }
   bool IsBusy() const { return m_busy; }
   bool IsFileCopyActive() const { return m_fileCopyActive; }
   // "RAVIX", or "RAVIX-" and the file-copy Ravix name while file copy is on.

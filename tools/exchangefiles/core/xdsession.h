@@ -17,4 +17,7 @@ class CMMLSession {
   virtual COpResult OpenChannel(NCHANNEL channel) = 0;
   // The open channel's display name.
   virtual CString GetChannelName() = 0;
+  // The open channel; null when none is open.
+  virtual NCHANNEL GetChannel() const = 0;
+  virtual COpResult CloseChannel() = 0;
 };
