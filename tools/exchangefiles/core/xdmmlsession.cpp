@@ -452,6 +452,8 @@ LRESULT CMMLChannelSession::OnSource(WPARAM code, LPARAM) {
 }
 
 LRESULT CMMLChannelSession::OnSink(WPARAM code, LPARAM data) {
+  // The module hands the lines over only to a sink that says it takes them.
+  if (code == SWP_CANRECEIVE) return 1;
   if (!m_channel) return 0;
   const SinkCallbackRecord* record = (const SinkCallbackRecord*)data;
   if (code == SWP_RECEIVED) {

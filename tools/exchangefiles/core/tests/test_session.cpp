@@ -1,6 +1,6 @@
-// The file tool's MML channel session: the answers' classes, the printout
-// models, the refusal of channels of other targets before anything reaches
-// the exchange, the operations without a channel and the stop of a wait.
+// The file tool's MML channel session on real channels to the exchange
+// emulator's I/O group: the open and its refusals, the answers' classes,
+// the sub-mode, the printout models, the stop of a wait and the root name.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string.h>
@@ -50,6 +50,14 @@ class SessionTest : public ::testing::Test {
     emulator.Stop();
     frame.DestroyWindow();
   }
+  bool Open() {
+    NCHANNEL channel = Channel(port, 1);
+    if (!channel) return false;
+    COpResult opened = session.OpenChannel(channel);
+    if (!opened.Succeeded()) ADD_FAILURE() << opened.Code() << " " << opened.CStr();
+    return opened.Succeeded();
+  }
+
   TMmlEmulator emulator{IoGroup()};
   int port = 0;
   CWnd frame;
@@ -95,6 +103,75 @@ TEST_F(SessionTest, OnlyRavixTargetsAreTaken) {
     EXPECT_TRUE(session.GetChannel() == nullptr);
   }
   EXPECT_EQ(0, emulator.ClientCount());
+  EXPECT_EQ(0, session.OpenChannel(Channel(port, 5)).Code()) << "Ravix 20";
+}
+
+TEST_F(SessionTest, OpensVerifiesAndCloses) {
+  ASSERT_TRUE(Open());
+  EXPECT_TRUE(session.GetChannel() != nullptr);
+  EXPECT_STREQ("EXCH1", session.GetChannelName());
+  EXPECT_FALSE(session.IsBusy());
+  EXPECT_FALSE(session.IsFileCopyActive());
+  EXPECT_STREQ("RAVIX", session.GetRootName());
+  EXPECT_EQ(0, session.CloseChannel().Code());
+  EXPECT_TRUE(session.GetChannel() == nullptr);
+  EXPECT_TRUE(emulator.WaitFor([&] { return !emulator.Client(1).connected; }, 10000));
+}
+
+TEST_F(SessionTest, SecondOpenIsRefusedAndTheFirstStays) {
+  ASSERT_TRUE(Open());
+  NCHANNEL first = session.GetChannel();
+  NCHANNEL second = Channel(port, 1);
+  ASSERT_TRUE(second != nullptr);
+  COpResult refused = session.OpenChannel(second);
+  EXPECT_EQ(2, refused.Code());
+  EXPECT_STREQ("A channel is already open. Please close and then try again.", refused.CStr());
+  EXPECT_EQ(first, session.GetChannel());
+  ASSERT_TRUE(session.BeginOperation());
+  EXPECT_EQ(0, session.EnterSubmode("IMLIT:SPG=0;").Code()) << "the first channel still works";
+  session.EndOperation();
+}
+
+TEST_F(SessionTest, FileCopyRecordOfAnotherSizeLeavesFileCopyOff) {
+  NCHANNEL channel = Channel(port, 1);
+  ASSERT_TRUE(channel != nullptr);
+  unsigned char record[400];
+  memset(record, 0, sizeof record);
+  record[0] = 1;
+  strcpy((char*)record + 301, "io1");
+  const GUID fileCopy = {0x4B3B470B, 0x5D4A, 0x11D2, {0xB4, 0x5A, 0x00, 0xC0, 0x4F, 0xA9, 0x97, 0x5C}};
+  NCSetProp(channel, &fileCopy, 0, record, sizeof record);
+  ASSERT_EQ(0, session.OpenChannel(channel).Code());
+  EXPECT_FALSE(session.IsFileCopyActive());
+  EXPECT_EQ(0, session.m_fileCopy[0]);
+  EXPECT_STREQ("RAVIX", session.GetRootName());
+}
+
+TEST_F(SessionTest, NotAcceptedWithAFaultCodeGivesNine) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(session.BeginOperation());
+  KqString answer;
+  // A file verb outside the sub-mode is refused with fault code 4.
+  COpResult result = session.Execute("INFIP;", false, answer);
+  session.EndOperation();
+  EXPECT_EQ(9, result.Code());
+  EXPECT_NE(nullptr, strstr(result.CStr(), "NOT ACCEPTED"));
+  EXPECT_NE(nullptr, strstr(result.CStr(), "FAULT CODE"));
+}
+
+TEST_F(SessionTest, SubmodeCommandReadsThePrintout) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(session.BeginOperation());
+  KqString answer;
+  EXPECT_EQ(8, session.Execute("INFIP;", true, answer).Code());
+  ASSERT_EQ(0, session.EnterSubmode("IMLIT:SPG=0;").Code());
+  EXPECT_TRUE(session.InSubmode());
+  COpResult result = session.Execute("INFIP;", true, answer);
+  EXPECT_EQ(0, result.Code()) << result.CStr();
+  EXPECT_NE(nullptr, strstr(answer.Text() ? answer.Text() : "", "RESCP1"));
+  EXPECT_EQ(0, session.LeaveSubmode().Code());
+  EXPECT_FALSE(session.InSubmode());
+  session.EndOperation();
 }
 
 TEST_F(SessionTest, StopEndsAWaitCancelled) {
