@@ -118,6 +118,19 @@ TEST_F(SessionTest, OpensVerifiesAndCloses) {
   EXPECT_TRUE(emulator.WaitFor([&] { return !emulator.Client(1).connected; }, 10000));
 }
 
+TEST_F(SessionTest, ExchangeThatIsNotThereFailsTheOpenAndUndoesIt) {
+  NCHANNEL channel = Channel(port, 1);
+  ASSERT_TRUE(channel != nullptr);
+  emulator.Stop();
+  COpResult failed = session.OpenChannel(channel);
+  EXPECT_EQ(2, failed.Code()) << failed.CStr();
+  EXPECT_TRUE(session.GetChannel() == nullptr);
+  EXPECT_FALSE(session.IsBusy());
+  // Nothing of the failed open is left: the next open works.
+  ASSERT_NE(0, port = emulator.Start());
+  EXPECT_TRUE(Open());
+}
+
 TEST_F(SessionTest, SecondOpenIsRefusedAndTheFirstStays) {
   ASSERT_TRUE(Open());
   NCHANNEL first = session.GetChannel();
