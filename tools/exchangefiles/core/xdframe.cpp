@@ -9,6 +9,7 @@
 
 BOOL CMainFrame::s_showSplash = TRUE;
 const char CMainFrame::kNoChannelTitle[] = "Xferdesk - No Channel";
+const char CMainFrame::kConnectionLost[] = "Connection to exchange lost.";
 
 namespace {
 
@@ -21,6 +22,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_WM_CLOSE()
   ON_COMMAND(ID_VIEW_MMLCONSOLE, OnViewConsole)
   ON_UPDATE_COMMAND_UI(ID_VIEW_MMLCONSOLE, OnUpdateViewConsole)
+  ON_MESSAGE(WM_XD_LINE, OnLine)
+  ON_MESSAGE(WM_XD_INTERRUPTED, OnConnectionLost)
+  ON_MESSAGE(WM_XD_REMOTE_CLOSED, OnConnectionLost)
 END_MESSAGE_MAP()
 
 int CMainFrame::OnCreate(LPCREATESTRUCT create) {
@@ -42,12 +46,14 @@ int CMainFrame::OnCreate(LPCREATESTRUCT create) {
   m_statusBar.SetPaneText(2, "");
   m_statusBar.SetPaneText(3, "");
   if (!m_console.CreateConsole(this)) return -1;
+  if (CXferdeskApp* app = dynamic_cast<CXferdeskApp*>(AfxGetApp())) m_ownSession.SetModelFolder(app->m_programFolder);
   if (!m_session->Create(this)) return -1;
   return 0;
 }
 
 void CMainFrame::PostNcDestroy() {
   if (m_console.m_hWnd) m_console.DestroyWindow();
+  m_ownSession.Destroy();
   CFrameWnd::PostNcDestroy();
 }
 
@@ -98,4 +104,20 @@ BOOL CMainFrame::CheckPrintoutModels(const char* folder) {
                               "ss", folder ? folder : "", (const char*)missing),
                 MB_ICONEXCLAMATION);
   return FALSE;
+}
+
+// The activity pane shows that the exchange is answering.
+LRESULT CMainFrame::OnLine(WPARAM, LPARAM) {
+  m_statusBar.SetPaneText(3, "*");
+  return 0;
+}
+
+// The channel is of no more use: it is closed and the title says so.
+LRESULT CMainFrame::OnConnectionLost(WPARAM, LPARAM) {
+  // The second report of one loss finds the channel closed.
+  if (!m_session->GetChannel()) return 0;
+  m_session->CloseChannel();
+  SetWindowText(kNoChannelTitle);
+  AfxMessageBox(kConnectionLost, MB_ICONEXCLAMATION);
+  return 0;
 }

@@ -7,17 +7,17 @@
 
 #include "winfw.h"
 #include "xdconsole.h"
-#include "xdsession.h"
+#include "xdmmlsession.h"
 
 // The tree view of the template; it shows nothing yet.
 class CXDTreeView : public CView {};
 
 class CMainFrame : public CFrameWnd {
  public:
-  // The program's frame, with the null session until the session exists.
-  CMainFrame() : m_session(&m_nullSession) {}
+  // The program's frame, on its own channel session.
+  CMainFrame() : m_session(&m_ownSession) {}
   // A frame on the given session (not owned).
-  explicit CMainFrame(CMMLSession* session) : m_session(session ? session : &m_nullSession) {}
+  explicit CMainFrame(CMMLSession* session) : m_session(session ? session : &m_ownSession) {}
 
   // How long the splash stays, in milliseconds.
   static const UINT kSplashMs = 2500;
@@ -35,6 +35,7 @@ class CMainFrame : public CFrameWnd {
   CMMLSession& GetSession() { return *m_session; }
 
   static const char kNoChannelTitle[];
+  static const char kConnectionLost[];
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -43,9 +44,11 @@ class CMainFrame : public CFrameWnd {
   void OnViewConsole();
   void OnUpdateViewConsole(CCmdUI* ui);
   void PostNcDestroy() override;
+  LRESULT OnLine(WPARAM, LPARAM);
+  LRESULT OnConnectionLost(WPARAM, LPARAM);
 
  private:
-  CNullMMLSession m_nullSession;
+  CMMLChannelSession m_ownSession;
   CMMLSession* m_session;
   CMMLConsoleWnd m_console;
 };

@@ -1,7 +1,5 @@
-// What the main frame asks of its MML channel session. The session itself
-// (the channel's selection, opening, commands and sub-modes) comes later;
-// until then the program's frame holds the null session below, which
-// starts but selects no channel.
+// What the main frame asks of its MML channel session: the program's frame
+// holds the real one (xdmmlsession.h), the tests may hand it another.
 #pragma once
 
 #include "cfgvault.h"
@@ -19,12 +17,7 @@ class CMMLSession {
   virtual COpResult OpenChannel(NCHANNEL channel) = 0;
   // The open channel's display name.
   virtual CString GetChannelName() = 0;
-};
-
-class CNullMMLSession : public CMMLSession {
- public:
-  BOOL Create(CWnd*) override { return TRUE; }
-  NCHANNEL SelectChannelFile(const char*) override { return nullptr; }
-  COpResult OpenChannel(NCHANNEL) override { return COpResult(kOpBadChannelType); }
-  CString GetChannelName() override { return CString(); }
+  // The open channel; null when none is open.
+  virtual NCHANNEL GetChannel() const = 0;
+  virtual COpResult CloseChannel() = 0;
 };

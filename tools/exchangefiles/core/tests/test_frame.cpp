@@ -40,10 +40,18 @@ class TRecordingSession : public CMMLSession {
     return openResult;
   }
   CString GetChannelName() override { return "EXCH1"; }
+  NCHANNEL GetChannel() const override { return open; }
+  COpResult CloseChannel() override {
+    ++closed;
+    open = nullptr;
+    return COpResult(0);
+  }
 
   std::vector<CWnd*> created;
   std::vector<std::string> selected;
   std::vector<NCHANNEL> opened;
+  NCHANNEL open = nullptr;
+  int closed = 0;
   BOOL createResult = TRUE;
   NCHANNEL channel = (NCHANNEL)0x1234;
   COpResult openResult = COpResult(0);
@@ -158,6 +166,30 @@ TEST_F(FileToolFrame, ChannelFileReachesTheSessionOrIsNamed) {
     frame.DestroyWindow();
   }
   DeleteFileA(file.c_str());
+}
+
+TEST_F(FileToolFrame, LostConnectionClosesTheChannelWithANotice) {
+  for (UINT message : {(UINT)WM_XD_REMOTE_CLOSED, (UINT)WM_XD_INTERRUPTED}) {
+    TRecordingSession session;
+    CMainFrame frame(&session);
+    ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
+    frame.SetWindowText("Xferdesk - EXCH1");
+    session.open = (NCHANNEL)0x55;
+    {
+      DialogAnswerer answerer({}, IDOK);
+      frame.PostMessage(message);
+      // A second report of the same loss says nothing more.
+      frame.PostMessage(message);
+      EXPECT_TRUE(PumpUntil([&] { return answerer.SeenBoxes().size() >= 1 && session.closed == 1; }, 10000));
+      PumpUntil([] { return false; }, 300);
+      std::vector<DialogAnswerer::Seen> seen = answerer.SeenBoxes();
+      ASSERT_EQ(1u, seen.size()) << message;
+      EXPECT_NE(std::string::npos, seen[0].text.find("Connection to exchange lost.")) << message;
+    }
+    EXPECT_EQ(1, session.closed);
+    EXPECT_EQ(CMainFrame::kNoChannelTitle, Caption(frame.m_hWnd));
+    frame.DestroyWindow();
+  }
 }
 
 TEST_F(FileToolFrame, MissingPrintoutModelsAreListedInOneMessage) {
