@@ -113,7 +113,8 @@ class llcStation {
   static void XidTimer(void* self);
   void XidExpired();
   void SendXid();
-  void Connectionless(uint8_t* frame, int length, int offset);
+  // false: the frame is for the connection component.
+  bool Connectionless(uint8_t* frame, int length, int offset);
   void PostIndication(int32_t kind, const StationIndication& payload, const char* name);
 
   CRITICAL_SECTION* lock_;
