@@ -120,13 +120,7 @@ bool LinkMachine::SendU(LinkStation* l, uint8_t control, bool response, bool pf,
 }
 
 void LinkMachine::Reply(const LinkFrame& f, uint8_t control, bool pf) {
-  FrameHeader header;
-  memcpy(header.destination, f.bytes + 6, 6);
-  memcpy(header.source, f.bytes, 6);
-  header.length = 0;
-  header.dsap = f.bytes[15] & 0xFE;
-  header.ssap = f.bytes[14] & 0xFE;
-  Send(header, true, control | (pf ? 0x10 : 0), nullptr, 0);
+  Send(llcStation::ReplyHeader(f.bytes), true, control | (pf ? 0x10 : 0), nullptr, 0);
 }
 
 void LinkMachine::SendFrmr(LinkStation* l, bool f) {
