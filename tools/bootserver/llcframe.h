@@ -41,6 +41,16 @@ struct LLCStatistics {
   }
 };
 
+// Holds the LLC lock for a scope.
+class Locked {
+ public:
+  explicit Locked(CRITICAL_SECTION* lock) : lock_(lock) { EnterCriticalSection(lock_); }
+  ~Locked() { LeaveCriticalSection(lock_); }
+
+ private:
+  CRITICAL_SECTION* lock_;
+};
+
 class TxRing {
  public:
   // lock: the LLC lock, let go while a builder waits for a slot. tx: the

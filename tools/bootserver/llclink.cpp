@@ -5,20 +5,6 @@
 #include "llclinkmachine.h"
 #include "logadm.h"
 
-namespace {
-
-// Holds the LLC lock for a scope.
-class LlcLock {
- public:
-  explicit LlcLock(CRITICAL_SECTION* lock) : lock_(lock) { EnterCriticalSection(lock_); }
-  ~LlcLock() { LeaveCriticalSection(lock_); }
-
- private:
-  CRITICAL_SECTION* lock_;
-};
-
-}  // namespace
-
 AnsiString LinkStateName(int state) {
   static const char* const names[] = {
       "ADM Asynchronous Disconnected Mode        ",  // 0
@@ -279,24 +265,24 @@ llcConnection::llcConnection(CRITICAL_SECTION* lock, TxRing& ring, llcTimer_c& t
 }
 
 llcConnection::~llcConnection() {
-  LlcLock hold(lock_);
+  Locked hold(lock_);
   LinkMachine m{*this};
   while (!live_.empty()) m.Free(*live_.begin());
 }
 
 LinkStation* llcConnection::Find(const FrameHeader& header) {
-  LlcLock hold(lock_);
+  Locked hold(lock_);
   return LinkMachine{*this}.Lookup(header.source, header.destination, header.ssap, header.dsap);
 }
 
 void llcConnection::OnTimer(void* user) {
   LinkStation::TimerUser* u = (LinkStation::TimerUser*)user;
-  LlcLock hold(u->owner->lock_);
+  Locked hold(u->owner->lock_);
   LinkMachine{*u->owner}.Expire(u->link, u->which);
 }
 
 uint8_t llcConnection::L_Con_Req(const FrameHeader* header, LinkStation** link) {
-  LlcLock hold(lock_);
+  Locked hold(lock_);
   LogMessage(NcsLlcMsg, "ConReq", 0);
   if (!header || !link || *link) return 8;
   if (!host_.SapRegistered(header->ssap & 0xFE)) return 5;
@@ -315,7 +301,7 @@ uint8_t llcConnection::L_Con_Req(const FrameHeader* header, LinkStation** link) 
 }
 
 uint8_t llcConnection::L_Con_Rsp(const FrameHeader* header, LinkStation** link) {
-  LlcLock hold(lock_);
+  Locked hold(lock_);
   LogMessage(NcsLlcMsg, "ConRsp", 0);
   uint8_t result = 0;
   LinkMachine m{*this};
@@ -340,7 +326,7 @@ uint8_t llcConnection::L_Con_Rsp(const FrameHeader* header, LinkStation** link) 
 }
 
 void llcConnection::L_Disc_Req(const FrameHeader* header, LinkStation** link) {
-  LlcLock hold(lock_);
+  Locked hold(lock_);
   LogMessage(NcsLlcMsg, "DiscReq", 0);
   if (link) *link = nullptr;
   if (!header) return;
@@ -366,7 +352,7 @@ void llcConnection::L_Disc_Req(const FrameHeader* header, LinkStation** link) {
 }
 
 uint8_t llcConnection::L_Reset_Req(const FrameHeader* header) {
-  LlcLock hold(lock_);
+  Locked hold(lock_);
   LogMessage(NcsLlcMsg, "ResetReq", 0);
   if (!header || !host_.SapRegistered(header->ssap & 0xFE)) return 5;
   LinkMachine m{*this};
@@ -397,7 +383,7 @@ uint8_t llcConnection::L_Reset_Req(const FrameHeader* header) {
 }
 
 void llcConnection::L_Reset_Rsp(const FrameHeader* header) {
-  LlcLock hold(lock_);
+  Locked hold(lock_);
   LogMessage(NcsLlcMsg, "ResetRsp", 0);
   if (!header) return;
   LinkMachine m{*this};
@@ -412,7 +398,7 @@ void llcConnection::L_Reset_Rsp(const FrameHeader* header) {
 
 uint8_t llcConnection::L_Data_Req(LinkStation* link, const uint8_t* head, int data_length, const uint8_t* data,
                              int head_length) {
-  LlcLock hold(lock_);
+  Locked hold(lock_);
   LinkMachine m{*this};
   // A link freed since the caller had it is no link.
   if (!link || !m.Alive(link)) return 1;
@@ -461,12 +447,12 @@ void llcConnection::Frame(uint8_t* frame, int length, int offset) {
   int info = f.length_field - (header - 14);
   if (info > length - header) info = length - header;
   f.info_length = info > 0 ? info : 0;
-  LlcLock hold(lock_);
+  Locked hold(lock_);
   LinkMachine{*this}.Receive(f, frame, frame + 6, frame[14], frame[15]);
 }
 
 void llcConnection::Unregister(const uint8_t own[6], uint8_t sap) {
-  LlcLock hold(lock_);
+  Locked hold(lock_);
   LinkMachine m{*this};
   std::set<LinkStation*> links = live_;
   for (LinkStation* l : links) {

@@ -57,6 +57,8 @@ struct LinkMachine {
   void EnterResetWait(LinkStation* l, bool frmr_received);
 
   bool NrValid(LinkStation* l, uint8_t nr) const;
+  // An N(R) outside V(A)..V(S): "BexlInvNr" and the FRMR procedure with Z.
+  bool RejectNr(LinkStation* l, const LinkFrame& f);
   int Acknowledge(LinkStation* l, uint8_t nr, bool indicate);
   void Accept(LinkStation* l, const LinkFrame& f, int count);
 

@@ -42,6 +42,13 @@ void LinkMachine::NoLink(const LinkFrame& f, const uint8_t* local, const uint8_t
   }
 }
 
+bool LinkMachine::RejectNr(LinkStation* l, const LinkFrame& f) {
+  if (NrValid(l, f.nr)) return false;
+  LogMessage(SystemMsg, "BexlInvNr", f.nr);
+  FrmrProcedure(l, f, kFrmrZ);
+  return true;
+}
+
 void LinkMachine::OnLink(LinkStation* l, const LinkFrame& f) {
   if (!DataState(l->state)) {
     OtherState(l, f);
@@ -55,11 +62,7 @@ void LinkMachine::OnLink(LinkStation* l, const LinkFrame& f) {
       FrmrProcedure(l, f, kFrmrW | kFrmrX);
       return;
     }
-    if (!NrValid(l, f.nr)) {
-      LogMessage(SystemMsg, "BexlInvNr", f.nr);
-      FrmrProcedure(l, f, kFrmrZ);
-      return;
-    }
+    if (RejectNr(l, f)) return;
     Acknowledge(l, f.nr, true);
     SFrame(l, f);
   } else {
@@ -75,11 +78,7 @@ void LinkMachine::IFrame(LinkStation* l, const LinkFrame& f) {
       return;
     }
     LogMessage(LLCLowMsgR, "BadUnXNs", f.ns);
-    if (!NrValid(l, f.nr)) {
-      LogMessage(SystemMsg, "BexlInvNr", f.nr);
-      FrmrProcedure(l, f, kFrmrZ);
-      return;
-    }
+    if (RejectNr(l, f)) return;
     Acknowledge(l, f.nr, true);
     OutOfSequence(l, f);
     return;
@@ -88,11 +87,7 @@ void LinkMachine::IFrame(LinkStation* l, const LinkFrame& f) {
     FrmrProcedure(l, f, kFrmrY);
     return;
   }
-  if (!NrValid(l, f.nr)) {
-    LogMessage(SystemMsg, "BexlInvNr", f.nr);
-    FrmrProcedure(l, f, kFrmrZ);
-    return;
-  }
+  if (RejectNr(l, f)) return;
   if (l->state == kLinkNormal && f.command && !f.pf && !l->p_outstanding) {
     l->vr = (l->vr + 1) & 127;
     int acknowledged = Acknowledge(l, f.nr, false);
