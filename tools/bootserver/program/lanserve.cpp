@@ -1,14 +1,24 @@
-// The boot server's start: the LLC on the first adapter (a failed start
-// shows its box and ends with exit code 1), then the message loop; as the
-// program ends, its terminate procedures close the network.
+// The boot server's start: the log window and its thread, the LLC on the
+// first adapter (a failed start shows its box and ends with exit code 1),
+// then the message loop; as the program ends, its terminate procedures
+// close the network.
 #include <windows.h>
 
 #include "closenetform.h"
 #include "llc.h"
+#include "logform.h"
 #include "logadm.h"
 #include "sysabort.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  char path[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  AnsiString dir = path;
+  dir.erase(dir.find_last_of('\\') + 1);
+  TLogForm log_form;
+  logWindow log(dir, &log_form);
+  log_form.Attach(&log);
+  log.Start();
   ProgramPacketFatal fatal;
   TCloseNetworkForm close;
   try {
