@@ -158,6 +158,20 @@ TEST_F(LinkTest, DisconnectNotAnsweredEndsAfterEightRetries) {
   EXPECT_TRUE(host.got.empty());
 }
 
+TEST_F(LinkTest, DiscReqDuringSetupDisconnects) {
+  LinkStation* link = nullptr;
+  ASSERT_EQ(links->L_Con_Req(&header, &link), 0);
+  Taken();
+  links->L_Disc_Req(&header, &link);
+  EXPECT_EQ(link, nullptr);
+  EXPECT_EQ(State(), kLinkDConn);
+  EXPECT_EQ(TakenCodes(), std::vector<int>{0x43 | C});
+  // A UA for the SABME that crossed it ends the link without a confirm.
+  Feed(U(0x63, true, false));
+  EXPECT_EQ(links->Count(), 0);
+  EXPECT_TRUE(host.got.empty());
+}
+
 TEST_F(LinkTest, DiscReqInConnAnswersDm) {
   Feed(U(0x6F, false, true));
   host.got.clear();

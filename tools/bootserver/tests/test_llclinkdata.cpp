@@ -1,5 +1,8 @@
 // Data transfer on type 2 links: acknowledgements, the send window,
 // rejection and retransmission, polls, frame reject, and the LLC lock.
+#include <atomic>
+#include <thread>
+
 #include "linkfixture.h"
 
 namespace {
@@ -353,6 +356,107 @@ TEST(LinkLock, RequestsFramesAndExpiriesRunUnderTheLlcLock) {
     EXPECT_EQ(links.Count(), 0);  // set-up given up
     EXPECT_GT(host.checks, 9);
     EXPECT_EQ(host.unlocked, 0);
+  }
+  CloseHandle(tx);
+  DeleteCriticalSection(&lock);
+}
+
+// Frames, requests and expiries on three threads at once, on links they
+// share: each step sees a link whole or not at all. (A race need not show
+// in a given run; this is the load it would show under.)
+TEST(LinkLock, FramesRequestsAndExpiriesOnThreeThreads) {
+  CRITICAL_SECTION lock;
+  InitializeCriticalSection(&lock);
+  HANDLE tx = CreateSemaphoreA(nullptr, 0, 1000000, nullptr);
+  {
+    RecordingHost host;
+    TxRing ring(&lock, tx, nullptr);
+    llcTimer_c timers;
+    llcConnection links(&lock, ring, timers, nullptr, host);
+    RxRing rx;
+    std::atomic<bool> stop{false};
+    // Counts the timer thread's ticks, so the load lasts a hundred of them.
+    struct Tock {
+      llcTimer_c* timers;
+      llcTimer_c::Record* record;
+      std::atomic<int> ticks{0};
+    } tock;
+    tock.timers = &timers;
+    tock.record = timers.Create(
+        [](void* user) {
+          Tock* t = (Tock*)user;
+          ++t->ticks;
+          t->timers->Start(30, t->record);
+        },
+        &tock);
+    timers.Start(30, tock.record);
+    ASSERT_TRUE(timers.StartThread());
+    // The send thread's part: empties the ring in order.
+    std::thread drain([&] {
+      int read = 0;
+      while (!stop) {
+        if (ring.At(read).filled) {
+          ring.At(read).filled = false;
+          read = (read + 1) % kTxSlots;
+        } else {
+          Sleep(1);
+        }
+      }
+    });
+    std::thread requests([&] {
+      uint8_t data[4] = {1, 2, 3, 4};
+      for (int round = 0; !stop; ++round) {
+        FrameHeader header = {};
+        memcpy(header.destination, "\x40\x00\x11\x00\x00\x00", 6);
+        header.destination[2] = (uint8_t)(0x11 + round % 4);
+        memcpy(header.source, host.own, 6);
+        header.dsap = header.ssap = 4;
+        LinkStation* link = nullptr;
+        links.L_Con_Req(&header, &link);
+        link = links.Find(header);
+        for (int i = 0; i < 3; ++i) links.L_Data_Req(link, data, 2, data + 2, 2);
+        if (round % 3 == 0) links.L_Reset_Req(&header);
+        links.L_Disc_Req(&header, &link);
+      }
+    });
+    // The receive thread's part: the nodes open, send, acknowledge and end.
+    const std::vector<std::vector<uint8_t>> script = {
+        {0x7F}, {0x73}, {0x00, 0x00, 9, 9}, {0x01, 0x02}, {0x02, 0x03, 9, 9}, {0x09, 0x01}, {0x05, 0x00},
+        {0x01, 0x05}, {0x63}, {0x87, 0, 0, 0, 0, 1}, {0x0F}, {0x43}};
+    for (int round = 0; round < 4000 || tock.ticks < 100; ++round) {
+      const std::vector<uint8_t>& control = script[round % script.size()];
+      std::vector<uint8_t> f(64, 0);
+      memcpy(f.data(), host.own, 6);
+      memcpy(f.data() + 6, "\x40\x00\x11\x00\x00\x00", 6);
+      f[8] = (uint8_t)(0x11 + (round / (int)script.size()) % 4);
+      uint16_t length = (uint16_t)(2 + control.size());
+      f[12] = (uint8_t)(length >> 8);
+      f[13] = (uint8_t)length;
+      f[14] = 4;
+      f[15] = (control[0] == 0x73 || control[0] == 0x0F || control[0] == 0x87 || round % 2) ? 5 : 4;
+      memcpy(f.data() + 16, control.data(), control.size());
+      int slot = rx.Put(f.data(), (int)f.size());
+      links.Frame(rx.At(slot).buffer, rx.At(slot).length, rx.Offset(slot));
+    }
+    stop = true;
+    requests.join();
+    timers.Terminate();
+    drain.join();
+    // Every link left is whole: found by its own header, its counts in range.
+    for (uint8_t node = 0x11; node < 0x15; ++node) {
+      FrameHeader header = {};
+      memcpy(header.destination, "\x40\x00\x11\x00\x00\x00", 6);
+      header.destination[2] = node;
+      memcpy(header.source, host.own, 6);
+      header.dsap = header.ssap = 4;
+      LinkStation* link = links.Find(header);
+      if (!link) continue;
+      EXPECT_EQ(memcmp(link->address.remote, header.destination, 6), 0);
+      EXPECT_GE(link->outstanding, 0);
+      EXPECT_LE(link->outstanding, kLinkTable);
+      EXPECT_GE(link->k, 1);
+      EXPECT_LE(link->k, kLinkTable);
+    }
   }
   CloseHandle(tx);
   DeleteCriticalSection(&lock);
