@@ -84,6 +84,14 @@ void LinkMachine::Indicate(LinkStation* l, uint8_t code, const uint8_t* data, in
   c.host_.Indicate(l->address.local_sap, code, l->address, data, offset, count);
 }
 
+void LinkMachine::IndicateData(LinkStation* l, const LinkFrame& f, int count) {
+  // The address's word carries the frame's length field, so the user knows
+  // how much information there is.
+  LlcUserAddress address = l->address;
+  address.word = (uint16_t)f.length_field;
+  c.host_.Indicate(l->address.local_sap, kIndData, address, f.bytes + 18, f.offset, count);
+}
+
 bool LinkMachine::Send(const FrameHeader& header, bool response, uint8_t control, const uint8_t* rest,
                        int rest_length) {
   // Held once more, so that the builder's pauses do not let go of the lock
@@ -251,7 +259,7 @@ int LinkMachine::Acknowledge(LinkStation* l, uint8_t nr, bool indicate) {
 
 void LinkMachine::Accept(LinkStation* l, const LinkFrame& f, int count) {
   l->vr = (l->vr + 1) & 127;
-  Indicate(l, kIndData, f.bytes + 18, f.offset, count);
+  IndicateData(l, f, count);
   c.timers_.StartIfIdle(kAckDelayTimMs, l->timers.ack_delay);
 }
 
@@ -442,11 +450,6 @@ void llcConnection::Frame(uint8_t* frame, int length, int offset) {
   f.pf = (f.code & 0x100) != 0;
   f.ns = frame[16] >> 1;
   f.nr = u ? 0 : frame[17] >> 1;
-  // Never past the frame's bytes, whatever its length field says.
-  int header = u ? 17 : 18;
-  int info = f.length_field - (header - 14);
-  if (info > length - header) info = length - header;
-  f.info_length = info > 0 ? info : 0;
   Locked hold(lock_);
   LinkMachine{*this}.Receive(f, frame, frame + 6, frame[14], frame[15]);
 }

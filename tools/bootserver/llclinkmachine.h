@@ -10,7 +10,6 @@ struct LinkFrame {
   const uint8_t* bytes;
   int32_t offset;    // in the receive block
   int length_field;  // host order
-  int info_length;   // what the frame holds of its information field
   int code;          // FrameCode: control, P/F (0x100), response (0x1000)
   uint8_t control[2];
   bool command, pf;
@@ -33,6 +32,8 @@ struct LinkMachine {
   void NoteState(LinkStation* l);
   void Indicate(LinkStation* l, uint8_t code, const uint8_t* data = nullptr, int32_t offset = 0,
                 int32_t count = 0);
+  // Indication 1 for an accepted I frame.
+  void IndicateData(LinkStation* l, const LinkFrame& f, int count);
 
   // Frames of the link. An S frame carries V(R); false when the ring stayed
   // full ("SendFail 1").

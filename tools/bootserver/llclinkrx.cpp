@@ -91,7 +91,7 @@ void LinkMachine::IFrame(LinkStation* l, const LinkFrame& f) {
   if (l->state == kLinkNormal && f.command && !f.pf && !l->p_outstanding) {
     l->vr = (l->vr + 1) & 127;
     int acknowledged = Acknowledge(l, f.nr, false);
-    Indicate(l, kIndData, f.bytes + 18, f.offset, acknowledged);
+    IndicateData(l, f, acknowledged);
     llcTimer_c::Record* delay = l->timers.ack_delay;
     if (((l->vr - l->last_nr_sent) & 127) > 39 || (c.timers_.Running(delay) && c.timers_.Remaining(delay) < 20)) {
       SendS(l, kRR, true, false);

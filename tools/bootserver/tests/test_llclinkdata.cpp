@@ -15,6 +15,7 @@ TEST_F(LinkTest, InSequenceFramesAreIndicatedAndAcknowledgedLate) {
   EXPECT_EQ(host.got[0].data, (std::vector<uint8_t>{0x31, 0x32, 0x33, 0x34}));
   EXPECT_EQ(host.got[0].offset, rx.Offset(1));  // the SABME took slot 0
   EXPECT_EQ(host.got[0].count, 0);
+  EXPECT_EQ(host.got[0].address.word, 8);  // the length field: 4 information bytes
   EXPECT_TRUE(Taken().empty());
   Ticks(TicksFor(kAckDelayTimMs) - 1);
   EXPECT_TRUE(Taken().empty());
