@@ -278,6 +278,15 @@ TEST_F(LinkTest, PollFromRejectResendsWhatWasOutstanding) {
   EXPECT_EQ(link->outstanding, 3);
 }
 
+TEST_F(LinkTest, RejPollWithNothingToResendIsAnsweredByRr) {
+  Connected();
+  Feed(S(0x09, false, 0, true));
+  std::vector<Sent> sent = Taken();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].Code(), 0x01 | R | PF);
+  EXPECT_EQ(State(), kLinkNormal);
+}
+
 TEST_F(LinkTest, RemoteBusyThatLastsIsPolled) {
   LinkStation* link = Connected();
   SendData(link, 1);
