@@ -16,7 +16,10 @@ done
 if [ -n "$odbc_driver" ] && [ -f /usr/lib/i386-linux-gnu/libodbc.so.2 ]; then
   mkdir -p "$odbc"
   printf '[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=%s\nSetup=%s\n' "$odbc_driver" "$odbc_driver" >"$odbc/odbcinst.ini"
-  printf '[Access HVX]\nDescription=Inventory database\nDriver=SQLite3\nDatabase=%s\n' "$odbc/hvx.db" >"$odbc/odbc.ini"
+  # A default data source too: an empty connect string must still let the
+  # operator pick, never connect to it silently.
+  printf '[Access HVX]\nDescription=Inventory database\nDriver=SQLite3\nDatabase=%s\n\n[DEFAULT]\nDescription=Default data source\nDriver=SQLite3\nDatabase=%s\n' \
+    "$odbc/hvx.db" "$odbc/default.db" >"$odbc/odbc.ini"
   export ODBCINI=$odbc/odbc.ini ODBCSYSINI=$odbc IVK_TEST_ODBC_DIR=$odbc
 elif [ "${CI:-}" = true ]; then
   echo "test: the SQLite ODBC driver or unixODBC is missing (libsqliteodbc:i386, libodbc2:i386)" >&2

@@ -16,6 +16,11 @@ class TSystemSound : public ISoundOutput {
     DWORD flags = SND_ASYNC | SND_FILENAME | SND_NODEFAULT | (interrupt ? 0 : SND_NOSTOP);
     return PlaySoundA(path, nullptr, flags) ? 1 : 0;
   }
+  int PlayData(const void* data, unsigned long size, const char*, bool interrupt) override {
+    if (!data || !size) return 0;
+    DWORD flags = SND_ASYNC | SND_MEMORY | SND_NODEFAULT | (interrupt ? 0 : SND_NOSTOP);
+    return PlaySoundA((const char*)data, nullptr, flags) ? 1 : 0;
+  }
   void StopSound() override { PlaySoundA(nullptr, nullptr, 0); }
 };
 
@@ -28,6 +33,11 @@ class TSoundLog : public ISoundOutput {
     int exists = GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
     Line(std::string(exists ? "play " : "missing ") + path);
     return exists;
+  }
+  int PlayData(const void* data, unsigned long size, const char* name, bool) override {
+    if (!data || !size) return 0;
+    Line("play-data " + std::to_string(size) + " " + (name ? name : ""));
+    return 1;
   }
   void StopSound() override { Line("stop"); }
   std::string path;

@@ -2,7 +2,8 @@
 // winmm unless another one is set. A machine without a sound device (a
 // headless one, Wine without audio) can have the sounds written as lines to
 // the file that the environment variable TELLARC_SOUND_LOG names instead:
-// "beep <type>", "play <path>" and "stop", one a line.
+// "beep <type>", "play <path>", "play-data <bytes> <name>" and "stop", one
+// a line.
 #pragma once
 
 #include <windows.h>
@@ -15,6 +16,13 @@ class ISoundOutput {
   // Plays the file without waiting; a sound already playing is left to
   // end unless interrupt is set. 0 when the file could not be played.
   virtual int PlayFile(const char* path, bool interrupt) = 0;
+  // The same with the file's content held in memory, which must stay until
+  // the sound has ended; name is the file it was read from (for the log).
+  // An output that cannot play from memory answers 0.
+  virtual int PlayData(const void* data, unsigned long size, const char* name, bool interrupt) {
+    (void)data, (void)size, (void)name, (void)interrupt;
+    return 0;
+  }
   // Ends the sound being played.
   virtual void StopSound() = 0;
 };

@@ -1,13 +1,15 @@
 #include "closenetform.h"
 
-TCloseNetworkForm::TCloseNetworkForm() : Label(this), Bar(this) {
-  SetWindowLongA(Handle(), GWL_STYLE, WS_POPUP | WS_CAPTION | WS_BORDER);
+TCloseNetworkForm::TCloseNetworkForm() {
+  SetWindowLongA(Handle(), GWL_STYLE, WS_POPUP | WS_CAPTION | WS_BORDER | WS_CLIPCHILDREN);
   SetCaption(ApplicationTitle());
   SetBounds(0, 0, 320, 110);
-  Label.SetCaption("Wait while network connection is being closed");
-  Label.SetBounds(16, 12, 280, 18);
-  Bar.SetBounds(16, 40, 280, 18);
-  Bar.SetRange(0, 100);
+  Label = Add(new TLabel);
+  Label->Caption = "Wait while network connection is being closed";
+  Label->SetBounds(16, 12, 280, 18);
+  Bar = new TProgressBar(this);
+  Bar->SetBounds(16, 40, 280, 18);
+  Bar->SetRange(0, 100);
 }
 
 void TCloseNetworkForm::Show() {
@@ -17,10 +19,10 @@ void TCloseNetworkForm::Show() {
 }
 
 void TCloseNetworkForm::SetProgress(int percent) {
-  Bar.SetPosition(percent);
+  Bar->SetPosition(percent);
   // The shutdown runs on the user-interface thread: the bar is painted now.
   UpdateWindow(Handle());
-  UpdateWindow(Bar.Handle());
+  UpdateWindow(Bar->Handle());
 }
 
 void TCloseNetworkForm::Hide() { TForm::Hide(); }

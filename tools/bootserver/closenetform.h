@@ -12,6 +12,6 @@ class TCloseNetworkForm : public TForm, public CloseNetworkView {
   void SetProgress(int percent) override;
   void Hide() override;
 
-  TLabel Label;
-  TProgressBar Bar;
+  TLabel* Label;
+  TProgressBar* Bar;
 };

@@ -4,7 +4,7 @@
 
 #include "logadm.h"
 
-int FrameCode(const uint8_t* frame, int length) {
+int FrameCode(const uint8_t* frame, int length, bool sent) {
   if (length < kFrameHeaderSize + 1) return 0;
   bool response = frame[15] & 1;
   uint8_t control = frame[16];
@@ -17,7 +17,7 @@ int FrameCode(const uint8_t* frame, int length) {
     code = control & ~0x10;
     pf = control & 0x10;
   } else {
-    code = (control & 1) ? control : 0;  // an I frame counts as 0
+    code = (control & 1) || sent ? control : 0;  // a received I frame counts as 0
     pf = length > kFrameHeaderSize + 1 && (frame[17] & 1);
   }
   return code | (pf ? 0x100 : 0) | (response ? 0x1000 : 0);
@@ -195,6 +195,8 @@ void llcSndEng::Loop() {
   while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
     TxRing::Slot& slot = ring_.At(read_);
     if (!slot.filled) continue;
+    int code = FrameCode(slot.buffer, slot.length, true);
+    LogMessage(LLCMsgTypes, FrameName(code) + "!", code);
     if (!packet_.Send(slot.buffer, slot.length)) {
       LogMessage(MsgDump, "ERROR Sending Packet=NIL", 0);
       throw ELLCError("LLCError: Sending Packet=NIL");

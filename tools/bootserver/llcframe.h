@@ -27,9 +27,10 @@ struct FrameHeader {
 #pragma pack(pop)
 static_assert(sizeof(FrameHeader) == 16, "the frame header is 16 bytes");
 
-// The frame code: the first control byte (0 for a received I frame), plus
-// 0x100 with the P/F bit, plus 0x1000 for a response.
-int FrameCode(const uint8_t* frame, int length);
+// The frame code: the first control byte (0 for a received I frame; a sent
+// one keeps its N(S) x 2), plus 0x100 with the P/F bit, plus 0x1000 for a
+// response.
+int FrameCode(const uint8_t* frame, int length, bool sent = false);
 // The 8-character name the log shows for a code.
 AnsiString FrameName(int code);
 

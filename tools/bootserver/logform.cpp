@@ -14,20 +14,24 @@ const int kWidth = 360, kHeight = 200, kPanelHeight = 30, kNear = 23;
 
 }  // namespace
 
-TLogForm::TLogForm() : TopPanel(this), OptionsButton(this, TopPanel.Handle()), Text(this), Status(this) {
+TLogForm::TLogForm() {
+  TopPanel = new TPanel(this);
+  OptionsButton = new TButton(TopPanel);
+  Text = new TMemo(this);
+  Status = new TStatusBar(this);
   SetBounds(0, 0, kWidth, kHeight);
-  OptionsButton.SetCaption("Options");
+  OptionsButton->SetCaption("Options");
   CopyItem = OptionsMenu.Add("Copy log contents to file");
   FileItem = OptionsMenu.Add("Enable write of log to file");
   CancelItem = OptionsMenu.Add("Cancel");
   CopyItem->OnClick = [this] { CopyLogToFile(); };
   FileItem->OnClick = [this] { ToggleFileLogging(); };
-  OptionsButton.OnClick = [this] {
+  OptionsButton->OnClick = [this] {
     RECT r = {};
-    GetWindowRect(OptionsButton.Handle(), &r);
+    GetWindowRect(OptionsButton->Handle(), &r);
     OptionsMenu.Popup(Handle(), r.left, r.bottom);
   };
-  Text.OnDblClick = [this] { EditLevels(); };
+  Text->OnDblClick = [this] { EditLevels(); };
   OnResize = [this] { Layout(); };
   Layout();
 }
@@ -35,13 +39,15 @@ TLogForm::TLogForm() : TopPanel(this), OptionsButton(this, TopPanel.Handle()), T
 void TLogForm::Layout() {
   RECT client = {};
   GetClientRect(Handle(), &client);
-  SendMessageA(Status.Handle(), WM_SIZE, 0, 0);
-  int status = Status.Height();
-  TopPanel.SetBounds(0, 0, client.right, kPanelHeight);
+  SendMessageA(Status->Handle(), WM_SIZE, 0, 0);
+  RECT bar = {};
+  GetWindowRect(Status->Handle(), &bar);
+  int status = bar.bottom - bar.top;
+  TopPanel->SetBounds(0, 0, client.right, kPanelHeight);
   // The Options button stays at the panel's right edge.
-  OptionsButton.SetBounds(client.right - 80, 3, 76, kPanelHeight - 6);
+  OptionsButton->SetBounds(client.right - 80, 3, 76, kPanelHeight - 6);
   int text = client.bottom - kPanelHeight - status;
-  Text.SetBounds(0, kPanelHeight, client.right, text > 0 ? text : 0);
+  Text->SetBounds(0, kPanelHeight, client.right, text > 0 ? text : 0);
 }
 
 void TLogForm::ShowNear(bool show, int left, int height, int top) {
@@ -74,28 +80,28 @@ void TLogForm::Post(UINT message, const AnsiString* line) {
   if (!PostMessageA(Handle(), message, 0, (LPARAM)line)) delete line;
 }
 
-bool TLogForm::Message(UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
+bool TLogForm::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   AnsiString* line = (AnsiString*)lParam;
   switch (message) {
     case kAppendLine:
-      Text.Append(*line);
+      Text->Add(*line);
       break;
     case kDeleteSecondLine:
-      Text.DeleteLine(1);
+      Text->Delete(1);
       break;
     case kSetFileName:
       path_ = *line;
       ShowFileState();
       break;
     default:
-      return false;
+      return TForm::Message(message, wParam, lParam, result);
   }
   delete line;
   result = 0;
   return true;
 }
 
-void TLogForm::ShowFileState() { Status.SetSimpleText(FileItem->Checked ? "Log to file: " + path_ : " "); }
+void TLogForm::ShowFileState() { Status->SetSimpleText(FileItem->Checked ? "Log to file: " + path_ : " "); }
 
 void TLogForm::ToggleFileLogging() {
   FileItem->Checked = !FileItem->Checked;
@@ -120,7 +126,7 @@ bool TLogForm::SaveLines(const AnsiString& path) {
     ApplicationMessageBox("Can not write to file:\r" + path, ApplicationTitle(), MB_OK | MB_ICONERROR);
     return false;
   }
-  AnsiString text = Text.Text();
+  AnsiString text = Text->Text();
   DWORD written = 0;
   bool ok = WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr) && written == text.size();
   CloseHandle(file);
@@ -134,7 +140,7 @@ void TLogForm::EditLevels() {
   if (Properties.ShowModal() != mrOk) return;
   uint16_t levels = LogLevels.load();
   for (int i = 0; i < kSwitchedLevels; ++i) {
-    if (Properties.Level[i].Checked())
+    if (Properties.Level[i]->Checked())
       levels |= (uint16_t)(1u << i);
     else
       levels &= (uint16_t)~(1u << i);

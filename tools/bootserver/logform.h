@@ -4,6 +4,7 @@
 // are posted to the window's own thread.
 #pragma once
 
+#include "comctrls.h"
 #include "forms.h"
 #include "logadm.h"
 #include "logprop.h"
@@ -21,7 +22,7 @@ class TLogForm : public TForm, public LogView {
   void SetLogFileName(const AnsiString& path) override;
 
   // LogView, from any thread.
-  bool Visible() override { return TForm::Visible(); }
+  bool Visible() override { return IsWindowVisible(Handle()) != FALSE; }
   void AppendLine(const AnsiString& line) override;
   void DeleteSecondLine() override;
 
@@ -34,10 +35,10 @@ class TLogForm : public TForm, public LogView {
   // file cannot be made.
   bool SaveLines(const AnsiString& path);
 
-  TPanel TopPanel;
-  TButton OptionsButton;
-  TMemo Text;
-  TStatusBar Status;
+  TPanel* TopPanel;
+  TButton* OptionsButton;
+  TMemo* Text;
+  TStatusBar* Status;
   TPopupMenu OptionsMenu;
   TMenuItem* CopyItem;
   TMenuItem* FileItem;

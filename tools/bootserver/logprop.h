@@ -12,8 +12,12 @@ class TLogPropForm : public TForm {
   TLogPropForm();
   void setPos(int left, int top);
 
-  TCheckBox Level[kSwitchedLevels];
-  TButton OkButton, CancelButton, ClearAllButton, RestoreButton, DefaultButton;
+  TCheckBox* Level[kSwitchedLevels];
+  TButton* OkButton;
+  TButton* CancelButton;
+  TButton* ClearAllButton;
+  TButton* RestoreButton;
+  TButton* DefaultButton;
 
  private:
   bool remembered_[kSwitchedLevels] = {};

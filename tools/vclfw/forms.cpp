@@ -1,4 +1,5 @@
-// Forms and standard controls over Win32 windows and the common controls.
+// Forms and the standard dialog controls over Win32 windows and the common
+// controls.
 #include "forms.h"
 
 #include <commctrl.h>
@@ -6,40 +7,26 @@
 
 namespace {
 
-const char kFormClass[] = "TVclfwForm";
-const char kPanelClass[] = "TVclfwPanel";
-const int kFirstId = 100;
-
-// The commands of a panel's controls go on to the form.
-LRESULT CALLBACK PanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMAND || message == WM_NOTIFY) return SendMessageA(GetParent(window), message, wParam, lParam);
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
-void RegisterClasses(WNDPROC form) {
+void InitCommon() {
   static bool done;
   if (done) return;
-  done = true;
   INITCOMMONCONTROLSEX common = {sizeof common, ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
-  InitCommonControlsEx(&common);
-  WNDCLASSA wc = {};
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-  wc.lpfnWndProc = form;
-  wc.lpszClassName = kFormClass;
-  RegisterClassA(&wc);
-  wc.lpfnWndProc = PanelProcedure;
-  wc.lpszClassName = kPanelClass;
-  RegisterClassA(&wc);
+  done = InitCommonControlsEx(&common) != FALSE;
 }
 
-RECT WindowRect(HWND window) {
-  RECT r = {};
-  GetWindowRect(window, &r);
-  HWND parent = GetParent(window);
-  if (parent && (GetWindowLongA(window, GWL_STYLE) & WS_CHILD)) MapWindowPoints(HWND_DESKTOP, parent, (POINT*)&r, 2);
-  return r;
+AnsiString TextOf(HWND window) {
+  int length = GetWindowTextLengthA(window);
+  AnsiString text(length + 1, '\0');
+  GetWindowTextA(window, &text[0], length + 1);
+  text.resize(length);
+  return text;
+}
+
+// The form a control lies on.
+TForm* FormOf(TWinControl* control) {
+  for (TWinControl* at = control; at; at = at->Parent())
+    if (TForm* form = dynamic_cast<TForm*>(at)) return form;
+  return nullptr;
 }
 
 AnsiString& Title() {
@@ -58,71 +45,26 @@ AnsiString& Title() {
 
 }  // namespace
 
-TControl::~TControl() {
-  if (handle_ && IsWindow(handle_)) DestroyWindow(handle_);
-}
-
-void TControl::SetBounds(int left, int top, int width, int height) {
-  MoveWindow(handle_, left, top, width, height, TRUE);
-}
-
-int TControl::Left() const { return WindowRect(handle_).left; }
-int TControl::Top() const { return WindowRect(handle_).top; }
-int TControl::Width() const {
-  RECT r = WindowRect(handle_);
-  return r.right - r.left;
-}
-int TControl::Height() const {
-  RECT r = WindowRect(handle_);
-  return r.bottom - r.top;
-}
-
-void TControl::SetCaption(const AnsiString& text) { SetWindowTextA(handle_, text.c_str()); }
-
-AnsiString TControl::Caption() const {
-  int length = GetWindowTextLengthA(handle_);
-  AnsiString text(length + 1, '\0');
-  GetWindowTextA(handle_, &text[0], length + 1);
-  text.resize(length);
-  return text;
-}
-
-void TControl::SetVisible(bool visible) { ShowWindow(handle_, visible ? SW_SHOW : SW_HIDE); }
-bool TControl::Visible() const { return IsWindowVisible(handle_); }
-void TControl::SetEnabled(bool enabled) { EnableWindow(handle_, enabled); }
-bool TControl::Enabled() const { return IsWindowEnabled(handle_); }
-
-TChildControl::TChildControl(TForm* form, HWND parent, const char* window_class, DWORD style, DWORD ex_style) {
-  id_ = form->Add(this);
-  handle_ = CreateWindowExA(ex_style, window_class, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10,
-                            parent ? parent : form->Handle(), (HMENU)(INT_PTR)id_, GetModuleHandleA(nullptr), nullptr);
-  if (!handle_) throw Exception(AnsiString("Failed to create a control of class ") + window_class);
-  SendMessageA(handle_, WM_SETFONT, (WPARAM)GetStockObject(DEFAULT_GUI_FONT), FALSE);
-}
-
 TForm::TForm() {
-  RegisterClasses(Procedure);
-  handle_ = CreateWindowExA(0, kFormClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 300, 200, nullptr,
-                            nullptr, GetModuleHandleA(nullptr), nullptr);
-  if (!handle_) throw Exception("Failed to create a form, GetLastError = " + IntToStr(GetLastError()));
-  SetWindowLongPtrA(handle_, GWLP_USERDATA, (LONG_PTR)this);
+  visible_ = false;
+  width_ = 300;
+  height_ = 200;
+  CreateHandle(ContainerClass(), WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN, 0, nullptr);
 }
 
-TForm::~TForm() {
-  if (handle_) SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
-}
-
-int TForm::Add(TChildControl* control) {
-  controls_.push_back(control);
-  return kFirstId + (int)controls_.size() - 1;
-}
+void TForm::SetCaption(const AnsiString& caption) { SetWindowTextA(handle_, caption.c_str()); }
+AnsiString TForm::Caption() const { return TextOf(handle_); }
 
 void TForm::Show() {
+  visible_ = true;
   ShowWindow(handle_, SW_SHOW);
   UpdateWindow(handle_);
 }
 
-void TForm::Hide() { ShowWindow(handle_, SW_HIDE); }
+void TForm::Hide() {
+  visible_ = false;
+  ShowWindow(handle_, SW_HIDE);
+}
 
 int TForm::ShowModal() {
   HWND owner = GetActiveWindow();
@@ -135,8 +77,8 @@ int TForm::ShowModal() {
   MSG msg;
   while (ModalResult == mrNone && IsWindow(handle_)) {
     if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
-      PostQuitMessage((int)msg.wParam);
-      if (ModalResult == mrNone) ModalResult = mrCancel;
+      PostQuitMessage((int)msg.wParam);  // for the loop below this one
+      ModalResult = mrCancel;
       break;
     }
     if (!IsDialogMessageA(handle_, &msg)) {
@@ -156,115 +98,68 @@ void TForm::SetStayOnTop(bool on_top) {
 }
 
 void TForm::CenterOnScreen() {
-  int width = Width(), height = Height();
-  SetBounds((GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height);
+  SetBounds((GetSystemMetrics(SM_CXSCREEN) - Width()) / 2, (GetSystemMetrics(SM_CYSCREEN) - Height()) / 2, Width(),
+            Height());
 }
 
-int TForm::ClientWidth() const {
-  RECT r = {};
-  GetClientRect(handle_, &r);
-  return r.right;
-}
-
-bool TForm::Message(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
-
-LRESULT CALLBACK TForm::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  TForm* self = (TForm*)GetWindowLongPtrA(window, GWLP_USERDATA);
-  if (!self) return DefWindowProcA(window, message, wParam, lParam);
-  LRESULT result = 0;
-  if (self->Message(message, wParam, lParam, result)) return result;
-  switch (message) {
-    case WM_COMMAND: {
-      int index = LOWORD(wParam) - kFirstId;
-      if (lParam && index >= 0 && index < (int)self->controls_.size()) self->controls_[index]->Command(HIWORD(wParam));
-      return 0;
-    }
-    case WM_SIZE:
-      if (self->OnResize) self->OnResize();
-      return 0;
-    case WM_CLOSE:
-      if (self->modal_)
-        self->ModalResult = mrCancel;
-      else
-        self->Hide();
-      return 0;
+bool TForm::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (message == WM_CLOSE) {
+    if (modal_)
+      ModalResult = mrCancel;
+    else
+      Hide();
+    result = 0;
+    return true;
   }
-  return DefWindowProcA(window, message, wParam, lParam);
+  return TWinControl::Message(message, wParam, lParam, result);
 }
 
-TLabel::TLabel(TForm* form, HWND parent) : TChildControl(form, parent, "STATIC", SS_LEFT) {}
+TButtonControl::TButtonControl(TWinControl* parent, DWORD style) {
+  CreateHandle("BUTTON", style | WS_TABSTOP, 0, parent ? parent->Handle() : nullptr);
+  SendMessageA(handle_, WM_SETFONT, (WPARAM)GetStockObject(DEFAULT_GUI_FONT), FALSE);
+  if (parent) parent->Add(this);
+}
 
-TButton::TButton(TForm* form, HWND parent) : TChildControl(form, parent, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP), form_(form) {}
+void TButtonControl::SetCaption(const AnsiString& caption) { SetWindowTextA(handle_, caption.c_str()); }
+AnsiString TButtonControl::Caption() const { return TextOf(handle_); }
+void TButtonControl::SetEnabled(bool enabled) { EnableWindow(handle_, enabled); }
+bool TButtonControl::Enabled() const { return IsWindowEnabled(handle_); }
+
+TButton::TButton(TWinControl* parent) : TButtonControl(parent, BS_PUSHBUTTON) {}
 
 void TButton::Click() {
   if (OnClick) OnClick();
-  if (ModalResult != mrNone) form_->ModalResult = ModalResult;
+  if (ModalResult == mrNone) return;
+  if (TForm* form = FormOf(this)) form->ModalResult = ModalResult;
 }
 
-void TButton::Command(WORD code) {
-  if (code == BN_CLICKED) Click();
+bool TButton::Command(WORD code) {
+  if (code != BN_CLICKED) return false;
+  Click();
+  return true;
 }
 
-TCheckBox::TCheckBox(TForm* form, HWND parent) : TChildControl(form, parent, "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP) {}
+TCheckBox::TCheckBox(TWinControl* parent) : TButtonControl(parent, BS_AUTOCHECKBOX) {}
 
 bool TCheckBox::Checked() const { return SendMessageA(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void TCheckBox::SetChecked(bool checked) { SendMessageA(handle_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0); }
 
-TProgressBar::TProgressBar(TForm* form, HWND parent) : TChildControl(form, parent, PROGRESS_CLASSA, 0) {}
+TProgressBar::TProgressBar(TWinControl* parent) {
+  InitCommon();
+  CreateHandle(PROGRESS_CLASSA, 0, 0, parent ? parent->Handle() : nullptr);
+  if (parent) parent->Add(this);
+}
 
 void TProgressBar::SetRange(int min, int max) { SendMessageA(handle_, PBM_SETRANGE32, min, max); }
 void TProgressBar::SetPosition(int position) { SendMessageA(handle_, PBM_SETPOS, position, 0); }
 int TProgressBar::Position() const { return (int)SendMessageA(handle_, PBM_GETPOS, 0, 0); }
 
-TMemo::TMemo(TForm* form, HWND parent)
-    : TChildControl(form, parent, "EDIT",
-                    ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL,
-                    WS_EX_CLIENTEDGE) {
-  SendMessageA(handle_, EM_SETLIMITTEXT, 0, 0);
-  SetWindowLongPtrA(handle_, GWLP_USERDATA, (LONG_PTR)this);
-  base_ = (WNDPROC)SetWindowLongPtrA(handle_, GWLP_WNDPROC, (LONG_PTR)Subclass);
-}
-
-LRESULT CALLBACK TMemo::Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  TMemo* self = (TMemo*)GetWindowLongPtrA(window, GWLP_USERDATA);
-  if (message == WM_LBUTTONDBLCLK && self->OnDblClick) {
-    self->OnDblClick();
-    return 0;
-  }
-  return CallWindowProcA(self->base_, window, message, wParam, lParam);
-}
-
-int TMemo::LineCount() const { return (int)lines_.size(); }
-AnsiString TMemo::Line(int index) const { return lines_[index]; }
-
-void TMemo::Append(const AnsiString& line) {
-  lines_.push_back(line);
-  int end = GetWindowTextLengthA(handle_);
-  SendMessageA(handle_, EM_SETSEL, end, end);
-  SendMessageA(handle_, EM_REPLACESEL, FALSE, (LPARAM)(line + "\r\n").c_str());
-}
-
-void TMemo::DeleteLine(int index) {
-  if (index < 0 || index >= (int)lines_.size()) return;
-  int start = 0;
-  for (int i = 0; i < index; ++i) start += (int)lines_[i].size() + 2;
-  int end = start + (int)lines_[index].size() + 2;
-  lines_.erase(lines_.begin() + index);
-  SendMessageA(handle_, EM_SETSEL, start, end);
-  SendMessageA(handle_, EM_REPLACESEL, FALSE, (LPARAM) "");
-}
-
-AnsiString TMemo::Text() const {
-  AnsiString text;
-  for (const AnsiString& line : lines_) text += line + "\r\n";
-  return text;
-}
-
-TPanel::TPanel(TForm* form, HWND parent) : TChildControl(form, parent, kPanelClass, WS_CLIPCHILDREN) {}
-
-TStatusBar::TStatusBar(TForm* form) : TChildControl(form, nullptr, STATUSCLASSNAMEA, CCS_BOTTOM) {
+TStatusBar::TStatusBar(TWinControl* parent) {
+  InitCommon();
+  CreateHandle(STATUSCLASSNAMEA, CCS_BOTTOM, 0, parent ? parent->Handle() : nullptr);
   SendMessageA(handle_, SB_SIMPLE, TRUE, 0);
+  if (parent) parent->Add(this);
 }
 
 void TStatusBar::SetSimpleText(const AnsiString& text) {

@@ -1,8 +1,8 @@
-// The VCL's forms and standard controls as the tools use them, over Win32
-// windows: a form (shown, hidden, modal, stay-on-top, centred), labels,
-// buttons, check boxes, progress bars, memos, panels, a simple status bar,
-// pop-up menus and the save dialog. Each control belongs to its form and
-// to the thread that made the form.
+// The VCL's forms and the standard controls the tools' dialogs use, over
+// Win32 windows: a form (shown, hidden, modal, stay-on-top, centred),
+// buttons, check boxes, progress bars, a simple status bar, pop-up menus
+// and the save dialog. Controls are made with their parent, which owns
+// them (controls.h).
 #pragma once
 
 #include <windows.h>
@@ -10,54 +10,19 @@
 #include <functional>
 #include <vector>
 
-#include "classes.h"
+#include "controls.h"
 #include "sysutils.h"
 
 typedef std::function<void()> TNotifyEvent;
 
 enum TModalResult { mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL };
 
-class TForm;
-
-class TControl {
- public:
-  virtual ~TControl();
-  HWND Handle() const { return handle_; }
-  void SetBounds(int left, int top, int width, int height);
-  int Left() const;
-  int Top() const;
-  int Width() const;
-  int Height() const;
-  void SetCaption(const AnsiString& text);
-  AnsiString Caption() const;
-  void SetVisible(bool visible);
-  bool Visible() const;
-  void SetEnabled(bool enabled);
-  bool Enabled() const;
-  AnsiString Hint;
-
- protected:
-  TControl() = default;
-  TControl(const TControl&) = delete;
-  TControl& operator=(const TControl&) = delete;
-  HWND handle_ = nullptr;
-};
-
-// A control on a form or a panel. The form routes its commands to it.
-class TChildControl : public TControl {
- public:
-  int Id() const { return id_; }
-  virtual void Command(WORD) {}
-
- protected:
-  TChildControl(TForm* form, HWND parent, const char* window_class, DWORD style, DWORD ex_style = 0);
-  int id_;
-};
-
-class TForm : public TControl {
+// A top-level window holding controls; hidden until shown.
+class TForm : public TWinControl {
  public:
   TForm();
-  ~TForm() override;
+  void SetCaption(const AnsiString& caption);
+  AnsiString Caption() const;
   void Show();
   void Hide();
   // Shows the form modal to the active window until ModalResult is set.
@@ -65,84 +30,58 @@ class TForm : public TControl {
   int ModalResult = mrNone;
   void SetStayOnTop(bool on_top);  // FormStyle fsStayOnTop
   void CenterOnScreen();           // Position poScreenCenter
-  // The client area's width.
-  int ClientWidth() const;
-  TNotifyEvent OnResize;
-
-  // The form's controls, by id; what children register.
-  int Add(TChildControl* control);
 
  protected:
-  // A message the form itself takes; answers true with result set.
-  virtual bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  private:
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  std::vector<TChildControl*> controls_;
   bool modal_ = false;
 };
 
-class TLabel : public TChildControl {
+// A windowed control over a system window class, with its caption.
+class TButtonControl : public TWinControl {
  public:
-  explicit TLabel(TForm* form, HWND parent = nullptr);
+  void SetCaption(const AnsiString& caption);
+  AnsiString Caption() const;
+  void SetEnabled(bool enabled);
+  bool Enabled() const;
+  AnsiString Hint;
+
+ protected:
+  TButtonControl(TWinControl* parent, DWORD style);
 };
 
-class TButton : public TChildControl {
+class TButton : public TButtonControl {
  public:
-  explicit TButton(TForm* form, HWND parent = nullptr);
-  // Closes a modal form with this result when clicked.
+  explicit TButton(TWinControl* parent);
+  // Closes the modal form it lies on with this result when clicked.
   int ModalResult = mrNone;
   TNotifyEvent OnClick;
   void Click();
-  void Command(WORD code) override;
 
- private:
-  TForm* form_;
+ protected:
+  bool Command(WORD code) override;
 };
 
-class TCheckBox : public TChildControl {
+class TCheckBox : public TButtonControl {
  public:
-  explicit TCheckBox(TForm* form, HWND parent = nullptr);
+  explicit TCheckBox(TWinControl* parent);
   bool Checked() const;
   void SetChecked(bool checked);
 };
 
-class TProgressBar : public TChildControl {
+class TProgressBar : public TWinControl {
  public:
-  explicit TProgressBar(TForm* form, HWND parent = nullptr);
+  explicit TProgressBar(TWinControl* parent);
   void SetRange(int min, int max);
   void SetPosition(int position);
   int Position() const;
 };
 
-// A multi-line, read-only text of lines.
-class TMemo : public TChildControl {
+// A status bar of one simple text, at its parent's bottom.
+class TStatusBar : public TWinControl {
  public:
-  explicit TMemo(TForm* form, HWND parent = nullptr);
-  int LineCount() const;
-  AnsiString Line(int index) const;
-  void Append(const AnsiString& line);
-  void DeleteLine(int index);
-  // Every line, each ending in CR LF.
-  AnsiString Text() const;
-  TNotifyEvent OnDblClick;
-
- private:
-  static LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  WNDPROC base_ = nullptr;
-  std::vector<AnsiString> lines_;
-};
-
-// A panel: holds controls and passes their commands to its form.
-class TPanel : public TChildControl {
- public:
-  explicit TPanel(TForm* form, HWND parent = nullptr);
-};
-
-// A status bar of one simple text, at the form's bottom.
-class TStatusBar : public TChildControl {
- public:
-  explicit TStatusBar(TForm* form);
+  explicit TStatusBar(TWinControl* parent);
   void SetSimpleText(const AnsiString& text);
   AnsiString SimpleText() const { return text_; }
 
@@ -181,8 +120,10 @@ class TSaveDialog {
   bool Execute(HWND owner = nullptr);
 };
 
-// The application's title, as boxes and captions use it.
+// The application's title, as boxes and captions use it: the program's
+// file name until set.
 AnsiString ApplicationTitle();
 void SetApplicationTitle(const AnsiString& title);
-// Application->MessageBox: the text with the title and flags.
+// Application->MessageBox: the text with the caption and flags, owned by
+// the active window.
 int ApplicationMessageBox(const AnsiString& text, const AnsiString& caption, UINT flags);

@@ -25,6 +25,20 @@ TEST(SoundOut, TheLogWritesOneLineASoundAndRefusesMissingFiles) {
   EXPECT_EQ("beep 48\nplay " + wave + "\nmissing " + dir + "\\none.wav\nstop\n", ReadFileBytes(log));
 }
 
+// A sound held in memory is logged with its size and the file it came from.
+TEST(SoundOut, TheLogWritesSoundsPlayedFromMemory) {
+  std::string dir = NewTestFolder("soundlogdata");
+  ASSERT_FALSE(dir.empty());
+  std::string log = dir + "\\sounds.txt";
+  UseSoundOutput(&SoundLog(log.c_str()));
+  const char data[] = "RIFF0000WAVE";
+  EXPECT_EQ(1, SoundOutput().PlayData(data, 12, "c:\\a1.wav", false));
+  EXPECT_EQ(0, SoundOutput().PlayData(data, 0, "empty.wav", false)) << "no data, nothing logged";
+  EXPECT_EQ(0, SoundOutput().PlayData(nullptr, 12, "none.wav", false));
+  UseSoundOutput(nullptr);
+  EXPECT_EQ("play-data 12 c:\\a1.wav\n", ReadFileBytes(log));
+}
+
 TEST(SoundOut, NullSetsTheDefaultAgain) {
   SoundLog("x");
   UseSoundOutput(&SoundLog("x"));

@@ -12,21 +12,6 @@
 
 namespace {
 
-struct BoxSearch {
-  DWORD process;
-  HWND found;
-  static BOOL CALLBACK Visit(HWND wnd, LPARAM arg) {
-    BoxSearch* search = (BoxSearch*)arg;
-    DWORD owner = 0;
-    GetWindowThreadProcessId(wnd, &owner);
-    char cls[32] = "";
-    GetClassNameA(wnd, cls, sizeof cls);
-    if (owner != search->process || strcmp(cls, "#32770") || !IsWindowVisible(wnd)) return TRUE;
-    search->found = wnd;
-    return FALSE;
-  }
-};
-
 TEST(LanserveStart, EachFailedAdapterStepShowsItsBoxAndEndsWithExitCode1) {
   const char* adapters = getenv("TELLARC_PACKET32_ADAPTERS");
   std::string relay = adapters ? adapters : "";
@@ -44,18 +29,13 @@ TEST(LanserveStart, EachFailedAdapterStepShowsItsBoxAndEndsWithExitCode1) {
     _putenv((std::string("TELLARC_PACKET32_ADAPTERS=") + c.adapters).c_str());
     TProgramProcess program("lanserve.exe", "", 60000);
     ASSERT_TRUE(program.started);
-    BoxSearch search = {program.process.dwProcessId, nullptr};
-    ASSERT_TRUE(PollUntil(
-        [&] {
-          EnumWindows(BoxSearch::Visit, (LPARAM)&search);
-          return search.found != nullptr || !program.Running();
-        },
-        60000))
+    HWND box = nullptr;
+    ASSERT_TRUE(PollUntil([&] { return (box = program.TopWindow("#32770")) != nullptr || !program.Running(); }, 60000))
         << c.step;
-    ASSERT_TRUE(search.found) << c.step << ": no box";
-    EXPECT_EQ(StoredWindowText(search.found), "lanserve") << c.step;
-    EXPECT_EQ(StoredWindowText(GetDlgItem(search.found, 0xFFFF)), c.text) << c.step;
-    PostMessageA(search.found, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(box) << c.step << ": no box";
+    EXPECT_EQ(StoredWindowText(box), "lanserve") << c.step;
+    EXPECT_EQ(StoredWindowText(GetDlgItem(box, 0xFFFF)), c.text) << c.step;
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(program.Wait(), 1u) << c.step;
   }
   _putenv("TELLARC_PACKET32_FAIL=");

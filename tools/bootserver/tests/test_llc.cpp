@@ -161,22 +161,22 @@ TEST(LlcManager, AFailedAdapterStartEndsInTheFatalBoxAndLeavesNothingRunning) {
 
 TEST(CloseNetworkForm, OnTopInTheMiddleOfTheScreenWithItsBar) {
   TCloseNetworkForm form;
-  EXPECT_FALSE(form.Visible());
+  EXPECT_FALSE(IsWindowVisible(form.Handle()));
   CloseNetworkView& view = form;
   view.Show();
   view.SetProgress(0);
-  EXPECT_TRUE(form.Visible());
+  EXPECT_TRUE(IsWindowVisible(form.Handle()));
   EXPECT_TRUE(GetWindowLongA(form.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
-  EXPECT_EQ(form.Label.Caption(), "Wait while network connection is being closed");
+  EXPECT_EQ(form.Label->Caption, "Wait while network connection is being closed");
   EXPECT_NEAR(form.Left() + form.Width() / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
   EXPECT_NEAR(form.Top() + form.Height() / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
-  EXPECT_EQ(form.Bar.Position(), 0);
+  EXPECT_EQ(form.Bar->Position(), 0);
   view.SetProgress(75);
-  EXPECT_EQ(form.Bar.Position(), 75);
+  EXPECT_EQ(form.Bar->Position(), 75);
   view.SetProgress(100);
-  EXPECT_EQ(form.Bar.Position(), 100);
+  EXPECT_EQ(form.Bar->Position(), 100);
   view.Hide();
-  EXPECT_FALSE(form.Visible());
+  EXPECT_FALSE(IsWindowVisible(form.Handle()));
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ TEST(FrameCode, CodesAndNames) {
     EXPECT_EQ(FrameName(code), c.name) << std::hex << code;
   }
   EXPECT_EQ(FrameName(0x0C), "I       ");  // a retransmitted I frame: N(S) x 2
+  std::vector<uint8_t> sent = Frame(0x05, {0x0C, 0x07});
+  EXPECT_EQ(FrameCode(sent.data(), (int)sent.size(), true), 0x110C);
 }
 
 class TxRingTest : public ::testing::Test {
@@ -173,6 +175,9 @@ TEST_F(TxRingTest, SendThreadDrainsAFullRingInOrder) {
     ASSERT_TRUE(ring.Build(header, false, 0xE3, info, 2));
   }
   EXPECT_EQ(ring.FreeSlots(), 0);
+  std::vector<LogEntry> logged;
+  TakeLogEntries(logged);
+  LogLevels = (1u << AlwaysMsg) | (1u << LLCMsgTypes);
   std::vector<std::string> seen;
   {
     llcSndEng sender(packet, ring, tx, &stats);
@@ -183,6 +188,11 @@ TEST_F(TxRingTest, SendThreadDrainsAFullRingInOrder) {
   }
   EXPECT_EQ(ring.FreeSlots(), kTxSlots);
   EXPECT_EQ(stats.counter[9], kTxSlots);
+  TakeLogEntries(logged);
+  LogLevels = 1u << AlwaysMsg;
+  int named = 0;  // every frame sent, by name
+  for (const LogEntry& e : logged) named += !strcmp(e.text, "TESTCmd !") && e.value == 0xE3;
+  EXPECT_EQ(named, kTxSlots);
   ASSERT_EQ(seen.size(), (size_t)kTxSlots);
   for (int i = 0; i < kTxSlots; ++i) {
     ASSERT_EQ(seen[i].size(), 128u) << i;  // 64 bytes

@@ -78,17 +78,17 @@ TEST_F(LogFormTest, OptionsMenuSwitchesFileLoggingAndTheStatusBarShowsThePath) {
   EXPECT_EQ(form.CopyItem->Caption, "Copy log contents to file");
   EXPECT_EQ(form.FileItem->Caption, "Enable write of log to file");
   EXPECT_EQ(form.CancelItem->Caption, "Cancel");
-  EXPECT_EQ(form.Status.SimpleText(), " ");
+  EXPECT_EQ(form.Status->SimpleText(), " ");
   form.FileItem->OnClick();
   EXPECT_TRUE(form.FileItem->Checked);
   EXPECT_TRUE(log.FileLogging);
-  EXPECT_EQ(form.Status.SimpleText(), "Log to file: " + path);
+  EXPECT_EQ(form.Status->SimpleText(), "Log to file: " + path);
   form.SetLogFileName("C:\\other\\log1.txt");
-  EXPECT_EQ(form.Status.SimpleText(), "Log to file: C:\\other\\log1.txt");
+  EXPECT_EQ(form.Status->SimpleText(), "Log to file: C:\\other\\log1.txt");
   form.FileItem->OnClick();
   EXPECT_FALSE(form.FileItem->Checked);
   EXPECT_FALSE(log.FileLogging);
-  EXPECT_EQ(form.Status.SimpleText(), " ");
+  EXPECT_EQ(form.Status->SimpleText(), " ");
 }
 
 DWORD WINAPI TickLog(LPVOID log) {
@@ -105,15 +105,15 @@ TEST_F(LogFormTest, LinesFromTheLogThreadReachTheWindowAndTheFirstStays) {
   HANDLE thread = CreateThread(nullptr, 0, TickLog, &log, 0, nullptr);
   WaitForSingleObject(thread, 60000);
   CloseHandle(thread);
-  ASSERT_TRUE(PumpUntil([&] { return form.Text.LineCount() == 201 && form.Text.Line(200).find("line 205") != std::string::npos; }));
-  EXPECT_NE(form.Text.Line(0).find("line 1"), std::string::npos);
-  EXPECT_NE(form.Text.Line(1).find("line 6"), std::string::npos);
+  ASSERT_TRUE(PumpUntil([&] { return form.Text->LineCount() == 201 && form.Text->Lines()[200].find("line 205") != std::string::npos; }));
+  EXPECT_NE(form.Text->Lines()[0].find("line 1"), std::string::npos);
+  EXPECT_NE(form.Text->Lines()[1].find("line 6"), std::string::npos);
   // The control holds what the lines say.
-  EXPECT_EQ(GetWindowTextLengthA(form.Text.Handle()), (int)form.Text.Text().size());
+  EXPECT_EQ(GetWindowTextLengthA(form.Text->Handle()), (int)form.Text->Text().size() - 2);  // no CR LF after the last
   // Copied to a file as they stand.
   std::string copy = dir + "\\copy.txt";
   ASSERT_TRUE(form.SaveLines(copy));
-  EXPECT_EQ(ReadFileBytes(copy), form.Text.Text());
+  EXPECT_EQ(ReadFileBytes(copy), form.Text->Text());
 }
 
 TEST_F(LogFormTest, CopyAsksForTheFileAndAnUnwritableOneGetsTheErrorBox) {
@@ -138,23 +138,22 @@ TEST_F(LogFormTest, CopyAsksForTheFileAndAnUnwritableOneGetsTheErrorBox) {
 struct PropsDriver {
   TLogPropForm* props;
   std::vector<int> check;
-  int button;  // the button's id
+  TButton* button;
 };
 
 DWORD WINAPI DriveProps(LPVOID arg) {
   PropsDriver* d = (PropsDriver*)arg;
   DWORD until = GetTickCount() + 60000;
   while (!IsWindowVisible(d->props->Handle()) && (int)(GetTickCount() - until) < 0) Sleep(10);
-  for (int level : d->check) SendMessageA(d->props->Level[level].Handle(), BM_SETCHECK, BST_CHECKED, 0);
-  HWND button = GetDlgItem(d->props->Handle(), d->button);
-  PostMessageA(d->props->Handle(), WM_COMMAND, MAKEWPARAM(d->button, BN_CLICKED), (LPARAM)button);
+  for (int level : d->check) SendMessageA(d->props->Level[level]->Handle(), BM_SETCHECK, BST_CHECKED, 0);
+  PostMessageA(d->props->Handle(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), (LPARAM)d->button->Handle());
   return 0;
 }
 
 TEST_F(LogFormTest, DoubleClickWarnsThenTheDialogSetsTheLevelsOnOk) {
   TLogForm form;
   form.ShowNear(true, 100, 50, 100);
-  for (int i = 0; i < kSwitchedLevels; ++i) EXPECT_EQ(form.Properties.Level[i].Caption(), kLevelNames[i]);
+  for (int i = 0; i < kSwitchedLevels; ++i) EXPECT_EQ(form.Properties.Level[i]->Caption(), kLevelNames[i]);
   EXPECT_EQ(form.Properties.Caption(), "Log Properties");
   struct Round {
     std::vector<int> check;
@@ -167,9 +166,9 @@ TEST_F(LogFormTest, DoubleClickWarnsThenTheDialogSetsTheLevelsOnOk) {
   };
   for (const Round& r : rounds) {
     DialogAnswerer answerer({{IDOK, ""}});
-    PropsDriver driver{&form.Properties, r.check, r.ok ? form.Properties.OkButton.Id() : form.Properties.CancelButton.Id()};
+    PropsDriver driver{&form.Properties, r.check, r.ok ? form.Properties.OkButton : form.Properties.CancelButton};
     HANDLE thread = CreateThread(nullptr, 0, DriveProps, &driver, 0, nullptr);
-    SendMessageA(form.Text.Handle(), WM_LBUTTONDBLCLK, 0, 0);
+    SendMessageA(form.Text->Handle(), WM_LBUTTONDBLCLK, 0, 0);
     WaitForSingleObject(thread, 60000);
     CloseHandle(thread);
     ASSERT_EQ(answerer.Used(), 1u);
@@ -178,23 +177,23 @@ TEST_F(LogFormTest, DoubleClickWarnsThenTheDialogSetsTheLevelsOnOk) {
   }
   EXPECT_EQ(form.Properties.Left(), form.Left() + 23);
   EXPECT_EQ(form.Properties.Top(), form.Top() + 23);
-  EXPECT_FALSE(form.Properties.Visible());
+  EXPECT_FALSE(IsWindowVisible(form.Properties.Handle()));
 }
 
 TEST_F(LogFormTest, ClearAllRestoreAndDefault) {
   TLogPropForm props;
-  EXPECT_FALSE(props.RestoreButton.Enabled());
-  EXPECT_EQ(props.RestoreButton.Hint, "Restore values after last Clear All");
-  EXPECT_FALSE(props.DefaultButton.Visible());
-  props.Level[1].SetChecked(true);
-  props.Level[11].SetChecked(true);
-  props.ClearAllButton.Click();
-  for (TCheckBox& box : props.Level) EXPECT_FALSE(box.Checked());
-  EXPECT_TRUE(props.RestoreButton.Enabled());
-  props.RestoreButton.Click();
-  for (int i = 0; i < kSwitchedLevels; ++i) EXPECT_EQ(props.Level[i].Checked(), i == 1 || i == 11) << i;
-  props.DefaultButton.Click();
-  for (TCheckBox& box : props.Level) EXPECT_FALSE(box.Checked());
+  EXPECT_FALSE(props.RestoreButton->Enabled());
+  EXPECT_EQ(props.RestoreButton->Hint, "Restore values after last Clear All");
+  EXPECT_FALSE(IsWindowVisible(props.DefaultButton->Handle()));
+  props.Level[1]->SetChecked(true);
+  props.Level[11]->SetChecked(true);
+  props.ClearAllButton->Click();
+  for (TCheckBox* box : props.Level) EXPECT_FALSE(box->Checked());
+  EXPECT_TRUE(props.RestoreButton->Enabled());
+  props.RestoreButton->Click();
+  for (int i = 0; i < kSwitchedLevels; ++i) EXPECT_EQ(props.Level[i]->Checked(), i == 1 || i == 11) << i;
+  props.DefaultButton->Click();
+  for (TCheckBox* box : props.Level) EXPECT_FALSE(box->Checked());
 }
 
 TEST_F(LogFormTest, OptionsButtonStaysAtTheRightEdge) {
@@ -202,8 +201,8 @@ TEST_F(LogFormTest, OptionsButtonStaysAtTheRightEdge) {
   for (int width : {360, 600}) {
     form.SetBounds(0, 0, width, 200);
     RECT client = {};
-    GetClientRect(form.TopPanel.Handle(), &client);
-    EXPECT_EQ(form.OptionsButton.Left() + form.OptionsButton.Width(), client.right - 4) << width;
+    GetClientRect(form.TopPanel->Handle(), &client);
+    EXPECT_EQ(form.OptionsButton->Left() + form.OptionsButton->Width(), client.right - 4) << width;
   }
 }
 

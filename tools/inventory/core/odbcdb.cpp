@@ -426,21 +426,22 @@ long __stdcall COdbc2::PrepareBound(const char* sql, const char* paramSignature,
 }
 
 // The connect call itself; a connection handle not handed over is freed.
-long Connect(HWND owner, const char* connectString, SQLUSMALLINT completion, std::string* completed,
-             ISqlDb** db, std::string* failureState) {
+// The driver manager never gets a window: unixODBC takes it for a pointer
+// to a structure of its own and reads the process's memory at the handle's
+// number, which overran its stack and left its lock held.
+long Connect(const char* connectString, std::string* completed, ISqlDb** db) {
   SQLHDBC dbc = SQL_NULL_HDBC;
   if (!SQL_SUCCEEDED(SQLAllocConnect(g_env, &dbc))) return kOdbcConnAllocFailed;
   PumpMessages();
   SQLCHAR out[2000] = "";
   SQLSMALLINT outLength = 0;
-  SQLRETURN rc = SQLDriverConnect(dbc, owner, (SQLCHAR*)connectString, SQL_NTS, out, sizeof out, &outLength,
-                                  completion);
+  SQLRETURN rc = SQLDriverConnect(dbc, nullptr, (SQLCHAR*)connectString, SQL_NTS, out, sizeof out, &outLength,
+                                  SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(rc)) {
     long answer = kIvCancelled;
     std::string kept = PeekState(dbc);
     if (!kept.empty()) {
       size_t a = kept.find('\x01'), b = kept.find('\x01', a + 1);
-      if (failureState) *failureState = kept.substr(0, a);
       SetErrorText("ODBC Error (state %s,code %ld)\n%s", kept.substr(0, a).c_str(),
                    atol(kept.substr(a + 1, b - a - 1).c_str()), kept.substr(b + 1).c_str());
       answer = kOdbcConnectFailed;
@@ -451,11 +452,6 @@ long Connect(HWND owner, const char* connectString, SQLUSMALLINT completion, std
   if (completed) *completed = (const char*)out;
   *db = new COdbc2(dbc);
   return 0;
-}
-
-// States with which a driver manager says it has no dialog to show.
-bool CannotPrompt(const std::string& state) {
-  return state == "IM002" || state == "IM007" || state == "IM008" || state == "HYC00";
 }
 
 }  // namespace
@@ -490,18 +486,18 @@ long ConnectDataSource(HWND owner, const char* connectString, std::string* compl
   } else {
     if (!owner) owner = GetOwnerWindow();
     const char* text = connectString ? connectString : "";
-    std::string state;
-    // The driver manager refuses to prompt without a window to own it.
-    answer = Connect(owner, text, owner ? SQL_DRIVER_PROMPT : SQL_DRIVER_NOPROMPT, completed, db, &state);
-    if (answer == kOdbcConnectFailed && !text[0] && CannotPrompt(state)) {
-      // No dialog of the driver manager here: the program's own list.
-      SetErrorText(nullptr);
+    if (text[0]) {
+      answer = Connect(text, completed, db);
+    } else {
+      // Callers pass an empty string so that the operator always picks the
+      // data source: the program's own list, since the driver manager has
+      // no dialog here (and would take a default source silently).
       std::string chosen;
       if (!PickDataSource(owner, g_env, &chosen)) {
         answer = kIvCancelled;
       } else {
         std::string dsn = "DSN=" + chosen;
-        answer = Connect(owner, dsn.c_str(), SQL_DRIVER_NOPROMPT, completed, db, nullptr);
+        answer = Connect(dsn.c_str(), completed, db);
       }
     }
   }

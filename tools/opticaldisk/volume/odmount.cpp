@@ -9,6 +9,7 @@
 #include <set>
 
 #include "odexcept.h"
+#include "odfilewalk.h"
 #include "odspace.h"
 #include "odvolfmt.h"
 
@@ -36,79 +37,7 @@ void Blanks(char* field, int n) { memset(field, ' ', (size_t)n); }
 
 void CopyPadded(char* field, const std::string& text, size_t n) { memcpy(field, OdPadded(text, n).data(), n); }
 
-int32_t PartitionLength(int unit, int16_t ref) {
-  if (ref < 0 || ref > 3 || !OdUnitPartitions(unit).slots[ref].descriptor) throw BAD_MEDIA(" Partition reference ");
-  return (int32_t)OdGet32(OdUnitPartitions(unit).slots[ref].descriptor->Data() + 192);
-}
-
-void CheckExtent(int unit, int16_t ref, uint32_t position, uint32_t bytes) {
-  uint32_t s = (uint32_t)OdUnitGeometry(unit).sectorSize;
-  uint32_t blocks = (bytes + s - 1) / s, length = (uint32_t)PartitionLength(unit, ref);
-  if (position >= length || blocks > length - position) throw BAD_MEDIA(" Extent outside the partition ");
-}
-
 }  // namespace
-
-std::vector<uint8_t> OdReadFileContent(int unit, uint32_t fileNumber, uint32_t maxBytes) {
-  const int32_t s = OdUnitGeometry(unit).sectorSize;
-  const int16_t ref = (int16_t)(fileNumber >> 28);
-  const uint32_t block = fileNumber & 0x0FFFFFFF;
-  CheckExtent(unit, ref, block, 1);
-  TOdCached* fe = OdReadDescriptorAtBlock(unit, (int32_t)block, ref);
-  std::vector<uint8_t> entry(fe->Data(), fe->Data() + fe->length);
-  free(fe);
-  uint16_t tag = OdGet16(entry.data());
-  if (tag != TI_FILE_ENTRY && tag != TI_EXT_FILE_ENTRY) throw ILLEGAL_TAG_ID(" Illegal tag id ");
-  // The extended entry of foreign volumes keeps its lengths 40 bytes further.
-  const uint32_t fixed = tag == TI_FILE_ENTRY ? 176 : 216;
-  uint64_t size = OdGet64(entry.data() + 56);
-  if (size > maxBytes) throw BAD_MEDIA(" File too long ");
-  std::vector<uint8_t> out;
-  int form = OdGet16(entry.data() + 34) & 7;
-  uint32_t eaLength = OdGet32(entry.data() + fixed - 8), adLength = OdGet32(entry.data() + fixed - 4);
-  if ((uint64_t)fixed + eaLength + adLength > entry.size()) throw BAD_MEDIA(" File entry lengths ");
-  const uint8_t* ads = entry.data() + fixed + eaLength;
-  if (form == 3) {  // the data lies in the entry
-    out.assign(ads, ads + std::min<uint64_t>(adLength, size));
-    out.resize((size_t)size, 0);
-    return out;
-  }
-  std::vector<uint8_t> list(ads, ads + adLength);
-  std::set<uint32_t> seen;
-  while (out.size() < size) {
-    std::vector<TOdExtent> extents = OdReadExtents(list.data(), (int)list.size(), form);
-    bool next = false;
-    for (const TOdExtent& e : extents) {
-      if (out.size() >= size) break;
-      CheckExtent(unit, ref, e.position, e.type == kOdNextExtent ? 1 : e.length);
-      if (e.type == kOdNextExtent) {
-        if (!seen.insert(e.position).second) throw CORRUPT_ICB_CHAIN(" Looping descriptors ");
-        TOdCached* aed = OdReadDescriptorAtBlock(unit, (int32_t)e.position, ref);
-        if (OdGet16(aed->Data()) != TI_ALLOC_EXT_DESC) {
-          free(aed);
-          throw ILLEGAL_TAG_ID(" Illegal tag id ");
-        }
-        uint32_t bytes = std::min<uint32_t>(OdGet32(aed->Data() + 20), (uint32_t)aed->length - 24);
-        list.assign(aed->Data() + 24, aed->Data() + 24 + bytes);
-        free(aed);
-        next = true;
-        break;
-      }
-      uint32_t take = (uint32_t)std::min<uint64_t>(e.length, size - out.size());
-      if (e.type == kOdRecorded) {
-        uint8_t* data = OdReadBlocks(unit, (int32_t)e.position, ref, (int32_t)take);
-        out.insert(out.end(), data, data + take);
-        free(data);
-      } else {
-        out.resize(out.size() + take, 0);
-      }
-    }
-    if (!next) break;
-  }
-  (void)s;
-  out.resize((size_t)size, 0);
-  return out;
-}
 
 void odmt::Reset() {
   vtoc_.clear();
@@ -190,7 +119,7 @@ void odmt::MountSteps(char* name12) {
         uint32_t bitmapLength = OdGet32(pd + 64), bitmapBlock = OdGet32(pd + 68);
         if (!bitmapLength) bitmapBlock = OdGet32(pd + 92), bitmapLength = OdGet32(pd + 88);
         if (bitmapLength) {
-          CheckExtent(unit, (int16_t)(i - 1), bitmapBlock, bitmapLength);
+          OdCheckExtent(unit, (int16_t)(i - 1), bitmapBlock, bitmapLength);
           // Its byte count decides how much is read: checked against the extent first.
           uint8_t* head = OdReadSectors(unit, OdBlockSector(unit, (int32_t)bitmapBlock, (int16_t)(i - 1)), g.sectorSize);
           try {
@@ -240,6 +169,9 @@ void odmt::MountSteps(char* name12) {
     freeSum -= sizeSum - limit;
     sizeSum = limit;
   }
+  // Damaged tables claiming more free space than there is count nothing used.
+  if (freeSum < 0) freeSum = 0;
+  if (freeSum > sizeSum) freeSum = sizeSum;
   status.totalSectors = (int32_t)sizeSum;
   status.usedSectors = (int32_t)(sizeSum - freeSum);
   // The file set.
@@ -252,7 +184,7 @@ void odmt::MountSteps(char* name12) {
   uint32_t extentEnd = block + (uint32_t)OdSectorsFor(unit, (int32_t)std::min<uint32_t>(OdGet32(lvd + 248) & 0x3FFFFFFF, 0x10000000));
   for (int n = 0; block < extentEnd; ++n) {
     if (n > kMaxDepth) throw MISSING_FILE_SET(" File set chain ");
-    CheckExtent(unit, ref, block, 1);
+    OdCheckExtent(unit, ref, block, 1);
     TOdCached* d = OdReadDescriptorAtBlock(unit, (int32_t)block, ref);
     uint16_t tag = OdGet16(d->Data());
     if (tag == TI_TERM_DESC) {
@@ -281,7 +213,7 @@ void odmt::MountSteps(char* name12) {
     uint32_t next = kOdFirstIndirectBlock;
     for (uint32_t position = 1; next; ++position) {
       if (position > (uint32_t)kMaxChain) throw CORRUPT_ICB_CHAIN(" Corrupt ICB chain ");
-      CheckExtent(unit, 0, next, 1);
+      OdCheckExtent(unit, 0, next, 1);
       TOdCached* ie = OdReadDescriptorAtBlock(unit, (int32_t)next, 0);
       p.indirect->Append(ie);
       if (OdGet16(ie->Data()) != TI_IND_ENTRY) throw ILLEGAL_TAG_ID(" Illegal tag id ");
@@ -420,12 +352,14 @@ void odmc::Mount(TOdVolumeRef ref, char* name12, uint8_t& rc) {
   }
   std::string wanted(name12, 12);
   status.state = kOdStateBusy;
+  // A dismount that kept the tables for another volume left no volume object.
+  if (!Volume()) status.volume = new odmt(unit_);
   rc = Volume()->Mount(name12);
   if (rc == kFmsOk && wanted != "            " && wanted != std::string(name12, 12)) rc = kFmsNotFound;
   if (rc) {
     Volume()->Reset();
     memset(name12, ' ', 12);
-    SetUp();
+    if (!OdReferredByOtherVolume(unit_)) SetUp();
     OdUnitStatus(unit_).state = kOdStateBadMedium;
     if (rc != kFmsNotFound) rc = kFmsMediaNotUsable;
     return;
@@ -457,7 +391,10 @@ void odmc::Dismount(TOdVolumeRef ref, uint8_t& rc) {
   volume->Reset();
   OdUnitStatus(unit_).volume = nullptr;
   delete volume;
-  SetUp();
+  if (OdReferredByOtherVolume(unit_))
+    status.state = kOdStateInstalled;
+  else
+    SetUp();
 }
 
 void odmc::VolumeInformation(TOdVolumeRef ref, const char* name12, TOdUnitStatus& out, bool& oldFormat,

@@ -94,6 +94,3 @@ class odmc {
 uint8_t OdProbeUnit(int unit);
 // The operation checks of a named volume: true when it may go on; rc set.
 bool OdCheckVolume(int unit, const char* name12, uint8_t& rc);
-// The file's whole content (a directory's), through its allocation
-// descriptors and continuation blocks.
-std::vector<uint8_t> OdReadFileContent(int unit, uint32_t fileNumber, uint32_t maxBytes);

@@ -13,6 +13,13 @@ int32_t OdSlotLength(int unit, int slot) {
   return (int32_t)OdGet32(pd->Data() + 192);
 }
 
+void OdCheckExtent(int unit, int16_t partition, uint32_t position, uint32_t bytes) {
+  if (partition < 0 || partition > 3) throw BAD_MEDIA(" Partition reference ");
+  uint32_t s = (uint32_t)OdUnitGeometry(unit).sectorSize;
+  uint64_t blocks = ((uint64_t)bytes + s - 1) / s, length = (uint32_t)OdSlotLength(unit, partition);
+  if (position >= length || blocks > length - position) throw BAD_MEDIA(" Extent outside the partition ");
+}
+
 int OdSpaceListOffset(const TOdCached* block) {
   return OdGet16(const_cast<TOdCached*>(block)->Data()) == TI__UNALLOC_SPACE_ENTRY ? 40 : 24;
 }

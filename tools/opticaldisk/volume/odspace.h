@@ -30,6 +30,10 @@ std::vector<TOdFreeExtent> OdBitmapExtents(const uint8_t* d, uint64_t room, uint
 std::vector<TOdFreeExtent> OdFreeExtents(int unit, int slot);
 // The partition length of a slot, from its partition descriptor.
 int32_t OdSlotLength(int unit, int slot);
+// An extent (a block position and a length in bytes, at least one block)
+// that does not lie wholly in the partition its reference names is
+// refused (BAD_MEDIA).
+void OdCheckExtent(int unit, int16_t partition, uint32_t position, uint32_t bytes);
 // Where a block's descriptors begin, and how many fit.
 int OdSpaceListOffset(const TOdCached* block);
 int OdSpaceListRoom(const TOdCached* block);

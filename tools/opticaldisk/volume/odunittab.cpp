@@ -89,6 +89,17 @@ void OdResetUnitTables(int unit, void* owner) {
   g.nextSequence = 0;
 }
 
+bool OdReferredByOtherVolume(int unit) {
+  Checked(unit);
+  for (int other = 1; other <= kOdMaxUnits; ++other) {
+    const TOdUnitStatus& status = Tables().status[other];
+    if (other == unit || (status.state != kOdStateMounted && status.state != kOdStateFilesOpen)) continue;
+    for (const TOdSlotStatus& slot : status.slots)
+      if (slot.kind == 9 && slot.unit == unit) return true;
+  }
+  return false;
+}
+
 TOdUnitState TOdUnitTableStates::State(int unit) const {
   switch (OdUnitStatus(unit).state) {
     case kOdStateInstalled: return odInstalled;
@@ -203,19 +214,22 @@ TOdCached* OdReadDescriptorAtBlock(int unit, int32_t block, int16_t partition) {
   return ReadDescriptor(unit, OdBlockSector(unit, block, partition), block, partition);
 }
 
+void OdFlushEntry(int unit, TOdCached* entry, bool retag) {
+  if (!entry || entry->state >= kOdOnDisk) return;
+  if (retag && OdDescriptorLength(entry->Data()) > 0) OdCompleteTag(entry->Data());
+  if (entry->partition < 0)
+    OdWriteSectors(unit, entry->address, entry->length, entry->Data());
+  else
+    OdWriteBlocks(unit, entry->address, entry->partition, entry->length, entry->Data());
+  entry->state = kOdOnDisk;
+}
+
 void OdFlushList(int unit, OdList* list, bool retag) {
   if (!list || !list->First()) return;
   do {
     void* data = nullptr;
     list->Current(data);
-    TOdCached* entry = (TOdCached*)data;
-    if (!entry || entry->state >= kOdOnDisk) continue;
-    if (retag && OdDescriptorLength(entry->Data()) > 0) OdCompleteTag(entry->Data());
-    if (entry->partition < 0)
-      OdWriteSectors(unit, entry->address, entry->length, entry->Data());
-    else
-      OdWriteBlocks(unit, entry->address, entry->partition, entry->length, entry->Data());
-    entry->state = kOdOnDisk;
+    OdFlushEntry(unit, (TOdCached*)data, retag);
   } while (list->Next());
 }
 
@@ -227,6 +241,8 @@ uint8_t OdFlushVolume(int unit, OdList* fileEntries, OdList* blockMaps) {
     OdFlushList(unit, fileEntries, true);
     OdFlushList(unit, blockMaps, false);
     OdFlushList(unit, p.slots[0].space, true);
+    // A space bitmap's tag covers its counts only, which do not change.
+    OdFlushEntry(unit, p.slots[0].bitmap, false);
     OdFlushList(unit, p.indirect, true);
   });
   return ok ? kFmsOk : kFmsWriteError;

@@ -126,6 +126,10 @@ TOdUnitStatus& OdUnitStatus(int unit);
 // Empties a unit's tables (lists freed and made again); the owner recorded.
 void OdResetUnitTables(int unit, void* owner);
 
+// Whether a volume mounted on another unit has a partition slot on this
+// one: its tables are then still in use and are not set up afresh.
+bool OdReferredByOtherVolume(int unit);
+
 // The unit states the rest of the library asks for, from the status records.
 class TOdUnitTableStates : public TOdUnitStates {
  public:
@@ -151,10 +155,11 @@ TOdCached* OdReadDescriptorAtBlock(int unit, int32_t block, int16_t partition);
 // Writes every entry below state 2 and marks it so, tags recomputed first
 // when asked; a failure stops at that entry (WRITE_ERROR).
 void OdFlushList(int unit, OdList* list, bool retag);
+void OdFlushEntry(int unit, TOdCached* entry, bool retag);
 
 // Flushes a volume: its descriptor list, then a file's entry list and
-// block map list when given, the space list of slot 0, and the indirect
-// entries; 10 at the first write that fails, 0 otherwise.
+// block map list when given, the space list (or space bitmap) of slot 0,
+// and the indirect entries; 10 at the first write that fails, 0 otherwise.
 uint8_t OdFlushVolume(int unit, OdList* fileEntries = nullptr, OdList* blockMaps = nullptr);
 
 // Whole sectors (or blocks, of the same size) for a byte count.

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "odexcept.h"
+#include "odfilewalk.h"
 #include "odvolfmt.h"
 
 static void JoinAfter(std::vector<TOdFreeExtent>& free, size_t i, uint32_t max) {
@@ -81,9 +82,41 @@ void OdMergeReleased(std::vector<TOdFreeExtent>& free, std::vector<TOdFreeExtent
   free.swap(merged);
 }
 
-static OdList* SpaceList(int unit, int slot) {
+static TOdPartitionSlot& Slot(int unit, int slot) {
   if (slot < 0 || slot > 3) throw PARAMETER_ERROR(" Partition slot ");
-  return OdUnitPartitions(unit).slots[slot].space;
+  return OdUnitPartitions(unit).slots[slot];
+}
+
+static OdList* SpaceList(int unit, int slot) { return Slot(unit, slot).space; }
+
+// Blocks of a space bitmap set free or cleared; the bitmap is written with
+// the volume.
+static void SetBitmap(TOdCached* bitmap, const TOdFreeExtent& e, bool isFree) {
+  uint8_t* map = bitmap->Data() + 24;
+  for (uint32_t b = e.position; b < e.position + e.blocks; ++b) {
+    if (isFree)
+      map[b >> 3] |= (uint8_t)(1u << (b & 7));
+    else
+      map[b >> 3] &= (uint8_t)~(1u << (b & 7));
+  }
+  if (bitmap->state == kOdOnDisk) bitmap->state = kOdChanged;
+}
+
+// Space handed back that is free already, or that no free list may hold,
+// would be handed out twice later.
+static void CheckReleased(const std::vector<TOdFreeExtent>& free, const std::vector<TOdFreeExtent>& released,
+                          uint32_t first, uint32_t limit) {
+  std::vector<TOdFreeExtent> all = free;
+  for (const TOdFreeExtent& e : released) {
+    if (e.position < first || e.position >= limit || e.blocks > limit - e.position)
+      throw BAD_MEDIA(" Released space outside the free area ");
+    all.push_back(e);
+  }
+  std::sort(all.begin(), all.end(),
+            [](const TOdFreeExtent& a, const TOdFreeExtent& b) { return a.position < b.position; });
+  for (size_t i = 1; i < all.size(); ++i)
+    if ((uint64_t)all[i - 1].position + all[i - 1].blocks > all[i].position)
+      throw BAD_MEDIA(" Released space is free already ");
 }
 
 static std::vector<TOdCached*> Blocks(OdList* list) {
@@ -151,13 +184,17 @@ void OdAccount(int unit, int32_t blocks) {
 
 uint32_t OdAllocate(int unit, int slot, uint32_t wantedBytes, TOdExtent& result) {
   result = TOdExtent();
-  OdList* list = SpaceList(unit, slot);
+  TOdPartitionSlot& ps = Slot(unit, slot);
   const int32_t s = OdUnitGeometry(unit).sectorSize;
-  if (!list || wantedBytes == 0 || s <= 0) return 0;
+  if ((!ps.space && !ps.bitmap) || wantedBytes == 0 || s <= 0) return 0;
   std::vector<TOdFreeExtent> free = OdFreeExtents(unit, slot);
-  uint32_t wanted = (uint32_t)(((uint64_t)wantedBytes + (uint32_t)s - 1) / (uint32_t)s);
-  TOdFreeExtent taken = OdTakeExtent(free, wanted, (uint32_t)OdMaxExtentBlocks(s));
-  OdStoreFreeExtents(unit, slot, free);
+  const uint32_t max = (uint32_t)OdMaxExtentBlocks(s);
+  uint32_t wanted = (uint32_t)std::min<uint64_t>(((uint64_t)wantedBytes + (uint32_t)s - 1) / (uint32_t)s, max);
+  TOdFreeExtent taken = OdTakeExtent(free, wanted, max);
+  if (ps.space)
+    OdStoreFreeExtents(unit, slot, free);
+  else
+    SetBitmap(ps.bitmap, taken, false);
   OdAccount(unit, -(int32_t)taken.blocks);
   result.length = taken.blocks * (uint32_t)s;
   result.position = taken.position;
@@ -165,15 +202,65 @@ uint32_t OdAllocate(int unit, int slot, uint32_t wantedBytes, TOdExtent& result)
 }
 
 void OdReleaseExtents(int unit, int slot, const std::vector<TOdFreeExtent>& extents) {
-  OdList* list = SpaceList(unit, slot);
-  if (!list) return;
+  TOdPartitionSlot& ps = Slot(unit, slot);
+  if (!ps.space && !ps.bitmap) return;
   const int32_t s = OdUnitGeometry(unit).sectorSize;
   std::vector<TOdFreeExtent> free = OdFreeExtents(unit, slot);
+  std::vector<TOdFreeExtent> released;
   int64_t blocks = 0;
-  for (const TOdFreeExtent& e : extents) blocks += e.blocks;
-  OdMergeReleased(free, extents, (uint32_t)OdMaxExtentBlocks(s));
+  for (const TOdFreeExtent& e : extents) {
+    if (!e.blocks) continue;
+    released.push_back(e);
+    blocks += e.blocks;
+  }
+  // A free list's partition keeps its fixed structures in its first blocks;
+  // a bitmap marks wherever another system put its own as used.
+  if (ps.space)
+    CheckReleased(free, released, (uint32_t)kOdRootBlock, (uint32_t)OdSlotLength(unit, slot));
+  else
+    CheckReleased(free, released, 0, OdGet32(ps.bitmap->Data() + 16));
+  if (!ps.space) {
+    for (const TOdFreeExtent& e : released) SetBitmap(ps.bitmap, e, true);
+    OdAccount(unit, (int32_t)blocks);
+    return;
+  }
+  OdMergeReleased(free, released, (uint32_t)OdMaxExtentBlocks(s));
   OdAccount(unit, (int32_t)blocks);
   OdStoreFreeExtents(unit, slot, free);
+}
+
+std::vector<TOdFreeExtent> OdCollectFileExtents(int unit, uint32_t fileNumber) {
+  const uint32_t s = (uint32_t)OdUnitGeometry(unit).sectorSize;
+  TOdFileEntryRead fe = OdReadFileEntry(unit, fileNumber);
+  auto blocksOf = [s](uint32_t bytes) { return (uint32_t)(((uint64_t)bytes + s - 1) / s); };
+  std::vector<TOdFreeExtent> out;
+  // The old layout allocates each entry with its indirect entry after it.
+  const uint32_t entryBlocks = OdUnitEntry(unit).oldFormat ? 2 : 1;
+  OdCheckExtent(unit, fe.partition, fe.block, entryBlocks * s);
+  out.push_back({fe.block, entryBlocks});
+  OdWalkAllocation(unit, fe, [&](const TOdExtent& e) {
+    if (e.type == kOdNextExtent)
+      out.push_back({e.position, std::max<uint32_t>(1, blocksOf(e.length))});
+    else if (e.type == kOdRecorded || e.type == kOdNotRecorded)
+      out.push_back({e.position, blocksOf(e.length)});
+    return true;
+  });
+  // The block map extents sit in this format's extended attribute.
+  if (OdGet16(fe.bytes.data()) == TI_FILE_ENTRY && fe.eaLength >= 252) {
+    for (int i = 0; i < kOdBlockMapExtents; ++i) {
+      const uint8_t* map = fe.bytes.data() + kOdBlockMapOffset + 8 * i;
+      uint32_t length = OdGet32(map), block = OdGet32(map + 4);
+      if (!length) continue;
+      OdCheckExtent(unit, fe.partition, block, length);
+      out.push_back({block, blocksOf(length)});
+    }
+  }
+  return out;
+}
+
+void OdReleaseFile(int unit, int slot, uint32_t fileNumber) {
+  if ((int)(fileNumber >> 28) != slot) throw PARAMETER_ERROR(" File not in the partition ");
+  OdReleaseExtents(unit, slot, OdCollectFileExtents(unit, fileNumber));
 }
 
 bool OdReserveOk(int unit, int64_t bytes) {

@@ -265,19 +265,24 @@ TEST(OdbcConnect, MissingDataSource) {
   SetErrorText(nullptr);
 }
 
-// The driver manager cannot show its dialog here: the own list stands in.
+// The driver manager cannot show its dialog here: the own list stands in,
+// with or without an owner window, although the driver manager has a
+// default data source it would take.
 TEST(OdbcConnect, OwnDataSourceList) {
   SetAppTitle(kTitle);
   IVK_NEED_DATA_SOURCE();
+  HWND window = CreateWindowA("STATIC", "owner", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, window);
   struct Case {
+    HWND owner;
     int answer;
     long code;
-  } cases[] = {{IDCANCEL, kIvCancelled}, {IDOK, 0}};
+  } cases[] = {{nullptr, IDCANCEL, kIvCancelled}, {nullptr, IDOK, 0}, {window, IDCANCEL, kIvCancelled}, {window, IDOK, 0}};
   for (const Case& c : cases) {
     DialogAnswerer list({{c.answer, "", {}, {}}}, c.answer, kPickDataSourceCaption, {nullptr, 60000});
     ISqlDb* db = nullptr;
     std::string completed;
-    EXPECT_EQ(c.code, ConnectDataSource(nullptr, "", &completed, &db)) << c.answer << ": " << PendingMessage();
+    EXPECT_EQ(c.code, ConnectDataSource(c.owner, "", &completed, &db)) << c.answer << ": " << PendingMessage();
     EXPECT_EQ(1u, list.Used()) << c.answer;
     EXPECT_FALSE(list.TimedOut());
     EXPECT_EQ(0u, list.Others()) << c.answer << ": no other box";
@@ -290,6 +295,7 @@ TEST(OdbcConnect, OwnDataSourceList) {
       EXPECT_EQ(nullptr, db);
     }
   }
+  DestroyWindow(window);
 }
 
 TEST(OdbcConnect, RepeatedUseReleasesEverything) {

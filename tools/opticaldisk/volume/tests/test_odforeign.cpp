@@ -11,19 +11,13 @@
 
 #include "odmount.h"
 #include "odexcept.h"
+#include "odudffiles.h"
 #include "odspace.h"
 #include "odvolfmt.h"
 #include "pxtest_peer.h"
 #include "scsitarget.h"
 
 namespace {
-
-std::string UdfFile(const char* revision) {
-  const char* dir = getenv("TELLARC_TEST_UDF_DIR");
-  if (!dir) return std::string();
-  std::string path = std::string(dir) + "\\udf" + revision + ".raw";
-  return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES ? std::string() : path;
-}
 
 std::vector<uint8_t> ReadImage(const std::string& file, uint32_t sector, uint32_t sectors) {
   std::vector<uint8_t> out((size_t)sectors * 2048);
@@ -136,7 +130,6 @@ TEST(ForeignVolume, MountsReadOnly) {
     EXPECT_EQ(kFmsWriteError, rc) << "a foreign volume is not changed";
     EXPECT_EQ("FOREIGNVOL  ", std::string(status.name, 12));
     EXPECT_LE(status.totalSectors, OdPartitionLength(19999));
-    EXPECT_GE(status.usedSectors, 0);
     {
       // The free space is the bitmap's set bits, read here from the image itself.
       const uint8_t* pd = OdUnitPartitions(6).slots[0].descriptor->Data();
@@ -153,6 +146,9 @@ TEST(ForeignVolume, MountsReadOnly) {
         if (!isFree) lastFreeRun = b + 1;
       }
       ASSERT_GT(expected, 0u);
+      // The totals come from the integrity tables, which mkudffs keeps as its bitmap says.
+      EXPECT_EQ((int32_t)length, status.totalSectors);
+      EXPECT_EQ((int32_t)(length - expected), status.usedSectors);
       uint32_t counted = 0;
       for (const TOdFreeExtent& e : OdFreeExtents(6, 0)) counted += e.blocks;
       EXPECT_EQ(expected, counted);

@@ -43,6 +43,44 @@ class MountTest : public ::testing::Test {
     unit_->Mount(unit_->Ref(), name_, rc);
     return rc;
   }
+  struct TCut {
+    int32_t block;  // the first block cut
+    int32_t bytes;  // and the bytes of it kept
+    uint8_t rc;
+    size_t entries;  // of the table of contents when mounted
+  };
+  // Writes the volume, cuts the image file inside the partition and mounts.
+  void MountCut(const TCut& row) {
+    SCOPED_TRACE(testing::Message() << "cut at block " << row.block << " + " << row.bytes);
+    std::string path = folder_ + "\\cut" + std::to_string(++images_) + ".img";
+    {
+      SCSIFileObj writer;
+      ASSERT_TRUE(volume_.Write(writer, path));
+    }
+    // Area 2 holds sectors 0 onwards after the tail's 257 sectors.
+    const int32_t s = volume_.s;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    LARGE_INTEGER at;
+    at.QuadPart = kOdImageDataOffset + 257LL * s + (int64_t)(kOdPartitionStart + row.block) * s + row.bytes;
+    ASSERT_TRUE(SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+    CloseHandle(file);
+    unit_.reset();
+    image_.reset(new SCSIFileObj);
+    ASSERT_TRUE(image_->OpenUnit(path));
+    uint8_t rc = 99;
+    unit_.reset(new odmc(image_.get(), kUnit, rc));
+    EXPECT_EQ(0, rc) << "the anchors and descriptors lie before the cut";
+    rc = Mount();
+    EXPECT_EQ(row.rc, rc) << unit_->Volume()->Failure();
+    EXPECT_EQ(row.entries, unit_->Volume()->Vtoc().size());
+    if (rc == 0) {
+      unit_->Dismount(unit_->Ref(), rc);
+      EXPECT_EQ(0, rc);
+    } else {
+      EXPECT_EQ(kOdStateBadMedium, OdUnitStatus(kUnit).state);
+    }
+  }
   std::string Name(const TOdVtocEntry& e) { return std::string(e.name, 32).substr(0, std::string(e.name, 32).find_last_not_of(' ') + 1); }
   std::string folder_;
   int images_ = 0;
@@ -100,6 +138,34 @@ TEST_F(MountTest, OwnVolumeMountsWithItsTree) {
   EXPECT_EQ(volume_.n - 256, anchor);
 }
 
+// The totals come from the integrity descriptor's size and free space
+// tables; sizes past N - 513 are taken off the total and the free space.
+TEST_F(MountTest, TotalsFromTheIntegrityTables) {
+  const int32_t length = volume_.PartitionLength();
+  struct {
+    const char* what;
+    uint32_t free, size;
+    int32_t total, used;
+  } rows[] = {
+      {"as built", (uint32_t)length - 20, (uint32_t)length, length, 20},
+      {"sizes past the partition", (uint32_t)length - 20, (uint32_t)length + 100, length, 120},
+      {"a smaller size", 500, 1000, 1000, 500},
+      {"more free than the size", 2000, 1000, 1000, 0},
+      {"free space past the partition", 0xFFFFFF00u, (uint32_t)length + 10, length, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    volume_.Build();
+    OdPut32(volume_.Sector(200) + 80, row.free);
+    OdPut32(volume_.Sector(200) + 84, row.size);
+    OdCompleteTag(volume_.Sector(200));
+    ASSERT_EQ(0, Start());
+    ASSERT_EQ(0, Mount());
+    EXPECT_EQ(row.total, OdUnitStatus(kUnit).totalSectors);
+    EXPECT_EQ(row.used, OdUnitStatus(kUnit).usedSectors);
+  }
+}
+
 TEST_F(MountTest, NamesAndDismount) {
   ASSERT_EQ(0, Start());
   EXPECT_EQ(kFmsNotFound, Mount("OTHER       ")) << "a wrong name";
@@ -123,6 +189,50 @@ TEST_F(MountTest, NamesAndDismount) {
   EXPECT_TRUE(OdCheckDescriptor((uint8_t*)buffer, 512));
   free(buffer);
   EXPECT_EQ(0, Mount());
+}
+
+// A volume mounted on another unit with a partition on this one keeps
+// this unit's tables in use: dismount and a failed mount leave them (the
+// probe's findings stay), and the volume mounts again from them.
+TEST_F(MountTest, TablesAnotherVolumeRefersToStay) {
+  const int other = kUnit + 1;
+  ASSERT_EQ(0, Start());
+  ASSERT_EQ(0, Mount());
+  struct {
+    const char* what;
+    uint8_t state;
+    int32_t slotUnit;
+    bool kept;
+  } rows[] = {
+      {"a mounted volume with a slot here", kOdStateMounted, kUnit, true},
+      {"files open on it", kOdStateFilesOpen, kUnit, true},
+      {"not mounted", kOdStateInstalled, kUnit, false},
+      {"its slots elsewhere", kOdStateMounted, other, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    OdResetUnitTables(other, nullptr);
+    OdUnitStatus(other).state = row.state;
+    OdUnitStatus(other).slots[1] = {9, row.slotUnit, 257, 1000};
+    EXPECT_EQ(row.kept, OdReferredByOtherVolume(kUnit));
+    uint8_t rc = 99;
+    unit_->Dismount(unit_->Ref(), rc);
+    EXPECT_EQ(0, rc);
+    EXPECT_EQ(kOdStateInstalled, OdUnitStatus(kUnit).state);
+    EXPECT_EQ(row.kept ? 2 : 1, OdUnitEntry(kUnit).recognition) << "the set-up redone or not";
+    EXPECT_EQ(row.kept ? 3 : 0, OdUnitGeometry(kUnit).recognition->Count()) << "the recognition sequence read";
+    if (row.kept) {
+      EXPECT_EQ(nullptr, unit_->Volume()) << "the volume object is gone";
+    }
+    // A failed mount (a wrong name) leaves the tables alike.
+    EXPECT_EQ(kFmsNotFound, Mount("OTHER       "));
+    EXPECT_EQ(kOdStateBadMedium, OdUnitStatus(kUnit).state);
+    EXPECT_EQ(row.kept ? 2 : 1, OdUnitEntry(kUnit).recognition);
+    EXPECT_TRUE(unit_->Volume()->Vtoc().empty());
+    ASSERT_EQ(0, Mount());
+    EXPECT_EQ(5u, unit_->Volume()->Vtoc().size());
+  }
+  OdResetUnitTables(other, nullptr);
 }
 
 TEST_F(MountTest, RecognitionAndSequences) {
@@ -324,6 +434,15 @@ TEST_F(OldMountTest, DamagedChainsFail) {
   }
 }
 
+// The old layout's chain runs through blocks 9, 11 and 16; the root's
+// data is 12-14.
+TEST_F(OldMountTest, CutFilesInTheChain) {
+  const TCut rows[] = {
+      {9, 0, 4, 0}, {11, 0, 4, 0}, {12, 0, 4, 0}, {16, 0, 4, 0}, {16, 20, 4, 0}, {16, 52, 0, 3}, {17, 0, 0, 3},
+  };
+  for (const TCut& row : rows) MountCut(row);
+}
+
 TEST_F(MountTest, CutImagesNeverCrash) {
   // The image's sectors end early: reads past them give zeros or fail.
   for (int32_t keep : {0, 100, 160, 210, 258, 262, 270}) {
@@ -334,6 +453,21 @@ TEST_F(MountTest, CutImagesNeverCrash) {
     EXPECT_NE(0, Mount());
     EXPECT_TRUE(unit_->Volume()->Vtoc().empty());
   }
+}
+
+// Image files cut short inside the partition (the image keeps the tail
+// with the second anchor first, then the sectors from 0): reads past the
+// cut give zeros. Blocks 0 (file set), 1 (its terminator), 8 (free list),
+// 10 (root), 11-13 (root data), 15 (SUB) and 16-18 (SUB data) are read.
+TEST_F(MountTest, CutFilesInThePartition) {
+  const TCut rows[] = {
+      {0, 0, 4, 0},     {0, 300, 4, 0},   {1, 0, 4, 0},    {8, 0, 4, 0},     {8, 40, 4, 0},   {9, 0, 4, 0},
+      {10, 0, 4, 0},    {10, 300, 4, 0},  {10, 432, 4, 0}, {10, 500, 0, 2},  {11, 0, 0, 2},   {11, 112, 0, 2},
+      {11, 200, 4, 0},  {11, 224, 0, 3},  {11, 336, 4, 0}, {12, 0, 4, 0},    {13, 0, 4, 0},   {14, 0, 4, 0},
+      {15, 0, 4, 0},    {15, 100, 4, 0},  {16, 0, 0, 4},   {16, 112, 0, 4},  {16, 150, 4, 0}, {16, 224, 0, 5},
+      {17, 0, 0, 5},    {19, 0, 0, 5},    {20, 0, 0, 5},   {40, 0, 0, 5},
+  };
+  for (const TCut& row : rows) MountCut(row);
 }
 
 }  // namespace
