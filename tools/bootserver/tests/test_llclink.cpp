@@ -134,15 +134,26 @@ TEST_F(LinkTest, DisconnectionFromEitherSide) {
   Feed(S(0x01, false, 0, false));
   Feed(I(true, 0, 0, true));
   EXPECT_EQ(TakenCodes(), (std::vector<int>{0x0F | R | PF, 0x0F | R | PF}));
-  // The server's own disconnect: DISC, D_CONN, freed on UA without telling.
-  LinkStation* link = Connected();
-  links->L_Disc_Req(&header, &link);
-  EXPECT_EQ(link, nullptr);
-  EXPECT_EQ(State(), kLinkDConn);
-  EXPECT_EQ(TakenCodes(), std::vector<int>{0x43 | C});
-  Feed(U(0x63, true, false));
-  EXPECT_EQ(links->Count(), 0);
-  EXPECT_TRUE(host.got.empty());
+}
+
+TEST_F(LinkTest, DiscReqSendsDiscAndEndsOnUaWithoutTelling) {
+  // From NORMAL, and from SETUP (a UA for the SABME that crossed the DISC).
+  for (bool setup : {false, true}) {
+    LinkStation* link = nullptr;
+    if (setup) {
+      ASSERT_EQ(links->L_Con_Req(&header, &link), 0);
+      Taken();
+    } else {
+      link = Connected();
+    }
+    links->L_Disc_Req(&header, &link);
+    EXPECT_EQ(link, nullptr) << setup;
+    EXPECT_EQ(State(), kLinkDConn) << setup;
+    EXPECT_EQ(TakenCodes(), std::vector<int>{0x43 | C}) << setup;
+    Feed(U(0x63, true, false));
+    EXPECT_EQ(links->Count(), 0) << setup;
+    EXPECT_TRUE(host.got.empty()) << setup;
+  }
 }
 
 TEST_F(LinkTest, DisconnectNotAnsweredEndsAfterEightRetries) {
@@ -154,20 +165,6 @@ TEST_F(LinkTest, DisconnectNotAnsweredEndsAfterEightRetries) {
     for (const Sent& s : Taken()) discs += s.Code() == 0x43;
   }
   EXPECT_EQ(discs, 9);  // the first and eight retries
-  EXPECT_EQ(links->Count(), 0);
-  EXPECT_TRUE(host.got.empty());
-}
-
-TEST_F(LinkTest, DiscReqDuringSetupDisconnects) {
-  LinkStation* link = nullptr;
-  ASSERT_EQ(links->L_Con_Req(&header, &link), 0);
-  Taken();
-  links->L_Disc_Req(&header, &link);
-  EXPECT_EQ(link, nullptr);
-  EXPECT_EQ(State(), kLinkDConn);
-  EXPECT_EQ(TakenCodes(), std::vector<int>{0x43 | C});
-  // A UA for the SABME that crossed it ends the link without a confirm.
-  Feed(U(0x63, true, false));
   EXPECT_EQ(links->Count(), 0);
   EXPECT_TRUE(host.got.empty());
 }
