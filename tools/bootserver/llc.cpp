@@ -52,6 +52,9 @@ llcManager::llcManager(PacketFatal& fatal, CloseNetworkView& close) : close_(clo
     if (!queues_.Create()) throw EAbort();
     packet_.Open();
     station_ = new llcStation(&lock_, queues_, timers_);
+    link_host_ = new StationLinkHost(*station_);
+    links_ = new llcConnection(&lock_, station_->Tx(), timers_, &station_->Stats(), *link_host_);
+    station_->SetLinks(links_);
     if (!timers_.StartThread()) throw EAbort();
     receiver_ = new llcRcvEng(packet_, *station_, queues_);
     sender_ = new llcSndEng(packet_, station_->Tx(), queues_.tx_semaphore(), &station_->Stats());
@@ -63,6 +66,7 @@ llcManager::llcManager(PacketFatal& fatal, CloseNetworkView& close) : close_(clo
     delete sender_;
     if (receiver_) receiver_->Join(INFINITE);
     delete receiver_;
+    DeleteLinks();
     delete station_;
     TerminateThread(thread_, 0);
     CloseHandle(thread_);
@@ -84,10 +88,19 @@ llcManager::~llcManager() {
   delete sender_;
   delete receiver_;
   timers_.Terminate();
+  DeleteLinks();
   delete station_;
   timeEndPeriod(period_);
   if (current_ == this) current_ = nullptr;
   DeleteCriticalSection(&lock_);
+}
+
+void llcManager::DeleteLinks() {
+  if (station_) station_->SetLinks(nullptr);
+  delete links_;
+  delete link_host_;
+  links_ = nullptr;
+  link_host_ = nullptr;
 }
 
 DWORD WINAPI llcManager::Run(LPVOID self) {

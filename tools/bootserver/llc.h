@@ -8,10 +8,12 @@
 #include <atomic>
 
 #include "llcframe.h"
+#include "llclink.h"
 #include "llcqueue.h"
 #include "llcstation.h"
 #include "llctimer.h"
 #include "packet.h"
+#include "stationlinkhost.h"
 
 // The receive thread: takes each frame from the adapter and runs the
 // station's receive path, until the stop flag.
@@ -61,6 +63,8 @@ class llcManager {
 
   // The station requests run on the caller's thread.
   llcStation& Station() { return *station_; }
+  // The link requests run on the caller's thread too.
+  llcConnection& Links() { return *links_; }
   // The station user's wait for its next indication; the kind, 0 when none.
   int32_t WaitIndication(StationIndication& payload, DWORD ms = INFINITE) { return queues_.WaitIndication(payload, ms); }
   bool Stopped() const { return queues_.Stopping(); }
@@ -73,6 +77,7 @@ class llcManager {
  private:
   static DWORD WINAPI Run(LPVOID self);
   static bool Terminate();
+  void DeleteLinks();
 
   static llcManager* current_;
   CloseNetworkView& close_;
@@ -83,6 +88,8 @@ class llcManager {
   packet_c packet_;
   llcTimer_c timers_;
   llcStation* station_ = nullptr;
+  StationLinkHost* link_host_ = nullptr;
+  llcConnection* links_ = nullptr;
   llcRcvEng* receiver_ = nullptr;
   llcSndEng* sender_ = nullptr;
 };

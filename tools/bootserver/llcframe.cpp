@@ -74,7 +74,9 @@ int TxRing::FreeSlots() const {
 
 bool TxRing::Build(const FrameHeader& header, bool response, uint8_t control, const uint8_t* rest,
                    int rest_length) {
-  if (Put(header, response, control, Part{rest, rest_length}, Part{nullptr, 0}, 1, true)) return true;
+  if (Put(header, response, control, Part{rest, rest_length}, Part{nullptr, 0}, Part{nullptr, 0}, 1,
+          kCountLength))
+    return true;
   uint8_t frame[18] = {};
   memcpy(frame, &header, sizeof header);
   frame[15] |= response ? 1 : 0;
@@ -86,34 +88,53 @@ bool TxRing::Build(const FrameHeader& header, bool response, uint8_t control, co
 
 bool TxRing::BuildUI(const FrameHeader& header, const uint8_t* head, int head_length, const uint8_t* data,
                      int data_length) {
-  return Put(header, false, 0x03, Part{head, head_length}, Part{data, data_length}, 1, false);
+  return Put(header, false, 0x03, Part{head, head_length}, Part{data, data_length}, Part{nullptr, 0}, 1,
+             kCountQueued);
 }
 
 bool TxRing::BuildData(const FrameHeader& header, bool response, const uint8_t control[2], const uint8_t* info,
                        int info_length) {
-  return Put(header, response, control[0], Part{control + 1, 1}, Part{info, info_length}, kTxSlots - 10, false);
+  return Put(header, response, control[0], Part{control + 1, 1}, Part{info, info_length}, Part{nullptr, 0},
+             kTxSlots - 10, kCountQueued);
 }
 
-bool TxRing::Put(const FrameHeader& header, bool response, uint8_t control, Part first, Part second, int min_free,
-                 bool generic) {
-  if (first.length < 0 || second.length < 0 || 17 + first.length + second.length > kTxSlotSize) return false;
-  EnterCriticalSection(lock_);
+bool TxRing::BuildI(const FrameHeader& header, bool response, const uint8_t control[2], const uint8_t* head,
+                    int head_length, const uint8_t* data, int data_length, bool resend) {
+  return Put(header, response, control[0], Part{control + 1, 1}, Part{head, head_length}, Part{data, data_length},
+             1, resend ? kCountNone : kCountQueued);
+}
+
+bool TxRing::WaitForRoom(int min_free) {
   for (int step = 0; slots_[write_].filled || FreeSlots() < min_free; ++step) {
-    LeaveCriticalSection(lock_);
     if (step >= wait_steps) return false;
+    LeaveCriticalSection(lock_);
     Sleep(8);
     EnterCriticalSection(lock_);
+  }
+  return true;
+}
+
+bool TxRing::Put(const FrameHeader& header, bool response, uint8_t control, Part first, Part second, Part third,
+                 int min_free, Counting counting) {
+  if (first.length < 0 || second.length < 0 || third.length < 0 ||
+      17 + first.length + second.length + third.length > kTxSlotSize)
+    return false;
+  EnterCriticalSection(lock_);
+  if (!WaitForRoom(min_free)) {
+    LeaveCriticalSection(lock_);
+    return false;
   }
   Slot& slot = slots_[write_];
   memcpy(slot.buffer, &header, sizeof header);
   if (response) slot.buffer[15] |= 1;
-  int rest = first.length + second.length;
+  int rest = first.length + second.length + third.length;
   int length = rest + 3;
   slot.buffer[12] = (uint8_t)(length >> 8);
   slot.buffer[13] = (uint8_t)length;
   slot.buffer[16] = control;
   if (first.length) memcpy(slot.buffer + 17, first.data, first.length);
   if (second.length) memcpy(slot.buffer + 17 + first.length, second.data, second.length);
+  if (third.length) memcpy(slot.buffer + 17 + first.length + second.length, third.data, third.length);
   int send = 17 + rest;
   if (send < kMinFrame) {
     memset(slot.buffer + send, 0, kMinFrame - send);
@@ -121,9 +142,9 @@ bool TxRing::Put(const FrameHeader& header, bool response, uint8_t control, Part
   }
   slot.length = (uint16_t)send;
   if (stats_) {
-    if (generic) {
+    if (counting == kCountLength) {
       stats_->counter[2] += length;
-    } else {
+    } else if (counting == kCountQueued) {
       int info = control == 0x03 ? rest : rest - 1;  // an I frame's second control byte is no information
       stats_->counter[1] += info;
       ++stats_->counter[3];

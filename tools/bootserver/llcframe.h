@@ -42,6 +42,16 @@ struct LLCStatistics {
   }
 };
 
+// Holds the LLC lock for a scope.
+class Locked {
+ public:
+  explicit Locked(CRITICAL_SECTION* lock) : lock_(lock) { EnterCriticalSection(lock_); }
+  ~Locked() { LeaveCriticalSection(lock_); }
+
+ private:
+  CRITICAL_SECTION* lock_;
+};
+
 class TxRing {
  public:
   // lock: the LLC lock, let go while a builder waits for a slot. tx: the
@@ -64,6 +74,17 @@ class TxRing {
   // (counters 1 and 3); false when no room came.
   bool BuildData(const FrameHeader& header, bool response, const uint8_t control[2], const uint8_t* info,
                  int info_length);
+  // An I frame of a link whose information is head then data, taken from
+  // the sender's buffers. It waits for a free slot only: the link waits for
+  // room first (WaitForRoom). A retransmission (resend) is not counted as
+  // queued. False when no slot came.
+  bool BuildI(const FrameHeader& header, bool response, const uint8_t control[2], const uint8_t* head,
+              int head_length, const uint8_t* data, int data_length, bool resend);
+  // With the LLC lock held: waits, letting go of it 8 ms at a time and at
+  // most wait_steps times, while the write slot is filled or fewer than
+  // min_free slots are free; false when that still holds.
+  bool WaitForRoom(int min_free);
+  bool WriteSlotFree() const { return !slots_[write_].filled; }
   // How long a builder waits for a slot, in 8 ms steps (tests shorten it).
   int wait_steps = 500;
 
@@ -82,8 +103,11 @@ class TxRing {
   };
   // Waits (the lock let go) while the write slot is filled or fewer than
   // min_free slots are free; then header, length, control, parts.
-  bool Put(const FrameHeader& header, bool response, uint8_t control, Part first, Part second, int min_free,
-           bool generic);
+  // What a frame adds to the statistics: its length field (counter 2), its
+  // information as queued (counters 1 and 3), or nothing.
+  enum Counting { kCountLength, kCountQueued, kCountNone };
+  bool Put(const FrameHeader& header, bool response, uint8_t control, Part first, Part second, Part third,
+           int min_free, Counting counting);
   CRITICAL_SECTION* lock_;
   HANDLE tx_;
   LLCStatistics* stats_;

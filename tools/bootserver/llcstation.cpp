@@ -30,16 +30,6 @@ const char* const kIndicationNames[] = {
 
 const uint8_t kNullMac[6] = {};
 
-// Holds the LLC lock for a scope.
-class Locked {
- public:
-  explicit Locked(CRITICAL_SECTION* lock) : lock_(lock) { EnterCriticalSection(lock_); }
-  ~Locked() { LeaveCriticalSection(lock_); }
-
- private:
-  CRITICAL_SECTION* lock_;
-};
-
 uint16_t HostLength(const uint8_t* frame) {
   uint16_t length;
   memcpy(&length, frame + 12, 2);

@@ -59,6 +59,13 @@ bool llcTimer_c::Running(Record* record) {
   return running;
 }
 
+int32_t llcTimer_c::Remaining(Record* record) {
+  EnterCriticalSection(&lock_);
+  int32_t left = record->state == kRunning ? record->remaining + 15 : 0;
+  LeaveCriticalSection(&lock_);
+  return left;
+}
+
 void llcTimer_c::Delete(Record* record) {
   EnterCriticalSection(&lock_);
   for (Record** at = &head_; *at != &sentinel_; at = &(*at)->next) {

@@ -37,6 +37,8 @@ class llcTimer_c {
   void Stop(Record* record);
   void Delete(Record* record);
   bool Running(Record* record);
+  // Milliseconds left of a running timer, else 0.
+  int32_t Remaining(Record* record);
 
   // A link's timers, stopped together.
   struct LinkTimers {
