@@ -1,0 +1,51 @@
+// File transfer between the OD and the PC: the description file that
+// keeps an OD file's attributes beside its PC copy, OD names made from PC
+// names, block layouts of binary files and hexadecimal load modules.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "odfileset.h"
+
+struct OdTransferDescription {
+  std::string fileName, created;
+  uint32_t blockLength = 0, blocks = 0, expansion = 0;
+  bool sequential = false;
+  OdFileAttributes attributes;
+  uint8_t raw[32] = {};
+};
+
+// The description file of a PC copy: every extension dropped, then ".IOX"
+// when the copy's extension holds ".X", else ".RAVIX".
+std::string OdDescriptionPath(const std::string& pcCopy);
+// Written to a new file that then replaces any old one.
+void WriteOdDescription(const std::string& path, const OdTransferDescription& d);
+// False when the file cannot be read; EFOpenError "Cannot open file %s"
+// for a value that is not a number.
+bool ReadOdDescription(const std::string& path, OdTransferDescription& d);
+
+// A name split at its first "-": the part before padded to 7, the rest.
+std::string OdDashName(const std::string& name);
+// The OD path a PC file is copied to (names upper-cased).
+std::string OdIntoName(const std::string& source, const std::string& destination);
+
+struct OdBinLayout {
+  uint32_t blockLength, blocks;
+};
+OdBinLayout BinBlockLayout(uint32_t size);
+
+// The used bytes of a file's last block by its attribute record; the
+// whole block when the record does not say.
+uint32_t LastBlockBytes(const OdFileAttributes& a, uint32_t blockLength);
+
+// A load module's text decoded: its bytes and the OD name its first line
+// gives (extension from the source, ".ELM" as ".BIN"). Raises "Illegal
+// format", "Checksum Error in %s" or "File Size Error in %s".
+struct OdElmModule {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+OdElmModule DecodeElm(const std::string& text, const std::string& sourcePath);
