@@ -49,3 +49,18 @@ struct OdElmModule {
   std::vector<uint8_t> bytes;
 };
 OdElmModule DecodeElm(const std::string& text, const std::string& sourcePath);
+
+class TCopyProgress;
+
+// One OD file to a PC path (a folder, or a name): written to a new file
+// that replaces an existing one only once complete; with the description
+// flag the whole last block and the description file beside it. Nothing
+// is made for an empty file. Cancel raises " User abort: Copy ".
+void CopyOdToPc(const std::string& source, const std::string& destination, bool description,
+                TCopyProgress* progress);
+// One PC file into the OD by the "-" rule; a cancelled or failed copy
+// deletes the new OD file.
+void CopyPcToOd(const std::string& source, const std::string& destination, bool convert, bool description,
+                TCopyProgress* progress);
+// A load-module text file into a binary OD file in the destination's folder.
+void ConvertElmToOd(const std::string& source, const std::string& destination, TCopyProgress* progress);
