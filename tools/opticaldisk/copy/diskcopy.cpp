@@ -33,6 +33,18 @@ bool SeekFile(HANDLE file, int64_t offset) {
   return SetFilePointerEx(file, to, &at, FILE_BEGIN) && at.QuadPart == offset;
 }
 
+// Each area from its offset in the image, Cancel ending the copy early.
+template <class E>
+void CopyAreas(TDiskCopy& copy, TCopyProgress* progress, HANDLE image, const std::string& name,
+               const OdImageAreaMap& map, int32_t sectorSize) {
+  for (int a = 0; a < map.count; ++a) {
+    if (progress && progress->Aborted()) return;
+    const OdImageArea& area = map.areas[a];
+    if (!SeekFile(image, area.offset)) throw E("File: " + name + " is corrupt");
+    copy.CopyRange(area.first, area.last, sectorSize);
+  }
+}
+
 }  // namespace
 
 TDiskCopy::TDiskCopy(TCopyProgress* progress, TScsiPort& port) : progress_(progress), port_(port) {}
@@ -173,9 +185,7 @@ int TDiskDiskCopy::Copy(const std::string& source, const std::string& destinatio
   return 0;
 }
 
-TDiskFileCopy::~TDiskFileCopy() { CloseImage(); }
-
-void TDiskFileCopy::CloseImage() {
+void TOdImageFile::CloseImage() {
   if (image_ != INVALID_HANDLE_VALUE) ::CloseHandle(image_);
   image_ = INVALID_HANDLE_VALUE;
 }
@@ -224,12 +234,7 @@ int TDiskFileCopy::Copy(const std::string& source, const std::string& destinatio
     if (progress_) progress_->SetFile(FileNameOf(destination), kChunkSectors, total);
     block = &map_;
     WriteChunk(0, sizeof map_, block);
-    for (int a = 0; a < map_.count; ++a) {
-      if (progress_ && progress_->Aborted()) break;
-      const OdImageArea& area = map_.areas[a];
-      if (!SeekFile(image_, area.offset)) throw EWriteError("File: " + imageName_ + " is corrupt");
-      CopyRange(area.first, area.last, sourceSectorSize);
-    }
+    CopyAreas<EWriteError>(*this, progress_, image_, imageName_, map_, sourceSectorSize);
   } catch (...) {
     FreeDrives();
     CloseImage();
@@ -238,13 +243,6 @@ int TDiskFileCopy::Copy(const std::string& source, const std::string& destinatio
   FreeDrives();
   CloseImage();
   return 0;
-}
-
-TFileDiskCopy::~TFileDiskCopy() { CloseImage(); }
-
-void TFileDiskCopy::CloseImage() {
-  if (image_ != INVALID_HANDLE_VALUE) ::CloseHandle(image_);
-  image_ = INVALID_HANDLE_VALUE;
 }
 
 void TFileDiskCopy::OpenSource(const std::string& name) {
@@ -310,12 +308,7 @@ int TFileDiskCopy::Copy(const std::string& source, const std::string& destinatio
     if (!FitAreas()) {
       result = -1;
     } else {
-      for (int a = 0; a < map_.count; ++a) {
-        if (progress_ && progress_->Aborted()) break;
-        const OdImageArea& area = map_.areas[a];
-        if (!SeekFile(image_, area.offset)) throw EReadError("File: " + imageName_ + " is corrupt");
-        CopyRange(area.first, area.last, sourceSectorSize);
-      }
+      CopyAreas<EReadError>(*this, progress_, image_, imageName_, map_, sourceSectorSize);
     }
   } catch (...) {
     FreeDrives();

@@ -73,14 +73,11 @@ class TDiskDiskCopy : public TDiskCopy {
   std::string sourceName_, targetName_;
 };
 
-// Disk to image.
-class TDiskFileCopy : public TDiskDiskCopy {
+// The image side of a copy: the file, its name, header and area map.
+class TOdImageFile {
  public:
-  using TDiskDiskCopy::TDiskDiskCopy;
-  ~TDiskFileCopy() override;
-  void OpenTarget(const std::string& name) override;
-  bool WriteChunk(int32_t start, int32_t bytes, void*& buffer) override;
-  int Copy(const std::string& source, const std::string& destination) override;
+  ~TOdImageFile() { CloseImage(); }
+  const OdImageAreaMap& AreaMap() const { return map_; }
 
  protected:
   void CloseImage();
@@ -90,11 +87,19 @@ class TDiskFileCopy : public TDiskDiskCopy {
   OdImageAreaMap map_;
 };
 
-// Image to disk.
-class TFileDiskCopy : public TDiskDiskCopy {
+// Disk to image.
+class TDiskFileCopy : public TDiskDiskCopy, public TOdImageFile {
  public:
   using TDiskDiskCopy::TDiskDiskCopy;
-  ~TFileDiskCopy() override;
+  void OpenTarget(const std::string& name) override;
+  bool WriteChunk(int32_t start, int32_t bytes, void*& buffer) override;
+  int Copy(const std::string& source, const std::string& destination) override;
+};
+
+// Image to disk.
+class TFileDiskCopy : public TDiskDiskCopy, public TOdImageFile {
+ public:
+  using TDiskDiskCopy::TDiskDiskCopy;
   void OpenSource(const std::string& name) override;
   void CheckSizes() override;
   bool ReadChunk(int32_t start, int32_t& bytes, void*& buffer) override;
@@ -102,14 +107,6 @@ class TFileDiskCopy : public TDiskDiskCopy {
   // Moves the highest area to the destination's end when the disks differ
   // in size; false when they then overlap or one area does not fit.
   bool FitAreas();
-  const OdImageAreaMap& AreaMap() const { return map_; }
-
- protected:
-  void CloseImage();
-  HANDLE image_ = INVALID_HANDLE_VALUE;
-  std::string imageName_;
-  OdImageHeader header_;
-  OdImageAreaMap map_;
 };
 
 int DiskToDisk(const std::string& source, const std::string& destination, TScsiPort& port = SystemScsiPort());

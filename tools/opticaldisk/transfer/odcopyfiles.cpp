@@ -3,6 +3,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "classes.h"
@@ -181,7 +182,8 @@ void CopyPcToOd(const std::string& source, const std::string& destination, bool 
   }
   if (description) {
     OdTransferDescription d;
-    if (ReadOdDescription(OdDescriptionPath(source), d)) {
+    // One without a block length says nothing: ignored like an unreadable one.
+    if (ReadOdDescription(OdDescriptionPath(source), d) && d.blockLength) {
       blockLength = d.blockLength;
       blocks = d.blocks;
       expansion = d.expansion;
@@ -191,7 +193,6 @@ void CopyPcToOd(const std::string& source, const std::string& destination, bool 
       withAttributes = true;
     }
   }
-  if (!blockLength) throw EFOpenError("Cannot open file " + OdDescriptionPath(source));
   TOdClose od{OdFileCreate(target, blocks, blockLength, recordLength, withAttributes ? attributes : nullptr,
                            sequential, expansion)};
   if (od.h == kNoOdFile) throw EFCreateError("Cannot create file " + target);
@@ -249,4 +250,119 @@ void ConvertElmToOd(const std::string& source, const std::string& destination, T
     OdFileDelete(target);
     throw;
   }
+}
+
+namespace {
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.size() - NameOf(path).size()); }
+
+std::string OdDestination(const std::string& source, const std::string& destination) {
+  std::string folder = destination;
+  const std::string name = NameOf(destination);
+  if (!IsVolumeName(destination)) {
+    if (!name.empty() && name.find('*') == std::string::npos) return destination;
+    folder = FolderOf(destination);
+  }
+  if (folder.empty() || folder.back() != '\\') folder += "\\";
+  return folder + NameOf(source);
+}
+
+// The files a path names: itself, or what its pattern finds.
+std::vector<std::string> OdFilesOf(const std::string& path) {
+  std::vector<std::string> files;
+  if (NameOf(path).find('*') == std::string::npos) {
+    files.push_back(path);
+    return files;
+  }
+  // The search runs over the whole volume: only names of this folder, once.
+  TOdSearchRec search;
+  for (int rc = OdFindFirst(path, 1, search); rc == 0; rc = OdFindNext(search)) {
+    const std::string file = FolderOf(path) + search.name;
+    if (std::find(files.begin(), files.end(), file) != files.end()) continue;
+    OdFileHandle h = OdFileOpen(file);
+    if (h == kNoOdFile) continue;
+    OdFileClose(h);
+    files.push_back(file);
+  }
+  return files;
+}
+
+bool HasExtension(const std::string& path, const char* ext) {
+  const std::string upper = OdUpper(path);
+  const size_t n = strlen(ext);
+  return upper.size() >= n && upper.compare(upper.size() - n, n, ext) == 0;
+}
+
+struct THide {
+  TCopyProgress* progress;
+  ~THide() {
+    if (progress) progress->Hide();
+  }
+};
+
+}  // namespace
+
+void CopyOdToOd(const std::string& source, const std::string& destination, TCopyProgress* progress) {
+  TOdGlueFileInfo info;
+  TOdClose from{OdFileOpen(source)};
+  if (from.h == kNoOdFile || GetOdFileInfo(source, info) != kFmsOk) throw EFOpenError("Cannot open file " + source);
+  const std::string target = OdDestination(source, destination);
+  TOdClose to{OdFileCreate(target, info.blocks, info.blockLength, info.recordLength,
+                           from.h->file->record.attributes, info.sequential != 0, info.expansion)};
+  if (to.h == kNoOdFile) throw EFCreateError("Cannot create file " + target);
+  const int32_t chunk = info.blockLength <= 512 && info.blocks > 32 ? 32 : 1;
+  for (int32_t first = 1; first <= (int32_t)info.blocks;) {
+    CheckCancel(progress);
+    uint8_t* buffer = nullptr;
+    const int32_t bytes = OdFileReadBlocks(from.h, buffer, first, chunk);
+    if (bytes <= 0) {
+      free(buffer);
+      break;
+    }
+    const int32_t blocks = (int32_t)((bytes - 1) / info.blockLength + 1);
+    const int32_t written = OdFileWrite(to.h, buffer, first, blocks);
+    free(buffer);
+    if (written < 0) throw EWriteError("Cannot write to file: " + target);
+    first += blocks;
+    if (progress) progress->StepIt(), progress->StepIt();
+  }
+}
+
+void CopyOdFiles(const std::string& source, const std::string& destination, bool description, bool image,
+                 TCopyProgress* progress) {
+  THide hide{progress};
+  if (progress) progress->Start("Copy");
+  const bool toOd = !image && IsOpenOdPath(destination);
+  for (const std::string& file : OdFilesOf(source)) {
+    if (toOd)
+      CopyOdToOd(file, destination, progress);
+    else
+      CopyOdToPc(file, destination, description, progress);
+  }
+}
+
+void CopyIntoOd(const std::string& source, const std::string& destination, bool convert, bool description,
+                TCopyProgress* progress) {
+  THide hide{progress};
+  if (progress) progress->Start("Copy Into");
+  std::vector<std::string> files;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(source.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) throw EFOpenError("Cannot open file " + source);
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(FolderOf(source) + found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  for (const std::string& file : files) {
+    if (description && (HasExtension(file, ".RAVIX") || HasExtension(file, ".IOX"))) continue;
+    if (convert && (HasExtension(file, ".ELM") || HasExtension(file, ".ESM")))
+      ConvertElmToOd(file, destination, progress);
+    else
+      CopyPcToOd(file, destination, convert, description, progress);
+  }
+}
+
+void DeleteOdFiles(const std::string& path) {
+  for (const std::string& file : OdFilesOf(path))
+    if (OdFileDelete(file) != 0) throw EFOpenError("Cannot open file " + file);
 }

@@ -64,3 +64,14 @@ void CopyPcToOd(const std::string& source, const std::string& destination, bool 
                 TCopyProgress* progress);
 // A load-module text file into a binary OD file in the destination's folder.
 void ConvertElmToOd(const std::string& source, const std::string& destination, TCopyProgress* progress);
+// One OD file to another OD path with the same layout and attributes.
+void CopyOdToOd(const std::string& source, const std::string& destination, TCopyProgress* progress);
+// OD files (a path or a pattern) to a PC folder or, when the destination
+// is an open OD path and not in image mode, to the OD.
+void CopyOdFiles(const std::string& source, const std::string& destination, bool description, bool image,
+                 TCopyProgress* progress);
+// PC files (a path or a pattern) into the OD.
+void CopyIntoOd(const std::string& source, const std::string& destination, bool convert, bool description,
+                TCopyProgress* progress);
+// "Cannot open file %s" for a file that cannot be deleted.
+void DeleteOdFiles(const std::string& path);

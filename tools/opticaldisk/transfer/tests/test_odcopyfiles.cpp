@@ -214,3 +214,48 @@ TEST_F(CopyFilesTest, LoadModules) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CopyFilesTest, PatternsOdToOdAndDelete) {
+  std::vector<uint8_t> data(2 * 2048);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = (uint8_t)(i * 3);
+  for (const char* name : {"A.DAT", "B.DAT", "C.TXT"}) {
+    OdFileHandle f = OdFileCreate(d_ + name, 2, 2048, 2048, nullptr, false, 1);
+    ASSERT_NE(kNoOdFile, f);
+    ASSERT_EQ(2 * 2048, OdFileWrite(f, data.data(), 1, 2));
+    OdFileClose(f);
+  }
+  // In image mode the destination is the PC even on the image's drive.
+  CopyOdFiles(d_ + "*.DAT", pc_, false, true, nullptr);
+  EXPECT_TRUE(ReadAll(pc_ + "\\A.DAT") == data);
+  EXPECT_TRUE(ReadAll(pc_ + "\\B.DAT") == data);
+  EXPECT_TRUE(ReadAll(pc_ + "\\C.TXT").empty());
+  // Back into the OD by pattern, the descriptions skipped.
+  OdFileHandle dir = OdFileCreate(d_ + "IN\\", 0, 112, 112, nullptr, false, 0);
+  OdFileClose(dir);
+  WriteAll(pc_ + "\\A.RAVIX", std::vector<uint8_t>(5, 'x'));
+  CopyIntoOd(pc_ + "\\*.*", d_ + "IN\\", false, true, nullptr);
+  EXPECT_TRUE(OdExists(d_ + "IN\\A.DAT"));
+  EXPECT_TRUE(OdExists(d_ + "IN\\B.DAT"));
+  EXPECT_FALSE(OdExists(d_ + "IN\\A.RAVIX"));
+  // OD to OD keeps the layout and the bytes.
+  CopyOdToOd(d_ + "C.TXT", d_ + "IN\\", nullptr);
+  TOdGlueFileInfo info;
+  ASSERT_EQ(kFmsOk, GetOdFileInfo(d_ + "IN\\C.TXT", info));
+  EXPECT_EQ(2048u, info.blockLength);
+  OdFileHandle h = OdFileOpen(d_ + "IN\\C.TXT");
+  uint8_t* buffer = nullptr;
+  ASSERT_EQ(2 * 2048, OdFileRead(h, buffer, 1, 2));
+  EXPECT_EQ(0, memcmp(buffer, data.data(), data.size()));
+  free(buffer);
+  OdFileClose(h);
+  DeleteOdFiles(d_ + "IN\\*.DAT");
+  EXPECT_FALSE(OdExists(d_ + "IN\\A.DAT"));
+  EXPECT_FALSE(OdExists(d_ + "IN\\B.DAT"));
+  EXPECT_TRUE(OdExists(d_ + "IN\\C.TXT"));
+  EXPECT_THROW(DeleteOdFiles(d_ + "NONE.DAT"), EFOpenError);
+  EXPECT_THROW(CopyOdToOd(d_ + "NONE.DAT", d_ + "IN\\", nullptr), EFOpenError);
+}
+
+}  // namespace
