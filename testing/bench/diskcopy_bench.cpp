@@ -1,5 +1,5 @@
-// bench_diskcopy: a 640 MB volume whose used region reaches the top (so
-// the whole disk is copied) from a drive of the SCSI target into an image
+// bench_diskcopy: a 640 MB volume nearly filled by one file, so that almost
+// the whole disk is copied, from a drive of the SCSI target into an image
 // and back onto another drive, against a plain file copy of the same bytes
 // in the same 32 KB pieces.
 //   bench_diskcopy [--mb N]
@@ -10,10 +10,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "../../tools/opticaldisk/volume/tests/odtestvolume.h"
 #include "benchkit.h"
 #include "diskcopy.h"
 #include "oddrives.h"
@@ -21,18 +22,6 @@
 #include "scsitarget.h"
 
 namespace {
-
-bool WriteRaw(const std::string& path, const std::vector<uint8_t>& bytes) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  bool ok = true;
-  for (size_t at = 0; ok && at < bytes.size(); at += 1 << 20) {
-    DWORD piece = (DWORD)std::min<size_t>(1 << 20, bytes.size() - at), done = 0;
-    ok = WriteFile(f, bytes.data() + at, piece, &done, nullptr) && done == piece;
-  }
-  CloseHandle(f);
-  return ok;
-}
 
 // A plain copy of a file's bytes in pieces of the size.
 double PlainCopy(const std::string& from, const std::string& to, DWORD size) {
@@ -57,25 +46,29 @@ int main(int argc, char** argv) {
   GetTempPathA(sizeof temp, temp);
   const std::string e = std::string(temp) + "bench_dc_e.raw", f = std::string(temp) + "bench_dc_f.raw",
                     image = std::string(temp) + "bench_dc.img", plain = std::string(temp) + "bench_dc_plain.raw";
-  TTestVolume volume;
-  volume.n = (int32_t)((int64_t)mb * 1024 * 1024 / 2048) - 1;
-  volume.Build();
-  // The free space ends short of the partition's end: the whole disk is used.
-  OdPut32(volume.Block(8) + 40, (1u << 30) | (uint32_t)(volume.PartitionLength() - 30) * 2048u);
-  OdCompleteTag(volume.Block(8));
-  for (int32_t s = 300; s < volume.n - 300; ++s) memset(volume.Sector(s), (uint8_t)s, 64);
-  const int32_t sectors = volume.n + 1;
-  if (!WriteRaw(e, volume.disk)) {
-    printf("cannot write %s\n", e.c_str());
-    return 2;
-  }
-  volume.disk.clear();
-  volume.disk.shrink_to_fit();
+  const int32_t sectors = (int32_t)((int64_t)mb * 1024 * 1024 / 2048);
   TScsiTarget target;
   if (!target.AddUnit('E', e, 2048, sectors) || !target.AddUnit('F', f, 2048, sectors)) return 2;
   AddOdDrive('E');
   AddOdDrive('F');
   SetOdDrivePort(target);
+  // A volume made on the drive, nearly filled by one file: the copies
+  // then take almost every sector.
+  try {
+    FormatOdVolume("E:\\", false, false, 0x0102);
+    CreateOdVolume("E:\\", "BENCH", "", false, 90, "2030-01-01");
+    const uint32_t blocks = (uint32_t)(sectors - 513 - 200);
+    OdFileHandle big = OdFileCreate("E:\\BENCH\\BIG.DAT", blocks, 2048, 2048, nullptr, false, 1);
+    if (big == kNoOdFile) throw std::runtime_error("cannot create the file");
+    std::vector<uint8_t> data(64 * 2048);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = (uint8_t)(i * 31 + 7);
+    for (uint32_t b = 1; b <= blocks; b += 64) OdFileWrite(big, data.data(), (int32_t)b, (int32_t)std::min<uint32_t>(64, blocks - b + 1));
+    OdFileClose(big);
+    CloseOdUnits();
+  } catch (const std::exception& x) {
+    printf("cannot make the volume: %s\n", x.what());
+    return 2;
+  }
   PlainCopy(e, plain, 1 << 20);  // into the cache
   printf("volume: %d MB, sectors of 2048 bytes\n", mb);
   std::vector<double> plainTimes, toImage, toDisk;
