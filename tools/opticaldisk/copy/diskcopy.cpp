@@ -45,6 +45,20 @@ void CopyAreas(TDiskCopy& copy, TCopyProgress* progress, HANDLE image, const std
   }
 }
 
+// The body's result; the end runs after it, also when it raises.
+template <class Body, class End>
+int RunThenEnd(Body body, End end) {
+  int result;
+  try {
+    result = body();
+  } catch (...) {
+    end();
+    throw;
+  }
+  end();
+  return result;
+}
+
 }  // namespace
 
 TDiskCopy::TDiskCopy(TCopyProgress* progress, TScsiPort& port) : progress_(progress), port_(port) {}
@@ -205,7 +219,11 @@ bool TDiskFileCopy::WriteChunk(int32_t, int32_t bytes, void*& buffer) {
 }
 
 int TDiskFileCopy::Copy(const std::string& source, const std::string& destination) {
-  try {
+  auto end = [&] {
+    FreeDrives();
+    CloseImage();
+  };
+  return RunThenEnd([&] {
     if (progress_) progress_->Start("Copy in OD");
     OpenSource(source);
     OpenTarget(destination);
@@ -235,14 +253,8 @@ int TDiskFileCopy::Copy(const std::string& source, const std::string& destinatio
     block = &map_;
     WriteChunk(0, sizeof map_, block);
     CopyAreas<EWriteError>(*this, progress_, image_, imageName_, map_, sourceSectorSize);
-  } catch (...) {
-    FreeDrives();
-    CloseImage();
-    throw;
-  }
-  FreeDrives();
-  CloseImage();
-  return 0;
+    return 0;
+  }, end);
 }
 
 void TFileDiskCopy::OpenSource(const std::string& name) {
@@ -284,8 +296,12 @@ bool TFileDiskCopy::FitAreas() {
 }
 
 int TFileDiskCopy::Copy(const std::string& source, const std::string& destination) {
-  int result = 0;
-  try {
+  auto end = [&] {
+    FreeDrives();
+    CloseImage();
+  };
+  return RunThenEnd([&] {
+    int result = 0;
     OpenTarget(destination);
     OpenSource(source);
     if (progress_) progress_->Start("Copy out OD");
@@ -310,14 +326,8 @@ int TFileDiskCopy::Copy(const std::string& source, const std::string& destinatio
     } else {
       CopyAreas<EReadError>(*this, progress_, image_, imageName_, map_, sourceSectorSize);
     }
-  } catch (...) {
-    FreeDrives();
-    CloseImage();
-    throw;
-  }
-  FreeDrives();
-  CloseImage();
-  return result;
+    return result;
+  }, end);
 }
 
 int DiskToDisk(const std::string& source, const std::string& destination, TScsiPort& port) {
