@@ -41,7 +41,12 @@ void FreeUnit(int unit) {
   s.device = nullptr;
 }
 
-SCSIObj* NewDevice(bool image) { return image ? new SCSIFileObj : new SCSIObj; }
+TScsiPort* drivePort = nullptr;
+
+SCSIObj* NewDevice(bool image) {
+  if (image) return new SCSIFileObj;
+  return new SCSIObj(drivePort ? *drivePort : SystemScsiPort());
+}
 
 odmt* VolumeOf(const std::string& path) {
   odmc* unit = Slot(OdDriveIndex(path)).unit;
@@ -114,6 +119,8 @@ int Next(TOdSearchRec& search) {
 }  // namespace
 
 odmc* OdUnitObject(int unit) { return Slot(unit).unit; }
+
+void SetOdDrivePort(TScsiPort& port) { drivePort = &port; }
 
 int32_t OdVolumeNumber(const std::string& path) { return OdUnitEntry(OdDriveIndex(path)).address[0]; }
 

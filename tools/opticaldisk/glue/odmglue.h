@@ -20,6 +20,9 @@ struct TOdGlueFile {
 typedef TOdGlueFile* OdFileHandle;
 #define kNoOdFile ((OdFileHandle)(intptr_t)-1)
 
+// How the drive units opened from now on reach their devices (the
+// system's pass-through until set).
+void SetOdDrivePort(TScsiPort& port);
 // The unit's odmc, null until the unit is first opened.
 odmc* OdUnitObject(int unit);
 // The volume address word of the path's unit.
