@@ -1,58 +1,109 @@
 #!/usr/bin/env bash
 # invtrak-shots.sh BUILD [FOLDER]: pictures of the inventory program under
 # Xvfb when there is no display: its splash window as it starts
-# (FOLDER/invtrak-splash.png, default BUILD/shots) and its main window once
-# the splash has gone (FOLDER/invtrak-main.png). Builds what it needs; runs
-# Wine as this machine allows (scripts/wine-path.sh). Exits non-zero when a
-# picture was not saved.
+# (FOLDER/invtrak-splash.png, default BUILD/shots), its main window on the
+# test database with a node expanded and a magazine's list
+# (invtrak-main.png), the about box (invtrak-about.png) and the exit
+# question (invtrak-exit.png). The database is the browse test's (a SQLite
+# file behind the data source "Access HVX", filled by one case of
+# inventory_core_test_browse); the program is driven with xdotool. Builds
+# what it needs; runs Wine as this machine allows (scripts/wine-path.sh).
+# Exits non-zero when a picture was not saved.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/xshots.sh"
 build=$(realpath -m "$1")
 out=$(realpath -m "${2:-$build/shots}")
-xshots_enter "$root/scripts/invtrak-shots.sh" "$build" "$out" invtrak
-command -v xwd >/dev/null && command -v xwininfo >/dev/null && command -v convert >/dev/null ||
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends x11-apps x11-utils imagemagick >/dev/null
+xshots_enter "$root/scripts/invtrak-shots.sh" "$build" "$out" invtrak inventory_core_test_browse pxkeeper
+command -v xwd >/dev/null && command -v xwininfo >/dev/null && command -v convert >/dev/null &&
+  command -v xdotool >/dev/null ||
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends x11-apps x11-utils imagemagick xdotool >/dev/null
 xshots_prefix "$build" invtrakprefix
 xshots_display 83
 mkdir -p "$out"
 rm -f "$out"/invtrak-*.png
 
+# The SQLite data source of the pictures, in a folder of their own.
+odbc=$build/shots-odbc
+driver=
+for d in /usr/lib/i386-linux-gnu/odbc/libsqlite3odbc.so /usr/lib/i386-linux-gnu/libsqlite3odbc.so; do
+  [ -f "$d" ] && { driver=$d; break; }
+done
+[ -n "$driver" ] || { echo "invtrak-shots: the SQLite ODBC driver is missing (libsqliteodbc:i386)" >&2; exit 1; }
+rm -rf "$odbc"
+mkdir -p "$odbc"
+printf '[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=%s\nSetup=%s\n' "$driver" "$driver" >"$odbc/odbcinst.ini"
+printf '[Access HVX]\nDescription=Inventory database\nDriver=SQLite3\nDatabase=%s\n' "$odbc/hvx.db" >"$odbc/odbc.ini"
+export ODBCINI=$odbc/odbc.ini ODBCSYSINI=$odbc IVK_TEST_ODBC_DIR=$odbc
+# One case of the browse test sets the database up from its fixture.
+(cd "$build/bin" && wine inventory_core_test_browse.exe --gtest_filter=BrowseTest.ContextMenuOfTheSelectedNode \
+  </dev/null >"$odbc/fill.log" 2>&1) || { echo "invtrak-shots: the database was not filled ($odbc/fill.log)" >&2; exit 1; }
+
 (cd "$build/bin" && wine invtrak.exe </dev/null >/dev/null 2>&1) &
 program=$!
 trap 'kill $program 2>/dev/null || true; kill ${xshots_xvfb:-} 2>/dev/null || true' EXIT
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
+# The viewable windows whose caption is the pattern (grep -E).
+windows() { xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "\('"$1"'\)": .*/\1/p' | while read -r id; do viewable "$id" && echo "$id"; done; true; }
+width() { xwininfo -id "$1" | sed -n 's/^ *Width: //p'; }
+shot() { xwd -id "$1" -silent | convert xwd:- "png:$out/$2"; }
+# wait_for PATTERN: the first viewable window of the caption, within 3 minutes.
+wait_for() {
+  local id
+  for _ in $(seq 360); do
+    id=$(windows "$1" | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 $program 2>/dev/null || return 1
+    sleep 0.5
+  done
+  return 1
+}
 # The splash and the main window share the caption; the splash is the
 # smaller one and goes after 2.5 seconds.
 splash= main=
 for _ in $(seq 900); do
-  ids=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Obrelta": \(.*\)/\1/p')
-  for id in $ids; do
-    viewable "$id" || continue
-    w=$(xwininfo -id "$id" | sed -n 's/^ *Width: //p')
-    if [ "${w:-0}" -lt 500 ]; then splash=$id; else main=$id; fi
+  for id in $(windows 'Obrelta'); do
+    if [ "$(width "$id")" -lt 500 ]; then splash=$id; else main=$id; fi
   done
   [ -n "$splash" ] && break
   kill -0 $program 2>/dev/null || { echo "invtrak-shots: invtrak.exe ended before its splash was shown" >&2; exit 1; }
   sleep 0.2
 done
-[ -n "$splash" ] && xwd -id "$splash" -silent | convert xwd:- "png:$out/invtrak-splash.png" || true
+[ -n "$splash" ] && shot "$splash" invtrak-splash.png || true
 for _ in $(seq 900); do
   main=
-  for id in $(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Obrelta": .*/\1/p'); do
-    viewable "$id" || continue
-    w=$(xwininfo -id "$id" | sed -n 's/^ *Width: //p')
-    [ "${w:-0}" -ge 500 ] && main=$id
-  done
-  # The main window alone: the splash has gone.
-  n=$(for id in $(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Obrelta": .*/\1/p'); do viewable "$id" && echo "$id"; done | wc -l)
-  [ -n "$main" ] && [ "$n" -eq 1 ] && break
+  for id in $(windows 'Obrelta'); do [ "$(width "$id")" -ge 500 ] && main=$id; done
+  [ -n "$main" ] && [ "$(windows 'Obrelta' | wc -l)" -eq 1 ] && break
   kill -0 $program 2>/dev/null || { echo "invtrak-shots: invtrak.exe ended before its main window was shown" >&2; exit 1; }
   sleep 0.5
 done
 [ -n "$main" ] || { echo "invtrak-shots: no main window" >&2; exit 1; }
+key() { xdotool windowfocus --sync "$1" 2>/dev/null || true; shift; xdotool key --delay 100 "$@"; }
+
+# File, Open database: the data source list, its one entry taken.
+key "$main" alt+f o
+list=$(wait_for 'IVK - Select Data Source') || { echo "invtrak-shots: no data source list" >&2; exit 1; }
+key "$list" Return
+main=$(wait_for 'Obrelta - \[Access HVX\]') || { echo "invtrak-shots: the database did not open" >&2; exit 1; }
+# The first node is selected: expand it and go down to its first magazine.
+sleep 2
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove --window "$main" 60 80 click 1 2>/dev/null || true
 sleep 1
-xwd -id "$main" -silent | convert xwd:- "png:$out/invtrak-main.png"
+key "$main" Home Right Down Down
+sleep 3
+shot "$main" invtrak-main.png
+
+# Help, About.
+key "$main" alt+h a
+about=$(wait_for 'Obrelta - About') && { sleep 1; shot "$about" invtrak-about.png; key "$about" Escape; } || true
+sleep 1
+# Closing asks first.
+key "$main" alt+F4
+question=$(wait_for 'IVK - Information') && { sleep 1; shot "$question" invtrak-exit.png; key "$question" Return; } || true
+for _ in $(seq 120); do kill -0 $program 2>/dev/null || break; sleep 0.5; done
 ls "$out"/invtrak-*.png
-[ -f "$out/invtrak-splash.png" ] && [ -f "$out/invtrak-main.png" ] || { echo "invtrak-shots: a picture was not saved" >&2; exit 1; }
+for f in splash main about exit; do
+  [ -f "$out/invtrak-$f.png" ] || { echo "invtrak-shots: the picture invtrak-$f.png was not saved" >&2; exit 1; }
+done
 wineserver -k 2>/dev/null || true

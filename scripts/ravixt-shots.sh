@@ -8,7 +8,9 @@
 # box and the main frame with its tool bar before a channel opens
 # (FOLDER/ravixt-console.png, ..., ravixt-cpload.png, ravixt-spload.png,
 # ravixt-splash.png, ravixt-about.png, ravixt-frame.png), under
-# Xvfb when there is no display. Builds what it needs; runs Wine as this
+# Xvfb when there is no display. The main frame's picture is taken once
+# the screen has settled, and the script fails when part of it is black
+# (a window that had not painted). Builds what it needs; runs Wine as this
 # machine allows (scripts/wine-path.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,6 +47,9 @@ rm -rf "$models"
 mkdir -p "$models"
 cp "$build"/bin/*.ppm "$models"/
 for m in infup infup2 infup3; do [ -f "$models/$m.ppm" ] || : >"$models/$m.ppm"; done
+# The volume for result files is one the I/O group lists, so that the
+# session's start asks nothing.
+wine reg add 'HKCU\Software\Norvalis\RavixTool\PR' /v Volume /d VOL1 /f >/dev/null 2>&1
 (cd "$models" && wine "$build/bin/ravixt.exe" 'C:\ravixt-iogroup.chn' </dev/null >/dev/null 2>&1) &
 program=$!
 # viewable ID: the window is mapped.
@@ -59,12 +64,14 @@ for _ in $(seq 900); do
   sleep 1
 done
 # The open sequence ends with the release of the exchange: the release key
-# reached the emulator's client when the channel is open.
+# (04) reached the emulator's client when the channel is open.
 for _ in $(seq 900); do
-  grep -q '^mmlemu: client 1:' "$log" && break
+  grep -q '^mmlemu: client 1: control key 04' "$log" && break
+  kill -0 $program 2>/dev/null || { echo "ravixt-shots: ravixt.exe ended before the channel was open" >&2; exit 1; }
   sleep 1
 done
-sleep 5
+grep -q '^mmlemu: client 1: control key 04' "$log" ||
+  { echo "ravixt-shots: the channel did not open within 15 minutes" >&2; exit 1; }
 frame=
 for _ in $(seq 900); do
   for id in $(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "RavixTool": .*/\1/p'); do
@@ -75,7 +82,32 @@ for _ in $(seq 900); do
   sleep 1
 done
 [ -n "$frame" ] || { echo "ravixt-shots: no frame window after 15 minutes" >&2; exit 1; }
-xwd -id "$frame" -silent | convert xwd:- "png:$out/ravixt-main.png"
+# The frame as the screen shows it, with the windows over it (the
+# measurement list): the frame's own window holds nothing where another
+# covers it. Taken once two pictures a second apart are the same, so that
+# every window has painted (up to 15 minutes where Wine runs emulated).
+geometry() {
+  xwininfo -id "$frame" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+    /Width:/{w=$NF} /Height:/{h=$NF} END{print w "x" h "+" x "+" y}'
+}
+shot=$out/ravixt-main.png
+previous=
+for _ in $(seq 900); do
+  xwd -root -silent | convert xwd:- -crop "$(geometry)" +repage "png:$shot"
+  now=$(convert "$shot" rgb:- | sha1sum)
+  [ "$now" = "$previous" ] && break
+  previous=$now
+  sleep 1
+done
+[ "$now" = "$previous" ] || { echo "ravixt-shots: the screen did not settle within 15 minutes" >&2; exit 1; }
+# An unpainted part of the screen is black: the share of squares of 20
+# pixels (about) that are black through and through, where text and
+# pictures leave none.
+black=$(convert "$shot" -colorspace gray -scale 5% -threshold 2% -format '%[fx:1-mean]' info:)
+if awk -v b="$black" 'BEGIN{exit !(b > 0)}'; then
+  echo "ravixt-shots: $shot is black in part ($black of it): a window had not painted" >&2
+  exit 1
+fi
 ls "$out"/ravixt-main.png
 wineserver -k 2>/dev/null || true
 kill $program 2>/dev/null || true

@@ -173,6 +173,13 @@ static std::string ReadFirstLine(std::istream& in, bool skipAlarms) {
 }
 
 static void ReplaceMarks(std::string& text, size_t from, bool backslashes) {
+  if (!backslashes) {
+    // Most pieces hold no mark at all: memchr finds the few there are.
+    for (char* at = &text[0] + from, *end = &text[0] + text.size();
+         at < end && (at = static_cast<char*>(std::memchr(at, '"', end - at))); ++at)
+      *at = '$';
+    return;
+  }
   for (size_t i = from; i < text.size(); ++i) {
     if (text[i] == '"')
       text[i] = '$';

@@ -59,23 +59,17 @@ void PDI_Hide::freeStack() {
   depthM = 0;
 }
 
-void PDI_Hide::push(int state, node_numeration* node, int symbol) {
-  if (depthM == capacityM) {
-    int capacity = capacityM * 2;
-    int* states = new int[capacity];
-    StackEntry* values = new StackEntry[capacity];
-    std::memcpy(states, statesM, sizeof(int) * depthM);
-    std::memcpy(values, valuesM, sizeof(StackEntry) * depthM);
-    delete[] statesM;
-    delete[] valuesM;
-    statesM = states;
-    valuesM = values;
-    capacityM = capacity;
-  }
-  statesM[depthM] = state;
-  valuesM[depthM].symbol = symbol;
-  valuesM[depthM].node = node;
-  ++depthM;
+void PDI_Hide::grow() {
+  int capacity = capacityM * 2;
+  int* states = new int[capacity];
+  StackEntry* values = new StackEntry[capacity];
+  std::memcpy(states, statesM, sizeof(int) * depthM);
+  std::memcpy(values, valuesM, sizeof(StackEntry) * depthM);
+  delete[] statesM;
+  delete[] valuesM;
+  statesM = states;
+  valuesM = values;
+  capacityM = capacity;
 }
 
 inline const PDI_Hide::SymbolInfo& PDI_Hide::info(int symbol) {
@@ -133,12 +127,10 @@ reduced_rule* PDI_Hide::build(int lhs, int length) {
   return rule;
 }
 
-void PDI_Hide::countReduction(PDI_User* user, int every) {
-  if (++reductionsM % every == 0) {
-    character scratch(0, 0, 0);
-    if (user) user->progress(&scratch);
-    reductionsM = 0;
-  }
+void PDI_Hide::progress(PDI_User* user) {
+  character scratch(0, 0, 0);
+  if (user) user->progress(&scratch);
+  reductionsM = 0;
 }
 
 // Returns false when the table has no valid goto for the reduced symbol.

@@ -78,7 +78,15 @@ private:
 
   void init(PPMGrammar& grammar);
   void setOutcome(int outcome, int line);
-  void push(int state, node_numeration* node, int symbol);
+  // Inline: every shift and reduction pushes; only a full stack grows.
+  void push(int state, node_numeration* node, int symbol) {
+    if (depthM == capacityM) grow();
+    statesM[depthM] = state;
+    valuesM[depthM].symbol = symbol;
+    valuesM[depthM].node = node;
+    ++depthM;
+  }
+  void grow();
   bool reduce(const PPMProduction& production, PDI_User* user);
   reduced_rule* build(int lhs, int length);
   node_numeration* leaf(const PDI_Lexeme& token);
@@ -86,7 +94,11 @@ private:
   void learn(int symbol);
   bool defaultReductions(const PDI_Lexeme& token, PDI_User* user);
   void freeStack();
-  void countReduction(PDI_User* user, int every);
+  // Inline, so that the constant every costs no division per reduction.
+  void countReduction(PDI_User* user, int every) {
+    if (++reductionsM % every == 0) progress(user);
+  }
+  void progress(PDI_User* user);
   // Steps since the scanner last read on are counted against a bound;
   // false past it.
   bool shifted();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "automationevents.h"
+#include "comfactory.h"
 #include "install.h"
 #include "propaccess.h"
 #include "pxtrace.h"
@@ -37,24 +38,9 @@ UINT_PTR WaitTimer = 0;
 
 const int kRegistryScript = 3584;
 
-class TAppFactory : public IClassFactory {
+class TAppFactory : public TStaticClassFactory {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-      *out = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  // The factory is static: its life is the server's.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
+  HRESULT NewObject(REFIID iid, void** out) override {
     TQvMain* object = new TQvMain(TQvServer::Current());
     HRESULT result = object->QueryInterface(iid, out);
     object->Release();

@@ -27,6 +27,6 @@ class TPluginHost {
   virtual int DefaultDirectory(int type, char* out) = 0;
   // The frame's macros.
   virtual TMacroRunner& Macros() = 0;
-  // The plug-ins' part that comes later.
+  // The plug-ins' part the channels reach (the frame's plug-in link).
   virtual TPluginLink& Link() = 0;
 };

@@ -11,6 +11,7 @@
 #include "sendkinds.h"
 #include "tabline.h"
 #include "iowin.h"
+#include "docref.h"
 #include "qvobjects.h"
 #include "target.h"
 #include "traffic.h"
@@ -409,8 +410,8 @@ HRESULT TQvChannel::PrintoutLines(int* flags, int* faultcode, BSTR* cmd, std::ve
   *cmd = nullptr;
   if (Detached()) return STG_E_INVALIDHANDLE;
   if (!inPrintout) return QV_E_NOT_IN_EVENT;
-  if (TDocument* document = win->GetOutputDocument()) {
-    TDocLock hold(document);
+  TDocRef printout(win->GetOutputDocument());
+  if (TDocument* document = printout.Document()) {
     const int count = document->GetLineCount();
     HCURSOR before = count > 1000 ? SetCursor(LoadCursor(nullptr, IDC_WAIT)) : nullptr;
     char line[TTabLine::Size + 1];
@@ -423,6 +424,8 @@ HRESULT TQvChannel::PrintoutLines(int* flags, int* faultcode, BSTR* cmd, std::ve
       if (first < 0) first = n;
       last = n;
     }
+    // The lines are copied: the worker may go on while the answer is made.
+    ReleaseDocRef(printout);
     if (first < 0)
       lines.clear();
     else

@@ -187,7 +187,7 @@ void TMyApp::Start() {
     }
     StartSplash();
     InitProductKeys();
-    const TLaterParts& parts = ProgramParts();
+    const TFrameParts& parts = ProgramParts();
     parts.forms->PrepareTempDirectory();
     MigrateChannelDirectory();
     MigrateCmdFileDirectory();

@@ -23,8 +23,10 @@
 
 // The scheduler, the macros and the phone book serve the frame they are
 // bound to: the program binds them once it has the frame (myapp.cpp). The
-// plug-in link is the host's base, whose work for the channels each
-// channel's own hooks do.
+// plug-in link is the host's base: its work for the channels each
+// channel's own hooks do, a dropped plug-in's windows and script bindings
+// go as it is unloaded, and the plug-ins' data is written to the desktop
+// list as it is set, so Forget and SaveData have nothing left to do.
 namespace {
 // The open channel window of a number in the program's frame.
 TIOWin* FrameChannel(int number) {
@@ -54,7 +56,7 @@ TFramePhoneBook& ProgramPhoneBook() {
   return phoneBook;
 }
 
-const TLaterParts& ProgramParts() {
+const TFrameParts& ProgramParts() {
   TSchedulerLink* scheduler = &ProgramScheduler();
   static TDdeServer dde;
   TMacroRunner* macros = &ProgramMacros();
@@ -67,7 +69,7 @@ const TLaterParts& ProgramParts() {
   static TDocumentation docs;
   static TFrameScripts scripts(FrameChannel);
   static TEditorCmdFiles cmdFiles;
-  static const TLaterParts parts = {scheduler, &dde,      macros, automation, &plugins, &syntax,
+  static const TFrameParts parts = {scheduler, &dde,      macros, automation, &plugins, &syntax,
                                     &forms,    phoneBook, &echo,  &docs,      &scripts, &cmdFiles};
   return parts;
 }

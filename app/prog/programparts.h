@@ -3,14 +3,14 @@
 // that need nothing of the frame to be made.
 #pragma once
 
-#include "laterparts.h"
+#include "frameparts.h"
 
 class TFrameMacros;
 class TFramePhoneBook;
 class TFrameScheduler;
 class TQvServer;
 
-const TLaterParts& ProgramParts();
+const TFrameParts& ProgramParts();
 
 // The program's automation server, the one ProgramParts hands out.
 TQvServer& ProgramAutomation();

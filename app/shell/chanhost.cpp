@@ -24,10 +24,10 @@
 #include "trmflags.h"
 
 TFrameChannelHost::TFrameChannelHost(TQuiskWin* owner, int channel) : frame(owner), number(channel) {
-  if (frame) pluginHooks.reset(new TChannelPluginHooks(number, frame->Later().plugins, frame->Later().scripts));
-  if (frame) channelAutomation.reset(frame->Later().automation->NewChannelEvents(number));
-  if (frame) channelDde.reset(frame->Later().dde->NewChannelItems(number));
-  if (frame) channelDocs.reset(frame->Later().docs->NewChannelLink(number));
+  if (frame) pluginHooks.reset(new TChannelPluginHooks(number, frame->Parts().plugins, frame->Parts().scripts));
+  if (frame) channelAutomation.reset(frame->Parts().automation->NewChannelEvents(number));
+  if (frame) channelDde.reset(frame->Parts().dde->NewChannelItems(number));
+  if (frame) channelDocs.reset(frame->Parts().docs->NewChannelLink(number));
 }
 
 void TFrameChannelHost::SetWindow(TIOWin* window) {
@@ -377,16 +377,18 @@ int TFrameChannelHost::CloseChannelByNumber(char* text) {
   return 1;
 }
 
-// ------------------------------------------------ the later parts
+// ------------------------------------------------ the frame's parts
+
+// A host without a frame answers as the channel-without-a-frame base.
 
 TAutomationEvents& TFrameChannelHost::Automation() {
   if (channelAutomation) return *channelAutomation;
-  return frame ? *frame->Later().automation : TChannelHost::Automation();
+  return frame ? *frame->Parts().automation : TChannelHost::Automation();
 }
 
 TDdeAdvise& TFrameChannelHost::Dde() {
   if (channelDde) return *channelDde;
-  return frame ? *frame->Later().dde : TChannelHost::Dde();
+  return frame ? *frame->Parts().dde : TChannelHost::Dde();
 }
 
 TScriptHost& TFrameChannelHost::Script() { return pluginHooks ? *pluginHooks : TChannelHost::Script(); }
@@ -395,26 +397,26 @@ TPluginLink& TFrameChannelHost::PluginLink() {
   return pluginHooks ? static_cast<TPluginLink&>(*pluginHooks) : TChannelHost::PluginLink();
 }
 
-TEchoPrinter& TFrameChannelHost::EchoPrinter() { return frame ? *frame->Later().echo : TChannelHost::EchoPrinter(); }
+TEchoPrinter& TFrameChannelHost::EchoPrinter() { return frame ? *frame->Parts().echo : TChannelHost::EchoPrinter(); }
 
-TMacroRunner& TFrameChannelHost::Macros() { return frame ? *frame->Later().macros : TChannelHost::Macros(); }
+TMacroRunner& TFrameChannelHost::Macros() { return frame ? *frame->Parts().macros : TChannelHost::Macros(); }
 
 TDocLink& TFrameChannelHost::DocLink() {
   if (channelDocs) return *channelDocs;
-  return frame ? *frame->Later().docs : TChannelHost::DocLink();
+  return frame ? *frame->Parts().docs : TChannelHost::DocLink();
 }
 
 TCmdFileViews& TFrameChannelHost::CmdFileViews() {
-  return frame ? *frame->Later().cmdFiles : TChannelHost::CmdFileViews();
+  return frame ? *frame->Parts().cmdFiles : TChannelHost::CmdFileViews();
 }
 
 TSchedulerLink& TFrameChannelHost::Scheduler() {
-  return frame ? *frame->Later().scheduler : TChannelHost::Scheduler();
+  return frame ? *frame->Parts().scheduler : TChannelHost::Scheduler();
 }
 
 TMessageSink& TFrameChannelHost::Messages() { return frame ? messages : TChannelHost::Messages(); }
 
-TSyntaxCheck& TFrameChannelHost::SyntaxCheck() { return frame ? *frame->Later().syntax : TChannelHost::SyntaxCheck(); }
+TSyntaxCheck& TFrameChannelHost::SyntaxCheck() { return frame ? *frame->Parts().syntax : TChannelHost::SyntaxCheck(); }
 
 // ------------------------------------------------ the property sheet's pages
 

@@ -15,6 +15,7 @@ class TQuiskWin;
 
 class TFrameChannelHost : public TChannelHost {
  public:
+  // owner: the frame, or null for a channel without one (neutral answers).
   TFrameChannelHost(TQuiskWin* owner, int channel);
   // The window the host serves, once it is made.
   void SetWindow(TIOWin* window);
@@ -74,7 +75,7 @@ class TFrameChannelHost : public TChannelHost {
   void RememberLogName(const char* name) override;
   int CheckLogDiskSpace(int skipLogTest) override;
 
-  // The frame's later parts: one object serves the frame and its channels.
+  // The frame's parts: one object serves the frame and its channels.
   TAutomationEvents& Automation() override;
   TDdeAdvise& Dde() override;
   TScriptHost& Script() override;

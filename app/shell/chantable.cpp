@@ -96,7 +96,7 @@ void TQuiskWin::TimerChannels(int id) {
       }
       break;
     case 49:
-      later.scheduler->Check();
+      parts.scheduler->Check();
       break;
   }
 }
@@ -110,7 +110,7 @@ int TQuiskWin::OtherFrame(TMsg& msg) {
       for (unsigned n = 1; channels && n <= channelLimit; ++n)
         if (channels[n]) channels[n]->UpdateFrameMetrics();
       if (MessageWindow) MessageWindow->RepaintTree();
-      later.scheduler->Refresh();
+      parts.scheduler->Refresh();
       return 1;
     case WM_ACTIVATEAPP:
       Activated(msg.wParam != 0);

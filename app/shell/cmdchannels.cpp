@@ -139,7 +139,7 @@ int TQuiskWin::OpenCmdLineFile(const char* commandLine) {
     return 1;
   }
   if (dot && _stricmp(dot, ".qvm") == 0) {
-    later.macros->RunMacro(path);
+    parts.macros->RunMacro(path);
     return 1;
   }
   Ui().OpenCmdFile(path, nullptr);
@@ -197,7 +197,7 @@ int TQuiskWin::OpenChannelsFromCmdLine() {
     // Each window would wake the syntax check's worker and rewrite the
     // recent-channel list: both wait for the last.
     restore.held = true;
-    later.syntax->HoldWorkerWakes();
+    parts.syntax->HoldWorkerWakes();
     if (mruChannels) mruChannels->HoldSaves();
     // Each window would paint itself and its panes at every step of its
     // making, and again as the next one comes over it: the client draws
@@ -261,7 +261,7 @@ void TQuiskWin::EndDesktopRestore() {
   if (restore.held) {
     restore.held = false;
     if (mruChannels) mruChannels->ReleaseSaves();
-    later.syntax->ReleaseWorkerWakes();
+    parts.syntax->ReleaseWorkerWakes();
   }
   if (restore.drawHeld) {
     restore.drawHeld = false;
@@ -301,7 +301,7 @@ void TQuiskWin::EndDesktopRestore() {
 void TQuiskWin::FinishStartup(const std::string& commandLine, bool channelsNamed) {
   const char* line = commandLine.c_str();
   char macro[PX_PATHSIZE];
-  if (GetCmdLinePrm(line, "M", macro) && macro[0]) later.macros->RunMacro(macro);
+  if (GetCmdLinePrm(line, "M", macro) && macro[0]) parts.macros->RunMacro(macro);
   UpdateChannelMenus(0);
   NotifyPlugins(1);
   CheckLogDiskSpace(0);
@@ -345,7 +345,7 @@ void TQuiskWin::CmdLineFromSecondInstance(const char* text) {
   else
     OpenCmdLineFile(line);
   char macro[PX_PATHSIZE];
-  if (GetCmdLinePrm(line, "M", macro) && macro[0]) later.macros->RunMacro(macro);
+  if (GetCmdLinePrm(line, "M", macro) && macro[0]) parts.macros->RunMacro(macro);
 }
 
 // ------------------------------------------------------- settings files

@@ -67,7 +67,7 @@ struct TCommandStates {
   TCommandStates(TQuiskWin& frame, int windowType)
       : f(frame), ch(frame.GetChannel(0)), type(windowType), editType(windowType == 1 || windowType == 2) {
     xmodem = cq(ChQXModemState);
-    macroRuns = f.later.macros->IsRunning();
+    macroRuns = f.parts.macros->IsRunning();
     phoneBookOff = IsPhoneBookOff();
     mayLog = cq(ChQMayLog) && !(type == 6 && f.CountChannels() != 1);
   }
@@ -94,7 +94,7 @@ struct TFrameCommand {
 
   TFrameWindows& Windows() { return *f.windows; }
   TFrameDialogs& Dialogs() { return *f.dialogs; }
-  TLaterParts& Later() { return f.later; }
+  TFrameParts& Parts() { return f.parts; }
   int Number() const { return ch ? ch->Number() : 0; }
   // Runs a row with this command's parameter.
   void Run(const TCommandRow& which) {
@@ -173,13 +173,13 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
       {CmAbout, "IDH_ABOUT", [](C& c) { c.result = c.Dialogs().About(); }},
       {CmHelpTopics, "IDH_HELPTOPICS", [](C& c) { c.result = c.Dialogs().Help(3, 1); }},
       {CmFileOpen, "IDH_FILEOPEN", [](C& c) { c.result = c.f.CmdOpenFile(); }},
-      {CmPrint, "IDH_PRINT", [](C& c) { c.result = c.Later().cmdFiles->Print(); }, GivesOne,
+      {CmPrint, "IDH_PRINT", [](C& c) { c.result = c.Parts().cmdFiles->Print(); }, GivesOne,
        [](const S& s) -> int { return s.kq(CdQCanPrint); }, [](const S& s) -> int { return s.ch && s.cq(ChQPrinted); }},
       {CmBarTop, "IDH_BBTOP", [](C& c) { c.result = c.f.SetBarLocation(0); }},
       {CmBarLeft, "IDH_BBLEFT", [](C& c) { c.result = c.f.SetBarLocation(1); }},
       {CmBarBottom, "IDH_BBBOTTOM", [](C& c) { c.result = c.f.SetBarLocation(2); }},
       {CmBarRight, "IDH_BBRIGHT", [](C& c) { c.result = c.f.SetBarLocation(3); }},
-      {CmContMacro, "ID_CONTMACRO", [](C& c) { c.result = c.Later().macros->Continue(); }},
+      {CmContMacro, "ID_CONTMACRO", [](C& c) { c.result = c.Parts().macros->Continue(); }},
       {TQuiskWin::CmSecondInstance, "ID_CMDLINE",
        [](C& c) {
          c.f.CmdLineFromSecondInstance(c.f.SecondInstanceLine().c_str());
@@ -207,7 +207,7 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
        [](C& c) {
          for (unsigned k = 1; k <= c.f.ChannelLimit(); ++k)
            if (TIOWin* win = c.f.GetChannel(k)) c.Windows().TimeChanged(win);
-         c.result = c.Later().scheduler->TimerStep();
+         c.result = c.Parts().scheduler->TimerStep();
        }},
       {CmFindDirect, "ID_FINDDIRECT", [](C& c) { c.result = c.f.FindAgain(0); }},
       {TQuiskWin::CloseTargetWindows, "ID_CLOSETARGET",
@@ -221,7 +221,7 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
       {TQuiskWin::CmRefreshChildren, nullptr, [](C& c) { c.f.RefreshChildren(), c.result = 1; }},
       {CmComparePrt, "IDH_COMPAREPRT",
        [](C& c) {
-         if (c.ch) c.Later().echo->ComparePrintout(c.Number());
+         if (c.ch) c.Parts().echo->ComparePrintout(c.Number());
          c.thenBase = true;
        }},
       {CmOpenChannel, "IDH_CHNL_OPEN", [](C& c) { c.result = c.Dialogs().SelectChannel(0, 512); }},
@@ -244,14 +244,14 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
        GivesOne, [](const S& s) -> int { return s.ch != nullptr; }, [](const S& s) -> int { return s.cq(ChQLocked); }},
       {CmNewBut, "IDH_NEWBUT", [](C& c) { c.Base(TFileWin::CmNew); }},
       {CmOpenBut, "IDH_OPENBUT", [](C& c) { c.As(CmFileOpen); }},
-      {CmOpenButShift, "IDH_OPENBUT + SHIFT", [](C& c) { c.result = c.Later().cmdFiles->ImportBlock(); }},
+      {CmOpenButShift, "IDH_OPENBUT + SHIFT", [](C& c) { c.result = c.Parts().cmdFiles->ImportBlock(); }},
       {CmSaveBut, "IDH_SAVEBUT", [](C& c) { c.Base(TFileWin::CmSave); }, GivesOne,
        [](const S& s) -> int { return s.kq(CdQCanSave); }},
       {CmSaveButShift, "IDH_SAVEBUT + SHIFT", [](C& c) { c.Base(TFileWin::CmSaveAs); }},
       {CmSaveAll, "IDH_SAVEALL", [](C& c) { c.result = c.f.SaveAllCmdFiles(); }},
       {CmPrintBut, "IDH_PRINTBUT", [](C& c) { c.As(CmPrint); }, GivesOne,
        [](const S& s) -> int { return s.kq(CdQCanPrint); }},
-      {CmPrintButShift, "IDH_PRINTBUT + SHIFT", [](C& c) { c.result = c.Later().echo->Toggle(); }},
+      {CmPrintButShift, "IDH_PRINTBUT + SHIFT", [](C& c) { c.result = c.Parts().echo->Toggle(); }},
       {CmLogBut, "IDH_LOGBUT",
        [](C& c) { if (c.Channel()) c.result = c.ch->SetOutputLog(3); },
        GivesZero, [](const S& s) -> int { return s.mayLog; }},
@@ -273,19 +273,19 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
       {CmClearSelection, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.editType; }},
       {CmSelectAll, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.editType; }},
       {CmSelectFromCursor, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.editType; }},
-      {CmImportBlk, "IDH_IMPORTBLK", [](C& c) { c.result = c.Later().cmdFiles->ImportBlock(); }, GivesOne,
+      {CmImportBlk, "IDH_IMPORTBLK", [](C& c) { c.result = c.Parts().cmdFiles->ImportBlock(); }, GivesOne,
        [](const S& s) -> int { return s.type == 3; }},
-      {CmFindBut, "IDH_FINDBUT", [](C& c) { c.FindDialog(c.Later().cmdFiles->Find()); }, GivesOne,
+      {CmFindBut, "IDH_FINDBUT", [](C& c) { c.FindDialog(c.Parts().cmdFiles->Find()); }, GivesOne,
        [](const S& s) -> int { return s.kq(CdQCanFind); }},
       {CmFindButShift, "IDH_FINDBUT + SHIFT", [](C& c) { c.result = c.f.FindAgain(1); }},
-      {CmReplace, "IDH_REPLACE", [](C& c) { c.FindDialog(c.Later().cmdFiles->Replace()); }, GivesOne,
+      {CmReplace, "IDH_REPLACE", [](C& c) { c.FindDialog(c.Parts().cmdFiles->Replace()); }, GivesOne,
        [](const S& s) -> int { return s.kq(CdQCanReplace); }},
       {CmFindNext, "IDH_FINDNEXT", [](C& c) { c.result = c.f.FindAgain(1); }, GivesOne,
        [](const S& s) -> int { return s.kq(CdQCanFind); }},
       {CmNextError, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.kq(CdQExists); }},
       {CmPrevError, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.kq(CdQExists); }},
       {CmGotoLine, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.editType; }},
-      {CmBookmarks, "IDH_BOOKMARKS", [](C& c) { c.result = c.Later().cmdFiles->Bookmark(); }},
+      {CmBookmarks, "IDH_BOOKMARKS", [](C& c) { c.result = c.Parts().cmdFiles->Bookmark(); }},
       {CmConnect, "IDH_CONNECT", [](C& c) { c.PortCommand(); }, GivesOne,
        [](const S& s) -> int { return s.cq(ChQMayConnect); },
        [](const S& s) -> int { return s.Port() == PORT_CONNECTED; }},
@@ -303,19 +303,19 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
       {CmSend, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.cq(ChQMaySend); }},
       {CmTransmit, "IDH_TRANSMIT", [](C& c) { c.result = c.Dialogs().TransmitFile(); }, GivesOne,
        [](const S& s) -> int { return s.cq(ChQMaySend); }},
-      {CmTransmitShift, "IDH_TRANSMIT + SHIFT", [](C& c) { c.result = c.Later().scheduler->ScheduleActive(c.Number()); }},
-      {CmSchedFile, "IDH_SCHEDFILE", [](C& c) { c.result = c.Later().scheduler->ScheduleActive(c.Number()); }},
+      {CmTransmitShift, "IDH_TRANSMIT + SHIFT", [](C& c) { c.result = c.Parts().scheduler->ScheduleActive(c.Number()); }},
+      {CmSchedFile, "IDH_SCHEDFILE", [](C& c) { c.result = c.Parts().scheduler->ScheduleActive(c.Number()); }},
       {CmXModem, "IDH_XMODEM", [](C& c) { if (c.Channel()) c.result = c.Dialogs().XModem(c.ch); }, GivesOne,
        [](const S& s) -> int { return s.cq(ChQMaySend) && (s.xmodem & 1) && !(s.xmodem & 2); }},
       {CmTrafficBut, "IDH_TRAFFICBUT", [](C& c) { c.result = c.Dialogs().TrafficSetup(); }},
-      {CmPhoneBook, "IDH_PHONEBOOK", [](C& c) { c.result = c.Later().phoneBook->Show(0); }, GivesOne,
+      {CmPhoneBook, "IDH_PHONEBOOK", [](C& c) { c.result = c.Parts().phoneBook->Show(0); }, GivesOne,
        [](const S& s) -> int { return !(s.xmodem & 2) && !s.phoneBookOff; }},
       {CmUndress, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.kq(CdQCanReplace) && s.type == 3; }},
       {CmCapitals, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.kq(CdQCanReplace) && s.type == 3; }},
       {CmHexConvert, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.kq(CdQExists); }},
-      {CmRunMacro, "IDH_RUNMACRO", [](C& c) { c.result = c.Later().macros->ChooseAndRun(); }, GivesOne,
+      {CmRunMacro, "IDH_RUNMACRO", [](C& c) { c.result = c.Parts().macros->ChooseAndRun(); }, GivesOne,
        [](const S& s) -> int { return !s.macroRuns && !(s.xmodem & 2); }},
-      {CmStopMacro, "IDH_STOPMACRO", [](C& c) { c.result = c.Later().macros->Stop(nullptr); }, GivesOne,
+      {CmStopMacro, "IDH_STOPMACRO", [](C& c) { c.result = c.Parts().macros->Stop(nullptr); }, GivesOne,
        [](const S& s) -> int { return s.macroRuns; }},
       {CmCompile, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.type == 3; }},
       {CmPrefDlg, "IDH_PREFDLG", [](C& c) { c.Taken(c.Dialogs().RunPreferences(0)); }},
@@ -340,10 +340,10 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
          c.thenBase = true;
        }},
       {CmMsgButShift, "IDH_MSGBUT + SHIFT", [](C& c) { c.Taken(c.Dialogs().ShowMessagesPrefs()); }},
-      {CmScdBut, "IDH_SCDBUT", [](C& c) { c.result = c.Later().scheduler->ShowWindow(); }},
+      {CmScdBut, "IDH_SCDBUT", [](C& c) { c.result = c.Parts().scheduler->ShowWindow(); }},
       {CmScdButShift, "IDH_SCDBUT + SHIFT", [](C& c) { c.Taken(c.Dialogs().ShowSchedulerPrefs()); }},
       {CmCommandForm, nullptr, nullptr, GivesOne, [](const S& s) -> int { return s.kq(CdQMmlAtCaret); }},
-      {CmDocButShift, "IDH_DOCBUT + SHIFT", [](C& c) { c.result = c.Later().docs->ActivateBrowser(); }},
+      {CmDocButShift, "IDH_DOCBUT + SHIFT", [](C& c) { c.result = c.Parts().docs->ActivateBrowser(); }},
       {CmHelpTopicsBut, "IDH_HELP_TOPICS", [](C& c) { c.result = c.Dialogs().Help(3, 1); }},
       {CmWhatsThis, "IDH_WHATSTHIS", [](C& c) { c.f.SetWhatsThisMode(1); }},
       {CmChannelClone, "IDH_CHNL_CLONE",
@@ -364,7 +364,7 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
       {CmTtyMode, "IDH_TTYMODE", [](C& c) { c.SendMode(0); }},
       {CmSetupMode, "IDH_SETUPMODE", [](C& c) { c.SendMode(1); }},
       {CmBufMode, "IDH_BUFMODE", [](C& c) { c.SendMode(2); }},
-      {CmBrowser, "IDH_BROWSER", [](C& c) { c.result = c.Later().docs->ActivateBrowser(); }},
+      {CmBrowser, "IDH_BROWSER", [](C& c) { c.result = c.Parts().docs->ActivateBrowser(); }},
       {CmLoadOptn, "IDH_LOADOPTN", [](C& c) { c.f.LoadOptions(); }},
       {CmSaveOptn, "IDH_SAVEOPTN", [](C& c) { c.f.SaveOptions(1); }},
       {CmHotKeyHelp, "IDH_HOTKEYHELP", [](C& c) { c.result = c.Dialogs().Help(CmHotKeyHelp, 1); }},
@@ -405,9 +405,9 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
        }},
       {CmReopenMore, "IDH_CHNL_OPENMORE",
        [](C& c) { c.result = c.f.RunMoreChannelsDlg(1, CmReopenFirst, CmReopenMore, "Tellarc - Reopen channel"); }},
-      {CmScdAddTrans, "IDH_SCDADDTRANS", [](C& c) { c.result = c.Later().scheduler->ScheduleActive(c.Number()); }},
+      {CmScdAddTrans, "IDH_SCDADDTRANS", [](C& c) { c.result = c.Parts().scheduler->ScheduleActive(c.Number()); }},
       {CmInfoDlg, "IDH_INFODLG", [](C& c) { c.result = c.Dialogs().ShowInfo(0); }},
-      {CmScdWin, "IDH_SCDWIN", [](C& c) { c.result = c.Later().scheduler->ShowWindow(); }},
+      {CmScdWin, "IDH_SCDWIN", [](C& c) { c.result = c.Parts().scheduler->ShowWindow(); }},
       {CmImportSet, "IDH_IMPORTSET", [](C& c) { c.f.ImportSettings(); }},
       {CmExportSet, "IDH_EXPORTSET", [](C& c) { c.f.ExportSettings(); }},
       {CmSendFeedback, "IDH_SENDFEEDBACK", [](C& c) { c.result = c.Dialogs().SendFeedback(); }},
@@ -418,8 +418,8 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
        }},
       {CmIdmStopTrm, "IDM_STOPTRM",
        [](C& c) {
-         if (c.Later().macros->IsRunning()) {
-           c.result = c.Later().macros->Stop("Running macro interrupted by user.");
+         if (c.Parts().macros->IsRunning()) {
+           c.result = c.Parts().macros->Stop("Running macro interrupted by user.");
            return;
          }
          if (!c.Channel()) return;
@@ -429,7 +429,7 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
            c.result = c.Windows().ChannelCommand(c.ch, CmRelease, 0);
        }},
       {CmIdmChnlLock, "IDM_CHNLLOCK", [](C& c) { c.As(CmLockChannel); }},
-      {CmIdmImportBlk, "IDM_IMPORTBLK", [](C& c) { c.result = c.Later().cmdFiles->ImportBlock(); }},
+      {CmIdmImportBlk, "IDM_IMPORTBLK", [](C& c) { c.result = c.Parts().cmdFiles->ImportBlock(); }},
       {CmIdmCacls, "IDM_CACLS", [](C& c) { c.ToChannel(); }},
       {CmIdmCatii, "IDM_CATII", [](C& c) { c.ToChannel(); }},
       {CmIdmSaveAll, "IDM_SAVEALL", [](C& c) { c.As(CmSaveAll); }},
@@ -447,7 +447,7 @@ const TCommandRow* TFrameCommand::Rows(int* count) {
       {CmIdmMarkDlg, "IDM_MARKDLG", [](C& c) { c.As(CmBookmarks); }},
       {CmIdmXModem, "IDM_XMODEM", [](C& c) { c.As(CmXModem); }},
       {CmIdmBrowser, "IDM_BROWSER", [](C& c) { c.As(CmBrowser); }},
-      {CmIdmPhoneBook, "IDM_PHONEBOOK", [](C& c) { c.result = c.Later().phoneBook->Show((int)c.param); }},
+      {CmIdmPhoneBook, "IDM_PHONEBOOK", [](C& c) { c.result = c.Parts().phoneBook->Show((int)c.param); }},
       {CmIdmPrintDlg, "IDM_PRINTDLG", [](C& c) { c.As(CmPrint); }},
       {CmIdmLogOutpDlg, "IDM_LOGOUTPDLG", [](C& c) { c.As(CmLogBut); }, GivesZero},
       {CmIdmDirDlg, "IDM_DIRDLG", [](C& c) { c.Taken(c.Dialogs().ShowDirectoryPrefs((int)c.param)); }},
@@ -562,7 +562,7 @@ int TQuiskWin::RunRanges(int id, unsigned param) {
     return 1;
   }
   if (id >= CmReopenFirst && id <= CmReopenLast) return ReopenChannel(id - CmReopenFirst + 1, 0, nullptr, 0);
-  if (id >= CmListedWinFirst && id <= CmListedWinLast) return later.cmdFiles->ActivateListed(id - CmListedWinFirst + 1);
+  if (id >= CmListedWinFirst && id <= CmListedWinLast) return parts.cmdFiles->ActivateListed(id - CmListedWinFirst + 1);
   if (id >= CmToolFirst && id <= CmToolLast) return dialogs->RunToolEntry(id - CmToolFirst);
   if (id >= CmLaunchFirst && id <= CmLaunchLast) return dialogs->RunLaunchTool(id - CmLaunchFirst);
   if (id >= CmBandFirst && id <= CmBandLast) {
@@ -744,7 +744,7 @@ void TQuiskWin::SetSearch(const char* text, int backward) {
 
 int TQuiskWin::FindAgain(int repeat) {
   HWND active = ClientHandle() ? (HWND)SendMessageA(ClientHandle(), WM_MDIGETACTIVE, 0, 0) : nullptr;
-  later.cmdFiles->Busy(1);
+  parts.cmdFiles->Busy(1);
   int found = 1;
   if (repeat && !FindText[0]) {
     windows->TimedPrompt("No search string specified!");
@@ -758,7 +758,7 @@ int TQuiskWin::FindAgain(int repeat) {
       windows->TimedPrompt(text);
     }
   }
-  later.cmdFiles->Busy(0);
+  parts.cmdFiles->Busy(0);
   return found;
 }
 

@@ -37,12 +37,12 @@ class TFrameAutomation : public TAutomationFrame {
   }
   int OpenCmdFile(const char* file, int channel) override { return frame.OpenCmdFile(file, 0, nullptr, 1, channel); }
   int OpenMessageFile(const char* file) override { return frame.OpenMessageWindow(0, file); }
-  int RunMacro(const char* file) override { return frame.Later().macros->RunMacro(file); }
+  int RunMacro(const char* file) override { return frame.Parts().macros->RunMacro(file); }
   void ChannelNames(std::vector<std::pair<int, std::string>>& out) override { FrameChannelNames(&frame, out); }
   void RefreshAutomationStatus(int rebuild) override { RefreshComStatusPage(rebuild); }
   void RefreshDdeStatus() override { RefreshDdeStatusPage(); }
   int DdeReady() override {
-    TDdeServer* dde = dynamic_cast<TDdeServer*>(frame.Later().dde);
+    TDdeServer* dde = dynamic_cast<TDdeServer*>(frame.Parts().dde);
     return dde && dde->Ready();
   }
   std::string CompletePath(int type, const char* name) override {
@@ -65,7 +65,7 @@ TFrameAutomation* Bound = nullptr;
 }  // namespace
 
 void BindFrameAutomation(TQuiskWin* frame) {
-  TQvServer* server = frame ? dynamic_cast<TQvServer*>(frame->Later().automation) : nullptr;
+  TQvServer* server = frame ? dynamic_cast<TQvServer*>(frame->Parts().automation) : nullptr;
   if (!server) return;
   delete Bound;
   Bound = new TFrameAutomation(*frame);
@@ -73,7 +73,7 @@ void BindFrameAutomation(TQuiskWin* frame) {
 }
 
 void UnbindFrameAutomation(TQuiskWin* frame) {
-  TQvServer* server = frame ? dynamic_cast<TQvServer*>(frame->Later().automation) : nullptr;
+  TQvServer* server = frame ? dynamic_cast<TQvServer*>(frame->Parts().automation) : nullptr;
   if (server) server->SetFrame(nullptr);
   delete Bound;
   Bound = nullptr;

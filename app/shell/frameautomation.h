@@ -7,7 +7,7 @@
 
 class TQuiskWin;
 
-// The frame the automation objects act on from now on (its later parts'
+// The frame the automation objects act on from now on (its parts'
 // automation must be the program's server, else nothing is bound).
 void BindFrameAutomation(TQuiskWin* frame);
 void UnbindFrameAutomation(TQuiskWin* frame);

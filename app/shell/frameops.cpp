@@ -106,7 +106,7 @@ void TQuiskWin::RemoveChannel(unsigned number) {
   if (!channels || !number || number > channelLimit) return;
   if (channels[0] && channels[0] == channels[number]) channels[0] = nullptr;
   channels[number] = nullptr;
-  later.forms->CloseForms();
+  parts.forms->CloseForms();
   ChannelNumberChanged((int)number, 0);
   const unsigned first = GetFirstChannelNo();
   for (TMdiWin* win : ChildrenOf(ClientHandle()))

@@ -98,7 +98,7 @@ void TQuiskWin::CreateStatusBar() {
   helpWidth = 12 * g;
   FramePlacement placement;
   placement.Load();
-  statusBar = new TStatWin(this, font, statusHeight, helpWidth, placement.Insert, *later.scheduler);
+  statusBar = new TStatWin(this, font, statusHeight, helpWidth, placement.Insert, *parts.scheduler);
 }
 
 TPromptWin* TQuiskWin::GetPromptWin() {
@@ -210,36 +210,39 @@ void DrawGripLine(HDC dc, HPEN pen, int right, int bottom, int d) {
 int TQuiskWin::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hWnd, &ps);
-  // The layout leaves the corner only on the newer shells, unmaximised.
-  if (NewShell() && !IsZoomed() && !IsIconic() && statusHeight > 0) {
-    RECT client;
-    GetClientRect(hWnd, &client);
-    const int right = client.right - 1, bottom = client.bottom - 1;
-    RECT grip = {client.right - GripWidth, client.bottom - statusHeight, client.right, client.bottom};
-    FillRect(dc, &grip, GetSysColorBrush(COLOR_BTNFACE));
-    HPEN face = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
-    HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-    HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
-    HGDIOBJ old = SelectObject(dc, shadow);
-    MoveToEx(dc, grip.left, grip.top + 2, nullptr);
-    LineTo(dc, grip.right, grip.top + 2);
-    SelectObject(dc, light);
-    MoveToEx(dc, right, grip.top, nullptr);
-    LineTo(dc, right, bottom - GripWidth);
-    SelectObject(dc, old);
-    for (int group = 0; group < 3; ++group) {
-      const int d = 3 + 4 * group;
-      DrawGripLine(dc, face, right, bottom, d);
-      DrawGripLine(dc, shadow, right, bottom, d + 1);
-      DrawGripLine(dc, shadow, right, bottom, d + 2);
-      DrawGripLine(dc, light, right, bottom, d + 3);
-    }
-    DeleteObject(face);
-    DeleteObject(shadow);
-    DeleteObject(light);
-  }
+  PaintSizeGrip(dc);
   EndPaint(hWnd, &ps);
   return 1;
+}
+
+void TQuiskWin::PaintSizeGrip(HDC dc) {
+  // The layout leaves the corner only on the newer shells, unmaximised.
+  if (!NewShell() || IsZoomed() || IsIconic() || statusHeight <= 0) return;
+  RECT client;
+  GetClientRect(hWnd, &client);
+  const int right = client.right - 1, bottom = client.bottom - 1;
+  RECT grip = {client.right - GripWidth, client.bottom - statusHeight, client.right, client.bottom};
+  FillRect(dc, &grip, GetSysColorBrush(COLOR_BTNFACE));
+  HPEN face = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
+  HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+  HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+  HGDIOBJ old = SelectObject(dc, shadow);
+  MoveToEx(dc, grip.left, grip.top + 2, nullptr);
+  LineTo(dc, grip.right, grip.top + 2);
+  SelectObject(dc, light);
+  MoveToEx(dc, right, grip.top, nullptr);
+  LineTo(dc, right, bottom - GripWidth);
+  SelectObject(dc, old);
+  for (int group = 0; group < 3; ++group) {
+    const int d = 3 + 4 * group;
+    DrawGripLine(dc, face, right, bottom, d);
+    DrawGripLine(dc, shadow, right, bottom, d + 1);
+    DrawGripLine(dc, shadow, right, bottom, d + 2);
+    DrawGripLine(dc, light, right, bottom, d + 3);
+  }
+  DeleteObject(face);
+  DeleteObject(shadow);
+  DeleteObject(light);
 }
 
 int TQuiskWin::Sized(TRect& rect, unsigned type) {

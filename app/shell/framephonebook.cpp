@@ -422,7 +422,7 @@ int TPhBkDlg::InitDlg(int focusId) {
 void TPhBkDlg::UpdateButtons() {
   const int page = GetPage();
   const int locked = channel && channel->IsLocked();
-  const int running = frame && frame->Later().macros->IsRunning();
+  const int running = frame && frame->Parts().macros->IsRunning();
   auto entry = [&](int p) {
     int index = Selection(p);
     return index >= 0 && index < (int)lists[p].size() && !lists[p][index].separator ? &lists[p][index] : nullptr;
@@ -543,7 +543,7 @@ void TFramePhoneBook::Act(TPhBkDlg& sheet) {
       if (win) win->HangUp();
       break;
     case TPhBkDlg::IdRun:
-      if (frame) frame->Later().macros->RunMacro(sheet.choice.c_str());
+      if (frame) frame->Parts().macros->RunMacro(sheet.choice.c_str());
       break;
     case TPhBkDlg::IdSend:
       if (win) win->SendPhoneBookCommand(sheet.choice.c_str(), sheet.autoConnect);

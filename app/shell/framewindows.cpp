@@ -108,7 +108,7 @@ class TOwnWindows final : public TFrameWindows {
       case CdQSelection: return child->AnySelected();
       case CdQChannel: return child->ChannelNumber();
       case CdQTransmitting: return child->GetTransmitState();
-      case CdQMmlAtCaret: return frame.Later().forms->CanOpen(child);
+      case CdQMmlAtCaret: return frame.Parts().forms->CanOpen(child);
       case CdQCanPrint:
       case CdQCanFind:
         return 1;

@@ -68,7 +68,7 @@ int WriteList(TPropList* list, const char* path, const char* failure) {
 
 }  // namespace
 
-TQuiskWin::TQuiskWin(const TLaterParts& laterParts, TShellUi* shellUi)
+TQuiskWin::TQuiskWin(const TFrameParts& frameParts, TShellUi* shellUi)
     : TMdiFrame(1, 0, 474, 5, 485, QV_FRAME_CLASS, "Tellarc"),
       channels(nullptr),
       channelLimit(0),
@@ -79,7 +79,7 @@ TQuiskWin::TQuiskWin(const TLaterParts& laterParts, TShellUi* shellUi)
       uiDisabled(0),
       checkPeriod(0),
       menu(nullptr),
-      later(laterParts),
+      parts(frameParts),
       ui(shellUi),
       ownUi(nullptr),
       pluginHost(nullptr),
@@ -103,7 +103,7 @@ TQuiskWin::TQuiskWin(const TLaterParts& laterParts, TShellUi* shellUi)
   ProgramFrame = this;
   RegisterFrameSettingsXml(this);
   // The documents keep the same syntax check's worker out.
-  TQvDocument::SetSyntaxCheck(later.syntax);
+  TQvDocument::SetSyntaxCheck(parts.syntax);
 }
 
 TQuiskWin::~TQuiskWin() {
@@ -111,12 +111,12 @@ TQuiskWin::~TQuiskWin() {
   // What the start left for later does not outlive the frame.
   idleSteps.Clear();
   // The job list is written while the frame still answers.
-  later.scheduler->DestroyJobList();
-  later.syntax->StopWorker();
-  later.forms->Unload();
-  later.forms->SetFrame(nullptr);
+  parts.scheduler->DestroyJobList();
+  parts.syntax->StopWorker();
+  parts.forms->Unload();
+  parts.forms->SetFrame(nullptr);
   TQvDocument::SetSyntaxCheck(nullptr);
-  DetachMainAutomationObjects(*later.automation);
+  DetachMainAutomationObjects(*parts.automation);
   UnbindFrameAutomation(this);
   if (hWnd) {
     KillTimer(TimerSecond);
@@ -143,7 +143,7 @@ TQuiskWin::~TQuiskWin() {
   Trace("TQuiskWin::~TQuiskWin() exit%s");
 }
 
-TQuiskWin* CreateMainFrame(const TLaterParts& later) { return new TQuiskWin(later); }
+TQuiskWin* CreateMainFrame(const TFrameParts& parts) { return new TQuiskWin(parts); }
 
 int TQuiskWin::DeferredConstructor(int showState, int mode) {
   channelDir[0] = lastCmdDir[0] = lastTransmitDir[0] = lastLogDir[0] = 0;
@@ -182,7 +182,7 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   phoneBookMode = mode;
   channelLimit = BoundChannelLimit(GetMaxChannelCount());
   channels = new TIOWin*[channelLimit + 1]();
-  later.scheduler->CreateJobList();
+  parts.scheduler->CreateJobList();
 
   wca.wc.style = 0;
   wca.wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
@@ -202,8 +202,8 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   BuildToolsMenu();
   BuildLaunchMenu();
   BindCommandForms();
-  later.forms->Load();
-  later.syntax->StartWorker();
+  parts.forms->Load();
+  parts.syntax->StartWorker();
   ResetFixedFont();
   CreateStatusBar();
   LoadPlugins();
@@ -228,7 +228,7 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   InitPreferences();
   LoadClosedFiles();
   BuildUserButtonIndex();
-  later.phoneBook->StartUp(phoneBookMode);
+  parts.phoneBook->StartUp(phoneBookMode);
 
   int timers = SetTimer(TimerRead, (unsigned)GetReadTimerPeriod()) != 0;
   timers &= SetTimer(TimerSecond, 1000) != 0;
@@ -236,7 +236,7 @@ int TQuiskWin::DeferredConstructor(int showState, int mode) {
   if (!timers) Trace("TQuiskWin::DeferredConstructor() No timers available%s");
   SetTimer(TimerQuarter, 250);
 
-  later.dde->Start(hWnd);
+  parts.dde->Start(hWnd);
   Trace("InitDDE done.%s");
   BindFrameAutomation(this);
   RegisterAutomationObjects(hWnd);
@@ -302,7 +302,7 @@ int TQuiskWin::QueryEnd(int ending) {
     }
     const int shown = hWnd && IsWindowVisible(hWnd);
     transmissionsStopped = 0;
-    if (!quietClose && shown && !later.scheduler->MayEnd()) return 0;
+    if (!quietClose && shown && !parts.scheduler->MayEnd()) return 0;
     if (AnyTransmissionRunning()) {
       // Paused while the question is open; a No leaves them paused.
       TellTransmissions(7);
@@ -407,13 +407,13 @@ void TQuiskWin::CloseChildren(int mode) {
     if (IsWindow(child)) refused.push_back(child);
   }
   if (mode != 3) return;
-  later.plugins->SaveData();
-  later.dde->Stop();
+  parts.plugins->SaveData();
+  parts.dde->Stop();
   Trace("Writing settings to desktop file %s", DesktopFileName);
   WriteList(DesktopList, DesktopFileName, "Could not write desktop file %s");
   WriteList(SystemList, SystemFileName, "Could not write system file %s");
   settingsWritten = true;
-  later.phoneBook->Close(phoneBookMode);
+  parts.phoneBook->Close(phoneBookMode);
 }
 
 int TQuiskWin::EmergencySave() {

@@ -17,7 +17,7 @@
 #include "framewindows.h"
 #include "cmdargs.h"
 #include "idlesteps.h"
-#include "laterparts.h"
+#include "frameparts.h"
 #include "mdiwin.h"
 #include "recent.h"
 
@@ -44,13 +44,13 @@ class TQuiskWin : public TMdiFrame {
   enum { CloseTargetWindows = 245, CmSecondInstance = 230, CmStartupDone = 236 };
   enum { TimerRead = 32, TimerSecond = 33, TimerQuarter = 36, TimerLong = 49, TimerIdle = 37 };
 
-  // later: the parts that come later; ui: the windows and dialogs of the
+  // parts: the program's parts (or a test's); ui: the windows and dialogs of the
   // shell operations (null: the frame's own).
-  explicit TQuiskWin(const TLaterParts& later, TShellUi* ui = nullptr);
+  explicit TQuiskWin(const TFrameParts& parts, TShellUi* ui = nullptr);
   ~TQuiskWin() override;
-  const TLaterParts& Later() const { return later; }
+  const TFrameParts& Parts() const { return parts; }
   // Tests put a recording fake in a part's place on a live frame.
-  TLaterParts& Later() { return later; }
+  TFrameParts& Parts() { return parts; }
   TShellUi& Ui() { return *ui; }
 
   // 1 when the frame is ready, 0 when the communication start failed.
@@ -161,6 +161,7 @@ class TQuiskWin : public TMdiFrame {
   int Moved(int x, int y) override;
   // The size grip in the corner the status bar leaves.
   int Paint() override;
+  void PaintSizeGrip(HDC dc);
   void LayoutFrame(TRect& rect);
   // The room a maximised MDI child may take: less the status bar and the
   // button bar.
@@ -236,7 +237,7 @@ class TQuiskWin : public TMdiFrame {
   std::string secondInstanceLine;
   std::string lastSecondInstanceLine;
   int ticks[4];
-  TLaterParts later;
+  TFrameParts parts;
   TShellUi* ui;
   TFrameUi* ownUi;
   TFramePluginHost* pluginHost;
@@ -672,7 +673,7 @@ class TQuiskWin : public TMdiFrame {
   int Notify(int id, NMHDR* hdr, long* result) override;
 };
 
-TQuiskWin* CreateMainFrame(const TLaterParts& later);
+TQuiskWin* CreateMainFrame(const TFrameParts& parts);
 // The main frame while it exists; null before and after.
 extern TQuiskWin* QuiskFrame;
 // The channel window held in the channel's local-data slot, or null.

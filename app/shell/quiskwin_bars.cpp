@@ -12,15 +12,18 @@
 #include "docwin.h"
 #include "edithooks.h"
 #include "macrorunner.h"
+#include "commandforms.h"
 #include "quiskwin.h"
 
 namespace {
 
-// The share buttons come from the launch tools; the command-form library is
-// a later part, so there is no Command Form button.
+// The share buttons come from the launch tools; the Command Form button
+// comes with the command-form library, which the frame loads before it
+// builds its bars.
 class TFrameBarEnvironment : public BarEnvironment {
  public:
   explicit TFrameBarEnvironment(TQuiskWin* owner) : frame(owner) {}
+  bool CommandFormLoaded() override { return frame->Parts().forms->Loaded() != 0; }
   bool ShareToolHasIcon(int tool) override {
     HBITMAP picture = ShareToolPicture(tool, 0);
     if (!picture) return false;
@@ -107,7 +110,7 @@ void TQuiskWin::UpdateToolBarForChild() {
 
 void TQuiskWin::ReloadUserButtons() {
   if (!ButtonBars) return;
-  TMacroRunner* macros = later.macros;
+  TMacroRunner* macros = parts.macros;
   ButtonBars->RefreshMacroButtons([macros](const char* file, std::string& title) {
     char text[64] = "";
     if (!macros || !macros->MacroTitle(file, text, sizeof text) || !text[0]) return false;

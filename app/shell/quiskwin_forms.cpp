@@ -21,5 +21,5 @@ void TQuiskWin::BindCommandForms() {
   // One frame at a time holds the forms.
   static TFrameForms bound;
   bound.Bind(this);
-  later.forms->SetFrame(&bound);
+  parts.forms->SetFrame(&bound);
 }

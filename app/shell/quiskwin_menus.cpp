@@ -105,7 +105,7 @@ int TQuiskWin::MenuInit(HMENU bar) {
   }
   EnableMenuItem(bar, 484, MF_BYCOMMAND | (listed ? MF_ENABLED : MF_GRAYED));
   EnableMenuItem(bar, 75, MF_BYCOMMAND | (listed ? MF_ENABLED : MF_GRAYED));
-  EnableMenuItem(bar, 380, MF_BYCOMMAND | (later.docs->AtCaret() ? MF_ENABLED : MF_GRAYED));
+  EnableMenuItem(bar, 380, MF_BYCOMMAND | (parts.docs->AtCaret() ? MF_ENABLED : MF_GRAYED));
 
   // Help > Send Feedback is always there.
   HMENU helpMenu = GetSubMenu(bar, offset + kHelpMenu);
@@ -135,13 +135,13 @@ int TQuiskWin::MenuInit(HMENU bar) {
   // Tools: the channel's documentation browser by its name.
   HMENU tools = GetSubMenu(bar, offset + kToolsMenu);
   if (ch && tools) {
-    std::string name = later.docs->BrowserName((int)ch->Number());
+    std::string name = parts.docs->BrowserName((int)ch->Number());
     std::string text = (name.empty() ? std::string("Browser") : name) + " \t Shift+F1";
     int at = FindPosition(tools, kBrowserItem);
     if (at >= 0) DeleteMenu(tools, (UINT)at, MF_BYPOSITION);
     int count = GetMenuItemCount(tools);
     InsertMenuA(tools, (UINT)(count < kBrowserAt ? count : kBrowserAt),
-                MF_BYPOSITION | MF_STRING | (later.docs->CanShowDocuments() ? MF_ENABLED : MF_GRAYED), kBrowserItem,
+                MF_BYPOSITION | MF_STRING | (parts.docs->CanShowDocuments() ? MF_ENABLED : MF_GRAYED), kBrowserItem,
                 text.c_str());
   }
   if (tools) toolsSub = GetSubMenu(tools, *PluginMenuCounter(7, 0));

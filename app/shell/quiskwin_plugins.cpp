@@ -22,8 +22,8 @@ class TFramePluginHost : public TPluginHost, public TPluginMenuHost {
   int AddMessage(const TMessageItem& item) override { return frame->AddMessage(item); }
   HWND MdiClient() override { return frame->ClientHandle(); }
   int DefaultDirectory(int type, char* out) override { return frame->GetDefaultDirectory(type, out); }
-  TMacroRunner& Macros() override { return *frame->Later().macros; }
-  TPluginLink& Link() override { return *frame->Later().plugins; }
+  TMacroRunner& Macros() override { return *frame->Parts().macros; }
+  TPluginLink& Link() override { return *frame->Parts().plugins; }
 
   HMENU MainMenu() override { return frame->FrameMenu(); }
   int MenuOffset() override { return frame->MenuOffset(); }
@@ -62,7 +62,7 @@ void TQuiskWin::NotifyPlugins(int code, void* window, int channel, WPARAM wParam
   NotifyPluginList(code, window, channel, wParam);
   // A closed channel's script binding ends with its window.
   if (code == QVN_CHNLCLOSE) ForgetChannelScript(static_cast<TIOWin*>((TMdiWin*)window));
-  later.automation->Notify(code, channel, wParam);
+  parts.automation->Notify(code, channel, wParam);
 }
 
 int TQuiskWin::AddMessage(const TMessageItem& item) {

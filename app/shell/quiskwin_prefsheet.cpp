@@ -77,11 +77,11 @@ int TQuiskWin::RunPreferences(int buttonValue) {
   scheduler.historyItems = data->scdItems;
   scheduler.historyDays = data->scdDays;
   SaveSchedulerOptions(scheduler);
-  later.scheduler->ApplyOptions(scheduler);
+  parts.scheduler->ApplyOptions(scheduler);
   data->BuildMessageWords();
   TPropPlace::Desktop().Save(GUID_QV_MSGWIN_OPTIONS, 0, &data->messages, sizeof data->messages);
   if (MessageWindow) MessageWindow->SetOptions(data->messages);
-  later.syntax->StoreOptions(data->syntax, (int)(sizeof data->syntax / sizeof *data->syntax));
+  parts.syntax->StoreOptions(data->syntax, (int)(sizeof data->syntax / sizeof *data->syntax));
   for (int i = 0; i < 8; ++i) barOptions.options[i] = data->syntax[i] != 0;
   barOptions.Save();
   ApplyAssistOptions(barOptions.options, 8);

@@ -96,7 +96,7 @@ void TQuiskWin::ResolvePrinterName() {
 void TQuiskWin::SetupFrameMenu() {
   HMENU bar = FrameMenu();
   if (!bar) return;
-  if (!later.forms->Loaded()) DeleteMenu(bar, CmCommandFormItem, MF_BYCOMMAND);
+  if (!parts.forms->Loaded()) DeleteMenu(bar, CmCommandFormItem, MF_BYCOMMAND);
   if (IsPhoneBookOff()) EnableMenuItem(bar, CmPhoneBookItem, MF_BYCOMMAND | MF_GRAYED);
 }
 

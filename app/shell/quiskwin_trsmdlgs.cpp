@@ -48,7 +48,7 @@ int TQuiskWin::CmdTransmitFile(const char* file) {
     return 0;
   }
   if (schedule)
-    later.scheduler->ScheduleFile(path, win->Number());
+    parts.scheduler->ScheduleFile(path, win->Number());
   else
     win->ScriptUi().TransmitFileWithLog(path, startLine, DropAutoLog);
   SetCursor(before);

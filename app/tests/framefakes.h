@@ -42,15 +42,15 @@ class TFrameFakes final : public TFrameWindows,
   // The channel list is the frame's own dialog, not a record.
   bool realChannelList = false;
   TQuiskWin* frame = nullptr;
-  // The later parts the frame had before.
-  TLaterParts given = {};
+  // The parts the frame had before.
+  TFrameParts given = {};
 
-  // Takes the frame's windows, dialogs and later parts.
+  // Takes the frame's windows, dialogs and parts.
   void Install(TQuiskWin* into) {
     frame = into;
     into->SetWindows(this);
     into->SetDialogs(this);
-    TLaterParts& later = into->Later();
+    TFrameParts& later = into->Parts();
     given = later;
     later.macros = this;
     later.scheduler = this;
@@ -64,7 +64,7 @@ class TFrameFakes final : public TFrameWindows,
     if (!frame) return;
     frame->SetWindows(nullptr);
     frame->SetDialogs(nullptr);
-    frame->Later() = given;
+    frame->Parts() = given;
     frame = nullptr;
   }
 
@@ -237,7 +237,7 @@ class TFrameFakes final : public TFrameWindows,
 // are in; before that the base itself runs.
 class TBaseRecordingFrame : public TQuiskWin {
  public:
-  explicit TBaseRecordingFrame(const TLaterParts& parts) : TQuiskWin(parts) {}
+  explicit TBaseRecordingFrame(const TFrameParts& parts) : TQuiskWin(parts) {}
   TFrameFakes* fakes = nullptr;
 
  protected:

@@ -12,7 +12,7 @@
 
 #include "apptest.h"
 #include "iowin.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "pxapp.h"
 #include "pxtest_dir.h"
 #include "pxtest_wait.h"
@@ -68,9 +68,9 @@ class TTestApp final : public TApp {
 class TFrameBench {
  public:
   // channels: the channel folder's stem; work: the stem of a work folder.
-  // parts: the later parts the frame gets, the recording fakes when null.
+  // parts: the parts the frame gets, the recording fakes when null.
   // made: runs with the frame made, before its second construction step.
-  TFrameBench(const char* channels, const char* work, const TLaterParts* parts = nullptr,
+  TFrameBench(const char* channels, const char* work, const TFrameParts* parts = nullptr,
               const std::function<void(TQuiskWin*)>& made = nullptr)
       : channelFolder(channels), folder(NewTestFolder(work)) {
     DesktopList = new TPropList("DSK", 0x720);

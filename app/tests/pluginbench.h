@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "plugincallbacks.h"
 #include "regutil.h"
 #include "roadlink.h"
@@ -57,7 +57,7 @@ class TPluginChannelTest : public TEmulatorChannelTest {
   void StartWithPlugins(const char* work, const std::vector<std::pair<std::string, std::string>>& plugins,
                         const std::function<void(TPropList&)>& extra = nullptr,
                         const std::function<void()>& before = nullptr) {
-    TLaterParts parts = TestParts().Parts();
+    TFrameParts parts = TestParts().Parts();
     channelName = "plugged";
     bench = new TFrameBench("plugchn", work, &parts);
     frame = bench->frame;

@@ -89,7 +89,7 @@ class TEmulatorChannelTest : public ::testing::Test {
   // channels, work: the bench's folder stems; name: the channel's name and
   // its file's stem.
   // parts, made: as the bench takes them.
-  void StartBench(const char* channels, const char* work, const char* name, const TLaterParts* parts = nullptr,
+  void StartBench(const char* channels, const char* work, const char* name, const TFrameParts* parts = nullptr,
                   const std::function<void(TQuiskWin*)>& made = nullptr) {
     channelName = name;
     bench = new TFrameBench(channels, work, parts, made);

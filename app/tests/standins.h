@@ -1,4 +1,4 @@
-// What the stand-ins of later windows saw.
+// What the tests' stand-ins saw.
 #pragma once
 
 #include <map>

@@ -7,7 +7,7 @@
 
 #include "cfgplugins.h"
 #include "cfgres.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "pathutil.h"
 #include "plugins.h"
 #include "pxutil.h"

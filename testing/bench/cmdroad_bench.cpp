@@ -17,7 +17,7 @@
 #include "benchkit.h"
 #include "apptest.h"
 #include "iowin.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "mmlemu.h"
 #include "pxapp.h"
 #include "quiskwin.h"

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,5 +180,20 @@ int main(int argc, char** argv) {
               tree.rules, (unsigned)sizeof(reduced_rule), tree.tokens,
               (unsigned)sizeof(typed_string), tree.characters, (unsigned)sizeof(character),
               tree.textBytes / MiB, tree.bytes() / MiB, tree.bytes() / (double)text.size());
+  // What first touch of that much fresh memory costs by itself: the part of
+  // the parse no change to the parser can take out.
+  std::vector<char*> blocks;
+  const size_t block = 1 << 20;
+  start = Now();
+  for (double touched = 0; touched < own; touched += block) {
+    char* b = static_cast<char*>(::operator new(block));
+    for (size_t k = 0; k < block; k += 4096) b[k] = 1;
+    blocks.push_back(b);
+  }
+  double touch = Now() - start;
+  for (char* b : blocks) ::operator delete(b);
+  if (peak > 0)
+    std::printf("first touch of %.1f MiB alone: %.3f s (ratio touch/split: %.1f)\n", own / MiB,
+                touch, split > 0 ? touch / split : 0.0);
   return rc;
 }

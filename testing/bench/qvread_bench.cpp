@@ -24,7 +24,7 @@
 #include "benchkit.h"
 #include "comserver.h"
 #include "iowin.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "mmlchannel.h"
 #include "mmlemu.h"
 #include "pxapp.h"
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   TBenchApp app;
   StartedByAutomation = 1;
   TQvServer server;
-  TLaterParts parts = TestParts().Parts();
+  TFrameParts parts = TestParts().Parts();
   parts.automation = &server;
   TQuiskWin* frame = CreateMainFrame(parts);
   app.SetMainWin(frame);

@@ -25,7 +25,7 @@
 #include "apptest.h"
 #include "iowin.h"
 #include "frametest.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "mmlchannel.h"
 #include "mmlemu.h"
 #include "pxapp.h"

@@ -123,6 +123,13 @@ private:
       std::string text = StoredWindowText(child);
       if (!text.empty())
         *(std::string*)out += text;
+    } else if (!lstrcmpiA(cls, "Edit") && (GetWindowLongA(child, GWL_STYLE) & ES_READONLY)) {
+      // A read-only edit keeps its text to itself: asked of its thread,
+      // with a timeout, so that a thread that waits on this one is no hang.
+      char text[4096] = "";
+      DWORD_PTR n = 0;
+      if (SendMessageTimeoutA(child, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_ABORTIFHUNG, 2000, &n) && n)
+        *(std::string*)out += text;
     }
     return TRUE;
   }

@@ -200,6 +200,7 @@ int main(int argc, char** argv) {
   // What the clients do is told as it happens, for whoever watches the
   // emulator run.
   std::vector<std::pair<size_t, int>> told;
+  std::vector<size_t> keysTold;
   while (WaitForSingleObject(stopEvent, 200) == WAIT_TIMEOUT) {
     for (int n = 1; n <= emulator.ClientCount(); ++n) {
       if ((int)told.size() < n) told.push_back({0, 0});
@@ -208,6 +209,10 @@ int main(int argc, char** argv) {
         printf("mmlemu: client %d: command %s\n", n, log.commands[told[n - 1].first].c_str());
       for (; told[n - 1].second < log.printouts; ++told[n - 1].second)
         printf("mmlemu: client %d: printout %d sent\n", n, told[n - 1].second + 1);
+      // Such as the release key (04) with which a client ends a dialogue.
+      if ((int)keysTold.size() < n) keysTold.push_back(0);
+      for (; keysTold[n - 1] < log.controlKeys.size(); ++keysTold[n - 1])
+        printf("mmlemu: client %d: control key %02x\n", n, (unsigned char)log.controlKeys[keysTold[n - 1]]);
     }
     fflush(stdout);
   }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "comfactory.h"
 #include "qvauto.h"
 
 namespace {
@@ -478,23 +479,9 @@ class TMainObject : public IQvMain {
   LONG refs = 0;
 };
 
-class TFactory : public IClassFactory {
+class TFactory : public TStaticClassFactory {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-      *object = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *object = 0;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = 0;
-    if (outer) return CLASS_E_NOAGGREGATION;
+  HRESULT NewObject(REFIID iid, void** object) override {
     TMainObject* main = new TMainObject;
     main->AddRef();
     HRESULT result = main->QueryInterface(iid, object);

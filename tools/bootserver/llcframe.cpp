@@ -4,7 +4,7 @@
 
 #include "logadm.h"
 
-int FrameCode(const uint8_t* frame, int length) {
+int FrameCode(const uint8_t* frame, int length, bool sent) {
   if (length < kFrameHeaderSize + 1) return 0;
   bool response = frame[15] & 1;
   uint8_t control = frame[16];
@@ -17,7 +17,7 @@ int FrameCode(const uint8_t* frame, int length) {
     code = control & ~0x10;
     pf = control & 0x10;
   } else {
-    code = (control & 1) ? control : 0;  // an I frame counts as 0
+    code = (control & 1) || sent ? control : 0;  // a received I frame counts as 0
     pf = length > kFrameHeaderSize + 1 && (frame[17] & 1);
   }
   return code | (pf ? 0x100 : 0) | (response ? 0x1000 : 0);
@@ -74,37 +74,82 @@ int TxRing::FreeSlots() const {
 
 bool TxRing::Build(const FrameHeader& header, bool response, uint8_t control, const uint8_t* rest,
                    int rest_length) {
-  if (rest_length < 0 || 17 + rest_length > kTxSlotSize) return false;
-  EnterCriticalSection(lock_);
-  for (int step = 0; slots_[write_].filled; ++step) {
+  if (Put(header, response, control, Part{rest, rest_length}, Part{nullptr, 0}, Part{nullptr, 0}, 1,
+          kCountLength))
+    return true;
+  uint8_t frame[18] = {};
+  memcpy(frame, &header, sizeof header);
+  frame[15] |= response ? 1 : 0;
+  frame[16] = control;
+  frame[17] = rest_length > 0 ? rest[0] : 0;
+  LogMessage(SystemMsg, "SendFail 1", FrameCode(frame, sizeof frame));
+  return false;
+}
+
+bool TxRing::BuildUI(const FrameHeader& header, const uint8_t* head, int head_length, const uint8_t* data,
+                     int data_length) {
+  return Put(header, false, 0x03, Part{head, head_length}, Part{data, data_length}, Part{nullptr, 0}, 1,
+             kCountQueued);
+}
+
+bool TxRing::BuildData(const FrameHeader& header, bool response, const uint8_t control[2], const uint8_t* info,
+                       int info_length) {
+  return Put(header, response, control[0], Part{control + 1, 1}, Part{info, info_length}, Part{nullptr, 0},
+             kTxSlots - 10, kCountQueued);
+}
+
+bool TxRing::BuildI(const FrameHeader& header, bool response, const uint8_t control[2], const uint8_t* head,
+                    int head_length, const uint8_t* data, int data_length, bool resend) {
+  return Put(header, response, control[0], Part{control + 1, 1}, Part{head, head_length}, Part{data, data_length},
+             1, resend ? kCountNone : kCountQueued);
+}
+
+bool TxRing::WaitForRoom(int min_free) {
+  for (int step = 0; slots_[write_].filled || FreeSlots() < min_free; ++step) {
+    if (step >= wait_steps) return false;
     LeaveCriticalSection(lock_);
-    if (step >= wait_steps) {
-      uint8_t frame[18] = {};
-      memcpy(frame, &header, sizeof header);
-      frame[15] |= response ? 1 : 0;
-      frame[16] = control;
-      frame[17] = rest_length > 0 ? rest[0] : 0;
-      LogMessage(SystemMsg, "SendFail 1", FrameCode(frame, sizeof frame));
-      return false;
-    }
     Sleep(8);
     EnterCriticalSection(lock_);
+  }
+  return true;
+}
+
+bool TxRing::Put(const FrameHeader& header, bool response, uint8_t control, Part first, Part second, Part third,
+                 int min_free, Counting counting) {
+  if (first.length < 0 || second.length < 0 || third.length < 0 ||
+      17 + first.length + second.length + third.length > kTxSlotSize)
+    return false;
+  EnterCriticalSection(lock_);
+  if (!WaitForRoom(min_free)) {
+    LeaveCriticalSection(lock_);
+    return false;
   }
   Slot& slot = slots_[write_];
   memcpy(slot.buffer, &header, sizeof header);
   if (response) slot.buffer[15] |= 1;
-  int length = rest_length + 3;
+  int rest = first.length + second.length + third.length;
+  int length = rest + 3;
   slot.buffer[12] = (uint8_t)(length >> 8);
   slot.buffer[13] = (uint8_t)length;
   slot.buffer[16] = control;
-  if (rest_length) memcpy(slot.buffer + 17, rest, rest_length);
-  int send = 17 + rest_length;
+  if (first.length) memcpy(slot.buffer + 17, first.data, first.length);
+  if (second.length) memcpy(slot.buffer + 17 + first.length, second.data, second.length);
+  if (third.length) memcpy(slot.buffer + 17 + first.length + second.length, third.data, third.length);
+  int send = 17 + rest;
   if (send < kMinFrame) {
     memset(slot.buffer + send, 0, kMinFrame - send);
     send = kMinFrame;
   }
   slot.length = (uint16_t)send;
-  if (stats_) stats_->counter[2] += length;
+  if (stats_) {
+    if (counting == kCountLength) {
+      stats_->counter[2] += length;
+    } else if (counting == kCountQueued) {
+      int info = control == 0x03 ? rest : rest - 1;  // an I frame's second control byte is no information
+      stats_->counter[1] += info;
+      ++stats_->counter[3];
+    }
+  }
   slot.filled = true;
   write_ = (write_ + 1) % kTxSlots;
   LeaveCriticalSection(lock_);
@@ -150,6 +195,8 @@ void llcSndEng::Loop() {
   while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
     TxRing::Slot& slot = ring_.At(read_);
     if (!slot.filled) continue;
+    int code = FrameCode(slot.buffer, slot.length, true);
+    LogMessage(LLCMsgTypes, FrameName(code) + "!", code);
     if (!packet_.Send(slot.buffer, slot.length)) {
       LogMessage(MsgDump, "ERROR Sending Packet=NIL", 0);
       throw ELLCError("LLCError: Sending Packet=NIL");

@@ -27,9 +27,10 @@ struct FrameHeader {
 #pragma pack(pop)
 static_assert(sizeof(FrameHeader) == 16, "the frame header is 16 bytes");
 
-// The frame code: the first control byte (0 for a received I frame), plus
-// 0x100 with the P/F bit, plus 0x1000 for a response.
-int FrameCode(const uint8_t* frame, int length);
+// The frame code: the first control byte (0 for a received I frame; a sent
+// one keeps its N(S) x 2), plus 0x100 with the P/F bit, plus 0x1000 for a
+// response.
+int FrameCode(const uint8_t* frame, int length, bool sent = false);
 // The 8-character name the log shows for a code.
 AnsiString FrameName(int code);
 
@@ -39,6 +40,16 @@ struct LLCStatistics {
   void Clear() {
     for (auto& c : counter) c = 0;
   }
+};
+
+// Holds the LLC lock for a scope.
+class Locked {
+ public:
+  explicit Locked(CRITICAL_SECTION* lock) : lock_(lock) { EnterCriticalSection(lock_); }
+  ~Locked() { LeaveCriticalSection(lock_); }
+
+ private:
+  CRITICAL_SECTION* lock_;
 };
 
 class TxRing {
@@ -53,6 +64,27 @@ class TxRing {
   // sent at max(64, 17 + rest). A ring full for 500 x 8 ms drops the frame
   // ("SendFail 1") and answers false. Takes the LLC lock itself.
   bool Build(const FrameHeader& header, bool response, uint8_t control, const uint8_t* rest, int rest_length);
+  // A UI frame: the information field is head then data. Counts it as
+  // queued (counters 1 and 3); false when no slot came.
+  bool BuildUI(const FrameHeader& header, const uint8_t* head, int head_length, const uint8_t* data,
+               int data_length);
+  // An I frame (control: its two bytes) of the link path. It also waits
+  // while fewer than 118 slots are free, so I frames never hold more than
+  // ten slots and S and U frames always find room. Counts it as queued
+  // (counters 1 and 3); false when no room came.
+  bool BuildData(const FrameHeader& header, bool response, const uint8_t control[2], const uint8_t* info,
+                 int info_length);
+  // An I frame of a link whose information is head then data, taken from
+  // the sender's buffers. It waits for a free slot only: the link waits for
+  // room first (WaitForRoom). A retransmission (resend) is not counted as
+  // queued. False when no slot came.
+  bool BuildI(const FrameHeader& header, bool response, const uint8_t control[2], const uint8_t* head,
+              int head_length, const uint8_t* data, int data_length, bool resend);
+  // With the LLC lock held: waits, letting go of it 8 ms at a time and at
+  // most wait_steps times, while the write slot is filled or fewer than
+  // min_free slots are free; false when that still holds.
+  bool WaitForRoom(int min_free);
+  bool WriteSlotFree() const { return !slots_[write_].filled; }
   // How long a builder waits for a slot, in 8 ms steps (tests shorten it).
   int wait_steps = 500;
 
@@ -65,6 +97,17 @@ class TxRing {
   int FreeSlots() const;
 
  private:
+  struct Part {
+    const uint8_t* data;
+    int length;
+  };
+  // Waits (the lock let go) while the write slot is filled or fewer than
+  // min_free slots are free; then header, length, control, parts.
+  // What a frame adds to the statistics: its length field (counter 2), its
+  // information as queued (counters 1 and 3), or nothing.
+  enum Counting { kCountLength, kCountQueued, kCountNone };
+  bool Put(const FrameHeader& header, bool response, uint8_t control, Part first, Part second, Part third,
+           int min_free, Counting counting);
   CRITICAL_SECTION* lock_;
   HANDLE tx_;
   LLCStatistics* stats_;

@@ -73,6 +73,7 @@ void llcQueues::PostIndication(int32_t kind, const StationIndication& payload) {
     case kRegCfm:
       message->code = payload.result;
       message->value1 = payload.max_size;
+      message->value2 = payload.sap;
       break;
   }
   EnterCriticalSection(&indications_lock_);
@@ -85,8 +86,9 @@ void llcQueues::PostIndication(int32_t kind, const StationIndication& payload) {
 namespace {
 
 // Waits for the semaphore, then takes one message under the list's lock.
-bool WaitAndTake(HANDLE semaphore, CRITICAL_SECTION* lock, MsgList& list, int32_t& kind, void*& message) {
-  WaitForSingleObject(semaphore, INFINITE);
+bool WaitAndTake(HANDLE semaphore, CRITICAL_SECTION* lock, MsgList& list, int32_t& kind, void*& message,
+                 DWORD ms = INFINITE) {
+  if (WaitForSingleObject(semaphore, ms) != WAIT_OBJECT_0) return false;
   EnterCriticalSection(lock);
   bool got = list.Take(kind, message);
   LeaveCriticalSection(lock);
@@ -95,10 +97,10 @@ bool WaitAndTake(HANDLE semaphore, CRITICAL_SECTION* lock, MsgList& list, int32_
 
 }  // namespace
 
-int32_t llcQueues::WaitIndication(StationIndication& payload) {
+int32_t llcQueues::WaitIndication(StationIndication& payload, DWORD ms) {
   int32_t kind = 0;
   void* taken = nullptr;
-  if (!WaitAndTake(message_, &indications_lock_, indications_, kind, taken)) return 0;
+  if (!WaitAndTake(message_, &indications_lock_, indications_, kind, taken, ms)) return 0;
   LlcMessage* message = (LlcMessage*)taken;
   payload = StationIndication();
   switch (kind) {
@@ -113,6 +115,7 @@ int32_t llcQueues::WaitIndication(StationIndication& payload) {
     case kRegCfm:
       payload.result = message->code;
       payload.max_size = message->value1;
+      payload.sap = (uint8_t)message->value2;
       break;
   }
   delete message;

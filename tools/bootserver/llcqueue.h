@@ -55,6 +55,7 @@ struct StationIndication {
   uint8_t reserved[2] = {};  // kind 4
   uint8_t result = 0;        // kinds 5 and 6
   int32_t max_size = 0;      // kind 6
+  uint8_t sap = 0;           // kind 6
 };
 
 class llcQueues {
@@ -69,8 +70,9 @@ class llcQueues {
   // payload: kind 4 ipb index and two reserved bytes, kind 5 result,
   // kind 6 maximum size and result, kind 7 nothing.
   void PostIndication(int32_t kind, const StationIndication& payload);
-  // Waits without limit; the kind, or 0 when the list was empty.
-  int32_t WaitIndication(StationIndication& payload);
+  // Waits (without limit by default); the kind, or 0 when the list was
+  // empty or none came in ms.
+  int32_t WaitIndication(StationIndication& payload, DWORD ms = INFINITE);
   // One turn of the manager thread: waits for a handler call and runs it.
   // false once the stop flag is set.
   bool RunOne();

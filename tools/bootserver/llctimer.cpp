@@ -4,7 +4,7 @@
 
 #include "logadm.h"
 
-llcTimer_c::llcTimer_c() : head_(&sentinel_), sentinel_{nullptr, nullptr, kStopped, 0, nullptr} {
+llcTimer_c::llcTimer_c() : head_(&sentinel_), sentinel_{nullptr, nullptr, kStopped, 0, false, nullptr} {
   InitializeCriticalSection(&lock_);
 }
 
@@ -19,7 +19,7 @@ llcTimer_c::~llcTimer_c() {
 }
 
 llcTimer_c::Record* llcTimer_c::Create(LlcTimerCallback callback, void* user) {
-  Record* record = new Record{callback, user, kStopped, 0, nullptr};
+  Record* record = new Record{callback, user, kStopped, 0, false, nullptr};
   EnterCriticalSection(&lock_);
   record->next = head_;
   head_ = record;
@@ -31,6 +31,7 @@ void llcTimer_c::Start(int32_t ms, Record* record) {
   EnterCriticalSection(&lock_);
   record->remaining = ms - 15;
   record->state = kRunning;
+  record->fired = false;
   LeaveCriticalSection(&lock_);
 }
 
@@ -39,6 +40,7 @@ void llcTimer_c::StartIfIdle(int32_t ms, Record* record) {
   if (record->state != kRunning) {
     record->remaining = ms - 15;
     record->state = kRunning;
+    record->fired = false;
   }
   LeaveCriticalSection(&lock_);
 }
@@ -46,6 +48,7 @@ void llcTimer_c::StartIfIdle(int32_t ms, Record* record) {
 void llcTimer_c::Stop(Record* record) {
   EnterCriticalSection(&lock_);
   record->state = kStopped;
+  record->fired = false;
   LeaveCriticalSection(&lock_);
 }
 
@@ -54,6 +57,13 @@ bool llcTimer_c::Running(Record* record) {
   bool running = record->state == kRunning;
   LeaveCriticalSection(&lock_);
   return running;
+}
+
+int32_t llcTimer_c::Remaining(Record* record) {
+  EnterCriticalSection(&lock_);
+  int32_t left = record->state == kRunning ? record->remaining + 15 : 0;
+  LeaveCriticalSection(&lock_);
+  return left;
 }
 
 void llcTimer_c::Delete(Record* record) {
@@ -68,20 +78,43 @@ void llcTimer_c::Delete(Record* record) {
 }
 
 void llcTimer_c::Tick() {
-  std::vector<std::pair<LlcTimerCallback, void*>> expired;
+  std::vector<Record*> expired;
   EnterCriticalSection(&lock_);
   for (Record* r = head_; r != &sentinel_; r = r->next) {
     if (r->state != kRunning) continue;
     r->remaining -= 30;
     if (r->remaining < 0) {
       r->state = kStopped;
-      expired.push_back({r->callback, r->user});
+      r->fired = true;
+      expired.push_back(r);
     }
   }
   LeaveCriticalSection(&lock_);
-  // Outside the lock: a callback starts and stops timers itself.
-  for (auto& e : expired)
-    if (e.first) e.first(e.second);
+  // Each callback outside the timer's lock (it starts and stops timers
+  // itself) and under the LLC lock, taken first. A timer stopped,
+  // restarted or deleted since the walk has not fired after all.
+  for (Record* r : expired) {
+    if (callback_lock_) EnterCriticalSection(callback_lock_);
+    LlcTimerCallback callback = nullptr;
+    void* user = nullptr;
+    EnterCriticalSection(&lock_);
+    for (Record* at = head_; at != &sentinel_; at = at->next) {
+      if (at != r || !at->fired) continue;
+      at->fired = false;
+      callback = at->callback;
+      user = at->user;
+      break;
+    }
+    LeaveCriticalSection(&lock_);
+    if (callback) callback(user);
+    if (callback_lock_) LeaveCriticalSection(callback_lock_);
+  }
+}
+
+void llcTimer_c::StopLinkTimers(const LinkTimers& link, bool ack_too) {
+  for (Record* r : {link.ack_delay, link.poll, link.busy, link.reject})
+    if (r) Stop(r);
+  if (ack_too && link.ack) Stop(link.ack);
 }
 
 bool llcTimer_c::StartThread() { return thread_.Start(THREAD_PRIORITY_BELOW_NORMAL, 0, 30, nullptr, [this] { Tick(); }); }

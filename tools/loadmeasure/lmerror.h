@@ -8,8 +8,12 @@
 class CErrorInfo {
  public:
   CErrorInfo() {}
-  // An empty headline becomes the general one.
+  virtual ~CErrorInfo() {}
+  // An empty headline becomes the general one; a copy keeps the texts as
+  // they are.
   CErrorInfo(const char* headline, const char* description);
+  CErrorInfo(const CErrorInfo&) = default;
+  CErrorInfo& operator=(const CErrorInfo&) = default;
 
   CString m_headline;
   CString m_description;

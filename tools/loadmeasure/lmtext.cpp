@@ -1,7 +1,6 @@
 // The load-measurement program's small text and date functions.
 #include "lmtext.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,25 +82,11 @@ int ParseClockDateTime(const char* date, const char* time, CTime& out) {
   return 1;
 }
 
-void IntToText(int value, CString& out, BOOL pad) {
-  out.Format(pad && value >= 0 && value <= 9 ? "0%d" : "%d", value);
-}
+void IntToText(int value, CString& out, BOOL pad) { out = NumberText(value, pad != FALSE).c_str(); }
 
-void AppendIntText(int value, CString& text, BOOL pad) {
-  CString number;
-  IntToText(value, number, pad);
-  text += number;
-}
+void AppendIntText(int value, CString& text, BOOL pad) { text += NumberText(value, pad != FALSE).c_str(); }
 
-int TextToInt(const char* text, int& value) {
-  if (!text) return 0;
-  char* end = nullptr;
-  errno = 0;
-  long number = strtol(text, &end, 0);
-  if (*end || errno == ERANGE) return 0;
-  value = (int)number;
-  return 1;
-}
+int TextToInt(const char* text, int& value) { return ParseWholeInteger(text, value) ? 1 : 0; }
 
 CString LoadResString(UINT id) {
   CString text;
@@ -110,50 +95,15 @@ CString LoadResString(UINT id) {
 }
 
 void FormatVarTextList(CString& out, UINT id, const char* types, const TVarValue* values, int count) {
-  out = LoadResString(id);
-  int next = 0;
-  for (int position = 0; types && types[position]; ++position) {
-    char letter = types[position];
-    if (letter != 'S' && letter != 's' && letter != 'c' && letter != 'i') continue;
-    if (next >= count) break;  // fewer values than letters: the rest stay unfilled
-    const TVarValue& v = values[next++];
-    CString filling;
-    if (letter == 'i' && !v.isText)
-      filling.Format("%d", v.number);
-    else if (letter == 'c' && !v.isText)
-      filling = CString((char)v.number);
-    else if (v.isText)
-      filling = v.text;
-    else if (v.isChar)
-      filling = CString((char)v.number);
-    else
-      filling.Format("%d", v.number);
-    CString placeholder;
-    placeholder.Format("<VAR_%d>", position);
-    ReplaceAll(out, placeholder, filling);
-  }
+  out = FillVarText((const char*)LoadResString(id), types, values, count).c_str();
 }
 
 int ReplaceAll(CString& text, const char* find, const char* replacement) {
-  // An empty text to find would match everywhere without end.
-  if (!find || !*find) return 0;
-  return text.Replace(find, replacement ? replacement : "");
+  return ReplaceAllIn(text, find, replacement);
 }
 
-int NormalizeLineEnds(CString& text) {
-  if (text.IsEmpty()) return 0;
-  CString result(text[0]);
-  int changed = 0;
-  for (int i = 1; i < text.GetLength(); ++i) {
-    if (text[i] == '\n' && text[i - 1] != '\r') {
-      result += '\r';
-      ++changed;
-    }
-    result += text[i];
-  }
-  text = result;
-  return changed;
-}
+// This program keeps a line feed at the very start as it is.
+int NormalizeLineEnds(CString& text) { return NormalizeLineEndsIn(text, false); }
 
 void SetWindowInt(int value, CWnd* wnd) {
   if (!wnd) return;

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "textfill.h"
 #include "winfw.h"
 
 // The next field of a comma-separated text (the text, or null to go on
@@ -38,16 +39,7 @@ int TextToInt(const char* text, int& value);
 CString LoadResString(UINT id);
 
 // One value for FormatVarText: a text, a character or an integer.
-struct TVarValue {
-  TVarValue(const char* text) : text(text ? text : "") {}
-  TVarValue(const CString& text) : text(text) {}
-  TVarValue(char ch) : text(ch), isText(false), number(ch), isChar(true) {}
-  TVarValue(int value) : isText(false), number(value) {}
-  CString text;
-  bool isText = true;
-  int number = 0;
-  bool isChar = false;
-};
+using TVarValue = TFillValue;
 // The text of the id with "<VAR_n>" filled by the n-th type letter: "S"
 // and "s" a text, "c" a character, "i" an integer in decimal; any other
 // letter takes no value and fills nothing, but counts as a position.

@@ -145,6 +145,13 @@ int KqString::Find(const char* text, int from) const {
   return -1;
 }
 
+int KqString::Find(const KqString& text, int from) const {
+  if (!m_length || !text.m_length || from < 0 || (uint32_t)from >= m_length) return -1;
+  for (uint32_t i = from; i + text.m_length <= m_length; ++i)
+    if (memcmp(m_text + i, text.m_text, text.m_length) == 0) return (int)i;
+  return -1;
+}
+
 int KqString::Count(char ch, int from) const {
   int count = 0;
   for (int at = Find(ch, from); at >= 0; at = Find(ch, at + 1)) ++count;

@@ -45,11 +45,15 @@ class KqString {
   bool IsDigits() const;
   bool IsHexDigits() const;
   bool IsNumberText() const;
+  // Every character a digit 0 to 9; true for the empty string, so a caller
+  // that converts checks the length too.
+  bool IsNumeric() const { return IsDigits(); }
 
   // -1 when not found, for an empty string, a start at or beyond the end
   // and an empty search text.
   int Find(char ch, int from = 0) const;
   int Find(const char* text, int from = 0) const;
+  int Find(const KqString& text, int from = 0) const;
   int Count(char ch, int from = 0) const;
   int Count(const char* text, int from = 0) const;
   // The first index of the other string; 0 also when it is not there.
@@ -58,6 +62,8 @@ class KqString {
   KqString& Append(const KqString& other);
   KqString& Append(const char* text);
   KqString& Append(char ch);
+  KqString& operator+=(const KqString& other) { return Append(other); }
+  KqString& operator+=(const char* text) { return Append(text); }
   KqString& ToUpper();
   KqString& ToLower();
   // Takes the first word (or a single punctuation character) off the

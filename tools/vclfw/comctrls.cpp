@@ -143,6 +143,34 @@ void TMemo::Add(const AnsiString& line) {
   SendMessageA(handle_, EM_REPLACESEL, FALSE, (LPARAM)text.c_str());
 }
 
+void TMemo::Delete(int index) {
+  if (index < 0 || index >= lines_.Count()) return;
+  // The control's text has CR LF between the lines, none after the last.
+  int start = 0;
+  for (int i = 0; i < index; ++i) start += (int)lines_[i].size() + 2;
+  int end = start + (int)lines_[index].size();
+  if (index + 1 < lines_.Count())
+    end += 2;
+  else if (index > 0)
+    start -= 2;
+  lines_.Delete(index);
+  SendMessageA(handle_, EM_SETSEL, start, end);
+  SendMessageA(handle_, EM_REPLACESEL, FALSE, (LPARAM) "");
+}
+
+AnsiString TMemo::Text() const {
+  AnsiString text;
+  for (int i = 0; i < lines_.Count(); ++i) text += lines_[i] + "\r\n";
+  return text;
+}
+
+bool TMemo::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (message != WM_LBUTTONDBLCLK || !OnDblClick) return TWinControl::Message(message, wParam, lParam, result);
+  OnDblClick();
+  result = 0;
+  return true;
+}
+
 void TMemo::Append(const TStrings& lines, int from) {
   AnsiString text;
   for (int i = from; i < lines.Count(); ++i) {

@@ -63,6 +63,10 @@ class TMemo : public TWinControl {
   int LineCount() const { return lines_.Count(); }
   void Clear();
   void Add(const AnsiString& line);
+  void Delete(int index);
+  // Every line, each ending in CR LF, as a copy into a file takes them.
+  AnsiString Text() const;
+  std::function<void()> OnDblClick;
   // The lines from `from` on appended; the whole text replaced.
   void Append(const TStrings& lines, int from);
   void SetLines(const TStrings& lines);
@@ -76,6 +80,7 @@ class TMemo : public TWinControl {
 
  protected:
   bool ChildColours(HDC dc, LRESULT& result) override;
+  bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  private:
   TStringList lines_;

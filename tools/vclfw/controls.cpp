@@ -8,15 +8,22 @@ namespace {
 const char kContainerClass[] = "TVclfwContainer";
 const char kControlProp[] = "TVclfwControl";
 
-void RegisterContainerClass(WNDPROC procedure) {
-  static bool done;
-  if (done) return;
+const char kFormClass[] = "TVclfwForm";
+
+bool RegisterWindowClass(const char* name, WNDPROC procedure, HICON icon, HBRUSH background) {
   WNDCLASSA wc = {};
   wc.lpfnWndProc = procedure;
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpszClassName = kContainerClass;
-  done = RegisterClassA(&wc) != 0;
+  wc.hIcon = icon;
+  wc.hbrBackground = background;
+  wc.lpszClassName = name;
+  return RegisterClassA(&wc) != 0;
+}
+
+void RegisterContainerClass(WNDPROC procedure) {
+  static bool done;
+  if (!done) done = RegisterWindowClass(kContainerClass, procedure, nullptr, nullptr);
 }
 
 }  // namespace
@@ -58,6 +65,19 @@ TWinControl::~TWinControl() {
     if (systemProcedure_) SetWindowLongPtrA(handle_, GWLP_WNDPROC, (LONG_PTR)systemProcedure_);
     DestroyWindow(handle_);
   }
+}
+
+const char* TWinControl::ContainerClass() {
+  RegisterContainerClass(ContainerProcedure);
+  return kContainerClass;
+}
+
+const char* TWinControl::FormClass() {
+  static bool done;
+  if (!done)
+    done = RegisterWindowClass(kFormClass, ContainerProcedure, LoadIcon(nullptr, IDI_APPLICATION),
+                               (HBRUSH)(COLOR_BTNFACE + 1));
+  return kFormClass;
 }
 
 TWinControl* TWinControl::FromHandle(HWND window) {

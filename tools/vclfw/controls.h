@@ -84,8 +84,12 @@ class TWinControl : public TControl {
   virtual bool Notify(const NMHDR&, LRESULT&) { return false; }
   // The text and background colour of a read-only child's text.
   virtual bool ChildColours(HDC, LRESULT&) { return false; }
-  // A command notification of this control (BN_CLICKED, LBN_SELCHANGE, ...).
+  // A command notification (WM_COMMAND) from this control's window.
   virtual bool Command(WORD) { return false; }
+  // The window class of the library's plain containers.
+  static const char* ContainerClass();
+  // The window class of the forms: an icon and the dialog background.
+  static const char* FormClass();
   // Messages of this control's own window class; false for the default.
   virtual bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
   static LRESULT CALLBACK ContainerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,29 +1,49 @@
-// Forms, actions, menus, the application object and the common dialogs.
+// Forms, actions, menus, the application object, the common dialogs and
+// the standard dialog controls.
 #include "forms.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <algorithm>
 
 namespace {
 
-const char kFormClass[] = "TVclfwForm";
 TApplication theApplication;
 
-void RegisterFormClass(WNDPROC procedure) {
+bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+void InitCommon() {
   static bool done;
   if (done) return;
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = procedure;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
-  wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kFormClass;
-  done = RegisterClassA(&wc) != 0;
+  INITCOMMONCONTROLSEX common = {sizeof common, ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
+  done = InitCommonControlsEx(&common) != FALSE;
 }
 
-bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+AnsiString TextOf(HWND window) {
+  int length = GetWindowTextLengthA(window);
+  AnsiString text(length + 1, '\0');
+  GetWindowTextA(window, &text[0], length + 1);
+  text.resize(length);
+  return text;
+}
+
+// The form a control lies on.
+TForm* FormOf(TWinControl* control) {
+  for (TWinControl* at = control; at; at = at->Parent())
+    if (TForm* form = dynamic_cast<TForm*>(at)) return form;
+  return nullptr;
+}
+
+// The action of the menu's entry with the identifier, in its sub-menus too.
+TAction* EntryAction(const TMenu& menu, UINT id) {
+  for (const TMenu::Entry& entry : menu.Entries()) {
+    if (entry.action && entry.action->Id() == id) return entry.action;
+    if (entry.sub)
+      if (TAction* action = EntryAction(*entry.sub, id)) return action;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -122,7 +142,9 @@ void TMenu::Rebuild() {
     separator = false;
     AnsiString text = entry.action->Caption;
     if (entry.action->ShortCut) text += "\t" + ShortCutText(entry.action->ShortCut);
-    AppendMenuA(handle_, MF_STRING | (entry.action->Enabled ? MF_ENABLED : MF_GRAYED), entry.action->Id(),
+    AppendMenuA(handle_,
+                MF_STRING | (entry.action->Enabled ? MF_ENABLED : MF_GRAYED) | (entry.action->Checked ? MF_CHECKED : 0),
+                entry.action->Id(),
                 text.c_str());
     any = true;
   }
@@ -148,25 +170,38 @@ std::vector<AnsiString> TMenu::ShownCaptions() const {
   return captions;
 }
 
+TMenuItem* TPopupMenu::Add(const AnsiString& caption) {
+  TAction* item = items_.Add(caption);
+  TMenu::Add(item);
+  return item;
+}
+
 void TPopupMenu::Popup(HWND owner, int x, int y) {
   for (const Entry& entry : Entries())
     if (entry.action) entry.action->Update();
   Rebuild();
   SetForegroundWindow(owner);
-  TrackPopupMenu(Handle(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, 0, owner, nullptr);
+  UINT chosen = TrackPopupMenu(Handle(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, 0,
+                               owner, nullptr);
+  TAction* action = chosen ? EntryAction(*this, chosen) : nullptr;
+  if (!action) return;
+  try {
+    action->Execute();
+  } catch (const std::exception& error) {
+    HandleControlException(error);
+  }
 }
 
 // ------------------------------------------------------------ forms
 
 TForm::TForm(const AnsiString& caption, TBorderStyle border, HWND owner) {
-  RegisterFormClass(ContainerProcedure);
   DWORD style = border == bsSizeable ? WS_OVERLAPPEDWINDOW : WS_CAPTION | WS_SYSMENU;
   DWORD exStyle = border == bsDialog ? WS_EX_DLGMODALFRAME : 0;
   visible_ = false;
   left_ = top_ = CW_USEDEFAULT;
   width_ = 640;
   height_ = 480;
-  CreateHandle(kFormClass, style | WS_CLIPCHILDREN, exStyle, nullptr);
+  CreateHandle(FormClass(), style | WS_CLIPCHILDREN, exStyle, nullptr);
   RECT r;
   GetWindowRect(handle_, &r);
   left_ = r.left, top_ = r.top;
@@ -180,11 +215,7 @@ TForm::~TForm() {
   if (menu_ && handle_) ::SetMenu(handle_, nullptr);
 }
 
-AnsiString TForm::Caption() const {
-  char text[512] = "";
-  GetWindowTextA(handle_, text, sizeof text);
-  return text;
-}
+AnsiString TForm::Caption() const { return TextOf(handle_); }
 
 void TForm::SetCaption(const AnsiString& caption) { SetWindowTextA(handle_, caption.c_str()); }
 
@@ -207,24 +238,38 @@ void TForm::Show() {
   if (first && OnShow) OnShow();
 }
 
+void TForm::Hide() {
+  visible_ = false;
+  ShowWindow(handle_, SW_HIDE);
+}
+
+void TForm::SetStayOnTop(bool onTop) {
+  TopMost = onTop;
+  SetWindowPos(handle_, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 void TForm::Close() { PostMessageA(handle_, WM_CLOSE, 0, 0); }
 
 void TForm::CentreOn(HWND window) {
   RECT outer;
-  if (!window || !GetWindowRect(window, &outer)) SystemParametersInfoA(SPI_GETWORKAREA, 0, &outer, 0);
+  if (!window || !GetWindowRect(window, &outer))
+    outer = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   SetBounds((outer.left + outer.right - width_) / 2, (outer.top + outer.bottom - height_) / 2, width_, height_);
 }
 
 int TForm::ShowModal() {
   HWND owner = GetWindow(handle_, GW_OWNER);
+  if (!owner) owner = GetActiveWindow();
+  if (owner == handle_) owner = nullptr;
   ModalResult = mrNone;
   modal_ = true;
   visible_ = false;
   if (owner) EnableWindow(owner, FALSE);
   Show();
+  SetForegroundWindow(handle_);
   MSG msg;
   while (ModalResult == mrNone && IsWindow(handle_)) {
-    if (!GetMessageA(&msg, nullptr, 0, 0)) {
+    if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
       PostQuitMessage((int)msg.wParam);
       ModalResult = mrCancel;
       break;
@@ -310,6 +355,16 @@ bool TForm::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 
 // ------------------------------------------------------------ application
 
+TApplication::TApplication() {
+  char path[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  Title = path;
+  size_t slash = Title.find_last_of("\\/");
+  if (slash != AnsiString::npos) Title.erase(0, slash + 1);
+  size_t dot = Title.rfind('.');
+  if (dot != AnsiString::npos) Title.erase(dot);
+}
+
 void TApplication::HandleException(const Exception& error) {
   if (OnException) {
     OnException(error);
@@ -343,7 +398,8 @@ void TApplication::Run() {
 }
 
 int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags) {
-  return ShowMessageBox(MainForm ? MainForm->Handle() : nullptr, text, caption.empty() ? Title : caption, flags);
+  return ShowMessageBox(MainForm ? MainForm->Handle() : GetActiveWindow(), text, caption.empty() ? Title : caption,
+                        flags);
 }
 
 int ShowMessageBox(HWND owner, const AnsiString& text, const AnsiString& caption, UINT flags) {
@@ -361,12 +417,67 @@ bool TSaveDialog::Execute(HWND owner) {
   OPENFILENAMEA ofn = {};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFilter = Filter.empty() ? nullptr : filter.c_str();
   ofn.lpstrFile = name;
   ofn.nMaxFile = sizeof name;
   ofn.lpstrDefExt = DefaultExt.empty() ? nullptr : DefaultExt.c_str();
-  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+  ofn.Flags = (OverwritePrompt ? OFN_OVERWRITEPROMPT : 0) | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
   if (!GetSaveFileNameA(&ofn)) return false;
   FileName = name;
   return true;
+}
+
+// ------------------------------------------------------------ controls
+
+TButtonControl::TButtonControl(TWinControl* parent, DWORD style) {
+  CreateHandle("BUTTON", style | WS_TABSTOP, 0, parent ? parent->Handle() : nullptr);
+  SendMessageA(handle_, WM_SETFONT, (WPARAM)GetStockObject(DEFAULT_GUI_FONT), FALSE);
+  if (parent) parent->Add(this);
+}
+
+void TButtonControl::SetCaption(const AnsiString& caption) { SetWindowTextA(handle_, caption.c_str()); }
+AnsiString TButtonControl::Caption() const { return TextOf(handle_); }
+void TButtonControl::SetEnabled(bool enabled) { EnableWindow(handle_, enabled); }
+bool TButtonControl::Enabled() const { return IsWindowEnabled(handle_); }
+
+TButton::TButton(TWinControl* parent) : TButtonControl(parent, BS_PUSHBUTTON) {}
+
+void TButton::Click() {
+  if (OnClick) OnClick();
+  if (ModalResult == mrNone) return;
+  if (TForm* form = FormOf(this)) form->ModalResult = ModalResult;
+}
+
+bool TButton::Command(WORD code) {
+  if (code != BN_CLICKED) return false;
+  Click();
+  return true;
+}
+
+TCheckBox::TCheckBox(TWinControl* parent) : TButtonControl(parent, BS_AUTOCHECKBOX) {}
+
+bool TCheckBox::Checked() const { return SendMessageA(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void TCheckBox::SetChecked(bool checked) { SendMessageA(handle_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0); }
+
+TProgressBar::TProgressBar(TWinControl* parent) {
+  InitCommon();
+  CreateHandle(PROGRESS_CLASSA, 0, 0, parent ? parent->Handle() : nullptr);
+  if (parent) parent->Add(this);
+}
+
+void TProgressBar::SetRange(int min, int max) { SendMessageA(handle_, PBM_SETRANGE32, min, max); }
+void TProgressBar::SetPosition(int position) { SendMessageA(handle_, PBM_SETPOS, position, 0); }
+int TProgressBar::Position() const { return (int)SendMessageA(handle_, PBM_GETPOS, 0, 0); }
+
+TStatusBar::TStatusBar(TWinControl* parent) {
+  InitCommon();
+  CreateHandle(STATUSCLASSNAMEA, CCS_BOTTOM, 0, parent ? parent->Handle() : nullptr);
+  SendMessageA(handle_, SB_SIMPLE, TRUE, 0);
+  if (parent) parent->Add(this);
+}
+
+void TStatusBar::SetSimpleText(const AnsiString& text) {
+  text_ = text;
+  SendMessageA(handle_, SB_SETTEXTA, 255, (LPARAM)text.c_str());
 }

@@ -1,7 +1,9 @@
 // The VCL's forms as the tools use them: a top-level window with a main
 // menu, actions bound to menu entries and shortcuts, pop-up menus, the
 // application object with its exception box, message boxes, the save
-// dialog and a paint box.
+// dialog, a paint box, and the standard dialog controls (buttons, check
+// boxes, progress bar, simple status bar). Controls are made with their
+// parent, which owns them (controls.h).
 #pragma once
 
 #include <windows.h>
@@ -22,6 +24,7 @@ class TAction {
   UINT ShortCut;
   bool Enabled = true;
   bool Visible = true;
+  bool Checked = false;
   std::function<void()> OnExecute;
   std::function<void(TAction&)> OnUpdate;
   void Update() {
@@ -92,11 +95,22 @@ class TMainMenu : public TMenu {
   TMainMenu() : TMenu(true) {}
 };
 
+// A menu item is an action the pop-up menu owns.
+typedef TAction TMenuItem;
+
 class TPopupMenu : public TMenu {
  public:
-  // Shows the menu at the screen point; the chosen entry runs through the
-  // owner form's commands.
+  // An entry whose action the menu owns.
+  TMenuItem* Add(const AnsiString& caption);
+  using TMenu::Add;
+  int Count() const { return (int)Entries().size(); }
+  TAction* Item(int index) const { return Entries()[index].action; }
+  // Shows the menu at the screen point, owned by the window, and runs the
+  // chosen entry's action.
   void Popup(HWND owner, int x, int y);
+
+ private:
+  TActionList items_;
 };
 
 enum TModalResult { mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL };
@@ -106,7 +120,7 @@ enum TBorderStyle { bsSizeable, bsDialog, bsSingle };
 // exception box and leave the window usable.
 class TForm : public TWinControl {
  public:
-  explicit TForm(const AnsiString& caption, TBorderStyle border = bsSizeable, HWND owner = nullptr);
+  explicit TForm(const AnsiString& caption = AnsiString(), TBorderStyle border = bsSizeable, HWND owner = nullptr);
   ~TForm() override;
   AnsiString Caption() const;
   void SetCaption(const AnsiString& caption);
@@ -114,14 +128,18 @@ class TForm : public TWinControl {
   TMainMenu* Menu() const { return menu_; }
   TActionList& ActionList() { return actions_; }
   void Show();
+  void Hide();
   // Closes the form: asks OnCloseQuery, then hides it (the main form ends
   // the message loop).
   void Close();
-  // Runs the form with its owner disabled until ModalResult is set.
+  // Runs the form with its owner (else the active window) disabled until
+  // ModalResult is set.
   int ShowModal();
   int ModalResult = mrNone;
+  // Centres the form on the window, or on the screen without one.
   void CentreOn(HWND window);
   bool TopMost = false;
+  void SetStayOnTop(bool onTop);
   std::function<bool()> OnCloseQuery;
   std::function<void()> OnShow;
   // A pop-up menu for a child window's right-button press, or null.
@@ -147,6 +165,8 @@ class TForm : public TWinControl {
 // exception box.
 class TApplication {
  public:
+  TApplication();
+  // The program's file name until set.
   AnsiString Title;
   TForm* MainForm = nullptr;
   // Replaces the exception box when set.
@@ -156,7 +176,7 @@ class TApplication {
   void Run();
   // Runs the waiting messages of the thread.
   void ProcessMessages();
-  // A message box owned by the main form, titled with the title when the
+  // A message box owned by the main form (else the active window), titled with the title when the
   // caption is empty.
   int MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags);
   bool Terminated = false;
@@ -167,13 +187,15 @@ extern TApplication* Application;
 int ShowMessageBox(HWND owner, const AnsiString& text, const AnsiString& caption, UINT flags);
 
 // The save dialog: filter "Text|*.ext|...", default extension without the
-// dot, asking before it overwrites, requiring an existing folder.
+// dot, requiring an existing folder; true with FileName set when the user
+// chose a file.
 class TSaveDialog {
  public:
   AnsiString Filter;
   AnsiString DefaultExt;
   AnsiString FileName;
-  bool Execute(HWND owner);
+  bool OverwritePrompt = true;
+  bool Execute(HWND owner = nullptr);
 };
 
 // A graphic control whose owner paints it.
@@ -184,4 +206,57 @@ class TPaintBox : public TGraphicControl {
   void Paint(TCanvas& canvas) override {
     if (OnPaint) OnPaint(canvas);
   }
+};
+
+typedef std::function<void()> TNotifyEvent;
+
+// A windowed control over the system button class, with its caption.
+class TButtonControl : public TWinControl {
+ public:
+  void SetCaption(const AnsiString& caption);
+  AnsiString Caption() const;
+  void SetEnabled(bool enabled);
+  bool Enabled() const;
+  AnsiString Hint;
+
+ protected:
+  TButtonControl(TWinControl* parent, DWORD style);
+};
+
+class TButton : public TButtonControl {
+ public:
+  explicit TButton(TWinControl* parent);
+  // Closes the modal form it lies on with this result when clicked.
+  int ModalResult = mrNone;
+  TNotifyEvent OnClick;
+  void Click();
+
+ protected:
+  bool Command(WORD code) override;
+};
+
+class TCheckBox : public TButtonControl {
+ public:
+  explicit TCheckBox(TWinControl* parent);
+  bool Checked() const;
+  void SetChecked(bool checked);
+};
+
+class TProgressBar : public TWinControl {
+ public:
+  explicit TProgressBar(TWinControl* parent);
+  void SetRange(int min, int max);
+  void SetPosition(int position);
+  int Position() const;
+};
+
+// A status bar of one simple text, at its parent's bottom.
+class TStatusBar : public TWinControl {
+ public:
+  explicit TStatusBar(TWinControl* parent);
+  void SetSimpleText(const AnsiString& text);
+  AnsiString SimpleText() const { return text_; }
+
+ private:
+  AnsiString text_;
 };

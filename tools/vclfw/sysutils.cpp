@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cerrno>
 #include <climits>
+#include <vector>
 
 int ShowException(const Exception& error, HWND owner, const AnsiString& caption) {
   AnsiString title = caption;
@@ -160,4 +161,19 @@ AnsiString DateTimeToIsoText(TDateTime value) {
   char text[40];
   snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
   return text;
+}
+
+namespace {
+std::vector<TTerminateProc>& TerminateProcs() {
+  static std::vector<TTerminateProc> procs;
+  return procs;
+}
+}  // namespace
+
+void AddTerminateProc(TTerminateProc proc) { TerminateProcs().push_back(proc); }
+
+bool CallTerminateProcs() {
+  for (TTerminateProc proc : TerminateProcs())
+    if (!proc()) return false;
+  return true;
 }

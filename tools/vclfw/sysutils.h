@@ -64,3 +64,11 @@ class EIntOverflow : public Exception {
  public:
   explicit EIntOverflow(const AnsiString& message) : Exception(message) {}
 };
+
+// The application's terminate procedures: each is called as the
+// application ends; one answering false would keep it running.
+typedef bool (*TTerminateProc)();
+void AddTerminateProc(TTerminateProc proc);
+// Calls them in the order added; false when one refused (the rest are not
+// called).
+bool CallTerminateProcs();

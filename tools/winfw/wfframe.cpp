@@ -21,9 +21,9 @@ BOOL CStatusBar::SetIndicators(const UINT* ids, int count) {
   HGDIOBJ old = SelectObject(dc, (HFONT)SendMessage(WM_GETFONT));
   for (int i = 0; i < count; ++i) {
     m_ids.Add(ids[i]);
-    CString text;
+    CString text = IndicatorText(ids[i]);
     DWORD width = 80;
-    if (ids[i] && text.LoadString(ids[i])) {
+    if (!text.IsEmpty()) {
       SIZE size = {};
       GetTextExtentPoint32A(dc, text, text.GetLength(), &size);
       width = size.cx + 8;
@@ -59,7 +59,8 @@ void CStatusBar::Layout() {
   SendMessage(SB_SETPARTS, count, (LPARAM)edges);
   for (int i = 0; i < count; ++i) {
     CString text;
-    if (m_ids[i] && i > 0 && !m_ownText[i]) text.LoadString(m_ids[i]);
+    if (m_ids[i] && i > 0 && !m_ownText[i] && (m_ids[i] < ID_INDICATOR_CAPS || m_ids[i] > ID_INDICATOR_SCRL))
+      text.LoadString(m_ids[i]);
     if (!text.IsEmpty()) SetPaneText(i, text);
   }
 }
@@ -90,6 +91,17 @@ CString CStatusBar::GetPaneText(int index) const {
   return text;
 }
 
+CString CStatusBar::IndicatorText(UINT id) {
+  CString text;
+  if (!id || text.LoadString(id)) return text;
+  switch (id) {
+    case ID_INDICATOR_CAPS: return "CAP";
+    case ID_INDICATOR_NUM: return "NUM";
+    case ID_INDICATOR_SCRL: return "SCRL";
+  }
+  return text;
+}
+
 int CStatusBar::CommandToIndex(UINT id) const {
   for (int i = 0; i < m_ids.GetSize(); ++i)
     if (m_ids[i] == id) return i;
@@ -101,6 +113,9 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_WM_SIZE()
   ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
   ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+  ON_UPDATE_COMMAND_UI(ID_INDICATOR_CAPS, OnUpdateKeyIndicator)
+  ON_UPDATE_COMMAND_UI(ID_INDICATOR_NUM, OnUpdateKeyIndicator)
+  ON_UPDATE_COMMAND_UI(ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
 END_MESSAGE_MAP()
 
 BOOL CFrameWnd::Create(const char* className, const char* title, DWORD style, const RECT& rect, CWnd* parent,
@@ -239,6 +254,13 @@ LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
     ui.DoUpdate(this, FALSE);
   }
   return 0;
+}
+
+void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* ui) {
+  int key = ui->m_nID == ID_INDICATOR_CAPS ? VK_CAPITAL : ui->m_nID == ID_INDICATOR_NUM ? VK_NUMLOCK : VK_SCROLL;
+  bool on = (GetKeyState(key) & 1) != 0;
+  ui->Enable(on);
+  ui->SetText(on ? (const char*)CStatusBar::IndicatorText(ui->m_nID) : "");
 }
 
 void CFrameWnd::PostNcDestroy() {

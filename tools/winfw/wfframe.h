@@ -14,6 +14,11 @@ class CView;
 // Pane styles: a stretching pane takes the width the others leave.
 #define SBPS_NORMAL 0x0000
 #define SBPS_STRETCH 0x0800
+// Panes that show the state of the lock keys: "CAP", "NUM" and "SCRL" (or
+// the ids' own strings) while the key is on, nothing while it is off.
+#define ID_INDICATOR_CAPS 0xE701
+#define ID_INDICATOR_NUM 0xE702
+#define ID_INDICATOR_SCRL 0xE703
 
 class CStatusBar : public CWnd {
  public:
@@ -29,6 +34,9 @@ class CStatusBar : public CWnd {
   int GetCount() const { return m_ids.GetSize(); }
   UINT GetItemID(int index) const { return index >= 0 && index < m_ids.GetSize() ? m_ids[index] : 0; }
   int CommandToIndex(UINT id) const;
+  // The text a pane of the id shows: its string, or for a lock key's
+  // indicator the key's short name.
+  static CString IndicatorText(UINT id);
   // Lays the panes out over the bar's width.
   void Layout();
 
@@ -81,6 +89,7 @@ class CFrameWnd : public CWnd {
   void OnSize(UINT type, int cx, int cy);
   LRESULT OnInitMenuPopup(WPARAM menu, LPARAM);
   LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
+  void OnUpdateKeyIndicator(CCmdUI* ui);
   void PostNcDestroy() override;
 
   CStatusBar m_statusBar;

@@ -11,11 +11,14 @@ BOOL CSplashDlg::RunSplash(UINT milliseconds, const char* caption) {
   if (caption) SetWindowText(caption);
   CenterOnScreen();
   ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  // Close goes before the window shows, so that it is never seen; without
+  // the timer it stays, and the user closes the splash.
+  BOOL timed = SetTimer(kSplashTimer, milliseconds) != 0;
+  if (timed)
+    if (HWND close = ::GetDlgItem(m_hWnd, IDOK)) ::ShowWindow(close, SW_HIDE);
   UpdateWindow();
   ShowWindow(SW_SHOW);
-  if (!SetTimer(kSplashTimer, milliseconds)) return FALSE;
-  if (HWND close = ::GetDlgItem(m_hWnd, IDOK)) ::ShowWindow(close, SW_HIDE);
-  return TRUE;
+  return timed;
 }
 
 void CSplashDlg::CenterOnScreen() {

@@ -10,9 +10,10 @@ class CSplashDlg : public CDialog {
   explicit CSplashDlg(UINT templateId) : CDialog(templateId), m_templateId(templateId) {}
 
   // The splash: the dialog made modeless with no owner, given the caption,
-  // centred, made top-most without moving or sizing, updated and shown,
-  // then timer 1 started with the period. FALSE when the timer could not
-  // be started (the window stays up); otherwise Close is hidden.
+  // centred, made top-most without moving or sizing, timer 1 started with
+  // the period, then updated and shown. FALSE when the timer could not be
+  // started (the window stays up with Close); otherwise Close is hidden
+  // before the window shows.
   BOOL RunSplash(UINT milliseconds, const char* caption);
   bool IsSplash() const { return m_splash; }
 

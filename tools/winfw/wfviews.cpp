@@ -104,6 +104,8 @@ BOOL CSplitterWnd::CreateStatic(CWnd* parent, int rows, int columns, DWORD style
   m_panes.SetSize(rows * columns);
   m_ideal.SetSize(rows);
   m_minimum.SetSize(rows);
+  m_idealWidth.SetSize(columns);
+  m_minimumWidth.SetSize(columns);
   RECT client = {0, 0, 0, 0};
   if (parent) parent->GetClientRect(&client);
   const char* cls = AfxRegisterWndClass(CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW), (HBRUSH)(COLOR_BTNFACE + 1));
@@ -116,6 +118,7 @@ BOOL CSplitterWnd::CreateView(int row, int column, CView* view, SIZE initial) {
   if (!view->CreateView(this, IdFromRowCol(row, column), rect)) return FALSE;
   m_panes[row * m_columns + column] = view;
   m_ideal[row] = initial.cy;
+  m_idealWidth[column] = initial.cx;
   RecalcLayout();
   return TRUE;
 }
@@ -141,53 +144,83 @@ void CSplitterWnd::GetRowInfo(int row, int& current, int& minimum) const {
   minimum = m_minimum[row];
 }
 
+void CSplitterWnd::SetColumnInfo(int column, int ideal, int minimum) {
+  if (column < 0 || column >= m_columns) return;
+  m_idealWidth[column] = ideal;
+  m_minimumWidth[column] = minimum;
+}
+
+void CSplitterWnd::GetColumnInfo(int column, int& current, int& minimum) const {
+  current = minimum = 0;
+  if (column < 0 || column >= m_columns) return;
+  CView* pane = GetPane(0, column);
+  RECT rect = {};
+  if (pane && pane->m_hWnd) pane->GetWindowRect(&rect);
+  current = rect.right - rect.left;
+  minimum = m_minimumWidth[column];
+}
+
 void CSplitterWnd::RecalcLayout() {
   if (!m_hWnd) return;
   RECT client;
   GetClientRect(&client);
-  int width = (client.right - client.left) / m_columns;
   int y = 0;
   for (int row = 0; row < m_rows; ++row) {
     int height = row == m_rows - 1 ? client.bottom - y : m_ideal[row];
     if (height < 0) height = 0;
-    for (int column = 0; column < m_columns; ++column)
+    int x = 0;
+    for (int column = 0; column < m_columns; ++column) {
+      int width = column == m_columns - 1 ? client.right - x : m_idealWidth[column];
+      if (width < 0) width = 0;
       if (CView* pane = GetPane(row, column))
-        if (pane->m_hWnd) pane->MoveWindow(column * width, y, width, height);
+        if (pane->m_hWnd) pane->MoveWindow(x, y, width, height);
+      x += width + kBar;
+    }
     y += height + kBar;
   }
 }
 
 void CSplitterWnd::OnSize(UINT, int, int) { RecalcLayout(); }
 
-int CSplitterWnd::BarAt(int y) const {
-  int top = 0;
-  for (int row = 0; row < m_rows - 1; ++row) {
-    top += m_ideal[row];
-    if (y >= top && y < top + kBar) return row;
-    top += kBar;
+int CSplitterWnd::Offset(const TWfArray<int>& ideal, int index) {
+  int at = 0;
+  for (int i = 0; i < index; ++i) at += ideal[i] + kBar;
+  return at;
+}
+
+int CSplitterWnd::BarAt(const TWfArray<int>& ideal, int count, int at) {
+  for (int i = 0; i < count - 1; ++i) {
+    int bar = Offset(ideal, i) + ideal[i];
+    if (at >= bar && at < bar + kBar) return i;
   }
   return -1;
 }
 
 LRESULT CSplitterWnd::OnLButtonDown(WPARAM, LPARAM lParam) {
-  m_dragging = BarAt((short)HIWORD(lParam));
-  if (m_dragging >= 0) SetCapture(m_hWnd);
+  m_dragging = BarAt(m_ideal, m_rows, (short)HIWORD(lParam));
+  m_draggingColumn = m_dragging < 0 ? BarAt(m_idealWidth, m_columns, (short)LOWORD(lParam)) : -1;
+  if (m_dragging >= 0 || m_draggingColumn >= 0) SetCapture(m_hWnd);
   return 0;
 }
 
 LRESULT CSplitterWnd::OnMouseMove(WPARAM, LPARAM lParam) {
-  if (m_dragging < 0) return 0;
-  int top = 0;
-  for (int row = 0; row < m_dragging; ++row) top += m_ideal[row] + kBar;
-  int height = (short)HIWORD(lParam) - top;
-  m_ideal[m_dragging] = height < m_minimum[m_dragging] ? m_minimum[m_dragging] : height;
+  if (m_dragging >= 0) {
+    int height = (short)HIWORD(lParam) - Offset(m_ideal, m_dragging);
+    m_ideal[m_dragging] = height < m_minimum[m_dragging] ? m_minimum[m_dragging] : height;
+  } else if (m_draggingColumn >= 0) {
+    int width = (short)LOWORD(lParam) - Offset(m_idealWidth, m_draggingColumn);
+    int minimum = m_minimumWidth[m_draggingColumn];
+    m_idealWidth[m_draggingColumn] = width < minimum ? minimum : width;
+  } else {
+    return 0;
+  }
   RecalcLayout();
   return 0;
 }
 
 LRESULT CSplitterWnd::OnLButtonUp(WPARAM, LPARAM) {
-  if (m_dragging >= 0) ReleaseCapture();
-  m_dragging = -1;
+  if (m_dragging >= 0 || m_draggingColumn >= 0) ReleaseCapture();
+  m_dragging = m_draggingColumn = -1;
   return 0;
 }
 
@@ -195,9 +228,14 @@ LRESULT CSplitterWnd::OnSetCursor(WPARAM wParam, LPARAM lParam) {
   POINT at;
   GetCursorPos(&at);
   ScreenToClient(m_hWnd, &at);
-  if ((HWND)wParam == m_hWnd && BarAt(at.y) >= 0) {
-    SetCursor(LoadCursor(nullptr, IDC_SIZENS));
-    return TRUE;
+  if ((HWND)wParam == m_hWnd) {
+    LPCSTR shape = BarAt(m_ideal, m_rows, at.y) >= 0                 ? IDC_SIZENS
+                   : BarAt(m_idealWidth, m_columns, at.x) >= 0 ? IDC_SIZEWE
+                                                                     : nullptr;
+    if (shape) {
+      SetCursor(LoadCursor(nullptr, shape));
+      return TRUE;
+    }
   }
   return DefWindowProc(WM_SETCURSOR, wParam, lParam);
 }
@@ -223,19 +261,29 @@ BOOL CToolBar::LoadToolBar(UINT bitmapId) {
   if (!bitmap) return FALSE;
   BITMAP info = {};
   GetObjectA(bitmap, sizeof info, &info);
-  m_images = info.bmWidth / 16;
+  m_images = info.bmWidth / m_imageWidth;
   m_bitmap = bitmapId;
-  HIMAGELIST images = ImageList_Create(16, info.bmHeight, ILC_COLOR24 | ILC_MASK, m_images, 0);
+  HIMAGELIST images = ImageList_Create(m_imageWidth, info.bmHeight, ILC_COLOR24 | ILC_MASK, m_images, 0);
   if (images && ImageList_AddMasked(images, bitmap, RGB(192, 192, 192)) < 0) {
     ImageList_Destroy(images);
     images = nullptr;
   }
   DeleteObject(bitmap);
   if (!images) return FALSE;
-  SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(16, info.bmHeight));
+  SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(m_imageWidth, info.bmHeight));
   SendMessage(TB_SETIMAGELIST, 0, (LPARAM)images);
   if (m_imageList) ImageList_Destroy(m_imageList);
   m_imageList = images;
+  return TRUE;
+}
+
+BOOL CToolBar::SetSizes(SIZE button, SIZE image) {
+  if (image.cx <= 0 || image.cy <= 0 || button.cx < image.cx || button.cy < image.cy) return FALSE;
+  m_imageWidth = image.cx;
+  if (m_bitmap && !LoadToolBar(m_bitmap)) return FALSE;
+  SendMessage(TB_SETBITMAPSIZE, 0, MAKELPARAM(image.cx, image.cy));
+  SendMessage(TB_SETBUTTONSIZE, 0, MAKELPARAM(button.cx, button.cy));
+  SendMessage(TB_AUTOSIZE);
   return TRUE;
 }
 

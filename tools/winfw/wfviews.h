@@ -84,21 +84,24 @@ class CView : public CWnd {
   CDocument* m_pDocument = nullptr;
 };
 
-// A splitter of fixed rows (or columns) of views, each pane with its
-// ideal height; the last takes what is left. Bars between the panes can
-// be dragged.
+// A splitter of fixed rows and columns of views, each row with its ideal
+// height and each column with its ideal width; the last row and the last
+// column take what is left. Bars between the panes can be dragged.
 class CSplitterWnd : public CWnd {
  public:
   enum { kBar = 6 };
   BOOL CreateStatic(CWnd* parent, int rows, int columns, DWORD style = WS_CHILD | WS_VISIBLE, UINT id = 0xE900);
   // The view of the pane, created with the pane's id (the first pane's
-  // id plus 16 per row plus the column).
+  // id plus 16 per row plus the column); the size is the ideal height of
+  // its row and the ideal width of its column.
   BOOL CreateView(int row, int column, CView* view, SIZE initial);
   CView* GetPane(int row, int column) const;
   int GetRowCount() const { return m_rows; }
   int GetColumnCount() const { return m_columns; }
   void SetRowInfo(int row, int ideal, int minimum);
   void GetRowInfo(int row, int& current, int& minimum) const;
+  void SetColumnInfo(int column, int ideal, int minimum);
+  void GetColumnInfo(int column, int& current, int& minimum) const;
   UINT IdFromRowCol(int row, int column) const { return m_firstId + row * 16 + column; }
   virtual void RecalcLayout();
 
@@ -111,12 +114,17 @@ class CSplitterWnd : public CWnd {
   LRESULT OnSetCursor(WPARAM, LPARAM);
 
  private:
-  int BarAt(int y) const;  // the row above the bar, or -1
+  // The row (or column) before the bar at the place, or -1.
+  static int BarAt(const TWfArray<int>& ideal, int count, int at);
+  // The ideal sizes up to the index, bars included.
+  static int Offset(const TWfArray<int>& ideal, int index);
   int m_rows = 0, m_columns = 0;
   UINT m_firstId = 0xE900;
   TWfArray<CView*> m_panes;
   TWfArray<int> m_ideal, m_minimum;
-  int m_dragging = -1;
+  TWfArray<int> m_idealWidth, m_minimumWidth;
+  int m_dragging = -1;  // the row above the bar in hand
+  int m_draggingColumn = -1;  // the column left of the bar in hand
 };
 
 // A tool bar of buttons for commands; 0 in the id list makes a separator.
@@ -124,8 +132,12 @@ class CToolBar : public CWnd {
  public:
   ~CToolBar() override;
   BOOL CreateEx(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CCS_TOP, UINT id = 0xE800);
-  // The button pictures: the bitmap resource, 16 pixels a picture.
+  // The button pictures: the bitmap resource, cut into pictures of the
+  // image width (16 pixels unless SetSizes gave another).
   BOOL LoadToolBar(UINT bitmapId);
+  // The size of a button and of its picture; the loaded bitmap is cut
+  // again at the new width.
+  BOOL SetSizes(SIZE button, SIZE image);
   BOOL SetButtons(const UINT* ids, int count);
   int GetCount() const { return m_ids.GetSize(); }
   UINT GetItemID(int index) const { return index >= 0 && index < m_ids.GetSize() ? m_ids[index] : 0; }
@@ -143,5 +155,6 @@ class CToolBar : public CWnd {
   CUIntArray m_ids;
   UINT m_bitmap = 0;
   int m_images = 0;
+  int m_imageWidth = 16;
   HIMAGELIST m_imageList = nullptr;
 };

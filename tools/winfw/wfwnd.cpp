@@ -89,8 +89,10 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, int code, CCmdUI* ui, BOOL queryOnly) {
     return !ui->m_bContinueRouting;
   }
   const TWfMsgMapEntry* e = FindEntry(WM_COMMAND, (UINT)code, id);
-  if (!e || e->sig != WfSigCommand) return FALSE;
-  if (!queryOnly) (this->*e->handler)();
+  if (!e || (e->sig != WfSigCommand && e->sig != WfSigCommandId)) return FALSE;
+  if (queryOnly) return TRUE;
+  if (e->sig == WfSigCommandId) (this->*reinterpret_cast<void (CCmdTarget::*)(UINT)>(e->handler))(id);
+  else (this->*e->handler)();
   return TRUE;
 }
 

@@ -29,6 +29,7 @@ enum TWfSig {
   WfSigMessage,  // LRESULT (WPARAM, LPARAM)
   WfSigTimer,    // void (UINT_PTR)
   WfSigCommand,  // void ()
+  WfSigCommandId,  // void (UINT): a command of a range, with its id
   WfSigCmdUI,    // void (CCmdUI*)
   WfSigNotify,   // void (NMHDR*, LRESULT*)
   WfSigVoid,     // void (): WM_DESTROY, WM_CLOSE, WM_PAINT
@@ -85,6 +86,11 @@ struct TWfMessageMap {
 #define ON_COMMAND(id, fn) {WM_COMMAND, 0, (UINT)(id), (UINT)(id), WfSigCommand, WF_HANDLER(void (CCmdTarget::*)(), &ThisClass::fn)},
 #define ON_COMMAND_RANGE(id, idLast, fn) \
   {WM_COMMAND, 0, (UINT)(id), (UINT)(idLast), WfSigCommand, WF_HANDLER(void (CCmdTarget::*)(), &ThisClass::fn)},
+// The handler gets the command's id.
+#define ON_COMMAND_EX_RANGE(id, idLast, fn) \
+  {WM_COMMAND, 0, (UINT)(id), (UINT)(idLast), WfSigCommandId, WF_HANDLER(void (CCmdTarget::*)(UINT), &ThisClass::fn)},
+#define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, fn) \
+  {WM_COMMAND, (UINT)-1, (UINT)(id), (UINT)(idLast), WfSigCmdUI, WF_HANDLER(void (CCmdTarget::*)(CCmdUI*), &ThisClass::fn)},
 #define ON_UPDATE_COMMAND_UI(id, fn) \
   {WM_COMMAND, (UINT)-1, (UINT)(id), (UINT)(id), WfSigCmdUI, WF_HANDLER(void (CCmdTarget::*)(CCmdUI*), &ThisClass::fn)},
 #define ON_CONTROL(code, id, fn) \

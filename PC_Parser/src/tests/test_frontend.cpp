@@ -386,6 +386,23 @@ TEST(FrontEnd, MarksAtPieceEndsAndTheStreamReadToItsEnd) {
     EXPECT_EQ(last, dump.substr(dump.size() - last.size())) << name;
     EXPECT_EQ(EOF, in.peek()) << name;
   }
+  // The plain form replaces double quotes only: the same tree as a parse of
+  // the text with every quote replaced beforehand, quotes on either side of
+  // a piece's end included.
+  for (int name = 1; name <= 14; ++name) {
+    std::string text = "REPORT\n" + pad + std::string(name, 'N') + " = \"X\"\"Y\"\n" +
+                       "#@$_LAST_$%&\n";
+    std::string prepared = text;
+    for (char& c : prepared)
+      if (c == '"') c = '$';
+    std::istringstream in(text), oracle(prepared);
+    APDI_ParseResult result;
+    APDI_ParsedPrintout printout, expected;
+    ASSERT_EQ(0, apdi.parsePrintout(in, result, printout)) << name;
+    ASSERT_EQ(0, apdi.parse(oracle, result, expected)) << name;
+    EXPECT_EQ(Dump(expected), Dump(printout)) << name;
+    EXPECT_NE(std::string::npos, Dump(printout).find("$X$$Y$")) << name;
+  }
   // A parse error on the second line of a printout far longer than what the
   // scanner reads ahead.
   std::string tail;

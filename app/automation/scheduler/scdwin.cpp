@@ -109,7 +109,7 @@ RECT ScdDefaultPlacement(const RECT& area) {
 }
 
 TScdWin::TScdWin(TMdiFrame* owner, TScheduler& s, TScdUiHost& host)
-    : TMdiWin(owner, "QvScheduleWin", "Scheduler"), scheduler(s), ui(host) {
+    : TMdiWin(owner, ScdWinClass, "Scheduler"), scheduler(s), ui(host) {
   kind = KindScheduler;
   lstrcpynA(ownName, "Scheduler", sizeof ownName);
   wca.wc.hIcon = LoadIconA(wca.wc.hInstance, MAKEINTRESOURCEA(IconId));

@@ -35,6 +35,9 @@ class TScdList : public TPxListView {
   TScdItem* selected = nullptr;
 };
 
+// The scheduler window's class, by which the frame knows it under a drop.
+const char ScdWinClass[] = "QvScheduleWin";
+
 class TScdWin : public TMdiWin, public TScdRows {
  public:
   enum { Columns = 10, HelpContext = 4071, IconId = 19 };

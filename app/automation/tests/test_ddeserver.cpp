@@ -22,7 +22,7 @@
 #include "frametest.h"
 #include "install.h"
 #include "iowin.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "mmlemu.h"
 #include "plugins.h"
 #include "qvauto.h"
@@ -95,7 +95,7 @@ class DdeServerTest : public TEmulatorChannelTest {
   TQvServer server;
   TDdeServer dde;
   TScheduleRecorder scheduler;
-  TLaterParts parts;
+  TFrameParts parts;
   HHOOK hook = nullptr;
 };
 

@@ -46,7 +46,7 @@ class DocLink : public TEmulatorChannelTest {
   // A hidden frame with the program's documentation link and one channel
   // whose browser is the driver (none when null).
   void Begin(const char* driver) {
-    bench = new TFrameBench("dlchn", "doclink", nullptr, [this](TQuiskWin* made) { made->Later().docs = &docs; });
+    bench = new TFrameBench("dlchn", "doclink", nullptr, [this](TQuiskWin* made) { made->Parts().docs = &docs; });
     frame = bench->frame;
     folder = bench->folder;
     ASSERT_EQ(1, bench->started);

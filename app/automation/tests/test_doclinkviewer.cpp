@@ -34,7 +34,7 @@ class DocLinkViewer : public TEmulatorChannelTest {
 TEST_F(DocLinkViewer, CtrlF1OnATypedCommandReachesTheViewer) {
   SetViewerEnvironment("Leafview 5.2, stand-in");
   ASSERT_TRUE(StartViewer("wlv.exe", "WLeafview", log));
-  bench = new TFrameBench("dlvchn", "doclinkviewer", nullptr, [this](TQuiskWin* made) { made->Later().docs = &docs; });
+  bench = new TFrameBench("dlvchn", "doclinkviewer", nullptr, [this](TQuiskWin* made) { made->Parts().docs = &docs; });
   ASSERT_EQ(1, bench->started);
   TTestChannelFile setup;
   setup.name = "viewer";

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
+#include "barwin.h"
 #include "cfwin.h"
 #include "cmdwin.h"
 #include "dociter.h"
@@ -17,6 +20,7 @@
 #include "formdeck.h"
 #include "grammardirs.h"
 #include "msgwin.h"
+#include "quiskwin.h"
 #include "roadlink.h"
 #include "senselist.h"
 #include "standin.h"
@@ -144,7 +148,7 @@ class FormDeck : public TEmulatorChannelTest {
     seen = record();
     *seen = StandInRecord();
     forms = new TFormDeck(StandInFolder(variant).c_str());
-    TLaterParts parts = TestParts().Parts();
+    TFrameParts parts = TestParts().Parts();
     parts.syntax = &check;
     parts.forms = forms;
     StartBench("formchn", "formwork", "formdeck", &parts);
@@ -383,6 +387,26 @@ TEST_F(FormDeck, ABridgeThatDoesNotStartIsNotKept) {
     EXPECT_EQ(0, forms->Loaded());
     EXPECT_EQ(std::string(variant) == "noinit" ? 1 : 0, seen->inits);
     EXPECT_EQ(GetMenuState(GetMenu(frame->Handle()), 378, MF_BYCOMMAND), (UINT)-1);
+    TearDown();
+  }
+}
+
+// The frame's button bar has the Command Form button (378) while the
+// command-form library is loaded, and none when it did not start.
+TEST_F(FormDeck, TheButtonBarHasTheCommandFormButtonOnlyWithTheLibrary) {
+  for (const char* variant : {"form", "noinit"}) {
+    SCOPED_TRACE(variant);
+    Start(variant);
+    const bool loaded = std::string(variant) == "form";
+    ASSERT_EQ(loaded ? 1 : 0, forms->Loaded());
+    TBarWin* bar = frame->barWnd ? dynamic_cast<TBarWin*>(TWin::GetWin(frame->barWnd)) : nullptr;
+    ASSERT_NE(nullptr, bar) << "the frame has its button bar";
+    bool held = false;
+    for (int b = 0; b < bar->BandCount(); ++b) {
+      std::vector<int> tools = bar->BandTools(b);
+      held = held || std::find(tools.begin(), tools.end(), 378) != tools.end();
+    }
+    EXPECT_EQ(loaded, held);
     TearDown();
   }
 }

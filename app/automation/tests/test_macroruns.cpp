@@ -79,7 +79,7 @@ class MacroRuns : public TEmulatorChannelTest {
   bool Pump(const std::function<bool()>& condition) { return ReadUntil(condition, 30000); }
 
   TFrameMacros macros;
-  TLaterParts parts;
+  TFrameParts parts;
   TPromptingLink link;
 };
 

@@ -47,7 +47,7 @@ class PhoneBook : public TEmulatorChannelTest {
   }
 
   TFramePhoneBook book;
-  TLaterParts parts;
+  TFrameParts parts;
   TSocketLink link;
 };
 

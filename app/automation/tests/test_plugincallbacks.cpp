@@ -15,7 +15,7 @@
 #include "frametest.h"
 #include "framewindows.h"
 #include "iowin.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "mmlemu.h"
 #include "plugincallbacks.h"
 #include "pluginchannel.h"

@@ -12,7 +12,7 @@
 #include "apptest.h"
 #include "cmdroad.h"
 #include "install.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "plugins.h"
 #include "pxapp.h"
 #include "pxtest_dir.h"

@@ -22,7 +22,7 @@
 #include "frametest.h"
 #include "install.h"
 #include "iowin.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "mmlemu.h"
 #include "objrefs.h"
 #include "plrecords.h"
@@ -158,7 +158,7 @@ class QvObjects : public TEmulatorChannelTest {
   std::list<TSink> sinks;
   TQvServer server;
   TScheduleRecorder scheduler;
-  TLaterParts parts;
+  TFrameParts parts;
   TScriptLink link;
   std::vector<IUnknown*> held;
 };
@@ -624,9 +624,13 @@ TEST_F(QvObjects, PrintoutMethodsAnswerInsideThePrintoutEvent) {
   std::vector<std::string> array;
   std::string joined, command;
   HRESULT arrayResult = E_FAIL, bufferResult = E_FAIL;
+  int locksBefore = -1, locksAfter = -2;
   sink.onEvent = [&](int event) {
     if (event != 100 || arrayResult != E_FAIL) return;
+    TDocument* output = win->GetOutputDocument();
+    locksBefore = output ? output->GetLockCount() : -1;
     arrayResult = channel->GetPrintoutArray(&flags, &fault, &cmd, &lines);
+    locksAfter = output ? output->GetLockCount() : -1;
     if (lines) {
       for (LONG i = 0; i < (LONG)lines->rgsabound[0].cElements; ++i) {
         BSTR line = nullptr;
@@ -656,6 +660,8 @@ TEST_F(QvObjects, PrintoutMethodsAnswerInsideThePrintoutEvent) {
   EXPECT_EQ(wanted + '\0', joined);
   EXPECT_EQ("PRNT;", command);
   EXPECT_EQ(0, flags & 0x7) << "an ordered printout";
+  EXPECT_LE(0, locksBefore);
+  EXPECT_EQ(locksBefore, locksAfter) << "the client's reference to the printout gave its lock back";
   EXPECT_EQ(QV_E_NOT_IN_EVENT, channel->GetPrintoutArray(&flags, &fault, &cmd, &lines)) << "after the event";
 }
 

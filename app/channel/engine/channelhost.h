@@ -1,7 +1,11 @@
 // What a channel, its window and its engine ask of the program's frame,
-// and the ways to the parts of the program that come later. Without a frame
-// every answer is neutral: nothing is done, 0 is returned, and each later
-// part is its base, which does nothing.
+// and the ways to the program's parts (automation, DDE, plug-ins, macros,
+// documentation, command-file windows, scheduler, messages, syntax check).
+// This base is the host of a channel without the frame (an engine or window
+// made on its own, as their tests make them): every answer is neutral,
+// nothing is done, 0 is returned, and each part is its base, which answers
+// as a program without it. The frame's host (shell/chanhost.h) hands its
+// channels the frame's own parts.
 #pragma once
 
 #include <windows.h>
@@ -122,7 +126,7 @@ class TChannelHost {
   // log open); 1 when the operator was warned.
   virtual int CheckLogDiskSpace(int skipLogTest) { return 0; }
 
-  // ---- the parts that come later
+  // ---- the program's parts
   virtual TAutomationEvents& Automation() {
     static TAutomationEvents none;
     return none;

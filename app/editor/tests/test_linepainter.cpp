@@ -609,7 +609,7 @@ class StoredSwitchTest : public PaintTest {
     options.Save();
   }
   TBackgroundSyntaxCheck program;
-  TLaterParts parts = {};
+  TFrameParts parts = {};
 };
 
 // "Syntax check of script commands" as stored decides whether the plug-ins

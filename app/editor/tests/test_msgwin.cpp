@@ -13,7 +13,7 @@
 #include "apptest.h"
 #include "cfwin.h"
 #include "edithooks.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "messagesink.h"
 #include "msgitem.h"
 #include "editwin.h"

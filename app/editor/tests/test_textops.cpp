@@ -20,7 +20,7 @@
 #include "editlines.h"
 #include "find.h"
 #include "editwin.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "prefs.h"
 #include "printjob.h"
 #include "pxtest_answer.h"

@@ -15,7 +15,7 @@
 #include "edithooks.h"
 #include "editlines.h"
 #include "editwin.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "pxtest_app.h"
 #include "pxtest_wait.h"
 #include "quiskwin.h"

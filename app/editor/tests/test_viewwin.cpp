@@ -31,7 +31,7 @@
 #include "docwin.h"
 #include "senselist.h"
 #include "statwin.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "linepainter.h"
 #include "msgwin.h"
 #include "printjob.h"

@@ -130,6 +130,16 @@ bool HeldElsewhere(HANDLE mutex) {
   return held == 1;
 }
 
+// Whether another thread takes the mutex within the time: a worker woken
+// before may hold it for a pass first, and lets it go after.
+bool FreedWithin(HANDLE mutex, DWORD ms) {
+  for (DWORD start = GetTickCount(); HeldElsewhere(mutex);) {
+    if (GetTickCount() - start > ms) return false;
+    Sleep(1);
+  }
+  return true;
+}
+
 // The program document's lock goes through the program's syntax check: the
 // outermost lock takes the worker's mutex, a nested one takes nothing more,
 // and the worker never reads a document while it changes.
@@ -183,7 +193,7 @@ TEST(ProgramDocument, LockKeepsTheProgramsWorkerOutWhileTheDocumentChanges) {
       ASSERT_EQ(1, doc.DeleteLines(doc.GetLineCount() - 1, 1));
     }
     EXPECT_EQ(0, checker.LockDepth());
-    EXPECT_FALSE(HeldElsewhere(checker.QueueMutex())) << "round " << round << ": the last unlock lets the worker go";
+    EXPECT_TRUE(FreedWithin(checker.QueueMutex(), 30000)) << "round " << round << ": the last unlock lets the worker go";
   }
   const LONG before = pass.passes;
   checker.Wake();

@@ -47,7 +47,7 @@ int RunChooser(TWin* parent, std::string& file, const char* title, const char* f
 
 std::function<std::string(const char*)> TUserButDlg::MacroTitle = [](const char* file) {
   char title[64] = "";
-  TMacroRunner* macros = QuiskFrame ? QuiskFrame->Later().macros : nullptr;
+  TMacroRunner* macros = QuiskFrame ? QuiskFrame->Parts().macros : nullptr;
   return macros && macros->MacroTitle(file, title, sizeof title) ? std::string(title) : std::string();
 };
 std::function<int(TWin*, std::string&)> TUserButDlg::ChooseMacro = [](TWin* parent, std::string& file) {

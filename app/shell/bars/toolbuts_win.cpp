@@ -182,7 +182,7 @@ int RunUserButtonCommand(const char* command) {
   if (!frame || !command || !*command) return 0;
   switch (UserButtonTypeOf(command)) {
     case UserWeb: return frame->ShellOpen(command);
-    case UserMacro: return frame->Later().macros->RunMacro(command + 1);
+    case UserMacro: return frame->Parts().macros->RunMacro(command + 1);
     case UserProgram: return frame->RunTool(command + 1, nullptr, nullptr);
     // An '@' line stays whole: the channel takes it as an @-command.
     default: return frame->SendToActiveChannel(command, 9, 1);

@@ -13,6 +13,7 @@
 #include "msgdlg.h"
 #include "msgwin.h"
 #include "quiskwin.h"
+#include "scdwin.h"
 #include "schedulerlink.h"
 #include "shellui.h"
 
@@ -213,8 +214,8 @@ int TQuiskWin::DropFiles(HDROP drop) {
         }
         char name[64] = "";
         ::GetClassNameA(child, name, sizeof name);
-        if (strstr(name, "Scd") || strstr(name, "Scheduler")) {
-          later.scheduler->DropFiles(drop);
+        if (!lstrcmpA(name, ScdWinClass)) {
+          parts.scheduler->DropFiles(drop);
           return 1;
         }
       }
@@ -239,7 +240,7 @@ int TQuiskWin::OpenFileByKind(const std::string& file) {
       Ui().OpenMessageWindow(0, file.c_str());
       break;
     case DroppedMacro:
-      later.macros->RunMacro(Quoted(file).c_str());
+      parts.macros->RunMacro(Quoted(file).c_str());
       break;
     default:
       Ui().OpenCmdFile(file.c_str(), nullptr);
@@ -250,5 +251,5 @@ int TQuiskWin::OpenFileByKind(const std::string& file) {
 
 void TQuiskWin::ChannelNumberChanged(int channel, int flag) {
   if (MessageWindow) MessageWindow->DetachChannel(channel, flag);
-  later.scheduler->ChannelNumberChanged(channel, flag);
+  parts.scheduler->ChannelNumberChanged(channel, flag);
 }

@@ -226,7 +226,7 @@ int TFileTree::Command(int id, unsigned) {
       return 1;
     case FtSchedule:
       if (TQuiskWin* frame = Frame())
-        frame->Later().scheduler->ScheduleFile(FullPath(node).c_str(), (int)frame->ActiveChannel());
+        frame->Parts().scheduler->ScheduleFile(FullPath(node).c_str(), (int)frame->ActiveChannel());
       return 1;
     case FtDelete:
       DeleteSelected();

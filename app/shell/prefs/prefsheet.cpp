@@ -191,7 +191,7 @@ void TPrefSheetData::Read(TQuiskWin* frame) {
   placement.Load();
   bakFile = placement.BakFile != 0;
   for (int i = 0; i < (int)(sizeof syntax / sizeof *syntax); ++i) syntax[i] = frame && frame->BarOptions().options[i] ? 1 : 0;
-  if (frame) frame->Later().syntax->ReadOptions(syntax, (int)(sizeof syntax / sizeof *syntax));
+  if (frame) frame->Parts().syntax->ReadOptions(syntax, (int)(sizeof syntax / sizeof *syntax));
 }
 
 void TPrefSheetData::MakeMaps() {

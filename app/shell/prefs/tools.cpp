@@ -197,7 +197,7 @@ int TQuiskWin::RunTool(const char* command, const char* directory, const char* d
   if (!command || !*command) return 0;
   if (IsHttpUrl(command)) return ShellOpen(command);
   std::string text = command;
-  if (IsToolMacro(text)) return later.macros->RunMacro(text.c_str() + (text[0] == '%' ? 1 : 0));
+  if (IsToolMacro(text)) return parts.macros->RunMacro(text.c_str() + (text[0] == '%' ? 1 : 0));
   if (text[0] == '@') {
     SendToActiveChannel(command, 9, 1);
     return 1;

@@ -112,7 +112,7 @@ void TQuiskWin::RestoreSession(int activate, int skipRestore, int openCmdLineFil
     // Open at start-up: 2 always, 1 when it was open at the end.
     int messageStart = messages.openAtStart;
     if (messageStart == 2 || (messageStart == 1 && options.MsgWin)) ui->OpenMessageWindow(options.Maximized, nullptr);
-    later.scheduler->Restore(options.ScdWin, options.Maximized);
+    parts.scheduler->Restore(options.ScdWin, options.Maximized);
     // Behind maximised children the pane takes its default place.
     if (options.FileTree) ShowFileView(this, options.Maximized, StartupFlag());
   }

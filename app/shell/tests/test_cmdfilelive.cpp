@@ -17,11 +17,12 @@
 #include "apptest.h"
 #include "cfwin.h"
 #include "dropfiles.h"
+#include "edithooks.h"
 #include "editwin.h"
 #include "frametest.h"
 #include "frametextops.h"
 #include "iowin.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "mmlemu.h"
 #include "pxtest_answer.h"
 #include "pxtest_wait.h"
@@ -66,6 +67,14 @@ class CmdFileLive : public TEmulatorChannelTest {
     if (frame->OpenCmdFile(path.c_str(), 0, nullptr, 1, channel) != 1) return nullptr;
     return frame->FindCmdFileWin(path.c_str());
   }
+  HWND ActiveChild() { return (HWND)SendMessageA(frame->ClientHandle(), WM_MDIGETACTIVE, 0, 0); }
+  // Two command-file windows, the second the active child.
+  void OpenTwo(TCFWin*& first, TCFWin*& second) {
+    first = OpenWindow("first.cmd", "EXA;\r\n", 0);
+    second = OpenWindow("second.cmd", "EXB;\r\n", 0);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(second->Handle(), ActiveChild());
+  }
   static std::string StatusText(TIOWin* win) {
     TSABDlg* dlg = win->TransmitControl().TransmitDlg();
     char text[256] = "";
@@ -74,7 +83,7 @@ class CmdFileLive : public TEmulatorChannelTest {
   }
 
   TEditorCmdFiles views;
-  TLaterParts parts = {};
+  TFrameParts parts = {};
   TSocketLink link;
   int client = 0;
 };
@@ -247,18 +256,70 @@ namespace {
 // The Window menu's entries of the command-file windows activate the
 // window they list, counted as the menu lists them, from the top.
 TEST_F(CmdFileLive, TheWindowMenusListedWindowsActivateTheirWindow) {
-  TCFWin* first = OpenWindow("first.cmd", "EXA;\r\n", 0);
-  TCFWin* second = OpenWindow("second.cmd", "EXB;\r\n", 0);
-  ASSERT_TRUE(first && second);
-  HWND client = frame->ClientHandle();
-  auto active = [&] { return (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0); };
-  ASSERT_EQ(second->Handle(), active());
+  TCFWin *first = nullptr, *second = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTwo(first, second));
   frame->SendCmd(476, 0);  // the second listed: the one below the top
-  EXPECT_EQ(first->Handle(), active());
+  EXPECT_EQ(first->Handle(), ActiveChild());
   frame->SendCmd(476, 0);
-  EXPECT_EQ(second->Handle(), active());
+  EXPECT_EQ(second->Handle(), ActiveChild());
   frame->SendCmd(482, 0);  // none listed there
-  EXPECT_EQ(second->Handle(), active());
+  EXPECT_EQ(second->Handle(), ActiveChild());
+}
+
+// The window tool of the command files (372) in a command-file window
+// brings up the one the longest out of focus: with two, it goes back and
+// forth between them.
+TEST_F(CmdFileLive, TheCommandFileToolActivatesTheWindowLongestOutOfFocus) {
+  TCFWin *first = nullptr, *second = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTwo(first, second));
+  ASSERT_EQ(3, frame->ActiveWindowType());
+  EXPECT_EQ(1, frame->ActivateNextCmdFileWin(0));
+  EXPECT_EQ(first->Handle(), ActiveChild());
+  EXPECT_EQ(1, frame->ActivateNextCmdFileWin(0));
+  EXPECT_EQ(second->Handle(), ActiveChild());
+}
+
+}  // namespace
+
+namespace {
+
+// The channels as the editor meets them, with a command list of two codes
+// for every channel (the emulator's target has no catalogue), handed to
+// the editor while it lives.
+class TListedCommands : public TEditChannels {
+ public:
+  explicit TListedCommands(TEditChannels& real) : real(real) { TEditHooks::SetChannels(this); }
+  ~TListedCommands() { TEditHooks::SetChannels(&real); }
+  int SendCommand(int channel, const char* text, int code) override { return real.SendCommand(channel, text, code); }
+  int TransmitView(int channel, TViewWin* view, int code) override { return real.TransmitView(channel, view, code); }
+  TIOWin* ChannelWindow(int channel) override { return real.ChannelWindow(channel); }
+  TMdiWin* ChannelMdiWindow(int channel) override { return real.ChannelMdiWindow(channel); }
+  int ClassifyLine(int channel, const char* text) override { return real.ClassifyLine(channel, text); }
+  int HasCommandList(int) override { return 1; }
+  int FillCommandList(int, HWND listBox) override {
+    for (const char* code : {"EXA", "EXB"}) SendMessageA(listBox, LB_ADDSTRING, 0, (LPARAM)code);
+    return 1;
+  }
+
+ private:
+  TEditChannels& real;
+};
+
+// A move of the frame closes the completion list of the active channel's
+// input, which would otherwise stay where the frame was.
+TEST_F(CmdFileLive, AFrameMoveClosesTheActiveChannelsCompletionList) {
+  TEditChannels* real = TEditHooks::Channels();
+  ASSERT_TRUE(real);
+  TListedCommands listed(*real);
+  ASSERT_EQ(win->Handle(), ActiveChild());
+  TEditWin* input = win->InputPane();
+  ASSERT_TRUE(input);
+  input->ShowSenseList(win->Number(), "EX");
+  EXPECT_NE(nullptr, input->SenseList()) << "the list is open";
+  RECT at;
+  GetWindowRect(frame->Handle(), &at);
+  MoveWindow(frame->Handle(), at.left + 7, at.top + 5, at.right - at.left, at.bottom - at.top, TRUE);
+  EXPECT_EQ(nullptr, input->SenseList()) << "the move closed it";
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 #include "framefakes.h"
 #include "install.h"
 #include "iowin.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "pxapp.h"
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"
@@ -808,7 +808,7 @@ TEST_F(Dispatch, SendingNeedsAnActiveChannel) {
   fakes.calls.clear();
   // What the channel does with it: test_framechildren.cpp, at the emulator.
   EXPECT_EQ(1, frame->SendToActiveChannel("DSPLY;", 0, 1));
-  EXPECT_EQ("", Joined(fakes.calls)) << "the channel's own operation, not a later part";
+  EXPECT_EQ("", Joined(fakes.calls)) << "the channel's own operation, not a frame part";
 }
 
 TEST_F(Dispatch, TheFrameKeepsItsMinimumSizeAndItsGrip) {

@@ -22,7 +22,7 @@
 #include "fileview.h"
 #include "frametest.h"
 #include "iowin.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "mmlemu.h"
 #include "pxapp.h"
 #include "pxtest_answer.h"

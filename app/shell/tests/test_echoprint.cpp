@@ -54,7 +54,7 @@ class EchoPrinting : public TEmulatorChannelTest {
     EXPECT_TRUE(WriteBytes(path, text));
     return path;
   }
-  TLaterParts parts;
+  TFrameParts parts;
   TFrameEchoPrinter echo;
   TSocketLink link;
 };

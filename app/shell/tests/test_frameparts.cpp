@@ -17,8 +17,9 @@
 #include "framefakes.h"
 #include "install.h"
 #include "prefxml.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "msgwin.h"
+#include "paintcanvas.h"
 #include "prefs.h"
 #include "pxapp.h"
 #include "pxtest_dir.h"
@@ -691,6 +692,65 @@ TEST_F(FrameParts, LayoutPlacesStatusBarButtonBarFileViewAndClient) {
   frame->barWnd = frame->fileViewWnd = frame->splitterWnd = nullptr;
 }
 
+// The size grip in the corner right of the status bar: the button face,
+// a shadow line two pixels down its top, a highlight down its right edge
+// and three groups of diagonal lines (face, shadow, shadow, highlight);
+// a maximised frame paints none.
+TEST_F(FrameParts, TheSizeGripIsPaintedInTheCornerUnlessMaximised) {
+  // The system object, as the program's start makes it.
+  std::unique_ptr<TSystem> own(TSystem::GetSystem() ? nullptr : new TSystem);
+  ASSERT_TRUE(TSystem::GetSystem()->NewShell()) << "the shell of this system has the grip";
+  ASSERT_TRUE(Make());
+  MoveWindow(frame->Handle(), 0, 0, 640, 480, TRUE);
+  RECT client;
+  GetClientRect(frame->Handle(), &client);
+  const int w = client.right, h = client.bottom, status = frame->statusHeight;
+  ASSERT_GT(status, 12);
+  const int right = w - 1, bottom = h - 1, left = w - 12, top = h - status;
+  const COLORREF background = RGB(10, 20, 30), face = GetSysColor(COLOR_BTNFACE),
+                 shadow = GetSysColor(COLOR_BTNSHADOW), light = GetSysColor(COLOR_BTNHIGHLIGHT);
+  HBRUSH brush = CreateSolidBrush(background);
+  {
+    TPaintCanvas canvas(w, h, brush);
+    frame->PaintSizeGrip(canvas.dc.GetHandle());
+    const struct {
+      int x, y;
+      COLORREF colour;
+      const char* what;
+    } kPixels[] = {
+        {left, top, face, "the corner's face"},
+        {left, top + 2, shadow, "the shadow along the top"},
+        {right - 1, top + 2, shadow, "the shadow along the top"},
+        {right, top, light, "the highlight down the right edge"},
+        {right - 3, bottom, face, "first group, face"},
+        {right - 4, bottom, shadow, "first group, shadow"},
+        {right - 3, bottom - 1, shadow, "first group, shadow, one up the diagonal"},
+        {right - 5, bottom, shadow, "first group, second shadow"},
+        {right - 6, bottom, light, "first group, highlight"},
+        {right - 8, bottom, shadow, "second group"},
+        {right - 10, bottom, light, "second group"},
+        {right - 13, bottom, shadow, "third group"},
+        {right - 14, bottom, light, "third group, past the corner's face"},
+        {right - 11, bottom - 2, shadow, "third group, up its diagonal"},
+        {right - 12, bottom - 2, light, "third group, up its diagonal"},
+        {left - 20, top, background, "nothing left of the corner"},
+        {right, top - 1, background, "nothing above the status bar"},
+    };
+    for (const auto& p : kPixels) EXPECT_EQ(p.colour, canvas.Pixel(p.x, p.y)) << p.what << " at " << p.x << "," << p.y;
+  }
+  ShowWindow(frame->Handle(), SW_SHOWMAXIMIZED);
+  ASSERT_TRUE(IsZoomed(frame->Handle()));
+  {
+    GetClientRect(frame->Handle(), &client);
+    TPaintCanvas canvas(client.right, client.bottom, brush);
+    frame->PaintSizeGrip(canvas.dc.GetHandle());
+    EXPECT_EQ(background, canvas.Pixel(client.right - 4, client.bottom - 1)) << "maximised: no grip";
+    EXPECT_EQ(background, canvas.Pixel(client.right - 12, client.bottom - status)) << "maximised: no grip";
+  }
+  ShowWindow(frame->Handle(), SW_RESTORE);
+  DeleteObject(brush);
+}
+
 namespace {
 
 // The frame's commands waiting in the queue, without running them.
@@ -796,11 +856,11 @@ TEST_F(FrameParts, ErrorReportsGoOnForWarningsOnly) {
   }
 }
 
-TEST_F(FrameParts, ItsChannelsReachTheFramesLaterParts) {
+TEST_F(FrameParts, ItsChannelsReachTheFramesParts) {
   ASSERT_TRUE(Make());
   TestParts().Clear();
   TFrameChannelHost host(frame, 2);
-  const TLaterParts& later = frame->Later();
+  const TFrameParts& later = frame->Parts();
   const struct {
     const void* frames;
     const void* channels;
@@ -820,7 +880,7 @@ TEST_F(FrameParts, ItsChannelsReachTheFramesLaterParts) {
   EXPECT_EQ(1, host.RunMacro("night.qvm"));
   EXPECT_EQ((std::vector<std::string>{"ScheduleFile C:\\x.cmd 2", "RunMacro night.qvm"}), TestParts().calls);
   // A part swapped on the live frame serves its channels too.
-  frame->Later().scheduler = &fakes;
+  frame->Parts().scheduler = &fakes;
   EXPECT_EQ(static_cast<TSchedulerLink*>(&fakes), &host.Scheduler());
   // Without a frame a channel has the neutral parts.
   TFrameChannelHost alone(nullptr, 2);

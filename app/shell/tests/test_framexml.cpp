@@ -16,7 +16,7 @@
 #include "pxtest_dir.h"
 #include "quiskwin.h"
 #include "settingsxml.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "userbut.h"
 #include "traffic.h"
 

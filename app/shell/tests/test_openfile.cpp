@@ -13,7 +13,7 @@
 #include "apprec.h"
 #include "apptest.h"
 #include "filetypes.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "pxfiledlg.h"
 #include "pxtest_answer.h"
 #include "pxtest_app.h"
@@ -60,7 +60,7 @@ class OpenFileTest : public AppTest {
     return path;
   }
   // Runs the Open command with the name typed into its dialog; what the
-  // frame and the later parts were asked, and the boxes shown.
+  // frame and its parts were asked, and the boxes shown.
   std::vector<std::string> Open(const std::string& typed, std::vector<DialogAnswerer::Seen>* boxes = nullptr) {
     ShellUi.calls.clear();
     TestParts().Clear();

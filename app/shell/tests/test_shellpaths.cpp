@@ -16,7 +16,7 @@
 #include "cmdargs.h"
 #include "desktoprec.h"
 #include "filetypes.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "pxtest_app.h"
 #include "pxtest_dir.h"
 #include "pxtest_dlg.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "frametest.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "ncbind.h"
 #include "quiskwin.h"
 

@@ -17,7 +17,7 @@
 #include "desktoprec.h"
 #include "frametest.h"
 #include "install.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "lazyimports.h"
 #include "myapp.h"
 #include "pxapp.h"
@@ -392,7 +392,7 @@ TEST_F(FrameTest, DeferredConstructionStartsTimersAndTheStartupCommandShowsTheFr
   RegWriteValue(HKEY_CURRENT_USER, Sub("ReadTimer").c_str(), nullptr, "25", REG_SZ);
   WriteMaxChannels(250, 0);
   CheckIfInstalled();
-  // What the frame had built when each later part was called.
+  // What the frame had built when each part was called.
   struct TStep {
     std::string call;
     bool statusBar;
@@ -411,7 +411,7 @@ TEST_F(FrameTest, DeferredConstructionStartsTimersAndTheStartupCommandShowsTheFr
   char name[64];
   GetClassNameA(frame->Handle(), name, sizeof name);
   EXPECT_STREQ(QV_FRAME_CLASS, name);
-  // The later parts come in the order of the construction: the status bar
+  // The parts come in the order of the construction: the status bar
   // after the syntax worker, the phone book after the communication start,
   // the DDE service last, before the start-up command.
   std::vector<std::string> calls;

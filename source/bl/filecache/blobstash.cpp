@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "comfactory.h"
 #include "filecache.h"
 #include "filestore.h"
 #include "regscript.h"
@@ -143,24 +144,9 @@ class TFileCache : public IFileCache {
   volatile LONG refs;
 };
 
-class TFileCacheFactory : public IClassFactory {
+class TFileCacheFactory : public TStaticClassFactory {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-      *out = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  // Static: its life is the server's.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
+  HRESULT NewObject(REFIID iid, void** out) override {
     TFileCache* object = new TFileCache();
     HRESULT result = object->QueryInterface(iid, out);
     object->Release();

@@ -48,6 +48,8 @@ TEST(FrameCode, CodesAndNames) {
     EXPECT_EQ(FrameName(code), c.name) << std::hex << code;
   }
   EXPECT_EQ(FrameName(0x0C), "I       ");  // a retransmitted I frame: N(S) x 2
+  std::vector<uint8_t> sent = Frame(0x05, {0x0C, 0x07});
+  EXPECT_EQ(FrameCode(sent.data(), (int)sent.size(), true), 0x110C);
 }
 
 class TxRingTest : public ::testing::Test {
@@ -116,6 +118,45 @@ TEST_F(TxRingTest, FullRingDropsTheFrameWithSendFail) {
   EXPECT_EQ(taken[0].value, 0x1163);
 }
 
+TEST_F(TxRingTest, IFramesLeaveRoomForSAndUFrames) {
+  TxRing ring(&lock, tx, &stats);
+  ring.wait_steps = 2;
+  const uint8_t control[2] = {0x04, 0x06};
+  const uint8_t info[5] = {1, 2, 3, 4, 5};
+  // I frames wait while fewer than 118 of the 128 slots are free.
+  int queued = 0;
+  while (ring.BuildData(header, false, control, info, 5)) ++queued;
+  EXPECT_EQ(queued, 11);
+  EXPECT_EQ(ring.FreeSlots(), 117);
+  for (int i = 0; i < 117; ++i) ASSERT_TRUE(ring.Build(header, false, 0x01, control + 1, 1)) << i;
+  EXPECT_EQ(ring.FreeSlots(), 0);
+  TxRing::Slot& first = ring.At(0);
+  EXPECT_EQ(first.length, 64);
+  EXPECT_EQ((first.buffer[12] << 8) | first.buffer[13], 9);
+  EXPECT_EQ(first.buffer[16], 0x04);
+  EXPECT_EQ(first.buffer[17], 0x06);
+  EXPECT_EQ(memcmp(first.buffer + 18, info, 5), 0);
+  EXPECT_EQ(stats.counter[1], 11 * 5);
+  EXPECT_EQ(stats.counter[3], 11);
+  EXPECT_EQ(stats.counter[2], 117 * 4);
+}
+
+TEST_F(TxRingTest, UIFrameCarriesHeadThenData) {
+  TxRing ring(&lock, tx, &stats);
+  std::vector<uint8_t> head(10, 0xAA), data(1486, 0x55);
+  ASSERT_TRUE(ring.BuildUI(header, head.data(), 10, data.data(), 1486));
+  TxRing::Slot& slot = ring.At(0);
+  EXPECT_EQ(slot.length, 17 + 1496);
+  EXPECT_EQ((slot.buffer[12] << 8) | slot.buffer[13], 1499);
+  EXPECT_EQ(slot.buffer[16], 0x03);
+  EXPECT_EQ(slot.buffer[17], 0xAA);
+  EXPECT_EQ(slot.buffer[27], 0x55);
+  EXPECT_EQ(slot.buffer[17 + 1495], 0x55);
+  EXPECT_EQ(stats.counter[1], 1496);
+  EXPECT_EQ(stats.counter[3], 1);
+  EXPECT_EQ(stats.counter[2], 0);
+}
+
 class RecordingFatal : public PacketFatal {
  public:
   void Fatal(const AnsiString& text) override { throw Exception(text); }
@@ -134,6 +175,9 @@ TEST_F(TxRingTest, SendThreadDrainsAFullRingInOrder) {
     ASSERT_TRUE(ring.Build(header, false, 0xE3, info, 2));
   }
   EXPECT_EQ(ring.FreeSlots(), 0);
+  std::vector<LogEntry> logged;
+  TakeLogEntries(logged);
+  LogLevels = (1u << AlwaysMsg) | (1u << LLCMsgTypes);
   std::vector<std::string> seen;
   {
     llcSndEng sender(packet, ring, tx, &stats);
@@ -144,6 +188,11 @@ TEST_F(TxRingTest, SendThreadDrainsAFullRingInOrder) {
   }
   EXPECT_EQ(ring.FreeSlots(), kTxSlots);
   EXPECT_EQ(stats.counter[9], kTxSlots);
+  TakeLogEntries(logged);
+  LogLevels = 1u << AlwaysMsg;
+  int named = 0;  // every frame sent, by name
+  for (const LogEntry& e : logged) named += !strcmp(e.text, "TESTCmd !") && e.value == 0xE3;
+  EXPECT_EQ(named, kTxSlots);
   ASSERT_EQ(seen.size(), (size_t)kTxSlots);
   for (int i = 0; i < kTxSlots; ++i) {
     ASSERT_EQ(seen[i].size(), 128u) << i;  // 64 bytes

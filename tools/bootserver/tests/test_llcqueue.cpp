@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <vector>
 
 #include "llcqueue.h"
@@ -181,6 +183,83 @@ TEST(LlcTimer, CallbacksChangeTimersAndOtherThreadsChangeTheListWhileTheThreadRu
     timer.Delete(r);
   }
   timer.Terminate();
+}
+
+struct LockedFire {
+  CRITICAL_SECTION* lock;
+  std::atomic<int> fired{0};
+  std::atomic<bool> held{false};
+};
+
+void FireLocked(void* user) {
+  LockedFire* f = (LockedFire*)user;
+  // The callback runs holding the LLC lock.
+  f->held = f->lock->OwningThread == (HANDLE)(ULONG_PTR)GetCurrentThreadId();
+  ++f->fired;
+}
+
+DWORD WINAPI TickOnce(LPVOID timer) {
+  ((llcTimer_c*)timer)->Tick();
+  return 0;
+}
+
+bool WaitFor(const std::function<bool()>& done, DWORD ms = 60000) {
+  DWORD until = GetTickCount() + ms;
+  while (!done()) {
+    if ((int)(GetTickCount() - until) > 0) return false;
+    Sleep(5);
+  }
+  return true;
+}
+
+TEST(LlcTimer, CallbacksWaitForTheLLCLockAndATimerStoppedMeanwhileDoesNotFire) {
+  CRITICAL_SECTION llc;
+  InitializeCriticalSection(&llc);
+  llcTimer_c timer;
+  timer.SetCallbackLock(&llc);
+  LockedFire a{&llc}, b{&llc};
+  llcTimer_c::Record* ra = timer.Create(FireLocked, &a);
+  llcTimer_c::Record* rb = timer.Create(FireLocked, &b);
+  timer.Start(15, ra);
+  timer.Start(15, rb);
+  // A request holds the LLC lock: both expire, neither callback runs yet.
+  EnterCriticalSection(&llc);
+  HANDLE thread = CreateThread(nullptr, 0, TickOnce, &timer, 0, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !timer.Running(ra) && !timer.Running(rb); }));
+  EXPECT_EQ(WaitForSingleObject(thread, 200), (DWORD)WAIT_TIMEOUT);
+  EXPECT_EQ(a.fired + b.fired, 0);
+  // The request stops one of them before it lets go.
+  timer.Stop(rb);
+  LeaveCriticalSection(&llc);
+  EXPECT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  EXPECT_EQ(a.fired, 1);
+  EXPECT_TRUE(a.held);
+  EXPECT_EQ(b.fired, 0);
+  // Stopped, the record is a plain stopped timer again.
+  timer.Start(15, rb);
+  timer.Tick();
+  EXPECT_EQ(b.fired, 1);
+  timer.Delete(ra);
+  timer.Delete(rb);
+  DeleteCriticalSection(&llc);
+}
+
+TEST(LlcTimer, LinkTimersStopTogether) {
+  llcTimer_c timer;
+  llcTimer_c::LinkTimers link;
+  llcTimer_c::Record** all[] = {&link.ack, &link.ack_delay, &link.poll, &link.busy, &link.reject};
+  for (auto r : all) *r = timer.Create(Fire, (void*)0);
+  for (auto r : all) timer.Start(1000, *r);
+  timer.StopLinkTimers(link);
+  EXPECT_TRUE(timer.Running(link.ack));
+  for (auto r : all)
+    if (*r != link.ack) EXPECT_FALSE(timer.Running(*r));
+  for (auto r : all) timer.Start(1000, *r);
+  timer.StopLinkTimers(link, true);
+  for (auto r : all) EXPECT_FALSE(timer.Running(*r));
+  link.busy = nullptr;  // a link without one
+  timer.StopLinkTimers(link, true);
 }
 
 }  // namespace

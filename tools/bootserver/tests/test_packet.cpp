@@ -30,6 +30,7 @@ class PacketTest : public ::testing::Test {
   void SetUp() override {
     const char* adapters = getenv("TELLARC_PACKET32_ADAPTERS");
     relay = adapters ? adapters : "";
+    if (peer.Up()) peer.TakeAtLeast(0, 0);  // what an earlier test program left with the peer
     std::vector<LogEntry> drop;
     TakeLogEntries(drop);
     LogLevels = 0xFFFF;

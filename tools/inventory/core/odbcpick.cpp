@@ -69,6 +69,9 @@ INT_PTR CALLBACK PickProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       }
       // The list is unsorted, so its indexes are those of names.
       SendMessageA(list, LB_SETCURSEL, selected, 0);
+      // Shown now: the modal loop shows a box only once its thread's queue
+      // runs empty, which a thread with messages always waiting never sees.
+      ShowWindow(dlg, SW_SHOW);
       return TRUE;
     }
     case WM_COMMAND:
@@ -115,7 +118,9 @@ bool PickDataSource(HWND owner, void* env, std::string* chosen) {
   t.Word(120);
   t.Word(0);  // no menu
   t.Word(0);  // the dialog class
-  t.Text(L"Select Data Source");
+  // The caption it keeps: one that changed once it shows would let a
+  // watcher of the box take it for another.
+  t.Text(L"IVK - Select Data Source");
   t.Word(8);
   t.Text(L"MS Shell Dlg");
   t.Item(LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 7, 7, 186, 84, kListId, 0x0083, L"");

@@ -89,7 +89,7 @@ static int WINAPI NcPageCallback(HANDLE, HWND) { return 1; }
 CExchangeLink::CExchangeLink(ILinkHost& host, IMmlConsoleSink* console, ILoadResultTaker* results)
     : m_host(host),
       m_console(console ? *console : m_nullConsole),
-      m_results(results ? *results : m_nullResults),
+      m_results(results ? results : &m_nullResults),
       m_channelName("Default") {
   NCStartup(512, 0);
   NCRegisterCallBack(16, NcPageCallback);
@@ -806,7 +806,7 @@ void CExchangeLink::ProcessMeasurementResult(const char* printout) {
     }
     CString piece = text.Mid(at, end + 3 - at);
     text = text.Mid(end + 3);
-    m_lastResult = sp ? m_results.TakeSpLoadResult(piece, model) : m_results.TakeCpLoadResult(piece, model);
+    m_lastResult = sp ? m_results->TakeSpLoadResult(piece, model) : m_results->TakeCpLoadResult(piece, model);
     if (m_lastResult != 0) {
       m_host.ShowError(CErrorInfo(sp ? "Could not parse SP load measurement result."
                                      : "Could not parse CP load measurement result.",

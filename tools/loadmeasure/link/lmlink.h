@@ -115,6 +115,8 @@ class CExchangeLink : public CWnd {
   // nothing is echoed or taken).
   explicit CExchangeLink(ILinkHost& host, IMmlConsoleSink* console = nullptr, ILoadResultTaker* results = nullptr);
   ~CExchangeLink() override;
+  // The handler is made after the link; null: nothing takes them.
+  void SetResults(ILoadResultTaker* results) { m_results = results ? results : &m_nullResults; }
 
   // The hidden child window (id 236) of the parent, by default the
   // application's main window; a message-only window when there is none.
@@ -214,7 +216,7 @@ class CExchangeLink : public CWnd {
   TNullMmlConsole m_nullConsole;
   TNullLoadResultTaker m_nullResults;
   IMmlConsoleSink& m_console;
-  ILoadResultTaker& m_results;
+  ILoadResultTaker* m_results;
 
   CString m_moduleError;
   CString m_reply;

@@ -11,6 +11,7 @@
 
 #include "lmalarm.h"
 #include "lmerror.h"
+#include "lmframe.h"
 #include "lmlink.h"
 #include "lmmeasure.h"
 #include "lmsession.h"
@@ -134,7 +135,7 @@ class TOwnSessionHost : public ISessionHost {
 
 typedef TWfList<CMeasurement*> CMeasurementList;
 
-class CMeasurementHandler : public CWnd, public ILoadResultTaker {
+class CMeasurementHandler : public CWnd, public IMeasurementHandler {
  public:
   CMeasurementHandler(CWnd* mainFrame, IMeasurementListWindow* listWindow);
   ~CMeasurementHandler() override;

@@ -1,8 +1,9 @@
 // ravixt.exe: the load-measurement program. Its application object runs
-// the shell (lmframe.h) over the exchange link, with the measurement
-// handler taking the load results and the measurement list window, made
-// hidden with the main frame through its document template, shown from
-// the main frame.
+// the shell (lmframe.h) over the exchange link; it makes the volume query
+// and the measurement handler that the application owns, and wires the
+// handler, the measurement list window (made hidden with the main frame
+// through its document template, shown from the main frame) and the
+// definitions into the shell.
 #include <memory>
 
 #include "lmframe.h"
@@ -89,29 +90,37 @@ class TSessionHost : public ISessionHost {
   IMeasurementListShow& m_list;
 };
 
+// The application's handler is this module's; the shell holds it by its
+// interface.
+CMeasurementHandler& HandlerOf(CRavixtApp& app) { return *static_cast<CMeasurementHandler*>(app.m_handler); }
+
 class CRavixtProgram : public CRavixtApp {
  public:
   BOOL InitInstance() override {
-    m_results = &m_handler;
     // The frame makes the list window with itself.
     m_frame.SetMeasurementList(&m_listShow);
     return CRavixtApp::InitInstance();
   }
   CSingleDocTemplate* NewMeasurementListTemplate() override { return ::NewMeasurementListTemplate(); }
+  IVolumeQuery* NewVolumeQuery(CExchangeLink& link) override { return new CVolumeQuery(&link); }
+  // With the frame and the list window made with it.
+  IMeasurementHandler* NewMeasurementHandler() override { return new CMeasurementHandler(&m_frame, m_list); }
   BOOL AttachParts() override {
-    m_handler.SetStatus(&m_frame);
-    m_handler.SetAlarmLog(&m_frame.m_alarmLog);
-    m_handler.SetAskedMps(&m_askedMps);
-    if (!m_list) return FALSE;
-    m_list->SetHandler(&m_handler);
+    if (!m_list || !m_handler) return FALSE;
+    CMeasurementHandler& handler = HandlerOf(*this);
+    handler.SetStatus(&m_frame);
+    handler.SetAlarmLog(&m_frame.m_alarmLog);
+    handler.SetAskedMps(&m_askedMps);
+    m_list->SetHandler(&handler);
     m_list->SetShownFlag(&m_frame.m_listShown);
-    m_handler.SetListWindow(m_list);
-    m_frame.SetSessionEnd(&m_sessionEnd);
-    m_frame.SetDefinitions(&m_definitions);
-    m_handler.SetSessionHost(&m_sessionHost);
-    m_handler.SetVolumeQuery(&m_volumeQuery);
-    m_frame.m_settings.SetVolumeQuery(&m_volumeQuery);
-    m_frame.SetSession(&m_session);
+    handler.SetSessionHost(&m_sessionHost);
+    handler.SetVolumeQuery(static_cast<CVolumeQuery*>(m_volumeQuery));
+    m_sessionEnd.reset(new TSessionEnd(handler));
+    m_frame.SetSessionEnd(m_sessionEnd.get());
+    m_definitions.reset(new CLoadDefinitions(*this, handler, m_listNames));
+    m_frame.SetDefinitions(m_definitions.get());
+    m_session.reset(new TSession(handler));
+    m_frame.SetSession(m_session.get());
     return TRUE;
   }
   int ExitInstance() override {
@@ -119,10 +128,12 @@ class CRavixtProgram : public CRavixtApp {
     m_frame.SetSessionEnd(nullptr);
     m_frame.SetDefinitions(nullptr);
     m_frame.SetSession(nullptr);
-    m_frame.m_settings.SetVolumeQuery(nullptr);
-    m_handler.SetSessionHost(nullptr);
-    m_handler.SetVolumeQuery(nullptr);
-    m_handler.SetListWindow(nullptr);
+    if (m_handler) {
+      CMeasurementHandler& handler = HandlerOf(*this);
+      handler.SetSessionHost(nullptr);
+      handler.SetVolumeQuery(nullptr);
+      handler.SetListWindow(nullptr);
+    }
     delete m_list;
     m_list = nullptr;
     delete m_listDocument;
@@ -133,15 +144,12 @@ class CRavixtProgram : public CRavixtApp {
  private:
   CDocument* m_listDocument = nullptr;
   CActFrm* m_list = nullptr;
-  CMeasurementHandler m_handler{&m_frame, nullptr};
   TListWindow m_listShow{m_list, m_listDocument, *this};
-  TSessionEnd m_sessionEnd{m_handler};
   TListNames m_listNames{m_list};
-  CLoadDefinitions m_definitions{*this, m_handler, m_listNames};
-  // Made at start-up; the session's start and the settings' volume list
-  // share it.
-  CVolumeQuery m_volumeQuery;
-  TSession m_session{m_handler};
+  // Over the application's handler, once it is made.
+  std::unique_ptr<TSessionEnd> m_sessionEnd;
+  std::unique_ptr<CLoadDefinitions> m_definitions;
+  std::unique_ptr<TSession> m_session;
   TSessionHost m_sessionHost{*this, m_listShow};
 };
 

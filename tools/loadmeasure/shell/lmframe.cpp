@@ -16,6 +16,10 @@ const UINT kToolButtons[] = {ID_FILE_OPEN_CHANNEL, ID_FILE_CLOSE_CHANNEL, 0, ID_
                              ID_SP_LOAD, ID_CP_LOAD, ID_FILE_ANALYSIS, 0, ID_TOOL_MEASUREMENT_LIST, ID_TOOL_CONSOLE,
                              0, ID_HELP_CONTENTS};
 const UINT kSplashMs = 2500;
+// Pictures of 19 by 16 pixels, with the tool bar's usual 7 pixels of frame
+// around each.
+const SIZE kToolImageSize = {19, 16};
+const SIZE kToolButtonSize = {19 + 7, 16 + 7};
 
 }  // namespace
 
@@ -86,7 +90,7 @@ BOOL CMainFrame::CreateBars() {
   // Tool tips follow the settings' tool-bar switch once the settings give
   // it; until then they are on, the switch's default.
   if (!m_toolBar.CreateEx(this, WS_CHILD | WS_VISIBLE | CCS_TOP | TBSTYLE_TOOLTIPS) ||
-      !m_toolBar.LoadToolBar(IDR_MAINTOOLBAR) ||
+      !m_toolBar.LoadToolBar(IDR_MAINTOOLBAR) || !m_toolBar.SetSizes(kToolButtonSize, kToolImageSize) ||
       !m_toolBar.SetButtons(kToolButtons, sizeof kToolButtons / sizeof kToolButtons[0]))
     return FALSE;
   SetTopBar(&m_toolBar);
@@ -219,6 +223,33 @@ void CMainFrame::SetChannelStatus(const char* text, int pane) {
 // measurements it holds, then release the exchange until a command needs
 // it.
 int CMainFrame::OpenChannel(HCHANNEL channel) {
+  if (m_opening) {
+    if (channel) NCDeselectChannel(channel);
+    return 0;
+  }
+  m_opening = TRUE;
+  int opened = RunOpenSequence(channel);
+  m_opening = FALSE;
+  if (m_afterOpenMessage) {
+    PostMessage(m_afterOpenMessage, m_afterOpenCommand);
+    m_afterOpenMessage = m_afterOpenCommand = 0;
+  }
+  return opened;
+}
+
+// Ending the program outranks closing the channel.
+BOOL CMainFrame::PutOffWhileOpening(UINT message, UINT command) {
+  if (!m_opening) return FALSE;
+  bool ends = message == WM_CLOSE || command == ID_FILE_CLOSE;
+  bool endsAlready = m_afterOpenMessage == WM_CLOSE || m_afterOpenCommand == ID_FILE_CLOSE;
+  if (ends || !endsAlready) {
+    m_afterOpenMessage = message;
+    m_afterOpenCommand = command;
+  }
+  return TRUE;
+}
+
+int CMainFrame::RunOpenSequence(HCHANNEL channel) {
   if (!channel || !m_link) return 0;
   CExchangeLink::ClearTerminalKindChecked();
   SetChannelStatus("Opening channel...", 0);
@@ -255,12 +286,14 @@ CString CMainFrame::PaneText(int pane) {
 }
 
 void CMainFrame::OnOpenChannel() {
+  if (m_opening) return;
   if (m_link->GetSource()) m_link->CloseChannel();
   if (HCHANNEL channel = m_link->SelectChannel()) OpenChannel(channel);
   SetChannelStatus("", 1);
 }
 
 void CMainFrame::OnCloseChannel() {
+  if (PutOffWhileOpening(WM_COMMAND, ID_FILE_CLOSE_CHANNEL)) return;
   if (m_link->GetSource()) m_link->CloseChannel();
   SetChannelStatus("", 1);
 }
@@ -268,12 +301,14 @@ void CMainFrame::OnCloseChannel() {
 // "&Close" ends the program: with a channel open the measurements are
 // settled first, and a cancelled question keeps the channel and the program.
 void CMainFrame::OnCloseSession() {
+  if (PutOffWhileOpening(WM_COMMAND, ID_FILE_CLOSE)) return;
   if (m_link->GetSource() && !m_sessionEnd->SaveBeforeExit()) return;
   OnCloseChannel();
   SendMessage(WM_CLOSE);
 }
 
 void CMainFrame::OnClose() {
+  if (PutOffWhileOpening(WM_CLOSE)) return;
   if (m_link && m_link->GetSource() && !m_sessionEnd->SaveBeforeExit()) return;
   CMDIFrameWnd::OnClose();
 }
@@ -329,10 +364,7 @@ BOOL CRavixtApp::InitInstance() {
   AddTemplates();
   if (!m_frame.LoadMainFrame()) return FALSE;
   m_pMainWnd = &m_frame;
-  m_link = new CExchangeLink(m_frame, &m_frame.m_console, m_results);
-  m_frame.SetLink(m_link);
-  if (!m_link->Create(&m_frame)) return FALSE;
-  if (!AttachParts()) return FALSE;
+  if (!MakeRunObjects() || !AttachParts()) return FALSE;
   RecordChannelName(m_commandLineChannel);
   m_frame.ShowWindow(m_nCmdShow);
   if (!m_commandLineChannel.IsEmpty()) m_frame.OpenNamedChannel(m_commandLineChannel);
@@ -340,13 +372,33 @@ BOOL CRavixtApp::InitInstance() {
   return TRUE;
 }
 
+BOOL CRavixtApp::MakeRunObjects() {
+  m_link = new CExchangeLink(m_frame, &m_frame.m_console);
+  m_frame.SetLink(m_link);
+  if (!m_link->Create(&m_frame)) return FALSE;
+  m_volumeQuery = NewVolumeQuery(*m_link);
+  m_frame.m_settings.SetVolumeQuery(m_volumeQuery);
+  m_handler = NewMeasurementHandler();
+  m_link->SetResults(m_handler);
+  return TRUE;
+}
+
+// The channel closes while the frame's windows still exist.
 int CRavixtApp::ExitInstance() {
-  if (m_link) {
-    if (m_link->GetSource()) m_link->CloseChannel();
-    delete m_link;
-    m_link = nullptr;
-  }
+  if (m_link && m_link->GetSource()) m_link->CloseChannel();
   return CWinApp::ExitInstance();
+}
+
+CRavixtApp::~CRavixtApp() {
+  m_frame.SetLink(nullptr);
+  m_frame.m_settings.SetVolumeQuery(nullptr);
+  delete m_link;
+  m_link = nullptr;
+  delete m_handler;
+  m_handler = nullptr;
+  delete m_volumeQuery;
+  m_volumeQuery = nullptr;
+  if (s_instance == this) s_instance = nullptr;
 }
 
 // ------------------------------------------------------------ off-line entries

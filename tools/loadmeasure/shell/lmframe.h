@@ -81,6 +81,11 @@ class TNullMeasurementDefinition : public IMeasurementDefinition {
   void DefineSpLoad() override {}
 };
 
+// The measurement handler as the application holds it for the whole run:
+// it takes the load results the link receives. The measurement module,
+// above the shell, makes it.
+class IMeasurementHandler : public ILoadResultTaker {};
+
 class CRavixtApp;
 
 // The printout model files the frame checks at its creation, in the
@@ -105,7 +110,6 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText {
   // pane 1 with an empty text: the channel's name, or "No channel".
   void SetChannelStatus(const char* text, int pane) override;
   CString PaneText(int pane);
-  void SetStatusText(const char* text) override { SetChannelStatus(text, 0); }
   HWND FrameWindow() override { return m_hWnd; }
   int TimeoutSeconds() override { return m_settings.GetTimeout(); }
   int IoGroupType() override { return m_iogType; }
@@ -113,7 +117,11 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText {
   void ShowError(const CErrorInfo& info) override { CErrorDlg(info, this).DoModal(); }
   void ShowMessage(const char* text) override { AfxMessageBox(text); }
 
+  // The open sequence; while it runs its waits dispatch the program's
+  // messages, and what would close the channel or the frame under it is put
+  // off until it ends (a second open is refused).
   int OpenChannel(HCHANNEL channel);
+  BOOL IsOpening() const { return m_opening; }
   // A channel named on the command line: its identifier or channel file.
   int OpenNamedChannel(const char* identifier);
   CExchangeLink* Link() { return m_link; }
@@ -172,6 +180,12 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText {
  private:
   BOOL CreateBars();
   void RestorePlacement();
+  int RunOpenSequence(HCHANNEL channel);
+  // TRUE when the open sequence runs: the message (WM_CLOSE, or WM_COMMAND
+  // with the command) is then kept to be posted once it has ended.
+  BOOL PutOffWhileOpening(UINT message, UINT command = 0);
+  BOOL m_opening = FALSE;
+  UINT m_afterOpenMessage = 0, m_afterOpenCommand = 0;
   CRavixtApp& m_app;
   CExchangeLink* m_link = nullptr;
   TNullMeasurementSession m_nullSession;
@@ -194,9 +208,8 @@ struct TDiagramEntry {
 class CRavixtApp : public CWinApp {
  public:
   CRavixtApp() : CWinApp("RavixTool"), m_frame(*this) { s_instance = this; }
-  ~CRavixtApp() override {
-    if (s_instance == this) s_instance = nullptr;
-  }
+  // Deletes the link, the measurement handler and the volume query.
+  ~CRavixtApp() override;
   static CRavixtApp* Instance() { return s_instance; }
   BOOL InitInstance() override;
   int ExitInstance() override;
@@ -228,9 +241,17 @@ class CRavixtApp : public CWinApp {
   int m_spNameCounter = 0;
   std::vector<CString> m_askedMps;  // never emptied
   CMainFrame m_frame;
+  // The objects of the whole run, made after the frame in this order and
+  // owned here: the link, the volume query over it (the settings' volume
+  // list asks it) and the measurement handler (the link hands it the load
+  // results). FALSE when the link's window cannot be made.
+  BOOL MakeRunObjects();
+  // The measurement module's two, made by the program; none here.
+  virtual IVolumeQuery* NewVolumeQuery(CExchangeLink&) { return nullptr; }
+  virtual IMeasurementHandler* NewMeasurementHandler() { return nullptr; }
   CExchangeLink* m_link = nullptr;
-  // Where the link hands the load results it receives; null: nowhere.
-  ILoadResultTaker* m_results = nullptr;
+  IVolumeQuery* m_volumeQuery = nullptr;
+  IMeasurementHandler* m_handler = nullptr;
 
  protected:
   DECLARE_MESSAGE_MAP()

@@ -8,16 +8,13 @@
 #include <string.h>
 
 #include "lmlink.h"
-
-namespace {
-const UINT_PTR kProgressTimer = 1;
-}
+#include "lmtext.h"
 
 // ------------------------------------------------------------ error dialog
 
-BEGIN_MESSAGE_MAP(CErrorDlg, CDialog)
-ON_BN_CLICKED(IDC_ERROR_SECOND, OnSecond)
-END_MESSAGE_MAP()
+namespace {
+const char kInformationCaption[] = "RavixTool - Information";
+}
 
 CErrorDlg::CErrorDlg(const CErrorInfo& info, CWnd* parent) : CDialog(IDD_ERROR, parent), m_info(info) {}
 CErrorDlg::CErrorDlg(const CErrorInfo& info, const char* secondButton, CWnd* parent)
@@ -25,94 +22,139 @@ CErrorDlg::CErrorDlg(const CErrorInfo& info, const char* secondButton, CWnd* par
 
 BOOL CErrorDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  SetDlgItemText(IDC_ERROR_HEADLINE, m_info.m_headline);
-  SetDlgItemText(IDC_ERROR_DESCRIPTION, m_info.m_description);
+  SetWindowText(kInformationCaption);
   ::SendDlgItemMessageA(m_hWnd, IDC_ERROR_ICON, STM_SETICON, (WPARAM)LoadIconA(nullptr, IDI_WARNING), 0);
+  // The edits break lines at CR LF only.
+  CString description(m_info.m_description), headline(m_info.m_headline);
+  NormalizeLineEnds(description);
+  NormalizeLineEnds(headline);
+  SetDlgItemText(IDC_ERROR_DESCRIPTION, description);
+  SetDlgItemText(IDC_ERROR_HEADLINE, headline);
   HWND second = ::GetDlgItem(m_hWnd, IDC_ERROR_SECOND);
   if (m_second.IsEmpty()) ::ShowWindow(second, SW_HIDE);
   else ::SetWindowTextA(second, m_second);
   return TRUE;
 }
 
-void CErrorDlg::OnSecond() { EndDialog(2); }
-
 // ------------------------------------------------------------ question
 
 CQuestionDlg::CQuestionDlg(CWnd* parent, const char* caption, const char* text, const char* okText)
-    : CQuestionBase(IDD_QUESTION, IDC_QUESTION_TEXT, 0, parent, caption, text, okText) {}
+    : CQuestionBase(IDD_QUESTION, IDC_QUESTION_TEXT, IDC_QUESTION_ICON, parent, caption, text, okText) {}
 
 // ------------------------------------------------------------ progress
 
 BEGIN_MESSAGE_MAP(CProgressDlg, CDialog)
-ON_WM_TIMER()
+ON_BN_CLICKED(IDC_PROGRESS_STOP, OnStop)
 END_MESSAGE_MAP()
 
-CProgressDlg::CProgressDlg(const char* title, const char* text, const char* stopText, BOOL showAtOnce, int,
+CProgressDlg::CProgressDlg(const char* title, const char* text, const char* stopText, BOOL showNow, BOOL autoStep,
                            IStatusText* status)
-    : m_title(title), m_text(text), m_stopText(stopText), m_showAtOnce(showAtOnce), m_status(status) {}
+    : m_title(title), m_text(text), m_stopText(stopText), m_autoStep(autoStep), m_status(status) {
+  UpdatePercent();
+  if (showNow) Show(nullptr);
+}
 
 CProgressDlg::~CProgressDlg() {
+  Clear();
   if (m_hWnd) DestroyWindow();
-  if (m_status) m_status->SetStatusText("");
+}
+
+IStatusText* CProgressDlg::Status() const {
+  return m_status ? m_status : dynamic_cast<IStatusText*>(AfxGetMainWnd());
+}
+
+void CProgressDlg::UpdatePercent() {
+  // Equal bounds have no share to show: 0 %.
+  int span = m_high - m_low;
+  int percent = span ? (int)((double)m_position / span * 100) : 0;
+  m_percent.Format("( %d %% )", percent);
+}
+
+void CProgressDlg::ShowStatus() {
+  if (IStatusText* status = Status()) status->SetChannelStatus(m_text + m_percent, 1);
 }
 
 BOOL CProgressDlg::Show(CWnd* owner) {
   if (m_hWnd) return TRUE;
-  CWnd* main = AfxGetMainWnd();
-  if (!owner) owner = main;
-  m_owner = main && main->m_hWnd ? main->m_hWnd : (owner ? owner->m_hWnd : nullptr);
-  if (!CDialog::Create(IDD_PROGRESS, owner)) return FALSE;
-  // The main window takes no input while an operation runs.
-  if (m_owner) ::EnableWindow(m_owner, FALSE);
-  if (m_showAtOnce) ShowWindow(SW_SHOW);
-  SetTimer(kProgressTimer, 250);
+  if (!owner) owner = AfxGetMainWnd();
+  HWND top = owner && owner->m_hWnd ? ::GetAncestor(owner->m_hWnd, GA_ROOT) : nullptr;
+  m_owner = top;
+  m_disabledOwner = FALSE;
+  // The owner takes no input while the operation runs.
+  if (top && ::IsWindowEnabled(top)) {
+    ::EnableWindow(top, FALSE);
+    m_disabledOwner = TRUE;
+  }
+  CWnd* parent = top ? CWnd::FromHandle(top) : nullptr;
+  if (!CDialog::Create(IDD_PROGRESS, parent)) {
+    if (m_disabledOwner) ::EnableWindow(top, TRUE);
+    m_disabledOwner = FALSE;
+    m_owner = nullptr;
+    return FALSE;
+  }
+  ShowWindow(SW_SHOW);
   return TRUE;
 }
 
 BOOL CProgressDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  SetWindowText(m_title);
-  SetDlgItemText(IDC_PROGRESS_TEXT, m_text);
-  if (!m_stopText.IsEmpty()) SetDlgItemText(IDCANCEL, m_stopText);
   ::SendDlgItemMessageA(m_hWnd, IDC_PROGRESS_BAR, PBM_SETRANGE32, m_low, m_high);
+  ::SendDlgItemMessageA(m_hWnd, IDC_PROGRESS_BAR, PBM_SETSTEP, m_step, 0);
+  ::SendDlgItemMessageA(m_hWnd, IDC_PROGRESS_BAR, PBM_SETPOS, m_position, 0);
+  ::EnableWindow(::GetDlgItem(m_hWnd, IDC_PROGRESS_STOP), !m_stopText.IsEmpty());
+  SetWindowText(m_title);
+  SetText(m_text);
+  if (m_autoStep) Step();
   return TRUE;
 }
 
 void CProgressDlg::SetRange(int low, int high) {
   m_low = low;
-  m_high = high > low ? high : low + 1;
-  m_position = m_low;
+  m_high = high;
+  UpdatePercent();
   if (m_hWnd) ::SendDlgItemMessageA(m_hWnd, IDC_PROGRESS_BAR, PBM_SETRANGE32, m_low, m_high);
 }
 
-void CProgressDlg::SetStep(int step) { m_step = step; }
+void CProgressDlg::SetStep(int step) {
+  m_step = step;
+  if (m_hWnd) ::SendDlgItemMessageA(m_hWnd, IDC_PROGRESS_BAR, PBM_SETSTEP, m_step, 0);
+}
 
 void CProgressDlg::SetText(const char* text) {
   m_text = text;
-  if (m_hWnd) SetDlgItemText(IDC_PROGRESS_TEXT, text);
-  if (m_status) m_status->SetStatusText(text);
+  ShowStatus();
+  if (m_hWnd) SetDlgItemText(IDC_PROGRESS_TEXT, m_text);
 }
 
 void CProgressDlg::Step() {
   m_position += m_step;
   if (m_position > m_high) m_position = m_low;
+  UpdatePercent();
+  ShowStatus();
   if (m_hWnd) ::SendDlgItemMessageA(m_hWnd, IDC_PROGRESS_BAR, PBM_SETPOS, m_position, 0);
 }
 
-void CProgressDlg::OnTimer(UINT_PTR id) {
-  if (id == kProgressTimer) Step();
+void CProgressDlg::Clear() {
+  m_text.Empty();
+  if (IStatusText* status = Status()) status->SetChannelStatus("", 1);
 }
 
-// "&Stop" asks the waiting operation to stop; the window stays until the
+// "&Stop" asks the running command to break; the window stays until the
 // operation ends and destroys it.
-void CProgressDlg::OnCancel() {
-  if (m_owner) ::PostMessageA(m_owner, WM_LINK_STOP, 0, 0);
+void CProgressDlg::OnStop() {
+  if (m_stopped) return;
+  if (CWnd* main = AfxGetMainWnd())
+    if (main->m_hWnd) ::PostMessageA(main->m_hWnd, WM_LINK_STOP, 0, 0);
+  SetText(m_stopText);
+  m_stopped = TRUE;
 }
+
+void CProgressDlg::OnCancel() { DestroyWindow(); }
 
 BOOL CProgressDlg::DestroyWindow() {
   if (!m_hWnd) return FALSE;
-  KillTimer(kProgressTimer);
-  if (m_owner) ::EnableWindow(m_owner, TRUE);
+  if (m_disabledOwner && m_owner) ::EnableWindow(m_owner, TRUE);
+  m_disabledOwner = FALSE;
   m_owner = nullptr;
   return CDialog::DestroyWindow();
 }

@@ -14,7 +14,7 @@
 #include "winfw.h"
 
 // The error dialog (137): the headline and the description, and a second
-// button (result 2) when it is given a text.
+// button (result 2, as Escape) when it is given a text.
 class CErrorDlg : public CDialog {
  public:
   CErrorDlg(const CErrorInfo& info, CWnd* parent = nullptr);
@@ -22,32 +22,34 @@ class CErrorDlg : public CDialog {
 
  protected:
   BOOL OnInitDialog() override;
-  DECLARE_MESSAGE_MAP()
-  void OnSecond();
 
  private:
   CErrorInfo m_info;
   CString m_second;
 };
 
-// The question dialog (132): 1 for OK, 2 for Cancel.
+// The question dialog (132) with the system's question icon: 1 for OK, 2
+// for Cancel.
 class CQuestionDlg : public CQuestionBase {
  public:
   CQuestionDlg(CWnd* parent, const char* caption, const char* text, const char* okText);
 };
 
-// Where the progress window puts its text besides itself.
+// The main frame's status panes as the progress window uses them; pane 1
+// given an empty text shows the channel again.
 class IStatusText {
  public:
   virtual ~IStatusText() {}
-  virtual void SetStatusText(const char* text) = 0;
+  virtual void SetChannelStatus(const char* text, int pane) = 0;
 };
 
-// The modeless progress window (105): while it exists the main window is
-// disabled; its "&Stop" posts the stop request to the main window.
+// The modeless progress window (105): while it exists its owner is
+// disabled; "&Stop" posts the stop request to the main window. The text and
+// the percentage go to status pane 1 of the status given, or of the main
+// window when it is one.
 class CProgressDlg : public CDialog {
  public:
-  CProgressDlg(const char* title, const char* text, const char* stopText, BOOL showAtOnce, int unused,
+  CProgressDlg(const char* title, const char* text, const char* stopText, BOOL showNow, BOOL autoStep,
                IStatusText* status = nullptr);
   ~CProgressDlg() override;
 
@@ -56,21 +58,32 @@ class CProgressDlg : public CDialog {
   void SetStep(int step);
   void SetText(const char* text);
   void Step();
+  // Empties the text and hands status pane 1 back.
+  void Clear();
   BOOL DestroyWindow() override;
-  int Position() const { return m_position; }
+  int GetPos() const { return m_position; }
+  int GetUpper() const { return m_high; }
+  int GetLower() const { return m_low; }
+  BOOL IsStopped() const { return m_stopped; }
+  // "( n % )" of the position between the bounds.
+  const CString& PercentText() const { return m_percent; }
 
  protected:
   BOOL OnInitDialog() override;
   void OnCancel() override;
   DECLARE_MESSAGE_MAP()
-  void OnTimer(UINT_PTR id);
+  void OnStop();
 
  private:
-  CString m_title, m_text, m_stopText;
-  BOOL m_showAtOnce;
+  void UpdatePercent();
+  void ShowStatus();
+  IStatusText* Status() const;
+  CString m_title, m_text, m_stopText, m_percent;
+  BOOL m_autoStep;
   IStatusText* m_status;
   HWND m_owner = nullptr;
-  int m_low = 0, m_high = 100, m_step = 10, m_position = 0;
+  BOOL m_disabledOwner = FALSE, m_stopped = FALSE;
+  int m_low = 0, m_high = 2, m_step = 1, m_position = 0;
 };
 
 // The update of the measurement page's volume list: the volumes the I/O
@@ -119,6 +132,7 @@ class CSettingsSheet {
   const std::vector<CString>& VolumeList() const { return m_volumes; }
   // The measurement page's "&Update" asks it; null: the program's null.
   void SetVolumeQuery(IVolumeQuery* query) { m_query = query ? query : &m_nullQuery; }
+  IVolumeQuery& VolumeQuery() { return *m_query; }
 
   // Opens the sheet modally on the page; OK writes every value back to the
   // profile. IDOK or IDCANCEL.

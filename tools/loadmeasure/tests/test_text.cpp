@@ -206,11 +206,15 @@ TEST(ReplaceAll, CountsAndDoesNotRescanReplacement) {
       {"aaa", "aa", "b", "ba", 1},
       {"same", "", "x", "same", 0},
       {"", "a", "b", "", 0},
+      {"<V>-<V>", "<V>", "<V><V>", "<V><V>-<V><V>", 2},
+      {"abab", "bab", "B", "aB", 1},
+      {"text", nullptr, "x", "text", 0},
+      {"ab", "b", nullptr, "a", 1},
   };
   for (const Case& c : cases) {
     CString text(c.text);
-    EXPECT_EQ(c.count, ReplaceAll(text, c.find, c.with)) << c.text << " / " << c.find;
-    EXPECT_STREQ(c.result, text) << c.text << " / " << c.find;
+    EXPECT_EQ(c.count, ReplaceAll(text, c.find, c.with)) << c.text << " / " << (c.find ? c.find : "null");
+    EXPECT_STREQ(c.result, text) << c.text << " / " << (c.find ? c.find : "null");
   }
 }
 

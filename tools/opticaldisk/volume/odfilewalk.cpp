@@ -64,31 +64,3 @@ void OdWalkAllocation(int unit, const TOdFileEntryRead& fe, const std::function<
     if (!next) return;
   }
 }
-
-std::vector<uint8_t> OdReadFileContent(int unit, uint32_t fileNumber, uint32_t maxBytes) {
-  TOdFileEntryRead fe = OdReadFileEntry(unit, fileNumber);
-  const uint64_t size = fe.InformationLength();
-  if (size > maxBytes) throw BAD_MEDIA(" File too long ");
-  std::vector<uint8_t> out;
-  if (fe.form == 3) {
-    out.assign(fe.Descriptors(), fe.Descriptors() + std::min<uint64_t>(fe.adLength, size));
-    out.resize((size_t)size, 0);
-    return out;
-  }
-  if (size == 0) return out;
-  // The walk stops once the content is whole: descriptors past it are not looked at.
-  OdWalkAllocation(unit, fe, [&](const TOdExtent& e) {
-    if (e.type == kOdNextExtent) return true;
-    uint32_t take = (uint32_t)std::min<uint64_t>(e.length, size - out.size());
-    if (e.type == kOdRecorded) {
-      uint8_t* data = OdReadBlocks(unit, (int32_t)e.position, fe.partition, (int32_t)take);
-      out.insert(out.end(), data, data + take);
-      free(data);
-    } else {
-      out.resize(out.size() + take, 0);
-    }
-    return out.size() < size;
-  });
-  out.resize((size_t)size, 0);
-  return out;
-}

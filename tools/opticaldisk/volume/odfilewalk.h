@@ -1,6 +1,6 @@
 // A file's entry and the walk through its allocation descriptors and
-// continuation blocks, as the directory scan reads a directory and a
-// release collects what a file holds.
+// continuation blocks, as a file handle is loaded and a release collects
+// what a file holds.
 #pragma once
 
 #include <stdint.h>
@@ -31,7 +31,3 @@ TOdFileEntryRead OdReadFileEntry(int unit, uint32_t fileNumber);
 // partition; a continuation block that is not one, or a chain that loops,
 // ends the walk with an error.
 void OdWalkAllocation(int unit, const TOdFileEntryRead& entry, const std::function<bool(const TOdExtent&)>& visit);
-
-// The file's whole content (a directory's), through its allocation
-// descriptors and continuation blocks.
-std::vector<uint8_t> OdReadFileContent(int unit, uint32_t fileNumber, uint32_t maxBytes);

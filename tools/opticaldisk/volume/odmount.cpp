@@ -9,7 +9,7 @@
 #include <set>
 
 #include "odexcept.h"
-#include "odfilewalk.h"
+#include "odfile.h"
 #include "odspace.h"
 #include "odvolfmt.h"
 
@@ -40,6 +40,9 @@ void CopyPadded(char* field, const std::string& text, size_t n) { memcpy(field, 
 }  // namespace
 
 void odmt::Reset() {
+  for (TOdFileHandle* h : handles_) OdFreeHandle(h);
+  handles_.clear();
+  changed_ = false;
   vtoc_.clear();
   vtocRecord_ = TOdFileRecord();
   own_ = false;
@@ -72,7 +75,7 @@ uint8_t odmt::Mount(char* name12) {
   return kFmsMediaNotUsable;
 }
 
-void odmt::MountSteps(char* name12) {
+void odmt::LoadVolume() {
   const int unit = unit_;
   TOdPartitionContext& p = OdUnitPartitions(unit);
   TOdUnitStatus& status = OdUnitStatus(unit);
@@ -222,6 +225,12 @@ void odmt::MountSteps(char* name12) {
       next = OdGet32(ie->Data() + 36) ? OdGet32(ie->Data() + 40) + 1 : 0;
     }
   }
+}
+
+void odmt::MountSteps(char* name12) {
+  LoadVolume();
+  TOdPartitionContext& p = OdUnitPartitions(unit_);
+  TOdUnitStatus& status = OdUnitStatus(unit_);
   // The table of contents: "vtoc1", then the tree from the root.
   SYSTEMTIME now;
   GetLocalTime(&now);
@@ -257,9 +266,15 @@ void odmt::ScanDirectory(const std::string& path, const TOdVtocEntry& self, std:
   vtoc_.push_back(own);
   ++vtocRecord_.blocks;
   std::vector<uint8_t> content;
-  uint8_t rc = kFmsOk;
-  content = OdReadFileContent(unit_, self.fileNumber, kMaxDirectoryBytes);
-  (void)rc;
+  TOdFileHandle* directory = OdLoadFile(unit_, self.fileNumber, self.characteristics, own_);
+  try {
+    if (directory->informationLength > kMaxDirectoryBytes) throw BAD_MEDIA(" File too long ");
+    if (directory->informationLength) content = OdReadBytes(unit_, *directory, (uint32_t)directory->informationLength);
+  } catch (...) {
+    OdFreeHandle(directory);
+    throw;
+  }
+  OdFreeHandle(directory);
   uint32_t slot = 0;
   for (size_t at = 0; at + 38 <= content.size();) {
     const uint8_t* fid = content.data() + at;
@@ -347,6 +362,8 @@ void odmc::Mount(TOdVolumeRef ref, char* name12, uint8_t& rc) {
   if (status.state != kOdStateInstalled && status.state != kOdStateBadMedium) return;
   rc = OdProbeUnit(unit_);
   if (rc) {
+    // Set up again as after a mount that fails later: a format may follow.
+    if (!OdReferredByOtherVolume(unit_)) SetUp();
     status.state = kOdStateBadMedium;
     return;
   }

@@ -11,6 +11,8 @@
 #include "odfileset.h"
 #include "odunittab.h"
 
+struct TOdFileHandle;
+
 struct TOdVolumeRef {
   int32_t kind;  // 9
   int32_t unit;
@@ -43,10 +45,23 @@ class odmt {
   bool OwnVolume() const { return own_; }
   const std::vector<TOdVtocEntry>& Vtoc() const { return vtoc_; }
   const TOdFileRecord& VtocRecord() const { return vtocRecord_; }
+  // The file changes keep the table of contents and its record current.
+  std::vector<TOdVtocEntry>& VtocEntries() { return vtoc_; }
+  TOdFileRecord& VtocFileRecord() { return vtocRecord_; }
+  // The open files, one handle each.
+  std::vector<TOdFileHandle*>& Handles() { return handles_; }
+  const std::vector<TOdFileHandle*>& Handles() const { return handles_; }
+  // Set by a write of several blocks: every close flushes from then on.
+  bool Changed() const { return changed_; }
+  void SetChanged() { changed_ = true; }
   int Unit() const { return unit_; }
   // Reads the partitions, the free space, the file set and the directory
   // tree of the volume the probe found; name gets the volume's name.
   uint8_t Mount(char* name12);
+  // The partitions, the free space, the file set and the old layout's
+  // chain into the unit's tables, without the directory tree: the mount's
+  // first steps, and what create volume needs to make the root.
+  void LoadVolume();
   // The text of the last mount's failure.
   const std::string& Failure() const { return failure_; }
   // Frees the table of contents and the partition context.
@@ -62,6 +77,8 @@ class odmt {
   std::vector<TOdVtocEntry> vtoc_;
   TOdFileRecord vtocRecord_;
   std::string failure_;
+  std::vector<TOdFileHandle*> handles_;
+  bool changed_ = false;
 };
 
 class odmc {
@@ -82,9 +99,12 @@ class odmc {
   void ChangeVolume(TOdVolumeRef ref, const std::string& name, const std::string& owner, uint32_t revision,
                     const std::string& expires, uint32_t alarmThreshold, uint8_t& rc);
   odmt* Volume() const;
+  int Unit() const { return unit_; }
+  // Empties the unit's tables and leaves it installed and idle; format
+  // and create volume end with it.
+  void SetUp();
 
  private:
-  void SetUp();
   int unit_;
 };
 

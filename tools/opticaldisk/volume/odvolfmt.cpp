@@ -384,13 +384,17 @@ uint64_t OdUpdateIntegrity(uint8_t* d, uint32_t type, int32_t blocks, uint8_t ch
   OdAccountIntegrity(d, type, blocks, now);
   uint64_t unique = OdGet64(d + 40);
   OdPut64(d + 40, unique >= 0x7FFFFFFF ? 16 : unique + 1);
+  OdCountIntegrity(d, characteristics, count);
+  return unique;
+}
+
+void OdCountIntegrity(uint8_t* d, uint8_t characteristics, int32_t count) {
   // Files and directories follow the partitions' two tables.
   uint32_t partitions = OdGet32(d + 72);
-  if (partitions > (kOdDescriptorBytes - 128) / 8) return unique;
+  if (partitions > (kOdDescriptorBytes - 128) / 8) return;
   uint8_t* counts = d + 80 + 8 * partitions + 32;
   uint8_t* which = characteristics & 0x02 ? counts + 4 : counts;
   OdPut32(which, OdGet32(which) + (uint32_t)count);
-  return unique;
 }
 
 bool OdIsOwnVolume(const uint8_t* lvd) { return OdIsImplementationId(lvd + 272); }

@@ -137,6 +137,8 @@ void OdBuildIntegrity(uint8_t* d512, uint32_t location, int32_t n, const SYSTEMT
 void OdAccountIntegrity(uint8_t* lvid, uint32_t type, int32_t blocks, const SYSTEMTIME& now);
 uint64_t OdUpdateIntegrity(uint8_t* lvid, uint32_t type, int32_t blocks, uint8_t characteristics, int32_t count,
                            const SYSTEMTIME& now);
+// The count of files or directories alone (a delete hands out no identifier).
+void OdCountIntegrity(uint8_t* lvid, uint8_t characteristics, int32_t count);
 
 // Decoders of a logical volume descriptor.
 bool OdIsOwnVolume(const uint8_t* lvd);

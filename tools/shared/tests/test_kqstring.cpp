@@ -69,6 +69,12 @@ TEST(KqString, TestsAndComparisons) {
     EXPECT_EQ(c.hex, s.IsHexDigits()) << c.text;
     EXPECT_EQ(c.number, s.IsNumberText()) << c.text;
   }
+  struct Numeric {
+    const char* text;
+    bool numeric;
+  } numerics[] = {{"", true}, {"0042", true}, {"-1", false}, {"4 2", false}, {"x", false}};
+  for (const Numeric& n : numerics) EXPECT_EQ(n.numeric, KqString(n.text).IsNumeric()) << "'" << n.text << "'";
+  EXPECT_TRUE(KqString().IsNumeric()) << "no block";
   EXPECT_TRUE(KqString("abc") == KqString("abc"));
   EXPECT_FALSE(KqString("abc") == KqString("abd"));
   EXPECT_TRUE(KqString() == KqString(""));
@@ -96,6 +102,12 @@ TEST(KqString, SearchesAndCounts) {
       {"Position of \"c\"", s.Position(KqString("c")), 5},
       {"Position of a missing text", s.Position(KqString("x")), 0},
       {"Position of an empty text", s.Position(KqString()), 0},
+      {"Find string \",c\"", s.Find(KqString(",c")), 4},
+      {"Find string \",\" from 2", s.Find(KqString(","), 2), 3},
+      {"Find string from past the end", s.Find(KqString("c"), 7), -1},
+      {"Find an empty string", s.Find(KqString()), -1},
+      {"Find string longer than the text", KqString("ab").Find(KqString("abc")), -1},
+      {"Find a backslash at 2", KqString("C:\\dir\\f").Find('\\', 0), 2},
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, c.got) << c.what;
 }
@@ -130,6 +142,11 @@ TEST(KqString, PiecesAndJoins) {
   KqString empty;
   empty.Append(KqString()).Append("");
   EXPECT_EQ(nullptr, empty.Text()) << "an empty append to an empty string keeps no block";
+  KqString added("a");
+  added += KqString("b");
+  added += "c";
+  added += KqString();
+  EXPECT_EQ("abc", S(added));
   KqString self("ab");
   self.Append(self);
   EXPECT_EQ("abab", S(self));

@@ -125,6 +125,109 @@ TEST(Frame, StatusBarPanesAtTheFoot) {
   frame.DestroyWindow();
 }
 
+// The lock-key panes show their names only while the key is on.
+TEST(Frame, LockKeyIndicators) {
+  TApp app;
+  TFrame frame;
+  ASSERT_TRUE(frame.Create(nullptr, "Frame", WS_OVERLAPPEDWINDOW));
+  frame.SetWindowPos(nullptr, 0, 0, 400, 300, SWP_NOZORDER);
+  const UINT panes[] = {0, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+  ASSERT_TRUE(frame.CreateStatusBar(panes, 4));
+  CStatusBar* bar = frame.GetStatusBar();
+  struct Case {
+    bool caps, num, scroll;
+    const char *capsText, *numText, *scrollText;
+  } cases[] = {
+      {true, false, false, "CAP", "", ""},
+      {false, true, true, "", "NUM", "SCRL"},
+      {false, false, false, "", "", ""},
+  };
+  BYTE keys[256];
+  for (const Case& c : cases) {
+    GetKeyboardState(keys);
+    keys[VK_CAPITAL] = c.caps ? 1 : 0;
+    keys[VK_NUMLOCK] = c.num ? 1 : 0;
+    keys[VK_SCROLL] = c.scroll ? 1 : 0;
+    ASSERT_TRUE(SetKeyboardState(keys));
+    frame.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+    EXPECT_STREQ(c.capsText, bar->GetPaneText(1));
+    EXPECT_STREQ(c.numText, bar->GetPaneText(2));
+    EXPECT_STREQ(c.scrollText, bar->GetPaneText(3));
+    // A new layout leaves the states as they are.
+    frame.SetWindowPos(nullptr, 0, 0, 420, 300, SWP_NOZORDER | SWP_NOMOVE);
+    EXPECT_STREQ(c.numText, bar->GetPaneText(2));
+  }
+  frame.DestroyWindow();
+}
+
+// A menu made at run time: entries found through every submenu, and a
+// pop-up shown at a point (ended here by a timer while it shows).
+class TMenuOwner : public CWnd {
+ public:
+  CString shown;
+  int commands = 0;
+
+ protected:
+  LRESULT OnInitMenuPopup(WPARAM menu, LPARAM) {
+    CMenu popup;
+    popup.Attach((HMENU)menu);
+    for (int i = 0; i < popup.GetMenuItemCount(); ++i) shown += popup.GetMenuString(i, MF_BYPOSITION) + ";";
+    SetTimer(1, 10);
+    return 0;
+  }
+  LRESULT OnTimerMsg(WPARAM, LPARAM) {
+    KillTimer(1);
+    EndMenu();
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TMenuOwner, CWnd)
+  ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
+  ON_MESSAGE(WM_TIMER, OnTimerMsg)
+END_MESSAGE_MAP()
+
+TEST(Menu, BuiltAtRunTimeAndShownAtAPoint) {
+  CMenu bar, file, add;
+  ASSERT_TRUE(bar.CreateMenu());
+  ASSERT_TRUE(file.CreatePopupMenu());
+  ASSERT_TRUE(add.CreatePopupMenu());
+  file.AppendMenu(MF_STRING, 10, "&Open");
+  file.AppendMenu(MF_SEPARATOR);
+  file.AppendMenu(MF_STRING, 11, "&Close");
+  add.AppendMenu(MF_STRING, 5000, "Board");
+  add.AppendMenu(MF_STRING, 5001, "Cabinet");
+  file.InsertMenu(1, MF_BYPOSITION | MF_POPUP, (UINT_PTR)add.m_hMenu, "&Add");
+  bar.AppendMenu(MF_POPUP, (UINT_PTR)file.Detach(), "&File");
+  HMENU in = nullptr;
+  int at = -1;
+  ASSERT_TRUE(CMenu::FindMenuItem(bar, 11, &in, &at));
+  EXPECT_EQ(::GetSubMenu(bar, 0), in);
+  EXPECT_EQ(3, at);
+  ASSERT_TRUE(CMenu::FindMenuItem(bar, 5001, &in, &at));
+  EXPECT_EQ(add.m_hMenu, in);
+  EXPECT_EQ(1, at);
+  EXPECT_FALSE(CMenu::FindMenuItem(bar, 99, &in, &at));
+
+  // Taken out, the pop-up stays alive for the next time.
+  CMenu fileMenu;
+  fileMenu.Attach(::GetSubMenu(bar, 0));
+  ASSERT_TRUE(fileMenu.RemoveMenu(1, MF_BYPOSITION));
+  EXPECT_EQ(3, fileMenu.GetMenuItemCount());
+  EXPECT_EQ(2, add.GetMenuItemCount());
+  EXPECT_STREQ("Cabinet", add.GetMenuString(5001, MF_BYCOMMAND));
+
+  TMenuOwner owner;
+  RECT area = {0, 0, 200, 200};
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, "menu test", WS_POPUP | WS_VISIBLE, area, nullptr, 0));
+  add.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, 20, 20, &owner);
+  EXPECT_STREQ("Board;Cabinet;", owner.shown);
+  add.RemoveAll();
+  EXPECT_EQ(0, add.GetMenuItemCount());
+  owner.DestroyWindow();
+}
+
 TEST(App, MainFrameClosingEndsTheLoop) {
   TApp app;
   TFrame* frame = new TFrame;

@@ -51,6 +51,57 @@ TEST(Splitter, StacksAndDragsItsPanes) {
   owner.DestroyWindow();
 }
 
+int Width(CWnd* pane) {
+  RECT rect;
+  pane->GetWindowRect(&rect);
+  return rect.right - rect.left;
+}
+
+// Columns side by side at their widths, the last taking the rest; the
+// bar between them drags down to the left column's minimum.
+TEST(Splitter, ColumnsAtTheirWidths) {
+  InitCommonControls();
+  CWnd owner;
+  RECT area = {0, 0, 306, 200};
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, "splitter test", WS_POPUP, area, nullptr, 0));
+  CSplitterWnd splitter;
+  ASSERT_TRUE(splitter.CreateStatic(&owner, 1, 2));
+  CView views[2];
+  ASSERT_TRUE(splitter.CreateView(0, 0, &views[0], SIZE{100, 200}));
+  ASSERT_TRUE(splitter.CreateView(0, 1, &views[1], SIZE{200, 200}));
+  splitter.MoveWindow(0, 0, 306, 200);
+  EXPECT_EQ(splitter.IdFromRowCol(0, 1), (UINT)views[1].GetDlgCtrlID());
+  EXPECT_EQ(100, Width(&views[0]));
+  EXPECT_EQ(306 - 100 - CSplitterWnd::kBar, Width(&views[1]));
+  EXPECT_EQ(200, Height(&views[1]));
+  // 7:3, as a frame sets it from its own width.
+  splitter.SetColumnInfo(0, 210, 40);
+  splitter.RecalcLayout();
+  EXPECT_EQ(210, Width(&views[0]));
+  EXPECT_EQ(90, Width(&views[1]));
+  int current = 0, minimum = 0;
+  splitter.GetColumnInfo(0, current, minimum);
+  EXPECT_EQ(210, current);
+  EXPECT_EQ(40, minimum);
+
+  struct Case {
+    int grab, to;  // x of the mouse on the bar and where it is let go
+    int left;
+  } cases[] = {
+      {212, 150, 150},  // the bar to the left
+      {152, 10, 40},  // not below the minimum
+      {100, 200, 40},  // a press on a pane is no drag
+  };
+  for (const Case& c : cases) {
+    splitter.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.grab, 50));
+    splitter.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.to, 50));
+    splitter.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(c.to, 50));
+    EXPECT_EQ(c.left, Width(&views[0])) << c.grab << " to " << c.to;
+    EXPECT_EQ(306 - c.left - CSplitterWnd::kBar, Width(&views[1])) << c.grab << " to " << c.to;
+  }
+  owner.DestroyWindow();
+}
+
 // Texts the control asks for come from its owner on demand.
 class TOwner : public CWnd {
  public:

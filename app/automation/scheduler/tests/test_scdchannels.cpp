@@ -7,8 +7,11 @@
 // as WM_TIMECHANGE; the scheduler reads the test's clock.
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 #include "apprec.h"
 #include "framescheduler.h"
+#include "msgdlg.h"
 #include "pxtest_answer.h"
 #include "roadlink.h"
 #include "scdfakes.h"
@@ -19,6 +22,9 @@ namespace {
 class ScdChannels : public TEmulatorChannelTest {
  protected:
   static void SetUpTestSuite() {
+    // The window classes of the job sheet's pages, as the program's start
+    // registers them.
+    InitUiKit(UIKIT_SPINBUTTON);
     StartEmulator();
     for (const char* verb : {"EXA", "EXB"}) Emulator->AddCommand(verb, {"EXECUTED"}, false);
   }
@@ -66,7 +72,7 @@ class ScdChannels : public TEmulatorChannelTest {
   std::vector<std::string> Sent() { return Commands(LastClient()); }
 
   TFrameScheduler scheduler;
-  TLaterParts parts;
+  TFrameParts parts;
   TSocketLink link;
   std::string scheduleDir;
 };
@@ -219,6 +225,47 @@ TEST_F(ScdFramePart, TheRestoreOpensTheWindowAsItWasLeft) {
     frame->RestoreSession(0, 0, 0);
     EXPECT_EQ(wasOpen != 0, scheduler.SchedulerWindow() != nullptr);
   }
+}
+
+// A command file dropped on the scheduler window becomes a new job of the
+// active channel once its sheet is confirmed; Cancel adds none.
+TEST_F(ScdFramePart, AFileDroppedOnTheWindowBecomesAJobOfTheActiveChannel) {
+  std::string file = Cmd("dropped.cmd", "EXA;\r\n");
+  ASSERT_EQ(1, scheduler.ShowWindow());
+  TScdWin* window = scheduler.SchedulerWindow();
+  ASSERT_NE(nullptr, window);
+  ShowWindow(window->Handle(), SW_SHOWNORMAL);
+  MoveWindow(window->Handle(), 10, 10, 300, 200, TRUE);
+  BringWindowToTop(window->Handle());
+  // The drop's point lies in the frame's client area, on the window.
+  POINT on = {150, 100};
+  MapWindowPoints(frame->ClientHandle(), frame->Handle(), &on, 1);
+  auto dropOf = [&] {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + file.size() + 2);
+    DROPFILES* drop = (DROPFILES*)GlobalLock(memory);
+    drop->pFiles = sizeof(DROPFILES);
+    drop->pt = on;
+    memcpy((char*)drop + sizeof(DROPFILES), file.c_str(), file.size());
+    GlobalUnlock(memory);
+    return (HDROP)memory;
+  };
+  for (int answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer);
+    HDROP drop = dropOf();
+    {
+      DialogAnswerer answers({{answer, "", {}, {}}}, IDCANCEL, "", {nullptr, 120000});
+      EXPECT_EQ(1, frame->DropFiles(drop));
+      ASSERT_EQ(1u, answers.Used());
+      EXPECT_EQ("Tellarc - Add job to scheduler", answers.SeenBoxes()[0].caption) << "the job's sheet";
+    }
+    GlobalFree(drop);
+    EXPECT_EQ(answer == IDOK ? 1 : 0, scheduler.Jobs()->Count());
+  }
+  TScdItem* job = scheduler.Jobs()->First();
+  ASSERT_NE(nullptr, job);
+  EXPECT_EQ(0, lstrcmpiA(file.c_str(), job->commandFile)) << job->commandFile;
+  EXPECT_EQ(win->Number(), job->channel);
+  EXPECT_EQ(nullptr, frame->FindCmdFileWin(file.c_str())) << "scheduled, not opened";
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "apptest.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "pxedit.h"
 #include "pxtest_answer.h"
 #include "pxtest_app.h"

@@ -352,9 +352,9 @@ class TRecordingDlgView : public TTransmitDlgView {
 // reported errors, command-state refreshes, the window types, send modes,
 // status messages, echo-print switches and output logs shown it was told
 // are kept; a line may go unless the test's send question refuses it;
-// other channels' engines are found in a table; the later parts record
+// other channels' engines are found in a table; the parts record
 // their calls.
-class TRecordingHost : public TLaterFakesHost {
+class TRecordingHost : public TFakePartsHost {
  public:
   explicit TRecordingHost(int number) : number(number) {}
 

@@ -1,4 +1,4 @@
-// Recording stand-ins for the parts of the program that come later: each
+// Recording stand-ins for the program's parts a channel reaches: each
 // keeps the calls it was given, in order, as the method's name followed by
 // its arguments ("LoginEvent 3 Login stopped"), and answers as the
 // program's null object does unless a test sets an answer.
@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "channelhost.h"
@@ -218,9 +219,9 @@ class TRecordingSyntaxCheck : public TSyntaxCheck, public TCallRecord {
   void ReloadGrammarModel() override { Add("ReloadGrammarModel"); }
 };
 
-// The recording later parts of one channel.
-struct TLaterFakes {
-  void ForgetLaterCalls() {
+// The recording parts of one channel.
+struct TPartFakes {
+  void ForgetPartCalls() {
     for (TCallRecord* r : std::vector<TCallRecord*>{&automation, &dde, &script, &plugins, &echo, &macros,
                                                      &docLink, &cmdFiles, &scheduler, &messages, &syntax})
       r->Clear();
@@ -239,13 +240,13 @@ struct TLaterFakes {
   TRecordingSyntaxCheck syntax;
 };
 
-// A host of that kind whose later parts are the fakes given, which may
+// A host of that kind whose parts are the fakes given, which may
 // outlive it (a channel window owns its host).
 template <class Host>
 class THostWithFakes : public Host {
  public:
   template <class... Args>
-  explicit THostWithFakes(TLaterFakes& fakes, Args... args) : Host(args...), fakes(fakes) {}
+  explicit THostWithFakes(TPartFakes& fakes, Args&&... args) : Host(std::forward<Args>(args)...), fakes(fakes) {}
 
   TAutomationEvents& Automation() override { return fakes.automation; }
   TDdeAdvise& Dde() override { return fakes.dde; }
@@ -260,11 +261,11 @@ class THostWithFakes : public Host {
   TSyntaxCheck& SyntaxCheck() override { return fakes.syntax; }
 
  private:
-  TLaterFakes& fakes;
+  TPartFakes& fakes;
 };
 
-// A host with neutral answers whose later parts are its own recording ones.
-class TLaterFakesHost : public TLaterFakes, public THostWithFakes<TChannelHost> {
+// A host with neutral answers whose parts are its own recording ones.
+class TFakePartsHost : public TPartFakes, public THostWithFakes<TChannelHost> {
  public:
-  TLaterFakesHost() : THostWithFakes<TChannelHost>(static_cast<TLaterFakes&>(*this)) {}
+  TFakePartsHost() : THostWithFakes<TChannelHost>(static_cast<TPartFakes&>(*this)) {}
 };

@@ -39,8 +39,8 @@ LONG DriverInits() {
   return calls ? calls(5) : -1;
 }
 
-// The frame as the port operations see it, with recording later parts.
-class TPortHost : public TLaterFakesHost {
+// The frame as the port operations see it, with recording parts.
+class TPortHost : public TFakePartsHost {
  public:
   void RefreshCommandStates() override { ++commandRefreshes; }
   void NotifyPlugins(int code, unsigned value) override { notified.push_back({code, (int)value}); }
@@ -96,7 +96,7 @@ class PortOpsTest : public ::testing::Test {
     host.notified.clear();
     bench.lines.local.clear();
     host.commandRefreshes = 0;
-    host.ForgetLaterCalls();
+    host.ForgetPartCalls();
     bench.dlgView.portClosings = 0;
   }
   // The login engine's last error; none when the text is empty.
@@ -625,7 +625,7 @@ TEST_F(PortOpsTest, LoginEventsSetTheLoggedInFlag) {
               {LOGOUT_PROGRESS, 1}, {LOGOUT_START, 0}, {LOGIN_STOP, 1}, {LOGOUT_STOP, 0},
               {LOGIN_STOP, 1},   {LOGOUT_ABORTED, 1}, {12, 1},         {0, 1}};
   for (const auto& row : rows) {
-    host.ForgetLaterCalls();
+    host.ForgetPartCalls();
     ports.OnLoginEvent(row.code, 50);
     EXPECT_EQ(row.loggedIn, ports.LoggedIn()) << row.code;
     int known = row.code >= LOGIN_START && row.code <= LOGOUT_ABORTED;
@@ -633,7 +633,7 @@ TEST_F(PortOpsTest, LoginEventsSetTheLoggedInFlag) {
     EXPECT_EQ(known, host.automation.Count("LoginEvent")) << row.code;
   }
   // The text of the event goes with it.
-  host.ForgetLaterCalls();
+  host.ForgetPartCalls();
   ports.OnLoginEvent(LOGIN_PROGRESS, 7);
   EXPECT_EQ(std::vector<std::string>{"LoginEvent 2 Login progress, step 7"}, host.dde.calls);
   // The login done on a connected channel: its initialisation is complete.
@@ -642,7 +642,7 @@ TEST_F(PortOpsTest, LoginEventsSetTheLoggedInFlag) {
   ports.OnLoginEvent(LOGIN_STOP, 0);
   EXPECT_EQ(1, host.automation.Count("InitialisationComplete"));
   link.SetPortState(PORT_RELEASED);
-  host.ForgetLaterCalls();
+  host.ForgetPartCalls();
   ports.OnLoginEvent(LOGIN_STOP, 0);
   EXPECT_EQ(0, host.automation.Count("InitialisationComplete"));
 }

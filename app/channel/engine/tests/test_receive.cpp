@@ -253,7 +253,7 @@ TEST_F(ReceiveTest, APausedTransmissionLeavesThePromptToTheQueue) {
 // A complete line reaches the printer, the plug-ins' script-line check,
 // the scheduler's job log and the automation clients; a partial line none
 // of them. The script's receive hook hears neither.
-TEST_F(ReceiveTest, ACompleteLineReachesTheLaterParts) {
+TEST_F(ReceiveTest, ACompleteLineReachesTheProgramsParts) {
   ASSERT_EQ(1, logs.OpenOutput(LogPath().c_str()));
   link.chunks = {"EXECUTED\r\nPART"};
   Receiving().Receive();

@@ -53,7 +53,7 @@ class BackgroundCheck : public TEmulatorChannelTest {
     ASSERT_TRUE(Write(grammars + "\\DSP.pcm",
                       "#@PCM\nliteral ON\nparameter_exp MODE pop:1\ncommand_expression DSP 1\nDisplay the status\n"));
     SetPcmPath(grammars);
-    TLaterParts parts = TestParts().Parts();
+    TFrameParts parts = TestParts().Parts();
     parts.syntax = &check;
     channelName = "bgcheck";
     bench = new TFrameBench("bgchn", "bgwork", &parts);
@@ -164,7 +164,7 @@ class RestoredCheck : public TEmulatorChannelTest {
       setup.target = "tgtravix.trg";
       paths.push_back(WriteTestChannelFile(files, stem + std::to_string(n) + ".chn", Emulator->Port(), setup));
     }
-    TLaterParts parts = TestParts().Parts();
+    TFrameParts parts = TestParts().Parts();
     parts.syntax = &check;
     bench = new TFrameBench((stem + "chn").c_str(), (stem + "work").c_str(), &parts, [&](TQuiskWin*) {
       for (size_t i = 0; i < numbers.size(); ++i)

@@ -69,7 +69,7 @@ class IoWinTest : public ::testing::Test {
   }
   void SetUp() override {
     // The program's documentation link, so that closing ends the browser.
-    bench = new TFrameBench("iochn", "iowin", nullptr, [this](TQuiskWin* made) { made->Later().docs = &docs; });
+    bench = new TFrameBench("iochn", "iowin", nullptr, [this](TQuiskWin* made) { made->Parts().docs = &docs; });
     frame = bench->frame;
     folder = bench->folder;
     ASSERT_EQ(1, bench->started);
@@ -420,12 +420,12 @@ TEST_F(IoWinTest, ReloadedLogsShowInPanesWithTheirScrollBars) {
 // check is held out once around all of them and given back.
 TEST_F(IoWinTest, OpeningHoldsTheSyntaxCheckOnceAndGivesItBack) {
   TRecordingSyntaxCheck record;
-  TSyntaxCheck* before = frame->Later().syntax;
-  frame->Later().syntax = &record;
+  TSyntaxCheck* before = frame->Parts().syntax;
+  frame->Parts().syntax = &record;
   TQvDocument::SetSyntaxCheck(&record);
   TIOWin* win = Open(ChannelFile("held.chn", "held"));
   TQvDocument::SetSyntaxCheck(before);
-  frame->Later().syntax = before;
+  frame->Parts().syntax = before;
   ASSERT_TRUE(win);
   int depth = 0, outside = 0, holds = 0;
   for (const std::string& call : record.calls) {
@@ -805,13 +805,13 @@ int OtherProcess(const char* file, int number, const char* readyName) {
   return WaitForSingleObject(exist, 170000) == WAIT_OBJECT_0 ? 0 : 5;
 }
 
-// The window's later parts: its DDE item and automation objects are made
+// The window's parts: its DDE item and automation objects are made
 // with the window and go with it, the documentation link and the DDE
 // clients go at its close, the syntax checker is kept out while it ends,
 // and a client that holds the channel keeps it from closing (but not the
 // program's end).
-TEST_F(IoWinTest, TheLaterPartsFollowTheWindow) {
-  TLaterFakes fakes;
+TEST_F(IoWinTest, TheChannelsPartsFollowTheWindow) {
+  TPartFakes fakes;
   auto* host = new THostWithFakes<TFrameChannelHost>(fakes, frame, 9);
   TIOWin* win = new TIOWin(frame, host, nullptr, 9, nullptr, 0);
   host->SetWindow(win);

@@ -73,7 +73,7 @@ class Panes2Test : public TEmulatorChannelTest {
   }
   void TearDown() override {
     TEditHooks::hooks[TEditHooks::Documentation] = nullptr;
-    if (docsGiven) frame->Later().docs = docsGiven;
+    if (docsGiven) frame->Parts().docs = docsGiven;
     StopBench();
   }
 
@@ -96,8 +96,8 @@ class Panes2Test : public TEmulatorChannelTest {
     SendMessageA(pane->Handle(), WM_KEYUP, key, 0xC0000001);
   }
   void InstallDocs() {
-    docsGiven = frame->Later().docs;
-    frame->Later().docs = &docs;
+    docsGiven = frame->Parts().docs;
+    frame->Parts().docs = &docs;
   }
 
   TScriptLink link;

@@ -425,9 +425,9 @@ TEST_F(XModemTest, AScriptsMacroPausesUntilTheMacroEnds) {
   struct TRestore {
     TQuiskWin* frame;
     TMacroRunner* saved;
-    ~TRestore() { frame->Later().macros = saved; }
-  } restore{frame, frame->Later().macros};
-  frame->Later().macros = &macros;
+    ~TRestore() { frame->Parts().macros = saved; }
+  } restore{frame, frame->Parts().macros};
+  frame->Parts().macros = &macros;
   macros.answers["RunMacro"] = 1;
   macros.answers["MacroRunning"] = 1;
   ASSERT_EQ(1, win->Engine().script.ScriptCommand(61, 0, (void*)"wait.mac"));

@@ -104,8 +104,8 @@ class BarFrame : public TEmulatorChannelTest {
   }
   void TearDown() override {
     if (frame) {
-      frame->Later().docs = givenDocs ? givenDocs : frame->Later().docs;
-      frame->Later().macros = givenMacros ? givenMacros : frame->Later().macros;
+      frame->Parts().docs = givenDocs ? givenDocs : frame->Parts().docs;
+      frame->Parts().macros = givenMacros ? givenMacros : frame->Parts().macros;
     }
     StopBench();
   }
@@ -247,8 +247,8 @@ TEST_F(BarFrame, AnMmlUserButtonSendsItsCommandToTheActiveChannel) {
 
 TEST_F(BarFrame, UserButtonsOfTheOtherKindsRunTheirMacroPageAndProgram) {
   TTitledMacros macros;
-  givenMacros = frame->Later().macros;
-  frame->Later().macros = &macros;
+  givenMacros = frame->Parts().macros;
+  frame->Parts().macros = &macros;
   const std::string pageRecord = folder + "\\page.txt", programRecord = folder + "\\program.txt";
   TUrlHandler handler("https", pageRecord);
   TUserBut* macro = AddUserButton(0, "Night", "%\"c:\\m\\night run.qvm\"");
@@ -412,8 +412,8 @@ TEST_F(BarFrame, TheDocumentationButtonFollowsTheActiveChannelsBrowser) {
   ASSERT_TRUE(docs);
   TIconDocs link;
   link.icon = LoadIconA(nullptr, (LPCSTR)IDI_INFORMATION);
-  givenDocs = frame->Later().docs;
-  frame->Later().docs = &link;
+  givenDocs = frame->Parts().docs;
+  frame->Parts().docs = &link;
   SendMessageA(frame->ClientHandle(), WM_MDIACTIVATE, (WPARAM)win->Handle(), 0);
   frame->SetActiveWindowType(1, win->Number());
   EXPECT_EQ(0, docs->IsEnabled()) << "the channel has no browser";
@@ -436,7 +436,7 @@ TEST_F(BarFrame, TheDocumentationButtonFollowsTheActiveChannelsBrowser) {
   const std::vector<COLORREF> face = paint(true), icon = paint(false);
   EXPECT_GT(std::count_if(icon.begin(), icon.end(), [](COLORREF c) { return c != RGB(255, 255, 255); }), 40);
   EXPECT_EQ(icon, face) << "the icon is the face";
-  frame->Later().docs = givenDocs;
+  frame->Parts().docs = givenDocs;
   givenDocs = nullptr;
 }
 
@@ -458,8 +458,8 @@ TEST_F(BarFrame, TheAssociateButtonDropsDownTheOpenChannels) {
 
 TEST_F(BarFrame, ASavedMacroFileRenamesTheButtonsOfItsMacro) {
   TTitledMacros macros;
-  givenMacros = frame->Later().macros;
-  frame->Later().macros = &macros;
+  givenMacros = frame->Parts().macros;
+  frame->Parts().macros = &macros;
   TUserBut* night = AddUserButton(0, "Macro", "%night.qvm");
   TUserBut* mml = AddUserButton(1, "Execute", "EXEX:N=1;");
   ASSERT_TRUE(night && mml);

@@ -19,7 +19,7 @@
 #include "bardlgs.h"
 #include "barwin.h"
 #include "bmpicker.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "paintcanvas.h"
 #include "pluginbar.h"
 #include "pxtest_wait.h"

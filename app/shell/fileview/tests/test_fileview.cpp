@@ -17,7 +17,7 @@
 #include "dropfiles.h"
 #include "filetypes.h"
 #include "fileview.h"
-#include "laterfakes.h"
+#include "partfakes.h"
 #include "pxtest_app.h"
 #include "pxtest_wait.h"
 #include "quiskwin.h"

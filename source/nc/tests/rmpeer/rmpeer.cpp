@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include "comfactory.h"
 #include "rmserver.h"
 
 namespace {
@@ -159,23 +160,9 @@ class TPeer : public INCResourceManager {
   LONG references;
 };
 
-class TFactory : public IClassFactory {
+class TFactory : public TStaticClassFactory {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-      *out = this;
-      return S_OK;
-    }
-    *out = 0;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = 0;
-    if (outer) return CLASS_E_NOAGGREGATION;
+  HRESULT NewObject(REFIID iid, void** out) override {
     TPeer* peer = new TPeer;
     HRESULT result = peer->QueryInterface(iid, out);
     peer->Release();

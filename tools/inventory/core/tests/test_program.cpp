@@ -1,6 +1,7 @@
 // invtrak.exe started as the operator starts it: its splash comes and goes
-// by itself, its main window "Obrelta" stays until it is closed, the data
-// source names the database beside the program, and a start for
+// by itself, its main window "Obrelta" stays until closing it is confirmed
+// in the exit question, the data source names the database beside the
+// program, and a start for
 // automation, which the program does not serve, ends at once.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -57,7 +58,25 @@ TEST(InvtrakProgram, StartsWithItsSplashAndEndsWhenClosed) {
   // program runs slowly; once seen it goes by itself.
   if (splash) EXPECT_TRUE(PollUntil([&] { return !IsWindow(splash); }, 120000));
   EXPECT_TRUE(program.Running());
-  PostMessageA(frame, WM_CLOSE, 0, 0);
+  // Closing asks first: Cancel keeps the window, Exit ends the program.
+  for (int answer : {IDCANCEL, IDOK}) {
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    HWND question = nullptr;
+    EXPECT_TRUE(PollUntil([&] { return (question = ProgramWindow(program, "IVK - Information", true)) != nullptr; },
+                          120000));
+    ASSERT_NE(nullptr, question);
+    char text[256] = "", button[64] = "";
+    GetDlgItemTextA(question, 1032, text, sizeof text);
+    GetDlgItemTextA(question, IDOK, button, sizeof button);
+    EXPECT_STREQ("Exit Obrelta?", text);
+    EXPECT_STREQ("Exit", button);
+    PostMessageA(question, WM_COMMAND, answer, 0);
+    if (answer == IDCANCEL) {
+      EXPECT_TRUE(PollUntil([&] { return !IsWindow(question); }, 120000));
+      EXPECT_TRUE(program.Running());
+      EXPECT_TRUE(IsWindow(frame));
+    }
+  }
   EXPECT_EQ(0u, program.Wait());
   SHDeleteKeyA(HKEY_LOCAL_MACHINE, kSource);
   SHDeleteValueA(HKEY_LOCAL_MACHINE, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", "Access HVX");

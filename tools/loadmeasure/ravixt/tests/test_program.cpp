@@ -69,7 +69,11 @@ class TProgram {
           if (IsWindowVisible(box)) {
             char text[1024] = "";
             HWND headline = GetDlgItem(box, IDC_ERROR_HEADLINE);
-            if (headline) GetWindowTextA(headline, text, sizeof text);
+            // The headline is a read-only edit of another process: its text
+            // is asked of it.
+            DWORD_PTR n = 0;
+            if (headline)
+              SendMessageTimeoutA(headline, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_ABORTIFHUNG, 5000, &n);
             {
               std::lock_guard<std::mutex> lock(mutex);
               boxes.push_back(text);
@@ -117,6 +121,13 @@ class TProgram {
       if (GetTickCount() - began > ms || Ended(0)) return nullptr;
       Sleep(50);
     }
+  }
+  // The exit code once ended; STILL_ACTIVE before. A fault ends it with
+  // the exception's code.
+  DWORD ExitCode() {
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process.hProcess, &code);
+    return code;
   }
   bool Ended(DWORD ms) {
     DWORD began = GetTickCount();
@@ -209,6 +220,7 @@ TEST(Program, AChannelOnTheCommandLineStartsTheSessionAndCloseEnds) {
   ASSERT_TRUE(frame);
   PostMessageA(frame, WM_COMMAND, ID_FILE_CLOSE, 0);
   EXPECT_TRUE(program.Ended(kStartMs)) << "the program goes on after \"&Close\"";
+  EXPECT_EQ(0u, program.ExitCode());
   emulator.Stop();
 }
 
@@ -230,7 +242,71 @@ TEST(Program, TheLaunchSwitchIsPassedOverAndTheChannelRecorded) {
   ASSERT_TRUE(frame);
   PostMessageA(frame, WM_COMMAND, ID_FILE_CLOSE, 0);
   EXPECT_TRUE(program.Ended(kStartMs));
+  EXPECT_EQ(0u, program.ExitCode());
   emulator.Stop();
+}
+
+// The measurement list's "Appearance" flag as an earlier run left it.
+void SetListShownFlag(DWORD shown) {
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Norvalis\\RavixTool\\Appearance", 0,
+                                           nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+  RegSetValueExA(key, "Measlist", 0, REG_DWORD, (const BYTE*)&shown, sizeof shown);
+  RegCloseKey(key);
+}
+
+// "&Close" or the close box while the open sequence still runs (its waits
+// take the program's messages) is carried out once the sequence is over:
+// the sequence goes on to its end and the program then ends cleanly. Once
+// the channel was closed under the open, which then used the freed channel.
+TEST(Program, ACloseDuringTheOpenSequenceWaitsForItsEnd) {
+  struct TCase {
+    const char* name;
+    bool listShownBefore;  // a run before left the list shown: it shows with the frame
+    const char* slowVerb;  // the close comes while this command's answer is slow
+    UINT message, command;
+  };
+  const TCase cases[] = {
+      {"close at once, the list shown from the start", true, "", WM_COMMAND, ID_FILE_CLOSE},
+      {"close in the session's start", false, "IMHWP", WM_COMMAND, ID_FILE_CLOSE},
+      {"close box in the session's start", false, "EXSLP", WM_CLOSE, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetProgramVolume("VOL1");
+    SetListShownFlag(c.listShownBefore ? 1 : 0);
+    TMmlEmulatorOptions options = IoGroupOptions();
+    options.ioGroup.slowVerb = c.slowVerb;
+    options.ioGroup.slowMs = 2000;
+    TMmlEmulator emulator(options);
+    int port = emulator.Start();
+    ASSERT_NE(0, port);
+    std::string channel = NewTestFolder("ravixtclose") + "\\close.chn";
+    ASSERT_TRUE(WriteMmlChannelFile(channel, "close", port, 0));
+    TProgram program;
+    ASSERT_TRUE(program.Start(channel));
+    HWND frame = nullptr;
+    DWORD began = GetTickCount();
+    while (!(frame = program.Frame()) && GetTickCount() - began < kStartMs && !program.Ended(0)) Sleep(20);
+    ASSERT_TRUE(frame) << "the main frame did not show";
+    if (*c.slowVerb) {
+      std::string verb = c.slowVerb;
+      ASSERT_TRUE(emulator.WaitFor(
+          [&] {
+            for (const std::string& sent : emulator.Client(1).commands)
+              if (sent.compare(0, verb.size(), verb) == 0) return true;
+            return false;
+          },
+          kStartMs));
+    }
+    PostMessageA(frame, c.message, c.command, 0);
+    EXPECT_TRUE(program.Ended(kStartMs)) << "the program goes on after the close";
+    EXPECT_EQ(0u, program.ExitCode()) << "the program faulted";
+    std::vector<std::string> sent = emulator.Client(1).commands;
+    EXPECT_NE(sent.end(), std::find(sent.begin(), sent.end(), "INVOP;")) << "the session's start was cut off";
+    emulator.Stop();
+  }
+  SetListShownFlag(0);
 }
 
 // Without arguments: no channel, an empty line recorded, the caption the
@@ -247,6 +323,7 @@ TEST(Program, WithoutArgumentsItStartsWithoutAChannel) {
     EXPECT_EQ(std::string::npos, box.find("Could not open channel")) << box;
   PostMessageA(frame, WM_COMMAND, ID_FILE_CLOSE, 0);
   EXPECT_TRUE(program.Ended(kStartMs));
+  EXPECT_EQ(0u, program.ExitCode());
 }
 
 struct TGroups {
@@ -282,7 +359,7 @@ TEST(Program, EveryIconHasPicturesOfItsOwn) {
   TGroups groups = {module, {}, 0};
   EnumResourceNamesA(module, RT_GROUP_ICON, CheckGroup, (LONG_PTR)&groups);
   FreeLibrary(module);
-  EXPECT_EQ(4, groups.groups) << "the program's, the alarm, console and stop icons";
+  EXPECT_EQ(5, groups.groups) << "the program's, the alarm, console, stop and progress icons";
   std::vector<WORD> sorted = groups.pictures;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end())) << "two icons share a picture";

@@ -59,7 +59,7 @@ TEST_F(FrameTest, TheProgressWindowsStopEndsASend) {
     CProgressDlg progress("RavixTool", "Waiting", "&Stop", TRUE, 0, &app.m_frame);
     ASSERT_TRUE(progress.Show(nullptr));
     progress.SetText("Listing the silent lines");
-    EXPECT_STREQ("Listing the silent lines", app.m_frame.PaneText(0));
+    EXPECT_STREQ("Listing the silent lines( 0 % )", app.m_frame.PaneText(1));
     std::atomic<int> enabledWhileWaiting{-1};
     HWND dialog = progress.m_hWnd, frame = app.m_frame.m_hWnd;
     std::thread stopper([&] {
@@ -71,7 +71,8 @@ TEST_F(FrameTest, TheProgressWindowsStopEndsASend) {
           },
           20000);
       enabledWhileWaiting = IsWindowEnabled(frame) ? 1 : 0;
-      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDCANCEL));
+      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_STOP, BN_CLICKED),
+                   (LPARAM)GetDlgItem(dialog, IDC_PROGRESS_STOP));
     });
     result = link->SendCommandExpectExecuted("SILNP", 0, 0);
     stopper.join();
@@ -82,7 +83,7 @@ TEST_F(FrameTest, TheProgressWindowsStopEndsASend) {
   EXPECT_EQ(5, result);
   EXPECT_STREQ("The operation was canceled.", link->GetErrorText());
   EXPECT_EQ(0, app.m_busy);
-  EXPECT_STREQ("", app.m_frame.PaneText(0));
+  EXPECT_STREQ("Channel: progress", app.m_frame.PaneText(1));
 }
 
 TEST_F(FrameTest, AChannelThatCannotBeOpenedIsShown) {

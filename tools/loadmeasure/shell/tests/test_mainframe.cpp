@@ -144,6 +144,16 @@ TEST(MainFrame, ToolBarButtonsInTheirOrder) {
   ASSERT_EQ(14, bar.GetCount());
   for (int i = 0; i < 14; ++i) EXPECT_EQ(expected[i], bar.GetItemID(i)) << i;
   EXPECT_TRUE(bar.GetStyle() & TBSTYLE_TOOLTIPS);
+  // Ten pictures of 19 by 16 pixels, each in a button of its own size.
+  HIMAGELIST images = (HIMAGELIST)bar.SendMessage(TB_GETIMAGELIST);
+  int width = 0, height = 0;
+  ASSERT_TRUE(images && ImageList_GetIconSize(images, &width, &height));
+  EXPECT_EQ(19, width);
+  EXPECT_EQ(16, height);
+  EXPECT_EQ(10, ImageList_GetImageCount(images));
+  DWORD button = (DWORD)bar.SendMessage(TB_GETBUTTONSIZE);
+  EXPECT_EQ(26, LOWORD(button));
+  EXPECT_EQ(23, HIWORD(button));
   // Commands without a handler yet, and closing without a channel, are off.
   app.m_frame.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
   EXPECT_FALSE(bar.IsButtonEnabled(ID_FILE_CLOSE_CHANNEL));
@@ -264,6 +274,73 @@ TEST(MainFrame, TheChannelNameIsRecorded) {
   EXPECT_EQ("\r\nC:\\channels\\x.chn\r\n", FileText(path));
   CRavixtApp::RecordChannelName("x", "C:\\no such folder\\channelName.txt");
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("C:\\no such folder\\channelName.txt"));
+}
+
+// Recording stand-ins for the measurement module's volume query and
+// handler: what they are made with and given, and their end.
+class TRecordingVolumeQuery : public TNullVolumeQuery {
+ public:
+  explicit TRecordingVolumeQuery(std::vector<std::string>& log) : m_log(log) {}
+  ~TRecordingVolumeQuery() override { m_log.push_back("volume query deleted"); }
+  int Query(std::vector<CString>& volumes) override {
+    volumes.push_back("VOL9");
+    return 1;
+  }
+
+ private:
+  std::vector<std::string>& m_log;
+};
+class TRecordingHandler : public IMeasurementHandler {
+ public:
+  explicit TRecordingHandler(std::vector<std::string>& log) : m_log(log) {}
+  ~TRecordingHandler() override { m_log.push_back("handler deleted"); }
+  int TakeCpLoadResult(const char* piece, const char*) override {
+    m_log.push_back(std::string("cp result: ") + piece);
+    return 0;
+  }
+  int TakeSpLoadResult(const char*, const char*) override { return 0; }
+
+ private:
+  std::vector<std::string>& m_log;
+};
+class TOwningApp : public CRavixtApp {
+ public:
+  explicit TOwningApp(std::vector<std::string>& log) : m_log(log) {}
+  IVolumeQuery* NewVolumeQuery(CExchangeLink& link) override {
+    m_log.push_back(link.m_hWnd && &link == m_link ? "volume query over the link" : "volume query without it");
+    return new TRecordingVolumeQuery(m_log);
+  }
+  IMeasurementHandler* NewMeasurementHandler() override {
+    m_log.push_back(m_volumeQuery ? "handler after the query" : "handler first");
+    return new TRecordingHandler(m_log);
+  }
+
+ private:
+  std::vector<std::string>& m_log;
+};
+
+// The application makes the link, the volume query over it and the
+// handler in that order, hands the link's load results to the handler and
+// the settings' volume list to the query, and deletes both at its end.
+TEST(MainFrame, TheApplicationOwnsTheLinkTheVolumeQueryAndTheHandler) {
+  std::vector<std::string> log;
+  {
+    TOwningApp app(log);
+    std::string folder = ModelFolder("lmowner");
+    ASSERT_TRUE(InFolder(folder, [&] { return app.m_frame.LoadMainFrame() && app.MakeRunObjects(); }));
+    ASSERT_TRUE(app.m_link);
+    EXPECT_EQ(app.m_link, app.m_frame.Link());
+    EXPECT_EQ((std::vector<std::string>{"volume query over the link", "handler after the query"}), log);
+    app.m_link->ProcessMeasurementResult("PROCESSOR LOAD MEASUREMENT RESULT\nMP  1\nLOAD 21\nEND\n");
+    ASSERT_EQ(3u, log.size());
+    EXPECT_EQ("cp result: PROCESSOR LOAD MEASUREMENT RESULT\nMP  1\nLOAD 21\nEND", log[2]);
+    std::vector<CString> volumes;
+    EXPECT_EQ(1, app.m_frame.m_settings.VolumeQuery().Query(volumes));
+    EXPECT_EQ(1u, volumes.size());
+    app.m_frame.DestroyWindow();
+    log.clear();
+  }
+  EXPECT_EQ((std::vector<std::string>{"handler deleted", "volume query deleted"}), log);
 }
 
 }  // namespace

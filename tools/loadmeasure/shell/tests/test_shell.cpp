@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -36,71 +37,259 @@ TEST(ErrorInfo, AnEmptyHeadlineBecomesTheGeneralOne) {
   EXPECT_STREQ("", empty.m_description);
 }
 
-// The error dialog shows the headline and the description; its second
-// button answers 2. The question dialog answers 1 for OK, 2 for Cancel.
-TEST(SharedDialogs, AnswerWithTheirButtons) {
-  {
-    DialogAnswerer answers({{IDC_ERROR_SECOND}}, IDOK, "RavixTool - Information", {nullptr, 20000});
-    CErrorDlg dialog(CErrorInfo("", "The file is gone."), "&Retry");
-    EXPECT_EQ(2, dialog.DoModal());
-    std::vector<DialogAnswerer::Seen> seen = answers.SeenBoxes();
-    ASSERT_EQ(1u, seen.size());
-    EXPECT_NE(std::string::npos, seen[0].text.find("The operation could not be successfully completed."));
-    EXPECT_NE(std::string::npos, seen[0].text.find("The file is gone."));
+TEST(ErrorInfo, ACopyKeepsAnEmptyHeadline) {
+  CErrorInfo info;
+  info.m_description = "why";
+  CErrorInfo copy(info);
+  EXPECT_STREQ("", copy.m_headline);
+  EXPECT_STREQ("why", copy.m_description);
+  CErrorInfo assigned("Could not open channel", "");
+  assigned = info;
+  EXPECT_STREQ("", assigned.m_headline);
+}
+
+// What the error dialog showed when it opened.
+class TErrorDlg : public CErrorDlg {
+ public:
+  using CErrorDlg::CErrorDlg;
+  std::string caption, headline, description, second;
+  int descriptionLines = 0;
+  bool icon = false, secondShown = false;
+
+ protected:
+  BOOL OnInitDialog() override {
+    BOOL result = CErrorDlg::OnInitDialog();
+    caption = WindowText(m_hWnd);
+    headline = WindowText(::GetDlgItem(m_hWnd, IDC_ERROR_HEADLINE));
+    description = WindowText(::GetDlgItem(m_hWnd, IDC_ERROR_DESCRIPTION));
+    descriptionLines = (int)::SendDlgItemMessageA(m_hWnd, IDC_ERROR_DESCRIPTION, EM_GETLINECOUNT, 0, 0);
+    icon = ::SendDlgItemMessageA(m_hWnd, IDC_ERROR_ICON, STM_GETICON, 0, 0) != 0;
+    HWND button = ::GetDlgItem(m_hWnd, IDC_ERROR_SECOND);
+    secondShown = (::GetWindowLongA(button, GWL_STYLE) & WS_VISIBLE) != 0;
+    second = WindowText(button);
+    return result;
   }
+};
+
+// The visible window of the caption of this process (other programs of
+// the run may show boxes of the same caption), or null.
+HWND OwnWindow(const char* caption) {
+  struct TSearch {
+    const char* caption;
+    HWND found;
+    static BOOL CALLBACK Visit(HWND wnd, LPARAM arg) {
+      TSearch* search = (TSearch*)arg;
+      DWORD pid = 0;
+      GetWindowThreadProcessId(wnd, &pid);
+      if (pid != GetCurrentProcessId() || !IsWindowVisible(wnd) || StoredWindowText(wnd) != search->caption)
+        return TRUE;
+      search->found = wnd;
+      return FALSE;
+    }
+  } search = {caption, nullptr};
+  EnumWindows(TSearch::Visit, (LPARAM)&search);
+  return search.found;
+}
+
+// Presses Escape in the window of the caption, as the user does, once it
+// has the focus.
+std::thread EscapeInto(const char* caption) {
+  return std::thread([caption] {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 20000; Sleep(50)) {
+      HWND box = OwnWindow(caption);
+      if (!box) continue;
+      GUITHREADINFO info = {sizeof info};
+      if (!GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &info) || !info.hwndFocus) continue;
+      PostMessageA(info.hwndFocus, WM_KEYDOWN, VK_ESCAPE, 1);
+      PostMessageA(info.hwndFocus, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+      return;
+    }
+    // Not found: Close, so that the case fails instead of hanging.
+    if (HWND box = OwnWindow(caption)) PostMessageA(box, WM_COMMAND, IDOK, 0);
+  });
+}
+
+// The caption, the warning icon, the texts with their line feeds as lines,
+// the second button only with a label; Close gives 1, the second button
+// and Escape 2.
+TEST(ErrorDlg, ShowsTheRecordAndAnswersWithItsButtons) {
+  struct Case {
+    const char* label;
+    int press;  // 0: Escape
+    int result;
+  } cases[] = {{"Preferences...", IDC_ERROR_SECOND, 2}, {"", IDOK, 1}, {"", 0, 2}, {nullptr, 0, 2}};
+  for (const Case& c : cases) {
+    std::unique_ptr<DialogAnswerer> answers;
+    std::thread escape;
+    if (c.press)
+      answers.reset(new DialogAnswerer({{c.press}}, IDOK, "RavixTool - Information", {nullptr, 20000}));
+    else
+      escape = EscapeInto("RavixTool - Information");
+    CErrorInfo info("", "Volume VOL1 is missing.\nThe results cannot be stored.\nCheck the preferences.");
+    TErrorDlg dialog(info, c.label);
+    EXPECT_EQ(c.result, dialog.DoModal()) << c.press;
+    if (escape.joinable()) escape.join();
+    EXPECT_EQ("RavixTool - Information", dialog.caption);
+    EXPECT_TRUE(dialog.icon);
+    EXPECT_EQ("The operation could not be successfully completed.", dialog.headline);
+    EXPECT_EQ("Volume VOL1 is missing.\r\nThe results cannot be stored.\r\nCheck the preferences.", dialog.description);
+    EXPECT_EQ(3, dialog.descriptionLines);
+    EXPECT_EQ(c.label && *c.label, dialog.secondShown) << c.press;
+    if (c.label && *c.label) {
+      EXPECT_EQ(c.label, dialog.second);
+    }
+  }
+}
+
+// What the question dialog showed when it opened.
+class TQuestionDlg : public CQuestionDlg {
+ public:
+  using CQuestionDlg::CQuestionDlg;
+  std::string caption, text, ok;
+  bool icon = false;
+
+ protected:
+  BOOL OnInitDialog() override {
+    BOOL result = CQuestionDlg::OnInitDialog();
+    caption = WindowText(m_hWnd);
+    text = WindowText(::GetDlgItem(m_hWnd, IDC_QUESTION_TEXT));
+    ok = WindowText(::GetDlgItem(m_hWnd, IDOK));
+    icon = ::SendDlgItemMessageA(m_hWnd, IDC_QUESTION_ICON, STM_GETICON, 0, 0) != 0;
+    return result;
+  }
+};
+
+// The exit question: its texts, the question icon; OK 1, Cancel 2.
+TEST(QuestionDlg, AsksWithItsTextsAndIcon) {
   struct Case {
     int button;
     int result;
   } cases[] = {{IDOK, 1}, {IDCANCEL, 2}};
   for (const Case& c : cases) {
-    DialogAnswerer answers({{c.button}}, IDCANCEL, "Delete", {nullptr, 20000});
-    CQuestionDlg question(nullptr, "Delete", "Delete the measurement?", "&Delete");
+    DialogAnswerer answers({{c.button}}, IDCANCEL, "RavixTool - Information", {nullptr, 20000});
+    TQuestionDlg question(nullptr, "RavixTool - Information", "A measurement is still running. Exit anyway?", "Exit");
     EXPECT_EQ(c.result, question.DoModal()) << c.button;
+    EXPECT_EQ("RavixTool - Information", question.caption);
+    EXPECT_EQ("A measurement is still running. Exit anyway?", question.text);
+    EXPECT_EQ("Exit", question.ok);
+    EXPECT_TRUE(question.icon);
   }
 }
 
+// The status panes the progress window set, as "pane:text".
 class TStatus : public IStatusText {
  public:
-  void SetStatusText(const char* text) override { texts.push_back(text); }
+  void SetChannelStatus(const char* text, int pane) override { texts.push_back(std::to_string(pane) + ":" + text); }
   std::vector<std::string> texts;
 };
 
-TEST(ProgressDlg, DisablesTheMainWindowWhileItExists) {
-  CWinApp app("RavixTool");
+class ProgressTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(frame.Create(nullptr, "main"));
+    app.m_pMainWnd = &frame;
+  }
+  void TearDown() override { app.m_pMainWnd = nullptr; }
+  std::string ControlText(const CProgressDlg& progress, int id) {
+    return WindowText(::GetDlgItem(progress.m_hWnd, id));
+  }
+  CWinApp app{"RavixTool"};
   CFrameWnd frame;
-  ASSERT_TRUE(frame.Create(nullptr, "main"));
-  app.m_pMainWnd = &frame;
   TStatus status;
+};
+
+// Bounds 0 and 2, step 1: three steps give 50, 100 and 0 % in pane 1;
+// the end hands the pane back.
+TEST_F(ProgressTest, StepsWrapAndShowTheirPercentageInPaneOne) {
   {
-    CProgressDlg progress("RavixTool", "Reading", "&Stop", TRUE, 0, &status);
-    ASSERT_TRUE(progress.Show(nullptr));
-    EXPECT_FALSE(frame.IsWindowEnabled());
-    progress.SetText("Reading the file table");
-    char text[100];
-    GetDlgItemTextA(progress.m_hWnd, IDC_PROGRESS_TEXT, text, sizeof text);
-    EXPECT_STREQ("Reading the file table", text);
-    // The step wraps to the start past the end.
-    progress.SetRange(0, 20);
-    progress.SetStep(15);
-    progress.Step();
-    EXPECT_EQ(15, progress.Position());
-    progress.Step();
-    EXPECT_EQ(0, progress.Position());
-    // "&Stop" asks the main window to stop the operation.
-    SendMessageA(progress.m_hWnd, WM_COMMAND, IDCANCEL, 0);
-    MSG msg;
-    EXPECT_TRUE(PeekMessageA(&msg, frame.m_hWnd, WM_LINK_STOP, WM_LINK_STOP, PM_REMOVE));
-    EXPECT_TRUE(progress.DestroyWindow());
+    CProgressDlg progress("RavixTool", "Reading", "Wait...", FALSE, FALSE, &status);
+    EXPECT_EQ(0, progress.GetLower());
+    EXPECT_EQ(2, progress.GetUpper());
+    int positions[3];
+    for (int& position : positions) {
+      progress.Step();
+      position = progress.GetPos();
+    }
+    EXPECT_EQ(1, positions[0]);
+    EXPECT_EQ(2, positions[1]);
+    EXPECT_EQ(0, positions[2]);
+    EXPECT_FALSE(progress.m_hWnd);
+  }
+  EXPECT_EQ((std::vector<std::string>{"1:Reading( 50 % )", "1:Reading( 100 % )", "1:Reading( 0 % )", "1:"}),
+            status.texts);
+}
+
+// A dialog never shown only hands pane 1 back; equal bounds give 0 %.
+TEST_F(ProgressTest, NeverShownOnlyClearsAndEqualBoundsGiveNoPercent) {
+  { CProgressDlg progress("RavixTool", "Reading", "", FALSE, FALSE, &status); }
+  EXPECT_EQ((std::vector<std::string>{"1:"}), status.texts);
+  status.texts.clear();
+  CProgressDlg progress("RavixTool", "Reading", "", FALSE, FALSE, &status);
+  progress.SetRange(3, 3);
+  progress.SetStep(0);
+  progress.Step();
+  EXPECT_STREQ("( 0 % )", progress.PercentText());
+  progress.Clear();
+  EXPECT_EQ((std::vector<std::string>{"1:Reading( 0 % )", "1:"}), status.texts);
+}
+
+// Shown at once: the owner is disabled, the caption and the text are set,
+// the auto-step takes one step; "&Stop" is disabled without a stop text.
+TEST_F(ProgressTest, OpensDisablingItsOwner) {
+  struct Case {
+    const char* stopText;
+    BOOL autoStep;
+    int position;
+    bool stopEnabled;
+  } cases[] = {{"Wait. Cleaning up...", TRUE, 1, true}, {"", FALSE, 0, false}};
+  for (const Case& c : cases) {
+    {
+      CProgressDlg progress("Working", "Collecting", c.stopText, TRUE, c.autoStep, &status);
+      ASSERT_TRUE(progress.m_hWnd);
+      EXPECT_FALSE(frame.IsWindowEnabled());
+      EXPECT_EQ("Working", WindowText(progress.m_hWnd));
+      EXPECT_EQ("Collecting", ControlText(progress, IDC_PROGRESS_TEXT));
+      EXPECT_EQ(c.position, progress.GetPos());
+      EXPECT_EQ(c.position, (int)::SendDlgItemMessageA(progress.m_hWnd, IDC_PROGRESS_BAR, PBM_GETPOS, 0, 0));
+      EXPECT_EQ(c.stopEnabled, ::IsWindowEnabled(::GetDlgItem(progress.m_hWnd, IDC_PROGRESS_STOP)) != 0);
+      EXPECT_EQ("&Stop", ControlText(progress, IDC_PROGRESS_STOP));
+      EXPECT_TRUE(progress.Show(nullptr));  // already open
+      EXPECT_TRUE(progress.DestroyWindow());
+      EXPECT_TRUE(frame.IsWindowEnabled());
+      EXPECT_FALSE(progress.DestroyWindow());
+    }
     EXPECT_TRUE(frame.IsWindowEnabled());
-    EXPECT_TRUE(progress.Show(nullptr));
+  }
+  // An owner already disabled stays so.
+  frame.EnableWindow(FALSE);
+  {
+    CProgressDlg progress("Working", "Collecting", "", TRUE, FALSE, &status);
+    EXPECT_TRUE(progress.DestroyWindow());
     EXPECT_FALSE(frame.IsWindowEnabled());
   }
-  // Destroyed with the object: enabled again, the status text cleared.
-  EXPECT_TRUE(frame.IsWindowEnabled());
-  EXPECT_EQ((std::vector<std::string>{"Reading the file table", ""}), status.texts);
-  app.m_pMainWnd = nullptr;
-  frame.DestroyWindow();
+  frame.EnableWindow(TRUE);
 }
+
+// "&Stop" posts the stop request to the main window once and shows the
+// stop text; Escape destroys the window.
+TEST_F(ProgressTest, StopAsksTheMainWindowOnceAndEscapeCloses) {
+  CProgressDlg progress("Working", "Collecting", "Wait. Cleaning up...", TRUE, FALSE, &status);
+  ASSERT_TRUE(progress.m_hWnd);
+  HWND stop = ::GetDlgItem(progress.m_hWnd, IDC_PROGRESS_STOP);
+  for (int press = 0; press < 2; ++press)
+    ::SendMessageA(progress.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_STOP, BN_CLICKED), (LPARAM)stop);
+  MSG msg;
+  EXPECT_TRUE(PeekMessageA(&msg, frame.m_hWnd, WM_LINK_STOP, WM_LINK_STOP, PM_REMOVE));
+  EXPECT_EQ(1030u, msg.message);
+  EXPECT_FALSE(PeekMessageA(&msg, frame.m_hWnd, WM_LINK_STOP, WM_LINK_STOP, PM_REMOVE));
+  EXPECT_TRUE(progress.IsStopped());
+  EXPECT_EQ("Wait. Cleaning up...", ControlText(progress, IDC_PROGRESS_TEXT));
+  EXPECT_EQ("1:Wait. Cleaning up...( 0 % )", status.texts.back());
+  ::SendMessageA(progress.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_FALSE(progress.m_hWnd);
+  EXPECT_TRUE(frame.IsWindowEnabled());
+}
+
 
 TEST(OfflineEntries, WriteReadAndRemove) {
   const char* base = "Software\\Norvalis\\RavixToolTest\\Files\\EXCH01";

@@ -1,4 +1,4 @@
-// Recording stand-ins for the parts of the program that come later: each
+// Recording stand-ins for the frame's parts: each
 // call is kept in order as its name and arguments, and the test sets the
 // answers.
 #pragma once
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "laterparts.h"
+#include "frameparts.h"
 
 class TRecordingParts {
  public:
@@ -16,7 +16,7 @@ class TRecordingParts {
   TRecordingParts(const TRecordingParts&) = delete;
   TRecordingParts& operator=(const TRecordingParts&) = delete;
 
-  const TLaterParts& Parts() const { return parts; }
+  const TFrameParts& Parts() const { return parts; }
   // The calls, the notifications and the answers as at the start.
   void Clear();
   void Record(const std::string& call);
@@ -48,7 +48,7 @@ class TRecordingParts {
  private:
   struct Fakes;
   Fakes* fakes;
-  TLaterParts parts;
+  TFrameParts parts;
 };
 
 // The recorder of a test program; a test clears it in its set-up.

@@ -17,7 +17,7 @@ class TSchedulerLink;
 class TScriptHost;
 class TSyntaxCheck;
 
-struct TLaterParts {
+struct TFrameParts {
   TSchedulerLink* scheduler;
   TDdeAdvise* dde;
   TMacroRunner* macros;

@@ -1,5 +1,5 @@
-// The recording stand-ins for the parts that come later.
-#include "laterfakes.h"
+// The recording stand-ins for the frame's parts.
+#include "partfakes.h"
 
 #include <algorithm>
 

@@ -1,0 +1,123 @@
+// The file tool's main frame at its start.
+#include "xdframe.h"
+
+#include "xdapp.h"
+#include "xddoc.h"
+#include "xdmodels.h"
+#include "xdres.h"
+#include "xdtext.h"
+
+BOOL CMainFrame::s_showSplash = TRUE;
+const char CMainFrame::kNoChannelTitle[] = "Xferdesk - No Channel";
+const char CMainFrame::kConnectionLost[] = "Connection to exchange lost.";
+
+namespace {
+
+const UINT kIndicators[] = {0, ID_INDICATOR_SELECTED, ID_INDICATOR_REFRESH, ID_INDICATOR_ACTIVITY};
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+  ON_WM_CREATE()
+  ON_WM_CLOSE()
+  ON_COMMAND(ID_VIEW_MMLCONSOLE, OnViewConsole)
+  ON_UPDATE_COMMAND_UI(ID_VIEW_MMLCONSOLE, OnUpdateViewConsole)
+  ON_MESSAGE(WM_XD_LINE, OnLine)
+  ON_MESSAGE(WM_XD_INTERRUPTED, OnConnectionLost)
+  ON_MESSAGE(WM_XD_REMOTE_CLOSED, OnConnectionLost)
+END_MESSAGE_MAP()
+
+int CMainFrame::OnCreate(LPCREATESTRUCT create) {
+  if (s_showSplash) {
+    // The splash owns itself from here on.
+    CAboutDlg* splash = new CAboutDlg;
+    if (!splash->ShowSplash(kSplashMs) && !splash->m_hWnd) delete splash;
+  }
+  if (CFrameWnd::OnCreate(create) == -1) return -1;
+  // The template's whole document string is no caption.
+  SetWindowText(kNoChannelTitle);
+  if (!CreateStatusBar(kIndicators, (int)(sizeof kIndicators / sizeof kIndicators[0]))) return -1;
+  // The panes show what is set (nothing refreshed, nothing running yet),
+  // not their ids' strings.
+  m_statusBar.SetPaneInfo(1, ID_INDICATOR_SELECTED, SBPS_NORMAL, 120);
+  m_statusBar.SetPaneInfo(2, ID_INDICATOR_REFRESH, SBPS_NORMAL, 64);
+  m_statusBar.SetPaneInfo(3, ID_INDICATOR_ACTIVITY, SBPS_NORMAL, 24);
+  m_statusBar.SetPaneText(1, "0 objects selected");
+  m_statusBar.SetPaneText(2, "");
+  m_statusBar.SetPaneText(3, "");
+  if (!m_console.CreateConsole(this)) return -1;
+  if (CXferdeskApp* app = dynamic_cast<CXferdeskApp*>(AfxGetApp())) m_ownSession.SetModelFolder(app->m_programFolder);
+  if (!m_session->Create(this)) return -1;
+  return 0;
+}
+
+void CMainFrame::PostNcDestroy() {
+  if (m_console.m_hWnd) m_console.DestroyWindow();
+  m_ownSession.Destroy();
+  CFrameWnd::PostNcDestroy();
+}
+
+void CMainFrame::OnClose() {
+  CXferdeskDoc* document = nullptr;
+  if (CSingleDocTemplate* docs = dynamic_cast<CSingleDocTemplate*>(AfxGetApp()->GetDocTemplate(0)))
+    document = dynamic_cast<CXferdeskDoc*>(docs->GetOnlyDocument());
+  // The document is never saved: a changed one only asks before it goes.
+  if (document && document->IsModified() &&
+      AfxMessageBox("The changes of this session will be lost. Close Xferdesk?", MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  DestroyWindow();
+}
+
+void CMainFrame::OnViewConsole() {
+  if (!m_console.m_hWnd) return;
+  m_console.ShowWindow(m_console.IsWindowVisible() ? SW_HIDE : SW_SHOW);
+}
+
+void CMainFrame::OnUpdateViewConsole(CCmdUI* ui) { ui->SetCheck(m_console.m_hWnd && m_console.IsWindowVisible()); }
+
+BOOL CMainFrame::OpenChannelFile(const char* path) {
+  DWORD attributes = path ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+  NCHANNEL channel = nullptr;
+  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    channel = m_session->SelectChannelFile(path);
+  if (!channel) {
+    AfxMessageBox(FormatVarText("The file '<VAR_0>' could not be opened.\n", "s", path ? path : ""),
+                  MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  COpResult opened = m_session->OpenChannel(channel);
+  if (!opened.Succeeded()) {
+    const char* summary =
+        opened == kOpBadChannelType ? "Error when opening the channel." : "The channel could not be opened.";
+    AfxMessageBox(CString(summary) + "\n\n" + opened.CStr(), MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  SetWindowText("Xferdesk - " + m_session->GetChannelName());
+  return TRUE;
+}
+
+BOOL CMainFrame::CheckPrintoutModels(const char* folder) {
+  CString missing = MissingPrintoutModels(folder);
+  if (missing.IsEmpty()) return TRUE;
+  AfxMessageBox(FormatVarText("The following printout model files could not be found in '<VAR_0>':\n\n<VAR_1>"
+                              "\nThe replies of the exchange that need them cannot be read.",
+                              "ss", folder ? folder : "", (const char*)missing),
+                MB_ICONEXCLAMATION);
+  return FALSE;
+}
+
+// The activity pane shows that the exchange is answering.
+LRESULT CMainFrame::OnLine(WPARAM, LPARAM) {
+  m_statusBar.SetPaneText(3, "*");
+  return 0;
+}
+
+// The channel is of no more use: it is closed and the title says so.
+LRESULT CMainFrame::OnConnectionLost(WPARAM, LPARAM) {
+  // The second report of one loss finds the channel closed.
+  if (!m_session->GetChannel()) return 0;
+  m_session->CloseChannel();
+  SetWindowText(kNoChannelTitle);
+  AfxMessageBox(kConnectionLost, MB_ICONEXCLAMATION);
+  return 0;
+}

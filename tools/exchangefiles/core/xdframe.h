@@ -1,0 +1,54 @@
+// The file tool's main frame as the start needs it: it shows the splash
+// while it is created, makes its status bar and the MML console, binds its
+// MML session, opens a channel file handed to it and checks the printout
+// models. The tree and list views, the channel commands and the file
+// operations come later.
+#pragma once
+
+#include "winfw.h"
+#include "xdconsole.h"
+#include "xdmmlsession.h"
+
+// The tree view of the template; it shows nothing yet.
+class CXDTreeView : public CView {};
+
+class CMainFrame : public CFrameWnd {
+ public:
+  // The program's frame, on its own channel session.
+  CMainFrame() : m_session(&m_ownSession) {}
+  // A frame on the given session (not owned).
+  explicit CMainFrame(CMMLSession* session) : m_session(session ? session : &m_ownSession) {}
+
+  // How long the splash stays, in milliseconds.
+  static const UINT kSplashMs = 2500;
+  // A start for automation shows no splash: the client decides when the
+  // program is seen.
+  static BOOL s_showSplash;
+
+  // The channel of the file, opened; FALSE, after a message, when the file
+  // is not there or gives no channel, or the channel did not open.
+  BOOL OpenChannelFile(const char* path);
+  // The model files missing from the folder, reported together in one
+  // message; FALSE when any is missing.
+  BOOL CheckPrintoutModels(const char* folder);
+  CMMLConsoleWnd& GetConsole() { return m_console; }
+  CMMLSession& GetSession() { return *m_session; }
+
+  static const char kNoChannelTitle[];
+  static const char kConnectionLost[];
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+  int OnCreate(LPCREATESTRUCT create);
+  void OnClose();
+  void OnViewConsole();
+  void OnUpdateViewConsole(CCmdUI* ui);
+  void PostNcDestroy() override;
+  LRESULT OnLine(WPARAM, LPARAM);
+  LRESULT OnConnectionLost(WPARAM, LPARAM);
+
+ private:
+  CMMLChannelSession m_ownSession;
+  CMMLSession* m_session;
+  CMMLConsoleWnd m_console;
+};

@@ -1,0 +1,509 @@
+// The MML channel session: open and close, the waits over the message pump,
+// the step sequences of the operations and what the channel, source and
+// sink notifications make of the exchange's lines and printouts.
+#include "xdmmlsession.h"
+
+#include <string.h>
+
+#include "xdframe.h"
+#include "xdmodels.h"
+
+const char* const kSpontaneousHeaders[] = {
+    "FILE REMOVING RESULT", "FILE COPY INTERNAL", "FILE REMOVAL RESULT", "MEDIA ATTRIBUTES",
+    "VOLUME/MEDIA INITIATED", "VOLUME LOADED", "VOLUME UNLOADED", "FILE COPY EXTERNAL",
+    "MANUAL FILE TRANSFER", "COPY FILES", "FILE CHANGING RESULT"};
+const int kSpontaneousHeaderCount = (int)(sizeof kSpontaneousHeaders / sizeof kSpontaneousHeaders[0]);
+
+// The login of a channel that never reports its end (a dead target) must not
+// hold the program: a minute covers a slow login through a mediator.
+DWORD CMMLChannelSession::s_loginWaitMs = 60000;
+
+namespace {
+
+const char kAppName[] = "Xferdesk";
+const char kSourceName[] = "Xferdesk Source";
+const char kSinkName[] = "Xferdesk Sink";
+const UINT kDelayTimer = 1006;
+const int kVerifyAttempts = 7;
+
+// {4B3B470B-5D4A-11D2-B45A-00C04FA9975C}
+const GUID kFileCopyProperty = {0x4B3B470B, 0x5D4A, 0x11D2, {0xB4, 0x5A, 0x00, 0xC0, 0x4F, 0xA9, 0x97, 0x5C}};
+// {AE1FB371-2BA2-11D2-B44F-00C04FA9975C}
+const GUID kSettingsProperty = {0xAE1FB371, 0x2BA2, 0x11D2, {0xB4, 0x4F, 0x00, 0xC0, 0x4F, 0xA9, 0x97, 0x5C}};
+
+bool Holds(const char* text, const char* part) { return text && strstr(text, part) != nullptr; }
+
+}  // namespace
+
+COpResult CheckResponse(const char* answer) {
+  if (Holds(answer, "ORDERED")) return COpResult(kOpOk);
+  if (Holds(answer, "NOT ") && Holds(answer, " ACCEPTED")) return COpResult(kOpNotAccepted, answer);
+  if (Holds(answer, "NOT ") && Holds(answer, " EXECUTED")) return COpResult(kOpNotExecuted, answer);
+  if (Holds(answer, "FAULT ") && Holds(answer, " CODE")) return COpResult(kOpNotExecuted, answer);
+  return COpResult(kOpOk);
+}
+
+COpResult FindPrintoutModel(const char* answer, const char* folder, CString& path) {
+  CString text = CString(answer ? answer : "") + "\n\n";
+  for (int i = 0; i < kPrintoutModelCount; ++i) {
+    if (!Holds(text, kPrintoutModels[i].header)) continue;
+    path = CString(folder ? folder : "") + kPrintoutModels[i].file;
+    return COpResult(kOpOk);
+  }
+  return COpResult(kOpNoModel, "The PPM file needed to parse this operation could no be found.");
+}
+
+BEGIN_MESSAGE_MAP(CMMLChannelSession, CWnd)
+  ON_WM_TIMER()
+  ON_MESSAGE(WM_XD_CHANNEL, OnChannel)
+  ON_MESSAGE(WM_XD_SOURCE, OnSource)
+  ON_MESSAGE(WM_XD_SINK, OnSink)
+  ON_MESSAGE(WM_XD_STOP, OnStop)
+END_MESSAGE_MAP()
+
+CMMLChannelSession::CMMLChannelSession() {
+  memset(m_fileCopy, 0, sizeof m_fileCopy);
+  memset(m_table, 0, sizeof m_table);
+}
+
+CMMLChannelSession::~CMMLChannelSession() { Destroy(); }
+
+void CMMLChannelSession::Destroy() {
+  CloseChannel();
+  if (m_hWnd) DestroyWindow();
+  if (m_started) NCShutDown();
+  m_started = false;
+}
+
+BOOL CMMLChannelSession::Create(CWnd* frame) {
+  m_frame = frame;
+  RECT empty = {0, 0, 0, 0};
+  if (!CreateEx(0, nullptr, "Xferdesk session", WS_DISABLED, empty, nullptr, 0)) return FALSE;
+  if (!NCStartup(512, 0)) {
+    char text[256] = "";
+    NCFormatError((int)NCGetLastError(nullptr), text, sizeof text, nullptr);
+    ::MessageBoxA(frame ? frame->m_hWnd : nullptr, text, kAppName, MB_OK | MB_ICONWARNING);
+    return FALSE;
+  }
+  m_started = true;
+  return TRUE;
+}
+
+NCHANNEL CMMLChannelSession::SelectChannelFile(const char* path) {
+  if (!path) return nullptr;
+  CString identifier = path;
+  return NCSelectChannelDirectly(identifier.GetBuffer(identifier.GetLength() + 1), 0);
+}
+
+COpResult CMMLChannelSession::Deselect(NCHANNEL channel, const COpResult& result) {
+  NCDeselectChannel(channel);
+  m_busy = false;
+  StopFileCopy();
+  return result;
+}
+
+COpResult CMMLChannelSession::OpenChannel(NCHANNEL channel) {
+  if (m_channel) {
+    // The open channel stays as it is.
+    NCDeselectChannel(channel);
+    return COpResult(kOpMmlError, "A channel is already open. Please close and then try again.");
+  }
+  unsigned char usage[28];
+  memset(usage, 0, sizeof usage);
+  NCGetProp(channel, &GUID_NC_CHANNEL_USAGE, 0, usage, sizeof usage);
+  int32_t target = 0;
+  memcpy(&target, usage + 12, sizeof target);
+  if (target != 1 && target != 5)
+    return Deselect(channel, COpResult(kOpBadChannelType, "The selected target type is not supported by this tool."));
+
+  if (NCGetProp(channel, &kFileCopyProperty, 0, nullptr, 0) == sizeof m_fileCopy)
+    NCGetProp(channel, &kFileCopyProperty, 0, m_fileCopy, sizeof m_fileCopy);
+
+  m_busy = true;
+  MmlOpenRecord record;
+  memset(&record, 0, sizeof record);
+  record.size = sizeof record;
+  record.openerValue = 1;
+  record.hostWindow = m_frame ? m_frame->m_hWnd : nullptr;
+  record.appName = kAppName;
+  record.notifyWindow = m_hWnd;
+  record.notifyMessage = WM_XD_CHANNEL;
+  m_loginEnded = false;
+  m_channel = channel;  // the notifications of the open are taken
+  if (!MML_IMaster2_OpenChannel(channel, &record)) {
+    COpResult failed = MmlError();
+    m_channel = nullptr;
+    return Deselect(channel, failed);
+  }
+  MMLSOURCE source;
+  memset(&source, 0, sizeof source);
+  source.size = sizeof source;
+  source.name = kSourceName;
+  source.notifyWindow = m_hWnd;
+  source.notifyMessage = WM_XD_SOURCE;
+  MML_ISource_Init(channel, &source);
+  MmlSinkRecord sink;
+  memset(&sink, 0, sizeof sink);
+  sink.size = sizeof sink;
+  sink.unused1 = (DWORD)(UINT_PTR)kSinkName;
+  sink.notifyWindow = m_hWnd;
+  sink.notifyMessage = WM_XD_SINK;
+  m_sink = MML_ISink_Init(channel, &sink);
+  TrafficSettings traffic;
+  memset(&traffic, 0, sizeof traffic);
+  traffic.size = sizeof traffic;
+  DWORD* words = &traffic.autoConnect;
+  // autoConnect .. disableBrkPts, in the module's order.
+  const DWORD values[17] = {1, 0, 1, 0, 0, 1, 1, 0, 1, 1, 1, 0, 0, 0, 1, 1, 1};
+  memcpy(words, values, sizeof values);
+  MML_ISource_SetTrafficSettings(channel, &traffic);
+  LoadSettings();
+
+  bool loggedIn = WaitForLogin();
+  m_loginEnded = false;
+  bool verified = false;
+  for (int attempt = 0; loggedIn && attempt < kVerifyAttempts && !verified; ++attempt)
+    verified = MML_IMaster2_VerifyConnection(channel, nullptr, nullptr, 2500) != 0;
+  if (!verified) {
+    MML_ISource_Done(channel);
+    MML_ISink_Done(channel, m_sink);
+    MML_IMaster2_CloseChannel(channel);
+    m_channel = nullptr;
+    m_sink = nullptr;
+    return Deselect(channel, COpResult(kOpMmlError, "Unable to verify connection."));
+  }
+  Delay(400);
+  m_busy = false;
+  m_cancel = false;
+  return COpResult(kOpOk);
+}
+
+// The login ends with "login stopped", which may have come already; a login
+// that fails or a channel that reports nothing ends the wait unverified.
+bool CMMLChannelSession::WaitForLogin() {
+  DWORD start = GetTickCount();
+  bool failed = false;
+  while (!m_loginEnded && !failed) {
+    MSG msg;
+    while (!m_loginEnded && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) ExitProcess(0);
+      if (msg.hwnd == m_hWnd && msg.message == WM_XD_CHANNEL_REPOSTED)
+        failed = msg.wParam == SWP_LOGINFAILED || msg.wParam == SWP_OPENFAILED || msg.wParam == SWP_OPENABORTED;
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+    }
+    if (m_loginEnded || failed) break;
+    DWORD spent = GetTickCount() - start;
+    if (spent >= s_loginWaitMs) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, s_loginWaitMs - spent, QS_ALLINPUT);
+  }
+  return !failed;
+}
+
+void CMMLChannelSession::LoadSettings() {
+  unsigned char record[108];
+  if (!m_channel || NCGetProp(m_channel, &kSettingsProperty, 0, nullptr, 0) != sizeof record) {
+    m_delay = 500;
+    return;
+  }
+  NCGetProp(m_channel, &kSettingsProperty, 0, record, sizeof record);
+  int32_t delay = 500;
+  memcpy(&delay, record + 4, sizeof delay);
+  m_delay = delay < 0 || delay > 3000 ? 500 : delay;
+}
+
+COpResult CMMLChannelSession::CloseChannel() {
+  if (m_channel) {
+    NCHANNEL channel = m_channel;
+    MML_ISource_Done(channel);
+    MML_ISink_Done(channel, m_sink);
+    MML_IMaster2_CloseChannel(channel);
+    NCDeselectChannel(channel);
+    m_channel = nullptr;
+    m_sink = nullptr;
+    m_busy = false;
+    m_cancel = false;
+    StopFileCopy();
+  }
+  return COpResult(kOpOk);
+}
+
+CString CMMLChannelSession::GetChannelName() {
+  char name[257];
+  memset(name, 0, sizeof name);
+  if (m_channel) NCGetProp(m_channel, &GUID_NC_NAME, 0, name, 256);
+  return name;
+}
+
+CString CMMLChannelSession::GetRootName() const {
+  KqString root("Ravix");
+  char ravix[101];
+  memcpy(ravix, m_fileCopy + 301, 100);
+  ravix[100] = 0;
+  if (m_fileCopyActive && ravix[0]) {
+    root += "-";
+    root += ravix;
+  }
+  root.ToUpper();
+  return root.Text();
+}
+
+COpResult CMMLChannelSession::MmlError() {
+  char text[256] = "";
+  MML_IMaster2_FormatError(MML_IMaster2_GetLastError(m_channel), text, sizeof text, 0);
+  text[sizeof text - 1] = 0;
+  return COpResult(kOpMmlError, CString("MML error:\n") + text);
+}
+
+// ------------------------------------------------------------ the waits
+
+void CMMLChannelSession::RecordMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message < WM_USER + 1 || message > WM_USER + 20) return;
+  TMessageEntry& entry = m_table[message - WM_USER - 1];
+  entry.arrived = true;
+  entry.wParam = wParam;
+  entry.lParam = lParam;
+}
+
+void CMMLChannelSession::PostRecorded(UINT message, WPARAM wParam, LPARAM lParam) {
+  RecordMessage(message, wParam, lParam);
+  PostMessage(message, wParam, lParam);
+}
+
+int CMMLChannelSession::Delay(UINT ms) {
+  KillTimer(kDelayTimer);
+  SetTimer(kDelayTimer, ms, nullptr);
+  int result = WaitFor(WM_XD_DELAYED, 0);
+  KillTimer(kDelayTimer);
+  return result;
+}
+
+int CMMLChannelSession::WaitFor(UINT message, WPARAM wParam) {
+  TMessageEntry& entry = m_table[message - WM_USER - 1];
+  entry.arrived = false;
+  for (;;) {
+    bool ending = false;
+    int result = 0;
+    MSG msg;
+    if (::PeekMessageA(&msg, m_hWnd, 0, 0, PM_NOREMOVE)) {
+      if (msg.message == message && msg.wParam == wParam) ending = true;
+      if (msg.message == WM_XD_BREAK) {
+        if (!m_channel || !MML_ISource_Break(m_channel)) MessageBeep(MB_ICONINFORMATION);
+        result = -1;
+        ending = true;
+      }
+    }
+    if (::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) ExitProcess(0);
+    if (::GetMessageA(&msg, nullptr, 0, 0) <= 0) ExitProcess(0);
+    ::TranslateMessage(&msg);
+    ::DispatchMessageA(&msg);
+    if (m_cancel) return -1;
+    if (ending) return result;
+    if (entry.arrived && entry.wParam == wParam) {
+      entry.arrived = false;
+      return 0;
+    }
+  }
+}
+
+// ------------------------------------------------------------ operations
+
+bool CMMLChannelSession::BeginOperation() {
+  if (m_busy) return false;
+  m_cancel = false;
+  m_busy = true;
+  return true;
+}
+
+bool CMMLChannelSession::InSubmode() {
+  DWORD status = 0;
+  return m_channel && MML_ISource_Status(m_channel, &status) && (status & MML_STATUS_SUBPROMPT);
+}
+
+COpResult CMMLChannelSession::Send(const char* command) {
+  m_answer = "";
+  if (!MML_ISource_SendCommand(m_channel, command, nullptr, nullptr)) return MmlError();
+  return COpResult(kOpOk);
+}
+
+COpResult CMMLChannelSession::EnsureMode(bool inSubmode) {
+  Delay(m_delay);
+  COpResult result;
+  if (inSubmode) {
+    if (!InSubmode()) result = COpResult(kOpNoSubmode, "Could not enter sub command mode.");
+  } else if (InSubmode()) {
+    result = LeaveSubmode();
+  }
+  if (result.Succeeded()) Delay(m_delay);
+  return result;
+}
+
+// The steps run while each leaves 0; a stop turns the result into -1.
+#define XD_STEP(expression)                                   \
+  do {                                                        \
+    if (result.Succeeded()) result = (expression);            \
+    if (m_cancel) result = COpResult(kOpCancelled, "Canceled"); \
+  } while (0)
+
+COpResult CMMLChannelSession::Execute(const char* command, bool inSubmode, KqString& answer) {
+  Delay(m_delay);
+  COpResult result = m_channel ? COpResult(kOpOk) : COpResult(kOpNotHandled);
+  XD_STEP(EnsureMode(inSubmode));
+  XD_STEP(Send(command));
+  XD_STEP(COpResult(WaitFor(WM_XD_ANSWER, 0)));
+  XD_STEP(CheckResponse(m_answer.Text()));
+  if (result.Succeeded()) answer = m_answer;
+  Delay(m_delay);
+  return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
+}
+
+COpResult CMMLChannelSession::ExecuteAndCheckExecuted(const char* command, bool inSubmode) {
+  COpResult result = m_channel ? COpResult(kOpOk) : COpResult(kOpNotHandled);
+  XD_STEP(EnsureMode(inSubmode));
+  XD_STEP(Send(command));
+  XD_STEP(COpResult(WaitFor(WM_XD_ANSWER, 0)));
+  XD_STEP(Holds(m_answer.Text(), "EXECUTED") ? COpResult(kOpOk) : COpResult(kOpNotExecuted, m_answer));
+  Delay(m_delay);
+  return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
+}
+
+COpResult CMMLChannelSession::ExecuteAndWaitSpontaneous(const char* command, int header, bool inSubmode,
+                                                        KqString& spontaneous) {
+  COpResult result = m_channel ? COpResult(kOpOk) : COpResult(kOpNotHandled);
+  XD_STEP(EnsureMode(inSubmode));
+  XD_STEP(Send(command));
+  XD_STEP(COpResult(WaitFor(WM_XD_ANSWER, 0)));
+  // The removal result follows its answer at once.
+  if (result.Succeeded() && header != 2) Delay(m_delay);
+  XD_STEP(CheckResponse(m_answer.Text()));
+  if (result.Succeeded()) m_answer = "";
+  if (inSubmode) XD_STEP(LeaveSubmode());
+  XD_STEP(Release());
+  XD_STEP(COpResult(WaitFor(WM_XD_SPONTANEOUS, (WPARAM)header)));
+  if (result.Succeeded()) {
+    const char* text = m_answer.Text() ? m_answer.Text() : "";
+    const char* at = header >= 0 && header < kSpontaneousHeaderCount ? strstr(text, kSpontaneousHeaders[header]) : nullptr;
+    KqString cut(at ? at : text);
+    result = CheckResponse(cut.Text());
+    spontaneous = cut;
+    Delay(m_delay);
+    XD_STEP(Connect());
+    XD_STEP(EnterSubmode("INMCT:SPG=0;"));
+    Delay(m_delay);
+    XD_STEP(LeaveSubmode());
+  }
+  Delay(m_delay);
+  return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
+}
+
+COpResult CMMLChannelSession::EnterSubmode(const char* command) {
+  Delay(m_delay);
+  COpResult result = m_channel ? COpResult(kOpOk) : COpResult(kOpNotHandled);
+  if (result.Succeeded() && InSubmode()) {
+    Delay(m_delay);
+    XD_STEP(LeaveSubmode());
+  }
+  XD_STEP(Send(command));
+  XD_STEP(COpResult(WaitFor(WM_XD_PROMPT, 0)));
+  if (result.Succeeded()) Delay(m_delay);
+  XD_STEP(InSubmode() ? COpResult(kOpOk) : COpResult(kOpNoSubmode, "Could not enter sub command mode."));
+  return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
+}
+
+COpResult CMMLChannelSession::LeaveSubmode() {
+  Delay(m_delay);
+  COpResult result = m_channel ? COpResult(kOpOk) : COpResult(kOpNotHandled);
+  XD_STEP(Send("END;"));
+  if (result.Succeeded()) Delay(m_delay);
+  XD_STEP(Connect());
+  XD_STEP(COpResult(WaitFor(WM_XD_PROMPT, 0)));
+  Delay(m_delay);
+  return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
+}
+
+COpResult CMMLChannelSession::Connect() {
+  if (!m_channel) return COpResult(kOpNotHandled);
+  MML_ISource_Connect(m_channel, 1);
+  return COpResult(kOpOk);
+}
+
+COpResult CMMLChannelSession::Release() {
+  if (!m_channel) return COpResult(kOpNotHandled);
+  MML_ISource_Release(m_channel, 1);
+  return COpResult(kOpOk);
+}
+
+// ------------------------------------------------------------ notifications
+
+void CMMLChannelSession::Notify(UINT message) {
+  if (m_frame && m_frame->m_hWnd) ::PostMessageA(m_frame->m_hWnd, message, 0, 0);
+}
+
+LRESULT CMMLChannelSession::OnChannel(WPARAM code, LPARAM data) {
+  PostRecorded(WM_XD_CHANNEL_REPOSTED, code, data);
+  if (code == SWP_REMOTECLOSED) Notify(WM_XD_REMOTE_CLOSED);
+  if (code == SWP_LOGINSTOPPED) m_loginEnded = true;
+  return 0;
+}
+
+LRESULT CMMLChannelSession::OnSource(WPARAM code, LPARAM) {
+  if (m_channel && code == SWP_PROMPT) PostRecorded(WM_XD_PROMPT);
+  return 0;
+}
+
+LRESULT CMMLChannelSession::OnSink(WPARAM code, LPARAM data) {
+  // The module hands the lines over only to a sink that says it takes them.
+  if (code == SWP_CANRECEIVE) return 1;
+  if (!m_channel) return 0;
+  const SinkCallbackRecord* record = (const SinkCallbackRecord*)data;
+  if (code == SWP_RECEIVED) {
+    const char* line = record ? record->line : nullptr;
+    if (line) {
+      if (CMainFrame* frame = dynamic_cast<CMainFrame*>(m_frame)) frame->GetConsole().AppendText(CString(line) + "\n");
+      if (Holds(line, "CONNECTION INTERRUPTED")) Notify(WM_XD_INTERRUPTED);
+      if (Holds(line, "ORDERED")) {
+        ++m_ordered;
+        PostRecorded(WM_XD_ANSWER);
+      }
+      if (m_ordered > 0) {
+        m_answer += line;
+        m_answer += "\n";
+        if (!m_collecting) {
+          for (int i = 0; i < kSpontaneousHeaderCount; ++i) {
+            if (!Holds(line, kSpontaneousHeaders[i])) continue;
+            m_spontaneous = i;
+            m_collecting = true;
+            break;
+          }
+        } else if (Holds(line, "END")) {
+          --m_ordered;
+          m_collecting = false;
+          RecordMessage(WM_XD_ANSWER, (WPARAM)m_spontaneous, 0);
+          PostMessage(WM_XD_SPONTANEOUS, (WPARAM)m_spontaneous, 0);
+          m_spontaneous = -1;
+        }
+      }
+    }
+    Notify(WM_XD_LINE);
+  } else if (code == SWP_PRINTOUT && record) {
+    m_answer = "";
+    const char* line = record->printout;
+    for (DWORD i = 0; line && i < record->lines; ++i, line = MML_ISink_GetNextLine(line)) {
+      if (Holds(line, "##")) break;
+      m_answer += line;
+      m_answer += "\n";
+    }
+    PostRecorded(WM_XD_ANSWER);
+  }
+  return 0;
+}
+
+LRESULT CMMLChannelSession::OnStop(WPARAM, LPARAM) {
+  m_cancel = true;
+  PostMessage(WM_XD_BREAK);
+  return 0;
+}
+
+void CMMLChannelSession::OnTimer(UINT_PTR id) {
+  if (id == kDelayTimer) PostRecorded(WM_XD_DELAYED);
+}

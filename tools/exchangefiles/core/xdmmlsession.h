@@ -1,0 +1,127 @@
+// The file tool's MML channel session: a hidden window of the main frame
+// that selects and opens one channel through the MML module, runs each
+// exchange command as a fixed sequence of steps and waits for the answers
+// by pumping this thread's messages, so the user can stop an operation.
+#pragma once
+
+#include <cstdint>
+
+#include "cfgvault.h"
+#include "cmdcore.h"
+#include "kqstring.h"
+#include "winfw.h"
+#include "xdsession.h"
+
+// The session window's messages.
+enum {
+  WM_XD_ANSWER = WM_USER + 1,
+  WM_XD_PROMPT = WM_USER + 2,
+  WM_XD_DELAYED = WM_USER + 4,
+  WM_XD_BREAK = WM_USER + 5,
+  WM_XD_SPONTANEOUS = WM_USER + 7,
+  WM_XD_SOURCE = WM_USER + 9,
+  WM_XD_SINK = WM_USER + 10,
+  WM_XD_LINE = WM_USER + 11,  // to the main frame
+  WM_XD_STOP = WM_USER + 12,
+  WM_XD_CHANNEL = WM_USER + 13,
+  WM_XD_CHANNEL_REPOSTED = WM_USER + 14,
+  WM_XD_INTERRUPTED = WM_USER + 16,  // to the main frame
+  WM_XD_REMOTE_CLOSED = WM_USER + 17,  // to the main frame
+};
+
+// The spontaneous result headers, by the index a caller expects.
+extern const char* const kSpontaneousHeaders[];
+extern const int kSpontaneousHeaderCount;
+
+// An answer's class: 0, or 9 / 11 with the answer as text.
+COpResult CheckResponse(const char* answer);
+// The model for the answer: the folder (ending in "\") and the file of the
+// first table header found in it; 7 when none is.
+COpResult FindPrintoutModel(const char* answer, const char* folder, CString& path);
+
+class CMMLChannelSession : public CWnd, public CMMLSession {
+ public:
+  CMMLChannelSession();
+  ~CMMLChannelSession() override;
+
+  BOOL Create(CWnd* frame) override;
+  NCHANNEL SelectChannelFile(const char* path) override;
+  COpResult OpenChannel(NCHANNEL channel) override;
+  CString GetChannelName() override;
+  COpResult CloseChannel() override;
+  // Closes the channel, the window and the naming module; the frame calls
+  // it as it goes.
+  void Destroy();
+
+  NCHANNEL GetChannel() const override { return m_channel; }
+  bool IsBusy() const { return m_busy; }
+  bool IsFileCopyActive() const { return m_fileCopyActive; }
+  // "RAVIX", or "RAVIX-" and the file-copy Ravix name while file copy is on.
+  CString GetRootName() const;
+
+  bool BeginOperation();
+  void EndOperation() { m_busy = false; }
+  COpResult Execute(const char* command, bool inSubmode, KqString& answer);
+  COpResult ExecuteAndCheckExecuted(const char* command, bool inSubmode);
+  COpResult ExecuteAndWaitSpontaneous(const char* command, int header, bool inSubmode, KqString& result);
+  COpResult EnterSubmode(const char* command);
+  COpResult LeaveSubmode();
+  COpResult Connect();
+  COpResult Release();
+  bool InSubmode();
+
+  // Waits: 0 when the message came, -1 when stopped.
+  int Delay(UINT ms);
+  int WaitFor(UINT message, WPARAM wParam);
+
+  // The folder of the printout models, ending in "\".
+  void SetModelFolder(const char* folder) { m_modelFolder = folder ? folder : ""; }
+  // Between the steps of an operation, in milliseconds.
+  int GetDelay() const { return m_delay; }
+  // The longest wait for the channel's login at open.
+  static DWORD s_loginWaitMs;
+
+  // The file-copy record of the open channel (401 bytes).
+  unsigned char m_fileCopy[401];
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+  LRESULT OnChannel(WPARAM code, LPARAM data);
+  LRESULT OnSource(WPARAM code, LPARAM data);
+  LRESULT OnSink(WPARAM code, LPARAM data);
+  LRESULT OnStop(WPARAM, LPARAM);
+  void OnTimer(UINT_PTR id);
+
+ private:
+  struct TMessageEntry {
+    bool arrived;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+  void RecordMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void PostRecorded(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  COpResult Deselect(NCHANNEL channel, const COpResult& result);
+  COpResult MmlError();
+  COpResult Send(const char* command);
+  COpResult EnsureMode(bool inSubmode);
+  bool WaitForLogin();
+  void LoadSettings();
+  void StopFileCopy() { m_fileCopyActive = false; }
+  void Notify(UINT message);
+
+  CWnd* m_frame = nullptr;
+  NCHANNEL m_channel = nullptr;
+  HMMLSINK m_sink = nullptr;
+  bool m_busy = false;
+  bool m_cancel = false;
+  bool m_loginEnded = false;
+  bool m_collecting = false;
+  bool m_fileCopyActive = false;
+  bool m_started = false;
+  int m_spontaneous = -1;
+  int m_ordered = 0;
+  int m_delay = 500;
+  KqString m_answer;
+  CString m_modelFolder;
+  TMessageEntry m_table[20];
+};

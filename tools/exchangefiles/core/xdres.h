@@ -1,0 +1,20 @@
+// Resource ids of the file tool.
+#pragma once
+
+#define IDR_MAINFRAME 128       // document string, menu, accelerators, icon
+#define IDR_MMLCONSOLE 4        // the MML console's menu and icon
+#define IDD_ABOUTBOX 100
+#define IDS_OLE_INIT_FAILED 100
+#define IDB_ABOUT 161
+#define IDC_ABOUT_NAME 1001
+#define IDC_ABOUT_VERSION 1002
+#define IDC_ABOUT_PRODUCT 1003
+#define IDC_ABOUT_SUPPORT 1004
+#define IDC_CONSOLE_TEXT 1005
+#define ID_APP_ABOUT_CMD 57664
+#define ID_VIEW_MMLCONSOLE 32801
+#define ID_CONSOLE_CLEAR 32802
+// Status panes: selected objects, last refresh, activity mark.
+#define ID_INDICATOR_SELECTED 32850
+#define ID_INDICATOR_REFRESH 32825
+#define ID_INDICATOR_ACTIVITY 32815

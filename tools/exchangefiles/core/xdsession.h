@@ -1,0 +1,23 @@
+// What the main frame asks of its MML channel session: the program's frame
+// holds the real one (xdmmlsession.h), the tests may hand it another.
+#pragma once
+
+#include "cfgvault.h"
+#include "winfw.h"
+#include "xdresult.h"
+
+class CMMLSession {
+ public:
+  virtual ~CMMLSession() {}
+  // Binds the session to the frame while the frame is created; FALSE
+  // fails the frame.
+  virtual BOOL Create(CWnd* frame) = 0;
+  // The channel stored in the channel file; null when it gives none.
+  virtual NCHANNEL SelectChannelFile(const char* path) = 0;
+  virtual COpResult OpenChannel(NCHANNEL channel) = 0;
+  // The open channel's display name.
+  virtual CString GetChannelName() = 0;
+  // The open channel; null when none is open.
+  virtual NCHANNEL GetChannel() const = 0;
+  virtual COpResult CloseChannel() = 0;
+};
