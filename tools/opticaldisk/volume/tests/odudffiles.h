@@ -14,3 +14,13 @@ inline std::string UdfFile(const char* revision) {
   std::string path = std::string(dir) + "\\udf" + revision + ".raw";
   return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES ? std::string() : path;
 }
+
+// A copy of the volume in a temporary file, for a test that may change it
+// or must show it unchanged; empty when it could not be made.
+inline std::string UdfCopy(const std::string& file) {
+  char dir[MAX_PATH], copy[MAX_PATH];
+  if (!GetTempPathA(sizeof dir, dir) || !GetTempFileNameA(dir, "udf", 0, copy) ||
+      !CopyFileA(file.c_str(), copy, FALSE))
+    return std::string();
+  return copy;
+}

@@ -65,10 +65,9 @@ TEST(ForeignVolume, CutBitmapIsRefused) {
 TEST(ForeignVolume, MountRefusesOverlongBitmap) {
   std::string file = UdfFile("2.01");
   if (file.empty()) PX_SKIP_WITHOUT_PEER("no volumes of mkudffs (udftools)");
-  char dir[MAX_PATH], copy[MAX_PATH];
-  ASSERT_TRUE(GetTempPathA(sizeof dir, dir));
-  ASSERT_TRUE(GetTempFileNameA(dir, "udf", 0, copy));
-  ASSERT_TRUE(CopyFileA(file.c_str(), copy, FALSE));
+  const std::string copyPath = UdfCopy(file);
+  ASSERT_FALSE(copyPath.empty());
+  const char* copy = copyPath.c_str();
   // The partition descriptor: the first sector tagged 5 that names itself as its location.
   std::vector<uint8_t> vds = ReadImage(copy, 0, 300);
   ASSERT_FALSE(vds.empty());

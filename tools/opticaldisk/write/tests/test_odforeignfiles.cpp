@@ -23,10 +23,9 @@ TEST(ForeignFiles, ReadWithAMadeUpRecordAndNeverWritten) {
     SCOPED_TRACE(revision);
     std::string file = UdfFile(revision);
     if (file.empty()) PX_SKIP_WITHOUT_PEER("no volumes of mkudffs (udftools)");
-    char dir[MAX_PATH], copy[MAX_PATH];
-    ASSERT_TRUE(GetTempPathA(sizeof dir, dir));
-    ASSERT_TRUE(GetTempFileNameA(dir, "udf", 0, copy));
-    ASSERT_TRUE(CopyFileA(file.c_str(), copy, FALSE));
+    const std::string copyPath = UdfCopy(file);
+    ASSERT_FALSE(copyPath.empty());
+    const char* copy = copyPath.c_str();
     const std::string before = ReadFileBytes(copy);
     {
       TScsiTarget target;
