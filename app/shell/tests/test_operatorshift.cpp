@@ -316,7 +316,13 @@ TEST_F(OperatorShift, ARenamedChannelShowsItsNewNameAtOnce) {
   const std::string modified = ControlText(sheet, kModifiedField);
   EXPECT_NE("", modified);
   // The page shows seconds: the rename comes in a later one.
-  Sleep(1100);
+  SYSTEMTIME shown;
+  GetLocalTime(&shown);
+  ASSERT_TRUE(PollUntil([&] {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return now.wSecond != shown.wSecond;
+  }, kDeadline));
   SendMessageA(FindDescendant(sheet, kNameField), WM_SETTEXT, 0, (LPARAM) "Bravo");
   PostMessageA(sheet, WM_COMMAND, kSheetOk, 0);
   ASSERT_TRUE(PollUntil([&] { return !IsWindow(sheet); }, kDeadline));

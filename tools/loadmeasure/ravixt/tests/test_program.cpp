@@ -79,7 +79,8 @@ class TProgram {
               boxes.push_back(text);
             }
             PostMessageA(box, WM_COMMAND, IDOK, 0);
-            Sleep(500);
+            // Counted once: the next look is for a box after this one.
+            for (DWORD began = GetTickCount(); IsWindow(box) && GetTickCount() - began < 10000;) Sleep(20);
           }
         }
         Sleep(50);
