@@ -1,4 +1,5 @@
 #include "logform.h"
+#include "inifiles.h"
 
 #include <stdio.h>
 
@@ -119,19 +120,9 @@ void TLogForm::CopyLogToFile() {
 }
 
 bool TLogForm::SaveLines(const AnsiString& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD error = GetLastError();
-  if (file == INVALID_HANDLE_VALUE || (error && error != ERROR_ALREADY_EXISTS)) {
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    Application->MessageBox("Can not write to file:\r" + path, Application->Title, MB_OK | MB_ICONERROR);
-    return false;
-  }
-  AnsiString text = Text->Text();
-  DWORD written = 0;
-  bool ok = WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr) && written == text.size();
-  CloseHandle(file);
-  if (!ok) Application->MessageBox("Can not write to file:\r" + path, Application->Title, MB_OK | MB_ICONERROR);
-  return ok;
+  if (WriteWholeFile(path, Text->Text())) return true;
+  Application->MessageBox("Can not write to file:\r" + path, Application->Title, MB_OK | MB_ICONERROR);
+  return false;
 }
 
 void TLogForm::EditLevels() {

@@ -27,6 +27,26 @@ bool ReadWholeFile(const AnsiString& fileName, AnsiString& text, unsigned long* 
   return ok;
 }
 
+bool WriteWholeFile(const AnsiString& fileName, const AnsiString& text, unsigned long* error) {
+  const AnsiString fresh = fileName + ".new";
+  DWORD code = 0;
+  HANDLE file = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    code = GetLastError();
+  } else {
+    DWORD written = 0;
+    if (!WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr) || written != text.size())
+      code = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+    if (!FlushFileBuffers(file) && !code) code = GetLastError();
+    if (!CloseHandle(file) && !code) code = GetLastError();
+    if (!code && !MoveFileExA(fresh.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      code = GetLastError();
+    if (code) DeleteFileA(fresh.c_str());
+  }
+  if (error) *error = code;
+  return code == 0;
+}
+
 TIniFile::TIniFile(const AnsiString& fileName) : fileName_(fileName) {
   AnsiString text;
   loaded_ = ReadWholeFile(fileName, text);

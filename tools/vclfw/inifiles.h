@@ -10,6 +10,9 @@
 // The whole file; false (text as far as it was read, error the system's
 // code) when it cannot be opened or read.
 bool ReadWholeFile(const AnsiString& fileName, AnsiString& text, unsigned long* error = nullptr);
+// Writes a new file beside the old one and moves it over the old one once it
+// is whole, so a failed write leaves the old file as it was.
+bool WriteWholeFile(const AnsiString& fileName, const AnsiString& text, unsigned long* error = nullptr);
 
 class TIniFile {
  public:

@@ -151,20 +151,8 @@ bool TSettings::WriteSettings() {
     text += AnsiString("[") + kSettingsSections[i] + "]\r\n" + sections_[i].Text();
   }
   for (const auto& other : others_) text += "\r\n[" + other.first + "]\r\n" + other.second.Text();
-  AnsiString fresh = fileName_ + ".new";
-  HANDLE file = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    lastError_ = "Failed to write the option file " + fresh + ", GetLastError = " + IntToStr(GetLastError());
-    return false;
-  }
-  DWORD written = 0;
-  BOOL ok = WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr) && written == text.size();
-  DWORD error = ok ? 0 : GetLastError();
-  ok = FlushFileBuffers(file) && ok;
-  CloseHandle(file);
-  if (!ok || !MoveFileExA(fresh.c_str(), fileName_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    if (!error) error = GetLastError();
-    DeleteFileA(fresh.c_str());
+  unsigned long error = 0;
+  if (!WriteWholeFile(fileName_, text, &error)) {
     lastError_ = "Failed to write the option file " + fileName_ + ", GetLastError = " + IntToStr(error);
     return false;
   }

@@ -6,6 +6,7 @@
 #include "datetext.h"
 #include "regutil.h"
 #include "settings.h"
+#include "inifiles.h"
 
 bool TChannel::OpenChannel(const AnsiString& identifier) {
   identifier_ = identifier;
@@ -84,30 +85,7 @@ void TChannel::ExportCsv(const AnsiString& fileName) {
   TStringList lines;
   CsvLines(lines);
   AnsiString text = lines.Text();
-  // A new file beside the old one, moved over it once it is whole.
-  AnsiString folder = fileName.substr(0, fileName.find_last_of("\\/") == AnsiString::npos
-                                             ? 0
-                                             : fileName.find_last_of("\\/") + 1);
-  if (folder.empty()) folder = ".\\";
-  char temporary[MAX_PATH] = "";
-  auto failed = [&](DWORD code) {
-    if (temporary[0]) DeleteFileA(temporary);
+  unsigned long code = 0;
+  if (!WriteWholeFile(fileName, text, &code))
     throw Exception("Cannot write the file \"" + fileName + "\": " + GetSystemErrorText(code));
-  };
-  if (!GetTempFileNameA(folder.c_str(), "csv", 0, temporary)) {
-    temporary[0] = '\0';
-    failed(GetLastError());
-  }
-  HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) failed(GetLastError());
-  DWORD written = 0;
-  BOOL ok = WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr) && written == text.size();
-  DWORD code = ok ? 0 : GetLastError();
-  if (!CloseHandle(file) && ok) {
-    ok = FALSE;
-    code = GetLastError();
-  }
-  if (!ok) failed(code ? code : ERROR_WRITE_FAULT);
-  if (!MoveFileExA(temporary, fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    failed(GetLastError());
 }

@@ -133,6 +133,13 @@ TEST_F(LogFormTest, CopyAsksForTheFileAndAnUnwritableOneGetsTheErrorBox) {
   ASSERT_EQ(answerer.Used(), 1u);
   EXPECT_NE(answerer.Texts()[0].find("Can not write to file:"), std::string::npos) << answerer.Texts()[0];
   EXPECT_NE(answerer.Texts()[0].find(bad), std::string::npos) << answerer.Texts()[0];
+  // A copy over an earlier one that cannot be written leaves the earlier one whole.
+  std::string fresh = copy + ".new";
+  ASSERT_TRUE(CreateDirectoryA(fresh.c_str(), nullptr));
+  form.AppendLine("12:00:02   third 3");
+  EXPECT_FALSE(form.SaveLines(copy));
+  EXPECT_EQ(ReadFileBytes(copy), "12:00:00   first 1\r\n12:00:01   second 2\r\n");
+  RemoveDirectoryA(fresh.c_str());
 }
 
 struct PropsDriver {
