@@ -146,6 +146,61 @@ TViewAlarmList* TFormMain::ShownAlarmView() const {
   return nullptr;
 }
 
+namespace {
+const int kSplitterWidth = 4;
+}
+
+bool TFormMain::OnSplitter(LPARAM point) const {
+  int x = (short)LOWORD(point), y = (short)HIWORD(point);
+  int panel = Panel_Channels->Width();
+  RECT client = ClientRect();
+  return x >= panel && x < panel + kSplitterWidth && y >= 0 && y < client.bottom;
+}
+
+bool TFormMain::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (message) {
+    case WM_SETCURSOR:
+      if ((HWND)wParam == Handle() && LOWORD(lParam) == HTCLIENT) {
+        POINT at;
+        GetCursorPos(&at);
+        ScreenToClient(Handle(), &at);
+        if (dragging_ || OnSplitter(MAKELPARAM(at.x, at.y))) {
+          SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
+          result = TRUE;
+          return true;
+        }
+      }
+      break;
+    case WM_LBUTTONDOWN:
+      if (OnSplitter(lParam)) {
+        dragging_ = true;
+        SetCapture(Handle());
+        result = 0;
+        return true;
+      }
+      break;
+    case WM_MOUSEMOVE:
+      if (dragging_) {
+        // LayoutControls keeps the width inside the window.
+        Panel_Channels->SetWidth((short)LOWORD(lParam));
+        LayoutControls();
+        result = 0;
+        return true;
+      }
+      break;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      if (dragging_) {
+        dragging_ = false;
+        if (message == WM_LBUTTONUP) ReleaseCapture();
+        result = 0;
+        return true;
+      }
+      break;
+  }
+  return TForm::Message(message, wParam, lParam, result);
+}
+
 void TFormMain::LayoutControls() {
   if (!PageControl) return;
   RECT client = ClientRect();
@@ -153,15 +208,14 @@ void TFormMain::LayoutControls() {
   int panel = Panel_Channels->Width() > 0 ? Panel_Channels->Width() : Settings().GetChannelListWidth();
   if (panel > width - 100) panel = width > 200 ? width - 100 : width / 2;
   if (panel < 60) panel = 60;
-  const int splitter = 4;
   Panel_Channels->SetBounds(0, 0, panel, height);
   channelHeaderPanel_->SetBounds(0, 0, panel, kHeaderHeight);
   channelHeader_->SetBounds(6, 4, panel - 12, kHeaderHeight - 6);
   HeaderControl_Channels->SetBounds(0, kHeaderHeight, panel, 20);
   ListBox_Channels->SetBounds(0, kHeaderHeight + 20, panel, height - kHeaderHeight - 20);
   HeaderResized();
-  rightPanel_->SetBounds(panel + splitter, 0, width - panel - splitter, height);
-  int right = width - panel - splitter;
+  rightPanel_->SetBounds(panel + kSplitterWidth, 0, width - panel - kSplitterWidth, height);
+  int right = width - panel - kSplitterWidth;
   detailHeaderPanel_->SetBounds(0, 0, right, kHeaderHeight);
   detailHeader_->SetBounds(6, 4, right - 12, kHeaderHeight - 6);
   PageControl->SetBounds(0, kHeaderHeight, right, height - kHeaderHeight);

@@ -89,7 +89,13 @@ class TFormMain : public TForm, public IInternalErrors {
   // The popup for a right-button press in the child window.
   TPopupMenu* ContextPopup(HWND child, POINT screen);
 
+ protected:
+  // The bar between the channel list and the right panel drags the list's width.
+  bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
  private:
+  bool OnSplitter(LPARAM point) const;
+  bool dragging_ = false;
   void MakeActions();
   void MakeMenus();
   void MakeControls();

@@ -206,4 +206,28 @@ TEST_F(MainFormTest, ThePerformancePageIsHiddenAndPaintsItsNotice) {
   EXPECT_GT(grey, 20) << "the grey text at x = 10, centred";
 }
 
+TEST_F(MainFormTest, TheBarBesideTheChannelListDragsItsWidth) {
+  MakeForm();
+  SetWindowPos(form->Handle(), nullptr, 0, 0, 800, 500, SWP_NOMOVE | SWP_NOZORDER);
+  form->LayoutControls();
+  const int width = form->Panel_Channels->Width();
+  auto mouse = [&](UINT message, int x) { SendMessageA(form->Handle(), message, MK_LBUTTON, MAKELPARAM(x, 100)); };
+  // A press beside the bar moves nothing.
+  mouse(WM_LBUTTONDOWN, width + 20);
+  mouse(WM_MOUSEMOVE, width + 60);
+  mouse(WM_LBUTTONUP, width + 60);
+  EXPECT_EQ(width, form->Panel_Channels->Width());
+  mouse(WM_LBUTTONDOWN, width + 1);
+  mouse(WM_MOUSEMOVE, width + 40);
+  mouse(WM_LBUTTONUP, width + 40);
+  EXPECT_EQ(width + 40, form->Panel_Channels->Width());
+  // Never past the window's right part.
+  mouse(WM_LBUTTONDOWN, width + 41);
+  mouse(WM_MOUSEMOVE, 5000);
+  mouse(WM_LBUTTONUP, 5000);
+  RECT client;
+  GetClientRect(form->Handle(), &client);
+  EXPECT_LE(form->Panel_Channels->Width(), client.right - 100);
+}
+
 }  // namespace
