@@ -59,6 +59,28 @@ int TReceiveEngine::IsLoginPrompt(const char* line) {
   return EndsWithAny(text, TRG_LIST_PASSWORD) || EndsWithUserPrompt(text) ? 1 : 0;
 }
 
+void TReceiveEngine::TakeLoginQuestion() {
+  if (s.promptState == 1 && IsLoginPrompt(partial)) {
+    // A prompt of the target found but not yet taken up: what it asks of
+    // the login holds already.
+    s.loginPrompt = 1;
+    if (EndsWithAny(partial, TRG_LIST_PASSWORD)) View().SetHiddenInput(1);
+  }
+  if (passwordPromptState == 1) {
+    // A password prompt of the login that is no prompt of the target: what
+    // is typed next is hidden all the same.
+    passwordPromptState = 0;
+    DetailTrace("Receive(); ### Has found password prompt");
+    View().SetHiddenInput(1);
+  }
+  if (loginPromptState == 1) {
+    // The line typed next answers the login: it goes at once, in any mode.
+    loginPromptState = 0;
+    s.loginPrompt = 1;
+    DetailTrace("Receive(); ### Has found login prompt");
+  }
+}
+
 const char* TReceiveEngine::MatchWordList(const char* line, int list) {
   const char* text = line ? line : "";
   return FindListText(text, (int)strlen(text), LinkStrings(list), BLANKS_SPACES);
@@ -97,13 +119,19 @@ int TReceiveEngine::Receive() {
     int length = chunkLength;
     chunkLength = 0;
     AssembleLines(chunk, length);
+    TakeLoginQuestion();
     return 1;
   }
   int handled = 0;
   for (;;) {
     // The pane paints what it got before more is read; hidden text is
     // read all the same.
-    if (s.hideCount <= 0 && !View().OutputCanTake()) return handled;
+    if (s.hideCount <= 0 && !View().OutputCanTake()) {
+      // The operator may answer a login question shown before the pane
+      // has painted it.
+      TakeLoginQuestion();
+      return handled;
+    }
     int got = 0;
     // A held chunk was posted to the DDE read item already.
     const bool again = !heldChunk.empty();
@@ -130,6 +158,7 @@ int TReceiveEngine::Receive() {
     if (!again) Host().Dde().ReadItem(chunk, got);
     if (!Host().Automation().BuffersHaveRoom(got)) {
       heldChunk.assign(chunk, (size_t)got);
+      TakeLoginQuestion();
       return handled;
     }
     Host().Automation().FeedReaders(chunk, got, 0);
@@ -146,6 +175,7 @@ int TReceiveEngine::Receive() {
     if (outputFocused) {
       chunkLength = got;
       Host().ShowDataReceived(1);
+      TakeLoginQuestion();
       return 1;
     }
     AssembleLines(chunk, got);
@@ -171,19 +201,7 @@ int TReceiveEngine::Receive() {
     PromptFound(found.c_str());
     s.promptText.clear();
   }
-  if (passwordPromptState == 1) {
-    // A password prompt of the login that is no prompt of the target: what
-    // is typed next is hidden all the same.
-    passwordPromptState = 0;
-    DetailTrace("Receive(); ### Has found password prompt");
-    View().SetHiddenInput(1);
-  }
-  if (loginPromptState == 1) {
-    // The line typed next answers the login: it goes at once, in any mode.
-    loginPromptState = 0;
-    s.loginPrompt = 1;
-    DetailTrace("Receive(); ### Has found login prompt");
-  }
+  TakeLoginQuestion();
   if (s.setupPromptState == 1) {
     s.setupPromptState = 0;
     if (parts.settings && parts.settings->link && parts.settings->link->switchOnText &&

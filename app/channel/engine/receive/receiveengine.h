@@ -36,6 +36,8 @@ class TReceiveEngine : public TLinePath, private TPartsAccess {
   int EndsWithAny(const char* line, int list);
   // The line ends with a question for a user code or a password.
   int IsLoginPrompt(const char* line);
+  // What the partial line asks of the login holds for the next typed line.
+  void TakeLoginQuestion();
   const char* MatchWordList(const char* line, int list = 4);
   int TargetType() const;
 

@@ -179,6 +179,14 @@ class TRecordingView : public TChannelView, public TLogRetryQuestion {
     rest.erase(0, keep);
   }
   int OutputHasFocus() override { return focused; }
+  // As the pane: after takesBeforePaint reads it paints and takes nothing
+  // until the next read tick (negative: it always takes).
+  int OutputCanTake() override {
+    if (takesBeforePaint < 0) return 1;
+    if (takesBeforePaint == 0) return 0;
+    --takesBeforePaint;
+    return 1;
+  }
   // As the window: with a transfer shown the read is the transfer's, and
   // the remote side's refusal is received text.
   int ReceiveXModem() override {
@@ -240,6 +248,7 @@ class TRecordingView : public TChannelView, public TLogRetryQuestion {
   int batchDepth = 0, batches = 0;
   std::string terminal;
   int focused = 0;
+  int takesBeforePaint = -1;
   int xmodemReads = 0;
   std::vector<std::string> statusTexts;
   int hiddenInput = -1;

@@ -223,6 +223,40 @@ TEST_F(ReceiveTest, APromptConnectsThePortAndSendsTheQueuedLine) {
   EXPECT_EQ(PORT_CONNECTED, port.state);
 }
 
+// A login question read just before the pane paints holds for the line
+// typed while it paints: the answer goes at once (a password hidden), never
+// into the queue to wait for an MML prompt.
+TEST_F(ReceiveTest, ALoginQuestionHoldsWhileThePanePaintsIt) {
+  link.lists[TRG_LIST_PASSWORD] = {"PASSWORD:"};
+  const struct {
+    const char* name;
+    const char* chunk;
+    const char* prompts;
+    int hidden;
+  } cases[] = {
+      {"user code", "\r\nUSERCODE:", "", -1},
+      {"password", "SYSTEM\r\nPASSWORD:", "", 1},
+      {"password that is a prompt of the target", "\r\nPASSWORD:", "PASSWORD:", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    link.lists[TRG_LIST_PROMPTS] = {c.prompts};
+    state.loginPrompt = 0;
+    state.promptFoundFlag = 0;
+    view.hiddenInput = -1;
+    view.takesBeforePaint = 1;
+    link.chunks = {c.chunk};
+    Receiving().Receive();
+    EXPECT_EQ(1, state.loginPrompt);
+    EXPECT_EQ(c.hidden, view.hiddenInput);
+    // The next read tick, the pane painted, reads on and changes nothing.
+    view.takesBeforePaint = -1;
+    link.chunks = {""};
+    Receiving().Receive();
+    EXPECT_EQ(1, state.loginPrompt);
+  }
+}
+
 // A transmission waiting for the prompt goes on there; paused, it leaves
 // the prompt to the next queued line; the queue dialog holds even that.
 TEST_F(ReceiveTest, APausedTransmissionLeavesThePromptToTheQueue) {
