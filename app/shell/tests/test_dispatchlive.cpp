@@ -273,9 +273,11 @@ TEST_F(DispatchLive, TheNodeCommandsSwitchTheChannelsNode) {
   TIOWin* win = Open(ChannelFile("nodes.chn", "NODES", 2));
   ASSERT_TRUE(win);
   ASSERT_EQ(7, win->Link().DriverType());
+  const int earlier = Emulator->ClientCount();
   ASSERT_EQ(1, win->Ports().OpenPort(nullptr, 0));
-  client = Emulator->ClientCount();
-  ASSERT_TRUE(Emulator->WaitFor([&] { return client > 0 && Client().connected; }, 30000));
+  // The port is open on this side before the emulator has taken the
+  // connection in.
+  ASSERT_TRUE(PumpUntil([&] { return (client = Emulator->ClientCount()) > earlier && Client().connected; }, 90000));
   const struct {
     int command, node;
     const char* line;
