@@ -3,6 +3,8 @@
 // every segment's group address; no message is copied.
 #include <string.h>
 
+#include <functional>
+
 #include "logadm.h"
 #include "ncscore.h"
 
@@ -118,33 +120,38 @@ uint8_t Ncs::SendToNode(uint8_t node, const NcsDescriptor& d, uint8_t*& data, co
   r->descriptor = d;
   r->buffer = data;
   bool listed = false;
-  try {
-    // The pool's lock is held from a frame's acceptance until its record
-    // counts it, so that its acknowledgement cannot come first.
+  // The pool's lock is held from a frame's acceptance until its record
+  // counts it, so that its acknowledgement cannot come first; between
+  // frames it is free for the acknowledgements of other nodes.
+  auto frame = [&](int kind, const uint8_t* head, int head_length, const uint8_t* part, uint32_t part_length,
+                   const std::function<void()>& counted) {
     NcsLocked counting(pool_.Lock());
+    DataFrame(node, kind, head, head_length, part, (int)part_length);
+    counted();
+  };
+  try {
     if (d.length + kCompleteHeader <= p) {
       r->complete_header[0] = kPktComplete;
       memcpy(r->complete_header + 2, address, 8);
-      DataFrame(node, kComplete, r->complete_header, kCompleteHeader, data, (int)d.length);
-      r->frames = 1;
-      r->complete = true;
-      pool_.Append(node, r);
-      listed = true;
+      frame(kComplete, r->complete_header, kCompleteHeader, data, d.length, [&] {
+        r->frames = 1;
+        r->complete = true;
+        pool_.Append(node, r);
+        listed = true;
+      });
     } else {
       r->start_header[0] = kPktStart;
       memcpy(r->start_header + 2, address, 8);
       PutBig32(r->start_header + 10, d.length);
       uint32_t at = p - kStartHeader;
-      DataFrame(node, kStart, r->start_header, kStartHeader, data, (int)at);
-      r->frames = 1;
-      pool_.Append(node, r);
-      listed = true;
-      for (; d.length - at >= p; at += p - 1) {
-        DataFrame(node, kContinue, kDstContinue, 1, data + at, (int)(p - 1));
-        pool_.AddFrames(r, 1, false);
-      }
-      DataFrame(node, kEnd, kDstEnd, 1, data + at, (int)(d.length - at));
-      pool_.AddFrames(r, 1, true);
+      frame(kStart, r->start_header, kStartHeader, data, at, [&] {
+        r->frames = 1;
+        pool_.Append(node, r);
+        listed = true;
+      });
+      for (; d.length - at >= p; at += p - 1)
+        frame(kContinue, kDstContinue, 1, data + at, p - 1, [&] { pool_.AddFrames(r, 1, false); });
+      frame(kEnd, kDstEnd, 1, data + at, d.length - at, [&] { pool_.AddFrames(r, 1, true); });
     }
   } catch (const SendFailed&) {
     if (!listed) {

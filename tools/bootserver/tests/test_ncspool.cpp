@@ -3,6 +3,8 @@
 // use them at once.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -75,29 +77,26 @@ TEST(NcsPool, AStartAcknowledgedBeforeItsEndWaitsAtTheHead) {
 }
 
 TEST(NcsPool, SendersAndCompletionAtOnce) {
-  // Senders append on their threads while the manager thread acknowledges.
+  // Two senders append to one node's list on their threads while the
+  // manager thread acknowledges frame by frame, the list often running
+  // empty between them: every record comes back exactly once.
   NcsPool pool;
-  const int per_sender = 3000;
-  std::atomic<int> appended{0};
+  const int per_sender = 100000;
   std::vector<std::thread> senders;
-  for (int s = 0; s < 3; ++s)
-    senders.emplace_back([&, s] {
-      for (int i = 0; i < per_sender; ++i) {
-        PacketRecord* r = Record(pool, 1, true);
-        pool.Append((uint8_t)(10 + s), r);
-        ++appended;
-      }
+  for (int s = 0; s < 2; ++s)
+    senders.emplace_back([&] {
+      for (int i = 0; i < per_sender; ++i) pool.Append(10, Record(pool, 1, true));
     });
   int finished = 0;
-  while (finished < 3 * per_sender) {
-    for (int s = 0; s < 3; ++s) {
-      std::vector<PacketRecord*> done = pool.Acknowledge((uint8_t)(10 + s), 7);
-      finished += (int)done.size();
-      Finish(pool, done);
-    }
+  DWORD until = GetTickCount() + 60000;
+  while (finished < 2 * per_sender && (int)(GetTickCount() - until) < 0) {
+    std::vector<PacketRecord*> done = pool.Acknowledge(10, 1);
+    finished += (int)done.size();
+    Finish(pool, done);
   }
   for (std::thread& t : senders) t.join();
-  EXPECT_EQ(appended, 3 * per_sender);
+  EXPECT_EQ(finished, 2 * per_sender);
+  EXPECT_EQ(pool.Listed(10), 0);
   EXPECT_EQ(pool.Free(), kPoolRecords);
   EXPECT_EQ(pool.Extra(), 0);
 }

@@ -1,6 +1,8 @@
 // NCS sends on the real LLC: the packet sizes around one frame, the
 // parameter checks and results, the global send per segment, and send
 // completion over the sent lists as the node acknowledges.
+#include <thread>
+
 #include "ncsfixture.h"
 
 namespace {
@@ -197,6 +199,28 @@ TEST_F(NcsSendTest, ARefusalOutlasting30RetriesFailsTheSendAndTakesNcsDown) {
   EXPECT_EQ(NCS_SendOwn(1, 5, 6, 20, data, 17), kNcsFailed);
   NcsFree(data);
   EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(NcsSendTest, MessagesToOneNodeFromTwoThreadsDoNotMix) {
+  // The node reassembles one message at a time: the packets of one
+  // message go out together whatever the other senders do.
+  Connect(17);
+  const uint32_t length = 1496 - 14 + 1496;  // Start, Continue, End
+  auto sender = [&] {
+    for (int i = 0; i < 5; ++i) {
+      uint8_t* data = Buffer(Pattern(length));
+      EXPECT_EQ(NCS_SendOwn(1, 5, 6, length, data, 17), kNcsSent);
+    }
+  };
+  std::thread a(sender), b(sender);
+  a.join();
+  b.join();
+  std::vector<Out> out = Sent();
+  ASSERT_EQ(out.size(), 30u);
+  for (size_t i = 0; i < out.size(); ++i) {
+    static const uint8_t order[3] = {0x00, 0x02, 0x01};
+    EXPECT_EQ(out[i].Info()[0], order[i % 3]) << "frame " << i;
+  }
 }
 
 TEST(NcsBackOff, TenTimesTheRetryPlusForty) {
