@@ -113,6 +113,31 @@ TEST_F(NcmhTest, AcceptedLinksAndTheirLoss) {
   EXPECT_FALSE(ncs->Node(18).header);
 }
 
+TEST_F(NcmhTest, ALocalResetAsksForAResetAndItsConfirmationConnectsAgain) {
+  Connect(18);
+  // The node rejects a frame: the LLC gives up on the link.
+  Receive(Frame(NodeMac(0, 127), NodeMac(0, 18), 4, 5, {0x87}, {0, 0, 0, 0, 1}));
+  ASSERT_TRUE(Until([&] { return ncs->Node(18).resetting; }));
+  EXPECT_FALSE(ncs->Node(18).connected);
+  EXPECT_EQ(ncs->Manager()->SegmentCount(0), 1);
+  std::vector<Out> out = SentUntil([&](const std::vector<Out>& o) { return CountTo(o, NodeMac(0, 18), kSabme) > 0; });
+  EXPECT_EQ(CountTo(out, NodeMac(0, 18), kSabme), 1);
+  Receive(Frame(NodeMac(0, 127), NodeMac(0, 18), 4, 5, {0x63}, {}));  // UA
+  ASSERT_TRUE(Until([&] { return ncs->Node(18).connected.load(); }));
+  EXPECT_FALSE(ncs->Node(18).resetting);
+  EXPECT_EQ(ncs->Manager()->SegmentCount(0), 2);
+}
+
+TEST_F(NcmhTest, ARemoteResetIsAnsweredAndTheNodeStaysConnected) {
+  Connect(18);
+  Receive(U(18, 0, kSabme));  // the node resets the link
+  std::vector<Out> out = SentUntil([&](const std::vector<Out>& o) { return CountTo(o, NodeMac(0, 18), 0x63) > 0; });
+  EXPECT_EQ(CountTo(out, NodeMac(0, 18), 0x63), 1);  // UA
+  Drain();
+  EXPECT_TRUE(ncs->Node(18).connected);
+  EXPECT_EQ(ncs->Manager()->SegmentCount(0), 2);
+}
+
 TEST_F(NcmhTest, TheReportAtStartAndEveryTwentiethWait) {
   ASSERT_TRUE(Until([&] { return Reports().size() == 1; }));
   EXPECT_EQ(Reports()[0], std::make_pair(0, 0));
