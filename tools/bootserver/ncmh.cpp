@@ -232,6 +232,11 @@ void NCMH::Accept(uint8_t node, uint8_t ipb) {
     }
     return;
   }
+  Connected(node, ipb);
+}
+
+void NCMH::Connected(uint8_t node, uint8_t ipb) {
+  NcsNode& n = nodes_[node];
   n.ipb = ipb;
   n.connected = true;
   ++segments_[ipb];
@@ -242,12 +247,8 @@ void NCMH::Accept(uint8_t node, uint8_t ipb) {
 void NCMH::ConnectCfm(uint8_t node, uint8_t ipb) {
   NcsNode& n = nodes_[node];
   if (!n.connected && n.connecting && n.request_ipb == ipb) {
-    n.ipb = ipb;
-    n.connected = true;
-    ++segments_[ipb];
     n.connecting = false;
-    n.silence = 0;
-    n.test_sent = false;
+    Connected(node, ipb);
   }
   Heard(node, true);
 }
@@ -318,12 +319,8 @@ void NCMH::ResetRemoteInd(uint8_t node, uint8_t ipb) {
 void NCMH::ResetCfm(uint8_t node, uint8_t ipb) {
   NcsNode& n = nodes_[node];
   if (!n.connected && n.resetting && n.request_ipb == ipb) {
-    n.ipb = ipb;
-    n.connected = true;
-    ++segments_[ipb];
-    n.silence = 0;
-    n.test_sent = false;
     n.resetting = false;
+    Connected(node, ipb);
   }
   Forget(node);
 }

@@ -89,6 +89,8 @@ class NCMH {
   // the unfinished message.
   void Unconnect(uint8_t node, bool counted);
   void FreeHeader(uint8_t node);
+  // Connected on ipb, counted on its segment, heard of.
+  void Connected(uint8_t node, uint8_t ipb);
   void Refuse(uint8_t node, uint8_t ipb);
   void Test(uint8_t node);
   void Forget(uint8_t node);

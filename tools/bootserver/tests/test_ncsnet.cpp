@@ -15,23 +15,10 @@
 #include "logadm.h"
 #include "ncscore.h"
 #include "ncsfixture.h"
+#include "llcstart.h"
 #include "nodepeer.h"
 
 namespace {
-
-struct FatalStopped {};
-
-class RecordingFatal : public PacketFatal {
- public:
-  void Fatal(const AnsiString&) override { throw FatalStopped(); }
-};
-
-class NoClose : public CloseNetworkView {
- public:
-  void Show() override {}
-  void SetProgress(int) override {}
-  void Hide() override {}
-};
 
 // The first frame the node gets whose hex begins with prefix and holds
 // part at offset (in hex digits); "" when none came in time.

@@ -150,6 +150,18 @@ TEST_F(NcsSendTest, AcknowledgementsCompleteRecordsInOrder) {
   EXPECT_EQ(ncs->Pool().Free(), kPoolRecords);
 }
 
+TEST_F(NcsSendTest, ALinkThatGoesTakesItsUnacknowledgedRecords) {
+  // Left on the list, the records would be completed by the next link's
+  // acknowledgements while that link still sends from its own buffers.
+  Connect(17);
+  SendTo(17, 1496 - 9);
+  ASSERT_EQ(ncs->Pool().Listed(17), 1);
+  Receive(U(17, 0, 0x43));  // the node's DISC
+  ASSERT_TRUE(Until([&] { return ncs->Pool().Listed(17) == 0; }));
+  EXPECT_EQ(ncs->Pool().Free(), kPoolRecords);
+  EXPECT_FALSE(ncs->Node(17).connected);
+}
+
 TEST_F(NcsSendTest, BuffersGoBackToAPortThatAskedForThem) {
   RecordingReceiver returns;
   ASSERT_EQ(NCS_ReservePort(&returns, 8, true), 0);
