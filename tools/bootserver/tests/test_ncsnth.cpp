@@ -61,4 +61,19 @@ TEST_F(NcsTest, ANewSegmentTakesNcsDownAndBringsItUpThere) {
   EXPECT_FALSE(ncs->Manager()->SegmentInUse(0));
 }
 
+TEST_F(NcsTest, AnUnregistrationNcsDidNotAskForTakesItDown) {
+  Connect(17);
+  station->L_Unreg_Req(4);
+  ASSERT_TRUE(Until([&] { return !ncs->Up() && !ncs->Manager(); }));
+  EXPECT_FALSE(ncs->Node(17).connected);
+  // It asks for the segment again; the station, still enabled, refuses the
+  // enable and NCS stays down.
+  ASSERT_TRUE(Until([&] { return ncs->State() == kNthIdle; }));
+  uint8_t* data = Buffer(Bytes(4, 1));
+  RecordingReceiver r;
+  ASSERT_EQ(NCS_ReservePort(&r, 5, false), 0);
+  EXPECT_EQ(NCS_SendOwn(1, 5, 5, 4, data, 17), kNcsFailed);
+  NcsFree(data);
+}
+
 }  // namespace
