@@ -68,6 +68,8 @@ class llcManager {
   // The station user's wait for its next indication; the kind, 0 when none.
   int32_t WaitIndication(StationIndication& payload, DWORD ms = INFINITE) { return queues_.WaitIndication(payload, ms); }
   bool Stopped() const { return queues_.Stopping(); }
+  // The queues, for the station user that reads them on its own thread.
+  llcQueues& Queues() { return queues_; }
   packet_c& Packet() { return packet_; }
   UINT TimerPeriod() const { return period_; }
 

@@ -1,11 +1,12 @@
-// The boot server's start: the log window and its thread, the LLC on the
-// first adapter (a failed start shows its box and ends with exit code 1),
-// then the message loop; as the program ends, its terminate procedures
+// The boot server's start: the log window and its thread, NCS on the LLC
+// of the first adapter (a failed start shows its box and ends with exit
+// code 1), then the message loop; as the program ends, its terminate procedures
 // close the network.
 #include <windows.h>
 
 #include "closenetform.h"
 #include "llc.h"
+#include "ncs.h"
 #include "logform.h"
 #include "logadm.h"
 #include "sysabort.h"
@@ -22,7 +23,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   ProgramPacketFatal fatal;
   TCloseNetworkForm close;
   try {
-    llcManager manager(fatal, close);
+    NCS_Start(fatal, close);
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
       TranslateMessage(&msg);

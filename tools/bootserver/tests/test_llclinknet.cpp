@@ -12,23 +12,10 @@
 
 #include "llc.h"
 #include "logadm.h"
+#include "llcstart.h"
 #include "nodepeer.h"
 
 namespace {
-
-struct FatalStopped {};
-
-class RecordingFatal : public PacketFatal {
- public:
-  void Fatal(const AnsiString&) override { throw FatalStopped(); }
-};
-
-class NoClose : public CloseNetworkView {
- public:
-  void Show() override {}
-  void SetProgress(int) override {}
-  void Hide() override {}
-};
 
 const uint8_t kOwn[6] = {0x40, 0x00, 0x7F, 0x00, 0x00, 0x00};
 const uint8_t kNode[6] = {0x40, 0x00, 0x11, 0x00, 0x00, 0x00};
