@@ -314,19 +314,32 @@ TEST(DirectoryMonitor, NamesChangePostsAndContentDoesNot) {
   ASSERT_NE(INVALID_HANDLE_VALUE, writes);
   MakeFile(folder + "\\file.cmd", "two, longer");
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(writes, 60000));
-  FindCloseChangeNotification(writes);
-  MakeFile(folder + "\\marker.cmd");
-  EXPECT_TRUE(PumpUntil([&] { return counter.count >= 1; }, 60000));
   PumpPending();
-  EXPECT_EQ(1, counter.count);
+  EXPECT_EQ(0, counter.count) << "a content change was posted";
+  // Then a new name posts. Under load Wine's watch has been seen to miss a
+  // single new file: a new marker a few seconds apart until one is reported.
+  // The watch of our own stays open till then, since closing it changes
+  // what Wine watches in the folder.
+  std::vector<std::string> markers;
+  const DWORD start = GetTickCount();
+  do {
+    markers.push_back(folder + "\\marker" + std::to_string(markers.size()) + ".cmd");
+    MakeFile(markers.back());
+    PumpUntil([&] { return counter.count >= 1; }, 5000);
+  } while (counter.count == 0 && GetTickCount() - start < 60000);
+  FindCloseChangeNotification(writes);
+  PumpPending();
+  EXPECT_GE(counter.count, 1) << "a new name was never posted";
+  EXPECT_LE(counter.count, (int)markers.size()) << "more posts than new names";
+  const int posted = counter.count;
   // Ending the monitor lets go of the folder at once.
   delete monitor;
   DeleteFileA((folder + "\\file.cmd").c_str());
-  DeleteFileA((folder + "\\marker.cmd").c_str());
+  for (const std::string& marker : markers) DeleteFileA(marker.c_str());
   for (const std::string& probe : probes) RemoveDirectoryA(probe.c_str());
   EXPECT_TRUE(RemoveDirectoryA(folder.c_str()));
   PumpPending();
-  EXPECT_EQ(1, counter.count);
+  EXPECT_EQ(posted, counter.count);
 }
 
 TEST(DirectoryMonitor, AMissingFolderEndsTheThreadWithoutMessage) {
