@@ -69,7 +69,11 @@ struct BrowserContext {
 };
 
 extern HINSTANCE Instance;
-extern TLibList* Drivers;
+// The driver list, built at its first use (the property page): checking
+// every driver beside the library loads each of them, which a start that
+// never shows the page need not pay, and a loader call has no place in the
+// library's attach. Null when it could not be allocated.
+TLibList* DriverList();
 extern HWND HelpWindow;
 extern bool HelpOpened;
 

@@ -15,6 +15,7 @@
 #include "blinternal.h"
 #include "drvlist.h"
 #include "faultguard.h"
+#include "lockguard.h"
 #include "shelfcore.h"
 
 namespace {
@@ -26,13 +27,15 @@ const UINT_PTR RequestTimer = 1;
 
 const GUID CurrentBookGuid = {0x574864A0, 0xC2F0, 0x11D1, {0xB9, 0xE4, 0x00, 0xA0, 0xC9, 0x30, 0xD9, 0x13}};
 HINSTANCE Instance = nullptr;
-TLibList* Drivers = nullptr;
 HWND HelpWindow = nullptr;
 bool HelpOpened = false;
 
 namespace {
 
 CRITICAL_SECTION ListLock;
+TLibList* Drivers = nullptr;
+TCritSec DriversLock;
+bool DriversBuilt = false;
 BrowserContext* Contexts = nullptr;
 int Slot = -1;
 void* AssertProc = nullptr;
@@ -45,6 +48,19 @@ std::string LibraryDirectory() {
   size_t slash = text.find_last_of("\\/");
   return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
 }
+
+}  // namespace
+
+TLibList* DriverList() {
+  TLockGuard guard(DriversLock);
+  if (Drivers && !DriversBuilt) {
+    Drivers->Build(LibraryDirectory());
+    DriversBuilt = true;
+  }
+  return Drivers;
+}
+
+namespace {
 
 BrowserContext* Find(void* channel) {
   if (Slot < 0) return nullptr;
@@ -458,7 +474,6 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
     }
     Slot = NCAllocIndex();
     Drivers = new (std::nothrow) TLibList();
-    if (Drivers) Drivers->Build(LibraryDirectory());
     RegisterBrowserPage();
     WNDCLASSA window = {};
     window.lpfnWndProc = HiddenProc;
@@ -469,6 +484,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
     UnregisterClassA(HiddenClass, Instance);
     delete Drivers;
     Drivers = nullptr;
+    DriversBuilt = false;
     if (Slot >= 0) NCFreeIndex(Slot);
     NCShutDown();
     DeleteCriticalSection(&ListLock);

@@ -159,7 +159,8 @@ void Fill(TPage* page) {
   selection.DriverFile[sizeof selection.DriverFile - 1] = '\0';
   std::string chosen;
   int listed = 0;
-  for (TLibEntry* e = Drivers ? Drivers->First() : nullptr; e; e = Drivers->Next()) {
+  TLibList* drivers = DriverList();
+  for (TLibEntry* e = drivers ? drivers->First() : nullptr; e; e = drivers->Next()) {
     int index = (int)SendMessageA(page->combo, CB_ADDSTRING, 0, (LPARAM)e->name.c_str());
     if (index < 0) continue;
     SendMessageA(page->combo, CB_SETITEMDATA, index, (LPARAM)e);

@@ -44,6 +44,17 @@ class Shelfcore : public ::testing::Test {
   }
 };
 
+// Loading the library checks no driver: the list of drivers beside it is
+// built when the property page first lists them (the page's tests).
+TEST(ShelfcoreLoad, LoadingTheLibraryChecksNoDriver) {
+  if (GetModuleHandleA("shelfcore.dll")) GTEST_SKIP() << "shelfcore.dll was loaded before this test";
+  TdRecord* driver = Driver();
+  ASSERT_TRUE(driver);
+  int before = driver->infos;
+  ASSERT_TRUE(Library().module);
+  EXPECT_EQ(before, driver->infos) << "the driver was checked at the library's load";
+}
+
 TEST_F(Shelfcore, StartUpWithoutRecordLoadsNoDriver) {
   TChannel c("bltest.brs");
   ASSERT_TRUE(c.channel);

@@ -30,6 +30,7 @@ extern "C" DWORD WINAPI TdNotify(DWORD type, DWORD first, DWORD second) {
 }
 
 extern "C" int WINAPI BRWSGetInfo(BrowserInfoRecord* info) {
+  ++State.infos;
   int filled = BrwsFillInfo(info, BrwsIdentity{0x110, "Test driver " TD_NAME, TD_FLAGS}, Module);
   if (filled) info->interfaceVersion = TD_INTERFACE;
   return filled;

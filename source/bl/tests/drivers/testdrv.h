@@ -26,6 +26,7 @@ struct TdRecord {
   char driverBook[64] = "";  // answer of configuration operation 6
   // Calls.
   int inits = 0, dones = 0, requests = 0, activates = 0, fetches = 0, setBooks = 0;
+  int infos = 0;  // BRWSGetInfo, while a holder keeps the module loaded
   int lastActivate = -1;
   BrowserInitRecord init = {};
   std::string book, word, faultCode, parameter, setBook, fetchBook, fetchDocument, fetchDestination;
