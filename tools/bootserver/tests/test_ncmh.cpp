@@ -110,7 +110,8 @@ TEST_F(NcmhTest, AcceptedLinksAndTheirLoss) {
   ASSERT_TRUE(Until([&] { return !ncs->Node(18).connected; }));
   EXPECT_EQ(ncs->Manager()->SegmentCount(3), 0);
   EXPECT_FALSE(ncs->Manager()->SegmentInUse(3));
-  EXPECT_FALSE(ncs->Node(18).header);
+  // The header goes once the LLC has let go of the link, a step later.
+  EXPECT_TRUE(Until([&] { return ncs->Node(18).header == nullptr; }));
 }
 
 TEST_F(NcmhTest, ALocalResetAsksForAResetAndItsConfirmationConnectsAgain) {
