@@ -421,6 +421,8 @@ bool TSaveDialog::Execute(HWND owner) {
   ofn.lpstrFile = name;
   ofn.nMaxFile = sizeof name;
   ofn.lpstrDefExt = DefaultExt.empty() ? nullptr : DefaultExt.c_str();
+  ofn.lpstrTitle = Title.empty() ? nullptr : Title.c_str();
+  ofn.lpstrInitialDir = InitialDir.empty() ? nullptr : InitialDir.c_str();
   ofn.Flags = (OverwritePrompt ? OFN_OVERWRITEPROMPT : 0) | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
   if (!GetSaveFileNameA(&ofn)) return false;
   FileName = name;

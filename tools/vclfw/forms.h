@@ -194,6 +194,9 @@ class TSaveDialog {
   AnsiString Filter;
   AnsiString DefaultExt;
   AnsiString FileName;
+  // The box's title and first folder; the system's when empty.
+  AnsiString Title;
+  AnsiString InitialDir;
   bool OverwritePrompt = true;
   bool Execute(HWND owner = nullptr);
 };
