@@ -27,7 +27,7 @@ class TFileListBox : public TListBox {
   AnsiString Item(int index) const { return names_[index]; }
   HBITMAP Glyph(int index) const { return glyphs_[index]; }
   // The folder joined with the selected entry's name; empty without one.
-  AnsiString FileName() const;
+  virtual AnsiString FileName() const;
   // The parts of a mask separated by ";".
   static std::vector<AnsiString> MaskParts(const AnsiString& mask);
   // A folder and a name joined by one "\".

@@ -73,6 +73,8 @@ AnsiString ShortCutText(UINT shortCut) {
   if (shortCut & scAlt) text += "Alt+";
   UINT key = shortCut & 0xFF;
   if (key >= VK_F1 && key <= VK_F24) return text + "F" + IntToStr(key - VK_F1 + 1);
+  if (key == VK_RETURN) return text + "Enter";
+  if (key == VK_DELETE) return text + "Del";
   return text + AnsiString(1, (char)key);
 }
 

@@ -1,0 +1,178 @@
+// The main window on an OD image: the one tab of its drive, the files of
+// the volume, the Media menu of image mode, the File menu by selection,
+// the selected file's size text, and the commands on the image's files.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include "datetext.h"
+#include "fmform.h"
+#include "odimage_fixture.h"
+#include "pxtest_answer.h"
+
+namespace {
+
+// Presses OK of the program's own dialog forms once they show, from a
+// timer of the test's thread, and notes what they showed.
+struct Press {
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    for (TForm* f : {(TForm*)target->FNameDlg, (TForm*)target->OKRightDlg})
+      if (IsWindowVisible(f->Handle()) && f->ModalResult == mrNone) {
+        if (f == target->FNameDlg) target->FNameDlg->Name->SetText(text);
+        if (f == target->OKRightDlg) shownDate = target->OKRightDlg->ExpirationDate->Text();
+        f->ModalResult = mrOk;
+      }
+  }
+  static TFMForm* target;
+  static std::string text, shownDate;
+};
+TFMForm* Press::target;
+std::string Press::text, Press::shownDate;
+
+class FMFormTest : public OdImageTest {
+ protected:
+  void SetUp() override {
+    OdImageTest::SetUp();
+    MakeFile("SMALL.DAT", 2, 512);
+    MakeFile("PROG.BIN", 3, 2048);
+    CloseOdUnits();
+  }
+  int IndexOf(TFMForm& form, const char* name) {
+    for (int i = 0; i < form.nfilelist->Count(); ++i)
+      if (form.nfilelist->Item(i) == name) return i;
+    return -1;
+  }
+  void Select(TFMForm& form, const char* name) {
+    form.nfilelist->SetItemIndex(IndexOf(form, name));
+    form.SelectionChanged();
+  }
+};
+
+TEST_F(FMFormTest, AnImageGivesOneTabAndTheVolumesFiles) {
+  TFMForm form(image_);
+  ASSERT_TRUE(form.Image());
+  ASSERT_NO_THROW(form.FormCreate());
+  ASSERT_EQ(1, form.DriveTabSet->Count());
+  EXPECT_EQ(image_.substr(0, 1), std::string(form.DriveTabSet->Tab(0).c_str()));
+  EXPECT_EQ(0, form.DriveTabSet->TabIndex());
+  EXPECT_EQ(d_, form.Directory());
+  EXPECT_EQ(d_, std::string(form.StatusBar1->PanelText(0).c_str()));
+  EXPECT_GE(IndexOf(form, "SMALL.DAT"), 0);
+  EXPECT_GE(IndexOf(form, "PROG.BIN"), 0);
+  EXPECT_STREQ("EXECUTABLE", OdFileListBox::GlyphName("prog.bin", false));
+  EXPECT_STREQ("EXECUTABLE", OdFileListBox::GlyphName("A.ESM", false));
+  EXPECT_STREQ("UNKNOWNFILE", OdFileListBox::GlyphName("SMALL.DAT", false));
+  EXPECT_STREQ("OPENFOLDER", OdFileListBox::GlyphName("VOL", true));
+  // Image mode offers only Create Volume and Volume info of the Media menu.
+  form.UpdateActions();
+  EXPECT_FALSE(form.FormatItem->Enabled);
+  EXPECT_FALSE(form.QuickFormatItem->Enabled);
+  EXPECT_FALSE(form.DiskcopyItem->Enabled);
+  EXPECT_FALSE(form.RestoreItem->Enabled);
+  EXPECT_TRUE(form.CreateVolumeItem->Enabled);
+  EXPECT_TRUE(form.VolumeInfoItem->Enabled);
+  EXPECT_EQ("Discvault", std::string(form.Caption().c_str()));
+}
+
+TEST_F(FMFormTest, TheFileMenuFollowsTheSelection) {
+  TFMForm form(image_);
+  form.FormCreate();
+  form.nfilelist->SetItemIndex(-1);
+  form.UpdateActions();
+  for (TAction* action : {form.OpenItem, form.CopyItem, form.RenameItem, form.InformationItem, form.DeleteItem})
+    EXPECT_FALSE(action->Enabled) << action->Caption;
+  EXPECT_TRUE(form.CopyIntoItem->Enabled);
+  EXPECT_TRUE(form.UpdateItem->Enabled);
+  Select(form, "PROG.BIN");
+  EXPECT_EQ(d_ + "PROG.BIN", form.SelectedPath());
+  form.UpdateActions();
+  for (TAction* action : {form.OpenItem, form.CopyItem, form.RenameItem, form.InformationItem, form.DeleteItem})
+    EXPECT_TRUE(action->Enabled) << action->Caption;
+  std::vector<AnsiString> shown;
+  TMenu* file = form.MainMenu1.Entries()[0].sub;
+  file->Rebuild();
+  shown = file->ShownCaptions();
+  std::vector<AnsiString> expected = {"&Open", "&Update", "&Copy...", "Copy Into OD...", "&Delete...",
+                                      "&Rename...", "Information", "-", "E&xit"};
+  EXPECT_EQ(expected, shown);
+}
+
+TEST_F(FMFormTest, TheSelectedFilesSizeInBytesOrKilobytes) {
+  struct Row {
+    int64_t size;
+    const char* text;
+  } rows[] = {{1024, "A.DAT, 2030-01-02, 1024 bytes"}, {1025, "A.DAT, 2030-01-02, 1 kb"},
+              {0, "A.DAT, 2030-01-02, 0 bytes"},    {6144, "A.DAT, 2030-01-02, 6 kb"}};
+  for (const Row& row : rows) EXPECT_EQ(row.text, TFMForm::FileText("A.DAT", "2030-01-02", row.size));
+  TFMForm form(image_);
+  form.FormCreate();
+  Select(form, "SMALL.DAT");
+  std::string date;
+  int32_t bl, b, e, s;
+  int64_t size = OdFileInfo(d_ + "SMALL.DAT", date, bl, b, e, s);
+  ASSERT_GT(size, 0);
+  EXPECT_EQ(TFMForm::FileText("SMALL.DAT", date, size), std::string(form.StatusBar1->PanelText(1).c_str()));
+  Select(form, "PROG.BIN");
+  EXPECT_EQ(TFMForm::FileText("PROG.BIN", date, 6144), std::string(form.StatusBar1->PanelText(1).c_str()));
+  EXPECT_NE(std::string::npos, std::string(form.StatusBar1->PanelText(1).c_str()).find(", 6 kb"));
+  form.nfilelist->SetItemIndex(-1);
+  form.SelectionChanged();
+  EXPECT_EQ("", std::string(form.StatusBar1->PanelText(1).c_str()));
+}
+
+TEST_F(FMFormTest, AFileThatIsNoImageAndNoDriveGiveNoTab) {
+  std::string other = folder_ + "\\not.img";
+  FILE* f = fopen(other.c_str(), "wb");
+  ASSERT_TRUE(f);
+  fputs("not an image at all", f);
+  fclose(f);
+  struct Row {
+    std::string parameter;
+    bool image;
+  } rows[] = {{other, true}, {folder_ + "\\missing.img", false}};
+  for (const Row& row : rows) {
+    TFMForm form(row.parameter);
+    EXPECT_EQ(row.image, form.Image()) << row.parameter;
+    try {
+      form.FormCreate();
+      ADD_FAILURE() << row.parameter;
+    } catch (const EFOpenError& e) {
+      EXPECT_STREQ("Cannot open file SCSI OD Drive", e.what());
+    }
+    EXPECT_EQ(0, form.DriveTabSet->Count());
+    EXPECT_EQ(!row.image, form.FormatItem->Enabled) << "drive mode keeps the Media menu";
+  }
+}
+
+TEST_F(FMFormTest, DeleteByPatternAndTheCreateVolumesDateForm) {
+  TFMForm form(image_);
+  form.FormCreate();
+  Select(form, "SMALL.DAT");
+  Press::target = &form;
+  Press::text = d_ + "*.DAT";
+  UINT_PTR timer = SetTimer(nullptr, 0, 100, Press::Tick);
+  form.DeleteFiles();
+  EXPECT_EQ("Delete", std::string(form.FNameDlg->Caption().c_str()));
+  EXPECT_EQ(-1, IndexOf(form, "SMALL.DAT"));
+  EXPECT_GE(IndexOf(form, "PROG.BIN"), 0);
+  // Create Volume: the date form is yyyy-MM-dd during the command and the
+  // old one after it, also when the operator says No.
+  AnsiString before = ShortDateFormat;
+  {
+    DialogAnswerer answerer({{IDNO}}, IDNO, "", DialogAnswerer::Options{nullptr, 30000});
+    form.CreateVolume();
+    EXPECT_EQ(1u, answerer.Used());
+    EXPECT_EQ("Create Volume.   All files will be deleted!", answerer.SeenBoxes()[0].text);
+  }
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(before, ShortDateFormat);
+  int year, month, day;
+  DecodeDate(Now() + 365, year, month, day);
+  char expected[16];
+  snprintf(expected, sizeof expected, "%04d-%02d-%02d", year, month, day);
+  EXPECT_EQ(expected, Press::shownDate);
+  EXPECT_GE(IndexOf(form, "PROG.BIN"), 0) << "No keeps the volume";
+}
+
+
+}  // namespace
