@@ -25,6 +25,7 @@ TFildisut::TFildisut() : TForm("", bsDialog) {
   Label1->Caption = "Block No.";
   Label1->SetBounds(8, 12, 80, 16);
   Label1->FontName = "MS Sans Serif";
+  Label1->Transparent = true;
   Blockno = new TSpinEdit(Panel1);
   Blockno->SetBounds(8, 32, 80, 22);
   Blockno->SetRange(1, 1);

@@ -23,6 +23,7 @@ TLabel* TManagerDialog::AddLabel(const AnsiString& caption, int left, int top, i
   TLabel* label = Add(new TLabel);
   label->Caption = caption;
   label->FontName = "MS Sans Serif";
+  label->Transparent = true;
   label->SetBounds(left, top, width, 16);
   return label;
 }
@@ -139,5 +140,6 @@ TStatus::TStatus() : TForm("Status", bsDialog) {
   Label1 = Add(new TLabel);
   Label1->Caption = "Formating optical disk.";
   Label1->FontName = "MS Sans Serif";
+  Label1->Transparent = true;
   Label1->SetBounds(20, 20, 220, 16);
 }
