@@ -16,18 +16,32 @@ namespace {
 // timer of the test's thread, and notes what they showed.
 struct Press {
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    for (TForm* f : {(TForm*)target->FNameDlg, (TForm*)target->OKRightDlg})
+    for (TForm* f : {(TForm*)target->FNameDlg, (TForm*)target->OKRightDlg, (TForm*)target->ChangeDlg})
       if (IsWindowVisible(f->Handle()) && f->ModalResult == mrNone) {
         if (f == target->FNameDlg) target->FNameDlg->Name->SetText(text);
         if (f == target->OKRightDlg) shownDate = target->OKRightDlg->ExpirationDate->Text();
+        if (f == target->ChangeDlg) {
+          TChangeDlg* d = target->ChangeDlg;
+          shownFrom = d->EditFrom->Text();
+          shownTo = d->EditTo->Text();
+          if (!from.empty()) d->EditFrom->SetText(from);
+          if (!to.empty()) d->EditTo->SetText(to);
+          d->Description->SetChecked(description);
+          d->AutoConvert->SetChecked(false);  // a .BIN would take its name from its bytes
+        }
         f->ModalResult = mrOk;
       }
   }
+  static void Set(const std::string& newFrom, const std::string& newTo, bool withDescription) {
+    from = newFrom, to = newTo, description = withDescription;
+  }
   static TFMForm* target;
-  static std::string text, shownDate;
+  static std::string text, shownDate, from, to, shownFrom, shownTo;
+  static bool description;
 };
 TFMForm* Press::target;
-std::string Press::text, Press::shownDate;
+std::string Press::text, Press::shownDate, Press::from, Press::to, Press::shownFrom, Press::shownTo;
+bool Press::description;
 
 class FMFormTest : public OdImageTest {
  protected:
@@ -174,5 +188,93 @@ TEST_F(FMFormTest, DeleteByPatternAndTheCreateVolumesDateForm) {
   EXPECT_GE(IndexOf(form, "PROG.BIN"), 0) << "No keeps the volume";
 }
 
+
+TEST_F(FMFormTest, CopyOutCopyIntoAndRenameThroughTheFileTypeDialog) {
+  TFMForm form(image_);
+  form.FormCreate();
+  Press::target = &form;
+  UINT_PTR timer = SetTimer(nullptr, 0, 100, Press::Tick);
+  std::string pc = folder_ + "\\pc";
+  CreateDirectoryA(pc.c_str(), nullptr);
+  // Copy: From is the selected path, a bare name is completed with the
+  // directory, and the description goes beside the copy.
+  Select(form, "PROG.BIN");
+  Press::Set("PROG.BIN", pc, true);
+  {
+    DialogAnswerer answerer({{IDYES}}, IDNO, "", DialogAnswerer::Options{nullptr, 30000});
+    form.CopyFiles();
+    ASSERT_EQ(1u, answerer.Used());
+    EXPECT_EQ("Copy PROG.BIN to " + pc + "?", answerer.SeenBoxes()[0].text);
+  }
+  EXPECT_EQ(d_ + "PROG.BIN", Press::shownFrom);
+  EXPECT_EQ(6144u, ReadFileBytes(pc + "\\PROG.BIN").size());
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((pc + "\\PROG.RAVIX").c_str()));
+  EXPECT_TRUE(IsWindowEnabled(form.Handle()));
+  EXPECT_FALSE(form.ChangeDlg->Description->Visible()) << "the shown controls are hidden again";
+  // Copy Into: To starts as the directory; the copy shows in the list.
+  Press::Set(pc + "\\PROG.BIN", "NEW.BIN", true);
+  {
+    DialogAnswerer answerer({{IDYES}}, IDNO, "", DialogAnswerer::Options{nullptr, 30000});
+    form.CopyIntoOdFiles();
+    EXPECT_EQ(1u, answerer.Used());
+  }
+  EXPECT_EQ(d_, Press::shownTo);
+  EXPECT_GE(IndexOf(form, "NEW.BIN"), 0);
+  // Rename, answered No: nothing changes.
+  Select(form, "NEW.BIN");
+  Press::Set("", "RENAMED.BIN", false);
+  {
+    DialogAnswerer answerer({{IDNO}}, IDNO, "", DialogAnswerer::Options{nullptr, 30000});
+    form.RenameFile();
+  }
+  EXPECT_GE(IndexOf(form, "NEW.BIN"), 0);
+  Select(form, "NEW.BIN");
+  {
+    DialogAnswerer answerer({{IDYES}}, IDNO, "", DialogAnswerer::Options{nullptr, 30000});
+    form.RenameFile();
+  }
+  EXPECT_EQ(-1, IndexOf(form, "NEW.BIN"));
+  EXPECT_GE(IndexOf(form, "RENAMED.BIN"), 0);
+  // A copy that fails leaves the window enabled and the list read again.
+  Press::Set(pc + "\\MISSING.BIN", "", false);
+  {
+    DialogAnswerer answerer({{IDYES}}, IDNO, "", DialogAnswerer::Options{nullptr, 30000});
+    EXPECT_THROW(form.CopyIntoOdFiles(), Exception);
+  }
+  EXPECT_TRUE(IsWindowEnabled(form.Handle()));
+  EXPECT_GE(IndexOf(form, "RENAMED.BIN"), 0);
+  KillTimer(nullptr, timer);
+}
+
+TEST_F(FMFormTest, VolumeAndFileInformation) {
+  TFMForm form(image_);
+  form.FormCreate();
+  Select(form, "PROG.BIN");
+  TOdGlueFileInfo file;
+  ASSERT_EQ(0, GetOdFileInfo(d_ + "PROG.BIN", file));
+  form.FileInfDia->Fill(d_ + "PROG.BIN", file);
+  EXPECT_EQ(d_ + "PROG.BIN;" + IntToStr(file.version), form.FileInfDia->FileName->Caption);
+  EXPECT_EQ("3 blocks", form.FileInfDia->Values[2]->Caption);
+  EXPECT_EQ("2048 bytes", form.FileInfDia->Values[4]->Caption);
+  EXPECT_FALSE(form.FileInfDia->Contiguous->Enabled());
+  TOdGlueVolumeInfo volume;
+  ASSERT_EQ(0, GetOdVolumeInfo(d_, volume));
+  form.volinf->Fill(volume);
+  EXPECT_EQ("VOL", Trim(form.volinf->VolumeName->Text()));
+  EXPECT_TRUE(form.volinf->Created->ReadOnly());
+  EXPECT_EQ(IntToStr(volume.sectorSize), form.volinf->SectorSize->Caption);
+  // The threshold's bar and edit follow each other; a non-number keeps the bar.
+  TOKRightDlg& create = *form.OKRightDlg;
+  create.Reset();
+  EXPECT_EQ(90, create.Threshold->Position());
+  create.ThresholdEdit->SetText("45");
+  EXPECT_EQ(45, create.Threshold->Position());
+  create.ThresholdEdit->SetText("x");
+  EXPECT_EQ(45, create.Threshold->Position());
+  create.Threshold->SetPosition(70);
+  EXPECT_EQ("70", create.ThresholdEdit->Text());
+  EXPECT_EQ("ODVOLUME", create.VolumeName->Text());
+  EXPECT_EQ("PCID", create.VolumeOwner->Text());
+}
 
 }  // namespace
