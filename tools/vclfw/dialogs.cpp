@@ -12,20 +12,27 @@ AnsiString DialogFilter(const AnsiString& filter) {
   return text;
 }
 
-bool TOpenDialog::Execute(HWND owner) {
+bool RunFileDialog(bool save, HWND owner, const AnsiString& filter, const AnsiString& title,
+                   const AnsiString& initialDir, const AnsiString& defaultExt, DWORD flags, AnsiString& fileName) {
   char name[MAX_PATH] = "";
-  lstrcpynA(name, FileName.c_str(), sizeof name);
-  AnsiString filter = DialogFilter(Filter);
+  lstrcpynA(name, fileName.c_str(), sizeof name);
+  AnsiString zeros = DialogFilter(filter);
   OPENFILENAMEA ofn = {};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;
-  ofn.lpstrFilter = Filter.empty() ? nullptr : filter.c_str();
+  ofn.lpstrFilter = filter.empty() ? nullptr : zeros.c_str();
   ofn.lpstrFile = name;
   ofn.nMaxFile = sizeof name;
-  ofn.lpstrTitle = Title.empty() ? nullptr : Title.c_str();
-  ofn.lpstrInitialDir = InitialDir.empty() ? nullptr : InitialDir.c_str();
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_EXPLORER;
-  if (!GetOpenFileNameA(&ofn)) return false;
-  FileName = name;
+  ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+  ofn.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
+  ofn.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
+  ofn.Flags = flags;
+  if (!(save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn))) return false;
+  fileName = name;
   return true;
+}
+
+bool TOpenDialog::Execute(HWND owner) {
+  return RunFileDialog(false, owner, Filter, Title, InitialDir, AnsiString(),
+                       OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_EXPLORER, FileName);
 }

@@ -19,3 +19,8 @@ class TOpenDialog {
 
 // The system dialog's filter: "|" separators as zeros, two zeros at the end.
 AnsiString DialogFilter(const AnsiString& filter);
+
+// The system's open (save false) or save box with these settings and OFN
+// flags; true with the file name set when the user chose one.
+bool RunFileDialog(bool save, HWND owner, const AnsiString& filter, const AnsiString& title,
+                   const AnsiString& initialDir, const AnsiString& defaultExt, DWORD flags, AnsiString& fileName);

@@ -1,6 +1,8 @@
 // The file list box.
 #include "filectrl.h"
 
+#include "paintwin.h"
+
 TFileListBox::TFileListBox(TWinControl* parent, int itemHeight) : TListBox(parent, itemHeight) {
   char folder[MAX_PATH] = "";
   GetCurrentDirectoryA(sizeof folder, folder);
@@ -80,15 +82,8 @@ bool TFileListBox::DrawItem(const DRAWITEMSTRUCT& item) {
   if (at < 0 || at >= (int)names_.size()) return true;
   int x = item.rcItem.left + 2;
   if (ShowGlyphs && glyphs_[at]) {
-    BITMAP info = {};
-    GetObjectA(glyphs_[at], sizeof info, &info);
-    HDC memory = CreateCompatibleDC(item.hDC);
-    HGDIOBJ old = SelectObject(memory, glyphs_[at]);
-    int top = item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - info.bmHeight) / 2;
-    BitBlt(item.hDC, x, top, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    x += info.bmWidth + 4;
+    int top = item.rcItem.top + (item.rcItem.bottom - item.rcItem.top - GlyphSize(glyphs_[at]).cy) / 2;
+    x += DrawGlyph(item.hDC, x, top, glyphs_[at]) + 4;
   }
   SetBkMode(item.hDC, TRANSPARENT);
   SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));

@@ -2,6 +2,8 @@
 // the standard dialog controls.
 #include "forms.h"
 
+#include "dialogs.h"
+
 #include <commctrl.h>
 #include <commdlg.h>
 
@@ -46,6 +48,8 @@ TAction* EntryAction(const TMenu& menu, UINT id) {
 }
 
 }  // namespace
+
+AnsiString WindowTextOf(HWND window) { return TextOf(window); }
 
 TApplication* Application = &theApplication;
 
@@ -411,24 +415,9 @@ int ShowMessageBox(HWND owner, const AnsiString& text, const AnsiString& caption
 // ------------------------------------------------------------ dialogs
 
 bool TSaveDialog::Execute(HWND owner) {
-  char name[MAX_PATH] = "";
-  lstrcpynA(name, FileName.c_str(), sizeof name);
-  AnsiString filter = Filter;
-  std::replace(filter.begin(), filter.end(), '|', '\0');
-  filter.append(2, '\0');
-  OPENFILENAMEA ofn = {};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = Filter.empty() ? nullptr : filter.c_str();
-  ofn.lpstrFile = name;
-  ofn.nMaxFile = sizeof name;
-  ofn.lpstrDefExt = DefaultExt.empty() ? nullptr : DefaultExt.c_str();
-  ofn.lpstrTitle = Title.empty() ? nullptr : Title.c_str();
-  ofn.lpstrInitialDir = InitialDir.empty() ? nullptr : InitialDir.c_str();
-  ofn.Flags = (OverwritePrompt ? OFN_OVERWRITEPROMPT : 0) | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
-  if (!GetSaveFileNameA(&ofn)) return false;
-  FileName = name;
-  return true;
+  return RunFileDialog(true, owner, Filter, Title, InitialDir, DefaultExt,
+                       (OverwritePrompt ? OFN_OVERWRITEPROMPT : 0) | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER,
+                       FileName);
 }
 
 // ------------------------------------------------------------ controls

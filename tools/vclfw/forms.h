@@ -183,6 +183,9 @@ class TApplication {
 };
 extern TApplication* Application;
 
+// A window's text, as its control shows it.
+AnsiString WindowTextOf(HWND window);
+
 // A box with an information, warning or error icon, owned by the window.
 int ShowMessageBox(HWND owner, const AnsiString& text, const AnsiString& caption, UINT flags);
 

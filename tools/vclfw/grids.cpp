@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "paintwin.h"
+
 // The editor hands the moving keys to the grid.
 class TStringGrid::TGridEditor : public TEdit {
  public:
@@ -230,17 +232,10 @@ void TStringGrid::Paint(TCanvas& canvas) {
 
 bool TStringGrid::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(handle_, &ps);
-      {
-        TCanvas canvas(dc);
-        Paint(canvas);
-      }
-      EndPaint(handle_, &ps);
+    case WM_PAINT:
+      PaintWindow(handle_, [this](TCanvas& canvas) { Paint(canvas); });
       result = 0;
       return true;
-    }
     case WM_LBUTTONDOWN: {
       int col, row;
       if (CellAt(POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)}, col, row)) SelectCell(col, row);

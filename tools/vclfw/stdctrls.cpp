@@ -7,14 +7,6 @@
 
 namespace {
 
-AnsiString WindowText(HWND window) {
-  int length = GetWindowTextLengthA(window);
-  AnsiString text(length + 1, '\0');
-  GetWindowTextA(window, &text[0], length + 1);
-  text.resize(length);
-  return text;
-}
-
 void SetGuiFont(HWND window) { SendMessageA(window, WM_SETFONT, (WPARAM)GetStockObject(DEFAULT_GUI_FONT), FALSE); }
 
 }  // namespace
@@ -35,7 +27,7 @@ TEdit::TEdit(TWinControl* parent) {
   if (parent) parent->Add(this);
 }
 
-AnsiString TEdit::Text() const { return WindowText(handle_); }
+AnsiString TEdit::Text() const { return WindowTextOf(handle_); }
 void TEdit::SetText(const AnsiString& text) { SetWindowTextA(handle_, text.c_str()); }
 bool TEdit::ReadOnly() const { return (GetWindowLongA(handle_, GWL_STYLE) & ES_READONLY) != 0; }
 void TEdit::SetReadOnly(bool readOnly) { SendMessageA(handle_, EM_SETREADONLY, readOnly, 0); }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "paintwin.h"
+
 namespace {
 
 const int kFirstTab = 4;
@@ -84,17 +86,10 @@ void TTabSet::Paint(TCanvas& canvas) {
 
 bool TTabSet::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(handle_, &ps);
-      {
-        TCanvas canvas(dc);
-        Paint(canvas);
-      }
-      EndPaint(handle_, &ps);
+    case WM_PAINT:
+      PaintWindow(handle_, [this](TCanvas& canvas) { Paint(canvas); });
       result = 0;
       return true;
-    }
     case WM_LBUTTONDOWN: {
       int at = TabAt(POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)});
       if (at >= 0) {

@@ -6,6 +6,7 @@
 #include "diskcopy.h"
 #include "oddrives.h"
 #include "odtransfer.h"
+#include "paintwin.h"
 #include "splashlib.h"
 #include "version.h"
 #include "waitcursor.h"
@@ -13,12 +14,6 @@
 namespace {
 
 HBITMAP Resource(const char* name) { return LoadBitmapA(GetModuleHandleA(nullptr), name); }
-
-int GlyphWidth(HBITMAP glyph) {
-  BITMAP info = {};
-  if (glyph) GetObjectA(glyph, sizeof info, &info);
-  return info.bmWidth;
-}
 
 bool HasFolder(const std::string& path) { return path.find_first_of("\\:") != std::string::npos; }
 
@@ -37,22 +32,11 @@ TFMForm::TFMForm(const std::string& firstParameter) : TForm("Discvault"), firstP
   DriveTabSet->OnMeasureTab = [this](int index, int& width) {
     HDC dc = GetDC(DriveTabSet->Handle());
     TCanvas canvas(dc);
-    width = canvas.TextWidth(DriveTabSet->Tab(index)) + GlyphWidth((HBITMAP)DriveTabSet->Object(index)) + 2;
+    width = canvas.TextWidth(DriveTabSet->Tab(index)) + GlyphSize((HBITMAP)DriveTabSet->Object(index)).cx + 2;
     ReleaseDC(DriveTabSet->Handle(), dc);
   };
   DriveTabSet->OnDrawTab = [this](TCanvas& canvas, int index, const RECT& rect, bool) {
-    HBITMAP glyph = (HBITMAP)DriveTabSet->Object(index);
-    int x = rect.left;
-    if (glyph) {
-      BITMAP info = {};
-      GetObjectA(glyph, sizeof info, &info);
-      HDC memory = CreateCompatibleDC(canvas.Handle());
-      HGDIOBJ old = SelectObject(memory, glyph);
-      BitBlt(canvas.Handle(), x, rect.top + 4, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
-      SelectObject(memory, old);
-      DeleteDC(memory);
-      x += info.bmWidth;
-    }
+    int x = rect.left + DrawGlyph(canvas.Handle(), rect.left, rect.top + 4, (HBITMAP)DriveTabSet->Object(index));
     canvas.FontColour = clBlack;
     canvas.TextOut(x + 2, rect.top + 4, DriveTabSet->Tab(index));
   };

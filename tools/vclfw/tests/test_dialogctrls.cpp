@@ -11,19 +11,12 @@
 #include "forms.h"
 #include "grids.h"
 #include "pxtest_dir.h"
+#include "pxtest_wait.h"
 #include "spin.h"
 #include "stdctrls.h"
 #include "tabs.h"
 
 namespace {
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
 
 void Type(HWND window, const char* text) {
   for (const char* c = text; *c; ++c) SendMessageA(window, WM_CHAR, (unsigned char)*c, 0);
@@ -80,12 +73,12 @@ TEST(SpinEdit, RangeArrowsAndTyping) {
   spin->OnChange = [&] { ++changes; };
   // The arrow keys in the edit step the number, kept in the range.
   SendMessageA(spin->Edit()->Handle(), WM_KEYDOWN, VK_UP, 0);
-  Pump();
+  PumpPending();
   EXPECT_EQ(2, spin->Value());
   EXPECT_GE(changes, 1);
   SendMessageA(spin->Edit()->Handle(), WM_KEYDOWN, VK_UP, 0);
   SendMessageA(spin->Edit()->Handle(), WM_KEYDOWN, VK_UP, 0);
-  Pump();
+  PumpPending();
   EXPECT_EQ(3, spin->Value());
   spin->Edit()->SetText("x");
   EXPECT_EQ(1, spin->Value()) << "no number reads as the minimum";

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "blockview.h"
-#include "odimage_fixture.h"
+#include "pxtest_odimage.h"
 #include "pxtest_answer.h"
 
 namespace {

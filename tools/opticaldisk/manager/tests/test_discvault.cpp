@@ -7,7 +7,7 @@
 
 #include <stdio.h>
 
-#include "odimage_fixture.h"
+#include "pxtest_odimage.h"
 #include "pxtest_answer.h"
 #include "pxtest_program.h"
 

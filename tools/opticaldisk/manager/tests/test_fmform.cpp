@@ -7,7 +7,7 @@
 
 #include "datetext.h"
 #include "fmform.h"
-#include "odimage_fixture.h"
+#include "pxtest_odimage.h"
 #include "pxtest_answer.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "datetext.h"
 #include "fmform.h"
-#include "odimage_fixture.h"
+#include "pxtest_odimage.h"
 #include "shotsave.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// A formatted OD image with volume VOL in a new test folder, and OD files
-// of given blocks made in it.
+// Test helpers: a formatted OD image with volume VOL in a new test
+// folder, and OD files of given blocks made in it (the optical disk tests).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 class OdImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = NewTestFolder("odmanager");
+    folder_ = NewTestFolder("odimage");
     ASSERT_FALSE(folder_.empty());
     image_ = folder_ + "\\t.img";
     {
