@@ -87,6 +87,7 @@ TChangeDlg::TChangeDlg() : TForm("", bsDialog) {
   DumpHelp->SetBounds(222, 144, 232, 150);
   for (const char* line : kDumpHelp) DumpHelp->Add(line);
   DumpHelp->SetVisible(false);
+  DumpHelp->OnClick = [this] { DumpHelp->SetVisible(false); };
   OKButton = new TButton(this);
   OKButton->SetCaption("OK");
   OKButton->SetBounds(366, 84, 88, 25);

@@ -42,6 +42,11 @@ TEST(ChangeDlg, ChoosingFileTypesInTheDialog) {
   ASSERT_EQ(10, dlg.DumpHelp->LineCount());
   EXPECT_EQ("form RELFnnRi. ", std::string(dlg.DumpHelp->Lines()[1].c_str()));
   EXPECT_EQ("is 2048.", std::string(dlg.DumpHelp->Lines()[9].c_str()));
+  SendMessageA(dlg.DumpHelp->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessageA(dlg.DumpHelp->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_FALSE(dlg.DumpHelp->Visible()) << "a click on the instructions hides them";
+  SendMessageA(dlg.FileType->Button(5)->Handle(), BM_CLICK, 0, 0);
+  EXPECT_TRUE(dlg.DumpHelp->Visible());
   SendMessageA(dlg.FileType->Button(6)->Handle(), BM_CLICK, 0, 0);
   EXPECT_FALSE(dlg.DumpHelp->Visible());
 }
