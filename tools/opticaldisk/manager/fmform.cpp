@@ -160,7 +160,7 @@ void TFMForm::FormCreate() {
   } else {
     for (char letter = 'B'; letter <= 'Z'; ++letter) {
       if (GetDriveTypeA((std::string(1, letter) + ":\\").c_str()) != DRIVE_REMOVABLE) continue;
-      if (!ProbeOdDrive(letter, true)) continue;
+      if (!ProbeOdDrive(letter, true, OdDrivePort())) continue;
       AddDriveTab(letter, Floppy);
       if (nfilelist->Drive().empty()) nfilelist->SetDrive(std::string(1, letter) + ":");
     }
@@ -362,7 +362,7 @@ void TFMForm::DiskCopy() {
   if (!ok || ChangeDlg->EditTo->Text().empty() || !AskChange()) return;
   std::string from = ChangeDlg->EditFrom->Text(), to = ChangeDlg->EditTo->Text();
   TWaitCursor wait;
-  int result = NameOf(to).empty() ? DiskToDisk(from, to) : DiskToImage(from, to);
+  int result = NameOf(to).empty() ? DiskToDisk(from, to, OdDrivePort()) : DiskToImage(from, to, OdDrivePort());
   if (result < 0) throw Exception("The disk copy to " + to + " did not complete");
 }
 
@@ -373,7 +373,7 @@ void TFMForm::Restore() {
   if (!ok || ChangeDlg->EditFrom->Text().empty() || !AskChange()) return;
   std::string from = ChangeDlg->EditFrom->Text(), to = ChangeDlg->EditTo->Text();
   TWaitCursor wait;
-  int result = ImageToDisk(from, to);
+  int result = ImageToDisk(from, to, OdDrivePort());
   ReadFiles();
   if (result < 0) throw Exception("The restore from " + from + " did not complete");
 }

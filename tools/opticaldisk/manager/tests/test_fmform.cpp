@@ -9,6 +9,8 @@
 #include "fmform.h"
 #include "pxtest_odimage.h"
 #include "pxtest_answer.h"
+#include "scsiblocks.h"
+#include "scsitarget.h"
 
 namespace {
 
@@ -275,6 +277,99 @@ TEST_F(FMFormTest, VolumeAndFileInformation) {
   EXPECT_EQ("70", create.ThresholdEdit->Text());
   EXPECT_EQ("ODVOLUME", create.VolumeName->Text());
   EXPECT_EQ("PCID", create.VolumeOwner->Text());
+}
+
+// The Media commands on drives of the SCSI target: the main window with a
+// tab for drive E as drive mode would make it (Wine shows the program no
+// OD drive letter of its own).
+class FMDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = NewTestFolder("fmdrive");
+    ASSERT_FALSE(folder_.empty());
+    SetOdDrivePort(target_);
+    for (char letter : {'E', 'F'}) {
+      ASSERT_TRUE(target_.AddUnit(letter, folder_ + "\\" + std::string(1, letter) + ".raw", 2048, 19999));
+      AddOdDrive(letter);
+    }
+    form_.reset(new TFMForm(""));
+    form_->DriveTabSet->AddTab("E", nullptr);
+    form_->DriveTabSet->SetTabIndex(0);
+    form_->nfilelist->SetDrive("E:");
+    Press::target = form_.get();
+    timer_ = SetTimer(nullptr, 0, 100, Press::Tick);
+  }
+  void TearDown() override {
+    KillTimer(nullptr, timer_);
+    form_.reset();
+    CloseOdUnits();
+  }
+  std::vector<std::string> Answer(std::vector<int> answers, const std::function<void()>& command) {
+    std::vector<DialogAnswerer::Answer> script;
+    for (int a : answers) script.push_back({a});
+    DialogAnswerer answerer(script, IDNO, "", DialogAnswerer::Options{nullptr, 30000});
+    command();
+    return answerer.Texts();
+  }
+  int Writes(char letter) {
+    int n = 0;
+    for (auto& r : target_.Requests(letter))
+      if (r.code == kIoctlScsiPassThroughDirect && r.opcode == kScsiWrite10) ++n;
+    return n;
+  }
+  std::string folder_;
+  TScsiTarget target_;
+  std::unique_ptr<TFMForm> form_;
+  UINT_PTR timer_ = 0;
+};
+
+TEST_F(FMDriveTest, FormatCreateDiskcopyAndRestore) {
+  TFMForm& form = *form_;
+  EXPECT_TRUE(form.FormatItem->Enabled) << "drive mode keeps the Media menu";
+  // No to the first question formats nothing.
+  std::vector<std::string> asked = Answer({IDNO}, [&] { form.Format(false); });
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_EQ("Format Optical Disk E: . All files will be deleted! ", asked[0]);
+  EXPECT_EQ(0, Writes('E'));
+  asked = Answer({IDYES, IDYES}, [&] { form.Format(false); });
+  ASSERT_EQ(2u, asked.size());
+  EXPECT_EQ("Format Optical Disk UDF 1.02 ?   Press No for old format ", asked[1]);
+  EXPECT_GT(Writes('E'), 0);
+  EXPECT_FALSE(IsWindowVisible(form.Status->Handle()));
+  EXPECT_EQ("Formating optical disk.", form.Status->Label1->Caption);
+  asked = Answer({IDYES}, [&] { form.CreateVolume(); });
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_EQ("E:\\ODVOLUME\\", form.Directory());
+  TOdGlueVolumeInfo volume;
+  ASSERT_EQ(0, GetOdVolumeInfo("E:\\", volume));
+  EXPECT_EQ("PCID", OdTrimmed(volume.owner));
+  OdFileHandle f = OdFileCreate("E:\\ODVOLUME\\KEEP.DAT", 2, 2048, 2048, nullptr, false, 1);
+  ASSERT_NE(kNoOdFile, f);
+  std::vector<uint8_t> data(2 * 2048, 0x3C);
+  ASSERT_EQ(2 * 2048, OdFileWrite(f, data.data(), 1, 2));
+  OdFileClose(f);
+  form.ReadFiles();
+  ASSERT_EQ(1, form.nfilelist->Count());
+  // Diskcopy: From is the drive, not editable; a target with a file name
+  // is an image.
+  std::string image = folder_ + "\\copy.img";
+  Press::Set("", image, false);
+  asked = Answer({IDYES}, [&] { form.DiskCopy(); });
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_EQ("Diskcopy E: to " + image + "?", asked[0]);
+  EXPECT_EQ("E:", Press::shownFrom);
+  ASSERT_TRUE(ProbeImageFile(image));
+  // Restore onto drive F: To is the drive.
+  form.nfilelist->SetDrive("F:");
+  Press::Set(image, "", false);
+  asked = Answer({IDYES}, [&] { form.Restore(); });
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_EQ("Restore from file " + image + " to F:?", asked[0]);
+  EXPECT_EQ("F:", Press::shownTo);
+  ASSERT_EQ(1, form.nfilelist->Count()) << "the list is read again";
+  std::string date;
+  int32_t bl, b, e, s;
+  EXPECT_EQ(4096, OdFileInfo("F:\\ODVOLUME\\KEEP.DAT", date, bl, b, e, s));
 }
 
 }  // namespace
