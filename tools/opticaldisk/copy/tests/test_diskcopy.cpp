@@ -116,6 +116,30 @@ TEST_F(DiskCopyTest, DiskToImageStoresTheUsedRegionAndTheTopThenRestores) {
   EXPECT_EQ("ABC.ELM", found.name);
 }
 
+// Cancels once the copy has asked this many times.
+struct TCancelAfter : TCopyProgress {
+  int left;
+  explicit TCancelAfter(int n) : left(n) {}
+  void Start(const std::string&) override {}
+  void SetFile(const std::string&, int, int) override {}
+  void StepIt() override {}
+  bool Aborted() override { return left-- <= 0; }
+  void Hide() override {}
+};
+
+TEST_F(DiskCopyTest, ACancelledCopyIntoAnImageEndsWhereItsDataEnds) {
+  AddDrive('E', volume_.disk, n_ + 1);
+  const std::string image = folder_ + "\\cancelled.img";
+  {
+    TCancelAfter cancel(3);
+    TDiskFileCopy copy(&cancel, target_);
+    copy.Copy("E:\\", image);
+  }
+  // The header, the map and the two chunks copied before the cancel (the
+  // copy asks once for its first area, then before each chunk).
+  EXPECT_EQ((size_t)1024 + 2 * 16 * 2048, ReadFileBytes(image).size());
+}
+
 TEST_F(DiskCopyTest, DiskToDiskCopiesTheRegionsAndMounts) {
   AddDrive('E', volume_.disk, n_ + 1);
   AddDrive('F', std::vector<uint8_t>((size_t)(n_ + 1) * 2048, 0xEE), n_ + 1);
