@@ -378,25 +378,31 @@ void TFMForm::Restore() {
   if (result < 0) throw Exception("The restore from " + from + " did not complete");
 }
 
-void TFMForm::About() {
-  char path[MAX_PATH] = "";
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  TVersionInfo info(path);
-  AnsiString name = info.Values("ProductName"), version = info.Values("ProductVersion");
-  AnsiString copyright = info.Values("LegalCopyright");
-  info.Values("CompanyName");  // read, not handed on
-  AnsiString servicePack = info.FileVersion[2] > 0 ? "SP" + IntToStr(info.FileVersion[2]) : AnsiString();
-  AnsiString versionText = IntToStr(info.FileVersion[0]) + "." + IntToStr(info.FileVersion[1]);
-  AnsiString build = "Build " + IntToStr(info.FileVersion[3]);
+TProductRecord MakeAboutRecord(const TVersionInfo& info, TAboutTexts& texts) {
+  texts.name = info.Values("ProductName");
+  texts.version = info.Values("ProductVersion");
+  texts.copyright = info.Values("LegalCopyright");
+  texts.servicePack = info.FileVersion[2] > 0 ? "SP" + IntToStr(info.FileVersion[2]) : AnsiString();
+  texts.versionText = IntToStr(info.FileVersion[0]) + "." + IntToStr(info.FileVersion[1]);
+  texts.build = "Build " + IntToStr(info.FileVersion[3]);
   TProductRecord record;
   memset(&record, 0, sizeof record);
   record.size = sizeof record;
   record.reserved1[0] = 3;
-  record.productName = name.c_str();
-  record.productIdentity = version.c_str();
-  record.empty = servicePack.empty() ? nullptr : servicePack.c_str();
-  record.versionText = versionText.c_str();
-  record.buildText = build.c_str();
-  record.fixedLine = copyright.c_str();
+  record.productName = texts.name.c_str();
+  record.productIdentity = texts.version.c_str();
+  record.empty = texts.servicePack.empty() ? nullptr : texts.servicePack.c_str();
+  record.versionText = texts.versionText.c_str();
+  record.buildText = texts.build.c_str();
+  record.fixedLine = texts.copyright.c_str();
+  return record;
+}
+
+void TFMForm::About() {
+  char path[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  TVersionInfo info(path);
+  TAboutTexts texts;
+  TProductRecord record = MakeAboutRecord(info, texts);
   ShowAboutBox(Handle(), record);
 }

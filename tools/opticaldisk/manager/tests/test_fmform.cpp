@@ -7,8 +7,10 @@
 
 #include "datetext.h"
 #include "fmform.h"
+#include "version.h"
 #include "pxtest_odimage.h"
 #include "pxtest_answer.h"
+#include "pxtest_program.h"
 #include "scsiblocks.h"
 #include "scsitarget.h"
 
@@ -277,6 +279,35 @@ TEST_F(FMFormTest, VolumeAndFileInformation) {
   EXPECT_EQ("70", create.ThresholdEdit->Text());
   EXPECT_EQ("ODVOLUME", create.VolumeName->Text());
   EXPECT_EQ("PCID", create.VolumeOwner->Text());
+}
+
+TEST(AboutRecord, TheProgramsVersionInTheRecord) {
+  struct Row {
+    const char* file;
+    const char* name;
+    const char* versionText;
+    const char* servicePack;
+    const char* build;
+    const char* copyright;
+  } rows[] = {{"discvault.exe", "Discvault", "3.1", nullptr, "Build 12", "Copyright (C) Tellarc"},
+              {"alarm_verfix_sp3.dll", "Alarm Fixture", "2.4", "SP3", "Build 51", ""}};
+  for (const Row& row : rows) {
+    TVersionInfo info(BesideTest(row.file));
+    TAboutTexts texts;
+    TProductRecord record = MakeAboutRecord(info, texts);
+    const BYTE* bytes = (const BYTE*)&record;
+    EXPECT_EQ(48, bytes[0]);
+    EXPECT_EQ(3, bytes[1]) << row.file;
+    EXPECT_STREQ(row.name, record.productName);
+    EXPECT_STREQ(row.versionText, record.versionText);
+    if (row.servicePack)
+      EXPECT_STREQ(row.servicePack, record.empty);
+    else
+      EXPECT_EQ(nullptr, record.empty) << "no service pack at release 0";
+    EXPECT_STREQ(row.build, record.buildText) << "no parentheses";
+    EXPECT_STREQ(row.copyright, *(const char* const*)(bytes + 32));
+    EXPECT_EQ(0u, *(const DWORD*)(bytes + 28)) << "the company name is read, not handed on";
+  }
 }
 
 // The Media commands on drives of the SCSI target: the main window with a
