@@ -1,5 +1,6 @@
 // Test helpers: a formatted OD image with volume VOL in a new test
-// folder, and OD files of given blocks made in it (the optical disk tests).
+// folder, OD files of given blocks made in it, and a progress that
+// cancels (the optical disk tests).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,10 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "diskcopy.h"
 #include "odmglue.h"
 #include "oddrives.h"
 #include "pxtest_dir.h"
 #include "scsifile.h"
+
+// Cancels once the copy has asked this many times.
+struct TCancelAfter : TCopyProgress {
+  int left;
+  explicit TCancelAfter(int n) : left(n) {}
+  void Start(const std::string&) override {}
+  void SetFile(const std::string&, int, int) override {}
+  void StepIt() override {}
+  bool Aborted() override { return left-- <= 0; }
+  void Hide() override {}
+};
 
 class OdImageTest : public ::testing::Test {
  protected:

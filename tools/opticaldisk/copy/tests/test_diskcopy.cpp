@@ -15,6 +15,7 @@
 #include "oddrives.h"
 #include "odmglue.h"
 #include "pxtest_dir.h"
+#include "pxtest_odimage.h"
 #include "scsiblocks.h"
 #include "scsitarget.h"
 #include "sysutils.h"
@@ -115,17 +116,6 @@ TEST_F(DiskCopyTest, DiskToImageStoresTheUsedRegionAndTheTopThenRestores) {
   ASSERT_EQ(0, OdFindFirst(image.substr(0, 2) + "\\*.*", 0, found));
   EXPECT_EQ("ABC.ELM", found.name);
 }
-
-// Cancels once the copy has asked this many times.
-struct TCancelAfter : TCopyProgress {
-  int left;
-  explicit TCancelAfter(int n) : left(n) {}
-  void Start(const std::string&) override {}
-  void SetFile(const std::string&, int, int) override {}
-  void StepIt() override {}
-  bool Aborted() override { return left-- <= 0; }
-  void Hide() override {}
-};
 
 TEST_F(DiskCopyTest, ACancelledCopyIntoAnImageEndsWhereItsDataEnds) {
   AddDrive('E', volume_.disk, n_ + 1);

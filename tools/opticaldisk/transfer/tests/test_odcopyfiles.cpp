@@ -38,17 +38,6 @@ void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
   fclose(f);
 }
 
-// Cancels once the copy has asked this many times.
-struct TCancelAfter : TCopyProgress {
-  int left;
-  explicit TCancelAfter(int n) : left(n) {}
-  void Start(const std::string&) override {}
-  void SetFile(const std::string&, int, int) override {}
-  void StepIt() override {}
-  bool Aborted() override { return left-- <= 0; }
-  void Hide() override {}
-};
-
 class CopyFilesTest : public OdImageTest {
  protected:
   void SetUp() override {
