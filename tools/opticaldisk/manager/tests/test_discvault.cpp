@@ -1,6 +1,7 @@
 // discvault.exe started as the image tool starts it, on an image path: it
-// lists the volume's files, deletes by a pattern typed in its name dialog
-// when the operator presses Del, and ends on Close. Started on a file that
+// lists the volume's files, opens one in the block viewer on Enter,
+// deletes by a pattern typed in its name dialog when the operator presses
+// Del, and ends on Close. Started on a file that
 // is no image, or on a path that does not open (drive mode, no OD drive
 // here), it says so in its error box and shows no tab.
 #include <gtest/gtest.h>
@@ -74,6 +75,15 @@ TEST_F(DiscvaultProgram, ListsTheImageDeletesByPatternAndEnds) {
   ASSERT_TRUE(list);
   // The volume's three files.
   ASSERT_TRUE(PollUntil([&] { return Entries(program, list) == 3; }, kLimit)) << Entries(program, list);
+  // Enter opens the selected file in the block viewer, captioned with its
+  // name; closing the viewer comes back to the list.
+  SendMessageA(list, LB_SETCURSEL, 2, 0);
+  PostMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
+  HWND viewer = nullptr;
+  ASSERT_TRUE(PollUntil([&] { return (viewer = ProgramWindow(program, "TVclfwForm", "PROG.BIN")) != nullptr; }, kLimit));
+  EXPECT_FALSE(IsWindowEnabled(main)) << "the viewer is modal";
+  PostMessageA(viewer, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(PollUntil([&] { return !IsWindowVisible(viewer) && IsWindowEnabled(main); }, kLimit));
   SendMessageA(list, LB_SETCURSEL, 1, 0);
   PostMessageA(list, WM_KEYDOWN, VK_DELETE, 0);
   HWND dialog = nullptr;
