@@ -165,6 +165,7 @@ AnsiString TMemo::Text() const {
 }
 
 bool TMemo::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (message == WM_LBUTTONDOWN && OnClick) OnClick();
   if (message != WM_LBUTTONDBLCLK || !OnDblClick) return TWinControl::Message(message, wParam, lParam, result);
   OnDblClick();
   result = 0;

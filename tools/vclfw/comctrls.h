@@ -67,6 +67,8 @@ class TMemo : public TWinControl {
   // Every line, each ending in CR LF, as a copy into a file takes them.
   AnsiString Text() const;
   std::function<void()> OnDblClick;
+  // A press of the left button on the text.
+  std::function<void()> OnClick;
   // The lines from `from` on appended; the whole text replaced.
   void Append(const TStrings& lines, int from);
   void SetLines(const TStrings& lines);

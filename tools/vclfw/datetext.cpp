@@ -19,10 +19,18 @@ SYSTEMTIME ToSystemTime(TDateTime value) {
 
 }  // namespace
 
+AnsiString ShortDateFormat;
+char DateSeparator = '/';
+
 AnsiString DateToStr(TDateTime value) {
   SYSTEMTIME st = ToSystemTime(value);
   char text[80] = "";
-  if (!GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, text, sizeof text)) return AnsiString();
+  AnsiString picture = ShortDateFormat;
+  for (char& c : picture)
+    if (c == '/') c = DateSeparator;
+  if (!GetDateFormatA(LOCALE_USER_DEFAULT, picture.empty() ? DATE_SHORTDATE : 0, &st,
+                      picture.empty() ? nullptr : picture.c_str(), text, sizeof text))
+    return AnsiString();
   return text;
 }
 

@@ -2,6 +2,8 @@
 // the standard dialog controls.
 #include "forms.h"
 
+#include "dialogs.h"
+
 #include <commctrl.h>
 #include <commdlg.h>
 
@@ -47,6 +49,8 @@ TAction* EntryAction(const TMenu& menu, UINT id) {
 
 }  // namespace
 
+AnsiString WindowTextOf(HWND window) { return TextOf(window); }
+
 TApplication* Application = &theApplication;
 
 void HandleControlException(const std::exception& error) {
@@ -73,6 +77,8 @@ AnsiString ShortCutText(UINT shortCut) {
   if (shortCut & scAlt) text += "Alt+";
   UINT key = shortCut & 0xFF;
   if (key >= VK_F1 && key <= VK_F24) return text + "F" + IntToStr(key - VK_F1 + 1);
+  if (key == VK_RETURN) return text + "Enter";
+  if (key == VK_DELETE) return text + "Del";
   return text + AnsiString(1, (char)key);
 }
 
@@ -409,22 +415,9 @@ int ShowMessageBox(HWND owner, const AnsiString& text, const AnsiString& caption
 // ------------------------------------------------------------ dialogs
 
 bool TSaveDialog::Execute(HWND owner) {
-  char name[MAX_PATH] = "";
-  lstrcpynA(name, FileName.c_str(), sizeof name);
-  AnsiString filter = Filter;
-  std::replace(filter.begin(), filter.end(), '|', '\0');
-  filter.append(2, '\0');
-  OPENFILENAMEA ofn = {};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = Filter.empty() ? nullptr : filter.c_str();
-  ofn.lpstrFile = name;
-  ofn.nMaxFile = sizeof name;
-  ofn.lpstrDefExt = DefaultExt.empty() ? nullptr : DefaultExt.c_str();
-  ofn.Flags = (OverwritePrompt ? OFN_OVERWRITEPROMPT : 0) | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
-  if (!GetSaveFileNameA(&ofn)) return false;
-  FileName = name;
-  return true;
+  return RunFileDialog(true, owner, Filter, Title, InitialDir, DefaultExt,
+                       (OverwritePrompt ? OFN_OVERWRITEPROMPT : 0) | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER,
+                       FileName);
 }
 
 // ------------------------------------------------------------ controls

@@ -183,6 +183,9 @@ class TApplication {
 };
 extern TApplication* Application;
 
+// A window's text, as its control shows it.
+AnsiString WindowTextOf(HWND window);
+
 // A box with an information, warning or error icon, owned by the window.
 int ShowMessageBox(HWND owner, const AnsiString& text, const AnsiString& caption, UINT flags);
 
@@ -194,6 +197,9 @@ class TSaveDialog {
   AnsiString Filter;
   AnsiString DefaultExt;
   AnsiString FileName;
+  // The box's title and first folder; the system's when empty.
+  AnsiString Title;
+  AnsiString InitialDir;
   bool OverwritePrompt = true;
   bool Execute(HWND owner = nullptr);
 };

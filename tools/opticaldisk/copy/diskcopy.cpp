@@ -2,6 +2,8 @@
 // the image format, written and read here directly.
 #include "diskcopy.h"
 
+#include <algorithm>
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -219,7 +221,11 @@ bool TDiskFileCopy::WriteChunk(int32_t, int32_t bytes, void*& buffer) {
 }
 
 int TDiskFileCopy::Copy(const std::string& source, const std::string& destination) {
+  bool sized = false, complete = false;
   auto end = [&] {
+    // An image that did not come out whole ends where its data ends, as
+    // if it had not been given its length first.
+    if (sized && !complete) SetEndOfFile(image_);
     FreeDrives();
     CloseImage();
   };
@@ -252,7 +258,20 @@ int TDiskFileCopy::Copy(const std::string& source, const std::string& destinatio
     if (progress_) progress_->SetFile(FileNameOf(destination), kChunkSectors, total);
     block = &map_;
     WriteChunk(0, sizeof map_, block);
+    // The whole length at once: the file then grows once, not with every
+    // chunk (a disk copy into an image took twice as long as a plain copy).
+    int64_t length = 0;
+    for (int a = 0; a < map_.count; ++a) {
+      const OdImageArea& area = map_.areas[a];
+      length = std::max<int64_t>(length, area.offset + (int64_t)(area.last - area.first + 1) * sourceSectorSize);
+    }
+    LARGE_INTEGER size;
+    size.QuadPart = length;
+    if (!SetFilePointerEx(image_, size, nullptr, FILE_BEGIN) || !SetEndOfFile(image_))
+      throw EWriteError("Cannot write to file: " + imageName_);
+    sized = true;
     CopyAreas<EWriteError>(*this, progress_, image_, imageName_, map_, sourceSectorSize);
+    complete = !(progress_ && progress_->Aborted());
     return 0;
   }, end);
 }

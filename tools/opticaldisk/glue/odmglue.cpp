@@ -45,7 +45,7 @@ TScsiPort* drivePort = nullptr;
 
 SCSIObj* NewDevice(bool image) {
   if (image) return new SCSIFileObj;
-  return new SCSIObj(drivePort ? *drivePort : SystemScsiPort());
+  return new SCSIObj(OdDrivePort());
 }
 
 odmt* VolumeOf(const std::string& path) {
@@ -121,6 +121,8 @@ int Next(TOdSearchRec& search) {
 odmc* OdUnitObject(int unit) { return Slot(unit).unit; }
 
 void SetOdDrivePort(TScsiPort& port) { drivePort = &port; }
+
+TScsiPort& OdDrivePort() { return drivePort ? *drivePort : SystemScsiPort(); }
 
 int32_t OdVolumeNumber(const std::string& path) { return OdUnitEntry(OdDriveIndex(path)).address[0]; }
 

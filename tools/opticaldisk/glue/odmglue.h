@@ -23,6 +23,8 @@ typedef TOdGlueFile* OdFileHandle;
 // How the drive units opened from now on reach their devices (the
 // system's pass-through until set).
 void SetOdDrivePort(TScsiPort& port);
+// The port the drive units use: the one set, else the system's.
+TScsiPort& OdDrivePort();
 // The unit's odmc, null until the unit is first opened.
 odmc* OdUnitObject(int unit);
 // The volume address word of the path's unit.

@@ -15,6 +15,7 @@
 #include "oddrives.h"
 #include "odmglue.h"
 #include "pxtest_dir.h"
+#include "pxtest_odimage.h"
 #include "scsiblocks.h"
 #include "scsitarget.h"
 #include "sysutils.h"
@@ -114,6 +115,19 @@ TEST_F(DiskCopyTest, DiskToImageStoresTheUsedRegionAndTheTopThenRestores) {
   ASSERT_TRUE(OpenOdUnit(image, true));
   ASSERT_EQ(0, OdFindFirst(image.substr(0, 2) + "\\*.*", 0, found));
   EXPECT_EQ("ABC.ELM", found.name);
+}
+
+TEST_F(DiskCopyTest, ACancelledCopyIntoAnImageEndsWhereItsDataEnds) {
+  AddDrive('E', volume_.disk, n_ + 1);
+  const std::string image = folder_ + "\\cancelled.img";
+  {
+    TCancelAfter cancel(3);
+    TDiskFileCopy copy(&cancel, target_);
+    copy.Copy("E:\\", image);
+  }
+  // The header, the map and the two chunks copied before the cancel (the
+  // copy asks once for its first area, then before each chunk).
+  EXPECT_EQ((size_t)1024 + 2 * 16 * 2048, ReadFileBytes(image).size());
 }
 
 TEST_F(DiskCopyTest, DiskToDiskCopiesTheRegionsAndMounts) {

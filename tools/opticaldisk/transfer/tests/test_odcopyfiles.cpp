@@ -16,6 +16,7 @@
 #include "odmglue.h"
 #include "odtransfer.h"
 #include "pxtest_dir.h"
+#include "pxtest_odimage.h"
 #include "scsifile.h"
 
 namespace {
@@ -37,44 +38,20 @@ void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
   fclose(f);
 }
 
-// Cancels once the copy has asked this many times.
-struct TCancelAfter : TCopyProgress {
-  int left;
-  explicit TCancelAfter(int n) : left(n) {}
-  void Start(const std::string&) override {}
-  void SetFile(const std::string&, int, int) override {}
-  void StepIt() override {}
-  bool Aborted() override { return left-- <= 0; }
-  void Hide() override {}
-};
-
-class CopyFilesTest : public ::testing::Test {
+class CopyFilesTest : public OdImageTest {
  protected:
   void SetUp() override {
-    folder_ = NewTestFolder("odcopyfiles");
-    ASSERT_FALSE(folder_.empty());
-    image_ = folder_ + "\\t.img";
-    {
-      SCSIFileObj image;
-      int32_t status = -1;
-      image.CreateImage(image_, 2048, 19999, status);
-      ASSERT_EQ(0, status);
-    }
-    ASSERT_TRUE(ProbeImageFile(image_));
-    ASSERT_EQ(0, FormatOdVolume(image_, false, true, 0x0102));
-    ASSERT_NO_THROW(CreateOdVolume(image_, "VOL", "", true, 90, "2030-01-02"));
-    d_ = image_.substr(0, 2) + "\\VOL\\";
+    OdImageTest::SetUp();
     pc_ = folder_ + "\\pc";
     CreateDirectoryA(pc_.c_str(), nullptr);
   }
-  void TearDown() override { CloseOdUnits(); }
   bool OdExists(const std::string& path) {
     OdFileHandle h = OdFileOpen(path);
     if (h == kNoOdFile) return false;
     OdFileClose(h);
     return true;
   }
-  std::string folder_, image_, d_, pc_;
+  std::string pc_;
 };
 
 TEST_F(CopyFilesTest, OutWithTheDescriptionAndBackWithTheSameAttributes) {
