@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "pxhelp.h"
 #include "pxtest_wait.h"
+#include "winfw.h"
 
 namespace ivdlg {
 
@@ -102,6 +106,40 @@ inline bool Choose(HWND dlg, int id, const char* text) {
   SendMessageA(combo, CB_SETCURSEL, at, 0);
   SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)combo);
   return true;
+}
+
+// Runs the modal dialog with the steps, each once it shows and no box
+// stands over it; a dialog still up after the last step is cancelled.
+template <class D>
+INT_PTR RunModal(D& dlg, std::vector<TStepDriver::Step> steps) {
+  TStepDriver driver([&] { return dlg.m_hWnd && IsWindowVisible(dlg.m_hWnd) && IsWindowEnabled(dlg.m_hWnd); },
+                     std::move(steps), [&] { PostMessageA(dlg.m_hWnd, WM_COMMAND, IDCANCEL, 0); });
+  INT_PTR result = dlg.DoModal();
+  EXPECT_EQ(driver.Steps(), driver.StepsRun()) << "every step ran";
+  return result;
+}
+
+// The help button (1001), WM_HELP and F1 in the control each ask the
+// application's help for the context.
+inline void ExpectHelpContext(CDialog& dlg, int control, ULONG_PTR context) {
+  MSG f1 = {GetDlgItem(dlg.m_hWnd, control), WM_KEYDOWN, VK_F1, 1};
+  std::vector<std::function<void()>> asks = {
+      [&] { dlg.SendMessage(WM_COMMAND, 1001); },
+      [&] {
+        HELPINFO info = {sizeof info};
+        dlg.SendMessage(WM_HELP, 0, (LPARAM)&info);
+      },
+      [&] { EXPECT_TRUE(dlg.PreTranslateMessage(&f1)); },
+  };
+  for (size_t i = 0; i < asks.size(); ++i) {
+    TPxHelpRequest before = {}, after = {};
+    PxLastHelp(&before);
+    asks[i]();
+    ASSERT_TRUE(PxLastHelp(&after)) << context << " " << i;
+    EXPECT_EQ(before.count + 1, after.count) << context << " " << i;
+    EXPECT_EQ((UINT)HELP_CONTEXT, after.command);
+    EXPECT_EQ(context, after.data) << context << " " << i;
+  }
 }
 
 }  // namespace ivdlg

@@ -64,13 +64,8 @@ class AttribsTest : public ivmodelfix::ModelDbTest {
     for (int row = 0; row < list.GetItemCount(); ++row) cells.push_back((const char*)list.GetItemText(row, column));
     return cells;
   }
-  // Runs the dialog with the steps, each once the dialog shows.
   INT_PTR Run(CEditAttribsDlg& dlg, std::vector<TStepDriver::Step> steps) {
-    TStepDriver driver([&] { return dlg.m_hWnd && IsWindowVisible(dlg.m_hWnd) && IsWindowEnabled(dlg.m_hWnd); }, std::move(steps),
-                       [&] { PostMessageA(dlg.m_hWnd, WM_COMMAND, IDCANCEL, 0); });
-    INT_PTR result = dlg.DoModal();
-    EXPECT_EQ(driver.Steps(), driver.StepsRun()) << "every step ran";
-    return result;
+    return ivdlg::RunModal(dlg, std::move(steps));
   }
   // Waits in the dialog's loop until the list edits the row.
   static bool Editing(CEditAttribsDlg& dlg, int row) {
@@ -407,8 +402,15 @@ TEST_F(AttribsTest, ViewsWithoutSingleRowsAreNotEdited) {
   for (int mode : {kAttrModeEdit, kAttrModeReplace}) {
     SetErrorText(nullptr);
     CEditAttribsDlg dlg(node.Data(), &model, mode, 0, nullptr);
+    bool shown = false;
+    TStepDriver driver([&] { return dlg.m_hWnd && IsWindowVisible(dlg.m_hWnd); },
+                       {[&] {
+                         shown = true;
+                         PostMessageA(dlg.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+                       }},
+                       [] {});
     EXPECT_EQ(IDCANCEL, dlg.DoModal()) << mode;
-    EXPECT_EQ(nullptr, dlg.m_hWnd);
+    EXPECT_FALSE(shown) << "no dialog opens";
     EXPECT_EQ(kAttrViewNotEditable, dlg.Failure());
     EXPECT_STREQ("The item cannot be edited: its view 'Nodes' does not read single rows", PendingMessage());
   }
@@ -439,25 +441,7 @@ TEST_F(AttribsTest, HelpAsksTheModesContext) {
   for (const Case& c : cases) {
     CEditAttribsDlg dlg(card.Data(), &model, c.mode, 5, nullptr);
     Run(dlg, {[&] {
-      // The button, WM_HELP and F1 in a control.
-      MSG f1 = {::GetDlgItem(dlg.m_hWnd, IDCANCEL), WM_KEYDOWN, VK_F1, 1};
-      std::vector<std::function<void()>> asks = {
-          [&] { dlg.SendMessage(WM_COMMAND, IDC_DIALOG_HELP); },
-          [&] {
-            HELPINFO info = {sizeof info};
-            dlg.SendMessage(WM_HELP, 0, (LPARAM)&info);
-          },
-          [&] { EXPECT_TRUE(dlg.PreTranslateMessage(&f1)); },
-      };
-      for (size_t i = 0; i < asks.size(); ++i) {
-        TPxHelpRequest before = {}, after = {};
-        PxLastHelp(&before);
-        asks[i]();
-        ASSERT_TRUE(PxLastHelp(&after)) << c.mode << " " << i;
-        EXPECT_EQ(before.count + 1, after.count) << c.mode << " " << i;
-        EXPECT_EQ((UINT)HELP_CONTEXT, after.command);
-        EXPECT_EQ(c.context, after.data) << c.mode << " " << i;
-      }
+      ivdlg::ExpectHelpContext(dlg, IDCANCEL, c.context);
       PostMessageA(dlg.m_hWnd, WM_COMMAND, IDCANCEL, 0);
     }});
   }

@@ -94,13 +94,7 @@ class SearchDlgTest : public ivmodelfix::ModelDbTest {
     if (HWND notice = FindOwnWindow(PX_HELPNOTICE_CLASS, nullptr)) DestroyWindow(notice);
     ivmodelfix::ModelDbTest::TearDown();
   }
-  INT_PTR Run(CSearchDlg& dlg, std::vector<TStepDriver::Step> steps) {
-    TStepDriver driver([&] { return dlg.m_hWnd && IsWindowVisible(dlg.m_hWnd) && IsWindowEnabled(dlg.m_hWnd); }, std::move(steps),
-                       [&] { PostMessageA(dlg.m_hWnd, WM_COMMAND, IDCANCEL, 0); });
-    INT_PTR result = dlg.DoModal();
-    EXPECT_EQ(driver.Steps(), driver.StepsRun()) << "every step ran";
-    return result;
-  }
+  INT_PTR Run(CSearchDlg& dlg, std::vector<TStepDriver::Step> steps) { return ivdlg::RunModal(dlg, std::move(steps)); }
   // A saved search's record.
   void Search(TRecord* record, uint16_t view, const std::string& name, const std::string& condition) {
     record->Free();
@@ -342,23 +336,7 @@ TEST_F(SearchDlgTest, HelpAsksItsContext) {
   Search(&search, 2, "Help", "I[]");
   CSearchDlg dlg(search.Data(), &model, false, nullptr);
   Run(dlg, {[&] {
-    MSG f1 = {GetDlgItem(dlg.m_hWnd, IDC_SEARCH_NAME), WM_KEYDOWN, VK_F1, 1};
-    std::vector<std::function<void()>> asks = {
-        [&] { dlg.SendMessage(WM_COMMAND, IDC_DIALOG_HELP); },
-        [&] {
-          HELPINFO info = {sizeof info};
-          dlg.SendMessage(WM_HELP, 0, (LPARAM)&info);
-        },
-        [&] { EXPECT_TRUE(dlg.PreTranslateMessage(&f1)); },
-    };
-    for (size_t i = 0; i < asks.size(); ++i) {
-      TPxHelpRequest before = {}, after = {};
-      PxLastHelp(&before);
-      asks[i]();
-      ASSERT_TRUE(PxLastHelp(&after)) << i;
-      EXPECT_EQ(before.count + 1, after.count) << i;
-      EXPECT_EQ(525u, after.data) << i;
-    }
+    ivdlg::ExpectHelpContext(dlg, IDC_SEARCH_NAME, 525);
     PostMessageA(dlg.m_hWnd, WM_COMMAND, IDCANCEL, 0);
   }});
 }
