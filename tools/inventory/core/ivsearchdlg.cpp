@@ -182,6 +182,7 @@ BOOL CSearchDlg::OnInitDialog() {
     if (!m_model || NextSearchNumber(m_model, &m_number) < 0) return TRUE;
     m_startName = "Search " + std::to_string((long)m_number);
   }
+  ::SendDlgItemMessageA(m_hWnd, IDC_SEARCH_NAME, EM_LIMITTEXT, kSearchNameStored, 0);
   SetDlgItemText(IDC_SEARCH_NAME, m_startName.c_str());
   m_type = 0;
   for (int i = 0; i < (int)m_types.size(); ++i)
@@ -261,6 +262,15 @@ void CSearchDlg::OnOK() {
     ::SendMessageA(nameEdit, EM_SETSEL, 0, -1);
     return;
   }
+  // A longer one would be stored cut.
+  if (name.size() > kSearchNameStored) {
+    ::MessageBoxA(m_hWnd, ("The search name is too long: at most " + std::to_string(kSearchNameStored) +
+                           " characters are stored.").c_str(),
+                  GetAppTitle(), MB_OK);
+    ::SetFocus(nameEdit);
+    ::SendMessageA(nameEdit, EM_SETSEL, 0, -1);
+    return;
+  }
   std::vector<TConditionItem> items;
   std::vector<uint8_t> value(kValueRoom);
   for (int row = 0; row < kRows; ++row) {
@@ -284,6 +294,14 @@ void CSearchDlg::OnOK() {
       return;
     }
     items.push_back({a, (uint8_t)op, text});
+    // Cut when stored, the text would be damaged.
+    if (WriteConditionText(items).size() > kSearchConditionStored) {
+      ::MessageBoxA(m_hWnd, ("The search criteria are too long: at most " + std::to_string(kSearchConditionStored) +
+                             " characters are stored.").c_str(),
+                    GetAppTitle(), MB_OK);
+      FocusValue(row);
+      return;
+    }
   }
   m_name = name;
   m_condition = WriteConditionText(items);

@@ -217,7 +217,7 @@ TEST_F(SearchDlgTest, EditReadsTheStoredSearchBackWhole) {
 TEST_F(SearchDlgTest, LikeTakesAnyValueOtherOperatorsTheAttributesType) {
   struct Case {
     int op;
-    const char* value;
+    std::string value;
     const char* message;  // null: accepted
   } cases[] = {
       {7, "abc", "Wrong type of value given for attribute"},
@@ -226,6 +226,9 @@ TEST_F(SearchDlgTest, LikeTakesAnyValueOtherOperatorsTheAttributesType) {
       {7, "12", nullptr},
       {0, "", nullptr},
       {6, "a)(b", "A value may not hold \")(\" or \")]\"."},
+      // "I[(101;6;" and ")]" around the value: 254 characters at most.
+      {6, std::string(243, 'x'), nullptr},
+      {6, std::string(244, 'x'), "The search criteria are too long: at most 254 characters are stored."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.op) + " " + c.value);
@@ -238,7 +241,7 @@ TEST_F(SearchDlgTest, LikeTakesAnyValueOtherOperatorsTheAttributesType) {
           HWND h = dlg.m_hWnd;
           Choose(h, CSearchDlg::AttributeId(0), "Magazine");
           SendDlgItemMessageA(h, CSearchDlg::OperatorId(0), CB_SETCURSEL, c.op, 0);
-          SetDlgItemTextA(h, CSearchDlg::ValueId(0), c.value);
+          SetDlgItemTextA(h, CSearchDlg::ValueId(0), c.value.c_str());
           SetFocus(GetDlgItem(h, IDC_SEARCH_NAME));
           PostMessageA(h, WM_COMMAND, IDOK, 0);
         },
@@ -257,24 +260,34 @@ TEST_F(SearchDlgTest, LikeTakesAnyValueOtherOperatorsTheAttributesType) {
   }
 }
 
-TEST_F(SearchDlgTest, EmptyNameIsRefused) {
-  TRecord search;
-  Search(&search, 2, "Named", "I[]");
-  CSearchDlg dlg(search.Data(), &model, false, nullptr);
-  DialogAnswerer boxes({}, IDOK, kTitle, {nullptr, 60000});
-  INT_PTR result = Run(dlg, {
-      [&] {
-        SetDlgItemTextA(dlg.m_hWnd, IDC_SEARCH_NAME, "");
-        PostMessageA(dlg.m_hWnd, WM_COMMAND, IDOK, 0);
-      },
-      [&] {
-        ASSERT_EQ(1u, boxes.Used());
-        EXPECT_EQ("Please add search name.", boxes.Texts()[0]);
-        EXPECT_EQ(GetDlgItem(dlg.m_hWnd, IDC_SEARCH_NAME), GetFocus());
-        PostMessageA(dlg.m_hWnd, WM_COMMAND, IDCANCEL, 0);
-      },
-  });
-  EXPECT_EQ(IDCANCEL, result);
+TEST_F(SearchDlgTest, EmptyAndOverlongNamesAreRefused) {
+  struct Case {
+    std::string name;
+    const char* message;
+  } cases[] = {
+      {"", "Please add search name."},
+      {std::string(64, 'n'), "The search name is too long: at most 63 characters are stored."},
+  };
+  for (const Case& c : cases) {
+    TRecord search;
+    Search(&search, 2, "Named", "I[]");
+    CSearchDlg dlg(search.Data(), &model, false, nullptr);
+    DialogAnswerer boxes({}, IDOK, kTitle, {nullptr, 60000});
+    INT_PTR result = Run(dlg, {
+        [&] {
+          // Past the edit's limit, as a stored name may be.
+          SetDlgItemTextA(dlg.m_hWnd, IDC_SEARCH_NAME, c.name.c_str());
+          PostMessageA(dlg.m_hWnd, WM_COMMAND, IDOK, 0);
+        },
+        [&] {
+          ASSERT_EQ(1u, boxes.Used());
+          EXPECT_EQ(c.message, boxes.Texts()[0]);
+          EXPECT_EQ(GetDlgItem(dlg.m_hWnd, IDC_SEARCH_NAME), GetFocus());
+          PostMessageA(dlg.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+        },
+    });
+    EXPECT_EQ(IDCANCEL, result) << c.message;
+  }
 }
 
 TEST_F(SearchDlgTest, SwitchingTheTypeKeepsSharedAttributes) {
