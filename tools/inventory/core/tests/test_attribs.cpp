@@ -431,6 +431,41 @@ TEST_F(AttribsTest, MissingChildViewGivesNoRowsAndStoresNothing) {
   EXPECT_EQ(kAttrNoFields, dlg.Failure());
 }
 
+TEST_F(AttribsTest, AttributesBeyondTheListsRoomKeepTheirValues) {
+  // A table of 100 other attributes: the list shows 96 of them.
+  TTableEntry* table = new TTableEntry;
+  table->name = "Wide";
+  table->primary = {100};
+  for (uint16_t a = 600; a < 700; ++a) {
+    table->other.push_back(a);
+    TAttributeEntry* attribute = new TAttributeEntry;
+    attribute->column = "zWide" + std::to_string(a);
+    attribute->name = "Wide " + std::to_string(a);
+    model.attributes[a].reset(attribute);
+  }
+  model.tables[30].reset(table);
+  TChildViewEntry* wide = new TChildViewEntry;
+  wide->name = "Wide";
+  wide->query = {1, -1, 100, -2, 30};
+  model.childViews[31].reset(wide);
+  TRecord record;
+  record.AppendHeader(kKindRow, 31);
+  record.Append(100, "NODE1", 5);
+  record.Append(650, "shown", 5);
+  record.Append(699, "kept", 4);
+  CEditAttribsDlg dlg(record.Data(), &model, kAttrModeEdit, 0, nullptr);
+  INT_PTR result = Run(dlg, {[&] {
+    EXPECT_EQ(1 + CSearchData::kMaxAttributes, dlg.EditList().GetItemCount());
+    dlg.EditList().FinishEditing();
+    dlg.EditList().SetItemText(51, 1, "changed");
+    PostMessageA(dlg.m_hWnd, WM_COMMAND, IDOK, 0);
+  }});
+  ASSERT_EQ(IDOK, result);
+  EXPECT_EQ("changed", Value(dlg.NewRecord(), 650));
+  EXPECT_EQ("kept", Value(dlg.NewRecord(), 699)) << "an update would otherwise empty it";
+  EXPECT_EQ("(none)", Value(dlg.NewRecord(), 698));
+}
+
 TEST_F(AttribsTest, HelpAsksTheModesContext) {
   TRecord card;
   Make(&card, 5, {{100, "NODE1"}, {110, "7"}});
