@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ivmodelfixture.h"
 #include "pxhelp.h"
 #include "pxtest_wait.h"
 #include "winfw.h"
@@ -141,5 +142,23 @@ inline void ExpectHelpContext(CDialog& dlg, int control, ULONG_PTR context) {
     EXPECT_EQ(context, after.data) << context << " " << i;
   }
 }
+
+// The dialogs' cases: the model fixture's meta data loaded, an application
+// whose help they ask, and the help notice gone at the end.
+class DialogDbTest : public ivmodelfix::ModelDbTest {
+ protected:
+  explicit DialogDbTest(const char* app) : m_app(app) {}
+  void SetUp() override {
+    InitCommonControls();
+    ivmodelfix::ModelDbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(0, Load()) << PendingMessage();
+  }
+  void TearDown() override {
+    if (HWND notice = FindOwnWindow(PX_HELPNOTICE_CLASS, nullptr)) DestroyWindow(notice);
+    ivmodelfix::ModelDbTest::TearDown();
+  }
+  CWinApp m_app;
+};
 
 }  // namespace ivdlg

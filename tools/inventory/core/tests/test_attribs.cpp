@@ -27,18 +27,12 @@ namespace {
 
 const char kTitle[] = "IVK model test";
 
-class AttribsTest : public ivmodelfix::ModelDbTest {
+class AttribsTest : public ivdlg::DialogDbTest {
  protected:
-  void SetUp() override {
-    InitCommonControls();
-    ivmodelfix::ModelDbTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_EQ(0, Load()) << PendingMessage();
-  }
+  AttribsTest() : DialogDbTest("IvkAttribsTest") {}
   void TearDown() override {
     HoldShift(false);
-    if (HWND notice = FindOwnWindow(PX_HELPNOTICE_CLASS, nullptr)) DestroyWindow(notice);
-    ivmodelfix::ModelDbTest::TearDown();
+    DialogDbTest::TearDown();
   }
   // A record of the view with values given as text.
   void Make(TRecord* record, uint16_t view, std::vector<std::pair<uint16_t, const char*>> values) {
@@ -74,7 +68,6 @@ class AttribsTest : public ivmodelfix::ModelDbTest {
       return e && e->Row() == row && GetFocus() == e->m_hWnd;
     }, 20000);
   }
-  CWinApp app{"IvkAttribsTest"};
 };
 
 TEST_F(AttribsTest, AddCopiesTheParentsValuesAndWalksTheRowsByKey) {

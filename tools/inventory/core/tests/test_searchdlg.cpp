@@ -82,18 +82,9 @@ TEST(ConditionText, DamagedAndBoundedTexts) {
   EXPECT_FALSE(BreaksConditionText("(a;b)"));
 }
 
-class SearchDlgTest : public ivmodelfix::ModelDbTest {
+class SearchDlgTest : public ivdlg::DialogDbTest {
  protected:
-  void SetUp() override {
-    InitCommonControls();
-    ivmodelfix::ModelDbTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_EQ(0, Load()) << PendingMessage();
-  }
-  void TearDown() override {
-    if (HWND notice = FindOwnWindow(PX_HELPNOTICE_CLASS, nullptr)) DestroyWindow(notice);
-    ivmodelfix::ModelDbTest::TearDown();
-  }
+  SearchDlgTest() : DialogDbTest("IvkSearchTest") {}
   INT_PTR Run(CSearchDlg& dlg, std::vector<TStepDriver::Step> steps) { return ivdlg::RunModal(dlg, std::move(steps)); }
   // A saved search's record.
   void Search(TRecord* record, uint16_t view, const std::string& name, const std::string& condition) {
@@ -116,7 +107,6 @@ class SearchDlgTest : public ivmodelfix::ModelDbTest {
                      " " + ivdlg::Text(GetDlgItem(dlg, CSearchDlg::ValueId(row))));
     return rows;
   }
-  CWinApp app{"IvkSearchTest"};
 };
 
 TEST_F(SearchDlgTest, NewSearchNamesItselfAndWritesTheRowsInOrder) {
