@@ -3,7 +3,9 @@
 # Xvfb when there is no display: its splash window as it starts
 # (FOLDER/invtrak-splash.png, default BUILD/shots), its main window on the
 # test database with a node expanded and a magazine's list
-# (invtrak-main.png), the about box (invtrak-about.png) and the exit
+# (invtrak-main.png), the attribute dialog editing the magazine
+# (invtrak-attributes.png), the search dialog of a new search
+# (invtrak-search.png), the about box (invtrak-about.png) and the exit
 # question (invtrak-exit.png). The database is the browse test's (a SQLite
 # file behind the data source "Access HVX", filled by one case of
 # inventory_core_test_browse); the program is driven with xdotool. Builds
@@ -94,6 +96,20 @@ key "$main" Home Right Down Down
 sleep 3
 shot "$main" invtrak-main.png
 
+# Edit, Edit item: the magazine's attributes, its first value in editing.
+key "$main" alt+e e
+attributes=$(wait_for 'IVK - Magazines - Edit item') &&
+  { sleep 2; shot "$attributes" invtrak-attributes.png; key "$attributes" alt+F4; } || true
+sleep 1
+# The saved searches' node (the third at the top), then Edit, New search
+# (the menu's last entry).
+main=$(wait_for 'Obrelta - \[Access HVX\]') || { echo "invtrak-shots: the main window went" >&2; exit 1; }
+xdotool mousemove --window "$main" 60 130 click 1 2>/dev/null || true
+sleep 1
+key "$main" alt+e Up Return
+search=$(wait_for 'IVK - Search') && { sleep 2; shot "$search" invtrak-search.png; key "$search" alt+F4; } || true
+sleep 1
+
 # Help, About.
 key "$main" alt+h a
 about=$(wait_for 'Obrelta - About') && { sleep 1; shot "$about" invtrak-about.png; key "$about" Escape; } || true
@@ -103,7 +119,7 @@ key "$main" alt+F4
 question=$(wait_for 'IVK - Information') && { sleep 1; shot "$question" invtrak-exit.png; key "$question" Return; } || true
 for _ in $(seq 120); do kill -0 $program 2>/dev/null || break; sleep 0.5; done
 ls "$out"/invtrak-*.png
-for f in splash main about exit; do
+for f in splash main attributes search about exit; do
   [ -f "$out/invtrak-$f.png" ] || { echo "invtrak-shots: the picture invtrak-$f.png was not saved" >&2; exit 1; }
 done
 wineserver -k 2>/dev/null || true

@@ -34,13 +34,23 @@ int CListCtrl::GetColumnCount() const {
 }
 
 CString CListCtrl::GetItemText(int item, int subItem) const {
-  char text[1024] = "";
-  LVITEMA info = {};
-  info.iSubItem = subItem;
-  info.pszText = text;
-  info.cchTextMax = sizeof text;
-  int n = (int)::SendMessageA(m_hWnd, LVM_GETITEMTEXTA, item, (LPARAM)&info);
-  return CString(info.pszText ? info.pszText : "", n);
+  // A buffer that the text fills is made larger until the whole text fits.
+  for (int size = 1024;; size *= 4) {
+    CString buffer;
+    char* text = buffer.GetBuffer(size);
+    text[0] = 0;
+    LVITEMA info = {};
+    info.iSubItem = subItem;
+    info.pszText = text;
+    info.cchTextMax = size;
+    int n = (int)::SendMessageA(m_hWnd, LVM_GETITEMTEXTA, item, (LPARAM)&info);
+    if (n < size - 1 || size >= 0x40000) {
+      CString result(info.pszText ? info.pszText : "", n);
+      buffer.ReleaseBuffer(0);
+      return result;
+    }
+    buffer.ReleaseBuffer(0);
+  }
 }
 
 DWORD_PTR CListCtrl::GetItemData(int item) const {

@@ -59,6 +59,37 @@ class CListCtrl : public CWnd {
   UINT GetCallbackMask() const { return (UINT)::SendMessageA(m_hWnd, LVM_GETCALLBACKMASK, 0, 0); }
   BOOL SetCallbackMask(UINT mask) { return (BOOL)::SendMessageA(m_hWnd, LVM_SETCALLBACKMASK, mask, 0); }
   BOOL RedrawItems(int first, int last) { return (BOOL)::SendMessageA(m_hWnd, LVM_REDRAWITEMS, first, last); }
+
+  // Plain items and cells, and the geometry an editor laid over a cell
+  // needs.
+  int InsertItem(int item, const char* text);
+  BOOL SetItemText(int item, int subItem, const char* text);
+  BOOL SetItemData(int item, DWORD_PTR data);
+  BOOL EnsureVisible(int item, BOOL partialOK) {
+    return (BOOL)::SendMessageA(m_hWnd, LVM_ENSUREVISIBLE, item, partialOK);
+  }
+  // Scrolls by pixels (horizontally) and rows' worth of pixels (vertically).
+  BOOL Scroll(SIZE by) { return (BOOL)::SendMessageA(m_hWnd, LVM_SCROLL, by.cx, by.cy); }
+  int GetColumnWidth(int column) const { return (int)::SendMessageA(m_hWnd, LVM_GETCOLUMNWIDTH, column, 0); }
+  BOOL SetColumnWidth(int column, int width) {
+    return (BOOL)::SendMessageA(m_hWnd, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(width, 0));
+  }
+  // The column's LVCFMT_JUSTIFYMASK part; LVCFMT_LEFT when unknown.
+  int GetColumnAlignment(int column) const;
+  // The row's rectangle (LVIR_BOUNDS, LVIR_LABEL ...), in client pixels.
+  BOOL GetItemRect(int item, RECT* rect, UINT code) const;
+  // One cell's rectangle in client pixels: from the left edge of its
+  // column, its column's width wide, as far as the columns' widths say.
+  BOOL GetCellRect(int item, int subItem, RECT* rect) const;
+  // The row under the client point (-1 for none) and its column, found
+  // by the columns' widths (-1 right of the last one).
+  int CellFromPoint(POINT client, int* subItem) const;
+  int GetTopIndex() const { return (int)::SendMessageA(m_hWnd, LVM_GETTOPINDEX, 0, 0); }
+  int GetCountPerPage() const { return (int)::SendMessageA(m_hWnd, LVM_GETCOUNTPERPAGE, 0, 0); }
+  // The selected row with the lowest index, -1 for none.
+  int GetSelectedRow() const { return GetNextItem(-1, LVNI_SELECTED); }
+  // Selects and focuses the row alone.
+  void SelectRow(int item);
 };
 
 class CDocument;

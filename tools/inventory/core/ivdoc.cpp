@@ -1,6 +1,6 @@
 // The document's commands: opening and closing a database, setting one up
-// from the set-up directory, and the node updates; and the null objects
-// of the parts the program does not have yet.
+// from the set-up directory, and the node updates; and the null object
+// of the part the program does not have yet.
 #include <cstdio>
 #include <string>
 
@@ -10,14 +10,6 @@
 #include "ivres.h"
 
 namespace {
-
-class TNullItemDialogs : public IItemDialogs {
- public:
-  int EditAttributes(HWND, RecordModel*, int, int, const TFieldList*, TRecord*, int*) override { return IDCANCEL; }
-  int EditSearch(HWND, RecordModel*, int, const TFieldList*, int*, std::string*, std::string*) override {
-    return IDCANCEL;
-  }
-};
 
 class TNullNodeUpdate : public INodeUpdate {
  public:
@@ -35,11 +27,6 @@ const char kSetupMetaWarning[] =
     "recommended to make a backup first.\n\nContinue setup?";
 
 }  // namespace
-
-IItemDialogs* NullItemDialogs() {
-  static TNullItemDialogs dialogs;
-  return &dialogs;
-}
 
 INodeUpdate* NullNodeUpdate() {
   static TNullNodeUpdate update;

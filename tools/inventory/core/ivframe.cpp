@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "ivapp.h"
+#include "ivattrdlg.h"
 #include "ivdata.h"
 #include "ivops.h"
 #include "ivres.h"
+#include "ivsearchdlg.h"
 
 namespace {
 
@@ -363,12 +365,14 @@ void CMainFrame::OnAddItem(UINT command) {
   int childView = AddChildView(command);
   if (!m_doc || !item || childView < 0 || ListActive() || !BeginOperation(0)) return;
   RecordModel* model = &m_doc->m_model;
-  TRecord result;
-  int resultView = childView;
+  // The values the child view's conditions take from above come from the
+  // nearest database row, as its rows are read.
+  CEditAttribsDlg dialog(ParentRecord(m_tree, item), model, kAttrModeAdd, childView, this);
   long rc = 0;
-  if (m_doc->ItemDialogs()->EditAttributes(m_hWnd, model, kAttrModeAdd, childView, nullptr, &result, &resultView) ==
-      IDOK)
-    rc = InsertRecord(model, m_tree, item, resultView, result.Data());
+  if (dialog.DoModal() == IDOK)
+    rc = InsertRecord(model, m_tree, item, dialog.ChildView(), dialog.NewRecord());
+  else
+    rc = dialog.Failure();
   EndOperation(rc);
   // Rows below a grouping node show only once it is read again.
   if (m_addGrouping) m_doc->UpdateAllViews(nullptr, kHintReload, item);
@@ -379,16 +383,14 @@ void CMainFrame::EditCurrent(int mode) {
   uint16_t kind = 0, view = 0;
   if (!m_doc || !RecordHeader(c.record, &kind, &view) || !BeginOperation(0)) return;
   RecordModel* model = &m_doc->m_model;
-  TRecord result;
-  int childView = view;
+  CEditAttribsDlg dialog(c.record, model, mode, 0, this);
   long rc = 0;
-  if (m_doc->ItemDialogs()->EditAttributes(m_hWnd, model, mode, view, c.record, &result, &childView) == IDOK &&
-      mode != kAttrModeShow) {
-    if (mode == kAttrModeEdit)
-      rc = UpdateRecord(model, m_tree, c.item, childView, m_list, c.row, result.Data());
-    else
-      rc = ReplaceRecord(model, m_tree, c.item, childView, m_list, c.row, result.Data());
-  }
+  if (dialog.DoModal() != IDOK)
+    rc = dialog.Failure();
+  else if (mode == kAttrModeEdit)
+    rc = UpdateRecord(model, m_tree, c.item, dialog.ChildView(), m_list, c.row, dialog.NewRecord());
+  else if (mode == kAttrModeReplace)
+    rc = ReplaceRecord(model, m_tree, c.item, dialog.ChildView(), m_list, c.row, dialog.NewRecord());
   EndOperation(rc);
 }
 
@@ -422,14 +424,13 @@ void CMainFrame::OnNewSearch() {
   TTreeItem item = m_tree ? m_tree->GetSelectedItem() : nullptr;
   if (!m_doc || !item || !BeginOperation(0)) return;
   RecordModel* model = &m_doc->m_model;
-  int view = 0;
-  std::string name, condition;
+  CSearchDlg dialog(m_tree->GetRecord(item), model, true, this);
   long rc = 0;
   TTreeItem added = nullptr;
-  if (m_doc->ItemDialogs()->EditSearch(m_hWnd, model, kSearchModeNew, m_tree->GetRecord(item), &view, &name,
-                                       &condition) == IDOK) {
-    rc = AddSearch(model, m_tree, view, name.c_str(), condition.c_str(), &added);
-    if (rc < 0) SetErrorText("An error occurred during the search %s", name.c_str());
+  if (dialog.DoModal() == IDOK) {
+    rc = AddSearch(model, m_tree, dialog.ResultView(), dialog.SearchName().c_str(), dialog.ConditionText().c_str(),
+                   &added);
+    if (rc < 0) SetErrorText("An error occurred during the search %s", dialog.SearchName().c_str());
   }
   EndOperation(rc);
   m_doc->UpdateAllViews(nullptr, kHintSearchAdded, added ? added : item);
@@ -439,12 +440,11 @@ void CMainFrame::OnEditSearch() {
   TTreeItem item = m_tree ? m_tree->GetSelectedItem() : nullptr;
   if (!m_doc || !item || !BeginOperation(kOpNested)) return;
   RecordModel* model = &m_doc->m_model;
-  int view = 0;
-  std::string name, condition;
+  CSearchDlg dialog(m_tree->GetRecord(item), model, false, this);
   long rc = 0;
-  if (m_doc->ItemDialogs()->EditSearch(m_hWnd, model, kSearchModeEdit, m_tree->GetRecord(item), &view, &name,
-                                       &condition) == IDOK)
-    rc = UpdateSearch(model, m_tree, item, view, name.c_str(), condition.c_str());
+  if (dialog.DoModal() == IDOK)
+    rc = UpdateSearch(model, m_tree, item, dialog.ResultView(), dialog.SearchName().c_str(),
+                      dialog.ConditionText().c_str());
   EndOperation(rc);
   m_doc->UpdateAllViews(nullptr, kHintReload, item);
 }

@@ -21,8 +21,6 @@ class CInvtrakDoc : public CDocument {
   bool m_showAll = false;
 
   bool IsOpen() const { return m_model.db != nullptr; }
-  void SetItemDialogs(IItemDialogs* dialogs) { m_dialogs = dialogs ? dialogs : NullItemDialogs(); }
-  IItemDialogs* ItemDialogs() const { return m_dialogs; }
   void SetNodeUpdate(INodeUpdate* update) { m_update = update ? update : NullNodeUpdate(); }
   // Where "Setup database" reads its files: the program directory's
   // "k880a.set" unless set.
@@ -47,7 +45,6 @@ class CInvtrakDoc : public CDocument {
   void OnUpdateNeedsDatabase(CCmdUI* ui) { ui->Enable(IsOpen()); }
 
  private:
-  IItemDialogs* m_dialogs = NullItemDialogs();
   INodeUpdate* m_update = NullNodeUpdate();
   std::string m_setupDirectory;
 };

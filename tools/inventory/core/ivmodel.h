@@ -258,6 +258,9 @@ constexpr uint16_t kAttrSearchCondition = 42;
 constexpr uint16_t kAttrSearchNumber = 43;
 constexpr uint16_t kViewSearchRoot = 80;
 constexpr uint16_t kViewSearch = 81;
+// What HvxSearches stores of a search's name and condition text.
+constexpr size_t kSearchNameStored = 63;
+constexpr size_t kSearchConditionStored = 254;
 
 // The list view's new columns (pairs: attribute, width): a saved search
 // keeps them in its item; a view's go into the operator's HvxUsViews row.

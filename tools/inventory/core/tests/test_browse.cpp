@@ -9,15 +9,20 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ivapp.h"
+#include "ivattrdlg.h"
+#include "ivdlgdriver.h"
+#include "ivdlgres.h"
 #include "ivframe.h"
 #include "ivmodelfixture.h"
 #include "ivops.h"
 #include "ivres.h"
+#include "ivsearchdlg.h"
 #include "odbcpick.h"
 #include "pxhelp.h"
 #include "pxtest_answer.h"
@@ -31,37 +36,49 @@ namespace {
 const char kTitle[] = "IVK browse test";
 
 // The model fixture with a top level: view 0 holds the nodes (one row per
-// node id, read with "select distinct") and a static node "Inventory"
-// whose view groups the nodes again.
+// node id, read with "select distinct"), a static node "Inventory" whose
+// view groups the nodes again and the saved searches' node; a searchable
+// view lists every card.
 ivsetup::TSetupFiles BrowseFiles() {
   ivsetup::TSetupFiles files = ivmodelfix::ModelFiles();
   // A magazine's list shows its boards' numbers and types.
   std::string& views = files["hvxviews"];
   size_t columns = views.find("101;0;105;20");
   views.replace(columns, 12, "102;0;103;15");
-  files["hvxviews"] += "0\tRoot\t1;8\tRoot\t\t\t\t0\n8\tInventory\t1\tInventory\t\t\t\t0\n";
+  files["hvxviews"] +=
+      "0\tRoot\t1;8;80\tRoot\t\t\t\t0\n8\tInventory\t1\tInventory\t\t\t\t0\n"
+      "80\tSearches\t\tSearches\t\t\t\t0\n9\tAll cards\t10\tAll cards\t111\t100;0;110;0;111;0\t\t1\n";
   files["hvxchviews"] +=
       "1\t2\tNodes\t\t\t%s\t100\tNodes\tThe nodes of the inventory\t2;-1;100;-2;20\t\n"
-      "8\t9\tInventory\t\t\t\t\tInventory\tEvery node\t\t\n";
+      "8\t9\tInventory\t\t\t\t\tInventory\tEvery node\t\t\n"
+      "80\t10\tSearches\t\t\t\t\tSearches\tSaved searches\t\t\n"
+      "10\t6\tAll cards\t\t\tCard %s\t111\tAll cards\t\t1;-1;100;110;111;50;51;-2;23\t\n";
   return files;
 }
 
-// Attribute dialogs answered by the test: OK with the prepared record.
-class TFakeDialogs : public IItemDialogs {
- public:
-  int EditAttributes(HWND, RecordModel*, int mode, int childView, const TFieldList*, TRecord* result,
-                     int* resultView) override {
-    calls.push_back("attributes " + std::to_string(mode) + " " + std::to_string(childView));
-    result->CopyFrom(answer.Data(), 0);
-    *resultView = childView;
-    return IDOK;
+// The dialog of the caption once it shows, else null.
+template <class D>
+D* Shown(const char* caption) {
+  HWND h = FindOwnWindow("#32770", caption);
+  // A box over it (disabling it) is answered first.
+  return h && IsWindowVisible(h) && IsWindowEnabled(h) ? dynamic_cast<D*>(CWnd::FromHandlePermanent(h)) : nullptr;
+}
+
+// Steps on the dialog of the caption, run once it shows inside the
+// command that opens it.
+template <class D>
+struct TDialogSteps {
+  TDialogSteps(const char* caption, std::vector<std::function<void(D*)>> steps)
+      : driver([caption] { return Shown<D>(caption) != nullptr; }, Wrap(caption, steps), [caption] {
+          if (D* d = Shown<D>(caption)) d->PostMessage(WM_COMMAND, IDCANCEL);
+        }) {}
+  static std::vector<ivdlg::TStepDriver::Step> Wrap(const char* caption, std::vector<std::function<void(D*)>> steps) {
+    std::vector<ivdlg::TStepDriver::Step> wrapped;
+    for (auto& step : steps) wrapped.push_back([caption, step] { step(Shown<D>(caption)); });
+    return wrapped;
   }
-  int EditSearch(HWND, RecordModel*, int mode, const TFieldList*, int*, std::string*, std::string*) override {
-    calls.push_back("search " + std::to_string(mode));
-    return IDCANCEL;
-  }
-  TRecord answer;
-  std::vector<std::string> calls;
+  bool AllRan() const { return driver.StepsRun() == driver.Steps(); }
+  ivdlg::TStepDriver driver;
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -183,7 +200,7 @@ TEST_F(BrowseTest, LevelsListTitleSortingAndExport) {
   frame->GetWindowText(caption);
   EXPECT_STREQ("IVK browse test - [Access HVX]", caption);
   // The top level; the first item is selected and its list filled.
-  EXPECT_EQ((std::vector<std::string>{"NODE1", "Inventory"}), Children(nullptr));
+  EXPECT_EQ((std::vector<std::string>{"NODE1", "Inventory", "Searches"}), Children(nullptr));
   TTreeItem node = Child(nullptr, "NODE1");
   ASSERT_NE(nullptr, node);
   EXPECT_EQ(node, tree->GetSelectedItem());
@@ -268,8 +285,6 @@ TEST_F(BrowseTest, LevelsListTitleSortingAndExport) {
 TEST_F(BrowseTest, AddMenuFollowsTheSelectedNode) {
   SetUpDatabase();
   Open();
-  TFakeDialogs dialogs;
-  doc->SetItemDialogs(&dialogs);
   HMENU edit = GetSubMenu(frame->GetMenu(), 1);
   TTreeItem node = Child(nullptr, "NODE1");
   Select(node);
@@ -300,22 +315,235 @@ TEST_F(BrowseTest, AddMenuFollowsTheSelectedNode) {
   Select(inventory);
   EXPECT_EQ((std::vector<std::string>{"Magazines", "Cards", "Spares"}), MenuTexts(frame->AddPopup()));
   EXPECT_EQ((std::vector<std::string>{"NODE1"}), Children(inventory));
-  dialogs.answer.AppendHeader(kKindRow, 2);
-  dialogs.answer.Append(100, "NODE2", 5);
-  uint8_t magazine = 3;
-  dialogs.answer.Append(101, &magazine, 1);
   frame->SetActiveView(tree);
   frame->SendMessage(WM_INITMENUPOPUP, (WPARAM)frame->AddPopup(), 0);
   EXPECT_FALSE(GetMenuState(frame->AddPopup(), 0, MF_BYPOSITION) & MF_GRAYED);
-  frame->SendMessage(WM_COMMAND, CMainFrame::kAddFirst);
-  EXPECT_EQ((std::vector<std::string>{"attributes 0 2"}), dialogs.calls);
+  {
+    // Nothing above the static node gives values: every row starts empty.
+    TDialogSteps<CEditAttribsDlg> add("IVK - Magazines - Add", {[](CEditAttribsDlg* d) {
+      CEditListCtrl& rows = d->EditList();
+      EXPECT_EQ(3, rows.GetItemCount());
+      EXPECT_EQ("", std::string(rows.GetItemText(0, 1)));
+      rows.FinishEditing();
+      rows.SetItemText(0, 1, "NODE2");
+      rows.SetItemText(1, 1, "3");
+      d->PostMessage(WM_COMMAND, IDOK);
+    }});
+    frame->SendMessage(WM_COMMAND, CMainFrame::kAddFirst);
+    EXPECT_TRUE(add.AllRan());
+  }
   EXPECT_STREQ("", PendingMessage());
   EXPECT_EQ((std::vector<std::string>{"NODE1", "NODE2"}), Children(inventory));
   // From the list pane the Add entries are disabled.
   frame->SetActiveView(list);
   frame->SendMessage(WM_INITMENUPOPUP, (WPARAM)frame->AddPopup(), 0);
   EXPECT_TRUE(GetMenuState(frame->AddPopup(), 0, MF_BYPOSITION) & MF_GRAYED);
-  doc->SetItemDialogs(nullptr);
+}
+
+// Rows of the test's own node, removed again on every path.
+struct TOwnRows {
+  ISqlDb* db;
+  ~TOwnRows() {
+    for (const char* sql : {"delete from Boards where zNodeId='NODE7'", "delete from Cards where zNodeId='NODE7'",
+                            "delete from Magazines where zNodeId='NODE7'", "delete from HvxSearches"})
+      db->ExecuteDirect(sql);
+  }
+};
+
+// The rows of a bare query, columns joined by "/", "-" for NULL; every
+// column is read as text.
+std::vector<std::string> Query(ISqlDb* db, const char* sql, const char* columns) {
+  std::vector<std::string> rows;
+  ISqlStmt* stmt = nullptr;
+  EXPECT_EQ(0, db->PrepareBound(sql, nullptr, columns, &stmt)) << sql << ": " << PendingMessage();
+  if (!stmt) return rows;
+  EXPECT_EQ(0, stmt->Execute());
+  size_t count = ParseSignature(columns).size();
+  while (stmt->Fetch() == 0) {
+    std::string line;
+    for (size_t c = 0; c < count; ++c) {
+      char text[300] = "";
+      long n = stmt->CopyColumn((int)c, text);
+      line += (c ? "/" : "") + (n > 0 ? std::string(text, n) : std::string("-"));
+    }
+    rows.push_back(line);
+  }
+  stmt->Free();
+  return rows;
+}
+
+TEST_F(BrowseTest, ItemDialogsWriteTheDatabase) {
+  SetUpDatabase();
+  Open();
+  ISqlDb* db = doc->m_model.db;
+  TOwnRows own{db};
+  ASSERT_EQ(0, db->ExecuteDirect("insert into Magazines (zNodeId,zMagNo) values ('NODE7',1)")) << PendingMessage();
+  doc->UpdateAllViews(nullptr, kHintReload, nullptr);
+  TTreeItem node = Child(nullptr, "NODE7");
+  ASSERT_NE(nullptr, node);
+  tree->GetTreeCtrl().Expand((HTREEITEM)node, TVE_EXPAND);
+  TTreeItem magazine = Child(node, "Magazine 1");
+  ASSERT_NE(nullptr, magazine);
+  frame->SetActiveView(tree);
+  Select(magazine);
+  ASSERT_EQ((std::vector<std::string>{"Boards", "Racked"}), MenuTexts(frame->AddPopup()));
+
+  // Added below the magazine, whose node and number it takes.
+  {
+    TDialogSteps<CEditAttribsDlg> add("IVK - Boards - Add", {[](CEditAttribsDlg* d) {
+      CEditListCtrl& rows = d->EditList();
+      EXPECT_EQ("NODE7", std::string(rows.GetItemText(0, 1)));
+      EXPECT_EQ("1", std::string(rows.GetItemText(1, 1)));
+      rows.FinishEditing();
+      rows.SetItemText(2, 1, "9");
+      rows.SetItemText(3, 1, "PWR");
+      d->PostMessage(WM_COMMAND, IDOK);
+    }});
+    frame->SendMessage(WM_COMMAND, CMainFrame::kAddFirst);
+    EXPECT_TRUE(add.AllRan());
+  }
+  EXPECT_STREQ("", PendingMessage());
+  const char* boards = "select zNodeId,zMagNo,zBoardNo,zBoardType from Boards where zNodeId='NODE7'";
+  EXPECT_EQ((std::vector<std::string>{"NODE7/1/9/PWR"}), Query(db, boards, "A#15;A#15;A#15;A#15"));
+  TTreeItem board = Child(magazine, "Board 9 PWR");
+  ASSERT_NE(nullptr, board);
+
+  // Edited in place of the row.
+  Select(board);
+  {
+    TDialogSteps<CEditAttribsDlg> edit("IVK - Boards - Edit item", {[](CEditAttribsDlg* d) {
+      CEditListCtrl& rows = d->EditList();
+      EXPECT_EQ("PWR", std::string(rows.GetItemText(3, 1)));
+      rows.FinishEditing();
+      rows.SetItemText(3, 1, "PSU");
+      d->PostMessage(WM_COMMAND, IDOK);
+    }});
+    frame->SendMessage(WM_COMMAND, ID_EDIT_ITEM);
+    EXPECT_TRUE(edit.AllRan());
+  }
+  EXPECT_STREQ("", PendingMessage());
+  EXPECT_EQ((std::vector<std::string>{"NODE7/1/9/PSU"}), Query(db, boards, "A#15;A#15;A#15;A#15"));
+  EXPECT_NE(nullptr, Child(magazine, "Board 9 PSU"));
+
+  // A card of the node, then replaced: the old row stays, marked removed.
+  Select(node);
+  ASSERT_EQ((std::vector<std::string>{"Magazines", "Cards"}), MenuTexts(frame->AddPopup()));
+  {
+    TDialogSteps<CEditAttribsDlg> add("IVK - Cards - Add", {[](CEditAttribsDlg* d) {
+      CEditListCtrl& rows = d->EditList();
+      EXPECT_EQ("NODE7", std::string(rows.GetItemText(0, 1)));
+      rows.FinishEditing();
+      rows.SetItemText(1, 1, "7");
+      rows.SetItemText(2, 1, "2026-12-20 10:00:00");
+      rows.SetItemText(3, 1, "Alpha");
+      d->PostMessage(WM_COMMAND, IDOK);
+    }});
+    frame->SendMessage(WM_COMMAND, CMainFrame::kAddFirst + 1);
+    EXPECT_TRUE(add.AllRan());
+  }
+  EXPECT_STREQ("", PendingMessage());
+  const char* cards =
+      "select zNodeId,zCardNo,zCardName,zChanged,Removed,zReplaced from Cards where zNodeId='NODE7' "
+      "order by zChanged";
+  EXPECT_EQ((std::vector<std::string>{"NODE7/7/Alpha/2026-12-20 10:00:00.000/-/-"}),
+            Query(db, cards, "A#31;A#15;A#15;A#31;A#15;A#15"));
+  TTreeItem card = Child(node, "Card Alpha");
+  ASSERT_NE(nullptr, card);
+  Select(card);
+  {
+    TDialogSteps<CEditAttribsDlg> change("IVK - Cards - Change item", {[](CEditAttribsDlg* d) {
+      CEditListCtrl& rows = d->EditList();
+      EXPECT_NE("2026-12-20 10:00:00", std::string(rows.GetItemText(2, 1))) << "the change time is now";
+      rows.FinishEditing();
+      rows.SetItemText(2, 1, "2026-12-21 10:00:00");
+      rows.SetItemText(3, 1, "Beta");
+      d->PostMessage(WM_COMMAND, IDOK);
+    }});
+    frame->SendMessage(WM_COMMAND, ID_REPLACE_ITEM);
+    EXPECT_TRUE(change.AllRan());
+  }
+  EXPECT_STREQ("", PendingMessage());
+  EXPECT_EQ((std::vector<std::string>{"NODE7/7/Alpha/2026-12-20 10:00:00.000/1/-",
+                                      "NODE7/7/Beta/2026-12-21 10:00:00.000/-/-"}),
+            Query(db, cards, "A#31;A#15;A#15;A#31;A#15;A#15"));
+
+  // Shown, nothing written.
+  {
+    TDialogSteps<CEditAttribsDlg> show("IVK - Cards - Show item", {[](CEditAttribsDlg* d) {
+      EXPECT_FALSE(IsWindowVisible(::GetDlgItem(d->m_hWnd, IDOK)));
+      d->PostMessage(WM_COMMAND, IDCANCEL);
+    }});
+    frame->SendMessage(WM_COMMAND, ID_SHOW_ITEM);
+    EXPECT_TRUE(show.AllRan());
+  }
+  EXPECT_EQ(2u, Query(db, cards, "A#31;A#15;A#15;A#31;A#15;A#15").size());
+
+  // A node read with "select distinct" is no row to edit: refused with a
+  // message, no dialog.
+  Select(node);
+  {
+    DialogAnswerer box({}, IDOK, kTitle, {nullptr, 60000});
+    frame->SendMessage(WM_COMMAND, ID_EDIT_ITEM);
+    ASSERT_EQ(1u, box.Used());
+    EXPECT_EQ(0u, box.Texts()[0].find("The item cannot be edited: its view 'Nodes' does not read single rows"))
+        << box.Texts()[0];
+  }
+}
+
+TEST_F(BrowseTest, SavedSearchRunsAndFillsTheList) {
+  SetUpDatabase();
+  Open();
+  ISqlDb* db = doc->m_model.db;
+  TOwnRows own{db};
+  ASSERT_EQ(0, db->ExecuteDirect(
+                   "insert into Cards (zNodeId,zCardNo,zCardName,zChanged) values ('NODE7',7,'Alpha','2026-12-20 10:00:00')"));
+  ASSERT_EQ(0, db->ExecuteDirect(
+                   "insert into Cards (zNodeId,zCardNo,zCardName,zChanged) values ('NODE7',8,'Bravo','2026-12-20 10:00:00')"));
+  TTreeItem searches = Child(nullptr, "Searches");
+  ASSERT_NE(nullptr, searches);
+  frame->SetActiveView(tree);
+  Select(searches);
+  {
+    TDialogSteps<CSearchDlg> search("IVK - Search", {[](CSearchDlg* d) {
+      HWND h = d->m_hWnd;
+      EXPECT_EQ("Search 1", ivdlg::Text(GetDlgItem(h, IDC_SEARCH_NAME)));
+      EXPECT_TRUE(ivdlg::Choose(h, IDC_SEARCH_TYPE, "All cards"));
+      EXPECT_TRUE(ivdlg::Choose(h, CSearchDlg::AttributeId(0), "Card name"));
+      EXPECT_TRUE(ivdlg::Choose(h, CSearchDlg::OperatorId(0), "like"));
+      SetDlgItemTextA(h, CSearchDlg::ValueId(0), "Al%");
+      d->PostMessage(WM_COMMAND, IDOK);
+    }});
+    frame->SendMessage(WM_COMMAND, ID_NEW_SEARCH);
+    EXPECT_TRUE(search.AllRan());
+  }
+  EXPECT_STREQ("", PendingMessage());
+  EXPECT_EQ((std::vector<std::string>{"Search 1/9/I[(111;6;Al%)]"}),
+            Query(db, "select zSeName,zViewNo,zCond from HvxSearches", "A#63;A#15;A#254"));
+  TTreeItem saved = Child(searches, "Search 1");
+  ASSERT_NE(nullptr, saved);
+  // The new search is selected and its rows listed.
+  EXPECT_EQ(saved, tree->GetSelectedItem());
+  EXPECT_EQ((std::vector<std::string>{"Alpha"}), Column(3));
+
+  // Edited: the stored conditions come back into the rows.
+  {
+    TDialogSteps<CSearchDlg> search("IVK - Search", {[](CSearchDlg* d) {
+      HWND h = d->m_hWnd;
+      EXPECT_EQ("Search 1", ivdlg::Text(GetDlgItem(h, IDC_SEARCH_NAME)));
+      EXPECT_EQ("All cards", ivdlg::ComboText(h, IDC_SEARCH_TYPE));
+      EXPECT_EQ("Card name", ivdlg::ComboText(h, CSearchDlg::AttributeId(0)));
+      EXPECT_EQ("Al%", ivdlg::Text(GetDlgItem(h, CSearchDlg::ValueId(0))));
+      SetDlgItemTextA(h, IDC_SEARCH_NAME, "B cards");
+      SetDlgItemTextA(h, CSearchDlg::ValueId(0), "B%");
+      d->PostMessage(WM_COMMAND, IDOK);
+    }});
+    frame->SendMessage(WM_COMMAND, ID_EDIT_SEARCH);
+    EXPECT_TRUE(search.AllRan());
+  }
+  EXPECT_STREQ("", PendingMessage());
+  EXPECT_EQ((std::vector<std::string>{"B cards/9/I[(111;6;B%)]"}),
+            Query(db, "select zSeName,zViewNo,zCond from HvxSearches", "A#63;A#15;A#254"));
+  EXPECT_NE(nullptr, Child(searches, "B cards"));
 }
 
 // The context menu, shown for the keyboard at the selected item, ended
