@@ -359,6 +359,8 @@ BOOL CRavixtApp::InitInstance() {
   CCommandLineInfo commandLine;
   ParseCommandLine(commandLine);
   m_commandLineChannel = commandLine.m_strFileName;
+  // Dialog 101 and the file-analysis view place the tree-list control.
+  RegisterTreeListClass();
   SetRegistryKey("Norvalis");
   LoadStdProfileSettings(4);
   AddTemplates();
