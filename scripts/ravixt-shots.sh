@@ -5,9 +5,12 @@
 # of the MML console with a printout, the command shell, the registry
 # entries dialog, the alarm log, the measurement list window and the
 # parameter dialogs and the CP and SP load dialogs, the splash, the about
-# box and the main frame with its tool bar before a channel opens
-# (FOLDER/ravixt-console.png, ..., ravixt-cpload.png, ravixt-spload.png,
-# ravixt-splash.png, ravixt-about.png, ravixt-frame.png), under
+# box and the main frame with its tool bar before a channel opens, the
+# settings sheet at each of its six pages, the error dialog and the
+# progress window (FOLDER/ravixt-console.png, ..., ravixt-cpload.png,
+# ravixt-spload.png, ravixt-splash.png, ravixt-about.png, ravixt-frame.png,
+# ravixt-set-general.png ... ravixt-set-appearance.png, ravixt-error.png,
+# ravixt-progress.png), under
 # Xvfb when there is no display. The main frame's picture is taken once
 # the screen has settled, and the script fails when part of it is black
 # (a window that had not painted). Builds what it needs; runs Wine as this
@@ -49,7 +52,7 @@ cp "$build"/bin/*.ppm "$models"/
 for m in infup infup2 infup3; do [ -f "$models/$m.ppm" ] || : >"$models/$m.ppm"; done
 # The volume for result files is one the I/O group lists, so that the
 # session's start asks nothing.
-wine reg add 'HKCU\Software\Norvalis\RavixTool\PR' /v Volume /d VOL1 /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Norvalis\RavixTool\PR' /v MeasuremVolume /d VOL1 /f >/dev/null 2>&1
 (cd "$models" && wine "$build/bin/ravixt.exe" 'C:\ravixt-iogroup.chn' </dev/null >/dev/null 2>&1) &
 program=$!
 # viewable ID: the window is mapped.

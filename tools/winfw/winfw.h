@@ -18,6 +18,7 @@
 #include "wfgdi.h"
 #include "wfviews.h"
 #include "wftree.h"
+#include "wftreelist.h"
 #include "wfdoc.h"
 #include "wfmdi.h"
 #include "wfole.h"

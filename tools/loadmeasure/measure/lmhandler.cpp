@@ -266,8 +266,7 @@ void CMeasurementHandler::OnMeasurementData(const CCpLoadResultReader& result, i
   IntToText(result.m_load, value, FALSE);
   StoreSample(measurement, sampleTime, value, result.m_rpl);
   if (live == 1 && m_alarms) {
-    CSettingsSheet settings;
-    if (result.m_load >= settings.GetCpThreshold())
+    if (result.m_load >= m_host->Settings().GetCpThreshold())
       m_alarms->AddAlarm(measurement->GetName(), value, result.m_date, result.m_time, 1);
   }
   if (!measurement->IsOffline()) {
@@ -292,10 +291,9 @@ void CMeasurementHandler::OnSpMeasurementData(const TSpLoadResult& result, int l
   ParseLongDateTime(result.date, result.time, sampleTime);
   StoreSample(measurement, sampleTime, result.value, result.periodLength);
   if (live == 1 && m_alarms) {
-    CSettingsSheet settings;
     int value = 0;
     TextToInt(result.value, value);
-    if (value >= settings.GetSpThreshold()) m_alarms->AddAlarm(measurement->GetName(), result.value, result.date, result.time, 0);
+    if (value >= m_host->Settings().GetSpThreshold()) m_alarms->AddAlarm(measurement->GetName(), result.value, result.date, result.time, 0);
   }
   if (!measurement->IsOffline()) {
     measurement->CountReceived();

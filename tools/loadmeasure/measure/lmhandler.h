@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
 #include "lmalarm.h"
@@ -116,21 +117,25 @@ class ISessionHost {
   virtual void ShowMeasurementList() = 0;
   virtual void SetSessionInitialised() = 0;
 };
-// Without a program around it: a Ravix 11 I/O group, counters of its own.
+// Without a program around it: a Ravix 11 I/O group, counters of its own
+// and a sheet of its own, read from the profile when first asked for.
 class TOwnSessionHost : public ISessionHost {
  public:
   int IoGroupType() override { return IOG_RAVIX11; }
   int& SequenceCounter() override { return m_sequence; }
   int& CpNameCounter() override { return m_cpNames; }
   int& SpNameCounter() override { return m_spNames; }
-  CSettingsSheet& Settings() override { return m_settings; }
+  CSettingsSheet& Settings() override {
+    if (!m_settings) m_settings.reset(new CSettingsSheet);
+    return *m_settings;
+  }
   void ShowSettingsPage(int) override {}
   void ShowMeasurementList() override {}
   void SetSessionInitialised() override {}
 
  private:
   int m_sequence = 0, m_cpNames = 0, m_spNames = 0;
-  CSettingsSheet m_settings;
+  std::unique_ptr<CSettingsSheet> m_settings;
 };
 
 typedef TWfList<CMeasurement*> CMeasurementList;

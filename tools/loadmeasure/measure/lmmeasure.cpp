@@ -135,7 +135,7 @@ int CMeasurement::Define(CErrorInfo& error) {
     return found;
   }
 
-  CSettingsSheet settings;
+  TSettingsHold settings;
   // Each step that fails ends the definition; what it made so far is
   // taken back, so that a new attempt finds the group as it was.
   auto fail = [&](const char* headline, int result) {
@@ -144,17 +144,17 @@ int CMeasurement::Define(CErrorInfo& error) {
     return result;
   };
   if (int result = link->SendCommandExpectExecuted("INFII:FILE=" + file + ",RLENGTH=" +
-                                                       settings.GetMeasurementRecordLength() +
-                                                       ",SIZE=" + settings.GetMeasurementSize() +
-                                                       ",EXP=" + settings.GetMeasurementExpansion() +
-                                                       ",VOL=" + settings.GetMeasurementVolume() +
+                                                       settings->GetMeasurementRecordLength() +
+                                                       ",SIZE=" + settings->GetMeasurementSize() +
+                                                       ",EXP=" + settings->GetMeasurementExpansion() +
+                                                       ",VOL=" + settings->GetMeasurementVolume() +
                                                        ",TYPE=SEQ,FCLASS=CMP;",
                                                    1, 0))
     return fail("", result);
   m_made.file = 1;
   link->SendCommandExpectExecuted("END;", 1, 0);
   if (int result = link->SendCommandExpectExecuted(
-          "IOIFI:FILE=" + file + ",NSUB=9999,MAXTIME=" + settings.GetMeasurementMaxTime() + ";", 0, 0))
+          "IOIFI:FILE=" + file + ",NSUB=9999,MAXTIME=" + settings->GetMeasurementMaxTime() + ";", 0, 0))
     return fail("Could not create file " + file + " on Ravix", result);
   m_made.infinite = 1;
   CString destination = m_kind == MEASUREMENT_CP_LOAD ? "CPSTAT;" : "DCSSTAT;";
@@ -162,7 +162,7 @@ int CMeasurement::Define(CErrorInfo& error) {
     return fail("Could not define file " + file + " in FPU.", result);
   m_made.destination = 1;
   if (int result =
-          link->SendCommandExpectExecuted("INFCC:FILE=" + file + ",REMOVE=" + settings.GetRemoveTime() + ";", 0, 0))
+          link->SendCommandExpectExecuted("INFCC:FILE=" + file + ",REMOVE=" + settings->GetRemoveTime() + ";", 0, 0))
     return fail("Could not set remove time for file " + file + ".", result);
   CFileDateReader devices;
   if (int result = link->SendCommandAndRead("IOAFP:IO1=ALL;", &devices, 0, 1)) return fail("", result);

@@ -90,6 +90,11 @@ int CVolumeQuery::Query(std::vector<CString>& volumes) {
   return 1;
 }
 
+int CVolumeQuery::HasSource() {
+  CExchangeLink* link = Link();
+  return link && link->GetSource() ? 1 : 0;
+}
+
 void CVolumeQuery::ExitSubMode() { ::ExitSubMode(Link()); }
 
 int ExitSubMode(CExchangeLink* link) {
@@ -387,7 +392,7 @@ int CMeasurementHandler::InitSession() {
   int found = 0;
   if (listed) {
     for (const CString& each : volumes.m_volumes) found = found || each == volume;
-    settings.SetVolumeList(volumes.m_volumes);
+    settings.MeasurementsPage().SetVolumeList(volumes.m_volumes);
   }
   m_host->ShowMeasurementList();
   m_host->SetSessionInitialised();
@@ -397,7 +402,7 @@ int CMeasurementHandler::InitSession() {
     FormatVarText(headline, IDS_VOLUME_MISSING, "S", volume);
     CErrorDlg warning(CErrorInfo(headline, LoadResString(IDS_VOLUME_MISSING_WHY)),
                       LoadResString(IDS_PREFERENCES_BUTTON), m_mainFrame);
-    if (warning.DoModal() == 2) m_host->ShowSettingsPage(CSettingsSheet::kMeasurementPage);
+    if (warning.DoModal() == 2) m_host->ShowSettingsPage(CSettingsSheet::kMeasurementsPage);
   }
   link->Release();
   link->StartIdleRelease();

@@ -33,7 +33,8 @@ class CVolumeQuery : public IVolumeQuery {
   CString GetErrorText() override { return m_error; }
   int IsBusy() const { return m_busy; }
 
-  // The measurement page's update of its volume list.
+  // The measurements page's update of its volume list.
+  int HasSource() override;
   int Query(std::vector<CString>& volumes) override;
   void ExitSubMode() override;
 

@@ -78,7 +78,7 @@ class TSessionHost : public ISessionHost {
   int& CpNameCounter() override { return m_app.m_cpNameCounter; }
   int& SpNameCounter() override { return m_app.m_spNameCounter; }
   CSettingsSheet& Settings() override { return m_app.m_frame.m_settings; }
-  void ShowSettingsPage(int page) override { m_app.m_frame.m_settings.ShowPage(page, &m_app.m_frame); }
+  void ShowSettingsPage(int page) override { m_app.m_frame.m_settings.DoModalAtPage(page); }
   void ShowMeasurementList() override {
     m_list.ShowList(TRUE);
     m_app.m_frame.m_listShown = 1;

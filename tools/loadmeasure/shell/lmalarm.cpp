@@ -205,12 +205,12 @@ void CAlarmLogDlg::OnTimer(UINT_PTR id) {
   }
   int& n = AlarmTicks();
   if (m_signaling == 1) {
-    CSettingsSheet settings;
+    TSettingsHold settings;
     ISoundOutput& sound = SoundOutput();
-    if (n % 12 == 0 && m_cpAlarm && settings.GetCpThresholdBeep()) sound.Beep(MB_ICONEXCLAMATION);
-    if ((n + 6) % 12 == 0 && m_spAlarm && settings.GetSpThresholdBeep()) sound.Beep(MB_ICONEXCLAMATION);
-    if ((n + 3) % 12 == 0 && m_spAlarm && settings.GetSpPlaySound()) sound.PlayFile(settings.GetSpSoundPath(), false);
-    if ((n + 9) % 12 == 0 && m_cpAlarm && settings.GetCpPlaySound()) sound.PlayFile(settings.GetCpSoundPath(), false);
+    if (n % 12 == 0 && m_cpAlarm && settings->GetCpThresholdBeep()) sound.Beep(MB_ICONEXCLAMATION);
+    if ((n + 6) % 12 == 0 && m_spAlarm && settings->GetSpThresholdBeep()) sound.Beep(MB_ICONEXCLAMATION);
+    if ((n + 3) % 12 == 0 && m_spAlarm && settings->GetSpPlaySound()) sound.PlayFile(settings->GetSpSoundPath(), false);
+    if ((n + 9) % 12 == 0 && m_cpAlarm && settings->GetCpPlaySound()) sound.PlayFile(settings->GetCpSoundPath(), false);
   }
   if (++n > 10000) n = 0;
 }

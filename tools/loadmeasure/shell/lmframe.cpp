@@ -87,9 +87,9 @@ void CMainFrame::SetLink(CExchangeLink* link) {
 }
 
 BOOL CMainFrame::CreateBars() {
-  // Tool tips follow the settings' tool-bar switch once the settings give
-  // it; until then they are on, the switch's default.
-  if (!m_toolBar.CreateEx(this, WS_CHILD | WS_VISIBLE | CCS_TOP | TBSTYLE_TOOLTIPS) ||
+  // Tool tips follow the settings' tool-bar switch, read at the start.
+  DWORD tips = m_settings.GetToolbarToolTips() ? TBSTYLE_TOOLTIPS : 0;
+  if (!m_toolBar.CreateEx(this, WS_CHILD | WS_VISIBLE | CCS_TOP | tips) ||
       !m_toolBar.LoadToolBar(IDR_MAINTOOLBAR) || !m_toolBar.SetSizes(kToolButtonSize, kToolImageSize) ||
       !m_toolBar.SetButtons(kToolButtons, sizeof kToolButtons / sizeof kToolButtons[0]))
     return FALSE;
@@ -315,7 +315,7 @@ void CMainFrame::OnClose() {
 
 void CMainFrame::OnUpdateCloseChannel(CCmdUI* ui) { ui->Enable(m_link && m_link->GetSource() != nullptr); }
 
-void CMainFrame::OnPreferences() { m_settings.ShowPage(CSettingsSheet::kGeneralPage, this); }
+void CMainFrame::OnPreferences() { m_settings.DoModal(); }
 
 void CMainFrame::OnStop() {
   PostMessage(WM_LINK_STOP);
@@ -359,6 +359,8 @@ BOOL CRavixtApp::InitInstance() {
   CCommandLineInfo commandLine;
   ParseCommandLine(commandLine);
   m_commandLineChannel = commandLine.m_strFileName;
+  // Dialog 101 and the file-analysis view place the tree-list control.
+  RegisterTreeListClass();
   SetRegistryKey("Norvalis");
   LoadStdProfileSettings(4);
   AddTemplates();

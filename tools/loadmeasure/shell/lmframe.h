@@ -95,7 +95,7 @@ extern const char* const kPpmFiles[17];
 // a line feed; empty when all are there.
 CString MissingPpmFiles(const char* folder = ".");
 
-class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText {
+class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText, public ISettingsOwner {
  public:
   // Reads the "Appearance" flags.
   explicit CMainFrame(CRavixtApp& app);
@@ -136,7 +136,9 @@ class CMainFrame : public CMDIFrameWnd, public ILinkHost, public IStatusText {
   int m_statusBarShown = 1;
   int m_toolBarShown = 1;
   int m_commandShellFlag = 0;  // kept as read; it decides nothing
+  // Read with the frame, written when it goes.
   CSettingsSheet m_settings;
+  CSettingsSheet& Settings() override { return m_settings; }
   // The MML console, the command shell and the alarm log, made hidden with
   // the frame and shown by their flags and commands; a console that could
   // not be made stays unmade (what comes waits in it), its commands do

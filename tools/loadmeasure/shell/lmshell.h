@@ -1,6 +1,6 @@
 // What the measurements use of the program's shell: the shared dialogs
-// (error, question, progress), the settings of the "PR" profile section and
-// their sheet, the registry entries of off-line measurements, the shell's
+// (error, question, progress), the settings sheet (lmsettings.h), the
+// registry entries of off-line measurements, the shell's
 // printout readers and the month lengths.
 #pragma once
 
@@ -10,6 +10,7 @@
 
 #include "lmerror.h"
 #include "lmreader.h"
+#include "lmsettings.h"
 #include "lmshellres.h"
 #include "winfw.h"
 
@@ -84,64 +85,6 @@ class CProgressDlg : public CDialog {
   HWND m_owner = nullptr;
   BOOL m_disabledOwner = FALSE, m_stopped = FALSE;
   int m_low = 0, m_high = 2, m_step = 1, m_position = 0;
-};
-
-// The update of the measurement page's volume list: the volumes the I/O
-// group lists (1), or none with the reason (0); then the sub-mode the
-// listing entered is left. Until the measurement session lists volumes the
-// program's query has none.
-class IVolumeQuery {
- public:
-  virtual ~IVolumeQuery() {}
-  virtual int Query(std::vector<CString>& volumes) = 0;
-  virtual CString GetErrorText() = 0;
-  virtual void ExitSubMode() = 0;
-};
-class TNullVolumeQuery : public IVolumeQuery {
- public:
-  int Query(std::vector<CString>&) override { return 0; }
-  CString GetErrorText() override { return "The volumes of the I/O group cannot be listed by this program yet."; }
-  void ExitSubMode() override {}
-};
-
-// The settings of the application's profile (section "PR"), and the sheet
-// that shows them: the general page, the measurement page with the result
-// files' settings and the alarm page.
-class CSettingsSheet {
- public:
-  static constexpr const char* kSection = "PR";
-  enum { kGeneralPage = 0, kMeasurementPage = 1, kAlarmPage = 2 };
-  int GetTimeout();
-  int GetBrpl();
-  int GetCpThreshold();
-  int GetSpThreshold();
-  int GetCpThresholdBeep();
-  int GetSpThresholdBeep();
-  int GetCpPlaySound();
-  int GetSpPlaySound();
-  CString GetCpSoundPath();
-  CString GetSpSoundPath();
-  CString GetMeasurementRecordLength();
-  CString GetMeasurementSize();
-  CString GetMeasurementExpansion();
-  CString GetMeasurementVolume();
-  CString GetMeasurementMaxTime();
-  CString GetRemoveTime();
-  int GetDialogToolTips();
-  void SetVolumeList(const std::vector<CString>& volumes) { m_volumes = volumes; }
-  const std::vector<CString>& VolumeList() const { return m_volumes; }
-  // The measurement page's "&Update" asks it; null: the program's null.
-  void SetVolumeQuery(IVolumeQuery* query) { m_query = query ? query : &m_nullQuery; }
-  IVolumeQuery& VolumeQuery() { return *m_query; }
-
-  // Opens the sheet modally on the page; OK writes every value back to the
-  // profile. IDOK or IDCANCEL.
-  INT_PTR ShowPage(int page, CWnd* parent = nullptr);
-
- private:
-  std::vector<CString> m_volumes;
-  TNullVolumeQuery m_nullQuery;
-  IVolumeQuery* m_query = &m_nullQuery;
 };
 
 // A measurement's name and its result file on the I/O group.

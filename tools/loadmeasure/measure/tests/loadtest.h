@@ -27,7 +27,7 @@ class LoadMeasurementTest : public ::testing::Test {
   void SetUp() override {
     app.WriteProfileInt(CSettingsSheet::kSection, "CPTreshold", 40);
     app.WriteProfileInt(CSettingsSheet::kSection, "SPTreshold", 40);
-    app.WriteProfileString(CSettingsSheet::kSection, "Volume", "VOL1");
+    app.WriteProfileString(CSettingsSheet::kSection, "MeasuremVolume", "VOL1");
     options = IoGroupOptions();
     folder = NewTestFolder(name_);
     handler.SetLink(&link);

@@ -26,7 +26,7 @@ class CpSetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app.WriteProfileInt("PR", "BRPL", 15);
-    app.WriteProfileInt("PR", "ToolTips", 1);
+    app.WriteProfileInt("PR", "DialTT", 1);
     const std::pair<const char*, int> remembered[] = {
         {"RPL", 5},         {"NRP", 5},         {"DAYS", 1},
         {"CurrentTime", 0}, {"DeltaHour", 1},   {"DeltaMinute", 0},
@@ -37,14 +37,14 @@ class CpSetupTest : public ::testing::Test {
     if (dialog && dialog->m_hWnd) dialog->DestroyWindow();
   }
   CCpSetupDlg& Open() {
-    dialog.reset(new CCpSetupDlg(settings, handler, names, counter));
+    dialog.reset(new CCpSetupDlg(Settings(), handler, names, counter));
     EXPECT_TRUE(dialog->Create(IDD_CP_SETUP));
     return *dialog;
   }
   CSpSetupDlg& OpenSp(std::vector<const char*> spgs) {
     handler.SpgList().RemoveAll();
     for (const char* spg : spgs) handler.SpgList().AddTail(spg);
-    auto* sp = new CSpSetupDlg(settings, handler, names, spCounter);
+    auto* sp = new CSpSetupDlg(Settings(), handler, names, spCounter);
     dialog.reset(sp);
     EXPECT_TRUE(sp->Create(IDD_SP_SETUP));
     return *sp;
@@ -92,7 +92,13 @@ class CpSetupTest : public ::testing::Test {
   // A Tuesday in June, in a year before a leap year.
   TStoppedClock clock{CTime(2027, 6, 15, 10, 0, 0)};
   CWinApp app{"RavixTool CP setup test"};
-  CSettingsSheet settings;
+  // Read from the profile when a dialog first asks for it; a test that
+  // changes the profile makes it anew.
+  CSettingsSheet& Settings() {
+    if (!sheet) sheet.reset(new CSettingsSheet);
+    return *sheet;
+  }
+  std::unique_ptr<CSettingsSheet> sheet;
   TFakeHost host;
   TRecordingList list;
   CMeasurementHandler handler{&host.frame, &list};
@@ -137,7 +143,13 @@ TEST_F(CpSetupTest, DurationKeptInStep) {
   EXPECT_EQ("8", Text(IDC_CPS_NRP));
   EXPECT_FALSE(Enabled(IDC_CPS_NRP));
   // With a BRPL of 20, 8 periods of 20 minutes are 2:40.
+  dialog->DestroyWindow();
+  dialog.reset();
+  sheet.reset();  // it writes its values back as it goes
   app.WriteProfileInt("PR", "BRPL", 20);
+  Open();
+  Click(IDC_CPS_LESS_DAY);
+  Click(IDC_CPS_CURRENT);
   Click(IDC_CPS_PERIODS);
   Set(IDC_CPS_RPL, "20");
   Set(IDC_CPS_NRP, "8");
@@ -359,7 +371,10 @@ TEST_F(CpSetupTest, ProposedNameTakesTheFirstFreeNumber) {
     dialog->DestroyWindow();
   }
   // Without tool tips in dialogs none is added.
-  app.WriteProfileInt("PR", "ToolTips", 0);
+  dialog->DestroyWindow();
+  dialog.reset();
+  sheet.reset();
+  app.WriteProfileInt("PR", "DialTT", 0);
   Open();
   EXPECT_EQ(0, dialog->ToolTips().GetToolCount());
 }

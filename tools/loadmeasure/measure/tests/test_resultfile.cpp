@@ -25,12 +25,12 @@ class ResultFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The result files' settings of the measurement page.
-    app.WriteProfileString(CSettingsSheet::kSection, "RecordLength", "512");
-    app.WriteProfileString(CSettingsSheet::kSection, "Size", "40");
-    app.WriteProfileString(CSettingsSheet::kSection, "Expansion", "20");
-    app.WriteProfileString(CSettingsSheet::kSection, "Volume", "VOL2");
-    app.WriteProfileString(CSettingsSheet::kSection, "MaxTime", "30");
-    app.WriteProfileString(CSettingsSheet::kSection, "RemoveTime", "00200");
+    app.WriteProfileString(CSettingsSheet::kSection, "MeasuremRlength", "512");
+    app.WriteProfileString(CSettingsSheet::kSection, "MeasuremSize", "40");
+    app.WriteProfileString(CSettingsSheet::kSection, "MeasuremExp", "20");
+    app.WriteProfileString(CSettingsSheet::kSection, "MeasuremVolume", "VOL2");
+    app.WriteProfileString(CSettingsSheet::kSection, "MeasuremMaxTime", "30");
+    app.WriteProfileString(CSettingsSheet::kSection, "Remove", "00200");
     options = IoGroupOptions();
     options.ioGroup.spgs = {0, 1, 2};
     options.ioGroup.files = {File("RESCP1", 0, "AF-1"), File("RESX2", 1, "AF-2"), File("RESX4", 1, "AF-4")};

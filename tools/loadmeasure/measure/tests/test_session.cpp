@@ -27,7 +27,11 @@ class TRecordingSessionHost : public ISessionHost {
   int& SequenceCounter() override { return sequence; }
   int& CpNameCounter() override { return cpNames; }
   int& SpNameCounter() override { return spNames; }
-  CSettingsSheet& Settings() override { return settings; }
+  // Read from the profile when first asked for, after the test wrote it.
+  CSettingsSheet& Settings() override {
+    if (!sheet) sheet.reset(new CSettingsSheet);
+    return *sheet;
+  }
   void ShowSettingsPage(int page) override { pages.push_back(page); }
   void ShowMeasurementList() override { ++listShown; }
   void SetSessionInitialised() override { ++initialised; }
@@ -35,7 +39,7 @@ class TRecordingSessionHost : public ISessionHost {
   int iogType = IOG_RAVIX11;
   int sequence = 0, cpNames = 0, spNames = 0, listShown = 0, initialised = 0;
   std::vector<int> pages;
-  CSettingsSheet settings;
+  std::unique_ptr<CSettingsSheet> sheet;
 };
 
 TMmlIoFile File(const char* name, int spg, const char* volume = "OMFZLIBORD", const char* device = "") {
@@ -88,7 +92,7 @@ std::string EntriesKey() { return std::string(CExchangeLink::GetFilesRegistryKey
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app.WriteProfileString(CSettingsSheet::kSection, "Volume", "VOL1");
+    app.WriteProfileString(CSettingsSheet::kSection, "MeasuremVolume", "VOL1");
     handler.SetLink(&link);
     handler.SetSessionHost(&session);
     handler.SetVolumeQuery(&volumes);
@@ -212,7 +216,7 @@ TEST_F(SessionTest, BringsBackWhatTheExchangeHolds) {
   EXPECT_EQ(6, session.cpNames);
   EXPECT_EQ(1, session.initialised);
   EXPECT_EQ(1, session.listShown);
-  EXPECT_EQ((std::vector<CString>{"VOL1", "VOL2"}), session.settings.VolumeList());
+  EXPECT_EQ((std::vector<CString>{"VOL1", "VOL2"}), session.Settings().MeasurementsPage().VolumeList());
   EXPECT_EQ(std::vector<int>{}, session.pages);
 
   // What each measurement was given.
@@ -336,7 +340,7 @@ TEST_F(SessionTest, AMissingVolume) {
     bool refuseListing;
     int answer;
     std::vector<int> pages;
-  } cases[] = {{"VOLX", false, IDC_ERROR_SECOND, {CSettingsSheet::kMeasurementPage}},
+  } cases[] = {{"VOLX", false, IDC_ERROR_SECOND, {CSettingsSheet::kMeasurementsPage}},
                {"VOLX", false, IDOK, {}},
                {"VOL1", true, IDOK, {}}};
   for (const Case& c : cases) {
@@ -347,9 +351,10 @@ TEST_F(SessionTest, AMissingVolume) {
     if (link.GetSource()) link.CloseChannel();
     emulator.Stop();
     Open(options);
-    app.WriteProfileString(CSettingsSheet::kSection, "Volume", c.volume);
+    session.sheet.reset();  // it writes its values back as it goes
+    app.WriteProfileString(CSettingsSheet::kSection, "MeasuremVolume", c.volume);
     session.pages.clear();
-    session.settings.SetVolumeList({"OLD"});
+    session.Settings().MeasurementsPage().SetVolumeList({"OLD"});
     std::vector<std::string> texts;
     {
       DialogAnswerer answers({{c.answer}}, IDOK, "RavixTool - Information", {nullptr, 60000});
@@ -366,7 +371,7 @@ TEST_F(SessionTest, AMissingVolume) {
     EXPECT_EQ(c.pages, session.pages) << c.volume;
     std::vector<CString> listed = {"VOL1", "VOL2"};
     if (c.refuseListing) listed = {"OLD"};
-    EXPECT_EQ(listed, session.settings.VolumeList());
+    EXPECT_EQ(listed, session.Settings().MeasurementsPage().VolumeList());
     handler.DeleteAll();
   }
   EXPECT_EQ(3, session.initialised);

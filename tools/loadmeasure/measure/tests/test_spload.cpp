@@ -433,7 +433,7 @@ TEST_F(SpLoadTest, AnOfflineMeasurementKeepsItsEntryUntilDeleted) {
   ASSERT_EQ(m, handler.FindMeasurement("SP Load 6"));
   std::string device = (const char*)m->GetAfDevice();
   ASSERT_FALSE(device.empty());
-  EXPECT_TRUE(InOrder({"INMCT:SPG=1;", "INFII:FILE=SPL1B1,RLENGTH=80,SIZE=100,EXP=50,VOL=VOL1,TYPE=SEQ,FCLASS=CMP;",
+  EXPECT_TRUE(InOrder({"INMCT:SPG=1;", "INFII:FILE=SPL1B1,RLENGTH=160,SIZE=700,EXP=100,VOL=VOL1,TYPE=SEQ,FCLASS=CMP;",
                        "INFDI:FILE=SPL1B1,DEST=DCSSTAT;", "IOAFC:IO=" + device + ",FILE=SPL1B1;", "INMCT:SPG=1;",
                        "INFIP;", "IMLIT:SPG=1;", "ILRGI:TRG=1,CM=18,RPL=15,NRP=4;"}))
       << ::testing::PrintToString(Sent());

@@ -175,7 +175,7 @@ void SetProgramVolume(const char* volume) {
   HKEY key;
   ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Norvalis\\RavixTool\\PR", 0, nullptr, 0,
                                            KEY_WRITE, nullptr, &key, nullptr));
-  RegSetValueExA(key, "Volume", 0, REG_SZ, (const BYTE*)volume, (DWORD)strlen(volume) + 1);
+  RegSetValueExA(key, "MeasuremVolume", 0, REG_SZ, (const BYTE*)volume, (DWORD)strlen(volume) + 1);
   RegCloseKey(key);
 }
 

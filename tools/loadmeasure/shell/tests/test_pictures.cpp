@@ -1,7 +1,8 @@
 // Pictures for scripts/ravixt-shots.sh (a disabled case, run under Xvfb):
 // the MML console with a printout from the emulator, the command shell,
 // the registry entries dialog and the alarm log; the splash, the about box
-// and the main frame with its tool bar.
+// and the main frame with its tool bar; the settings sheet at each of its
+// six pages, the error dialog and the progress window.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlwapi.h>
@@ -104,6 +105,51 @@ TEST(RavixtPictures, DISABLED_FramePictures) {
   EXPECT_TRUE(ShotWindow(folder, about.m_hWnd, "ravixt-about"));
   about.DestroyWindow();
   app.m_frame.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RavixtPictures, DISABLED_DialogPictures) {
+  char folder[MAX_PATH] = "";
+  ASSERT_TRUE(GetEnvironmentVariableA("QV_SHOT_FOLDER", folder, sizeof folder)) << "run by scripts/ravixt-shots.sh";
+  CWinApp app("RavixTool pictures");
+  app.WriteProfileString("PR", nullptr, nullptr);
+  app.WriteProfileString("PR", "MeasuremVolume", "VOL2");
+  {
+    CSettingsSheet settings;
+    settings.MeasurementsPage().SetVolumeList({"VOL1", "VOL2", "OMFZLIBORD"});
+    ASSERT_TRUE(settings.Create(IDD_SETTINGS));
+    settings.ShowWindow(SW_SHOW);
+    HWND tree = GetDlgItem(settings.m_hWnd, IDC_SET_TREE);
+    const char* names[] = {"ravixt-set-general", "ravixt-set-measurements", "ravixt-set-spload",
+                           "ravixt-set-cpload", "ravixt-set-fileanalysis", "ravixt-set-appearance"};
+    // The tree's items in their order of display are the pages in order.
+    HTREEITEM item = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+    for (const char* name : names) {
+      SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)item);
+      EXPECT_TRUE(ShotWindow(folder, settings.m_hWnd, name));
+      item = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, (LPARAM)item);
+    }
+    settings.DestroyWindow();
+  }
+  app.WriteProfileString("PR", nullptr, nullptr);
+
+  CErrorDlg error(CErrorInfo("Could not retrieve information about the filestructure.",
+                             "The command INVOP; was not accepted by the exchange.\nCheck the I/O group's state."),
+                  "Cancel");
+  ASSERT_TRUE(error.Create(IDD_ERROR));
+  error.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(ShotWindow(folder, error.m_hWnd, "ravixt-error"));
+  error.DestroyWindow();
+
+  CProgressDlg progress("RavixTool - Working", "Reading directory structure...", "Cleaning up. Please wait...", FALSE,
+                        FALSE);
+  ASSERT_TRUE(progress.Show(nullptr));
+  progress.Step();
+  EXPECT_TRUE(ShotWindow(folder, progress.m_hWnd, "ravixt-progress"));
+  progress.DestroyWindow();
 }
 
 }  // namespace
