@@ -60,6 +60,14 @@ struct TMmlIoFile {
   bool staysOnRemoval = false;
   // Its remove time (INFCC:FILE=f,REMOVE=hhhmm), empty: none set.
   std::string removeTime;
+  // IOIFP writes its subfiles as numbers of four digits ("0003") in place
+  // of their names; subfiles then names the numbers.
+  bool numberedSubfiles = false;
+};
+// A database table of the exchange and the bytes of its table file.
+struct TMmlDbTable {
+  std::string name;
+  std::string bytes;
 };
 struct TMmlRecordingGroup {
   int trg = 0;
@@ -193,6 +201,18 @@ struct TMmlIoGroupOptions {
   // before the rest.
   std::string slowVerb;
   DWORD slowMs = 0;
+
+  // The inventory program's exchange (iotables.cpp). EXHWC is ordered; its
+  // result list, printed after the release, gives these three results.
+  std::vector<std::string> exhwcResults = {"EXECUTED", "EXECUTED", "EXECUTED"};
+  // Database tables DBTSP:TAB=name,FILE; prints into the next subfile of
+  // the first infinite file "DBTABFILE0" .. "DBTABFILE9" (each subfile a
+  // file of its own, "DBTABFILE3-0004", whose IOFAT ...,HEX; dump is the
+  // table's bytes). A fault code other than 0 interrupts the print with it.
+  std::vector<TMmlDbTable> tables;
+  int printFault = 0;
+  // INFIR answers ORDERED at once and prints its result after the release.
+  bool orderedRemoval = false;
 };
 
 struct TMmlEmulatorOptions {
