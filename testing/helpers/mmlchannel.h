@@ -44,11 +44,11 @@ inline bool WriteMmlChannelFile(const std::string& path, const char* name, int p
 // A new channel file in the folder for the emulator's port, selected
 // without reserving; null when either step fails. path: the file's name.
 inline NCHANNEL SelectMmlChannel(const std::string& folder, const char* name, int port, std::string* path = nullptr,
-                                 int usageKind = 0) {
+                                 int usageKind = 0, int ravixType = 0) {
   static int counter = 0;
   std::string file = folder + "\\exchange" + std::to_string(++counter) + ".chn";
   if (path) *path = file;
-  if (!WriteMmlChannelFile(file, name, port, 0, usageKind)) return nullptr;
+  if (!WriteMmlChannelFile(file, name, port, ravixType, usageKind)) return nullptr;
   std::string identifier = file;
   return NCSelectChannelDirectly(&identifier[0], NCSEL_NORESERVE);
 }

@@ -168,6 +168,8 @@ class TMmlConnection {
   static bool IoGroupTableVerb(const std::string& verb);
   bool IoGroupTables(const std::string& verb, const char* parameters, bool& alive);
   int ioPrintId = 0;
+  bool ioShell = false;  // in the adjunct processor's shell
+  bool IoGroupShell(const std::string& line);
   void IoGroupDefinition(const std::string& verb, const char* parameters, TMmlIoFile* named);
   // The commands of an SPG's measurement sub-mode that change its traffic
   // recording: false when the verb is not one of them.

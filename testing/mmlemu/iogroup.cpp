@@ -36,6 +36,7 @@ bool MmlNumber(const std::string& text, int& value) {
 
 
 const std::string& TMmlConnection::CurrentPrompt() const {
+  if (options.ioGroup.on && ioShell) return options.ioGroup.adjunct.prompt;
   return options.ioGroup.on && ioSpg >= 0 ? options.ioGroup.subPrompt : options.prompt;
 }
 

@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "textutil.h"
+
 namespace {
 
 bool IsTableFile(const std::string& name) {
@@ -74,7 +76,8 @@ bool TMmlConnection::IoGroupTables(const std::string& verb, const char* paramete
     std::string name = file->name;
     // The table goes into the active subfile; the next print takes the next.
     int active = file->subfiles.empty() ? 1 : atoi(file->subfiles.back().c_str());
-    std::string subfile = name + "-" + MmlRow("%04d", active);
+    // On the adjunct processor the subfiles are generations of ten digits.
+    std::string subfile = name + "-" + MmlRow(io.adjunct.on ? "%010d" : "%04d", active);
     const char* event = io.printFault ? "INTERRUPTED" : "COMPLETED";
     if (!io.printFault) {
       TMmlIoFile printed;
@@ -85,7 +88,7 @@ bool TMmlConnection::IoGroupTables(const std::string& verb, const char* paramete
         if (MmlUpper(ioFiles[i].name) == MmlUpper(subfile)) ioFiles.erase(ioFiles.begin() + i);
       ioFiles.push_back(printed);
       for (TMmlIoFile& each : ioFiles)
-        if (each.name == name) each.subfiles.push_back(MmlRow("%04d", active + 1));
+        if (each.name == name) each.subfiles.push_back(MmlRow(io.adjunct.on ? "%010d" : "%04d", active + 1));
     }
     std::string row = MmlRow("%-5d %-12s %-11s %d", id, "STARTED", name.c_str(), 0);
     alive = IoGroupPrintout("DATABASE TABLE PRINTOUT ON FILE", {"PRID  EVENT        FILE        FCODE", row}, verb);
@@ -127,4 +130,51 @@ bool TMmlConnection::IoGroupTables(const std::string& verb, const char* paramete
     return true;
   }
   return false;
+}
+
+// The adjunct processor's shell: the whole line is its command.
+bool TMmlConnection::IoGroupShell(const std::string& line) {
+  const TMmlAdjunct& adjunct = options.ioGroup.adjunct;
+  std::string command = line;
+  TrimStdString(command);
+  if (!ioShell) {
+    std::string verb = MmlUpper(command);
+    if (verb != "APLOC;" && verb != "EXIT;") return false;
+    ioShell = true;
+    pending += "\r\nADJUNCT PROCESSOR SHELL\r\n" + CurrentPrompt();
+    return true;
+  }
+  std::string out;
+  if (command == "exit" || command == "mml") {
+    ioShell = false;
+    pending += "\r\n" + CurrentPrompt();
+    return true;
+  }
+  if (command == "hwils" || command == "hwifetch" || command == "fcc_getbib") {
+    const std::vector<std::string>& listing =
+        command == "hwils" ? adjunct.hwils : command == "hwifetch" ? adjunct.hwifetch : adjunct.fccGetbib;
+    for (const std::string& each : listing) out += each + "\r\n";
+  } else if (command == "cpfls -ql") {
+    for (const TMmlIoFile& file : ioFiles) {
+      if (!file.infinite || !IsTableFile(MmlUpper(file.name))) continue;
+      int generation = file.subfiles.empty() ? 1 : atoi(file.subfiles.back().c_str());
+      out += "inf  " + file.name + "\r\n";
+      // The generation stands at the 33rd character.
+      out += MmlRow("%-32s%010d  SIZE 64", ("  " + file.name + " CURRENT").c_str(), generation) + "\r\n";
+    }
+  } else if (command.compare(0, 6, "cpfrm ") == 0) {
+    std::string name = MmlUpper(command.substr(6));
+    bool found = false;
+    for (size_t i = 0; i < ioFiles.size(); ++i)
+      if (MmlUpper(ioFiles[i].name) == name) {
+        ioFiles.erase(ioFiles.begin() + i);
+        found = true;
+        break;
+      }
+    out += found ? "removed\r\n" : "cpfrm: no such file\r\n";
+  } else {
+    out += command + ": command not found\r\n";
+  }
+  pending += "\r\n" + out + CurrentPrompt();
+  return true;
 }

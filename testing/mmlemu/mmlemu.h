@@ -69,6 +69,16 @@ struct TMmlDbTable {
   std::string name;
   std::string bytes;
 };
+// The adjunct processor of a Sarnex 40 node: "aploc;" (or "exit;") in
+// the main mode enters its shell, "exit" (or "mml") leaves it. Its table
+// files are the infinite DBTABFILEn files, their subfiles generations of
+// ten digits ("cpfls -ql"; "cpfrm DBTABFILE3-0000000004" removes one).
+struct TMmlAdjunct {
+  bool on = false;
+  std::string prompt = "\x03>";
+  // The listings of "hwils", "hwifetch" and "fcc_getbib", line by line.
+  std::vector<std::string> hwils, hwifetch, fccGetbib;
+};
 struct TMmlRecordingGroup {
   int trg = 0;
   int rpl = 15;  // recording period length, minutes
@@ -213,6 +223,7 @@ struct TMmlIoGroupOptions {
   int printFault = 0;
   // INFIR answers ORDERED at once and prints its result after the release.
   bool orderedRemoval = false;
+  TMmlAdjunct adjunct;
 };
 
 struct TMmlEmulatorOptions {

@@ -641,8 +641,9 @@ long OpenMmlTerminalOn(HWND parent, NCHANNEL channel, ILinePrinter* printer, ITe
   }
   g_target.sarnex40 = target == kTargetSarnex40;
   if (target == kTargetSarnex40) g_target.boardRequest = true;
-  if (target == kTargetRavix11) g_target.ravixKind = 2;
-  if (target == kTargetRavix20) g_target.ravixKind = 1;
+  // Every open sets the kind: one left from an earlier Ravix channel would
+  // take a Sarnex node for a Ravix 11.
+  g_target.ravixKind = target == kTargetRavix11 ? 2 : target == kTargetRavix20 ? 1 : 0;
 
   CMMLComm* made = new (std::nothrow) CMMLComm;
   if (!made) {

@@ -75,7 +75,7 @@ enum : int32_t {
 // Target flags of the last terminal opened, read by the node update and the
 // file handling.
 bool IsSarnex40Target();
-// 2 Ravix 11, 1 Ravix 20, else what it was (0 at start).
+// 2 Ravix 11, 1 Ravix 20, else 0.
 long GetRavixKind();
 bool IsBoardInventoryRequested();
 void ClearBoardInventoryRequest();

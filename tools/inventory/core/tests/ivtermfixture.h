@@ -46,7 +46,10 @@ class TerminalTest : public ::testing::Test {
     emulator.Stop();
     ClearBreak();
   }
-  NCHANNEL Channel(int usageKind) { return SelectMmlChannel(folder, "EXCH1", port, nullptr, usageKind); }
+  // A Sarnex 40 channel takes the target driver's Sarnex 40 prompts.
+  NCHANNEL Channel(int usageKind) {
+    return SelectMmlChannel(folder, "EXCH1", port, nullptr, usageKind, usageKind == kTargetSarnex40 ? 5 : 0);
+  }
   long Open(int usageKind = kTargetRavix11) {
     NCHANNEL channel = Channel(usageKind);
     if (!channel) return -1;

@@ -209,4 +209,48 @@ TEST_F(FmsTest, AnUnknownTableFailsThePrint) {
   SetErrorText(nullptr);
 }
 
+TEST_F(FmsTest, OnTheAdjunctProcessorTheShellFindsTheFilesAndTheBoards) {
+  TMmlEmulatorOptions options = TableExchange(10);
+  options.ioGroup.orderedRemoval = false;
+  for (TMmlIoFile& file : options.ioGroup.files) {
+    file.numberedSubfiles = false;
+    file.subfiles = {"0000000004", "0000100000"};
+  }
+  // The I/O group has no table files of its own to tell of.
+  options.ioGroup.refusals = {{"IOIFP", 11, "FILES ON ADJUNCT PROCESSOR"}};
+  options.ioGroup.adjunct.on = true;
+  options.ioGroup.adjunct.hwils = {"HARDWARE INVENTORY", "no position here"};
+  options.ioGroup.adjunct.hwifetch = {"Magazine x: 03", "Magazine y: 12"};
+  options.ioGroup.adjunct.fccGetbib = {"", "PRODNAME = CPU-A", "SERIALNO = S1", "POS-X = 1", "", "PRODNAME = IO-B",
+                                       "SERIALNO = S2", "PCIBNR = 7"};
+  emulator.SetOptions(options);
+  ASSERT_EQ(0, Open(kTargetSarnex40)) << PendingMessage();
+  ASSERT_TRUE(IsBoardInventoryRequested());
+  Make();
+  TByteBuffer contents;
+  ASSERT_EQ(0, fms->GetTableFile("boards", &contents, false)) << PendingMessage();
+  EXPECT_EQ(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\xfe\xff\0\0", 12), Bytes(contents));
+  FreeBytes(&contents);
+  EXPECT_EQ(kFmsAdjunct, fms->FileSystem());
+  EXPECT_STREQ("DBTABFILE0-0000100000", fms->PrintedSubfile().Text());
+  EXPECT_EQ("0000100000", std::string(fms->Entry(3).activeSubfile.Text()));
+  EXPECT_EQ(0u, fms->Entry(3).nextSubfile.Length());
+  KqString x, y;
+  GetAdjunctPosition(&x, &y);
+  EXPECT_STREQ("03", x.Text());
+  EXPECT_STREQ("12", y.Text());
+  ASSERT_EQ(2, GetAdjunctBoardCount());
+  const TAdjunctBoard* boards = GetAdjunctBoards();
+  EXPECT_EQ("CPU-A||S1|||1||||", Board(boards[0]));
+  EXPECT_EQ("IO-B||S2|||||7||", Board(boards[1]));
+  EXPECT_FALSE(IsBoardInventoryRequested());
+  // The printed generation's predecessor goes, through the shell.
+  EXPECT_TRUE(Sent("cpfrm DBTABFILE0-0000099999"));
+  EXPECT_TRUE(Sent("exit"));
+  FreeAdjunctBoards();
+  FreeAdjunctPosition();
+  EXPECT_EQ(0, GetAdjunctBoardCount());
+  EXPECT_TRUE(GetAdjunctBoards() == nullptr);
+}
+
 }  // namespace

@@ -93,8 +93,8 @@ TEST_F(TerminalTest, TargetKindsSetTheFlags) {
     int kind;  // 0: no usage record
     bool sarnex40;
     long ravixKind;
-  } cases[] = {{kTargetRavix20, false, 1}, {kTargetSarnex40, true, 1}, {kTargetRavix11, false, 2},
-               {kTargetSarnex30, false, 2}, {0, false, 2}};
+  } cases[] = {{kTargetRavix20, false, 1}, {kTargetSarnex40, true, 0}, {kTargetRavix11, false, 2},
+               {kTargetSarnex30, false, 0}, {kTargetRavix11, false, 2}, {0, false, 0}};
   for (const auto& c : cases) {
     ASSERT_EQ(0, Open(c.kind)) << c.kind << " " << PendingMessage();
     EXPECT_EQ(c.sarnex40, IsSarnex40Target()) << c.kind;
