@@ -2,6 +2,9 @@
 // its target check, commands and their printouts echoed to the console and
 // its log, the receive buffer's lines, markers and time-outs, the release,
 // the lock, and callbacks that come after their terminal is gone.
+#include <windows.h>
+#include <commctrl.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -298,6 +301,91 @@ TEST_F(TerminalTest, ACallbackAfterItsTerminalIsGoneReachesNothing) {
   EXPECT_EQ(1u, CMMLComm::SourceCallback(SWP_PROMPT, &source));
   EXPECT_EQ(1u, CMMLComm::SourceCallback(SWP_PROMPT, nullptr));
   EXPECT_EQ(std::string::npos, PaneText(console).find("LATE LINE"));
+}
+
+// The channel selection sheet of cfgvault, driven from inside its own
+// loop: the channel "Emulated" of a channel directory of the test's own.
+const char kChannelFilesKey[] = "Software\\Norvalis\\Orvel Kit\\ChnFiles";
+const char* g_pick = nullptr;
+bool g_picked = false;
+
+BOOL CALLBACK FindSheet(HWND window, LPARAM found) {
+  char text[512] = "";
+  GetWindowTextA(window, text, sizeof text);
+  if (IsWindowVisible(window) && strstr(text, "Roredi Dizoder")) {
+    *(HWND*)found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK FindLocalList(HWND child, LPARAM found) {
+  if (GetDlgCtrlID(child) != 317) return TRUE;
+  *(HWND*)found = child;
+  return FALSE;
+}
+
+void CALLBACK PickChannel(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND sheet = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindSheet, (LPARAM)&sheet);
+  if (!sheet) return;
+  HWND list = nullptr;
+  EnumChildWindows(sheet, FindLocalList, (LPARAM)&list);
+  if (!list) return;
+  int rows = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+  for (int row = 0; row < rows; ++row) {
+    char text[256] = "";
+    LVITEMA item = {};
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(list, LVM_GETITEMTEXTA, row, (LPARAM)&item);
+    if (strcmp(text, g_pick) != 0) continue;
+    KillTimer(nullptr, timer);
+    LVITEMA state = {};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(list, LVM_SETITEMSTATE, row, (LPARAM)&state);
+    g_picked = true;
+    PostMessageA(sheet, WM_COMMAND, IDOK, 0);
+    return;
+  }
+}
+
+TEST_F(TerminalTest, TheOperatorPicksTheChannelInTheSelectionSheet) {
+  TTestLock lock("pxtest-nc-registry");
+  lock.Require();
+  std::string directory = NewTestFolder("ivchannels");
+  ASSERT_TRUE(WriteMmlChannelFile(directory + "\\emulated.chn", "Emulated", port, 0, kTargetRavix20));
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kChannelFilesKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                           nullptr, &key, nullptr));
+  char old[1024] = "";
+  DWORD size = sizeof old;
+  bool had = RegQueryValueExA(key, nullptr, nullptr, nullptr, (BYTE*)old, &size) == ERROR_SUCCESS;
+  RegSetValueExA(key, nullptr, 0, REG_SZ, (const BYTE*)directory.c_str(), (DWORD)directory.size() + 1);
+  g_pick = "Emulated";
+  g_picked = false;
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, PickChannel);
+  long result = OpenMmlTerminal(nullptr, "IVK - Full update", console, &terminal);
+  KillTimer(nullptr, timer);
+  if (had)
+    RegSetValueExA(key, nullptr, 0, REG_SZ, (const BYTE*)old, (DWORD)strlen(old) + 1);
+  else
+    RegDeleteValueA(key, nullptr);
+  RegCloseKey(key);
+  EXPECT_TRUE(g_picked) << "the sheet never showed the channel";
+  ASSERT_EQ(0, result) << PendingMessage();
+  EXPECT_EQ("Emulated", std::string(static_cast<CMMLComm*>(terminal)->ChannelName()));
+  EXPECT_EQ(1, GetRavixKind());
+  long got = 0;
+  EXPECT_NE(std::string::npos, Printout("caclp;", &got).find("EXCHANGE TIME"));
+
+  // Cancel gives the cancellation, which nobody is shown.
+  terminal->Release();
+  terminal = nullptr;
+  DialogAnswerer cancel({}, IDCANCEL, "", {nullptr, 120000});
+  EXPECT_EQ(kIvCancelled, OpenMmlTerminal(nullptr, "IVK - Full update", console, &terminal));
+  EXPECT_TRUE(terminal == nullptr);
 }
 
 }  // namespace
