@@ -32,6 +32,11 @@ struct TTargetFlags {
 } g_target;
 
 HWND g_eventWindow = nullptr;
+// The module's callbacks this thread is inside: a terminal whose last
+// reference goes there is closed after them, since the module does not
+// close a channel from inside its own notification.
+thread_local int t_callbackDepth = 0;
+constexpr UINT kDeferredRelease = WM_APP + 1;
 
 // The terminals alive: a callback reaches only one of these, so that one
 // that comes late, while its terminal closes, finds nothing.
@@ -42,14 +47,6 @@ struct TRegistry {
 TRegistry& Registry() {
   static TRegistry registry;
   return registry;
-}
-
-// The terminal named by a callback's user value, null when it is gone;
-// with the registry's lock held.
-CMMLComm* LiveTerminal(DWORD userValue) {
-  for (CMMLComm* each : Registry().live)
-    if ((DWORD)(UINT_PTR)each == userValue) return each;
-  return nullptr;
 }
 
 bool IsMarker(char c) { return c == kTermEndMarker || c == kTermIncompleteMarker; }
@@ -70,7 +67,7 @@ HWND TerminalEventWindow() {
   if (g_eventWindow && IsWindow(g_eventWindow)) return g_eventWindow;
   HINSTANCE instance = GetModuleHandleA(nullptr);
   WNDCLASSA wc = {};
-  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpfnWndProc = CMMLComm::EventWindowProc;
   wc.hInstance = instance;
   wc.lpszClassName = kEventWindowClass;
   RegisterClassA(&wc);
@@ -99,14 +96,19 @@ CMMLComm::~CMMLComm() {
     for (size_t i = 0; i < live.size(); ++i)
       if (live[i] == this) live.erase(live.begin() + i);
   }
-  // A callback already inside (on the module's thread) ends first; it may
-  // wait on a message sent to this thread, so sent messages are taken.
-  while (m_inCallback > 0) {
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    Sleep(1);
-  }
   Close();
+}
+
+CMMLComm* CMMLComm::TakeLive(DWORD userValue) {
+  TLockGuard guard(Registry().lock);
+  for (CMMLComm* each : Registry().live) {
+    if ((DWORD)(UINT_PTR)each != userValue) continue;
+    // A terminal whose last reference went is being destroyed: not taken.
+    for (long refs = each->m_refs; refs > 0; refs = each->m_refs)
+      if (InterlockedCompareExchange(&each->m_refs, refs + 1, refs) == refs) return each;
+    return nullptr;
+  }
+  return nullptr;
 }
 
 HRESULT STDMETHODCALLTYPE CMMLComm::QueryInterface(REFIID, void** object) {
@@ -118,8 +120,18 @@ ULONG STDMETHODCALLTYPE CMMLComm::AddRef() { return (ULONG)InterlockedIncrement(
 
 ULONG STDMETHODCALLTYPE CMMLComm::Release() {
   long left = InterlockedDecrement(&m_refs);
-  if (left == 0) delete this;
-  return (ULONG)left;
+  if (left != 0) return (ULONG)left;
+  if (t_callbackDepth > 0 && PostMessageA(TerminalEventWindow(), kDeferredRelease, 0, (LPARAM)this)) return 0;
+  delete this;
+  return 0;
+}
+
+LRESULT CALLBACK CMMLComm::EventWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kDeferredRelease) {
+    delete (CMMLComm*)lParam;
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
 }
 
 void CMMLComm::Close() {
@@ -195,12 +207,13 @@ DWORD CALLBACK CMMLComm::MasterCallback(DWORD, MasterCallbackRecord*) { return 1
 
 DWORD CALLBACK CMMLComm::SourceCallback(DWORD code, SourceCallbackRecord* record) {
   if (!record) return 1;
-  TLockGuard registry(Registry().lock);
-  CMMLComm* terminal = LiveTerminal(record->userValue);
-  if (!terminal) return 1;
-  // Source events only set the state: done under the registry's lock too,
-  // which the final release waits for.
-  terminal->OnSource(code);
+  // The callback holds the terminal while it works in it.
+  if (CMMLComm* terminal = TakeLive(record->userValue)) {
+    ++t_callbackDepth;
+    terminal->OnSource(code);
+    terminal->Release();
+    --t_callbackDepth;
+  }
   return 1;
 }
 
@@ -228,17 +241,12 @@ void CMMLComm::OnSource(DWORD code) {
 
 DWORD CALLBACK CMMLComm::SinkCallback(DWORD code, SinkCallbackRecord* record) {
   if (!record) return 1;
-  CMMLComm* terminal = nullptr;
-  {
-    TLockGuard registry(Registry().lock);
-    terminal = LiveTerminal(record->userValue);
-    if (!terminal) return 1;
-    // The echo may wait on the user-interface thread: the terminal is held
-    // by its count of callbacks inside, not by the registry's lock.
-    InterlockedIncrement(&terminal->m_inCallback);
+  if (CMMLComm* terminal = TakeLive(record->userValue)) {
+    ++t_callbackDepth;
+    terminal->OnSink(code, record);
+    terminal->Release();
+    --t_callbackDepth;
   }
-  terminal->OnSink(code, record);
-  InterlockedDecrement(&terminal->m_inCallback);
   return 1;
 }
 

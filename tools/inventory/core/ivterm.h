@@ -117,9 +117,15 @@ class CMMLComm final : public ITerminal {
   static DWORD CALLBACK MasterCallback(DWORD code, MasterCallbackRecord* record);
   static DWORD CALLBACK SourceCallback(DWORD code, SourceCallbackRecord* record);
   static DWORD CALLBACK SinkCallback(DWORD code, SinkCallbackRecord* record);
+  // The hidden event window's procedure: it closes a terminal whose last
+  // reference went inside a callback.
+  static LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
   ~CMMLComm();
+  // The live terminal of a callback's user value with a reference taken
+  // for the callback; null when it is gone or going.
+  static CMMLComm* TakeLive(DWORD userValue);
   void OnSource(DWORD code);
   void OnSink(DWORD code, const SinkCallbackRecord* record);
   void SetState(long state);
@@ -132,7 +138,7 @@ class CMMLComm final : public ITerminal {
   long OpenSteps(NCHANNEL channel, ILinePrinter* printer);
   char* CopyOut(uint32_t from, uint32_t length);
 
-  long m_refs = 1;
+  volatile long m_refs = 1;
   ILinePrinter* m_printer = nullptr;
   NCHANNEL m_channel = nullptr;
   HMMLSINK m_sink = nullptr;
@@ -144,8 +150,6 @@ class CMMLComm final : public ITerminal {
   char* m_buffer = nullptr;
   uint32_t m_length = 0, m_capacity = 0, m_read = 0, m_start = 0, m_lines = 0;
   char m_name[256] = "";
-  // Callbacks that are inside the terminal now (the final release waits).
-  volatile long m_inCallback = 0;
 };
 
 // Selects a channel (the selection dialog with the title), checks its

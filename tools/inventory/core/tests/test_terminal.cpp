@@ -303,6 +303,40 @@ TEST_F(TerminalTest, ACallbackAfterItsTerminalIsGoneReachesNothing) {
   EXPECT_EQ(std::string::npos, PaneText(console).find("LATE LINE"));
 }
 
+// A printer whose owner lets go of the terminal while a line is echoed.
+struct TLettingGoPrinter : public ILinePrinter {
+  ITerminal* terminal = nullptr;
+  long refs = 1;
+  int lines = 0;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+    *object = this;
+    return 0;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return (ULONG)++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return (ULONG)--refs; }
+  HRESULT STDMETHODCALLTYPE PrintLine(const char* text) override {
+    ++lines;
+    if (terminal && strstr(text, "EXCHANGE TIME")) {
+      ITerminal* last = terminal;
+      terminal = nullptr;
+      last->Release();
+    }
+    return 0;
+  }
+};
+
+TEST_F(TerminalTest, TheLastReferenceLetGoInsideACallbackClosesAfterIt) {
+  TLettingGoPrinter printer;
+  NCHANNEL channel = Channel(kTargetRavix11);
+  ASSERT_TRUE(channel != nullptr);
+  ASSERT_EQ(0, OpenMmlTerminalOn(nullptr, channel, &printer, &printer.terminal)) << PendingMessage();
+  EXPECT_EQ(2, printer.refs);
+  ASSERT_EQ(0, printer.terminal->SendCommand("caclp;"));
+  EXPECT_TRUE(PumpUntil([&] { return printer.terminal == nullptr && printer.refs == 1; }, 30000));
+  EXPECT_TRUE(PumpUntil([&] { return !emulator.Client(1).connected; }, 30000)) << "the channel was closed";
+  EXPECT_EQ(1, printer.refs) << "the terminal let go of its printer";
+}
+
 // The channel selection sheet of cfgvault, driven from inside its own
 // loop: the channel "Emulated" of a channel directory of the test's own.
 const char kChannelFilesKey[] = "Software\\Norvalis\\Orvel Kit\\ChnFiles";
