@@ -97,30 +97,25 @@ bool TMmlConnection::IoGroupTables(const std::string& verb, const char* paramete
     ioOrdered.push_back(status);
     return true;
   }
-  if (verb == "IOFAT" && ioSpg < 0 && strstr(MmlUpper(parameters).c_str(), ",HEX")) {
-    TMmlIoFile* named = 0;
-    if (MmlParameter(parameters, "FILE", value))
-      for (TMmlIoFile& file : ioFiles)
-        if (MmlUpper(file.name) == value) named = &file;
-    if (!named) {
-      NotAccepted(7, "FILE NOT FOUND");
-      return true;
-    }
+  bool hexDump = verb == "IOFAT" && ioSpg < 0 && strstr(MmlUpper(parameters).c_str(), ",HEX");
+  bool removal = verb == "INFIR" && io.orderedRemoval && ioSpg >= 0;
+  if (!hexDump && !removal) return false;
+  TMmlIoFile* named = 0;
+  if (MmlParameter(parameters, "FILE", value))
+    for (TMmlIoFile& file : ioFiles)
+      if (MmlUpper(file.name) == value) named = &file;
+  if (!named) {
+    NotAccepted(7, "FILE NOT FOUND");
+    return true;
+  }
+  if (hexDump) {
     std::string printout = header;
     for (const std::string& line : named->contents) printout += line + "\r\n";
     ioOrdered.push_back(printout + "END\r\n");
     pending += "\r\nORDERED\r\n" + CurrentPrompt();
     return true;
   }
-  if (verb == "INFIR" && io.orderedRemoval && ioSpg >= 0) {
-    TMmlIoFile* named = 0;
-    if (MmlParameter(parameters, "FILE", value))
-      for (TMmlIoFile& file : ioFiles)
-        if (MmlUpper(file.name) == value) named = &file;
-    if (!named) {
-      NotAccepted(7, "FILE NOT FOUND");
-      return true;
-    }
+  {
     std::string name = named->name;
     for (size_t i = 0; i < ioFiles.size(); ++i)
       if (&ioFiles[i] == named) ioFiles.erase(ioFiles.begin() + i);
@@ -129,7 +124,6 @@ bool TMmlConnection::IoGroupTables(const std::string& verb, const char* paramete
     pending += "\r\nORDERED\r\n" + CurrentPrompt();
     return true;
   }
-  return false;
 }
 
 // The adjunct processor's shell: the whole line is its command.

@@ -496,16 +496,17 @@ HRESULT STDMETHODCALLTYPE CMMLComm::ReleaseChannel() {
   return 0;
 }
 
+bool CMMLComm::HasBuffer() {
+  TLockGuard guard(m_section);
+  if (m_buffer) return true;
+  guard.Unlock();
+  SetErrorText("'%s'\n%s", m_name, kUnexpectedData);
+  return false;
+}
+
 HRESULT STDMETHODCALLTYPE CMMLComm::ReceiveLine(char** text, long timeoutMs) {
   if (text) *text = nullptr;
-  {
-    TLockGuard guard(m_section);
-    if (!m_buffer) {
-      guard.Unlock();
-      SetErrorText("'%s'\n%s", m_name, kUnexpectedData);
-      return kTermNoBuffer;
-    }
-  }
+  if (!HasBuffer()) return kTermNoBuffer;
   DWORD start = GetTickCount();
   bool data = false;
   do {
@@ -574,14 +575,7 @@ HRESULT STDMETHODCALLTYPE CMMLComm::WaitForPrompt(char** text, long timeoutMs) {
 
 HRESULT STDMETHODCALLTYPE CMMLComm::ReceivePrintout(char** text, long timeoutMs) {
   if (text) *text = nullptr;
-  {
-    TLockGuard guard(m_section);
-    if (!m_buffer) {
-      guard.Unlock();
-      SetErrorText("'%s'\n%s", m_name, kUnexpectedData);
-      return kTermNoPrintoutBuffer;
-    }
-  }
+  if (!HasBuffer()) return kTermNoPrintoutBuffer;
   PushStatus("Waiting");
   PumpMessages();
   long result = 0;

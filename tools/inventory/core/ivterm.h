@@ -131,6 +131,8 @@ class CMMLComm final : public ITerminal {
   void SetState(long state);
   void ResetBuffer(uint32_t capacity);
   void FreeBuffer();
+  // Whether a receive buffer exists; the error text is set when not.
+  bool HasBuffer();
   bool Append(const char* data, uint32_t n);
   long ModuleError(const char* message, long result);
   long WaitState(long wanted, long timeoutMs, const char* message);

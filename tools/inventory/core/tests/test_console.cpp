@@ -10,27 +10,14 @@
 #include <string>
 
 #include "ivconsole.h"
+#include "ivconsoletest.h"
 #include "ivops.h"
 #include "pxtest_dir.h"
 #include "pxtest_wait.h"
 
 namespace {
 
-std::string PaneText(IConsoleWnd* console) {
-  HWND edit = static_cast<CConsole2*>(console)->Edit();
-  int length = GetWindowTextLengthA(edit);
-  std::string text(length + 1, '\0');
-  GetWindowTextA(edit, &text[0], length + 1);
-  text.resize(length);
-  return text;
-}
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 std::string Numbered(int i) { return "LINE " + std::to_string(i); }
 
@@ -191,6 +178,35 @@ TEST(Console, WithoutALogFileOrTitle) {
   EXPECT_EQ(1u, console->Release());
   EXPECT_EQ(0u, console->Release());
   EXPECT_FALSE(IsWindow(frame));
+}
+
+// Not a check: scripts/invtrak-shots.sh runs it for the console's picture.
+// The console shows an update's dialogue until the operator closes it.
+TEST(ConsolePicture, DISABLED_ShownUntilClosed) {
+  IConsoleWnd* console = nullptr;
+  ASSERT_EQ(0, CreateConsoleWindow(nullptr, kConsoleIcon, "IVK - Full update", false, nullptr, &console));
+  const char* lines[] = {"<caclp;",
+                         "",
+                         "AT-4 EXCH01             TIME 261225 1200  PAGE    1",
+                         "EXCHANGE TIME",
+                         "DATE    CLOCK",
+                         "261225  120000",
+                         "END",
+                         "<exhwc;",
+                         "ORDERED",
+                         "",
+                         "AT-4 EXCH01             TIME 261225 1201  PAGE    1",
+                         "HARDWARE LIST RESULT",
+                         "PART       RESULT",
+                         "MAGAZINES  EXECUTED",
+                         "BOARDS     EXECUTED",
+                         "CABINETS   EXECUTED",
+                         "END"};
+  console->Show();
+  for (const char* line : lines) console->PrintLine(line);
+  PumpUntil([] { return IsBreakRequested(); }, 300000);
+  ClearBreak();
+  console->Release();
 }
 
 }  // namespace

@@ -8,20 +8,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "ivconsoletest.h"
 #include "ivtermfixture.h"
 #include "pxtest_answer.h"
 #include "pxtest_wait.h"
 
 namespace {
 
-std::string PaneText(IConsoleWnd* console) {
-  HWND edit = static_cast<CConsole2*>(console)->Edit();
-  int length = GetWindowTextLengthA(edit);
-  std::string text(length + 1, '\0');
-  GetWindowTextA(edit, &text[0], length + 1);
-  text.resize(length);
-  return text;
-}
 
 TEST_F(TerminalTest, OpensAnswersCaclpAndEchoesTheLines) {
   ASSERT_EQ(0, Open()) << PendingMessage();
@@ -42,12 +35,6 @@ TEST_F(TerminalTest, OpensAnswersCaclpAndEchoesTheLines) {
 }
 
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 // Whether the module still holds the channel among its selected ones.
 int WINAPI FindChannel(NCHANNEL channel, DWORD user) {
