@@ -82,7 +82,7 @@ bool TMmlConnection::IoGroupTables(const std::string& verb, const char* paramete
     if (!io.printFault) {
       TMmlIoFile printed;
       printed.name = subfile;
-      printed.contents = {"FILE DUMP", "FILE " + subfile};
+      printed.contents = {io.garbledDump ? "FILE DU#P" : "FILE DUMP", "FILE " + subfile};
       for (const std::string& line : DumpLines(known->bytes)) printed.contents.push_back(line);
       for (size_t i = 0; i < ioFiles.size(); ++i)
         if (MmlUpper(ioFiles[i].name) == MmlUpper(subfile)) ioFiles.erase(ioFiles.begin() + i);

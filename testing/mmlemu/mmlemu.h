@@ -221,6 +221,8 @@ struct TMmlIoGroupOptions {
   // table's bytes). A fault code other than 0 interrupts the print with it.
   std::vector<TMmlDbTable> tables;
   int printFault = 0;
+  // The subfile's dump lacks its "FILE DUMP" heading: a garbled printout.
+  bool garbledDump = false;
   // INFIR answers ORDERED at once and prints its result after the release.
   bool orderedRemoval = false;
   TMmlAdjunct adjunct;

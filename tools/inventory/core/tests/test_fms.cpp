@@ -197,6 +197,34 @@ TEST_F(FmsTest, AnInterruptedPrintShowsItsFaultCode) {
   SetErrorText(nullptr);
 }
 
+TEST_F(FmsTest, AGarbledDumpOrFileStateHandsNothingOn) {
+  struct {
+    bool garbled;
+    bool refusedState;
+    long result;
+    const char* text;
+  } cases[] = {{true, false, -1, "Failed to read database file."},
+               {false, true, -2, "Hardware Retrieval is not supported by this Ravix11"}};
+  for (const auto& c : cases) {
+    TMmlEmulatorOptions options = TableExchange(10);
+    options.ioGroup.garbledDump = c.garbled;
+    if (c.refusedState) options.ioGroup.refusals = {{"IOIFP", 11, "NO FILES"}};
+    emulator.SetOptions(options);
+    ASSERT_EQ(0, Open(kTargetRavix11)) << PendingMessage();
+    Make();
+    TByteBuffer contents;
+    SetErrorText(nullptr);
+    EXPECT_EQ(c.result, fms->GetTableFile("boards", &contents, false)) << c.text;
+    EXPECT_NE(std::string::npos, std::string(PendingMessage()).find(c.text)) << PendingMessage();
+    EXPECT_EQ(0u, contents.length) << c.text;
+    SetErrorText(nullptr);
+    fms->Release();
+    fms = nullptr;
+    terminal->Release();
+    terminal = nullptr;
+  }
+}
+
 TEST_F(FmsTest, AnUnknownTableFailsThePrint) {
   emulator.SetOptions(TableExchange(10));
   ASSERT_EQ(0, Open()) << PendingMessage();
