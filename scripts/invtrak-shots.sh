@@ -6,7 +6,9 @@
 # (invtrak-main.png), the attribute dialog editing the magazine
 # (invtrak-attributes.png), the search dialog of a new search
 # (invtrak-search.png), the about box (invtrak-about.png) and the exit
-# question (invtrak-exit.png). The database is the browse test's (a SQLite
+# question (invtrak-exit.png) and the console window of a node update with
+# an exchange dialogue in it (invtrak-console.png, shown by a case of
+# inventory_core_test_console). The database is the browse test's (a SQLite
 # file behind the data source "Access HVX", filled by one case of
 # inventory_core_test_browse); the program is driven with xdotool. Builds
 # what it needs; runs Wine as this machine allows (scripts/wine-path.sh).
@@ -16,7 +18,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/xshots.sh"
 build=$(realpath -m "$1")
 out=$(realpath -m "${2:-$build/shots}")
-xshots_enter "$root/scripts/invtrak-shots.sh" "$build" "$out" invtrak inventory_core_test_browse pxkeeper
+xshots_enter "$root/scripts/invtrak-shots.sh" "$build" "$out" invtrak inventory_core_test_browse inventory_core_test_console pxkeeper
 command -v xwd >/dev/null && command -v xwininfo >/dev/null && command -v convert >/dev/null &&
   command -v xdotool >/dev/null ||
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends x11-apps x11-utils imagemagick xdotool >/dev/null
@@ -118,8 +120,15 @@ sleep 1
 key "$main" alt+F4
 question=$(wait_for 'IVK - Information') && { sleep 1; shot "$question" invtrak-exit.png; key "$question" Return; } || true
 for _ in $(seq 120); do kill -0 $program 2>/dev/null || break; sleep 0.5; done
+
+# The console window, until it is closed.
+(cd "$build/bin" && wine inventory_core_test_console.exe --gtest_also_run_disabled_tests \
+  --gtest_filter=ConsolePicture.DISABLED_ShownUntilClosed </dev/null >/dev/null 2>&1) &
+program=$!
+console=$(wait_for 'IVK - Full update') && { sleep 2; shot "$console" invtrak-console.png; key "$console" alt+F4; } || true
+for _ in $(seq 120); do kill -0 $program 2>/dev/null || break; sleep 0.5; done
 ls "$out"/invtrak-*.png
-for f in splash main attributes search about exit; do
+for f in splash main attributes search about exit console; do
   [ -f "$out/invtrak-$f.png" ] || { echo "invtrak-shots: the picture invtrak-$f.png was not saved" >&2; exit 1; }
 done
 wineserver -k 2>/dev/null || true

@@ -156,6 +156,7 @@ enum {
   MML_PF_BUSY = 16,
   MML_PF_COMPLETE = 0x20,
   MML_PF_FAULTCODE = 0x40,
+  MML_PF_CUT = 0x80,  // a sink's printout ended by the port closing, as far as it came
   MML_PF_ALARM = 0x100,
   MML_PF_CEASING = 0x200,
   MML_PF_CPT = 0x400

@@ -389,6 +389,7 @@ void TSinkSet::End(bool portClosed) {
   for (TSink* sink : slots) {
     if (!sink) continue;
     sink->Enter();
+    if (portClosed && sink->open) sink->flags |= MML_PF_CUT;
     sink->EndPrintout();
     sink->Leave();
   }

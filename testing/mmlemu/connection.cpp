@@ -623,6 +623,7 @@ bool TMmlConnection::Command(const std::string& text) {
     return true;
   }
 
+  if (options.ioGroup.on && options.ioGroup.adjunct.on && IoGroupShell(text)) return true;
   if (options.ioGroup.on) {
     bool alive = true;
     if (IoGroupCommand(verb, parameters, alive)) return alive;

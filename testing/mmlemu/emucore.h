@@ -62,6 +62,12 @@ std::string MmlAlarmText(const TMmlEmulatorOptions& options, int serial, const s
 std::string SessionParam(const std::string& name, const std::string& value);
 std::string SessionMessage(unsigned char option, unsigned char sub, const std::string& list);
 std::string MmlUpper(std::string text);
+// The I/O group's helpers (iogroup.cpp): a formatted row; the value of a
+// parameter of a command ("SPG=1,FILE=X"), false when absent; a number
+// of at most six digits.
+std::string MmlRow(const char* format, ...);
+bool MmlParameter(const char* parameters, const char* name, std::string& value);
+bool MmlNumber(const std::string& text, int& value);
 
 // One X-modem transfer with a client, on the connection's thread
 // (xmodem_peer.cpp). What it sends is appended raw to `out`.
@@ -157,6 +163,13 @@ class TMmlConnection {
   void NotAccepted(int code, const char* reason);
   // The I/O-group mode (iogroup.cpp): false when the verb is not one of its.
   bool IoGroupCommand(const std::string& verb, const char* parameters, bool& alive);
+  // The inventory program's verbs (iotables.cpp): EXHWC, DBTSP, the hex
+  // dump IOFAT ...,HEX; and the ordered INFIR; false when not one of them.
+  static bool IoGroupTableVerb(const std::string& verb);
+  bool IoGroupTables(const std::string& verb, const char* parameters, bool& alive);
+  int ioPrintId = 0;
+  bool ioShell = false;  // in the adjunct processor's shell
+  bool IoGroupShell(const std::string& line);
   void IoGroupDefinition(const std::string& verb, const char* parameters, TMmlIoFile* named);
   // The commands of an SPG's measurement sub-mode that change its traffic
   // recording: false when the verb is not one of them.

@@ -10,9 +10,7 @@
 
 #include "textutil.h"
 
-namespace {
-
-std::string Row(const char* format, ...) {
+std::string MmlRow(const char* format, ...) {
   char text[512];
   va_list args;
   va_start(args, format);
@@ -22,7 +20,7 @@ std::string Row(const char* format, ...) {
 }
 
 // The value of a parameter of the command ("SPG=1,FILE=X"); false when absent.
-bool Parameter(const char* parameters, const char* name, std::string& value) {
+bool MmlParameter(const char* parameters, const char* name, std::string& value) {
   char text[2048];
   if (!GetKeyValue(text, parameters, name, ",") || !*text) return false;
   value = MmlUpper(text);
@@ -30,15 +28,15 @@ bool Parameter(const char* parameters, const char* name, std::string& value) {
   return true;
 }
 
-bool Number(const std::string& text, int& value) {
+bool MmlNumber(const std::string& text, int& value) {
   if (text.empty() || text.size() > 6 || !IsDecimalNumber(text.c_str(), 0)) return false;
   value = atoi(text.c_str());
   return true;
 }
 
-}  // namespace
 
 const std::string& TMmlConnection::CurrentPrompt() const {
+  if (options.ioGroup.on && ioShell) return options.ioGroup.adjunct.prompt;
   return options.ioGroup.on && ioSpg >= 0 ? options.ioGroup.subPrompt : options.prompt;
 }
 
@@ -75,7 +73,7 @@ bool TMmlConnection::IoGroupRelease() {
 // The definitions of a result file and its AF device.
 void TMmlConnection::IoGroupDefinition(const std::string& verb, const char* parameters, TMmlIoFile* named) {
   std::string file, value;
-  Parameter(parameters, "FILE", file);
+  MmlParameter(parameters, "FILE", file);
   if (verb == "INFII") {
     if (file.empty()) {
       NotAccepted(7, "FILE NOT FOUND");
@@ -90,16 +88,16 @@ void TMmlConnection::IoGroupDefinition(const std::string& verb, const char* para
     created.spg = ioSpg;
     created.device.clear();
     int number = 0;
-    if (Parameter(parameters, "RLENGTH", value) && Number(value, number)) created.rlength = number;
-    if (Parameter(parameters, "SIZE", value) && Number(value, number)) created.size = number;
-    if (Parameter(parameters, "EXP", value) && Number(value, number)) created.exp = number;
-    if (Parameter(parameters, "VOL", value)) created.volume = value;
-    if (Parameter(parameters, "TYPE", value)) created.type = value;
-    if (Parameter(parameters, "FCLASS", value)) created.fileClass = value;
+    if (MmlParameter(parameters, "RLENGTH", value) && MmlNumber(value, number)) created.rlength = number;
+    if (MmlParameter(parameters, "SIZE", value) && MmlNumber(value, number)) created.size = number;
+    if (MmlParameter(parameters, "EXP", value) && MmlNumber(value, number)) created.exp = number;
+    if (MmlParameter(parameters, "VOL", value)) created.volume = value;
+    if (MmlParameter(parameters, "TYPE", value)) created.type = value;
+    if (MmlParameter(parameters, "FCLASS", value)) created.fileClass = value;
     ioFiles.push_back(created);
   } else if (verb == "IOIOI") {
     std::string device;
-    bool taken = !Parameter(parameters, "IO", device);
+    bool taken = !MmlParameter(parameters, "IO", device);
     for (const TMmlIoFile& each : ioFiles) taken = taken || MmlUpper(each.device) == device;
     for (const std::string& each : ioDefinedDevices) taken = taken || each == device;
     if (taken) {
@@ -113,19 +111,19 @@ void TMmlConnection::IoGroupDefinition(const std::string& verb, const char* para
   } else if (verb == "IOIFI") {
     int number = 0;
     named->infinite = true;
-    if (Parameter(parameters, "MAXTIME", value) && Number(value, number)) named->maxTime = number;
+    if (MmlParameter(parameters, "MAXTIME", value) && MmlNumber(value, number)) named->maxTime = number;
   } else if (verb == "INFDI") {
-    if (!Parameter(parameters, "DEST", value)) {
+    if (!MmlParameter(parameters, "DEST", value)) {
       NotAccepted(11, "DESTINATION NOT DEFINED");
       return;
     }
     named->destination = value;
   } else if (verb == "INFCC") {
-    Parameter(parameters, "REMOVE", named->removeTime);
+    MmlParameter(parameters, "REMOVE", named->removeTime);
   } else if (verb == "IOAFC") {
     std::string device;
     bool defined = false;
-    if (Parameter(parameters, "IO", device)) {
+    if (MmlParameter(parameters, "IO", device)) {
       for (const std::string& each : ioDefinedDevices) defined = defined || each == device;
       for (const std::string& each : options.ioGroup.afDevices) defined = defined || MmlUpper(each) == device;
     }
@@ -154,7 +152,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
   if (verb == "IMLIT" || verb == "INMCT") {
     int spg = -1;
     bool known = false;
-    if (Parameter(parameters, "SPG", value) && Number(value, spg))
+    if (MmlParameter(parameters, "SPG", value) && MmlNumber(value, spg))
       for (int each : io.spgs) known = known || each == spg;
     if (!known) {
       NotAccepted(5, "SPG NOT DEFINED");
@@ -180,7 +178,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
                verb == "TRTSP" || verb == "TRIDP" || verb == "CACLP" || verb == "IMHWP" || verb == "EXSLP" ||
                verb == "TRTSI" || verb == "IOIOR" || verb == "IOIFP" || verb == "IOIFR" || verb == "INFDP" ||
                verb == "INFDR" || verb == "INFUE" || verb == "INFIR" || verb == "PLSMI" || verb == "TRTSE";
-  if (!known) return false;
+  if (!known && !IoGroupTableVerb(verb)) return false;
   for (const std::string& refused : io.refusedVerbs)
     if (MmlUpper(refused) == verb) {
       NotAccepted(14, "FUNCTION BLOCKED");
@@ -191,13 +189,14 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
       NotAccepted(refusal.fault, refusal.reason.c_str());
       return true;
     }
+  if (IoGroupTables(verb, parameters, alive)) return true;
   if (verb != "INFIR" && fileVerb != subMode && !(subMode && IoGroupSubModeListing(verb))) {
     NotAccepted(fileVerb ? 4 : 6, fileVerb ? "NOT IN FILE DIALOGUE" : "FUNCTION NOT ALLOWED IN DIALOGUE");
     return true;
   }
 
   TMmlIoFile* named = 0;
-  if (Parameter(parameters, "FILE", value))
+  if (MmlParameter(parameters, "FILE", value))
     for (TMmlIoFile& file : ioFiles)
       if (MmlUpper(file.name) == value) named = &file;
 
@@ -207,10 +206,10 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
   }
 
   std::vector<std::string> lines;
-  if (verb == "INFIP" && !Parameter(parameters, "FILE", value)) {
+  if (verb == "INFIP" && !MmlParameter(parameters, "FILE", value)) {
     lines.push_back("FILE          CLASS  SPG  VOLUME  NODE  DEVICE");
     for (const TMmlIoFile& file : ioFiles)
-      lines.push_back(Row("%-13s %-6s %-4d %-7s %-5s %s", file.name.c_str(), file.fileClass.c_str(), file.spg,
+      lines.push_back(MmlRow("%-13s %-6s %-4d %-7s %-5s %s", file.name.c_str(), file.fileClass.c_str(), file.spg,
                           file.volume.c_str(), file.node.c_str(), file.device.c_str()));
     alive = IoGroupPrintout("FILE TABLE", lines, verb);
     return true;
@@ -224,7 +223,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
   }
   if (verb == "INFIP") {
     lines.push_back("FILE          TYPE  FCLASS  RLENGTH  BLK  SIZE  EXP");
-    lines.push_back(Row("%-13s %-5s %-7s %-8d %-4d %-5d %d", named->name.c_str(), named->type.c_str(),
+    lines.push_back(MmlRow("%-13s %-5s %-7s %-8d %-4d %-5d %d", named->name.c_str(), named->type.c_str(),
                         named->fileClass.c_str(), named->rlength, named->blk, named->size, named->exp));
     lines.push_back("SUBFILES");
     for (const std::string& subfile : named->subfiles) lines.push_back(subfile);
@@ -243,20 +242,20 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     std::string result = named->infinite ? "EXECUTED" : "NOT EXECUTED, NOT AN INFINITE FILE";
     named->infinite = false;
     alive = IoGroupPrintout("INFINITE SEQUENTIAL FILE REMOVAL",
-                            ResultRows("FILE          RESULT", Row("%-13s %s", named->name.c_str(), result.c_str())),
+                            ResultRows("FILE          RESULT", MmlRow("%-13s %s", named->name.c_str(), result.c_str())),
                             verb);
     return true;
   }
   if (verb == "INFDR") {
     std::string dest, result = "NOT EXECUTED, NO SUCH DESTINATION";
-    Parameter(parameters, "DEST", dest);
+    MmlParameter(parameters, "DEST", dest);
     if (!dest.empty() && MmlUpper(named->destination) == dest) {
       result = named->destinationBusy ? "DESTINATION BUSY" : "EXECUTED";
       if (!named->destinationBusy) named->destination.clear();
     }
     alive = IoGroupPrintout("DESTINATION REMOVAL RESULT",
                             ResultRows("FILE          DEST      RESULT",
-                                       Row("%-13s %-9s %s", named->name.c_str(), dest.c_str(), result.c_str())),
+                                       MmlRow("%-13s %-9s %s", named->name.c_str(), dest.c_str(), result.c_str())),
                             verb);
     return true;
   }
@@ -265,7 +264,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     named->destination.clear();
     named->destinationBusy = false;
     // The utility's printout, with the removal under its title.
-    lines = {"FILE REMOVAL RESULT", "FILE          RESULT", Row("%-13s %s", named->name.c_str(), result.c_str())};
+    lines = {"FILE REMOVAL RESULT", "FILE          RESULT", MmlRow("%-13s %s", named->name.c_str(), result.c_str())};
     alive = IoGroupPrintout("FILE PROCESS UTILITY", lines, verb);
     return true;
   }
@@ -289,12 +288,12 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
       for (size_t i = 0; i < ioFiles.size(); ++i)
         if (&ioFiles[i] == named) ioFiles.erase(ioFiles.begin() + i);
     alive = IoGroupPrintout("FILE REMOVING RESULT",
-                            ResultRows("FILE          RESULT", Row("%-13s %s", name.c_str(), result.c_str())), verb);
+                            ResultRows("FILE          RESULT", MmlRow("%-13s %s", name.c_str(), result.c_str())), verb);
     return true;
   }
   if (verb == "IOIOR") {
     bool found = false;
-    if (Parameter(parameters, "IO", value))
+    if (MmlParameter(parameters, "IO", value))
       for (size_t i = 0; i < ioDefinedDevices.size(); ++i)
         if (ioDefinedDevices[i] == value) {
           ioDefinedDevices.erase(ioDefinedDevices.begin() + i);
@@ -319,7 +318,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
   if (verb == "PLSMI" || verb == "TRTSI" || verb == "TRTSE") {
     const TMmlMeasurementProgram* program = 0;
     int mp = -1;
-    if (Parameter(parameters, "MP", value) && Number(value, mp))
+    if (MmlParameter(parameters, "MP", value) && MmlNumber(value, mp))
       for (const TMmlMeasurementProgram& each : io.programs)
         if (each.mp == mp) program = &each;
     std::string schedule;
@@ -332,7 +331,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
       NotAccepted(12, "MEASUREMENT PROGRAM NOT DEFINED");
       return true;
     }
-    if (verb == "PLSMI" || (verb == "TRTSI" && Parameter(parameters, "NRP", schedule))) {
+    if (verb == "PLSMI" || (verb == "TRTSI" && MmlParameter(parameters, "NRP", schedule))) {
       if (verb == "TRTSI") ioStartedMps.push_back(mp);
       pending += "\r\nEXECUTED\r\n" + CurrentPrompt();
       return true;
@@ -359,10 +358,10 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     std::string printout = "\r\n" + MmlHeaderLine(options, false) + "\r\nPROCESSOR LOAD MEASUREMENT RESULT\r\n";
     if (program->result.empty()) {
       printout += "\r\nMP  NRP  RPL  RPER  GRN  DATE    TIME\r\n";
-      printout += Row("%-3d %-4d %-4d %-5d %-4d %-7s %s\r\n", program->mp, program->nrp, program->rpl, 1, 1,
+      printout += MmlRow("%-3d %-4d %-4d %-5d %-4d %-7s %s\r\n", program->mp, program->nrp, program->rpl, 1, 1,
                       program->date.c_str(), program->time.c_str());
       printout += "\r\nPLOAD  OFFDO  OFFDI  FTCHDO  FTCHDI  OFFMH  OFFML  FTCHH  FTCHL\r\n";
-      printout += Row("%-6d 0.0    0.0    0.0     0.0     0.0    0.0    0.0    0.0\r\n\r\n", 17 + program->mp);
+      printout += MmlRow("%-6d 0.0    0.0    0.0     0.0     0.0    0.0    0.0    0.0\r\n\r\n", 17 + program->mp);
     } else {
       for (const std::string& line : program->result) printout += line + "\r\n";
     }
@@ -373,12 +372,12 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
 
   // An MP named by the command ("MP=ALL" or none: every one).
   int onlyMp = -1;
-  if (Parameter(parameters, "MP", value) && value != "ALL" && !Number(value, onlyMp)) onlyMp = -2;
+  if (MmlParameter(parameters, "MP", value) && value != "ALL" && !MmlNumber(value, onlyMp)) onlyMp = -2;
   const char* title = "";
   if (verb == "IOAFP") {
     title = "IO ALPHANUMERICAL FILE DEVICE DATA";
     std::string device;
-    if (Parameter(parameters, "IO1", device) && device != "ALL") {
+    if (MmlParameter(parameters, "IO1", device) && device != "ALL") {
       bool knownDevice = false;
       for (const std::string& each : io.afDevices) knownDevice = knownDevice || MmlUpper(each) == device;
       if (!knownDevice) {
@@ -391,12 +390,12 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     lines.push_back("IO      FILE          DATE    TIME");
     for (const TMmlIoFile& file : ioFiles)
       if (!file.device.empty() && (device.empty() || MmlUpper(file.device) == device))
-        lines.push_back(Row("%-7s %-13s %-7s %s", file.device.c_str(), file.name.c_str(), file.date.c_str(),
+        lines.push_back(MmlRow("%-7s %-13s %-7s %s", file.device.c_str(), file.name.c_str(), file.date.c_str(),
                             file.time.c_str()));
   } else if (verb == "INVOP") {
     title = "VOLUME TABLE INTERNAL";
     lines.push_back("VOLUME  SPG");
-    for (const std::string& volume : io.volumes) lines.push_back(Row("%-7s %d", volume.c_str(), ioSpg));
+    for (const std::string& volume : io.volumes) lines.push_back(MmlRow("%-7s %d", volume.c_str(), ioSpg));
   } else if (verb == "IOIFP") {
     title = "FILE ATTRIBUTE INFINITE SEQUENTIAL FILE";
     // An NVT of a Ravix 20 prints each file on two lines.
@@ -408,12 +407,18 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
       if (!file.infinite) continue;
       std::string active = file.name + "-1", next = file.name + "-" + std::to_string(file.subfiles.size() + 1);
       if (!file.subfiles.empty()) active = file.subfiles.back();
+      if (file.numberedSubfiles) {
+        // The subfiles turn round: after the last comes the first.
+        int last = file.subfiles.empty() ? 1 : atoi(file.subfiles.back().c_str());
+        active = MmlRow("%04d", last);
+        next = MmlRow("%04d", last >= (int)file.subfiles.size() ? 1 : last + 1);
+      }
       if (twoLines) {
-        lines.push_back(Row("%-13s %-5d %-8d %-8d %s", file.name.c_str(), (int)file.subfiles.size(), file.maxSize,
+        lines.push_back(MmlRow("%-13s %-5d %-8d %-8d %s", file.name.c_str(), (int)file.subfiles.size(), file.maxSize,
                             file.maxTime, file.release.c_str()));
-        lines.push_back(Row("              %-13s %s", active.c_str(), next.c_str()));
+        lines.push_back(MmlRow("              %-13s %s", active.c_str(), next.c_str()));
       } else {
-        lines.push_back(Row("%-13s %-13s %-13s %-5d %-8d %-8d %s", file.name.c_str(), active.c_str(), next.c_str(),
+        lines.push_back(MmlRow("%-13s %-13s %-13s %-5d %-8d %-8d %s", file.name.c_str(), active.c_str(), next.c_str(),
                             (int)file.subfiles.size(), file.maxSize, file.maxTime, file.release.c_str()));
       }
     }
@@ -421,13 +426,13 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     title = "FILE PROCESS UTILITY";
     lines.push_back("FILE          DEST");
     for (const TMmlIoFile& file : ioFiles)
-      if (!file.destination.empty()) lines.push_back(Row("%-13s %s", file.name.c_str(), file.destination.c_str()));
+      if (!file.destination.empty()) lines.push_back(MmlRow("%-13s %s", file.name.c_str(), file.destination.c_str()));
   } else if (verb == "ILRGP") {
     title = "ZEV TRAFFIC RECORDING GROUP DATA";
     lines.push_back("TRG  RPL  NRP  OBJECT  TEXT");
     for (const TMmlRecordingGroup& group : io.groups)
       if (IoGroupListsSpg(group.spg))
-        lines.push_back(Row("%-4d %-4d %-4d %-7d %s", group.trg, group.rpl, group.nrp, group.object,
+        lines.push_back(MmlRow("%-4d %-4d %-4d %-7d %s", group.trg, group.rpl, group.nrp, group.object,
                             group.objectText.c_str()));
   } else if (verb == "ILTTP") {
     title = "ZEV TRAFFIC RECORDING TIME TABLE DATA";
@@ -436,40 +441,40 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     lines.push_back("DATE    TIME DAYS TRG  DEVICE");
     for (const TMmlTimeTable& table : io.timeTables)
       if (IoGroupListsSpg(table.spg))
-        lines.push_back(Row("%-7s %-5s %-5d %-4d %s", table.date.c_str(), table.time.c_str(), table.days,
+        lines.push_back(MmlRow("%-7s %-5s %-5d %-4d %s", table.date.c_str(), table.time.c_str(), table.days,
                             table.trg, table.device.c_str()));
   } else if (verb == "PLSMP") {
     title = "PROCESSOR LOAD MEASUREMENT PROGRAM";
     lines.push_back("MP  DEVICE  STATE");
     for (const TMmlMeasurementProgram& program : io.programs)
       if (onlyMp == -1 || program.mp == onlyMp)
-        lines.push_back(Row("%-3d %-7s %s", program.mp, program.device.c_str(), program.state.c_str()));
+        lines.push_back(MmlRow("%-3d %-7s %s", program.mp, program.device.c_str(), program.state.c_str()));
   } else if (verb == "TRTSP") {
     title = "TRAFFIC RECORDING TIME SCHEDULE";
     lines.push_back("MP  NRP  RPL  DATE    DAYS  NWEEKS WEEKDAY  DAYCAT  TIME");
     for (const TMmlMeasurementProgram& program : io.programs)
       if (onlyMp == -1 || program.mp == onlyMp)
-        lines.push_back(Row("%-3d %-4d %-4d %-7s %-5d %-7s %s", program.mp, program.nrp, program.rpl,
+        lines.push_back(MmlRow("%-3d %-4d %-4d %-7s %-5d %-7s %s", program.mp, program.nrp, program.rpl,
                             program.date.c_str(), program.days, program.dayCategory.c_str(), program.time.c_str()));
   } else if (verb == "TRIDP") {
     title = "TRAFFIC RECORDING IDENTITY";
     lines.push_back("MP  CONTENTS");
-    if (!io.programs.empty()) lines.push_back(Row("%-3d CP LOAD", io.programs[0].mp));
+    if (!io.programs.empty()) lines.push_back(MmlRow("%-3d CP LOAD", io.programs[0].mp));
   } else if (verb == "CACLP") {
     title = "EXCHANGE TIME";
     SYSTEMTIME now;
     GetLocalTime(&now);
     lines.push_back("DATE    CLOCK");
-    lines.push_back(Row("%02u%02u%02u  %02u%02u%02u", now.wYear % 100u, now.wMonth, now.wDay, now.wHour, now.wMinute,
+    lines.push_back(MmlRow("%02u%02u%02u  %02u%02u%02u", now.wYear % 100u, now.wMonth, now.wDay, now.wHour, now.wMinute,
                         now.wSecond));
   } else if (verb == "IMHWP") {
     title = "SP HARDWARE DATA";
     lines.push_back("IOG TYPE");
-    lines.push_back(io.hardwareType.empty() ? Row("RAVIX %d", io.ravix) : io.hardwareType);
+    lines.push_back(io.hardwareType.empty() ? MmlRow("RAVIX %d", io.ravix) : io.hardwareType);
   } else if (verb == "EXSLP") {
     title = "SP LINK DATA";
     lines.push_back("SPG  NODE");
-    for (const TMmlLink& link : io.links) lines.push_back(Row("%-4d %s", link.spg, link.node.c_str()));
+    for (const TMmlLink& link : io.links) lines.push_back(MmlRow("%-4d %s", link.spg, link.node.c_str()));
   }
   alive = IoGroupPrintout(title, lines, verb);
   return true;
@@ -510,7 +515,7 @@ bool TMmlConnection::IoGroupRecording(const std::string& verb, const char* param
   }
   std::string value;
   int trg = 0;
-  if (!Parameter(parameters, "TRG", value) || !Number(value, trg) || trg < 1 || trg > 255) {
+  if (!MmlParameter(parameters, "TRG", value) || !MmlNumber(value, trg) || trg < 1 || trg > 255) {
     NotAccepted(3, "UNREASONABLE VALUE");
     return true;
   }
@@ -530,9 +535,9 @@ bool TMmlConnection::IoGroupRecording(const std::string& verb, const char* param
     TRecording added;
     added.spg = ioSpg;
     added.trg = trg;
-    if (Parameter(parameters, "CM", value)) Number(value, added.object);
-    if (Parameter(parameters, "RPL", value)) Number(value, added.rpl);
-    if (Parameter(parameters, "NRP", value)) Number(value, added.nrp);
+    if (MmlParameter(parameters, "CM", value)) MmlNumber(value, added.object);
+    if (MmlParameter(parameters, "RPL", value)) MmlNumber(value, added.rpl);
+    if (MmlParameter(parameters, "NRP", value)) MmlNumber(value, added.nrp);
     ioRecordings.push_back(added);
   } else if (!group) {
     NotAccepted(22, "TRG IS NOT DEFINED");

@@ -60,6 +60,24 @@ struct TMmlIoFile {
   bool staysOnRemoval = false;
   // Its remove time (INFCC:FILE=f,REMOVE=hhhmm), empty: none set.
   std::string removeTime;
+  // IOIFP writes its subfiles as numbers of four digits ("0003") in place
+  // of their names; subfiles then names the numbers.
+  bool numberedSubfiles = false;
+};
+// A database table of the exchange and the bytes of its table file.
+struct TMmlDbTable {
+  std::string name;
+  std::string bytes;
+};
+// The adjunct processor of a Sarnex 40 node: "aploc;" (or "exit;") in
+// the main mode enters its shell, "exit" (or "mml") leaves it. Its table
+// files are the infinite DBTABFILEn files, their subfiles generations of
+// ten digits ("cpfls -ql"; "cpfrm DBTABFILE3-0000000004" removes one).
+struct TMmlAdjunct {
+  bool on = false;
+  std::string prompt = "\x03>";
+  // The listings of "hwils", "hwifetch" and "fcc_getbib", line by line.
+  std::vector<std::string> hwils, hwifetch, fccGetbib;
 };
 struct TMmlRecordingGroup {
   int trg = 0;
@@ -193,6 +211,21 @@ struct TMmlIoGroupOptions {
   // before the rest.
   std::string slowVerb;
   DWORD slowMs = 0;
+
+  // The inventory program's exchange (iotables.cpp). EXHWC is ordered; its
+  // result list, printed after the release, gives these three results.
+  std::vector<std::string> exhwcResults = {"EXECUTED", "EXECUTED", "EXECUTED"};
+  // Database tables DBTSP:TAB=name,FILE; prints into the next subfile of
+  // the first infinite file "DBTABFILE0" .. "DBTABFILE9" (each subfile a
+  // file of its own, "DBTABFILE3-0004", whose IOFAT ...,HEX; dump is the
+  // table's bytes). A fault code other than 0 interrupts the print with it.
+  std::vector<TMmlDbTable> tables;
+  int printFault = 0;
+  // The subfile's dump lacks its "FILE DUMP" heading: a garbled printout.
+  bool garbledDump = false;
+  // INFIR answers ORDERED at once and prints its result after the release.
+  bool orderedRemoval = false;
+  TMmlAdjunct adjunct;
 };
 
 struct TMmlEmulatorOptions {

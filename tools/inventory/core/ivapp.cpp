@@ -9,6 +9,7 @@
 #include "ivframe.h"
 #include "ivops.h"
 #include "ivres.h"
+#include "ivterm.h"
 #include "regutil.h"
 
 namespace {
@@ -127,6 +128,7 @@ END_MESSAGE_MAP()
 
 BOOL CInvtrakApp::InitInstance() {
   StartAppContext(m_hInstance);
+  TerminalEventWindow();
   SetRegistryKey("Norvalis");
   LoadStdProfileSettings(4);
   AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, WfNew<CInvtrakDoc, CDocument>,
@@ -153,6 +155,7 @@ BOOL CInvtrakApp::InitInstance() {
 
 int CInvtrakApp::ExitInstance() {
   SetMainWindow(nullptr);
+  DestroyTerminalEventWindow();
   EndAppContext();
   return CWinApp::ExitInstance();
 }
