@@ -13,7 +13,9 @@
 #include "mmlchannel.h"
 #include "mmlemu.h"
 #include "pxtest_dir.h"
+#include "ncsheet_run.h"
 #include "printrec.h"
+#include "xdpages.h"
 #include "xdftppeer.h"
 #include "xdmmlsession.h"
 
@@ -61,7 +63,7 @@ class SessionTest : public ::testing::Test {
     frame.CreateEx(0, nullptr, "session test frame", WS_OVERLAPPED, CFrameWnd::rectDefault, nullptr, 0);
     ASSERT_TRUE(session.Create(&frame));
     TStopper::target = &session;
-    watchdog = SetTimer(nullptr, 0, 60000, TStopper::Tick);
+    watchdog = SetTimer(nullptr, 0, 30000, TStopper::Tick);
   }
   void TearDown() override {
     KillTimer(nullptr, watchdog);
@@ -309,6 +311,24 @@ TEST_F(SessionTest, SendLineAndTheChannelsIdentity) {
   EXPECT_EQ(0, session.SendLine("CACLP;").Code());
   EXPECT_TRUE(emulator.WaitFor([&] { return emulator.Client(1).commands.size() > 0 &&
                                             emulator.Client(1).commands.back() == "CACLP;"; }, 10000));
+}
+
+// The channel's sheet from the session: OK takes the new delay at once,
+// Cancel gives -1.
+TEST_F(SessionTest, PropertiesAppliedAreTakenAtOnce) {
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(500, session.GetDelay());
+  auto show = [&](NCHANNEL, HWND, unsigned, const char*) { return (int)session.ShowChannelProperties().Code(); };
+  int applied = ncsheet::Run(show, nullptr, 0, nullptr, [](HWND sheet) {
+    ASSERT_TRUE(ncsheet::Choose(sheet, "Xferdesk"));
+    SetDlgItemTextA(ncsheet::CurrentPage(sheet), IDC_XD_DELAY, "20");
+    ncsheet::Press(sheet, ncsheet::OK);
+  });
+  EXPECT_EQ(0, applied);
+  EXPECT_EQ(20, session.GetDelay());
+  int cancelled = ncsheet::Run(show, nullptr, 0, nullptr, [](HWND sheet) { ncsheet::Press(sheet, ncsheet::CANCEL); });
+  EXPECT_EQ(-1, cancelled);
+  EXPECT_EQ(20, session.GetDelay());
 }
 
 // ------------------------------------------------------------ file copy
