@@ -9,6 +9,7 @@
 #include <ctype.h>
 
 #include <string>
+#include <vector>
 
 #include "mmlchannel.h"
 #include "mmlemu.h"
@@ -329,6 +330,20 @@ TEST_F(SessionTest, PropertiesAppliedAreTakenAtOnce) {
   int cancelled = ncsheet::Run(show, nullptr, 0, nullptr, [](HWND sheet) { ncsheet::Press(sheet, ncsheet::CANCEL); });
   EXPECT_EQ(-1, cancelled);
   EXPECT_EQ(20, session.GetDelay());
+}
+
+// Every session registers the pages; the sheet still has them once.
+TEST_F(SessionTest, TheSheetHasTheToolsPagesOnceWhateverTheSessions) {
+  CMMLChannelSession second;
+  ASSERT_TRUE(second.Create(&frame));
+  NCHANNEL channel = Channel(port, 1);
+  std::vector<std::string> entries;
+  ncsheet::Run(NCShowProperties, channel, 0, nullptr, [&](HWND sheet) { entries = ncsheet::Entries(sheet); });
+  int pages = 0;
+  for (const std::string& entry : entries) pages += entry == "Xferdesk";
+  EXPECT_EQ(1, pages);
+  NCDeselectChannel(channel);
+  second.Destroy();
 }
 
 // ------------------------------------------------------------ file copy
