@@ -155,6 +155,20 @@ TEST_F(SessionTest, ExchangeThatIsNotThereFailsTheOpenAndUndoesIt) {
   EXPECT_TRUE(Open());
 }
 
+// The end of the login reported before the open reaches its wait: the wait
+// does not wait for it again (with no time at all to wait, the open could
+// only succeed on the report already taken).
+TEST_F(SessionTest, LoginEndReportedBeforeTheWaitDoesNotBlock) {
+  NCHANNEL channel = Channel(port, 1);
+  ASSERT_TRUE(channel != nullptr);
+  DWORD kept = CMMLChannelSession::s_loginWaitMs;
+  CMMLChannelSession::s_loginWaitMs = 0;
+  session.PostMessage(WM_XD_CHANNEL, SWP_LOGINSTOPPED, 0);
+  COpResult opened = session.OpenChannel(channel);
+  CMMLChannelSession::s_loginWaitMs = kept;
+  EXPECT_EQ(0, opened.Code()) << opened.CStr();
+}
+
 TEST_F(SessionTest, SecondOpenIsRefusedAndTheFirstStays) {
   ASSERT_TRUE(Open());
   NCHANNEL first = session.GetChannel();
