@@ -609,11 +609,11 @@ COpResult CMMLChannelSession::GetChannelIdentity(char identity[256]) {
 // ------------------------------------------------------------ file copy
 
 COpResult CMMLChannelSession::Upload(const KqString& local, const KqString& remote, CObjListBase* directories) {
-  return CopyFile(local, remote, directories, true);
+  return RunTransfer(local, remote, directories, true);
 }
 
 COpResult CMMLChannelSession::Download(const KqString& local, const KqString& remote, CObjListBase* directories) {
-  return CopyFile(local, remote, directories, false);
+  return RunTransfer(local, remote, directories, false);
 }
 
 DWORD WINAPI CMMLChannelSession::UploadWorker(void* session) {
@@ -630,8 +630,8 @@ DWORD WINAPI CMMLChannelSession::DownloadWorker(void* session) {
   return 0;
 }
 
-COpResult CMMLChannelSession::CopyFile(const KqString& local, const KqString& remote, CObjListBase* directories,
-                                       bool upload) {
+COpResult CMMLChannelSession::RunTransfer(const KqString& local, const KqString& remote, CObjListBase* directories,
+                                          bool upload) {
   if (!m_channel) return COpResult(kOpNotHandled);
   if (!m_fileCopyActive || !m_ftp) return COpResult(kOpNotSupported);
   m_transferResult = COpResult(kOpOk);

@@ -139,7 +139,7 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
   void ResetFileCopy();
   COpResult StartFileCopy();
   void StopFileCopy();
-  COpResult CopyFile(const KqString& local, const KqString& remote, CObjListBase* directories, bool upload);
+  COpResult RunTransfer(const KqString& local, const KqString& remote, CObjListBase* directories, bool upload);
   COpResult WaitTransferEnd();
   static DWORD WINAPI UploadWorker(void* session);
   static DWORD WINAPI DownloadWorker(void* session);
