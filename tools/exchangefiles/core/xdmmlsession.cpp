@@ -143,6 +143,7 @@ COpResult CMMLChannelSession::OpenChannel(NCHANNEL channel) {
   record.notifyWindow = m_hWnd;
   record.notifyMessage = WM_XD_CHANNEL;
   m_loginEnded = false;
+  m_lost = false;
   m_channel = channel;  // the notifications of the open are taken
   if (!MML_IMaster2_OpenChannel(channel, &record)) {
     COpResult failed = MmlError();
@@ -257,9 +258,14 @@ COpResult CMMLChannelSession::StartFileCopy() {
 }
 
 void CMMLChannelSession::StopFileCopy() {
+  m_fileCopyActive = false;
+  // A transfer still running keeps its object until it ends.
+  if (m_workerRunning) {
+    m_ftpOrphaned = true;
+    return;
+  }
   delete m_ftp;
   m_ftp = nullptr;
-  m_fileCopyActive = false;
 }
 
 CString CMMLChannelSession::GetChannelName() {
@@ -312,8 +318,16 @@ int CMMLChannelSession::Delay(UINT ms) {
   return result;
 }
 
+COpResult CMMLChannelSession::Await(UINT message, WPARAM wParam) {
+  int waited = WaitFor(message, wParam);
+  if (waited == kOpMmlError) return COpResult(kOpMmlError, CString("MML error:\n") + CMainFrame::kConnectionLost);
+  return waited < 0 ? COpResult(kOpCancelled, "Canceled") : COpResult(waited);
+}
+
 int CMMLChannelSession::WaitFor(UINT message, WPARAM wParam) {
   TMessageEntry& entry = m_table[message - WM_USER - 1];
+  // A channel lost or closed under the wait ends it: nothing will come.
+  bool open = m_channel != nullptr;
   entry.arrived = false;
   for (;;) {
     bool ending = false;
@@ -332,6 +346,7 @@ int CMMLChannelSession::WaitFor(UINT message, WPARAM wParam) {
     ::TranslateMessage(&msg);
     ::DispatchMessageA(&msg);
     if (m_cancel) return -1;
+    if (open && (m_lost || !m_channel)) return kOpMmlError;
     if (ending) return result;
     if (entry.arrived && entry.wParam == wParam) {
       entry.arrived = false;
@@ -385,7 +400,7 @@ COpResult CMMLChannelSession::Execute(const char* command, bool inSubmode, KqStr
   COpResult result = m_channel ? COpResult(kOpOk) : COpResult(kOpNotHandled);
   XD_STEP(EnsureMode(inSubmode));
   XD_STEP(Send(command));
-  XD_STEP(COpResult(WaitFor(WM_XD_ANSWER, 0)));
+  XD_STEP(Await(WM_XD_ANSWER, 0));
   XD_STEP(CheckResponse(m_answer.Text()));
   if (result.Succeeded()) answer = m_answer;
   Delay(m_delay);
@@ -396,7 +411,7 @@ COpResult CMMLChannelSession::ExecuteAndCheckExecuted(const char* command, bool 
   COpResult result = m_channel ? COpResult(kOpOk) : COpResult(kOpNotHandled);
   XD_STEP(EnsureMode(inSubmode));
   XD_STEP(Send(command));
-  XD_STEP(COpResult(WaitFor(WM_XD_ANSWER, 0)));
+  XD_STEP(Await(WM_XD_ANSWER, 0));
   XD_STEP(Holds(m_answer.Text(), "EXECUTED") ? COpResult(kOpOk) : COpResult(kOpNotExecuted, m_answer));
   Delay(m_delay);
   return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
@@ -412,7 +427,7 @@ COpResult CMMLChannelSession::ExecuteAndWaitSpontaneous(const char* command, int
   ended.arrived = false;
   m_spontaneousText = "";
   XD_STEP(Send(command));
-  XD_STEP(COpResult(WaitFor(WM_XD_ANSWER, 0)));
+  XD_STEP(Await(WM_XD_ANSWER, 0));
   // The removal result follows its answer at once.
   if (result.Succeeded() && header != 2) Delay(m_delay);
   XD_STEP(CheckResponse(m_answer.Text()));
@@ -420,7 +435,7 @@ COpResult CMMLChannelSession::ExecuteAndWaitSpontaneous(const char* command, int
   if (inSubmode) XD_STEP(LeaveSubmode());
   XD_STEP(Release());
   if (result.Succeeded()) m_working.SetSubText("Waiting for spontaneous printout...");
-  if (!(ended.arrived && ended.wParam == (WPARAM)header)) XD_STEP(COpResult(WaitFor(WM_XD_SPONTANEOUS, (WPARAM)header)));
+  if (!(ended.arrived && ended.wParam == (WPARAM)header)) XD_STEP(Await(WM_XD_SPONTANEOUS, (WPARAM)header));
   if (result.Succeeded()) {
     // The result's own lines, from its header on.
     KqString cut(m_spontaneousText);
@@ -475,7 +490,7 @@ COpResult CMMLChannelSession::EnterSubmode(const char* command) {
     XD_STEP(LeaveSubmode());
   }
   XD_STEP(Send(command, CString("Entering submode :") + command));
-  XD_STEP(COpResult(WaitFor(WM_XD_PROMPT, 0)));
+  XD_STEP(Await(WM_XD_PROMPT, 0));
   if (result.Succeeded()) Delay(m_delay);
   XD_STEP(InSubmode() ? COpResult(kOpOk) : COpResult(kOpNoSubmode, "Could not enter sub command mode."));
   return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
@@ -487,7 +502,7 @@ COpResult CMMLChannelSession::LeaveSubmode() {
   XD_STEP(Send("END;", "Leaving submode."));
   if (result.Succeeded()) Delay(m_delay);
   XD_STEP(Connect());
-  XD_STEP(COpResult(WaitFor(WM_XD_PROMPT, 0)));
+  XD_STEP(Await(WM_XD_PROMPT, 0));
   Delay(m_delay);
   return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
 }
@@ -512,7 +527,10 @@ void CMMLChannelSession::Notify(UINT message) {
 
 LRESULT CMMLChannelSession::OnChannel(WPARAM code, LPARAM data) {
   PostRecorded(WM_XD_CHANNEL_REPOSTED, code, data);
-  if (code == SWP_REMOTECLOSED) Notify(WM_XD_REMOTE_CLOSED);
+  if (code == SWP_REMOTECLOSED) {
+    m_lost = true;
+    Notify(WM_XD_REMOTE_CLOSED);
+  }
   if (code == SWP_LOGINSTOPPED) m_loginEnded = true;
   return 0;
 }
@@ -652,6 +670,12 @@ COpResult CMMLChannelSession::RunTransfer(const KqString& local, const KqString&
   WaitForSingleObject(worker, INFINITE);
   CloseHandle(worker);
   KillTimer(kTransferTimer);
+  if (m_ftpOrphaned) {
+    // The channel was closed under the transfer.
+    m_ftpOrphaned = false;
+    delete m_ftp;
+    m_ftp = nullptr;
+  }
   if (m_transferCancelled) return COpResult(kOpCancelled, "Canceled");
   return result.Cancelled() ? result : m_transferResult;
 }

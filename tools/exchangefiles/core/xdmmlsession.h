@@ -99,7 +99,8 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
   void ShowStatus(const char* text, UINT beep) { m_working.ShowMessage(text, beep); }
   CWorkingDlg& GetWorkingDlg() { return m_working; }
 
-  // Waits: 0 when the message came, -1 when stopped.
+  // Waits: 0 when the message came, -1 when stopped, 2 when the channel
+  // was lost or closed while waiting.
   int Delay(UINT ms);
   int WaitFor(UINT message, WPARAM wParam);
 
@@ -132,6 +133,8 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
   void PostRecorded(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   COpResult Deselect(NCHANNEL channel, const COpResult& result);
   COpResult MmlError();
+  // A wait as a step's result: 2 when the channel was lost under it.
+  COpResult Await(UINT message, WPARAM wParam);
   COpResult Send(const char* command, const char* subText = nullptr);
   COpResult EnsureMode(bool inSubmode);
   bool WaitForLogin();
@@ -151,6 +154,7 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
   bool m_busy = false;
   bool m_cancel = false;
   bool m_loginEnded = false;
+  bool m_lost = false;  // the remote end closed the channel
   bool m_collecting = false;
   bool m_fileCopyActive = false;
   bool m_started = false;
@@ -168,6 +172,7 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
   // Shared with the transfer's worker thread: it runs the FTP object and
   // writes the result and its running flag; the rest is this thread's.
   CFtpTransfer* m_ftp = nullptr;
+  bool m_ftpOrphaned = false;
   bool m_transferRunning = false;
   bool m_transferCancelled = false;
   volatile bool m_workerRunning = false;

@@ -24,6 +24,10 @@ namespace {
 
 TMmlEmulatorOptions IoGroup() {
   TMmlEmulatorOptions options;
+  // The volume table stops after its first line for a minute: the time to
+  // lose the connection in the middle of an answer.
+  options.ioGroup.slowVerb = "INVOP";
+  options.ioGroup.slowMs = 60000;
   options.prompt = "\x03<";
   options.ioGroup.on = true;
   options.ioGroup.ravix = 11;
@@ -167,6 +171,33 @@ TEST_F(SessionTest, LoginEndReportedBeforeTheWaitDoesNotBlock) {
   COpResult opened = session.OpenChannel(channel);
   CMMLChannelSession::s_loginWaitMs = kept;
   EXPECT_EQ(0, opened.Code()) << opened.CStr();
+}
+
+// Ends the emulator's connections from the test's message loop.
+struct TDropper {
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    if (target) target->Stop();
+  }
+  static TMmlEmulator* target;
+};
+TMmlEmulator* TDropper::target;
+
+// The exchange goes while an answer is awaited: the operation ends with the
+// lost connection, not after the watchdog's stop (-1).
+TEST_F(SessionTest, ConnectionLostDuringAnOperationEndsIt) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(session.BeginOperation());
+  ASSERT_EQ(0, session.EnterSubmode("IMLIT:SPG=0;").Code());
+  KqString answer;
+  TDropper::target = &emulator;
+  SetTimer(nullptr, 0, 2000, TDropper::Tick);
+  // The volume table's first line comes at once, the rest never.
+  COpResult lost = session.Execute("INVOP;", true, answer);
+  TDropper::target = nullptr;
+  session.EndOperation();
+  EXPECT_EQ(2, lost.Code()) << lost.CStr();
+  EXPECT_STREQ("MML error:\nConnection to exchange lost.", lost.CStr());
 }
 
 TEST_F(SessionTest, SecondOpenIsRefusedAndTheFirstStays) {
