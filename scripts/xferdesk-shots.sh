@@ -3,8 +3,9 @@
 # when there is no display: its splash as it starts
 # (FOLDER/xferdesk-splash.png, default BUILD/shots), its main window once
 # the splash has gone (xferdesk-main.png), and, from the disabled picture
-# case, the about box and the MML console (xferdesk-about.png,
-# xferdesk-console.png). Builds what it needs; runs Wine as this machine
+# case, the about box, the MML console, the Working dialog and the channel
+# sheet on the tool's two pages (xferdesk-about.png, xferdesk-console.png,
+# xferdesk-working.png, xferdesk-settings.png, xferdesk-filecopy.png). Builds what it needs; runs Wine as this machine
 # allows (scripts/wine-path.sh). Exits non-zero when a picture was not
 # saved.
 set -euo pipefail
@@ -12,7 +13,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/xshots.sh"
 build=$(realpath -m "$1")
 out=$(realpath -m "${2:-$build/shots}")
-xshots_enter "$root/scripts/xferdesk-shots.sh" "$build" "$out" xferdesk exchangefiles_core_test_pictures
+xshots_enter "$root/scripts/xferdesk-shots.sh" "$build" "$out" xferdesk exchangefiles_models exchangefiles_core_test_pictures \
+  telnet tgtravix
 command -v xwd >/dev/null && command -v xwininfo >/dev/null && command -v convert >/dev/null ||
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends x11-apps x11-utils imagemagick >/dev/null
 xshots_prefix "$build" xferdeskprefix
@@ -20,18 +22,9 @@ xshots_display 84
 mkdir -p "$out"
 rm -f "$out"/xferdesk-*.png "$out"/xferdesk-*.bmp
 
-# The program runs from a folder of its own: its printout models are not
-# built yet, and empty stand-ins keep their box off the main window.
-folder=$build/xferdeskshots
-rm -rf "$folder"
-mkdir -p "$folder"
-cp "$build/bin/xferdesk.exe" "$folder/"
-for m in file_table fms_file_data file_attributes infdp volume_table_internal cp_state \
-  volume_attributes_external media_attributes node_configuration_status fpumft sp_hardware_data \
-  volume_table_external; do
-  : >"$folder/$m.ppm"
-done
-(cd "$folder" && wine xferdesk.exe </dev/null >/dev/null 2>&1) &
+# The program runs from the build's folder, beside its libraries, drivers
+# and printout models.
+(cd "$build/bin" && wine xferdesk.exe </dev/null >/dev/null 2>&1) &
 program=$!
 trap 'kill $program 2>/dev/null || true; kill ${xshots_xvfb:-} 2>/dev/null || true' EXIT
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
@@ -63,12 +56,13 @@ xwd -id "$main" -silent | convert xwd:- "png:$out/xferdesk-main.png"
 wineserver -k 2>/dev/null || true
 kill $program 2>/dev/null || true
 
-# The about box and the console, from the disabled picture case.
+# The about box, the console, the Working dialog and the pages, from the
+# disabled picture case.
 (cd "$build/bin" && QV_SHOT_FOLDER=$(winepath -w "$out") wine exchangefiles_core_test_pictures.exe \
   --gtest_also_run_disabled_tests --gtest_filter='XferdeskPictures.DISABLED_*') || true
 xshots_png "$out"/xferdesk-*.bmp
 ls "$out"/xferdesk-*.png
-for p in splash main about console; do
+for p in splash main about console working settings filecopy; do
   [ -f "$out/xferdesk-$p.png" ] || { echo "xferdesk-shots: xferdesk-$p.png was not saved" >&2; exit 1; }
 done
 wineserver -k 2>/dev/null || true

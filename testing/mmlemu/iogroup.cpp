@@ -171,13 +171,14 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
 
   // The file verbs are those of the sub-mode; the others of the main mode;
   // a file is removed from either.
-  bool fileVerb = verb == "INFIP" || verb == "IOFAT" || verb == "INVOP" || verb == "INFII";
+  bool fileVerb = verb == "INFIP" || verb == "IOFAT" || verb == "INVOP" || verb == "INFII" || verb == "INFIT";
   bool defining = verb == "INFII" || verb == "IOIFI" || verb == "INFDI" || verb == "INFCC" || verb == "IOIOI" ||
                   verb == "IOAFC";
   bool known = fileVerb || defining || verb == "IOAFP" || verb == "ILRGP" || verb == "ILTTP" || verb == "PLSMP" ||
                verb == "TRTSP" || verb == "TRIDP" || verb == "CACLP" || verb == "IMHWP" || verb == "EXSLP" ||
                verb == "TRTSI" || verb == "IOIOR" || verb == "IOIFP" || verb == "IOIFR" || verb == "INFDP" ||
-               verb == "INFDR" || verb == "INFUE" || verb == "INFIR" || verb == "PLSMI" || verb == "TRTSE";
+               verb == "INFDR" || verb == "INFUE" || verb == "INFIR" || verb == "PLSMI" || verb == "TRTSE" ||
+               verb == "INFTI";
   if (!known && !IoGroupTableVerb(verb)) return false;
   for (const std::string& refused : io.refusedVerbs)
     if (MmlUpper(refused) == verb) {
@@ -235,6 +236,45 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
     std::string printout = "\r\n" + MmlHeaderLine(options, false) + "\r\n" + verb + ":" + parameters + ";\r\n";
     for (const std::string& line : named->contents) printout += line + "\r\n";
     ioOrdered.push_back(printout + "END\r\n");
+    pending += "\r\nORDERED\r\n" + CurrentPrompt();
+    return true;
+  }
+  // The file tool's ordered copies: "ORDERED", and their result printout
+  // after the release under the title the tool waits for.
+  if (verb == "INFIT") {
+    std::string second;
+    Parameter(parameters, "FILE2", second);
+    TMmlIoFile* first = 0;
+    bool taken = false;
+    if (Parameter(parameters, "FILE1", value))
+      for (TMmlIoFile& file : ioFiles) first = MmlUpper(file.name) == value ? &file : first;
+    for (TMmlIoFile& file : ioFiles) taken = taken || (!second.empty() && MmlUpper(file.name) == second);
+    if (!first || second.empty()) {
+      NotAccepted(7, "FILE NOT FOUND");
+      return true;
+    }
+    std::string result = taken ? "NOT EXECUTED, FILE EXISTS" : "EXECUTED";
+    std::string name = first->name;
+    if (!taken) {
+      TMmlIoFile copy = *first;
+      copy.name = second;
+      ioFiles.push_back(copy);
+    }
+    ioOrdered.push_back("\r\n" + MmlHeaderLine(options, false) + "\r\nFILE COPY INTERNAL\r\n" +
+                        Row("%-13s %-13s %s", name.c_str(), second.c_str(), result.c_str()) + "\r\nEND\r\n");
+    pending += "\r\nORDERED\r\n" + CurrentPrompt();
+    return true;
+  }
+  if (verb == "INFTI") {
+    std::string dest;
+    Parameter(parameters, "DEST", dest);
+    if (!named) {
+      NotAccepted(7, "FILE NOT FOUND");
+      return true;
+    }
+    std::string result = dest.empty() ? "FAILED" : "EXECUTED";
+    ioOrdered.push_back("\r\n" + MmlHeaderLine(options, false) + "\r\nMANUAL FILE TRANSFER\r\n" +
+                        Row("%-13s %-9s %s", named->name.c_str(), dest.c_str(), result.c_str()) + "\r\nEND\r\n");
     pending += "\r\nORDERED\r\n" + CurrentPrompt();
     return true;
   }

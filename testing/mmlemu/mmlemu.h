@@ -138,6 +138,11 @@ struct TMmlLink {
 //   TRTSI:MP=n; IOFAT:FILE=f; "ORDERED"; the result printout (the MP's
 //                             result, the file's contents after a line
 //                             with the command) follows the next release
+//   INFIT:FILE1=a,FILE2=b;    copies a file in the SPG (in the sub-mode);
+//                             "ORDERED", the "FILE COPY INTERNAL" result
+//                             follows the next release
+//   INFTI:FILE=f,DEST=d;      "ORDERED", the "MANUAL FILE TRANSFER" result
+//                             (FAILED without DEST) after the release
 //   INVOP;                    the volumes (in the sub-mode)
 //   IOAFP:IO1=ALL|d; IOIOR:IO=d;  AF devices with their files; a device let
 //                             go of its file

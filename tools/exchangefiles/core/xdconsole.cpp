@@ -48,10 +48,26 @@ void CMMLConsoleWnd::AppendText(const char* text) {
   if (!m_text.m_hWnd || !text || !*text) return;
   CString lines(text);
   NormalizeLineEnds(lines);
+  // A long session keeps its newest lines: the first 20 go once the text
+  // passes 10,000 characters.
+  if (::GetWindowTextLengthA(m_text.m_hWnd) > kMostText) {
+    CString kept = GetText();
+    for (int i = 0; i < kCutLines; ++i) {
+      int feed = kept.Find('\n');
+      if (feed < 0) {
+        kept.Empty();
+        break;
+      }
+      kept = kept.Mid(feed + 1);
+    }
+    m_text.SetWindowText(kept);
+  }
   int end = ::GetWindowTextLengthA(m_text.m_hWnd);
   m_text.SetSel(end, end, TRUE);
   ::SendMessageA(m_text.m_hWnd, EM_REPLACESEL, FALSE, (LPARAM)(const char*)lines);
   ::SendMessageA(m_text.m_hWnd, EM_SCROLLCARET, 0, 0);
+  int first = (int)::SendMessageA(m_text.m_hWnd, EM_GETFIRSTVISIBLELINE, 0, 0);
+  ::SendMessageA(m_text.m_hWnd, EM_LINESCROLL, 0, first);
 }
 
 CString CMMLConsoleWnd::GetText() const {

@@ -14,6 +14,8 @@ class CMMLConsoleWnd : public CFrameWnd {
   void Clear();
 
   static const char kTitle[];
+  static const int kMostText = 10000;
+  static const int kCutLines = 20;
 
  protected:
   DECLARE_MESSAGE_MAP()

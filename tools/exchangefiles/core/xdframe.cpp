@@ -10,6 +10,7 @@
 BOOL CMainFrame::s_showSplash = TRUE;
 const char CMainFrame::kNoChannelTitle[] = "Xferdesk - No Channel";
 const char CMainFrame::kConnectionLost[] = "Connection to exchange lost.";
+const char CMainFrame::kInterrupted[] = "CONNECTION INTERRUPTED";
 
 namespace {
 
@@ -23,8 +24,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_COMMAND(ID_VIEW_MMLCONSOLE, OnViewConsole)
   ON_UPDATE_COMMAND_UI(ID_VIEW_MMLCONSOLE, OnUpdateViewConsole)
   ON_MESSAGE(WM_XD_LINE, OnLine)
-  ON_MESSAGE(WM_XD_INTERRUPTED, OnConnectionLost)
-  ON_MESSAGE(WM_XD_REMOTE_CLOSED, OnConnectionLost)
+  ON_MESSAGE(WM_XD_INTERRUPTED, OnInterrupted)
+  ON_MESSAGE(WM_XD_REMOTE_CLOSED, OnRemoteClosed)
 END_MESSAGE_MAP()
 
 int CMainFrame::OnCreate(LPCREATESTRUCT create) {
@@ -112,12 +113,26 @@ LRESULT CMainFrame::OnLine(WPARAM, LPARAM) {
   return 0;
 }
 
+LRESULT CMainFrame::OnInterrupted(WPARAM, LPARAM) {
+  ConnectionLost(kInterrupted,
+                 "The exchange is restarting/reloading, or there is an internal disturbance in the exchange. Please "
+                 "close current channel to avoid unexpected behaviour, or wait until the exchange is "
+                 "restarted/reloaded.");
+  return 0;
+}
+
+LRESULT CMainFrame::OnRemoteClosed(WPARAM, LPARAM) {
+  ConnectionLost(kConnectionLost,
+                 "For some reason the connection to the exchange has been lost. Please close the current channel.");
+  return 0;
+}
+
 // The channel is of no more use: it is closed and the title says so.
-LRESULT CMainFrame::OnConnectionLost(WPARAM, LPARAM) {
+void CMainFrame::ConnectionLost(const char* description, const char* error) {
   // The second report of one loss finds the channel closed.
-  if (!m_session->GetChannel()) return 0;
+  if (!m_session->GetChannel()) return;
   m_session->CloseChannel();
   SetWindowText(kNoChannelTitle);
-  AfxMessageBox(kConnectionLost, MB_ICONEXCLAMATION);
-  return 0;
+  AfxMessageBox(CString("An error has occurred:\n") + error + "\n\nError description:\n" + description,
+                MB_ICONEXCLAMATION);
 }

@@ -36,6 +36,7 @@ class CMainFrame : public CFrameWnd {
 
   static const char kNoChannelTitle[];
   static const char kConnectionLost[];
+  static const char kInterrupted[];
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -45,7 +46,9 @@ class CMainFrame : public CFrameWnd {
   void OnUpdateViewConsole(CCmdUI* ui);
   void PostNcDestroy() override;
   LRESULT OnLine(WPARAM, LPARAM);
-  LRESULT OnConnectionLost(WPARAM, LPARAM);
+  LRESULT OnInterrupted(WPARAM, LPARAM);
+  LRESULT OnRemoteClosed(WPARAM, LPARAM);
+  void ConnectionLost(const char* description, const char* error);
 
  private:
   CMMLChannelSession m_ownSession;

@@ -7,6 +7,7 @@
 
 #include "xdframe.h"
 #include "xdmodels.h"
+#include "xdpages.h"
 
 const char* const kSpontaneousHeaders[] = {
     "FILE REMOVING RESULT", "FILE COPY INTERNAL", "FILE REMOVAL RESULT", "MEDIA ATTRIBUTES",
@@ -24,12 +25,11 @@ const char kAppName[] = "Xferdesk";
 const char kSourceName[] = "Xferdesk Source";
 const char kSinkName[] = "Xferdesk Sink";
 const UINT kDelayTimer = 1006;
+const UINT kTransferTimer = 1008;
 const int kVerifyAttempts = 7;
 
-// {4B3B470B-5D4A-11D2-B45A-00C04FA9975C}
-const GUID kFileCopyProperty = {0x4B3B470B, 0x5D4A, 0x11D2, {0xB4, 0x5A, 0x00, 0xC0, 0x4F, 0xA9, 0x97, 0x5C}};
-// {AE1FB371-2BA2-11D2-B44F-00C04FA9975C}
-const GUID kSettingsProperty = {0xAE1FB371, 0x2BA2, 0x11D2, {0xB4, 0x4F, 0x00, 0xC0, 0x4F, 0xA9, 0x97, 0x5C}};
+const GUID& kFileCopyProperty = GUID_XD_FILE_COPY_SETTINGS;
+const GUID& kSettingsProperty = GUID_XD_CHANNEL_SETTINGS;
 
 bool Holds(const char* text, const char* part) { return text && strstr(text, part) != nullptr; }
 
@@ -59,6 +59,7 @@ BEGIN_MESSAGE_MAP(CMMLChannelSession, CWnd)
   ON_MESSAGE(WM_XD_SOURCE, OnSource)
   ON_MESSAGE(WM_XD_SINK, OnSink)
   ON_MESSAGE(WM_XD_STOP, OnStop)
+  ON_MESSAGE(WM_XD_TRANSFER, OnTransfer)
 END_MESSAGE_MAP()
 
 CMMLChannelSession::CMMLChannelSession() {
@@ -70,6 +71,7 @@ CMMLChannelSession::~CMMLChannelSession() { Destroy(); }
 
 void CMMLChannelSession::Destroy() {
   CloseChannel();
+  if (m_working.m_hWnd) m_working.DestroyWindow();
   if (m_hWnd) DestroyWindow();
   if (m_started) NCShutDown();
   m_started = false;
@@ -79,6 +81,8 @@ BOOL CMMLChannelSession::Create(CWnd* frame) {
   m_frame = frame;
   RECT empty = {0, 0, 0, 0};
   if (!CreateEx(0, nullptr, "Xferdesk session", WS_DISABLED, empty, nullptr, 0)) return FALSE;
+  // Without its template the session still works, only unseen.
+  m_working.CreateWorking(frame, m_hWnd, WM_XD_STOP);
   if (!NCStartup(512, 0)) {
     char text[256] = "";
     NCFormatError((int)NCGetLastError(nullptr), text, sizeof text, nullptr);
@@ -86,6 +90,10 @@ BOOL CMMLChannelSession::Create(CWnd* frame) {
     return FALSE;
   }
   m_started = true;
+  // The module keeps its providers for the process: a second session must
+  // not add the pages twice.
+  static bool registered = false;
+  if (!registered) registered = NCRegisterCallBack(NC_ORDER_CHANNEL_PAGES, AddChannelPages) != 0;
   return TRUE;
 }
 
@@ -118,6 +126,12 @@ COpResult CMMLChannelSession::OpenChannel(NCHANNEL channel) {
 
   if (NCGetProp(channel, &kFileCopyProperty, 0, nullptr, 0) == sizeof m_fileCopy)
     NCGetProp(channel, &kFileCopyProperty, 0, m_fileCopy, sizeof m_fileCopy);
+  if (m_fileCopy[0]) {
+    ResetFileCopy();
+    COpResult started = StartFileCopy();
+    if (!started.Succeeded()) return Deselect(channel, started);
+    m_fileCopyActive = true;
+  }
 
   m_busy = true;
   MmlOpenRecord record;
@@ -129,6 +143,7 @@ COpResult CMMLChannelSession::OpenChannel(NCHANNEL channel) {
   record.notifyWindow = m_hWnd;
   record.notifyMessage = WM_XD_CHANNEL;
   m_loginEnded = false;
+  m_lost = false;
   m_channel = channel;  // the notifications of the open are taken
   if (!MML_IMaster2_OpenChannel(channel, &record)) {
     COpResult failed = MmlError();
@@ -225,7 +240,32 @@ COpResult CMMLChannelSession::CloseChannel() {
     m_cancel = false;
     StopFileCopy();
   }
+  m_working.Hide();
   return COpResult(kOpOk);
+}
+
+void CMMLChannelSession::ResetFileCopy() {
+  m_ftp = nullptr;
+  m_transferResult = COpResult(kOpOk);
+  m_fileCopyActive = m_transferRunning = m_transferCancelled = m_workerRunning = false;
+}
+
+// The server, the login and the Ravix directory are tried at once, so a
+// wrong setting fails the open, not the first copy.
+COpResult CMMLChannelSession::StartFileCopy() {
+  m_ftp = new CFtpTransfer;
+  return m_ftp->TestConnection(m_fileCopy + 1);
+}
+
+void CMMLChannelSession::StopFileCopy() {
+  m_fileCopyActive = false;
+  // A transfer still running keeps its object until it ends.
+  if (m_workerRunning) {
+    m_ftpOrphaned = true;
+    return;
+  }
+  delete m_ftp;
+  m_ftp = nullptr;
 }
 
 CString CMMLChannelSession::GetChannelName() {
@@ -278,8 +318,16 @@ int CMMLChannelSession::Delay(UINT ms) {
   return result;
 }
 
+COpResult CMMLChannelSession::Await(UINT message, WPARAM wParam) {
+  int waited = WaitFor(message, wParam);
+  if (waited == kOpMmlError) return COpResult(kOpMmlError, CString("MML error:\n") + CMainFrame::kConnectionLost);
+  return waited < 0 ? COpResult(kOpCancelled, "Canceled") : COpResult(waited);
+}
+
 int CMMLChannelSession::WaitFor(UINT message, WPARAM wParam) {
   TMessageEntry& entry = m_table[message - WM_USER - 1];
+  // A channel lost or closed under the wait ends it: nothing will come.
+  bool open = m_channel != nullptr;
   entry.arrived = false;
   for (;;) {
     bool ending = false;
@@ -288,7 +336,7 @@ int CMMLChannelSession::WaitFor(UINT message, WPARAM wParam) {
     if (::PeekMessageA(&msg, m_hWnd, 0, 0, PM_NOREMOVE)) {
       if (msg.message == message && msg.wParam == wParam) ending = true;
       if (msg.message == WM_XD_BREAK) {
-        if (!m_channel || !MML_ISource_Break(m_channel)) MessageBeep(MB_ICONINFORMATION);
+        if (!m_channel || !MML_ISource_Break(m_channel)) ShowStatus("Unable to break!", MB_ICONINFORMATION);
         result = -1;
         ending = true;
       }
@@ -298,6 +346,7 @@ int CMMLChannelSession::WaitFor(UINT message, WPARAM wParam) {
     ::TranslateMessage(&msg);
     ::DispatchMessageA(&msg);
     if (m_cancel) return -1;
+    if (open && (m_lost || !m_channel)) return kOpMmlError;
     if (ending) return result;
     if (entry.arrived && entry.wParam == wParam) {
       entry.arrived = false;
@@ -320,7 +369,8 @@ bool CMMLChannelSession::InSubmode() {
   return m_channel && MML_ISource_Status(m_channel, &status) && (status & MML_STATUS_SUBPROMPT);
 }
 
-COpResult CMMLChannelSession::Send(const char* command) {
+COpResult CMMLChannelSession::Send(const char* command, const char* subText) {
+  m_working.SetSubText(subText ? CString(subText) : CString("Processing command: ") + command);
   m_answer = "";
   if (!MML_ISource_SendCommand(m_channel, command, nullptr, nullptr)) return MmlError();
   return COpResult(kOpOk);
@@ -350,7 +400,7 @@ COpResult CMMLChannelSession::Execute(const char* command, bool inSubmode, KqStr
   COpResult result = m_channel ? COpResult(kOpOk) : COpResult(kOpNotHandled);
   XD_STEP(EnsureMode(inSubmode));
   XD_STEP(Send(command));
-  XD_STEP(COpResult(WaitFor(WM_XD_ANSWER, 0)));
+  XD_STEP(Await(WM_XD_ANSWER, 0));
   XD_STEP(CheckResponse(m_answer.Text()));
   if (result.Succeeded()) answer = m_answer;
   Delay(m_delay);
@@ -361,7 +411,7 @@ COpResult CMMLChannelSession::ExecuteAndCheckExecuted(const char* command, bool 
   COpResult result = m_channel ? COpResult(kOpOk) : COpResult(kOpNotHandled);
   XD_STEP(EnsureMode(inSubmode));
   XD_STEP(Send(command));
-  XD_STEP(COpResult(WaitFor(WM_XD_ANSWER, 0)));
+  XD_STEP(Await(WM_XD_ANSWER, 0));
   XD_STEP(Holds(m_answer.Text(), "EXECUTED") ? COpResult(kOpOk) : COpResult(kOpNotExecuted, m_answer));
   Delay(m_delay);
   return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
@@ -371,19 +421,24 @@ COpResult CMMLChannelSession::ExecuteAndWaitSpontaneous(const char* command, int
                                                         KqString& spontaneous) {
   COpResult result = m_channel ? COpResult(kOpOk) : COpResult(kOpNotHandled);
   XD_STEP(EnsureMode(inSubmode));
+  // The module releases on "ORDERED" by itself, so the result may come
+  // before its wait begins: it is kept from here on.
+  TMessageEntry& ended = m_table[WM_XD_SPONTANEOUS - WM_USER - 1];
+  ended.arrived = false;
+  m_spontaneousText = "";
   XD_STEP(Send(command));
-  XD_STEP(COpResult(WaitFor(WM_XD_ANSWER, 0)));
+  XD_STEP(Await(WM_XD_ANSWER, 0));
   // The removal result follows its answer at once.
   if (result.Succeeded() && header != 2) Delay(m_delay);
   XD_STEP(CheckResponse(m_answer.Text()));
   if (result.Succeeded()) m_answer = "";
   if (inSubmode) XD_STEP(LeaveSubmode());
   XD_STEP(Release());
-  XD_STEP(COpResult(WaitFor(WM_XD_SPONTANEOUS, (WPARAM)header)));
+  if (result.Succeeded()) m_working.SetSubText("Waiting for spontaneous printout...");
+  if (!(ended.arrived && ended.wParam == (WPARAM)header)) XD_STEP(Await(WM_XD_SPONTANEOUS, (WPARAM)header));
   if (result.Succeeded()) {
-    const char* text = m_answer.Text() ? m_answer.Text() : "";
-    const char* at = header >= 0 && header < kSpontaneousHeaderCount ? strstr(text, kSpontaneousHeaders[header]) : nullptr;
-    KqString cut(at ? at : text);
+    // The result's own lines, from its header on.
+    KqString cut(m_spontaneousText);
     result = CheckResponse(cut.Text());
     spontaneous = cut;
     Delay(m_delay);
@@ -396,6 +451,37 @@ COpResult CMMLChannelSession::ExecuteAndWaitSpontaneous(const char* command, int
   return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
 }
 
+COpResult CMMLChannelSession::ExecuteAndParse(const char* command, CPrintoutDecoder& decoder, bool inSubmode) {
+  KqString answer;
+  COpResult result = Execute(command, inSubmode, answer);
+  CString model;
+  if (result.Succeeded()) result = FindPrintoutModel(answer.Text(), m_modelFolder, model);
+  if (result.Succeeded()) result = decoder.Decode(model, answer.Text() ? answer.Text() : "");
+  return result;
+}
+
+COpResult CMMLChannelSession::ExecuteSpontaneous(const char* command, int header, bool inSubmode) {
+  KqString answer;
+  return ExecuteAndWaitSpontaneous(command, header, inSubmode, answer);
+}
+
+COpResult CMMLChannelSession::ExecuteSpontaneousAndParse(const char* command, int header, CPrintoutDecoder& decoder,
+                                                         bool inSubmode) {
+  KqString answer;
+  COpResult result = ExecuteAndWaitSpontaneous(command, header, inSubmode, answer);
+  CString model;
+  if (result.Succeeded()) result = FindPrintoutModel(answer.Text(), m_modelFolder, model);
+  if (result.Succeeded()) result = decoder.Decode(model, answer.Text() ? answer.Text() : "");
+  return result;
+}
+
+COpResult CMMLChannelSession::SendLine(const char* command) {
+  if (!m_channel) return COpResult(kOpNotHandled);
+  m_answer = "";
+  if (!MML_ISource_SendCommand(m_channel, command, nullptr, nullptr)) return MmlError();
+  return COpResult(kOpOk);
+}
+
 COpResult CMMLChannelSession::EnterSubmode(const char* command) {
   Delay(m_delay);
   COpResult result = m_channel ? COpResult(kOpOk) : COpResult(kOpNotHandled);
@@ -403,8 +489,8 @@ COpResult CMMLChannelSession::EnterSubmode(const char* command) {
     Delay(m_delay);
     XD_STEP(LeaveSubmode());
   }
-  XD_STEP(Send(command));
-  XD_STEP(COpResult(WaitFor(WM_XD_PROMPT, 0)));
+  XD_STEP(Send(command, CString("Entering submode :") + command));
+  XD_STEP(Await(WM_XD_PROMPT, 0));
   if (result.Succeeded()) Delay(m_delay);
   XD_STEP(InSubmode() ? COpResult(kOpOk) : COpResult(kOpNoSubmode, "Could not enter sub command mode."));
   return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
@@ -413,10 +499,10 @@ COpResult CMMLChannelSession::EnterSubmode(const char* command) {
 COpResult CMMLChannelSession::LeaveSubmode() {
   Delay(m_delay);
   COpResult result = m_channel ? COpResult(kOpOk) : COpResult(kOpNotHandled);
-  XD_STEP(Send("END;"));
+  XD_STEP(Send("END;", "Leaving submode."));
   if (result.Succeeded()) Delay(m_delay);
   XD_STEP(Connect());
-  XD_STEP(COpResult(WaitFor(WM_XD_PROMPT, 0)));
+  XD_STEP(Await(WM_XD_PROMPT, 0));
   Delay(m_delay);
   return result.Cancelled() ? COpResult(kOpCancelled, "Canceled") : result;
 }
@@ -441,7 +527,10 @@ void CMMLChannelSession::Notify(UINT message) {
 
 LRESULT CMMLChannelSession::OnChannel(WPARAM code, LPARAM data) {
   PostRecorded(WM_XD_CHANNEL_REPOSTED, code, data);
-  if (code == SWP_REMOTECLOSED) Notify(WM_XD_REMOTE_CLOSED);
+  if (code == SWP_REMOTECLOSED) {
+    m_lost = true;
+    Notify(WM_XD_REMOTE_CLOSED);
+  }
   if (code == SWP_LOGINSTOPPED) m_loginEnded = true;
   return 0;
 }
@@ -473,18 +562,22 @@ LRESULT CMMLChannelSession::OnSink(WPARAM code, LPARAM data) {
             if (!Holds(line, kSpontaneousHeaders[i])) continue;
             m_spontaneous = i;
             m_collecting = true;
+            m_collected = line;
+            m_collected += "\n";
             break;
           }
-        } else if (Holds(line, "END")) {
+        } else if (m_collected += line, m_collected += "\n", Holds(line, "END")) {
           --m_ordered;
           m_collecting = false;
           RecordMessage(WM_XD_ANSWER, (WPARAM)m_spontaneous, 0);
-          PostMessage(WM_XD_SPONTANEOUS, (WPARAM)m_spontaneous, 0);
+          m_spontaneousText = m_collected;
+          PostRecorded(WM_XD_SPONTANEOUS, (WPARAM)m_spontaneous, 0);
           m_spontaneous = -1;
         }
       }
     }
     Notify(WM_XD_LINE);
+    m_working.StepProgress();
   } else if (code == SWP_PRINTOUT && record) {
     m_answer = "";
     const char* line = record->printout;
@@ -506,4 +599,136 @@ LRESULT CMMLChannelSession::OnStop(WPARAM, LPARAM) {
 
 void CMMLChannelSession::OnTimer(UINT_PTR id) {
   if (id == kDelayTimer) PostRecorded(WM_XD_DELAYED);
+  if (id == kTransferTimer) PostMessage(WM_XD_TRANSFER_TICK, 4);
+}
+
+// ------------------------------------------------------------ channel choice
+
+NCHANNEL CMMLChannelSession::SelectChannel() {
+  return NCSelectChannel(m_frame ? m_frame->m_hWnd : nullptr, 0, kAppName);
+}
+
+COpResult CMMLChannelSession::ShowChannelProperties() {
+  if (!m_channel) return COpResult(kOpNotHandled);
+  if (!NCShowProperties(m_channel, m_frame ? m_frame->m_hWnd : nullptr, 0, nullptr))
+    return COpResult(kOpCancelled, "Canceled");
+  LoadSettings();
+  return COpResult(kOpOk);
+}
+
+COpResult CMMLChannelSession::GetChannelIdentity(char identity[256]) {
+  memset(identity, 0, 256);
+  if (!m_channel) return COpResult(kOpNotHandled);
+  NCGetProp(m_channel, &GUID_NC_CHANNEL_ID, 0, identity, 256);
+  identity[255] = 0;
+  return COpResult(kOpOk);
+}
+
+// ------------------------------------------------------------ file copy
+
+COpResult CMMLChannelSession::Upload(const KqString& local, const KqString& remote, CObjListBase* directories) {
+  return RunTransfer(local, remote, directories, true);
+}
+
+COpResult CMMLChannelSession::Download(const KqString& local, const KqString& remote, CObjListBase* directories) {
+  return RunTransfer(local, remote, directories, false);
+}
+
+DWORD WINAPI CMMLChannelSession::UploadWorker(void* session) {
+  CMMLChannelSession* self = (CMMLChannelSession*)session;
+  self->m_transferResult = self->m_ftp->PutFile(self->m_hWnd);
+  self->m_workerRunning = false;
+  return 0;
+}
+
+DWORD WINAPI CMMLChannelSession::DownloadWorker(void* session) {
+  CMMLChannelSession* self = (CMMLChannelSession*)session;
+  self->m_transferResult = self->m_ftp->GetFile(self->m_hWnd);
+  self->m_workerRunning = false;
+  return 0;
+}
+
+COpResult CMMLChannelSession::RunTransfer(const KqString& local, const KqString& remote, CObjListBase* directories,
+                                          bool upload) {
+  if (!m_channel) return COpResult(kOpNotHandled);
+  if (!m_fileCopyActive || !m_ftp) return COpResult(kOpNotSupported);
+  m_transferResult = COpResult(kOpOk);
+  m_transferRunning = m_workerRunning = m_transferCancelled = false;
+  m_ftp->SetTransfer(local, remote, directories);
+  m_table[WM_XD_TRANSFER_TICK - WM_USER - 1].arrived = false;
+  // Set before the thread starts, so the wait below cannot miss it.
+  m_workerRunning = true;
+  DWORD id = 0;
+  HANDLE worker = CreateThread(nullptr, 0, upload ? UploadWorker : DownloadWorker, this, 0, &id);
+  if (!worker) {
+    m_workerRunning = false;
+    return COpResult(kOpNotProcessed, "The file copy could not be started.");
+  }
+  SetTimer(kTransferTimer, upload ? 500 : 1000, nullptr);
+  COpResult result = WaitTransferEnd();
+  // The worker ends on its own: a transfer is never cut off.
+  WaitForSingleObject(worker, INFINITE);
+  CloseHandle(worker);
+  KillTimer(kTransferTimer);
+  if (m_ftpOrphaned) {
+    // The channel was closed under the transfer.
+    m_ftpOrphaned = false;
+    delete m_ftp;
+    m_ftp = nullptr;
+  }
+  if (m_transferCancelled) return COpResult(kOpCancelled, "Canceled");
+  return result.Cancelled() ? result : m_transferResult;
+}
+
+COpResult CMMLChannelSession::WaitTransferEnd() {
+  for (;;) {
+    MSG msg;
+    if (::PeekMessageA(&msg, m_hWnd, 0, 0, PM_NOREMOVE)) {
+      UINT message = msg.message;
+      WPARAM wParam = msg.wParam;
+      if (message == WM_XD_TRANSFER_TICK || message == WM_XD_BREAK) {
+        ::PeekMessageA(&msg, m_hWnd, message, message, PM_REMOVE);
+        if (message == WM_XD_TRANSFER_TICK && wParam == 4) m_working.UpdateWindow();
+        bool cancelled = false;
+        if (message == WM_XD_BREAK) {
+          m_transferCancelled = true;
+          if (m_fileCopyActive && m_transferRunning)
+            ShowStatus("Unable to interrupt ongoing file copy.", MB_ICONINFORMATION);
+          else
+            cancelled = true;
+        }
+        ::DispatchMessageA(&msg);
+        if (cancelled) return COpResult(kOpCancelled, "Canceled");
+        if (message == WM_XD_TRANSFER_TICK && wParam == kTransferFinished) return COpResult(kOpOk);
+        continue;
+      }
+    }
+    if (::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) ExitProcess(0);
+    if (::GetMessageA(&msg, nullptr, 0, 0) <= 0) ExitProcess(0);
+    ::TranslateMessage(&msg);
+    ::DispatchMessageA(&msg);
+  }
+}
+
+LRESULT CMMLChannelSession::OnTransfer(WPARAM progress, LPARAM) {
+  if (progress == kTransferInitiating) {
+    m_transferRunning = true;
+    m_working.SetSubText("Initiating FTP session.");
+    m_working.StepProgress();
+  } else if (progress == kTransferRunning) {
+    m_transferRunning = true;
+    m_working.SetSubText("Transferring...");
+    m_working.SetProgressRange(1, 500);
+    m_working.StepProgress();
+  } else if (progress == kTransferFinished) {
+    m_transferRunning = false;
+    PostRecorded(WM_XD_TRANSFER_TICK, kTransferFinished);
+  }
+  return 0;
+}
+
+void CMMLChannelSession::ShowProgress(const char* text) {
+  m_working.ResetWorking();
+  m_working.SetMainText(text);
+  m_working.ShowWorking();
 }

@@ -10,7 +10,10 @@
 #include "cmdcore.h"
 #include "kqstring.h"
 #include "winfw.h"
+#include "xddecoder.h"
+#include "xdftp.h"
 #include "xdsession.h"
+#include "xdworking.h"
 
 // The session window's messages.
 enum {
@@ -19,6 +22,7 @@ enum {
   WM_XD_DELAYED = WM_USER + 4,
   WM_XD_BREAK = WM_USER + 5,
   WM_XD_SPONTANEOUS = WM_USER + 7,
+  WM_XD_TRANSFER_TICK = WM_USER + 8,  // wParam 4 a refresh, 3 the end
   WM_XD_SOURCE = WM_USER + 9,
   WM_XD_SINK = WM_USER + 10,
   WM_XD_LINE = WM_USER + 11,  // to the main frame
@@ -64,13 +68,39 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
   COpResult Execute(const char* command, bool inSubmode, KqString& answer);
   COpResult ExecuteAndCheckExecuted(const char* command, bool inSubmode);
   COpResult ExecuteAndWaitSpontaneous(const char* command, int header, bool inSubmode, KqString& result);
+  COpResult ExecuteAndParse(const char* command, CPrintoutDecoder& decoder, bool inSubmode);
+  COpResult ExecuteSpontaneous(const char* command, int header, bool inSubmode);
+  COpResult ExecuteSpontaneousAndParse(const char* command, int header, CPrintoutDecoder& decoder, bool inSubmode);
+  // Sends without waiting for an answer.
+  COpResult SendLine(const char* command);
   COpResult EnterSubmode(const char* command);
   COpResult LeaveSubmode();
   COpResult Connect();
   COpResult Release();
   bool InSubmode();
 
-  // Waits: 0 when the message came, -1 when stopped.
+  // The channel the user picks; null when cancelled.
+  NCHANNEL SelectChannel();
+  // The channel's sheet; its settings read again after OK, else -1.
+  COpResult ShowChannelProperties();
+  COpResult GetChannelIdentity(char identity[256]);
+
+  // File copy over FTP on a worker thread; the names and the list go to the
+  // FTP object unchanged. A stop cannot interrupt a running transfer: it
+  // runs to its end and the copy then reports cancelled.
+  COpResult Upload(const KqString& local, const KqString& remote, CObjListBase* directories);
+  COpResult Download(const KqString& local, const KqString& remote, CObjListBase* directories);
+  bool IsTransferRunning() const { return m_transferRunning; }
+
+  // The working dialog: reset, the text in its main line, shown; hidden;
+  // a text in its status line with a beep of that kind.
+  void ShowProgress(const char* text);
+  void HideProgress() { m_working.Hide(); }
+  void ShowStatus(const char* text, UINT beep) { m_working.ShowMessage(text, beep); }
+  CWorkingDlg& GetWorkingDlg() { return m_working; }
+
+  // Waits: 0 when the message came, -1 when stopped, 2 when the channel
+  // was lost or closed while waiting.
   int Delay(UINT ms);
   int WaitFor(UINT message, WPARAM wParam);
 
@@ -90,6 +120,7 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
   LRESULT OnSource(WPARAM code, LPARAM data);
   LRESULT OnSink(WPARAM code, LPARAM data);
   LRESULT OnStop(WPARAM, LPARAM);
+  LRESULT OnTransfer(WPARAM progress, LPARAM);
   void OnTimer(UINT_PTR id);
 
  private:
@@ -102,11 +133,19 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
   void PostRecorded(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   COpResult Deselect(NCHANNEL channel, const COpResult& result);
   COpResult MmlError();
-  COpResult Send(const char* command);
+  // A wait as a step's result: 2 when the channel was lost under it.
+  COpResult Await(UINT message, WPARAM wParam);
+  COpResult Send(const char* command, const char* subText = nullptr);
   COpResult EnsureMode(bool inSubmode);
   bool WaitForLogin();
   void LoadSettings();
-  void StopFileCopy() { m_fileCopyActive = false; }
+  void ResetFileCopy();
+  COpResult StartFileCopy();
+  void StopFileCopy();
+  COpResult RunTransfer(const KqString& local, const KqString& remote, CObjListBase* directories, bool upload);
+  COpResult WaitTransferEnd();
+  static DWORD WINAPI UploadWorker(void* session);
+  static DWORD WINAPI DownloadWorker(void* session);
   void Notify(UINT message);
 
   CWnd* m_frame = nullptr;
@@ -115,6 +154,7 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
   bool m_busy = false;
   bool m_cancel = false;
   bool m_loginEnded = false;
+  bool m_lost = false;  // the remote end closed the channel
   bool m_collecting = false;
   bool m_fileCopyActive = false;
   bool m_started = false;
@@ -122,6 +162,19 @@ class CMMLChannelSession : public CWnd, public CMMLSession {
   int m_ordered = 0;
   int m_delay = 500;
   KqString m_answer;
+  // The spontaneous result being collected, and the last one ended.
+  KqString m_collected;
+  KqString m_spontaneousText;
   CString m_modelFolder;
   TMessageEntry m_table[20];
+  CWorkingDlg m_working;
+
+  // Shared with the transfer's worker thread: it runs the FTP object and
+  // writes the result and its running flag; the rest is this thread's.
+  CFtpTransfer* m_ftp = nullptr;
+  bool m_ftpOrphaned = false;
+  bool m_transferRunning = false;
+  bool m_transferCancelled = false;
+  volatile bool m_workerRunning = false;
+  COpResult m_transferResult;
 };

@@ -103,6 +103,17 @@ TEST_F(FileToolFrame, CreationBindsTheSessionAndMakesTheConsole) {
   console.AppendText("\nINFIP;");
   console.AppendText("\nEND\r\n");
   EXPECT_STREQ("\r\nINFIP;\r\nEND\r\n", console.GetText());
+  // Past 10,000 characters the first 20 lines go before the next text.
+  console.Clear();
+  std::string lines;
+  for (int i = 0; i < 30; ++i) lines += "LINE " + std::to_string(100 + i) + "\n";
+  console.AppendText(lines.c_str());
+  console.AppendText(std::string(10001 - strlen(console.GetText()), 'x').c_str());
+  ASSERT_EQ(10001u, strlen(console.GetText()));
+  console.AppendText("NEXT\n");
+  std::string text = console.GetText().GetString();
+  EXPECT_EQ(0u, text.find("LINE 120\r\n")) << text.substr(0, 40);
+  EXPECT_EQ(text.size() - 6, text.rfind("NEXT\r\n"));
   frame.SendMessage(WM_COMMAND, ID_VIEW_MMLCONSOLE);
   EXPECT_TRUE(console.IsWindowVisible());
   console.SendMessage(WM_CLOSE);
@@ -169,7 +180,12 @@ TEST_F(FileToolFrame, ChannelFileReachesTheSessionOrIsNamed) {
 }
 
 TEST_F(FileToolFrame, LostConnectionClosesTheChannelWithANotice) {
-  for (UINT message : {(UINT)WM_XD_REMOTE_CLOSED, (UINT)WM_XD_INTERRUPTED}) {
+  struct {
+    UINT message;
+    const char* description;
+  } cases[] = {{WM_XD_REMOTE_CLOSED, "Connection to exchange lost."}, {WM_XD_INTERRUPTED, "CONNECTION INTERRUPTED"}};
+  for (const auto& c : cases) {
+    UINT message = c.message;
     TRecordingSession session;
     CMainFrame frame(&session);
     ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
@@ -184,7 +200,10 @@ TEST_F(FileToolFrame, LostConnectionClosesTheChannelWithANotice) {
       PumpUntil([] { return false; }, 300);
       std::vector<DialogAnswerer::Seen> seen = answerer.SeenBoxes();
       ASSERT_EQ(1u, seen.size()) << message;
-      EXPECT_NE(std::string::npos, seen[0].text.find("Connection to exchange lost.")) << message;
+      EXPECT_NE(std::string::npos, seen[0].text.find(c.description)) << message;
+      EXPECT_NE(std::string::npos, seen[0].text.find(message == WM_XD_INTERRUPTED ? "restarting/reloading"
+                                                                                    : "For some reason"))
+          << message;
     }
     EXPECT_EQ(1, session.closed);
     EXPECT_EQ(CMainFrame::kNoChannelTitle, Caption(frame.m_hWnd));

@@ -1,10 +1,17 @@
 // Pictures for scripts/xferdesk-shots.sh (a disabled case, run under
-// Xvfb): the about box as the About command shows it, and the MML console
-// with a few lines.
+// Xvfb): the about box as the About command shows it, the MML console with
+// a few lines, the Working dialog during a copy and the channel sheet's two
+// pages of the file tool.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
+
+#include "mmlchannel.h"
+#include "ncsheet_run.h"
+#include "pxtest_dir.h"
 #include "shotsave.h"
+#include "xdpages.h"
 #include "xdapp.h"
 #include "xdframe.h"
 #include "xdres.h"
@@ -27,6 +34,31 @@ TEST(XferdeskPictures, DISABLED_Pictures) {
   console.MoveWindow(16, 16, 560, 320);
   console.AppendText("<INFIP:FILE=F1;\nFILE ATTRIBUTES\n\nFILE  RLENGTH  SIZE\nF1    64       128\n\nEND\n");
   EXPECT_TRUE(ShotWindow(folder, console.m_hWnd, "xferdesk-console"));
+
+  CMMLChannelSession& session = dynamic_cast<CMMLChannelSession&>(frame.GetSession());
+  CWorkingDlg& working = session.GetWorkingDlg();
+  session.ShowProgress("Copying 'RESCP1' to the PC ...");
+  working.SetSubText("Transferring...");
+  working.SetProgressRange(1, 500);
+  for (int i = 0; i < 180; ++i) working.StepProgress();
+  working.ShowMessage("Unable to interrupt ongoing file copy.", 0);
+  EXPECT_TRUE(ShotWindow(folder, working.m_hWnd, "xferdesk-working"));
+  session.HideProgress();
+
+  // The pages on a channel with settings of both kinds.
+  NCHANNEL channel = SelectMmlChannel(NewTestFolder("xdshots"), "EXCH1", 23);
+  ASSERT_TRUE(channel != nullptr);
+  ChannelSettingsRecord settings = {2, 800, ""};
+  NCSetProp(channel, &GUID_XD_CHANNEL_SETTINGS, 0, &settings, sizeof settings);
+  FileCopySettingsRecord copy = {1, "mediator.example", "ftpuser", "secret", "io1"};
+  NCSetProp(channel, &GUID_XD_FILE_COPY_SETTINGS, 0, &copy, sizeof copy);
+  ncsheet::Run(NCShowProperties, channel, 0, "EXCH1", [&](HWND sheet) {
+    EXPECT_TRUE(ncsheet::Choose(sheet, "Xferdesk"));
+    EXPECT_TRUE(ShotWindow(folder, sheet, "xferdesk-settings"));
+    EXPECT_TRUE(ncsheet::Choose(sheet, "File Copy"));
+    EXPECT_TRUE(ShotWindow(folder, sheet, "xferdesk-filecopy"));
+  });
+  NCDeselectChannel(channel);
   frame.DestroyWindow();
 }
 

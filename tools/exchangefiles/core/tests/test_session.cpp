@@ -5,17 +5,29 @@
 #include <windows.h>
 #include <string.h>
 
+#include <commctrl.h>
+#include <ctype.h>
+
 #include <string>
+#include <vector>
 
 #include "mmlchannel.h"
 #include "mmlemu.h"
 #include "pxtest_dir.h"
+#include "ncsheet_run.h"
+#include "printrec.h"
+#include "xdpages.h"
+#include "xdftppeer.h"
 #include "xdmmlsession.h"
 
 namespace {
 
 TMmlEmulatorOptions IoGroup() {
   TMmlEmulatorOptions options;
+  // The volume table stops after its first line for a minute: the time to
+  // lose the connection in the middle of an answer.
+  options.ioGroup.slowVerb = "INVOP";
+  options.ioGroup.slowMs = 60000;
   options.prompt = "\x03<";
   options.ioGroup.on = true;
   options.ioGroup.ravix = 11;
@@ -38,14 +50,29 @@ NCHANNEL Channel(int port, int32_t target) {
   return channel;
 }
 
+// Posts the stop request once, from the test's own message loop: a wait
+// that would hang ends cancelled.
+struct TStopper {
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    if (target) target->PostMessage(WM_XD_STOP);
+  }
+  static CMMLChannelSession* target;
+};
+CMMLChannelSession* TStopper::target;
+
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(0, port = emulator.Start());
     frame.CreateEx(0, nullptr, "session test frame", WS_OVERLAPPED, CFrameWnd::rectDefault, nullptr, 0);
     ASSERT_TRUE(session.Create(&frame));
+    TStopper::target = &session;
+    watchdog = SetTimer(nullptr, 0, 30000, TStopper::Tick);
   }
   void TearDown() override {
+    KillTimer(nullptr, watchdog);
+    TStopper::target = nullptr;
     session.CloseChannel();
     emulator.Stop();
     frame.DestroyWindow();
@@ -62,6 +89,7 @@ class SessionTest : public ::testing::Test {
   int port = 0;
   CWnd frame;
   CMMLChannelSession session;
+  UINT_PTR watchdog = 0;
 };
 
 TEST(SessionAnswers, ClassesFollowTheirOrder) {
@@ -80,7 +108,7 @@ TEST(SessionAnswers, ClassesFollowTheirOrder) {
   for (const auto& c : cases) {
     COpResult result = CheckResponse(c.answer);
     EXPECT_EQ(c.code, result.Code()) << c.answer;
-    if (c.code) EXPECT_STREQ(c.answer, result.CStr());
+    if (c.code) { EXPECT_STREQ(c.answer, result.CStr()); }
   }
 }
 
@@ -129,6 +157,47 @@ TEST_F(SessionTest, ExchangeThatIsNotThereFailsTheOpenAndUndoesIt) {
   // Nothing of the failed open is left: the next open works.
   ASSERT_NE(0, port = emulator.Start());
   EXPECT_TRUE(Open());
+}
+
+// The end of the login reported before the open reaches its wait: the wait
+// does not wait for it again (with no time at all to wait, the open could
+// only succeed on the report already taken).
+TEST_F(SessionTest, LoginEndReportedBeforeTheWaitDoesNotBlock) {
+  NCHANNEL channel = Channel(port, 1);
+  ASSERT_TRUE(channel != nullptr);
+  DWORD kept = CMMLChannelSession::s_loginWaitMs;
+  CMMLChannelSession::s_loginWaitMs = 0;
+  session.PostMessage(WM_XD_CHANNEL, SWP_LOGINSTOPPED, 0);
+  COpResult opened = session.OpenChannel(channel);
+  CMMLChannelSession::s_loginWaitMs = kept;
+  EXPECT_EQ(0, opened.Code()) << opened.CStr();
+}
+
+// Ends the emulator's connections from the test's message loop.
+struct TDropper {
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    if (target) target->Stop();
+  }
+  static TMmlEmulator* target;
+};
+TMmlEmulator* TDropper::target;
+
+// The exchange goes while an answer is awaited: the operation ends with the
+// lost connection, not after the watchdog's stop (-1).
+TEST_F(SessionTest, ConnectionLostDuringAnOperationEndsIt) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(session.BeginOperation());
+  ASSERT_EQ(0, session.EnterSubmode("IMLIT:SPG=0;").Code());
+  KqString answer;
+  TDropper::target = &emulator;
+  SetTimer(nullptr, 0, 2000, TDropper::Tick);
+  // The volume table's first line comes at once, the rest never.
+  COpResult lost = session.Execute("INVOP;", true, answer);
+  TDropper::target = nullptr;
+  session.EndOperation();
+  EXPECT_EQ(2, lost.Code()) << lost.CStr();
+  EXPECT_STREQ("MML error:\nConnection to exchange lost.", lost.CStr());
 }
 
 TEST_F(SessionTest, SecondOpenIsRefusedAndTheFirstStays) {
@@ -206,6 +275,231 @@ TEST_F(SessionTest, OperationsNeedAnOpenChannel) {
   EXPECT_EQ(4, session.Execute("INFIP;", false, answer).Code());
   EXPECT_EQ(4, session.ExecuteAndCheckExecuted("INFIP;", false).Code());
   EXPECT_EQ(4, session.Connect().Code());
+}
+
+// An INFIT copy is "ORDERED"; its result follows the release, and the
+// session comes back to the main mode through the SPG's sub-mode.
+TEST_F(SessionTest, SpontaneousResultFollowsTheRelease) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(session.BeginOperation());
+  ASSERT_EQ(0, session.EnterSubmode("IMLIT:SPG=0;").Code());
+  KqString result;
+  COpResult copied = session.ExecuteAndWaitSpontaneous("INFIT:FILE1=RESCP1,FILE2=RESCP2;", 1, true, result);
+  EXPECT_EQ(0, copied.Code()) << copied.CStr();
+  const char* text = result.Text() ? result.Text() : "";
+  EXPECT_EQ(0, strncmp(text, "FILE COPY INTERNAL", 18)) << text;
+  EXPECT_NE(nullptr, strstr(text, "RESCP2")) << text;
+  EXPECT_FALSE(session.InSubmode());
+  // The same copy again: the exchange says the file is there.
+  ASSERT_EQ(0, session.EnterSubmode("IMLIT:SPG=0;").Code());
+  COpResult again = session.ExecuteSpontaneous("INFIT:FILE1=RESCP1,FILE2=RESCP2;", 1, true);
+  EXPECT_EQ(11, again.Code()) << again.CStr();
+  session.EndOperation();
+}
+
+// A decoder that keeps what it was given.
+struct TRecordingDecoder : CPrintoutDecoder {
+  COpResult Decode(const char* model, const char* printout) override {
+    this->model = model;
+    this->printout = printout;
+    return COpResult(kOpOk);
+  }
+  std::string model, printout;
+};
+
+TEST_F(SessionTest, ParseHandsTheAnswerAndItsModelToTheDecoder) {
+  session.SetModelFolder("C:\\models\\");
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(session.BeginOperation());
+  ASSERT_EQ(0, session.EnterSubmode("IMLIT:SPG=0;").Code());
+  TRecordingDecoder decoder;
+  EXPECT_EQ(0, session.ExecuteAndParse("INFIP;", decoder, true).Code());
+  EXPECT_EQ("C:\\models\\file_table.ppm", decoder.model);
+  EXPECT_NE(std::string::npos, decoder.printout.find("RESCP1"));
+  // A spontaneous result with no model of its own gives 7.
+  TRecordingDecoder unused;
+  COpResult none = session.ExecuteSpontaneousAndParse("INFIT:FILE1=RESCP1,FILE2=RESCP3;", 1, unused, true);
+  EXPECT_EQ(7, none.Code()) << none.CStr();
+  EXPECT_TRUE(unused.model.empty());
+  // The manual transfer's result has its model.
+  TRecordingDecoder transfer;
+  COpResult sent = session.ExecuteSpontaneousAndParse("INFTI:FILE=RESCP1,DEST=PCX;", 8, transfer, false);
+  EXPECT_EQ(0, sent.Code()) << sent.CStr();
+  EXPECT_EQ("C:\\models\\fpumft.ppm", transfer.model);
+  EXPECT_EQ(0u, transfer.printout.find("MANUAL FILE TRANSFER")) << transfer.printout;
+  session.EndOperation();
+}
+
+TEST_F(SessionTest, StopWhileAwaitingASpontaneousResultSendsTheBreak) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(session.BeginOperation());
+  // Nothing the exchange orders: no result ever comes.
+  KillTimer(nullptr, watchdog);
+  SetTimer(nullptr, 0, 3000, TStopper::Tick);
+  KqString result;
+  const std::string kBreak = "\xff\xf3";
+  EXPECT_EQ(std::string::npos, emulator.Client(1).telnet.find(kBreak));
+  COpResult stopped = session.ExecuteAndWaitSpontaneous("CACLP;", 1, false, result);
+  EXPECT_LT(stopped.Code(), 0) << stopped.CStr();
+  EXPECT_STREQ("Canceled", stopped.CStr());
+  // The break is sent by the delay at the operation's end.
+  EXPECT_TRUE(emulator.WaitFor([&] { return emulator.Client(1).telnet.find(kBreak) != std::string::npos; }, 10000));
+  session.EndOperation();
+}
+
+TEST_F(SessionTest, SendLineAndTheChannelsIdentity) {
+  char identity[256];
+  EXPECT_EQ(4, session.GetChannelIdentity(identity).Code());
+  EXPECT_EQ(4, session.SendLine("EXIDP;").Code());
+  EXPECT_EQ(4, session.ShowChannelProperties().Code());
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(0, session.GetChannelIdentity(identity).Code());
+  EXPECT_EQ(0, session.SendLine("CACLP;").Code());
+  EXPECT_TRUE(emulator.WaitFor([&] { return emulator.Client(1).commands.size() > 0 &&
+                                            emulator.Client(1).commands.back() == "CACLP;"; }, 10000));
+}
+
+// The channel's sheet from the session: OK takes the new delay at once,
+// Cancel gives -1.
+TEST_F(SessionTest, PropertiesAppliedAreTakenAtOnce) {
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(500, session.GetDelay());
+  auto show = [&](NCHANNEL, HWND, unsigned, const char*) { return (int)session.ShowChannelProperties().Code(); };
+  int applied = ncsheet::Run(show, nullptr, 0, nullptr, [](HWND sheet) {
+    ASSERT_TRUE(ncsheet::Choose(sheet, "Xferdesk"));
+    SetDlgItemTextA(ncsheet::CurrentPage(sheet), IDC_XD_DELAY, "20");
+    ncsheet::Press(sheet, ncsheet::OK);
+  });
+  EXPECT_EQ(0, applied);
+  EXPECT_EQ(20, session.GetDelay());
+  int cancelled = ncsheet::Run(show, nullptr, 0, nullptr, [](HWND sheet) { ncsheet::Press(sheet, ncsheet::CANCEL); });
+  EXPECT_EQ(-1, cancelled);
+  EXPECT_EQ(20, session.GetDelay());
+}
+
+// Every session registers the pages; the sheet still has them once.
+TEST_F(SessionTest, TheSheetHasTheToolsPagesOnceWhateverTheSessions) {
+  CMMLChannelSession second;
+  ASSERT_TRUE(second.Create(&frame));
+  NCHANNEL channel = Channel(port, 1);
+  std::vector<std::string> entries;
+  ncsheet::Run(NCShowProperties, channel, 0, nullptr, [&](HWND sheet) { entries = ncsheet::Entries(sheet); });
+  int pages = 0;
+  for (const std::string& entry : entries) pages += entry == "Xferdesk";
+  EXPECT_EQ(1, pages);
+  NCDeselectChannel(channel);
+  second.Destroy();
+}
+
+// ------------------------------------------------------------ file copy
+
+class SessionFtpTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    if (!peer.Found()) PX_SKIP_WITHOUT_PEER("no FTP server (TELLARC_TEST_FTP_PORT)");
+    SessionTest::SetUp();
+    ravix = peer.NewRavix();
+    local = NewTestFolder("xdcopy");
+  }
+  NCHANNEL CopyChannel(const std::string& pass) {
+    NCHANNEL channel = Channel(port, 1);
+    unsigned char record[401];
+    record[0] = 1;
+    peer.Settings(record + 1, ravix, pass);
+    const GUID fileCopy = {0x4B3B470B, 0x5D4A, 0x11D2, {0xB4, 0x5A, 0x00, 0xC0, 0x4F, 0xA9, 0x97, 0x5C}};
+    NCSetProp(channel, &fileCopy, 0, record, sizeof record);
+    return channel;
+  }
+  std::string Sub() { return session.GetWorkingDlg().GetLine(CWorkingDlg::kSub).GetString(); }
+  int Upper() {
+    return (int)SendDlgItemMessageA(session.GetWorkingDlg().m_hWnd, CWorkingDlg::kProgress, PBM_GETRANGE, FALSE, 0);
+  }
+  TFtpPeer peer;
+  std::string ravix, local;
+};
+
+TEST_F(SessionFtpTest, UploadAndDownloadThroughTheSession) {
+  COpResult opened = session.OpenChannel(CopyChannel(peer.password));
+  ASSERT_EQ(0, opened.Code()) << opened.CStr();
+  EXPECT_TRUE(session.IsFileCopyActive());
+  std::string upper = ravix;
+  for (char& c : upper) c = (char)toupper((unsigned char)c);
+  EXPECT_STREQ(("RAVIX-" + upper).c_str(), session.GetRootName());
+  std::string bytes = Payload(300000);
+  WriteBytes(local + "\\up.bin", bytes);
+  ASSERT_TRUE(session.BeginOperation());
+  COpResult up = session.Upload((local + "\\up.bin").c_str(), "FILE9", nullptr);
+  EXPECT_EQ(0, up.Code()) << up.CStr();
+  EXPECT_EQ(bytes, ReadFileBytes(peer.served + "\\" + ravix + "\\FILE9"));
+  // Progress 1 and 2 were shown, 3 ended the wait.
+  EXPECT_EQ("Transferring...", Sub());
+  EXPECT_EQ(500, Upper());
+  EXPECT_FALSE(session.IsTransferRunning());
+  COpResult down = session.Download((local + "\\down.bin").c_str(), "FILE9", nullptr);
+  EXPECT_EQ(0, down.Code()) << down.CStr();
+  EXPECT_EQ(bytes, ReadFileBytes(local + "\\down.bin"));
+  // A failure of the server comes back as the copy's result.
+  COpResult missing = session.Download((local + "\\none.bin").c_str(), "NOFILE", nullptr);
+  EXPECT_EQ(1, missing.Code());
+  EXPECT_EQ(0, strncmp(missing.CStr(), "X25 Mediator message: \n", 23)) << missing.CStr();
+  session.EndOperation();
+  session.CloseChannel();
+  EXPECT_FALSE(session.IsFileCopyActive());
+  EXPECT_EQ(4, session.Upload((local + "\\up.bin").c_str(), "FILE9", nullptr).Code());
+}
+
+TEST_F(SessionFtpTest, WrongPasswordFailsTheOpenWithTheLibrarysText) {
+  COpResult failed = session.OpenChannel(CopyChannel("wrong"));
+  EXPECT_EQ(1, failed.Code());
+  EXPECT_EQ(0, strncmp(failed.CStr(), "Internet session error:\n", 24)) << failed.CStr();
+  EXPECT_EQ(nullptr, strstr(failed.CStr(), "wrong"));
+  EXPECT_TRUE(session.GetChannel() == nullptr);
+  EXPECT_FALSE(session.IsFileCopyActive());
+  EXPECT_FALSE(session.IsBusy());
+  EXPECT_EQ(0, emulator.ClientCount()) << "no channel was opened";
+}
+
+TEST_F(SessionFtpTest, WithoutFileCopyThereIsNoCopy) {
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(14, session.Upload("C:\\x", "X", nullptr).Code());
+}
+
+// The Stop button during a transfer: it cannot interrupt it, says so, and
+// the copy, whole, ends cancelled.
+struct TTransferStopper {
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (!target) return;
+    CWorkingDlg& working = target->GetWorkingDlg();
+    if (!clicked && target->IsTransferRunning()) {
+      clicked = true;
+      SendMessageA(working.m_hWnd, WM_COMMAND, MAKEWPARAM(CWorkingDlg::kStop, BN_CLICKED), 0);
+    }
+    std::string status = working.GetLine(CWorkingDlg::kStatus).GetString();
+    if (!status.empty()) shown = status;
+  }
+  static CMMLChannelSession* target;
+  static bool clicked;
+  static std::string shown;
+};
+CMMLChannelSession* TTransferStopper::target;
+bool TTransferStopper::clicked;
+std::string TTransferStopper::shown;
+
+TEST_F(SessionFtpTest, StopDuringATransferEndsItCancelled) {
+  ASSERT_EQ(0, session.OpenChannel(CopyChannel(peer.password)).Code());
+  std::string bytes = Payload(40 * 1000 * 1000);
+  WriteBytes(local + "\\big.bin", bytes);
+  TTransferStopper::target = &session;
+  UINT_PTR timer = SetTimer(nullptr, 0, 5, TTransferStopper::Tick);
+  ASSERT_TRUE(session.BeginOperation());
+  COpResult up = session.Upload((local + "\\big.bin").c_str(), "BIG", nullptr);
+  session.EndOperation();
+  KillTimer(nullptr, timer);
+  TTransferStopper::target = nullptr;
+  EXPECT_TRUE(TTransferStopper::clicked);
+  EXPECT_LT(up.Code(), 0) << up.CStr();
+  EXPECT_EQ("Unable to interrupt ongoing file copy.", TTransferStopper::shown);
+  EXPECT_EQ(bytes.size(), ReadFileBytes(peer.served + "\\" + ravix + "\\BIG").size()) << "the copy ran to its end";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // xferdesk.exe started as the operator and as an automation client start
 // it: the splash goes by itself and never shows Close; the frame starts
-// with no channel, names the missing printout models, records the program
+// with no channel, names the printout models missing beside it, records the program
 // that ran last under AppPaths and registers its automation server; a
 // channel file on the command line reaches the frame after the start, one
 // after /p does not; "Xferdesk.Application" made by a client shows no
@@ -156,7 +156,9 @@ std::string AppPathsValue() {
 
 // One start of the program until its frame is shown and its start is
 // done (the AppPaths value written), then closed.
-void RunToFrameAndClose(const char* program, const std::string& arguments, bool* splashSeen = nullptr) {
+// A copy away from the build's folder has no printout models beside it.
+void RunToFrameAndClose(const char* program, const std::string& arguments, bool* splashSeen = nullptr,
+                        bool modelsBeside = true) {
   SHDeleteValueA(HKEY_LOCAL_MACHINE, kAppPaths, nullptr);
   TProgramProcess started(program, arguments, kDeadline);
   ASSERT_TRUE(started.started) << program;
@@ -174,7 +176,7 @@ void RunToFrameAndClose(const char* program, const std::string& arguments, bool*
   EXPECT_TRUE(PollUntil([&] { return !watch.SplashUp(); }, kDeadline));
   EXPECT_FALSE(watch.SplashShowedClose()) << "the splash never shows Close";
   if (splashSeen) *splashSeen = watch.SawSplash();
-  EXPECT_TRUE(watch.HasBox("printout model files")) << "the models are not in the build";
+  EXPECT_EQ(!modelsBeside, watch.HasBox("printout model files")) << program;
   PostMessageA(frame, WM_CLOSE, 0, 0);
   EXPECT_EQ(0u, started.Wait());
 }
@@ -184,7 +186,7 @@ TEST(XferdeskProgram, StartsWithoutChannelRecordsItselfAndRegistersItsServer) {
   std::string folder = BesideTest("xferdesk-copy");
   CreateDirectoryA(folder.c_str(), nullptr);
   ASSERT_TRUE(CopyFileA(BesideTest("xferdesk.exe").c_str(), (folder + "\\xferdesk.exe").c_str(), FALSE));
-  RunToFrameAndClose("xferdesk-copy\\xferdesk.exe", "");
+  RunToFrameAndClose("xferdesk-copy\\xferdesk.exe", "", nullptr, false);
   EXPECT_EQ(folder + "\\xferdesk.exe", AppPathsValue());
   bool splash = false;
   RunToFrameAndClose("xferdesk.exe", "", &splash);
@@ -220,8 +222,7 @@ TEST(XferdeskProgram, ChannelFileReachesTheFrameAfterTheStart) {
   const std::string failed = "The file '" + file + "' could not be opened.";
   EXPECT_TRUE(PollUntil([&] { return watch.HasBox(failed); }, kDeadline));
   std::vector<std::string> boxes = watch.Boxes();
-  ASSERT_EQ(2u, boxes.size());
-  EXPECT_NE(std::string::npos, boxes[0].find("printout model files")) << "the channel file comes last";
+  ASSERT_EQ(1u, boxes.size()) << "only the channel file's";
   HWND frame = Frame(program.process.dwProcessId);
   ASSERT_NE(nullptr, frame);
   EXPECT_EQ("Xferdesk - No Channel", Text(frame));
@@ -241,14 +242,14 @@ TEST(XferdeskProgram, PrintSwitchPrintsNothingAndOpensNothing) {
   ASSERT_TRUE(PollUntil(
       [&] {
         frame = Frame(program.process.dwProcessId);
-        return frame && IsWindowVisible(frame) && !watch.Boxes().empty();
+        return frame && IsWindowVisible(frame);
       },
       kDeadline));
   // Once the posted about box came, the start is over: a channel file it
   // opened would have shown its message first.
   EXPECT_TRUE(AboutAnswered(watch, frame));
   EXPECT_FALSE(watch.HasBox("could not be opened")) << "the file is not opened";
-  EXPECT_EQ(1u, watch.Boxes().size());
+  EXPECT_EQ(0u, watch.Boxes().size());
   EXPECT_TRUE(program.Running()) << "the tool runs on with an empty document";
   EXPECT_EQ("Xferdesk - No Channel", Text(frame));
   PostMessageA(frame, WM_CLOSE, 0, 0);

@@ -1,0 +1,170 @@
+// The FTP file copy over the class library's internet classes.
+#include "xdftp.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "printrec.h"
+
+namespace {
+
+const char kMediator[] = "X25 Mediator message: \n";
+// A server that takes ".." at its root would climb for ever.
+const int kMostClimbs = 64;
+
+KqString Field(const unsigned char* settings, int index) {
+  char text[101];
+  memcpy(text, settings + index * 100, 100);
+  text[100] = 0;
+  return KqString(text);
+}
+
+}  // namespace
+
+CFtpTransfer::~CFtpTransfer() { Disconnect(); }
+
+void CFtpTransfer::Disconnect() {
+  if (m_connection) {
+    m_connection->Close();
+    delete m_connection;
+    m_connection = nullptr;
+  }
+  if (m_session) {
+    m_session->Close();
+    delete m_session;
+    m_session = nullptr;
+  }
+}
+
+COpResult CFtpTransfer::LastError() {
+  char text[256] = "Unknown internet session error.";
+  if (GetLastError() == ERROR_INTERNET_EXTENDED_ERROR) {
+    DWORD code = 0, size = sizeof text;
+    if (!InternetGetLastResponseInfoA(&code, text, &size)) text[0] = 0;
+    text[sizeof text - 1] = 0;
+  }
+  return COpResult(kOpNotProcessed, KqString(kMediator) + text);
+}
+
+COpResult CFtpTransfer::StartSession() {
+  m_session = new CFtpSession;
+  if (!(HINTERNET)*m_session) {
+    delete m_session;
+    m_session = nullptr;
+    return COpResult(kOpNotProcessed, "Failed to start internet session.");
+  }
+  return COpResult(kOpOk);
+}
+
+COpResult CFtpTransfer::Connect() {
+  // "host:port" reaches a server off the FTP port.
+  KqString host = m_server;
+  INTERNET_PORT port = INTERNET_INVALID_PORT_NUMBER;
+  const char* text = m_server.Text() ? m_server.Text() : "";
+  if (const char* colon = strrchr(text, ':')) {
+    if (KqString(colon + 1).IsDigits() && colon[1]) {
+      port = (INTERNET_PORT)atoi(colon + 1);
+      host = KqString(text, (int)(colon - text));
+    }
+  }
+  try {
+    m_connection = m_session->GetFtpConnection(host.Text(), m_user.Text(), m_password.Text(), port, FALSE);
+  } catch (CInternetException* error) {
+    char message[256] = "";
+    bool told = error->GetErrorMessage(message, sizeof message);
+    error->Delete();
+    m_connection = nullptr;
+    if (told) return COpResult(kOpNotProcessed, KqString("Internet session error:\n") + message);
+    return COpResult(kOpNotProcessed, "An exception occurred when attempting to create an FTP connection.");
+  }
+  return COpResult(kOpOk);
+}
+
+COpResult CFtpTransfer::Open() {
+  // A connection a failed step left behind goes first.
+  Disconnect();
+  COpResult result = StartSession();
+  if (result.Succeeded()) result = Connect();
+  return result;
+}
+
+bool CFtpTransfer::EnterGroupDirectory(const KqString& name) {
+  if (!m_connection || !m_connection->SetCurrentDirectory(name.Text() ? name.Text() : "")) return false;
+  m_ravix = name;
+  return true;
+}
+
+COpResult CFtpTransfer::TestConnection(const unsigned char settings[400]) {
+  m_server = Field(settings, 0);
+  m_user = Field(settings, 1);
+  m_password = Field(settings, 2);
+  COpResult result = Open();
+  if (result.Succeeded() && !EnterGroupDirectory(Field(settings, 3)))
+    result = COpResult(kOpNotProcessed, "Invalid Ravix name for file transfer.");
+  Disconnect();
+  return result;
+}
+
+void CFtpTransfer::SetTransfer(const KqString& local, const KqString& remote, CObjListBase* directories) {
+  m_local = local;
+  m_remote = remote;
+  m_directories = directories;
+}
+
+COpResult CFtpTransfer::GoToRoot() {
+  for (int i = 0; i < kMostClimbs && m_connection && m_connection->SetCurrentDirectory(".."); ++i) {
+  }
+  return COpResult(kOpOk);
+}
+
+COpResult CFtpTransfer::ChangeToPath(CObjListBase* directories) {
+  if (!m_connection || !m_connection->SetCurrentDirectory(m_ravix.Text() ? m_ravix.Text() : "")) return LastError();
+  for (int i = 0; directories && i < directories->GetCount(); ++i) {
+    const CNameRecord* directory = dynamic_cast<const CNameRecord*>(directories->GetAt(i));
+    const char* name = directory && directory->m_name.Text() ? directory->m_name.Text() : "";
+    if (!m_connection->SetCurrentDirectory(name)) {
+      GoToRoot();
+      return LastError();
+    }
+  }
+  return COpResult(kOpOk);
+}
+
+COpResult CFtpTransfer::Transfer(HWND window, bool upload) {
+  ::PostMessageA(window, WM_XD_TRANSFER, kTransferInitiating, 0);
+  COpResult result = Open();
+  if (result.Succeeded()) result = ChangeToPath(m_directories);
+  if (result.Succeeded()) {
+    ::PostMessageA(window, WM_XD_TRANSFER, kTransferRunning, 0);
+    const char* local = m_local.Text() ? m_local.Text() : "";
+    const char* remote = m_remote.Text() ? m_remote.Text() : "";
+    if (upload) {
+      if (!m_connection->PutFile(local, remote, FTP_TRANSFER_TYPE_BINARY, 1)) result = LastError();
+    } else if (GetFileAttributesA(local) != INVALID_FILE_ATTRIBUTES) {
+      // Never over a file that is there: the library refuses it.
+      if (!m_connection->GetFile(remote, local, TRUE, FILE_ATTRIBUTE_NORMAL,
+                                 FTP_TRANSFER_TYPE_BINARY | INTERNET_FLAG_NO_CACHE_WRITE, 1))
+        result = LastError();
+    } else {
+      // A broken download leaves no part of the file under its name.
+      KqString part = m_local + ".part";
+      DeleteFileA(part.Text());
+      if (!m_connection->GetFile(remote, part.Text(), TRUE, FILE_ATTRIBUTE_NORMAL,
+                                 FTP_TRANSFER_TYPE_BINARY | INTERNET_FLAG_NO_CACHE_WRITE, 1)) {
+        result = LastError();
+        DeleteFileA(part.Text());
+      } else if (!MoveFileA(part.Text(), local)) {
+        result = LastError();
+        DeleteFileA(part.Text());
+      }
+    }
+  }
+  // No connection outlives its transfer, failed or not.
+  Disconnect();
+  ::PostMessageA(window, WM_XD_TRANSFER, kTransferFinished, 0);
+  return result;
+}
+
+COpResult CFtpTransfer::GetFile(HWND window) { return Transfer(window, false); }
+
+COpResult CFtpTransfer::PutFile(HWND window) { return Transfer(window, true); }
