@@ -243,10 +243,10 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
   // after the release under the title the tool waits for.
   if (verb == "INFIT") {
     std::string second;
-    Parameter(parameters, "FILE2", second);
+    MmlParameter(parameters, "FILE2", second);
     TMmlIoFile* first = 0;
     bool taken = false;
-    if (Parameter(parameters, "FILE1", value))
+    if (MmlParameter(parameters, "FILE1", value))
       for (TMmlIoFile& file : ioFiles) first = MmlUpper(file.name) == value ? &file : first;
     for (TMmlIoFile& file : ioFiles) taken = taken || (!second.empty() && MmlUpper(file.name) == second);
     if (!first || second.empty()) {
@@ -261,20 +261,20 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
       ioFiles.push_back(copy);
     }
     ioOrdered.push_back("\r\n" + MmlHeaderLine(options, false) + "\r\nFILE COPY INTERNAL\r\n" +
-                        Row("%-13s %-13s %s", name.c_str(), second.c_str(), result.c_str()) + "\r\nEND\r\n");
+                        MmlRow("%-13s %-13s %s", name.c_str(), second.c_str(), result.c_str()) + "\r\nEND\r\n");
     pending += "\r\nORDERED\r\n" + CurrentPrompt();
     return true;
   }
   if (verb == "INFTI") {
     std::string dest;
-    Parameter(parameters, "DEST", dest);
+    MmlParameter(parameters, "DEST", dest);
     if (!named) {
       NotAccepted(7, "FILE NOT FOUND");
       return true;
     }
     std::string result = dest.empty() ? "FAILED" : "EXECUTED";
     ioOrdered.push_back("\r\n" + MmlHeaderLine(options, false) + "\r\nMANUAL FILE TRANSFER\r\n" +
-                        Row("%-13s %-9s %s", named->name.c_str(), dest.c_str(), result.c_str()) + "\r\nEND\r\n");
+                        MmlRow("%-13s %-9s %s", named->name.c_str(), dest.c_str(), result.c_str()) + "\r\nEND\r\n");
     pending += "\r\nORDERED\r\n" + CurrentPrompt();
     return true;
   }
