@@ -15,17 +15,21 @@ void BootLog(const AnsiString& text, int32_t value, const char* tail = "") {
 
 }  // namespace
 
-bool TODDisk::Open(const AnsiString& path) {
-  image_.SetReadShared();
-  if (!image_.OpenUnit(path)) Raise(":\\ Unit Status: ");
-  int32_t status = 0;
-  if (!image_.ReadCapacity(lastSector_, sectorSize_, status) && !image_.ReadCapacity(lastSector_, sectorSize_, status))
-    Raise(":\\ Ask, Unit Status: ");
-  return true;
+void RaiseImageError(const SCSIFileObj& image, const char* what) {
+  throw Exception("Cannot open file " + AnsiString(1, image.DriveLetter()) + what + image.GetErrorText());
 }
 
-void TODDisk::Raise(const char* what) {
-  throw Exception("Cannot open file " + AnsiString(1, image_.DriveLetter()) + what + image_.GetErrorText());
+void OpenImageUnit(SCSIFileObj& image, const AnsiString& path, int32_t& lastSector, int32_t& sectorSize) {
+  if (!image.OpenUnit(path)) RaiseImageError(image, ":\\ Unit Status: ");
+  int32_t status = 0;
+  if (!image.ReadCapacity(lastSector, sectorSize, status) && !image.ReadCapacity(lastSector, sectorSize, status))
+    RaiseImageError(image, ":\\ Ask, Unit Status: ");
+}
+
+bool TODDisk::Open(const AnsiString& path) {
+  image_.SetReadShared();
+  OpenImageUnit(image_, path, lastSector_, sectorSize_);
+  return true;
 }
 
 void TODDisk::ReadBlock(uint8_t, int32_t block, uint8_t*& data, int32_t& count) {
@@ -47,7 +51,7 @@ void TODDisk::ReadBlock(uint8_t, int32_t block, uint8_t*& data, int32_t& count) 
     free(buffer);
     MessageBeep(0xFFFFFFFF);
   }
-  Raise(":\\ Read, Unit Status: ");
+  RaiseImageError(image_, ":\\ Read, Unit Status: ");
 }
 
 xcboot_load::xcboot_load() {

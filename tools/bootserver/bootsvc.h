@@ -22,6 +22,11 @@ enum BootEvent {
   beInquiry = 1, beFirstBlock = 2, beNextBlock = 3, beClosed = 4, beFailed = 5, beAccepted = 6, beRejected = 7
 };
 
+// Opens the image and reads its capacity (a second time when the first
+// read fails); the file-open error "Cannot open file ..." otherwise.
+void OpenImageUnit(SCSIFileObj& image, const AnsiString& path, int32_t& lastSector, int32_t& sectorSize);
+[[noreturn]] void RaiseImageError(const SCSIFileObj& image, const char* what);
+
 // A node's open boot image.
 class TODDisk {
  public:
@@ -34,7 +39,6 @@ class TODDisk {
   int32_t SectorSize() const { return sectorSize_; }
 
  private:
-  [[noreturn]] void Raise(const char* what);
   SCSIFileObj image_;
   int32_t lastSector_ = 0;
   int32_t sectorSize_ = 0;

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "bootsvc.h"
 #include "logadm.h"
 #include "sysabort.h"
 
@@ -183,13 +184,13 @@ bool VODDRReceiver::CheckAccess(int node, int32_t& status) {
 
 bool VODDRReceiver::OpenImage(const AnsiString& path) {
   std::unique_ptr<SCSIFileObj> image(new SCSIFileObj);
-  if (!image->OpenUnit(path)) {
+  int32_t last, size;
+  try {
+    OpenImageUnit(*image, path, last, size);
+  } catch (const Exception&) {
     LogMessage(AlwaysMsg, "Open Error: " + path + " " + image->GetErrorText(), 0);
-    throw Exception("Cannot open file  :\\ Unit Status: " + image->GetErrorText());
+    throw;
   }
-  int32_t last, size, status;
-  if (!image->ReadCapacity(last, size, status) && !image->ReadCapacity(last, size, status))
-    throw Exception("Cannot open file  :\\ Ask, Unit Status: " + image->GetErrorText());
   image_ = std::move(image);
   LogMessage(AlwaysMsg, "Open OD: " + path, 0);
   return true;
