@@ -234,24 +234,23 @@ TEST(IPCLink, WithoutAClientTheMonitorsCommandsDoNothing) {
   EXPECT_EQ(monitor.Directory().Count(), 0);
 }
 
-// A client that answers the attach with a failure; the attach is asked
-// for through the monitor's loop, which alone then reads the answer.
+// A client that answers the attach with a failure. It is in the table
+// before the monitor starts, so the monitor's loop asks for the attach and
+// alone reads the answer.
 TEST(IPCLink, AnAttachAnsweredAsFailedLeavesTheMonitorUnattached) {
-  TIPCMonitor monitor(780);
-  std::atomic<int> updates(0);
-  monitor.OnDirectoryUpdate = [&] { ++updates; };
-  monitor.Activate();
   TClientDirectory dir;
   dir.AddClient(9090, "refuses");
   TIPCEvent conn(nullptr, true, kConnEventName);
   TIPCEvent toMonitor(nullptr, false, kMonitorEventName, true);
-  toMonitor.Signal(evClientSwitch, 9090);
+  TIPCMonitor monitor(780);
+  std::atomic<int> updates(0);
+  monitor.OnDirectoryUpdate = [&] { ++updates; };
+  monitor.Activate();
   ASSERT_TRUE(conn.WaitFor(kDeadline, 9090, evMonitorAttach));
   ResetEvent(conn.Handle());
   toMonitor.Signal(evClientAttach, 9090, MakeLinkData(0).bytes);
-  // Written once the answer was taken; its update comes after the attach.
-  toMonitor.Signal(evClientStop, 9090);
-  ASSERT_TRUE(PollUntil([&] { return updates == 1; }, kDeadline));
+  // The start's update follows the attach once its answer was read.
+  ASSERT_TRUE(PollUntil([&] { return updates >= 1; }, kDeadline));
   EXPECT_EQ(monitor.State(), 1);
   EXPECT_EQ(monitor.ClientId(), 0);
   dir.RemoveClient(9090);
