@@ -68,6 +68,12 @@ class SCSIFileObj : public SCSIObj {
   // A new image of two areas, replacing any file of the name, left open.
   void CreateImage(const std::string& fileName, int32_t sectorSize, int32_t lastSector, int32_t& status);
 
+  // Opened for reading only and shared with every other opener (a server
+  // that reads an image another program keeps open); before OpenUnit.
+  void SetReadShared() {
+    access_ = GENERIC_READ;
+    share_ = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  }
   std::string FileName() const { return fileName_; }
   const OdImageHeader& Header() const { return header_; }
   const OdImageAreaMap& AreaMap() const { return map_; }
