@@ -4,30 +4,18 @@
 // entries, does not.
 #include <gtest/gtest.h>
 
-#include "fmform.h"
-#include "pxtest_odimage.h"
+#include "fmfiles.h"
 
 namespace {
 
-class FileDragTest : public OdImageTest {
+class FileDragTest : public FMFilesTest {
  protected:
-  void SetUp() override {
-    OdImageTest::SetUp();
-    MakeFile("SMALL.DAT", 2, 512);
-    MakeFile("PROG.BIN", 3, 2048);
-    CloseOdUnits();
-  }
   static void Pump() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
-  }
-  static int IndexOf(TFMForm& form, const char* name) {
-    for (int i = 0; i < form.nfilelist->Count(); ++i)
-      if (form.nfilelist->Item(i) == name) return i;
-    return -1;
   }
 };
 
