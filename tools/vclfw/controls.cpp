@@ -221,6 +221,7 @@ LRESULT TWinControl::ContainerMessage(HWND window, UINT message, WPARAM wParam, 
         break;
     }
     if (self->Message(message, wParam, lParam, result)) return result;
+    if (message == WM_LBUTTONDOWN) AutoDragOnPress(window, lParam);
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -236,7 +237,10 @@ LRESULT CALLBACK TWinControl::SubclassProcedure(HWND window, UINT message, WPARA
     HandleControlException(error);
     return 0;
   }
-  return CallWindowProcA(system, window, message, wParam, lParam);
+  LRESULT result = CallWindowProcA(system, window, message, wParam, lParam);
+  // The control selects on the press before a drag of it starts.
+  if (message == WM_LBUTTONDOWN) AutoDragOnPress(window, lParam);
+  return result;
 }
 
 TPanel::TPanel(TWinControl* parent) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "classes.h"
+#include "dragdrop.h"
 #include "graphics.h"
 
 class TWinControl;
@@ -32,6 +33,11 @@ class TControl : public TObject {
   TWinControl* Parent() const { return parent_; }
   // Repaints the control's area of its parent.
   virtual void Invalidate();
+  // As a drop target (dragdrop.h), at a point of this control: without
+  // OnDragOver it accepts nothing; with it, accept starts true and the
+  // handler may refuse.
+  std::function<void(TControl* source, int x, int y, TDragState state, bool& accept)> OnDragOver;
+  std::function<void(TControl* source, int x, int y)> OnDragDrop;
 
  protected:
   friend class TWinControl;
@@ -70,6 +76,11 @@ class TWinControl : public TControl {
   void PaintControls(TCanvas& canvas);
   TColor Colour = clSilver;
   std::function<void()> OnResize;
+  // As a drag source (dragdrop.h): the mode, the drag run until it ends,
+  // and its end, on the control it was dropped on or none.
+  TDragMode DragMode = dmManual;
+  void BeginDrag(bool immediate, POINT pressed) { RunControlDrag(*this, immediate, pressed); }
+  std::function<void(TControl* target, int x, int y)> OnEndDrag;
   // The control of a window made by this library, or null.
   static TWinControl* FromHandle(HWND window);
 

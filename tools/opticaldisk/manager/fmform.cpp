@@ -27,6 +27,10 @@ TFMForm::TFMForm(const std::string& firstParameter) : TForm("Discvault"), firstP
   nfilelist = new OdFileListBox(this, firstParameter);
   nfilelist->ShowGlyphs = true;
   nfilelist->OnClick = [this] { SelectionChanged(); };
+  // A drag of the files that ended on a target may have changed the volume.
+  nfilelist->OnEndDrag = [this](TControl* target, int, int) {
+    if (target) ReadFiles();
+  };
   DriveTabSet = new TTabSet(this);
   DriveTabSet->OwnerDraw = true;
   DriveTabSet->OnMeasureTab = [this](int index, int& width) {

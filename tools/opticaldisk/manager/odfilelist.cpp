@@ -63,3 +63,11 @@ void OdFileListBox::ReadFileNames() {
     }
   }
 }
+
+bool OdFileListBox::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (message != WM_LBUTTONDOWN) return TFileListBox::Message(message, wParam, lParam, result);
+  result = CallWindowProcA(systemProcedure_, handle_, message, wParam, lParam);
+  POINT pressed = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
+  if (ItemAtPos(pressed) >= 0) BeginDrag(false, pressed);
+  return true;
+}

@@ -28,6 +28,8 @@ class OdFileListBox : public TFileListBox {
 
  protected:
   void ReadFileNames() override;
+  // A press on an entry selects it and starts a drag of the list.
+  bool Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  private:
   HBITMAP Glyph(const char* name);

@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include "datetext.h"
+#include "fmfiles.h"
 #include "fmform.h"
 #include "version.h"
 #include "pxtest_odimage.h"
@@ -47,24 +48,7 @@ TFMForm* Press::target;
 std::string Press::text, Press::shownDate, Press::from, Press::to, Press::shownFrom, Press::shownTo;
 bool Press::description;
 
-class FMFormTest : public OdImageTest {
- protected:
-  void SetUp() override {
-    OdImageTest::SetUp();
-    MakeFile("SMALL.DAT", 2, 512);
-    MakeFile("PROG.BIN", 3, 2048);
-    CloseOdUnits();
-  }
-  int IndexOf(TFMForm& form, const char* name) {
-    for (int i = 0; i < form.nfilelist->Count(); ++i)
-      if (form.nfilelist->Item(i) == name) return i;
-    return -1;
-  }
-  void Select(TFMForm& form, const char* name) {
-    form.nfilelist->SetItemIndex(IndexOf(form, name));
-    form.SelectionChanged();
-  }
-};
+class FMFormTest : public FMFilesTest {};
 
 TEST_F(FMFormTest, AnImageGivesOneTabAndTheVolumesFiles) {
   TFMForm form(image_);
