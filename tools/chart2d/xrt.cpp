@@ -229,6 +229,15 @@ std::string XrtGetNthSetLabel(XrtHandle chart, int set) {
 
 int XrtTextCreate(XrtHandle chart, const XrtTextDesc* text) {
   if (!chart || !text || text->lines.empty()) return 0;
+  // A newer text at a place takes the older's place, so that a shorter
+  // text leaves nothing of a longer one.
+  for (size_t i = 0; i < chart->texts.size(); ++i)
+    if (chart->texts[i].x == text->x && chart->texts[i].y == text->y) {
+      DeleteObject(chart->texts[i].font);
+      chart->texts[i] = *text;
+      Changed(chart);
+      return (int)i + 1;
+    }
   chart->texts.push_back(*text);
   Changed(chart);
   return (int)chart->texts.size();

@@ -73,7 +73,8 @@ std::vector<std::pair<double, double>> XrtDataPoints(XrtData data, int set);
 int XrtSetNthSetLabel(XrtHandle chart, int set, const char* label);
 std::string XrtGetNthSetLabel(XrtHandle chart, int set);
 
-// Nonzero (the area's number, from 1) when the area was made.
+// Nonzero (the area's number, from 1) when the area was made; an area
+// at the position of an earlier one replaces it.
 int XrtTextCreate(XrtHandle chart, const XrtTextDesc* text);
 int XrtTextCount(XrtHandle chart);
 // The area's lines and position; 0 for an area the chart lacks.
