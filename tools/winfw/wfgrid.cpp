@@ -165,8 +165,12 @@ int CGridView::PrintGrid(CDC* dc, int pageWidth, int pageHeight) {
   int margin = pageWidth / 20;
   long row = m_fixedRows;
   int pages = 0;
+  if (dc->StartDoc(m_caption.IsEmpty() ? "Grid" : (const char*)m_caption) <= 0) return 0;
   do {
-    if (dc->StartPage() <= 0) return 0;
+    if (dc->StartPage() <= 0) {
+      dc->AbortDoc();
+      return 0;
+    }
     HFONT font = MakeFont(scale);
     HGDIOBJ old = SelectObject(*dc, font);
     TEXTMETRICA metrics;
@@ -177,11 +181,15 @@ int CGridView::PrintGrid(CDC* dc, int pageWidth, int pageHeight) {
     DeleteObject(font);
     RECT area = {margin, margin + 2 * metrics.tmHeight, pageWidth - margin, pageHeight - margin};
     long next = DrawRows(*dc, area, row, scale);
-    if (dc->EndPage() <= 0) return 0;
+    if (dc->EndPage() <= 0) {
+      dc->AbortDoc();
+      return 0;
+    }
     ++pages;
     if (next == row) break;  // not even one row fits
     row = next;
   } while (row < m_rows);
+  dc->EndDoc();
   return pages;
 }
 

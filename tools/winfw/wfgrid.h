@@ -51,8 +51,8 @@ class CGridView : public CView {
   long GetTopRow() const { return m_topRow; }
   void ScrollToRow(long row);
 
-  // Prints every row over as many pages as they need, headers on each,
-  // with the caption: the pages printed, 0 when the job failed.
+  // Prints every row as one job over as many pages as they need, headers
+  // on each, under the caption: the pages printed, 0 when the job failed.
   int PrintGrid(CDC* dc, int pageWidth, int pageHeight);
 
   void OnInitialUpdate() override { OnLayout(); }
