@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "lmmeasure.h"
+#include "lmshellres.h"
 #include "lmsettings.h"
 
 namespace {
@@ -19,6 +20,7 @@ const long kSetStyles[9] = {2, 2, 0x0000FF, 3, 4, 0xFF00FF, 7, 0, 0};
 BEGIN_MESSAGE_MAP(CRavixtView, CView)
 ON_WM_CREATE()
 ON_WM_SIZE()
+ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
 END_MESSAGE_MAP()
 
 CRavixtView::~CRavixtView() {
@@ -277,4 +279,24 @@ void CRavixtView::PrintChart(CDC* dc, int pageWidth, int pageHeight) {
     y = (pageHeight - height) / 2;
   }
   XrtDrawToDC(m_chart.GetChart(), *dc, 3, 4, x, y, width, height);
+}
+
+void CRavixtView::OnFilePrint() {
+  CPrintDialog dialog(FALSE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE | PD_NOSELECTION,
+                      this);
+  if (dialog.DoModal() != IDOK || !dialog.GetPrinterDC()) return;
+  CDC printer;
+  printer.AttachOwned(dialog.GetPrinterDC());
+  CString title = GetDiagram() && !GetDiagram()->GetTitle().IsEmpty() ? GetDiagram()->GetTitle() : CString("Diagram");
+  if (printer.StartDoc(title) <= 0) return;
+  if (printer.StartPage() <= 0) {
+    printer.AbortDoc();
+    return;
+  }
+  OnPrint(&printer);
+  if (printer.EndPage() <= 0) {
+    printer.AbortDoc();
+    return;
+  }
+  printer.EndDoc();
 }

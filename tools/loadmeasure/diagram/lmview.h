@@ -44,6 +44,8 @@ class CRavixtView : public CView {
   int OnCreate(LPCREATESTRUCT create);
   void OnSize(UINT type, int cx, int cy);
   void OnDraw(HDC) override {}
+  // "&Print...": the chart on one page of the printer chosen.
+  void OnFilePrint();
 
  private:
   CMeasurement* Measurement(int index) const;

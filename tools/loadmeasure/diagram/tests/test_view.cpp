@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "lmview.h"
+#include "lmshellres.h"
 #include "measuretest.h"
+#include "pxtest_answer.h"
+#include "pxtest_peer.h"
+#include "pxtest_printout.h"
 
 namespace {
 
@@ -280,6 +284,26 @@ TEST_F(ViewTest, WideChartOnAPortraitPage) {
   EXPECT_EQ((COLORREF)0xDDCCBB, page.At(0, 375));
   EXPECT_EQ((COLORREF)0xDDCCBB, page.At(399, 375));
   EXPECT_EQ((COLORREF)0xDDCCBB, page.At(2, 628));
+}
+
+// "&Print..." sends one page of the chart to the printer chosen.
+TEST_F(ViewTest, PrintCommandSendsOnePage) {
+  std::string capture = PrintoutCapturePath();
+  if (capture.empty()) PX_SKIP_WITHOUT_PEER("no test print queue (TELLARC_TEST_PRINTOUT unset)");
+  DeleteFileA(capture.c_str());
+  TShown cp("CP1");
+  cp.Values({{"2026-12-25 10:05", "30"}}, ten);
+  Show({&cp});
+  doc.SetTitle("CP1 diagram");
+  {
+    DialogAnswerer answers({{IDOK}}, IDCANCEL, "Print", {nullptr, 60000});
+    view.SendMessage(WM_COMMAND, ID_FILE_PRINT);
+    EXPECT_EQ(1u, answers.Used());
+  }
+  std::string out = WaitForPrintJob(capture, "CP1 diagram");
+  int pages = 0;
+  for (size_t at = out.find("%%Page: "); at != std::string::npos; at = out.find("%%Page: ", at + 1)) ++pages;
+  EXPECT_EQ(1, pages) << out.substr(0, 2000);
 }
 
 }  // namespace
