@@ -114,6 +114,15 @@ class CMeasurement : public CWnd {
   void SetAfDevice(const char* device) { m_afDevice = device; }
   void SetExternal(int on) { m_external = on; }
 
+  // Where a diagram shows the measurement: its set (-1 when none) and
+  // the first of its two columns in the diagram's value grid.
+  int GetDiagramSet() const { return m_diagramSet; }
+  void SetDiagramSet(int set) { m_diagramSet = set; }
+  int GetGridColumn() const { return m_gridColumn; }
+  void SetGridColumn(int column) { m_gridColumn = column; }
+  const CString& GetTimeTitle() const { return m_timeTitle; }
+  const CString& GetValueTitle() const { return m_valueTitle; }
+
   // Where SaveLog fetches the result file of an off-line measurement
   // from; the handler sets it when it takes the measurement. Null: the
   // file cannot be fetched.
@@ -164,6 +173,8 @@ class CMeasurement : public CWnd {
   int m_external = 0;
   int m_spg;
   int m_startMode = 0;
+  int m_diagramSet = -1;
+  int m_gridColumn = 0;
 
  private:
   CExchangeLink* m_link = nullptr;

@@ -10,6 +10,7 @@
 #include "lmdefinitions.h"
 #include "lmhandler.h"
 #include "lmlist.h"
+#include "lmview.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ class CRavixtProgram : public CRavixtApp {
     return CRavixtApp::InitInstance();
   }
   CSingleDocTemplate* NewMeasurementListTemplate() override { return ::NewMeasurementListTemplate(); }
+  CDocTemplate::ViewMaker DiagramViewMaker() override { return WfNew<CRavixtView, CView>; }
   IVolumeQuery* NewVolumeQuery(CExchangeLink& link) override { return new CVolumeQuery(&link); }
   // With the frame and the list window made with it.
   IMeasurementHandler* NewMeasurementHandler() override { return new CMeasurementHandler(&m_frame, m_list); }

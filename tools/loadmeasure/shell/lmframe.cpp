@@ -1,6 +1,8 @@
 // The application object and the main frame of the load-measurement program.
 #include "lmframe.h"
 
+#include "lmdoc.h"
+
 
 CRavixtApp* CRavixtApp::s_instance = nullptr;
 
@@ -330,10 +332,10 @@ END_MESSAGE_MAP()
 void CRavixtApp::OnAppAbout() { CAboutDlg().DoModal(); }
 
 void CRavixtApp::AddTemplates() {
-  // The diagram and file-analysis windows are plain child frames and
-  // views until their own are made.
-  m_diagramTemplate = new CMultiDocTemplate(IDR_DIAGRAM, WfNew<CDocument, CDocument>,
-                                            WfNew<CMDIChildWnd, CFrameWnd>, WfNew<CView, CView>);
+  // The diagram and file-analysis windows are plain child frames until
+  // their own are made.
+  m_diagramTemplate = new CMultiDocTemplate(IDR_DIAGRAM, WfNew<CRavixtDoc, CDocument>,
+                                            WfNew<CMDIChildWnd, CFrameWnd>, DiagramViewMaker());
   AddDocTemplate(m_diagramTemplate);
   if ((m_listTemplate = NewMeasurementListTemplate())) AddDocTemplate(m_listTemplate);
   m_fileAnalysisTemplate = new CMultiDocTemplate(IDR_FILEANALYSIS, WfNew<CDocument, CDocument>,

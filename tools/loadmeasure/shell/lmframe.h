@@ -221,6 +221,8 @@ class CRavixtApp : public CWinApp {
   // analysis (191). The application owns them.
   void AddTemplates();
   virtual CSingleDocTemplate* NewMeasurementListTemplate() { return nullptr; }
+  // The diagram window's view; the program's is the chart view.
+  virtual CDocTemplate::ViewMaker DiagramViewMaker() { return WfNew<CView, CView>; }
   CMultiDocTemplate* m_diagramTemplate = nullptr;
   CSingleDocTemplate* m_listTemplate = nullptr;
   CMultiDocTemplate* m_fileAnalysisTemplate = nullptr;

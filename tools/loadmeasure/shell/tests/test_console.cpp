@@ -13,30 +13,11 @@
 #include "pxtest_answer.h"
 #include "pxtest_dir.h"
 #include "pxtest_peer.h"
+#include "pxtest_printout.h"
 
 namespace {
 
 bool Holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-// The test print queue's file as Wine sees it; empty without the queue.
-std::string CapturePath() {
-  const char* unixPath = getenv("TELLARC_TEST_PRINTOUT");
-  if (!unixPath || !*unixPath) return std::string();
-  std::string path = std::string("Z:") + unixPath;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
-
-// The job the queue wrote, once whole.
-std::string WaitForJob(const std::string& path) {
-  std::string out;
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(50)) {
-    out = ReadFileText(path);
-    if (Holds(out, "%%Title: MMLCommands") && Holds(out, "%%EOF")) break;
-  }
-  return out;
-}
 
 class ConsoleTest : public ::testing::Test {
  protected:
@@ -144,7 +125,7 @@ TEST_F(ConsoleTest, TheSavedLogNamesTheExchange) {
 
 // A page holds 31 lines in portrait: the 32nd starts a second page.
 TEST_F(ConsoleTest, PrintingBreaksThePageAfter31Lines) {
-  std::string capture = CapturePath();
+  std::string capture = PrintoutCapturePath();
   if (capture.empty()) PX_SKIP_WITHOUT_PEER("no test print queue (TELLARC_TEST_PRINTOUT unset)");
   Create();
   struct Case {
@@ -160,7 +141,7 @@ TEST_F(ConsoleTest, PrintingBreaksThePageAfter31Lines) {
     CDC printer;
     ASSERT_TRUE(printer.CreateDC(nullptr, "TellarcFile", nullptr, nullptr));
     EXPECT_EQ(c.pages, console.PrintLines(printer, c.landscape)) << c.lines;
-    std::string out = WaitForJob(capture);
+    std::string out = WaitForPrintJob(capture, "MMLCommands");
     int pages = 0;
     for (size_t at = out.find("%%Page: "); at != std::string::npos; at = out.find("%%Page: ", at + 1)) ++pages;
     EXPECT_EQ(c.pages, pages) << c.lines << " lines\n" << out.substr(0, 2000);
@@ -188,7 +169,7 @@ TEST_F(ConsoleTest, MenuCommandsRunThroughTheirDialogs) {
   EXPECT_NE('\0', console.ConsoleFont().lfFaceName[0]);
   EXPECT_EQ(console.VerticalMaximum(), console.VerticalPosition());
 
-  std::string capture = CapturePath();
+  std::string capture = PrintoutCapturePath();
   if (capture.empty()) PX_SKIP_WITHOUT_PEER("no test print queue (TELLARC_TEST_PRINTOUT unset)");
   DeleteFileA(capture.c_str());
   {
@@ -196,7 +177,7 @@ TEST_F(ConsoleTest, MenuCommandsRunThroughTheirDialogs) {
     console.SendMessage(WM_COMMAND, ID_CONSOLE_PRINT);
     EXPECT_EQ(1u, answers.Used());
   }
-  std::string out = WaitForJob(capture);
+  std::string out = WaitForPrintJob(capture, "MMLCommands");
   EXPECT_TRUE(Holds(out, "%%Title: MMLCommands")) << out.substr(0, 2000);
 }
 
