@@ -110,6 +110,18 @@ COpResult CFsFile::RemoveFpuOf(const KqString& file, const KqString& destination
   return Commands().InfueAll(file);
 }
 
+COpResult CFsFile::ProtectWhole(bool on) { return on ? Commands().Inpfi(m_name) : Commands().Inpfr(m_name); }
+
+COpResult CFsFile::AddFieldsWhole(const KqString& type1, int start1, int length1, const KqString& type2, int start2,
+                                  int length2, const KqString& type3, int start3, int length3) {
+  return Commands().InficFields(m_spg, m_name, -1, type1, start1, length1, type2, start2, length2, type3, start3,
+                                length3);
+}
+
+COpResult CFsFile::ChangeFieldWhole(int number, const KqString& type, int start, int length) {
+  return Commands().InficFields(m_spg, m_name, number, type, start, length, "", -1, -1, "", -1, -1);
+}
+
 // ---- CCompositeFile
 
 COpResult CCompositeFile::Refresh() {
@@ -126,7 +138,7 @@ COpResult CCompositeFile::Refresh() {
   return result;
 }
 
-COpResult CCompositeFile::Delete() { return Commands().Infir(m_spg, m_name); }
+COpResult CCompositeFile::Delete() { return RemoveWhole(); }
 
 COpResult CCompositeFile::CreateSubfile(const KqString& subfile, const KqString& generation, int size) {
   KqString name = m_name + "-" + subfile;
@@ -140,9 +152,9 @@ COpResult CCompositeFile::DefineFpu(const KqString& destination, int poll) {
 
 COpResult CCompositeFile::RemoveFpu(const KqString& destination) { return RemoveFpuOf(m_name, destination); }
 
-COpResult CCompositeFile::Rename(const KqString& newName) { return Commands().InficRename(m_spg, m_name, newName); }
+COpResult CCompositeFile::Rename(const KqString& newName) { return RenameTo(newName); }
 
-COpResult CCompositeFile::Protect(bool on) { return on ? Commands().Inpfi(m_name) : Commands().Inpfr(m_name); }
+COpResult CCompositeFile::Protect(bool on) { return ProtectWhole(on); }
 
 COpResult CCompositeFile::AddFields(const KqString& type1, int start1, int length1, const KqString& type2, int start2,
                                     int length2, const KqString& type3, int start3, int length3) {
@@ -154,12 +166,11 @@ COpResult CCompositeFile::AddFields(const KqString& type1, int start1, int lengt
                                  m_name.Text() ? m_name.Text() : "", fileType.Text() ? fileType.Text() : "");
     return COpResult(kOpNotProcessed, text.GetString());
   }
-  return Commands().InficFields(m_spg, m_name, -1, type1, start1, length1, type2, start2, length2, type3, start3,
-                                length3);
+  return AddFieldsWhole(type1, start1, length1, type2, start2, length2, type3, start3, length3);
 }
 
 COpResult CCompositeFile::ChangeField(int number, const KqString& type, int start, int length) {
-  return Commands().InficFields(m_spg, m_name, number, type, start, length, "", -1, -1, "", -1, -1);
+  return ChangeFieldWhole(number, type, start, length);
 }
 
 COpResult CCompositeFile::ChangeSize(int size, int expansion) {
@@ -168,24 +179,23 @@ COpResult CCompositeFile::ChangeSize(int size, int expansion) {
 
 // ---- CSimpleFile
 
-COpResult CSimpleFile::Delete() { return Commands().Infir(m_spg, m_name); }
+COpResult CSimpleFile::Delete() { return RemoveWhole(); }
 
 COpResult CSimpleFile::DefineFpu(const KqString&, int) { return kOpNotProcessed; }
 
 COpResult CSimpleFile::RemoveFpu(const KqString& destination) { return RemoveFpuOf(m_name, destination); }
 
-COpResult CSimpleFile::Rename(const KqString& newName) { return Commands().InficRename(m_spg, m_name, newName); }
+COpResult CSimpleFile::Rename(const KqString& newName) { return RenameTo(newName); }
 
-COpResult CSimpleFile::Protect(bool on) { return on ? Commands().Inpfi(m_name) : Commands().Inpfr(m_name); }
+COpResult CSimpleFile::Protect(bool on) { return ProtectWhole(on); }
 
 COpResult CSimpleFile::AddFields(const KqString& type1, int start1, int length1, const KqString& type2, int start2,
                                  int length2, const KqString& type3, int start3, int length3) {
-  return Commands().InficFields(m_spg, m_name, -1, type1, start1, length1, type2, start2, length2, type3, start3,
-                                length3);
+  return AddFieldsWhole(type1, start1, length1, type2, start2, length2, type3, start3, length3);
 }
 
 COpResult CSimpleFile::ChangeField(int number, const KqString& type, int start, int length) {
-  return Commands().InficFields(m_spg, m_name, number, type, start, length, "", -1, -1, "", -1, -1);
+  return ChangeFieldWhole(number, type, start, length);
 }
 
 // ---- CSubfile
@@ -199,7 +209,7 @@ KqString CSubfile::GetName() const {
   return m_name.Substring(first + 1, second - 1);
 }
 
-COpResult CSubfile::Delete() { return Commands().Infir(m_spg, m_name); }
+COpResult CSubfile::Delete() { return RemoveWhole(); }
 
 COpResult CSubfile::DefineFpu(const KqString& destination, int poll) {
   if (!m_parent) return kOpNotProcessed;
@@ -211,9 +221,7 @@ COpResult CSubfile::RemoveFpu(const KqString& destination) {
   return RemoveFpuOf(Prefix() + "-" + GetName(), destination);
 }
 
-COpResult CSubfile::Rename(const KqString& newName) {
-  return Commands().InficRename(m_spg, m_name, Prefix() + "-" + newName);
-}
+COpResult CSubfile::Rename(const KqString& newName) { return RenameTo(Prefix() + "-" + newName); }
 
 // ---- CGenerationFile
 
@@ -222,8 +230,6 @@ KqString CGenerationFile::GetName() const {
   return first < 0 ? KqString() : m_name.After(first);
 }
 
-COpResult CGenerationFile::Delete() { return Commands().Infir(m_spg, m_name); }
+COpResult CGenerationFile::Delete() { return RemoveWhole(); }
 
-COpResult CGenerationFile::Rename(const KqString& newName) {
-  return Commands().InficRename(m_spg, m_name, Prefix() + "-" + newName);
-}
+COpResult CGenerationFile::Rename(const KqString& newName) { return RenameTo(Prefix() + "-" + newName); }

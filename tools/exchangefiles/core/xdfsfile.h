@@ -22,7 +22,14 @@ class CFsFile : public CFsObject {
  protected:
   // Refresh's query and cache update; the subfile names to names.
   COpResult ReadAttributes(std::vector<KqString>* names);
+  // The commands that name the file by its whole name, shared by the types.
   COpResult RemoveFpuOf(const KqString& file, const KqString& destination);
+  COpResult RemoveWhole() { return Commands().Infir(m_spg, m_name); }
+  COpResult RenameTo(const KqString& wholeName) { return Commands().InficRename(m_spg, m_name, wholeName); }
+  COpResult ProtectWhole(bool on);
+  COpResult AddFieldsWhole(const KqString& type1, int start1, int length1, const KqString& type2, int start2,
+                           int length2, const KqString& type3, int start3, int length3);
+  COpResult ChangeFieldWhole(int number, const KqString& type, int start, int length);
   // The text before the first '-', the whole name without one.
   KqString Prefix() const;
 };
