@@ -121,6 +121,7 @@ void ApplyRule(const char* label, const char* data, UpdateRuleSet* rules) {
 
 long LoadUpdateRules(const char* ruleClass, IStmt* query, UpdateRuleSet* rules) {
   const char* name = ruleClass ? ruleClass : "";
+  rules->SetClassName(name);
   long result = query->SetParam(0, name, (long)strlen(name));
   if (result >= 0) result = query->Execute();
   if (result < 0) {

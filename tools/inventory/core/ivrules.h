@@ -44,11 +44,16 @@ class UpdateRuleSet {
   // The first number of a position; false when the rules give none.
   bool Position(int key, int* value) const;
 
+  // The class the set was loaded for, named in the reports of the steps.
+  const char* ClassName() const { return m_class.c_str(); }
+  void SetClassName(const char* name) { m_class = name ? name : ""; }
+
   void SetText(int key, const char* text) { m_text[key] = text ? text : ""; }
   void AppendText(int key, const char* text);
   void SetList(int key, const std::vector<uint16_t>& list) { m_list[key] = list; }
 
  private:
+  std::string m_class;
   std::string m_text[kRuleKeys];
   std::vector<uint16_t> m_list[kRuleKeys];
 };

@@ -6,30 +6,11 @@
 #include <vector>
 
 #include "ivdbs.h"
+#include "ivtablefile.h"
 #include "ivtermfixture.h"
 #include "ivtypes.h"
 
 namespace {
-
-std::string Txt(const std::string& s) { return std::string(1, (char)s.size()) + s; }
-
-// A table file: header (with one entry), structure and rows, each part
-// padded to its 2048-byte block.
-struct TTableFile {
-  std::vector<std::pair<int, std::string>> attributes;
-  std::string rows;
-  size_t headerPad = 2048;
-  std::string Bytes() const {
-    std::string header = std::string(1, '\x07') + "STAMP!" + Txt("T1") + Txt("T2") + std::string(1, '\0') +
-                         Txt("a") + Txt("b") + Txt("c") + "\xff";
-    header.resize(headerPad, '\0');
-    std::string structure;
-    for (const auto& a : attributes) structure += std::string(1, (char)a.first) + Txt(a.second);
-    structure += "\xff";
-    structure.resize(2048, '\0');
-    return header + structure + rows;
-  }
-};
 
 TTableFile Boards() {
   TTableFile file;
@@ -210,21 +191,7 @@ TEST_F(DbsDecode, OpenTableWithFlagsAndTheParameterSlotsAreRefused) {
   opened->Free();
 }
 
-// The emulator's I/O group with its ten table files and a table.
-TMmlEmulatorOptions DbExchange() {
-  TMmlEmulatorOptions options = IoGroupExchange();
-  for (int i = 0; i < 10; ++i) {
-    TMmlIoFile file;
-    file.name = "DBTABFILE" + std::to_string(i);
-    file.infinite = true;
-    file.numberedSubfiles = true;
-    file.subfiles = {"0001", "0002"};
-    options.ioGroup.files.push_back(file);
-  }
-  options.ioGroup.tables = {{"BOARDS", Boards().Bytes()}};
-  options.ioGroup.orderedRemoval = true;
-  return options;
-}
+TMmlEmulatorOptions DbExchange() { return DbTableExchange({{"BOARDS", Boards().Bytes()}}); }
 
 class DbsExchange : public TerminalTest {
  protected:
