@@ -29,3 +29,15 @@ long UpdateNode(IDbs* dbs, ISqlDb* db, NodeUpdateRecord* record);
 // The board steps the result names, limited to boards; a board without a
 // magazine turns it into a full update.
 long UpdateNodeIfChanged(IDbs* dbs, ISqlDb* db, NodeUpdateRecord* record, long identification);
+
+// Reads the exchange clock, runs EXHWC (when asked), finds the node in
+// OMSRNODE (giving it an identity when it has none), records it in Nodes
+// (and the adjunct processor's boards of a Sarnex 40 node): the result
+// bits (3 for a new node), a negative failure, or 0x8000E002 broken off.
+long IdentifyNode(ITerminal* terminal, IDbs* dbs, ISqlDb* db, bool runExhwc, NodeUpdateRecord* record);
+// The node's identity from the tick count and the time of day.
+uint32_t NewNodeIdentity(uint32_t ticks, uint32_t millisecondsOfDay);
+
+// The document's node update on the exchange the operator picks.
+struct INodeUpdate;
+INodeUpdate* ExchangeNodeUpdate();

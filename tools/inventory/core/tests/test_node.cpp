@@ -70,3 +70,49 @@ TEST_F(NodeTest, NothingChangedWritesOnlyTheTimes) {
 }
 
 }  // namespace
+
+namespace {
+
+TMmlDbTable Omsrnode(const std::vector<std::vector<std::string>>& rows) {
+  TTableFile file;
+  file.attributes = {{3, "LABEL"}, {3, "DATA"}};
+  for (const auto& row : rows) file.rows += TextRow(row);
+  file.rows += "\xff";
+  return {"OMSRNODE", file.Bytes()};
+}
+
+TEST(NodeIdentity, ANewIdentityLiesInItsRange) {
+  EXPECT_EQ(1000000u, NewNodeIdentity(0, 0));
+  EXPECT_EQ(9388607u, NewNodeIdentity(0x7FFFFF, 0));
+  EXPECT_EQ(1000000u, NewNodeIdentity(0x7FFFFF, 1));
+}
+
+TEST_F(NodeTest, ANewNodeIsGivenAnIdentityAndStoredNamesWin) {
+  // NODEID is not a number; a one-character SITENAME is ignored.
+  Connect({Omsrnode({{"NODEID", "X12"}, {"SITENAME", "S"}, {"NODENAME", "North"}, {"NODEFUNC", "Transit"}})});
+  NodeUpdateRecord found;
+  long result = IdentifyNode(terminal, dbs, db, true, &found);
+  ASSERT_EQ(3, result & 3) << PendingMessage();
+  EXPECT_GE(found.NodeId, 1000000u);
+  EXPECT_LE(found.NodeId, 9388607u);
+  EXPECT_STREQ("", found.SiteName);
+  EXPECT_STREQ("North", found.NodeName);
+  std::string id = std::to_string(found.NodeId);
+  EXPECT_EQ((std::vector<std::string>{id + "|-|North|Transit"}),
+            Rows(("select NodeId, SiteName, NodeName, NodeFunc from Nodes where NodeId=" + id).c_str(),
+                 "N4;A#31;A#31;A#31"));
+  bool written = false;
+  for (const std::string& c : emulator.Client(emulator.ClientCount()).commands)
+    written = written || c == "dbtsc:tab=OMSRNODE,LABEL=\"NODEID\",DATA=\"" + id + "\";";
+  EXPECT_TRUE(written) << "the identity goes into the exchange";
+  // A stored site name wins over the exchange's.
+  Sql("update Nodes set SiteName='Stored' where NodeId=" + id);
+  Connect({Omsrnode({{"NODEID", id}, {"SITENAME", "Exchange"}, {"NODENAME", "North"}, {"NODEFUNC", "Transit"}})});
+  NodeUpdateRecord again;
+  result = IdentifyNode(terminal, dbs, db, true, &again);
+  EXPECT_EQ(0, result & ~3L) << PendingMessage();
+  EXPECT_EQ(found.NodeId, again.NodeId);
+  EXPECT_STREQ("Stored", again.SiteName);
+}
+
+}  // namespace
