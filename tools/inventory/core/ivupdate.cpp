@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,12 @@ int CompareTimes(const TDateTimeValue& a, const TDateTimeValue& b) {
   if (a.milliseconds != b.milliseconds) return a.milliseconds < b.milliseconds ? -1 : 1;
   return 0;
 }
+
+#define TRY_STEP(call)       \
+  do {                       \
+    long rc_ = (call);       \
+    if (rc_ < 0) return rc_; \
+  } while (0)
 
 // One procedure's statements and rules; everything prepared is freed and
 // the status popped when it ends, also after an error.
@@ -56,6 +63,15 @@ class TStep {
                                     stmt);
     if (rc < 0) return rc;
     m_owned.push_back(*stmt);
+    return 0;
+  }
+  struct TPrepared {
+    int text, params, columns;
+    ISqlStmt** stmt;
+  };
+  // The statements in order; the first failure ends.
+  long PrepareAll(std::initializer_list<TPrepared> list) {
+    for (const TPrepared& each : list) TRY_STEP(Prepare(each.text, each.params, each.columns, each.stmt));
     return 0;
   }
   // A bound value at the rule's position; an optional position the rules
@@ -135,11 +151,7 @@ class TStep {
   IStmt* m_table = nullptr;
 };
 
-#define TRY(call)            \
-  do {                       \
-    long rc_ = (call);       \
-    if (rc_ < 0) return rc_; \
-  } while (0)
+#define TRY TRY_STEP
 
 // The board date from the exchange row's Da_Date and Da_Time columns.
 TDateTimeValue BoardDate(TStep& step) {
@@ -260,11 +272,11 @@ long UpdateMagazines(const TUpdateInputs& in) {
   TStep step(in, in.rules->Text(kRuleDbsTable));
   TRY(step.Direct(kRulePresToUnk, "u", nullptr));
   ISqlStmt *unkToRem, *select, *restore, *update, *insert;
-  TRY(step.Prepare(kRuleUnkToRem, kRuleUnkToRemP, -1, &unkToRem));
-  TRY(step.Prepare(kRuleSelect, kRuleSelectP, kRuleSelectA, &select));
-  TRY(step.Prepare(kRuleRestore, kRuleRestoreP, -1, &restore));
-  TRY(step.Prepare(kRuleUpdate, kRuleUpdateP, -1, &update));
-  TRY(step.Prepare(kRuleInsert, kRuleInsertP, -1, &insert));
+  TRY(step.PrepareAll({{kRuleUnkToRem, kRuleUnkToRemP, -1, &unkToRem},
+                        {kRuleSelect, kRuleSelectP, kRuleSelectA, &select},
+                        {kRuleRestore, kRuleRestoreP, -1, &restore},
+                        {kRuleUpdate, kRuleUpdateP, -1, &update},
+                        {kRuleInsert, kRuleInsertP, -1, &insert}}));
   long row = step.OpenExchange();
   IStmt* table = step.Table();
   for (; row > 0; row = step.NextRow()) {
@@ -310,16 +322,16 @@ long UpdateBoards(const TUpdateInputs& in) {
   TStep step(in, in.rules->Text(kRuleDbsTable));
   TRY(step.Direct(kRulePresToUnk, "u", nullptr));
   ISqlStmt *unkToRem, *remOld, *remAll, *selMag, *insMag, *select, *selLoc, *restore, *update, *insert;
-  TRY(step.Prepare(kRuleUnkToRem, kRuleUnkToRemP, -1, &unkToRem));
-  TRY(step.Prepare(kRuleRemOld, kRuleRemOldP, -1, &remOld));
-  TRY(step.Prepare(kRuleRemAll, kRuleRemAllP, -1, &remAll));
-  TRY(step.Prepare(kRuleSelMag, kRuleSelMagP, kRuleSelMagA, &selMag));
-  TRY(step.Prepare(kRuleInsMag, kRuleInsMagP, -1, &insMag));
-  TRY(step.Prepare(kRuleSelect, kRuleSelectP, kRuleSelectA, &select));
-  TRY(step.Prepare(kRuleSelLoc, kRuleSelLocP, kRuleSelLocA, &selLoc));
-  TRY(step.Prepare(kRuleRestore, kRuleRestoreP, -1, &restore));
-  TRY(step.Prepare(kRuleUpdate, kRuleUpdateP, -1, &update));
-  TRY(step.Prepare(kRuleInsert, kRuleInsertP, -1, &insert));
+  TRY(step.PrepareAll({{kRuleUnkToRem, kRuleUnkToRemP, -1, &unkToRem},
+                        {kRuleRemOld, kRuleRemOldP, -1, &remOld},
+                        {kRuleRemAll, kRuleRemAllP, -1, &remAll},
+                        {kRuleSelMag, kRuleSelMagP, kRuleSelMagA, &selMag},
+                        {kRuleInsMag, kRuleInsMagP, -1, &insMag},
+                        {kRuleSelect, kRuleSelectP, kRuleSelectA, &select},
+                        {kRuleSelLoc, kRuleSelLocP, kRuleSelLocA, &selLoc},
+                        {kRuleRestore, kRuleRestoreP, -1, &restore},
+                        {kRuleUpdate, kRuleUpdateP, -1, &update},
+                        {kRuleInsert, kRuleInsertP, -1, &insert}}));
   long row = step.OpenExchange();
   IStmt* table = step.Table();
   for (; row > 0; row = step.NextRow()) {
@@ -417,14 +429,14 @@ long UpdateCpBoards(const TUpdateInputs& in) {
   TStep step(in, in.rules->Text(kRuleDbsTable));
   TRY(step.Direct(kRulePresToUnk, "u", nullptr));
   ISqlStmt *unkToRem, *remAll, *selMag, *insMag, *select, *selLoc, *restore, *insert;
-  TRY(step.Prepare(kRuleUnkToRem, kRuleUnkToRemP, -1, &unkToRem));
-  TRY(step.Prepare(kRuleRemAll, kRuleRemAllP, -1, &remAll));
-  TRY(step.Prepare(kRuleSelMag, kRuleSelMagP, kRuleSelMagA, &selMag));
-  TRY(step.Prepare(kRuleInsMag, kRuleInsMagP, -1, &insMag));
-  TRY(step.Prepare(kRuleSelect, kRuleSelectP, kRuleSelectA, &select));
-  TRY(step.Prepare(kRuleSelLoc, kRuleSelLocP, kRuleSelLocA, &selLoc));
-  TRY(step.Prepare(kRuleRestore, kRuleRestoreP, -1, &restore));
-  TRY(step.Prepare(kRuleInsert, kRuleInsertP, -1, &insert));
+  TRY(step.PrepareAll({{kRuleUnkToRem, kRuleUnkToRemP, -1, &unkToRem},
+                        {kRuleRemAll, kRuleRemAllP, -1, &remAll},
+                        {kRuleSelMag, kRuleSelMagP, kRuleSelMagA, &selMag},
+                        {kRuleInsMag, kRuleInsMagP, -1, &insMag},
+                        {kRuleSelect, kRuleSelectP, kRuleSelectA, &select},
+                        {kRuleSelLoc, kRuleSelLocP, kRuleSelLocA, &selLoc},
+                        {kRuleRestore, kRuleRestoreP, -1, &restore},
+                        {kRuleInsert, kRuleInsertP, -1, &insert}}));
   long row = step.OpenExchange();
   IStmt* table = step.Table();
   for (; row > 0; row = step.NextRow()) {
@@ -484,9 +496,9 @@ long UpdateCpBoards(const TUpdateInputs& in) {
 long UpdateMagazineSlots(const TUpdateInputs& in) {
   TStep step(in, in.rules->Text(kRuleDbsTable));
   ISqlStmt *select, *update, *insert;
-  TRY(step.Prepare(kRuleSelect, kRuleSelectP, kRuleSelectA, &select));
-  TRY(step.Prepare(kRuleUpdate, kRuleUpdateP, -1, &update));
-  TRY(step.Prepare(kRuleInsert, kRuleInsertP, -1, &insert));
+  TRY(step.PrepareAll({{kRuleSelect, kRuleSelectP, kRuleSelectA, &select},
+                        {kRuleUpdate, kRuleUpdateP, -1, &update},
+                        {kRuleInsert, kRuleInsertP, -1, &insert}}));
   long row = step.OpenExchange();
   IStmt* table = step.Table();
   for (; row > 0; row = step.NextRow()) {
@@ -515,8 +527,8 @@ long UpdateCabinets(const TUpdateInputs& in) {
   if (!rules.Text(kRuleMagTables)) return 0;
   TStep step(in, "");
   ISqlStmt *select, *insert;
-  TRY(step.Prepare(kRuleSelect, kRuleSelectP, kRuleSelectA, &select));
-  TRY(step.Prepare(kRuleInsert, kRuleInsertP, -1, &insert));
+  TRY(step.PrepareAll({{kRuleSelect, kRuleSelectP, kRuleSelectA, &select},
+                        {kRuleInsert, kRuleInsertP, -1, &insert}}));
   std::vector<std::pair<std::string, std::string>> cabinets;
   std::string tables = rules.Text(kRuleMagTables);
   size_t at = 0;

@@ -90,11 +90,7 @@ class UpdateTest : public TerminalTest {
 };
 
 TMmlDbTable Magazines(const std::vector<std::vector<std::string>>& rows) {
-  TTableFile file;
-  file.attributes = {{3, "MAGNO"}, {3, "MAGTYPE"}};
-  for (const auto& row : rows) file.rows += TextRow(row);
-  file.rows += "\xff";
-  return {"MAGAZINES", file.Bytes()};
+  return TextTable("MAGAZINES", {"MAGNO", "MAGTYPE"}, rows);
 }
 
 void MagazineRules(UpdateTest* t) {

@@ -74,11 +74,7 @@ TEST_F(NodeTest, NothingChangedWritesOnlyTheTimes) {
 namespace {
 
 TMmlDbTable Omsrnode(const std::vector<std::vector<std::string>>& rows) {
-  TTableFile file;
-  file.attributes = {{3, "LABEL"}, {3, "DATA"}};
-  for (const auto& row : rows) file.rows += TextRow(row);
-  file.rows += "\xff";
-  return {"OMSRNODE", file.Bytes()};
+  return TextTable("OMSRNODE", {"LABEL", "DATA"}, rows);
 }
 
 TEST(NodeIdentity, ANewIdentityLiesInItsRange) {
