@@ -588,6 +588,7 @@ bool TMmlConnection::Command(const std::string& text) {
   TrimBoth(buffer);
   if (!*buffer && !*parameters) {
     ioReleased = false;
+    if (options.ioGroup.on && !ioTransactionOutcome.empty()) return IoGroupOutcome();
     pending += "\r\n" + CurrentPrompt();
     return true;
   }

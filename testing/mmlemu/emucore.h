@@ -168,6 +168,13 @@ class TMmlConnection {
   static bool IoGroupTableVerb(const std::string& verb);
   bool IoGroupTables(const std::string& verb, const char* parameters, bool& alive);
   int ioPrintId = 0;
+  // The open database transaction (0: none) and the event its end brings
+  // with the next empty command.
+  int ioTransaction = 0;
+  int ioTransactionCount = 0;
+  std::string ioTransactionOutcome;
+  // The empty command: the outcome of an ended transaction, if any.
+  bool IoGroupOutcome();
   bool ioShell = false;  // in the adjunct processor's shell
   bool IoGroupShell(const std::string& line);
   void IoGroupDefinition(const std::string& verb, const char* parameters, TMmlIoFile* named);

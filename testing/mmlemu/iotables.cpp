@@ -39,7 +39,16 @@ std::vector<std::string> DumpLines(const std::string& bytes) {
 
 }  // namespace
 
-bool TMmlConnection::IoGroupTableVerb(const std::string& verb) { return verb == "EXHWC" || verb == "DBTSP"; }
+bool TMmlConnection::IoGroupTableVerb(const std::string& verb) {
+  return verb == "EXHWC" || verb == "DBTSP" || verb == "DBTRI" || verb == "DBTRE" || verb == "DBTSI" ||
+         verb == "DBTSC" || verb == "DBTSE";
+}
+
+bool TMmlConnection::IoGroupOutcome() {
+  std::string outcome;
+  outcome.swap(ioTransactionOutcome);
+  return SendPrintout(outcome + CurrentPrompt());
+}
 
 bool TMmlConnection::IoGroupTables(const std::string& verb, const char* parameters, bool& alive) {
   const TMmlIoGroupOptions& io = options.ioGroup;
@@ -53,6 +62,34 @@ bool TMmlConnection::IoGroupTables(const std::string& verb, const char* paramete
                   "\r\n";
     ioOrdered.push_back(printout + "END\r\n");
     pending += "\r\nORDERED\r\n" + CurrentPrompt();
+    return true;
+  }
+  if (verb == "DBTRI" || verb == "DBTRE") {
+    if ((verb == "DBTRI") == (ioTransaction != 0)) {
+      NotAccepted(verb == "DBTRI" ? 20 : 21, verb == "DBTRI" ? "TRANSACTION ALREADY STARTED" : "NO TRANSACTION");
+      return true;
+    }
+    std::string event = header + "DATABASE TRANSACTION EVENT\r\nTRID  ACTION\r\n";
+    if (verb == "DBTRI") {
+      ioTransaction = ++ioTransactionCount;
+      return SendPrintout(event + MmlRow("%-5d %s", ioTransaction, "STARTED") + "\r\nEND\r\n" + CurrentPrompt());
+    }
+    ioTransactionOutcome = event + MmlRow("%-5d %s", ioTransaction, io.commitAction.c_str()) + "\r\nEND\r\n";
+    ioTransaction = 0;
+    pending += "\r\n" + CurrentPrompt();
+    return true;
+  }
+  if (verb == "DBTSI" || verb == "DBTSC" || verb == "DBTSE") {
+    std::string table;
+    if (!ioTransaction) {
+      NotAccepted(21, "NO TRANSACTION");
+      return true;
+    }
+    if (!MmlParameter(parameters, "TAB", table)) {
+      NotAccepted(3, "UNREASONABLE VALUE");
+      return true;
+    }
+    pending += "\r\nEXECUTED\r\n" + CurrentPrompt();
     return true;
   }
   if (verb == "DBTSP") {

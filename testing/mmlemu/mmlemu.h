@@ -230,6 +230,12 @@ struct TMmlIoGroupOptions {
   bool garbledDump = false;
   // INFIR answers ORDERED at once and prints its result after the release.
   bool orderedRemoval = false;
+  // Database transactions: "dbtri;" starts one (event "STARTED"), the row
+  // commands DBTSI, DBTSC and DBTSE (TAB=t,...) answer "EXECUTED" inside
+  // one, and "dbtre:com;" answers with the prompt; the empty command after
+  // it brings the transaction's event with this action. Refusals apply to
+  // these verbs as to the others.
+  std::string commitAction = "COMMITTED";
   TMmlAdjunct adjunct;
 };
 

@@ -7,6 +7,7 @@
 
 #include "fileversion.h"
 #include "ivframe.h"
+#include "ivnode.h"
 #include "ivops.h"
 #include "ivres.h"
 #include "ivterm.h"
@@ -146,6 +147,9 @@ BOOL CInvtrakApp::InitInstance() {
   m_pMainWnd->SetWindowText(title);
   SetAppTitle(title);
   SetMainWindow(m_pMainWnd->m_hWnd);
+  // The node update reads the exchange the operator picks.
+  if (CMainFrame* frame = dynamic_cast<CMainFrame*>(m_pMainWnd))
+    if (frame->GetInvtrakDoc()) frame->GetInvtrakDoc()->SetNodeUpdate(ExchangeNodeUpdate());
   m_pMainWnd->ShowWindow(SW_SHOW);
   m_pMainWnd->UpdateWindow();
   std::string database = std::string(GetProgramDirectory()) + kDefaultDatabaseFile;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ivfms.h"
+#include "ivtablefile.h"
 #include "ivtermfixture.h"
 
 namespace {
@@ -100,21 +101,10 @@ TEST(FmsPieces, FaultTextsOfAnInterruptedPrint) {
   EXPECT_EQ("Failed to print table BOARDS on file.\n", PrintFaultText(999, "BOARDS", "DBTABFILE2"));
 }
 
-// Ten table files of two subfiles each, the first printed into, and one
+// Table files of two subfiles each, the first printed into, and one
 // table of 10 bytes.
 TMmlEmulatorOptions TableExchange(int files) {
-  TMmlEmulatorOptions options = IoGroupExchange();
-  for (int i = 0; i < files; ++i) {
-    TMmlIoFile file;
-    file.name = "DBTABFILE" + std::to_string(i);
-    file.infinite = true;
-    file.numberedSubfiles = true;
-    file.subfiles = {"0001", "0002"};
-    options.ioGroup.files.push_back(file);
-  }
-  options.ioGroup.tables = {{"BOARDS", std::string("\x01\x02\x03\x04\x05\x06\x07\x08\xfe\xff", 10)}};
-  options.ioGroup.orderedRemoval = true;
-  return options;
+  return DbTableExchange({{"BOARDS", std::string("\x01\x02\x03\x04\x05\x06\x07\x08\xfe\xff", 10)}}, files);
 }
 
 class FmsTest : public TerminalTest {
