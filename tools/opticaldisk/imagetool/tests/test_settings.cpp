@@ -1,0 +1,96 @@
+// The image tool's settings in the test prefix's registry: defaults, the
+// history, and the directories the configuration dialog accepts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pxtest_dir.h"
+#include "registry.h"
+#include "regutil.h"
+#include "settings.h"
+
+namespace {
+
+// The key with its subkeys.
+void DeleteTree(const std::string& path) {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    char name[256];
+    std::vector<std::string> subkeys;
+    for (DWORD i = 0;; ++i) {
+      DWORD size = sizeof name;
+      if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      subkeys.push_back(name);
+    }
+    RegCloseKey(key);
+    for (const std::string& sub : subkeys) DeleteTree(path + "\\" + sub);
+  }
+  RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str());
+}
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DeleteTree(kDiskmateKey);
+    folder_ = NewTestFolder("settings");
+    ASSERT_FALSE(folder_.empty());
+  }
+  void TearDown() override { DeleteTree(kDiskmateKey); }
+  std::string Dir(const std::string& name) {
+    std::string d = folder_ + "\\" + name;
+    CreateDirectoryA(d.c_str(), nullptr);
+    return d;
+  }
+  std::string folder_;
+};
+
+TEST_F(SettingsTest, WithNoValuesTheDefaultsHold) {
+  TRegister reg("C:\\prog");
+  EXPECT_FALSE(reg.ReadDisableComm());
+  EXPECT_EQ("C:\\prog\\logicODs\\", reg.DefaultImageDir());
+  EXPECT_EQ(reg.DefaultImageDir(), reg.ReadDefaultDir(reg.DefaultImageDir()));
+  EXPECT_FALSE(reg.HasDefaultDir());
+  EXPECT_TRUE(reg.ReadHistory().empty());
+}
+
+TEST_F(SettingsTest, AKnownDirectoryMovesFirstAndTheEleventhDropsTheOldest) {
+  TRegister reg("C:\\prog");
+  for (int i = 1; i <= 3; ++i) reg.AddToHistory("D" + std::to_string(i));
+  reg.AddToHistory("D1");
+  EXPECT_EQ((std::vector<std::string>{"D1", "D3", "D2"}), reg.ReadHistory());
+  for (int i = 4; i <= 11; ++i) reg.AddToHistory("D" + std::to_string(i));
+  std::vector<std::string> h = reg.ReadHistory();
+  ASSERT_EQ(10u, h.size());
+  EXPECT_EQ("D11", h[0]);
+  EXPECT_EQ("D3", h[9]);  // D2, the oldest, is gone
+  TRegIniFile raw(kDiskmateKey);
+  EXPECT_EQ(10, raw.ReadInteger("Diskmate\\HistoryLists\\HiODDir", "Count", 0));
+  EXPECT_EQ("D11", raw.ReadString("Diskmate\\HistoryLists\\HiODDir", "H1", ""));
+}
+
+TEST_F(SettingsTest, OkStoresOnlyAPlainDirectoryThatIsNotTheProgramsOwn) {
+  std::string prog = Dir("prog"), images = Dir("images");
+  TRegister reg(prog);
+  std::string error, text = images + "\\\\";
+  EXPECT_TRUE(reg.AcceptDirectory(text, true, error));
+  EXPECT_EQ(images, text);
+  EXPECT_EQ(images, reg.ReadDefaultDir(""));
+  EXPECT_TRUE(reg.ReadDisableComm());
+  EXPECT_EQ(std::vector<std::string>{images}, reg.ReadHistory());
+
+  text = prog + "\\";
+  EXPECT_FALSE(reg.AcceptDirectory(text, false, error));
+  EXPECT_EQ("Not valid directory " + prog, error);
+  // A file is no directory.
+  HANDLE f = CreateFileA((folder_ + "\\file").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  CloseHandle(f);
+  text = folder_ + "\\file";
+  EXPECT_FALSE(reg.AcceptDirectory(text, false, error));
+  text = folder_ + "\\missing";
+  EXPECT_FALSE(reg.AcceptDirectory(text, false, error));
+  EXPECT_EQ(images, reg.ReadDefaultDir(""));
+  EXPECT_TRUE(reg.ReadDisableComm());
+}
+
+}  // namespace
