@@ -17,6 +17,7 @@ class TDiskmateView {
   virtual bool Ask(const std::string& question) = 0;  // Yes/No
   virtual void Inform(const std::string& text) = 0;
   virtual void Error(const std::string& text) = 0;
+  virtual void Warn(const std::string& text) = 0;
   virtual void SetLamps(TLamp a, TLamp b) = 0;
   virtual void SetVolumePanel(const std::string& text) = 0;
   virtual void SetConnectionPanel(const std::string& text) = 0;

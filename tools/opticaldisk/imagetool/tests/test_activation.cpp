@@ -38,6 +38,7 @@ struct TRecordingView : TDiskmateView {
   }
   void Inform(const std::string& t) override { shown.push_back("info " + t); }
   void Error(const std::string& t) override { shown.push_back("error " + t); }
+  void Warn(const std::string& t) override { shown.push_back("warn " + t); }
   void SetLamps(TLamp x, TLamp y) override { a = x, b = y; }
   void SetVolumePanel(const std::string& t) override { volume = t; }
   void SetConnectionPanel(const std::string& t) override { connection = t; }

@@ -12,6 +12,7 @@
 #include "diskcopy.h"
 #include "hdm.h"
 #include "imageops.h"
+#include "odcopy.h"
 #include "oddrives.h"
 #include "pxtest_dir.h"
 #include "scsifile.h"
@@ -241,6 +242,23 @@ TEST_F(HdmTest, TheCopyTakesTheTopRegionAndTheUsedLowRegion) {
     EXPECT_EQ(disk.Sector(s), std::vector<uint8_t>((uint8_t*)buffer, (uint8_t*)buffer + kSize)) << s;
     free(buffer);
   }
+  // Copied in over an existing image on Yes: the APN copy, then replaced.
+  std::string old = folder_ + "\\old.odi";
+  ASSERT_TRUE(CreateImageFile(old, 2048, 4000));
+  struct TYes : TDiskmateView {
+    std::vector<std::string> shown;
+    bool Ask(const std::string& q) override { return shown.push_back(q), true; }
+    void Inform(const std::string& t) override { shown.push_back(t); }
+    void Error(const std::string& t) override { shown.push_back(t); }
+    void Warn(const std::string& t) override { shown.push_back(t); }
+    void SetLamps(TLamp, TLamp) override {}
+    void SetVolumePanel(const std::string&) override {}
+    void SetConnectionPanel(const std::string&) override {}
+    void RefreshList() override {}
+  } yes;
+  ASSERT_TRUE(CopyInFromOd("Q:", old, yes, nullptr, target_));
+  ASSERT_EQ(1u, yes.shown.size());
+  EXPECT_EQ(ReadFileBytes(image), ReadFileBytes(old));
   // Not an APN disk: nothing is copied.
   ApnDisk bare(300);
   bare.Save(folder_ + "\\R.raw");
