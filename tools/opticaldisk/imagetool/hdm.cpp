@@ -278,15 +278,8 @@ class TApnFileCopy : public TDiskFileCopy {
       const int32_t last = sourceLast, size = sourceSectorSize;
       std::vector<ApnArea> areas = ApnCopyAreas(last, space);
       OpenTarget(destination);
-      memset(&header_, 0, sizeof header_);
-      memcpy(header_.label, kOdImageLabel, kOdImageLabelLength);
-      header_.version = 1;
-      header_.headerWord = 1;
-      header_.sectorSize = size;
-      header_.lastSector = last;
+      StartImage(size, last);
       if (progress_) progress_->Start("Copy in OD");
-      memset(&map_, 0, sizeof map_);
-      map_.format = 1;
       map_.count = (int32_t)areas.size();
       int32_t offset = kOdImageDataOffset, steps = 0;
       for (size_t i = 0; i < areas.size(); ++i) {

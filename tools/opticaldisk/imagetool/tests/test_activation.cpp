@@ -9,6 +9,7 @@
 
 #include "activation.h"
 #include "pxtest_dir.h"
+#include "recview.h"
 
 namespace {
 
@@ -23,26 +24,6 @@ struct TRecordingLink : TBootServerLink {
     calls.push_back("position " + std::to_string(left) + " " + std::to_string(top));
   }
   void SignalClient(int command) override { calls.push_back("signal " + std::to_string(command)); }
-};
-
-struct TRecordingView : TDiskmateView {
-  std::deque<bool> answers;
-  std::vector<std::string> shown;
-  TLamp a = kLampRed, b = kLampRed;
-  std::string volume = "-", connection;
-  bool Ask(const std::string& q) override {
-    shown.push_back("ask " + q);
-    bool yes = !answers.empty() && answers.front();
-    if (!answers.empty()) answers.pop_front();
-    return yes;
-  }
-  void Inform(const std::string& t) override { shown.push_back("info " + t); }
-  void Error(const std::string& t) override { shown.push_back("error " + t); }
-  void Warn(const std::string& t) override { shown.push_back("warn " + t); }
-  void SetLamps(TLamp x, TLamp y) override { a = x, b = y; }
-  void SetVolumePanel(const std::string& t) override { volume = t; }
-  void SetConnectionPanel(const std::string& t) override { connection = t; }
-  void RefreshList() override {}
 };
 
 class ActivationTest : public ::testing::Test {

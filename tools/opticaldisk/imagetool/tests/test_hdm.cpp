@@ -15,6 +15,7 @@
 #include "odcopy.h"
 #include "oddrives.h"
 #include "pxtest_dir.h"
+#include "recview.h"
 #include "scsifile.h"
 #include "scsitarget.h"
 
@@ -245,19 +246,11 @@ TEST_F(HdmTest, TheCopyTakesTheTopRegionAndTheUsedLowRegion) {
   // Copied in over an existing image on Yes: the APN copy, then replaced.
   std::string old = folder_ + "\\old.odi";
   ASSERT_TRUE(CreateImageFile(old, 2048, 4000));
-  struct TYes : TDiskmateView {
-    std::vector<std::string> shown;
-    bool Ask(const std::string& q) override { return shown.push_back(q), true; }
-    void Inform(const std::string& t) override { shown.push_back(t); }
-    void Error(const std::string& t) override { shown.push_back(t); }
-    void Warn(const std::string& t) override { shown.push_back(t); }
-    void SetLamps(TLamp, TLamp) override {}
-    void SetVolumePanel(const std::string&) override {}
-    void SetConnectionPanel(const std::string&) override {}
-    void RefreshList() override {}
-  } yes;
+  TRecordingView yes;
+  yes.answers = {true};
   ASSERT_TRUE(CopyInFromOd("Q:", old, yes, nullptr, target_));
   ASSERT_EQ(1u, yes.shown.size());
+  EXPECT_EQ("ask File: \"old.odi\" allready exist, overwrite?", yes.shown[0]);
   EXPECT_EQ(ReadFileBytes(image), ReadFileBytes(old));
   // Not an APN disk: nothing is copied.
   ApnDisk bare(300);

@@ -12,28 +12,11 @@
 #include "oddrives.h"
 #include "odmglue.h"
 #include "pxtest_dir.h"
+#include "recview.h"
 #include "scsifile.h"
 #include "scsitarget.h"
 
 namespace {
-
-struct TAnsweringView : TDiskmateView {
-  std::deque<bool> answers;
-  std::vector<std::string> shown;
-  bool Ask(const std::string& q) override {
-    shown.push_back("ask " + q);
-    bool yes = !answers.empty() && answers.front();
-    if (!answers.empty()) answers.pop_front();
-    return yes;
-  }
-  void Inform(const std::string& t) override { shown.push_back("info " + t); }
-  void Error(const std::string& t) override { shown.push_back("error " + t); }
-  void Warn(const std::string& t) override { shown.push_back("warn " + t); }
-  void SetLamps(TLamp, TLamp) override {}
-  void SetVolumePanel(const std::string&) override {}
-  void SetConnectionPanel(const std::string&) override {}
-  void RefreshList() override {}
-};
 
 class OdCopyTest : public ::testing::Test {
  protected:
@@ -58,7 +41,7 @@ class OdCopyTest : public ::testing::Test {
   }
   std::string folder_;
   TScsiTarget target_;
-  TAnsweringView view_;
+  TRecordingView view_;
 };
 
 TEST_F(OdCopyTest, AReadOnlyImageStopsTheCopyWithNothingCopied) {
