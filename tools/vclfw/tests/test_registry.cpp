@@ -3,6 +3,7 @@
 // either form.
 #include <gtest/gtest.h>
 
+#include "pxtest_regtree.h"
 #include "registry.h"
 #include "regutil.h"
 
@@ -12,8 +13,8 @@ const char kKey[] = "Software\\Norvalis\\Tellarc Tools\\VclfwRegTest";
 
 class RegIniTest : public ::testing::Test {
  protected:
-  void SetUp() override { RegDeleteKeyPath(HKEY_CURRENT_USER, kKey); }
-  void TearDown() override { RegDeleteKeyPath(HKEY_CURRENT_USER, kKey); }
+  void SetUp() override { DeleteRegTree(kKey); }
+  void TearDown() override { DeleteRegTree(kKey); }
 };
 
 TEST_F(RegIniTest, MissingValuesGiveTheDefaults) {

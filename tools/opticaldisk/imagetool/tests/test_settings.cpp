@@ -6,37 +6,21 @@
 #include <vector>
 
 #include "pxtest_dir.h"
+#include "pxtest_regtree.h"
 #include "registry.h"
 #include "regutil.h"
 #include "settings.h"
 
 namespace {
 
-// The key with its subkeys.
-void DeleteTree(const std::string& path) {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
-    char name[256];
-    std::vector<std::string> subkeys;
-    for (DWORD i = 0;; ++i) {
-      DWORD size = sizeof name;
-      if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-      subkeys.push_back(name);
-    }
-    RegCloseKey(key);
-    for (const std::string& sub : subkeys) DeleteTree(path + "\\" + sub);
-  }
-  RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str());
-}
-
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DeleteTree(kDiskmateKey);
+    DeleteRegTree(kDiskmateKey);
     folder_ = NewTestFolder("settings");
     ASSERT_FALSE(folder_.empty());
   }
-  void TearDown() override { DeleteTree(kDiskmateKey); }
+  void TearDown() override { DeleteRegTree(kDiskmateKey); }
   std::string Dir(const std::string& name) {
     std::string d = folder_ + "\\" + name;
     CreateDirectoryA(d.c_str(), nullptr);
