@@ -166,3 +166,16 @@ bool IsBootBlockMarked(const uint8_t block[256]) {
   }
   return any && sum == 0;
 }
+
+bool RenameImage(const std::string& dir, const std::string& from, const std::string& to, std::string& error) {
+  const std::string target = dir + "\\" + EnsureOdiExtension(FileNamePart(to));
+  if (MoveFileA((dir + "\\" + from).c_str(), target.c_str())) return true;
+  error = "Cannot rename " + from + " to " + target + " " + SystemErrorText();
+  return false;
+}
+
+bool DeleteImage(const std::string& path, std::string& error) {
+  if (DeleteFileA(path.c_str())) return true;
+  error = "Cannot delete " + path;
+  return false;
+}

@@ -38,3 +38,9 @@ bool ReadBootBlock(const std::string& path, uint8_t block[256]);
 // The first 127 big-endian words are not all 0 and the 128th makes the
 // 16-bit sum of all 128 zero.
 bool IsBootBlockMarked(const uint8_t block[256]);
+
+// Renames an image within the directory to EnsureOdiExtension of the new
+// name's file-name part; false with the reason when the move fails.
+bool RenameImage(const std::string& dir, const std::string& from, const std::string& to, std::string& error);
+// false with "Cannot delete " + path.
+bool DeleteImage(const std::string& path, std::string& error);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "activation.h"
+
 const char kDiskmateKey[] = "Software\\Norvalis\\Tellarc Tools\\Diskmate";
 
 namespace {
@@ -58,5 +60,13 @@ bool TRegister::AcceptDirectory(std::string& dir, bool disableComm, std::string&
   WriteDisableComm(disableComm);
   WriteDefaultDir(dir);
   AddToHistory(dir);
+  return true;
+}
+
+bool TRegister::EnsureImageDir(const std::string& dir, TDiskmateView& view) const {
+  if (GetFileAttributesA(dir.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  if (HasDefaultDir() && !view.Ask("Create Directory " + dir + "?")) return false;
+  if (!CreateDirectoryA(WithoutTrailingSlash(dir).c_str(), nullptr))
+    view.Error("Could not create  directory " + dir + "?");
   return true;
 }

@@ -11,6 +11,8 @@
 extern const char kDiskmateKey[];
 const int kHistoryLimit = 10;
 
+class TDiskmateView;
+
 class TRegister {
  public:
   explicit TRegister(const std::string& programDir);
@@ -30,6 +32,10 @@ class TRegister {
   // "directory" and it is not the program's own directory. Answers the text
   // it took, and false with "Not valid directory " + text otherwise.
   bool AcceptDirectory(std::string& dir, bool disableComm, std::string& error);
+  // The image directory at start: a stored one that is missing is created
+  // only on Yes (false: the program ends), the default without asking; a
+  // failed creation is shown and the directory kept.
+  bool EnsureImageDir(const std::string& dir, TDiskmateView& view) const;
 
  private:
   std::string programDir_;

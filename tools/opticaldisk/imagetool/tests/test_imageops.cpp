@@ -133,4 +133,17 @@ TEST_F(ImageOpsTest, TheBootBlockIsReadFromSectorTwo) {
   EXPECT_FALSE(ReadBootBlock(Path("none.odi"), block));
 }
 
+TEST_F(ImageOpsTest, RenameAndDeleteReportTheirFailures) {
+  ASSERT_TRUE(CreateImageFile(Path("a.odi"), 2048, 2000));
+  std::string error;
+  ASSERT_TRUE(RenameImage(folder_, "a.odi", "C:\\elsewhere\\b.img", error));
+  EXPECT_TRUE(FileExistsAt(Path("b.odi")));
+  EXPECT_FALSE(FileExistsAt(Path("a.odi")));
+  EXPECT_FALSE(RenameImage(folder_, "a.odi", "c", error));
+  EXPECT_EQ(0u, error.find("Cannot rename a.odi to " + Path("c.odi")));
+  EXPECT_TRUE(DeleteImage(Path("b.odi"), error));
+  EXPECT_FALSE(DeleteImage(Path("b.odi"), error));
+  EXPECT_EQ("Cannot delete " + Path("b.odi"), error);
+}
+
 }  // namespace

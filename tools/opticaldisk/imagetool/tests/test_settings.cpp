@@ -7,6 +7,7 @@
 
 #include "pxtest_dir.h"
 #include "pxtest_regtree.h"
+#include "recview.h"
 #include "registry.h"
 #include "regutil.h"
 #include "settings.h"
@@ -75,6 +76,28 @@ TEST_F(SettingsTest, OkStoresOnlyAPlainDirectoryThatIsNotTheProgramsOwn) {
   EXPECT_FALSE(reg.AcceptDirectory(text, false, error));
   EXPECT_EQ(images, reg.ReadDefaultDir(""));
   EXPECT_TRUE(reg.ReadDisableComm());
+}
+
+TEST_F(SettingsTest, TheDefaultDirectoryIsCreatedWithoutAskingAStoredOneOnYes) {
+  std::string prog = Dir("prog");
+  TRegister reg(prog);
+  TRecordingView view;
+  ASSERT_TRUE(reg.EnsureImageDir(reg.DefaultImageDir(), view));
+  EXPECT_TRUE(view.shown.empty());
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((prog + "\\logicODs").c_str()));
+  std::string stored = folder_ + "\\stored\\";
+  reg.WriteDefaultDir(stored);
+  view.answers = {false};
+  EXPECT_FALSE(reg.EnsureImageDir(stored, view));
+  EXPECT_EQ("ask Create Directory " + stored + "?", view.shown.back());
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(stored.c_str()));
+  view.answers = {true};
+  EXPECT_TRUE(reg.EnsureImageDir(stored, view));
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(stored.c_str()));
+  std::string bad = folder_ + "\\no\\such\\";
+  view.answers = {true};
+  EXPECT_TRUE(reg.EnsureImageDir(bad, view));
+  EXPECT_EQ("error Could not create  directory " + bad + "?", view.shown.back());
 }
 
 }  // namespace
