@@ -206,6 +206,17 @@ void TOdImageFile::CloseImage() {
   image_ = INVALID_HANDLE_VALUE;
 }
 
+void TOdImageFile::StartImage(int32_t sectorSize, int32_t lastSector) {
+  memset(&header_, 0, sizeof header_);
+  memcpy(header_.label, kOdImageLabel, kOdImageLabelLength);
+  header_.version = 1;
+  header_.headerWord = 1;
+  header_.sectorSize = sectorSize;
+  header_.lastSector = lastSector;
+  memset(&map_, 0, sizeof map_);
+  map_.format = 1;
+}
+
 void TDiskFileCopy::OpenTarget(const std::string& name) {
   imageName_ = name;
   image_ = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
@@ -233,16 +244,9 @@ int TDiskFileCopy::Copy(const std::string& source, const std::string& destinatio
     if (progress_) progress_->Start("Copy in OD");
     OpenSource(source);
     OpenTarget(destination);
-    memset(&header_, 0, sizeof header_);
-    memcpy(header_.label, kOdImageLabel, kOdImageLabelLength);
-    header_.version = 1;
-    header_.headerWord = 1;
-    header_.sectorSize = sourceSectorSize;
-    header_.lastSector = sourceLast;
+    StartImage(sourceSectorSize, sourceLast);
     void* block = &header_;
     WriteChunk(0, sizeof header_, block);
-    memset(&map_, 0, sizeof map_);
-    map_.format = 1;
     usedEnd += 257;
     int total;
     if (usedEnd < topStart) {

@@ -81,6 +81,8 @@ class TOdImageFile {
 
  protected:
   void CloseImage();
+  // A new image's header (version 1) and an empty area map of format 1.
+  void StartImage(int32_t sectorSize, int32_t lastSector);
   HANDLE image_ = INVALID_HANDLE_VALUE;
   std::string imageName_;
   OdImageHeader header_;

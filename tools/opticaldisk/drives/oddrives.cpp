@@ -25,6 +25,8 @@ char Upper(char letter) { return (char)toupper((unsigned char)letter); }
 
 const std::string& OdDriveLetters() { return Letters(); }
 
+void ClearOdDrives() { Letters().clear(); }
+
 void AddOdDrive(char letter) {
   // A lower-case letter of a listed drive is that drive.
   if (Letters().find(Upper(letter)) == std::string::npos) Letters() += Upper(letter);

@@ -9,6 +9,8 @@
 
 // The letters, upper case, each once.
 const std::string& OdDriveLetters();
+// Empties the list (the image tool lists one image at a time).
+void ClearOdDrives();
 // Appends the letter's upper-case form when that is not listed.
 void AddOdDrive(char letter);
 // Opens the letter's device and sends the adapter inquiry (its outcome not

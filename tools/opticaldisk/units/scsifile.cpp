@@ -151,6 +151,13 @@ void SCSIFileObj::ExtendFile(int64_t offset, int64_t bytes) {
     Raise<EWriteError>("Cannot expand file: " + fileName_);
 }
 
+bool SCSIFileObj::OpenReadOnly(const std::string& fileName) {
+  CloseFile();
+  access_ = GENERIC_READ;
+  share_ = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  return OpenUnit(fileName);
+}
+
 bool SCSIFileObj::OpenUnit(const std::string& fileName) {
   errorText_.clear();
   // An open asked again tries the file again.

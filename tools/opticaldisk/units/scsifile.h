@@ -63,6 +63,8 @@ class SCSIFileObj : public SCSIObj {
   void FormatUnit(int32_t& status) override;
   // Reads the header and the area map; writes nothing.
   bool OpenUnit(const std::string& fileName) override;
+  // The same with the file opened for reading only, shared with writers.
+  bool OpenReadOnly(const std::string& fileName);
   bool SelectUnit(char) override { return true; }
 
   // A new image of two areas, replacing any file of the name, left open.
