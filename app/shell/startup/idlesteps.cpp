@@ -32,6 +32,9 @@ void TIdleSteps::RunOne() {
     Arm(false);
     return;
   }
+  // A tick posted after a step may come before input or painting that
+  // arrived meanwhile: they go first, and the timer's tick follows them.
+  if (window && HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT))) return;
   if (!waited && window && IsWindow(window)) {
     // The tick may have waited behind the thread's own work: restarted,
     // the next one comes only after the thread waited for input.
@@ -43,7 +46,15 @@ void TIdleSteps::RunOne() {
   running = true;
   step();
   running = false;
-  if (steps.empty()) Arm(false);
+  if (steps.empty()) {
+    Arm(false);
+    return;
+  }
+  // The next step need not wait for the timer's next period (up to 10 ms
+  // a step, most of a restored channel's own time): a tick posted now
+  // comes after what the step posted, and runs only with no input or
+  // painting waiting; else the timer's own tick, after them, does.
+  if (armed && window && IsWindow(window)) PostMessageA(window, WM_TIMER, timer, 0);
 }
 
 void TIdleSteps::Clear() {

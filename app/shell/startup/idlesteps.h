@@ -3,6 +3,8 @@
 // first tick after the timer was armed only restarts it: it may have fallen
 // due while the thread was busy (the frame's first show), and the thread
 // goes back to its loop, and waits for input, before the first step runs.
+// Once steps run, each posts the tick of the next, which runs it after
+// what is queued already unless input or painting waits.
 #pragma once
 
 #include <windows.h>

@@ -1165,6 +1165,38 @@ TEST(IdleSteps, TheFirstStepWaitsUntilTheThreadHasFoundItsQueueEmpty) {
   DestroyWindow(wnd);
 }
 
+TEST(IdleSteps, TheNextStepComesByATickOfItsOwnAfterWhatTheStepPosted) {
+  HWND wnd = IdleStepsWindow();
+  ASSERT_TRUE(wnd != nullptr);
+  TIdleSteps steps;
+  TickedSteps = &steps;
+  steps.Bind(wnd, 7);
+  std::vector<int> order;
+  int postedSeen = 0;
+  steps.Add([&] {
+    order.push_back(1);
+    PostMessageA(wnd, WM_USER, 0, 0);
+    // Without the timer's period the next step still comes.
+    KillTimer(wnd, 7);
+  });
+  steps.Add([&] {
+    postedSeen = (int)order.size();
+    order.push_back(2);
+  });
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        MSG message;
+        if (PeekMessageA(&message, wnd, WM_USER, WM_USER, PM_REMOVE)) order.push_back(-1);
+        return order.size() >= 3;
+      },
+      10000));
+  EXPECT_EQ((std::vector<int>{1, -1, 2}), order) << "what the step posted goes first, then the next step";
+  EXPECT_EQ(2, postedSeen);
+  EXPECT_FALSE(steps.Pending());
+  TickedSteps = nullptr;
+  DestroyWindow(wnd);
+}
+
 namespace {
 
 // The desktop's channels as the frame reopens them, recorded: the window
