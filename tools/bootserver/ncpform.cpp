@@ -288,6 +288,13 @@ void TNCPForm::ShowNodes() {
   }
 }
 
+void TNCPForm::ShowPackets() {
+  LLCStatisticsRecord stats{};
+  if (!services_.Statistics(stats)) return;
+  SetText(TxPck, Number(stats.counter[8] - sentBase_));
+  SetText(ReTxPck, Number(stats.counter[9] - resentBase_));
+}
+
 void TNCPForm::BootProgress(int code, int32_t value) {
   bootCount_ = bootCount_ >= 999999 ? 0 : bootCount_ + 1;
   LLCStatisticsRecord stats{};
@@ -301,11 +308,11 @@ void TNCPForm::BootProgress(int code, int32_t value) {
       SetText(ReTxPck, "0");
       SetText(TxRate, "0");
       module_ = 0;
-      // The stack counts counter n at index n: 9 frames handed to the
-      // adapter, 10 the resend amount.
+      // Counter n of the record at n - 1: 9 frames handed to the adapter,
+      // 10 the resend amount.
       if (services_.Statistics(stats)) {
-        sentBase_ = stats.counter[9];
-        resentBase_ = stats.counter[10];
+        sentBase_ = stats.counter[8];
+        resentBase_ = stats.counter[9];
       }
       accepted_ = waiting_ = false;
       break;
@@ -330,10 +337,7 @@ void TNCPForm::BootProgress(int code, int32_t value) {
       if (module_ == 2) start_ = GetTickCount();
       if (module_ > 1) bytes_ += value;
       SetText(BootActivity, "Booting");
-      if (services_.Statistics(stats)) {
-        SetText(TxPck, Number(stats.counter[9] - sentBase_));
-        SetText(ReTxPck, Number(stats.counter[10] - resentBase_));
-      }
+      ShowPackets();
       {
         AnsiString name = services_.ModuleName();
         for (char& c : name) c = (char)tolower((unsigned char)c);
@@ -348,10 +352,7 @@ void TNCPForm::BootProgress(int code, int32_t value) {
       SetText(SpAct2, "");
       SetText(TxRate, BootRateText(bytes_, GetTickCount() - start_));
       ++module_;
-      if (services_.Statistics(stats)) {
-        SetText(TxPck, Number(stats.counter[9] - sentBase_));
-        SetText(ReTxPck, Number(stats.counter[10] - resentBase_));
-      }
+      ShowPackets();
       Report(lrBoot, 4, module_);
       break;
     case 5:
@@ -418,8 +419,8 @@ void TNCPForm::SetOdLed(bool on) {
 void TNCPForm::RateTick() {
   LLCStatisticsRecord now{};
   if (!services_.Statistics(now)) return;
-  double sent = MessageRate(now.counter[1], lastStats_.counter[1]);
-  double received = MessageRate(now.counter[4], lastStats_.counter[4]);
+  double sent = MessageRate(now.counter[0], lastStats_.counter[0]);
+  double received = MessageRate(now.counter[3], lastStats_.counter[3]);
   lastStats_ = now;
   SetText(OdMessRate, MessageRateText(sent, received));
 }

@@ -67,6 +67,7 @@ class TNCPForm : public TForm {
   void SetText(TLabel* label, const AnsiString& text);
   void ShowNodes();
   void BootProgress(int code, int32_t value);
+  void ShowPackets();
   void UpdateSample();
   void RateTick();
   void SetOdLed(bool on);

@@ -145,7 +145,7 @@ TEST_F(NcpFormTest, ABootIsFollowedEventByEventAndReportedToTheImageTool) {
   form->ReceiveBootMsg(6, 0);
   form->ReceiveBootMsg(2, 2048);
   ASSERT_TRUE(PumpUntil([&] { return form->BootActivity->Caption == "Try booting"; }, kDeadline));
-  services.stats.counter[9] = 5;
+  services.stats.counter[8] = 5;  // frames handed to the adapter
   form->ReceiveBootMsg(3, 2048);
   ASSERT_TRUE(PumpUntil([&] { return form->BootModule->Caption == "bootmod"; }, kDeadline));
   EXPECT_EQ(form->SpAct2->Caption, "Waiting for continue booting");
@@ -226,8 +226,8 @@ TEST_F(NcpFormTest, DISABLED_Pictures) {
   form->ReceiveBootMsg(1, 0);
   form->ReceiveBootMsg(2, 2048);
   ASSERT_TRUE(PumpUntil([&] { return form->BootActivity->Caption == "Try booting"; }, kDeadline));
-  services.stats.counter[9] = 412;
-  services.stats.counter[10] = 3;
+  services.stats.counter[8] = 412;
+  services.stats.counter[9] = 3;
   form->ReceiveBootMsg(3, 65536);
   form->ReceiveBootMsg(3, 65536);
   ASSERT_TRUE(PumpUntil([&] { return form->BootActivity->Caption == "Booting"; }, kDeadline));
