@@ -41,28 +41,28 @@ TNCPForm::TNCPForm(NcpServices& services, const AnsiString& imagePath)
                        {"Activity:", &SpAct1, 106}};
   label("SP Activity", 8, 56, 200);
   for (const Row& r : upper) {
-    label(r.caption, 16, r.top, 128);
-    *r.value = label("", 148, r.top, 200);
+    label(r.caption, 16, r.top, 136);
+    *r.value = label("", 156, r.top, 200);
   }
-  SpAct2 = label("", 148, 124, 200);
+  SpAct2 = label("", 156, 124, 200);
   label("Current/Last Other OD Activity", 8, 146, 240);
-  label("OD Activity:", 16, 164, 128);
-  MOdAct = label("", 148, 164, 200);
-  label("Messages received:", 16, 182, 128);
-  OdMessCnt = label("0", 148, 182, 80);
+  label("OD Activity:", 16, 164, 136);
+  MOdAct = label("", 156, 164, 200);
+  label("Messages received:", 16, 182, 136);
+  OdMessCnt = label("0", 156, 182, 80);
   OdMessRate = label("", 16, 200, 320);
   const int buttonTop = 224;
-  collapsedHeight_ = buttonTop + 32 + 30;
+  collapsedHeight_ = buttonTop + 30 + 30 + GetSystemMetrics(SM_CYCAPTION) + 6;  // both button rows
   bootGroup_[0] = label("Current/Last Boot Activity ", 8, buttonTop + 34, 240);
   const Row boot[] = {{"Activity:", &BootActivity, 0}, {"Reading module:", &BootModule, 1},
                       {"Module Number:", &ModuleNumber, 2}, {"Sent. pkg.:", &TxPck, 3},
                       {"Re-sent:", &ReTxPck, 4},          {"Av. rate:", &TxRate, 5}};
   for (const Row& r : boot) {
     int top = buttonTop + 52 + r.top * 18;
-    bootGroup_[1 + r.top * 2] = label(r.caption, 16, top, 128);
-    *r.value = bootGroup_[2 + r.top * 2] = label("", 148, top, 200);
+    bootGroup_[1 + r.top * 2] = label(r.caption, 16, top, 136);
+    *r.value = bootGroup_[2 + r.top * 2] = label("", 156, top, 200);
   }
-  fullHeight_ = buttonTop + 52 + 6 * 18 + 30;
+  fullHeight_ = buttonTop + 52 + 6 * 18 + GetSystemMetrics(SM_CYCAPTION) + 12;
   for (TLabel* l : bootGroup_) l->SetVisible(false);
 
   auto button = [&](const char* caption, const char* hint, TNotifyEvent click) {
