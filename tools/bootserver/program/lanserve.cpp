@@ -1,37 +1,77 @@
-// The boot server's start: the log window and its thread, NCS on the LLC
-// of the first adapter (a failed start shows its box and ends with exit
-// code 1), then the message loop; as the program ends, its terminate procedures
-// close the network.
+// The boot server's start: one instance ("LanserveTestMap"), the log window
+// and its thread, the status window, then the message loop. NCS and the
+// services start on the image tool's first activation; a failed start of
+// the adapter shows its box and ends with exit code 1. As the program ends,
+// its terminate procedures close the network.
 #include <windows.h>
+#include <shellapi.h>
 
 #include "closenetform.h"
-#include "llc.h"
-#include "ncs.h"
-#include "logform.h"
 #include "logadm.h"
+#include "logform.h"
+#include "ncpservices.h"
 #include "sysabort.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  OSVERSIONINFOA os = {sizeof os};
+  GetVersionExA(&os);
+  bool nt35 = os.dwPlatformId == VER_PLATFORM_WIN32_NT &&
+              ((os.dwMajorVersion > 2 && os.dwMinorVersion > 4) || os.dwMajorVersion > 3);
+  if (!nt35) {
+    MessageBoxA(nullptr, "You need Windows NT 3.5 or higher to run this application", "Lan Service", MB_OK);
+    return 1;
+  }
+  HANDLE single = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 32, "LanserveTestMap");
+  if (!single) {
+    MessageBoxA(nullptr, "Error creating mapping", "Lan Service", MB_OK);
+    return 1;
+  }
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    MessageBoxA(nullptr, "Lan Service is already running.", "Lan Service", MB_OK);
+    CloseHandle(single);
+    return 1;
+  }
   char path[MAX_PATH] = "";
   GetModuleFileNameA(nullptr, path, sizeof path);
   AnsiString dir = path;
   dir.erase(dir.find_last_of('\\') + 1);
-  TLogForm log_form;
-  logWindow log(dir, &log_form);
-  log_form.Attach(&log);
-  log.Start();
-  ProgramPacketFatal fatal;
-  TCloseNetworkForm close;
+  Application->Title = "Lan Service";
+  int code = 0;
   try {
-    NCS_Start(fatal, close);
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
+    TLogForm log_form;
+    logWindow log(dir, &log_form);
+    log_form.Attach(&log);
+    log.Start();
+    ProgramPacketFatal fatal;
+    TCloseNetworkForm close;
+    TNetServices services(fatal, close);
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    AnsiString image;
+    if (argv && argc > 1) {
+      char text[MAX_PATH * 2] = "";
+      WideCharToMultiByte(CP_ACP, 0, argv[1], -1, text, sizeof text, nullptr, nullptr);
+      image = text;
     }
+    LocalFree(argv);
+    TNCPForm form(services, image);
+    Taboutw about(path);
+    form.OnShowAbout = [&] { about.ShowModal(); };
+    form.OnShowLog = [&] {
+      RECT r;
+      GetWindowRect(form.Handle(), &r);
+      log_form.ShowNear(true, r.right, r.bottom - r.top, r.top);
+    };
+    Application->MainForm = &form;
+    ShowWindow(form.Handle(), SW_SHOWMINNOACTIVE);
+    Application->Run();
     CallTerminateProcs();
   } catch (const EAbort&) {
-    return 1;  // told already, or nothing to tell
+    code = 1;  // told already, or nothing to tell
+  } catch (const Exception& error) {
+    Application->HandleException(error);
+    code = 1;
   }
-  return 0;
+  CloseHandle(single);
+  return code;
 }
