@@ -31,16 +31,18 @@ bool TMmlConnection::IoGroupFpu(const std::string& verb, const char* parameters)
     return true;
   }
   // A subfile is named by its file's name, "-" and its number.
-  const TMmlIoFile* named = nullptr;
+  const TMmlIoFile *named = nullptr, *owner = nullptr;
   const TMmlIoFile::TFpuSubfile* subfile = nullptr;
   for (const TMmlIoFile& file : ioFiles) {
     if (MmlUpper(file.name) == name) named = &file;
     for (const TMmlIoFile::TFpuSubfile& each : file.fpuSubfiles)
       if (MmlUpper(each.name) == name) {
-        named = &file;
+        owner = &file;
         subfile = &each;
       }
   }
+  // A subfile answers for its file, also when it is a file of its own.
+  if (owner) named = owner;
   if (!named || named->destination.empty()) {
     NotAccepted(7, "FILE NOT FOUND");
     return true;
@@ -73,8 +75,10 @@ bool TMmlConnection::IoGroupFpu(const std::string& verb, const char* parameters)
     return true;
   }
   if (!subfile) {
+    // Each subfile by its part after the file's name and "-".
     lines.push_back("SUBFILE");
-    for (const TMmlIoFile::TFpuSubfile& each : named->fpuSubfiles) lines.push_back(each.name);
+    for (const TMmlIoFile::TFpuSubfile& each : named->fpuSubfiles)
+      lines.push_back(each.name.size() > named->name.size() + 1 ? each.name.substr(named->name.size() + 1) : each.name);
     return IoGroupPrintout(kFpuTitle, lines, verb);
   }
   // One subfile: its times, each on a numbered line of its own.

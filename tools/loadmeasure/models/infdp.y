@@ -51,7 +51,7 @@ event: starttimecol KSTART date time '\n'
 
 file: VARIABLE ;
 dest: VARIABLE ;
-subfile: VARIABLE ;
+subfile: VARIABLE | DECINUM ;  /* the list names a subfile by its number */
 starttimecol: DECINUM ;
 stoptimecol: DECINUM ;
 failtimecol: DECINUM ;

@@ -103,7 +103,7 @@ TEST(FileReaders, SamplePrintouts) {
        "2  STOP  261201  0800\n3  FAIL  261203  1200\nEND\n",
        "infdp.ppm", 0},
       {"fpu files", by(fpuFiles), "FILE PROCESS UTILITY\nFILE  DEST\nF1  A\nF2  B\nEND\n", "infdp.ppm", 0},
-      {"fpu subfiles", by(subfiles), "FILE PROCESS UTILITY\nSUBFILE\nF1-1\nF1-2\nEND\n", "infdp.ppm", 0},
+      {"fpu subfiles", by(subfiles), "FILE PROCESS UTILITY\nSUBFILE\nF1-1\n2\nEND\n", "infdp.ppm", 0},
       {"infinite files", by(infinite),
        "FILE ATTRIBUTE INFINITE SEQUENTIAL FILE\nFILE  ACTIVESUB  NEXTSUB  NSUB  MAXSIZE  MAXTIME  RELEASE\n"
        "F1  F1-2  F1-3  2  100  60  AUTO\nF2  F2-1  F2-2  1  200  30  MAN\nEND\n",
@@ -159,7 +159,7 @@ TEST(FileReaders, SamplePrintouts) {
 
   // Readers append to what they hold.
   EXPECT_EQ((std::vector<CString>{"HELD", "F1", "F2"}), fpuFiles.m_files);
-  EXPECT_EQ((std::vector<CString>{"F1-1", "F1-2"}), subfiles.m_subfiles);
+  EXPECT_EQ((std::vector<CString>{"F1-1", "2"}), subfiles.m_subfiles);
   EXPECT_EQ((std::vector<CString>{"HELD", "F1-1"}), info.m_subfiles);
   EXPECT_EQ(80, info.m_recordLength);
   EXPECT_EQ(5, info.m_expansion);
@@ -302,7 +302,7 @@ TEST_F(FpuEmulatorTest, FilesDataSubfilesAndTimes) {
   CFpuSubfileListReader subfiles;
   EXPECT_EQ(0, link.SendCommandAndRead("INFSP:FILE=FPUF,DEST=A;", &subfiles, 0, 1))
       << (const char*)link.GetErrorText();
-  EXPECT_EQ((std::vector<CString>{"FPUF-1", "FPUF-2"}), subfiles.m_subfiles);
+  EXPECT_EQ((std::vector<CString>{"1", "2"}), subfiles.m_subfiles);
 
   CFpuSubfileTimesReader done, failed;
   EXPECT_EQ(0, link.SendCommandAndRead("INFSP:FILE=FPUF-1,DEST=A;", &done, 0, 1))
