@@ -23,7 +23,7 @@ TMmlIoFile::TFpuSubfile Transfer(const char* name, const char* start, const char
   return subfile;
 }
 
-class AnalysisTest : public ::testing::Test {
+class AnalysisTest : public TIoGroupLinkTest {
  protected:
   void SetUp() override {
     options = IoGroupOptions();
@@ -46,27 +46,14 @@ class AnalysisTest : public ::testing::Test {
     options.ioGroup.files = {plain, composite, File("COMP-1", 40, 5), File("COMP-2", 10, 5), File("COMP-3", 25, 5),
                              badFpu};
   }
-  void Open(const char* name) {
-    emulator.SetOptions(options);
-    ASSERT_NE(0, port = emulator.Start());
-    ASSERT_TRUE(link.Create(&host.frame));
-    ASSERT_TRUE(OpenIoGroupLink(link, port, name));
-  }
-  void TearDown() override {
-    if (link.GetSource()) link.CloseChannel();
-    emulator.Stop();
-  }
+  void Open(const char* name) { TIoGroupLinkTest::Open(options, name); }
   int Run(CFileAnalysis& analysis, CErrorInfo& error) {
     analysis.SetLink(&link);
     sent.Mark();
     return analysis.Start(error);
   }
   TMmlEmulatorOptions options;
-  TMmlEmulator emulator;
   TSentLog sent{emulator};
-  int port = 0;
-  TFakeHost host;
-  CExchangeLink link{host};
 };
 
 TEST_F(AnalysisTest, AnEmptyListStillReadsTheLists) {

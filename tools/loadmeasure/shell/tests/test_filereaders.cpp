@@ -233,7 +233,7 @@ TEST(FileReaders, FpuDataModelsOfTheWorkingDirectory) {
   EXPECT_TRUE(missing.m_destinations.empty());
 }
 
-class FpuEmulatorTest : public ::testing::Test {
+class FpuEmulatorTest : public TIoGroupLinkTest {
  protected:
   void SetUp() override {
     options = IoGroupOptions();
@@ -265,21 +265,8 @@ class FpuEmulatorTest : public ::testing::Test {
     garbled.garbledFpuData = true;
     options.ioGroup.files.push_back(garbled);
   }
-  void Open(const char* name) {
-    emulator.SetOptions(options);
-    ASSERT_NE(0, port = emulator.Start());
-    ASSERT_TRUE(link.Create(&host.frame));
-    ASSERT_TRUE(OpenIoGroupLink(link, port, name));
-  }
-  void TearDown() override {
-    if (link.GetSource()) link.CloseChannel();
-    emulator.Stop();
-  }
+  void Open(const char* name) { TIoGroupLinkTest::Open(options, name); }
   TMmlEmulatorOptions options;
-  TMmlEmulator emulator;
-  int port = 0;
-  TFakeHost host;
-  CExchangeLink link{host};
 };
 
 TEST_F(FpuEmulatorTest, FilesDataSubfilesAndTimes) {

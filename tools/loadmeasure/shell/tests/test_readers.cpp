@@ -50,23 +50,7 @@ TEST(ShellReaders, ReadTheIoGroupsPrintouts) {
   emulator.Stop();
 }
 
-class ReaderTest : public ::testing::Test {
- protected:
-  void Open(const TMmlEmulatorOptions& options, const char* name) {
-    emulator.SetOptions(options);
-    ASSERT_NE(0, port = emulator.Start());
-    ASSERT_TRUE(link.Create(&host.frame));
-    ASSERT_TRUE(OpenIoGroupLink(link, port, name));
-  }
-  void TearDown() override {
-    if (link.GetSource()) link.CloseChannel();
-    emulator.Stop();
-  }
-  TMmlEmulator emulator;
-  int port = 0;
-  TFakeHost host;
-  CExchangeLink link{host};
-};
+class ReaderTest : public TIoGroupLinkTest {};
 
 // The devices with their files' dates, the time tables, the recording
 // identity and a file's attributes, in reply order.
