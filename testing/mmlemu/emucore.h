@@ -185,6 +185,8 @@ class TMmlConnection {
   bool IoGroupPrintout(const std::string& title, const std::vector<std::string>& lines, const std::string& verb);
   // The release key: the session ends, and what was ordered is printed.
   bool IoGroupRelease();
+  // INFUP; INFUP:FILE= and INFSP:FILE=,DEST= of the file process utility.
+  bool IoGroupFpu(const std::string& verb, const char* parameters);
   // The listings an SPG's measurement sub-mode answers, and whether an
   // entry of the SPG is listed in the mode the connection is in.
   static bool IoGroupSubModeListing(const std::string& verb);

@@ -178,7 +178,7 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
                verb == "TRTSP" || verb == "TRIDP" || verb == "CACLP" || verb == "IMHWP" || verb == "EXSLP" ||
                verb == "TRTSI" || verb == "IOIOR" || verb == "IOIFP" || verb == "IOIFR" || verb == "INFDP" ||
                verb == "INFDR" || verb == "INFUE" || verb == "INFIR" || verb == "PLSMI" || verb == "TRTSE" ||
-               verb == "INFTI";
+               verb == "INFTI" || verb == "INFUP" || verb == "INFSP";
   if (!known && !IoGroupTableVerb(verb)) return false;
   for (const std::string& refused : io.refusedVerbs)
     if (MmlUpper(refused) == verb) {
@@ -191,6 +191,14 @@ bool TMmlConnection::IoGroupCommand(const std::string& verb, const char* paramet
       return true;
     }
   if (IoGroupTables(verb, parameters, alive)) return true;
+  if (verb == "INFUP" || verb == "INFSP") {
+    if (subMode) {
+      NotAccepted(6, "FUNCTION NOT ALLOWED IN DIALOGUE");
+      return true;
+    }
+    alive = IoGroupFpu(verb, parameters);
+    return true;
+  }
   if (verb != "INFIR" && fileVerb != subMode && !(subMode && IoGroupSubModeListing(verb))) {
     NotAccepted(fileVerb ? 4 : 6, fileVerb ? "NOT IN FILE DIALOGUE" : "FUNCTION NOT ALLOWED IN DIALOGUE");
     return true;

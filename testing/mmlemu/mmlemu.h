@@ -60,6 +60,22 @@ struct TMmlIoFile {
   bool staysOnRemoval = false;
   // Its remove time (INFCC:FILE=f,REMOVE=hhhmm), empty: none set.
   std::string removeTime;
+  // The file process utility's data (INFUP:FILE=): the destinations after
+  // the first one and the figures printed; a file with a destination is
+  // listed by INFUP;. INFSP:FILE=f,DEST=d lists the subfiles below, and
+  // INFSP:FILE=f-n,DEST=d gives one subfile's times (yymmdd, hhmm; empty:
+  // not printed). A garbled file's INFUP:FILE= reply fits no model.
+  std::vector<std::string> moreDestinations;
+  std::string fileId2 = "ID2", rule2 = "R2", equip = "EQ1", poll = "NO", fpuRemove = "0024";
+  bool garbledFpuData = false;
+  // The release's form of INFUP:FILE=: 1 all figures, 2 without the
+  // remove time, 3 without the identity and rule.
+  int fpuDataForm = 1;
+  struct TFpuSubfile {
+    std::string name;
+    std::string startDate, startTime, stopDate, stopTime, failDate, failTime;
+  };
+  std::vector<TFpuSubfile> fpuSubfiles;
   // IOIFP writes its subfiles as numbers of four digits ("0003") in place
   // of their names; subfiles then names the numbers.
   bool numberedSubfiles = false;

@@ -44,6 +44,12 @@ int CPrintoutReader::ConnectIterator(APDI_BasicIterator* iterator) {
 
 int CPrintoutReader::ParseAndWalk(const char* printout, const char* modelPath,
                                   const std::function<void(const char*, const char*)>& take) {
+  return ParseAndWalkTyped(printout, modelPath,
+                           [&](const char* name, const char* value, APDI_TypeEnum) { take(name, value); });
+}
+
+int CPrintoutReader::ParseAndWalkTyped(const char* printout, const char* modelPath,
+                                       const std::function<void(const char*, const char*, APDI_TypeEnum)>& take) {
   if (int result = Parse(printout, modelPath)) return result;
   APDI_ParamIterator it;
   if (ConnectIterator(&it) != 0) return READER_PARSE_ERROR;
@@ -51,7 +57,9 @@ int CPrintoutReader::ParseAndWalk(const char* printout, const char* modelPath,
     const char* name = it.getText();
     if (!name || !*name) continue;
     const char* value = it.getValue();
-    take(name, value ? value : "");
+    APDI_TypeEnum type = APDI_TEXT;
+    if (!it.getTypeEnum(type)) type = APDI_TEXT;
+    take(name, value ? value : "", type);
   }
   return 0;
 }
@@ -67,7 +75,7 @@ int CRowReader::Read(const char* printout, const char* modelPath) {
   while (it.next()) {
     std::vector<CString> row;
     for (size_t i = 0; i < m_names.size(); ++i) row.push_back(it.getValue((int)i));
-    m_rows.push_back(row);
+    TakeRow(row);
   }
   return 0;
 }

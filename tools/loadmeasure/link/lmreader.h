@@ -43,6 +43,9 @@ class CPrintoutReader : public CWnd {
   // reader in printout order: 0, or the result of the parse.
   int ParseAndWalk(const char* printout, const char* modelPath,
                    const std::function<void(const char* name, const char* value)>& take);
+  // The same with each value's token type.
+  int ParseAndWalkTyped(const char* printout, const char* modelPath,
+                        const std::function<void(const char* name, const char* value, APDI_TypeEnum type)>& take);
 
   // Where the last parse stopped, for the error text of a reply that does
   // not parse.
@@ -59,7 +62,12 @@ class CRowReader : public CPrintoutReader {
  public:
   explicit CRowReader(std::vector<const char*> names) : m_names(names) {}
   int Read(const char* printout, const char* modelPath) override;
+  // The rows of texts, unless the reader makes records of them.
   std::vector<std::vector<CString>> m_rows;
+
+ protected:
+  // Takes one row, its values in the order of the names.
+  virtual void TakeRow(std::vector<CString>& row) { m_rows.push_back(row); }
 
  private:
   std::vector<const char*> m_names;

@@ -167,7 +167,7 @@ int CMeasurement::Define(CErrorInfo& error) {
   CFileDateReader devices;
   if (int result = link->SendCommandAndRead("IOAFP:IO1=ALL;", &devices, 0, 1)) return fail("", result);
   std::vector<CString> listed;
-  for (const std::vector<CString>& row : devices.m_rows) listed.push_back(row[0]);
+  for (const CFileDateEntry& row : devices.m_entries) listed.push_back(row.m_io);
   m_afDevice = FreeAfDevice(listed);
   if (int result = link->SendCommandExpectExecuted("IOIOI:IO=" + m_afDevice + ";", 0, 0))
     return fail("Could not define AF device.", result);
@@ -220,9 +220,9 @@ int CMeasurement::FindFileSpg(CErrorInfo& error, int& spg) {
     error = CErrorInfo("", link->GetErrorText());
     return result;
   }
-  for (const std::vector<CString>& row : table.m_rows)
-    if (row[0].Find(m_resultFile) >= 0) {
-      spg = PrintoutNumber(row[2]);
+  for (const CFileTableEntry& row : table.m_entries)
+    if (row.m_file.Find(m_resultFile) >= 0) {
+      spg = row.m_spg;
       break;
     }
   if (int result = link->SendCommandExpectExecuted("END;", 1, 0)) {

@@ -41,9 +41,9 @@ CTime ScheduleStart(const CString& date, const CString& time) {
 int ListAfDevice(CExchangeLink& link, const CString& device, CString& file, CString& afDevice) {
   CFileDateReader dates;
   if (link.SendCommandAndRead("IOAFP:IO1=" + device + ";", &dates, 0, 1)) return -1;
-  if (dates.m_rows.empty()) return 0;
-  afDevice = dates.m_rows[0][0];
-  file = dates.m_rows[0][1];
+  if (dates.m_entries.empty()) return 0;
+  afDevice = dates.m_entries[0].m_io;
+  file = dates.m_entries[0].m_file;
   return 1;
 }
 
@@ -166,11 +166,11 @@ int CMeasurementHandler::CheckSystemFiles(int& trgFilePresent, int& timeTableFil
     // Whole names: SPG 10's "STTRGFILE10" is not SPG 1's file.
     CString trgFile = CSpLoadMeasurement::RecordingFileName(SP_RECORDING_GROUP_FILE, iogType, spg);
     CString timeTableFile = CSpLoadMeasurement::RecordingFileName(SP_TIME_TABLE_FILE, iogType, spg);
-    for (const std::vector<CString>& row : files.m_rows) {
-      if (row[3] != kRecordingVolume) continue;
-      if (iogType == IOG_RAVIX11 && PrintoutNumber(row[2]) != spg) continue;
-      if (row[0] == timeTableFile) timeTableFilePresent = 1;
-      if (row[0] == trgFile) trgFilePresent = 1;
+    for (const CFileTableEntry& row : files.m_entries) {
+      if (row.m_volume != kRecordingVolume) continue;
+      if (iogType == IOG_RAVIX11 && row.m_spg != spg) continue;
+      if (row.m_file == timeTableFile) timeTableFilePresent = 1;
+      if (row.m_file == trgFile) trgFilePresent = 1;
     }
   }
   link->SendCommandExpectExecuted("END;", 1, 0);
@@ -248,21 +248,21 @@ int CMeasurementHandler::RestoreSpgMeasurements(CExchangeLink& link, CProgressDl
   progress.SetText(LoadResString(IDS_SESSION_ANALYZING));
   progress.Step();
 
-  for (const std::vector<CString>& group : groups.m_rows) {
-    const CString& trgText = group[0];
-    int trg = PrintoutNumber(trgText), rpl = PrintoutNumber(group[1]), nrp = PrintoutNumber(group[2]);
-    int object = PrintoutNumber(group[3]);
-    const std::vector<CString>* schedule = nullptr;
-    for (const std::vector<CString>& row : schedules.m_rows)
-      if (!schedule && PrintoutNumber(row[3]) == trg) schedule = &row;
+  for (const CRecordingGroup& group : groups.m_groups) {
+    CString trgText;
+    trgText.Format("%d", group.m_trg);
+    int trg = group.m_trg, rpl = group.m_rpl, nrp = group.m_nrp, object = group.m_id;
+    const CTimeSchedule* schedule = nullptr;
+    for (const CTimeSchedule& row : schedules.m_entries)
+      if (!schedule && row.m_trg == trg) schedule = &row;
 
     if (schedule) {
       int number = ++m_host->SequenceCounter();
-      CTime start = ScheduleStart((*schedule)[0], (*schedule)[1]);
+      CTime start = ScheduleStart(schedule->m_date, schedule->m_time);
       TNameFilePair pair;
       CString name = NameFor(0, ReadSpMeasurementRegKey(trgText, spgText, pair, 0), pair);
-      const CString& device = (*schedule)[4];
-      int days = PrintoutNumber((*schedule)[2]);
+      const CString& device = schedule->m_io;
+      int days = schedule->m_days;
       CSpLoadMeasurement* measurement;
       if (Holds(device, "AF")) {
         CString file, afDevice;
@@ -278,7 +278,7 @@ int CMeasurementHandler::RestoreSpgMeasurements(CExchangeLink& link, CProgressDl
     }
 
     // Unscheduled: only the load recordings of the SPG's two nodes.
-    if (group[4] != "CM" || (object != spg * 16 + 1 && object != spg * 16 + 2)) continue;
+    if (group.m_ro != "CM" || (object != spg * 16 + 1 && object != spg * 16 + 2)) continue;
     int number = ++m_host->SequenceCounter();
     TNameFilePair pair;
     int found = ReadSpMeasurementRegKey(trgText, spgText, pair, 0);
@@ -297,8 +297,8 @@ int CMeasurementHandler::RestoreSpgMeasurements(CExchangeLink& link, CProgressDl
     if (exists) {
       CFileDateReader dates;
       if (link.SendCommandAndRead("IOAFP:IO1=ALL", &dates, 0, 1)) return FailAndRelease(link, kInitFailureHeadline);
-      for (const std::vector<CString>& row : dates.m_rows)
-        if (afDevice.IsEmpty() && row[1].CompareNoCase(file) == 0) afDevice = row[0];
+      for (const CFileDateEntry& row : dates.m_entries)
+        if (afDevice.IsEmpty() && row.m_file.CompareNoCase(file) == 0) afDevice = row.m_io;
     }
     auto* measurement = new CSpLoadMeasurement(name, trg, number, spg, object, rpl, nrp, CTime(0), 0, exists, file);
     measurement->SetAfDevice(afDevice);

@@ -138,8 +138,8 @@ int CSpLoadMeasurement::Define(CErrorInfo& error) {
   const CString groupFile = RecordingFileName(SP_RECORDING_GROUP_FILE, type, m_spg);
   const CString timeFile = RecordingFileName(SP_TIME_TABLE_FILE, type, m_spg);
   bool groupPresent = false, timePresent = false, asked = false;
-  for (const std::vector<CString>& row : table.m_rows) {
-    CString name = row[0], volume = row[3];
+  for (const CFileTableEntry& row : table.m_entries) {
+    CString name = row.m_file, volume = row.m_volume;
     name.TrimLeft();
     name.TrimRight();
     volume.TrimLeft();
@@ -147,7 +147,7 @@ int CSpLoadMeasurement::Define(CErrorInfo& error) {
     if (volume.CompareNoCase(kVolume) != 0) continue;
     bool isGroup = name.CompareNoCase(groupFile) == 0, isTime = name.CompareNoCase(timeFile) == 0;
     if (!isGroup && !isTime) continue;
-    int spg = PrintoutNumber(row[2]);
+    int spg = row.m_spg;
     // A Ravix 20 names the SPG in the file's name.
     if (type == IOG_RAVIX20 || spg == m_spg) {
       groupPresent = groupPresent || isGroup;
@@ -184,7 +184,7 @@ int CSpLoadMeasurement::Define(CErrorInfo& error) {
   if (int result = link->SendCommandAndRead(type == IOG_RAVIX20 ? "ILRGP:TRG=ALL;" : "ILRGP;", &groups, 1, 1))
     return failed(result);
   std::vector<int> used;
-  for (const std::vector<CString>& row : groups.m_rows) used.push_back(PrintoutNumber(row[0]));
+  for (const CRecordingGroup& group : groups.m_groups) used.push_back(group.m_trg);
   m_trg = FreeTrg(used);
   CString command;
   command.Format("ILRGI:TRG=%d,CM=%d,RPL=%d,NRP=%d;", m_trg, m_object, m_rpl, m_nrp);

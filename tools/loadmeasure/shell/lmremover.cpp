@@ -64,10 +64,10 @@ int CFileRemover::RemoveFile(const char* fileName, int cp, int spg) {
   if (link.SendCommandAndRead("IOAFP:IO1=ALL;", &devices, 0, 1)) {
     Fail("Could not list alphanumerical file device data.\n");
   } else {
-    for (const std::vector<CString>& row : devices.m_rows) {
-      if (row[1] != name) continue;
-      if (!row[0].IsEmpty() && link.SendCommandExpectExecuted("IOIOR:IO=" + row[0] + ";", 0, 0))
-        Fail("Could not remove alphanumerical device " + row[0] + ".\n");
+    for (const CFileDateEntry& row : devices.m_entries) {
+      if (row.m_file != name) continue;
+      if (!row.m_io.IsEmpty() && link.SendCommandExpectExecuted("IOIOR:IO=" + row.m_io + ";", 0, 0))
+        Fail("Could not remove alphanumerical device " + row.m_io + ".\n");
       break;
     }
   }

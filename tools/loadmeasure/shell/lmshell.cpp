@@ -261,15 +261,59 @@ int CSpLinkReader::Read(const char* printout, const char* modelPath) {
 
 int CFileAttributesReader::Read(const char* printout, const char* modelPath) {
   m_subfiles.clear();
-  return ParseAndWalk(printout, modelPath, [&](const char* name, const char* value) {
-    if (!strcmp(name, "rlength")) m_recordLength = PrintoutNumber(value);
-    else if (!strcmp(name, "blk")) m_block = PrintoutNumber(value);
-    else if (!strcmp(name, "size")) m_size = PrintoutNumber(value);
-    else if (!strcmp(name, "exp")) m_expansion = PrintoutNumber(value);
+  int result = ParseAndWalk(printout, modelPath, [&](const char* name, const char* value) {
+    if (!strcmp(name, "rlength")) m_record.m_recordLength = m_recordLength = PrintoutNumber(value);
+    else if (!strcmp(name, "blk")) m_record.m_block = m_block = PrintoutNumber(value);
+    else if (!strcmp(name, "size")) m_record.m_size = m_size = PrintoutNumber(value);
+    else if (!strcmp(name, "exp")) m_record.m_expansion = m_expansion = PrintoutNumber(value);
     else if (!strcmp(name, "type")) m_type = value;
-    else if (!strcmp(name, "fclass")) m_fileClass = value;
+    else if (!strcmp(name, "fclass")) m_record.m_fileClass = m_fileClass = value;
     else if (!strcmp(name, "subfile")) m_subfiles.push_back(value);
   });
+  if (result == 0) m_record.m_name.Empty();
+  return result;
+}
+
+void CFileTableReader::TakeRow(std::vector<CString>& row) {
+  CFileTableEntry entry;
+  entry.m_file = row[0];
+  entry.m_fileClass = row[1];
+  entry.m_spg = PrintoutNumber(row[2]);
+  entry.m_volume = row[3];
+  entry.m_node = row[4];
+  entry.m_io = row[5];
+  m_entries.push_back(entry);
+}
+
+void CFileDateReader::TakeRow(std::vector<CString>& row) {
+  CFileDateEntry entry;
+  entry.m_io = row[0];
+  entry.m_file = row[1];
+  entry.m_date = row[2];
+  entry.m_time = row[3];
+  m_entries.push_back(entry);
+}
+
+void CTimeScheduleReader::TakeRow(std::vector<CString>& row) {
+  CTimeSchedule entry;
+  entry.m_date = row[0];
+  entry.m_time = row[1];
+  entry.m_days = PrintoutNumber(row[2]);
+  entry.m_trg = PrintoutNumber(row[3]);
+  entry.m_io = row[4];
+  m_entries.push_back(entry);
+}
+
+void CRecordingGroupReader::TakeRow(std::vector<CString>& row) {
+  CRecordingGroup group;
+  group.m_trg = PrintoutNumber(row[0]);
+  group.m_rpl = PrintoutNumber(row[1]);
+  group.m_nrp = PrintoutNumber(row[2]);
+  group.m_id = PrintoutNumber(row[3]);
+  group.m_ro = row[4];
+  m_groups.push_back(group);
+  // Past the table's last place only the list grows.
+  if (m_trgCount < TRG_TABLE_SIZE) m_trgs[m_trgCount++] = group.m_trg;
 }
 
 int CRecordingIdentityReader::Read(const char* printout, const char* modelPath) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lmerror.h"
+#include "lmfiles.h"
 #include "lmreader.h"
 #include "lmsettings.h"
 #include "lmshellres.h"
@@ -125,16 +126,28 @@ int MonthLength(int month);
 class CFileTableReader : public CRowReader {
  public:
   CFileTableReader() : CRowReader({"file", "fclass", "spg", "vol", "node", "io"}) {}
+  std::vector<CFileTableEntry> m_entries;
+
+ protected:
+  void TakeRow(std::vector<CString>& row) override;
 };
 // The AF devices of "IOAFP:IO1=ALL;": device, file, date, time.
 class CFileDateReader : public CRowReader {
  public:
   CFileDateReader() : CRowReader({"io", "file", "date", "time"}) {}
+  std::vector<CFileDateEntry> m_entries;
+
+ protected:
+  void TakeRow(std::vector<CString>& row) override;
 };
 // The time tables of "ILTTP;": date, time, days, TRG, output device.
 class CTimeScheduleReader : public CRowReader {
  public:
   CTimeScheduleReader() : CRowReader({"date", "time", "days", "trg", "io"}) {}
+  std::vector<CTimeSchedule> m_entries;
+
+ protected:
+  void TakeRow(std::vector<CString>& row) override;
 };
 // The measurement programs: MP, output device, state.
 class CProgramStateReader : public CRowReader {
@@ -146,11 +159,20 @@ class CProgramScheduleReader : public CRowReader {
  public:
   CProgramScheduleReader() : CRowReader({"mp", "nrp", "rpl", "date", "days", "dct", "time"}) {}
 };
-// Recording groups of "ILRGP;": TRG, RPL, NRP, recording object number
-// and text.
+// Recording groups of "ILRGP;": TRG, RPL, NRP, recording object text and
+// number. The n-th group's TRG is also kept at m_trgs[n] and m_trgCount is
+// then n + 1; the table holds 255 groups (the count stops at 256), the
+// list any number.
 class CRecordingGroupReader : public CRowReader {
  public:
+  enum { TRG_TABLE_SIZE = 256 };
   CRecordingGroupReader() : CRowReader({"trg", "rpl", "nrp", "id", "ro"}) {}
+  std::vector<CRecordingGroup> m_groups;
+  int m_trgs[TRG_TABLE_SIZE] = {};
+  int m_trgCount = 1;
+
+ protected:
+  void TakeRow(std::vector<CString>& row) override;
 };
 // The I/O group types of "IMHWP;" ("RAVIX 11").
 class CSpHardwareReader : public CPrintoutReader {
@@ -166,13 +188,15 @@ class CSpLinkReader : public CRowReader {
   std::vector<CString> m_spgs;
 };
 // One file's attributes of "INFIP:FILE=f;"; a name given twice keeps its
-// last value.
+// last value. The record carries the figures and the class, nameless.
 class CFileAttributesReader : public CPrintoutReader {
  public:
+  CFileAttributesReader() : m_record("") {}
   int Read(const char* printout, const char* modelPath) override;
   int m_recordLength = 0, m_block = 0, m_size = 0, m_expansion = 0;
   CString m_type, m_fileClass;
   std::vector<CString> m_subfiles;
+  CFileRecord m_record;
 };
 // The recording identity of "TRIDP;": the MP (-1 when the reply names
 // none) and what it records.

@@ -195,3 +195,22 @@ inline std::string ReadFileText(const std::string& path) {
   }
   return text;
 }
+
+// A test against the emulator's I/O group through a link of its own.
+class TIoGroupLinkTest : public ::testing::Test {
+ protected:
+  void Open(const TMmlEmulatorOptions& options, const char* name) {
+    emulator.SetOptions(options);
+    ASSERT_NE(0, port = emulator.Start());
+    ASSERT_TRUE(link.Create(&host.frame));
+    ASSERT_TRUE(OpenIoGroupLink(link, port, name));
+  }
+  void TearDown() override {
+    if (link.GetSource()) link.CloseChannel();
+    emulator.Stop();
+  }
+  TMmlEmulator emulator;
+  int port = 0;
+  TFakeHost host;
+  CExchangeLink link{host};
+};

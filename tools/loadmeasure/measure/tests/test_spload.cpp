@@ -142,8 +142,8 @@ class SpLoadTest : public LoadMeasurementTest {
     EXPECT_EQ(0, link.SendCommandAndRead("INFIP;", &table, 1, 1));
     link.SendCommandExpectExecuted("END;", 1, 0);
     std::vector<std::string> files;
-    for (const std::vector<CString>& row : table.m_rows)
-      if (row[3] == "OMFZLIBORD") files.push_back(std::string(row[0]) + " " + (const char*)row[2]);
+    for (const CFileTableEntry& row : table.m_entries)
+      if (row.m_volume == "OMFZLIBORD") files.push_back(std::string(row.m_file) + " " + std::to_string(row.m_spg));
     return files;
   }
   bool RegistryHas(int spg, int trg) {

@@ -25,11 +25,15 @@ TEST(ShellReaders, ReadTheIoGroupsPrintouts) {
 
   CRecordingGroupReader groups;
   EXPECT_EQ(0, link.SendCommandAndRead("ILRGP:TRG=ALL", &groups, 0, 1)) << (const char*)link.GetErrorText();
-  ASSERT_EQ(2u, groups.m_rows.size());
-  EXPECT_STREQ("3", groups.m_rows[0][0]);
-  EXPECT_STREQ("SPG0", groups.m_rows[0][4]);
-  EXPECT_STREQ("60", groups.m_rows[1][1]);
-  EXPECT_STREQ("7", groups.m_rows[1][3]);
+  ASSERT_EQ(2u, groups.m_groups.size());
+  EXPECT_EQ(3, groups.m_groups[0].m_trg);
+  EXPECT_STREQ("SPG0", groups.m_groups[0].m_ro);
+  EXPECT_EQ(60, groups.m_groups[1].m_rpl);
+  EXPECT_EQ(24, groups.m_groups[1].m_nrp);
+  EXPECT_EQ(7, groups.m_groups[1].m_id);
+  EXPECT_EQ(3, groups.m_trgCount);
+  EXPECT_EQ(3, groups.m_trgs[1]);
+  EXPECT_EQ(5, groups.m_trgs[2]);
 
   CSpHardwareReader hardware;
   EXPECT_EQ(0, link.SendCommandAndRead("IMHWP", &hardware, 0, 1)) << (const char*)link.GetErrorText();
@@ -46,23 +50,7 @@ TEST(ShellReaders, ReadTheIoGroupsPrintouts) {
   emulator.Stop();
 }
 
-class ReaderTest : public ::testing::Test {
- protected:
-  void Open(const TMmlEmulatorOptions& options, const char* name) {
-    emulator.SetOptions(options);
-    ASSERT_NE(0, port = emulator.Start());
-    ASSERT_TRUE(link.Create(&host.frame));
-    ASSERT_TRUE(OpenIoGroupLink(link, port, name));
-  }
-  void TearDown() override {
-    if (link.GetSource()) link.CloseChannel();
-    emulator.Stop();
-  }
-  TMmlEmulator emulator;
-  int port = 0;
-  TFakeHost host;
-  CExchangeLink link{host};
-};
+class ReaderTest : public TIoGroupLinkTest {};
 
 // The devices with their files' dates, the time tables, the recording
 // identity and a file's attributes, in reply order.
@@ -92,11 +80,19 @@ TEST_F(ReaderTest, DatesSchedulesIdentityAndAttributes) {
 
   CFileDateReader dates;
   EXPECT_EQ(0, link.SendCommandAndRead("IOAFP:IO1=ALL", &dates, 0, 1)) << (const char*)link.GetErrorText();
-  EXPECT_EQ((std::vector<std::string>{"AF-1|RESCP1|261201|0800", "AF-2|RESSP1|261202|1745"}), JoinedRows(dates.m_rows));
+  std::vector<std::string> joined;
+  for (const CFileDateEntry& e : dates.m_entries)
+    joined.push_back(std::string(e.m_io) + "|" + (const char*)e.m_file + "|" + (const char*)e.m_date + "|" +
+                     (const char*)e.m_time);
+  EXPECT_EQ((std::vector<std::string>{"AF-1|RESCP1|261201|0800", "AF-2|RESSP1|261202|1745"}), joined);
 
   CTimeScheduleReader schedules;
   EXPECT_EQ(0, link.SendCommandAndRead("ILTTP", &schedules, 0, 1)) << (const char*)link.GetErrorText();
-  EXPECT_EQ((std::vector<std::string>{"261220|0900|1|3|AF-1", "261224|2330|7|5|AF-2"}), JoinedRows(schedules.m_rows));
+  joined.clear();
+  for (const CTimeSchedule& e : schedules.m_entries)
+    joined.push_back(std::string(e.m_date) + "|" + (const char*)e.m_time + "|" + std::to_string(e.m_days) + "|" +
+                     std::to_string(e.m_trg) + "|" + (const char*)e.m_io);
+  EXPECT_EQ((std::vector<std::string>{"261220|0900|1|3|AF-1", "261224|2330|7|5|AF-2"}), joined);
 
   CRecordingIdentityReader identity;
   EXPECT_EQ(0, link.SendCommandAndRead("TRIDP", &identity, 0, 1)) << (const char*)link.GetErrorText();
@@ -114,6 +110,13 @@ TEST_F(ReaderTest, DatesSchedulesIdentityAndAttributes) {
   EXPECT_STREQ("SEQ", attributes.m_type);
   EXPECT_STREQ("CYC", attributes.m_fileClass);
   EXPECT_EQ((std::vector<CString>{"RESSP1-1", "RESSP1-2"}), attributes.m_subfiles);
+  // The record: the same figures and class, no name.
+  EXPECT_STREQ("", attributes.m_record.m_name);
+  EXPECT_EQ(120, attributes.m_record.m_recordLength);
+  EXPECT_EQ(8, attributes.m_record.m_block);
+  EXPECT_EQ(100, attributes.m_record.m_size);
+  EXPECT_EQ(25, attributes.m_record.m_expansion);
+  EXPECT_STREQ("CYC", attributes.m_record.m_fileClass);
   // A file the group lacks: the exchange's refusal, the fields as they were.
   EXPECT_EQ(1, link.SendCommandAndRead("INFIP:FILE=NONE;", &attributes, 1, 1));
   EXPECT_EQ(120, attributes.m_recordLength);

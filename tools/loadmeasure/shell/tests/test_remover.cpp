@@ -48,7 +48,7 @@ class RemoverTest : public ::testing::Test {
     EXPECT_EQ(0, link.SendCommandAndRead("INFIP", &table, 1, 1)) << (const char*)link.GetErrorText();
     link.SendCommandExpectExecuted("END;", 1, 0);
     std::vector<std::string> names;
-    for (const std::vector<CString>& row : table.m_rows) names.push_back((const char*)row[0]);
+    for (const CFileTableEntry& row : table.m_entries) names.push_back((const char*)row.m_file);
     return names;
   }
 

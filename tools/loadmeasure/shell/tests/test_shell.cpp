@@ -347,12 +347,13 @@ TEST(ShellReaders, RowsInReplyOrder) {
   ASSERT_EQ(0, files.Read("FILE TABLE\nFILE  CLASS  SPG  VOLUME  NODE  DEVICE\nRESB  SEQ  1  VOL2  B  AF-2\n"
                           "RESA  SEQ  0  VOL1  A  AF-1\nRESC  SEQ  2  VOL1  C\nEND\n",
                           (dir + "\\fileTable.ppm").c_str()));
-  ASSERT_EQ(3u, files.m_rows.size());
-  EXPECT_STREQ("RESB", files.m_rows[0][0]);
-  EXPECT_STREQ("AF-1", files.m_rows[1][5]);
+  ASSERT_EQ(3u, files.m_entries.size());
+  EXPECT_STREQ("RESB", files.m_entries[0].m_file);
+  EXPECT_EQ(1, files.m_entries[0].m_spg);
+  EXPECT_STREQ("AF-1", files.m_entries[1].m_io);
   // A file no device holds has no device.
-  EXPECT_STREQ("C", files.m_rows[2][4]);
-  EXPECT_STREQ("", files.m_rows[2][5]);
+  EXPECT_STREQ("C", files.m_entries[2].m_node);
+  EXPECT_STREQ("", files.m_entries[2].m_io);
   CPrintoutTextReader text;
   EXPECT_EQ(0, text.Read("INFII TEXT", ""));
   EXPECT_STREQ("INFII TEXT", text.m_text);

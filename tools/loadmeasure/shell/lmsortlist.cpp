@@ -1,0 +1,115 @@
+// CSortListCtrl: the columns, the icons and the partition sort on one
+// column's texts.
+#include "lmsortlist.h"
+
+#include <mbstring.h>
+
+CSortListCtrl::~CSortListCtrl() {
+  if (m_images) ImageList_Destroy(m_images);
+}
+
+int CSortListCtrl::SetColumns(const char* header) {
+  m_columns = 0;
+  RECT rect = {};
+  ::GetWindowRect(m_hWnd, &rect);
+  int width = rect.right - rect.left;
+  CString rest(header ? header : "");
+  for (int tab = rest.Find('\t'); tab >= 0; tab = rest.Find('\t')) {
+    CString title = rest.Left(tab);
+    rest = rest.Mid(tab + 1);
+    InsertColumn(m_columns, title, LVCFMT_LEFT, m_columns == 0 ? width / 3 : width / 5);
+    ++m_columns;
+  }
+  ::SetWindowLongA(m_hWnd, GWL_STYLE, (::GetWindowLongA(m_hWnd, GWL_STYLE) & ~LVS_TYPEMASK) | LVS_REPORT);
+  return 1;
+}
+
+int CSortListCtrl::SetIcons(int count, const UINT* ids) {
+  m_icons = count;
+  if (m_images) ImageList_Destroy(m_images);
+  m_images = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, count, 4);
+  for (int i = 0; i < count; ++i) {
+    HICON icon = (HICON)::LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(ids[i]), IMAGE_ICON, 16, 16, 0);
+    ImageList_AddIcon(m_images, icon);
+    if (icon) ::DestroyIcon(icon);
+  }
+  ::SendMessageA(m_hWnd, LVM_SETIMAGELIST, LVSIL_SMALL, (LPARAM)m_images);
+  return 1;
+}
+
+namespace {
+
+// Byte-wise and case-sensitive, multibyte characters whole.
+int Compare(const CString& a, const CString& b) {
+  return _mbscmp((const unsigned char*)(const char*)a, (const unsigned char*)(const char*)b);
+}
+
+}  // namespace
+
+void CSortListCtrl::SwapRows(int a, int b) {
+  int columns = Header_GetItemCount(ListView_GetHeader(m_hWnd));
+  for (int c = 0; c < columns; ++c) {
+    CString first = GetItemText(a, c), second = GetItemText(b, c);
+    SetItemText(a, c, second);
+    SetItemText(b, c, first);
+  }
+  LVITEMA items[2] = {};
+  int rows[2] = {a, b};
+  for (int k = 0; k < 2; ++k) {
+    items[k].mask = LVIF_IMAGE | LVIF_PARAM | LVIF_STATE;
+    items[k].iItem = rows[k];
+    items[k].stateMask = 0xFF0F;
+    GetItem(&items[k]);
+  }
+  for (int k = 0; k < 2; ++k) {
+    LVITEMA item = items[1 - k];
+    item.iItem = rows[k];
+    item.iSubItem = 0;
+    item.stateMask = 0xFF0F;
+    SetItem(&item);
+  }
+}
+
+int CSortListCtrl::SortByColumn(int column, int ascending, int low, int high) {
+  if (column < 0 || column >= Header_GetItemCount(ListView_GetHeader(m_hWnd))) return 0;
+  if (high == -1) high = GetItemCount() - 1;
+  if (low >= high) return 0;
+  const CString pivot = GetItemText((low + high) / 2, column);
+  int i = low, j = high;
+  while (j >= i) {
+    if (ascending) {
+      while (i < high && Compare(GetItemText(i, column), pivot) < 0) ++i;
+      while (j > low && Compare(GetItemText(j, column), pivot) > 0) --j;
+    } else {
+      while (i < high && Compare(GetItemText(i, column), pivot) > 0) ++i;
+      while (j > low && Compare(GetItemText(j, column), pivot) < 0) --j;
+    }
+    if (j >= i) {
+      if (Compare(GetItemText(i, column), GetItemText(j, column)) != 0) SwapRows(i, j);
+      ++i;
+      --j;
+    }
+  }
+  if (low < j) SortByColumn(column, ascending, low, j);
+  if (i < high) SortByColumn(column, ascending, i, high);
+  return 1;
+}
+
+void CSortListCtrl::OnHeaderClick(int column) {
+  m_ascending = column != m_sortColumn ? 1 : !m_ascending;
+  m_sortColumn = column;
+  SortByColumn(column, m_ascending, 0, -1);
+}
+
+LRESULT CSortListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NOTIFY) {
+    const NMHDR* header = (const NMHDR*)lParam;
+    // Both forms of the header's click; the left button only.
+    if ((header->code == HDN_ITEMCLICKA || header->code == HDN_ITEMCLICKW) &&
+        ((const NMHEADERA*)lParam)->iButton == 0) {
+      OnHeaderClick(((const NMHEADERA*)lParam)->iItem);
+      return 0;
+    }
+  }
+  return CListCtrl::WindowProc(message, wParam, lParam);
+}
