@@ -252,7 +252,8 @@ TEST(SettingsSheet, AThresholdOutsideItsRangeIsRefusedOnLeavingAndOnOk) {
                 PostSelect(sheet, "General");
                 WaitUntil([&] { return answerer.Used() == 1; });
                 WaitUntil([&] { return FindSheet() && IsWindowEnabled(sheet); });
-                Sleep(100);
+                // Answered only once the sheet's thread is back in its loop.
+                SendMessageA(sheet, WM_NULL, 0, 0);
                 seen.push_back(VisiblePage(sheet) == page ? "stayed" : "left");
                 Click(sheet, IDOK);
                 WaitUntil([&] { return answerer.Used() == 2; });
@@ -364,7 +365,8 @@ TEST(SettingsSheet, TheMeasurementsPageListsTheVolumes) {
               Click(page, IDC_SET_UPDATE);
               WaitUntil([&] { return SendDlgItemMessageA(page, IDC_SET_VOLUME, CB_GETCOUNT, 0, 0) == 2 &&
                                      query.queries == 1; });
-              Sleep(100);
+              // The update that filled the list has ended once this is answered.
+              SendMessageA(page, WM_NULL, 0, 0);
               seen.push_back(SelectedText(page, IDC_SET_VOLUME));
               Click(sheet, IDOK);
             }));
