@@ -434,6 +434,8 @@ COpResult CMMLChannelSession::ExecuteAndWaitSpontaneous(const char* command, int
     Delay(m_delay);
     XD_STEP(Send(command));
     XD_STEP(Await(WM_XD_ANSWER, 0));
+    // Asked once more: the exchange did not take it, and no result comes.
+    if (result.Succeeded() && Holds(m_answer.Text(), "REPEAT COMMAND")) result = COpResult(kOpNotExecuted, m_answer);
   }
   // The removal result follows its answer at once.
   if (result.Succeeded() && header != 2) Delay(m_delay);

@@ -220,8 +220,12 @@ TEST_F(CommandsTest, CreateSubfileSendsOnlyTheName) {
   EXPECT_EQ("INMCT:SPG=0;", sent[0]);
   EXPECT_EQ("INFII:FILE=RESCP1-9;", sent[1]);
   EXPECT_EQ("END;", sent[2]);
-  CSubfile* subfile = new CSubfile(file, "RESCP1-9");
-  file->AddChildAtTail(subfile);
+  EXPECT_EQ((std::vector<std::string>{"RESCP1-1", "RESCP1-1-2", "RESCP1-9"}), Subfiles("RESCP1"));
+  ASSERT_EQ(0, file->Refresh().Code());
+  CFsObject* subfile = file->FindChild("RESCP1-9");
+  ASSERT_NE(nullptr, subfile) << "the listing brings the new subfile";
+  EXPECT_EQ(kFsSubfile, subfile->GetType());
+  EXPECT_EQ(11, file->CreateSubfile("9", "", -1).Code()) << "it exists";
   COpResult read = subfile->Refresh();
   EXPECT_EQ(0, read.Code()) << read.CStr();
   KqString size;
